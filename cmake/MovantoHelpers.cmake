@@ -1,0 +1,61 @@
+# Shared build helpers: warnings, sanitizers, ccache, one library per folder, one test per library.
+
+find_program(MOVANTO_CCACHE ccache)
+if(MOVANTO_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${MOVANTO_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${MOVANTO_CCACHE})
+endif()
+
+if(MOVANTO_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+function(movanto_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# movanto_library(<target> [DEPS <libs>...])
+# Builds every .cpp/.c file of the calling folder (recursively) into one static library.
+# Public headers live beside the sources (or in include/ for the platform folders).
+function(movanto_library target)
+  cmake_parse_arguments(ML "" "" "DEPS;INCLUDES" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(NOT sources)
+    # A folder whose units are still to come builds as an empty library.
+    set(sources ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
+    file(WRITE ${sources} "")
+  endif()
+  add_library(${target} STATIC ${sources})
+  movanto_warnings(${target})
+  if(ML_INCLUDES)
+    target_include_directories(${target} PUBLIC ${ML_INCLUDES})
+  else()
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  if(ML_DEPS)
+    target_link_libraries(${target} PUBLIC ${ML_DEPS})
+  endif()
+endfunction()
+
+# movanto_test(<name> <folder> [DEPS <libs>...])
+# Every .cpp under tests/<folder> becomes part of one GoogleTest program registered with CTest.
+function(movanto_test name folder)
+  cmake_parse_arguments(MT "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  movanto_warnings(${name})
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
+  target_link_libraries(${name} PRIVATE ${MT_DEPS} movanto_testsupport GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    MOVANTO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    MOVANTO_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    MOVANTO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "MOVANTO_HEADLESS=1")
+endfunction()

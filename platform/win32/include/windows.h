@@ -1,0 +1,21 @@
+// Umbrella header of the Windows stand-in: program code includes <windows.h> as on Windows.
+#pragma once
+
+#include "win32/types.h"
+#include "win32/errors.h"
+#include "win32/handles.h"
+#include "win32/errortext.h"
+#include "win32/strings.h"
+#include "win32/crt.h"
+#include "win32/fileapi.h"
+#include "win32/synch.h"
+#include "win32/timeapi.h"
+#include "win32/sysinfo.h"
+#include "win32/registry.h"
+#include "win32/profile.h"
+#include "win32/mmio.h"
+#include "win32/shellfolders.h"
+#include "win32/version.h"
+#include "win32/resources.h"
+#include "win32/security.h"
+#include "win32/messagebox.h"
