@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #define MB_OK 0x00000000u
 #define MB_OKCANCEL 0x00000001u
@@ -54,6 +55,9 @@ struct Question {
     std::string text;    // the message
     UINT type = 0;       // MB_ flags for message boxes
     int defaultAnswer = IDOK;
+    // For requesters with buttons of their own (kind "Requester"): the button texts, in order.
+    // Their answer is the 1-based number of the chosen button, 0 when the requester was closed.
+    std::vector<std::string> buttons;
 };
 
 // Returns the answer (an ID... value). A hook that has no answer returns defaultAnswer.

@@ -1,0 +1,237 @@
+#include "core/AppServices.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+namespace {
+
+// The string resource shown when a message box could not be shown at all.
+constexpr UINT kOutOfMemoryTextId = 3822;
+constexpr const char* kProgramCaption = "movanto";
+
+std::mutex g_settingsLock;
+std::string g_settingsFile;
+std::atomic<HWND> g_mainFrame{nullptr};
+std::atomic<DWORD> g_guiThread{0};
+
+std::string ResourceText(UINT id) {
+    char buffer[4096];
+    int n = LoadStringA(nullptr, id, buffer, sizeof(buffer));
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+// Reads the raw stored value; false when the key is not there.
+bool ReadStored(const std::string& file, const char* section, const char* key, std::string& out) {
+    // A marker default tells a missing key from an empty value.
+    static const char kMissing[] = "\x01missing\x01";
+    std::string buffer(4096, '\0');
+    for (;;) {
+        DWORD n = GetPrivateProfileStringA(section, key, kMissing, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                           file.c_str());
+        if (n + 1 < buffer.size() || buffer.size() >= (1u << 24)) {
+            buffer.resize(n);
+            break;
+        }
+        buffer.assign(buffer.size() * 4, '\0');
+    }
+    if (buffer == kMissing)
+        return false;
+    out = std::move(buffer);
+    return true;
+}
+
+} // namespace
+
+// --- CAutoCriticalSection ---------------------------------------------------------------
+
+CAutoCriticalSection::CAutoCriticalSection(CRITICAL_SECTION* section, int enter) : m_section(section) {
+    if (enter == 1)
+        Enter();
+}
+
+CAutoCriticalSection::~CAutoCriticalSection() {
+    if (m_held)
+        Leave();
+}
+
+void CAutoCriticalSection::Enter() {
+    if (m_section && !m_held) {
+        EnterCriticalSection(m_section);
+        m_held = true;
+    }
+}
+
+void CAutoCriticalSection::Leave() {
+    if (m_section && m_held) {
+        m_held = false;
+        LeaveCriticalSection(m_section);
+    }
+}
+
+// --- Settings -----------------------------------------------------------------------------
+
+CString EncodeSettingValue(const char* value) {
+    CString out;
+    for (const char* p = value ? value : ""; *p; ++p) {
+        if (*p == '\r' && p[1] == '\n')
+            continue; // CR LF is one line break
+        if (*p == '\n' || *p == '\r')
+            out += "\\n";
+        else
+            out += *p;
+    }
+    return out;
+}
+
+CString DecodeSettingValue(const char* stored) {
+    CString out;
+    for (const char* p = stored ? stored : ""; *p; ++p) {
+        if (p[0] == '\\' && p[1] == 'n') {
+            out += '\n';
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+void CNelk4App::SetSettingsFile(const char* path) {
+    std::lock_guard<std::mutex> g(g_settingsLock);
+    g_settingsFile = path ? path : "";
+}
+
+CString CNelk4App::GetSettingsFile() {
+    std::lock_guard<std::mutex> g(g_settingsLock);
+    return CString(g_settingsFile.c_str());
+}
+
+int CNelk4App::ReadSettingInt(const char* section, const char* key, int defaultValue) {
+    std::string file = static_cast<const char*>(GetSettingsFile());
+    std::string stored;
+    if (file.empty() || !section || !key || !ReadStored(file, section, key, stored))
+        return defaultValue;
+    const char* s = stored.c_str();
+    char* end = nullptr;
+    long long v = std::strtoll(s, &end, 0);
+    if (end == s)
+        return defaultValue;
+    return static_cast<int>(v);
+}
+
+CString CNelk4App::ReadSettingString(const char* section, const char* key, const char* defaultValue) {
+    std::string file = static_cast<const char*>(GetSettingsFile());
+    std::string stored;
+    if (file.empty() || !section || !key || !ReadStored(file, section, key, stored))
+        return CString(defaultValue ? defaultValue : "");
+    return DecodeSettingValue(stored.c_str());
+}
+
+bool CNelk4App::WriteSettingInt(const char* section, const char* key, int value) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "%d", value);
+    return WriteSettingString(section, key, text, nullptr);
+}
+
+bool CNelk4App::WriteSettingString(const char* section, const char* key, const char* value, const char* previous) {
+    std::string file = static_cast<const char*>(GetSettingsFile());
+    if (file.empty() || !section || !key) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    CString encoded = EncodeSettingValue(value);
+    if (previous) {
+        if (EncodeSettingValue(previous) == encoded)
+            return true;
+    } else {
+        std::string stored;
+        if (ReadStored(file, section, key, stored) && stored == static_cast<const char*>(encoded))
+            return true;
+    }
+    return WritePrivateProfileStringA(section, key, encoded, file.c_str()) != FALSE;
+}
+
+bool CNelk4App::DeleteSettingSection(const char* section) {
+    std::string file = static_cast<const char*>(GetSettingsFile());
+    if (file.empty() || !section)
+        return false;
+    return WritePrivateProfileStringA(section, nullptr, nullptr, file.c_str()) != FALSE;
+}
+
+// --- Messages -----------------------------------------------------------------------------
+
+int SkinnedMessageBox(const char* text, UINT type, UINT helpId) {
+    (void)helpId; // help comes with the requester dialogs
+    if (!IsGuiThread()) {
+        // A box off the GUI thread would block a worker on a person: log it and take the default.
+        std::fprintf(stderr, "[message from a worker thread] %s\n", text ? text : "");
+        return win32::DefaultMessageBoxAnswer(type);
+    }
+    return MessageBoxA(GetMainFrameHwnd(), text, kProgramCaption, type);
+}
+
+int ShowMessageByID(UINT stringId, UINT type) {
+    std::string text = ResourceText(stringId);
+    if (text.empty()) {
+        char missing[64];
+        std::snprintf(missing, sizeof(missing), "Error #%ld", static_cast<long>(stringId));
+        text = missing;
+    }
+    return SkinnedMessageBox(text.c_str(), type, 0);
+}
+
+int ShowMessage(const char* text, UINT type) {
+    int result = SkinnedMessageBox(text, type, 0);
+    if (result == 0) {
+        std::string oom = ResourceText(kOutOfMemoryTextId);
+        result = SkinnedMessageBox(oom.c_str(), MB_OK | MB_ICONERROR, 0);
+    }
+    return result;
+}
+
+int AskQuestion(const char* text, UINT firstButtonId, UINT secondButtonId, UINT icon) {
+    win32::Question q;
+    q.kind = "Requester";
+    q.caption = kProgramCaption;
+    q.text = text ? text : "";
+    q.type = icon;
+    q.buttons = {ResourceText(firstButtonId), ResourceText(secondButtonId)};
+    q.defaultAnswer = 1;
+    if (!IsGuiThread()) {
+        std::fprintf(stderr, "[question from a worker thread] %s\n", q.text.c_str());
+        return 0;
+    }
+    return win32::Ask(q) == 1 ? 1 : 0;
+}
+
+bool AskQuestionByID(UINT textId, UINT firstButtonId, UINT secondButtonId) {
+    std::string text = ResourceText(textId);
+    return AskQuestion(text.c_str(), firstButtonId, secondButtonId, MB_ICONQUESTION) == 1;
+}
+
+// --- Main frame and threads ---------------------------------------------------------------
+
+HWND GetMainFrameHwnd() { return g_mainFrame.load(); }
+void SetMainFrameHwnd(HWND frame) { g_mainFrame.store(frame); }
+void* GetMainFrame() { return GetMainFrameHwnd(); }
+
+void SetMainFrameInfoText(const char* text) {
+    (void)text; // the info line belongs to the main frame, which does not exist yet
+}
+
+void ProcessMonitorStep(const char* text, const char* source, int line, DWORD flags) {
+    (void)flags;
+    if (std::getenv("MOVANTO_STARTUP_TRACE"))
+        std::fprintf(stderr, "%s(%d) %s\n", source ? source : "", line, text ? text : "");
+}
+
+void SetGuiThreadId(DWORD threadId) { g_guiThread.store(threadId); }
+DWORD GetGuiThreadId() { return g_guiThread.load(); }
+bool IsGuiThread() {
+    DWORD gui = g_guiThread.load();
+    // Before start-up has named the GUI thread, the calling thread counts as it.
+    return gui == 0 || gui == GetCurrentThreadId();
+}

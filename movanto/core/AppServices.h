@@ -1,0 +1,76 @@
+// The application services the core calls before the application shell and the requesters
+// exist: scoped critical sections, the settings file, the message services and the main frame.
+// The shell and the requester dialogs later take these over; until then they do their job
+// plainly (settings through the profile functions, messages through the answer hook).
+#pragma once
+
+#include <windows.h>
+#include <afx.h>
+
+// Scoped lock over a Windows critical section.
+class CAutoCriticalSection {
+public:
+    // Takes the section and enters it when enter is 1.
+    explicit CAutoCriticalSection(CRITICAL_SECTION* section, int enter = 1);
+    ~CAutoCriticalSection(); // leaves the section when it is still held
+    CAutoCriticalSection(const CAutoCriticalSection&) = delete;
+    CAutoCriticalSection& operator=(const CAutoCriticalSection&) = delete;
+
+    void Enter();
+    void Leave();
+    bool IsHeld() const { return m_held; }
+
+private:
+    CRITICAL_SECTION* m_section;
+    bool m_held = false;
+};
+
+// The application object's settings operations over the one settings file.
+class CNelk4App {
+public:
+    // The settings file (the user ini of the configuration manager); set at start-up.
+    static void SetSettingsFile(const char* path);
+    static CString GetSettingsFile();
+
+    static int ReadSettingInt(const char* section, const char* key, int defaultValue);
+    static CString ReadSettingString(const char* section, const char* key, const char* defaultValue);
+    // Writes are skipped when the stored value is already the same; true on success.
+    static bool WriteSettingInt(const char* section, const char* key, int value);
+    // previous: the value the caller knows to be stored, or null to compare with the file.
+    static bool WriteSettingString(const char* section, const char* key, const char* value,
+                                   const char* previous = nullptr);
+    // Removes a whole section (e.g. "Hidden Dialogs").
+    static bool DeleteSettingSection(const char* section);
+};
+
+// Line breaks inside setting values are stored as the two characters "\n".
+CString EncodeSettingValue(const char* value);
+CString DecodeSettingValue(const char* stored);
+
+// The program's replacement of the system message box, same button sets and results.
+int SkinnedMessageBox(const char* text, UINT type, UINT helpId = 0);
+// Loads the string resource and shows it; a missing resource shows "Error #%ld" with the id.
+int ShowMessageByID(UINT stringId, UINT type);
+// Shows a literal text; a box result of 0 shows the out-of-memory text instead.
+int ShowMessage(const char* text, UINT type);
+// Two-button requester with a literal text and button texts from string ids: 1 when the
+// first button was chosen, 0 otherwise (also when the requester is closed).
+int AskQuestion(const char* text, UINT firstButtonId, UINT secondButtonId, UINT icon);
+// The same with the text from a string id: true when the first button was chosen.
+bool AskQuestionByID(UINT textId, UINT firstButtonId, UINT secondButtonId);
+
+// The main frame window: null before it is created and after it is destroyed.
+HWND GetMainFrameHwnd();
+void SetMainFrameHwnd(HWND frame);
+void* GetMainFrame();
+
+// Shows the text in the main frame's info line; nothing before the main frame exists.
+void SetMainFrameInfoText(const char* text);
+
+// Announces a start-up step (to the start-up log; the splash window comes with the shell).
+void ProcessMonitorStep(const char* text, const char* source, int line, DWORD flags);
+
+// The thread that owns the windows; requesters are never shown from other threads.
+void SetGuiThreadId(DWORD threadId);
+DWORD GetGuiThreadId();
+bool IsGuiThread();

@@ -1,0 +1,255 @@
+// Editing and saving of the description-file reader: edits keep the line numbers in file order,
+// so that a save writes sections and keys back where they stood.
+#include "core/IniFileReader.h"
+
+#include "core/IniFileReaderNames.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+using namespace iniReader;
+
+bool CWOXIniFileReader::WriteString(const char* section, const char* key, const char* value,
+                                    const char* /*file*/) {
+    return WriteStringOwn(section, key, value);
+}
+
+bool CWOXIniFileReader::WriteStringOwn(const char* section, const char* key, const char* value) {
+    if (!section)
+        return false;
+    auto& sections = m_pDocument->sections;
+    int index = FindSection(section);
+    bool changed = false;
+    if (index < 0) {
+        if (!key || !value)
+            return false;
+        int32_t last = -1;
+        for (const CWOXIniSection& s : sections)
+            for (const CWOXIniEntry& e : s.entries)
+                last = std::max(last, e.line);
+        CWOXIniSection added{SectionNameOf(section), {}, last + 2};
+        added.entries.reserve(20);
+        added.entries.push_back(CWOXIniEntry{key, value, last + 3});
+        sections.push_back(std::move(added));
+        SortSections();
+        m_nCurrentSection = 0;
+        m_pDocument->cachedSectionName.clear();
+        changed = true;
+    } else if (!key) {
+        CWOXIniSection& s = sections[index];
+        int32_t first = s.line;
+        int32_t last = first;
+        for (const CWOXIniEntry& e : s.entries)
+            last = std::max(last, e.line);
+        int32_t span = last - first + 1;
+        sections.erase(sections.begin() + index);
+        for (CWOXIniSection& other : sections) {
+            if (other.line > last)
+                other.line -= span;
+            for (CWOXIniEntry& e : other.entries)
+                if (e.line > last)
+                    e.line -= span;
+        }
+        m_nCurrentSection = 0;
+        m_pDocument->cachedSectionName.clear();
+        changed = true;
+    } else {
+        CWOXIniSection& s = sections[index];
+        int e = FindEntry(s, key);
+        if (e >= 0) {
+            if (!value) {
+                int32_t removed = s.entries[e].line;
+                s.entries.erase(s.entries.begin() + e);
+                for (CWOXIniSection& other : sections) {
+                    if (other.line > removed)
+                        other.line -= 1;
+                    for (CWOXIniEntry& entry : other.entries)
+                        if (entry.line > removed)
+                            entry.line -= 1;
+                }
+            } else {
+                s.entries[e].value = value;
+            }
+            changed = true;
+        } else {
+            if (!value)
+                return false;
+            int32_t n = s.line + 1;
+            if (!s.entries.empty()) {
+                int32_t last = INT32_MIN;
+                for (const CWOXIniEntry& entry : s.entries)
+                    last = std::max(last, entry.line);
+                n = last + 1;
+            }
+            for (CWOXIniSection& other : sections) {
+                if (other.line >= n)
+                    other.line += 1;
+                for (CWOXIniEntry& entry : other.entries)
+                    if (entry.line > n)
+                        entry.line += 1;
+            }
+            s.entries.push_back(CWOXIniEntry{key, value, n});
+            std::stable_sort(s.entries.begin(), s.entries.end(),
+                             [](const CWOXIniEntry& a, const CWOXIniEntry& b) {
+                                 return CompareNoCase(a.name.c_str(), b.name.c_str()) < 0;
+                             });
+            changed = true;
+        }
+    }
+    if (changed) {
+        m_bModified = true;
+        if (m_bJournal) {
+            TIniEdit edit;
+            edit.section = section;
+            edit.hasKey = key != nullptr;
+            edit.key = key ? key : "";
+            edit.hasValue = value != nullptr;
+            edit.value = value ? value : "";
+            m_Journal.push_back(std::move(edit));
+        }
+    }
+    return changed;
+}
+
+bool CWOXIniFileReader::WriteSection(const char* section, char* entries, const char* /*file*/) {
+    if (!entries)
+        return true;
+    for (const char* p = entries; *p; p += std::strlen(p) + 1) {
+        std::string item = p;
+        size_t eq = item.find('=');
+        std::string name = eq == std::string::npos ? item : item.substr(0, eq);
+        std::string value = eq == std::string::npos ? std::string() : item.substr(eq + 1);
+        if (!WriteStringOwn(section, name.c_str(), value.c_str()))
+            return false;
+    }
+    return true;
+}
+
+bool CWOXIniFileReader::MergeFrom(CWOXIniFileReader* other) {
+    if (!other || other == this)
+        return true;
+    for (const CWOXIniSection& s : other->m_pDocument->sections)
+        for (const CWOXIniEntry& e : s.entries)
+            WriteStringOwn(s.name.c_str(), e.name.c_str(), e.value.c_str());
+    return true;
+}
+
+bool CWOXIniFileReader::SaveIfModified() {
+    if (!m_bLoaded || !m_bModified)
+        return false;
+    if (!SaveToFile())
+        return false;
+    m_bModified = false;
+    return true;
+}
+
+bool CWOXIniFileReader::SaveToFile() {
+    const std::string& path = m_pDocument->path;
+    if (path.empty())
+        return false;
+
+    std::vector<std::string> slots;
+    auto place = [&](int32_t line, std::string text) {
+        if (line < 0)
+            return;
+        if (static_cast<size_t>(line) >= slots.size())
+            slots.resize(static_cast<size_t>(line) + 1, "\r\n");
+        slots[line] = std::move(text);
+    };
+    for (const CWOXIniSection& s : m_pDocument->sections) {
+        if (s.name.empty() || s.entries.empty())
+            continue;
+        bool placed = false;
+        for (const CWOXIniEntry& e : s.entries) {
+            if (e.name.empty())
+                continue;
+            place(e.line, e.name + "=" + e.value + "\r\n");
+            placed = true;
+        }
+        if (placed)
+            place(s.line, "[" + s.name + "]\r\n");
+    }
+    std::string text;
+    bool previousBlank = true; // blank lines at the start are dropped
+    for (const std::string& slot : slots) {
+        bool blank = slot == "\r\n";
+        if (blank && previousBlank)
+            continue;
+        text += slot;
+        previousBlank = blank;
+    }
+
+    // Write a new file beside the old one and put it in place only once it is complete, so a
+    // failed save never leaves a half-written file.
+    std::string target = path;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    struct stat st;
+    bool existed = stat(target.c_str(), &st) == 0;
+    std::string temp = target + ".tmpXXXXXX";
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back('\0');
+    int fd = mkstemp(name.data());
+    if (fd < 0)
+        return false;
+    mode_t mode = 0666;
+    if (existed) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode &= ~mask;
+    }
+    // mkstemp makes the file private; give it the rights the old file had (or the default ones).
+    (void)fchmod(fd, mode);
+    bool ok = true;
+    size_t done = 0;
+    while (ok && done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<size_t>(n);
+    }
+    if (ok && fsync(fd) != 0)
+        ok = false;
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok && rename(name.data(), target.c_str()) != 0)
+        ok = false;
+    if (!ok)
+        unlink(name.data());
+    return ok;
+}
+
+std::vector<TIniEdit> CWOXIniFileReader::TakeJournal() {
+    std::vector<TIniEdit> edits;
+    edits.swap(m_Journal);
+    return edits;
+}
+
+void CWOXIniFileReader::RestoreJournal(std::vector<TIniEdit>&& edits) {
+    edits.insert(edits.end(), std::make_move_iterator(m_Journal.begin()),
+                 std::make_move_iterator(m_Journal.end()));
+    m_Journal.swap(edits);
+}
+
+void CWOXIniFileReader::ReplayJournal(const std::vector<TIniEdit>& edits) {
+    bool journal = m_bJournal;
+    m_bJournal = false;
+    for (const TIniEdit& e : edits)
+        WriteStringOwn(e.section.c_str(), e.hasKey ? e.key.c_str() : nullptr,
+                       e.hasValue ? e.value.c_str() : nullptr);
+    m_bJournal = journal;
+}

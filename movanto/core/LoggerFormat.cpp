@@ -1,0 +1,107 @@
+// Formatting of log lines: the time stamp and the program's Windows-style printf formats.
+#include "core/LoggerImpl.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+int FormatLogTimeStamp(const SYSTEMTIME& time, char* buffer, int size) {
+    if (!buffer || size <= 0)
+        return 0;
+    int n = std::snprintf(buffer, static_cast<size_t>(size), "%.4d/%.2d/%.2d %.2d:%.2d:%.2d: ", time.wYear,
+                          time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond);
+    if (n < 0)
+        return 0;
+    return n < size ? n : size - 1;
+}
+
+namespace {
+
+inline bool IsSpecChar(char c) {
+    switch (c) {
+    case '-': case '+': case ' ': case '#': case '.': case '*':
+    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
+        return true;
+    default:
+        return false;
+    }
+}
+
+inline bool IsIntegerConversion(char c) { return c && std::strchr("diouxX", c) != nullptr; }
+
+// Rewrites the size prefixes that mean something else on Windows: "l" before an integer
+// conversion is 32-bit there, "I64" is 64-bit, "I32" 32-bit and "I" alone pointer-sized. The
+// result is never longer than the format, so out needs strlen(format) + 1 bytes. False when the
+// format needs no change.
+bool TranslateFormat(const char* format, char* out) {
+    bool changed = false;
+    const char* p = format;
+    char* o = out;
+    for (;;) {
+        const char* pct = std::strchr(p, '%');
+        size_t span = pct ? static_cast<size_t>(pct - p) : std::strlen(p);
+        std::memcpy(o, p, span);
+        o += span;
+        p += span;
+        if (!pct)
+            break;
+        *o++ = *p++;
+        if (*p == '%') {
+            *o++ = *p++;
+            continue;
+        }
+        while (IsSpecChar(*p))
+            *o++ = *p++;
+        if (p[0] == 'I' && p[1] == '6' && p[2] == '4') {
+            *o++ = 'l';
+            *o++ = 'l';
+            p += 3;
+            changed = true;
+        } else if (p[0] == 'I' && p[1] == '3' && p[2] == '2') {
+            p += 3;
+            changed = true;
+        } else if (p[0] == 'I' && IsIntegerConversion(p[1])) {
+            *o++ = 'z';
+            p += 1;
+            changed = true;
+        } else if (p[0] == 'l' && IsIntegerConversion(p[1])) {
+            p += 1;
+            changed = true;
+        }
+    }
+    *o = '\0';
+    return changed;
+}
+
+} // namespace
+
+int LogVFormat(char* buffer, size_t size, const char* format, va_list args) {
+    if (!buffer || size == 0)
+        return -1;
+    buffer[0] = '\0';
+    if (!format)
+        return -1;
+    // Trace formats are short: their rewritten copy lives on the stack.
+    char local[512];
+    std::string heap;
+    const char* use = format;
+    if (std::strpbrk(format, "lI")) {
+        size_t length = std::strlen(format);
+        char* out = local;
+        if (length >= sizeof(local)) {
+            heap.resize(length + 1);
+            out = heap.data();
+        }
+        if (TranslateFormat(format, out))
+            use = out;
+    }
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(buffer, size, use, copy);
+    va_end(copy);
+    if (n < 0) {
+        buffer[0] = '\0';
+        return -1;
+    }
+    return n < static_cast<int>(size) ? n : static_cast<int>(size) - 1;
+}

@@ -1,0 +1,356 @@
+// Drives and volumes from the mount table: drive kinds, volume information, free space.
+#include "win32/fileapi.h"
+#include "win32/errors.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+// Mount table fields escape blanks, tabs, newlines and backslashes as \ooo.
+std::string Unescape(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '7' && s[i + 2] >= '0' &&
+            s[i + 2] <= '7' && s[i + 3] >= '0' && s[i + 3] <= '7') {
+            out += static_cast<char>(((s[i + 1] - '0') << 6) | ((s[i + 2] - '0') << 3) | (s[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+bool StartsWith(const std::string& s, const char* prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
+
+bool Under(const std::string& path, const char* folder) {
+    size_t n = std::strlen(folder);
+    return path.compare(0, n, folder) == 0 && (path.size() == n || path[n] == '/');
+}
+
+// The removable flag of the block device a mount comes from (sysfs).
+bool IsRemovableDevice(const std::string& source) {
+    if (!StartsWith(source, "/dev/"))
+        return false;
+    char real[PATH_MAX];
+    if (!realpath(source.c_str(), real))
+        return false;
+    std::string name = real;
+    name = name.substr(name.rfind('/') + 1);
+    char sys[PATH_MAX];
+    if (!realpath(("/sys/class/block/" + name).c_str(), sys))
+        return false;
+    // A partition keeps the flag in its disk's folder.
+    for (std::string dir : {std::string(sys), std::string(sys) + "/.."}) {
+        std::ifstream f(dir + "/removable");
+        char c = 0;
+        if (f >> c)
+            return c == '1';
+    }
+    return false;
+}
+
+std::string ResolvedPath(LPCSTR root) {
+    std::string in;
+    if (!root || !*root) {
+        char cwd[PATH_MAX];
+        if (!getcwd(cwd, sizeof cwd))
+            return std::string();
+        in = cwd;
+    } else {
+        in = root;
+    }
+    char real[PATH_MAX];
+    if (!realpath(in.c_str(), real))
+        return std::string();
+    return real;
+}
+
+bool HasType(const std::string& type, std::initializer_list<const char*> list) {
+    for (const char* t : list)
+        if (type == t)
+            return true;
+    return false;
+}
+
+// The volume label from the links udev keeps for labelled devices.
+std::string LabelOf(const std::string& source) {
+    if (!StartsWith(source, "/dev/"))
+        return std::string();
+    char dev[PATH_MAX];
+    if (!realpath(source.c_str(), dev))
+        return std::string();
+    DIR* d = opendir("/dev/disk/by-label");
+    if (!d)
+        return std::string();
+    std::string label;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;
+        char target[PATH_MAX];
+        std::string link = std::string("/dev/disk/by-label/") + e->d_name;
+        if (realpath(link.c_str(), target) && std::strcmp(target, dev) == 0) {
+            // udev writes unsafe characters as \xNN.
+            std::string raw = e->d_name;
+            for (size_t i = 0; i < raw.size(); ++i) {
+                if (raw[i] == '\\' && i + 3 < raw.size() && raw[i + 1] == 'x' && isxdigit(raw[i + 2]) &&
+                    isxdigit(raw[i + 3])) {
+                    label += static_cast<char>(std::strtol(raw.substr(i + 2, 2).c_str(), nullptr, 16));
+                    i += 3;
+                } else {
+                    label += raw[i];
+                }
+            }
+            break;
+        }
+    }
+    closedir(d);
+    return label;
+}
+
+bool CopyText(const std::string& s, LPSTR buffer, DWORD size) {
+    if (!buffer || size == 0)
+        return true;
+    if (s.size() + 1 > size) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return false;
+    }
+    std::memcpy(buffer, s.c_str(), s.size() + 1);
+    return true;
+}
+
+DWORD Clamp32(uint64_t v) {
+    return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(v);
+}
+
+} // namespace
+
+namespace win32 {
+
+DWORD VolumeSerialFromFsid(int32_t first, int32_t second) {
+    uint32_t a = static_cast<uint32_t>(first), b = static_cast<uint32_t>(second);
+    return a ^ ((b << 16) | (b >> 16));
+}
+
+std::vector<MountEntry> ParseMountInfo(const std::string& text) {
+    std::vector<MountEntry> table;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::vector<std::string> f;
+        std::string token;
+        while (fields >> token)
+            f.push_back(token);
+        auto dash = std::find(f.begin(), f.end(), "-");
+        if (f.size() < 6 || dash == f.end() || dash - f.begin() < 6 || f.end() - dash < 3)
+            continue; // not a mount line
+        MountEntry m;
+        m.mountPoint = Unescape(f[4]);
+        while (m.mountPoint.size() > 1 && m.mountPoint.back() == '/')
+            m.mountPoint.pop_back();
+        const std::string& opts = f[5];
+        m.readOnly = opts == "ro" || StartsWith(opts, "ro,");
+        m.fsType = Unescape(dash[1]);
+        m.source = Unescape(dash[2]);
+        table.push_back(std::move(m));
+    }
+    return table;
+}
+
+std::vector<MountEntry> ReadMountTable() {
+    std::ifstream f("/proc/self/mountinfo");
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ParseMountInfo(ss.str());
+}
+
+const MountEntry* FindMountForPath(const std::vector<MountEntry>& table, const std::string& path) {
+    const MountEntry* best = nullptr;
+    for (const MountEntry& m : table) {
+        bool holds = m.mountPoint == "/" || Under(path, m.mountPoint.c_str());
+        // A later mount on the same point hides the earlier one.
+        if (holds && (!best || m.mountPoint.size() >= best->mountPoint.size()))
+            best = &m;
+    }
+    return best;
+}
+
+UINT DriveTypeOfMount(const MountEntry& m) {
+    if (HasType(m.fsType, {"iso9660", "udf"}) || StartsWith(m.source, "/dev/sr"))
+        return DRIVE_CDROM;
+    if (HasType(m.fsType, {"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs", "afs", "ncpfs"}))
+        return DRIVE_REMOTE;
+    if (HasType(m.fsType, {"tmpfs", "ramfs"}))
+        return DRIVE_RAMDISK;
+    if (Under(m.mountPoint, "/media") || Under(m.mountPoint, "/run/media") || IsRemovableDevice(m.source))
+        return DRIVE_REMOVABLE;
+    return DRIVE_FIXED;
+}
+
+bool IsRealFileSystem(const MountEntry& m) {
+    if (HasType(m.fsType,
+                {"proc",       "sysfs",    "devtmpfs",  "devpts",   "cgroup",          "cgroup2",
+                 "securityfs", "pstore",   "bpf",       "tracefs",  "debugfs",         "mqueue",
+                 "hugetlbfs",  "configfs", "fusectl",   "autofs",   "binfmt_misc",     "efivarfs",
+                 "rpc_pipefs", "nsfs",     "selinuxfs", "squashfs", "fuse.gvfsd-fuse", "fuse.portal"}))
+        return false;
+    if (Under(m.mountPoint, "/proc") || Under(m.mountPoint, "/sys") || Under(m.mountPoint, "/dev"))
+        return false;
+    if (Under(m.mountPoint, "/run") && !Under(m.mountPoint, "/run/media"))
+        return false;
+    return true;
+}
+
+} // namespace win32
+
+using namespace win32;
+
+UINT GetDriveTypeA(LPCSTR rootPathName) {
+    std::string path = ResolvedPath(rootPathName);
+    if (path.empty())
+        return DRIVE_NO_ROOT_DIR;
+    std::vector<MountEntry> table = ReadMountTable();
+    const MountEntry* m = FindMountForPath(table, path);
+    return m ? DriveTypeOfMount(*m) : DRIVE_UNKNOWN;
+}
+
+DWORD GetLogicalDriveStringsA(DWORD length, LPSTR buffer) {
+    std::vector<MountEntry> table = ReadMountTable();
+    if (table.empty()) {
+        SetLastError(ERROR_NOT_READY);
+        return 0;
+    }
+    std::vector<std::string> roots;
+    std::set<std::string> seen;
+    for (const MountEntry& m : table) {
+        if (!IsRealFileSystem(m) || seen.count(m.mountPoint))
+            continue;
+        struct stat st {};
+        if (stat(m.mountPoint.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue; // a file mounted over a file is no drive
+        seen.insert(m.mountPoint);
+        roots.push_back(m.mountPoint == "/" ? "/" : m.mountPoint + "/");
+    }
+    std::string all;
+    for (const std::string& r : roots) {
+        all += r;
+        all += '\0';
+    }
+    if (!buffer || length < all.size() + 1)
+        return static_cast<DWORD>(all.size() + 1);
+    std::memcpy(buffer, all.data(), all.size());
+    buffer[all.size()] = '\0';
+    return static_cast<DWORD>(all.size());
+}
+
+BOOL GetVolumeInformationA(LPCSTR rootPathName, LPSTR volumeName, DWORD volumeNameSize, LPDWORD serial,
+                           LPDWORD maxComponent, LPDWORD fsFlags, LPSTR fsName, DWORD fsNameSize) {
+    std::string path = ResolvedPath(rootPathName);
+    if (path.empty()) {
+        SetLastErrorForPath(errno, rootPathName ? rootPathName : ".");
+        return FALSE;
+    }
+    struct statfs sf {};
+    struct statvfs sv {};
+    if (statfs(path.c_str(), &sf) != 0 || statvfs(path.c_str(), &sv) != 0) {
+        SetLastErrorFromErrno(errno);
+        return FALSE;
+    }
+    std::vector<MountEntry> table = ReadMountTable();
+    const MountEntry* m = FindMountForPath(table, path);
+    std::string type = m ? m->fsType : std::string();
+    std::string name = type;
+    if (type == "vfat" || type == "msdos")
+        name = sf.f_blocks >= 65525 ? "FAT32" : "FAT"; // FAT32 starts at 65525 clusters
+    else if (type == "exfat")
+        name = "exFAT";
+    else if (type == "ntfs" || type == "ntfs3")
+        name = "NTFS";
+    else if (type == "iso9660")
+        name = "CDFS";
+    else if (type == "udf")
+        name = "UDF";
+
+    DWORD flags = FILE_UNICODE_ON_DISK | FILE_CASE_PRESERVED_NAMES;
+    if (!HasType(type, {"vfat", "msdos", "exfat", "cifs", "smb3", "smbfs"}))
+        flags |= FILE_CASE_SENSITIVE_SEARCH;
+    if (HasType(type, {"ext2", "ext3", "ext4", "xfs", "btrfs", "zfs", "f2fs", "jfs", "reiserfs", "tmpfs",
+                       "overlay", "nfs", "nfs4"}))
+        flags |= FILE_PERSISTENT_ACLS | FILE_SUPPORTS_HARD_LINKS | FILE_SUPPORTS_REPARSE_POINTS;
+    if (HasType(type, {"ext4", "xfs", "btrfs", "zfs", "f2fs", "tmpfs", "overlay"}))
+        flags |= FILE_SUPPORTS_SPARSE_FILES;
+    if (HasType(type, {"btrfs", "zfs"}))
+        flags |= FILE_FILE_COMPRESSION;
+    if ((sv.f_flag & ST_RDONLY) || (m && m->readOnly))
+        flags |= FILE_READ_ONLY_VOLUME;
+
+    if (!CopyText(m ? LabelOf(m->source) : std::string(), volumeName, volumeNameSize) ||
+        !CopyText(name, fsName, fsNameSize))
+        return FALSE;
+    if (serial) {
+        int words[2];
+        static_assert(sizeof(sf.f_fsid) == sizeof words);
+        std::memcpy(words, &sf.f_fsid, sizeof words);
+        *serial = VolumeSerialFromFsid(words[0], words[1]);
+    }
+    if (maxComponent)
+        *maxComponent = static_cast<DWORD>(sf.f_namelen);
+    if (fsFlags)
+        *fsFlags = flags;
+    return TRUE;
+}
+
+BOOL GetDiskFreeSpaceExA(LPCSTR directoryName, PULARGE_INTEGER availableToCaller, PULARGE_INTEGER totalBytes,
+                         PULARGE_INTEGER totalFreeBytes) {
+    const char* path = directoryName && *directoryName ? directoryName : ".";
+    struct statvfs sv {};
+    if (statvfs(path, &sv) != 0) {
+        SetLastErrorForPath(errno, path);
+        return FALSE;
+    }
+    const uint64_t unit = sv.f_frsize ? sv.f_frsize : sv.f_bsize;
+    if (availableToCaller)
+        availableToCaller->QuadPart = static_cast<ULONGLONG>(sv.f_bavail) * unit;
+    if (totalBytes)
+        totalBytes->QuadPart = static_cast<ULONGLONG>(sv.f_blocks) * unit;
+    if (totalFreeBytes)
+        totalFreeBytes->QuadPart = static_cast<ULONGLONG>(sv.f_bfree) * unit;
+    return TRUE;
+}
+
+BOOL GetDiskFreeSpaceA(LPCSTR rootPathName, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector,
+                       LPDWORD freeClusters, LPDWORD totalClusters) {
+    const char* path = rootPathName && *rootPathName ? rootPathName : ".";
+    struct statvfs sv {};
+    if (statvfs(path, &sv) != 0) {
+        SetLastErrorForPath(errno, path);
+        return FALSE;
+    }
+    const uint64_t cluster = sv.f_frsize ? sv.f_frsize : sv.f_bsize;
+    const uint64_t sector = cluster >= 512 ? 512 : cluster;
+    if (sectorsPerCluster)
+        *sectorsPerCluster = static_cast<DWORD>(cluster / sector);
+    if (bytesPerSector)
+        *bytesPerSector = static_cast<DWORD>(sector);
+    // Counts that do not fit are capped, as the 32-bit query always was.
+    if (freeClusters)
+        *freeClusters = Clamp32(sv.f_bavail);
+    if (totalClusters)
+        *totalClusters = Clamp32(sv.f_blocks);
+    return TRUE;
+}

@@ -1,0 +1,189 @@
+// The program's folders: where it is installed, where the user's configuration and the
+// machine-wide store live, and the XDG base folders they derive from.
+#include "win32/shellfolders.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <pwd.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace movanto_resources {
+extern const char kSourceDir[];
+extern const char kInstallPrefix[];
+} // namespace movanto_resources
+
+namespace win32 {
+namespace {
+
+std::string StripTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// An absolute folder from the environment, or empty.
+std::string EnvFolder(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v || v[0] != '/')
+        return std::string();
+    return StripTrailingSlashes(v);
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ExecutableFolder() {
+    char buffer[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (n <= 0)
+        return std::string();
+    std::string path(buffer, static_cast<size_t>(n));
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string()
+                                      : (slash == 0 ? std::string("/") : path.substr(0, slash));
+}
+
+// The folder holding the CMakeCache.txt above the program, or empty for an installed program.
+// The program does not move while it runs, so this is looked up once.
+const std::string& BuildTreeRoot() {
+    static const std::string root = [] {
+        std::string dir = ExecutableFolder();
+        while (!dir.empty()) {
+            struct stat st;
+            if (stat((dir + "/CMakeCache.txt").c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                return dir;
+            if (dir == "/")
+                break;
+            size_t slash = dir.rfind('/');
+            dir = slash == 0 ? std::string("/") : dir.substr(0, slash);
+        }
+        return std::string();
+    }();
+    return root;
+}
+
+std::string InstalledDataFolder() {
+    // A relocated installation finds its data beside its bin folder; else the configured prefix.
+    std::string exeDir = ExecutableFolder();
+    if (!exeDir.empty()) {
+        size_t slash = exeDir.rfind('/');
+        if (slash != std::string::npos) {
+            std::string candidate = exeDir.substr(0, slash) + "/share/movanto";
+            if (IsDirectory(candidate))
+                return candidate;
+        }
+    }
+    return StripTrailingSlashes(std::string(movanto_resources::kInstallPrefix) + "/share/movanto");
+}
+
+} // namespace
+
+bool RunningFromBuildTree() {
+    return !BuildTreeRoot().empty();
+}
+
+std::string ProgramDataFolder() {
+    std::string fromEnv = EnvFolder("MOVANTO_PROGRAM_DIR");
+    if (!fromEnv.empty())
+        return fromEnv;
+    if (RunningFromBuildTree())
+        return StripTrailingSlashes(std::string(movanto_resources::kSourceDir) + "/resources");
+    return InstalledDataFolder();
+}
+
+std::string ConfigFolder() {
+    return XdgConfigHome() + "/movanto";
+}
+
+std::string SharedFolder() {
+    std::string fromEnv = EnvFolder("MOVANTO_SHARED_DIR");
+    if (!fromEnv.empty())
+        return fromEnv;
+    // A build-tree run keeps its machine-wide data in the build tree, never in the sources.
+    if (RunningFromBuildTree())
+        return BuildTreeRoot() + "/shared";
+    return ProgramDataFolder();
+}
+
+std::string HomeFolder() {
+    std::string home = EnvFolder("HOME");
+    if (!home.empty())
+        return home;
+    struct passwd pw;
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(getuid(), &pw, buffer, sizeof(buffer), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
+        return StripTrailingSlashes(found->pw_dir);
+    return "/";
+}
+
+namespace {
+std::string JoinHome(const char* rest) {
+    std::string home = HomeFolder();
+    return (home == "/" ? std::string() : home) + "/" + rest;
+}
+} // namespace
+
+std::string XdgConfigHome() {
+    std::string v = EnvFolder("XDG_CONFIG_HOME");
+    return v.empty() ? JoinHome(".config") : v;
+}
+
+std::string XdgDataHome() {
+    std::string v = EnvFolder("XDG_DATA_HOME");
+    return v.empty() ? JoinHome(".local/share") : v;
+}
+
+std::string XdgCacheHome() {
+    std::string v = EnvFolder("XDG_CACHE_HOME");
+    return v.empty() ? JoinHome(".cache") : v;
+}
+
+std::string XdgUserDir(const char* name, const char* fallback) {
+    // Lines look like XDG_DOCUMENTS_DIR="$HOME/Documents"; only "$HOME/..." and absolute paths count.
+    std::ifstream in(XdgConfigHome() + "/user-dirs.dirs");
+    std::string wanted = std::string("XDG_") + name + "_DIR";
+    std::string line;
+    std::string result;
+    while (std::getline(in, line)) {
+        size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == '#')
+            continue;
+        if (line.compare(start, wanted.size(), wanted) != 0)
+            continue;
+        size_t eq = line.find_first_not_of(" \t", start + wanted.size());
+        if (eq == std::string::npos || line[eq] != '=')
+            continue;
+        size_t open = line.find('"', eq);
+        size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+        if (close == std::string::npos)
+            continue;
+        std::string value = line.substr(open + 1, close - open - 1);
+        std::string expanded;
+        for (size_t i = 0; i < value.size(); ++i) {
+            if (value[i] == '\\' && i + 1 < value.size())
+                expanded += value[++i];
+            else
+                expanded += value[i];
+        }
+        if (expanded.rfind("$HOME", 0) == 0 && (expanded.size() == 5 || expanded[5] == '/')) {
+            std::string rest = expanded.substr(5);
+            // "$HOME" alone switches the folder off: the fallback applies.
+            if (StripTrailingSlashes(rest).size() > 1)
+                result = HomeFolder() + StripTrailingSlashes(rest);
+        } else if (!expanded.empty() && expanded[0] == '/') {
+            result = StripTrailingSlashes(expanded);
+        }
+    }
+    return result.empty() ? JoinHome(fallback) : result;
+}
+
+} // namespace win32

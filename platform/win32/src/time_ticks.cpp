@@ -1,0 +1,45 @@
+// Tick counts and the performance counter, all from the monotonic clock.
+#include "win32/errors.h"
+#include "win32/timeapi.h"
+
+#include <ctime>
+
+namespace {
+
+uint64_t MonotonicNanoseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+} // namespace
+
+ULONGLONG GetTickCount64() {
+    return MonotonicNanoseconds() / 1000000ull;
+}
+
+DWORD GetTickCount() {
+    return static_cast<DWORD>(GetTickCount64());
+}
+
+DWORD timeGetTime() {
+    return static_cast<DWORD>(GetTickCount64());
+}
+
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
+    if (!count) {
+        SetLastError(ERROR_NOACCESS);
+        return FALSE;
+    }
+    count->QuadPart = static_cast<LONGLONG>(MonotonicNanoseconds());
+    return TRUE;
+}
+
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+    if (!frequency) {
+        SetLastError(ERROR_NOACCESS);
+        return FALSE;
+    }
+    frequency->QuadPart = 1000000000LL;
+    return TRUE;
+}

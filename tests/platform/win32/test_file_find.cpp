@@ -1,0 +1,134 @@
+// Folder searches and Windows name matching.
+#include <windows.h>
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+using testsupport::ScopedTempDir;
+using testsupport::WriteFileText;
+
+TEST(FileNamePattern, WindowsMatchingRules) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"*", "anything.txt", true},
+        {"*.*", "README", true}, // "*.*" takes names without a dot too
+        {"*.*", ".", true},
+        {"*.wav", "Song.WAV", true},
+        {"*.wav", "song.wave", false},
+        {"*.WAV", "a.b.wav", true},
+        {"song?.mp3", "song1.mp3", true},
+        {"song?.mp3", "song.mp3", false},
+        {"song?.mp3", "song12.mp3", false},
+        {"?", "é", true}, // '?' is one character, not one byte
+        {"ÉTÉ*", "été 2010.jpg", true},
+        {"Œuvre.txt", "œuvre.TXT", true},
+        {"clip.*", "clip", true},
+        {"clip.*", "clip.avi", true},
+        {"clip.*", "clipper", false},
+        {"*.", "noext", true},
+        {"*.", "has.ext", false},
+        {"a*b*c", "aXXbYYc", true},
+        {"a*b*c", "aXXbYY", false},
+        {"", "x", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(win32::MatchFileNamePattern(c.pattern, c.name), c.matches) << c.pattern << " ~ " << c.name;
+}
+
+namespace {
+
+std::vector<std::string> FindAll(const std::string& search, DWORD* firstError = nullptr) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA d;
+    HANDLE h = FindFirstFileA(search.c_str(), &d);
+    if (h == INVALID_HANDLE_VALUE) {
+        if (firstError)
+            *firstError = GetLastError();
+        return names;
+    }
+    do
+        names.push_back(d.cFileName);
+    while (FindNextFileA(h, &d));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+    EXPECT_TRUE(FindClose(h));
+    return names;
+}
+
+} // namespace
+
+TEST(FindFile, ListsAFolderWithDotsFirstInCaseInsensitiveOrder) {
+    ScopedTempDir dir;
+    WriteFileText(dir.file("b.TXT"), "12");
+    WriteFileText(dir.file("A.txt"), "1");
+    WriteFileText(dir.file("c.doc"), "");
+    std::filesystem::create_directory(dir.path() / "Sub");
+    EXPECT_EQ(FindAll(dir.file("*")),
+              (std::vector<std::string>{".", "..", "A.txt", "b.TXT", "c.doc", "Sub"}));
+    EXPECT_EQ(FindAll(dir.file("*.txt")), (std::vector<std::string>{"A.txt", "b.TXT"}));
+}
+
+TEST(FindFile, EntriesCarryAttributesSizesAndTimes) {
+    ScopedTempDir dir;
+    WriteFileText(dir.file("five.bin"), "12345");
+    std::filesystem::create_directory(dir.path() / "folder");
+    WIN32_FIND_DATAA d;
+    HANDLE h = FindFirstFileA(dir.file("five.bin").c_str(), &d);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_STREQ(d.cFileName, "five.bin");
+    EXPECT_EQ(d.nFileSizeLow, 5u);
+    EXPECT_EQ(d.nFileSizeHigh, 0u);
+    EXPECT_EQ(d.dwFileAttributes, FILE_ATTRIBUTE_ARCHIVE);
+    EXPECT_NE(d.ftLastWriteTime.dwHighDateTime, 0u);
+    EXPECT_STREQ(d.cAlternateFileName, "");
+    FindClose(h);
+    h = FindFirstFileA(dir.file("fold*").c_str(), &d);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(d.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(d.nFileSizeLow, 0u);
+    FindClose(h);
+}
+
+TEST(FindFile, ErrorsForNothingFoundAndMissingFolders) {
+    ScopedTempDir dir;
+    WriteFileText(dir.file("one.txt"), "");
+    DWORD e = 0;
+    EXPECT_TRUE(FindAll(dir.file("*.wav"), &e).empty());
+    EXPECT_EQ(e, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(FindAll(dir.file("none.txt"), &e).empty());
+    EXPECT_EQ(e, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(FindAll(dir.file("missing/*"), &e).empty());
+    EXPECT_EQ(e, static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    // A plain name is found as written, like every open of it.
+    EXPECT_TRUE(FindAll(dir.file("ONE.TXT"), &e).empty());
+    EXPECT_EQ(FindAll(dir.file("one.txt")), (std::vector<std::string>{"one.txt"}));
+    WIN32_FIND_DATAA d;
+    EXPECT_FALSE(FindNextFileA(INVALID_HANDLE_VALUE, &d));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_FALSE(FindClose(nullptr));
+    // A file handle is no search handle.
+    HANDLE f = CreateFileA(dir.file("one.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           0, nullptr);
+    EXPECT_FALSE(FindClose(f));
+    CloseHandle(f);
+}
+
+TEST(FindFile, RelativeSearchTheCurrentFolder) {
+    ScopedTempDir dir;
+    WriteFileText(dir.file("rel.txt"), "");
+    char old[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, old);
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.str().c_str()));
+    std::vector<std::string> names = FindAll("*.txt");
+    SetCurrentDirectoryA(old);
+    EXPECT_EQ(names, std::vector<std::string>{"rel.txt"});
+}

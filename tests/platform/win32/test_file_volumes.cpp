@@ -1,0 +1,142 @@
+// Drives from the mount table, volume information and free space.
+#include <windows.h>
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <sys/statvfs.h>
+#include <vector>
+
+using testsupport::ScopedTempDir;
+
+namespace {
+
+const char* kMountInfo = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw,errors=remount-ro\n"
+                         "23 22 0:21 / /proc rw,nosuid - proc proc rw\n"
+                         "24 22 0:5 / /dev rw,nosuid - devtmpfs udev rw,size=8000k\n"
+                         "25 24 0:22 / /dev/shm rw - tmpfs tmpfs rw\n"
+                         "26 22 0:23 / /tmp rw - tmpfs tmpfs rw\n"
+                         "27 22 11:0 / /media/user/DVD\\040VIDEO ro,nosuid shared:9 - udf /dev/sr0 ro,utf8\n"
+                         "28 22 8:17 / /run/media/user/STICK rw - vfat /dev/sdb1 rw\n"
+                         "29 22 0:40 / /mnt/nas rw - nfs4 nas:/export rw,vers=4.2\n"
+                         "30 22 0:41 / /home/user/remote rw - fuse.sshfs user@host:/ rw\n"
+                         "31 22 7:0 / /mnt/disc ro - iso9660 /dev/loop0 ro\n"
+                         "32 22 8:2 / /data rw - xfs /dev/sda2 rw\n"
+                         "33 32 8:3 / /data/inner rw - btrfs /dev/sda3 rw\n"
+                         "34 22 0:50 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
+                         "35 22 0:51 / /run/user/1000 rw - tmpfs tmpfs rw\n"
+                         "garbage line without separator\n";
+
+} // namespace
+
+TEST(MountTable, ParsesFieldsAndEscapes) {
+    std::vector<win32::MountEntry> t = win32::ParseMountInfo(kMountInfo);
+    ASSERT_EQ(t.size(), 14u);
+    EXPECT_EQ(t[0].mountPoint, "/");
+    EXPECT_EQ(t[0].fsType, "ext4");
+    EXPECT_EQ(t[0].source, "/dev/sda1");
+    EXPECT_FALSE(t[0].readOnly);
+    EXPECT_EQ(t[5].mountPoint, "/media/user/DVD VIDEO");
+    EXPECT_TRUE(t[5].readOnly);
+    EXPECT_EQ(t[7].source, "nas:/export");
+}
+
+TEST(MountTable, DriveKindsAndRealFileSystems) {
+    std::vector<win32::MountEntry> t = win32::ParseMountInfo(kMountInfo);
+    struct Case {
+        const char* path;
+        UINT kind;
+        bool real;
+    };
+    const Case cases[] = {
+        {"/home/user/video.avi", DRIVE_FIXED, true},
+        {"/proc/self", DRIVE_FIXED, false},
+        {"/dev/shm/x", DRIVE_RAMDISK, false},
+        {"/tmp/a", DRIVE_RAMDISK, true},
+        {"/media/user/DVD VIDEO/VIDEO_TS", DRIVE_CDROM, true},
+        {"/run/media/user/STICK/DCIM", DRIVE_REMOVABLE, true},
+        {"/mnt/nas/films", DRIVE_REMOTE, true},
+        {"/home/user/remote/x", DRIVE_REMOTE, true},
+        {"/mnt/disc", DRIVE_CDROM, true},
+        {"/data/inner/deep", DRIVE_FIXED, true},
+        {"/run/user/1000/pulse", DRIVE_RAMDISK, false},
+    };
+    for (const Case& c : cases) {
+        const win32::MountEntry* m = win32::FindMountForPath(t, c.path);
+        ASSERT_NE(m, nullptr) << c.path;
+        EXPECT_EQ(win32::DriveTypeOfMount(*m), c.kind) << c.path;
+        EXPECT_EQ(win32::IsRealFileSystem(*m), c.real) << c.path;
+    }
+    EXPECT_EQ(win32::FindMountForPath(t, "/data/inner")->fsType, "btrfs");
+    EXPECT_EQ(win32::FindMountForPath(t, "/data/innerx")->fsType, "xfs"); // a prefix is not a parent
+}
+
+TEST(Drives, KindsOfThisMachine) {
+    ScopedTempDir dir;
+    EXPECT_EQ(GetDriveTypeA(dir.file("does/not/exist").c_str()), DRIVE_NO_ROOT_DIR);
+    UINT here = GetDriveTypeA(dir.str().c_str());
+    EXPECT_GE(here, DRIVE_REMOVABLE);
+    EXPECT_LE(here, DRIVE_RAMDISK);
+    EXPECT_EQ(GetDriveTypeA(nullptr), GetDriveTypeA("."));
+    std::vector<win32::MountEntry> t = win32::ReadMountTable();
+    const win32::MountEntry* shm = win32::FindMountForPath(t, "/dev/shm");
+    if (shm && shm->fsType == "tmpfs") {
+        EXPECT_EQ(GetDriveTypeA("/dev/shm"), DRIVE_RAMDISK);
+    }
+}
+
+TEST(Drives, LogicalDriveStringsEndWithSlashAndReportTheNeededSize) {
+    DWORD needed = GetLogicalDriveStringsA(0, nullptr);
+    ASSERT_GT(needed, 2u);
+    std::vector<char> buf(needed);
+    DWORD len = GetLogicalDriveStringsA(needed, buf.data());
+    ASSERT_EQ(len + 1, needed);
+    EXPECT_EQ(buf[len], '\0');
+    bool sawRoot = false;
+    for (const char* p = buf.data(); *p; p += std::strlen(p) + 1) {
+        std::string root = p;
+        EXPECT_EQ(root.back(), '/') << root;
+        EXPECT_NE(root.rfind("/proc", 0), 0u) << root;
+        sawRoot |= root == "/";
+    }
+    EXPECT_TRUE(sawRoot);
+    EXPECT_EQ(GetLogicalDriveStringsA(needed - 1, buf.data()), needed);
+}
+
+TEST(Volumes, InformationOfTheRoot) {
+    char label[MAX_PATH] = "x", fs[MAX_PATH] = {};
+    DWORD serial = 0, maxLen = 0, flags = 0;
+    ASSERT_TRUE(GetVolumeInformationA("/", label, sizeof label, &serial, &maxLen, &flags, fs, sizeof fs));
+    std::vector<win32::MountEntry> t = win32::ReadMountTable();
+    const win32::MountEntry* root = win32::FindMountForPath(t, "/");
+    ASSERT_NE(root, nullptr);
+    if (root->fsType.rfind("ext", 0) == 0 || root->fsType == "xfs" || root->fsType == "btrfs") {
+        EXPECT_EQ(std::string(fs), root->fsType);
+    }
+    EXPECT_GE(maxLen, 255u);
+    EXPECT_TRUE(flags & FILE_CASE_PRESERVED_NAMES);
+    char small[2];
+    EXPECT_FALSE(GetVolumeInformationA("/", nullptr, 0, nullptr, nullptr, nullptr, small, sizeof small));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_FALSE(GetVolumeInformationA("/no/such/root", nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0));
+}
+
+TEST(Volumes, FreeSpaceAgreesWithTheFileSystem) {
+    ScopedTempDir dir;
+    ULARGE_INTEGER avail{}, total{}, free{};
+    ASSERT_TRUE(GetDiskFreeSpaceExA(dir.str().c_str(), &avail, &total, &free));
+    struct statvfs sv {};
+    ASSERT_EQ(statvfs(dir.str().c_str(), &sv), 0);
+    EXPECT_EQ(total.QuadPart, static_cast<ULONGLONG>(sv.f_blocks) * sv.f_frsize);
+    EXPECT_LE(avail.QuadPart, free.QuadPart);
+    EXPECT_LE(free.QuadPart, total.QuadPart);
+    DWORD spc = 0, bps = 0, freeClusters = 0, totalClusters = 0;
+    ASSERT_TRUE(GetDiskFreeSpaceA(dir.str().c_str(), &spc, &bps, &freeClusters, &totalClusters));
+    EXPECT_EQ(static_cast<uint64_t>(spc) * bps, static_cast<uint64_t>(sv.f_frsize));
+    EXPECT_GT(totalClusters, 0u);
+    EXPECT_FALSE(GetDiskFreeSpaceExA(dir.file("missing/folder").c_str(), &avail, nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}

@@ -1,0 +1,100 @@
+// The multimedia timer: periodic and one-shot callbacks, event timers, killing.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+struct Counter {
+    std::atomic<int> calls{0};
+    std::atomic<UINT> lastId{0};
+    std::atomic<bool> killInside{false};
+    std::atomic<MMRESULT> killResult{999};
+};
+
+void CALLBACK Count(UINT id, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+    auto* c = reinterpret_cast<Counter*>(user);
+    c->lastId = id;
+    if (++c->calls == 3 && c->killInside)
+        c->killResult = timeKillEvent(id);
+}
+
+} // namespace
+
+TEST(TimeMmTimer, PeriodicTimerTicksUntilKilled) {
+    Counter c;
+    UINT id =
+        timeSetEvent(10, 1, Count, reinterpret_cast<DWORD_PTR>(&c), TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+    ASSERT_NE(id, 0u);
+    Sleep(300);
+    ASSERT_EQ(timeKillEvent(id), static_cast<MMRESULT>(TIMERR_NOERROR));
+    int calls = c.calls;
+    // Loose bounds: about 30 ticks are due; a loaded machine may give fewer, never a flood.
+    EXPECT_GE(calls, 5);
+    EXPECT_LE(calls, 32);
+    EXPECT_EQ(c.lastId, id);
+    Sleep(50);
+    EXPECT_EQ(c.calls, calls) << "no tick after a synchronous kill";
+    EXPECT_NE(timeKillEvent(id), static_cast<MMRESULT>(TIMERR_NOERROR)) << "already gone";
+}
+
+TEST(TimeMmTimer, OneShotFiresOnce) {
+    Counter c;
+    UINT id = timeSetEvent(20, 0, Count, reinterpret_cast<DWORD_PTR>(&c), TIME_ONESHOT);
+    ASSERT_NE(id, 0u);
+    Sleep(150);
+    EXPECT_EQ(c.calls, 1);
+    EXPECT_NE(timeKillEvent(id), static_cast<MMRESULT>(TIMERR_NOERROR));
+}
+
+TEST(TimeMmTimer, KillFromInsideTheCallbackDoesNotDeadlock) {
+    Counter c;
+    c.killInside = true;
+    UINT id =
+        timeSetEvent(5, 1, Count, reinterpret_cast<DWORD_PTR>(&c), TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+    ASSERT_NE(id, 0u);
+    for (int i = 0; i < 200 && c.killResult == 999u; ++i)
+        Sleep(5);
+    EXPECT_EQ(c.killResult, static_cast<MMRESULT>(TIMERR_NOERROR));
+    Sleep(40);
+    EXPECT_EQ(c.calls, 3);
+}
+
+TEST(TimeMmTimer, EventTimersSetAndPulse) {
+    HANDLE ev = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    UINT id =
+        timeSetEvent(10, 1, reinterpret_cast<LPTIMECALLBACK>(ev), 0, TIME_PERIODIC | TIME_CALLBACK_EVENT_SET);
+    ASSERT_NE(id, 0u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(WaitForSingleObject(ev, 2000), WAIT_OBJECT_0);
+    timeKillEvent(id);
+
+    HANDLE manual = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    id = timeSetEvent(10, 1, reinterpret_cast<LPTIMECALLBACK>(manual), 0,
+                      TIME_PERIODIC | TIME_CALLBACK_EVENT_PULSE);
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(WaitForSingleObject(manual, 2000), WAIT_OBJECT_0) << "a waiter is released by the pulse";
+    timeKillEvent(id);
+    Sleep(20);
+    EXPECT_EQ(WaitForSingleObject(manual, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "a pulse leaves it reset";
+    CloseHandle(ev);
+    CloseHandle(manual);
+}
+
+TEST(TimeMmTimer, BadRequestsAreRefused) {
+    Counter c;
+    EXPECT_EQ(timeSetEvent(0, 1, Count, 0, TIME_PERIODIC), 0u);
+    EXPECT_EQ(timeSetEvent(10, 1, nullptr, 0, TIME_PERIODIC), 0u);
+    EXPECT_EQ(timeSetEvent(10, 1, Count, 0, TIME_CALLBACK_EVENT_SET | TIME_CALLBACK_EVENT_PULSE), 0u);
+    EXPECT_NE(timeKillEvent(0), static_cast<MMRESULT>(TIMERR_NOERROR));
+    TIMECAPS caps{};
+    EXPECT_EQ(timeGetDevCaps(&caps, sizeof caps), static_cast<MMRESULT>(TIMERR_NOERROR));
+    EXPECT_EQ(caps.wPeriodMin, 1u);
+    EXPECT_GE(caps.wPeriodMax, 1000u);
+    EXPECT_NE(timeGetDevCaps(&caps, 2), static_cast<MMRESULT>(TIMERR_NOERROR));
+    EXPECT_EQ(timeBeginPeriod(1), static_cast<MMRESULT>(TIMERR_NOERROR));
+    EXPECT_EQ(timeEndPeriod(1), static_cast<MMRESULT>(TIMERR_NOERROR));
+    EXPECT_EQ(timeBeginPeriod(0), static_cast<MMRESULT>(TIMERR_NOCANDO));
+}
