@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -77,7 +78,12 @@ int main(int argc, char** argv) {
     std::printf("streaming from %zu bytes (copy), %zu bytes (clear); last-level cache %zu bytes\n",
                 fastmem::StreamingCopyThreshold(), fastmem::StreamingZeroThreshold(),
                 fastmem::LastLevelCacheSize());
-    benchmark::Initialize(&argc, argv);
+    // Interleaved runs by default: on a shared machine the load drifts between the pairs.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -65,8 +65,9 @@ void LoggerBurst(benchmark::State& state) {
 
         t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < kBurst; ++i) {
-            std::snprintf(line, sizeof(line), "%s(%d) CExportEngine::RenderFrame INFO frame %d of %d written to %s\n",
-                          kSource, 1234, i, kBurst, kTarget);
+            std::snprintf(line, sizeof(line),
+                          "%s(%d) CExportEngine::RenderFrame INFO frame %d of %d written to %s\n", kSource,
+                          1234, i, kBurst, kTarget);
             benchmark::DoNotOptimize(line);
         }
         peerNs += NanosSince(t0);

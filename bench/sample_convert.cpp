@@ -60,7 +60,8 @@ class CSwr {
 public:
     CSwr(AVSampleFormat in, AVSampleFormat out) {
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (swr_alloc_set_opts2(&m_ctx, &stereo, out, 48000, &stereo, in, 48000, 0, nullptr) < 0 || swr_init(m_ctx) < 0) {
+        if (swr_alloc_set_opts2(&m_ctx, &stereo, out, 48000, &stereo, in, 48000, 0, nullptr) < 0 ||
+            swr_init(m_ctx) < 0) {
             std::fprintf(stderr, "swr set-up failed\n");
             std::abort();
         }
@@ -84,8 +85,8 @@ double Millis(const std::function<void()>& f) {
 }
 
 // Runs ours and the peer alternately; the benchmark's own time is both together.
-void Pair(benchmark::State& state, const std::function<void(Output&)>& ours, AVSampleFormat in, AVSampleFormat out,
-          const std::function<void(CSwr&, Output&)>& peer) {
+void Pair(benchmark::State& state, const std::function<void(Output&)>& ours, AVSampleFormat in,
+          AVSampleFormat out, const std::function<void(CSwr&, Output&)>& peer) {
     SetSampleConvertDither(DITHER_MODE_OFF, nullptr);
     CSwr swr(in, out);
     Output o;
@@ -105,7 +106,9 @@ void Pair(benchmark::State& state, const std::function<void(Output&)>& ours, AVS
     state.counters["speedup"] = swrMs / oursMs;
 }
 
-const uint8_t* In(const void* p) { return static_cast<const uint8_t*>(p); }
+const uint8_t* In(const void* p) {
+    return static_cast<const uint8_t*>(p);
+}
 
 void Int16ToFloat(benchmark::State& state) {
     const Buffers& b = Input();
@@ -122,7 +125,8 @@ void Int16ToFloat(benchmark::State& state) {
 void FloatTo16(benchmark::State& state) {
     const Buffers& b = Input();
     Pair(
-        state, [&](Output& o) { ConvertFloatTo16(reinterpret_cast<int16_t*>(o.a.data()), b.f32.data(), kSamples); },
+        state,
+        [&](Output& o) { ConvertFloatTo16(reinterpret_cast<int16_t*>(o.a.data()), b.f32.data(), kSamples); },
         AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_S16,
         [&](CSwr& s, Output& o) {
             const uint8_t* in[] = {In(b.f32.data())};
@@ -168,7 +172,9 @@ void InterleaveInt16(benchmark::State& state) {
     const int16_t* l = b.s16.data();
     Pair(
         state,
-        [&](Output& o) { InterleaveStereo16(l, l + kFrames, reinterpret_cast<int16_t*>(o.a.data()), 2 * kFrames); },
+        [&](Output& o) {
+            InterleaveStereo16(l, l + kFrames, reinterpret_cast<int16_t*>(o.a.data()), 2 * kFrames);
+        },
         AV_SAMPLE_FMT_S16P, AV_SAMPLE_FMT_S16,
         [&](CSwr& s, Output& o) {
             const uint8_t* in[] = {In(l), In(l + kFrames)};
@@ -180,7 +186,10 @@ void InterleaveInt16(benchmark::State& state) {
 void Int24ToFloat(benchmark::State& state) {
     const Buffers& b = Input();
     Pair(
-        state, [&](Output& o) { Convert24ToFloat(reinterpret_cast<float*>(o.a.data()), b.s24.data(), 3 * kSamples); },
+        state,
+        [&](Output& o) {
+            Convert24ToFloat(reinterpret_cast<float*>(o.a.data()), b.s24.data(), 3 * kSamples);
+        },
         AV_SAMPLE_FMT_S32, AV_SAMPLE_FMT_FLT,
         [&](CSwr& s, Output& o) {
             const uint8_t* in[] = {In(b.s32.data())};
@@ -192,8 +201,8 @@ void Int24ToFloat(benchmark::State& state) {
 void FloatTo24(benchmark::State& state) {
     const Buffers& b = Input();
     Pair(
-        state, [&](Output& o) { ConvertFloatTo24(o.a.data(), b.f32.data(), 0, 0, kSamples); }, AV_SAMPLE_FMT_FLT,
-        AV_SAMPLE_FMT_S32,
+        state, [&](Output& o) { ConvertFloatTo24(o.a.data(), b.f32.data(), 0, 0, kSamples); },
+        AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_S32,
         [&](CSwr& s, Output& o) {
             const uint8_t* in[] = {In(b.f32.data())};
             uint8_t* out[] = {o.b.data()};

@@ -65,7 +65,7 @@ HMMIO CoreFileOpen(const char* fileName, DWORD flags, int report) {
 
 MMRESULT CoreFileClose(HMMIO file) {
     if (!file) {
-        ShowInternalError("No FileHandle in Close", __FILE__, __LINE__);
+        ShowInternalError("No FileHandle in Close", "CoreFile.cpp", __LINE__);
         return MMSYSERR_INVALHANDLE;
     }
     const MMRESULT result = mmioClose(file, 0);

@@ -7,6 +7,7 @@
 #include "core/AppServices.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -22,6 +23,16 @@ bool StreamingAllowed() {
     }
     return state > 0;
 }
+
+// The switch-over sizes, read once: before that (static initialisation of other units) every
+// block takes the C library's path.
+size_t g_copyThreshold = SIZE_MAX;
+size_t g_zeroThreshold = SIZE_MAX;
+const bool g_thresholdsRead = [] {
+    g_copyThreshold = fastmem::StreamingCopyThreshold();
+    g_zeroThreshold = fastmem::StreamingZeroThreshold();
+    return true;
+}();
 
 } // namespace
 
@@ -45,21 +56,21 @@ bool IsFastMemoryStreaming() {
 }
 
 void FastCopyMemory(void* destination, const void* source, size_t length) {
-    if (length == 0 || !destination || !source)
+    if (!destination || !source)
         return;
-    if (length >= fastmem::StreamingCopyThreshold() && StreamingAllowed())
-        fastmem::StreamingCopy(destination, source, length);
-    else
+    if (length < g_copyThreshold || !StreamingAllowed())
         std::memcpy(destination, source, length);
+    else
+        fastmem::StreamingCopy(destination, source, length);
 }
 
 void FastZeroMemory(void* buffer, size_t length) {
-    if (length == 0 || !buffer)
+    if (!buffer)
         return;
-    if (length >= fastmem::StreamingZeroThreshold() && StreamingAllowed())
-        fastmem::StreamingZero(buffer, length);
-    else
+    if (length < g_zeroThreshold || !StreamingAllowed())
         std::memset(buffer, 0, length);
+    else
+        fastmem::StreamingZero(buffer, length);
 }
 
 void CopyMemoryStreamingMmx(void* destination, const void* source, size_t length) {

@@ -71,11 +71,13 @@ void FloatTo16(int16_t* dst, const float* src, int32_t n) {
 }
 
 void FloatTo16Dither(int16_t* dst, const float* src, const float* noise, int32_t n) {
-    const __m256 scale = _mm256_set1_ps(kFloatTo24), unit = _mm256_set1_ps(kDitherUnit), hi = _mm256_set1_ps(kMax16);
+    const __m256 scale = _mm256_set1_ps(kFloatTo24), unit = _mm256_set1_ps(kDitherUnit),
+                 hi = _mm256_set1_ps(kMax16);
     int32_t i = 0;
     for (; i + 16 <= n; i += 16) {
         __m256 y0 = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(src + i), scale), _mm256_loadu_ps(noise + i));
-        __m256 y1 = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(src + i + 8), scale), _mm256_loadu_ps(noise + i + 8));
+        __m256 y1 =
+            _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(src + i + 8), scale), _mm256_loadu_ps(noise + i + 8));
         Store16x16(dst + i, To16(_mm256_mul_ps(y0, unit), hi), To16(_mm256_mul_ps(y1, unit), hi));
     }
     if (i < n)
@@ -161,7 +163,8 @@ void Interleave16(const int16_t* left, const int16_t* right, int16_t* dst, int32
         __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(right + i));
         __m256i lo = _mm256_unpacklo_epi16(l, r), hi = _mm256_unpackhi_epi16(l, r);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * i), _mm256_permute2x128_si256(lo, hi, 0x20));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * i + 16), _mm256_permute2x128_si256(lo, hi, 0x31));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * i + 16),
+                            _mm256_permute2x128_si256(lo, hi, 0x31));
     }
     if (i < frames)
         ScalarKernels().Interleave16(left + i, right + i, dst + 2 * i, frames - i);
@@ -205,9 +208,9 @@ void Split24ToFloat(float* left, float* right, const uint8_t* src, int32_t frame
         ScalarKernels().Split24ToFloat(left + i, right + i, src + 6 * i, frames - i);
 }
 
-const TKernelTable kAvx2 = {"avx2",       FloatTo16,      FloatTo16Dither, FloatTo24,    FloatTo24Dither,
-                            Int16ToFloat, Split16ToFloat, Split16,         Interleave16, Int24ToFloat,
-                            Split24ToFloat};
+const TKernelTable kAvx2 = {"avx2",          FloatTo16,    FloatTo16Dither, FloatTo24,
+                            FloatTo24Dither, Int16ToFloat, Split16ToFloat,  Split16,
+                            Interleave16,    Int24ToFloat, Split24ToFloat};
 
 } // namespace
 } // namespace sampleconvert

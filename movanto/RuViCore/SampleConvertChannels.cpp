@@ -8,8 +8,12 @@ using namespace sampleconvert;
 
 namespace {
 
-inline uint16_t Swap16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
-inline int16_t Swap16(int16_t v) { return static_cast<int16_t>(Swap16(static_cast<uint16_t>(v))); }
+inline uint16_t Swap16(uint16_t v) {
+    return static_cast<uint16_t>((v >> 8) | (v << 8));
+}
+inline int16_t Swap16(int16_t v) {
+    return static_cast<int16_t>(Swap16(static_cast<uint16_t>(v)));
+}
 
 } // namespace
 
@@ -51,14 +55,16 @@ void SplitStereo16Swapped(const int16_t* source, int16_t* left, int16_t* right, 
     }
 }
 
-void InterleaveStereo16Swapped(int16_t* destination, const int16_t* left, const int16_t* right, int32_t values) {
+void InterleaveStereo16Swapped(int16_t* destination, const int16_t* left, const int16_t* right,
+                               int32_t values) {
     for (int32_t i = 0; i < values / 2; ++i) {
         destination[2 * i] = Swap16(left[i]);
         destination[2 * i + 1] = Swap16(right[i]);
     }
 }
 
-void InterleaveStereo16(const int16_t* left, const int16_t* right, int16_t* destination, int32_t channelBytes) {
+void InterleaveStereo16(const int16_t* left, const int16_t* right, int16_t* destination,
+                        int32_t channelBytes) {
     if (channelBytes >= 2)
         ActiveKernels().Interleave16(left, right, destination, channelBytes / 2);
 }
@@ -148,6 +154,8 @@ void CopyFloat(void* destination, const void* source, int32_t samples) {
         FastCopyMemory(destination, source, static_cast<size_t>(samples) * 4);
 }
 
-void CopyFloatAs16(void* destination, const void* source, int32_t count) { Copy16(destination, source, count); }
+void CopyFloatAs16(void* destination, const void* source, int32_t count) {
+    Copy16(destination, source, count);
+}
 
 } // extern "C"

@@ -50,8 +50,8 @@ void ConvertFloatTo16Bytes(int16_t* destination, const float* source, int32_t sa
     ConvertFloatTo16(destination, source, samples);
 }
 
-void ConvertFloatTo24(uint8_t* destination, const float* source, int32_t destinationOffset, int32_t sourceOffset,
-                      int32_t samples) {
+void ConvertFloatTo24(uint8_t* destination, const float* source, int32_t destinationOffset,
+                      int32_t sourceOffset, int32_t samples) {
     if (samples <= 0)
         return;
     uint8_t* d = destination + 3 * static_cast<std::ptrdiff_t>(destinationOffset);

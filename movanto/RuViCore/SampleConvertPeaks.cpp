@@ -41,7 +41,8 @@ void ClearChannel32(void* buffer, int32_t channel, int32_t frames, int32_t strid
         StoreAs<uint32_t>(p, 0);
 }
 
-int32_t PeakStereo(const void* buffer, int32_t frames, int32_t* leftPeak, int32_t* rightPeak, int32_t extraStride) {
+int32_t PeakStereo(const void* buffer, int32_t frames, int32_t* leftPeak, int32_t* rightPeak,
+                   int32_t extraStride) {
     if (!buffer)
         return 0;
     switch (GetSampleConvertSampleWord()) {
@@ -85,7 +86,8 @@ int32_t PeakStereoFloat(const float* buffer, int32_t frames, int32_t* leftPeak, 
         return 0;
     if (frames < 2)
         return *leftPeak;
-    float peak[2] = {static_cast<float>(*leftPeak) * kScale16ToFloat, static_cast<float>(*rightPeak) * kScale16ToFloat};
+    float peak[2] = {static_cast<float>(*leftPeak) * kScale16ToFloat,
+                     static_cast<float>(*rightPeak) * kScale16ToFloat};
     for (int32_t i = 0; i < 2 * frames; ++i) {
         uint32_t bits = LoadAs<uint32_t>(buffer + i);
         if ((bits & 0x7F000000u) == 0)
@@ -114,8 +116,8 @@ int32_t PeakMono16(const int16_t* buffer, int32_t samples) {
     return std::max(maxV, -std::max(minV, -32767));
 }
 
-void MinMaxStereo16(const int16_t* buffer, int32_t values, int32_t* leftMax, int32_t* leftMin, int32_t* rightMax,
-                    int32_t* rightMin) {
+void MinMaxStereo16(const int16_t* buffer, int32_t values, int32_t* leftMax, int32_t* leftMin,
+                    int32_t* rightMax, int32_t* rightMin) {
     int32_t maxL = -32768, minL = 32767, maxR = -32768, minR = 32767;
     for (int32_t i = 0; buffer && i < values / 2; ++i) {
         int32_t l = buffer[2 * i], r = buffer[2 * i + 1];

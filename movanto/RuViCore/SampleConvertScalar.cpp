@@ -85,12 +85,14 @@ void Split24ToFloat(float* left, float* right, const uint8_t* src, int32_t frame
     }
 }
 
-const TKernelTable kScalar = {"scalar",     FloatTo16, FloatTo16Dither, FloatTo24,    FloatTo24Dither,
-                              Int16ToFloat, Split16ToFloat, Split16,    Interleave16, Int24ToFloat,
-                              Split24ToFloat};
+const TKernelTable kScalar = {"scalar",        FloatTo16,    FloatTo16Dither, FloatTo24,
+                              FloatTo24Dither, Int16ToFloat, Split16ToFloat,  Split16,
+                              Interleave16,    Int24ToFloat, Split24ToFloat};
 
 } // namespace
 
-const TKernelTable& ScalarKernels() { return kScalar; }
+const TKernelTable& ScalarKernels() {
+    return kScalar;
+}
 
 } // namespace sampleconvert

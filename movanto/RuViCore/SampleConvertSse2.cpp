@@ -17,7 +17,9 @@ inline __m128i To16(__m128 y, __m128 hi) {
 
 // 24-bit results: both clips keep a NaN (the constant is the first operand), so only a NaN lane
 // converts to 0x80000000, whose low three bytes are the 0 that a NaN sample gives.
-inline __m128i To24(__m128 y, __m128 lo, __m128 hi) { return _mm_cvtps_epi32(_mm_max_ps(lo, _mm_min_ps(hi, y))); }
+inline __m128i To24(__m128 y, __m128 lo, __m128 hi) {
+    return _mm_cvtps_epi32(_mm_max_ps(lo, _mm_min_ps(hi, y)));
+}
 
 void FloatTo16(int16_t* dst, const float* src, int32_t n) {
     const __m128 scale = _mm_set1_ps(kFloatTo16), hi = _mm_set1_ps(kMax16);
@@ -114,7 +116,8 @@ void Split16(const int16_t* src, int16_t* left, int16_t* right, int32_t frames) 
     for (; i + 8 <= frames; i += 8) {
         __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
         __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i + 8));
-        __m128i la = _mm_srai_epi32(_mm_slli_epi32(a, 16), 16), lb = _mm_srai_epi32(_mm_slli_epi32(b, 16), 16);
+        __m128i la = _mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
+                lb = _mm_srai_epi32(_mm_slli_epi32(b, 16), 16);
         __m128i ra = _mm_srai_epi32(a, 16), rb = _mm_srai_epi32(b, 16);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(left + i), _mm_packs_epi32(la, lb));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(right + i), _mm_packs_epi32(ra, rb));
@@ -143,21 +146,15 @@ void Split24ToFloat(float* left, float* right, const uint8_t* src, int32_t frame
     ScalarKernels().Split24ToFloat(left, right, src, frames);
 }
 
-const TKernelTable kSse2 = {"sse2",
-                            FloatTo16,
-                            FloatTo16Dither,
-                            FloatTo24,
-                            FloatTo24Dither,
-                            Int16ToFloat,
-                            Split16ToFloat,
-                            Split16,
-                            Interleave16,
-                            Int24ToFloat,
-                            Split24ToFloat};
+const TKernelTable kSse2 = {"sse2",          FloatTo16,    FloatTo16Dither, FloatTo24,
+                            FloatTo24Dither, Int16ToFloat, Split16ToFloat,  Split16,
+                            Interleave16,    Int24ToFloat, Split24ToFloat};
 
 } // namespace
 
-const TKernelTable& Sse2Kernels() { return kSse2; }
+const TKernelTable& Sse2Kernels() {
+    return kSse2;
+}
 
 } // namespace sampleconvert
 

@@ -34,15 +34,21 @@ const float* CurrentDitherTable() {
 
 extern "C" {
 
-void SetSampleConvertSampleWord(int32_t sampleWord) { g_SampleWord.store(sampleWord, std::memory_order_relaxed); }
+void SetSampleConvertSampleWord(int32_t sampleWord) {
+    g_SampleWord.store(sampleWord, std::memory_order_relaxed);
+}
 
-int32_t GetSampleConvertSampleWord() { return g_SampleWord.load(std::memory_order_relaxed); }
+int32_t GetSampleConvertSampleWord() {
+    return g_SampleWord.load(std::memory_order_relaxed);
+}
 
 void SetSampleConvertDither(int32_t mode, const float* table) {
     g_DitherTable.store(table, std::memory_order_release);
     g_DitherMode.store(mode, std::memory_order_relaxed);
 }
 
-int32_t GetSampleConvertDitherMode() { return g_DitherMode.load(std::memory_order_relaxed); }
+int32_t GetSampleConvertDitherMode() {
+    return g_DitherMode.load(std::memory_order_relaxed);
+}
 
 } // extern "C"

@@ -7,7 +7,8 @@ using namespace sampleconvert;
 
 extern "C" {
 
-void Convert8To16(void* destination, const void* source, int32_t samples, int32_t shift, int32_t unsignedFlag) {
+void Convert8To16(void* destination, const void* source, int32_t samples, int32_t shift,
+                  int32_t unsignedFlag) {
     const uint8_t* s = static_cast<const uint8_t*>(source);
     uint8_t* d = static_cast<uint8_t*>(destination);
     const int32_t bias = unsignedFlag ? 128 : 0;
@@ -29,12 +30,14 @@ void Convert8ToFloat(void* destination, const void* source, int32_t samples, int
 
 void ConvertInt16ToFloat(void* destination, const void* source, int32_t samples) {
     if (samples > 0)
-        ActiveKernels().Int16ToFloat(static_cast<float*>(destination), static_cast<const int16_t*>(source), samples);
+        ActiveKernels().Int16ToFloat(static_cast<float*>(destination), static_cast<const int16_t*>(source),
+                                     samples);
 }
 
 void ConvertInt16ToFloatBackwards(void* destination, const void* source, int32_t samples) {
     if (samples > 0)
-        ScalarKernels().Int16ToFloat(static_cast<float*>(destination), static_cast<const int16_t*>(source), samples);
+        ScalarKernels().Int16ToFloat(static_cast<float*>(destination), static_cast<const int16_t*>(source),
+                                     samples);
 }
 
 void SplitStereo16ToFloat(float* left, float* right, const int16_t* source, int32_t frames) {

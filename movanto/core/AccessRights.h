@@ -69,11 +69,14 @@ private:
 };
 
 // The functions IsUserInBuiltinGroup binds; any of them missing answers "not a member".
+typedef BOOL (*AllocateAndInitializeSidFunc)(PSID_IDENTIFIER_AUTHORITY, BYTE, DWORD, DWORD, DWORD, DWORD,
+                                             DWORD, DWORD, DWORD, DWORD, PSID*);
+typedef BOOL (*CheckTokenMembershipFunc)(HANDLE, PSID, PBOOL);
+typedef PVOID (*FreeSidFunc)(PSID);
 struct TSecurityFunctions {
-    BOOL (*allocateAndInitializeSid)
-    (PSID_IDENTIFIER_AUTHORITY, BYTE, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, PSID*);
-    BOOL (*checkTokenMembership)(HANDLE, PSID, PBOOL);
-    PVOID (*freeSid)(PSID);
+    AllocateAndInitializeSidFunc allocateAndInitializeSid;
+    CheckTokenMembershipFunc checkTokenMembership;
+    FreeSidFunc freeSid;
 };
 const TSecurityFunctions& GetSystemSecurityFunctions();
 

@@ -199,7 +199,9 @@ int AskQuestion(const char* text, UINT firstButtonId, UINT secondButtonId, UINT 
     q.text = text ? text : "";
     q.type = icon;
     q.buttons = {ResourceText(firstButtonId), ResourceText(secondButtonId)};
-    q.defaultAnswer = 1;
+    // Unanswered (headless), the requester takes its second button: the first is the one that
+    // acts (overwrite, continue), and acting unasked could loop or destroy data.
+    q.defaultAnswer = 2;
     if (!IsGuiThread()) {
         std::fprintf(stderr, "[question from a worker thread] %s\n", q.text.c_str());
         return 0;

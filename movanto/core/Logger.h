@@ -14,9 +14,9 @@
 #define LOGGER_FLAG_NO_NEWLINE 0x10u   // no closing CR LF
 
 // Results of Write and VPrintf besides 0 (queued or filtered out by the level).
-#define LOGGER_ERR_FAILED (-1)    // no implementation, no memory, no default file name
-#define LOGGER_ERR_EMPTY (-2)     // null or empty text; SetFileName: the default name was used
-#define LOGGER_ERR_NO_WRITER (-3) // no writer running: the line is dropped
+#define LOGGER_ERR_FAILED (-1)     // no implementation, no memory, no default file name
+#define LOGGER_ERR_EMPTY (-2)      // null or empty text; SetFileName: the default name was used
+#define LOGGER_ERR_NO_WRITER (-3)  // no writer running: the line is dropped
 #define LOGGER_ERR_QUEUE_FULL (-4) // the queue is over its byte budget: the line is refused
 
 #define LOGGER_MIN_LEVEL 0

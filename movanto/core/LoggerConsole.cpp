@@ -49,9 +49,13 @@ void CLoggerControlModel::OnInitDialog() {
     m_nSelected = m_Lines.empty() ? -1 : 0;
 }
 
-std::string CLoggerControlModel::GetFileNameText() const { return m_Data.szFileName; }
+std::string CLoggerControlModel::GetFileNameText() const {
+    return m_Data.szFileName;
+}
 
-std::string CLoggerControlModel::GetGlobalLevelText() const { return std::to_string(m_Data.nLevel); }
+std::string CLoggerControlModel::GetGlobalLevelText() const {
+    return std::to_string(m_Data.nLevel);
+}
 
 std::string CLoggerControlModel::GetItemLevelText() const {
     if (m_nSelected < 0)
@@ -89,7 +93,9 @@ bool CLoggerControlModel::OnOK(const char* fileText, const char* globalLevelText
     return true;
 }
 
-void SetLoggerControlDialog(ILoggerControlDialog* dialog) { g_pDialog = dialog; }
+void SetLoggerControlDialog(ILoggerControlDialog* dialog) {
+    g_pDialog = dialog;
+}
 
 void FillLoggerControlData(TLoggerControlData& data) {
     data.nLevel = GlobalLogGetLevel();

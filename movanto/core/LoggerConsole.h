@@ -48,9 +48,9 @@ public:
     void OnInitDialog();
     const std::vector<TListLine>& GetListLines() const { return m_Lines; }
     int GetSelectedLine() const { return m_nSelected; } // -1 without lines
-    std::string GetFileNameText() const;                 // control 1005
-    std::string GetGlobalLevelText() const;              // control 1006
-    std::string GetItemLevelText() const;                // control 1008: the selected entry's level
+    std::string GetFileNameText() const;                // control 1005
+    std::string GetGlobalLevelText() const;             // control 1006
+    std::string GetItemLevelText() const;               // control 1008: the selected entry's level
 
     // Selection change in 196.
     void OnSelectLine(int line);

@@ -17,17 +17,14 @@ int FormatLogTimeStamp(const SYSTEMTIME& time, char* buffer, int size) {
 
 namespace {
 
-inline bool IsSpecChar(char c) {
-    switch (c) {
-    case '-': case '+': case ' ': case '#': case '.': case '*':
-    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
-        return true;
-    default:
-        return false;
-    }
+// Flags, width and precision between '%' and the size prefix.
+inline bool IsFieldChar(char c) {
+    return (c >= '0' && c <= '9') || (c && std::strchr("-+ #.*", c));
 }
 
-inline bool IsIntegerConversion(char c) { return c && std::strchr("diouxX", c) != nullptr; }
+inline bool IsIntegerConversion(char c) {
+    return c && std::strchr("diouxX", c) != nullptr;
+}
 
 // Rewrites the size prefixes that mean something else on Windows: "l" before an integer
 // conversion is 32-bit there, "I64" is 64-bit, "I32" 32-bit and "I" alone pointer-sized. The
@@ -50,7 +47,7 @@ bool TranslateFormat(const char* format, char* out) {
             *o++ = *p++;
             continue;
         }
-        while (IsSpecChar(*p))
+        while (IsFieldChar(*p))
             *o++ = *p++;
         if (p[0] == 'I' && p[1] == '6' && p[2] == '4') {
             *o++ = 'l';

@@ -20,8 +20,6 @@ constexpr int kStampLength = 21;
 constexpr DWORD kBatchPauseMs = 50;
 // A log file that would not open is tried again after this long (lines stay queued meanwhile).
 constexpr DWORD kRetryMs = 1000;
-// Lines the writer takes from the queue at once.
-constexpr int kTakeLines = 64;
 // Entries of 128, 256, ... 4096 bytes are kept for reuse; longer ones are freed when written.
 constexpr int kSpareClasses = 6;
 constexpr size_t kMinLineCapacity = 128;
@@ -54,8 +52,12 @@ void FreeChain(TLogLine* line) {
     }
 }
 
-template <typename T> T LoadRelaxed(const T& v) { return __atomic_load_n(&v, __ATOMIC_RELAXED); }
-template <typename T> void StoreRelaxed(T& v, T x) { __atomic_store_n(&v, x, __ATOMIC_RELAXED); }
+template <typename T> T LoadRelaxed(const T& v) {
+    return __atomic_load_n(&v, __ATOMIC_RELAXED);
+}
+template <typename T> void StoreRelaxed(T& v, T x) {
+    __atomic_store_n(&v, x, __ATOMIC_RELAXED);
+}
 
 // The local time stamp of the current second, formatted once per second and thread.
 bool CurrentStamp(char* out) {
@@ -93,8 +95,8 @@ int64_t FileSizeOf(const char* path) {
 CLoggerImpl::CLoggerImpl()
     : m_bClosed(false), m_nMaxFileSize(kDefaultMaxFileSize), m_nMaxQueuedBytes(kDefaultMaxQueuedBytes),
       m_nQueuedBytes(0), m_nLevel(1), m_szFileName{}, m_pQueueHead(nullptr), m_pQueueTail(nullptr),
-      m_nQueueCount(0), m_pSpare{}, m_nSpareBytes(0), m_nStopping(0), m_nQuitting(0), m_nDrain(0), m_bInDefaultName(false), m_dwThreadId(0), m_hThread(nullptr),
-      m_szFormatBuffer{} {
+      m_nQueueCount(0), m_pSpare{}, m_nSpareBytes(0), m_nStopping(0), m_nQuitting(0), m_nDrain(0),
+      m_bInDefaultName(false), m_dwThreadId(0), m_hThread(nullptr), m_szFormatBuffer{} {
     InitializeCriticalSection(&m_QueueLock);
     InitializeCriticalSection(&m_SettingsLock);
     InitializeCriticalSection(&m_ThreadLock);
@@ -201,7 +203,9 @@ int CLoggerImpl::SetMaxQueuedBytes(int32_t bytes) {
     return 0;
 }
 
-int32_t CLoggerImpl::GetMaxQueuedBytes() { return LoadRelaxed(m_nMaxQueuedBytes); }
+int32_t CLoggerImpl::GetMaxQueuedBytes() {
+    return LoadRelaxed(m_nMaxQueuedBytes);
+}
 
 int CLoggerImpl::SetLevel(int32_t level) {
     if (level < LOGGER_MIN_LEVEL)
@@ -218,7 +222,9 @@ int CLoggerImpl::SetLevel(int32_t level) {
     return 0;
 }
 
-int32_t CLoggerImpl::GetLevel() { return LoadRelaxed(m_nLevel); }
+int32_t CLoggerImpl::GetLevel() {
+    return LoadRelaxed(m_nLevel);
+}
 
 bool CLoggerImpl::IsEnabledFor(int32_t severity) {
     int32_t level = LoadRelaxed(m_nLevel);
@@ -356,57 +362,65 @@ int32_t CLoggerImpl::GetQueuedLines() {
     return v;
 }
 
-bool CLoggerImpl::IsWriterRunning() { return LoadRelaxed(m_hThread) != nullptr; }
+bool CLoggerImpl::IsWriterRunning() {
+    return LoadRelaxed(m_hThread) != nullptr;
+}
 
-TLogLine* CLoggerImpl::TakeLines(int count, TLogLine* written) {
+TLogLine* CLoggerImpl::ExchangeLines(TLogLine* written, int32_t writtenBytes, bool take) {
+    // Sorted into size classes outside the lock; under it each class is one splice.
+    TLogLine* head[kSpareClasses] = {};
+    TLogLine* tail[kSpareClasses] = {};
+    int32_t bytes[kSpareClasses] = {};
     TLogLine* excess = nullptr;
-    EnterCriticalSection(&m_QueueLock);
     while (written) {
         TLogLine* next = written->pNext;
         int cls = SpareClass(static_cast<size_t>(written->nCapacity));
-        if (cls >= 0 && m_nSpareBytes + written->nCapacity <= m_nMaxQueuedBytes) {
-            written->pNext = m_pSpare[cls];
-            m_pSpare[cls] = written;
-            m_nSpareBytes += written->nCapacity;
+        if (cls >= 0) {
+            written->pNext = head[cls];
+            if (!head[cls])
+                tail[cls] = written;
+            head[cls] = written;
+            bytes[cls] += written->nCapacity;
         } else {
             written->pNext = excess;
             excess = written;
         }
         written = next;
     }
-    TLogLine* first = m_pQueueHead;
-    TLogLine* last = nullptr;
-    int32_t bytes = 0;
-    for (int i = 0; i < count && m_pQueueHead; ++i) {
-        last = m_pQueueHead;
-        bytes += last->nLength;
-        m_pQueueHead = last->pNext;
-        --m_nQueueCount;
+    TLogLine* taken = nullptr;
+    EnterCriticalSection(&m_QueueLock);
+    for (int cls = 0; cls < kSpareClasses; ++cls) {
+        if (!head[cls])
+            continue;
+        if (m_nSpareBytes + bytes[cls] <= m_nMaxQueuedBytes) {
+            tail[cls]->pNext = m_pSpare[cls];
+            m_pSpare[cls] = head[cls];
+            m_nSpareBytes += bytes[cls];
+        } else {
+            tail[cls]->pNext = excess;
+            excess = head[cls];
+        }
     }
-    if (last) {
-        last->pNext = nullptr;
-        if (m_pQueueHead)
-            m_pQueueHead->pPrev = nullptr;
-        else
-            m_pQueueTail = nullptr;
-        StoreRelaxed(m_nQueuedBytes, m_nQueuedBytes - bytes);
-    } else {
-        first = nullptr;
+    StoreRelaxed(m_nQueuedBytes, m_nQueuedBytes - writtenBytes);
+    if (take) {
+        taken = m_pQueueHead;
+        m_pQueueHead = m_pQueueTail = nullptr;
+        m_nQueueCount = 0;
     }
     LeaveCriticalSection(&m_QueueLock);
     FreeChain(excess);
-    return first;
+    return taken;
 }
 
 void CLoggerImpl::PutBackLines(TLogLine* lines) {
+    // Their bytes still count: they were never written.
     if (!lines)
         return;
     TLogLine* last = lines;
-    int32_t count = 1, bytes = lines->nLength;
+    int32_t count = 1;
     while (last->pNext) {
         last = last->pNext;
         ++count;
-        bytes += last->nLength;
     }
     EnterCriticalSection(&m_QueueLock);
     lines->pPrev = nullptr;
@@ -417,7 +431,6 @@ void CLoggerImpl::PutBackLines(TLogLine* lines) {
         m_pQueueTail = last;
     m_pQueueHead = lines;
     m_nQueueCount += count;
-    StoreRelaxed(m_nQueuedBytes, m_nQueuedBytes + bytes);
     LeaveCriticalSection(&m_QueueLock);
 }
 
@@ -447,7 +460,8 @@ int CLoggerImpl::StartWriter() {
         InterlockedExchange(&m_nQuitting, 0);
         InterlockedExchange(&m_nDrain, 0);
         DWORD id = 0;
-        HANDLE h = (m_hStopEvent && m_hDataEvent) ? CreateThread(nullptr, 0, WriterThreadProc, this, 0, &id) : nullptr;
+        HANDLE h = (m_hStopEvent && m_hDataEvent) ? CreateThread(nullptr, 0, WriterThreadProc, this, 0, &id)
+                                                  : nullptr;
         if (h) {
             m_dwThreadId = id;
             __atomic_store_n(&m_hThread, h, __ATOMIC_RELEASE);
@@ -547,10 +561,12 @@ bool CLoggerImpl::WriteBatch(bool* emptied) {
         return false;
     const bool drain = m_nDrain != 0;
     TLogLine* written = nullptr;
+    int32_t writtenBytes = 0;
     bool stop = false;
     while (!stop) {
-        TLogLine* line = TakeLines(kTakeLines, written);
+        TLogLine* line = ExchangeLines(written, writtenBytes, true);
         written = nullptr;
+        writtenBytes = 0;
         if (!line) {
             *emptied = true;
             break;
@@ -559,6 +575,7 @@ bool CLoggerImpl::WriteBatch(bool* emptied) {
             TLogLine* next = line->pNext;
             std::fwrite(line->szText, 1, static_cast<size_t>(line->nLength), f);
             size += line->nLength;
+            writtenBytes += line->nLength;
             line->pNext = written;
             written = line;
             line = next;
@@ -570,8 +587,7 @@ bool CLoggerImpl::WriteBatch(bool* emptied) {
         }
         PutBackLines(line);
     }
-    if (written)
-        TakeLines(0, written);
+    ExchangeLines(written, writtenBytes, false);
     // A batch that stopped at the size limit with nothing left leaves the move to the next line.
     if (!*emptied && GetQueuedLines() == 0)
         *emptied = true;

@@ -55,15 +55,16 @@ private:
     // The default file name into the file name (settings lock held); re-entrance gives -1.
     int DefaultFileName();
     int ComputeDefaultFileName();
-    // Writer side: hands back the written lines and takes up to count lines from the front.
-    TLogLine* TakeLines(int count, TLogLine* written);
+    // Writer side: hands back the written lines (their bytes leave the budget) and, when asked,
+    // takes every queued line; the lines it could not write go back to the front.
+    TLogLine* ExchangeLines(TLogLine* written, int32_t writtenBytes, bool take);
     void PutBackLines(TLogLine* lines);
     void FreeQueue();
 
     bool m_bClosed;
     int32_t m_nMaxFileSize;
     int32_t m_nMaxQueuedBytes;
-    int32_t m_nQueuedBytes;
+    int32_t m_nQueuedBytes; // lines queued or being written
     int32_t m_nLevel;
     char m_szFileName[MAX_PATH + 1];
     TLogLine* m_pQueueHead;

@@ -5,21 +5,6 @@
 #include "core/ProgramPaths.h"
 
 #include <cstring>
-#include <unistd.h>
-
-namespace {
-
-// WORKAROUND(clog): GetModuleFileNameA is missing from win32/sysinfo.h for now; the program file
-// is read from /proc/self/exe until it is back. Replace with GetModuleFileNameA(nullptr, ...).
-DWORD ProgramFilePath(char* buffer, DWORD size) {
-    ssize_t n = readlink("/proc/self/exe", buffer, size);
-    if (n <= 0 || static_cast<DWORD>(n) >= size)
-        return 0;
-    buffer[n] = '\0';
-    return static_cast<DWORD>(n);
-}
-
-} // namespace
 
 void CLoggerImpl::DeleteLevelKey(const char* keyPath) {
     if (keyPath && *keyPath)
@@ -33,7 +18,8 @@ void CLoggerImpl::LoadLevel(const char* keyPath) {
     if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return;
     DWORD type = 0, value = 0, size = sizeof(value);
-    if (RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size) != ERROR_SUCCESS ||
+    if (RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size) !=
+            ERROR_SUCCESS ||
         type != REG_DWORD || size != sizeof(value))
         value = 0;
     RegCloseKey(key);
@@ -46,8 +32,8 @@ void CLoggerImpl::SaveLevel(const char* keyPath) {
         return;
     HKEY key = nullptr;
     DWORD disposition = 0;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                        &key, &disposition) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                        nullptr, &key, &disposition) != ERROR_SUCCESS)
         return;
     int32_t level = GetLevel();
     DWORD value = level < 0 ? 0 : static_cast<DWORD>(level);
@@ -60,7 +46,7 @@ void CLoggerImpl::SaveLevel(const char* keyPath) {
 int CLoggerImpl::ComputeDefaultFileName() {
     try {
         char module[MAX_PATH + 1] = {};
-        DWORD n = ProgramFilePath(module, sizeof(module));
+        DWORD n = GetModuleFileNameA(nullptr, module, sizeof(module));
         if (n == 0 || n >= sizeof(module))
             return LOGGER_ERR_FAILED;
         char drive[_MAX_DRIVE], dir[_MAX_DIR], name[_MAX_FNAME], ext[_MAX_EXT];

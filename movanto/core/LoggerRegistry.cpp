@@ -12,7 +12,8 @@
 namespace {
 
 int32_t ClampLevel(int32_t level) {
-    return level < LOGGER_MIN_LEVEL ? LOGGER_MIN_LEVEL : (level > LOGGER_MAX_LEVEL ? LOGGER_MAX_LEVEL : level);
+    return level < LOGGER_MIN_LEVEL ? LOGGER_MIN_LEVEL
+                                    : (level > LOGGER_MAX_LEVEL ? LOGGER_MAX_LEVEL : level);
 }
 
 // Copies at most size - 1 (and at most limit) characters, always terminated.
@@ -63,7 +64,9 @@ std::atomic<CLoggerRegistryItem*> g_pTraceItem{nullptr};
 std::atomic<bool> g_bTraceItemGone{false};
 thread_local bool t_bBuildingTraceItem = false;
 
-CTraceItemHolder::CTraceItemHolder() : Item("Trace logging", 1) { g_pTraceItem.store(&Item); }
+CTraceItemHolder::CTraceItemHolder() : Item("Trace logging", 1) {
+    g_pTraceItem.store(&Item);
+}
 CTraceItemHolder::~CTraceItemHolder() {
     g_pTraceItem.store(nullptr);
     g_bTraceItemGone.store(true);
@@ -110,7 +113,8 @@ void CLoggerRegistryItem::LoadLevel() {
     if (RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
         return;
     DWORD type = 0, value = 0, size = sizeof(value);
-    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size) != ERROR_SUCCESS ||
+    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size) !=
+            ERROR_SUCCESS ||
         type != REG_DWORD || size != sizeof(value))
         value = 0;
     RegCloseKey(key);
@@ -124,8 +128,8 @@ void CLoggerRegistryItem::SaveLevel() {
         return;
     HKEY key = nullptr;
     DWORD disposition = 0;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                        &disposition) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                        &key, &disposition) != ERROR_SUCCESS)
         return;
     int32_t level = GetLevel();
     DWORD value = level < 0 ? 0 : static_cast<DWORD>(level);
@@ -135,7 +139,9 @@ void CLoggerRegistryItem::SaveLevel() {
 
 // ---- CLoggerRegistryImpl -----------------------------------------------------------------------------
 
-CLoggerRegistryImpl::CLoggerRegistryImpl() { InitializeCriticalSection(&m_Lock); }
+CLoggerRegistryImpl::CLoggerRegistryImpl() {
+    InitializeCriticalSection(&m_Lock);
+}
 
 CLoggerRegistryImpl::~CLoggerRegistryImpl() {
     g_bRegistryGone.store(true);

@@ -37,11 +37,20 @@ struct FloatCase {
 
 // Each case is repeated to fill 37 samples, so that the vector loops and their tails both see it.
 const FloatCase kFloatCases[] = {
-    {1.0f, 32767, 8388352},       {-1.0f, -32768, -8388607}, {0.5f, 16384, 4194304}, // 4194303.5: ties to even
-    {1.5f, 32767, 8388352},       {2.0f, 32767, 8388352},    {-1.5f, -32768, -8388608},
-    {0.0f, 0, 0},                 {kNaN, 0, 0},              {-kNaN, 0, 0},
-    {kInf, 32767, 8388352},       {-kInf, -32768, -8388608}, {1e30f, 32767, 8388352},
-    {-0.25f, -8192, -2097152},    {3.0517578125e-05f, 1, 256},
+    {1.0f, 32767, 8388352},
+    {-1.0f, -32768, -8388607},
+    {0.5f, 16384, 4194304}, // 4194303.5: ties to even
+    {1.5f, 32767, 8388352},
+    {2.0f, 32767, 8388352},
+    {-1.5f, -32768, -8388608},
+    {0.0f, 0, 0},
+    {kNaN, 0, 0},
+    {-kNaN, 0, 0},
+    {kInf, 32767, 8388352},
+    {-kInf, -32768, -8388608},
+    {1e30f, 32767, 8388352},
+    {-0.25f, -8192, -2097152},
+    {3.0517578125e-05f, 1, 256},
 };
 
 TEST_F(SampleConvertTest, FloatTo16And24WithoutDitherScaleClipAndDefineNaN) {
@@ -151,8 +160,8 @@ TEST_F(SampleConvertTest, EightBitWideningByFlagAndShift) {
         int16_t out16;
         float outFloat;
     } cases[] = {
-        {0, 1, 8, -32768, -1.0f},       {128, 1, 8, 0, 0.0f},        {255, 1, 8, 32512, 0.9921875f},
-        {0x7F, 0, 8, 32512, 0.9921875f}, {0x80, 0, 8, -32768, -1.0f}, {0xFF, 0, 0, -1, -0.0078125f},
+        {0, 1, 8, -32768, -1.0f},          {128, 1, 8, 0, 0.0f},        {255, 1, 8, 32512, 0.9921875f},
+        {0x7F, 0, 8, 32512, 0.9921875f},   {0x80, 0, 8, -32768, -1.0f}, {0xFF, 0, 0, -1, -0.0078125f},
         {0x01, 0, 40, 0x0100, 0.0078125f}, // shifts beyond 31 wrap instead of being undefined
     };
     for (const Case& c : cases) {
@@ -279,7 +288,8 @@ TEST_F(SampleConvertTest, SplitAndInterleaveRoundTrips) {
     EXPECT_EQ(back16, st16);
 
     SplitStereo16Swapped(st16.data(), l16.data(), r16.data(), 2 * frames);
-    EXPECT_EQ(static_cast<uint16_t>(l16[1]), static_cast<uint16_t>(((st16[2] & 0xFF) << 8) | ((st16[2] >> 8) & 0xFF)));
+    EXPECT_EQ(static_cast<uint16_t>(l16[1]),
+              static_cast<uint16_t>(((st16[2] & 0xFF) << 8) | ((st16[2] >> 8) & 0xFF)));
     InterleaveStereo16Swapped(back16.data(), l16.data(), r16.data(), 2 * frames);
     EXPECT_EQ(back16, st16);
 
@@ -316,7 +326,8 @@ TEST_F(SampleConvertTest, InPlaceRearranging) {
     TakeLeft16(a, 4);
     TakeRight16(b, 4);
     MixToMono16(c, 4);
-    const int16_t left[] = {10, 30, 32767, -32768}, right[] = {-20, -40, 32767, -32767}, mono[] = {-5, -5, 32767, -32768};
+    const int16_t left[] = {10, 30, 32767, -32768}, right[] = {-20, -40, 32767, -32767},
+                  mono[] = {-5, -5, 32767, -32768};
     EXPECT_EQ(std::memcmp(a, left, 8), 0);
     EXPECT_EQ(std::memcmp(b, right, 8), 0);
     EXPECT_EQ(std::memcmp(c, mono, 8), 0);

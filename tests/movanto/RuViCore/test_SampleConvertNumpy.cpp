@@ -17,7 +17,8 @@
 
 namespace {
 
-template <typename T> void WriteRaw(const testsupport::ScopedTempDir& dir, const char* name, const std::vector<T>& v) {
+template <typename T>
+void WriteRaw(const testsupport::ScopedTempDir& dir, const char* name, const std::vector<T>& v) {
     std::ofstream f(dir.file(name), std::ios::binary);
     f.write(reinterpret_cast<const char*>(v.data()), static_cast<std::streamsize>(v.size() * sizeof(T)));
 }
@@ -34,8 +35,14 @@ TEST(SampleConvertNumpy, ConversionsMatchNumpy) {
     // Floats over and beyond full scale, with NaN, infinities and values that land on ties.
     std::vector<float> f(n);
     std::uniform_real_distribution<float> wide(-1.25f, 1.25f);
-    const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                              -std::numeric_limits<float>::infinity(), 1.0f, -1.0f, 0.5f, 2.0f, -0.0f,
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              1.0f,
+                              -1.0f,
+                              0.5f,
+                              2.0f,
+                              -0.0f,
                               4194303.5f / 8388607.0f};
     for (int i = 0; i < n; ++i)
         f[i] = (i % 53 == 0) ? specials[(i / 53) % std::size(specials)] : wide(rng);
@@ -113,7 +120,8 @@ TEST(SampleConvertNumpy, ConversionsMatchNumpy) {
     WriteRaw(dir, "f32_from_u8.bin", wf);
 
     testsupport::WriteFileText(dir.file("meta.json"), "{\"constant_dither\": 96.0}\n");
-    const std::string script = std::string(MOVANTO_SOURCE_DIR) + "/tests/movanto/RuViCore/sample_convert_check.py";
+    const std::string script =
+        std::string(MOVANTO_SOURCE_DIR) + "/tests/movanto/RuViCore/sample_convert_check.py";
     std::string report;
     int rc = testsupport::RunCommand(python + " " + script + " " + dir.str() + " 2>&1", &report);
     EXPECT_EQ(rc, 0) << report;

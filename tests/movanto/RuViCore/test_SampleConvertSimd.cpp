@@ -55,7 +55,9 @@ std::vector<uint8_t> RandomBytes(size_t n, unsigned seed) {
 
 // Output buffers with a guard area filled with a known byte behind the samples.
 template <typename T> struct Guarded {
-    explicit Guarded(size_t n) : n(n), data(n + 16) { std::memset(data.data(), 0xA5, data.size() * sizeof(T)); }
+    explicit Guarded(size_t n) : n(n), data(n + 16) {
+        std::memset(data.data(), 0xA5, data.size() * sizeof(T));
+    }
     T* get() { return data.data(); }
     bool GuardIntact() const {
         const uint8_t* b = reinterpret_cast<const uint8_t*>(data.data() + n);
@@ -64,7 +66,9 @@ template <typename T> struct Guarded {
                 return false;
         return true;
     }
-    bool SameAs(const Guarded& o) const { return std::memcmp(data.data(), o.data.data(), n * sizeof(T)) == 0; }
+    bool SameAs(const Guarded& o) const {
+        return std::memcmp(data.data(), o.data.data(), n * sizeof(T)) == 0;
+    }
     size_t n;
     std::vector<T> data;
 };
@@ -119,10 +123,12 @@ TEST_P(SampleConvertSimdTest, EveryTableMatchesThePlainLoops) {
             Guarded<float> al(n), ar(n), bl(n), br(n);
             ref.Split16ToFloat(al.get(), ar.get(), s16, n);
             t->Split16ToFloat(bl.get(), br.get(), s16, n);
-            EXPECT_TRUE(al.SameAs(bl) && ar.SameAs(br) && bl.GuardIntact() && br.GuardIntact()) << "Split16ToFloat";
+            EXPECT_TRUE(al.SameAs(bl) && ar.SameAs(br) && bl.GuardIntact() && br.GuardIntact())
+                << "Split16ToFloat";
             ref.Split24ToFloat(al.get(), ar.get(), bytes.data(), n);
             t->Split24ToFloat(bl.get(), br.get(), bytes.data(), n);
-            EXPECT_TRUE(al.SameAs(bl) && ar.SameAs(br) && bl.GuardIntact() && br.GuardIntact()) << "Split24ToFloat";
+            EXPECT_TRUE(al.SameAs(bl) && ar.SameAs(br) && bl.GuardIntact() && br.GuardIntact())
+                << "Split24ToFloat";
         }
         {
             Guarded<int16_t> al(n), ar(n), bl(n), br(n), ai(2 * n), bi(2 * n);

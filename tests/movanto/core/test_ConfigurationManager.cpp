@@ -147,6 +147,20 @@ TEST_F(ConfigManagerTest, InstallerSettingsChooseFolders) {
     }
 }
 
+TEST_F(ConfigManagerTest, RegistryNamesTheInstalledProgram) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\Orvel\\TestEdition", &key), ERROR_SUCCESS);
+    const char path[] = "C:\\Programs\\Studio Pro\\";
+    RegSetValueExA(key, "ProgramPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(path), sizeof path);
+    RegCloseKey(key);
+    Install("[install]\nRegKey=TestEdition\n[WEB]\nProgName=Ignored\n");
+    auto m = Make();
+    EXPECT_EQ(S(m->GetProgramRegistryName()), "Studio Pro");
+    EXPECT_EQ(S(m->GetProgramName()), "Studio Pro");
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\Orvel\\TestEdition");
+    EXPECT_EQ(S(m->GetProgramName()), "Ignored");
+}
+
 TEST_F(ConfigManagerTest, UnusableInstallFileGivesTheDefaults) {
     fs::create_directories(P("prog/Install.cfg")); // a folder where the file should be
     auto m = Make();

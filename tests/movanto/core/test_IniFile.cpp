@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 #include <cstdint>
 #include <cstdlib>
@@ -111,46 +114,84 @@ TEST_F(IniFileTest, SavesMergeWithChangesMadeOnDisk) {
     EXPECT_EQ(text.find("gone="), std::string::npos) << text;
 }
 
+namespace {
+
+constexpr int kRounds = 20;
+
+// One round of a program sharing the file: open, write one key, save, let go of the file.
+bool WriteRound(const std::string& path, const char* section, int i) {
+    CWOXIniFile* ini = new CWOXIniFile;
+    ini->AddRef();
+    bool ok = ini->Open(path.c_str(), nullptr);
+    ok = ok && ini->WriteInt(section, ("k" + std::to_string(i)).c_str(), i);
+    ok = ok && ini->Save();
+    ini->Release();
+    ClearIniFileRegistry(); // the next round loads the file again
+    return ok;
+}
+
+} // namespace
+
+// The second program of TwoProcessesKeepEachOthersKeys, started by it as a fresh process.
+TEST(IniFileChildProcess, DISABLED_WritesRounds) {
+    const char* path = std::getenv("MOVANTO_INI_CHILD_FILE");
+    const char* runtime = std::getenv("MOVANTO_INI_CHILD_RUNTIME");
+    if (!path || !runtime)
+        GTEST_SKIP() << "started by TwoProcessesKeepEachOthersKeys only";
+    setenv("XDG_RUNTIME_DIR", runtime, 1); // the parent's named objects
+    ASSERT_TRUE(InitIniFileRegistry());
+    for (int i = 0; i < kRounds; ++i)
+        EXPECT_TRUE(WriteRound(path, "Child", i)) << i;
+    FreeIniFileRegistry();
+}
+
 TEST_F(IniFileTest, TwoProcessesKeepEachOthersKeys) {
     std::string path = dir.file("shared.ini");
     testsupport::WriteFileText(path, "[S]\nbase=0\n");
-    const int kRounds = 20;
+    // The child runs this test program afresh (a forked copy of a threaded process may inherit
+    // locks that nobody will release).
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.push_back(*e);
+    env.push_back("MOVANTO_INI_CHILD_FILE=" + path);
+    env.push_back(std::string("MOVANTO_INI_CHILD_RUNTIME=") + std::getenv("XDG_RUNTIME_DIR"));
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string filter = "--gtest_filter=IniFileChildProcess.DISABLED_WritesRounds";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    std::string name = "test_core";
+    char* argv[] = {name.data(), filter.data(), disabled.data(), nullptr};
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // The child is a separate program sharing the file: its own registry, its own copy.
-        FreeIniFileRegistry();
-        InitIniFileRegistry();
-        bool ok = true;
-        for (int i = 0; i < kRounds; ++i) {
-            CWOXIniFile* ini = new CWOXIniFile;
-            ini->AddRef();
-            ok = ok && ini->Open(path.c_str(), nullptr);
-            ok = ok && ini->WriteInt("Child", ("k" + std::to_string(i)).c_str(), i);
-            ok = ok && ini->Save();
-            ini->Release();
-            ClearIniFileRegistry(); // the next round loads the file again
-        }
-        FreeIniFileRegistry();
-        _exit(ok ? 0 : 1);
+        int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0)
+            dup2(quiet, STDOUT_FILENO);
+        execve("/proc/self/exe", argv, envp.data());
+        _exit(127);
     }
+    // The parent writes for as long as the child runs, so that their saves meet.
     bool ok = true;
-    for (int i = 0; i < kRounds; ++i) {
-        Proxy ini(path);
-        ok = ok && ini->WriteInt("Parent", ("k" + std::to_string(i)).c_str(), i);
-        ok = ok && ini->Save();
-        ClearIniFileRegistry();
-    }
+    int rounds = 0;
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    bool childDone = false;
+    while ((rounds < kRounds || !childDone) && rounds < 100000) {
+        ok = WriteRound(path, "Parent", rounds++) && ok;
+        if (!childDone && waitpid(child, &status, WNOHANG) == child)
+            childDone = true;
+    }
+    if (!childDone)
+        ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(ok);
     Proxy check(path);
-    for (int i = 0; i < kRounds; ++i) {
+    for (int i = 0; i < rounds; ++i)
         EXPECT_EQ(check->GetInt("Parent", ("k" + std::to_string(i)).c_str(), -1), i) << i;
+    for (int i = 0; i < kRounds; ++i)
         EXPECT_EQ(check->GetInt("Child", ("k" + std::to_string(i)).c_str(), -1), i) << i;
-    }
     EXPECT_EQ(check->GetInt("S", "base", -1), 0);
 }
 
@@ -300,4 +341,18 @@ TEST_F(IniFileTest, DamagedBinaryValuesAreRefused) {
         DWORD size = sizeof buffer;
         EXPECT_FALSE(ini->GetBinary("Bad", "k", buffer, &size, nullptr, 0)) << c.name;
     }
+}
+
+TEST_F(IniFileTest, AssignCopiesTheSharedData) {
+    Proxy source(dir.file("source.ini"));
+    source->WriteString("S", "k", "v");
+    CWOXIniFile copy;
+    copy.Assign(source.ini);
+    EXPECT_FALSE(copy.IsOwner());
+    EXPECT_STREQ(copy.GetPath(), source->GetPath());
+    // The copy answers from its own data: later changes of the source do not reach it.
+    source->WriteString("S", "k", "changed");
+    char value[16];
+    EXPECT_EQ(copy.CWOXIniFileReader::GetString("S", "k", "", value, sizeof value), 1);
+    EXPECT_STREQ(value, "v");
 }

@@ -1,5 +1,7 @@
 // The logger: level filtering, line building, the writer thread and the log file it appends to,
 // rotation to the ".bak" name, the queue budget, closing, and the level keys in the registry.
+#include "core/AppServices.h"
+#include "core/ConfigurationManager.h"
 #include "core/Logger.h"
 #include "core/LoggerImpl.h"
 #include "core/LoggerRegistry.h"
@@ -39,7 +41,9 @@ bool WaitForFile(const std::string& path, const std::function<bool(const std::st
     return false;
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 class LoggerTest : public ::testing::Test {
 protected:
@@ -65,7 +69,7 @@ TEST_F(LoggerTest, LevelDecidesWhichSeveritiesPass) {
         int level, severity;
         bool passes;
     } cases[] = {
-        {0, 0, false}, {0, 5, false}, {0, 100, false}, {5, 4, false}, {5, 5, true}, {5, 6, true},
+        {0, 0, false}, {0, 5, false}, {0, 100, false}, {5, 4, false}, {5, 5, true},   {5, 6, true},
         {1, 0, false}, {1, 1, true},  {1, 3, true},    {3, 2, false}, {3, -7, false},
     };
     for (const Case& c : cases) {
@@ -79,8 +83,9 @@ TEST_F(LoggerTest, LevelDecidesWhichSeveritiesPass) {
     ASSERT_TRUE(WaitForFile(path, [](const std::string& t) { return Contains(t, "end"); }));
     std::string text = testsupport::ReadFileText(path);
     for (const Case& c : cases)
-        EXPECT_EQ(Contains(text, "line-" + std::to_string(c.level) + "-" + std::to_string(c.severity) + "\r\n"),
-                  c.passes)
+        EXPECT_EQ(
+            Contains(text, "line-" + std::to_string(c.level) + "-" + std::to_string(c.severity) + "\r\n"),
+            c.passes)
             << c.level << "/" << c.severity;
 }
 
@@ -99,7 +104,8 @@ TEST_F(LoggerTest, LinesCarryStampTextAndFlags) {
     EXPECT_EQ(logger.Write(5, LOGGER_FLAG_NO_TIMESTAMP | LOGGER_FLAG_NO_NEWLINE, "bare|"), 0);
     EXPECT_EQ(logger.Write(5, LOGGER_FLAG_NO_TIMESTAMP | LOGGER_FLAG_ONE_LINE, "a\r\nb"), 0);
     EXPECT_EQ(logger.Write(5, 0, "stamped"), 0);
-    EXPECT_EQ(logger.Printf(5, 1, "%s(%ld) %s %I64d %lu%%", "src/unit.cpp", 42, "INFO", int64_t{1} << 40, 7u), 0);
+    EXPECT_EQ(logger.Printf(5, 1, "%s(%ld) %s %I64d %lu%%", "src/unit.cpp", 42, "INFO", int64_t{1} << 40, 7u),
+              0);
     EXPECT_EQ(logger.Write("own level"), 0);
     ASSERT_TRUE(WaitForFile(path, [](const std::string& t) { return Contains(t, "own level"); }));
     std::string text = testsupport::ReadFileText(path);
@@ -150,12 +156,14 @@ std::string Format(const char* format, ...) {
 }
 
 TEST(LoggerFormat, ReadsTheWindowsSizePrefixes) {
-    EXPECT_EQ(Format("%s(%ld) %lu %lx %li", "f.cpp", 12, 4000000000u, 0xABCDu, -5), "f.cpp(12) 4000000000 abcd -5");
+    EXPECT_EQ(Format("%s(%ld) %lu %lx %li", "f.cpp", 12, 4000000000u, 0xABCDu, -5),
+              "f.cpp(12) 4000000000 abcd -5");
     EXPECT_EQ(Format("%ld", int64_t{0x100000007}), "7"); // Windows long is 32-bit
     EXPECT_EQ(Format("%I64d %I64u %I64x %I64i", int64_t{-1} << 40, uint64_t{1} << 63, uint64_t{0xFFFFFFFFFF},
                      int64_t{9}),
               "-1099511627776 9223372036854775808 ffffffffff 9");
-    EXPECT_EQ(Format("%I32d %Iu %5.2f %-4s| %% %lld", -8, size_t{77}, 2.5, "ab", 5ll), "-8 77  2.50 ab  | % 5");
+    EXPECT_EQ(Format("%I32d %Iu %5.2f %-4s| %% %lld", -8, size_t{77}, 2.5, "ab", 5ll),
+              "-8 77  2.50 ab  | % 5");
     EXPECT_EQ(Format("%s", std::string(100, 'y').c_str()), std::string(63, 'y'));
 }
 
@@ -236,7 +244,8 @@ TEST(LoggerQueue, UnwritableFileKeepsLinesQueuedWithinTheBudgetWithoutSpinning) 
 
     // Once the file can be made, the waiting lines are written without any new line arriving.
     fs::create_directories(folder);
-    ASSERT_TRUE(WaitForFile(path, [&](const std::string& t) { return t.size() == static_cast<size_t>(expected); }));
+    ASSERT_TRUE(
+        WaitForFile(path, [&](const std::string& t) { return t.size() == static_cast<size_t>(expected); }));
     EXPECT_EQ(impl.GetQueuedBytes(), 0);
     EXPECT_EQ(impl.Write(5, 1, "0123456789"), 0);
 }
@@ -328,7 +337,8 @@ TEST(LoggerLevelKey, SaveLoadAndDeleteTheUnnamedValue) {
     HKEY h = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_ALL_ACCESS, &h), ERROR_SUCCESS);
     DWORD type = 0, value = 0, size = sizeof(value);
-    EXPECT_EQ(RegQueryValueExA(h, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExA(h, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_SUCCESS);
     EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
     EXPECT_EQ(value, 3u);
 
@@ -389,8 +399,8 @@ TEST(GlobalLogger, TraceFlagHandsTheLineToTraceLog) {
     EXPECT_TRUE(WaitForFile(own, [](const std::string& t) { return t == "echoed\r\n"; }));
     EXPECT_TRUE(WaitForFile(global, [](const std::string& t) { return Contains(t, ": echoed\r\n\r\n"); }));
     EXPECT_EQ(TraceLog("%s(%ld) CTest::Run INFO %d\n", "unit.cpp", 7, 3), 0);
-    EXPECT_TRUE(
-        WaitForFile(global, [](const std::string& t) { return Contains(t, "unit.cpp(7) CTest::Run INFO 3\n"); }));
+    EXPECT_TRUE(WaitForFile(
+        global, [](const std::string& t) { return Contains(t, "unit.cpp(7) CTest::Run INFO 3\n"); }));
 
     // The trace item's level is the severity: below the global level nothing passes.
     g->SetLevel(3);
@@ -400,6 +410,40 @@ TEST(GlobalLogger, TraceFlagHandsTheLineToTraceLog) {
     g->SetLevel(oldLevel);
     g->SetFileName(oldName[0] ? oldName : nullptr);
     EXPECT_FALSE(Contains(testsupport::ReadFileText(global), "filtered"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(LoggerDefaultName, ProgramFileNameWithLogInTheUserDirectoriesFolder) {
+    const CString oldSettings = CNelk4App::GetSettingsFile();
+    char name[MAX_PATH + 1];
+
+    // Before the settings are known there is no user directories folder: no name, no lines.
+    CNelk4App::SetSettingsFile("");
+    {
+        CLogger logger;
+        logger.GetFileName(name, sizeof(name));
+        EXPECT_STREQ(name, "");
+        EXPECT_EQ(logger.Printf(5, "%s", "nowhere"), LOGGER_ERR_FAILED);
+        EXPECT_EQ(logger.SetFileName(nullptr), LOGGER_ERR_EMPTY);
+    }
+
+    CNelk4App::SetSettingsFile(GetUserIniPath());
+    {
+        CLogger logger;
+        std::string folder = GetConfigurationManager()->GetUserDirectoriesFolder().GetString();
+        if (!folder.empty() && folder.back() != '/')
+            folder += '/';
+        logger.GetFileName(name, sizeof(name));
+        EXPECT_EQ(std::string(name), folder + "test_core.log");
+        logger.SetFileName("/tmp/elsewhere.log");
+        EXPECT_EQ(logger.SetFileName(std::string(300, 'p').c_str()), LOGGER_ERR_EMPTY); // too long
+        logger.GetFileName(name, sizeof(name));
+        EXPECT_EQ(std::string(name), folder + "test_core.log");
+    }
+    CNelk4App::SetSettingsFile(oldSettings);
 }
 
 } // namespace
