@@ -133,6 +133,11 @@ size_t CGeneralProgramListenerAccu::ListenerCount() const {
            m_marker.listeners.size() + m_appState.listeners.size();
 }
 
+bool CGeneralProgramListenerAccu::HasObjectListeners() const {
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    return !m_object.listeners.empty();
+}
+
 CGeneralProgramListenerAccu* GetProgramListenerAccu() { return g_accu.load(); }
 void SetProgramListenerAccu(CGeneralProgramListenerAccu* accu) { g_accu.store(accu); }
 void SetArrangementOfObjectResolver(ArrangementOfObjectFn fn) { g_arrangementOf.store(fn); }
@@ -144,7 +149,8 @@ void NotifyObjectListeners(ProjektInfo* arrangement, PlayListEntry* object, TPro
 
 void NotifyObjectListenersEx(ProjektInfo* arrangement, PlayListEntry* object, TProgramEvent event, int parameter) {
     CGeneralProgramListenerAccu* accu = GetProgramListenerAccu();
-    if (!accu)
+    // Finding the arrangement of an object walks the model: only do it when someone listens.
+    if (!accu || !accu->HasObjectListeners() || ObjectListenerOperation(event) < 0)
         return;
     if (!arrangement && object)
         if (ArrangementOfObjectFn fn = g_arrangementOf.load())

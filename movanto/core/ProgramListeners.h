@@ -100,6 +100,7 @@ public:
     void ApplicationStateEvent(int op, TProgramEvent event, intptr_t value);
 
     size_t ListenerCount() const;
+    bool HasObjectListeners() const;
 
 private:
     template <typename L> struct Slot {

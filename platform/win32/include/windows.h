@@ -19,3 +19,8 @@
 #include "win32/resources.h"
 #include "win32/security.h"
 #include "win32/messagebox.h"
+#include "win32/winmsg.h"
+#include "win32/gdi.h"
+#include "win32/user.h"
+#include "win32/dialog.h"
+#include "win32/commctrl.h"

@@ -30,6 +30,11 @@ AnswerHook SetAnswerHook(AnswerHook hook) {
     return old;
 }
 
+bool HasAnswerHook() {
+    std::lock_guard<std::mutex> g(g_hookLock);
+    return static_cast<bool>(g_hook);
+}
+
 int DefaultMessageBoxAnswer(UINT type) {
     int buttons[3] = {IDOK, IDOK, IDOK};
     int n = ButtonsOf(type, buttons);

@@ -67,6 +67,9 @@ using AnswerHook = std::function<int(const Question&)>;
 // behaviour (take the default button and log the question).
 AnswerHook SetAnswerHook(AnswerHook hook);
 
+// True when a hook is installed (a modal dialog in a test waits for its scripted answer).
+bool HasAnswerHook();
+
 // Asks through the hook. Used by MessageBox and by every modal requester of the program.
 int Ask(const Question& q);
 

@@ -1,0 +1,162 @@
+// The library's message table (language neutral): every text by its message id.
+#include "api/MessageTable.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace hdauthor {
+namespace {
+
+struct MessageEntry {
+    uint32_t id;
+    const wchar_t* text;
+};
+
+// Sorted by id.
+constexpr MessageEntry kMessages[] = {
+    {0, L"Error 0: cancel by user"},
+    {1, L"Error 0001: cannot allocate memory"},
+    {2, L"Error 0002: given path is too long"},
+    {3, L"Error 0003: error creating directory structure"},
+    {4, L"Error 0004: error creating directory structure"},
+    {5, L"Error 0005: error creating directory structure"},
+    {14, L"Error 14: error while alloc memory, same as E_OUTOFMEMORY"},
+    {87, L"Error 0087: "},
+    {100, L"ORVEL HDDVD Authoring v1.05"},
+    {101, L"ORVEL BDAV Authoring v1.06"},
+    {102, L"ORVEL BDMV Authoring v1.38"},
+    {103, L"ORVEL AVCHD Authoring v1.03"},
+    {1000, L"Error 1000: unknown char in ini file"},
+    {1001, L"Error 1001: wrong char in number"},
+    {1002, L"Error 1002: wrong char in string"},
+    {1003, L"Error 1003: number expected"},
+    {1004, L"Error 1004: string expected"},
+    {1005, L"Error 1005: comma expected"},
+    {1006, L"Error 1006: opening bracket expected"},
+    {1007, L"Error 1007: closing bracket expected"},
+    {1008, L"Error 1008: dot expected"},
+    {1009, L"Error 1009: no version number found"},
+    {1010, L"Error 1010: incompatible version number found"},
+    {1011, L"Error 1011: unknown video mode found"},
+    {1012, L"Error 1012: no titlesets defined"},
+    {1013, L"Error 1013: wrong aspect for video mode"},
+    {1014, L"Error 1014: no background found"},
+    {1015, L"Error 1015: no spu file found in ini"},
+    {1016, L"Error 1016: wrong number of actions (valid is 1..8)"},
+    {1017, L"Error 1017: color value out of range (valid 0..255)"},
+    {1018, L"Error 1018: menu number out of range"},
+    {1019, L"Error 1019: wrong number of buttons (valid is 1..48)"},
+    {1020, L"Error 1020: wrong menu type"},
+    {1021, L"Error 1021: wrong value for loop parameter"},
+    {1022, L"Error 1022: wrong resolution"},
+    {1023, L"Error 1023: wrong mpeg type"},
+    {1024, L"Error 1024: wrong audio type"},
+    {1025, L"Error 1025: wrong number of audio channels"},
+    {1026, L"Error 1026: wrong audio sample rate"},
+    {1027, L"Error 1027: wrong audio sample size"},
+    {1028, L"Error 1028: titleset number out of range"},
+    {1029, L"Error 1029: colon expected"},
+    {1030, L"Error 1030: wrong string for language"},
+    {1031, L"Error 1031: wrong menu type"},
+    {1032, L"Error 1032: wrong post movie command"},
+    {1033, L"Error 1033: missing source for titleset"},
+    {1034, L"Error 1034: spu depth must be 2 or 8"},
+    {1035, L"Error 1035: no disc type found"},
+    {1100, L"Error 1100: illegal resolution"},
+    {1101, L"Error 1101: bitmap file does not start with 'BM'"},
+    {1102, L"Error 1102: bitmap file has different size than spu"},
+    {1103, L"Error 1103: bitmap content cannot be read"},
+    {1200, L"Error 1200: "},
+    {1201, L"Error 1201: "},
+    {1202, L"Error 1202: "},
+    {1203, L"Error 1203: "},
+    {1204, L"Error 1204: "},
+    {1205, L"Error 1205: "},
+    {1206, L"Error 1206: "},
+    {2001, L"Error 2001: error while opening input file for spu"},
+    {2002, L"Error 2002: error while opening input file for menu"},
+    {2003, L"Error 2003: error while opening output file"},
+    {2005, L"Error 2005: error while opening output file"},
+    {2008, L"Error 2008: wrong input for video manager menu"},
+    {2009, L"Error 2009: "},
+    {2010, L"Error 2010: "},
+    {2011, L"Error 2011: "},
+    {2013, L"Error 2013: unknown HDDVD assembler action"},
+    {2019, L"Error 2019: error while opening output file"},
+    {2020, L"Error 2020: can't open VTS-IFO previously authored"},
+    {2021, L"Error 2021: can't read from VTS-IFO previously authored"},
+    {2022, L"Error 2022: can't read from video asset to append menu"},
+    {2023, L"Error 2023: can't read from sub picture asset to append menu"},
+    {2024, L"Error 2024: can't write into Menu-VOB for append menu"},
+    {2031, L"Error 2031: can't open video asset for menu"},
+    {3001, L"Error 3001: wrong type for layer 2 data"},
+    {3002, L"Error 3002: this sampling rate is not supported"},
+    {3004, L"Error 3004: unexpected end of video data"},
+    {3005, L"Error 3005: wrong type for dolby info"},
+    {3006, L"Error 3006: this LPCM type is not supported"},
+    {3007, L"Error 3007: stream id not proper for LPCM streams"},
+    {3008, L"Error 3008: not enough data to multiplex"},
+    {3009, L"Error 3009: type of stream for muxing unknown"},
+    {3010, L"Error 3010: wrong video description "},
+    {3011, L"Error 3011: too much streams for muxing"},
+    {3012, L"Error 3012: muxing of more than one video stream is not supported"},
+    {3013, L"Error 3013: at least one video stream is required for muxing"},
+    {3014, L"Error 3014: error in wave header"},
+    {3015, L"Error 3015: wave input must be LPCM type"},
+    {3016, L"Error 3016: wrong number of bytes to pad"},
+    {3017, L"Error 3017: overflow of audio or video input during muxing - data rate too large"},
+    {3018, L"Error 3018: "},
+    {3019, L"Error 3019: cant open ac3 file for muxing"},
+    {3098, L"Error 3098: internal: skip muxing this stream"},
+    {3099, L"Error 3099: internal: pcm data done"},
+    {5000, L"Error 5000: wrong number of audio streams"},
+    {5001, L"Error 5001: wrong progmode parameter"},
+    {5013, L"Error 5013: wrong aspect for video mode"},
+    {5014, L"Error 5014: no background found"},
+    {5015, L"Error 5015: no spu file found in ini"},
+    {5016, L"Error 5016: wrong number of actions (valid is 1..8)"},
+    {5017, L"Error 5017: color value out of range (valid 0..255)"},
+    {5019, L"Error 5019: wrong number of buttons (valid is 1..48)"},
+    {5020, L"Error 5020: wrong menu type"},
+    {5022, L"Error 5022: wrong resolution"},
+    {5023, L"Error 5023: wrong mpeg type"},
+    {5024, L"Error 5024: not a 32bit spu bitmap"},
+    {5025, L"Error 5025: spu32 bitmap doesnt match button size"},
+    {5026, L"Error 5026: more than 256 colors from all buttons"},
+    {5027, L"Error 5027: cannot open spu32 bitmap file"},
+    {5028, L"Error 5028: first play clip doesn't exist"},
+    {5029, L"Error 5029: unknown post movie command"},
+    {5030, L"Error 5030: missing transport stream sync 0x47 during scan"},
+    {5031, L"Error 5031: error parsing TS program map"},
+    {5032, L"Error 5032: error parsing TS PID information"},
+    {5033, L"Error 5033: missing mpeg sync 0x000001"},
+    {5034, L"Error 5034: data is not a video sequ or frame"},
+    {5035, L"Error 5035: data packet doesn't have a PTS"},
+    {5036, L"Error 5036: BD parser more than 99 menus"},
+    {5037, L"Error 5037: BD parser more than 99 clips"},
+    {5038, L"Error 5038: Mpeg Audio Layer II for BDMV not allowed"},
+    {5039, L"Error 5039: Invalid postparam menu index"},
+    {5040, L"Error 5040: unknown audio sample rate"},
+    {5041, L"Error 5041: illegal audio sample rate for BDMV"},
+    {5042, L"Error 5042: unknown audio sampling size"},
+    {5043, L"Error 5043: illegal video frame rate"},
+    {9002, L"Error 9002: current block is not a valid pack"},
+    {9003, L"Error 9003: wrong scan info data file"},
+    {9004, L"Error 9004: write file to destination failed"},
+    {9005, L"Error 9005: read file from source failed"},
+};
+
+} // namespace
+
+const wchar_t* FindMessageText(uint32_t id) {
+    const auto* end = std::end(kMessages);
+    const auto* it = std::lower_bound(std::begin(kMessages), end, id,
+                                      [](const MessageEntry& e, uint32_t v) { return e.id < v; });
+    return (it != end && it->id == id) ? it->text : nullptr;
+}
+
+uint32_t MessageTableSize() {
+    return static_cast<uint32_t>(std::size(kMessages));
+}
+
+} // namespace hdauthor

@@ -1,0 +1,46 @@
+// CEffFlags: a set of 128 effect bits held in four 32-bit words (bit n in word n / 32).
+// Objects carry three of them (effects switched on, curves switched on, effects bypassed).
+// The video-effect code owns the meaning of the bits; the set itself is a plain value.
+#pragma once
+
+#include <cstdint>
+
+class CEffFlags {
+public:
+    static constexpr int kWords = 4;
+    static constexpr int kBits = 128;
+
+    // The default set: empty.
+    CEffFlags() = default;
+    CEffFlags(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) : m_Words{w0, w1, w2, w3} {}
+    // The set with one word at index 0..3; any other index traces and leaves the set empty.
+    CEffFlags(uint32_t word, int32_t index);
+
+    // Only bit n; n < 0 or n >= 128 gives the empty set (the latter traced).
+    static CEffFlags FromFlagNumber(int32_t n);
+
+    CEffFlags And(const CEffFlags& other) const;
+    CEffFlags& AndAssign(const CEffFlags& other);
+    CEffFlags Or(const CEffFlags& other) const;
+    CEffFlags& OrAssign(const CEffFlags& other);
+    CEffFlags Not() const;
+    CEffFlags& Remove(const CEffFlags& other);
+    bool Equals(const CEffFlags& other) const;
+    bool IsAny() const;
+    bool Intersects(const CEffFlags& other) const;
+
+    bool IsSet(int32_t n) const;
+    uint32_t Word(int32_t index) const { return index >= 0 && index < kWords ? m_Words[index] : 0; }
+
+    bool operator==(const CEffFlags& other) const { return Equals(other); }
+
+private:
+    uint32_t m_Words[kWords] = {0, 0, 0, 0};
+};
+
+static_assert(sizeof(CEffFlags) == 16, "four 32-bit words");
+
+// The program-wide initial flag set that every new object and track copies. Empty until the
+// effect code sets it.
+const CEffFlags& GetInitialEffFlags();
+void SetInitialEffFlags(const CEffFlags& flags);

@@ -1,0 +1,28 @@
+// MarkerListEntry: one marker of a project, in pi_CursorList sorted by position. Markers come
+// from record pool 51 and go back there.
+#pragma once
+
+#include "RuViCore/CoreLists.h"
+
+#include <cstdint>
+
+#define POOL_MARKERLISTENTRY 51
+
+// Longest marker name (the text holds one more character for its terminator).
+#define MLE_NAME_MAX 29
+
+// mle_Flags: the END marker sits at the end of the last object.
+#define MLE_END_AT_LAST_OBJECT 0x200u
+
+struct MarkerListEntry {
+    TListNode mle_Node;      // link in pi_CursorList
+    int32_t mle_StartSample; // position
+    int32_t mle_Type;        // marker type
+    char mle_Name[MLE_NAME_MAX + 1];
+    char* mle_Texts[3];   // optional heap texts, duplicated by the marker copy
+    int32_t mle_Group;    // links a START marker and its END marker; 0 none
+    uint32_t mle_Flags;   // display flags, MLE_...
+    int32_t mle_OldPos;   // position before the last move
+    int32_t mle_PosMs[2]; // position in milliseconds, twice
+    int32_t mle_PosCopy;  // written again when an existing marker is set
+};

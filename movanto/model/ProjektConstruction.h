@@ -1,0 +1,72 @@
+// Construction and destruction of projects (wave projects and arrangements), the global project
+// lists of SbGlobals, closing projects and the queries whether a pointer is an open project.
+#pragma once
+
+#include <cstdint>
+
+struct ProjektInfo;
+struct ProjektDescription;
+struct SampleInfo;
+struct PlayListEntry;
+
+// Construction flags of NewProjekt.
+#define NP_NO_SUBSAMPLES 0x2u     // do not build sub-samples
+#define NP_KEEP_DISPLAY_MODE 0x4u // leave the program's storyboard indicator unchanged
+#define NP_EXISTING_FILES 0x8u    // take the existing track files, do not create them
+#define NP_NO_MASTER 0x40u        // no master track and no master effects
+
+// Resource texts of project construction.
+#define IDS_PROJECT_ALREADY_OPEN 1495
+#define IDS_NOT_HD_PROJECT 1513
+
+int32_t GetDefaultSampleRate(); // 48000
+// Fills the defaults: sample part zeroed (length 0, 16 bits, kind flags 1), one track,
+// arrangement, 48000, tempo 120.0, 384. Returns the description.
+ProjektDescription* InitNewProjektDescription(ProjektDescription* description);
+
+// A new project from the description, or null (nothing left behind).
+ProjektInfo* NewProjekt(ProjektDescription* description, uint32_t flags);
+// An empty project shaped like the template (null: the current arrangement).
+ProjektInfo* NewProjektLike(const char* fileName, ProjektInfo* templateProjekt);
+// Releases everything kept for the project and frees it.
+void DeleteProjekt(ProjektInfo* project);
+
+void CloseProjekt(ProjektInfo* project);
+void CloseFlaggedArrangements();
+void CloseFlaggedSampleProjekts();
+void CloseAllSampleProjekts();
+void StopAndCloseSampleProjekts();
+// True when no project is left.
+int CloseAllArrangements();
+// The program-wide switch that suppresses closing wave projects.
+void SetSampleProjektClosingSuppressed(bool suppressed);
+bool IsSampleProjektClosingSuppressed();
+
+int IsOpenArrangement(const void* pointer);
+int IsOpenSampleProjekt(const void* pointer);
+int IsValidProjekt(const void* pointer);
+int IsVisibleArrangement(const ProjektInfo* project);
+int IsMidiSubProjekt(const ProjektInfo* arrangement, const ProjektInfo* project);
+int IsMarkedOpenArrangement(const ProjektInfo* project);
+int AnyMarkedOpenArrangement();
+// The listed wave project with the description's file name and folder (ignoring case).
+ProjektInfo* FindOpenWaveProjekt(const ProjektDescription* description);
+
+void SetTrackIndex(SampleInfo* track, int32_t index, int keepName);
+void SetProjektFileName(ProjektInfo* project, const char* name);
+const char* GetProjektName(const ProjektInfo* project); // "No VIP" for null
+SampleInfo* GetMasterTrack(ProjektInfo* project);
+PlayListEntry* GetFirstMasterObject(ProjektInfo* project);
+// The smallest movie number 1..99 that no open arrangement created under the name carries; 0.
+int32_t GetFreeMovieNumber(const char* name);
+
+// Temporary files the export code made in this run (".WOXV" in the export folder): closing all
+// arrangements deletes these, never a ".WOXV" file the user keeps there.
+void RegisterExportTemporary(const char* path);
+// Deletes the registered temporaries that still exist; the number deleted.
+int32_t DeleteExportTemporaries();
+
+// The current arrangement (the shell's active document); set by the shell. Null once it is no
+// longer open.
+ProjektInfo* GetCurrentArrangement();
+void SetCurrentArrangement(ProjektInfo* arrangement);

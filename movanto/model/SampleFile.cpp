@@ -1,0 +1,129 @@
+// Reads and writes of a hard-disk sample's data, from its file or through the compressed-sample
+// reader.
+#include "model/SampleFile.h"
+
+#include "RuViCore/CoreFile.h"
+#include "audio/SbGlobals.h"
+#include "model/SampleInfo.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace {
+
+// Readers are opened on first use and kept per sample; playback reads from its own threads.
+std::mutex g_readerLock;
+CompressedSampleReaderOps g_readerOps{nullptr, nullptr, nullptr};
+bool g_haveReader = false;
+std::map<const SampleInfo*, void*> g_readers;
+
+// The sample's reader, opened when it has none yet; null when none can be opened.
+void* ReaderOf(SampleInfo* sample, CompressedSampleReaderOps* ops) {
+    std::lock_guard<std::mutex> guard(g_readerLock);
+    auto it = g_readers.find(sample);
+    if (it != g_readers.end()) {
+        *ops = g_readerOps;
+        return it->second;
+    }
+    if (!g_haveReader || !g_readerOps.open)
+        return nullptr;
+    void* reader = g_readerOps.open(sample);
+    if (reader)
+        g_readers[sample] = reader;
+    *ops = g_readerOps;
+    return reader;
+}
+
+bool HasReader(const SampleInfo* sample) {
+    std::lock_guard<std::mutex> guard(g_readerLock);
+    return g_readers.count(sample) != 0;
+}
+
+bool SeekData(struct FileSampleInfo* file, int64_t position) {
+    const int64_t target = file->fsi_DataOffset + position;
+    return win32::MmioSeek64(file->fsi_File, target, SEEK_SET) == target;
+}
+
+} // namespace
+
+void SetCompressedSampleReader(const CompressedSampleReaderOps* ops) {
+    std::lock_guard<std::mutex> guard(g_readerLock);
+    g_haveReader = ops != nullptr;
+    g_readerOps = ops ? *ops : CompressedSampleReaderOps{nullptr, nullptr, nullptr};
+}
+
+void ReleaseCompressedSampleReader(SampleInfo* sample) {
+    void* reader = nullptr;
+    void (*close)(void*) = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(g_readerLock);
+        auto it = g_readers.find(sample);
+        if (it == g_readers.end())
+            return;
+        reader = it->second;
+        close = g_readerOps.close;
+        g_readers.erase(it);
+    }
+    if (close)
+        close(reader);
+}
+
+int32_t ReadSampleFile(SampleInfo* sample, void* buffer, int64_t position, int32_t count, int report) {
+    if (!SampleBase || !sample || !sample->si_Extension || !buffer || position < 0 || count < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    struct FileSampleInfo* file = sample->si_Extension;
+    const int64_t length = sample->si_Size * sample->si_FileBytesPerSample;
+    if (position + count > length) {
+        std::memset(buffer, 0, static_cast<size_t>(count));
+        count = position < length ? static_cast<int32_t>(length - position) : 0;
+    }
+    if (count == 0)
+        return 0;
+
+    if (sample->si_Flags & SI_NOFILE) {
+        CompressedSampleReaderOps ops;
+        void* reader = ReaderOf(sample, &ops);
+        if (!reader || !ops.read) {
+            SetLastError(ERROR_NOT_SUPPORTED);
+            return 0;
+        }
+        const int32_t frameBytes =
+            sample->si_BytesPerSample * (sample->si_Channels > 0 ? sample->si_Channels : 1);
+        if (frameBytes <= 0) {
+            SetLastError(ERROR_INVALID_DATA);
+            return 0;
+        }
+        return ops.read(reader, position / frameBytes, buffer, count) ? count : 0;
+    }
+
+    if (!file->fsi_File || !SeekData(file, position)) {
+        SetLastError(ERROR_SEEK);
+        return 0;
+    }
+    const int32_t read = CoreFileRead(file->fsi_File, buffer, count, file->fsi_Name, report);
+    return read > 0 ? read : 0;
+}
+
+int32_t WriteSampleFile(SampleInfo* sample, const void* buffer, int64_t position, int32_t count, int report) {
+    if (!sample || !sample->si_Extension || !buffer || position < 0 || count < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    // A compressed sample has no writable data file: claiming the write would lose the data.
+    if ((sample->si_Flags & SI_NOFILE) || HasReader(sample)) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return 0;
+    }
+    struct FileSampleInfo* file = sample->si_Extension;
+    if (count == 0)
+        return 0;
+    if (!file->fsi_File || !SeekData(file, position)) {
+        SetLastError(ERROR_SEEK);
+        return 0;
+    }
+    const int32_t written = CoreFileWrite(file->fsi_File, buffer, count, file->fsi_Name, report);
+    return written > 0 ? written : 0;
+}

@@ -1,0 +1,243 @@
+// The least behaviour of the neighbouring services the search, view and snapping code calls;
+// see the header. Each goes when its subsystem brings the real one.
+#include "model/SearchServices.h"
+
+#include "RuViCore/CoreLists.h"
+#include "core/AppServices.h"
+#include "model/ModelWalk.h"
+#include "model/PlayListEntryPool.h"
+#include "model/ProjektConstruction.h"
+#include "model/Tracks.h"
+#include "model/ViewServices.h"
+
+#include <atomic>
+#include <cstring>
+#include <initializer_list>
+#include <mutex>
+
+namespace {
+
+constexpr double kDefaultFrameRate = 25.0;
+
+std::once_flag g_snapSettingsRead;
+std::atomic<int32_t> g_alwaysSnapToFrames{0};
+std::atomic<uint32_t> g_gridFlags{0};
+
+std::atomic<int32_t> g_videoStandard{0};
+std::atomic<void*> g_findBpmWindow{nullptr};
+std::atomic<void*> g_beatEditor{nullptr};
+std::atomic<const ProjektInfo*> g_smartPreview{nullptr};
+std::atomic<SplitObjectAtFn> g_split{nullptr};
+
+SystemPropertiesRecord g_defaultProperties{};
+std::atomic<SystemPropertiesRecord*> g_openProperties{nullptr};
+
+ArrangerViewPainter g_painter{};
+bool g_hasPainter = false;
+
+void LoadSnapSettings() {
+    g_alwaysSnapToFrames = CNelk4App::ReadSettingInt("Special", "AlwaysSnapToFrames", 0);
+    g_gridFlags = static_cast<uint32_t>(CNelk4App::ReadSettingInt("Special", "GridFlags", 0));
+}
+
+void EnsureSnapSettings() {
+    std::call_once(g_snapSettingsRead, LoadSnapSettings);
+}
+
+// Unlinks the object from whichever list of the track holds it.
+bool UnlinkFromTrack(SampleInfo* track, PlayListEntry* object) {
+    for (TCountedList* list : {&track->si_PlayListEntryList, &track->si_ParkedList}) {
+        for (auto* o = CountedListFirst<PlayListEntry>(*list); o; o = modelwalk::NextObject(o)) {
+            if (o == object) {
+                ListRemove(&object->ple_Node, &list->count, 0);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void ReadSnapSettings() {
+    EnsureSnapSettings();
+    LoadSnapSettings();
+}
+
+int32_t GetAlwaysSnapToFrames() {
+    EnsureSnapSettings();
+    return g_alwaysSnapToFrames;
+}
+
+uint32_t GetGridFlags() {
+    EnsureSnapSettings();
+    return g_gridFlags;
+}
+
+void SetSnapSettings(int32_t alwaysSnapToFrames, uint32_t gridFlags) {
+    EnsureSnapSettings();
+    g_alwaysSnapToFrames = alwaysSnapToFrames;
+    g_gridFlags = gridFlags;
+}
+
+double GetCurrentFrameRate() {
+    const ProjektInfo* current = GetCurrentArrangement();
+    return current ? GetSampleFrameRate(current) : kDefaultFrameRate;
+}
+
+int32_t GetCurrentSampleRate() {
+    const ProjektInfo* current = GetCurrentArrangement();
+    return current && current->pi_Periods > 0 ? current->pi_Periods : GetDefaultSampleRate();
+}
+
+double GetSampleFrameRate(const ProjektInfo* arrangement) {
+    return arrangement && arrangement->pi_FrameRate > 0.0 ? arrangement->pi_FrameRate : kDefaultFrameRate;
+}
+
+int32_t GetDefaultVideoStandard() {
+    return g_videoStandard;
+}
+void SetDefaultVideoStandard(int32_t standard) {
+    g_videoStandard = standard;
+}
+
+void* GetFindBpmWindow() {
+    return g_findBpmWindow;
+}
+void* IsBeatEditorBusy() {
+    return g_beatEditor;
+}
+void SetFindBpmWindow(void* window) {
+    g_findBpmWindow = window;
+}
+void SetBeatEditorWindow(void* window) {
+    g_beatEditor = window;
+}
+
+bool IsSmartPreviewProjekt(const ProjektInfo* arrangement) {
+    return arrangement && arrangement == g_smartPreview.load();
+}
+
+void SetSmartPreviewProjekt(const ProjektInfo* arrangement) {
+    g_smartPreview = arrangement;
+}
+
+char* GetObjectMediaPath(char* text, const PlayListEntry* object) {
+    if (!text)
+        return nullptr;
+    text[0] = '\0';
+    if (object) {
+        std::strncpy(text, object->ple_SourceFileName, MAX_PATH - 1);
+        text[MAX_PATH - 1] = '\0';
+    }
+    return text;
+}
+
+bool DeleteObjectFromProject(ProjektInfo* arrangement, PlayListEntry* object) {
+    if (!arrangement || !object)
+        return false;
+    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t)) {
+        if (UnlinkFromTrack(t, object)) {
+            InvalidateTrackViews(t, -1);
+            UnLockSample(object->ple_Sample);
+            object->ple_Sample = nullptr;
+            FreePlayListEntry(object);
+            return true;
+        }
+    }
+    return false;
+}
+
+void SetSplitObjectAtService(SplitObjectAtFn split) {
+    g_split = split;
+}
+SplitObjectAtFn GetSplitObjectAtService() {
+    return g_split;
+}
+
+SystemPropertiesRecord* GetSystemPropertiesRecord() {
+    SystemPropertiesRecord* open = g_openProperties;
+    return open ? open : &g_defaultProperties;
+}
+
+void SetOpenSystemPropertiesRecord(SystemPropertiesRecord* record) {
+    g_openProperties = record;
+}
+
+PlayListEntry* SetActiveObject(ProjektInfo* arrangement, PlayListEntry* object, bool redraw) {
+    if (!arrangement)
+        return nullptr;
+    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            o->ple_EditFlags &= ~PLE_EDIT_ACTIVE;
+    if (object) {
+        object->ple_EditFlags |= PLE_EDIT_ACTIVE;
+        if (redraw)
+            object->ple_Flags |= PLE_CHANGED;
+    }
+    return object;
+}
+
+PlayListEntry* FindActiveObject(ProjektInfo* arrangement, int32_t* trackIndex) {
+    int32_t index = 0;
+    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t), ++index) {
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o)) {
+            if (o->ple_EditFlags & PLE_EDIT_ACTIVE) {
+                if (trackIndex)
+                    *trackIndex = index;
+                return o;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void CalcTempObjectBounds(ProjektInfo* arrangement, SampleInfo* track) {
+    (void)arrangement;
+    for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = modelwalk::NextObject(o))
+        o->ple_TempEndZeit = o->ple_EndZeit;
+}
+
+void GetObjectDisplaySpan(const PlayListEntry* object, const TrackViewState* row,
+                          const ProjektInfo* arrangement, int32_t* start, int32_t* end) {
+    (void)row;
+    (void)arrangement;
+    if (start)
+        *start = object ? object->ple_StartZeit : 0;
+    if (end)
+        *end = object ? object->ple_EndZeit : 0;
+}
+
+void SetArrangerViewPainter(const ArrangerViewPainter* painter) {
+    g_hasPainter = painter != nullptr;
+    g_painter = painter ? *painter : ArrangerViewPainter{};
+}
+
+HDC GetViewDC(ProjektInfo* arrangement, int32_t view) {
+    if (!arrangement || !g_hasPainter || !g_painter.getViewDC)
+        return nullptr;
+    return g_painter.getViewDC(arrangement, view);
+}
+
+void ReleaseViewDC(ProjektInfo* arrangement, int32_t view, HDC dc) {
+    if (dc && g_hasPainter && g_painter.releaseViewDC)
+        g_painter.releaseViewDC(arrangement, view, dc);
+}
+
+void DrawOneCompleteView(HDC dc, ProjektInfo* arrangement, SampleInfo* track, TrackViewState* row,
+                         int firstRow, int32_t mode) {
+    if (g_hasPainter && g_painter.drawOneCompleteView)
+        g_painter.drawOneCompleteView(dc, arrangement, track, row, firstRow, mode);
+}
+
+void DrawCursorLine(HDC dc, ProjektInfo* arrangement, SampleInfo* track, TrackViewState* row,
+                    int32_t position, int erase, MarkerListEntry* markerState) {
+    if (g_hasPainter && g_painter.drawCursorLine)
+        g_painter.drawCursorLine(dc, arrangement, track, row, position, erase, markerState);
+}
+
+void DrawViewScrollThumb(HDC dc, ProjektInfo* arrangement, SampleInfo* track, TrackViewState* row,
+                         int32_t gadget) {
+    if (g_hasPainter && g_painter.drawViewScrollThumb)
+        g_painter.drawViewScrollThumb(dc, arrangement, track, row, gadget);
+}

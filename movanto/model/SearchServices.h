@@ -1,0 +1,105 @@
+// What the search, view and snapping code asks of subsystems that are not built yet, with the
+// least behaviour they describe: the shell's snap settings and frame rate, the video engine's
+// frame rate of an arrangement, the capture engine's video standard, the tempo tools' windows,
+// the production wizards' smart preview and object media path, object editing's object
+// removal, the system-properties record, and (until the object list operations and the arranger
+// views exist) the active-object mark, the temporary object bounds and the row drawing.
+// Each is replaced by its owner's real service when that subsystem comes.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+struct ProjektInfo;
+struct SampleInfo;
+struct PlayListEntry;
+struct TrackViewState;
+struct MarkerListEntry;
+
+// --- Application shell: the snap settings of section "Special", read at start-up ---
+// Reads "AlwaysSnapToFrames" and "GridFlags" from the settings file.
+void ReadSnapSettings();
+int32_t GetAlwaysSnapToFrames();
+uint32_t GetGridFlags();
+// The menu command that toggles edge snapping writes back through here.
+void SetSnapSettings(int32_t alwaysSnapToFrames, uint32_t gridFlags);
+// Frame rate and sample rate of the current arrangement, or the defaults (25.0, 48000).
+double GetCurrentFrameRate();
+int32_t GetCurrentSampleRate();
+
+// --- Video engine / bitmaps: the frame rate of an arrangement (pi_FrameRate, else 25.0) ---
+double GetSampleFrameRate(const ProjektInfo* arrangement);
+
+// --- Capture engine: 1 NTSC, any other value PAL; PAL until the capture engine sets it ---
+int32_t GetDefaultVideoStandard();
+void SetDefaultVideoStandard(int32_t standard);
+
+// --- Tempo tools: the open tempo-finding dialog and the beat editor, or null ---
+void* GetFindBpmWindow();
+void* IsBeatEditorBusy();
+void SetFindBpmWindow(void* window);
+void SetBeatEditorWindow(void* window);
+
+// --- Production wizards ---
+bool IsSmartPreviewProjekt(const ProjektInfo* arrangement);
+void SetSmartPreviewProjekt(const ProjektInfo* arrangement); // null: none
+// The object's media path (its ple_SourceFileName) into text (MAX_PATH bytes); text returned.
+char* GetObjectMediaPath(char* text, const PlayListEntry* object);
+
+// --- Object editing ---
+// Unlinks the object from its track of the arrangement under the list lock, marks the track for
+// redraw, releases its sample and frees it. False when the object is not in the arrangement.
+bool DeleteObjectFromProject(ProjektInfo* arrangement, PlayListEntry* object);
+// Splitting an object at a position belongs to the objects-on-tracks unit, which registers it.
+typedef PlayListEntry* (*SplitObjectAtFn)(PlayListEntry* object, int32_t position);
+void SetSplitObjectAtService(SplitObjectAtFn split);
+SplitObjectAtFn GetSplitObjectAtService();
+
+// --- Requesters: the property record of the system-properties dialog ---
+struct SystemPropertiesRecord {
+    int32_t spr_Words[64]; // laid out by the dialog
+};
+// The open dialog's record, or the program's default record while the dialog does not exist.
+SystemPropertiesRecord* GetSystemPropertiesRecord();
+void SetOpenSystemPropertiesRecord(SystemPropertiesRecord* record); // null: the dialog closed
+
+// --- Object list operations (stand-in): the active-object mark ple_EditFlags 0x80000 ---
+#define PLE_EDIT_ACTIVE 0x80000u
+// Clears the mark on every object of the arrangement and sets it on the object (null: none);
+// with redraw the object is also marked changed. Returns the object.
+PlayListEntry* SetActiveObject(ProjektInfo* arrangement, PlayListEntry* object, bool redraw);
+// The first object in track order with the mark, and its track index.
+PlayListEntry* FindActiveObject(ProjektInfo* arrangement, int32_t* trackIndex);
+
+// --- Arranger views (stand-in) ---
+// The temporary bounds of a track's objects: ple_TempEndZeit = ple_EndZeit.
+void CalcTempObjectBounds(ProjektInfo* arrangement, SampleInfo* track);
+// The span an object shows in a row: its timeline span.
+void GetObjectDisplaySpan(const PlayListEntry* object, const TrackViewState* row,
+                          const ProjektInfo* arrangement, int32_t* start, int32_t* end);
+
+// Row drawing is the views'; they register their painter. Without one no view has a device
+// context, so nothing is drawn and the redraw functions report that no row was drawn.
+struct ArrangerViewPainter {
+    HDC (*getViewDC)(ProjektInfo* arrangement, int32_t view);
+    void (*releaseViewDC)(ProjektInfo* arrangement, int32_t view, HDC dc);
+    void (*drawOneCompleteView)(HDC dc, ProjektInfo* arrangement, SampleInfo* track, TrackViewState* row,
+                                int firstRow, int32_t mode);
+    void (*drawCursorLine)(HDC dc, ProjektInfo* arrangement, SampleInfo* track, TrackViewState* row,
+                           int32_t position, int erase, MarkerListEntry* markerState);
+    // gadget: 0 horizontal thumb, 1 vertical thumb
+    void (*drawViewScrollThumb)(HDC dc, ProjektInfo* arrangement, SampleInfo* track, TrackViewState* row,
+                                int32_t gadget);
+};
+#define SCROLL_THUMB_HORIZONTAL 0
+#define SCROLL_THUMB_VERTICAL 1
+void SetArrangerViewPainter(const ArrangerViewPainter* painter); // null: none
+HDC GetViewDC(ProjektInfo* arrangement, int32_t view);
+void ReleaseViewDC(ProjektInfo* arrangement, int32_t view, HDC dc);
+void DrawOneCompleteView(HDC dc, ProjektInfo* arrangement, SampleInfo* track, TrackViewState* row,
+                         int firstRow, int32_t mode);
+void DrawCursorLine(HDC dc, ProjektInfo* arrangement, SampleInfo* track, TrackViewState* row,
+                    int32_t position, int erase, MarkerListEntry* markerState);
+void DrawViewScrollThumb(HDC dc, ProjektInfo* arrangement, SampleInfo* track, TrackViewState* row,
+                         int32_t gadget);

@@ -1,0 +1,22 @@
+// The edge index of a snapping session (CSnapSession): per track the object edges sorted by
+// position, so that the nearest edge is found by a binary search instead of a walk over all
+// objects. Used by the edge searches only; the answers are those of the walk.
+#pragma once
+
+#include <cstdint>
+
+struct PlayListEntry;
+struct SampleInfo;
+
+namespace snapindex {
+
+// Whether the object's edges are snap candidates under the excluded ple_Flags bits: objects with
+// an excluded bit are skipped and, when any bit is excluded, so are those left out of snapping.
+bool TakesPart(const PlayListEntry* object, uint32_t excludedFlags);
+
+// With an open session: the walk's answer for the track (best becomes the edge delta of smallest
+// size when it is smaller than best, the first in walk order among equals) and true. Without a
+// session: false and best untouched.
+bool NearestEdgeDelta(SampleInfo* track, int32_t position, uint32_t excludedFlags, int64_t* best);
+
+} // namespace snapindex

@@ -1,0 +1,34 @@
+// The timeline colours (section "TIMELINE") and the cursor colours (section "ARRANGER") of the
+// skin, read once on first use and kept.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+struct TimelineColourBlock {
+    uint32_t tc_FontColour;
+    uint32_t tc_RangeColours[16];
+    uint32_t tc_UpperFrameColour;
+    uint32_t tc_LowerFrameColour;
+    int32_t tc_Top;
+    int32_t tc_Bottom;
+};
+
+static_assert(sizeof(TimelineColourBlock) == 21 * 4, "twenty-one 32-bit values");
+
+#define CURSOR_COLOUR_COUNT 20
+
+// The skin reader (skin descriptions) registers its look-ups: a colour value and a rectangle
+// of a section's key; each answers false when the key is missing.
+struct SkinValueReader {
+    bool (*readColour)(const char* section, const char* key, uint32_t* colour);
+    bool (*readRect)(const char* section, const char* key, RECT* rect);
+    int32_t (*currentSkinIndex)();
+};
+// Registers the reader (null: none) and forgets the blocks read so far.
+void SetSkinValueReader(const SkinValueReader* reader);
+
+// 0 for a null target, else 1.
+int GetTimelineColours(TimelineColourBlock* target);
+uint32_t GetCursorColour();

@@ -1,0 +1,106 @@
+#include "model/UndoCopy.h"
+
+#include "RuViCore/CoreMemory.h"
+#include "model/ListEntries.h"
+#include "model/PlayListEntry.h"
+#include "model/PlayListEntryPool.h"
+#include "model/RubberRecords.h"
+#include "model/SampleInfo.h"
+#include "model/Tracks.h"
+
+#include <cstring>
+
+namespace {
+
+const char* const kUnit = "Intern_UNDO";
+constexpr TMemoryType kMemTypeHeap = 1;
+constexpr TMemoryType kMemTypeBlock768 = 38;
+
+template <typename T> bool DuplicateBlock(T*& field, int32_t size, TMemoryType type) {
+    if (!field)
+        return true;
+    void* copy = CoreAlloc(size, type);
+    if (!copy) {
+        field = nullptr;
+        return false;
+    }
+    std::memcpy(copy, field, static_cast<size_t>(size));
+    field = static_cast<T*>(copy);
+    return true;
+}
+
+bool CopyCurves(const PlayListEntry* source, PlayListEntry* target) {
+    CountedListInit(&target->ple_CurveList, 0);
+    if (!source->ple_CurveList.list.head)
+        return true;
+    for (auto* c = CountedListFirst<RubberCurve>(source->ple_CurveList); c; c = CountedListNext(c)) {
+        auto* nc = static_cast<RubberCurve*>(CoreAlloc(sizeof(RubberCurve), MEMTYPE_RUBBERCURVE));
+        if (!nc)
+            return false;
+        std::memcpy(static_cast<void*>(nc), c, sizeof(RubberCurve));
+        CountedListInit(&nc->rc_Points, 0);
+        ListAddTail(&target->ple_CurveList.list, &nc->rc_Node, &target->ple_CurveList.count, 0);
+        for (auto* p = CountedListFirst<RubberPoint>(c->rc_Points); p; p = CountedListNext(p)) {
+            RubberPoint* np = CreateRubberListEntry(kUnit, __LINE__);
+            if (!np)
+                return false;
+            TListNode node = np->rp_Node;
+            *np = *p;
+            np->rp_Node = node;
+            ListAddTail(&nc->rc_Points.list, &np->rp_Node, &nc->rc_Points.count, 0);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+PlayListEntry* CopyObjectRecord(const PlayListEntry* source) {
+    if (!source)
+        return nullptr;
+    PlayListEntry* o = CreatePlayListEntry(kUnit, __LINE__, 1);
+    if (!o)
+        return nullptr;
+    const TListNode node = o->ple_Node;
+    std::memcpy(static_cast<void*>(o), source, sizeof(PlayListEntry));
+    o->ple_Node = node;
+    // What the engines and the views hold for the source belongs to it alone.
+    CountedListInit(&o->ple_RtFxList, 0);
+    o->ple_EffectInstance = nullptr;
+    o->ple_HeldObject = nullptr;
+    o->ple_DxPlugins = nullptr;
+    o->ple_AudioFXChains = nullptr;
+    o->ple_AudioFXChainCount = 0;
+    o->ple_PreviewBitmap = nullptr;
+    o->ple_PreviewContext = nullptr;
+    o->ple_FileBlocks[0] = o->ple_FileBlocks[1] = nullptr;
+    // The side blocks the object owns are duplicated; a failure leaves the copy consistent
+    // (missing blocks are null) and it is freed again.
+    bool ok = DuplicateBlock(o->ple_MidiTable, PLE_MIDI_TABLE_SIZE, kMemTypeHeap);
+    ok = DuplicateBlock(o->ple_PictureBlock, PLE_PICTURE_BLOCK_SIZE, kMemTypeHeap) && ok;
+    ok = DuplicateBlock(o->ple_Block768, PLE_BLOCK768_SIZE, kMemTypeBlock768) && ok;
+    if (o->ple_Label)
+        ok = DuplicateBlock(o->ple_Label, static_cast<int32_t>(std::strlen(source->ple_Label) + 1),
+                            kMemTypeHeap) &&
+             ok;
+    ok = CopyCurves(source, o) && ok;
+    LockSample(o->ple_Sample);
+    if (!ok) {
+        UnLockSample(o->ple_Sample);
+        FreePlayListEntry(o);
+        return nullptr;
+    }
+    return o;
+}
+
+bool CopyTrackObjects(const SampleInfo* from, SampleInfo* to) {
+    if (!from || !to)
+        return false;
+    for (auto* o = CountedListFirst<PlayListEntry>(from->si_PlayListEntryList); o; o = CountedListNext(o)) {
+        PlayListEntry* c = CopyObjectRecord(o);
+        if (!c)
+            return false;
+        ListAddTail(&to->si_PlayListEntryList.list, &c->ple_Node, &to->si_PlayListEntryList.count, 0);
+    }
+    return true;
+}

@@ -1,0 +1,41 @@
+// The presenter: shows top-level windows through SDL2 when a display is there, keeps them
+// headless otherwise, feeds SDL's input back as injected input, and captures windows to PNG.
+#pragma once
+
+#include "win32/gdi.h"
+#include "win32/types.h"
+
+#include <string>
+
+namespace win32 {
+
+enum class PresenterMode {
+    None,     // not started
+    Headless, // no display, or MOVANTO_HEADLESS=1: windows exist only as surfaces
+    Display,  // every visible top-level window is an SDL window
+};
+
+// Starts the presenter once per process (later calls answer the mode already chosen): SDL's
+// video is tried unless MOVANTO_HEADLESS is "1" or no display answers, in which case the
+// windows stay headless. Never aborts.
+PresenterMode StartPresenter();
+// Closes the SDL windows and removes the window host; windows stay headless afterwards.
+void StopPresenter();
+PresenterMode GetPresenterMode();
+
+// Waits (at most timeoutMs) until the SDL windows show the current content of the windows'
+// surfaces. True at once when headless.
+bool FlushPresenter(DWORD timeoutMs = 2000);
+
+// The image of a window with its visible children, each from its own surface, clipped to its
+// parent's client area, children above their parent in z-order. Pending painting of the
+// calling thread's windows is done first. Null with the last error set for a bad handle.
+SurfacePtr ComposeWindow(HWND hwnd);
+// ComposeWindow written to a PNG file (opaque RGB). FALSE with the last error set for a bad
+// handle or a file that cannot be written.
+BOOL CaptureWindow(HWND hwnd, const char* pngPath);
+inline BOOL CaptureWindow(HWND hwnd, const std::string& pngPath) {
+    return CaptureWindow(hwnd, pngPath.c_str());
+}
+
+} // namespace win32

@@ -1,0 +1,455 @@
+// Window message numbers, virtual-key codes, mouse-key flags and the other constants of the
+// window manager, with their documented values.
+#pragma once
+
+#include "win32/types.h"
+
+// ---------------------------------------------------------------------------------------------
+// Window messages.
+#define WM_NULL 0x0000u
+#define WM_CREATE 0x0001u
+#define WM_DESTROY 0x0002u
+#define WM_MOVE 0x0003u
+#define WM_SIZE 0x0005u
+#define WM_ACTIVATE 0x0006u
+#define WM_SETFOCUS 0x0007u
+#define WM_KILLFOCUS 0x0008u
+#define WM_ENABLE 0x000Au
+#define WM_SETREDRAW 0x000Bu
+#define WM_SETTEXT 0x000Cu
+#define WM_GETTEXT 0x000Du
+#define WM_GETTEXTLENGTH 0x000Eu
+#define WM_PAINT 0x000Fu
+#define WM_CLOSE 0x0010u
+#define WM_QUERYENDSESSION 0x0011u
+#define WM_QUIT 0x0012u
+#define WM_QUERYOPEN 0x0013u
+#define WM_ERASEBKGND 0x0014u
+#define WM_SYSCOLORCHANGE 0x0015u
+#define WM_ENDSESSION 0x0016u
+#define WM_SHOWWINDOW 0x0018u
+#define WM_CTLCOLOR 0x0019u
+#define WM_WININICHANGE 0x001Au
+#define WM_SETTINGCHANGE WM_WININICHANGE
+#define WM_ACTIVATEAPP 0x001Cu
+#define WM_FONTCHANGE 0x001Du
+#define WM_TIMECHANGE 0x001Eu
+#define WM_CANCELMODE 0x001Fu
+#define WM_SETCURSOR 0x0020u
+#define WM_MOUSEACTIVATE 0x0021u
+#define WM_CHILDACTIVATE 0x0022u
+#define WM_QUEUESYNC 0x0023u
+#define WM_GETMINMAXINFO 0x0024u
+#define WM_PAINTICON 0x0026u
+#define WM_ICONERASEBKGND 0x0027u
+#define WM_NEXTDLGCTL 0x0028u
+#define WM_DRAWITEM 0x002Bu
+#define WM_MEASUREITEM 0x002Cu
+#define WM_DELETEITEM 0x002Du
+#define WM_VKEYTOITEM 0x002Eu
+#define WM_CHARTOITEM 0x002Fu
+#define WM_SETFONT 0x0030u
+#define WM_GETFONT 0x0031u
+#define WM_QUERYDRAGICON 0x0037u
+#define WM_COMPAREITEM 0x0039u
+#define WM_WINDOWPOSCHANGING 0x0046u
+#define WM_WINDOWPOSCHANGED 0x0047u
+#define WM_NOTIFY 0x004Eu
+#define WM_HELP 0x0053u
+#define WM_NOTIFYFORMAT 0x0055u
+#define WM_CONTEXTMENU 0x007Bu
+#define WM_STYLECHANGING 0x007Cu
+#define WM_STYLECHANGED 0x007Du
+#define WM_DISPLAYCHANGE 0x007Eu
+#define WM_GETICON 0x007Fu
+#define WM_SETICON 0x0080u
+#define WM_NCCREATE 0x0081u
+#define WM_NCDESTROY 0x0082u
+#define WM_NCCALCSIZE 0x0083u
+#define WM_NCHITTEST 0x0084u
+#define WM_NCPAINT 0x0085u
+#define WM_NCACTIVATE 0x0086u
+#define WM_GETDLGCODE 0x0087u
+#define WM_NCMOUSEMOVE 0x00A0u
+#define WM_NCLBUTTONDOWN 0x00A1u
+#define WM_NCLBUTTONUP 0x00A2u
+#define WM_NCLBUTTONDBLCLK 0x00A3u
+#define WM_NCRBUTTONDOWN 0x00A4u
+#define WM_NCRBUTTONUP 0x00A5u
+#define WM_NCRBUTTONDBLCLK 0x00A6u
+#define WM_NCMBUTTONDOWN 0x00A7u
+#define WM_NCMBUTTONUP 0x00A8u
+#define WM_NCMBUTTONDBLCLK 0x00A9u
+#define WM_INPUT 0x00FFu
+#define WM_KEYFIRST 0x0100u
+#define WM_KEYDOWN 0x0100u
+#define WM_KEYUP 0x0101u
+#define WM_CHAR 0x0102u
+#define WM_DEADCHAR 0x0103u
+#define WM_SYSKEYDOWN 0x0104u
+#define WM_SYSKEYUP 0x0105u
+#define WM_SYSCHAR 0x0106u
+#define WM_SYSDEADCHAR 0x0107u
+#define WM_UNICHAR 0x0109u
+#define WM_KEYLAST 0x0109u
+#define WM_INITDIALOG 0x0110u
+#define WM_COMMAND 0x0111u
+#define WM_SYSCOMMAND 0x0112u
+#define WM_TIMER 0x0113u
+#define WM_HSCROLL 0x0114u
+#define WM_VSCROLL 0x0115u
+#define WM_INITMENU 0x0116u
+#define WM_INITMENUPOPUP 0x0117u
+#define WM_MENUSELECT 0x011Fu
+#define WM_MENUCHAR 0x0120u
+#define WM_ENTERIDLE 0x0121u
+#define WM_UNINITMENUPOPUP 0x0125u
+#define WM_CHANGEUISTATE 0x0127u
+#define WM_UPDATEUISTATE 0x0128u
+#define WM_QUERYUISTATE 0x0129u
+#define WM_CTLCOLORMSGBOX 0x0132u
+#define WM_CTLCOLOREDIT 0x0133u
+#define WM_CTLCOLORLISTBOX 0x0134u
+#define WM_CTLCOLORBTN 0x0135u
+#define WM_CTLCOLORDLG 0x0136u
+#define WM_CTLCOLORSCROLLBAR 0x0137u
+#define WM_CTLCOLORSTATIC 0x0138u
+#define WM_MOUSEFIRST 0x0200u
+#define WM_MOUSEMOVE 0x0200u
+#define WM_LBUTTONDOWN 0x0201u
+#define WM_LBUTTONUP 0x0202u
+#define WM_LBUTTONDBLCLK 0x0203u
+#define WM_RBUTTONDOWN 0x0204u
+#define WM_RBUTTONUP 0x0205u
+#define WM_RBUTTONDBLCLK 0x0206u
+#define WM_MBUTTONDOWN 0x0207u
+#define WM_MBUTTONUP 0x0208u
+#define WM_MBUTTONDBLCLK 0x0209u
+#define WM_MOUSEWHEEL 0x020Au
+#define WM_XBUTTONDOWN 0x020Bu
+#define WM_XBUTTONUP 0x020Cu
+#define WM_XBUTTONDBLCLK 0x020Du
+#define WM_MOUSEHWHEEL 0x020Eu
+#define WM_MOUSELAST 0x020Eu
+#define WM_PARENTNOTIFY 0x0210u
+#define WM_ENTERMENULOOP 0x0211u
+#define WM_EXITMENULOOP 0x0212u
+#define WM_SIZING 0x0214u
+#define WM_CAPTURECHANGED 0x0215u
+#define WM_MOVING 0x0216u
+#define WM_DEVICECHANGE 0x0219u
+#define WM_MDICREATE 0x0220u
+#define WM_MDIDESTROY 0x0221u
+#define WM_MDIACTIVATE 0x0222u
+#define WM_MDIRESTORE 0x0223u
+#define WM_MDINEXT 0x0224u
+#define WM_MDIMAXIMIZE 0x0225u
+#define WM_MDITILE 0x0226u
+#define WM_MDICASCADE 0x0227u
+#define WM_MDIICONARRANGE 0x0228u
+#define WM_MDIGETACTIVE 0x0229u
+#define WM_MDISETMENU 0x0230u
+#define WM_ENTERSIZEMOVE 0x0231u
+#define WM_EXITSIZEMOVE 0x0232u
+#define WM_DROPFILES 0x0233u
+#define WM_MDIREFRESHMENU 0x0234u
+#define WM_NCMOUSEHOVER 0x02A0u
+#define WM_MOUSEHOVER 0x02A1u
+#define WM_NCMOUSELEAVE 0x02A2u
+#define WM_MOUSELEAVE 0x02A3u
+#define WM_CUT 0x0300u
+#define WM_COPY 0x0301u
+#define WM_PASTE 0x0302u
+#define WM_CLEAR 0x0303u
+#define WM_UNDO 0x0304u
+#define WM_RENDERFORMAT 0x0305u
+#define WM_RENDERALLFORMATS 0x0306u
+#define WM_DESTROYCLIPBOARD 0x0307u
+#define WM_PALETTEISCHANGING 0x0310u
+#define WM_PALETTECHANGED 0x0311u
+#define WM_HOTKEY 0x0312u
+#define WM_PRINT 0x0317u
+#define WM_PRINTCLIENT 0x0318u
+#define WM_APPCOMMAND 0x0319u
+#define WM_USER 0x0400u
+#define WM_APP 0x8000u
+
+// WM_ACTIVATE
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+#define WA_CLICKACTIVE 2
+
+// WM_SIZE
+#define SIZE_RESTORED 0
+#define SIZE_MINIMIZED 1
+#define SIZE_MAXIMIZED 2
+#define SIZE_MAXSHOW 3
+#define SIZE_MAXHIDE 4
+
+// WM_SIZING edges
+#define WMSZ_LEFT 1
+#define WMSZ_RIGHT 2
+#define WMSZ_TOP 3
+#define WMSZ_TOPLEFT 4
+#define WMSZ_TOPRIGHT 5
+#define WMSZ_BOTTOM 6
+#define WMSZ_BOTTOMLEFT 7
+#define WMSZ_BOTTOMRIGHT 8
+
+// WM_SHOWWINDOW lParam
+#define SW_PARENTCLOSING 1
+#define SW_OTHERZOOM 2
+#define SW_PARENTOPENING 3
+#define SW_OTHERUNZOOM 4
+
+// WM_MOUSEACTIVATE answers
+#define MA_ACTIVATE 1
+#define MA_ACTIVATEANDEAT 2
+#define MA_NOACTIVATE 3
+#define MA_NOACTIVATEANDEAT 4
+
+// WM_NCHITTEST answers
+#define HTERROR (-2)
+#define HTTRANSPARENT (-1)
+#define HTNOWHERE 0
+#define HTCLIENT 1
+#define HTCAPTION 2
+#define HTSYSMENU 3
+#define HTGROWBOX 4
+#define HTSIZE HTGROWBOX
+#define HTMENU 5
+#define HTHSCROLL 6
+#define HTVSCROLL 7
+#define HTMINBUTTON 8
+#define HTMAXBUTTON 9
+#define HTLEFT 10
+#define HTRIGHT 11
+#define HTTOP 12
+#define HTTOPLEFT 13
+#define HTTOPRIGHT 14
+#define HTBOTTOM 15
+#define HTBOTTOMLEFT 16
+#define HTBOTTOMRIGHT 17
+#define HTBORDER 18
+#define HTCLOSE 20
+#define HTHELP 21
+
+// WM_SYSCOMMAND
+#define SC_SIZE 0xF000u
+#define SC_MOVE 0xF010u
+#define SC_MINIMIZE 0xF020u
+#define SC_MAXIMIZE 0xF030u
+#define SC_NEXTWINDOW 0xF040u
+#define SC_PREVWINDOW 0xF050u
+#define SC_CLOSE 0xF060u
+#define SC_VSCROLL 0xF070u
+#define SC_HSCROLL 0xF080u
+#define SC_MOUSEMENU 0xF090u
+#define SC_KEYMENU 0xF100u
+#define SC_RESTORE 0xF120u
+#define SC_TASKLIST 0xF130u
+#define SC_SCREENSAVE 0xF140u
+#define SC_CONTEXTHELP 0xF180u
+
+// WM_HSCROLL / WM_VSCROLL codes and bars
+#define SB_LINEUP 0
+#define SB_LINELEFT 0
+#define SB_LINEDOWN 1
+#define SB_LINERIGHT 1
+#define SB_PAGEUP 2
+#define SB_PAGELEFT 2
+#define SB_PAGEDOWN 3
+#define SB_PAGERIGHT 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_LEFT 6
+#define SB_BOTTOM 7
+#define SB_RIGHT 7
+#define SB_ENDSCROLL 8
+#define SB_HORZ 0
+#define SB_VERT 1
+#define SB_CTL 2
+#define SB_BOTH 3
+
+// WM_GETDLGCODE answers
+#define DLGC_WANTARROWS 0x0001u
+#define DLGC_WANTTAB 0x0002u
+#define DLGC_WANTALLKEYS 0x0004u
+#define DLGC_WANTMESSAGE 0x0004u
+#define DLGC_HASSETSEL 0x0008u
+#define DLGC_DEFPUSHBUTTON 0x0010u
+#define DLGC_UNDEFPUSHBUTTON 0x0020u
+#define DLGC_RADIOBUTTON 0x0040u
+#define DLGC_WANTCHARS 0x0080u
+#define DLGC_STATIC 0x0100u
+#define DLGC_BUTTON 0x2000u
+
+// WM_UPDATEUISTATE / WM_CHANGEUISTATE
+#define UIS_SET 1
+#define UIS_CLEAR 2
+#define UIS_INITIALIZE 3
+#define UISF_HIDEFOCUS 0x1
+#define UISF_HIDEACCEL 0x2
+#define UISF_ACTIVE 0x4
+
+// WM_SETICON / WM_GETICON
+#define ICON_SMALL 0
+#define ICON_BIG 1
+
+// WM_PARENTNOTIFY / WM_PRINT
+#define PRF_CHECKVISIBLE 0x00000001u
+#define PRF_NONCLIENT 0x00000002u
+#define PRF_CLIENT 0x00000004u
+#define PRF_ERASEBKGND 0x00000008u
+#define PRF_CHILDREN 0x00000010u
+#define PRF_OWNED 0x00000020u
+
+// WM_NCCALCSIZE answers
+#define WVR_ALIGNTOP 0x0010u
+#define WVR_ALIGNLEFT 0x0020u
+#define WVR_ALIGNBOTTOM 0x0040u
+#define WVR_ALIGNRIGHT 0x0080u
+#define WVR_HREDRAW 0x0100u
+#define WVR_VREDRAW 0x0200u
+#define WVR_REDRAW (WVR_HREDRAW | WVR_VREDRAW)
+#define WVR_VALIDRECTS 0x0400u
+
+// ---------------------------------------------------------------------------------------------
+// Mouse-key flags in the wParam of mouse messages.
+#define MK_LBUTTON 0x0001u
+#define MK_RBUTTON 0x0002u
+#define MK_SHIFT 0x0004u
+#define MK_CONTROL 0x0008u
+#define MK_MBUTTON 0x0010u
+#define MK_XBUTTON1 0x0020u
+#define MK_XBUTTON2 0x0040u
+
+#define XBUTTON1 0x0001u
+#define XBUTTON2 0x0002u
+#define WHEEL_DELTA 120
+#define WHEEL_PAGESCROLL 0xFFFFFFFFu
+
+#define GET_X_LPARAM(lp) (static_cast<int>(static_cast<SHORT>(LOWORD(lp))))
+#define GET_Y_LPARAM(lp) (static_cast<int>(static_cast<SHORT>(HIWORD(lp))))
+#define GET_WHEEL_DELTA_WPARAM(wp) (static_cast<SHORT>(HIWORD(wp)))
+#define GET_KEYSTATE_WPARAM(wp) (LOWORD(wp))
+#define GET_XBUTTON_WPARAM(wp) (HIWORD(wp))
+#define MAKELPARAM(l, h) (static_cast<LPARAM>(static_cast<DWORD>(MAKELONG(l, h))))
+#define MAKEWPARAM(l, h) (static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(l, h))))
+#define MAKELRESULT(l, h) (static_cast<LRESULT>(static_cast<DWORD>(MAKELONG(l, h))))
+
+// ---------------------------------------------------------------------------------------------
+// Virtual-key codes.
+#define VK_LBUTTON 0x01
+#define VK_RBUTTON 0x02
+#define VK_CANCEL 0x03
+#define VK_MBUTTON 0x04
+#define VK_XBUTTON1 0x05
+#define VK_XBUTTON2 0x06
+#define VK_BACK 0x08
+#define VK_TAB 0x09
+#define VK_CLEAR 0x0C
+#define VK_RETURN 0x0D
+#define VK_SHIFT 0x10
+#define VK_CONTROL 0x11
+#define VK_MENU 0x12
+#define VK_PAUSE 0x13
+#define VK_CAPITAL 0x14
+#define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+#define VK_SELECT 0x29
+#define VK_PRINT 0x2A
+#define VK_EXECUTE 0x2B
+#define VK_SNAPSHOT 0x2C
+#define VK_INSERT 0x2D
+#define VK_DELETE 0x2E
+#define VK_HELP 0x2F
+// '0'..'9' and 'A'..'Z' are their ASCII codes.
+#define VK_LWIN 0x5B
+#define VK_RWIN 0x5C
+#define VK_APPS 0x5D
+#define VK_NUMPAD0 0x60
+#define VK_NUMPAD1 0x61
+#define VK_NUMPAD2 0x62
+#define VK_NUMPAD3 0x63
+#define VK_NUMPAD4 0x64
+#define VK_NUMPAD5 0x65
+#define VK_NUMPAD6 0x66
+#define VK_NUMPAD7 0x67
+#define VK_NUMPAD8 0x68
+#define VK_NUMPAD9 0x69
+#define VK_MULTIPLY 0x6A
+#define VK_ADD 0x6B
+#define VK_SEPARATOR 0x6C
+#define VK_SUBTRACT 0x6D
+#define VK_DECIMAL 0x6E
+#define VK_DIVIDE 0x6F
+#define VK_F1 0x70
+#define VK_F2 0x71
+#define VK_F3 0x72
+#define VK_F4 0x73
+#define VK_F5 0x74
+#define VK_F6 0x75
+#define VK_F7 0x76
+#define VK_F8 0x77
+#define VK_F9 0x78
+#define VK_F10 0x79
+#define VK_F11 0x7A
+#define VK_F12 0x7B
+#define VK_NUMLOCK 0x90
+#define VK_SCROLL 0x91
+#define VK_LSHIFT 0xA0
+#define VK_RSHIFT 0xA1
+#define VK_LCONTROL 0xA2
+#define VK_RCONTROL 0xA3
+#define VK_LMENU 0xA4
+#define VK_RMENU 0xA5
+#define VK_VOLUME_MUTE 0xAD
+#define VK_VOLUME_DOWN 0xAE
+#define VK_VOLUME_UP 0xAF
+#define VK_MEDIA_NEXT_TRACK 0xB0
+#define VK_MEDIA_PREV_TRACK 0xB1
+#define VK_MEDIA_STOP 0xB2
+#define VK_MEDIA_PLAY_PAUSE 0xB3
+#define VK_OEM_1 0xBA
+#define VK_OEM_PLUS 0xBB
+#define VK_OEM_COMMA 0xBC
+#define VK_OEM_MINUS 0xBD
+#define VK_OEM_PERIOD 0xBE
+#define VK_OEM_2 0xBF
+#define VK_OEM_3 0xC0
+#define VK_OEM_4 0xDB
+#define VK_OEM_5 0xDC
+#define VK_OEM_6 0xDD
+#define VK_OEM_7 0xDE
+#define VK_OEM_102 0xE2
+
+// MapVirtualKey
+#define MAPVK_VK_TO_VSC 0
+#define MAPVK_VSC_TO_VK 1
+#define MAPVK_VK_TO_CHAR 2
+#define MAPVK_VSC_TO_VK_EX 3
+
+// WM_APPCOMMAND
+#define FAPPCOMMAND_MOUSE 0x8000u
+#define FAPPCOMMAND_KEY 0
+#define FAPPCOMMAND_MASK 0xF000u
+#define GET_APPCOMMAND_LPARAM(lp) (static_cast<short>(HIWORD(lp) & ~FAPPCOMMAND_MASK))
+#define APPCOMMAND_MEDIA_NEXTTRACK 11
+#define APPCOMMAND_MEDIA_PREVIOUSTRACK 12
+#define APPCOMMAND_MEDIA_STOP 13
+#define APPCOMMAND_MEDIA_PLAY_PAUSE 14
+#define APPCOMMAND_MEDIA_PLAY 46
+#define APPCOMMAND_MEDIA_PAUSE 47
+#define APPCOMMAND_MEDIA_RECORD 48
+#define APPCOMMAND_MEDIA_FAST_FORWARD 49
+#define APPCOMMAND_MEDIA_REWIND 50

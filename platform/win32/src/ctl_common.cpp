@@ -1,0 +1,94 @@
+// Registration of the system's window classes and the helpers the controls share.
+#include "ctl_internal.h"
+
+#include <cctype>
+
+namespace win32 {
+
+void RegisterSystemClasses() {
+    ctl::RegisterStaticClass();
+    ctl::RegisterButtonClass();
+    ctl::RegisterEditClass();
+    ctl::RegisterListBoxClass();
+    ctl::RegisterComboBoxClass();
+    ctl::RegisterTrackBarClass();
+    ctl::RegisterScrollBarClass();
+    ctl::RegisterHeaderClass();
+    ctl::RegisterToolTipClass();
+    ctl::RegisterDateTimeClass();
+    ctl::RegisterStatusBarClass();
+    ctl::RegisterDialogClass();
+}
+
+} // namespace win32
+
+namespace win32::ctl {
+
+namespace {
+constexpr const char* kNotifyProp = "Movanto.NotifyTarget";
+}
+
+HWND NotifyTarget(HWND hwnd) {
+    if (HANDLE h = GetPropA(hwnd, kNotifyProp))
+        return reinterpret_cast<HWND>(h);
+    return GetParent(hwnd);
+}
+
+void SetNotifyTarget(HWND hwnd, HWND target) {
+    SetPropA(hwnd, kNotifyProp, reinterpret_cast<HANDLE>(target));
+}
+
+void NotifyParent(HWND hwnd, int code) {
+    HWND parent = NotifyTarget(hwnd);
+    if (!parent)
+        return;
+    int id = GetDlgCtrlID(hwnd);
+    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), static_cast<WORD>(code)),
+                 reinterpret_cast<LPARAM>(hwnd));
+}
+
+HBRUSH ControlBrush(HWND hwnd, HDC hdc, UINT msg, int defaultColor) {
+    HWND parent = GetParent(hwnd);
+    HBRUSH brush = nullptr;
+    if (parent)
+        brush = reinterpret_cast<HBRUSH>(
+            SendMessageA(parent, msg, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(hwnd)));
+    if (!brush) {
+        SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(hdc, GetSysColor(defaultColor));
+        brush = GetSysColorBrush(defaultColor);
+    }
+    return brush;
+}
+
+std::string WindowText(HWND hwnd) {
+    int n = GetWindowTextLengthA(hwnd);
+    if (n <= 0)
+        return {};
+    std::string s(static_cast<size_t>(n) + 1, '\0');
+    int got = GetWindowTextA(hwnd, s.data(), n + 1);
+    s.resize(static_cast<size_t>(got > 0 ? got : 0));
+    return s;
+}
+
+HGDIOBJ SelectControlFont(HWND hwnd, HDC hdc) {
+    HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(hwnd, WM_GETFONT, 0, 0));
+    if (!font)
+        font = GetStockObject(DEFAULT_GUI_FONT);
+    return SelectObject(hdc, font);
+}
+
+char MnemonicOf(const std::string& text) {
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&')
+            continue;
+        if (text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 1])));
+    }
+    return 0;
+}
+
+} // namespace win32::ctl

@@ -1,0 +1,277 @@
+// Image lists: images copied out of bitmaps into 32-bit pixels, drawn with their mask (or
+// their own alpha for 32-bit lists) through AlphaBlend.
+#include "ctl_internal.h"
+
+#include "win32/errors.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <vector>
+
+struct MovantoImageList {
+    int cx = 0, cy = 0;
+    UINT flags = 0;
+    COLORREF bk = CLR_NONE;
+    // Per image: cx*cy pixels 0xAARRGGBB, and whether each is transparent.
+    std::vector<std::vector<uint32_t>> pixels;
+    std::vector<std::vector<bool>> clear;
+    bool hasAlpha = false;
+};
+
+namespace {
+
+std::mutex g_listsLock;
+std::set<HIMAGELIST> g_lists;
+
+MovantoImageList* Valid(HIMAGELIST list) {
+    std::lock_guard<std::mutex> g(g_listsLock);
+    if (!list || !g_lists.count(list)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return list;
+}
+
+// A bitmap's pixels top-down as 0xAARRGGBB; false for a bad bitmap.
+bool ReadBitmap(HBITMAP bmp, int* w, int* h, std::vector<uint32_t>* out) {
+    BITMAP bm{};
+    if (!bmp || !GetObjectA(bmp, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0)
+        return false;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = bm.bmWidth;
+    bi.bmiHeader.biHeight = -bm.bmHeight;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    out->assign(static_cast<size_t>(bm.bmWidth) * static_cast<size_t>(bm.bmHeight), 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    int lines = GetDIBits(dc, bmp, 0, static_cast<UINT>(bm.bmHeight), out->data(), &bi, DIB_RGB_COLORS);
+    DeleteDC(dc);
+    *w = bm.bmWidth;
+    *h = bm.bmHeight;
+    return lines == bm.bmHeight;
+}
+
+// Splits a strip into images; answers how many were taken.
+int Slice(MovantoImageList* il, const std::vector<uint32_t>& px, int w, int h,
+          const std::vector<uint32_t>* mask, COLORREF maskColor, bool byColor, int at) {
+    int count = w / il->cx;
+    int rows = std::min(h, il->cy);
+    uint32_t key = (static_cast<uint32_t>(GetRValue(maskColor)) << 16) | (GetGValue(maskColor) << 8) |
+                   GetBValue(maskColor);
+    for (int k = 0; k < count; ++k) {
+        std::vector<uint32_t> img(static_cast<size_t>(il->cx) * static_cast<size_t>(il->cy), 0);
+        std::vector<bool> clear(img.size(), false);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < il->cx; ++x) {
+                size_t src =
+                    static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(k * il->cx + x);
+                size_t dst = static_cast<size_t>(y) * static_cast<size_t>(il->cx) + static_cast<size_t>(x);
+                img[dst] = px[src];
+                if (il->flags & ILC_MASK) {
+                    if (byColor)
+                        clear[dst] = (px[src] & 0xFFFFFFu) == key;
+                    else if (mask)
+                        clear[dst] = ((*mask)[src] & 0xFFFFFFu) != 0;
+                }
+            }
+        if (at >= 0 && static_cast<size_t>(at + k) < il->pixels.size()) {
+            il->pixels[static_cast<size_t>(at + k)] = std::move(img);
+            il->clear[static_cast<size_t>(at + k)] = std::move(clear);
+        } else {
+            il->pixels.push_back(std::move(img));
+            il->clear.push_back(std::move(clear));
+        }
+    }
+    return count;
+}
+
+int AddImages(HIMAGELIST list, HBITMAP image, HBITMAP mask, COLORREF maskColor, bool byColor, int at) {
+    MovantoImageList* il = Valid(list);
+    if (!il)
+        return -1;
+    int w = 0, h = 0;
+    std::vector<uint32_t> px, mpx;
+    if (!ReadBitmap(image, &w, &h, &px)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    int mw = 0, mh = 0;
+    bool haveMask = !byColor && mask && ReadBitmap(mask, &mw, &mh, &mpx) && mw == w && mh == h;
+    if (w < il->cx) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    size_t first = il->pixels.size();
+    Slice(il, px, w, h, haveMask ? &mpx : nullptr, maskColor, byColor, at);
+    if ((il->flags & 0xFEu) == ILC_COLOR32)
+        for (uint32_t p : px)
+            il->hasAlpha = il->hasAlpha || (p >> 24) != 0;
+    return at >= 0 ? at : static_cast<int>(first);
+}
+
+} // namespace
+
+HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow) {
+    (void)grow;
+    if (cx <= 0 || cy <= 0 || initial < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto* il = new MovantoImageList;
+    il->cx = cx;
+    il->cy = cy;
+    il->flags = flags;
+    il->pixels.reserve(static_cast<size_t>(initial));
+    std::lock_guard<std::mutex> g(g_listsLock);
+    g_lists.insert(il);
+    return il;
+}
+
+BOOL ImageList_Destroy(HIMAGELIST list) {
+    {
+        std::lock_guard<std::mutex> g(g_listsLock);
+        if (!list || !g_lists.erase(list)) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+    }
+    delete list;
+    return TRUE;
+}
+
+int ImageList_GetImageCount(HIMAGELIST list) {
+    MovantoImageList* il = Valid(list);
+    return il ? static_cast<int>(il->pixels.size()) : 0;
+}
+
+BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy) {
+    MovantoImageList* il = Valid(list);
+    if (!il || !cx || !cy)
+        return FALSE;
+    *cx = il->cx;
+    *cy = il->cy;
+    return TRUE;
+}
+
+int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask) {
+    return AddImages(list, image, mask, 0, false, -1);
+}
+
+int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF maskColor) {
+    return AddImages(list, image, nullptr, maskColor, true, -1);
+}
+
+BOOL ImageList_Replace(HIMAGELIST list, int index, HBITMAP image, HBITMAP mask) {
+    MovantoImageList* il = Valid(list);
+    if (!il)
+        return FALSE;
+    if (index < 0 || static_cast<size_t>(index) >= il->pixels.size()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return AddImages(list, image, mask, 0, false, index) >= 0;
+}
+
+BOOL ImageList_Remove(HIMAGELIST list, int index) {
+    MovantoImageList* il = Valid(list);
+    if (!il)
+        return FALSE;
+    if (index == -1) {
+        il->pixels.clear();
+        il->clear.clear();
+        return TRUE;
+    }
+    if (index < 0 || static_cast<size_t>(index) >= il->pixels.size()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    il->pixels.erase(il->pixels.begin() + index);
+    il->clear.erase(il->clear.begin() + index);
+    return TRUE;
+}
+
+COLORREF ImageList_SetBkColor(HIMAGELIST list, COLORREF color) {
+    MovantoImageList* il = Valid(list);
+    if (!il)
+        return CLR_NONE;
+    COLORREF old = il->bk;
+    il->bk = color;
+    return old;
+}
+
+COLORREF ImageList_GetBkColor(HIMAGELIST list) {
+    MovantoImageList* il = Valid(list);
+    return il ? il->bk : CLR_NONE;
+}
+
+BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, int dy, COLORREF bk,
+                      COLORREF fg, UINT style) {
+    (void)fg;
+    MovantoImageList* il = Valid(list);
+    if (!il)
+        return FALSE;
+    if (!dc || index < 0 || static_cast<size_t>(index) >= il->pixels.size()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    int w = dx > 0 ? std::min(dx, il->cx) : il->cx, h = dy > 0 ? std::min(dy, il->cy) : il->cy;
+    if (bk == CLR_DEFAULT)
+        bk = il->bk;
+    bool masked = (il->flags & ILC_MASK) != 0;
+    bool transparent = masked && ((style & ILD_TRANSPARENT) || bk == CLR_NONE);
+    // Premultiplied BGRA for AlphaBlend: transparent pixels get alpha 0 (or the background).
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = il->cx;
+    bi.bmiHeader.biHeight = -il->cy;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC mem = CreateCompatibleDC(dc);
+    HBITMAP tmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!mem || !tmp || !bits) {
+        if (tmp)
+            DeleteObject(tmp);
+        if (mem)
+            DeleteDC(mem);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    auto* out = static_cast<uint32_t*>(bits);
+    const auto& px = il->pixels[static_cast<size_t>(index)];
+    const auto& clear = il->clear[static_cast<size_t>(index)];
+    uint32_t bkPixel =
+        0xFF000000u | (static_cast<uint32_t>(GetRValue(bk)) << 16) | (GetGValue(bk) << 8) | GetBValue(bk);
+    for (size_t i = 0; i < px.size(); ++i) {
+        uint32_t p = px[i];
+        if (style & ILD_MASK) {
+            out[i] = clear[i] ? 0xFFFFFFFFu : 0xFF000000u;
+            continue;
+        }
+        if (masked && clear[i]) {
+            out[i] = transparent ? 0u : bkPixel;
+        } else if (il->hasAlpha) {
+            uint32_t a = p >> 24;
+            uint32_t r = ((p >> 16) & 0xFF) * a / 255, g = ((p >> 8) & 0xFF) * a / 255,
+                     b = (p & 0xFF) * a / 255;
+            out[i] = (a << 24) | (r << 16) | (g << 8) | b;
+        } else {
+            out[i] = 0xFF000000u | (p & 0xFFFFFFu);
+        }
+    }
+    HGDIOBJ old = SelectObject(mem, tmp);
+    BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    BOOL ok = AlphaBlend(dc, x, y, w, h, mem, 0, 0, w, h, bf);
+    SelectObject(mem, old);
+    DeleteObject(tmp);
+    DeleteDC(mem);
+    return ok;
+}
+
+BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style) {
+    return ImageList_DrawEx(list, index, dc, x, y, 0, 0, CLR_DEFAULT, CLR_DEFAULT, style);
+}

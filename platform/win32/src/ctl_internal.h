@@ -1,0 +1,56 @@
+// Shared pieces of the system's control classes and the dialog manager.
+#pragma once
+
+#include "win32/commctrl.h"
+#include "win32/gdi.h"
+#include "win32/user.h"
+
+#include <string>
+
+namespace win32::ctl {
+
+// Class registration, one per control family (called from RegisterSystemClasses).
+void RegisterStaticClass();
+void RegisterButtonClass();
+void RegisterEditClass();
+void RegisterListBoxClass();
+void RegisterComboBoxClass();
+void RegisterTrackBarClass();
+void RegisterScrollBarClass();
+void RegisterHeaderClass();
+void RegisterToolTipClass();
+void RegisterDateTimeClass();
+void RegisterStatusBarClass();
+void RegisterDialogClass();
+
+// The per-window state of a control lives behind a pointer in its first extra bytes.
+template <class T> T* StateOf(HWND hwnd) {
+    return reinterpret_cast<T*>(GetWindowLongPtrA(hwnd, 0));
+}
+template <class T> void SetState(HWND hwnd, T* state) {
+    SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(state));
+}
+
+// WM_COMMAND to the parent with the control's id and the notification code. A control that is
+// part of another one (the list of a combo box) notifies that control instead.
+void NotifyParent(HWND hwnd, int code);
+HWND NotifyTarget(HWND hwnd);
+// What the list of a combo box tells the combo box when an item was clicked.
+constexpr int kListItemClicked = 0x7F01;
+void SetNotifyTarget(HWND hwnd, HWND target);
+
+// Asks the parent for the brush and colours of a WM_CTLCOLOR* message; without an answer the
+// given system colour fills the background.
+HBRUSH ControlBrush(HWND hwnd, HDC hdc, UINT msg, int defaultColor);
+
+// The window's text as a string.
+std::string WindowText(HWND hwnd);
+
+// Selects the control's font (WM_GETFONT) or the GUI font into the DC; answers the old font.
+HGDIOBJ SelectControlFont(HWND hwnd, HDC hdc);
+
+// Removes single '&' prefixes (a doubled one stays as one '&'); answers the mnemonic character
+// in lower case, 0 when there is none.
+char MnemonicOf(const std::string& text);
+
+} // namespace win32::ctl

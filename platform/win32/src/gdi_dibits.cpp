@@ -1,0 +1,348 @@
+// Device-independent bits: GetDIBits, SetDIBits, StretchDIBits and SetDIBitsToDevice.
+#include "gdi_internal.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+using namespace win32;
+using namespace win32::gdi;
+
+namespace {
+
+// The colour table GetDIBits gives for a depth when the bitmap has none of its own.
+std::vector<RGBQUAD> DefaultTable(int bpp) {
+    std::vector<RGBQUAD> t;
+    if (bpp == 1) {
+        t = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
+    } else if (bpp == 4) {
+        static const BYTE vga[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                                        {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {128, 128, 128},
+                                        {192, 192, 192}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                                        {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+        for (auto& c : vga)
+            t.push_back(RGBQUAD{c[2], c[1], c[0], 0});
+    } else if (bpp == 8) {
+        // A 6x6x6 colour cube and a ramp of 40 greys.
+        for (int r = 0; r < 6; ++r)
+            for (int g = 0; g < 6; ++g)
+                for (int b = 0; b < 6; ++b)
+                    t.push_back(RGBQUAD{static_cast<BYTE>(b * 51), static_cast<BYTE>(g * 51),
+                                        static_cast<BYTE>(r * 51), 0});
+        for (int i = 0; i < 40; ++i) {
+            BYTE v = static_cast<BYTE>(i * 255 / 39);
+            t.push_back(RGBQUAD{v, v, v, 0});
+        }
+    }
+    return t;
+}
+
+// The pixels of a DIB's source rectangle as a surface: the DIB memory itself for standard
+// 32-bit rows, else converted. (sx, sy) is the top-left in top-down row order.
+struct DibSource {
+    std::shared_ptr<Surface> surface;
+    std::vector<uint8_t> rle;
+};
+
+bool MakeDibSource(const DibFormat& f0, const void* bits, size_t size, DibSource& out) {
+    DibFormat f = f0;
+    const auto* data = static_cast<const uint8_t*>(bits);
+    if (f.compression == BI_RLE8 || f.compression == BI_RLE4) {
+        if (!DecodeRle(f, data, size, out.rle))
+            return false;
+        f.compression = BI_RGB;
+        data = out.rle.data();
+    } else if (size < f.imageBytes()) {
+        return false;
+    }
+    try {
+        bool direct = f.bpp == 32 && f.masks[0] == 0xFF0000 && f.masks[1] == 0xFF00 && f.masks[2] == 0xFF &&
+                      out.rle.empty();
+        if (direct) {
+            auto* base = const_cast<uint8_t*>(data);
+            uint8_t* top =
+                f.bottomUp ? base + static_cast<size_t>(f.height - 1) * static_cast<size_t>(f.stride) : base;
+            out.surface =
+                std::make_shared<Surface>(f.width, f.height, top, f.bottomUp ? -f.stride : f.stride);
+        } else {
+            out.surface = std::make_shared<Surface>(f.width, f.height);
+            for (int y = 0; y < f.height; ++y) {
+                int r = f.bottomUp ? f.height - 1 - y : y;
+                ReadDibRow(f, data + static_cast<size_t>(r) * static_cast<size_t>(f.stride),
+                           out.surface->row(y), 0, f.width);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    return true;
+}
+
+// Bytes a caller's DIB holds: biSizeImage when given for compressed data, else the rows.
+size_t DibDataSize(const BITMAPINFO* info, const DibFormat& f) {
+    if ((f.compression == BI_RLE8 || f.compression == BI_RLE4) && info->bmiHeader.biSize >= 40)
+        return info->bmiHeader.biSizeImage;
+    return f.imageBytes();
+}
+
+} // namespace
+
+int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO info, UINT usage) {
+    auto b = LookupAs<Bitmap>(bitmap, OBJ_BITMAP);
+    auto dc = hdc ? DCFromHandle(hdc) : nullptr;
+    if (!b || (hdc && !dc)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    if (!info || info->bmiHeader.biSize < 12) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    BITMAPINFOHEADER& h = info->bmiHeader;
+    bool core = h.biSize == 12;
+    if (core) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return 0;
+    }
+    if (!bits && h.biBitCount == 0) {
+        // Query: describe the bitmap.
+        h.biWidth = b->width;
+        h.biHeight = b->dib && !b->bottomUp ? -b->height : b->height;
+        h.biPlanes = 1;
+        h.biBitCount = static_cast<WORD>(b->bpp);
+        h.biCompression = b->dib ? b->compression : BI_RGB;
+        if (!b->dib && b->bpp == 32)
+            h.biCompression = BI_RGB;
+        h.biSizeImage = static_cast<DWORD>(DibStride(b->width, b->bpp) * static_cast<size_t>(b->height));
+        h.biXPelsPerMeter = h.biYPelsPerMeter = 0;
+        h.biClrUsed = h.biClrImportant = 0;
+        return b->height;
+    }
+    // Output format from the caller's header.
+    if (h.biWidth <= 0 || h.biHeight == 0 || (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    int bpp = h.biBitCount;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    DibFormat f;
+    f.width = h.biWidth;
+    f.height = std::abs(h.biHeight);
+    f.bottomUp = h.biHeight > 0;
+    f.bpp = bpp;
+    f.compression = h.biCompression;
+    f.stride = static_cast<int>(DibStride(f.width, bpp));
+    auto* masks = reinterpret_cast<DWORD*>(reinterpret_cast<uint8_t*>(info) + h.biSize);
+    if (f.compression == BI_BITFIELDS) {
+        if (!masks[0] || !masks[1] || !masks[2]) {
+            // Asked for bitfields without masks: give the standard ones.
+            masks[0] = bpp == 16 ? 0xF800 : 0xFF0000;
+            masks[1] = bpp == 16 ? 0x07E0 : 0xFF00;
+            masks[2] = bpp == 16 ? 0x001F : 0xFF;
+        }
+        std::memcpy(f.masks, masks, sizeof(f.masks));
+    } else if (bpp == 16) {
+        f.masks[0] = 0x7C00;
+        f.masks[1] = 0x03E0;
+        f.masks[2] = 0x001F;
+    } else if (bpp == 32) {
+        f.masks[0] = 0xFF0000;
+        f.masks[1] = 0xFF00;
+        f.masks[2] = 0xFF;
+    }
+    if (bpp <= 8) {
+        f.colors = (b->dib && b->bpp == bpp && !b->colors.empty()) ? b->colors : DefaultTable(bpp);
+        auto* table = reinterpret_cast<RGBQUAD*>(reinterpret_cast<uint8_t*>(info) + h.biSize);
+        if (usage == DIB_PAL_COLORS) {
+            auto* idx = reinterpret_cast<WORD*>(table);
+            for (size_t i = 0; i < f.colors.size(); ++i)
+                idx[i] = static_cast<WORD>(i);
+        } else {
+            std::memcpy(table, f.colors.data(), f.colors.size() * sizeof(RGBQUAD));
+        }
+        h.biClrUsed = 0;
+    }
+    h.biSizeImage = static_cast<DWORD>(f.imageBytes());
+    if (!bits)
+        return f.height;
+    if (b->shadowed())
+        b->importBits();
+    UINT total = static_cast<UINT>(f.height);
+    if (start >= total)
+        return 0;
+    lines = std::min(lines, total - start);
+    std::vector<uint32_t> row(static_cast<size_t>(f.width));
+    auto* out = static_cast<uint8_t*>(bits);
+    for (UINT i = 0; i < lines; ++i) {
+        UINT scan = start + i;
+        // Scan lines count from the bottom for bottom-up output.
+        int y = f.bottomUp ? f.height - 1 - static_cast<int>(scan) : static_cast<int>(scan);
+        std::fill(row.begin(), row.end(), 0);
+        if (y < b->height) {
+            int n = std::min(f.width, b->width);
+            std::memcpy(row.data(), b->surface->row(y), static_cast<size_t>(n) * 4);
+        }
+        uint8_t* dst = out + static_cast<size_t>(i) * static_cast<size_t>(f.stride);
+        std::memset(dst, 0, static_cast<size_t>(f.stride));
+        WriteDibRow(f, dst, row.data(), 0, f.width);
+    }
+    return static_cast<int>(lines);
+}
+
+int SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
+              UINT usage) {
+    auto b = LookupAs<Bitmap>(bitmap, OBJ_BITMAP);
+    auto dc = hdc ? DCFromHandle(hdc) : nullptr;
+    if (!b || (hdc && !dc)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    DibFormat f;
+    if (!bits || !ParseDibFormat(info, usage, dc.get(), f)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (b->stock)
+        return 0;
+    std::vector<uint8_t> rle;
+    const auto* data = static_cast<const uint8_t*>(bits);
+    if (f.compression == BI_RLE8 || f.compression == BI_RLE4) {
+        if (!DecodeRle(f, data, DibDataSize(info, f), rle)) {
+            SetLastError(ERROR_INVALID_DATA);
+            return 0;
+        }
+        f.compression = BI_RGB;
+        data = rle.data();
+        start = 0;
+        lines = static_cast<UINT>(f.height);
+    }
+    UINT total = static_cast<UINT>(f.height);
+    if (start >= total)
+        return 0;
+    lines = std::min(lines, total - start);
+    if (b->shadowed())
+        b->importBits();
+    std::vector<uint32_t> row(static_cast<size_t>(f.width));
+    for (UINT i = 0; i < lines; ++i) {
+        UINT scan = start + i;
+        int y = f.bottomUp ? f.height - 1 - static_cast<int>(scan) : static_cast<int>(scan);
+        if (y >= b->height)
+            continue;
+        ReadDibRow(f, data + static_cast<size_t>(rle.empty() ? i : scan) * static_cast<size_t>(f.stride),
+                   row.data(), 0, f.width);
+        uint32_t* dst = b->surface->row(y);
+        int n = std::min(f.width, b->width);
+        for (int x = 0; x < n; ++x)
+            dst[x] = b->mono() ? MonoOf(row[static_cast<size_t>(x)]) : row[static_cast<size_t>(x)];
+    }
+    b->exportBits();
+    b->surface->touch();
+    return static_cast<int>(lines);
+}
+
+int StretchDIBits(HDC hdc, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs, const void* bits,
+                  const BITMAPINFO* info, UINT usage, DWORD rop) {
+    auto dc = DCFromHandle(hdc);
+    if (!dc) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    DibFormat f;
+    if (!bits || !ParseDibFormat(info, usage, dc.get(), f)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    DibSource src;
+    if (!MakeDibSource(f, bits, DibDataSize(info, f), src)) {
+        SetLastError(ERROR_INVALID_DATA);
+        return 0;
+    }
+    DrawScope scope(*dc);
+    if (!scope.ok())
+        return 0;
+    POINT a = dc->toDevice(xd, yd), c = dc->toDevice(xd + wd, yd + hd);
+    StretchRequest rq;
+    rq.dx = a.x;
+    rq.dy = a.y;
+    rq.dw = c.x - a.x;
+    rq.dh = c.y - a.y;
+    // For bottom-up DIBs the source y counts from the bottom row up to the rectangle's bottom.
+    rq.sx = xs;
+    rq.sw = ws;
+    rq.sh = hs;
+    rq.sy = f.bottomUp ? f.height - (ys + hs) : ys;
+    if (f.bottomUp && hs < 0) {
+        // A negative source height mirrors: keep the same rows, flipped.
+        rq.sy = f.height - ys;
+    }
+    rq.rop = static_cast<uint8_t>((rop >> 16) & 0xFF);
+    if (!Stretch(scope, src.surface.get(), false, 0, rq)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return std::abs(hs);
+}
+
+int SetDIBitsToDevice(HDC hdc, int xd, int yd, DWORD w, DWORD h, int xs, int ys, UINT startScan,
+                      UINT scanLines, const void* bits, const BITMAPINFO* info, UINT usage) {
+    auto dc = DCFromHandle(hdc);
+    if (!dc) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    DibFormat f;
+    if (!bits || !ParseDibFormat(info, usage, dc.get(), f) || w > 0x7FFFFFFF || h > 0x7FFFFFFF) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    // The bits hold scan lines [startScan, startScan + scanLines) only.
+    UINT total = static_cast<UINT>(f.height);
+    if (startScan >= total)
+        return 0;
+    scanLines = std::min(scanLines, total - startScan);
+    DibFormat band = f;
+    band.height = static_cast<int>(scanLines);
+    DibSource src;
+    if (f.compression == BI_RLE8 || f.compression == BI_RLE4) {
+        band = f;
+        startScan = 0;
+        scanLines = total;
+    }
+    if (!MakeDibSource(band, bits, DibDataSize(info, band), src)) {
+        SetLastError(ERROR_INVALID_DATA);
+        return 0;
+    }
+    // Source rows of the request in scan numbering, intersected with the band.
+    int reqLo = ys, reqHi = ys + static_cast<int>(h); // scans [ys, ys + h)
+    int lo = std::max(reqLo, static_cast<int>(startScan)),
+        hi = std::min(reqHi, static_cast<int>(startScan + scanLines));
+    if (lo >= hi)
+        return static_cast<int>(scanLines);
+    DrawScope scope(*dc);
+    if (!scope.ok())
+        return 0;
+    StretchRequest rq;
+    POINT a = dc->toDevice(xd, yd);
+    int bandRows = band.height;
+    rq.sx = xs;
+    rq.sw = static_cast<int>(w);
+    rq.dw = static_cast<int>(w);
+    rq.dx = a.x;
+    rq.sh = hi - lo;
+    rq.dh = hi - lo;
+    if (f.bottomUp) {
+        // Scan s (from the bottom) lands on destination row yd + (h - 1 - (s - ys)).
+        rq.sy = bandRows - 1 - (hi - 1 - static_cast<int>(startScan));
+        rq.dy = a.y + (reqHi - hi);
+    } else {
+        rq.sy = lo - static_cast<int>(startScan);
+        rq.dy = a.y + (lo - reqLo);
+    }
+    rq.rop = 0xCC;
+    Stretch(scope, src.surface.get(), false, 0, rq);
+    return static_cast<int>(scanLines);
+}

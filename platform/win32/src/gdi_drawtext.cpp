@@ -1,0 +1,345 @@
+// DrawText and DrawTextEx: lines, word breaks, tabs, '&' prefixes, ellipses, alignment and
+// DT_CALCRECT, laid out in device pixels with the DC's font.
+#include "gdi_font.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace win32;
+using namespace win32::gdi;
+
+namespace {
+
+struct Char {
+    uint32_t cp;
+    int src; // byte offset in the caller's text
+};
+
+struct Line {
+    std::vector<Char> chars;
+    int prefix = -1; // index into chars of the underlined character
+};
+
+class Layouter {
+public:
+    Layouter(RealFont& f, int tabWidth, int extra) : font_(f), tab_(tabWidth), extra_(extra) {}
+
+    int width(const std::vector<Char>& cs, size_t from, size_t to) const {
+        int pen = 0;
+        for (size_t i = from; i < to; ++i)
+            pen = advance(cs[i].cp, pen);
+        return pen;
+    }
+    int advance(uint32_t cp, int pen) const {
+        if (cp == '\t')
+            return tab_ > 0 ? (pen / tab_ + 1) * tab_ : pen;
+        if (cp < 0x20)
+            return pen;
+        return pen + font_.glyph(cp).advance + extra_;
+    }
+    // Glyph runs for painting, tabs placed at their stops.
+    Run run(const std::vector<Char>& cs) const {
+        Run r;
+        for (const Char& c : cs)
+            r.cps.push_back(c.cp);
+        std::vector<int> dx(cs.size());
+        int pen = 0;
+        for (size_t i = 0; i < cs.size(); ++i) {
+            int next = advance(cs[i].cp, pen);
+            dx[i] = next - pen;
+            pen = next;
+        }
+        LayoutRun(font_, r, 0, dx.data());
+        return r;
+    }
+
+private:
+    RealFont& font_;
+    int tab_;
+    int extra_;
+};
+
+bool IsSpace(uint32_t cp) {
+    return cp == ' ';
+}
+
+std::vector<Char> Ellipsis() {
+    return {{'.', -1}, {'.', -1}, {'.', -1}};
+}
+
+// Shortens a line to fit max with "..." at the end (at a word boundary for DT_WORD_ELLIPSIS).
+void EndEllipsis(const Layouter& lay, Line& line, int max, bool words) {
+    std::vector<Char> dots = Ellipsis();
+    int dotsW = lay.width(dots, 0, dots.size());
+    size_t keep = line.chars.size();
+    while (keep > 0 && lay.width(line.chars, 0, keep) + dotsW > max)
+        --keep;
+    if (words) {
+        size_t k = keep;
+        while (k > 0 && !IsSpace(line.chars[k - 1].cp) && k < line.chars.size() && !IsSpace(line.chars[k].cp))
+            --k;
+        if (k > 0)
+            keep = k;
+    }
+    while (keep > 0 && IsSpace(line.chars[keep - 1].cp))
+        --keep;
+    line.chars.resize(keep);
+    if (line.prefix >= static_cast<int>(keep))
+        line.prefix = -1;
+    line.chars.insert(line.chars.end(), dots.begin(), dots.end());
+}
+
+// "C:/folder/.../name": keeps the last path component, shortens what comes before it.
+void PathEllipsis(const Layouter& lay, Line& line, int max) {
+    size_t slash = std::string::npos;
+    for (size_t i = line.chars.size(); i-- > 0;)
+        if (line.chars[i].cp == '/' || line.chars[i].cp == '\\') {
+            slash = i;
+            break;
+        }
+    if (slash == std::string::npos) {
+        EndEllipsis(lay, line, max, false);
+        return;
+    }
+    std::vector<Char> tail(line.chars.begin() + static_cast<ptrdiff_t>(slash), line.chars.end());
+    std::vector<Char> dots = Ellipsis();
+    int fixed = lay.width(dots, 0, dots.size()) + lay.width(tail, 0, tail.size());
+    size_t keep = slash;
+    while (keep > 0 && lay.width(line.chars, 0, keep) + fixed > max)
+        --keep;
+    if (keep == 0 && fixed > max) {
+        EndEllipsis(lay, line, max, false);
+        return;
+    }
+    std::vector<Char> out(line.chars.begin(), line.chars.begin() + static_cast<ptrdiff_t>(keep));
+    out.insert(out.end(), dots.begin(), dots.end());
+    out.insert(out.end(), tail.begin(), tail.end());
+    line.chars = std::move(out);
+    line.prefix = -1;
+}
+
+int DrawTextImpl(HDC hdc, const char* text, char* modifiable, int count, LPRECT rc, UINT fmt,
+                 LPDRAWTEXTPARAMS dtp) {
+    auto dc = DCFromHandle(hdc);
+    if (!dc) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    if (!rc || count < -1 || (!text && count != 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (dtp && dtp->cbSize != sizeof(DRAWTEXTPARAMS)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    size_t len = count < 0 ? std::strlen(text) : static_cast<size_t>(count);
+    std::lock_guard<std::recursive_mutex> guard(dc->lock);
+    int tabChars = 8;
+    if (fmt & DT_TABSTOP) {
+        tabChars = (fmt >> 8) & 0xFF;
+        fmt &= ~static_cast<UINT>(DT_CALCRECT | DT_EXTERNALLEADING | DT_INTERNAL | DT_NOCLIP | DT_NOPREFIX);
+    }
+    std::shared_ptr<Font> savedFont;
+    if (fmt & DT_INTERNAL) {
+        savedFont = dc->st.font;
+        dc->st.font = StockFont(SYSTEM_FONT);
+    }
+    auto font = FontOf(*dc);
+    if (savedFont)
+        dc->st.font = savedFont;
+    if (!font)
+        return 0;
+    const TEXTMETRICA& tm = font->tm;
+    int tabWidth = (fmt & DT_EXPANDTABS)
+                       ? (dtp && dtp->iTabLength > 0 ? dtp->iTabLength : tabChars) * tm.tmAveCharWidth
+                       : 0;
+    Layouter lay(*font, tabWidth, dc->toDeviceW(dc->st.charExtra));
+    int lineH = tm.tmHeight + ((fmt & DT_EXTERNALLEADING) ? tm.tmExternalLeading : 0);
+
+    // Device rectangle, margins.
+    POINT a = dc->toDevice(rc->left, rc->top), b = dc->toDevice(rc->right, rc->bottom);
+    RECT dr{a.x, a.y, b.x, b.y};
+    int lm = dtp ? dc->toDeviceW(dtp->iLeftMargin) : 0, rm = dtp ? dc->toDeviceW(dtp->iRightMargin) : 0;
+    int maxW = (dr.right - rm) - (dr.left + lm);
+
+    // Characters, '&' prefixes resolved.
+    std::vector<uint32_t> cps;
+    std::vector<int> byteOf;
+    DecodeText(text ? text : "", len, cps, &byteOf);
+    std::vector<Char> chars;
+    int prefix = -1;
+    for (size_t i = 0; i < cps.size(); ++i) {
+        if (!(fmt & DT_NOPREFIX) && cps[i] == '&') {
+            if (i + 1 < cps.size() && cps[i + 1] == '&') {
+                chars.push_back(Char{'&', byteOf[i]});
+                ++i;
+            } else if (i + 1 < cps.size() && prefix < 0 && !(fmt & DT_HIDEPREFIX)) {
+                prefix = static_cast<int>(chars.size());
+            }
+            continue;
+        }
+        chars.push_back(Char{cps[i], byteOf[i]});
+    }
+
+    // Lines.
+    std::vector<Line> lines;
+    auto addLine = [&](size_t from, size_t to) {
+        Line l;
+        l.chars.assign(chars.begin() + static_cast<ptrdiff_t>(from),
+                       chars.begin() + static_cast<ptrdiff_t>(to));
+        if (prefix >= static_cast<int>(from) && prefix < static_cast<int>(to))
+            l.prefix = prefix - static_cast<int>(from);
+        lines.push_back(std::move(l));
+    };
+    bool single = fmt & DT_SINGLELINE;
+    bool wrap = (fmt & DT_WORDBREAK) && !single;
+    size_t pos = 0;
+    while (true) {
+        size_t end = pos;
+        if (single) {
+            end = chars.size();
+        } else {
+            while (end < chars.size() && chars[end].cp != '\n' && chars[end].cp != '\r')
+                ++end;
+        }
+        // One paragraph [pos, end).
+        size_t p = pos;
+        do {
+            size_t lineEnd = end;
+            if (wrap && lay.width(chars, p, end) > maxW) {
+                size_t fit = p;
+                while (fit < end && lay.width(chars, p, fit + 1) <= maxW)
+                    ++fit;
+                size_t brk = fit;
+                // Back to the last space that fits.
+                while (brk > p && !IsSpace(chars[brk].cp) && !IsSpace(chars[brk - 1].cp))
+                    --brk;
+                if (brk == p) {
+                    if (fmt & DT_EDITCONTROL) {
+                        brk = std::max(fit, p + 1);
+                    } else {
+                        brk = p;
+                        while (brk < end && !IsSpace(chars[brk].cp))
+                            ++brk; // a word longer than the line stays whole
+                    }
+                }
+                lineEnd = brk;
+            }
+            size_t visibleEnd = lineEnd;
+            while (wrap && visibleEnd > p && IsSpace(chars[visibleEnd - 1].cp))
+                --visibleEnd;
+            addLine(p, visibleEnd);
+            p = lineEnd;
+            while (wrap && p < end && IsSpace(chars[p].cp))
+                ++p;
+        } while (p < end);
+        if (end >= chars.size())
+            break;
+        // Past the line break (CR LF counts once).
+        pos = end + 1;
+        if (chars[end].cp == '\r' && pos < chars.size() && chars[pos].cp == '\n')
+            ++pos;
+        if (pos >= chars.size()) {
+            addLine(pos, pos);
+            break;
+        }
+    }
+    if (lines.empty())
+        lines.emplace_back();
+
+    bool calc = fmt & DT_CALCRECT;
+    if (!calc) {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            Line& l = lines[i];
+            if (lay.width(l.chars, 0, l.chars.size()) <= maxW)
+                continue;
+            if ((fmt & DT_PATH_ELLIPSIS) && i == 0)
+                PathEllipsis(lay, l, maxW);
+            else if (fmt & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS))
+                EndEllipsis(lay, l, maxW, (fmt & DT_WORD_ELLIPSIS) && !(fmt & DT_END_ELLIPSIS));
+        }
+        if ((fmt & DT_MODIFYSTRING) && modifiable &&
+            (fmt & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) && single) {
+            // Writes back what is shown, never beyond the caller's own length.
+            std::string shown;
+            for (const Char& c : lines[0].chars) {
+                uint32_t cp = c.cp;
+                if (cp < 0x80) {
+                    shown += static_cast<char>(cp);
+                } else if (cp < 0x800) {
+                    shown += static_cast<char>(0xC0 | (cp >> 6));
+                    shown += static_cast<char>(0x80 | (cp & 0x3F));
+                } else if (cp < 0x10000) {
+                    shown += static_cast<char>(0xE0 | (cp >> 12));
+                    shown += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                    shown += static_cast<char>(0x80 | (cp & 0x3F));
+                } else {
+                    shown += static_cast<char>(0xF0 | (cp >> 18));
+                    shown += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+                    shown += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                    shown += static_cast<char>(0x80 | (cp & 0x3F));
+                }
+            }
+            size_t n = std::min(shown.size(), len);
+            std::memcpy(modifiable, shown.data(), n);
+            if (count < 0 || n < len)
+                modifiable[n] = 0;
+        }
+    }
+
+    int textH = static_cast<int>(lines.size()) * lineH;
+    int maxLineW = 0;
+    for (const Line& l : lines)
+        maxLineW = std::max(maxLineW, lay.width(l.chars, 0, l.chars.size()));
+    if (dtp)
+        dtp->uiLengthDrawn = static_cast<UINT>(len);
+    auto toLogicalH = [&](int h) {
+        if (!dc->isScaled())
+            return h;
+        return std::abs(dc->toLogical(0, h).y - dc->toLogical(0, 0).y);
+    };
+    if (calc) {
+        POINT br = dc->toLogical(dr.left + lm + maxLineW + rm, dr.top + textH);
+        rc->right = br.x;
+        rc->bottom = br.y;
+        return toLogicalH(textH);
+    }
+    int y = dr.top;
+    if (single && (fmt & DT_VCENTER))
+        y = dr.top + ((dr.bottom - dr.top) - lineH) / 2;
+    else if (single && (fmt & DT_BOTTOM))
+        y = dr.bottom - lineH;
+    DrawScope scope(*dc);
+    if (!scope.ok())
+        return 0;
+    POINT o = scope.origin();
+    RECT clip{dr.left + o.x, dr.top + o.y, dr.right + o.x, dr.bottom + o.y};
+    bool opaque = dc->st.bkMode == OPAQUE;
+    int yy = y;
+    for (const Line& l : lines) {
+        int w = lay.width(l.chars, 0, l.chars.size());
+        int x = dr.left + lm;
+        if (fmt & DT_CENTER)
+            x = dr.left + lm + (maxW - w) / 2;
+        else if (fmt & DT_RIGHT)
+            x = dr.right - rm - w;
+        Run run = lay.run(l.chars);
+        PaintRun(scope, *font, run, x + o.x, yy + o.y, (fmt & DT_NOCLIP) ? nullptr : &clip, opaque, l.prefix,
+                 (fmt & DT_PREFIXONLY) != 0);
+        yy += lineH;
+    }
+    if (single && (fmt & (DT_VCENTER | DT_BOTTOM)))
+        return toLogicalH(y - dr.top + textH);
+    return toLogicalH(textH);
+}
+
+} // namespace
+
+int DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rc, UINT format) {
+    return DrawTextImpl(hdc, text, nullptr, count, rc, format, nullptr);
+}
+
+int DrawTextExA(HDC hdc, LPSTR text, int count, LPRECT rc, UINT format, LPDRAWTEXTPARAMS params) {
+    return DrawTextImpl(hdc, text, text, count, rc, format, params);
+}

@@ -1,0 +1,74 @@
+// Pixel surfaces and the screen's surface.
+#include "gdi_internal.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace win32 {
+
+Surface::Surface(int width, int height) : width_(std::max(1, width)), height_(std::max(1, height)) {
+    stride_ = width_ * 4;
+    size_t bytes = static_cast<size_t>(stride_) * static_cast<size_t>(height_);
+    owned_ = static_cast<uint8_t*>(std::calloc(bytes, 1));
+    if (!owned_)
+        throw std::bad_alloc();
+    top_ = owned_;
+}
+
+Surface::Surface(int width, int height, void* top, int strideBytes)
+    : width_(std::max(1, width)), height_(std::max(1, height)), stride_(strideBytes),
+      top_(static_cast<uint8_t*>(top)) {}
+
+Surface::~Surface() {
+    std::free(owned_);
+}
+
+void Surface::fill(uint32_t bgra) {
+    for (int y = 0; y < height_; ++y)
+        std::fill_n(row(y), width_, bgra);
+    touch();
+}
+
+namespace {
+std::mutex g_screenMutex;
+int g_screenW = 1920;
+int g_screenH = 1080;
+SurfacePtr g_screen;
+} // namespace
+
+int ScreenWidth() {
+    std::lock_guard<std::mutex> g(g_screenMutex);
+    return g_screenW;
+}
+
+int ScreenHeight() {
+    std::lock_guard<std::mutex> g(g_screenMutex);
+    return g_screenH;
+}
+
+void SetScreenSize(int width, int height) {
+    std::lock_guard<std::mutex> g(g_screenMutex);
+    if (width < 1 || height < 1)
+        return;
+    g_screenW = width;
+    g_screenH = height;
+    if (g_screen && (g_screen->width() != width || g_screen->height() != height))
+        g_screen.reset();
+}
+
+SurfacePtr ScreenSurface() {
+    std::lock_guard<std::mutex> g(g_screenMutex);
+    if (!g_screen)
+        g_screen = std::make_shared<Surface>(g_screenW, g_screenH);
+    return g_screen;
+}
+
+} // namespace win32
+
+namespace win32::gdi {
+SurfacePtr ScreenSurfaceInternal() {
+    return win32::ScreenSurface();
+}
+} // namespace win32::gdi

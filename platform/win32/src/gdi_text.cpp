@@ -1,0 +1,480 @@
+// Text output and measuring: TextOut, ExtTextOut, extents, metrics, widths, tabbed text.
+#include "gdi_font.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace win32::gdi {
+
+int AdvanceOf(RealFont& font, uint32_t cp) {
+    if (cp < 0x20)
+        return 0;
+    return font.glyph(cp).advance;
+}
+
+void LayoutRun(RealFont& font, Run& run, int charExtra, const int* dx) {
+    size_t n = run.cps.size();
+    run.glyphs.resize(n);
+    if (n)
+        font.glyphs(run.cps.data(), n, run.glyphs.data());
+    run.x.resize(n);
+    int pen = 0;
+    for (size_t i = 0; i < n; ++i) {
+        run.x[i] = pen;
+        int adv = run.cps[i] < 0x20 ? 0 : run.glyphs[i]->advance + charExtra;
+        pen += dx ? dx[i] : adv;
+    }
+    run.width = pen;
+}
+
+namespace {
+
+inline uint32_t Blend(uint32_t d, uint32_t c, unsigned a) {
+    auto ch = [&](int shift) {
+        int dv = (d >> shift) & 0xFF, cv = (c >> shift) & 0xFF;
+        int v = dv + ((cv - dv) * static_cast<int>(a) + (cv > dv ? 127 : -127)) / 255;
+        return static_cast<uint32_t>(v) << shift;
+    };
+    return ch(16) | ch(8) | ch(0);
+}
+
+void BlitGlyph(Surface& s, const Glyph& g, int gx, int gy, uint32_t color, bool aa,
+               const pixman_box32_t& box) {
+    int x0 = std::max<int>(gx, box.x1), x1 = std::min<int>(gx + g.width, box.x2);
+    int y0 = std::max<int>(gy, box.y1), y1 = std::min<int>(gy + g.rows, box.y2);
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* cov =
+            g.coverage.data() + static_cast<size_t>(y - gy) * static_cast<size_t>(g.width) - gx;
+        uint32_t* row = s.row(y);
+        for (int x = x0; x < x1; ++x) {
+            unsigned a = cov[x];
+            if (!a)
+                continue;
+            row[x] = (!aa || a == 255) ? color : Blend(row[x], color, a);
+        }
+    }
+}
+
+} // namespace
+
+void PaintRun(DrawScope& scope, RealFont& font, const Run& run, int x, int top, const RECT* clipRect,
+              bool opaqueBackground, int prefixIndex, bool prefixOnly) {
+    DC& dc = scope.dc();
+    Region clip = scope.clip();
+    if (clipRect)
+        clip.intersect(*clipRect);
+    if (clip.empty())
+        return;
+    const TEXTMETRICA& tm = font.tm;
+    Surface& s = scope.surface();
+    uint32_t color = ColorToPixel(dc, dc.st.textColor);
+    int n = 0;
+    const pixman_box32_t* boxes = clip.boxes(&n);
+    if (opaqueBackground && !prefixOnly) {
+        RECT cell{x + std::min(0, run.width), top, x + std::max(0, run.width), top + tm.tmHeight};
+        Region bg = clip;
+        bg.intersect(cell);
+        int bn = 0;
+        const pixman_box32_t* bb = bg.boxes(&bn);
+        uint32_t bk = ColorToPixel(dc, dc.st.bkColor);
+        for (int i = 0; i < bn; ++i)
+            for (int y = bb[i].y1; y < bb[i].y2; ++y)
+                std::fill(s.row(y) + bb[i].x1, s.row(y) + bb[i].x2, bk);
+    }
+    int baseline = top + tm.tmAscent;
+    if (!prefixOnly) {
+        for (size_t i = 0; i < run.cps.size(); ++i) {
+            if (run.cps[i] < 0x20)
+                continue;
+            const Glyph& g = *run.glyphs[i];
+            if (g.coverage.empty())
+                continue;
+            int gx = x + run.x[i] + g.left, gy = baseline - g.top;
+            for (int b = 0; b < n; ++b) {
+                if (boxes[b].y1 >= gy + g.rows || boxes[b].y2 <= gy || boxes[b].x1 >= gx + g.width ||
+                    boxes[b].x2 <= gx)
+                    continue;
+                BlitGlyph(s, g, gx, gy, color, font.antialias, boxes[b]);
+            }
+        }
+    }
+    auto line = [&](int x0, int x1, int y0, int thick) {
+        Region r = clip;
+        r.intersect(RECT{x0, y0, x1, y0 + thick});
+        int rn = 0;
+        const pixman_box32_t* rb = r.boxes(&rn);
+        for (int i = 0; i < rn; ++i)
+            for (int y = rb[i].y1; y < rb[i].y2; ++y)
+                std::fill(s.row(y) + rb[i].x1, s.row(y) + rb[i].x2, color);
+    };
+    int uy = std::min(baseline + font.underlinePos, top + tm.tmHeight - font.underlineThick);
+    if (!prefixOnly && tm.tmUnderlined)
+        line(x, x + run.width, uy, font.underlineThick);
+    if (!prefixOnly && tm.tmStruckOut)
+        line(x, x + run.width, baseline - font.strikePos, font.underlineThick);
+    if (prefixIndex >= 0 && static_cast<size_t>(prefixIndex) < run.cps.size()) {
+        size_t i = static_cast<size_t>(prefixIndex);
+        int w = run.cps[i] < 0x20 ? 0 : run.glyphs[i]->advance;
+        line(x + run.x[i], x + run.x[i] + w, uy, font.underlineThick);
+    }
+}
+
+void PaintRunRotated(DrawScope& scope, RealFont& font, RealFont& rotated, const Run& run, double baseX,
+                     double baseY, const RECT* clipRect, bool opaqueBackground) {
+    DC& dc = scope.dc();
+    Region clip = scope.clip();
+    if (clipRect)
+        clip.intersect(*clipRect);
+    if (clip.empty())
+        return;
+    const TEXTMETRICA& tm = font.tm;
+    double c = std::cos(rotated.angle), s = std::sin(rotated.angle);
+    // Along the baseline (d) and towards the glyphs' tops (u), in surface coordinates.
+    auto at = [&](double along, double up) {
+        return std::pair<double, double>{baseX + along * c - up * s, baseY - along * s - up * c};
+    };
+    auto band = [&](double from, double to, double up0, double up1, const Paint& paint) {
+        Outline o;
+        o.figures.push_back({at(from, up0), at(to, up0), at(to, up1), at(from, up1)});
+        Mask m;
+        RECT limit = clip.bounds();
+        if (RasteriseFill(o, true, m, &limit)) {
+            // FillMask goes through the scope's clip; narrow it to clipRect by masking here.
+            if (clipRect)
+                for (int y = 0; y < m.h; ++y)
+                    for (int x = 0; x < m.w; ++x)
+                        if (!clip.contains(m.x + x, m.y + y))
+                            m.data[static_cast<size_t>(y) * static_cast<size_t>(m.stride) +
+                                   static_cast<size_t>(x)] = 0;
+            FillMask(scope, m.data.data(), m.stride, m.w, m.h, m.x, m.y, paint, R2_COPYPEN);
+        }
+    };
+    uint32_t color = ColorToPixel(dc, dc.st.textColor);
+    if (opaqueBackground)
+        band(0, run.width, -tm.tmDescent, tm.tmAscent, SolidPaint(ColorToPixel(dc, dc.st.bkColor)));
+    std::vector<const Glyph*> gl(run.cps.size());
+    if (!run.cps.empty())
+        rotated.glyphs(run.cps.data(), run.cps.size(), gl.data());
+    Surface& surf = scope.surface();
+    int n = 0;
+    const pixman_box32_t* boxes = clip.boxes(&n);
+    for (size_t i = 0; i < run.cps.size(); ++i) {
+        if (run.cps[i] < 0x20 || gl[i]->coverage.empty())
+            continue;
+        auto [px, py] = at(run.x[i], 0);
+        int gx = static_cast<int>(std::lround(px)) + gl[i]->left,
+            gy = static_cast<int>(std::lround(py)) - gl[i]->top;
+        for (int b = 0; b < n; ++b)
+            BlitGlyph(surf, *gl[i], gx, gy, color, rotated.antialias, boxes[b]);
+    }
+    if (tm.tmUnderlined)
+        band(0, run.width, -font.underlinePos - font.underlineThick + 1, -font.underlinePos + 1,
+             SolidPaint(color));
+    if (tm.tmStruckOut)
+        band(0, run.width, font.strikePos, font.strikePos + font.underlineThick, SolidPaint(color));
+}
+
+} // namespace win32::gdi
+
+using namespace win32;
+using namespace win32::gdi;
+
+BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
+                 const INT* dx) {
+    auto dc = DCFromHandle(hdc);
+    if (!dc) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if ((count && !text) || count > 0x7FFFFFFF) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (options & ETO_GLYPH_INDEX) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    std::lock_guard<std::recursive_mutex> g(dc->lock);
+    if (PathActive(*dc)) {
+        // Text outlines in paths are not offered.
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    auto font = FontOf(*dc);
+    if (!font) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    DrawScope scope(*dc);
+    if (!scope.ok())
+        return FALSE;
+    POINT o = scope.origin();
+    RECT devRect{};
+    if (rect) {
+        POINT a = dc->toDevice(rect->left, rect->top), b = dc->toDevice(rect->right, rect->bottom);
+        devRect = NormalRect(a.x + o.x, a.y + o.y, b.x + o.x, b.y + o.y);
+        if (options & ETO_OPAQUE)
+            FillRectClipped(scope, devRect, SolidPaint(ColorToPixel(*dc, dc->st.bkColor)), R2_COPYPEN);
+    }
+    Run run;
+    std::vector<int> byteOf;
+    DecodeText(text ? text : "", count, run.cps, &byteOf);
+    std::vector<int> devDx;
+    if (dx) {
+        // lpDx has one entry per byte; a character advances by the sum of its bytes' entries.
+        for (size_t i = 0; i < run.cps.size(); ++i) {
+            size_t b0 = static_cast<size_t>(byteOf[i]), b1 = i + 1 < run.cps.size() ? byteOf[i + 1] : count;
+            int sum = 0;
+            for (size_t k = b0; k < b1; ++k)
+                sum += dx[k];
+            devDx.push_back(dc->toDeviceW(sum));
+        }
+    }
+    LayoutRun(*font, run, dc->toDeviceW(dc->st.charExtra), dx ? devDx.data() : nullptr);
+    UINT align = dc->st.textAlign;
+    POINT start = (align & TA_UPDATECP) ? dc->st.curPos : POINT{x, y};
+    POINT d = dc->toDevice(start.x, start.y);
+    int px = d.x;
+    if ((align & TA_CENTER) == TA_CENTER)
+        px -= run.width / 2;
+    else if (align & TA_RIGHT)
+        px -= run.width;
+    int top = d.y;
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        top -= font->tm.tmAscent;
+    else if (align & TA_BOTTOM)
+        top -= font->tm.tmHeight;
+    bool opaque = dc->st.bkMode == OPAQUE;
+    const RECT* clipRect = (rect && (options & ETO_CLIPPED)) ? &devRect : nullptr;
+    if (auto rotated = RotatedFontOf(*dc)) {
+        // The reference point is turned with the text: find the baseline start from it.
+        double c = std::cos(rotated->angle), s = std::sin(rotated->angle);
+        double along = 0, up = 0;
+        if ((align & TA_CENTER) == TA_CENTER)
+            along = -run.width / 2.0;
+        else if (align & TA_RIGHT)
+            along = -run.width;
+        if ((align & TA_BASELINE) == TA_BASELINE)
+            up = 0;
+        else if (align & TA_BOTTOM)
+            up = font->tm.tmDescent;
+        else
+            up = -font->tm.tmAscent;
+        double bx = d.x + o.x + along * c - up * s, by = d.y + o.y - along * s - up * c;
+        PaintRunRotated(scope, *font, *rotated, run, bx, by, clipRect, opaque);
+    } else {
+        PaintRun(scope, *font, run, px + o.x, top + o.y, clipRect, opaque);
+    }
+    if (align & TA_UPDATECP) {
+        POINT lw = dc->toLogical(run.width, 0), l0 = dc->toLogical(0, 0);
+        int w = lw.x - l0.x;
+        if ((align & TA_CENTER) == TA_CENTER) {
+        } else if (align & TA_RIGHT) {
+            dc->st.curPos.x -= w;
+        } else {
+            dc->st.curPos.x += w;
+        }
+    }
+    return TRUE;
+}
+
+BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int count) {
+    if (count < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return ExtTextOutA(hdc, x, y, 0, nullptr, text, static_cast<UINT>(count), nullptr);
+}
+
+BOOL GetTextExtentExPointA(HDC hdc, LPCSTR text, int count, int maxExtent, LPINT fit, LPINT dxOut,
+                           LPSIZE size) {
+    auto dc = DCFromHandle(hdc);
+    if (!dc) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (count < 0 || (count > 0 && !text)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::lock_guard<std::recursive_mutex> g(dc->lock);
+    auto font = FontOf(*dc);
+    if (!font)
+        return FALSE;
+    Run run;
+    std::vector<int> byteOf;
+    DecodeText(text ? text : "", static_cast<size_t>(count), run.cps, &byteOf);
+    LayoutRun(*font, run, dc->toDeviceW(dc->st.charExtra));
+    // Extents are logical units; in MM_TEXT they are pixels.
+    auto logical = [&](int dev) {
+        if (!dc->isScaled())
+            return dev;
+        POINT a = dc->toLogical(dev, 0), b = dc->toLogical(0, 0);
+        return static_cast<int>(std::abs(a.x - b.x));
+    };
+    int fits = 0;
+    for (size_t i = 0; i < run.cps.size(); ++i) {
+        int end = i + 1 < run.cps.size() ? run.x[i + 1] : run.width;
+        size_t b0 = static_cast<size_t>(byteOf[i]), b1 = i + 1 < run.cps.size() ? byteOf[i + 1] : count;
+        if (dxOut)
+            for (size_t k = b0; k < b1; ++k)
+                dxOut[k] = logical(end);
+        if (fit && logical(end) <= maxExtent && fits == static_cast<int>(b0))
+            fits = static_cast<int>(b1);
+    }
+    if (fit)
+        *fit = fits;
+    if (size) {
+        size->cx = logical(run.width);
+        size->cy = dc->isScaled() ? std::abs(dc->toLogical(0, font->tm.tmHeight).y - dc->toLogical(0, 0).y)
+                                  : font->tm.tmHeight;
+    }
+    return TRUE;
+}
+
+BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int count, LPSIZE size) {
+    if (!size) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return GetTextExtentExPointA(hdc, text, count, 0, nullptr, nullptr, size);
+}
+
+BOOL GetTextMetricsA(HDC hdc, LPTEXTMETRICA tm) {
+    auto dc = DCFromHandle(hdc);
+    if (!dc || !tm) {
+        SetLastError(dc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard<std::recursive_mutex> g(dc->lock);
+    auto font = FontOf(*dc);
+    if (!font)
+        return FALSE;
+    *tm = font->tm;
+    return TRUE;
+}
+
+int GetTextFaceA(HDC hdc, int count, LPSTR face) {
+    auto dc = DCFromHandle(hdc);
+    if (!dc) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    std::lock_guard<std::recursive_mutex> g(dc->lock);
+    auto font = FontOf(*dc);
+    if (!font)
+        return 0;
+    int len = static_cast<int>(font->face.size());
+    if (!face)
+        return len + 1;
+    if (count <= 0)
+        return 0;
+    int n = std::min(len, count - 1);
+    std::memcpy(face, font->face.data(), static_cast<size_t>(n));
+    face[n] = 0;
+    return n;
+}
+
+BOOL GetCharWidth32A(HDC hdc, UINT first, UINT last, LPINT widths) {
+    auto dc = DCFromHandle(hdc);
+    if (!dc || !widths || last < first || last - first > 0x10FFFF) {
+        SetLastError(dc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard<std::recursive_mutex> g(dc->lock);
+    auto font = FontOf(*dc);
+    if (!font)
+        return FALSE;
+    for (UINT c = first; c <= last; ++c)
+        widths[c - first] = font->glyph(c).advance;
+    return TRUE;
+}
+
+BOOL GetCharABCWidthsA(HDC hdc, UINT first, UINT last, LPABC abc) {
+    auto dc = DCFromHandle(hdc);
+    if (!dc || !abc || last < first || last - first > 0x10FFFF) {
+        SetLastError(dc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard<std::recursive_mutex> g(dc->lock);
+    auto font = FontOf(*dc);
+    if (!font)
+        return FALSE;
+    for (UINT c = first; c <= last; ++c) {
+        const Glyph& gl = font->glyph(c);
+        ABC& r = abc[c - first];
+        r.abcA = gl.left;
+        r.abcB = static_cast<UINT>(gl.width);
+        r.abcC = gl.advance - gl.left - gl.width;
+    }
+    return TRUE;
+}
+
+namespace {
+
+// Tabbed text: tabs jump to the given stops (the last one repeating), or every 8 average
+// character widths without stops; negative stops (right-aligned) count as their magnitude.
+LONG Tabbed(HDC hdc, int x, int y, LPCSTR text, int count, int nTabs, const INT* tabs, int origin,
+            bool draw) {
+    auto dc = DCFromHandle(hdc);
+    if (!dc) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    if (count < 0 || (count > 0 && !text)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::lock_guard<std::recursive_mutex> g(dc->lock);
+    auto font = FontOf(*dc);
+    if (!font)
+        return 0;
+    int defTab = font->tm.tmAveCharWidth * 8;
+    if (nTabs == 1 && tabs && tabs[0] > 0) {
+        defTab = tabs[0];
+        nTabs = 0;
+    }
+    auto nextStop = [&](int pos) {
+        for (int i = 0; i < nTabs; ++i) {
+            int s = std::abs(tabs[i]) + origin;
+            if (s > pos)
+                return s;
+        }
+        if (defTab <= 0)
+            return pos;
+        int rel = pos - origin;
+        return origin + (rel / defTab + 1) * defTab;
+    };
+    int pen = x;
+    const char* p = text;
+    const char* end = text + count;
+    while (p <= end) {
+        const char* tab = static_cast<const char*>(std::memchr(p, '\t', static_cast<size_t>(end - p)));
+        const char* segEnd = tab ? tab : end;
+        SIZE sz{};
+        GetTextExtentPoint32A(hdc, p, static_cast<int>(segEnd - p), &sz);
+        if (draw && segEnd > p) {
+            UINT oldAlign = dc->st.textAlign;
+            dc->st.textAlign &= ~static_cast<UINT>(TA_UPDATECP);
+            ExtTextOutA(hdc, pen, y, 0, nullptr, p, static_cast<UINT>(segEnd - p), nullptr);
+            dc->st.textAlign = oldAlign;
+        }
+        pen += sz.cx;
+        if (!tab)
+            break;
+        pen = nextStop(pen);
+        p = tab + 1;
+    }
+    return MAKELONG(static_cast<WORD>(pen - x), static_cast<WORD>(font->tm.tmHeight));
+}
+
+} // namespace
+
+DWORD GetTabbedTextExtentA(HDC hdc, LPCSTR text, int count, int nTabs, const INT* tabs) {
+    return static_cast<DWORD>(Tabbed(hdc, 0, 0, text, count, nTabs, tabs, 0, false));
+}
+
+LONG TabbedTextOutA(HDC hdc, int x, int y, LPCSTR text, int count, int nTabs, const INT* tabs, int origin) {
+    return Tabbed(hdc, x, y, text, count, nTabs, tabs, origin, true);
+}

@@ -1,0 +1,560 @@
+// The SDL side of the presenter: one thread owns SDL's video, shows every visible top-level
+// window as a borderless SDL window (the layer draws the frame itself), copies the composed
+// window trees into them when a surface changed, and turns SDL's input into injected input.
+#include "present_internal.h"
+
+#include "win32/userinject.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace win32 {
+
+namespace {
+
+struct ShownWindow {
+    SDL_Window* window = nullptr;
+    RECT rect{};
+    std::string title;
+    uint64_t signature = 0;
+};
+
+class Presenter final : public IWindowHost {
+public:
+    bool Start();
+    void Stop();
+    bool Flush(DWORD timeoutMs);
+
+    void WindowCreated(HWND hwnd) override { MarkDirty(hwnd); }
+    void WindowDestroyed(HWND hwnd) override { MarkDirty(hwnd); }
+    void WindowShown(HWND hwnd, bool) override { MarkDirty(hwnd); }
+    void WindowMoved(HWND hwnd, const RECT&) override { MarkDirty(hwnd); }
+    void WindowZOrderChanged(HWND hwnd) override { MarkDirty(hwnd); }
+    void WindowActivated(HWND hwnd, bool active) override {
+        if (active) {
+            std::lock_guard<std::mutex> l(m_);
+            raise_ = hwnd;
+        }
+        MarkDirty(hwnd);
+    }
+    void WindowTextChanged(HWND hwnd) override { MarkDirty(hwnd); }
+    void WindowPainted(HWND) override { Wake(); }
+    void CursorChanged(HCURSOR cursor) override {
+        {
+            std::lock_guard<std::mutex> l(m_);
+            cursorId_ = StandardCursorId(cursor);
+            cursorDirty_ = true;
+        }
+        Wake();
+    }
+    void CaptureChanged(HWND capture) override {
+        {
+            std::lock_guard<std::mutex> l(m_);
+            captureOn_ = capture != nullptr;
+            captureDirty_ = true;
+        }
+        Wake();
+    }
+    bool ShowsWindows() const override { return true; }
+
+private:
+    void MarkDirty(HWND hwnd) {
+        {
+            std::lock_guard<std::mutex> l(m_);
+            dirty_.insert(hwnd);
+        }
+        Wake();
+    }
+    void Wake() {
+        if (wakeEvent_ == static_cast<Uint32>(-1))
+            return;
+        SDL_Event e;
+        std::memset(&e, 0, sizeof e);
+        e.type = wakeEvent_;
+        SDL_PushEvent(&e);
+    }
+
+    void Run(std::promise<bool>* started);
+    void SyncWindow(HWND hwnd);
+    void CloseWindow(HWND hwnd);
+    void Refresh();
+    void HandleEvent(const SDL_Event& e);
+    HWND WindowOfId(Uint32 id) const;
+    POINT ToScreen(Uint32 windowId, int x, int y) const;
+    void ApplyCursor(UINT id);
+
+    std::mutex m_; // guards what the window threads hand over: dirty set, cursor, capture, flush
+    std::condition_variable flushed_;
+    std::set<HWND> dirty_;
+    HWND raise_ = nullptr;
+    UINT cursorId_ = 0;
+    bool cursorDirty_ = false;
+    bool captureOn_ = false;
+    bool captureDirty_ = false;
+    uint64_t flushWanted_ = 0;
+    uint64_t flushDone_ = 0;
+    bool stopping_ = false;
+
+    // Owned by the presenter thread.
+    std::thread thread_;
+    Uint32 wakeEvent_ = static_cast<Uint32>(-1);
+    std::map<HWND, ShownWindow> shown_;
+    std::map<Uint32, HWND> byId_;
+    std::map<UINT, SDL_Cursor*> cursors_;
+};
+
+bool Presenter::Start() {
+    std::promise<bool> started;
+    std::future<bool> result = started.get_future();
+    thread_ = std::thread([this, &started] { Run(&started); });
+    if (!result.get()) {
+        thread_.join();
+        return false;
+    }
+    return true;
+}
+
+void Presenter::Stop() {
+    {
+        std::lock_guard<std::mutex> l(m_);
+        stopping_ = true;
+    }
+    Wake();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool Presenter::Flush(DWORD timeoutMs) {
+    std::unique_lock<std::mutex> l(m_);
+    const uint64_t wanted = ++flushWanted_;
+    l.unlock();
+    Wake();
+    l.lock();
+    return flushed_.wait_for(l, std::chrono::milliseconds(timeoutMs),
+                             [&] { return flushDone_ >= wanted || stopping_; });
+}
+
+void Presenter::Run(std::promise<bool>* started) {
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        started->set_value(false);
+        return;
+    }
+    wakeEvent_ = SDL_RegisterEvents(1);
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0)
+        SetScreenSize(bounds.w, bounds.h);
+    started->set_value(true);
+
+    for (;;) {
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, 15)) {
+            HandleEvent(e);
+            while (SDL_PollEvent(&e))
+                HandleEvent(e);
+        }
+        std::set<HWND> dirty;
+        HWND raise = nullptr;
+        bool cursorDirty, captureDirty, captureOn;
+        UINT cursorId;
+        uint64_t flushWanted;
+        {
+            std::lock_guard<std::mutex> l(m_);
+            if (stopping_)
+                break;
+            dirty.swap(dirty_);
+            std::swap(raise, raise_);
+            cursorDirty = cursorDirty_;
+            captureDirty = captureDirty_;
+            captureOn = captureOn_;
+            cursorId = cursorId_;
+            cursorDirty_ = captureDirty_ = false;
+            flushWanted = flushWanted_;
+        }
+        for (HWND hwnd : dirty)
+            SyncWindow(hwnd);
+        if (raise) {
+            auto it = shown_.find(raise);
+            if (it != shown_.end())
+                SDL_RaiseWindow(it->second.window);
+        }
+        if (cursorDirty)
+            ApplyCursor(cursorId);
+        if (captureDirty)
+            SDL_CaptureMouse(captureOn ? SDL_TRUE : SDL_FALSE);
+        Refresh();
+        {
+            std::lock_guard<std::mutex> l(m_);
+            flushDone_ = flushWanted;
+        }
+        flushed_.notify_all();
+    }
+
+    while (!shown_.empty())
+        CloseWindow(shown_.begin()->first);
+    for (auto& [id, cursor] : cursors_)
+        SDL_FreeCursor(cursor);
+    cursors_.clear();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    flushed_.notify_all();
+}
+
+// Layered windows with a constant alpha are shown that transparent.
+void ApplyOpacity(HWND hwnd, SDL_Window* window) {
+    COLORREF key = 0;
+    BYTE alpha = 255;
+    DWORD flags = 0;
+    if (!(GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) ||
+        !GetLayeredWindowAttributes(hwnd, &key, &alpha, &flags))
+        return;
+    SDL_SetWindowOpacity(window, (flags & LWA_ALPHA) ? alpha / 255.0f : 1.0f);
+}
+
+// Brings the SDL window of a top-level window in line with it: made when it becomes visible,
+// closed when it is hidden or gone, moved, resized and renamed as it is.
+void Presenter::SyncWindow(HWND hwnd) {
+    RECT rect{};
+    const bool visible = IsWindow(hwnd) && IsWindowVisible(hwnd) && GetWindowRect(hwnd, &rect) &&
+                         !(GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD);
+    if (!visible) {
+        CloseWindow(hwnd);
+        return;
+    }
+    char text[512] = "";
+    GetWindowTextA(hwnd, text, sizeof text);
+    const int width = std::max(1, static_cast<int>(rect.right - rect.left));
+    const int height = std::max(1, static_cast<int>(rect.bottom - rect.top));
+
+    auto it = shown_.find(hwnd);
+    if (it == shown_.end()) {
+        Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN;
+        const DWORD exStyle = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_EXSTYLE));
+        if (exStyle & WS_EX_TOOLWINDOW)
+            flags |= SDL_WINDOW_SKIP_TASKBAR;
+        SDL_Window* window = SDL_CreateWindow(text, rect.left, rect.top, width, height, flags);
+        if (!window)
+            return; // stays headless; the window itself is unaffected
+        ShownWindow shown;
+        shown.window = window;
+        shown.rect = rect;
+        shown.title = text;
+        byId_[SDL_GetWindowID(window)] = hwnd;
+        shown_[hwnd] = shown;
+        ApplyOpacity(hwnd, window);
+        return;
+    }
+    ShownWindow& shown = it->second;
+    if (rect.left != shown.rect.left || rect.top != shown.rect.top)
+        SDL_SetWindowPosition(shown.window, rect.left, rect.top);
+    if (width != shown.rect.right - shown.rect.left || height != shown.rect.bottom - shown.rect.top)
+        SDL_SetWindowSize(shown.window, width, height);
+    if (shown.title != text) {
+        SDL_SetWindowTitle(shown.window, text);
+        shown.title = text;
+    }
+    shown.rect = rect;
+    shown.signature = 0;
+    ApplyOpacity(hwnd, shown.window);
+}
+
+void Presenter::CloseWindow(HWND hwnd) {
+    auto it = shown_.find(hwnd);
+    if (it == shown_.end())
+        return;
+    byId_.erase(SDL_GetWindowID(it->second.window));
+    SDL_DestroyWindow(it->second.window);
+    shown_.erase(it);
+}
+
+// Changes whenever a surface of the tree was drawn into, replaced or moved.
+uint64_t TreeSignature(HWND hwnd, int depth) {
+    uint64_t sig = reinterpret_cast<uintptr_t>(hwnd) * 31u;
+    if (SurfacePtr s = GetWindowSurface(hwnd))
+        sig = sig * 1000003u ^ (reinterpret_cast<uintptr_t>(s.get()) + s->version() * 7919u);
+    RECT rc{};
+    GetWindowRect(hwnd, &rc);
+    sig = sig * 1000003u ^
+          (static_cast<uint64_t>(static_cast<uint32_t>(rc.left)) << 32 | static_cast<uint32_t>(rc.top));
+    sig = sig * 1000003u ^
+          (static_cast<uint64_t>(static_cast<uint32_t>(rc.right)) << 32 | static_cast<uint32_t>(rc.bottom));
+    if (depth > 64)
+        return sig;
+    for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE)
+            sig = sig * 1000003u ^ TreeSignature(child, depth + 1);
+    }
+    return sig;
+}
+
+void Presenter::Refresh() {
+    for (auto& [hwnd, shown] : shown_) {
+        const uint64_t signature = TreeSignature(hwnd, 0) | 1u;
+        if (signature == shown.signature)
+            continue;
+        SurfacePtr image = ComposeWindowTree(hwnd);
+        if (!image)
+            continue;
+        int w = 0, h = 0;
+        SDL_GetWindowSize(shown.window, &w, &h);
+        if (w != image->width() || h != image->height())
+            SDL_SetWindowSize(shown.window, image->width(), image->height());
+        SDL_Surface* target = SDL_GetWindowSurface(shown.window);
+        if (!target)
+            continue;
+        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+            image->row(0), image->width(), image->height(), 32, image->stride(), SDL_PIXELFORMAT_ARGB8888);
+        if (!source)
+            continue;
+        SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(source, nullptr, target, nullptr);
+        SDL_FreeSurface(source);
+        SDL_UpdateWindowSurface(shown.window);
+        shown.signature = signature;
+    }
+}
+
+HWND Presenter::WindowOfId(Uint32 id) const {
+    auto it = byId_.find(id);
+    return it == byId_.end() ? nullptr : it->second;
+}
+
+// SDL gives positions inside its window; the layer's screen is where the window says it is.
+POINT Presenter::ToScreen(Uint32 windowId, int x, int y) const {
+    HWND hwnd = WindowOfId(windowId);
+    auto it = shown_.find(hwnd);
+    if (it == shown_.end())
+        return POINT{x, y};
+    return POINT{it->second.rect.left + x, it->second.rect.top + y};
+}
+
+void Presenter::ApplyCursor(UINT id) {
+    SDL_SystemCursor shape = SDL_SYSTEM_CURSOR_ARROW;
+    switch (id) {
+    case 32513:
+        shape = SDL_SYSTEM_CURSOR_IBEAM;
+        break;
+    case 32514:
+        shape = SDL_SYSTEM_CURSOR_WAIT;
+        break;
+    case 32515:
+        shape = SDL_SYSTEM_CURSOR_CROSSHAIR;
+        break;
+    case 32642:
+        shape = SDL_SYSTEM_CURSOR_SIZENWSE;
+        break;
+    case 32643:
+        shape = SDL_SYSTEM_CURSOR_SIZENESW;
+        break;
+    case 32644:
+        shape = SDL_SYSTEM_CURSOR_SIZEWE;
+        break;
+    case 32645:
+        shape = SDL_SYSTEM_CURSOR_SIZENS;
+        break;
+    case 32646:
+        shape = SDL_SYSTEM_CURSOR_SIZEALL;
+        break;
+    case 32648:
+        shape = SDL_SYSTEM_CURSOR_NO;
+        break;
+    case 32649:
+        shape = SDL_SYSTEM_CURSOR_HAND;
+        break;
+    case 32650:
+        shape = SDL_SYSTEM_CURSOR_WAITARROW;
+        break;
+    default:
+        break;
+    }
+    SDL_Cursor*& cursor = cursors_[static_cast<UINT>(shape)];
+    if (!cursor)
+        cursor = SDL_CreateSystemCursor(shape);
+    if (cursor)
+        SDL_SetCursor(cursor);
+}
+
+MouseButton ButtonOf(Uint8 sdlButton) {
+    switch (sdlButton) {
+    case SDL_BUTTON_RIGHT:
+        return MouseButton::Right;
+    case SDL_BUTTON_MIDDLE:
+        return MouseButton::Middle;
+    case SDL_BUTTON_X1:
+        return MouseButton::X1;
+    case SDL_BUTTON_X2:
+        return MouseButton::X2;
+    default:
+        return MouseButton::Left;
+    }
+}
+
+// Decodes one UTF-8 sequence; answers the code point and advances, or 0xFFFD for a bad byte.
+UINT NextCodePoint(const unsigned char*& p) {
+    const unsigned char c = *p++;
+    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (extra < 0)
+        return 0xFFFD;
+    UINT cp = extra == 0 ? c : c & (0x3F >> extra);
+    for (int i = 0; i < extra; ++i) {
+        if ((*p & 0xC0) != 0x80)
+            return 0xFFFD;
+        cp = cp << 6 | (*p++ & 0x3F);
+    }
+    return cp;
+}
+
+void Presenter::HandleEvent(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_MOUSEMOTION: {
+        if (!WindowOfId(e.motion.windowID))
+            break;
+        POINT p = ToScreen(e.motion.windowID, e.motion.x, e.motion.y);
+        InjectMouseMove(p.x, p.y);
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        if (!WindowOfId(e.button.windowID))
+            break;
+        POINT p = ToScreen(e.button.windowID, e.button.x, e.button.y);
+        InjectMouseMove(p.x, p.y);
+        InjectMouseButton(ButtonOf(e.button.button), e.type == SDL_MOUSEBUTTONDOWN, p.x, p.y);
+        break;
+    }
+    case SDL_MOUSEWHEEL: {
+        POINT p{};
+        GetCursorPos(&p);
+        int dy = e.wheel.y, dx = e.wheel.x;
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+            dy = -dy;
+            dx = -dx;
+        }
+        if (dy)
+            InjectMouseWheel(dy * WHEEL_DELTA, p.x, p.y, false);
+        if (dx)
+            InjectMouseWheel(dx * WHEEL_DELTA, p.x, p.y, true);
+        break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        const UINT vk = VirtualKeyFromScancode(e.key.keysym.scancode);
+        if (!vk)
+            break;
+        // Printable keys get their character from SDL's text input (which knows the layout),
+        // except with Ctrl or Alt held, where Windows makes control characters of them.
+        const bool withModifier = (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT)) != 0;
+        InjectKey(vk, e.type == SDL_KEYDOWN, KeyTypesText(vk) && !withModifier);
+        break;
+    }
+    case SDL_TEXTINPUT: {
+        const auto* p = reinterpret_cast<const unsigned char*>(e.text.text);
+        while (*p)
+            InjectChar(NextCodePoint(p));
+        break;
+    }
+    case SDL_WINDOWEVENT: {
+        HWND hwnd = WindowOfId(e.window.windowID);
+        if (!hwnd)
+            break;
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+            PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        } else if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
+            // Outside our windows SDL reports no motion: tell the layer where the mouse went,
+            // so hover and mouse-leave tracking end.
+            int x = 0, y = 0;
+            SDL_GetGlobalMouseState(&x, &y);
+            InjectMouseMove(x, y);
+        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            auto it = shown_.find(hwnd);
+            if (it != shown_.end())
+                it->second.signature = 0;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+std::mutex g_startLock;
+PresenterMode g_mode = PresenterMode::None;
+Presenter* g_presenter = nullptr;
+
+} // namespace
+
+PresenterMode StartPresenter() {
+    std::lock_guard<std::mutex> l(g_startLock);
+    if (g_mode != PresenterMode::None)
+        return g_mode;
+    const char* headless = std::getenv("MOVANTO_HEADLESS");
+    if (headless && std::strcmp(headless, "1") == 0) {
+        g_mode = PresenterMode::Headless;
+        return g_mode;
+    }
+    // Without a desktop session SDL would try the console's framebuffer (KMS/DRM); windows
+    // belong on a desktop, so that needs an explicit SDL_VIDEODRIVER.
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    if (!set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+        g_mode = PresenterMode::Headless;
+        return g_mode;
+    }
+    auto* presenter = new Presenter;
+    if (!presenter->Start()) {
+        delete presenter;
+        g_mode = PresenterMode::Headless;
+        return g_mode;
+    }
+    g_presenter = presenter;
+    g_mode = PresenterMode::Display;
+    // The presenter thread must be gone before the window manager's state is torn down.
+    std::atexit(StopPresenter);
+    SetWindowHost(presenter);
+    // Windows made before the start become visible now.
+    EnumWindows(
+        [](HWND hwnd, LPARAM) -> BOOL {
+            g_presenter->WindowCreated(hwnd);
+            return TRUE;
+        },
+        0);
+    return g_mode;
+}
+
+void StopPresenter() {
+    std::lock_guard<std::mutex> l(g_startLock);
+    if (!g_presenter)
+        return;
+    SetWindowHost(nullptr);
+    g_presenter->Stop();
+    delete g_presenter;
+    g_presenter = nullptr;
+    g_mode = PresenterMode::Headless;
+}
+
+PresenterMode GetPresenterMode() {
+    std::lock_guard<std::mutex> l(g_startLock);
+    return g_mode;
+}
+
+bool FlushPresenter(DWORD timeoutMs) {
+    PaintPendingWindows();
+    std::lock_guard<std::mutex> l(g_startLock);
+    if (!g_presenter)
+        return true;
+    return g_presenter->Flush(timeoutMs);
+}
+
+} // namespace win32

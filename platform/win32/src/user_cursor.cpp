@@ -1,0 +1,103 @@
+// Cursor shapes: the system's standard cursors, the current cursor and its show count.
+#include "user_internal.h"
+
+#include "win32/userinject.h"
+
+namespace win32::user {
+namespace {
+
+// Standard cursors are shared handles that stand for their IDC_ number.
+constexpr uintptr_t kCursorBase = 0x7C000000;
+
+const UINT kStandard[] = {32512, 32513, 32514, 32515, 32516, 32642, 32643,
+                          32644, 32645, 32646, 32648, 32649, 32650, 32651};
+
+HCURSOR g_cursor = reinterpret_cast<HCURSOR>(kCursorBase + 32512);
+int g_showCount = 0;
+
+bool IsStandardId(UINT id) {
+    for (UINT s : kStandard)
+        if (s == id)
+            return true;
+    return false;
+}
+
+} // namespace
+} // namespace win32::user
+
+using namespace win32;
+using namespace win32::user;
+
+namespace win32 {
+
+UINT StandardCursorId(HCURSOR cursor) {
+    auto v = reinterpret_cast<uintptr_t>(cursor);
+    if (v < kCursorBase || v > kCursorBase + 0xFFFF)
+        return 0;
+    UINT id = static_cast<UINT>(v - kCursorBase);
+    return IsStandardId(id) ? id : 0;
+}
+
+} // namespace win32
+
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
+    if (!instance && IS_INTRESOURCE(name)) {
+        UINT id = static_cast<UINT>(reinterpret_cast<uintptr_t>(name));
+        if (IsStandardId(id))
+            return reinterpret_cast<HCURSOR>(kCursorBase + id);
+    }
+    // The program ships no cursor resources of its own.
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    HCURSOR old;
+    {
+        Lock l(UserLock());
+        old = g_cursor;
+        g_cursor = cursor;
+    }
+    if (old != cursor)
+        HostCursor(cursor);
+    return old;
+}
+
+HCURSOR GetCursor() {
+    Lock l(UserLock());
+    return g_cursor;
+}
+
+int ShowCursor(BOOL show) {
+    int count;
+    {
+        Lock l(UserLock());
+        g_showCount += show ? 1 : -1;
+        count = g_showCount;
+    }
+    HostCursor(count >= 0 ? GetCursor() : nullptr);
+    return count;
+}
+
+BOOL GetCursorPos(LPPOINT point) {
+    if (!point) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *point = CursorPos();
+    return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+    x = std::max(0, std::min(x, ScreenWidth() - 1));
+    y = std::max(0, std::min(y, ScreenHeight() - 1));
+    win32::InjectMouseMove(x, y);
+    return TRUE;
+}
+
+BOOL DestroyCursor(HCURSOR cursor) {
+    if (win32::StandardCursorId(cursor))
+        return TRUE; // shared cursors stay
+    SetLastError(ERROR_INVALID_CURSOR_HANDLE);
+    return FALSE;
+}

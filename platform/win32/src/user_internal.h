@@ -1,0 +1,428 @@
+// Private state of the window manager: windows, classes, thread queues and the global lock.
+//
+// Locking: one recursive lock guards the window tree, classes and the input state. Window
+// procedures, hooks and timer procedures are never called with it held. A window is freed only
+// by its own thread, and only when that thread has left every dispatch (a window destroyed
+// from inside its own procedure stays readable until the outermost call returns), so code
+// running on a window's own thread may keep a Window* across calls into procedures.
+#pragma once
+
+#include "win32/errors.h"
+#include "win32/synch.h"
+#include "win32/user.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace win32::user {
+
+// ---------------------------------------------------------------------------------------------
+// A set of non-overlapping rectangles (update regions, window regions).
+class Region {
+public:
+    Region() = default;
+    explicit Region(const RECT& r) { Add(r); }
+    bool Empty() const { return rects_.empty(); }
+    const std::vector<RECT>& Rects() const { return rects_; }
+    void Clear() { rects_.clear(); }
+    void Add(const RECT& r);
+    void Add(const Region& other);
+    void Subtract(const RECT& r);
+    void Subtract(const Region& other);
+    void Intersect(const RECT& r);
+    void Intersect(const Region& other);
+    void Offset(int dx, int dy);
+    bool Contains(POINT p) const;
+    bool Intersects(const RECT& r) const;
+    RECT Bounds() const;
+    // A GDI region with the same rectangles (caller deletes), or a region read from GDI.
+    HRGN ToHrgn() const;
+    static Region FromHrgn(HRGN rgn);
+
+private:
+    std::vector<RECT> rects_;
+};
+
+bool RectEmpty(const RECT& r);
+RECT RectIntersect(const RECT& a, const RECT& b);
+RECT RectOffset(RECT r, int dx, int dy);
+RECT MakeRect(int l, int t, int r, int b);
+
+// ---------------------------------------------------------------------------------------------
+struct WindowClass {
+    std::string name;
+    ATOM atom = 0;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    int clsExtra = 0;
+    int wndExtra = 0;
+    HINSTANCE instance = nullptr;
+    HICON icon = nullptr;
+    HICON iconSmall = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
+    std::string menuName;
+    ULONG_PTR menuId = 0; // MAKEINTRESOURCE menu names
+    std::vector<BYTE> extra;
+    int windows = 0; // windows of the class alive
+};
+
+struct ThreadQueue;
+
+enum class ShowState { Normal, Minimized, Maximized };
+
+struct ScrollBarState {
+    int min = 0;
+    int max = 100;
+    UINT page = 0;
+    int pos = 0;
+    int trackPos = 0;
+    UINT arrows = 0; // ESB_ disabled arrows
+    bool known = false;
+};
+
+struct Window {
+    HWND handle = nullptr;
+    DWORD threadId = 0;
+    std::shared_ptr<ThreadQueue> queue;
+    std::shared_ptr<WindowClass> cls;
+    std::atomic<WNDPROC> proc{nullptr};
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    HINSTANCE instance = nullptr;
+    Window* parent = nullptr; // the desktop (or the message root) for top-level windows
+    Window* owner = nullptr;
+    std::vector<Window*> children; // z-order, top first
+    RECT window{};                 // in the parent's client coordinates (screen for top-level)
+    RECT client{};                 // likewise
+    std::string text;
+    UINT_PTR id = 0; // child id, or the menu of a top-level window
+    LONG_PTR userData = 0;
+    std::vector<BYTE> extra;
+    std::vector<std::pair<std::string, HANDLE>> props; // atom-named ones as "#<atom>"
+    HMENU menu = nullptr;
+    HMENU systemMenu = nullptr;
+    HICON iconBig = nullptr;
+    HICON iconSmall = nullptr;
+
+    // Painting.
+    Region update; // client coordinates
+    bool erase = false;
+    bool ncPaint = false;
+    bool internalPaint = false;
+    SurfacePtr surface;
+    HDC ownDC = nullptr; // CS_OWNDC
+
+    // Window region (window coordinates).
+    bool hasRegion = false;
+    Region region;
+
+    // Layered attributes.
+    bool layered = false;
+    COLORREF layerKey = 0;
+    BYTE layerAlpha = 255;
+    DWORD layerFlags = 0;
+
+    ShowState show = ShowState::Normal;
+    RECT normalRect{}; // restored position while minimised or maximised
+    POINT minPos{-1, -1};
+    POINT maxPos{-1, -1};
+
+    std::atomic<bool> destroyed{false};
+    bool destroying = false;
+    bool created = false; // WM_NCCREATE accepted
+    bool messageOnly = false;
+    bool isDesktop = false;
+    bool ncActive = false;          // the frame is drawn active
+    std::vector<RECT> menuBarItems; // where the menu bar items were drawn (window coordinates)
+    ScrollBarState hscroll;
+    ScrollBarState vscroll;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Messages sent across threads wait in the receiver's queue.
+struct SentMessage {
+    HWND hwnd = nullptr;
+    UINT msg = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    LRESULT result = 0;
+    std::atomic<bool> done{false};
+    bool replied = false;
+    std::shared_ptr<ThreadQueue> sender; // null for notifications
+    SENDASYNCPROC callback = nullptr;
+    ULONG_PTR callbackData = 0;
+};
+
+struct InputMessage {
+    MSG msg{};
+    UINT raw = 0;            // the client-area form of a mouse message
+    LRESULT hit = 0;         // hit-test code once translated
+    bool translated = false; // hit testing and double clicks done
+    bool captured = false;   // routed to the capture window
+};
+
+struct Timer {
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    UINT elapse = 0;
+    TIMERPROC proc = nullptr;
+    uint64_t due = 0; // milliseconds of the steady clock
+    bool system = false;
+};
+
+struct Hook {
+    HHOOK handle = nullptr;
+    int kind = 0;
+    HOOKPROC proc = nullptr;
+    bool removed = false;
+};
+
+struct Caret {
+    HWND hwnd = nullptr;
+    int width = 0;
+    int height = 0;
+    POINT pos{};
+    int hideCount = 1; // created hidden
+    bool drawn = false;
+    uint64_t nextBlink = 0;
+};
+
+struct ThreadQueue {
+    explicit ThreadQueue(DWORD tid) : threadId(tid) {}
+    DWORD threadId;
+    std::mutex m; // guards the lists below that other threads touch
+    std::deque<MSG> posted;
+    std::deque<InputMessage> input;
+    std::deque<std::shared_ptr<SentMessage>> sent;
+    std::deque<std::shared_ptr<SentMessage>> callbacks; // answered SendMessageCallback
+    bool quit = false;
+    int quitCode = 0;
+    WaitWakeup wakeup;
+    std::atomic<bool> alive{true};
+
+    // Only the owning thread touches these.
+    std::vector<Timer> timers;
+    std::vector<Hook> hooks;
+    int hookDepth = 0;
+    std::vector<SentMessage*> receiving; // messages being answered, innermost last
+    LONG lastTime = 0;
+    DWORD lastPos = 0;
+    LPARAM lastExtra = 0;
+    Caret caret;
+    bool inMenu = false;
+    bool maybePaint = false; // some window of this thread may need painting
+    DWORD changedBits = 0;   // QS_ bits since the last GetQueueStatus
+};
+
+// ---------------------------------------------------------------------------------------------
+// Global state.
+using Lock = std::lock_guard<std::recursive_mutex>;
+std::recursive_mutex& UserLock();
+
+// What the hot paths need of the calling thread, in one place.
+struct ThreadFast {
+    DWORD tid = 0;
+    int depth = 0;     // dispatch scopes entered
+    int sendHooks = 0; // WH_CALLWNDPROC(RET) hooks installed
+    ThreadQueue* queue = nullptr;
+    std::vector<struct Window*>* graveyard = nullptr;
+};
+extern thread_local constinit ThreadFast t_fast;
+
+// The calling thread's queue, made on first use.
+ThreadQueue& CurrentQueue();
+std::shared_ptr<ThreadQueue> CurrentQueuePtr();
+ThreadQueue* CurrentQueueIfAny();
+std::shared_ptr<ThreadQueue> QueueOfThread(DWORD tid);
+DWORD CurrentThreadIdSlow();
+inline DWORD CurrentThreadId() {
+    return t_fast.tid ? t_fast.tid : CurrentThreadIdSlow();
+}
+
+// Handle table. Lookup answers null for null, stale or destroyed handles (caller holds the lock
+// or is the window's own thread).
+Window* Lookup(HWND hwnd);
+// Lookup that also sets ERROR_INVALID_WINDOW_HANDLE when it fails.
+Window* LookupOrFail(HWND hwnd);
+HWND AllocHandle(Window* w);
+void FreeHandle(HWND hwnd);
+// The handle table's slots, read without the lock by the same-thread paths.
+constexpr int kSlots = 1 << 16;
+extern std::atomic<Window*> g_slotWindow[kSlots];
+extern std::atomic<uintptr_t> g_slotHandle[kSlots];
+extern std::atomic<DWORD> g_slotThread[kSlots];
+
+// The window if it is alive and belongs to the calling thread (which alone may free it).
+inline Window* LookupOwnedFast(HWND hwnd) {
+    uintptr_t v = reinterpret_cast<uintptr_t>(hwnd);
+    if (!v || (v & 0xF))
+        return nullptr;
+    int slot = static_cast<int>((v >> 4) & 0xFFFF);
+    if (g_slotHandle[slot].load(std::memory_order_acquire) != v)
+        return nullptr;
+    if (g_slotThread[slot].load(std::memory_order_relaxed) != CurrentThreadId())
+        return nullptr;
+    return g_slotWindow[slot].load(std::memory_order_relaxed);
+}
+
+Window* Desktop();
+Window* MessageRoot();
+bool IsTopLevel(const Window* w); // parent is the desktop
+Window* TopLevelOf(Window* w);
+bool IsVisibleChain(const Window* w); // it and all its parents visible
+bool IsDescendant(const Window* ancestor, const Window* w);
+
+// Dispatch scopes keep destroyed windows readable until the outermost call returns.
+void FreeRetired();
+struct DispatchScope {
+    DispatchScope() { ++t_fast.depth; }
+    ~DispatchScope() {
+        if (--t_fast.depth == 0 && t_fast.graveyard)
+            FreeRetired();
+    }
+    DispatchScope(const DispatchScope&) = delete;
+    DispatchScope& operator=(const DispatchScope&) = delete;
+};
+void RetireWindow(Window* w); // frees now or when the thread leaves its last dispatch
+
+// ---------------------------------------------------------------------------------------------
+// Calling procedures (user_queue.cpp).
+LRESULT CallProc(Window* w, UINT msg, WPARAM wParam, LPARAM lParam);
+// SendMessage with the WH_CALLWNDPROC hooks, on the calling thread.
+LRESULT SendToOwnThread(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void ProcessSentMessages(ThreadQueue& q);
+void WakeQueue(ThreadQueue& q, DWORD bits);
+void PurgeWindowMessages(ThreadQueue& q, HWND hwnd);
+// The retrieval loop behind GetMessage (wait) and PeekMessage.
+BOOL PeekCore(MSG* msg, HWND filter, UINT mn, UINT mx, UINT flags, bool wait);
+uint64_t NowMs();
+
+// Runs `call` on the thread that owns hwnd (the window's state is changed by that thread
+// only, as the system does): true with *result when the caller is another thread.
+bool RunOnOwnerThread(HWND hwnd, const std::function<LRESULT()>& call, LRESULT* result);
+
+// Hooks (user_hook.cpp).
+bool HasHooks(const ThreadQueue& q, int kind);
+LRESULT CallHooks(int kind, int code, WPARAM wParam, LPARAM lParam);
+void RemoveThreadHooks(ThreadQueue& q);
+
+// Timers (user_timer.cpp).
+void RemoveWindowTimers(ThreadQueue& q, HWND hwnd);
+// The first due timer matching the filter; reschedules it when remove is set.
+bool TakeDueTimer(ThreadQueue& q, HWND filter, bool remove, MSG* out);
+uint64_t NextTimerDue(const ThreadQueue& q); // UINT64_MAX when none
+bool IsTimerProc(ThreadQueue& q, HWND hwnd, UINT_PTR id, TIMERPROC proc);
+
+// Input (user_input.cpp).
+// Hit testing, double clicks and activation of a mouse message being taken from the queue.
+// Answers false when the message is eaten.
+bool TranslateInputMessage(ThreadQueue& q, InputMessage& in);
+void AfterInputRemoved(ThreadQueue& q, const InputMessage& in, bool* eaten);
+void ForgetWindowInput(HWND hwnd);
+uint64_t NextHoverDue(const ThreadQueue& q);
+void CheckHover(ThreadQueue& q);
+void SyncKeyStateFromMessage(const MSG& msg);
+DWORD CurrentMouseKeys();
+POINT CursorPos();
+
+// Focus and activation (user_focus.cpp).
+HWND FocusWindow();
+HWND ActiveWindow();
+HWND CaptureWindow();
+void ActivateWindow(HWND hwnd, int how); // WA_ACTIVE / WA_CLICKACTIVE
+void ResetFocusState();
+void OnWindowHidden(Window* w); // moves focus and activation away
+void OnWindowDestroyed(HWND hwnd);
+
+// Painting (user_paint.cpp).
+bool NeedsPaint(const Window* w);
+Window* FindWindowToPaint(ThreadQueue& q, HWND filter);
+void InvalidateWhole(Window* w, bool erase, bool frame);
+void InvalidateParentArea(Window* w, const RECT& windowRectInParent);
+void ResizeSurface(Window* w);
+POINT ClientOriginInWindow(const Window* w);
+void NotifyPainted(HWND hwnd);
+void HideCaretForPaint(HWND hwnd);
+void ShowCaretAfterPaint(HWND hwnd);
+
+// Caret (user_caret.cpp).
+void BlinkCaret(ThreadQueue& q);
+uint64_t NextCaretBlink(const ThreadQueue& q);
+void DestroyCaretOf(ThreadQueue& q, HWND hwnd);
+
+// Non-client area (user_nonclient.cpp).
+RECT NonClientInsets(DWORD style, DWORD exStyle, bool menu); // left, top, right, bottom widths
+void CalcClientRect(const Window* w, const RECT& window, RECT* client);
+LRESULT NcHitTest(Window* w, POINT screen);
+void NcPaint(HWND hwnd);
+void NcActivate(HWND hwnd, bool active);
+LRESULT NcLButtonDown(HWND hwnd, WPARAM hit, LPARAM lParam);
+LRESULT HandleSysCommand(HWND hwnd, WPARAM cmd, LPARAM lParam);
+
+// Window scroll bars (user_scroll.cpp): the thumb inside a bar's rectangle, and the mouse on it.
+RECT ScrollThumb(const ScrollBarState& s, const RECT& bar, bool vertical);
+bool ScrollBarRect(const Window* w, bool vertical, RECT* bar); // window coordinates
+void TrackWindowScrollBar(HWND hwnd, bool vertical, POINT screen);
+
+// Positions (user_winpos.cpp).
+void LinkWindow(Window* parent, Window* w, HWND insertAfter);
+void UnlinkWindow(Window* w);
+void ScreenToWindowOfParent(const Window* parent, POINT* p); // screen -> parent client coords
+POINT ClientOriginOnScreen(const Window* w);
+RECT WindowRectOnScreen(const Window* w);
+Window* WindowAtPoint(POINT screen, const std::vector<HWND>* skip);
+void GetMinMaxInfo(HWND hwnd, MINMAXINFO* info);
+
+// Parts of DefWindowProc kept beside what they serve.
+bool DefWindowCore(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+void DefWindowPosChanged(HWND hwnd, const WINDOWPOS* wp);
+void DefWindowPosChanging(HWND hwnd, WINDOWPOS* wp);
+
+// Menus (user_menu.cpp).
+struct MenuEntry {
+    UINT type = 0;  // MFT_ bits
+    UINT state = 0; // MFS_ bits
+    UINT id = 0;
+    HMENU sub = nullptr;
+    std::string text;
+    ULONG_PTR data = 0;
+    HBITMAP bitmap = nullptr;
+};
+bool GetMenuEntries(HMENU menu, std::vector<MenuEntry>* out);
+void DestroyMenuOfWindow(HMENU menu);
+
+// Host (user_host.cpp).
+IWindowHost* Host();
+void HostCreated(Window* w);
+void HostDestroyed(HWND hwnd);
+void HostShown(HWND hwnd, bool visible);
+void HostMoved(HWND hwnd);
+void HostZOrder(HWND hwnd);
+void HostActivated(HWND hwnd, bool active);
+void HostText(HWND hwnd);
+void HostPainted(HWND topLevel);
+void HostCursor(HCURSOR cursor);
+void HostCapture(HWND hwnd);
+
+// Atoms shared by window messages, clipboard formats and class names (0xC000..0xFFFF).
+ATOM AddAtomName(const std::string& name);
+ATOM FindAtomName(const std::string& name);
+std::string AtomName(ATOM atom);
+bool EqualNoCase(const std::string& a, const std::string& b);
+
+// Classes (user_class.cpp).
+std::shared_ptr<WindowClass> FindClass(LPCSTR name, HINSTANCE instance);
+void RegisterBuiltinClasses();
+
+} // namespace win32::user

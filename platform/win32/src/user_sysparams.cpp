@@ -1,0 +1,336 @@
+// System metrics, colours and parameters: the fixed values of a plain desktop, and the one
+// monitor, which is the screen.
+#include "user_internal.h"
+
+namespace win32::user {
+namespace {
+
+COLORREF g_colors[] = {
+    RGB(212, 208, 200), // COLOR_SCROLLBAR
+    RGB(58, 110, 165),  // COLOR_BACKGROUND
+    RGB(10, 36, 106),   // COLOR_ACTIVECAPTION
+    RGB(128, 128, 128), // COLOR_INACTIVECAPTION
+    RGB(212, 208, 200), // COLOR_MENU
+    RGB(255, 255, 255), // COLOR_WINDOW
+    RGB(0, 0, 0),       // COLOR_WINDOWFRAME
+    RGB(0, 0, 0),       // COLOR_MENUTEXT
+    RGB(0, 0, 0),       // COLOR_WINDOWTEXT
+    RGB(255, 255, 255), // COLOR_CAPTIONTEXT
+    RGB(212, 208, 200), // COLOR_ACTIVEBORDER
+    RGB(212, 208, 200), // COLOR_INACTIVEBORDER
+    RGB(128, 128, 128), // COLOR_APPWORKSPACE
+    RGB(10, 36, 106),   // COLOR_HIGHLIGHT
+    RGB(255, 255, 255), // COLOR_HIGHLIGHTTEXT
+    RGB(212, 208, 200), // COLOR_BTNFACE
+    RGB(128, 128, 128), // COLOR_BTNSHADOW
+    RGB(128, 128, 128), // COLOR_GRAYTEXT
+    RGB(0, 0, 0),       // COLOR_BTNTEXT
+    RGB(212, 208, 200), // COLOR_INACTIVECAPTIONTEXT
+    RGB(255, 255, 255), // COLOR_BTNHIGHLIGHT
+    RGB(64, 64, 64),    // COLOR_3DDKSHADOW
+    RGB(212, 208, 200), // COLOR_3DLIGHT
+    RGB(0, 0, 0),       // COLOR_INFOTEXT
+    RGB(255, 255, 225), // COLOR_INFOBK
+    RGB(181, 181, 181), // 25
+    RGB(0, 0, 128),     // COLOR_HOTLIGHT
+    RGB(166, 202, 240), // COLOR_GRADIENTACTIVECAPTION
+    RGB(192, 192, 192), // COLOR_GRADIENTINACTIVECAPTION
+    RGB(10, 36, 106),   // COLOR_MENUHILIGHT
+    RGB(212, 208, 200), // COLOR_MENUBAR
+};
+constexpr int kColors = sizeof(g_colors) / sizeof(g_colors[0]);
+HBRUSH g_brushes[kColors] = {};
+
+struct Params {
+    BOOL fontSmoothing = TRUE;
+    UINT fontSmoothingType = FE_FONTSMOOTHINGSTANDARD;
+    BOOL screenSaveActive = FALSE;
+};
+Params g_params;
+
+const HMONITOR kMonitor = reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(0x10001));
+
+RECT Screen() {
+    return MakeRect(0, 0, ScreenWidth(), ScreenHeight());
+}
+
+template <typename T> BOOL Put(PVOID out, T value) {
+    if (!out) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *static_cast<T*>(out) = value;
+    return TRUE;
+}
+
+} // namespace
+} // namespace win32::user
+
+using namespace win32;
+using namespace win32::user;
+
+int GetSystemMetrics(int index) {
+    int cx = ScreenWidth(), cy = ScreenHeight();
+    switch (index) {
+    case SM_CXSCREEN:
+    case SM_CXVIRTUALSCREEN:
+        return cx;
+    case SM_CYSCREEN:
+    case SM_CYVIRTUALSCREEN:
+        return cy;
+    case SM_XVIRTUALSCREEN:
+    case SM_YVIRTUALSCREEN:
+        return 0;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL:
+    case SM_CYVTHUMB:
+    case SM_CXHTHUMB:
+        return 16;
+    case SM_CYCAPTION:
+        return 19;
+    case SM_CYSMCAPTION:
+        return 15;
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+        return 1;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME:
+        return 3;
+    case SM_CXFRAME:
+    case SM_CYFRAME:
+        return 4;
+    case SM_CXEDGE:
+    case SM_CYEDGE:
+        return 2;
+    case SM_CXICON:
+    case SM_CYICON:
+    case SM_CXCURSOR:
+    case SM_CYCURSOR:
+        return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON:
+        return 16;
+    case SM_CYMENU:
+        return 19;
+    case SM_CXSIZE:
+    case SM_CYSIZE:
+    case SM_CXMENUSIZE:
+    case SM_CYMENUSIZE:
+        return 18;
+    case SM_CXSMSIZE:
+    case SM_CYSMSIZE:
+        return 15;
+    case SM_CXFULLSCREEN:
+        return cx;
+    case SM_CYFULLSCREEN:
+        return cy - 19;
+    case SM_CXMIN:
+    case SM_CXMINTRACK:
+        return 112;
+    case SM_CYMIN:
+    case SM_CYMINTRACK:
+        return 27;
+    case SM_CXMAXTRACK:
+        return cx + 12;
+    case SM_CYMAXTRACK:
+        return cy + 12;
+    case SM_CXMAXIMIZED:
+        return cx + 8;
+    case SM_CYMAXIMIZED:
+        return cy + 8;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK:
+    case SM_CXDRAG:
+    case SM_CYDRAG:
+        return 4;
+    case SM_CXMENUCHECK:
+    case SM_CYMENUCHECK:
+        return 13;
+    case SM_MOUSEPRESENT:
+    case SM_MOUSEWHEELPRESENT:
+    case SM_CMONITORS:
+        return 1;
+    case SM_CMOUSEBUTTONS:
+        return 3;
+    case SM_SWAPBUTTON:
+    case SM_REMOTESESSION:
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+DWORD GetSysColor(int index) {
+    if (index < 0 || index >= kColors)
+        return 0;
+    Lock l(UserLock());
+    return g_colors[index];
+}
+
+HBRUSH GetSysColorBrush(int index) {
+    if (index < 0 || index >= kColors)
+        return nullptr;
+    Lock l(UserLock());
+    HBRUSH& b = g_brushes[index];
+    // Someone may have deleted the shared brush: make it again.
+    LOGBRUSH lb;
+    if (!b || GetObjectA(b, sizeof lb, &lb) == 0)
+        b = CreateSolidBrush(g_colors[index]);
+    return b;
+}
+
+BOOL SetSysColors(int count, const INT* indexes, const COLORREF* colors) {
+    if (count < 0 || (count > 0 && (!indexes || !colors))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    {
+        Lock l(UserLock());
+        for (int i = 0; i < count; ++i) {
+            int k = indexes[i];
+            if (k < 0 || k >= kColors)
+                continue;
+            g_colors[k] = colors[i] & 0x00FFFFFF;
+            if (g_brushes[k]) {
+                DeleteObject(g_brushes[k]);
+                g_brushes[k] = nullptr;
+            }
+        }
+    }
+    SendNotifyMessageA(HWND_BROADCAST, WM_SYSCOLORCHANGE, 0, 0);
+    return TRUE;
+}
+
+BOOL SystemParametersInfoA(UINT action, UINT uiParam, PVOID pvParam, UINT winIni) {
+    BOOL ok = TRUE;
+    bool changed = false;
+    switch (action) {
+    case SPI_GETWORKAREA:
+        ok = Put(pvParam, Screen());
+        break;
+    case SPI_GETFONTSMOOTHING:
+        ok = Put(pvParam, g_params.fontSmoothing);
+        break;
+    case SPI_SETFONTSMOOTHING:
+        g_params.fontSmoothing = uiParam ? TRUE : FALSE;
+        changed = true;
+        break;
+    case SPI_GETFONTSMOOTHINGTYPE:
+        ok = Put(pvParam, g_params.fontSmoothingType);
+        break;
+    case SPI_SETFONTSMOOTHINGTYPE: {
+        auto v = static_cast<UINT>(reinterpret_cast<uintptr_t>(pvParam));
+        if (v != FE_FONTSMOOTHINGSTANDARD && v != FE_FONTSMOOTHINGCLEARTYPE) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        g_params.fontSmoothingType = v;
+        changed = true;
+        break;
+    }
+    case SPI_GETSCREENSAVEACTIVE:
+        ok = Put(pvParam, g_params.screenSaveActive);
+        break;
+    case SPI_SETSCREENSAVEACTIVE:
+        g_params.screenSaveActive = uiParam ? TRUE : FALSE;
+        changed = true;
+        break;
+    case SPI_GETSCREENSAVETIMEOUT:
+        ok = Put(pvParam, 0);
+        break;
+    case SPI_GETWHEELSCROLLLINES:
+        ok = Put(pvParam, 3u);
+        break;
+    case SPI_GETDRAGFULLWINDOWS:
+        ok = Put(pvParam, static_cast<BOOL>(TRUE));
+        break;
+    case SPI_GETKEYBOARDDELAY:
+        ok = Put(pvParam, 1);
+        break;
+    case SPI_GETKEYBOARDSPEED:
+        ok = Put(pvParam, 31);
+        break;
+    case SPI_GETBEEP:
+        ok = Put(pvParam, static_cast<BOOL>(TRUE));
+        break;
+    case SPI_GETMENUDROPALIGNMENT:
+        ok = Put(pvParam, static_cast<BOOL>(FALSE));
+        break;
+    case SPI_GETMENUSHOWDELAY:
+        ok = Put(pvParam, 400);
+        break;
+    case SPI_GETICONTITLEWRAP:
+        ok = Put(pvParam, static_cast<BOOL>(TRUE));
+        break;
+    case SPI_GETBORDER:
+        ok = Put(pvParam, 1);
+        break;
+    case SPI_GETSCREENREADER:
+        ok = Put(pvParam, static_cast<BOOL>(FALSE));
+        break;
+    case SPI_ICONHORIZONTALSPACING:
+        if (pvParam)
+            ok = Put(pvParam, 75);
+        break;
+    case SPI_GETMOUSE:
+        if (!pvParam) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        static_cast<int*>(pvParam)[0] = 6;
+        static_cast<int*>(pvParam)[1] = 10;
+        static_cast<int*>(pvParam)[2] = 1;
+        break;
+    default:
+        // Desktop settings this layer does not keep (wallpaper, accessibility, metrics records).
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (ok && changed && (winIni & SPIF_SENDCHANGE))
+        SendNotifyMessageA(HWND_BROADCAST, WM_SETTINGCHANGE, action, 0);
+    return ok;
+}
+
+HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
+    RECT s = Screen();
+    if (PtInRect(&s, point) || flags != MONITOR_DEFAULTTONULL)
+        return kMonitor;
+    return nullptr;
+}
+
+HMONITOR MonitorFromRect(const RECT* rect, DWORD flags) {
+    if (!rect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    RECT s = Screen();
+    if (!RectEmpty(RectIntersect(*rect, s)) || flags != MONITOR_DEFAULTTONULL)
+        return kMonitor;
+    return nullptr;
+}
+
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
+    RECT r;
+    if (!GetWindowRect(hwnd, &r))
+        return flags == MONITOR_DEFAULTTONULL ? nullptr : kMonitor;
+    if (IsIconic(hwnd))
+        return kMonitor;
+    return MonitorFromRect(&r, flags);
+}
+
+BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info) {
+    if (monitor != kMonitor) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!info || info->cbSize < sizeof(MONITORINFO)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    info->rcMonitor = Screen();
+    info->rcWork = Screen();
+    info->dwFlags = MONITORINFOF_PRIMARY;
+    return TRUE;
+}

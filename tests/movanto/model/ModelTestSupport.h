@@ -1,0 +1,83 @@
+// Helpers of the track, sample-file and project tests.
+#pragma once
+
+#include "model/SampleInfo.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace modeltest {
+
+// Records every message, requester and question shown while it lives; answers with the default
+// button unless an answer is set.
+class ShownMessages {
+public:
+    ShownMessages() {
+        m_previous = win32::SetAnswerHook([this](const win32::Question& q) {
+            texts.push_back(q.text);
+            return answer ? answer : q.defaultAnswer;
+        });
+    }
+    ~ShownMessages() { win32::SetAnswerHook(m_previous); }
+    bool Contains(const std::string& part) const {
+        for (const std::string& t : texts)
+            if (t.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+    std::vector<std::string> texts;
+    int answer = 0;
+
+private:
+    win32::AnswerHook m_previous;
+};
+
+inline SampleDescription Describe(int32_t frames, int32_t bits, uint32_t flags,
+                                  const std::string& path = "") {
+    SampleDescription d;
+    std::memset(&d, 0, sizeof d);
+    d.sd_Length = frames;
+    d.sd_Bits = bits;
+    d.sd_Flags = flags;
+    std::snprintf(d.sd_Path, sizeof d.sd_Path, "%s", path.c_str());
+    return d;
+}
+
+inline std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string Le16(uint16_t v) {
+    return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+}
+
+inline std::string Le32(uint32_t v) {
+    return Le16(static_cast<uint16_t>(v)) + Le16(static_cast<uint16_t>(v >> 16));
+}
+
+inline std::string Chunk(const std::string& id, const std::string& body) {
+    return id + Le32(static_cast<uint32_t>(body.size())) + body;
+}
+
+inline std::string FmtBody(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
+    const uint16_t align = static_cast<uint16_t>(channels * (bits / 8));
+    return Le16(tag) + Le16(channels) + Le32(rate) + Le32(rate * align) + Le16(align) + Le16(bits);
+}
+
+inline std::string Riff(const std::string& chunks) {
+    return Chunk("RIFF", "WAVE" + chunks);
+}
+
+} // namespace modeltest

@@ -1,0 +1,37 @@
+#include "model/EffFlags.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(EffFlagsTest, BitNumbersMapToWordsAndOutOfRangeGivesTheEmptySet) {
+    EXPECT_FALSE(CEffFlags().IsAny());
+    EXPECT_EQ(CEffFlags::FromFlagNumber(0).Word(0), 1u);
+    EXPECT_EQ(CEffFlags::FromFlagNumber(33).Word(1), 2u);
+    EXPECT_EQ(CEffFlags::FromFlagNumber(127).Word(3), 0x80000000u);
+    EXPECT_TRUE(CEffFlags::FromFlagNumber(90).IsSet(90));
+    EXPECT_FALSE(CEffFlags::FromFlagNumber(90).IsSet(91));
+    for (int n : {-1, 128, 1000})
+        EXPECT_FALSE(CEffFlags::FromFlagNumber(n).IsAny()) << n;
+    EXPECT_EQ(CEffFlags(0x5u, 2).Word(2), 0x5u);
+    for (int index : {-1, 4})
+        EXPECT_FALSE(CEffFlags(0xFFu, index).IsAny()) << index;
+}
+
+TEST(EffFlagsTest, SetOperations) {
+    const CEffFlags a(0x3u, 0u, 0u, 0x80000000u);
+    const CEffFlags b(0x6u, 0u, 1u, 0u);
+    EXPECT_EQ(a.And(b), CEffFlags(0x2u, 0, 0, 0));
+    EXPECT_EQ(a.Or(b), CEffFlags(0x7u, 0, 1u, 0x80000000u));
+    EXPECT_EQ(a.Not(), CEffFlags(~0x3u, ~0u, ~0u, 0x7FFFFFFFu));
+    CEffFlags c = a;
+    c.Remove(b);
+    EXPECT_EQ(c, CEffFlags(0x1u, 0, 0, 0x80000000u));
+    c.OrAssign(b).AndAssign(CEffFlags(0u, 0u, 1u, 0u));
+    EXPECT_EQ(c, CEffFlags(0, 0, 1u, 0));
+    EXPECT_TRUE(a.Intersects(b));
+    EXPECT_FALSE(a.Intersects(CEffFlags(0x8u, 0, 0, 0)));
+    EXPECT_FALSE(a.Equals(b));
+}
+
+} // namespace

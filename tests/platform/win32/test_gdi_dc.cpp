@@ -1,0 +1,168 @@
+// DCs and objects: defaults, selection, deletion while selected, saved states, stock objects,
+// GetObject, device caps, and the documented failures for bad handles.
+#include "test_gdi_support.h"
+
+using gditest::Canvas;
+
+TEST(GdiDC, DefaultsAndSavedStates) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetObjectType(dc), static_cast<DWORD>(OBJ_MEMDC));
+    EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
+    EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 255));
+    EXPECT_EQ(GetBkMode(dc), OPAQUE);
+    EXPECT_EQ(GetROP2(dc), R2_COPYPEN);
+    EXPECT_EQ(GetMapMode(dc), MM_TEXT);
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), GetStockObject(BLACK_PEN));
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_BRUSH), GetStockObject(WHITE_BRUSH));
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), GetStockObject(SYSTEM_FONT));
+    // The default bitmap of a memory DC is one monochrome pixel.
+    BITMAP bm{};
+    ASSERT_EQ(GetObject(GetCurrentObject(dc, OBJ_BITMAP), sizeof(bm), &bm), static_cast<int>(sizeof(bm)));
+    EXPECT_EQ(bm.bmWidth, 1);
+    EXPECT_EQ(bm.bmBitsPixel, 1);
+
+    int level1 = SaveDC(dc);
+    SetTextColor(dc, RGB(1, 2, 3));
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    int level2 = SaveDC(dc);
+    EXPECT_EQ(level2, level1 + 1);
+    SetBkMode(dc, TRANSPARENT);
+    SetViewportOrgEx(dc, 7, 8, nullptr);
+    ASSERT_TRUE(RestoreDC(dc, -1));
+    EXPECT_EQ(GetBkMode(dc), OPAQUE);
+    EXPECT_EQ(GetTextColor(dc), RGB(1, 2, 3));
+    POINT org{};
+    GetViewportOrgEx(dc, &org);
+    EXPECT_EQ(org.x, 0);
+    ASSERT_TRUE(RestoreDC(dc, level1));
+    EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), GetStockObject(BLACK_PEN));
+    EXPECT_FALSE(RestoreDC(dc, 1)); // nothing saved any more
+    EXPECT_EQ(SetBkMode(dc, 7), 0);
+    EXPECT_EQ(SetROP2(dc, 0), 0);
+    EXPECT_TRUE(DeleteDC(dc));
+    EXPECT_FALSE(DeleteDC(dc));
+}
+
+TEST(GdiDC, BadHandlesGiveTheDocumentedFailures) {
+    HDC bad = reinterpret_cast<HDC>(static_cast<uintptr_t>(0xDEAD0));
+    SetLastError(0);
+    EXPECT_EQ(SetTextColor(bad, 0), CLR_INVALID);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(SetBkMode(bad, OPAQUE), 0);
+    EXPECT_EQ(SaveDC(bad), 0);
+    EXPECT_EQ(SelectObject(bad, GetStockObject(BLACK_PEN)), nullptr);
+    EXPECT_EQ(GetDeviceCaps(bad, BITSPIXEL), 0);
+    EXPECT_EQ(SetTextAlign(bad, TA_LEFT), GDI_ERROR);
+    EXPECT_FALSE(Rectangle(bad, 0, 0, 1, 1));
+    EXPECT_FALSE(TextOut(bad, 0, 0, "x", 1));
+    EXPECT_EQ(DrawText(bad, "x", 1, nullptr, 0), 0);
+    EXPECT_EQ(CreateCompatibleDC(bad), nullptr);
+    EXPECT_EQ(GetObjectType(nullptr), 0u);
+    EXPECT_FALSE(DeleteObject(nullptr));
+    EXPECT_EQ(CreateDC("WINSPOOL", "printer", nullptr, nullptr), nullptr);
+    HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(GetDeviceCaps(screen, HORZRES), win32::ScreenWidth());
+    EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSY), 96);
+    EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 32);
+    EXPECT_TRUE(GetDeviceCaps(screen, SHADEBLENDCAPS) & SB_PIXEL_ALPHA);
+    DeleteDC(screen);
+}
+
+TEST(GdiDC, StockObjectsSurviveDeletion) {
+    const int ids[] = {
+        WHITE_BRUSH, LTGRAY_BRUSH,        GRAY_BRUSH,      DKGRAY_BRUSH,      BLACK_BRUSH,      NULL_BRUSH,
+        WHITE_PEN,   BLACK_PEN,           NULL_PEN,        OEM_FIXED_FONT,    ANSI_FIXED_FONT,  ANSI_VAR_FONT,
+        SYSTEM_FONT, DEVICE_DEFAULT_FONT, DEFAULT_PALETTE, SYSTEM_FIXED_FONT, DEFAULT_GUI_FONT, DC_BRUSH,
+        DC_PEN};
+    for (int id : ids) {
+        HGDIOBJ o = GetStockObject(id);
+        ASSERT_NE(o, nullptr) << id;
+        EXPECT_TRUE(DeleteObject(o)) << id;
+        EXPECT_EQ(GetStockObject(id), o) << id;
+        EXPECT_NE(GetObjectType(o), 0u) << id;
+    }
+    EXPECT_EQ(GetStockObject(9), nullptr);
+    EXPECT_EQ(GetStockObject(-1), nullptr);
+    LOGBRUSH lb{};
+    ASSERT_EQ(GetObject(GetStockObject(GRAY_BRUSH), sizeof(lb), &lb), static_cast<int>(sizeof(lb)));
+    EXPECT_EQ(lb.lbColor, RGB(128, 128, 128));
+}
+
+TEST(GdiDC, ObjectsDeletedWhileSelectedLiveOnInTheirDC) {
+    Canvas c(4, 1);
+    HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    HGDIOBJ old = SelectObject(c.dc, red);
+    EXPECT_EQ(old, GetStockObject(BLACK_PEN));
+    EXPECT_TRUE(DeleteObject(red));
+    MoveToEx(c.dc, 0, 0, nullptr);
+    LineTo(c.dc, 4, 0);
+    EXPECT_EQ(c.at(1, 0), 0xFF0000u);  // still draws with the deleted pen
+    EXPECT_EQ(GetObjectType(red), 0u); // but its handle is gone
+    SelectObject(c.dc, old);
+
+    // A bitmap selected into a DC cannot be deleted, nor selected into a second DC.
+    HBITMAP bmp = CreateBitmap(2, 2, 1, 32, nullptr);
+    HDC a = CreateCompatibleDC(nullptr), b = CreateCompatibleDC(nullptr);
+    HGDIOBJ prev = SelectObject(a, bmp);
+    EXPECT_NE(prev, nullptr);
+    EXPECT_FALSE(DeleteObject(bmp));
+    EXPECT_EQ(SelectObject(b, bmp), nullptr);
+    SelectObject(a, prev);
+    EXPECT_NE(SelectObject(b, bmp), nullptr);
+    DeleteDC(b); // deleting the DC releases the bitmap
+    EXPECT_TRUE(DeleteObject(bmp));
+    DeleteDC(a);
+}
+
+TEST(GdiDC, GetObjectDescribesEachKind) {
+    HPEN pen = CreatePen(PS_DASH, 1, RGB(1, 2, 3));
+    LOGPEN lp{};
+    EXPECT_EQ(GetObject(pen, sizeof(lp), &lp), static_cast<int>(sizeof(lp)));
+    EXPECT_EQ(lp.lopnStyle, static_cast<UINT>(PS_DASH));
+    EXPECT_EQ(lp.lopnColor, RGB(1, 2, 3));
+    HPEN wide = CreatePen(PS_DOT, 4, 0);
+    GetObject(wide, sizeof(lp), &lp);
+    EXPECT_EQ(lp.lopnStyle, static_cast<UINT>(PS_SOLID)); // styles are for one-pixel pens
+    EXPECT_EQ(CreatePen(42, 1, 0), nullptr);
+    LOGFONT lf{};
+    lf.lfHeight = -13;
+    lf.lfWeight = FW_BOLD;
+    std::strcpy(lf.lfFaceName, "Tahoma");
+    HFONT font = CreateFontIndirect(&lf);
+    LOGFONT back{};
+    EXPECT_EQ(GetObject(font, sizeof(back), &back), static_cast<int>(sizeof(LOGFONT)));
+    EXPECT_EQ(back.lfHeight, -13);
+    EXPECT_STREQ(back.lfFaceName, "Tahoma");
+    EXPECT_EQ(GetObject(font, 0, nullptr), static_cast<int>(sizeof(LOGFONT)));
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = 3;
+    bi.bmiHeader.biHeight = 2;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    DIBSECTION ds{};
+    EXPECT_EQ(GetObject(dib, sizeof(ds), &ds), static_cast<int>(sizeof(ds)));
+    EXPECT_EQ(ds.dsBm.bmBits, bits);
+    EXPECT_EQ(ds.dsBm.bmWidthBytes, 12); // rows padded to four bytes
+    EXPECT_EQ(ds.dsBmih.biHeight, 2);
+    for (HGDIOBJ o :
+         {static_cast<HGDIOBJ>(static_cast<void*>(pen)), static_cast<HGDIOBJ>(static_cast<void*>(wide)),
+          static_cast<HGDIOBJ>(static_cast<void*>(font)), static_cast<HGDIOBJ>(static_cast<void*>(dib))})
+        EXPECT_TRUE(DeleteObject(o));
+}
+
+TEST(GdiDC, DCBrushAndPenTakeTheirColourAtDrawTime) {
+    Canvas c(4, 4);
+    SelectObject(c.dc, GetStockObject(DC_BRUSH));
+    SelectObject(c.dc, GetStockObject(DC_PEN));
+    SetDCBrushColor(c.dc, RGB(0, 0, 255));
+    SetDCPenColor(c.dc, RGB(255, 0, 0));
+    Rectangle(c.dc, 0, 0, 4, 4);
+    EXPECT_EQ(c.at(0, 0), 0xFF0000u);
+    EXPECT_EQ(c.at(1, 1), 0x0000FFu);
+}

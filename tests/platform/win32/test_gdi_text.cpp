@@ -1,0 +1,418 @@
+// Fonts and text: face mapping, GDI sizing, non-antialiased output identical to FreeType's own
+// rendering, extents, and DrawText's formats.
+#include "test_gdi_support.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <string>
+#include <thread>
+#include <vector>
+
+using gditest::Canvas;
+
+namespace {
+
+HFONT MakeFont(const char* face, int height, int weight = FW_NORMAL, BYTE quality = DEFAULT_QUALITY,
+               BYTE italic = 0, BYTE underline = 0) {
+    return CreateFont(height, 0, 0, 0, weight, italic, underline, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                      CLIP_DEFAULT_PRECIS, quality, DEFAULT_PITCH | FF_DONTCARE, face);
+}
+
+// Selects a font into a canvas for the scope.
+struct UseFont {
+    UseFont(HDC dc, HFONT f) : dc_(dc), font_(f), old_(SelectObject(dc, f)) {}
+    ~UseFont() {
+        SelectObject(dc_, old_);
+        DeleteObject(font_);
+    }
+    HDC dc_;
+    HFONT font_;
+    HGDIOBJ old_;
+};
+
+std::string FontFile(const char* family) {
+    FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+    FcConfigSubstitute(nullptr, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    FcResult r;
+    FcPattern* m = FcFontMatch(nullptr, p, &r);
+    std::string file;
+    FcChar8* f = nullptr;
+    if (m && FcPatternGetString(m, FC_FILE, 0, &f) == FcResultMatch)
+        file = reinterpret_cast<const char*>(f);
+    if (m)
+        FcPatternDestroy(m);
+    FcPatternDestroy(p);
+    return file;
+}
+
+struct Box {
+    int minX = 1 << 20, minY = 1 << 20, maxX = -1, maxY = -1;
+};
+
+Box InkBox(const Canvas& c, uint32_t background) {
+    Box b;
+    for (int y = 0; y < c.height(); ++y)
+        for (int x = 0; x < c.width(); ++x)
+            if (c.at(x, y) != background) {
+                b.minX = std::min(b.minX, x);
+                b.maxX = std::max(b.maxX, x);
+                b.minY = std::min(b.minY, y);
+                b.maxY = std::max(b.maxY, y);
+            }
+    return b;
+}
+
+} // namespace
+
+TEST(GdiText, WindowsFacesMapToInstalledLookAlikes) {
+    Canvas c(4, 4);
+    struct Case {
+        const char* face;
+        const char* reported;
+        bool fixedPitch;
+    } cases[] = {{"Arial", "Arial", false},
+                 {"MS Sans Serif", "MS Sans Serif", false},
+                 {"Tahoma", "Tahoma", false},
+                 {"Verdana", "Verdana", false},
+                 {"Courier New", "Courier New", true},
+                 {"Times New Roman", "Times New Roman", false}};
+    for (const Case& k : cases) {
+        UseFont f(c.dc, MakeFont(k.face, -13));
+        char face[LF_FACESIZE] = {};
+        ASSERT_GT(GetTextFace(c.dc, sizeof(face), face), 0) << k.face;
+        EXPECT_STREQ(face, k.reported);
+        INT wi = 0, ww = 0;
+        GetCharWidth32(c.dc, 'i', 'i', &wi);
+        GetCharWidth32(c.dc, 'W', 'W', &ww);
+        EXPECT_EQ(wi == ww, k.fixedPitch) << k.face;
+        TEXTMETRIC tm{};
+        GetTextMetrics(c.dc, &tm);
+        EXPECT_EQ(!(tm.tmPitchAndFamily & TMPF_FIXED_PITCH), k.fixedPitch) << k.face;
+    }
+    // A face that is not installed gives the nearest installed face instead.
+    UseFont f(c.dc, MakeFont("No Such Face 123", -13));
+    char face[LF_FACESIZE] = {};
+    GetTextFace(c.dc, sizeof(face), face);
+    EXPECT_STRNE(face, "No Such Face 123");
+    SIZE sz{};
+    EXPECT_TRUE(GetTextExtentPoint32(c.dc, "abc", 3, &sz));
+    EXPECT_GT(sz.cx, 0);
+}
+
+TEST(GdiText, HeightsFollowGdiRules) {
+    Canvas c(4, 4);
+    {
+        // Negative heights give the em; positive ones the cell.
+        UseFont f(c.dc, MakeFont("Arial", -16));
+        TEXTMETRIC tm{};
+        ASSERT_TRUE(GetTextMetrics(c.dc, &tm));
+        EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 16);
+        EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+        EXPECT_GT(tm.tmAveCharWidth, 4);
+        EXPECT_EQ(tm.tmWeight, FW_NORMAL);
+    }
+    {
+        UseFont f(c.dc, MakeFont("Arial", 20, FW_BOLD, DEFAULT_QUALITY, 1, 1));
+        TEXTMETRIC tm{};
+        ASSERT_TRUE(GetTextMetrics(c.dc, &tm));
+        EXPECT_EQ(tm.tmHeight, 20);
+        EXPECT_EQ(tm.tmWeight, FW_BOLD);
+        EXPECT_EQ(tm.tmItalic, 1);
+        EXPECT_EQ(tm.tmUnderlined, 1);
+    }
+}
+
+TEST(GdiText, TextOutMatchesFreeTypesOwnRendering) {
+    const char* text = "Hello, World 0123";
+    std::string file = FontFile("Liberation Sans");
+    ASSERT_FALSE(file.empty());
+    Canvas c(200, 30);
+    UseFont f(c.dc, MakeFont("Arial", -16));
+    SetTextAlign(c.dc, TA_BASELINE | TA_LEFT);
+    SetBkMode(c.dc, TRANSPARENT);
+    ASSERT_TRUE(TextOut(c.dc, 5, 20, text, static_cast<int>(std::strlen(text))));
+
+    // FreeType alone: the same face at 16 pixels per em, monochrome, advancing by the rounded
+    // hinted advances.
+    FT_Library lib;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    FT_Face face;
+    ASSERT_EQ(FT_New_Face(lib, file.c_str(), 0, &face), 0);
+    FT_Set_Pixel_Sizes(face, 0, 16);
+    Canvas ref(200, 30);
+    int pen = 5;
+    for (const char* p = text; *p; ++p) {
+        ASSERT_EQ(FT_Load_Char(face, static_cast<unsigned char>(*p), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO),
+                  0);
+        FT_GlyphSlot g = face->glyph;
+        for (unsigned y = 0; y < g->bitmap.rows; ++y)
+            for (unsigned x = 0; x < g->bitmap.width; ++x)
+                if ((g->bitmap.buffer[y * g->bitmap.pitch + x / 8] >> (7 - x % 8)) & 1)
+                    ref.set(pen + g->bitmap_left + static_cast<int>(x),
+                            20 - g->bitmap_top + static_cast<int>(y), 0);
+        pen += static_cast<int>((g->advance.x + 32) >> 6);
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    int inked = 0, diff = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 200; ++x) {
+            inked += ref.at(x, y) == 0;
+            diff += ref.at(x, y) != c.at(x, y);
+        }
+    EXPECT_GT(inked, 100);
+    EXPECT_EQ(diff, 0);
+    // Without antialiasing only the two colours appear.
+    EXPECT_EQ(c.count(0) + c.count(0xFFFFFF), 200 * 30);
+    SIZE sz{};
+    GetTextExtentPoint32(c.dc, text, static_cast<int>(std::strlen(text)), &sz);
+    EXPECT_EQ(sz.cx, pen - 5);
+}
+
+TEST(GdiText, ThreadsShareFontsAndTheGlyphCache) {
+    HFONT font = MakeFont("Verdana", -15, FW_BOLD);
+    auto render = [font](std::vector<uint32_t>& out) {
+        Canvas c(160, 24);
+        HGDIOBJ old = SelectObject(c.dc, font);
+        const char* text = "Threads \xC3\xA9"
+                           "crivent 0123456789";
+        for (int i = 0; i < 30; ++i)
+            TextOut(c.dc, 2, 2, text, static_cast<int>(std::strlen(text)));
+        SelectObject(c.dc, old);
+        out.assign(c.bits(), c.bits() + 160 * 24);
+    };
+    std::vector<uint32_t> results[4], alone;
+    {
+        std::vector<std::thread> threads;
+        for (auto& r : results)
+            threads.emplace_back(render, std::ref(r));
+        for (auto& t : threads)
+            t.join();
+    }
+    render(alone);
+    for (auto& r : results)
+        EXPECT_EQ(r, alone);
+    DeleteObject(font);
+}
+
+TEST(GdiText, AntialiasingOnlyWhenAsked) {
+    Canvas c(120, 30);
+    UseFont f(c.dc, MakeFont("Arial", -18, FW_NORMAL, ANTIALIASED_QUALITY));
+    SetBkMode(c.dc, TRANSPARENT);
+    TextOut(c.dc, 2, 2, "Smooth text", 11);
+    EXPECT_GT(120 * 30 - c.count(0) - c.count(0xFFFFFF), 20); // grey edges exist
+}
+
+TEST(GdiText, EscapementTurnsTheText) {
+    Canvas c(60, 120);
+    SetBkMode(c.dc, TRANSPARENT);
+    HFONT up = CreateFont(-14, 0, 900, 900, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+    UseFont f(c.dc, up);
+    SIZE sz{};
+    GetTextExtentPoint32(c.dc, "Vertical", 8, &sz); // measured along the baseline
+    TEXTMETRIC tm{};
+    GetTextMetrics(c.dc, &tm);
+    ASSERT_TRUE(TextOut(c.dc, 20, 110, "Vertical", 8));
+    Box ink = InkBox(c, 0xFFFFFF);
+    // Upwards from the reference point, the glyphs' tops towards the left.
+    EXPECT_LE(ink.maxY, 110);
+    EXPECT_NEAR(ink.maxY - ink.minY, sz.cx, 4);
+    EXPECT_GE(ink.minX, 19);
+    EXPECT_LE(ink.maxX, 20 + tm.tmHeight);
+    EXPECT_LT(ink.maxX - ink.minX, ink.maxY - ink.minY);
+}
+
+TEST(GdiText, AlignmentBackgroundAndCurrentPosition) {
+    Canvas c(100, 40, RGB(0, 0, 255));
+    UseFont f(c.dc, MakeFont("Arial", -12));
+    SIZE sz{};
+    GetTextExtentPoint32(c.dc, "Text", 4, &sz);
+    TEXTMETRIC tm{};
+    GetTextMetrics(c.dc, &tm);
+    // Opaque mode fills the text cell with the background colour.
+    SetBkColor(c.dc, RGB(255, 255, 0));
+    TextOut(c.dc, 10, 5, "Text", 4);
+    EXPECT_EQ(c.at(10, 5), 0xFFFF00u);
+    EXPECT_EQ(c.at(10 + sz.cx - 1, 5 + tm.tmHeight - 1), 0xFFFF00u);
+    EXPECT_EQ(c.at(10 + sz.cx, 5), 0x0000FFu);
+    EXPECT_EQ(c.at(10, 5 + tm.tmHeight), 0x0000FFu);
+    // Right alignment ends at x; TA_UPDATECP moves the current position along.
+    c.fillAll(RGB(0, 0, 255));
+    SetTextAlign(c.dc, TA_RIGHT | TA_TOP);
+    TextOut(c.dc, 90, 5, "Text", 4);
+    EXPECT_EQ(c.at(89, 5), 0xFFFF00u);
+    EXPECT_EQ(c.at(90, 5), 0x0000FFu);
+    EXPECT_EQ(c.at(90 - sz.cx, 5), 0xFFFF00u);
+    SetTextAlign(c.dc, TA_UPDATECP);
+    MoveToEx(c.dc, 3, 20, nullptr);
+    TextOut(c.dc, 0, 0, "Text", 4);
+    POINT p{};
+    GetCurrentPositionEx(c.dc, &p);
+    EXPECT_EQ(p.x, 3 + sz.cx);
+    EXPECT_EQ(c.at(3, 20), 0xFFFF00u);
+    // ETO_OPAQUE | ETO_CLIPPED: the rectangle is filled and the text cut at its edge.
+    c.fillAll(RGB(0, 0, 255));
+    SetTextAlign(c.dc, TA_LEFT | TA_TOP);
+    RECT clip{0, 0, 12, 40};
+    SetBkMode(c.dc, TRANSPARENT);
+    ExtTextOut(c.dc, 2, 2, ETO_OPAQUE | ETO_CLIPPED, &clip, "WWWWWW", 6, nullptr);
+    EXPECT_EQ(c.at(0, 30), 0xFFFF00u);
+    EXPECT_EQ(c.at(12, 30), 0x0000FFu);
+    int inkInside = 0, inkOutside = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 100; ++x)
+            (x < 12 ? inkInside : inkOutside) += c.at(x, y) == 0;
+    EXPECT_GT(inkInside, 0);
+    EXPECT_EQ(inkOutside, 0);
+}
+
+TEST(GdiText, ExtentsAndFits) {
+    Canvas c(4, 4);
+    UseFont f(c.dc, MakeFont("Arial", -13));
+    const char* s = "abcdef";
+    SIZE whole{};
+    GetTextExtentPoint32(c.dc, s, 6, &whole);
+    int sum = 0;
+    for (int i = 0; i < 6; ++i) {
+        INT w = 0;
+        GetCharWidth32(c.dc, static_cast<UINT>(s[i]), static_cast<UINT>(s[i]), &w);
+        sum += w;
+    }
+    EXPECT_EQ(whole.cx, sum);
+    SIZE abc{};
+    GetTextExtentPoint32(c.dc, s, 3, &abc);
+    INT fit = 0, dx[6] = {};
+    SIZE sz{};
+    ASSERT_TRUE(GetTextExtentExPoint(c.dc, s, 6, abc.cx, &fit, dx, &sz));
+    EXPECT_EQ(fit, 3);
+    EXPECT_EQ(dx[5], whole.cx);
+    SetTextCharacterExtra(c.dc, 2);
+    GetTextExtentPoint32(c.dc, s, 6, &sz);
+    EXPECT_EQ(sz.cx, whole.cx + 12);
+    SetTextCharacterExtra(c.dc, 0);
+    // UTF-8: "é" is one character of two bytes; its extents cover both bytes.
+    const char* e = "\xC3\xA9t\xC3\xA9";
+    INT edx[5] = {};
+    ASSERT_TRUE(GetTextExtentExPoint(c.dc, e, 5, 1000, &fit, edx, &sz));
+    EXPECT_EQ(fit, 5);
+    EXPECT_EQ(edx[0], edx[1]);
+    EXPECT_GT(edx[2], edx[1]);
+    // Bytes that are no UTF-8 still measure (as Latin-1).
+    EXPECT_TRUE(GetTextExtentPoint32(c.dc, "\xE9t\xE9", 3, &sz));
+    EXPECT_EQ(sz.cx, edx[4]);
+    // Tabbed extents jump to stops.
+    INT stop = 50;
+    DWORD ext = GetTabbedTextExtent(c.dc, "a\tb", 3, 1, &stop);
+    INT wb = 0;
+    GetCharWidth32(c.dc, 'b', 'b', &wb);
+    EXPECT_EQ(LOWORD(ext), 50 + wb);
+}
+
+TEST(GdiText, DrawTextCalcRectAndWordBreak) {
+    Canvas c(200, 100);
+    UseFont f(c.dc, MakeFont("Arial", -12));
+    TEXTMETRIC tm{};
+    GetTextMetrics(c.dc, &tm);
+    SIZE sz{};
+    GetTextExtentPoint32(c.dc, "one two three", 13, &sz);
+    RECT r{10, 10, 10, 10};
+    EXPECT_EQ(DrawText(c.dc, "one two three", -1, &r, DT_CALCRECT | DT_SINGLELINE), tm.tmHeight);
+    EXPECT_EQ(r.right - r.left, sz.cx);
+    EXPECT_EQ(r.bottom - r.top, tm.tmHeight);
+    EXPECT_EQ(c.count(0), 0); // DT_CALCRECT draws nothing
+    SIZE one{};
+    GetTextExtentPoint32(c.dc, "three", 5, &one);
+    RECT w{0, 0, one.cx + 2, 0};
+    EXPECT_EQ(DrawText(c.dc, "one two three", -1, &w, DT_CALCRECT | DT_WORDBREAK), 3 * tm.tmHeight);
+    EXPECT_LE(w.right, one.cx + 2);
+    // Explicit line breaks, CR LF counting once.
+    RECT m{0, 0, 200, 0};
+    EXPECT_EQ(DrawText(c.dc, "a\r\nb\nc", -1, &m, DT_CALCRECT), 3 * tm.tmHeight);
+    EXPECT_EQ(DrawText(c.dc, "a\r\nb\nc", -1, &m, DT_CALCRECT | DT_SINGLELINE), tm.tmHeight);
+    // Drawing wraps the same way: ink on three lines.
+    RECT d{0, 0, one.cx + 2, 100};
+    SetBkMode(c.dc, TRANSPARENT);
+    EXPECT_EQ(DrawText(c.dc, "one two three", -1, &d, DT_WORDBREAK), 3 * tm.tmHeight);
+    Box ink = InkBox(c, 0xFFFFFF);
+    EXPECT_GT(ink.maxY, 2 * tm.tmHeight);
+    EXPECT_LT(ink.maxY, 3 * tm.tmHeight);
+}
+
+TEST(GdiText, DrawTextCentresAndClips) {
+    Canvas c(100, 40);
+    UseFont f(c.dc, MakeFont("Arial", -12));
+    SetBkMode(c.dc, TRANSPARENT);
+    RECT r{0, 0, 100, 40};
+    int h = DrawText(c.dc, "Mid", 3, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    Box ink = InkBox(c, 0xFFFFFF);
+    EXPECT_NEAR((ink.minX + ink.maxX) / 2.0, 50, 3);
+    EXPECT_NEAR((ink.minY + ink.maxY) / 2.0, 20, 4);
+    EXPECT_GT(h, 20); // offset to the bottom of the centred line
+    c.fillAll(RGB(255, 255, 255));
+    RECT right{0, 0, 100, 20};
+    DrawText(c.dc, "End", 3, &right, DT_RIGHT | DT_SINGLELINE);
+    ink = InkBox(c, 0xFFFFFF);
+    EXPECT_GE(ink.maxX, 94);
+    EXPECT_LT(ink.maxX, 100);
+    // Clipped to the rectangle unless DT_NOCLIP.
+    c.fillAll(RGB(255, 255, 255));
+    RECT small{0, 0, 10, 20};
+    DrawText(c.dc, "WWWWWWWW", -1, &small, DT_SINGLELINE);
+    EXPECT_LT(InkBox(c, 0xFFFFFF).maxX, 10);
+    DrawText(c.dc, "WWWWWWWW", -1, &small, DT_SINGLELINE | DT_NOCLIP);
+    EXPECT_GT(InkBox(c, 0xFFFFFF).maxX, 20);
+}
+
+TEST(GdiText, EllipsesPrefixesAndTabs) {
+    Canvas c(300, 40);
+    UseFont f(c.dc, MakeFont("Arial", -12));
+    SIZE dots{};
+    GetTextExtentPoint32(c.dc, "...", 3, &dots);
+    char buf[64] = "A rather long caption that does not fit";
+    RECT r{0, 0, 80, 20};
+    DrawTextEx(c.dc, buf, -1, &r, DT_SINGLELINE | DT_END_ELLIPSIS | DT_MODIFYSTRING, nullptr);
+    std::string shown = buf;
+    ASSERT_GE(shown.size(), 4u);
+    EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+    EXPECT_EQ(shown.rfind("A rather", 0), 0u);
+    SIZE s{};
+    GetTextExtentPoint32(c.dc, shown.c_str(), static_cast<int>(shown.size()), &s);
+    EXPECT_LE(s.cx, 80);
+    // Path ellipsis keeps the file name.
+    char path[96] = "/home/user/Videos/Holidays/2009/Brittany/beach.avi";
+    RECT pr{0, 0, 160, 20};
+    DrawTextEx(c.dc, path, -1, &pr, DT_SINGLELINE | DT_PATH_ELLIPSIS | DT_MODIFYSTRING, nullptr);
+    std::string p = path;
+    EXPECT_NE(p.find("..."), std::string::npos);
+    EXPECT_EQ(p.substr(p.size() - 10), "/beach.avi");
+    // '&' underlines the next letter and is not shown; "&&" shows one '&'.
+    RECT a{0, 0, 300, 20}, b{0, 0, 300, 20};
+    DrawText(c.dc, "&File", -1, &a, DT_CALCRECT | DT_SINGLELINE);
+    DrawText(c.dc, "File", -1, &b, DT_CALCRECT | DT_SINGLELINE);
+    EXPECT_EQ(a.right, b.right);
+    DrawText(c.dc, "&File", -1, &a, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    EXPECT_GT(a.right, b.right);
+    RECT amp{0, 0, 300, 20}, one{0, 0, 300, 20};
+    DrawText(c.dc, "a&&b", -1, &amp, DT_CALCRECT | DT_SINGLELINE);
+    DrawText(c.dc, "a&b", -1, &one, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    EXPECT_EQ(amp.right, one.right);
+    Canvas u(60, 20);
+    UseFont uf(u.dc, MakeFont("Arial", -12));
+    SetBkMode(u.dc, TRANSPARENT);
+    RECT ur{0, 0, 60, 20};
+    DrawText(u.dc, "&F", -1, &ur, DT_SINGLELINE | DT_PREFIXONLY);
+    Box line = InkBox(u, 0xFFFFFF);
+    EXPECT_LE(line.maxY - line.minY, 1); // only the underline is drawn
+    EXPECT_GT(line.minY, 8);
+    // Tabs expand to eight average widths.
+    TEXTMETRIC tm{};
+    GetTextMetrics(c.dc, &tm);
+    RECT t{0, 0, 300, 20};
+    DrawText(c.dc, "\tx", -1, &t, DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS);
+    INT wx = 0;
+    GetCharWidth32(c.dc, 'x', 'x', &wx);
+    EXPECT_EQ(t.right, 8 * tm.tmAveCharWidth + wx);
+}

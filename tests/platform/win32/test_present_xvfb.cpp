@@ -1,0 +1,204 @@
+// uidemo from outside: headless with a capture, and on an X server (Xvfb, SDL's X11 driver) with
+// real X input from xdotool, comparing the X screen with the window's own capture.
+#include <windows.h>
+
+#include "win32/png.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::RunCommand;
+
+std::string UiDemoPath() {
+    return std::string(MOVANTO_BINARY_DIR) + "/tools/uidemo/uidemo";
+}
+
+bool HaveTool(const std::string& name) {
+    return RunCommand("command -v " + name + " >/dev/null 2>&1") == 0;
+}
+
+bool WaitFor(const fs::path& file, int timeoutMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::error_code ec;
+    while (!fs::exists(file, ec)) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Runs a command in the background; answers its process id (0 on failure).
+int StartBackground(const std::string& command) {
+    std::string out;
+    if (RunCommand(command + " & echo $!", &out) != 0)
+        return 0;
+    return std::atoi(out.c_str());
+}
+
+void StopProcess(int pid) {
+    if (pid > 0)
+        RunCommand("kill " + std::to_string(pid) + " 2>/dev/null; wait " + std::to_string(pid) +
+                   " 2>/dev/null");
+}
+
+TEST(UiDemo, RunsHeadlessAndCaptures) {
+    if (!fs::exists(UiDemoPath()))
+        GTEST_SKIP() << "uidemo is not built";
+    testsupport::ScopedTempDir dir;
+    const std::string png = dir.file("demo.png");
+    std::string out;
+    ASSERT_EQ(RunCommand("MOVANTO_HEADLESS=1 DISPLAY= timeout 30 " + UiDemoPath() + " --capture " + png +
+                             " --exit-after 200 2>&1",
+                         &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("headless"), std::string::npos) << out;
+    win32::SurfacePtr image = win32::LoadPng(png);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 480);
+    EXPECT_EQ(image->height(), 320);
+}
+
+// With no display (a dead X display, or no desktop session at all) and headless not forced, the
+// demo still runs, headless.
+TEST(UiDemo, NoDisplayFallsBackToHeadless) {
+    if (!fs::exists(UiDemoPath()))
+        GTEST_SKIP() << "uidemo is not built";
+    for (const char* env : {"DISPLAY=:9999 WAYLAND_DISPLAY= SDL_VIDEODRIVER=x11",
+                            "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER"}) {
+        testsupport::ScopedTempDir dir;
+        std::string out;
+        ASSERT_EQ(RunCommand(std::string("env -u MOVANTO_HEADLESS ") + env + " timeout 30 " + UiDemoPath() +
+                                 " --capture " + dir.file("d.png") + " --exit-after 100 2>&1",
+                             &out),
+                  0)
+            << env << ": " << out;
+        EXPECT_NE(out.find("headless"), std::string::npos) << env << ": " << out;
+        EXPECT_TRUE(fs::exists(dir.file("d.png"))) << env;
+    }
+}
+
+class XvfbDemo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "xwd", "convert"}) {
+            if (!HaveTool(tool))
+                GTEST_SKIP() << tool << " is not installed";
+        }
+        if (!fs::exists(UiDemoPath()))
+            GTEST_SKIP() << "uidemo is not built";
+        // A display number of our own: the process id keeps parallel test runs apart.
+        for (int n = 100 + getpid() % 500, tries = 0; tries < 50; ++n, ++tries) {
+            if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+                !fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
+                display_ = ":" + std::to_string(n);
+                socket_ = "/tmp/.X11-unix/X" + std::to_string(n);
+                break;
+            }
+        }
+        ASSERT_FALSE(display_.empty());
+        xvfb_ = StartBackground("Xvfb " + display_ + " -screen 0 800x600x24 -nolisten tcp >" +
+                                dir_.file("xvfb.log") + " 2>&1");
+        ASSERT_GT(xvfb_, 0);
+        if (!WaitFor(socket_, 10000))
+            GTEST_SKIP() << "Xvfb did not start: " << testsupport::ReadFileText(dir_.file("xvfb.log"));
+    }
+    void TearDown() override {
+        if (demo_ > 0) {
+            testsupport::WriteFileText(dir_.path() / "quit", "1");
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            StopProcess(demo_);
+        }
+        StopProcess(xvfb_);
+    }
+    int X(const std::string& args) {
+        return RunCommand("DISPLAY=" + display_ + " xdotool " + args + " >/dev/null 2>&1");
+    }
+
+    testsupport::ScopedTempDir dir_;
+    std::string display_;
+    std::string socket_;
+    int xvfb_ = 0;
+    int demo_ = 0;
+};
+
+TEST_F(XvfbDemo, ScreenMatchesCaptureAndClicksReachTheControls) {
+    demo_ = StartBackground("env -u MOVANTO_HEADLESS DISPLAY=" + display_ + " SDL_VIDEODRIVER=x11 " +
+                            UiDemoPath() + " --control-dir " + dir_.str() + " >" + dir_.file("demo.log") +
+                            " 2>&1");
+    ASSERT_GT(demo_, 0);
+    ASSERT_TRUE(WaitFor(dir_.path() / "ready", 15000)) << testsupport::ReadFileText(dir_.file("demo.log"));
+    EXPECT_NE(testsupport::ReadFileText(dir_.file("demo.log")).find("on the display"), std::string::npos);
+
+    int left, top, right, bottom, checkX, checkY, editX, editY;
+    std::istringstream ready(testsupport::ReadFileText(dir_.path() / "ready"));
+    ASSERT_TRUE(ready >> left >> top >> right >> bottom >> checkX >> checkY >> editX >> editY);
+    ASSERT_GE(checkX, 0) << "the demo has no check box";
+
+    if (editX >= 0) { // typing goes to the edit control that a click focused
+        ASSERT_EQ(X("mousemove " + std::to_string(editX) + " " + std::to_string(editY) + " click 1"), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_EQ(X("type --delay 30 'Hi 42'"), 0);
+    }
+    // Clicking "Animate" stops the animation (and takes the focus from the edit, so no caret
+    // blinks while the screens are compared).
+    ASSERT_EQ(X("mousemove " + std::to_string(checkX) + " " + std::to_string(checkY)), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_EQ(X("click 1"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    // The input travels through the X server and SDL first: ask again until it has arrived.
+    const std::string wantedEdit = editX >= 0 ? "edit=Hi 42\n" : "edit=";
+    std::string state;
+    for (int attempt = 0; attempt < 25; ++attempt) {
+        std::error_code ec;
+        fs::remove(dir_.path() / "captured", ec);
+        testsupport::WriteFileText(dir_.path() / "capture-request", "1");
+        ASSERT_TRUE(WaitFor(dir_.path() / "captured", 10000));
+        state = testsupport::ReadFileText(dir_.path() / "state");
+        if (state.find("animating=0") != std::string::npos && state.find(wantedEdit) != std::string::npos)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_NE(state.find("animating=0"), std::string::npos) << state;
+    EXPECT_NE(state.find(wantedEdit), std::string::npos) << state;
+
+    const std::string xwd = dir_.file("screen.xwd"), screenPng = dir_.file("screen.png");
+    ASSERT_EQ(RunCommand("xwd -root -silent -display " + display_ + " >" + xwd), 0);
+    ASSERT_EQ(RunCommand("convert xwd:" + xwd + " png:" + screenPng + " 2>/dev/null"), 0);
+    win32::SurfacePtr screen = win32::LoadPng(screenPng);
+    win32::SurfacePtr capture = win32::LoadPng(dir_.file("capture.png"));
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(capture);
+    ASSERT_EQ(capture->width(), right - left);
+    ASSERT_EQ(capture->height(), bottom - top);
+    ASSERT_LE(right, screen->width());
+    ASSERT_LE(bottom, screen->height());
+    int differing = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < capture->height(); ++y) {
+        for (int x = 0; x < capture->width(); ++x) {
+            if ((capture->pixel(x, y) & 0xFFFFFF) != (screen->pixel(left + x, top + y) & 0xFFFFFF)) {
+                if (differing++ == 0) {
+                    firstX = x;
+                    firstY = y;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0) << "first at " << firstX << "," << firstY;
+}
+
+} // namespace

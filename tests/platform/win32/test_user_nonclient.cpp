@@ -1,0 +1,89 @@
+// The frame: hit testing of its parts, moving and sizing with the mouse, caption buttons.
+#include "test_user_support.h"
+
+#include "win32/synch.h"
+
+using namespace usertest;
+using win32::InjectMouseButton;
+using win32::InjectMouseMove;
+using win32::MouseButton;
+
+namespace {
+
+using UserNonClient = UserTest;
+
+void Drag(POINT from, POINT to) {
+    InjectMouseMove(from.x, from.y);
+    InjectMouseButton(MouseButton::Left, true, from.x, from.y);
+    InjectMouseMove((from.x + to.x) / 2, (from.y + to.y) / 2);
+    InjectMouseMove(to.x, to.y);
+    InjectMouseButton(MouseButton::Left, false, to.x, to.y);
+}
+
+TEST_F(UserNonClient, HitTestNamesTheFrameParts) {
+    HWND h = MakeTop(100, 100, 300, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_VSCROLL);
+    struct Case {
+        int x, y;
+        LRESULT hit;
+    } cases[] = {
+        {150, 150, HTCLIENT}, {101, 150, HTLEFT},    {398, 150, HTRIGHT},       {150, 101, HTTOP},
+        {150, 298, HTBOTTOM}, {101, 101, HTTOPLEFT}, {398, 298, HTBOTTOMRIGHT}, {150, 112, HTCAPTION},
+        {389, 112, HTCLOSE},  {388, 200, HTVSCROLL}, {50, 50, HTNOWHERE},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(c.x, c.y)), c.hit) << c.x << "," << c.y;
+}
+
+TEST_F(UserNonClient, DraggingTheCaptionMovesAndTheBorderSizes) {
+    HWND h = MakeTop(100, 100, 300, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    Pump();
+    Rec().log.clear();
+    Drag(POINT{200, 112}, POINT{260, 152});
+    Pump();
+    RECT r;
+    GetWindowRect(h, &r);
+    EXPECT_EQ(r.left, 160);
+    EXPECT_EQ(r.top, 140);
+    EXPECT_EQ(Rec().Count(h, WM_ENTERSIZEMOVE), 1);
+    EXPECT_EQ(Rec().Count(h, WM_EXITSIZEMOVE), 1);
+    EXPECT_GE(Rec().Count(h, WM_MOVING), 1);
+
+    Rec().log.clear();
+    Drag(POINT{r.right - 2, 250}, POINT{r.right + 48, 250});
+    Pump();
+
+    GetWindowRect(h, &r);
+    EXPECT_EQ(r.right - r.left, 350);
+    EXPECT_GE(Rec().Count(h, WM_SIZING), 1);
+}
+
+TEST_F(UserNonClient, CaptionButtonsActOnRelease) {
+    HWND h = MakeTop(100, 100, 300, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    Pump();
+    // Pressed on the close box but released elsewhere: nothing happens.
+    Drag(POINT{389, 112}, POINT{200, 200});
+    Pump();
+    EXPECT_TRUE(IsWindow(h));
+    EXPECT_EQ(Rec().Count(h, WM_CLOSE), 0);
+    SetDoubleClickTime(20); // the next press is a press, not the second half of a double click
+    Sleep(30);
+    InjectMouseMove(389, 112);
+    InjectMouseButton(MouseButton::Left, true, 389, 112);
+    InjectMouseButton(MouseButton::Left, false, 389, 112);
+    Pump();
+    EXPECT_EQ(Rec().Count(h, WM_CLOSE), 1);
+    EXPECT_FALSE(IsWindow(h));
+    SetDoubleClickTime(500);
+
+    // A double click on the caption maximises.
+    HWND m = MakeTop(100, 100, 300, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    Pump();
+    for (int i = 0; i < 2; ++i) {
+        InjectMouseButton(MouseButton::Left, true, 200, 112);
+        InjectMouseButton(MouseButton::Left, false, 200, 112);
+    }
+    Pump();
+    EXPECT_TRUE(IsZoomed(m));
+}
+
+} // namespace

@@ -1,0 +1,251 @@
+// Painting: update regions, the WM_NCPAINT/WM_ERASEBKGND/WM_PAINT protocol, window DCs on the
+// window's surface, scrolling, the caret and the frame.
+#include "test_user_support.h"
+
+using namespace usertest;
+
+namespace {
+
+using UserPaint = UserTest;
+
+uint32_t Bgr(COLORREF c) {
+    return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+
+// A client pixel of the window's surface, without alpha.
+uint32_t ClientPixel(HWND h, int x, int y) {
+    win32::SurfacePtr s = win32::GetWindowSurface(h);
+    POINT o;
+    win32::GetClientOriginInSurface(h, &o);
+    return s->pixel(o.x + x, o.y + y) & 0xFFFFFF;
+}
+
+uint32_t WindowPixel(HWND h, int x, int y) {
+    return win32::GetWindowSurface(h)->pixel(x, y) & 0xFFFFFF;
+}
+
+// Paints the whole client area red on every WM_PAINT.
+void PaintRed(HWND h, PAINTSTRUCT* last = nullptr) {
+    Rec().handlers[h] = [last](HWND w, UINT m, WPARAM, LPARAM, LRESULT*) {
+        if (m != WM_PAINT)
+            return false;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(w, &ps);
+        RECT rc;
+        GetClientRect(w, &rc);
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        FillRect(dc, &rc, red);
+        DeleteObject(red);
+        EndPaint(w, &ps);
+        if (last)
+            *last = ps;
+        return true;
+    };
+}
+
+const char* RedrawClass() {
+    static const char* name = [] {
+        WNDCLASSA wc{};
+        wc.style = CS_HREDRAW | CS_VREDRAW;
+        wc.lpfnWndProc = RecorderProc;
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
+        wc.lpszClassName = "RecorderRedraw";
+        RegisterClassA(&wc);
+        return "RecorderRedraw";
+    }();
+    return name;
+}
+
+TEST_F(UserPaint, ShowingPaintsFrameBackgroundAndClientInOrder) {
+    HWND h = MakeTop(10, 10, 60, 40, WS_POPUP | WS_BORDER);
+    Rec().log.clear();
+    ShowWindow(h, SW_SHOWNA);
+    UpdateWindow(h);
+    EXPECT_EQ(Rec().Of(h, {WM_NCPAINT, WM_ERASEBKGND, WM_PAINT}),
+              (std::vector<UINT>{WM_NCPAINT, WM_ERASEBKGND, WM_PAINT}));
+    EXPECT_EQ(WindowPixel(h, 0, 0), Bgr(GetSysColor(COLOR_WINDOWFRAME)));
+    EXPECT_EQ(ClientPixel(h, 0, 0), Bgr(GetSysColor(COLOR_WINDOW)));
+    EXPECT_EQ(ClientPixel(h, 57, 37), Bgr(GetSysColor(COLOR_WINDOW)));
+    RECT r;
+    EXPECT_FALSE(GetUpdateRect(h, &r, FALSE));
+    // Nothing left to paint: no more WM_PAINT.
+    Rec().log.clear();
+    Pump();
+    EXPECT_EQ(Rec().Count(h, WM_PAINT), 0);
+}
+
+TEST_F(UserPaint, PaintingIsLimitedToTheUpdateRegion) {
+    HWND h = MakeTop(0, 0, 50, 50);
+    UpdateWindow(h);
+    PAINTSTRUCT ps{};
+    PaintRed(h, &ps);
+    RECT part = {10, 10, 20, 30};
+    InvalidateRect(h, &part, FALSE);
+    RECT u;
+    ASSERT_TRUE(GetUpdateRect(h, &u, FALSE));
+    EXPECT_TRUE(EqualRect(&u, &part));
+    UpdateWindow(h);
+    EXPECT_TRUE(EqualRect(&ps.rcPaint, &part));
+    EXPECT_FALSE(ps.fErase);
+    EXPECT_EQ(ClientPixel(h, 10, 10), 0xFF0000u);
+    EXPECT_EQ(ClientPixel(h, 19, 29), 0xFF0000u);
+    EXPECT_EQ(ClientPixel(h, 20, 10), 0xFFFFFFu);
+    EXPECT_EQ(ClientPixel(h, 9, 29), 0xFFFFFFu);
+
+    // A validated area needs no paint; BeginPaint outside WM_PAINT draws nothing.
+    InvalidateRect(h, nullptr, TRUE);
+    ValidateRect(h, nullptr);
+    Rec().log.clear();
+    Pump();
+    EXPECT_EQ(Rec().Count(h, WM_PAINT), 0);
+    PAINTSTRUCT empty;
+    HDC dc = BeginPaint(h, &empty);
+    ASSERT_TRUE(dc);
+    EXPECT_TRUE(IsRectEmpty(&empty.rcPaint));
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    RECT all = {0, 0, 50, 50};
+    FillRect(dc, &all, blue);
+    DeleteObject(blue);
+    EndPaint(h, &empty);
+    EXPECT_EQ(ClientPixel(h, 30, 30), 0xFFFFFFu);
+}
+
+TEST_F(UserPaint, ParentInvalidationReachesChildrenUnlessTheyAreClipped) {
+    HWND open = MakeTop(0, 0, 100, 100);
+    HWND child = MakeChild(open, 10, 10, 20, 20);
+    HWND clipped = MakeTop(200, 0, 100, 100, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+    HWND child2 = MakeChild(clipped, 10, 10, 20, 20);
+    Pump();
+    RECT over = {0, 0, 15, 15};
+    InvalidateRect(open, &over, TRUE);
+    InvalidateRect(clipped, &over, TRUE);
+    RECT u;
+    ASSERT_TRUE(GetUpdateRect(child, &u, FALSE));
+    EXPECT_EQ(u.right, 5); // the overlap, in the child's coordinates
+    EXPECT_FALSE(GetUpdateRect(child2, &u, FALSE));
+    RedrawWindow(clipped, &over, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    EXPECT_TRUE(GetUpdateRect(child2, &u, FALSE));
+    // Hidden windows collect nothing; showing them paints them whole.
+    HWND hidden = MakeTop(0, 0, 30, 30, WS_POPUP);
+    InvalidateRect(hidden, nullptr, TRUE);
+    EXPECT_FALSE(GetUpdateRect(hidden, &u, FALSE));
+    ShowWindow(hidden, SW_SHOWNA);
+    ASSERT_TRUE(GetUpdateRect(hidden, &u, FALSE));
+    EXPECT_EQ(u.right, 30);
+}
+
+TEST_F(UserPaint, ResizingInvalidatesTheNewAreaOrAllOfIt) {
+    HWND plain = MakeTop(0, 0, 40, 40);
+    HWND redraw = MakeTop(100, 0, 40, 40, WS_POPUP | WS_VISIBLE, 0, nullptr, RedrawClass());
+    Pump();
+    for (HWND h : {plain, redraw})
+        SetWindowPos(h, nullptr, 0, 0, 60, 40, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT u;
+    ASSERT_TRUE(GetUpdateRect(plain, &u, FALSE));
+    EXPECT_EQ(u.left, 40);
+    EXPECT_EQ(u.right, 60);
+    ASSERT_TRUE(GetUpdateRect(redraw, &u, FALSE));
+    EXPECT_EQ(u.left, 0);
+    // The surface grew with the window and kept what was drawn.
+    EXPECT_EQ(win32::GetWindowSurface(plain)->width(), 60);
+    EXPECT_EQ(ClientPixel(plain, 5, 5), 0xFFFFFFu);
+}
+
+TEST_F(UserPaint, WindowDCsDrawAtTheirOrigins) {
+    HWND h = MakeTop(0, 0, 50, 50, WS_POPUP | WS_BORDER | WS_VISIBLE);
+    UpdateWindow(h);
+    HDC dc = GetDC(h);
+    ASSERT_TRUE(dc);
+    EXPECT_EQ(WindowFromDC(dc), h);
+    SetPixel(dc, 0, 0, RGB(0, 255, 0));
+    SetPixel(dc, -1, -1, RGB(0, 255, 0)); // the frame is outside a client DC
+    EXPECT_EQ(ReleaseDC(h, dc), 1);
+    EXPECT_EQ(ReleaseDC(h, dc), 0); // once only
+    EXPECT_EQ(ClientPixel(h, 0, 0), 0x00FF00u);
+    EXPECT_EQ(WindowPixel(h, 0, 0), 0u);
+    HDC wdc = GetWindowDC(h);
+    SetPixel(wdc, 0, 0, RGB(0, 0, 255));
+    ReleaseDC(h, wdc);
+    EXPECT_EQ(WindowPixel(h, 0, 0), 0x0000FFu);
+
+    // A DC that outlives its window draws into the old surface, harmlessly.
+    HDC kept = GetDC(h);
+    DestroyWindow(h);
+    SetPixel(kept, 1, 1, RGB(1, 2, 3));
+    EXPECT_EQ(ReleaseDC(h, kept), 1);
+
+    HDC screen = GetDC(nullptr);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(GetDeviceCaps(screen, HORZRES), GetSystemMetrics(SM_CXSCREEN));
+    ReleaseDC(nullptr, screen);
+}
+
+TEST_F(UserPaint, ScrollingMovesPixelsAndInvalidatesWhatIsUncovered) {
+    HWND h = MakeTop(0, 0, 40, 20);
+    UpdateWindow(h);
+    HDC dc = GetDC(h);
+    for (int x = 0; x < 40; ++x)
+        for (int y = 0; y < 20; ++y)
+            SetPixel(dc, x, y, RGB(x, 0, 0));
+    ReleaseDC(h, dc);
+    RECT updated;
+    int type = ScrollWindowEx(h, -10, 0, nullptr, nullptr, nullptr, &updated, SW_INVALIDATE);
+    EXPECT_EQ(type, SIMPLEREGION);
+    EXPECT_EQ(updated.left, 30);
+    EXPECT_EQ(updated.right, 40);
+    EXPECT_EQ(ClientPixel(h, 0, 5), 10u << 16);
+    EXPECT_EQ(ClientPixel(h, 29, 5), 39u << 16);
+    RECT u;
+    ASSERT_TRUE(GetUpdateRect(h, &u, FALSE));
+    EXPECT_EQ(u.left, 30);
+    // Children move along when asked.
+    HWND child = MakeChild(h, 20, 0, 5, 5);
+    ScrollWindowEx(h, 0, 3, nullptr, nullptr, nullptr, nullptr, SW_SCROLLCHILDREN);
+    RECT cr;
+    GetWindowRect(child, &cr);
+    EXPECT_EQ(cr.top, 3);
+}
+
+TEST_F(UserPaint, CaretInvertsItsPixelsWhileShown) {
+    HWND h = MakeTop(0, 0, 40, 40);
+    UpdateWindow(h);
+    ASSERT_TRUE(CreateCaret(h, nullptr, 2, 10));
+    SetCaretPos(5, 5);
+    EXPECT_EQ(ClientPixel(h, 5, 5), 0xFFFFFFu); // created hidden
+    ShowCaret(h);
+    EXPECT_EQ(ClientPixel(h, 5, 5), 0u);
+    EXPECT_EQ(ClientPixel(h, 6, 14), 0u);
+    EXPECT_EQ(ClientPixel(h, 7, 5), 0xFFFFFFu);
+    SetCaretPos(20, 5);
+    EXPECT_EQ(ClientPixel(h, 5, 5), 0xFFFFFFu);
+    EXPECT_EQ(ClientPixel(h, 20, 5), 0u);
+    HideCaret(h);
+    EXPECT_EQ(ClientPixel(h, 20, 5), 0xFFFFFFu);
+    POINT p;
+    GetCaretPos(&p);
+    EXPECT_EQ(p.x, 20);
+    EXPECT_TRUE(DestroyCaret());
+    EXPECT_FALSE(ShowCaret(h));
+}
+
+TEST_F(UserPaint, CaptionShowsTheActivation) {
+    HWND a = MakeTop(0, 0, 200, 100, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    UpdateWindow(a);
+    int y = GetSystemMetrics(SM_CYFRAME) + 3, x = 30;
+    EXPECT_EQ(WindowPixel(a, x, y), Bgr(GetSysColor(COLOR_ACTIVECAPTION)));
+    HWND b = MakeTop(300, 0, 200, 100, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    UpdateWindow(a);
+    EXPECT_EQ(GetActiveWindow(), b);
+    EXPECT_EQ(WindowPixel(a, x, y), Bgr(GetSysColor(COLOR_INACTIVECAPTION)));
+}
+
+TEST_F(UserPaint, WindowsThatNeverValidateDoNotHangThePump) {
+    HWND h = MakeTop(0, 0, 20, 20);
+    Rec().handlers[h] = [](HWND, UINT m, WPARAM, LPARAM, LRESULT*) { return m == WM_PAINT; };
+    InvalidateRect(h, nullptr, TRUE);
+    win32::PaintPendingWindows();
+    EXPECT_GE(Rec().Count(h, WM_PAINT), 1);
+    Rec().handlers.clear();
+}
+
+} // namespace
