@@ -1,7 +1,15 @@
 // Helpers of the track, sample-file and project tests.
 #pragma once
 
+#include "RuViCore/CoreFile.h"
+#include "RuViCore/CoreMemory.h"
+#include "TestSupport.h"
+#include "audio/SbGlobals.h"
+#include "model/ProjektInfo.h"
 #include "model/SampleInfo.h"
+#include "model/Tracks.h"
+
+#include <gtest/gtest.h>
 
 #include <windows.h>
 
@@ -79,5 +87,42 @@ inline std::string FmtBody(uint16_t tag, uint16_t channels, uint32_t rate, uint1
 inline std::string Riff(const std::string& chunks) {
     return Chunk("RIFF", "WAVE" + chunks);
 }
+
+// Tracks made with their sample files in a temporary folder; checks that every file and file
+// record is released again.
+class TrackFileFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(InitSampleBase(), 1);
+        openFiles = GetOpenFileCount();
+        fileRecordBytes = GetMemoryTypeBytes(MEMTYPE_FILESAMPLEINFO);
+    }
+    void TearDown() override {
+        for (SampleInfo* t : made)
+            DeleteOneSample(nullptr, t, 0);
+        EXPECT_EQ(GetOpenFileCount(), openFiles);
+        EXPECT_EQ(GetMemoryTypeBytes(MEMTYPE_FILESAMPLEINFO), fileRecordBytes);
+        FreeSampleBase();
+    }
+    SampleInfo* Make(const SampleDescription& d, const std::string& name, int create = 1,
+                     int32_t rate = 48000) {
+        ProjektInfo p{};
+        p.pi_Periods = rate;
+        SampleInfo* t = CreateSample(&p, &d, name.c_str(), create);
+        if (t)
+            made.push_back(t);
+        return t;
+    }
+    void Release(SampleInfo* t) {
+        for (size_t i = 0; i < made.size(); ++i)
+            if (made[i] == t)
+                made.erase(made.begin() + static_cast<long>(i));
+        DeleteOneSample(nullptr, t, 0);
+    }
+    testsupport::ScopedTempDir dir;
+    std::vector<SampleInfo*> made;
+    int32_t openFiles = 0;
+    int64_t fileRecordBytes = 0;
+};
 
 } // namespace modeltest

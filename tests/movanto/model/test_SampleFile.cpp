@@ -22,40 +22,7 @@ namespace {
 
 using namespace modeltest;
 
-class SampleFileTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(InitSampleBase(), 1);
-        openFiles = GetOpenFileCount();
-        fileRecordBytes = GetMemoryTypeBytes(MEMTYPE_FILESAMPLEINFO);
-    }
-    void TearDown() override {
-        for (SampleInfo* t : made)
-            DeleteOneSample(nullptr, t, 0);
-        EXPECT_EQ(GetOpenFileCount(), openFiles);
-        EXPECT_EQ(GetMemoryTypeBytes(MEMTYPE_FILESAMPLEINFO), fileRecordBytes);
-        FreeSampleBase();
-    }
-    SampleInfo* Make(const SampleDescription& d, const std::string& name, int create = 1,
-                     int32_t rate = 48000) {
-        ProjektInfo p{};
-        p.pi_Periods = rate;
-        SampleInfo* t = CreateSample(&p, &d, name.c_str(), create);
-        if (t)
-            made.push_back(t);
-        return t;
-    }
-    void Release(SampleInfo* t) {
-        for (size_t i = 0; i < made.size(); ++i)
-            if (made[i] == t)
-                made.erase(made.begin() + static_cast<long>(i));
-        DeleteOneSample(nullptr, t, 0);
-    }
-    testsupport::ScopedTempDir dir;
-    std::vector<SampleInfo*> made;
-    int32_t openFiles = 0;
-    int64_t fileRecordBytes = 0;
-};
+using SampleFileTest = TrackFileFixture;
 
 TEST_F(SampleFileTest, ReadingStopsAtTheEndOfTheData) {
     const std::string path = dir.file("Ramp.S0");

@@ -32,40 +32,7 @@ std::string Output(const std::string& command) {
     return out;
 }
 
-class TracksWaveTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(InitSampleBase(), 1);
-        openFiles = GetOpenFileCount();
-        fileRecordBytes = GetMemoryTypeBytes(MEMTYPE_FILESAMPLEINFO);
-    }
-    void TearDown() override {
-        for (SampleInfo* t : made)
-            DeleteOneSample(nullptr, t, 0);
-        EXPECT_EQ(GetOpenFileCount(), openFiles);
-        EXPECT_EQ(GetMemoryTypeBytes(MEMTYPE_FILESAMPLEINFO), fileRecordBytes);
-        FreeSampleBase();
-    }
-    SampleInfo* Make(const SampleDescription& d, const std::string& name, int create = 1,
-                     int32_t rate = 48000) {
-        ProjektInfo p{};
-        p.pi_Periods = rate;
-        SampleInfo* t = CreateSample(&p, &d, name.c_str(), create);
-        if (t)
-            made.push_back(t);
-        return t;
-    }
-    void Release(SampleInfo* t) {
-        for (size_t i = 0; i < made.size(); ++i)
-            if (made[i] == t)
-                made.erase(made.begin() + static_cast<long>(i));
-        DeleteOneSample(nullptr, t, 0);
-    }
-    testsupport::ScopedTempDir dir;
-    std::vector<SampleInfo*> made;
-    int32_t openFiles = 0;
-    int64_t fileRecordBytes = 0;
-};
+using TracksWaveTest = TrackFileFixture;
 
 // A stereo 16-bit WAVE track written through the sample file and finished on release.
 TEST_F(TracksWaveTest, WrittenWaveFileIsReadBySoxAndPython) {
