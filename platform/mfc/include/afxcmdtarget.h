@@ -1,0 +1,65 @@
+// CCmdTarget, the base of everything that takes commands (windows, documents, the application),
+// and CCmdUI, the request to enable, check or name a command's menu item or control.
+#pragma once
+
+#include "afx.h"
+#include "afxmsgmap.h"
+
+class CCmdUI;
+class CMenu;
+class CWnd;
+
+class CCmdTarget : public CObject {
+    DECLARE_DYNAMIC(CCmdTarget)
+public:
+    CCmdTarget() = default;
+    ~CCmdTarget() override = default;
+
+    // Looks the command up in this object's message map (and its bases') and calls the handler.
+    // nCode: CN_COMMAND, CN_UPDATE_COMMAND_UI (pExtra the CCmdUI), a control code, or
+    // MAKELONG(code, WM_NOTIFY) with an AFX_NOTIFY as pExtra. With pHandlerInfo the handler is
+    // only looked up. TRUE when handled.
+    virtual BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
+
+    // The wait cursor while the object is busy.
+    void BeginWaitCursor();
+    void EndWaitCursor();
+    void RestoreWaitCursor();
+
+protected:
+    static const AFX_MSGMAP* PASCAL GetThisMessageMap();
+    virtual const AFX_MSGMAP* GetMessageMap() const;
+};
+
+class CCmdUI {
+public:
+    CCmdUI() = default;
+    virtual ~CCmdUI() = default;
+
+    UINT m_nID = 0;
+    UINT m_nIndex = 0; // menu item or other index
+
+    // For a menu item: the menu and, when the item opens a submenu, that submenu.
+    CMenu* m_pMenu = nullptr;
+    CMenu* m_pSubMenu = nullptr;
+    // For a control: its window.
+    CWnd* m_pOther = nullptr;
+
+    // Set by Enable (and by derived classes that count the request as answered).
+    BOOL m_bEnableChanged = FALSE;
+    BOOL m_bContinueRouting = FALSE;
+    UINT m_nIndexMax = 0;           // last + 1 of a menu walk
+    CMenu* m_pParentMenu = nullptr; // the menu of a popup when updating the popup's own item
+
+    virtual void Enable(BOOL bOn = TRUE);
+    // 0 unchecked, 1 checked, 2 indeterminate.
+    virtual void SetCheck(int nCheck = 1);
+    virtual void SetRadio(BOOL bOn = TRUE);
+    virtual void SetText(LPCTSTR lpszText);
+    // Lets the request go on to the next command target after this handler.
+    void ContinueRouting() { m_bContinueRouting = TRUE; }
+
+    // Asks the target for the update; with bDisableIfNoHndler an item without an update
+    // handler is enabled exactly when a command handler exists. TRUE when a handler answered.
+    BOOL DoUpdate(CCmdTarget* pTarget, BOOL bDisableIfNoHndler);
+};

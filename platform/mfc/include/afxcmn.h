@@ -1,0 +1,170 @@
+// The common controls as framework classes: CImageList, CHeaderCtrl, CStatusBarCtrl,
+// CToolTipCtrl, CSliderCtrl and CDateTimeCtrl.
+#pragma once
+
+#include "afxwin.h"
+
+class CImageList : public CObject {
+    DECLARE_DYNCREATE(CImageList)
+public:
+    CImageList() = default;
+    // Destroys the attached list.
+    ~CImageList() override;
+
+    HIMAGELIST m_hImageList = nullptr;
+    operator HIMAGELIST() const { return afx::NullSafe(this) ? m_hImageList : nullptr; }
+    HIMAGELIST GetSafeHandle() const { return afx::NullSafe(this) ? m_hImageList : nullptr; }
+
+    static CImageList* PASCAL FromHandle(HIMAGELIST hImageList);
+    static CImageList* PASCAL FromHandlePermanent(HIMAGELIST hImageList);
+    BOOL Attach(HIMAGELIST hImageList);
+    HIMAGELIST Detach();
+
+    // Images of cx x cy; FALSE for sizes that are not positive.
+    BOOL Create(int cx, int cy, UINT nFlags, int nInitial, int nGrow);
+    BOOL DeleteImageList();
+
+    int GetImageCount() const;
+    BOOL GetIconSize(int* cx, int* cy) const;
+    COLORREF SetBkColor(COLORREF cr);
+    COLORREF GetBkColor() const;
+    // A bitmap as wide as several images adds them all; the answer is the first index, -1 on
+    // failure.
+    int Add(CBitmap* pbmImage, CBitmap* pbmMask);
+    int Add(CBitmap* pbmImage, COLORREF crMask);
+    BOOL Remove(int nImage);
+    BOOL Replace(int nImage, CBitmap* pbmImage, CBitmap* pbmMask);
+    BOOL Draw(CDC* pDC, int nImage, POINT pt, UINT nStyle);
+    BOOL DrawEx(CDC* pDC, int nImage, POINT pt, SIZE sz, COLORREF clrBk, COLORREF clrFg, UINT nStyle);
+};
+
+class CHeaderCtrl : public CWnd {
+    DECLARE_DYNAMIC(CHeaderCtrl)
+public:
+    CHeaderCtrl() = default;
+    ~CHeaderCtrl() override;
+    virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+
+    int GetItemCount() const;
+    BOOL GetItem(int nPos, HDITEM* pHeaderItem) const;
+    BOOL SetItem(int nPos, HDITEM* pHeaderItem);
+    int InsertItem(int nPos, HDITEM* phdi);
+    BOOL DeleteItem(int nPos);
+    BOOL Layout(HDLAYOUT* pHeaderLayout);
+    int HitTest(LPHDHITTESTINFO pHeaderHitTestInfo);
+    BOOL GetItemRect(int nIndex, LPRECT lpRect) const;
+
+    // HDF_OWNERDRAW items.
+    virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+};
+
+class CStatusBarCtrl : public CWnd {
+    DECLARE_DYNAMIC(CStatusBarCtrl)
+public:
+    CStatusBarCtrl() = default;
+    ~CStatusBarCtrl() override;
+    virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+
+    // nType: 0, SBT_NOBORDERS, SBT_POPOUT, SBT_OWNERDRAW.
+    BOOL SetText(LPCTSTR lpszText, int nPane, int nType);
+    CString GetText(int nPane, int* pType = nullptr) const;
+    int GetText(LPTSTR lpszText, int nPane, int* pType = nullptr) const;
+    int GetTextLength(int nPane, int* pType = nullptr) const;
+    BOOL SetParts(int nParts, int* pWidths);
+    int GetParts(int nParts, int* pParts) const;
+    BOOL GetBorders(int* pBorders) const;
+    BOOL GetBorders(int& nHorz, int& nVert, int& nSpacing) const;
+    void SetMinHeight(int nMin);
+    BOOL SetSimple(BOOL bSimple = TRUE);
+    BOOL IsSimple() const;
+    BOOL GetRect(int nPane, LPRECT lpRect) const;
+
+    // SBT_OWNERDRAW panes.
+    virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+};
+
+class CToolTipCtrl : public CWnd {
+    DECLARE_DYNAMIC(CToolTipCtrl)
+public:
+    CToolTipCtrl() = default;
+    ~CToolTipCtrl() override;
+    // A tip window owned by pParentWnd.
+    virtual BOOL Create(CWnd* pParentWnd, DWORD dwStyle = 0);
+
+    void Activate(BOOL bActivate);
+    // A tool for the whole client area of pWnd (or lpRectTool with id nIDTool); the text may be
+    // LPSTR_TEXTCALLBACK (asked with TTN_NEEDTEXT).
+    BOOL AddTool(CWnd* pWnd, LPCTSTR lpszText = LPSTR_TEXTCALLBACK, LPCRECT lpRectTool = nullptr,
+                 UINT_PTR nIDTool = 0);
+    BOOL AddTool(CWnd* pWnd, UINT nIDText, LPCRECT lpRectTool = nullptr, UINT_PTR nIDTool = 0);
+    void DelTool(CWnd* pWnd, UINT_PTR nIDTool = 0);
+    void GetText(CString& str, CWnd* pWnd, UINT_PTR nIDTool = 0) const;
+    BOOL GetToolInfo(TOOLINFO& toolInfo, CWnd* pWnd, UINT_PTR nIDTool = 0) const;
+    void SetToolRect(CWnd* pWnd, UINT_PTR nIDTool, LPCRECT lpRect);
+    int GetToolCount() const;
+    void SetDelayTime(UINT nDelay);
+    void SetDelayTime(DWORD dwDuration, int iTime);
+    void RelayEvent(LPMSG lpMsg);
+    void UpdateTipText(LPCTSTR lpszText, CWnd* pWnd, UINT_PTR nIDTool = 0);
+    void UpdateTipText(UINT nIDText, CWnd* pWnd, UINT_PTR nIDTool = 0);
+    BOOL HitTest(CWnd* pWnd, CPoint pt, LPTOOLINFO lpToolInfo) const;
+    int SetMaxTipWidth(int iWidth);
+    void Pop();
+    void Popup();
+
+protected:
+    void FillInToolInfo(TOOLINFO& ti, CWnd* pWnd, UINT_PTR nIDTool) const;
+};
+
+class CSliderCtrl : public CWnd {
+    DECLARE_DYNAMIC(CSliderCtrl)
+public:
+    CSliderCtrl() = default;
+    ~CSliderCtrl() override;
+    virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+
+    int GetLineSize() const;
+    int SetLineSize(int nSize);
+    int GetPageSize() const;
+    int SetPageSize(int nSize);
+    int GetRangeMax() const;
+    int GetRangeMin() const;
+    void GetRange(int& nMin, int& nMax) const;
+    void SetRangeMin(int nMin, BOOL bRedraw = FALSE);
+    void SetRangeMax(int nMax, BOOL bRedraw = FALSE);
+    void SetRange(int nMin, int nMax, BOOL bRedraw = FALSE);
+    void GetSelection(int& nMin, int& nMax) const;
+    void SetSelection(int nMin, int nMax);
+    void GetChannelRect(LPRECT lprc) const;
+    void GetThumbRect(LPRECT lprc) const;
+    int GetPos() const;
+    void SetPos(int nPos);
+    UINT GetNumTics() const;
+    int GetTic(int nTic) const;
+    BOOL SetTic(int nTic);
+    void SetTicFreq(int nFreq);
+    void ClearSel(BOOL bRedraw = FALSE);
+    void ClearTics(BOOL bRedraw = FALSE);
+};
+
+class CDateTimeCtrl : public CWnd {
+    DECLARE_DYNAMIC(CDateTimeCtrl)
+public:
+    CDateTimeCtrl() = default;
+    ~CDateTimeCtrl() override;
+    virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+
+    // GDT_VALID, GDT_NONE (no date, DTS_SHOWNONE) or GDT_ERROR.
+    DWORD GetTime(LPSYSTEMTIME pTimeDest) const;
+    DWORD GetTime(CTime& timeDest) const;
+    // Null: no date (DTS_SHOWNONE).
+    BOOL SetTime(LPSYSTEMTIME pTimeNew = nullptr);
+    BOOL SetTime(const CTime* pTimeNew);
+    BOOL SetTime(const CTime& timeNew);
+    BOOL SetFormat(LPCTSTR pstrFormat);
+    // GDTR_MIN / GDTR_MAX of the limits that are set.
+    DWORD GetRange(CTime* pMinTime, CTime* pMaxTime) const;
+    BOOL SetRange(const CTime* pMinTime, const CTime* pMaxTime);
+};

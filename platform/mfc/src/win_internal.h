@@ -1,0 +1,148 @@
+// Private state of the framework's window half: the handle maps and the per-thread state.
+#pragma once
+
+#include <afxwin.h>
+
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// Missing from the error list of the kernel half.
+#ifndef ERROR_CONTROL_ID_NOT_FOUND
+#define ERROR_CONTROL_ID_NOT_FOUND 1421L
+#endif
+
+namespace afx {
+
+// Permanent objects (attached with Attach/SubclassWindow/Create...) are found from any thread;
+// temporary ones (FromHandle of a handle without an object) belong to the thread that made them
+// and are deleted at its next idle time.
+template <class Handle, class Object> class HandleMap {
+public:
+    Object* LookupPermanent(Handle h) {
+        std::lock_guard<std::mutex> g(lock_);
+        auto it = permanent_.find(h);
+        return it == permanent_.end() ? nullptr : it->second;
+    }
+    void SetPermanent(Handle h, Object* object) {
+        std::lock_guard<std::mutex> g(lock_);
+        permanent_[h] = object;
+    }
+    // Removes the entry only when it still names this object.
+    void RemovePermanent(Handle h, Object* object) {
+        std::lock_guard<std::mutex> g(lock_);
+        auto it = permanent_.find(h);
+        if (it != permanent_.end() && it->second == object)
+            permanent_.erase(it);
+    }
+
+private:
+    std::mutex lock_;
+    std::unordered_map<Handle, Object*> permanent_;
+};
+
+HandleMap<HWND, CWnd>& WndMap();
+HandleMap<HDC, CDC>& DCMap();
+HandleMap<HGDIOBJ, CGdiObject>& GdiMap();
+HandleMap<HMENU, CMenu>& MenuMap();
+
+// A temporary object and how to let go of it without touching its handle.
+struct TempObject {
+    void* key;
+    CObject* object;
+    void (*release)(CObject*);
+};
+
+struct ThreadState {
+    ThreadState();
+    ~ThreadState();
+
+    // Temporary objects, by kind and handle.
+    std::unordered_map<void*, CWnd*> tempWnd;
+    std::unordered_map<void*, CDC*> tempDC;
+    std::unordered_map<void*, CGdiObject*> tempGdi;
+    std::unordered_map<void*, CMenu*> tempMenu;
+    std::vector<TempObject> tempOther; // other kinds (image lists)
+    int tempMapLock = 0;
+
+    MSG lastSentMsg{};        // the message being handled (Default())
+    CWnd* pWndInit = nullptr; // the window being created (AfxHookWindowCreate)
+    HHOOK hHookCbt = nullptr;
+    int cbtHookCount = 0;
+    HWND hLockoutNotifyWindow = nullptr; // UpdateData runs: its notifications are ignored
+    CWinThread* pThread = nullptr;
+    MSG msgCur{};                   // AfxPumpMessage without a thread object
+    HWND hTrackingWindow = nullptr; // CMenu::TrackPopupMenu runs for this window
+    HMENU hTrackingMenu = nullptr;
+
+    void DeleteTemps();
+};
+
+ThreadState& State();
+
+// The window procedure call with the framework's bookkeeping (current message, exceptions).
+LRESULT CallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
+
+// A temporary object for a window without one, of the control class its window class calls for
+// (so that the cast of GetDlgItem's answer to CEdit* and the like names the object's class).
+CWnd* NewTempWnd(HWND hWnd);
+
+// Registers (once) the framework's own window classes; answers the class name.
+LPCTSTR DefaultWndClass();  // "AfxWnd"
+LPCTSTR FrameOrViewClass(); // "AfxFrameOrView": window background
+LPCTSTR MDIFrameClass();    // "AfxMDIFrame"
+
+// The application object (set by CWinApp's constructor).
+CWinApp*& AppSlot();
+
+// Width or height of a creation rectangle: rectDefault's CW_USEDEFAULT corner stays "default".
+inline int SpanOf(LONG from, LONG to) {
+    return from == CW_USEDEFAULT ? CW_USEDEFAULT : static_cast<int>(static_cast<long long>(to) - from);
+}
+
+// The handle of an object that may be null (framework code never calls members through null).
+inline HWND Hwnd(const CWnd* p) {
+    return p ? p->m_hWnd : nullptr;
+}
+inline HDC Hdc(const CDC* p) {
+    return p ? p->m_hDC : nullptr;
+}
+inline HGDIOBJ Handle(const CGdiObject* p) {
+    return p ? p->m_hObject : nullptr;
+}
+inline HMENU Hmenu(const CMenu* p) {
+    return p ? p->m_hMenu : nullptr;
+}
+
+// The text of a string resource, empty when there is none.
+CString LoadResString(UINT id);
+
+// The MDI client window of CMDIFrameWnd and the default handling of MDI frames and children.
+namespace mdi {
+
+// lParam of WM_MDICREATE; the child's CREATESTRUCT.lpCreateParams points at it.
+struct ChildCreate {
+    LPCSTR szClass;
+    LPCSTR szTitle;
+    HINSTANCE hOwner;
+    int x, y, cx, cy;
+    DWORD style;
+    LPARAM lParam;
+};
+
+// lpCreateParams of the client window.
+struct ClientCreate {
+    HMENU hWindowMenu;
+    UINT idFirstChild;
+};
+
+LPCTSTR ClientClass();
+LRESULT DefFrameProc(HWND hFrame, HWND hClient, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT DefChildProc(HWND hChild, UINT message, WPARAM wParam, LPARAM lParam);
+// The children of a client, most recently active first.
+std::vector<HWND> Children(HWND hClient);
+
+} // namespace mdi
+
+} // namespace afx
