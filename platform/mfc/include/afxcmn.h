@@ -43,6 +43,7 @@ class CHeaderCtrl : public CWnd {
 public:
     CHeaderCtrl() = default;
     ~CHeaderCtrl() override;
+    using CWnd::Create;
     virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
     int GetItemCount() const;
@@ -64,6 +65,7 @@ class CStatusBarCtrl : public CWnd {
 public:
     CStatusBarCtrl() = default;
     ~CStatusBarCtrl() override;
+    using CWnd::Create;
     virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
     // nType: 0, SBT_NOBORDERS, SBT_POPOUT, SBT_OWNERDRAW.
@@ -91,6 +93,7 @@ public:
     CToolTipCtrl() = default;
     ~CToolTipCtrl() override;
     // A tip window owned by pParentWnd.
+    using CWnd::Create;
     virtual BOOL Create(CWnd* pParentWnd, DWORD dwStyle = 0);
 
     void Activate(BOOL bActivate);
@@ -123,6 +126,7 @@ class CSliderCtrl : public CWnd {
 public:
     CSliderCtrl() = default;
     ~CSliderCtrl() override;
+    using CWnd::Create;
     virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
     int GetLineSize() const;
@@ -154,6 +158,7 @@ class CDateTimeCtrl : public CWnd {
 public:
     CDateTimeCtrl() = default;
     ~CDateTimeCtrl() override;
+    using CWnd::Create;
     virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
     // GDT_VALID, GDT_NONE (no date, DTS_SHOWNONE) or GDT_ERROR.

@@ -11,6 +11,7 @@ class CStatic : public CWnd {
 public:
     CStatic() = default;
     ~CStatic() override;
+    using CWnd::Create;
     virtual BOOL Create(LPCTSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
                         UINT nID = 0xffff);
 
@@ -29,6 +30,7 @@ class CButton : public CWnd {
 public:
     CButton() = default;
     ~CButton() override;
+    using CWnd::Create;
     virtual BOOL Create(LPCTSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
     UINT GetState() const;
@@ -54,6 +56,7 @@ class CEdit : public CWnd {
 public:
     CEdit() = default;
     ~CEdit() override;
+    using CWnd::Create;
     virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
     BOOL CanUndo() const;
@@ -100,6 +103,7 @@ class CListBox : public CWnd {
 public:
     CListBox() = default;
     ~CListBox() override;
+    using CWnd::Create;
     virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
     int GetCount() const;
@@ -153,6 +157,7 @@ class CComboBox : public CWnd {
 public:
     CComboBox() = default;
     ~CComboBox() override;
+    using CWnd::Create;
     virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
     int GetCount() const;
@@ -202,6 +207,7 @@ class CScrollBar : public CWnd {
 public:
     CScrollBar() = default;
     ~CScrollBar() override;
+    using CWnd::Create;
     virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
     int GetScrollPos() const;

@@ -92,6 +92,7 @@ public:
 
     // Modeless, from a registered template (win32::RegisterDialogTemplate) or given data. A null
     // parent means the main window.
+    using CWnd::Create;
     virtual BOOL Create(LPCTSTR lpszTemplateName, CWnd* pParentWnd = nullptr);
     virtual BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
     virtual BOOL CreateIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWnd = nullptr,

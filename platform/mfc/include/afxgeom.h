@@ -30,8 +30,10 @@ public:
         y = Y;
     }
 
-    BOOL operator==(POINT point) const noexcept { return x == point.x && y == point.y; }
-    BOOL operator!=(POINT point) const noexcept { return !(*this == point); }
+    bool operator==(POINT point) const noexcept { return x == point.x && y == point.y; }
+    bool operator!=(POINT point) const noexcept { return !(*this == point); }
+    bool operator==(const CPoint& point) const noexcept { return x == point.x && y == point.y; }
+    bool operator!=(const CPoint& point) const noexcept { return !(*this == point); }
     void operator+=(SIZE size) noexcept { Offset(size); }
     void operator-=(SIZE size) noexcept { Offset(-size.cx, -size.cy); }
     void operator+=(POINT point) noexcept { Offset(point); }
@@ -55,8 +57,10 @@ public:
     explicit CSize(DWORD dwSize) noexcept
         : tagSIZE{static_cast<SHORT>(LOWORD(dwSize)), static_cast<SHORT>(HIWORD(dwSize))} {}
 
-    BOOL operator==(SIZE size) const noexcept { return cx == size.cx && cy == size.cy; }
-    BOOL operator!=(SIZE size) const noexcept { return !(*this == size); }
+    bool operator==(SIZE size) const noexcept { return cx == size.cx && cy == size.cy; }
+    bool operator!=(SIZE size) const noexcept { return !(*this == size); }
+    bool operator==(const CSize& size) const noexcept { return cx == size.cx && cy == size.cy; }
+    bool operator!=(const CSize& size) const noexcept { return !(*this == size); }
     void operator+=(SIZE size) noexcept {
         cx += size.cx;
         cy += size.cy;
@@ -190,8 +194,10 @@ public:
         ::CopyRect(this, &srcRect);
         return *this;
     }
-    BOOL operator==(const RECT& rect) const noexcept { return ::EqualRect(this, &rect); }
-    BOOL operator!=(const RECT& rect) const noexcept { return !::EqualRect(this, &rect); }
+    bool operator==(const RECT& rect) const noexcept { return ::EqualRect(this, &rect); }
+    bool operator!=(const RECT& rect) const noexcept { return !::EqualRect(this, &rect); }
+    bool operator==(const CRect& rect) const noexcept { return ::EqualRect(this, &rect); }
+    bool operator!=(const CRect& rect) const noexcept { return !::EqualRect(this, &rect); }
     void operator+=(POINT point) noexcept { OffsetRect(point); }
     void operator+=(SIZE size) noexcept { OffsetRect(size); }
     void operator+=(LPCRECT lpRect) noexcept { InflateRect(lpRect); }

@@ -45,6 +45,8 @@ Globals& G() {
 #define t_graveyard (t_fast.graveyard)
 
 void DestroyThreadWindows(Window* w, DWORD tid, std::vector<Window*>& out) {
+    if (!w) // no window was ever made in this process (a thread that only had a queue)
+        return;
     for (Window* c : std::vector<Window*>(w->children))
         DestroyThreadWindows(c, tid, out);
     if (w->threadId == tid && !w->isDesktop)
