@@ -1,6 +1,7 @@
 // CWinApp: the application object, its start-up (AfxWinMain), main loop, message boxes, wait
 // cursor, command line and document templates.
 #include "win_internal.h"
+#include "win32/present.h"
 
 #include <cstdio>
 #include <cstring>
@@ -324,6 +325,8 @@ int AFXAPI AfxWinMain(int argc, char* argv[]) {
     if (!AfxWinInit(win32::ProgramInstance(), nullptr, const_cast<LPTSTR>(static_cast<LPCTSTR>(cmdLine)),
                     SW_SHOWNORMAL))
         return nReturnCode;
+    // Top-level windows appear on the display when there is one, headless otherwise.
+    win32::StartPresenter();
     if (!app->InitApplication()) {
         AfxWinTerm();
         return nReturnCode;
@@ -336,5 +339,6 @@ int AFXAPI AfxWinMain(int argc, char* argv[]) {
         nReturnCode = app->Run();
     }
     AfxWinTerm();
+    win32::StopPresenter();
     return nReturnCode;
 }
