@@ -70,6 +70,16 @@ TEST(WinGdiTest, ObjectsAttachAndFromHandleKnowsTheirKind) {
     EXPECT_TRUE(c.PtInRegion(7, 5));
     EXPECT_FALSE(c.PtInRegion(2, 5));
 
+    // Point sizes become pixel heights through the screen's resolution.
+    CFont font;
+    ASSERT_TRUE(font.CreatePointFont(100, "Arial"));
+    LOGFONT lf{};
+    ASSERT_EQ(font.GetLogFont(&lf), static_cast<int>(sizeof(lf)));
+    CClientDC screen(nullptr);
+    int expected = (screen.GetDeviceCaps(LOGPIXELSY) * 100 + 360) / 720;
+    EXPECT_EQ(lf.lfHeight, -expected);
+    EXPECT_STREQ(lf.lfFaceName, "Arial");
+
     // A brush that cannot be made throws, as the framework does.
     EXPECT_THROW(
         {
