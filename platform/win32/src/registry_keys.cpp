@@ -105,6 +105,17 @@ Key* FindKey(Key& root, const KeyRef& ref, bool* created) {
     return key;
 }
 
+LONG CurrentKeyFor(HKEY key, REGSAM access, Key*& out) {
+    out = nullptr;
+    KeyRef ref;
+    if (!ResolveHandle(key, ref))
+        return ERROR_INVALID_HANDLE;
+    if (!(ref.access & access))
+        return ERROR_ACCESS_DENIED;
+    out = FindKey(GetStore(ref.store).current(), ref);
+    return out ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+}
+
 LONG SplitSubKey(LPCSTR subKey, std::vector<std::string>& parts) {
     parts.clear();
     if (!subKey || !*subKey)
@@ -321,14 +332,9 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD,
     if (!name || !nameSize)
         return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::recursive_mutex> guard(RegistryLock());
-    KeyRef ref;
-    if (!ResolveHandle(key, ref))
-        return ERROR_INVALID_HANDLE;
-    if (!(ref.access & KEY_ENUMERATE_SUB_KEYS))
-        return ERROR_ACCESS_DENIED;
-    Key* k = FindKey(GetStore(ref.store).current(), ref);
-    if (!k)
-        return ERROR_KEY_DELETED;
+    Key* k = nullptr;
+    if (LONG rc = CurrentKeyFor(key, KEY_ENUMERATE_SUB_KEYS, k); rc != ERROR_SUCCESS)
+        return rc;
     if (index >= k->subKeys.size())
         return ERROR_NO_MORE_ITEMS;
     const Key& sub = *k->subKeys[index];
@@ -352,14 +358,9 @@ LONG RegQueryInfoKeyA(HKEY key, LPSTR keyClass, LPDWORD classSize, LPDWORD, LPDW
                       LPDWORD maxValueNameLength, LPDWORD maxValueLength, LPDWORD securityDescriptorSize,
                       PFILETIME lastWriteTime) {
     std::lock_guard<std::recursive_mutex> guard(RegistryLock());
-    KeyRef ref;
-    if (!ResolveHandle(key, ref))
-        return ERROR_INVALID_HANDLE;
-    if (!(ref.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    Key* k = FindKey(GetStore(ref.store).current(), ref);
-    if (!k)
-        return ERROR_KEY_DELETED;
+    Key* k = nullptr;
+    if (LONG rc = CurrentKeyFor(key, KEY_QUERY_VALUE, k); rc != ERROR_SUCCESS)
+        return rc;
     if (keyClass && classSize) {
         if (*classSize < 1)
             return ERROR_MORE_DATA;

@@ -91,6 +91,9 @@ bool CloseKeyHandle(HKEY key);
 // The key at the reference's path; null when it has been deleted. The root of
 // HKEY_CLASSES_ROOT (Software\Classes of the machine store) is made when it is missing.
 Key* FindKey(Key& root, const KeyRef& ref, bool* created = nullptr);
+// The current key behind a handle opened with the given access: ERROR_INVALID_HANDLE,
+// ERROR_ACCESS_DENIED or ERROR_KEY_DELETED otherwise. The caller holds the registry lock.
+LONG CurrentKeyFor(HKEY key, REGSAM access, Key*& out);
 // Splits a sub-key text at its backslashes (a trailing one is allowed, a leading one is not).
 LONG SplitSubKey(LPCSTR subKey, std::vector<std::string>& parts);
 // Every registry call runs under this lock.

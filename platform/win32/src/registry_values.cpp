@@ -36,14 +36,9 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type
     if (reserved || (data && !dataSize))
         return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::recursive_mutex> guard(RegistryLock());
-    KeyRef ref;
-    if (!ResolveHandle(key, ref))
-        return ERROR_INVALID_HANDLE;
-    if (!(ref.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    Key* k = FindKey(GetStore(ref.store).current(), ref);
-    if (!k)
-        return ERROR_KEY_DELETED;
+    Key* k = nullptr;
+    if (LONG rc = CurrentKeyFor(key, KEY_QUERY_VALUE, k); rc != ERROR_SUCCESS)
+        return rc;
     const Value* v = k->findValue(valueName ? valueName : "");
     if (!v)
         return ERROR_FILE_NOT_FOUND;
@@ -158,14 +153,9 @@ LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD 
     if (!name || !nameSize || reserved || (data && !dataSize))
         return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::recursive_mutex> guard(RegistryLock());
-    KeyRef ref;
-    if (!ResolveHandle(key, ref))
-        return ERROR_INVALID_HANDLE;
-    if (!(ref.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    Key* k = FindKey(GetStore(ref.store).current(), ref);
-    if (!k)
-        return ERROR_KEY_DELETED;
+    Key* k = nullptr;
+    if (LONG rc = CurrentKeyFor(key, KEY_QUERY_VALUE, k); rc != ERROR_SUCCESS)
+        return rc;
     if (index >= k->values.size())
         return ERROR_NO_MORE_ITEMS;
     const Value& v = k->values[index];
