@@ -9,12 +9,12 @@ PACKAGES=(
   # test and benchmark frameworks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # sample-format peer for the conversion benchmark
-  libswresample-dev libavutil-dev
+  libswresample-dev libavutil-dev libswscale-dev
   # window half of the platform: presenter, drawing, fonts, pictures
   libsdl2-dev libpixman-1-dev libcairo2-dev libfreetype-dev libfontconfig-dev libpng-dev
   fonts-liberation2 fonts-dejavu-core
   # outside checks run by the tests
-  python3 python3-numpy sox ffmpeg xvfb xdotool x11-apps imagemagick
+  python3 python3-numpy python3-scipy sox ffmpeg xvfb xdotool x11-apps imagemagick
   # sanitizer and fuzzing runtime
   clang libclang-rt-14-dev
 )
