@@ -10,11 +10,13 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # sample-format peer for the conversion benchmark
   libswresample-dev libavutil-dev libswscale-dev
+  # media utilities: JPEG (IJG interface and TurboJPEG for the benchmark peer), zip archives
+  libjpeg62-turbo-dev libturbojpeg0-dev libzip-dev
   # window half of the platform: presenter, drawing, fonts, pictures
   libsdl2-dev libpixman-1-dev libcairo2-dev libfreetype-dev libfontconfig-dev libpng-dev
   fonts-liberation2 fonts-dejavu-core
   # outside checks run by the tests
-  python3 python3-numpy python3-scipy python3-dateutil sox ffmpeg xvfb xdotool x11-apps imagemagick
+  python3 python3-numpy python3-scipy python3-dateutil python3-mutagen libjpeg-turbo-progs zip unzip sox ffmpeg xvfb xdotool x11-apps imagemagick
   # sanitizer and fuzzing runtime
   clang libclang-rt-14-dev
 )
