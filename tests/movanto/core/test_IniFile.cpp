@@ -182,8 +182,9 @@ TEST_F(IniFileTest, TwoProcessesKeepEachOthersKeys) {
         if (!childDone && waitpid(child, &status, WNOHANG) == child)
             childDone = true;
     }
-    if (!childDone)
+    if (!childDone) {
         ASSERT_EQ(waitpid(child, &status, 0), child);
+    }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(ok);
