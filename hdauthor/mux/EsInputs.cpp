@@ -1,0 +1,29 @@
+// The transport input parser of each stream kind.
+#include "mux/EsInputs.h"
+
+#include "mux/MuxErrors.h"
+
+namespace hdauthor {
+
+HdResult ParseTransportInput(HdMuxStream* s, const uint8_t* data, uint32_t length) {
+    switch (s->kind) {
+    case kKindMpeg2Sd:
+    case kKindMpeg2Plain:
+    case kKindMpeg2Hd:
+        return ParseMpeg2Video(s, data, length, true);
+    case kKindH264:
+        return ParseH264Video(s, data, length);
+    case kKindLpcm:
+        return ParseLpcmWave(s, data, length, true);
+    case kKindAc3:
+        return ParseAc3(s, data, length);
+    case kKindMpegAudio:
+        return ParseMpegAudio(s, data, length);
+    case kKindGraphics:
+        return ParseBdGraphics(s, data, length);
+    default:
+        return kMuxErrStreamKind;
+    }
+}
+
+} // namespace hdauthor

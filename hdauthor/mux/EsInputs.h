@@ -1,0 +1,44 @@
+// Elementary-stream inputs: the parsers that look at each piece before it is queued, the
+// access-unit lookups the packet cutting uses, and the LPCM byte reordering.
+#pragma once
+
+#include "mux/MuxContext.h"
+
+namespace hdauthor {
+
+// Parser status: 0 store the piece; kMuxStatusConfigured do not store (a header that set the
+// stream up); kMuxStatusPcmDone the end marker; any other code is the piece's error.
+// transport selects the Blu-ray variant where the two sides differ.
+HdResult ParseMpeg2Video(HdMuxStream* s, const uint8_t* data, uint32_t length, bool transport);
+HdResult ParseH264Video(HdMuxStream* s, const uint8_t* data, uint32_t length);
+HdResult ParseLpcmWave(HdMuxStream* s, const uint8_t* data, uint32_t length, bool transport);
+HdResult ParseAc3(HdMuxStream* s, const uint8_t* data, uint32_t length);
+HdResult ParseMpegAudio(HdMuxStream* s, const uint8_t* data, uint32_t length);
+HdResult ParseBdGraphics(HdMuxStream* s, const uint8_t* data, uint32_t length);
+
+// The transport input parser of the stream's kind.
+HdResult ParseTransportInput(HdMuxStream* s, const uint8_t* data, uint32_t length);
+
+// H.264 needs its gathering buffers; E_OUTOFMEMORY when they cannot be had.
+HdResult CreateH264Input(HdMuxStream* s);
+
+// Access-unit lookups at the stream's bytes multiplexed (video kinds by the list, audio kinds
+// by the frame bytes). CurrentUnit fails with kMuxErrEndOfVideo (H.264 without units) or
+// kMuxErrStreamKind (audio without frame bytes).
+HdResult CurrentUnit(const HdMuxStream* s, MuxUnitRef* out);
+MuxUnitRef FollowingUnit(const HdMuxStream* s);
+// Bytes of access unit index (0 for the last unit and beyond); audio: the frame bytes.
+uint32_t UnitSize(const HdMuxStream* s, uint32_t index);
+// The end of the bytes whose access unit is known: beyond it the parser has not yet looked.
+uint64_t KnownDataEnd(const HdMuxStream* s);
+
+bool IsVideoKind(uint32_t kind);
+bool IsAudioKind(uint32_t kind);
+
+// LPCM byte order of the disc (big-endian) from the WAVE order, in place, by layout code.
+HdResult LpcmReorder(uint32_t layout, uint8_t* data, uint32_t length);
+// Bytes per sample word of a layout (2 or 3); the packets of a 3-byte layout are cut at whole
+// samples so each can be reordered alone.
+uint32_t LpcmSampleBytes(uint32_t layout);
+
+} // namespace hdauthor

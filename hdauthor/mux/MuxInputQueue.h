@@ -1,0 +1,41 @@
+// The per-stream input queue: a ring buffer allocated once, holding the bytes a stream received
+// and the multiplexer has not yet written.
+#pragma once
+
+#include "api/HdErrors.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace hdauthor {
+
+class MuxInputQueue {
+public:
+    static constexpr uint32_t kCapacity = 0x600000;
+
+    // E_OUTOFMEMORY when the ring cannot be allocated.
+    HdResult Create(uint32_t threshold);
+
+    // The whole piece or nothing: kMuxErrQueueOverflow when it does not fit.
+    HdResult Write(const uint8_t* data, uint32_t length);
+    // Copies out at most length bytes; bytesRead receives the count. kMuxErrQueueOverflow when empty.
+    HdResult Read(uint8_t* out, uint32_t length, uint32_t* bytesRead);
+
+    bool Ready() const { return fill_ >= threshold_ || finished_; }
+    // What packet cutting may count on: the fill once the input has ended, else no limit.
+    uint32_t Available() const { return finished_ ? fill_ : 0x7FFFFFFFu; }
+    void Finish() { finished_ = true; }
+    bool Finished() const { return finished_; }
+    uint32_t Fill() const { return fill_; }
+    uint32_t Threshold() const { return threshold_; }
+
+private:
+    std::unique_ptr<uint8_t[]> data_;
+    uint32_t fill_ = 0;
+    uint32_t readPos_ = 0;
+    uint32_t writePos_ = 0;
+    uint32_t threshold_ = 0;
+    bool finished_ = false;
+};
+
+} // namespace hdauthor
