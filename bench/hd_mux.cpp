@@ -1,4 +1,4 @@
-// Multiplexing about 100 MB of H.264 with AC-3 into a Blu-ray .m2ts: our transport-stream
+// Multiplexing about 1 GB of H.264 with AC-3 into a Blu-ray .m2ts: our transport-stream
 // multiplexer beside `ffmpeg -c copy -f mpegts -mpegts_m2ts_mode 1` on the same inputs, in the
 // same run. The inputs are made once with ffmpeg (libx264) in the temporary folder.
 //
@@ -32,18 +32,18 @@ uint64_t FileSize(const std::string& path) {
     return f ? static_cast<uint64_t>(f.tellg()) : 0;
 }
 
-// 1280x720 at 25 frames, 25 Mbit/s for 48 s: about 100 MB of video; AC-3 at 448 kbit/s.
+// 1280x720 at 25 frames, 25 Mbit/s for 330 s: about 1 GB of video; AC-3 at 448 kbit/s.
 bool MakeInputs(const std::string& dir) {
-    if (FileSize(dir + "/v.h264") > 50000000 && FileSize(dir + "/a.ac3") > 0)
+    if (FileSize(dir + "/v.h264") > 900000000 && FileSize(dir + "/a.ac3") > 0)
         return true;
     std::system(("mkdir -p " + dir).c_str());
     const std::string video =
-        "ffmpeg -v error -y -f lavfi -i testsrc2=size=1280x720:rate=25 -t 48 -c:v libx264 "
+        "ffmpeg -v error -y -f lavfi -i testsrc2=size=1280x720:rate=25 -t 330 -c:v libx264 "
         "-preset ultrafast -b:v 25M -x264-params "
         "nal-hrd=vbr:vbv-maxrate=25000:vbv-bufsize=25000 -f h264 " +
         dir + "/v.h264";
     const std::string audio =
-        "ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=48000 -t 48 -ac 2 "
+        "ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=48000 -t 330 -ac 2 "
         "-c:a ac3 -b:a 448k -f ac3 " +
         dir + "/a.ac3";
     return std::system(video.c_str()) == 0 && std::system(audio.c_str()) == 0;

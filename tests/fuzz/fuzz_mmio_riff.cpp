@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Walk(mmio, nullptr, 0);
         mmioClose(mmio, 0);
     }
+    std::remove(path.c_str()); // the next input writes it anew; none is left behind
     return 0;
 }
 
