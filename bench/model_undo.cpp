@@ -2,12 +2,17 @@
 // the least a copy can cost: copying the same object records into a flat array (the peer, in the
 // same run).
 //
+// Runs with and without an object listener registered (argument 1 / 0): every object the undo
+// frees is announced to the listeners with the project that held it, so the listened run shows
+// what that announcement costs.
+//
 // Counters: ns_per_object (push + undo, ours), copy_ns_per_object (the peer),
 // bytes_per_object (memory one step holds, per object), ten_step_ratio (memory of ten steps
 // over the arrangement's own; goal below 12).
 #include "RuViCore/CoreMemory.h"
 #include "audio/ElementPools.h"
 #include "audio/SbGlobals.h"
+#include "core/ProgramListeners.h"
 #include "model/PlayListEntry.h"
 #include "model/PlayListEntryPool.h"
 #include "model/ProjektConstruction.h"
@@ -17,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +78,20 @@ struct Arrangement {
     }
 };
 
+// Counts the freed-object events and those that named no project.
+struct FreedObjectCounter : IObjectListener {
+    int64_t freed = 0;
+    int64_t withoutProject = 0;
+    void OnObjectEvent(int, TProgramEvent event, ProjektInfo* arrangement, PlayListEntry*,
+                       intptr_t) override {
+        if (event != PE_OBJECT_FREED)
+            return;
+        ++freed;
+        if (!arrangement)
+            ++withoutProject;
+    }
+};
+
 // Bytes held by the model: the typed allocator outside the pool chunks, plus the pool records
 // handed out.
 int64_t ModelBytes() {
@@ -102,14 +122,26 @@ void BM_PushAndUndo(benchmark::State& state) {
     DeleteAllUndoProjekts(a);
     PushUndoProjekt(a);
 
+    FreedObjectCounter listener;
+    CGeneralProgramListenerAccu* accu = GetProgramListenerAccu();
+    if (state.range(0) && accu)
+        accu->AddObjectListener(&listener);
     for (auto _ : state) {
         PushUndoProjekt(a);
         benchmark::DoNotOptimize(UndoProjekt(a));
+    }
+    if (state.range(0) && accu) {
+        accu->RemoveObjectListener(&listener);
+        state.counters["freed_events_per_iteration"] =
+            static_cast<double>(listener.freed) /
+            static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+        state.counters["freed_without_project"] = static_cast<double>(listener.withoutProject);
     }
     state.counters["ns_per_object"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * kObjects,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["bytes_per_object"] = static_cast<double>(oneStep) / kObjects;
+    state.counters["own_bytes_per_object"] = static_cast<double>(own) / kObjects;
     state.counters["ten_step_ratio"] = static_cast<double>(tenSteps) / static_cast<double>(own);
     DeleteAllUndoProjekts(a);
 }
@@ -139,6 +171,6 @@ void BM_FlatCopy(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_PushAndUndo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PushAndUndo)->Arg(0)->Arg(1)->ArgName("listeners")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,83 +1,479 @@
-// Pages the model touches. Writing a page back copies its bytes to the sample's file where the
-// file holds the values as memory does; a format that needs converting on the way out (8-bit and
-// 24-bit files) waits for the page engine, and writing such a page fails instead of pretending.
+// The sample page cache and the transfer of page data to and from a sample's file.
 #include "audio/PageMemory.h"
 
-#include "RuViCore/CoreFile.h"
+#include "RuViCore/CoreMemory.h"
+#include "RuViCore/SampleConvert.h"
+#include "audio/SampleFileIO.h"
 #include "audio/SbGlobals.h"
+#include "audio/VPointer.h"
+#include "core/Logger.h"
+#include "core/TextHelpers.h"
+#include "model/ProjektInfo.h"
 #include "model/SampleInfo.h"
 
-#include <climits>
+#include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
-bool WritePage(PageEntry* page) {
-    if (!(page->pe_Flags & PE_CHANGED))
-        return true;
+const char kUnit[] = "PageMemory";
+constexpr TMemoryType kMemTypeTemporary = 12;
+// Bits of si_TransferFlags: a transfer error of this sample was already reported.
+constexpr uint32_t kTransferErrorShown = 0x4u;
+constexpr uint32_t kTransferErrorQuiet = 0x8u;
+// Project state bit that holds back the writing of its pages.
+constexpr uint32_t kProjektNoPageWrite = 0x1u;
+
+TSampleHeaderUpdate g_headerUpdate = nullptr;
+
+bool IsEightBit(const SampleInfo* s) {
+    return s->si_Bits < 9;
+}
+
+bool IsPacked24(const SampleInfo* s) {
+    return s->si_FileBytesPerSample == 3;
+}
+
+bool IsBigEndian16(const SampleInfo* s) {
+    return s->si_BytesPerSample == 2 && s->si_Extension &&
+           (s->si_Extension->fsi_OpenFlags & FSI_OPEN_BIG_ENDIAN);
+}
+
+// 20-bit values sit right-aligned in their 24-bit containers.
+float Packed24Scale(const SampleInfo* s) {
+    return s->si_Bits == 20 ? 16.0f : 1.0f;
+}
+
+void FlipSign(void* memory, int64_t bytes) {
+    auto* b = static_cast<uint8_t*>(memory);
+    for (int64_t i = 0; i < bytes; ++i)
+        b[i] = static_cast<uint8_t>(b[i] - 128);
+}
+
+void SwapBytes16(uint8_t* b, int64_t bytes) {
+    for (int64_t i = 0; i + 1 < bytes; i += 2) {
+        const uint8_t t = b[i];
+        b[i] = b[i + 1];
+        b[i + 1] = t;
+    }
+}
+
+bool IsIdleDirty(const PageEntry* p, const SampleInfo* s) {
+    return p->pe_Sample == s && p->pe_UseCount == 0 && (p->pe_Flags & PE_CHANGED);
+}
+
+// The block that held the page loses it: nothing may keep pointing at the reused buffer.
+void DetachPage(PageEntry* page) {
+    BlockEntry* b = page->pe_Block;
+    if (b && b->be_Page == page) {
+        b->be_Page = nullptr;
+        if (!(b->be_Flags & BE_IN_MEMORY))
+            b->be_Memory = nullptr;
+    }
+    page->pe_Sample = nullptr;
+    page->pe_Block = nullptr;
+    page->pe_Flags = 0;
+    page->pe_FirstSample = page->pe_EndSample = 0;
+    page->pe_PhysStart = page->pe_PhysEnd = 0;
+}
+
+// Writes one page's data. A page whose data never came from the file is dropped instead: its
+// zeros must not replace what the file holds.
+int WriteOnePage(PageEntry* page) {
     SampleInfo* s = page->pe_Sample;
     if (!s || !page->pe_Memory)
-        return false;
-    struct FileSampleInfo* f = s->si_Extension;
-    if (!f || !f->fsi_File || (f->fsi_OpenFlags & FSI_OPEN_READONLY))
-        return false;
-    if (s->si_BytesPerSample != s->si_FileBytesPerSample || s->si_Bits <= 8)
-        return false;
-    const int64_t length = page->pe_PhysEnd - page->pe_PhysStart;
-    const int64_t offset = f->fsi_DataOffset + page->pe_PhysStart;
-    if (length < 0 || length > page->pe_BufferSize || offset < 0 || offset > INT32_MAX)
-        return false;
-    if (CoreFileSeek(f->fsi_File, static_cast<int32_t>(offset), COREFILE_SEEK_BEGIN) != offset)
-        return false;
-    if (CoreFileWrite(f->fsi_File, page->pe_Memory, static_cast<int32_t>(length), f->fsi_Name, 0) != length)
-        return false;
+        return 0;
+    if (page->pe_Flags & PE_UNREADABLE) {
+        TraceLog("%s(%ld) WritePage WARNING: page of unreadable data not written back\n", kUnit,
+                 static_cast<long>(__LINE__));
+        page->pe_Flags &= ~PE_CHANGED;
+        return 1;
+    }
+    const int64_t count = page->pe_PhysEnd - page->pe_PhysStart;
+    if (count < 0 || count > page->pe_BufferSize)
+        return 0;
+    const bool eightBit = IsEightBit(s);
+    if (eightBit)
+        FlipSign(page->pe_Memory, count);
+    const int ok = WritePosition(s, page->pe_Memory, static_cast<int32_t>(count), page->pe_PhysStart, 1);
+    if (eightBit)
+        FlipSign(page->pe_Memory, count);
+    if (!ok) {
+        ShowInternalError("WritePosition in WritePage", kUnit, __LINE__);
+        return 0;
+    }
     page->pe_Flags &= ~PE_CHANGED;
-    return true;
+    if (page->pe_Block && page->pe_Block->be_Page == page)
+        page->pe_Block->be_Flags &= ~BE_EMPTY;
+    return 1;
+}
+
+PageEntry* FindRunNeighbour(const PageEntry* page, bool before) {
+    for (auto* p = CountedListFirst<PageEntry>(SampleBase->sb_PageList); p; p = CountedListNext(p)) {
+        if (p == page || !IsIdleDirty(p, page->pe_Sample))
+            continue;
+        if (before ? p->pe_PhysEnd == page->pe_PhysStart : p->pe_PhysStart == page->pe_PhysEnd)
+            return p;
+    }
+    return nullptr;
 }
 
 } // namespace
 
-PageEntry* FindthisPage(const PageEntry* query) {
-    if (!query || !SampleBase)
+void SetSampleHeaderUpdate(TSampleHeaderUpdate update) {
+    g_headerUpdate = update;
+}
+
+PageEntry* FindPageOfRange(const SampleInfo* sample, int32_t first, int32_t end) {
+    if (!sample || !SampleBase)
         return nullptr;
     for (auto* p = CountedListFirst<PageEntry>(SampleBase->sb_PageList); p; p = CountedListNext(p))
-        if (p->pe_Sample && p->pe_Sample == query->pe_Sample && p->pe_FirstSample == query->pe_FirstSample &&
-            p->pe_EndSample == query->pe_EndSample)
+        if (p->pe_Sample == sample && p->pe_FirstSample == first && p->pe_EndSample == end)
             return p;
     return nullptr;
 }
 
-int WritePageChain(PageEntry* page) {
-    for (PageEntry* p = page; p && (p->pe_Flags & PE_CHANGED); p = CountedListNext(p))
-        if (!WritePage(p))
+PageEntry* FindthisPage(VPointer* pointer) {
+    if (!pointer) {
+        ShowInternalError("No BP in FindthisPage", kUnit, __LINE__);
+        return nullptr;
+    }
+    if (!pointer->vp_Block)
+        return nullptr;
+    return FindPageOfRange(pointer->vp_Sample, pointer->vp_Block->be_FirstSample,
+                           pointer->vp_Block->be_EndSample);
+}
+
+PageEntry* AllocPageEntry(int force) {
+    if (!SampleBase)
+        return nullptr;
+    if (!force && SampleBase->sb_PageList.count >= SampleBase->sb_MaxPages)
+        return nullptr;
+    auto* page =
+        static_cast<PageEntry*>(CoreAlloc(static_cast<int32_t>(sizeof(PageEntry)), MEMTYPE_PAGEENTRY));
+    if (!page) {
+        ShowInternalError("No memory for PE", kUnit, __LINE__);
+        return nullptr;
+    }
+    std::memset(static_cast<void*>(page), 0, sizeof(PageEntry));
+    page->pe_Memory = CoreAlloc(PAGE_SIZE_BYTES, MEMTYPE_PAGES);
+    if (!page->pe_Memory) {
+        if (force)
+            ShowInternalError("No memory for PageMemory!", kUnit, __LINE__);
+        CoreFree(page, static_cast<int32_t>(sizeof(PageEntry)), MEMTYPE_PAGEENTRY);
+        return nullptr;
+    }
+    page->pe_BufferSize = PAGE_SIZE_BYTES;
+    page->pe_Sample = nullptr;
+    ListAddTail(&SampleBase->sb_PageList.list, &page->pe_Node, &SampleBase->sb_PageList.count, 0);
+    return page;
+}
+
+void FreePageEntry(PageEntry* page) {
+    if (!page) {
+        ShowInternalError("No Page", kUnit, __LINE__);
+        return;
+    }
+    if (page->pe_Memory)
+        CoreFree(page->pe_Memory, page->pe_BufferSize, MEMTYPE_PAGES);
+    else
+        ShowInternalError("Page has no memory", kUnit, __LINE__);
+    CoreFree(page, static_cast<int32_t>(sizeof(PageEntry)), MEMTYPE_PAGEENTRY);
+}
+
+PageEntry* GetPage() {
+    if (!SampleBase)
+        return nullptr;
+    for (auto* p = CountedListFirst<PageEntry>(SampleBase->sb_PageList); p; p = CountedListNext(p))
+        if (p->pe_UseCount == 0 && !p->pe_Sample)
+            return p;
+    if (PageEntry* fresh = AllocPageEntry(0))
+        return fresh;
+    PageEntry* oldest = nullptr;
+    for (auto* p = CountedListFirst<PageEntry>(SampleBase->sb_PageList); p; p = CountedListNext(p))
+        if (p->pe_UseCount == 0 && p->pe_Stamp < SampleBase->sb_PageClock &&
+            (!oldest || p->pe_Stamp < oldest->pe_Stamp))
+            oldest = p;
+    if (!oldest) {
+        // Every page is in use (or was released at this very clock): the cache grows.
+        for (auto* p = CountedListFirst<PageEntry>(SampleBase->sb_PageList); p; p = CountedListNext(p))
+            if (p->pe_UseCount == 0 && (!oldest || p->pe_Stamp < oldest->pe_Stamp))
+                oldest = p;
+        if (!oldest)
+            return AllocPageEntry(1);
+    }
+    if ((oldest->pe_Flags & PE_CHANGED) && !WritePage(oldest))
+        return AllocPageEntry(1);
+    DetachPage(oldest);
+    return oldest;
+}
+
+int AllocPage(VPointer* pointer) {
+    if (!pointer || !pointer->vp_Block) {
+        ShowInternalError("No BP in AllocPage", kUnit, __LINE__);
+        return 0;
+    }
+    BlockEntry* block = pointer->vp_Block;
+    if (block->be_Flags & BE_IN_MEMORY)
+        return 1;
+    SampleInfo* s = pointer->vp_Sample;
+    PageEntry* page = FindthisPage(pointer);
+    if (!page) {
+        page = GetPage();
+        if (!page) {
+            ShowInternalError("No GetPage in AllocPage", kUnit, __LINE__);
+            return 0;
+        }
+        uint32_t flags = 0;
+        const int32_t bytes =
+            block->be_ByteSize < page->pe_BufferSize ? block->be_ByteSize : page->pe_BufferSize;
+        if (block->be_Flags & BE_EMPTY) {
+            std::memset(page->pe_Memory, 0, static_cast<size_t>(page->pe_BufferSize));
+        } else if (!ReadPosition(s, page->pe_Memory, bytes, block->be_PhysStart, 0)) {
+            // Whatever the buffer held belongs to another block: it must never reach this file.
+            std::memset(page->pe_Memory, 0, static_cast<size_t>(page->pe_BufferSize));
+            flags = PE_UNREADABLE;
+        } else if (IsEightBit(s)) {
+            FlipSign(page->pe_Memory, bytes);
+        }
+        page->pe_Sample = s;
+        page->pe_FirstSample = block->be_FirstSample;
+        page->pe_EndSample = block->be_EndSample;
+        page->pe_PhysStart = block->be_PhysStart;
+        page->pe_PhysEnd = block->be_PhysEnd;
+        page->pe_Block = block;
+        page->pe_Flags = flags;
+    }
+    page->pe_Block = block; // a block made anew over the same range takes the page over
+    block->be_Page = page;
+    block->be_Memory = page->pe_Memory;
+    ++page->pe_UseCount;
+    page->pe_Flags |= pointer->vp_Mode & (PE_READ | PE_CHANGED | PE_SUBSAMPLE);
+    return 1;
+}
+
+void FreePage(VPointer* pointer) {
+    if (!pointer) {
+        ShowInternalError("No BP in FreePage", kUnit, __LINE__);
+        return;
+    }
+    BlockEntry* block = pointer->vp_Block;
+    if (!block) {
+        ShowInternalError("No BE in FreePage", kUnit, __LINE__);
+        return;
+    }
+    if (block->be_Flags & BE_IN_MEMORY)
+        return;
+    PageEntry* page = block->be_Page;
+    if (!page) {
+        ShowInternalError("No PE in FreePage", kUnit, __LINE__);
+        return;
+    }
+    if (page->pe_UseCount > 0 && --page->pe_UseCount == 0 && SampleBase) {
+        page->pe_Stamp = SampleBase->sb_PageClock;
+        ++SampleBase->sb_PageClock;
+    }
+}
+
+int WritePage(PageEntry* page) {
+    if (!page) {
+        ShowInternalError("No PageEntry in WritePage", kUnit, __LINE__);
+        return 0;
+    }
+    if (!SampleBase || !page->pe_Sample)
+        return 0;
+    // The run in ascending file order: the dirty neighbours before this page, the page, then
+    // those after it.
+    std::vector<PageEntry*> before;
+    for (PageEntry* p = FindRunNeighbour(page, true);
+         p && before.size() < static_cast<size_t>(SampleBase->sb_PageList.count);
+         p = FindRunNeighbour(p, true))
+        before.push_back(p);
+    for (auto it = before.rbegin(); it != before.rend(); ++it)
+        if (!WriteOnePage(*it))
+            return 0;
+    if (!WriteOnePage(page))
+        return 0;
+    for (PageEntry* p = FindRunNeighbour(page, false); p; p = FindRunNeighbour(p, false))
+        if (!WriteOnePage(p))
             return 0;
     return 1;
 }
 
-int WriteAllPagesForSI(ProjektInfo*, SampleInfo* sample) {
-    if (!sample || !SampleBase)
+int WriteAllPagesForSI(ProjektInfo* project, SampleInfo* sample) {
+    if (!sample) {
+        ShowInternalError("No SI in WriteAllPagesForSI", kUnit, __LINE__);
+        return 0;
+    }
+    if (!(sample->si_Flags & SI_HARDDISK) || !SampleBase)
         return 1;
-    int result = 1;
-    for (auto* p = CountedListFirst<PageEntry>(SampleBase->sb_PageList); p; p = CountedListNext(p))
-        if (p->pe_Sample == sample && !WritePage(p))
-            result = 0;
-    return result;
-}
-
-int FreeAllPagesForSI(SampleInfo* sample) {
-    if (!sample || !SampleBase)
-        return 1;
-    // The caller has written what it wants kept; a page must never point at a freed sample.
     for (auto* p = CountedListFirst<PageEntry>(SampleBase->sb_PageList); p; p = CountedListNext(p)) {
         if (p->pe_Sample != sample)
             continue;
-        if (p->pe_Block && p->pe_Block->be_Page == p)
-            p->pe_Block->be_Page = nullptr;
-        p->pe_Sample = nullptr;
-        p->pe_Block = nullptr;
-        p->pe_Flags = 0;
-        p->pe_UseCount = 0;
-        p->pe_FirstSample = p->pe_EndSample = 0;
-        p->pe_PhysStart = p->pe_PhysEnd = 0;
+        if (p->pe_UseCount > 0)
+            ShowInternalError("Page used in WriteAllPagesForSI", kUnit, __LINE__);
+        if ((p->pe_Flags & PE_CHANGED) && !WritePage(p))
+            return 0;
+    }
+    if (g_headerUpdate)
+        g_headerUpdate(project, sample);
+    return 1;
+}
+
+void WriteAllPagesForProjekt(ProjektInfo* project) {
+    if (!project || (project->pi_StateFlags & kProjektNoPageWrite))
+        return;
+    for (auto* s = CountedListFirst<SampleInfo>(project->pi_SampleInfoList); s; s = CountedListNext(s)) {
+        WriteAllPagesForSI(project, s);
+        if (s->si_SubSample)
+            WriteAllPagesForSI(project, s->si_SubSample);
+    }
+}
+
+int FreeAllPagesForSI(SampleInfo* sample) {
+    if (!sample) {
+        ShowInternalError("No SI in FreeAllPagesForSI", kUnit, __LINE__);
+        return 0;
+    }
+    if (!SampleBase)
+        return 1;
+    for (auto* p = CountedListFirst<PageEntry>(SampleBase->sb_PageList); p; p = CountedListNext(p)) {
+        if (p->pe_Sample != sample)
+            continue;
+        if (p->pe_UseCount > 0) {
+            // A pointer still reads this page: taking it away would leave the pointer dangling.
+            ShowInternalError("Page used in FreeAllPagesForSI", kUnit, __LINE__);
+            continue;
+        }
+        if ((p->pe_Flags & PE_CHANGED) && !(p->pe_Flags & PE_UNREADABLE)) {
+            ShowInternalError("Page not written in FreeAllPagesForSI", kUnit, __LINE__);
+            return 0;
+        }
+        DetachPage(p);
     }
     return 1;
+}
+
+void MarkBlocksEmpty(SampleInfo* sample, int64_t from, int64_t to) {
+    if (!sample)
+        return;
+    for (auto* b = CountedListFirst<BlockEntry>(sample->si_Blocks); b; b = CountedListNext(b))
+        if (b->be_FirstSample >= from && b->be_EndSample <= to)
+            b->be_Flags |= BE_EMPTY;
+}
+
+void MarkProjektBlocksEmpty(ProjektInfo* project, int64_t fromFrame, int64_t toFrame) {
+    if (!project)
+        return;
+    for (auto* s = CountedListFirst<SampleInfo>(project->pi_SampleInfoList); s; s = CountedListNext(s)) {
+        const int32_t channels = s->si_Channels > 0 ? s->si_Channels : 1;
+        MarkBlocksEmpty(s, fromFrame * channels, toFrame * channels);
+    }
+}
+
+ProjektInfo* FindProjektOfSample(const SampleInfo* sample) {
+    if (!sample || !SampleBase)
+        return nullptr;
+    for (auto* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList); p; p = CountedListNext(p))
+        for (auto* s = CountedListFirst<SampleInfo>(p->pi_SampleInfoList); s; s = CountedListNext(s))
+            if (s == sample)
+                return p;
+    return nullptr;
+}
+
+int MovePosition(SampleInfo* sample, void* buffer, int32_t count, int64_t position, int direction) {
+    if (!sample) {
+        ShowInternalError("No SampleInfo in ReadPosition", kUnit, __LINE__);
+        return 0;
+    }
+    if (!(sample->si_Flags & SI_HARDDISK)) {
+        ShowInternalError("SI is MEM_RAM  MovePosition", kUnit, __LINE__);
+        return 1;
+    }
+    struct FileSampleInfo* file = sample->si_Extension;
+    if (!file) {
+        ShowInternalError("No SI-Extension in MovePosition", kUnit, __LINE__);
+        return 0;
+    }
+    if (!file->fsi_File && !(sample->si_Flags & SI_NOFILE)) {
+        ShowInternalError("No FilePointer in MovePosition", kUnit, __LINE__);
+        return 0;
+    }
+    const int report = (sample->si_TransferFlags & (kTransferErrorShown | kTransferErrorQuiet)) ? 0 : 1;
+    int32_t moved = 0;
+    if (direction == 1) {
+        moved = ReadSampleFile(sample, buffer, position, count, report);
+    } else if (direction == 2) {
+        moved = WriteSampleFile(sample, buffer, position, count, report);
+        file->fsi_Position = 0;
+    } else {
+        return 1;
+    }
+    if (moved < count) {
+        sample->si_TransferFlags |= kTransferErrorShown;
+        return 0;
+    }
+    return 1;
+}
+
+int ReadPosition(SampleInfo* sample, void* buffer, int32_t count, int64_t position, int passThrough) {
+    (void)passThrough; // the sample-file read has no use for it
+    if (!sample || !buffer || count < 0)
+        return MovePosition(sample, buffer, count, position, 1);
+    if (IsPacked24(sample)) {
+        const int32_t fileCount = static_cast<int32_t>(static_cast<int64_t>(count) * 3 / 4);
+        const int64_t filePosition = position * 3 / 4;
+        auto* b = static_cast<uint8_t*>(buffer);
+        const int ok = MovePosition(sample, b + (count - fileCount), fileCount, filePosition, 1);
+        Convert24ToFloatInPlace(buffer, count);
+        const float scale = Packed24Scale(sample);
+        if (scale != 1.0f) {
+            auto* f = static_cast<float*>(buffer);
+            for (int32_t i = 0; i < count / 4; ++i)
+                f[i] *= scale;
+        }
+        return ok;
+    }
+    const int ok = MovePosition(sample, buffer, count, position, 1);
+    if (IsBigEndian16(sample))
+        SwapBytes16(static_cast<uint8_t*>(buffer), count);
+    return ok;
+}
+
+int WritePosition(SampleInfo* sample, const void* buffer, int32_t count, int64_t position, int convert) {
+    if (!sample || !buffer || count < 0)
+        return MovePosition(sample, const_cast<void*>(buffer), count, position, 2);
+    const bool packed = IsPacked24(sample) && convert;
+    if (!packed && !IsBigEndian16(sample))
+        return MovePosition(sample, const_cast<void*>(buffer), count, position, 2);
+    const int32_t bytes = packed ? static_cast<int32_t>(static_cast<int64_t>(count) * 3 / 4) + 1 : count;
+    auto* temp = static_cast<uint8_t*>(CoreAlloc(bytes, kMemTypeTemporary));
+    if (!temp)
+        return 0;
+    int ok;
+    if (packed) {
+        // Exact inverse of the read: a page written back unchanged leaves the file as it was.
+        const float scale = 8388607.0f / Packed24Scale(sample);
+        const auto* f = static_cast<const float*>(buffer);
+        for (int32_t i = 0; i < count / 4; ++i) {
+            float v = std::nearbyint(f[i] * scale);
+            if (!(v >= -8388608.0f))
+                v = -8388608.0f; // NaN included
+            if (v > 8388607.0f)
+                v = 8388607.0f;
+            const int32_t n = static_cast<int32_t>(v);
+            temp[3 * i] = static_cast<uint8_t>(n);
+            temp[3 * i + 1] = static_cast<uint8_t>(n >> 8);
+            temp[3 * i + 2] = static_cast<uint8_t>(n >> 16);
+        }
+        ok = MovePosition(sample, temp, static_cast<int32_t>(static_cast<int64_t>(count) * 3 / 4),
+                          position * 3 / 4, 2);
+    } else {
+        std::memcpy(temp, buffer, static_cast<size_t>(count));
+        SwapBytes16(temp, count);
+        ok = MovePosition(sample, temp, count, position, 2);
+    }
+    CoreFree(temp, bytes, kMemTypeTemporary);
+    return ok;
 }

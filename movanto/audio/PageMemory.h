@@ -1,6 +1,6 @@
-// The sample pages the model touches: finding the page of a block, writing changed pages back
-// to the sample's file and letting a sample's pages go. The page cache itself (loading blocks
-// into pages through sample pointers) comes with the audio engine.
+// The sample page cache: the pages of SbGlobals' page list that hold the blocks of hard-disk
+// samples while pointers use them, their replacement, and the write-back of changed pages (runs
+// of neighbouring dirty pages in ascending file order). Pages live until shut-down.
 #pragma once
 
 #include <cstdint>
@@ -9,15 +9,48 @@ struct SampleInfo;
 struct BlockEntry;
 struct PageEntry;
 struct ProjektInfo;
+struct VPointer;
 
-// The page holding the block's data: the page whose sample and range equal the query's.
-// query is a page record with pe_Sample, pe_FirstSample and pe_EndSample set, or null.
-PageEntry* FindthisPage(const PageEntry* query);
+#define PAGE_SIZE_BYTES 32768
+// Memory type of page records ("PE").
+#define MEMTYPE_PAGEENTRY 5
 
-// Writes the page and its successors while they are changed. 0 on a write failure.
-int WritePageChain(PageEntry* page);
-// Writes every changed page of the sample. 0 on a write failure.
+// Makes the pointer's current block present in a page and takes one use of it. 1 or 0.
+int AllocPage(VPointer* pointer);
+// Gives back the use AllocPage took.
+void FreePage(VPointer* pointer);
+// The page that already holds the pointer's current block, or null.
+PageEntry* FindthisPage(VPointer* pointer);
+// The page holding the values first..end of the sample, or null.
+PageEntry* FindPageOfRange(const SampleInfo* sample, int32_t first, int32_t end);
+// A page to load a block into: a free one, a new one below the maximum, the least recently used
+// idle one (written back first when dirty), or a forced new one.
+PageEntry* GetPage();
+PageEntry* AllocPageEntry(int force);
+void FreePageEntry(PageEntry* page);
+
+// Writes the page and the run of idle dirty pages of its sample around it, in file order. 1 or 0
+// (the failing page stays dirty). A page whose block could not be read is never written.
+int WritePage(PageEntry* page);
 int WriteAllPagesForSI(ProjektInfo* project, SampleInfo* sample);
-// Detaches every page of the sample (the pages stay in the cache, empty), written or not: the
-// caller writes first what it wants kept (WriteAllPagesForSI). 1.
+void WriteAllPagesForProjekt(ProjektInfo* project);
+// Detaches every idle clean page of the sample. 0 ("Page not written in FreeAllPagesForSI") at the
+// first dirty page; nothing after it is detached.
 int FreeAllPagesForSI(SampleInfo* sample);
+
+// Sets the empty flag of every block inside [from, to): their old data are not read again.
+void MarkBlocksEmpty(SampleInfo* sample, int64_t from, int64_t to);
+void MarkProjektBlocksEmpty(ProjektInfo* project, int64_t fromFrame, int64_t toFrame);
+// The wave project of sb_ProjektList whose sample list holds the sample, or null.
+ProjektInfo* FindProjektOfSample(const SampleInfo* sample);
+
+// The model's update of a sample's wave-file header after its pages were written; registered by
+// the model (the engine sits below it).
+typedef int (*TSampleHeaderUpdate)(ProjektInfo* project, SampleInfo* sample);
+void SetSampleHeaderUpdate(TSampleHeaderUpdate update);
+
+// File transfer between a buffer and the sample's data (byte positions of the RAM form).
+// direction 1 reads, 2 writes. 1 or 0; a sample reports only its first short transfer.
+int MovePosition(SampleInfo* sample, void* buffer, int32_t count, int64_t position, int direction);
+int ReadPosition(SampleInfo* sample, void* buffer, int32_t count, int64_t position, int passThrough);
+int WritePosition(SampleInfo* sample, const void* buffer, int32_t count, int64_t position, int convert);

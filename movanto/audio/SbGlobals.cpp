@@ -2,16 +2,26 @@
 #include "audio/SbGlobals.h"
 
 #include "RuViCore/CoreMemory.h"
+#include "audio/PageMemory.h"
+#include "audio/SaveSampleBase.h"
+#include "core/AppServices.h"
 #include "core/ProgramListeners.h"
+#include "core/TextHelpers.h"
 
+#include <cstdio>
+#include <ctime>
 #include <new>
 
 SbGlobals* SampleBase = nullptr;
 
 namespace {
 
-constexpr TMemoryType kMemTypePageEntry = 5;
 constexpr int32_t kCurveHandlePixels = 6;
+constexpr int kFirstPages = 2;
+constexpr UINT IDS_DISC_WORD = 7322;
+constexpr UINT IDS_DATE_FORMAT = 7291;
+
+OSVERSIONINFOA g_osVersion{};
 
 void InitLists(SbGlobals* sb) {
     TCountedList* lists[] = {&sb->sb_ProjektList,   &sb->sb_PLProjektList, &sb->sb_RecordList,
@@ -24,11 +34,18 @@ void InitLists(SbGlobals* sb) {
 }
 
 void FreePages(SbGlobals* sb) {
-    while (TListNode* node = ListRemHead(&sb->sb_PageList.list, &sb->sb_PageList.count, 0)) {
-        auto* page = reinterpret_cast<PageEntry*>(node);
-        CoreFree(page->pe_Memory, page->pe_BufferSize, MEMTYPE_PAGES);
-        CoreFree(page, static_cast<int32_t>(sizeof(PageEntry)), kMemTypePageEntry);
-    }
+    while (TListNode* node = ListRemHead(&sb->sb_PageList.list, &sb->sb_PageList.count, 0))
+        FreePageEntry(reinterpret_cast<PageEntry*>(node));
+}
+
+// "Disque" and the date, the name of a new disc project.
+void MakeDefaultProjectName(char* out, size_t size) {
+    char date[64] = "";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local))
+        std::strftime(date, sizeof date, LoadResStringDefault(IDS_DATE_FORMAT, "%Y-%m-%d"), &local);
+    std::snprintf(out, size, "%s %s", LoadResStringDefault(IDS_DISC_WORD, "Disque"), date);
 }
 
 } // namespace
@@ -64,9 +81,27 @@ int InitSampleBase() {
     }
     sb->sb_ListenerAccu = accu;
     SetProgramListenerAccu(accu);
+    ProcessMonitorStep("RunningOnWindows_dot_NET_Server", __FILE__, __LINE__, 0);
+    g_osVersion.dwOSVersionInfoSize = sizeof(g_osVersion);
+    if (GetVersionExA(&g_osVersion))
+        sb->sb_OsVersionInfo = &g_osVersion;
     sb->sb_NextObjectId = 0;
     sb->sb_RecorderDvbState = 0;
+    // The video-effect plug-in host, the effect-page messaging centre and the 3D communicator
+    // belong to the video subsystems, which store them here when they start.
     SampleBase = sb;
+
+    SetSaveSampleBaseFolders();
+    for (int i = 0; i < kFirstPages; ++i) {
+        if (!AllocPageEntry(1)) {
+            FreeSampleBase();
+            return 0;
+        }
+    }
+    SetSaveSampleBaseDefaults();
+    BuildNoiseTable();
+    MakeDefaultProjectName(sb->sb_DefaultProjectName, sizeof sb->sb_DefaultProjectName);
+    ProcessMonitorStep("Initializing vip templates...", __FILE__, __LINE__, 0);
     return 1;
 }
 
@@ -75,6 +110,7 @@ void FreeSampleBase() {
     if (!sb)
         return;
     FreePages(sb);
+    sb->sb_OsVersionInfo = nullptr;
     if (sb->sb_ListenerAccu) {
         if (GetProgramListenerAccu() == sb->sb_ListenerAccu)
             SetProgramListenerAccu(nullptr);

@@ -28,6 +28,7 @@ class WOX3dManagerCommunicator;
 #define PE_READ 0x1u
 #define PE_CHANGED 0x2u
 #define PE_SUBSAMPLE 0x4u
+#define PE_UNREADABLE 0x8u // the block's data could not be read: zero-filled, never written back
 
 // One page of the sample page cache.
 struct PageEntry {
@@ -43,7 +44,6 @@ struct PageEntry {
     BlockEntry* pe_Block; // the block whose data the page holds
     int64_t pe_PhysStart; // copies of the block's byte range
     int64_t pe_PhysEnd;
-    int32_t pe_Unload; // non-zero: the page is to be unloaded
 };
 
 // The 32-colour palettes of objects.

@@ -1,8 +1,10 @@
 #include "core/AppServices.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -55,6 +57,13 @@ CAutoCriticalSection::CAutoCriticalSection(CRITICAL_SECTION* section, int enter)
 CAutoCriticalSection::~CAutoCriticalSection() {
     if (m_held)
         Leave();
+}
+
+void CAutoCriticalSection::Attach(CRITICAL_SECTION* section, int enter) {
+    Leave();
+    m_section = section;
+    if (enter == 1)
+        Enter();
 }
 
 void CAutoCriticalSection::Enter() {
@@ -122,6 +131,16 @@ int CNelk4App::ReadSettingInt(const char* section, const char* key, int defaultV
     return static_cast<int>(v);
 }
 
+int CNelk4App::ReadSettingIntAsText(const char* section, const char* key, int defaultValue) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "%d", defaultValue);
+    CString stored = ReadSettingString(section, key, text);
+    const char* s = stored;
+    char* end = nullptr;
+    long long v = std::strtoll(s, &end, 10);
+    return end == s ? defaultValue : static_cast<int>(v);
+}
+
 CString CNelk4App::ReadSettingString(const char* section, const char* key, const char* defaultValue) {
     std::string file = static_cast<const char*>(GetSettingsFile());
     std::string stored;
@@ -130,9 +149,91 @@ CString CNelk4App::ReadSettingString(const char* section, const char* key, const
     return DecodeSettingValue(stored.c_str());
 }
 
-bool CNelk4App::WriteSettingInt(const char* section, const char* key, int value) {
+CString& CNelk4App::ReadSettingString(CString& out, const char* section, const char* key, const char* defaultValue) {
+    out = ReadSettingString(section, key, defaultValue);
+    return out;
+}
+
+int CNelk4App::ReadSettingRaw(const char* section, const char* key, const char* defaultValue, char* buffer,
+                              DWORD size) {
+    std::string file = static_cast<const char*>(GetSettingsFile());
+    std::string stored;
+    const bool present = !file.empty() && section && key && ReadStored(file, section, key, stored);
+    if (buffer && size > 0) {
+        std::string text = present ? std::string(DecodeSettingValue(stored.c_str()))
+                                   : std::string(defaultValue ? defaultValue : "");
+        size_t n = std::min<size_t>(text.size(), size - 1);
+        std::memcpy(buffer, text.data(), n);
+        buffer[n] = '\0';
+    }
+    return present ? 1 : 0;
+}
+
+double CNelk4App::ReadSettingDouble(const char* section, const char* key) {
+    CString text = ReadSettingString(section, key, "");
+    const char* s = text;
+    char* end = nullptr;
+    double v = std::strtod(s, &end);
+    return end == s ? 0.0 : v;
+}
+
+DWORD CNelk4App::ReadSettingSectionRaw(const char* section, char* buffer, DWORD size) {
+    std::string file = static_cast<const char*>(GetSettingsFile());
+    if (!buffer || size < 2) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (file.empty() || !section) {
+        buffer[0] = buffer[1] = '\0';
+        return 0;
+    }
+    return GetPrivateProfileSectionA(section, buffer, size, file.c_str());
+}
+
+bool CNelk4App::ReadSettingSection(const char* section, CStringArray& keys, CStringArray& values) {
+    keys.RemoveAll();
+    values.RemoveAll();
+    std::string buffer(1 << 16, '\0');
+    for (;;) {
+        DWORD n = ReadSettingSectionRaw(section, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n + 2 < buffer.size() || buffer.size() >= (1u << 24)) {
+            buffer.resize(n);
+            break;
+        }
+        buffer.assign(buffer.size() * 4, '\0');
+    }
+    for (size_t pos = 0; pos < buffer.size();) {
+        size_t end = buffer.find('\0', pos);
+        if (end == std::string::npos)
+            end = buffer.size();
+        std::string line = buffer.substr(pos, end - pos);
+        pos = end + 1;
+        if (line.empty())
+            continue;
+        size_t eq = line.find('=');
+        keys.Add(CString(line.substr(0, eq).c_str()));
+        values.Add(DecodeSettingValue(eq == std::string::npos ? "" : line.c_str() + eq + 1));
+    }
+    return keys.GetSize() > 0;
+}
+
+bool CNelk4App::WriteSettingInt(const char* section, const char* key, int value, const int* previous) {
+    if (previous && *previous == value)
+        return true;
+    return DoWriteSettingInt(section, key, value);
+}
+
+bool CNelk4App::DoWriteSettingInt(const char* section, const char* key, int value) {
     char text[16];
     std::snprintf(text, sizeof(text), "%d", value);
+    return WriteSettingString(section, key, text, nullptr);
+}
+
+bool CNelk4App::WriteSettingDouble(const char* section, const char* key, double value, const double* previous) {
+    if (previous && *previous == value)
+        return true;
+    char text[64];
+    std::snprintf(text, sizeof(text), "%.16lf", value);
     return WriteSettingString(section, key, text, nullptr);
 }
 
@@ -142,22 +243,20 @@ bool CNelk4App::WriteSettingString(const char* section, const char* key, const c
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
+    if (!value)
+        return WritePrivateProfileStringA(section, key, nullptr, file.c_str()) != FALSE;
     CString encoded = EncodeSettingValue(value);
-    if (previous) {
-        if (EncodeSettingValue(previous) == encoded)
-            return true;
-    } else {
-        std::string stored;
-        if (ReadStored(file, section, key, stored) && stored == static_cast<const char*>(encoded))
-            return true;
-    }
+    if (previous && EncodeSettingValue(previous) == encoded)
+        return true;
     return WritePrivateProfileStringA(section, key, encoded, file.c_str()) != FALSE;
 }
 
-bool CNelk4App::DeleteSettingSection(const char* section) {
+bool CNelk4App::ClearSettingSection(const char* section) {
     std::string file = static_cast<const char*>(GetSettingsFile());
-    if (file.empty() || !section)
+    if (file.empty() || !section) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return false;
+    }
     return WritePrivateProfileStringA(section, nullptr, nullptr, file.c_str()) != FALSE;
 }
 

@@ -16,6 +16,8 @@ public:
     CAutoCriticalSection(const CAutoCriticalSection&) = delete;
     CAutoCriticalSection& operator=(const CAutoCriticalSection&) = delete;
 
+    // Leaves the held section (if any) and takes another, entering it when enter is 1.
+    void Attach(CRITICAL_SECTION* section, int enter = 1);
     void Enter();
     void Leave();
     bool IsHeld() const { return m_held; }
@@ -25,7 +27,9 @@ private:
     bool m_held = false;
 };
 
-// The application object's settings operations over the one settings file.
+// The application object's settings operations over the one settings file. The writes take
+// the value the caller last read (previous): equal to the new value, nothing is written; null
+// always writes.
 class CNelk4App {
 public:
     // The settings file (the user ini of the configuration manager); set at start-up.
@@ -33,14 +37,34 @@ public:
     static CString GetSettingsFile();
 
     static int ReadSettingInt(const char* section, const char* key, int defaultValue);
+    // The default formatted "%d", read as text and parsed back.
+    static int ReadSettingIntAsText(const char* section, const char* key, int defaultValue);
     static CString ReadSettingString(const char* section, const char* key, const char* defaultValue);
-    // Writes are skipped when the stored value is already the same; true on success.
-    static bool WriteSettingInt(const char* section, const char* key, int value);
-    // previous: the value the caller knows to be stored, or null to compare with the file.
+    static CString& ReadSettingString(CString& out, const char* section, const char* key,
+                                      const char* defaultValue);
+    // Into a caller buffer (cut to fit, always terminated); non-zero when the key is present.
+    static int ReadSettingRaw(const char* section, const char* key, const char* defaultValue, char* buffer,
+                              DWORD size);
+    // 0 when the key is missing or holds no number.
+    static double ReadSettingDouble(const char* section, const char* key);
+    // Every entry of the section as key and value (decoded), in file order.
+    static bool ReadSettingSection(const char* section, CStringArray& keys, CStringArray& values);
+    // "key=value" lines separated by zero bytes, ended by an empty line; the characters copied
+    // without the final zero (as GetPrivateProfileSection).
+    static DWORD ReadSettingSectionRaw(const char* section, char* buffer, DWORD size);
+
+    // True on success and when the write was skipped.
+    static bool WriteSettingInt(const char* section, const char* key, int value, const int* previous = nullptr);
+    static bool DoWriteSettingInt(const char* section, const char* key, int value);
+    // A null value removes the key.
     static bool WriteSettingString(const char* section, const char* key, const char* value,
                                    const char* previous = nullptr);
+    // Written "%.16lf".
+    static bool WriteSettingDouble(const char* section, const char* key, double value,
+                                   const double* previous = nullptr);
     // Removes a whole section (e.g. "Hidden Dialogs").
-    static bool DeleteSettingSection(const char* section);
+    static bool ClearSettingSection(const char* section);
+    static bool DeleteSettingSection(const char* section) { return ClearSettingSection(section); }
 };
 
 // Line breaks inside setting values are stored as the two characters "\n".

@@ -60,6 +60,15 @@ void UnloadLibraryFor(LONG* counter, bool* holds, HMODULE* module, int32_t (**ve
     *holds = false;
 }
 
+// A heap copy of the text.
+std::unique_ptr<char[]> CopyText(const char* text)
+{
+    const size_t length = strlen(text);
+    std::unique_ptr<char[]> copy(new char[length + 1]);
+    memcpy(copy.get(), text, length + 1);
+    return copy;
+}
+
 // A 261-byte zero-filled heap block with the text.
 std::unique_ptr<char[]> NameBlock(const char* text) {
     std::unique_ptr<char[]> block(new char[ZIPDLL_NAME_SIZE]());
@@ -152,7 +161,7 @@ BOOL CInfoZip::ZipFiles(const char* archive, const char* const* fileSpecs, int c
         return FALSE;
     auto record = std::make_unique<ZipDllCommand>();
     FillZipParams(record.get());
-    std::unique_ptr<char[]> archiveCopy(strdup(archive));
+    std::unique_ptr<char[]> archiveCopy = CopyText(archive);
     std::vector<std::unique_ptr<char[]>> specs;
     for (int i = 0; i < count; ++i) {
         specs.push_back(NameBlock(fileSpecs[i]));
@@ -168,7 +177,7 @@ BOOL CInfoZip::ZipFiles(const char* archive, const char* const* fileSpecs, int c
 int32_t CInfoZip::RunUnzip(const char* archive, const char* spec, const char* destFolder) {
     auto record = std::make_unique<UnzDllCommand>();
     FillUnzipParams(record.get());
-    std::unique_ptr<char[]> archiveCopy(strdup(archive));
+    std::unique_ptr<char[]> archiveCopy = CopyText(archive);
     std::unique_ptr<char[]> specBlock = NameBlock(spec);
     record->archive = archiveCopy.get();
     record->specs[0] = specBlock.get();

@@ -3,6 +3,8 @@
 
 #include "core/Logger.h"
 
+#include <atomic>
+
 namespace {
 
 const char kIndexError[] = "CEffFlags::%s error: index = %ld is out of bounds.\n";
@@ -91,6 +93,58 @@ bool CEffFlags::IsSet(int32_t n) const {
     if (n < 0 || n >= kBits)
         return false;
     return (m_Words[n / 32] >> (n % 32)) & 1u;
+}
+
+namespace {
+
+std::atomic_ref<uint32_t> WordRef(const uint32_t& word) {
+    // The words are never placed in read-only memory when shared with readers; a const set is
+    // only read here.
+    return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(word));
+}
+
+} // namespace
+
+void CEffFlags::AtomicSetBit(int32_t n) {
+    if (n < 0 || n >= kBits)
+        return;
+    WordRef(m_Words[n / 32]).fetch_or(1u << (n % 32), std::memory_order_release);
+}
+
+void CEffFlags::AtomicClearBit(int32_t n) {
+    if (n < 0 || n >= kBits)
+        return;
+    WordRef(m_Words[n / 32]).fetch_and(~(1u << (n % 32)), std::memory_order_release);
+}
+
+bool CEffFlags::AtomicIsSet(int32_t n) const {
+    if (n < 0 || n >= kBits)
+        return false;
+    return (WordRef(m_Words[n / 32]).load(std::memory_order_acquire) >> (n % 32)) & 1u;
+}
+
+CEffFlags CEffFlags::AtomicLoad() const {
+    CEffFlags result;
+    for (int i = 0; i < kWords; ++i)
+        result.m_Words[i] = WordRef(m_Words[i]).load(std::memory_order_acquire);
+    return result;
+}
+
+void CEffFlags::AtomicRemove(const CEffFlags& other) {
+    for (int i = 0; i < kWords; ++i)
+        if (other.m_Words[i])
+            WordRef(m_Words[i]).fetch_and(~other.m_Words[i], std::memory_order_release);
+}
+
+void CEffFlags::AtomicAdd(const CEffFlags& other) {
+    for (int i = 0; i < kWords; ++i)
+        if (other.m_Words[i])
+            WordRef(m_Words[i]).fetch_or(other.m_Words[i], std::memory_order_release);
+}
+
+void CEffFlags::AtomicClear() {
+    for (int i = 0; i < kWords; ++i)
+        WordRef(m_Words[i]).store(0, std::memory_order_release);
 }
 
 const CEffFlags& GetInitialEffFlags() {

@@ -34,6 +34,16 @@ public:
 
     bool operator==(const CEffFlags& other) const { return Equals(other); }
 
+    // For sets the render threads read without a lock (an object's switches): each change is one
+    // atomic operation on the word that holds the bit, each read one atomic load per word.
+    void AtomicSetBit(int32_t n);   // n outside 0..127: nothing
+    void AtomicClearBit(int32_t n); // n outside 0..127: nothing
+    bool AtomicIsSet(int32_t n) const;
+    CEffFlags AtomicLoad() const;
+    void AtomicRemove(const CEffFlags& other); // one atomic AND per word
+    void AtomicAdd(const CEffFlags& other);    // one atomic OR per word
+    void AtomicClear();
+
 private:
     uint32_t m_Words[kWords] = {0, 0, 0, 0};
 };

@@ -3,16 +3,22 @@
 #include "RuViCore/CoreMemory.h"
 #include "audio/ElementPools.h"
 #include "audio/PlaybackState.h"
+#include "core/AppServices.h"
 #include "core/ProgramListeners.h"
 #include "core/TextHelpers.h"
+#include "model/CursorStepping.h"
 #include "model/MarkerListEntry.h"
 #include "model/ObjectSearch.h"
+#include "model/ProjektConstruction.h"
 #include "model/ProjektInfo.h"
 #include "model/SearchServices.h"
 #include "model/Snapping.h"
+#include "model/TrackQueries.h"
 #include "model/TrackViews.h"
 #include "model/UndoHistory.h"
 #include "model/ViewServices.h"
+
+#include <windows.h>
 
 #include <algorithm>
 #include <cmath>
@@ -118,6 +124,47 @@ MarkerListEntry* MakeMarker(ProjektInfo* p, int32_t type, int32_t position, cons
     return NewCursorEntry(p, type, &d, nullptr);
 }
 
+// Follow scrolling: a move to the left into the left margin (margin percent of the span) scrolls
+// the current view left unless it starts at 0; one to the right past the right margin scrolls it
+// right unless it ends at pi_Size. True when the view scrolled.
+bool FollowIntoMargin(ProjektInfo* p, int32_t x, int32_t oldPos, int32_t marginPercent) {
+    if (marginPercent < 0 || !GetFollowCursorOption() || x == oldPos)
+        return false;
+    TrackViewState* tvs = GetCurrentTrackView(p);
+    if (!tvs || tvs->tvs_End <= tvs->tvs_Start)
+        return false;
+    const int64_t margin = (static_cast<int64_t>(tvs->tvs_End) - tvs->tvs_Start) * marginPercent / 100;
+    const int32_t before = tvs->tvs_Start;
+    if (x < oldPos && x < tvs->tvs_Start + margin && tvs->tvs_Start > 0)
+        ScrollViewLeft(p, tvs, x);
+    else if (x > oldPos && x > tvs->tvs_End - margin && tvs->tvs_End < p->pi_Size)
+        ScrollViewRight(p, tvs, x);
+    return tvs->tvs_Start != before;
+}
+
+// The repeat counter of the Shift arrow keys and the factors of its steps (counters 2..47).
+int32_t g_keyRepeat = 0;
+constexpr uint32_t KF_REPEAT_FLAG = 0x4000u;
+constexpr int32_t kRepeatFactors[46] = {5,  6,  7,  8,  9,  10, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                        22, 23, 24, 25, 26, 27, 29, 30, 35, 40, 45, 50, 50, 50, 50, 50,
+                                        50, 65, 70, 75, 75, 75, 75, 75, 85, 90, 90, 90, 95, 100};
+
+void NudgeStart(ProjektInfo* p, int direction) {
+    if (!p || !IsValidProjekt(p))
+        return;
+    MarkerListEntry* s = GetRangeStartMarker(p);
+    if (!s)
+        return;
+    double step = GetNudgeStep(p, p->pi_RasterUnit != 6);
+    if (!IsPlaying(p, 0))
+        step *= 4;
+    const int64_t d = static_cast<int64_t>(std::llround(step));
+    const int64_t x = direction < 0 ? std::max<int64_t>(0, s->mle_StartSample - d)
+                                    : std::min<int64_t>(p->pi_Size, s->mle_StartSample + d);
+    MoveRangeStartMarker(p, static_cast<int32_t>(x), -1, 0);
+    NotifyMarkerListeners(p, s, kMarkerMoved);
+}
+
 void PositionName(char* text, size_t size, int32_t n) {
     std::snprintf(text, size, "%ld", static_cast<long>(n));
 }
@@ -175,6 +222,7 @@ void DeleteCursorEntry(ProjektInfo* p, MarkerListEntry* m) {
     if (p->pi_CurrentCursor == m)
         p->pi_CurrentCursor = nullptr;
     Unlink(p, m);
+    MarkerChapterFreed(m);
     FreeTexts(m);
     FreeElement(m, POOL_MARKERLISTENTRY, 0);
 }
@@ -184,6 +232,7 @@ void FreeAllMarkers(TListHeader* list, int32_t* counter) {
         return;
     while (TListNode* n = ListRemHead(list, counter, 0)) {
         auto* m = reinterpret_cast<MarkerListEntry*>(n);
+        MarkerChapterFreed(m);
         FreeTexts(m);
         FreeElement(m, POOL_MARKERLISTENTRY, 0);
     }
@@ -419,7 +468,8 @@ void CopyMarkersInRange(ProjektInfo* source, ProjektInfo* target, int32_t from, 
             continue;
         MarkerDescriptor d{m->mle_StartSample - from, m->mle_StartSample - from, 0x7FFF, -0x8000,
                            m->mle_Name};
-        NewCursorEntry(target, m->mle_Type, &d, m);
+        if (MarkerListEntry* copy = NewCursorEntry(target, m->mle_Type, &d, m))
+            MarkerChapterCopied(copy, m);
     }
 }
 
@@ -548,7 +598,6 @@ int SetRangeMarkers(ProjektInfo* p, int32_t from, int32_t to) {
 
 void MoveCursorEntry(ProjektInfo* p, MarkerListEntry* m, int32_t x, int32_t marginPercent, uint32_t flags,
                      TRangeInfo* range) {
-    (void)marginPercent; // scrolling to the margins belongs to the views
     if (!p || !m)
         return;
     const int32_t oldPos = m->mle_StartSample;
@@ -605,8 +654,8 @@ void MoveCursorEntry(ProjektInfo* p, MarkerListEntry* m, int32_t x, int32_t marg
         }
     }
 
-    // 5. Redraw.
-    if (!(flags & MCE_NO_REDRAW)) {
+    // 5. The view follows a marker moved into its margins; else the markers are redrawn.
+    if (!FollowIntoMargin(p, x, oldPos, marginPercent) && !(flags & MCE_NO_REDRAW)) {
         RedrawMarkers(p);
         if (isStart)
             MoveCursorLine(p, x, oldPos);
@@ -619,6 +668,15 @@ void MoveCursorEntry(ProjektInfo* p, MarkerListEntry* m, int32_t x, int32_t marg
     if (isStart)
         BroadcastPlayPosition(p, x, 0);
     NotifyMarkerListeners(p, m, kMarkerPositionChanged);
+
+    // 7. The monitor shows the frame at the new place (an END at the very end the last frame).
+    if (x != oldPos && !(flags & MCE_NO_FRAME) && !IsPlaying(p, 0) && p->pi_Type == PI_TYPE_ARRANGEMENT) {
+        const int32_t shown = isEnd && x >= p->pi_Size ? std::max(0, x - 50) : x;
+        if (flags & MCE_ASYNC_FRAME)
+            DrawFrameAsync(p, shown, 0);
+        else
+            DrawRealTimeBMPandAvi(p, shown, 0);
+    }
 
     // 8. An END reaching the last object follows the arrangement's end.
     if (isEnd && !(flags & MCE_NO_END_LINK))
@@ -673,12 +731,64 @@ void SetCursorToPosition(ProjektInfo* p, int32_t position) {
         s = MakeMarker(p, MT_START, 0, nullptr);
     if (!s)
         return;
-    MoveCursorEntry(p, s, position, -1, 0, nullptr);
+    MoveRangeStartMarker(p, position, -1, 0);
     NotifyMarkerListeners(p, s, kMarkerMoved);
+    ScrollTrackView(p, GetCurrentTrackView(p), s->mle_StartSample, 0, 0, 1);
 }
 
 void SetCursorToStart(ProjektInfo* p) {
     SetCursorToPosition(p, 0);
+}
+
+void SetCursorPosition(ProjektInfo* p, int32_t position, int scrollOnly) {
+    if (!p)
+        return;
+    if (scrollOnly) {
+        ScrollTrackView(p, GetCurrentTrackView(p), p->RangeInfo.ri_Left, 0, 0, 1);
+        return;
+    }
+    if (!MoveRangeStartMarker(p, position, -1, MCE_KEEP_PLAYBACK))
+        p->RangeInfo.ri_Left = position;
+}
+
+void NudgeStartMarkerLeft(ProjektInfo* p) {
+    NudgeStart(p, -1);
+}
+
+void NudgeStartMarkerRight(ProjektInfo* p) {
+    NudgeStart(p, 1);
+}
+
+void HandleMarkerKey(ProjektInfo* p, uint32_t key, int32_t repeat, uint32_t keyFlags, int32_t,
+                     ProjektInfo* other) {
+    if (!p || (key != VK_LEFT && key != VK_RIGHT))
+        return;
+    double step = 0.0;
+    int32_t steps = 1;
+    if (GetKeyState(VK_SHIFT) < 0) {
+        // Held down, the step grows with the repeats: frames, then percents of the view, then
+        // whole views.
+        // (Counted no further than the whole-view steps need.)
+        g_keyRepeat = (keyFlags & KF_REPEAT_FLAG) ? std::min(g_keyRepeat + std::clamp(repeat, 0, 48), 48) : 0;
+        ProjektInfo* measured = IsVisibleArrangement(p) || !other ? p : other;
+        if (g_keyRepeat <= 1) {
+            step = GetStepSize(measured, 2);
+        } else if (g_keyRepeat <= 47) {
+            step = GetStepSize(measured, 4);
+            steps = kRepeatFactors[g_keyRepeat - 2];
+        } else {
+            step = GetStepSize(measured, 5);
+        }
+    } else {
+        g_keyRepeat = 0;
+        step = GetNudgeStep(p, GetKeyState(VK_CONTROL) < 0);
+    }
+    MoveStartMarkerBySteps(p, key == VK_LEFT ? -steps : steps, step, -1, 0);
+    if (MarkerListEntry* s = GetRangeStartMarker(p)) {
+        if (!IsCursorInView(p))
+            ScrollTrackView(p, GetCurrentTrackView(p), s->mle_StartSample, 0, 0, 1);
+        NotifyMarkerListeners(p, s, kMarkerMoved);
+    }
 }
 
 int IsCursorInView(ProjektInfo* p) {
@@ -698,9 +808,10 @@ void GotoPositionMarker(ProjektInfo* p, int32_t n) {
     char name[MLE_NAME_MAX + 1];
     PositionName(name, sizeof name, n);
     MarkerListEntry* m = FindCursorEntry(p, MT_POSITION, name);
-    if (!m)
+    if (!m || !MoveRangeStartMarker(p, m->mle_StartSample, -1, 0))
         return;
-    SetCursorToPosition(p, m->mle_StartSample);
+    ScrollTrackView(p, GetCurrentTrackView(p), m->mle_StartSample, 0, 0, 1);
+    NotifyMarkerListeners(p, GetRangeStartMarker(p), kMarkerMoved);
 }
 
 double GetStepSize(ProjektInfo* p, int32_t kind) {
@@ -741,8 +852,11 @@ MarkerListEntry* SetPositionMarker(ProjektInfo* p, int32_t n, int duringPlayback
         return nullptr;
     const bool playing = duringPlayback || IsPlaying(p, 0);
     const int32_t position = playing && GetPlayPosition(p) >= 0 ? GetPlayPosition(p) : p->RangeInfo.ri_Left;
-    char name[MLE_NAME_MAX + 1];
-    PositionName(name, sizeof name, n);
+    char name[MLE_NAME_MAX + 1] = "";
+    if (n > 10)
+        PromptText(name, sizeof name, GetMainFrameHwnd(), 0, "");
+    if (!name[0])
+        PositionName(name, sizeof name, n);
     MarkerListEntry* m = FindCursorEntry(p, MT_POSITION, name);
     if (m) {
         m->mle_StartSample = position;

@@ -44,6 +44,7 @@ enum TMarkerType : int32_t {
 #define MCE_NO_END_LINK 0x40u   // END: no UpdateEndMarkerLink
 #define MCE_KEEP_POSITION 0x80u // START: keep x when the linked END moved less
 #define MCE_UPDATE_MS 0x200u    // other types: refresh mle_PosMs
+#define MCE_ASYNC_FRAME 0x800u  // the video frame through the asynchronous renderer
 
 // The input of NewCursorEntry.
 struct MarkerDescriptor {
@@ -124,6 +125,17 @@ void MoveMarkerByViewStep(ProjektInfo* project, MarkerListEntry* marker, int32_t
 // Stops playback keeping the marker and moves START there (made when missing).
 void SetCursorToPosition(ProjektInfo* project, int32_t position);
 void SetCursorToStart(ProjektInfo* project);
+// scrollOnly: the current view shows ri_Left; else START moves to the position (ri_Left when
+// there is no START).
+void SetCursorPosition(ProjektInfo* project, int32_t position, int scrollOnly);
+// START one nudge step left / right (four steps unless playing), inside 0..pi_Size.
+void NudgeStartMarkerLeft(ProjektInfo* project);
+void NudgeStartMarkerRight(ProjektInfo* project);
+// The arrow keys step START (virtual keys 0x25 left, 0x27 right; others are ignored). With Shift
+// the step grows while the key repeats (keyFlags 0x4000), measured on other when project is
+// not a visible arrangement; without Shift one nudge step (large with Ctrl).
+void HandleMarkerKey(ProjektInfo* project, uint32_t key, int32_t repeat, uint32_t keyFlags, int32_t extra,
+                     ProjektInfo* other);
 // The cursor (START, else ri_Left) lies in the visible span of the current view.
 int IsCursorInView(ProjektInfo* project);
 // Moves START to the POSITION marker named n.
@@ -133,7 +145,8 @@ double GetStepSize(ProjektInfo* project, int32_t kind);
 double GetNudgeStep(ProjektInfo* project, int large);
 double GetGridStepDefault(ProjektInfo* project);
 
-// Position markers "1".."10": at the play position during playback, else at ri_Left.
+// Position markers: at the play position during playback, else at ri_Left; "1".."10" are named
+// by their number, above 10 by the name the user types (the number when none is typed).
 MarkerListEntry* SetPositionMarker(ProjektInfo* project, int32_t n, int duringPlayback);
 void DeletePositionMarkers(ProjektInfo* project);
 void DistributePositionMarkers(ProjektInfo* project);

@@ -3,6 +3,7 @@
 #include "model/ObjectSearch.h"
 
 #include "model/ModelWalk.h"
+#include "model/ObjectsOnTracks.h"
 #include "model/SearchServices.h"
 #include "model/TrackQueries.h"
 
@@ -228,11 +229,6 @@ bool ApplyToAudioOfVideo(ProjektInfo* arrangement, PlayListEntry* video, uint32_
     PlayListEntry* audio = GetAudioOfVideoObject(arrangement, video);
     if (!audio)
         return false;
-    SplitObjectAtFn split = GetSplitObjectAtService();
-    if ((operations & AUDIO_OP_SPLIT) && !split) {
-        SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-        return false;
-    }
     PlayListEntry** objects = nullptr;
     const int32_t count = CollectAudioOfVideo(arrangement, video, audio, &objects);
     if (count == 0)
@@ -247,7 +243,7 @@ bool ApplyToAudioOfVideo(ProjektInfo* arrangement, PlayListEntry* video, uint32_
         if (operations & AUDIO_OP_TOGGLE_FLAGS)
             o->ple_Flags ^= bits;
         if (operations & AUDIO_OP_SPLIT)
-            split(o, value);
+            SplitObjectAt(o, value);
         if (operations & AUDIO_OP_DELETE)
             DeleteObjectFromProject(arrangement, o);
     }

@@ -1,29 +1,34 @@
-// Objects from pool 1 and back (stand-in, see the header).
+// Objects from pool 1 and back.
 #include "model/PlayListEntryPool.h"
 
 #include "RuViCore/CoreMemory.h"
 #include "audio/ElementPools.h"
 #include "audio/SbGlobals.h"
+#include "core/Logger.h"
 #include "core/ProgramListeners.h"
 #include "core/TextHelpers.h"
+#include "model/EffectPoints.h"
+#include "model/ObjectListServices.h"
+#include "model/ObjectsOnTracks.h"
+#include "model/ObjectsOnTracksServices.h"
 #include "model/PlayListEntry.h"
-#include "model/RubberRecords.h"
-#include "model/ListEntries.h"
-
-#include <cstring>
+#include "model/RubberCurves.h"
+#include "model/SampleInfo.h"
 
 namespace {
 
 const char kUnit[] = "Intern_PLE";
-constexpr TMemoryType kMemTypeHeap = 1;
-constexpr TMemoryType kMemTypeBlock768 = 38;
 
-void FreeCurves(PlayListEntry* o) {
-    while (TListNode* node = ListRemHead(&o->ple_CurveList.list, &o->ple_CurveList.count, 0)) {
-        auto* curve = reinterpret_cast<RubberCurve*>(node);
-        FreeRubberList(curve);
-        CoreFree(curve, static_cast<int32_t>(sizeof(RubberCurve)), MEMTYPE_RUBBERCURVE);
-    }
+uint32_t KindOf(const PlayListEntry* o) {
+    return o->ple_Sample ? o->ple_Sample->si_Flags : 0;
+}
+
+// A part whose owner has not registered its release can only be forgotten.
+void DropUnreleased(void*& part, const char* what) {
+    if (part)
+        TraceLog("%s(%ld) FreePlayListEntry WARNING: no service releases the %s\n", kUnit,
+                 static_cast<long>(__LINE__), what);
+    part = nullptr;
 }
 
 } // namespace
@@ -45,13 +50,67 @@ PlayListEntry* CreatePlayListEntry(const char* callerUnit, int32_t callerLine, i
     if (raw)
         return o;
     SetPlayListEntryConstants(o);
-    o->ple_TimeFactor = 1.0f;
-    o->ple_TimeStretchMode = 512;
+    SetTranspose(o, 0);
+    if (!SetPlayListEntryTSPSResParams(o, 1.0f, 0.0f, TSPS_SET_DEFAULTS, nullptr)) {
+        o->ple_TimeFactor = 1.0f;
+        o->ple_TimeStretchMode = TSPS_SET_DEFAULTS;
+    }
     o->ple_FXActive = GetInitialEffFlags();
     o->ple_CurveActive = GetInitialEffFlags();
     CountedListInit(&o->ple_CurveList, 0);
     CountedListInit(&o->ple_RtFxList, 0);
+    SetObjectEffectDefaults(o);
+    o->ple_Number = DrawObjectNumber();
     return o;
+}
+
+void ReleaseOwnedObjectParts(PlayListEntry* o) {
+    if (!o)
+        return;
+    const ObjectPartServices& parts = GetObjectPartServices();
+    const uint32_t kind = KindOf(o);
+    ReleaseObjectPreview(o);
+    if (kind & OBJ_KIND_EFFECTLIB) {
+        if (parts.releaseEffectData && (o->ple_pEffectData || o->ple_EffectInstance))
+            parts.releaseEffectData(o);
+        DropUnreleased(o->ple_pEffectData, "effect data");
+        DropUnreleased(o->ple_EffectInstance, "effect instance");
+    }
+    FreeMidiChannelTable(o);
+    FreeObjectPictureBlock(o);
+    for (void*& block : o->ple_HeapBlocks) {
+        CountedFree(block);
+        block = nullptr;
+    }
+    if (o->ple_AudioFXChains && parts.freeEffectChain)
+        parts.freeEffectChain(o);
+    DropUnreleased(o->ple_AudioFXChains, "audio effect chain");
+    o->ple_AudioFXChainCount = 0;
+    FreeObjectBlock768(o);
+    CountedFree(o->ple_Block48);
+    o->ple_Block48 = nullptr;
+    if (o->ple_DxPlugins && parts.releaseDxPlugins)
+        parts.releaseDxPlugins(o);
+    DropUnreleased(o->ple_DxPlugins, "plug-in set");
+    if ((kind & OBJ_KIND_TITLE) && parts.releaseTitle)
+        parts.releaseTitle(o);
+    if (o->ple_HeldObject && parts.releaseHeldObject)
+        parts.releaseHeldObject(o->ple_HeldObject);
+    else
+        DropUnreleased(o->ple_HeldObject, "held object");
+    o->ple_HeldObject = nullptr;
+    // A raw object never had its curve list set up; a zeroed header holds nothing.
+    if (o->ple_CurveList.list.head)
+        FreeAllObjectCurves(o);
+    for (int32_t which = 0; which < 2; ++which) {
+        if (o->ple_FileBlocks[which] && parts.freeFileBlock)
+            parts.freeFileBlock(o, which);
+        DropUnreleased(o->ple_FileBlocks[which], "project-file block");
+    }
+    if (o->ple_Placeholder && parts.releasePlaceholderRef)
+        parts.releasePlaceholderRef(o->ple_Placeholder);
+    o->ple_Placeholder = nullptr;
+    FreeObjectLabel(o);
 }
 
 void FreePlayListEntry(PlayListEntry* o) {
@@ -59,21 +118,7 @@ void FreePlayListEntry(PlayListEntry* o) {
         ShowInternalError("No PLE in FreePlayListEntry", kUnit, __LINE__);
         return;
     }
-    if (o->ple_MidiTable)
-        CoreFree(o->ple_MidiTable, PLE_MIDI_TABLE_SIZE, kMemTypeHeap);
-    if (o->ple_PictureBlock)
-        CoreFree(o->ple_PictureBlock, PLE_PICTURE_BLOCK_SIZE, kMemTypeHeap);
-    if (o->ple_Block768)
-        CoreFree(o->ple_Block768, PLE_BLOCK768_SIZE, kMemTypeBlock768);
-    // A raw object never had its curve list set up; a zeroed header holds nothing.
-    if (o->ple_CurveList.list.head)
-        FreeCurves(o);
-    if (o->ple_Label)
-        CoreFree(o->ple_Label, static_cast<int32_t>(std::strlen(o->ple_Label) + 1), kMemTypeHeap);
-    o->ple_MidiTable = nullptr;
-    o->ple_PictureBlock = nullptr;
-    o->ple_Block768 = nullptr;
-    o->ple_Label = nullptr;
+    ReleaseOwnedObjectParts(o);
     NotifyObjectListenersEx(nullptr, o, PE_OBJECT_FREED, 0);
     FreeElement(o, POOL_PLAYLISTENTRY, 0);
 }

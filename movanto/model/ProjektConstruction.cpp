@@ -175,6 +175,7 @@ void SetProjektDefaults(ProjektInfo* p, const ProjektDescription* d) {
     p->pi_SourceWords[1] = -1;
     p->pi_Word10 = -1;
     p->pi_Word15 = 15;
+    p->pi_VideoLevel = 32767;
     p->pi_GuideWords[0] = -1;
     p->pi_GuideWords[1] = -1;
     const int32_t now = static_cast<int32_t>(std::time(nullptr));
@@ -263,7 +264,9 @@ void FreeMarkers(ProjektInfo* p) {
     p->pi_CurrentCursor = nullptr;
 }
 
-void FreeRanges(ProjektInfo* p) { FreeAllRanges(&p->pi_RangeList.list, &p->pi_RangeList.count); }
+void FreeRanges(ProjektInfo* p) {
+    FreeAllRanges(&p->pi_RangeList.list, &p->pi_RangeList.count);
+}
 
 void FreeProjektRecord(ProjektInfo* p) {
     ForgetViewRequests(p);
@@ -494,6 +497,7 @@ void DeleteProjekt(ProjektInfo* p) {
     bool deleteData = first && first->si_Extension;
     std::string keptName;
     int32_t index = 0;
+    CObjectOwnerScope owner(p);
     while (auto* t = reinterpret_cast<SampleInfo*>(
                ListRemHead(&p->pi_SampleInfoList.list, &p->pi_SampleInfoList.count, 0))) {
         if ((t->si_Flags & SI_NOFILE) && t->si_Extension && t->si_Extension->fsi_NoFileValues[0] == 5) {

@@ -192,4 +192,6 @@ struct ProjektInfo {
     char pi_GuideText[260];        // empty
     void* pi_VideoFrame;           // released with the project
     TCountedList pi_ExtraList;     // initialised empty
+    int32_t pi_VideoLevel;         // the arrangement's video level, -32768..32767 (32767 full)
+    int32_t pi_TrackLayoutKind;    // editing layout of the tracks (0 the default layout)
 };

@@ -16,14 +16,23 @@
 #define RC_SPLINE 0x4u
 #define RC_SHOWN 0x20u
 #define RC_EDITED 0x40u
+// What FindEditCurve looks for: shown and being edited.
+#define RC_EDIT_CURVE (RC_SHOWN | RC_EDITED)
+
+// The search index over a curve's points, made by CreateRubberCurve and freed by FreeRubberCurve.
+// It belongs to the curve at rc_IndexOwner only: a record copied byte for byte (or made
+// elsewhere) has another address and is searched point by point. Never stored.
+struct RubberCurveIndex;
 
 struct RubberCurve {
-    TListNode rc_Node;      // link in ple_CurveList
-    TCountedList rc_Points; // RubberPoint records sorted by position
-    int32_t rc_EffectId;    // the EffectParamId the curve drives
-    int32_t rc_RangeLow;    // display range of the values; -32768 when created
-    int32_t rc_RangeHigh;   // 32767 when created
-    uint32_t rc_Flags;      // RC_...
+    TListNode rc_Node;                // link in ple_CurveList
+    TCountedList rc_Points;           // RubberPoint records sorted by position
+    int32_t rc_EffectId;              // the EffectParamId the curve drives
+    int32_t rc_RangeLow;              // display range of the values; -32768 when created
+    int32_t rc_RangeHigh;             // 32767 when created
+    uint32_t rc_Flags;                // RC_...
+    RubberCurveIndex* rc_Index;       // see above
+    const RubberCurve* rc_IndexOwner; // the curve the index belongs to
 };
 
 // rp_Flags

@@ -2,6 +2,7 @@
 // into blocks, and the look-ups on them.
 #pragma once
 
+#include "audio/BlockIndex.h"
 #include "audio/CountedList.h"
 #include "model/SampleInfo.h"
 
@@ -28,9 +29,3 @@ BlockEntry* FindLastBlockEntry(SampleInfo* sample);
 
 // The first page of SbGlobals' page list that holds this block of this sample, or null.
 PageEntry* FindPageForBlock(SampleInfo* sample, BlockEntry* block);
-
-// The block holding the sample value at index, or null. Constant time for page-sized blocks:
-// the sample keeps an index over its blocks that is rebuilt when the block chain has changed.
-BlockEntry* FindBlockEntry(SampleInfo* sample, int64_t index);
-// Code that changes si_Blocks by hand calls this afterwards; freeing the sample memory too.
-void InvalidateBlockIndex(SampleInfo* sample);

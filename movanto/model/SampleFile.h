@@ -1,27 +1,5 @@
-// Reads and writes of a hard-disk sample's data at a byte position counted from the start of the
-// sample data: a RIFF WAVE or raw data file, or a compressed file behind a sample reader.
+// The sample-file reads and writes belong to the audio engine's file transfer; the model reaches
+// them under their old header.
 #pragma once
 
-#include <cstdint>
-
-struct SampleInfo;
-
-// Bytes read (the buffer is zero-filled behind the end of the sample data), 0 on failure.
-// report: the file layer reports short transfers.
-int32_t ReadSampleFile(SampleInfo* sample, void* buffer, int64_t position, int32_t count, int report);
-// Bytes written, 0 on failure. A sample behind a compressed-file reader cannot be written: 0
-// (last error ERROR_NOT_SUPPORTED), the file stays untouched.
-int32_t WriteSampleFile(SampleInfo* sample, const void* buffer, int64_t position, int32_t count, int report);
-
-// The reader of compressed samples (Ogg Vorbis) that the tempo tools register when they start.
-// open: a reader for the sample's file, or null; read: decodes byteCount bytes of sample data
-// from the frame index into the buffer, true on success; close releases the reader.
-struct CompressedSampleReaderOps {
-    void* (*open)(SampleInfo* sample);
-    bool (*read)(void* reader, int64_t frame, void* buffer, int32_t byteCount);
-    void (*close)(void* reader);
-};
-// null removes the reader; until one is registered compressed samples cannot be read.
-void SetCompressedSampleReader(const CompressedSampleReaderOps* ops);
-// Closes the reader the sample holds (done when the sample's file record is freed).
-void ReleaseCompressedSampleReader(SampleInfo* sample);
+#include "audio/SampleFileIO.h"

@@ -116,7 +116,9 @@ int ReadWaveChunks(struct FileSampleInfo* record) {
     format.wf_AvgBytesPerSec = Le32(raw + 8);
     format.wf_BlockAlign = Le16(raw + 12);
     format.wf_BitsPerSample = Le16(raw + 14);
-    if (format.wf_FormatTag != WAVE_FORMAT_TAG_PCM && format.wf_FormatTag != WAVE_FORMAT_TAG_FLOAT) {
+    // A resolution of 0 or above 32 bits, or no channel, describes no sample data we can hold.
+    if ((format.wf_FormatTag != WAVE_FORMAT_TAG_PCM && format.wf_FormatTag != WAVE_FORMAT_TAG_FLOAT) ||
+        format.wf_BitsPerSample == 0 || format.wf_BitsPerSample > 32 || format.wf_Channels == 0) {
         ShowMessageByID(IDS_WAVE_NOT_PCM, MB_OK);
         return 0;
     }

@@ -1,5 +1,6 @@
 // The least behaviour of the neighbouring services the search, view and snapping code calls;
 // see the header. Each goes when its subsystem brings the real one.
+#include "model/ObjectList.h"
 #include "model/SearchServices.h"
 
 #include "RuViCore/CoreLists.h"
@@ -27,7 +28,6 @@ std::atomic<int32_t> g_videoStandard{0};
 std::atomic<void*> g_findBpmWindow{nullptr};
 std::atomic<void*> g_beatEditor{nullptr};
 std::atomic<const ProjektInfo*> g_smartPreview{nullptr};
-std::atomic<SplitObjectAtFn> g_split{nullptr};
 
 SystemPropertiesRecord g_defaultProperties{};
 std::atomic<SystemPropertiesRecord*> g_openProperties{nullptr};
@@ -136,23 +136,30 @@ char* GetObjectMediaPath(char* text, const PlayListEntry* object) {
 bool DeleteObjectFromProject(ProjektInfo* arrangement, PlayListEntry* object) {
     if (!arrangement || !object)
         return false;
-    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t)) {
-        if (UnlinkFromTrack(t, object)) {
-            InvalidateTrackViews(t, -1);
-            UnLockSample(object->ple_Sample);
-            object->ple_Sample = nullptr;
-            FreePlayListEntry(object);
+    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t))
+        if (DeleteObjectFromTrack(t, object))
             return true;
-        }
-    }
     return false;
 }
 
-void SetSplitObjectAtService(SplitObjectAtFn split) {
-    g_split = split;
+bool DeleteObjectFromTrack(SampleInfo* track, PlayListEntry* object) {
+    if (!track || !object || !UnlinkFromTrack(track, object))
+        return false;
+    InvalidateTrackViews(track, -1);
+    UnLockSample(object->ple_Sample);
+    object->ple_Sample = nullptr;
+    FreePlayListEntry(object);
+    return true;
 }
-SplitObjectAtFn GetSplitObjectAtService() {
-    return g_split;
+
+void ClearEditFlagOnAllObjects(ProjektInfo* arrangement, uint32_t bits, bool markChanged) {
+    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t)) {
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o)) {
+            if (markChanged && (o->ple_EditFlags & bits))
+                o->ple_Flags |= PLE_CHANGED;
+            o->ple_EditFlags &= ~bits;
+        }
+    }
 }
 
 SystemPropertiesRecord* GetSystemPropertiesRecord() {
@@ -162,34 +169,6 @@ SystemPropertiesRecord* GetSystemPropertiesRecord() {
 
 void SetOpenSystemPropertiesRecord(SystemPropertiesRecord* record) {
     g_openProperties = record;
-}
-
-PlayListEntry* SetActiveObject(ProjektInfo* arrangement, PlayListEntry* object, bool redraw) {
-    if (!arrangement)
-        return nullptr;
-    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t))
-        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
-            o->ple_EditFlags &= ~PLE_EDIT_ACTIVE;
-    if (object) {
-        object->ple_EditFlags |= PLE_EDIT_ACTIVE;
-        if (redraw)
-            object->ple_Flags |= PLE_CHANGED;
-    }
-    return object;
-}
-
-PlayListEntry* FindActiveObject(ProjektInfo* arrangement, int32_t* trackIndex) {
-    int32_t index = 0;
-    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t), ++index) {
-        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o)) {
-            if (o->ple_EditFlags & PLE_EDIT_ACTIVE) {
-                if (trackIndex)
-                    *trackIndex = index;
-                return o;
-            }
-        }
-    }
-    return nullptr;
 }
 
 void CalcTempObjectBounds(ProjektInfo* arrangement, SampleInfo* track) {

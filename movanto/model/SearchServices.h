@@ -2,10 +2,11 @@
 // least behaviour they describe: the shell's snap settings and frame rate, the video engine's
 // frame rate of an arrangement, the capture engine's video standard, the tempo tools' windows,
 // the production wizards' smart preview and object media path, object editing's object
-// removal, the system-properties record, and (until the object list operations and the arranger
-// views exist) the active-object mark, the temporary object bounds and the row drawing.
+// removal and edit-flag clearing, the system-properties record, and (until the arranger views
+// exist) the temporary object bounds and the row drawing.
 // Each is replaced by its owner's real service when that subsystem comes.
 #pragma once
+
 
 #include <windows.h>
 
@@ -51,10 +52,11 @@ char* GetObjectMediaPath(char* text, const PlayListEntry* object);
 // Unlinks the object from its track of the arrangement under the list lock, marks the track for
 // redraw, releases its sample and frees it. False when the object is not in the arrangement.
 bool DeleteObjectFromProject(ProjektInfo* arrangement, PlayListEntry* object);
-// Splitting an object at a position belongs to the objects-on-tracks unit, which registers it.
-typedef PlayListEntry* (*SplitObjectAtFn)(PlayListEntry* object, int32_t position);
-void SetSplitObjectAtService(SplitObjectAtFn split);
-SplitObjectAtFn GetSplitObjectAtService();
+// The same for an object of a known track. False when the object is not on the track.
+bool DeleteObjectFromTrack(SampleInfo* track, PlayListEntry* object);
+// Clears the bits of ple_EditFlags on every object of the arrangement; with markChanged the
+// objects that had one of them are marked changed (ple_Flags 0x800).
+void ClearEditFlagOnAllObjects(ProjektInfo* arrangement, uint32_t bits, bool markChanged);
 
 // --- Requesters: the property record of the system-properties dialog ---
 struct SystemPropertiesRecord {
@@ -63,14 +65,6 @@ struct SystemPropertiesRecord {
 // The open dialog's record, or the program's default record while the dialog does not exist.
 SystemPropertiesRecord* GetSystemPropertiesRecord();
 void SetOpenSystemPropertiesRecord(SystemPropertiesRecord* record); // null: the dialog closed
-
-// --- Object list operations (stand-in): the active-object mark ple_EditFlags 0x80000 ---
-#define PLE_EDIT_ACTIVE 0x80000u
-// Clears the mark on every object of the arrangement and sets it on the object (null: none);
-// with redraw the object is also marked changed. Returns the object.
-PlayListEntry* SetActiveObject(ProjektInfo* arrangement, PlayListEntry* object, bool redraw);
-// The first object in track order with the mark, and its track index.
-PlayListEntry* FindActiveObject(ProjektInfo* arrangement, int32_t* trackIndex);
 
 // --- Arranger views (stand-in) ---
 // The temporary bounds of a track's objects: ple_TempEndZeit = ple_EndZeit.

@@ -2,6 +2,8 @@
 // 128 and per 16384 samples), their files and their building.
 #pragma once
 
+#include "audio/SubSampleBuilder.h"
+
 #include <cstdint>
 
 struct ProjektInfo;
@@ -14,7 +16,7 @@ struct SampleDescription;
 // Flags of CreateSubSamples.
 #define SUBSAMPLE_DONT_CREATE_FILE 0x8u // the first sub-sample's file is not created
 #define SUBSAMPLE_ONLY_IF_USABLE 0x10u  // use a valid existing file, else go without sub-samples
-#define SUBSAMPLE_FULL_BUILD 0x20u      // build every value, not the quick form
+#define SUBSAMPLE_FULL_BUILD 0x20u      // kept for callers: every build reads every value
 
 // Makes (or opens) the two sub-samples and builds what is new. 1 also when the sample needs
 // none; 0 on failure.
@@ -26,12 +28,7 @@ int IsSubSampleFileValid(SampleInfo* track, const char* fileName, uint32_t flags
 int CreateMissingSubSamples(ProjektInfo* arrangement);
 int CreateSubSamplesForTrack(ProjektInfo* project, SampleInfo* track);
 
-// The sub-sample builder: computes the values of [from, to) of each sub-sample from the next
-// finer sample (quick: the largest magnitude of every 16th value). Nothing when sub-samples are
-// switched off (SetSubSamplesEnabled).
-void BuildSubSampleRange(SampleInfo* sample, int64_t from, int64_t to, int quick);
-// Rebuilds the sub-samples from the old length of the sample on, after its length changed.
+// Rebuilds the sub-samples from the old length of the sample on, after its length changed (the
+// engine's BuildSubSampleChain). The builders and the switch that turns them off are the audio
+// engine's (audio/SubSampleBuilder.h).
 void UpdateSubSamplesFrom(SampleInfo* sample, int64_t oldLength);
-// The program's setting that turns sub-samples off (on by default).
-void SetSubSamplesEnabled(bool enabled);
-bool AreSubSamplesEnabled();

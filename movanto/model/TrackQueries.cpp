@@ -4,6 +4,7 @@
 #include "model/ModelWalk.h"
 #include "model/ObjectSearch.h"
 #include "model/ProjektConstruction.h"
+#include "model/ObjectList.h"
 #include "model/SearchServices.h"
 
 #include <windows.h>

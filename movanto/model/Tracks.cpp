@@ -74,11 +74,17 @@ int64_t SubSampleSize(const SampleInfo* t, int64_t size) {
     return size / channels / SUBSAMPLE_FACTOR * channels;
 }
 
+int UpdateSampleHeader(ProjektInfo* project, SampleInfo* t) {
+    return FinishWaveFile(project, t, -1);
+}
+
 } // namespace
 
 SampleInfo* CreateSample(ProjektInfo* project, const SampleDescription* d, const char* fileName, int create) {
     if (!d)
         return nullptr;
+    // The engine writes pages back below the model; the wave header is the model's to update.
+    SetSampleHeaderUpdate(UpdateSampleHeader);
     auto* t = static_cast<SampleInfo*>(CoreAlloc(sizeof(SampleInfo), MEMTYPE_SAMPLEINFO));
     if (!t) {
         ShowInternalError("No SI in CreateSample", UNIT_SI, __LINE__);
@@ -307,7 +313,7 @@ int SetSampleSizeAdd(ProjektInfo* project, SampleInfo* t, int64_t size) {
                 ShowInternalError("Page used in SetSampleSizeAdd", UNIT_SI, __LINE__);
                 return 0;
             }
-            if ((page->pe_Flags & PE_CHANGED) && (!WritePageChain(page) || (page->pe_Flags & PE_CHANGED))) {
+            if ((page->pe_Flags & PE_CHANGED) && (!WritePage(page) || (page->pe_Flags & PE_CHANGED))) {
                 ShowInternalError("Page not written in SetSampleSizeAdd", UNIT_SI, __LINE__);
                 return 0;
             }

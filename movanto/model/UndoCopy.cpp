@@ -4,6 +4,8 @@
 #include "model/ListEntries.h"
 #include "model/PlayListEntry.h"
 #include "model/PlayListEntryPool.h"
+#include "model/ObjectsOnTracksServices.h"
+#include "model/RubberCurves.h"
 #include "model/RubberRecords.h"
 #include "model/SampleInfo.h"
 #include "model/Tracks.h"
@@ -30,27 +32,9 @@ template <typename T> bool DuplicateBlock(T*& field, int32_t size, TMemoryType t
 }
 
 bool CopyCurves(const PlayListEntry* source, PlayListEntry* target) {
+    // Through the curve unit, so that the copies keep their position index.
     CountedListInit(&target->ple_CurveList, 0);
-    if (!source->ple_CurveList.list.head)
-        return true;
-    for (auto* c = CountedListFirst<RubberCurve>(source->ple_CurveList); c; c = CountedListNext(c)) {
-        auto* nc = static_cast<RubberCurve*>(CoreAlloc(sizeof(RubberCurve), MEMTYPE_RUBBERCURVE));
-        if (!nc)
-            return false;
-        std::memcpy(static_cast<void*>(nc), c, sizeof(RubberCurve));
-        CountedListInit(&nc->rc_Points, 0);
-        ListAddTail(&target->ple_CurveList.list, &nc->rc_Node, &target->ple_CurveList.count, 0);
-        for (auto* p = CountedListFirst<RubberPoint>(c->rc_Points); p; p = CountedListNext(p)) {
-            RubberPoint* np = CreateRubberListEntry(kUnit, __LINE__);
-            if (!np)
-                return false;
-            TListNode node = np->rp_Node;
-            *np = *p;
-            np->rp_Node = node;
-            ListAddTail(&nc->rc_Points.list, &np->rp_Node, &nc->rc_Points.count, 0);
-        }
-    }
-    return true;
+    return CopyAllCurvesToList(&target->ple_CurveList, &source->ple_CurveList);
 }
 
 } // namespace
@@ -74,9 +58,16 @@ PlayListEntry* CopyObjectRecord(const PlayListEntry* source) {
     o->ple_PreviewBitmap = nullptr;
     o->ple_PreviewContext = nullptr;
     o->ple_FileBlocks[0] = o->ple_FileBlocks[1] = nullptr;
+    // Counted side blocks are the copy's own: FreePlayListEntry frees them with either object.
+    bool blocksOk = true;
+    for (void*& block : o->ple_HeapBlocks)
+        if (block && !(block = DuplicateObjectBlock(block)))
+            blocksOk = false;
+    if (o->ple_Block48 && !(o->ple_Block48 = DuplicateObjectBlock(o->ple_Block48)))
+        blocksOk = false;
     // The side blocks the object owns are duplicated; a failure leaves the copy consistent
     // (missing blocks are null) and it is freed again.
-    bool ok = DuplicateBlock(o->ple_MidiTable, PLE_MIDI_TABLE_SIZE, kMemTypeHeap);
+    bool ok = blocksOk && DuplicateBlock(o->ple_MidiTable, PLE_MIDI_TABLE_SIZE, kMemTypeHeap);
     ok = DuplicateBlock(o->ple_PictureBlock, PLE_PICTURE_BLOCK_SIZE, kMemTypeHeap) && ok;
     ok = DuplicateBlock(o->ple_Block768, PLE_BLOCK768_SIZE, kMemTypeBlock768) && ok;
     if (o->ple_Label)

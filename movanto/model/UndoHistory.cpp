@@ -95,6 +95,8 @@ ProjektInfo* NewCopyRecord(ProjektInfo* a) {
     c->pi_StateFlags = a->pi_StateFlags;
     c->RangeInfo = a->RangeInfo;
     c->pi_Word10 = -1;
+    c->pi_VideoLevel = a->pi_VideoLevel;
+    c->pi_TrackLayoutKind = a->pi_TrackLayoutKind;
     for (int v = 0; v < MAX_TRACK_VIEWS; ++v) {
         c->pi_ViewFirstTrack[v] = a->pi_ViewFirstTrack[v];
         c->pi_ViewLastTrack[v] = a->pi_ViewLastTrack[v];
@@ -186,6 +188,7 @@ void CarryRangeMarkers(ProjektInfo* a, ProjektInfo* c) {
 }
 
 void FreeAllTrackObjects(ProjektInfo* a) {
+    CObjectOwnerScope owner(a);
     for (SampleInfo* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t; t = CountedListNext(t))
         FreeObjectList(&t->si_PlayListEntryList.list, &t->si_PlayListEntryList.count);
 }
@@ -194,6 +197,7 @@ void FreeAllTrackObjects(ProjektInfo* a) {
 // tail with the default mixer settings. False when a track cannot be made.
 bool MatchTrackCount(ProjektInfo* a, int32_t n) {
     bool ok = true;
+    CObjectOwnerScope owner(a);
     while (a->pi_SampleInfoList.count > n) {
         auto* t = reinterpret_cast<SampleInfo*>(
             ListRemHead(&a->pi_SampleInfoList.list, &a->pi_SampleInfoList.count, 0));
@@ -421,9 +425,13 @@ void DeleteUndoProjekt(ProjektInfo* c, ProjektInfo* a) {
         ShowInternalError("No ProjektInfo in DeleteUndoProjekt", kUnit, __LINE__);
         return;
     }
-    while (auto* t = reinterpret_cast<SampleInfo*>(
-               ListRemHead(&c->pi_SampleInfoList.list, &c->pi_SampleInfoList.count, 0)))
-        DeleteOneSample(c, t, 0);
+    {
+        // The copy's objects are announced as the copy's, never as the arrangement's.
+        CObjectOwnerScope owner(c);
+        while (auto* t = reinterpret_cast<SampleInfo*>(
+                   ListRemHead(&c->pi_SampleInfoList.list, &c->pi_SampleInfoList.count, 0)))
+            DeleteOneSample(c, t, 0);
+    }
     FreeAllRanges(&c->pi_RangeList.list, &c->pi_RangeList.count);
     FreeAllMarkers(&c->pi_CursorList.list, &c->pi_CursorList.count);
     FreeDspMarkerList(&c->pi_DspMarkerList.list, &c->pi_DspMarkerList.count);

@@ -5,7 +5,10 @@
 
 #include "model/ProjektInfo.h"
 #include "model/SampleInfo.h"
+#include "model/TrackViews.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
@@ -25,12 +28,26 @@ std::map<std::pair<std::string, std::string>, POINT> g_layoutPoints;
 uint64_t g_drawModes[DRAWMODE_COUNT] = {DRAWMODE_STORYBOARD, DRAWMODE_DEFAULT, 0, 0};
 uint32_t g_viewState = 0;
 ArrangementWindowCloser g_windowCloser = nullptr;
+bool g_followCursor = true;
+std::map<const ProjektInfo*, FrameRequest> g_frames;
+MarkerChapterHooks g_chapterHooks{nullptr, nullptr};
+TextPromptFn g_prompt = nullptr;
 
 void Record(const ProjektInfo* project, TViewRequest kind) {
     if (!project)
         return;
     std::lock_guard<std::mutex> guard(g_lock);
     ++g_requests[project].counts[kind];
+}
+
+// The view a row belongs to (its index in the track's view states), -1 when it is not one of
+// the arrangement's rows.
+int32_t ViewOfRow(ProjektInfo* a, const TrackViewState* tvs) {
+    for (auto* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t; t = CountedListNext(t))
+        for (int32_t v = 0; v < MAX_TRACK_VIEWS; ++v)
+            if (&t->si_TrackViews[v] == tvs)
+                return v;
+    return -1;
 }
 
 } // namespace
@@ -81,6 +98,7 @@ void TakeViewRequests(const ProjektInfo* project, int32_t counts[VR_COUNT]) {
 void ForgetViewRequests(const ProjektInfo* project) {
     std::lock_guard<std::mutex> guard(g_lock);
     g_requests.erase(project);
+    g_frames.erase(project);
 }
 
 void SetViewResourceReleaser(const ViewResourceReleaser* releaser) {
@@ -141,4 +159,119 @@ uint32_t GetViewStateWord() {
 
 void SetViewStateWord(uint32_t word) {
     g_viewState = word;
+}
+
+bool ScrollViewTo(ProjektInfo* a, TrackViewState* tvs, int64_t newStart, int redraw) {
+    if (!a || !tvs)
+        return false;
+    const int64_t length = static_cast<int64_t>(tvs->tvs_End) - tvs->tvs_Start;
+    if (length <= 0)
+        return false;
+    const int64_t size = std::max<int64_t>(a->pi_Size, 0);
+    newStart = std::clamp<int64_t>(newStart, 0, std::max<int64_t>(size - length, 0));
+    if (newStart == tvs->tvs_Start)
+        return false;
+    TrackViewSpan span = GetTrackViewSpan(tvs);
+    span.tvsp_Start = static_cast<int32_t>(newStart);
+    span.tvsp_End = static_cast<int32_t>(newStart + length);
+    SetTrackViewSpan(tvs, span);
+    const int32_t view = ViewOfRow(a, tvs);
+    if (view >= 0) {
+        // SyncViewSpan copies from the view's first track: make sure it holds the new span.
+        if (auto* first = CountedListFirst<SampleInfo>(a->pi_SampleInfoList))
+            SetTrackViewSpan(&first->si_TrackViews[view], span);
+        SyncViewSpan(a, view);
+    }
+    if (redraw) {
+        Record(a, VR_REDRAW_ARRANGEMENT);
+        RedrawChangedViews(a, 1, 1);
+    }
+    return true;
+}
+
+void ScrollTrackView(ProjektInfo* arrangement, TrackViewState* tvs, int32_t position, int32_t, int32_t,
+                     int redraw) {
+    if (!arrangement || !tvs || (position >= tvs->tvs_Start && position <= tvs->tvs_End))
+        return;
+    const int64_t length = static_cast<int64_t>(tvs->tvs_End) - tvs->tvs_Start;
+    ScrollViewTo(arrangement, tvs, position - length / 2, redraw);
+}
+
+void ScrollViewLeft(ProjektInfo* arrangement, TrackViewState* tvs, int32_t position) {
+    if (!tvs)
+        return;
+    ScrollViewTo(arrangement, tvs,
+                 static_cast<int64_t>(position) - (static_cast<int64_t>(tvs->tvs_End) - tvs->tvs_Start), 1);
+}
+
+void ScrollViewRight(ProjektInfo* arrangement, TrackViewState* tvs, int32_t position) {
+    ScrollViewTo(arrangement, tvs, position, 1);
+}
+
+bool GetFollowCursorOption() {
+    return g_followCursor;
+}
+
+void SetFollowCursorOption(bool on) {
+    g_followCursor = on;
+}
+
+namespace {
+
+void RecordFrame(const ProjektInfo* project, int32_t position, int32_t async) {
+    if (!project)
+        return;
+    std::lock_guard<std::mutex> guard(g_lock);
+    FrameRequest& r = g_frames[project];
+    r.fr_Position = position;
+    r.fr_Async = async;
+    ++r.fr_Count;
+}
+
+} // namespace
+
+void DrawRealTimeBMPandAvi(ProjektInfo* arrangement, int32_t position, uint32_t) {
+    RecordFrame(arrangement, position, 0);
+}
+
+void DrawFrameAsync(ProjektInfo* project, int32_t position, int32_t) {
+    RecordFrame(project, position, 1);
+}
+
+bool TakeFrameRequest(const ProjektInfo* project, FrameRequest* request) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    auto it = g_frames.find(project);
+    if (it == g_frames.end())
+        return false;
+    if (request)
+        *request = it->second;
+    g_frames.erase(it);
+    return true;
+}
+
+void SetMarkerChapterHooks(const MarkerChapterHooks* hooks) {
+    g_chapterHooks = hooks ? *hooks : MarkerChapterHooks{nullptr, nullptr};
+}
+
+void MarkerChapterFreed(MarkerListEntry* marker) {
+    if (marker && g_chapterHooks.markerFreed)
+        g_chapterHooks.markerFreed(marker);
+}
+
+void MarkerChapterCopied(MarkerListEntry* newMarker, const MarkerListEntry* source) {
+    if (newMarker && source && g_chapterHooks.markerCopied)
+        g_chapterHooks.markerCopied(newMarker, source);
+}
+
+void SetTextPromptService(TextPromptFn prompt) {
+    g_prompt = prompt;
+}
+
+void PromptText(char* result, int32_t size, HWND parent, UINT titleId, const char* initialText) {
+    if (!result || size <= 0)
+        return;
+    result[0] = 0;
+    if (!g_prompt || !g_prompt(result, size, parent, titleId, initialText ? initialText : ""))
+        result[0] = 0;
+    result[size - 1] = 0;
 }

@@ -1,7 +1,9 @@
 // What the model asks of the document and arranger views before they exist: redraw and caption
 // requests (recorded per project for the views to pick up), the release of view resources a
-// track or object holds, the skin layout points, the draw-mode property table and the
-// program-wide view-state word.
+// track or object holds, the skin layout points, the draw-mode property table, the program-wide
+// view-state word and scrolling the views; and of the neighbouring services the markers call:
+// the video monitor's frame (recorded per project), the disc host's chapter hooks and the
+// requesters' text prompt (both registered by their owners).
 #pragma once
 
 #include <windows.h>
@@ -66,3 +68,52 @@ void SetDrawModeProperties(int32_t drawMode, uint64_t properties);
 #define VIEWSTATE_STORYBOARD 0x1000000u
 uint32_t GetViewStateWord();
 void SetViewStateWord(uint32_t word);
+
+struct TrackViewState;
+struct MarkerListEntry;
+
+// --- Scrolling the views (the follow margin and "scroll so that it shows") ---
+// The span of the view keeps its length and stays inside 0..pi_Size; every track of the view
+// takes it and the rows whose span changed are drawn again. Nothing for a null row or an
+// empty span.
+// Moves the span to begin at newStart; true when it moved.
+bool ScrollViewTo(ProjektInfo* arrangement, TrackViewState* tvs, int64_t newStart, int redraw);
+// Shows the position: nothing when it already lies in the span; else the span is centred on it.
+void ScrollTrackView(ProjektInfo* arrangement, TrackViewState* tvs, int32_t position, int32_t mode,
+                     int32_t reserved, int redraw);
+// Follow margin: the span ends at the position (left) / begins at it (right).
+void ScrollViewLeft(ProjektInfo* arrangement, TrackViewState* tvs, int32_t position);
+void ScrollViewRight(ProjektInfo* arrangement, TrackViewState* tvs, int32_t position);
+// The program's option that the views follow a moving cursor (on by default).
+bool GetFollowCursorOption();
+void SetFollowCursorOption(bool on);
+
+// --- Video engine: the frame shown in the video monitor ---
+// The monitor does not exist yet: the request is recorded per project for it to take.
+void DrawRealTimeBMPandAvi(ProjektInfo* arrangement, int32_t position, uint32_t flags);
+void DrawFrameAsync(ProjektInfo* project, int32_t position, int32_t reserved);
+struct FrameRequest {
+    int32_t fr_Position; // the last position asked for
+    int32_t fr_Async;    // 1 when it came through DrawFrameAsync
+    int32_t fr_Count;    // requests since the last take
+};
+// The project's last frame request and count; false (and nothing taken) when there is none.
+bool TakeFrameRequest(const ProjektInfo* project, FrameRequest* request);
+
+// --- Disc authoring host: its chapters follow the markers ---
+// The host registers the hooks; without a host no marker carries a chapter.
+struct MarkerChapterHooks {
+    void (*markerFreed)(MarkerListEntry* marker);
+    void (*markerCopied)(MarkerListEntry* newMarker, const MarkerListEntry* source);
+};
+void SetMarkerChapterHooks(const MarkerChapterHooks* hooks); // null: none
+void MarkerChapterFreed(MarkerListEntry* marker);
+void MarkerChapterCopied(MarkerListEntry* newMarker, const MarkerListEntry* source);
+
+// --- Requesters: the text prompt ---
+// The requesters register the prompt; it writes the typed text (at most size - 1 bytes) into
+// result and answers false when cancelled. Without one the prompt counts as cancelled.
+typedef bool (*TextPromptFn)(char* result, int32_t size, HWND parent, UINT titleId, const char* initialText);
+void SetTextPromptService(TextPromptFn prompt);
+// The typed text in result, empty when cancelled (or when no prompt exists).
+void PromptText(char* result, int32_t size, HWND parent, UINT titleId, const char* initialText);

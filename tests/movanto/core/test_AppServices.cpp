@@ -43,15 +43,58 @@ TEST(AppSettings, ValuesRoundTripWithLineBreaksStoredAsBackslashN) {
     EXPECT_NE(text.find("Note=line one\\nline two"), std::string::npos) << text;
 }
 
-TEST(AppSettings, UnchangedWriteLeavesTheFileUntouched) {
+TEST(AppSettings, PreviousValueSkipsUnchangedWritesAndNullAlwaysWrites) {
     SettingsFile f;
     ASSERT_TRUE(CNelk4App::WriteSettingString("Paths", "ExportDirectory", "/srv/films"));
-    // Make the file read-only: a write that is skipped still succeeds, a real one fails.
-    std::filesystem::permissions(f.path, std::filesystem::perms::owner_read);
-    EXPECT_TRUE(CNelk4App::WriteSettingString("Paths", "ExportDirectory", "/srv/films"));
+    ASSERT_TRUE(CNelk4App::WriteSettingInt("Special", "PlayDevice", 2));
+    ASSERT_TRUE(CNelk4App::WriteSettingDouble("Sync", "SyncFX", 2.0));
+    // The caller says the stored value equals the new one: nothing is written, so the file
+    // keeps what it really holds.
     EXPECT_TRUE(CNelk4App::WriteSettingString("Paths", "ExportDirectory", "/srv/other", "/srv/other"));
-    std::filesystem::permissions(f.path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const int previous = 5;
+    EXPECT_TRUE(CNelk4App::WriteSettingInt("Special", "PlayDevice", 5, &previous));
+    const double previousSync = 1.0;
+    EXPECT_TRUE(CNelk4App::WriteSettingDouble("Sync", "SyncFX", 1.0, &previousSync));
     EXPECT_STREQ(CNelk4App::ReadSettingString("Paths", "ExportDirectory", ""), "/srv/films");
+    EXPECT_EQ(CNelk4App::ReadSettingInt("Special", "PlayDevice", 0), 2);
+    EXPECT_DOUBLE_EQ(CNelk4App::ReadSettingDouble("Sync", "SyncFX"), 2.0);
+    // A different previous value or none: written.
+    const int older = 4;
+    EXPECT_TRUE(CNelk4App::WriteSettingInt("Special", "PlayDevice", 5, &older));
+    EXPECT_TRUE(CNelk4App::WriteSettingString("Paths", "ExportDirectory", "/srv/other"));
+    EXPECT_EQ(CNelk4App::ReadSettingInt("Special", "PlayDevice", 0), 5);
+    EXPECT_STREQ(CNelk4App::ReadSettingString("Paths", "ExportDirectory", ""), "/srv/other");
+}
+
+TEST(AppSettings, DoublesSectionsAndKeyRemoval) {
+    SettingsFile f;
+    ASSERT_TRUE(CNelk4App::WriteSettingDouble("Sync", "SyncFX", 0.5));
+    EXPECT_NE(testsupport::ReadFileText(f.path).find("SyncFX=0.5000000000000000"), std::string::npos);
+    EXPECT_DOUBLE_EQ(CNelk4App::ReadSettingDouble("Sync", "SyncFX"), 0.5);
+    EXPECT_EQ(CNelk4App::ReadSettingDouble("Sync", "Missing"), 0.0);
+
+    ASSERT_TRUE(CNelk4App::WriteSettingString("Hidden Dialogs", "A", "1"));
+    ASSERT_TRUE(CNelk4App::WriteSettingString("Hidden Dialogs", "B", "two\nlines"));
+    char raw[64];
+    DWORD n = CNelk4App::ReadSettingSectionRaw("Hidden Dialogs", raw, sizeof raw);
+    EXPECT_EQ(std::string(raw, n + 1), std::string("A=1\0B=two\\nlines\0", 18));
+    EXPECT_EQ(raw[n], '\0');
+    CStringArray keys, values;
+    ASSERT_TRUE(CNelk4App::ReadSettingSection("Hidden Dialogs", keys, values));
+    ASSERT_EQ(keys.GetSize(), 2);
+    EXPECT_STREQ(values[1], "two\nlines");
+
+    char buffer[4];
+    EXPECT_EQ(CNelk4App::ReadSettingRaw("Hidden Dialogs", "B", "x", buffer, sizeof buffer), 1);
+    EXPECT_STREQ(buffer, "two");
+    EXPECT_EQ(CNelk4App::ReadSettingRaw("Hidden Dialogs", "C", "x", buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "x");
+
+    ASSERT_TRUE(CNelk4App::WriteSettingString("Hidden Dialogs", "A", nullptr));
+    EXPECT_STREQ(CNelk4App::ReadSettingString("Hidden Dialogs", "A", "gone"), "gone");
+    ASSERT_TRUE(CNelk4App::ClearSettingSection("Hidden Dialogs"));
+    EXPECT_FALSE(CNelk4App::ReadSettingSection("Hidden Dialogs", keys, values));
+    EXPECT_EQ(CNelk4App::ReadSettingIntAsText("Special", "UseSoftwareRendering", -3), -3);
 }
 
 TEST(AppSettings, WithoutSettingsFileReadsGiveDefaultsAndWritesFail) {
@@ -103,6 +146,21 @@ TEST(AutoCriticalSection, LeavesOnlyWhenHeld) {
         EXPECT_FALSE(later.IsHeld());
         later.Enter();
         EXPECT_TRUE(later.IsHeld());
+        // Attach leaves the held section before it takes the other.
+        CRITICAL_SECTION other;
+        InitializeCriticalSection(&other);
+        later.Attach(&other);
+        EXPECT_TRUE(later.IsHeld());
+        bool firstFree = false;
+        std::thread t([&] {
+            firstFree = TryEnterCriticalSection(&cs) != FALSE;
+            if (firstFree)
+                LeaveCriticalSection(&cs);
+        });
+        t.join();
+        EXPECT_TRUE(firstFree);
+        later.Leave();
+        DeleteCriticalSection(&other);
     }
     // Every enter was matched by a leave: another thread can take it now.
     bool took = false;

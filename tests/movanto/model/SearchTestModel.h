@@ -48,6 +48,7 @@ public:
         ProjektInfo* p = NewRecord();
         p->pi_Type = PI_TYPE_ARRANGEMENT;
         p->pi_Size = size;
+        p->pi_VideoLevel = 32767; // as NewProjekt makes it
         p->pi_Periods = 48000;
         p->pi_FrameRate = 25.0;
         p->pi_BPM = 120.0;

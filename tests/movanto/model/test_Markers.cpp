@@ -251,8 +251,8 @@ TEST_F(MarkersTest, TheCursorJumpsToPositionsAndPositionMarkers) {
     SetPositionMarker(a, 2, 0);
     GotoPositionMarker(a, 2);
     EXPECT_EQ(GetRangeStartPos(a), 30000);
-    EXPECT_EQ(IsCursorInView(a), 0);
-    GotoPositionMarker(a, 7); // no such marker
+    EXPECT_EQ(IsCursorInView(a), 1); // the view was scrolled to it
+    GotoPositionMarker(a, 7);        // no such marker
     EXPECT_EQ(GetRangeStartPos(a), 30000);
     SetCursorToStart(a);
     EXPECT_EQ(GetRangeStartPos(a), 0);

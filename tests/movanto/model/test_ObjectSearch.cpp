@@ -3,6 +3,7 @@
 #include "model/ObjectSearch.h"
 
 #include "SearchTestModel.h"
+#include "model/ObjectList.h"
 #include "model/SearchServices.h"
 
 #include <gtest/gtest.h>
@@ -277,12 +278,6 @@ TEST_F(PartnerTest, OverlayBelowPrefersAFullOverlap) {
     EXPECT_EQ(FindOverlayBelow(v, videoTrack), full);
 }
 
-PlayListEntry* g_splitCalledWith = nullptr;
-PlayListEntry* RecordSplit(PlayListEntry* object, int32_t) {
-    g_splitCalledWith = object;
-    return nullptr;
-}
-
 TEST_F(PartnerTest, AudioOfVideoIsCollectedAndEdited) {
     ProjektInfo* source = model.AddWaveProjekt(100, 1);
     std::strcpy(source->pi_SourceFileName, "/media/clip.mpg");
@@ -310,14 +305,11 @@ TEST_F(PartnerTest, AudioOfVideoIsCollectedAndEdited) {
     EXPECT_TRUE(ApplyToAudioOfVideo(a, v, AUDIO_OP_TOGGLE_FLAGS, 0x20001));
     EXPECT_EQ(sound->ple_Flags & 0x20001u, 0x1u);
 
-    // Without a split service nothing is done at all.
-    SetSplitObjectAtService(nullptr);
-    EXPECT_FALSE(ApplyToAudioOfVideo(a, v, AUDIO_OP_CLEAR_FLAGS | AUDIO_OP_SPLIT, 0x1));
-    EXPECT_EQ(sound->ple_Flags & 0x1u, 0x1u);
-    SetSplitObjectAtService(&RecordSplit);
+    // The split cuts every collected object at the position; the right parts stay partners.
     EXPECT_TRUE(ApplyToAudioOfVideo(a, v, AUDIO_OP_SPLIT, 2500));
-    EXPECT_EQ(g_splitCalledWith, sameFile);
-    SetSplitObjectAtService(nullptr);
+    EXPECT_EQ(sound->ple_EndZeit, 2500);
+    EXPECT_EQ(sameFile->ple_EndZeit, 2500);
+    EXPECT_EQ(audioTrack->si_PlayListEntryList.count, 2);
 
     EXPECT_TRUE(ApplyToAudioOfVideo(a, v, AUDIO_OP_DELETE, 0));
     EXPECT_EQ(audioTrack->si_PlayListEntryList.count, 0);

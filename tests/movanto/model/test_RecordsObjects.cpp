@@ -6,6 +6,7 @@
 #include "audio/SbGlobals.h"
 #include "core/ProgramListeners.h"
 #include "model/ListEntries.h"
+#include "model/RubberCurves.h"
 #include "model/RubberRecords.h"
 
 #include <gtest/gtest.h>
@@ -82,12 +83,11 @@ TEST_F(ObjectRecordsTest, FreeingGivesTheSideBlocksBackAndTheRecordToItsPool) {
     o->ple_MidiTable = static_cast<uint8_t*>(CoreAlloc(PLE_MIDI_TABLE_SIZE, 1));
     o->ple_Label = static_cast<char*>(CoreAlloc(6, 1));
     std::strcpy(o->ple_Label, "label");
-    auto* curve = static_cast<RubberCurve*>(CoreAlloc(sizeof(RubberCurve), MEMTYPE_RUBBERCURVE));
-    CountedListInit(&curve->rc_Points);
+    RubberCurve* curve = FindRubberCurve(o, 0, 1);
+    ASSERT_NE(curve, nullptr);
     for (int i = 0; i < 3; ++i)
         ListAddTail(&curve->rc_Points.list, &CreateRubberListEntry("test", __LINE__)->rp_Node,
                     &curve->rc_Points.count, 0);
-    ListAddTail(&o->ple_CurveList.list, &curve->rc_Node, &o->ple_CurveList.count, 0);
     const int32_t pointsFree = GetPoolFreeCount(POOL_RUBBERPOINT);
 
     FreePlayListEntry(o);

@@ -4,6 +4,7 @@
 
 #include "SearchTestModel.h"
 #include "model/ObjectSearch.h"
+#include "model/ObjectList.h"
 #include "model/SearchServices.h"
 
 #include <gtest/gtest.h>

@@ -168,6 +168,10 @@ TEST_F(TracksWaveTest, DefectiveWaveFilesAreRefused) {
          "Erreur de lecture du chunck du format !"},
         {"adpcm", Riff(Chunk("fmt ", FmtBody(2, 1, 8000, 16)) + Chunk("data", pcm)),
          "Ceci n'est pas un fichier PCM !"},
+        {"bits0", Riff(Chunk("fmt ", FmtBody(1, 1, 8000, 0)) + Chunk("data", pcm)),
+         "Ceci n'est pas un fichier PCM !"},
+        {"bits40", Riff(Chunk("fmt ", FmtBody(1, 1, 8000, 40)) + Chunk("data", pcm)),
+         "Ceci n'est pas un fichier PCM !"},
         {"nodata", Riff(Chunk("fmt ", FmtBody(1, 1, 8000, 16))), "Aucun chunk dans le fichier Wave."},
         {"emptydata", Riff(Chunk("fmt ", FmtBody(1, 1, 8000, 16)) + Chunk("data", "")),
          "Ce fichier ne contient pas de données d'échantillon !"},
@@ -187,7 +191,7 @@ TEST_F(TracksWaveTest, DefectiveWaveFilesAreRefused) {
 }
 
 // A hard-disk sample's first sub-sample is a file beside it, the second lives in memory; both
-// hold the largest magnitude of each span.
+// hold the peak magnitude of each span (never negative).
 TEST_F(TracksWaveTest, SubSamplesOfAHardDiskSample) {
     const std::string path = dir.file("Peaks.S0");
     const int32_t frames = 128 * 256;
@@ -207,14 +211,14 @@ TEST_F(TracksWaveTest, SubSamplesOfAHardDiskSample) {
     EXPECT_EQ(IsSubSampleFileValid(t, subPath.c_str(), 0), 1);
     int16_t v[256] = {};
     ASSERT_EQ(ReadSampleFile(first, v, 0, 512, 0), 512);
-    EXPECT_EQ(v[5], -3000);
+    EXPECT_EQ(v[5], 3000);
     EXPECT_EQ(v[200], 2500);
     EXPECT_EQ(v[6], 1);
     ASSERT_NE(first->si_SubSample, nullptr);
     BlockEntry* b = FindBlockEntry(first->si_SubSample, 1);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(static_cast<int16_t*>(b->be_Memory)[1], 2500);
-    EXPECT_EQ(static_cast<int16_t*>(b->be_Memory)[0], -3000);
+    EXPECT_EQ(static_cast<int16_t*>(b->be_Memory)[0], 3000);
 
     // A file of the wrong length is no valid sub-sample file (unless any length is accepted).
     testsupport::WriteFileText(dir.file("short.H0"), "abc");

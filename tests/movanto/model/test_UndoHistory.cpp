@@ -2,6 +2,7 @@
 
 #include "core/AppServices.h"
 #include "core/GlobalLocks.h"
+#include "core/ProgramListeners.h"
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
 #include "model/RubberRecords.h"
@@ -295,6 +296,54 @@ TEST_F(UndoHistoryTest, UndoWaitsForTheAudioEngineLock) {
     EXPECT_EQ(index.load(), 1);
     if (created)
         DeleteGlobalCriticalSections();
+}
+
+} // namespace
+
+namespace {
+
+// Every object-freed event with the project it names and the object's start.
+struct FreedObjects : IObjectListener {
+    std::vector<std::pair<ProjektInfo*, int32_t>> events;
+    void OnObjectEvent(int, TProgramEvent event, ProjektInfo* arrangement, PlayListEntry* object,
+                       intptr_t) override {
+        if (event == PE_OBJECT_FREED)
+            events.emplace_back(arrangement, object->ple_StartZeit);
+    }
+};
+
+TEST_F(UndoHistoryTest, FreedObjectsAreAnnouncedWithTheProjectThatHeldThem) {
+    ProjektInfo* a = NewArrangement(2);
+    ProjektInfo* b = NewArrangement(1);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    AddObject(b, 0, 7, 8);
+    AddObject(a, 0, 0, 1000);
+    PushUndoProjekt(a);
+    AddObject(a, 1, 2000, 3000);
+    ProjektInfo* newest = PushUndoProjekt(a);
+    ASSERT_NE(newest, nullptr);
+
+    FreedObjects listener;
+    GetProgramListenerAccu()->AddObjectListener(&listener);
+    // Undo frees the arrangement's two objects before copying the older step back.
+    UndoProjekt(a);
+    EXPECT_EQ(listener.events, (std::vector<std::pair<ProjektInfo*, int32_t>>{{a, 0}, {a, 2000}}));
+    // A push after undo drops the newer copy: its objects are the copy's, not the arrangement's.
+    listener.events.clear();
+    PushUndoProjekt(a);
+    ASSERT_EQ(listener.events.size(), 2u);
+    for (const auto& e : listener.events)
+        EXPECT_EQ(e.first, newest);
+    // Deleting the arrangement names it for its own objects, and only for them.
+    listener.events.clear();
+    DeleteProjekt(a);
+    ASSERT_FALSE(listener.events.empty());
+    EXPECT_EQ(listener.events.front(), std::make_pair(a, 0));
+    DeleteProjekt(b);
+    EXPECT_EQ(listener.events.back(), std::make_pair(b, 7));
+    EXPECT_EQ(CObjectOwnerScope::Current(), nullptr);
+    GetProgramListenerAccu()->RemoveObjectListener(&listener);
 }
 
 } // namespace

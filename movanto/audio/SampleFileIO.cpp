@@ -1,6 +1,6 @@
 // Reads and writes of a hard-disk sample's data, from its file or through the compressed-sample
 // reader.
-#include "model/SampleFile.h"
+#include "audio/SampleFileIO.h"
 
 #include "RuViCore/CoreFile.h"
 #include "audio/SbGlobals.h"

@@ -1,0 +1,139 @@
+// Writing ten minutes of 48 kHz stereo 16-bit audio into a hard-disk sample through a virtual
+// sample pointer, with the waveform overview built page by page (VP_SUBSAMPLE) beside writing
+// alone. Dirty pages reach the file as they are replaced and at the end. Prints the ratio
+// (target: at most 1.3).
+#include "RuViCore/CoreFile.h"
+#include "RuViCore/CoreMemory.h"
+#include "audio/PageMemory.h"
+#include "audio/SbGlobals.h"
+#include "audio/VPointer.h"
+#include "model/SampleBlocks.h"
+#include "model/SampleInfo.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int64_t kValues = 600 * 48000 * 2;
+
+double g_withOverview = 0;
+double g_alone = 0;
+
+std::string TempPath(const char* name) {
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp && *tmp ? tmp : "/tmp") + "/" + name;
+}
+
+void InitRecords(SampleInfo& si) {
+    std::memset(static_cast<void*>(&si), 0, sizeof si);
+    CountedListInit(&si.si_Blocks);
+    CountedListInit(&si.si_PointerList);
+    si.si_Bits = 16;
+    si.si_BytesPerSample = si.si_FileBytesPerSample = 2;
+    si.si_MaxValue = 32767;
+    si.si_MinValue = -32768;
+    si.si_Channels = 2;
+}
+
+struct Target {
+    Target() : path(TempPath("bench_audio_overview_write.raw")) {
+        if (!SampleBase)
+            InitSampleBase();
+        InitRecords(si);
+        std::memset(static_cast<void*>(&fsi), 0, sizeof fsi);
+        si.si_Flags = SI_HARDDISK | SI_STEREO;
+        std::snprintf(fsi.fsi_Name, sizeof fsi.fsi_Name, "%s", path.c_str());
+        fsi.fsi_File = CoreFileOpen(path.c_str(), MMIO_CREATE | MMIO_READWRITE, 0);
+        fsi.fsi_OpenFlags = FSI_OPEN_CREATED;
+        CoreFileReopen(&fsi.fsi_File, static_cast<int32_t>(kValues * 2), 0, fsi.fsi_Name);
+        si.si_Extension = &fsi;
+        AllocSampleMem(&si, 2, kValues);
+        // The overview: one value per 128 values, in memory.
+        InitRecords(sub);
+        sub.si_Flags = SI_MEMORY | SI_STEREO;
+        for (int64_t first = 0; first < kValues / 128;) {
+            const int64_t n = std::min<int64_t>(kValues / 128 - first, SAMPLE_PAGE_SIZE / 2);
+            BlockEntry* b = AllocBlockEntry();
+            b->be_ByteSize = static_cast<int32_t>(n * 2);
+            b->be_FirstSample = static_cast<int32_t>(first);
+            b->be_EndSample = static_cast<int32_t>(first + n);
+            b->be_PhysStart = first * 2;
+            b->be_PhysEnd = (first + n) * 2;
+            b->be_Memory = CoreAlloc(b->be_ByteSize, 11);
+            b->be_Flags = BE_IN_MEMORY;
+            ListAddTail(&sub.si_Blocks.list, &b->be_Node, &sub.si_Blocks.count, 0);
+            first += n;
+        }
+        sub.si_Size = kValues / 128;
+        si.si_SubSample = &sub;
+    }
+    ~Target() {
+        FreeAllPagesForSI(&si);
+        for (auto* b = CountedListFirst<BlockEntry>(sub.si_Blocks); b; b = CountedListNext(b))
+            CoreFree(b->be_Memory, b->be_ByteSize, 11);
+        InvalidateBlockIndex(&sub);
+        FreeBlockEntryList(&sub.si_Blocks.list, &sub.si_Blocks.count);
+        InvalidateBlockIndex(&si);
+        FreeBlockEntryList(&si.si_Blocks.list, &si.si_Blocks.count);
+        CoreFileClose(fsi.fsi_File);
+        std::remove(path.c_str());
+    }
+    std::string path;
+    SampleInfo si;
+    SampleInfo sub;
+    struct FileSampleInfo fsi;
+};
+
+void WriteAll(Target& t, uint32_t mode) {
+    MarkBlocksEmpty(&t.si, 0, kValues);
+    VPointer* w = CreateShortPointer(&t.si, 0, mode, __FILE__, __LINE__);
+    int16_t v = 0;
+    do {
+        for (uint8_t* c = w->vp_Current; c < w->vp_PageEnd; c += 2, v = static_cast<int16_t>(v + 7))
+            std::memcpy(c, &v, 2);
+    } while (AdvanceVPointerPage(w));
+    FreeVPointer(w, __FILE__, __LINE__);
+    WriteAllPagesForSI(nullptr, &t.si);
+}
+
+void Run(benchmark::State& state, uint32_t mode, double* seconds) {
+    Target t;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        WriteAll(t, mode);
+        *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    state.SetBytesProcessed(state.iterations() * kValues * 2);
+}
+
+void BM_WriteAlone(benchmark::State& state) {
+    Run(state, VP_WRITE, &g_alone);
+}
+
+void BM_WriteBuildingOverview(benchmark::State& state) {
+    Run(state, VP_WRITE | VP_SUBSAMPLE, &g_withOverview);
+}
+
+BENCHMARK(BM_WriteAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteBuildingOverview)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_alone > 0 && g_withOverview > 0)
+        std::printf(
+            "ten minutes, 48 kHz stereo 16-bit: writing with overview %.3f s, alone %.3f s, ratio %.2f "
+            "(target <= 1.3)\n",
+            g_withOverview, g_alone, g_withOverview / g_alone);
+    FreeSampleBase();
+    return 0;
+}

@@ -1,0 +1,242 @@
+// The plain forms of the image kernels, which define their results. Internal to the kernel
+// units: every unit that includes this gets its own copies (internal linkage), compiled for that
+// unit's instruction set, so the processor-specific units can build on them without sharing code
+// compiled for another processor.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+#define KERNEL_INLINE __attribute__((always_inline)) inline
+
+KERNEL_INLINE int KMin(int a, int b) {
+    return a < b ? a : b;
+}
+KERNEL_INLINE int KMax(int a, int b) {
+    return a > b ? a : b;
+}
+KERNEL_INLINE int KClampByte(int v) {
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
+
+KERNEL_INLINE void EchoBlendSpan(BYTE* dst, const BYTE* src, int alpha, size_t count) {
+    const int inverse = 0x7FFF - alpha;
+    for (size_t i = 0; i < count; ++i)
+        dst[i] = static_cast<BYTE>((src[i] * inverse + dst[i] * alpha) >> 15);
+}
+
+KERNEL_INLINE void MaskAddSpan(BYTE* bytes, size_t count, BYTE mask, BYTE offset) {
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<BYTE>(offset + (bytes[i] & mask));
+}
+
+KERNEL_INLINE void SignMaskSpan(BYTE* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = bytes[i] >= 128 ? 0xFF : 0x00;
+}
+
+KERNEL_INLINE void RotateLeftRow(BYTE* p, int width) {
+    for (int x = 0; x < width; ++x, p += 3) {
+        const BYTE b0 = p[0];
+        p[0] = p[1];
+        p[1] = p[2];
+        p[2] = b0;
+    }
+}
+
+KERNEL_INLINE void RotateRightRow(BYTE* p, int width) {
+    for (int x = 0; x < width; ++x, p += 3) {
+        const BYTE b2 = p[2];
+        p[2] = p[1];
+        p[1] = p[0];
+        p[0] = b2;
+    }
+}
+
+KERNEL_INLINE void MaskChannelsRow(BYTE* p, int width) {
+    for (int x = 0; x < width; ++x, p += 3) {
+        p[0] &= 0x70;
+        p[1] &= 0x70;
+        p[2] &= 0xE0;
+    }
+}
+
+// One interior row of the edge-preserving smoothing (see EdgePreservingSmooth24).
+KERNEL_INLINE void SmoothRow(const BYTE* src, BYTE* dst, int stride, int width, int y, int strength,
+                             int radius) {
+    const int side = 2 * radius + 1;
+    const int64_t a = static_cast<int64_t>(side * side - 1) * strength;
+    const int64_t e = 65536 / a;
+    const int t = strength & 0xFF;
+    for (int x = radius; x < width - radius; ++x) {
+        for (int ch = 0; ch < 3; ++ch) {
+            const int c = src[static_cast<size_t>(y) * stride + x * 3 + ch];
+            int w = 0;
+            int s = 0;
+            for (int dy = -radius; dy <= radius; ++dy) {
+                const BYTE* row = src + static_cast<ptrdiff_t>(y + dy) * stride + ch;
+                for (int dx = -radius; dx <= radius; ++dx) {
+                    if (dx == 0 && dy == 0)
+                        continue;
+                    const int n = row[(x + dx) * 3];
+                    const int d = c > n ? c - n : n - c;
+                    const int wi = t > d ? t - d : 0;
+                    w += wi;
+                    s += wi * (n >> 1);
+                }
+            }
+            const int64_t value = ((c * (a - w) + 2 * static_cast<int64_t>(s)) * e) >> 16;
+            dst[static_cast<size_t>(y) * stride + x * 3 + ch] = static_cast<BYTE>(value > 255 ? 255 : value);
+        }
+    }
+}
+
+KERNEL_INLINE void SmoothInteriorBody(const BYTE* src, BYTE* dst, int stride, int width, int height,
+                                      int strength, int radius) {
+    for (int y = radius; y < height - radius; ++y)
+        SmoothRow(src, dst, stride, width, y, strength, radius);
+}
+
+KERNEL_INLINE void Rgb24PairToYuy2(const BYTE* p, BYTE* out) {
+    const int b0 = p[0], g0 = p[1], r0 = p[2], b1 = p[3], g1 = p[4], r1 = p[5];
+    const int y0 = (6416 * b0 + 33039 * g0 + 16829 * r0 + 0x108000) >> 16;
+    const int y1 = (6416 * b1 + 33039 * g1 + 16829 * r1 + 0x108000) >> 16;
+    const int s = (y0 + y1) * 38155 - 1220960;
+    const int u = KClampByte((((((b0 + b1) << 15) - s) >> 10) * 507 + 0x808000) >> 16);
+    const int v = KClampByte((((((r0 + r1) << 15) - s) >> 10) * 642 + 0x808000) >> 16);
+    out[0] = static_cast<BYTE>(y0);
+    out[1] = static_cast<BYTE>(u);
+    out[2] = static_cast<BYTE>(y1);
+    out[3] = static_cast<BYTE>(v);
+}
+
+// Pixel pairs [firstPair, pairs) of one row.
+KERNEL_INLINE void Rgb24RowToYuy2(const BYTE* src, BYTE* out, int firstPair, int pairs) {
+    for (int i = firstPair; i < pairs; ++i)
+        Rgb24PairToYuy2(src + i * 6, out + i * 4);
+}
+
+// The single-precision coefficients of the YV12 conversion.
+constexpr float kYR = 0.257f, kYG = 0.504f, kYB = 0.098f;
+constexpr float kUR = 0.148f, kUG = 0.291f, kUB = 0.439f;
+constexpr float kVR = 0.439f, kVG = 0.368f, kVB = 0.071f;
+
+KERNEL_INLINE BYTE RoundYv12(float x) {
+    if (x < 0.0f)
+        return 0;
+    if (x > 254.5f)
+        return 255;
+    return static_cast<BYTE>(static_cast<int>(x + 0.5f));
+}
+
+KERNEL_INLINE BYTE Yv12Luma(int b, int g, int r) {
+    return RoundYv12(16.0f + static_cast<float>(r) * kYR + static_cast<float>(g) * kYG +
+                     static_cast<float>(b) * kYB);
+}
+KERNEL_INLINE BYTE Yv12U(int b, int g, int r) {
+    return RoundYv12(128.0f - static_cast<float>(r) * kUR - static_cast<float>(g) * kUG +
+                     static_cast<float>(b) * kUB);
+}
+KERNEL_INLINE BYTE Yv12V(int b, int g, int r) {
+    return RoundYv12(128.0f + static_cast<float>(r) * kVR - static_cast<float>(g) * kVG -
+                     static_cast<float>(b) * kVB);
+}
+
+// Luma of pixels [first, width) of one source row.
+KERNEL_INLINE void Yv12LumaRow(const BYTE* src, BYTE* y, int first, int width) {
+    for (int x = first; x < width; ++x)
+        y[x] = Yv12Luma(src[3 * x], src[3 * x + 1], src[3 * x + 2]);
+}
+
+// Chroma of blocks [first, blocks): top is the upper picture row of the pair.
+KERNEL_INLINE void Yv12ChromaRow(const BYTE* top, const BYTE* bottom, BYTE* u, BYTE* v, int first,
+                                 int blocks) {
+    for (int i = first; i < blocks; ++i) {
+        const BYTE* a = top + 6 * i;
+        const BYTE* c = bottom + 6 * i + 3;
+        const int b = (a[0] + c[0]) >> 1, g = (a[1] + c[1]) >> 1, r = (a[2] + c[2]) >> 1;
+        u[i] = Yv12U(b, g, r);
+        v[i] = Yv12V(b, g, r);
+    }
+}
+
+KERNEL_INLINE void Yuy2LumaRow(const BYTE* src, BYTE* y, int first, int width) {
+    for (int x = first; x < width; ++x)
+        y[x] = src[2 * x];
+}
+
+KERNEL_INLINE void Yuy2ChromaRow(const BYTE* row0, const BYTE* row1, BYTE* u, BYTE* v, int first, int pairs) {
+    for (int i = first; i < pairs; ++i) {
+        u[i] = static_cast<BYTE>((row0[4 * i + 1] + row1[4 * i + 1]) >> 1);
+        v[i] = static_cast<BYTE>((row0[4 * i + 3] + row1[4 * i + 3]) >> 1);
+    }
+}
+
+KERNEL_INLINE void Yv12RowToYuy2(const BYTE* y, const BYTE* u, const BYTE* v, BYTE* out, int first,
+                                 int pairs) {
+    for (int i = first; i < pairs; ++i) {
+        out[4 * i] = y[2 * i];
+        out[4 * i + 1] = u[i];
+        out[4 * i + 2] = y[2 * i + 1];
+        out[4 * i + 3] = v[i];
+    }
+}
+
+// Area averaging along one line: count inputs of outCount units each into outCount outputs of
+// count units each (integer division, the cut input's remainder carried into the next output).
+template <class In, class Out> KERNEL_INLINE void AverageLine(int count, int outCount, In in, Out out) {
+    uint32_t sum = 0;
+    int filled = 0; // units of the current output collected so far
+    int written = 0;
+    for (int i = 0; i < count && written < outCount; ++i) {
+        const uint32_t value = in(i);
+        int remaining = outCount;
+        while (filled + remaining >= count && written < outCount) {
+            const int take = count - filled;
+            sum += static_cast<uint32_t>(take) * value;
+            out(written++, static_cast<BYTE>(sum / static_cast<uint32_t>(count)));
+            sum = 0;
+            filled = 0;
+            remaining -= take;
+        }
+        sum += static_cast<uint32_t>(remaining) * value;
+        filled += remaining;
+    }
+}
+
+// Rows are given top-down as pointers to their first pixel; temp holds sh x dw x 3 bytes.
+KERNEL_INLINE void AreaDownscaleBody(const BYTE* const* srcRows, int sw, int sh, BYTE* const* dstRows, int dw,
+                                     int dh, BYTE* temp) {
+    const size_t tempRow = static_cast<size_t>(dw) * 3;
+    for (int y = 0; y < sh; ++y) {
+        const BYTE* row = srcRows[y];
+        BYTE* t = temp + static_cast<size_t>(y) * tempRow;
+        for (int ch = 0; ch < 3; ++ch)
+            AverageLine(
+                sw, dw, [&](int i) { return row[3 * i + ch]; }, [&](int o, BYTE v) { t[3 * o + ch] = v; });
+    }
+    for (int x = 0; x < dw; ++x)
+        for (int ch = 0; ch < 3; ++ch)
+            AverageLine(
+                sh, dh, [&](int i) { return temp[static_cast<size_t>(i) * tempRow + 3 * x + ch]; },
+                [&](int o, BYTE v) { dstRows[o][3 * x + ch] = v; });
+}
+
+// ---- Whole-image drivers shared by every form; the Row callbacks are the form's own. ----
+
+KERNEL_INLINE size_t EchoSpanBytes(int width, int height) {
+    if (width <= 0 || height <= 0)
+        return 0;
+    const size_t rowBytes = static_cast<size_t>((width * 24 + 31) / 32 * 4);
+    return rowBytes * static_cast<size_t>(height - 1) + static_cast<size_t>(width) * 3;
+}
+
+KERNEL_INLINE int ClampAlpha(int alpha) {
+    return alpha < 0 ? 0 : (alpha > 0x7FFF ? 0x7FFF : alpha);
+}
+
+} // namespace

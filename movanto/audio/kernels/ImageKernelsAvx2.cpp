@@ -1,0 +1,238 @@
+// The AVX2 forms: 256-bit colour conversions and byte kernels; the channel kernels and the
+// YUY2/YV12 reorderings use the 128-bit rows, here encoded for AVX2.
+// Everything this unit includes comes first, so that only this unit's own code (internal
+// linkage) is compiled for AVX2 and nothing shared with other units is.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <emmintrin.h>
+#include <immintrin.h>
+
+#include "audio/kernels/ImageKernelsInternal.h"
+
+#if defined(__x86_64__)
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#pragma GCC optimize("O3")
+
+#include "audio/kernels/ImageKernelBodies.h"
+#include "audio/kernels/ImageKernelsSse2Rows.h"
+#include "audio/kernels/ImageKernelsDrivers.h"
+
+namespace {
+
+KERNEL_INLINE __m256i Load32(const BYTE* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+KERNEL_INLINE void Store32(BYTE* p, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+// Shuffle controls that gather channel c of 16 pixels from the three 16-byte parts of 48 bytes.
+struct TGatherControls {
+    __m128i c[3][3]; // [channel][part]
+};
+
+KERNEL_INLINE TGatherControls MakeGatherControls() {
+    TGatherControls g;
+    for (int ch = 0; ch < 3; ++ch)
+        for (int part = 0; part < 3; ++part) {
+            alignas(16) BYTE m[16];
+            for (int k = 0; k < 16; ++k) {
+                const int at = 3 * k + ch;
+                m[k] = (at / 16 == part) ? static_cast<BYTE>(at % 16) : 0x80;
+            }
+            g.c[ch][part] = _mm_load_si128(reinterpret_cast<const __m128i*>(m));
+        }
+    return g;
+}
+
+// 16 pixels -> 16 bytes of each channel.
+KERNEL_INLINE void Gather16(const BYTE* p, const TGatherControls& g, __m128i out[3]) {
+    const __m128i a = Load16(p), b = Load16(p + 16), c = Load16(p + 32);
+    for (int ch = 0; ch < 3; ++ch)
+        out[ch] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, g.c[ch][0]), _mm_shuffle_epi8(b, g.c[ch][1])),
+                               _mm_shuffle_epi8(c, g.c[ch][2]));
+}
+
+// The 256-bit twin of Yuy2From8: each 128-bit lane holds 8 pixels and gives their 16 bytes.
+KERNEL_INLINE __m256i Yuy2From16(__m256i b, __m256i g, __m256i r) {
+    const __m256i cBG = _mm256_set1_epi32(6416 | (272 << 16));
+    const __m256i cRG = _mm256_set1_epi32(16829 | (32767 << 16));
+    const __m256i round = _mm256_set1_epi32(0x108000);
+    const __m256i yl = _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(b, g), cBG),
+                                          _mm256_madd_epi16(_mm256_unpacklo_epi16(r, g), cRG)),
+                         round),
+        16);
+    const __m256i yh = _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(b, g), cBG),
+                                          _mm256_madd_epi16(_mm256_unpackhi_epi16(r, g), cRG)),
+                         round),
+        16);
+    const __m256i y16 = _mm256_packs_epi32(yl, yh);
+    const __m256i ones = _mm256_set1_epi16(1);
+    const __m256i ysum = _mm256_madd_epi16(y16, ones);
+    const __m256i s = _mm256_sub_epi32(_mm256_madd_epi16(_mm256_or_si256(ysum, _mm256_slli_epi32(ysum, 16)),
+                                                         _mm256_set1_epi32(32767 | (5388 << 16))),
+                                       _mm256_set1_epi32(1220960));
+    const __m256i du =
+        _mm256_srai_epi32(_mm256_sub_epi32(_mm256_slli_epi32(_mm256_madd_epi16(b, ones), 15), s), 10);
+    const __m256i dv =
+        _mm256_srai_epi32(_mm256_sub_epi32(_mm256_slli_epi32(_mm256_madd_epi16(r, ones), 15), s), 10);
+    const __m256i bias = _mm256_set1_epi32(0x808000);
+    const __m256i u =
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(du, _mm256_set1_epi32(507)), bias), 16);
+    const __m256i v =
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(dv, _mm256_set1_epi32(642)), bias), 16);
+    const __m256i uv = _mm256_packs_epi32(u, v);
+    const __m256i uvi = _mm256_unpacklo_epi16(uv, _mm256_srli_si256(uv, 8));
+    return _mm256_packus_epi16(_mm256_unpacklo_epi16(y16, uvi), _mm256_unpackhi_epi16(y16, uvi));
+}
+
+KERNEL_INLINE __m256i RoundYv12x8(__m256 x) {
+    return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_max_ps(x, _mm256_setzero_ps()), _mm256_set1_ps(0.5f)));
+}
+// Eight 32-bit results -> 8 bytes (saturating, as the plain rounding's 255 cap).
+KERNEL_INLINE __m128i Pack8Bytes(__m256i t) {
+    const __m128i w = _mm_packs_epi32(_mm256_castsi256_si128(t), _mm256_extracti128_si256(t, 1));
+    return _mm_packus_epi16(w, w);
+}
+
+KERNEL_INLINE __m256 ToFloat8(__m128i bytes8) {
+    return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes8));
+}
+
+KERNEL_INLINE __m256 LumaX8(__m256 b, __m256 g, __m256 r) {
+    __m256 x = _mm256_add_ps(_mm256_set1_ps(16.0f), _mm256_mul_ps(r, _mm256_set1_ps(kYR)));
+    x = _mm256_add_ps(x, _mm256_mul_ps(g, _mm256_set1_ps(kYG)));
+    return _mm256_add_ps(x, _mm256_mul_ps(b, _mm256_set1_ps(kYB)));
+}
+KERNEL_INLINE __m256 UX8(__m256 b, __m256 g, __m256 r) {
+    __m256 x = _mm256_sub_ps(_mm256_set1_ps(128.0f), _mm256_mul_ps(r, _mm256_set1_ps(kUR)));
+    x = _mm256_sub_ps(x, _mm256_mul_ps(g, _mm256_set1_ps(kUG)));
+    return _mm256_add_ps(x, _mm256_mul_ps(b, _mm256_set1_ps(kUB)));
+}
+KERNEL_INLINE __m256 VX8(__m256 b, __m256 g, __m256 r) {
+    __m256 x = _mm256_add_ps(_mm256_set1_ps(128.0f), _mm256_mul_ps(r, _mm256_set1_ps(kVR)));
+    x = _mm256_sub_ps(x, _mm256_mul_ps(g, _mm256_set1_ps(kVG)));
+    return _mm256_sub_ps(x, _mm256_mul_ps(b, _mm256_set1_ps(kVB)));
+}
+
+// The luma bytes of 16 gathered pixels.
+KERNEL_INLINE __m128i Luma16(const __m128i c[3]) {
+    const __m128i lo = Pack8Bytes(RoundYv12x8(LumaX8(ToFloat8(c[0]), ToFloat8(c[1]), ToFloat8(c[2]))));
+    const __m128i hi =
+        Pack8Bytes(RoundYv12x8(LumaX8(ToFloat8(_mm_srli_si128(c[0], 8)), ToFloat8(_mm_srli_si128(c[1], 8)),
+                                      ToFloat8(_mm_srli_si128(c[2], 8)))));
+    return _mm_unpacklo_epi64(lo, hi);
+}
+
+// Top-left (even) of the top row with bottom-right (odd) of the bottom row, truncating: 8 values.
+KERNEL_INLINE __m256 DiagonalAverage8(__m128i top16, __m128i bottom16) {
+    const __m256i t = _mm256_cvtepu8_epi16(top16), b = _mm256_cvtepu8_epi16(bottom16);
+    const __m256i sum =
+        _mm256_add_epi32(_mm256_and_si256(t, _mm256_set1_epi32(0xFFFF)), _mm256_srli_epi32(b, 16));
+    return _mm256_cvtepi32_ps(_mm256_srli_epi32(sum, 1));
+}
+
+struct TAvx2Rows {
+    static size_t EchoBlend(BYTE* d, const BYTE* s, int alpha, size_t n) {
+        const __m256i weights = _mm256_set1_epi32((0x7FFF - alpha) | (alpha << 16));
+        size_t i = 0;
+        for (; i + 16 <= n; i += 16) {
+            const __m256i s16 = _mm256_cvtepu8_epi16(Load16(s + i)),
+                          d16 = _mm256_cvtepu8_epi16(Load16(d + i));
+            const __m256i lo =
+                _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(s16, d16), weights), 15);
+            const __m256i hi =
+                _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(s16, d16), weights), 15);
+            const __m256i w = _mm256_packs_epi32(lo, hi); // in lane order again
+            Store16(d + i, _mm_packus_epi16(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1)));
+        }
+        return i;
+    }
+    static size_t MaskAdd(BYTE* b, size_t n, BYTE mask, BYTE offset) {
+        const __m256i m = _mm256_set1_epi8(static_cast<char>(mask)),
+                      o = _mm256_set1_epi8(static_cast<char>(offset));
+        size_t i = 0;
+        for (; i + 32 <= n; i += 32)
+            Store32(b + i, _mm256_add_epi8(o, _mm256_and_si256(Load32(b + i), m)));
+        return i + MaskAddSse2(b + i, n - i, mask, offset);
+    }
+    static size_t SignMask(BYTE* b, size_t n) {
+        const __m256i zero = _mm256_setzero_si256();
+        size_t i = 0;
+        for (; i + 32 <= n; i += 32)
+            Store32(b + i, _mm256_cmpgt_epi8(zero, Load32(b + i)));
+        return i + SignMaskSse2(b + i, n - i);
+    }
+    static int Rgb24ToYuy2(const BYTE* src, BYTE* out, int pairs) {
+        const TGatherControls g = MakeGatherControls();
+        int i = 0;
+        for (; i + 8 <= pairs; i += 8) {
+            __m128i c[3];
+            Gather16(src + 6 * i, g, c);
+            Store32(out + 4 * i, Yuy2From16(_mm256_cvtepu8_epi16(c[0]), _mm256_cvtepu8_epi16(c[1]),
+                                            _mm256_cvtepu8_epi16(c[2])));
+        }
+        return i;
+    }
+    static int Yv12Luma(const BYTE* src, BYTE* y, int width) {
+        const TGatherControls g = MakeGatherControls();
+        int x = 0;
+        for (; x + 16 <= width; x += 16) {
+            __m128i c[3];
+            Gather16(src + 3 * x, g, c);
+            const __m128i lo =
+                Pack8Bytes(RoundYv12x8(LumaX8(ToFloat8(c[0]), ToFloat8(c[1]), ToFloat8(c[2]))));
+            const __m128i hi = Pack8Bytes(
+                RoundYv12x8(LumaX8(ToFloat8(_mm_srli_si128(c[0], 8)), ToFloat8(_mm_srli_si128(c[1], 8)),
+                                   ToFloat8(_mm_srli_si128(c[2], 8)))));
+            Store16(y + x, _mm_unpacklo_epi64(lo, hi));
+        }
+        return x;
+    }
+    // Pixels done of both rows (a multiple of 16): each row gathered once for luma and chroma.
+    static int Yv12Pair(const BYTE* top, const BYTE* bottom, BYTE* yTop, BYTE* yBottom, BYTE* u, BYTE* v,
+                        int width) {
+        const TGatherControls g = MakeGatherControls();
+        int x = 0;
+        for (; x + 16 <= width; x += 16) {
+            __m128i t[3], b[3];
+            Gather16(top + 3 * x, g, t);
+            Gather16(bottom + 3 * x, g, b);
+            Store16(yTop + x, Luma16(t));
+            Store16(yBottom + x, Luma16(b));
+            const __m256 bb = DiagonalAverage8(t[0], b[0]);
+            const __m256 gg = DiagonalAverage8(t[1], b[1]);
+            const __m256 rr = DiagonalAverage8(t[2], b[2]);
+            Store8(u + x / 2, Pack8Bytes(RoundYv12x8(UX8(bb, gg, rr))));
+            Store8(v + x / 2, Pack8Bytes(RoundYv12x8(VX8(bb, gg, rr))));
+        }
+        return x;
+    }
+};
+
+TImageKernelTable BuildAvx2Table() {
+    return MakeKernelTable<TAvx2Rows>("avx2");
+}
+
+} // namespace
+
+#pragma GCC pop_options
+
+const TImageKernelTable& imagekernels::Avx2Table() {
+    static const TImageKernelTable table = BuildAvx2Table();
+    return table;
+}
+
+#else
+
+const TImageKernelTable& imagekernels::Avx2Table() {
+    return PlainImageKernels();
+}
+
+#endif

@@ -1,0 +1,142 @@
+// The least behaviour of the neighbouring services the object list and time-stretch code calls;
+// see the header. Each goes when its subsystem brings the real one.
+#include "model/ObjectListServices.h"
+
+#include "RuViCore/NumericHelpers.h"
+#include "model/ModelWalk.h"
+#include "model/ObjectList.h"
+#include "model/ViewServices.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cmath>
+#include <initializer_list>
+#include <map>
+#include <mutex>
+
+namespace {
+
+std::atomic<uint32_t> g_editTool{0x2u}; // the single-objects tool
+std::atomic<uint32_t> g_editOptions{0};
+std::atomic<int32_t> g_releasedTransitions{0};
+
+} // namespace
+
+float GetPLETSPSFactor(const PlayListEntry* object, int32_t mode, const ProjektInfo* arrangement) {
+    (void)arrangement;
+    if (!object || mode == TSPS_FACTOR_PITCH)
+        return 1.0f;
+    const float f = object->ple_TimeFactor;
+    // A record that never had its parameters set (zero-filled) plays unchanged.
+    return std::isfinite(f) && f > 0.0f ? f : 1.0f;
+}
+
+bool SetPlayListEntryTSPSResParams(PlayListEntry* object, float factor, float pitch, int32_t mode,
+                                   ProjektInfo* arrangement) {
+    (void)arrangement;
+    if (!object || !std::isfinite(factor) || factor <= 0.0f || !std::isfinite(pitch)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    if (pitch != 0.0f) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return false;
+    }
+    object->ple_TimeFactor = factor;
+    object->ple_TimeStretchMode = static_cast<uint32_t>(mode);
+    return true;
+}
+
+void ResetObjectRealtimeEffects(PlayListEntry* object) {
+    if (object)
+        object->ple_Flags |= PLE_CHANGED;
+}
+
+void RefreshObjectEffectData(PlayListEntry* object) {
+    if (object)
+        object->ple_Flags |= PLE_CHANGED;
+}
+
+uint32_t GetEditToolWord() {
+    return g_editTool;
+}
+
+void SetEditToolWord(uint32_t word) {
+    g_editTool = word;
+}
+
+int32_t GetTrackLayoutKind(const ProjektInfo* arrangement) {
+    return arrangement ? arrangement->pi_TrackLayoutKind : 0;
+}
+
+void SetTrackLayoutKind(ProjektInfo* arrangement, int32_t kind) {
+    if (arrangement)
+        arrangement->pi_TrackLayoutKind = kind;
+}
+
+bool IsEditToolBit(uint32_t bits, const ProjektInfo* arrangement) {
+    if (arrangement) {
+        const int32_t layout = GetTrackLayoutKind(arrangement);
+        if (layout == 2 || layout == 4)
+            bits &= ~EDIT_TOOL_SMART;
+    }
+    return (g_editTool.load() & bits) != 0;
+}
+
+double GetBeatInfoValue(const ProjektInfo* waveProject, int32_t kind) {
+    if (!waveProject || kind != 0 || !IsValidBpm(waveProject->pi_BPM))
+        return -1.0;
+    return waveProject->pi_BPM;
+}
+
+uint32_t GetEditOptions() {
+    return g_editOptions;
+}
+
+void SetEditOptions(uint32_t options) {
+    g_editOptions = options;
+}
+
+void ReleaseTransitionOf(PlayListEntry* clip) {
+    if (clip)
+        ++g_releasedTransitions;
+}
+
+int32_t GetReleasedTransitionCount() {
+    return g_releasedTransitions;
+}
+
+int32_t RedrawDirtyTrackViews(ProjektInfo* arrangement) {
+    int32_t marked = 0;
+    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t)) {
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o)) {
+            if (o->ple_Flags & PLE_CHANGED) {
+                InvalidateTrackViews(t, -1);
+                ++marked;
+                break;
+            }
+        }
+    }
+    return marked;
+}
+
+namespace {
+std::atomic<ProjektInfo*> g_mediaEditorProjekt{nullptr};
+} // namespace
+
+void SetMediaEditorProjekt(ProjektInfo* project) {
+    g_mediaEditorProjekt = project;
+}
+
+ProjektInfo* GetMediaEditorProjekt() {
+    // Only while the project is still open.
+    ProjektInfo* shown = g_mediaEditorProjekt;
+    if (!SampleBase)
+        return nullptr;
+    for (TCountedList* list : {&SampleBase->sb_ProjektList, &SampleBase->sb_PLProjektList})
+        for (auto* p = CountedListFirst<ProjektInfo>(*list); p; p = modelwalk::NextProjekt(p))
+            if (p == shown)
+                return p;
+    return nullptr;
+}

@@ -1,0 +1,296 @@
+// Copying, duplicating and splitting objects, and their numbers.
+#include "model/ObjectsOnTracks.h"
+
+#include "RuViCore/CoreMemory.h"
+#include "audio/SbGlobals.h"
+#include "core/Logger.h"
+#include "model/EffectParams.h"
+#include "model/EffectPoints.h"
+#include "model/ModelWalk.h"
+#include "model/ObjectList.h"
+#include "model/ObjectListServices.h"
+#include "model/ObjectSearch.h"
+#include "model/ObjectsOnTracksServices.h"
+#include "model/PlayListEntry.h"
+#include "model/ProjektInfo.h"
+#include "model/RubberCurves.h"
+#include "model/SampleInfo.h"
+#include "model/TimeStretch.h"
+#include "model/Tracks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const char kUnit[] = "Intern_PLE";
+
+uint32_t KindOf(const PlayListEntry* o) {
+    return o && o->ple_Sample ? o->ple_Sample->si_Flags : 0;
+}
+
+// What the whole-record copy took over from the source but must not share with it.
+void DetachCopiedParts(PlayListEntry* t) {
+    t->ple_MidiTable = nullptr;
+    t->ple_PictureBlock = nullptr;
+    t->ple_Block768 = nullptr;
+    t->ple_Block48 = nullptr;
+    for (void*& block : t->ple_HeapBlocks)
+        block = nullptr;
+    t->ple_Label = nullptr;
+    t->ple_pEffectData = nullptr;
+    t->ple_EffectInstance = nullptr;
+    t->ple_AudioFXChains = nullptr;
+    t->ple_AudioFXChainCount = 0;
+    t->ple_DxPlugins = nullptr;
+    t->ple_FileBlocks[0] = t->ple_FileBlocks[1] = nullptr;
+    t->ple_HeldObject = nullptr;
+    t->ple_PreviewBitmap = nullptr;
+    t->ple_PreviewContext = nullptr;
+    t->ple_PreviewWords[0] = t->ple_PreviewWords[1] = -1;
+    CountedListInit(&t->ple_CurveList, 0);
+    CountedListInit(&t->ple_RtFxList, 0);
+}
+
+void CopyProjectTempo(ProjektInfo* target, ProjektInfo* source) {
+    if (std::fabs(source->pi_BPMMultipleToVIP) < 1e-6)
+        source->pi_BPMMultipleToVIP = 1.0;
+    if (target == source)
+        return;
+    target->pi_BPM = source->pi_BPM;
+    target->pi_BPMInitial = source->pi_BPMInitial;
+    target->pi_BPMAdaptRealtime = source->pi_BPMAdaptRealtime;
+    target->pi_BPMMultipleToVIP = source->pi_BPMMultipleToVIP;
+    target->pi_Ruvi.ruvi_BPM_Integer = source->pi_Ruvi.ruvi_BPM_Integer;
+}
+
+void TraceMissingService(const char* what) {
+    TraceLog("%s(%ld) CopyPlayListEntry WARNING: no service copies the %s; the copy starts without it\n",
+             kUnit, static_cast<long>(__LINE__), what);
+}
+
+bool IsReversed(const PlayListEntry* o) {
+    return IsObjectEffectActive(o, FX_REVERSE, 0) != 0;
+}
+
+void SetOriginalsWhenUnstretched(PlayListEntry* o) {
+    if (!IsObjectTimeStretched(o)) {
+        o->ple_OrigStartSample = o->ple_StartSample;
+        o->ple_OrigEndSample = o->ple_EndSample;
+    }
+}
+
+int32_t ObjectNumberCounter = 0;
+
+} // namespace
+
+void* DuplicateObjectBlock(void* block) {
+    if (!block)
+        return nullptr;
+    const size_t size = CountedBlockSize(block);
+    void* copy = CountedMalloc(size, kUnit, __LINE__);
+    if (copy)
+        std::memcpy(copy, block, size);
+    return copy;
+}
+
+void CopyObjectId(PlayListEntry* target, const PlayListEntry* source) {
+    if (target && source)
+        target->ple_ID = source->ple_ID;
+}
+
+int32_t DrawObjectNumber() {
+    for (;;) {
+        ObjectNumberCounter = ObjectNumberCounter >= 0x7FFFFFFF ? 1 : ObjectNumberCounter + 1;
+        const int32_t candidate = ObjectNumberCounter;
+        int32_t highest = 0;
+        bool used = false;
+        for (ProjektInfo* a = modelwalk::FirstArrangement(); a; a = modelwalk::NextProjekt(a))
+            for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+                for (const TCountedList* list : {&t->si_PlayListEntryList, &t->si_ParkedList})
+                    for (auto* o = CountedListFirst<PlayListEntry>(*list); o; o = modelwalk::NextObject(o)) {
+                        used = used || o->ple_Number == candidate;
+                        highest = std::max(highest, o->ple_Number);
+                    }
+        if (!used)
+            return candidate;
+        // Jump past every number in use; the wrap above starts again from 1 at the top.
+        if (highest < 0x7FFFFFFF)
+            ObjectNumberCounter = highest;
+    }
+}
+
+void CopyPlayListEntry(PlayListEntry* t, const PlayListEntry* s, uint32_t flags) {
+    if (!t || !s || t == s)
+        return;
+    const ObjectPartServices& parts = GetObjectPartServices();
+    // What the target held is released, so that a copy into an object made by
+    // CreatePlayListEntry leaks nothing.
+    ReleaseOwnedObjectParts(t);
+    const TListNode node = t->ple_Node;
+    const int64_t ownId = t->ple_ID;
+    std::memcpy(static_cast<void*>(t), static_cast<const void*>(s), sizeof(PlayListEntry));
+    t->ple_Node = node;
+    if (!(flags & (CPLE_KEEP_ID | CPLE_KEEP_ID2)))
+        t->ple_ID = ownId;
+    t->ple_EditFlags &= ~PLE_EDIT_NOT_COPIED;
+    DetachCopiedParts(t);
+
+    const uint32_t kind = KindOf(s);
+    if ((kind & OBJ_KIND_EFFECTLIB) && (s->ple_pEffectData || s->ple_EffectInstance)) {
+        const bool withInstance = s->ple_EffectInstance && !(flags & CPLE_NO_EFFECT_INSTANCE);
+        if (!parts.duplicateEffectData || !parts.duplicateEffectData(t, s, withInstance))
+            TraceMissingService("effect data");
+    }
+    for (int i = 0; i < 3; ++i)
+        t->ple_HeapBlocks[i] = DuplicateObjectBlock(s->ple_HeapBlocks[i]);
+    if ((kind & OBJ_KIND_MIDI) && s->ple_PI) {
+        if (SampleInfo* first = CountedListFirst<SampleInfo>(s->ple_PI->pi_SampleInfoList))
+            t->ple_Sample = first;
+        if (parts.rebuildMidiTempoMap)
+            parts.rebuildMidiTempoMap(s->ple_PI, s->ple_PI->pi_BPM, s->ple_BPM);
+        s->ple_PI->pi_BPM = s->ple_BPM;
+    }
+    // Every object with a table gets its own: a shared one would be freed twice.
+    if (s->ple_MidiTable)
+        if (uint8_t* table = GetMidiChannelTable(t, 1))
+            std::memcpy(table, s->ple_MidiTable, PLE_MIDI_TABLE_SIZE);
+    // The picture block is the object's own as well.
+    if (s->ple_PictureBlock)
+        if (void* block = GetObjectPictureBlock(t, 1))
+            std::memcpy(block, s->ple_PictureBlock, PLE_PICTURE_BLOCK_SIZE);
+    if ((kind & OBJ_KIND_PICTURE) && (flags & CPLE_OWN_PICTURE) && parts.duplicatePictureProject)
+        parts.duplicatePictureProject(t);
+    if ((kind & OBJ_KIND_TITLE) && parts.duplicateTitle)
+        parts.duplicateTitle(t, s);
+    if (s->ple_PI && t->ple_PI)
+        CopyProjectTempo(t->ple_PI, s->ple_PI);
+
+    if (s->ple_AudioFXChains) {
+        if (parts.copyEffectChain) {
+            t->ple_AudioFXChains =
+                parts.copyEffectChain(s->ple_AudioFXChains, s->ple_AudioFXChainCount, flags);
+            t->ple_AudioFXChainCount = t->ple_AudioFXChains ? s->ple_AudioFXChainCount : 0;
+        } else {
+            TraceMissingService("audio effect chain");
+        }
+    }
+    if (s->ple_DxPlugins) {
+        if (parts.copyDxPlugins)
+            t->ple_DxPlugins = parts.copyDxPlugins(s->ple_PI, s->ple_DxPlugins);
+        else
+            TraceMissingService("plug-in set");
+    }
+    // A raw source never had its curve list set up.
+    if (s->ple_CurveList.list.head)
+        CopyAllCurvesToList(&t->ple_CurveList, &s->ple_CurveList);
+    if (s->ple_RtFxList.count > 0) {
+        if (!parts.copyRealtimeEntries || !parts.copyRealtimeEntries(t, s))
+            TraceMissingService("real-time effect entries");
+    }
+    for (int32_t which = 0; which < 2; ++which)
+        if (s->ple_FileBlocks[which]) {
+            if (parts.copyFileBlock)
+                parts.copyFileBlock(t, s, which);
+            else
+                TraceMissingService("project-file block");
+        }
+    CopyObjectBlock768(t, s);
+    if (s->ple_Block48)
+        t->ple_Block48 = DuplicateObjectBlock(s->ple_Block48);
+    if (flags & (CPLE_CLEAR_LINK | CPLE_CLEAR_LINK2)) {
+        t->ple_LinkId = 0;
+        t->ple_LinkWords[0] = 0;
+        t->ple_LinkWords[3] = 0;
+    }
+    if (t->ple_Placeholder && parts.addPlaceholderRef)
+        parts.addPlaceholderRef(t->ple_Placeholder);
+    CopyObjectLabel(t, s);
+}
+
+PlayListEntry* DuplicatePlayListEntry(const PlayListEntry* o) {
+    if (!o)
+        return nullptr;
+    PlayListEntry* n = CreatePlayListEntry(kUnit, __LINE__, 1);
+    if (!n)
+        return nullptr;
+    CopyPlayListEntry(n, o, CPLE_CLEAR_LINK | CPLE_CLEAR_LINK2 | CPLE_OWN_PICTURE);
+    LockSample(n->ple_Sample);
+    std::memcpy(n->ple_SourceFileName, o->ple_SourceFileName, sizeof(n->ple_SourceFileName));
+    n->ple_SourceFileName[sizeof(n->ple_SourceFileName) - 1] = '\0';
+    n->ple_Flags |= PLE_CHANGED;
+    return n;
+}
+
+void ReleasePlayListEntry(PlayListEntry* o) {
+    if (o)
+        UnLockSample(o->ple_Sample);
+    FreePlayListEntry(o);
+}
+
+PlayListEntry* SplitObject(ProjektInfo* a, PlayListEntry* o, int32_t x) {
+    if (!a || !o)
+        return nullptr;
+    const int32_t s = o->ple_StartZeit;
+    const int32_t e = o->ple_EndZeit;
+    // A cut at or outside an edge would leave a part without length.
+    if (x <= s || x >= e)
+        return nullptr;
+    SampleInfo* track = FindTrackOfObjectIn(a, o);
+    if (!track)
+        return nullptr;
+    PlayListEntry* n = CreatePlayListEntry(kUnit, __LINE__, 1);
+    if (!n)
+        return nullptr;
+    CopyPlayListEntry(n, o, CPLE_SPLIT | CPLE_CLEAR_LINK | CPLE_CLEAR_LINK2 | CPLE_OWN_PICTURE);
+    const bool reversed = IsReversed(o);
+    const int32_t removed = e - x; // positive, below 2^31
+    const int32_t oldStartSample = o->ple_StartSample;
+    const int32_t oldEndSample = o->ple_EndSample;
+    const int32_t oldEndOffset = o->ple_EndOffset;
+    const double factor = GetPLETSPSFactor(o, TSPS_FACTOR_TEMPO, a);
+
+    o->ple_EndZeit = x;
+    o->ple_TempEndZeit = x;
+    if (reversed)
+        o->ple_StartSample = static_cast<int32_t>(static_cast<int64_t>(oldStartSample) + removed);
+    else
+        o->ple_EndSample = static_cast<int32_t>(static_cast<int64_t>(oldEndSample) - removed);
+    o->ple_StartOffset = std::min(o->ple_StartOffset, x - s);
+    o->ple_EndOffset = 0;
+    SetOriginalsWhenUnstretched(o);
+    CheckStretchConsistency(a, o, factor);
+    o->ple_Flags |= PLE_CHANGED;
+
+    n->ple_StartZeit = x;
+    n->ple_EndZeit = e;
+    n->ple_TempEndZeit = e;
+    if (reversed) {
+        n->ple_StartSample = oldStartSample;
+        n->ple_EndSample = o->ple_StartSample;
+    } else {
+        n->ple_StartSample = o->ple_EndSample;
+        n->ple_EndSample = oldEndSample;
+    }
+    n->ple_StartOffset = 0;
+    n->ple_EndOffset = std::min(oldEndOffset, e - x);
+    SetOriginalsWhenUnstretched(n);
+    CheckStretchConsistency(a, n, factor);
+    n->ple_Flags = o->ple_Flags | PLE_SPLIT_SECOND;
+    o->ple_Flags &= ~(PLE_SELECTED | PLE_SPLIT_SECOND);
+
+    n->ple_Number = DrawObjectNumber();
+    LockSample(n->ple_Sample);
+    std::memcpy(n->ple_Name, o->ple_Name, sizeof(n->ple_Name));
+    InsertObjectSorted(n, track, true);
+    if (n->ple_Group != 0)
+        for (PlayListEntry* f = modelwalk::NextObject(n); f; f = modelwalk::NextObject(f))
+            if (f->ple_Group == n->ple_Group)
+                f->ple_Flags |= PLE_SPLIT_SECOND;
+    return n;
+}
+
+PlayListEntry* SplitObjectAt(PlayListEntry* o, int32_t x) {
+    return o ? SplitObject(FindArrangementOfObject(o), o, x) : nullptr;
+}

@@ -1,0 +1,84 @@
+// Objects on tracks: copying, duplicating and splitting objects, their numbers, the side blocks
+// they own (MIDI channel table, picture block, 768-byte block, label, preview), the shared move
+// state of the drag engine, flag propagation to the partners of an object, and the small object
+// tests of the arranger. Creating and freeing objects is in PlayListEntryPool.h. GUI thread only.
+#pragma once
+
+#include "model/PlayListEntryPool.h"
+
+#include <cstdint>
+
+struct ProjektInfo;
+struct SampleInfo;
+struct PlayListEntry;
+
+// Flags of CopyPlayListEntry.
+#define CPLE_CLEAR_LINK 0x1u
+#define CPLE_CLEAR_LINK2 0x4u
+#define CPLE_OWN_PICTURE 0x40u
+#define CPLE_KEEP_ID 0x1000u
+#define CPLE_KEEP_ID2 0x2000u
+#define CPLE_SPLIT 0x200000u
+#define CPLE_NO_EFFECT_INSTANCE 0x8000000u
+
+// Sample kinds an object copy treats on its own (si_Flags of the object's sample).
+#define OBJ_KIND_MIDI 0x8u
+#define OBJ_KIND_PICTURE 0x2000u
+#define OBJ_KIND_EFFECTLIB 0x4000u
+#define OBJ_KIND_TITLE 0x10000u
+
+// Deep copy of source into the existing target; what the target owned is released first. The
+// source's project tempo multiple is normalised on the way (0 becomes 1.0).
+void CopyPlayListEntry(PlayListEntry* target, const PlayListEntry* source, uint32_t flags);
+// A new object copied with flags 0x45 (links cleared), its sample locked, marked changed (0x800).
+PlayListEntry* DuplicatePlayListEntry(const PlayListEntry* object);
+// Splits the object of the arrangement at the timeline position; the new right part (inserted
+// sorted into the object's track) or null when the position does not lie strictly inside.
+PlayListEntry* SplitObject(ProjektInfo* arrangement, PlayListEntry* object, int32_t position);
+// The same, with the arrangement found from the object.
+PlayListEntry* SplitObjectAt(PlayListEntry* object, int32_t position);
+// Releases the object's sample, then frees it.
+void ReleasePlayListEntry(PlayListEntry* object);
+void CopyObjectId(PlayListEntry* target, const PlayListEntry* source);
+// The next number from the running object number, skipping numbers an object of an open
+// arrangement carries (one walk over them per draw: numbers also come from elsewhere).
+int32_t DrawObjectNumber();
+
+// --- Side blocks ---
+uint8_t* GetMidiChannelTable(PlayListEntry* object, int create);
+void FreeMidiChannelTable(PlayListEntry* object);
+void SetTranspose(PlayListEntry* object, int32_t semitones);
+// event[0] status, event[1] note number; other events are left alone. Channel 0..15.
+void TransposeMidiEvent(uint8_t* event, const PlayListEntry* object, int32_t channel);
+void* GetObjectPictureBlock(PlayListEntry* object, int create);
+void FreeObjectPictureBlock(PlayListEntry* object);
+void* AllocObjectBlock768(PlayListEntry* object, int zero);
+void FreeObjectBlock768(PlayListEntry* object);
+void CopyObjectBlock768(PlayListEntry* target, const PlayListEntry* source);
+void ReleaseObjectPreview(PlayListEntry* object);
+void ReleaseOtherArrangementPreviews(ProjektInfo* arrangement);
+// Null or empty text removes the label. False when the label could not be allocated.
+bool SetObjectLabel(PlayListEntry* object, const char* text);
+bool CopyObjectLabel(PlayListEntry* target, const PlayListEntry* source);
+void FreeObjectLabel(PlayListEntry* object);
+
+// --- Small tests and services ---
+void SetupObjectLoop(PlayListEntry* object);
+int IsObjectInMarkedRange(const ProjektInfo* arrangement, const PlayListEntry* object);
+int IsObjectFlag20000(const PlayListEntry* object);
+// Tracks with non-zero change words are marked for redraw in all views; the words are cleared.
+void RedrawChangedTracks(ProjektInfo* arrangement);
+
+// --- Flags on an object and everything that belongs to it ---
+void SetFlagOnObjectAndPartners(ProjektInfo* arrangement, PlayListEntry* object, uint32_t bits, int noTitle);
+void ClearFlagOnObjectAndPartners(ProjektInfo* arrangement, PlayListEntry* object, uint32_t bits,
+                                  int noTitle);
+int ObjectsBelongTogether(const PlayListEntry* a, const PlayListEntry* b);
+
+// --- The move state shared with the drag engine (nine words, one per drag mode) ---
+#define MOVE_STATE_WORDS 9
+#define MOVE_WORD_TRIM_START 0
+#define MOVE_WORD_TRIM_END 1
+#define MOVE_WORD_SLIP 6
+void ClearMoveState();
+int32_t* GetMoveState(); // the nine words; all zero: the whole object moves

@@ -1,0 +1,196 @@
+// What the rubber-curve units share: the unit name of their messages, the lock-free switch bits,
+// the point index and small object tests.
+#pragma once
+
+#include "model/EffFlags.h"
+#include "model/PlayListEntry.h"
+#include "model/RubberCurves.h"
+#include "model/RubberRecords.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <vector>
+
+struct ProjektInfo;
+
+namespace rubbercurves {
+
+inline constexpr char kUnit[] = "RubbBandObject";
+
+inline bool ValidId(int32_t id) {
+    return id >= 0 && id < PLE_FX_COUNT;
+}
+
+// The switch bits of ple_CurveActive, one atomic bit operation per change.
+inline bool CurveBit(const PlayListEntry* object, int32_t id) {
+    return object->ple_CurveActive.AtomicIsSet(id);
+}
+inline void SetCurveBit(PlayListEntry* object, int32_t id, bool on) {
+    if (on)
+        object->ple_CurveActive.AtomicSetBit(id);
+    else
+        object->ple_CurveActive.AtomicClearBit(id);
+}
+
+inline std::atomic_ref<uint32_t> CurveFlagsRef(const RubberCurve* curve) {
+    return std::atomic_ref<uint32_t>(const_cast<RubberCurve*>(curve)->rc_Flags);
+}
+inline std::atomic_ref<uint32_t> PointFlagsRef(const RubberPoint* point) {
+    return std::atomic_ref<uint32_t>(const_cast<RubberPoint*>(point)->rp_Flags);
+}
+
+// The points of a curve in list order as one array, valid for one generation of the list.
+struct PointSnapshot {
+    uint32_t generation = 0;
+    int32_t count = 0;
+    const RubberPoint* first = nullptr;
+    const RubberPoint* last = nullptr;
+    std::vector<RubberPoint*> points;
+    uint64_t epoch = 0;             // PointEpoch() when the array was made
+    std::vector<int32_t> positions; // the points' positions and values at that time
+    std::vector<int32_t> values;
+};
+
+} // namespace rubbercurves
+
+struct RubberCurveIndex {
+    std::atomic<uint32_t> generation{0};
+    // The current array, taken and replaced under a spin flag held only for the pointer copy.
+    std::shared_ptr<const rubbercurves::PointSnapshot> Load() const {
+        Acquire();
+        std::shared_ptr<const rubbercurves::PointSnapshot> copy = m_snapshot;
+        m_busy.clear(std::memory_order_release);
+        return copy;
+    }
+    void Store(std::shared_ptr<const rubbercurves::PointSnapshot> snapshot) {
+        Acquire();
+        m_snapshot.swap(snapshot);
+        m_busy.clear(std::memory_order_release);
+    } // the old array goes here, outside the flag
+
+private:
+    void Acquire() const {
+        while (m_busy.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    mutable std::atomic_flag m_busy = ATOMIC_FLAG_INIT;
+    std::shared_ptr<const rubbercurves::PointSnapshot> m_snapshot;
+};
+
+namespace rubbercurves {
+
+// A zero-filled list (a record that was never set up) becomes an empty one before links go in.
+void MakeListReady(TCountedList* list);
+// The count of point position and value stores so far.
+uint64_t PointEpoch();
+// Marks a change of the curve's point list (links, order): lookups rebuild their array.
+void PointsChanged(RubberCurve* curve);
+// The curve's array of points, or null when the curve has no index of its own, the list
+// changed while it was read, or memory is out (the caller then walks the list).
+std::shared_ptr<const PointSnapshot> GetPointSnapshot(const RubberCurve* curve);
+// The factor's conversion keeps the order of positions (the array may be searched).
+bool FactorKeepsOrder(double factor);
+
+// The parameter's default (fallback when it has none).
+int32_t DefaultValue(int32_t id, int32_t fallback);
+bool IsPictureOrTitle(const PlayListEntry* object);
+bool IsAudioObject(const PlayListEntry* object);
+// Event 33..35 with the effect id to the object listeners.
+void SendCurveEvent(ProjektInfo* arrangement, PlayListEntry* object, int32_t event, int32_t id);
+// Drops the cached bitmaps a curve switch makes stale (picture and title objects).
+void RefreshCurveCaches(PlayListEntry* object, int32_t id);
+// The source span in point positions; false when it is empty.
+bool PointSpan(const PlayListEntry* object, double factor, int32_t* lo, int32_t* hi);
+
+// The points of a curve as an array: the curve's own index, or a walk of the list.
+class PointArray {
+public:
+    explicit PointArray(const RubberCurve* curve) : m_curve(curve), m_snapshot(GetPointSnapshot(curve)) {
+        if (m_snapshot) {
+            m_current = m_snapshot->epoch == PointEpoch();
+            return;
+        }
+        try {
+            for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
+                m_walked.push_back(p);
+        } catch (const std::bad_alloc&) {
+            m_failed = true;
+        }
+    }
+    bool Failed() const { return m_failed; }
+    int32_t Count() const {
+        return static_cast<int32_t>(m_snapshot ? m_snapshot->points.size() : m_walked.size());
+    }
+    RubberPoint* operator[](int32_t i) const {
+        return m_snapshot ? m_snapshot->points[static_cast<size_t>(i)] : m_walked[static_cast<size_t>(i)];
+    }
+    // While no point changed since the array was made its copies are read, else the points.
+    int32_t Position(int32_t i) const {
+        return m_current ? m_snapshot->positions[static_cast<size_t>(i)] : LoadPointPosition((*this)[i]);
+    }
+    int32_t Value(int32_t i) const {
+        return m_current ? m_snapshot->values[static_cast<size_t>(i)] : LoadPointValue((*this)[i]);
+    }
+    // The first index in [from, Count()) whose position satisfies pred, for a pred that is false
+    // and then true along the array (positions rise along the list); Count() for none. Searched
+    // in the array's copy of the positions and confirmed on the points themselves, which may
+    // have moved since; a failed confirmation searches the points and renews the array.
+    template <typename Pred> int32_t Partition(int32_t from, Pred pred) const {
+        if (m_current)
+            return SearchCopy(from, pred);
+        if (m_snapshot) {
+            const int32_t k = SearchCopy(from, pred);
+            if ((k == from || !pred(Position(k - 1))) && (k == Count() || pred(Position(k))))
+                return k;
+            Renew();
+        }
+        return Search(from, [&](int32_t i) { return pred(Position(i)); });
+    }
+    // The first index whose position is at or after (LowerBound) or after (UpperBound) x.
+    int32_t LowerBound(int64_t x) const {
+        return Partition(0, [x](int64_t p) { return p >= x; });
+    }
+    int32_t UpperBound(int64_t x) const {
+        return Partition(0, [x](int64_t p) { return p > x; });
+    }
+    // The first point of the smallest distance to x; -1 without points.
+    int32_t Nearest(int64_t x) const;
+
+private:
+    template <typename At> int32_t Search(int32_t from, At at) const {
+        int32_t lo = from, hi = Count();
+        while (lo < hi) {
+            const int32_t mid = lo + (hi - lo) / 2;
+            if (at(mid))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    }
+    // Without branches on the compared values: the mixer's lookups land anywhere.
+    template <typename Pred> int32_t SearchCopy(int32_t from, Pred pred) const {
+        const int32_t* first = m_snapshot->positions.data() + from;
+        const int32_t* base = first;
+        int32_t len = Count() - from;
+        if (len <= 0)
+            return from;
+        while (len > 1) {
+            const int32_t half = len / 2;
+            base = pred(base[half - 1]) ? base : base + half;
+            len -= half;
+        }
+        return from + static_cast<int32_t>(base - first) + (pred(*base) ? 0 : 1);
+    }
+    void Renew() const;
+
+    const RubberCurve* m_curve;
+    std::shared_ptr<const PointSnapshot> m_snapshot;
+    std::vector<RubberPoint*> m_walked;
+    bool m_current = false;
+    bool m_failed = false;
+};
+
+} // namespace rubbercurves

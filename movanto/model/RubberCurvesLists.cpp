@@ -1,0 +1,206 @@
+// Curve records and lists of curves: creation, freeing, finding, copying; the point index.
+#include "model/RubberCurves.h"
+
+#include "RuViCore/CoreMemory.h"
+#include "model/ListEntries.h"
+#include "model/RubberCurvesInternal.h"
+#include "model/RubberCurvesPoints.h"
+
+#include <algorithm>
+#include <new>
+
+using namespace rubbercurves;
+
+namespace {
+
+constexpr int32_t kRangeLow = -32768;
+constexpr int32_t kRangeHigh = 32767;
+
+// The count as another thread may read it while the list changes.
+int32_t PointCount(const RubberCurve* curve) {
+    return std::atomic_ref<int32_t>(const_cast<RubberCurve*>(curve)->rc_Points.count)
+        .load(std::memory_order_acquire);
+}
+
+RubberCurveIndex* OwnIndex(const RubberCurve* curve) {
+    return curve->rc_IndexOwner == curve ? curve->rc_Index : nullptr;
+}
+
+// Unlinks the curve from the list and frees it.
+void RemoveAndFree(TCountedList* list, RubberCurve* curve) {
+    ListRemove(&curve->rc_Node, &list->count, 0);
+    FreeRubberCurve(&curve);
+}
+
+} // namespace
+
+namespace rubbercurves {
+
+void MakeListReady(TCountedList* list) {
+    if (!list->list.head && !list->list.tailPred)
+        CountedListInit(list, 0);
+}
+
+void PointsChanged(RubberCurve* curve) {
+    if (RubberCurveIndex* index = OwnIndex(curve))
+        index->generation.fetch_add(1, std::memory_order_acq_rel);
+}
+
+std::shared_ptr<const PointSnapshot> GetPointSnapshot(const RubberCurve* curve) {
+    RubberCurveIndex* index = OwnIndex(curve);
+    if (!index)
+        return nullptr;
+    const uint32_t generation = index->generation.load(std::memory_order_acquire);
+    const uint64_t epoch = PointEpoch();
+    std::shared_ptr<const PointSnapshot> snapshot = index->Load();
+    const RubberPoint* first = CountedListFirst<RubberPoint>(curve->rc_Points);
+    const RubberPoint* last = CountedListLast<RubberPoint>(curve->rc_Points);
+    // The count and the ends also catch points linked by code that does not report its changes.
+    if (snapshot && snapshot->generation == generation && snapshot->count == PointCount(curve) &&
+        snapshot->first == first && snapshot->last == last && snapshot->epoch == epoch)
+        return snapshot;
+    auto fresh = std::make_shared<PointSnapshot>();
+    try {
+        fresh->points.reserve(static_cast<size_t>(std::max(PointCount(curve), 0)));
+        fresh->positions.reserve(fresh->points.capacity());
+        fresh->values.reserve(fresh->points.capacity());
+        for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p)) {
+            fresh->points.push_back(p);
+            fresh->positions.push_back(LoadPointPosition(p));
+            fresh->values.push_back(LoadPointValue(p));
+        }
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    fresh->generation = generation;
+    fresh->epoch = epoch;
+    fresh->count = static_cast<int32_t>(fresh->points.size());
+    fresh->first = fresh->points.empty() ? nullptr : fresh->points.front();
+    fresh->last = fresh->points.empty() ? nullptr : fresh->points.back();
+    // A change while the list was read: use the walk this time.
+    if (index->generation.load(std::memory_order_acquire) != generation || fresh->count != PointCount(curve))
+        return nullptr;
+    std::shared_ptr<const PointSnapshot> result = std::move(fresh);
+    index->Store(result);
+    return result;
+}
+
+void PointArray::Renew() const {
+    // Points moved since the array was made: the next lookup makes a new one.
+    PointsChanged(const_cast<RubberCurve*>(m_curve));
+}
+
+} // namespace rubbercurves
+
+RubberCurve* CreateRubberCurve(int32_t id) {
+    auto* curve = static_cast<RubberCurve*>(CoreAlloc(sizeof(RubberCurve), MEMTYPE_RUBBERCURVE));
+    if (!curve)
+        return nullptr;
+    CountedListInit(&curve->rc_Points, -2);
+    curve->rc_EffectId = id;
+    curve->rc_RangeLow = kRangeLow;
+    curve->rc_RangeHigh = kRangeHigh;
+    curve->rc_Flags = 0;
+    // Without its index the curve still works (searched point by point).
+    curve->rc_Index = new (std::nothrow) RubberCurveIndex;
+    curve->rc_IndexOwner = curve->rc_Index ? curve : nullptr;
+    return curve;
+}
+
+void FreeRubberCurve(RubberCurve** curve) {
+    if (!curve || !*curve)
+        return;
+    RubberCurve* c = *curve;
+    *curve = nullptr;
+    FreeRubberList(c);
+    delete OwnIndex(c);
+    CoreFree(c, static_cast<int32_t>(sizeof(RubberCurve)), MEMTYPE_RUBBERCURVE);
+}
+
+RubberCurve* FindCurveInList(TCountedList* list, int32_t id, int create) {
+    if (!list)
+        return nullptr;
+    for (auto* c = CountedListFirst<RubberCurve>(*list); c; c = CountedListNext(c))
+        if (c->rc_EffectId == id)
+            return c;
+    if (!create)
+        return nullptr;
+    RubberCurve* curve = CreateRubberCurve(id);
+    MakeListReady(list);
+    if (curve)
+        ListAddTail(&list->list, &curve->rc_Node, &list->count, 0);
+    return curve;
+}
+
+void AddCurveToList(TCountedList* list, RubberCurve* curve) {
+    if (!list || !curve)
+        return;
+    RemoveCurveFromList(list, curve->rc_EffectId);
+    MakeListReady(list);
+    ListAddTail(&list->list, &curve->rc_Node, &list->count, 0);
+}
+
+void RemoveCurveFromList(TCountedList* list, int32_t id) {
+    if (!list)
+        return;
+    if (RubberCurve* curve = FindCurveInList(list, id, 0))
+        RemoveAndFree(list, curve);
+}
+
+void FreeAllCurvesInList(TCountedList* list) {
+    if (!list)
+        return;
+    while (TListNode* node = ListRemHead(&list->list, &list->count, 0)) {
+        auto* curve = reinterpret_cast<RubberCurve*>(node);
+        FreeRubberCurve(&curve);
+    }
+}
+
+bool CopyCurvePoints(RubberCurve* target, const RubberCurve* source) {
+    if (!target || !source)
+        return false;
+    target->rc_RangeLow = source->rc_RangeLow;
+    target->rc_RangeHigh = source->rc_RangeHigh;
+    CurveFlagsRef(target).store(LoadCurveFlags(source), std::memory_order_release);
+    for (auto* p = CountedListFirst<RubberPoint>(source->rc_Points); p; p = CountedListNext(p))
+        if (!AppendRubberPoint(target, LoadPointPosition(p), LoadPointValue(p), p->rp_Flags,
+                               p->rp_RelPosition))
+            return false;
+    return true;
+}
+
+bool AddCurveCopyToList(TCountedList* list, const RubberCurve* source) {
+    if (!list || !source)
+        return false;
+    RubberCurve* copy = CreateRubberCurve(source->rc_EffectId);
+    if (!copy)
+        return false;
+    if (!CopyCurvePoints(copy, source)) {
+        FreeRubberCurve(&copy);
+        return false;
+    }
+    AddCurveToList(list, copy);
+    return true;
+}
+
+bool CopyCurveByIdToList(TCountedList* list, const TCountedList* source, int32_t id) {
+    if (!list)
+        return false;
+    RemoveCurveFromList(list, id);
+    RubberCurve* from = FindCurveInList(const_cast<TCountedList*>(source), id, 0);
+    return from ? AddCurveCopyToList(list, from) : true;
+}
+
+bool CopyAllCurvesToList(TCountedList* list, const TCountedList* source) {
+    if (!list)
+        return false;
+    if (list == source)
+        return true;
+    FreeAllCurvesInList(list);
+    if (!source)
+        return true;
+    for (auto* c = CountedListFirst<RubberCurve>(*source); c; c = CountedListNext(c))
+        if (!AddCurveCopyToList(list, c))
+            return false;
+    return true;
+}

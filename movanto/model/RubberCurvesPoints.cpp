@@ -1,0 +1,419 @@
+// Points of curves: sorted insertion, clamped moves, deletion and the neighbour searches.
+#include "model/RubberCurvesPoints.h"
+
+#include "core/ProgramListeners.h"
+#include "model/EffectParams.h"
+#include "model/ListEntries.h"
+#include "model/RubberCurves.h"
+#include "model/RubberCurvesInternal.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+using namespace rubbercurves;
+
+namespace {
+
+constexpr int32_t kPointValueLimit = 32767;
+
+int64_t Distance(int64_t a, int64_t b) {
+    return a > b ? a - b : b - a;
+}
+
+int32_t Clamp64(int64_t v, int64_t lo, int64_t hi) {
+    return static_cast<int32_t>(std::max(lo, std::min(hi, v)));
+}
+
+void FillPoint(RubberPoint* p, int32_t position, int32_t value, uint32_t flags, double factor,
+               int32_t reserved0, int32_t reserved1, double relPosition) {
+    StorePointPosition(p, position);
+    StorePointValue(p, value);
+    PointFlagsRef(p).store(flags, std::memory_order_release);
+    p->rp_Factor = factor;
+    p->rp_Reserved[0] = reserved0;
+    p->rp_Reserved[1] = reserved1;
+    p->rp_RelPosition = relPosition;
+}
+
+// A filled point linked in front of before (null: at the end).
+RubberPoint* LinkNewPoint(RubberCurve* curve, RubberPoint* before, int32_t position, int32_t value,
+                          uint32_t flags, double factor, int32_t reserved0, int32_t reserved1,
+                          double relPosition) {
+    RubberPoint* p = CreateRubberListEntry(kUnit, __LINE__);
+    if (!p)
+        return nullptr;
+    // Filled before it is linked: a reader never meets a half-made point.
+    FillPoint(p, position, value, flags, factor, reserved0, reserved1, relPosition);
+    ListInsertBefore(&curve->rc_Points.list, &p->rp_Node, before ? &before->rp_Node : nullptr,
+                     &curve->rc_Points.count);
+    PointsChanged(curve);
+    return p;
+}
+
+RubberCurve* CurveOf(PlayListEntry* object, int32_t id) {
+    return FindRubberCurve(object, id, 0);
+}
+
+} // namespace
+
+namespace rubbercurves {
+
+int32_t PointArray::Nearest(int64_t x) const {
+    const int32_t n = Count();
+    if (n == 0)
+        return -1;
+    const int32_t k = LowerBound(x);
+    if (k == 0)
+        return 0;
+    // The first of the points at the position before x (a step keeps its first point).
+    const int32_t left = LowerBound(Position(k - 1));
+    if (k == n)
+        return left;
+    return Distance(Position(left), x) <= Distance(Position(k), x) ? left : k;
+}
+
+} // namespace rubbercurves
+
+RubberPoint* InsertRubberPoint(RubberCurve* curve, int32_t position, int32_t value, uint32_t flags,
+                               double factor, int32_t reserved0, int32_t reserved1, double relPosition) {
+    if (!curve)
+        return nullptr;
+    const PointArray points(curve);
+    if (points.Failed())
+        return nullptr;
+    const int32_t q = points.UpperBound(position);
+    const int32_t atPosition = q - points.LowerBound(position);
+    if (atPosition >= 2) {
+        // At most two points share a position (a step): the second one takes the new fields.
+        RubberPoint* reused = points[q - 1];
+        FillPoint(reused, position, value, flags, factor, reserved0, reserved1, relPosition);
+        return reused;
+    }
+    RubberPoint* before = q < points.Count() ? points[q] : nullptr;
+    return LinkNewPoint(curve, before, position, value, flags, factor, reserved0, reserved1, relPosition);
+}
+
+RubberPoint* AppendRubberPoint(RubberCurve* curve, int32_t position, int32_t value, uint32_t flags,
+                               double relPosition) {
+    if (!curve)
+        return nullptr;
+    return LinkNewPoint(curve, nullptr, position, value, flags, 0.0, 0, 0, relPosition);
+}
+
+RubberPoint* AddCurvePoint(PlayListEntry* object, RubberCurve* curve, int32_t position, int32_t value,
+                           uint32_t flags, double factor, int32_t reserved0, int32_t reserved1,
+                           double relPosition, int scale) {
+    if (!object || !curve)
+        return nullptr;
+    const double f = GetCurveStretchFactor(object);
+    const int32_t x = scale ? SourcePosToPointPos(position, f) : position;
+    if (relPosition < 0.0 && object->ple_StartSample < object->ple_EndSample)
+        relPosition = (static_cast<double>(PointPosToSourcePos(x, f)) - object->ple_StartSample) /
+                      (static_cast<double>(object->ple_EndSample) - object->ple_StartSample);
+    RubberPoint* p = InsertRubberPoint(curve, x, value, flags, factor, reserved0, reserved1, relPosition);
+    if (p)
+        SendCurveEvent(nullptr, object, PE_CURVE_POINTS, curve->rc_EffectId);
+    return p;
+}
+
+RubberPoint* AddCurvePointById(PlayListEntry* object, int32_t id, int32_t position, int32_t value,
+                               uint32_t flags, double factor, int32_t reserved0, int32_t reserved1,
+                               double relPosition, int scale) {
+    return AddCurvePoint(object, FindRubberCurve(object, id, 1), position, value, flags, factor, reserved0,
+                         reserved1, relPosition, scale);
+}
+
+void MovePointClamped(PlayListEntry* object, RubberCurve* curve, RubberPoint* point, int32_t position,
+                      int32_t value) {
+    if (!object || !point || value == RUBBER_NO_VALUE)
+        return;
+    int32_t lo = 0, hi = 0;
+    if (!PointSpan(object, GetCurveStretchFactor(object), &lo, &hi))
+        return;
+    int64_t low = lo, high = hi;
+    if (auto* prev = reinterpret_cast<RubberPoint*>(ListPrev(&point->rp_Node)))
+        low = std::max<int64_t>(low, LoadPointPosition(prev));
+    if (auto* next = CountedListNext(point))
+        high = std::min<int64_t>(high, LoadPointPosition(next));
+    // Neighbours outside the span leave no room: the lower limit wins.
+    const int32_t x = Clamp64(position, low, std::max(low, high));
+    if (curve) {
+        const int32_t vmin = GetSFXMinValue(curve->rc_EffectId);
+        const int32_t vmax = GetSFXMaxValue(curve->rc_EffectId);
+        value = Clamp64(value, vmin, std::max(vmin, vmax));
+    }
+    StorePointPosition(point, x);
+    StorePointValue(point, value);
+    point->rp_RelPosition = (static_cast<double>(x) - lo) / (static_cast<double>(hi) - lo);
+}
+
+void ResetPointToDefault(PlayListEntry* object, RubberCurve* curve, RubberPoint* point) {
+    if (!curve || !point)
+        return;
+    MovePointClamped(object, curve, point, LoadPointPosition(point), GetCurveDefaultValue(curve));
+}
+
+void SetPointFields(RubberPoint* point, int32_t position, int32_t value, double relPosition) {
+    if (!point)
+        return;
+    StorePointPosition(point, position);
+    StorePointValue(point, value);
+    point->rp_RelPosition = relPosition;
+}
+
+void SetPointRelativePosition(RubberPoint* point, const PlayListEntry* object) {
+    if (!point || !object || object->ple_StartZeit >= object->ple_EndZeit)
+        return; // an empty span has no relative positions
+    point->rp_RelPosition =
+        (static_cast<double>(GetPointTimelinePos(point, object)) - object->ple_StartZeit) /
+        (static_cast<double>(object->ple_EndZeit) - object->ple_StartZeit);
+}
+
+void UpdatePointRelativePositions(const PlayListEntry* object, RubberCurve* curve) {
+    if (!object || !curve || object->ple_StartZeit >= object->ple_EndZeit)
+        return;
+    for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
+        SetPointRelativePosition(p, object);
+}
+
+void SetPointFlags(RubberPoint* point, uint32_t bits, int on) {
+    if (!point)
+        return;
+    if (on)
+        PointFlagsRef(point).fetch_or(bits, std::memory_order_acq_rel);
+    else
+        PointFlagsRef(point).fetch_and(~bits, std::memory_order_acq_rel);
+}
+
+void SelectPoint(RubberPoint* point, int on) {
+    SetPointFlags(point, RP_SELECTED, on);
+}
+
+void DeleteCurvePoint(RubberPoint* point, RubberCurve* curve) {
+    if (!point || !curve)
+        return;
+    ListRemove(&point->rp_Node, &curve->rc_Points.count, 0);
+    PointsChanged(curve);
+    FreeRubberListEntry(point);
+}
+
+void DeletePointsInRange(PlayListEntry* object, int32_t id, int32_t from, int32_t to) {
+    RubberCurve* curve = FindRubberCurve(object, id, 1);
+    if (!curve)
+        return;
+    const double f = GetCurveStretchFactor(object);
+    const int32_t lo = std::min(from, to);
+    const int32_t hi = std::max(from, to);
+    for (RubberPoint* p = CountedListFirst<RubberPoint>(curve->rc_Points); p;) {
+        RubberPoint* next = CountedListNext(p);
+        const int32_t s = GetPointSourcePos(p, f);
+        const bool inside = from < to ? (lo <= s && s < hi) : (lo < s && s <= hi);
+        if (inside)
+            DeleteCurvePoint(p, curve);
+        p = next;
+    }
+}
+
+void InvertCurveValues(PlayListEntry* object, int32_t id) {
+    RubberCurve* curve = CurveOf(object, id);
+    if (!curve)
+        return;
+    // The one value without a negative keeps to the range.
+    for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
+        StorePointValue(p, Clamp64(-static_cast<int64_t>(LoadPointValue(p)), INT32_MIN, INT32_MAX));
+}
+
+void AddToPointValue(PlayListEntry* object, RubberPoint* point, int32_t delta) {
+    (void)object;
+    if (!point)
+        return;
+    const int64_t v = static_cast<int64_t>(LoadPointValue(point)) + delta;
+    StorePointValue(point, Clamp64(v, -kPointValueLimit, kPointValueLimit));
+}
+
+RubberPoint* NearestPoint(const RubberCurve* curve, int32_t position) {
+    if (!curve)
+        return nullptr;
+    const PointArray points(curve);
+    const int32_t i = points.Failed() ? -1 : points.Nearest(position);
+    return i < 0 ? nullptr : points[i];
+}
+
+RubberPoint* FindOrCreatePointNear(RubberCurve* curve, int32_t position, int create) {
+    if (!curve)
+        return nullptr;
+    RubberPoint* p = NearestPoint(curve, position);
+    if (p && Distance(LoadPointPosition(p), position) < RUBBER_POINT_CATCH_DISTANCE)
+        return p;
+    if (!create)
+        return nullptr;
+    return InsertRubberPoint(curve, position, GetCurveDefaultValue(curve), 0, 0.0, 0, 0,
+                             RUBBER_POINT_NO_RELPOS);
+}
+
+RubberPoint* FindPointAt(PlayListEntry* object, RubberCurve* curve, int32_t timelinePos, int create) {
+    if (!object || !curve)
+        return nullptr;
+    return FindOrCreatePointNear(curve, TimelinePosToPointPos(object, timelinePos), create);
+}
+
+RubberPoint* FindPointAtById(PlayListEntry* object, int32_t id, int32_t timelinePos, int create) {
+    return FindPointAt(object, FindRubberCurve(object, id, create), timelinePos, create);
+}
+
+bool SetRubberPoint(PlayListEntry* object, int32_t id, int32_t timelinePos, int32_t value, const GUID* plugin,
+                    const GUID* param) {
+    if (!object || object->ple_EndSample <= object->ple_StartSample || value == RUBBER_NO_VALUE)
+        return false;
+    RubberCurve* curve = FindRubberCurveChecked(object, id, plugin, param, 1);
+    if (!curve)
+        return false;
+    RubberPoint* point = FindPointAt(object, curve, timelinePos, 1);
+    if (!point)
+        return false;
+    MovePointClamped(object, curve, point, LoadPointPosition(point), value);
+    const int32_t def = DefaultValue(id, RUBBER_NO_VALUE);
+    if (!IsRubberCurveActive(object, id, 0) && (def == RUBBER_NO_VALUE || value != def))
+        SetRubberCurveActive(object, id, plugin, param);
+    SendCurveEvent(nullptr, object, PE_CURVE_POINTS, id);
+    return true;
+}
+
+namespace {
+
+// The index of the point at the position, else of the last one before it, else 0; -1 for a
+// negative position or no points.
+int32_t AtOrBeforeIndex(const PointArray& points, int32_t position) {
+    if (position < 0 || points.Failed() || points.Count() == 0)
+        return -1;
+    const int32_t k = points.LowerBound(position);
+    if (k < points.Count() && points.Position(k) == position)
+        return k;
+    return k > 0 ? k - 1 : 0;
+}
+
+} // namespace
+
+RubberPoint* FindPointAtOrBefore(PlayListEntry* object, int32_t id, int32_t position) {
+    const RubberCurve* curve = CurveOf(object, id);
+    if (!curve)
+        return nullptr;
+    const PointArray points(curve);
+    const int32_t i = AtOrBeforeIndex(points, position);
+    return i < 0 ? nullptr : points[i];
+}
+
+int32_t GetPointValueAtOrBefore(PlayListEntry* object, int32_t id, int32_t position) {
+    const RubberCurve* curve = CurveOf(object, id);
+    if (!curve)
+        return DefaultValue(id, 0);
+    const PointArray points(curve);
+    const int32_t i = AtOrBeforeIndex(points, position);
+    return i < 0 ? DefaultValue(id, 0) : points.Value(i);
+}
+
+int32_t GetPointValueAtOrAfter(PlayListEntry* object, int32_t id, int32_t position) {
+    const RubberCurve* curve = CurveOf(object, id);
+    if (!curve)
+        return DefaultValue(id, 0);
+    const PointArray points(curve);
+    const int32_t n = points.Failed() ? 0 : points.Count();
+    if (n == 0)
+        return DefaultValue(id, 0);
+    const int32_t k = position <= 0 ? n : points.LowerBound(position);
+    return points.Value(k < n ? k : n - 1);
+}
+
+RubberPoint* NextPointAfter(const RubberCurve* curve, int32_t position) {
+    if (!curve)
+        return nullptr;
+    const PointArray points(curve);
+    const int32_t i = points.Failed() ? -1 : points.Nearest(position);
+    if (i < 0)
+        return nullptr;
+    const int32_t n = points.Count();
+    const int32_t p = points.Position(i);
+    if (Distance(position, p) >= RUBBER_POINT_CATCH_DISTANCE) {
+        if (position < p)
+            return points[i];
+        return i + 1 < n && position < points.Position(i + 1) ? points[i + 1] : nullptr;
+    }
+    // Within reach of the point: the next position, past a step partner.
+    const int32_t k = points.UpperBound(p);
+    return k < n ? points[k] : nullptr;
+}
+
+RubberPoint* PrevPointBefore(const RubberCurve* curve, int32_t position) {
+    if (!curve)
+        return nullptr;
+    const PointArray points(curve);
+    const int32_t i = points.Failed() ? -1 : points.Nearest(position);
+    if (i < 0)
+        return nullptr;
+    const int32_t p = points.Position(i);
+    if (Distance(position, p) >= RUBBER_POINT_CATCH_DISTANCE) {
+        if (position > p)
+            return points[i];
+        return i > 0 && position > points.Position(i - 1) ? points[i - 1] : nullptr;
+    }
+    const int32_t k = points.LowerBound(p);
+    return k > 0 ? points[k - 1] : nullptr;
+}
+
+RubberPoint* NextPointOrLast(const RubberCurve* curve, int32_t position) {
+    RubberPoint* p = NextPointAfter(curve, position);
+    return p ? p : (curve ? CountedListLast<RubberPoint>(curve->rc_Points) : nullptr);
+}
+
+RubberPoint* PrevPointOrFirst(const RubberCurve* curve, int32_t position) {
+    RubberPoint* p = PrevPointBefore(curve, position);
+    return p ? p : (curve ? CountedListFirst<RubberPoint>(curve->rc_Points) : nullptr);
+}
+
+void ClearPointSelection(RubberCurve* curve) {
+    if (!curve)
+        return;
+    for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
+        SelectPoint(p, 0);
+}
+
+void ClearPointSelection(PlayListEntry* object, int32_t id) {
+    ClearPointSelection(CurveOf(object, id));
+}
+
+void ClearPointSelection(PlayListEntry* object) {
+    ClearPointSelection(FindEditCurve(object));
+}
+
+RubberPoint* NextSelectedPointAfter(const RubberCurve* curve, const RubberPoint* point) {
+    if (!curve || !point)
+        return nullptr;
+    const int32_t after = LoadPointPosition(point);
+    for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
+        if (LoadPointPosition(p) > after && (PointFlagsRef(p).load(std::memory_order_acquire) & RP_SELECTED))
+            return p;
+    return nullptr;
+}
+
+RubberPoint* FindPointNear(PlayListEntry* object, int32_t id, int32_t position, int32_t tolerance) {
+    const RubberCurve* curve = FindRubberCurve(object, id, 1);
+    if (!curve)
+        return nullptr;
+    for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
+        if (Distance(LoadPointPosition(p), position) < tolerance)
+            return p;
+    return nullptr;
+}
+
+RubberPoint* FirstSelectedPoint(const RubberCurve* curve) {
+    if (!curve)
+        return nullptr;
+    for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
+        if (PointFlagsRef(p).load(std::memory_order_acquire) & RP_SELECTED)
+            return p;
+    return nullptr;
+}
+
+RubberPoint* FirstSelectedPointById(PlayListEntry* object, int32_t id) {
+    return FirstSelectedPoint(CurveOf(object, id));
+}

@@ -1,0 +1,63 @@
+// Points of rubber-band curves: adding, moving, deleting and finding them. Positions called
+// "point position" are source positions times the object's stretch factor.
+#pragma once
+
+#include "com/guid.h"
+#include "model/RubberRecords.h"
+
+#include <cstdint>
+
+struct PlayListEntry;
+
+// Sets the value of the curve of the id at a timeline position (the point within 50 is moved,
+// else one is added); false for no object, an empty source span, the missing value or no curve.
+bool SetRubberPoint(PlayListEntry* object, int32_t id, int32_t timelinePos, int32_t value,
+                    const GUID* plugin = nullptr, const GUID* param = nullptr);
+// scale set: position is a source position (multiplied by f). relPosition < 0: computed.
+RubberPoint* AddCurvePoint(PlayListEntry* object, RubberCurve* curve, int32_t position, int32_t value,
+                           uint32_t flags, double factor, int32_t reserved0, int32_t reserved1,
+                           double relPosition, int scale);
+RubberPoint* AddCurvePointById(PlayListEntry* object, int32_t id, int32_t position, int32_t value,
+                               uint32_t flags, double factor, int32_t reserved0, int32_t reserved1,
+                               double relPosition, int scale);
+// Sorted insert; at most two points share a position (a third reuses the second).
+RubberPoint* InsertRubberPoint(RubberCurve* curve, int32_t position, int32_t value, uint32_t flags,
+                               double factor, int32_t reserved0, int32_t reserved1, double relPosition);
+RubberPoint* AppendRubberPoint(RubberCurve* curve, int32_t position, int32_t value, uint32_t flags,
+                               double relPosition);
+// Moves the point within its neighbours and the source span, clamping the value to the range.
+void MovePointClamped(PlayListEntry* object, RubberCurve* curve, RubberPoint* point, int32_t position,
+                      int32_t value);
+void ResetPointToDefault(PlayListEntry* object, RubberCurve* curve, RubberPoint* point);
+void SetPointFields(RubberPoint* point, int32_t position, int32_t value, double relPosition);
+void SetPointRelativePosition(RubberPoint* point, const PlayListEntry* object);
+void UpdatePointRelativePositions(const PlayListEntry* object, RubberCurve* curve);
+void SetPointFlags(RubberPoint* point, uint32_t bits, int on);
+void SelectPoint(RubberPoint* point, int on);
+void DeleteCurvePoint(RubberPoint* point, RubberCurve* curve);
+// Deletes the points whose source position lies in [from, to) (from < to) or (to, from].
+void DeletePointsInRange(PlayListEntry* object, int32_t id, int32_t from, int32_t to);
+void InvertCurveValues(PlayListEntry* object, int32_t id);
+void AddToPointValue(PlayListEntry* object, RubberPoint* point, int32_t delta);
+
+// --- Finding points ---
+
+RubberPoint* NearestPoint(const RubberCurve* curve, int32_t position);
+RubberPoint* FindOrCreatePointNear(RubberCurve* curve, int32_t position, int create);
+RubberPoint* FindPointAt(PlayListEntry* object, RubberCurve* curve, int32_t timelinePos, int create);
+RubberPoint* FindPointAtById(PlayListEntry* object, int32_t id, int32_t timelinePos, int create);
+RubberPoint* FindPointAtOrBefore(PlayListEntry* object, int32_t id, int32_t position);
+// The mixer's readers: no creation, no lock.
+int32_t GetPointValueAtOrBefore(PlayListEntry* object, int32_t id, int32_t position);
+int32_t GetPointValueAtOrAfter(PlayListEntry* object, int32_t id, int32_t position);
+RubberPoint* NextPointAfter(const RubberCurve* curve, int32_t position);
+RubberPoint* PrevPointBefore(const RubberCurve* curve, int32_t position);
+RubberPoint* NextPointOrLast(const RubberCurve* curve, int32_t position);
+RubberPoint* PrevPointOrFirst(const RubberCurve* curve, int32_t position);
+void ClearPointSelection(RubberCurve* curve);
+void ClearPointSelection(PlayListEntry* object, int32_t id);
+void ClearPointSelection(PlayListEntry* object);
+RubberPoint* NextSelectedPointAfter(const RubberCurve* curve, const RubberPoint* point);
+RubberPoint* FindPointNear(PlayListEntry* object, int32_t id, int32_t position, int32_t tolerance);
+RubberPoint* FirstSelectedPoint(const RubberCurve* curve);
+RubberPoint* FirstSelectedPointById(PlayListEntry* object, int32_t id);

@@ -1,0 +1,185 @@
+#include "project/ProjectLookup.h"
+
+#include "audio/SbGlobals.h"
+#include "core/AppServices.h"
+#include "audio/PlaybackState.h"
+#include "core/TextHelpers.h"
+#include "model/ModelWalk.h"
+#include "model/ProjektConstruction.h"
+#include "model/Tracks.h"
+#include "model/UndoHistory.h"
+#include "model/ViewServices.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+ProjektInfo* FirstIn(const TCountedList& list) {
+    return CountedListFirst<ProjektInfo>(list);
+}
+
+bool FolderEquals(const char* a, const char* b) {
+    std::string x = a, y = b;
+    while (x.size() > 1 && (x.back() == '/' || x.back() == '\\'))
+        x.pop_back();
+    while (y.size() > 1 && (y.back() == '/' || y.back() == '\\'))
+        y.pop_back();
+    return _stricmp(x.c_str(), y.c_str()) == 0;
+}
+
+ProjektInfo* FindWaveByName(const char* fileName, const char* folder) {
+    if (!SampleBase)
+        return nullptr;
+    for (ProjektInfo* p = FirstIn(SampleBase->sb_ProjektList); p; p = modelwalk::NextProjekt(p))
+        if (_stricmp(p->pi_FileName, fileName) == 0 && (!folder || FolderEquals(p->pi_DirName, folder)))
+            return p;
+    return nullptr;
+}
+
+// The project of the list whose file name without extension is the name.
+ProjektInfo* FindByBaseName(const TCountedList& list, const char* name) {
+    for (ProjektInfo* p = FirstIn(list); p; p = modelwalk::NextProjekt(p)) {
+        char base[MAX_PATH];
+        SafeStrCopy(base, p->pi_FileName, MAX_PATH);
+        if (char* dot = std::strrchr(base, '.'))
+            *dot = '\0';
+        if (_stricmp(base, name) == 0)
+            return p;
+    }
+    return nullptr;
+}
+
+struct TFormatEntry {
+    uint32_t key;
+    bool enabledByDefault;
+};
+const TFormatEntry kFormats[] = {{4, true}, {0x2000, true}, {8, true}, {0x400, true}, {0x0A000000, true}};
+
+} // namespace
+
+ProjektInfo* FindProjektByName(const char* name, DWORD flags) {
+    if (!name || !SampleBase)
+        return nullptr;
+    const TCountedList* lists[2] = {(flags & FPBN_WAVE_PROJECTS) ? &SampleBase->sb_ProjektList : nullptr,
+                                    (flags & FPBN_ARRANGEMENTS) ? &SampleBase->sb_PLProjektList : nullptr};
+    for (const TCountedList* list : lists) {
+        if (!list)
+            continue;
+        for (ProjektInfo* p = FirstIn(*list); p; p = modelwalk::NextProjekt(p))
+            if (_stricmp(p->pi_FileName, name) == 0)
+                return p;
+    }
+    return nullptr;
+}
+
+ProjektInfo* FindWaveProjektByPath(const char* fileName, const char* folder) {
+    if (!fileName)
+        return nullptr;
+    if (ProjektInfo* p = FindWaveByName(fileName, folder))
+        return p;
+    if (!HasExtension(fileName, ".WAV"))
+        return nullptr;
+    char hdp[MAX_PATH];
+    SafeStrCopy(hdp, fileName, MAX_PATH);
+    if (!SetExtensionHDP(hdp, true))
+        return nullptr;
+    return FindWaveByName(hdp, folder);
+}
+
+ProjektInfo* FindProjektForPath(const char* path) {
+    if (!path || !path[0] || !SampleBase)
+        return nullptr;
+    char folder[MAX_PATH] = {}, name[MAX_PATH] = {};
+    SplitPathFolderFile(path, folder, name);
+    if (ProjektInfo* p = FindWaveByName(name, folder))
+        return p;
+    for (ProjektInfo* p = FirstIn(SampleBase->sb_PLProjektList); p; p = modelwalk::NextProjekt(p))
+        if (_stricmp(p->pi_FileName, name) == 0 && FolderEquals(p->pi_DirName, folder))
+            return p;
+    return nullptr;
+}
+
+int IsProjectReferencedByVIP(const ProjektInfo* arrangement, const ProjektInfo* project) {
+    if (!arrangement || !project)
+        return 0;
+    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t)) {
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            if (o->ple_PI == project)
+                return 1;
+        for (PlayListEntry* o = modelwalk::FirstParked(t); o; o = modelwalk::NextObject(o))
+            if (o->ple_PI == project)
+                return 1;
+    }
+    return 0;
+}
+
+void RedrawVIPsUsingProject(ProjektInfo* project, BOOL countChange) {
+    if (!project || project->pi_Type != PI_TYPE_WAVE || !SampleBase)
+        return;
+    for (ProjektInfo* a = FirstIn(SampleBase->sb_PLProjektList); a; a = modelwalk::NextProjekt(a)) {
+        if (!IsProjectReferencedByVIP(a, project))
+            continue;
+        RedrawArrangement(a, 0);
+        if (countChange)
+            IncProjektChangeCount(a);
+    }
+}
+
+void CloseWaveProjekt(ProjektInfo* project) {
+    if (!project)
+        return;
+    SampleInfo* first = modelwalk::FirstTrack(project);
+    if (first && first->si_Users > 0)
+        UnLockSample(first);
+    if (GetCurrentVIP() == project)
+        SetCurrentVIP(GetCurrentArrangement());
+    CloseProjekt(project);
+}
+
+const char* NoiseSampleName(DWORD external) {
+    return (external & 1) ? "NoiseSampleExtern" : "NoiseSample";
+}
+
+ProjektInfo* FindNoiseSampleProjekt(DWORD external) {
+    const char* name = NoiseSampleName(external);
+    if (ProjektInfo* p = FindProjektByName(name, FPBN_WAVE_PROJECTS))
+        return p;
+    const std::string hdp = std::string(name) + ".HDP";
+    return FindProjektByName(hdp.c_str(), FPBN_WAVE_PROJECTS);
+}
+
+ProjektInfo* FindExternalNoiseSampleProjekt() {
+    return SampleBase ? FindByBaseName(SampleBase->sb_ProjektList, "NoiseSampleExtern") : nullptr;
+}
+
+ProjektInfo* FindClipProjekt(int kind) {
+    if (!SampleBase)
+        return nullptr;
+    if (kind == CLIP_KIND_WAVE)
+        return FindByBaseName(SampleBase->sb_ProjektList, "Clip");
+    if (kind == CLIP_KIND_ARRANGEMENT)
+        return FindByBaseName(SampleBase->sb_PLProjektList, "VirtClip");
+    return nullptr;
+}
+
+DWORD DefaultEnabledFormatMask() {
+    DWORD mask = 0;
+    for (size_t i = 0; i < sizeof(kFormats) / sizeof(kFormats[0]); ++i)
+        if (kFormats[i].enabledByDefault)
+            mask |= 1u << i;
+    return mask;
+}
+
+DWORD GetEnabledFormatMask() {
+    return static_cast<DWORD>(CNelk4App::ReadSettingInt("DrawModeOptions", "NoSubsampleStreamsIndex",
+                                                        static_cast<int>(DefaultEnabledFormatMask())));
+}
+
+bool IsEnabledMediaFormatKey(uint32_t key) {
+    const DWORD mask = GetEnabledFormatMask();
+    for (size_t i = 0; i < sizeof(kFormats) / sizeof(kFormats[0]); ++i)
+        if (kFormats[i].key == key && (mask & (1u << i)))
+            return true;
+    return false;
+}

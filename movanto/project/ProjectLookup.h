@@ -1,0 +1,44 @@
+// Open projects found by name or path, and which arrangements use a wave project.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+struct ProjektInfo;
+
+// FindProjektByName flags.
+#define FPBN_WAVE_PROJECTS 1u
+#define FPBN_ARRANGEMENTS 2u
+
+// Case-insensitive on the project's file name; wave projects are searched first.
+ProjektInfo* FindProjektByName(const char* name, DWORD flags);
+// Matches the file name and, when a folder is given, the project's folder; a ".WAV" name that
+// matches nothing is tried again with the HD project extension.
+ProjektInfo* FindWaveProjektByPath(const char* fileName, const char* folder);
+// The open project (wave project or arrangement) whose folder and file name make the path.
+ProjektInfo* FindProjektForPath(const char* path);
+// 1 when an object of any track (or a parked object) of the arrangement comes from the project.
+int IsProjectReferencedByVIP(const ProjektInfo* arrangement, const ProjektInfo* project);
+
+// For a wave project: every arrangement that uses it is redrawn and, with countChange, counted as
+// changed.
+void RedrawVIPsUsingProject(ProjektInfo* project, BOOL countChange);
+// Unlocks the first sample when it has users, hands the current VIP back to the current
+// arrangement when it was this project, and closes the project.
+void CloseWaveProjekt(ProjektInfo* project);
+
+// The clipboard projects: kind 1 the wave project "Clip", kind 2 the arrangement "VirtClip".
+#define CLIP_KIND_WAVE 1
+#define CLIP_KIND_ARRANGEMENT 2
+ProjektInfo* FindClipProjekt(int kind);
+
+const char* NoiseSampleName(DWORD external);
+ProjektInfo* FindNoiseSampleProjekt(DWORD external);
+ProjektInfo* FindExternalNoiseSampleProjekt();
+
+// The media formats whose sub-sample streams are built: "DrawModeOptions"/"NoSubsampleStreamsIndex",
+// one bit per entry of the five format keys.
+bool IsEnabledMediaFormatKey(uint32_t key);
+DWORD DefaultEnabledFormatMask();
+DWORD GetEnabledFormatMask();

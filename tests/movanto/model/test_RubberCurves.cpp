@@ -1,0 +1,501 @@
+// Curves of objects: values between points, sorted insertion with steps, setting and moving
+// points, switches, copies, re-placing after object changes and the neighbour searches.
+#include "RubberCurveFixture.h"
+
+#include "model/EffectParams.h"
+#include "model/EffectPoints.h"
+#include "model/RubberCurvesAdapt.h"
+#include "model/RubberCurvesServices.h"
+
+#include <cstring>
+#include <random>
+
+using rubbertest::RubberCurveTest;
+
+namespace {
+
+// The linear rule as a plain walk over the list, the reference for the searched evaluation.
+int32_t WalkValue(const PlayListEntry* o, const RubberCurve* c, int32_t t, double f) {
+    const RubberPoint* first = CountedListFirst<RubberPoint>(c->rc_Points);
+    const int32_t def = GetCurveDefaultValue(c);
+    if (!first)
+        return def;
+    if (!CountedListNext(first))
+        return first->rp_Value;
+    int64_t p0 = std::min(o->ple_StartZeit, t), p1 = 0;
+    int32_t y0 = first->rp_Value, y1 = 0;
+    const RubberPoint* p = first;
+    if (GetPointTimelinePos(first, o, f) <= t) {
+        p0 = GetPointTimelinePos(first, o, f);
+        p = CountedListNext(first);
+    }
+    bool right = false;
+    for (; p; p = CountedListNext(p)) {
+        const int32_t pos = GetPointTimelinePos(p, o, f);
+        if (p0 <= t && t <= pos) {
+            p1 = pos, y1 = p->rp_Value, right = true;
+            break;
+        }
+        p0 = pos, y0 = p->rp_Value;
+    }
+    if (!right)
+        p1 = std::max(o->ple_EndZeit, t), y1 = y0;
+    if (p0 > t || t > p1)
+        return def;
+    if (t == p0 || p1 == p0)
+        return y0;
+    if (t == p1)
+        return y1;
+    const double v = y0 + static_cast<double>(t - p0) * (y1 - y0) / static_cast<double>(p1 - p0);
+    return static_cast<int32_t>(v < 0 ? v - 0.5 : v + 0.5);
+}
+
+} // namespace
+
+TEST_F(RubberCurveTest, LinearValuesAreFlatOutsideAndStepAtSharedPositions) {
+    struct Case {
+        int32_t startSample, startZeit;
+        float factor;
+        int32_t t, expected;
+    };
+    // Points at source 100 (0), 200 (1000), a step at 300 (1000 -> -1000) and 400 (-1000).
+    const Case cases[] = {
+        {0, 0, 1.0f, -50, 0},         {0, 0, 1.0f, 100, 0},     {0, 0, 1.0f, 150, 500},
+        {0, 0, 1.0f, 125, 250},       {0, 0, 1.0f, 199, 990},   {0, 0, 1.0f, 200, 1000},
+        {0, 0, 1.0f, 300, 1000},      {0, 0, 1.0f, 301, -1000}, {0, 0, 1.0f, 9000, -1000},
+        {1000, 5000, 1.0f, 150, 500}, {0, 0, 2.0f, 150, 500},   {0, 0, 2.0f, 301, -1000},
+        {0, 0, 0.5f, 175, 750},
+    };
+    for (const Case& c : cases) {
+        PlayListEntry* o = MakeObject(c.startSample, c.startSample + 1000, c.startZeit, nullptr, c.factor);
+        // Added at source positions (scaled by the factor); t is counted from the object's start.
+        for (auto [x, v] : {std::pair{100, 0}, {200, 1000}, {300, 1000}, {300, -1000}, {400, -1000}})
+            ASSERT_NE(AddCurvePointById(o, RFX_PANORAMA, c.startSample + x, v, 0, 1.0, 0, 0, -1.0, 1),
+                      nullptr);
+        const RubberCurve* curve = FindRubberCurve(o, RFX_PANORAMA, 0);
+        const int32_t t = c.startZeit + c.t;
+        EXPECT_EQ(GetRubberValueAt(o, t, RFX_PANORAMA), c.expected)
+            << "t " << c.t << " factor " << c.factor << " start " << c.startSample;
+        EXPECT_EQ(GetCurveValueAt(o, curve, t, o->ple_TimeFactor), WalkValue(o, curve, t, o->ple_TimeFactor));
+    }
+}
+
+TEST_F(RubberCurveTest, ValueWithoutPointsIsTheDefaultAndOnePointHoldsEverywhere) {
+    PlayListEntry* o = MakeObject(0, 1000, 0);
+    EXPECT_EQ(GetRubberValueAt(o, 10, RFX_VOLUME), 32767);
+    EXPECT_EQ(GetRubberValueAt(o, 10, FX_GENERAL_VFX_PLUGIN_EFFECT), 0);
+    EXPECT_EQ(GetRubberValueAt(o, 10, 500), 0); // invalid id
+    EXPECT_EQ(GetCurveValueAt(o, nullptr, 10, 1.0), 0);
+    RubberCurve* c = FindRubberCurve(o, RFX_VOLUME, 1);
+    EXPECT_EQ(GetCurveValueAt(o, c, 10, 1.0), 32767);
+    AddCurvePoint(o, c, 500, 1234, 0, 0.0, 0, 0, -1.0, 0);
+    for (int32_t t : {-100000, 0, 500, 2000000000})
+        EXPECT_EQ(GetCurveValueAt(o, c, t, 1.0), 1234);
+    // A record whose curve list was never set up takes its first curve all the same.
+    PlayListEntry* raw = MakeObject(0, 1000, 0);
+    std::memset(static_cast<void*>(&raw->ple_CurveList), 0, sizeof raw->ple_CurveList);
+    EXPECT_TRUE(SetRubberPoint(raw, RFX_VOLUME, 10, 5));
+    EXPECT_EQ(raw->ple_CurveList.count, 1);
+}
+
+TEST_F(RubberCurveTest, ThirdInsertAtOnePositionOverwritesTheSecond) {
+    for (bool tail : {false, true}) {
+        RubberCurve* c = CreateRubberCurve(RFX_VOLUME);
+        ASSERT_NE(c, nullptr);
+        InsertRubberPoint(c, 100, 7, 0, 0.0, 0, 0, -1.0);
+        if (tail)
+            InsertRubberPoint(c, 900, 9, 0, 0.0, 0, 0, -1.0);
+        RubberPoint* a = InsertRubberPoint(c, 500, 1, 0, 0.0, 0, 0, -1.0);
+        RubberPoint* b = InsertRubberPoint(c, 500, 2, RP_MARKED, 0.0, 0, 0, 0.25);
+        RubberPoint* third = InsertRubberPoint(c, 500, 3, RP_SELECTED, 0.0, 0, 0, 0.5);
+        EXPECT_NE(a, b);
+        EXPECT_EQ(third, b);
+        std::vector<std::pair<int32_t, int32_t>> want{{100, 7}, {500, 1}, {500, 3}};
+        if (tail)
+            want.push_back({900, 9});
+        EXPECT_EQ(Points(c), want) << "tail " << tail;
+        EXPECT_EQ(third->rp_Flags, RP_SELECTED);
+        EXPECT_EQ(third->rp_RelPosition, 0.5);
+        EXPECT_EQ(c->rc_Points.count, static_cast<int32_t>(want.size()));
+        FreeRubberCurve(&c);
+        EXPECT_EQ(c, nullptr);
+    }
+}
+
+TEST_F(RubberCurveTest, SetRubberPointCatchesWithin49AndAddsFrom50) {
+    PlayListEntry* o = MakeObject(0, 10000, 0);
+    ASSERT_TRUE(SetRubberPoint(o, RFX_PANORAMA, 1000, 0));
+    RubberCurve* c = FindRubberCurve(o, RFX_PANORAMA, 0);
+    ASSERT_NE(c, nullptr);
+    // The default value on a switched-off curve stores the point, the curve stays off.
+    EXPECT_EQ(c->rc_Points.count, 1);
+    EXPECT_EQ(IsRubberCurveActive(o, RFX_PANORAMA, 0), 0);
+    EXPECT_EQ(log.Count(PE_CURVE_ON), 0);
+
+    ASSERT_TRUE(SetRubberPoint(o, RFX_PANORAMA, 1049, 500));
+    EXPECT_EQ(Points(c), (std::vector<std::pair<int32_t, int32_t>>{{1000, 500}}));
+    EXPECT_EQ(IsRubberCurveActive(o, RFX_PANORAMA, 0), 1);
+    EXPECT_EQ(log.Count(PE_CURVE_ON), 1);
+
+    ASSERT_TRUE(SetRubberPoint(o, RFX_PANORAMA, 1050, -500));
+    EXPECT_EQ(Points(c), (std::vector<std::pair<int32_t, int32_t>>{{1000, 500}, {1050, -500}}));
+    EXPECT_EQ(log.Count(PE_CURVE_POINTS), 3);
+    EXPECT_DOUBLE_EQ(CountedListLast<RubberPoint>(c->rc_Points)->rp_RelPosition, 0.105);
+}
+
+TEST_F(RubberCurveTest, SetRubberPointRefusesBadInput) {
+    PlayListEntry* o = MakeObject(0, 1000, 0);
+    PlayListEntry* empty = MakeObject(500, 500, 0);
+    EXPECT_FALSE(SetRubberPoint(nullptr, RFX_VOLUME, 10, 5));
+    EXPECT_FALSE(SetRubberPoint(o, RFX_VOLUME, 10, RUBBER_NO_VALUE));
+    EXPECT_FALSE(SetRubberPoint(empty, RFX_VOLUME, 10, 5));
+    for (int32_t id : {-1, static_cast<int32_t>(FX_GENERAL_VFX_PLUGIN_EFFECT), 119, 1 << 30})
+        EXPECT_FALSE(SetRubberPoint(o, id, 10, 5)) << id;
+    EXPECT_EQ(o->ple_CurveList.count, 0);
+    EXPECT_EQ(empty->ple_CurveList.count, 0);
+    EXPECT_TRUE(log.events.empty());
+}
+
+TEST_F(RubberCurveTest, MovedPointStopsAtNeighboursAndSpanAndValuesAreClamped) {
+    PlayListEntry* o = MakeObject(100, 1100, 0, nullptr, 2.0f); // point span 200..2200
+    RubberCurve* c = FindRubberCurve(o, RFX_VOLUME, 1);
+    RubberPoint* a = InsertRubberPoint(c, 400, 0, 0, 0.0, 0, 0, -1.0);
+    RubberPoint* b = InsertRubberPoint(c, 800, 0, 0, 0.0, 0, 0, -1.0);
+    RubberPoint* d = InsertRubberPoint(c, 1200, 0, 0, 0.0, 0, 0, -1.0);
+    struct Case {
+        RubberPoint* p;
+        int32_t x, value, wantX, wantValue;
+    };
+    const Case cases[] = {
+        {b, 5000, 40000, 1200, 32767}, {b, -5000, -40000, 400, -32768}, {b, 900, 12, 900, 12},
+        {a, -5000, 1, 200, 1},         {d, 99999, 2, 2200, 2},
+    };
+    for (const Case& k : cases) {
+        MovePointClamped(o, c, k.p, k.x, k.value);
+        EXPECT_EQ(k.p->rp_Position, k.wantX) << k.x;
+        EXPECT_EQ(k.p->rp_Value, k.wantValue) << k.x;
+        EXPECT_DOUBLE_EQ(k.p->rp_RelPosition, (k.wantX - 200) / 2000.0);
+    }
+    // Nothing for the missing value or an empty span.
+    MovePointClamped(o, c, b, 1000, RUBBER_NO_VALUE);
+    EXPECT_EQ(b->rp_Position, 900);
+    ResetPointToDefault(o, c, b);
+    EXPECT_EQ(b->rp_Value, 32767);
+    o->ple_EndSample = o->ple_StartSample;
+    MovePointClamped(o, c, b, 1000, 5);
+    EXPECT_EQ(b->rp_Position, 900);
+}
+
+TEST_F(RubberCurveTest, RotationCurvesSwitchOffTheCornersAndKeepTheirPoints) {
+    PlayListEntry* o = MakeObject(0, 1000, 0, picture.get());
+    for (int32_t id = FX_3D_VIDEO_LEFT; id <= FX_3D_VIDEO_BOT; ++id) {
+        ASSERT_TRUE(SetRubberPoint(o, id, 500, 1000));
+        ASSERT_EQ(IsRubberCurveActive(o, id, 0), 1);
+    }
+    log.events.clear();
+    SetRubberCurveActive(o, FX_ROTATION_X);
+    for (int32_t id = FX_3D_VIDEO_LEFT; id <= FX_3D_VIDEO_BOT; ++id) {
+        EXPECT_EQ(IsRubberCurveActive(o, id, 0), 0) << id;
+        EXPECT_EQ(FindRubberCurve(o, id, 0)->rc_Points.count, 1) << id;
+    }
+    EXPECT_EQ(IsRubberCurveActive(o, FX_ROTATION_X, 0), 1);
+    EXPECT_NE(FindRubberCurve(o, FX_ROTATION_X, 0), nullptr);
+    EXPECT_EQ(log.Count(PE_CURVE_OFF), 4);
+    EXPECT_EQ(log.Count(PE_CURVE_ON), 1);
+    // Switching again changes nothing and says nothing.
+    SetRubberCurveActive(o, FX_ROTATION_X);
+    SetRubberCurvePassive(o, FX_3D_VIDEO_LEFT);
+    EXPECT_EQ(log.events.size(), 5u);
+    // Bypassing counts only under mode bit 0x1.
+    SetBypassedEffects(o, CEffFlags::FromFlagNumber(FX_ROTATION_X), true);
+    EXPECT_EQ(IsRubberCurveActive(o, FX_ROTATION_X, SFX_MODE_BYPASS), 0);
+    EXPECT_EQ(IsRubberCurveActive(o, FX_ROTATION_X, 0), 1);
+    // Id 109 only sends the events.
+    SetRubberCurveActive(o, FX_GENERAL_VFX_PLUGIN_EFFECT);
+    EXPECT_FALSE(o->ple_CurveActive.IsSet(FX_GENERAL_VFX_PLUGIN_EFFECT));
+    EXPECT_EQ(FindRubberCurveChecked(o, FX_GENERAL_VFX_PLUGIN_EFFECT, nullptr, nullptr, 1), nullptr);
+    EXPECT_EQ(log.events.back(),
+              (std::pair<TProgramEvent, int32_t>(PE_CURVE_ON, FX_GENERAL_VFX_PLUGIN_EFFECT)));
+    // Deleting keeps the switch bit; the delete-and-switch-off form clears it.
+    DeleteRubberCurve(o, FX_ROTATION_X);
+    EXPECT_EQ(FindRubberCurve(o, FX_ROTATION_X, 0), nullptr);
+    EXPECT_TRUE(o->ple_CurveActive.IsSet(FX_ROTATION_X));
+    DeleteAndSwitchOffCurve(o, FX_ROTATION_X);
+    EXPECT_FALSE(o->ple_CurveActive.IsSet(FX_ROTATION_X));
+    DeleteInactiveCurves(o);
+    EXPECT_EQ(o->ple_CurveList.count, 0);
+}
+
+TEST_F(RubberCurveTest, CopiesCarryPointsAndSwitches) {
+    PlayListEntry* source = MakeObject(0, 1000, 0);
+    PlayListEntry* target = MakeObject(0, 1000, 0);
+    ASSERT_TRUE(SetRubberPoint(source, RFX_VOLUME, 100, 1000));
+    ASSERT_TRUE(SetRubberPoint(source, RFX_VOLUME, 700, 2000));
+    ASSERT_TRUE(SetRubberPoint(source, RFX_PANORAMA, 300, 5));
+    SetRubberCurvePassive(source, RFX_PANORAMA);
+    SetCurveFlags(source, RFX_VOLUME, RC_SPLINE | RC_SHOWN);
+    ASSERT_TRUE(SetRubberPoint(target, RFX_AUX1, 300, 5));
+
+    for (int activeOnly : {1, 0}) {
+        ASSERT_TRUE(CopyObjectCurves(target, source, activeOnly));
+        EXPECT_EQ(FindRubberCurve(target, RFX_AUX1, 0), nullptr);
+        const RubberCurve* volume = FindRubberCurve(target, RFX_VOLUME, 0);
+        ASSERT_NE(volume, nullptr);
+        EXPECT_EQ(Points(volume), Points(FindRubberCurve(source, RFX_VOLUME, 0)));
+        EXPECT_EQ(volume->rc_Flags, RC_SPLINE | RC_SHOWN);
+        EXPECT_EQ(IsRubberCurveActive(target, RFX_VOLUME, 0), 1);
+        EXPECT_EQ(FindRubberCurve(target, RFX_PANORAMA, 0) != nullptr, activeOnly == 0);
+        EXPECT_FALSE(target->ple_CurveActive.IsSet(RFX_PANORAMA));
+    }
+    // Stored lists of curves: copy everything, then one id over a changed one.
+    TCountedList stored;
+    CountedListInit(&stored, -2);
+    ASSERT_TRUE(CopyAllCurvesToList(&stored, &source->ple_CurveList));
+    EXPECT_EQ(stored.count, 2);
+    ASSERT_TRUE(SetRubberPoint(source, RFX_PANORAMA, 900, 77));
+    ASSERT_TRUE(CopyCurveByIdToList(&stored, &source->ple_CurveList, RFX_PANORAMA));
+    EXPECT_EQ(Points(FindCurveInList(&stored, RFX_PANORAMA, 0)),
+              Points(FindRubberCurve(source, RFX_PANORAMA, 0)));
+    EXPECT_TRUE(CopyCurveByIdToList(&stored, &source->ple_CurveList, RFX_AUX2)); // none there: fine
+    EXPECT_EQ(stored.count, 2);
+    FreeAllCurvesInList(&stored);
+    EXPECT_EQ(stored.count, 0);
+}
+
+TEST_F(RubberCurveTest, RelativeCurvesFollowTheSourceLengthAndTheTransition) {
+    PlayListEntry* o = MakeObject(0, 1000, 0);
+    RubberCurve* relative = SetCurveFlags(o, RFX_VOLUME, RC_RELATIVE);
+    RubberCurve* fixed = FindRubberCurve(o, RFX_PANORAMA, 1);
+    AddCurvePoint(o, relative, 500, 1, 0, 0.0, 0, 0, -1.0, 0);
+    AddCurvePoint(o, fixed, 500, 1, 0, 0.0, 0, 0, -1.0, 0);
+    EXPECT_DOUBLE_EQ(CountedListFirst<RubberPoint>(relative->rc_Points)->rp_RelPosition, 0.5);
+    o->ple_EndSample = 2000;
+    AdaptRubberCurvesToObject(o, nullptr, RUBBER_ADAPT_RELATIVE);
+    EXPECT_EQ(CountedListFirst<RubberPoint>(relative->rc_Points)->rp_Position, 1000);
+    EXPECT_EQ(CountedListFirst<RubberPoint>(fixed->rc_Points)->rp_Position, 500);
+
+    // A transition-placed picture over the end of the clip before it, 400 samples of overlap.
+    TCountedList track;
+    CountedListInit(&track, -2);
+    PlayListEntry* before = MakeObject(0, 1000, 0);
+    PlayListEntry* fade = MakeObject(0, 1000, 600, picture.get());
+    fade->ple_PictureFlags = 0x40000000u;
+    ListAddTail(&track.list, &before->ple_Node, &track.count, -2);
+    ListAddTail(&track.list, &fade->ple_Node, &track.count, -2);
+    EXPECT_EQ(GetTransitionLengthBefore(fade), 400);
+    RubberCurve* follows = SetCurveFlags(fade, RFX_VIDEO_LEVEL, RC_FOLLOWS_TRANSITION);
+    AddCurvePoint(fade, follows, 900, 1, 0, 0.0, 0, 0, 0.5, 0);
+    AdaptRubberCurvesToObject(fade, nullptr, RUBBER_ADAPT_RELATIVE); // not relative: untouched
+    EXPECT_EQ(CountedListFirst<RubberPoint>(follows->rc_Points)->rp_Position, 900);
+    AdaptRubberCurvesToObject(fade, nullptr, RUBBER_ADAPT_TRANSITION);
+    EXPECT_EQ(CountedListFirst<RubberPoint>(follows->rc_Points)->rp_Position, 200);
+}
+
+TEST_F(RubberCurveTest, ScaleRemapAndShiftPlacePointsAsStated) {
+    PlayListEntry* o = MakeObject(0, 1000, 0);
+    RubberCurve* plain = FindRubberCurve(o, RFX_VOLUME, 1);
+    RubberCurve* relative = SetCurveFlags(o, RFX_PANORAMA, RC_RELATIVE);
+    for (RubberCurve* c : {plain, relative}) {
+        InsertRubberPoint(c, 101, 0, 0, 0.0, 0, 0, -1.0);
+        InsertRubberPoint(c, 900, 0, 0, 0.0, 0, 0, -1.0);
+    }
+    ScaleObjectCurvePositions(o, 1.5);
+    EXPECT_EQ(Points(plain), (std::vector<std::pair<int32_t, int32_t>>{{152, 0}, {1350, 0}}));
+    EXPECT_EQ(Points(relative), (std::vector<std::pair<int32_t, int32_t>>{{101, 0}, {900, 0}}));
+
+    // Early points keep their distance to the start, late ones to the end.
+    RemapCurvesToRange(&o->ple_CurveList, 0, 1000, 1.0, 0, 2000, 1.0);
+    EXPECT_EQ(Points(relative), (std::vector<std::pair<int32_t, int32_t>>{{101, 0}, {1900, 0}}));
+    EXPECT_DOUBLE_EQ(CountedListLast<RubberPoint>(relative->rc_Points)->rp_RelPosition, 0.95);
+    ShiftCurvesToRange(&o->ple_CurveList, 0, 1.0, 500, 2.0);
+    EXPECT_EQ(Points(relative), (std::vector<std::pair<int32_t, int32_t>>{{1202, 0}, {4800, 0}}));
+}
+
+TEST_F(RubberCurveTest, NeighbourSearchesAroundAStep) {
+    RubberCurve* c = CreateRubberCurve(RFX_PANORAMA);
+    RubberPoint* p100 = InsertRubberPoint(c, 100, 1, 0, 0.0, 0, 0, -1.0);
+    RubberPoint* s1 = InsertRubberPoint(c, 300, 2, 0, 0.0, 0, 0, -1.0);
+    RubberPoint* s2 = InsertRubberPoint(c, 300, 3, 0, 0.0, 0, 0, -1.0);
+    RubberPoint* p600 = InsertRubberPoint(c, 600, 4, 0, 0.0, 0, 0, -1.0);
+    struct Case {
+        int32_t x;
+        RubberPoint *nearest, *next, *prev;
+    };
+    const Case cases[] = {
+        {0, p100, p100, nullptr}, {120, p100, s1, nullptr},   {200, p100, s1, p100},
+        {201, s1, s1, p100},      {290, s1, p600, p100},      {450, s1, nullptr, s1},
+        {610, p600, nullptr, s2}, {700, p600, nullptr, p600},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(NearestPoint(c, k.x), k.nearest) << k.x;
+        EXPECT_EQ(NextPointAfter(c, k.x), k.next) << k.x;
+        EXPECT_EQ(PrevPointBefore(c, k.x), k.prev) << k.x;
+    }
+    EXPECT_EQ(NextPointOrLast(c, 700), p600);
+    EXPECT_EQ(PrevPointOrFirst(c, 0), p100);
+    EXPECT_EQ(FindOrCreatePointNear(c, 349, 0), s1);
+    EXPECT_EQ(FindOrCreatePointNear(c, 350, 0), nullptr);
+
+    PlayListEntry* o = MakeObject(0, 1000, 0);
+    AttachRubberCurve(o, c);
+    struct ValueCase {
+        int32_t x, atOrAfter, atOrBefore;
+    };
+    const ValueCase values[] = {{0, 4, 1},   {-5, 4, 0},  {50, 1, 1},  {250, 2, 1},
+                                {300, 2, 2}, {301, 4, 3}, {5000, 4, 4}};
+    for (const ValueCase& k : values) {
+        EXPECT_EQ(GetPointValueAtOrAfter(o, RFX_PANORAMA, k.x), k.atOrAfter) << k.x;
+        EXPECT_EQ(GetPointValueAtOrBefore(o, RFX_PANORAMA, k.x), k.atOrBefore) << k.x;
+    }
+    EXPECT_EQ(GetPointValueAtOrAfter(o, RFX_VOLUME, 10), 32767); // no curve: the default
+    SelectPoint(s2, 1);
+    SelectPoint(p600, 1);
+    EXPECT_EQ(FirstSelectedPointById(o, RFX_PANORAMA), s2);
+    EXPECT_EQ(NextSelectedPointAfter(c, s1), p600);
+    ClearPointSelection(o, RFX_PANORAMA);
+    EXPECT_EQ(FirstSelectedPoint(c), nullptr);
+    DeletePointsInRange(o, RFX_PANORAMA, 100, 300); // [100, 300)
+    EXPECT_EQ(Points(c), (std::vector<std::pair<int32_t, int32_t>>{{300, 2}, {300, 3}, {600, 4}}));
+    DeletePointsInRange(o, RFX_PANORAMA, 600, 300); // (300, 600]
+    EXPECT_EQ(Points(c), (std::vector<std::pair<int32_t, int32_t>>{{300, 2}, {300, 3}}));
+}
+
+TEST_F(RubberCurveTest, SearchedValuesMatchTheWalkThroughEveryKindOfEdit) {
+    PlayListEntry* o = MakeObject(1000, 31000, 500, nullptr, 1.25f);
+    RubberCurve* c = FindRubberCurve(o, RFX_PANORAMA, 1);
+    // A byte copy of a curve has no index of its own and is searched point by point.
+    std::mt19937 rng(7);
+    auto rnd = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+    for (int round = 0; round < 400; ++round) {
+        const int action = rnd(0, 9);
+        RubberPoint* any = NearestPoint(c, rnd(0, 40000));
+        if (action < 5)
+            AddCurvePoint(o, c, rnd(1000, 31000), rnd(-20000, 20000), 0, 0.0, 0, 0, -1.0, 1);
+        else if (action < 7 && any)
+            DeleteCurvePoint(any, c);
+        else if (action < 9 && any)
+            MovePointClamped(o, c, any, rnd(0, 40000), rnd(-40000, 40000));
+        else
+            AppendRubberPoint(c, 40000 + round, rnd(-5, 5), 0, -1.0);
+        for (int probe = 0; probe < 5; ++probe) {
+            const int32_t t = rnd(-1000, 40000);
+            ASSERT_EQ(GetCurveValueAt(o, c, t, 1.25), WalkValue(o, c, t, 1.25))
+                << "round " << round << " t " << t;
+        }
+    }
+    RubberCurve copy;
+    std::memcpy(static_cast<void*>(&copy), c, sizeof copy);
+    for (int32_t t = -1000; t < 42000; t += 97)
+        ASSERT_EQ(GetCurveValueAt(o, &copy, t, 1.25), GetCurveValueAt(o, c, t, 1.25)) << t;
+    // Points linked by code that does not report changes are still found.
+    RubberPoint* late = CreateRubberListEntry("test", __LINE__);
+    late->rp_Position = 60000;
+    late->rp_Value = 4321;
+    ListAddTail(&c->rc_Points.list, &late->rp_Node, &c->rc_Points.count, 0);
+    EXPECT_EQ(GetCurveValueAt(o, c, 60000, 1.25), 4321);
+}
+
+TEST_F(RubberCurveTest, PositionsNearTheEndOfTheRangeAndExtremeValuesStayDefined) {
+    PlayListEntry* o = MakeObject(0, 2147483000, 2147483000);
+    EXPECT_EQ(TimelinePosToPointPos(o, INT32_MIN, 1.0), INT32_MIN);
+    EXPECT_EQ(PointPosToTimelinePos(o, 2147483646, 1.0), INT32_MAX);
+    EXPECT_EQ(SourcePosToPointPos(1 << 30 | 1, 2.0), INT32_MAX);
+    EXPECT_EQ(SourcePosToPointPos(-(1 << 30) - 1, 2.0), INT32_MIN);
+    EXPECT_EQ(PointPosToSourcePos(1000, 0.0), 1000);
+    RubberCurve* c = FindRubberCurve(o, RFX_X_POSITION, 1);
+    InsertRubberPoint(c, 0, INT32_MIN, 0, 0.0, 0, 0, -1.0);
+    InsertRubberPoint(c, 600, INT32_MAX, 0, 0.0, 0, 0, -1.0);
+    EXPECT_EQ(GetCurveValueAt(o, c, INT32_MAX, 1.0), INT32_MAX);
+    EXPECT_EQ(GetCurveValueAt(o, c, 2147483300, 1.0), -1); // -0.5 rounded away from zero
+    InvertCurveValues(o, RFX_X_POSITION);
+    EXPECT_EQ(Points(c), (std::vector<std::pair<int32_t, int32_t>>{{0, INT32_MAX}, {600, -INT32_MAX}}));
+    AddToPointValue(o, CountedListFirst<RubberPoint>(c->rc_Points), 5);
+    EXPECT_EQ(CountedListFirst<RubberPoint>(c->rc_Points)->rp_Value, 32767);
+    // A negative stretch factor does not keep the order: the walk of the rule is used.
+    EXPECT_EQ(GetCurveValueAt(o, c, 2147483300, -1.0), WalkValue(o, c, 2147483300, -1.0));
+}
+
+TEST_F(RubberCurveTest, NeutralityFlagsAndRangeQueries) {
+    PlayListEntry* o = MakeObject(0, 1000, 0);
+    EXPECT_TRUE(IsCurveNeutral(o, RFX_VOLUME, 0));
+    ASSERT_TRUE(SetRubberPoint(o, RFX_VOLUME, 100, 32767)); // the default: stays off
+    EXPECT_TRUE(IsCurveNeutral(o, RFX_VOLUME, 0));
+    EXPECT_FALSE(CurveHasNonDefaultPoint(o, RFX_VOLUME));
+    ASSERT_TRUE(SetRubberPoint(o, RFX_VOLUME, 600, -40000)); // clamped to the range
+    EXPECT_TRUE(CurveHasNonDefaultPoint(o, RFX_VOLUME));
+    EXPECT_FALSE(IsCurveNeutral(o, RFX_VOLUME, 0));
+    RubberCurve* c = FindRubberCurve(o, RFX_VOLUME, 0);
+    EXPECT_EQ(GetPointValue(CountedListLast<RubberPoint>(c->rc_Points), RFX_VOLUME), -32768);
+    EXPECT_EQ(GetPointValue(nullptr, RFX_VOLUME), 32767);
+    InsertRubberPoint(c, 900, 90000, 0, 0.0, 0, 0, -1.0);
+    UpdateCurveValueRange(c);
+    EXPECT_EQ(c->rc_RangeLow, -32768);
+    EXPECT_EQ(c->rc_RangeHigh, 90000);
+    EXPECT_EQ(FindPointNear(o, RFX_VOLUME, 620, 21),
+              CountedListNext(CountedListFirst<RubberPoint>(c->rc_Points)));
+    EXPECT_EQ(FindPointNear(o, RFX_VOLUME, 620, 20), nullptr);
+    o->ple_StartZeit = 100;
+    o->ple_EndZeit = 1100;
+    UpdatePointRelativePositions(o, c);
+    EXPECT_DOUBLE_EQ(CountedListFirst<RubberPoint>(c->rc_Points)->rp_RelPosition, 0.1);
+
+    // Flags: setting creates the curve, clearing does not; the edit curve must be switched on.
+    EXPECT_EQ(GetCurveFlags(o, RFX_PANORAMA), 0u);
+    EXPECT_EQ(ClearCurveFlags(o, RFX_PANORAMA, RC_SHOWN), nullptr);
+    RubberCurve* pan = SetCurveFlags(o, RFX_PANORAMA, RC_EDIT_CURVE | RC_SPLINE);
+    ASSERT_NE(pan, nullptr);
+    EXPECT_EQ(FindEditCurve(o), nullptr);
+    SetRubberCurveActive(o, RFX_PANORAMA);
+    EXPECT_EQ(FindEditCurve(o), pan);
+    EXPECT_EQ(ClearCurveFlags(o, RFX_PANORAMA, RC_SPLINE), pan);
+    EXPECT_EQ(GetCurveFlags(o, RFX_PANORAMA), RC_EDIT_CURVE);
+    EXPECT_EQ(GetEditCurveId(o), -1);
+
+    RubberCurve* fresh = RecreateRubberCurve(o, RFX_PANORAMA);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->rc_Flags, 0u);
+    EXPECT_EQ(RecreateRubberCurve(o, -1), nullptr);
+    RemoveAllCurves(o);
+    EXPECT_EQ(o->ple_CurveList.count, 0);
+    EXPECT_FALSE(o->ple_CurveActive.IsAny());
+}
+
+namespace {
+
+struct FakeChainEffect {
+    bool on = false;
+    int switches = 0;
+};
+FakeChainEffect g_effect;
+const CurveAudioEffectServices kFakeEffects{
+    [](PlayListEntry*, ProjektInfo*) { return true; },
+    [](PlayListEntry*, int32_t type, bool) -> void* {
+        return type == AUDIO_EFFECT_3D_POSITION ? &g_effect : nullptr;
+    },
+    [](void* e) { return static_cast<FakeChainEffect*>(e)->on; },
+    [](void* e, bool on) {
+        static_cast<FakeChainEffect*>(e)->on = on;
+        ++static_cast<FakeChainEffect*>(e)->switches;
+    },
+};
+
+} // namespace
+
+TEST_F(RubberCurveTest, PositionCurvesOfAudioObjectsSwitchTheirChainEffect) {
+    g_effect = {};
+    SetCurveAudioEffectServices(&kFakeEffects);
+    PlayListEntry* o = MakeObject(0, 1000, 0);
+    SetRubberCurveActive(o, FX_3D_XPOSITION);
+    SetRubberCurveActive(o, FX_3D_ZPOSITION);
+    EXPECT_TRUE(g_effect.on);
+    EXPECT_EQ(g_effect.switches, 1);
+    SetRubberCurvePassive(o, FX_3D_XPOSITION);
+    EXPECT_TRUE(g_effect.on); // Z still drives it
+    SetRubberCurvePassive(o, FX_3D_ZPOSITION);
+    EXPECT_FALSE(g_effect.on);
+    // Video objects have no effect chain.
+    PlayListEntry* v = MakeObject(0, 1000, 0, picture.get());
+    SetRubberCurveActive(v, FX_3D_YPOSITION);
+    EXPECT_EQ(g_effect.switches, 2);
+    SetCurveAudioEffectServices(nullptr);
+}
