@@ -2,6 +2,9 @@
 #include "core/IniFileReader.h"
 
 #include "core/IniFileReaderNames.h"
+#include "core/Logger.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
@@ -13,26 +16,28 @@ using namespace iniReader;
 
 namespace {
 
-constexpr int kMaxLine = 10239;
+constexpr int kMaxLine = kMaxLineLength;
 constexpr int kMaxIncludeDepth = 5;
 
-// One line of at most kMaxLine characters in text mode: CR LF reads as LF. False when nothing
-// could be read.
-bool ReadTextLine(FILE* f, std::string* line) {
+// One line of at most kMaxLine characters in text mode: CR LF reads as LF. The rest of a longer
+// line is skipped (its line break kept) and *cut is set, so that the tail of an overlong value
+// cannot turn into keys or sections of its own. False when nothing could be read.
+bool ReadTextLine(FILE* f, std::string* line, bool* cut) {
     line->clear();
-    while (static_cast<int>(line->size()) < kMaxLine) {
+    *cut = false;
+    while (true) {
         int c = std::fgetc(f);
         if (c == EOF)
             break;
         if (c == '\r') {
             int next = std::fgetc(f);
-            if (next == '\n') {
-                line->push_back('\n');
-                break;
-            }
-            if (next != EOF)
+            if (next == '\n')
+                c = '\n';
+            else if (next != EOF)
                 std::ungetc(next, f);
-            line->push_back('\r');
+        }
+        if (static_cast<int>(line->size()) >= kMaxLine && c != '\n') {
+            *cut = true;
             continue;
         }
         line->push_back(static_cast<char>(c));
@@ -42,24 +47,25 @@ bool ReadTextLine(FILE* f, std::string* line) {
     return !line->empty();
 }
 
-// The file named by an include line, or false when the line is none.
-bool IncludeName(const std::string& line, std::string* name) {
-    std::string packed;
-    for (char c : line)
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
-            packed.push_back(c);
-    static const char kTag[] = "$include<";
-    if (packed.size() < sizeof kTag - 1)
-        return false;
-    for (size_t i = 0; i < sizeof kTag - 1; ++i)
-        if (LowerAscii(packed[i]) != kTag[i])
-            return false;
-    size_t close = packed.find('>', sizeof kTag - 1);
-    if (close == std::string::npos)
-        return false;
-    *name = packed.substr(sizeof kTag - 1, close - (sizeof kTag - 1));
-    std::replace(name->begin(), name->end(), '\\', '/');
-    return true;
+// Regular files only: a folder or a pipe named in a description cannot be read as one.
+FILE* OpenRegularFile(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return nullptr;
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fclose(f);
+        return nullptr;
+    }
+    return f;
+}
+
+// The same file under another spelling of its path is still the same file.
+std::string FileIdentity(FILE* f, const std::string& path) {
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0)
+        return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    return path;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -69,19 +75,28 @@ std::string FolderOf(const std::string& path) {
 
 struct LoadState {
     std::string folder;
+    std::string top;
     std::map<std::string, FILE*> opened;
+    std::vector<std::string> active; // identities of the files being read, outermost first
     std::vector<std::string> lines;
 };
 
 // Reads one file at a depth; false when the depth is too great.
 bool ReadLines(FILE* f, int depth, LoadState& state) {
-    if (depth > kMaxIncludeDepth)
+    if (depth > kMaxIncludeDepth) {
+        TraceLog("%s(%ld) CWOXIniFileReader::Load WARNING: includes nested deeper than %d in %s\n", __FILE__,
+                 static_cast<long>(__LINE__), kMaxIncludeDepth, state.top.c_str());
         return false;
+    }
     bool includeFailed = false;
     bool atEnd = false;
     std::string line;
     while (!atEnd) {
-        bool got = ReadTextLine(f, &line);
+        bool cut = false;
+        bool got = ReadTextLine(f, &line, &cut);
+        if (cut)
+            TraceLog("%s(%ld) CWOXIniFileReader::Load WARNING: line longer than %d characters cut in %s\n",
+                     __FILE__, static_cast<long>(__LINE__), kMaxLine, state.top.c_str());
         std::string name;
         if (got && IncludeName(line, &name)) {
             std::string path = state.folder + name;
@@ -90,14 +105,27 @@ bool ReadLines(FILE* f, int depth, LoadState& state) {
             if (it != state.opened.end()) {
                 inc = it->second;
             } else {
-                inc = std::fopen(path.c_str(), "rb");
+                inc = OpenRegularFile(path);
                 if (inc)
                     state.opened[path] = inc;
+                else
+                    TraceLog("%s(%ld) CWOXIniFileReader::Load WARNING: include file %s cannot be read\n",
+                             __FILE__, static_cast<long>(__LINE__), path.c_str());
             }
             if (inc) {
-                std::rewind(inc);
-                if (!includeFailed && !ReadLines(inc, depth + 1, state))
-                    includeFailed = true;
+                // A file that includes itself, directly or through others, would be read again and
+                // again up to the depth limit: its include line is dropped instead.
+                std::string identity = FileIdentity(inc, path);
+                if (std::find(state.active.begin(), state.active.end(), identity) != state.active.end()) {
+                    TraceLog("%s(%ld) CWOXIniFileReader::Load WARNING: %s includes itself\n", __FILE__,
+                             static_cast<long>(__LINE__), path.c_str());
+                } else if (!includeFailed) {
+                    std::rewind(inc);
+                    state.active.push_back(identity);
+                    if (!ReadLines(inc, depth + 1, state))
+                        includeFailed = true;
+                    state.active.pop_back();
+                }
             }
         } else {
             state.lines.push_back(got ? line : std::string());
@@ -141,6 +169,7 @@ bool CWOXIniFileReader::LoadFromBuffer(const char* text, int length) {
         return false;
     std::vector<std::string> lines;
     std::string line;
+    bool cut = false;
     for (int i = 0; i < length && text[i] != '\0'; ++i) {
         char c = text[i];
         if (c == '\r') {
@@ -150,10 +179,15 @@ bool CWOXIniFileReader::LoadFromBuffer(const char* text, int length) {
             line.push_back('\n');
             lines.push_back(line);
             line.clear();
-        } else {
+        } else if (static_cast<int>(line.size()) < kMaxLine) {
             line.push_back(c);
+        } else {
+            cut = true; // as for files: the rest of an overlong line is skipped
         }
     }
+    if (cut)
+        TraceLog("%s(%ld) CWOXIniFileReader::LoadFromBuffer WARNING: line longer than %d characters cut\n",
+                 __FILE__, static_cast<long>(__LINE__), kMaxLine);
     lines.push_back(line);
     ParseLines(lines);
     return true;
@@ -165,7 +199,7 @@ bool CWOXIniFileReader::Load(const char* path) {
     m_nCurrentSection = 0;
     m_pDocument->cachedSectionName.clear();
     m_pDocument->path = path ? path : "";
-    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    FILE* f = path ? OpenRegularFile(path) : nullptr;
     if (!f) {
         m_pDocument->path.clear();
         return false;
@@ -180,6 +214,8 @@ bool CWOXIniFileReader::Load(const char* path) {
     }
     LoadState state;
     state.folder = FolderOf(m_pDocument->path);
+    state.top = m_pDocument->path;
+    state.active.push_back(FileIdentity(f, m_pDocument->path));
     ReadLines(f, 0, state);
     std::fclose(f);
     for (auto& entry : state.opened)

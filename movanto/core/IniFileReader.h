@@ -47,7 +47,8 @@ public:
 
     // Parses text held in memory (no include lines); false only for null text.
     virtual bool LoadFromBuffer(const char* text, int length);
-    // Reads and parses the file with its include lines; false when it cannot be opened.
+    // Reads and parses the file with its include lines; false when it cannot be opened. Includes
+    // of missing files and of a file by itself (directly or through others) are skipped.
     virtual bool Load(const char* path);
     virtual bool IsLoaded();
     // The path of the last successful Load ("" after LoadFromBuffer), null when not loaded.
@@ -61,7 +62,9 @@ public:
     virtual int GetString(const char* section, const char* key, const char* defaultValue, char* buffer,
                           int size, const char* file = nullptr);
     virtual int GetInt(const char* section, const char* key, int defaultValue, const char* file = nullptr);
-    // Null value deletes the key, null key the section; true when the document changed.
+    // Null value deletes the key (every copy of it), null key the section (every spelling of it);
+    // true when the document changed. Line breaks, keys that would not read back as themselves and
+    // lines over the length limit are refused (false, nothing changed).
     virtual bool WriteString(const char* section, const char* key, const char* value,
                              const char* file = nullptr);
     // Section names each followed by a NUL, in file order; the count without the final NUL.

@@ -24,6 +24,13 @@ bool CWOXIniFileReader::WriteString(const char* section, const char* key, const 
 bool CWOXIniFileReader::WriteStringOwn(const char* section, const char* key, const char* value) {
     if (!section)
         return false;
+    // Texts that a save could not write back as they are (line breaks, keys that would read as
+    // another key or an include line) are refused rather than written into a broken file.
+    if (HasLineBreak(section) || (key && !IsSavableKey(key)) || (value && HasLineBreak(value)))
+        return false;
+    if (key && *key && value && KeyLineOf(key, value).size() > static_cast<size_t>(kMaxLineLength))
+        return false; // would be cut when read back
+
     auto& sections = m_pDocument->sections;
     int index = FindSection(section);
     bool changed = false;
@@ -43,19 +50,22 @@ bool CWOXIniFileReader::WriteStringOwn(const char* section, const char* key, con
         m_pDocument->cachedSectionName.clear();
         changed = true;
     } else if (!key) {
-        CWOXIniSection& s = sections[index];
-        int32_t first = s.line;
-        int32_t last = first;
-        for (const CWOXIniEntry& e : s.entries)
-            last = std::max(last, e.line);
-        int32_t span = last - first + 1;
-        sections.erase(sections.begin() + index);
-        for (CWOXIniSection& other : sections) {
-            if (other.line > last)
-                other.line -= span;
-            for (CWOXIniEntry& e : other.entries)
-                if (e.line > last)
-                    e.line -= span;
+        // Every section of that name goes, so that the name is gone for lookups and saves.
+        for (; index >= 0; index = FindSection(section)) {
+            CWOXIniSection& s = sections[index];
+            int32_t first = s.line;
+            int32_t last = first;
+            for (const CWOXIniEntry& e : s.entries)
+                last = std::max(last, e.line);
+            int32_t span = last - first + 1;
+            sections.erase(sections.begin() + index);
+            for (CWOXIniSection& other : sections) {
+                if (other.line > last)
+                    other.line -= span;
+                for (CWOXIniEntry& e : other.entries)
+                    if (e.line > last)
+                        e.line -= span;
+            }
         }
         m_nCurrentSection = 0;
         m_pDocument->cachedSectionName.clear();
@@ -65,14 +75,17 @@ bool CWOXIniFileReader::WriteStringOwn(const char* section, const char* key, con
         int e = FindEntry(s, key);
         if (e >= 0) {
             if (!value) {
-                int32_t removed = s.entries[e].line;
-                s.entries.erase(s.entries.begin() + e);
-                for (CWOXIniSection& other : sections) {
-                    if (other.line > removed)
-                        other.line -= 1;
-                    for (CWOXIniEntry& entry : other.entries)
-                        if (entry.line > removed)
-                            entry.line -= 1;
+                // A key written twice in the file goes with all its copies.
+                for (; e >= 0; e = FindEntry(s, key)) {
+                    int32_t removed = s.entries[e].line;
+                    s.entries.erase(s.entries.begin() + e);
+                    for (CWOXIniSection& other : sections) {
+                        if (other.line > removed)
+                            other.line -= 1;
+                        for (CWOXIniEntry& entry : other.entries)
+                            if (entry.line > removed)
+                                entry.line -= 1;
+                    }
                 }
             } else {
                 s.entries[e].value = value;
@@ -155,35 +168,37 @@ bool CWOXIniFileReader::SaveToFile() {
     if (path.empty())
         return false;
 
-    std::vector<std::string> slots;
-    auto place = [&](int32_t line, std::string text) {
-        if (line < 0)
-            return;
-        if (static_cast<size_t>(line) >= slots.size())
-            slots.resize(static_cast<size_t>(line) + 1, "\r\n");
-        slots[line] = std::move(text);
-    };
-    for (const CWOXIniSection& s : m_pDocument->sections) {
-        if (s.name.empty() || s.entries.empty())
-            continue;
-        bool placed = false;
-        for (const CWOXIniEntry& e : s.entries) {
-            if (e.name.empty())
-                continue;
-            place(e.line, e.name + "=" + e.value + "\r\n");
-            placed = true;
-        }
-        if (placed)
-            place(s.line, "[" + s.name + "]\r\n");
-    }
+    // Sections in the order of their lines, each with its keys in line order; one blank line
+    // wherever the numbering skips lines. Writing each section's keys under its own header keeps
+    // them there also when a section was continued further down or line numbers met after edits.
+    std::vector<const CWOXIniSection*> ordered;
+    for (const CWOXIniSection& s : m_pDocument->sections)
+        if (!s.name.empty())
+            ordered.push_back(&s);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const CWOXIniSection* a, const CWOXIniSection* b) { return a->line < b->line; });
     std::string text;
-    bool previousBlank = true; // blank lines at the start are dropped
-    for (const std::string& slot : slots) {
-        bool blank = slot == "\r\n";
-        if (blank && previousBlank)
+    bool any = false;
+    int32_t previous = 0;
+    auto put = [&](int32_t line, const std::string& item) {
+        if (any && line > previous + 1)
+            text += "\r\n";
+        text += item;
+        previous = std::max(previous, line);
+        any = true;
+    };
+    for (const CWOXIniSection* s : ordered) {
+        std::vector<const CWOXIniEntry*> entries;
+        for (const CWOXIniEntry& e : s->entries)
+            if (!e.name.empty())
+                entries.push_back(&e);
+        if (entries.empty())
             continue;
-        text += slot;
-        previousBlank = blank;
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const CWOXIniEntry* a, const CWOXIniEntry* b) { return a->line < b->line; });
+        put(s->line, "[" + s->name + "]\r\n");
+        for (const CWOXIniEntry* e : entries)
+            put(e->line, KeyLineOf(e->name, e->value) + "\r\n");
     }
 
     // Write a new file beside the old one and put it in place only once it is complete, so a

@@ -202,3 +202,95 @@ TEST(IniFileReader, WriteSectionStopsAtTheFirstFailure) {
     EXPECT_TRUE(r.WriteSection("S", none));
     EXPECT_FALSE(r.SaveIfModified()); // loaded from memory: no file to write
 }
+
+namespace {
+
+// Every key of one section as "name=value" (quotes removed), in name order.
+std::vector<std::string> Entries(CWOXIniFileReader& r, const char* section) {
+    std::vector<char> buffer(65536);
+    int n = r.GetSection(section, buffer.data(), static_cast<int>(buffer.size()));
+    std::vector<std::string> items;
+    for (const char* p = buffer.data(); p < buffer.data() + n && *p; p += std::strlen(p) + 1)
+        items.push_back(p);
+    return items;
+}
+
+} // namespace
+
+TEST(IniFileReader, IncludeCyclesAndUnreadableFilesAreSkipped) {
+    testsupport::ScopedTempDir dir;
+    testsupport::WriteFileText(dir.file("top.ini"), "[S]\n$include<a.ini>\n$include<b.ini>\n$include<b.ini>\n"
+                                                    "$include<missing.ini>\n$include<folder>\nend=1\n");
+    // a.ini includes itself and the top file: both include lines are dropped.
+    testsupport::WriteFileText(dir.file("a.ini"), "x=1\n$include<a.ini>\ny=2\n$include<./top.ini>\n");
+    testsupport::WriteFileText(dir.file("b.ini"), "shared=1\n"); // included twice: read twice
+    std::filesystem::create_directories(dir.path() / "folder");
+    CWOXIniFileReader r;
+    ASSERT_TRUE(r.Load(dir.file("top.ini").c_str()));
+    EXPECT_EQ(Entries(r, "S"), (std::vector<std::string>{"end=1", "shared=1", "shared=1", "x=1", "y=2"}));
+
+    CWOXIniFileReader folder;
+    EXPECT_FALSE(folder.Load(dir.path().c_str())); // a folder is no description file
+    EXPECT_FALSE(folder.IsLoaded());
+}
+
+TEST(IniFileReader, OverlongLinesAreCutNotSplit) {
+    // The tail of a line beyond 10239 characters must not become a section or key of its own.
+    std::string text = "[S]\nk=" + std::string(10237, 'v') + "[Evil]\ntail=x\nafter=1\n";
+    testsupport::ScopedTempDir dir;
+    testsupport::WriteFileText(dir.file("long.ini"), text);
+    CWOXIniFileReader fromFile;
+    ASSERT_TRUE(fromFile.Load(dir.file("long.ini").c_str()));
+    std::unique_ptr<CWOXIniFileReader> fromBuffer(Parse(text.c_str()));
+    for (CWOXIniFileReader* r : {&fromFile, fromBuffer.get()}) {
+        EXPECT_FALSE(r->HasSection("Evil"));
+        std::vector<char> value(20000);
+        EXPECT_EQ(r->GetString("S", "k", "", value.data(), static_cast<int>(value.size())), 10237);
+        EXPECT_EQ(Get(*r, "S", "tail").text, "x");
+        EXPECT_EQ(Get(*r, "S", "after").text, "1");
+    }
+}
+
+TEST(IniFileReader, DuplicatesReadTheFirstAndDeleteTogether) {
+    std::unique_ptr<CWOXIniFileReader> r(
+        Parse("[S]\nk=first\nK=second\nother=1\n[s]\nk=lower\n[T]\nk=t\n[S]\nk=third\n"));
+    EXPECT_EQ(Get(*r, "S", "k").text, "first"); // the first in file order wins
+    EXPECT_EQ(Get(*r, "s", "k").text, "first");
+    EXPECT_TRUE(r->WriteString("S", "k", "new"));
+    EXPECT_EQ(Get(*r, "S", "k").text, "new");
+    EXPECT_TRUE(r->WriteString("S", "k", nullptr)); // every copy of the key goes
+    EXPECT_EQ(Get(*r, "S", "k").text, "<def>");
+    EXPECT_EQ(Get(*r, "S", "other").text, "1");
+    EXPECT_TRUE(r->WriteString("s", nullptr, nullptr)); // both spellings of the section go
+    EXPECT_FALSE(r->HasSection("S"));
+    EXPECT_EQ(Get(*r, "T", "k").text, "t");
+}
+
+TEST(IniFileReader, SavedFilesReadBackAsTheSameRecords) {
+    testsupport::ScopedTempDir dir;
+    std::string path = dir.file("round.ini");
+    testsupport::WriteFileText(path, "[S]\n ;semi=1\n [br]\nword\n#c\n[T]\na=1\n[S]\nlater=2\n[E1]\n[E2]\n");
+    CWOXIniFileReader r;
+    ASSERT_TRUE(r.Load(path.c_str()));
+    // Texts a save could not write back as they are are refused.
+    EXPECT_FALSE(r.WriteString("S", "multi", "line\nbreak"));
+    EXPECT_FALSE(r.WriteString("S", "a=b", "1"));
+    EXPECT_FALSE(r.WriteString("S", " padded", "1"));
+    EXPECT_FALSE(r.WriteString("S", "$include < x.ini >", "1"));
+    EXPECT_FALSE(r.WriteString("S\r\n[X]", "k", "1"));
+    EXPECT_FALSE(r.IsModified());
+    // Two additions whose line numbers meet after the edits: both keep their own sections.
+    EXPECT_TRUE(r.WriteString("New", "n", "1"));
+    EXPECT_TRUE(r.WriteString("E2", "e", "2"));
+    EXPECT_TRUE(r.WriteString("S", "[x]", "3"));
+    ASSERT_TRUE(r.SaveIfModified());
+
+    CWOXIniFileReader back;
+    ASSERT_TRUE(back.Load(path.c_str()));
+    for (const char* section : {"S", "T", "New", "E2"})
+        EXPECT_EQ(Entries(back, section), Entries(r, section)) << section;
+    EXPECT_EQ(Entries(back, "S"),
+              (std::vector<std::string>{";semi=1", "[br]=[br]", "[x]=3", "later=2", "word=word"}));
+    EXPECT_EQ(Entries(back, "E2"), (std::vector<std::string>{"e=2"}));
+    EXPECT_EQ(Entries(back, "New"), (std::vector<std::string>{"n=1"}));
+}
