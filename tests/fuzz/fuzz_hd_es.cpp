@@ -1,5 +1,7 @@
 // Random elementary streams through the multiplexer's inputs and its transport-stream step: any
 // bytes, cut into any pieces, must be taken or refused cleanly and the context always closes.
+#include "FuzzHexInput.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -10,14 +12,6 @@
 #include "hdauthor.h"
 
 namespace {
-
-int Hex(uint8_t c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 uint32_t Discard(uintptr_t, const uint8_t*, uint32_t) {
     return 0;
@@ -61,19 +55,7 @@ void Mux(const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Inputs starting with 'H' are hex text (how the seeds are written); others are raw bytes.
-    if (size > 0 && data[0] == 'H') {
-        std::vector<uint8_t> bytes;
-        for (size_t i = 1; i + 1 < size; i += 2) {
-            const int hi = Hex(data[i]), lo = Hex(data[i + 1]);
-            if (hi < 0 || lo < 0)
-                break;
-            bytes.push_back(static_cast<uint8_t>(hi << 4 | lo));
-        }
-        Mux(bytes.data(), bytes.size());
-        return 0;
-    }
-    Mux(data, size);
+    WithFuzzBytes(data, size, Mux);
     return 0;
 }
 #else

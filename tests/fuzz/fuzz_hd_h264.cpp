@@ -1,5 +1,7 @@
 // Random NAL units through the H.264 parameter-set parser, with the record running on from one
 // unit to the next as the stream inputs keep it: any bytes must parse or fail cleanly.
+#include "FuzzHexInput.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,14 +13,6 @@
 #include "h264/H264Parser.h"
 
 namespace {
-
-int Hex(uint8_t c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 void ParseUnits(const uint8_t* data, size_t size) {
     using namespace hdauthor;
@@ -47,19 +41,7 @@ void ParseUnits(const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Inputs starting with 'H' are hex text (how the seeds are written); others are raw bytes.
-    if (size > 0 && data[0] == 'H') {
-        std::vector<uint8_t> bytes;
-        for (size_t i = 1; i + 1 < size; i += 2) {
-            const int hi = Hex(data[i]), lo = Hex(data[i + 1]);
-            if (hi < 0 || lo < 0)
-                break;
-            bytes.push_back(static_cast<uint8_t>(hi << 4 | lo));
-        }
-        ParseUnits(bytes.data(), bytes.size());
-        return 0;
-    }
-    ParseUnits(data, size);
+    WithFuzzBytes(data, size, ParseUnits);
     return 0;
 }
 #else

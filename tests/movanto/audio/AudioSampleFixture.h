@@ -12,6 +12,7 @@
 #include "audio/PageMemory.h"
 #include "audio/SampleFileIO.h"
 #include "audio/SbGlobals.h"
+#include "audio/VPointer.h"
 #include "model/ProjektInfo.h"
 #include "model/SampleInfo.h"
 
@@ -193,6 +194,33 @@ public:
         pi.pi_Size = static_cast<int32_t>(s.si.si_Size / (s.si.si_Channels > 0 ? s.si.si_Channels : 1));
     }
     ProjektInfo pi;
+};
+
+// A test with the engine started: 16-bit ramp samples and single-value reads.
+class SampleBaseTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(InitSampleBase(), 1); }
+    void TearDown() override { FreeSampleBase(); }
+
+    // A 16-bit mono file sample whose value i is i (wrapping), over blocks of 16384 values.
+    void MakeRamp(TestSample& s, const std::string& name, int64_t values) {
+        std::string bytes(static_cast<size_t>(values * 2), '\0');
+        for (int64_t i = 0; i < values; ++i) {
+            bytes[2 * i] = static_cast<char>(i & 0xFF);
+            bytes[2 * i + 1] = static_cast<char>((i >> 8) & 0xFF);
+        }
+        WriteBytes(dir.file(name), bytes);
+        ASSERT_TRUE(s.OpenFile(dir.file(name), 0, values, 16, 1));
+    }
+    int32_t ValueAt(TestSample& s, int64_t position) {
+        VPointer* p = CreateVPointer(&s.si, position, VP_READ, 2, __FILE__, __LINE__);
+        EXPECT_NE(p, nullptr);
+        const int32_t v = ReadSampleAs16(p);
+        FreeVPointer(p, __FILE__, __LINE__);
+        return v;
+    }
+
+    testsupport::ScopedTempDir dir;
 };
 
 } // namespace audiotest

@@ -10,31 +10,7 @@ using audiotest::ShownMessages;
 using audiotest::TestSample;
 using audiotest::WriteBytes;
 
-class PageMemoryTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_EQ(InitSampleBase(), 1); }
-    void TearDown() override { FreeSampleBase(); }
-
-    // A 16-bit mono file sample whose value i is i (wrapping), over blocks of 16384 values.
-    void MakeRamp(TestSample& s, const std::string& name, int64_t values) {
-        std::string bytes(static_cast<size_t>(values * 2), '\0');
-        for (int64_t i = 0; i < values; ++i) {
-            bytes[2 * i] = static_cast<char>(i & 0xFF);
-            bytes[2 * i + 1] = static_cast<char>((i >> 8) & 0xFF);
-        }
-        WriteBytes(dir.file(name), bytes);
-        ASSERT_TRUE(s.OpenFile(dir.file(name), 0, values, 16, 1));
-    }
-    int32_t ValueAt(TestSample& s, int64_t position) {
-        VPointer* p = CreateVPointer(&s.si, position, VP_READ, 2, __FILE__, __LINE__);
-        EXPECT_NE(p, nullptr);
-        const int32_t v = ReadSampleAs16(p);
-        FreeVPointer(p, __FILE__, __LINE__);
-        return v;
-    }
-
-    testsupport::ScopedTempDir dir;
-};
+using PageMemoryTest = audiotest::SampleBaseTest;
 
 // Nine pointers on nine blocks grow the cache past its maximum of 8; released, the least recently
 // released page is the next one taken, and a block still in an idle page is not read again.

@@ -12,31 +12,7 @@ using audiotest::SoxValues;
 using audiotest::TestSample;
 using audiotest::WriteBytes;
 
-class VPointerTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_EQ(InitSampleBase(), 1); }
-    void TearDown() override { FreeSampleBase(); }
-
-    // A 16-bit mono file sample whose value i is i (wrapping), over blocks of 16384 values.
-    void MakeRamp(TestSample& s, const std::string& name, int64_t values) {
-        std::string bytes(static_cast<size_t>(values * 2), '\0');
-        for (int64_t i = 0; i < values; ++i) {
-            bytes[2 * i] = static_cast<char>(i & 0xFF);
-            bytes[2 * i + 1] = static_cast<char>((i >> 8) & 0xFF);
-        }
-        WriteBytes(dir.file(name), bytes);
-        ASSERT_TRUE(s.OpenFile(dir.file(name), 0, values, 16, 1));
-    }
-    int32_t ValueAt(TestSample& s, int64_t position) {
-        VPointer* p = CreateVPointer(&s.si, position, VP_READ, 2, __FILE__, __LINE__);
-        EXPECT_NE(p, nullptr);
-        const int32_t v = ReadSampleAs16(p);
-        FreeVPointer(p, __FILE__, __LINE__);
-        return v;
-    }
-
-    testsupport::ScopedTempDir dir;
-};
+using VPointerTest = audiotest::SampleBaseTest;
 
 // Our value in sox's signed 32-bit scale.
 int64_t AsSox(const TestSample& s, float v) {

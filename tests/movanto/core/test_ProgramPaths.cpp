@@ -6,6 +6,7 @@
 #include "core/ConfigurationManager.h"
 #include "core/IniFile.h"
 
+#include "ConfigurationFixture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -28,36 +29,7 @@ std::string Home() {
     return std::getenv("HOME");
 }
 
-class ProgramPathsTest : public ::testing::Test, public CConfigManFactory {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(InitIniFileRegistry());
-        for (const char* sub : {"prog", "common", "commondocs", "config", "data"})
-            fs::create_directories(dir.path() / sub);
-        TConfigurationRoots roots;
-        roots.programFolder = dir.file("prog").c_str();
-        roots.commonAppData = dir.file("common").c_str();
-        roots.commonDocuments = dir.file("commondocs").c_str();
-        roots.userAppData = dir.file("config").c_str();
-        roots.userDocuments = dir.file("data").c_str();
-        roots.accountName = "tester";
-        roots.programFileName = "movanto";
-        manager = std::make_unique<CConfigurationManager>(roots);
-        SetConfigManFactory(this);
-        CNelk4App::SetSettingsFile(manager->GetUserIniPath());
-    }
-    void TearDown() override {
-        CNelk4App::SetSettingsFile("");
-        SetConfigManFactory(nullptr);
-        manager.reset();
-        FreeIniFileRegistry();
-    }
-    CConfigurationManager* GetConfigurationManager() override { return manager.get(); }
-    std::string P(const std::string& relative) { return dir.file(relative); }
-
-    testsupport::ScopedTempDir dir;
-    std::unique_ptr<CConfigurationManager> manager;
-};
+using ProgramPathsTest = testsupport::ConfigurationTest;
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "core/IniFile.h"
 #include "core/ProgramPaths.h"
 
+#include "ConfigurationFixture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,39 +18,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A configuration whose shared content and user-data folders lie in a temporary folder.
-class PresetFoldersTest : public ::testing::Test, public CConfigManFactory {
+// The content preset folder of a configuration in a temporary folder.
+class PresetFoldersTest : public testsupport::ConfigurationTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(InitIniFileRegistry());
-        for (const char* sub : {"prog", "common", "commondocs", "config", "data", "elsewhere"})
-            fs::create_directories(dir.path() / sub);
-        TConfigurationRoots roots;
-        roots.programFolder = dir.file("prog").c_str();
-        roots.commonAppData = dir.file("common").c_str();
-        roots.commonDocuments = dir.file("commondocs").c_str();
-        roots.userAppData = dir.file("config").c_str();
-        roots.userDocuments = dir.file("data").c_str();
-        roots.accountName = "tester";
-        roots.programFileName = "movanto";
-        manager = std::make_unique<CConfigurationManager>(roots);
-        SetConfigManFactory(this);
-        CNelk4App::SetSettingsFile(manager->GetUserIniPath());
+    void SetUp() override
+    {
+        testsupport::ConfigurationTest::SetUp();
+        std::filesystem::create_directories(dir.path() / "elsewhere");
         char folder[MAX_PATH];
         GetPresetFolder(folder, nullptr);
         presets = folder;
     }
-    void TearDown() override {
-        CNelk4App::SetSettingsFile("");
-        SetConfigManFactory(nullptr);
-        manager.reset();
-        FreeIniFileRegistry();
-    }
-    CConfigurationManager* GetConfigurationManager() override { return manager.get(); }
     std::string S(const CString& text) { return static_cast<const char*>(text); }
-
-    testsupport::ScopedTempDir dir;
-    std::unique_ptr<CConfigurationManager> manager;
     std::string presets; // the content preset folder, ending with a separator
 };
 
