@@ -1,0 +1,119 @@
+// Thumbnails of picture and video files: looked up in the process-wide side-data cache, made from
+// the picture or a video frame when missing, stored scaled, and drawn fitted into a bitmap.
+#pragma once
+
+#include "core/FileRelatedCache.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#define THUMBNAIL_MEMORY_TYPE 17
+#define THUMBNAIL_FORMAT_BITMAP 1
+#define THUMBNAIL_FORMAT_JPEG 2
+#define THUMBNAIL_OBJECT_PICTURE 1
+#define THUMBNAIL_OBJECT_STAMPS 2
+#define THUMBNAIL_VIDEO_IMPORT_TYPE 45
+constexpr double kThumbnailNoAspect = -1.0;
+
+// The thumbnail settings of the registry key "SOFTWARE\Orvel\Common\ThumbnailCache\" (HKLM).
+struct TThumbnailSettings {
+    DWORD enabled = 1;
+    DWORD format = THUMBNAIL_FORMAT_BITMAP;
+    DWORD size = 160; // the largest side of a stored thumbnail; 0 stores none
+    DWORD jpgQuality = 85;
+};
+TThumbnailSettings ReadThumbnailSettings();
+
+// ---- Packed device-independent bitmaps (header, masks or colours, rows) in memory type 17 ----
+
+// The byte length of a packed bitmap; 0 for a header that cannot be one.
+int32_t PackedDIBLength(const BITMAPINFOHEADER* header);
+// A cleared bottom-up bitmap of 24 or 32 bits; its length goes to *length.
+BITMAPINFOHEADER* AllocThumbnailDIB(int32_t width, int32_t height, int bitCount, int32_t* length);
+void FreeThumbnailDIB(BITMAPINFOHEADER* bitmap, int32_t length);
+// Stretches a 24- or 32-bit bitmap into a 24-bit one (bilinear); false for other depths.
+bool StretchCopyBitmap(const BITMAPINFOHEADER* source, BITMAPINFOHEADER* destination);
+// The largest rectangle of the aspect (width / height) inside width x height, centred; empty
+// for an aspect that is not positive.
+RECT FitRectToAspect(double aspect, int width, int height);
+
+// ---- The thumbnail record of one media file in the cache ----
+
+// Object 1: a 32-bit format word and the picture. Object 2: the media file's time and size and
+// those of the ".jpx" file beside it, as 64-bit little-endian values.
+class CWoxExtendedThumbnailInfoObject {
+public:
+    CWoxExtendedThumbnailInfoObject(IFileRelatedCacheObject* cache, const char* mediaPath);
+    virtual ~CWoxExtendedThumbnailInfoObject() = default;
+
+    const TThumbnailSettings& Settings() const { return m_settings; }
+    bool IsEnabled() const { return m_settings.enabled != 0; }
+    // Enabled, a size limit, a media file name and a selected cache file.
+    bool IsReady() const;
+    // Selects the media file in the cache; false when it gets no cache.
+    bool FindFileRecord();
+    // A picture is stored and its stamps equal the files' current ones.
+    bool HasThumbnail();
+    // A copy of the stored picture (memory type 17), or null.
+    BITMAPINFOHEADER* ReadThumbnail(int32_t* length);
+    // Writes both objects; false when the record is not ready or the cache fails.
+    BOOL StoreThumbnail(const BITMAPINFOHEADER* bitmap);
+    // The 32 bytes of object 2 as the files are now.
+    void CurrentStamps(uint8_t stamps[32]) const;
+
+protected:
+    IFileRelatedCacheObject* m_pCache;
+    std::string m_mediaPath;
+    TThumbnailSettings m_settings;
+    bool m_selected = false;
+};
+
+// The record the loaders use: stores the pictures they hand it as they are.
+class CWoxStretchedExtendedThumbnailInfoObject : public CWoxExtendedThumbnailInfoObject {
+public:
+    using CWoxExtendedThumbnailInfoObject::CWoxExtendedThumbnailInfoObject;
+};
+
+// ---- Video frames, from the import layer that registers itself ----
+
+class IThumbnailVideoSource {
+public:
+    virtual ~IThumbnailVideoSource() = default;
+    // The import type of the file (45 for the video files this Part handles).
+    virtual int32_t GetImportType(const char* path) = 0;
+    // Opens a reader for the file with the four module arguments; false when there is none.
+    virtual bool Open(const char* path, const DWORD moduleArguments[4]) = 0;
+    // The duration in the reader's time unit.
+    virtual int64_t GetDuration() = 0;
+    // The frame at the position: its header and the image bytes behind it; null when none.
+    virtual const BITMAPINFOHEADER* GetFrame(int64_t position, const uint8_t** image) = 0;
+    // The display aspect of the stream; false when the reader gives none.
+    virtual bool GetAspect(double* aspect) = 0;
+    virtual void Close() = 0;
+};
+// Registered by the import layer (null removes it); without one no frames are taken.
+void SetThumbnailVideoSource(IThumbnailVideoSource* source);
+
+// ---- The loaders and drawing ----
+
+// The picture at full size (memory type 17, length in *length) or null; stores its thumbnail.
+BITMAPINFOHEADER* LoadImageThumbnail(const char* path, int32_t* length, BOOL fast);
+// A frame of a video file of import type 45, or its stored thumbnail; null otherwise.
+BITMAPINFOHEADER* LoadVideoThumbnail(const char* path, int32_t* length, int ignored,
+                                     const DWORD moduleArguments[4], double* aspect);
+// The stored thumbnail, or null; nothing is loaded.
+BITMAPINFOHEADER* LoadCachedThumbnail(const char* path, int32_t* length);
+// Stores the bitmap scaled to the size limit; 0 when the record is not ready.
+BOOL StoreScaledThumbnail(CWoxExtendedThumbnailInfoObject* record, const BITMAPINFOHEADER* bitmap,
+                          double aspect);
+// A new bitmap of width x height compatible with target (the screen when null), filled with the
+// colour drawArgument, with the picture stretched into its fitted, centred rectangle.
+HBITMAP DrawThumbnailFitted(const BITMAPINFOHEADER* bitmap, HDC target, int width, int height,
+                            DWORD drawArgument, double aspect);
+HBITMAP GetImageThumbnailBitmap(const char* path, BOOL fast, HDC target, int width, int height,
+                                DWORD drawArgument);
+HBITMAP GetVideoThumbnailBitmap(const char* path, int ignored, const DWORD moduleArguments[4], HDC target,
+                                int width, int height, DWORD drawArgument);
+HBITMAP GetCachedThumbnailBitmap(const char* path, HDC target, int width, int height, DWORD drawArgument);
