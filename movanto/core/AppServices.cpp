@@ -31,8 +31,8 @@ bool ReadStored(const std::string& file, const char* section, const char* key, s
     static const char kMissing[] = "\x01missing\x01";
     std::string buffer(4096, '\0');
     for (;;) {
-        DWORD n = GetPrivateProfileStringA(section, key, kMissing, buffer.data(), static_cast<DWORD>(buffer.size()),
-                                           file.c_str());
+        DWORD n = GetPrivateProfileStringA(section, key, kMissing, buffer.data(),
+                                           static_cast<DWORD>(buffer.size()), file.c_str());
         if (n + 1 < buffer.size() || buffer.size() >= (1u << 24)) {
             buffer.resize(n);
             break;
@@ -149,7 +149,8 @@ CString CNelk4App::ReadSettingString(const char* section, const char* key, const
     return DecodeSettingValue(stored.c_str());
 }
 
-CString& CNelk4App::ReadSettingString(CString& out, const char* section, const char* key, const char* defaultValue) {
+CString& CNelk4App::ReadSettingString(CString& out, const char* section, const char* key,
+                                      const char* defaultValue) {
     out = ReadSettingString(section, key, defaultValue);
     return out;
 }
@@ -229,7 +230,8 @@ bool CNelk4App::DoWriteSettingInt(const char* section, const char* key, int valu
     return WriteSettingString(section, key, text, nullptr);
 }
 
-bool CNelk4App::WriteSettingDouble(const char* section, const char* key, double value, const double* previous) {
+bool CNelk4App::WriteSettingDouble(const char* section, const char* key, double value,
+                                   const double* previous) {
     if (previous && *previous == value)
         return true;
     char text[64];
@@ -237,7 +239,8 @@ bool CNelk4App::WriteSettingDouble(const char* section, const char* key, double 
     return WriteSettingString(section, key, text, nullptr);
 }
 
-bool CNelk4App::WriteSettingString(const char* section, const char* key, const char* value, const char* previous) {
+bool CNelk4App::WriteSettingString(const char* section, const char* key, const char* value,
+                                   const char* previous) {
     std::string file = static_cast<const char*>(GetSettingsFile());
     if (file.empty() || !section || !key) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -315,9 +318,15 @@ bool AskQuestionByID(UINT textId, UINT firstButtonId, UINT secondButtonId) {
 
 // --- Main frame and threads ---------------------------------------------------------------
 
-HWND GetMainFrameHwnd() { return g_mainFrame.load(); }
-void SetMainFrameHwnd(HWND frame) { g_mainFrame.store(frame); }
-void* GetMainFrame() { return GetMainFrameHwnd(); }
+HWND GetMainFrameHwnd() {
+    return g_mainFrame.load();
+}
+void SetMainFrameHwnd(HWND frame) {
+    g_mainFrame.store(frame);
+}
+void* GetMainFrame() {
+    return GetMainFrameHwnd();
+}
 
 void SetMainFrameInfoText(const char* text) {
     (void)text; // the info line belongs to the main frame, which does not exist yet
@@ -329,8 +338,20 @@ void ProcessMonitorStep(const char* text, const char* source, int line, DWORD fl
         std::fprintf(stderr, "%s(%d) %s\n", source ? source : "", line, text ? text : "");
 }
 
-void SetGuiThreadId(DWORD threadId) { g_guiThread.store(threadId); }
-DWORD GetGuiThreadId() { return g_guiThread.load(); }
+HRESULT ProcessMonitorStepById(UINT stringId, const char* source, int line, DWORD flags) {
+    std::string text = ResourceText(stringId);
+    if (text.empty())
+        return E_FAIL;
+    ProcessMonitorStep(text.c_str(), source, line, flags);
+    return S_OK;
+}
+
+void SetGuiThreadId(DWORD threadId) {
+    g_guiThread.store(threadId);
+}
+DWORD GetGuiThreadId() {
+    return g_guiThread.load();
+}
 bool IsGuiThread() {
     DWORD gui = g_guiThread.load();
     // Before start-up has named the GUI thread, the calling thread counts as it.

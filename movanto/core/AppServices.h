@@ -54,7 +54,8 @@ public:
     static DWORD ReadSettingSectionRaw(const char* section, char* buffer, DWORD size);
 
     // True on success and when the write was skipped.
-    static bool WriteSettingInt(const char* section, const char* key, int value, const int* previous = nullptr);
+    static bool WriteSettingInt(const char* section, const char* key, int value,
+                                const int* previous = nullptr);
     static bool DoWriteSettingInt(const char* section, const char* key, int value);
     // A null value removes the key.
     static bool WriteSettingString(const char* section, const char* key, const char* value,
@@ -93,6 +94,11 @@ void SetMainFrameInfoText(const char* text);
 
 // Announces a start-up step (to the start-up log; the splash window comes with the shell).
 void ProcessMonitorStep(const char* text, const char* source, int line, DWORD flags);
+// The same with the text of a string resource; E_FAIL (nothing announced) when it is missing.
+HRESULT ProcessMonitorStepById(UINT stringId, const char* source, int line, DWORD flags);
+inline HRESULT ProcessMonitorStepId(UINT stringId) {
+    return ProcessMonitorStepById(stringId, "", 0, 0);
+}
 
 // The thread that owns the windows; requesters are never shown from other threads.
 void SetGuiThreadId(DWORD threadId);

@@ -52,8 +52,8 @@ int IndexIn(const TProgramEvent* codes, int n, TProgramEvent event) {
 
 int ObjectListenerOperation(TProgramEvent event) {
     // Operation 0 is reached by no event.
-    static const TProgramEvent codes[] = {INT32_MIN, 1, 19, 10, 11, 9, 30, 31, 32, 34,
-                                          33, 35, 3, 40, 42, 46, 47, 53, 54};
+    static const TProgramEvent codes[] = {INT32_MIN, 1,  19, 10, 11, 9,  30, 31, 32, 34,
+                                          33,        35, 3,  40, 42, 46, 47, 53, 54};
     return IndexIn(codes, static_cast<int>(std::size(codes)), event);
 }
 

@@ -45,10 +45,11 @@ enum : TProgramEvent {
     PE_PROJECT_COPIED = 20,
     PE_PROJECT_CUT = 21,
     PE_PROJECT_PASTED = 22,
-    PE_PROJECT_FORMAT_CHANGED = 23, // video format or project properties
+    PE_PROJECT_FORMAT_CHANGED = 23,  // video format or project properties
     PE_PROJECT_CONTENT_ARRIVED = 24, // loaded, or objects inserted
     PE_PROJECT_NEW_FINISHED = 25,
-    PE_PROJECT_MASTER_VOLUME = 29, // also after a conversion arrangement was filled; value 2: no fader refresh
+    PE_PROJECT_MASTER_VOLUME =
+        29, // also after a conversion arrangement was filled; value 2: no fader refresh
     PE_PROJECT_RASTER_CHANGED = 36,
     PE_PROJECT_NEW_ABOUT = 37,
     PE_PROJECT_EVENT_39 = 39,
@@ -200,8 +201,16 @@ void NotifyVideoModeListeners(TProgramEvent event, IWoxVideoMode* mode);
 // Built-in reactions: the program's own answers to events, run after the listeners in the order
 // they were registered. subject is the object, other project or marker of the event; value the
 // parameter, position or value. Later subsystems register theirs at start-up.
-enum TProgramEventKind { PEK_OBJECT, PEK_PROJECT, PEK_PLAY_STATE, PEK_MARKER, PEK_APPLICATION_STATE, PEK_COUNT };
-using ProgramEventReaction = void (*)(TProgramEvent event, ProjektInfo* project, void* subject, intptr_t value);
+enum TProgramEventKind {
+    PEK_OBJECT,
+    PEK_PROJECT,
+    PEK_PLAY_STATE,
+    PEK_MARKER,
+    PEK_APPLICATION_STATE,
+    PEK_COUNT
+};
+using ProgramEventReaction = void (*)(TProgramEvent event, ProjektInfo* project, void* subject,
+                                      intptr_t value);
 // An id for RemoveProgramEventReaction; 0 when refused (null function or bad kind).
 int AddProgramEventReaction(TProgramEventKind kind, ProgramEventReaction reaction);
 void RemoveProgramEventReaction(int id);

@@ -103,6 +103,11 @@ TEST(AppSettings, WithoutSettingsFileReadsGiveDefaultsAndWritesFail) {
     EXPECT_FALSE(CNelk4App::WriteSettingInt("Special", "x", 4));
 }
 
+TEST(MessageServices, MonitorStepByIdFailsForAMissingString) {
+    EXPECT_EQ(ProcessMonitorStepById(1583, __FILE__, __LINE__, 0), S_OK); // "Annuler"
+    EXPECT_EQ(ProcessMonitorStepId(4000000), E_FAIL);
+}
+
 TEST(MessageServices, MissingResourceShowsErrorNumber) {
     ScriptedAnswers s(IDOK);
     EXPECT_EQ(ShowMessageByID(987654u, MB_OK), IDOK);

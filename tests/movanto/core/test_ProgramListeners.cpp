@@ -21,8 +21,12 @@ struct Recorder : IObjectListener, IProjectListener, IMarkerListener, IPlayState
         }
     }
     void OnProjectEvent(int op, TProgramEvent e, ProjektInfo*, void*) override { calls.emplace_back(op, e); }
-    void OnMarkerEvent(int op, TProgramEvent e, ProjektInfo*, MarkerListEntry*) override { calls.emplace_back(op, e); }
-    void OnPlayStateEvent(int op, TProgramEvent e, ProjektInfo*, int64_t) override { calls.emplace_back(op, e); }
+    void OnMarkerEvent(int op, TProgramEvent e, ProjektInfo*, MarkerListEntry*) override {
+        calls.emplace_back(op, e);
+    }
+    void OnPlayStateEvent(int op, TProgramEvent e, ProjektInfo*, int64_t) override {
+        calls.emplace_back(op, e);
+    }
 };
 
 struct AccuGuard {
@@ -39,14 +43,19 @@ TEST(ProgramListeners, EventsReachTheirNumberedOperations) {
         TProgramEvent event;
         int op;
     } cases[] = {
-        {ObjectListenerOperation, 0, -1},  {ObjectListenerOperation, 1, 1},   {ObjectListenerOperation, 19, 2},  {ObjectListenerOperation, 30, 6},
-        {ObjectListenerOperation, 34, 9},  {ObjectListenerOperation, 33, 10}, {ObjectListenerOperation, 3, 12},
-        {ObjectListenerOperation, 54, 18}, {ObjectListenerOperation, 16, -1}, {ProjectListenerOperation, 25, 0},
-        {ProjectListenerOperation, 41, 5}, {ProjectListenerOperation, 22, -1}, {MarkerListenerOperation, 17, 0},
-        {MarkerListenerOperation, 18, 4},  {MarkerListenerOperation, 4, 5},   {PlayStateListenerOperation, 5, 0},
-        {PlayStateListenerOperation, 6, 1},  {PlayStateListenerOperation, 28, 2}, {PlayStateListenerOperation, 43, 3},
-        {PlayStateListenerOperation, 44, 4}, {PlayStateListenerOperation, 45, 5}, {PlayStateListenerOperation, 7, -1},
-        {PlayStateListenerOperation, 8, -1}, {MarkerListenerOperation, 2, 6},     {MarkerListenerOperation, 5, -1},
+        {ObjectListenerOperation, 0, -1},    {ObjectListenerOperation, 1, 1},
+        {ObjectListenerOperation, 19, 2},    {ObjectListenerOperation, 30, 6},
+        {ObjectListenerOperation, 34, 9},    {ObjectListenerOperation, 33, 10},
+        {ObjectListenerOperation, 3, 12},    {ObjectListenerOperation, 54, 18},
+        {ObjectListenerOperation, 16, -1},   {ProjectListenerOperation, 25, 0},
+        {ProjectListenerOperation, 41, 5},   {ProjectListenerOperation, 22, -1},
+        {MarkerListenerOperation, 17, 0},    {MarkerListenerOperation, 18, 4},
+        {MarkerListenerOperation, 4, 5},     {PlayStateListenerOperation, 5, 0},
+        {PlayStateListenerOperation, 6, 1},  {PlayStateListenerOperation, 28, 2},
+        {PlayStateListenerOperation, 43, 3}, {PlayStateListenerOperation, 44, 4},
+        {PlayStateListenerOperation, 45, 5}, {PlayStateListenerOperation, 7, -1},
+        {PlayStateListenerOperation, 8, -1}, {MarkerListenerOperation, 2, 6},
+        {MarkerListenerOperation, 5, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.map(c.event), c.op) << "event " << c.event;
@@ -66,7 +75,7 @@ TEST(ProgramListeners, NotifyDispatchesOnlyWhenTheAccumulatorExists) {
         NotifyMarkerListeners(nullptr, nullptr, 18);
         NotifyProjectListeners(nullptr, nullptr, 41);
         NotifyProjectListeners(nullptr, nullptr, 999); // a code no operation takes
-        g.accu.PlayStateEvent(43, nullptr, 100);         // not registered as play-state listener
+        g.accu.PlayStateEvent(43, nullptr, 100);       // not registered as play-state listener
     }
     std::vector<std::pair<int, TProgramEvent>> want = {{2, 19}, {7, 31}, {4, 18}, {5, 41}};
     EXPECT_EQ(r.calls, want);
@@ -103,7 +112,8 @@ void SecondReaction(TProgramEvent e, ProjektInfo* p, void*, intptr_t) {
 
 struct OrderRecorder : IPlayStateListener, IProjectListener, IObjectListener, IVideoModeListener {
     void OnPlayStateEvent(int op, TProgramEvent e, ProjektInfo*, int64_t v) override {
-        g_reactionLog.push_back("listener " + std::to_string(op) + " " + std::to_string(e) + " " + std::to_string(v));
+        g_reactionLog.push_back("listener " + std::to_string(op) + " " + std::to_string(e) + " " +
+                                std::to_string(v));
     }
     void OnProjectEvent(int op, TProgramEvent, ProjektInfo*, void*) override {
         g_reactionLog.push_back("project listener " + std::to_string(op));
@@ -139,9 +149,9 @@ TEST(ProgramListeners, ReactionsRunAfterListenersInOrder) {
         NotifyVideoModeListeners(PE_VIDEO_MODE_ACTIVATED, nullptr);
     }
     RemoveProgramEventReaction(second);
-    std::vector<std::string> want = {"listener 1 6 0", "first 6 0",    "second 6",        "listener 3 43 4800",
-                                     "first 43 4800",  "second 43",    "first 8 0",       "second 8",
-                                     "listener 5 45 7", "second 45",   "video mode 0"};
+    std::vector<std::string> want = {"listener 1 6 0",  "first 6 0", "second 6",    "listener 3 43 4800",
+                                     "first 43 4800",   "second 43", "first 8 0",   "second 8",
+                                     "listener 5 45 7", "second 45", "video mode 0"};
     EXPECT_EQ(g_reactionLog, want);
 }
 

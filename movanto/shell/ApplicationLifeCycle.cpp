@@ -1,0 +1,347 @@
+#include "shell/ApplicationLifeCycle.h"
+
+#include "RuViCore/CoreMemory.h"
+#include "audio/ProcessorFeatures.h"
+#include "audio/SbGlobals.h"
+#include "core/AppServices.h"
+#include "core/ConfigurationManager.h"
+#include "core/GlobalLocks.h"
+#include "core/IniFile.h"
+#include "core/Logger.h"
+#include "core/ProgramPaths.h"
+#include "core/SystemInfo.h"
+#include "core/TextHelpers.h"
+#include "shell/ApplicationTexts.h"
+#include "shell/CrashHandler.h"
+#include "shell/ProgramSettings.h"
+#include "shell/RecentFiles.h"
+#include "shell/ShellEventReactions.h"
+#include "shell/UsageCounters.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+
+const char* const CApplicationLifeCycle::kInstanceMutexName = "Movanto.SingleInstance";
+
+namespace {
+
+std::atomic<CApplicationLifeCycle::FileOpener> g_fileOpener{nullptr};
+
+constexpr UINT kSecondInstanceQuestionId = 16102;
+constexpr UINT kYesId = 1638; // "Oui"
+constexpr UINT kNoId = 1940;  // "Non"
+constexpr UINT kTooFewColoursId = 16103;
+
+TLifeCycleResult NotAvailable(CApplicationLifeCycle&) {
+    return LIFECYCLE_NOT_AVAILABLE;
+}
+
+const char* ResultText(TLifeCycleResult r) {
+    switch (r) {
+    case LIFECYCLE_DONE:
+        return "done";
+    case LIFECYCLE_NOT_AVAILABLE:
+        return "not available";
+    case LIFECYCLE_END_OK:
+        return "done, the program ends";
+    default:
+        return "failed, the program ends";
+    }
+}
+
+} // namespace
+
+struct LifeCycleSteps {
+    // ---- start-up ----
+    static TLifeCycleResult Installer(CApplicationLifeCycle& app) {
+        const CMovantoCommandLine& line = app.m_commandLine;
+        if (!line.unknownSwitch.empty())
+            GlobalLogPrintfOwnLevel("command line: switch %s ignored", line.unknownSwitch.c_str());
+        if (line.resetHiddenDialogs) {
+            // Every suppressed requester asks again, then the program ends.
+            return CNelk4App::ClearSettingSection("Hidden Dialogs") ? LIFECYCLE_END_OK : LIFECYCLE_END_FAILED;
+        }
+        if (line.registerServer || line.unregisterServer) {
+            // The AutoPlay server, the COM modules and the tray companion are not built yet:
+            // nothing was registered, and the installer must hear so.
+            GlobalLogPrintfOwnLevel("command line: %s not available",
+                                    line.registerServer ? "register" : "unregister");
+            return LIFECYCLE_END_FAILED;
+        }
+        return LIFECYCLE_DONE;
+    }
+    static TLifeCycleResult Locks(CApplicationLifeCycle& app) {
+        app.m_locks = InitGlobalCriticalSections();
+        return app.m_locks ? LIFECYCLE_DONE : LIFECYCLE_END_FAILED;
+    }
+    static TLifeCycleResult StartLog(CApplicationLifeCycle&) {
+        CString version = GetProductVersionString();
+        GlobalLogPrintfOwnLevel("movanto %s started", static_cast<const char*>(version));
+        return LIFECYCLE_DONE;
+    }
+    static TLifeCycleResult SingleInstance(CApplicationLifeCycle& app) {
+        app.m_instanceMutex = CreateMutexA(nullptr, FALSE, CApplicationLifeCycle::kInstanceMutexName);
+        if (!app.m_instanceMutex)
+            return LIFECYCLE_DONE; // no mutex: nothing to compare with, go on
+        if (GetLastError() != ERROR_ALREADY_EXISTS || app.m_commandLine.noInstanceCheck)
+            return LIFECYCLE_DONE;
+        const char* text = LoadResStringDefault(kSecondInstanceQuestionId, "");
+        return AskQuestion(text, kYesId, kNoId, MB_ICONQUESTION) == 1 ? LIFECYCLE_DONE : LIFECYCLE_END_OK;
+    }
+    static TLifeCycleResult ProcessorKernels(CApplicationLifeCycle&) {
+        GetProcessorFeatures(); // detection; the settings step applies "usekatmai"
+        return LIFECYCLE_DONE;
+    }
+    static TLifeCycleResult SampleBaseStep(CApplicationLifeCycle& app) {
+        if (!InitSampleBase())
+            return LIFECYCLE_END_FAILED;
+        app.m_sampleBase = true;
+        SampleBase->sb_GuiThreadId = GetCurrentThreadId();
+        return LIFECYCLE_DONE;
+    }
+    static TLifeCycleResult Settings(CApplicationLifeCycle& app) {
+        if (!LoadProgramSettings())
+            return LIFECYCLE_END_FAILED;
+        app.m_settingsLoaded = true;
+        MarkProgramRunning();
+        // The processor paths and the copy method read their settings now that the file is known.
+        ReloadProcessorSettings();
+        ReloadFastMemorySettings();
+        return LIFECYCLE_DONE;
+    }
+    static TLifeCycleResult Reactions(CApplicationLifeCycle&) {
+        InstallShellEventReactions();
+        return LIFECYCLE_DONE;
+    }
+    static TLifeCycleResult RecentFiles(CApplicationLifeCycle&) {
+        CreateRecentFileList();
+        return LIFECYCLE_DONE;
+    }
+    static TLifeCycleResult UsageCounters(CApplicationLifeCycle& app) {
+        app.m_usageCounters = new CUsageCounters();
+        CString file;
+        ResolveUserDataPath(file, "UsageCounters.ini", RESOLVE_FILE);
+        app.m_usageCounters->SetFile(file);
+        SetUsageCounters(app.m_usageCounters);
+        return LIFECYCLE_DONE;
+    }
+    static TLifeCycleResult ScreenCheck(CApplicationLifeCycle&) {
+        HDC dc = GetDC(nullptr);
+        if (!dc)
+            return LIFECYCLE_NOT_AVAILABLE;
+        const int bits = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
+        ReleaseDC(nullptr, dc);
+        if (bits > 0 && bits <= 15) {
+            ShowMessageByID(kTooFewColoursId, MB_OK | MB_ICONERROR);
+            return LIFECYCLE_END_FAILED;
+        }
+        const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+        if (width < 1024 || height < 768)
+            GlobalLogPrintfOwnLevel("start-up: the display (%dx%d) is smaller than 1024x768", width, height);
+        return LIFECYCLE_DONE;
+    }
+    static TLifeCycleResult CrashRecovery(CApplicationLifeCycle&) {
+        const bool due = IsCrashRecoveryDue() || !LastRunEndedNormally();
+        MarkCrashFilesChecked();
+        // The recovery dialog comes with the requesters; until then the offer is only logged.
+        if (due)
+            GlobalLogPrintfOwnLevel(
+                "start-up: crash files newer than the last check; recovery not available");
+        return due ? LIFECYCLE_NOT_AVAILABLE : LIFECYCLE_DONE;
+    }
+    static TLifeCycleResult OpenFile(CApplicationLifeCycle& app) {
+        const std::string& file = app.m_commandLine.fileToOpen;
+        if (file.empty())
+            return LIFECYCLE_DONE;
+        CApplicationLifeCycle::FileOpener opener = g_fileOpener.load();
+        if (!opener) {
+            GlobalLogPrintfOwnLevel("start-up: opening %s not available", file.c_str());
+            return LIFECYCLE_NOT_AVAILABLE;
+        }
+        const bool ok = opener(file.c_str());
+        GlobalLogPrintfOwnLevel("start-up: %s %s", ok ? "opened" : "could not open", file.c_str());
+        if (ok)
+            AddToRecentFileList(file.c_str());
+        return LIFECYCLE_DONE;
+    }
+
+    // ---- shut-down ----
+    static TLifeCycleResult WriteSettings(CApplicationLifeCycle& app) {
+        if (!app.m_settingsLoaded)
+            return LIFECYCLE_DONE;
+        app.m_settingsLoaded = false;
+        return SaveProgramSettings() ? LIFECYCLE_DONE : LIFECYCLE_NOT_AVAILABLE;
+    }
+    static TLifeCycleResult WriteUsageCounters(CApplicationLifeCycle& app) {
+        if (!app.m_usageCounters)
+            return LIFECYCLE_DONE;
+        app.m_usageCounters->WriteAll();
+        SetUsageCounters(nullptr);
+        delete app.m_usageCounters;
+        app.m_usageCounters = nullptr;
+        return LIFECYCLE_DONE;
+    }
+    static TLifeCycleResult CloseRecentFiles(CApplicationLifeCycle&) {
+        DestroyRecentFileList();
+        RemoveShellEventReactions();
+        return LIFECYCLE_DONE;
+    }
+    static TLifeCycleResult FreeSampleBaseStep(CApplicationLifeCycle& app) {
+        if (app.m_sampleBase)
+            FreeSampleBase();
+        app.m_sampleBase = false;
+        return LIFECYCLE_DONE;
+    }
+    static TLifeCycleResult DeleteLocks(CApplicationLifeCycle& app) {
+        if (app.m_locks)
+            DeleteGlobalCriticalSections();
+        app.m_locks = false;
+        if (app.m_instanceMutex)
+            CloseHandle(app.m_instanceMutex);
+        app.m_instanceMutex = nullptr;
+        return LIFECYCLE_DONE;
+    }
+    static TLifeCycleResult CloseLog(CApplicationLifeCycle&) {
+        GlobalLogPrintfOwnLevel("movanto ended");
+        GlobalLogClose();
+        return LIFECYCLE_DONE;
+    }
+};
+
+namespace {
+
+using S = LifeCycleSteps;
+
+const CApplicationLifeCycle::TStep kStartSteps[] = {
+    {1, "Command line and installer switches", S::Installer},
+    {2, "Global critical sections", S::Locks},
+    {2, "Start-up log", S::StartLog},
+    {2, "Splash window and start-up monitor", NotAvailable},
+    {2, "Single instance", S::SingleInstance},
+    {3, "COM and OLE", NotAvailable},
+    {3, "Processor-specific kernels", S::ProcessorKernels},
+    {3, "Update bookkeeping", NotAvailable},
+    {3, "First run after installation", NotAvailable},
+    {3, "DirectSound look-up", NotAvailable},
+    {4, "Program globals (SbGlobals)", S::SampleBaseStep},
+    {5, "Program settings", S::Settings},
+    {5, "Program event reactions", S::Reactions},
+    {5, "Helper messages", NotAvailable},
+    {5, "Programme-guide dialog object", NotAvailable},
+    {5, "Recent-file list", S::RecentFiles},
+    {5, "Usage counters", S::UsageCounters},
+    {5, "Screen-layout manager", NotAvailable},
+    {5, "Document template", NotAvailable},
+    {5, "Main frame window", NotAvailable},
+    {6, "COM modules and filters of RegModule", NotAvailable},
+    {6, "AutoPlay server", NotAvailable},
+    {6, "File-import controller", NotAvailable},
+    {6, "CmOpenMessage broadcast", NotAvailable},
+    {7, "Screen check", S::ScreenCheck},
+    {7, "MainFrame layout", NotAvailable},
+    {7, "3D video-effect manager", NotAvailable},
+    {7, "Processor clock", NotAvailable},
+    {7, "Audio output", NotAvailable},
+    {7, "MIDI", NotAvailable},
+    {7, "Free disk space check", NotAvailable},
+    {8, "First arrangement", NotAvailable},
+    {8, "Main screen last used", NotAvailable},
+    {8, "Disc-maker component", NotAvailable},
+    {9, "Crash recovery", S::CrashRecovery},
+    {9, "New-project dialog", NotAvailable},
+    {9, "File named on the command line", S::OpenFile},
+    {9, "Tray companion", NotAvailable},
+    {9, "Recorder mode", NotAvailable},
+    {9, "Update check", NotAvailable},
+};
+
+const CApplicationLifeCycle::TStep kExitSteps[] = {
+    {0, "Programme-guide dialog object", NotAvailable},
+    {0, "Remote control", NotAvailable},
+    {0, "Disc host", NotAvailable},
+    {0, "File-import controller", NotAvailable},
+    {0, "CmCloseMessage broadcast", NotAvailable},
+    {0, "DirectSound", NotAvailable},
+    {0, "Usage counters", S::WriteUsageCounters},
+    {0, "Program settings and normal-exit mark", S::WriteSettings},
+    {0, "Recent-file list", S::CloseRecentFiles},
+    {0, "GUI window classes", NotAvailable},
+    {0, "Program globals (SbGlobals)", S::FreeSampleBaseStep},
+    {0, "Global critical sections", S::DeleteLocks},
+    {0, "AutoPlay class object", NotAvailable},
+    {0, "DSP effect libraries", NotAvailable},
+    {0, "COM", NotAvailable},
+    {0, "Log", S::CloseLog},
+};
+
+} // namespace
+
+void CApplicationLifeCycle::SetFileOpener(FileOpener opener) {
+    g_fileOpener.store(opener);
+}
+
+CApplicationLifeCycle::CApplicationLifeCycle() {
+    m_iniRegistry = InitIniFileRegistry() != 0;
+    InstallApplicationDateNames();
+}
+
+CApplicationLifeCycle::~CApplicationLifeCycle() {
+    if (m_running)
+        ExitInstance();
+    CNelk4App::SetSettingsFile(nullptr);
+    if (m_iniRegistry)
+        FreeIniFileRegistry();
+    ReleaseConfigurationManager();
+}
+
+bool CApplicationLifeCycle::RunSteps(const TStep* steps, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const TStep& s = steps[i];
+        ProcessMonitorStep(s.name, __FILE__, __LINE__, 0);
+        const auto start = std::chrono::steady_clock::now();
+        const TLifeCycleResult r = s.run(*this);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        m_log.push_back({s.step, s.name, r, ms});
+        GlobalLogPrintfOwnLevel("%s %d: %s: %s (%.1f ms)", s.step ? "start-up" : "shut-down", s.step, s.name,
+                                ResultText(r), ms);
+        if (r == LIFECYCLE_END_OK || r == LIFECYCLE_END_FAILED) {
+            m_exitCode = r == LIFECYCLE_END_OK ? 0 : 1;
+            return false;
+        }
+    }
+    return true;
+}
+
+BOOL CApplicationLifeCycle::InitInstance(int argc, const char* const* argv) {
+    m_log.clear();
+    m_exitCode = 0;
+    m_commandLine = ParseMovantoCommandLine(argc, argv);
+    SetGuiThreadId(GetCurrentThreadId());
+    // The settings file is the user ini of the configuration manager.
+    CString settings = GetUserIniPath();
+    if (!m_iniRegistry || settings.IsEmpty()) {
+        GlobalLogPrintfOwnLevel("start-up: no configuration folder could be prepared");
+        m_exitCode = 1;
+        return FALSE;
+    }
+    CNelk4App::SetSettingsFile(settings);
+    m_running = true;
+    if (RunSteps(kStartSteps, std::size(kStartSteps)))
+        return TRUE;
+    const int code = m_exitCode;
+    ExitInstance();
+    m_exitCode = code;
+    return FALSE;
+}
+
+int CApplicationLifeCycle::ExitInstance() {
+    if (!m_running)
+        return m_exitCode;
+    m_running = false;
+    const int code = m_exitCode;
+    RunSteps(kExitSteps, std::size(kExitSteps));
+    m_exitCode = code;
+    return m_exitCode;
+}

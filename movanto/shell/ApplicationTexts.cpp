@@ -1,0 +1,7 @@
+#include "shell/ApplicationTexts.h"
+
+#include "core/DateValue.h"
+
+void InstallApplicationDateNames() {
+    SetDateNameProvider(GetApplicationDateWordName);
+}

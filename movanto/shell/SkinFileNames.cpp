@@ -1,0 +1,112 @@
+#include "shell/SkinFileNames.h"
+
+#include "core/ProgramPaths.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kMaxSkin = 20;
+constexpr int kCountedSkins = 20; // skins 0..19 are counted
+std::atomic<int> g_skin{0};
+std::atomic<int> g_skinCount{-1};
+
+bool IsFile(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string ProgramRelative(const char* name) {
+    char buffer[MAX_PATH];
+    if (GetProgramFilePath(buffer, name, MAX_PATH) >= MAX_PATH)
+        return std::string();
+    return buffer;
+}
+
+} // namespace
+
+int GetActiveSkinNumber() {
+    return g_skin.load();
+}
+
+bool SetActiveSkinNumber(int n) {
+    if (n < 0 || n > kMaxSkin)
+        return false;
+    g_skin.store(n);
+    return true;
+}
+
+CString MakeSkinVariantName(const char* path, int n) {
+    std::string p = path ? path : "";
+    if (n <= 0 || p.empty())
+        return CString(p.c_str());
+    const size_t slash = p.find_last_of("/\\");
+    size_t dot = p.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        dot = p.size();
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "_skin%02d", n);
+    p.insert(dot, suffix);
+    return CString(p.c_str());
+}
+
+int GetSkinnedFileName(CString& out, const char* path, bool relativeToProgram, bool mustExist) {
+    std::string base = path ? path : "";
+    if (relativeToProgram)
+        base = ProgramRelative(base.c_str());
+    out = MakeSkinVariantName(base.c_str(), GetActiveSkinNumber());
+    return !mustExist || IsFile(static_cast<const char*>(out)) ? 1 : 0;
+}
+
+CString GetSkinnedFileName(const char* path) {
+    CString variant = MakeSkinVariantName(path, GetActiveSkinNumber());
+    return IsFile(static_cast<const char*>(variant)) ? variant : CString(path ? path : "");
+}
+
+void ApplySkinToFileName(CString& path) {
+    if (GetActiveSkinNumber() <= 0)
+        return;
+    CString variant = MakeSkinVariantName(path, GetActiveSkinNumber());
+    if (IsFile(static_cast<const char*>(variant)))
+        path = variant;
+}
+
+const char* ApplySkinToFileName(const char* path, char* out, int size) {
+    if (!out || size <= 0)
+        return path;
+    CString result(path ? path : "");
+    ApplySkinToFileName(result);
+    if (result.GetLength() + 1 > size) {
+        out[0] = '\0'; // never a cut path
+        return out;
+    }
+    std::memcpy(out, static_cast<const char*>(result), result.GetLength() + 1);
+    return out;
+}
+
+bool MainFrameSkinExists(int n) {
+    if (n < 0 || n > kMaxSkin)
+        return false;
+    CString name = MakeSkinVariantName("Bitmaps/MainFrameBkg.bmp", n);
+    return IsFile(ProgramRelative(name));
+}
+
+int CountMainFrameSkins() {
+    int count = g_skinCount.load();
+    if (count >= 0)
+        return count;
+    count = 0;
+    for (int n = 0; n < kCountedSkins; ++n)
+        if (MainFrameSkinExists(n))
+            ++count;
+    g_skinCount.store(count);
+    return count;
+}
+
+void ForgetMainFrameSkinCount() {
+    g_skinCount.store(-1);
+}

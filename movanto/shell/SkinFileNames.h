@@ -1,0 +1,30 @@
+// Skin variants of file names: "<name>_skin<nn>.<ext>" when skin n is active.
+#pragma once
+
+#include <afx.h>
+
+// The active main-frame skin, 0 (none) to 20.
+int GetActiveSkinNumber();
+inline int GetCurrentSkinNumber() {
+    return GetActiveSkinNumber();
+}
+// Out of range numbers are refused (false).
+bool SetActiveSkinNumber(int n);
+
+// The skin variant of the path for skin n ("%s_skin%02d" before the extension); n 0 gives the
+// path unchanged.
+CString MakeSkinVariantName(const char* path, int n);
+// The active skin's variant of the path (relative to the program folder when asked). 1 when
+// mustExist is clear or the resulting file exists.
+int GetSkinnedFileName(CString& out, const char* path, bool relativeToProgram, bool mustExist);
+CString GetSkinnedFileName(const char* path);
+// Replaces the path by the active skin's variant when a skin other than the default is active
+// and the variant exists; otherwise leaves it.
+void ApplySkinToFileName(CString& path);
+const char* ApplySkinToFileName(const char* path, char* out, int size);
+
+// The main window's background of skin n exists in the program's "Bitmaps" folder.
+bool MainFrameSkinExists(int n);
+// Skins 0..19 that exist, counted once and kept.
+int CountMainFrameSkins();
+void ForgetMainFrameSkinCount(); // for a changed installation

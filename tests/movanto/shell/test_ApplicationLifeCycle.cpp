@@ -1,0 +1,129 @@
+#include "shell/ApplicationLifeCycle.h"
+
+#include "ShellTestFixture.h"
+#include "audio/SbGlobals.h"
+#include "shell/ProgramSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_opened;
+
+bool RecordOpen(const char* path) {
+    g_opened.push_back(path);
+    return true;
+}
+
+BOOL Start(CApplicationLifeCycle& app, std::vector<const char*> args) {
+    args.insert(args.begin(), "movanto");
+    return app.InitInstance(static_cast<int>(args.size()), args.data());
+}
+
+const TLifeCycleRecord* Find(const CApplicationLifeCycle& app, const std::string& name, int step) {
+    for (const TLifeCycleRecord& r : app.GetLog())
+        if (r.name == name && (step < 0 || r.step == step))
+            return &r;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ApplicationLifeCycle, StartsAndEndsThroughTheStepTables) {
+    g_opened.clear();
+    CApplicationLifeCycle::SetFileOpener(RecordOpen);
+    {
+        CApplicationLifeCycle app;
+        ASSERT_TRUE(Start(app, {"-nocheck", "/films/Noël.ovq"}));
+        ASSERT_NE(SampleBase, nullptr);
+        EXPECT_EQ(SampleBase->sb_GuiThreadId, GetCurrentThreadId());
+        EXPECT_EQ(SampleBase->sb_MaxPages, 8);
+        // Steps run in the order of the nine start-up steps; unbuilt ones say so.
+        int last = 0;
+        for (const TLifeCycleRecord& r : app.GetLog()) {
+            EXPECT_GE(r.step, last) << r.name;
+            last = r.step;
+            EXPECT_NE(r.result, LIFECYCLE_END_FAILED) << r.name;
+        }
+        EXPECT_EQ(last, 9);
+        ASSERT_NE(Find(app, "Main frame window", 5), nullptr);
+        EXPECT_EQ(Find(app, "Main frame window", 5)->result, LIFECYCLE_NOT_AVAILABLE);
+        EXPECT_EQ(Find(app, "Program settings", 5)->result, LIFECYCLE_DONE);
+        EXPECT_EQ(g_opened, std::vector<std::string>{"/films/Noël.ovq"});
+        EXPECT_EQ(CNelk4App::ReadSettingInt("COMMON", "NormalExit", -1), 0); // running
+
+        const std::string settings = static_cast<const char*>(CNelk4App::GetSettingsFile());
+        EXPECT_EQ(app.ExitInstance(), 0);
+        EXPECT_EQ(SampleBase, nullptr);
+        ASSERT_NE(Find(app, "Program settings and normal-exit mark", 0), nullptr);
+        EXPECT_NE(testsupport::ReadFileText(settings).find("NormalExit=1"), std::string::npos);
+        EXPECT_NE(testsupport::ReadFileText(settings).find("File1=/films/Noël.ovq"), std::string::npos);
+        EXPECT_EQ(app.ExitInstance(), 0); // once only
+    }
+    CApplicationLifeCycle::SetFileOpener(nullptr);
+}
+
+TEST(ApplicationLifeCycle, ProgramNamesComeFromTheInstallation) {
+    shelltest::ProgramFolder program;
+    testsupport::WriteFileText(program.file("Install.cfg"),
+                               "[install]\nRegKey=Movanto 5\n[WEB]\nProgName=Movanto Studio\n");
+    CApplicationLifeCycle app;
+    ASSERT_TRUE(Start(app, {"-nocheck"}));
+    EXPECT_STREQ(SampleBase->sb_RegKey, "Movanto 5");
+    EXPECT_STREQ(GetShortProgramTitle(), "Movanto Studio");
+    app.ExitInstance();
+}
+
+TEST(ApplicationLifeCycle, SwitchesThatEndTheProgram) {
+    {
+        CApplicationLifeCycle app;
+        ASSERT_TRUE(Start(app, {"-nocheck"}));
+        ASSERT_TRUE(CNelk4App::WriteSettingString("Hidden Dialogs", "DONT_SHOW_AGAIN_X", "1"));
+        app.ExitInstance();
+    }
+    {
+        CApplicationLifeCycle app;
+        EXPECT_FALSE(Start(app, {"/ZUDIR_NO_HIDDEN_DIALOGS"}));
+        EXPECT_EQ(app.GetExitCode(), 0);
+        EXPECT_EQ(SampleBase, nullptr); // ended in step 1
+        EXPECT_EQ(Find(app, "Program globals (SbGlobals)", 4), nullptr);
+        EXPECT_STREQ(CNelk4App::ReadSettingString("Hidden Dialogs", "DONT_SHOW_AGAIN_X", "gone"), "gone");
+    }
+    for (const char* sw : {"-register", "/unregister"}) {
+        CApplicationLifeCycle app;
+        EXPECT_FALSE(Start(app, {sw})) << sw;
+        // Nothing could be registered: the installer hears a failure.
+        EXPECT_NE(app.GetExitCode(), 0) << sw;
+    }
+}
+
+TEST(ApplicationLifeCycle, SecondInstanceAsksUnlessNoCheck) {
+    HANDLE other = CreateMutexA(nullptr, FALSE, CApplicationLifeCycle::kInstanceMutexName);
+    ASSERT_NE(other, nullptr);
+    {
+        shelltest::ScriptedAnswers no(2);
+        CApplicationLifeCycle app;
+        EXPECT_FALSE(Start(app, {}));
+        EXPECT_EQ(app.GetExitCode(), 0);
+        EXPECT_EQ(no.asked.size(), 1u);
+        EXPECT_EQ(SampleBase, nullptr);
+    }
+    {
+        shelltest::ScriptedAnswers yes(1);
+        CApplicationLifeCycle app;
+        EXPECT_TRUE(Start(app, {}));
+        EXPECT_EQ(yes.asked.size(), 1u);
+        app.ExitInstance();
+    }
+    {
+        shelltest::ScriptedAnswers never(2);
+        CApplicationLifeCycle app;
+        EXPECT_TRUE(Start(app, {"/nocheck"}));
+        EXPECT_TRUE(never.asked.empty());
+    } // the destructor runs the shut-down
+    EXPECT_EQ(SampleBase, nullptr);
+    CloseHandle(other);
+}

@@ -1,0 +1,122 @@
+#include "shell/ProgramSettings.h"
+
+#include "ShellTestFixture.h"
+#include "shell/ProgramOptionBits.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+using shelltest::SettingsFile;
+
+namespace {
+
+struct LoadedSettings : SettingsFile {
+    LoadedSettings() { SetSaveSampleBaseDefaults(); }
+    ~LoadedSettings() { ProgramSettings = nullptr; }
+};
+
+} // namespace
+
+TEST(ProgramSettingsLoader, DefaultsOwnDefaultsAndCorrections) {
+    LoadedSettings f;
+    testsupport::WriteFileText(f.path, "[Video Settings]\n"
+                                       "AntiCroppingPercentTop=0\n"
+                                       "AntiCroppingPercentLeft=7\n"
+                                       "VEFlags=-1\n"
+                                       "[Special]\n"
+                                       "PlayDevice=3\n"
+                                       "[Factors]\n"
+                                       "Flags3=-1\n");
+    ASSERT_TRUE(LoadProgramSettings(3));
+    ASSERT_EQ(GetAppSettingsRecord(), &SaveSampleBase);
+    const TSaveSampleBase& s = *ProgramSettings;
+    // The loader's own default wins over the start value; others keep the start value.
+    EXPECT_EQ(s.ssb_PlayBufferNumber, 6);
+    EXPECT_EQ(s.ssb_TestBuffer2, 4096);
+    EXPECT_EQ(s.ssb_StudioBuffer, 32768);
+    EXPECT_EQ(ProgramValues.pv_MouseMode, 1026);
+    EXPECT_EQ(ProgramValues.pv_EPGRepresentingFlags, 3);
+    EXPECT_DOUBLE_EQ(ProgramValues.pv_CommercialThreshold, 35.0);
+    // A crop of 0 (stored or start value) becomes 10; others stay.
+    EXPECT_EQ(s.ssb_AntiCroppingPercent[0], 10);
+    EXPECT_EQ(s.ssb_AntiCroppingPercent[1], 10);
+    EXPECT_EQ(s.ssb_AntiCroppingPercent[2], 7);
+    // Only bits 28-31 of the stored video-effect flags are taken.
+    EXPECT_EQ(ProgramValues.pv_VEFlags, 0xF0000007u);
+    EXPECT_EQ(ProgramValues.pv_ExportVEFlags, 0x10000007u);
+    EXPECT_EQ(ProgramValues.pv_Flags3, FLAGS3_STORED_BITS_MASK);
+    // Device 3 of 3 devices does not exist.
+    EXPECT_EQ(ProgramValues.pv_PlayDevice, 0);
+    EXPECT_EQ(ProgramValues.pv_InsertMode, 1);
+    EXPECT_DOUBLE_EQ(s.ssb_SyncFX, 1.0);
+}
+
+TEST(ProgramSettingsLoader, PlayDeviceKeptWhenItExists) {
+    LoadedSettings f;
+    testsupport::WriteFileText(f.path, "[Special]\nPlayDevice=2\n[Sync]\nSyncFX=0.25\n");
+    ASSERT_TRUE(LoadProgramSettings(3));
+    EXPECT_EQ(ProgramValues.pv_PlayDevice, 2);
+    EXPECT_DOUBLE_EQ(SaveSampleBase.ssb_SyncFX, 0.25);
+}
+
+TEST(ProgramSettingsWriter, WritesOnlyWhatChangedSinceLoading) {
+    LoadedSettings f;
+    testsupport::WriteFileText(f.path, "[Project]\nTrackNumber=4\n");
+    ASSERT_TRUE(LoadProgramSettings(1));
+    // Someone else changes the file meanwhile: an unchanged field must not overwrite it.
+    ASSERT_TRUE(CNelk4App::WriteSettingString("Project", "TrackNumber", "9"));
+    SaveSampleBase.ssb_Volume = -6;
+    SaveSampleBase.ssb_FrameRate = 30000.0 / 1001.0;
+    ProgramValues.pv_Flags3 = 0xFFFFFFFFu;
+    ASSERT_TRUE(SaveProgramSettings());
+
+    EXPECT_EQ(CNelk4App::ReadSettingInt("Project", "TrackNumber", 0), 9);
+    EXPECT_EQ(CNelk4App::ReadSettingInt("Project", "Volume", 0), -6);
+    EXPECT_NE(f.Text().find("FrameRate=29.9700299700299695"), std::string::npos) << f.Text();
+    EXPECT_EQ(CNelk4App::ReadSettingInt("Factors", "Flags3", 0), static_cast<int>(FLAGS3_STORED_BITS_MASK));
+    // Unchanged values, also those the loader corrected, are not written.
+    EXPECT_STREQ(CNelk4App::ReadSettingString("Project", "SampleRate", "absent"), "absent");
+    EXPECT_STREQ(CNelk4App::ReadSettingString("Video Settings", "AntiCroppingPercentTop", "absent"),
+                 "absent");
+    EXPECT_TRUE(LastRunEndedNormally());
+    ASSERT_TRUE(MarkProgramRunning());
+    EXPECT_FALSE(LastRunEndedNormally());
+}
+
+TEST(ProgramSettingsLoader, FoldersEndWithASeparatorAndAreMade) {
+    LoadedSettings f;
+    const std::string films = f.dir.file("Films");
+    const std::string longFolder = "/" + std::string(300, 'x');
+    std::strcpy(SaveSampleBase.ssb_HDDirectory, "/start/audio/");
+    testsupport::WriteFileText(f.path,
+                               "[Paths]\nExportDirectory=" + films + "\nHDDirectory=" + longFolder + "\n");
+    ASSERT_TRUE(LoadProgramSettings(1));
+    EXPECT_EQ(std::string(SaveSampleBase.ssb_ExportDirectory), films + "/");
+    EXPECT_TRUE(std::filesystem::is_directory(films));
+    EXPECT_STREQ(SaveSampleBase.ssb_HDDirectory, "/start/audio/"); // refused, never cut
+    // Unchanged folders are not written back; a changed one is.
+    std::strcpy(SaveSampleBase.ssb_CaptureDirectory, "/srv/capture/");
+    ASSERT_TRUE(SaveProgramSettings());
+    EXPECT_STREQ(CNelk4App::ReadSettingString("VideoCapture", "CaptureDirectory", ""), "/srv/capture/");
+    EXPECT_EQ(std::string(CNelk4App::ReadSettingString("Paths", "ExportDirectory", "")), films);
+    EXPECT_EQ(std::string(CNelk4App::ReadSettingString("Paths", "HDDirectory", "")), longFolder);
+}
+
+TEST(ProgramSettingsRecord, DialogCopyIsAnsweredWhileItExists) {
+    LoadedSettings f;
+    ASSERT_TRUE(LoadProgramSettings(1));
+    TSaveSampleBase* copy = new TSaveSampleBase(SaveSampleBase);
+    SetSettingsDialogRecord(copy);
+    EXPECT_EQ(GetAppSettingsRecord(), copy);
+    SetSettingsDialogRecord(nullptr);
+    EXPECT_EQ(GetAppSettingsRecord(), &SaveSampleBase);
+    delete copy;
+}
+
+TEST(ProgramSettingsLoader, FailsWithoutSettingsFile) {
+    CNelk4App::SetSettingsFile(nullptr);
+    EXPECT_FALSE(LoadProgramSettings(1));
+    EXPECT_FALSE(SaveProgramSettings());
+}
