@@ -82,7 +82,10 @@ void SetSnapSettings(int32_t alwaysSnapToFrames, uint32_t gridFlags) {
 
 double GetCurrentFrameRate() {
     const ProjektInfo* current = GetCurrentArrangement();
-    return current ? GetSampleFrameRate(current) : kDefaultFrameRate;
+    if (current)
+        return GetSampleFrameRate(current);
+    // Without an arrangement, the rate of the default video standard.
+    return GetDefaultVideoStandard() == 1 ? 30000.0 / 1001.0 : kDefaultFrameRate;
 }
 
 int32_t GetCurrentSampleRate() {

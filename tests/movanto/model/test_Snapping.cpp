@@ -1,5 +1,6 @@
 // Snapping: targets and their pixel tests, the masks that requests give, the frame, field and bar
 // rasters, and the edge index of a snapping session against the plain walk.
+#include "model/ProjektConstruction.h"
 #include "model/Snapping.h"
 
 #include "SearchTestModel.h"
@@ -181,6 +182,9 @@ TEST(SnappingRasters, FramesFieldsAndMilliseconds) {
     EXPECT_EQ(SnapToFieldRaster(nullptr, 1000, 0.5), 882);
     SetDefaultVideoStandard(1);
     EXPECT_EQ(SnapToFieldRaster(nullptr, 1000, 0.5), 736);
+    if (!GetCurrentArrangement()) {
+        EXPECT_DOUBLE_EQ(GetCurrentFrameRate(), 30000.0 / 1001.0); // NTSC without an arrangement
+    }
     SetDefaultVideoStandard(0);
     EXPECT_EQ(GetFrameLength(nullptr), 1764);
 }
