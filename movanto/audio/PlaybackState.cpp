@@ -51,6 +51,6 @@ void UpdatePlaybackRange(ProjektInfo*, int32_t, int32_t) {}
 void NotifyRangeChangedTransport(ProjektInfo*, int32_t, int32_t) {}
 
 void BroadcastPlayPosition(ProjektInfo* project, int32_t position, int32_t) {
-    if (CGeneralProgramListenerAccu* accu = GetProgramListenerAccu())
-        accu->PlayStateEvent(PE_PLAY_POSITION, project, position);
+    // Through the notify function, so that the shell's reactions see the position too.
+    NotifyPlayStateListeners(project, PE_PLAY_POSITION, position);
 }
