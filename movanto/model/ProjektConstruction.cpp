@@ -26,6 +26,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -467,11 +468,30 @@ ProjektInfo* NewProjektLike(const char* fileName, ProjektInfo* templateProjekt) 
     return p;
 }
 
+namespace {
+constexpr int kMaxFreedHooks = 8;
+std::atomic<ProjektFreedHook> g_freedHooks[kMaxFreedHooks];
+} // namespace
+
+bool AddProjektFreedHook(ProjektFreedHook hook) {
+    if (!hook)
+        return false;
+    for (auto& slot : g_freedHooks) {
+        ProjektFreedHook expected = nullptr;
+        if (slot.load() == hook || slot.compare_exchange_strong(expected, hook) || expected == hook)
+            return true;
+    }
+    return false;
+}
+
 void DeleteProjekt(ProjektInfo* p) {
     if (!p) {
         ShowInternalError("No PI in DeleteProjekt", UNIT_PI, __LINE__);
         return;
     }
+    for (auto& slot : g_freedHooks)
+        if (ProjektFreedHook hook = slot.load())
+            hook(p);
     if (p->pi_EffectInstance) {
         // The effect library that made the instance releases it with its owner.
         TraceLog("%s(%ld) DeleteProjekt WARNING: effect instance of %s left to its library\n", UNIT_PI,

@@ -543,3 +543,25 @@ TEST_F(ProjektConstructionTest, DiskSpaceIsCheckedForNewHardDiskProjects) {
 }
 
 } // namespace
+
+namespace {
+std::vector<ProjektInfo*> g_freed;
+void RecordFreed(ProjektInfo* project) {
+    g_freed.push_back(project);
+}
+} // namespace
+
+TEST_F(ProjektConstructionTest, FreedHooksHearEveryDeletedProject) {
+    ASSERT_TRUE(AddProjektFreedHook(&RecordFreed));
+    ASSERT_TRUE(AddProjektFreedHook(&RecordFreed)); // once only
+    EXPECT_FALSE(AddProjektFreedHook(nullptr));
+    g_freed.clear();
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_Sample.sd_Length = 48000;
+    ProjektInfo* a = NewProjekt(&d, 0);
+    ASSERT_NE(a, nullptr);
+    DeleteProjekt(a);
+    ASSERT_EQ(g_freed.size(), 1u);
+    EXPECT_EQ(g_freed[0], a);
+}
