@@ -1,0 +1,38 @@
+// The disc host's side of movie files as far as the movie reader needs it: the disc project
+// record and the calls into the disc-maker component. The host itself comes later; until then
+// what the file holds for it is kept as read, so nothing of it is lost.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ProjektInfo;
+
+struct DiscProjectInfo {
+    uint32_t dpi_Flags2 = 0;                               // second flag word ("OVKH")
+    uint32_t dpi_DateTime[2] = {0xFFFFFFFFu, 0xFFFFFFFFu}; // "DTIO": none set
+    char dpi_DateText[128] = {};
+    uint32_t dpi_DateFlags = 0;
+    char dpi_Folder[MAX_PATH] = {};
+    std::vector<uint8_t> dpi_DiscBlock; // "DPIN", the disc maker's own, as read
+    bool dpi_HasDiscBlock = false;
+    std::string dpi_Texts[3];         // "DPLS", "DPES", "DPSH"
+    std::vector<uint8_t> dpi_Picture; // "tmpd", as read
+};
+
+// The program-wide disc project record.
+DiscProjectInfo* GetDiscProjectInfo();
+void ResetDiscProjectInfo();
+
+// The project-restore object while a project backup is restored: none without the disc host.
+void* GetProjectRestore();
+// Hands the "DPIN" payload to the disc maker; kept with the disc project here. FALSE when the
+// payload could not be read.
+BOOL LoadVideoDiscFromChunk(HMMIO file, const MMCKINFO& chunk, const char* path);
+void ApplyDiscProjectTexts(const char* path, const char* dpls, const char* dpes, const char* dpsh);
+// Marks the disc project changed and counts the arrangement as one of its movies.
+void AddLoadedMovieToDisc(ProjektInfo* arrangement);
+int32_t GetDiscMovieCount();

@@ -1,0 +1,152 @@
+// The movie file writer.
+#include "project/MovieFiles.h"
+
+#include "audio/SbGlobals.h"
+#include "core/Logger.h"
+#include "model/ModelMessages.h"
+#include "model/ObjectSearch.h"
+#include "model/ProjektConstruction.h"
+#include "model/ProjektInfo.h"
+#include "project/FileRecord.h"
+#include "project/MovieDiscLink.h"
+#include "project/ProjectChunks.h"
+#include "project/ProjectWriter.h"
+#include "project/SaveLinks.h"
+
+#include <vector>
+
+namespace {
+
+const char kUnit[] = "MovieFiles.cpp";
+
+// The mmio steps answer 1/0 and report themselves; the movie steps answer error codes.
+int Code(int ok) {
+    return ok ? 0 : MMIOERR_CANNOTWRITE;
+}
+
+int WriteArrangementList(ProjektInfo* a, FOURCC type, const char* fileName, HMMIO file, uint32_t flags,
+                         bool* arrangementFailed) {
+    MMCKINFO list = {};
+    if (!OpenListChunk(file, &list, type))
+        return MMIOERR_CANNOTWRITE;
+    const int saved = SaveVIPInFile(a, fileName, file, flags, nullptr);
+    // The list is closed either way, so that the file stays walkable.
+    if (!CloseChunk(file, &list))
+        return MMIOERR_CANNOTWRITE;
+    if (saved) {
+        a->pi_ChangeCount = 0;
+        SetVIPHasDiscProject(a);
+    } else {
+        TraceLog("%s(%d) WriteMovieArrangements ERROR: arrangement %s not stored\n", kUnit, __LINE__,
+                 a->pi_FileName);
+        *arrangementFailed = true;
+    }
+    return 0;
+}
+
+} // namespace
+
+int WriteMovieHeader(const DiscProjectInfo* disc, const char* fileName, HMMIO file) {
+    if (!disc || !file)
+        return MIOERR_MISSING_ARGUMENT;
+    CFileRecord r(FILE_MOVIE_HEADER_SIZE);
+    r.PutU32(4, disc->dpi_Flags2);
+    return Code(WriteWholeChunk(file, CKID_OVKH, r.Data(), FILE_MOVIE_HEADER_SIZE, fileName));
+}
+
+int WriteMovieArrangements(const char* fileName, HMMIO file, uint32_t flags) {
+    if (!file || !fileName)
+        return MIOERR_MISSING_ARGUMENT;
+    MMCKINFO list = {};
+    if (!OpenListChunk(file, &list, CKID_OVKL))
+        return MMIOERR_CANNOTWRITE;
+    bool failed = false;
+    std::vector<ProjektInfo*> menus;
+    for (ProjektInfo* a = SampleBase ? CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList) : nullptr;
+         a; a = CountedListNext(a)) {
+        if (a->pi_Flags2 & PI2_MENU_ARRANGEMENT) {
+            if ((a->pi_Flags2 & PI2_MENU_PENDING) || VIPHasDiscProject(a))
+                menus.push_back(a);
+            continue;
+        }
+        if (!IsVisibleArrangement(a))
+            continue;
+        if (int r = WriteArrangementList(a, CKID_VIPL, fileName, file, flags, &failed))
+            return r;
+    }
+    for (ProjektInfo* a : menus) {
+        // The pending mark is never stored.
+        const uint32_t pending = a->pi_Flags2 & PI2_MENU_PENDING;
+        a->pi_Flags2 &= ~PI2_MENU_PENDING;
+        const int r = WriteArrangementList(a, CKID_MENL, fileName, file, flags, &failed);
+        a->pi_Flags2 |= pending;
+        if (r)
+            return r;
+    }
+    if (!CloseChunk(file, &list))
+        return MMIOERR_CANNOTWRITE;
+    return failed ? MMIOERR_CANNOTWRITE : 0;
+}
+
+int WriteDiscProjectList(const DiscProjectInfo* disc, const char* fileName, HMMIO file, int32_t visible) {
+    if (!disc || !file)
+        return MIOERR_MISSING_ARGUMENT;
+    MMCKINFO list = {};
+    if (!OpenListChunk(file, &list, CKID_SDIP))
+        return MMIOERR_CANNOTWRITE;
+    // The disc maker's own description, as it was read (the disc host is not part of this build).
+    if (visible > 0 && disc->dpi_HasDiscBlock &&
+        !WriteWholeChunk(file, CKID_DPIN, disc->dpi_DiscBlock.data(),
+                         static_cast<int32_t>(disc->dpi_DiscBlock.size()), fileName))
+        return MIOERR_DISC_WRITE;
+    const FOURCC ids[3] = {CKID_DPLS, CKID_DPES, CKID_DPSH};
+    for (int i = 0; i < 3; ++i)
+        if (!disc->dpi_Texts[i].empty() &&
+            !WriteStringChunk(file, ids[i], disc->dpi_Texts[i].c_str(), fileName))
+            return MMIOERR_CANNOTWRITE;
+    return Code(CloseChunk(file, &list));
+}
+
+int WriteMovieDtio(const DiscProjectInfo* disc, const char* fileName, HMMIO file) {
+    if (!disc || !file)
+        return MIOERR_MISSING_ARGUMENT;
+    CFileRecord r(FILE_DATE_INFO_SIZE);
+    r.PutU32(0, disc->dpi_DateTime[0]);
+    r.PutU32(4, disc->dpi_DateTime[1]);
+    r.PutText(8, 128, disc->dpi_DateText);
+    r.PutU32(136, disc->dpi_DateFlags);
+    if (!WriteWholeChunk(file, CKID_DTIO, r.Data(), FILE_DATE_INFO_SIZE, fileName))
+        return MMIOERR_CANNOTWRITE;
+    // The disc picture's description, as read.
+    if (!disc->dpi_Picture.empty() &&
+        !WriteWholeChunk(file, CKID_tmpd, disc->dpi_Picture.data(),
+                         static_cast<int32_t>(disc->dpi_Picture.size()), fileName))
+        return MMIOERR_CANNOTWRITE;
+    return 0;
+}
+
+int WriteMovieFile(DiscProjectInfo* disc, const char* fileName, HMMIO file, uint32_t flags,
+                   void* discWriter) {
+    (void)discWriter;
+    if (!disc || !fileName || !file) {
+        ReportMioError(MIOERR_MISSING_ARGUMENT);
+        return 0;
+    }
+    const int32_t visible = CountVisibleArrangements();
+    MMCKINFO form;
+    if (!OpenRiffForm(file, &form, CKID_KVOR))
+        return 0;
+    int r = WriteMovieHeader(disc, fileName, file);
+    if (!r)
+        r = WriteMovieArrangements(fileName, file, flags);
+    if (!r)
+        r = WriteDiscProjectList(disc, fileName, file, visible);
+    if (!r)
+        r = WriteMovieDtio(disc, fileName, file);
+    if (!r && !CloseChunk(file, &form))
+        r = MMIOERR_CANNOTWRITE;
+    // The chunk routines reported their own failures; the codes of the movie steps are told here.
+    if (r == MIOERR_MISSING_ARGUMENT || r == MIOERR_DISC_WRITE)
+        ReportMioError(static_cast<UINT>(r));
+    return r ? 0 : 1;
+}

@@ -1,0 +1,93 @@
+// Kept object sub-chunks, held in the object's first project-file block.
+#include "project/ObjectKeptChunks.h"
+
+#include "model/ObjectsOnTracksServices.h"
+#include "model/PlayListEntry.h"
+#include "project/ProjectWriter.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+struct TKeptChunk {
+    FOURCC id;
+    std::vector<uint8_t> payload;
+};
+using TKeptChunks = std::vector<TKeptChunk>;
+
+void FreeKept(PlayListEntry* object, int32_t which) {
+    delete static_cast<TKeptChunks*>(object->ple_FileBlocks[which]);
+    object->ple_FileBlocks[which] = nullptr;
+}
+
+void CopyKept(PlayListEntry* target, const PlayListEntry* source, int32_t which) {
+    const auto* kept = static_cast<const TKeptChunks*>(source->ple_FileBlocks[which]);
+    target->ple_FileBlocks[which] = kept ? new (std::nothrow) TKeptChunks(*kept) : nullptr;
+}
+
+// Objects that carry kept chunks must be freed and copied with them.
+void RegisterKeptParts() {
+    static bool registered = false;
+    if (registered)
+        return;
+    ObjectPartServices services = GetObjectPartServices();
+    services.freeFileBlock = FreeKept;
+    services.copyFileBlock = CopyKept;
+    SetObjectPartServices(&services);
+    registered = true;
+}
+
+} // namespace
+
+bool KeepObjectChunk(PlayListEntry* object, FOURCC id, const void* payload, uint32_t size) {
+    if (!object || (size && !payload))
+        return false;
+    RegisterKeptParts();
+    auto* kept = static_cast<TKeptChunks*>(object->ple_FileBlocks[0]);
+    if (!kept) {
+        kept = new (std::nothrow) TKeptChunks;
+        if (!kept)
+            return false;
+        object->ple_FileBlocks[0] = kept;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(payload);
+    try {
+        kept->push_back(TKeptChunk{id, std::vector<uint8_t>(bytes, bytes + size)});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+int32_t CountKeptObjectChunks(const PlayListEntry* object) {
+    const auto* kept = object ? static_cast<const TKeptChunks*>(object->ple_FileBlocks[0]) : nullptr;
+    return kept ? static_cast<int32_t>(kept->size()) : 0;
+}
+
+int WriteKeptObjectChunks(HMMIO file, const PlayListEntry* object, const char* fileName) {
+    const auto* kept = object ? static_cast<const TKeptChunks*>(object->ple_FileBlocks[0]) : nullptr;
+    if (!kept)
+        return 1;
+    for (const TKeptChunk& chunk : *kept) {
+        if (chunk.id == FOURCC_LIST) {
+            if (chunk.payload.size() < 4)
+                continue;
+            FOURCC type;
+            std::memcpy(&type, chunk.payload.data(), 4);
+            MMCKINFO list = {};
+            if (!OpenListChunk(file, &list, type))
+                return 0;
+            const int ok = chunk.payload.size() == 4 ||
+                           WriteChunkData(file, chunk.payload.data() + 4,
+                                          static_cast<int32_t>(chunk.payload.size() - 4), fileName);
+            if (!CloseChunk(file, &list) || !ok)
+                return 0;
+        } else if (!WriteWholeChunk(file, chunk.id, chunk.payload.data(),
+                                    static_cast<int32_t>(chunk.payload.size()), fileName)) {
+            return 0;
+        }
+    }
+    return 1;
+}

@@ -1,0 +1,398 @@
+// The walk through the chunks of one project form and the chunks that need no record of their own.
+#include "project/ProjectFormWalk.h"
+
+#include "project/ProjectFormWalkInternal.h"
+#include "project/KeptChunks.h"
+#include "project/ProjectChunks.h"
+#include "project/ProjectHeaderChunks.h"
+#include "project/ProjectObjectChunks.h"
+#include "project/ProjectTrackChunks.h"
+#include "project/WaveDataConversion.h"
+
+#include "RuViCore/CoreFile.h"
+#include "audio/SubSampleBuilder.h"
+#include "core/Logger.h"
+#include "core/TextHelpers.h"
+#include "model/ModelMessages.h"
+#include "model/ProjektConstruction.h"
+#include "model/ProjektInfo.h"
+#include "model/PlayListEntry.h"
+#include "model/SampleInfo.h"
+#include "model/Tracks.h"
+
+#include <afx.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace projectread {
+
+const char* FourCCText(FOURCC id, char (&buffer)[5]) {
+    for (int i = 0; i < 4; ++i) {
+        const char c = static_cast<char>(id >> (8 * i));
+        buffer[i] = (c >= 32 && c < 127) ? c : '?';
+    }
+    buffer[4] = 0;
+    return buffer;
+}
+
+void ReportBrokenFile(const char* path, MMRESULT code, int report) {
+    TraceLog("%s(%ld) LoadRiffProjectfromFileBase - ERROR broken chunk structure (%u) in %s\n", __FILE__,
+             static_cast<long>(__LINE__), code, path ? path : "");
+    if (!report)
+        return;
+    CString text;
+    text.Format(LoadResString(1523), path ? path : "");
+    RequesterMessage(text);
+}
+
+} // namespace projectread
+
+using namespace projectread;
+
+namespace {
+
+// The file has failed part-way: the half-read project must not stay open, or a later save would
+// write it over the source.
+void DropHalfReadProject(TFormWalk& w) {
+    if (!w.project)
+        return;
+    w.project->pi_Flags |= PI_FLAG_KEEP_ON_DISK; // a hard-disk project's files are the user's
+    ForgetKeptChunks(w.project);
+    if (w.project->pi_View)
+        CloseProjekt(w.project);
+    else
+        DeleteProjekt(w.project);
+    w.project = nullptr;
+}
+
+SampleInfo* TrackByIndex(ProjektInfo* p, int32_t index) {
+    SampleInfo* t = CountedListFirst<SampleInfo>(p->pi_SampleInfoList);
+    while (t && index-- > 0)
+        t = CountedListNext(t);
+    return t;
+}
+
+// One free group number above every group of the project's objects.
+int32_t NewGroupNumber(ProjektInfo* p) {
+    int32_t highest = 0;
+    for (SampleInfo* t = CountedListFirst<SampleInfo>(p->pi_SampleInfoList); t; t = CountedListNext(t))
+        for (PlayListEntry* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o;
+             o = CountedListNext(o))
+            if (o->ple_Group > highest)
+                highest = o->ple_Group;
+    return highest + 1;
+}
+
+// An object of an object or effect file: into track "channel" at "position"; without a
+// placement record the next object goes to the next track.
+bool ReadTopLevelObject(TFormWalk& w, const MMCKINFO& ck) {
+    ProjektInfo* p = w.project;
+    if (w.channel < 0 || w.channel >= 4 * ARRANGEMENT_TRACK_LIMIT)
+        return true; // no track for it
+    if (p->pi_SampleInfoList.count < w.channel + 1)
+        AppendTracks(p, w.channel + 1);
+    SampleInfo* track = TrackByIndex(p, w.channel);
+    if (!track)
+        return true;
+    ObjectFileContext context;
+    context.kind = static_cast<int32_t>(w.formatBlock[0] | (w.formatBlock[1] << 8) |
+                                        (w.formatBlock[2] << 16) | (uint32_t(w.formatBlock[3]) << 24));
+    context.arrangement = p;
+    ObjectInsertion insertion;
+    insertion.position = w.position;
+    insertion.currentTrackIndex = w.channel;
+    insertion.firstTrackIndex = w.channel;
+    const int32_t groupsBefore = NewGroupNumber(p);
+    PlayListEntry* o = ReadObjectEntry(w.path, w.file, &ck, track, p, 0, &context, CKID_SVIP,
+                                       w.effectFile ? 1 : 0, w.pasted ? &insertion : nullptr, w.idMap);
+    if (o) {
+        if (w.pasted)
+            w.pastedObjects.push_back(o);
+        if (o->ple_Group > 0) {
+            if (!w.groupNumber)
+                w.groupNumber = groupsBefore; // all grouped objects of one file form one new group
+            o->ple_Group = w.groupNumber;
+        }
+    }
+    if (!w.pasted)
+        ++w.channel;
+    return true;
+}
+
+// A fixed text field (the file's text may lack its terminator: one is forced).
+bool ReadRawText(TFormWalk& w, const MMCKINFO& chunk, char* target, uint32_t size) {
+    CFileRecord text(size);
+    if (!ReadChunkRecord(w.file, chunk, text, w.path, w.report))
+        return false;
+    text.GetText(0, size, target, size);
+    return true;
+}
+
+// RAM wave project audio: every track in order, then the peak overviews.
+bool ReadSampleData(TFormWalk& w) {
+    for (SampleInfo* t = CountedListFirst<SampleInfo>(w.project->pi_SampleInfoList); t;
+         t = CountedListNext(t))
+        if (!ReadSampleBlocks(t, w.file, w.path, 0))
+            return false;
+    BuildSubSamplesForProjekt(w.project, 0, w.project->pi_Size);
+    return true;
+}
+
+// The whole payload of the current chunk (a "LIST" payload with its list type): the size is
+// bounded by the enclosing chunk and the file, which mmio has checked on descent.
+bool ReadPayload(TFormWalk& w, const MMCKINFO& ck, std::vector<uint8_t>& payload) {
+    payload.assign(ck.cksize, 0);
+    if (ck.ckid == FOURCC_LIST) {
+        if (ck.cksize < 4)
+            return false;
+        payload[0] = static_cast<uint8_t>(ck.fccType);
+        payload[1] = static_cast<uint8_t>(ck.fccType >> 8);
+        payload[2] = static_cast<uint8_t>(ck.fccType >> 16);
+        payload[3] = static_cast<uint8_t>(ck.fccType >> 24);
+        const int32_t rest = static_cast<int32_t>(ck.cksize - 4);
+        return rest == 0 || CoreFileRead(w.file, payload.data() + 4, rest, w.path, w.report) == rest;
+    }
+    const int32_t n = static_cast<int32_t>(ck.cksize);
+    return n == 0 || CoreFileRead(w.file, payload.data(), n, w.path, w.report) == n;
+}
+
+// A chunk whose reader is not built here: kept with the project and written back unchanged.
+bool KeepOpaque(TFormWalk& w, const MMCKINFO& ck, FOURCC key) {
+    std::vector<uint8_t> payload;
+    if (!ReadPayload(w, ck, payload))
+        return false;
+    KeepChunk(w.project, KeptChunkKey{key, 0}, payload.data(), static_cast<uint32_t>(payload.size()));
+    return true;
+}
+
+// An unknown chunk: appended whole to the project's blob of unknown chunks.
+bool KeepUnknown(TFormWalk& w, const MMCKINFO& ck) {
+    std::vector<uint8_t> payload;
+    if (!ReadPayload(w, ck, payload))
+        return false;
+    std::vector<uint8_t> blob;
+    if (const std::vector<uint8_t>* kept = FindKeptChunk(w.project, KeptChunkKey{KEPT_UNKNOWN_CHUNKS, 0}))
+        blob = *kept;
+    for (int i = 0; i < 4; ++i)
+        blob.push_back(static_cast<uint8_t>(ck.ckid >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        blob.push_back(static_cast<uint8_t>(ck.cksize >> (8 * i)));
+    blob.insert(blob.end(), payload.begin(), payload.end());
+    if (payload.size() & 1)
+        blob.push_back(0);
+    KeepChunk(w.project, KeptChunkKey{KEPT_UNKNOWN_CHUNKS, 0}, blob.data(),
+              static_cast<uint32_t>(blob.size()));
+    return true;
+}
+
+bool ReadSettingsCompanion(TFormWalk& w, const MMCKINFO& ck) {
+    std::vector<uint8_t> payload;
+    if (!ReadPayload(w, ck, payload))
+        return false;
+    if (!ReadProjectSettingsChunk(w.project, ck.ckid, payload.data(), static_cast<uint32_t>(payload.size())))
+        KeepChunk(w.project, KeptChunkKey{ck.ckid, 0}, payload.data(), static_cast<uint32_t>(payload.size()));
+    return true;
+}
+
+bool ReadTrackList(TFormWalk& w, const MMCKINFO& list) {
+    ProjektInfo* p = w.project;
+    int32_t number = 0;
+    return ForEachSubChunk(w.file, list, w.path, w.report, [&](const MMCKINFO& ck) {
+        if (ck.ckid != FOURCC_LIST)
+            return true;
+        if (ck.fccType == CKID_mtrc) {
+            SampleInfo* master = GetMasterTrack(p);
+            TraceLog("Track Chunk %ld\n", static_cast<long>(number));
+            return !master ||
+                   ReadTrackInfoChunks(w.path, w.file, &ck, master, p, w.openFlags, nullptr, w.idMap) != 0;
+        }
+        if (ck.fccType != CKID_trck)
+            return true;
+        TraceLog("Track Chunk %ld\n", static_cast<long>(number));
+        ++number;
+        if (!w.currentTrack)
+            return true; // more track lists than tracks: the surplus is passed over
+        const bool ok =
+            ReadTrackInfoChunks(w.path, w.file, &ck, w.currentTrack, p, w.openFlags, nullptr, w.idMap) != 0;
+        w.currentTrack = CountedListNext(w.currentTrack);
+        return ok;
+    });
+}
+
+bool ReadMidiList(TFormWalk& w, const MMCKINFO& ck) {
+    return ForEachSubChunk(w.file, ck, w.path, w.report, [&](const MMCKINFO& sub) {
+        return sub.ckid != CKID_mprj || ReadMidiChunks(w.project, w.file, &sub, w.path) != 0;
+    });
+}
+
+bool DispatchChunk(TFormWalk& w, const MMCKINFO& ck) {
+    const FOURCC id = ck.ckid;
+    if (id == FOURCC_LIST && !w.project)
+        return false; // a list before any header: not a project we can read
+    switch (id) {
+    case CKID_SVIP:
+    case CKID_SHDP:
+    case CKID_SRAP:
+    case CKID_SOBJ:
+    case CKID_SCFX:
+    case CKID_STFX:
+    case CKID_S3FX:
+    case CKID_SIFX:
+    case CKID_SAFX:
+        return ReadHeaderChunk(w, ck);
+    case CKID_PROI:
+        return !w.project || ReadProiChunk(w, ck);
+    case CKID_SCOI:
+        w.placement = CFileRecord(20);
+        if (!ReadChunkRecord(w.file, ck, w.placement, w.path, w.report))
+            return false;
+        w.pasted = true;
+        return true;
+    default:
+        break;
+    }
+    if (!w.project)
+        return true; // every other chunk needs the project
+    switch (id) {
+    case FOURCC_LIST:
+        switch (ck.fccType) {
+        case CKID_brcs:
+            return ReadRangeList(w.project, w.path, w.file, &ck) != 0;
+        case CKID_crss:
+            return ReadMarkerList(w.project, w.path, w.file, &ck) != 0;
+        case CKID_trks:
+            return ReadTrackList(w, ck);
+        case CKID_phol:
+            return ReadPlaceholderList(w.path, w.file, &ck, w.project, nullptr, w.idMap) != 0;
+        case CKID_objs:
+            return ReadTopLevelObject(w, ck);
+        case CKID_phys:
+        case CKID_AUFX:
+            return KeepOpaque(w, ck, ck.fccType);
+        default:
+            return KeepUnknown(w, ck);
+        }
+    case CKID_ofnm:
+    case CKID_mpri:
+    case CKID_atcr:
+    case CKID_baup:
+    case CKID_teq1:
+    case CKID_teq2:
+    case CKID_teq3:
+    case CKID_teq4:
+    case CKID_teq5:
+    case CKID_tpq1:
+    case CKID_tpq2:
+    case CKID_tpq3:
+    case CKID_tpq4:
+    case CKID_tpq5:
+    case CKID_comp:
+    case CKID_mdrx:
+    case CKID_q1dx:
+    case CKID_q2dx:
+        return ReadSettingsCompanion(w, ck);
+    case CKID_mpli:
+        if (w.project->pi_Type != PI_TYPE_ARRANGEMENT)
+            return true;
+        return ReadMidiList(w, ck);
+    case CKID_HOVN:
+        if (!(w.project->pi_Flags & 0x2000000u))
+            return true;
+        if (!ReadRawText(w, ck, w.project->pi_ParentVideoFilePath, MAX_PATH)) {
+            w.project->pi_Flags &= ~0x2000000u;
+            return false;
+        }
+        return true;
+    case CKID_data:
+        return w.project->pi_Type != PI_TYPE_WAVE || ReadSampleData(w);
+    case CKID_MAFX:
+    case CKID_dspm:
+    case CKID_mp3t:
+    case CKID_tmbi:
+    case CKID_tmbd:
+    case CKID_tmpd:
+        return KeepOpaque(w, ck, id);
+    default:
+        return KeepUnknown(w, ck);
+    }
+}
+
+} // namespace
+
+namespace projectread {
+
+void AppendTracks(ProjektInfo* p, int32_t count) {
+    SampleDescription d = {};
+    d.sd_Bits = 16;
+    d.sd_Flags = SI_CONTAINER | SI_STEREO;
+    while (p->pi_SampleInfoList.count < count) {
+        SampleInfo* t = CreateSample(p, &d, "", 0);
+        if (!t)
+            return;
+        const int32_t index = p->pi_SampleInfoList.count;
+        ListAddTail(&p->pi_SampleInfoList.list, &t->si_Node, &p->pi_SampleInfoList.count, 0);
+        t->si_SampleRate = p->pi_Periods;
+        SetTrackIndex(t, index, 0);
+    }
+}
+
+} // namespace projectread
+
+ProjektInfo* LoadRiffProjectfromFileBase(const char* path, HMMIO file, const MMCKINFO* parent, int windowFlag,
+                                         ProjektInfo* parentArrangement, int32_t channel, int32_t position,
+                                         int report, uint32_t openFlags, int32_t* loadCounter) {
+    if (!file || !parent)
+        return nullptr;
+    TFormWalk w;
+    w.path = path;
+    w.file = file;
+    w.report = report;
+    w.openFlags = openFlags;
+    w.windowFlag = windowFlag;
+    w.channel = channel;
+    w.position = position;
+    w.parentArrangement = parentArrangement;
+    w.loadCounter = loadCounter;
+    if (path && *path)
+        SplitPathFolderFile(path, w.folder, w.name);
+
+    const bool ok = ForEachSubChunk(file, *parent, path, report,
+                                    [&](const MMCKINFO& ck) { return DispatchChunk(w, ck); });
+    if (!ok || !w.project) {
+        DropHalfReadProject(w);
+        return nullptr;
+    }
+    if (w.project->pi_Type == PI_TYPE_ARRANGEMENT)
+        w.project->pi_StateFlags &= ~PI_STATE_BEING_LOADED;
+    return w.project;
+}
+
+ProjektInfo* LoadRiffProjectFromFile(const char* path, HMMIO file, int windowFlag, ProjektInfo* parent,
+                                     int32_t channel, int32_t position, int report, uint32_t openFlags) {
+    if (!path || !file)
+        return nullptr;
+    if (win32::MmioSeek64(file, 0, SEEK_SET) != 0) {
+        ReportMioError(MMIOERR_CANNOTSEEK);
+        return nullptr;
+    }
+    MMCKINFO form = {};
+    form.fccType = mmioFOURCC('K', 'V', 'O', 'R');
+    const MMRESULT r = mmioDescend(file, &form, nullptr, MMIO_FINDRIFF);
+    if (r != MMSYSERR_NOERROR) {
+        ReportBrokenFile(path, r, report);
+        return nullptr;
+    }
+    ProjektInfo* project = LoadRiffProjectfromFileBase(path, file, &form, windowFlag, parent, channel,
+                                                       position, report, openFlags, nullptr);
+    const MMRESULT a = mmioAscend(file, &form, 0);
+    if (a != MMSYSERR_NOERROR && project) {
+        ReportMioError(a);
+        if (project->pi_View)
+            CloseProjekt(project);
+        else
+            DeleteProjekt(project);
+        return nullptr;
+    }
+    return project;
+}

@@ -1,0 +1,58 @@
+// Reading one "KVOR" form (or one arrangement list of a movie file) into a new project: the
+// header chunk creates the project, the other chunks fill it.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+struct ProjektInfo;
+struct ProjektDescription;
+class CFileRecord;
+
+// Open flags handed from the caller to every reader (bits not listed pass through untouched).
+#define PRF_NO_UNDO_STEP 0x0001u    // NewProjekt option 2; with 0x10 no first undo step
+#define PRF_DIRECT_CREATE 0x0010u   // create the arrangement directly, no document window
+#define PRF_OPTION_8 0x0020u        // NewProjekt option 8
+#define PRF_OPTION_20 0x0080u       // NewProjekt option 0x20
+#define PRF_NO_KIND_CHECK 0x0100u   // the header-kind check is skipped
+#define PRF_NO_TRACK_CHECK 0x0200u  // the track-count check is skipped
+#define PRF_INTO_SUBPROJECT 0x0400u // track chunks go into the sub-project of the channel
+#define PRF_MOVIE_NO_DISC 0x10000u  // movie files: no movie header and disc chunks
+#define PRF_NO_NAME_QUESTION 0x20000u
+
+// Chunks of a project form that no reader here knows: kept with the project as one blob of whole
+// chunks (id, size, payload, pad) in file order, under this key of the kept chunks, so that a
+// save can write them back unchanged.
+#define KEPT_UNKNOWN_CHUNKS mmioFOURCC('?', 'u', 'n', 'k')
+
+// The arrangement track limit (the add-track command obeys the same).
+#define ARRANGEMENT_TRACK_LIMIT 8
+
+// Resource texts of the reader.
+#define IDS_FILE_NOT_SUPPORTED 117
+#define IDS_TOO_MANY_TRACKS 1629
+
+// pi_StateFlags bits of loading.
+#define PI_STATE_LOADED_FROM_MOVIE 0x200000u
+#define PI_STATE_BEING_LOADED 0x4000000u
+
+// Finds the "KVOR" form in the open file and reads its project: the project, or null. A read that
+// fails part-way leaves nothing behind: the half-read project is closed again.
+ProjektInfo* LoadRiffProjectFromFile(const char* path, HMMIO file, int windowFlag, ProjektInfo* parent,
+                                     int32_t channel, int32_t position, int report, uint32_t openFlags);
+
+// Reads the chunks inside parent (a RIFF or LIST chunk the file is positioned in). Null on
+// failure, with the half-read project closed; a second header chunk is refused.
+ProjektInfo* LoadRiffProjectfromFileBase(const char* path, HMMIO file, const MMCKINFO* parent, int windowFlag,
+                                         ProjektInfo* parentArrangement, int32_t channel, int32_t position,
+                                         int report, uint32_t openFlags, int32_t* loadCounter);
+
+// Copies a stored arrangement header (the "SVIP" record) into the project.
+void ApplyArrangementHeader(ProjektInfo* project, const CFileRecord& header, int updateMarkers);
+
+// The document road of an arrangement header: the application creates a document whose
+// arrangement is made from the description. Without a factory (no application, open flag 0x10)
+// the reader creates the arrangement itself with NewProjekt.
+typedef ProjektInfo* (*TArrangementWindowFactory)(ProjektDescription* description);
+void SetArrangementWindowFactory(TArrangementWindowFactory factory);

@@ -1,0 +1,805 @@
+// Writing and reading the object lists ("LIST"/"objs") of project-family files.
+#include "project/ProjectObjectChunks.h"
+
+#include "core/AppServices.h"
+#include "core/Logger.h"
+#include "core/TextHelpers.h"
+#include "model/ModelWalk.h"
+#include "model/ObjectList.h"
+#include "model/ObjectsOnTracks.h"
+#include "model/ObjectsOnTracksServices.h"
+#include "model/PlayListEntryPool.h"
+#include "model/ProjektInfo.h"
+#include "model/RubberCurves.h"
+#include "model/RubberCurvesPoints.h"
+#include "model/SampleInfo.h"
+#include "model/Tracks.h"
+#include "project/ObjectKeptChunks.h"
+#include "project/ProjectChunks.h"
+#include "project/ProjectWriter.h"
+#include "RuViCore/CoreFile.h"
+#include "RuViCore/CoreMemory.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char kUnit[] = "ProjectObjectChunks.cpp";
+
+bool AllInt32(int64_t v) {
+    return v >= INT32_MIN && v <= INT32_MAX;
+}
+
+// Sample counts from stored positions and factors, held within 32 bits whatever the file says.
+int32_t ClampToInt32(double v) {
+    if (!(v > INT32_MIN))
+        return INT32_MIN;
+    if (v >= INT32_MAX)
+        return INT32_MAX;
+    return static_cast<int32_t>(v);
+}
+
+int32_t RoundHalfUp(double v) {
+    return ClampToInt32(std::floor(v + 0.5));
+}
+
+int32_t MidiNumberOf(const ObjectFileContext* context, const ProjektInfo* source) {
+    if (!context || !context->arrangement || !source)
+        return 0;
+    int32_t n = 1;
+    for (ProjektInfo* p = CountedListFirst<ProjektInfo>(context->arrangement->pi_MidiProjects); p;
+         p = CountedListNext(p), ++n)
+        if (p == source)
+            return n;
+    return 0;
+}
+
+int32_t PhysIndexOf(const ObjectFileContext* context, const ProjektInfo* source) {
+    if (!context || !context->physList || !source)
+        return 0;
+    auto& list = *context->physList;
+    auto it = std::find(list.begin(), list.end(), source);
+    return it == list.end() ? 0 : static_cast<int32_t>(it - list.begin());
+}
+
+// Reads min(chunk size, record size) bytes of the current chunk; false on a short read.
+bool LoadRecord(HMMIO file, const MMCKINFO& chunk, CFileRecord& record, const char* fileName) {
+    const int32_t want = static_cast<int32_t>(std::min<size_t>(chunk.cksize, record.Size()));
+    return want == 0 || CoreFileRead(file, record.Data(), want, fileName, 1) == want;
+}
+
+// Walks the sub-chunks of a list; fn(sub) false ends the walk with false.
+template <typename Fn> bool WalkList(HMMIO file, const MMCKINFO& list, Fn fn) {
+    const int64_t start = static_cast<int64_t>(list.dwDataOffset) + 4;
+    if (win32::MmioSeek64(file, start, SEEK_SET) != start)
+        return false;
+    for (;;) {
+        MMCKINFO sub = {};
+        const MMRESULT r = mmioDescend(file, &sub, &list, 0);
+        if (r == MMIOERR_CHUNKNOTFOUND)
+            return true;
+        if (r != MMSYSERR_NOERROR)
+            return false;
+        if (!fn(sub))
+            return false;
+        if (mmioAscend(file, &sub, 0) != MMSYSERR_NOERROR)
+            return false;
+    }
+}
+
+void WriteVideoWords(CFileRecord& r, const PlayListEntry* o) {
+    // The 18 mix words: six at 40, ten at 144, two at 228.
+    for (int i = 0; i < 6; ++i)
+        r.PutI32(40 + 4 * i, o->ple_VideoWords[i]);
+    for (int i = 0; i < 10; ++i)
+        r.PutI32(144 + 4 * i, o->ple_VideoWords[6 + i]);
+    r.PutI32(228, o->ple_VideoWords[16]);
+    r.PutI32(232, o->ple_VideoWords[17]);
+}
+
+void ReadVideoWords(const CFileRecord& r, PlayListEntry* o) {
+    for (int i = 0; i < 6; ++i)
+        o->ple_VideoWords[i] = r.GetI32(40 + 4 * i);
+    for (int i = 0; i < 10; ++i)
+        o->ple_VideoWords[6 + i] = r.GetI32(144 + 4 * i);
+    o->ple_VideoWords[16] = r.GetI32(228);
+    o->ple_VideoWords[17] = r.GetI32(232);
+}
+
+// The oldest files knew some effects only as flag bits of the "oeff" words: word 0 ...
+struct LegacyBit {
+    uint32_t bit;
+    int32_t effect;
+    int32_t value; // set with the effect; INT32_MIN keeps the value
+};
+const LegacyBit kLegacyMixBits[] = {
+    {0x2u, 42, INT32_MIN},      {0x4u, 43, INT32_MIN},      {0x8u, 44, INT32_MIN},
+    {0x10u, 45, INT32_MIN},     {0x20u, 46, INT32_MIN},     {0x80u, 56, INT32_MIN},
+    {0x100u, 57, INT32_MIN},    {0x200u, 58, INT32_MIN},    {0x10000u, 29, INT32_MIN},
+    {0x20000u, 36, INT32_MIN},  {0x40000u, 31, INT32_MIN},  {0x80000u, 32, INT32_MIN},
+    {0x100000u, 33, INT32_MIN}, {0x200000u, 34, INT32_MIN}, {0x400000u, 35, INT32_MIN}};
+// ... and word 2.
+const LegacyBit kLegacyFlags3Bits[] = {{0x1u, 21, 12},
+                                       {0x2u, 22, 12},
+                                       {0x4u, 17, 5},
+                                       {0x8u, 20, 15},
+                                       {0x10u, 16, 14000},
+                                       {0x20u, 48, INT32_MIN},
+                                       {0x40u, 49, INT32_MIN},
+                                       {0x400u, 18, 0},
+                                       {0x800u, 19, 10},
+                                       {0x8000u, 52, INT32_MIN},
+                                       {0x10000u, 53, INT32_MIN},
+                                       {0x20000u, 55, INT32_MIN},
+                                       {0x40000u, 54, INT32_MIN}};
+constexpr uint32_t kMixEffectBits = 0x66007C00u;
+constexpr uint32_t kMixEffectBits3 = 0x3000u;
+
+template <size_t N> uint32_t LegacyBitsOf(const PlayListEntry* o, const LegacyBit (&table)[N]) {
+    uint32_t bits = 0;
+    for (const LegacyBit& b : table)
+        if (o->ple_FXActive.IsSet(b.effect))
+            bits |= b.bit;
+    return bits;
+}
+
+template <size_t N> uint32_t TakeLegacyBits(PlayListEntry* o, uint32_t word, const LegacyBit (&table)[N]) {
+    for (const LegacyBit& b : table)
+        if (word & b.bit) {
+            o->ple_FXActive.AtomicSetBit(b.effect);
+            if (b.value != INT32_MIN)
+                o->ple_FXValues[b.effect] = b.value;
+            word &= ~b.bit; // converted: the bit itself means nothing to the object
+        }
+    return word;
+}
+
+// "oeff": the flag words with the legacy bits, the mix words, the active set, the preprocessing
+// word and the crop values (the values themselves follow in "oefa").
+void BuildFileEffects(const PlayListEntry* o, bool legacy, CFileRecord& r) {
+    const bool mix = (o->ple_PictureFlags & kMixEffectBits) || (o->ple_PictureFlags3 & kMixEffectBits3);
+    r.PutU32(0, o->ple_PictureFlags | LegacyBitsOf(o, kLegacyMixBits) | (mix ? 0u : 0x4000000u));
+    r.PutU32(4, o->ple_PictureFlags2);
+    r.PutU32(8, o->ple_PictureFlags3 | LegacyBitsOf(o, kLegacyFlags3Bits));
+    for (int i = 0; i < 4; ++i)
+        r.PutI32(12 + 4 * i, -1);
+    r.PutI32(28, 5);
+    r.PutI32(32, 200);
+    WriteVideoWords(r, o);
+    r.PutFloat(64, o->ple_TimeFactor);
+    r.PutFloat(136, 100.0f);
+    r.PutFloat(140, 100.0f);
+    for (int i = 0; i < 4; ++i)
+        r.PutU32(184 + 4 * i, o->ple_FXActive.Word(i));
+    r.PutU32(200, o->ple_FXFlags);
+    for (int i = 0; i < 4; ++i)
+        r.PutI32(204 + 4 * i, o->ple_FXValues[86 + i]);
+    r.PutI32(220, legacy ? 0 : FILE_EFFECT_FLAGS_VERSION);
+}
+
+void ApplyFileEffects(PlayListEntry* o, const CFileRecord& r) {
+    const uint32_t w3 = r.GetI32(220) == 0 ? 0 : r.GetU32(196);
+    o->ple_FXActive = CEffFlags(r.GetU32(184), r.GetU32(188), r.GetU32(192), w3);
+    o->ple_PictureFlags = TakeLegacyBits(o, r.GetU32(0), kLegacyMixBits);
+    o->ple_PictureFlags2 = r.GetU32(4);
+    o->ple_PictureFlags3 = TakeLegacyBits(o, r.GetU32(8), kLegacyFlags3Bits);
+    ReadVideoWords(r, o);
+    for (int32_t e : {11, 12, 13, 14, 15, 19, 23, 24, 25, 26, 27})
+        o->ple_FXValues[e] = 0;
+    o->ple_FXFlags = r.GetU32(200);
+    for (int i = 0; i < 4; ++i)
+        o->ple_FXValues[86 + i] = r.GetI32(204 + 4 * i);
+    o->ple_Flags |= PLE_CHANGED;
+}
+
+int WriteRecordChunk(HMMIO file, FOURCC id, const CFileRecord& r, const char* fileName) {
+    return WriteWholeChunk(file, id, r.Data(), static_cast<int32_t>(r.Size()), fileName);
+}
+
+bool SetObjectBlock48(PlayListEntry* o, const uint8_t* bytes) {
+    if (!o->ple_Block48)
+        o->ple_Block48 = CountedMalloc(PLE_BLOCK48_SIZE, kUnit, __LINE__);
+    if (!o->ple_Block48)
+        return false;
+    std::memcpy(o->ple_Block48, bytes, PLE_BLOCK48_SIZE);
+    return true;
+}
+
+} // namespace
+
+int32_t FindSampleInfoNum(const ProjektInfo* project, const SampleInfo* sample) {
+    if (project && sample) {
+        int32_t n = 0;
+        for (SampleInfo* s = CountedListFirst<SampleInfo>(project->pi_SampleInfoList); s;
+             s = CountedListNext(s), ++n)
+            if (s == sample)
+                return n;
+    }
+    ShowInternalError("No SI in FindSampleInfoNum", kUnit, __LINE__);
+    return -1;
+}
+
+void FillFileObjectDefaults(CFileRecord& r) {
+    std::memset(r.Data(), 0, r.Size());
+    r.PutFloat(160, 100.0f);
+    r.PutI32(176, -1);
+    r.PutFloat(188, 1.0f);
+    r.PutI32(192, -1);
+    r.PutI32(196, -1);
+    r.PutI32(228, -1);
+    r.PutI32(232, -1);
+    r.PutI32(264, -1);
+    r.PutI32(296, -1);
+    r.PutI32(316, -1);
+    r.PutI32(320, -1);
+}
+
+bool FillFileObject(CFileRecord& r, const PlayListEntry* o, int32_t trackIndex,
+                    const ObjectFileContext* context) {
+    FillFileObjectDefaults(r);
+    if (!o)
+        return false;
+    const int32_t midi = MidiNumberOf(context, o->ple_PI);
+    int32_t sampleNum = 0;
+    if (!midi) {
+        sampleNum = FindSampleInfoNum(o->ple_PI, o->ple_Sample);
+        if (sampleNum < 0) {
+            ShowMessageByID(IDS_PI_SI_NUMBERS, MB_OK | MB_ICONERROR);
+            return false;
+        }
+    }
+    r.PutI32(0, midi ? 0 : PhysIndexOf(context, o->ple_PI));
+    r.PutI32(4, sampleNum);
+    r.PutI32(8, o->ple_StartSample);
+    r.PutI32(12, o->ple_EndSample);
+    r.PutI64(16, o->ple_StartZeit);
+    r.PutI64(24, o->ple_EndZeit);
+    r.PutI32(36, o->ple_Sample && (o->ple_Sample->si_Flags & SI_HARDDISK) ? 128 : 0);
+    r.PutI64(40, o->ple_HeadLength);
+    r.PutU32(48, o->ple_Flags & ~FO_FLAG_NOT_STORED);
+    r.PutI32(52, o->ple_LowLimit);
+    r.PutI32(56, o->ple_HighLimit);
+    r.PutI32(60, o->ple_Group);
+    r.PutI32(64, o->ple_PrevGroup);
+    r.PutI64(72, o->ple_StartOffset);
+    r.PutI64(80, o->ple_EndOffset);
+    r.PutI32(88, o->ple_Volume);
+    r.PutI32(92, 0);
+    r.PutI32(96, o->ple_LoopStart);
+    r.PutI32(100, o->ple_LoopEnd);
+    r.PutI32(108, o->ple_Loop);
+    r.PutI32(112, o->ple_Bytes[0]);
+    r.PutI32(116, o->ple_Bytes[1]);
+    r.PutText(120, 32, o->ple_Name);
+    r.PutI32(160, 0);
+    r.PutI32(164, o->ple_Word0);
+    r.PutI32(168, static_cast<int32_t>(o->ple_Word2));
+    r.PutI32(172, static_cast<int32_t>(o->ple_Word3));
+    r.PutI32(180, static_cast<int32_t>(o->ple_Words1[0]));
+    r.PutI32(184, static_cast<int32_t>(o->ple_Words1[1]));
+    r.PutFloat(188, o->ple_TimeFactor);
+    r.PutI32(192, o->ple_OrigLoopStart);
+    r.PutI32(196, o->ple_OrigLoopEnd);
+    r.PutFloat(200, 0.0f);
+    r.PutI32(204, static_cast<int32_t>(o->ple_TimeStretchMode));
+    r.PutU32(208, o->ple_Flags2);
+    for (int i = 0; i < 4; ++i)
+        r.PutU32(212 + 4 * i, o->ple_CurveActive.Word(i));
+    r.PutI32(232, trackIndex);
+    r.PutI32(244, static_cast<int32_t>(o->ple_Word5));
+    r.PutDouble(248, o->ple_PI ? o->ple_PI->pi_AspectRatio : 0.0);
+    r.PutI32(256, midi);
+    r.PutI32(316, o->ple_OrigStartSample);
+    r.PutI32(320, o->ple_OrigEndSample);
+    return true;
+}
+
+int WriteRubberCurveChunks(HMMIO file, const PlayListEntry* o, const char* fileName) {
+    return o ? WriteCurveListChunks(file, &o->ple_CurveList, fileName) : 1;
+}
+
+int WriteCurveListChunks(HMMIO file, const TCountedList* curves, const char* fileName) {
+    if (!curves || !curves->list.head)
+        return 1;
+    for (RubberCurve* c = CountedListFirst<RubberCurve>(*curves); c; c = CountedListNext(c)) {
+        CFileRecord head(FILE_CURVE_HEADER_SIZE);
+        head.PutI32(0, c->rc_EffectId);
+        head.PutI32(4, -1);
+        head.PutU32(8, c->rc_Flags);
+        if (!WriteRecordChunk(file, CKID_orul, head, fileName))
+            return 0;
+        for (RubberPoint* p = CountedListFirst<RubberPoint>(c->rc_Points); p; p = CountedListNext(p)) {
+            CFileRecord pt(FILE_CURVE_POINT_SIZE);
+            pt.PutI64(0, LoadPointPosition(p));
+            pt.PutI32(8, LoadPointValue(p));
+            pt.PutI32(12, 0);
+            pt.PutI32(16, c->rc_EffectId);
+            pt.PutDouble(24, p->rp_RelPosition);
+            if (!WriteRecordChunk(file, CKID_orup, pt, fileName))
+                return 0;
+        }
+    }
+    return 1;
+}
+
+int SaveObjectInFile(const ObjectFileContext* context, SampleInfo* track, PlayListEntry* o,
+                     const char* fileName, HMMIO file, uint32_t flags) {
+    if (!o || !file)
+        return 0;
+    CFileRecord fo(FILE_OBJECT_SIZE);
+    const int32_t trackIndex = track ? track->si_TrackIndex : -1;
+    if (!FillFileObject(fo, o, trackIndex, context))
+        return 0;
+    MMCKINFO list = {};
+    if (!OpenListChunk(file, &list, CKID_objs))
+        return 0;
+    const uint32_t kind = modelwalk::KindOf(o);
+    bool ok = WriteRecordChunk(file, CKID_objc, fo, fileName);
+    if (ok && (kind & OBJ_KINDS_WITH_VIDEO_FX) && !(flags & SOF_NO_OEFF)) {
+        CFileRecord fe(FILE_EFFECTS_SIZE);
+        BuildFileEffects(o, (flags & SOF_LEGACY_OEFF) != 0, fe);
+        ok = WriteRecordChunk(file, CKID_oeff, fe, fileName);
+    }
+    if (ok && (kind & OBJ_KINDS_WITH_VIDEO_FX) && !(flags & SOF_NO_OEFA)) {
+        CFileRecord fa(FILE_EFFECT_ARRAY_SIZE);
+        for (int i = 0; i < PLE_FX_COUNT; ++i)
+            fa.PutI32(4 * i, o->ple_FXValues[i]);
+        ok = WriteRecordChunk(file, CKID_oefa, fa, fileName);
+    }
+    if (ok && (kind & OBJ_KINDS_WITH_VIDEO_FX) && !(flags & SOF_NO_OEFC)) {
+        CFileRecord fc(FILE_EFFECT_FLAGS_SIZE);
+        for (int i = 0; i < 4; ++i)
+            fc.PutU32(4 * i, o->ple_FXActive.Word(i));
+        fc.PutI32(16, FILE_EFFECT_FLAGS_VERSION);
+        ok = WriteRecordChunk(file, CKID_oefc, fc, fileName);
+    }
+    if (ok && !(flags & SOF_NO_TEMPO)) {
+        CFileRecord tr(FILE_OBJECT_TEMPO_SIZE);
+        tr.PutFloat(0, o->ple_BPM);
+        tr.PutI32(4, o->ple_Transpose);
+        ok = WriteRecordChunk(file, CKID_otrn, tr, fileName);
+    }
+    if (ok && !(flags & SOF_NO_CURVES))
+        ok = WriteRubberCurveChunks(file, o, fileName) != 0;
+    if (ok && (kind & (SI_VIDEO | SI_PICTURE)) && o->ple_Block768 && !(flags & SOF_NO_COLOUR_TABLE))
+        ok = WriteWholeChunk(file, CKID_ocmc, o->ple_Block768, PLE_BLOCK768_SIZE, fileName) != 0;
+    if (ok && (flags & SOF_SOURCE_NAME) && o->ple_SourceFileName[0]) {
+        const size_t n = strnlen(o->ple_SourceFileName, FILE_SOURCE_NAME_MAX);
+        ok = WriteWholeChunk(file, CKID_sfnm, o->ple_SourceFileName, static_cast<int32_t>(n), fileName) != 0;
+    }
+    if (ok && o->ple_Block48 && !(flags & SOF_NO_EXTRA_BLOCK))
+        ok = WriteWholeChunk(file, CKID_ospi, o->ple_Block48, PLE_BLOCK48_SIZE, fileName) != 0;
+    // Sub-chunks read but not understood here go back as they came.
+    if (ok)
+        ok = WriteKeptObjectChunks(file, o, fileName) != 0;
+    if (ok) {
+        CFileRecord ug(12);
+        ug.PutI32(0, o->ple_LinkId);
+        ug.PutI32(4, o->ple_LinkWords[0]);
+        ug.PutI32(8, o->ple_LinkWords[3]);
+        ok = WriteRecordChunk(file, CKID_usgr, ug, fileName);
+    }
+    if (ok && o->ple_Label && o->ple_Label[0])
+        ok = WriteStringChunk(file, CKID_ocom, o->ple_Label, fileName) != 0;
+    const int closed = CloseChunk(file, &list);
+    return ok && closed ? 1 : 0;
+}
+
+bool ReadCurveChunk(HMMIO file, const MMCKINFO& chunk, TCountedList* curves, RubberCurve** current,
+                    const PlayListEntry* object, const char* fileName) {
+    if (chunk.ckid == CKID_orul) {
+        CFileRecord head(FILE_CURVE_HEADER_SIZE);
+        if (!LoadRecord(file, chunk, head, fileName))
+            return false;
+        *current = nullptr;
+        const int32_t id = head.GetI32(0);
+        if (id < 0 || id >= PLE_FX_COUNT)
+            return true;
+        RubberCurve* c = CreateRubberCurve(id);
+        if (!c)
+            return false;
+        c->rc_Flags = head.GetU32(8);
+        AddCurveToList(curves, c);
+        *current = c;
+        return true;
+    }
+    CFileRecord pt(FILE_CURVE_POINT_SIZE);
+    pt.PutDouble(24, RUBBER_POINT_NO_RELPOS);
+    if (!LoadRecord(file, chunk, pt, fileName))
+        return false;
+    const int64_t pos = pt.GetI64(0);
+    if (!*current || !AllInt32(pos))
+        return true;
+    double rel = pt.GetDouble(24);
+    if (!std::isfinite(rel))
+        rel = RUBBER_POINT_NO_RELPOS;
+    RubberPoint* p = AppendRubberPoint(*current, static_cast<int32_t>(pos), pt.GetI32(8), 0, rel);
+    if (p && rel < 0.0 && object)
+        SetPointRelativePosition(p, object);
+    return p != nullptr;
+}
+
+PlayListEntry* CreateObjectFromFileObject(SampleInfo* track, const CFileRecord& r, ProjektInfo* source,
+                                          const ObjectFileContext* context) {
+    if (!source)
+        return nullptr;
+    SampleInfo* first = CountedListFirst<SampleInfo>(source->pi_SampleInfoList);
+    if (!first)
+        return nullptr;
+    const int32_t count = source->pi_SampleInfoList.count;
+    const int32_t index = r.GetI32(4);
+    if (index == 1 && (first->si_Flags & (SI_MEMORY | SI_HARDDISK)))
+        return nullptr;
+    SampleInfo* sample = first;
+    if (index > 0 && index < count) {
+        sample = first;
+        for (int32_t i = 0; i < index && sample; ++i)
+            sample = CountedListNext(sample);
+        if (!sample)
+            sample = first;
+    }
+    PlayListEntry* o = CreatePlayListEntry(kUnit, __LINE__, 0);
+    if (!o)
+        return nullptr;
+    o->ple_StartSample = r.GetI32(8);
+    o->ple_EndSample = r.GetI32(12);
+    o->ple_StartZeit = static_cast<int32_t>(r.GetI64(16));
+    o->ple_EndZeit = static_cast<int32_t>(r.GetI64(24));
+    o->ple_HeadLength = static_cast<int32_t>(r.GetI64(40));
+    o->ple_LoopStart = r.GetI32(96);
+    o->ple_LoopEnd = r.GetI32(100);
+    o->ple_LowLimit = r.GetI32(52);
+    o->ple_HighLimit = r.GetI32(56);
+    o->ple_OrigStartSample = r.GetI32(316);
+    o->ple_OrigEndSample = r.GetI32(320);
+    o->ple_OrigLoopStart = r.GetI32(192);
+    o->ple_OrigLoopEnd = r.GetI32(196);
+    o->ple_Flags = r.GetU32(48);
+    o->ple_Flags2 = r.GetU32(208);
+    if (context && (context->kind == 2 || context->kind == 3 || context->kind == 11))
+        o->ple_CurveActive = GetInitialEffFlags();
+    else
+        o->ple_CurveActive = CEffFlags(r.GetU32(212), r.GetU32(216), r.GetU32(220), r.GetU32(224));
+    o->ple_Words1[0] = r.GetU32(180);
+    o->ple_Words1[1] = r.GetU32(184);
+    o->ple_PI = source;
+    o->ple_Group = r.GetI32(60);
+    o->ple_PrevGroup = r.GetI32(64);
+    const int64_t length = static_cast<int64_t>(o->ple_EndZeit) - o->ple_StartZeit;
+    const int64_t startOffset = std::max<int64_t>(0, r.GetI64(72));
+    const int64_t endOffset = std::max<int64_t>(0, r.GetI64(80));
+    o->ple_StartOffset =
+        startOffset > length || !AllInt32(startOffset) ? 0 : static_cast<int32_t>(startOffset);
+    o->ple_EndOffset = endOffset > length || !AllInt32(endOffset) ? 0 : static_cast<int32_t>(endOffset);
+    o->ple_Volume = std::max(0, r.GetI32(88));
+    o->ple_Loop = r.GetI32(108);
+    o->ple_Bytes[0] = static_cast<uint8_t>(r.GetI32(112));
+    o->ple_Bytes[1] = static_cast<uint8_t>(r.GetI32(116));
+    o->ple_Word0 = r.GetI32(164);
+    o->ple_Word2 = r.GetU32(168);
+    o->ple_Word3 = r.GetU32(172);
+    o->ple_Word5 = r.GetU32(244);
+    o->ple_TimeStretchMode = r.GetU32(204);
+    const float factor = r.GetFloat(188);
+    if (factor > 0.0f && std::isfinite(factor))
+        o->ple_TimeFactor = factor;
+    r.GetText(120, 32, o->ple_Name, sizeof o->ple_Name);
+    if (o->ple_Flags2 & 0x4000000u)
+        source->pi_Flags2 |= 0x8000u;
+    const double aspect = r.GetDouble(248);
+    if (aspect > 0.0 && std::isfinite(aspect))
+        source->pi_AspectRatio = aspect;
+    o->ple_Sample = LockSample(sample);
+    if (track)
+        InsertObjectSorted(o, track, false);
+    return o;
+}
+
+namespace {
+
+struct ReadState {
+    const char* fileName;
+    HMMIO file;
+    ProjektInfo* arrangement;
+    const ObjectFileContext* context;
+    PlayListEntry* object = nullptr;
+    RubberCurve* curve = nullptr; // the curve the "orup" chunks go to
+    bool skipList = false;        // no object for this list
+    bool inserted = false;        // the object is on a track
+};
+
+// Reads a whole small payload; false on a short read.
+bool ReadPayload(ReadState& s, const MMCKINFO& sub, std::vector<uint8_t>& bytes, uint32_t limit) {
+    if (sub.cksize > limit)
+        return false;
+    // From the start of the payload: a "LIST" keeps its list type.
+    if (win32::MmioSeek64(s.file, sub.dwDataOffset, SEEK_SET) != static_cast<int64_t>(sub.dwDataOffset))
+        return false;
+    bytes.resize(sub.cksize);
+    return sub.cksize == 0 || CoreFileRead(s.file, bytes.data(), static_cast<int32_t>(sub.cksize), s.fileName,
+                                           1) == static_cast<int32_t>(sub.cksize);
+}
+
+// The sub-chunks that need the object.
+bool ReadObjectSubChunk(ReadState& s, const MMCKINFO& sub) {
+    PlayListEntry* o = s.object;
+    const FOURCC id = sub.ckid == FOURCC_LIST ? sub.fccType : sub.ckid;
+    if (sub.ckid != FOURCC_LIST) {
+        if (id == CKID_oeff) {
+            CFileRecord fe(FILE_EFFECTS_SIZE);
+            BuildFileEffects(o, false, fe);
+            if (!LoadRecord(s.file, sub, fe, s.fileName))
+                return false;
+            ApplyFileEffects(o, fe);
+            return true;
+        }
+        if (id == CKID_oefa) {
+            CFileRecord fa(FILE_EFFECT_ARRAY_SIZE);
+            for (int i = 0; i < PLE_FX_COUNT; ++i)
+                fa.PutI32(4 * i, o->ple_FXValues[i]);
+            if (!LoadRecord(s.file, sub, fa, s.fileName))
+                return false;
+            for (int i = 0; i < PLE_FX_COUNT; ++i)
+                o->ple_FXValues[i] = fa.GetI32(4 * i);
+            return true;
+        }
+        if (id == CKID_oefc) {
+            CFileRecord fc(FILE_EFFECT_FLAGS_SIZE);
+            for (int i = 0; i < 4; ++i)
+                fc.PutU32(4 * i, o->ple_FXActive.Word(i));
+            fc.PutI32(16, FILE_EFFECT_FLAGS_VERSION);
+            if (!LoadRecord(s.file, sub, fc, s.fileName))
+                return false;
+            const uint32_t w3 = fc.GetI32(16) == 0 ? o->ple_FXActive.Word(3) : fc.GetU32(12);
+            o->ple_FXActive = CEffFlags(fc.GetU32(0), fc.GetU32(4), fc.GetU32(8), w3);
+            if (fc.GetI32(16) < 2) {
+                o->ple_FXActive.AtomicClearBit(77);
+                o->ple_FXActive.AtomicClearBit(84);
+            }
+            return true;
+        }
+        if (id == CKID_otrn) {
+            CFileRecord tr(FILE_OBJECT_TEMPO_SIZE);
+            tr.PutFloat(0, o->ple_BPM);
+            tr.PutI32(4, o->ple_Transpose);
+            if (!LoadRecord(s.file, sub, tr, s.fileName))
+                return false;
+            o->ple_BPM = tr.GetFloat(0);
+            o->ple_Transpose = tr.GetI32(4);
+            return true;
+        }
+        if (id == CKID_orul || id == CKID_orup)
+            return ReadCurveChunk(s.file, sub, &o->ple_CurveList, &s.curve, o, s.fileName);
+        if (id == CKID_ocmc) {
+            if (sub.cksize < 1 || sub.cksize > PLE_BLOCK768_SIZE)
+                return true;
+            void* block = AllocObjectBlock768(o, 1);
+            return block && CoreFileRead(s.file, block, static_cast<int32_t>(sub.cksize), s.fileName, 1) ==
+                                static_cast<int32_t>(sub.cksize);
+        }
+        if (id == CKID_sfnm) {
+            char name[FILE_SOURCE_NAME_MAX + 1] = {};
+            const int32_t n = static_cast<int32_t>(std::min<uint32_t>(sub.cksize, FILE_SOURCE_NAME_MAX));
+            if (n && CoreFileRead(s.file, name, n, s.fileName, 1) != n)
+                return false;
+            std::memcpy(o->ple_SourceFileName, name, sizeof name);
+            return true;
+        }
+        if (id == CKID_ospi) {
+            if (sub.cksize == 0)
+                return false;
+            std::vector<uint8_t> bytes(PLE_BLOCK48_SIZE, 0);
+            const int32_t n = static_cast<int32_t>(std::min<uint32_t>(sub.cksize, PLE_BLOCK48_SIZE));
+            if (CoreFileRead(s.file, bytes.data(), n, s.fileName, 1) != n)
+                return false;
+            return SetObjectBlock48(o, bytes.data());
+        }
+        if (id == CKID_usgr) {
+            CFileRecord ug(12);
+            ug.PutI32(0, o->ple_LinkId);
+            ug.PutI32(4, o->ple_LinkWords[0]);
+            ug.PutI32(8, o->ple_LinkWords[3]);
+            if (!LoadRecord(s.file, sub, ug, s.fileName))
+                return false;
+            o->ple_LinkId = ug.GetI32(0);
+            o->ple_LinkWords[0] = ug.GetI32(4);
+            o->ple_LinkWords[3] = ug.GetI32(8);
+            return true;
+        }
+        if (id == CKID_ocom) {
+            // Bounded: a comment larger than any note is a broken chunk.
+            std::vector<uint8_t> text;
+            if (!ReadPayload(s, sub, text, FILE_COMMENT_MAX))
+                return false;
+            text.push_back(0);
+            return SetObjectLabel(o, reinterpret_cast<const char*>(text.data()));
+        }
+    }
+    // Anything else stays with the object as read.
+    std::vector<uint8_t> payload;
+    if (!ReadPayload(s, sub, payload, KEPT_OBJECT_CHUNK_MAX))
+        return false;
+    return KeepObjectChunk(o, sub.ckid, payload.data(), static_cast<uint32_t>(payload.size()));
+}
+
+std::string CleanedName(const char* name) {
+    std::string out = name ? name : "";
+    for (char& c : out)
+        if (std::strchr("\\/:*?\"<>|", c))
+            c = '_';
+    return out;
+}
+
+} // namespace
+
+PlayListEntry* ReadObjectEntry(const char* fileName, HMMIO file, const MMCKINFO* list, SampleInfo* track,
+                               ProjektInfo* arrangement, int64_t timeShift, const ObjectFileContext* context,
+                               FOURCC headerKind, int wholeSource, const ObjectInsertion* insertion,
+                               void* placeholderIdMap) {
+    (void)placeholderIdMap;
+    if (!file || !list)
+        return nullptr;
+    ReadState s{fileName, file, arrangement, context};
+    bool failed = false;
+    const bool walked = WalkList(file, *list, [&](const MMCKINFO& sub) {
+        if (s.skipList)
+            return true;
+        if (sub.ckid == CKID_objc) {
+            if (s.object)
+                return true; // one record per list
+            CFileRecord r(FILE_OBJECT_SIZE);
+            FillFileObjectDefaults(r);
+            if (!LoadRecord(file, sub, r, fileName)) {
+                failed = true;
+                return false;
+            }
+            // The source project.
+            ProjektInfo* source = nullptr;
+            const int32_t midi = r.GetI32(256);
+            if (midi < 1) {
+                const int32_t phys = r.GetI32(0);
+                if (context && context->physList && phys >= 0 &&
+                    phys < static_cast<int32_t>(context->physList->size()))
+                    source = (*context->physList)[phys];
+            } else if (arrangement) {
+                int32_t n = 1;
+                for (ProjektInfo* p = CountedListFirst<ProjektInfo>(arrangement->pi_MidiProjects); p;
+                     p = CountedListNext(p), ++n)
+                    if (n == midi) {
+                        source = p;
+                        break;
+                    }
+            }
+            if (!source) {
+                s.skipList = true;
+                return true;
+            }
+            // Time shift.
+            int64_t start = r.GetI64(16), end = r.GetI64(24);
+            int64_t shift = 0;
+            if (insertion)
+                shift = timeShift > 0 ? insertion->position - timeShift : 0;
+            else
+                shift = timeShift < 0 ? 0 : start - timeShift;
+            if (insertion || timeShift >= 0) {
+                start -= shift;
+                end -= shift;
+            }
+            double factor = r.GetFloat(188);
+            if (!(factor > 0.0) || !std::isfinite(factor))
+                factor = 1.0;
+            int64_t length = source->pi_Size;
+            if (midi >= 1)
+                length = std::max<int64_t>(length, r.GetI32(12));
+            if (wholeSource) {
+                const int32_t j = ClampToInt32(length / factor);
+                r.PutU32(48, r.GetU32(48) | FO_FLAG_WHOLE_LOOP);
+                r.PutI32(316, 0);
+                r.PutI32(320, static_cast<int32_t>(length));
+                r.PutI32(8, 0);
+                r.PutI32(12, j);
+                r.PutI32(100, j);
+                r.PutI32(96, 0);
+                r.PutI32(192, 0);
+                r.PutI32(196, static_cast<int32_t>(length));
+                start = 0;
+                end = j;
+            }
+            if (!AllInt32(start) || !AllInt32(end)) {
+                TraceLog("%s(%d) ReadObjectEntry ERROR: object time out of range\n", kUnit, __LINE__);
+                s.skipList = true;
+                return true;
+            }
+            r.PutI64(16, start);
+            r.PutI64(24, end);
+            if (r.GetI32(316) == -1 || r.GetI32(320) == -1) {
+                r.PutI32(316, RoundHalfUp(r.GetI32(8) * factor));
+                r.PutI32(320, RoundHalfUp(r.GetI32(12) * factor));
+                if (midi >= 1)
+                    length = std::max<int64_t>(length, r.GetI32(320));
+            }
+            // End-of-source check (the end may lie one sample beyond).
+            const int64_t origStart = r.GetI32(316), origEnd = r.GetI32(320);
+            const uint32_t foFlags = r.GetU32(48);
+            if ((origStart > length || origEnd - 1 > length) &&
+                !(foFlags & (FO_FLAG_WHOLE_LOOP | FO_FLAG_NO_SOURCE_CHECK))) {
+                TraceLog(
+                    "object entry behind physical project error (fo_StartZeit %d, fo_ProjectInfoNum %d)\n",
+                    static_cast<int32_t>(start), r.GetI32(0));
+                char text[1024];
+                std::snprintf(text, sizeof text,
+                              LoadResStringDefault(IDS_OBJECT_BEHIND_SOURCE, "%s\n%s\n%ld"),
+                              CleanedName(arrangement ? arrangement->pi_FileName : "").c_str(),
+                              source->pi_FileName, static_cast<long>(origStart - length));
+                const int keep = AskQuestion(text, IDS_BUTTON_CONTINUER, IDS_BUTTON_CANCEL, MB_ICONWARNING);
+                if (!keep && !(insertion && (insertion->sourceFlags & 0x10))) {
+                    s.skipList = true;
+                    return true;
+                }
+                TraceLog("ObjectEntry behind Correction\n");
+                const int32_t L = static_cast<int32_t>(length);
+                const int32_t J = RoundHalfUp(length / factor);
+                if (origStart <= length) {
+                    r.PutI32(320, L);
+                    r.PutI32(12, J);
+                    if (r.GetI32(196) > L) {
+                        r.PutI32(196, L);
+                        r.PutI32(100, J);
+                    }
+                } else {
+                    r.PutI32(8, 0);
+                    r.PutI32(96, 0);
+                    r.PutI32(316, 0);
+                    r.PutI32(192, 0);
+                    r.PutI32(12, J);
+                    r.PutI32(100, J);
+                    r.PutI32(320, L);
+                    r.PutI32(196, L);
+                    r.PutU32(48, foFlags | FO_FLAG_WHOLE_LOOP);
+                    r.PutI64(24, start + J);
+                }
+            }
+            // The track.
+            SampleInfo* target = track;
+            if (insertion && arrangement) {
+                const int32_t count = arrangement->pi_SampleInfoList.count;
+                int32_t index = insertion->currentTrackIndex + r.GetI32(232) - insertion->firstTrackIndex;
+                index = std::clamp(index, 0, std::max(0, count - 1));
+                target = CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList);
+                for (int32_t i = 0; i < index && target; ++i)
+                    target = CountedListNext(target);
+            }
+            if (r.GetI32(192) == -1)
+                r.PutI32(192, r.GetI32(96));
+            if (r.GetI32(196) == -1)
+                r.PutI32(196, r.GetI32(100));
+            s.object = CreateObjectFromFileObject(target, r, source, context);
+            s.inserted = target != nullptr;
+            if (!s.object)
+                s.skipList = true;
+            return true;
+        }
+        if (!s.object)
+            return true; // nothing to attach it to yet
+        if (!ReadObjectSubChunk(s, sub)) {
+            failed = true;
+            return false;
+        }
+        return true;
+    });
+    if (headerKind == 0)
+        TraceLog("Invalid File chunk ID supplied for file %s\n", fileName ? fileName : "");
+    if (!walked || failed) {
+        // A short read ends the read; an object already on its track stays there with the rest of
+        // what was read (the caller discards the half-read arrangement).
+        if (s.object && !s.inserted)
+            ReleasePlayListEntry(s.object);
+        return nullptr;
+    }
+    return s.object;
+}

@@ -1,0 +1,112 @@
+// The object lists of project-family files: one "LIST"/"objs" per object, the fixed record
+// "objc" (FileObject, 324 bytes) first, then the optional sub-chunks (effects, tempo, curves,
+// side blocks, names, link words, comment). Sub-chunks whose owners are not built here are kept
+// with the object as read and written back unchanged.
+#pragma once
+
+#include "project/FileRecord.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+struct ProjektInfo;
+struct SampleInfo;
+struct PlayListEntry;
+struct RubberCurve;
+struct TCountedList;
+
+#define FILE_OBJECT_SIZE 324
+#define FILE_EFFECTS_SIZE 236
+#define FILE_EFFECT_ARRAY_SIZE 476
+#define FILE_EFFECT_FLAGS_SIZE 20
+#define FILE_OBJECT_TEMPO_SIZE 8
+#define FILE_CURVE_HEADER_SIZE 48
+#define FILE_CURVE_POINT_SIZE 32
+#define FILE_SOURCE_NAME_MAX 259
+#define FILE_EFFECT_FLAGS_VERSION 8
+// The longest comment taken from "ocom" (a comment is a short note; a huge size is a broken file).
+#define FILE_COMMENT_MAX 65536
+
+// SaveObjectInFile flags: each leaves one sub-chunk out.
+#define SOF_NO_VFX 0x4u
+#define SOF_NO_AUDIO_FX 0x8u
+#define SOF_NO_CURVES 0x20u
+#define SOF_NO_OEFF 0x40u
+#define SOF_NO_OEFA 0x80u
+#define SOF_NO_OEFC 0x100u
+#define SOF_NO_TITLE 0x400u
+#define SOF_NO_TITLE_TEXT 0x800u
+#define SOF_NO_TEMPO 0x1000u
+#define SOF_NO_DXGRAPH 0x4000u
+#define SOF_NO_COLOUR_TABLE 0x8000u
+#define SOF_NO_EXTRA_BLOCK 0x10000u
+#define SOF_NO_HINT 0x40000u
+#define SOF_LEGACY_OEFF 0x80000u
+#define SOF_SOURCE_NAME 0x80000000u
+
+// Sample kinds that carry stored video effects.
+#define OBJ_KINDS_WITH_VIDEO_FX 0x12010u
+
+// Object flags: never stored; exempt from the end-of-source check.
+#define FO_FLAG_NOT_STORED 0x2000000u
+#define FO_FLAG_WHOLE_LOOP 0x40u
+#define FO_FLAG_NO_SOURCE_CHECK 0x1000000u
+
+#define IDS_OBJECT_BEHIND_SOURCE 1501
+#define IDS_PI_SI_NUMBERS 1598
+#define IDS_BUTTON_CONTINUER 1633
+
+// What object writers and readers need to know of the file: the header kind (15 in files of
+// this version; older kinds select the legacy conversions), and the "phys" list of the file,
+// whose indices the objects store as their source project. The arrangement gives the MIDI
+// projects the objects may play.
+struct ObjectFileContext {
+    int32_t kind = 15;
+    std::vector<ProjektInfo*>* physList = nullptr;
+    ProjektInfo* arrangement = nullptr;
+};
+
+// The index of a sample among its project's samples, or -1 (with the internal error).
+int32_t FindSampleInfoNum(const ProjektInfo* project, const SampleInfo* sample);
+
+// Fills the 324-byte record from the object: true, or false after message 1598 when the object's
+// sample is not one of its project's (a null object leaves the defaults and answers false).
+bool FillFileObject(CFileRecord& record, const PlayListEntry* object, int32_t trackIndex,
+                    const ObjectFileContext* context);
+// The record as a reader prepares it before the stored bytes are loaded over it.
+void FillFileObjectDefaults(CFileRecord& record);
+
+// Writes one "LIST"/"objs": 1, or 0 on any chunk error or short write.
+int SaveObjectInFile(const ObjectFileContext* context, SampleInfo* track, PlayListEntry* object,
+                     const char* fileName, HMMIO file, uint32_t flags);
+
+// Where pasted objects go (object files): the position and the first track index of the paste.
+struct ObjectInsertion {
+    int64_t position = 0;
+    int32_t currentTrackIndex = 0;
+    int32_t firstTrackIndex = 0;
+    uint32_t sourceFlags = 0; // bit 0x10: the source is kept (no "Annuler" removal)
+};
+
+// Reads one "LIST"/"objs" (list: the descended list chunk) and inserts the object into the
+// track: the object, or null (a short read, no source project, or the user dropped it).
+PlayListEntry* ReadObjectEntry(const char* fileName, HMMIO file, const MMCKINFO* list, SampleInfo* track,
+                               ProjektInfo* arrangement, int64_t timeShift, const ObjectFileContext* context,
+                               FOURCC headerKind, int wholeSource, const ObjectInsertion* insertion,
+                               void* placeholderIdMap);
+
+// A new object from a loaded record with its source project, inserted sorted when a track is
+// given: the object, or null.
+PlayListEntry* CreateObjectFromFileObject(SampleInfo* track, const CFileRecord& fileObject,
+                                          ProjektInfo* source, const ObjectFileContext* context);
+
+// The rubber curves of an object as sibling chunks "orul" + "orup"...: 1 or 0.
+int WriteRubberCurveChunks(HMMIO file, const PlayListEntry* object, const char* fileName);
+int WriteCurveListChunks(HMMIO file, const TCountedList* curves, const char* fileName);
+// Reads one "orul" (a new curve appended to the list, *current set to it; a curve of no effect
+// makes *current null so its points are skipped) or "orup" (a point appended to *current).
+// object, when given, computes relative positions the file leaves unset. false on a short read.
+bool ReadCurveChunk(HMMIO file, const MMCKINFO& chunk, TCountedList* curves, RubberCurve** current,
+                    const PlayListEntry* object, const char* fileName);

@@ -1,0 +1,453 @@
+#include "project/ProjectTrackChunks.h"
+
+#include "audio/ElementPools.h"
+#include "core/TextHelpers.h"
+#include "model/MarkerListEntry.h"
+#include "model/Markers.h"
+#include "model/ModelMessages.h"
+#include "model/PlayListEntry.h"
+#include "model/ProjektConstruction.h"
+#include "model/ProjektInfo.h"
+#include "model/RangeListEntry.h"
+#include "project/KeptChunks.h"
+#include "project/FileChecksum.h"
+#include "project/ProjectChunks.h"
+#include "project/ProjectLookup.h"
+#include "project/ProjectObjectChunks.h"
+#include "project/ProjectWriter.h"
+#include "RuViCore/CoreFile.h"
+#include "RuViCore/CoreMemory.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+static const char kUnit[] = "ProjectTrackChunks.cpp";
+
+// Resource text of the track progress label.
+#define IDS_TRACK_PROGRESS_LABEL 3623
+
+// ---- Reading helpers ------------------------------------------------------------------------
+
+// The payload of the chunk the file is positioned in, at most maxBytes of it (maxBytes 0: all,
+// bounded by the chunk). 1, or 0 on a short read.
+static int ReadChunkPayload(HMMIO file, const MMCKINFO& ck, uint32_t maxBytes, std::vector<uint8_t>& out,
+                            const char* fileName) {
+    uint32_t want = ck.cksize;
+    if (maxBytes && want > maxBytes)
+        want = maxBytes;
+    out.assign(want, 0);
+    if (!want)
+        return 1;
+    return CoreFileRead(file, out.data(), static_cast<int32_t>(want), fileName, 1) ==
+           static_cast<int32_t>(want);
+}
+
+// The next sub-chunk of parent: 1 found, 0 at the end of the parent, -1 for a malformed chunk.
+static int NextChunk(HMMIO file, MMCKINFO* ck, const MMCKINFO* parent) {
+    std::memset(ck, 0, sizeof(*ck));
+    MMRESULT r = mmioDescend(file, ck, parent, 0);
+    if (r == MMSYSERR_NOERROR)
+        return 1;
+    return r == MMIOERR_CHUNKNOTFOUND ? 0 : -1;
+}
+
+static int LeaveChunk(HMMIO file, MMCKINFO* ck) {
+    return mmioAscend(file, ck, 0) == MMSYSERR_NOERROR ? 1 : 0;
+}
+
+// ---- Objects --------------------------------------------------------------------------------
+
+// Track objects store their source file names ("sfnm").
+static int WriteTrackObjects(ProjektInfo* a, SampleInfo* t, const char* fileName, HMMIO file,
+                             const ObjectFileContext* context) {
+    ObjectFileContext own;
+    own.arrangement = a;
+    for (PlayListEntry* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o;
+         o = CountedListNext(o))
+        if (!SaveObjectInFile(context ? context : &own, t, o, fileName, file, SOF_SOURCE_NAME))
+            return 0;
+    return 1;
+}
+
+static int ReadTrackObject(ProjektInfo* a, SampleInfo* t, const char* fileName, HMMIO file,
+                           const MMCKINFO* list, void* idMap, const ObjectFileContext* context) {
+    ObjectFileContext own;
+    own.arrangement = a;
+    // A null object is one left out (no source, or dropped by the user). The list lies inside the
+    // file (the walk checked its size), so the reads inside it do not fall short.
+    ReadObjectEntry(fileName, file, list, t, a, 0, context ? context : &own, CKID_SVIP, 0, nullptr, idMap);
+    return 1;
+}
+
+// ---- Tracks ---------------------------------------------------------------------------------
+
+// Kept track records are found by the track's place in its list (-1: the master track).
+int32_t TrackKeyIndex(const ProjektInfo* a, const SampleInfo* track) {
+    if (CountedListFirst<SampleInfo>(a->pi_MasterList) == track)
+        return -1;
+    int32_t index = 0;
+    for (SampleInfo* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t;
+         t = CountedListNext(t), ++index)
+        if (t == track)
+            return index;
+    return -2;
+}
+
+void BuildFileTrackInfo(const ProjektInfo* a, const SampleInfo* t, CFileRecord& r) {
+    std::memset(r.Data(), 0, r.Size());
+    if (const std::vector<uint8_t>* kept = FindKeptChunk(a, {CKID_trci, TrackKeyIndex(a, t)}))
+        r.Load(kept->data(), kept->size());
+    const uint32_t trackFlags = r.GetU32(40);
+    uint32_t processing = t->si_MixerBlock.mb_Flags & ~0x6u;
+    processing |= (trackFlags & 0x1u) << 1; // bit 1 follows bit 0 of the track flags
+    processing |= trackFlags & 0x4u;        // bit 2 follows bit 2
+    r.PutU32(0, processing);
+    const int32_t pan = t->si_MixerBlock.mb_Pan;
+    r.PutFloat(12, static_cast<float>((pan + 32768.0) * 32769.0 / 1073741824.0));
+    r.PutI32(20, t->si_MixerBlock.mb_Words[0]);
+    r.PutI32(24, t->si_MixerBlock.mb_Words[1]);
+    r.PutText(44, 40, t->si_Name);
+    r.PutFloat(100, static_cast<float>(pan));
+    for (int i = 0; i < 4; ++i)
+        r.PutU32(116 + 4 * i, t->si_EffFlags.Word(i));
+}
+
+void PresetTrackInfoPan(const SampleInfo* track, CFileRecord& record) {
+    record.PutFloat(100, static_cast<float>(track->si_MixerBlock.mb_Pan));
+}
+
+void ApplyFileTrackInfo(ProjektInfo* a, SampleInfo* t, const CFileRecord& in, uint32_t readFlags) {
+    CFileRecord r(FILE_TRACK_INFO_SIZE);
+    r.Load(in.Data(), in.Size());
+    const uint32_t trackFlags = r.GetU32(40);
+    uint32_t processing = r.GetU32(0) & ~0x6u;
+    processing |= ((trackFlags & 0x1u) << 1) | (trackFlags & 0x4u);
+    if (readFlags & TRACK_READ_PROCESSING_ONLY) {
+        t->si_MixerBlock.mb_Flags = (t->si_MixerBlock.mb_Flags & ~0x800u) | (processing & 0x800u);
+    } else {
+        t->si_MixerBlock.mb_Flags = processing;
+        r.GetText(44, 40, t->si_Name, sizeof(t->si_Name));
+        t->si_EffFlags = CEffFlags(r.GetU32(116), r.GetU32(120), r.GetU32(124), r.GetU32(128));
+        KeepChunk(a, {CKID_trci, TrackKeyIndex(a, t)}, r.Data(), FILE_TRACK_INFO_SIZE);
+    }
+    t->si_MixerBlock.mb_Words[0] = r.GetI32(20);
+    t->si_MixerBlock.mb_Words[1] = r.GetI32(24);
+    t->si_MixerBlock.mb_Pan = static_cast<int32_t>(r.GetFloat(100));
+}
+
+int WriteTrackInfoChunks(ProjektInfo* a, SampleInfo* t, const char* fileName, HMMIO file, uint32_t flags,
+                         const ObjectFileContext* context) {
+    CFileRecord r(FILE_TRACK_INFO_SIZE);
+    BuildFileTrackInfo(a, t, r);
+    MMCKINFO ck;
+    // Declared with the size of a later record; the close step stores what was written.
+    if (!OpenChunk(file, &ck, CKID_trci, FILE_TRACK_INFO_DECLARED) ||
+        !WriteChunkData(file, r.Data(), FILE_TRACK_INFO_SIZE, fileName) || !CloseChunk(file, &ck))
+        return 0;
+    if (const std::vector<uint8_t>* graph = FindKeptChunk(a, {CKID_tdrx, TrackKeyIndex(a, t)}))
+        if (!WriteWholeChunk(file, CKID_tdrx, graph->data(), static_cast<int32_t>(graph->size()), fileName))
+            return 0;
+    if (!(flags & SAVE_FLAG_STRUCTURE_ONLY) && !WriteTrackObjects(a, t, fileName, file, context))
+        return 0;
+    return 1;
+}
+
+int WriteTrackList(ProjektInfo* a, const char* fileName, HMMIO file, uint32_t flags,
+                   const ObjectFileContext* context) {
+    MMCKINFO trks;
+    if (!OpenListChunk(file, &trks, CKID_trks))
+        return 0;
+    for (SampleInfo* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t; t = CountedListNext(t)) {
+        MMCKINFO trck;
+        if (!OpenListChunk(file, &trck, CKID_trck) ||
+            !WriteTrackInfoChunks(a, t, fileName, file, flags, context) || !CloseChunk(file, &trck))
+            return 0;
+    }
+    MMCKINFO mtrc;
+    if (!OpenListChunk(file, &mtrc, CKID_mtrc))
+        return 0;
+    if (SampleInfo* master = CountedListFirst<SampleInfo>(a->pi_MasterList))
+        if (!WriteTrackInfoChunks(a, master, fileName, file, flags, context))
+            return 0;
+    return CloseChunk(file, &mtrc) && CloseChunk(file, &trks);
+}
+
+void FormatTrackProgressText(const char* label, const SampleInfo* track, int32_t index, char* out,
+                             size_t outSize) {
+    if (!out || !outSize)
+        return;
+    if (outSize > 388)
+        outSize = 388; // at most 387 characters
+    if (track && track->si_Name[0])
+        std::snprintf(out, outSize, "%s: %s", label ? label : "", track->si_Name);
+    else
+        std::snprintf(out, outSize, "%s: %ld", label ? label : "", static_cast<long>(index) + 1);
+}
+
+int ReadTrackInfoChunks(const char* fileName, HMMIO file, const MMCKINFO* parent, SampleInfo* track,
+                        ProjektInfo* a, uint32_t readFlags, void*, void* idMap,
+                        const ObjectFileContext* context) {
+    if (!file || !parent || !track || !a)
+        return 0;
+    MMCKINFO ck;
+    std::vector<uint8_t> payload;
+    for (int found; (found = NextChunk(file, &ck, parent)) != 0;) {
+        if (found < 0)
+            return 0;
+        if (ck.ckid == CKID_trci) {
+            CFileRecord r(FILE_TRACK_INFO_SIZE);
+            PresetTrackInfoPan(track, r);
+            if (!ReadChunkPayload(file, ck, FILE_TRACK_INFO_SIZE, payload, fileName))
+                return 0;
+            r.Load(payload.data(), payload.size());
+            ApplyFileTrackInfo(a, track, r, readFlags);
+        } else if (ck.ckid == CKID_tdrx) {
+            if (!ReadChunkPayload(file, ck, 0, payload, fileName))
+                return 0;
+            KeepChunk(a, {CKID_tdrx, TrackKeyIndex(a, track)}, payload.data(),
+                      static_cast<uint32_t>(payload.size()));
+        } else if (ck.ckid == FOURCC_LIST && ck.fccType == CKID_objs) {
+            if (!ReadTrackObject(a, track, fileName, file, &ck, idMap, context))
+                return 0;
+        }
+        if (!LeaveChunk(file, &ck))
+            return 0;
+    }
+    return 1;
+}
+
+// ---- Ranges ---------------------------------------------------------------------------------
+
+void BuildFileRangeInfo(const RangeListEntry* g, CFileRecord& r) {
+    std::memset(r.Data(), 0, r.Size());
+    r.PutI32(0, g->ble_Start);
+    r.PutI32(4, g->ble_End);
+    const MusicalPosition* pos[2] = {&g->ble_StartPos, &g->ble_EndPos};
+    for (int i = 0; i < 2; ++i) {
+        r.PutI16(8 + 8 * i, pos[i]->mp_Bar);
+        r.PutI16(10 + 8 * i, pos[i]->mp_Beat);
+        r.PutI16(12 + 8 * i, pos[i]->mp_Tick);
+        r.PutI16(14 + 8 * i, pos[i]->mp_Track);
+    }
+    r.PutText(24, 8, g->ble_Key);
+    r.PutText(32, 256, g->ble_Name);
+}
+
+int WriteRangeList(ProjektInfo* a, const char* fileName, HMMIO file) {
+    MMCKINFO list;
+    if (!OpenListChunk(file, &list, CKID_brcs))
+        return 0;
+    CFileRecord r(FILE_RANGE_INFO_SIZE);
+    for (RangeListEntry* g = CountedListFirst<RangeListEntry>(a->pi_RangeList); g; g = CountedListNext(g)) {
+        BuildFileRangeInfo(g, r);
+        if (!WriteWholeChunk(file, CKID_brch, r.Data(), FILE_RANGE_INFO_SIZE, fileName))
+            return 0;
+    }
+    return CloseChunk(file, &list);
+}
+
+RangeListEntry* ReadRangeRecord(ProjektInfo* a, const CFileRecord& in) {
+    if (!a || a->pi_RangeList.count >= MAX_RANGES)
+        return nullptr;
+    CFileRecord r(FILE_RANGE_INFO_SIZE);
+    r.Load(in.Data(), in.Size());
+    auto* g = static_cast<RangeListEntry*>(
+        AllocElement(POOL_RANGELISTENTRY, sizeof(RangeListEntry), kUnit, __LINE__, POOL_REFILL_COUNT, 0));
+    if (!g)
+        return nullptr;
+    const TListNode node = g->ble_Node;
+    std::memset(static_cast<void*>(g), 0, sizeof(*g));
+    g->ble_Node = node;
+    g->ble_Slot = a->pi_RangeList.count; // slots follow the list order
+    g->ble_Start = r.GetI32(0);
+    g->ble_End = r.GetI32(4);
+    MusicalPosition* pos[2] = {&g->ble_StartPos, &g->ble_EndPos};
+    for (int i = 0; i < 2; ++i) {
+        pos[i]->mp_Bar = r.GetI16(8 + 8 * i);
+        pos[i]->mp_Beat = r.GetI16(10 + 8 * i);
+        pos[i]->mp_Tick = r.GetI16(12 + 8 * i);
+        pos[i]->mp_Track = r.GetI16(14 + 8 * i);
+    }
+    r.GetText(24, 8, g->ble_Key, sizeof(g->ble_Key));
+    r.GetText(32, 256, g->ble_Name, sizeof(g->ble_Name));
+    ListAddTail(&a->pi_RangeList.list, &g->ble_Node, &a->pi_RangeList.count, 0);
+    return g;
+}
+
+int ReadRangeList(ProjektInfo* a, const char* fileName, HMMIO file, const MMCKINFO* parent) {
+    MMCKINFO ck;
+    std::vector<uint8_t> payload;
+    for (int found; (found = NextChunk(file, &ck, parent)) != 0;) {
+        if (found < 0)
+            return 0;
+        if (ck.ckid == CKID_brch) {
+            if (!ReadChunkPayload(file, ck, FILE_RANGE_INFO_SIZE, payload, fileName))
+                return 0;
+            CFileRecord r(FILE_RANGE_INFO_SIZE);
+            r.Load(payload.data(), payload.size());
+            ReadRangeRecord(a, r); // a seventeenth range is left out
+        }
+        if (!LeaveChunk(file, &ck))
+            return 0;
+    }
+    return 1;
+}
+
+// ---- Markers --------------------------------------------------------------------------------
+
+void BuildFileMarkerInfo(const MarkerListEntry* m, CFileRecord& r) {
+    std::memset(r.Data(), 0, r.Size());
+    r.PutI64(0, m->mle_StartSample);
+    r.PutU32(8, m->mle_Flags);
+    r.PutText(12, 30, m->mle_Name);
+    r.PutI32(64, m->mle_Type);
+    r.PutI32(120, m->mle_Group);
+}
+
+int WriteMarkerList(ProjektInfo* a, const char* fileName, HMMIO file) {
+    MMCKINFO list;
+    if (!OpenListChunk(file, &list, CKID_crss))
+        return 0;
+    CFileRecord r(FILE_MARKER_INFO_SIZE);
+    int32_t index = 0;
+    for (MarkerListEntry* m = CountedListFirst<MarkerListEntry>(a->pi_CursorList); m;
+         m = CountedListNext(m), ++index) {
+        BuildFileMarkerInfo(m, r);
+        if (!WriteWholeChunk(file, CKID_crsr, r.Data(), FILE_MARKER_INFO_SIZE, fileName))
+            return 0;
+        // Chapter data of the disc maker is written back as it was read, without the component.
+        for (FOURCC id : {CKID_mcin, CKID_hcin})
+            if (const std::vector<uint8_t>* kept = FindKeptChunk(a, {id, index}))
+                if (!WriteWholeChunk(file, id, kept->data(), static_cast<int32_t>(kept->size()), fileName))
+                    return 0;
+    }
+    return CloseChunk(file, &list);
+}
+
+MarkerListEntry* ReadMarkerRecord(ProjektInfo* a, const CFileRecord& in) {
+    if (!a)
+        return nullptr;
+    CFileRecord r(FILE_MARKER_INFO_SIZE);
+    r.Load(in.Data(), in.Size());
+    auto* m = static_cast<MarkerListEntry*>(
+        AllocElement(POOL_MARKERLISTENTRY, sizeof(MarkerListEntry), kUnit, __LINE__, POOL_REFILL_COUNT, 0));
+    if (!m)
+        return nullptr;
+    const TListNode node = m->mle_Node;
+    std::memset(static_cast<void*>(m), 0, sizeof(*m));
+    m->mle_Node = node;
+    const int64_t position = r.GetI64(0);
+    m->mle_StartSample = position < INT32_MIN   ? INT32_MIN
+                         : position > INT32_MAX ? INT32_MAX
+                                                : static_cast<int32_t>(position);
+    m->mle_PosCopy = m->mle_StartSample;
+    m->mle_Flags = r.GetU32(8);
+    r.GetText(12, 30, m->mle_Name, sizeof(m->mle_Name));
+    m->mle_Type = r.GetI32(64);
+    m->mle_Group = r.GetI32(120);
+    // The file is in position order: keep its order for equal positions.
+    MarkerListEntry* last = CountedListLast<MarkerListEntry>(a->pi_CursorList);
+    if (!last || last->mle_StartSample <= m->mle_StartSample)
+        ListAddTail(&a->pi_CursorList.list, &m->mle_Node, &a->pi_CursorList.count, 0);
+    else
+        InsertMarkerSorted(a, m);
+    return m;
+}
+
+int ReadMarkerList(ProjektInfo* a, const char* fileName, HMMIO file, const MMCKINFO* parent) {
+    MMCKINFO ck;
+    std::vector<uint8_t> payload;
+    int32_t index = -1;
+    for (int found; (found = NextChunk(file, &ck, parent)) != 0;) {
+        if (found < 0)
+            return 0;
+        if (ck.ckid == CKID_crsr) {
+            if (!ReadChunkPayload(file, ck, FILE_MARKER_INFO_SIZE, payload, fileName))
+                return 0;
+            CFileRecord r(FILE_MARKER_INFO_SIZE);
+            r.Load(payload.data(), payload.size());
+            if (ReadMarkerRecord(a, r))
+                ++index;
+        } else if ((ck.ckid == CKID_mcin || ck.ckid == CKID_hcin) && index >= 0) {
+            if (!ReadChunkPayload(file, ck, 0, payload, fileName))
+                return 0;
+            KeepChunk(a, {ck.ckid, index}, payload.data(), static_cast<uint32_t>(payload.size()));
+        }
+        if (!LeaveChunk(file, &ck))
+            return 0;
+    }
+    return 1;
+}
+
+// ---- Placeholders ---------------------------------------------------------------------------
+
+int WritePlaceholderList(ProjektInfo* a, const char* fileName, HMMIO file) {
+    // Placeholder objects are not held by the model yet: a list read earlier is written back.
+    const std::vector<uint8_t>* kept = FindKeptChunk(a, {CKID_phol, 0});
+    if (!kept || kept->size() < 4)
+        return 1;
+    MMCKINFO list;
+    return OpenListChunk(file, &list, CKID_phol) &&
+           WriteChunkData(file, kept->data() + 4, static_cast<int32_t>(kept->size() - 4), fileName) &&
+           CloseChunk(file, &list);
+}
+
+int ReadPlaceholderList(const char* fileName, HMMIO file, const MMCKINFO* parent, ProjektInfo* a, void*,
+                        void*) {
+    if (!file || !parent || !a || parent->cksize < 4)
+        return 0;
+    // The whole list as it stands, list type first.
+    if (win32::MmioSeek64(file, parent->dwDataOffset, SEEK_SET) < 0)
+        return 0;
+    std::vector<uint8_t> payload;
+    if (!ReadChunkPayload(file, *parent, 0, payload, fileName))
+        return 0;
+    KeepChunk(a, {CKID_phol, 0}, payload.data(), static_cast<uint32_t>(payload.size()));
+    return 1;
+}
+
+// ---- Media checksums ------------------------------------------------------------------------
+
+// 1 written, 0 the chunk could not be opened, -1 a short write.
+static int WriteChecksumChunk(HMMIO file, FOURCC id, const CFileChecksum& sum, const char* name) {
+    BYTE bytes[16];
+    sum.ToBytes(bytes);
+    MMCKINFO ck = {};
+    ck.ckid = id;
+    ck.cksize = sizeof(bytes);
+    if (mmioCreateChunk(file, &ck, 0) != MMSYSERR_NOERROR)
+        return 0;
+    if (!WriteChunkData(file, bytes, sizeof(bytes), name) || !CloseChunk(file, &ck))
+        return -1;
+    return 1;
+}
+
+HRESULT WriteMcsoMcaoChunks(HMMIO file, const char* media, const char* second) {
+    if (!file)
+        return E_FAIL;
+    if (!media || !*media) {
+        media = second;
+        second = nullptr;
+    }
+    if (!media || !*media)
+        return E_FAIL;
+    const bool hasSecond = second && *second;
+    HRESULT result = E_FAIL;
+    CFileChecksum sum;
+    if (sum.Compute(media, hasSecond ? nullptr : FindProjektForPath(media)) != S_OK) {
+        result = S_OK; // nothing to store
+    } else {
+        const int written = WriteChecksumChunk(file, CKID_mcso, sum, media);
+        if (written < 0)
+            return E_FAIL;
+        if (written > 0)
+            result = S_OK;
+    }
+    if (hasSecond && strcasecmp(media, second) != 0) {
+        CFileChecksum other;
+        if (other.Compute(second, nullptr) != S_OK || WriteChecksumChunk(file, CKID_mcao, other, second) > 0)
+            result = S_OK;
+    }
+    return result;
+}

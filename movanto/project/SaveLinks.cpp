@@ -1,0 +1,52 @@
+#include "project/SaveLinks.h"
+
+#include "project/KeptChunks.h"
+#include "project/ProjectWriter.h"
+
+// A kept "LIST" payload (list type first) written back as it was read.
+static int WriteKeptList(ProjektInfo* project, FOURCC listType, const char* fileName, HMMIO file) {
+    const std::vector<uint8_t>* kept = FindKeptChunk(project, {listType, 0});
+    if (!kept || kept->size() < 4)
+        return -1;
+    MMCKINFO list;
+    if (!OpenListChunk(file, &list, listType))
+        return 0;
+    if (!WriteChunkData(file, kept->data() + 4, static_cast<int32_t>(kept->size() - 4), fileName))
+        return 0;
+    return CloseChunk(file, &list);
+}
+
+int WritePhysList(ProjektInfo* arrangement, const char* fileName, HMMIO file, uint32_t, int32_t*) {
+    int kept = WriteKeptList(arrangement, CKID_phys, fileName, file);
+    if (kept >= 0)
+        return kept;
+    MMCKINFO list;
+    return OpenListChunk(file, &list, CKID_phys) && CloseChunk(file, &list);
+}
+
+int WriteMasterEffectChain(ProjektInfo* arrangement, const char* fileName, HMMIO file) {
+    int kept = WriteKeptList(arrangement, CKID_AUFX, fileName, file);
+    return kept >= 0 ? kept : 1; // no chain: nothing to write
+}
+
+int SaveProjektAsWaveFile(ProjektInfo*) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return 0;
+}
+
+int WriteStandardMidiFile(ProjektInfo*, const char*, double) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return 0;
+}
+
+// The mark is kept with the project's other kept data, so a freed project's mark never passes
+// to a new record at the same address.
+static const KeptChunkKey kOnDiscMark = {0, 0};
+
+void SetVIPHasDiscProject(ProjektInfo* project) {
+    KeepChunk(project, kOnDiscMark, nullptr, 0);
+}
+
+int VIPHasDiscProject(const ProjektInfo* project) {
+    return FindKeptChunk(project, kOnDiscMark) ? 1 : 0;
+}

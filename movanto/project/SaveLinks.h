@@ -1,0 +1,25 @@
+// The calls of the save into parts of the program built later (the media-project list, the
+// disc host's on-disk mark, the master effect chain, the wave-project save, the MIDI file
+// writer). Each does the least that keeps a file whole: chunks read earlier are written back
+// unchanged; what cannot be done answers the failure and sets the last error.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+struct ProjektInfo;
+
+// The "LIST" type "phys" of the referenced media projects; counter may be null.
+int WritePhysList(ProjektInfo* arrangement, const char* fileName, HMMIO file, uint32_t flags,
+                  int32_t* counter);
+// The master audio-effect chain ("LIST" type "AUFX") when the arrangement has one.
+int WriteMasterEffectChain(ProjektInfo* arrangement, const char* fileName, HMMIO file);
+// A wave project saved under its own path before the arrangement that uses it.
+int SaveProjektAsWaveFile(ProjektInfo* project);
+// A MIDI project written as a standard MIDI file.
+int WriteStandardMidiFile(ProjektInfo* midiProject, const char* fileName, double tempo);
+
+// The disc host's mark that a project is present on disk.
+void SetVIPHasDiscProject(ProjektInfo* project);
+int VIPHasDiscProject(const ProjektInfo* project);

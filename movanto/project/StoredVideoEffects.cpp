@@ -1,0 +1,496 @@
+// CVideoEffects: defaults, copies, switches, the stored form "vdfx" and link ids.
+#include "project/StoredVideoEffects.h"
+
+#include "core/Logger.h"
+#include "model/EffectParams.h"
+#include "model/EffectPointsText.h"
+#include "model/ModelWalk.h"
+#include "model/RubberCurves.h"
+#include "project/FileRecord.h"
+#include "project/ProjectChunks.h"
+#include "project/ProjectObjectChunks.h"
+#include "project/ProjectWriter.h"
+#include "RuViCore/CoreFile.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <unordered_set>
+
+namespace {
+
+const char kLoadSave[] = "LoadSave";
+const int32_t kMixDefaults[VIDEO_MIX_WORDS] = {255, 0,   255, 0,  255, 0, 30,  15, 90,
+                                               80,  100, 70,  30, 0,   0, 100, 18, 15};
+// The effect whose curve is never switched off here (video plug-in parameters).
+constexpr int32_t kPluginCurveEffect = 109;
+
+bool ValidEffect(int32_t effect, const char* operation) {
+    if (effect >= 0 && effect < PLE_FX_COUNT)
+        return true;
+    TraceLog("%s(%ld) CVideoEffects::%s error: invalid effect ID(ListNumber) = %ld\n", kLoadSave,
+             static_cast<long>(__LINE__), operation, static_cast<long>(effect));
+    return false;
+}
+
+CEffFlags WithBit(const CEffFlags& set, int32_t n, bool on) {
+    CEffFlags out = set;
+    if (on)
+        out.AtomicSetBit(n);
+    else
+        out.AtomicClearBit(n);
+    return out;
+}
+
+} // namespace
+
+CVideoEffects::CVideoEffects() {
+    CountedListInit(&m_Curves);
+    for (int32_t i = 0; i < PLE_FX_COUNT; ++i)
+        m_Values[i] = GetSFXDefaultValue(i, 0);
+    std::memcpy(m_MixWords, kMixDefaults, sizeof m_MixWords);
+}
+
+CVideoEffects::CVideoEffects(const PlayListEntry* o, uint32_t options) : CVideoEffects() {
+    if (!o)
+        return;
+    m_MixFlags = o->ple_PictureFlags;
+    m_Flags2 = o->ple_PictureFlags2;
+    m_Flags3 = o->ple_PictureFlags3;
+    m_Active = o->ple_FXActive;
+    m_EffectWord = static_cast<int32_t>(o->ple_Words1[0]);
+    m_Preprocessing = o->ple_FXFlags;
+    std::memcpy(m_Values, o->ple_FXValues, sizeof m_Values);
+    m_TimeStretch = o->ple_TimeFactor;
+    m_FadeIn = o->ple_StartOffset;
+    m_FadeOut = o->ple_EndOffset;
+    m_RubberActive = o->ple_CurveActive;
+    m_StartSample = o->ple_StartSample;
+    m_EndSample = o->ple_EndSample;
+    m_TimeFactor = o->ple_TimeFactor;
+    if (o->ple_CurveList.list.head)
+        CopyAllCurvesToList(&m_Curves, &o->ple_CurveList);
+    std::memcpy(m_MixWords, o->ple_VideoWords, sizeof m_MixWords);
+    m_Options |= options & FLAG_CURVES_IN_OBJECT_TIME;
+    if (!HasMixEffect() && !(options & 0x10000000u))
+        m_MixFlags |= VFX_NO_MIX_EFFECT;
+}
+
+CVideoEffects::CVideoEffects(const CVideoEffects& other) {
+    CountedListInit(&m_Curves);
+    CopyFrom(other);
+}
+
+CVideoEffects& CVideoEffects::operator=(const CVideoEffects& other) {
+    if (this != &other)
+        CopyFrom(other);
+    return *this;
+}
+
+CVideoEffects::~CVideoEffects() {
+    FreeAllCurvesInList(&m_Curves);
+}
+
+void CVideoEffects::CopyFrom(const CVideoEffects& o) {
+    m_MixFlags = o.m_MixFlags;
+    m_Flags2 = o.m_Flags2;
+    m_Flags3 = o.m_Flags3;
+    m_Active = o.m_Active;
+    m_EffectWord = o.m_EffectWord;
+    m_Preprocessing = o.m_Preprocessing;
+    std::memcpy(m_Values, o.m_Values, sizeof m_Values);
+    m_FadeIn = o.m_FadeIn;
+    m_FadeOut = o.m_FadeOut;
+    m_RubberActive = o.m_RubberActive;
+    m_PendingCurve = o.m_PendingCurve;
+    CopyAllCurvesToList(&m_Curves, &o.m_Curves);
+    m_StartSample = o.m_StartSample;
+    m_EndSample = o.m_EndSample;
+    m_TimeFactor = o.m_TimeFactor;
+    m_TimeStretch = o.m_TimeStretch;
+    m_Resample = o.m_Resample;
+    std::memcpy(m_MixWords, o.m_MixWords, sizeof m_MixWords);
+    m_Options = o.m_Options;
+}
+
+bool CVideoEffects::SFXCheckActive(int32_t effect) const {
+    return ValidEffect(effect, "SFXCheckActive") && m_Active.IsSet(effect);
+}
+
+bool CVideoEffects::SFXSetActive(int32_t effect) {
+    if (!ValidEffect(effect, "SFXSetActive"))
+        return false;
+    m_Active = WithBit(m_Active, effect, true);
+    return true;
+}
+
+bool CVideoEffects::SFXSetPassive(int32_t effect) {
+    if (!ValidEffect(effect, "SFXSetPassive"))
+        return false;
+    m_Active = WithBit(m_Active, effect, false);
+    return true;
+}
+
+bool CVideoEffects::RFXCheckActive(int32_t effect) const {
+    return ValidEffect(effect, "RFXCheckActive") && m_RubberActive.IsSet(effect);
+}
+
+bool CVideoEffects::RFXSetPassive(int32_t effect) {
+    if (!ValidEffect(effect, "RFXSetPassive"))
+        return false;
+    if (effect != kPluginCurveEffect)
+        m_RubberActive = WithBit(m_RubberActive, effect, false);
+    return true;
+}
+
+bool CVideoEffects::HasMixEffect() const {
+    return (m_MixFlags & VFX_MIX_EFFECT_BITS) || (m_Flags3 & VFX_MIX_EFFECT_BITS3);
+}
+
+void CVideoEffects::ReadFileEffectArray(const int32_t* values, int32_t kind, bool haveContext) {
+    if (!values) {
+        TraceLog(
+            "%s(%ld) CVideoEffects::ReadFileEffectArray error: FileEffectArray pointer is NULL -> can't set "
+            "anything\n",
+            kLoadSave, static_cast<long>(__LINE__));
+        return;
+    }
+    std::memcpy(m_Values, values, sizeof m_Values);
+    if ((m_Values[75] & 0x4) && !m_Active.IsSet(76)) {
+        m_Values[76] = m_Values[12];
+        m_Values[12] = 0;
+        m_Active = WithBit(WithBit(m_Active, 76, true), 12, false);
+    }
+    if (!haveContext) {
+        TraceLog("%s(%ld) CVideoEffects::ReadFileEffectArray error: no version info -> bwds compatibility "
+                 "conversions not possible\n",
+                 kLoadSave, static_cast<long>(__LINE__));
+        return;
+    }
+    if (kind == 1 || kind == 2 || kind == 4 || kind == 8 || kind == 9)
+        for (int32_t e : {8, 9, 10})
+            m_Values[e] = (m_Values[e] + 32768) / 10 - 32768;
+}
+
+void CVideoEffects::ReadFileEffectFlags(const CFileRecord* r) {
+    if (!r) {
+        TraceLog(
+            "%s(%ld) CVideoEffects::ReadFileEffectFlags error: FileEffectFlags pointer is NULL -> can't set "
+            "anything\n",
+            kLoadSave, static_cast<long>(__LINE__));
+        return;
+    }
+    const int32_t version = r->GetI32(16);
+    m_Active =
+        CEffFlags(r->GetU32(0), r->GetU32(4), r->GetU32(8), version != 0 ? r->GetU32(12) : m_Active.Word(3));
+    if (version < 2)
+        m_Active = WithBit(WithBit(m_Active, 77, false), 84, false);
+}
+
+void CVideoEffects::ReadFileObject(const CFileRecord* r, int32_t kind) {
+    if (!r) {
+        TraceLog(
+            "%s(%ld) CVideoEffects::ReadFileObject error: FileObject pointer is NULL -> can't set anything\n",
+            kLoadSave, static_cast<long>(__LINE__));
+        return;
+    }
+    m_EffectWord = r->GetI32(180);
+    m_FadeIn = static_cast<int32_t>(std::clamp<int64_t>(r->GetI64(72), INT32_MIN, INT32_MAX));
+    m_FadeOut = static_cast<int32_t>(std::clamp<int64_t>(r->GetI64(80), INT32_MIN, INT32_MAX));
+    m_RubberActive = CEffFlags(r->GetU32(212), r->GetU32(216), r->GetU32(220), r->GetU32(224));
+    if (kind == 2 || kind == 3 || kind == 11)
+        m_RubberActive = CEffFlags();
+    m_StartSample = r->GetI32(8);
+    m_EndSample = r->GetI32(12);
+    const float factor = r->GetFloat(188);
+    if (factor > 0.0f)
+        m_TimeFactor = factor;
+}
+
+void CVideoEffects::SetPLEVideoEffects(PlayListEntry* o, bool log) const {
+    if (!o)
+        return;
+    if (log)
+        TraceLog("%s(%ld) CVideoEffects::SetPLEVideoEffects info - effects set before:\n", kLoadSave,
+                 static_cast<long>(__LINE__));
+    const bool mix = HasMixEffect();
+    const uint32_t m = mix ? 0xE600FC00u : 0x80008000u;
+    const uint32_t m3 = mix ? 0x3000u : 0u;
+    o->ple_PictureFlags = (o->ple_PictureFlags & ~m) | (m_MixFlags & m);
+    o->ple_PictureFlags2 = (o->ple_PictureFlags2 & ~0x2000u) | (m_Flags2 & 0x2000u);
+    o->ple_PictureFlags3 = (o->ple_PictureFlags3 & ~m3) | (m_Flags3 & m3);
+    o->ple_FXActive = m_Active;
+    o->ple_Words1[0] = static_cast<uint32_t>(m_EffectWord);
+    o->ple_FXFlags = m_Preprocessing;
+    std::memcpy(o->ple_FXValues, m_Values, sizeof m_Values);
+    if (m_FadeIn >= 0)
+        o->ple_StartOffset = m_FadeIn;
+    if (m_FadeOut >= 0)
+        o->ple_EndOffset = m_FadeOut;
+    o->ple_CurveActive = m_RubberActive;
+    if (!o->ple_CurveList.list.head)
+        CountedListInit(&o->ple_CurveList);
+    CopyAllCurvesToList(&o->ple_CurveList, &m_Curves);
+    std::memcpy(o->ple_VideoWords, m_MixWords, sizeof m_MixWords);
+    o->ple_Flags |= PLE_CHANGED;
+    if (log)
+        TraceLog("%s(%ld) CVideoEffects::SetPLEVideoEffects info - effects set after:\n", kLoadSave,
+                 static_cast<long>(__LINE__));
+}
+
+void CVideoEffects::AddToPLEVideoEffects(PlayListEntry* o) const {
+    if (!o)
+        return;
+    if (m_Options & FLAG_RESET_EXISTING_OVERLAYS)
+        TraceLog(
+            "%s(%ld) CVideoEffects::AddToPLEVideoEffects info - FLAG_RESET_EXISTING_OVERLAYS set -> calling "
+            "RemoveAllSlavePLEs\n",
+            kLoadSave, static_cast<long>(__LINE__));
+    if (m_Options & FLAG_APPLY_ALL) {
+        TraceLog("%s(%ld) CVideoEffects::AddToPLEVideoEffects info - FLAG_APPLY_ALL set -> calling "
+                 "CVideoEffects::SetPLEVideoEffects\n",
+                 kLoadSave, static_cast<long>(__LINE__));
+        SetPLEVideoEffects(o, true);
+        return;
+    }
+    TraceLog("%s(%ld) CVideoEffects::AddToPLEVideoEffects info - effects set before:\n", kLoadSave,
+             static_cast<long>(__LINE__));
+    struct Companions {
+        int32_t effect;
+        int32_t first, count;
+    };
+    static const Companions kCompanions[] = {{76, 75, 1}, {79, 78, 1}, {86, 87, 3}, {101, 102, 3}};
+    for (int32_t e = 0; e < PLE_FX_COUNT; ++e) {
+        if (e == 84 || !m_Active.IsSet(e))
+            continue;
+        o->ple_FXActive.AtomicSetBit(e);
+        o->ple_FXValues[e] = m_Values[e];
+        for (const Companions& c : kCompanions)
+            if (c.effect == e)
+                for (int32_t i = 0; i < c.count; ++i)
+                    o->ple_FXValues[c.first + i] = m_Values[c.first + i];
+    }
+    o->ple_Words1[0] = static_cast<uint32_t>(m_EffectWord);
+    o->ple_PictureFlags |= m_MixFlags & 0x80008000u; // grey scale, font smoothing
+    o->ple_PictureFlags2 |= m_Flags2 & 0x2000u;      // RGB modifier
+    if (m_Preprocessing & PLE_FX_ROTATION_MASK)
+        o->ple_FXFlags = (o->ple_FXFlags & ~PLE_FX_ROTATION_MASK) | (m_Preprocessing & PLE_FX_ROTATION_MASK);
+    o->ple_FXFlags |= m_Preprocessing & 0x10u; // deinterlace
+    if (m_Preprocessing & PLE_FX_CROP_PICTURE) {
+        o->ple_FXFlags |= PLE_FX_CROP_PICTURE;
+        for (int32_t e = 86; e <= 89; ++e)
+            o->ple_FXValues[e] = m_Values[e];
+    }
+    if (m_FadeIn > 0)
+        o->ple_StartOffset = m_FadeIn;
+    if (m_FadeOut > 0)
+        o->ple_EndOffset = m_FadeOut;
+    if (!o->ple_CurveList.list.head)
+        CountedListInit(&o->ple_CurveList);
+    for (RubberCurve* c = CountedListFirst<RubberCurve>(m_Curves); c; c = CountedListNext(c))
+        if (m_RubberActive.IsSet(c->rc_EffectId) && AddCurveCopyToList(&o->ple_CurveList, c))
+            o->ple_CurveActive.AtomicSetBit(c->rc_EffectId);
+    // One mix effect, by priority.
+    struct Mix {
+        int32_t word;
+        uint32_t flag;
+    };
+    static const Mix kMixes[] = {{0, 0x40000000u}, {2, 0x1000u},     {2, 0x2000u},          {0, 0x2000000u},
+                                 {0, 0x800u},      {0, 0x20000000u}, {0, 0x4000u},          {0, 0x2000u},
+                                 {0, 0x1000u},     {0, 0x400u},      {0, VFX_NO_MIX_EFFECT}};
+    for (const Mix& m : kMixes) {
+        const uint32_t have = m.word == 0 ? m_MixFlags : m_Flags3;
+        if (!(have & m.flag))
+            continue;
+        uint32_t flag = m.flag;
+        if (SetVideoMixFlag(o->ple_PictureFlags, o->ple_PictureFlags2, o->ple_PictureFlags3, m.word, flag))
+            std::memcpy(o->ple_VideoWords, m_MixWords, sizeof m_MixWords);
+        break;
+    }
+    o->ple_Flags |= PLE_CHANGED;
+    TraceLog("%s(%ld) CVideoEffects::AddToPLEVideoEffects info - effects set after:\n", kLoadSave,
+             static_cast<long>(__LINE__));
+}
+
+void CVideoEffects::ApplyChangedVideoEffects(PlayListEntry* o, const CVideoEffects& now,
+                                             const CVideoEffects& old) {
+    if (!o)
+        return;
+    for (int32_t e = 0; e < PLE_FX_COUNT; ++e) {
+        if (!old.m_Active.IsSet(e) || !o->ple_FXActive.IsSet(e))
+            continue;
+        if (o->ple_FXValues[e] != old.m_Values[e] && !(e >= 92 && e <= 94))
+            continue; // changed by hand since: left alone
+        if (!now.m_Active.IsSet(e))
+            o->ple_FXActive.AtomicClearBit(e);
+        o->ple_FXValues[e] = now.m_Values[e];
+    }
+    if (static_cast<int32_t>(o->ple_Words1[0]) == old.m_EffectWord)
+        o->ple_Words1[0] = static_cast<uint32_t>(now.m_EffectWord);
+    // Single bits: taken from the new record where the object still has the old state.
+    auto takeBits = [](uint32_t& word, uint32_t mask, uint32_t oldWord, uint32_t newWord) {
+        if ((word & mask) == (oldWord & mask))
+            word = (word & ~mask) | (newWord & mask);
+    };
+    takeBits(o->ple_PictureFlags, 0x8000u, old.m_MixFlags, now.m_MixFlags);
+    takeBits(o->ple_PictureFlags, 0x80000000u, old.m_MixFlags, now.m_MixFlags);
+    takeBits(o->ple_PictureFlags2, 0x2000u, old.m_Flags2, now.m_Flags2);
+    takeBits(o->ple_FXFlags, PLE_FX_ROTATION_MASK, old.m_Preprocessing, now.m_Preprocessing);
+    takeBits(o->ple_FXFlags, 0x10u, old.m_Preprocessing, now.m_Preprocessing);
+    bool cropSame = (o->ple_FXFlags & PLE_FX_CROP_PICTURE) == (old.m_Preprocessing & PLE_FX_CROP_PICTURE);
+    for (int32_t e = 86; e <= 89 && cropSame; ++e)
+        cropSame = o->ple_FXValues[e] == old.m_Values[e];
+    if (cropSame) {
+        takeBits(o->ple_FXFlags, PLE_FX_CROP_PICTURE, old.m_Preprocessing, now.m_Preprocessing);
+        for (int32_t e = 86; e <= 89; ++e)
+            o->ple_FXValues[e] = now.m_Values[e];
+    }
+    if (o->ple_StartOffset == old.m_FadeIn && now.m_FadeIn >= 0)
+        o->ple_StartOffset = now.m_FadeIn;
+    if (o->ple_EndOffset == old.m_FadeOut && now.m_FadeOut >= 0)
+        o->ple_EndOffset = now.m_FadeOut;
+    if (!o->ple_CurveList.list.head)
+        CountedListInit(&o->ple_CurveList);
+    for (int32_t e = 0; e < PLE_FX_COUNT; ++e) {
+        if (!old.m_RubberActive.IsSet(e) || !o->ple_CurveActive.IsSet(e))
+            continue;
+        if (!now.m_RubberActive.IsSet(e) && e != kPluginCurveEffect)
+            o->ple_CurveActive.AtomicClearBit(e);
+        if (FindCurveInList(const_cast<TCountedList*>(&now.m_Curves), e, 0))
+            CopyCurveByIdToList(&o->ple_CurveList, &now.m_Curves, e);
+    }
+    o->ple_Flags |= PLE_CHANGED;
+}
+
+int CVideoEffects::HasGeometryEffect() const {
+    for (int32_t e = 6; e <= 10; ++e)
+        if (m_Active.IsSet(e) || m_RubberActive.IsSet(e))
+            return 1;
+    return 0;
+}
+
+void CVideoEffects::DropInactiveCurves() {
+    std::vector<int32_t> drop;
+    for (RubberCurve* c = CountedListFirst<RubberCurve>(m_Curves); c; c = CountedListNext(c))
+        if (!m_RubberActive.IsSet(c->rc_EffectId))
+            drop.push_back(c->rc_EffectId);
+    for (int32_t id : drop)
+        RemoveCurveFromList(&m_Curves, id);
+}
+
+void BuildVdsiRecord(const CVideoEffects& e, CFileRecord& r) {
+    r.PutI32(0, 1);
+    r.PutI32(4, e.m_Curves.count);
+    r.PutU32(8, e.m_MixFlags);
+    r.PutU32(12, e.m_Flags2);
+    r.PutU32(16, e.m_Flags3);
+    r.PutI32(20, e.m_EffectWord);
+    r.PutU32(24, e.m_Preprocessing);
+    r.PutI32(28, e.m_FadeIn);
+    r.PutI32(32, e.m_FadeOut);
+    r.PutI32(36, e.m_PendingCurve);
+    r.PutFloat(40, e.m_TimeStretch);
+    for (int i = 0; i < VIDEO_MIX_WORDS; ++i)
+        r.PutI32(44 + 4 * i, e.m_MixWords[i]);
+    for (int i = 0; i < 4; ++i) {
+        r.PutU32(120 + 4 * i, e.m_Active.Word(i));
+        r.PutU32(136 + 4 * i, e.m_RubberActive.Word(i));
+    }
+    for (int i = 0; i < PLE_FX_COUNT; ++i)
+        r.PutI32(152 + 4 * i, e.m_Values[i]);
+}
+
+void ApplyVdsiRecord(CVideoEffects& e, const CFileRecord& r) {
+    e.m_MixFlags = r.GetU32(8);
+    e.m_Flags2 = r.GetU32(12);
+    e.m_Flags3 = r.GetU32(16);
+    e.m_EffectWord = r.GetI32(20);
+    e.m_Preprocessing = r.GetU32(24);
+    e.m_FadeIn = r.GetI32(28);
+    e.m_FadeOut = r.GetI32(32);
+    e.m_PendingCurve = r.GetI32(36);
+    e.m_TimeStretch = r.GetFloat(40);
+    for (int i = 0; i < VIDEO_MIX_WORDS; ++i)
+        e.m_MixWords[i] = r.GetI32(44 + 4 * i);
+    e.m_Active = CEffFlags(r.GetU32(120), r.GetU32(124), r.GetU32(128), r.GetU32(132));
+    e.m_RubberActive = CEffFlags(r.GetU32(136), r.GetU32(140), r.GetU32(144), r.GetU32(148));
+    for (int i = 0; i < PLE_FX_COUNT; ++i)
+        e.m_Values[i] = r.GetI32(152 + 4 * i);
+}
+
+int CVideoEffects::Write(HMMIO file, const char* fileName) const {
+    MMCKINFO list = {};
+    if (!OpenListChunk(file, &list, CKID_vdfx))
+        return 0;
+    CFileRecord r(FILE_VDSI_SIZE);
+    BuildVdsiRecord(*this, r);
+    const int ok = WriteWholeChunk(file, CKID_vdsi, r.Data(), FILE_VDSI_SIZE, fileName) &&
+                   WriteCurveListChunks(file, &m_Curves, fileName);
+    const int closed = CloseChunk(file, &list);
+    return ok && closed ? 1 : 0;
+}
+
+int CVideoEffects::Read(HMMIO file, const MMCKINFO* list, const char* fileName) {
+    if (!file || !list)
+        return 0;
+    const int64_t start = static_cast<int64_t>(list->dwDataOffset) + 4;
+    if (win32::MmioSeek64(file, start, SEEK_SET) != start)
+        return 0;
+    FreeAllCurvesInList(&m_Curves);
+    RubberCurve* current = nullptr;
+    for (;;) {
+        MMCKINFO sub = {};
+        const MMRESULT r = mmioDescend(file, &sub, list, 0);
+        if (r == MMIOERR_CHUNKNOTFOUND)
+            return 1;
+        if (r != MMSYSERR_NOERROR)
+            return 0;
+        bool ok = true;
+        if (sub.ckid == CKID_vdsi) {
+            CFileRecord rec(FILE_VDSI_SIZE);
+            BuildVdsiRecord(*this, rec);
+            const int32_t want = static_cast<int32_t>(std::min<uint32_t>(sub.cksize, FILE_VDSI_SIZE));
+            ok = want == 0 || CoreFileRead(file, rec.Data(), want, fileName, 1) == want;
+            if (ok)
+                ApplyVdsiRecord(*this, rec);
+        } else if (sub.ckid == CKID_orul || sub.ckid == CKID_orup) {
+            ok = ReadCurveChunk(file, sub, &m_Curves, &current, nullptr, fileName);
+        }
+        if (!ok || mmioAscend(file, &sub, 0) != MMSYSERR_NOERROR)
+            return 0;
+    }
+}
+
+int32_t NewLinkIdFrom(int64_t start, const std::vector<int32_t>& used) {
+    const std::unordered_set<int32_t> taken(used.begin(), used.end());
+    int64_t id = std::clamp<int64_t>(start, 1, INT32_MAX);
+    // Past 2147483647 the count goes on from 1; at most every taken id plus one is tried.
+    for (size_t tries = 0; tries <= taken.size(); ++tries) {
+        if (!taken.count(static_cast<int32_t>(id)))
+            return static_cast<int32_t>(id);
+        id = id == INT32_MAX ? 1 : id + 1;
+    }
+    return 0;
+}
+
+int32_t NewLinkId() {
+    std::vector<int32_t> used;
+    for (ProjektInfo* p = modelwalk::FirstArrangement(); p; p = modelwalk::NextProjekt(p))
+        for (SampleInfo* t = modelwalk::FirstTrack(p); t; t = modelwalk::NextTrack(t))
+            for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+                if (o->ple_LinkId)
+                    used.push_back(o->ple_LinkId);
+    return NewLinkIdFrom(static_cast<int64_t>(std::time(nullptr)), used);
+}
+
+std::vector<PlayListEntry*> CollectLinkedObjects(ProjektInfo* arrangement, int32_t id) {
+    std::vector<PlayListEntry*> out;
+    if (!arrangement || !id)
+        return out;
+    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            if (o->ple_LinkId == id)
+                out.push_back(o);
+    return out;
+}

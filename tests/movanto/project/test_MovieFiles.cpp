@@ -1,0 +1,109 @@
+// Movie files: the chunk tree with its arrangement and menu lists, the disc project kept as read,
+// and a menu's pending mark that is never stored but kept in memory.
+#include "project/MovieDiscLink.h"
+#include "project/MovieFiles.h"
+#include "project/ProjectChunks.h"
+#include "project/ProjectWriter.h"
+
+#include "../model/ArrangementFixture.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using arrangementtest::ArrangementTest;
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<uint32_t>(b[at + i]) << (8 * i);
+    return v;
+}
+
+// The chunk tree as text: "id" or "LIST:type(...)", children in brackets.
+std::string Tree(const std::vector<uint8_t>& b, size_t at, size_t end) {
+    std::string out;
+    while (at + 8 <= end) {
+        const std::string id(reinterpret_cast<const char*>(&b[at]), 4);
+        const uint32_t size = U32At(b, at + 4);
+        if (!out.empty())
+            out += " ";
+        if (id == "LIST") {
+            out += std::string(reinterpret_cast<const char*>(&b[at + 8]), 4) + "(" +
+                   Tree(b, at + 12, at + 8 + size) + ")";
+        } else {
+            out += id;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return out;
+}
+
+class MovieFilesTest : public ArrangementTest {
+protected:
+    void SetUp() override {
+        ArrangementTest::SetUp();
+        ResetDiscProjectInfo(); // the disc project of a test run before this one
+    }
+    void TearDown() override {
+        for (ProjektInfo* p : shown)
+            p->pi_View = nullptr;
+        ResetDiscProjectInfo();
+        ArrangementTest::TearDown();
+    }
+    ProjektInfo* Shown(int32_t tracks) {
+        ProjektInfo* p = NewArrangement(tracks);
+        if (p) {
+            p->pi_View = &view;
+            shown.push_back(p);
+        }
+        return p;
+    }
+    std::string Write() {
+        const std::string path = folder.file("Disc.MFI");
+        HMMIO f = mmioOpen(const_cast<char*>(path.c_str()), nullptr, MMIO_CREATE | MMIO_READWRITE);
+        EXPECT_NE(f, nullptr);
+        EXPECT_EQ(WriteMovieFile(GetDiscProjectInfo(), path.c_str(), f, 0, nullptr), 1);
+        mmioClose(f, 0);
+        return path;
+    }
+    std::string TreeOf(const std::string& path) {
+        const auto b = ReadBytes(path);
+        return Tree(b, 12, b.size());
+    }
+    int view = 0;
+    std::vector<ProjektInfo*> shown;
+};
+
+TEST_F(MovieFilesTest, NoVisibleArrangementGivesEmptyLists) {
+    GetDiscProjectInfo()->dpi_DiscBlock = {1, 2, 3};
+    GetDiscProjectInfo()->dpi_HasDiscBlock = true;
+    EXPECT_EQ(TreeOf(Write()), "OVKH OVKL() SDIP() DTIO");
+}
+
+TEST_F(MovieFilesTest, ArrangementsMenusAndDiscProject) {
+    ASSERT_NE(Shown(1), nullptr);
+    ProjektInfo* menu = Shown(1);
+    ASSERT_NE(menu, nullptr);
+    menu->pi_Flags2 |= PI2_MENU_ARRANGEMENT | PI2_MENU_PENDING;
+    DiscProjectInfo* disc = GetDiscProjectInfo();
+    disc->dpi_Flags2 = 0x1234;
+    disc->dpi_DiscBlock = {9, 8, 7, 6};
+    disc->dpi_HasDiscBlock = true;
+    disc->dpi_Texts[0] = "list";
+    const std::string path = Write();
+    const std::string tree = TreeOf(path);
+    EXPECT_EQ(tree.rfind("OVKH OVKL(VIPL(", 0), 0u) << tree;
+    EXPECT_NE(tree.find(") MENL("), std::string::npos) << tree;
+    EXPECT_NE(tree.find("SDIP(DPIN DPLS) DTIO"), std::string::npos) << tree;
+    EXPECT_EQ(U32At(ReadBytes(path), 24), 0x1234u); // OVKH word 1
+    EXPECT_TRUE(menu->pi_Flags2 & PI2_MENU_PENDING);
+}
+
+} // namespace

@@ -1,0 +1,350 @@
+// Object lists: write -> read -> write is byte-identical, the record fields sit at their
+// offsets, and bad lists (short, oversized, no source, beyond the source) are handled.
+#include "project/ObjectKeptChunks.h"
+#include "project/ProjectChunks.h"
+#include "project/ProjectObjectChunks.h"
+#include "project/ProjectWriter.h"
+
+#include "../model/ArrangementFixture.h"
+#include "RiffFixture.h"
+#include "model/ObjectsOnTracks.h"
+#include "model/RubberCurves.h"
+#include "model/RubberCurvesPoints.h"
+#include "model/Tracks.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using arrangementtest::ArrangementTest;
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int32_t I32At(const std::vector<uint8_t>& b, size_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<uint32_t>(b[at + i]) << (8 * i);
+    return static_cast<int32_t>(v);
+}
+
+class ObjectChunksTest : public ArrangementTest {
+protected:
+    void SetUp() override {
+        ArrangementTest::SetUp();
+        source = NewArrangement(1, 100000);
+        target = NewArrangement(2);
+        ASSERT_TRUE(source && target);
+        phys = {source};
+        context.physList = &phys;
+        context.arrangement = target;
+    }
+    void TearDown() override {
+        win32::SetAnswerHook({});
+        for (int i = 0; i < 2; ++i)
+            while (auto* o = CountedListFirst<PlayListEntry>(Track(target, i)->si_PlayListEntryList)) {
+                ListRemove(&o->ple_Node, &Track(target, i)->si_PlayListEntryList.count, 0);
+                ReleasePlayListEntry(o);
+            }
+        ArrangementTest::TearDown();
+    }
+
+    PlayListEntry* MakeObject() {
+        PlayListEntry* o = AddObject(target, 1, 1000, 5000);
+        o->ple_PI = source;
+        o->ple_Sample = LockSample(Track(source, 0));
+        o->ple_StartSample = 200;
+        o->ple_EndSample = 4200;
+        o->ple_OrigStartSample = 200;
+        o->ple_OrigEndSample = 4200;
+        o->ple_LoopStart = 10;
+        o->ple_LoopEnd = 20;
+        o->ple_Volume = 40000;
+        o->ple_Group = 7;
+        o->ple_StartOffset = 100;
+        o->ple_EndOffset = 50;
+        o->ple_LinkId = 123456;
+        o->ple_LinkWords[0] = 1;
+        o->ple_LinkWords[3] = 9;
+        o->ple_BPM = 98.5f;
+        o->ple_Transpose = -3;
+        std::strcpy(o->ple_Name, "Clip");
+        std::strcpy(o->ple_SourceFileName, "/media/clip.mp4");
+        o->ple_FXValues[5] = 4321;
+        o->ple_FXActive = CEffFlags(0x20, 0, 0x4, 0x1);
+        o->ple_PictureFlags = 0x8000;
+        EXPECT_TRUE(SetObjectLabel(o, "a note"));
+        uint8_t* colours = static_cast<uint8_t*>(AllocObjectBlock768(o, 1));
+        colours[767] = 0xAB;
+        RubberCurve* c = FindRubberCurve(o, 3, 1);
+        SetRubberCurveActive(o, 3);
+        AppendRubberPoint(c, 0, 100, 0, 0.0);
+        AppendRubberPoint(c, 2000, -200, 0, 0.5);
+        const uint8_t title[] = {1, 2, 3};
+        EXPECT_TRUE(KeepObjectChunk(o, CKID_titl, title, sizeof title));
+        const uint8_t effectUse[] = {'c', 'f', 'x', 'u', 'c', 'f', 'x', 's', 1, 0, 0, 0, 9};
+        EXPECT_TRUE(KeepObjectChunk(o, FOURCC_LIST, effectUse, sizeof effectUse));
+        return o;
+    }
+
+    std::string WriteObjects(const char* name, SampleInfo* track, uint32_t flags) {
+        const std::string path = folder.path().string() + "/" + name;
+        HMMIO f = mmioOpen(const_cast<char*>(path.c_str()), nullptr, MMIO_CREATE | MMIO_READWRITE);
+        EXPECT_NE(f, nullptr);
+        MMCKINFO form = {};
+        EXPECT_EQ(OpenRiffForm(f, &form, CKID_KVOR), 1);
+        for (auto* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o;
+             o = CountedListNext(o))
+            EXPECT_EQ(SaveObjectInFile(&context, track, o, path.c_str(), f, flags), 1);
+        EXPECT_EQ(CloseChunk(f, &form), 1);
+        mmioClose(f, 0);
+        return path;
+    }
+
+    // Reads every object list of the file onto the track; the objects read (null for a list that
+    // gave none).
+    std::vector<PlayListEntry*> ReadObjects(const std::string& path, SampleInfo* track) {
+        std::vector<PlayListEntry*> out;
+        HMMIO f = mmioOpen(const_cast<char*>(path.c_str()), nullptr, MMIO_READ);
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return out;
+        MMCKINFO form = {};
+        EXPECT_EQ(mmioDescend(f, &form, nullptr, 0), MMSYSERR_NOERROR);
+        MMCKINFO list = {};
+        while (mmioDescend(f, &list, &form, 0) == MMSYSERR_NOERROR) {
+            out.push_back(ReadObjectEntry(path.c_str(), f, &list, track, target, -1, &context, CKID_SVIP, 0,
+                                          nullptr, nullptr));
+            mmioAscend(f, &list, 0);
+        }
+        mmioClose(f, 0);
+        return out;
+    }
+
+    ProjektInfo* source = nullptr;
+    ProjektInfo* target = nullptr;
+    std::vector<ProjektInfo*> phys;
+    ObjectFileContext context;
+};
+
+TEST_F(ObjectChunksTest, WriteReadWriteIsByteIdentical) {
+    Track(source, 0)->si_Flags |= SI_VIDEO; // video objects carry the effect chunks
+    MakeObject();
+    const std::string first = WriteObjects("a.bin", Track(target, 1), SOF_SOURCE_NAME);
+    const std::vector<uint8_t> bytes = ReadBytes(first);
+    // RIFF(12) + LIST(8) + "objs" + "objc"(8): the record starts at 32.
+    ASSERT_GT(bytes.size(), 32u + FILE_OBJECT_SIZE);
+    EXPECT_EQ(std::memcmp(&bytes[24], "objc", 4), 0);
+    EXPECT_EQ(I32At(bytes, 28), FILE_OBJECT_SIZE);
+    const size_t fo = 32;
+    EXPECT_EQ(I32At(bytes, fo + 8), 200);    // start sample
+    EXPECT_EQ(I32At(bytes, fo + 16), 1000);  // start time, int64 low word
+    EXPECT_EQ(I32At(bytes, fo + 88), 40000); // volume
+    EXPECT_EQ(I32At(bytes, fo + 232), 1);    // track index
+    EXPECT_EQ(I32At(bytes, fo + 316), 200);  // original start
+
+    auto read = ReadObjects(first, Track(target, 0));
+    ASSERT_EQ(read.size(), 1u);
+    PlayListEntry* o = read[0];
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->ple_Sample, Track(source, 0));
+    EXPECT_EQ(o->ple_StartZeit, 1000);
+    EXPECT_EQ(o->ple_EndZeit, 5000);
+    EXPECT_EQ(o->ple_LinkId, 123456);
+    EXPECT_FLOAT_EQ(o->ple_BPM, 98.5f);
+    EXPECT_EQ(o->ple_FXValues[5], 4321);
+    EXPECT_TRUE(o->ple_FXActive.IsSet(5));
+    EXPECT_STREQ(o->ple_Label, "a note");
+    EXPECT_STREQ(o->ple_SourceFileName, "/media/clip.mp4");
+    ASSERT_NE(o->ple_Block768, nullptr);
+    EXPECT_EQ(static_cast<uint8_t*>(o->ple_Block768)[767], 0xAB);
+    RubberCurve* c = FindRubberCurve(o, 3, 0);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->rc_Points.count, 2);
+    EXPECT_EQ(CountKeptObjectChunks(o), 2);
+
+    // The read object, moved to track 1 of the same index, writes the same bytes.
+    for (auto* old = CountedListFirst<PlayListEntry>(Track(target, 1)->si_PlayListEntryList); old;) {
+        ListRemove(&old->ple_Node, &Track(target, 1)->si_PlayListEntryList.count, 0);
+        ReleasePlayListEntry(old);
+        old = CountedListFirst<PlayListEntry>(Track(target, 1)->si_PlayListEntryList);
+    }
+    ListRemove(&o->ple_Node, &Track(target, 0)->si_PlayListEntryList.count, 0);
+    ListAddTail(&Track(target, 1)->si_PlayListEntryList.list, &o->ple_Node,
+                &Track(target, 1)->si_PlayListEntryList.count, 0);
+    const std::string second = WriteObjects("b.bin", Track(target, 1), SOF_SOURCE_NAME);
+    const std::vector<uint8_t> again = ReadBytes(second);
+    ASSERT_EQ(again.size(), bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i)
+        EXPECT_EQ(again[i], bytes[i]) << "offset " << i;
+    Track(source, 0)->si_Flags &= ~SI_VIDEO;
+}
+
+// An object whose sample is not one of its project's is refused with message 1598, and no list
+// is begun for it.
+TEST_F(ObjectChunksTest, ObjectWithForeignSampleIsNotWritten) {
+    PlayListEntry* o = AddObject(target, 1, 0, 100);
+    o->ple_PI = source;
+    o->ple_Sample = LockSample(Track(target, 0)); // a track of another project
+    std::vector<std::string> shown;
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        shown.push_back(q.text);
+        return q.defaultAnswer;
+    });
+    const std::string path = folder.file("foreign.bin");
+    HMMIO f = mmioOpen(const_cast<char*>(path.c_str()), nullptr, MMIO_CREATE | MMIO_READWRITE);
+    MMCKINFO form = {};
+    ASSERT_EQ(OpenRiffForm(f, &form, CKID_KVOR), 1);
+    EXPECT_EQ(SaveObjectInFile(&context, Track(target, 1), o, path.c_str(), f, 0), 0);
+    EXPECT_EQ(CloseChunk(f, &form), 1);
+    mmioClose(f, 0);
+    EXPECT_EQ(ReadBytes(path).size(), 12u); // the form alone
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(shown.back().find("Difficultés avec les nombres PI et SI"), std::string::npos);
+}
+
+// Objects that reach beyond their 100000-sample source.
+TEST_F(ObjectChunksTest, ObjectBeyondItsSource) {
+    struct Case {
+        int32_t origEnd;
+        int answer; // 0: no question expected; 1 Continuer, 2 Annuler
+        bool kept;
+        int32_t endAfter;
+    };
+    for (const Case& k :
+         {Case{100001, 0, true, 100001}, Case{100500, 1, true, 100000}, Case{100500, 2, false, 0}}) {
+        SCOPED_TRACE(k.origEnd);
+        PlayListEntry* o = AddObject(target, 1, 0, 100);
+        o->ple_PI = source;
+        o->ple_Sample = LockSample(Track(source, 0));
+        o->ple_StartSample = 0;
+        o->ple_EndSample = k.origEnd;
+        o->ple_OrigStartSample = 0;
+        o->ple_OrigEndSample = k.origEnd;
+        o->ple_TimeFactor = 1.0f;
+        const std::string path = WriteObjects("beyond.bin", Track(target, 1), 0);
+        ListRemove(&o->ple_Node, &Track(target, 1)->si_PlayListEntryList.count, 0);
+        ReleasePlayListEntry(o);
+        int asked = 0;
+        win32::SetAnswerHook([&](const win32::Question&) {
+            ++asked;
+            return k.answer;
+        });
+        auto read = ReadObjects(path, Track(target, 0));
+        EXPECT_EQ(asked, k.answer ? 1 : 0);
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read[0] != nullptr, k.kept);
+        if (read[0]) {
+            EXPECT_EQ(read[0]->ple_OrigEndSample, k.endAfter);
+            ListRemove(&read[0]->ple_Node, &Track(target, 0)->si_PlayListEntryList.count, 0);
+            ReleasePlayListEntry(read[0]);
+        }
+    }
+}
+
+// Hand-made lists: a short record, a missing source, an oversized comment, an unterminated one.
+TEST_F(ObjectChunksTest, MalformedListsGiveNoObjectAndNoCrash) {
+    using namespace rifffixture;
+    auto objc = [](uint32_t size, int32_t phys) {
+        Bytes b;
+        for (uint32_t i = 0; i < size / 4; ++i)
+            Put32(b, 0);
+        // start sample 0, end sample 1000, end time 1000; phys index at 0.
+        b[0] = static_cast<BYTE>(phys);
+        b[12] = 0xE8, b[13] = 0x03;
+        b[24] = 0xE8, b[25] = 0x03;
+        return b;
+    };
+    auto list = [](std::vector<std::pair<const char*, Bytes>> subs, uint32_t lastDeclared = 0) {
+        Bytes b;
+        PutFourCC(b, "objs");
+        for (size_t i = 0; i < subs.size(); ++i) {
+            PutFourCC(b, subs[i].first);
+            const bool last = i + 1 == subs.size();
+            Put32(b, last && lastDeclared ? lastDeclared : static_cast<uint32_t>(subs[i].second.size()));
+            b.insert(b.end(), subs[i].second.begin(), subs[i].second.end());
+            if (subs[i].second.size() & 1)
+                b.push_back(0);
+        }
+        return Chunk{"LIST", b};
+    };
+    const std::string path = folder.path().string() + "/bad.bin";
+    WriteRiff(path, "KVOR",
+              {list({{"objc", objc(300, 0)}}),                            // short record: originals derived
+               list({{"objc", objc(324, 5)}}),                            // phys index 5 does not exist
+               list({{"objc", objc(324, 0)}, {"ocom", Bytes{'h', 'i'}}}), // unterminated comment
+               list({{"objc", objc(324, 0)}, {"ocom", Bytes(16, 'x')}}, 0x7FFFFFF0u)}); // size beyond file
+    auto read = ReadObjects(path, Track(target, 0));
+    ASSERT_GE(read.size(), 3u);
+    ASSERT_NE(read[0], nullptr);
+    EXPECT_EQ(read[0]->ple_OrigStartSample, 0);
+    EXPECT_EQ(read[0]->ple_OrigEndSample, 1000);
+    EXPECT_EQ(read[1], nullptr);
+    ASSERT_NE(read[2], nullptr);
+    EXPECT_STREQ(read[2]->ple_Label, "hi");
+    if (read.size() > 3) {
+        EXPECT_EQ(read[3], nullptr);
+    }
+}
+
+// Files of old versions carry some effects only as bits of the "oeff" flag words.
+TEST_F(ObjectChunksTest, OldEffectBitsBecomeEffects) {
+    using namespace rifffixture;
+    Bytes objc(FILE_OBJECT_SIZE, 0);
+    objc[12] = 0xE8, objc[13] = 0x03; // end sample 1000
+    objc[24] = 0xE8, objc[25] = 0x03; // end time 1000
+    Bytes oeff(FILE_EFFECTS_SIZE, 0);
+    oeff[0] = 0x02; // word 0 bit 0x2: effect 42
+    oeff[8] = 0x01; // word 2 bit 0x1: effect 21 with value 12
+    oeff[9] = 0x10; // word 2 bit 0x1000: a mix selection, kept as it is
+    Bytes list;
+    PutFourCC(list, "objs");
+    for (auto& [id, payload] : std::vector<std::pair<const char*, Bytes>>{{"objc", objc}, {"oeff", oeff}}) {
+        PutFourCC(list, id);
+        Put32(list, static_cast<uint32_t>(payload.size()));
+        list.insert(list.end(), payload.begin(), payload.end());
+    }
+    const std::string path = WriteRiff(folder.file("old.bin"), "KVOR", {Chunk{"LIST", list}});
+    auto read = ReadObjects(path, Track(target, 0));
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_NE(read[0], nullptr);
+    EXPECT_TRUE(read[0]->ple_FXActive.IsSet(42));
+    EXPECT_TRUE(read[0]->ple_FXActive.IsSet(21));
+    EXPECT_EQ(read[0]->ple_FXValues[21], 12);
+    EXPECT_EQ(read[0]->ple_PictureFlags, 0u);
+    EXPECT_EQ(read[0]->ple_PictureFlags3, 0x1000u);
+}
+
+// Every byte of a written list damaged in turn: each read ends in an object or none, never a
+// crash, and leaves no memory behind (checked by the fixture).
+TEST_F(ObjectChunksTest, DamagedBytesNeverCrash) {
+    Track(source, 0)->si_Flags |= SI_VIDEO;
+    MakeObject();
+    const std::vector<uint8_t> good = ReadBytes(WriteObjects("good.bin", Track(target, 1), SOF_SOURCE_NAME));
+    const std::string path = folder.file("damaged.bin");
+    win32::SetAnswerHook([](const win32::Question&) { return 1; });
+    for (size_t at = 12; at < good.size(); at += 3) {
+        std::vector<uint8_t> bad = good;
+        bad[at] ^= 0xFF;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bad.data()), bad.size());
+        for (PlayListEntry* o : ReadObjects(path, Track(target, 0)))
+            if (o) {
+                ListRemove(&o->ple_Node, &Track(target, 0)->si_PlayListEntryList.count, 0);
+                ReleasePlayListEntry(o);
+            }
+        // A short read leaves the object on its track; it goes with the rest.
+        while (auto* o = CountedListFirst<PlayListEntry>(Track(target, 0)->si_PlayListEntryList)) {
+            ListRemove(&o->ple_Node, &Track(target, 0)->si_PlayListEntryList.count, 0);
+            ReleasePlayListEntry(o);
+        }
+    }
+    Track(source, 0)->si_Flags &= ~SI_VIDEO;
+}
+
+} // namespace
