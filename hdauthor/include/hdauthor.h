@@ -55,8 +55,9 @@ typedef uint32_t (*MuxOutputCallback)(uintptr_t user, const uint8_t* data, uint3
 #define MUX_DATA_WAVEFORMAT 0x10u     /* data is an 18-byte WAVEFORMATEX record */
 #define MUX_DATA_STILL_PICTURE 0x200u /* data is one whole still picture (program stream) */
 
-/* HD DVD program-stream context. The program-stream multiplexer is not part of this build:
- * the context exists, and AddStream refuses every kind on it with 0x04010BC1. */
+/* HD DVD program-stream context (2048-byte packs; each video object unit reaches the callback
+ * whole, its navigation pack filled in). It takes MPEG-2 video (0x8), LPCM (0x10) and MPEG-1
+ * Layer II audio (0x40); other kinds are refused with 0x04010BC1. */
 HDAUTHOR_API HdErrorCode InitMuxer(MuxerContext* outContext, uint32_t videoStandard,
                                    MuxOutputCallback outputCallback, uintptr_t callbackUser);
 /* Blu-ray transport-stream context (192-byte source packets). */
@@ -75,6 +76,92 @@ HDAUTHOR_API HdErrorCode MuxData(MuxerContext context, MuxStream stream, const v
                                  uint32_t* outConsumed, uint32_t flags);
 /* Ends every stream, writes the rest of the output and frees the context in every case. */
 HDAUTHOR_API HdErrorCode ExitMuxer(MuxerContext context);
+
+/* ---- Blu-ray, AVCHD and BDAV discs ----
+ * Progress of a disc write: (total, position, phase 1..6, user); a non-zero answer stops the
+ * write with 0x04030000. */
+typedef uint32_t (*BdProgressCallback)(uint32_t total, uint32_t position, uint32_t phase, uintptr_t user);
+
+/* Reads a Blu-ray (BDMV), AVCHD or BDAV description and writes the disc structure below
+ * outputFolder (the clips' streams already in its BDMV/STREAM folder). secondFolder is kept with
+ * the project; progress and logFile may be null. Every failure after the start is appended to
+ * logFile as its "Error: %08lx - " line. */
+HDAUTHOR_API HdErrorCode ParseBluRayDescW(const wchar_t* descriptionFile, const wchar_t* outputFolder,
+                                          const wchar_t* secondFolder, BdProgressCallback progress,
+                                          uintptr_t progressUser, const wchar_t* logFile);
+HDAUTHOR_API HdErrorCode ParseBluRayDesc(const char* descriptionFile, const char* outputFolder,
+                                         const char* secondFolder, BdProgressCallback progress,
+                                         uintptr_t progressUser, const char* logFile);
+
+/* ---- Codec-kit file feeding ----
+ * Reads an MPEG video elementary stream from an open file handle (from its current position),
+ * cuts it into the units MuxData expects (one picture each, a sequence header joined to the
+ * picture after it, the sequence end code alone) and hands each to videoCallback; between the
+ * pictures it hands a second file's data to the other callback. The handles stay open. A
+ * callback's non-zero status ends the call with that status; a failed read gives 0x0401232D. */
+typedef uint32_t (*CodecKitCallback)(const uint8_t* data, uint32_t length, uintptr_t user);
+
+/* audioFile may be null; otherwise audioChunk (> 0) bytes of it go to audioCallback at each
+ * picture, and what is left after the video. */
+HDAUTHOR_API HdErrorCode muxEmuCodeckit(void* videoFile, void* audioFile, CodecKitCallback videoCallback,
+                                        CodecKitCallback audioCallback, uint32_t audioChunk, uintptr_t user);
+/* As muxEmuCodeckit with a WAVE file: its 44-byte header goes first, and the end marker "END "
+ * once the samples are used up. */
+HDAUTHOR_API HdErrorCode muxEmuCodeckitPCM(void* videoFile, void* waveFile, CodecKitCallback videoCallback,
+                                           CodecKitCallback audioCallback, uint32_t audioChunk,
+                                           uintptr_t user);
+/* The whole subpicture file goes to subpictureCallback once, at the first picture. */
+HDAUTHOR_API HdErrorCode muxEmuCodeckitSPU(void* videoFile, void* subpictureFile,
+                                           CodecKitCallback videoCallback,
+                                           CodecKitCallback subpictureCallback, uintptr_t user);
+
+/* ---- HD DVD navigation-pack scanner ----
+ * Cuts a client's program stream (2048-byte packs, handed in pieces of any size) into video
+ * object units, writes the cell number into each navigation pack, resets its VOBU search
+ * information and hands the packs back one whole unit at a time, one unit behind the input.
+ * A scan-info file receives one 48-byte record per unit and, at the end, the pack total. */
+typedef uint32_t (*NavPackOutputCallback)(const uint8_t* packs, uint32_t length, uintptr_t user);
+
+typedef struct StreamScanParamsW {
+    uint32_t reserved[2]; /* not read */
+    const wchar_t* scanInfoFile;
+    uint8_t cellListMode;       /* non-zero: cells from cellStarts; 0: from cellLength */
+    uint64_t cellLength;        /* 90 kHz; only the low 32 bits are used; must not be 0 */
+    const uint64_t* cellStarts; /* 90 kHz start of cell i + 1 at entry i; entry 0 not read */
+    uint32_t cellStartCount;
+} StreamScanParamsW;
+
+typedef struct StreamScanParams {
+    uint32_t reserved[2];
+    const char* scanInfoFile; /* UTF-8 */
+    uint8_t cellListMode;
+    uint64_t cellLength;
+    const uint64_t* cellStarts;
+    uint32_t cellStartCount;
+} StreamScanParams;
+
+HDAUTHOR_API HdErrorCode nppBeginStreamScanW(const StreamScanParamsW* params, NavPackOutputCallback callback,
+                                             uintptr_t user, StreamScanState* outState);
+HDAUTHOR_API HdErrorCode nppBeginStreamScan(const StreamScanParams* params, NavPackOutputCallback callback,
+                                            uintptr_t user, StreamScanState* outState);
+/* A pack without a pack header gives 0x0401232A and stops the scan (only ending is possible). */
+HDAUTHOR_API HdErrorCode nppScanBuffer(StreamScanState state, const void* data, uint32_t length);
+/* Bytes held in the unit buffer; always 0. */
+HDAUTHOR_API HdErrorCode nppGetBuffer(StreamScanState state, uint32_t* outByteCount);
+/* Hands over the last unit, completes the scan-info file and frees the state. When the callback
+ * refuses the last unit its code is returned and the state stays (call again or give up). */
+HDAUTHOR_API HdErrorCode nppEndStreamScan(StreamScanState state);
+
+/* ---- Blu-ray menu graphics ---------------------------------------------------------------- */
+
+/* An encoder of the menus a Blu-ray description names (their interactive-graphics segments). */
+HDAUTHOR_API HdErrorCode zbdCreateSpuEncoderW(const wchar_t* descriptionFile, SpuEncoderHandle* outHandle);
+HDAUTHOR_API HdErrorCode zbdCreateSpuEncoder(const char* descriptionFile, SpuEncoderHandle* outHandle);
+/* With data, copies the encoding of the menu there (the buffer holds *size bytes as asked
+ * before); without, writes its size. */
+HDAUTHOR_API HdErrorCode zbdGetEncodedSpu(SpuEncoderHandle handle, uint32_t menuIndex, uint32_t* size,
+                                          uint8_t* data);
+HDAUTHOR_API HdErrorCode zbdReleaseSpuEncoder(SpuEncoderHandle handle);
 
 #ifdef __cplusplus
 }

@@ -148,6 +148,9 @@ struct HdMuxStream {
     // A fault in the input that did not stop the piece from being stored (H.264): MuxData
     // reports it once the piece is queued.
     HdResult pendingError = 0;
+    // Program stream: time of the access unit due next, and that time at the last navigation pack.
+    uint32_t currentAuTime = 0;
+    uint32_t timeAtLastNav = 0;
 };
 
 struct HdMuxerContext {
@@ -163,6 +166,17 @@ struct HdMuxerContext {
     bool started = false;
     uint32_t unitsHandedOut = 0;
     uint64_t clock = 0;
-    HdResult failure = 0; // a callback failure stops the context
+    HdResult failure = 0;        // a callback failure stops the context
+    uint32_t outputCapacity = 0; // units the output buffer holds
+    // Program-stream navigation state of the open video object unit.
+    uint32_t packsWritten = 0;
+    uint32_t navPackNumber = 0;
+    uint32_t navScr = 0;
+    uint32_t unitPictures = 0;
+    uint32_t unitFirstPicture = 0;
+    uint32_t unitStartTime = 0;
+    uint32_t refEnd[3] = {};
+    uint32_t refCount = 0;
+    int64_t currentSequence = 0;
     HdMuxStream* slots[hdauthor::kMaxStreams] = {};
 };

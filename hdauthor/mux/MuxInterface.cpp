@@ -3,6 +3,7 @@
 
 #include "mux/EsInputs.h"
 #include "mux/MuxErrors.h"
+#include "mux/PsMuxer.h"
 #include "mux/TsMuxer.h"
 #include "support/HdFile.h"
 
@@ -57,7 +58,10 @@ HdResult InitContext(MuxerContext* out, uint32_t videoStandard, MuxOutputCallbac
     c->contextKind = kind;
     c->callback = callback;
     c->callbackUser = user;
-    c->output.reset(new (std::nothrow) uint8_t[kPacketsPerUnit * kSourcePacketBytes]);
+    // A program-stream unit is held whole until its navigation pack is filled in.
+    const uint32_t bytes = kind == kProgramStream ? kPsOutputBytes : kPacketsPerUnit * kSourcePacketBytes;
+    c->outputCapacity = kind == kProgramStream ? kPsMaxPacks : kPacketsPerUnit;
+    c->output.reset(new (std::nothrow) uint8_t[bytes]);
     if (!c->output) {
         delete c;
         return HD_E_OUTOFMEMORY;
@@ -80,15 +84,44 @@ void FreeStream(HdMuxStream* s) {
     delete s;
 }
 
+HdResult CreateProgramStream(HdMuxerContext* c, uint32_t kind, HdMuxStream** out) {
+    uint32_t threshold = 0;
+    HdMuxStream probe;
+    HdResult r = PsSetUpStream(&probe, kind, 0, &threshold);
+    if (r)
+        return r;
+    if (IsVideoKind(kind) && c->videoStreams >= 1)
+        return kMuxErrSecondVideo;
+    if (IsAudioKind(kind) && c->audioStreams >= kMaxAudioStreams)
+        return kMuxErrTooManyStreams;
+    auto* s = new (std::nothrow) HdMuxStream();
+    if (!s)
+        return HD_E_OUTOFMEMORY;
+    s->kind = kind;
+    s->source = 1;
+    PsSetUpStream(s, kind, c->audioStreams, &threshold);
+    r = s->queue.Create(threshold);
+    if (r == HD_OK && kind == kKindMpegAudio) {
+        s->readBuffer.reset(new (std::nothrow) uint8_t[kReadBufferBytes]);
+        if (!s->readBuffer)
+            r = HD_E_OUTOFMEMORY;
+    }
+    if (r) {
+        FreeStream(s);
+        return r;
+    }
+    *out = s;
+    return HD_OK;
+}
+
 // Checks the kind against the context and its limits, then builds the stream (not yet placed).
 HdResult CreateStream(HdMuxerContext* c, uint32_t flags, HdMuxStream** out) {
     *out = nullptr;
     if (flags & ~kKindFlagBits)
         return kMuxErrStreamKind;
     const uint32_t kind = KindFromFlags(flags, c->contextKind);
-    // The program-stream multiplexer is not part of this build: no kind is accepted there.
-    if (c->contextKind != kTransportStream)
-        return kMuxErrStreamKind;
+    if (c->contextKind == kProgramStream)
+        return CreateProgramStream(c, kind, out);
     if (kind == kKindMpegAudio)
         return kMuxErrMpegAudioOnBluray;
     if (kind != kKindMpeg2Hd && kind != kKindH264 && kind != kKindLpcm && kind != kKindAc3 &&
@@ -194,7 +227,52 @@ void PlaceStream(HdMuxerContext* c, HdMuxStream* s) {
 }
 
 HdResult Step(HdMuxerContext* c) {
-    return c->contextKind == kTransportStream ? TsStep(c) : kMuxErrStreamKind;
+    return c->contextKind == kTransportStream ? TsStep(c) : PsStep(c);
+}
+
+HdResult ParseInput(const HdMuxerContext* c, HdMuxStream* s, const uint8_t* data, uint32_t length) {
+    return c->contextKind == kTransportStream ? ParseTransportInput(s, data, length)
+                                              : ParseProgramInput(s, data, length);
+}
+
+bool HasCode(const uint8_t* d, uint8_t code) {
+    return d[0] == 0 && d[1] == 0 && d[2] == 1 && d[3] == code;
+}
+
+// Parses and queues one piece of a program stream's input, then steps.
+HdResult FeedProgramPiece(HdMuxerContext* c, HdMuxStream* s, const uint8_t* data, uint32_t length) {
+    HdResult r = ParseProgramInput(s, data, length);
+    if (r == kMuxStatusConfigured)
+        return HD_OK;
+    if (r)
+        return r;
+    r = s->queue.Write(data, length);
+    if (r)
+        return r;
+    s->bytesReceived += length;
+    return PsStep(c);
+}
+
+// A whole still picture: sequence header .. picture start .. end code, as three pieces.
+HdResult FeedStillPicture(HdMuxerContext* c, HdMuxStream* s, const uint8_t* d, uint32_t length) {
+    if (!IsVideoKind(s->kind) || length < 12 || !HasCode(d, 0xB3) || !HasCode(d + length - 4, 0xB7))
+        return kMuxErrStreamKind;
+    uint32_t pic = 4;
+    while (pic + 4 <= length - 4 && !HasCode(d + pic, 0x00))
+        ++pic;
+    if (pic + 4 > length - 4)
+        return kMuxErrStreamKind;
+    // Exactly one end code, at the very end.
+    for (uint32_t k = pic; k + 4 < length; ++k)
+        if (HasCode(d + k, 0xB7))
+            return kMuxErrStreamKind;
+    // The video parser takes a sequence header together with the picture after it, so the
+    // header and the picture go in as one piece, then the end code.
+    const uint32_t end = length - 4;
+    HdResult r = FeedProgramPiece(c, s, d, end);
+    if (!r)
+        r = FeedProgramPiece(c, s, d + end, 4);
+    return r;
 }
 
 // File-fed streams read their next piece themselves.
@@ -289,6 +367,14 @@ extern "C" HDAUTHOR_API HdErrorCode MuxData(MuxerContext context, MuxStream stre
         return c->failure;
     if (length == 0)
         return HD_OK;
+    if (c->contextKind == kProgramStream && flags == MUX_DATA_STILL_PICTURE && s->source == 1) {
+        if (!data)
+            return kMuxErrNullArg;
+        const HdResult r = FeedStillPicture(c, s, static_cast<const uint8_t*>(data), length);
+        if (outConsumed && r == HD_OK)
+            *outConsumed = length;
+        return r;
+    }
     // Still pictures belong to the program stream.
     if ((flags & ~MUX_DATA_WAVEFORMAT) != 0)
         return kMuxErrStreamKind;
@@ -310,7 +396,7 @@ extern "C" HDAUTHOR_API HdErrorCode MuxData(MuxerContext context, MuxStream stre
         bytes = wave;
         length = sizeof wave;
     }
-    HdResult status = ParseTransportInput(s, bytes, length);
+    HdResult status = ParseInput(c, s, bytes, length);
     if (status == kMuxStatusConfigured) {
         if (outConsumed)
             *outConsumed = taken;
@@ -353,7 +439,7 @@ extern "C" HDAUTHOR_API HdErrorCode ExitMuxer(MuxerContext context) {
             if (!s)
                 continue;
             s->queue.Finish();
-            HdResult r = ParseTransportInput(s, nullptr, 0);
+            HdResult r = ParseInput(c, s, nullptr, 0);
             if (!r)
                 r = s->pendingError;
             if (r && r != kMuxStatusConfigured && r != kMuxStatusPcmDone && !first)
@@ -363,8 +449,9 @@ extern "C" HDAUTHOR_API HdErrorCode ExitMuxer(MuxerContext context) {
         if (r && !first)
             first = r;
     }
-    if (c->contextKind == kTransportStream && !c->failure) {
-        const HdResult r = TsFinish(c);
+    if (!c->failure) {
+        // The finish's callback status is reported.
+        const HdResult r = c->contextKind == kTransportStream ? TsFinish(c) : PsFinish(c);
         if (r && !first)
             first = r;
     }

@@ -1,8 +1,8 @@
 // hdmux: writes a Blu-ray clip stream (.m2ts) from elementary-stream files, through the
-// library's exported multiplexer.
+// library's exported multiplexer; with --ps an HD DVD program stream (.evo/.vob) instead.
 //
 //   hdmux -o out.m2ts (--h264 FILE | --mpeg2 FILE) [--ac3 FILE]... [--lpcm FILE.wav]...
-//         [--graphics FILE]... [--piece BYTES] [-q]
+//         [--graphics FILE]... [--piece BYTES] [--ps] [-q]
 #include "hdauthor.h"
 
 #include <fcntl.h>
@@ -141,7 +141,7 @@ int Fail(HdErrorCode code, const char* what) {
 
 void Usage() {
     std::fprintf(stderr, "usage: hdmux -o out.m2ts (--h264 FILE | --mpeg2 FILE) [--ac3 FILE]... "
-                         "[--lpcm FILE.wav]... [--graphics FILE]... [--piece BYTES] [-q]\n");
+                         "[--lpcm FILE.wav]... [--graphics FILE]... [--piece BYTES] [--ps] [-q]\n");
 }
 
 } // namespace
@@ -151,12 +151,17 @@ int main(int argc, char** argv) {
     std::vector<Input> inputs;
     size_t piece = 65536;
     bool quiet = false;
+    bool program = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
         Input in;
         if (a == "-q") {
             quiet = true;
+            continue;
+        }
+        if (a == "--ps") {
+            program = true;
             continue;
         }
         if (!hasValue) {
@@ -221,9 +226,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     MuxerContext mux = nullptr;
-    HdErrorCode r = InitBlurayMuxer(&mux, 0, WriteOut, 0);
+    HdErrorCode r = program ? InitMuxer(&mux, 0, WriteOut, 0) : InitBlurayMuxer(&mux, 0, WriteOut, 0);
     if (r)
-        return Fail(r, "InitBlurayMuxer");
+        return Fail(r, program ? "InitMuxer" : "InitBlurayMuxer");
     for (Input& in : inputs) {
         r = AddStream(mux, 0, 0, in.flags, &in.stream);
         if (r) {

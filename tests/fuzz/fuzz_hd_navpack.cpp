@@ -1,0 +1,130 @@
+// The navigation-pack scanner and the EVO scan with VOBU links on a small stream of navigation
+// and data packs, changed at the places the input names (3 bytes each: position, value) and fed
+// in pieces whose size the input's first byte picks: any stream must scan or fail cleanly.
+#include "FuzzHexInput.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "hdauthor.h"
+#include "hddvd/EvoScan.h"
+#include "hddvd/NavPackScanner.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Be32(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
+}
+
+Bytes BaseStream() {
+    Bytes s;
+    for (uint32_t u = 0; u < 4; ++u) {
+        const uint32_t data = u % 3;
+        Bytes nav(2048, 0);
+        const uint8_t head[] = {0, 0, 1, 0xBA};
+        std::memcpy(nav.data(), head, 4);
+        const uint8_t sys[] = {0, 0, 1, 0xBB};
+        std::memcpy(nav.data() + 14, sys, 4);
+        const uint8_t h0[] = {0, 0, 1, 0xBF, 1, 1}, hp[] = {0, 0, 1, 0xBF, 3, 0xD1},
+                      hd[] = {0, 0, 1, 0xBF, 2, 0xF3};
+        std::memcpy(nav.data() + 41, h0, 6);
+        std::memcpy(nav.data() + 304, hp, 6);
+        std::memcpy(nav.data() + 1287, hd, 6);
+        Be32(nav.data() + 311 + 12, u * 45000);
+        Be32(nav.data() + 311 + 16, (u + 1) * 45000);
+        nav[311 + 26] = 0x80;
+        nav[311 + 27] = 0x80;
+        Be32(nav.data() + 1294, u * 45000);
+        Be32(nav.data() + 1294 + 8, data);
+        nav[1294 + 25] = 1;
+        s.insert(s.end(), nav.begin(), nav.end());
+        for (uint32_t d = 0; d < data; ++d) {
+            Bytes p(2048, 0x33);
+            std::memcpy(p.data(), head, 4);
+            s.insert(s.end(), p.begin(), p.end());
+        }
+    }
+    return s;
+}
+
+uint32_t Take(const uint8_t* packs, uint32_t length, uintptr_t user) {
+    if (length % 2048 != 0 || length > hdauthor::kScanVobuPacks * 2048 || (length && !packs))
+        std::abort();
+    *reinterpret_cast<uint64_t*>(user) += length;
+    return 0;
+}
+
+char gFolder[64] = "";
+
+void RemoveFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(gFolder, ec);
+}
+
+// A folder of its own, removed at exit.
+std::string TempFolder() {
+    if (!gFolder[0]) {
+        std::strcpy(gFolder, "/tmp/fuzz_hd_navpack_XXXXXX");
+        if (!mkdtemp(gFolder))
+            std::abort();
+        std::atexit(RemoveFolder);
+    }
+    return gFolder;
+}
+
+void Run(const uint8_t* data, size_t size) {
+    Bytes stream = BaseStream();
+    const uint32_t piece = size ? 1u + data[0] * 37u : 2048u;
+    for (size_t i = 1; i + 2 < size; i += 3) {
+        const size_t at = (size_t(data[i]) << 8 | data[i + 1]) * 7 % (stream.size() + 1);
+        if (at == stream.size())
+            stream.resize(stream.size() - data[i + 2] % 2048 - 1); // cut the tail
+        else
+            stream[at] = data[i + 2];
+    }
+
+    const std::string info = TempFolder() + "/scan.inf";
+    const std::string evo = TempFolder() + "/title.evo";
+    StreamScanParams params{};
+    params.scanInfoFile = info.c_str();
+    params.cellLength = 90000;
+    uint64_t handed = 0;
+    StreamScanState state = nullptr;
+    if (nppBeginStreamScan(&params, Take, reinterpret_cast<uintptr_t>(&handed), &state) == 0) {
+        for (size_t at = 0; at < stream.size(); at += piece) {
+            const uint32_t n = uint32_t(std::min<size_t>(piece, stream.size() - at));
+            if (nppScanBuffer(state, stream.data() + at, n) == 0x0401232Au)
+                break;
+        }
+        if (nppEndStreamScan(state) != 0 || handed > stream.size())
+            std::abort();
+    }
+
+    if (FILE* f = std::fopen(evo.c_str(), "wb")) {
+        std::fwrite(stream.data(), 1, stream.size(), f);
+        std::fclose(f);
+    }
+    const std::wstring wide(evo.begin(), evo.end());
+    const wchar_t* slots[] = {wide.c_str()};
+    const hdauthor::EvoPaths paths{slots, 1};
+    const uint64_t chapters[] = {0, 90000};
+    HdMemBlock records = nullptr;
+    if (hdauthor::ScanHdDvdStream({}, {chapters, 2}, paths, &records, nullptr, 0) == 0)
+        hdauthor::LinkHdDvdVobus({}, paths, records);
+    HdMemFree(&records);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    WithFuzzBytes(data, size, Run);
+    return 0;
+}
