@@ -1,4 +1,5 @@
 #include "bluray/HdmvCommands.h"
+#include "support/HdBytes.h"
 
 #include "bluray/BdProject.h"
 
@@ -60,13 +61,6 @@ KindLayout LayoutOf(uint32_t kind) {
     default:
         return {{0, 0, 0, 0}, false};
     }
-}
-
-void PutBe32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
 }
 
 void Operands(uint32_t kind, uint32_t a, uint32_t b, uint32_t* op1, uint32_t* op2) {
@@ -139,8 +133,8 @@ HdResult EncodeNavCommand(uint32_t kind, uint32_t a, uint32_t b, uint8_t out[kHd
     std::memcpy(out, layout.head, 4);
     uint32_t op1 = 0, op2 = 0;
     Operands(kind, a, b, &op1, &op2);
-    PutBe32(out + 4, op1);
-    PutBe32(out + 8, op2);
+    HdWriteBe32(out + 4, op1);
+    HdWriteBe32(out + 8, op2);
     return HD_OK;
 }
 

@@ -1,6 +1,7 @@
 // EVO scan: one record per VOBU from the navigation packs of a stream of up to 32 files, and
 // the VOBU links written back into those navigation packs.
 #include "hddvd/EvoScan.h"
+#include "support/HdBytes.h"
 
 #include "hddvd/NavPackScanner.h"
 #include "support/HdFile.h"
@@ -11,18 +12,6 @@
 
 namespace hdauthor {
 namespace {
-
-uint32_t Be32(const uint8_t* p) {
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-
-void PutBe32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
-}
 
 uint32_t Le32(const uint8_t* p) {
     return p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
@@ -149,17 +138,17 @@ constexpr uint32_t kIntervals[19] = {45000,  90000,  135000,  180000,  225000,  
                                      675000, 900000, 2700000, 5400000, 10800000};
 
 void WriteLinks(uint8_t* dsi, const uint8_t* records, uint32_t j, uint32_t n) {
-    PutBe32(dsi + 362, 0xBFFFFFFFu);
+    HdWriteBe32(dsi + 362, 0xBFFFFFFFu);
     for (uint32_t o = 366; o < 526; o += 4)
-        PutBe32(dsi + o, 0x3FFFFFFFu);
-    PutBe32(dsi + 526, 0xBFFFFFFFu);
+        HdWriteBe32(dsi + o, 0x3FFFFFFFu);
+    HdWriteBe32(dsi + 526, 0xBFFFFFFFu);
     if (j + 1 < n && Linked(records, j, j + 1)) {
-        PutBe32(dsi + 362, Link(records, j, j + 1));
-        PutBe32(dsi + 442, Link(records, j, j + 1));
+        HdWriteBe32(dsi + 362, Link(records, j, j + 1));
+        HdWriteBe32(dsi + 442, Link(records, j, j + 1));
     }
     if (j > 0 && Linked(records, j, j - 1)) {
-        PutBe32(dsi + 446, Link(records, j, j - 1));
-        PutBe32(dsi + 526, Link(records, j, j - 1));
+        HdWriteBe32(dsi + 446, Link(records, j, j - 1));
+        HdWriteBe32(dsi + 526, Link(records, j, j - 1));
     }
     const uint32_t startJ = Word(records + 48ull * j, kStartTime);
     uint32_t k = 0;
@@ -168,7 +157,7 @@ void WriteLinks(uint8_t* dsi, const uint8_t* records, uint32_t j, uint32_t n) {
     for (uint32_t l = j + 1; l < forwardEnd && k < 19; ++l) {
         if (!Linked(records, j, l))
             continue;
-        PutBe32(dsi + 366 + 4 * (18 - k), Link(records, j, l));
+        HdWriteBe32(dsi + 366 + 4 * (18 - k), Link(records, j, l));
         if (Word(records + 48ull * l, kStartTime) - startJ > kIntervals[k])
             ++k;
     }
@@ -178,7 +167,7 @@ void WriteLinks(uint8_t* dsi, const uint8_t* records, uint32_t j, uint32_t n) {
         const uint32_t li = static_cast<uint32_t>(l);
         if (!Linked(records, j, li))
             continue;
-        PutBe32(dsi + 450 + 4 * k, Link(records, j, li));
+        HdWriteBe32(dsi + 450 + 4 * k, Link(records, j, li));
         if (startJ - Word(records + 48ull * li, kStartTime) > kIntervals[k])
             ++k;
     }
@@ -225,23 +214,24 @@ HdResult ScanHdDvdStream(const EvoScanProject& project, const EvoChapterSource& 
             return kErrNoNavigationPack;
         const uint8_t* pci = pack + kPciOffset;
         const uint8_t* dsi = pack + kDsiOffset;
-        const uint32_t packClock = Be32(dsi);
+        const uint32_t packClock = HdReadBe32(dsi);
         if (cell < chapterSource.chapterCount && chapterSource.chapterStarts &&
             packClock >= chapterSource.chapterStarts[cell])
             ++cell;
         uint8_t record[kScanRecordSize] = {};
-        const uint32_t endAddress = Be32(dsi + 8);
+        const uint32_t endAddress = HdReadBe32(dsi + 8);
         PutLe32(record + 4 * kFirstSector, static_cast<uint32_t>(position / kPackSize));
         PutLe32(record + 4 * kLastSector, static_cast<uint32_t>(position / kPackSize) + endAddress);
         PutLe32(record + 4 * kPackClock, packClock);
-        PutLe32(record + 4 * kStartTime, Be32(pci + 12));
-        PutLe32(record + 4 * kFrames,
-                Be32(dsi + 16) == 0 ? 1 : (Be32(pci + 16) - Be32(pci + 12)) / frameDuration);
+        PutLe32(record + 4 * kStartTime, HdReadBe32(pci + 12));
+        PutLe32(record + 4 * kFrames, HdReadBe32(dsi + 16) == 0
+                                          ? 1
+                                          : (HdReadBe32(pci + 16) - HdReadBe32(pci + 12)) / frameDuration);
         PutLe32(record + 4 * kObjectNumber, (static_cast<uint32_t>(dsi[24]) << 8) | dsi[25]);
         PutLe32(record + 4 * kCell, cell);
-        PutLe32(record + 4 * kReference1, Be32(dsi + 12));
-        PutLe32(record + 4 * kReference2, Be32(dsi + 16));
-        PutLe32(record + 4 * kReference3, Be32(dsi + 20));
+        PutLe32(record + 4 * kReference1, HdReadBe32(dsi + 12));
+        PutLe32(record + 4 * kReference2, HdReadBe32(dsi + 16));
+        PutLe32(record + 4 * kReference3, HdReadBe32(dsi + 20));
         if (!*records) {
             if (const HdResult r = HdMemCreate(records))
                 return r;
@@ -282,8 +272,8 @@ HdResult LinkHdDvdVobus(const EvoScanProject& project, const EvoPaths& paths, co
         dsi[24] = static_cast<uint8_t>(object >> 8);
         dsi[25] = static_cast<uint8_t>(object);
         dsi[27] = static_cast<uint8_t>(Word(record, kCell));
-        PutBe32(dsi + 44, firstStart);
-        PutBe32(dsi + 48, lastEnd);
+        HdWriteBe32(dsi + 44, firstStart);
+        HdWriteBe32(dsi + 48, lastEnd);
         WriteLinks(dsi, records, j, n);
         if (const HdResult r = stream.Transfer(position, pack, kPackSize, true, true))
             return r == kErrReadSource ? kErrWriteDestination : r;

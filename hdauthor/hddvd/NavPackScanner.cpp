@@ -1,6 +1,7 @@
 // Navigation-pack scanner: cuts a client's program stream into video object units, patches
 // their navigation packs and keeps the scan-info file of the title-set writer.
 #include "hddvd/NavPackScanner.h"
+#include "support/HdBytes.h"
 
 #include "hdauthor.h"
 #include "support/Conversions.h"
@@ -29,18 +30,6 @@ struct HdStreamScanState {
 };
 
 namespace {
-
-uint32_t Be32(const uint8_t* p) {
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-
-void PutBe32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
-}
 
 void PutLe32(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v);
@@ -91,8 +80,8 @@ HdResult HandOver(HdStreamScanState* state) {
 HdResult ScanNavigationPack(HdStreamScanState* state, uint8_t* pack) {
     const uint8_t* pci = pack + kPciOffset;
     uint8_t* dsi = pack + kDsiOffset;
-    const uint32_t start = Be32(pci + 12);
-    const uint32_t end = Be32(pci + 16);
+    const uint32_t start = HdReadBe32(pci + 12);
+    const uint32_t end = HdReadBe32(pci + 16);
     const uint32_t frameDuration = FrameDurationOfTimeCode(pci + 24);
     if (frameDuration == 0)
         return kErrNotAPack; // no frame rate in the elapsed time: the frame count is undefined
@@ -101,7 +90,7 @@ HdResult ScanNavigationPack(HdStreamScanState* state, uint8_t* pack) {
 
     uint8_t record[kScanRecordSize] = {};
     PutLe32(record + 0, state->packCounter);
-    PutLe32(record + 4, state->packCounter + Be32(dsi + 8));
+    PutLe32(record + 4, state->packCounter + HdReadBe32(dsi + 8));
     PutLe32(record + 12, start);
     PutLe32(record + 16, (end - start) / frameDuration);
     PutLe32(record + 20, (static_cast<uint32_t>(dsi[24]) << 8) | dsi[25]);
@@ -149,7 +138,7 @@ bool IsNavigationPack(const uint8_t* pack) {
 void ResetVobuSearchInfo(uint8_t* pack) {
     uint8_t* words = pack + kSearchInfoOffset;
     for (uint32_t i = 0; i < 42; ++i)
-        PutBe32(words + 4 * i, (i == 0 || i == 41) ? 0xBFFFFFFFu : 0x3FFFFFFFu);
+        HdWriteBe32(words + 4 * i, (i == 0 || i == 41) ? 0xBFFFFFFFu : 0x3FFFFFFFu);
 }
 
 HdResult ReadScanInfoFile(const wchar_t* fileName, HdMemBlock* records, uint32_t* packCount) {

@@ -15,6 +15,18 @@ HdResult ZeroBytes(void* address, size_t count);
 HdResult CopyBytes(void* destination, const void* source, size_t count); // areas may overlap
 HdResult FillBytes(void* address, size_t count, uint8_t value);
 
+// 32-bit big-endian values in byte buffers (the disc formats' byte order).
+inline uint32_t HdReadBe32(const uint8_t* p) {
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+           (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+inline void HdWriteBe32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v >> 24);
+    p[1] = static_cast<uint8_t>(v >> 16);
+    p[2] = static_cast<uint8_t>(v >> 8);
+    p[3] = static_cast<uint8_t>(v);
+}
+
 // One BCD byte for 0..99.
 uint8_t ToBcdByte(uint32_t n);
 HdU64Pair ByteSwap64(uint32_t low, uint32_t high);

@@ -6,6 +6,7 @@
 #include "project/ProjectWriter.h"
 
 #include "../model/ArrangementFixture.h"
+#include "ProjectWriteFixture.h"
 
 #include <fstream>
 #include <iterator>
@@ -14,16 +15,9 @@ namespace {
 
 using arrangementtest::ArrangementTest;
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
+using projectwritetest::ReadBytes;
 uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= static_cast<uint32_t>(b[at + i]) << (8 * i);
-    return v;
+    return projectwritetest::Le32(b, at);
 }
 
 // The chunk tree as text: "id" or "LIST:type(...)", children in brackets.
