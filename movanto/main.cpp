@@ -4,11 +4,13 @@
 #include "core/Logger.h"
 #include "shell/ApplicationLifeCycle.h"
 #include "shell/CrashHandler.h"
+#include "shell/ProjectOpening.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
     InstallCrashSignalHandlers();
+    CApplicationLifeCycle::SetFileOpener(&OpenProjectFileForStartUp);
     CApplicationLifeCycle app;
     if (!app.InitInstance(argc, argv)) {
         if (app.GetExitCode() != 0)
