@@ -6,10 +6,14 @@
 #include "core/TextHelpers.h"
 #include "model/ModelWalk.h"
 #include "model/ProjektConstruction.h"
+#include "audio/PageMemory.h"
+#include "core/ProgramPaths.h"
+#include "model/SampleInfo.h"
 #include "model/Tracks.h"
 #include "model/UndoHistory.h"
 #include "model/ViewServices.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -182,4 +186,84 @@ bool IsEnabledMediaFormatKey(uint32_t key) {
         if (kFormats[i].key == key && (mask & (1u << i)))
             return true;
     return false;
+}
+
+namespace {
+std::atomic<const TClipProjectServices*> g_clipServices{nullptr};
+std::atomic<MediaFormatKeyQuery> g_formatKeyQuery{nullptr};
+} // namespace
+
+void SetClipProjectServices(const TClipProjectServices* services) {
+    g_clipServices.store(services);
+}
+
+ProjektInfo* CreateClipProjekt(ProjektInfo* project, int32_t length) {
+    if (!project || length < 0)
+        return nullptr;
+    const bool arrangement = project->pi_Type == PI_TYPE_ARRANGEMENT;
+    const int kind = arrangement ? CLIP_KIND_ARRANGEMENT : CLIP_KIND_WAVE;
+    if (ProjektInfo* old = FindClipProjekt(kind)) {
+        if (arrangement)
+            CloseProjekt(old);
+        else
+            CloseWaveProjekt(old);
+        if (arrangement ? IsOpenArrangement(old) : IsOpenSampleProjekt(old)) {
+            ShowMessageByID(IDS_CLIP_STILL_OPEN, MB_OK);
+            return nullptr;
+        }
+    }
+    SampleInfo* first = modelwalk::FirstTrack(project);
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_Type = project->pi_Type;
+    d.pd_TrackCount = project->pi_SampleInfoList.count > 0 ? project->pi_SampleInfoList.count : 1;
+    d.pd_SampleRate = project->pi_Periods > 0 ? project->pi_Periods : GetDefaultSampleRate();
+    d.pd_Sample.sd_Length = length;
+    d.pd_Sample.sd_Bits = first && first->si_Bits > 0 ? first->si_Bits : 16;
+    char folder[MAX_PATH] = {};
+    if (arrangement) {
+        d.pd_FileName = "VirtClip";
+        d.pd_Sample.sd_Flags = project->pi_SampleFlags | SI_CONTAINER;
+        const TClipProjectServices* services = g_clipServices.load();
+        if (!services || !services->projectFolder || !services->projectFolder(folder, MAX_PATH))
+            SafeStrCopy(folder, GetHDDirectory(), MAX_PATH);
+    } else {
+        d.pd_FileName = "Clip";
+        // The clip has no media reader of its own.
+        d.pd_Sample.sd_Flags = (first ? first->si_Flags : SI_MEMORY) & ~SI_NOFILE;
+        SafeStrCopy(folder, project->pi_DirName, MAX_PATH);
+    }
+    d.pd_Folder = folder;
+    ProjektInfo* clip = NewProjekt(&d, 0);
+    if (!clip && !arrangement && (d.pd_Sample.sd_Flags & SI_MEMORY)) {
+        // A clip that does not fit in memory is made on the hard disk.
+        d.pd_Sample.sd_Flags = (d.pd_Sample.sd_Flags & ~SI_MEMORY) | SI_HARDDISK;
+        SafeStrCopy(folder, GetHDDirectory(), MAX_PATH);
+        clip = NewProjekt(&d, 0);
+    }
+    if (!clip)
+        return nullptr;
+    if (arrangement)
+        clip->pi_DrawMode = project->pi_DrawMode;
+    if (const TClipProjectServices* services = g_clipServices.load(); services && services->applyClipSettings)
+        services->applyClipSettings(clip);
+    clip->RangeInfo.ri_Left = clip->RangeInfo.ri_Right = 0; // no marks in a new clip
+    MarkProjektBlocksEmpty(clip, 0, length);
+    return clip;
+}
+
+void SetMediaFormatKeyQuery(MediaFormatKeyQuery query) {
+    g_formatKeyQuery.store(query);
+}
+
+uint32_t GetMediaFormatKey(const ProjektInfo* project) {
+    if (!project || !IsOpenSampleProjekt(project))
+        return 0;
+    const MediaFormatKeyQuery query = g_formatKeyQuery.load();
+    return query ? query(project) : 0;
+}
+
+bool IsEnabledMediaFormat(const ProjektInfo* project) {
+    const uint32_t key = GetMediaFormatKey(project);
+    return key != 0 && IsEnabledMediaFormatKey(key);
 }

@@ -32,6 +32,20 @@ void CloseWaveProjekt(ProjektInfo* project);
 #define CLIP_KIND_WAVE 1
 #define CLIP_KIND_ARRANGEMENT 2
 ProjektInfo* FindClipProjekt(int kind);
+// A new clipboard project shaped like the project (a wave project gives "Clip", an arrangement
+// "VirtClip") with the given length; an existing clip of that kind is closed first. Null, with
+// message 1606, when the old clip stays open; null when the clip cannot be made.
+ProjektInfo* CreateClipProjekt(ProjektInfo* project, int32_t length);
+#define IDS_CLIP_STILL_OPEN 1606
+
+// What the shell adds to a new clip: the configured project folder (working-folder kind 1) and
+// the default-length and video-standard settings. Without them arrangement clips go to the
+// hard-disk folder and nothing further is applied.
+struct TClipProjectServices {
+    bool (*projectFolder)(char* folder, int size);
+    void (*applyClipSettings)(ProjektInfo* clip);
+};
+void SetClipProjectServices(const TClipProjectServices* services);
 
 const char* NoiseSampleName(DWORD external);
 ProjektInfo* FindNoiseSampleProjekt(DWORD external);
@@ -40,5 +54,13 @@ ProjektInfo* FindExternalNoiseSampleProjekt();
 // The media formats whose sub-sample streams are built: "DrawModeOptions"/"NoSubsampleStreamsIndex",
 // one bit per entry of the five format keys.
 bool IsEnabledMediaFormatKey(uint32_t key);
+// The project's media format key equals an enabled table key.
+bool IsEnabledMediaFormat(const ProjektInfo* project);
+// The media format key of an open sample project's reader, or 0 (not open, no reader, or the
+// reader's information call failed). The media readers register the query; without one there is
+// no reader, so 0.
+typedef uint32_t (*MediaFormatKeyQuery)(const ProjektInfo* project);
+void SetMediaFormatKeyQuery(MediaFormatKeyQuery query);
+uint32_t GetMediaFormatKey(const ProjektInfo* project);
 DWORD DefaultEnabledFormatMask();
 DWORD GetEnabledFormatMask();
