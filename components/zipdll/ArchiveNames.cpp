@@ -19,14 +19,14 @@ void Report(ZipDllCallback callback, void* caller, int32_t action, int32_t error
     callback(&info);
 }
 
-bool HasWildcards(const std::string& spec) {
-    return spec.find_first_of("*?") != std::string::npos;
+bool HasWildcards(const std::string& pattern) {
+    return pattern.find_first_of("*?") != std::string::npos;
 }
 
-bool MatchesSpec(const std::string& spec, const std::string& name) {
-    if (spec == "*.*" || spec == "*")
+bool MatchesPattern(const std::string& pattern, const std::string& name) {
+    if (pattern == "*.*" || pattern == "*")
         return true;
-    return fnmatch(spec.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
+    return fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
 }
 
 bool IsSafeEntryName(const std::string& name) {

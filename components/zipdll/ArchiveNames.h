@@ -1,5 +1,5 @@
 // What the zip and unzip libraries share: reporting through the caller's callback, the
-// Windows-style wildcards of the specifications, and the names an archive may hold.
+// Windows-style wildcards of the patterns, and the names an archive may hold.
 #pragma once
 
 #include "zipdll.h"
@@ -10,8 +10,8 @@ namespace zipdll {
 
 void Report(ZipDllCallback callback, void* caller, int32_t action, int32_t error, const std::string& name);
 // "*.*" and "*" match every name; otherwise the shell's * and ? rules, case-insensitive.
-bool MatchesSpec(const std::string& spec, const std::string& name);
-bool HasWildcards(const std::string& spec);
+bool MatchesPattern(const std::string& pattern, const std::string& name);
+bool HasWildcards(const std::string& pattern);
 // A name that stays inside the extraction folder: relative, without "..", no drive.
 bool IsSafeEntryName(const std::string& name);
 // Joins a folder (null or empty: the current one) and a relative name.

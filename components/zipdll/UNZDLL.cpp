@@ -1,4 +1,4 @@
-// The unzip library: extracts the entries that match the specifications into a folder. Entry
+// The unzip library: extracts the entries that match the patterns into a folder. Entry
 // names that would leave the folder (absolute, "..", a drive) are refused and reported.
 #include "ArchiveNames.h"
 
@@ -15,12 +15,12 @@ constexpr int32_t kVersion = 300;
 
 bool Matches(const UnzDllCommand* command, const std::string& name) {
     const std::string base = name.substr(name.find_last_of('/') + 1);
-    for (int32_t i = 0; i < command->specCount; ++i) {
-        if (!command->specs[i])
+    for (int32_t i = 0; i < command->patternCount; ++i) {
+        if (!command->patterns[i])
             continue;
-        const std::string spec = command->specs[i];
-        if (zipdll::MatchesSpec(spec, name) ||
-            (spec.find('/') == std::string::npos && zipdll::MatchesSpec(spec, base)))
+        const std::string pattern = command->patterns[i];
+        if (zipdll::MatchesPattern(pattern, name) ||
+            (pattern.find('/') == std::string::npos && zipdll::MatchesPattern(pattern, base)))
             return true;
     }
     return false;
@@ -57,7 +57,8 @@ extern "C" __attribute__((visibility("default"))) int32_t GetUnzDllVersion(void)
 }
 
 extern "C" __attribute__((visibility("default"))) int32_t UnzDllExec(UnzDllCommand* command) {
-    if (!command || !command->archive || command->specCount < 0 || command->specCount > ZIPDLL_MAX_SPECS)
+    if (!command || !command->archive || command->patternCount < 0 ||
+        command->patternCount > ZIPDLL_MAX_PATTERNS)
         return -1;
     const ZipDllCallback callback = command->callback;
     void* caller = command->caller;

@@ -1,4 +1,4 @@
-// The zip library: adds the specified files to an archive (created when missing).
+// The zip library: adds the named files to an archive (created when missing).
 #include "ArchiveNames.h"
 
 #include <algorithm>
@@ -47,7 +47,7 @@ void Collect(const char* base, const std::string& relativeFolder, const std::str
         if (S_ISDIR(st.st_mode)) {
             if (recurse)
                 Collect(base, relative, pattern, recurse, out);
-        } else if (S_ISREG(st.st_mode) && zipdll::MatchesSpec(pattern, name)) {
+        } else if (S_ISREG(st.st_mode) && zipdll::MatchesPattern(pattern, name)) {
             out->push_back({full, relative});
         }
     }
@@ -60,27 +60,28 @@ extern "C" __attribute__((visibility("default"))) int32_t GetZipDllVersion(void)
 }
 
 extern "C" __attribute__((visibility("default"))) int32_t ZipDllExec(ZipDllCommand* command) {
-    if (!command || !command->archive || command->specCount < 0 || command->specCount > ZIPDLL_MAX_SPECS)
+    if (!command || !command->archive || command->patternCount < 0 ||
+        command->patternCount > ZIPDLL_MAX_PATTERNS)
         return -1;
     const ZipDllCallback callback = command->callback;
     void* caller = command->caller;
 
     std::vector<Candidate> files;
-    for (int32_t i = 0; i < command->specCount; ++i) {
-        if (!command->specs[i])
+    for (int32_t i = 0; i < command->patternCount; ++i) {
+        if (!command->patterns[i])
             continue;
-        const std::string spec = command->specs[i];
-        const size_t slash = spec.find_last_of('/');
-        const std::string folder = slash == std::string::npos ? "" : spec.substr(0, slash);
-        const std::string pattern = slash == std::string::npos ? spec : spec.substr(slash + 1);
+        const std::string given = command->patterns[i];
+        const size_t slash = given.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "" : given.substr(0, slash);
+        const std::string namePattern = slash == std::string::npos ? given : given.substr(slash + 1);
         const size_t before = files.size();
-        if (zipdll::HasWildcards(pattern)) {
-            Collect(command->folder, folder, pattern, command->recurse == 1, &files);
-        } else if (IsFile(zipdll::JoinPath(command->folder, spec))) {
-            files.push_back({zipdll::JoinPath(command->folder, spec), spec});
+        if (zipdll::HasWildcards(namePattern)) {
+            Collect(command->folder, folder, namePattern, command->recurse == 1, &files);
+        } else if (IsFile(zipdll::JoinPath(command->folder, given))) {
+            files.push_back({zipdll::JoinPath(command->folder, given), given});
         }
         if (files.size() == before)
-            zipdll::Report(callback, caller, ZIPDLL_ACTION_MESSAGE, ZIPDLL_ERROR_NO_MATCH, spec);
+            zipdll::Report(callback, caller, ZIPDLL_ACTION_MESSAGE, ZIPDLL_ERROR_NO_MATCH, given);
     }
 
     int error = 0;

@@ -39,10 +39,10 @@ void Pad(std::wstring& out, const std::wstring& text, int width, bool left) {
         out.append(pad, L' ');
 }
 
-// One numeric conversion through snprintf (spec is plain ASCII).
-template <typename T> void AppendNumber(std::wstring& out, const std::string& spec, T value) {
+// One numeric conversion through snprintf (conversion is plain ASCII).
+template <typename T> void AppendNumber(std::wstring& out, const std::string& conversion, T value) {
     char small[128];
-    int n = std::snprintf(small, sizeof small, spec.c_str(), value);
+    int n = std::snprintf(small, sizeof small, conversion.c_str(), value);
     if (n < 0)
         return;
     if (static_cast<size_t>(n) < sizeof small) {
@@ -50,7 +50,7 @@ template <typename T> void AppendNumber(std::wstring& out, const std::string& sp
         return;
     }
     std::string big(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), spec.c_str(), value);
+    std::snprintf(big.data(), big.size(), conversion.c_str(), value);
     big.resize(static_cast<size_t>(n));
     out += hdauthor::Utf8ToWide(big.c_str());
 }
@@ -64,7 +64,7 @@ std::wstring FormatWindows(const wchar_t* format, bool wideFormat, va_list args)
             out.push_back(*p++);
             continue;
         }
-        const wchar_t* specStart = p++;
+        const wchar_t* conversionStart = p++;
         if (*p == L'%') {
             out.push_back(L'%');
             ++p;
@@ -119,15 +119,15 @@ std::wstring FormatWindows(const wchar_t* format, bool wideFormat, va_list args)
             }
         }
         if (!*p) {
-            out.append(specStart, p); // a cut-off conversion prints as it stands
+            out.append(conversionStart, p); // a cut-off conversion prints as it stands
             break;
         }
         wchar_t conv = *p++;
-        std::string spec = "%" + flags;
+        std::string conversion = "%" + flags;
         if (width >= 0)
-            spec += std::to_string(width);
+            conversion += std::to_string(width);
         if (precision >= 0)
-            spec += "." + std::to_string(precision);
+            conversion += "." + std::to_string(precision);
         if (conv == L's' || conv == L'S' || conv == L'c' || conv == L'C') {
             bool upper = conv == L'S' || conv == L'C';
             bool wideText = textWidth != 0 ? textWidth > 0 : (upper ? !wideFormat : wideFormat);
@@ -149,36 +149,36 @@ std::wstring FormatWindows(const wchar_t* format, bool wideFormat, va_list args)
             }
             Pad(out, text, width, left);
         } else if (conv == L'd' || conv == L'i') {
-            spec += size + static_cast<char>(conv);
+            conversion += size + static_cast<char>(conv);
             if (size == "ll")
-                AppendNumber(out, spec, va_arg(args, long long));
+                AppendNumber(out, conversion, va_arg(args, long long));
             else if (size == "z" || size == "t")
-                AppendNumber(out, spec, va_arg(args, ptrdiff_t));
+                AppendNumber(out, conversion, va_arg(args, ptrdiff_t));
             else if (size == "j")
-                AppendNumber(out, spec, va_arg(args, intmax_t));
+                AppendNumber(out, conversion, va_arg(args, intmax_t));
             else
-                AppendNumber(out, spec, va_arg(args, int));
+                AppendNumber(out, conversion, va_arg(args, int));
         } else if (IsOneOf(conv, "ouxX")) {
-            spec += size + static_cast<char>(conv);
+            conversion += size + static_cast<char>(conv);
             if (size == "ll")
-                AppendNumber(out, spec, va_arg(args, unsigned long long));
+                AppendNumber(out, conversion, va_arg(args, unsigned long long));
             else if (size == "z" || size == "t")
-                AppendNumber(out, spec, va_arg(args, size_t));
+                AppendNumber(out, conversion, va_arg(args, size_t));
             else if (size == "j")
-                AppendNumber(out, spec, va_arg(args, uintmax_t));
+                AppendNumber(out, conversion, va_arg(args, uintmax_t));
             else
-                AppendNumber(out, spec, va_arg(args, unsigned int));
+                AppendNumber(out, conversion, va_arg(args, unsigned int));
         } else if (IsOneOf(conv, "eEfFgGaA")) {
             if (longDouble)
-                AppendNumber(out, spec + "L" + static_cast<char>(conv), va_arg(args, long double));
+                AppendNumber(out, conversion + "L" + static_cast<char>(conv), va_arg(args, long double));
             else
-                AppendNumber(out, spec + static_cast<char>(conv), va_arg(args, double));
+                AppendNumber(out, conversion + static_cast<char>(conv), va_arg(args, double));
         } else if (conv == L'p') {
-            AppendNumber(out, spec + "p", va_arg(args, void*));
+            AppendNumber(out, conversion + "p", va_arg(args, void*));
         } else if (conv == L'n') {
             (void)va_arg(args, void*); // writing through an argument is never honoured
         } else {
-            out.append(specStart, p); // unknown conversion: printed as text
+            out.append(conversionStart, p); // unknown conversion: printed as text
         }
     }
     return out;

@@ -61,8 +61,7 @@ void UnloadLibraryFor(LONG* counter, bool* holds, HMODULE* module, int32_t (**ve
 }
 
 // A heap copy of the text.
-std::unique_ptr<char[]> CopyText(const char* text)
-{
+std::unique_ptr<char[]> CopyText(const char* text) {
     const size_t length = strlen(text);
     std::unique_ptr<char[]> copy(new char[length + 1]);
     memcpy(copy.get(), text, length + 1);
@@ -152,36 +151,36 @@ int CInfoZip::GetUnzDllVersion() {
     return m_unzipVersion();
 }
 
-BOOL CInfoZip::ZipFiles(const char* archive, const char* const* fileSpecs, int count) {
+BOOL CInfoZip::ZipFiles(const char* archive, const char* const* filePatterns, int count) {
     if (!IsZipDllLoaded()) {
         m_lastError = INFOZIP_ERROR_NOT_LOADED;
         return FALSE;
     }
-    if (!archive || count < 0 || count > ZIPDLL_MAX_SPECS || (count > 0 && !fileSpecs))
+    if (!archive || count < 0 || count > ZIPDLL_MAX_PATTERNS || (count > 0 && !filePatterns))
         return FALSE;
     auto record = std::make_unique<ZipDllCommand>();
     FillZipParams(record.get());
     std::unique_ptr<char[]> archiveCopy = CopyText(archive);
-    std::vector<std::unique_ptr<char[]>> specs;
+    std::vector<std::unique_ptr<char[]>> patterns;
     for (int i = 0; i < count; ++i) {
-        specs.push_back(NameBlock(fileSpecs[i]));
-        record->specs[i] = specs.back().get();
+        patterns.push_back(NameBlock(filePatterns[i]));
+        record->patterns[i] = patterns.back().get();
     }
-    record->specCount = count;
+    record->patternCount = count;
     record->archive = archiveCopy.get();
     m_failed = 0;
     const int32_t result = m_zipExec(record.get());
     return result >= 0 && !m_failed;
 }
 
-int32_t CInfoZip::RunUnzip(const char* archive, const char* spec, const char* destFolder) {
+int32_t CInfoZip::RunUnzip(const char* archive, const char* pattern, const char* destFolder) {
     auto record = std::make_unique<UnzDllCommand>();
     FillUnzipParams(record.get());
     std::unique_ptr<char[]> archiveCopy = CopyText(archive);
-    std::unique_ptr<char[]> specBlock = NameBlock(spec);
+    std::unique_ptr<char[]> patternBlock = NameBlock(pattern);
     record->archive = archiveCopy.get();
-    record->specs[0] = specBlock.get();
-    record->specCount = 1;
+    record->patterns[0] = patternBlock.get();
+    record->patternCount = 1;
     // The folder goes to the library: the process's current folder is never changed.
     record->folder = destFolder && *destFolder ? destFolder : nullptr;
     m_failed = 0;

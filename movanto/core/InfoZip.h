@@ -21,7 +21,7 @@ public:
     CInfoZip(const CInfoZip&) = delete;
     CInfoZip& operator=(const CInfoZip&) = delete;
 
-    // Fills the unzip command record: no archive, no specifications.
+    // Fills the unzip command record: no archive, no patterns.
     virtual void FillUnzipParams(UnzDllCommand* record);
     void FillZipParams(ZipDllCommand* record);
 
@@ -37,7 +37,7 @@ public:
 
     // Adds the files (names or wildcards relative to the current folder) to the archive. FALSE
     // when the library reported an error.
-    BOOL ZipFiles(const char* archive, const char* const* fileSpecs, int count);
+    BOOL ZipFiles(const char* archive, const char* const* filePatterns, int count);
     // Extracts every entry into the folder; FALSE when the archive could not be read or an entry
     // was refused or not written (entries that would leave the folder are refused).
     BOOL UnzipAll(const char* archive, const char* destFolder);
@@ -51,7 +51,7 @@ public:
 
 protected:
     static int32_t Callback(const ZipDllCallbackInfo* info);
-    int32_t RunUnzip(const char* archive, const char* spec, const char* destFolder);
+    int32_t RunUnzip(const char* archive, const char* pattern, const char* destFolder);
 
     int32_t m_lastError = 0;
     HMODULE m_zipLibrary = nullptr;

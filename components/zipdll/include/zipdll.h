@@ -8,7 +8,7 @@
 extern "C" {
 #endif
 
-#define ZIPDLL_MAX_SPECS 4096
+#define ZIPDLL_MAX_PATTERNS 4096
 #define ZIPDLL_NAME_SIZE 261
 
 // Action codes of the callback.
@@ -20,7 +20,7 @@ extern "C" {
 #define ZIPDLL_ERROR_READ 2     // a file or entry cannot be read
 #define ZIPDLL_ERROR_WRITE 3    // a file or the archive cannot be written
 #define ZIPDLL_ERROR_BAD_NAME 4 // an entry name leaves the destination (absolute or "..")
-#define ZIPDLL_ERROR_NO_MATCH 5 // a specification matched nothing
+#define ZIPDLL_ERROR_NO_MATCH 5 // a pattern matched nothing
 
 struct ZipDllCallbackInfo {
     int32_t size;
@@ -40,7 +40,7 @@ struct ZipDllCommand {
     void* caller;    // given back to the callback
     int32_t version; // the library's version as the caller found it
     ZipDllCallback callback;
-    const char* folder; // specifications are relative to it (null: the current folder)
+    const char* folder; // patterns are relative to it (null: the current folder)
     int32_t zero1[6];
     int32_t recurse; // 1: wildcards also take the files of subfolders, with their paths
     int32_t zero2[3];
@@ -49,10 +49,10 @@ struct ZipDllCommand {
     int32_t keepPaths; // 1: entries keep their relative folder
     int32_t utf8Names; // 1: names are stored as UTF-8
     int32_t zero4[9];
-    int32_t specCount;
+    int32_t patternCount;
     char* archive;
     int32_t kind; // 7
-    char* specs[ZIPDLL_MAX_SPECS];
+    char* patterns[ZIPDLL_MAX_PATTERNS];
 };
 
 struct UnzDllCommand {
@@ -64,10 +64,10 @@ struct UnzDllCommand {
     int32_t zero1[9];
     int32_t overwrite; // 1: existing files are replaced
     int32_t keepPaths; // 1: entries keep their folders
-    int32_t specCount;
+    int32_t patternCount;
     char* archive;
     int32_t kind; // 7
-    char* specs[ZIPDLL_MAX_SPECS];
+    char* patterns[ZIPDLL_MAX_PATTERNS];
 };
 
 int32_t GetZipDllVersion(void);

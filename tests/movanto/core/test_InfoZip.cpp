@@ -56,8 +56,8 @@ TEST_F(InfoZipTest, OneObjectHoldsEachLibraryAtATime) {
 
 TEST_F(InfoZipTest, MissingLibrariesAndEntryPoints) {
     CInfoZip zip;
-    const char* specs[] = {"*.*"};
-    EXPECT_FALSE(zip.ZipFiles("a.zip", specs, 1));
+    const char* patterns[] = {"*.*"};
+    EXPECT_FALSE(zip.ZipFiles("a.zip", patterns, 1));
     EXPECT_EQ(zip.GetLastErrorCode(), INFOZIP_ERROR_NOT_LOADED);
     EXPECT_EQ(zip.GetUnzDllVersion(), 0);
     EXPECT_FALSE(fs::exists("a.zip"));
@@ -83,11 +83,11 @@ TEST_F(InfoZipTest, ZipsAFolderThatUnzipTests) {
     CInfoZip zip;
     ASSERT_TRUE(zip.LoadZipDll());
     fs::current_path("src");
-    const char* specs[] = {"*.*"};
-    ASSERT_TRUE(zip.ZipFiles((dir.path() / "out.zip").c_str(), specs, 1));
+    const char* patterns[] = {"*.*"};
+    ASSERT_TRUE(zip.ZipFiles((dir.path() / "out.zip").c_str(), patterns, 1));
     fs::current_path(dir.path());
     const char* none[] = {"nothing*.doc"};
-    EXPECT_FALSE(zip.ZipFiles("other.zip", none, 1)); // a specification that matched nothing
+    EXPECT_FALSE(zip.ZipFiles("other.zip", none, 1)); // a pattern that matched nothing
 
     if (!HaveTool("unzip"))
         GTEST_SKIP() << "Info-ZIP unzip not installed";
