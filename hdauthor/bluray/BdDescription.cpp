@@ -19,63 +19,7 @@ using namespace hdauthor;
 namespace {
 
 std::u16string ToU16(const std::string& utf8) {
-    const std::wstring wide = Utf8ToWide(utf8.c_str());
-    std::u16string out;
-    for (wchar_t c : wide) {
-        const uint32_t v = static_cast<uint32_t>(c);
-        if (v >= 0x10000) {
-            out.push_back(static_cast<char16_t>(0xD800 + ((v - 0x10000) >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + ((v - 0x10000) & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(v));
-        }
-    }
-    return out;
-}
-
-std::wstring ToWide(const std::u16string& text) {
-    std::wstring out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        uint32_t v = text[i];
-        if (v >= 0xD800 && v < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] < 0xE000) {
-            v = 0x10000 + ((v - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
-        out.push_back(static_cast<wchar_t>(v));
-    }
-    return out;
-}
-
-bool SameWord(const std::u16string& word, const char* literal) {
-    size_t i = 0;
-    for (; literal[i]; ++i) {
-        if (i >= word.size())
-            return false;
-        char16_t a = word[i];
-        char b = literal[i];
-        if (a >= u'A' && a <= u'Z')
-            a = static_cast<char16_t>(a - u'A' + u'a');
-        if (b >= 'A' && b <= 'Z')
-            b = static_cast<char>(b - 'A' + 'a');
-        if (a != static_cast<char16_t>(static_cast<unsigned char>(b)))
-            return false;
-    }
-    return i == word.size();
-}
-
-// Looks a word up in a table of (literal, value); false when it is not there.
-struct WordValue {
-    const char* word;
-    uint32_t value;
-};
-template <size_t N> bool LookUp(const std::u16string& word, const WordValue (&table)[N], uint32_t* value) {
-    for (const WordValue& entry : table)
-        if (SameWord(word, entry.word)) {
-            *value = entry.value;
-            return true;
-        }
-    return false;
+    return DescUtf16Of(Utf8ToWide(utf8.c_str()));
 }
 
 std::string Key(const char* format, uint32_t n) {
@@ -113,7 +57,7 @@ public:
     HdResult Text(const char* section, const std::string& key, std::wstring* value) const {
         std::u16string text;
         const HdResult result = Text(section, key, &text);
-        *value = ToWide(text);
+        *value = DescWideOf(text);
         return result;
     }
 
@@ -178,7 +122,7 @@ HdResult ReadResolution(const DescFile& desc, const char* section, const BdProje
         const char* const* list = project->videoMode == kBdModeNtsc ? kNtsc : kPal;
         const char* match = nullptr;
         for (size_t i = 0; i < 9 && !match; ++i)
-            if (SameWord(value, list[i]))
+            if (DescWordIs(value, list[i]))
                 match = list[i];
         if (!match)
             return kBdErrResolution;
@@ -207,9 +151,9 @@ HdResult ReadFrameRate(const DescFile& desc, const char* section, const BdProjec
             c = u',';
             break;
         }
-    static const WordValue kRates[] = {
+    static const DescNamedValue kRates[] = {
         {"25,000000", 3}, {"29,969999", 4}, {"50,000000", 6}, {"59,939999", 7}};
-    if (!LookUp(raw, kRates, &record->frameRateCode))
+    if (!DescLookUp(raw, kRates, &record->frameRateCode))
         return kBdErrFrameRate;
     return HD_OK;
 }
@@ -289,10 +233,10 @@ HdResult ReadButton(const std::u16string& raw, BdButtonRecord* button) {
         // A blank between the action and its bracket belongs to no name.
         while (!token.text.empty() && DescClassOf(token.text.back()) == kDescBlank)
             token.text.pop_back();
-        static const WordValue kActions[] = {{"BD_CMD_MENU", kBdActionMenu},
-                                             {"BD_CMD_MOVIE", kBdActionMovie},
-                                             {"BD_CMD_SETAUDIO", kBdActionSetAudio}};
-        if (!LookUp(token.text, kActions, &button->action))
+        static const DescNamedValue kActions[] = {{"BD_CMD_MENU", kBdActionMenu},
+                                                  {"BD_CMD_MOVIE", kBdActionMovie},
+                                                  {"BD_CMD_SETAUDIO", kBdActionSetAudio}};
+        if (!DescLookUp(token.text, kActions, &button->action))
             button->action = kBdActionNone;
         result = DescExpect(&cursor, kTokOpen, kDescOpen);
     } else if (token.kind != kTokOpen) {
@@ -377,10 +321,10 @@ HdResult ReadEndAction(const DescFile& desc, const char* section, uint32_t menuC
     if (result != HD_OK)
         return result;
     record->endAction = kBdEndRoot;
-    static const WordValue kActions[] = {
+    static const DescNamedValue kActions[] = {
         {"none", kBdEndNone}, {"title", kBdEndTitle},       {"root", kBdEndRoot},   {"loop", kBdEndLoop},
         {"next", kBdEndNext}, {"previous", kBdEndPrevious}, {"first", kBdEndFirst}, {"last", kBdEndLast}};
-    if (!word.empty() && !LookUp(word, kActions, &record->endAction))
+    if (!word.empty() && !DescLookUp(word, kActions, &record->endAction))
         return kBdErrPostCommand;
     record->postParameter = 0;
     if (record->endAction == kBdEndTitle || record->endAction == kBdEndRoot) {
@@ -443,9 +387,9 @@ HdResult ParseBluRayCommon(BdProjectContext* project, const wchar_t* descFile, u
             return result;
         if (word.empty())
             return kBdErrTypeMissing;
-        static const WordValue kTypes[] = {
+        static const DescNamedValue kTypes[] = {
             {"BDAV", kBdDiscBdav}, {"BDMV", kBdDiscBdmv}, {"AVCHD", kBdDiscAvchd}};
-        if (!LookUp(word, kTypes, &project->discType))
+        if (!DescLookUp(word, kTypes, &project->discType))
             return kBdErrTypeOrMode;
 
         std::u16string raw;
@@ -468,8 +412,8 @@ HdResult ParseBluRayCommon(BdProjectContext* project, const wchar_t* descFile, u
         if (result != HD_OK)
             return result;
         project->videoMode = kBdModePal;
-        static const WordValue kModes[] = {{"PAL", kBdModePal}, {"NTSC", kBdModeNtsc}};
-        if (!word.empty() && !LookUp(word, kModes, &project->videoMode))
+        static const DescNamedValue kModes[] = {{"PAL", kBdModePal}, {"NTSC", kBdModeNtsc}};
+        if (!word.empty() && !DescLookUp(word, kModes, &project->videoMode))
             return kBdErrTypeOrMode;
 
         result = ReadSize(desc, "marksize", &project->markPictureWidth, &project->markPictureHeight);
@@ -499,11 +443,11 @@ HdResult ParseBluRayVideoKeys(BdProjectContext* project, BdRecord* record, const
         record->videoCoding = disc == kBdDiscAvchd ? kBdVideoAvc : kBdVideoMpeg2;
         const bool explicitCoding = !word.empty();
         if (explicitCoding) {
-            static const WordValue kCodings[] = {{"mpeg2", kBdVideoMpeg2},
-                                                 {"mpeg1", kBdVideoMpeg1},
-                                                 {"avc", kBdVideoAvc},
-                                                 {"vc1", kBdVideoVc1}};
-            if (!LookUp(word, kCodings, &record->videoCoding))
+            static const DescNamedValue kCodings[] = {{"mpeg2", kBdVideoMpeg2},
+                                                      {"mpeg1", kBdVideoMpeg1},
+                                                      {"avc", kBdVideoAvc},
+                                                      {"vc1", kBdVideoVc1}};
+            if (!DescLookUp(word, kCodings, &record->videoCoding))
                 return kBdErrVideoCoding;
             const uint32_t c = record->videoCoding;
             if ((disc == kBdDiscBdav && (c == kBdVideoVc1 || c == kBdVideoAvc)) ||
@@ -516,8 +460,8 @@ HdResult ParseBluRayVideoKeys(BdProjectContext* project, BdRecord* record, const
         if (result != HD_OK)
             return result;
         record->aspectCode = 3;
-        static const WordValue kAspects[] = {{"4:3", 2}, {"16:9", 3}};
-        if (!word.empty() && !LookUp(word, kAspects, &record->aspectCode))
+        static const DescNamedValue kAspects[] = {{"4:3", 2}, {"16:9", 3}};
+        if (!word.empty() && !DescLookUp(word, kAspects, &record->aspectCode))
             return kBdErrVideoMode;
 
         result = ReadResolution(desc, section, project, record);
@@ -528,8 +472,8 @@ HdResult ParseBluRayVideoKeys(BdProjectContext* project, BdRecord* record, const
         if (result != HD_OK)
             return result;
         uint32_t progressive = 0;
-        static const WordValue kScans[] = {{"interlace", 0}, {"progressive", 1}};
-        if (!word.empty() && !LookUp(word, kScans, &progressive))
+        static const DescNamedValue kScans[] = {{"interlace", 0}, {"progressive", 1}};
+        if (!word.empty() && !DescLookUp(word, kScans, &progressive))
             return kBdErrProgMode;
         record->videoFormat = VideoFormatCode(record->height, progressive != 0);
 
@@ -559,9 +503,9 @@ HdResult ParseBluRayAudioStream(BdProjectContext* project, BdRecord* record, con
         if (result != HD_OK || word.empty())
             return result;
         BdAudioStreamInfo stream;
-        static const WordValue kCodings[] = {
+        static const DescNamedValue kCodings[] = {
             {"none", kBdAudioNone}, {"layer2", kBdAudioLayer2}, {"lpcm", kBdAudioLpcm}, {"ac3", kBdAudioAc3}};
-        if (!LookUp(word, kCodings, &stream.codingType))
+        if (!DescLookUp(word, kCodings, &stream.codingType))
             return kBdErrAudioCoding;
         const bool bdmv = project->discType == kBdDiscBdmv;
         if (bdmv && stream.codingType == kBdAudioLayer2)
@@ -662,9 +606,9 @@ HdResult ParseBluRayMenuSection(BdProjectContext* project, const wchar_t* descFi
         if (result != HD_OK)
             return result;
         record->menuMode = kBdMenuStill;
-        if (SameWord(word, "animated"))
+        if (DescWordIs(word, "animated"))
             result = ReadAnimation(desc, section, record);
-        else if (!word.empty() && !SameWord(word, "still"))
+        else if (!word.empty() && !DescWordIs(word, "still"))
             return kBdErrMenuType;
         if (result != HD_OK)
             return result;

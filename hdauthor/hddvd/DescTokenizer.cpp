@@ -1,5 +1,6 @@
 #include "hddvd/DescTokenizer.h"
 
+#include <cstring>
 #include <new>
 
 namespace hdauthor {
@@ -264,6 +265,55 @@ uint32_t ParseDescPlayTime(LPCWSTR value, uint32_t* hours, uint32_t* minutes, ui
     if (!err)
         err = DescNumberField(&value, 0, frames);
     return err;
+}
+
+std::u16string DescUtf16Of(const std::wstring& text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (const wchar_t ch : text) {
+        uint32_t cp = static_cast<uint32_t>(ch);
+        if (cp < 0x10000) {
+            out.push_back(static_cast<char16_t>(cp));
+            continue;
+        }
+        cp -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 | (cp >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 | (cp & 0x3FF)));
+    }
+    return out;
+}
+
+std::wstring DescWideOf(const std::u16string& text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint32_t hi = text[i];
+        const bool pair =
+            hi >= 0xD800 && hi < 0xDC00 && i + 1 < text.size() && (text[i + 1] & 0xFC00) == 0xDC00;
+        if (!pair) {
+            out.push_back(static_cast<wchar_t>(hi));
+            continue;
+        }
+        out.push_back(static_cast<wchar_t>(0x10000 + ((hi - 0xD800) << 10) + (text[++i] - 0xDC00)));
+    }
+    return out;
+}
+
+bool DescWordIs(const std::u16string& word, const char* literal) {
+    const size_t n = std::strlen(literal);
+    if (word.size() != n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        char16_t a = word[i];
+        char16_t b = static_cast<unsigned char>(literal[i]);
+        if (a >= u'a' && a <= u'z')
+            a = static_cast<char16_t>(a - 0x20);
+        if (b >= u'a' && b <= u'z')
+            b = static_cast<char16_t>(b - 0x20);
+        if (a != b)
+            return false;
+    }
+    return true;
 }
 
 } // namespace hdauthor

@@ -37,6 +37,28 @@ enum DescCharClass : uint32_t {
     kDescColon = 10,
 };
 
+// The description readers' text: wchar_t holds whole code points here, the tokenizer works on
+// UTF-16.
+std::u16string DescUtf16Of(const std::wstring& text);
+std::wstring DescWideOf(const std::u16string& text);
+// A word of a description equals the literal, ASCII letters in either case.
+bool DescWordIs(const std::u16string& word, const char* literal);
+
+// Looks a word up in a table of (literal, value); false when it is not there.
+struct DescNamedValue {
+    const char* word;
+    uint32_t value;
+};
+template <size_t N>
+bool DescLookUp(const std::u16string& word, const DescNamedValue (&table)[N], uint32_t* value) {
+    for (const DescNamedValue& entry : table)
+        if (DescWordIs(word, entry.word)) {
+            *value = entry.value;
+            return true;
+        }
+    return false;
+}
+
 // Class of one UTF-16 code unit; everything above U+007F is a word character.
 DescCharClass DescClassOf(char16_t c);
 

@@ -18,73 +18,8 @@ namespace {
 // "de" with the first letter in the high byte, as a given language is stored.
 constexpr uint32_t kDefaultLanguage = 0x6465;
 
-// wchar_t holds whole code points here; the tokenizer works on UTF-16.
-std::u16string Utf16Of(const std::wstring& text) {
-    std::u16string out;
-    out.reserve(text.size());
-    for (const wchar_t ch : text) {
-        uint32_t cp = static_cast<uint32_t>(ch);
-        if (cp < 0x10000) {
-            out.push_back(static_cast<char16_t>(cp));
-            continue;
-        }
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 | (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 | (cp & 0x3FF)));
-    }
-    return out;
-}
-
-std::wstring WideOf(const std::u16string& text) {
-    std::wstring out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const uint32_t hi = text[i];
-        const bool pair =
-            hi >= 0xD800 && hi < 0xDC00 && i + 1 < text.size() && (text[i + 1] & 0xFC00) == 0xDC00;
-        if (!pair) {
-            out.push_back(static_cast<wchar_t>(hi));
-            continue;
-        }
-        out.push_back(static_cast<wchar_t>(0x10000 + ((hi - 0xD800) << 10) + (text[++i] - 0xDC00)));
-    }
-    return out;
-}
-
 LPCWSTR At(const std::u16string& text) {
     return text.c_str();
-}
-
-// ASCII case folding is all lstrcmpiW needs for the words of a description.
-bool IsWord(const std::u16string& word, const char* literal) {
-    const size_t n = std::strlen(literal);
-    if (word.size() != n)
-        return false;
-    for (size_t i = 0; i < n; ++i) {
-        char16_t a = word[i];
-        char16_t b = static_cast<unsigned char>(literal[i]);
-        if (a >= u'a' && a <= u'z')
-            a = static_cast<char16_t>(a - 0x20);
-        if (b >= u'a' && b <= u'z')
-            b = static_cast<char16_t>(b - 0x20);
-        if (a != b)
-            return false;
-    }
-    return true;
-}
-
-struct Named {
-    const char* word;
-    uint32_t value;
-};
-
-template <size_t N> bool Find(const std::u16string& word, const Named (&table)[N], uint32_t* value) {
-    for (const Named& entry : table)
-        if (IsWord(word, entry.word)) {
-            *value = entry.value;
-            return true;
-        }
-    return false;
 }
 
 std::string Numbered(const char* format, const std::string& prefix, uint32_t n) {
@@ -96,7 +31,7 @@ std::string Numbered(const char* format, const std::string& prefix, uint32_t n) 
 // One description file read through the profile functions.
 class Desc {
 public:
-    explicit Desc(const wchar_t* file) : path_(WideToUtf8(file)), path16_(Utf16Of(file)) {}
+    explicit Desc(const wchar_t* file) : path_(WideToUtf8(file)), path16_(DescUtf16Of(file)) {}
 
     uint32_t Int(const std::string& section, const std::string& key) const {
         return GetPrivateProfileIntA(section.c_str(), key.c_str(), 0, path_.c_str());
@@ -108,7 +43,7 @@ public:
         std::vector<char> buffer(maxUnits * 4 + 1);
         const DWORD got = GetPrivateProfileStringA(section.c_str(), key.c_str(), "", buffer.data(),
                                                    static_cast<DWORD>(buffer.size()), path_.c_str());
-        *value = Utf16Of(Utf8ToWide(std::string(buffer.data(), got).c_str()));
+        *value = DescUtf16Of(Utf8ToWide(std::string(buffer.data(), got).c_str()));
         if (value->size() > maxUnits)
             value->resize(maxUnits);
         return !value->empty();
@@ -116,13 +51,14 @@ public:
 
     // A word key; empty when absent.
     HdResult Word(const std::string& section, const std::string& key, std::u16string* word) const {
-        const std::u16string s = Utf16Of(Utf8ToWide(section.c_str())), k = Utf16Of(Utf8ToWide(key.c_str()));
+        const std::u16string s = DescUtf16Of(Utf8ToWide(section.c_str())),
+                             k = DescUtf16Of(Utf8ToWide(key.c_str()));
         return ReadDescWord(At(s), At(k), At(path16_), word, nullptr);
     }
 
     // Looks the word of a key up; an absent key gives fallback, an unknown word error.
     template <size_t N>
-    HdResult Choice(const std::string& section, const std::string& key, const Named (&table)[N],
+    HdResult Choice(const std::string& section, const std::string& key, const DescNamedValue (&table)[N],
                     uint32_t fallback, HdResult error, uint32_t* value) const {
         std::u16string word;
         const HdResult result = Word(section, key, &word);
@@ -132,7 +68,7 @@ public:
             *value = fallback;
             return HD_OK;
         }
-        return Find(word, table, value) ? HD_OK : error;
+        return DescLookUp(word, table, value) ? HD_OK : error;
     }
 
 private:
@@ -141,16 +77,16 @@ private:
 };
 
 uint32_t ActionKind(const std::u16string& name) {
-    static const Named kKinds[] = {{"BTN_ACTION_JUMP_VTSM", BTN_ACTION_JUMP_VTSM},
-                                   {"BTN_ACTION_JUMP_VTSPTT", BTN_ACTION_JUMP_VTSPTT},
-                                   {"BTN_ACTION_JUMP_VMGM", BTN_ACTION_JUMP_VMGM},
-                                   {"BTN_ACTION_JUMP_TT", BTN_ACTION_JUMP_TT},
-                                   {"BTN_ACTION_LINKPGCN", BTN_ACTION_LINKPGCN}};
+    static const DescNamedValue kKinds[] = {{"BTN_ACTION_JUMP_VTSM", BTN_ACTION_JUMP_VTSM},
+                                            {"BTN_ACTION_JUMP_VTSPTT", BTN_ACTION_JUMP_VTSPTT},
+                                            {"BTN_ACTION_JUMP_VMGM", BTN_ACTION_JUMP_VMGM},
+                                            {"BTN_ACTION_JUMP_TT", BTN_ACTION_JUMP_TT},
+                                            {"BTN_ACTION_LINKPGCN", BTN_ACTION_LINKPGCN}};
     std::u16string trimmed = name;
     while (!trimmed.empty() && DescClassOf(trimmed.back()) == kDescBlank)
         trimmed.pop_back();
     uint32_t kind = BTN_ACTION_NONE;
-    Find(trimmed, kKinds, &kind);
+    DescLookUp(trimmed, kKinds, &kind);
     return kind;
 }
 
@@ -180,7 +116,7 @@ HdResult ReadResolution(const Desc& desc, const std::string& section, uint32_t v
     static const Size kStandard[] = {{0, "352x240", "352x288"}, {1, "352x480", "352x576"},
                                      {2, "480x480", "480x576"}, {3, "544x480", "544x576"},
                                      {4, "704x480", "704x576"}, {5, "720x480", "720x576"}};
-    static const Named kHd[] = {
+    static const DescNamedValue kHd[] = {
         {"1280x720", 8}, {"960x1080", 9}, {"1280x1080", 10}, {"1440x1080", 11}, {"1920x1080", 12}};
     std::u16string word;
     const HdResult result = desc.Word(section, "resolution", &word);
@@ -190,9 +126,9 @@ HdResult ReadResolution(const Desc& desc, const std::string& section, uint32_t v
     if (word.empty())
         return HD_OK;
     if (videoMode == kHdDvdModeEnv60 || videoMode == kHdDvdModeEnv50)
-        return Find(word, kHd, code) ? HD_OK : kHdDescErrResolution;
+        return DescLookUp(word, kHd, code) ? HD_OK : kHdDescErrResolution;
     for (const Size& size : kStandard)
-        if (IsWord(word, videoMode == kHdDvdModeNtsc ? size.ntsc : size.pal)) {
+        if (DescWordIs(word, videoMode == kHdDvdModeNtsc ? size.ntsc : size.pal)) {
             *code = size.code;
             return HD_OK;
         }
@@ -200,8 +136,8 @@ HdResult ReadResolution(const Desc& desc, const std::string& section, uint32_t v
 }
 
 HdResult ReadAudio(const Desc& desc, const std::string& section, HdDvdDomainAttributes* domain) {
-    static const Named kCodings[] = {{"none", 0}, {"mlp", 1},   {"layer2", 2}, {"layer2ex", 3},
-                                     {"lpcm", 5}, {"dtshd", 6}, {"ddplus", 7}};
+    static const DescNamedValue kCodings[] = {{"none", 0}, {"mlp", 1},   {"layer2", 2}, {"layer2ex", 3},
+                                              {"lpcm", 5}, {"dtshd", 6}, {"ddplus", 7}};
     HdDvdAudioAttributes& audio = domain->audio;
     HdResult result = desc.Choice(section, "acoding", kCodings, 0, kHdDescErrAudioCoding, &audio.coding);
     if (result != HD_OK || audio.coding == 0)
@@ -296,11 +232,11 @@ HdResult ReadDomain(const HdDvdProject& project, const Desc& desc, const std::st
     if (domain->playTime == 0)
         domain->playTime = 1;
 
-    static const Named kAspects[] = {{"4:3", 2}, {"16:9", 3}};
+    static const DescNamedValue kAspects[] = {{"4:3", 2}, {"16:9", 3}};
     HdResult result = desc.Choice(section, "videomode", kAspects, 2, kHdDescErrAspect, &domain->aspect);
     if (result == HD_OK)
         result = ReadResolution(desc, section, project.videoMode, &domain->pictureSize);
-    static const Named kCodings[] = {{"mpeg2", 1}, {"avc", 2}, {"vc1", 3}};
+    static const DescNamedValue kCodings[] = {{"mpeg2", 1}, {"avc", 2}, {"vc1", 3}};
     if (result == HD_OK)
         result = desc.Choice(section, "vcoding", kCodings, 1, kHdDescErrVideoCoding, &domain->videoCoding);
     if (result == HD_OK)
@@ -408,15 +344,15 @@ HdResult ReadMenu(const HdDvdProject& project, const HdDvdDomainAttributes& doma
         return result;
     if (word.empty())
         return kHdDescErrNoBackground;
-    menu->background = WideOf(word);
+    menu->background = DescWideOf(word);
     result = desc.Word(section, "subpicture", &word);
     if (result != HD_OK)
         return result;
     if (word.empty())
         return kHdDescErrNoSubpicture;
-    menu->subpicture = WideOf(word);
+    menu->subpicture = DescWideOf(word);
 
-    static const Named kMotion[] = {{"still", 0}, {"animated", 1}};
+    static const DescNamedValue kMotion[] = {{"still", 0}, {"animated", 1}};
     uint32_t animated = 0;
     result = desc.Choice(section, "type", kMotion, 0, kHdDescErrMotion, &animated);
     if (result != HD_OK)
@@ -429,9 +365,9 @@ HdResult ReadMenu(const HdDvdProject& project, const HdDvdDomainAttributes& doma
         if (loop > 1)
             menu->loopCount = loop;
     }
-    static const Named kTypes[] = {{"title", kHdDvdMenuTitle},       {"root", kHdDvdMenuTitle},
-                                   {"subpic", kHdDvdMenuSubpicture}, {"audio", kHdDvdMenuAudio},
-                                   {"angle", kHdDvdMenuAngle},       {"chapter", kHdDvdMenuChapter}};
+    static const DescNamedValue kTypes[] = {{"title", kHdDvdMenuTitle},       {"root", kHdDvdMenuTitle},
+                                            {"subpic", kHdDvdMenuSubpicture}, {"audio", kHdDvdMenuAudio},
+                                            {"angle", kHdDvdMenuAngle},       {"chapter", kHdDvdMenuChapter}};
     result = desc.Choice(section, "menutype", kTypes, kHdDvdMenuTitle, kHdDescErrMenuType, &menu->menuType);
     if (result == HD_OK)
         result = ReadMenuColours(desc, section, domain.subpicture.depthCode, menu);
@@ -496,10 +432,10 @@ HdResult ReadTitleSet(const HdDvdProject& project, const Desc& desc, uint32_t nu
     }
     set->chapterCount = chapters;
 
-    static const Named kPost[] = {{"none", kHdDvdPostNone},   {"title", kHdDvdPostTitle},
-                                  {"root", kHdDvdPostRoot},   {"loop", kHdDvdPostLoop},
-                                  {"next", kHdDvdPostNext},   {"previous", kHdDvdPostPrevious},
-                                  {"first", kHdDvdPostFirst}, {"last", kHdDvdPostLast}};
+    static const DescNamedValue kPost[] = {{"none", kHdDvdPostNone},   {"title", kHdDvdPostTitle},
+                                           {"root", kHdDvdPostRoot},   {"loop", kHdDvdPostLoop},
+                                           {"next", kHdDvdPostNext},   {"previous", kHdDvdPostPrevious},
+                                           {"first", kHdDvdPostFirst}, {"last", kHdDvdPostLast}};
     result = desc.Choice(section, "postcmd", kPost, kHdDvdPostNone, kHdDescErrPostCommand, &set->postCommand);
     if (result != HD_OK)
         return result;
@@ -529,18 +465,18 @@ HdResult ReadTitleSet(const HdDvdProject& project, const Desc& desc, uint32_t nu
         return result;
     if (word.empty())
         return kHdDescErrNoSource;
-    set->sources[0] = WideOf(word);
+    set->sources[0] = DescWideOf(word);
     for (uint32_t k = 1; k < kHdDvdMaxSources; ++k) {
         result = desc.Word(section, Numbered("%ssource%u", "", k), &word);
         if (result != HD_OK)
             return result;
         if (word.empty())
             break;
-        set->sources[k] = WideOf(word);
+        set->sources[k] = DescWideOf(word);
     }
     result = desc.Word(section, "streamscanfile", &word);
     if (result == HD_OK)
-        set->streamScanFile = WideOf(word);
+        set->streamScanFile = DescWideOf(word);
     return result;
 }
 
@@ -554,10 +490,10 @@ HdResult ReadCommon(HdDvdProject* project, const Desc& desc) {
         return result;
     if (major != 2)
         return kHdDescErrVersion;
-    static const Named kModes[] = {{"NTSC", kHdDvdModeNtsc},
-                                   {"PAL", kHdDvdModePal},
-                                   {"ENV60", kHdDvdModeEnv60},
-                                   {"ENV50", kHdDvdModeEnv50}};
+    static const DescNamedValue kModes[] = {{"NTSC", kHdDvdModeNtsc},
+                                            {"PAL", kHdDvdModePal},
+                                            {"ENV60", kHdDvdModeEnv60},
+                                            {"ENV50", kHdDvdModeEnv50}};
     return desc.Choice("COMMON", "mode", kModes, kHdDvdModeEnv50, kHdDescErrMode, &project->videoMode);
 }
 
