@@ -175,6 +175,7 @@ void SetProjektDefaults(ProjektInfo* p, const ProjektDescription* d) {
     p->pi_SourceWords[0] = -1;
     p->pi_SourceWords[1] = -1;
     p->pi_Word10 = -1;
+    p->pi_PhysIndex = -1;
     p->pi_Word15 = 15;
     p->pi_VideoLevel = 32767;
     p->pi_GuideWords[0] = -1;

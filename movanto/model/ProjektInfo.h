@@ -194,4 +194,5 @@ struct ProjektInfo {
     TCountedList pi_ExtraList;     // initialised empty
     int32_t pi_VideoLevel;         // the arrangement's video level, -32768..32767 (32767 full)
     int32_t pi_TrackLayoutKind;    // editing layout of the tracks (0 the default layout)
+    int32_t pi_PhysIndex;          // index in the "phys" list of the file last written or read; -1 none
 };

@@ -95,6 +95,7 @@ ProjektInfo* NewCopyRecord(ProjektInfo* a) {
     c->pi_StateFlags = a->pi_StateFlags;
     c->RangeInfo = a->RangeInfo;
     c->pi_Word10 = -1;
+    c->pi_PhysIndex = -1;
     c->pi_VideoLevel = a->pi_VideoLevel;
     c->pi_TrackLayoutKind = a->pi_TrackLayoutKind;
     for (int v = 0; v < MAX_TRACK_VIEWS; ++v) {
