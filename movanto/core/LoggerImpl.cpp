@@ -58,6 +58,10 @@ template <typename T> T LoadRelaxed(const T& v) {
 template <typename T> void StoreRelaxed(T& v, T x) {
     __atomic_store_n(&v, x, __ATOMIC_RELAXED);
 }
+// The stop flags are written with interlocked calls from other threads; read them atomically too.
+LONG LoadFlag(const volatile LONG& flag) {
+    return __atomic_load_n(&flag, __ATOMIC_ACQUIRE);
+}
 
 // The local time stamp of the current second, formatted once per second and thread.
 bool CurrentStamp(char* out) {
@@ -299,7 +303,7 @@ int CLoggerImpl::Write(int32_t severity, DWORD flags, const char* text) {
     bool queued = false, wasEmpty = false, noMemory = false;
     EnterCriticalSection(&m_QueueLock);
     for (;;) {
-        if (m_nStopping || m_nQuitting || !LoadRelaxed(m_hThread))
+        if (LoadFlag(m_nStopping) || LoadFlag(m_nQuitting) || !LoadRelaxed(m_hThread))
             break;
         TLogLine* line = own;
         const int cls = own ? -1 : SpareClass(static_cast<size_t>(length) + 1);
@@ -509,7 +513,7 @@ void CLoggerImpl::WriterLoop() {
         if (w != WAIT_OBJECT_0 + 1 && w != WAIT_TIMEOUT)
             break; // stop event (or a failed wait)
         retry = false;
-        if (!m_nQuitting) {
+        if (!LoadFlag(m_nQuitting)) {
             bool emptied = false;
             for (;;) {
                 EnterCriticalSection(&m_SettingsLock);
@@ -521,14 +525,15 @@ void CLoggerImpl::WriterLoop() {
                     retry = true; // the file would not open: try again later, do not spin
                     break;
                 }
-                if (emptied || m_nQuitting)
+                if (emptied || LoadFlag(m_nQuitting))
                     break;
             }
         }
-        if (!m_nStopping && !m_nQuitting && WaitForSingleObject(m_hStopEvent, kBatchPauseMs) == WAIT_OBJECT_0)
+        if (!LoadFlag(m_nStopping) && !LoadFlag(m_nQuitting) &&
+            WaitForSingleObject(m_hStopEvent, kBatchPauseMs) == WAIT_OBJECT_0)
             break;
     }
-    if (m_nDrain) {
+    if (LoadFlag(m_nDrain)) {
         bool emptied = false;
         while (!emptied && WriteBatch(&emptied)) {
         }
@@ -559,7 +564,7 @@ bool CLoggerImpl::WriteBatch(bool* emptied) {
     FILE* f = std::fopen(name, "ab+");
     if (!f)
         return false;
-    const bool drain = m_nDrain != 0;
+    const bool drain = LoadFlag(m_nDrain) != 0;
     TLogLine* written = nullptr;
     int32_t writtenBytes = 0;
     bool stop = false;
@@ -580,7 +585,7 @@ bool CLoggerImpl::WriteBatch(bool* emptied) {
             written = line;
             line = next;
             // A line that takes the file past the limit is still written into it.
-            if ((maxSize > 0 && size > maxSize) || (m_nQuitting && !drain)) {
+            if ((maxSize > 0 && size > maxSize) || (LoadFlag(m_nQuitting) && !drain)) {
                 stop = true;
                 break;
             }
