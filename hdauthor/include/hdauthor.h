@@ -93,6 +93,26 @@ HDAUTHOR_API HdErrorCode ParseBluRayDesc(const char* descriptionFile, const char
                                          const char* secondFolder, BdProgressCallback progress,
                                          uintptr_t progressUser, const char* logFile);
 
+/* ---- HD DVD discs ----
+ * Progress of an HD DVD run: (totalUnits, currentUnits, phase 1..7, user), units of 64 KiB of
+ * input; a non-zero answer cancels the run with 0x04010000. */
+typedef uint32_t (*HdDvdProgressFn)(uint32_t totalUnits, uint32_t currentUnits, uint32_t phase,
+                                    uintptr_t user);
+
+/* Reads an HD DVD description and writes the menu EVOs, the information files of every title
+ * set and of the VMG and their backup copies into outputFolder (which must exist; its path is
+ * used as a prefix of the file names, so it ends with '/'). The titles' EVO files get their VOBU
+ * links in place. previousFolder (may be null) is searched first for title sets authored in an
+ * earlier run. progress and logFile may be null; a description that is rejected appends one
+ * "Error: %08lx - " line to logFile. Files written before a failure stay on disc. */
+HDAUTHOR_API HdErrorCode ParseHDDVDDescW(const wchar_t* descriptionFile, const wchar_t* outputFolder,
+                                         const wchar_t* previousFolder, HdDvdProgressFn progress,
+                                         uintptr_t progressUser, const wchar_t* logFile);
+/* The same with UTF-8 paths of any length. */
+HDAUTHOR_API HdErrorCode ParseHDDVDDesc(const char* descriptionFile, const char* outputFolder,
+                                        const char* previousFolder, HdDvdProgressFn progress,
+                                        uintptr_t progressUser, const char* logFile);
+
 /* ---- Codec-kit file feeding ----
  * Reads an MPEG video elementary stream from an open file handle (from its current position),
  * cuts it into the units MuxData expects (one picture each, a sequence header joined to the
