@@ -1,0 +1,183 @@
+// JPEG pictures of the GUI library through libjpeg: reading into 24-bit bottom-up bitmaps (with a
+// cap on the size a file may announce) and writing 24-bit bitmaps, kept whole on failure.
+#include "WOXDIBLoaders.h"
+#include "WOXDIBPixels.h"
+
+#include "core/JpegMemory.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct Decompressor {
+    jpeg_decompress_struct info{};
+    JpegErrorManager errors{};
+    FILE* file = nullptr;
+    ~Decompressor() {
+        jpeg_destroy_decompress(&info);
+        if (file)
+            std::fclose(file);
+    }
+};
+
+// Decodes into the record; every libjpeg error comes back here and leaves what was allocated in
+// the record for the caller to free.
+bool Decode(Decompressor& d, WOXDIBData* record) {
+    if (setjmp(d.errors.jump))
+        return false;
+    jpeg_create_decompress(&d.info);
+    jpeg_stdio_src(&d.info, d.file);
+    jpeg_read_header(&d.info, TRUE);
+    const JDIMENSION width = d.info.image_width, height = d.info.image_height;
+    // The header's size is the file's word only: refuse absurd pictures before allocating.
+    if (width == 0 || height == 0 || width > JDIMENSION(WOXDIB_MAX_DIMENSION) ||
+        height > JDIMENSION(WOXDIB_MAX_DIMENSION)) {
+        SetLastError(ERROR_INVALID_DATA);
+        return false;
+    }
+    const int64_t stride = int64_t(width) * 3 + width % 4;
+    record->bits = static_cast<uint8_t*>(AllocDIBMemory(size_t(stride * height)));
+    if (!record->bits) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    d.info.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&d.info);
+    if (d.info.output_components != 3 || d.info.output_width != width || d.info.output_height != height) {
+        SetLastError(ERROR_INVALID_DATA);
+        return false;
+    }
+    uint8_t* bits = record->bits;
+    while (d.info.output_scanline < height) {
+        // Bottom-up rows: the first scan line is the last stored row.
+        JSAMPROW row = bits + stride * (int64_t(height) - 1 - d.info.output_scanline);
+        jpeg_read_scanlines(&d.info, &row, 1);
+    }
+    jpeg_finish_decompress(&d.info);
+
+    record->header = static_cast<BITMAPINFO*>(AllocDIBMemory(44));
+    if (!record->header) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    BITMAPINFOHEADER& h = record->header->bmiHeader;
+    h.biSize = 40;
+    h.biWidth = int32_t(width);
+    h.biHeight = int32_t(height);
+    h.biPlanes = 1;
+    h.biBitCount = 24;
+    h.biCompression = BI_RGB;
+    return true;
+}
+
+struct Compressor {
+    jpeg_compress_struct info{};
+    JpegErrorManager errors{};
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    ~Compressor() {
+        jpeg_destroy_compress(&info);
+        std::free(buffer);
+    }
+};
+
+bool Encode(Compressor& c, const WOXDIBData* record, int quality) {
+    if (setjmp(c.errors.jump))
+        return false;
+    jpeg_create_compress(&c.info);
+    jpeg_mem_dest(&c.info, &c.buffer, &c.size);
+    const BITMAPINFOHEADER& h = record->header->bmiHeader;
+    c.info.image_width = JDIMENSION(h.biWidth);
+    c.info.image_height = JDIMENSION(GetDIBAbsHeightFromHeader(&h));
+    c.info.input_components = 3;
+    c.info.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&c.info);
+    // YCbCr with chroma halved both ways.
+    jpeg_set_colorspace(&c.info, JCS_YCbCr);
+    c.info.comp_info[0].h_samp_factor = 2;
+    c.info.comp_info[0].v_samp_factor = 2;
+    jpeg_set_quality(&c.info, quality, TRUE);
+    jpeg_start_compress(&c.info, TRUE);
+    while (c.info.next_scanline < c.info.image_height) {
+        JSAMPROW row =
+            CWOX_DIBBase::GetRowPointer(record->header, record->bits, int(c.info.next_scanline), h.biHeight);
+        jpeg_write_scanlines(&c.info, &row, 1);
+    }
+    jpeg_finish_compress(&c.info);
+    return true;
+}
+
+// Writes the bytes beside the target and renames them over it, so a failed write keeps the old file.
+bool WriteWhole(const std::string& path, const unsigned char* data, size_t size) {
+    const std::string temporary = path + ".tmp" + std::to_string(getpid());
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) {
+        SetLastErrorFromErrno(errno);
+        return false;
+    }
+    const bool written = std::fwrite(data, 1, size, file) == size;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        SetLastError(ERROR_WRITE_FAULT);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool LoadDIBFromJPGFile(WOXDIBData* record, const char* path) {
+    if (!record)
+        return false;
+    *record = WOXDIBData();
+    record->flags = WOXDIB_FLAG_OWNED;
+    if (!path || !*path)
+        return FailDIBLoad(record, ERROR_INVALID_PARAMETER);
+    Decompressor d;
+    d.info.err = InitJpegErrorManager(&d.errors);
+    d.file = std::fopen(path, "rb");
+    if (!d.file)
+        return FailDIBLoad(record, ERROR_FILE_NOT_FOUND);
+    SetLastError(ERROR_INVALID_DATA);
+    if (!Decode(d, record))
+        return FailDIBLoad(record, GetLastError());
+    return true;
+}
+
+int JpegQualityFromFraction(float quality) {
+    if (!(quality >= 0.0f)) // NaN as well
+        quality = 0.0f;
+    if (quality > 1.0f)
+        quality = 1.0f;
+    return int(double(quality) * 100.0 + 0.5);
+}
+
+bool SaveDIBToJPGFile(const WOXDIBData* record, const char* path, float quality) {
+    if (!record || !record->header || !record->bits || !path || !*path ||
+        record->header->bmiHeader.biBitCount != 24 || record->header->bmiHeader.biWidth <= 0 ||
+        record->header->bmiHeader.biHeight == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    Compressor c;
+    c.info.err = InitJpegErrorManager(&c.errors);
+    if (!Encode(c, record, JpegQualityFromFraction(quality)) || !c.buffer) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return false;
+    }
+    return WriteWhole(path, c.buffer, size_t(c.size));
+}
+
+bool CWOX_DIBLoaderFromJPG::Load(WOXDIBData* record) {
+    return LoadDIBFromJPGFile(record, m_path.c_str());
+}
+
+bool CWOX_DIBWriterToJPG::Write(const WOXDIBData* record) {
+    return SaveDIBToJPGFile(record, m_path.c_str(), m_quality);
+}

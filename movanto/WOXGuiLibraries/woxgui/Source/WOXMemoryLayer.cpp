@@ -1,0 +1,177 @@
+// Memory DC layers: construction, release and copying back to a device context.
+#include "WOXMemoryLayer.h"
+
+#include "WOXBlitPaintInfo.h"
+#include "WOXDIB.h"
+
+namespace {
+
+// Every memory DC of a layer scales with HALFTONE from a brush origin of (0, 0).
+void PrepareMemoryDC(HDC dc) {
+    SetStretchBltMode(dc, HALFTONE);
+    SetBrushOrgEx(dc, 0, 0, nullptr);
+}
+
+} // namespace
+
+BITMAPINFO MakeWorkingHeader32(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+CWOXDCLayer::CWOXDCLayer() = default;
+
+CWOXDCLayer::CWOXDCLayer(const CWOXDCLayer& other) {
+    if (!other.IsReady())
+        return;
+    const RECT& rect = other.m_surface.rect;
+    if (!CreateSurface(other.m_surface.dc, rect.right, rect.bottom))
+        return;
+    BitBlt(m_surface.dc, 0, 0, rect.right, rect.bottom, other.m_surface.dc, 0, 0, SRCCOPY);
+    m_surface.alpha = other.m_surface.alpha;
+    m_surface.rect = rect;
+    m_surface.ready = true;
+}
+
+CWOXDCLayer::CWOXDCLayer(HDC dc, CWOX_DIBBase& bitmap) {
+    InitFromBitmap(dc, bitmap);
+}
+
+CWOXDCLayer::CWOXDCLayer(HDC dc, const BITMAPINFO* header) {
+    InitFromHeader(dc, header);
+}
+
+CWOXDCLayer::CWOXDCLayer(HDC dc, const RECT& rect, bool copyContents) {
+    Init(dc, rect, 255, copyContents);
+}
+
+CWOXDCLayer::CWOXDCLayer(HDC dc, const RECT& rect, uint8_t alpha) {
+    Init(dc, rect, alpha, true);
+}
+
+CWOXDCLayer::~CWOXDCLayer() {
+    Release();
+}
+
+bool CWOXDCLayer::Release() {
+    WOXDCLayerSurface& s = m_surface;
+    if (s.dc) {
+        if (s.previous)
+            SelectObject(s.dc, s.previous);
+        DeleteDC(s.dc);
+    }
+    if (s.bitmap)
+        DeleteObject(s.bitmap);
+    s = WOXDCLayerSurface{};
+    return true;
+}
+
+bool CWOXDCLayer::CreateSurface(HDC dc, int width, int height) {
+    if (!dc || width <= 0 || height <= 0)
+        return false;
+    Release();
+    m_surface.dc = CreateCompatibleDC(dc);
+    if (!m_surface.dc)
+        return false;
+    PrepareMemoryDC(m_surface.dc);
+    m_surface.bitmap = CreateCompatibleBitmap(dc, width, height);
+    if (!m_surface.bitmap)
+        return false;
+    m_surface.previous = SelectObject(m_surface.dc, m_surface.bitmap);
+    return true;
+}
+
+// A layer is ready only when both its DC and its bitmap exist: drawing into a half-made layer
+// would fail silently and copy nothing back.
+void CWOXDCLayer::Init(HDC dc, const RECT& rect, uint8_t alpha, bool copyContents) {
+    if (!CreateSurface(dc, rect.right, rect.bottom)) {
+        Release();
+        return;
+    }
+    if (copyContents)
+        BitBlt(m_surface.dc, 0, 0, rect.right, rect.bottom, dc, 0, 0, SRCCOPY);
+    m_surface.alpha = alpha;
+    m_surface.rect = rect;
+    m_surface.ready = true;
+}
+
+void CWOXDCLayer::InitFromBitmap(HDC dc, CWOX_DIBBase& bitmap) {
+    const int width = bitmap.GetWidth();
+    const int height = bitmap.GetAbsHeight();
+    if (bitmap.IsEmpty() || !CreateSurface(dc, width, height)) {
+        Release();
+        return;
+    }
+    if (GetTransparentBltProc())
+        bitmap.DrawColorKey(m_surface.dc, 0, 0, WOX_TRANSPARENT_MAGENTA, 0, false);
+    else
+        bitmap.Draw(m_surface.dc, 0, 0, SRCCOPY);
+    m_surface.alpha = 255;
+    m_surface.rect = RECT{0, 0, width, height};
+    m_surface.ready = true;
+}
+
+void CWOXDCLayer::InitFromHeader(HDC dc, const BITMAPINFO* header) {
+    Release();
+    if (!dc || !header)
+        return;
+    m_surface.dc = CreateCompatibleDC(dc);
+    if (!m_surface.dc)
+        return;
+    PrepareMemoryDC(m_surface.dc);
+    void* bits = nullptr;
+    m_surface.bitmap = CreateDIBSection(dc, header, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!m_surface.bitmap) {
+        Release();
+        return;
+    }
+    m_surface.previous = SelectObject(m_surface.dc, m_surface.bitmap);
+    m_surface.alpha = 255;
+    m_surface.rect = RECT{0, 0, header->bmiHeader.biWidth, header->bmiHeader.biHeight};
+    m_surface.ready = true;
+}
+
+void CWOXDCLayer::Recreate(HDC dc, const RECT& rect, uint8_t alpha, bool copyContents) {
+    Release();
+    Init(dc, rect, alpha, copyContents);
+}
+
+void CWOXDCLayer::Recreate(HDC dc, const RECT& rect) {
+    Recreate(dc, rect, 255, true);
+}
+
+void CWOXDCLayer::InitFromDIB(HDC dc, CWOX_DIBBase& bitmap) {
+    Release();
+    InitFromBitmap(dc, bitmap);
+}
+
+void CWOXDCLayer::SetOffset(int32_t x, int32_t y) {
+    m_surface.offsetX = x;
+    m_surface.offsetY = y;
+}
+
+bool CWOXDCLayer::BlitTo(HDC dst, const RECT* rect) const {
+    if (!IsReady() || !rect)
+        return false;
+    return BitBlt(dst, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top,
+                  m_surface.dc, rect->left, rect->top, SRCCOPY) != FALSE;
+}
+
+bool CWOXDCLayer::CopyToDIB(CWOX_DIBBase& bitmap, int bitCount) const {
+    if (!IsReady())
+        return false;
+    const RECT& rect = m_surface.rect;
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    if (!bitmap.CreateBlank(width, height, bitCount, 0))
+        return false;
+    const int lines = GetDIBits(m_surface.dc, m_surface.bitmap, 0, UINT(height), bitmap.GetBits(),
+                                bitmap.GetHeader(), DIB_RGB_COLORS);
+    return lines == height;
+}
