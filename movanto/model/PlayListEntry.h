@@ -66,6 +66,33 @@ struct ProjektInfo;
 #define PLE_BLOCK768_SIZE 768
 #define PLE_BLOCK48_SIZE 48
 
+// Thumbnail frame names an object may carry.
+#define PLE_THUMB_FRAME_NAMES 3
+#define PLE_THUMB_FRAME_NAME_SIZE 260
+
+// ph_FitMode
+#define PH_FIT_MATERIAL_TO_PLACEHOLDER 1
+#define PH_FIT_PLACEHOLDER_TO_MATERIAL 2
+// ph_Flags: the definition is shared by several objects.
+#define PH_FLAG_SHARED 0x1u
+#define PH_DESCRIPTION_SIZE 512
+#define PH_AUDIO_SIZE 1024
+
+// The placeholder description of a template object (ple_Placeholder), shared by the objects that
+// use it and counted by references (the project-file code registers its services).
+struct PlaceholderInfo {
+    int32_t ph_RefCount;
+    int32_t ph_Id;
+    char ph_Description[PH_DESCRIPTION_SIZE];
+    int32_t ph_FitMode;           // PH_FIT_..., 0 none
+    int64_t ph_StartTime;         // -1: not set
+    int64_t ph_EndTime;           // -1: not set
+    int32_t ph_AspectNumerator;   // 0
+    int32_t ph_AspectDenominator; // 1
+    uint32_t ph_Flags;            // PH_FLAG_...
+    char ph_Audio[PH_AUDIO_SIZE];
+};
+
 struct PlayListEntry {
     TListNode ple_Node;      // link in si_PlayListEntryList or si_ParkedList of its track
     int32_t ple_Word0;       // not interpreted by the model
@@ -149,6 +176,9 @@ struct PlayListEntry {
     void* ple_Placeholder;       // shared placeholder description, counted by references
     char* ple_Label;             // optional heap text (memory type 1)
     int32_t ple_LastWord;        // -1
+    int32_t ple_HintWord;        // first hint word of the object; 0 none
+    int32_t ple_MidiTempoWord;   // tempo word of the MIDI settings (with ple_MidiTable)
+    char ple_ThumbFrameNames[PLE_THUMB_FRAME_NAMES][PLE_THUMB_FRAME_NAME_SIZE]; // empty: none
 };
 
 // The constants a new object starts with (every field that is not zero in a new object, but

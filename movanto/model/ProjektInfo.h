@@ -195,4 +195,6 @@ struct ProjektInfo {
     int32_t pi_VideoLevel;         // the arrangement's video level, -32768..32767 (32767 full)
     int32_t pi_TrackLayoutKind;    // editing layout of the tracks (0 the default layout)
     int32_t pi_PhysIndex;          // index in the "phys" list of the file last written or read; -1 none
+    int32_t pi_MidiNumber;         // a MIDI sub-project's number 1..n in its arrangement when stored; 0
+    int32_t pi_NeutralPans;        // 1: the track pans of a file read into the arrangement become 0
 };

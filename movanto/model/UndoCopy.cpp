@@ -58,6 +58,18 @@ PlayListEntry* CopyObjectRecord(const PlayListEntry* source) {
     o->ple_PreviewBitmap = nullptr;
     o->ple_PreviewContext = nullptr;
     o->ple_FileBlocks[0] = o->ple_FileBlocks[1] = nullptr;
+    // Kept file blocks and the placeholder go with the copy through their owners' services, so
+    // undo keeps them and freeing either object releases only its own share.
+    const ObjectPartServices& parts = GetObjectPartServices();
+    for (int32_t which = 0; which < 2; ++which)
+        if (source->ple_FileBlocks[which] && parts.copyFileBlock)
+            parts.copyFileBlock(o, source, which);
+    if (o->ple_Placeholder) {
+        if (parts.addPlaceholderRef)
+            parts.addPlaceholderRef(o->ple_Placeholder);
+        else
+            o->ple_Placeholder = nullptr;
+    }
     // Counted side blocks are the copy's own: FreePlayListEntry frees them with either object.
     bool blocksOk = true;
     for (void*& block : o->ple_HeapBlocks)

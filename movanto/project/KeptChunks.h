@@ -1,5 +1,5 @@
 // Chunks this program reads but whose owners are not built here yet (plug-in graphs, chapter
-// data of the disc maker, the master effect chain, the media list): their bytes are kept as read,
+// data of the disc maker, the master effect chain): their bytes are kept as read,
 // per project, and written back unchanged on the next save, so a save never drops them.
 #pragma once
 

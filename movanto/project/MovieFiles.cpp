@@ -13,6 +13,9 @@
 #include "project/ProjectWriter.h"
 #include "project/SaveLinks.h"
 
+#include <climits>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -44,7 +47,67 @@ int WriteArrangementList(ProjektInfo* a, FOURCC type, const char* fileName, HMMI
     return 0;
 }
 
+// The one arrangement a movie file names after itself, or null.
+ProjektInfo* SoleVisibleArrangement() {
+    ProjektInfo* sole = nullptr;
+    for (ProjektInfo* a = SampleBase ? CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList) : nullptr;
+         a; a = CountedListNext(a)) {
+        if ((a->pi_Flags2 & PI2_MENU_ARRANGEMENT) || !IsVisibleArrangement(a))
+            continue;
+        if (sole)
+            return nullptr;
+        sole = a;
+    }
+    return sole;
+}
+
 } // namespace
+
+void NameSoleArrangementAfterMovie(const DiscProjectInfo* disc, const char* movieFileName) {
+    if (!disc || !movieFileName || (disc->dpi_Flags2 & DPI2_KEEP_ARRANGEMENT_NAMES))
+        return;
+    ProjektInfo* a = SoleVisibleArrangement();
+    if (!a || VIPHasDiscProject(a))
+        return;
+    std::string name = movieFileName;
+    const size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos)
+        name.erase(0, slash + 1);
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    if (name.empty())
+        return;
+    const size_t limit = 255 - std::strlen(EXT_OVQ);
+    if (name.size() > limit)
+        name.resize(limit);
+    SetProjektFileName(a, (name + EXT_OVQ).c_str());
+}
+
+int WriteMovieThumbnailChunks(const BITMAPINFOHEADER* header, const void* bits, const char* fileName,
+                              HMMIO file) {
+    if (!header || !file)
+        return MIOERR_MISSING_ARGUMENT;
+    CFileRecord r(FILE_THUMB_HEADER_SIZE);
+    r.PutU32(0, header->biSize);
+    r.PutI32(4, header->biWidth);
+    r.PutI32(8, header->biHeight);
+    r.PutI16(12, static_cast<int16_t>(header->biPlanes));
+    r.PutI16(14, static_cast<int16_t>(header->biBitCount));
+    r.PutU32(16, header->biCompression);
+    r.PutU32(20, header->biSizeImage);
+    r.PutI32(24, header->biXPelsPerMeter);
+    r.PutI32(28, header->biYPelsPerMeter);
+    r.PutU32(32, header->biClrUsed);
+    r.PutU32(36, header->biClrImportant);
+    if (!WriteWholeChunk(file, CKID_tmbi, r.Data(), FILE_THUMB_HEADER_SIZE, fileName))
+        return MMIOERR_CANNOTWRITE;
+    if (!header->biSizeImage)
+        return 0;
+    if (!bits || header->biSizeImage > INT32_MAX)
+        return MIOERR_MISSING_ARGUMENT;
+    return Code(WriteWholeChunk(file, CKID_tmbd, bits, static_cast<int32_t>(header->biSizeImage), fileName));
+}
 
 int WriteMovieHeader(const DiscProjectInfo* disc, const char* fileName, HMMIO file) {
     if (!disc || !file)
@@ -136,6 +199,7 @@ int WriteMovieFile(DiscProjectInfo* disc, const char* fileName, HMMIO file, uint
     MMCKINFO form;
     if (!OpenRiffForm(file, &form, CKID_KVOR))
         return 0;
+    NameSoleArrangementAfterMovie(disc, fileName);
     int r = WriteMovieHeader(disc, fileName, file);
     if (!r)
         r = WriteMovieArrangements(fileName, file, flags);

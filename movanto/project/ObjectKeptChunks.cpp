@@ -1,12 +1,16 @@
-// Kept object sub-chunks, held in the object's first project-file block.
+// Kept object sub-chunks, held in the object's first project-file block, and the placeholder
+// descriptions objects share.
 #include "project/ObjectKeptChunks.h"
 
 #include "model/ObjectsOnTracksServices.h"
 #include "model/PlayListEntry.h"
 #include "project/ProjectWriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -27,16 +31,61 @@ void CopyKept(PlayListEntry* target, const PlayListEntry* source, int32_t which)
     target->ple_FileBlocks[which] = kept ? new (std::nothrow) TKeptChunks(*kept) : nullptr;
 }
 
-// Objects that carry kept chunks must be freed and copied with them.
-void RegisterKeptParts() {
+// Every description made, owned here; freed when the last object holding it lets it go.
+std::unordered_map<PlaceholderInfo*, std::unique_ptr<PlaceholderInfo>>& LivePlaceholders() {
+    static std::unordered_map<PlaceholderInfo*, std::unique_ptr<PlaceholderInfo>> live;
+    return live;
+}
+
+// Objects that carry kept chunks or placeholders must be freed and copied with them.
+void RegisterObjectFileParts() {
     static bool registered = false;
     if (registered)
         return;
     ObjectPartServices services = GetObjectPartServices();
     services.freeFileBlock = FreeKept;
     services.copyFileBlock = CopyKept;
+    services.addPlaceholderRef = AddPlaceholderRef;
+    services.releasePlaceholderRef = ReleasePlaceholderRef;
     SetObjectPartServices(&services);
     registered = true;
+}
+
+// The id a kept chunk is selected by: the list type of a "LIST".
+FOURCC KeyOf(const TKeptChunk& chunk) {
+    if (chunk.id != FOURCC_LIST || chunk.payload.size() < 4)
+        return chunk.id;
+    FOURCC type;
+    std::memcpy(&type, chunk.payload.data(), 4);
+    return type;
+}
+
+int WriteOne(HMMIO file, const TKeptChunk& chunk, const char* fileName) {
+    if (chunk.id != FOURCC_LIST)
+        return WriteWholeChunk(file, chunk.id, chunk.payload.data(),
+                               static_cast<int32_t>(chunk.payload.size()), fileName);
+    if (chunk.payload.size() < 4)
+        return 1;
+    MMCKINFO list = {};
+    if (!OpenListChunk(file, &list, KeyOf(chunk)))
+        return 0;
+    const int ok =
+        chunk.payload.size() == 4 || WriteChunkData(file, chunk.payload.data() + 4,
+                                                    static_cast<int32_t>(chunk.payload.size() - 4), fileName);
+    return CloseChunk(file, &list) && ok ? 1 : 0;
+}
+
+int WriteSelected(HMMIO file, const PlayListEntry* object, const char* fileName,
+                  std::initializer_list<FOURCC> ids, bool among) {
+    const auto* kept = object ? static_cast<const TKeptChunks*>(object->ple_FileBlocks[0]) : nullptr;
+    if (!kept)
+        return 1;
+    for (const TKeptChunk& chunk : *kept) {
+        const bool listed = std::find(ids.begin(), ids.end(), KeyOf(chunk)) != ids.end();
+        if (listed == among && !WriteOne(file, chunk, fileName))
+            return 0;
+    }
+    return 1;
 }
 
 } // namespace
@@ -44,7 +93,7 @@ void RegisterKeptParts() {
 bool KeepObjectChunk(PlayListEntry* object, FOURCC id, const void* payload, uint32_t size) {
     if (!object || (size && !payload))
         return false;
-    RegisterKeptParts();
+    RegisterObjectFileParts();
     auto* kept = static_cast<TKeptChunks*>(object->ple_FileBlocks[0]);
     if (!kept) {
         kept = new (std::nothrow) TKeptChunks;
@@ -66,28 +115,52 @@ int32_t CountKeptObjectChunks(const PlayListEntry* object) {
     return kept ? static_cast<int32_t>(kept->size()) : 0;
 }
 
-int WriteKeptObjectChunks(HMMIO file, const PlayListEntry* object, const char* fileName) {
-    const auto* kept = object ? static_cast<const TKeptChunks*>(object->ple_FileBlocks[0]) : nullptr;
-    if (!kept)
-        return 1;
-    for (const TKeptChunk& chunk : *kept) {
-        if (chunk.id == FOURCC_LIST) {
-            if (chunk.payload.size() < 4)
-                continue;
-            FOURCC type;
-            std::memcpy(&type, chunk.payload.data(), 4);
-            MMCKINFO list = {};
-            if (!OpenListChunk(file, &list, type))
-                return 0;
-            const int ok = chunk.payload.size() == 4 ||
-                           WriteChunkData(file, chunk.payload.data() + 4,
-                                          static_cast<int32_t>(chunk.payload.size() - 4), fileName);
-            if (!CloseChunk(file, &list) || !ok)
-                return 0;
-        } else if (!WriteWholeChunk(file, chunk.id, chunk.payload.data(),
-                                    static_cast<int32_t>(chunk.payload.size()), fileName)) {
-            return 0;
-        }
+int WriteKeptObjectChunks(HMMIO file, const PlayListEntry* object, const char* fileName,
+                          std::initializer_list<FOURCC> ids) {
+    return WriteSelected(file, object, fileName, ids, true);
+}
+
+int WriteOtherKeptObjectChunks(HMMIO file, const PlayListEntry* object, const char* fileName,
+                               std::initializer_list<FOURCC> ids) {
+    return WriteSelected(file, object, fileName, ids, false);
+}
+
+PlaceholderInfo* NewPlaceholderInfo() {
+    RegisterObjectFileParts();
+    std::unique_ptr<PlaceholderInfo> owned(new (std::nothrow) PlaceholderInfo{});
+    PlaceholderInfo* p = owned.get();
+    if (!p)
+        return nullptr;
+    try {
+        LivePlaceholders().emplace(p, std::move(owned));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
     }
-    return 1;
+    p->ph_RefCount = 1;
+    p->ph_StartTime = -1;
+    p->ph_EndTime = -1;
+    p->ph_AspectDenominator = 1;
+    return p;
+}
+
+void AddPlaceholderRef(void* placeholder) {
+    auto* p = static_cast<PlaceholderInfo*>(placeholder);
+    if (p && LivePlaceholders().count(p))
+        ++p->ph_RefCount;
+}
+
+void ReleasePlaceholderRef(void* placeholder) {
+    auto* p = static_cast<PlaceholderInfo*>(placeholder);
+    auto& live = LivePlaceholders();
+    if (p && live.count(p) && p->ph_RefCount > 0 && --p->ph_RefCount == 0)
+        live.erase(p);
+}
+
+void SetObjectPlaceholder(PlayListEntry* object, PlaceholderInfo* placeholder) {
+    if (!object || object->ple_Placeholder == placeholder)
+        return;
+    RegisterObjectFileParts();
+    AddPlaceholderRef(placeholder);
+    ReleasePlaceholderRef(object->ple_Placeholder);
+    object->ple_Placeholder = placeholder;
 }

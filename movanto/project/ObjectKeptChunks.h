@@ -1,13 +1,16 @@
-// Sub-chunks of an object list whose owners are not built here (plug-in data, titles, effect
-// chains, effect-use lists, placeholders, MIDI settings, record lists, hints, thumbnail names):
-// kept with the object as read, in their order, and written back unchanged on the next save.
+// The parts of an object that the project-file code holds for it: sub-chunks of an object list
+// whose owners are not built here (plug-in data, titles, effect chains, effect-use lists, record
+// lists), kept as read, in their order, and written back unchanged on the next save; and the
+// shared placeholder descriptions, counted by references.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
+#include <initializer_list>
 
 struct PlayListEntry;
+struct PlaceholderInfo;
 
 // The largest kept sub-chunk (an object's own data are small; a bigger size is a broken file).
 #define KEPT_OBJECT_CHUNK_MAX (16u * 1024u * 1024u)
@@ -17,5 +20,20 @@ struct PlayListEntry;
 bool KeepObjectChunk(PlayListEntry* object, FOURCC id, const void* payload, uint32_t size);
 // The number of sub-chunks kept with the object.
 int32_t CountKeptObjectChunks(const PlayListEntry* object);
-// Writes the kept sub-chunks in their order: 1, or 0 on a chunk error.
-int WriteKeptObjectChunks(HMMIO file, const PlayListEntry* object, const char* fileName);
+// Writes the kept sub-chunks whose id (the list type for a "LIST") is one of ids, in their order:
+// 1, or 0 on a chunk error.
+int WriteKeptObjectChunks(HMMIO file, const PlayListEntry* object, const char* fileName,
+                          std::initializer_list<FOURCC> ids);
+// Writes the kept sub-chunks whose id is none of ids.
+int WriteOtherKeptObjectChunks(HMMIO file, const PlayListEntry* object, const char* fileName,
+                               std::initializer_list<FOURCC> ids);
+
+// A new placeholder description with its defaults (times -1, aspect 0/1) and one reference, or
+// null when memory is out.
+PlaceholderInfo* NewPlaceholderInfo();
+// One reference more / less. A description without references stays readable until the program
+// ends (undo copies hold it uncounted). A pointer that is no description made here is ignored.
+void AddPlaceholderRef(void* placeholder);
+void ReleasePlaceholderRef(void* placeholder);
+// Gives the object the description (one reference taken), releasing the one it had.
+void SetObjectPlaceholder(PlayListEntry* object, PlaceholderInfo* placeholder);

@@ -3,6 +3,7 @@
 
 #include "project/ProjectFormWalkInternal.h"
 #include "project/KeptChunks.h"
+#include "project/PhysicalProjects.h"
 #include "project/ProjectChunks.h"
 #include "project/ProjectHeaderChunks.h"
 #include "project/ProjectObjectChunks.h"
@@ -52,6 +53,32 @@ using namespace projectread;
 
 namespace {
 
+// The media projects of the form being walked, by their index in its "phys" list (walks nest: a
+// listed hard-disk wave project is itself read by a walk).
+thread_local std::vector<ProjektInfo*>* t_PhysList = nullptr;
+
+struct PhysListScope {
+    std::vector<ProjektInfo*>* previous = t_PhysList;
+    explicit PhysListScope(std::vector<ProjektInfo*>* list) { t_PhysList = list; }
+    ~PhysListScope() { t_PhysList = previous; }
+};
+
+// What the object readers of this form need: the header kind, the arrangement and its media list.
+ObjectFileContext ObjectContext(const TFormWalk& w) {
+    ObjectFileContext context;
+    context.kind = static_cast<int32_t>(w.formatBlock[0] | (w.formatBlock[1] << 8) |
+                                        (w.formatBlock[2] << 16) | (uint32_t(w.formatBlock[3]) << 24));
+    context.arrangement = w.project;
+    // A medium closed since the list was read (reading the settings records an undo step, which
+    // closes the wave projects no arrangement uses yet) is no source any more.
+    if (t_PhysList)
+        for (ProjektInfo*& medium : *t_PhysList)
+            if (medium && !IsOpenSampleProjekt(medium))
+                medium = nullptr;
+    context.physList = t_PhysList;
+    return context;
+}
+
 // The file has failed part-way: the half-read project must not stay open, or a later save would
 // write it over the source.
 void DropHalfReadProject(TFormWalk& w) {
@@ -95,10 +122,7 @@ bool ReadTopLevelObject(TFormWalk& w, const MMCKINFO& ck) {
     SampleInfo* track = TrackByIndex(p, w.channel);
     if (!track)
         return true;
-    ObjectFileContext context;
-    context.kind = static_cast<int32_t>(w.formatBlock[0] | (w.formatBlock[1] << 8) |
-                                        (w.formatBlock[2] << 16) | (uint32_t(w.formatBlock[3]) << 24));
-    context.arrangement = p;
+    ObjectFileContext context = ObjectContext(w);
     ObjectInsertion insertion;
     insertion.position = w.position;
     insertion.currentTrackIndex = w.channel;
@@ -197,6 +221,7 @@ bool ReadSettingsCompanion(TFormWalk& w, const MMCKINFO& ck) {
 
 bool ReadTrackList(TFormWalk& w, const MMCKINFO& list) {
     ProjektInfo* p = w.project;
+    const ObjectFileContext context = ObjectContext(w);
     int32_t number = 0;
     return ForEachSubChunk(w.file, list, w.path, w.report, [&](const MMCKINFO& ck) {
         if (ck.ckid != FOURCC_LIST)
@@ -204,8 +229,8 @@ bool ReadTrackList(TFormWalk& w, const MMCKINFO& list) {
         if (ck.fccType == CKID_mtrc) {
             SampleInfo* master = GetMasterTrack(p);
             TraceLog("Track Chunk %ld\n", static_cast<long>(number));
-            return !master ||
-                   ReadTrackInfoChunks(w.path, w.file, &ck, master, p, w.openFlags, nullptr, w.idMap) != 0;
+            return !master || ReadTrackInfoChunks(w.path, w.file, &ck, master, p, w.openFlags, nullptr,
+                                                  w.idMap, &context) != 0;
         }
         if (ck.fccType != CKID_trck)
             return true;
@@ -213,11 +238,47 @@ bool ReadTrackList(TFormWalk& w, const MMCKINFO& list) {
         ++number;
         if (!w.currentTrack)
             return true; // more track lists than tracks: the surplus is passed over
-        const bool ok =
-            ReadTrackInfoChunks(w.path, w.file, &ck, w.currentTrack, p, w.openFlags, nullptr, w.idMap) != 0;
+        const bool ok = ReadTrackInfoChunks(w.path, w.file, &ck, w.currentTrack, p, w.openFlags, nullptr,
+                                            w.idMap, &context) != 0;
         w.currentTrack = CountedListNext(w.currentTrack);
         return ok;
     });
+}
+
+// The media list: every "file" record (min(size, 2296) bytes, names completed, handled mark
+// cleared), then each listed project reopened; the objects read later find them by index.
+bool ReadPhysList(TFormWalk& w, const MMCKINFO& list) {
+    std::vector<CFileRecord> entries;
+    const bool ok = ForEachSubChunk(w.file, list, w.path, w.report, [&](const MMCKINFO& ck) {
+        if (ck.ckid != CKID_file)
+            return true;
+        if (entries.size() >= FILE_PHYSICAL_PROJECT_MAX) {
+            ReportBrokenFile(w.path, MMIOERR_INVALIDFILE, w.report);
+            return false;
+        }
+        CFileRecord r(FILE_PHYSICAL_PROJECT_SIZE);
+        if (!ReadChunkRecord(w.file, ck, r, w.path, w.report))
+            return false;
+        FixFileEntryNames(r);
+        r.PutI16(FPP_HANDLED, 0);
+        entries.push_back(std::move(r));
+        return true;
+    });
+    if (!ok)
+        return false;
+    if (w.effectFile) {
+        // Effect presets play on a preview medium of their own, not on the media they list.
+        TraceLog("LoadRiffProjectFromFile: cant load audio effect preview file %s\n", "");
+        return true;
+    }
+    const int32_t count = static_cast<int32_t>(entries.size());
+    std::vector<ProjektInfo*> loaded(entries.size(), nullptr);
+    if (count)
+        LoadPhysicalProjects(w.project, entries.data(), w.path, count, w.openFlags, w.loadCounter,
+                             loaded.data());
+    if (t_PhysList)
+        *t_PhysList = std::move(loaded);
+    return true;
 }
 
 bool ReadMidiList(TFormWalk& w, const MMCKINFO& ck) {
@@ -268,6 +329,7 @@ bool DispatchChunk(TFormWalk& w, const MMCKINFO& ck) {
         case CKID_objs:
             return ReadTopLevelObject(w, ck);
         case CKID_phys:
+            return ReadPhysList(w, ck);
         case CKID_AUFX:
             return KeepOpaque(w, ck, ck.fccType);
         default:
@@ -356,6 +418,8 @@ ProjektInfo* LoadRiffProjectfromFileBase(const char* path, HMMIO file, const MMC
     w.loadCounter = loadCounter;
     if (path && *path)
         SplitPathFolderFile(path, w.folder, w.name);
+    std::vector<ProjektInfo*> physList;
+    PhysListScope physScope(&physList);
 
     const bool ok = ForEachSubChunk(file, *parent, path, report,
                                     [&](const MMCKINFO& ck) { return DispatchChunk(w, ck); });

@@ -1,6 +1,7 @@
 #include "project/ProjectHeaderChunks.h"
 
 #include "model/ProjektInfo.h"
+#include "model/ViewServices.h"
 #include "project/KeptChunks.h"
 #include "project/ProjectChunks.h"
 #include "project/ProjectTrackChunks.h"
@@ -95,6 +96,15 @@ static void BuildFileProjectInfo(const ProjektInfo* p, CFileRecord& r) {
     r.PutI16(48, static_cast<int16_t>(p->pi_RasterOn));
     r.PutI16(50, static_cast<int16_t>(p->pi_RasterKind));
     r.PutI32(56, p->pi_RasterUnit);
+    if (const SampleInfo* first = CountedListFirst<SampleInfo>(p->pi_SampleInfoList))
+        for (int v = 0; v < MAX_TRACK_VIEWS; ++v) {
+            const TrackViewState& view = first->si_TrackViews[v];
+            const size_t at = PROI_VIEWS + PROI_VIEW_SIZE * v;
+            r.PutI32(at, view.tvs_ValueTop);
+            r.PutI32(at + 4, view.tvs_ValueBottom);
+            r.PutI64(at + 8, view.tvs_Start);
+            r.PutI64(at + 16, view.tvs_End);
+        }
     r.PutU32(PROI_FLAGS, p->pi_Flags);
     r.PutFloat(196, static_cast<float>(p->pi_BPMRaster));
     r.PutText(200, 260, "");
@@ -182,6 +192,19 @@ static void MarkTrackFlags(ProjektInfo* p, uint32_t bits) {
     }
 }
 
+// Marks of the draw-mode table entries that a stored mode may not select.
+#define DRAWMODE_MARK_REPLACED 0x2000ull
+
+int32_t CorrectedDrawMode(int32_t drawMode) {
+    const bool inRange = drawMode >= 0 && drawMode < DRAWMODE_COUNT;
+    if (inRange && !(GetDrawModeProperties(drawMode) & (DRAWMODE_DEFAULT | DRAWMODE_MARK_REPLACED)))
+        return drawMode;
+    for (int32_t m = 0; m < DRAWMODE_COUNT; ++m)
+        if (GetDrawModeProperties(m) & DRAWMODE_MARK_REPLACED)
+            return m;
+    return inRange ? drawMode : 0;
+}
+
 int ApplyProjectSettings(ProjektInfo* p, const CFileRecord& in, ProjectFlagWords* flagsOnly) {
     if (in.Size() < FILE_PROJECT_INFO_SIZE)
         return 0;
@@ -199,9 +222,13 @@ int ApplyProjectSettings(ProjektInfo* p, const CFileRecord& in, ProjectFlagWords
     r.Load(in.Data(), in.Size());
     p->pi_Word1 = r.GetI32(0);
     p->pi_Word2 = r.GetI32(4);
-    // The draw-mode table has four entries; another index falls back to the first.
-    int32_t drawMode = r.GetI32(8);
-    p->pi_DrawMode = drawMode >= 0 && drawMode <= 3 ? drawMode : 0;
+    p->pi_DrawMode = CorrectedDrawMode(r.GetI32(8));
+    if (p->pi_Type == PI_TYPE_ARRANGEMENT) {
+        const uint32_t state = GetViewStateWord() & ~VIEWSTATE_STORYBOARD;
+        SetViewStateWord(
+            state |
+            ((GetDrawModeProperties(p->pi_DrawMode) & DRAWMODE_STORYBOARD) ? VIEWSTATE_STORYBOARD : 0u));
+    }
     p->pi_Periods = r.GetI32(20);
     p->pi_RasterDivision = r.GetI32(28);
     p->pi_BarMeasures[0] = r.GetI32(836);
@@ -215,6 +242,15 @@ int ApplyProjectSettings(ProjektInfo* p, const CFileRecord& in, ProjectFlagWords
     p->pi_Flags = r.GetU32(PROI_FLAGS);
     p->pi_Flags2 = r.GetU32(PROI_FLAGS2);
     p->pi_BPMRaster = static_cast<int32_t>(r.GetFloat(196));
+    for (SampleInfo* t = CountedListFirst<SampleInfo>(p->pi_SampleInfoList); t; t = CountedListNext(t))
+        for (int v = 0; v < MAX_TRACK_VIEWS; ++v) {
+            TrackViewState& view = t->si_TrackViews[v];
+            const size_t at = PROI_VIEWS + PROI_VIEW_SIZE * v;
+            view.tvs_ValueTop = r.GetI32(at);
+            view.tvs_ValueBottom = r.GetI32(at + 4);
+            view.tvs_Start = static_cast<int32_t>(r.GetU32(at + 8)); // the low words
+            view.tvs_End = static_cast<int32_t>(r.GetU32(at + 16));
+        }
     if (p->pi_Flags & 0x30u)
         MarkTrackFlags(p, 0x20000u);
     if (p->pi_BPM == 0.0)

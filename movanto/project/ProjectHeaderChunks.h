@@ -46,6 +46,8 @@ struct ProjektInfo;
 #define SVIP_FILE_NAME 1292 // 256 bytes
 
 // Offsets of FileProjectInfo used by more than one unit.
+#define PROI_VIEWS 88 // three view records of the first track
+#define PROI_VIEW_SIZE 32
 #define PROI_FLAGS 188
 #define PROI_FLAGS2 740
 
@@ -61,6 +63,10 @@ void KeepFileVIPInfo(ProjektInfo* arrangement, const CFileRecord& record);
 int WriteProjectInfoChunks(ProjektInfo* project, HMMIO file, const char* fileName);
 // "teq1".."teq5", "tpq1".."tpq5", "comp", then the plug-in chains "mdrx", "q1dx", "q2dx" kept.
 int WriteTrackProcessingChunks(ProjektInfo* arrangement, HMMIO file, const char* fileName);
+
+// A stored draw mode as the draw-mode table allows it: an index outside 0..3, or one whose entry
+// is marked 0x10000 or 0x2000, becomes the first entry marked 0x2000 (kept when none is).
+int32_t CorrectedDrawMode(int32_t drawMode);
 
 // The flag words of a "PROI" taken alone (the first step of ApplyProjectSettings).
 struct ProjectFlagWords {

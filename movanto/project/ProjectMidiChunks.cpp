@@ -31,7 +31,7 @@ static int32_t MidiEventCount(const ProjektInfo* p) {
 int WriteMidiChunks(ProjektInfo* p, const char* fileName, HMMIO file) {
     CFileRecord h(FILE_MIDI_HEADER_SIZE);
     const int32_t count = MidiEventCount(p);
-    h.PutI32(0, p->pi_Word4);
+    h.PutI32(0, p->pi_MidiNumber);
     h.PutText(4, 260, p->pi_FileName);
     h.PutI32(264, p->pi_BarMeasures[0]);
     h.PutI32(268, p->pi_BarMeasures[1]);
@@ -68,6 +68,10 @@ int WriteMidiProjectList(ProjektInfo* a, const char* fileName, HMMIO file, int32
         stored += IsMidiProjectStored(p) ? 1 : 0;
     if (!stored)
         return 1;
+    // Objects refer to their MIDI project by its place in the list.
+    int32_t number = 0;
+    for (ProjektInfo* p = CountedListFirst<ProjektInfo>(a->pi_MidiProjects); p; p = CountedListNext(p))
+        p->pi_MidiNumber = ++number;
     MMCKINFO mpli;
     if (!OpenChunk(file, &mpli, CKID_mpli, 0))
         return 0;
@@ -169,7 +173,7 @@ int ReadMidiChunks(ProjektInfo* a, HMMIO file, const MMCKINFO* parent, const cha
         return fail();
     p->pi_SampleFlags |= PI_SAMPLE_MIDI;
     p->pi_Size = h.GetI32(288);
-    p->pi_Word4 = h.GetI32(0);
+    p->pi_MidiNumber = h.GetI32(0);
     p->pi_BarMeasures[0] = h.GetI32(264);
     p->pi_BarMeasures[1] = h.GetI32(268);
     p->pi_BPM = h.GetDouble(272);

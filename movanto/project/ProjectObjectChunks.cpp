@@ -8,6 +8,7 @@
 #include "model/ObjectList.h"
 #include "model/ObjectsOnTracks.h"
 #include "model/ObjectsOnTracksServices.h"
+#include "model/PlayListEntry.h"
 #include "model/PlayListEntryPool.h"
 #include "model/ProjektInfo.h"
 #include "model/RubberCurves.h"
@@ -17,6 +18,7 @@
 #include "project/ObjectKeptChunks.h"
 #include "project/ProjectChunks.h"
 #include "project/ProjectWriter.h"
+#include "project/StoredVideoEffects.h"
 #include "RuViCore/CoreFile.h"
 #include "RuViCore/CoreMemory.h"
 
@@ -59,9 +61,13 @@ int32_t MidiNumberOf(const ObjectFileContext* context, const ProjektInfo* source
     return 0;
 }
 
+// The source's place in the media list of the file: from the context's list when it has one,
+// else the index the list writer gave the project.
 int32_t PhysIndexOf(const ObjectFileContext* context, const ProjektInfo* source) {
-    if (!context || !context->physList || !source)
+    if (!source)
         return 0;
+    if (!context || !context->physList)
+        return source->pi_PhysIndex >= 0 ? source->pi_PhysIndex : 0;
     auto& list = *context->physList;
     auto it = std::find(list.begin(), list.end(), source);
     return it == list.end() ? 0 : static_cast<int32_t>(it - list.begin());
@@ -102,15 +108,6 @@ void WriteVideoWords(CFileRecord& r, const PlayListEntry* o) {
     r.PutI32(232, o->ple_VideoWords[17]);
 }
 
-void ReadVideoWords(const CFileRecord& r, PlayListEntry* o) {
-    for (int i = 0; i < 6; ++i)
-        o->ple_VideoWords[i] = r.GetI32(40 + 4 * i);
-    for (int i = 0; i < 10; ++i)
-        o->ple_VideoWords[6 + i] = r.GetI32(144 + 4 * i);
-    o->ple_VideoWords[16] = r.GetI32(228);
-    o->ple_VideoWords[17] = r.GetI32(232);
-}
-
 // The oldest files knew some effects only as flag bits of the "oeff" words: word 0 ...
 struct LegacyBit {
     uint32_t bit;
@@ -148,12 +145,13 @@ template <size_t N> uint32_t LegacyBitsOf(const PlayListEntry* o, const LegacyBi
     return bits;
 }
 
-template <size_t N> uint32_t TakeLegacyBits(PlayListEntry* o, uint32_t word, const LegacyBit (&table)[N]) {
+template <size_t N>
+uint32_t TakeLegacyBits(CEffFlags& active, int32_t* values, uint32_t word, const LegacyBit (&table)[N]) {
     for (const LegacyBit& b : table)
         if (word & b.bit) {
-            o->ple_FXActive.AtomicSetBit(b.effect);
+            active.AtomicSetBit(b.effect);
             if (b.value != INT32_MIN)
-                o->ple_FXValues[b.effect] = b.value;
+                values[b.effect] = b.value;
             word &= ~b.bit; // converted: the bit itself means nothing to the object
         }
     return word;
@@ -185,12 +183,13 @@ void BuildFileEffects(const PlayListEntry* o, bool legacy, CFileRecord& r) {
 void ApplyFileEffects(PlayListEntry* o, const CFileRecord& r) {
     const uint32_t w3 = r.GetI32(220) == 0 ? 0 : r.GetU32(196);
     o->ple_FXActive = CEffFlags(r.GetU32(184), r.GetU32(188), r.GetU32(192), w3);
-    o->ple_PictureFlags = TakeLegacyBits(o, r.GetU32(0), kLegacyMixBits);
+    o->ple_PictureFlags = TakeLegacyEffectBits(r.GetU32(0), 0, o->ple_FXActive, o->ple_FXValues);
     o->ple_PictureFlags2 = r.GetU32(4);
-    o->ple_PictureFlags3 = TakeLegacyBits(o, r.GetU32(8), kLegacyFlags3Bits);
-    ReadVideoWords(r, o);
+    o->ple_PictureFlags3 = TakeLegacyEffectBits(r.GetU32(8), 2, o->ple_FXActive, o->ple_FXValues);
+    ReadFileVideoWords(r, o->ple_VideoWords);
     for (int32_t e : {11, 12, 13, 14, 15, 19, 23, 24, 25, 26, 27})
         o->ple_FXValues[e] = 0;
+    ConvertLegacyPosition(r, GetVideoMonitorSize(), o->ple_FXActive, o->ple_FXValues);
     o->ple_FXFlags = r.GetU32(200);
     for (int i = 0; i < 4; ++i)
         o->ple_FXValues[86 + i] = r.GetI32(204 + 4 * i);
@@ -210,7 +209,36 @@ bool SetObjectBlock48(PlayListEntry* o, const uint8_t* bytes) {
     return true;
 }
 
+const FOURCC kThumbIds[PLE_THUMB_FRAME_NAMES] = {CKID_tnf1, CKID_tnf2, CKID_tnf3};
+
+// A thumbnail frame name with its terminator, padded to an even size: true when written or empty.
+bool WriteThumbFrameName(HMMIO file, FOURCC id, const char* name, const char* fileName) {
+    const size_t length = strnlen(name, PLE_THUMB_FRAME_NAME_SIZE - 1);
+    if (!length)
+        return true;
+    char bytes[PLE_THUMB_FRAME_NAME_SIZE + 1] = {};
+    std::memcpy(bytes, name, length);
+    const size_t size = (length + 1) % 2 ? length + 2 : length + 1;
+    return WriteWholeChunk(file, id, bytes, static_cast<int32_t>(size), fileName) != 0;
+}
+
 } // namespace
+
+uint32_t TakeLegacyEffectBits(uint32_t word, int whichWord, CEffFlags& active, int32_t* values) {
+    if (!values)
+        return word;
+    return whichWord == 0 ? TakeLegacyBits(active, values, word, kLegacyMixBits)
+                          : TakeLegacyBits(active, values, word, kLegacyFlags3Bits);
+}
+
+void ReadFileVideoWords(const CFileRecord& r, int32_t* words) {
+    for (int i = 0; i < 6; ++i)
+        words[i] = r.GetI32(40 + 4 * i);
+    for (int i = 0; i < 10; ++i)
+        words[6 + i] = r.GetI32(144 + 4 * i);
+    words[16] = r.GetI32(228);
+    words[17] = r.GetI32(232);
+}
 
 int32_t FindSampleInfoNum(const ProjektInfo* project, const SampleInfo* sample) {
     if (project && sample) {
@@ -299,6 +327,145 @@ bool FillFileObject(CFileRecord& r, const PlayListEntry* o, int32_t trackIndex,
     return true;
 }
 
+// ---- Placeholder and MIDI settings records ---------------------------------------------------
+
+void FillFilePlaceholderDefaults(CFileRecord& r) {
+    std::memset(r.Data(), 0, r.Size());
+    r.PutI64(520, -1);
+    r.PutI64(528, -1);
+    r.PutI32(540, 1);
+}
+
+void BuildFilePlaceholderInfo(const PlaceholderInfo* p, CFileRecord& r) {
+    FillFilePlaceholderDefaults(r);
+    if (!p)
+        return;
+    r.PutI32(0, p->ph_Id);
+    r.PutText(4, PH_DESCRIPTION_SIZE, p->ph_Description);
+    r.PutI32(516, p->ph_FitMode);
+    r.PutI64(520, p->ph_StartTime);
+    r.PutI64(528, p->ph_EndTime);
+    r.PutI32(536, p->ph_AspectNumerator);
+    r.PutI32(540, p->ph_AspectDenominator);
+    r.PutU32(544, p->ph_Flags);
+    r.PutText(548, PH_AUDIO_SIZE, p->ph_Audio);
+}
+
+namespace {
+
+void LoadPlaceholder(PlaceholderInfo* p, const CFileRecord& r) {
+    p->ph_Id = r.GetI32(0);
+    r.GetText(4, PH_DESCRIPTION_SIZE, p->ph_Description, sizeof p->ph_Description);
+    p->ph_FitMode = r.GetI32(516);
+    p->ph_StartTime = r.GetI64(520);
+    p->ph_EndTime = r.GetI64(528);
+    p->ph_AspectNumerator = r.GetI32(536);
+    p->ph_AspectDenominator = r.GetI32(540);
+    p->ph_Flags = r.GetU32(544);
+    r.GetText(548, PH_AUDIO_SIZE, p->ph_Audio, sizeof p->ph_Audio);
+}
+
+// An id no placeholder of the map carries: the stored one when free, else one above all.
+int32_t FreshPlaceholderId(const PlaceholderIdMap* map, int32_t stored) {
+    if (!map)
+        return stored;
+    int32_t highest = 0;
+    bool taken = false;
+    for (const auto& entry : map->placeholders) {
+        highest = std::max(highest, entry.second->ph_Id);
+        taken = taken || entry.second->ph_Id == stored;
+    }
+    return taken ? highest + 1 : stored;
+}
+
+} // namespace
+
+bool ApplyFilePlaceholderInfo(PlayListEntry* o, const CFileRecord& r, PlaceholderIdMap* map) {
+    if (!o)
+        return false;
+    if (o->ple_Placeholder)
+        return true; // an object keeps the placeholder it has
+    const int32_t stored = r.GetI32(0);
+    PlaceholderInfo* shared = nullptr;
+    if (map) {
+        auto it = map->placeholders.find(stored);
+        if (it != map->placeholders.end())
+            shared = it->second;
+    }
+    if (shared && (!(shared->ph_Flags & PH_FLAG_SHARED) || (r.GetU32(544) & PH_FLAG_SHARED))) {
+        SetObjectPlaceholder(o, shared);
+        return true;
+    }
+    PlaceholderInfo* p = NewPlaceholderInfo();
+    if (!p)
+        return false;
+    if (shared) {
+        // The stored definition is not shared: a private copy of the shared one.
+        const int32_t refs = p->ph_RefCount;
+        *p = *shared;
+        p->ph_RefCount = refs;
+        p->ph_Flags &= ~PH_FLAG_SHARED;
+    } else {
+        LoadPlaceholder(p, r);
+        p->ph_Id = FreshPlaceholderId(map, stored);
+        if (map)
+            map->placeholders[stored] = p;
+    }
+    SetObjectPlaceholder(o, p);
+    ReleasePlaceholderRef(p); // the object holds the only reference
+    return true;
+}
+
+// Layout of the object's MIDI channel table inside "omid" (the table follows the tempo word):
+// three 16-byte tables, sixteen 16-bit entries, two 16-bit words, two bytes, two tables coded +1.
+#define OMID_TABLE 4
+#define OMID_WORDS16 52
+#define OMID_BYTES 88
+#define OMID_PLUS_ONE 90
+
+void BuildFileMidiObject(const PlayListEntry* o, CFileRecord& r) {
+    std::memset(r.Data(), 0, r.Size());
+    if (!o)
+        return;
+    r.PutI32(0, o->ple_MidiTempoWord);
+    const uint8_t* t = o->ple_MidiTable;
+    if (!t)
+        return;
+    r.PutBytes(OMID_TABLE, t, 48);
+    for (int i = 0; i < 18; ++i) {
+        int16_t v;
+        std::memcpy(&v, t + 48 + 2 * i, 2);
+        r.PutI16(OMID_WORDS16 + 2 * i, v);
+    }
+    r.PutU8(OMID_BYTES, t[84]);
+    r.PutU8(OMID_BYTES + 1, t[85] & 0x0F);
+    for (int i = 0; i < 32; ++i) {
+        const uint8_t v = t[86 + i];
+        r.PutU8(OMID_PLUS_ONE + i, v == 255 ? 0 : static_cast<uint8_t>(v + 1));
+    }
+}
+
+bool ApplyFileMidiObject(PlayListEntry* o, const CFileRecord& r) {
+    uint8_t* t = o ? GetMidiChannelTable(o, 1) : nullptr;
+    if (!t)
+        return false;
+    o->ple_MidiTempoWord = r.GetI32(0);
+    r.GetBytes(OMID_TABLE, t, 48);
+    for (int i = 0; i < 18; ++i) {
+        const int16_t v = r.GetI16(OMID_WORDS16 + 2 * i);
+        std::memcpy(t + 48 + 2 * i, &v, 2);
+    }
+    t[84] = r.GetU8(OMID_BYTES);
+    t[85] = r.GetU8(OMID_BYTES + 1) & 0x0F;
+    for (int i = 0; i < 32; ++i) {
+        const uint8_t v = r.GetU8(OMID_PLUS_ONE + i);
+        t[86 + i] = v == 0 ? 255 : static_cast<uint8_t>(v - 1);
+    }
+    // The first of the two coded tables is not taken from the file.
+    std::memset(t + 86, 255, 16);
+    return true;
+}
+
 int WriteRubberCurveChunks(HMMIO file, const PlayListEntry* o, const char* fileName) {
     return o ? WriteCurveListChunks(file, &o->ple_CurveList, fileName) : 1;
 }
@@ -358,14 +525,33 @@ int SaveObjectInFile(const ObjectFileContext* context, SampleInfo* track, PlayLi
         fc.PutI32(16, FILE_EFFECT_FLAGS_VERSION);
         ok = WriteRecordChunk(file, CKID_oefc, fc, fileName);
     }
+    // Plug-in data and effect-use lists, kept as read.
+    if (ok)
+        ok = WriteKeptObjectChunks(file, o, fileName, {CKID_vfx, CKID_cfxu, CKID_ifxu}) != 0;
+    if (ok && o->ple_Placeholder) {
+        CFileRecord ph(FILE_PLACEHOLDER_INFO_SIZE);
+        BuildFilePlaceholderInfo(static_cast<const PlaceholderInfo*>(o->ple_Placeholder), ph);
+        ok = WriteRecordChunk(file, CKID_phoi, ph, fileName);
+    }
+    if (ok)
+        ok = WriteKeptObjectChunks(file, o, fileName, {CKID_titl, CKID_ttxt}) != 0;
     if (ok && !(flags & SOF_NO_TEMPO)) {
         CFileRecord tr(FILE_OBJECT_TEMPO_SIZE);
         tr.PutFloat(0, o->ple_BPM);
         tr.PutI32(4, o->ple_Transpose);
         ok = WriteRecordChunk(file, CKID_otrn, tr, fileName);
     }
+    if (ok)
+        ok = WriteKeptObjectChunks(file, o, fileName, {CKID_AUFX, CKID_nodx, CKID_obdx}) != 0;
+    if (ok && o->ple_MidiTable && o->ple_Sample && (o->ple_Sample->si_Flags & SI_MIDI)) {
+        CFileRecord mo(FILE_MIDI_OBJECT_SIZE);
+        BuildFileMidiObject(o, mo);
+        ok = WriteRecordChunk(file, CKID_omid, mo, fileName);
+    }
     if (ok && !(flags & SOF_NO_CURVES))
         ok = WriteRubberCurveChunks(file, o, fileName) != 0;
+    if (ok)
+        ok = WriteKeptObjectChunks(file, o, fileName, {CKID_recs}) != 0;
     if (ok && (kind & (SI_VIDEO | SI_PICTURE)) && o->ple_Block768 && !(flags & SOF_NO_COLOUR_TABLE))
         ok = WriteWholeChunk(file, CKID_ocmc, o->ple_Block768, PLE_BLOCK768_SIZE, fileName) != 0;
     if (ok && (flags & SOF_SOURCE_NAME) && o->ple_SourceFileName[0]) {
@@ -374,9 +560,18 @@ int SaveObjectInFile(const ObjectFileContext* context, SampleInfo* track, PlayLi
     }
     if (ok && o->ple_Block48 && !(flags & SOF_NO_EXTRA_BLOCK))
         ok = WriteWholeChunk(file, CKID_ospi, o->ple_Block48, PLE_BLOCK48_SIZE, fileName) != 0;
-    // Sub-chunks read but not understood here go back as they came.
+    if (ok && o->ple_HintWord && !(flags & SOF_NO_HINT)) {
+        CFileRecord hc(FILE_OBJECT_HINT_SIZE);
+        hc.PutI32(0, o->ple_HintWord);
+        ok = WriteRecordChunk(file, CKID_hcin, hc, fileName);
+    }
+    for (int i = 0; ok && i < PLE_THUMB_FRAME_NAMES; ++i)
+        ok = WriteThumbFrameName(file, kThumbIds[i], o->ple_ThumbFrameNames[i], fileName);
+    // Any other sub-chunk read but not understood here goes back as it came.
     if (ok)
-        ok = WriteKeptObjectChunks(file, o, fileName) != 0;
+        ok = WriteOtherKeptObjectChunks(file, o, fileName,
+                                        {CKID_vfx, CKID_cfxu, CKID_ifxu, CKID_titl, CKID_ttxt, CKID_AUFX,
+                                         CKID_nodx, CKID_obdx, CKID_recs}) != 0;
     if (ok) {
         CFileRecord ug(12);
         ug.PutI32(0, o->ple_LinkId);
@@ -511,6 +706,7 @@ struct ReadState {
     RubberCurve* curve = nullptr; // the curve the "orup" chunks go to
     bool skipList = false;        // no object for this list
     bool inserted = false;        // the object is on a track
+    PlaceholderIdMap* placeholders = nullptr;
 };
 
 // Reads a whole small payload; false on a short read.
@@ -544,8 +740,13 @@ bool ReadObjectSubChunk(ReadState& s, const MMCKINFO& sub) {
                 fa.PutI32(4 * i, o->ple_FXValues[i]);
             if (!LoadRecord(s.file, sub, fa, s.fileName))
                 return false;
+            // The crop values stay as "oeff" gave them.
             for (int i = 0; i < PLE_FX_COUNT; ++i)
-                o->ple_FXValues[i] = fa.GetI32(4 * i);
+                if (i < 86 || i > 89)
+                    o->ple_FXValues[i] = fa.GetI32(4 * i);
+            ConvertLegacyEffectValues(o->ple_FXValues, o->ple_FXActive, s.context ? s.context->kind : 0,
+                                      s.context != nullptr);
+            o->ple_Flags |= PLE_CHANGED;
             return true;
         }
         if (id == CKID_oefc) {
@@ -573,6 +774,33 @@ bool ReadObjectSubChunk(ReadState& s, const MMCKINFO& sub) {
             o->ple_Transpose = tr.GetI32(4);
             return true;
         }
+        if (id == CKID_phoi) {
+            CFileRecord ph(FILE_PLACEHOLDER_INFO_SIZE);
+            FillFilePlaceholderDefaults(ph);
+            return LoadRecord(s.file, sub, ph, s.fileName) && ApplyFilePlaceholderInfo(o, ph, s.placeholders);
+        }
+        if (id == CKID_omid) {
+            CFileRecord mo(FILE_MIDI_OBJECT_SIZE);
+            BuildFileMidiObject(o, mo);
+            return LoadRecord(s.file, sub, mo, s.fileName) && ApplyFileMidiObject(o, mo);
+        }
+        if (id == CKID_hcin) {
+            CFileRecord hc(FILE_OBJECT_HINT_SIZE);
+            hc.PutI32(0, o->ple_HintWord);
+            if (!LoadRecord(s.file, sub, hc, s.fileName))
+                return false;
+            o->ple_HintWord = hc.GetI32(0);
+            return true;
+        }
+        for (int i = 0; i < PLE_THUMB_FRAME_NAMES; ++i)
+            if (id == kThumbIds[i]) {
+                char name[PLE_THUMB_FRAME_NAME_SIZE] = {};
+                const int32_t n = static_cast<int32_t>(std::min<uint32_t>(sub.cksize, sizeof name - 1));
+                if (n && CoreFileRead(s.file, name, n, s.fileName, 1) != n)
+                    return false;
+                std::memcpy(o->ple_ThumbFrameNames[i], name, sizeof name);
+                return true;
+            }
         if (id == CKID_orul || id == CKID_orup)
             return ReadCurveChunk(s.file, sub, &o->ple_CurveList, &s.curve, o, s.fileName);
         if (id == CKID_ocmc) {
@@ -641,10 +869,10 @@ PlayListEntry* ReadObjectEntry(const char* fileName, HMMIO file, const MMCKINFO*
                                ProjektInfo* arrangement, int64_t timeShift, const ObjectFileContext* context,
                                FOURCC headerKind, int wholeSource, const ObjectInsertion* insertion,
                                void* placeholderIdMap) {
-    (void)placeholderIdMap;
     if (!file || !list)
         return nullptr;
     ReadState s{fileName, file, arrangement, context};
+    s.placeholders = static_cast<PlaceholderIdMap*>(placeholderIdMap);
     bool failed = false;
     const bool walked = WalkList(file, *list, [&](const MMCKINFO& sub) {
         if (s.skipList)
@@ -667,13 +895,17 @@ PlayListEntry* ReadObjectEntry(const char* fileName, HMMIO file, const MMCKINFO*
                     phys < static_cast<int32_t>(context->physList->size()))
                     source = (*context->physList)[phys];
             } else if (arrangement) {
+                // The project stored under that number, else the one at that place.
                 int32_t n = 1;
                 for (ProjektInfo* p = CountedListFirst<ProjektInfo>(arrangement->pi_MidiProjects); p;
-                     p = CountedListNext(p), ++n)
-                    if (n == midi) {
+                     p = CountedListNext(p), ++n) {
+                    if (p->pi_MidiNumber == midi) {
                         source = p;
                         break;
                     }
+                    if (n == midi && !source)
+                        source = p;
+                }
             }
             if (!source) {
                 s.skipList = true;

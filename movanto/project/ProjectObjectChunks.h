@@ -1,16 +1,20 @@
 // The object lists of project-family files: one "LIST"/"objs" per object, the fixed record
-// "objc" (FileObject, 324 bytes) first, then the optional sub-chunks (effects, tempo, curves,
-// side blocks, names, link words, comment). Sub-chunks whose owners are not built here are kept
-// with the object as read and written back unchanged.
+// "objc" (FileObject, 324 bytes) first, then the optional sub-chunks (effects, placeholder, tempo,
+// MIDI settings, curves, side blocks, names, hint word, thumbnail frame names, link words,
+// comment). Sub-chunks whose owners are not built here are kept with the object as read and
+// written back unchanged, each at its place in the list.
 #pragma once
 
+#include "model/EffFlags.h"
 #include "project/FileRecord.h"
 
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
+struct PlaceholderInfo;
 struct ProjektInfo;
 struct SampleInfo;
 struct PlayListEntry;
@@ -25,6 +29,9 @@ struct TCountedList;
 #define FILE_CURVE_HEADER_SIZE 48
 #define FILE_CURVE_POINT_SIZE 32
 #define FILE_SOURCE_NAME_MAX 259
+#define FILE_PLACEHOLDER_INFO_SIZE 1576
+#define FILE_MIDI_OBJECT_SIZE 124
+#define FILE_OBJECT_HINT_SIZE 8
 #define FILE_EFFECT_FLAGS_VERSION 8
 // The longest comment taken from "ocom" (a comment is a short note; a huge size is a broken file).
 #define FILE_COMMENT_MAX 65536
@@ -68,6 +75,13 @@ struct ObjectFileContext {
     ProjektInfo* arrangement = nullptr;
 };
 
+// The oldest files knew some effects only as flag bits of the "oeff" words 0 (mix flags) and 2
+// (third flags word): the effects of the set bits are switched on with their listed values; the
+// word without those bits.
+uint32_t TakeLegacyEffectBits(uint32_t word, int whichWord, CEffFlags& active, int32_t* values);
+// The 18 mix words of an "oeff" record (six at 40, ten at 144, two at 228).
+void ReadFileVideoWords(const CFileRecord& record, int32_t* words);
+
 // The index of a sample among its project's samples, or -1 (with the internal error).
 int32_t FindSampleInfoNum(const ProjektInfo* project, const SampleInfo* sample);
 
@@ -90,8 +104,29 @@ struct ObjectInsertion {
     uint32_t sourceFlags = 0; // bit 0x10: the source is kept (no "Annuler" removal)
 };
 
+// The placeholders of one file by their stored ids, so that objects naming the same id share one
+// description. The map holds no references (the objects do).
+struct PlaceholderIdMap {
+    std::map<int32_t, PlaceholderInfo*> placeholders;
+};
+
+// "phoi": the 1576-byte record of a placeholder, and its reading side (a record with the
+// defaults, min(size, 1576) bytes loaded over them).
+void BuildFilePlaceholderInfo(const PlaceholderInfo* placeholder, CFileRecord& record);
+void FillFilePlaceholderDefaults(CFileRecord& record);
+// The object's placeholder from a "phoi" record: shared through the map when its id is known
+// (a private copy without the shared bit when the stored flags lack it), else a new one entered in
+// the map. An object that has a placeholder keeps it. false when memory is out.
+bool ApplyFilePlaceholderInfo(PlayListEntry* object, const CFileRecord& record, PlaceholderIdMap* map);
+
+// "omid": the MIDI settings of an object (its tempo word and MIDI channel table), and the reading
+// side (record pre-filled from the object; the first of the two +1-coded tables reads as 255).
+void BuildFileMidiObject(const PlayListEntry* object, CFileRecord& record);
+bool ApplyFileMidiObject(PlayListEntry* object, const CFileRecord& record);
+
 // Reads one "LIST"/"objs" (list: the descended list chunk) and inserts the object into the
 // track: the object, or null (a short read, no source project, or the user dropped it).
+// placeholderIdMap: a PlaceholderIdMap for the file, or null (no sharing between objects).
 PlayListEntry* ReadObjectEntry(const char* fileName, HMMIO file, const MMCKINFO* list, SampleInfo* track,
                                ProjektInfo* arrangement, int64_t timeShift, const ObjectFileContext* context,
                                FOURCC headerKind, int wholeSource, const ObjectInsertion* insertion,

@@ -6,6 +6,7 @@
 #include "project/ProjectFormWalk.h"
 #include "project/ProjectFormWalkInternal.h"
 #include "project/MediaTypeDetection.h"
+#include "project/PhysicalProjects.h"
 
 #include "RuViCore/CoreFile.h"
 #include "audio/SbGlobals.h"
@@ -152,6 +153,8 @@ ProjektInfo* LoadProjektFileByType(const char* path, int windowFlag, int addToDi
     HMMIO file = CoreFileOpen(path, MMIO_READ | MMIO_ALLOCBUF, 1);
     if (!file)
         return nullptr;
+    // The media list of this file numbers only its own media.
+    ResetPhysicalIndices();
     std::vector<ProjektInfo*> read;
     if (type == IFI_TYPE_MOVIE_FILE) {
         for (ProjektInfo* a = SampleBase ? CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList)

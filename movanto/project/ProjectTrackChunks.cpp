@@ -1,6 +1,9 @@
 #include "project/ProjectTrackChunks.h"
 
 #include "audio/ElementPools.h"
+#include "audio/StatusProgress.h"
+#include "core/IniFileReader.h"
+#include "core/Logger.h"
 #include "core/TextHelpers.h"
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
@@ -9,7 +12,9 @@
 #include "model/ProjektConstruction.h"
 #include "model/ProjektInfo.h"
 #include "model/RangeListEntry.h"
+#include "model/UndoHistory.h"
 #include "project/KeptChunks.h"
+#include "project/ObjectKeptChunks.h"
 #include "project/FileChecksum.h"
 #include "project/ProjectChunks.h"
 #include "project/ProjectLookup.h"
@@ -18,8 +23,14 @@
 #include "RuViCore/CoreFile.h"
 #include "RuViCore/CoreMemory.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <strings.h>
 
 static const char kUnit[] = "ProjectTrackChunks.cpp";
@@ -76,7 +87,8 @@ static int ReadTrackObject(ProjektInfo* a, SampleInfo* t, const char* fileName, 
     own.arrangement = a;
     // A null object is one left out (no source, or dropped by the user). The list lies inside the
     // file (the walk checked its size), so the reads inside it do not fall short.
-    ReadObjectEntry(fileName, file, list, t, a, 0, context ? context : &own, CKID_SVIP, 0, nullptr, idMap);
+    // Track objects keep their stored times (a negative time shift moves nothing).
+    ReadObjectEntry(fileName, file, list, t, a, -1, context ? context : &own, CKID_SVIP, 0, nullptr, idMap);
     return 1;
 }
 
@@ -125,6 +137,14 @@ void ApplyFileTrackInfo(ProjektInfo* a, SampleInfo* t, const CFileRecord& in, ui
     processing |= ((trackFlags & 0x1u) << 1) | (trackFlags & 0x4u);
     if (readFlags & TRACK_READ_PROCESSING_ONLY) {
         t->si_MixerBlock.mb_Flags = (t->si_MixerBlock.mb_Flags & ~0x800u) | (processing & 0x800u);
+        // Of the kept record only the track word and the equaliser gains.
+        const int32_t key = TrackKeyIndex(a, t);
+        CFileRecord kept(FILE_TRACK_INFO_SIZE);
+        if (const std::vector<uint8_t>* old = FindKeptChunk(a, {CKID_trci, key}))
+            kept.Load(old->data(), old->size());
+        for (size_t at : {size_t{36}, size_t{104}, size_t{108}, size_t{112}})
+            kept.PutU32(at, r.GetU32(at));
+        KeepChunk(a, {CKID_trci, key}, kept.Data(), FILE_TRACK_INFO_SIZE);
     } else {
         t->si_MixerBlock.mb_Flags = processing;
         r.GetText(44, 40, t->si_Name, sizeof(t->si_Name));
@@ -133,7 +153,34 @@ void ApplyFileTrackInfo(ProjektInfo* a, SampleInfo* t, const CFileRecord& in, ui
     }
     t->si_MixerBlock.mb_Words[0] = r.GetI32(20);
     t->si_MixerBlock.mb_Words[1] = r.GetI32(24);
-    t->si_MixerBlock.mb_Pan = static_cast<int32_t>(r.GetFloat(100));
+    const float pan = r.GetFloat(100);
+    t->si_MixerBlock.mb_Pan =
+        std::isfinite(pan) ? static_cast<int32_t>(std::clamp(pan, -32768.0f, 32767.0f)) : 0;
+    if (a->pi_NeutralPans == 1)
+        t->si_MixerBlock.mb_Pan = 0;
+}
+
+// While a load shows its progress, each track read moves it on from 90 to 100 percent and names
+// the track.
+static void UpdateTrackLoadProgress(const ProjektInfo* a, const SampleInfo* t) {
+    const int32_t count = a->pi_SampleInfoList.count;
+    const int32_t index = TrackKeyIndex(a, t);
+    if (count < 2 || index < 0 || !IsStatusProgressRunning())
+        return;
+    char text[388];
+    FormatTrackProgressText(LoadResString(IDS_TRACK_PROGRESS_LABEL), t, index, text, sizeof text);
+    StartStatusProgressText(0, 100, text, 0, 0, PROGRESS_MODE_PLAIN);
+    UpdateStatusProgress(90 + 10 * index / (count - 1), 0);
+}
+
+// The legacy equaliser and processing chunks of older track lists: kept with the track for the
+// processing block, at their record sizes.
+static uint32_t LegacyTrackChunkSize(FOURCC id) {
+    if (id == CKID_teq1 || id == CKID_teq2 || id == CKID_teq3)
+        return FILE_TEQ_BAND_SIZE;
+    if (id == CKID_teco)
+        return FILE_TECO_SIZE;
+    return id == CKID_tcmp ? FILE_TCMP_SIZE : 0;
 }
 
 int WriteTrackInfoChunks(ProjektInfo* a, SampleInfo* t, const char* fileName, HMMIO file, uint32_t flags,
@@ -202,6 +249,12 @@ int ReadTrackInfoChunks(const char* fileName, HMMIO file, const MMCKINFO* parent
                 return 0;
             r.Load(payload.data(), payload.size());
             ApplyFileTrackInfo(a, track, r, readFlags);
+            UpdateTrackLoadProgress(a, track);
+        } else if (const uint32_t size = LegacyTrackChunkSize(ck.ckid)) {
+            if (!ReadChunkPayload(file, ck, size, payload, fileName))
+                return 0;
+            payload.resize(size, 0);
+            KeepChunk(a, {ck.ckid, TrackKeyIndex(a, track)}, payload.data(), size);
         } else if (ck.ckid == CKID_tdrx) {
             if (!ReadChunkPayload(file, ck, 0, payload, fileName))
                 return 0;
@@ -296,13 +349,33 @@ int ReadRangeList(ProjektInfo* a, const char* fileName, HMMIO file, const MMCKIN
 
 // ---- Markers --------------------------------------------------------------------------------
 
+int32_t MarkerNumberOf(const char* text) {
+    if (!text)
+        return 0;
+    const char* p = text;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    int64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        value = std::min<int64_t>(value * 10 + (*p - '0'), int64_t{INT32_MAX} + 1);
+    if (negative)
+        value = -value;
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
 void BuildFileMarkerInfo(const MarkerListEntry* m, CFileRecord& r) {
     std::memset(r.Data(), 0, r.Size());
     r.PutI64(0, m->mle_StartSample);
     r.PutU32(8, m->mle_Flags);
     r.PutText(12, 30, m->mle_Name);
+    r.PutText(42, MLE_SECOND_TEXT_SIZE, m->mle_SecondText);
     r.PutI32(64, m->mle_Type);
+    r.PutBytes(72, m->mle_DisplayBlock, MLE_DISPLAY_BLOCK_SIZE);
     r.PutI32(120, m->mle_Group);
+    r.PutI32(124, MarkerNumberOf(m->mle_NumberText));
 }
 
 int WriteMarkerList(ProjektInfo* a, const char* fileName, HMMIO file) {
@@ -344,8 +417,12 @@ MarkerListEntry* ReadMarkerRecord(ProjektInfo* a, const CFileRecord& in) {
     m->mle_PosCopy = m->mle_StartSample;
     m->mle_Flags = r.GetU32(8);
     r.GetText(12, 30, m->mle_Name, sizeof(m->mle_Name));
+    r.GetText(42, MLE_SECOND_TEXT_SIZE, m->mle_SecondText, sizeof(m->mle_SecondText));
     m->mle_Type = r.GetI32(64);
+    r.GetBytes(72, m->mle_DisplayBlock, MLE_DISPLAY_BLOCK_SIZE);
     m->mle_Group = r.GetI32(120);
+    if (const int32_t number = r.GetI32(124))
+        std::snprintf(m->mle_NumberText, sizeof(m->mle_NumberText), "%d", number);
     // The file is in position order: keep its order for equal positions.
     MarkerListEntry* last = CountedListLast<MarkerListEntry>(a->pi_CursorList);
     if (!last || last->mle_StartSample <= m->mle_StartSample)
@@ -404,6 +481,256 @@ int ReadPlaceholderList(const char* fileName, HMMIO file, const MMCKINFO* parent
     if (!ReadChunkPayload(file, *parent, 0, payload, fileName))
         return 0;
     KeepChunk(a, {CKID_phol, 0}, payload.data(), static_cast<uint32_t>(payload.size()));
+    return 1;
+}
+
+// ---- Placeholder definitions beside the arrangement ------------------------------------------
+
+namespace {
+
+// "16:9", "4/3" or a plain ratio "1.85": the ratio as a fraction, false when unreadable.
+bool ParseAspectRatio(const char* text, int32_t* numerator, int32_t* denominator) {
+    char* end = nullptr;
+    const double first = std::strtod(text, &end);
+    if (end == text)
+        return false;
+    while (*end == ' ')
+        ++end;
+    if (*end == ':' || *end == '/') {
+        const char* rest = end + 1;
+        const double second = std::strtod(rest, &end);
+        if (end == rest || !(second > 0.0) || first != std::floor(first) || second != std::floor(second) ||
+            first > INT32_MAX || second > INT32_MAX)
+            return false;
+        *numerator = static_cast<int32_t>(first);
+        *denominator = static_cast<int32_t>(second);
+        return true;
+    }
+    if (!std::isfinite(first) || std::fabs(first) > 100000.0)
+        return false;
+    *numerator = static_cast<int32_t>(std::lround(first * 10000.0));
+    *denominator = 10000;
+    return true;
+}
+
+std::string PlaceholderIniPath(const ProjektInfo* a) {
+    std::string path = a->pi_DirName;
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += a->pi_FileName;
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        path.erase(dot);
+    return path + ".ini";
+}
+
+// The object's definition from its section: true when the section defines a placeholder.
+bool ReadPlaceholderDefinition(CWOXIniFileReader& ini, const char* iniPath, const PlayListEntry* o,
+                               PlaceholderInfo* out) {
+    char text[PH_AUDIO_SIZE];
+    if (!o->ple_Name[0] ||
+        ini.GetString(o->ple_Name, "Description", "", out->ph_Description, sizeof out->ph_Description) <= 0 ||
+        !out->ph_Description[0])
+        return false;
+    ini.GetString(o->ple_Name, "Fit", "", text, sizeof text);
+    if (strcasecmp(text, "MATERIAL_TO_PLACE_HOLDER") == 0)
+        out->ph_FitMode = PH_FIT_MATERIAL_TO_PLACEHOLDER;
+    else if (strcasecmp(text, "PLACE_HOLDER_TO_MATERIAL") == 0)
+        out->ph_FitMode = PH_FIT_PLACEHOLDER_TO_MATERIAL;
+    else
+        return false;
+    if (ini.GetString(o->ple_Name, "AspectRatio", "", text, sizeof text) > 0) {
+        int32_t numerator = 0, denominator = 1;
+        const bool read = ParseAspectRatio(text, &numerator, &denominator);
+        const double ratio = read ? static_cast<double>(numerator) / denominator : 0.0;
+        if (read && ratio >= 0.1 && ratio <= 10.0) {
+            out->ph_AspectNumerator = numerator;
+            out->ph_AspectDenominator = denominator;
+        } else {
+            TraceLog("%s(%ld) ERROR reading aspect ratio for place holder \"%s\" from %s\n", kUnit,
+                     static_cast<long>(__LINE__), o->ple_Name, iniPath);
+        }
+    }
+    ini.GetString(o->ple_Name, "AUDIO", "", out->ph_Audio, sizeof out->ph_Audio);
+    out->ph_StartTime = o->ple_StartZeit;
+    out->ph_EndTime = o->ple_EndZeit;
+    return true;
+}
+
+int32_t HighestPlaceholderId(ProjektInfo* a) {
+    int32_t highest = 0;
+    for (SampleInfo* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t; t = CountedListNext(t))
+        for (PlayListEntry* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o;
+             o = CountedListNext(o))
+            if (o->ple_Placeholder)
+                highest = std::max(highest, static_cast<const PlaceholderInfo*>(o->ple_Placeholder)->ph_Id);
+    return highest;
+}
+
+} // namespace
+
+int32_t ApplyPlaceholderIni(ProjektInfo* a) {
+    if (!a || !a->pi_FileName[0])
+        return 0;
+    const std::string iniPath = PlaceholderIniPath(a);
+    CWOXIniFileReader ini;
+    if (!ini.Load(iniPath.c_str()))
+        return 0;
+    int32_t changed = 0;
+    int32_t nextId = HighestPlaceholderId(a);
+    for (SampleInfo* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t; t = CountedListNext(t))
+        for (PlayListEntry* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o;
+             o = CountedListNext(o)) {
+            PlaceholderInfo definition{};
+            definition.ph_StartTime = definition.ph_EndTime = -1;
+            definition.ph_AspectDenominator = 1;
+            if (!ReadPlaceholderDefinition(ini, iniPath.c_str(), o, &definition))
+                continue;
+            PlaceholderInfo* p = NewPlaceholderInfo();
+            if (!p)
+                break;
+            const int32_t refs = p->ph_RefCount;
+            *p = definition;
+            p->ph_RefCount = refs;
+            p->ph_Id = ++nextId;
+            SetObjectPlaceholder(o, p); // the old one released
+            ReleasePlaceholderRef(p);   // the object holds the only reference
+            a->pi_Flags2 |= PI2_PLACEHOLDERS_FROM_INI;
+            ++changed;
+        }
+    if (changed)
+        PushUndoProjekt(a);
+    return changed;
+}
+
+// ---- Frame analysis and programme-guide event ------------------------------------------------
+
+FrameAnalysisKeyed& FrameAnalysisBlock::FindOrCreate(int32_t key1, int32_t key2) {
+    for (FrameAnalysisKeyed& k : fab_Keyed)
+        if (k.key[0] == key1 && k.key[1] == key2)
+            return k;
+    fab_Keyed.push_back(FrameAnalysisKeyed{{key1, key2}, 0});
+    return fab_Keyed.back();
+}
+
+int WriteFrameAnalysisList(const FrameAnalysisBlock* b, const char* fileName, HMMIO file) {
+    if (!b || !file)
+        return 0;
+    MMCKINFO list;
+    if (!OpenListChunk(file, &list, CKID_fran))
+        return 0;
+    CFileRecord io(FILE_FAIO_SIZE);
+    for (int i = 0; i < 4; ++i)
+        io.PutI32(4 * i, b->fab_Words[(i + 1) % 4]);
+    if (!WriteWholeChunk(file, CKID_faio, io.Data(), FILE_FAIO_SIZE, fileName))
+        return 0;
+    CFileRecord fc(FILE_FAFC_SIZE);
+    for (const auto& pair : b->fab_Pairs) {
+        fc.PutI32(0, pair.first);
+        fc.PutI32(4, pair.second);
+        if (!WriteWholeChunk(file, CKID_fafc, fc.Data(), FILE_FAFC_SIZE, fileName))
+            return 0;
+    }
+    CFileRecord bf(FILE_FABF_SIZE);
+    for (const FrameAnalysisKeyed& k : b->fab_Keyed) {
+        bf.PutI32(0, k.key[0]);
+        bf.PutI32(4, k.key[1]);
+        bf.PutI32(8, k.value);
+        if (!WriteWholeChunk(file, CKID_fabf, bf.Data(), FILE_FABF_SIZE, fileName))
+            return 0;
+    }
+    return CloseChunk(file, &list);
+}
+
+int ReadFrameAnalysisList(FrameAnalysisBlock* b, const char* fileName, HMMIO file, const MMCKINFO* parent) {
+    if (!b || !file || !parent)
+        return 0;
+    MMCKINFO ck;
+    std::vector<uint8_t> payload;
+    for (int found; (found = NextChunk(file, &ck, parent)) != 0;) {
+        if (found < 0)
+            return 0;
+        const uint32_t size = ck.ckid == CKID_faio   ? FILE_FAIO_SIZE
+                              : ck.ckid == CKID_fafc ? FILE_FAFC_SIZE
+                              : ck.ckid == CKID_fabf ? FILE_FABF_SIZE
+                                                     : 0;
+        if (size) {
+            if (!ReadChunkPayload(file, ck, size, payload, fileName))
+                return 0;
+            CFileRecord r(size);
+            r.Load(payload.data(), payload.size());
+            if (ck.ckid == CKID_faio) {
+                for (int i = 0; i < 4; ++i)
+                    b->fab_Words[(i + 1) % 4] = r.GetI32(4 * i);
+            } else if (ck.ckid == CKID_fafc) {
+                b->fab_Pairs.emplace_back(r.GetI32(0), r.GetI32(4));
+            } else {
+                b->FindOrCreate(r.GetI32(0), r.GetI32(4)).value = r.GetI32(8);
+            }
+        }
+        if (!LeaveChunk(file, &ck))
+            return 0;
+    }
+    return 1;
+}
+
+static const FOURCC kEpgTextIds[EPG_TEXT_COUNT] = {CKID_EITI, CKID_EIST, CKID_EICO, CKID_EITH,
+                                                   CKID_EICG, CKID_EICY, CKID_EIAC, CKID_EIRE,
+                                                   CKID_EIMO, CKID_EISG, CKID_EICH};
+
+int WriteEpgInfoChunk(const EpgEventInfo* e, const char* fileName, HMMIO file) {
+    if (!e || !file)
+        return 0;
+    MMCKINFO list;
+    if (!OpenListChunk(file, &list, CKID_epgi))
+        return 0;
+    for (int i = 0; i < EPG_TEXT_COUNT; ++i)
+        if (!e->eei_Texts[i].empty() &&
+            !WriteStringChunk(file, kEpgTextIds[i], e->eei_Texts[i].c_str(), fileName))
+            return 0;
+    CFileRecord dt(FILE_EPG_DATE_SIZE);
+    for (int i = 0; i < 6; ++i)
+        dt.PutI32(4 * i, e->eei_DateTime[i]);
+    return WriteWholeChunk(file, CKID_eidt, dt.Data(), FILE_EPG_DATE_SIZE, fileName) &&
+           CloseChunk(file, &list);
+}
+
+int ReadEpgInfoChunk(EpgEventInfo* e, const char* fileName, HMMIO file) {
+    if (!e || !file || mmioSeek(file, 0, SEEK_SET) != 0)
+        return 0;
+    MMCKINFO form = {};
+    form.fccType = CKID_KVOR;
+    if (mmioDescend(file, &form, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR)
+        return 0;
+    MMCKINFO list = {};
+    list.fccType = CKID_epgi;
+    if (mmioDescend(file, &list, &form, MMIO_FINDLIST) != MMSYSERR_NOERROR)
+        return 0;
+    MMCKINFO ck;
+    std::vector<uint8_t> payload;
+    for (int found; (found = NextChunk(file, &ck, &list)) != 0;) {
+        if (found < 0)
+            return 0;
+        if (ck.ckid == CKID_eidt) {
+            if (!ReadChunkPayload(file, ck, FILE_EPG_DATE_SIZE, payload, fileName))
+                return 0;
+            CFileRecord dt(FILE_EPG_DATE_SIZE);
+            dt.Load(payload.data(), payload.size());
+            for (int i = 0; i < 6; ++i)
+                e->eei_DateTime[i] = dt.GetI32(4 * i);
+        } else {
+            const FOURCC* id = std::find(std::begin(kEpgTextIds), std::end(kEpgTextIds), ck.ckid);
+            if (id != std::end(kEpgTextIds)) {
+                if (ck.cksize > EPG_TEXT_MAX || !ReadChunkPayload(file, ck, 0, payload, fileName))
+                    return 0;
+                e->eei_Texts[id - kEpgTextIds].assign(payload.begin(),
+                                                      std::find(payload.begin(), payload.end(), uint8_t{0}));
+            }
+        }
+        if (!LeaveChunk(file, &ck))
+            return 0;
+    }
     return 1;
 }
 

@@ -9,6 +9,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 struct ProjektInfo;
 struct SampleInfo;
@@ -24,6 +27,10 @@ struct ObjectFileContext;
 #define FILE_MIDI_HEADER_SIZE 296
 #define FILE_MIDI_EVENT_SIZE 32
 #define MIDI_ENGINE_EVENT_SIZE 48
+// Legacy track chunks: an equaliser band, and two processing areas.
+#define FILE_TEQ_BAND_SIZE 16
+#define FILE_TECO_SIZE 28
+#define FILE_TCMP_SIZE 116
 
 // Reader flag: only the processing part of "trci" is taken (sub-project channels).
 #define TRACK_READ_PROCESSING_ONLY 0x400u
@@ -58,6 +65,9 @@ int WriteRangeList(ProjektInfo* arrangement, const char* fileName, HMMIO file);
 void BuildFileRangeInfo(const RangeListEntry* range, CFileRecord& record);
 // A range read from "brch" into the next free slot (list order): the range, or null.
 RangeListEntry* ReadRangeRecord(ProjektInfo* arrangement, const CFileRecord& record);
+// The marker's number text as a decimal number (leading blanks and a sign allowed; 0 without
+// digits; held within 32 bits).
+int32_t MarkerNumberOf(const char* text);
 int WriteMarkerList(ProjektInfo* arrangement, const char* fileName, HMMIO file);
 void BuildFileMarkerInfo(const MarkerListEntry* marker, CFileRecord& record);
 // A marker read from "crsr": the marker inserted into the arrangement, or null.
@@ -69,6 +79,13 @@ int ReadRangeList(ProjektInfo* arrangement, const char* fileName, HMMIO file, co
 
 // Placeholders: a "phol" list when the arrangement has placeholder objects (kept as read).
 int WritePlaceholderList(ProjektInfo* arrangement, const char* fileName, HMMIO file);
+// Placeholder definitions from the ini file beside the arrangement (its path with ".ini"): the
+// section named after an object gives "Description" (required), "Fit" (MATERIAL_TO_PLACE_HOLDER
+// or PLACE_HOLDER_TO_MATERIAL, else no placeholder), "AspectRatio" (0.1..10, else logged and
+// ignored) and "AUDIO". Each found definition replaces the object's placeholder; any change marks
+// the arrangement and records an undo step. The number of objects changed.
+#define PI2_PLACEHOLDERS_FROM_INI 0x200u
+int32_t ApplyPlaceholderIni(ProjektInfo* arrangement);
 int ReadPlaceholderList(const char* fileName, HMMIO file, const MMCKINFO* parent, ProjektInfo* arrangement,
                         void* context, void* idMap);
 
@@ -77,6 +94,43 @@ int WriteMidiProjectList(ProjektInfo* arrangement, const char* fileName, HMMIO f
 int WriteMidiChunks(ProjektInfo* midiProject, const char* fileName, HMMIO file);
 // Reads one "mprj" (file positioned inside parent) into a new MIDI project of the arrangement.
 int ReadMidiChunks(ProjektInfo* arrangement, HMMIO file, const MMCKINFO* parent, const char* fileName);
+
+// The programme-guide event of a recording: eleven texts and six date and time words.
+#define EPG_TEXT_COUNT 11
+#define EPG_TEXT_MAX 4000
+#define FILE_EPG_DATE_SIZE 24
+struct EpgEventInfo {
+    std::string eei_Texts[EPG_TEXT_COUNT]; // in the order of their chunks "EITI" .. "EICH"
+    int32_t eei_DateTime[6] = {};
+};
+// The commercial-detection analysis of a recording: four words, a list of value pairs and a list
+// of values under two keys.
+#define FILE_FAIO_SIZE 16
+#define FILE_FAFC_SIZE 8
+#define FILE_FABF_SIZE 12
+struct FrameAnalysisKeyed {
+    int32_t key[2];
+    int32_t value;
+};
+struct FrameAnalysisBlock {
+    int32_t fab_Words[4] = {};
+    std::vector<std::pair<int32_t, int32_t>> fab_Pairs;
+    std::vector<FrameAnalysisKeyed> fab_Keyed;
+    // The element of the two keys, made when missing.
+    FrameAnalysisKeyed& FindOrCreate(int32_t key1, int32_t key2);
+};
+
+// "fran": "faio" (words 2, 3, 4, then 1), one "fafc" per pair, one "fabf" per keyed value. 1 or 0.
+int WriteFrameAnalysisList(const FrameAnalysisBlock* block, const char* fileName, HMMIO file);
+// Reads a "fran" list (file positioned inside parent) into the block: 1, or 0 when a read fell
+// short (what was read stays).
+int ReadFrameAnalysisList(FrameAnalysisBlock* block, const char* fileName, HMMIO file,
+                          const MMCKINFO* parent);
+// "epgi": the non-empty texts, each zero-terminated, then "eidt". 1 or 0.
+int WriteEpgInfoChunk(const EpgEventInfo* event, const char* fileName, HMMIO file);
+// Finds the "epgi" list at the top of the file's "KVOR" form and reads it: 1 when read, 0 when
+// there is none, a text is larger than 4000 bytes or a read falls short.
+int ReadEpgInfoChunk(EpgEventInfo* event, const char* fileName, HMMIO file);
 
 // Video-description files: "mcso", the checksum of the media file, and "mcao", that of the
 // second file when one is given and differs in name (without case). S_OK or E_FAIL.

@@ -232,11 +232,11 @@ int WriteArrangementFile(ProjektInfo* arrangement, const char* fileName, HMMIO f
 }
 
 void NumberMidiProjekts(ProjektInfo* arrangement) {
-    // The number lives in the word the MIDI header stores first.
+    // The number the MIDI header stores first and objects refer to.
     int32_t n = 0;
     for (ProjektInfo* p = CountedListFirst<ProjektInfo>(arrangement->pi_MidiProjects); p;
          p = CountedListNext(p))
-        p->pi_Word4 = ++n;
+        p->pi_MidiNumber = ++n;
 }
 
 int SaveVIPInFile(ProjektInfo* arrangement, const char* fileName, HMMIO file, uint32_t flags,

@@ -1,6 +1,7 @@
 #include "project/SaveLinks.h"
 
 #include "project/KeptChunks.h"
+#include "project/PhysicalProjects.h"
 #include "project/ProjectWriter.h"
 
 // A kept "LIST" payload (list type first) written back as it was read.
@@ -16,12 +17,9 @@ static int WriteKeptList(ProjektInfo* project, FOURCC listType, const char* file
     return CloseChunk(file, &list);
 }
 
-int WritePhysList(ProjektInfo* arrangement, const char* fileName, HMMIO file, uint32_t, int32_t*) {
-    int kept = WriteKeptList(arrangement, CKID_phys, fileName, file);
-    if (kept >= 0)
-        return kept;
-    MMCKINFO list;
-    return OpenListChunk(file, &list, CKID_phys) && CloseChunk(file, &list);
+int WritePhysList(ProjektInfo* arrangement, const char* fileName, HMMIO file, uint32_t flags,
+                  int32_t* counter) {
+    return WritePhysicalProjectList(arrangement, fileName, file, 1, flags, counter);
 }
 
 int WriteMasterEffectChain(ProjektInfo* arrangement, const char* fileName, HMMIO file) {

@@ -1,7 +1,7 @@
-// The calls of the save into parts of the program built later (the media-project list, the
-// disc host's on-disk mark, the master effect chain, the wave-project save, the MIDI file
-// writer). Each does the least that keeps a file whole: chunks read earlier are written back
-// unchanged; what cannot be done answers the failure and sets the last error.
+// The calls of the save into other parts of the program: the media-project list, and those built
+// later (the disc host's on-disk mark, the master effect chain, the wave-project save, the MIDI
+// file writer). Each of the later ones does the least that keeps a file whole: chunks read earlier
+// are written back unchanged; what cannot be done answers the failure and sets the last error.
 #pragma once
 
 #include <windows.h>
@@ -10,7 +10,7 @@
 
 struct ProjektInfo;
 
-// The "LIST" type "phys" of the referenced media projects; counter may be null.
+// The "LIST" type "phys" of the media projects the arrangement uses; counter may be null.
 int WritePhysList(ProjektInfo* arrangement, const char* fileName, HMMIO file, uint32_t flags,
                   int32_t* counter);
 // The master audio-effect chain ("LIST" type "AUFX") when the arrangement has one.

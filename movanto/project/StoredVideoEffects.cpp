@@ -2,6 +2,7 @@
 #include "project/StoredVideoEffects.h"
 
 #include "core/Logger.h"
+#include "core/TextHelpers.h"
 #include "model/EffectParams.h"
 #include "model/EffectPointsText.h"
 #include "model/ModelWalk.h"
@@ -13,6 +14,9 @@
 #include "RuViCore/CoreFile.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -157,10 +161,16 @@ void CVideoEffects::ReadFileEffectArray(const int32_t* values, int32_t kind, boo
         return;
     }
     std::memcpy(m_Values, values, sizeof m_Values);
-    if ((m_Values[75] & 0x4) && !m_Active.IsSet(76)) {
-        m_Values[76] = m_Values[12];
-        m_Values[12] = 0;
-        m_Active = WithBit(WithBit(m_Active, 76, true), 12, false);
+    ConvertLegacyEffectValues(m_Values, m_Active, kind, haveContext);
+}
+
+void ConvertLegacyEffectValues(int32_t* values, CEffFlags& active, int32_t kind, bool haveContext) {
+    if (!values)
+        return;
+    if ((values[75] & 0x4) && !active.IsSet(76)) {
+        values[76] = values[12];
+        values[12] = 0;
+        active = WithBit(WithBit(active, 76, true), 12, false);
     }
     if (!haveContext) {
         TraceLog("%s(%ld) CVideoEffects::ReadFileEffectArray error: no version info -> bwds compatibility "
@@ -170,7 +180,7 @@ void CVideoEffects::ReadFileEffectArray(const int32_t* values, int32_t kind, boo
     }
     if (kind == 1 || kind == 2 || kind == 4 || kind == 8 || kind == 9)
         for (int32_t e : {8, 9, 10})
-            m_Values[e] = (m_Values[e] + 32768) / 10 - 32768;
+            values[e] = (values[e] + 32768) / 10 - 32768;
 }
 
 void CVideoEffects::ReadFileEffectFlags(const CFileRecord* r) {
@@ -493,4 +503,312 @@ std::vector<PlayListEntry*> CollectLinkedObjects(ProjektInfo* arrangement, int32
             if (o->ple_LinkId == id)
                 out.push_back(o);
     return out;
+}
+
+// ---- Legacy "oeff" record -------------------------------------------------------------------
+
+VideoMonitorSize GetVideoMonitorSize() {
+    return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+namespace {
+
+int32_t ToEffectValue(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// A coordinate in per mille as an effect value from -32768 over the monitor's extent.
+int32_t PositionValue(int64_t extent, int64_t perMille) {
+    return ToEffectValue(extent * perMille / 1000 * 65535 / extent - 32768);
+}
+
+} // namespace
+
+void ConvertLegacyPosition(const CFileRecord& r, VideoMonitorSize monitor, CEffFlags& active,
+                           int32_t* values) {
+    if (!values || monitor.width <= 0 || monitor.height <= 0)
+        return;
+    const int64_t W = monitor.width, H = monitor.height;
+    const int64_t x = r.GetI32(12), y = r.GetI32(16), w = r.GetI32(20), h = r.GetI32(24);
+    auto set = [&](int32_t effect, int32_t value) {
+        values[effect] = value;
+        active.AtomicSetBit(effect);
+    };
+    if (x != -1)
+        set(9, PositionValue(W, x));
+    if (y != -1)
+        set(10, PositionValue(H, y));
+    const int64_t X = x == -1 ? W : W * x / 1000;
+    const int64_t Y = y == -1 ? H : H * y / 1000;
+    if (w != -1 && X + W != 0)
+        set(6, ToEffectValue((W * w / 1000 + X) * 65535 / (X + W) - 32768));
+    if (h != -1 && Y + H != 0)
+        set(7, ToEffectValue((H - H * h / 1000) * 65535 / (Y + H) - 32768));
+}
+
+void CVideoEffects::ReadFileEffects(const CFileRecord* r, int32_t) {
+    if (!r || r->Size() < FILE_EFFECTS_SIZE)
+        return;
+    const int32_t version = r->GetI32(220);
+    m_MixFlags = r->GetU32(0);
+    m_Flags2 = r->GetU32(4);
+    m_Flags3 = r->GetU32(8);
+    ReadFileVideoWords(*r, m_MixWords);
+    const float stretch = r->GetFloat(64);
+    m_TimeStretch = stretch > 0.0f && std::isfinite(stretch) ? stretch : 1.0f;
+    m_Resample = 1.0f;
+    const uint32_t options = r->GetU32(224);
+    m_Options = (m_Options & ~(FLAG_APPLY_ALL | FLAG_RESET_EXISTING_OVERLAYS)) |
+                ((options & 0x1u) ? FLAG_APPLY_ALL : 0u) |
+                ((options & 0x2u) ? FLAG_RESET_EXISTING_OVERLAYS : 0u);
+    m_Active = CEffFlags(r->GetU32(184), r->GetU32(188), r->GetU32(192), version == 0 ? 0u : r->GetU32(196));
+    m_Preprocessing = r->GetU32(200);
+    if (version < 2) {
+        m_MixFlags &= ~0x4000400u;
+        m_Preprocessing &= PLE_FX_ROTATION_MASK;
+        m_Active = WithBit(WithBit(m_Active, 77, false), 84, false);
+    }
+    m_MixFlags = TakeLegacyEffectBits(m_MixFlags, 0, m_Active, m_Values);
+    m_Flags3 = TakeLegacyEffectBits(m_Flags3, 2, m_Active, m_Values);
+    for (int32_t e : {11, 12, 13, 14, 15, 19, 23, 24, 25, 26, 27})
+        m_Values[e] = 0;
+    ConvertLegacyPosition(*r, GetVideoMonitorSize(), m_Active, m_Values);
+    for (int i = 0; i < 4; ++i)
+        m_Values[86 + i] = r->GetI32(204 + 4 * i);
+}
+
+// ---- Effect names ---------------------------------------------------------------------------
+
+namespace {
+
+#define IDS_GREYSCALE 9260
+#define IDS_FONT_SMOOTHING 5422
+#define IDS_DEINTERLACE 5417
+#define IDS_FX_PLAYSPEED 1883
+#define IDS_FADE_IN 5418
+#define IDS_FADE_OUT 5419
+#define IDS_DYNAMIC 5420
+
+constexpr int32_t kRotationEffect = 11;
+constexpr uint32_t kGreyScale = 0x8000u;
+constexpr uint32_t kFontSmoothing = 0x80000000u;
+constexpr uint32_t kDeinterlace = 0x10u;
+
+// The display text, or the key when the resource is missing (logged under its name).
+std::string TextOrKey(UINT id, const char* idsName, const char* key) {
+    const char* text = LoadResString(id);
+    if (text && *text)
+        return text;
+    TraceLog("%s(%ld) FAILED to LoadString %s\n", kLoadSave, static_cast<long>(__LINE__), idsName);
+    return key;
+}
+
+std::string Trimmed(const std::string& s) {
+    const size_t first = s.find_first_not_of(" -:\t");
+    if (first == std::string::npos)
+        return {};
+    const size_t last = s.find_last_not_of(" \t");
+    return s.substr(first, last - first + 1);
+}
+
+std::string Formatted(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+} // namespace
+
+void CVideoEffects::RemoveEffectsByName(const std::vector<std::string>& names) {
+    const std::string grey = TextOrKey(IDS_GREYSCALE, "IDS_GREYSCALE", "grey_scale");
+    const std::string font = TextOrKey(IDS_FONT_SMOOTHING, "IDS_FONT_SMOOTHING", "font_smoothing");
+    const std::string deinterlace = TextOrKey(IDS_DEINTERLACE, "IDS_DEINTERLACE", "deinterlace");
+    const std::string speed = TextOrKey(IDS_FX_PLAYSPEED, "IDS_FX_PLAYSPEED", "play_speed");
+    const std::string fadeIn = TextOrKey(IDS_FADE_IN, "IDS_FADE_IN", "fade_in");
+    const std::string fadeOut = TextOrKey(IDS_FADE_OUT, "IDS_FADE_OUT", "fade_out");
+    const std::string dynamic = TextOrKey(IDS_DYNAMIC, "IDS_DYNAMIC", "dynamic - ");
+    for (const std::string& name : names) {
+        if (name == grey) {
+            m_MixFlags &= ~kGreyScale;
+        } else if (name == font) {
+            m_MixFlags &= ~kFontSmoothing;
+        } else if (name == deinterlace) {
+            m_Preprocessing &= ~kDeinterlace;
+        } else if (name == speed) {
+            m_TimeStretch = 1.0f;
+        } else if (name == "resample") {
+            m_Resample = 1.0f;
+        } else if (name == fadeIn) {
+            m_FadeIn = 0;
+        } else if (name == fadeOut) {
+            m_FadeOut = 0;
+        } else if (const size_t at = name.find(dynamic); at != std::string::npos) {
+            const int32_t effect = FindSFXIdByDisplayName(Trimmed(name.substr(at + dynamic.size())).c_str());
+            if (effect >= 0)
+                RFXSetPassive(effect);
+        } else if (const int32_t effect = FindSFXIdByDisplayName(name.c_str()); effect >= 0) {
+            SFXSetPassive(effect);
+            if (effect == kRotationEffect)
+                m_Preprocessing &= ~PLE_FX_ROTATION_MASK;
+        }
+    }
+}
+
+std::string CVideoEffects::GetEffectsDescription(const char* separator) const {
+    std::vector<std::string> parts;
+    for (int32_t e = 0; e < PLE_FX_COUNT; ++e)
+        if (m_Active.IsSet(e)) {
+            std::string name = GetSFXDisplayName(e);
+            if (!name.empty())
+                parts.push_back(std::move(name));
+        }
+    if (m_MixFlags & kGreyScale)
+        parts.push_back(TextOrKey(IDS_GREYSCALE, "IDS_GREYSCALE", "grey_scale"));
+    if (m_MixFlags & kFontSmoothing)
+        parts.push_back(TextOrKey(IDS_FONT_SMOOTHING, "IDS_FONT_SMOOTHING", "font_smoothing"));
+    if ((m_Preprocessing & PLE_FX_ROTATION_MASK) && !m_Active.IsSet(kRotationEffect))
+        parts.push_back(GetSFXDisplayName(kRotationEffect));
+    if (m_Preprocessing & kDeinterlace)
+        parts.push_back(TextOrKey(IDS_DEINTERLACE, "IDS_DEINTERLACE", "deinterlace"));
+    if (m_TimeStretch != 1.0f)
+        parts.push_back(TextOrKey(IDS_FX_PLAYSPEED, "IDS_FX_PLAYSPEED", "play_speed") +
+                        Formatted(" speed=%g", m_TimeStretch));
+    if (m_Resample != 1.0f)
+        parts.push_back(Formatted("resample=%g", m_Resample));
+    if (m_FadeIn > 0)
+        parts.push_back(TextOrKey(IDS_FADE_IN, "IDS_FADE_IN", "fade_in"));
+    if (m_FadeOut > 0)
+        parts.push_back(TextOrKey(IDS_FADE_OUT, "IDS_FADE_OUT", "fade_out"));
+    for (const RubberCurve* c = CountedListFirst<RubberCurve>(m_Curves); c; c = CountedListNext(c))
+        if (m_RubberActive.IsSet(c->rc_EffectId))
+            parts.push_back(TextOrKey(IDS_DYNAMIC, "IDS_DYNAMIC", "dynamic") + " " +
+                            GetSFXDisplayName(c->rc_EffectId));
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i)
+            out += separator ? separator : "";
+        out += parts[i];
+    }
+    return out;
+}
+
+// ---- Trace log ------------------------------------------------------------------------------
+
+namespace {
+
+void Append(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Append(std::string& out, const char* format, ...) {
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    out += line;
+}
+
+// The selected mix effect by its bit, in the order the apply operations choose it.
+std::string MixEffectName(uint32_t mix, uint32_t flags3) {
+    struct Choice {
+        bool third;
+        uint32_t bit;
+    };
+    const Choice order[] = {{false, 0x40000000u}, {true, 0x1000u},      {true, 0x2000u},  {false, 0x2000000u},
+                            {false, 0x800u},      {false, 0x20000000u}, {false, 0x4000u}, {false, 0x2000u},
+                            {false, 0x1000u},     {false, 0x400u}};
+    char text[48];
+    for (const Choice& c : order)
+        if ((c.third ? flags3 : mix) & c.bit) {
+            std::snprintf(text, sizeof text, c.third ? "flags3 0x%08X" : "mix flags 0x%08X", c.bit);
+            return text;
+        }
+    return "unknown";
+}
+
+} // namespace
+
+std::string CVideoEffects::DescribeForLog() const {
+    std::string out;
+    out += "\tstatic video fx:\n";
+    bool any = false;
+    for (int32_t e = 0; e < PLE_FX_COUNT; ++e)
+        if (m_Active.IsSet(e)) {
+            Append(out, "\t\t%-32s %3ld with EffectValue = %5ld\n", GetEffectIdName(e), static_cast<long>(e),
+                   static_cast<long>(m_Values[e]));
+            any = true;
+        }
+    if (!any)
+        out += "\t\tnone\n";
+    out += "\tmiscelleaneous video fx flags:\n";
+    any = false;
+    if (m_MixFlags & kGreyScale) {
+        out += "\t\tGRAPHIC_GRAY\t\t(RGB to Gray Scale Effect)\n";
+        any = true;
+    }
+    if (m_MixFlags & kFontSmoothing) {
+        out += "\t\tGRAPHIC_TTL_SMOOTH\n";
+        any = true;
+    }
+    if (m_Flags2 & 0x2000u) {
+        out += "\t\tGRAPHIC_RGB_MODE_2\n";
+        any = true;
+    }
+    if (!any)
+        out += "\t\tnone\n";
+    out += "\tpreprocessing video fx (not all - FX_RED_EYE_FILTER appears in static effects as all new fx "
+           "should):\n";
+    any = true;
+    switch (m_Preprocessing & PLE_FX_ROTATION_MASK) {
+    case 1:
+        out += "\t\tGRAPHIC_ROTATION_90_DEGREES\n";
+        break;
+    case 2:
+        out += "\t\tGRAPHIC_ROTATION_180_DEGREES\n";
+        break;
+    case 3:
+        out += "\t\tGRAPHIC_ROTATION_270_DEGREES\n";
+        break;
+    default:
+        any = false;
+    }
+    if (m_Preprocessing & kDeinterlace) {
+        out += "\t\tGRAPHIC_DEINTERLACE\n";
+        any = true;
+    }
+    if (m_Preprocessing & PLE_FX_CROP_PICTURE) {
+        out += "\t\tGRAPHIC_CROP\n";
+        any = true;
+    }
+    if (!any)
+        out += "\t\tnone\n";
+    if (m_TimeStretch != 1.0f)
+        Append(out, "\ttime stretch - factor = %g\n", m_TimeStretch);
+    if (m_Resample != 1.0f)
+        Append(out, "\tresample - factor = %g\n", m_Resample);
+    if (m_FadeIn > 0)
+        Append(out, "\t fade in  length = %ld\n", static_cast<long>(m_FadeIn));
+    if (m_FadeOut > 0)
+        Append(out, "\t fade out length = %ld\n", static_cast<long>(m_FadeOut));
+    out += "\tdynamic video fx:\n";
+    for (const RubberCurve* c = CountedListFirst<RubberCurve>(m_Curves); c; c = CountedListNext(c)) {
+        Append(out, "\t\t%-32s %3ld with %3ld rubber points\n", GetEffectIdName(c->rc_EffectId),
+               static_cast<long>(c->rc_EffectId), static_cast<long>(c->rc_Points.count));
+        for (RubberPoint* p = CountedListFirst<RubberPoint>(c->rc_Points); p; p = CountedListNext(p))
+            Append(out, "\t\t\trle_StartZeit = %9ld; rle_Upper = %6ld\n",
+                   static_cast<long>(LoadPointPosition(p)), static_cast<long>(LoadPointValue(p)));
+    }
+    if (HasMixEffect())
+        Append(out, "\tmix effect is %s\n", MixEffectName(m_MixFlags, m_Flags3).c_str());
+    else
+        out += "\tno mix effect\n";
+    return out;
+}
+
+void CVideoEffects::LogVideoEffects() const {
+    const std::string text = DescribeForLog();
+    TraceLog("%s", text.c_str());
+}
+
+void LogObjectVideoEffects(const PlayListEntry* object) {
+    if (object)
+        CVideoEffects(object, 0).LogVideoEffects();
 }

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CFileRecord;
@@ -30,6 +31,23 @@ struct ProjektInfo;
 #define VFX_MIX_EFFECT_BITS3 0x3000u
 #define VFX_NO_MIX_EFFECT 0x4000000u
 
+// The size of the video monitor the oldest files gave positions against: the main screen.
+struct VideoMonitorSize {
+    int32_t width;
+    int32_t height;
+};
+VideoMonitorSize GetVideoMonitorSize();
+// The legacy position of an "oeff" record (x, y, width, height in per mille of the monitor at
+// offsets 12..24, -1 not set) as the position and size effects 9, 10, 6 and 7, each switched on.
+// Nothing is converted against a monitor without size.
+void ConvertLegacyPosition(const CFileRecord& fileEffects, VideoMonitorSize monitor, CEffFlags& active,
+                           int32_t* values);
+
+// The conversions of stored values ("oefa"): with bit 2 of value 75 and effect 76 off, effect 12
+// moves to 76; files of kinds 1, 2, 4, 8 and 9 stored the values of 8, 9 and 10 ten times finer.
+// Without a context only the move is made (logged).
+void ConvertLegacyEffectValues(int32_t* values, CEffFlags& active, int32_t contextKind, bool haveContext);
+
 class CVideoEffects {
 public:
     CVideoEffects();
@@ -46,6 +64,9 @@ public:
     bool RFXSetPassive(int32_t effect); // never clears effect 109
     bool HasMixEffect() const;
 
+    // The older object form "oeff" (null: unchanged): flags with their legacy bits, mix words,
+    // time-stretch factor, options, active set, preprocessing word, legacy position and crop.
+    void ReadFileEffects(const CFileRecord* fileEffects, int32_t contextKind);
     // The older object forms: "oefa" values and "oefc" switches (null: logged, unchanged).
     void ReadFileEffectArray(const int32_t* values, int32_t contextKind, bool haveContext);
     void ReadFileEffectFlags(const CFileRecord* flags);
@@ -65,6 +86,16 @@ public:
     int HasGeometryEffect() const;
     // Removes the curves whose effect is not in the rubber set.
     void DropInactiveCurves();
+
+    // The named effects of effect presets: switches off what the names name (display texts of
+    // grey scale, font smoothing, deinterlace, play speed, resample, fades, "dynamique" curves and
+    // the effects' own names).
+    void RemoveEffectsByName(const std::vector<std::string>& names);
+    // The names of what the record holds, joined by the separator.
+    std::string GetEffectsDescription(const char* separator) const;
+    // The record as the trace log shows it, and writing it there.
+    std::string DescribeForLog() const;
+    void LogVideoEffects() const;
 
     // "LIST"/"vdfx": 1 or 0. Reading: list is the descended "vdfx" list; 1, or 0 on a short read.
     int Write(HMMIO file, const char* fileName) const;
@@ -93,6 +124,9 @@ public:
 private:
     void CopyFrom(const CVideoEffects& other);
 };
+
+// Logs the video effects of an object.
+void LogObjectVideoEffects(const PlayListEntry* object);
 
 // The 628-byte "vdsi" record of a stored set and its reading side.
 void BuildVdsiRecord(const CVideoEffects& effects, CFileRecord& record);

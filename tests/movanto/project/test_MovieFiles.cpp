@@ -4,10 +4,14 @@
 #include "project/MovieFiles.h"
 #include "project/ProjectChunks.h"
 #include "project/ProjectWriter.h"
+#include "project/SaveLinks.h"
+
+#include "model/ProjektConstruction.h"
 
 #include "../model/ArrangementFixture.h"
 #include "ProjectWriteFixture.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -98,6 +102,72 @@ TEST_F(MovieFilesTest, ArrangementsMenusAndDiscProject) {
     EXPECT_NE(tree.find("SDIP(DPIN DPLS) DTIO"), std::string::npos) << tree;
     EXPECT_EQ(U32At(ReadBytes(path), 24), 0x1234u); // OVKH word 1
     EXPECT_TRUE(menu->pi_Flags2 & PI2_MENU_PENDING);
+}
+
+// A single arrangement not yet stored with the disc takes the movie's name; two arrangements, a
+// stored one, or a disc project that keeps the names do not.
+TEST_F(MovieFilesTest, SoleUnsavedArrangementIsNamedAfterTheMovie) {
+    const std::string longName = std::string(300, 'n') + ".MFI";
+    const struct {
+        int arrangements;
+        bool stored;
+        uint32_t discFlags;
+        const char* movie;
+        std::string expected;
+    } cases[] = {{1, false, 0, "/films/Vacances 2026.MFI", "Vacances 2026.OVQ"},
+                 {1, false, 0, longName.c_str(), std::string(251, 'n') + ".OVQ"},
+                 {2, false, 0, "/films/Vacances.MFI", "Film.OVQ"},
+                 {1, true, 0, "/films/Vacances.MFI", "Film.OVQ"},
+                 {1, false, DPI2_KEEP_ARRANGEMENT_NAMES, "/films/Vacances.MFI", "Film.OVQ"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.movie);
+        std::vector<ProjektInfo*> made;
+        for (int i = 0; i < c.arrangements; ++i) {
+            made.push_back(Shown(1));
+            ASSERT_NE(made.back(), nullptr);
+            SetProjektFileName(made.back(), "Film.OVQ");
+        }
+        if (c.stored)
+            SetVIPHasDiscProject(made[0]);
+        DiscProjectInfo disc;
+        disc.dpi_Flags2 = c.discFlags;
+        NameSoleArrangementAfterMovie(&disc, c.movie);
+        EXPECT_EQ(std::string(made[0]->pi_FileName), c.expected);
+        for (ProjektInfo* p : made) {
+            p->pi_View = nullptr;
+            shown.erase(std::find(shown.begin(), shown.end(), p));
+            DeleteProjekt(p);
+        }
+    }
+}
+
+TEST_F(MovieFilesTest, ThumbnailHeaderAndPixels) {
+    BITMAPINFOHEADER h = {};
+    h.biSize = 40;
+    h.biWidth = 2;
+    h.biHeight = -2;
+    h.biPlanes = 1;
+    h.biBitCount = 24;
+    h.biSizeImage = 16;
+    const uint8_t pixels[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    const std::string path = folder.file("thumb.bin");
+    HMMIO f = mmioOpen(const_cast<char*>(path.c_str()), nullptr, MMIO_CREATE | MMIO_READWRITE);
+    ASSERT_NE(f, nullptr);
+    MMCKINFO form = {};
+    ASSERT_EQ(OpenRiffForm(f, &form, CKID_KVOR), 1);
+    EXPECT_EQ(WriteMovieThumbnailChunks(&h, pixels, path.c_str(), f), 0);
+    EXPECT_EQ(WriteMovieThumbnailChunks(nullptr, pixels, path.c_str(), f), MIOERR_MISSING_ARGUMENT);
+    ASSERT_EQ(CloseChunk(f, &form), 1);
+    mmioClose(f, 0);
+    const auto b = ReadBytes(path);
+    EXPECT_EQ(Tree(b, 12, b.size()), "tmbi tmbd");
+    EXPECT_EQ(U32At(b, 16), 40u);
+    EXPECT_EQ(U32At(b, 20), 40u);                      // biSize
+    EXPECT_EQ(static_cast<int32_t>(U32At(b, 28)), -2); // biHeight
+    EXPECT_EQ(U32At(b, 32), 1u | (24u << 16));         // planes and bit count
+    EXPECT_EQ(U32At(b, 40), 16u);                      // biSizeImage
+    EXPECT_EQ(U32At(b, 64), 16u);                      // "tmbd" size
+    EXPECT_EQ(b[68 + 15], 16);
 }
 
 } // namespace

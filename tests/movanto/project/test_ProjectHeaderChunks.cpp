@@ -1,5 +1,6 @@
 #include "ProjectWriteFixture.h"
 
+#include "model/ViewServices.h"
 #include "project/ProjectChunks.h"
 #include "project/ProjectHeaderChunks.h"
 #include "RuViCore/CoreFile.h"
@@ -111,6 +112,69 @@ TEST_F(ProjectHeaderChunksTest, SettingsRoundTripWithTheReadingCorrections) {
     EXPECT_EQ(words.flags, 0x1234u);
     EXPECT_EQ(words.flags2, 0x40000u);
     EXPECT_EQ(words.words[1], 1234567890);
+}
+
+// The draw mode read back through the table (marks of each entry set here): a marked or
+// unknown index goes to the first entry marked 0x2000; an arrangement's chosen entry sets or
+// clears the storyboard indicator.
+TEST_F(ProjectHeaderChunksTest, DrawModeFollowsTheTableAndSetsTheStoryboardIndicator) {
+    uint64_t saved[DRAWMODE_COUNT];
+    for (int32_t m = 0; m < DRAWMODE_COUNT; ++m)
+        saved[m] = GetDrawModeProperties(m);
+    const uint32_t savedState = GetViewStateWord();
+    const uint64_t marks[DRAWMODE_COUNT] = {DRAWMODE_DEFAULT, 0, 0x2000u | DRAWMODE_STORYBOARD,
+                                            DRAWMODE_STORYBOARD};
+    for (int32_t m = 0; m < DRAWMODE_COUNT; ++m)
+        SetDrawModeProperties(m, marks[m]);
+    const struct {
+        int32_t stored, read;
+        bool storyboard;
+    } cases[] = {{0, 2, true}, {1, 1, false}, {2, 2, true}, {3, 3, true}, {7, 2, true}, {-1, 2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ProjektInfo* a = Make(1);
+        SetViewStateWord(c.storyboard ? 0u : VIEWSTATE_STORYBOARD);
+        CFileRecord r(FILE_PROJECT_INFO_SIZE);
+        r.PutI32(8, c.stored);
+        ASSERT_EQ(ApplyProjectSettings(a, r, nullptr), 1);
+        EXPECT_EQ(a->pi_DrawMode, c.read);
+        EXPECT_EQ((GetViewStateWord() & VIEWSTATE_STORYBOARD) != 0, c.storyboard);
+    }
+    for (int32_t m = 0; m < DRAWMODE_COUNT; ++m)
+        SetDrawModeProperties(m, 0);
+    EXPECT_EQ(CorrectedDrawMode(9), 0); // nothing marked: an unknown index falls back to 0
+    EXPECT_EQ(CorrectedDrawMode(3), 3);
+    for (int32_t m = 0; m < DRAWMODE_COUNT; ++m)
+        SetDrawModeProperties(m, saved[m]);
+    SetViewStateWord(savedState);
+}
+
+// The first track's three view records are stored and come back in every track.
+TEST_F(ProjectHeaderChunksTest, ViewRecordsOfTheFirstTrackReachEveryTrack) {
+    ProjektInfo* a = Make(2);
+    SampleInfo* first = CountedListFirst<SampleInfo>(a->pi_SampleInfoList);
+    for (int v = 0; v < MAX_TRACK_VIEWS; ++v) {
+        first->si_TrackViews[v].tvs_ValueTop = 100 + v;
+        first->si_TrackViews[v].tvs_ValueBottom = -100 - v;
+        first->si_TrackViews[v].tvs_Start = 1000 * v;
+        first->si_TrackViews[v].tvs_End = -5; // widened with its sign
+    }
+    RiffNode root;
+    Bytes b = WriteSettings(a, root);
+    CFileRecord proi = Payload(b, *root.Find("PROI"));
+    EXPECT_EQ(proi.GetI32(88 + 32 * 2), 102);
+    EXPECT_EQ(proi.GetI32(88 + 32 * 2 + 4), -102);
+    EXPECT_EQ(proi.GetI64(88 + 32 * 2 + 8), 2000);
+    EXPECT_EQ(proi.GetI64(88 + 32 * 2 + 16), -5);
+    ProjektInfo* back = Make(3);
+    ASSERT_EQ(ApplyProjectSettings(back, proi, nullptr), 1);
+    for (SampleInfo* t = CountedListFirst<SampleInfo>(back->pi_SampleInfoList); t; t = CountedListNext(t))
+        for (int v = 0; v < MAX_TRACK_VIEWS; ++v) {
+            EXPECT_EQ(t->si_TrackViews[v].tvs_ValueTop, 100 + v);
+            EXPECT_EQ(t->si_TrackViews[v].tvs_ValueBottom, -100 - v);
+            EXPECT_EQ(t->si_TrackViews[v].tvs_Start, 1000 * v);
+            EXPECT_EQ(t->si_TrackViews[v].tvs_End, -5);
+        }
 }
 
 TEST_F(ProjectHeaderChunksTest, FrameRateOutsideItsRangeIsIgnored) {

@@ -8,6 +8,7 @@
 #include "../model/ArrangementFixture.h"
 #include "RiffFixture.h"
 #include "model/ObjectsOnTracks.h"
+#include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"
 #include "model/RubberCurvesPoints.h"
 #include "model/Tracks.h"
@@ -90,6 +91,13 @@ protected:
         EXPECT_TRUE(KeepObjectChunk(o, CKID_titl, title, sizeof title));
         const uint8_t effectUse[] = {'c', 'f', 'x', 'u', 'c', 'f', 'x', 's', 1, 0, 0, 0, 9};
         EXPECT_TRUE(KeepObjectChunk(o, FOURCC_LIST, effectUse, sizeof effectUse));
+        o->ple_HintWord = 5;
+        std::strcpy(o->ple_ThumbFrameNames[1], "frame.jpg");
+        PlaceholderInfo* ph = NewPlaceholderInfo();
+        ph->ph_Id = 3;
+        std::strcpy(ph->ph_Description, "Plan large");
+        SetObjectPlaceholder(o, ph);
+        ReleasePlaceholderRef(ph);
         return o;
     }
 
@@ -148,6 +156,17 @@ TEST_F(ObjectChunksTest, WriteReadWriteIsByteIdentical) {
     EXPECT_EQ(I32At(bytes, fo + 88), 40000); // volume
     EXPECT_EQ(I32At(bytes, fo + 232), 1);    // track index
     EXPECT_EQ(I32At(bytes, fo + 316), 200);  // original start
+    // The sub-chunks in their order, kept ones at their places ("LIST" by its type).
+    std::vector<std::string> order;
+    for (size_t at = 24; at + 8 <= bytes.size();) {
+        const uint32_t size = static_cast<uint32_t>(I32At(bytes, at + 4));
+        const size_t id = std::memcmp(&bytes[at], "LIST", 4) == 0 ? at + 8 : at;
+        order.emplace_back(reinterpret_cast<const char*>(&bytes[id]), 4);
+        at += 8 + size + (size & 1);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"objc", "oeff", "oefa", "oefc", "cfxu", "phoi", "titl", "otrn",
+                                               "orul", "orup", "orup", "ocmc", "sfnm", "hcin", "tnf2", "usgr",
+                                               "ocom"}));
 
     auto read = ReadObjects(first, Track(target, 0));
     ASSERT_EQ(read.size(), 1u);
@@ -168,6 +187,10 @@ TEST_F(ObjectChunksTest, WriteReadWriteIsByteIdentical) {
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->rc_Points.count, 2);
     EXPECT_EQ(CountKeptObjectChunks(o), 2);
+    EXPECT_EQ(o->ple_HintWord, 5);
+    EXPECT_STREQ(o->ple_ThumbFrameNames[1], "frame.jpg");
+    ASSERT_NE(o->ple_Placeholder, nullptr);
+    EXPECT_STREQ(static_cast<PlaceholderInfo*>(o->ple_Placeholder)->ph_Description, "Plan large");
 
     // The read object, moved to track 1 of the same index, writes the same bytes.
     for (auto* old = CountedListFirst<PlayListEntry>(Track(target, 1)->si_PlayListEntryList); old;) {
@@ -321,6 +344,48 @@ TEST_F(ObjectChunksTest, OldEffectBitsBecomeEffects) {
     EXPECT_EQ(read[0]->ple_PictureFlags3, 0x1000u);
 }
 
+// Stored values of an older file: kinds 1, 2, 4, 8, 9 keep the position values ten times finer,
+// and effect 12 moves to 76 when value 75 asks for it; the crop values stay as "oeff" set them.
+TEST_F(ObjectChunksTest, OldEffectValuesAreConverted) {
+    using namespace rifffixture;
+    Bytes objc(FILE_OBJECT_SIZE, 0);
+    objc[12] = 0xE8, objc[13] = 0x03;
+    objc[24] = 0xE8, objc[25] = 0x03;
+    Bytes oefa(FILE_EFFECT_ARRAY_SIZE, 0);
+    auto put = [&](int effect, int32_t v) {
+        for (int b = 0; b < 4; ++b)
+            oefa[4 * effect + b] = static_cast<BYTE>(static_cast<uint32_t>(v) >> (8 * b));
+    };
+    put(9, 32768 - 32768 * 10 + 50); // stored ten times finer by the old kinds
+    put(12, 500);
+    put(75, 0x4);
+    put(86, 1234); // crop: not taken from "oefa"
+    Bytes list;
+    PutFourCC(list, "objs");
+    for (auto& [id, payload] : std::vector<std::pair<const char*, Bytes>>{{"objc", objc}, {"oefa", oefa}}) {
+        PutFourCC(list, id);
+        Put32(list, static_cast<uint32_t>(payload.size()));
+        list.insert(list.end(), payload.begin(), payload.end());
+    }
+    const std::string path = WriteRiff(folder.file("oldvalues.bin"), "KVOR", {Chunk{"LIST", list}});
+    for (int32_t kind : {2, 3}) {
+        SCOPED_TRACE(kind);
+        context.kind = kind;
+        auto read = ReadObjects(path, Track(target, 0));
+        ASSERT_EQ(read.size(), 1u);
+        ASSERT_NE(read[0], nullptr);
+        const int32_t stored = 32768 - 32768 * 10 + 50;
+        EXPECT_EQ(read[0]->ple_FXValues[9], kind == 2 ? (stored + 32768) / 10 - 32768 : stored);
+        EXPECT_EQ(read[0]->ple_FXValues[76], 500);
+        EXPECT_EQ(read[0]->ple_FXValues[12], 0);
+        EXPECT_TRUE(read[0]->ple_FXActive.IsSet(76));
+        EXPECT_NE(read[0]->ple_FXValues[86], 1234);
+        ListRemove(&read[0]->ple_Node, &Track(target, 0)->si_PlayListEntryList.count, 0);
+        ReleasePlayListEntry(read[0]);
+    }
+    context.kind = 15;
+}
+
 // Every byte of a written list damaged in turn: each read ends in an object or none, never a
 // crash, and leaves no memory behind (checked by the fixture).
 TEST_F(ObjectChunksTest, DamagedBytesNeverCrash) {
@@ -345,6 +410,142 @@ TEST_F(ObjectChunksTest, DamagedBytesNeverCrash) {
         }
     }
     Track(source, 0)->si_Flags &= ~SI_VIDEO;
+}
+
+// Placeholders, hint word, thumbnail frame names and MIDI settings are the object's own fields:
+// written at their offsets and read back; objects naming one placeholder id share it, and a
+// stored definition that is not shared gets a private copy.
+TEST_F(ObjectChunksTest, PlaceholdersHintsThumbnailsAndMidiSettings) {
+    Track(source, 0)->si_Flags |= SI_MIDI;
+    auto place = [&](int32_t start) {
+        PlayListEntry* o = AddObject(target, 1, start, start + 1000);
+        o->ple_PI = source;
+        o->ple_Sample = LockSample(Track(source, 0));
+        o->ple_EndSample = o->ple_OrigEndSample = 1000;
+        return o;
+    };
+    PlayListEntry* a = place(0);
+    PlayListEntry* b = place(2000);
+    PlayListEntry* c = place(4000);
+    PlaceholderInfo* shared = NewPlaceholderInfo();
+    shared->ph_Id = 7;
+    std::strcpy(shared->ph_Description, "Interview");
+    shared->ph_FitMode = PH_FIT_PLACEHOLDER_TO_MATERIAL;
+    shared->ph_StartTime = 10;
+    shared->ph_EndTime = 990;
+    shared->ph_AspectNumerator = 16;
+    shared->ph_AspectDenominator = 9;
+    shared->ph_Flags = PH_FLAG_SHARED;
+    std::strcpy(shared->ph_Audio, "voice");
+    PlaceholderInfo* own = NewPlaceholderInfo();
+    own->ph_Id = 7; // the same id, stored without the shared bit
+    SetObjectPlaceholder(a, shared);
+    SetObjectPlaceholder(c, shared);
+    SetObjectPlaceholder(b, own);
+    ReleasePlaceholderRef(shared);
+    ReleasePlaceholderRef(own);
+    a->ple_HintWord = 77;
+    std::strcpy(a->ple_ThumbFrameNames[0], "abcde");
+    std::strcpy(a->ple_ThumbFrameNames[2], "abcd");
+    uint8_t* t = GetMidiChannelTable(a, 1);
+    ASSERT_NE(t, nullptr);
+    t[0] = 5;     // first table
+    t[40] = 3;    // third table
+    t[84] = 200;  // byte at 88
+    t[85] = 0xF3; // only the low four bits are stored
+    t[86] = 7;    // first +1-coded table: not taken back
+    t[102] = 9;   // second +1-coded table
+    a->ple_MidiTempoWord = 140;
+
+    const std::vector<uint8_t> bytes = ReadBytes(WriteObjects("fields.bin", Track(target, 1), 0));
+    auto find = [&](const char* id) {
+        for (size_t at = 12; at + 8 <= bytes.size(); ++at)
+            if (std::memcmp(&bytes[at], id, 4) == 0)
+                return at;
+        return size_t{0};
+    };
+    const size_t phoi = find("phoi"), hcin = find("hcin"), tnf1 = find("tnf1"), tnf3 = find("tnf3"),
+                 omid = find("omid");
+    ASSERT_TRUE(phoi && hcin && tnf1 && tnf3 && omid);
+    EXPECT_EQ(find("tnf2"), 0u);
+    EXPECT_EQ(I32At(bytes, phoi + 4), FILE_PLACEHOLDER_INFO_SIZE);
+    EXPECT_EQ(I32At(bytes, phoi + 8), 7);
+    EXPECT_EQ(std::memcmp(&bytes[phoi + 8 + 4], "Interview", 10), 0);
+    EXPECT_EQ(I32At(bytes, phoi + 8 + 516), 2);
+    EXPECT_EQ(I32At(bytes, phoi + 8 + 536), 16);
+    EXPECT_EQ(I32At(bytes, phoi + 8 + 544), 1);
+    EXPECT_EQ(std::memcmp(&bytes[phoi + 8 + 548], "voice", 6), 0);
+    EXPECT_EQ(I32At(bytes, hcin + 4), 8);
+    EXPECT_EQ(I32At(bytes, hcin + 8), 77);
+    EXPECT_EQ(I32At(bytes, tnf1 + 4), 6); // 5 characters and the terminator
+    EXPECT_EQ(I32At(bytes, tnf3 + 4), 6); // 4 characters, the terminator and a pad byte
+    EXPECT_EQ(I32At(bytes, omid + 4), FILE_MIDI_OBJECT_SIZE);
+    EXPECT_EQ(I32At(bytes, omid + 8), 140);
+    EXPECT_EQ(bytes[omid + 8 + 4], 5);
+    EXPECT_EQ(bytes[omid + 8 + 89], 3);
+    EXPECT_EQ(bytes[omid + 8 + 90], 8);   // 7 stored as 8
+    EXPECT_EQ(bytes[omid + 8 + 106], 10); // 9 stored as 10
+
+    PlaceholderIdMap map;
+    std::vector<PlayListEntry*> read;
+    {
+        HMMIO f = mmioOpen(const_cast<char*>(folder.file("fields.bin").c_str()), nullptr, MMIO_READ);
+        ASSERT_NE(f, nullptr);
+        MMCKINFO form = {}, list = {};
+        ASSERT_EQ(mmioDescend(f, &form, nullptr, 0), MMSYSERR_NOERROR);
+        while (mmioDescend(f, &list, &form, 0) == MMSYSERR_NOERROR) {
+            read.push_back(ReadObjectEntry("fields.bin", f, &list, Track(target, 0), target, -1, &context,
+                                           CKID_SVIP, 0, nullptr, &map));
+            mmioAscend(f, &list, 0);
+        }
+        mmioClose(f, 0);
+    }
+    ASSERT_EQ(read.size(), 3u);
+    ASSERT_TRUE(read[0] && read[1] && read[2]);
+    auto* pa = static_cast<PlaceholderInfo*>(read[0]->ple_Placeholder);
+    auto* pb = static_cast<PlaceholderInfo*>(read[1]->ple_Placeholder);
+    ASSERT_TRUE(pa && pb);
+    EXPECT_EQ(read[2]->ple_Placeholder, pa);
+    EXPECT_EQ(pa->ph_RefCount, 2);
+    EXPECT_STREQ(pa->ph_Description, "Interview");
+    EXPECT_EQ(pa->ph_EndTime, 990);
+    EXPECT_EQ(pa->ph_AspectDenominator, 9);
+    EXPECT_STREQ(pa->ph_Audio, "voice");
+    EXPECT_NE(pb, pa);
+    EXPECT_STREQ(pb->ph_Description, "Interview"); // a copy of the shared definition ...
+    EXPECT_EQ(pb->ph_Flags, 0u);                   // ... without the shared bit
+    EXPECT_EQ(read[0]->ple_HintWord, 77);
+    EXPECT_STREQ(read[0]->ple_ThumbFrameNames[0], "abcde");
+    EXPECT_STREQ(read[0]->ple_ThumbFrameNames[1], "");
+    EXPECT_STREQ(read[0]->ple_ThumbFrameNames[2], "abcd");
+    const uint8_t* rt = read[0]->ple_MidiTable;
+    ASSERT_NE(rt, nullptr);
+    EXPECT_EQ(read[0]->ple_MidiTempoWord, 140);
+    EXPECT_EQ(rt[0], 5);
+    EXPECT_EQ(rt[40], 3);
+    EXPECT_EQ(rt[84], 200);
+    EXPECT_EQ(rt[85], 3);
+    for (int ch = 0; ch < 16; ++ch)
+        EXPECT_EQ(rt[86 + ch], 255);
+    EXPECT_EQ(rt[102], 9);
+    EXPECT_EQ(read[1]->ple_MidiTable, nullptr); // no settings, no "omid"
+    Track(source, 0)->si_Flags &= ~SI_MIDI;
+}
+
+// Without a media list of its own the writer stores the index the list writer gave the source.
+TEST_F(ObjectChunksTest, SourceIndexFromTheListWriter) {
+    PlayListEntry* o = AddObject(target, 1, 0, 100);
+    o->ple_PI = source;
+    o->ple_Sample = LockSample(Track(source, 0));
+    for (int32_t index : {4, -1}) {
+        source->pi_PhysIndex = index;
+        ObjectFileContext bare;
+        bare.arrangement = target;
+        CFileRecord r(FILE_OBJECT_SIZE);
+        ASSERT_TRUE(FillFileObject(r, o, 1, &bare));
+        EXPECT_EQ(r.GetI32(0), index < 0 ? 0 : index);
+    }
+    source->pi_PhysIndex = -1;
 }
 
 } // namespace

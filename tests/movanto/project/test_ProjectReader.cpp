@@ -1,14 +1,74 @@
+#include "PhysicalProjectsFixture.h"
+#include "ProjectWriteFixture.h"
 #include "ProjectReadFixture.h"
 
 #include "model/ProjektInfo.h"
+#include "project/PhysicalProjects.h"
 #include "project/ProjectFormWalk.h"
 #include "project/ProjectReader.h"
+
+#include <filesystem>
 
 using namespace projectreadtest;
 
 namespace {
 
 class ProjectReaderTest : public ProjectReadTest {};
+
+class ProjectReaderMediaTest : public physicaltest::PhysicalProjectsTest {};
+
+// Objects name their media by index in the file's media list: each finds the project its entry
+// reopened; an object whose medium the user skipped is left out; numbers from an earlier file
+// never match.
+TEST_F(ProjectReaderMediaTest, ObjectsFindTheirMediaByListIndex) {
+    ProjektInfo* media[3] = {Media("a.wav"), Media("b.wav"), Media("c.wav")};
+    ProjektInfo* a = NewArrangement(8);
+    ASSERT_TRUE(media[0] && media[1] && media[2] && a);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(Play(a, i, media[i], 4800 * i, 4800), nullptr);
+    const std::string path = folder.file("Film.OVQ");
+    ASSERT_TRUE(Save(a, path));
+    // Each object stores its medium's number in the list.
+    const std::string bytes = testsupport::ReadFileText(path);
+    size_t at = 0;
+    for (int32_t i = 0; i < 3; ++i) {
+        at = bytes.find("objc", at);
+        ASSERT_NE(at, std::string::npos);
+        int32_t stored = 0;
+        for (int b = 0; b < 4; ++b)
+            stored |= static_cast<int32_t>(static_cast<uint8_t>(bytes[at + 8 + b])) << (8 * b);
+        EXPECT_EQ(stored, i);
+        at += 8;
+    }
+    DeleteProjekt(a);
+    for (ProjektInfo* m : media)
+        CloseProjekt(m);
+    std::filesystem::remove(folder.file("c.wav"));
+    ProjektInfo* stale = Media("autre.wav");
+    ASSERT_NE(stale, nullptr);
+    stale->pi_PhysIndex = 1;     // left from an earlier file
+    LockSample(Track(stale, 0)); // in use elsewhere, so reading does not close it
+
+    ProjektInfo* q = LoadProjektFileByType(path.c_str(), 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(MissingDialogs(), 1); // c.wav, skipped by the default answer
+    EXPECT_EQ(stale->pi_PhysIndex, -1);
+    UnLockSample(Track(stale, 0));
+    const char* names[3] = {"a.wav", "b.wav", nullptr};
+    for (int i = 0; i < 3; ++i) {
+        PlayListEntry* o = CountedListFirst<PlayListEntry>(Track(q, i)->si_PlayListEntryList);
+        if (!names[i]) {
+            EXPECT_EQ(o, nullptr) << i;
+            continue;
+        }
+        ASSERT_NE(o, nullptr) << i;
+        ASSERT_NE(o->ple_PI, nullptr);
+        EXPECT_STREQ(o->ple_PI->pi_FileName, names[i]);
+        EXPECT_EQ(o->ple_PI->pi_PhysIndex, i);
+        EXPECT_EQ(o->ple_Sample, Track(o->ple_PI, 0));
+        EXPECT_EQ(o->ple_StartZeit, 4800 * i) << "a track's objects are read without a time shift";
+    }
+}
 
 TEST_F(ProjectReaderTest, OpensArrangementPaddedToTheTrackLimit) {
     const std::string path = File("Film.ovq", Form({Chunk("SVIP", VipHeader(3))}));
@@ -58,6 +118,88 @@ TEST_F(ProjectReaderTest, NameClashAsksAndCancelOpensNothing) {
     ProjektInfo* again = LoadProjektFileByType(path.c_str(), 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
     EXPECT_NE(again, nullptr);
     EXPECT_TRUE(shown.empty());
+}
+
+// A file whose settings come before its tracks: the undo step recorded there may close wave
+// projects no arrangement uses yet; whatever is read afterwards never plays a closed project.
+TEST_F(ProjectReaderMediaTest, MediaClosedBeforeTheObjectsAreNoSource) {
+    ProjektInfo* media[2] = {Media("tot.wav"), Media("tard.wav")};
+    ProjektInfo* a = NewArrangement(8);
+    ASSERT_TRUE(media[0] && media[1] && a);
+    ASSERT_NE(Play(a, 0, media[0], 1000, 4800), nullptr);
+    ASSERT_NE(Play(a, 1, media[1], 1000, 4800), nullptr);
+    const std::string path = folder.file("Ordre.OVQ");
+    ASSERT_TRUE(Save(a, path));
+    DeleteProjekt(a);
+    for (ProjektInfo* m : media)
+        CloseProjekt(m);
+    const auto bytes = projectwritetest::ReadBytes(path);
+    projectwritetest::RiffNode root;
+    ASSERT_TRUE(projectwritetest::ParseRiff(bytes, root));
+    auto raw = [&](const projectwritetest::RiffNode& n) {
+        return Bytes(bytes.begin() + static_cast<long>(n.data - 8),
+                     bytes.begin() + static_cast<long>(n.data + n.size + (n.size & 1)));
+    };
+    Bytes body{'K', 'V', 'O', 'R'}, settings;
+    for (const auto& c : root.children)
+        if (c.id == "PROI")
+            settings = raw(c);
+    ASSERT_FALSE(settings.empty());
+    for (const auto& c : root.children) {
+        if (c.id == "PROI")
+            continue;
+        if (c.type == "trks")
+            body.insert(body.end(), settings.begin(), settings.end());
+        const Bytes chunk = raw(c);
+        body.insert(body.end(), chunk.begin(), chunk.end());
+    }
+    Bytes file{'R', 'I', 'F', 'F'};
+    Put32(file, static_cast<uint32_t>(body.size()));
+    file.insert(file.end(), body.begin(), body.end());
+    WriteBytes(path, file);
+    ProjektInfo* q = Read(path);
+    ASSERT_NE(q, nullptr);
+    for (int t = 0; t < 2; ++t)
+        for (PlayListEntry* o = CountedListFirst<PlayListEntry>(Track(q, t)->si_PlayListEntryList); o;
+             o = CountedListNext(o))
+            EXPECT_TRUE(IsOpenSampleProjekt(o->ple_PI)) << t;
+}
+
+// Media list records of older (shorter) and later (longer) editions: min(size, 2296) bytes are
+// taken, an old record's short name fields stand in for the long ones. A list of more records than
+// any arrangement uses is a broken file.
+TEST_F(ProjectReaderMediaTest, MediaListRecordsOfEverySize) {
+    const std::string wav = physicaltest::WriteWave(folder.file("court.wav"), 4800);
+    for (size_t size : {260u, 2296u, 3000u}) {
+        SCOPED_TRACE(size);
+        Bytes record(size, 0);
+        const std::string folderText = folder.str(), name = "court.wav";
+        if (size < FILE_PHYSICAL_PROJECT_SIZE) {
+            std::copy(folderText.begin(), folderText.end(), record.begin() + FPP_SHORT_FOLDER);
+            std::copy(name.begin(), name.end(), record.begin() + FPP_SHORT_NAME);
+        } else {
+            std::copy(folderText.begin(), folderText.end(), record.begin() + FPP_FOLDER);
+            std::copy(name.begin(), name.end(), record.begin() + FPP_NAME);
+            std::fill(record.begin() + FILE_PHYSICAL_PROJECT_SIZE, record.end(), 0xEE);
+        }
+        const std::string path =
+            File("Liste.OVQ", Form({Chunk("SVIP", VipHeader(2)), List("phys", {Chunk("file", record)})}));
+        ProjektInfo* p = Read(path);
+        ASSERT_NE(p, nullptr);
+        ProjektInfo* medium = FindProjektByPhysIndex(0);
+        ASSERT_NE(medium, nullptr);
+        EXPECT_EQ(std::string(medium->pi_SourceFileName), wav);
+        EXPECT_EQ(MissingDialogs(), 0);
+        DeleteProjekt(p);
+        CloseProjekt(medium);
+    }
+    std::vector<Node> many(FILE_PHYSICAL_PROJECT_MAX + 1, Chunk("file", {}));
+    const std::string path = File("Trop.OVQ", Form({Chunk("SVIP", VipHeader(2)), List("phys", many)}));
+    shown.clear();
+    EXPECT_EQ(Read(path), nullptr);
+    EXPECT_TRUE(Shown("ne peut pas être lu"));
+    EXPECT_EQ(MissingDialogs(), 0);
+    EXPECT_EQ(OpenArrangements(), 0);
 }
 
 } // namespace

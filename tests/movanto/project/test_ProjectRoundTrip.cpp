@@ -1,15 +1,20 @@
 // The corpus: arrangements made here, saved, read back and saved again must give the same bytes,
 // and an outside RIFF walker must find every chunk and record where the layout puts it.
+#include "PhysicalProjectsFixture.h"
 #include "ProjectReadFixture.h"
 
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
 #include "model/ProjektInfo.h"
 #include "model/Ranges.h"
+#include "model/RubberCurves.h"
+#include "model/RubberCurvesPoints.h"
 #include "project/KeptChunks.h"
 #include "project/MovieDiscLink.h"
 #include "project/MovieFiles.h"
 #include "project/MovieReader.h"
+#include "project/PhysicalProjects.h"
+#include "project/ProjectObjectChunks.h"
 #include "project/ProjectFormWalk.h"
 #include "project/WaveProjectFiles.h"
 #include "project/ProjectWriter.h"
@@ -24,15 +29,15 @@ int32_t FixedClock() {
     return 1262304000;
 }
 
-class ProjectRoundTripTest : public ProjectReadTest {
+class ProjectRoundTripTest : public physicaltest::PhysicalProjectsTest {
 protected:
     void SetUp() override {
-        ProjectReadTest::SetUp();
+        PhysicalProjectsTest::SetUp();
         SetProjectWriteTimeSource(&FixedClock);
     }
     void TearDown() override {
         SetProjectWriteTimeSource(nullptr);
-        ProjectReadTest::TearDown();
+        PhysicalProjectsTest::TearDown();
     }
     // The outside check of one file: the walker's tree, or a failure with its faults.
     void Walk(const std::string& path, std::string* tree) {
@@ -43,17 +48,24 @@ protected:
             std::string(MOVANTO_SOURCE_DIR) + "/tests/movanto/project/data/riff_walk.py";
         EXPECT_EQ(testsupport::RunCommand(python + " " + script + " '" + path + "'", tree), 0) << *tree;
     }
-    // The arrangement written the way the save writes it (temporary file, then renamed).
-    static bool Save(ProjektInfo* p, const std::string& path) {
-        CProjectSaveFile save(path.c_str());
-        HMMIO f = save.Open();
-        return f && WriteArrangementFile(p, path.c_str(), f, 0) == 1 && save.Commit() == 1;
-    }
     static void AddMarker(ProjektInfo* p, int32_t type, int32_t position, const char* name) {
         MarkerDescriptor d = {position, position, 0x7FFF, -0x8000, name};
         ASSERT_NE(NewCursorEntry(p, type, &d, nullptr), nullptr);
     }
 };
+
+// "start:length@medium" of every object of the track.
+std::vector<std::string> Describe(ProjektInfo* p, int track) {
+    std::vector<std::string> out;
+    SampleInfo* t = CountedListFirst<SampleInfo>(p->pi_SampleInfoList);
+    while (t && track-- > 0)
+        t = CountedListNext(t);
+    for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o))
+        out.push_back(std::to_string(o->ple_StartZeit) + ":" +
+                      std::to_string(o->ple_EndZeit - o->ple_StartZeit) + "@" +
+                      (o->ple_PI ? o->ple_PI->pi_FileName : "?"));
+    return out;
+}
 
 // Each corpus arrangement: the tracks and what it holds besides them.
 struct Corpus {
@@ -77,7 +89,8 @@ TEST_F(ProjectRoundTripTest, CorpusSavesReadsAndSavesAgainByteIdentically) {
         d.pd_TrackCount = c.tracks;
         d.pd_Sample.sd_Length = 480000;
         d.pd_FileName = c.name;
-        d.pd_Folder = folder.str().c_str();
+        const std::string folderPath = folder.str(); // outlives the description
+        d.pd_Folder = folderPath.c_str();
         ProjektInfo* p = NewProjekt(&d, 0); // with its master track, as the program makes them
         ASSERT_NE(p, nullptr);
         ForgetKeptChunks(p);
@@ -135,7 +148,8 @@ TEST_F(ProjectRoundTripTest, UnknownChunksSurviveReadingAndSaving) {
     d.pd_TrackCount = 8;
     d.pd_Sample.sd_Length = 48000;
     d.pd_FileName = "Futur";
-    d.pd_Folder = folder.str().c_str();
+    const std::string folderPath = folder.str(); // outlives the description
+    d.pd_Folder = folderPath.c_str();
     ProjektInfo* p = NewProjekt(&d, 0);
     ASSERT_NE(p, nullptr);
     const std::string first = folder.file("Futur1.OVQ"), second = folder.file("Futur2.OVQ"),
@@ -178,13 +192,31 @@ TEST_F(ProjectRoundTripTest, MovieFileSavesReadsAndSavesAgainByteIdentically) {
     disc->dpi_HasDiscBlock = true;
     disc->dpi_Texts[2] = "Mon disque";
     int view = 0;
+    // Each arrangement plays a medium of its own on two tracks. Reading closes the media no open
+    // arrangement uses, and opens them again from their files: they are known by name.
+    std::vector<std::string> media;
     for (const char* name : {"Premier.OVQ", "Second.OVQ"}) {
         ProjektInfo* a = NewArrangement(8);
         ASSERT_NE(a, nullptr);
         ForgetKeptChunks(a);
         SetProjektFileName(a, name);
         a->pi_View = &view; // shown: a movie of the disc
+        media.push_back(std::string(name) + ".wav");
+        ProjektInfo* medium = Media(media.back());
+        ASSERT_NE(medium, nullptr);
+        ASSERT_NE(Play(a, 0, medium, 1000, 5000), nullptr);
+        ASSERT_NE(Play(a, 1, medium, 20000, 3000), nullptr);
     }
+    // The objects of the arrangements read back, each on its own medium.
+    auto expectObjects = [&] {
+        int i = 0;
+        for (ProjektInfo* a = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList); a && i < 2;
+             a = CountedListNext(a), ++i) {
+            const std::string& medium = media[i];
+            EXPECT_EQ(Describe(a, 0), std::vector<std::string>{"1000:5000@" + medium}) << a->pi_FileName;
+            EXPECT_EQ(Describe(a, 1), std::vector<std::string>{"20000:3000@" + medium}) << a->pi_FileName;
+        }
+    };
     auto writeMovie = [&](const std::string& path) {
         CProjectSaveFile save(path.c_str());
         HMMIO f = save.Open();
@@ -211,12 +243,15 @@ TEST_F(ProjectRoundTripTest, MovieFileSavesReadsAndSavesAgainByteIdentically) {
     Walk(m1, &tree);
     EXPECT_NE(tree.find("LIST VIPL"), std::string::npos) << tree;
     EXPECT_NE(tree.find("DTIO 144"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("file 2296"), std::string::npos) << tree;
     ASSERT_TRUE(reload(m1));
     EXPECT_EQ(OpenArrangements(), 2);
+    expectObjects();
     EXPECT_EQ(disc->dpi_DiscBlock, (Bytes{9, 8, 7}));
     EXPECT_EQ(disc->dpi_Texts[2], "Mon disque");
     ASSERT_TRUE(writeMovie(m2));
     ASSERT_TRUE(reload(m2));
+    expectObjects();
     ASSERT_TRUE(writeMovie(m3));
     const std::string a = testsupport::ReadFileText(m2), b = testsupport::ReadFileText(m3);
     EXPECT_EQ(a.size(), b.size());
@@ -261,6 +296,129 @@ TEST_F(ProjectRoundTripTest, RamWaveProjectKeepsThePcmThatSoxReads) {
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(bytes.substr(at + 8, pcm.size()), pcm);
     DeleteProjekt(p);
+}
+
+// The corpus with objects: each arrangement plays one medium of its own kind on several tracks,
+// with effect values, curves, names and side blocks; some carry markers, ranges and placeholders.
+// The media stay open between the saves, as in the program, so their kinds are those set here.
+struct ObjectCorpus {
+    const char* name;
+    std::vector<uint32_t> kinds; // one medium of each sample kind; track t plays medium t % count
+    int32_t tracks;
+    bool effects, curves, markers, ranges, placeholders;
+};
+
+TEST_F(ProjectRoundTripTest, ArrangementsWithObjectsSaveReadAndSaveAgainByteIdentically) {
+    const ObjectCorpus corpus[] = {
+        {"Audio", {0}, 4, false, true, true, false, false},
+        {"Video", {SI_VIDEO}, 3, true, true, false, true, false},
+        {"Image", {SI_PICTURE}, 2, true, false, true, true, true},
+        {"Titre", {SI_TITLE}, 1, true, true, false, false, false},
+        {"Midi", {SI_MIDI}, 2, false, false, true, true, true},
+        {"Mixte", {0, SI_VIDEO, SI_PICTURE, SI_TITLE, SI_MIDI}, 8, true, true, true, true, true},
+    };
+    for (const ObjectCorpus& c : corpus) {
+        SCOPED_TRACE(c.name);
+        std::vector<ProjektInfo*> media;
+        std::vector<uint32_t> ownKinds;
+        for (size_t i = 0; i < c.kinds.size(); ++i) {
+            media.push_back(Media(std::string(c.name) + std::to_string(i) + ".wav", 96000));
+            ASSERT_NE(media.back(), nullptr);
+            SampleInfo* sample = Track(media.back(), 0);
+            ownKinds.push_back(sample->si_Flags);
+            sample->si_Flags |= c.kinds[i];
+        }
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_TrackCount = 8;
+        d.pd_Sample.sd_Length = 480000;
+        d.pd_FileName = c.name;
+        const std::string folderPath = folder.str(); // outlives the description
+        d.pd_Folder = folderPath.c_str();
+        ProjektInfo* p = NewProjekt(&d, 0);
+        ASSERT_NE(p, nullptr);
+        ForgetKeptChunks(p);
+        for (int t = 0; t < c.tracks; ++t)
+            for (int k = 0; k < 3; ++k) {
+                ProjektInfo* medium = media[static_cast<size_t>(t) % media.size()];
+                PlayListEntry* o = Play(p, t, medium, 1000 + 40000 * k + 500 * t, 9000 + 1000 * k);
+                ASSERT_NE(o, nullptr);
+                o->ple_Volume = 30000 + 1000 * k;
+                o->ple_StartSample = 100 * k;
+                o->ple_EndSample = 100 * k + 9000 + 1000 * k;
+                o->ple_OrigStartSample = o->ple_StartSample;
+                o->ple_OrigEndSample = o->ple_EndSample;
+                std::snprintf(o->ple_Name, sizeof(o->ple_Name), "%s %d-%d", c.name, t, k);
+                std::snprintf(o->ple_SourceFileName, sizeof(o->ple_SourceFileName), "%s",
+                              medium->pi_SourceFileName);
+                if (c.effects) {
+                    o->ple_FXValues[5] = 1000 + k;
+                    o->ple_FXActive = CEffFlags(0x20, 0, 0x4, 0x1);
+                }
+                if (c.curves) {
+                    RubberCurve* curve = FindRubberCurve(o, 3, 1);
+                    ASSERT_NE(curve, nullptr);
+                    SetRubberCurveActive(o, 3);
+                    AppendRubberPoint(curve, 0, 100, 0, 0.0);
+                    AppendRubberPoint(curve, 4000, -200 + k, 0, 0.5);
+                }
+            }
+        if (c.markers) {
+            MarkerDescriptor m1 = {4800, 4800, 0x7FFF, -0x8000, "Début"};
+            MarkerDescriptor m2 = {96000, 96000, 0x7FFF, -0x8000, "Chapitre"};
+            ASSERT_NE(NewCursorEntry(p, MT_GENERAL, &m1, nullptr), nullptr);
+            ASSERT_NE(NewCursorEntry(p, MT_CHAPTER, &m2, nullptr), nullptr);
+        }
+        if (c.ranges) {
+            RangeDescriptor r = {1000, 50000, "Intro", "A"};
+            SetRange(p, &r);
+        }
+        const std::string first = folder.file(std::string(c.name) + "1.OVQ");
+        const std::string second = folder.file(std::string(c.name) + "2.OVQ");
+        const std::string third = folder.file(std::string(c.name) + "3.OVQ");
+        ASSERT_TRUE(Save(p, first));
+        if (c.placeholders) {
+            // A placeholder list of a later edition: one placeholder object, appended to the form.
+            std::string bytes = testsupport::ReadFileText(first);
+            const Bytes objc(FILE_OBJECT_SIZE, 0);
+            const Bytes list = projectreadtest::Serialize(projectreadtest::List(
+                "phol", {projectreadtest::List("objs", {projectreadtest::Chunk("objc", objc)})}));
+            bytes.append(list.begin(), list.end());
+            const uint32_t riffSize = static_cast<uint32_t>(bytes.size() - 8);
+            for (int i = 0; i < 4; ++i)
+                bytes[4 + i] = static_cast<char>(riffSize >> (8 * i));
+            testsupport::WriteFileText(first, bytes);
+        }
+        std::string tree;
+        Walk(first, &tree);
+        EXPECT_NE(tree.find("LIST phys"), std::string::npos) << tree;
+        EXPECT_NE(tree.find("file 2296"), std::string::npos) << tree;
+        EXPECT_NE(tree.find("objc 324"), std::string::npos) << tree;
+
+        ProjektInfo* q = Read(first);
+        ASSERT_NE(q, nullptr);
+        for (int t = 0; t < 8; ++t)
+            EXPECT_EQ(Describe(q, t), Describe(p, t)) << "track " << t;
+        EXPECT_EQ(q->pi_CursorList.count, p->pi_CursorList.count);
+        EXPECT_EQ(q->pi_RangeList.count, p->pi_RangeList.count);
+        for (size_t i = 0; i < media.size(); ++i)
+            EXPECT_EQ(media[i]->pi_PhysIndex, static_cast<int32_t>(i));
+        ASSERT_TRUE(Save(q, second));
+        ProjektInfo* r = Read(second);
+        ASSERT_NE(r, nullptr);
+        ASSERT_TRUE(Save(r, third));
+        Walk(third, &tree);
+        const std::string a = testsupport::ReadFileText(second), b = testsupport::ReadFileText(third);
+        EXPECT_EQ(a.size(), b.size());
+        EXPECT_TRUE(a == b) << "first difference at byte "
+                            << std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
+        EXPECT_EQ(c.placeholders, a.find("phol") != std::string::npos);
+        DeleteProjekt(r);
+        DeleteProjekt(q);
+        DeleteProjekt(p);
+        for (size_t i = 0; i < media.size(); ++i)
+            Track(media[i], 0)->si_Flags = ownKinds[i];
+    }
 }
 
 } // namespace

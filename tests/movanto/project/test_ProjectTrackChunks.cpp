@@ -1,11 +1,19 @@
 #include "ProjectWriteFixture.h"
+#include "TestSupport.h"
 
+#include "audio/StatusProgress.h"
 #include "model/Markers.h"
+#include "model/PlayListEntry.h"
+#include "project/KeptChunks.h"
 #include "project/FileChecksum.h"
 #include "project/ProjectChunks.h"
 #include "project/ProjectTrackChunks.h"
 #include "RuViCore/CoreFile.h"
+#include "RiffFixture.h"
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 using namespace projectwritetest;
@@ -117,6 +125,36 @@ TEST_F(ProjectTrackChunksTest, TrackFlagsDriveTheForcedProcessingBits) {
     }
 }
 
+// Reading only the processing part: the name and effect set stay, the processing bit 0x800, the
+// processing words, the pan, the track word and the equaliser gains are taken.
+TEST_F(ProjectTrackChunksTest, ProcessingOnlyReadTakesTheProcessingPart) {
+    ProjektInfo* a = Make(1);
+    SampleInfo* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList);
+    std::snprintf(t->si_Name, sizeof(t->si_Name), "Garde");
+    t->si_MixerBlock.mb_Flags = 0x1u;
+    CFileRecord r(FILE_TRACK_INFO_SIZE);
+    r.PutU32(0, 0x801u);
+    r.PutI32(20, 5);
+    r.PutI32(24, 6);
+    r.PutI32(36, 77);
+    r.PutText(44, 40, "Autre");
+    r.PutFloat(100, -300.0f);
+    r.PutFloat(108, 2.5f);
+    ApplyFileTrackInfo(a, t, r, TRACK_READ_PROCESSING_ONLY);
+    EXPECT_STREQ(t->si_Name, "Garde");
+    EXPECT_EQ(t->si_MixerBlock.mb_Flags, 0x801u);
+    EXPECT_EQ(t->si_MixerBlock.mb_Words[0], 5);
+    EXPECT_EQ(t->si_MixerBlock.mb_Words[1], 6);
+    EXPECT_EQ(t->si_MixerBlock.mb_Pan, -300);
+    CFileRecord out(FILE_TRACK_INFO_SIZE);
+    BuildFileTrackInfo(a, t, out);
+    EXPECT_EQ(out.GetI32(36), 77);
+    EXPECT_FLOAT_EQ(out.GetFloat(108), 2.5f);
+    char name[40];
+    out.GetText(44, 40, name, sizeof name);
+    EXPECT_STREQ(name, "Garde");
+}
+
 TEST_F(ProjectTrackChunksTest, RangesKeepListOrderAndStopAtSixteen) {
     ProjektInfo* a = Make(1);
     for (int i = 0; i < 17; ++i) {
@@ -175,7 +213,10 @@ TEST_F(ProjectTrackChunksTest, MarkersKeepTheirOrderAndChapterDataWithoutTheDisc
         r.PutI64(0, positions[i]);
         r.PutText(12, 30, names[i]);
         r.PutI32(64, i == 2 ? MT_CHAPTER : MT_GENERAL);
+        r.PutText(42, 22, i == 1 ? "seconde ligne de texte!" : "");
+        r.PutU8(72 + 47, static_cast<uint8_t>(0xA0 + i)); // the display block's last byte
         r.PutI32(120, i);
+        r.PutI32(124, i == 1 ? -12 : 0);
         ASSERT_NE(ReadMarkerRecord(a, r), nullptr);
     }
     const uint8_t chapter[7] = {'c', 'h', 'a', 'p', 't', 'e', 'r'};
@@ -202,9 +243,208 @@ TEST_F(ProjectTrackChunksTest, MarkersKeepTheirOrderAndChapterDataWithoutTheDisc
     ASSERT_NE(m, nullptr);
     EXPECT_STREQ(m->mle_Name, "A"); // equal positions keep the file's order
     EXPECT_STREQ(CountedListNext(m)->mle_Name, "B");
+    EXPECT_STREQ(CountedListNext(m)->mle_SecondText, "seconde ligne de text"); // 21 characters kept
+    EXPECT_STREQ(CountedListNext(m)->mle_NumberText, "-12");
+    EXPECT_STREQ(m->mle_NumberText, "");
+    EXPECT_EQ(CountedListNext(m)->mle_DisplayBlock[47], 0xA1);
     const std::string again =
         WriteForm("markers2.bin", [&](HMMIO f, const char* n) { EXPECT_EQ(WriteMarkerList(back, n, f), 1); });
     EXPECT_EQ(ReadBytes(again), b);
+}
+
+TEST(MarkerNumberText, DecimalWithBlanksAndSign) {
+    const struct {
+        const char* text;
+        int32_t number;
+    } cases[] = {{"42", 42}, {"  -7", -7}, {"+3x", 3},     {"abc", 0},
+                 {"", 0},    {nullptr, 0}, {" 12 34", 12}, {"99999999999", INT32_MAX}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MarkerNumberOf(c.text), c.number) << (c.text ? c.text : "null");
+}
+
+// Reading tracks: neutral pans when the arrangement asks for them, the legacy equaliser and
+// processing chunks kept with their track, and the load progress moving from 90 to 100 percent
+// with the track's name (or number).
+TEST_F(ProjectTrackChunksTest, TrackReadingPansLegacyChunksAndProgress) {
+    ProjektInfo* a = Make(3);
+    ASSERT_NE(a, nullptr);
+    int i = 0;
+    for (SampleInfo* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t; t = CountedListNext(t), ++i) {
+        t->si_MixerBlock.mb_Pan = 1000 * (i + 1);
+        std::snprintf(t->si_Name, sizeof(t->si_Name), "%s", i == 2 ? "" : "Voix");
+    }
+    const std::string path =
+        WriteForm("legacy.bin", [&](HMMIO f, const char* n) { EXPECT_EQ(WriteTrackList(a, n, f, 0), 1); });
+    // The same list with a legacy "teq2" and "tcmp" in the first track, written by hand.
+    Bytes b = ReadBytes(path);
+    RiffNode root;
+    ASSERT_TRUE(ParseRiff(b, root));
+    const RiffNode& firstTrci = root.Find("trks")->children[0].children[0];
+    Bytes legacy;
+    rifffixture::PutFourCC(legacy, "teq2");
+    rifffixture::Put32(legacy, 16);
+    for (int k = 0; k < 16; ++k)
+        legacy.push_back(static_cast<uint8_t>(k + 1));
+    rifffixture::PutFourCC(legacy, "tcmp");
+    rifffixture::Put32(legacy, 4); // shorter than its record
+    legacy.insert(legacy.end(), {9, 9, 9, 9});
+    const size_t at = firstTrci.data + firstTrci.size;
+    b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), legacy.begin(), legacy.end());
+    auto grow = [&](size_t sizeAt) {
+        uint32_t v = 0;
+        std::memcpy(&v, &b[sizeAt], 4);
+        v += static_cast<uint32_t>(legacy.size());
+        std::memcpy(&b[sizeAt], &v, 4);
+    };
+    grow(4);                                       // RIFF
+    grow(root.Find("trks")->data - 4);             // trks
+    grow(root.Find("trks")->children[0].data - 4); // first trck
+    const std::string edited = Path("legacy2.bin");
+    std::ofstream(edited, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
+
+    for (int neutral : {0, 1}) {
+        SCOPED_TRACE(neutral);
+        ProjektInfo* back = Make(3);
+        back->pi_NeutralPans = neutral;
+        StartStatusProgressText(0, 100, "Chargement", 0, 0, PROGRESS_MODE_PLAIN);
+        std::vector<std::pair<std::string, int32_t>> shown;
+        MMCKINFO form, list = {}, trck;
+        HMMIO file = OpenForm(edited, &form);
+        list.fccType = CKID_trks;
+        ASSERT_EQ(mmioDescend(file, &list, &form, MMIO_FINDLIST), MMSYSERR_NOERROR);
+        for (SampleInfo* t = CountedListFirst<SampleInfo>(back->pi_SampleInfoList); t;
+             t = CountedListNext(t)) {
+            trck = {};
+            ASSERT_EQ(mmioDescend(file, &trck, &list, 0), MMSYSERR_NOERROR);
+            ASSERT_EQ(ReadTrackInfoChunks(edited.c_str(), file, &trck, t, back, 0, nullptr, nullptr), 1);
+            ASSERT_EQ(mmioAscend(file, &trck, 0), MMSYSERR_NOERROR);
+            const StatusProgressState state = GetStatusProgressState();
+            shown.emplace_back(state.text, state.position);
+        }
+        CoreFileClose(file);
+        EndStatusProgress();
+        EXPECT_EQ(shown, (std::vector<std::pair<std::string, int32_t>>{
+                             {": Voix", 90}, {": Voix", 95}, {": 3", 100}}));
+        i = 0;
+        for (SampleInfo* t = CountedListFirst<SampleInfo>(back->pi_SampleInfoList); t;
+             t = CountedListNext(t), ++i)
+            EXPECT_EQ(t->si_MixerBlock.mb_Pan, neutral ? 0 : 1000 * (i + 1));
+        const std::vector<uint8_t>* teq2 = FindKeptChunk(back, {CKID_teq2, 0});
+        const std::vector<uint8_t>* tcmp = FindKeptChunk(back, {CKID_tcmp, 0});
+        ASSERT_TRUE(teq2 && tcmp);
+        EXPECT_EQ(teq2->size(), 16u);
+        EXPECT_EQ((*teq2)[15], 16);
+        EXPECT_EQ(tcmp->size(), 116u);
+        EXPECT_EQ((*tcmp)[3], 9);
+        EXPECT_EQ((*tcmp)[4], 0);
+    }
+}
+
+// Placeholder definitions from the ini file beside the arrangement.
+TEST_F(ProjectTrackChunksTest, PlaceholderIniDefinesObjectsByName) {
+    ProjektInfo* a = Make(1);
+    ASSERT_NE(a, nullptr);
+    std::snprintf(a->pi_DirName, sizeof a->pi_DirName, "%s", folder.path().string().c_str());
+    std::snprintf(a->pi_FileName, sizeof a->pi_FileName, "Vorlage.OVQ");
+    const char* names[] = {"Intro", "Mid", "Ratio", "Nothing"};
+    PlayListEntry* objects[4];
+    for (int i = 0; i < 4; ++i) {
+        objects[i] = AddObject(a, 0, 1000 * i, 1000 * i + 500);
+        std::snprintf(objects[i]->ple_Name, sizeof objects[i]->ple_Name, "%s", names[i]);
+    }
+    testsupport::WriteFileText(Path("Vorlage.ini"),
+                               "[Intro]\nDescription=Titre\nFit=MATERIAL_TO_PLACE_HOLDER\n"
+                               "AspectRatio=16:9\nAUDIO=musique\n"
+                               "[Mid]\nDescription=Milieu\nFit=AUTRE\n"
+                               "[Ratio]\nDescription=Fin\nFit=PLACE_HOLDER_TO_MATERIAL\n"
+                               "AspectRatio=20\n"
+                               "[Nothing]\nFit=MATERIAL_TO_PLACE_HOLDER\n");
+    const int32_t undoBefore = a->pi_UndoPIList.count;
+    EXPECT_EQ(ApplyPlaceholderIni(a), 2);
+    EXPECT_TRUE(a->pi_Flags2 & PI2_PLACEHOLDERS_FROM_INI);
+    EXPECT_EQ(a->pi_UndoPIList.count, undoBefore + 1);
+    auto* intro = static_cast<PlaceholderInfo*>(objects[0]->ple_Placeholder);
+    auto* ratio = static_cast<PlaceholderInfo*>(objects[2]->ple_Placeholder);
+    ASSERT_TRUE(intro && ratio);
+    EXPECT_EQ(objects[1]->ple_Placeholder, nullptr);
+    EXPECT_EQ(objects[3]->ple_Placeholder, nullptr);
+    EXPECT_STREQ(intro->ph_Description, "Titre");
+    EXPECT_EQ(intro->ph_FitMode, PH_FIT_MATERIAL_TO_PLACEHOLDER);
+    EXPECT_EQ(intro->ph_AspectNumerator, 16);
+    EXPECT_EQ(intro->ph_AspectDenominator, 9);
+    EXPECT_STREQ(intro->ph_Audio, "musique");
+    EXPECT_EQ(intro->ph_StartTime, 0);
+    EXPECT_EQ(intro->ph_EndTime, 500);
+    EXPECT_NE(intro->ph_Id, ratio->ph_Id);
+    EXPECT_EQ(ratio->ph_FitMode, PH_FIT_PLACEHOLDER_TO_MATERIAL);
+    EXPECT_EQ(ratio->ph_AspectNumerator, 0); // 20 is out of range: ignored
+    EXPECT_EQ(ratio->ph_AspectDenominator, 1);
+    std::filesystem::remove(Path("Vorlage.ini"));
+    EXPECT_EQ(ApplyPlaceholderIni(a), 0); // no file, nothing changes
+    EXPECT_EQ(objects[0]->ple_Placeholder, intro);
+}
+
+// The analysis and guide event of a recording: written, found and read back; a text beyond its
+// limit ends the read.
+TEST_F(ProjectTrackChunksTest, FrameAnalysisAndGuideEventRoundTrip) {
+    FrameAnalysisBlock block;
+    for (int i = 0; i < 4; ++i)
+        block.fab_Words[i] = 10 + i;
+    block.fab_Pairs = {{1, 2}, {3, 4}};
+    block.FindOrCreate(5, 6).value = 7;
+    block.FindOrCreate(8, 9).value = 10;
+    EpgEventInfo event;
+    event.eei_Texts[0] = "Journal";
+    event.eei_Texts[10] = "Chaîne 3";
+    for (int i = 0; i < 6; ++i)
+        event.eei_DateTime[i] = 2026 + i;
+    const std::string path = WriteForm("guide.bin", [&](HMMIO f, const char* n) {
+        EXPECT_EQ(WriteFrameAnalysisList(&block, n, f), 1);
+        EXPECT_EQ(WriteEpgInfoChunk(&event, n, f), 1);
+    });
+    Bytes b = ReadBytes(path);
+    RiffNode root;
+    ASSERT_TRUE(ParseRiff(b, root));
+    EXPECT_EQ(root.Find("fran")->Names(), (std::vector<std::string>{"faio", "fafc", "fafc", "fabf", "fabf"}));
+    EXPECT_EQ(root.Find("epgi")->Names(), (std::vector<std::string>{"EITI", "EICH", "eidt"}));
+    CFileRecord faio = Payload(b, root.Find("fran")->children[0]);
+    EXPECT_EQ(faio.GetI32(0), 11);  // word 2 first ...
+    EXPECT_EQ(faio.GetI32(12), 10); // ... word 1 last
+
+    FrameAnalysisBlock back;
+    back.FindOrCreate(8, 9).value = 1; // an existing element takes the stored value
+    MMCKINFO form, list = {};
+    HMMIO file = OpenForm(path, &form);
+    list.fccType = CKID_fran;
+    ASSERT_EQ(mmioDescend(file, &list, &form, MMIO_FINDLIST), MMSYSERR_NOERROR);
+    ASSERT_EQ(ReadFrameAnalysisList(&back, path.c_str(), file, &list), 1);
+    EpgEventInfo read;
+    ASSERT_EQ(ReadEpgInfoChunk(&read, path.c_str(), file), 1);
+    CoreFileClose(file);
+    EXPECT_EQ(std::vector<int32_t>(back.fab_Words, back.fab_Words + 4),
+              (std::vector<int32_t>{10, 11, 12, 13}));
+    EXPECT_EQ(back.fab_Pairs, block.fab_Pairs);
+    ASSERT_EQ(back.fab_Keyed.size(), 2u);
+    EXPECT_EQ(back.fab_Keyed[0].key[0], 8);
+    EXPECT_EQ(back.fab_Keyed[0].value, 10);
+    EXPECT_EQ(back.fab_Keyed[1].value, 7);
+    EXPECT_EQ(read.eei_Texts[0], "Journal");
+    EXPECT_EQ(read.eei_Texts[10], "Chaîne 3");
+    EXPECT_EQ(read.eei_Texts[5], "");
+    EXPECT_EQ(read.eei_DateTime[5], 2031);
+
+    EpgEventInfo huge;
+    huge.eei_Texts[3] = std::string(EPG_TEXT_MAX + 1, 'x');
+    const std::string bad =
+        WriteForm("huge.bin", [&](HMMIO f, const char* n) { EXPECT_EQ(WriteEpgInfoChunk(&huge, n, f), 1); });
+    file = CoreFileOpen(bad.c_str(), MMIO_READ, 0);
+    EpgEventInfo none;
+    EXPECT_EQ(ReadEpgInfoChunk(&none, bad.c_str(), file), 0);
+    CoreFileClose(file);
+    const std::string empty = WriteForm("empty.bin", [](HMMIO, const char*) {});
+    file = CoreFileOpen(empty.c_str(), MMIO_READ, 0);
+    EXPECT_EQ(ReadEpgInfoChunk(&none, empty.c_str(), file), 0); // no guide event in the file
+    CoreFileClose(file);
 }
 
 TEST_F(ProjectTrackChunksTest, MidiProjectsWithLegacyTimesAndFalseCounts) {

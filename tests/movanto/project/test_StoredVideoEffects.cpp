@@ -1,10 +1,13 @@
 // Stored video-effect records: the "vdfx" form round-trips, the legacy value conversion, the
 // switch rules and link ids that keep working after 2038.
+#include "project/ObjectKeptChunks.h"
 #include "project/ProjectChunks.h"
+#include "project/ProjectObjectChunks.h"
 #include "project/ProjectWriter.h"
 #include "project/StoredVideoEffects.h"
 
 #include "../model/ArrangementFixture.h"
+#include "model/EffectParams.h"
 #include "model/RubberCurves.h"
 #include "model/RubberCurvesPoints.h"
 
@@ -153,6 +156,136 @@ TEST_F(StoredVideoEffectsTest, ChangedPresetReachesOnlyUntouchedValues) {
     EXPECT_EQ(o->ple_FXValues[6], 150);
     EXPECT_FALSE(o->ple_FXActive.IsSet(7));
     EXPECT_TRUE(o->ple_FXActive.IsSet(5));
+}
+
+// Positions of the oldest files, in per mille of a 720 × 576 monitor.
+TEST(LegacyPosition, PerMilleOfTheMonitor) {
+    struct Case {
+        int32_t x, y, w, h;
+        VideoMonitorSize monitor;
+        int32_t e9, e10, e6, e7; // INT32_MIN: not switched on
+    };
+    const int32_t off = INT32_MIN;
+    const Case cases[] = {
+        {-1, -1, 500, -1, {720, 576}, off, off, (360 + 720) * 65535 / 1440 - 32768, off},
+        {250,
+         500,
+         -1,
+         500,
+         {720, 576},
+         180 * 65535 / 720 - 32768,
+         288 * 65535 / 576 - 32768,
+         off,
+         288 * 65535 / 864 - 32768},
+        {250, 500, 500, 500, {0, 0}, off, off, off, off}, // a monitor without size converts nothing
+    };
+    for (const Case& c : cases) {
+        CFileRecord r(FILE_EFFECTS_SIZE);
+        r.PutI32(12, c.x);
+        r.PutI32(16, c.y);
+        r.PutI32(20, c.w);
+        r.PutI32(24, c.h);
+        CEffFlags active;
+        int32_t values[PLE_FX_COUNT] = {};
+        ConvertLegacyPosition(r, c.monitor, active, values);
+        const std::pair<int32_t, int32_t> expected[] = {{9, c.e9}, {10, c.e10}, {6, c.e6}, {7, c.e7}};
+        for (auto [effect, value] : expected) {
+            SCOPED_TRACE(effect);
+            EXPECT_EQ(active.IsSet(effect), value != off);
+            EXPECT_EQ(values[effect], value != off ? value : 0);
+        }
+    }
+}
+
+// An "oeff" of version 1: the old mix bits and preprocessing bits go, the legacy bits become
+// effects, the scaled values are cleared and the crop values taken; a null record changes nothing.
+TEST(StoredVideoEffectsLegacy, ReadFileEffectsOfAnOldVersion) {
+    CVideoEffects e;
+    e.m_Values[11] = 77;
+    CFileRecord r(FILE_EFFECTS_SIZE);
+    r.PutU32(0, 0x4000400u | 0x8000u | 0x2u); // bit 0x2: effect 42
+    r.PutU32(8, 0x1u);                        // effect 21 with 12
+    for (int i = 0; i < 4; ++i)
+        r.PutI32(12 + 4 * i, -1);
+    r.PutI32(40, 99); // first mix word
+    r.PutFloat(64, 2.0f);
+    r.PutU32(184 + 8, 1u << (77 - 64));
+    r.PutU32(184 + 8, r.GetU32(192) | (1u << (84 - 64)) | (1u << (70 - 64)));
+    r.PutU32(200, 0x13u);
+    r.PutI32(204, 15);
+    r.PutI32(220, 1);
+    r.PutU32(224, 0x3u);
+    e.ReadFileEffects(nullptr, 15);
+    EXPECT_EQ(e.m_Values[11], 77);
+    e.ReadFileEffects(&r, 15);
+    EXPECT_EQ(e.m_MixFlags, 0x8000u);
+    EXPECT_EQ(e.m_Flags3, 0u);
+    EXPECT_TRUE(e.SFXCheckActive(42));
+    EXPECT_TRUE(e.SFXCheckActive(21));
+    EXPECT_EQ(e.m_Values[21], 12);
+    EXPECT_TRUE(e.SFXCheckActive(70));
+    EXPECT_FALSE(e.SFXCheckActive(77));
+    EXPECT_FALSE(e.SFXCheckActive(84));
+    EXPECT_EQ(e.m_Preprocessing, 0x3u);
+    EXPECT_EQ(e.m_Values[11], 0);
+    EXPECT_EQ(e.m_Values[86], 15);
+    EXPECT_EQ(e.m_MixWords[0], 99);
+    EXPECT_FLOAT_EQ(e.m_TimeStretch, 2.0f);
+    EXPECT_FLOAT_EQ(e.m_Resample, 1.0f);
+    EXPECT_EQ(e.m_Options & (FLAG_APPLY_ALL | FLAG_RESET_EXISTING_OVERLAYS),
+              FLAG_APPLY_ALL | FLAG_RESET_EXISTING_OVERLAYS);
+}
+
+// The description names what the record holds; the same names switch it off again.
+TEST_F(StoredVideoEffectsTest, DescriptionNamesWhatRemovalSwitchesOff) {
+    std::vector<int32_t> named;
+    for (int32_t id = 0; id < PLE_FX_COUNT && named.size() < 2; ++id)
+        if (id != 11 && id != 109 && !GetSFXDisplayName(id).empty())
+            named.push_back(id);
+    ASSERT_EQ(named.size(), 2u);
+    const std::string first = GetSFXDisplayName(named[0]), second = GetSFXDisplayName(named[1]);
+    CVideoEffects e;
+    e.SFXSetActive(named[0]);
+    e.m_MixFlags |= 0x8000u;
+    e.m_Preprocessing |= 0x10u;
+    e.m_TimeStretch = 1.5f;
+    e.m_Resample = 0.5f;
+    e.m_FadeIn = 10;
+    RubberCurve* c = CreateRubberCurve(named[1]);
+    ASSERT_NE(c, nullptr);
+    AddCurveToList(&e.m_Curves, c);
+    e.m_RubberActive.AtomicSetBit(named[1]);
+    EXPECT_EQ(e.GetEffectsDescription(", "), first +
+                                                 ", Nuances de gris, désentrelacement, Vitesse de lecture "
+                                                 "speed=1.5, resample=0.5, fondu en entrée, dynamique " +
+                                                 second);
+    e.RemoveEffectsByName({first, "Nuances de gris", "désentrelacement", "Vitesse de lecture", "resample",
+                           "fondu en entrée", "dynamique " + second, "unknown"});
+    EXPECT_EQ(e.GetEffectsDescription(", "), "");
+    EXPECT_FALSE(e.SFXCheckActive(named[0]));
+    EXPECT_FALSE(e.RFXCheckActive(named[1]));
+    EXPECT_EQ(e.m_FadeIn, 0);
+}
+
+TEST(StoredVideoEffectsLog, DescribesEveryPart) {
+    CVideoEffects e;
+    e.SFXSetActive(5);
+    e.m_Values[5] = 42;
+    e.m_MixFlags = 0x8000u | 0x40000000u;
+    e.m_Preprocessing = 0x2u | 0x10u;
+    e.m_FadeOut = 7;
+    const std::string log = e.DescribeForLog();
+    char line[128];
+    std::snprintf(line, sizeof line, "\t\t%-32s %3ld with EffectValue = %5ld\n", GetEffectIdName(5), 5L, 42L);
+    for (const std::string& part :
+         {std::string("\tstatic video fx:\n") + line,
+          std::string("\t\tGRAPHIC_GRAY\t\t(RGB to Gray Scale Effect)\n"),
+          std::string("\t\tGRAPHIC_ROTATION_180_DEGREES\n\t\tGRAPHIC_DEINTERLACE\n"),
+          std::string("\t fade out length = 7\n"), std::string("\tdynamic video fx:\n"),
+          std::string("\tmix effect is mix flags 0x40000000\n")})
+        EXPECT_NE(log.find(part), std::string::npos) << part;
+    EXPECT_EQ(log.find("time stretch"), std::string::npos);
+    EXPECT_NE(CVideoEffects().DescribeForLog().find("\tno mix effect\n"), std::string::npos);
 }
 
 TEST(LinkIds, CountUpWrapAndNeverGiveUpAfter2038) {

@@ -10,8 +10,16 @@ RECORDS = {  # id: exact payload size of a record of this version
     b"objc": 324, b"OVKH": 8, b"DTIO": 144, b"SHDP": 824, b"SRAP": 824, b"atcr": 20, b"baup": 4,
     b"teq1": 16, b"teq2": 16, b"teq3": 16, b"teq4": 16, b"teq5": 16, b"tpq1": 60, b"tpq2": 60,
     b"tpq3": 60, b"tpq4": 60, b"tpq5": 60, b"comp": 116, b"mpri": 268, b"mphd": 296, b"mevt": 32,
+    b"file": 2296,
 }
 NESTED = (b"mpli", b"mprj")  # ordinary chunks that hold sub-chunks
+
+
+def text(p, at, width):
+    """The zero-terminated text of a fixed field, or None when the field has no terminator."""
+    field = p[at:at + width]
+    end = field.find(b"\0")
+    return None if end < 0 else field[:end].decode("utf-8", "replace")
 
 
 def walk(data, start, end, depth, faults, lines, path):
@@ -30,10 +38,13 @@ def walk(data, start, end, depth, faults, lines, path):
         if cid in (b"RIFF", b"LIST"):
             kind = data[body:body + 4]
             lines.append("%s%s %s %d" % ("  " * depth, name, kind.decode("latin-1"), size))
-            walk(data, body + 4, body + size, depth + 1, faults, lines, path + "/" + kind.decode("latin-1"))
+            # Each arrangement list of a movie file is a form of its own, told apart by its offset.
+            child = kind.decode("latin-1") + ("@%d" % body if kind == b"VIPL" else "")
+            walk(data, body + 4, body + size, depth + 1, faults, lines, path + "/" + child)
         else:
             lines.append("%s%s %d" % ("  " * depth, name, size))
             check_record(cid, data[body:body + size], faults, path)
+            count_media(cid, data[body:body + size], path)
             if cid in NESTED:
                 walk(data, body, body + size, depth + 1, faults, lines, path + "/" + name)
         at = body + size + (size & 1)
@@ -62,12 +73,72 @@ def check_record(cid, p, faults, path):
             faults.append("PROI: record version is not 4")
         if struct.unpack_from("<d", p, 472)[0] != 1.0:
             faults.append("PROI: the constant 1.0 at 472 is missing")
+    elif cid == b"file":
+        check_file_record(p, faults)
     elif cid == b"crsr":
         if b"\0" not in p[12:42]:
             faults.append("crsr: name without terminator")
     elif cid == b"brch":
         if b"\0" not in p[24:32] or b"\0" not in p[32:288]:
             faults.append("brch: text without terminator")
+
+
+MEDIA = {}    # form path: number of "file" records of its media list
+SOURCES = []  # (form path, media index) of every object that plays a medium
+
+
+def form_of(path):
+    """The path of the form or movie arrangement list ("VIPL") a chunk belongs to."""
+    parts = path.split("/")
+    for i in range(len(parts) - 1, -1, -1):
+        if parts[i] == "KVOR" or parts[i].startswith("VIPL@"):
+            return "/".join(parts[:i + 1])
+    return path
+
+
+def count_media(cid, p, path):
+    if cid == b"file" and path.endswith("/phys"):
+        key = form_of(path)
+        MEDIA[key] = MEDIA.get(key, 0) + 1
+    elif cid == b"objc" and len(p) >= 260 and "/phol" not in path:
+        midi = struct.unpack_from("<i", p, 256)[0]
+        if midi < 1:
+            SOURCES.append((form_of(path), struct.unpack_from("<i", p, 0)[0]))
+
+
+def check_file_record(p, faults):
+    kind = struct.unpack_from("<h", p, 258)[0]
+    if not 0 <= kind <= 5:
+        faults.append("file: media kind %d" % kind)
+    if struct.unpack_from("<h", p, 780)[0] != 0:
+        faults.append("file: handled mark written")
+    folder, name, volume = text(p, 1520, 260), text(p, 1780, 256), text(p, 2036, 260)
+    if folder is None or name is None or volume is None:
+        faults.append("file: long name field without terminator")
+        return
+    if not name:
+        faults.append("file: no file name")
+    if len(folder) > 1 and folder.endswith(("/", "\\")):
+        faults.append("file: folder %r ends with a separator" % folder)
+    for at, width, long_text, fits in ((0, 130, folder, len(folder) < 130), (130, 98, name, len(name) <= 97),
+                                       (228, 30, volume, len(volume) < 30)):
+        short = text(p, at, width)
+        if short is None:
+            faults.append("file: short field at %d without terminator" % at)
+        elif short != (long_text if fits else ""):
+            faults.append("file: short field at %d is %r for %r" % (at, short, long_text))
+    video = struct.unpack_from("<d", p, 1208)[0]
+    if kind != 3 and video != -1.0:
+        faults.append("file: video value %r for media kind %d" % (video, kind))
+    flags = struct.unpack_from("<I", p, 1256)[0]
+    if flags & ~3:
+        faults.append("file: entry flags 0x%x" % flags)
+    if not flags & 1 and any(p[1260:1520]):
+        faults.append("file: parent video path without its flag")
+    for at in (1216, 1224, 1232, 1240, 1248):
+        value = struct.unpack_from("<d", p, at)[0]
+        if value != value or abs(value) > 1e9:
+            faults.append("file: value at %d is %r" % (at, value))
 
 
 def main():
@@ -80,6 +151,9 @@ def main():
     if 8 + size + (size & 1) != len(data):
         faults.append("RIFF size %d does not match the file (%d bytes)" % (size, len(data)))
     walk(data, 0, len(data), 0, faults, lines, "")
+    for form, index in SOURCES:
+        if not 0 <= index < MEDIA.get(form, 0):
+            faults.append("objc: medium %d of a list of %d" % (index, MEDIA.get(form, 0)))
     print("\n".join(lines))
     for f in faults:
         print("FAULT " + f)

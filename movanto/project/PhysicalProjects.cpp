@@ -1,0 +1,410 @@
+#include "project/PhysicalProjects.h"
+
+#include "project/KeptChunks.h"
+#include "project/LoadFileMissingDlg.h"
+#include "project/ProjectChunks.h"
+#include "project/ProjectFileName.h"
+#include "project/ProjectLoader.h"
+#include "project/ProjectLookup.h"
+#include "project/ProjectWriter.h"
+#include "project/SaveLinks.h"
+
+#include "RuViCore/NumericHelpers.h"
+#include "audio/SbGlobals.h"
+#include "audio/StatusProgress.h"
+#include "core/AppServices.h"
+#include "core/Logger.h"
+#include "core/TextHelpers.h"
+#include "model/ProjektInfo.h"
+#include "model/SampleInfo.h"
+#include "model/UndoHistory.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+namespace {
+
+// Where the two values without a model field (the video reader's value and the source media's
+// integer property) are kept for a project, so that a project read keeps them for its next save.
+const KeptChunkKey kEntryValues = {CKID_file, 0};
+
+uint32_t g_LoadState = 0;
+bool g_Reloading = false;
+double g_ForcedVideoValue = -1.0;
+
+bool IsBlankPictureProject(const ProjektInfo* p) {
+    return p && strcasecmp(p->pi_FileName, BLANK_PICTURE_FILE_NAME) == 0;
+}
+
+std::string Text(const CFileRecord& r, size_t at, size_t width) {
+    char buffer[MAX_PATH + 1];
+    r.GetText(at, width, buffer, sizeof(buffer));
+    return buffer;
+}
+
+// A folder as the record stores it: without its trailing separator (a root stays "/").
+std::string WithoutTrailingSeparator(std::string folder) {
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
+    return folder;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+    if (folder.empty())
+        return name;
+    char path[MAX_PATH];
+    CombinePath(path, folder.c_str(), name.c_str());
+    return path;
+}
+
+// The extension with its dot, or "" (the records hold bare file names).
+const char* ExtensionOf(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? "" : name.c_str() + dot;
+}
+
+// The file name with the extension of another name.
+std::string WithExtensionOf(const std::string& name, const std::string& other) {
+    const char* ext = ExtensionOf(name);
+    std::string base = name.substr(0, name.size() - std::strlen(ext));
+    return base + ExtensionOf(other);
+}
+
+void ReadEntryValues(const ProjektInfo* p, double* video, double* property) {
+    *video = -1.0;
+    *property = 0.0;
+    const std::vector<uint8_t>* kept = FindKeptChunk(p, kEntryValues);
+    if (!kept || kept->size() != 16)
+        return;
+    CFileRecord r(16);
+    r.Load(kept->data(), 16);
+    if (p->pi_SampleFlags & SI_VIDEO)
+        *video = r.GetDouble(0);
+    *property = r.GetDouble(8);
+}
+
+void KeepEntryValues(ProjektInfo* p, double video, double property) {
+    CFileRecord r(16);
+    r.PutDouble(0, video);
+    r.PutDouble(8, property);
+    KeepChunk(p, kEntryValues, r.Data(), 16);
+}
+
+int32_t OpenProjectCount() {
+    return SampleBase ? SampleBase->sb_ProjektList.count + SampleBase->sb_PLProjektList.count : 0;
+}
+
+// The kind of missing-file dialog for the file being loaded.
+int DialogKindFor(const char* fileName) {
+    CProjectFileName name(fileName ? fileName : "");
+    const bool movie = name.IsArrangementFile(FALSE) || name.IsDiscProjectFile() || name.IsLmsFile() ||
+                       name.IsCtfFile() || name.IsAlbumFile() || name.IsMovieFileByContent();
+    return movie ? LFM_KIND_MOVIE : 0;
+}
+
+// Holds the reloading switch and the forced video value for one run of the loop.
+struct ReloadingScope {
+    bool previous = g_Reloading;
+    ReloadingScope() { g_Reloading = true; }
+    ~ReloadingScope() {
+        g_Reloading = previous;
+        g_ForcedVideoValue = -1.0;
+    }
+};
+
+} // namespace
+
+int16_t PhysicalMediaKind(const ProjektInfo* p) {
+    const uint32_t f = p ? p->pi_SampleFlags : 0;
+    if (f & PI_SAMPLE_HARDDISK)
+        return 0;
+    if (f & SI_MIDI)
+        return 2;
+    if (f & SI_VIDEO)
+        return 3;
+    if (f & SI_PICTURE)
+        return 4;
+    if (f & SI_TITLE)
+        return 5;
+    return 1;
+}
+
+void FillOldFileEntryNames(CFileRecord& r) {
+    const std::string folder = Text(r, FPP_FOLDER, 260), name = Text(r, FPP_NAME, 256),
+                      volume = Text(r, FPP_VOLUME, 260);
+    if (Text(r, FPP_SHORT_FOLDER, 130).empty() && folder.size() < 130)
+        r.PutText(FPP_SHORT_FOLDER, 130, folder.c_str());
+    if (Text(r, FPP_SHORT_NAME, 98).empty() && name.size() <= 97)
+        r.PutText(FPP_SHORT_NAME, 98, name.c_str());
+    if (Text(r, FPP_SHORT_VOLUME, 30).empty() && volume.size() < 30)
+        r.PutText(FPP_SHORT_VOLUME, 30, volume.c_str());
+}
+
+void FixFileEntryNames(CFileRecord& r) {
+    // The short fields of an old file may fill their whole width: read up to it, then terminate.
+    struct Pair {
+        size_t shortAt, shortWidth, longAt, longWidth;
+    } pairs[] = {{FPP_SHORT_FOLDER, 130, FPP_FOLDER, 260},
+                 {FPP_SHORT_NAME, 98, FPP_NAME, 256},
+                 {FPP_SHORT_VOLUME, 30, FPP_VOLUME, 260}};
+    for (const Pair& p : pairs) {
+        const std::string shortText = Text(r, p.shortAt, p.shortWidth);
+        if (Text(r, p.longAt, p.longWidth).empty() && !shortText.empty())
+            r.PutText(p.longAt, p.longWidth, shortText.c_str());
+    }
+    // Every long field ends inside its width, whatever the file held.
+    r.PutU8(FPP_FOLDER + 259, 0);
+    r.PutU8(FPP_NAME + 255, 0);
+    r.PutU8(FPP_VOLUME + 259, 0);
+    r.PutU8(FPP_SOURCE_FOLDER + 259, 0);
+    r.PutU8(FPP_SOURCE_NAME + 259, 0);
+    r.PutU8(FPP_PARENT_VIDEO + 259, 0);
+}
+
+void FillPhysicalProjectRecord(const ProjektInfo* p, uint32_t saveFlags, CFileRecord& r) {
+    std::memset(r.Data(), 0, r.Size());
+    if (!p)
+        return;
+    r.PutI16(FPP_MEDIA_KIND, PhysicalMediaKind(p));
+    char sourceFolder[MAX_PATH] = {}, sourceName[MAX_PATH] = {};
+    if (p->pi_SourceFileName[0])
+        SplitPathFolderFile(p->pi_SourceFileName, sourceFolder, sourceName);
+    const std::string source = WithoutTrailingSeparator(sourceFolder);
+    r.PutText(FPP_SOURCE_FOLDER, 260, source.c_str());
+    r.PutText(FPP_SOURCE_NAME, 260, sourceName);
+    double video = -1.0, property = 0.0;
+    ReadEntryValues(p, &video, &property);
+    r.PutDouble(FPP_VIDEO_VALUE, video);
+    r.PutDouble(FPP_BPM_ADAPT_REALTIME, p->pi_BPMAdaptRealtime);
+    r.PutDouble(FPP_SOURCE_PROPERTY, property);
+    r.PutDouble(FPP_BPM_MULTIPLE_TO_VIP, p->pi_BPMMultipleToVIP);
+    r.PutDouble(FPP_BPM_INITIAL, p->pi_BPMInitial);
+    r.PutDouble(FPP_BPM, p->pi_BPM);
+    uint32_t flags = 0;
+    if ((p->pi_SampleFlags & 0x20u) && p->pi_ParentVideoFilePath[0])
+        flags |= FPP_FLAG_PARENT_VIDEO;
+    if (p->pi_Flags2 & 0x80u)
+        flags |= FPP_FLAG_SECOND_WORD_80;
+    r.PutU32(FPP_ENTRY_FLAGS, flags);
+    if (flags & FPP_FLAG_PARENT_VIDEO)
+        r.PutText(FPP_PARENT_VIDEO, 260, p->pi_ParentVideoFilePath);
+    std::string folder = WithoutTrailingSeparator(p->pi_DirName), name = p->pi_FileName;
+    if ((saveFlags & SAVE_FLAG_PHYS_WITH_SOURCE_PATH) && p->pi_SourceFileName[0]) {
+        name = WithExtensionOf(name, sourceName);
+        folder = source;
+    }
+    if (saveFlags & SAVE_FLAG_PHYS_WITHOUT_FOLDER)
+        folder.clear();
+    r.PutText(FPP_FOLDER, 260, folder.c_str());
+    r.PutText(FPP_NAME, 256, name.c_str());
+    r.PutText(FPP_VOLUME, 260, p->pi_VolumeName);
+    FillOldFileEntryNames(r);
+}
+
+int WritePhysicalProjectList(ProjektInfo* arrangement, const char* fileName, HMMIO file, int referencedOnly,
+                             uint32_t saveFlags, int32_t* counter) {
+    if (!arrangement || !file || !SampleBase)
+        return 0;
+    MMCKINFO list;
+    if (!OpenListChunk(file, &list, CKID_phys))
+        return 0;
+    int32_t index = 0;
+    CFileRecord r(FILE_PHYSICAL_PROJECT_SIZE);
+    for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList); p;
+         p = CountedListNext(p)) {
+        // The blank picture keeps its own index: a record numbered otherwise would never be found.
+        if (IsBlankPictureProject(p) || p->pi_Type != PI_TYPE_WAVE)
+            continue;
+        if (referencedOnly && !IsProjectReferencedByVIP(arrangement, p)) {
+            p->pi_PhysIndex = -1;
+            continue;
+        }
+        if (p->pi_SampleFlags & PI_SAMPLE_HARDDISK)
+            p->pi_Flags |= PI_FLAG_KEEP_ON_DISK;
+        p->pi_PhysIndex = counter ? *counter : index;
+        FillPhysicalProjectRecord(p, saveFlags, r);
+        if (!WriteWholeChunk(file, CKID_file, r.Data(), FILE_PHYSICAL_PROJECT_SIZE, fileName))
+            return 0;
+        if (counter)
+            ++*counter;
+        ++index;
+    }
+    for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList); p;
+         p = CountedListNext(p))
+        if (IsBlankPictureProject(p))
+            p->pi_PhysIndex = PHYS_INDEX_BLANK_PICTURE;
+    return CloseChunk(file, &list);
+}
+
+void ResetPhysicalIndices() {
+    if (!SampleBase)
+        return;
+    for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList); p;
+         p = CountedListNext(p))
+        p->pi_PhysIndex = IsBlankPictureProject(p) ? PHYS_INDEX_BLANK_PICTURE : -1;
+}
+
+ProjektInfo* FindProjektByPhysIndex(int32_t index) {
+    if (!SampleBase || index < 0)
+        return nullptr;
+    for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList); p;
+         p = CountedListNext(p))
+        if (p->pi_PhysIndex == index)
+            return p;
+    return nullptr;
+}
+
+void ApplyPhysicalProjectEntry(ProjektInfo* p, CFileRecord* entries, int32_t index, int32_t* counter) {
+    if (!p || !entries || index < 0)
+        return;
+    CFileRecord& e = entries[index];
+    p->pi_PhysIndex = counter ? *counter : index;
+    p->pi_ChangeCount = 0;
+    SetVIPHasDiscProject(p);
+    e.PutI16(FPP_HANDLED, 1);
+    const std::string volume = Text(e, FPP_VOLUME, 260);
+    if (!volume.empty())
+        std::snprintf(p->pi_VolumeName, sizeof(p->pi_VolumeName), "%s", volume.c_str());
+    const double bpm = e.GetDouble(FPP_BPM), initial = e.GetDouble(FPP_BPM_INITIAL);
+    p->pi_BPM = IsValidBpm(bpm) ? bpm : 0.0;
+    p->pi_BPMInitial = IsValidBpm(initial) ? initial : 0.0;
+    const double adapt = e.GetDouble(FPP_BPM_ADAPT_REALTIME);
+    if (IsValidBpm(adapt)) {
+        p->pi_BPMAdaptRealtime = adapt;
+        const double factor = e.GetDouble(FPP_BPM_MULTIPLE_TO_VIP);
+        p->pi_BPMMultipleToVIP = (std::fabs(factor) < 1e-9 || !std::isfinite(factor)) ? 1.0 : factor;
+    } else {
+        p->pi_BPMAdaptRealtime = 0.0;
+        p->pi_BPMMultipleToVIP = 1.0;
+    }
+    KeepEntryValues(p, e.GetDouble(FPP_VIDEO_VALUE), e.GetDouble(FPP_SOURCE_PROPERTY));
+    const SampleInfo* first = CountedListFirst<SampleInfo>(p->pi_SampleInfoList);
+    if (first && first->si_Extension && !(first->si_Flags & SI_NOFILE))
+        p->pi_Flags |= PI_FLAG_KEEP_ON_DISK;
+}
+
+HRESULT RunLoadFileMissingDlg(char* fileName, const char* missingFile, int32_t index, int32_t count,
+                              ProjektInfo* arrangement, int kind) {
+    return ShowLoadFileMissingDlg(fileName, missingFile, index, count, arrangement, kind);
+}
+
+HRESULT LoadPhysicalProjects(ProjektInfo* arrangement, CFileRecord* entries, const char* arrangementFileName,
+                             int32_t count, uint32_t loadFlags, int32_t* counter, ProjektInfo** loaded) {
+    if (!entries || count <= 0)
+        return S_OK;
+    ReloadingScope reloading;
+    const int kind = DialogKindFor(arrangementFileName);
+    char arrangementFolder[MAX_PATH] = {};
+    if (arrangementFileName && *arrangementFileName)
+        SplitPathFolderFile(arrangementFileName, arrangementFolder, nullptr);
+    const bool progress = count > 5 && !(loadFlags & (PPL_FLAG_NO_PROGRESS_8000 | PPL_FLAG_NO_PROGRESS_1));
+    if (progress)
+        StartStatusProgress(0, (count * 10000 - 10000) / 90, IDS_LOADING_PROGRESS, 0, 0, PROGRESS_MODE_PLAIN);
+    if (loaded)
+        for (int32_t i = 0; i < count; ++i)
+            loaded[i] = nullptr;
+    HRESULT last = S_OK;
+    bool skipAll = false, synShown = false, stop = false;
+    for (int32_t i = 0; i < count && !stop; ++i) {
+        if (progress)
+            UpdateStatusProgress(i * 100, 0);
+        CFileRecord& e = entries[i];
+        const double video = e.GetDouble(FPP_VIDEO_VALUE);
+        g_ForcedVideoValue = video > 0.0 ? video : -1.0;
+        const std::string name = Text(e, FPP_NAME, 256), folder = Text(e, FPP_FOLDER, 260);
+        if (name.empty()) {
+            last = PLR_FILE_NOT_FOUND; // nothing to look for
+            continue;
+        }
+        if (HasExtension(name.c_str(), ".SYN")) {
+            if (!synShown)
+                ShowMessageByID(IDS_NO_SYNTHESIZER, MB_OK);
+            synShown = true;
+            e.PutI16(FPP_HANDLED, 1);
+            continue;
+        }
+        // A record stored without folder names a file beside the arrangement.
+        std::string path = Join(folder.empty() ? std::string(arrangementFolder) : folder, name);
+        const std::string source = Join(Text(e, FPP_SOURCE_FOLDER, 260), Text(e, FPP_SOURCE_NAME, 260));
+        const std::string beside = arrangementFolder[0] ? Join(arrangementFolder, name) : std::string();
+        const uint32_t entryFlags = e.GetU32(FPP_ENTRY_FLAGS);
+        const std::string parentVideo =
+            (entryFlags & FPP_FLAG_PARENT_VIDEO) ? Text(e, FPP_PARENT_VIDEO, 260) : std::string();
+        const DWORD flags = loadFlags | ((entryFlags & FPP_FLAG_PARENT_VIDEO) ? 0x80u : 0u);
+        for (;;) {
+            CProjectLoader loader(path.c_str(), source.c_str(), beside.c_str(), parentVideo.c_str(), "");
+            ProjektInfo* p = nullptr;
+            const HRESULT r = loader.Load(&p, PLM_OBJECT_SOURCE, arrangement, flags, 0, -1, 120.0f);
+            if (r == S_OK && p) {
+                ApplyPhysicalProjectEntry(p, entries, i, counter);
+                TraceLog("%12s %3ld %3ld\n", p->pi_FileName, static_cast<long>(i),
+                         static_cast<long>(OpenProjectCount()));
+                if (loaded)
+                    loaded[i] = p;
+                if (counter)
+                    ++*counter;
+                if (loader.WasFoundElsewhere()) {
+                    // The arrangement's files moved: later missing ones are looked for there too.
+                    char foundFolder[MAX_PATH] = {};
+                    SplitPathFolderFile(loader.GetLoadedPath(), foundFolder, nullptr);
+                    RememberImportFolder(foundFolder, arrangement);
+                    if (arrangement)
+                        IncProjektChangeCount(arrangement);
+                }
+                break;
+            }
+            char missing[MAX_PATH] = {};
+            GetLastMissingProjectFile(missing);
+            if (!missing[0])
+                std::snprintf(missing, sizeof(missing), "%s", path.c_str());
+            char chosen[MAX_PATH] = {};
+            HRESULT answer;
+            if (skipAll)
+                answer = LFM_SKIP_ALL;
+            else if (loadFlags & PPL_FLAG_UNATTENDED)
+                answer =
+                    (g_LoadState & LOAD_STATE_SKIP_ALL)
+                        ? LFM_SKIP_ALL
+                        : RunLoadFileMissingDlg(chosen, missing, i, count, arrangement, LFM_KIND_UNATTENDED);
+            else
+                answer = RunLoadFileMissingDlg(chosen, missing, i, count, arrangement, kind);
+            last = answer;
+            if (answer == LFM_RETRY)
+                continue;
+            if (answer == LFM_NEW_LOCATION && chosen[0]) {
+                path = chosen;
+                continue;
+            }
+            if (answer == LFM_SKIP_ALL) {
+                skipAll = true;
+                if (loadFlags & PPL_FLAG_UNATTENDED)
+                    g_LoadState |= LOAD_STATE_SKIP_ALL;
+            }
+            if (answer == LFM_CANCEL)
+                stop = true;
+            break;
+        }
+    }
+    if (progress)
+        EndStatusProgress();
+    return last;
+}
+
+uint32_t GetLoadStateWord() {
+    return g_LoadState;
+}
+
+void SetLoadStateWord(uint32_t word) {
+    g_LoadState = word;
+}
+
+bool IsReloadingMediaProjects() {
+    return g_Reloading;
+}
+
+double GetForcedVideoValue() {
+    return g_ForcedVideoValue;
+}
