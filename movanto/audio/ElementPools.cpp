@@ -12,7 +12,9 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <new>
 
 namespace {
 
@@ -29,6 +31,7 @@ struct PoolSlot {
     std::mutex lock;
     TListHeader chunks;
     int32_t chunkCount = 0;
+    std::map<const char*, const PoolChunk*> chunksByAddress; // to find a record's chunk quickly
     TListHeader freeList;
     int32_t freeCount = 0;
     int32_t elementSize = 0; // fixed by the slot's first chunk
@@ -63,6 +66,7 @@ public:
                 CoreFree(chunk->memory, chunk->elementSize * chunk->count, chunk->memType);
                 CoreFree(chunk, static_cast<int32_t>(sizeof(PoolChunk)), MEMTYPE_POOL_CHUNK);
             }
+            s.chunksByAddress.clear();
             ListInit(&s.freeList, &s.freeCount);
             s.elementSize = 0;
         }
@@ -103,6 +107,13 @@ bool AddChunk(PoolSlot& s, int32_t slot, int32_t size, int32_t count, uint32_t f
     chunk->elementSize = used;
     chunk->memType = slot;
     chunk->count = count;
+    try {
+        s.chunksByAddress.emplace(chunk->memory, chunk);
+    } catch (const std::bad_alloc&) {
+        CoreFree(chunk->memory, used * count, slot);
+        CoreFree(chunk, static_cast<int32_t>(sizeof(PoolChunk)), MEMTYPE_POOL_CHUNK);
+        return false;
+    }
     s.elementSize = used;
     ListAddTail(&s.chunks, &chunk->node, &s.chunkCount, -2);
     for (int32_t i = 0; i < count; ++i)
@@ -112,14 +123,13 @@ bool AddChunk(PoolSlot& s, int32_t slot, int32_t size, int32_t count, uint32_t f
     return true;
 }
 
-bool OwnsElement(PoolSlot& s, const void* element) {
+bool OwnsElement(const PoolSlot& s, const void* element) {
     const char* p = static_cast<const char*>(element);
-    for (TListNode* n = ListFirst(&s.chunks); n; n = ListNext(n)) {
-        auto* chunk = reinterpret_cast<PoolChunk*>(n);
-        if (p >= chunk->memory && p < chunk->end)
-            return (p - chunk->memory) % chunk->elementSize == 0;
-    }
-    return false;
+    auto it = s.chunksByAddress.upper_bound(p); // the first chunk starting after p
+    if (it == s.chunksByAddress.begin())
+        return false;
+    const PoolChunk* chunk = (--it)->second;
+    return p < chunk->end && (p - chunk->memory) % chunk->elementSize == 0;
 }
 
 } // namespace

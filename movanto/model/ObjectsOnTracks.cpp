@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <unordered_set>
 
 namespace {
 
@@ -83,7 +85,43 @@ void SetOriginalsWhenUnstretched(PlayListEntry* o) {
 
 int32_t ObjectNumberCounter = 0;
 
+// The numbers in use while a numbering batch lives; null otherwise.
+std::unordered_set<int32_t>* BatchNumbers = nullptr;
+int BatchDepth = 0;
+
+template <typename Visit> void ForEachNumberedObject(Visit visit) {
+    for (ProjektInfo* a = modelwalk::FirstArrangement(); a; a = modelwalk::NextProjekt(a))
+        for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+            for (const TCountedList* list : {&t->si_PlayListEntryList, &t->si_ParkedList})
+                for (auto* o = CountedListFirst<PlayListEntry>(*list); o; o = modelwalk::NextObject(o))
+                    visit(o);
+}
+
+int32_t NextCounterValue() {
+    ObjectNumberCounter = ObjectNumberCounter >= 0x7FFFFFFF ? 1 : ObjectNumberCounter + 1;
+    return ObjectNumberCounter;
+}
+
 } // namespace
+
+CObjectNumberBatch::CObjectNumberBatch() {
+    if (BatchDepth++ > 0)
+        return;
+    try {
+        auto numbers = std::make_unique<std::unordered_set<int32_t>>();
+        ForEachNumberedObject([&](const PlayListEntry* o) { numbers->insert(o->ple_Number); });
+        BatchNumbers = numbers.release();
+    } catch (const std::bad_alloc&) {
+        BatchNumbers = nullptr; // draws fall back to walking the objects
+    }
+}
+
+CObjectNumberBatch::~CObjectNumberBatch() {
+    if (--BatchDepth > 0)
+        return;
+    delete BatchNumbers;
+    BatchNumbers = nullptr;
+}
 
 void* DuplicateObjectBlock(void* block) {
     if (!block)
@@ -101,18 +139,28 @@ void CopyObjectId(PlayListEntry* target, const PlayListEntry* source) {
 }
 
 int32_t DrawObjectNumber() {
+    if (BatchNumbers) {
+        for (;;) {
+            const int32_t candidate = NextCounterValue();
+            try {
+                if (BatchNumbers->insert(candidate).second)
+                    return candidate;
+            } catch (const std::bad_alloc&) {
+                delete BatchNumbers; // go on walking the objects
+                BatchNumbers = nullptr;
+                --ObjectNumberCounter;
+                break;
+            }
+        }
+    }
     for (;;) {
-        ObjectNumberCounter = ObjectNumberCounter >= 0x7FFFFFFF ? 1 : ObjectNumberCounter + 1;
-        const int32_t candidate = ObjectNumberCounter;
+        const int32_t candidate = NextCounterValue();
         int32_t highest = 0;
         bool used = false;
-        for (ProjektInfo* a = modelwalk::FirstArrangement(); a; a = modelwalk::NextProjekt(a))
-            for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
-                for (const TCountedList* list : {&t->si_PlayListEntryList, &t->si_ParkedList})
-                    for (auto* o = CountedListFirst<PlayListEntry>(*list); o; o = modelwalk::NextObject(o)) {
-                        used = used || o->ple_Number == candidate;
-                        highest = std::max(highest, o->ple_Number);
-                    }
+        ForEachNumberedObject([&](const PlayListEntry* o) {
+            used = used || o->ple_Number == candidate;
+            highest = std::max(highest, o->ple_Number);
+        });
         if (!used)
             return candidate;
         // Jump past every number in use; the wrap above starts again from 1 at the top.

@@ -43,6 +43,16 @@ void CopyObjectId(PlayListEntry* target, const PlayListEntry* source);
 // The next number from the running object number, skipping numbers an object of an open
 // arrangement carries (one walk over them per draw: numbers also come from elsewhere).
 int32_t DrawObjectNumber();
+// While one lives, the numbers in use are collected once and draws consult that set, so that
+// reading thousands of objects does not walk every object for each one. Numbers are taken only
+// through DrawObjectNumber in the meantime (a file being read); nests.
+class CObjectNumberBatch {
+public:
+    CObjectNumberBatch();
+    ~CObjectNumberBatch();
+    CObjectNumberBatch(const CObjectNumberBatch&) = delete;
+    CObjectNumberBatch& operator=(const CObjectNumberBatch&) = delete;
+};
 
 // --- Side blocks ---
 uint8_t* GetMidiChannelTable(PlayListEntry* object, int create);

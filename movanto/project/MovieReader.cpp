@@ -1,5 +1,6 @@
 // Reading movie files: arrangements, menu arrangements and the disc project of one "KVOR" form.
 #include "project/MovieReader.h"
+#include "project/PhysicalProjects.h"
 
 #include "project/MovieDiscLink.h"
 #include "project/ProjectChunks.h"
@@ -76,7 +77,8 @@ bool ReadArrangementLists(const char* path, HMMIO file, const MMCKINFO& list, in
                           uint32_t openFlags) {
     return ForEachSubChunk(file, list, path, 1, [&](const MMCKINFO& ck) {
         if (!IsSelectedList(ck, MOVIE_SELECT_ARRANGEMENTS))
-            return true; // menu arrangements are not opened with the movie
+            return true;        // menu arrangements are not opened with the movie
+        ResetPhysicalIndices(); // each arrangement numbers its own media list
         ProjektInfo* a =
             LoadRiffProjectfromFileBase(path, file, &ck, windowFlag, nullptr, 0, 0, 1, openFlags, nullptr);
         if (!a)
@@ -107,6 +109,8 @@ int ReadMovieFile(const char* path, HMMIO file, int windowFlag, uint32_t openFla
         ReportMioError(r);
         return 0;
     }
+    // "Ignorer tout" of an earlier load does not carry over into this one.
+    SetLoadStateWord(GetLoadStateWord() & ~LOAD_STATE_SKIP_ALL);
     DiscProjectInfo* disc = GetDiscProjectInfo();
     const bool skipDisc = (openFlags & PRF_MOVIE_NO_DISC) != 0;
     const bool ok = ForEachSubChunk(file, form, path, 1, [&](const MMCKINFO& ck) {

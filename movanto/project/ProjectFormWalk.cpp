@@ -1,5 +1,6 @@
 // The walk through the chunks of one project form and the chunks that need no record of their own.
 #include "project/ProjectFormWalk.h"
+#include "model/ObjectsOnTracks.h"
 
 #include "project/ProjectFormWalkInternal.h"
 #include "project/KeptChunks.h"
@@ -406,7 +407,11 @@ ProjektInfo* LoadRiffProjectfromFileBase(const char* path, HMMIO file, const MMC
                                          int report, uint32_t openFlags, int32_t* loadCounter) {
     if (!file || !parent)
         return nullptr;
+    // Objects read here are numbered from one collection of the numbers in use.
+    CObjectNumberBatch numbering;
+    PlaceholderIdMap placeholders; // objects of one file naming one stored id share it
     TFormWalk w;
+    w.idMap = &placeholders;
     w.path = path;
     w.file = file;
     w.report = report;

@@ -35,7 +35,7 @@ struct TFormWalk {
     CFileRecord placement{20};
     std::vector<PlayListEntry*> pastedObjects;
     int32_t groupNumber = 0; // the new group of grouped objects of this file, 0 until needed
-    void* idMap = nullptr;   // stored object ids to objects, for the object readers
+    void* idMap = nullptr;   // the file's PlaceholderIdMap, for the object readers
     char folder[MAX_PATH] = {};
     char name[MAX_PATH] = {};
 };

@@ -110,7 +110,8 @@ HMMIO CProjectSaveFile::Open() {
     }
     close(fd);
     m_TempPath = name.data();
-    m_File = CoreFileOpen(m_TempPath.c_str(), MMIO_CREATE | MMIO_READWRITE, 0);
+    // Buffered: a project is written as thousands of small fields.
+    m_File = CoreFileOpen(m_TempPath.c_str(), MMIO_CREATE | MMIO_READWRITE | MMIO_ALLOCBUF, 0);
     if (!m_File) {
         unlink(m_TempPath.c_str());
         m_TempPath.clear();

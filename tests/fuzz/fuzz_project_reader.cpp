@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FILE* f = std::fopen(path.c_str(), "wb");
         if (!f)
             return;
-        std::fwrite(bytes, 1, n, f);
+        if (n > 0)
+            std::fwrite(bytes, 1, n, f);
         std::fclose(f);
         ReadAll(path);
         std::remove(path.c_str());

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <iterator>
 #include <ostream>
+#include <set>
 #include <string>
 
 namespace {
@@ -246,6 +247,27 @@ TEST_F(ObjectsTest, NewObjectsGetEffectDefaultsAndFreshNumbers) {
     EXPECT_EQ(raw->ple_Number, 0); // a raw object is not numbered
     FreePlayListEntry(raw);
     FreePlayListEntry(o);
+}
+
+TEST_F(ObjectsTest, NumberingBatchSkipsNumbersInUseAndNeverRepeats) {
+    ProjektInfo* a = Arrangement(1);
+    PlayListEntry* o = Add(Track(a, 0), 0, 10);
+    PlayListEntry* taken = Add(Track(a, 0), 20, 30);
+    taken->ple_Number = o->ple_Number + 2; // set from elsewhere before the batch
+    std::set<int32_t> drawn;
+    {
+        CObjectNumberBatch outer;
+        CObjectNumberBatch nested; // nesting keeps the one collection
+        for (int i = 0; i < 50; ++i) {
+            const int32_t n = DrawObjectNumber();
+            EXPECT_NE(n, o->ple_Number);
+            EXPECT_NE(n, taken->ple_Number);
+            EXPECT_TRUE(drawn.insert(n).second) << n;
+        }
+    }
+    // After the batch, draws walk the objects again.
+    taken->ple_Number = DrawObjectNumber() + 1;
+    EXPECT_NE(DrawObjectNumber(), taken->ple_Number);
 }
 
 TEST_F(ObjectsTest, FreeingNothingIsAnInternalError) {
