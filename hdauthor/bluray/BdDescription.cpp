@@ -320,14 +320,11 @@ HdResult ReadEndAction(const DescFile& desc, const char* section, uint32_t menuC
     HdResult result = desc.Text(section, "postcmd", &word);
     if (result != HD_OK)
         return result;
-    record->endAction = kBdEndRoot;
-    static const DescNamedValue kActions[] = {
-        {"none", kBdEndNone}, {"title", kBdEndTitle},       {"root", kBdEndRoot},   {"loop", kBdEndLoop},
-        {"next", kBdEndNext}, {"previous", kBdEndPrevious}, {"first", kBdEndFirst}, {"last", kBdEndLast}};
-    if (!word.empty() && !DescLookUp(word, kActions, &record->endAction))
+    record->endAction = kDescEndRoot;
+    if (!word.empty() && !DescLookUp(word, kDescEndActions, &record->endAction))
         return kBdErrPostCommand;
     record->postParameter = 0;
-    if (record->endAction == kBdEndTitle || record->endAction == kBdEndRoot) {
+    if (record->endAction == kDescEndTitle || record->endAction == kDescEndRoot) {
         const uint32_t parameter = desc.Int(section, "postprm", 1);
         if (parameter < 1 || (menuCount > 0 && parameter > menuCount))
             return kBdErrPostParameter;
@@ -732,11 +729,8 @@ extern "C" HDAUTHOR_API HdErrorCode ParseBluRayDesc(const char* descriptionFile,
                                                     const char* secondFolder, BdProgressCallback progress,
                                                     uintptr_t progressUser, const char* logFile) {
     try {
-        const std::wstring desc = Utf8ToWide(descriptionFile), out = Utf8ToWide(outputFolder),
-                           second = Utf8ToWide(secondFolder), log = Utf8ToWide(logFile);
-        return ParseBluRayDescW(descriptionFile ? desc.c_str() : nullptr,
-                                outputFolder ? out.c_str() : nullptr, secondFolder ? second.c_str() : nullptr,
-                                progress, progressUser, logFile ? log.c_str() : nullptr);
+        const WideArgument desc(descriptionFile), out(outputFolder), second(secondFolder), log(logFile);
+        return ParseBluRayDescW(desc.get(), out.get(), second.get(), progress, progressUser, log.get());
     } catch (const std::bad_alloc&) {
         return HD_E_OUTOFMEMORY;
     }

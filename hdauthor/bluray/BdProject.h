@@ -3,6 +3,7 @@
 #pragma once
 
 #include "api/HdErrors.h"
+#include "hddvd/DescEndAction.h"
 #include "hdauthor.h"
 
 #include <windows.h>
@@ -42,17 +43,8 @@ inline constexpr uint32_t kBdVideoMpeg2 = 0x02;
 inline constexpr uint32_t kBdVideoAvc = 0x1B;
 inline constexpr uint32_t kBdVideoVc1 = 0xEA;
 
-// Clip end actions (postcmd).
-enum BdEndAction : uint32_t {
-    kBdEndNone = 0,
-    kBdEndTitle = 1,
-    kBdEndRoot = 2,
-    kBdEndLoop = 3,
-    kBdEndNext = 4,
-    kBdEndPrevious = 5,
-    kBdEndFirst = 6,
-    kBdEndLast = 7,
-};
+// Clip end actions (postcmd): the description kinds' shared kDescEnd... values.
+using enum hdauthor::DescEndAction;
 
 // Menu modes.
 inline constexpr uint32_t kBdMenuStill = 0;
@@ -143,7 +135,7 @@ struct BdRecord {
     std::vector<BdChapterMark> marks;
     uint32_t progressUnits = 0;
     uint32_t progressBase = 0;
-    uint32_t endAction = kBdEndNone;
+    uint32_t endAction = kDescEndNone;
     uint32_t postParameter = 0;
     uint32_t menuMode = kBdMenuStill;
     uint32_t buttonCount = 0;

@@ -224,25 +224,25 @@ HdResult BuildTitleObject(HdMemBlock* buffer, const BdProjectContext* project, u
     uint32_t next = 0;
     Cmd last = {kHdmvJumpTitle, 0, 0};
     switch (clip->endAction) {
-    case kBdEndNone:
+    case kDescEndNone:
         last = {kHdmvBreak, 0, 0};
         break;
-    case kBdEndRoot:
+    case kDescEndRoot:
         next = clip->postParameter + 1;
         break;
-    case kBdEndLoop:
+    case kDescEndLoop:
         next = m + n + 1;
         break;
-    case kBdEndNext:
+    case kDescEndNext:
         next = n < clips ? m + n + 2 : m + 2;
         break;
-    case kBdEndPrevious:
+    case kDescEndPrevious:
         next = n > 1 ? m + n : m + 2;
         break;
-    case kBdEndFirst:
+    case kDescEndFirst:
         next = m + 2;
         break;
-    case kBdEndLast:
+    case kDescEndLast:
         next = m + clips + 1;
         break;
     default:

@@ -5,6 +5,7 @@
 #include "bluray/BdDescription.h"
 #include "bluray/HdmvCommands.h"
 #include "support/Conversions.h"
+#include "support/HdBytes.h"
 #include "support/HdFile.h"
 #include "support/HdString.h"
 
@@ -15,13 +16,6 @@
 #include <unordered_map>
 
 namespace {
-
-uint32_t Le16(const uint8_t* p) {
-    return p[0] | (static_cast<uint32_t>(p[1]) << 8);
-}
-uint32_t Le32(const uint8_t* p) {
-    return Le16(p) | (Le16(p + 2) << 16);
-}
 
 uint64_t RowBytes(uint32_t width, uint32_t bits) {
     return (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
@@ -47,7 +41,7 @@ HdResult ReadBmpFile(const wchar_t* path, uint32_t* width, uint32_t* height, uin
             err = kBdErrBmpContent;
             break;
         }
-        if (Le16(fh) != 0x4D42) {
+        if (HdReadLe16(fh) != 0x4D42) {
             err = kBdErrNotBmp;
             break;
         }
@@ -55,16 +49,16 @@ HdResult ReadBmpFile(const wchar_t* path, uint32_t* width, uint32_t* height, uin
             err = kBdErrBmpContent;
             break;
         }
-        if (Le32(ih) == 12) {
-            w = Le16(ih + 4);
-            h = Le16(ih + 6);
-            bits = Le16(ih + 10);
+        if (HdReadLe32(ih) == 12) {
+            w = HdReadLe16(ih + 4);
+            h = HdReadLe16(ih + 6);
+            bits = HdReadLe16(ih + 10);
         } else {
-            w = Le32(ih + 4);
-            h = static_cast<int32_t>(Le32(ih + 8));
-            bits = Le16(ih + 14);
+            w = HdReadLe32(ih + 4);
+            h = static_cast<int32_t>(HdReadLe32(ih + 8));
+            bits = HdReadLe16(ih + 14);
         }
-        const uint32_t fileSize = Le32(fh + 2), offset = Le32(fh + 10);
+        const uint32_t fileSize = HdReadLe32(fh + 2), offset = HdReadLe32(fh + 10);
         const uint64_t rows = static_cast<uint64_t>(h < 0 ? -h : h);
         const uint64_t stride = RowBytes(w, bits);
         // The pixel data must hold every row the header promises.
@@ -182,7 +176,7 @@ struct ButtonBitmap {
 };
 
 uint32_t PixelAt(const uint8_t* p) {
-    return Le32(p);
+    return HdReadLe32(p);
 }
 
 uint32_t PaletteEntry(uint32_t colour) {

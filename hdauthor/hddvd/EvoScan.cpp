@@ -13,18 +13,6 @@
 namespace hdauthor {
 namespace {
 
-uint32_t Le32(const uint8_t* p) {
-    return p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void PutLe32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
 uint32_t FrameDurationOfMode(uint32_t videoMode) {
     switch (videoMode) {
     case 0:
@@ -36,24 +24,6 @@ uint32_t FrameDurationOfMode(uint32_t videoMode) {
     default:
         return 0;
     }
-}
-
-// Record fields (32-bit words, little-endian).
-enum RecordWord : uint32_t {
-    kFirstSector = 0,
-    kLastSector,
-    kPackClock,
-    kStartTime,
-    kFrames,
-    kObjectNumber,
-    kCell,
-    kReference1,
-    kReference2,
-    kReference3
-};
-
-uint32_t Word(const uint8_t* record, uint32_t word) {
-    return Le32(record + 4 * word);
 }
 
 // The files of a stream, opened together and addressed by positions over all of them.
@@ -122,15 +92,16 @@ private:
 };
 
 uint32_t Link(const uint8_t* records, uint32_t j, uint32_t l) {
-    const uint32_t a = Word(records + 48ull * j, kFirstSector);
-    const uint32_t b = Word(records + 48ull * l, kFirstSector);
+    const uint32_t a = GetScanRecordWord(records, j, kScanFirstSector);
+    const uint32_t b = GetScanRecordWord(records, l, kScanFirstSector);
     return ((a > b ? a - b : b - a) & 0x3FFFFFFFu) | 0x80000000u;
 }
 
 bool Linked(const uint8_t* records, uint32_t j, uint32_t l) {
-    const uint8_t* a = records + 48ull * j;
-    const uint8_t* b = records + 48ull * l;
-    return Word(a, kObjectNumber) == Word(b, kObjectNumber) && Word(a, kCell) == Word(b, kCell);
+    const uint8_t* a = ScanRecordAt(records, j);
+    const uint8_t* b = ScanRecordAt(records, l);
+    return GetScanRecordWord(a, kScanObjectNumber) == GetScanRecordWord(b, kScanObjectNumber) &&
+           GetScanRecordWord(a, kScanCell) == GetScanRecordWord(b, kScanCell);
 }
 
 constexpr uint32_t kIntervals[19] = {45000,  90000,  135000,  180000,  225000,  270000, 315000,
@@ -150,7 +121,7 @@ void WriteLinks(uint8_t* dsi, const uint8_t* records, uint32_t j, uint32_t n) {
         HdWriteBe32(dsi + 446, Link(records, j, j - 1));
         HdWriteBe32(dsi + 526, Link(records, j, j - 1));
     }
-    const uint32_t startJ = Word(records + 48ull * j, kStartTime);
+    const uint32_t startJ = GetScanRecordWord(records, j, kScanStartTime);
     uint32_t k = 0;
     // Up to and including the final VOBU.
     const uint32_t forwardEnd = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{j} + 1024, n));
@@ -158,7 +129,7 @@ void WriteLinks(uint8_t* dsi, const uint8_t* records, uint32_t j, uint32_t n) {
         if (!Linked(records, j, l))
             continue;
         HdWriteBe32(dsi + 366 + 4 * (18 - k), Link(records, j, l));
-        if (Word(records + 48ull * l, kStartTime) - startJ > kIntervals[k])
+        if (GetScanRecordWord(records, l, kScanStartTime) - startJ > kIntervals[k])
             ++k;
     }
     k = 0;
@@ -168,7 +139,7 @@ void WriteLinks(uint8_t* dsi, const uint8_t* records, uint32_t j, uint32_t n) {
         if (!Linked(records, j, li))
             continue;
         HdWriteBe32(dsi + 450 + 4 * k, Link(records, j, li));
-        if (startJ - Word(records + 48ull * li, kStartTime) > kIntervals[k])
+        if (startJ - GetScanRecordWord(records, li, kScanStartTime) > kIntervals[k])
             ++k;
     }
 }
@@ -220,18 +191,18 @@ HdResult ScanHdDvdStream(const EvoScanProject& project, const EvoChapterSource& 
             ++cell;
         uint8_t record[kScanRecordSize] = {};
         const uint32_t endAddress = HdReadBe32(dsi + 8);
-        PutLe32(record + 4 * kFirstSector, static_cast<uint32_t>(position / kPackSize));
-        PutLe32(record + 4 * kLastSector, static_cast<uint32_t>(position / kPackSize) + endAddress);
-        PutLe32(record + 4 * kPackClock, packClock);
-        PutLe32(record + 4 * kStartTime, HdReadBe32(pci + 12));
-        PutLe32(record + 4 * kFrames, HdReadBe32(dsi + 16) == 0
-                                          ? 1
-                                          : (HdReadBe32(pci + 16) - HdReadBe32(pci + 12)) / frameDuration);
-        PutLe32(record + 4 * kObjectNumber, (static_cast<uint32_t>(dsi[24]) << 8) | dsi[25]);
-        PutLe32(record + 4 * kCell, cell);
-        PutLe32(record + 4 * kReference1, HdReadBe32(dsi + 12));
-        PutLe32(record + 4 * kReference2, HdReadBe32(dsi + 16));
-        PutLe32(record + 4 * kReference3, HdReadBe32(dsi + 20));
+        PutScanRecordWord(record, kScanFirstSector, static_cast<uint32_t>(position / kPackSize));
+        PutScanRecordWord(record, kScanLastSector, static_cast<uint32_t>(position / kPackSize) + endAddress);
+        PutScanRecordWord(record, kScanPackClock, packClock);
+        PutScanRecordWord(record, kScanStartTime, HdReadBe32(pci + 12));
+        PutScanRecordWord(
+            record, kScanFrames,
+            HdReadBe32(dsi + 16) == 0 ? 1 : (HdReadBe32(pci + 16) - HdReadBe32(pci + 12)) / frameDuration);
+        PutScanRecordWord(record, kScanObjectNumber, (static_cast<uint32_t>(dsi[24]) << 8) | dsi[25]);
+        PutScanRecordWord(record, kScanCell, cell);
+        PutScanRecordWord(record, kScanReference1, HdReadBe32(dsi + 12));
+        PutScanRecordWord(record, kScanReference2, HdReadBe32(dsi + 16));
+        PutScanRecordWord(record, kScanReference3, HdReadBe32(dsi + 20));
         if (!*records) {
             if (const HdResult r = HdMemCreate(records))
                 return r;
@@ -258,20 +229,21 @@ HdResult LinkHdDvdVobus(const EvoScanProject& project, const EvoPaths& paths, co
     EvoStream stream;
     if (const HdResult r = stream.Open(paths, HD_OPEN_EXISTING_RW))
         return r;
-    const uint32_t firstStart = Word(records, kStartTime);
-    const uint8_t* last = records + 48ull * (n - 1);
-    const uint32_t lastEnd = Word(last, kStartTime) + Word(last, kFrames) * frameDuration;
+    const uint32_t firstStart = GetScanRecordWord(records, kScanStartTime);
+    const uint8_t* last = ScanRecordAt(records, n - 1);
+    const uint32_t lastEnd =
+        GetScanRecordWord(last, kScanStartTime) + GetScanRecordWord(last, kScanFrames) * frameDuration;
     uint8_t pack[kPackSize];
     for (uint32_t j = 0; j < n; ++j) {
-        const uint8_t* record = records + 48ull * j;
-        const uint64_t position = uint64_t{Word(record, kFirstSector)} * kPackSize;
+        const uint8_t* record = ScanRecordAt(records, j);
+        const uint64_t position = uint64_t{GetScanRecordWord(record, kScanFirstSector)} * kPackSize;
         if (const HdResult r = stream.Transfer(position, pack, kPackSize, false, true))
             return r;
         uint8_t* dsi = pack + kDsiOffset;
-        const uint32_t object = Word(record, kObjectNumber);
+        const uint32_t object = GetScanRecordWord(record, kScanObjectNumber);
         dsi[24] = static_cast<uint8_t>(object >> 8);
         dsi[25] = static_cast<uint8_t>(object);
-        dsi[27] = static_cast<uint8_t>(Word(record, kCell));
+        dsi[27] = static_cast<uint8_t>(GetScanRecordWord(record, kScanCell));
         HdWriteBe32(dsi + 44, firstStart);
         HdWriteBe32(dsi + 48, lastEnd);
         WriteLinks(dsi, records, j, n);

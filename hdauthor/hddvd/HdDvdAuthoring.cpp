@@ -164,14 +164,7 @@ HdResult TitleScanRecords(HdDvdProject* project, const HdDvdTitleSet& set, uint3
         // A scan-info file without a single unit describes no title, as a scan that finds none.
         return *records && HdMemSize(*records) >= kScanRecordSize ? HD_OK : kErrNoVobu;
     }
-    std::vector<uint64_t> starts(set.chapterCount < kHdDvdMaxChapters ? set.chapterCount : kHdDvdMaxChapters);
-    for (size_t i = 0; i < starts.size(); ++i)
-        starts[i] = set.chapters[i].start;
-    EvoChapterSource chapters;
-    chapters.chapterStarts = starts.data();
-    chapters.chapterCount = static_cast<uint32_t>(starts.size());
-    return ScanHdDvdStream(HdDvdScanProjectOf(project), chapters, paths, records, HdDvdTitleScanProgress,
-                           number);
+    return ScanHdDvdSetStream(project, set, number, paths, HdDvdTitleScanProgress, records);
 }
 
 // The backup copy of an information file. A copy that fails is reported: a disc whose backup is missing must
@@ -315,11 +308,8 @@ extern "C" HDAUTHOR_API HdErrorCode ParseHDDVDDesc(const char* descriptionFile, 
                                                    const char* previousFolder, HdDvdProgressFn progress,
                                                    uintptr_t progressUser, const char* logFile) {
     try {
-        const std::wstring desc = Utf8ToWide(descriptionFile), out = Utf8ToWide(outputFolder),
-                           previous = Utf8ToWide(previousFolder), log = Utf8ToWide(logFile);
-        return ParseHDDVDDescW(descriptionFile ? desc.c_str() : nullptr, outputFolder ? out.c_str() : nullptr,
-                               previousFolder ? previous.c_str() : nullptr, progress, progressUser,
-                               logFile ? log.c_str() : nullptr);
+        const WideArgument desc(descriptionFile), out(outputFolder), previous(previousFolder), log(logFile);
+        return ParseHDDVDDescW(desc.get(), out.get(), previous.get(), progress, progressUser, log.get());
     } catch (const std::bad_alloc&) {
         return HD_E_OUTOFMEMORY;
     }

@@ -37,27 +37,27 @@ HdResult TitlePostCommand(const HdDvdProject& project, const HdDvdTitleSet& titl
     if (n == 0 || n > count)
         return kHdDescErrTitleSetCount;
     switch (titleSet.postCommand) {
-    case kHdDvdPostNone:
+    case kDescEndNone:
         break;
-    case kHdDvdPostTitle:
+    case kDescEndTitle:
         post->push_back(Act(kHdCmdCallTitleMenu, 1));
         break;
-    case kHdDvdPostRoot:
+    case kDescEndRoot:
         post->push_back(Act(kHdCmdCallRootMenu, 1));
         break;
-    case kHdDvdPostLoop:
+    case kDescEndLoop:
         post->push_back(Act(BTN_ACTION_JUMP_TT, n));
         break;
-    case kHdDvdPostNext:
+    case kDescEndNext:
         post->push_back(Act(BTN_ACTION_JUMP_TT, n < count ? n + 1 : 1));
         break;
-    case kHdDvdPostPrevious:
+    case kDescEndPrevious:
         post->push_back(Act(BTN_ACTION_JUMP_TT, n > 1 ? n - 1 : 1));
         break;
-    case kHdDvdPostFirst:
+    case kDescEndFirst:
         post->push_back(Act(BTN_ACTION_JUMP_TT, 1));
         break;
-    case kHdDvdPostLast:
+    case kDescEndLast:
         post->push_back(Act(BTN_ACTION_JUMP_TT, count));
         break;
     default:

@@ -432,11 +432,8 @@ HdResult ReadTitleSet(const HdDvdProject& project, const Desc& desc, uint32_t nu
     }
     set->chapterCount = chapters;
 
-    static const DescNamedValue kPost[] = {{"none", kHdDvdPostNone},   {"title", kHdDvdPostTitle},
-                                           {"root", kHdDvdPostRoot},   {"loop", kHdDvdPostLoop},
-                                           {"next", kHdDvdPostNext},   {"previous", kHdDvdPostPrevious},
-                                           {"first", kHdDvdPostFirst}, {"last", kHdDvdPostLast}};
-    result = desc.Choice(section, "postcmd", kPost, kHdDvdPostNone, kHdDescErrPostCommand, &set->postCommand);
+    result = desc.Choice(section, "postcmd", kDescEndActions, kDescEndNone, kHdDescErrPostCommand,
+                         &set->postCommand);
     if (result != HD_OK)
         return result;
 

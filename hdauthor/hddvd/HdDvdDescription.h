@@ -3,6 +3,7 @@
 #pragma once
 
 #include "api/HdErrors.h"
+#include "hddvd/DescEndAction.h"
 
 #include <cstdint>
 #include <memory>
@@ -65,18 +66,6 @@ inline constexpr uint32_t kHdDvdMenuSubpicture = 0x40;
 inline constexpr uint32_t kHdDvdMenuAudio = 0x20;
 inline constexpr uint32_t kHdDvdMenuAngle = 0x10;
 inline constexpr uint32_t kHdDvdMenuChapter = 0x08;
-
-// Post commands of a title.
-enum HdDvdPostCommand : uint32_t {
-    kHdDvdPostNone = 0,
-    kHdDvdPostTitle = 1,
-    kHdDvdPostRoot = 2,
-    kHdDvdPostLoop = 3,
-    kHdDvdPostNext = 4,
-    kHdDvdPostPrevious = 5,
-    kHdDvdPostFirst = 6,
-    kHdDvdPostLast = 7,
-};
 
 struct HdDvdAction {
     uint32_t kind = 0;
@@ -155,7 +144,7 @@ struct HdDvdTitleSet {
     HdDvdDomainAttributes titleDomain;
     uint32_t chapterCount = 0;
     HdDvdChapter chapters[kHdDvdMaxChapters];
-    uint32_t postCommand = 0;
+    uint32_t postCommand = 0; // a DescEndAction
     uint32_t skipMenu = 0;
     uint32_t menuUnits = 0, titleUnits = 0, unitOffset = 0;
     uint32_t menuCount = 0;

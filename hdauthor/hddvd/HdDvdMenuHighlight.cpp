@@ -18,15 +18,6 @@ namespace {
 
 constexpr uint32_t kButtonTable = 6228;
 
-uint32_t RecordWord(const uint8_t* record, uint32_t word) {
-    const uint8_t* p = record + 4 * word;
-    return p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-constexpr uint32_t kRecordFirstSector = 0;
-constexpr uint32_t kRecordStartTime = 3;
-constexpr uint32_t kRecordObjectNumber = 5;
-
 HdResult BuildButtonEntry(const HdDvdButton& b, uint8_t* e) {
     e[0] = static_cast<uint8_t>(((b.colourSet & 3) << 6) | ((b.left >> 5) & 0x3F));
     e[1] = static_cast<uint8_t>(((b.left & 0x1F) << 3) | ((b.right >> 8) & 7));
@@ -105,8 +96,7 @@ HdResult BuildMenuHighlightInformation(const HdDvdMenu& menu, uint32_t videoMode
 
 HdResult WriteMenuHighlightData(const HdDvdProject& project, const HdDvdMenu* menus, uint32_t menuCount,
                                 const wchar_t* menuFile, const uint8_t* scanRecords) {
-    const uint32_t size = scanRecords ? HdMemSize(scanRecords) : 0;
-    const uint32_t count = size == HD_MEM_NULL_SIZE ? 0 : size / kScanRecordSize;
+    const uint32_t count = HdScanRecordCount(scanRecords);
     HANDLE file = nullptr;
     if (const HdResult r = FileOpenW(menuFile, HD_OPEN_EXISTING_RW, &file))
         return r;
@@ -114,8 +104,8 @@ HdResult WriteMenuHighlightData(const HdDvdProject& project, const HdDvdMenu* me
     HdResult result = HD_OK;
     uint32_t previous = 0;
     for (uint32_t i = 0; i < count && result == HD_OK; ++i) {
-        const uint8_t* record = scanRecords + static_cast<size_t>(kScanRecordSize) * i;
-        const uint32_t object = RecordWord(record, kRecordObjectNumber);
+        const uint8_t* record = ScanRecordAt(scanRecords, i);
+        const uint32_t object = GetScanRecordWord(record, kScanObjectNumber);
         if (i > 0 && object == previous)
             continue;
         previous = object;
@@ -125,9 +115,9 @@ HdResult WriteMenuHighlightData(const HdDvdProject& project, const HdDvdMenu* me
             break;
         }
         result = BuildMenuHighlightInformation(menus[object - 1], project.videoMode,
-                                               RecordWord(record, kRecordStartTime), information.data());
+                                               GetScanRecordWord(record, kScanStartTime), information.data());
         if (result == HD_OK)
-            result = PatchMenu(file, RecordWord(record, kRecordFirstSector), information.data());
+            result = PatchMenu(file, GetScanRecordWord(record, kScanFirstSector), information.data());
     }
     FileClose(&file);
     return result;
@@ -137,19 +127,12 @@ HdResult ScanAndPatchMenuFile(HdDvdProject* project, const HdDvdTitleSet& titleS
                               const wchar_t* menuFile, uint32_t number, HdMemBlock* records) {
     if (!project || !menuFile || !records)
         return HD_ERR_INVALIDARG_401;
-    const uint32_t chapters = std::min(titleSet.chapterCount, kHdDvdMaxChapters);
-    std::vector<uint64_t> starts(chapters);
-    for (uint32_t c = 0; c < chapters; ++c)
-        starts[c] = titleSet.chapters[c].start;
-    EvoChapterSource chapterSource;
-    chapterSource.chapterStarts = starts.data();
-    chapterSource.chapterCount = chapters;
     const wchar_t* paths[1] = {menuFile};
     EvoPaths stream;
     stream.paths = paths;
     stream.count = 1;
-    if (const HdResult r = ScanHdDvdStream(HdDvdScanProjectOf(project), chapterSource, stream, records,
-                                           HdDvdMenuScanProgress, number))
+    if (const HdResult r =
+            ScanHdDvdSetStream(project, titleSet, number, stream, HdDvdMenuScanProgress, records))
         return r;
     if (keepMenus)
         return HD_OK;

@@ -5,6 +5,7 @@
 #include "mux/PsMuxer.h"
 #include "support/Conversions.h"
 #include "support/HdBytes.h"
+#include "support/HdStamps.h"
 
 #include <cstring>
 
@@ -12,21 +13,6 @@ namespace hdauthor {
 namespace {
 
 constexpr uint64_t kBytesPerSecond = uint64_t{kMenuMuxRate} * 50;
-
-void Put16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 8);
-    p[1] = static_cast<uint8_t>(v);
-}
-
-// 33-bit time stamp with its 4-bit prefix and marker bits.
-void PutTimeStamp(uint8_t* p, uint32_t prefix, uint32_t t) {
-    const uint64_t v = t;
-    p[0] = static_cast<uint8_t>((prefix << 4) | ((v >> 29) & 0x0E) | 1);
-    p[1] = static_cast<uint8_t>(v >> 22);
-    p[2] = static_cast<uint8_t>(((v >> 14) & 0xFE) | 1);
-    p[3] = static_cast<uint8_t>(v >> 7);
-    p[4] = static_cast<uint8_t>(((v << 1) & 0xFE) | 1);
-}
 
 struct BufferFigures {
     uint32_t scale;
@@ -59,14 +45,7 @@ uint64_t GetPackScr(const uint8_t* p) {
 }
 
 void SetPackScr(uint8_t* p, uint64_t value) {
-    const uint64_t base = (value / 300) & 0x1FFFFFFFFull;
-    const uint64_t ext = value % 300;
-    p[4] = static_cast<uint8_t>(0x44 | ((base >> 27) & 0x38) | ((base >> 28) & 3));
-    p[5] = static_cast<uint8_t>(base >> 20);
-    p[6] = static_cast<uint8_t>(((base >> 12) & 0xF8) | 0x04 | ((base >> 13) & 3));
-    p[7] = static_cast<uint8_t>(base >> 5);
-    p[8] = static_cast<uint8_t>(((base << 3) & 0xF8) | 0x04 | ((ext >> 7) & 3));
-    p[9] = static_cast<uint8_t>(((ext << 1) & 0xFE) | 1);
+    HdWritePackClock(p + 4, value / 300, static_cast<uint32_t>(value % 300));
 }
 
 void AddToPackScr(uint8_t* pack, uint64_t delta) {
@@ -85,10 +64,7 @@ bool IsHdDvdNavigationPack(const uint8_t* p) {
 uint32_t GetPesPts(const uint8_t* p) {
     if ((p[21] & 0xC0) != 0xC0)
         return 0;
-    const uint8_t* t = p + 23;
-    return static_cast<uint32_t>(
-        (static_cast<uint64_t>((t[0] >> 1) & 7) << 30) | (static_cast<uint64_t>(t[1]) << 22) |
-        (static_cast<uint64_t>(t[2] >> 1) << 15) | (static_cast<uint64_t>(t[3]) << 7) | (t[4] >> 1));
+    return static_cast<uint32_t>(HdReadTimeStamp(p + 23));
 }
 
 void BuildMenuPackHeaderAt(uint8_t* p, uint64_t clock) {
@@ -118,21 +94,21 @@ HdResult BuildPesHeader(uint8_t* pack, uint32_t streamId, bool hd, uint32_t subS
     p[1] = 0;
     p[2] = 1;
     p[3] = static_cast<uint8_t>(streamId);
-    Put16(p + 4, 0x07EC);
+    HdWriteBe16(p + 4, 0x07EC);
     p[6] = 0x81;
     uint32_t at = 9;
     switch (stamps) {
     case PesStamps::kPtsDts:
         p[7] = 0xC1;
         p[8] = 0x0D;
-        PutTimeStamp(p + 9, 3, pts);
-        PutTimeStamp(p + 14, 1, dts);
+        HdWriteTimeStamp(p + 9, 3, pts);
+        HdWriteTimeStamp(p + 14, 1, dts);
         at = 19;
         break;
     case PesStamps::kPts:
         p[7] = 0x81;
         p[8] = 0x08;
-        PutTimeStamp(p + 9, 2, pts);
+        HdWriteTimeStamp(p + 9, 2, pts);
         at = 14;
         break;
     case PesStamps::kNone:
@@ -170,7 +146,7 @@ void FitLastPesPacket(uint8_t* pack, uint32_t remaining, PesLayout* layout) {
             pack[headerEnd + d] = sub;
         layout->payloadStart += d;
     } else {
-        Put16(pack + 18, 2028 - d);
+        HdWriteBe16(pack + 18, 2028 - d);
         PsAppendPadding(pack, kPackSize - d, d);
     }
     layout->capacity = remaining;
@@ -201,7 +177,7 @@ void BuildMenuNavigationPack(uint32_t videoMode, uint32_t frameDuration, uint8_t
     HdWriteBe32(dsi + 4, firstSector);
     HdWriteBe32(dsi + 8, packCount - 1);
     HdWriteBe32(dsi + 12, packCount - 1);
-    Put16(dsi + 24, objectNumber);
+    HdWriteBe16(dsi + 24, objectNumber);
     dsi[26] &= 0xF0;
     dsi[27] = 1;
     std::memcpy(dsi + 28, timeCode, 4);
@@ -223,7 +199,7 @@ HdResult BuildHighlightPack(uint8_t* pack, uint32_t index, const uint8_t* data) 
     p[6] = 0x08;
     const bool last = index == kMenuHighlightPacks - 1;
     const uint32_t bytes = last ? kMenuHighlightLastChunk : kMenuHighlightChunk;
-    Put16(p + 4, bytes + 1);
+    HdWriteBe16(p + 4, bytes + 1);
     if (data)
         std::memcpy(pack + 21, data, bytes);
     else if (index == 0)

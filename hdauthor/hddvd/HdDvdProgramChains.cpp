@@ -17,11 +17,6 @@
 namespace hdauthor {
 namespace {
 
-uint32_t Le32(const uint8_t* p) {
-    return p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
 // A still (one frame) plays for 11 frames.
 uint32_t PlayFrames(uint64_t frames) {
     return frames == 1 ? 11 : static_cast<uint32_t>(frames);
@@ -66,16 +61,11 @@ uint32_t AudioStreamCode(const HdDvdAudioAttributes& audio) {
 
 } // namespace
 
-uint32_t HdScanRecordCount(const uint8_t* records) {
-    if (!records)
-        return 0;
-    const uint32_t size = HdMemSize(records);
-    return size == HD_MEM_NULL_SIZE ? 0 : size / kScanRecordSize;
-}
-
 HdScanRecordView HdScanRecordAt(const uint8_t* records, uint32_t index) {
-    const uint8_t* r = records + static_cast<size_t>(index) * kScanRecordSize;
-    return HdScanRecordView{Le32(r + 0), Le32(r + 4), Le32(r + 16), Le32(r + 20), Le32(r + 24)};
+    const uint8_t* r = ScanRecordAt(records, index);
+    return HdScanRecordView{GetScanRecordWord(r, kScanFirstSector), GetScanRecordWord(r, kScanLastSector),
+                            GetScanRecordWord(r, kScanFrames), GetScanRecordWord(r, kScanObjectNumber),
+                            GetScanRecordWord(r, kScanCell)};
 }
 
 void CountHdDvdCells(const uint8_t* records, uint32_t objectNumber, uint32_t* count) {
@@ -250,6 +240,25 @@ uint32_t HdSectorAlignedSize(const uint8_t* table) {
     return static_cast<uint32_t>((size + kHdSector - 1) / kHdSector * kHdSector);
 }
 
+HdResult AppendHdDvdTables(HdMemBlock* blocks, std::initializer_list<int> order, HdMemBlock* image,
+                           uint32_t* sectorOf, uint64_t* sectors) {
+    if (!image || !*image)
+        return HD_E_INVALIDARG;
+    *sectors = HdMemSize(*image) / kHdSector;
+    for (const int i : order) {
+        if (!blocks[i])
+            continue;
+        sectorOf[i] = static_cast<uint32_t>(*sectors);
+        const uint32_t size = HdSectorAlignedSize(blocks[i]);
+        *sectors += size / kHdSector;
+        if (*sectors * kHdSector > 0x7FFFFFFF)
+            return HD_E_OUTOFMEMORY;
+        if (const HdResult r = AppendSectorAlignedTable(image, &blocks[i], size))
+            return r;
+    }
+    return HD_OK;
+}
+
 HdResult AppendSectorAlignedTable(HdMemBlock* image, HdMemBlock* table, uint32_t size) {
     if (!image || !*image || !table)
         return HD_E_INVALIDARG;
@@ -302,6 +311,20 @@ HdResult NewHdDvdTable(uint32_t count, uint64_t size, HdMemBlock* out) {
 
 void FinishHdDvdTable(uint8_t* table) {
     HdWriteBe32(table + 4, HdMemSize(table) - 1);
+}
+
+HdResult BuildHdDvdOneEntryTable(uint32_t headerBytes, HdMemBlock* entry, HdMemBlock* table) {
+    HdResult r = NewHdDvdTable(1, headerBytes, table);
+    if (r == HD_OK) {
+        HdWriteBe32(*table + headerBytes - 4, headerBytes);
+        r = HdMemAppend(table, *entry, HdMemSize(*entry));
+    }
+    HdMemFree(entry);
+    if (r != HD_OK)
+        HdMemFree(table);
+    else
+        FinishHdDvdTable(*table);
+    return r;
 }
 
 HdResult BuildHdDvdMenuUnit(const HdDvdProject& project, const HdDvdTitleSet& set, uint32_t languageUnit,

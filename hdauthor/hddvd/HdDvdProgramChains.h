@@ -4,12 +4,15 @@
 
 #include "api/HdErrors.h"
 #include "hddvd/HdDvdDescription.h"
+#include "hddvd/NavPackScanner.h"
+#include "support/HdBytes.h"
 #include "support/HdMem.h"
 
 #include <windows.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 namespace hdauthor {
 
@@ -23,7 +26,7 @@ inline constexpr uint32_t kHdUopVmgMenu = 0x00080303;
 inline constexpr uint32_t kHdUopTitleSetMenu = 0x00080300;
 inline constexpr uint32_t kHdUopTitle = 0x00020000;
 
-// The scan-record fields read here (little-endian 32-bit words).
+// The scan-record fields read here.
 struct HdScanRecordView {
     uint32_t firstSector;
     uint32_t lastSector;
@@ -31,8 +34,6 @@ struct HdScanRecordView {
     uint32_t objectNumber;
     uint32_t cell;
 };
-// Records in a block (0 for a null block).
-uint32_t HdScanRecordCount(const uint8_t* records);
 HdScanRecordView HdScanRecordAt(const uint8_t* records, uint32_t index);
 
 // Cells of object `objectNumber`: the changes of cell number among its records, the first counted.
@@ -54,12 +55,22 @@ HdResult BuildHdDvdVobuAddressMap(const uint8_t* records, HdMemBlock* table);
 HdResult AppendSectorAlignedTable(HdMemBlock* image, HdMemBlock* table, uint32_t size);
 // A table's size rounded up to whole sectors (0 for a null table).
 uint32_t HdSectorAlignedSize(const uint8_t* table);
+// Appends the present tables blocks[i], i in `order`, to *image (its header sectors) in that
+// order, each grown to whole sectors and freed. sectorOf[i] receives table i's first sector
+// (counted from the header; left alone for an absent table) and *sectors the image's sectors;
+// HD_E_OUTOFMEMORY once the image would pass 2 GiB.
+HdResult AppendHdDvdTables(HdMemBlock* blocks, std::initializer_list<int> order, HdMemBlock* image,
+                           uint32_t* sectorOf, uint64_t* sectors);
 
 // A table block whose header is the 16-bit count, a 16-bit zero and the 32-bit end address
 // (size - 1); the rest is zero.
 HdResult NewHdDvdTable(uint32_t count, uint64_t size, HdMemBlock* out);
 // Sets a table's end address (bytes 4-7) to its size - 1.
 void FinishHdDvdTable(uint8_t* table);
+// A table of one entry: a header of headerBytes (count 1, the entry's offset headerBytes in its
+// last four bytes, the rest zero for the caller) followed by *entry, which it takes (freed and set
+// to null on every path). *table is null on failure.
+HdResult BuildHdDvdOneEntryTable(uint32_t headerBytes, HdMemBlock* entry, HdMemBlock* table);
 
 // A language unit of menu program chains: the header, one 12-byte search pointer per menu whose
 // languageUnit matches (the first gets firstPointer, the others otherPointer in bytes 0-1),
@@ -93,11 +104,5 @@ template <size_t N> struct HdBlockSet {
 // Writes `bytes` of an information image, then zero sectors up to areaSectors, and closes *file
 // (also on failure). The first failing write or the close is returned.
 HdResult WriteHdDvdInformationImage(HANDLE* file, const uint8_t* image, uint32_t bytes, uint32_t areaSectors);
-
-// 16-bit big-endian store (32-bit ones: HdWriteBe32).
-inline void HdWriteBe16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 8);
-    p[1] = static_cast<uint8_t>(v);
-}
 
 } // namespace hdauthor

@@ -1,7 +1,10 @@
-// Unit counting and progress reports of the HD DVD authoring run.
+// Unit counting, progress reports and the reporting stream scans of the HD DVD authoring run.
 #include "hddvd/HdDvdProgress.h"
 
 #include "support/HdFile.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace hdauthor {
 
@@ -127,6 +130,17 @@ EvoScanProject HdDvdScanProjectOf(HdDvdProject* project) {
         scan.owner = project;
     }
     return scan;
+}
+
+HdResult ScanHdDvdSetStream(HdDvdProject* project, const HdDvdTitleSet& set, uint32_t number,
+                            const EvoPaths& paths, EvoScanCallback callback, HdMemBlock* records) {
+    std::vector<uint64_t> starts(std::min(set.chapterCount, kHdDvdMaxChapters));
+    for (size_t i = 0; i < starts.size(); ++i)
+        starts[i] = set.chapters[i].start;
+    EvoChapterSource chapters;
+    chapters.chapterStarts = starts.data();
+    chapters.chapterCount = static_cast<uint32_t>(starts.size());
+    return ScanHdDvdStream(HdDvdScanProjectOf(project), chapters, paths, records, callback, number);
 }
 
 } // namespace hdauthor

@@ -1,5 +1,6 @@
 // Progress of an HD DVD authoring run: the 64 KiB input units of every title set and of the VMG,
-// and the reports of the seven phases through the caller's callback.
+// the reports of the seven phases through the caller's callback, and the stream scans that
+// report through it.
 #pragma once
 
 #include "api/HdErrors.h"
@@ -52,5 +53,10 @@ HdResult HdDvdTitleScanProgress(const EvoScanProject* project, uint32_t totalSec
 
 // The scan view of a project (video mode, owner for the callbacks).
 EvoScanProject HdDvdScanProjectOf(HdDvdProject* project);
+
+// Scans a stream of title set `number` (0 for the VMG) into *records; the set's chapter starts
+// (the first kHdDvdMaxChapters) split the cells, and callback reports the progress.
+HdResult ScanHdDvdSetStream(HdDvdProject* project, const HdDvdTitleSet& set, uint32_t number,
+                            const EvoPaths& paths, EvoScanCallback callback, HdMemBlock* records);
 
 } // namespace hdauthor

@@ -135,18 +135,14 @@ HdResult BuildTitleTables(const HdDvdProject& project, const wchar_t* outputFold
 }
 
 HdResult BuildMenuUnitTable(const HdDvdProject& project, const uint8_t* menuRecords, HdMemBlock* table) {
-    if (const HdResult r = NewHdDvdTable(1, 16, table))
-        return r;
-    (*table)[11] = 0x80;
-    HdWriteBe32(*table + 12, 16);
     HdMemBlock unit = nullptr;
     HdResult r = BuildHdDvdMenuUnit(project, project.vmg, 0, {kHdPgcVmgMenu, kHdUopVmgMenu, 0x9020, 0x2000},
                                     menuRecords, &unit);
     if (r == HD_OK)
-        r = HdMemAppend(table, unit, HdMemSize(unit));
+        r = BuildHdDvdOneEntryTable(16, &unit, table);
     HdMemFree(&unit);
     if (r == HD_OK)
-        FinishHdDvdTable(*table);
+        (*table)[11] = 0x80;
     return r;
 }
 
@@ -267,16 +263,9 @@ HdResult WriteVmgInformation(const HdDvdProject& project, const wchar_t* path, c
 
     uint32_t sectorOf[kImage] = {};
     uint64_t ifoSectors = 1;
-    for (int i : {kTitles, kMenuUnits, kAttributes, kCells, kVobus}) {
-        if (r != HD_OK || !t.b[i])
-            continue;
-        sectorOf[i] = static_cast<uint32_t>(ifoSectors);
-        const uint32_t size = HdSectorAlignedSize(t.b[i]);
-        ifoSectors += size / kHdSector;
-        r = ifoSectors * kHdSector > 0x7FFFFFFF ? HD_E_OUTOFMEMORY : HD_OK;
-        if (r == HD_OK)
-            r = AppendSectorAlignedTable(&t.b[kImage], &t.b[i], size);
-    }
+    if (r == HD_OK)
+        r = AppendHdDvdTables(t.b, {kTitles, kMenuUnits, kAttributes, kCells, kVobus}, &t.b[kImage], sectorOf,
+                              &ifoSectors);
     const uint64_t ifoArea = (ifoSectors + kAreaSectors - 1) / kAreaSectors * kAreaSectors;
     const uint64_t menuSectors = menus ? menuFileBytes / kHdSector : 0;
 

@@ -23,6 +23,16 @@ const HdDvdTitleSet* TitleSetOf(const HdDvdProject& project, uint32_t number) {
     return project.titleSets[number].get();
 }
 
+// The arguments of a table builder: *table emptied first, *titleSet the set of `number`.
+HdResult StartTitleSetTable(const HdDvdProject& project, uint32_t number, HdMemBlock* table,
+                            const HdDvdTitleSet** titleSet) {
+    if (!table)
+        return HD_E_INVALIDARG;
+    *table = nullptr;
+    *titleSet = TitleSetOf(project, number);
+    return *titleSet ? HD_OK : kHdDescErrTitleSetCount;
+}
+
 // The attributes of one domain from `at`: video byte, picture size, audio streams from +6, and the
 // subpicture count at `subpictureAt` (the menu and title layouts place it differently).
 void PutDomainAttributes(uint8_t* at, const HdDvdDomainAttributes& d, uint32_t videoMode,
@@ -37,13 +47,6 @@ void PutDomainAttributes(uint8_t* at, const HdDvdDomainAttributes& d, uint32_t v
         at[subpictureAt + 2 + 6 * k] = static_cast<uint8_t>((d.subpicture.depthCode & 7) << 5);
         at[subpictureAt + 3 + 6 * k] = subpictureByte1;
     }
-}
-
-// Appends a finished chain to *table and frees it.
-HdResult AppendChain(HdMemBlock* table, HdMemBlock* chain) {
-    const HdResult r = HdMemAppend(table, *chain, HdMemSize(*chain));
-    HdMemFree(chain);
-    return r;
 }
 
 } // namespace
@@ -65,30 +68,20 @@ HdResult BuildVtsPttTable(HdMemBlock* table, uint32_t chapterCount) {
 
 HdResult BuildVtsPgcTable(const HdDvdProject& project, uint32_t number, const uint8_t* titleRecords,
                           HdMemBlock* table) {
-    if (!table)
-        return HD_E_INVALIDARG;
-    *table = nullptr;
-    const HdDvdTitleSet* titleSet = TitleSetOf(project, number);
-    if (!titleSet)
-        return kHdDescErrTitleSetCount;
+    const HdDvdTitleSet* titleSet = nullptr;
+    if (const HdResult r = StartTitleSetTable(project, number, table, &titleSet))
+        return r;
     HdMemBlock commands = nullptr, chain = nullptr;
     if (const HdResult r = BuildHdDvdCommandTable(project, *titleSet, number, kHdPgcTitle, &commands))
         return r;
     if (const HdResult r = BuildHdDvdPgc(titleSet->titleDomain, project.videoMode, &commands, &chain, 1,
                                          kHdUopTitle, titleRecords))
         return r;
-    HdResult r = NewHdDvdTable(1, 20, table);
+    const HdResult r = BuildHdDvdOneEntryTable(20, &chain, table);
     if (r == HD_OK) {
         (*table)[8] = static_cast<uint8_t>(0x92 | ((number >> 8) & 1));
         (*table)[9] = static_cast<uint8_t>(number);
-        HdWriteBe32(*table + 16, 20);
-        r = AppendChain(table, &chain);
     }
-    HdMemFree(&chain);
-    if (r != HD_OK)
-        HdMemFree(table);
-    else
-        FinishHdDvdTable(*table);
     return r;
 }
 
@@ -100,12 +93,9 @@ HdResult BuildVtsMenuLanguageUnit(const HdDvdProject& project, const HdDvdTitleS
 
 HdResult BuildVtsMenuPgciUnitTable(const HdDvdProject& project, uint32_t number, const uint8_t* menuRecords,
                                    HdMemBlock* table) {
-    if (!table)
-        return HD_E_INVALIDARG;
-    *table = nullptr;
-    const HdDvdTitleSet* titleSet = TitleSetOf(project, number);
-    if (!titleSet)
-        return kHdDescErrTitleSetCount;
+    const HdDvdTitleSet* titleSet = nullptr;
+    if (const HdResult r = StartTitleSetTable(project, number, table, &titleSet))
+        return r;
     // The description defines no menu languages: one unit (code 0) holds every menu.
     HdMemBlock unit = nullptr;
     if (const HdResult r = BuildVtsMenuLanguageUnit(project, *titleSet, 0, menuRecords, &unit))
@@ -113,17 +103,9 @@ HdResult BuildVtsMenuPgciUnitTable(const HdDvdProject& project, uint32_t number,
     uint32_t menuTypes = 0;
     for (uint32_t k = 0; k < titleSet->menuCount && k < kHdDvdMaxMenus; ++k)
         menuTypes |= titleSet->menus[k].menuType;
-    HdResult r = NewHdDvdTable(1, 16, table);
-    if (r == HD_OK) {
+    const HdResult r = BuildHdDvdOneEntryTable(16, &unit, table);
+    if (r == HD_OK)
         (*table)[11] = static_cast<uint8_t>(menuTypes);
-        HdWriteBe32(*table + 12, 16);
-        r = AppendChain(table, &unit);
-    }
-    HdMemFree(&unit);
-    if (r != HD_OK)
-        HdMemFree(table);
-    else
-        FinishHdDvdTable(*table);
     return r;
 }
 
@@ -168,21 +150,10 @@ HdResult WriteVtsIfo(const HdDvdProject& project, uint32_t number, const wchar_t
 
     // Table sectors, counted from the header (sector 0) in file order.
     uint32_t sectorOf[kImage] = {};
-    uint64_t ifoBytes = kHdSector;
-    for (int i : {kPtt, kPgcit, kMenuPgci, kMenuCadt, kMenuVobu, kTitleCadt, kTitleVobu}) {
-        if (!t.b[i])
-            continue;
-        sectorOf[i] = static_cast<uint32_t>(ifoBytes / kHdSector);
-        const uint32_t size = HdSectorAlignedSize(t.b[i]);
-        ifoBytes += size;
-        if (ifoBytes > 0x7FFFFFFF) {
-            r = HD_E_OUTOFMEMORY;
-            break;
-        }
-        r = AppendSectorAlignedTable(&t.b[kImage], &t.b[i], size);
-        if (r != HD_OK)
-            break;
-    }
+    uint64_t ifoSectors = 0;
+    r = AppendHdDvdTables(t.b, {kPtt, kPgcit, kMenuPgci, kMenuCadt, kMenuVobu, kTitleCadt, kTitleVobu},
+                          &t.b[kImage], sectorOf, &ifoSectors);
+    const uint64_t ifoBytes = ifoSectors * kHdSector;
     const uint64_t ifoArea = (ifoBytes + kAreaBytes - 1) / kAreaBytes * kAreaBytes / kHdSector;
     const uint64_t lastSector = uint64_t{menuSectors} + 2 * ifoArea + titleSectors - 1;
     if (r == HD_OK && lastSector > 0xFFFFFFFFull)

@@ -31,18 +31,6 @@ struct HdStreamScanState {
 
 namespace {
 
-void PutLe32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-uint32_t Le32(const uint8_t* p) {
-    return p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
 bool HasPackHeader(const uint8_t* pack) {
     return pack[0] == 0 && pack[1] == 0 && pack[2] == 1 && pack[3] == 0xBA;
 }
@@ -89,12 +77,12 @@ HdResult ScanNavigationPack(HdStreamScanState* state, uint8_t* pack) {
     dsi[27] = static_cast<uint8_t>(cell);
 
     uint8_t record[kScanRecordSize] = {};
-    PutLe32(record + 0, state->packCounter);
-    PutLe32(record + 4, state->packCounter + HdReadBe32(dsi + 8));
-    PutLe32(record + 12, start);
-    PutLe32(record + 16, (end - start) / frameDuration);
-    PutLe32(record + 20, (static_cast<uint32_t>(dsi[24]) << 8) | dsi[25]);
-    PutLe32(record + 24, cell);
+    PutScanRecordWord(record, kScanFirstSector, state->packCounter);
+    PutScanRecordWord(record, kScanLastSector, state->packCounter + HdReadBe32(dsi + 8));
+    PutScanRecordWord(record, kScanStartTime, start);
+    PutScanRecordWord(record, kScanFrames, (end - start) / frameDuration);
+    PutScanRecordWord(record, kScanObjectNumber, (static_cast<uint32_t>(dsi[24]) << 8) | dsi[25]);
+    PutScanRecordWord(record, kScanCell, cell);
     return FileWriteExact(state->scanInfo, record, kScanRecordSize);
 }
 
@@ -124,6 +112,13 @@ HdResult ScanPack(HdStreamScanState* state, const uint8_t* input) {
 } // namespace
 
 namespace hdauthor {
+
+uint32_t HdScanRecordCount(const uint8_t* records) {
+    if (!records)
+        return 0;
+    const uint32_t size = HdMemSize(records);
+    return size == HD_MEM_NULL_SIZE ? 0 : size / kScanRecordSize;
+}
 
 bool IsNavigationPack(const uint8_t* pack) {
     static const uint8_t kSystem[] = {0x00, 0x00, 0x01, 0xBB};
@@ -160,10 +155,10 @@ HdResult ReadScanInfoFile(const wchar_t* fileName, HdMemBlock* records, uint32_t
             uint8_t header[kScanInfoHeaderSize];
             if (r == HD_OK)
                 r = FileReadExact(file, header, kScanInfoHeaderSize);
-            if (r == HD_OK && Le32(header) != kScanInfoVersion)
+            if (r == HD_OK && HdReadLe32(header) != kScanInfoVersion)
                 r = kErrScanInfoVersion;
             if (r == HD_OK) {
-                *packCount = Le32(header + 4);
+                *packCount = HdReadLe32(header + 4);
                 r = FileReadExact(file, *records, body);
             }
         }
@@ -210,7 +205,7 @@ HDAUTHOR_API HdErrorCode nppBeginStreamScanW(const StreamScanParamsW* params, Na
         r = FileOpenW(params->scanInfoFile, HD_OPEN_WRITE, &state->scanInfo);
     if (r == HD_OK) {
         uint8_t header[kScanInfoHeaderSize] = {};
-        PutLe32(header, kScanInfoVersion);
+        HdWriteLe32(header, kScanInfoVersion);
         r = FileWriteExact(state->scanInfo, header, kScanInfoHeaderSize);
     }
     if (r != HD_OK) {
@@ -287,7 +282,7 @@ HDAUTHOR_API HdErrorCode nppEndStreamScan(StreamScanState state) {
     if (const HdResult r = HandOver(state))
         return r;
     uint8_t total[4];
-    PutLe32(total, state->packCounter);
+    HdWriteLe32(total, state->packCounter);
     if (FileSeek(state->scanInfo, 4, 0, FILE_BEGIN) == HD_OK)
         FileWriteExact(state->scanInfo, total, 4);
     FreeState(state);

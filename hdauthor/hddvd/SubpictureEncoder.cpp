@@ -162,10 +162,6 @@ void AppendControlSequence(std::vector<uint8_t>& out, const HdDvdSubpictureAttri
     out.push_back(0xFF);
 }
 
-uint32_t Le32At(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 } // namespace
 
 HdResult EncodeSubpictureUnit(const HdDvdSubpictureAttributes* attributes, uint32_t videoMode,
@@ -282,9 +278,9 @@ HdResult ReadBmpFileOfSize(const HdDvdSubpictureAttributes* attributes, uint32_t
             err = kBdErrNotBmp;
             break;
         }
-        const uint32_t offset = Le32At(head + 10);
-        const uint32_t w = Le32At(head + 18);
-        const int64_t h = static_cast<int32_t>(Le32At(head + 22));
+        const uint32_t offset = HdReadLe32(head + 10);
+        const uint32_t w = HdReadLe32(head + 18);
+        const int64_t h = static_cast<int32_t>(HdReadLe32(head + 22));
         if (width == 0 || w != width || (h < 0 ? -h : h) != height) {
             err = kSpuErrBitmapSize;
             break;

@@ -2,18 +2,12 @@
 #include "mux/EsInputs.h"
 
 #include "mux/MuxErrors.h"
+#include "support/HdBytes.h"
 
 #include <cstring>
 
 namespace hdauthor {
 namespace {
-
-uint32_t Le16(const uint8_t* p) {
-    return p[0] | (static_cast<uint32_t>(p[1]) << 8);
-}
-uint32_t Le32(const uint8_t* p) {
-    return Le16(p) | (Le16(p + 2) << 16);
-}
 
 bool IsEndMarker(const uint8_t* data, uint32_t length) {
     return length >= 4 && std::memcmp(data, "END ", 4) == 0;
@@ -32,11 +26,11 @@ HdResult ParseLpcmWave(HdMuxStream* s, const uint8_t* data, uint32_t length, boo
         return HD_OK; // sample data
     if (length < 36 || std::memcmp(data + 8, "WAVE", 4) != 0 || std::memcmp(data + 12, "fmt ", 4) != 0)
         return kMuxErrWaveHeader;
-    if (Le16(data + 20) != 1)
+    if (HdReadLe16(data + 20) != 1)
         return kMuxErrWaveNotPcm;
-    const uint32_t channels = Le16(data + 22);
-    const uint32_t rate = Le32(data + 24);
-    const uint32_t bits = Le16(data + 34);
+    const uint32_t channels = HdReadLe16(data + 22);
+    const uint32_t rate = HdReadLe32(data + 24);
+    const uint32_t bits = HdReadLe16(data + 34);
     uint32_t layout = 0, bitsCode = 0, frameBytes = 0, samplingCode = 0, duration = 0;
     if (transport) {
         if (channels == 2 && bits == 16)

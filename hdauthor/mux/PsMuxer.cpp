@@ -5,6 +5,8 @@
 #include "mux/EsInputs.h"
 #include "mux/MuxErrors.h"
 #include "support/Conversions.h"
+#include "support/HdBytes.h"
+#include "support/HdStamps.h"
 
 #include <climits>
 #include <cstdint>
@@ -18,23 +20,6 @@ constexpr uint32_t kMaxIdlePasses = 1u << 20;
 // A unit is opened at the next I picture once it holds this much video (1 s), so it stays
 // far below the output buffer.
 constexpr int32_t kUnitVideoLimit = 90000;
-
-void Put16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 8);
-    p[1] = static_cast<uint8_t>(v);
-}
-void Put32(uint8_t* p, uint32_t v) {
-    Put16(p, v >> 16);
-    Put16(p + 2, v);
-}
-
-void PutTimeStamp(uint8_t* p, uint32_t prefix, uint64_t t) {
-    p[0] = static_cast<uint8_t>((prefix << 4) | ((t >> 29) & 0x0E) | 1);
-    p[1] = static_cast<uint8_t>(t >> 22);
-    p[2] = static_cast<uint8_t>(((t >> 14) & 0xFE) | 1);
-    p[3] = static_cast<uint8_t>(t >> 7);
-    p[4] = static_cast<uint8_t>(((t << 1) & 0xFE) | 1);
-}
 
 uint32_t FillLevel(const HdMuxStream* s) {
     if (s->bufferSize == 0)
@@ -79,22 +64,22 @@ void CompleteNavPack(HdMuxerContext* c, bool last) {
     static constexpr uint8_t kDsi0[7] = {0, 0, 1, 0xBF, 0x03, 0xD1, 0x00};
     static constexpr uint8_t kDsi1[7] = {0, 0, 1, 0xBF, 0x02, 0xF3, 0x01};
     std::memcpy(p + 41, kPci, 7);
-    Put32(p + 50, start);
+    HdWriteBe32(p + 50, start);
     std::memset(p + 288, 0xFF, 16);
     std::memcpy(p + 304, kDsi0, 7);
-    Put32(p + 311, c->navPackNumber);
-    Put32(p + 323, start);
-    Put32(p + 327, end);
-    Put32(p + 331, last ? end : 0);
+    HdWriteBe32(p + 311, c->navPackNumber);
+    HdWriteBe32(p + 323, start);
+    HdWriteBe32(p + 327, end);
+    HdWriteBe32(p + 331, last ? end : 0);
     std::memcpy(p + 335, tc, 4);
     std::memset(p + 1255, 0xFF, 32);
     std::memcpy(p + 1287, kDsi1, 7);
-    Put32(p + 1294, c->navScr);
-    Put32(p + 1298, c->navPackNumber);
-    Put32(p + 1302, c->packsWritten - c->navPackNumber - 1);
+    HdWriteBe32(p + 1294, c->navScr);
+    HdWriteBe32(p + 1298, c->navPackNumber);
+    HdWriteBe32(p + 1302, c->packsWritten - c->navPackNumber - 1);
     for (uint32_t k = 0; k < 3; ++k)
-        Put32(p + 1306 + 4 * k, k < c->refCount ? c->refEnd[k] : 0);
-    Put16(p + 1318, 1);
+        HdWriteBe32(p + 1306 + 4 * k, k < c->refCount ? c->refEnd[k] : 0);
+    HdWriteBe16(p + 1318, 1);
     p[1321] = 0x01;
     std::memcpy(p + 1322, tc, 4);
 }
@@ -361,17 +346,12 @@ HdResult ParseProgramInput(HdMuxStream* s, const uint8_t* data, uint32_t length)
 }
 
 void PsWritePackHeader(uint8_t* p, uint64_t t90, uint32_t ext) {
-    const uint64_t scr = t90 & 0xFFFFFFFFu;
     p[0] = 0;
     p[1] = 0;
     p[2] = 1;
     p[3] = 0xBA;
-    p[4] = static_cast<uint8_t>(0x44 | ((scr >> 27) & 0x38) | ((scr >> 28) & 3));
-    p[5] = static_cast<uint8_t>(scr >> 20);
-    p[6] = static_cast<uint8_t>(((scr >> 12) & 0xF8) | 0x04 | ((scr >> 13) & 3));
-    p[7] = static_cast<uint8_t>(scr >> 5);
-    p[8] = static_cast<uint8_t>(((scr << 3) & 0xF8) | 0x04 | ((ext >> 7) & 3));
-    p[9] = static_cast<uint8_t>(((ext << 1) & 0xFE) | 1);
+    // All 33 bits of the base: past 2^32 (13.3 hours) the clock must not fall back to zero.
+    HdWritePackClock(p + 4, t90, ext);
     p[10] = 0x04;
     p[11] = 0x9D;
     p[12] = 0x43;
@@ -393,16 +373,16 @@ uint32_t PsWritePesHeader(const HdMuxStream* s, uint8_t* pack, uint32_t flags, u
     p[1] = 0;
     p[2] = 1;
     p[3] = static_cast<uint8_t>(s->streamId);
-    Put16(p + 4, 2028 - (stuffing >= 8 ? stuffing : 0));
+    HdWriteBe16(p + 4, 2028 - (stuffing >= 8 ? stuffing : 0));
     p[6] = 0x81;
     p[7] = static_cast<uint8_t>(flags);
     uint32_t at = 9;
     if ((flags & 0xC0) == 0x80) {
-        PutTimeStamp(p + at, 2, pts);
+        HdWriteTimeStamp(p + at, 2, pts);
         at += 5;
     } else if ((flags & 0xC0) == 0xC0) {
-        PutTimeStamp(p + at, 3, pts);
-        PutTimeStamp(p + at + 5, 1, dts);
+        HdWriteTimeStamp(p + at, 3, pts);
+        HdWriteTimeStamp(p + at + 5, 1, dts);
         at += 10;
     }
     if (flags & 0x01) {
@@ -422,7 +402,7 @@ uint32_t PsWritePesHeader(const HdMuxStream* s, uint8_t* pack, uint32_t flags, u
         const uint64_t firstOffset = f * firstIndex - m;
         p[at] = static_cast<uint8_t>(s->subStreamId);
         p[at + 1] = static_cast<uint8_t>(frames);
-        Put16(p + at + 2, static_cast<uint32_t>(firstOffset + 6));
+        HdWriteBe16(p + at + 2, static_cast<uint32_t>(firstOffset + 6));
         p[at + 4] = static_cast<uint8_t>(((firstIndex % 20) << 1) | (s->bitsPerSample == 24 ? 1 : 0));
         p[at + 5] = static_cast<uint8_t>(((s->sampleRate != 48000 ? 1 : 0) << 4) | ((s->channels - 1) & 15));
         p[at + 6] = 0x80;
@@ -441,7 +421,7 @@ HdResult PsAppendPadding(uint8_t* pack, uint32_t offset, uint32_t bytes) {
     p[1] = 0;
     p[2] = 1;
     p[3] = 0xBE;
-    Put16(p + 4, bytes - 6);
+    HdWriteBe16(p + 4, bytes - 6);
     std::memset(p + 6, 0xFF, bytes - 6);
     return HD_OK;
 }

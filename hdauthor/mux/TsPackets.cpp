@@ -3,36 +3,19 @@
 
 #include "mux/EsInputs.h"
 #include "support/Conversions.h"
+#include "support/HdBytes.h"
+#include "support/HdStamps.h"
 
 #include <cstring>
 
 namespace hdauthor {
 namespace {
 
-void Put16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 8);
-    p[1] = static_cast<uint8_t>(v);
-}
-
-void Put32(uint8_t* p, uint32_t v) {
-    Put16(p, v >> 16);
-    Put16(p + 2, v);
-}
-
-void PutTimeStamp(uint8_t* p, uint32_t prefix, uint64_t v) {
-    v &= 0x1FFFFFFFFull;
-    p[0] = static_cast<uint8_t>((prefix << 4) | ((v >> 29) & 0x0E) | 1);
-    p[1] = static_cast<uint8_t>(v >> 22);
-    p[2] = static_cast<uint8_t>(((v >> 14) & 0xFE) | 1);
-    p[3] = static_cast<uint8_t>(v >> 7);
-    p[4] = static_cast<uint8_t>(((v << 1) & 0xFE) | 1);
-}
-
 // Arrival time header, sync byte and transport header; returns 8.
 uint32_t PutHeader(uint8_t* packet, uint64_t clock, bool unitStart, bool priority, uint32_t pid,
                    uint32_t adaptation, uint32_t continuity) {
     std::memset(packet, 0xFF, kSourcePacketBytes);
-    Put32(packet, static_cast<uint32_t>((clock / kClockPer27M) & 0x3FFFFFFF));
+    HdWriteBe32(packet, static_cast<uint32_t>((clock / kClockPer27M) & 0x3FFFFFFF));
     packet[4] = 0x47;
     packet[5] = static_cast<uint8_t>((unitStart ? 0x40 : 0) | (priority ? 0x20 : 0) | ((pid >> 8) & 0x1F));
     packet[6] = static_cast<uint8_t>(pid);
@@ -46,7 +29,7 @@ void PutSection(uint8_t* packet, uint64_t clock, uint32_t pid, uint32_t continui
     PutHeader(packet, clock, true, false, pid, 1, continuity);
     packet[8] = 0;
     std::memcpy(packet + 9, section, length);
-    Put32(packet + 9 + length, Crc32Mpeg2(section, length));
+    HdWriteBe32(packet + 9 + length, Crc32Mpeg2(section, length));
 }
 
 } // namespace
@@ -84,14 +67,14 @@ uint32_t TsBuildPacket(const HdMuxStream* s, uint8_t* packet, uint64_t clock, ui
         if (pesLength > 0xFFFF)
             pesLength = 0; // unbounded; only a segment that long can reach here
     }
-    Put16(h + 4, pesLength);
+    HdWriteBe16(h + 4, pesLength);
     h[6] = 0x85;
     h[7] = static_cast<uint8_t>(flags);
     h[8] = static_cast<uint8_t>(headerLength);
-    PutTimeStamp(h + 9, dts ? 3 : 2, p.pts);
+    HdWriteTimeStamp(h + 9, dts ? 3 : 2, p.pts);
     uint32_t n = 14;
     if (dts) {
-        PutTimeStamp(h + 14, 1, p.dts);
+        HdWriteTimeStamp(h + 14, 1, p.dts);
         n = 19;
     } else if (streamId == 0xFD) {
         h[14] = 0x01;
@@ -100,7 +83,7 @@ uint32_t TsBuildPacket(const HdMuxStream* s, uint8_t* packet, uint64_t clock, ui
         n = 17;
     }
     if (lpcm && s) {
-        Put16(h + n, s->frameBytes);
+        HdWriteBe16(h + n, s->frameBytes);
         h[n + 2] = static_cast<uint8_t>(((s->channels == 6 ? 9 : 3) << 4) | (s->samplingCode & 15));
         h[n + 3] = static_cast<uint8_t>(s->lpcmBitsCode << 6);
         n += 4;
@@ -181,7 +164,7 @@ void TsBuildPmt(const HdMuxerContext* c, uint8_t* packet, uint64_t clock, uint32
             break;
         uint8_t* e = sec + n;
         e[0] = static_cast<uint8_t>(s->streamType);
-        Put16(e + 1, 0xE000 | s->pid);
+        HdWriteBe16(e + 1, 0xE000 | s->pid);
         uint32_t info = 0;
         uint8_t* d = e + 5;
         if (s->kind == kKindMpeg2Hd || s->kind == kKindH264) {
@@ -229,7 +212,7 @@ void TsBuildPmt(const HdMuxerContext* c, uint8_t* packet, uint64_t clock, uint32
             std::memcpy(d, v, sizeof v);
             info = sizeof v;
         }
-        Put16(e + 3, 0xF000 | info);
+        HdWriteBe16(e + 3, 0xF000 | info);
         n += 5 + info;
     }
     const uint32_t sectionLength = n + 4 - 3;

@@ -1,5 +1,6 @@
 // Byte-level helpers: fills, copies, BCD, 64-bit swap and the PTS of a source packet.
 #include "support/HdBytes.h"
+#include "support/HdStamps.h"
 
 #include <cstring>
 
@@ -34,9 +35,7 @@ HdResult ReadSourcePacketPts(const uint8_t* packet, HdU64Pair* pts) {
         return HD_ERR_INVALIDARG_403;
     if ((packet[15] & 0x80) == 0)
         return HdCode403(5035);
-    uint64_t t = (static_cast<uint64_t>((packet[17] >> 1) & 0x07) << 30) |
-                 (static_cast<uint64_t>(packet[18]) << 22) | (static_cast<uint64_t>(packet[19] >> 1) << 15) |
-                 (static_cast<uint64_t>(packet[20]) << 7) | static_cast<uint64_t>(packet[21] >> 1);
+    const uint64_t t = HdReadTimeStamp(packet + 17);
     pts->low = static_cast<uint32_t>(t);
     pts->high = static_cast<uint32_t>(t >> 32);
     return HD_OK;

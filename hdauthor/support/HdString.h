@@ -47,4 +47,16 @@ namespace hdauthor {
 std::string WideToUtf8(const wchar_t* text);
 std::string WideToUtf8(const wchar_t* text, size_t length);
 std::wstring Utf8ToWide(const char* text);
+
+// A UTF-8 argument of a narrow entry as the wide string of its own length (nothing cut off) that
+// its wide twin takes; a null argument stays null.
+class WideArgument {
+public:
+    explicit WideArgument(const char* text) : null_(text == nullptr), text_(Utf8ToWide(text)) {}
+    const wchar_t* get() const { return null_ ? nullptr : text_.c_str(); }
+
+private:
+    bool null_;
+    std::wstring text_;
+};
 } // namespace hdauthor

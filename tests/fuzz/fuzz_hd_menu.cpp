@@ -1,6 +1,7 @@
 // HD DVD menu objects from a background file changed at the places the input names (3 bytes
 // each: position, value): the kind is detected, the menu written from it, and the menu file
 // scanned and its highlight packs patched. Any background must give a menu or fail cleanly.
+#include "FuzzHdStreams.h"
 #include "FuzzHexInput.h"
 
 #include <cstddef>
@@ -8,10 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "hddvd/HdDvdMenuEvo.h"
 #include "hddvd/NavPackScanner.h"
@@ -21,7 +20,7 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace fuzzhd;
 using namespace hdauthor;
 
 // Three units of a navigation pack and two video packs at the menu mux rate.
@@ -42,31 +41,6 @@ Bytes BaseBackground() {
         }
     }
     return out;
-}
-
-void WriteFile(const std::string& path, const Bytes& b) {
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (!b.empty())
-            std::fwrite(b.data(), 1, b.size(), f);
-        std::fclose(f);
-    }
-}
-
-char gFolder[64] = "";
-
-void RemoveFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(gFolder, ec);
-}
-
-std::string TempFolder() {
-    if (!gFolder[0]) {
-        std::strcpy(gFolder, "/tmp/fuzz_hd_menu_XXXXXX");
-        if (!mkdtemp(gFolder))
-            std::abort();
-        std::atexit(RemoveFolder);
-    }
-    return gFolder;
 }
 
 HdDvdProject* Project() {
@@ -96,14 +70,8 @@ void Run(const uint8_t* data, size_t size) {
     const uint8_t flags = size ? data[0] : 0;
     if (flags & 0x80) // an elementary stream of the same bytes
         background[3] = 0xB3;
-    for (size_t i = 1; i + 2 < size; i += 3) {
-        const size_t at = (size_t(data[i]) << 8 | data[i + 1]) * 5 % (background.size() + 1);
-        if (at == background.size())
-            background.resize(background.size() - std::min<size_t>(background.size(), data[i + 2] * 97u + 1));
-        else
-            background[at] = data[i + 2];
-    }
-    const std::string folder = TempFolder();
+    EditStream(&background, data, size, 5, [](uint8_t v) { return v * 97u + 1; });
+    const std::string folder = TempFolder("/tmp/fuzz_hd_menu_XXXXXX");
     WriteFile(folder + "/bg", background);
     WriteFile(folder + "/spu", Bytes((flags & 0x0F) * 1013u, 0x5A));
     std::remove((folder + "/menu.evo").c_str());

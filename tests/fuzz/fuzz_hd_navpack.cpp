@@ -1,28 +1,23 @@
 // The navigation-pack scanner and the EVO scan with VOBU links on a small stream of navigation
 // and data packs, changed at the places the input names (3 bytes each: position, value) and fed
 // in pieces whose size the input's first byte picks: any stream must scan or fail cleanly.
+#include "FuzzHdStreams.h"
 #include "FuzzHexInput.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <vector>
 
 #include "hdauthor.h"
 #include "hddvd/EvoScan.h"
 #include "hddvd/NavPackScanner.h"
+#include "support/HdBytes.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Be32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
-}
+using namespace fuzzhd;
 
 Bytes BaseStream() {
     Bytes s;
@@ -38,12 +33,12 @@ Bytes BaseStream() {
         std::memcpy(nav.data() + 41, h0, 6);
         std::memcpy(nav.data() + 304, hp, 6);
         std::memcpy(nav.data() + 1287, hd, 6);
-        Be32(nav.data() + 311 + 12, u * 45000);
-        Be32(nav.data() + 311 + 16, (u + 1) * 45000);
+        HdWriteBe32(nav.data() + 311 + 12, u * 45000);
+        HdWriteBe32(nav.data() + 311 + 16, (u + 1) * 45000);
         nav[311 + 26] = 0x80;
         nav[311 + 27] = 0x80;
-        Be32(nav.data() + 1294, u * 45000);
-        Be32(nav.data() + 1294 + 8, data);
+        HdWriteBe32(nav.data() + 1294, u * 45000);
+        HdWriteBe32(nav.data() + 1294 + 8, data);
         nav[1294 + 25] = 1;
         s.insert(s.end(), nav.begin(), nav.end());
         for (uint32_t d = 0; d < data; ++d) {
@@ -62,37 +57,14 @@ uint32_t Take(const uint8_t* packs, uint32_t length, uintptr_t user) {
     return 0;
 }
 
-char gFolder[64] = "";
-
-void RemoveFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(gFolder, ec);
-}
-
-// A folder of its own, removed at exit.
-std::string TempFolder() {
-    if (!gFolder[0]) {
-        std::strcpy(gFolder, "/tmp/fuzz_hd_navpack_XXXXXX");
-        if (!mkdtemp(gFolder))
-            std::abort();
-        std::atexit(RemoveFolder);
-    }
-    return gFolder;
-}
-
 void Run(const uint8_t* data, size_t size) {
     Bytes stream = BaseStream();
     const uint32_t piece = size ? 1u + data[0] * 37u : 2048u;
-    for (size_t i = 1; i + 2 < size; i += 3) {
-        const size_t at = (size_t(data[i]) << 8 | data[i + 1]) * 7 % (stream.size() + 1);
-        if (at == stream.size())
-            stream.resize(stream.size() - data[i + 2] % 2048 - 1); // cut the tail
-        else
-            stream[at] = data[i + 2];
-    }
+    EditStream(&stream, data, size, 7, [](uint8_t v) { return v % 2048u + 1; });
 
-    const std::string info = TempFolder() + "/scan.inf";
-    const std::string evo = TempFolder() + "/title.evo";
+    const std::string folder = TempFolder("/tmp/fuzz_hd_navpack_XXXXXX");
+    const std::string info = folder + "/scan.inf";
+    const std::string evo = folder + "/title.evo";
     StreamScanParams params{};
     params.scanInfoFile = info.c_str();
     params.cellLength = 90000;
@@ -108,10 +80,7 @@ void Run(const uint8_t* data, size_t size) {
             std::abort();
     }
 
-    if (FILE* f = std::fopen(evo.c_str(), "wb")) {
-        std::fwrite(stream.data(), 1, stream.size(), f);
-        std::fclose(f);
-    }
+    WriteFile(evo, stream);
     const std::wstring wide(evo.begin(), evo.end());
     const wchar_t* slots[] = {wide.c_str()};
     const hdauthor::EvoPaths paths{slots, 1};

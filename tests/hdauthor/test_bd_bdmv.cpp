@@ -1,4 +1,5 @@
 #include "test_bd_bdmv_fixture.h"
+#include "test_hd_tools.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -180,7 +181,7 @@ TEST_F(BdBdmv, FailuresStopTheWriterAndAreLogged) {
 TEST_F(BdBdmv, CommandLineToolWritesTheDisc) {
     const std::string out = Out();
     Prepare("BDMV", out);
-    const std::string tool = std::string(MOVANTO_BINARY_DIR) + "/hdauthor/tools/hdauthor";
+    const std::string tool = hdtools::ToolPath("hdauthor");
     if (!fs::exists(tool))
         GTEST_SKIP() << "tool not built";
     std::string text;

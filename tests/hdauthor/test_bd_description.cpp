@@ -176,7 +176,7 @@ TEST_F(BdDescriptionTest, CommonAndClipKeysAreRead) {
     EXPECT_EQ(c1.videoFormat, 5u);
     EXPECT_EQ(c1.frameRateCode, 7u); // NTSC progressive
     EXPECT_EQ(c1.aspectCode, 2u);
-    EXPECT_EQ(c1.endAction, kBdEndNext);
+    EXPECT_EQ(c1.endAction, kDescEndNext);
     EXPECT_EQ(c1.postParameter, 0u);
     ASSERT_EQ(c1.audioCount, 2u);
     EXPECT_EQ(c1.audio[0].codingType, kBdAudioAc3);
@@ -199,7 +199,7 @@ TEST_F(BdDescriptionTest, CommonAndClipKeysAreRead) {
     EXPECT_EQ(c2.width, 1920u);
     EXPECT_EQ(c2.videoFormat, 4u);
     EXPECT_EQ(c2.frameRateCode, 4u);
-    EXPECT_EQ(c2.endAction, kBdEndRoot);
+    EXPECT_EQ(c2.endAction, kDescEndRoot);
     EXPECT_EQ(c2.postParameter, 1u);
     EXPECT_EQ(c2.audioCount, 0u);
 }
@@ -221,7 +221,7 @@ TEST_F(BdDescriptionTest, ValueFormsAcceptedAsDocumented) {
         {"BDAV", {"clip_1", "resolution", "352x288"}, &BdRecord::width, 352},
         {"BDAV", {"clip_1", "postcmd", "title"}, &BdRecord::postParameter, 1},
         {"AVCHD", {"clip_1", "progmode", "interlace"}, &BdRecord::videoCoding, kBdVideoAvc},
-        {"BDMV", {"clip_1", "postcmd", "LAST"}, &BdRecord::endAction, kBdEndLast},
+        {"BDMV", {"clip_1", "postcmd", "LAST"}, &BdRecord::endAction, kDescEndLast},
         // 576-line progressive has no video format code of its own.
         {"BDAV", {"clip_1", "progmode", "progressive"}, &BdRecord::videoFormat, 0},
     };

@@ -139,8 +139,8 @@ TEST(BdHdmv, CommandEncodings) {
 }
 
 TEST_F(BdHdmvProgram, NoMenusTwoClips) {
-    AddClip(kBdEndNext);
-    AddClip(kBdEndNone);
+    AddClip(kDescEndNext);
+    AddClip(kDescEndNone);
     const auto objects = Build(0);
     ASSERT_EQ(objects.size(), 4u);
     EXPECT_EQ(objects[0].commands, std::vector<std::string>({Cmd(16, 3, 0), Cmd(16, 4, 1), Cmd(2, 0)}));
@@ -167,16 +167,16 @@ TEST_F(BdHdmvProgram, MenusDispatchAndEndActions) {
     AddMenu(kBdMenuAnimatedCount);
     AddMenu(kBdMenuAnimatedOnce);
     // M = 3 here; clips 1..3 with next, next, root(2); then previous, first, last, loop, title, none.
-    AddClip(kBdEndNext);
-    AddClip(kBdEndPrevious);
-    AddClip(kBdEndNext);
-    AddClip(kBdEndRoot, 2);
-    AddClip(kBdEndFirst);
-    AddClip(kBdEndLast);
-    AddClip(kBdEndLoop);
-    AddClip(kBdEndTitle, 1);
-    AddClip(kBdEndNone);
-    AddClip(kBdEndPrevious);
+    AddClip(kDescEndNext);
+    AddClip(kDescEndPrevious);
+    AddClip(kDescEndNext);
+    AddClip(kDescEndRoot, 2);
+    AddClip(kDescEndFirst);
+    AddClip(kDescEndLast);
+    AddClip(kDescEndLoop);
+    AddClip(kDescEndTitle, 1);
+    AddClip(kDescEndNone);
+    AddClip(kDescEndPrevious);
     const auto objects = Build(3);
     ASSERT_EQ(objects.size(), 3u + 10u + 2u);
     const auto& top = objects[1].commands;
@@ -213,9 +213,9 @@ TEST_F(BdHdmvProgram, MenusDispatchAndEndActions) {
 TEST_F(BdHdmvProgram, LastClipNextWrapsToFirstTitle) {
     AddMenu(kBdMenuStill);
     AddMenu(kBdMenuStill);
-    AddClip(kBdEndNone);
-    AddClip(kBdEndNext);
-    AddClip(kBdEndNext);
+    AddClip(kDescEndNone);
+    AddClip(kDescEndNext);
+    AddClip(kDescEndNext);
     const auto objects = Build(2);
     EXPECT_EQ(StoredTarget(objects[5]), 6u); // clip 2 -> title 3
     EXPECT_EQ(StoredTarget(objects[6]), 4u); // clip 3 -> title 1

@@ -9,6 +9,7 @@
 #include "support/HdMem.h"
 #include "support/HdString.h"
 #include "test_bd_desc_fixture.h"
+#include "test_hd_tools.h"
 #include "test_hddvd_menu_fixture.h"
 
 #include "TestSupport.h"
@@ -98,15 +99,8 @@ struct ProgressLog {
 class HdDvdAuthoringTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (testsupport::RunCommand("ffmpeg -version >/dev/null 2>&1 && ffprobe "
-                                    "-version >/dev/null 2>&1") != 0) {
-            why_ = "ffmpeg and ffprobe are needed";
+        if (hdtools::OutsideTool("hdmux", &why_).empty())
             return;
-        }
-        if (!fs::exists(Hdmux())) {
-            why_ = "hdmux is not built";
-            return;
-        }
         media_ = std::make_unique<testsupport::ScopedTempDir>();
         const std::string src = "ffmpeg -v error -y -f lavfi -i ";
         const std::string mpeg2 = " -c:v mpeg2video -g 12 -bf 2 -b:v 4M -f mpeg2video ";
@@ -146,8 +140,8 @@ protected:
             GTEST_SKIP() << why_;
     }
 
-    static std::string Hdmux() { return std::string(MOVANTO_BINARY_DIR) + "/hdauthor/tools/hdmux"; }
-    static std::string Tool() { return std::string(MOVANTO_BINARY_DIR) + "/hdauthor/tools/hdauthor"; }
+    static std::string Hdmux() { return hdtools::ToolPath("hdmux"); }
+    static std::string Tool() { return hdtools::ToolPath("hdauthor"); }
     static std::string Media(const std::string& name) { return media_->file(name); }
 
     // Two title sets (the first with a menu on an elementary-stream background, chapters and a post command;

@@ -79,17 +79,17 @@ TEST(HdDvdCommands, TitlePostCommandsStayOnTheDisc) {
         uint32_t post, n, count;
         const char* bytes;
     } cases[] = {
-        {kHdDvdPostNone, 2, 3, none},
-        {kHdDvdPostTitle, 2, 3, "30 08 00 00 00 92 00 00"},
-        {kHdDvdPostRoot, 2, 3, "30 08 00 00 00 A3 00 00"},
-        {kHdDvdPostLoop, 2, 3, "30 02 00 00 00 02 00 00"},
-        {kHdDvdPostNext, 3, 5, "30 02 00 00 00 04 00 00"},
-        {kHdDvdPostNext, 3, 3, "30 02 00 00 00 01 00 00"}, // the last wraps to the first
-        {kHdDvdPostPrevious, 2, 3, "30 02 00 00 00 01 00 00"},
-        {kHdDvdPostPrevious, 1, 3, "30 02 00 00 00 01 00 00"}, // the first stays
-        {kHdDvdPostFirst, 3, 3, "30 02 00 00 00 01 00 00"},
-        {kHdDvdPostLast, 1, 3, "30 02 00 00 00 03 00 00"},
-        {kHdDvdPostLast, 1, 300, "30 02 00 00 01 2C 00 00"},
+        {kDescEndNone, 2, 3, none},
+        {kDescEndTitle, 2, 3, "30 08 00 00 00 92 00 00"},
+        {kDescEndRoot, 2, 3, "30 08 00 00 00 A3 00 00"},
+        {kDescEndLoop, 2, 3, "30 02 00 00 00 02 00 00"},
+        {kDescEndNext, 3, 5, "30 02 00 00 00 04 00 00"},
+        {kDescEndNext, 3, 3, "30 02 00 00 00 01 00 00"}, // the last wraps to the first
+        {kDescEndPrevious, 2, 3, "30 02 00 00 00 01 00 00"},
+        {kDescEndPrevious, 1, 3, "30 02 00 00 00 01 00 00"}, // the first stays
+        {kDescEndFirst, 3, 3, "30 02 00 00 00 01 00 00"},
+        {kDescEndLast, 1, 3, "30 02 00 00 00 03 00 00"},
+        {kDescEndLast, 1, 300, "30 02 00 00 01 2C 00 00"},
     };
     for (const auto& c : cases) {
         auto project = MakeProject(1);

@@ -68,7 +68,7 @@ TEST_F(HdDvdDescTest, MinimalDescriptionTakesDefaults) {
     EXPECT_TRUE(vts.sources[2].empty()); // the list stops at the first gap
     EXPECT_TRUE(vts.sources[3].empty());
     EXPECT_EQ(vts.streamScanFile, L"scan.bin");
-    EXPECT_EQ(vts.postCommand, kHdDvdPostNone);
+    EXPECT_EQ(vts.postCommand, kDescEndNone);
 
     const HdDvdDomainAttributes& title = vts.titleDomain;
     EXPECT_EQ(title.subpictureStreams, 0u);
@@ -267,7 +267,7 @@ TEST_F(HdDvdDescTest, SkippedTitleSetLeavesItsSlotEmpty) {
     EXPECT_EQ(three.sources[0], L"three.evo");
     EXPECT_NE(three.skipMenu, 0u);
     EXPECT_EQ(three.menuCount, 0u);
-    EXPECT_EQ(three.postCommand, kHdDvdPostPrevious);
+    EXPECT_EQ(three.postCommand, kDescEndPrevious);
 }
 
 TEST_F(HdDvdDescTest, MenuPlayTimeAndMotion) {

@@ -86,7 +86,7 @@ TEST(HdDvdIfo, TitleSetWithMenusAndChapters) {
     auto project = MakeProject(300);
     HdDvdTitleSet& set = *project->titleSets[300];
     AddMenus(&set, 2, 1);
-    set.postCommand = kHdDvdPostNext; // the last title: wraps to the first
+    set.postCommand = kDescEndNext; // the last title: wraps to the first
     std::vector<Vobu> menus = VobuRun(3, 1, 3, 0, 20);
     menus.push_back({60, 299, 1, 2, 1});
     Records menuRecords(menus);

@@ -7,6 +7,7 @@
 #include "hddvd/NavPackScanner.h"
 #include "mux/PsMuxer.h"
 #include "support/HdBytes.h"
+#include "test_hd_tools.h"
 #include "test_hddvd_menu_fixture.h"
 
 #include <gtest/gtest.h>
@@ -141,11 +142,7 @@ TEST(HdDvdMenuEvo, StillMenuFromAnElementaryStream) {
 
 TEST(HdDvdMenuEvo, EmptySubpictureStillGetsItsPack) {
     MenuFiles files;
-    HANDLE v = files.Write("bg.m2v", StillPicture(2012));
-    HANDLE s = files.Write("spu", {});
-    HANDLE out = files.Open("menu.evo", HD_OPEN_TRUNCATE_RW);
-    ASSERT_EQ(WriteMenuFromElementaryStream(HdDvdMenu{}, out, v, s, 1, 0, 3003, false, kHdDvdModeNtsc), 0u);
-    FileClose(&out);
+    ASSERT_EQ(files.WriteElementaryStreamMenu(StillPicture(2012), {}, 3003, false, kHdDvdModeNtsc), 0u);
     const Bytes file = files.Read("menu.evo");
     const MenuWalk w = WalkMenuPacks(file);
     ASSERT_EQ(w.fault, "");
@@ -165,21 +162,16 @@ TEST(HdDvdMenuEvo, OversizedMenuIsRefusedAndNothingWritten) {
     const Case cases[] = {{2012 + 4088 * 2025 + 1, 0}, {2012, 2016 + 4088 * 2024 + 1}, {16u << 20, 0}};
     for (const Case& c : cases) {
         MenuFiles files;
-        HANDLE v = files.Write("bg.m2v", StillPicture(c.video));
-        HANDLE s = files.Write("spu", Pattern(c.spu, 1));
-        HANDLE out = files.Open("menu.evo", HD_OPEN_TRUNCATE_RW);
-        EXPECT_EQ(WriteMenuFromElementaryStream(HdDvdMenu{}, out, v, s, 1, 0, 3600, true, kHdDvdModeEnv50),
+        EXPECT_EQ(files.WriteElementaryStreamMenu(StillPicture(c.video), Pattern(c.spu, 1), 3600, true,
+                                                  kHdDvdModeEnv50),
                   kMenuErrTooLarge)
             << c.video << " " << c.spu;
-        FileClose(&out);
         EXPECT_TRUE(files.Read("menu.evo").empty());
     }
     MenuFiles files;
-    HANDLE v = files.Write("bg.m2v", StillPicture(2012 + 4088 * 2025));
-    HANDLE s = files.Write("spu", {});
-    HANDLE out = files.Open("menu.evo", HD_OPEN_TRUNCATE_RW);
-    EXPECT_EQ(WriteMenuFromElementaryStream(HdDvdMenu{}, out, v, s, 1, 0, 3600, true, kHdDvdModeEnv50), 0u);
-    FileClose(&out);
+    EXPECT_EQ(
+        files.WriteElementaryStreamMenu(StillPicture(2012 + 4088 * 2025), {}, 3600, true, kHdDvdModeEnv50),
+        0u);
     EXPECT_EQ(files.Read("menu.evo").size(), 4096u * 2048);
 }
 
@@ -188,11 +180,7 @@ TEST(HdDvdMenuEvo, ProgramStreamReceivesPacksAfterItsFirstVideoPack) {
     Bytes video;
     const Bytes background = ProgramStream(3, 3, &video);
     const Bytes spu = Pattern(5000, 3); // 3 packs: 8 inserted
-    HANDLE v = files.Write("bg.evo", background);
-    HANDLE s = files.Write("spu", spu);
-    HANDLE out = files.Open("menu.evo", HD_OPEN_TRUNCATE_RW);
-    ASSERT_EQ(WriteMenuFromProgramStream(MenuWithMotion(0, 0), out, v, s, 1, 0, 3600, false), 0u);
-    FileClose(&out);
+    ASSERT_EQ(files.WriteProgramStreamMenu(background, spu, MenuWithMotion(0, 0), false), 0u);
 
     const Bytes file = files.Read("menu.evo");
     const MenuWalk w = WalkMenuPacks(file);
@@ -243,12 +231,8 @@ TEST(HdDvdMenuEvo, LoopingMenuKeepsItsLeadingUnits) {
     MenuFiles files;
     Bytes video;
     const Bytes background = ProgramStream(3, 3, &video);
-    HANDLE v = files.Write("bg.evo", background);
-    HANDLE s = files.Write("spu", Pattern(100, 3)); // 1 pack: 6 inserted
-    HANDLE out = files.Open("menu.evo", HD_OPEN_TRUNCATE_RW);
-    // Units whose pack clock is below 50000 (the first two) stay in front.
-    ASSERT_EQ(WriteMenuFromProgramStream(MenuWithMotion(2, 50000), out, v, s, 1, 0, 3600, false), 0u);
-    FileClose(&out);
+    // Units whose pack clock is below 50000 (the first two) stay in front; 1 subpicture pack: 6 inserted.
+    ASSERT_EQ(files.WriteProgramStreamMenu(background, Pattern(100, 3), MenuWithMotion(2, 50000), false), 0u);
 
     const Bytes file = files.Read("menu.evo");
     const MenuWalk w = WalkMenuPacks(file);
@@ -270,11 +254,7 @@ TEST(HdDvdMenuEvo, LargeSubpictureShiftsByItsWholeTime) {
     Bytes video;
     const Bytes background = ProgramStream(2, 2, &video);
     const Bytes spu = Pattern(2016 + 1899 * 2024, 7); // 1900 packs
-    HANDLE v = files.Write("bg.evo", background);
-    HANDLE s = files.Write("spu", spu);
-    HANDLE out = files.Open("menu.evo", HD_OPEN_TRUNCATE_RW);
-    ASSERT_EQ(WriteMenuFromProgramStream(MenuWithMotion(0, 0), out, v, s, 1, 0, 3600, true), 0u);
-    FileClose(&out);
+    ASSERT_EQ(files.WriteProgramStreamMenu(background, spu, MenuWithMotion(0, 0), true), 0u);
     const Bytes file = files.Read("menu.evo");
     const MenuWalk w = WalkMenuPacks(file);
     ASSERT_EQ(w.fault, "");
@@ -304,10 +284,8 @@ TEST(HdDvdMenuEvo, BadProgramStreamBackgrounds) {
     };
     for (const Case& c : cases) {
         MenuFiles files;
-        HANDLE v = files.Write("bg.evo", c.background);
-        HANDLE s = files.Write("spu", Pattern(10, 1));
-        HANDLE out = files.Open("menu.evo", HD_OPEN_TRUNCATE_RW);
-        EXPECT_EQ(WriteMenuFromProgramStream(MenuWithMotion(0, 0), out, v, s, 1, 0, 3600, false), c.result)
+        EXPECT_EQ(files.WriteProgramStreamMenu(c.background, Pattern(10, 1), MenuWithMotion(0, 0), false),
+                  c.result)
             << c.what;
     }
     // Writing into a file opened for reading only.
@@ -325,11 +303,10 @@ TEST(HdDvdMenuEvo, BadProgramStreamBackgrounds) {
 // From outside: ffmpeg's MPEG-2 as a still and as a program stream made by hdmux, read back by
 // ffprobe and decoded by ffmpeg without a message.
 TEST(HdDvdMenuOutside, FfmpegReadsMenusOfBothBackgrounds) {
-    if (testsupport::RunCommand("ffprobe -version >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "ffmpeg and ffprobe are needed";
-    const std::string tool = std::string(MOVANTO_BINARY_DIR) + "/hdauthor/tools/hdmux";
-    if (testsupport::RunCommand("test -x " + tool) != 0)
-        GTEST_SKIP() << "hdmux is not built";
+    std::string why;
+    const std::string tool = hdtools::OutsideTool("hdmux", &why);
+    if (tool.empty())
+        GTEST_SKIP() << why;
     MenuFiles files;
     const std::string d = files.dir.str() + "/";
     const std::string src = "ffmpeg -v error -y -f lavfi -i ";

@@ -45,6 +45,36 @@ struct MenuFiles {
         return Open(name, HD_OPEN_READ);
     }
     Bytes Read(const std::string& name) const { return navtest::ReadBytes(Path(name)); }
+
+    // Menu 1 at sector 0 from files bg.evo (a program stream) and spu into a new menu.evo,
+    // closed after; the writer's code.
+    HdResult WriteProgramStreamMenu(const Bytes& background, const Bytes& subpicture,
+                                    const hdauthor::HdDvdMenu& menu, bool hd) {
+        HANDLE v = Write("bg.evo", background);
+        HANDLE s = Write("spu", subpicture);
+        return WriteMenu([&](HANDLE out) {
+            return hdauthor::WriteMenuFromProgramStream(menu, out, v, s, 1, 0, 3600, hd);
+        });
+    }
+    // The same from bg.m2v holding one coded picture.
+    HdResult WriteElementaryStreamMenu(const Bytes& video, const Bytes& subpicture, uint32_t frameDuration,
+                                       bool hd, uint32_t videoMode) {
+        HANDLE v = Write("bg.m2v", video);
+        HANDLE s = Write("spu", subpicture);
+        return WriteMenu([&](HANDLE out) {
+            return hdauthor::WriteMenuFromElementaryStream(hdauthor::HdDvdMenu{}, out, v, s, 1, 0,
+                                                           frameDuration, hd, videoMode);
+        });
+    }
+
+private:
+    template <typename Writer> HdResult WriteMenu(Writer writer) {
+        HANDLE out = nullptr;
+        EXPECT_EQ(FileOpenW(WPath("menu.evo").c_str(), HD_OPEN_TRUNCATE_RW, &out), 0u);
+        const HdResult r = writer(out);
+        FileClose(&out);
+        return r;
+    }
 };
 
 struct PackInfo {

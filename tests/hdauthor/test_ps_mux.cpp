@@ -4,6 +4,7 @@
 
 #include "mux/MuxErrors.h"
 #include "mux/PsMuxer.h"
+#include "test_hd_tools.h"
 #include "test_mux_streams.h"
 
 #include "TestSupport.h"
@@ -169,10 +170,21 @@ TEST(PsMux, PackBuilding) {
     EXPECT_EQ(Be16(pack + 2033), 13u);
     EXPECT_EQ(hdauthor::PsAppendPadding(pack, 100, 7), hdauthor::kMuxErrPadding);
     EXPECT_EQ(hdauthor::PsAppendPadding(pack, 2044, 8), hdauthor::kMuxErrPadding);
-    // The SCR with its extension reads back.
-    hdauthor::PsWritePackHeader(pack, 0x1234567ull, 0x155);
-    EXPECT_EQ(Scr(pack), 0x1234567ull);
-    EXPECT_EQ(((pack[8] & 3) << 7) | (pack[9] >> 1), 0x155);
+    // The SCR with its extension reads back, all 33 bits of it (past 2^32, 13.3 hours, too).
+    const struct {
+        uint64_t base;
+        uint32_t extension;
+    } clocks[] = {
+        {0x1234567ull, 0x155}, {0xFFFFFFFFull, 299}, {0x100000000ull + 90000, 0}, {0x1FFFFFFFFull, 1}};
+    for (const auto& c : clocks) {
+        hdauthor::PsWritePackHeader(pack, c.base, c.extension);
+        EXPECT_EQ(Scr(pack), c.base) << c.base;
+        EXPECT_EQ(((pack[8] & 3) << 7) | (pack[9] >> 1), c.extension) << c.base;
+        EXPECT_EQ(pack[4] & 0xC4, 0x44) << c.base; // '01' prefix and marker
+        EXPECT_EQ(pack[6] & 0x04, 0x04) << c.base;
+        EXPECT_EQ(pack[8] & 0x04, 0x04) << c.base;
+        EXPECT_EQ(Be32(pack + 10), 0x049D43F8u) << "mux rate and stuffing length";
+    }
 }
 
 TEST(PsMux, UnitsAndNavigationPacks) {
@@ -329,11 +341,10 @@ TEST(PsMux, StillPictureMustBeWhole) {
 
 // From outside: ffmpeg's MPEG-2 and WAVE through hdmux --ps, read back by ffprobe and ffmpeg.
 TEST(PsMuxOutside, FfmpegReadsOurProgramStreams) {
-    if (testsupport::RunCommand("ffprobe -version >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "ffmpeg and ffprobe are needed";
-    const std::string tool = std::string(MOVANTO_BINARY_DIR) + "/hdauthor/tools/hdmux";
-    if (testsupport::RunCommand("test -x " + tool) != 0)
-        GTEST_SKIP() << "hdmux is not built";
+    std::string why;
+    const std::string tool = hdtools::OutsideTool("hdmux", &why);
+    if (tool.empty())
+        GTEST_SKIP() << why;
     testsupport::ScopedTempDir dir;
     const std::string d = dir.str() + "/";
     const std::string src = "ffmpeg -v error -y -f lavfi -i ";

@@ -5,6 +5,7 @@
 #include "support/Conversions.h"
 
 #include "TestSupport.h"
+#include "test_hd_tools.h"
 #include "test_mux_streams.h"
 
 #include <gtest/gtest.h>
@@ -230,14 +231,14 @@ TEST(TsMux, GraphicsStreamsFollowTheVideo) {
 class TsOutside : public testing::Test {
 protected:
     void SetUp() override {
-        if (testsupport::RunCommand("ffmpeg -hide_banner -encoders 2>/dev/null | grep -q libx264") != 0 ||
-            testsupport::RunCommand("ffprobe -version >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "ffmpeg with libx264 and ffprobe are needed";
+        std::string why;
+        tool_ = hdtools::OutsideTool("hdmux", &why);
+        if (tool_.empty())
+            GTEST_SKIP() << why;
+        if (testsupport::RunCommand("ffmpeg -hide_banner -encoders 2>/dev/null | grep -q libx264") != 0)
+            GTEST_SKIP() << "ffmpeg with libx264 is needed";
         if (testsupport::SystemPython().empty())
             GTEST_SKIP() << "python3 is needed";
-        tool_ = std::string(MOVANTO_BINARY_DIR) + "/hdauthor/tools/hdmux";
-        if (testsupport::RunCommand("test -x " + tool_) != 0)
-            GTEST_SKIP() << "hdmux is not built";
     }
     int Run(const std::string& cmd, std::string* out = nullptr) { return testsupport::RunCommand(cmd, out); }
     std::string tool_;

@@ -264,6 +264,36 @@ def domain_attributes(h, at, sp_at, key, sp_byte1):
     return named
 
 
+def read_menu_tables(data, where, what, types):
+    """The menu chains of the one language unit, then the menus' cell address table and VOBU
+    map. types: the menu-type byte the header must hold; None emits it instead."""
+    start, limit = where["menu_pgci"]
+    units, zero, end = struct.unpack_from(">HHI", data, start)
+    if units != 1 or zero or u16(data, start + 8) or data[start + 10] or u32(data, start + 12) != 16 or \
+            (types is not None and data[start + 11] != types):
+        fail("%s menu pgci: header" % what)
+    if types is None:
+        emit("menu_pgci.types", "%02X" % data[start + 11])
+    unit = start + 16
+    menus_n, zero, unit_end = struct.unpack_from(">HHI", data, unit)
+    emit("menu_pgci.menus", menus_n)
+    at = 8 + 12 * menus_n
+    for m in range(menus_n):
+        p = unit + 8 + 12 * m
+        emit("menu%d.pointer" % (m + 1), hexs(data[p:p + 2]))
+        check_zero(data, p + 2, p + 8, "%s menu pointer" % what)
+        if u32(data, p + 8) != at:
+            fail("%s menu %d chain at %d, expected %d" % (what, m + 1, u32(data, p + 8), at))
+        at += read_pgc(data, unit + at, "menu%d" % (m + 1), limit)
+    if at != unit_end + 1 or 16 + at != end + 1:
+        fail("%s menu pgci: end addresses %d %d for %d bytes" % (what, unit_end, end, at))
+    check_padding(data, start, end + 1, limit, "%s menu pgci" % what)
+    start, limit = where["menu_cadt"]
+    check_padding(data, start, read_cell_addresses(data, start, "menu_cadt"), limit, "%s menu cadt" % what)
+    start, limit = where["menu_vobu"]
+    check_padding(data, start, read_vobu_map(data, start, "menu_vobu"), limit, "%s menu vobu" % what)
+
+
 def read_vts(data):
     h = data[:SECTOR]
     if h[:12] != b"STANDARD-VTS":
@@ -325,29 +355,7 @@ def read_vts(data):
     check_padding(data, start, end + 1, limit, "vts pgcit")
 
     if menus:
-        start, limit = where["menu_pgci"]
-        units, zero, end = struct.unpack_from(">HHI", data, start)
-        if units != 1 or zero or u16(data, start + 8) or data[start + 10] or u32(data, start + 12) != 16:
-            fail("vts menu pgci: header")
-        emit("menu_pgci.types", "%02X" % data[start + 11])
-        unit = start + 16
-        menus_n, zero, unit_end = struct.unpack_from(">HHI", data, unit)
-        emit("menu_pgci.menus", menus_n)
-        at = 8 + 12 * menus_n
-        for m in range(menus_n):
-            p = unit + 8 + 12 * m
-            emit("menu%d.pointer" % (m + 1), hexs(data[p:p + 2]))
-            check_zero(data, p + 2, p + 8, "vts menu pointer")
-            if u32(data, p + 8) != at:
-                fail("vts menu %d chain at %d, expected %d" % (m + 1, u32(data, p + 8), at))
-            at += read_pgc(data, unit + at, "menu%d" % (m + 1), limit)
-        if at != unit_end + 1 or 16 + at != end + 1:
-            fail("vts menu pgci: end addresses %d %d for %d bytes" % (unit_end, end, at))
-        check_padding(data, start, end + 1, limit, "vts menu pgci")
-        start, limit = where["menu_cadt"]
-        check_padding(data, start, read_cell_addresses(data, start, "menu_cadt"), limit, "vts menu cadt")
-        start, limit = where["menu_vobu"]
-        check_padding(data, start, read_vobu_map(data, start, "menu_vobu"), limit, "vts menu vobu")
+        read_menu_tables(data, where, "vts", None)
     start, limit = where["title_cadt"]
     check_padding(data, start, read_cell_addresses(data, start, "title_cadt"), limit, "vts title cadt")
     start, limit = where["title_vobu"]
@@ -445,29 +453,7 @@ def read_vmg(data, vts_files):
                 fail("vmg tt entry %d: cell count differs from the title set's table" % (t + 1))
 
     if menus:
-        start, limit = where["menu_pgci"]
-        units, zero, end = struct.unpack_from(">HHI", data, start)
-        if units != 1 or zero or u16(data, start + 8) or data[start + 10] or data[start + 11] != 0x80 or \
-                u32(data, start + 12) != 16:
-            fail("vmg menu pgci: header")
-        unit = start + 16
-        menus_n, zero, unit_end = struct.unpack_from(">HHI", data, unit)
-        emit("menu_pgci.menus", menus_n)
-        at = 8 + 12 * menus_n
-        for m in range(menus_n):
-            p = unit + 8 + 12 * m
-            emit("menu%d.pointer" % (m + 1), hexs(data[p:p + 2]))
-            check_zero(data, p + 2, p + 8, "vmg menu pointer")
-            if u32(data, p + 8) != at:
-                fail("vmg menu %d chain at %d, expected %d" % (m + 1, u32(data, p + 8), at))
-            at += read_pgc(data, unit + at, "menu%d" % (m + 1), limit)
-        if at != unit_end + 1 or 16 + at != end + 1:
-            fail("vmg menu pgci: end addresses %d %d for %d bytes" % (unit_end, end, at))
-        check_padding(data, start, end + 1, limit, "vmg menu pgci")
-        start, limit = where["menu_cadt"]
-        check_padding(data, start, read_cell_addresses(data, start, "menu_cadt"), limit, "vmg menu cadt")
-        start, limit = where["menu_vobu"]
-        check_padding(data, start, read_vobu_map(data, start, "menu_vobu"), limit, "vmg menu vobu")
+        read_menu_tables(data, where, "vmg", 0x80)
         check_chains_against(("menu",), emitted("menu_cadt"), emitted("menu_vobu"), "vmg")
 
 
