@@ -3,6 +3,8 @@
 // operation. Skin descriptions read into it; the nine-part drawing executes it.
 #pragma once
 
+#include "WOXLibraryFunctions.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -21,7 +23,7 @@
 // centerColor value that draws the centre from the picture instead of filling it.
 constexpr COLORREF WOX_CENTER_FROM_PICTURE = 0xFFFFFFFFu;
 // The library's transparent colour (magenta).
-constexpr COLORREF WOX_TRANSPARENT_MAGENTA = 0x00FF00FFu;
+constexpr COLORREF WOX_TRANSPARENT_MAGENTA = TransparentColour;
 
 struct WOXBitmapPaintInfo {
     uint16_t type = 0;        // kind of paint record; always 0

@@ -22,18 +22,6 @@ bool EndsWithSeparator(const std::string& path) {
     return !path.empty() && (path.back() == '/' || path.back() == '\\');
 }
 
-// The skin folder of the cache entry, ending with a separator. Workaround until the cache entry
-// exposes the folder it was loaded with: the folder of its file.
-std::string FolderOfEntry(CWOXControlTemplateCacheEntry* entry) {
-    CWOXIniFileReader* reader = entry->GetReader();
-    const char* file = reader ? reader->GetFileName() : nullptr;
-    if (!file)
-        return std::string();
-    std::string path(file);
-    size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // The point text of "regionPoints": the chunks of the region points file it names, or the value
 // itself when it names no readable description file.
 std::string RegionPointText(const std::string& folder, const std::string& value) {
@@ -173,11 +161,11 @@ bool ReadBeautyDialogTemplate(CWOXIniFileReader* reader, const char* section, WO
     if (o & WOXBDLG_OPT_REGIONPOINTS) {
         std::string value;
         if (ReadTemplateString(reader, section, "regionPoints", &value, kRegionValueSize))
-            ParseRegionPoints(RegionPointText(FolderOfEntry(entry), value).c_str(), &r.regionPoints);
+            ParseRegionPoints(RegionPointText(entry->GetFolder(), value).c_str(), &r.regionPoints);
     }
     if (o & WOXBDLG_OPT_CAPTIONFONT) {
         r.caption.pDIB = r.pBackgroundDIB;
-        ReadCaptionFromIni(&r.caption, FolderOfEntry(entry).c_str(), reader, section, "caption");
+        ReadCaptionFromIni(&r.caption, entry->GetFolder().c_str(), reader, section, "caption");
     }
     if (o & WOXBDLG_OPT_CAPTIONBARHEIGHT)
         r.nCaptionBarHeight = ReadDecimalFromIni(reader, section, "captionbar", r.nCaptionBarHeight);

@@ -2,6 +2,7 @@
 // as constant alpha, and the decoration window laid over a dialog's parent to darken it.
 #pragma once
 
+#include "WOXLibraryFunctions.h"
 #include "WOXProperty.h"
 
 #include <afxwin.h>
@@ -37,7 +38,7 @@ public:
 
 private:
     // A colour no skin paints, so that the colour key keeps every drawn pixel.
-    COLORREF m_colorKey = RGB(255, 0, 255);
+    COLORREF m_colorKey = TransparentColour;
 };
 
 // Laid over a dialog's parent window, following its window rectangle; created hidden.

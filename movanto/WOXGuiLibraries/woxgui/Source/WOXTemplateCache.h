@@ -69,6 +69,8 @@ public:
     CWOX_DIB* GetDIBByName(const char* name);
     CWOX_DIB* GetTemplateDIB(const char* section, const char* key, const char* defaultName);
     CWOXIniFileReader* GetReader() const { return m_reader.get(); }
+    // The skin folder the entry was loaded from, ending with a separator.
+    const std::string& GetFolder() const { return m_folder; }
 
     // For class readers: reads "baseTemplate" of the section and copies the base's record over
     // record when the base is of className. True when there is no base key or the copy was made;

@@ -1,0 +1,44 @@
+// The control factory: the skinned control classes register how to make their object and window
+// by class name, so the designer creates the controls a description names without knowing them.
+#pragma once
+
+#include "WOXBeautyDialogDesignerListener.h"
+
+#include <windows.h>
+
+class CWnd;
+class CWOXControlTemplateCacheEntry;
+
+// What a class's setup gets for one described control.
+struct WOXControlCreateContext {
+    const WOXControlDescription* pDescription = nullptr;
+    CWnd* pParent = nullptr;
+    UINT nId = 101;
+    bool bCreateWindow = true; // false: the window exists already and was subclassed
+    // The template record found for the description (owned by the cache: the control copies it
+    // before changing it) and the entry that holds it; null when there is none.
+    const void* pTemplateRecord = nullptr;
+    CWOXControlTemplateCacheEntry* pTemplateEntry = nullptr;
+};
+
+struct WOXControlFactoryOps {
+    CWnd* (*create)() = nullptr;      // a new control object
+    void (*destroy)(CWnd*) = nullptr; // frees an object made by create (plain delete when null)
+    // Creates the window (unless it exists) and applies template, text and placement.
+    bool (*setup)(CWnd* control, const WOXControlCreateContext& context) = nullptr;
+    // The template class whose records the control takes; the class name itself when null.
+    const char* templateClass = nullptr;
+};
+
+// Registers or replaces a class; passing empty operations unregisters it. False for an empty name
+// or operations without create or setup (but not all empty).
+bool RegisterControlFactory(const char* className, const WOXControlFactoryOps& ops);
+// The operations of a class (letter case ignored), false when it is not registered. Their
+// templateClass stays valid until the class is registered again.
+bool FindControlFactory(const char* className, WOXControlFactoryOps* ops);
+bool IsControlFactoryRegistered(const char* className);
+
+// Stand-ins for the concrete skinned controls that are not built yet: "CWOX_UniButton",
+// "CWOX_Static" and "CWOX_Fader" as plain button, static and track-bar windows. A class that is
+// already registered keeps its registration.
+void RegisterStandInControlFactories();

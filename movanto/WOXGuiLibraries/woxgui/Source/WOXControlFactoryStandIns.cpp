@@ -1,0 +1,73 @@
+// Plain platform windows in place of the skinned button, static and fader until those controls
+// exist and register themselves (which replaces these).
+#include "WOXControlFactory.h"
+
+#include <afxcmn.h>
+#include <afxwin.h>
+
+namespace {
+
+// Text and placement of an existing (subclassed) window.
+bool ApplyToExisting(CWnd* control, const WOXControlCreateContext& context) {
+    const WOXControlDescription& d = *context.pDescription;
+    if (!control->GetSafeHwnd())
+        return false;
+    if (!d.strText.empty())
+        control->SetWindowText(d.strText.c_str());
+    control->MoveWindow(&d.rcPlacement, FALSE);
+    return true;
+}
+
+DWORD ChildStyle(const WOXControlDescription& d) {
+    return d.dwStyle | WS_CHILD;
+}
+
+template <class Control> void DestroyObject(CWnd* control) {
+    delete static_cast<Control*>(control);
+}
+
+bool SetupButton(CWnd* control, const WOXControlCreateContext& context) {
+    if (!context.bCreateWindow)
+        return ApplyToExisting(control, context);
+    const WOXControlDescription& d = *context.pDescription;
+    return static_cast<CButton*>(control)->Create(d.strText.c_str(), ChildStyle(d), d.rcPlacement,
+                                                  context.pParent, context.nId) != FALSE;
+}
+
+bool SetupStatic(CWnd* control, const WOXControlCreateContext& context) {
+    if (!context.bCreateWindow)
+        return ApplyToExisting(control, context);
+    const WOXControlDescription& d = *context.pDescription;
+    return static_cast<CStatic*>(control)->Create(d.strText.c_str(), ChildStyle(d), d.rcPlacement,
+                                                  context.pParent, context.nId) != FALSE;
+}
+
+bool SetupFader(CWnd* control, const WOXControlCreateContext& context) {
+    if (!context.bCreateWindow)
+        return ApplyToExisting(control, context);
+    const WOXControlDescription& d = *context.pDescription;
+    return static_cast<CSliderCtrl*>(control)->Create(ChildStyle(d), d.rcPlacement, context.pParent,
+                                                      context.nId) != FALSE;
+}
+
+void RegisterIfAbsent(const char* className, CWnd* (*create)(), void (*destroy)(CWnd*),
+                      bool (*setup)(CWnd*, const WOXControlCreateContext&)) {
+    if (IsControlFactoryRegistered(className))
+        return;
+    WOXControlFactoryOps ops;
+    ops.create = create;
+    ops.destroy = destroy;
+    ops.setup = setup;
+    RegisterControlFactory(className, ops);
+}
+
+} // namespace
+
+void RegisterStandInControlFactories() {
+    RegisterIfAbsent(
+        "CWOX_UniButton", []() -> CWnd* { return new CButton; }, DestroyObject<CButton>, SetupButton);
+    RegisterIfAbsent(
+        "CWOX_Static", []() -> CWnd* { return new CStatic; }, DestroyObject<CStatic>, SetupStatic);
+    RegisterIfAbsent(
+        "CWOX_Fader", []() -> CWnd* { return new CSliderCtrl; }, DestroyObject<CSliderCtrl>, SetupFader);
+}

@@ -1,0 +1,146 @@
+#include "WOXLibraryFunctions.h"
+
+#include "WOXGuiConstants.h"
+
+#include <cstring>
+#include <string>
+
+std::atomic<bool> DescriptionSwitch{true};
+
+UINT GetUnusedControlID(HWND window) {
+    if (!window || !IsWindow(window))
+        return 0;
+    std::vector<bool> used(WOX_LAST_RUNTIME_CONTROL_ID + 1, false);
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        const int id = GetDlgCtrlID(child);
+        if (id >= WOX_FIRST_RUNTIME_CONTROL_ID && id <= WOX_LAST_RUNTIME_CONTROL_ID)
+            used[static_cast<size_t>(id)] = true;
+    }
+    for (UINT id = WOX_FIRST_RUNTIME_CONTROL_ID; id <= WOX_LAST_RUNTIME_CONTROL_ID; ++id)
+        if (!used[id])
+            return id;
+    return 0;
+}
+
+UINT GetUnusedControlID(const CWnd* window) {
+    return GetUnusedControlID(window ? window->GetSafeHwnd() : nullptr);
+}
+
+BOOL RemoveDialogFrame(CWnd* dialog) {
+    HWND hwnd = dialog ? dialog->GetSafeHwnd() : nullptr;
+    if (!hwnd || !IsWindow(hwnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    // Where the client area is now, in the coordinates SetWindowPos takes.
+    RECT client{};
+    ::GetClientRect(hwnd, &client);
+    POINT origin{0, 0};
+    ::ClientToScreen(hwnd, &origin);
+    const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+    HWND parent = ::GetParent(hwnd);
+    if ((style & WS_CHILD) && parent)
+        ::ScreenToClient(parent, &origin);
+
+    const DWORD newStyle = style & ~(WS_CAPTION | WS_SYSMENU | WS_THICKFRAME);
+    const DWORD newExStyle = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_EXSTYLE)) &
+                             ~(WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE | WS_EX_STATICEDGE);
+    SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(newStyle));
+    SetWindowLongA(hwnd, GWL_EXSTYLE, static_cast<LONG>(newExStyle));
+
+    RECT frame{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+    ::AdjustWindowRectEx(&frame, newStyle, (newStyle & WS_CHILD) == 0 && ::GetMenu(hwnd) != nullptr,
+                         newExStyle);
+    return ::SetWindowPos(hwnd, nullptr, frame.left, frame.top, frame.right - frame.left,
+                          frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+BOOL ForwardMenuSelectToTooltip(CToolTipCtrl* tooltip, UINT itemId, UINT flags, HMENU menu) {
+    if (!tooltip || !tooltip->GetSafeHwnd() || !IsWindow(tooltip->GetSafeHwnd())) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    CWnd* tool = tooltip->GetOwner();
+    std::string tip;
+    const bool closed = flags == 0xFFFF && !menu;
+    if (!closed && menu && !(flags & (MF_POPUP | MF_SEPARATOR)) && itemId != 0) {
+        char text[512] = {};
+        if (GetMenuStringA(menu, itemId, text, static_cast<int>(sizeof text), MF_BYCOMMAND) > 0) {
+            tip = text;
+            tip = tip.substr(0, tip.find('\t')); // the accelerator is not part of the tip
+        }
+    }
+    if (tip.empty() || !tool) {
+        tooltip->Pop();
+        return TRUE;
+    }
+    tooltip->UpdateTipText(tip.c_str(), tool, 0);
+    tooltip->Popup();
+    return TRUE;
+}
+
+CWOXFileDataSource::~CWOXFileDataSource() {
+    Empty();
+}
+
+void CWOXFileDataSource::CacheGlobalData(UINT format, HGLOBAL data) {
+    for (auto& item : m_items) {
+        if (item.first == format) {
+            if (item.second && item.second != data)
+                GlobalFree(item.second);
+            item.second = data;
+            return;
+        }
+    }
+    m_items.emplace_back(format, data);
+}
+
+HGLOBAL CWOXFileDataSource::GetGlobalData(UINT format) const {
+    for (const auto& item : m_items)
+        if (item.first == format)
+            return item.second;
+    return nullptr;
+}
+
+void CWOXFileDataSource::Empty() {
+    for (auto& item : m_items)
+        if (item.second)
+            GlobalFree(item.second);
+    m_items.clear();
+}
+
+namespace {
+
+void PutDword(BYTE* at, DWORD value) {
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<BYTE>(value >> (8 * i));
+}
+
+} // namespace
+
+BOOL FillFileDataSource(const char* path, CWOXFileDataSource* dataSource) {
+    if (!path || !*path || !dataSource) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // DROPFILES: offset of the list, drop point (x, y), non-client flag, wide flag; 4 bytes each.
+    constexpr DWORD kHeaderSize = 20;
+    const size_t length = std::strlen(path);
+    HGLOBAL block = GlobalAlloc(GHND, kHeaderSize + length + 2);
+    if (!block)
+        return FALSE;
+    BYTE* bytes = static_cast<BYTE*>(GlobalLock(block));
+    if (!bytes) {
+        GlobalFree(block);
+        return FALSE;
+    }
+    PutDword(bytes, kHeaderSize);
+    PutDword(bytes + 4, 0);
+    PutDword(bytes + 8, 0);
+    PutDword(bytes + 12, FALSE);
+    PutDword(bytes + 16, FALSE);                    // narrow (UTF-8) names
+    std::memcpy(bytes + kHeaderSize, path, length); // both terminating NULs come from GHND
+    GlobalUnlock(block);
+    dataSource->CacheGlobalData(CF_HDROP, block);
+    return TRUE;
+}
