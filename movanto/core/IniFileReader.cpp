@@ -22,15 +22,16 @@ constexpr int kMaxIncludeDepth = 5;
 // One line of at most kMaxLine characters in text mode: CR LF reads as LF. The rest of a longer
 // line is skipped (its line break kept) and *cut is set, so that the tail of an overlong value
 // cannot turn into keys or sections of its own. False when nothing could be read.
+// The stream belongs to one reader on one thread, so characters are taken without the stream lock.
 bool ReadTextLine(FILE* f, std::string* line, bool* cut) {
     line->clear();
     *cut = false;
     while (true) {
-        int c = std::fgetc(f);
+        int c = getc_unlocked(f);
         if (c == EOF)
             break;
         if (c == '\r') {
-            int next = std::fgetc(f);
+            int next = getc_unlocked(f);
             if (next == '\n')
                 c = '\n';
             else if (next != EOF)
