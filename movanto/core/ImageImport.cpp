@@ -36,6 +36,25 @@ uint16_t Le16(const uint8_t* p) {
     return uint16_t(p[0] | p[1] << 8);
 }
 
+} // namespace
+
+void ReadBmpInfoHeader(const uint8_t* raw, BITMAPINFOHEADER* header) {
+    BITMAPINFOHEADER& h = *header;
+    h.biSize = Le32(raw);
+    h.biWidth = int32_t(Le32(raw + 4));
+    h.biHeight = int32_t(Le32(raw + 8));
+    h.biPlanes = Le16(raw + 12);
+    h.biBitCount = Le16(raw + 14);
+    h.biCompression = Le32(raw + 16);
+    h.biSizeImage = Le32(raw + 20);
+    h.biXPelsPerMeter = int32_t(Le32(raw + 24));
+    h.biYPelsPerMeter = int32_t(Le32(raw + 28));
+    h.biClrUsed = Le32(raw + 32);
+    h.biClrImportant = Le32(raw + 36);
+}
+
+namespace {
+
 // The two headers of a BMP file, read field by field.
 struct BmpHeaders {
     uint32_t dataOffset = 0;
@@ -47,19 +66,8 @@ bool ReadBmpHeaders(std::ifstream& in, BmpHeaders* headers) {
     if (!in.read(reinterpret_cast<char*>(raw), sizeof raw) || raw[0] != 'B' || raw[1] != 'M')
         return false;
     headers->dataOffset = Le32(raw + 10);
-    BITMAPINFOHEADER& h = headers->info;
-    h.biSize = Le32(raw + 14);
-    h.biWidth = int32_t(Le32(raw + 18));
-    h.biHeight = int32_t(Le32(raw + 22));
-    h.biPlanes = Le16(raw + 26);
-    h.biBitCount = Le16(raw + 28);
-    h.biCompression = Le32(raw + 30);
-    h.biSizeImage = Le32(raw + 34);
-    h.biXPelsPerMeter = int32_t(Le32(raw + 38));
-    h.biYPelsPerMeter = int32_t(Le32(raw + 42));
-    h.biClrUsed = Le32(raw + 46);
-    h.biClrImportant = Le32(raw + 50);
-    return h.biSize >= 40;
+    ReadBmpInfoHeader(raw + 14, &headers->info);
+    return headers->info.biSize >= 40;
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data) {

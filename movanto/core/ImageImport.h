@@ -39,6 +39,9 @@ struct ImageImportOptions {
     int32_t reductions = 0;
 };
 
+// The 40 bytes of a BMP information header, read field by field (little-endian).
+void ReadBmpInfoHeader(const uint8_t* raw, BITMAPINFOHEADER* header);
+
 // Bytes of one 24-bit row of the width, padded to 4.
 inline int32_t Rows24Stride(int32_t width) {
     return int32_t((int64_t(width) * 3 + 3) & ~int64_t(3));

@@ -8,6 +8,7 @@
 #include "project/ProjectChunks.h"
 #include "project/ProjectHeaderChunks.h"
 #include "project/ProjectObjectChunks.h"
+#include "project/ProjectObjectWalk.h"
 #include "project/ProjectTrackChunks.h"
 #include "project/WaveDataConversion.h"
 
@@ -103,13 +104,7 @@ SampleInfo* TrackByIndex(ProjektInfo* p, int32_t index) {
 
 // One free group number above every group of the project's objects.
 int32_t NewGroupNumber(ProjektInfo* p) {
-    int32_t highest = 0;
-    for (SampleInfo* t = CountedListFirst<SampleInfo>(p->pi_SampleInfoList); t; t = CountedListNext(t))
-        for (PlayListEntry* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o;
-             o = CountedListNext(o))
-            if (o->ple_Group > highest)
-                highest = o->ple_Group;
-    return highest + 1;
+    return HighestObjectValue(p, [](const PlayListEntry* o) { return o->ple_Group; }) + 1;
 }
 
 // An object of an object or effect file: into track "channel" at "position"; without a

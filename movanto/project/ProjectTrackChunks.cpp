@@ -19,6 +19,7 @@
 #include "project/ProjectChunks.h"
 #include "project/ProjectLookup.h"
 #include "project/ProjectObjectChunks.h"
+#include "project/ProjectObjectWalk.h"
 #include "project/ProjectWriter.h"
 #include "RuViCore/CoreFile.h"
 #include "RuViCore/CoreMemory.h"
@@ -65,6 +66,26 @@ static int NextChunk(HMMIO file, MMCKINFO* ck, const MMCKINFO* parent) {
 
 static int LeaveChunk(HMMIO file, MMCKINFO* ck) {
     return mmioAscend(file, ck, 0) == MMSYSERR_NOERROR ? 1 : 0;
+}
+
+// Hands every sub-chunk of parent to visit, which answers false to stop the walk with 0. 1 after
+// the last sub-chunk; 0 for a malformed chunk or one that cannot be left.
+template <typename Visit> static int ForEachChunk(HMMIO file, const MMCKINFO* parent, Visit&& visit) {
+    MMCKINFO ck;
+    for (int found; (found = NextChunk(file, &ck, parent)) != 0;) {
+        if (found < 0 || !visit(ck) || !LeaveChunk(file, &ck))
+            return 0;
+    }
+    return 1;
+}
+
+// The chunk's payload over the start of the record (at most the record's size). 0 on a short read.
+static int ReadChunkRecord(HMMIO file, const MMCKINFO& ck, CFileRecord& r, std::vector<uint8_t>& payload,
+                           const char* fileName) {
+    if (!ReadChunkPayload(file, ck, static_cast<uint32_t>(r.Size()), payload, fileName))
+        return 0;
+    r.Load(payload.data(), payload.size());
+    return 1;
 }
 
 // ---- Objects --------------------------------------------------------------------------------
@@ -237,37 +258,31 @@ int ReadTrackInfoChunks(const char* fileName, HMMIO file, const MMCKINFO* parent
                         const ObjectFileContext* context) {
     if (!file || !parent || !track || !a)
         return 0;
-    MMCKINFO ck;
     std::vector<uint8_t> payload;
-    for (int found; (found = NextChunk(file, &ck, parent)) != 0;) {
-        if (found < 0)
-            return 0;
+    return ForEachChunk(file, parent, [&](MMCKINFO& ck) {
         if (ck.ckid == CKID_trci) {
             CFileRecord r(FILE_TRACK_INFO_SIZE);
             PresetTrackInfoPan(track, r);
-            if (!ReadChunkPayload(file, ck, FILE_TRACK_INFO_SIZE, payload, fileName))
-                return 0;
-            r.Load(payload.data(), payload.size());
+            if (!ReadChunkRecord(file, ck, r, payload, fileName))
+                return false;
             ApplyFileTrackInfo(a, track, r, readFlags);
             UpdateTrackLoadProgress(a, track);
         } else if (const uint32_t size = LegacyTrackChunkSize(ck.ckid)) {
             if (!ReadChunkPayload(file, ck, size, payload, fileName))
-                return 0;
+                return false;
             payload.resize(size, 0);
             KeepChunk(a, {ck.ckid, TrackKeyIndex(a, track)}, payload.data(), size);
         } else if (ck.ckid == CKID_tdrx) {
             if (!ReadChunkPayload(file, ck, 0, payload, fileName))
-                return 0;
+                return false;
             KeepChunk(a, {CKID_tdrx, TrackKeyIndex(a, track)}, payload.data(),
                       static_cast<uint32_t>(payload.size()));
         } else if (ck.ckid == FOURCC_LIST && ck.fccType == CKID_objs) {
             if (!ReadTrackObject(a, track, fileName, file, &ck, idMap, context))
-                return 0;
+                return false;
         }
-        if (!LeaveChunk(file, &ck))
-            return 0;
-    }
-    return 1;
+        return true;
+    });
 }
 
 // ---- Ranges ---------------------------------------------------------------------------------
@@ -329,22 +344,16 @@ RangeListEntry* ReadRangeRecord(ProjektInfo* a, const CFileRecord& in) {
 }
 
 int ReadRangeList(ProjektInfo* a, const char* fileName, HMMIO file, const MMCKINFO* parent) {
-    MMCKINFO ck;
     std::vector<uint8_t> payload;
-    for (int found; (found = NextChunk(file, &ck, parent)) != 0;) {
-        if (found < 0)
-            return 0;
+    return ForEachChunk(file, parent, [&](MMCKINFO& ck) {
         if (ck.ckid == CKID_brch) {
-            if (!ReadChunkPayload(file, ck, FILE_RANGE_INFO_SIZE, payload, fileName))
-                return 0;
             CFileRecord r(FILE_RANGE_INFO_SIZE);
-            r.Load(payload.data(), payload.size());
+            if (!ReadChunkRecord(file, ck, r, payload, fileName))
+                return false;
             ReadRangeRecord(a, r); // a seventeenth range is left out
         }
-        if (!LeaveChunk(file, &ck))
-            return 0;
-    }
-    return 1;
+        return true;
+    });
 }
 
 // ---- Markers --------------------------------------------------------------------------------
@@ -433,28 +442,22 @@ MarkerListEntry* ReadMarkerRecord(ProjektInfo* a, const CFileRecord& in) {
 }
 
 int ReadMarkerList(ProjektInfo* a, const char* fileName, HMMIO file, const MMCKINFO* parent) {
-    MMCKINFO ck;
     std::vector<uint8_t> payload;
     int32_t index = -1;
-    for (int found; (found = NextChunk(file, &ck, parent)) != 0;) {
-        if (found < 0)
-            return 0;
+    return ForEachChunk(file, parent, [&](MMCKINFO& ck) {
         if (ck.ckid == CKID_crsr) {
-            if (!ReadChunkPayload(file, ck, FILE_MARKER_INFO_SIZE, payload, fileName))
-                return 0;
             CFileRecord r(FILE_MARKER_INFO_SIZE);
-            r.Load(payload.data(), payload.size());
+            if (!ReadChunkRecord(file, ck, r, payload, fileName))
+                return false;
             if (ReadMarkerRecord(a, r))
                 ++index;
         } else if ((ck.ckid == CKID_mcin || ck.ckid == CKID_hcin) && index >= 0) {
             if (!ReadChunkPayload(file, ck, 0, payload, fileName))
-                return 0;
+                return false;
             KeepChunk(a, {ck.ckid, index}, payload.data(), static_cast<uint32_t>(payload.size()));
         }
-        if (!LeaveChunk(file, &ck))
-            return 0;
-    }
-    return 1;
+        return true;
+    });
 }
 
 // ---- Placeholders ---------------------------------------------------------------------------
@@ -559,13 +562,9 @@ bool ReadPlaceholderDefinition(CWOXIniFileReader& ini, const char* iniPath, cons
 }
 
 int32_t HighestPlaceholderId(ProjektInfo* a) {
-    int32_t highest = 0;
-    for (SampleInfo* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t; t = CountedListNext(t))
-        for (PlayListEntry* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o;
-             o = CountedListNext(o))
-            if (o->ple_Placeholder)
-                highest = std::max(highest, static_cast<const PlaceholderInfo*>(o->ple_Placeholder)->ph_Id);
-    return highest;
+    return HighestObjectValue(a, [](const PlayListEntry* o) {
+        return o->ple_Placeholder ? static_cast<const PlaceholderInfo*>(o->ple_Placeholder)->ph_Id : 0;
+    });
 }
 
 } // namespace
@@ -646,20 +645,16 @@ int WriteFrameAnalysisList(const FrameAnalysisBlock* b, const char* fileName, HM
 int ReadFrameAnalysisList(FrameAnalysisBlock* b, const char* fileName, HMMIO file, const MMCKINFO* parent) {
     if (!b || !file || !parent)
         return 0;
-    MMCKINFO ck;
     std::vector<uint8_t> payload;
-    for (int found; (found = NextChunk(file, &ck, parent)) != 0;) {
-        if (found < 0)
-            return 0;
+    return ForEachChunk(file, parent, [&](MMCKINFO& ck) {
         const uint32_t size = ck.ckid == CKID_faio   ? FILE_FAIO_SIZE
                               : ck.ckid == CKID_fafc ? FILE_FAFC_SIZE
                               : ck.ckid == CKID_fabf ? FILE_FABF_SIZE
                                                      : 0;
         if (size) {
-            if (!ReadChunkPayload(file, ck, size, payload, fileName))
-                return 0;
             CFileRecord r(size);
-            r.Load(payload.data(), payload.size());
+            if (!ReadChunkRecord(file, ck, r, payload, fileName))
+                return false;
             if (ck.ckid == CKID_faio) {
                 for (int i = 0; i < 4; ++i)
                     b->fab_Words[(i + 1) % 4] = r.GetI32(4 * i);
@@ -669,10 +664,8 @@ int ReadFrameAnalysisList(FrameAnalysisBlock* b, const char* fileName, HMMIO fil
                 b->FindOrCreate(r.GetI32(0), r.GetI32(4)).value = r.GetI32(8);
             }
         }
-        if (!LeaveChunk(file, &ck))
-            return 0;
-    }
-    return 1;
+        return true;
+    });
 }
 
 static const FOURCC kEpgTextIds[EPG_TEXT_COUNT] = {CKID_EITI, CKID_EIST, CKID_EICO, CKID_EITH,
@@ -707,31 +700,25 @@ int ReadEpgInfoChunk(EpgEventInfo* e, const char* fileName, HMMIO file) {
     list.fccType = CKID_epgi;
     if (mmioDescend(file, &list, &form, MMIO_FINDLIST) != MMSYSERR_NOERROR)
         return 0;
-    MMCKINFO ck;
     std::vector<uint8_t> payload;
-    for (int found; (found = NextChunk(file, &ck, &list)) != 0;) {
-        if (found < 0)
-            return 0;
+    return ForEachChunk(file, &list, [&](MMCKINFO& ck) {
         if (ck.ckid == CKID_eidt) {
-            if (!ReadChunkPayload(file, ck, FILE_EPG_DATE_SIZE, payload, fileName))
-                return 0;
             CFileRecord dt(FILE_EPG_DATE_SIZE);
-            dt.Load(payload.data(), payload.size());
+            if (!ReadChunkRecord(file, ck, dt, payload, fileName))
+                return false;
             for (int i = 0; i < 6; ++i)
                 e->eei_DateTime[i] = dt.GetI32(4 * i);
         } else {
             const FOURCC* id = std::find(std::begin(kEpgTextIds), std::end(kEpgTextIds), ck.ckid);
             if (id != std::end(kEpgTextIds)) {
                 if (ck.cksize > EPG_TEXT_MAX || !ReadChunkPayload(file, ck, 0, payload, fileName))
-                    return 0;
+                    return false;
                 e->eei_Texts[id - kEpgTextIds].assign(payload.begin(),
                                                       std::find(payload.begin(), payload.end(), uint8_t{0}));
             }
         }
-        if (!LeaveChunk(file, &ck))
-            return 0;
-    }
-    return 1;
+        return true;
+    });
 }
 
 // ---- Media checksums ------------------------------------------------------------------------

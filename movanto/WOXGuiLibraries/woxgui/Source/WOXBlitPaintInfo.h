@@ -3,22 +3,12 @@
 // operation. Skin descriptions read into it; the nine-part drawing executes it.
 #pragma once
 
+#include "WOXDIBModes.h"
 #include "WOXLibraryFunctions.h"
 
 #include <windows.h>
 
 #include <cstdint>
-
-// Drawing modes (bit sets) and paint flags, as the symbolic-name table names them.
-#ifndef WOXDIB_IMG_NOSTRETCH
-#define WOXDIB_IMG_NOSTRETCH 0x0
-#define WOXDIB_IMG_STRETCH 0x1
-#define WOXDIB_IMG_TILEX 0x2
-#define WOXDIB_IMG_TILEY 0x4
-#define WOXDIB_IMG_SPARE 0x8
-#define WOXDIB_IMG_FLAG_NONE 0x0
-#define WOXDIB_IMG_FLAG_TRANSPARENT 0x1
-#endif
 
 // centerColor value that draws the centre from the picture instead of filling it.
 constexpr COLORREF WOX_CENTER_FROM_PICTURE = 0xFFFFFFFFu;

@@ -44,7 +44,7 @@ bool RegisterUniButtonTemplateClass() {
 
 bool ReadUniButtonTemplate(CWOXIniFileReader* reader, const char* section, WOXUniButtonTemplate* record,
                            CWOXControlTemplateCacheEntry* entry) {
-    if (!reader || !section || !record || !entry || !g_pWOXStringAndIntTable)
+    if (!CanReadTemplate(reader, section, record, entry))
         return false;
     WOXUniButtonTemplate& r = *record;
     r.pStandardDIB = entry->GetTemplateDIB(section, "standardButtonDib", "dibStandard");
@@ -55,9 +55,7 @@ bool ReadUniButtonTemplate(CWOXIniFileReader* reader, const char* section, WOXUn
     r.pThirdDIB = entry->GetTemplateDIB(section, "thirdButtonDib", "dibDisabled");
     bool resolved = entry->ApplyBaseTemplate(section, kClassName, record);
 
-    r.dwOptions =
-        ReadOptionsFromIni(reader, section, "options", "optionsToAdd", "optionsToRemove", r.dwOptions);
-    const DWORD o = r.dwOptions;
+    const DWORD o = ReadTemplateOptions(reader, section, &r);
     r.dwFlags = ReadFlagsFromIni(reader, section, "flags", r.dwFlags);
     r.dwExtendedFlags = ReadFlagsFromIni(reader, section, "extendedFlags", r.dwExtendedFlags);
     if (ReadTemplateRect(reader, section, "placement", &r.rcPlacement))
@@ -70,8 +68,7 @@ bool ReadUniButtonTemplate(CWOXIniFileReader* reader, const char* section, WOXUn
     if (o & WOXB_OPT_STYLEEX)
         r.dwStyleEx = ReadFlagsFromIni(reader, section, "styleEx", r.dwStyleEx);
     if (o & WOXB_OPT_PREGENERIC) {
-        ReadTemplateRect(reader, section, "genericOffset", &r.rcGenericOffset);
-        r.dwGenericType = ReadFlagsFromIni(reader, section, "genericType", r.dwGenericType);
+        ReadTemplateGenericKeys(reader, section, &r);
     }
     if (o & WOXB_OPT_PREGENERICSTRUCT)
         ReadBitmapPaintInfoFromIni(&r.genericDrawing, reader, section, "genericDrawing");

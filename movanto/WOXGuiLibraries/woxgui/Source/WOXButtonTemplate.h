@@ -76,7 +76,7 @@ private:
     CWOXMultipleTextFormat* m_format = nullptr;
 };
 
-struct WOXUniButtonTemplate {
+struct WOXUniButtonTemplate : WOXTemplateIcon {
     DWORD dwOptions = 0;
     DWORD dwStyleEx = 0;
     DWORD dwFlags = 0;
@@ -123,13 +123,6 @@ struct WOXUniButtonTemplate {
     DWORD dwAnimationType[4] = {0, 0, 0, 0};
     DWORD dwHandledKeys = 0;
     WOXOwnedMultipleTextFormat pMultiFormat;
-    CWOX_DIB* pIconDIB = nullptr;
-    RECT rcIconPlacement{};
-    DWORD dwIconCount = 0;
-    DWORD dwIconIndex = 0;
-    DWORD dwIconFlags = 1;
-    RECT rcIconOffset{};
-    WOXIconAnimation iconAnimation;
 };
 
 // Reads one template section into the record; true when the base template (if named) was found.

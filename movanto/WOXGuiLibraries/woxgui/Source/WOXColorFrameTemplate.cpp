@@ -26,14 +26,13 @@ bool RegisterColorFrameTemplateClass() {
 
 bool ReadColorFrameTemplate(CWOXIniFileReader* reader, const char* section, WOXColorFrameTemplate* record,
                             CWOXControlTemplateCacheEntry* entry) {
-    if (!reader || !section || !record || !entry || !g_pWOXStringAndIntTable)
+    if (!CanReadTemplate(reader, section, record, entry))
         return false;
     WOXColorFrameTemplate& r = *record;
     r.pFrameDIB = entry->GetTemplateDIB(section, "graphicColorFrameDib", "dibStandard");
     bool resolved = entry->ApplyBaseTemplate(section, kClassName, record);
 
-    r.dwOptions =
-        ReadOptionsFromIni(reader, section, "options", "optionsToAdd", "optionsToRemove", r.dwOptions);
+    ReadTemplateOptions(reader, section, &r);
     if (r.dwOptions & WOXCOLF_OPT_SETFLAGS) {
         r.dwFlags = ReadFlagsFromIni(reader, section, "flags", r.dwFlags);
         // Three spellings of one key; a later one present wins.

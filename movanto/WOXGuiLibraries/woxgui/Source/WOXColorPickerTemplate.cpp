@@ -28,15 +28,13 @@ bool RegisterFarbTafelTemplateClass() {
 
 bool ReadColorWheelTemplate(CWOXIniFileReader* reader, const char* section, WOXColorWheelTemplate* record,
                             CWOXControlTemplateCacheEntry* entry) {
-    if (!reader || !section || !record || !entry || !g_pWOXStringAndIntTable)
+    if (!CanReadTemplate(reader, section, record, entry))
         return false;
     WOXColorWheelTemplate& r = *record;
     r.pBackgroundDIB = entry->GetTemplateDIB(section, "backgroundKnobDib", "dibStandard");
     bool resolved = entry->ApplyBaseTemplate(section, kWheelClass, record);
 
-    r.dwOptions =
-        ReadOptionsFromIni(reader, section, "options", "optionsToAdd", "optionsToRemove", r.dwOptions);
-    const DWORD o = r.dwOptions;
+    const DWORD o = ReadTemplateOptions(reader, section, &r);
     if (o & WOXCW_OPT_INIT)
         r.dwFlags = ReadFlagsFromIni(reader, section, "flags", r.dwFlags);
     if (o & WOXCW_OPT_RETICLE_GRAPHICS)
@@ -57,15 +55,14 @@ bool ReadColorWheelTemplate(CWOXIniFileReader* reader, const char* section, WOXC
 
 bool ReadFarbTafelTemplate(CWOXIniFileReader* reader, const char* section, WOXFarbTafelTemplate* record,
                            CWOXControlTemplateCacheEntry* entry) {
-    if (!reader || !section || !record || !entry || !g_pWOXStringAndIntTable)
+    if (!CanReadTemplate(reader, section, record, entry))
         return false;
     WOXFarbTafelTemplate& r = *record;
     r.pBackgroundDIB = entry->GetTemplateDIB(section, "backgroundFarbTafelDib", "dibStandard");
     // A base not found yet is not waited for: the template counts as resolved either way.
     entry->ApplyBaseTemplate(section, kTableClass, record);
 
-    r.dwOptions =
-        ReadOptionsFromIni(reader, section, "options", "optionsToAdd", "optionsToRemove", r.dwOptions);
+    ReadTemplateOptions(reader, section, &r);
     if (r.dwOptions & WOXFTC_OPTION_INIT) {
         ReadTemplateRect(reader, section, "placement", &r.rcPlacement);
         r.dwFlags = ReadFlagsFromIni(reader, section, "flags", r.dwFlags);

@@ -42,7 +42,7 @@ bool RegisterDateTimeTemplateClass() {
 
 bool ReadComboBoxTemplate(CWOXIniFileReader* reader, const char* section, WOXComboBoxTemplate* record,
                           CWOXControlTemplateCacheEntry* entry) {
-    if (!reader || !section || !record || !entry || !g_pWOXStringAndIntTable)
+    if (!CanReadTemplate(reader, section, record, entry))
         return false;
     WOXComboBoxTemplate& r = *record;
     r.pStandardDIB = entry->GetTemplateDIB(section, "standardComboBoxDib", "dibStandard");
@@ -51,9 +51,7 @@ bool ReadComboBoxTemplate(CWOXIniFileReader* reader, const char* section, WOXCom
     r.pHiliteDIB = entry->GetTemplateDIB(section, "hiliteComboBoxDib", "dibHilite");
     bool resolved = entry->ApplyBaseTemplate(section, kComboClass, record);
 
-    r.dwOptions =
-        ReadOptionsFromIni(reader, section, "options", "optionsToAdd", "optionsToRemove", r.dwOptions);
-    const DWORD o = r.dwOptions;
+    const DWORD o = ReadTemplateOptions(reader, section, &r);
     // Two spellings of one key; "flags" wins.
     r.dwComboBoxFlags = ReadFlagsFromIni(reader, section, "comboBoxFlags", r.dwComboBoxFlags);
     r.dwComboBoxFlags = ReadFlagsFromIni(reader, section, "flags", r.dwComboBoxFlags);
@@ -122,15 +120,13 @@ bool ReadComboBoxTemplate(CWOXIniFileReader* reader, const char* section, WOXCom
 
 bool ReadDateTimeTemplate(CWOXIniFileReader* reader, const char* section, WOXDateTimeTemplate* record,
                           CWOXControlTemplateCacheEntry* entry) {
-    if (!reader || !section || !record || !entry || !g_pWOXStringAndIntTable)
+    if (!CanReadTemplate(reader, section, record, entry))
         return false;
     WOXDateTimeTemplate& r = *record;
     r.pBackgroundDIB = entry->GetTemplateDIB(section, "backgroundDateTimeDib", "dibStandard");
     bool resolved = entry->ApplyBaseTemplate(section, kDateTimeClass, record);
 
-    r.dwOptions =
-        ReadOptionsFromIni(reader, section, "options", "optionsToAdd", "optionsToRemove", r.dwOptions);
-    const DWORD o = r.dwOptions;
+    const DWORD o = ReadTemplateOptions(reader, section, &r);
     if (o & WOXDTC_OPTION_INIT) {
         r.dwFlags = ReadFlagsFromIni(reader, section, "flags", r.dwFlags);
         for (auto [key, member] : {std::pair{"dropdown.template", &r.dropDownTemplate},

@@ -26,19 +26,12 @@ template <class Control> void DestroyObject(CWnd* control) {
     delete static_cast<Control*>(control);
 }
 
-bool SetupButton(CWnd* control, const WOXControlCreateContext& context) {
+// Controls whose window is created with the description's text (buttons, statics).
+template <class Control> bool SetupTextControl(CWnd* control, const WOXControlCreateContext& context) {
     if (!context.bCreateWindow)
         return ApplyToExisting(control, context);
     const WOXControlDescription& d = *context.pDescription;
-    return static_cast<CButton*>(control)->Create(d.strText.c_str(), ChildStyle(d), d.rcPlacement,
-                                                  context.pParent, context.nId) != FALSE;
-}
-
-bool SetupStatic(CWnd* control, const WOXControlCreateContext& context) {
-    if (!context.bCreateWindow)
-        return ApplyToExisting(control, context);
-    const WOXControlDescription& d = *context.pDescription;
-    return static_cast<CStatic*>(control)->Create(d.strText.c_str(), ChildStyle(d), d.rcPlacement,
+    return static_cast<Control*>(control)->Create(d.strText.c_str(), ChildStyle(d), d.rcPlacement,
                                                   context.pParent, context.nId) != FALSE;
 }
 
@@ -65,9 +58,11 @@ void RegisterIfAbsent(const char* className, CWnd* (*create)(), void (*destroy)(
 
 void RegisterStandInControlFactories() {
     RegisterIfAbsent(
-        "CWOX_UniButton", []() -> CWnd* { return new CButton; }, DestroyObject<CButton>, SetupButton);
+        "CWOX_UniButton", []() -> CWnd* { return new CButton; }, DestroyObject<CButton>,
+        SetupTextControl<CButton>);
     RegisterIfAbsent(
-        "CWOX_Static", []() -> CWnd* { return new CStatic; }, DestroyObject<CStatic>, SetupStatic);
+        "CWOX_Static", []() -> CWnd* { return new CStatic; }, DestroyObject<CStatic>,
+        SetupTextControl<CStatic>);
     RegisterIfAbsent(
         "CWOX_Fader", []() -> CWnd* { return new CSliderCtrl; }, DestroyObject<CSliderCtrl>, SetupFader);
 }

@@ -182,19 +182,7 @@ bool CWOX_DIB::LoadFromBitmap(const BITMAPINFO* header, const uint8_t* bits) {
 namespace {
 
 int BytesPerPixel(int bitCount) {
-    switch (bitCount) {
-    case 8:
-        return 1;
-    case 15:
-    case 16:
-        return 2;
-    case 24:
-        return 3;
-    case 32:
-        return 4;
-    default:
-        return 0;
-    }
+    return bitCount == 15 || bitCount == 16 ? 2 : GetDIBChannelBytes(bitCount);
 }
 
 // The source's pixels in the destination's format, through a DIB section of that format.

@@ -3,6 +3,8 @@
 // WOXDIBData. Drawing into device contexts is declared here and built beside the blit operations.
 #pragma once
 
+#include "WOXDIBModes.h"
+
 #include <afx.h>
 #include <afxwin.h>
 
@@ -12,17 +14,6 @@
 class CBitmap;
 class IWOXMemoryRC;
 struct WOXBitmapPaintInfo;
-
-// Bitmap drawing modes (bit sets) and paint flags, as the symbolic-name table names them.
-#ifndef WOXDIB_IMG_NOSTRETCH
-#define WOXDIB_IMG_NOSTRETCH 0x0
-#define WOXDIB_IMG_STRETCH 0x1
-#define WOXDIB_IMG_TILEX 0x2
-#define WOXDIB_IMG_TILEY 0x4
-#define WOXDIB_IMG_SPARE 0x8
-#define WOXDIB_IMG_FLAG_NONE 0x0
-#define WOXDIB_IMG_FLAG_TRANSPARENT 0x1
-#endif
 
 // Flag bits of a bitmap and of WOXDIBData.
 constexpr uint32_t WOXDIB_FLAG_OWNED = 0x1;         // header and bits come from AllocDIBMemory

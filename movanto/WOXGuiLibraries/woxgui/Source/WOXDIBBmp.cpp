@@ -3,6 +3,8 @@
 #include "WOXDIBLoaders.h"
 #include "WOXDIBPixels.h"
 
+#include "core/ImageImport.h"
+
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -76,17 +78,7 @@ bool LoadDIBFromBMPFile(WOXDIBData* record, const char* path) {
     if (headerSize == 40) {
         if (!file.read(raw + 4, 36))
             return FailDIBLoad(record, ERROR_INVALID_DATA);
-        h.biSize = 40;
-        h.biWidth = int32_t(Le32(raw + 4));
-        h.biHeight = int32_t(Le32(raw + 8));
-        h.biPlanes = Le16(raw + 12);
-        h.biBitCount = Le16(raw + 14);
-        h.biCompression = Le32(raw + 16);
-        h.biSizeImage = Le32(raw + 20);
-        h.biXPelsPerMeter = int32_t(Le32(raw + 24));
-        h.biYPelsPerMeter = int32_t(Le32(raw + 28));
-        h.biClrUsed = Le32(raw + 32);
-        h.biClrImportant = Le32(raw + 36);
+        ReadBmpInfoHeader(raw, &h);
     } else if (core) {
         if (!file.read(raw + 4, 8))
             return FailDIBLoad(record, ERROR_INVALID_DATA);

@@ -9,10 +9,6 @@ namespace {
 
 constexpr size_t kHeaderBytes = 40 + 256 * sizeof(RGBQUAD);
 
-int BytesPerPixelOf(int bitCount) {
-    return bitCount == 8 ? 1 : bitCount == 24 ? 3 : bitCount == 32 ? 4 : 0;
-}
-
 bool EmptyRect(const RECT& r) {
     return r.right <= r.left || r.bottom <= r.top;
 }
@@ -37,12 +33,7 @@ bool LoadDIBFromParams(WOXDIBData* record, int width, int height, int bitCount, 
     if (!record->header || !record->bits)
         return FailDIBLoad(record, ERROR_NOT_ENOUGH_MEMORY);
     BITMAPINFOHEADER& h = record->header->bmiHeader;
-    h.biSize = 40;
-    h.biWidth = width;
-    h.biHeight = height;
-    h.biPlanes = 1;
-    h.biBitCount = WORD(bitCount);
-    h.biCompression = BI_RGB;
+    SetDIBHeaderRGB(h, width, height, bitCount);
     h.biClrUsed = DWORD(colourCount);
     RGBQUAD* colours = record->header->bmiColors;
     for (int i = 0; i < 256; ++i)
@@ -65,7 +56,7 @@ bool CopyDIBRect(WOXDIBData* record, const CWOX_DIBBase* source, const RECT* rec
         EmptyRect(r))
         return FailDIBLoad(record, ERROR_INVALID_PARAMETER);
     const int bitCount = source->GetBitCount();
-    const int pixelBytes = BytesPerPixelOf(bitCount);
+    const int pixelBytes = GetDIBChannelBytes(bitCount);
     const BITMAPINFOHEADER* sourceHeader = &source->GetHeader()->bmiHeader;
     const int colours = GetDIBPaletteSize(sourceHeader);
     if (pixelBytes == 0 || colours > 256)

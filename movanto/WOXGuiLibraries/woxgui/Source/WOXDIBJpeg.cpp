@@ -65,13 +65,7 @@ bool Decode(Decompressor& d, WOXDIBData* record) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
-    BITMAPINFOHEADER& h = record->header->bmiHeader;
-    h.biSize = 40;
-    h.biWidth = int32_t(width);
-    h.biHeight = int32_t(height);
-    h.biPlanes = 1;
-    h.biBitCount = 24;
-    h.biCompression = BI_RGB;
+    SetDIBHeaderRGB(record->header->bmiHeader, int32_t(width), int32_t(height), 24);
     return true;
 }
 

@@ -73,22 +73,68 @@ int64_t GetDIBImageSizeFromHeader(const BITMAPINFOHEADER* header) {
     return GetDIBStrideFromHeader(header) * GetDIBAbsHeightFromHeader(header);
 }
 
+int GetDIBChannelBytes(int bitCount) {
+    switch (bitCount) {
+    case 8:
+        return 1;
+    case 24:
+        return 3;
+    case 32:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+void SetDIBHeaderRGB(BITMAPINFOHEADER& header, int width, int height, int bitCount) {
+    header.biSize = 40;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = WORD(bitCount);
+    header.biCompression = BI_RGB;
+}
+
 bool IsDIB32(const BITMAPINFOHEADER* header, const uint8_t* bits) {
     return header && bits && header->biBitCount >= 32;
 }
 
 // ---- row converters ----
 
-bool ConvertDIB1To24(uint8_t* destination, const uint8_t* source, int width, int height) {
-    if (!destination || !source || width <= 0 || height <= 0)
-        return false;
-    const int64_t in = RowBytes(width, 1), out = Row24(width);
+namespace {
+
+// Every pixel of the source rows (of sourceBits a pixel) as 24 bits; pixel(row, x) answers its
+// colour.
+template <typename Pixel>
+void ConvertRowsTo24(uint8_t* destination, const uint8_t* source, int width, int height, int sourceBits,
+                     Pixel&& pixel) {
+    const int64_t in = RowBytes(width, sourceBits), out = Row24(width);
     for (int y = 0; y < height; ++y) {
         const uint8_t* s = source + in * y;
         uint8_t* d = destination + out * y;
-        for (int x = 0; x < width; ++x)
-            std::memset(d + 3 * x, (s[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0, 3);
+        for (int x = 0; x < width; ++x) {
+            const RGBQUAD c = pixel(s, x);
+            d[3 * x] = c.rgbBlue;
+            d[3 * x + 1] = c.rgbGreen;
+            d[3 * x + 2] = c.rgbRed;
+        }
     }
+}
+
+RGBQUAD MaskedColour(uint32_t pixel, uint32_t redMask, uint32_t greenMask, uint32_t blueMask) {
+    return RGBQUAD{MaskedChannel(pixel, blueMask), MaskedChannel(pixel, greenMask),
+                   MaskedChannel(pixel, redMask), 0};
+}
+
+} // namespace
+
+bool ConvertDIB1To24(uint8_t* destination, const uint8_t* source, int width, int height) {
+    if (!destination || !source || width <= 0 || height <= 0)
+        return false;
+    ConvertRowsTo24(destination, source, width, height, 1, [](const uint8_t* s, int x) {
+        const BYTE level = (s[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0;
+        return RGBQUAD{level, level, level, 0};
+    });
     return true;
 }
 
@@ -96,17 +142,9 @@ bool ConvertDIB4To24(uint8_t* destination, const uint8_t* source, const RGBQUAD*
                      int height) {
     if (!destination || !source || !colours || width <= 0 || height <= 0)
         return false;
-    const int64_t in = RowBytes(width, 4), out = Row24(width);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* s = source + in * y;
-        uint8_t* d = destination + out * y;
-        for (int x = 0; x < width; ++x) {
-            const RGBQUAD& c = colours[(x & 1) ? s[x >> 1] & 0x0F : s[x >> 1] >> 4];
-            d[3 * x] = c.rgbBlue;
-            d[3 * x + 1] = c.rgbGreen;
-            d[3 * x + 2] = c.rgbRed;
-        }
-    }
+    ConvertRowsTo24(destination, source, width, height, 4, [colours](const uint8_t* s, int x) {
+        return colours[(x & 1) ? s[x >> 1] & 0x0F : s[x >> 1] >> 4];
+    });
     return true;
 }
 
@@ -114,17 +152,8 @@ bool ConvertDIB8To24(uint8_t* destination, const uint8_t* source, const RGBQUAD*
                      int height) {
     if (!destination || !source || !colours || width <= 0 || height <= 0)
         return false;
-    const int64_t in = RowBytes(width, 8), out = Row24(width);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* s = source + in * y;
-        uint8_t* d = destination + out * y;
-        for (int x = 0; x < width; ++x) {
-            const RGBQUAD& c = colours[s[x]];
-            d[3 * x] = c.rgbBlue;
-            d[3 * x + 1] = c.rgbGreen;
-            d[3 * x + 2] = c.rgbRed;
-        }
-    }
+    ConvertRowsTo24(destination, source, width, height, 8,
+                    [colours](const uint8_t* s, int x) { return colours[s[x]]; });
     return true;
 }
 
@@ -132,17 +161,10 @@ bool ConvertDIB16To24(uint8_t* destination, const uint8_t* source, uint16_t redM
                       uint16_t blueMask, int width, int height) {
     if (!destination || !source || width <= 0 || height <= 0)
         return false;
-    const int64_t in = RowBytes(width, 16), out = Row24(width);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* s = source + in * y;
-        uint8_t* d = destination + out * y;
-        for (int x = 0; x < width; ++x) {
-            const uint32_t pixel = uint32_t(s[2 * x]) | uint32_t(s[2 * x + 1]) << 8;
-            d[3 * x] = MaskedChannel(pixel, blueMask);
-            d[3 * x + 1] = MaskedChannel(pixel, greenMask);
-            d[3 * x + 2] = MaskedChannel(pixel, redMask);
-        }
-    }
+    ConvertRowsTo24(destination, source, width, height, 16, [&](const uint8_t* s, int x) {
+        const uint32_t pixel = uint32_t(s[2 * x]) | uint32_t(s[2 * x + 1]) << 8;
+        return MaskedColour(pixel, redMask, greenMask, blueMask);
+    });
     return true;
 }
 
@@ -150,19 +172,12 @@ bool ConvertDIB32To24(uint8_t* destination, const uint8_t* source, uint32_t redM
                       uint32_t blueMask, int width, int height) {
     if (!destination || !source || width <= 0 || height <= 0)
         return false;
-    const int64_t in = RowBytes(width, 32), out = Row24(width);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* s = source + in * y;
-        uint8_t* d = destination + out * y;
-        for (int x = 0; x < width; ++x) {
-            const uint8_t* p = s + 4 * x;
-            const uint32_t pixel =
-                uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-            d[3 * x] = MaskedChannel(pixel, blueMask);
-            d[3 * x + 1] = MaskedChannel(pixel, greenMask);
-            d[3 * x + 2] = MaskedChannel(pixel, redMask);
-        }
-    }
+    ConvertRowsTo24(destination, source, width, height, 32, [&](const uint8_t* s, int x) {
+        const uint8_t* p = s + 4 * x;
+        const uint32_t pixel =
+            uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+        return MaskedColour(pixel, redMask, greenMask, blueMask);
+    });
     return true;
 }
 

@@ -16,6 +16,10 @@ int GetDIBAbsHeightFromHeader(const BITMAPINFOHEADER* header);
 int64_t GetDIBStrideFromHeader(const BITMAPINFOHEADER* header);
 int64_t GetDIBImageSizeFromHeader(const BITMAPINFOHEADER* header);
 bool IsDIB32(const BITMAPINFOHEADER* header, const uint8_t* bits);
+// Bytes per pixel of the depths with whole bytes per channel: 8, 24 and 32 bits; 0 otherwise.
+int GetDIBChannelBytes(int bitCount);
+// Makes the header a 40-byte BI_RGB header of one plane; the other fields are left as they are.
+void SetDIBHeaderRGB(BITMAPINFOHEADER& header, int width, int height, int bitCount);
 
 // Row converters: destination rows of 24 bits from source rows, in stored order. False for null
 // pointers or a width or height of 0 or below.

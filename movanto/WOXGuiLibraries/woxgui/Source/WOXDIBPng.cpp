@@ -58,12 +58,7 @@ bool LoadDIBFromPictureFile(WOXDIBData* record, const char* path, int mode) {
     if (!record->header)
         return FailDIBLoad(record, ERROR_NOT_ENOUGH_MEMORY);
     BITMAPINFOHEADER& h = record->header->bmiHeader;
-    h.biSize = 40;
-    h.biWidth = width;
-    h.biHeight = height;
-    h.biPlanes = 1;
-    h.biBitCount = WORD(bitCount);
-    h.biCompression = BI_RGB;
+    SetDIBHeaderRGB(h, width, height, bitCount);
     const int64_t stride = GetDIBStrideFromHeader(&h);
     record->bits = static_cast<uint8_t*>(AllocDIBMemory(size_t(stride * height)));
     if (!record->bits)

@@ -1,6 +1,8 @@
 // Resampling and rotation of GUI bitmaps of 8, 24 and 32 bits (one byte per channel).
 #include "WOXDIB.h"
 
+#include "WOXDIBPixels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -10,16 +12,7 @@ namespace {
 int ChannelsOf(const CWOX_DIBBase& dib) {
     if (dib.IsEmpty() || dib.GetWidth() < 1 || dib.GetAbsHeight() < 1)
         return 0;
-    switch (dib.GetBitCount()) {
-    case 8:
-        return 1;
-    case 24:
-        return 3;
-    case 32:
-        return 4;
-    default:
-        return 0;
-    }
+    return GetDIBChannelBytes(dib.GetBitCount());
 }
 
 // Read access to a bitmap's channels with clamped coordinates.

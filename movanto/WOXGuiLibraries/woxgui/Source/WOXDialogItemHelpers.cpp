@@ -4,13 +4,13 @@
 
 namespace {
 
-HWND SafeHwnd(const CWnd* wnd) {
-    HWND hwnd = wnd ? wnd->GetSafeHwnd() : nullptr;
-    return (hwnd && IsWindow(hwnd)) ? hwnd : nullptr;
-}
-
 bool IsLiveWindow(HWND hwnd) {
     return hwnd && IsWindow(hwnd);
+}
+
+HWND SafeHwnd(const CWnd* wnd) {
+    HWND hwnd = wnd ? wnd->GetSafeHwnd() : nullptr;
+    return IsLiveWindow(hwnd) ? hwnd : nullptr;
 }
 
 } // namespace
@@ -23,20 +23,25 @@ HWND GetSafeDlgItem(const CWnd* dialog, int id) {
     return IsLiveWindow(item) ? item : nullptr;
 }
 
-BOOL SafeShowDlgItem(const CWnd* dialog, int id, int show) {
+namespace {
+
+// Applies act to the live item; FALSE when there is none.
+template <typename Act> BOOL WithDlgItem(const CWnd* dialog, int id, Act&& act) {
     HWND item = GetSafeDlgItem(dialog, id);
     if (!item)
         return FALSE;
-    ::ShowWindow(item, show);
+    act(item);
     return TRUE;
 }
 
+} // namespace
+
+BOOL SafeShowDlgItem(const CWnd* dialog, int id, int show) {
+    return WithDlgItem(dialog, id, [show](HWND item) { ::ShowWindow(item, show); });
+}
+
 BOOL SafeEnableDlgItem(const CWnd* dialog, int id, BOOL enable) {
-    HWND item = GetSafeDlgItem(dialog, id);
-    if (!item)
-        return FALSE;
-    ::EnableWindow(item, enable);
-    return TRUE;
+    return WithDlgItem(dialog, id, [enable](HWND item) { ::EnableWindow(item, enable); });
 }
 
 BOOL SafeSetDlgItemFocus(const CWnd* dialog, int id, BOOL focus) {

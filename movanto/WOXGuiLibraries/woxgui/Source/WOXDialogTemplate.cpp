@@ -130,16 +130,14 @@ bool ReadCaptionFromIni(WOXDialogCaption* caption, const char* folder, CWOXIniFi
 
 bool ReadBeautyDialogTemplate(CWOXIniFileReader* reader, const char* section, WOXBeautyDialogTemplate* record,
                               CWOXControlTemplateCacheEntry* entry) {
-    if (!reader || !section || !record || !entry || !g_pWOXStringAndIntTable)
+    if (!CanReadTemplate(reader, section, record, entry))
         return false;
     WOXBeautyDialogTemplate& r = *record;
     r.pBackgroundDIB = entry->GetTemplateDIB(section, "backgroundDialogDib", "dibStandard");
     r.pRegionDIB = entry->GetTemplateDIB(section, "regionDialogDib", "dibStandard");
     bool resolved = entry->ApplyBaseTemplate(section, kClassName, record);
 
-    r.dwOptions =
-        ReadOptionsFromIni(reader, section, "options", "optionsToAdd", "optionsToRemove", r.dwOptions);
-    const DWORD o = r.dwOptions;
+    const DWORD o = ReadTemplateOptions(reader, section, &r);
     if (o & WOXBDLG_OPT_INIT) {
         r.dwFlags = ReadFlagsFromIni(reader, section, "flags", r.dwFlags);
         r.crBackground = ReadColorFromIni(reader, section, "backgroundColor", r.crBackground);

@@ -3,6 +3,8 @@
 
 #include "WOXMemoryLayer.h"
 
+#include <optional>
+
 namespace {
 
 struct Bgr {
@@ -40,42 +42,48 @@ void FillPixel(HDC dc, int x, int y, COLORREF colour) {
     SetBkColor(dc, old);
 }
 
-} // namespace
-
-int CWOX_DIBBase::DrawTransparent(HDC dc, int x, int y) const {
-    if (IsEmpty() || !dc)
+// What is drawn before any per-pixel work: nothing without a picture or a DC, other depths than
+// 24 bits whole. Empty when the caller goes on with the 24-bit picture.
+std::optional<int> DrawUnkeyed(const CWOX_DIBBase& dib, HDC dc, int x, int y) {
+    if (dib.IsEmpty() || !dc)
         return 0;
-    if (GetBitCount() != 24)
-        return DrawWhole(*this, dc, x, y);
-    const int width = GetWidth(), height = GetAbsHeight();
+    if (dib.GetBitCount() != 24)
+        return DrawWhole(dib, dc, x, y);
+    return std::nullopt;
+}
+
+// Hands every pixel of the 24-bit picture to visit(column, row, pixel); answers the row count.
+template <class Visit> int VisitPixels(const CWOX_DIBBase& dib, Visit&& visit) {
+    const int width = dib.GetWidth(), height = dib.GetAbsHeight();
     for (int row = 0; row < height; ++row) {
-        const uint8_t* line = GetRowPointer(row);
-        for (int column = 0; column < width; ++column) {
-            const Bgr p = PixelAt(line, column);
-            if (!IsKey(p, WOX_TRANSPARENT_MAGENTA))
-                ::SetPixel(dc, x + column, y + row, RGB(p.red, p.green, p.blue));
-        }
+        const uint8_t* line = dib.GetRowPointer(row);
+        for (int column = 0; column < width; ++column)
+            visit(column, row, PixelAt(line, column));
     }
     return height;
 }
 
+} // namespace
+
+int CWOX_DIBBase::DrawTransparent(HDC dc, int x, int y) const {
+    if (const auto drawn = DrawUnkeyed(*this, dc, x, y))
+        return *drawn;
+    return VisitPixels(*this, [&](int column, int row, const Bgr& p) {
+        if (!IsKey(p, WOX_TRANSPARENT_MAGENTA))
+            ::SetPixel(dc, x + column, y + row, RGB(p.red, p.green, p.blue));
+    });
+}
+
 int CWOX_DIBBase::DrawColorKey(HDC dc, int x, int y, COLORREF key, int tolerance, bool perPixel) {
-    if (IsEmpty() || !dc)
-        return 0;
-    if (GetBitCount() != 24)
-        return DrawWhole(*this, dc, x, y);
+    if (const auto drawn = DrawUnkeyed(*this, dc, x, y))
+        return *drawn;
     const int width = GetWidth(), height = GetAbsHeight();
     WOXTransparentBltProc transparentBlt = GetTransparentBltProc();
     if (!transparentBlt || perPixel) {
-        for (int row = 0; row < height; ++row) {
-            const uint8_t* line = GetRowPointer(row);
-            for (int column = 0; column < width; ++column) {
-                const Bgr p = PixelAt(line, column);
-                if (Distance(p, key) > tolerance)
-                    SetPixelV(dc, x + column, y + row, RGB(p.red, p.green, p.blue));
-            }
-        }
-        return height;
+        return VisitPixels(*this, [&](int column, int row, const Bgr& p) {
+            if (Distance(p, key) > tolerance)
+                SetPixelV(dc, x + column, y + row, RGB(p.red, p.green, p.blue));
+        });
     }
     // Near-key pixels become the key in the picture itself, so that the blit leaves them out.
     for (int row = 0; row < height; ++row) {
@@ -151,40 +159,27 @@ int CWOX_DIBBase::DrawColorKeyAlpha(HDC dc, int x, int y, COLORREF key, BYTE alp
         return height;
     }
     const int a = alpha, rest = 255 - alpha;
-    for (int row = 0; row < height; ++row) {
-        const uint8_t* line = GetRowPointer(row);
-        for (int column = 0; column < width; ++column) {
-            const Bgr p = PixelAt(line, column);
-            if (IsKey(p, key))
-                continue;
-            const COLORREF d = ::GetPixel(dc, x + column, y + row);
-            const int red = (a * p.red + rest * int(GetRValue(d))) >> 8;
-            const int green = (a * p.green + rest * int(GetGValue(d))) >> 8;
-            const int blue = (a * p.blue + rest * int(GetBValue(d))) >> 8;
-            ::SetPixel(dc, x + column, y + row, RGB(red, green, blue));
-        }
-    }
-    return height;
+    return VisitPixels(*this, [&](int column, int row, const Bgr& p) {
+        if (IsKey(p, key))
+            return;
+        const COLORREF d = ::GetPixel(dc, x + column, y + row);
+        const int red = (a * p.red + rest * int(GetRValue(d))) >> 8;
+        const int green = (a * p.green + rest * int(GetGValue(d))) >> 8;
+        const int blue = (a * p.blue + rest * int(GetBValue(d))) >> 8;
+        ::SetPixel(dc, x + column, y + row, RGB(red, green, blue));
+    });
 }
 
 int CWOX_DIBBase::DrawGrey(HDC dc, int x, int y, float strength) const {
-    if (IsEmpty() || !dc)
-        return 0;
-    if (GetBitCount() != 24)
-        return DrawWhole(*this, dc, x, y);
-    const int width = GetWidth(), height = GetAbsHeight();
-    for (int row = 0; row < height; ++row) {
-        const uint8_t* line = GetRowPointer(row);
-        for (int column = 0; column < width; ++column) {
-            const Bgr p = PixelAt(line, column);
-            const int avg = (p.blue + p.green + p.red) / 3;
-            auto grey = [&](int c) {
-                if (strength <= -1.0f)
-                    return avg;
-                return int((strength * float(avg) + float(c)) / (strength + 1.0f));
-            };
-            ::SetPixel(dc, x + column, y + row, RGB(grey(p.red), grey(p.green), grey(p.blue)));
-        }
-    }
-    return height;
+    if (const auto drawn = DrawUnkeyed(*this, dc, x, y))
+        return *drawn;
+    return VisitPixels(*this, [&](int column, int row, const Bgr& p) {
+        const int avg = (p.blue + p.green + p.red) / 3;
+        auto grey = [&](int c) {
+            if (strength <= -1.0f)
+                return avg;
+            return int((strength * float(avg) + float(c)) / (strength + 1.0f));
+        };
+        ::SetPixel(dc, x + column, y + row, RGB(grey(p.red), grey(p.green), grey(p.blue)));
+    });
 }

@@ -43,15 +43,13 @@ bool RegisterRichEditTemplateClass() {
 
 bool ReadEditTemplate(CWOXIniFileReader* reader, const char* section, WOXEditTemplate* record,
                       CWOXControlTemplateCacheEntry* entry) {
-    if (!reader || !section || !record || !entry || !g_pWOXStringAndIntTable)
+    if (!CanReadTemplate(reader, section, record, entry))
         return false;
     WOXEditTemplate& r = *record;
     r.pBackgroundDIB = entry->GetTemplateDIB(section, "backgroundEditDib", "dibStandard");
     bool resolved = entry->ApplyBaseTemplate(section, kEditClass, record);
 
-    r.dwOptions =
-        ReadOptionsFromIni(reader, section, "options", "optionsToAdd", "optionsToRemove", r.dwOptions);
-    const DWORD o = r.dwOptions;
+    const DWORD o = ReadTemplateOptions(reader, section, &r);
     r.dwFlags = ReadFlagsFromIni(reader, section, "flags", r.dwFlags);
     r.dwExtendedFlags = ReadFlagsFromIni(reader, section, "extendedFlags", r.dwExtendedFlags);
     if (o & WOXE_OPT_CUSTOMCOLORS) {
@@ -98,14 +96,12 @@ bool ReadEditTemplate(CWOXIniFileReader* reader, const char* section, WOXEditTem
 
 bool ReadRichEditTemplate(CWOXIniFileReader* reader, const char* section, WOXRichEditTemplate* record,
                           CWOXControlTemplateCacheEntry* entry) {
-    if (!reader || !section || !record || !entry || !g_pWOXStringAndIntTable)
+    if (!CanReadTemplate(reader, section, record, entry))
         return false;
     WOXRichEditTemplate& r = *record;
     bool resolved = entry->ApplyBaseTemplate(section, kRichEditClass, record);
 
-    r.dwOptions =
-        ReadOptionsFromIni(reader, section, "options", "optionsToAdd", "optionsToRemove", r.dwOptions);
-    const DWORD o = r.dwOptions;
+    const DWORD o = ReadTemplateOptions(reader, section, &r);
     if (o & WOXRE_OPT_INIT) {
         r.dwFlags = ReadFlagsFromIni(reader, section, "flags", r.dwFlags);
         ReadTemplateSize(reader, section, "sizeScrollBars", &r.szScrollBars);

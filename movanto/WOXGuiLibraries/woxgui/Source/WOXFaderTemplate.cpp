@@ -21,7 +21,7 @@ bool RegisterFaderTemplateClass() {
 
 bool ReadFaderTemplate(CWOXIniFileReader* reader, const char* section, WOXFaderTemplate* record,
                        CWOXControlTemplateCacheEntry* entry) {
-    if (!reader || !section || !record || !entry || !g_pWOXStringAndIntTable)
+    if (!CanReadTemplate(reader, section, record, entry))
         return false;
     WOXFaderTemplate& r = *record;
     r.pBackgroundDIB = entry->GetTemplateDIB(section, "backgroundFaderDib", "dibStandard");
@@ -32,13 +32,10 @@ bool ReadFaderTemplate(CWOXIniFileReader* reader, const char* section, WOXFaderT
     r.pPositionIndicatorDIB = entry->GetTemplateDIB(section, "postionIndicatorDib", "dibStandard");
     bool resolved = entry->ApplyBaseTemplate(section, kClassName, record);
 
-    r.dwOptions =
-        ReadOptionsFromIni(reader, section, "options", "optionsToAdd", "optionsToRemove", r.dwOptions);
-    const DWORD o = r.dwOptions;
+    const DWORD o = ReadTemplateOptions(reader, section, &r);
     r.dwFlags = ReadFlagsFromIni(reader, section, "flags", r.dwFlags);
     if (o & WOXF_OPT_PREGENERIC) {
-        ReadTemplateRect(reader, section, "genericOffset", &r.rcGenericOffset);
-        r.dwGenericType = ReadFlagsFromIni(reader, section, "genericType", r.dwGenericType);
+        ReadTemplateGenericKeys(reader, section, &r);
     }
     if (o & WOXF_OPT_PREGENERICSTRUCT)
         ReadBitmapPaintInfoFromIni(&r.genericBackground, reader, section, "genericBackground");

@@ -37,7 +37,7 @@ bool RegisterSpinButtonTemplateClass() {
 
 bool ReadKnobTemplate(CWOXIniFileReader* reader, const char* section, WOXKnobTemplate* record,
                       CWOXControlTemplateCacheEntry* entry) {
-    if (!reader || !section || !record || !entry || !g_pWOXStringAndIntTable)
+    if (!CanReadTemplate(reader, section, record, entry))
         return false;
     WOXKnobTemplate& r = *record;
     r.pBackgroundDIB = entry->GetTemplateDIB(section, "backgroundKnobDib", "dibStandard");
@@ -47,9 +47,7 @@ bool ReadKnobTemplate(CWOXIniFileReader* reader, const char* section, WOXKnobTem
     r.nRange[2] = 50;
     bool resolved = entry->ApplyBaseTemplate(section, kKnobClass, record);
 
-    r.dwOptions =
-        ReadOptionsFromIni(reader, section, "options", "optionsToAdd", "optionsToRemove", r.dwOptions);
-    const DWORD o = r.dwOptions;
+    const DWORD o = ReadTemplateOptions(reader, section, &r);
     if (o & WOXK_OPT_INIT) {
         r.dwFlags = ReadFlagsFromIni(reader, section, "flags", r.dwFlags);
         ReadTemplateRect(reader, section, "placement", &r.rcPlacement);
@@ -71,7 +69,7 @@ bool ReadKnobTemplate(CWOXIniFileReader* reader, const char* section, WOXKnobTem
 
 bool ReadSpinButtonTemplate(CWOXIniFileReader* reader, const char* section, WOXSpinButtonTemplate* record,
                             CWOXControlTemplateCacheEntry* entry) {
-    if (!reader || !section || !record || !entry || !g_pWOXStringAndIntTable)
+    if (!CanReadTemplate(reader, section, record, entry))
         return false;
     WOXSpinButtonTemplate& r = *record;
     struct Image {

@@ -41,14 +41,12 @@ bool RegisterListBoxTemplateClass() {
 
 bool ReadListBoxTemplate(CWOXIniFileReader* reader, const char* section, WOXListBoxTemplate* record,
                          CWOXControlTemplateCacheEntry* entry) {
-    if (!reader || !section || !record || !entry || !g_pWOXStringAndIntTable)
+    if (!CanReadTemplate(reader, section, record, entry))
         return false;
     WOXListBoxTemplate& r = *record;
     bool resolved = entry->ApplyBaseTemplate(section, kClassName, record);
 
-    r.dwOptions =
-        ReadOptionsFromIni(reader, section, "options", "optionsToAdd", "optionsToRemove", r.dwOptions);
-    const DWORD o = r.dwOptions;
+    const DWORD o = ReadTemplateOptions(reader, section, &r);
     r.dwFlags = ReadFlagsFromIni(reader, section, "flags", r.dwFlags);
     if (o & WOXL_OPT_SETFONT)
         ReadFontWithAlternativeFromIni(&r.font, reader, section, "font", "font.alternative");

@@ -32,24 +32,21 @@ bool RegisterPeakMeterTemplateClass() {
 
 bool ReadPeakMeterTemplate(CWOXIniFileReader* reader, const char* section, WOXPeakMeterTemplate* record,
                            CWOXControlTemplateCacheEntry* entry) {
-    if (!reader || !section || !record || !entry || !g_pWOXStringAndIntTable)
+    if (!CanReadTemplate(reader, section, record, entry))
         return false;
     WOXPeakMeterTemplate& r = *record;
     r.pBackgroundDIB = entry->GetTemplateDIB(section, "backgroundPeakmeterDib", "dibStandard");
     r.pLedDIB = entry->GetTemplateDIB(section, "ledPeakmeterDib", "dibPressed");
     bool resolved = entry->ApplyBaseTemplate(section, kClassName, record);
 
-    r.dwOptions =
-        ReadOptionsFromIni(reader, section, "options", "optionsToAdd", "optionsToRemove", r.dwOptions);
-    const DWORD o = r.dwOptions;
+    const DWORD o = ReadTemplateOptions(reader, section, &r);
     r.dwFlags = ReadFlagsFromIni(reader, section, "flags", r.dwFlags);
     ReadTemplateRect(reader, section, "placement", &r.rcPlacement);
     // 0 means "keep the range".
     if (int range = ReadIntFromIni(reader, section, "range", 0); range != 0)
         r.fRange = static_cast<float>(range);
     if (o & WOXPM_OPT_PREGENERIC) {
-        ReadTemplateRect(reader, section, "genericOffset", &r.rcGenericOffset);
-        r.dwGenericType = ReadFlagsFromIni(reader, section, "genericType", r.dwGenericType);
+        ReadTemplateGenericKeys(reader, section, &r);
     }
     if (o & WOXPM_OPT_PREGENERICSTRUCT)
         ReadBitmapPaintInfoFromIni(&r.genericStruct, reader, section, "genericStruct");

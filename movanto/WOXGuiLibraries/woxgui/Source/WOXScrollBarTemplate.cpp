@@ -64,12 +64,11 @@ bool RegisterScrollBarTemplateClass() {
 
 bool ReadScrollBarTemplate(CWOXIniFileReader* reader, const char* section, WOXScrollBarTemplate* record,
                            CWOXControlTemplateCacheEntry* entry) {
-    if (!reader || !section || !record || !entry || !g_pWOXStringAndIntTable)
+    if (!CanReadTemplate(reader, section, record, entry))
         return false;
     WOXScrollBarTemplate& r = *record;
     bool resolved = entry->ApplyBaseTemplate(section, kClassName, record);
-    r.dwOptions =
-        ReadOptionsFromIni(reader, section, "options", "optionsToAdd", "optionsToRemove", r.dwOptions);
+    ReadTemplateOptions(reader, section, &r);
     if (r.dwOptions & WOXSB_OPT_INIT)
         r.dwFlags = ReadFlagsFromIni(reader, section, "flags", r.dwFlags);
     // The parts' classes are left to the scroll bar; the reference carries the class.

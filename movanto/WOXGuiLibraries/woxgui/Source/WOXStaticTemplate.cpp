@@ -21,22 +21,19 @@ bool RegisterStaticTemplateClass() {
 
 bool ReadStaticTemplate(CWOXIniFileReader* reader, const char* section, WOXStaticTemplate* record,
                         CWOXControlTemplateCacheEntry* entry) {
-    if (!reader || !section || !record || !entry || !g_pWOXStringAndIntTable)
+    if (!CanReadTemplate(reader, section, record, entry))
         return false;
     WOXStaticTemplate& r = *record;
     r.pBackgroundDIB = entry->GetTemplateDIB(section, "backgroundStaticDib", "dibStandard");
     bool resolved = entry->ApplyBaseTemplate(section, kClassName, record);
 
-    r.dwOptions =
-        ReadOptionsFromIni(reader, section, "options", "optionsToAdd", "optionsToRemove", r.dwOptions);
-    const DWORD o = r.dwOptions;
+    const DWORD o = ReadTemplateOptions(reader, section, &r);
     r.dwFlags = ReadFlagsFromIni(reader, section, "flags", r.dwFlags);
     r.nTextHeight = ReadIntFromIni(reader, section, "textHeight", r.nTextHeight);
     r.crText = ReadColorFromIni(reader, section, "textColor", r.crText);
     ReadTemplateRect(reader, section, "placement", &r.rcPlacement);
     if (o & WOXS_OPT_PREGENERIC) {
-        ReadTemplateRect(reader, section, "genericOffset", &r.rcGenericOffset);
-        r.dwGenericType = ReadFlagsFromIni(reader, section, "genericType", r.dwGenericType);
+        ReadTemplateGenericKeys(reader, section, &r);
     }
     if (o & WOXS_OPT_PREGENERICSTRUCT)
         ReadBitmapPaintInfoFromIni(&r.genericStruct, reader, section, "genericStruct");

@@ -30,7 +30,7 @@ class CWOXControlTemplateCacheEntry;
 #endif
 
 // Holds nothing it owns: copied as a whole.
-struct WOXStaticTemplate {
+struct WOXStaticTemplate : WOXTemplateIcon {
     DWORD dwOptions = 0;
     DWORD dwFlags = 0;
     int32_t nTextHeight = 0;
@@ -47,13 +47,6 @@ struct WOXStaticTemplate {
     SIZE szMaxTextExtent{};
     COLORREF crDisabled = 0;
     COLORREF crActive = 0;
-    CWOX_DIB* pIconDIB = nullptr;
-    RECT rcIconPlacement{};
-    DWORD dwIconCount = 0;
-    DWORD dwIconIndex = 0;
-    DWORD dwIconFlags = 1;
-    RECT rcIconOffset{};
-    WOXIconAnimation iconAnimation;
     DWORD dwTextFormat = 0;
 };
 

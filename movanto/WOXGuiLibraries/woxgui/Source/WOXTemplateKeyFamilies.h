@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class CWOX_DIB;
 class CWOXIniFileReader;
 class CWOXTextFormat;
 class CWOXMultipleTextFormat;
@@ -21,6 +22,17 @@ struct WOXIconAnimation {
     int32_t nCycles = 0;
     int32_t nThird = 0;
     int32_t nFourth = 30;
+};
+
+// The icon of buttons and statics, the members that ReadTemplateIconKeys fills.
+struct WOXTemplateIcon {
+    CWOX_DIB* pIconDIB = nullptr;
+    RECT rcIconPlacement{};
+    DWORD dwIconCount = 0;
+    DWORD dwIconIndex = 0;
+    DWORD dwIconFlags = 1;
+    RECT rcIconOffset{};
+    WOXIconAnimation iconAnimation;
 };
 
 // "%s.name" missing: false, font unchanged. Otherwise the face (31 characters) and every other

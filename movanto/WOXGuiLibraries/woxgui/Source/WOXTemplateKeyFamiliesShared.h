@@ -2,6 +2,7 @@
 // and the icon keys of buttons and statics.
 #pragma once
 
+#include "WOXStringAndIntTable.h"
 #include "WOXTemplateCache.h"
 #include "WOXTemplateKeyFamilies.h"
 #include "WOXTemplateValues.h"
@@ -25,6 +26,28 @@ WOXControlTemplateClassOps MakeTemplateClassOps() {
     return ops;
 }
 
+// A class reader reads nothing without every argument and the name table.
+inline bool CanReadTemplate(const CWOXIniFileReader* reader, const char* section, const void* record,
+                            const CWOXControlTemplateCacheEntry* entry) {
+    return reader && section && record && entry && g_pWOXStringAndIntTable;
+}
+
+// The "options" key with its "optionsToAdd" and "optionsToRemove" changes into the record's
+// dwOptions; answers the options now in force.
+template <typename Record>
+DWORD ReadTemplateOptions(CWOXIniFileReader* reader, const char* section, Record* record) {
+    record->dwOptions =
+        ReadOptionsFromIni(reader, section, "options", "optionsToAdd", "optionsToRemove", record->dwOptions);
+    return record->dwOptions;
+}
+
+// "genericOffset" and "genericType" into the record's rcGenericOffset and dwGenericType.
+template <typename Record>
+void ReadTemplateGenericKeys(CWOXIniFileReader* reader, const char* section, Record* record) {
+    ReadTemplateRect(reader, section, "genericOffset", &record->rcGenericOffset);
+    record->dwGenericType = ReadFlagsFromIni(reader, section, "genericType", record->dwGenericType);
+}
+
 // The icon keys ("iconPlacement", "iconStaticDib", "iconCount", "iconFlags", "iconIndex",
 // "iconOffset", "iconAnimation"), each group behind its option bit.
 struct WOXIconOptionBits {
@@ -34,12 +57,9 @@ struct WOXIconOptionBits {
     DWORD setAnimation;
 };
 
-// Record: any template record with the icon members pIconDIB, rcIconPlacement, dwIconCount,
-// dwIconIndex, dwIconFlags, rcIconOffset and iconAnimation.
-template <typename Record>
-void ReadTemplateIconKeys(CWOXIniFileReader* reader, const char* section, Record* record,
-                          CWOXControlTemplateCacheEntry* entry, DWORD options,
-                          const WOXIconOptionBits& bits) {
+inline void ReadTemplateIconKeys(CWOXIniFileReader* reader, const char* section, WOXTemplateIcon* record,
+                                 CWOXControlTemplateCacheEntry* entry, DWORD options,
+                                 const WOXIconOptionBits& bits) {
     if (options & bits.setDib) {
         // The icon bitmap only comes with a placement.
         if (ReadTemplateRect(reader, section, "iconPlacement", &record->rcIconPlacement))
