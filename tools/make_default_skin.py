@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes the default GUI skin into resources/skin/ (or the folder given as the first argument).
 
 Every picture is drawn here from plain shapes and gradients with numpy and written field by
