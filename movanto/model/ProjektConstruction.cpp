@@ -155,6 +155,7 @@ void InitProjektLists(ProjektInfo* p) {
     CountedListInit(&p->pi_MasterList);
     CountedListInit(&p->pi_ExtraList);
     CountedListInit(&p->pi_MidiProjects);
+    CountedListInit(&p->pi_PlaceholderList);
 }
 
 void SetProjektDefaults(ProjektInfo* p, const ProjektDescription* d) {
@@ -530,6 +531,7 @@ void DeleteProjekt(ProjektInfo* p) {
     while (auto* m =
                reinterpret_cast<SampleInfo*>(ListRemHead(&p->pi_MasterList.list, &p->pi_MasterList.count, 0)))
         DeleteSample(p, m);
+    FreeObjectList(&p->pi_PlaceholderList.list, &p->pi_PlaceholderList.count);
 
     if (p->pi_MidiArray) {
         CoreFree(p->pi_MidiArray, p->pi_MidiArraySize, MEMTYPE_MIDIARRAY);

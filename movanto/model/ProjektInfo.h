@@ -197,4 +197,6 @@ struct ProjektInfo {
     int32_t pi_PhysIndex;          // index in the "phys" list of the file last written or read; -1 none
     int32_t pi_MidiNumber;         // a MIDI sub-project's number 1..n in its arrangement when stored; 0
     int32_t pi_NeutralPans;        // 1: the track pans of a file read into the arrangement become 0
+    // A template arrangement's placeholder objects (on no track).
+    TCountedList pi_PlaceholderList;
 };

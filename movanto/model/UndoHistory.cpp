@@ -72,6 +72,7 @@ ProjektInfo* NewCopyRecord(ProjektInfo* a) {
     CountedListInit(&c->pi_MasterList);
     CountedListInit(&c->pi_MidiProjects);
     CountedListInit(&c->pi_ExtraList);
+    CountedListInit(&c->pi_PlaceholderList);
     c->pi_Periods = a->pi_Periods;
     c->pi_RasterUnit = 1;
     c->pi_CurrentView = 0;

@@ -15,6 +15,7 @@
 #include "core/AppServices.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
+#include "model/PlayListEntry.h"
 #include "model/ProjektInfo.h"
 #include "model/SampleInfo.h"
 #include "model/UndoHistory.h"

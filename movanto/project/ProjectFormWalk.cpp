@@ -320,8 +320,10 @@ bool DispatchChunk(TFormWalk& w, const MMCKINFO& ck) {
             return ReadMarkerList(w.project, w.path, w.file, &ck) != 0;
         case CKID_trks:
             return ReadTrackList(w, ck);
-        case CKID_phol:
-            return ReadPlaceholderList(w.path, w.file, &ck, w.project, nullptr, w.idMap) != 0;
+        case CKID_phol: {
+            const ObjectFileContext context = ObjectContext(w);
+            return ReadPlaceholderList(w.path, w.file, &ck, w.project, &context, w.idMap) != 0;
+        }
         case CKID_objs:
             return ReadTopLevelObject(w, ck);
         case CKID_phys:

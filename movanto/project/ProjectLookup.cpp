@@ -115,6 +115,11 @@ int IsProjectReferencedByVIP(const ProjektInfo* arrangement, const ProjektInfo* 
             if (o->ple_PI == project)
                 return 1;
     }
+    // Placeholder objects of a template arrangement play their media too.
+    for (const PlayListEntry* o = CountedListFirst<PlayListEntry>(arrangement->pi_PlaceholderList); o;
+         o = CountedListNext(o))
+        if (o->ple_PI == project)
+            return 1;
     return 0;
 }
 

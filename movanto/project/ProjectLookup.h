@@ -18,7 +18,8 @@ ProjektInfo* FindProjektByName(const char* name, DWORD flags);
 ProjektInfo* FindWaveProjektByPath(const char* fileName, const char* folder);
 // The open project (wave project or arrangement) whose folder and file name make the path.
 ProjektInfo* FindProjektForPath(const char* path);
-// 1 when an object of any track (or a parked object) of the arrangement comes from the project.
+// 1 when an object of any track (or a parked object) or a placeholder object of the arrangement
+// comes from the project.
 int IsProjectReferencedByVIP(const ProjektInfo* arrangement, const ProjektInfo* project);
 
 // For a wave project: every arrangement that uses it is redrawn and, with countChange, counted as

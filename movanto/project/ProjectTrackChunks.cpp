@@ -1,6 +1,7 @@
 #include "project/ProjectTrackChunks.h"
 
 #include "audio/ElementPools.h"
+#include "audio/SbGlobals.h"
 #include "audio/StatusProgress.h"
 #include "core/IniFileReader.h"
 #include "core/Logger.h"
@@ -15,6 +16,7 @@
 #include "model/UndoHistory.h"
 #include "project/KeptChunks.h"
 #include "project/ObjectKeptChunks.h"
+#include "project/PhysicalProjects.h"
 #include "project/FileChecksum.h"
 #include "project/ProjectChunks.h"
 #include "project/ProjectLookup.h"
@@ -90,16 +92,21 @@ static int ReadChunkRecord(HMMIO file, const MMCKINFO& ck, CFileRecord& r, std::
 
 // ---- Objects --------------------------------------------------------------------------------
 
+// One "LIST"/"objs" per object of the list, in list order (track null: objects on no track).
+static int WriteObjectList(ProjektInfo* a, SampleInfo* t, const TCountedList& objects, const char* fileName,
+                           HMMIO file, uint32_t objectFlags, const ObjectFileContext* context) {
+    ObjectFileContext own;
+    own.arrangement = a;
+    for (PlayListEntry* o = CountedListFirst<PlayListEntry>(objects); o; o = CountedListNext(o))
+        if (!SaveObjectInFile(context ? context : &own, t, o, fileName, file, objectFlags))
+            return 0;
+    return 1;
+}
+
 // Track objects store their source file names ("sfnm").
 static int WriteTrackObjects(ProjektInfo* a, SampleInfo* t, const char* fileName, HMMIO file,
                              const ObjectFileContext* context) {
-    ObjectFileContext own;
-    own.arrangement = a;
-    for (PlayListEntry* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o;
-         o = CountedListNext(o))
-        if (!SaveObjectInFile(context ? context : &own, t, o, fileName, file, SOF_SOURCE_NAME))
-            return 0;
-    return 1;
+    return WriteObjectList(a, t, t->si_PlayListEntryList, fileName, file, SOF_SOURCE_NAME, context);
 }
 
 static int ReadTrackObject(ProjektInfo* a, SampleInfo* t, const char* fileName, HMMIO file,
@@ -462,29 +469,32 @@ int ReadMarkerList(ProjektInfo* a, const char* fileName, HMMIO file, const MMCKI
 
 // ---- Placeholders ---------------------------------------------------------------------------
 
-int WritePlaceholderList(ProjektInfo* a, const char* fileName, HMMIO file) {
-    // Placeholder objects are not held by the model yet: a list read earlier is written back.
-    const std::vector<uint8_t>* kept = FindKeptChunk(a, {CKID_phol, 0});
-    if (!kept || kept->size() < 4)
-        return 1;
+int WritePlaceholderList(ProjektInfo* a, const char* fileName, HMMIO file, const ObjectFileContext* context) {
+    if (!a || !file)
+        return 0;
+    if (!a->pi_PlaceholderList.count)
+        return 1; // no list at all
     MMCKINFO list;
     return OpenListChunk(file, &list, CKID_phol) &&
-           WriteChunkData(file, kept->data() + 4, static_cast<int32_t>(kept->size() - 4), fileName) &&
+           WriteObjectList(a, nullptr, a->pi_PlaceholderList, fileName, file, 0, context) &&
            CloseChunk(file, &list);
 }
 
-int ReadPlaceholderList(const char* fileName, HMMIO file, const MMCKINFO* parent, ProjektInfo* a, void*,
-                        void*) {
-    if (!file || !parent || !a || parent->cksize < 4)
+int ReadPlaceholderList(const char* fileName, HMMIO file, const MMCKINFO* parent, ProjektInfo* a,
+                        const ObjectFileContext* context, void* idMap) {
+    if (!file || !parent || !a)
         return 0;
-    // The whole list as it stands, list type first.
-    if (win32::MmioSeek64(file, parent->dwDataOffset, SEEK_SET) < 0)
-        return 0;
-    std::vector<uint8_t> payload;
-    if (!ReadChunkPayload(file, *parent, 0, payload, fileName))
-        return 0;
-    KeepChunk(a, {CKID_phol, 0}, payload.data(), static_cast<uint32_t>(payload.size()));
-    return 1;
+    ObjectFileContext own;
+    own.arrangement = a;
+    return ForEachChunk(file, parent, [&](MMCKINFO& ck) {
+        if (ck.ckid == FOURCC_LIST && ck.fccType == CKID_objs) {
+            // No track: the object comes back uninserted (null: left out, like a track object).
+            if (PlayListEntry* o = ReadObjectEntry(fileName, file, &ck, nullptr, a, -1,
+                                                   context ? context : &own, CKID_SVIP, 0, nullptr, idMap))
+                ListAddTail(&a->pi_PlaceholderList.list, &o->ple_Node, &a->pi_PlaceholderList.count, 0);
+        }
+        return true;
+    });
 }
 
 // ---- Placeholder definitions beside the arrangement ------------------------------------------
@@ -561,10 +571,18 @@ bool ReadPlaceholderDefinition(CWOXIniFileReader& ini, const char* iniPath, cons
     return true;
 }
 
+int32_t PlaceholderIdOf(const PlayListEntry* o) {
+    return o->ple_Placeholder ? static_cast<const PlaceholderInfo*>(o->ple_Placeholder)->ph_Id : 0;
+}
+
+// New ids stay clear of the placeholder objects' ids too: equal ids share one description on
+// the next read.
 int32_t HighestPlaceholderId(ProjektInfo* a) {
-    return HighestObjectValue(a, [](const PlayListEntry* o) {
-        return o->ple_Placeholder ? static_cast<const PlaceholderInfo*>(o->ple_Placeholder)->ph_Id : 0;
-    });
+    int32_t highest = HighestObjectValue(a, PlaceholderIdOf);
+    for (const PlayListEntry* o = CountedListFirst<PlayListEntry>(a->pi_PlaceholderList); o;
+         o = CountedListNext(o))
+        highest = std::max(highest, PlaceholderIdOf(o));
+    return highest;
 }
 
 } // namespace

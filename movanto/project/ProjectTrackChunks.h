@@ -77,8 +77,10 @@ int ReadMarkerList(ProjektInfo* arrangement, const char* fileName, HMMIO file, c
 // Reads a whole "brcs" list: 1 or 0.
 int ReadRangeList(ProjektInfo* arrangement, const char* fileName, HMMIO file, const MMCKINFO* parent);
 
-// Placeholders: a "phol" list when the arrangement has placeholder objects (kept as read).
-int WritePlaceholderList(ProjektInfo* arrangement, const char* fileName, HMMIO file);
+// Placeholders: the arrangement's placeholder objects (pi_PlaceholderList), one "LIST"/"objs"
+// each inside "LIST"/"phol", written like track objects; no list when there are none. 1 or 0.
+int WritePlaceholderList(ProjektInfo* arrangement, const char* fileName, HMMIO file,
+                         const ObjectFileContext* context = nullptr);
 // Placeholder definitions from the ini file beside the arrangement (its path with ".ini"): the
 // section named after an object gives "Description" (required), "Fit" (MATERIAL_TO_PLACE_HOLDER
 // or PLACE_HOLDER_TO_MATERIAL, else no placeholder), "AspectRatio" (0.1..10, else logged and
@@ -86,8 +88,11 @@ int WritePlaceholderList(ProjektInfo* arrangement, const char* fileName, HMMIO f
 // the arrangement and records an undo step. The number of objects changed.
 #define PI2_PLACEHOLDERS_FROM_INI 0x200u
 int32_t ApplyPlaceholderIni(ProjektInfo* arrangement);
+// Reads every "LIST"/"objs" of a "phol" list (file positioned inside parent) into objects on no
+// track, appended to pi_PlaceholderList; an object without its medium is left out. context: the
+// file's object context (null: the media found by their list index). 1, or 0 for a broken list.
 int ReadPlaceholderList(const char* fileName, HMMIO file, const MMCKINFO* parent, ProjektInfo* arrangement,
-                        void* context, void* idMap);
+                        const ObjectFileContext* context, void* idMap);
 
 // MIDI projects.
 int WriteMidiProjectList(ProjektInfo* arrangement, const char* fileName, HMMIO file, int32_t hint);

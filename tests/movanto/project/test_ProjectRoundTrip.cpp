@@ -5,11 +5,13 @@
 
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
+#include "model/ObjectsOnTracks.h"
 #include "model/ProjektInfo.h"
 #include "model/Ranges.h"
 #include "model/RubberCurves.h"
 #include "model/RubberCurvesPoints.h"
 #include "project/KeptChunks.h"
+#include "project/ObjectKeptChunks.h"
 #include "project/MovieDiscLink.h"
 #include "project/MovieFiles.h"
 #include "project/MovieReader.h"
@@ -18,6 +20,8 @@
 #include "project/ProjectFormWalk.h"
 #include "project/WaveProjectFiles.h"
 #include "project/ProjectWriter.h"
+
+#include "RuViCore/CoreLists.h"
 
 #include <cstdio>
 
@@ -38,6 +42,34 @@ protected:
     void TearDown() override {
         SetProjectWriteTimeSource(nullptr);
         PhysicalProjectsTest::TearDown();
+    }
+    // A placeholder object of the arrangement playing the medium: made on the spare last track,
+    // then taken off it, with a placeholder record of its own.
+    static PlayListEntry* Placeholder(ProjektInfo* a, ProjektInfo* medium, int32_t start, int32_t length,
+                                      const char* description) {
+        SampleInfo* spare = Track(a, a->pi_SampleInfoList.count - 1);
+        PlayListEntry* o = Play(a, a->pi_SampleInfoList.count - 1, medium, start, length);
+        if (!o || !spare)
+            return nullptr;
+        ListRemove(&o->ple_Node, &spare->si_PlayListEntryList.count, 0);
+        ListAddTail(&a->pi_PlaceholderList.list, &o->ple_Node, &a->pi_PlaceholderList.count, 0);
+        PlaceholderInfo* ph = NewPlaceholderInfo();
+        if (!ph)
+            return nullptr;
+        std::snprintf(ph->ph_Description, sizeof ph->ph_Description, "%s", description);
+        ph->ph_FitMode = PH_FIT_MATERIAL_TO_PLACEHOLDER;
+        ph->ph_Id = a->pi_PlaceholderList.count; // one id per description: equal ids share one
+        SetObjectPlaceholder(o, ph);
+        ReleasePlaceholderRef(ph); // the object holds the only reference
+        return o;
+    }
+    // The placeholder objects of the arrangement, in list order.
+    static std::vector<PlayListEntry*> Placeholders(const ProjektInfo* a) {
+        std::vector<PlayListEntry*> out;
+        for (PlayListEntry* o = CountedListFirst<PlayListEntry>(a->pi_PlaceholderList); o;
+             o = CountedListNext(o))
+            out.push_back(o);
+        return out;
     }
     // The outside check of one file: the walker's tree, or a failure with its faults.
     void Walk(const std::string& path, std::string* tree) {
@@ -376,19 +408,10 @@ TEST_F(ProjectRoundTripTest, ArrangementsWithObjectsSaveReadAndSaveAgainByteIden
         const std::string first = folder.file(std::string(c.name) + "1.OVQ");
         const std::string second = folder.file(std::string(c.name) + "2.OVQ");
         const std::string third = folder.file(std::string(c.name) + "3.OVQ");
-        ASSERT_TRUE(Save(p, first));
         if (c.placeholders) {
-            // A placeholder list of a later edition: one placeholder object, appended to the form.
-            std::string bytes = testsupport::ReadFileText(first);
-            const Bytes objc(FILE_OBJECT_SIZE, 0);
-            const Bytes list = projectreadtest::Serialize(projectreadtest::List(
-                "phol", {projectreadtest::List("objs", {projectreadtest::Chunk("objc", objc)})}));
-            bytes.append(list.begin(), list.end());
-            const uint32_t riffSize = static_cast<uint32_t>(bytes.size() - 8);
-            for (int i = 0; i < 4; ++i)
-                bytes[4 + i] = static_cast<char>(riffSize >> (8 * i));
-            testsupport::WriteFileText(first, bytes);
+            ASSERT_NE(Placeholder(p, media.back(), 2000, 6000, "Plan large"), nullptr);
         }
+        ASSERT_TRUE(Save(p, first));
         std::string tree;
         Walk(first, &tree);
         EXPECT_NE(tree.find("LIST phys"), std::string::npos) << tree;
@@ -401,6 +424,7 @@ TEST_F(ProjectRoundTripTest, ArrangementsWithObjectsSaveReadAndSaveAgainByteIden
             EXPECT_EQ(Describe(q, t), Describe(p, t)) << "track " << t;
         EXPECT_EQ(q->pi_CursorList.count, p->pi_CursorList.count);
         EXPECT_EQ(q->pi_RangeList.count, p->pi_RangeList.count);
+        EXPECT_EQ(q->pi_PlaceholderList.count, p->pi_PlaceholderList.count);
         for (size_t i = 0; i < media.size(); ++i)
             EXPECT_EQ(media[i]->pi_PhysIndex, static_cast<int32_t>(i));
         ASSERT_TRUE(Save(q, second));
@@ -419,6 +443,74 @@ TEST_F(ProjectRoundTripTest, ArrangementsWithObjectsSaveReadAndSaveAgainByteIden
         for (size_t i = 0; i < media.size(); ++i)
             Track(media[i], 0)->si_Flags = ownKinds[i];
     }
+}
+
+// Placeholder objects name their media by index into the file's media list: a medium only they
+// play is listed, and a list of another order on a later save still finds the right media.
+TEST_F(ProjectRoundTripTest, PlaceholderObjectsKeepTheirMediaWhenTheMediaListChanges) {
+    ProjektInfo* trackOnly = Media("piste.wav");
+    ProjektInfo* placeholderOnly = Media("gabarit.wav");
+    ProjektInfo* shared = Media("commun.wav");
+    ASSERT_TRUE(trackOnly && placeholderOnly && shared);
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_TrackCount = 3;
+    d.pd_Sample.sd_Length = 480000;
+    d.pd_FileName = "Gabarit";
+    const std::string folderPath = folder.str();
+    d.pd_Folder = folderPath.c_str();
+    ProjektInfo* p = NewProjekt(&d, 0);
+    ASSERT_NE(p, nullptr);
+    ForgetKeptChunks(p);
+    PlayListEntry* first = Play(p, 0, trackOnly, 1000, 8000);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(Play(p, 1, shared, 20000, 8000), nullptr);
+    ASSERT_NE(Placeholder(p, placeholderOnly, 3000, 5000, "Visage"), nullptr);
+    ASSERT_NE(Placeholder(p, shared, 40000, 7000, "Paysage"), nullptr);
+    auto expectSources = [&](const ProjektInfo* a) {
+        const std::vector<PlayListEntry*> objects = Placeholders(a);
+        ASSERT_EQ(objects.size(), 2u);
+        EXPECT_EQ(objects[0]->ple_PI, placeholderOnly);
+        EXPECT_EQ(objects[1]->ple_PI, shared);
+        EXPECT_EQ(objects[0]->ple_StartZeit, 3000);
+        EXPECT_EQ(objects[1]->ple_EndZeit, 47000);
+        ASSERT_NE(objects[1]->ple_Placeholder, nullptr);
+        EXPECT_STREQ(static_cast<PlaceholderInfo*>(objects[1]->ple_Placeholder)->ph_Description, "Paysage");
+    };
+
+    const std::string one = folder.file("Gabarit1.OVQ"), two = folder.file("Gabarit2.OVQ"),
+                      three = folder.file("Gabarit3.OVQ"), four = folder.file("Gabarit4.OVQ");
+    ASSERT_TRUE(Save(p, one));
+    EXPECT_GE(placeholderOnly->pi_PhysIndex, 0) << "a medium only a placeholder plays is listed";
+    const int32_t firstIndex = placeholderOnly->pi_PhysIndex;
+    ProjektInfo* q = Read(one);
+    ASSERT_NE(q, nullptr);
+    expectSources(q);
+    ASSERT_TRUE(Save(q, two));
+    ProjektInfo* r = Read(two);
+    ASSERT_NE(r, nullptr);
+    expectSources(r);
+    ASSERT_TRUE(Save(r, three));
+    EXPECT_TRUE(testsupport::ReadFileText(two) == testsupport::ReadFileText(three));
+
+    // Another medium opened and played, the first medium no longer played: the list reorders.
+    ProjektInfo* later = Media("ajout.wav");
+    ASSERT_NE(later, nullptr);
+    ASSERT_NE(Play(r, 2, later, 60000, 4000), nullptr);
+    SampleInfo* track0 = Track(r, 0);
+    PlayListEntry* dropped = CountedListFirst<PlayListEntry>(track0->si_PlayListEntryList);
+    ASSERT_NE(dropped, nullptr);
+    ListRemove(&dropped->ple_Node, &track0->si_PlayListEntryList.count, 0);
+    ReleasePlayListEntry(dropped);
+    ASSERT_TRUE(Save(r, four));
+    EXPECT_NE(placeholderOnly->pi_PhysIndex, firstIndex);
+    ProjektInfo* s = Read(four);
+    ASSERT_NE(s, nullptr);
+    expectSources(s);
+    DeleteProjekt(s);
+    DeleteProjekt(r);
+    DeleteProjekt(q);
+    DeleteProjekt(p);
 }
 
 } // namespace

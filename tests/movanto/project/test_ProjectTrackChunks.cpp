@@ -5,10 +5,12 @@
 #include "model/Markers.h"
 #include "model/PlayListEntry.h"
 #include "project/KeptChunks.h"
+#include "project/ObjectKeptChunks.h"
 #include "project/FileChecksum.h"
 #include "project/ProjectChunks.h"
 #include "project/ProjectTrackChunks.h"
 #include "RuViCore/CoreFile.h"
+#include "RuViCore/CoreLists.h"
 #include "RiffFixture.h"
 
 #include <cstring>
@@ -352,6 +354,17 @@ TEST_F(ProjectTrackChunksTest, PlaceholderIniDefinesObjectsByName) {
         objects[i] = AddObject(a, 0, 1000 * i, 1000 * i + 500);
         std::snprintf(objects[i]->ple_Name, sizeof objects[i]->ple_Name, "%s", names[i]);
     }
+    // A placeholder object of the arrangement already holds id 7: new ids come after it.
+    PlayListEntry* template0 = AddObject(a, 0, 9000, 9500);
+    ASSERT_NE(template0, nullptr);
+    ListRemove(&template0->ple_Node,
+               &CountedListFirst<SampleInfo>(a->pi_SampleInfoList)->si_PlayListEntryList.count, 0);
+    ListAddTail(&a->pi_PlaceholderList.list, &template0->ple_Node, &a->pi_PlaceholderList.count, 0);
+    PlaceholderInfo* held = NewPlaceholderInfo();
+    ASSERT_NE(held, nullptr);
+    held->ph_Id = 7;
+    SetObjectPlaceholder(template0, held);
+    ReleasePlaceholderRef(held);
     testsupport::WriteFileText(Path("Vorlage.ini"),
                                "[Intro]\nDescription=Titre\nFit=MATERIAL_TO_PLACE_HOLDER\n"
                                "AspectRatio=16:9\nAUDIO=musique\n"
@@ -376,6 +389,7 @@ TEST_F(ProjectTrackChunksTest, PlaceholderIniDefinesObjectsByName) {
     EXPECT_EQ(intro->ph_StartTime, 0);
     EXPECT_EQ(intro->ph_EndTime, 500);
     EXPECT_NE(intro->ph_Id, ratio->ph_Id);
+    EXPECT_GT(std::min(intro->ph_Id, ratio->ph_Id), 7);
     EXPECT_EQ(ratio->ph_FitMode, PH_FIT_PLACEHOLDER_TO_MATERIAL);
     EXPECT_EQ(ratio->ph_AspectNumerator, 0); // 20 is out of range: ignored
     EXPECT_EQ(ratio->ph_AspectDenominator, 1);
