@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <ostream>
@@ -134,7 +137,9 @@ TEST_P(ObjectSplit, PartsMeetInTimeAndInTheSource) {
     std::strcpy(o->ple_Name, "Clip");
     if (k.reversed)
         o->ple_FXActive = CEffFlags::FromFlagNumber(FX_REVERSE);
-    PlayListEntry* later = Add(Track(a, 0), k.end, k.end + 10, media);
+    // An object behind the split one (its end held within 32 bits for the cases at the top).
+    const int32_t laterEnd = static_cast<int32_t>(std::min<int64_t>(int64_t{k.end} + 10, INT32_MAX));
+    PlayListEntry* later = Add(Track(a, 0), k.end, laterEnd, media);
     later->ple_Group = 4;
     later->ple_Flags = 0;
     const int32_t users = media->si_Users;

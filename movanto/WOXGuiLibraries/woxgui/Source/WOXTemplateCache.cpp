@@ -91,11 +91,8 @@ CWOXControlTemplateCacheEntry::CWOXControlTemplateCacheEntry() = default;
 
 CWOXControlTemplateCacheEntry::~CWOXControlTemplateCacheEntry() {
     for (auto& t : m_templates) {
-        if (!t.record)
-            continue;
-        TemplateClass* c = FindClassExact(t.className);
-        if (c && c->ops.destroy)
-            c->ops.destroy(t.record);
+        if (t.record && t.destroyRecord)
+            t.destroyRecord(t.record);
         t.record = nullptr;
     }
     for (auto& [name, bitmap] : m_namedBitmaps) {
@@ -176,6 +173,7 @@ bool CWOXControlTemplateCacheEntry::LoadTemplates() {
             entry.className = c->name;
             if (HasRecordOps(c)) {
                 entry.record = c->ops.create();
+                entry.destroyRecord = c->ops.destroy;
                 entry.resolved = c->ops.read(reader, section.c_str(), entry.record, this);
             }
         } else {

@@ -42,6 +42,9 @@ struct WOXControlTemplateEntry {
     std::string sectionName;
     std::string className;
     bool resolved = true;
+    // The class's destroy operation the record was made with: a class registered anew later
+    // never frees a record it did not make.
+    void (*destroyRecord)(void* record) = nullptr;
 };
 
 struct WOXNamedBitmap {

@@ -74,6 +74,8 @@ TEST(MemoryDrawingManager, RegistrationKeepsOneEntryAndUnregisteringStopsNotific
     BareDrawer bare;
     EXPECT_FALSE(manager.RegisterDrawer(&bare));
     EXPECT_TRUE(manager.IsRegistered(&bare));
+    // It cannot announce its end either, so it is taken out before it goes.
+    EXPECT_TRUE(manager.UnregisterDrawer(&bare));
 }
 
 TEST(MemoryDrawingManager, DrawersAndManagerOutliveEachOtherSafely) {
