@@ -1,5 +1,7 @@
 #include "WOXMarkup.h"
 
+#include "WOXMemoryRC.h"
+
 using namespace markup;
 
 CWOXMarkupTextDocument::CWOXMarkupTextDocument(int tag) : m_data(new Data) {
@@ -27,6 +29,12 @@ bool CWOXMarkupTextDocument::Parse(const std::string& markupText) {
     } catch (const DefaultException&) {
         return true; // the previous tree stays
     }
+}
+
+void CWOXMarkupTextDocument::Draw(IWOXMemoryRC* target, const RECT& rect) {
+    CDC* dc = target ? target->GetDC() : nullptr;
+    if (dc)
+        Draw(dc->GetSafeHdc(), rect);
 }
 
 void CWOXMarkupTextDocument::Draw(HDC dc, const RECT& rect) {

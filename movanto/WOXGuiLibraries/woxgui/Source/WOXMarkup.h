@@ -5,6 +5,8 @@
 #include "WOXMarkupEngine.h"
 #include "WOXSmartPointer.h"
 
+class IWOXMemoryRC;
+
 class CWOXMarkupTextDocument {
 public:
     // Where a text comes from: control texts (file names, titles) are shown as they stand, only
@@ -27,6 +29,8 @@ public:
     // Lays out at the first draw into a non-empty rectangle; later draws reuse that layout
     // whatever rectangle they pass.
     void Draw(HDC dc, const RECT& rect);
+    // Into a control's off-screen surface; nothing without one.
+    void Draw(IWOXMemoryRC* target, const RECT& rect);
     void Draw(markup::IRenderTarget* target, const RECT& rect);
 
     static std::shared_ptr<markup::IGraphicalEntity>

@@ -1,10 +1,12 @@
 // Formatted control texts: composing the text block, parsing the markup, laying it out once and
 // drawing it, through a measuring stand-in and through GDI.
 #include "WOXMarkup.h"
+#include "WOXMemoryRC.h"
 #include "test_DrawSurface.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -283,6 +285,20 @@ TEST(Markup, DrawsWithGdiInsideTheRectangle) {
     EXPECT_GT(blue, 10);
     EXPECT_GT(dark, 10);
     doc.Draw(static_cast<HDC>(nullptr), RECT{0, 0, 10, 10}); // no device context: nothing
+}
+
+TEST(Markup, DrawsIntoAControlSurface) {
+    CWOXControlRC surface(120, 40);
+    CDC* dc = surface.GetDC();
+    ASSERT_NE(dc, nullptr);
+    std::memset(surface.GetBits(), 0xFF, size_t{120} * 40 * 4);
+    CWOXMarkupTextDocument doc;
+    ASSERT_FALSE(doc.SetText("Text", 0, nullptr));
+    doc.Draw(&surface, RECT{0, 0, 120, 40});
+    const uint8_t* bits = surface.GetBits();
+    const bool drawn = std::any_of(bits, bits + size_t{120} * 40 * 4, [](uint8_t b) { return b != 0xFF; });
+    EXPECT_TRUE(drawn);
+    doc.Draw(static_cast<IWOXMemoryRC*>(nullptr), RECT{0, 0, 10, 10}); // no surface: nothing
 }
 
 } // namespace
