@@ -273,19 +273,12 @@ HdResult TsFinish(HdMuxerContext* c) {
         return c->failure;
     if (c->bufferedUnits == 0)
         return HD_OK;
+    // The last unit is filled with null packets and handed out like any other.
     uint8_t packet[kSourcePacketBytes];
     TsBuildNull(packet, c->clock);
-    while (c->bufferedUnits < kPacketsPerUnit) {
-        std::memcpy(c->output.get() + c->bufferedUnits * kSourcePacketBytes, packet, kSourcePacketBytes);
-        ++c->bufferedUnits;
-    }
-    const HdResult r = c->callback(c->callbackUser, c->output.get(), kPacketsPerUnit * kSourcePacketBytes);
-    if (r) {
-        c->failure = r;
-        return r;
-    }
-    c->unitsHandedOut += kPacketsPerUnit;
-    c->bufferedUnits = 0;
+    while (c->bufferedUnits != 0)
+        if (const HdResult r = Emit(c, packet))
+            return r;
     return HD_OK;
 }
 
