@@ -3,39 +3,17 @@
 // (pixman's OVER). Goal: GDI within 10% of pixman (ratio <= 1.1).
 //
 // Counters: gdi_ms and pixman_ms per call, ratio = gdi / pixman.
-#include <windows.h>
+#include "PixmanPeer.h"
 
-#include "win32/gdi.h"
-
-#include <benchmark/benchmark.h>
-#include <pixman.h>
-
-#include <chrono>
 #include <cstdint>
 
 namespace {
 
 constexpr int kW = 1920, kH = 1080;
 
-struct Image {
-    HDC dc = nullptr;
-    HBITMAP bmp = nullptr;
-    HGDIOBJ old = nullptr;
-    uint32_t* bits = nullptr;
-    pixman_image_t* pix = nullptr;
-
-    Image(int w, int h, bool alpha) {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        void* p = nullptr;
-        dc = CreateCompatibleDC(nullptr);
-        bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-        old = SelectObject(dc, bmp);
-        bits = static_cast<uint32_t*>(p);
+// A surface filled with premultiplied pixels of a fixed pseudo-random sequence.
+struct Image : DibPixmanSurface {
+    Image(int w, int h, bool alpha) : DibPixmanSurface(w, h) {
         uint32_t seed = 12345;
         for (int i = 0; i < w * h; ++i) {
             seed = seed * 1664525u + 1013904223u;
@@ -45,40 +23,14 @@ struct Image {
                      b = (seed & 0xFF) * a / 255;
             bits[i] = (a << 24) | (r << 16) | (g << 8) | b;
         }
-        pix = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, bits, w * 4);
-    }
-    ~Image() {
-        pixman_image_unref(pix);
-        SelectObject(dc, old);
-        DeleteObject(bmp);
-        DeleteDC(dc);
     }
 };
 
-template <typename F> double TimeMs(F f, int n) {
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < n; ++i)
-        f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / n;
-}
-
 template <typename G, typename P> void Compare(benchmark::State& state, G gdi, P peer) {
-    double g = 0, p = 0;
-    int rounds = 0;
-    for (auto _ : state) {
-        // Interleaved, taking turns at going first, so both see the same caches and clocks.
-        if (rounds % 2) {
-            g += TimeMs(gdi, 10);
-            p += TimeMs(peer, 10);
-        } else {
-            p += TimeMs(peer, 10);
-            g += TimeMs(gdi, 10);
-        }
-        ++rounds;
-    }
-    state.counters["gdi_ms"] = g / rounds;
-    state.counters["pixman_ms"] = p / rounds;
-    state.counters["ratio"] = g / p;
+    const InterleavedTimes t = TimeInterleaved(state, gdi, peer, 10);
+    state.counters["gdi_ms"] = t.oursMs;
+    state.counters["pixman_ms"] = t.peerMs;
+    state.counters["ratio"] = t.oursMs / t.peerMs;
 }
 
 void BM_BitBltFullScreen(benchmark::State& state) {

@@ -4,47 +4,21 @@
 // scales) in one run. Goal: ratio <= 1.2.
 //
 // Counters: ours_ms and pixman_ms per draw, ratio = ours / pixman.
-#include <windows.h>
-
+#include "PixmanPeer.h"
 #include "WOXDIB.h"
 #include "WOXNinePart.h"
 
-#include <benchmark/benchmark.h>
-#include <pixman.h>
-
-#include <chrono>
 #include <cstdint>
 
 namespace {
 
 constexpr int kW = 1920, kH = 1080, kPic = 60, kBorder = 20;
 
-struct Target {
-    HDC dc = nullptr;
-    HBITMAP bmp = nullptr;
-    HGDIOBJ old = nullptr;
-    pixman_image_t* pix = nullptr;
-    Target() {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = kW;
-        bi.bmiHeader.biHeight = -kH;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        void* p = nullptr;
-        dc = CreateCompatibleDC(nullptr);
-        bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-        old = SelectObject(dc, bmp);
-        auto* bits = static_cast<uint32_t*>(p);
+// The panel, filled with an opaque colour.
+struct Target : DibPixmanSurface {
+    Target() : DibPixmanSurface(kW, kH) {
         for (int i = 0; i < kW * kH; ++i)
             bits[i] = 0xFF336699u;
-        pix = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, bits, kW * 4);
-    }
-    ~Target() {
-        pixman_image_unref(pix);
-        SelectObject(dc, old);
-        DeleteObject(bmp);
-        DeleteDC(dc);
     }
 };
 
@@ -88,13 +62,6 @@ void PixmanNinePart(pixman_image_t* src, pixman_image_t* dst) {
             ComposePiece(src, dst, c[0], r[0], c[1], r[1], c[2], r[2], c[3], r[3]);
 }
 
-template <typename F> double TimeMs(F f, int n) {
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < n; ++i)
-        f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / n;
-}
-
 void BM_NinePartPanelWithAlpha(benchmark::State& state) {
     Target target;
     CWOX_DIB picture;
@@ -106,20 +73,7 @@ void BM_NinePartPanelWithAlpha(benchmark::State& state) {
     const RECT panel{0, 0, kW, kH};
     auto ours = [&] { picture.DrawOperation(target.dc, panel, record); };
     auto peer = [&] { PixmanNinePart(src, target.pix); };
-    double o = 0, p = 0;
-    int rounds = 0;
-    for (auto _ : state) {
-        // Interleaved, taking turns at going first, so both see the same caches and
-        // clocks.
-        if (rounds % 2) {
-            o += TimeMs(ours, 5);
-            p += TimeMs(peer, 5);
-        } else {
-            p += TimeMs(peer, 5);
-            o += TimeMs(ours, 5);
-        }
-        ++rounds;
-    }
+    const InterleavedTimes t = TimeInterleaved(state, ours, peer, 5);
     // Both draw the same picture: the share of pixels that differ by more than 2
     // in a channel.
     Target a, b;
@@ -139,9 +93,9 @@ void BM_NinePartPanelWithAlpha(benchmark::State& state) {
         }
     pixman_image_unref(src);
     state.counters["differing_pct"] = 100.0 * double(differing) / (kW * kH);
-    state.counters["ours_ms"] = o / rounds;
-    state.counters["pixman_ms"] = p / rounds;
-    state.counters["ratio"] = o / p;
+    state.counters["ours_ms"] = t.oursMs;
+    state.counters["pixman_ms"] = t.peerMs;
+    state.counters["ratio"] = t.oursMs / t.peerMs;
 }
 
 } // namespace
