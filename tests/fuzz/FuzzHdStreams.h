@@ -1,5 +1,5 @@
-// What the disc-authoring fuzz targets share: a scratch folder of their own, the files they
-// write into it and the edits that the input makes to a well-formed stream.
+// What the disc-authoring fuzz targets share: the files they write into their scratch folder
+// (FuzzScratchFolder.h) and the edits that the input makes to a well-formed stream.
 #pragma once
 
 #include <algorithm>
@@ -8,33 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace fuzzhd {
 
 using Bytes = std::vector<uint8_t>;
-
-inline char gFolder[64] = "";
-
-inline void RemoveFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(gFolder, ec);
-}
-
-// A folder made from `pattern` (ending in XXXXXX) at the first call, removed at exit.
-inline std::string TempFolder(const char* pattern) {
-    if (!gFolder[0]) {
-        if (std::strlen(pattern) >= sizeof gFolder)
-            std::abort();
-        std::strcpy(gFolder, pattern);
-        if (!mkdtemp(gFolder))
-            std::abort();
-        std::atexit(RemoveFolder);
-    }
-    return gFolder;
-}
 
 inline void WriteFile(const std::string& path, const Bytes& b) {
     if (FILE* f = std::fopen(path.c_str(), "wb")) {

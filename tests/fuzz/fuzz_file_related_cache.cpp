@@ -1,5 +1,6 @@
 // A side-data cache file is written by other processes and may be cut short or damaged: any
 // bytes must open, walk and answer reads without hanging, crashing or allocating without bound.
+#include "FuzzScratchFolder.h"
 #include "core/FileRelatedCache.h"
 #include "core/LockedWriteThroughCacheFile.h"
 
@@ -11,28 +12,15 @@
 
 namespace {
 
+// Memory-backed where the system offers it: the cache flushes its file after each change.
 const std::string& Folder() {
     static const std::string folder = [] {
-        // Memory-backed when there is such a folder: the cache flushes its file after each change.
-        const char* base =
-            access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
-        std::string pattern = std::string(base) + "/movanto_fuzz_frc_XXXXXX";
-        const char* made = mkdtemp(pattern.data());
-        std::string f = made ? std::string(made) + "/" : std::string("/tmp/");
+        std::string f = fuzzscratch::Folder("movanto_fuzz_frc");
         for (const char* name : {"a.jpg", "b.avi"}) {
             FILE* media = fopen((f + name).c_str(), "wb");
             if (media)
                 fclose(media);
         }
-        static char made_folder[512];
-        std::snprintf(made_folder, sizeof made_folder, "%s", f.c_str());
-        atexit([] {
-            for (const char* name : {"a.jpg", "b.avi", "woxfilerelatedcache.woxc2", ""}) {
-                char path[600];
-                std::snprintf(path, sizeof path, "%s%s", made_folder, name);
-                remove(path);
-            }
-        });
         return f;
     }();
     return folder;

@@ -4,6 +4,7 @@
 #include "WOXDIBLoaders.h"
 
 #include "FuzzHexInput.h"
+#include "FuzzScratchFolder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -12,38 +13,13 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
 const char* const kNames[] = {"picture.bmp", "picture.jpg", "picture.png"};
 
-// A private folder for the run, in memory where the system offers one, removed at exit.
-struct CFuzzFolder {
-    std::string path;
-    CFuzzFolder() {
-        const char* base = std::getenv("TMPDIR");
-        struct stat st;
-        if (stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0)
-            base = "/dev/shm";
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/fuzz_gui_bitmap.XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (!mkdtemp(name.data()))
-            std::abort();
-        path = std::string(name.data()) + "/";
-    }
-    ~CFuzzFolder() {
-        for (const char* file : kNames)
-            unlink((path + file).c_str());
-        rmdir(path.c_str());
-    }
-};
-
 const std::string& Folder() {
-    static CFuzzFolder folder;
-    return folder.path;
+    static const std::string folder = fuzzscratch::Folder("fuzz_gui_bitmap");
+    return folder;
 }
 
 // Well-formed small pictures to mutate, as hex text (they hold zero bytes); the first byte picks

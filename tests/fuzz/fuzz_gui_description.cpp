@@ -1,6 +1,7 @@
 // Skin and dialog description files come from skin folders that people edit and share: any text,
 // with any include lines between the files of one folder, must load, answer lookups within the
 // caller's buffers, and save to a file that reads back as the same records.
+#include "FuzzScratchFolder.h"
 #include "core/IniFileReader.h"
 
 #include <cstdint>
@@ -20,34 +21,14 @@ constexpr int kBuffer = 10240;
 
 const char* const kFiles[] = {"top.ini", "inc1.ini", "inc2.ini", "sub/inc3.ini"};
 
-// A private folder for the run, in memory where the system offers one (every input is saved),
-// removed at exit.
-struct CFuzzFolder {
-    std::string path;
-    CFuzzFolder() {
-        const char* base = std::getenv("TMPDIR");
-        struct stat st;
-        if (stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0)
-            base = "/dev/shm";
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/fuzz_gui_description.XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (!mkdtemp(name.data()))
-            std::abort();
-        path = std::string(name.data()) + "/";
-        mkdir((path + "sub").c_str(), 0700);
-    }
-    ~CFuzzFolder() {
-        for (const char* file : kFiles)
-            unlink((path + file).c_str());
-        rmdir((path + "sub").c_str());
-        rmdir(path.c_str());
-    }
-};
-
+// The run's scratch folder, with the sub-folder that include lines may name.
 const std::string& Folder() {
-    static CFuzzFolder folder;
-    return folder.path;
+    static const std::string folder = [] {
+        std::string f = fuzzscratch::Folder("fuzz_gui_description");
+        mkdir((f + "sub").c_str(), 0700);
+        return f;
+    }();
+    return folder;
 }
 
 void WriteFile(const std::string& path, const std::string& text) {

@@ -1,5 +1,6 @@
 // Blu-ray descriptions are written by hand or by other programs: any file must parse into a
 // project or fail with a clean code, and a parsed project must build its navigation files.
+#include "FuzzScratchFolder.h"
 #include "bluray/BdDescription.h"
 #include "bluray/BdProject.h"
 #include "bluray/BdmvWriter.h"
@@ -14,11 +15,7 @@
 namespace {
 
 const std::string& DescPath() {
-    static const std::string path = [] {
-        char folder[] = "/tmp/fuzz_bd_descXXXXXX";
-        const char* made = mkdtemp(folder);
-        return std::string(made ? made : "/tmp") + "/disc.ini";
-    }();
+    static const std::string path = fuzzscratch::Folder("fuzz_bd_desc") + "disc.ini";
     return path;
 }
 

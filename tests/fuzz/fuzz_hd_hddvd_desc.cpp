@@ -1,5 +1,6 @@
 // HD DVD descriptions are written by hand or by other programs: any file reads into a project or
 // fails with a clean code.
+#include "FuzzScratchFolder.h"
 #include "hddvd/HdDvdDescription.h"
 #include "support/HdString.h"
 
@@ -12,11 +13,7 @@
 namespace {
 
 const std::string& DescPath() {
-    static const std::string path = [] {
-        char folder[] = "/tmp/fuzz_hddvd_descXXXXXX";
-        const char* made = mkdtemp(folder);
-        return std::string(made ? made : "/tmp") + "/disc.ini";
-    }();
+    static const std::string path = fuzzscratch::Folder("fuzz_hddvd_desc") + "disc.ini";
     return path;
 }
 

@@ -2,6 +2,7 @@
 // each: position, value): the kind is detected, the menu written from it, and the menu file
 // scanned and its highlight packs patched. Any background must give a menu or fail cleanly.
 #include "FuzzHdStreams.h"
+#include "FuzzScratchFolder.h"
 #include "FuzzHexInput.h"
 
 #include <cstddef>
@@ -71,14 +72,14 @@ void Run(const uint8_t* data, size_t size) {
     if (flags & 0x80) // an elementary stream of the same bytes
         background[3] = 0xB3;
     EditStream(&background, data, size, 5, [](uint8_t v) { return v * 97u + 1; });
-    const std::string folder = TempFolder("/tmp/fuzz_hd_menu_XXXXXX");
-    WriteFile(folder + "/bg", background);
-    WriteFile(folder + "/spu", Bytes((flags & 0x0F) * 1013u, 0x5A));
-    std::remove((folder + "/menu.evo").c_str());
+    const std::string folder = fuzzscratch::Folder("fuzz_hd_menu");
+    WriteFile(folder + "bg", background);
+    WriteFile(folder + "spu", Bytes((flags & 0x0F) * 1013u, 0x5A));
+    std::remove((folder + "menu.evo").c_str());
 
-    HANDLE video = Open(folder + "/bg", HD_OPEN_READ);
-    HANDLE spu = Open(folder + "/spu", HD_OPEN_READ);
-    HANDLE out = Open(folder + "/menu.evo", HD_OPEN_TRUNCATE_RW);
+    HANDLE video = Open(folder + "bg", HD_OPEN_READ);
+    HANDLE spu = Open(folder + "spu", HD_OPEN_READ);
+    HANDLE out = Open(folder + "menu.evo", HD_OPEN_TRUNCATE_RW);
     if (!video || !spu || !out)
         std::abort();
     HdDvdMenu& menu = Project()->vmg.menus[0];
@@ -100,7 +101,7 @@ void Run(const uint8_t* data, size_t size) {
     if (r == HD_OK) {
         if (kind == kMenuBackgroundElementary && written > uint64_t{kMenuMaxPacks} * 2048)
             std::abort();
-        const std::string name = folder + "/menu.evo";
+        const std::string name = folder + "menu.evo";
         const std::wstring wide(name.begin(), name.end());
         HdMemBlock records = nullptr;
         ScanAndPatchMenuFile(Project(), Project()->vmg, false, wide.c_str(), 0, &records);

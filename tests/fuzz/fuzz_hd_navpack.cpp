@@ -2,6 +2,7 @@
 // and data packs, changed at the places the input names (3 bytes each: position, value) and fed
 // in pieces whose size the input's first byte picks: any stream must scan or fail cleanly.
 #include "FuzzHdStreams.h"
+#include "FuzzScratchFolder.h"
 #include "FuzzHexInput.h"
 
 #include <cstddef>
@@ -62,9 +63,9 @@ void Run(const uint8_t* data, size_t size) {
     const uint32_t piece = size ? 1u + data[0] * 37u : 2048u;
     EditStream(&stream, data, size, 7, [](uint8_t v) { return v % 2048u + 1; });
 
-    const std::string folder = TempFolder("/tmp/fuzz_hd_navpack_XXXXXX");
-    const std::string info = folder + "/scan.inf";
-    const std::string evo = folder + "/title.evo";
+    const std::string folder = fuzzscratch::Folder("fuzz_hd_navpack");
+    const std::string info = folder + "scan.inf";
+    const std::string evo = folder + "title.evo";
     StreamScanParams params{};
     params.scanInfoFile = info.c_str();
     params.cellLength = 90000;
