@@ -57,27 +57,18 @@ namespace {
 
 // The media projects of the form being walked, by their index in its "phys" list (walks nest: a
 // listed hard-disk wave project is itself read by a walk).
-thread_local std::vector<ProjektInfo*>* t_PhysList = nullptr;
-
-struct PhysListScope {
-    std::vector<ProjektInfo*>* previous = t_PhysList;
-    explicit PhysListScope(std::vector<ProjektInfo*>* list) { t_PhysList = list; }
-    ~PhysListScope() { t_PhysList = previous; }
-};
-
 // What the object readers of this form need: the header kind, the arrangement and its media list.
-ObjectFileContext ObjectContext(const TFormWalk& w) {
+ObjectFileContext ObjectContext(TFormWalk& w) {
     ObjectFileContext context;
     context.kind = static_cast<int32_t>(w.formatBlock[0] | (w.formatBlock[1] << 8) |
                                         (w.formatBlock[2] << 16) | (uint32_t(w.formatBlock[3]) << 24));
     context.arrangement = w.project;
     // A medium closed since the list was read (reading the settings records an undo step, which
     // closes the wave projects no arrangement uses yet) is no source any more.
-    if (t_PhysList)
-        for (ProjektInfo*& medium : *t_PhysList)
-            if (medium && !IsOpenSampleProjekt(medium))
-                medium = nullptr;
-    context.physList = t_PhysList;
+    for (ProjektInfo*& medium : w.physList)
+        if (medium && !IsOpenSampleProjekt(medium))
+            medium = nullptr;
+    context.physList = &w.physList;
     return context;
 }
 
@@ -272,8 +263,7 @@ bool ReadPhysList(TFormWalk& w, const MMCKINFO& list) {
     if (count)
         LoadPhysicalProjects(w.project, entries.data(), w.path, count, w.openFlags, w.loadCounter,
                              loaded.data());
-    if (t_PhysList)
-        *t_PhysList = std::move(loaded);
+    w.physList = std::move(loaded);
     return true;
 }
 
@@ -420,8 +410,6 @@ ProjektInfo* LoadRiffProjectfromFileBase(const char* path, HMMIO file, const MMC
     w.loadCounter = loadCounter;
     if (path && *path)
         SplitPathFolderFile(path, w.folder, w.name);
-    std::vector<ProjektInfo*> physList;
-    PhysListScope physScope(&physList);
 
     const bool ok = ForEachSubChunk(file, *parent, path, report,
                                     [&](const MMCKINFO& ck) { return DispatchChunk(w, ck); });

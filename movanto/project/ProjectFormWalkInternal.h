@@ -34,8 +34,9 @@ struct TFormWalk {
     bool pasted = false;     // an "SCOI" record was read
     CFileRecord placement{20};
     std::vector<PlayListEntry*> pastedObjects;
-    int32_t groupNumber = 0; // the new group of grouped objects of this file, 0 until needed
-    void* idMap = nullptr;   // the file's PlaceholderIdMap, for the object readers
+    int32_t groupNumber = 0;            // the new group of grouped objects of this file, 0 until needed
+    void* idMap = nullptr;              // the file's PlaceholderIdMap, for the object readers
+    std::vector<ProjektInfo*> physList; // the media list read, by index; null where one did not open
     char folder[MAX_PATH] = {};
     char name[MAX_PATH] = {};
 };
