@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -119,6 +120,22 @@ size_t DecodeField(const Bytes& unit, size_t at, uint32_t w, uint32_t h, uint32_
 
 class HdDvdSubpicture : public ::testing::Test {
 protected:
+    // Temporary subpicture files go to a folder of this test alone, so that counting them is not
+    // disturbed by other tests running at the same time.
+    void SetUp() override {
+        const char* old = getenv("TMPDIR");
+        if (old)
+            oldTmp_ = old;
+        hadTmp_ = old != nullptr;
+        std::filesystem::create_directory(dir_.path() / "tmp");
+        setenv("TMPDIR", (dir_.path() / "tmp").c_str(), 1);
+    }
+    void TearDown() override {
+        if (hadTmp_)
+            setenv("TMPDIR", oldTmp_.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
     std::wstring File(const std::string& name, const Bytes& data) {
         const std::string path = dir_.file(name);
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), data.size());
@@ -148,6 +165,8 @@ protected:
     }
 
     testsupport::ScopedTempDir dir_;
+    std::string oldTmp_;
+    bool hadTmp_ = false;
 };
 
 size_t TempSubpictureFiles() {
