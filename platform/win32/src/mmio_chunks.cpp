@@ -2,6 +2,8 @@
 // the file is checked against its container (the parent chunk or the file) before use.
 #include "win32/mmio.h"
 
+#include <algorithm>
+
 namespace {
 
 DWORD Le32(const unsigned char* p) {
@@ -30,17 +32,17 @@ MMRESULT mmioDescend(HMMIO h, LPMMCKINFO chunk, const MMCKINFO* parent, UINT fla
     if (!chunk)
         return MMSYSERR_INVALPARAM;
     const int64_t start = win32::MmioSeek64(h, 0, SEEK_CUR);
-    const int64_t fileSize = win32::MmioFileSize(h);
-    if (start < 0 || fileSize < 0)
+    if (start < 0)
         return MMIOERR_CANNOTSEEK;
-    int64_t limit = fileSize;
-    if (parent) {
-        const int64_t parentEnd = static_cast<int64_t>(parent->dwDataOffset) + parent->cksize;
-        if (parentEnd < limit)
-            limit = parentEnd;
-        if (start < static_cast<int64_t>(parent->dwDataOffset) || start > parentEnd)
-            return MMIOERR_CHUNKNOTFOUND;
-    }
+    const int64_t parentEnd = parent ? static_cast<int64_t>(parent->dwDataOffset) + parent->cksize : -1;
+    if (parent && (start < static_cast<int64_t>(parent->dwDataOffset) || start > parentEnd))
+        return MMIOERR_CHUNKNOTFOUND;
+    // A child chunk is bounded by its parent and the file; inside a parent that lies within what
+    // the file was already seen to hold, the disk need not be asked again.
+    const int64_t fileSize = parent ? win32::MmioFileSizeCovering(h, parentEnd) : win32::MmioFileSize(h);
+    if (fileSize < 0)
+        return MMIOERR_CANNOTSEEK;
+    const int64_t limit = parent ? std::min(fileSize, parentEnd) : fileSize;
     const bool search = (flags & (MMIO_FINDCHUNK | MMIO_FINDRIFF | MMIO_FINDLIST)) != 0;
     const FOURCC wantId = (flags & MMIO_FINDRIFF)   ? FOURCC_RIFF
                           : (flags & MMIO_FINDLIST) ? FOURCC_LIST

@@ -6,6 +6,7 @@
 #include "win32/handles.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <cstring>
@@ -30,7 +31,8 @@ struct MmioFile {
     LONG valid = 0;
     LONG dirtyBegin = 0;
     LONG dirtyEnd = 0;
-    int64_t pos = 0; // where the next transfer happens
+    int64_t pos = 0;      // where the next transfer happens
+    int64_t seenSize = 0; // the largest size the disk reported; the file holds at least that
 
     bool dirty() const { return dirtyEnd > dirtyBegin; }
 };
@@ -38,7 +40,16 @@ struct MmioFile {
 struct Registry {
     std::mutex lock;
     std::unordered_set<MmioFile*> live;
+    std::atomic<uint64_t> closes{0}; // raised by every close, under the lock
 };
+
+// The handle each thread checked last, valid while no file has been closed since: a chunk walk
+// asks for the same handle many times in a row.
+struct CheckedHandle {
+    const MmioFile* file = nullptr;
+    uint64_t closes = 0;
+};
+thread_local CheckedHandle LastChecked;
 
 Registry& Live() {
     static Registry* r = new Registry;
@@ -48,9 +59,17 @@ Registry& Live() {
 // The file behind a handle, or null for anything that is no open mmio file.
 MmioFile* FromHandle(HMMIO h) {
     auto* m = reinterpret_cast<MmioFile*>(h);
+    if (!m)
+        return nullptr;
     Registry& r = Live();
+    const uint64_t closes = r.closes.load(std::memory_order_acquire);
+    if (LastChecked.file == m && LastChecked.closes == closes)
+        return m;
     std::lock_guard<std::mutex> g(r.lock);
-    return r.live.count(m) ? m : nullptr;
+    if (!r.live.count(m))
+        return nullptr;
+    LastChecked = {m, closes};
+    return m;
 }
 
 UINT MmioErrorFromWin32(DWORD e) {
@@ -105,7 +124,10 @@ LONG DiskWrite(MmioFile* m, int64_t offset, const char* p, LONG n) {
 
 int64_t DiskSize(MmioFile* m) {
     LARGE_INTEGER s{};
-    return GetFileSizeEx(m->file, &s) ? s.QuadPart : -1;
+    if (!GetFileSizeEx(m->file, &s))
+        return -1;
+    m->seenSize = std::max(m->seenSize, s.QuadPart);
+    return s.QuadPart;
 }
 
 MMRESULT FlushBuffer(MmioFile* m) {
@@ -297,6 +319,7 @@ MMRESULT mmioClose(HMMIO h, UINT) {
         Registry& r = Live();
         std::lock_guard<std::mutex> g(r.lock);
         r.live.erase(m);
+        r.closes.fetch_add(1, std::memory_order_release);
     }
     // The handle goes whatever happens: data that cannot be written is reported, not kept.
     MMRESULT result = FlushBuffer(m);
@@ -436,6 +459,13 @@ int64_t MmioSeek64(HMMIO h, int64_t offset, int origin) {
 int64_t MmioFileSize(HMMIO h) {
     MmioFile* m = FromHandle(h);
     return m ? LogicalSize(m) : -1;
+}
+
+int64_t MmioFileSizeCovering(HMMIO h, int64_t end) {
+    MmioFile* m = FromHandle(h);
+    if (!m)
+        return -1;
+    return end <= m->seenSize ? m->seenSize : LogicalSize(m);
 }
 
 } // namespace win32

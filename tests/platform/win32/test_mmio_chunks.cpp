@@ -312,3 +312,35 @@ TEST(RiffRead, WaveWrittenByAnotherTool) {
     EXPECT_EQ(samples[39], 39);
     mmioClose(h, 0);
 }
+
+TEST(RiffGrowing, ChildWrittenAfterTheFirstLookIsFound) {
+    // A form still being written by another program: its header already names the final size.
+    ScopedTempDir dir;
+    const std::string path = dir.file("growing.wav");
+    const std::string fmt = Chunk("fmt ", std::string(16, '\1'));
+    const std::string data = Chunk("data", "abcd");
+    const std::string whole = List("RIFF", "WAVE", fmt + data);
+    WriteFileText(path, whole.substr(0, 12 + fmt.size()));
+    HMMIO h = mmioOpenA(const_cast<LPSTR>(path.c_str()), nullptr, MMIO_READ | MMIO_DENYNONE);
+    ASSERT_NE(h, nullptr);
+    MMCKINFO riff{};
+    riff.ckid = FOURCC_RIFF;
+    riff.fccType = Id("WAVE");
+    riff.cksize = static_cast<DWORD>(whole.size() - 8);
+    riff.dwDataOffset = 8;
+    MMCKINFO chunk{};
+    chunk.ckid = Id("fmt ");
+    ASSERT_EQ(mmioSeek(h, 12, SEEK_SET), 12);
+    ASSERT_EQ(mmioDescend(h, &chunk, &riff, MMIO_FINDCHUNK), 0u);
+    ASSERT_EQ(mmioAscend(h, &chunk, 0), 0u);
+    MMCKINFO later{};
+    later.ckid = Id("data");
+    EXPECT_NE(mmioDescend(h, &later, &riff, MMIO_FINDCHUNK), 0u) << "not written yet";
+    WriteFileText(path, whole);
+    EXPECT_EQ(mmioDescend(h, &later, &riff, MMIO_FINDCHUNK), 0u);
+    EXPECT_EQ(later.cksize, 4u);
+    EXPECT_EQ(mmioClose(h, 0), 0u);
+    // The closed handle is refused even right after being used.
+    EXPECT_EQ(mmioSeek(h, 0, SEEK_SET), -1);
+    EXPECT_EQ(mmioClose(h, 0), MMSYSERR_INVALHANDLE);
+}

@@ -139,4 +139,7 @@ namespace win32 {
 // 64-bit position and size of an mmio file (RIFF files may reach 4 GiB); -1 on error.
 int64_t MmioSeek64(HMMIO mmio, int64_t offset, int origin);
 int64_t MmioFileSize(HMMIO mmio);
+// The file's size when it may be below `end`; otherwise any size of at least `end` that is
+// already known, without asking the disk again (files only grow while open here).
+int64_t MmioFileSizeCovering(HMMIO mmio, int64_t end);
 } // namespace win32
