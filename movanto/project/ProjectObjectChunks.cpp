@@ -691,7 +691,7 @@ PlayListEntry* CreateObjectFromFileObject(SampleInfo* track, const CFileRecord& 
         source->pi_AspectRatio = aspect;
     o->ple_Sample = LockSample(sample);
     if (track)
-        InsertObjectSorted(o, track, false);
+        InsertObjectSorted(o, track, true); // stored order kept for equal starts; files come sorted
     return o;
 }
 

@@ -394,6 +394,9 @@ TEST_F(ProjectRoundTripTest, ArrangementsWithObjectsSaveReadAndSaveAgainByteIden
                     AppendRubberPoint(curve, 0, 100, 0, 0.0);
                     AppendRubberPoint(curve, 4000, -200 + k, 0, 0.5);
                 }
+                if (t == 0 && k == 0) { // a shorter object starting with it keeps its place behind
+                    ASSERT_NE(Play(p, 0, medium, o->ple_StartZeit, 3000), nullptr);
+                }
             }
         if (c.markers) {
             MarkerDescriptor m1 = {4800, 4800, 0x7FFF, -0x8000, "Début"};
