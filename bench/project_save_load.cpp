@@ -5,6 +5,7 @@
 // Counters: ours_ms and plain_ms per save (or load), ratio = ours / plain (goal within 3), bytes.
 #include "RuViCore/CoreFile.h"
 #include "audio/SbGlobals.h"
+#include "model/ObjectsOnTracks.h"
 #include "model/PlayListEntry.h"
 #include "model/PlayListEntryPool.h"
 #include "model/ProjektConstruction.h"
@@ -95,6 +96,7 @@ struct Fixture {
         if (!arrangement)
             Fail("cannot make the arrangement");
         SampleInfo* source = CountedListFirst<SampleInfo>(medium->pi_SampleInfoList);
+        CObjectNumberBatch numbering; // the fixture's own objects, numbered without a walk each
         int track = 0;
         for (SampleInfo* t = CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList); t;
              t = CountedListNext(t), ++track)

@@ -21,8 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
-#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -85,8 +84,31 @@ void SetOriginalsWhenUnstretched(PlayListEntry* o) {
 
 int32_t ObjectNumberCounter = 0;
 
-// The numbers in use while a numbering batch lives; null otherwise.
-std::unordered_set<int32_t>* BatchNumbers = nullptr;
+// The numbers in use while a numbering batch lives: those the objects carried when it began,
+// sorted, and those drawn since, which rise with the counter until it wraps.
+class NumbersInUse {
+public:
+    explicit NumbersInUse(std::vector<int32_t> taken) : taken_(std::move(taken)) {
+        std::sort(taken_.begin(), taken_.end());
+    }
+    bool Contains(int32_t n) const {
+        return std::binary_search(taken_.begin(), taken_.end(), n) ||
+               std::binary_search(drawn_.begin(), drawn_.end(), n);
+    }
+    void Add(int32_t n) {
+        if (!drawn_.empty() && n <= drawn_.back()) { // the counter wrapped: keep one sorted list
+            const auto middle = taken_.insert(taken_.end(), drawn_.begin(), drawn_.end()) - drawn_.size();
+            std::inplace_merge(taken_.begin(), middle, taken_.end());
+            drawn_.clear();
+        }
+        drawn_.push_back(n);
+    }
+
+private:
+    std::vector<int32_t> taken_, drawn_;
+};
+
+NumbersInUse* BatchNumbers = nullptr; // null outside a batch
 int BatchDepth = 0;
 
 template <typename Visit> void ForEachNumberedObject(Visit visit) {
@@ -108,9 +130,9 @@ CObjectNumberBatch::CObjectNumberBatch() {
     if (BatchDepth++ > 0)
         return;
     try {
-        auto numbers = std::make_unique<std::unordered_set<int32_t>>();
-        ForEachNumberedObject([&](const PlayListEntry* o) { numbers->insert(o->ple_Number); });
-        BatchNumbers = numbers.release();
+        std::vector<int32_t> taken;
+        ForEachNumberedObject([&](const PlayListEntry* o) { taken.push_back(o->ple_Number); });
+        BatchNumbers = new NumbersInUse(std::move(taken));
     } catch (const std::bad_alloc&) {
         BatchNumbers = nullptr; // draws fall back to walking the objects
     }
@@ -142,9 +164,11 @@ int32_t DrawObjectNumber() {
     if (BatchNumbers) {
         for (;;) {
             const int32_t candidate = NextCounterValue();
+            if (BatchNumbers->Contains(candidate))
+                continue;
             try {
-                if (BatchNumbers->insert(candidate).second)
-                    return candidate;
+                BatchNumbers->Add(candidate);
+                return candidate;
             } catch (const std::bad_alloc&) {
                 delete BatchNumbers; // go on walking the objects
                 BatchNumbers = nullptr;
