@@ -7,6 +7,7 @@
 #include "model/EffectParams.h"
 #include "model/EffectPoints.h"
 #include "model/ModelWalk.h"
+#include "model/NumbersInUse.h"
 #include "model/ObjectList.h"
 #include "model/ObjectListServices.h"
 #include "model/ObjectSearch.h"
@@ -84,30 +85,7 @@ void SetOriginalsWhenUnstretched(PlayListEntry* o) {
 
 int32_t ObjectNumberCounter = 0;
 
-// The numbers in use while a numbering batch lives: those the objects carried when it began,
-// sorted, and those drawn since, which rise with the counter until it wraps.
-class NumbersInUse {
-public:
-    explicit NumbersInUse(std::vector<int32_t> taken) : taken_(std::move(taken)) {
-        std::sort(taken_.begin(), taken_.end());
-    }
-    bool Contains(int32_t n) const {
-        return std::binary_search(taken_.begin(), taken_.end(), n) ||
-               std::binary_search(drawn_.begin(), drawn_.end(), n);
-    }
-    void Add(int32_t n) {
-        if (!drawn_.empty() && n <= drawn_.back()) { // the counter wrapped: keep one sorted list
-            const auto middle = taken_.insert(taken_.end(), drawn_.begin(), drawn_.end()) - drawn_.size();
-            std::inplace_merge(taken_.begin(), middle, taken_.end());
-            drawn_.clear();
-        }
-        drawn_.push_back(n);
-    }
-
-private:
-    std::vector<int32_t> taken_, drawn_;
-};
-
+// The numbers in use while a numbering batch lives.
 NumbersInUse* BatchNumbers = nullptr; // null outside a batch
 int BatchDepth = 0;
 
