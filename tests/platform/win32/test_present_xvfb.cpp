@@ -100,20 +100,21 @@ protected:
         }
         if (!fs::exists(UiDemoPath()))
             GTEST_SKIP() << "uidemo is not built";
-        // A display number of our own: the process id keeps parallel test runs apart.
-        for (int n = 100 + getpid() % 500, tries = 0; tries < 50; ++n, ++tries) {
-            if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
-                !fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-                display_ = ":" + std::to_string(n);
-                socket_ = "/tmp/.X11-unix/X" + std::to_string(n);
-                break;
-            }
-        }
-        ASSERT_FALSE(display_.empty());
-        xvfb_ = StartBackground("Xvfb " + display_ + " -screen 0 800x600x24 -nolisten tcp >" +
+        // Xvfb picks a free display itself and names it once it accepts clients, so parallel
+        // runs never share one.
+        const std::string number = dir_.file("display");
+        xvfb_ = StartBackground("Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>" + number + " >" +
                                 dir_.file("xvfb.log") + " 2>&1");
         ASSERT_GT(xvfb_, 0);
-        if (!WaitFor(socket_, 10000))
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (display_.empty() && std::chrono::steady_clock::now() < until) {
+            const std::string text = testsupport::ReadFileText(number);
+            if (text.find('\n') != std::string::npos)
+                display_ = ":" + text.substr(0, text.find('\n'));
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (display_.empty())
             GTEST_SKIP() << "Xvfb did not start: " << testsupport::ReadFileText(dir_.file("xvfb.log"));
     }
     void TearDown() override {
@@ -130,7 +131,6 @@ protected:
 
     testsupport::ScopedTempDir dir_;
     std::string display_;
-    std::string socket_;
     int xvfb_ = 0;
     int demo_ = 0;
 };
