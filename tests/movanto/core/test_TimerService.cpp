@@ -77,7 +77,7 @@ TEST(TimerService, TicksReportTheRealTimeBetweenThem) {
     double sum = 0;
     for (size_t i = 0; i < n; ++i) {
         EXPECT_EQ(r.ids[i], static_cast<UINT>(id));
-        EXPECT_GT(r.elapsed[i], 0.02) << "tick " << i;
+        EXPECT_GT(r.elapsed[i], 0.0) << "tick " << i; // a late tick is followed by an early one
         EXPECT_LT(r.elapsed[i], 0.5) << "tick " << i;
         sum += r.elapsed[i];
     }

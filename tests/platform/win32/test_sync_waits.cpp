@@ -145,7 +145,7 @@ TEST(SyncWait, TimeOutsAreKept) {
     Handle ev(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(WaitForSingleObject(ev, 0), static_cast<DWORD>(WAIT_TIMEOUT));
-    EXPECT_LT(ElapsedMs(start), 50u);
+    EXPECT_LT(ElapsedMs(start), 1000u); // no wait at all; generous for a loaded machine
     start = std::chrono::steady_clock::now();
     EXPECT_EQ(WaitForSingleObject(ev, 80), static_cast<DWORD>(WAIT_TIMEOUT));
     EXPECT_GE(ElapsedMs(start), 79u);

@@ -64,7 +64,11 @@ TEST(TimeTicks, CountersAreMonotonicAndAgree) {
     EXPECT_LT(seconds, 5.0);
     EXPECT_GE(t1 - t0, 29u);
     EXPECT_GE(timeGetTime() - m0, 29u);
-    EXPECT_EQ(static_cast<DWORD>(GetTickCount64()) - GetTickCount(), 0u);
+    // The 32-bit count is the low half of the 64-bit one (read between two of them: a tick may pass).
+    const ULONGLONG before = GetTickCount64();
+    const DWORD low = GetTickCount();
+    const ULONGLONG after = GetTickCount64();
+    EXPECT_LE(static_cast<DWORD>(low - static_cast<DWORD>(before)), static_cast<DWORD>(after - before));
     EXPECT_FALSE(QueryPerformanceCounter(nullptr));
 }
 
