@@ -3,6 +3,7 @@
 #include "project/ProjectFormWalkInternal.h"
 
 #include "RuViCore/CoreFile.h"
+#include "RuViCore/CoreFileText.h"
 #include "RuViCore/NumericHelpers.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
@@ -20,6 +21,8 @@
 #include <afx.h>
 #include <afxwin.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -203,6 +206,20 @@ bool ReadWaveHeader(TFormWalk& w, const MMCKINFO& ck, bool hardDisk) {
     if (d.pd_Sample.sd_Bits != 8 && d.pd_Sample.sd_Bits != 16 && d.pd_Sample.sd_Bits != 24 &&
         d.pd_Sample.sd_Bits != 32)
         return false;
+    if (!hardDisk) {
+        // The audio of a RAM project lies in this file: a length the file cannot hold is a damaged
+        // header, and taking it would reserve memory for audio that is not there.
+        const int64_t bytes = int64_t{d.pd_Sample.sd_Length} * channels * (d.pd_Sample.sd_Bits / 8);
+        const int64_t fileSize = win32::MmioFileSize(w.file);
+        if (fileSize < 0 || bytes > fileSize) {
+            if (w.report) // the read-failure message, with what the header asks and what is there
+                corefile::ShowResourceMessage(
+                    IDS_FILE_READ_FAILED, w.path ? w.path : "",
+                    static_cast<int32_t>(std::min<int64_t>(bytes, INT32_MAX)),
+                    static_cast<int32_t>(std::clamp<int64_t>(fileSize, 0, INT32_MAX)));
+            return false;
+        }
+    }
     ProjektInfo* p = NewProjekt(&d, options);
     if (!p)
         return false;

@@ -148,6 +148,16 @@ TEST_F(ProjectFormWalkTest, RamWaveProjectTakesItsHeaderAndData) {
                         Form({Chunk("SRAP", Bytes(h.Data(), h.Data() + 40)), Chunk("data", Bytes(10, 1))}))),
               nullptr);
     EXPECT_EQ(SampleBase->sb_ProjektList.count, 0);
+    // A length the file cannot hold (here 3 GB of audio in a file of a few hundred bytes) is
+    // refused with the read-failure message before any sample memory is taken.
+    h.PutI64(0, 0x20000000);
+    h.PutI32(8, 3);
+    shown.clear();
+    EXPECT_EQ(Read(File("h.rap", Form({Chunk("SRAP", Bytes(h.Data(), h.Data() + 40)), Chunk("data", data)}))),
+              nullptr);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("2147483647"), std::string::npos) << shown[0]; // what the header asks
+    EXPECT_EQ(SampleBase->sb_ProjektList.count, 0);
 }
 
 } // namespace
