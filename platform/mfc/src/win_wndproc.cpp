@@ -6,8 +6,7 @@
 
 namespace {
 
-// The entry of the message in the class's map chain (registered messages by their number).
-const AFX_MSGMAP_ENTRY* FindWndEntry(const AFX_MSGMAP* map, UINT message) {
+const AFX_MSGMAP_ENTRY* SearchWndEntry(const AFX_MSGMAP* map, UINT message) {
     for (; map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
         if (message < 0xC000u) {
             if (const AFX_MSGMAP_ENTRY* entry = AfxFindMessageEntry(map->lpEntries, message, 0, 0))
@@ -24,6 +23,26 @@ const AFX_MSGMAP_ENTRY* FindWndEntry(const AFX_MSGMAP* map, UINT message) {
         }
     }
     return nullptr;
+}
+
+// The entry of the message in the class's map chain (registered messages by their number).
+// Message maps are static tables that never change, so the answers for the ordinary messages
+// are remembered per thread: every message of every window passes here.
+const AFX_MSGMAP_ENTRY* FindWndEntry(const AFX_MSGMAP* map, UINT message) {
+    if (!map || message >= 0xC000u)
+        return SearchWndEntry(map, message);
+    struct Slot {
+        const AFX_MSGMAP* map = nullptr;
+        UINT message = 0;
+        const AFX_MSGMAP_ENTRY* entry = nullptr;
+    };
+    constexpr size_t kSlots = 512;
+    thread_local Slot slots[kSlots];
+    const size_t at = (reinterpret_cast<uintptr_t>(map) / sizeof(void*) * 31u + message) % kSlots;
+    Slot& slot = slots[at];
+    if (slot.map != map || slot.message != message)
+        slot = Slot{map, message, SearchWndEntry(map, message)};
+    return slot.entry;
 }
 
 // Modal dialogs that did not move while being set up are centred on their owner.

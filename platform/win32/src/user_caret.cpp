@@ -10,8 +10,9 @@ UINT g_blinkTime = 530;
 // Inverts the caret's rectangle on the surface (caller holds the lock).
 void Invert(Caret& c) {
     Window* w = Lookup(c.hwnd);
-    if (!w || !w->surface)
+    if (!w)
         return;
+    ResizeSurface(w);
     POINT o = ClientOriginInWindow(w);
     RECT client = MakeRect(0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top);
     RECT r = RectIntersect(MakeRect(c.pos.x, c.pos.y, c.pos.x + c.width, c.pos.y + c.height), client);

@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace win32::user {
@@ -120,7 +121,10 @@ struct Window {
     bool erase = false;
     bool ncPaint = false;
     bool internalPaint = false;
-    SurfacePtr surface;
+    SurfacePtr surface;          // made at the first use, then replaced at the first use after a resize
+    bool surfaceResized = false; // the window's size changed since the surface was made
+    int keepWidth = 0;           // the part of the surface every size since then covered
+    int keepHeight = 0;
     HDC ownDC = nullptr; // CS_OWNDC
 
     // Window region (window coordinates).
@@ -351,6 +355,10 @@ Window* FindWindowToPaint(ThreadQueue& q, HWND filter);
 void InvalidateWhole(Window* w, bool erase, bool frame);
 void InvalidateParentArea(Window* w, const RECT& windowRectInParent);
 void ResizeSurface(Window* w);
+// After a size change: the surface follows at its next use (the part every size in between
+// covered is kept, the rest cleared, as resizing it each time would), or at once while anyone
+// else holds it.
+void SurfaceSizeChanged(Window* w);
 POINT ClientOriginInWindow(const Window* w);
 void NotifyPainted(HWND hwnd);
 void HideCaretForPaint(HWND hwnd);
@@ -419,7 +427,7 @@ void HostCapture(HWND hwnd);
 ATOM AddAtomName(const std::string& name);
 ATOM FindAtomName(const std::string& name);
 std::string AtomName(ATOM atom);
-bool EqualNoCase(const std::string& a, const std::string& b);
+bool EqualNoCase(std::string_view a, std::string_view b);
 
 // Classes (user_class.cpp).
 std::shared_ptr<WindowClass> FindClass(LPCSTR name, HINSTANCE instance);

@@ -35,11 +35,11 @@ bool ChildrenFollow(const Window* w, UINT flags) {
 void ApplyRedraw(Window* w, const Region* area, UINT flags) {
     if (w->isDesktop || w->destroyed)
         return;
+    if ((flags & RDW_INVALIDATE) && !IsVisibleChain(w))
+        return; // hidden windows are painted whole when they are shown
     Region a = area ? *area : Region(ClientLocal(w));
     a.Intersect(ClientLocal(w));
     if (flags & RDW_INVALIDATE) {
-        if (!IsVisibleChain(w))
-            return; // hidden windows are painted whole when they are shown
         bool changed = false;
         if (!a.Empty()) {
             w->update.Add(a);
@@ -246,15 +246,39 @@ void InvalidateParentArea(Window* w, const RECT& rectInParent) {
 void ResizeSurface(Window* w) {
     Lock l(UserLock());
     int cx = std::max(1, W(w->window)), cy = std::max(1, H(w->window));
-    if (w->surface && w->surface->width() == cx && w->surface->height() == cy)
+    const bool resized = w->surfaceResized;
+    w->surfaceResized = false;
+    if (w->surface && !resized && w->surface->width() == cx && w->surface->height() == cy)
         return;
     auto s = std::make_shared<Surface>(cx, cy);
     if (w->surface) {
         int mw = std::min(cx, w->surface->width()), mh = std::min(cy, w->surface->height());
+        if (resized) {
+            mw = std::min(mw, w->keepWidth);
+            mh = std::min(mh, w->keepHeight);
+        }
         for (int y = 0; y < mh; ++y)
             memcpy(s->row(y), w->surface->row(y), static_cast<size_t>(mw) * 4);
     }
     w->surface = s;
+}
+
+void SurfaceSizeChanged(Window* w) {
+    Lock l(UserLock());
+    if (!w->surface)
+        return; // made at its first use, at the size of then
+    if (w->surface.use_count() > 1) {
+        ResizeSurface(w); // a DC draws into it: its pixels must move over now
+        return;
+    }
+    int cx = std::max(1, W(w->window)), cy = std::max(1, H(w->window));
+    if (!w->surfaceResized) {
+        w->surfaceResized = true;
+        w->keepWidth = w->surface->width();
+        w->keepHeight = w->surface->height();
+    }
+    w->keepWidth = std::min(w->keepWidth, cx);
+    w->keepHeight = std::min(w->keepHeight, cy);
 }
 
 void NotifyPainted(HWND hwnd) {

@@ -221,10 +221,11 @@ Window* Lookup(HWND hwnd) {
     if (!v || (v & 0xF) || v > 0xFFFFFFFFu)
         return nullptr;
     int slot = static_cast<int>((v >> 4) & 0xFFFF);
-    HandleTable& t = G().table;
-    if (t.handle[slot].load(std::memory_order_acquire) != v)
+    // The table's slots themselves (statics, empty before the first window): every call of
+    // the window manager passes here.
+    if (g_slotHandle[slot].load(std::memory_order_acquire) != v)
         return nullptr;
-    Window* w = t.window[slot].load(std::memory_order_relaxed);
+    Window* w = g_slotWindow[slot].load(std::memory_order_relaxed);
     if (!w || w->destroyed.load(std::memory_order_relaxed))
         return nullptr;
     return w;

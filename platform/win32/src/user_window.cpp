@@ -84,7 +84,7 @@ void DestroyTree(HWND hwnd) {
             // A child of another thread is destroyed by its own thread.
             LRESULT ignored;
             RunOnOwnerThread(
-                child, [child] { return static_cast<LRESULT>(DestroyWindow(child)); }, &ignored);
+                child, [c = child] { return static_cast<LRESULT>(DestroyWindow(c)); }, &ignored);
         }
     }
     if (!Lookup(hwnd))
@@ -371,7 +371,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         rc.bottom = std::max(rc.top, std::min(rc.bottom, w->window.bottom));
         w->client = rc;
     }
-    ResizeSurface(w);
+    SurfaceSizeChanged(w); // the surface itself is made when first drawn into
 
     if (SendMessageA(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         if (Lookup(hwnd))
@@ -620,6 +620,29 @@ HWND GetWindow(HWND hwnd, UINT cmd) {
         return nullptr;
     }
 }
+
+namespace win32 {
+
+int GetChildWindowIds(HWND parent, int* ids, int capacity) {
+    Lock l(UserLock());
+    Window* p = LookupOrFail(parent);
+    if (!p)
+        return -1;
+    int walked = 0;
+    for (Window* c : p->children) {
+        // A child being destroyed answers id 0 and ends the GW_HWNDNEXT walk (a linked child's
+        // handle is valid: it is freed together with the unlinking).
+        bool alive = !c->destroyed.load(std::memory_order_relaxed);
+        if (walked < capacity && ids)
+            ids[walked] = alive && (c->style & WS_CHILD) ? static_cast<int>(c->id) : 0;
+        ++walked;
+        if (!alive)
+            break;
+    }
+    return walked;
+}
+
+} // namespace win32
 
 HWND GetNextWindow(HWND hwnd, UINT cmd) {
     return GetWindow(hwnd, cmd);
@@ -953,7 +976,9 @@ HANDLE GetPropA(HWND hwnd, LPCSTR name) {
     Window* w = Lookup(hwnd);
     if (!w)
         return nullptr;
-    std::string key = PropKey(name);
+    // Dialogs read their state property on every message: a name is compared as it stands.
+    std::string atomKey;
+    std::string_view key = IS_INTRESOURCE(name) ? std::string_view(atomKey = PropKey(name)) : name;
     for (auto& p : w->props)
         if (EqualNoCase(p.first, key))
             return p.second;

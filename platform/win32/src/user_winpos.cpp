@@ -353,7 +353,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
             w->normalRect = newWindow;
     }
     if (sizeChanged)
-        ResizeSurface(w);
+        SurfaceSizeChanged(w);
 
     if (!(wp.flags & SWP_NOREDRAW)) {
         if (nowVisible && (wp.flags & SWP_SHOWWINDOW)) {

@@ -151,6 +151,34 @@ TEST_F(UserPaint, ResizingInvalidatesTheNewAreaOrAllOfIt) {
     EXPECT_EQ(ClientPixel(plain, 5, 5), 0xFFFFFFu);
 }
 
+// Resizes without drawing in between keep only what every size covered; a DC held across a
+// resize keeps drawing into the surface it was made on.
+TEST_F(UserPaint, ResizesKeepThePartEverySizeCovered) {
+    HWND h = MakeTop(0, 0, 40, 40, WS_POPUP);
+    HDC dc = GetDC(h);
+    RECT all{0, 0, 40, 40};
+    HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+    FillRect(dc, &all, green);
+    ReleaseDC(h, dc);
+    const UINT flags = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW;
+    SetWindowPos(h, nullptr, 0, 0, 20, 50, flags);
+    SetWindowPos(h, nullptr, 0, 0, 50, 30, flags);
+    SetWindowPos(h, nullptr, 0, 0, 40, 40, flags);
+    win32::SurfacePtr s = win32::GetWindowSurface(h);
+    ASSERT_EQ(s->width(), 40);
+    EXPECT_EQ(WindowPixel(h, 19, 29), 0x00FF00u);
+    EXPECT_EQ(WindowPixel(h, 20, 5), 0u);
+    EXPECT_EQ(WindowPixel(h, 5, 30), 0u);
+
+    HDC held = GetDC(h);
+    SetWindowPos(h, nullptr, 0, 0, 30, 30, flags);
+    FillRect(held, &all, green);
+    ReleaseDC(h, held);
+    EXPECT_EQ(WindowPixel(h, 25, 5), 0u);
+    EXPECT_EQ(win32::GetWindowSurface(h)->width(), 30);
+    DeleteObject(green);
+}
+
 TEST_F(UserPaint, WindowDCsDrawAtTheirOrigins) {
     HWND h = MakeTop(0, 0, 50, 50, WS_POPUP | WS_BORDER | WS_VISIBLE);
     UpdateWindow(h);

@@ -1288,13 +1288,19 @@ namespace win32 {
 
 // Every window draws into a surface of its own (win32::Surface of gdi.h), covering the whole
 // window rectangle, non-client area included. A window gets a new surface when its size changes
-// (the old content is copied over), so a DC holding a surface stays valid after a resize or
-// after the window has gone. Window DCs are made by GDI (CreateWindowSurfaceDC).
+// (the old content is copied over; a window nobody draws into or holds a surface of gets it at
+// the next use), so a DC holding a surface stays valid after a resize or after the window has
+// gone. Window DCs are made by GDI (CreateWindowSurfaceDC).
 
 // The current surface of a window (null for a bad handle).
 SurfacePtr GetWindowSurface(HWND hwnd);
 // Where the client area's top-left lies inside the window's surface.
 BOOL GetClientOriginInSurface(HWND hwnd, POINT* origin);
+
+// The child ids (as GetDlgCtrlID answers them) of the walk from GetWindow(parent, GW_CHILD) along
+// GW_HWNDNEXT, taken under one lock: the first capacity of them into ids, the number walked as
+// the answer; -1 (ERROR_INVALID_WINDOW_HANDLE) for a bad parent.
+int GetChildWindowIds(HWND parent, int* ids, int capacity);
 
 // Provided by the controls: registers the system's window classes ("Button", "Edit", ...).
 // Called once, the first time a class name is not found.
