@@ -1,17 +1,19 @@
 // Building a skinned dialog of 60 described controls (20 buttons, 20 statics, 20 faders, with
-// placement rules) from the default skin's templates, from a cold template cache (the template
-// file read and its bitmaps loaded on every build) and from a warm one (the cache entry held),
+// placement rules) from the default skin's templates, from cold caches (the description parsed,
+// the template file read and its bitmaps loaded on every build) and from warm ones (the parsed
+// description and the template cache entry held),
 // beside reading the same two files line by line with std::getline in the same run.
 // Goal: warm <= 2x the plain read.
 //
 // The skin is taken from $MOVANTO_SKIN_DIR, else from resources/skin/ of the source tree.
-// Summary line: cold and warm build times, plain read time, the two ratios, and the warm
-// description read without windows (its share of the build).
+// Summary line: cold and warm build times, plain read time, the two ratios, the warm
+// description read without windows, and the share of the warm build its windows take.
 #include <windows.h>
 
 #include "WOXRuviBeautyDialog.h"
 #include "WOXBeautyDialogDIBList.h"
 #include "WOXBeautyDialogDesignerCache.h"
+#include "WOXDialogDescriptionCache.h"
 
 #include <afxwin.h>
 #include <benchmark/benchmark.h>
@@ -157,6 +159,12 @@ size_t PlainReadOnce() {
     return bytes;
 }
 
+// A cold build also parses the description anew.
+bool BuildCold(CBenchDialog* dlg) {
+    FlushDialogDescriptionCache();
+    return BuildOnce(dlg);
+}
+
 // Holds one use of the skin's template file for as long as it lives, so builds find it loaded.
 struct WarmCache {
     CWOXControlTemplateCacheEntry* entry;
@@ -179,7 +187,7 @@ void BM_DialogBuildCold(benchmark::State& state) {
     if (!Ready(state))
         return;
     for (auto _ : state)
-        if (!BuildOnce(TheDialog())) {
+        if (!BuildCold(TheDialog())) {
             state.SkipWithError("dialog build failed");
             break;
         }
@@ -237,7 +245,7 @@ void PrintSummary() {
     if (!TheSkin().ok || !TheDialog())
         return;
     constexpr int kRuns = 41;
-    const double cold = MedianMicros([] { BuildOnce(TheDialog()); }, kRuns);
+    const double cold = MedianMicros([] { BuildCold(TheDialog()); }, kRuns);
     double warm = 0, described = 0;
     {
         WarmCache hold;
@@ -247,8 +255,10 @@ void PrintSummary() {
     const double plain = MedianMicros([] { benchmark::DoNotOptimize(PlainReadOnce()); }, kRuns);
     std::printf("dialog build of %d controls: cold %.1f us, warm %.1f us, plain getline read %.1f us; "
                 "cold/plain %.2f, warm/plain %.2f (goal warm/plain <= 2); "
-                "description alone (warm, no windows) %.1f us, %.2f x plain\n",
-                3 * kPerKind, cold, warm, plain, cold / plain, warm / plain, described, described / plain);
+                "description alone (warm, no windows) %.1f us, %.2f x plain; the windows (made, skinned, "
+                "placed, destroyed) %.0f%% of the warm build\n",
+                3 * kPerKind, cold, warm, plain, cold / plain, warm / plain, described, described / plain,
+                warm > 0 ? 100.0 * (warm - described) / warm : 0.0);
 }
 
 } // namespace

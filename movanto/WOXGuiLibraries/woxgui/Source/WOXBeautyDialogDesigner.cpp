@@ -3,9 +3,11 @@
 #include "WOXBeautyDialogDesignerCache.h"
 #include "WOXControlBase.h"
 #include "WOXControlFactory.h"
+#include "WOXDialogDescriptionCache.h"
 #include "WOXLayoutManager.h"
 #include "WOXLayoutManagerText.h"
 #include "WOXLibraryFunctions.h"
+#include "WOXStringAndIntTable.h"
 #include "WOXTemplateCache.h"
 #include "WOXTemplateClasses.h"
 #include "WOXTemplateValues.h"
@@ -17,6 +19,7 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <unordered_map>
 
 namespace {
 
@@ -41,6 +44,15 @@ enum : unsigned {
 
 bool SameName(const std::string& a, const char* b) {
     return b && strcasecmp(a.c_str(), b) == 0;
+}
+
+// ASCII letters lowered, as strcasecmp compares them.
+std::string LowerName(const std::string& name) {
+    std::string lower = name;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
 }
 
 // The dialog's standard command buttons keep their ids under their usual names.
@@ -84,8 +96,8 @@ bool CWOX_BeautyDialogDesigner::LoadDescription(const char* folder, const char* 
     if (m_strFile.empty())
         return false;
 
-    auto reader = std::make_unique<CWOXIniFileReader>();
-    if (!reader->Load((m_strFolder + m_strFile).c_str()))
+    auto reader = std::make_unique<CWOXDescriptionReader>();
+    if (!LoadDialogDescription((m_strFolder + m_strFile).c_str(), reader.get()))
         return false;
 
     DestroyAllControls();
@@ -135,7 +147,7 @@ bool CWOX_BeautyDialogDesigner::LoadTemplateFiles() {
 bool CWOX_BeautyDialogDesigner::ReadDescriptions() {
     // Section names in file order, NUL separated, double NUL at the end; the buffer grows until
     // every name fits.
-    std::vector<char> names(1 << 16);
+    std::vector<char> names(1 << 12);
     int length = 0;
     for (;;) {
         length = m_pReader->GetSectionNames(names.data(), static_cast<int>(names.size()));
@@ -191,20 +203,40 @@ void CWOX_BeautyDialogDesigner::ReleaseDescription() {
 CWOXLayoutManager* CWOX_BeautyDialogDesigner::ReadAlignmentRules(CWOXIniFileReader* reader) {
     if (!reader || !m_pLayout)
         return m_pLayout.get();
-    auto find = [this](const std::string& name) -> CWnd* {
-        for (const WOXControlDescription& d : m_Descriptions)
-            if (SameName(d.strName, name.c_str()))
-                return d.pControl;
-        return nullptr;
+    // Each rule names one or two controls: the first description of a name (letter case
+    // ignored) found through a table made once.
+    std::unordered_map<std::string, CWnd*> byName;
+    auto find = [this, &byName](const std::string& name) -> CWnd* {
+        if (byName.empty())
+            for (const WOXControlDescription& d : m_Descriptions)
+                byName.emplace(LowerName(d.strName), d.pControl);
+        auto it = byName.find(LowerName(name));
+        return it == byName.end() ? nullptr : it->second;
     };
-    for (int i = 1;; ++i) {
-        char key[32];
-        std::snprintf(key, sizeof key, "ALIGNMENT%i", i);
-        std::string text;
-        if (!ReadTemplateString(reader, kDialogSection, key, &text, 10240))
-            break;
-        AddLayoutRuleFromText(*m_pLayout, 0, text.c_str(), find); // a bad rule is skipped
+    // A cached description answers the rules parsed from it before (their names depend on the
+    // name table as well).
+    auto* cached = dynamic_cast<CWOXDescriptionReader*>(reader);
+    const void* nameTable = g_pWOXStringAndIntTable;
+    std::vector<WOXDescribedRule> rules;
+    if (!cached || !cached->FindDescribedRules(nameTable, &rules)) {
+        rules.clear();
+        for (int i = 1;; ++i) {
+            char key[32];
+            std::snprintf(key, sizeof key, "ALIGNMENT%i", i);
+            std::string text;
+            if (!ReadTemplateString(reader, kDialogSection, key, &text, 10240))
+                break;
+            WOXDescribedRule rule;
+            rule.parsed = ParseLayoutRuleText(text.c_str(), rule.rule);
+            rules.push_back(std::move(rule));
+        }
+        if (cached)
+            cached->KeepDescribedRules(nameTable, rules);
     }
+    const WOXControlFinder finder = find;
+    for (const WOXDescribedRule& rule : rules)
+        if (rule.parsed)
+            AddParsedLayoutRule(*m_pLayout, 0, rule.rule, finder); // a bad rule is skipped
     return m_pLayout.get();
 }
 
@@ -387,13 +419,6 @@ const void* CWOX_BeautyDialogDesigner::FindControlTemplate(const char* name, con
     return nullptr;
 }
 
-const char* CWOX_BeautyDialogDesigner::TemplateClassOf(const WOXControlDescription& description) const {
-    WOXControlFactoryOps ops;
-    if (FindControlFactory(description.strType.c_str(), &ops) && ops.templateClass)
-        return ops.templateClass;
-    return description.strType.c_str();
-}
-
 // ---- creating and destroying controls ----
 
 bool CWOX_BeautyDialogDesigner::CreateControl(int index) {
@@ -468,11 +493,14 @@ bool CWOX_BeautyDialogDesigner::SetupControl(int index) {
     if (d->nCreateMode != WOXBDD_CREATE_WINDOW && !d->pControl->GetSafeHwnd() &&
         !d->pControl->SubclassDlgItem(id, parent))
         return false; // the dialog has no such item
-    context.pTemplateRecord =
-        FindControlTemplate(d->strTemplate.c_str(), TemplateClassOf(*d), &context.pTemplateEntry);
-
+    // One look-up of the class serves the template class and the setup.
     WOXControlFactoryOps ops;
-    if (FindControlFactory(d->strType.c_str(), &ops)) {
+    const bool known = FindControlFactory(d->strType.c_str(), &ops);
+    const char* templateClass = known && ops.templateClass ? ops.templateClass : d->strType.c_str();
+    context.pTemplateRecord =
+        FindControlTemplate(d->strTemplate.c_str(), templateClass, &context.pTemplateEntry);
+
+    if (known) {
         if (!ops.setup(d->pControl, context))
             return false;
     } else if (!d->pControl->GetSafeHwnd()) {

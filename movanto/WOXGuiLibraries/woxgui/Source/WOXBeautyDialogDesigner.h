@@ -164,7 +164,6 @@ private:
     void ReleaseTemplateFiles();
     bool ReadRule(const char* text, int* set);
     void PlaceControl(WOXControlDescription* description);
-    const char* TemplateClassOf(const WOXControlDescription& description) const;
 
     std::string m_strFolder;
     std::string m_strFile;

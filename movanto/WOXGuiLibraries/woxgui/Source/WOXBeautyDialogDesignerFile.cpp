@@ -1,6 +1,7 @@
 // Reading and writing the control sections of a dialog description.
 #include "WOXBeautyDialogDesigner.h"
 
+#include "WOXDialogDescriptionCache.h"
 #include "WOXStringAndIntTable.h"
 #include "WOXTemplateValues.h"
 
@@ -51,9 +52,22 @@ bool CWOX_BeautyDialogDesigner::ReadControlDescription(CWOXIniFileReader* reader
                                                        WOXControlDescription* description) {
     if (!reader || !section || !description)
         return false;
+    // A cached description answers what was read from it before (the style names depend on
+    // the name table as well).
+    auto* cached = dynamic_cast<CWOXDescriptionReader*>(reader);
+    const void* nameTable = g_pWOXStringAndIntTable;
+    WOXDescribedControl known;
+    if (cached && cached->FindDescribedControl(section, nameTable, &known)) {
+        if (known.hasType)
+            *description = known.description;
+        return known.hasType;
+    }
     WOXControlDescription d;
-    if (!ReadTemplateString(reader, section, "type", &d.strType))
+    if (!ReadTemplateString(reader, section, "type", &d.strType)) {
+        if (cached)
+            cached->KeepDescribedControl(section, nameTable, WOXDescribedControl{});
         return false;
+    }
     d.strName = section;
     ReadTemplateString(reader, section, "template", &d.strTemplate);
     ReadTemplateString(reader, section, "text", &d.strText, kTextSize);
@@ -64,6 +78,8 @@ bool CWOX_BeautyDialogDesigner::ReadControlDescription(CWOXIniFileReader* reader
     d.nControlId = ReadIntFromIni(reader, section, "id", -1);
     d.dwStyle = ReadStyle(reader, section, "style");
     d.dwExStyle = ReadStyle(reader, section, "styleEx");
+    if (cached)
+        cached->KeepDescribedControl(section, nameTable, WOXDescribedControl{true, d});
     *description = d;
     return true;
 }

@@ -162,6 +162,13 @@ BOOL AddLayoutRuleFromText(CWOXLayoutManager& manager, int nSet, const char* tex
     WOXLayoutRuleText parsed;
     if (!find || !ParseLayoutRuleText(text, parsed))
         return FALSE;
+    return AddParsedLayoutRule(manager, nSet, parsed, find);
+}
+
+BOOL AddParsedLayoutRule(CWOXLayoutManager& manager, int nSet, const WOXLayoutRuleText& parsed,
+                         const WOXControlFinder& find) {
+    if (!find)
+        return FALSE;
     CWnd* control = find(parsed.control);
     CWnd* reference = parsed.reference.empty() ? nullptr : find(parsed.reference);
     if (!control || (!parsed.reference.empty() && !reference))

@@ -39,3 +39,6 @@ std::string FormatLayoutCode(DWORD value);
 using WOXControlFinder = std::function<CWnd*(const std::string&)>;
 BOOL AddLayoutRuleFromText(CWOXLayoutManager& manager, int nSet, const char* text,
                            const WOXControlFinder& find);
+// The same for a rule parsed before.
+BOOL AddParsedLayoutRule(CWOXLayoutManager& manager, int nSet, const WOXLayoutRuleText& parsed,
+                         const WOXControlFinder& find);

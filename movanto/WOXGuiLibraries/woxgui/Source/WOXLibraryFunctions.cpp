@@ -2,24 +2,37 @@
 
 #include "WOXGuiConstants.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 std::atomic<bool> DescriptionSwitch{true};
 
 UINT GetUnusedControlID(HWND window) {
     if (!window || !IsWindow(window))
         return 0;
-    std::vector<bool> used(WOX_LAST_RUNTIME_CONTROL_ID + 1, false);
-    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        const int id = GetDlgCtrlID(child);
-        if (id >= WOX_FIRST_RUNTIME_CONTROL_ID && id <= WOX_LAST_RUNTIME_CONTROL_ID)
-            used[static_cast<size_t>(id)] = true;
+    // The children's ids in one pass: a dialog asks this once per control it creates.
+    std::vector<int> ids(64);
+    for (;;) {
+        const int count = win32::GetChildWindowIds(window, ids.data(), static_cast<int>(ids.size()));
+        if (count < 0)
+            return 0;
+        const bool fits = count <= static_cast<int>(ids.size());
+        ids.resize(static_cast<size_t>(count));
+        if (fits)
+            break;
     }
-    for (UINT id = WOX_FIRST_RUNTIME_CONTROL_ID; id <= WOX_LAST_RUNTIME_CONTROL_ID; ++id)
-        if (!used[id])
-            return id;
-    return 0;
+    // n children leave one of the first n + 1 ids free.
+    std::vector<bool> used(ids.size() + 1, false);
+    for (int id : ids) {
+        const long long at = static_cast<long long>(id) - WOX_FIRST_RUNTIME_CONTROL_ID;
+        if (at >= 0 && at < static_cast<long long>(used.size()))
+            used[static_cast<size_t>(at)] = true;
+    }
+    const size_t first = static_cast<size_t>(std::find(used.begin(), used.end(), false) - used.begin());
+    const UINT id = static_cast<UINT>(WOX_FIRST_RUNTIME_CONTROL_ID + first);
+    return id <= WOX_LAST_RUNTIME_CONTROL_ID ? id : 0;
 }
 
 UINT GetUnusedControlID(const CWnd* window) {

@@ -1,5 +1,7 @@
 #include "WOXListener.h"
 
+#include <algorithm>
+
 namespace {
 
 DWORD EventBit(unsigned event) {
@@ -90,13 +92,18 @@ bool CWOX_ListenerAccu::IsDelivering(unsigned event) const {
     return (m_dwDelivering & EventBit(event)) != 0;
 }
 
-bool CWOX_ListenerAccu::BeginDelivery(unsigned event, std::vector<CWOX_Listener*>* listeners) {
+bool CWOX_ListenerAccu::BeginDelivery(unsigned event, CWOX_Listener** few, std::vector<CWOX_Listener*>* many,
+                                      size_t* count) {
     const DWORD bit = EventBit(event);
     Lock lock(this);
     if (m_listeners.empty() || bit == 0 || m_bSuspended || (m_dwDelivering & bit))
         return false;
     m_dwDelivering |= bit;
-    *listeners = m_listeners;
+    *count = m_listeners.size();
+    if (*count <= kInlineListeners)
+        std::copy(m_listeners.begin(), m_listeners.end(), few);
+    else
+        *many = m_listeners;
     return true;
 }
 
@@ -109,6 +116,11 @@ bool CWOX_ListenerAccu::IsListening(const CWOX_Listener* listener, unsigned even
     Lock lock(this);
     if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
         return false;
-    const DWORD mask = GetListenerMask(listener);
+    DWORD mask = 0; // as GetListenerMask answers, under the one lock
+    for (const auto& entry : m_masks)
+        if (entry.first == listener) {
+            mask = entry.second;
+            break;
+        }
     return mask == 0 || (mask & EventBit(event)) != 0;
 }

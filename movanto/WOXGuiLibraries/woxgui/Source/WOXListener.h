@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -29,10 +30,10 @@ private:
 // A locked list of listeners in registration order.
 template <class L> class CListenerAccu {
 public:
-    CListenerAccu() { InitializeCriticalSection(&m_cs); }
+    CListenerAccu() = default;
     CListenerAccu(const CListenerAccu&) = delete;
     CListenerAccu& operator=(const CListenerAccu&) = delete;
-    virtual ~CListenerAccu() { DeleteCriticalSection(&m_cs); }
+    virtual ~CListenerAccu() = default;
 
     virtual void RemoveAllListeners() {
         Lock lock(this);
@@ -85,14 +86,15 @@ public:
 
 protected:
     struct Lock {
-        explicit Lock(const CListenerAccu* accu) : cs(&accu->m_cs) { EnterCriticalSection(cs); }
-        ~Lock() { LeaveCriticalSection(cs); }
+        explicit Lock(const CListenerAccu* accu) : cs(&accu->m_cs) { cs->lock(); }
+        ~Lock() { cs->unlock(); }
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
-        CRITICAL_SECTION* cs;
+        std::recursive_mutex* cs;
     };
 
-    mutable CRITICAL_SECTION m_cs;
+    // Recursive: deliveries take it again inside.
+    mutable std::recursive_mutex m_cs;
     std::vector<L*> m_listeners;
 };
 
@@ -127,10 +129,15 @@ protected:
     template <class LI, class Call> bool Dispatch(unsigned event, Call&& call, bool* stopped = nullptr) {
         if (stopped)
             *stopped = false;
-        std::vector<CWOX_Listener*> listeners;
-        if (!BeginDelivery(event, &listeners))
+        // The walk's copy of the list: inline for the usual few listeners, no allocation per event.
+        CWOX_Listener* few[kInlineListeners];
+        std::vector<CWOX_Listener*> many;
+        size_t count = 0;
+        if (!BeginDelivery(event, few, &many, &count))
             return false;
-        for (CWOX_Listener* listener : listeners) {
+        CWOX_Listener* const* listeners = count <= kInlineListeners ? few : many.data();
+        for (size_t i = 0; i < count; ++i) {
+            CWOX_Listener* listener = listeners[i];
             if (!IsListening(listener, event))
                 continue;
             LI* target = dynamic_cast<LI*>(listener);
@@ -170,7 +177,9 @@ protected:
     }
 
 private:
-    bool BeginDelivery(unsigned event, std::vector<CWOX_Listener*>* listeners);
+    static constexpr size_t kInlineListeners = 8;
+    // Copies the listeners into few (up to kInlineListeners of them) or else into many.
+    bool BeginDelivery(unsigned event, CWOX_Listener** few, std::vector<CWOX_Listener*>* many, size_t* count);
     void EndDelivery(unsigned event);
     bool IsListening(const CWOX_Listener* listener, unsigned event) const;
 

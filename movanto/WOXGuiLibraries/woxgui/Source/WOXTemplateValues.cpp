@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -57,10 +58,20 @@ bool ReadTemplateString(CWOXIniFileReader* reader, const char* section, const ch
                         int size) {
     if (!reader || !section || !key || !out || size <= 1)
         return false;
-    std::vector<char> buffer(static_cast<size_t>(size), '\0');
-    if (reader->GetString(section, key, "", buffer.data(), size) <= 0)
+    // The readers end what they write, so the buffer needs no clearing; the usual sizes fit on
+    // the stack.
+    char local[10240];
+    std::unique_ptr<char[]> large;
+    char* buffer = local;
+    if (size > static_cast<int>(sizeof local)) {
+        large.reset(new char[static_cast<size_t>(size)]);
+        buffer = large.get();
+    }
+    buffer[0] = '\0';
+    if (reader->GetString(section, key, "", buffer, size) <= 0)
         return false;
-    out->assign(buffer.data());
+    buffer[size - 1] = '\0';
+    out->assign(buffer);
     return !out->empty();
 }
 

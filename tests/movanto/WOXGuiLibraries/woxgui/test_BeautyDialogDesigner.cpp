@@ -411,6 +411,35 @@ protected:
     CDialog dialog;
 };
 
+// A description loaded again comes from the cache with what was read from it before; a
+// reader that was changed reads its controls and rules anew, the next load gets the file's.
+TEST_F(DesignerDialogTest, ChangedDescriptionsAreReadAnewNotFromTheCache) {
+    for (int load = 0; load < 2; ++load) {
+        CWOX_BeautyDialogDesigner designer;
+        ASSERT_TRUE(designer.LoadDescription(folder.c_str(), "TestDialog.ini", &dialog));
+        ASSERT_EQ(designer.GetControlCount(), 4);
+        EXPECT_EQ(designer.GetControlDescription(1)->strText, "Volume") << load;
+        EXPECT_EQ(designer.GetControlDescription(2)->dwExStyle, static_cast<DWORD>(WS_EX_CLIENTEDGE));
+        ASSERT_NE(designer.GetLayoutManager(), nullptr);
+        EXPECT_EQ(designer.GetLayoutManager()->GetRuleCount(), 2) << load;
+
+        CWOXIniFileReader* reader = designer.GetDescriptionReader();
+        ASSERT_TRUE(reader->WriteString("IDC_LABEL", "text", "Pegel"));
+        ASSERT_TRUE(reader->WriteString("dialog", "ALIGNMENT1", nullptr));
+        WOXControlDescription label;
+        ASSERT_TRUE(designer.ReadControlDescription(reader, "IDC_LABEL", &label));
+        EXPECT_EQ(label.strText, "Pegel");
+        designer.ReloadAlignmentRules(reader);
+        EXPECT_EQ(designer.GetLayoutManager()->GetRuleCount(), 0) << "ALIGNMENT1 was the first key";
+        designer.DestroyAllControls();
+    }
+
+    Write("TestDialog.ini", std::string(kDescription) + "[IDC_EXTRA]\ntype=CWOX_Static\n");
+    CWOX_BeautyDialogDesigner changed;
+    ASSERT_TRUE(changed.LoadDescription(folder.c_str(), "TestDialog.ini", nullptr));
+    EXPECT_EQ(changed.GetControlCount(), 5);
+}
+
 TEST_F(DesignerDialogTest, ControlsAreCreatedAnnouncedAndPlacedByTheRules) {
     CWOX_BeautyDialogDesigner designer;
     CRecordingListener listener;
