@@ -354,11 +354,10 @@ int CWOXIniFileReader::GetString(const char* section, const char* key, const cha
 int CWOXIniFileReader::GetInt(const char* section, const char* key, int defaultValue, const char* file) {
     if (!m_bLoaded)
         return defaultValue;
-    std::vector<char> buffer(kMaxLine + 1);
-    if (CWOXIniFileReader::GetString(section, key, "", buffer.data(), static_cast<int>(buffer.size()),
-                                     file) == 0)
+    char buffer[kMaxLine + 1]; // GetString always ends what it writes; no zeroing needed
+    if (CWOXIniFileReader::GetString(section, key, "", buffer, static_cast<int>(sizeof buffer), file) == 0)
         return defaultValue;
-    return ParseDecimal(buffer.data());
+    return ParseDecimal(buffer);
 }
 
 int CWOXIniFileReader::GetSectionNames(char* buffer, int size, const char* /*file*/) {

@@ -179,15 +179,6 @@ void CWOXDescriptionReader::KeepDescribedRules(const void* nameTable,
     m_memo->rules = rules;
 }
 
-int CWOXDescriptionReader::GetInt(const char* section, const char* key, int defaultValue, const char* file) {
-    if (!IsLoaded())
-        return defaultValue;
-    char buffer[iniReader::kMaxLineLength + 1]; // GetString always ends what it writes
-    if (CWOXIniFileReader::GetString(section, key, "", buffer, static_cast<int>(sizeof buffer), file) == 0)
-        return defaultValue;
-    return iniReader::ParseDecimal(buffer);
-}
-
 bool LoadDialogDescription(const char* path, CWOXDescriptionReader* reader) {
     if (!reader)
         return false;

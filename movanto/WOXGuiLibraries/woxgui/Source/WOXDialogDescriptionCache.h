@@ -36,8 +36,6 @@ public:
     CWOXDescriptionReader();
     ~CWOXDescriptionReader() override;
 
-    // As the base class answers, without a zeroed line-sized buffer per call.
-    int GetInt(const char* section, const char* key, int defaultValue, const char* file = nullptr) override;
     // Every change of the document drops the shared readings.
     bool LoadFromBuffer(const char* text, int length) override;
     bool Load(const char* path) override;
