@@ -9,7 +9,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     CTaskIniParser parser;
-    parser.LoadScriptLines(text.c_str());
+    // Script lines are a zero-separated list ended by an empty string.
+    const std::string lines = text + '\0';
+    parser.LoadScriptLines(lines.c_str());
     parser.SetVariable("dir", "/nowhere");
     parser.ExpandVariables(text.c_str());
     parser.GetValue("Task", "Name", "");
