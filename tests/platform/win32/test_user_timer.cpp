@@ -46,7 +46,10 @@ TEST_F(UserTimer, MissedTicksGiveOneMessage) {
     HWND h = MakeTop();
     SetTimer(h, 1, 10, nullptr);
     Sleep(120); // about ten periods without a message loop
-    RunFor(5);
+    // What is waiting now, taken without waiting (a loop that waits may see the next period).
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&m);
     EXPECT_EQ(Rec().Count(h, WM_TIMER), 1);
     KillTimer(h, 1);
 }
