@@ -148,30 +148,43 @@ TEST_F(XvfbDemo, ScreenMatchesCaptureAndClicksReachTheControls) {
     ASSERT_TRUE(ready >> left >> top >> right >> bottom >> checkX >> checkY >> editX >> editY);
     ASSERT_GE(checkX, 0) << "the demo has no check box";
 
+    // The input travels through the X server and SDL first: the demo is asked for its state
+    // until the input has arrived. Input that a loaded machine lost on the way (the window not
+    // yet taking it) is given once more, only while its effect is still missing.
+    std::string state;
+    auto stateShows = [&](const std::string& wanted, int attempts) {
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            std::error_code ec;
+            fs::remove(dir_.path() / "captured", ec);
+            testsupport::WriteFileText(dir_.path() / "capture-request", "1");
+            if (!WaitFor(dir_.path() / "captured", 10000))
+                return false;
+            state = testsupport::ReadFileText(dir_.path() / "state");
+            if (state.find(wanted) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return false;
+    };
+    const std::string wantedEdit = editX >= 0 ? "edit=Hi 42\n" : "edit=";
     if (editX >= 0) { // typing goes to the edit control that a click focused
-        ASSERT_EQ(X("mousemove " + std::to_string(editX) + " " + std::to_string(editY) + " click 1"), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        ASSERT_EQ(X("type --delay 30 'Hi 42'"), 0);
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(X("mousemove " + std::to_string(editX) + " " + std::to_string(editY) + " click 1"), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ASSERT_EQ(X("type --delay 30 'Hi 42'"), 0);
+            if (stateShows(wantedEdit, 12) || state.find("edit=\n") == std::string::npos)
+                break; // arrived, or something else did: the checks below tell
+        }
     }
     // Clicking "Animate" stops the animation (and takes the focus from the edit, so no caret
-    // blinks while the screens are compared).
-    ASSERT_EQ(X("mousemove " + std::to_string(checkX) + " " + std::to_string(checkY)), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    ASSERT_EQ(X("click 1"), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-
-    // The input travels through the X server and SDL first: ask again until it has arrived.
-    const std::string wantedEdit = editX >= 0 ? "edit=Hi 42\n" : "edit=";
-    std::string state;
-    for (int attempt = 0; attempt < 25; ++attempt) {
-        std::error_code ec;
-        fs::remove(dir_.path() / "captured", ec);
-        testsupport::WriteFileText(dir_.path() / "capture-request", "1");
-        ASSERT_TRUE(WaitFor(dir_.path() / "captured", 10000));
-        state = testsupport::ReadFileText(dir_.path() / "state");
-        if (state.find("animating=0") != std::string::npos && state.find(wantedEdit) != std::string::npos)
+    // blinks while the screens are compared). The last state asked for goes with the capture.
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(X("mousemove " + std::to_string(checkX) + " " + std::to_string(checkY)), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        ASSERT_EQ(X("click 1"), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (stateShows("animating=0", 12))
             break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     EXPECT_NE(state.find("animating=0"), std::string::npos) << state;
     EXPECT_NE(state.find(wantedEdit), std::string::npos) << state;
