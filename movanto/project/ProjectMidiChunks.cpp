@@ -68,10 +68,6 @@ int WriteMidiProjectList(ProjektInfo* a, const char* fileName, HMMIO file, int32
         stored += IsMidiProjectStored(p) ? 1 : 0;
     if (!stored)
         return 1;
-    // Objects refer to their MIDI project by its place in the list.
-    int32_t number = 0;
-    for (ProjektInfo* p = CountedListFirst<ProjektInfo>(a->pi_MidiProjects); p; p = CountedListNext(p))
-        p->pi_MidiNumber = ++number;
     MMCKINFO mpli;
     if (!OpenChunk(file, &mpli, CKID_mpli, 0))
         return 0;

@@ -4,6 +4,7 @@
 #include "audio/SbGlobals.h"
 #include "audio/StatusProgress.h"
 #include "core/IniFileReader.h"
+#include "core/IniFileReaderNames.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
 #include "model/MarkerListEntry.h"
@@ -22,6 +23,7 @@
 #include "project/ProjectLookup.h"
 #include "project/ProjectObjectChunks.h"
 #include "project/ProjectObjectWalk.h"
+#include "project/ProjectReadRecords.h"
 #include "project/ProjectWriter.h"
 #include "RuViCore/CoreFile.h"
 #include "RuViCore/CoreMemory.h"
@@ -78,15 +80,6 @@ template <typename Visit> static int ForEachChunk(HMMIO file, const MMCKINFO* pa
         if (found < 0 || !visit(ck) || !LeaveChunk(file, &ck))
             return 0;
     }
-    return 1;
-}
-
-// The chunk's payload over the start of the record (at most the record's size). 0 on a short read.
-static int ReadChunkRecord(HMMIO file, const MMCKINFO& ck, CFileRecord& r, std::vector<uint8_t>& payload,
-                           const char* fileName) {
-    if (!ReadChunkPayload(file, ck, static_cast<uint32_t>(r.Size()), payload, fileName))
-        return 0;
-    r.Load(payload.data(), payload.size());
     return 1;
 }
 
@@ -270,7 +263,7 @@ int ReadTrackInfoChunks(const char* fileName, HMMIO file, const MMCKINFO* parent
         if (ck.ckid == CKID_trci) {
             CFileRecord r(FILE_TRACK_INFO_SIZE);
             PresetTrackInfoPan(track, r);
-            if (!ReadChunkRecord(file, ck, r, payload, fileName))
+            if (!projectread::ReadChunkRecord(file, ck, r, fileName, 1))
                 return false;
             ApplyFileTrackInfo(a, track, r, readFlags);
             UpdateTrackLoadProgress(a, track);
@@ -351,11 +344,10 @@ RangeListEntry* ReadRangeRecord(ProjektInfo* a, const CFileRecord& in) {
 }
 
 int ReadRangeList(ProjektInfo* a, const char* fileName, HMMIO file, const MMCKINFO* parent) {
-    std::vector<uint8_t> payload;
     return ForEachChunk(file, parent, [&](MMCKINFO& ck) {
         if (ck.ckid == CKID_brch) {
             CFileRecord r(FILE_RANGE_INFO_SIZE);
-            if (!ReadChunkRecord(file, ck, r, payload, fileName))
+            if (!projectread::ReadChunkRecord(file, ck, r, fileName, 1))
                 return false;
             ReadRangeRecord(a, r); // a seventeenth range is left out
         }
@@ -371,15 +363,7 @@ int32_t MarkerNumberOf(const char* text) {
     const char* p = text;
     while (*p == ' ' || *p == '\t')
         ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = *p++ == '-';
-    int64_t value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        value = std::min<int64_t>(value * 10 + (*p - '0'), int64_t{INT32_MAX} + 1);
-    if (negative)
-        value = -value;
-    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+    return iniReader::ParseDecimal(p);
 }
 
 void BuildFileMarkerInfo(const MarkerListEntry* m, CFileRecord& r) {
@@ -454,7 +438,7 @@ int ReadMarkerList(ProjektInfo* a, const char* fileName, HMMIO file, const MMCKI
     return ForEachChunk(file, parent, [&](MMCKINFO& ck) {
         if (ck.ckid == CKID_crsr) {
             CFileRecord r(FILE_MARKER_INFO_SIZE);
-            if (!ReadChunkRecord(file, ck, r, payload, fileName))
+            if (!projectread::ReadChunkRecord(file, ck, r, fileName, 1))
                 return false;
             if (ReadMarkerRecord(a, r))
                 ++index;
@@ -663,7 +647,6 @@ int WriteFrameAnalysisList(const FrameAnalysisBlock* b, const char* fileName, HM
 int ReadFrameAnalysisList(FrameAnalysisBlock* b, const char* fileName, HMMIO file, const MMCKINFO* parent) {
     if (!b || !file || !parent)
         return 0;
-    std::vector<uint8_t> payload;
     return ForEachChunk(file, parent, [&](MMCKINFO& ck) {
         const uint32_t size = ck.ckid == CKID_faio   ? FILE_FAIO_SIZE
                               : ck.ckid == CKID_fafc ? FILE_FAFC_SIZE
@@ -671,7 +654,7 @@ int ReadFrameAnalysisList(FrameAnalysisBlock* b, const char* fileName, HMMIO fil
                                                      : 0;
         if (size) {
             CFileRecord r(size);
-            if (!ReadChunkRecord(file, ck, r, payload, fileName))
+            if (!projectread::ReadChunkRecord(file, ck, r, fileName, 1))
                 return false;
             if (ck.ckid == CKID_faio) {
                 for (int i = 0; i < 4; ++i)
@@ -722,7 +705,7 @@ int ReadEpgInfoChunk(EpgEventInfo* e, const char* fileName, HMMIO file) {
     return ForEachChunk(file, &list, [&](MMCKINFO& ck) {
         if (ck.ckid == CKID_eidt) {
             CFileRecord dt(FILE_EPG_DATE_SIZE);
-            if (!ReadChunkRecord(file, ck, dt, payload, fileName))
+            if (!projectread::ReadChunkRecord(file, ck, dt, fileName, 1))
                 return false;
             for (int i = 0; i < 6; ++i)
                 e->eei_DateTime[i] = dt.GetI32(4 * i);

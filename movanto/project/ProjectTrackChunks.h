@@ -94,7 +94,7 @@ int32_t ApplyPlaceholderIni(ProjektInfo* arrangement);
 int ReadPlaceholderList(const char* fileName, HMMIO file, const MMCKINFO* parent, ProjektInfo* arrangement,
                         const ObjectFileContext* context, void* idMap);
 
-// MIDI projects.
+// MIDI projects. The list stores each project's number as NumberMidiProjekts gave it.
 int WriteMidiProjectList(ProjektInfo* arrangement, const char* fileName, HMMIO file, int32_t hint);
 int WriteMidiChunks(ProjektInfo* midiProject, const char* fileName, HMMIO file);
 // Reads one "mprj" (file positioned inside parent) into a new MIDI project of the arrangement.
