@@ -6,6 +6,7 @@
 #include "hddvd/DescTokenizer.h"
 #include "hddvd/EvoScan.h"
 #include "hddvd/HdDvdMenuEvo.h"
+#include "hddvd/HdDvdProgramChains.h"
 #include "hddvd/HdDvdProgress.h"
 #include "hddvd/HdDvdVmgIfo.h"
 #include "hddvd/HdDvdVtsIfo.h"
@@ -22,15 +23,6 @@
 namespace hdauthor {
 
 namespace {
-
-// A memory block freed on every path.
-struct OwnedBlock {
-    HdMemBlock block = nullptr;
-    OwnedBlock() = default;
-    OwnedBlock(const OwnedBlock&) = delete;
-    OwnedBlock& operator=(const OwnedBlock&) = delete;
-    ~OwnedBlock() { HdMemFree(&block); }
-};
 
 // A file handle closed on every path.
 struct OwnedFile {
@@ -61,13 +53,6 @@ uint32_t FrameDurationOf(uint32_t videoMode) {
 
 bool IsHdMode(uint32_t videoMode) {
     return videoMode == kHdDvdModeEnv60 || videoMode == kHdDvdModeEnv50;
-}
-
-// folder + "HV" + three digits + suffix, e.g. "HV001I01.IFO".
-std::wstring DiscFileName(const std::wstring& folder, uint32_t number, const wchar_t* suffix) {
-    wchar_t digits[8];
-    std::swprintf(digits, sizeof digits / sizeof digits[0], L"%03u", number);
-    return folder + L"HV" + digits + suffix;
 }
 
 // How the VMG's menus differ from a title set's.
@@ -162,7 +147,7 @@ HdResult TitleScanRecords(HdDvdProject* project, const HdDvdTitleSet& set, uint3
         if (const HdResult r = ReadScanInfoFile(set.streamScanFile.c_str(), records, &packCount))
             return r;
         // A scan-info file without a single unit describes no title, as a scan that finds none.
-        return *records && HdMemSize(*records) >= kScanRecordSize ? HD_OK : kErrNoVobu;
+        return HdScanRecordCount(*records) > 0 ? HD_OK : kErrNoVobu;
     }
     return ScanHdDvdSetStream(project, set, number, paths, HdDvdTitleScanProgress, records);
 }
@@ -186,7 +171,6 @@ HdResult RunHdDvd(const wchar_t* descriptionFile, const wchar_t* outputFolder, c
     if (result != HD_OK) {
         if (logFile && *logFile)
             AppendErrorToLog(result, DescUtf16Of(logFile).c_str());
-        ReleaseHdDvdProject(&project);
         return result;
     }
     CountHdDvdUnits(project.get());
@@ -196,7 +180,6 @@ HdResult RunHdDvd(const wchar_t* descriptionFile, const wchar_t* outputFolder, c
         result = AuthorHdDvdTitleSet(project.get(), n, output);
     if (result == HD_OK)
         result = AuthorHdDvdVmg(project.get(), output, previous);
-    ReleaseHdDvdProject(&project);
     return result;
 }
 
@@ -211,15 +194,18 @@ HdResult AuthorHdDvdTitleSet(HdDvdProject* project, uint32_t number, const std::
     if (!set)
         return HD_OK;
 
-    OwnedBlock menuRecords, titleRecords;
+    HdBlockSet<2> records; // the menus' scan records, the titles'
+    HdMemBlock& menuRecords = records.b[0];
+    HdMemBlock& titleRecords = records.b[1];
     uint32_t menuSectors = 0;
     if (set->menuCount > 0 && !set->skipMenu) {
         MenuDomainRules rules;
         rules.titleSet = number;
         rules.createError = kHdRunErrVtsMenuCreate;
         uint64_t menuBytes = 0;
-        if (const HdResult r = WriteMenuFile(project, *set, DiscFileName(outputFolder, number, L"M01.EVO"),
-                                             rules, &menuBytes, &menuRecords.block))
+        if (const HdResult r =
+                WriteMenuFile(project, *set, TitleSetFile(outputFolder, number, L'M', 1, L"EVO"), rules,
+                              &menuBytes, &menuRecords))
             return r;
         menuSectors = static_cast<uint32_t>(menuBytes / kPackSize);
     }
@@ -227,11 +213,11 @@ HdResult AuthorHdDvdTitleSet(HdDvdProject* project, uint32_t number, const std::
         return r;
 
     const SourceList sources(*set);
-    if (const HdResult r = TitleScanRecords(project, *set, number, sources.view, &titleRecords.block))
+    if (const HdResult r = TitleScanRecords(project, *set, number, sources.view, &titleRecords))
         return r;
     const EvoScanProject scan = HdDvdScanProjectOf(project);
     if (!DriveIsCdromW(sources.paths.empty() ? nullptr : sources.paths[0])) {
-        if (const HdResult r = LinkHdDvdVobus(scan, sources.view, titleRecords.block))
+        if (const HdResult r = LinkHdDvdVobus(scan, sources.view, titleRecords))
             return r;
     }
     uint32_t titleSectors = 0;
@@ -240,13 +226,13 @@ HdResult AuthorHdDvdTitleSet(HdDvdProject* project, uint32_t number, const std::
     if (const HdResult r = ReportHdDvdProgress(project, kHdPhaseTitleScan, kHdPhaseWhole, number))
         return r;
 
-    const std::wstring ifo = DiscFileName(outputFolder, number, L"I01.IFO");
-    if (const HdResult r = WriteVtsIfo(*project, number, ifo.c_str(), menuSectors, titleSectors,
-                                       menuRecords.block, titleRecords.block))
+    const std::wstring ifo = TitleSetFile(outputFolder, number, L'I', 1, L"IFO");
+    if (const HdResult r =
+            WriteVtsIfo(*project, number, ifo.c_str(), menuSectors, titleSectors, menuRecords, titleRecords))
         return r;
     if (const HdResult r = ReportHdDvdProgress(project, kHdPhaseTitleSetIfo, kHdPhaseWhole, number))
         return r;
-    if (const HdResult r = WriteBackup(ifo, DiscFileName(outputFolder, number, L"I01.BUP")))
+    if (const HdResult r = WriteBackup(ifo, TitleSetFile(outputFolder, number, L'I', 1, L"BUP")))
         return r;
     return ReportHdDvdProgress(project, kHdPhaseTitleSetBup, kHdPhaseWhole, number);
 }
@@ -255,7 +241,8 @@ HdResult AuthorHdDvdVmg(HdDvdProject* project, const std::wstring& outputFolder,
                         const std::wstring& previousFolder) {
     if (!project)
         return HD_ERR_INVALIDARG_401;
-    OwnedBlock menuRecords;
+    HdBlockSet<1> records; // the menus' scan records
+    HdMemBlock& menuRecords = records.b[0];
     uint64_t menuBytes = 0;
     if (project->vmg.menuCount > 0) {
         MenuDomainRules rules;
@@ -263,27 +250,23 @@ HdResult AuthorHdDvdVmg(HdDvdProject* project, const std::wstring& outputFolder,
         rules.createError = kHdRunErrVmgMenuCreate;
         rules.unknownKind = kHdRunErrVmgMenuKind;
         rules.subpictureLimit = kHdVmgSpuLimit;
-        if (const HdResult r = WriteMenuFile(project, project->vmg, outputFolder + L"HV000M02.EVO", rules,
-                                             &menuBytes, &menuRecords.block))
+        if (const HdResult r =
+                WriteMenuFile(project, project->vmg, TitleSetFile(outputFolder, 0, L'M', 2, L"EVO"), rules,
+                              &menuBytes, &menuRecords))
             return r;
     }
     if (const HdResult r = ReportHdDvdProgress(project, kHdPhaseVmgMenus, kHdPhaseWhole, 0))
         return r;
-    const std::wstring ifo = outputFolder + L"HV000I01.IFO";
+    const std::wstring ifo = TitleSetFile(outputFolder, 0, L'I', 1, L"IFO");
     if (const HdResult r = WriteVmgInformation(*project, ifo.c_str(), outputFolder.c_str(),
                                                previousFolder.empty() ? nullptr : previousFolder.c_str(),
-                                               menuBytes, menuRecords.block))
+                                               menuBytes, menuRecords))
         return r;
     if (const HdResult r = ReportHdDvdProgress(project, kHdPhaseVmgIfo, kHdPhaseWhole, 0))
         return r;
-    if (const HdResult r = WriteBackup(ifo, outputFolder + L"HV000I01.BUP"))
+    if (const HdResult r = WriteBackup(ifo, TitleSetFile(outputFolder, 0, L'I', 1, L"BUP")))
         return r;
     return ReportHdDvdProgress(project, kHdPhaseVmgBup, kHdPhaseWhole, 0);
-}
-
-void ReleaseHdDvdProject(std::unique_ptr<HdDvdProject>* project) {
-    if (project)
-        project->reset();
 }
 
 } // namespace hdauthor

@@ -28,7 +28,4 @@ HdResult AuthorHdDvdTitleSet(HdDvdProject* project, uint32_t number, const std::
 HdResult AuthorHdDvdVmg(HdDvdProject* project, const std::wstring& outputFolder,
                         const std::wstring& previousFolder);
 
-// Frees the project with every text and title set it holds.
-void ReleaseHdDvdProject(std::unique_ptr<HdDvdProject>* project);
-
 } // namespace hdauthor

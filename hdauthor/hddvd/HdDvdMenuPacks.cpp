@@ -68,16 +68,8 @@ uint32_t GetPesPts(const uint8_t* p) {
 }
 
 void BuildMenuPackHeaderAt(uint8_t* p, uint64_t clock) {
-    p[0] = 0;
-    p[1] = 0;
-    p[2] = 1;
-    p[3] = 0xBA;
-    SetPackScr(p, clock);
-    const uint32_t rate = (kMenuMuxRate << 2) | 3;
-    p[10] = static_cast<uint8_t>(rate >> 16);
-    p[11] = static_cast<uint8_t>(rate >> 8);
-    p[12] = static_cast<uint8_t>(rate);
-    p[13] = 0xF8;
+    static_assert(((kMenuMuxRate << 2) | 3) == 0x049D43, "menus use the program stream's mux rate");
+    PsWritePackHeader(p, clock / 300, static_cast<uint32_t>(clock % 300));
 }
 
 void BuildMenuPackHeader(uint8_t* pack, uint64_t index) {

@@ -14,6 +14,14 @@
 #include <string>
 
 namespace hdauthor {
+
+std::wstring TitleSetFile(const std::wstring& folder, uint32_t number, wchar_t kind, uint32_t part,
+                          const wchar_t* extension) {
+    wchar_t name[40];
+    std::swprintf(name, 40, L"HV%.3u%lc%.2u.%ls", number, static_cast<wint_t>(kind), part, extension);
+    return folder + name;
+}
+
 namespace {
 
 constexpr uint32_t kAreaSectors = 32;
@@ -25,13 +33,6 @@ constexpr uint64_t kMaxInformationBytes = 256ull << 20;
 
 std::wstring Folder(const wchar_t* folder) {
     return folder ? std::wstring(folder) : std::wstring();
-}
-
-std::wstring TitleSetFile(const std::wstring& folder, uint32_t number, wchar_t kind, uint32_t part,
-                          const wchar_t* extension) {
-    wchar_t name[40];
-    std::swprintf(name, 40, L"HV%.3u%lc%.2u.%ls", number, static_cast<wint_t>(kind), part, extension);
-    return folder + name;
 }
 
 // Opens a title set's file in the previous folder, else in the output folder.

@@ -7,8 +7,14 @@
 #include "support/HdMem.h"
 
 #include <cstdint>
+#include <string>
 
 namespace hdauthor {
+
+// folder + "HV" + three digits of the title set (0 the VMG) + kind + two digits of the part +
+// "." + extension, e.g. "HV001I01.IFO".
+std::wstring TitleSetFile(const std::wstring& folder, uint32_t number, wchar_t kind, uint32_t part,
+                          const wchar_t* extension);
 
 inline constexpr HdResult kHdVmgErrCreate = HdCode401(2005);       // 0x040107D5
 inline constexpr HdResult kHdVmgErrTitleSetSize = HdCode401(2009); // 0x040107D9
