@@ -158,17 +158,8 @@ bool CWOX_DIB::CopyFrom(const CWOX_DIBBase& source, const RECT* sourceRect) {
 
 bool CWOX_DIB::CopyFrom(const CWOX_DIBBase& source, const RECT* sourceRect, int targetWidth, int targetHeight,
                         int mode, int interpolation) {
-    if (!sourceRect)
-        return false;
-    const CString name = source.GetName();
-    const RECT rect = *sourceRect;
-    woxlibs::graphics::CWOX_DIBLoaderFromDIB loader(&source, &rect, targetWidth, targetHeight, mode, nullptr,
-                                                    nullptr, interpolation);
-    if (!LoadFrom(loader))
-        return false;
-    m_name = name;
-    m_rect = rect;
-    return true;
+    return sourceRect &&
+           CopyFromEx(source, sourceRect, nullptr, targetWidth, targetHeight, mode, nullptr, interpolation);
 }
 
 bool CWOX_DIB::LoadFromBitmap(const BITMAPINFO* header, const uint8_t* bits) {

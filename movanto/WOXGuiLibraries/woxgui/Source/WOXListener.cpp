@@ -66,15 +66,19 @@ void CWOX_ListenerAccu::AddListenerWithMask(CWOX_Listener* listener, DWORD mask)
     m_masks.emplace_back(listener, mask);
 }
 
-DWORD CWOX_ListenerAccu::GetListenerMask(const CWOX_Listener* listener) const {
-    if (!listener)
-        return 0;
-    Lock lock(this);
+DWORD CWOX_ListenerAccu::MaskOf(const CWOX_Listener* listener) const {
     for (const auto& entry : m_masks) {
         if (entry.first == listener)
             return entry.second;
     }
     return 0;
+}
+
+DWORD CWOX_ListenerAccu::GetListenerMask(const CWOX_Listener* listener) const {
+    if (!listener)
+        return 0;
+    Lock lock(this);
+    return MaskOf(listener);
 }
 
 void CWOX_ListenerAccu::SetSuspended(bool suspended) {
@@ -116,11 +120,6 @@ bool CWOX_ListenerAccu::IsListening(const CWOX_Listener* listener, unsigned even
     Lock lock(this);
     if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
         return false;
-    DWORD mask = 0; // as GetListenerMask answers, under the one lock
-    for (const auto& entry : m_masks)
-        if (entry.first == listener) {
-            mask = entry.second;
-            break;
-        }
+    const DWORD mask = MaskOf(listener);
     return mask == 0 || (mask & EventBit(event)) != 0;
 }

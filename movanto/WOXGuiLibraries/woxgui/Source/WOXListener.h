@@ -182,6 +182,7 @@ private:
     bool BeginDelivery(unsigned event, CWOX_Listener** few, std::vector<CWOX_Listener*>* many, size_t* count);
     void EndDelivery(unsigned event);
     bool IsListening(const CWOX_Listener* listener, unsigned event) const;
+    DWORD MaskOf(const CWOX_Listener* listener) const; // the caller holds the lock
 
     std::vector<std::pair<CWOX_Listener*, DWORD>> m_masks;
     DWORD m_dwDelivering = 0;
