@@ -10,10 +10,9 @@ namespace {
 
 constexpr int kGenBits = 10;
 
+// The slots themselves are the statics g_slotWindow, g_slotHandle and g_slotThread, read
+// without the lock by the lookups.
 struct HandleTable {
-    std::atomic<Window*>* window = g_slotWindow;
-    std::atomic<uintptr_t>* handle = g_slotHandle;
-    std::atomic<DWORD>* thread = g_slotThread;
     uint16_t generation[kSlots];
     std::vector<int> freeSlots;
     int nextSlot = 1;
@@ -31,12 +30,8 @@ struct Globals {
 Globals& G() {
     static Globals* g = [] {
         auto* p = new Globals();
-        for (int i = 0; i < kSlots; ++i) {
-            p->table.window[i].store(nullptr, std::memory_order_relaxed);
-            p->table.handle[i].store(0, std::memory_order_relaxed);
-            p->table.thread[i].store(0, std::memory_order_relaxed);
+        for (int i = 0; i < kSlots; ++i)
             p->table.generation[i] = 0;
-        }
         return p;
     }();
     return *g;
@@ -197,9 +192,9 @@ HWND AllocHandle(Window* w) {
     uintptr_t value = (static_cast<uintptr_t>(gen) << 20) | (static_cast<uintptr_t>(slot) << 4);
     HWND h = reinterpret_cast<HWND>(value);
     w->handle = h;
-    t.window[slot].store(w, std::memory_order_relaxed);
-    t.thread[slot].store(w->threadId, std::memory_order_relaxed);
-    t.handle[slot].store(value, std::memory_order_release);
+    g_slotWindow[slot].store(w, std::memory_order_relaxed);
+    g_slotThread[slot].store(w->threadId, std::memory_order_relaxed);
+    g_slotHandle[slot].store(value, std::memory_order_release);
     return h;
 }
 
@@ -208,11 +203,11 @@ void FreeHandle(HWND hwnd) {
     uintptr_t v = reinterpret_cast<uintptr_t>(hwnd);
     int slot = static_cast<int>((v >> 4) & 0xFFFF);
     HandleTable& t = G().table;
-    if (t.handle[slot].load(std::memory_order_relaxed) != v)
+    if (g_slotHandle[slot].load(std::memory_order_relaxed) != v)
         return;
-    t.handle[slot].store(0, std::memory_order_release);
-    t.window[slot].store(nullptr, std::memory_order_relaxed);
-    t.thread[slot].store(0, std::memory_order_relaxed);
+    g_slotHandle[slot].store(0, std::memory_order_release);
+    g_slotWindow[slot].store(nullptr, std::memory_order_relaxed);
+    g_slotThread[slot].store(0, std::memory_order_relaxed);
     t.freeSlots.insert(t.freeSlots.begin(), slot); // reuse slots late: stale handles stay stale
 }
 
