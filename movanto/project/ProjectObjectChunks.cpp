@@ -187,12 +187,8 @@ void ApplyFileEffects(PlayListEntry* o, const CFileRecord& r) {
     o->ple_PictureFlags2 = r.GetU32(4);
     o->ple_PictureFlags3 = TakeLegacyEffectBits(r.GetU32(8), 2, o->ple_FXActive, o->ple_FXValues);
     ReadFileVideoWords(r, o->ple_VideoWords);
-    for (int32_t e : {11, 12, 13, 14, 15, 19, 23, 24, 25, 26, 27})
-        o->ple_FXValues[e] = 0;
-    ConvertLegacyPosition(r, GetVideoMonitorSize(), o->ple_FXActive, o->ple_FXValues);
+    TakeStoredEffectValues(r, o->ple_FXActive, o->ple_FXValues);
     o->ple_FXFlags = r.GetU32(200);
-    for (int i = 0; i < 4; ++i)
-        o->ple_FXValues[86 + i] = r.GetI32(204 + 4 * i);
     o->ple_Flags |= PLE_CHANGED;
 }
 

@@ -546,6 +546,14 @@ void ConvertLegacyPosition(const CFileRecord& r, VideoMonitorSize monitor, CEffF
         set(7, ToEffectValue((H - H * h / 1000) * 65535 / (Y + H) - 32768));
 }
 
+void TakeStoredEffectValues(const CFileRecord& r, CEffFlags& active, int32_t* values) {
+    for (int32_t e : {11, 12, 13, 14, 15, 19, 23, 24, 25, 26, 27})
+        values[e] = 0;
+    ConvertLegacyPosition(r, GetVideoMonitorSize(), active, values);
+    for (int i = 0; i < 4; ++i)
+        values[86 + i] = r.GetI32(204 + 4 * i);
+}
+
 void CVideoEffects::ReadFileEffects(const CFileRecord* r, int32_t) {
     if (!r || r->Size() < FILE_EFFECTS_SIZE)
         return;
@@ -570,11 +578,7 @@ void CVideoEffects::ReadFileEffects(const CFileRecord* r, int32_t) {
     }
     m_MixFlags = TakeLegacyEffectBits(m_MixFlags, 0, m_Active, m_Values);
     m_Flags3 = TakeLegacyEffectBits(m_Flags3, 2, m_Active, m_Values);
-    for (int32_t e : {11, 12, 13, 14, 15, 19, 23, 24, 25, 26, 27})
-        m_Values[e] = 0;
-    ConvertLegacyPosition(*r, GetVideoMonitorSize(), m_Active, m_Values);
-    for (int i = 0; i < 4; ++i)
-        m_Values[86 + i] = r->GetI32(204 + 4 * i);
+    TakeStoredEffectValues(*r, m_Active, m_Values);
 }
 
 // ---- Effect names ---------------------------------------------------------------------------

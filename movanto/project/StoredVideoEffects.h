@@ -42,6 +42,9 @@ VideoMonitorSize GetVideoMonitorSize();
 // Nothing is converted against a monitor without size.
 void ConvertLegacyPosition(const CFileRecord& fileEffects, VideoMonitorSize monitor, CEffFlags& active,
                            int32_t* values);
+// The values of an "oeff" record that every reader takes alike: effects the record does not
+// store cleared, the legacy position converted against the main screen, the four crop values.
+void TakeStoredEffectValues(const CFileRecord& fileEffects, CEffFlags& active, int32_t* values);
 
 // The conversions of stored values ("oefa"): with bit 2 of value 75 and effect 76 off, effect 12
 // moves to 76; files of kinds 1, 2, 4, 8 and 9 stored the values of 8, 9 and 10 ten times finer.
