@@ -217,7 +217,11 @@ int WritePhysicalProjectList(ProjektInfo* arrangement, const char* fileName, HMM
     for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList); p;
          p = CountedListNext(p)) {
         // The blank picture keeps its own index: a record numbered otherwise would never be found.
-        if (IsBlankPictureProject(p) || p->pi_Type != PI_TYPE_WAVE)
+        if (IsBlankPictureProject(p)) {
+            p->pi_PhysIndex = PHYS_INDEX_BLANK_PICTURE;
+            continue;
+        }
+        if (p->pi_Type != PI_TYPE_WAVE)
             continue;
         if (referencedOnly && !IsProjectReferencedByVIP(arrangement, p)) {
             p->pi_PhysIndex = -1;
@@ -233,10 +237,6 @@ int WritePhysicalProjectList(ProjektInfo* arrangement, const char* fileName, HMM
             ++*counter;
         ++index;
     }
-    for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList); p;
-         p = CountedListNext(p))
-        if (IsBlankPictureProject(p))
-            p->pi_PhysIndex = PHYS_INDEX_BLANK_PICTURE;
     return CloseChunk(file, &list);
 }
 
