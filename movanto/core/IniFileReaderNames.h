@@ -63,6 +63,22 @@ inline int ParseDecimal(const char* text) {
     return static_cast<int>(value);
 }
 
+// One "%d" conversion at p, as the C run-time makes it: blanks, a sign, digits, clamped like
+// ParseDecimal; p moves past the digits. False (p unchanged) when no digit follows.
+inline bool ScanDecimal(const char*& p, int* value) {
+    const char* q = p;
+    while (*q == ' ' || *q == '\t' || *q == '\n' || *q == '\r' || *q == '\v' || *q == '\f')
+        ++q;
+    const char* digits = (*q == '+' || *q == '-') ? q + 1 : q;
+    if (*digits < '0' || *digits > '9')
+        return false;
+    *value = ParseDecimal(q);
+    while (*digits >= '0' && *digits <= '9')
+        ++digits;
+    p = digits;
+    return true;
+}
+
 // Whether a text holds a line break, which would split its line when the file is saved.
 inline bool HasLineBreak(const char* text) {
     for (const char* p = text; *p; ++p)

@@ -4,6 +4,7 @@
 #include "WOXFontFaces.h"
 #include "WOXGuiLibraryOptions.h"
 #include "core/IniFileReader.h"
+#include "core/IniFileReaderNames.h"
 
 #include <algorithm>
 #include <climits>
@@ -27,36 +28,11 @@ int CopyBounded(char* out, int size, const char* text) {
     return n;
 }
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-// One decimal integer after optional blanks, clamped to the 32-bit range; false when none starts
-// here (as a "%d" conversion would fail).
-bool ScanInt(const char*& p, int* value) {
-    const char* q = p;
-    while (IsBlank(*q))
-        ++q;
-    bool negative = false;
-    if (*q == '+' || *q == '-')
-        negative = *q++ == '-';
-    if (*q < '0' || *q > '9')
-        return false;
-    long long v = 0;
-    while (*q >= '0' && *q <= '9') {
-        v = std::min<long long>(v * 10 + (*q++ - '0'), static_cast<long long>(INT_MAX) + 1);
-    }
-    v = negative ? -v : v;
-    *value = static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
-    p = q;
-    return true;
-}
-
 // Up to `count` integers separated by blanks; the number converted.
 int ScanInts(const char* text, int* values, int count) {
     const char* p = text;
     int done = 0;
-    while (done < count && ScanInt(p, &values[done]))
+    while (done < count && iniReader::ScanDecimal(p, &values[done]))
         ++done;
     return done;
 }
@@ -71,7 +47,7 @@ void CommasToBlanks(char* text) {
 int LeadingInt(const char* text) {
     int value = 0;
     const char* p = text;
-    return ScanInt(p, &value) ? value : 0;
+    return iniReader::ScanDecimal(p, &value) ? value : 0;
 }
 
 } // namespace
@@ -208,7 +184,7 @@ bool CWOXLegacyIniFileSupport::ReadFontValues(LOGFONT* outFont, const char* face
         p = end;
         for (int i = 0; i < 6; ++i) {
             int v = 0;
-            if (!ScanInt(p, &v))
+            if (!iniReader::ScanDecimal(p, &v))
                 break;
             rest[i] = v;
         }

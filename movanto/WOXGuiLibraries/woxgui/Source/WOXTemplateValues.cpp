@@ -10,29 +10,6 @@
 
 namespace {
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// One "%d" conversion at p: blanks, sign, digits; false (p unchanged) when no digit follows.
-bool ScanDecimal(const char*& p, int* value) {
-    const char* q = p;
-    while (IsBlank(*q))
-        ++q;
-    const char* digits = (*q == '+' || *q == '-') ? q + 1 : q;
-    if (!IsDigit(*digits))
-        return false;
-    *value = iniReader::ParseDecimal(q);
-    while (IsDigit(*digits))
-        ++digits;
-    p = digits;
-    return true;
-}
-
 // Up to count numbers separated by commas or blanks; the rest read as 0.
 int ScanNumbers(const char* text, int* values, int count) {
     std::string copy(text);
@@ -41,7 +18,7 @@ int ScanNumbers(const char* text, int* values, int count) {
             c = ' ';
     const char* p = copy.c_str();
     int done = 0;
-    while (done < count && ScanDecimal(p, &values[done]))
+    while (done < count && iniReader::ScanDecimal(p, &values[done]))
         ++done;
     for (int i = done; i < count; ++i)
         values[i] = 0;
@@ -222,7 +199,7 @@ int ReadDecimalFromIni(CWOXIniFileReader* reader, const char* section, const cha
         return defaultValue;
     const char* p = value.c_str();
     int result = 0;
-    return ScanDecimal(p, &result) ? result : 0;
+    return iniReader::ScanDecimal(p, &result) ? result : 0;
 }
 
 int ParseRegionPoints(const char* text, std::vector<WOXRegionPoint>* list) {
@@ -234,7 +211,7 @@ int ParseRegionPoints(const char* text, std::vector<WOXRegionPoint>* list) {
     std::vector<int> numbers;
     for (const char* p = text; *p;) {
         int value = 0;
-        if (ScanDecimal(p, &value))
+        if (iniReader::ScanDecimal(p, &value))
             numbers.push_back(value);
         else
             ++p; // a separator (blank, comma, semicolon, parenthesis) or a stray character
