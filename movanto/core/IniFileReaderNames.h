@@ -14,6 +14,13 @@ inline char LowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// The text with A-Z lowered, the letters names are compared by without case.
+inline std::string LowerAscii(std::string text) {
+    for (char& c : text)
+        c = LowerAscii(c);
+    return text;
+}
+
 // Byte-wise as unsigned values after A-Z became a-z; a name that starts another comes first.
 inline int CompareNoCase(const char* a, const char* b) {
     for (;; ++a, ++b) {

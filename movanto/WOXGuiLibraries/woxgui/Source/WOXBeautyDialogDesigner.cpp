@@ -16,6 +16,8 @@
 
 #include <afxwin.h>
 
+#include "core/IniFileReaderNames.h"
+
 #include <strings.h>
 
 #include <cstdio>
@@ -44,15 +46,6 @@ enum : unsigned {
 
 bool SameName(const std::string& a, const char* b) {
     return b && strcasecmp(a.c_str(), b) == 0;
-}
-
-// ASCII letters lowered, as strcasecmp compares them.
-std::string LowerName(const std::string& name) {
-    std::string lower = name;
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return lower;
 }
 
 // The dialog's standard command buttons keep their ids under their usual names.
@@ -209,8 +202,8 @@ CWOXLayoutManager* CWOX_BeautyDialogDesigner::ReadAlignmentRules(CWOXIniFileRead
     auto find = [this, &byName](const std::string& name) -> CWnd* {
         if (byName.empty())
             for (const WOXControlDescription& d : m_Descriptions)
-                byName.emplace(LowerName(d.strName), d.pControl);
-        auto it = byName.find(LowerName(name));
+                byName.emplace(iniReader::LowerAscii(d.strName), d.pControl);
+        auto it = byName.find(iniReader::LowerAscii(name));
         return it == byName.end() ? nullptr : it->second;
     };
     // A cached description answers the rules parsed from it before (their names depend on the

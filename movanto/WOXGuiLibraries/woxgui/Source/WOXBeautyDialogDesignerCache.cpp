@@ -2,6 +2,8 @@
 
 #include "WOXTemplateCache.h"
 
+#include "core/IniFileReaderNames.h"
+
 #include <map>
 #include <memory>
 #include <string>
@@ -20,11 +22,7 @@ std::map<std::string, CachedEntry>& Entries() {
 }
 
 std::string KeyOf(const char* folder, const char* file) {
-    std::string key = std::string(folder ? folder : "") + '\n' + (file ? file : "");
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return key;
+    return iniReader::LowerAscii(std::string(folder ? folder : "") + '\n' + (file ? file : ""));
 }
 
 } // namespace
