@@ -47,14 +47,6 @@ struct TempSubpicture {
     }
 };
 
-uint32_t FrameDurationOf(uint32_t videoMode) {
-    return (videoMode == kHdDvdModePal || videoMode == kHdDvdModeEnv50) ? 3600 : 3003;
-}
-
-bool IsHdMode(uint32_t videoMode) {
-    return videoMode == kHdDvdModeEnv60 || videoMode == kHdDvdModeEnv50;
-}
-
 // How the VMG's menus differ from a title set's.
 struct MenuDomainRules {
     uint32_t titleSet = 0;        // 0 for the VMG
@@ -89,8 +81,8 @@ HdResult WriteOneMenu(const HdDvdProject& project, const HdDvdDomainAttributes& 
     if (FileGetSize(menuFile, &written) != HD_OK)
         return kErrReadSource;
     const uint32_t firstSector = static_cast<uint32_t>(written / kPackSize);
-    const uint32_t frameDuration = FrameDurationOf(project.videoMode);
-    const bool hd = IsHdMode(project.videoMode);
+    const uint32_t frameDuration = HdDvdFrameDuration(project.videoMode);
+    const bool hd = IsHdDvdHdMode(project.videoMode);
     if (kind == kMenuBackgroundProgramStream)
         return WriteMenuFromProgramStream(menu, menuFile, background.handle, subpicture.handle, number,
                                           firstSector, frameDuration, hd);

@@ -103,10 +103,6 @@ HdResult ReadCommand(const std::u16string& raw, HdDvdAction* action) {
     return HD_OK;
 }
 
-uint32_t FrameDurationOfMode(uint32_t videoMode) {
-    return videoMode == kHdDvdModeNtsc || videoMode == kHdDvdModeEnv60 ? 3003 : 3600;
-}
-
 HdResult ReadResolution(const Desc& desc, const std::string& section, uint32_t videoMode, uint32_t* code) {
     struct Size {
         uint32_t code;
@@ -125,7 +121,7 @@ HdResult ReadResolution(const Desc& desc, const std::string& section, uint32_t v
     *code = 12;
     if (word.empty())
         return HD_OK;
-    if (videoMode == kHdDvdModeEnv60 || videoMode == kHdDvdModeEnv50)
+    if (IsHdDvdHdMode(videoMode))
         return DescLookUp(word, kHd, code) ? HD_OK : kHdDescErrResolution;
     for (const Size& size : kStandard)
         if (DescWordIs(word, videoMode == kHdDvdModeNtsc ? size.ntsc : size.pal)) {
@@ -250,7 +246,7 @@ HdResult ReadDomain(const HdDvdProject& project, const Desc& desc, const std::st
     if (depth != 2 && depth != 8)
         return kHdDescErrSpuDepth;
     HdDvdSubpictureAttributes& spu = domain->subpicture;
-    const bool hd = project.videoMode == kHdDvdModeEnv60 || project.videoMode == kHdDvdModeEnv50;
+    const bool hd = IsHdDvdHdMode(project.videoMode);
     spu.depthCode = depth == 8 ? 4 : hd ? 1 : 0;
     spu.pictureSize = domain->pictureSize;
     return ReadDomainPalette(desc, section, depth, &spu);
@@ -301,7 +297,7 @@ HdResult ReadPlayTime(const Desc& desc, const std::string& section, uint32_t vid
     const HdResult result = ParseDescPlayTime(At(raw), &h, &m, &s, &f);
     if (result != HD_OK)
         return result;
-    const uint64_t rate = 90000 / FrameDurationOfMode(videoMode);
+    const uint64_t rate = 90000 / HdDvdFrameDuration(videoMode);
     const uint64_t frames = (uint64_t{h} * 3600 + uint64_t{m} * 60 + s) * rate + f;
     // A time too long to count in 32 bits would wrap to a short menu.
     if (frames > 0xFFFFFFFFu)

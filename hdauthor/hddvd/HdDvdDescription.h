@@ -45,6 +45,15 @@ inline constexpr uint32_t kHdDvdModePal = 1;
 inline constexpr uint32_t kHdDvdModeEnv60 = 2;
 inline constexpr uint32_t kHdDvdModeEnv50 = 3;
 
+// The frame duration in 90 kHz ticks of a video mode (the description admits modes 0-3 only),
+// and whether it is one of the two HD modes.
+inline constexpr uint32_t HdDvdFrameDuration(uint32_t videoMode) {
+    return videoMode == kHdDvdModeNtsc || videoMode == kHdDvdModeEnv60 ? 3003 : 3600;
+}
+inline constexpr bool IsHdDvdHdMode(uint32_t videoMode) {
+    return videoMode == kHdDvdModeEnv60 || videoMode == kHdDvdModeEnv50;
+}
+
 inline constexpr uint32_t kHdDvdMaxTitleSets = 99;
 inline constexpr uint32_t kHdDvdTitleSetSlots = 511;
 inline constexpr uint32_t kHdDvdMaxSources = 32;

@@ -75,7 +75,7 @@ HdResult BuildMenuHighlightInformation(const HdDvdMenu& menu, uint32_t videoMode
     HdWriteBe32(out + 8, 0xFFFFFFFFu);
     HdWriteBe32(out + 12, 0xFFFFFFFFu);
     HdWriteBe32(out + 16, startTime);
-    out[20] = videoMode == kHdDvdModeEnv60 || videoMode == kHdDvdModeEnv50 ? 0x90 : 0x10;
+    out[20] = IsHdDvdHdMode(videoMode) ? 0x90 : 0x10;
     const uint32_t buttons = std::min(menu.buttonCount, kHdDvdMaxButtons);
     out[23] = static_cast<uint8_t>(buttons);
     out[24] = static_cast<uint8_t>(buttons);

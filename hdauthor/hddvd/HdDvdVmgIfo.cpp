@@ -177,15 +177,10 @@ HdResult PutFirstPlay(const HdDvdProject& project, uint8_t* pgc) {
 void PutMenuAttributes(const HdDvdProject& project, uint8_t* h) {
     const HdDvdDomainAttributes& d = project.vmg.menuDomain;
     HdWriteBe16(h + 252, 1);
-    h[254] =
-        static_cast<uint8_t>(((d.videoCoding & 7) << 5) | ((project.videoMode & 7) << 2) | (d.aspect & 3));
+    h[254] = HdVideoAttributeByte(d, project.videoMode);
     h[256] = static_cast<uint8_t>((d.pictureSize & 15) << 4);
     HdWriteBe16(h + 258, d.audioStreams);
-    h[260] = static_cast<uint8_t>((d.audio.coding & 0x3F) << 2);
-    h[261] = static_cast<uint8_t>((d.audio.sampleRateCode & 7) << 5);
-    h[262] =
-        static_cast<uint8_t>(((d.audio.sampleSizeCode & 3) << 6) | ((d.audio.channelsMinusOne & 15) << 2));
-    h[267] = static_cast<uint8_t>(d.audio.channelLayout & 0x1F);
+    HdPutAudioAttributes(h + 260, d.audio);
     HdWriteBe16(h + 340, d.subpictureStreams);
     h[342] = static_cast<uint8_t>((d.subpicture.depthCode & 7) << 5);
     h[343] = 0x08;
