@@ -5,7 +5,7 @@
 
 #include "SearchTestModel.h"
 #include "TestSupport.h"
-#include "core/Logger.h"
+#include "TraceLogCapture.h"
 #include "core/ProgramListeners.h"
 #include "model/EffectPoints.h"
 #include "model/EffectPointsServices.h"
@@ -15,9 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -51,11 +50,7 @@ protected:
         SetPLEBitmapCacheInvalidator(nullptr);
         if (CGeneralProgramListenerAccu* accu = GetProgramListenerAccu())
             accu->RemoveObjectListener(&recorder);
-        CLogger* g = GetGlobalLogger();
-        if (logging) {
-            g->SetLevel(oldLevel);
-            g->SetFileName(oldLogName[0] ? oldLogName : nullptr);
-        }
+        traceLog.reset();
     }
 
     // An object on the track with every effect at its default and nothing switched on.
@@ -77,24 +72,8 @@ protected:
     }
 
     // Sends the trace lines into a fresh log file from here on.
-    void CaptureLog() {
-        CLogger* g = GetGlobalLogger();
-        g->GetFileName(oldLogName, sizeof oldLogName);
-        oldLevel = g->GetLevel();
-        logPath = logDir.file("effects.log");
-        g->SetFileName(logPath.c_str());
-        g->SetLevel(1);
-        logging = true;
-    }
-    // Waits (bounded) until the log holds the text; the logger writes from its own thread.
-    bool LogHas(const std::string& text) const {
-        for (int i = 0; i < 300; ++i) {
-            if (testsupport::ReadFileText(logPath).find(text) != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
+    void CaptureLog() { traceLog = std::make_unique<modeltest::TraceLogCapture>(); }
+    bool LogHas(const std::string& text) const { return traceLog && traceLog->Has(text); }
 
     static std::vector<std::pair<PlayListEntry*, int32_t>>& invalidations() {
         static std::vector<std::pair<PlayListEntry*, int32_t>> list;
@@ -111,11 +90,7 @@ protected:
     EventRecorder recorder;
 
 private:
-    testsupport::ScopedTempDir logDir;
-    std::string logPath;
-    char oldLogName[MAX_PATH + 1] = {};
-    int32_t oldLevel = 0;
-    bool logging = false;
+    std::unique_ptr<modeltest::TraceLogCapture> traceLog;
 };
 
 } // namespace effecttest
