@@ -40,6 +40,10 @@ bool IsBigEndian16(const SampleInfo* s) {
            (s->si_Extension->fsi_OpenFlags & FSI_OPEN_BIG_ENDIAN);
 }
 
+bool IsInt32(const SampleInfo* s) {
+    return s->si_BytesPerSample == 4 && s->si_Extension && (s->si_Extension->fsi_OpenFlags & FSI_OPEN_INT32);
+}
+
 // 20-bit values sit right-aligned in their 24-bit containers.
 float Packed24Scale(const SampleInfo* s) {
     return s->si_Bits == 20 ? 16.0f : 1.0f;
@@ -438,6 +442,15 @@ int ReadPosition(SampleInfo* sample, void* buffer, int32_t count, int64_t positi
     const int ok = MovePosition(sample, buffer, count, position, 1);
     if (IsBigEndian16(sample))
         SwapBytes16(static_cast<uint8_t*>(buffer), count);
+    if (IsInt32(sample)) {
+        auto* b = static_cast<uint8_t*>(buffer);
+        for (int32_t i = 0; i + 4 <= count; i += 4) {
+            int32_t n;
+            std::memcpy(&n, b + i, 4);
+            const float f = std::ldexp(static_cast<float>(n), -31);
+            std::memcpy(b + i, &f, 4);
+        }
+    }
     return ok;
 }
 
@@ -445,7 +458,8 @@ int WritePosition(SampleInfo* sample, const void* buffer, int32_t count, int64_t
     if (!sample || !buffer || count < 0)
         return MovePosition(sample, const_cast<void*>(buffer), count, position, 2);
     const bool packed = IsPacked24(sample) && convert;
-    if (!packed && !IsBigEndian16(sample))
+    const bool int32 = IsInt32(sample) && convert;
+    if (!packed && !int32 && !IsBigEndian16(sample))
         return MovePosition(sample, const_cast<void*>(buffer), count, position, 2);
     const int32_t bytes = packed ? static_cast<int32_t>(static_cast<int64_t>(count) * 3 / 4) + 1 : count;
     auto* temp = static_cast<uint8_t*>(CoreAlloc(bytes, kMemTypeTemporary));
@@ -469,6 +483,19 @@ int WritePosition(SampleInfo* sample, const void* buffer, int32_t count, int64_t
         }
         ok = MovePosition(sample, temp, static_cast<int32_t>(static_cast<int64_t>(count) * 3 / 4),
                           position * 3 / 4, 2);
+    } else if (int32) {
+        // The inverse of the read: floats of full scale 1.0 back to integers.
+        const auto* f = static_cast<const float*>(buffer);
+        for (int32_t i = 0; i < count / 4; ++i) {
+            double v = std::nearbyint(std::ldexp(static_cast<double>(f[i]), 31));
+            if (!(v >= -2147483648.0))
+                v = -2147483648.0; // NaN included
+            if (v > 2147483647.0)
+                v = 2147483647.0;
+            const int32_t n = static_cast<int32_t>(v);
+            std::memcpy(temp + 4 * static_cast<size_t>(i), &n, 4);
+        }
+        ok = MovePosition(sample, temp, count, position, 2);
     } else {
         std::memcpy(temp, buffer, static_cast<size_t>(count));
         SwapBytes16(temp, count);

@@ -11,6 +11,9 @@ struct SampleInfo;
 #ifndef FSI_OPEN_BIG_ENDIAN
 #define FSI_OPEN_BIG_ENDIAN 0x4u
 #endif
+// fsi_OpenFlags: the file holds 32-bit integers (a PCM WAVE file); the engine's 32-bit samples are
+// floats of full scale 1.0, so the transfer converts them on the way in and out.
+#define FSI_OPEN_INT32 0x8u
 
 // Bytes read (the buffer is zero-filled behind the end of the sample data), 0 on failure.
 // report: the file layer reports short transfers.

@@ -5,6 +5,7 @@
 #include "RuViCore/CoreFile.h"
 #include "RuViCore/CoreMemory.h"
 #include "audio/PageMemory.h"
+#include "audio/SampleFileIO.h"
 #include "audio/SbGlobals.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
@@ -32,6 +33,14 @@ constexpr UINT IDS_WAVE_NO_DATA_CHUNK = 1601;
 constexpr UINT IDS_WAVE_FORMAT_READ = 1602;
 
 constexpr int32_t kFormatBytes = 16;
+// The format of WAVE_FORMAT_EXTENSIBLE: the plain 16 bytes, the extension size, the valid bits,
+// the channel mask and the subformat GUID.
+constexpr int32_t kExtensibleFormatBytes = 40;
+constexpr uint16_t kFormatTagExtensible = 0xFFFE;
+
+constexpr FOURCC kWaveId = mmioFOURCC('W', 'A', 'V', 'E');
+constexpr FOURCC kFmtId = mmioFOURCC('f', 'm', 't', ' ');
+constexpr FOURCC kDataId = mmioFOURCC('d', 'a', 't', 'a');
 
 void PutLe16(unsigned char* p, uint16_t v) {
     p[0] = static_cast<unsigned char>(v);
@@ -84,28 +93,42 @@ int FailFileSample(SampleInfo* track) {
     return 0;
 }
 
-// Reads the chunks of an opened WAVE file. 0 (message shown) when the file cannot be used.
+// The sample format of a format chunk: the tag, or for an extensible format the tag its subformat
+// stands for when that is one of the plain ones; 0 for any other subformat.
+uint16_t SampleFormatTag(const unsigned char* raw) {
+    const uint16_t tag = Le16(raw);
+    if (tag != kFormatTagExtensible)
+        return tag;
+    // The subformat GUID is the plain tag followed by the fixed tail of the audio subtypes.
+    static const unsigned char kTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                            0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    return std::memcmp(raw + kExtensibleFormatBytes - 14, kTail, sizeof kTail) == 0 ? Le16(raw + 24) : 0;
+}
+
+// A layout the sample memory reads as it is: integers of up to 32 bits or 32-bit floats, each
+// value in the bytes the sample file keeps for its resolution, the channels interleaved.
+bool IsReadableFormat(uint16_t tag, const WaveFormatRecord& f) {
+    if (f.wf_Channels == 0 || f.wf_BitsPerSample == 0 || f.wf_BitsPerSample > 32)
+        return false;
+    if (tag != WAVE_FORMAT_TAG_PCM && !(tag == WAVE_FORMAT_TAG_FLOAT && f.wf_BitsPerSample == 32))
+        return false;
+    return f.wf_BlockAlign == f.wf_Channels * FileBytesPerSampleFromBits(f.wf_BitsPerSample);
+}
+
+// Reads the chunks of an opened WAVE file. 0 (message shown) when the file cannot be used. A data
+// chunk that runs past the end of the file (a recording cut short) holds what the file holds.
 int ReadWaveChunks(struct FileSampleInfo* record) {
     HMMIO file = record->fsi_File;
-    if (win32::MmioSeek64(file, 0, SEEK_SET) != 0) {
-        ShowMessageByID(IDS_WAVE_DEFECTIVE, MB_OK);
-        return 0;
-    }
     MMCKINFO riff{};
-    riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
-    if (mmioDescend(file, &riff, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR) {
-        ShowMessageByID(IDS_WAVE_DEFECTIVE, MB_OK);
-        return 0;
-    }
     MMCKINFO fmt{};
-    fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
-    if (mmioDescend(file, &fmt, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR) {
+    if (!ReadWaveFormHeader(file, &riff) || !FindWaveFormChunk(file, riff, kFmtId, &fmt)) {
         ShowMessageByID(IDS_WAVE_DEFECTIVE, MB_OK);
         return 0;
     }
-    unsigned char raw[kFormatBytes] = {};
-    if (fmt.cksize < static_cast<DWORD>(kFormatBytes) ||
-        mmioRead(file, reinterpret_cast<HPSTR>(raw), kFormatBytes) != kFormatBytes) {
+    unsigned char raw[kExtensibleFormatBytes] = {};
+    const LONG wanted = static_cast<LONG>(fmt.cksize < sizeof raw ? fmt.cksize : sizeof raw);
+    const LONG got = wanted >= kFormatBytes ? mmioRead(file, reinterpret_cast<HPSTR>(raw), wanted) : 0;
+    if (got < kFormatBytes || (Le16(raw) == kFormatTagExtensible && got < kExtensibleFormatBytes)) {
         ShowMessageByID(IDS_WAVE_FORMAT_READ, MB_OK);
         return 0;
     }
@@ -116,31 +139,35 @@ int ReadWaveChunks(struct FileSampleInfo* record) {
     format.wf_AvgBytesPerSec = Le32(raw + 8);
     format.wf_BlockAlign = Le16(raw + 12);
     format.wf_BitsPerSample = Le16(raw + 14);
-    // A resolution of 0 or above 32 bits, or no channel, describes no sample data we can hold.
-    if ((format.wf_FormatTag != WAVE_FORMAT_TAG_PCM && format.wf_FormatTag != WAVE_FORMAT_TAG_FLOAT) ||
-        format.wf_BitsPerSample == 0 || format.wf_BitsPerSample > 32 || format.wf_Channels == 0) {
+    const uint16_t tag = SampleFormatTag(raw);
+    if (!IsReadableFormat(tag, format)) {
         ShowMessageByID(IDS_WAVE_NOT_PCM, MB_OK);
         return 0;
     }
-    if (mmioAscend(file, &fmt, 0) != MMSYSERR_NOERROR) {
-        ShowMessageByID(IDS_WAVE_DEFECTIVE, MB_OK);
-        return 0;
-    }
     MMCKINFO data{};
-    data.ckid = mmioFOURCC('d', 'a', 't', 'a');
-    if (mmioDescend(file, &data, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR) {
+    if (!FindWaveFormChunk(file, riff, kDataId, &data)) {
         ShowMessageByID(IDS_WAVE_NO_DATA_CHUNK, MB_OK);
         return 0;
     }
-    if (data.cksize == 0) {
+    const uint32_t held = WaveChunkBytesInFile(file, data);
+    if (held == 0) {
         ShowMessageByID(IDS_WAVE_NO_SAMPLES, MB_OK);
         return 0;
+    }
+    if (held < data.cksize) {
+        TraceLog("%s(%ld) ReadWaveChunks WARNING: %s cut short: %lu of %lu data bytes in the file\n", UNIT_SI,
+                 static_cast<long>(__LINE__), record->fsi_Name, static_cast<unsigned long>(held),
+                 static_cast<unsigned long>(data.cksize));
+        data.cksize = held;
     }
     record->fsi_RiffChunk = riff;
     record->fsi_FmtChunk = fmt;
     record->fsi_DataChunk = data;
     record->fsi_Format = format;
     record->fsi_DataOffset = data.dwDataOffset;
+    // 32-bit integers become the engine's floats on their way in.
+    if (tag == WAVE_FORMAT_TAG_PCM && format.wf_BitsPerSample == 32)
+        record->fsi_OpenFlags |= FSI_OPEN_INT32;
     return 1;
 }
 
@@ -453,7 +480,9 @@ int FinishWaveFile(ProjektInfo* project, SampleInfo* track, int64_t end) {
         ReportMioError(r);
         return 0;
     }
-    const WaveFormatRecord format = WaveFormatOf(track);
+    WaveFormatRecord format = WaveFormatOf(track);
+    if (record->fsi_OpenFlags & FSI_OPEN_INT32)
+        format.wf_FormatTag = WAVE_FORMAT_TAG_PCM; // the data stay integers
     if (win32::MmioSeek64(file, record->fsi_FmtChunk.dwDataOffset, SEEK_SET) !=
         static_cast<int64_t>(record->fsi_FmtChunk.dwDataOffset)) {
         RequesterMessage("Seek error");
@@ -467,6 +496,54 @@ int FinishWaveFile(ProjektInfo* project, SampleInfo* track, int64_t end) {
     record->fsi_Format = format;
     mmioFlush(file, 0);
     return 1;
+}
+
+bool ReadWaveFormHeader(HMMIO file, MMCKINFO* form) {
+    const int64_t fileSize = win32::MmioFileSize(file);
+    unsigned char header[12];
+    if (!form || fileSize < 12 || win32::MmioSeek64(file, 0, SEEK_SET) != 0 ||
+        mmioRead(file, reinterpret_cast<HPSTR>(header), 12) != 12)
+        return false;
+    if (Le32(header) != FOURCC_RIFF || Le32(header + 8) != kWaveId)
+        return false;
+    const uint32_t size = Le32(header + 4);
+    *form = MMCKINFO{};
+    form->ckid = FOURCC_RIFF;
+    form->fccType = kWaveId;
+    form->dwDataOffset = 8;
+    form->cksize = static_cast<int64_t>(size) > fileSize - 8 ? static_cast<DWORD>(fileSize - 8) : size;
+    return size >= 4;
+}
+
+bool FindWaveFormChunk(HMMIO file, const MMCKINFO& form, FOURCC id, MMCKINFO* chunk) {
+    int64_t at = static_cast<int64_t>(form.dwDataOffset) + 4;
+    const int64_t end = static_cast<int64_t>(form.dwDataOffset) + form.cksize;
+    // A chunk's data must start where a 32-bit chunk offset reaches.
+    while (at + 8 <= end && at + 8 <= 0xFFFFFFFFll) {
+        unsigned char header[8];
+        if (win32::MmioSeek64(file, at, SEEK_SET) != at ||
+            mmioRead(file, reinterpret_cast<HPSTR>(header), 8) != 8)
+            return false;
+        const uint32_t size = Le32(header + 4);
+        if (Le32(header) == id) {
+            if (chunk) {
+                *chunk = MMCKINFO{};
+                chunk->ckid = id;
+                chunk->cksize = size;
+                chunk->dwDataOffset = static_cast<DWORD>(at + 8);
+            }
+            return true;
+        }
+        at += 8 + static_cast<int64_t>(size) + (size & 1); // odd chunks are followed by a pad byte
+    }
+    return false;
+}
+
+uint32_t WaveChunkBytesInFile(HMMIO file, const MMCKINFO& chunk) {
+    const int64_t left = win32::MmioFileSize(file) - static_cast<int64_t>(chunk.dwDataOffset);
+    if (left <= 0)
+        return 0;
+    return left < static_cast<int64_t>(chunk.cksize) ? static_cast<uint32_t>(left) : chunk.cksize;
 }
 
 void FreeSampleMemory(ProjektInfo* project, SampleInfo* track) {

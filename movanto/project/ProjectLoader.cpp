@@ -91,17 +91,18 @@ HRESULT OpenHdProject(const std::string& path, ProjektInfo** out) {
     return S_OK;
 }
 
-// A WAVE file as a wave project that reads its audio from the file as it is.
+// A WAVE file as a wave project that reads its audio from the file as it is. Its length counts
+// frames: the data bytes the file holds over the block alignment.
 HRESULT OpenWaveFile(const std::string& path, ProjektInfo** out) {
     WaveFileInfo info;
-    if (GetWaveFileInfo(path.c_str(), &info) != S_OK || info.wfi_BytesPerSample <= 0)
+    if (GetWaveFileInfo(path.c_str(), &info) != S_OK || info.wfi_BlockAlign <= 0)
         return PLR_NO_PROJECT;
     if (info.wfi_Channels != 1 && info.wfi_Channels != 2)
         return PLR_NO_PROJECT;
-    const uint32_t values = info.wfi_DataSize / static_cast<uint32_t>(info.wfi_BytesPerSample);
-    if (values == 0)
+    const uint32_t frames = info.wfi_DataSize / static_cast<uint32_t>(info.wfi_BlockAlign);
+    if (frames == 0)
         return PLR_FILE_EMPTY;
-    if (values > static_cast<uint32_t>(INT32_MAX))
+    if (frames > static_cast<uint32_t>(INT32_MAX))
         return PLR_NO_PROJECT;
     const std::string folder = FolderOf(path), name = NameOf(path);
     ProjektDescription d;
@@ -112,7 +113,7 @@ HRESULT OpenWaveFile(const std::string& path, ProjektInfo** out) {
     d.pd_FileName = name.c_str();
     d.pd_Folder = folder.c_str();
     d.pd_Sample.sd_Bits = info.wfi_BitsPerSample;
-    d.pd_Sample.sd_Length = static_cast<int32_t>(values);
+    d.pd_Sample.sd_Length = static_cast<int32_t>(frames);
     d.pd_Sample.sd_Flags = SI_KIND_WAVEFILE | SI_WAVE | (info.wfi_Channels == 1 ? SI_MONO : SI_STEREO);
     std::snprintf(d.pd_Sample.sd_Path, sizeof(d.pd_Sample.sd_Path), "%s", path.c_str());
     // The media is the user's file: opened as it is, never created anew.

@@ -2,6 +2,7 @@
 
 #include "RuViCore/CoreFile.h"
 #include "core/TextHelpers.h"
+#include "model/SampleMemory.h"
 #include "project/MediaTypeDetection.h"
 
 #include <cstring>
@@ -9,54 +10,8 @@
 
 namespace {
 
-constexpr FOURCC kWave = mmioFOURCC('W', 'A', 'V', 'E');
 constexpr FOURCC kFmt = mmioFOURCC('f', 'm', 't', ' ');
 constexpr FOURCC kData = mmioFOURCC('d', 'a', 't', 'a');
-
-// Finds the "data" chunk of the form and leaves the file at its first byte. A data chunk that
-// runs past the end of the file (a recording that was cut off) still counts: its readers fill
-// the missing part with silence and say so.
-bool FindDataChunk(HMMIO file, const MMCKINFO& form, uint32_t* size) {
-    int64_t at = static_cast<int64_t>(form.dwDataOffset) + 4;
-    const int64_t end = static_cast<int64_t>(form.dwDataOffset) + form.cksize;
-    while (at + 8 <= end) {
-        unsigned char header[8];
-        if (win32::MmioSeek64(file, at, SEEK_SET) != at ||
-            mmioRead(file, reinterpret_cast<HPSTR>(header), 8) != 8)
-            return false;
-        const FOURCC id =
-            header[0] | (header[1] << 8) | (header[2] << 16) | (static_cast<FOURCC>(header[3]) << 24);
-        const uint32_t chunkSize =
-            header[4] | (header[5] << 8) | (header[6] << 16) | (static_cast<uint32_t>(header[7]) << 24);
-        if (id == kData) {
-            if (size)
-                *size = chunkSize;
-            return true;
-        }
-        at += 8 + static_cast<int64_t>(chunkSize) + (chunkSize & 1);
-    }
-    return false;
-}
-
-// The RIFF "WAVE" header at the start of the file, its size cut to what the file holds (a cut
-// recording declares more than there is).
-bool ReadWaveForm(HMMIO file, MMCKINFO& form) {
-    const int64_t fileSize = win32::MmioFileSize(file);
-    unsigned char header[12];
-    if (fileSize < 12 || win32::MmioSeek64(file, 0, SEEK_SET) != 0 ||
-        mmioRead(file, reinterpret_cast<HPSTR>(header), 12) != 12)
-        return false;
-    if (std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0)
-        return false;
-    const uint32_t size =
-        header[4] | (header[5] << 8) | (header[6] << 16) | (static_cast<uint32_t>(header[7]) << 24);
-    form = MMCKINFO{};
-    form.ckid = FOURCC_RIFF;
-    form.fccType = kWave;
-    form.dwDataOffset = 8;
-    form.cksize = static_cast<int64_t>(size) > fileSize - 8 ? static_cast<DWORD>(fileSize - 8) : size;
-    return size >= 4;
-}
 
 void Report(UINT id, bool report) {
     if (report)
@@ -68,7 +23,7 @@ int32_t CheckWave(HMMIO file, bool report, BYTE* format16, uint32_t* dataSize) {
     if (!file)
         return 0;
     MMCKINFO form{};
-    if (!ReadWaveForm(file, form))
+    if (!ReadWaveFormHeader(file, &form))
         return 0;
     MMCKINFO fmt{};
     fmt.ckid = kFmt;
@@ -99,11 +54,13 @@ int32_t CheckWave(HMMIO file, bool report, BYTE* format16, uint32_t* dataSize) {
         return 0;
     if (format16)
         std::memcpy(format16, buffer.data(), buffer.size() < 16 ? buffer.size() : 16);
-    uint32_t size = 0;
-    if (!FindDataChunk(file, form, &size)) {
+    MMCKINFO data{};
+    if (!FindWaveFormChunk(file, form, kData, &data)) {
         Report(IDS_WAVE_NO_DATA_CHUNK, report);
         return 0;
     }
+    // A recording cut short holds the audio up to the end of the file.
+    const uint32_t size = WaveChunkBytesInFile(file, data);
     if (size == 0) {
         Report(IDS_WAVE_NO_SAMPLE_DATA, report);
         return 0;
@@ -119,9 +76,7 @@ HRESULT FindWaveData(HMMIO file) {
     if (!file)
         return E_FAIL;
     MMCKINFO form{};
-    if (!ReadWaveForm(file, form))
-        return E_FAIL;
-    if (!FindDataChunk(file, form, nullptr))
+    if (!ReadWaveFormHeader(file, &form) || !FindWaveFormChunk(file, form, kData, nullptr))
         return E_FAIL;
     return win32::MmioSeek64(file, 0, SEEK_CUR) >= 0 ? S_OK : E_FAIL;
 }
@@ -157,6 +112,7 @@ HRESULT GetWaveFileInfo(const char* fileName, WaveFileInfo* info) {
     const int32_t channels = format[2] | (format[3] << 8);
     const int32_t rate = static_cast<int32_t>(format[4] | (format[5] << 8) | (format[6] << 16) |
                                               (static_cast<uint32_t>(format[7]) << 24));
+    const int32_t blockAlign = format[12] | (format[13] << 8);
     const int32_t bits = format[14] | (format[15] << 8);
     if (bits <= 0 || bits > 32)
         return E_INVALIDARG;
@@ -165,6 +121,7 @@ HRESULT GetWaveFileInfo(const char* fileName, WaveFileInfo* info) {
     info->wfi_BitsPerSample = bits;
     info->wfi_BytesPerSample = bits <= 8 ? 1 : (bits <= 16 ? 2 : 4);
     info->wfi_Channels = channels;
+    info->wfi_BlockAlign = blockAlign;
     info->wfi_DataSize = dataSize;
     info->wfi_SampleRate = rate;
     info->wfi_Flags =

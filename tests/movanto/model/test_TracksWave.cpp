@@ -32,6 +32,12 @@ std::string Output(const std::string& command) {
     return out;
 }
 
+// A WAVE_FORMAT_EXTENSIBLE format of 16-bit mono whose subformat GUID stands for the plain tag.
+std::string Extensible(uint16_t subformat) {
+    return FmtBody(0xFFFE, 1, 8000, 16) + Le16(22) + Le16(16) + Le32(4) + Le16(subformat) +
+           std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+}
+
 using TracksWaveTest = TrackFileFixture;
 
 // A stereo 16-bit WAVE track written through the sample file and finished on release.
@@ -176,6 +182,18 @@ TEST_F(TracksWaveTest, DefectiveWaveFilesAreRefused) {
         {"emptydata", Riff(Chunk("fmt ", FmtBody(1, 1, 8000, 16)) + Chunk("data", "")),
          "Ce fichier ne contient pas de données d'échantillon !"},
         {"runaway", Riff(Chunk("fmt ", FmtBody(1, 1, 8000, 16))) + "data" + Le32(0x7FFFFFF0), "Aucun chunk"},
+        // a data chunk whose audio the file does not hold at all
+        {"nothingheld", Riff(Chunk("fmt ", FmtBody(1, 1, 8000, 16)) + "data" + Le32(4000)),
+         "Ce fichier ne contient pas de données d'échantillon !"},
+        {"extensibleadpcm", Riff(Chunk("fmt ", Extensible(2)) + Chunk("data", pcm)),
+         "Ceci n'est pas un fichier PCM !"},
+        {"extensibleshort", Riff(Chunk("fmt ", Extensible(1).substr(0, 18)) + Chunk("data", pcm)),
+         "Erreur de lecture du chunck du format !"},
+        {"float16", Riff(Chunk("fmt ", FmtBody(3, 1, 8000, 16)) + Chunk("data", pcm)),
+         "Ceci n'est pas un fichier PCM !"},
+        // 24-bit values in 4-byte frames: not the packed layout the sample file reads
+        {"align", Riff(Chunk("fmt ", FmtBody(1, 1, 8000, 24).replace(12, 2, Le16(4))) + Chunk("data", pcm)),
+         "Ceci n'est pas un fichier PCM !"},
     };
     for (const Case& c : cases) {
         const std::string path = dir.file(std::string(c.name) + ".wav");

@@ -119,7 +119,13 @@ TEST(WaveFileCheck, FormatInfoAndDataPosition) {
         WriteWave(dir.file("b.wav"), {{"fmt ", Format(1, 2, 48000, 24)}, {"data", Bytes(6, 0)}});
     ASSERT_EQ(GetWaveFileInfo(p24.c_str(), &info), S_OK);
     EXPECT_EQ(info.wfi_BytesPerSample, 4);
+    EXPECT_EQ(info.wfi_BlockAlign, 6);
     EXPECT_EQ(info.wfi_Flags, WFI_FLAG_WAVE | WFI_FLAG_STEREO);
+    // A recording cut short: the data size is what the file holds.
+    const std::string cut =
+        WriteWave(dir.file("cut.wav"), {{"fmt ", Format(1, 2, 48000, 24)}, {"data", Bytes(8, 0), 6000}});
+    ASSERT_EQ(GetWaveFileInfo(cut.c_str(), &info), S_OK);
+    EXPECT_EQ(info.wfi_DataSize, 8u);
     // 0 or more than 32 bits cannot become a sample.
     for (uint16_t bits : {uint16_t{0}, uint16_t{33}}) {
         const std::string bad =
