@@ -30,7 +30,10 @@ MuxPayload VideoPayload(const HdMuxStream* s) {
     const uint64_t m = s->bytesMuxed;
     uint32_t base = 184;
     if (m == cur.start) {
-        base = cur.pictureType == static_cast<int32_t>(kPictureB) ? 170 : 165;
+        // A decode time is written whenever it differs from the presentation time: reference B
+        // pictures of an H.264 pyramid need one as much as I and P pictures do.
+        const MuxAccessUnit& u = s->units[static_cast<size_t>(cur.index)];
+        base = u.dts != u.pts ? 165 : 170;
         p.pesFlags = kPesStart | kPesPts | (base == 165 ? kPesDts : 0);
         p.index = cur.index;
     } else {

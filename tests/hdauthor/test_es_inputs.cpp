@@ -150,8 +150,9 @@ TEST(EsMpeg2, AccessUnitsAndLookups) {
     EXPECT_TRUE(s->queue.Finished());
     ASSERT_EQ(s->units.size(), 5u);
     const uint32_t d = 3600;
-    // PTS = d x (temporal reference + first picture of the sequence), DTS = d x decode index.
-    const uint32_t pts[] = {d * 1, d * 2, d * 3, d * 4, d * 5};
+    // PTS = d x (temporal reference + first picture of the sequence), DTS = d x decode index;
+    // the B picture is shown before the P decoded ahead of it.
+    const uint32_t pts[] = {d * 1, d * 3, d * 2, d * 4, d * 5};
     for (size_t i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(s->units[i].start, starts[i]);

@@ -34,11 +34,22 @@ struct Sink {
 inline std::vector<Bytes> Mpeg2Units(const std::string& types, uint32_t pictureBytes, uint32_t lines = 576,
                                      uint32_t rateCode = 3) {
     std::vector<Bytes> units;
-    uint32_t temporal = 0;
-    for (char t : types) {
+    uint32_t gopStart = 0; // decoding index of the sequence's I picture
+    for (size_t k = 0; k < types.size(); ++k) {
+        const char t = types[k];
+        if (t == 'I')
+            gopStart = static_cast<uint32_t>(k);
+        // Temporal references count in display order: a B picture is shown before the reference
+        // decoded ahead of it, a reference after the B pictures that follow it.
+        uint32_t temporal = static_cast<uint32_t>(k) - gopStart;
+        if (t == 'B') {
+            temporal -= 1;
+        } else {
+            for (size_t j = k + 1; j < types.size() && types[j] == 'B'; ++j)
+                ++temporal;
+        }
         Bytes u;
         if (t == 'I') {
-            temporal = 0;
             const uint32_t w = 720;
             u = {0,
                  0,
@@ -72,7 +83,6 @@ inline std::vector<Bytes> Mpeg2Units(const std::string& types, uint32_t pictureB
                            0xF8};
         u.insert(u.end(), pic.begin(), pic.end());
         u.resize(u.size() + pictureBytes, 0x55);
-        ++temporal;
         units.push_back(u);
     }
     return units;
