@@ -434,6 +434,7 @@ extern "C" HDAUTHOR_API HdErrorCode ExitMuxer(MuxerContext context) {
         return kMuxErrNullArg;
     HdMuxerContext* c = context;
     HdResult first = c->failure;
+    bool noPictures = false;
     if (c->streams > 0 && !first) {
         for (HdMuxStream* s : c->slots) {
             if (!s)
@@ -445,11 +446,19 @@ extern "C" HDAUTHOR_API HdErrorCode ExitMuxer(MuxerContext context) {
             if (r && r != kMuxStatusConfigured && r != kMuxStatusPcmDone && !first)
                 first = r;
         }
-        const HdResult r = Step(c);
-        if (r && !first)
-            first = r;
+        // Video input in which no picture was found: no clip is made of the other streams alone.
+        const HdMuxStream* video = c->slots[0];
+        if (video && video->units.empty()) {
+            noPictures = true;
+            if (!first)
+                first = kMuxErrEndOfVideo;
+        } else {
+            const HdResult r = Step(c);
+            if (r && !first)
+                first = r;
+        }
     }
-    if (!c->failure) {
+    if (!c->failure && !noPictures) {
         // The finish's callback status is reported.
         const HdResult r = c->contextKind == kTransportStream ? TsFinish(c) : PsFinish(c);
         if (r && !first)

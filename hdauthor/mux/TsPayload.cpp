@@ -178,6 +178,9 @@ void TsSetStart(HdMuxStream* s, uint32_t t) {
 }
 
 bool TsStreamReady(const HdMuxStream* s) {
+    // Until its first picture is known the video has nothing to send, and tables alone are no clip.
+    if (IsVideoKind(s->kind) && s->units.empty())
+        return false;
     if (s->kind != kKindH264 || s->queue.Finished())
         return true;
     if (!s->headerSeen || s->units.size() <= 2)

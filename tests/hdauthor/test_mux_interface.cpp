@@ -92,9 +92,10 @@ TEST(MuxInterface, StreamKindFromFlags) {
         } else {
             EXPECT_EQ(s, nullptr);
         }
-        // A clip needs its video stream; without one nothing can be written.
+        // A clip needs its video stream and a picture in it; without them nothing is written.
         const bool audioOnly = c.result == 0 && c.kind != 7 && c.kind != 8;
-        EXPECT_EQ(ExitMuxer(mux), audioOnly ? 0x04010BC5u : 0u);
+        const bool videoOnly = c.result == 0 && !audioOnly;
+        EXPECT_EQ(ExitMuxer(mux), audioOnly ? 0x04010BC5u : videoOnly ? 0x04010BBCu : 0u);
         EXPECT_EQ(sink.calls, 0u);
     }
 }
@@ -154,7 +155,7 @@ TEST(MuxInterface, MuxDataPiecesAndWaveFormat) {
     EXPECT_EQ(MuxData(b.mux, pcm, "END ", 4, &consumed, 0), 0u);
     EXPECT_TRUE(pcm->queue.Finished());
     EXPECT_EQ(pcm->bytesReceived, 0u);
-    EXPECT_EQ(b.Exit(), 0u);
+    EXPECT_EQ(b.Exit(), 0x04010BBCu); // the video never got a picture
 }
 
 TEST(MuxInterface, RejectedPiecesAreReported) {
