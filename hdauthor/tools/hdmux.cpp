@@ -34,19 +34,31 @@ struct Input {
     bool graphics = false;
 };
 
-bool MapFile(Input& in) {
+// Maps the input file; on failure *why says what is wrong with it.
+bool MapFile(Input& in, std::string* why) {
     const int fd = open(in.path.c_str(), O_RDONLY);
-    if (fd < 0)
+    if (fd < 0) {
+        *why = std::string("cannot be read: ") + std::strerror(errno);
         return false;
+    }
     struct stat st {};
-    if (fstat(fd, &st) != 0 || st.st_size <= 0) {
+    if (fstat(fd, &st) != 0) {
+        *why = std::string("cannot be read: ") + std::strerror(errno);
+        close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size <= 0) {
+        *why = S_ISREG(st.st_mode) ? "the file is empty" : "not a file";
         close(fd);
         return false;
     }
     void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    const int mapError = errno;
     close(fd);
-    if (p == MAP_FAILED)
+    if (p == MAP_FAILED) {
+        *why = std::string("cannot be read: ") + std::strerror(mapError);
         return false;
+    }
     in.data = static_cast<const uint8_t*>(p);
     in.size = static_cast<size_t>(st.st_size);
     in.end = in.size;
@@ -82,6 +94,10 @@ bool ReadWave(Input& in, std::string* why) {
         } else if (std::memcmp(d + pos, "data", 4) == 0 && haveFormat) {
             in.begin = in.pos = body;
             in.end = body + size <= in.size ? body + size : in.size;
+            if (in.end == in.begin) {
+                *why = "WAVE file without samples";
+                return false;
+            }
             return true;
         }
         pos = body + size + (size & 1);
@@ -126,16 +142,111 @@ bool IsMarker(const uint8_t* p, size_t left) {
     return left >= 4 && (std::memcmp(p, "RIFF", 4) == 0 || std::memcmp(p, "END ", 4) == 0);
 }
 
-FILE* gOut = nullptr;
+// The clip is written under a temporary name beside the output and renamed once it is
+// complete, so a failed run leaves no partial file behind.
+struct Output {
+    std::string path;
+    std::string temp;  // empty when the output is written directly
+    std::string final; // what the temporary is renamed to
+    FILE* file = nullptr;
+    int writeError = 0;
 
-uint32_t WriteOut(uintptr_t, const uint8_t* data, uint32_t length) {
-    return std::fwrite(data, 1, length, gOut) == length ? 0u : 29u; // ERROR_WRITE_FAULT
+    bool Open(std::string* why) {
+        // A link keeps pointing at the clip: the temporary goes beside the file it names.
+        std::string target = path;
+        bool direct = false;
+        struct stat st {};
+        if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            char* real = realpath(path.c_str(), nullptr);
+            direct = real == nullptr; // a link to nothing yet is written through
+            if (real)
+                target = real;
+            std::free(real);
+        }
+        // A device or pipe cannot be replaced by a rename either.
+        if (direct || (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) {
+            file = std::fopen(path.c_str(), "wb");
+            if (!file)
+                *why = std::strerror(errno);
+            return file != nullptr;
+        }
+        const size_t slash = target.rfind('/');
+        const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+        const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+        std::string pattern = folder + "." + name + ".XXXXXX";
+        const int fd = mkstemp(pattern.data());
+        if (fd < 0) {
+            *why = std::strerror(errno);
+            return false;
+        }
+        temp = pattern;
+        final = target;
+        // mkstemp makes the file private; the clip gets the permissions of any new file.
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+        file = fdopen(fd, "wb");
+        if (!file) {
+            *why = std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        return true;
+    }
+
+    // Closes and renames the complete clip; false with *why when that fails.
+    bool Commit(std::string* why) {
+        const bool closed = std::fclose(file) == 0;
+        file = nullptr;
+        if (!closed || writeError) {
+            *why = std::strerror(writeError ? writeError : errno);
+            return false;
+        }
+        if (temp.empty())
+            return true;
+        if (std::rename(temp.c_str(), final.c_str()) != 0) {
+            *why = std::strerror(errno);
+            return false;
+        }
+        temp.clear();
+        return true;
+    }
+
+    ~Output() {
+        if (file)
+            std::fclose(file);
+        if (!temp.empty())
+            unlink(temp.c_str());
+    }
+};
+
+uint32_t WriteOut(uintptr_t user, const uint8_t* data, uint32_t length) {
+    Output& out = *reinterpret_cast<Output*>(user);
+    if (std::fwrite(data, 1, length, out.file) == length)
+        return 0;
+    out.writeError = errno ? errno : EIO;
+    return 29; // ERROR_WRITE_FAULT
 }
 
-int Fail(HdErrorCode code, const char* what) {
+constexpr HdErrorCode kEndOfVideo = 0x04010BBCu; // no picture in the video input
+
+// Prints the failure with the name of the file it concerns and the code's text.
+int Fail(const std::string& file, HdErrorCode code) {
     char text[512] = {};
     ErrorToString(code, text, sizeof text);
-    std::fprintf(stderr, "hdmux: %s: 0x%08X %s\n", what, code, text);
+    size_t n = std::strlen(text);
+    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' '))
+        text[--n] = '\0';
+    // The H.264 header parser's codes have no text of their own.
+    const char* shown = n                      ? text
+                        : (code >> 24) == 0x85 ? "H.264 data cannot be parsed"
+                                               : "error without text";
+    std::fprintf(stderr, "hdmux: %s: 0x%08X %s\n", file.c_str(), code, shown);
+    return 2;
+}
+
+int Fail(const std::string& file, const std::string& why) {
+    std::fprintf(stderr, "hdmux: %s: %s\n", file.c_str(), why.c_str());
     return 2;
 }
 
@@ -144,10 +255,18 @@ void Usage() {
                          "[--lpcm FILE.wav]... [--graphics FILE]... [--piece BYTES] [--ps] [-q]\n");
 }
 
+// Closes the multiplexer after a failure and reports it; the temporary output goes with `out`.
+int Abandon(MuxerContext mux, const std::string& file, HdErrorCode code, const Output& out) {
+    ExitMuxer(mux);
+    if (out.writeError)
+        return Fail(out.path, std::string("cannot be written: ") + std::strerror(out.writeError));
+    return Fail(file, code);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string outPath;
+    Output out;
     std::vector<Input> inputs;
     size_t piece = 65536;
     bool quiet = false;
@@ -170,7 +289,7 @@ int main(int argc, char** argv) {
         }
         const std::string v = argv[++i];
         if (a == "-o") {
-            outPath = v;
+            out.path = v;
             continue;
         }
         if (a == "--piece") {
@@ -201,7 +320,7 @@ int main(int argc, char** argv) {
     size_t videos = 0;
     for (const Input& in : inputs)
         videos += (in.flags == MUX_STREAM_H264 || in.mpeg2) ? 1 : 0;
-    if (outPath.empty() || videos != 1) {
+    if (out.path.empty() || videos != 1) {
         Usage();
         return 1;
     }
@@ -210,38 +329,28 @@ int main(int argc, char** argv) {
         if (inputs[k].flags == MUX_STREAM_H264 || inputs[k].mpeg2)
             std::swap(inputs[0], inputs[k]);
     for (Input& in : inputs) {
-        if (!MapFile(in)) {
-            std::fprintf(stderr, "hdmux: cannot read %s: %s\n", in.path.c_str(), std::strerror(errno));
-            return 2;
-        }
         std::string why;
-        if (in.flags == MUX_STREAM_LPCM && !ReadWave(in, &why)) {
-            std::fprintf(stderr, "hdmux: %s: %s\n", in.path.c_str(), why.c_str());
-            return 2;
-        }
+        if (!MapFile(in, &why))
+            return Fail(in.path, why);
+        if (in.flags == MUX_STREAM_LPCM && !ReadWave(in, &why))
+            return Fail(in.path, why);
     }
-    gOut = std::fopen(outPath.c_str(), "wb");
-    if (!gOut) {
-        std::fprintf(stderr, "hdmux: cannot create %s: %s\n", outPath.c_str(), std::strerror(errno));
-        return 2;
+    {
+        std::string why;
+        if (!out.Open(&why))
+            return Fail(out.path, "cannot be created: " + why);
     }
+    const uintptr_t user = reinterpret_cast<uintptr_t>(&out);
     MuxerContext mux = nullptr;
-    HdErrorCode r = program ? InitMuxer(&mux, 0, WriteOut, 0) : InitBlurayMuxer(&mux, 0, WriteOut, 0);
+    HdErrorCode r = program ? InitMuxer(&mux, 0, WriteOut, user) : InitBlurayMuxer(&mux, 0, WriteOut, user);
     if (r)
-        return Fail(r, program ? "InitMuxer" : "InitBlurayMuxer");
+        return Fail(out.path, r);
     for (Input& in : inputs) {
         r = AddStream(mux, 0, 0, in.flags, &in.stream);
-        if (r) {
-            ExitMuxer(mux);
-            return Fail(r, in.path.c_str());
-        }
-        if (!in.waveFormat.empty()) {
+        if (!r && !in.waveFormat.empty())
             r = MuxData(mux, in.stream, in.waveFormat.data(), 18, nullptr, MUX_DATA_WAVEFORMAT);
-            if (r) {
-                ExitMuxer(mux);
-                return Fail(r, in.path.c_str());
-            }
-        }
+        if (r)
+            return Abandon(mux, in.path, r, out);
     }
     uint64_t total = 0, done = 0;
     for (const Input& in : inputs)
@@ -274,16 +383,15 @@ int main(int argc, char** argv) {
                 ++end;
         }
         const size_t n = end - in.pos;
-        if (n > 0xFFFFFFFFu) {
-            ExitMuxer(mux);
-            return Fail(0x80070057u, in.path.c_str());
-        }
+        if (n > 0xFFFFFFFFu)
+            return Abandon(mux, in.path, 0x80070057u, out);
         r = MuxData(mux, in.stream, in.data + in.pos, static_cast<uint32_t>(n), nullptr, 0);
-        if (r) {
-            ExitMuxer(mux);
-            std::fclose(gOut);
-            return Fail(r, in.path.c_str());
-        }
+        // An audio stream is told where it ends, or the multiplexer waits for more of it while
+        // the other streams' queues fill up.
+        if (!r && end == in.end && (in.flags == MUX_STREAM_LPCM || in.flags == MUX_STREAM_AC3))
+            r = MuxData(mux, in.stream, "END ", 4, nullptr, 0);
+        if (r)
+            return Abandon(mux, in.path, r, out);
         in.pos = end;
         done += n;
         const int percent = static_cast<int>(done * 100 / (total ? total : 1));
@@ -293,14 +401,14 @@ int main(int argc, char** argv) {
         }
     }
     r = ExitMuxer(mux);
-    const bool closed = std::fclose(gOut) == 0;
+    if (out.writeError)
+        return Fail(out.path, std::string("cannot be written: ") + std::strerror(out.writeError));
     if (r)
-        return Fail(r, "ExitMuxer");
-    if (!closed) {
-        std::fprintf(stderr, "hdmux: cannot write %s\n", outPath.c_str());
-        return 2;
-    }
+        return Fail(r == kEndOfVideo ? inputs[0].path : out.path, r);
+    std::string why;
+    if (!out.Commit(&why))
+        return Fail(out.path, "cannot be written: " + why);
     if (!quiet)
-        std::fprintf(stderr, "hdmux: wrote %s\n", outPath.c_str());
+        std::fprintf(stderr, "hdmux: wrote %s\n", out.path.c_str());
     return 0;
 }

@@ -111,4 +111,96 @@ TEST_F(HdmuxTool, H264DecodeTimesMatchFfmpeg) {
     }
 }
 
+// Audio that ends long before the video: the clip is made and holds all of the sound.
+TEST_F(HdmuxTool, ShortAudioBesideLongVideo) {
+    // More video than the multiplexer's input queue holds, so a waiting audio stream shows.
+    ASSERT_EQ(Run("ffmpeg -v error -y -f lavfi -i testsrc2=size=720x576:rate=25 -t 10 -c:v libx264 "
+                  "-preset ultrafast -qp 4 -f h264 " +
+                  Path("v.264")),
+              0);
+    ASSERT_GT(std::filesystem::file_size(Path("v.264")), 6u << 20);
+    struct Case {
+        const char* option;
+        const char* codec;
+        double seconds;
+        double frame; // length of one audio frame
+    };
+    const Case cases[] = {
+        {"--lpcm", "-c:a pcm_s16le -f wav", 0.5, 0.005}, {"--lpcm", "-c:a pcm_s16le -f wav", 1, 0.005},
+        {"--lpcm", "-c:a pcm_s16le -f wav", 3, 0.005},   {"--ac3", "-c:a ac3 -f ac3", 0.5, 0.032},
+        {"--ac3", "-c:a ac3 -f ac3", 1, 0.032},          {"--ac3", "-c:a ac3 -f ac3", 3, 0.032},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + std::to_string(c.seconds));
+        ASSERT_EQ(Run("ffmpeg -v error -y -f lavfi -i sine=sample_rate=48000 -t " +
+                      std::to_string(c.seconds) + " -ac 2 " + c.codec + " " + Path("a.in")),
+                  0);
+        std::filesystem::remove(Path("out.m2ts"));
+        std::string messages;
+        ASSERT_EQ(Mux("-o out.m2ts --h264 v.264 " + std::string(c.option) + " a.in", &messages), 0)
+            << messages;
+        const Times a = Probe(Path("out.m2ts"), "a");
+        ASSERT_FALSE(a.pts.empty());
+        const double seconds = static_cast<double>(a.pts.back() + a.duration.back() - a.pts.front()) / 90000;
+        // ffmpeg rounds AC-3 up to whole frames.
+        EXPECT_NEAR(seconds, c.seconds, c.frame);
+        EXPECT_GE(seconds, c.seconds - 1e-6);
+        EXPECT_EQ(Files(), (std::vector<std::string>{"a.in", "out.m2ts", "v.264"}));
+    }
+}
+
+// Inputs in which no access unit of their kind is found: refused with the file's name and the
+// code's text, and no output file, not even a partial one, is left.
+TEST_F(HdmuxTool, InputsWithoutAccessUnitsAreRefused) {
+    std::mt19937 random(19);
+    std::string noise(3 << 20, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    testsupport::WriteFileText(Path("random.bin"), noise);
+    testsupport::WriteFileText(Path("zeros.bin"), std::string(3 << 20, '\0'));
+    ASSERT_EQ(Run("ffmpeg -v error -y -f lavfi -i sine=sample_rate=48000 -t 10 -ac 2 -c:a ac3 -f ac3 " +
+                  Path("audio.ac3")),
+              0);
+    ASSERT_EQ(Run("ffmpeg -v error -y -f lavfi -i testsrc2=size=720x576:rate=25 -t 1 -c:v libx264 -f h264 " +
+                  Path("v.264") + " && head -c 100 " + Path("v.264") + " > " + Path("short.264")),
+              0);
+    struct Case {
+        std::string args, file, message;
+    };
+    const std::string noPicture = "0x04010BBC Error 3004: unexpected end of video data";
+    const Case cases[] = {
+        {"--h264 random.bin", "random.bin", noPicture},
+        {"--h264 zeros.bin", "zeros.bin", noPicture},
+        {"--h264 audio.ac3", "audio.ac3", noPicture},
+        {"--h264 short.264", "short.264", noPicture},
+        {"--mpeg2 random.bin", "random.bin", noPicture},
+        {"--ps --mpeg2 random.bin", "random.bin", noPicture},
+        {"--mpeg2 zeros.bin --lpcm empty.wav", "empty.wav", "WAVE file without samples"},
+        {"--h264 empty.bin", "empty.bin", "the file is empty"},
+        {"--h264 missing.264", "missing.264", "cannot be read: No such file or directory"},
+        {"--h264 v.264 --ac3 random.bin", "random.bin", "0x84010BBD Error 3005: wrong type for dolby info"},
+    };
+    testsupport::WriteFileText(Path("empty.bin"), "");
+    // A WAVE header of 2 channels, 48 kHz, 16 bits and a data chunk of no bytes.
+    const char wave[] = "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x80\xBB\0\0\0\xEE\x02\0\x04\0\x10\0"
+                        "data\0\0\0\0";
+    testsupport::WriteFileText(Path("empty.wav"), std::string(wave, 44));
+    const std::vector<std::string> inputs = Files();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string messages;
+        EXPECT_EQ(Mux("-o out.m2ts " + c.args, &messages), 2);
+        EXPECT_EQ(messages, "hdmux: " + c.file + ": " + c.message + "\n");
+        EXPECT_EQ(Files(), inputs);
+    }
+    // A failed run leaves an earlier clip of the same name as it was.
+    testsupport::WriteFileText(Path("out.m2ts"), "earlier");
+    EXPECT_EQ(Mux("-o out.m2ts --h264 random.bin"), 2);
+    EXPECT_EQ(testsupport::ReadFileText(Path("out.m2ts")), "earlier");
+    // An output that cannot be written is named with the system's reason.
+    std::string messages;
+    EXPECT_EQ(Mux("-o no/such/folder.m2ts --h264 v.264", &messages), 2);
+    EXPECT_EQ(messages, "hdmux: no/such/folder.m2ts: cannot be created: No such file or directory\n");
+}
+
 } // namespace
