@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace muxtest;
@@ -258,6 +259,51 @@ TEST(MuxInterface, FileStreams) {
     EXPECT_EQ(s->bytesReceived, frames.size());
     EXPECT_EQ(s->frameBytes, 384u);
     EXPECT_EQ(b.Exit(), 0u);
+}
+
+// Video input in which no picture is found: the context ends with 3004 and hands out nothing,
+// whatever else was fed beside it.
+TEST(MuxInterface, VideoWithoutPicturesGivesNoClip) {
+    Bytes noise(0x90000);
+    uint32_t x = 19;
+    for (uint8_t& b : noise) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 24);
+    }
+    const Bytes zeros(0x90000, 0);
+    const Bytes ac3 = Ac3Frames(400);
+    struct Case {
+        const char* name;
+        bool transport;
+        uint32_t flags;
+        const Bytes& data;
+    };
+    const Case cases[] = {
+        {"H.264 noise", true, MUX_STREAM_H264, noise},
+        {"H.264 zeros", true, MUX_STREAM_H264, zeros},
+        {"AC-3 as H.264", true, MUX_STREAM_H264, ac3},
+        {"MPEG-2 noise", true, MUX_STREAM_MPEG2, noise},
+        {"MPEG-2 noise, program stream", false, MUX_STREAM_MPEG2, noise},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sink sink;
+        MuxerContext mux = nullptr;
+        ASSERT_EQ((c.transport ? InitBlurayMuxer : InitMuxer)(&mux, 0, Sink::Write, sink.User()), 0u);
+        MuxStream video = nullptr, pcm = nullptr;
+        ASSERT_EQ(AddStream(mux, 0, 0, c.flags, &video), 0u);
+        ASSERT_EQ(AddStream(mux, 0, 0, MUX_STREAM_LPCM, &pcm), 0u);
+        const Bytes format = WaveFormat(1, 2, 48000, 16);
+        ASSERT_EQ(MuxData(mux, pcm, format.data(), 18, nullptr, MUX_DATA_WAVEFORMAT), 0u);
+        const Bytes samples(0x20000, 0x11);
+        EXPECT_EQ(MuxData(mux, pcm, samples.data(), static_cast<uint32_t>(samples.size()), nullptr, 0), 0u);
+        for (size_t at = 0; at < c.data.size(); at += 0x10000) {
+            const uint32_t n = static_cast<uint32_t>(std::min<size_t>(0x10000, c.data.size() - at));
+            MuxData(mux, video, c.data.data() + at, n, nullptr, 0);
+        }
+        EXPECT_EQ(ExitMuxer(mux), 0x04010BBCu);
+        EXPECT_EQ(sink.calls, 0u);
+    }
 }
 
 } // namespace
