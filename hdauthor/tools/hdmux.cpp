@@ -230,6 +230,11 @@ uint32_t WriteOut(uintptr_t user, const uint8_t* data, uint32_t length) {
 
 constexpr HdErrorCode kEndOfVideo = 0x04010BBCu; // no picture in the video input
 
+// The H.264 header parser's codes, which have no text of their own.
+bool IsH264ParserCode(HdErrorCode code) {
+    return (code >> 24) == 0x85;
+}
+
 // Prints the failure with the name of the file it concerns and the code's text.
 int Fail(const std::string& file, HdErrorCode code) {
     char text[512] = {};
@@ -237,10 +242,9 @@ int Fail(const std::string& file, HdErrorCode code) {
     size_t n = std::strlen(text);
     while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' '))
         text[--n] = '\0';
-    // The H.264 header parser's codes have no text of their own.
-    const char* shown = n                      ? text
-                        : (code >> 24) == 0x85 ? "H.264 data cannot be parsed"
-                                               : "error without text";
+    const char* shown = n                        ? text
+                        : IsH264ParserCode(code) ? "H.264 data cannot be parsed"
+                                                 : "error without text";
     std::fprintf(stderr, "hdmux: %s: 0x%08X %s\n", file.c_str(), code, shown);
     return 2;
 }
@@ -403,8 +407,9 @@ int main(int argc, char** argv) {
     r = ExitMuxer(mux);
     if (out.writeError)
         return Fail(out.path, std::string("cannot be written: ") + std::strerror(out.writeError));
+    // The end of the multiplex reports on the video's last units, or on the clip as a whole.
     if (r)
-        return Fail(r == kEndOfVideo ? inputs[0].path : out.path, r);
+        return Fail(r == kEndOfVideo || IsH264ParserCode(r) ? inputs[0].path : out.path, r);
     std::string why;
     if (!out.Commit(&why))
         return Fail(out.path, "cannot be written: " + why);

@@ -108,6 +108,13 @@ TEST_F(HdmuxTool, H264DecodeTimesMatchFfmpeg) {
         // Start offsets differ; the times from the first decode time on are the same.
         EXPECT_EQ(FromFirst(ours.dts, ours.dts[0]), FromFirst(ref.dts, ref.dts[0]));
         EXPECT_EQ(FromFirst(ours.pts, ours.dts[0]), FromFirst(ref.pts, ref.dts[0]));
+        // ffmpeg copies the clip without a word about the order of decode times.
+        std::string warnings;
+        EXPECT_EQ(Run("ffmpeg -v warning -i " + Path("out.m2ts") + " -c copy -f mpegts -y " +
+                          Path("copy.ts") + " 2>&1",
+                      &warnings),
+                  0);
+        EXPECT_EQ(warnings, "");
     }
 }
 
@@ -179,8 +186,13 @@ TEST_F(HdmuxTool, InputsWithoutAccessUnitsAreRefused) {
         {"--h264 empty.bin", "empty.bin", "the file is empty"},
         {"--h264 missing.264", "missing.264", "cannot be read: No such file or directory"},
         {"--h264 v.264 --ac3 random.bin", "random.bin", "0x84010BBD Error 3005: wrong type for dolby info"},
+        // The header parser's codes have no text in the library; the tool gives one.
+        {"--h264 forbidden.264", "forbidden.264", "0x85000C1C H.264 data cannot be parsed"},
     };
     testsupport::WriteFileText(Path("empty.bin"), "");
+    std::string forbidden(0x10000, '\x55');
+    forbidden.replace(1000, 4, std::string("\0\0\1\xE5", 4)); // a NAL unit with its forbidden bit set
+    testsupport::WriteFileText(Path("forbidden.264"), forbidden);
     // A WAVE header of 2 channels, 48 kHz, 16 bits and a data chunk of no bytes.
     const char wave[] = "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x80\xBB\0\0\0\xEE\x02\0\x04\0\x10\0"
                         "data\0\0\0\0";
