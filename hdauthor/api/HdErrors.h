@@ -56,3 +56,11 @@ inline constexpr uint32_t HD_MSG_VERSION_AVCHD = 103;
 inline constexpr HdResult HD_ERR_H264_NO_DATA = 0x85000064u;
 inline constexpr HdResult HD_ERR_H264_FIRST = 0x85000C1Cu;
 inline constexpr HdResult HD_ERR_H264_LAST = 0x85000C1Fu;
+
+// Description values beyond what the disc can hold, shared by both description readers.
+inline constexpr HdResult HD_ERR_CHAPTER_ORDER = HdCode401(1036);
+inline constexpr HdResult HD_ERR_CHAPTER_BEYOND_CLIP = HdCode401(1037);
+inline constexpr HdResult HD_ERR_BUTTON_OUTSIDE = HdCode401(1038);
+inline constexpr HdResult HD_ERR_CHAPTER_COUNT = HdCode401(1039);
+inline constexpr HdResult HD_ERR_NO_PICTURE = HdCode401(1040);
+inline constexpr HdResult HD_ERR_NO_TITLE = HdCode401(1041);

@@ -5,6 +5,7 @@
 #include "bluray/ClipScan.h"
 #include "hddvd/DescTokenizer.h"
 #include "support/Conversions.h"
+#include "support/HdFailurePlace.h"
 #include "support/HdString.h"
 
 #include <windows.h>
@@ -31,10 +32,11 @@ std::string Key(const char* format, uint32_t n) {
 // The description file as the profile functions and the text read want it.
 class DescFile {
 public:
-    explicit DescFile(const wchar_t* file) : utf8_(WideToUtf8(file)), u16_(ToU16(utf8_)) {}
+    explicit DescFile(const wchar_t* file) : utf8_(DescFullPath(file)), u16_(ToU16(utf8_)) {}
 
     // Up to maxChars code units of the value; false when it is missing or empty.
     bool Raw(const char* section, const std::string& key, uint32_t maxChars, std::u16string* value) const {
+        NoteDescKey(utf8_, section, key);
         std::vector<char> buffer(static_cast<size_t>(maxChars) * 4 + 1);
         const DWORD got = GetPrivateProfileStringA(section, key.c_str(), "", buffer.data(),
                                                    static_cast<DWORD>(buffer.size()), utf8_.c_str());
@@ -45,11 +47,13 @@ public:
     }
 
     uint32_t Int(const char* section, const std::string& key, int32_t defaultValue) const {
+        NoteDescKey(utf8_, section, key);
         return GetPrivateProfileIntA(section, key.c_str(), defaultValue, utf8_.c_str());
     }
 
     // A text value; empty when absent.
     HdResult Text(const char* section, const std::string& key, std::u16string* value) const {
+        NoteDescKey(utf8_, section, key);
         const std::u16string s = ToU16(section), k = ToU16(key);
         return ReadDescWord(reinterpret_cast<LPCWSTR>(s.c_str()), reinterpret_cast<LPCWSTR>(k.c_str()),
                             reinterpret_cast<LPCWSTR>(u16_.c_str()), value, nullptr);
@@ -58,6 +62,13 @@ public:
         std::u16string text;
         const HdResult result = Text(section, key, &text);
         *value = DescWideOf(text);
+        return result;
+    }
+    // A file name: relative to the description's folder, either separator.
+    HdResult Path(const char* section, const std::string& key, std::wstring* value) const {
+        std::u16string text;
+        const HdResult result = Text(section, key, &text);
+        *value = DescValuePath(utf8_, text);
         return result;
     }
 
@@ -263,7 +274,7 @@ HdResult ReadButtons(const DescFile& desc, const char* section, BdRecord* record
         desc.Raw(section, Key("button%u", j), 128, &raw);
         HdResult result = ReadButton(raw, &button);
         if (result == HD_OK)
-            result = desc.Text(section, Key("button%uspu", j), &button.bitmap);
+            result = desc.Path(section, Key("button%uspu", j), &button.bitmap);
         if (result != HD_OK)
             return result;
         record->buttonCount = j;
@@ -282,26 +293,29 @@ HdResult ReadChapters(const BdProjectContext* project, const DescFile& desc, con
     for (uint32_t i = 1; i <= chapters; ++i) {
         BdChapterMark mark;
         std::u16string raw;
-        if (desc.Raw(section, Key("chapter%u", i), 1023, &raw)) {
-            LPCWSTR cursor = Cursor(raw);
-            DescToken token;
-            result = NextDescToken(&cursor, 0, &token);
-            if (result != HD_OK)
-                return result;
-            if (token.kind != kTokWord)
-                return kDescErrNumberExpected;
-            uint32_t low = 0, high = 0;
-            result = ParseDecimal64(token.text, &low, &high);
-            if (result != HD_OK)
-                return result;
-            mark.time = (uint64_t{high} << 32) | low;
-        }
+        // Every counted mark needs its time: a missing one would put a second mark at the start.
+        if (!desc.Raw(section, Key("chapter%u", i), 1023, &raw))
+            return kDescErrNumberExpected;
+        LPCWSTR cursor = Cursor(raw);
+        DescToken token;
+        result = NextDescToken(&cursor, 0, &token);
+        if (result != HD_OK)
+            return result;
+        if (token.kind != kTokWord)
+            return kDescErrNumberExpected;
+        uint32_t low = 0, high = 0;
+        result = ParseDecimal64(token.text, &low, &high);
+        if (result != HD_OK)
+            return result;
+        mark.time = (uint64_t{high} << 32) | low;
+        if (!record->marks.empty() && mark.time <= record->marks.back().time)
+            return kBdErrChapterOrder;
         result = desc.Text(section, Key("markname%u", i), &mark.name);
         if (result != HD_OK)
             return result;
         if (mark.name.size() > kBdMarkNameChars)
             mark.name.resize(kBdMarkNameChars);
-        result = desc.Text(section, Key("markpic%u", i), &mark.picture);
+        result = desc.Path(section, Key("markpic%u", i), &mark.picture);
         if (result != HD_OK)
             return result;
         if (!mark.picture.empty()) {
@@ -338,6 +352,9 @@ HdResult ReadSections(BdProjectContext* project, const wchar_t* descFile) {
     HdResult result = ParseBluRayCommon(project, descFile, &menus, &clips);
     if (result != HD_OK)
         return result;
+    // A disc without a title plays nothing (the key noted last is root's clips).
+    if (clips == 0)
+        return kBdErrNoTitle;
     const DescFile desc(descFile);
     project->firstPlayClip = desc.Int("FIRSTPLAY", "clip", 0);
     if (project->firstPlayClip > clips)
@@ -349,6 +366,7 @@ HdResult ReadSections(BdProjectContext* project, const wchar_t* descFile) {
         if (result != HD_OK)
             return result;
         record.kind = kBdRecordMenu;
+        record.sectionNumber = n;
         record.playItemCount = 1;
         result = AddBdMenu(project, &record);
         if (result != HD_OK)
@@ -360,6 +378,7 @@ HdResult ReadSections(BdProjectContext* project, const wchar_t* descFile) {
         if (result != HD_OK)
             return result;
         record.kind = kBdRecordClip;
+        record.sectionNumber = n;
         record.playItemCount = 1;
         result = AddBdClip(project, &record);
         if (result != HD_OK)
@@ -587,12 +606,12 @@ HdResult ParseBluRayMenuSection(BdProjectContext* project, const wchar_t* descFi
         if (result != HD_OK)
             return result;
 
-        result = desc.Text(section, "background", &record->background);
+        result = desc.Path(section, "background", &record->background);
         if (result != HD_OK)
             return result;
         if (record->background.empty())
             return kBdErrNoBackground;
-        result = desc.Text(section, "subpicture", &record->subpicture);
+        result = desc.Path(section, "subpicture", &record->subpicture);
         if (result != HD_OK)
             return result;
         if (record->subpicture.empty())
@@ -623,14 +642,14 @@ HdResult ParseBluRayClipSection(BdProjectContext* project, BdRecord* record, uin
         const DescFile desc(descFile);
         const std::string name = Key("clip_%u", clipNumber);
         const char* section = name.c_str();
-        HdResult result = desc.Text(section, "source", &record->source);
+        HdResult result = desc.Path(section, "source", &record->source);
         if (result != HD_OK)
             return result;
         if (record->source.empty())
             return kBdErrNoSource;
         result = desc.Text(section, "clipname", &record->clipName);
         if (result == HD_OK)
-            result = desc.Text(section, "clippic", &record->clipPicture);
+            result = desc.Path(section, "clippic", &record->clipPicture);
         if (result != HD_OK)
             return result;
         if (!record->clipPicture.empty()) {

@@ -35,8 +35,9 @@ inline constexpr HdResult kBdErrSampleRate = HdCode403(5040);
 inline constexpr HdResult kBdErrSampleRateBdmv = HdCode403(5041);
 inline constexpr HdResult kBdErrSampleSize = HdCode403(5042);
 inline constexpr HdResult kBdErrFrameRate = HdCode403(5043);
-// A chapter count above kBdMaxChapters.
-inline constexpr HdResult kBdErrChapterCount = HdCode401(1003);
+inline constexpr HdResult kBdErrChapterCount = HD_ERR_CHAPTER_COUNT;
+inline constexpr HdResult kBdErrChapterOrder = HD_ERR_CHAPTER_ORDER;
+inline constexpr HdResult kBdErrNoTitle = HD_ERR_NO_TITLE;
 
 // Sections "COMMON" and "root".
 HdResult ParseBluRayCommon(BdProjectContext* project, const wchar_t* descFile, uint32_t* menuCount,

@@ -101,6 +101,7 @@ struct BdButtonRecord {
 // One menu or clip. Strings are empty when absent.
 struct BdRecord {
     uint32_t kind = 0;
+    uint32_t sectionNumber = 0; // n of its "MENU_%d" or "clip_%d" section, for messages
     uint32_t pmtPid = 0, pcrPid = 0;
     uint32_t reserved = 0;
     uint32_t recordingRate = 0; // bytes per second

@@ -5,6 +5,7 @@
 #include "h264/H264Parser.h"
 #include "h264/H264Source.h"
 #include "support/HdBytes.h"
+#include "support/HdFailurePlace.h"
 #include "support/HdFile.h"
 
 #include <algorithm>
@@ -426,6 +427,14 @@ HdResult ScanClipStream(BdProjectContext* project, BdRecord* record, uint32_t /*
         record->audio[i].pid = scan.audioPids[i];
     record->graphicsPid = scan.graphicsPid;
     record->duration = scan.duration;
+    // A clip's marks must lie within it; later ones would all fall onto its last entry point.
+    if (record->kind == kBdRecordClip)
+        for (size_t i = 0; i < record->marks.size(); ++i)
+            if (record->marks[i].time > scan.duration) {
+                hdauthor::NoteDescKey("", hdauthor::NumberedName("clip_%u", record->sectionNumber),
+                                      hdauthor::NumberedName("chapter%u", static_cast<uint32_t>(i + 1)));
+                return HD_ERR_CHAPTER_BEYOND_CLIP;
+            }
     record->inTime = scan.inTime;
     record->outReference = scan.outReference;
     if (firstGraphics)

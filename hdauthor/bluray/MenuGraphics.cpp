@@ -5,6 +5,7 @@
 #include "bluray/BdDescription.h"
 #include "bluray/HdmvCommands.h"
 #include "support/Conversions.h"
+#include "support/HdFailurePlace.h"
 #include "support/HdBytes.h"
 #include "support/HdFile.h"
 #include "support/HdString.h"
@@ -410,8 +411,11 @@ HdResult EncodeBdMenuGraphics(BdRecord* menu, const wchar_t* subpicturePath, HdM
         for (uint32_t i = 0; i < buttons; ++i) {
             const BdButtonRecord& b = menu->buttons[i];
             // The rectangle must lie inside the menu bitmap it is cut from.
-            if (b.right < b.left || b.bottom < b.top || (!all32 && (b.right > W || b.bottom > H)))
-                return kBdErrBmpContent;
+            if (b.right < b.left || b.bottom < b.top || (!all32 && (b.right > W || b.bottom > H))) {
+                hdauthor::NoteDescKey("", hdauthor::NumberedName("MENU_%u", menu->sectionNumber),
+                                      hdauthor::NumberedName("button%u", i + 1));
+                return HD_ERR_BUTTON_OUTSIDE;
+            }
             const uint32_t w = b.right - b.left, h = b.bottom - b.top;
             rle.clear();
             row.assign(w, 0);
@@ -496,6 +500,7 @@ HDAUTHOR_API HdErrorCode zbdGetEncodedSpu(SpuEncoderHandle handle, uint32_t menu
     if (!cached) {
         auto record = std::make_unique<BdRecord>();
         record->kind = kBdRecordMenu;
+        record->sectionNumber = menuIndex + 1;
         char section[32];
         std::snprintf(section, sizeof section, "MENU_%u", menuIndex + 1);
         if (const HdResult err =

@@ -1,6 +1,8 @@
 // The profile read of text keys and the error log of the description parsers.
 #include "hddvd/DescTokenizer.h"
 
+#include "support/HdString.h"
+
 #include <cstdio>
 #include <new>
 #include <string>
@@ -68,6 +70,33 @@ uint32_t ReadDescWord(LPCWSTR section, LPCWSTR key, LPCWSTR file, std::u16string
         *length = token.length;
     text->swap(token.text);
     return 0;
+}
+
+std::string DescFullPath(const wchar_t* file) {
+    if (!file || !*file)
+        return {};
+    const std::string name = WideToUtf8(file);
+    const DWORD need = GetFullPathNameA(name.c_str(), 0, nullptr, nullptr);
+    if (need == 0)
+        return name; // left to the profile read, which then finds nothing
+    std::vector<char> full(need + 1);
+    const DWORD got = GetFullPathNameA(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    return got == 0 || got >= full.size() ? name : std::string(full.data(), got);
+}
+
+std::wstring DescValuePath(const std::string& descFullPath, const std::u16string& value) {
+    std::wstring path = DescWideOf(value);
+    if (path.empty())
+        return path;
+    for (wchar_t& c : path)
+        if (c == L'\\')
+            c = L'/';
+    if (path[0] == L'/')
+        return path;
+    const size_t slash = descFullPath.rfind('/');
+    if (slash == std::string::npos)
+        return path;
+    return Utf8ToWide(descFullPath.substr(0, slash + 1).c_str()) + path;
 }
 
 uint32_t AppendErrorToLog(uint32_t code, LPCWSTR logFile) {

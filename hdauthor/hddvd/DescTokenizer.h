@@ -90,6 +90,13 @@ uint32_t ReadDescWord(LPCWSTR section, LPCWSTR key, LPCWSTR file, std::u16string
 uint32_t ParseDecimal32(const std::u16string& text, uint32_t* value);
 uint32_t ParseDecimal64(const std::u16string& text, uint32_t* low, uint32_t* high);
 
+// The description file as a full UTF-8 path: the profile functions look a bare name up in the
+// system folder, not in the current one.
+std::string DescFullPath(const wchar_t* file);
+// A file named in a description: backslash and slash both separate, a relative name is taken from the
+// description's folder, an absolute one stays as it is; an empty value stays empty.
+std::wstring DescValuePath(const std::string& descFullPath, const std::u16string& value);
+
 // Appends "Error: %08lx - " CR LF in UTF-16LE to the log file.
 uint32_t AppendErrorToLog(uint32_t code, LPCWSTR logFile);
 

@@ -2,6 +2,7 @@
 
 #include "hddvd/DescTokenizer.h"
 #include "support/Conversions.h"
+#include "support/HdFailurePlace.h"
 #include "support/HdString.h"
 
 #include <windows.h>
@@ -31,15 +32,18 @@ std::string Numbered(const char* format, const std::string& prefix, uint32_t n) 
 // One description file read through the profile functions.
 class Desc {
 public:
-    explicit Desc(const wchar_t* file) : path_(WideToUtf8(file)), path16_(DescUtf16Of(file)) {}
+    explicit Desc(const wchar_t* file)
+        : path_(DescFullPath(file)), path16_(DescUtf16Of(Utf8ToWide(path_.c_str()))) {}
 
     uint32_t Int(const std::string& section, const std::string& key) const {
+        NoteDescKey(path_, section, key);
         return GetPrivateProfileIntA(section.c_str(), key.c_str(), 0, path_.c_str());
     }
 
     // At most maxUnits UTF-16 units of the value; false when missing or empty.
     bool Raw(const std::string& section, const std::string& key, size_t maxUnits,
              std::u16string* value) const {
+        NoteDescKey(path_, section, key);
         std::vector<char> buffer(maxUnits * 4 + 1);
         const DWORD got = GetPrivateProfileStringA(section.c_str(), key.c_str(), "", buffer.data(),
                                                    static_cast<DWORD>(buffer.size()), path_.c_str());
@@ -51,9 +55,18 @@ public:
 
     // A word key; empty when absent.
     HdResult Word(const std::string& section, const std::string& key, std::u16string* word) const {
+        NoteDescKey(path_, section, key);
         const std::u16string s = DescUtf16Of(Utf8ToWide(section.c_str())),
                              k = DescUtf16Of(Utf8ToWide(key.c_str()));
         return ReadDescWord(At(s), At(k), At(path16_), word, nullptr);
+    }
+
+    // A file name: relative to the description's folder, either separator; empty when absent.
+    HdResult Path(const std::string& section, const std::string& key, std::wstring* path) const {
+        std::u16string word;
+        const HdResult result = Word(section, key, &word);
+        *path = DescValuePath(path_, word);
+        return result;
     }
 
     // Looks the word of a key up; an absent key gives fallback, an unknown word error.
@@ -306,12 +319,27 @@ HdResult ReadPlayTime(const Desc& desc, const std::string& section, uint32_t vid
     return HD_OK;
 }
 
-HdResult ReadButton(const Desc& desc, const std::string& section, HdDvdButton* button) {
+// One corner of a button: within the picture (width x height) and the 11 bits of the highlight entry,
+// and not before the corner it closes. Checked right after its read, so the key noted last is its own.
+HdResult ReadButtonCorner(const Desc& desc, const std::string& section, const char* key, uint32_t limit,
+                          uint32_t from, uint32_t* value) {
+    *value = desc.Int(section, key);
+    return *value > limit || *value > kHdDvdMaxButtonPosition || *value < from ? kHdDescErrButtonPosition
+                                                                               : HD_OK;
+}
+
+HdResult ReadButton(const Desc& desc, const std::string& section, uint32_t width, uint32_t height,
+                    HdDvdButton* button) {
     button->colourSet = desc.Int(section, "colorset");
-    button->left = desc.Int(section, "posleft");
-    button->right = desc.Int(section, "posright");
-    button->top = desc.Int(section, "postop");
-    button->bottom = desc.Int(section, "posbottom");
+    HdResult result = ReadButtonCorner(desc, section, "posleft", width, 0, &button->left);
+    if (result == HD_OK)
+        result = ReadButtonCorner(desc, section, "posright", width, button->left, &button->right);
+    if (result == HD_OK)
+        result = ReadButtonCorner(desc, section, "postop", height, 0, &button->top);
+    if (result == HD_OK)
+        result = ReadButtonCorner(desc, section, "posbottom", height, button->top, &button->bottom);
+    if (result != HD_OK)
+        return result;
     button->linkLeft = desc.Int(section, "linkleft");
     button->linkRight = desc.Int(section, "linkright");
     button->linkUp = desc.Int(section, "linkup");
@@ -334,19 +362,16 @@ HdResult ReadButton(const Desc& desc, const std::string& section, HdDvdButton* b
 
 HdResult ReadMenu(const HdDvdProject& project, const HdDvdDomainAttributes& domain, const Desc& desc,
                   const std::string& section, HdDvdMenu* menu) {
-    std::u16string word;
-    HdResult result = desc.Word(section, "background", &word);
+    HdResult result = desc.Path(section, "background", &menu->background);
     if (result != HD_OK)
         return result;
-    if (word.empty())
+    if (menu->background.empty())
         return kHdDescErrNoBackground;
-    menu->background = DescWideOf(word);
-    result = desc.Word(section, "subpicture", &word);
+    result = desc.Path(section, "subpicture", &menu->subpicture);
     if (result != HD_OK)
         return result;
-    if (word.empty())
+    if (menu->subpicture.empty())
         return kHdDescErrNoSubpicture;
-    menu->subpicture = DescWideOf(word);
 
     static const DescNamedValue kMotion[] = {{"still", 0}, {"animated", 1}};
     uint32_t animated = 0;
@@ -377,8 +402,12 @@ HdResult ReadMenu(const HdDvdProject& project, const HdDvdDomainAttributes& doma
     if (result != HD_OK)
         return result;
     menu->languageUnit = 0;
+    // A size the mode does not know (an SD disc keeps the HD default code) leaves the 11-bit bound alone.
+    uint32_t width = 0, height = 0;
+    if (GetPictureSize(domain.pictureSize, project.videoMode, &width, &height, nullptr) != HD_OK || !width)
+        width = height = kHdDvdMaxButtonPosition;
     for (uint32_t b = 1; b <= buttons; ++b) {
-        result = ReadButton(desc, Numbered("%s_BTN%u", section, b), &menu->buttons[b - 1]);
+        result = ReadButton(desc, Numbered("%s_BTN%u", section, b), width, height, &menu->buttons[b - 1]);
         if (result != HD_OK)
             return result;
     }
@@ -452,25 +481,19 @@ HdResult ReadTitleSet(const HdDvdProject& project, const Desc& desc, uint32_t nu
         set->menuCount = menus;
     }
 
-    std::u16string word;
-    result = desc.Word(section, "source", &word);
+    result = desc.Path(section, "source", &set->sources[0]);
     if (result != HD_OK)
         return result;
-    if (word.empty())
+    if (set->sources[0].empty())
         return kHdDescErrNoSource;
-    set->sources[0] = DescWideOf(word);
     for (uint32_t k = 1; k < kHdDvdMaxSources; ++k) {
-        result = desc.Word(section, Numbered("%ssource%u", "", k), &word);
+        result = desc.Path(section, Numbered("%ssource%u", "", k), &set->sources[k]);
         if (result != HD_OK)
             return result;
-        if (word.empty())
+        if (set->sources[k].empty())
             break;
-        set->sources[k] = DescWideOf(word);
     }
-    result = desc.Word(section, "streamscanfile", &word);
-    if (result == HD_OK)
-        set->streamScanFile = DescWideOf(word);
-    return result;
+    return desc.Path(section, "streamscanfile", &set->streamScanFile);
 }
 
 HdResult ReadCommon(HdDvdProject* project, const Desc& desc) {

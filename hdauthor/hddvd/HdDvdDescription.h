@@ -35,8 +35,10 @@ inline constexpr HdResult kHdDescErrMenuType = HdCode401(1031);
 inline constexpr HdResult kHdDescErrPostCommand = HdCode401(1032);
 inline constexpr HdResult kHdDescErrNoSource = HdCode401(1033);
 inline constexpr HdResult kHdDescErrSpuDepth = HdCode401(1034);
-// More chapters than a title set holds (as the Blu-ray side: "number expected").
-inline constexpr HdResult kHdDescErrChapterCount = HdCode401(1003);
+// More chapters than a title set holds.
+inline constexpr HdResult kHdDescErrChapterCount = HD_ERR_CHAPTER_COUNT;
+// A button corner beyond the picture or the 11 bits of the highlight entry.
+inline constexpr HdResult kHdDescErrButtonPosition = HD_ERR_BUTTON_OUTSIDE;
 // Not an error: the title set is skipped and the reading goes on.
 inline constexpr HdResult kHdDescSkipTitleSet = 0x84010000u;
 
@@ -61,6 +63,8 @@ inline constexpr uint32_t kHdDvdMaxChapters = 512;
 inline constexpr uint32_t kHdDvdMaxMenus = 99;
 inline constexpr uint32_t kHdDvdMaxButtons = 48;
 inline constexpr uint32_t kHdDvdMaxActions = 8;
+// Button corners are 11-bit fields of the highlight information.
+inline constexpr uint32_t kHdDvdMaxButtonPosition = 2047;
 
 // Action kinds a description can name; anything else is 0 (no operation).
 inline constexpr uint32_t BTN_ACTION_NONE = 0;

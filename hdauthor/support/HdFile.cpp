@@ -1,6 +1,8 @@
 // Files and folders of the support layer over the kernel file functions.
 #include "support/HdFile.h"
 
+#include "support/HdFailurePlace.h"
+
 #include <cstdarg>
 #include <string>
 
@@ -49,6 +51,7 @@ HdResult FileOpenA(const char* name, uint32_t mode, HANDLE* out) {
     }
     if (!name)
         return HD_E_INVALIDARG;
+    hdauthor::NoteFile(name);
     HANDLE file = CreateFileA(name, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return LastError();
@@ -176,7 +179,12 @@ HdResult FileWriteBlockNamed(const uint8_t* block, const wchar_t* nameFormat, ..
 HdResult FileCopyA(const char* existing, const char* target, BOOL failIfExists) {
     if (!existing || !target)
         return HD_E_INVALIDARG;
-    return CopyFileA(existing, target, failIfExists) ? HD_OK : LastError();
+    if (CopyFileA(existing, target, failIfExists))
+        return HD_OK;
+    const HdResult r = LastError();
+    // The file at fault: the source when it cannot be read, else the target.
+    hdauthor::NoteFile(GetFileAttributesA(existing) == INVALID_FILE_ATTRIBUTES ? existing : target);
+    return r;
 }
 
 HdResult FileCopyW(const wchar_t* existing, const wchar_t* target, BOOL failIfExists) {
@@ -222,6 +230,7 @@ HdResult FileGetInfoA(const char* name, uint64_t* size, FILETIME* created, FILET
     if (!name)
         return HD_E_INVALIDARG;
     WIN32_FILE_ATTRIBUTE_DATA data{};
+    hdauthor::NoteFile(name);
     if (!GetFileAttributesExA(name, GetFileExInfoStandard, &data))
         return LastError();
     if (size)
@@ -244,6 +253,7 @@ HdResult FileGetInfoW(const wchar_t* name, uint64_t* size, FILETIME* created, FI
 HdResult DirCreateA(const char* path) {
     if (!path)
         return HD_E_INVALIDARG;
+    hdauthor::NoteFile(path);
     if (CreateDirectoryA(path, nullptr))
         return HD_OK;
     DWORD e = GetLastError();

@@ -3,12 +3,17 @@
 //   hdauthor DESCRIPTION OUTPUT_FOLDER [--second FOLDER] [--log FILE] [-q]
 //
 // Blu-ray (BDMV), AVCHD and BDAV descriptions are written by ParseBluRayDesc, HD DVD descriptions (COMMON
-// type "hddvd", or no type and version 2.x) by ParseHDDVDDesc, with --second naming the folder of title sets
-// authored earlier. Exit status 0 on success, 1 when the library fails (its code and text are printed), 2 for
-// a wrong command line.
+// type "hddvd", or no type and a version other than 1.x) by ParseHDDVDDesc, with --second naming the folder
+// of title sets authored earlier. Exit status 0 on success, 1 when the library fails (the file or description
+// key at fault, the code and its text are printed), 2 for a wrong command line.
 #include "hdauthor.h"
+#include "hddvd/DescTokenizer.h"
+#include "support/HdFailurePlace.h"
+#include "support/HdString.h"
 
-#include <cctype>
+#include <windows.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -39,45 +44,79 @@ uint32_t PrintHdDvdProgress(uint32_t total, uint32_t position, uint32_t phase, u
     return 0;
 }
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+// The value of a key in section COMMON, through the profile functions as the library reads it.
+std::string CommonValue(const std::string& path, const char* key) {
+    char value[256] = {};
+    GetPrivateProfileStringA("COMMON", key, "", value, sizeof value, path.c_str());
+    return value;
+}
+
+// HD DVD descriptions name no disc type (or "hddvd") and carry a version of major number 2, Blu-ray ones
+// name their type and a version of major number 1. A description without type goes to the HD DVD reader
+// unless its version says Blu-ray (or it has none), so that each reader reports what it finds amiss.
+bool IsHdDvdDescription(const std::string& path) {
+    const std::string type = CommonValue(path, "type");
+    if (!type.empty())
+        return hdauthor::DescWordIs(hdauthor::DescUtf16Of(hdauthor::Utf8ToWide(type.c_str())), "hddvd");
+    const std::string version = CommonValue(path, "version");
+    if (version.empty())
+        return false;
+    const std::u16string text = hdauthor::DescUtf16Of(hdauthor::Utf8ToWide(version.c_str()));
+    uint32_t major = 0, minor = 0;
+    return hdauthor::ParseDescVersion(text.c_str(), &major, &minor) != 0 || major != 1;
+}
+
+// Texts for the codes whose library text is empty or missing: what went wrong, in the tool's words.
+const char* ToolText(HdErrorCode code) {
+    switch (code) {
+    case 0xFFFFFFFBu:
+        return "not an HD DVD video object: a unit does not start with a navigation pack";
+    case 0xFFFFFFFDu:
+        return "no video object unit in the stream";
+    case 0x040104B0u:
+        return "menu background cannot be read";
+    case 0x040104B1u:
+        return "menu background is neither an MPEG program stream nor an MPEG video stream";
+    case 0x040104B3u:
+        return "menu file cannot be written";
+    case 0x040104B4u:
+        return "stream not allowed in a menu";
+    case 0x040104B6u:
+        return "highlight pack out of range";
+    case 0x040107D9u:
+        return "title set files cannot be measured";
+    case 0x040107DAu:
+        return "VMG menu subpicture of 1.5 MB or more";
+    case 0x040107DBu:
+        return "title set information file cannot be created";
+    case 0x04010057u:
+    case 0x04030057u:
+        return "invalid argument";
+    default:
+        return "unknown error";
+    }
+}
+
+// The code's text; the tool's own where the library has none (or only "Error nnnn: ").
+std::string ErrorText(HdErrorCode code) {
+    char text[512] = {};
+    ErrorToString(code, text, sizeof text);
+    std::string s = text;
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
+        s.pop_back();
+    if (s.empty() || s.back() == ':')
+        s += std::string(s.empty() ? "" : " ") + ToolText(code);
     return s;
 }
 
-std::string Trim(const std::string& s) {
-    const size_t a = s.find_first_not_of(" \t\r");
-    const size_t b = s.find_last_not_of(" \t\r");
-    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
-
-// The value of a key in section COMMON, lower case; empty when the file has none.
-std::string CommonValue(const char* path, const char* key) {
-    std::ifstream in(path);
-    std::string line;
-    bool common = false;
-    while (std::getline(in, line)) {
-        line = Trim(line);
-        if (!line.empty() && line[0] == '[') {
-            common = Lower(line) == "[common]";
-            continue;
-        }
-        const size_t eq = line.find('=');
-        if (common && eq != std::string::npos && Lower(Trim(line.substr(0, eq))) == key)
-            return Lower(Trim(line.substr(eq + 1)));
-    }
-    return {};
-}
-
-// HD DVD descriptions carry no disc type (or "hddvd") and a version of major number 2; a description that
-// names another type, or none with another version, goes to the Blu-ray reader, which reports what is
-// missing.
-bool IsHdDvdDescription(const char* path) {
-    const std::string type = CommonValue(path, "type");
-    if (type == "hddvd")
-        return true;
-    const std::string version = CommonValue(path, "version");
-    return type.empty() && version.size() >= 2 && version[0] == '2' && version[1] == '.';
+// What the failure is about: the file the library worked on last, else the description key it read last.
+std::string FailurePlace(const hdauthor::HdFailurePlace& place, const std::string& description) {
+    if (!place.file.empty())
+        return place.file;
+    if (!place.key.empty())
+        return (place.descFile.empty() ? description : place.descFile) + " [" + place.section + "] " +
+               place.key;
+    return description;
 }
 
 // The library uses the output folder as a prefix of its file names.
@@ -123,11 +162,16 @@ int main(int argc, char** argv) {
         return Usage();
     std::ifstream probe(description);
     if (!probe) {
-        std::fprintf(stderr, "hdauthor: cannot read %s\n", description);
+        std::fprintf(stderr, "hdauthor: %s: %s\n", description, std::strerror(errno));
         return 1;
     }
+    probe.close();
+    // The library finds a bare name beside the program too; the reader choice reads it the same way.
+    const std::string full = hdauthor::DescFullPath(hdauthor::Utf8ToWide(description).c_str());
+    hdauthor::HdFailurePlace place;
+    const hdauthor::HdFailurePlaceScope scope(&place);
     HdErrorCode code = 0;
-    if (IsHdDvdDescription(description)) {
+    if (IsHdDvdDescription(full)) {
         const std::string folder = AsFolder(output);
         const std::string previous = *second ? AsFolder(second) : std::string();
         code = ParseHDDVDDesc(description, folder.c_str(), *second ? previous.c_str() : nullptr,
@@ -136,9 +180,8 @@ int main(int argc, char** argv) {
         code = ParseBluRayDesc(description, output, second, quiet ? nullptr : PrintProgress, 0, log);
     }
     if (code != 0) {
-        char text[512] = {};
-        ErrorToString(code, text, sizeof text);
-        std::fprintf(stderr, "\nhdauthor: %08x %s\n", code, text);
+        std::fprintf(stderr, "\nhdauthor: %s: %08x %s\n", FailurePlace(place, description).c_str(), code,
+                     ErrorText(code).c_str());
         return 1;
     }
     if (!quiet)

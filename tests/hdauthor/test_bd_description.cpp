@@ -84,7 +84,7 @@ TEST_F(BdDescriptionTest, EveryDescriptionErrorHasItsCode) {
          {{"clip_1", "postcmd", "title"}, {"clip_1", "postprm", "2"}},
          0x040313AF},
         {"postprm zero", "BDMV", {{"clip_1", "postprm", "0"}}, 0x040313AF},
-        {"chapter count beyond bound", "BDMV", {{"clip_1", "chapters", longChapters.c_str()}}, 0x040103EB},
+        {"chapter count beyond bound", "BDMV", {{"clip_1", "chapters", longChapters.c_str()}}, 0x0401040F},
         {"chapter time not a number",
          "BDMV",
          {{"clip_1", "chapters", "1"}, {"clip_1", "chapter1", "1:00"}},
@@ -145,6 +145,7 @@ TEST_F(BdDescriptionTest, CommonAndClipKeysAreRead) {
         .Set("clip_1", "videomode", "4:3")
         .Set("clip_1", "postcmd", "next");
     d.Set("clip_1", "chapters", "3").Set("clip_1", "chapter1", "0").Set("clip_1", "chapter2", "9000000000");
+    d.Set("clip_1", "chapter3", "9000000001");
     d.Set("clip_1", "markname2", "A name that is longer than twenty-two").Set("clip_1", "markpic2", "m2.bmp");
     // Streams without suffix and with suffix 3: packed into entries 0 and 1.
     d.Set("clip_1", "astreams", "2").Set("clip_1", "acoding", "ac3").Set("clip_1", "channel", "6");
@@ -188,12 +189,13 @@ TEST_F(BdDescriptionTest, CommonAndClipKeysAreRead) {
     EXPECT_EQ(c1.audio[1].presentationType, 3u);
     EXPECT_EQ(c1.audio[1].samplingCode, 4u);
     EXPECT_EQ(c1.audio[1].sampleSizeCode, 3u);
-    ASSERT_EQ(c1.marks.size(), 3u); // chapter 3 has no keys and still counts
+    ASSERT_EQ(c1.marks.size(), 3u);
     EXPECT_EQ(c1.marks[1].time, 9000000000ull);
     EXPECT_EQ(c1.marks[1].name, L"A name that is longer ");
     EXPECT_EQ(c1.marks[1].pictureWidth, 160u);
     EXPECT_EQ(c1.marks[0].pictureWidth, 0u);
-    EXPECT_EQ(c1.marks[2].time, 0u);
+    EXPECT_EQ(c1.marks[2].time, 9000000001ull);
+    EXPECT_TRUE(c1.marks[2].name.empty());
 
     const BdRecord& c2 = *project_->clips[1];
     EXPECT_EQ(c2.width, 1920u);
@@ -285,7 +287,7 @@ TEST_F(BdDescriptionTest, MenuPaletteButtonsAndModes) {
     EXPECT_EQ(std::vector<uint32_t>({b.left, b.right, b.top, b.bottom, b.up, b.down, b.leftNeighbour,
                                      b.rightNeighbour, b.action, b.param1, b.param2}),
               std::vector<uint32_t>({10, 110, 20, 60, 1, 2, 1, 1, kBdActionMovie, 1, 0}));
-    EXPECT_EQ(b.bitmap, L"b1.bmp");
+    EXPECT_EQ(b.bitmap, hdauthor::Utf8ToWide(dir_.file("b1.bmp").c_str()));
     EXPECT_EQ(m.buttons[1].action, kBdActionNone); // an unknown action word is no error
     EXPECT_EQ(m.buttons[1].param2, 4u);
     EXPECT_TRUE(m.buttons[1].bitmap.empty());
@@ -317,10 +319,13 @@ TEST_F(BdDescriptionTest, MenuPaletteButtonsAndModes) {
 }
 
 TEST_F(BdDescriptionTest, EmptyDiscAndPostParameterWithoutMenus) {
+    // A disc without a title (no root section, or no clips beside a menu) is refused.
     Description d;
     d.Set("COMMON", "type", "BDMV").Set("COMMON", "version", "1.5");
-    ASSERT_EQ(Read(d), 0u);
-    EXPECT_EQ(project_->MenuCount() + project_->ClipCount(), 0u);
+    EXPECT_EQ(Read(d), HD_ERR_NO_TITLE);
+    d = BaseDescription();
+    d.Set("root", "clips", "0");
+    EXPECT_EQ(Read(d), HD_ERR_NO_TITLE);
     // Without menus any postprm of at least 1 is accepted.
     Description e = BaseDescription();
     e.Set("root", "menus", "0").Set("clip_1", "postprm", "7");

@@ -330,7 +330,7 @@ TEST_F(BdMenu, BadBitmapsAndButtonsAreRefused) {
         {"missing menu bitmap", {}, L"/nonexistent.bmp", 20, kBdErrOpenBitmap},
         {"menu data shorter than its rows", {}, File("short.bmp", shortData), 20, kBdErrBmpContent},
         {"file size beyond the file", {}, File("lying.bmp", lyingSize), 20, kBdErrBmpContent},
-        {"button outside the menu bitmap", {}, menu, 65, kBdErrBmpContent},
+        {"button outside the menu bitmap", {}, menu, 65, HD_ERR_BUTTON_OUTSIDE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -38,6 +38,8 @@ protected:
         return ReadHdDvdDescription(project_.get(), path.c_str());
     }
     const HdDvdTitleSet& Vts1() const { return *project_->titleSets[1]; }
+    // A file named in the description, as it is found beside the description.
+    std::wstring Beside(const char* name) const { return Utf8ToWide(dir_.file(name).c_str()); }
 
     testsupport::ScopedTempDir dir_;
     std::unique_ptr<HdDvdProject> project_;
@@ -63,11 +65,11 @@ TEST_F(HdDvdDescTest, MinimalDescriptionTakesDefaults) {
     EXPECT_EQ(p.titleSetCount, 1u);
     EXPECT_EQ(p.firstPlay.kind, 0u);
     const HdDvdTitleSet& vts = Vts1();
-    EXPECT_EQ(vts.sources[0], L"title.evo");
-    EXPECT_EQ(vts.sources[1], L"title2.evo");
+    EXPECT_EQ(vts.sources[0], Beside("title.evo"));
+    EXPECT_EQ(vts.sources[1], Beside("title2.evo"));
     EXPECT_TRUE(vts.sources[2].empty()); // the list stops at the first gap
     EXPECT_TRUE(vts.sources[3].empty());
-    EXPECT_EQ(vts.streamScanFile, L"scan.bin");
+    EXPECT_EQ(vts.streamScanFile, Beside("scan.bin"));
     EXPECT_EQ(vts.postCommand, kDescEndNone);
 
     const HdDvdDomainAttributes& title = vts.titleDomain;
@@ -87,14 +89,14 @@ TEST_F(HdDvdDescTest, MinimalDescriptionTakesDefaults) {
 
     ASSERT_EQ(vts.menuCount, 1u);
     const HdDvdMenu& menu = vts.menus[0];
-    EXPECT_EQ(menu.background, L"menu.mpg");
-    EXPECT_EQ(menu.subpicture, L"menu.bmp");
+    EXPECT_EQ(menu.background, Beside("menu.mpg"));
+    EXPECT_EQ(menu.subpicture, Beside("menu.bmp"));
     EXPECT_EQ(menu.playFrames, 11u);
     EXPECT_EQ(menu.menuType, kHdDvdMenuTitle);
     EXPECT_EQ(menu.motion, 0u);
     EXPECT_EQ(menu.buttonCount, 0u);
     ASSERT_EQ(p.vmg.menuCount, 1u);
-    EXPECT_EQ(p.vmg.menus[0].background, L"vmg.mpg");
+    EXPECT_EQ(p.vmg.menus[0].background, Beside("vmg.mpg"));
 }
 
 struct ErrorCase {
@@ -264,7 +266,7 @@ TEST_F(HdDvdDescTest, SkippedTitleSetLeavesItsSlotEmpty) {
     EXPECT_FALSE(project_->titleSets[2]);
     ASSERT_TRUE(project_->titleSets[3]);
     const HdDvdTitleSet& three = *project_->titleSets[3];
-    EXPECT_EQ(three.sources[0], L"three.evo");
+    EXPECT_EQ(three.sources[0], Beside("three.evo"));
     EXPECT_NE(three.skipMenu, 0u);
     EXPECT_EQ(three.menuCount, 0u);
     EXPECT_EQ(three.postCommand, kDescEndPrevious);

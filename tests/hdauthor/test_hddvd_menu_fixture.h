@@ -149,13 +149,16 @@ inline MenuWalk WalkMenuPacks(const Bytes& file) {
     return w;
 }
 
-// A still MPEG-2 elementary stream of n bytes as the menu writer sees it (sequence header start).
+// A still MPEG-2 elementary stream of n bytes (at least 18) as the menu writer sees it: a sequence
+// header start and, 12 bytes on, an intra picture's header; the rest is a pattern.
 inline Bytes StillPicture(size_t n) {
     Bytes b(n);
     for (size_t i = 0; i < n; ++i)
         b[i] = uint8_t(i * 7 + 3);
     const uint8_t head[] = {0, 0, 1, 0xB3};
     std::copy(head, head + 4, b.begin());
+    const uint8_t picture[] = {0, 0, 1, 0, 0x00, 1 << 3};
+    std::copy(picture, picture + 6, b.begin() + 12);
     return b;
 }
 
