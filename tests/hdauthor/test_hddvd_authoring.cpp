@@ -572,3 +572,93 @@ TEST_F(HdDvdAuthoringTest, LongAndNonAsciiPathsReachTheRunWhole) {
 }
 
 } // namespace
+
+namespace {
+
+// One title set with one menu as a user writes it: every path relative to the description, with
+// backslashes; the files are copied beside it.
+bdtest::Description RelativeDisc(const fs::path& folder, const std::string& media) {
+    fs::create_directories(folder / "clips");
+    fs::create_directories(folder / "menu");
+    for (const auto& [from, to] : {std::pair{"t1.evo", "clips/HV001T01.EVO"},
+                                   {"es.m2v", "menu/menu1.m2v"},
+                                   {"one.bmp", "menu/one.bmp"},
+                                   {"ps.evo", "menu/vmg.evo"}})
+        fs::copy_file(media + "/" + from, folder / to, fs::copy_options::overwrite_existing);
+    bdtest::Description d;
+    d.Set("COMMON", "version", "2.0").Set("COMMON", "mode", "PAL").Set("VMG", "titlesets", "1");
+    d.Set("VTS_1", "resolution", "720x576").Set("VTS_1", "source", "clips\\HV001T01.EVO");
+    d.Set("VTS_1", "menus", "1").Set("VTS_1_MENU", "resolution", "720x576");
+    d.Set("VTS_1_MENU1", "background", "menu\\menu1.m2v").Set("VTS_1_MENU1", "subpicture", "menu\\one.bmp");
+    d.Set("VTS_1_MENU1", "buttons", "1");
+    const char* const keys[][2] = {{"posleft", "200"}, {"posright", "500"},
+                                   {"postop", "400"},  {"posbottom", "460"},
+                                   {"actions", "1"},   {"action1", "BTN_ACTION_JUMP_TT(1,0,0)"}};
+    for (const auto& k : keys)
+        d.Set("VTS_1_MENU1_BTN1", k[0], k[1]);
+    return d;
+}
+
+} // namespace
+
+TEST_F(HdDvdAuthoringTest, TheToolTakesPathsBesideTheDescriptionAndABareName) {
+    const fs::path folder = dir_.path() / "user";
+    fs::create_directories(folder / "out");
+    testsupport::WriteFileText(folder / "disc.ini", RelativeDisc(folder, media_->path().string()).Text());
+    std::string said;
+    ASSERT_EQ(testsupport::RunCommand(
+                  "cd " + Quote(folder.string()) + " && " + Tool() + " -q disc.ini out 2>&1", &said),
+              0)
+        << said;
+    for (const char* name : {"HV000I01.IFO", "HV001I01.IFO", "HV001M01.EVO"})
+        EXPECT_TRUE(fs::exists(folder / "out" / name)) << name;
+    ExpectPlayable((folder / "out/HV001M01.EVO").string(), 0);
+}
+
+TEST_F(HdDvdAuthoringTest, TheToolNamesTheKeyOrFileOfEveryRefusal) {
+    const fs::path folder = dir_.path() / "user";
+    const std::string media = media_->path().string();
+    // A sequence header followed by noise holds no picture; an MPEG video stream is no EVO.
+    Bytes noise = {0, 0, 1, 0xB3};
+    for (uint32_t i = 0, x = 12345; i < 20000; ++i, x = x * 1103515245 + 12345)
+        noise.push_back(static_cast<uint8_t>(x >> 16));
+    const struct {
+        const char* what;
+        const char* section;
+        const char* key;
+        const char* value;
+        const char* said; // after "hdauthor: "
+    } cases[] = {
+        {"corner beyond 11 bits", "VTS_1_MENU1_BTN1", "posright", "5000",
+         "disc.ini [VTS_1_MENU1_BTN1] posright: 0401040e Error 1038: button outside the picture"},
+        {"corner beyond the picture", "VTS_1_MENU1_BTN1", "posbottom", "577",
+         "disc.ini [VTS_1_MENU1_BTN1] posbottom: 0401040e "},
+        {"right before left", "VTS_1_MENU1_BTN1", "posright", "199",
+         "disc.ini [VTS_1_MENU1_BTN1] posright: 0401040e "},
+        {"513 chapters", "VTS_1", "chapters", "513",
+         "disc.ini [VTS_1] chapters: 0401040f Error 1039: too many chapters"},
+        {"version 3 without type", "COMMON", "version", "3.0",
+         "disc.ini [COMMON] version: 040103f2 Error 1010: incompatible version number found"},
+        {"background without picture", "VTS_1_MENU1", "background", "menu\\noise.m2v",
+         "user/menu/noise.m2v: 04010410 Error 1040: menu background holds no picture"},
+        {"title that is no EVO", "VTS_1", "source", "menu\\menu1.m2v",
+         "user/menu/menu1.m2v: fffffffb not an HD DVD video object"},
+        {"missing title", "VTS_1", "source", "clips\\HV009T01.EVO",
+         "user/clips/HV009T01.EVO: 0401232d Error 9005: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directories(folder / "out");
+        bdtest::Description d = RelativeDisc(folder, media);
+        WriteBytes((folder / "menu/noise.m2v").string(), noise);
+        d.Set(c.section, c.key, c.value);
+        testsupport::WriteFileText(folder / "disc.ini", d.Text());
+        std::string said;
+        EXPECT_EQ(testsupport::RunCommand(
+                      "cd " + Quote(folder.string()) + " && " + Tool() + " -q disc.ini out 2>&1", &said),
+                  1);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_FALSE(fs::exists(folder / "out/HV000I01.IFO"));
+    }
+}
