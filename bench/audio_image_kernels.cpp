@@ -1,7 +1,7 @@
 // RGB24 -> YUY2 and RGB24 -> YV12 of a 1920 x 1080 frame: our best form beside libswscale's
 // sws_scale doing the same conversion (24-bit B, G, R bottom-up in, BT.601 limited range out) in
 // the same run. Counters: ours_ms, sws_ms and speedup = sws / ours (goal >= 1).
-#include "audio/kernels/ImageKernels.h"
+#include "imaging/ImageKernels.h"
 
 #include <benchmark/benchmark.h>
 

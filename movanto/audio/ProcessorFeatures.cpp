@@ -1,6 +1,7 @@
 #include "audio/ProcessorFeatures.h"
 
 #include "core/AppServices.h"
+#include "imaging/ImageKernels.h"
 
 #include <cstring>
 #include <strings.h>
@@ -62,6 +63,14 @@ const char* NameOfFamily(uint32_t family, bool hasSse) {
     default:
         return "";
     }
+}
+
+// The image kernels detect what the processor runs themselves; the record only lowers that (the
+// "usekatmai" setting), so they are told the level of its gates whenever they change.
+void PublishImageKernelLevel(const ProcessorFeatures& f) {
+    SetImageKernelLevel(IsAvx2Enabled(f)   ? TImageKernelLevel::Avx2
+                        : IsSse2Enabled(f) ? TImageKernelLevel::Sse2
+                                           : TImageKernelLevel::Plain);
 }
 
 } // namespace
@@ -148,13 +157,16 @@ ProcessorFeatures& GetProcessorFeatures() {
         ProcessorFeatures f{};
         InitProcessorFeatures(&f, HardwareCpuid, HardwareSseProbe, HardwareHasAvx2());
         ApplyUseKatmaiSetting(&f, CNelk4App::ReadSettingInt("system", "usekatmai", 1));
+        PublishImageKernelLevel(f);
         return f;
     }();
     return features;
 }
 
 void ReloadProcessorSettings() {
-    ApplyUseKatmaiSetting(&GetProcessorFeatures(), CNelk4App::ReadSettingInt("system", "usekatmai", 1));
+    ProcessorFeatures& f = GetProcessorFeatures();
+    ApplyUseKatmaiSetting(&f, CNelk4App::ReadSettingInt("system", "usekatmai", 1));
+    PublishImageKernelLevel(f);
 }
 
 UINT GetDisplayChangeNoTopmostMessage() {

@@ -2,6 +2,7 @@
 
 #include "core/JpegMemory.h"
 #include "core/Logger.h"
+#include "imaging/JpegMemory.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -104,9 +105,7 @@ public:
         m_created = true;
         m_context.InitContext();
         m_context.AttachSource(m_data.data(), int32_t(m_data.size()), 0);
-        m_info.client_data = &m_context;
-        m_info.src = &m_source;
-        m_context.SetupSource(&m_source);
+        SetupJpegSource(&m_info, &m_source, &m_context);
         if (setjmp(m_errors.jump)) {
             TraceLog("Cannot read JPEG file header from %s file\n", path.c_str());
             return IMPORT_JPEG_HEADER;

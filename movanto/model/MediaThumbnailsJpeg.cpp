@@ -2,6 +2,7 @@
 #include "model/MediaThumbnailsJpeg.h"
 
 #include "core/JpegMemory.h"
+#include "imaging/JpegMemory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -47,9 +48,7 @@ bool EncodeThumbnailJpeg(const BITMAPINFOHEADER* b, int quality, std::vector<uin
         return false;
     }
     jpeg_create_compress(&info);
-    info.client_data = &context;
-    context.SetupDestination(&destination);
-    info.dest = &destination;
+    SetupJpegDestination(&info, &destination, &context);
     info.image_width = JDIMENSION(b->biWidth);
     info.image_height = JDIMENSION(std::abs(b->biHeight));
     info.input_components = 3;
@@ -89,9 +88,7 @@ BITMAPINFOHEADER* DecodeThumbnailJpeg(const uint8_t* data, int32_t size, int32_t
         return nullptr;
     }
     jpeg_create_decompress(&info);
-    info.client_data = &context;
-    context.SetupSource(&source);
-    info.src = &source;
+    SetupJpegSource(&info, &source, &context);
     context.AttachSource(data, size, 0);
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.image_width > kLargestSide ||
         info.image_height > kLargestSide) {

@@ -1,7 +1,7 @@
 #include "audio/ProcessorFeatures.h"
 
-#include "audio/kernels/ImageKernels.h"
 #include "core/AppServices.h"
+#include "imaging/ImageKernels.h"
 
 #include "TestSupport.h"
 

@@ -3,7 +3,7 @@
 #include "WOXDIBLoaders.h"
 #include "WOXDIBPixels.h"
 
-#include "core/JpegMemory.h"
+#include "imaging/JpegMemory.h"
 
 #include <cerrno>
 #include <cmath>

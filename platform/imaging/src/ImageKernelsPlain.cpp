@@ -1,6 +1,6 @@
 // The plain forms: the reference results of every image kernel.
-#include "audio/kernels/ImageKernelBodies.h"
-#include "audio/kernels/ImageKernelsInternal.h"
+#include "ImageKernelBodies.h"
+#include "ImageKernelsInternal.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // reduction and the colour-space conversions between 24-bit BGR bitmaps, YUY2 and YV12.
 //
 // Each kernel has a plain form that defines its result and SSE2/AVX2 forms that give exactly the
-// same bytes; the dispatchers pick the best form the processor features allow.
+// same bytes; the dispatchers pick the best form the processor runs and the program allows.
 // 24-bit images are B, G, R bytes; bitmaps are bottom-up with rows padded to 4 bytes.
 #pragma once
 
@@ -81,5 +81,14 @@ const TImageKernelTable& PlainImageKernels();
 // Null when the processor lacks the instruction set.
 const TImageKernelTable* Sse2ImageKernels();
 const TImageKernelTable* Avx2ImageKernels();
-// The table the dispatchers use now (follows the processor features and the SSE setting).
+// The table the dispatchers use now (the allowed level below).
 const TImageKernelTable& ActiveImageKernels();
+
+// The instruction sets the dispatchers may use, in order.
+enum class TImageKernelLevel { Plain, Sse2, Avx2 };
+// What this processor runs (detected here, once).
+TImageKernelLevel SupportedImageKernelLevel();
+// The program's processor settings lower the level (its SSE switch); never above the supported
+// level. Until the first call, the supported level.
+void SetImageKernelLevel(TImageKernelLevel level);
+TImageKernelLevel ImageKernelLevel();

@@ -1,27 +1,65 @@
-// The dispatchers of the image kernels: argument checks, then the best form the processor
-// features allow.
-#include "audio/kernels/ImageKernels.h"
+// The dispatchers of the image kernels: argument checks, then the best form the processor runs
+// and the program allows.
+#include "imaging/ImageKernels.h"
 
-#include "audio/ProcessorFeatures.h"
-#include "audio/kernels/ImageKernelsInternal.h"
+#include "ImageKernelsInternal.h"
 
+#include <atomic>
 #include <cstdlib>
 
+namespace {
+
+TImageKernelLevel DetectLevel() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("sse2"))
+        return TImageKernelLevel::Plain;
+    // The builtin also checks that the system saves the AVX register state.
+    return __builtin_cpu_supports("avx2") ? TImageKernelLevel::Avx2 : TImageKernelLevel::Sse2;
+#else
+    return TImageKernelLevel::Plain;
+#endif
+}
+
+// Until the program says otherwise, everything the processor runs.
+std::atomic<TImageKernelLevel>& AllowedLevel() {
+    static std::atomic<TImageKernelLevel> level{SupportedImageKernelLevel()};
+    return level;
+}
+
+} // namespace
+
+TImageKernelLevel SupportedImageKernelLevel() {
+    static const TImageKernelLevel level = DetectLevel();
+    return level;
+}
+
+void SetImageKernelLevel(TImageKernelLevel level) {
+    const TImageKernelLevel supported = SupportedImageKernelLevel();
+    AllowedLevel().store(level < supported ? level : supported, std::memory_order_relaxed);
+}
+
+TImageKernelLevel ImageKernelLevel() {
+    return AllowedLevel().load(std::memory_order_relaxed);
+}
+
 const TImageKernelTable* Sse2ImageKernels() {
-    return GetProcessorFeatures().pf_HasSSE2 ? &imagekernels::Sse2Table() : nullptr;
+    return SupportedImageKernelLevel() >= TImageKernelLevel::Sse2 ? &imagekernels::Sse2Table() : nullptr;
 }
 
 const TImageKernelTable* Avx2ImageKernels() {
-    return GetProcessorFeatures().pf_HasAVX2 ? &imagekernels::Avx2Table() : nullptr;
+    return SupportedImageKernelLevel() >= TImageKernelLevel::Avx2 ? &imagekernels::Avx2Table() : nullptr;
 }
 
 const TImageKernelTable& ActiveImageKernels() {
-    const ProcessorFeatures& f = GetProcessorFeatures();
-    if (IsAvx2Enabled(f))
+    switch (ImageKernelLevel()) {
+    case TImageKernelLevel::Avx2:
         return imagekernels::Avx2Table();
-    if (IsSse2Enabled(f))
+    case TImageKernelLevel::Sse2:
         return imagekernels::Sse2Table();
-    return PlainImageKernels();
+    default:
+        return PlainImageKernels();
+    }
 }
 
 void EchoBlend24(BYTE* destination, const BYTE* source, int alpha, int width, int height) {

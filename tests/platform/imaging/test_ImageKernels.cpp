@@ -1,4 +1,4 @@
-#include "audio/kernels/ImageKernels.h"
+#include "imaging/ImageKernels.h"
 
 #include "TestSupport.h"
 
@@ -138,6 +138,30 @@ TEST(ImageKernelVariants, AreaDownscaleEqualsThePlainForm) {
             };
             EXPECT_EQ(run(PlainImageKernels()), run(*fast)) << fast->name << " " << z.sw << "->" << z.dw;
         }
+}
+
+// The allowed level picks the dispatchers' table and never exceeds what the processor runs.
+TEST(ImageKernelLevel, PicksTheTableAndStaysWithinTheProcessor) {
+    const TImageKernelLevel supported = SupportedImageKernelLevel();
+    EXPECT_EQ(ImageKernelLevel(), supported); // nothing lowered it yet
+    EXPECT_EQ(Sse2ImageKernels() != nullptr, supported >= TImageKernelLevel::Sse2);
+    EXPECT_EQ(Avx2ImageKernels() != nullptr, supported >= TImageKernelLevel::Avx2);
+    const struct {
+        TImageKernelLevel level;
+        const char* name;
+    } cases[] = {{TImageKernelLevel::Plain, "plain"},
+                 {TImageKernelLevel::Sse2, "sse2"},
+                 {TImageKernelLevel::Avx2, "avx2"}};
+    for (const auto& c : cases) {
+        SetImageKernelLevel(c.level);
+        if (c.level > supported) {
+            EXPECT_EQ(ImageKernelLevel(), supported);
+            continue;
+        }
+        EXPECT_EQ(ImageKernelLevel(), c.level);
+        EXPECT_STREQ(ActiveImageKernels().name, c.name);
+    }
+    SetImageKernelLevel(supported);
 }
 
 TEST(ImageKernelReference, PixelEffectValues) {

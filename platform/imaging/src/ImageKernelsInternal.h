@@ -1,7 +1,7 @@
 // Internal to the kernel units: the tables of the processor-specific forms.
 #pragma once
 
-#include "audio/kernels/ImageKernels.h"
+#include "imaging/ImageKernels.h"
 
 namespace imagekernels {
 

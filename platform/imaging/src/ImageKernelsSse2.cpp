@@ -1,13 +1,13 @@
 // The SSE2 forms (SSE2 is part of every x86-64 processor; the gate still follows the features).
-#include "audio/kernels/ImageKernelBodies.h"
-#include "audio/kernels/ImageKernelsInternal.h"
+#include "ImageKernelBodies.h"
+#include "ImageKernelsInternal.h"
 
 #if defined(__x86_64__)
 
 #pragma GCC optimize("O3")
 
-#include "audio/kernels/ImageKernelsSse2Rows.h"
-#include "audio/kernels/ImageKernelsDrivers.h"
+#include "ImageKernelsSse2Rows.h"
+#include "ImageKernelsDrivers.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #include <immintrin.h>
 
-#include "audio/kernels/ImageKernelsInternal.h"
+#include "ImageKernelsInternal.h"
 
 #if defined(__x86_64__)
 
@@ -17,9 +17,9 @@
 #pragma GCC target("avx2")
 #pragma GCC optimize("O3")
 
-#include "audio/kernels/ImageKernelBodies.h"
-#include "audio/kernels/ImageKernelsSse2Rows.h"
-#include "audio/kernels/ImageKernelsDrivers.h"
+#include "ImageKernelBodies.h"
+#include "ImageKernelsSse2Rows.h"
+#include "ImageKernelsDrivers.h"
 
 namespace {
 

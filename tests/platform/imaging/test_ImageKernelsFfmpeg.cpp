@@ -1,5 +1,5 @@
 // The colour conversions beside ffmpeg's (libswscale, BT.601 limited range) on the same pictures.
-#include "audio/kernels/ImageKernels.h"
+#include "imaging/ImageKernels.h"
 
 #include "TestSupport.h"
 

@@ -1,5 +1,5 @@
 // Area-averaging reduction of 24-bit bitmaps (the bitmap stretcher's downscale).
-#include "audio/kernels/ImageKernels.h"
+#include "imaging/ImageKernels.h"
 
 #include <cstdlib>
 #include <mutex>
