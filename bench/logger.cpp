@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int kBurst = 100000;
-const char* const kFormat = "%s(%ld) CExportEngine::RenderFrame INFO frame %d of %d written to %s\n";
+constexpr char kFormat[] = "%s(%ld) CExportEngine::RenderFrame INFO frame %d of %d written to %s\n";
 const char* const kSource = "movanto/Formate/ExportEngine.cpp";
 const char* const kTarget = "/home/user/Videos/Holidays 2009.mpg";
 

@@ -84,12 +84,14 @@ void ReportFailure(bool allocation, int32_t code, TMemoryType type, int32_t size
     // on a person, so only the GUI thread shows it; the log gets the report from every thread.
     if (IsGuiThread())
         ShowMessageByID(allocation ? IDS_MEMORY_ALLOCATION_FAILED : IDS_MEMORY_DEALLOCATION_FAILED, 0);
-    GlobalLogPrintf(kLogSeverity, allocation ? "****** ALLOCATION FAILURE ******\r\n"
-                                             : "****** DEALLOCATION FAILURE ******");
+    GlobalLogPrintf(kLogSeverity, "%s",
+                    allocation ? "****** ALLOCATION FAILURE ******\r\n"
+                               : "****** DEALLOCATION FAILURE ******");
     LogAllocationFailure(code, type, size);
     LogStackTrace();
-    GlobalLogPrintf(kLogSeverity, allocation ? "****** ALLOCATION FAILURE END ******"
-                                             : "****** DEALLOCATION FAILURE END ******");
+    GlobalLogPrintf(kLogSeverity, "%s",
+                    allocation ? "****** ALLOCATION FAILURE END ******"
+                               : "****** DEALLOCATION FAILURE END ******");
     g_lastError.store(code);
 }
 

@@ -554,8 +554,8 @@ int SplitStereoProjekt(ProjektInfo* project, int64_t start, int64_t end, int kee
     for (int i = 0; i < 2; ++i) {
         if (folders[i].size() + names[i].size() + 4 >= MAX_PATH) {
             // A cut name would point at another file.
-            TraceLog("%s(%ld) SplitStereoProjekt ERROR: path too long: %s%s\n", kUnit,
-                     static_cast<long>(__LINE__), folders[i].c_str(), names[i].c_str());
+            TraceLog("%s(%ld) SplitStereoProjekt ERROR: path too long: %s%s\n", kUnit, __LINE__,
+                     folders[i].c_str(), names[i].c_str());
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
             return 0;
         }

@@ -89,8 +89,7 @@ int WriteOnePage(PageEntry* page) {
     if (!s || !page->pe_Memory)
         return 0;
     if (page->pe_Flags & PE_UNREADABLE) {
-        TraceLog("%s(%ld) WritePage WARNING: page of unreadable data not written back\n", kUnit,
-                 static_cast<long>(__LINE__));
+        TraceLog("%s(%ld) WritePage WARNING: page of unreadable data not written back\n", kUnit, __LINE__);
         page->pe_Flags &= ~PE_CHANGED;
         return 1;
     }

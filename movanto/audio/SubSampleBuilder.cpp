@@ -272,8 +272,7 @@ template <typename T> void BuildRange(SampleInfo* s, int64_t start, int64_t coun
         }
     }
     if (changes > 0)
-        TraceLog("%ld Unterschiede bei SubType %ld\n", static_cast<long>(changes),
-                 static_cast<long>(s->si_SubLevel));
+        TraceLog("%ld Unterschiede bei SubType %ld\n", changes, s->si_SubLevel);
     FreeVPointer(w, kUnit, __LINE__);
     FreeVPointer(r, kUnit, __LINE__);
 }

@@ -19,7 +19,7 @@ namespace {
 const char kUnit[] = "VPointer";
 
 void TraceAddress(int64_t position, int64_t length) {
-    TraceLog("Adresse in CreateB %ld L\344nge %ld\n", static_cast<long>(position), static_cast<long>(length));
+    TraceLog("Adresse in CreateB %I64d L\u00e4nge %I64d\n", position, length);
 }
 
 void SetWindow(VPointer* p, int64_t position) {
@@ -63,9 +63,8 @@ VPointer* CreateVPointer(SampleInfo* sample, int64_t position, uint32_t mode, in
                          const char* callerFile, int32_t callerLine) {
     // A stride wider than the sample's values would step out of the block's memory.
     if (!sample || stride <= 0 || stride > sample->si_BytesPerSample) {
-        TraceLog("%s(%ld) CreateVPointer ERROR: stride %ld for values of %ld bytes\n", callerFile,
-                 static_cast<long>(callerLine), static_cast<long>(stride),
-                 static_cast<long>(sample ? sample->si_BytesPerSample : 0));
+        TraceLog("%s(%ld) CreateVPointer ERROR: stride %ld for values of %ld bytes\n", callerFile, callerLine,
+                 stride, sample ? sample->si_BytesPerSample : 0);
         return nullptr;
     }
     if (position < 0 || position >= sample->si_Size) {
@@ -141,7 +140,7 @@ void FreeVPointer(VPointer* p, const char* callerFile, int32_t callerLine) {
                            : (p->vp_Mode & VP_READ) ? "ReadErrors in NextPage"
                                                     : "Bad Mode in NextPage";
         ShowInternalError(text, callerFile, callerLine);
-        TraceLog("errors in NextPage %ld\n", static_cast<long>(p->vp_Overruns));
+        TraceLog("errors in NextPage %ld\n", p->vp_Overruns);
     }
     if (p->vp_Block && p->vp_PageStart)
         FreePage(p);

@@ -10,6 +10,8 @@
 #include <windows.h>
 #include <afx.h>
 
+#include "core/LoggerFormat.h"
+
 #include <cstdarg>
 #include <cstdint>
 #include <string>
@@ -39,11 +41,12 @@ public:
     // One line to the program-wide logger at the severity:
     //   <context><": " when the context is not empty>Result=0x<8 hex digits>[; Info="<info>"]
     // Without a context "CInfoException::" stands in front. A context with arguments is a
-    // format (at most 4095 characters after filling); without arguments it is taken as it is.
+    // format (at most 4095 characters after filling), checked against the arguments when
+    // compiled (LogFormat); without arguments it is taken as it is.
     void Log(int32_t severity, const char* context) const;
     template <typename Arg, typename... Args>
-    void Log(int32_t severity, const char* contextFormat, Arg&& arg, Args&&... args) const {
-        LogFormatted(severity, contextFormat, std::forward<Arg>(arg), std::forward<Args>(args)...);
+    void Log(int32_t severity, LogFormat<Arg, Args...> contextFormat, Arg arg, Args... args) const {
+        LogFormatted(severity, contextFormat.Text(), arg, args...);
     }
     void LogV(int32_t severity, const char* contextFormat, va_list args) const;
     void LogPlain(int32_t severity) const { Log(severity, nullptr); }

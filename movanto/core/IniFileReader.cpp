@@ -86,7 +86,7 @@ struct LoadState {
 bool ReadLines(FILE* f, int depth, LoadState& state) {
     if (depth > kMaxIncludeDepth) {
         TraceLog("%s(%ld) CWOXIniFileReader::Load WARNING: includes nested deeper than %d in %s\n", __FILE__,
-                 static_cast<long>(__LINE__), kMaxIncludeDepth, state.top.c_str());
+                 __LINE__, kMaxIncludeDepth, state.top.c_str());
         return false;
     }
     bool includeFailed = false;
@@ -97,7 +97,7 @@ bool ReadLines(FILE* f, int depth, LoadState& state) {
         bool got = ReadTextLine(f, &line, &cut);
         if (cut)
             TraceLog("%s(%ld) CWOXIniFileReader::Load WARNING: line longer than %d characters cut in %s\n",
-                     __FILE__, static_cast<long>(__LINE__), kMaxLine, state.top.c_str());
+                     __FILE__, __LINE__, kMaxLine, state.top.c_str());
         std::string name;
         if (got && IncludeName(line, &name)) {
             std::string path = state.folder + name;
@@ -111,7 +111,7 @@ bool ReadLines(FILE* f, int depth, LoadState& state) {
                     state.opened[path] = inc;
                 else
                     TraceLog("%s(%ld) CWOXIniFileReader::Load WARNING: include file %s cannot be read\n",
-                             __FILE__, static_cast<long>(__LINE__), path.c_str());
+                             __FILE__, __LINE__, path.c_str());
             }
             if (inc) {
                 // A file that includes itself, directly or through others, would be read again and
@@ -119,7 +119,7 @@ bool ReadLines(FILE* f, int depth, LoadState& state) {
                 std::string identity = FileIdentity(inc, path);
                 if (std::find(state.active.begin(), state.active.end(), identity) != state.active.end()) {
                     TraceLog("%s(%ld) CWOXIniFileReader::Load WARNING: %s includes itself\n", __FILE__,
-                             static_cast<long>(__LINE__), path.c_str());
+                             __LINE__, path.c_str());
                 } else if (!includeFailed) {
                     std::rewind(inc);
                     state.active.push_back(identity);
@@ -188,7 +188,7 @@ bool CWOXIniFileReader::LoadFromBuffer(const char* text, int length) {
     }
     if (cut)
         TraceLog("%s(%ld) CWOXIniFileReader::LoadFromBuffer WARNING: line longer than %d characters cut\n",
-                 __FILE__, static_cast<long>(__LINE__), kMaxLine);
+                 __FILE__, __LINE__, kMaxLine);
     lines.push_back(line);
     ParseLines(lines);
     return true;

@@ -93,7 +93,7 @@ int CLogger::Write(int32_t severity, DWORD flags, const char* text) {
     return m_pImpl ? m_pImpl->Write(severity, flags, text) : LOGGER_ERR_FAILED;
 }
 
-int CLogger::Printf(const char* format, ...) {
+int CLogger::PrintfOwnLevelArgs(const char* format, ...) {
     CAutoCriticalSection lock(&m_Lock);
     if (!m_pImpl)
         return LOGGER_ERR_FAILED;
@@ -104,18 +104,7 @@ int CLogger::Printf(const char* format, ...) {
     return r;
 }
 
-int CLogger::Printf(int32_t severity, const char* format, ...) {
-    CAutoCriticalSection lock(&m_Lock);
-    if (!m_pImpl)
-        return LOGGER_ERR_FAILED;
-    va_list args;
-    va_start(args, format);
-    int r = m_pImpl->VPrintf(severity, 0, format, args);
-    va_end(args);
-    return r;
-}
-
-int CLogger::Printf(int32_t severity, DWORD flags, const char* format, ...) {
+int CLogger::PrintfArgs(int32_t severity, DWORD flags, const char* format, ...) {
     CAutoCriticalSection lock(&m_Lock);
     if (!m_pImpl)
         return LOGGER_ERR_FAILED;
@@ -240,33 +229,6 @@ int GlobalLogVPrintf(int32_t severity, DWORD flags, const char* format, va_list 
     return logger ? logger->VPrintf(severity, flags, format, args) : LOGGER_ERR_FAILED;
 }
 
-int GlobalLogPrintf(int32_t severity, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    int r = GlobalLogVPrintf(severity, 0, format, args);
-    va_end(args);
-    return r;
-}
-
-int GlobalLogPrintfEx(int32_t severity, DWORD flags, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    int r = GlobalLogVPrintf(severity, flags, format, args);
-    va_end(args);
-    return r;
-}
-
-int GlobalLogPrintfOwnLevel(const char* format, ...) {
-    CLogger* logger = GetGlobalLogger();
-    if (!logger)
-        return LOGGER_ERR_FAILED;
-    va_list args;
-    va_start(args, format);
-    int r = logger->VPrintf(logger->GetLevel(), 0, format, args);
-    va_end(args);
-    return r;
-}
-
 void GlobalLogDeleteLevelKey() {
     char path[512];
     CLogger* logger = GetGlobalLogger();
@@ -288,7 +250,30 @@ void GlobalLogSaveLevel() {
         logger->SaveLevel(path);
 }
 
-int TraceLog(const char* format, ...) {
+} // extern "C"
+
+namespace logger_detail {
+
+int GlobalLogPrintfArgs(int32_t severity, DWORD flags, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    int r = GlobalLogVPrintf(severity, flags, format, args);
+    va_end(args);
+    return r;
+}
+
+int GlobalLogPrintfOwnLevelArgs(const char* format, ...) {
+    CLogger* logger = GetGlobalLogger();
+    if (!logger)
+        return LOGGER_ERR_FAILED;
+    va_list args;
+    va_start(args, format);
+    int r = logger->VPrintf(logger->GetLevel(), 0, format, args);
+    va_end(args);
+    return r;
+}
+
+int TraceLogArgs(const char* format, ...) {
     CLoggerRegistryItem* item = GetTraceLoggingItem();
     int32_t severity = item ? item->GetLevel() : 1;
     va_list args;
@@ -298,4 +283,4 @@ int TraceLog(const char* format, ...) {
     return r;
 }
 
-} // extern "C"
+} // namespace logger_detail

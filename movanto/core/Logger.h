@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "core/LoggerFormat.h"
+
 #include <cstdarg>
 #include <cstdint>
 
@@ -46,16 +48,29 @@ public:
     virtual int Write(const char* text);
     virtual int Write(int32_t severity, const char* text);
     virtual int Write(int32_t severity, DWORD flags, const char* text);
-    // The formats take the Windows forms as well: %ld/%lu/%lx are 32-bit, %I64d/%I64u/%I64x 64-bit.
-    virtual int Printf(const char* format, ...);
-    virtual int Printf(int32_t severity, const char* format, ...);
-    virtual int Printf(int32_t severity, DWORD flags, const char* format, ...);
+    // The formats take the Windows forms (%ld/%lu/%lx are 32-bit, %I64d/%I64u/%I64x 64-bit),
+    // checked against the arguments when compiled (LogFormat).
+    template <typename... Args> int Printf(LogFormat<Args...> format, Args... args) {
+        return PrintfOwnLevelArgs(format.Text(), args...);
+    }
+    template <typename... Args> int Printf(int32_t severity, LogFormat<Args...> format, Args... args) {
+        return PrintfArgs(severity, 0, format.Text(), args...);
+    }
+    template <typename... Args>
+    int Printf(int32_t severity, DWORD flags, LogFormat<Args...> format, Args... args) {
+        return PrintfArgs(severity, flags, format.Text(), args...);
+    }
+    // Unchecked: for formats passed on by a caller that checked them.
     virtual int VPrintf(int32_t severity, DWORD flags, const char* format, va_list args);
     virtual void DeleteLevelKey(const char* keyPath);
     virtual void LoadLevel(const char* keyPath);
     virtual void SaveLevel(const char* keyPath);
 
 private:
+    // The variadic ends of Printf, only reached through the checked formats.
+    int PrintfOwnLevelArgs(const char* format, ...);
+    int PrintfArgs(int32_t severity, DWORD flags, const char* format, ...);
+
     CLoggerImpl* m_pImpl;
     CRITICAL_SECTION m_Lock;
 };
@@ -75,10 +90,9 @@ int32_t GlobalLogGetMaxQueuedBytes();
 int GlobalLogSetLevel(int32_t level);
 int32_t GlobalLogGetLevel();
 bool GlobalLogIsEnabledFor(int32_t severity);
-int GlobalLogPrintf(int32_t severity, const char* format, ...);
-int GlobalLogPrintfEx(int32_t severity, DWORD flags, const char* format, ...);
+// Unchecked: for formats passed on by a caller that checked them; GlobalLogPrintf and the
+// other formatting functions below take checked formats.
 int GlobalLogVPrintf(int32_t severity, DWORD flags, const char* format, va_list args);
-int GlobalLogPrintfOwnLevel(const char* format, ...);
 void GlobalLogDeleteLevelKey();
 void GlobalLogLoadLevel();
 void GlobalLogSaveLevel();
@@ -87,8 +101,32 @@ void GlobalLogSaveLevel();
 // a version string is empty or the buffer (callers pass 512 bytes) is too small.
 bool GetGlobalLoggerKeyPath(char* buffer, int size);
 
+} // extern "C"
+
+namespace logger_detail {
+// The variadic ends of the formatting functions below, only reached through checked formats.
+int GlobalLogPrintfArgs(int32_t severity, DWORD flags, const char* format, ...);
+int GlobalLogPrintfOwnLevelArgs(const char* format, ...);
+int TraceLogArgs(const char* format, ...);
+} // namespace logger_detail
+
+// The formatting functions take the Windows forms (%ld/%lu/%lx are 32-bit, %I64d/%I64u/%I64x
+// 64-bit); a format whose conversions do not match the arguments' widths does not compile.
+template <typename... Args> int GlobalLogPrintf(int32_t severity, LogFormat<Args...> format, Args... args) {
+    return logger_detail::GlobalLogPrintfArgs(severity, 0, format.Text(), args...);
+}
+
+template <typename... Args>
+int GlobalLogPrintfEx(int32_t severity, DWORD flags, LogFormat<Args...> format, Args... args) {
+    return logger_detail::GlobalLogPrintfArgs(severity, flags, format.Text(), args...);
+}
+
+template <typename... Args> int GlobalLogPrintfOwnLevel(LogFormat<Args...> format, Args... args) {
+    return logger_detail::GlobalLogPrintfOwnLevelArgs(format.Text(), args...);
+}
+
 // The system's trace function: writes through the global logger with the level of the
 // "Trace logging" item as severity. Trace texts begin with "%s(%ld) " (source file and line).
-int TraceLog(const char* format, ...);
-
-} // extern "C"
+template <typename... Args> int TraceLog(LogFormat<Args...> format, Args... args) {
+    return logger_detail::TraceLogArgs(format.Text(), args...);
+}

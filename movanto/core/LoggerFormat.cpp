@@ -1,5 +1,6 @@
 // Formatting of log lines: the time stamp and the program's Windows-style printf formats.
 #include "core/LoggerImpl.h"
+#include "core/LoggerFormat.h"
 
 #include <cstdio>
 #include <cstring>
@@ -16,15 +17,6 @@ int FormatLogTimeStamp(const SYSTEMTIME& time, char* buffer, int size) {
 }
 
 namespace {
-
-// Flags, width and precision between '%' and the size prefix.
-inline bool IsFieldChar(char c) {
-    return (c >= '0' && c <= '9') || (c && std::strchr("-+ #.*", c));
-}
-
-inline bool IsIntegerConversion(char c) {
-    return c && std::strchr("diouxX", c) != nullptr;
-}
 
 // Rewrites the size prefixes that mean something else on Windows: "l" before an integer
 // conversion is 32-bit there, "I64" is 64-bit, "I32" 32-bit and "I" alone pointer-sized. The
@@ -47,24 +39,24 @@ bool TranslateFormat(const char* format, char* out) {
             *o++ = *p++;
             continue;
         }
-        while (IsFieldChar(*p))
+        while (logformat::IsFieldChar(*p))
             *o++ = *p++;
-        if (p[0] == 'I' && p[1] == '6' && p[2] == '4') {
+        logformat::WindowsPrefix prefix = logformat::ReadWindowsPrefix(p);
+        p += prefix.length;
+        switch (prefix.size) {
+        case logformat::WindowsSize::None:
+            continue;
+        case logformat::WindowsSize::Bits64:
             *o++ = 'l';
             *o++ = 'l';
-            p += 3;
-            changed = true;
-        } else if (p[0] == 'I' && p[1] == '3' && p[2] == '2') {
-            p += 3;
-            changed = true;
-        } else if (p[0] == 'I' && IsIntegerConversion(p[1])) {
+            break;
+        case logformat::WindowsSize::Bits32:
+            break;
+        case logformat::WindowsSize::PointerSized:
             *o++ = 'z';
-            p += 1;
-            changed = true;
-        } else if (p[0] == 'l' && IsIntegerConversion(p[1])) {
-            p += 1;
-            changed = true;
+            break;
         }
+        changed = true;
     }
     *o = '\0';
     return changed;

@@ -7,7 +7,7 @@
 
 namespace {
 
-const char kIndexError[] = "CEffFlags::%s error: index = %ld is out of bounds.\n";
+constexpr char kIndexError[] = "CEffFlags::%s error: index = %ld is out of bounds.\n";
 
 CEffFlags g_initialFlags;
 
@@ -15,7 +15,7 @@ CEffFlags g_initialFlags;
 
 CEffFlags::CEffFlags(uint32_t word, int32_t index) {
     if (index < 0 || index >= kWords) {
-        TraceLog(kIndexError, "CEffFlags", static_cast<long>(index));
+        TraceLog(kIndexError, "CEffFlags", index);
         return;
     }
     m_Words[index] = word;
@@ -26,7 +26,7 @@ CEffFlags CEffFlags::FromFlagNumber(int32_t n) {
     if (n < 0)
         return flags;
     if (n / 32 >= kWords) {
-        TraceLog(kIndexError, "FromFlagNumber", static_cast<long>(n / 32));
+        TraceLog(kIndexError, "FromFlagNumber", n / 32);
         return flags;
     }
     flags.m_Words[n / 32] = 1u << (n % 32);

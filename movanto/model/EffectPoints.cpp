@@ -61,8 +61,8 @@ void ShiftObject(PlayListEntry* object, int64_t delta, const char* caller) {
     if (start < 0 || end > kPositionCeiling) {
         TraceLog(
             "%s(%ld) %s WARNING: object %ld..%ld not moved by %lld samples, it would leave 0..2147483646\n",
-            kUnit, static_cast<long>(__LINE__), caller, static_cast<long>(object->ple_StartZeit),
-            static_cast<long>(object->ple_EndZeit), static_cast<long long>(delta));
+            kUnit, __LINE__, caller, object->ple_StartZeit, object->ple_EndZeit,
+            static_cast<long long>(delta));
         return;
     }
     PosRef(object->ple_StartZeit).store(static_cast<int32_t>(start), std::memory_order_release);
@@ -129,8 +129,7 @@ void SFXSetActive(PlayListEntry* object, EffectParamId id) {
     if (!object)
         return;
     if (!IsValidEffectParamId(id)) {
-        TraceLog("%s(%ld) SFXSetActive error: invalid effect ID (ListNumber)\n", kUnit,
-                 static_cast<long>(__LINE__));
+        TraceLog("%s(%ld) SFXSetActive error: invalid effect ID (ListNumber)\n", kUnit, __LINE__);
         return;
     }
     if (object->ple_FXActive.AtomicIsSet(id))
@@ -158,8 +157,7 @@ void SFXSetPassive(PlayListEntry* object, EffectParamId id) {
     if (!object)
         return;
     if (!IsValidEffectParamId(id)) {
-        TraceLog("%s(%ld) SFXSetPassive error: invalid effect ID (ListNumber)\n", kUnit,
-                 static_cast<long>(__LINE__));
+        TraceLog("%s(%ld) SFXSetPassive error: invalid effect ID (ListNumber)\n", kUnit, __LINE__);
         return;
     }
     if (!object->ple_FXActive.AtomicIsSet(id))
@@ -188,7 +186,7 @@ void SFXSetValue(PlayListEntry* object, const EffectParamId& id, const int32_t& 
         TraceLog(
             "%s(%ld) SFXSetValue ERROR: invalid effect ID (ListNumber) %s = %ld, no effect parameter for "
             "this effect ID\n",
-            kUnit, static_cast<long>(__LINE__), GetEffectIdName(n), static_cast<long>(n));
+            kUnit, __LINE__, GetEffectIdName(n), n);
         return;
     }
     const int32_t v = value;

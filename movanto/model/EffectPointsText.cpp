@@ -99,8 +99,7 @@ std::string DescribeEffectSet(const CEffFlags& set, uint32_t gammaBits, uint32_t
             if (!noNote) {
                 std::string note = LoadEffectText(kInactiveNoteTextId);
                 if (note.empty()) {
-                    TraceLog("%s(%ld) FAILED to LoadString IDS_INACTIVE_MOVIE_SETTING\n", kUnit,
-                             static_cast<long>(__LINE__));
+                    TraceLog("%s(%ld) FAILED to LoadString IDS_INACTIVE_MOVIE_SETTING\n", kUnit, __LINE__);
                     note = kInactiveNoteFallback;
                 }
                 name += " (" + note + ")";
@@ -166,8 +165,7 @@ bool CheckVideoMixFlag(int32_t index, uint32_t& flag) {
     }
     if (!valid) {
         TraceLog("%s(%ld) CheckVideoMixFlag ERROR: invalid mix effect ( nIndex = %ld, lFlag = 0x%08lXL )\n",
-                 kUnit, static_cast<long>(__LINE__), static_cast<long>(index),
-                 static_cast<unsigned long>(given));
+                 kUnit, __LINE__, index, given);
         flag = 0;
         return false;
     }

@@ -69,7 +69,7 @@ void CopyProjectTempo(ProjektInfo* target, ProjektInfo* source) {
 
 void TraceMissingService(const char* what) {
     TraceLog("%s(%ld) CopyPlayListEntry WARNING: no service copies the %s; the copy starts without it\n",
-             kUnit, static_cast<long>(__LINE__), what);
+             kUnit, __LINE__, what);
 }
 
 bool IsReversed(const PlayListEntry* o) {

@@ -26,8 +26,7 @@ uint32_t KindOf(const PlayListEntry* o) {
 // A part whose owner has not registered its release can only be forgotten.
 void DropUnreleased(void*& part, const char* what) {
     if (part)
-        TraceLog("%s(%ld) FreePlayListEntry WARNING: no service releases the %s\n", kUnit,
-                 static_cast<long>(__LINE__), what);
+        TraceLog("%s(%ld) FreePlayListEntry WARNING: no service releases the %s\n", kUnit, __LINE__, what);
     part = nullptr;
 }
 

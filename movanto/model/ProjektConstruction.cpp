@@ -497,7 +497,7 @@ void DeleteProjekt(ProjektInfo* p) {
     if (p->pi_EffectInstance) {
         // The effect library that made the instance releases it with its owner.
         TraceLog("%s(%ld) DeleteProjekt WARNING: effect instance of %s left to its library\n", UNIT_PI,
-                 static_cast<long>(__LINE__), p->pi_FileName);
+                 __LINE__, p->pi_FileName);
         p->pi_EffectInstance = nullptr;
     }
     const bool unlisted = (p->pi_Flags2 & PI2_MIDI_SUBPROJECT) != 0;

@@ -45,8 +45,7 @@ bool AllocSampleMem(SampleInfo* sample, int32_t bytesPerSample, int64_t count) {
     int64_t c = last ? last->be_EndSample : 0;
     // Block positions are 32-bit: a longer chain cannot be described, so nothing is made.
     if (c + count > INT32_MAX) {
-        TraceLog("%s(%ld) AllocSampleMem ERROR: sample longer than 2^31 values\n", kUnit,
-                 static_cast<long>(__LINE__));
+        TraceLog("%s(%ld) AllocSampleMem ERROR: sample longer than 2^31 values\n", kUnit, __LINE__);
         return false;
     }
     InvalidateBlockIndex(sample);

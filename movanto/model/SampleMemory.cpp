@@ -156,8 +156,7 @@ int ReadWaveChunks(struct FileSampleInfo* record) {
     }
     if (held < data.cksize) {
         TraceLog("%s(%ld) ReadWaveChunks WARNING: %s cut short: %lu of %lu data bytes in the file\n", UNIT_SI,
-                 static_cast<long>(__LINE__), record->fsi_Name, static_cast<unsigned long>(held),
-                 static_cast<unsigned long>(data.cksize));
+                 __LINE__, record->fsi_Name, held, data.cksize);
         data.cksize = held;
     }
     record->fsi_RiffChunk = riff;
@@ -288,8 +287,8 @@ int AllocSampleMemBlocks(ProjektInfo* project, SampleInfo* track, int64_t length
     if (b == 0)
         return 0;
     if (length > SAMPLE_SIZE_LIMIT) {
-        TraceLog("%s(%ld) AllocSampleMemBlocks ERROR: %I64d samples do not fit\n", UNIT_SI,
-                 static_cast<long>(__LINE__), static_cast<long long>(length));
+        TraceLog("%s(%ld) AllocSampleMemBlocks ERROR: %I64d samples do not fit\n", UNIT_SI, __LINE__,
+                 static_cast<long long>(length));
         return 0;
     }
     track->si_Flags = kindFlags & ~SI_SUBSAMPLES;

@@ -88,8 +88,7 @@ uint32_t SnapToGrid(double* position, ProjektInfo* arrangement, const TrackViewS
     if (kind == 1)
         return 0;
     if (kind < 1 || kind > 4) {
-        TraceLog("%s(%ld) SnapToGrid ERROR - unknown RasterTyp: %ld\n", kUnit, static_cast<long>(__LINE__),
-                 static_cast<long>(kind));
+        TraceLog("%s(%ld) SnapToGrid ERROR - unknown RasterTyp: %ld\n", kUnit, __LINE__, kind);
         return 0;
     }
     const double step = arrangement->pi_GridStep;

@@ -206,8 +206,8 @@ bool ReportStretchInconsistency(const PlayListEntry* object, double factor, cons
         return false;
     struct Pair {
         int32_t original, stretched;
-        const char* fractional; // the "%g" form
-        const char* whole;      // the "%ld" form
+        LogFormat<int32_t, double> fractional; // the "%g" form
+        LogFormat<int32_t, int32_t> whole;     // the "%ld" form
     };
     const Pair pairs[] = {
         {object->ple_OrigLoopStart, object->ple_LoopStart,

@@ -138,8 +138,8 @@ void DeleteSample(ProjektInfo* project, SampleInfo* t) {
     if (t->si_Flags & SI_HARDDISK) {
         EngineLock lock;
         if (HasFile(t) && !WriteAllPagesForSI(project, t))
-            TraceLog("%s(%ld) DeleteSample ERROR: pages of %s not written\n", UNIT_SI,
-                     static_cast<long>(__LINE__), t->si_Extension->fsi_Name);
+            TraceLog("%s(%ld) DeleteSample ERROR: pages of %s not written\n", UNIT_SI, __LINE__,
+                     t->si_Extension->fsi_Name);
         FreeAllPagesForSI(t);
     }
     FreeObjectList(&t->si_PlayListEntryList.list, &t->si_PlayListEntryList.count);
@@ -222,7 +222,7 @@ int SetSampleSizeSub(SampleInfo* t, int64_t size) {
     for (BlockEntry* b = cut; b; b = CountedListNext(b)) {
         PageEntry* page = memory ? nullptr : PageOf(t, b);
         if (page && page->pe_UseCount > 0) {
-            TraceLog("%s(%ld) SetSampleSizeSub ERROR: page in use\n", UNIT_SI, static_cast<long>(__LINE__));
+            TraceLog("%s(%ld) SetSampleSizeSub ERROR: page in use\n", UNIT_SI, __LINE__);
             return 0;
         }
     }
@@ -275,8 +275,8 @@ int SetSampleSizeAdd(ProjektInfo* project, SampleInfo* t, int64_t size) {
     if (bps <= 0 || IsReadOnlyFile(t))
         return 0;
     if (size > SAMPLE_SIZE_LIMIT) {
-        TraceLog("%s(%ld) SetSampleSizeAdd ERROR: %I64d samples do not fit\n", UNIT_SI,
-                 static_cast<long>(__LINE__), static_cast<long long>(size));
+        TraceLog("%s(%ld) SetSampleSizeAdd ERROR: %I64d samples do not fit\n", UNIT_SI, __LINE__,
+                 static_cast<long long>(size));
         return 0;
     }
     const bool memory = (t->si_Flags & SI_MEMORY) != 0;

@@ -30,7 +30,7 @@ int CFileType::GetFromFile(const char* path, const TImportOptions* options) {
     } else if (channels == 0) {
         TraceLog("%s(%ld) CFileType::GetFromFile WARNING: can't GetIFIMode in order to decide if \"%s\" is a "
                  "surrround file or not\n",
-                 __FILE__, static_cast<long>(__LINE__), static_cast<const char*>(GetFileNameString(path)));
+                 __FILE__, __LINE__, static_cast<const char*>(GetFileNameString(path)));
     }
     return 0;
 }

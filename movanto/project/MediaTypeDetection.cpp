@@ -122,7 +122,7 @@ int32_t GetIFIModeChannels(const char* file, BOOL logErrors) {
     const int32_t channels = (g_controller && file) ? g_controller->QueryModeChannels(file) : 0;
     if (channels <= 0 && logErrors)
         TraceLog("%s(%ld) GetIFI ERROR: FileInfo for %s doesn't exist or unable to GetIFI for that file\n",
-                 __FILE__, static_cast<long>(__LINE__), file ? file : "");
+                 __FILE__, __LINE__, file ? file : "");
     return channels > 0 ? channels : 0;
 }
 

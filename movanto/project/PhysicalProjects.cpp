@@ -341,8 +341,7 @@ HRESULT LoadPhysicalProjects(ProjektInfo* arrangement, CFileRecord* entries, con
             const HRESULT r = loader.Load(&p, PLM_OBJECT_SOURCE, arrangement, flags, 0, -1, 120.0f);
             if (r == S_OK && p) {
                 ApplyPhysicalProjectEntry(p, entries, i, counter);
-                TraceLog("%12s %3ld %3ld\n", p->pi_FileName, static_cast<long>(i),
-                         static_cast<long>(OpenProjectCount()));
+                TraceLog("%12s %3ld %3ld\n", p->pi_FileName, i, OpenProjectCount());
                 if (loaded)
                     loaded[i] = p;
                 if (counter)

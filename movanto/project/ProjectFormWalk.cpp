@@ -41,7 +41,7 @@ const char* FourCCText(FOURCC id, char (&buffer)[5]) {
 
 void ReportBrokenFile(const char* path, MMRESULT code, int report) {
     TraceLog("%s(%ld) LoadRiffProjectfromFileBase - ERROR broken chunk structure (%u) in %s\n", __FILE__,
-             static_cast<long>(__LINE__), code, path ? path : "");
+             __LINE__, code, path ? path : "");
     if (!report)
         return;
     CString text;
@@ -215,13 +215,13 @@ bool ReadTrackList(TFormWalk& w, const MMCKINFO& list) {
             return true;
         if (ck.fccType == CKID_mtrc) {
             SampleInfo* master = GetMasterTrack(p);
-            TraceLog("Track Chunk %ld\n", static_cast<long>(number));
+            TraceLog("Track Chunk %ld\n", number);
             return !master || ReadTrackInfoChunks(w.path, w.file, &ck, master, p, w.openFlags, nullptr,
                                                   w.idMap, &context) != 0;
         }
         if (ck.fccType != CKID_trck)
             return true;
-        TraceLog("Track Chunk %ld\n", static_cast<long>(number));
+        TraceLog("Track Chunk %ld\n", number);
         ++number;
         if (!w.currentTrack)
             return true; // more track lists than tracks: the surplus is passed over

@@ -305,7 +305,7 @@ bool ReadProiChunk(TFormWalk& w, const MMCKINFO& ck) {
     for (int i = 0; i < 4; ++i)
         r.PutI32(692 + 4 * i, p->RangeInfo.ri_ViewWords[i]);
     r.PutDouble(720, -1.0);
-    TraceLog("sizeof(struct FileProjectInfo) %ld\n", static_cast<long>(kProjectInfoSize));
+    TraceLog("sizeof(struct FileProjectInfo) %ld\n", kProjectInfoSize);
     if (!ReadChunkRecord(w.file, ck, r, w.path, w.report))
         return false;
     int32_t current = r.GetI32(684);

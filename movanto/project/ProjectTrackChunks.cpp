@@ -545,8 +545,8 @@ bool ReadPlaceholderDefinition(CWOXIniFileReader& ini, const char* iniPath, cons
             out->ph_AspectNumerator = numerator;
             out->ph_AspectDenominator = denominator;
         } else {
-            TraceLog("%s(%ld) ERROR reading aspect ratio for place holder \"%s\" from %s\n", kUnit,
-                     static_cast<long>(__LINE__), o->ple_Name, iniPath);
+            TraceLog("%s(%ld) ERROR reading aspect ratio for place holder \"%s\" from %s\n", kUnit, __LINE__,
+                     o->ple_Name, iniPath);
         }
     }
     ini.GetString(o->ple_Name, "AUDIO", "", out->ph_Audio, sizeof out->ph_Audio);

@@ -33,8 +33,8 @@ constexpr int32_t kPluginCurveEffect = 109;
 bool ValidEffect(int32_t effect, const char* operation) {
     if (effect >= 0 && effect < PLE_FX_COUNT)
         return true;
-    TraceLog("%s(%ld) CVideoEffects::%s error: invalid effect ID(ListNumber) = %ld\n", kLoadSave,
-             static_cast<long>(__LINE__), operation, static_cast<long>(effect));
+    TraceLog("%s(%ld) CVideoEffects::%s error: invalid effect ID(ListNumber) = %ld\n", kLoadSave, __LINE__,
+             operation, effect);
     return false;
 }
 
@@ -157,7 +157,7 @@ void CVideoEffects::ReadFileEffectArray(const int32_t* values, int32_t kind, boo
         TraceLog(
             "%s(%ld) CVideoEffects::ReadFileEffectArray error: FileEffectArray pointer is NULL -> can't set "
             "anything\n",
-            kLoadSave, static_cast<long>(__LINE__));
+            kLoadSave, __LINE__);
         return;
     }
     std::memcpy(m_Values, values, sizeof m_Values);
@@ -175,7 +175,7 @@ void ConvertLegacyEffectValues(int32_t* values, CEffFlags& active, int32_t kind,
     if (!haveContext) {
         TraceLog("%s(%ld) CVideoEffects::ReadFileEffectArray error: no version info -> bwds compatibility "
                  "conversions not possible\n",
-                 kLoadSave, static_cast<long>(__LINE__));
+                 kLoadSave, __LINE__);
         return;
     }
     if (kind == 1 || kind == 2 || kind == 4 || kind == 8 || kind == 9)
@@ -188,7 +188,7 @@ void CVideoEffects::ReadFileEffectFlags(const CFileRecord* r) {
         TraceLog(
             "%s(%ld) CVideoEffects::ReadFileEffectFlags error: FileEffectFlags pointer is NULL -> can't set "
             "anything\n",
-            kLoadSave, static_cast<long>(__LINE__));
+            kLoadSave, __LINE__);
         return;
     }
     const int32_t version = r->GetI32(16);
@@ -202,7 +202,7 @@ void CVideoEffects::ReadFileObject(const CFileRecord* r, int32_t kind) {
     if (!r) {
         TraceLog(
             "%s(%ld) CVideoEffects::ReadFileObject error: FileObject pointer is NULL -> can't set anything\n",
-            kLoadSave, static_cast<long>(__LINE__));
+            kLoadSave, __LINE__);
         return;
     }
     m_EffectWord = r->GetI32(180);
@@ -223,7 +223,7 @@ void CVideoEffects::SetPLEVideoEffects(PlayListEntry* o, bool log) const {
         return;
     if (log)
         TraceLog("%s(%ld) CVideoEffects::SetPLEVideoEffects info - effects set before:\n", kLoadSave,
-                 static_cast<long>(__LINE__));
+                 __LINE__);
     const bool mix = HasMixEffect();
     const uint32_t m = mix ? 0xE600FC00u : 0x80008000u;
     const uint32_t m3 = mix ? 0x3000u : 0u;
@@ -246,7 +246,7 @@ void CVideoEffects::SetPLEVideoEffects(PlayListEntry* o, bool log) const {
     o->ple_Flags |= PLE_CHANGED;
     if (log)
         TraceLog("%s(%ld) CVideoEffects::SetPLEVideoEffects info - effects set after:\n", kLoadSave,
-                 static_cast<long>(__LINE__));
+                 __LINE__);
 }
 
 void CVideoEffects::AddToPLEVideoEffects(PlayListEntry* o) const {
@@ -256,16 +256,15 @@ void CVideoEffects::AddToPLEVideoEffects(PlayListEntry* o) const {
         TraceLog(
             "%s(%ld) CVideoEffects::AddToPLEVideoEffects info - FLAG_RESET_EXISTING_OVERLAYS set -> calling "
             "RemoveAllSlavePLEs\n",
-            kLoadSave, static_cast<long>(__LINE__));
+            kLoadSave, __LINE__);
     if (m_Options & FLAG_APPLY_ALL) {
         TraceLog("%s(%ld) CVideoEffects::AddToPLEVideoEffects info - FLAG_APPLY_ALL set -> calling "
                  "CVideoEffects::SetPLEVideoEffects\n",
-                 kLoadSave, static_cast<long>(__LINE__));
+                 kLoadSave, __LINE__);
         SetPLEVideoEffects(o, true);
         return;
     }
-    TraceLog("%s(%ld) CVideoEffects::AddToPLEVideoEffects info - effects set before:\n", kLoadSave,
-             static_cast<long>(__LINE__));
+    TraceLog("%s(%ld) CVideoEffects::AddToPLEVideoEffects info - effects set before:\n", kLoadSave, __LINE__);
     struct Companions {
         int32_t effect;
         int32_t first, count;
@@ -319,8 +318,7 @@ void CVideoEffects::AddToPLEVideoEffects(PlayListEntry* o) const {
         break;
     }
     o->ple_Flags |= PLE_CHANGED;
-    TraceLog("%s(%ld) CVideoEffects::AddToPLEVideoEffects info - effects set after:\n", kLoadSave,
-             static_cast<long>(__LINE__));
+    TraceLog("%s(%ld) CVideoEffects::AddToPLEVideoEffects info - effects set after:\n", kLoadSave, __LINE__);
 }
 
 void CVideoEffects::ApplyChangedVideoEffects(PlayListEntry* o, const CVideoEffects& now,
@@ -603,7 +601,7 @@ std::string TextOrKey(UINT id, const char* idsName, const char* key) {
     const char* text = LoadResString(id);
     if (text && *text)
         return text;
-    TraceLog("%s(%ld) FAILED to LoadString %s\n", kLoadSave, static_cast<long>(__LINE__), idsName);
+    TraceLog("%s(%ld) FAILED to LoadString %s\n", kLoadSave, __LINE__, idsName);
     return key;
 }
 

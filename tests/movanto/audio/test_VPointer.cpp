@@ -1,6 +1,7 @@
 #include "audio/VPointer.h"
 
 #include "AudioSampleFixture.h"
+#include "../model/TraceLogCapture.h"
 
 #include <cmath>
 
@@ -209,6 +210,18 @@ TEST_F(VPointerTest, ResidentSamplesWorkWithoutPages) {
     EXPECT_EQ(SampleBase->sb_PageList.count, pages);
     for (auto* p = CountedListFirst<PageEntry>(SampleBase->sb_PageList); p; p = CountedListNext(p))
         EXPECT_EQ(p->pe_Sample, nullptr);
+}
+
+// Positions beyond 2^31 (and beyond 2^32) reach the trace in full, in UTF-8.
+TEST_F(VPointerTest, AddressTraceKeepsSixtyFourBitPositions) {
+    TestSample s;
+    s.Memory(100, 16, 1);
+    s.si.si_Size = 5000000000; // only the bounds are looked at before the refusal
+    ShownMessages shown;
+    modeltest::TraceLogCapture trace;
+    EXPECT_EQ(CreateVPointer(&s.si, 6000000000, VP_READ, 2, "caller.cpp", 7), nullptr);
+    EXPECT_TRUE(trace.Has("Adresse in CreateB 6000000000 L\xC3\xA4nge 5000000000\n")) << trace.Text();
+    s.si.si_Size = 100;
 }
 
 } // namespace

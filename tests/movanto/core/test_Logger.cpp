@@ -45,6 +45,15 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// A format passed on through a va_list reaches the logger unchecked (a null one as well).
+int PassOnPrintf(CLogger& logger, int32_t severity, DWORD flags, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    int r = logger.VPrintf(severity, flags, format, args);
+    va_end(args);
+    return r;
+}
+
 class LoggerTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(logger.SetFileName(path.c_str()), 0); }
@@ -116,10 +125,46 @@ TEST_F(LoggerTest, LinesCarryStampTextAndFlags) {
     EXPECT_TRUE(std::regex_match(text, expected)) << text;
 }
 
+// Sample positions beyond 2^31 reach the file in full through the 64-bit conversions of every
+// formatting entry point; the 32-bit conversions keep their Windows meaning beside them.
+TEST_F(LoggerTest, SixtyFourBitValuesAreLoggedInFull) {
+    const int64_t position = 5000000000;
+    EXPECT_EQ(logger.Printf(5, 1, "pos %I64d %lld %I64u %I64x|%ld %lu %d", position,
+                            static_cast<long long>(position), uint64_t{1} << 63, position, LONG{-5},
+                            DWORD{4000000000u}, INT32_MIN),
+              0);
+    ASSERT_TRUE(WaitForFile(path, [](const std::string& t) { return Contains(t, "\n"); }));
+    EXPECT_EQ(testsupport::ReadFileText(path),
+              "pos 5000000000 5000000000 9223372036854775808 12a05f200|-5 4000000000 -2147483648\r\n");
+
+    CLogger* global = GetGlobalLogger();
+    ASSERT_NE(global, nullptr);
+    char oldName[MAX_PATH + 1] = {};
+    global->GetFileName(oldName, sizeof oldName);
+    const int32_t oldLevel = global->GetLevel();
+    const std::string globalPath = dir.file("global.log");
+    ASSERT_EQ(global->SetFileName(globalPath.c_str()), 0);
+    global->SetLevel(1);
+    EXPECT_EQ(TraceLog("%s(%ld) trace %I64d\n", "unit.cpp", 77, position), 0);
+    EXPECT_EQ(GlobalLogPrintf(5, "printf %I64d\n", position + 1), 0);
+    EXPECT_EQ(GlobalLogPrintfEx(5, LOGGER_FLAG_NO_TIMESTAMP, "ex %lld", static_cast<long long>(-position)),
+              0);
+    EXPECT_EQ(GlobalLogPrintfOwnLevel("own %I64u\n", uint64_t{position}), 0);
+    const bool written = WaitForFile(globalPath, [](const std::string& t) { return Contains(t, "own "); });
+    global->SetLevel(oldLevel);
+    global->SetFileName(oldName[0] ? oldName : nullptr);
+    ASSERT_TRUE(written);
+    const std::string text = testsupport::ReadFileText(globalPath);
+    EXPECT_TRUE(Contains(text, "unit.cpp(77) trace 5000000000\n")) << text;
+    EXPECT_TRUE(Contains(text, ": printf 5000000001\n")) << text;
+    EXPECT_TRUE(Contains(text, "\r\nex -5000000000\r\n")) << text;
+    EXPECT_TRUE(Contains(text, ": own 5000000000\n")) << text;
+}
+
 TEST_F(LoggerTest, EmptyTextIsRefusedAndNothingQueued) {
     EXPECT_EQ(logger.Write(5, ""), LOGGER_ERR_EMPTY);
     EXPECT_EQ(logger.Write(5, 0, nullptr), LOGGER_ERR_EMPTY);
-    EXPECT_EQ(logger.Printf(5, 0, nullptr), LOGGER_ERR_EMPTY);
+    EXPECT_EQ(PassOnPrintf(logger, 5, 0, nullptr), LOGGER_ERR_EMPTY);
     EXPECT_EQ(logger.Write(4, ""), 0); // filtered before the text is looked at
 }
 
