@@ -23,7 +23,7 @@ constexpr bool IsIntegerConversion(char c) {
 // The size prefixes that mean something else on Windows than in the C library.
 enum class WindowsSize : unsigned char {
     None,         // no Windows prefix: the C library's meaning holds
-    Bits64,       // "I64": read as "ll"
+    Bits64,       // "I64" (or "I64l" before an integer conversion): read as "ll"
     Bits32,       // "I32", or "l" before an integer conversion: read with no prefix
     PointerSized, // "I" before an integer conversion: read as "z"
 };
@@ -35,6 +35,9 @@ struct WindowsPrefix {
 
 // The Windows prefix at p (just after the flags, width and precision).
 constexpr WindowsPrefix ReadWindowsPrefix(const char* p) {
+    // The Windows library lets a redundant "l" follow "I64": "%I64ld" is still 64-bit.
+    if (p[0] == 'I' && p[1] == '6' && p[2] == '4' && p[3] == 'l' && IsIntegerConversion(p[4]))
+        return {WindowsSize::Bits64, 4};
     if (p[0] == 'I' && p[1] == '6' && p[2] == '4')
         return {WindowsSize::Bits64, 3};
     if (p[0] == 'I' && p[1] == '3' && p[2] == '2')

@@ -209,6 +209,7 @@ TEST(LoggerFormat, ReadsTheWindowsSizePrefixes) {
               "-1099511627776 9223372036854775808 ffffffffff 9");
     EXPECT_EQ(Format("%I32d %Iu %5.2f %-4s| %% %lld", -8, size_t{77}, 2.5, "ab", 5ll),
               "-8 77  2.50 ab  | % 5");
+    EXPECT_EQ(Format("%I64ld|%I64lx", int64_t{-5000000000}, int64_t{0x1234567890}), "-5000000000|1234567890");
     EXPECT_EQ(Format("%s", std::string(100, 'y').c_str()), std::string(63, 'y'));
 }
 
