@@ -82,4 +82,10 @@ void Refused(const char* format) {
 void Refused(int value) {
     TraceLog("%I64s %d\n", value);
 }
+#elif LOGFORMAT_CASE == 15
+void Refused() {
+    TraceLog(nullptr);
+}
+#elif LOGFORMAT_CASE == 16
+constexpr LogFormat<int64_t> kTable[] = {"%I64d\n", "%ld\n"}; // a checked table is checked entry by entry
 #endif
