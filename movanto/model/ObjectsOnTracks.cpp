@@ -97,6 +97,19 @@ template <typename Visit> void ForEachNumberedObject(Visit visit) {
                     visit(o);
 }
 
+// The numbers every object made from the pool carries, kept on every change of a number. An
+// object of an open arrangement is such an object, so a number missing here is free; a number
+// found here may belong only to an object outside the arrangements, and the walk decides.
+struct LiveNumbers {
+    NumbersInUse numbers;
+    bool reliable = true; // false once a change could not be kept (out of memory)
+};
+
+LiveNumbers& Live() {
+    static LiveNumbers live;
+    return live;
+}
+
 int32_t NextCounterValue() {
     ObjectNumberCounter = ObjectNumberCounter >= 0x7FFFFFFF ? 1 : ObjectNumberCounter + 1;
     return ObjectNumberCounter;
@@ -138,6 +151,29 @@ void CopyObjectId(PlayListEntry* target, const PlayListEntry* source) {
         target->ple_ID = source->ple_ID;
 }
 
+void NoteObjectNumberChange(int32_t from, int32_t to) {
+    LiveNumbers& live = Live();
+    if (from == to || !live.reliable)
+        return;
+    try {
+        // Numbers start at 1: 0 (raw objects) and below are never drawn, so never looked up.
+        if (from > 0)
+            live.numbers.Remove(from);
+        if (to > 0)
+            live.numbers.Add(to);
+    } catch (const std::bad_alloc&) {
+        live.reliable = false; // draws walk the objects from now on
+        live.numbers = NumbersInUse();
+    }
+}
+
+void RenumberObject(PlayListEntry* object, int32_t number) {
+    if (!object)
+        return;
+    NoteObjectNumberChange(object->ple_Number, number);
+    object->ple_Number = number;
+}
+
 int32_t DrawObjectNumber() {
     if (BatchNumbers) {
         for (;;) {
@@ -157,6 +193,8 @@ int32_t DrawObjectNumber() {
     }
     for (;;) {
         const int32_t candidate = NextCounterValue();
+        if (Live().reliable && !Live().numbers.Contains(candidate))
+            return candidate;
         int32_t highest = 0;
         bool used = false;
         ForEachNumberedObject([&](const PlayListEntry* o) {
@@ -180,6 +218,7 @@ void CopyPlayListEntry(PlayListEntry* t, const PlayListEntry* s, uint32_t flags)
     ReleaseOwnedObjectParts(t);
     const TListNode node = t->ple_Node;
     const int64_t ownId = t->ple_ID;
+    NoteObjectNumberChange(t->ple_Number, s->ple_Number);
     std::memcpy(static_cast<void*>(t), static_cast<const void*>(s), sizeof(PlayListEntry));
     t->ple_Node = node;
     if (!(flags & (CPLE_KEEP_ID | CPLE_KEEP_ID2)))
@@ -330,7 +369,7 @@ PlayListEntry* SplitObject(ProjektInfo* a, PlayListEntry* o, int32_t x) {
     n->ple_Flags = o->ple_Flags | PLE_SPLIT_SECOND;
     o->ple_Flags &= ~(PLE_SELECTED | PLE_SPLIT_SECOND);
 
-    n->ple_Number = DrawObjectNumber();
+    RenumberObject(n, DrawObjectNumber());
     LockSample(n->ple_Sample);
     std::memcpy(n->ple_Name, o->ple_Name, sizeof(n->ple_Name));
     InsertObjectSorted(n, track, true);

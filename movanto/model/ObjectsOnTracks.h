@@ -41,11 +41,18 @@ PlayListEntry* SplitObjectAt(PlayListEntry* object, int32_t position);
 void ReleasePlayListEntry(PlayListEntry* object);
 void CopyObjectId(PlayListEntry* target, const PlayListEntry* source);
 // The next number from the running object number, skipping numbers an object of an open
-// arrangement carries (one walk over them per draw: numbers also come from elsewhere).
+// arrangement carries. The numbers of all pool objects are kept as they change, so a draw walks
+// the objects only when its candidate is carried by some object (after the counter wrapped).
 int32_t DrawObjectNumber();
-// While one lives, the numbers in use are collected once and draws consult that set, so that
-// reading thousands of objects does not walk every object for each one. Numbers are taken only
-// through DrawObjectNumber in the meantime (a file being read); nests.
+// Gives the object another number; ple_Number is changed only through this (or the copies and
+// the pool, which report the change), so that draws see every number in use.
+void RenumberObject(PlayListEntry* object, int32_t number);
+// The record of an object changed its number from `from` to `to` (a copy of a whole record);
+// 0 stands for no number.
+void NoteObjectNumberChange(int32_t from, int32_t to);
+// While one lives, the numbers in use are collected once and draws consult that set, skipping
+// one number at a time (a file being read). Numbers are taken only through DrawObjectNumber in
+// the meantime; nests.
 class CObjectNumberBatch {
 public:
     CObjectNumberBatch();

@@ -59,7 +59,7 @@ PlayListEntry* CreatePlayListEntry(const char* callerUnit, int32_t callerLine, i
     CountedListInit(&o->ple_CurveList, 0);
     CountedListInit(&o->ple_RtFxList, 0);
     SetObjectEffectDefaults(o);
-    o->ple_Number = DrawObjectNumber();
+    RenumberObject(o, DrawObjectNumber());
     return o;
 }
 
@@ -118,6 +118,7 @@ void FreePlayListEntry(PlayListEntry* o) {
         return;
     }
     ReleaseOwnedObjectParts(o);
+    RenumberObject(o, 0);
     NotifyObjectListenersEx(nullptr, o, PE_OBJECT_FREED, 0);
     FreeElement(o, POOL_PLAYLISTENTRY, 0);
 }

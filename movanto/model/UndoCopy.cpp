@@ -4,6 +4,7 @@
 #include "model/ListEntries.h"
 #include "model/PlayListEntry.h"
 #include "model/PlayListEntryPool.h"
+#include "model/ObjectsOnTracks.h"
 #include "model/ObjectsOnTracksServices.h"
 #include "model/RubberCurves.h"
 #include "model/RubberRecords.h"
@@ -46,6 +47,7 @@ PlayListEntry* CopyObjectRecord(const PlayListEntry* source) {
     if (!o)
         return nullptr;
     const TListNode node = o->ple_Node;
+    NoteObjectNumberChange(o->ple_Number, source->ple_Number);
     std::memcpy(static_cast<void*>(o), source, sizeof(PlayListEntry));
     o->ple_Node = node;
     // What the engines and the views hold for the source belongs to it alone.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+
 TEST(NumbersInUse, TakenAndDrawnNumbersAcrossAWrapOfTheCounter) {
     NumbersInUse numbers({40, 7, 2147483647, 12});
     for (int32_t n : {7, 12, 40, 2147483647})
@@ -16,4 +19,30 @@ TEST(NumbersInUse, TakenAndDrawnNumbersAcrossAWrapOfTheCounter) {
         EXPECT_TRUE(numbers.Contains(n)) << n;
     for (int32_t n : {2, 4, 13, 2147483644})
         EXPECT_FALSE(numbers.Contains(n)) << n;
+}
+
+TEST(NumbersInUse, CopiesAndRemovalsCountLikeAMultisetThroughEveryFold) {
+    NumbersInUse numbers({5, 5, 9});
+    std::map<int32_t, int> expected{{5, 2}, {9, 1}};
+    std::mt19937 random(3);
+    int32_t counter = 10;
+    for (int step = 0; step < 20000; ++step) {
+        const int kind = static_cast<int>(random() % 3);
+        int32_t n;
+        if (kind == 0) {
+            n = ++counter; // a fresh draw
+        } else if (kind == 1) {
+            n = static_cast<int32_t>(random() % static_cast<uint32_t>(counter)); // a copy
+        } else {
+            n = static_cast<int32_t>(random() % static_cast<uint32_t>(counter + 2)); // maybe absent
+            numbers.Remove(n);
+            if (auto it = expected.find(n); it != expected.end() && --it->second == 0)
+                expected.erase(it);
+            continue;
+        }
+        numbers.Add(n);
+        ++expected[n];
+    }
+    for (int32_t n = 0; n <= counter + 1; ++n)
+        ASSERT_EQ(numbers.Contains(n), expected.count(n) == 1) << n;
 }

@@ -270,9 +270,33 @@ TEST_F(ObjectsTest, NumberingBatchSkipsNumbersInUseAndNeverRepeats) {
             EXPECT_TRUE(drawn.insert(n).second) << n;
         }
     }
-    // After the batch, draws walk the objects again.
-    taken->ple_Number = DrawObjectNumber() + 1;
+    // After the batch, a number given to an object is still skipped.
+    RenumberObject(taken, DrawObjectNumber() + 1);
     EXPECT_NE(DrawObjectNumber(), taken->ple_Number);
+}
+
+TEST_F(ObjectsTest, DrawsFollowTheWalkRuleWhateverTheNumbersAreKeptIn) {
+    ProjektInfo* a = Arrangement(1);
+    PlayListEntry* s = Add(Track(a, 0), 0, 10);
+    PlayListEntry* t = Add(Track(a, 0), 20, 30);
+    PlayListEntry* far = Add(Track(a, 0), 40, 50);
+    PlayListEntry* loose = CreatePlayListEntry("test", __LINE__, 0); // in no arrangement
+    const int32_t n = DrawObjectNumber();
+    // A number carried only outside the arrangements is free.
+    RenumberObject(loose, n + 1);
+    EXPECT_EQ(DrawObjectNumber(), n + 1);
+    // A number in use sends the counter past the highest number in use.
+    RenumberObject(s, n + 2);
+    RenumberObject(far, n + 9);
+    EXPECT_EQ(DrawObjectNumber(), n + 10);
+    // A copy carries its source's number: freeing the source leaves the number in use.
+    RenumberObject(s, n + 11);
+    CopyPlayListEntry(t, s, 0);
+    EXPECT_EQ(t->ple_Number, n + 11);
+    ListRemove(&s->ple_Node, &Track(a, 0)->si_PlayListEntryList.count, 0);
+    FreePlayListEntry(s);
+    EXPECT_EQ(DrawObjectNumber(), n + 12);
+    FreePlayListEntry(loose);
 }
 
 TEST_F(ObjectsTest, FreeingNothingIsAnInternalError) {
