@@ -8,7 +8,8 @@
 //
 // Counters: ns_per_object (push + undo, ours), copy_ns_per_object (the peer),
 // bytes_per_object (memory one step holds, per object), ten_step_ratio (memory of ten steps
-// over the arrangement's own; goal below 12).
+// over the arrangement's own; goal below 12). Each is measured from what the model held before the
+// run built its arrangement, so repeated runs in one process give the same figures.
 #include "RuViCore/CoreMemory.h"
 #include "audio/ElementPools.h"
 #include "audio/SbGlobals.h"
@@ -106,6 +107,9 @@ int64_t ModelBytes() {
 }
 
 void BM_PushAndUndo(benchmark::State& state) {
+    // The counters are program-wide and this function runs several times in one process: every
+    // figure is a difference from what was held before this run built its arrangement.
+    const int64_t before = ModelBytes();
     Arrangement arr;
     ProjektInfo* a = arr.project;
     if (!a) {
@@ -113,12 +117,13 @@ void BM_PushAndUndo(benchmark::State& state) {
         return;
     }
     // The arrangement's own memory: everything the model holds with an empty history.
-    const int64_t own = ModelBytes() - static_cast<int64_t>(0);
+    const int64_t own = ModelBytes() - before;
+    const int64_t built = ModelBytes();
     PushUndoProjekt(a);
-    const int64_t oneStep = ModelBytes() - own;
+    const int64_t oneStep = ModelBytes() - built;
     for (int i = 1; i < 10; ++i)
         PushUndoProjekt(a);
-    const int64_t tenSteps = ModelBytes() - own;
+    const int64_t tenSteps = ModelBytes() - built;
     DeleteAllUndoProjekts(a);
     PushUndoProjekt(a);
 
