@@ -5,7 +5,9 @@
 // answers agree.
 //
 // Counters: ns_per_call (ours), scan_ns_per_call (the peer), speedup = scan / ours (goal at
-// least 20), walk_ns_per_call (SnapPosition without a session: the plain walk of the objects).
+// least 20), first_call_ns (the first call of a fresh session, which builds the index),
+// speedup_with_build (the same over one session of 4,096 calls, its build included),
+// walk_ns_per_call (SnapPosition without a session: the plain walk of the objects).
 #include "audio/ElementPools.h"
 #include "audio/SbGlobals.h"
 #include "model/MarkerListEntry.h"
@@ -161,18 +163,36 @@ void SnapAgainstLinearScan(benchmark::State& state) {
             return;
         }
     }
-    double oursNs = 0, peerNs = 0;
+    double oursNs = 0, peerNs = 0, firstNs = 0;
     int64_t runs = 0;
     for (auto _ : state) {
-        oursNs += NanosPerCall(a.positions, [&](double position) {
-            return SnapPosition(a.project, nullptr, &a.row, position, SNAP_ROUND_NEAREST, kMask, nullptr);
-        });
+        {
+            // A fresh session: its first call builds the index.
+            CSnapSession fresh(a.project);
+            const std::vector<double> first{a.positions[static_cast<size_t>(runs) % a.positions.size()]};
+            firstNs += NanosPerCall(first, [&](double position) {
+                return SnapPosition(a.project, nullptr, &a.row, position, SNAP_ROUND_NEAREST, kMask, nullptr);
+            });
+            oursNs += NanosPerCall(a.positions, [&](double position) {
+                return SnapPosition(a.project, nullptr, &a.row, position, SNAP_ROUND_NEAREST, kMask, nullptr);
+            });
+        }
         peerNs += NanosPerCall(a.positions, [&](double position) { return LinearScan(a, position); });
         ++runs;
     }
-    state.counters["ns_per_call"] = oursNs / static_cast<double>(runs);
-    state.counters["scan_ns_per_call"] = peerNs / static_cast<double>(runs);
-    state.counters["speedup"] = peerNs / oursNs;
+    const double n = static_cast<double>(a.positions.size());
+    const double ours = oursNs / static_cast<double>(runs), peer = peerNs / static_cast<double>(runs);
+    const double build = firstNs / static_cast<double>(runs);
+    state.counters["ns_per_call"] = ours;
+    state.counters["scan_ns_per_call"] = peer;
+    state.counters["speedup"] = peer / ours;
+    state.counters["first_call_ns"] = build;
+    // A session of as many calls as there are positions, its index build included.
+    state.counters["speedup_with_build"] = peer * (n + 1) / (ours * n + build);
+    std::printf(
+        "snap: %.0f ns per call, first call of a session (index build) %.0f ns, scan %.0f ns; speedup "
+        "%.1f, with the build over %zu calls %.1f\n",
+        ours, build, peer, peer / ours, a.positions.size(), peer * (n + 1) / (ours * n + build));
 }
 BENCHMARK(SnapAgainstLinearScan)->Unit(benchmark::kMillisecond)->Iterations(5);
 
