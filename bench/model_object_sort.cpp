@@ -1,9 +1,14 @@
-// Moving one object among 1,000 clips of a track: taking it out, inserting it again in start
-// order and recomputing the crossfades of the arrangement, beside one copy of a 1920 x 1080
-// frame of 4 bytes per pixel (memcpy) in the same run.
+// Moving one object among 1,000, 10,000 and 100,000 clips of a track: taking it out, inserting it
+// again in start order and fitting the crossfades, beside one copy of a 1920 x 1080 frame of 4
+// bytes per pixel (memcpy) in the same run. Two ways: the full update (the place searched from the
+// track's start, every crossfade of the arrangement recomputed) and the local one (the place
+// searched from the old neighbour, the clips at the two places fitted).
 //
-// Counters: ns_per_move (ours), memcpy_ns (the peer), ratio = ours / peer (goal: at most 10).
+// Counters: ns_per_move (ours), memcpy_ns (the peer), ratio = ours / peer (goal: at most 10);
+// the 100k runs print ratio_100k_1k, a move among 100k objects over one among 1k (goal of the
+// local way: at most 5).
 #include "audio/SbGlobals.h"
+#include "model/ModelWalk.h"
 #include "model/ObjectList.h"
 #include "model/PlayListEntry.h"
 #include "model/PlayListEntryPool.h"
@@ -17,13 +22,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <random>
 #include <vector>
 
 namespace {
 
-constexpr int kObjects = 1000;
-constexpr int kMoves = 256;
+constexpr int kMoves = 64;
 constexpr size_t kFrameBytes = size_t{1920} * 1080 * 4;
 
 struct Arrangement {
@@ -33,11 +39,15 @@ struct Arrangement {
     std::vector<PlayListEntry*> objects;
 };
 
-// Clips of 2 to 10 seconds at 48 kHz, every other one overlapping the next by half a second.
-Arrangement& Build() {
-    static Arrangement a;
-    if (a.project)
-        return a;
+// Clips of 0.1 to 0.4 seconds at 48 kHz, every other one overlapping the next by 25 ms; moves of
+// about 4 to 80 clips.
+Arrangement& Build(int objects) {
+    static std::map<int, std::unique_ptr<Arrangement>> built;
+    std::unique_ptr<Arrangement>& slot = built[objects];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<Arrangement>();
+    Arrangement& a = *slot;
     InitSampleBase();
     auto* p = static_cast<ProjektInfo*>(std::calloc(1, sizeof(ProjektInfo)));
     for (TCountedList* l : {&p->pi_SampleInfoList, &p->pi_CursorList, &p->pi_UndoPIList})
@@ -54,9 +64,9 @@ Arrangement& Build() {
     a.media.si_Channels = 1;
     a.media.si_Size = int64_t{48000} * 3600;
     std::mt19937 random(7);
-    std::uniform_int_distribution<int32_t> length(96000, 480000);
+    std::uniform_int_distribution<int32_t> length(4800, 19200); // 100k of them fit in 32 bits
     int32_t start = 0;
-    for (int i = 0; i < kObjects; ++i) {
+    for (int i = 0; i < objects; ++i) {
         PlayListEntry* o = CreatePlayListEntry("bench", __LINE__, 0);
         const int32_t l = length(random);
         o->ple_Sample = &a.media;
@@ -65,7 +75,7 @@ Arrangement& Build() {
         o->ple_EndSample = o->ple_OrigEndSample = l;
         InsertObjectSorted(o, t, true);
         a.objects.push_back(o);
-        start += (i % 2) ? l - 24000 : l;
+        start += (i % 2) ? l - 1200 : l;
     }
     UpdateTrackCrossfades(p, false);
     a.project = p;
@@ -74,21 +84,35 @@ Arrangement& Build() {
 }
 
 // One move: the object leaves its place, goes elsewhere in start order, crossfades follow.
-void MoveOne(Arrangement& a, PlayListEntry* o, int32_t delta) {
+void MoveOne(Arrangement& a, PlayListEntry* o, int32_t delta, bool local) {
     TCountedList& list = a.track->si_PlayListEntryList;
+    PlayListEntry* neighbour = modelwalk::NextObject(o) ? modelwalk::NextObject(o) : modelwalk::PrevObject(o);
     ListRemove(&o->ple_Node, &list.count, 0);
     o->ple_StartZeit += delta;
     o->ple_EndZeit += delta;
-    InsertObjectSorted(o, a.track, false);
-    UpdateTrackCrossfades(a.project, false);
+    if (local) {
+        InsertObjectSortedNear(o, a.track, false, neighbour);
+        PlayListEntry* const touched[2] = {o, neighbour};
+        UpdateCrossfadesAround(a.project, a.track, touched, 2, false);
+    } else {
+        InsertObjectSorted(o, a.track, false);
+        UpdateTrackCrossfades(a.project, false);
+    }
 }
 
-void MoveAmongThousandBesideFrameCopy(benchmark::State& state) {
-    Arrangement& a = Build();
+std::map<std::pair<bool, int>, double>& NsPerMove() {
+    static std::map<std::pair<bool, int>, double> ns;
+    return ns;
+}
+
+void MoveBesideFrameCopy(benchmark::State& state) {
+    const int objects = static_cast<int>(state.range(0));
+    const bool local = state.range(1) != 0;
+    Arrangement& a = Build(objects);
     std::vector<uint8_t> from(kFrameBytes, 0x5a), to(kFrameBytes);
     std::mt19937 random(11);
-    std::uniform_int_distribution<int> pick(0, kObjects - 1);
-    std::uniform_int_distribution<int32_t> shift(1000000, 20000000);
+    std::uniform_int_distribution<int> pick(0, objects - 1);
+    std::uniform_int_distribution<int32_t> shift(50000, 1000000);
     std::vector<std::pair<PlayListEntry*, int32_t>> moves;
     for (int i = 0; i < kMoves; ++i)
         moves.emplace_back(a.objects[pick(random)], shift(random));
@@ -99,8 +123,8 @@ void MoveAmongThousandBesideFrameCopy(benchmark::State& state) {
         const auto t0 = std::chrono::steady_clock::now();
         // Each object goes there and back again: the arrangement stays as built.
         for (auto& [o, d] : moves) {
-            MoveOne(a, o, d);
-            MoveOne(a, o, -d);
+            MoveOne(a, o, d, local);
+            MoveOne(a, o, -d, local);
         }
         const auto t1 = std::chrono::steady_clock::now();
         for (int i = 0; i < 8; ++i) {
@@ -116,10 +140,23 @@ void MoveAmongThousandBesideFrameCopy(benchmark::State& state) {
     state.counters["ns_per_move"] = oursNs / static_cast<double>(runs);
     state.counters["memcpy_ns"] = copyNs / static_cast<double>(runs);
     state.counters["ratio"] = oursNs / copyNs;
-    std::printf("move + re-sort + crossfades: %.0f ns, frame copy: %.0f ns, ratio %.3f (goal <= 10)\n",
-                oursNs / static_cast<double>(runs), copyNs / static_cast<double>(runs), oursNs / copyNs);
+    const double perMove = oursNs / static_cast<double>(runs);
+    NsPerMove()[{local, objects}] = perMove;
+    std::printf(
+        "%s, %d objects: move + re-sort + crossfades %.0f ns, frame copy %.0f ns, ratio %.3f (goal <= 10)\n",
+        local ? "local" : "full", objects, perMove, copyNs / static_cast<double>(runs), oursNs / copyNs);
+    if (objects == 100000 && NsPerMove().count({local, 1000})) {
+        const double scale = perMove / NsPerMove().at({local, 1000});
+        state.counters["ratio_100k_1k"] = scale;
+        std::printf("%s: a move among 100k objects over one among 1k, ratio_100k_1k %.2f (goal <= 5)\n",
+                    local ? "local" : "full", scale);
+    }
 }
-BENCHMARK(MoveAmongThousandBesideFrameCopy)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(MoveBesideFrameCopy)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->ArgNames({"objects", "local"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

@@ -37,6 +37,45 @@ void InsertObjectSorted(PlayListEntry* object, SampleInfo* track, bool fromEnd) 
     ListInsertBefore(&list.list, &object->ple_Node, o ? &o->ple_Node : nullptr, &list.count);
 }
 
+void InsertObjectSortedNear(PlayListEntry* object, SampleInfo* track, bool fromEnd, PlayListEntry* near) {
+    if (!object || !track)
+        return;
+    if (!near || near == object) {
+        InsertObjectSorted(object, track, fromEnd);
+        return;
+    }
+    TCountedList& list = track->si_PlayListEntryList;
+    const int32_t key = object->ple_StartZeit;
+    PlayListEntry* o = near;
+    if (fromEnd) {
+        // Behind the last object whose key is not larger.
+        if (o->ple_StartZeit <= key) {
+            while (PlayListEntry* next = modelwalk::NextObject(o)) {
+                if (next->ple_StartZeit > key)
+                    break;
+                o = next;
+            }
+        } else {
+            while (o && key < o->ple_StartZeit)
+                o = modelwalk::PrevObject(o);
+        }
+        ListInsert(&list.list, &object->ple_Node, o ? &o->ple_Node : nullptr, &list.count);
+        return;
+    }
+    // In front of the first object whose key is not smaller.
+    if (o->ple_StartZeit >= key) {
+        while (PlayListEntry* prev = modelwalk::PrevObject(o)) {
+            if (prev->ple_StartZeit < key)
+                break;
+            o = prev;
+        }
+    } else {
+        while (o && o->ple_StartZeit < key)
+            o = modelwalk::NextObject(o);
+    }
+    ListInsertBefore(&list.list, &object->ple_Node, o ? &o->ple_Node : nullptr, &list.count);
+}
+
 bool IsObjectTimeStretched(const PlayListEntry* object) {
     if (!object || !modelwalk::IsKind(object, OBJ_KIND_STRETCHABLE))
         return false;

@@ -71,6 +71,15 @@ void FreeObjectTimeGroups(TCountedList* groups);
 // Links the object into the track's list by ple_StartZeit: fromEnd puts it behind objects of
 // the same start, otherwise in front of them.
 void InsertObjectSorted(PlayListEntry* object, SampleInfo* track, bool fromEnd);
+// The same place found from `near`, an object of the track next to where the object was or goes
+// (a moved object's old neighbour), so that a short move does not walk the whole track. On a
+// track in start order the place is the one InsertObjectSorted finds; null near: that function.
+void InsertObjectSortedNear(PlayListEntry* object, SampleInfo* track, bool fromEnd, PlayListEntry* near);
+// What UpdateTrackCrossfades does to one track, done only for the clips next to the given objects
+// of the track (a moved object at its new place, an old neighbour at its old place): on a track
+// whose crossfades were up to date before the change, the result is the same as a full update.
+void UpdateCrossfadesAround(ProjektInfo* arrangement, SampleInfo* track, PlayListEntry* const* objects,
+                            int count, bool forceChanged);
 // The stretch tool is on or the object's own switch, and its media is audio, MIDI, video or WAVE.
 bool IsObjectTimeStretched(const PlayListEntry* object);
 // The object's source span at the arrangement's rate.

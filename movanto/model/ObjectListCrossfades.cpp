@@ -14,6 +14,9 @@
 #include "model/SearchServices.h"
 #include "model/TrackQueries.h"
 
+#include <algorithm>
+#include <vector>
+
 using objectlist::Clamp32;
 
 namespace {
@@ -150,43 +153,90 @@ int32_t IndexOf(const SampleInfo* track, const PlayListEntry* object) {
     return -1;
 }
 
+PlayListEntry* PrevClip(PlayListEntry* o) {
+    for (o = modelwalk::PrevObject(o); o && modelwalk::IsTransition(o); o = modelwalk::PrevObject(o)) {
+    }
+    return o;
+}
+PlayListEntry* NextClip(PlayListEntry* o) {
+    for (o = modelwalk::NextObject(o); o && modelwalk::IsTransition(o); o = modelwalk::NextObject(o)) {
+    }
+    return o;
+}
+
+// The crossfade walk of a track from cur on, prev being the clip in front of cur (null when cur
+// starts the track). It ends after `last` when given and another clip follows it (the clips
+// behind are not looked at by fitting), else at the end of the track, which is fitted too.
+void WalkCrossfades(const Place& place, PlayListEntry* cur, PlayListEntry* prev, const PlayListEntry* last,
+                    bool forceChanged) {
+    PlayListEntry* trans = nullptr;
+    while (cur) {
+        // Fitting may delete the pending transition, never cur or what follows it.
+        PlayListEntry* following = modelwalk::NextObject(cur);
+        if (modelwalk::IsTransition(cur)) {
+            trans = cur;
+        } else {
+            if (prev) {
+                if (cur->ple_StartZeit < prev->ple_EndZeit)
+                    SetCrossfade(place, prev, cur, trans, forceChanged);
+                else
+                    RemoveCrossfade(place, prev, cur, trans);
+            } else if (trans) {
+                SetCrossfade(place, nullptr, cur, trans, forceChanged);
+            } else {
+                RemoveCrossfade(place, nullptr, cur, nullptr);
+            }
+            prev = cur;
+            trans = nullptr;
+            if (cur == last && NextClip(cur))
+                return;
+        }
+        cur = following;
+    }
+    if (prev) {
+        if (trans)
+            SetCrossfade(place, prev, nullptr, trans, forceChanged);
+        else
+            RemoveCrossfade(place, prev, nullptr, nullptr);
+    }
+}
+
 } // namespace
 
 int32_t UpdateTrackCrossfades(ProjektInfo* arrangement, bool forceChanged) {
     int32_t tracks = 0;
-    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t), ++tracks) {
-        const Place place{arrangement, t};
-        PlayListEntry* prev = nullptr;
-        PlayListEntry* trans = nullptr;
-        for (PlayListEntry* cur = modelwalk::FirstObject(t); cur;) {
-            // Fitting may delete the pending transition, never cur or what follows it.
-            PlayListEntry* following = modelwalk::NextObject(cur);
-            if (modelwalk::IsTransition(cur)) {
-                trans = cur;
-            } else {
-                if (prev) {
-                    if (cur->ple_StartZeit < prev->ple_EndZeit)
-                        SetCrossfade(place, prev, cur, trans, forceChanged);
-                    else
-                        RemoveCrossfade(place, prev, cur, trans);
-                } else if (trans) {
-                    SetCrossfade(place, nullptr, cur, trans, forceChanged);
-                } else {
-                    RemoveCrossfade(place, nullptr, cur, nullptr);
-                }
-                prev = cur;
-                trans = nullptr;
-            }
-            cur = following;
-        }
-        if (prev) {
-            if (trans)
-                SetCrossfade(place, prev, nullptr, trans, forceChanged);
-            else
-                RemoveCrossfade(place, prev, nullptr, nullptr);
-        }
-    }
+    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t), ++tracks)
+        WalkCrossfades(Place{arrangement, t}, modelwalk::FirstObject(t), nullptr, nullptr, forceChanged);
     return tracks;
+}
+
+void UpdateCrossfadesAround(ProjektInfo* arrangement, SampleInfo* track, PlayListEntry* const* objects,
+                            int count, bool forceChanged) {
+    if (!track || !objects || count <= 0)
+        return;
+    // Each object stands for its nearest clip, found before anything is fitted: fitting deletes
+    // only transitions.
+    std::vector<PlayListEntry*> clips;
+    for (int i = 0; i < count; ++i) {
+        PlayListEntry* o = objects[i];
+        if (!o)
+            continue;
+        PlayListEntry* c = modelwalk::IsTransition(o) ? NextClip(o) : o;
+        if (!c)
+            c = PrevClip(o);
+        if (c && std::find(clips.begin(), clips.end(), c) == clips.end())
+            clips.push_back(c);
+    }
+    const Place place{arrangement, track};
+    for (PlayListEntry* c : clips) {
+        // The pairs (clip before, c) and (c, clip after) change; fitting a transition between
+        // the first two clips of the track or behind the last looks one clip further.
+        PlayListEntry* before = PrevClip(c);
+        PlayListEntry* start = before && PrevClip(before) ? before : nullptr;
+        PlayListEntry* after = NextClip(c);
+        WalkCrossfades(place, start ? modelwalk::NextObject(start) : modelwalk::FirstObject(track), start,
+                       after ? after : c, forceChanged);
+    }
 }
 
 void FitTransition(PlayListEntry* transition, PlayListEntry* prev, PlayListEntry* next) {

@@ -3,9 +3,13 @@
 #include "model/ObjectList.h"
 
 #include "ObjectListFixture.h"
+#include "model/ModelWalk.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
 #include <vector>
 
 using objectlisttest::ObjectListTest;
@@ -154,4 +158,63 @@ TEST_F(ObjectListCrossfadeTest, DragMarksAndRestore) {
     UpdateCrossfadeMarks(a);
     EXPECT_EQ(first->ple_Flags & PLE_END_XFADE, 0u);
     EXPECT_EQ(second->ple_Flags & PLE_START_XFADE, 0u);
+}
+
+// Random moves on two copies of one track: the full update (search from an end, every track
+// walked) and the local one (search from the old neighbour, the clips next to the two places
+// fitted) must leave the same objects in the same order with the same crossfade state.
+TEST_F(ObjectListCrossfadeTest, LocalFittingAfterAMoveMatchesTheFullWalk) {
+    ProjektInfo* b = model.AddArrangement(4);
+    SampleInfo* other = model.Track(b, 0);
+    std::mt19937 random(5);
+    std::vector<PlayListEntry*> clipsA, clipsB;
+    std::map<const PlayListEntry*, int> tag;
+    int32_t start = 0;
+    for (int i = 0; i < 80; ++i) {
+        const int32_t length = 1000 + static_cast<int32_t>(random() % 2000);
+        const bool transition = i % 7 == 3;
+        for (ProjektInfo* p : {a, b}) {
+            PlayListEntry* o = model.AddObject(model.Track(p, 0), start, start + length, sound);
+            o->ple_EndSample = o->ple_OrigEndSample = length;
+            if (transition)
+                o->ple_Flags2 |= PLE2_TRANSITION;
+            else
+                (p == a ? clipsA : clipsB).push_back(o);
+            tag[o] = i;
+        }
+        start += transition ? 0 : length - static_cast<int32_t>(random() % 800);
+    }
+    UpdateTrackCrossfades(a, false);
+    UpdateTrackCrossfades(b, false);
+    auto state = [&](SampleInfo* t) {
+        std::vector<std::vector<int64_t>> out;
+        for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o))
+            out.push_back({tag[o], o->ple_StartZeit, o->ple_EndZeit, o->ple_Flags, o->ple_EditFlags,
+                           o->ple_StartOffset, o->ple_EndOffset, o->ple_StartXFadeLen, o->ple_EndXFadeLen});
+        return out;
+    };
+    ASSERT_EQ(state(track), state(other));
+    for (int move = 0; move < 400; ++move) {
+        const size_t k = random() % clipsA.size();
+        int32_t delta = static_cast<int32_t>(random() % 12001) - 6000;
+        delta = std::max(delta, -clipsA[k]->ple_StartZeit);
+        const bool fromEnd = random() % 2 == 0;
+        for (SampleInfo* t : {track, other}) {
+            PlayListEntry* o = (t == track ? clipsA : clipsB)[k];
+            PlayListEntry* neighbour =
+                modelwalk::NextObject(o) ? modelwalk::NextObject(o) : modelwalk::PrevObject(o);
+            ListRemove(&o->ple_Node, &t->si_PlayListEntryList.count, 0);
+            o->ple_StartZeit += delta;
+            o->ple_EndZeit += delta;
+            if (t == track) {
+                InsertObjectSorted(o, t, fromEnd);
+                UpdateTrackCrossfades(a, false);
+            } else {
+                InsertObjectSortedNear(o, t, fromEnd, neighbour);
+                PlayListEntry* const touched[2] = {o, neighbour};
+                UpdateCrossfadesAround(b, t, touched, 2, false);
+            }
+        }
+        ASSERT_EQ(state(track), state(other)) << "move " << move;
+    }
 }
