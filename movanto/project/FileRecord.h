@@ -3,9 +3,12 @@
 // Load takes min(available, size) bytes and leaves the rest as it was (the short-record rule).
 #pragma once
 
+#include "project/RecordLayout.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 class CFileRecord {
@@ -88,7 +91,78 @@ public:
             std::memcpy(out, &m_Bytes[at], count);
     }
 
+    // The fields of a record layout (RecordLayout.h): the value type is the field's own.
+    template <typename T> void Put(const Field<T>& f, std::type_identity_t<T> v) { PutAs<T>(f.offset, v); }
+    template <typename T> void Put(const Field<T>& f, uint32_t i, std::type_identity_t<T> v) {
+        if (i < f.count)
+            PutAs<T>(f.At(i), v);
+    }
+    template <typename T> T Get(const Field<T>& f, uint32_t i = 0) const {
+        return i < f.count ? GetAs<T>(f.At(i)) : T();
+    }
+    void Put(const TextField& f, const char* text) { PutText(f.offset, f.width, text); }
+    void Get(const TextField& f, char* out, size_t outSize) const {
+        GetText(f.offset, f.width, out, outSize);
+    }
+    void Put(const BytesField& f, const void* data) { PutBytes(f.offset, data, f.width); }
+    void Get(const BytesField& f, void* out) const { GetBytes(f.offset, out, f.width); }
+    // Each field of the table at its default (zero is left to the cleared record).
+    template <size_t N> void PutDefaults(const FieldInfo (&fields)[N]) {
+        for (const FieldInfo& f : fields)
+            if (f.dflt != 0.0)
+                for (uint32_t i = 0; i < f.count; ++i)
+                    PutDefault(f, f.offset + (f.width / f.count) * i);
+    }
+
 private:
+    template <typename T> void PutAs(size_t at, T v) {
+        if constexpr (std::is_floating_point_v<T>) {
+            std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t> bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            Put(at, bits, sizeof(T));
+        } else {
+            Put(at, static_cast<uint64_t>(static_cast<std::make_unsigned_t<T>>(v)), sizeof(T));
+        }
+    }
+    template <typename T> T GetAs(size_t at) const {
+        if constexpr (std::is_floating_point_v<T>) {
+            const auto bits =
+                static_cast<std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>(Get(at, sizeof(T)));
+            T v;
+            std::memcpy(&v, &bits, sizeof v);
+            return v;
+        } else {
+            return static_cast<T>(static_cast<std::make_unsigned_t<T>>(Get(at, sizeof(T))));
+        }
+    }
+    void PutDefault(const FieldInfo& f, size_t at) {
+        switch (f.type) {
+        case FieldType::U8:
+            PutAs<uint8_t>(at, static_cast<uint8_t>(f.dflt));
+            break;
+        case FieldType::I16:
+            PutAs<int16_t>(at, static_cast<int16_t>(f.dflt));
+            break;
+        case FieldType::I32:
+            PutAs<int32_t>(at, static_cast<int32_t>(f.dflt));
+            break;
+        case FieldType::U32:
+            PutAs<uint32_t>(at, static_cast<uint32_t>(f.dflt));
+            break;
+        case FieldType::I64:
+            PutAs<int64_t>(at, static_cast<int64_t>(f.dflt));
+            break;
+        case FieldType::Float:
+            PutAs<float>(at, static_cast<float>(f.dflt));
+            break;
+        case FieldType::Double:
+            PutAs<double>(at, f.dflt);
+            break;
+        case FieldType::Text:
+        case FieldType::Bytes:
+            break;
+        }
+    }
     void Put(size_t at, uint64_t v, size_t width) {
         if (at + width > m_Bytes.size())
             return;

@@ -115,8 +115,17 @@ bool ReadTopLevelObject(TFormWalk& w, const MMCKINFO& ck) {
     insertion.currentTrackIndex = w.channel;
     insertion.firstTrackIndex = w.channel;
     const int32_t groupsBefore = NewGroupNumber(p);
-    PlayListEntry* o = ReadObjectEntry(w.path, w.file, &ck, track, p, 0, &context, CKID_SVIP,
-                                       w.effectFile ? 1 : 0, w.pasted ? &insertion : nullptr, w.idMap);
+    ObjectReadContext read;
+    read.fileName = w.path;
+    read.file = w.file;
+    read.track = track;
+    read.arrangement = p;
+    read.timeShift = 0;
+    read.fileContext = &context;
+    read.wholeSource = w.effectFile;
+    read.insertion = w.pasted ? &insertion : nullptr;
+    read.placeholders = w.idMap;
+    PlayListEntry* o = ReadObjectEntry(read, &ck);
     if (o) {
         if (w.pasted)
             w.pastedObjects.push_back(o);

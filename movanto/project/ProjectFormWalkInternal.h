@@ -10,6 +10,7 @@
 
 struct ProjektInfo;
 struct SampleInfo;
+struct PlaceholderIdMap;
 struct PlayListEntry;
 struct MarkerListEntry;
 
@@ -35,7 +36,7 @@ struct TFormWalk {
     CFileRecord placement{20};
     std::vector<PlayListEntry*> pastedObjects;
     int32_t groupNumber = 0;            // the new group of grouped objects of this file, 0 until needed
-    void* idMap = nullptr;              // the file's PlaceholderIdMap, for the object readers
+    PlaceholderIdMap* idMap = nullptr;  // the file's placeholders, for the object readers
     std::vector<ProjektInfo*> physList; // the media list read, by index; null where one did not open
     char folder[MAX_PATH] = {};
     char name[MAX_PATH] = {};

@@ -15,6 +15,7 @@
 #include "model/RubberCurvesPoints.h"
 #include "model/SampleInfo.h"
 #include "model/Tracks.h"
+#include "project/FileRecordLayouts.h"
 #include "project/ObjectKeptChunks.h"
 #include "project/ProjectChunks.h"
 #include "project/ProjectWriter.h"
@@ -98,14 +99,17 @@ template <typename Fn> bool WalkList(HMMIO file, const MMCKINFO& list, Fn fn) {
     }
 }
 
+// The 18 mix words of an object: six, then the ten mix pairs, then two.
+static_assert(fe::MixWords.count + fe::MixPairs.count + fe::MixWords2.count == 18);
+
 void WriteVideoWords(CFileRecord& r, const PlayListEntry* o) {
-    // The 18 mix words: six at 40, ten at 144, two at 228.
-    for (int i = 0; i < 6; ++i)
-        r.PutI32(40 + 4 * i, o->ple_VideoWords[i]);
-    for (int i = 0; i < 10; ++i)
-        r.PutI32(144 + 4 * i, o->ple_VideoWords[6 + i]);
-    r.PutI32(228, o->ple_VideoWords[16]);
-    r.PutI32(232, o->ple_VideoWords[17]);
+    const int32_t* w = o->ple_VideoWords;
+    for (uint32_t i = 0; i < fe::MixWords.count; ++i)
+        r.Put(fe::MixWords, i, *w++);
+    for (uint32_t i = 0; i < fe::MixPairs.count; ++i)
+        r.Put(fe::MixPairs, i, *w++);
+    for (uint32_t i = 0; i < fe::MixWords2.count; ++i)
+        r.Put(fe::MixWords2, i, *w++);
 }
 
 // The oldest files knew some effects only as flag bits of the "oeff" words: word 0 ...
@@ -161,34 +165,34 @@ uint32_t TakeLegacyBits(CEffFlags& active, int32_t* values, uint32_t word, const
 // word and the crop values (the values themselves follow in "oefa").
 void BuildFileEffects(const PlayListEntry* o, bool legacy, CFileRecord& r) {
     const bool mix = (o->ple_PictureFlags & kMixEffectBits) || (o->ple_PictureFlags3 & kMixEffectBits3);
-    r.PutU32(0, o->ple_PictureFlags | LegacyBitsOf(o, kLegacyMixBits) | (mix ? 0u : 0x4000000u));
-    r.PutU32(4, o->ple_PictureFlags2);
-    r.PutU32(8, o->ple_PictureFlags3 | LegacyBitsOf(o, kLegacyFlags3Bits));
-    for (int i = 0; i < 4; ++i)
-        r.PutI32(12 + 4 * i, -1);
-    r.PutI32(28, 5);
-    r.PutI32(32, 200);
+    r.Put(fe::MixFlags, o->ple_PictureFlags | LegacyBitsOf(o, kLegacyMixBits) | (mix ? 0u : 0x4000000u));
+    r.Put(fe::Flags2, o->ple_PictureFlags2);
+    r.Put(fe::Flags3, o->ple_PictureFlags3 | LegacyBitsOf(o, kLegacyFlags3Bits));
+    for (uint32_t i = 0; i < fe::Position.count; ++i)
+        r.Put(fe::Position, i, fe::Position.dflt);
+    r.Put(fe::LegacyWord28, 5);
+    r.Put(fe::LegacyWord32, 200);
     WriteVideoWords(r, o);
-    r.PutFloat(64, o->ple_TimeFactor);
-    r.PutFloat(136, 100.0f);
-    r.PutFloat(140, 100.0f);
-    for (int i = 0; i < 4; ++i)
-        r.PutU32(184 + 4 * i, o->ple_FXActive.Word(i));
-    r.PutU32(200, o->ple_FXFlags);
-    for (int i = 0; i < 4; ++i)
-        r.PutI32(204 + 4 * i, o->ple_FXValues[86 + i]);
-    r.PutI32(220, legacy ? 0 : FILE_EFFECT_FLAGS_VERSION);
+    r.Put(fe::TimeStretch, o->ple_TimeFactor);
+    r.Put(fe::Percent136, 100.0f);
+    r.Put(fe::Percent140, 100.0f);
+    for (uint32_t i = 0; i < fe::Active.count; ++i)
+        r.Put(fe::Active, i, o->ple_FXActive.Word(static_cast<int>(i)));
+    r.Put(fe::Preprocessing, o->ple_FXFlags);
+    for (uint32_t i = 0; i < fe::Crop.count; ++i)
+        r.Put(fe::Crop, i, o->ple_FXValues[fe::kCropFirstEffect + i]);
+    r.Put(fe::Version, legacy ? 0 : FILE_EFFECT_FLAGS_VERSION);
 }
 
 void ApplyFileEffects(PlayListEntry* o, const CFileRecord& r) {
-    const uint32_t w3 = r.GetI32(220) == 0 ? 0 : r.GetU32(196);
-    o->ple_FXActive = CEffFlags(r.GetU32(184), r.GetU32(188), r.GetU32(192), w3);
-    o->ple_PictureFlags = TakeLegacyEffectBits(r.GetU32(0), 0, o->ple_FXActive, o->ple_FXValues);
-    o->ple_PictureFlags2 = r.GetU32(4);
-    o->ple_PictureFlags3 = TakeLegacyEffectBits(r.GetU32(8), 2, o->ple_FXActive, o->ple_FXValues);
+    const uint32_t w3 = r.Get(fe::Version) == 0 ? 0 : r.Get(fe::Active, 3);
+    o->ple_FXActive = CEffFlags(r.Get(fe::Active, 0), r.Get(fe::Active, 1), r.Get(fe::Active, 2), w3);
+    o->ple_PictureFlags = TakeLegacyEffectBits(r.Get(fe::MixFlags), 0, o->ple_FXActive, o->ple_FXValues);
+    o->ple_PictureFlags2 = r.Get(fe::Flags2);
+    o->ple_PictureFlags3 = TakeLegacyEffectBits(r.Get(fe::Flags3), 2, o->ple_FXActive, o->ple_FXValues);
     ReadFileVideoWords(r, o->ple_VideoWords);
     TakeStoredEffectValues(r, o->ple_FXActive, o->ple_FXValues);
-    o->ple_FXFlags = r.GetU32(200);
+    o->ple_FXFlags = r.Get(fe::Preprocessing);
     o->ple_Flags |= PLE_CHANGED;
 }
 
@@ -228,12 +232,12 @@ uint32_t TakeLegacyEffectBits(uint32_t word, int whichWord, CEffFlags& active, i
 }
 
 void ReadFileVideoWords(const CFileRecord& r, int32_t* words) {
-    for (int i = 0; i < 6; ++i)
-        words[i] = r.GetI32(40 + 4 * i);
-    for (int i = 0; i < 10; ++i)
-        words[6 + i] = r.GetI32(144 + 4 * i);
-    words[16] = r.GetI32(228);
-    words[17] = r.GetI32(232);
+    for (uint32_t i = 0; i < fe::MixWords.count; ++i)
+        *words++ = r.Get(fe::MixWords, i);
+    for (uint32_t i = 0; i < fe::MixPairs.count; ++i)
+        *words++ = r.Get(fe::MixPairs, i);
+    for (uint32_t i = 0; i < fe::MixWords2.count; ++i)
+        *words++ = r.Get(fe::MixWords2, i);
 }
 
 int32_t FindSampleInfoNum(const ProjektInfo* project, const SampleInfo* sample) {
@@ -250,17 +254,7 @@ int32_t FindSampleInfoNum(const ProjektInfo* project, const SampleInfo* sample) 
 
 void FillFileObjectDefaults(CFileRecord& r) {
     std::memset(r.Data(), 0, r.Size());
-    r.PutFloat(160, 100.0f);
-    r.PutI32(176, -1);
-    r.PutFloat(188, 1.0f);
-    r.PutI32(192, -1);
-    r.PutI32(196, -1);
-    r.PutI32(228, -1);
-    r.PutI32(232, -1);
-    r.PutI32(264, -1);
-    r.PutI32(296, -1);
-    r.PutI32(316, -1);
-    r.PutI32(320, -1);
+    r.PutDefaults(fo::kFields);
 }
 
 bool FillFileObject(CFileRecord& r, const PlayListEntry* o, int32_t trackIndex,
@@ -277,49 +271,49 @@ bool FillFileObject(CFileRecord& r, const PlayListEntry* o, int32_t trackIndex,
             return false;
         }
     }
-    r.PutI32(0, midi ? 0 : PhysIndexOf(context, o->ple_PI));
-    r.PutI32(4, sampleNum);
-    r.PutI32(8, o->ple_StartSample);
-    r.PutI32(12, o->ple_EndSample);
-    r.PutI64(16, o->ple_StartZeit);
-    r.PutI64(24, o->ple_EndZeit);
-    r.PutI32(36, o->ple_Sample && (o->ple_Sample->si_Flags & SI_HARDDISK) ? 128 : 0);
-    r.PutI64(40, o->ple_HeadLength);
-    r.PutU32(48, o->ple_Flags & ~FO_FLAG_NOT_STORED);
-    r.PutI32(52, o->ple_LowLimit);
-    r.PutI32(56, o->ple_HighLimit);
-    r.PutI32(60, o->ple_Group);
-    r.PutI32(64, o->ple_PrevGroup);
-    r.PutI64(72, o->ple_StartOffset);
-    r.PutI64(80, o->ple_EndOffset);
-    r.PutI32(88, o->ple_Volume);
-    r.PutI32(92, 0);
-    r.PutI32(96, o->ple_LoopStart);
-    r.PutI32(100, o->ple_LoopEnd);
-    r.PutI32(108, o->ple_Loop);
-    r.PutI32(112, o->ple_Bytes[0]);
-    r.PutI32(116, o->ple_Bytes[1]);
-    r.PutText(120, 32, o->ple_Name);
-    r.PutI32(160, 0);
-    r.PutI32(164, o->ple_Word0);
-    r.PutI32(168, static_cast<int32_t>(o->ple_Word2));
-    r.PutI32(172, static_cast<int32_t>(o->ple_Word3));
-    r.PutI32(180, static_cast<int32_t>(o->ple_Words1[0]));
-    r.PutI32(184, static_cast<int32_t>(o->ple_Words1[1]));
-    r.PutFloat(188, o->ple_TimeFactor);
-    r.PutI32(192, o->ple_OrigLoopStart);
-    r.PutI32(196, o->ple_OrigLoopEnd);
-    r.PutFloat(200, 0.0f);
-    r.PutI32(204, static_cast<int32_t>(o->ple_TimeStretchMode));
-    r.PutU32(208, o->ple_Flags2);
-    for (int i = 0; i < 4; ++i)
-        r.PutU32(212 + 4 * i, o->ple_CurveActive.Word(i));
-    r.PutI32(232, trackIndex);
-    r.PutI32(244, static_cast<int32_t>(o->ple_Word5));
-    r.PutDouble(248, o->ple_PI ? o->ple_PI->pi_AspectRatio : 0.0);
-    r.PutI32(256, midi);
-    r.PutI32(316, o->ple_OrigStartSample);
-    r.PutI32(320, o->ple_OrigEndSample);
+    r.Put(fo::ProjectInfoNum, midi ? 0 : PhysIndexOf(context, o->ple_PI));
+    r.Put(fo::SampleInfoNum, sampleNum);
+    r.Put(fo::StartSample, o->ple_StartSample);
+    r.Put(fo::EndSample, o->ple_EndSample);
+    r.Put(fo::StartZeit, o->ple_StartZeit);
+    r.Put(fo::EndZeit, o->ple_EndZeit);
+    r.Put(fo::FileBacked, o->ple_Sample && (o->ple_Sample->si_Flags & SI_HARDDISK) ? 128 : 0);
+    r.Put(fo::HeadLength, o->ple_HeadLength);
+    r.Put(fo::Flags, o->ple_Flags & ~FO_FLAG_NOT_STORED);
+    r.Put(fo::LowLimit, o->ple_LowLimit);
+    r.Put(fo::HighLimit, o->ple_HighLimit);
+    r.Put(fo::Group, o->ple_Group);
+    r.Put(fo::PrevGroup, o->ple_PrevGroup);
+    r.Put(fo::StartOffset, o->ple_StartOffset);
+    r.Put(fo::EndOffset, o->ple_EndOffset);
+    r.Put(fo::Volume, o->ple_Volume);
+    r.Put(fo::VolumeWord, 0);
+    r.Put(fo::LoopStart, o->ple_LoopStart);
+    r.Put(fo::LoopEnd, o->ple_LoopEnd);
+    r.Put(fo::Loop, o->ple_Loop);
+    r.Put(fo::Bytes, 0, o->ple_Bytes[0]);
+    r.Put(fo::Bytes, 1, o->ple_Bytes[1]);
+    r.Put(fo::Name, o->ple_Name);
+    r.Put(fo::Percent, 0.0f);
+    r.Put(fo::Word0, o->ple_Word0);
+    r.Put(fo::Word2, o->ple_Word2);
+    r.Put(fo::Word3, o->ple_Word3);
+    r.Put(fo::EffectWord, o->ple_Words1[0]);
+    r.Put(fo::Word184, o->ple_Words1[1]);
+    r.Put(fo::TimeFactor, o->ple_TimeFactor);
+    r.Put(fo::OrigLoopStart, o->ple_OrigLoopStart);
+    r.Put(fo::OrigLoopEnd, o->ple_OrigLoopEnd);
+    r.Put(fo::ObjectFactor, 0.0f);
+    r.Put(fo::TimeStretchMode, o->ple_TimeStretchMode);
+    r.Put(fo::Flags2, o->ple_Flags2);
+    for (uint32_t i = 0; i < fo::CurveActive.count; ++i)
+        r.Put(fo::CurveActive, i, o->ple_CurveActive.Word(static_cast<int>(i)));
+    r.Put(fo::TrackIndex, trackIndex);
+    r.Put(fo::Word5, o->ple_Word5);
+    r.Put(fo::AspectRatio, o->ple_PI ? o->ple_PI->pi_AspectRatio : 0.0);
+    r.Put(fo::MidiNumber, midi);
+    r.Put(fo::OrigStartSample, o->ple_OrigStartSample);
+    r.Put(fo::OrigEndSample, o->ple_OrigEndSample);
     return true;
 }
 
@@ -327,38 +321,38 @@ bool FillFileObject(CFileRecord& r, const PlayListEntry* o, int32_t trackIndex,
 
 void FillFilePlaceholderDefaults(CFileRecord& r) {
     std::memset(r.Data(), 0, r.Size());
-    r.PutI64(520, -1);
-    r.PutI64(528, -1);
-    r.PutI32(540, 1);
+    r.Put(fph::StartTime, -1);
+    r.Put(fph::EndTime, -1);
+    r.Put(fph::AspectDenominator, 1);
 }
 
 void BuildFilePlaceholderInfo(const PlaceholderInfo* p, CFileRecord& r) {
     FillFilePlaceholderDefaults(r);
     if (!p)
         return;
-    r.PutI32(0, p->ph_Id);
-    r.PutText(4, PH_DESCRIPTION_SIZE, p->ph_Description);
-    r.PutI32(516, p->ph_FitMode);
-    r.PutI64(520, p->ph_StartTime);
-    r.PutI64(528, p->ph_EndTime);
-    r.PutI32(536, p->ph_AspectNumerator);
-    r.PutI32(540, p->ph_AspectDenominator);
-    r.PutU32(544, p->ph_Flags);
-    r.PutText(548, PH_AUDIO_SIZE, p->ph_Audio);
+    r.Put(fph::Id, p->ph_Id);
+    r.Put(fph::Description, p->ph_Description);
+    r.Put(fph::FitMode, p->ph_FitMode);
+    r.Put(fph::StartTime, p->ph_StartTime);
+    r.Put(fph::EndTime, p->ph_EndTime);
+    r.Put(fph::AspectNumerator, p->ph_AspectNumerator);
+    r.Put(fph::AspectDenominator, p->ph_AspectDenominator);
+    r.Put(fph::Flags, p->ph_Flags);
+    r.Put(fph::Audio, p->ph_Audio);
 }
 
 namespace {
 
 void LoadPlaceholder(PlaceholderInfo* p, const CFileRecord& r) {
-    p->ph_Id = r.GetI32(0);
-    r.GetText(4, PH_DESCRIPTION_SIZE, p->ph_Description, sizeof p->ph_Description);
-    p->ph_FitMode = r.GetI32(516);
-    p->ph_StartTime = r.GetI64(520);
-    p->ph_EndTime = r.GetI64(528);
-    p->ph_AspectNumerator = r.GetI32(536);
-    p->ph_AspectDenominator = r.GetI32(540);
-    p->ph_Flags = r.GetU32(544);
-    r.GetText(548, PH_AUDIO_SIZE, p->ph_Audio, sizeof p->ph_Audio);
+    p->ph_Id = r.Get(fph::Id);
+    r.Get(fph::Description, p->ph_Description, sizeof p->ph_Description);
+    p->ph_FitMode = r.Get(fph::FitMode);
+    p->ph_StartTime = r.Get(fph::StartTime);
+    p->ph_EndTime = r.Get(fph::EndTime);
+    p->ph_AspectNumerator = r.Get(fph::AspectNumerator);
+    p->ph_AspectDenominator = r.Get(fph::AspectDenominator);
+    p->ph_Flags = r.Get(fph::Flags);
+    r.Get(fph::Audio, p->ph_Audio, sizeof p->ph_Audio);
 }
 
 // An id no placeholder of the map carries: the stored one when free, else one above all.
@@ -381,14 +375,14 @@ bool ApplyFilePlaceholderInfo(PlayListEntry* o, const CFileRecord& r, Placeholde
         return false;
     if (o->ple_Placeholder)
         return true; // an object keeps the placeholder it has
-    const int32_t stored = r.GetI32(0);
+    const int32_t stored = r.Get(fph::Id);
     PlaceholderInfo* shared = nullptr;
     if (map) {
         auto it = map->placeholders.find(stored);
         if (it != map->placeholders.end())
             shared = it->second;
     }
-    if (shared && (!(shared->ph_Flags & PH_FLAG_SHARED) || (r.GetU32(544) & PH_FLAG_SHARED))) {
+    if (shared && (!(shared->ph_Flags & PH_FLAG_SHARED) || (r.Get(fph::Flags) & PH_FLAG_SHARED))) {
         SetObjectPlaceholder(o, shared);
         return true;
     }
@@ -412,32 +406,33 @@ bool ApplyFilePlaceholderInfo(PlayListEntry* o, const CFileRecord& r, Placeholde
     return true;
 }
 
-// Layout of the object's MIDI channel table inside "omid" (the table follows the tempo word):
-// three 16-byte tables, sixteen 16-bit entries, two 16-bit words, two bytes, two tables coded +1.
-#define OMID_TABLE 4
-#define OMID_WORDS16 52
-#define OMID_BYTES 88
-#define OMID_PLUS_ONE 90
+// The object's MIDI channel table is the "omid" record after its tempo word: three 16-byte tables,
+// sixteen 16-bit entries, two 16-bit words, two bytes, two tables coded +1.
+static_assert(om::ChannelTables.width + 2 * om::Words16.count + 2 + om::PlusOne.count <= PLE_MIDI_TABLE_SIZE);
+constexpr uint32_t kMidiTableWords = om::ChannelTables.width;
+constexpr uint32_t kMidiTableBytes = kMidiTableWords + 2 * om::Words16.count;
+constexpr uint32_t kMidiTablePlusOne = kMidiTableBytes + 2;
+constexpr uint32_t kMidiTableKeptFrom = kMidiTablePlusOne + om::PlusOne.count / 2; // the second coded table
 
 void BuildFileMidiObject(const PlayListEntry* o, CFileRecord& r) {
     std::memset(r.Data(), 0, r.Size());
     if (!o)
         return;
-    r.PutI32(0, o->ple_MidiTempoWord);
+    r.Put(om::TempoWord, o->ple_MidiTempoWord);
     const uint8_t* t = o->ple_MidiTable;
     if (!t)
         return;
-    r.PutBytes(OMID_TABLE, t, 48);
-    for (int i = 0; i < 18; ++i) {
+    r.Put(om::ChannelTables, t);
+    for (uint32_t i = 0; i < om::Words16.count; ++i) {
         int16_t v;
-        std::memcpy(&v, t + 48 + 2 * i, 2);
-        r.PutI16(OMID_WORDS16 + 2 * i, v);
+        std::memcpy(&v, t + kMidiTableWords + 2 * i, 2);
+        r.Put(om::Words16, i, v);
     }
-    r.PutU8(OMID_BYTES, t[84]);
-    r.PutU8(OMID_BYTES + 1, t[85] & 0x0F);
-    for (int i = 0; i < 32; ++i) {
-        const uint8_t v = t[86 + i];
-        r.PutU8(OMID_PLUS_ONE + i, v == 255 ? 0 : static_cast<uint8_t>(v + 1));
+    r.Put(om::Byte88, t[kMidiTableBytes]);
+    r.Put(om::Byte89, t[kMidiTableBytes + 1] & 0x0F);
+    for (uint32_t i = 0; i < om::PlusOne.count; ++i) {
+        const uint8_t v = t[kMidiTablePlusOne + i];
+        r.Put(om::PlusOne, i, v == 255 ? 0 : static_cast<uint8_t>(v + 1));
     }
 }
 
@@ -445,20 +440,20 @@ bool ApplyFileMidiObject(PlayListEntry* o, const CFileRecord& r) {
     uint8_t* t = o ? GetMidiChannelTable(o, 1) : nullptr;
     if (!t)
         return false;
-    o->ple_MidiTempoWord = r.GetI32(0);
-    r.GetBytes(OMID_TABLE, t, 48);
-    for (int i = 0; i < 18; ++i) {
-        const int16_t v = r.GetI16(OMID_WORDS16 + 2 * i);
-        std::memcpy(t + 48 + 2 * i, &v, 2);
+    o->ple_MidiTempoWord = r.Get(om::TempoWord);
+    r.Get(om::ChannelTables, t);
+    for (uint32_t i = 0; i < om::Words16.count; ++i) {
+        const int16_t v = r.Get(om::Words16, i);
+        std::memcpy(t + kMidiTableWords + 2 * i, &v, 2);
     }
-    t[84] = r.GetU8(OMID_BYTES);
-    t[85] = r.GetU8(OMID_BYTES + 1) & 0x0F;
-    for (int i = 0; i < 32; ++i) {
-        const uint8_t v = r.GetU8(OMID_PLUS_ONE + i);
-        t[86 + i] = v == 0 ? 255 : static_cast<uint8_t>(v - 1);
+    t[kMidiTableBytes] = r.Get(om::Byte88);
+    t[kMidiTableBytes + 1] = r.Get(om::Byte89) & 0x0F;
+    for (uint32_t i = 0; i < om::PlusOne.count; ++i) {
+        const uint8_t v = r.Get(om::PlusOne, i);
+        t[kMidiTablePlusOne + i] = v == 0 ? 255 : static_cast<uint8_t>(v - 1);
     }
     // The first of the two coded tables is not taken from the file.
-    std::memset(t + 86, 255, 16);
+    std::memset(t + kMidiTablePlusOne, 255, kMidiTableKeptFrom - kMidiTablePlusOne);
     return true;
 }
 
@@ -471,18 +466,18 @@ int WriteCurveListChunks(HMMIO file, const TCountedList* curves, const char* fil
         return 1;
     for (RubberCurve* c = CountedListFirst<RubberCurve>(*curves); c; c = CountedListNext(c)) {
         CFileRecord head(FILE_CURVE_HEADER_SIZE);
-        head.PutI32(0, c->rc_EffectId);
-        head.PutI32(4, -1);
-        head.PutU32(8, c->rc_Flags);
+        head.Put(rch::EffectId, c->rc_EffectId);
+        head.Put(rch::Minus1, -1);
+        head.Put(rch::Flags, c->rc_Flags);
         if (!WriteRecordChunk(file, CKID_orul, head, fileName))
             return 0;
         for (RubberPoint* p = CountedListFirst<RubberPoint>(c->rc_Points); p; p = CountedListNext(p)) {
             CFileRecord pt(FILE_CURVE_POINT_SIZE);
-            pt.PutI64(0, LoadPointPosition(p));
-            pt.PutI32(8, LoadPointValue(p));
-            pt.PutI32(12, 0);
-            pt.PutI32(16, c->rc_EffectId);
-            pt.PutDouble(24, p->rp_RelPosition);
+            pt.Put(rcp::Position, LoadPointPosition(p));
+            pt.Put(rcp::Value, LoadPointValue(p));
+            pt.Put(rcp::Value2, 0);
+            pt.Put(rcp::EffectId, c->rc_EffectId);
+            pt.Put(rcp::RelPosition, p->rp_RelPosition);
             if (!WriteRecordChunk(file, CKID_orup, pt, fileName))
                 return 0;
         }
@@ -510,15 +505,15 @@ int SaveObjectInFile(const ObjectFileContext* context, SampleInfo* track, PlayLi
     }
     if (ok && (kind & OBJ_KINDS_WITH_VIDEO_FX) && !(flags & SOF_NO_OEFA)) {
         CFileRecord fa(FILE_EFFECT_ARRAY_SIZE);
-        for (int i = 0; i < PLE_FX_COUNT; ++i)
-            fa.PutI32(4 * i, o->ple_FXValues[i]);
+        for (uint32_t i = 0; i < fa::Values.count; ++i)
+            fa.Put(fa::Values, i, o->ple_FXValues[i]);
         ok = WriteRecordChunk(file, CKID_oefa, fa, fileName);
     }
     if (ok && (kind & OBJ_KINDS_WITH_VIDEO_FX) && !(flags & SOF_NO_OEFC)) {
         CFileRecord fc(FILE_EFFECT_FLAGS_SIZE);
-        for (int i = 0; i < 4; ++i)
-            fc.PutU32(4 * i, o->ple_FXActive.Word(i));
-        fc.PutI32(16, FILE_EFFECT_FLAGS_VERSION);
+        for (uint32_t i = 0; i < fc::Active.count; ++i)
+            fc.Put(fc::Active, i, o->ple_FXActive.Word(static_cast<int>(i)));
+        fc.Put(fc::Version, FILE_EFFECT_FLAGS_VERSION);
         ok = WriteRecordChunk(file, CKID_oefc, fc, fileName);
     }
     // Plug-in data and effect-use lists, kept as read.
@@ -533,8 +528,8 @@ int SaveObjectInFile(const ObjectFileContext* context, SampleInfo* track, PlayLi
         ok = WriteKeptObjectChunks(file, o, fileName, {CKID_titl, CKID_ttxt}) != 0;
     if (ok && !(flags & SOF_NO_TEMPO)) {
         CFileRecord tr(FILE_OBJECT_TEMPO_SIZE);
-        tr.PutFloat(0, o->ple_BPM);
-        tr.PutI32(4, o->ple_Transpose);
+        tr.Put(ot::Bpm, o->ple_BPM);
+        tr.Put(ot::Transpose, o->ple_Transpose);
         ok = WriteRecordChunk(file, CKID_otrn, tr, fileName);
     }
     if (ok)
@@ -558,7 +553,7 @@ int SaveObjectInFile(const ObjectFileContext* context, SampleInfo* track, PlayLi
         ok = WriteWholeChunk(file, CKID_ospi, o->ple_Block48, PLE_BLOCK48_SIZE, fileName) != 0;
     if (ok && o->ple_HintWord && !(flags & SOF_NO_HINT)) {
         CFileRecord hc(FILE_OBJECT_HINT_SIZE);
-        hc.PutI32(0, o->ple_HintWord);
+        hc.Put(hc::HintWord, o->ple_HintWord);
         ok = WriteRecordChunk(file, CKID_hcin, hc, fileName);
     }
     for (int i = 0; ok && i < PLE_THUMB_FRAME_NAMES; ++i)
@@ -569,10 +564,10 @@ int SaveObjectInFile(const ObjectFileContext* context, SampleInfo* track, PlayLi
                                         {CKID_vfx, CKID_cfxu, CKID_ifxu, CKID_titl, CKID_ttxt, CKID_AUFX,
                                          CKID_nodx, CKID_obdx, CKID_recs}) != 0;
     if (ok) {
-        CFileRecord ug(12);
-        ug.PutI32(0, o->ple_LinkId);
-        ug.PutI32(4, o->ple_LinkWords[0]);
-        ug.PutI32(8, o->ple_LinkWords[3]);
+        CFileRecord ug(ug::kSize);
+        ug.Put(ug::LinkId, o->ple_LinkId);
+        ug.Put(ug::LinkLeader, o->ple_LinkWords[0]);
+        ug.Put(ug::ObjectWord, o->ple_LinkWords[3]);
         ok = WriteRecordChunk(file, CKID_usgr, ug, fileName);
     }
     if (ok && o->ple_Label && o->ple_Label[0])
@@ -588,28 +583,28 @@ bool ReadCurveChunk(HMMIO file, const MMCKINFO& chunk, TCountedList* curves, Rub
         if (!LoadRecord(file, chunk, head, fileName))
             return false;
         *current = nullptr;
-        const int32_t id = head.GetI32(0);
+        const int32_t id = head.Get(rch::EffectId);
         if (id < 0 || id >= PLE_FX_COUNT)
             return true;
         RubberCurve* c = CreateRubberCurve(id);
         if (!c)
             return false;
-        c->rc_Flags = head.GetU32(8);
+        c->rc_Flags = head.Get(rch::Flags);
         AddCurveToList(curves, c);
         *current = c;
         return true;
     }
     CFileRecord pt(FILE_CURVE_POINT_SIZE);
-    pt.PutDouble(24, RUBBER_POINT_NO_RELPOS);
+    pt.Put(rcp::RelPosition, RUBBER_POINT_NO_RELPOS);
     if (!LoadRecord(file, chunk, pt, fileName))
         return false;
-    const int64_t pos = pt.GetI64(0);
+    const int64_t pos = pt.Get(rcp::Position);
     if (!*current || !AllInt32(pos))
         return true;
-    double rel = pt.GetDouble(24);
+    double rel = pt.Get(rcp::RelPosition);
     if (!std::isfinite(rel))
         rel = RUBBER_POINT_NO_RELPOS;
-    RubberPoint* p = AppendRubberPoint(*current, static_cast<int32_t>(pos), pt.GetI32(8), 0, rel);
+    RubberPoint* p = AppendRubberPoint(*current, static_cast<int32_t>(pos), pt.Get(rcp::Value), 0, rel);
     if (p && rel < 0.0 && object)
         SetPointRelativePosition(p, object);
     return p != nullptr;
@@ -623,7 +618,7 @@ PlayListEntry* CreateObjectFromFileObject(SampleInfo* track, const CFileRecord& 
     if (!first)
         return nullptr;
     const int32_t count = source->pi_SampleInfoList.count;
-    const int32_t index = r.GetI32(4);
+    const int32_t index = r.Get(fo::SampleInfoNum);
     if (index == 1 && (first->si_Flags & (SI_MEMORY | SI_HARDDISK)))
         return nullptr;
     SampleInfo* sample = first;
@@ -637,52 +632,53 @@ PlayListEntry* CreateObjectFromFileObject(SampleInfo* track, const CFileRecord& 
     PlayListEntry* o = CreatePlayListEntry(kUnit, __LINE__, 0);
     if (!o)
         return nullptr;
-    o->ple_StartSample = r.GetI32(8);
-    o->ple_EndSample = r.GetI32(12);
-    o->ple_StartZeit = static_cast<int32_t>(r.GetI64(16));
-    o->ple_EndZeit = static_cast<int32_t>(r.GetI64(24));
-    o->ple_HeadLength = static_cast<int32_t>(r.GetI64(40));
-    o->ple_LoopStart = r.GetI32(96);
-    o->ple_LoopEnd = r.GetI32(100);
-    o->ple_LowLimit = r.GetI32(52);
-    o->ple_HighLimit = r.GetI32(56);
-    o->ple_OrigStartSample = r.GetI32(316);
-    o->ple_OrigEndSample = r.GetI32(320);
-    o->ple_OrigLoopStart = r.GetI32(192);
-    o->ple_OrigLoopEnd = r.GetI32(196);
-    o->ple_Flags = r.GetU32(48);
-    o->ple_Flags2 = r.GetU32(208);
+    o->ple_StartSample = r.Get(fo::StartSample);
+    o->ple_EndSample = r.Get(fo::EndSample);
+    o->ple_StartZeit = static_cast<int32_t>(r.Get(fo::StartZeit));
+    o->ple_EndZeit = static_cast<int32_t>(r.Get(fo::EndZeit));
+    o->ple_HeadLength = static_cast<int32_t>(r.Get(fo::HeadLength));
+    o->ple_LoopStart = r.Get(fo::LoopStart);
+    o->ple_LoopEnd = r.Get(fo::LoopEnd);
+    o->ple_LowLimit = r.Get(fo::LowLimit);
+    o->ple_HighLimit = r.Get(fo::HighLimit);
+    o->ple_OrigStartSample = r.Get(fo::OrigStartSample);
+    o->ple_OrigEndSample = r.Get(fo::OrigEndSample);
+    o->ple_OrigLoopStart = r.Get(fo::OrigLoopStart);
+    o->ple_OrigLoopEnd = r.Get(fo::OrigLoopEnd);
+    o->ple_Flags = r.Get(fo::Flags);
+    o->ple_Flags2 = r.Get(fo::Flags2);
     if (context && (context->kind == 2 || context->kind == 3 || context->kind == 11))
         o->ple_CurveActive = GetInitialEffFlags();
     else
-        o->ple_CurveActive = CEffFlags(r.GetU32(212), r.GetU32(216), r.GetU32(220), r.GetU32(224));
-    o->ple_Words1[0] = r.GetU32(180);
-    o->ple_Words1[1] = r.GetU32(184);
+        o->ple_CurveActive = CEffFlags(r.Get(fo::CurveActive, 0), r.Get(fo::CurveActive, 1),
+                                       r.Get(fo::CurveActive, 2), r.Get(fo::CurveActive, 3));
+    o->ple_Words1[0] = r.Get(fo::EffectWord);
+    o->ple_Words1[1] = r.Get(fo::Word184);
     o->ple_PI = source;
-    o->ple_Group = r.GetI32(60);
-    o->ple_PrevGroup = r.GetI32(64);
+    o->ple_Group = r.Get(fo::Group);
+    o->ple_PrevGroup = r.Get(fo::PrevGroup);
     const int64_t length = static_cast<int64_t>(o->ple_EndZeit) - o->ple_StartZeit;
-    const int64_t startOffset = std::max<int64_t>(0, r.GetI64(72));
-    const int64_t endOffset = std::max<int64_t>(0, r.GetI64(80));
+    const int64_t startOffset = std::max<int64_t>(0, r.Get(fo::StartOffset));
+    const int64_t endOffset = std::max<int64_t>(0, r.Get(fo::EndOffset));
     o->ple_StartOffset =
         startOffset > length || !AllInt32(startOffset) ? 0 : static_cast<int32_t>(startOffset);
     o->ple_EndOffset = endOffset > length || !AllInt32(endOffset) ? 0 : static_cast<int32_t>(endOffset);
-    o->ple_Volume = std::max(0, r.GetI32(88));
-    o->ple_Loop = r.GetI32(108);
-    o->ple_Bytes[0] = static_cast<uint8_t>(r.GetI32(112));
-    o->ple_Bytes[1] = static_cast<uint8_t>(r.GetI32(116));
-    o->ple_Word0 = r.GetI32(164);
-    o->ple_Word2 = r.GetU32(168);
-    o->ple_Word3 = r.GetU32(172);
-    o->ple_Word5 = r.GetU32(244);
-    o->ple_TimeStretchMode = r.GetU32(204);
-    const float factor = r.GetFloat(188);
+    o->ple_Volume = std::max(0, r.Get(fo::Volume));
+    o->ple_Loop = r.Get(fo::Loop);
+    o->ple_Bytes[0] = static_cast<uint8_t>(r.Get(fo::Bytes, 0));
+    o->ple_Bytes[1] = static_cast<uint8_t>(r.Get(fo::Bytes, 1));
+    o->ple_Word0 = r.Get(fo::Word0);
+    o->ple_Word2 = r.Get(fo::Word2);
+    o->ple_Word3 = r.Get(fo::Word3);
+    o->ple_Word5 = r.Get(fo::Word5);
+    o->ple_TimeStretchMode = r.Get(fo::TimeStretchMode);
+    const float factor = r.Get(fo::TimeFactor);
     if (factor > 0.0f && std::isfinite(factor))
         o->ple_TimeFactor = factor;
-    r.GetText(120, 32, o->ple_Name, sizeof o->ple_Name);
+    r.Get(fo::Name, o->ple_Name, sizeof o->ple_Name);
     if (o->ple_Flags2 & 0x4000000u)
         source->pi_Flags2 |= 0x8000u;
-    const double aspect = r.GetDouble(248);
+    const double aspect = r.Get(fo::AspectRatio);
     if (aspect > 0.0 && std::isfinite(aspect))
         source->pi_AspectRatio = aspect;
     o->ple_Sample = LockSample(sample);
@@ -732,14 +728,14 @@ bool ReadObjectSubChunk(ReadState& s, const MMCKINFO& sub) {
         }
         if (id == CKID_oefa) {
             CFileRecord fa(FILE_EFFECT_ARRAY_SIZE);
-            for (int i = 0; i < PLE_FX_COUNT; ++i)
-                fa.PutI32(4 * i, o->ple_FXValues[i]);
+            for (uint32_t i = 0; i < fa::Values.count; ++i)
+                fa.Put(fa::Values, i, o->ple_FXValues[i]);
             if (!LoadRecord(s.file, sub, fa, s.fileName))
                 return false;
             // The crop values stay as "oeff" gave them.
-            for (int i = 0; i < PLE_FX_COUNT; ++i)
-                if (i < 86 || i > 89)
-                    o->ple_FXValues[i] = fa.GetI32(4 * i);
+            for (uint32_t i = 0; i < fa::Values.count; ++i)
+                if (i < fe::kCropFirstEffect || i >= fe::kCropFirstEffect + fe::Crop.count)
+                    o->ple_FXValues[i] = fa.Get(fa::Values, i);
             ConvertLegacyEffectValues(o->ple_FXValues, o->ple_FXActive, s.context ? s.context->kind : 0,
                                       s.context != nullptr);
             o->ple_Flags |= PLE_CHANGED;
@@ -747,14 +743,15 @@ bool ReadObjectSubChunk(ReadState& s, const MMCKINFO& sub) {
         }
         if (id == CKID_oefc) {
             CFileRecord fc(FILE_EFFECT_FLAGS_SIZE);
-            for (int i = 0; i < 4; ++i)
-                fc.PutU32(4 * i, o->ple_FXActive.Word(i));
-            fc.PutI32(16, FILE_EFFECT_FLAGS_VERSION);
+            for (uint32_t i = 0; i < fc::Active.count; ++i)
+                fc.Put(fc::Active, i, o->ple_FXActive.Word(static_cast<int>(i)));
+            fc.Put(fc::Version, FILE_EFFECT_FLAGS_VERSION);
             if (!LoadRecord(s.file, sub, fc, s.fileName))
                 return false;
-            const uint32_t w3 = fc.GetI32(16) == 0 ? o->ple_FXActive.Word(3) : fc.GetU32(12);
-            o->ple_FXActive = CEffFlags(fc.GetU32(0), fc.GetU32(4), fc.GetU32(8), w3);
-            if (fc.GetI32(16) < 2) {
+            const uint32_t w3 = fc.Get(fc::Version) == 0 ? o->ple_FXActive.Word(3) : fc.Get(fc::Active, 3);
+            o->ple_FXActive =
+                CEffFlags(fc.Get(fc::Active, 0), fc.Get(fc::Active, 1), fc.Get(fc::Active, 2), w3);
+            if (fc.Get(fc::Version) < 2) {
                 o->ple_FXActive.AtomicClearBit(77);
                 o->ple_FXActive.AtomicClearBit(84);
             }
@@ -762,12 +759,12 @@ bool ReadObjectSubChunk(ReadState& s, const MMCKINFO& sub) {
         }
         if (id == CKID_otrn) {
             CFileRecord tr(FILE_OBJECT_TEMPO_SIZE);
-            tr.PutFloat(0, o->ple_BPM);
-            tr.PutI32(4, o->ple_Transpose);
+            tr.Put(ot::Bpm, o->ple_BPM);
+            tr.Put(ot::Transpose, o->ple_Transpose);
             if (!LoadRecord(s.file, sub, tr, s.fileName))
                 return false;
-            o->ple_BPM = tr.GetFloat(0);
-            o->ple_Transpose = tr.GetI32(4);
+            o->ple_BPM = tr.Get(ot::Bpm);
+            o->ple_Transpose = tr.Get(ot::Transpose);
             return true;
         }
         if (id == CKID_phoi) {
@@ -782,10 +779,10 @@ bool ReadObjectSubChunk(ReadState& s, const MMCKINFO& sub) {
         }
         if (id == CKID_hcin) {
             CFileRecord hc(FILE_OBJECT_HINT_SIZE);
-            hc.PutI32(0, o->ple_HintWord);
+            hc.Put(hc::HintWord, o->ple_HintWord);
             if (!LoadRecord(s.file, sub, hc, s.fileName))
                 return false;
-            o->ple_HintWord = hc.GetI32(0);
+            o->ple_HintWord = hc.Get(hc::HintWord);
             return true;
         }
         for (int i = 0; i < PLE_THUMB_FRAME_NAMES; ++i)
@@ -824,15 +821,15 @@ bool ReadObjectSubChunk(ReadState& s, const MMCKINFO& sub) {
             return SetObjectBlock48(o, bytes.data());
         }
         if (id == CKID_usgr) {
-            CFileRecord ug(12);
-            ug.PutI32(0, o->ple_LinkId);
-            ug.PutI32(4, o->ple_LinkWords[0]);
-            ug.PutI32(8, o->ple_LinkWords[3]);
+            CFileRecord ug(ug::kSize);
+            ug.Put(ug::LinkId, o->ple_LinkId);
+            ug.Put(ug::LinkLeader, o->ple_LinkWords[0]);
+            ug.Put(ug::ObjectWord, o->ple_LinkWords[3]);
             if (!LoadRecord(s.file, sub, ug, s.fileName))
                 return false;
-            o->ple_LinkId = ug.GetI32(0);
-            o->ple_LinkWords[0] = ug.GetI32(4);
-            o->ple_LinkWords[3] = ug.GetI32(8);
+            o->ple_LinkId = ug.Get(ug::LinkId);
+            o->ple_LinkWords[0] = ug.Get(ug::LinkLeader);
+            o->ple_LinkWords[3] = ug.Get(ug::ObjectWord);
             return true;
         }
         if (id == CKID_ocom) {
@@ -861,14 +858,17 @@ std::string CleanedName(const char* name) {
 
 } // namespace
 
-PlayListEntry* ReadObjectEntry(const char* fileName, HMMIO file, const MMCKINFO* list, SampleInfo* track,
-                               ProjektInfo* arrangement, int64_t timeShift, const ObjectFileContext* context,
-                               FOURCC headerKind, int wholeSource, const ObjectInsertion* insertion,
-                               void* placeholderIdMap) {
+PlayListEntry* ReadObjectEntry(const ObjectReadContext& read, const MMCKINFO* list) {
+    HMMIO file = read.file;
     if (!file || !list)
         return nullptr;
+    const char* fileName = read.fileName;
+    ProjektInfo* arrangement = read.arrangement;
+    const ObjectFileContext* context = read.fileContext;
+    const ObjectInsertion* insertion = read.insertion;
+    const int64_t timeShift = read.timeShift;
     ReadState s{fileName, file, arrangement, context};
-    s.placeholders = static_cast<PlaceholderIdMap*>(placeholderIdMap);
+    s.placeholders = read.placeholders;
     bool failed = false;
     const bool walked = WalkList(file, *list, [&](const MMCKINFO& sub) {
         if (s.skipList)
@@ -884,9 +884,9 @@ PlayListEntry* ReadObjectEntry(const char* fileName, HMMIO file, const MMCKINFO*
             }
             // The source project.
             ProjektInfo* source = nullptr;
-            const int32_t midi = r.GetI32(256);
+            const int32_t midi = r.Get(fo::MidiNumber);
             if (midi < 1) {
-                const int32_t phys = r.GetI32(0);
+                const int32_t phys = r.Get(fo::ProjectInfoNum);
                 if (context && context->physList && phys >= 0 &&
                     phys < static_cast<int32_t>(context->physList->size()))
                     source = (*context->physList)[phys];
@@ -908,7 +908,7 @@ PlayListEntry* ReadObjectEntry(const char* fileName, HMMIO file, const MMCKINFO*
                 return true;
             }
             // Time shift.
-            int64_t start = r.GetI64(16), end = r.GetI64(24);
+            int64_t start = r.Get(fo::StartZeit), end = r.Get(fo::EndZeit);
             int64_t shift = 0;
             if (insertion)
                 shift = timeShift > 0 ? insertion->position - timeShift : 0;
@@ -918,23 +918,23 @@ PlayListEntry* ReadObjectEntry(const char* fileName, HMMIO file, const MMCKINFO*
                 start -= shift;
                 end -= shift;
             }
-            double factor = r.GetFloat(188);
+            double factor = r.Get(fo::TimeFactor);
             if (!(factor > 0.0) || !std::isfinite(factor))
                 factor = 1.0;
             int64_t length = source->pi_Size;
             if (midi >= 1)
-                length = std::max<int64_t>(length, r.GetI32(12));
-            if (wholeSource) {
+                length = std::max<int64_t>(length, r.Get(fo::EndSample));
+            if (read.wholeSource) {
                 const int32_t j = ClampToInt32(length / factor);
-                r.PutU32(48, r.GetU32(48) | FO_FLAG_WHOLE_LOOP);
-                r.PutI32(316, 0);
-                r.PutI32(320, static_cast<int32_t>(length));
-                r.PutI32(8, 0);
-                r.PutI32(12, j);
-                r.PutI32(100, j);
-                r.PutI32(96, 0);
-                r.PutI32(192, 0);
-                r.PutI32(196, static_cast<int32_t>(length));
+                r.Put(fo::Flags, r.Get(fo::Flags) | FO_FLAG_WHOLE_LOOP);
+                r.Put(fo::OrigStartSample, 0);
+                r.Put(fo::OrigEndSample, static_cast<int32_t>(length));
+                r.Put(fo::StartSample, 0);
+                r.Put(fo::EndSample, j);
+                r.Put(fo::LoopEnd, j);
+                r.Put(fo::LoopStart, 0);
+                r.Put(fo::OrigLoopStart, 0);
+                r.Put(fo::OrigLoopEnd, static_cast<int32_t>(length));
                 start = 0;
                 end = j;
             }
@@ -943,22 +943,22 @@ PlayListEntry* ReadObjectEntry(const char* fileName, HMMIO file, const MMCKINFO*
                 s.skipList = true;
                 return true;
             }
-            r.PutI64(16, start);
-            r.PutI64(24, end);
-            if (r.GetI32(316) == -1 || r.GetI32(320) == -1) {
-                r.PutI32(316, RoundHalfUp(r.GetI32(8) * factor));
-                r.PutI32(320, RoundHalfUp(r.GetI32(12) * factor));
+            r.Put(fo::StartZeit, start);
+            r.Put(fo::EndZeit, end);
+            if (r.Get(fo::OrigStartSample) == -1 || r.Get(fo::OrigEndSample) == -1) {
+                r.Put(fo::OrigStartSample, RoundHalfUp(r.Get(fo::StartSample) * factor));
+                r.Put(fo::OrigEndSample, RoundHalfUp(r.Get(fo::EndSample) * factor));
                 if (midi >= 1)
-                    length = std::max<int64_t>(length, r.GetI32(320));
+                    length = std::max<int64_t>(length, r.Get(fo::OrigEndSample));
             }
             // End-of-source check (the end may lie one sample beyond).
-            const int64_t origStart = r.GetI32(316), origEnd = r.GetI32(320);
-            const uint32_t foFlags = r.GetU32(48);
+            const int64_t origStart = r.Get(fo::OrigStartSample), origEnd = r.Get(fo::OrigEndSample);
+            const uint32_t foFlags = r.Get(fo::Flags);
             if ((origStart > length || origEnd - 1 > length) &&
                 !(foFlags & (FO_FLAG_WHOLE_LOOP | FO_FLAG_NO_SOURCE_CHECK))) {
                 TraceLog(
                     "object entry behind physical project error (fo_StartZeit %d, fo_ProjectInfoNum %d)\n",
-                    static_cast<int32_t>(start), r.GetI32(0));
+                    static_cast<int32_t>(start), r.Get(fo::ProjectInfoNum));
                 char text[1024];
                 std::snprintf(text, sizeof text,
                               LoadResStringDefault(IDS_OBJECT_BEHIND_SOURCE, "%s\n%s\n%ld"),
@@ -973,39 +973,40 @@ PlayListEntry* ReadObjectEntry(const char* fileName, HMMIO file, const MMCKINFO*
                 const int32_t L = static_cast<int32_t>(length);
                 const int32_t J = RoundHalfUp(length / factor);
                 if (origStart <= length) {
-                    r.PutI32(320, L);
-                    r.PutI32(12, J);
-                    if (r.GetI32(196) > L) {
-                        r.PutI32(196, L);
-                        r.PutI32(100, J);
+                    r.Put(fo::OrigEndSample, L);
+                    r.Put(fo::EndSample, J);
+                    if (r.Get(fo::OrigLoopEnd) > L) {
+                        r.Put(fo::OrigLoopEnd, L);
+                        r.Put(fo::LoopEnd, J);
                     }
                 } else {
-                    r.PutI32(8, 0);
-                    r.PutI32(96, 0);
-                    r.PutI32(316, 0);
-                    r.PutI32(192, 0);
-                    r.PutI32(12, J);
-                    r.PutI32(100, J);
-                    r.PutI32(320, L);
-                    r.PutI32(196, L);
-                    r.PutU32(48, foFlags | FO_FLAG_WHOLE_LOOP);
-                    r.PutI64(24, start + J);
+                    r.Put(fo::StartSample, 0);
+                    r.Put(fo::LoopStart, 0);
+                    r.Put(fo::OrigStartSample, 0);
+                    r.Put(fo::OrigLoopStart, 0);
+                    r.Put(fo::EndSample, J);
+                    r.Put(fo::LoopEnd, J);
+                    r.Put(fo::OrigEndSample, L);
+                    r.Put(fo::OrigLoopEnd, L);
+                    r.Put(fo::Flags, foFlags | FO_FLAG_WHOLE_LOOP);
+                    r.Put(fo::EndZeit, start + J);
                 }
             }
             // The track.
-            SampleInfo* target = track;
+            SampleInfo* target = read.track;
             if (insertion && arrangement) {
                 const int32_t count = arrangement->pi_SampleInfoList.count;
-                int32_t index = insertion->currentTrackIndex + r.GetI32(232) - insertion->firstTrackIndex;
+                int32_t index =
+                    insertion->currentTrackIndex + r.Get(fo::TrackIndex) - insertion->firstTrackIndex;
                 index = std::clamp(index, 0, std::max(0, count - 1));
                 target = CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList);
                 for (int32_t i = 0; i < index && target; ++i)
                     target = CountedListNext(target);
             }
-            if (r.GetI32(192) == -1)
-                r.PutI32(192, r.GetI32(96));
-            if (r.GetI32(196) == -1)
-                r.PutI32(196, r.GetI32(100));
+            if (r.Get(fo::OrigLoopStart) == -1)
+                r.Put(fo::OrigLoopStart, r.Get(fo::LoopStart));
+            if (r.Get(fo::OrigLoopEnd) == -1)
+                r.Put(fo::OrigLoopEnd, r.Get(fo::LoopEnd));
             s.object = CreateObjectFromFileObject(target, r, source, context);
             s.inserted = target != nullptr;
             if (!s.object)
@@ -1020,7 +1021,7 @@ PlayListEntry* ReadObjectEntry(const char* fileName, HMMIO file, const MMCKINFO*
         }
         return true;
     });
-    if (headerKind == 0)
+    if (read.headerKind == 0)
         TraceLog("Invalid File chunk ID supplied for file %s\n", fileName ? fileName : "");
     if (!walked || failed) {
         // A short read ends the read; an object already on its track stays there with the rest of

@@ -124,13 +124,26 @@ bool ApplyFilePlaceholderInfo(PlayListEntry* object, const CFileRecord& record, 
 void BuildFileMidiObject(const PlayListEntry* object, CFileRecord& record);
 bool ApplyFileMidiObject(PlayListEntry* object, const CFileRecord& record);
 
+// What the reader of an object list works with: the open file, where the object goes and how
+// its stored times and source are taken.
+struct ObjectReadContext {
+    const char* fileName = nullptr;
+    HMMIO file = nullptr;
+    SampleInfo* track = nullptr; // the track the object is inserted into, or null (not inserted)
+    ProjektInfo* arrangement = nullptr;
+    // Negative: the stored times stand; otherwise the object is moved to start there (with an
+    // insertion, the insertion position is shifted by it).
+    int64_t timeShift = -1;
+    const ObjectFileContext* fileContext = nullptr;
+    FOURCC headerKind = mmioFOURCC('S', 'V', 'I', 'P'); // 0 is logged as an invalid file id
+    bool wholeSource = false;                           // the object covers its whole source from 0
+    const ObjectInsertion* insertion = nullptr;         // pasted objects, or null
+    PlaceholderIdMap* placeholders = nullptr;           // the file's map, or null (no sharing)
+};
+
 // Reads one "LIST"/"objs" (list: the descended list chunk) and inserts the object into the
 // track: the object, or null (a short read, no source project, or the user dropped it).
-// placeholderIdMap: a PlaceholderIdMap for the file, or null (no sharing between objects).
-PlayListEntry* ReadObjectEntry(const char* fileName, HMMIO file, const MMCKINFO* list, SampleInfo* track,
-                               ProjektInfo* arrangement, int64_t timeShift, const ObjectFileContext* context,
-                               FOURCC headerKind, int wholeSource, const ObjectInsertion* insertion,
-                               void* placeholderIdMap);
+PlayListEntry* ReadObjectEntry(const ObjectReadContext& read, const MMCKINFO* list);
 
 // A new object from a loaded record with its source project, inserted sorted when a track is
 // given: the object, or null.

@@ -103,13 +103,20 @@ static int WriteTrackObjects(ProjektInfo* a, SampleInfo* t, const char* fileName
 }
 
 static int ReadTrackObject(ProjektInfo* a, SampleInfo* t, const char* fileName, HMMIO file,
-                           const MMCKINFO* list, void* idMap, const ObjectFileContext* context) {
+                           const MMCKINFO* list, PlaceholderIdMap* idMap, const ObjectFileContext* context) {
     ObjectFileContext own;
     own.arrangement = a;
     // A null object is one left out (no source, or dropped by the user). The list lies inside the
     // file (the walk checked its size), so the reads inside it do not fall short.
-    // Track objects keep their stored times (a negative time shift moves nothing).
-    ReadObjectEntry(fileName, file, list, t, a, -1, context ? context : &own, CKID_SVIP, 0, nullptr, idMap);
+    // Track objects keep their stored times (the default negative time shift moves nothing).
+    ObjectReadContext read;
+    read.fileName = fileName;
+    read.file = file;
+    read.track = t;
+    read.arrangement = a;
+    read.fileContext = context ? context : &own;
+    read.placeholders = idMap;
+    ReadObjectEntry(read, list);
     return 1;
 }
 
@@ -254,7 +261,7 @@ void FormatTrackProgressText(const char* label, const SampleInfo* track, int32_t
 }
 
 int ReadTrackInfoChunks(const char* fileName, HMMIO file, const MMCKINFO* parent, SampleInfo* track,
-                        ProjektInfo* a, uint32_t readFlags, void*, void* idMap,
+                        ProjektInfo* a, uint32_t readFlags, void*, PlaceholderIdMap* idMap,
                         const ObjectFileContext* context) {
     if (!file || !parent || !track || !a)
         return 0;
@@ -465,7 +472,7 @@ int WritePlaceholderList(ProjektInfo* a, const char* fileName, HMMIO file, const
 }
 
 int ReadPlaceholderList(const char* fileName, HMMIO file, const MMCKINFO* parent, ProjektInfo* a,
-                        const ObjectFileContext* context, void* idMap) {
+                        const ObjectFileContext* context, PlaceholderIdMap* idMap) {
     if (!file || !parent || !a)
         return 0;
     ObjectFileContext own;
@@ -473,8 +480,13 @@ int ReadPlaceholderList(const char* fileName, HMMIO file, const MMCKINFO* parent
     return ForEachChunk(file, parent, [&](MMCKINFO& ck) {
         if (ck.ckid == FOURCC_LIST && ck.fccType == CKID_objs) {
             // No track: the object comes back uninserted (null: left out, like a track object).
-            if (PlayListEntry* o = ReadObjectEntry(fileName, file, &ck, nullptr, a, -1,
-                                                   context ? context : &own, CKID_SVIP, 0, nullptr, idMap))
+            ObjectReadContext read;
+            read.fileName = fileName;
+            read.file = file;
+            read.arrangement = a;
+            read.fileContext = context ? context : &own;
+            read.placeholders = idMap;
+            if (PlayListEntry* o = ReadObjectEntry(read, &ck))
                 ListAddTail(&a->pi_PlaceholderList.list, &o->ple_Node, &a->pi_PlaceholderList.count, 0);
         }
         return true;

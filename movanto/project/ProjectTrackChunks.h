@@ -18,6 +18,7 @@ struct SampleInfo;
 struct MarkerListEntry;
 struct RangeListEntry;
 struct ObjectFileContext;
+struct PlaceholderIdMap;
 
 #define FILE_TRACK_INFO_SIZE 420
 #define FILE_TRACK_INFO_DECLARED 444
@@ -54,8 +55,8 @@ void ApplyFileTrackInfo(ProjektInfo* arrangement, SampleInfo* track, const CFile
 // Reads all sub-chunks of one "trck" or "mtrc" list (file positioned inside parent): 1, or 0
 // after a failed read. Object lists go to the object reader.
 int ReadTrackInfoChunks(const char* fileName, HMMIO file, const MMCKINFO* parent, SampleInfo* track,
-                        ProjektInfo* arrangement, uint32_t readFlags, void* progressDialog, void* idMap,
-                        const ObjectFileContext* context = nullptr);
+                        ProjektInfo* arrangement, uint32_t readFlags, void* progressDialog,
+                        PlaceholderIdMap* idMap, const ObjectFileContext* context = nullptr);
 // The progress text of one track while reading ("%s: %s" / "%s: %ld").
 void FormatTrackProgressText(const char* label, const SampleInfo* track, int32_t index, char* out,
                              size_t outSize);
@@ -92,7 +93,7 @@ int32_t ApplyPlaceholderIni(ProjektInfo* arrangement);
 // track, appended to pi_PlaceholderList; an object without its medium is left out. context: the
 // file's object context (null: the media found by their list index). 1, or 0 for a broken list.
 int ReadPlaceholderList(const char* fileName, HMMIO file, const MMCKINFO* parent, ProjektInfo* arrangement,
-                        const ObjectFileContext* context, void* idMap);
+                        const ObjectFileContext* context, PlaceholderIdMap* idMap);
 
 // MIDI projects. The list stores each project's number as NumberMidiProjekts gave it.
 int WriteMidiProjectList(ProjektInfo* arrangement, const char* fileName, HMMIO file, int32_t hint);

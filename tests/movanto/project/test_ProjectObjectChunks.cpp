@@ -127,8 +127,13 @@ protected:
         EXPECT_EQ(mmioDescend(f, &form, nullptr, 0), MMSYSERR_NOERROR);
         MMCKINFO list = {};
         while (mmioDescend(f, &list, &form, 0) == MMSYSERR_NOERROR) {
-            out.push_back(ReadObjectEntry(path.c_str(), f, &list, track, target, -1, &context, CKID_SVIP, 0,
-                                          nullptr, nullptr));
+            ObjectReadContext read;
+            read.fileName = path.c_str();
+            read.file = f;
+            read.track = track;
+            read.arrangement = target;
+            read.fileContext = &context;
+            out.push_back(ReadObjectEntry(read, &list));
             mmioAscend(f, &list, 0);
         }
         mmioClose(f, 0);
@@ -494,8 +499,14 @@ TEST_F(ObjectChunksTest, PlaceholdersHintsThumbnailsAndMidiSettings) {
         MMCKINFO form = {}, list = {};
         ASSERT_EQ(mmioDescend(f, &form, nullptr, 0), MMSYSERR_NOERROR);
         while (mmioDescend(f, &list, &form, 0) == MMSYSERR_NOERROR) {
-            read.push_back(ReadObjectEntry("fields.bin", f, &list, Track(target, 0), target, -1, &context,
-                                           CKID_SVIP, 0, nullptr, &map));
+            ObjectReadContext in;
+            in.fileName = "fields.bin";
+            in.file = f;
+            in.track = Track(target, 0);
+            in.arrangement = target;
+            in.fileContext = &context;
+            in.placeholders = &map;
+            read.push_back(ReadObjectEntry(in, &list));
             mmioAscend(f, &list, 0);
         }
         mmioClose(f, 0);

@@ -1,0 +1,420 @@
+// The layouts of the fixed records of project-family files, one table per record: the field's
+// name, offset, type (and count) and the default a reader sets before it loads the stored bytes.
+// Bytes no field names are reserved and written as zero. Each table is checked at compile time
+// against its record's size and for fields sharing a byte.
+#pragma once
+
+#include "project/ProjectHeaderChunks.h"
+#include "project/ProjectObjectChunks.h"
+#include "project/ProjectTrackChunks.h"
+#include "project/RecordLayout.h"
+
+#define RECORD_LAYOUT_CHECK(ns, size)                                                                        \
+    static_assert(recordlayout::FitsAndDoesNotOverlap(ns::kFields, size), #ns " fields overlap or overrun")
+
+// "objc" (FileObject).
+namespace fo {
+inline constexpr Field<int32_t> ProjectInfoNum{"fo_ProjectInfoNum", 0};
+inline constexpr Field<int32_t> SampleInfoNum{"fo_SampleInfoNum", 4};
+inline constexpr Field<int32_t> StartSample{"fo_StartSample", 8};
+inline constexpr Field<int32_t> EndSample{"fo_EndSample", 12};
+inline constexpr Field<int64_t> StartZeit{"fo_StartZeit", 16};
+inline constexpr Field<int64_t> EndZeit{"fo_EndZeit", 24};
+inline constexpr Field<int32_t> FileBacked{"fo_FileBacked", 36}; // 128 for a file-backed sample
+inline constexpr Field<int64_t> HeadLength{"fo_HeadLength", 40};
+inline constexpr Field<uint32_t> Flags{"fo_Flags", 48};
+inline constexpr Field<int32_t> LowLimit{"fo_LowLimit", 52};
+inline constexpr Field<int32_t> HighLimit{"fo_HighLimit", 56};
+inline constexpr Field<int32_t> Group{"fo_Group", 60};
+inline constexpr Field<int32_t> PrevGroup{"fo_PrevGroup", 64};
+inline constexpr Field<int64_t> StartOffset{"fo_StartOffset", 72};
+inline constexpr Field<int64_t> EndOffset{"fo_EndOffset", 80};
+inline constexpr Field<int32_t> Volume{"fo_Volume", 88};
+inline constexpr Field<int32_t> VolumeWord{"fo_VolumeWord", 92}; // written 0
+inline constexpr Field<int32_t> LoopStart{"fo_LoopStart", 96};
+inline constexpr Field<int32_t> LoopEnd{"fo_LoopEnd", 100};
+inline constexpr Field<int32_t> Loop{"fo_Loop", 108};
+inline constexpr Field<int32_t> Bytes{"fo_Bytes", 112, 0, 2}; // two byte values, widened
+inline constexpr TextField Name{"fo_Name", 120, 32};
+inline constexpr Field<int32_t> Word152{"fo_Word152", 152};
+inline constexpr Field<float> Percent{"fo_Percent", 160, 100.0f}; // written 0
+inline constexpr Field<int32_t> Word0{"fo_Word0", 164};
+inline constexpr Field<uint32_t> Word2{"fo_Word2", 168};
+inline constexpr Field<uint32_t> Word3{"fo_Word3", 172};
+inline constexpr Field<int32_t> Word176{"fo_Word176", 176, -1};
+inline constexpr Field<uint32_t> EffectWord{"fo_EffectWord", 180};
+inline constexpr Field<uint32_t> Word184{"fo_Word184", 184};
+inline constexpr Field<float> TimeFactor{"fo_TimeFactor", 188, 1.0f};
+inline constexpr Field<int32_t> OrigLoopStart{"fo_OrigLoopStart", 192, -1};
+inline constexpr Field<int32_t> OrigLoopEnd{"fo_OrigLoopEnd", 196, -1};
+inline constexpr Field<float> ObjectFactor{"fo_ObjectFactor", 200};
+inline constexpr Field<uint32_t> TimeStretchMode{"fo_TimeStretchMode", 204};
+inline constexpr Field<uint32_t> Flags2{"fo_Flags2", 208};
+inline constexpr Field<uint32_t> CurveActive{"fo_CurveActive", 212, 0, 4};
+inline constexpr Field<int32_t> Word228{"fo_Word228", 228, -1};
+inline constexpr Field<int32_t> TrackIndex{"fo_TrackIndex", 232, -1};
+inline constexpr Field<int32_t> PictureWidth{"fo_PictureWidth", 236};
+inline constexpr Field<int32_t> PictureHeight{"fo_PictureHeight", 240};
+inline constexpr Field<uint32_t> Word5{"fo_Word5", 244};
+inline constexpr Field<double> AspectRatio{"fo_AspectRatio", 248};
+inline constexpr Field<int32_t> MidiNumber{"fo_MidiNumber", 256};
+inline constexpr Field<int32_t> Word264{"fo_Word264", 264, -1};
+inline constexpr Field<double> EffectValue1{"fo_EffectValue1", 272};
+inline constexpr Field<double> EffectValue2{"fo_EffectValue2", 280};
+inline constexpr Field<double> ResampleFactor{"fo_ResampleFactor", 288};
+inline constexpr Field<int32_t> AudioStream{"fo_AudioStream", 296, -1};
+inline constexpr Field<int32_t> OrigStartSample{"fo_OrigStartSample", 316, -1};
+inline constexpr Field<int32_t> OrigEndSample{"fo_OrigEndSample", 320, -1};
+inline constexpr FieldInfo kFields[] = {ProjectInfoNum.Info(),  SampleInfoNum.Info(),
+                                        StartSample.Info(),     EndSample.Info(),
+                                        StartZeit.Info(),       EndZeit.Info(),
+                                        FileBacked.Info(),      HeadLength.Info(),
+                                        Flags.Info(),           LowLimit.Info(),
+                                        HighLimit.Info(),       Group.Info(),
+                                        PrevGroup.Info(),       StartOffset.Info(),
+                                        EndOffset.Info(),       Volume.Info(),
+                                        VolumeWord.Info(),      LoopStart.Info(),
+                                        LoopEnd.Info(),         Loop.Info(),
+                                        Bytes.Info(),           Name.Info(),
+                                        Word152.Info(),         Percent.Info(),
+                                        Word0.Info(),           Word2.Info(),
+                                        Word3.Info(),           Word176.Info(),
+                                        EffectWord.Info(),      Word184.Info(),
+                                        TimeFactor.Info(),      OrigLoopStart.Info(),
+                                        OrigLoopEnd.Info(),     ObjectFactor.Info(),
+                                        TimeStretchMode.Info(), Flags2.Info(),
+                                        CurveActive.Info(),     Word228.Info(),
+                                        TrackIndex.Info(),      PictureWidth.Info(),
+                                        PictureHeight.Info(),   Word5.Info(),
+                                        AspectRatio.Info(),     MidiNumber.Info(),
+                                        Word264.Info(),         EffectValue1.Info(),
+                                        EffectValue2.Info(),    ResampleFactor.Info(),
+                                        AudioStream.Info(),     OrigStartSample.Info(),
+                                        OrigEndSample.Info()};
+} // namespace fo
+RECORD_LAYOUT_CHECK(fo, FILE_OBJECT_SIZE);
+
+// "oeff" (FileEffects): the legacy form of an object's video effects.
+namespace fe {
+inline constexpr Field<uint32_t> MixFlags{"fe_MixFlags", 0};
+inline constexpr Field<uint32_t> Flags2{"fe_Flags2", 4};
+inline constexpr Field<uint32_t> Flags3{"fe_Flags3", 8};
+// Legacy position x, y, width, height in per mille of the monitor.
+inline constexpr Field<int32_t> Position{"fe_Position", 12, -1, 4};
+inline constexpr Field<int32_t> LegacyWord28{"fe_LegacyWord28", 28}; // written 5
+inline constexpr Field<int32_t> LegacyWord32{"fe_LegacyWord32", 32}; // written 200
+inline constexpr Field<int32_t> LegacyWord36{"fe_LegacyWord36", 36};
+inline constexpr Field<int32_t> MixWords{"fe_MixWords", 40, 0, 6};
+inline constexpr Field<float> TimeStretch{"fe_TimeStretch", 64};
+inline constexpr Field<float> Percent136{"fe_Percent136", 136}; // written 100.0
+inline constexpr Field<float> Percent140{"fe_Percent140", 140}; // written 100.0
+inline constexpr Field<int32_t> MixPairs{"fe_MixPairs", 144, 0, 10};
+inline constexpr Field<uint32_t> Active{"fe_Active", 184, 0, 4};
+inline constexpr Field<uint32_t> Preprocessing{"fe_Preprocessing", 200};
+inline constexpr Field<int32_t> Crop{"fe_Crop", 204, 0, 4}; // the values of effects 86 to 89
+inline constexpr uint32_t kCropFirstEffect = 86;
+inline constexpr Field<int32_t> Version{"fe_Version", 220};
+inline constexpr Field<uint32_t> Options{"fe_Options", 224};
+inline constexpr Field<int32_t> MixWords2{"fe_MixWords2", 228, 0, 2};
+inline constexpr FieldInfo kFields[] = {
+    MixFlags.Info(),     Flags2.Info(),       Flags3.Info(),   Position.Info(),      LegacyWord28.Info(),
+    LegacyWord32.Info(), LegacyWord36.Info(), MixWords.Info(), TimeStretch.Info(),   Percent136.Info(),
+    Percent140.Info(),   MixPairs.Info(),     Active.Info(),   Preprocessing.Info(), Crop.Info(),
+    Version.Info(),      Options.Info(),      MixWords2.Info()};
+} // namespace fe
+RECORD_LAYOUT_CHECK(fe, FILE_EFFECTS_SIZE);
+
+// "oefa" (FileEffectArray).
+namespace fa {
+inline constexpr Field<int32_t> Values{"fa_Values", 0, 0, 119};
+inline constexpr FieldInfo kFields[] = {Values.Info()};
+} // namespace fa
+RECORD_LAYOUT_CHECK(fa, FILE_EFFECT_ARRAY_SIZE);
+
+// "oefc" (FileEffectFlags).
+namespace fc {
+inline constexpr Field<uint32_t> Active{"fc_Active", 0, 0, 4};
+inline constexpr Field<int32_t> Version{"fc_Version", 16};
+inline constexpr FieldInfo kFields[] = {Active.Info(), Version.Info()};
+} // namespace fc
+RECORD_LAYOUT_CHECK(fc, FILE_EFFECT_FLAGS_SIZE);
+
+// "otrn": tempo and transposition of an object.
+namespace ot {
+inline constexpr Field<float> Bpm{"ot_Bpm", 0};
+inline constexpr Field<int32_t> Transpose{"ot_Transpose", 4};
+inline constexpr FieldInfo kFields[] = {Bpm.Info(), Transpose.Info()};
+} // namespace ot
+RECORD_LAYOUT_CHECK(ot, FILE_OBJECT_TEMPO_SIZE);
+
+// "hcin": the object's hint word (a marker's "hcin" carries two hint words).
+namespace hc {
+inline constexpr Field<int32_t> HintWord{"hc_HintWord", 0};
+inline constexpr Field<int32_t> HintWord2{"hc_HintWord2", 4};
+inline constexpr FieldInfo kFields[] = {HintWord.Info(), HintWord2.Info()};
+} // namespace hc
+RECORD_LAYOUT_CHECK(hc, FILE_OBJECT_HINT_SIZE);
+
+// "usgr": the object's link to the objects that share its effects.
+namespace ug {
+inline constexpr uint32_t kSize = 12;
+inline constexpr Field<int32_t> LinkId{"ug_LinkId", 0};
+inline constexpr Field<int32_t> LinkLeader{"ug_LinkLeader", 4};
+inline constexpr Field<int32_t> ObjectWord{"ug_ObjectWord", 8};
+inline constexpr FieldInfo kFields[] = {LinkId.Info(), LinkLeader.Info(), ObjectWord.Info()};
+} // namespace ug
+RECORD_LAYOUT_CHECK(ug, ug::kSize);
+
+// "phoi" (FilePlaceholderInfo).
+namespace fph {
+inline constexpr Field<int32_t> Id{"fph_Id", 0};
+inline constexpr TextField Description{"fph_Description", 4, 512};
+inline constexpr Field<int32_t> FitMode{"fph_FitMode", 516};
+inline constexpr Field<int64_t> StartTime{"fph_StartTime", 520, -1};
+inline constexpr Field<int64_t> EndTime{"fph_EndTime", 528, -1};
+inline constexpr Field<int32_t> AspectNumerator{"fph_AspectNumerator", 536};
+inline constexpr Field<int32_t> AspectDenominator{"fph_AspectDenominator", 540, 1};
+inline constexpr Field<uint32_t> Flags{"fph_Flags", 544};
+inline constexpr TextField Audio{"fph_Audio", 548, 1024};
+inline constexpr FieldInfo kFields[] = {
+    Id.Info(),      Description.Info(),     FitMode.Info(),           StartTime.Info(),
+    EndTime.Info(), AspectNumerator.Info(), AspectDenominator.Info(), Flags.Info(),
+    Audio.Info()};
+} // namespace fph
+RECORD_LAYOUT_CHECK(fph, FILE_PLACEHOLDER_INFO_SIZE);
+
+// "omid": the MIDI settings of an object (the 16-channel tables of its MIDI track).
+namespace om {
+inline constexpr Field<int32_t> TempoWord{"om_TempoWord", 0};
+inline constexpr BytesField ChannelTables{"om_ChannelTables", 4, 48}; // three tables of 16 bytes
+inline constexpr Field<int16_t> Words16{"om_Words16", 52, 0, 18};     // 16 entries, then two words
+inline constexpr Field<uint8_t> Byte88{"om_Byte88", 88};
+inline constexpr Field<uint8_t> Byte89{"om_Byte89", 89};          // low four bits
+inline constexpr Field<uint8_t> PlusOne{"om_PlusOne", 90, 0, 32}; // two tables, v stored as v + 1
+inline constexpr FieldInfo kFields[] = {TempoWord.Info(), ChannelTables.Info(), Words16.Info(),
+                                        Byte88.Info(),    Byte89.Info(),        PlusOne.Info()};
+} // namespace om
+RECORD_LAYOUT_CHECK(om, FILE_MIDI_OBJECT_SIZE);
+
+// "orul": the head of a rubber curve.
+namespace rch {
+inline constexpr Field<int32_t> EffectId{"rch_EffectId", 0};
+inline constexpr Field<int32_t> Minus1{"rch_Minus1", 4}; // written -1
+inline constexpr Field<uint32_t> Flags{"rch_Flags", 8};
+inline constexpr FieldInfo kFields[] = {EffectId.Info(), Minus1.Info(), Flags.Info()};
+} // namespace rch
+RECORD_LAYOUT_CHECK(rch, FILE_CURVE_HEADER_SIZE);
+
+// "orup": one point of a rubber curve.
+namespace rcp {
+inline constexpr Field<int64_t> Position{"rcp_Position", 0};
+inline constexpr Field<int32_t> Value{"rcp_Value", 8};
+inline constexpr Field<int32_t> Value2{"rcp_Value2", 12};
+inline constexpr Field<int32_t> EffectId{"rcp_EffectId", 16};
+inline constexpr Field<double> RelPosition{"rcp_RelPosition", 24};
+inline constexpr FieldInfo kFields[] = {Position.Info(), Value.Info(), Value2.Info(), EffectId.Info(),
+                                        RelPosition.Info()};
+} // namespace rcp
+RECORD_LAYOUT_CHECK(rcp, FILE_CURVE_POINT_SIZE);
+
+// ProjectDateInfo, inside "SVIP" and "DTIO".
+namespace pdi {
+inline constexpr Field<uint32_t> DateTime{"pdi_DateTime", 0, 0xFFFFFFFFu, 2}; // low, high; -1 unset
+inline constexpr TextField DateText{"pdi_DateText", 8, 128};
+inline constexpr Field<uint32_t> Flags{"pdi_Flags", 136};
+inline constexpr FieldInfo kFields[] = {DateTime.Info(), DateText.Info(), Flags.Info()};
+} // namespace pdi
+RECORD_LAYOUT_CHECK(pdi, PROJECT_DATE_INFO_SIZE);
+
+// "SVIP" (FileVIPInfo). The defaults are those of a header built without an arrangement.
+namespace svip {
+inline constexpr Field<int64_t> Size{"svip_Size", SVIP_SIZE, 44100};
+inline constexpr Field<int32_t> Tracks{"svip_Tracks", SVIP_TRACKS, 2};
+inline constexpr Field<int32_t> FlagValue{"svip_FlagValue", SVIP_FLAG_VALUE, 9};
+inline constexpr Field<int32_t> Periods{"svip_Periods", SVIP_PERIODS, 44100};
+inline constexpr Field<int32_t> Kind{"svip_Kind", SVIP_KIND};
+inline constexpr Field<double> FrameRate{"svip_FrameRate", SVIP_FRAMERATE, 25.0};
+inline constexpr Field<float> Bpm{"svip_Bpm", SVIP_BPM, -1.0f};
+inline constexpr Field<int32_t> Mode{"svip_Mode", SVIP_MODE, 2};
+inline constexpr BytesField Version{"svip_Version", SVIP_VERSION, 52};
+inline constexpr Field<int32_t> BuildDate{"svip_BuildDate", SVIP_BUILD_DATE};
+inline constexpr Field<int32_t> Width{"svip_Width", SVIP_WIDTH};
+inline constexpr Field<int32_t> Height{"svip_Height", SVIP_HEIGHT};
+inline constexpr Field<double> Aspect{"svip_Aspect", SVIP_ASPECT};
+inline constexpr Field<int32_t> Tracks2{"svip_Tracks2", SVIP_TRACKS2, -1};
+inline constexpr Field<int32_t> DateWord{"svip_DateWord", SVIP_DATE_WORD};
+inline constexpr Field<uint32_t> DateTime{"svip_DateTime", SVIP_DATE_INFO + pdi::DateTime.offset, 0xFFFFFFFFu,
+                                          2};
+inline constexpr TextField DateText{"svip_DateText", SVIP_DATE_INFO + pdi::DateText.offset,
+                                    pdi::DateText.width};
+inline constexpr Field<uint32_t> DateFlags{"svip_DateFlags", SVIP_DATE_INFO + pdi::Flags.offset};
+inline constexpr TextField FileName{"svip_FileName", SVIP_FILE_NAME, 256};
+inline constexpr FieldInfo kFields[] = {Size.Info(),     Tracks.Info(),    FlagValue.Info(), Periods.Info(),
+                                        Kind.Info(),     FrameRate.Info(), Bpm.Info(),       Mode.Info(),
+                                        Version.Info(),  BuildDate.Info(), Width.Info(),     Height.Info(),
+                                        Aspect.Info(),   Tracks2.Info(),   DateWord.Info(),  DateTime.Info(),
+                                        DateText.Info(), DateFlags.Info(), FileName.Info()};
+} // namespace svip
+RECORD_LAYOUT_CHECK(svip, FILE_VIP_INFO_SIZE);
+
+// "PROI" (FileProjectInfo). The words A to T are arrangement words the file carries unchanged.
+namespace proi {
+inline constexpr Field<int32_t> WordA{"proi_WordA", 0};
+inline constexpr Field<int32_t> WordB{"proi_WordB", 4};
+inline constexpr Field<int32_t> DrawMode{"proi_DrawMode", 8};
+inline constexpr Field<int32_t> WordC{"proi_WordC", 12};
+inline constexpr Field<int32_t> WordD{"proi_WordD", 16};
+inline constexpr Field<int32_t> Periods{"proi_Periods", 20};
+inline constexpr Field<int32_t> RecordVersion{"proi_RecordVersion", 24};   // always 4
+inline constexpr Field<int32_t> RasterDivision{"proi_RasterDivision", 28}; // word E
+inline constexpr Field<float> Bpm{"proi_Bpm", 32};
+inline constexpr Field<int32_t> TicksPerBeat{"proi_TicksPerBeat", 36};
+inline constexpr Field<int32_t> DoubleValue{"proi_DoubleValue", 40};
+inline constexpr Field<float> FloatValue{"proi_FloatValue", 44};
+inline constexpr Field<int16_t> RasterOn{"proi_RasterOn", 48};
+inline constexpr Field<int16_t> RasterKind{"proi_RasterKind", 50};
+inline constexpr Field<int32_t> WordF{"proi_WordF", 52};
+inline constexpr Field<int32_t> RasterUnit{"proi_RasterUnit", 56}; // word G
+inline constexpr Field<int32_t> WordH{"proi_WordH", 84};
+// Three view records of the first track: int32, int32, int64, int64 each.
+inline constexpr uint32_t kViews = PROI_VIEWS;
+inline constexpr uint32_t kViewSize = PROI_VIEW_SIZE;
+inline constexpr Field<int32_t> ViewValueTop{"proi_ViewValueTop", kViews};
+inline constexpr Field<int32_t> ViewValueBottom{"proi_ViewValueBottom", kViews + 4};
+inline constexpr Field<int64_t> ViewStart{"proi_ViewStart", kViews + 8};
+inline constexpr Field<int64_t> ViewEnd{"proi_ViewEnd", kViews + 16};
+// The field of view record v.
+template <typename T> constexpr Field<T> View(const Field<T>& f, uint32_t v) {
+    return {f.name, f.offset + kViewSize * v, f.dflt, f.count};
+}
+inline constexpr Field<uint32_t> Flags{"proi_Flags", PROI_FLAGS};
+inline constexpr Field<float> BpmRaster{"proi_BpmRaster", 196};
+inline constexpr TextField Text200{"proi_Text200", 200, 260};
+inline constexpr Field<double> One{"proi_One", 472}; // written 1.0
+inline constexpr Field<int32_t> WordI{"proi_WordI", 480};
+inline constexpr Field<int32_t> WriteTime{"proi_WriteTime", 484};
+inline constexpr Field<int32_t> ShiftBits{"proi_ShiftBits", 488};
+inline constexpr Field<uint32_t> MasterFlags{"proi_MasterFlags", 500};
+inline constexpr Field<float> MasterGain{"proi_MasterGain", 504, 0.0f, 2}; // left, right
+inline constexpr Field<float> Ninety{"proi_Ninety", 512, 0.0f, 2};         // written 90.0
+inline constexpr Field<float> AuxGain{"proi_AuxGain", 520, 0.0f, 2};
+inline constexpr Field<float> AuxGainDb{"proi_AuxGainDb", 528, 0.0f, 2};
+inline constexpr Field<int32_t> WordJ{"proi_WordJ", 536};
+inline constexpr TextField Text1{"proi_Text1", 540, 16};
+inline constexpr TextField Text2{"proi_Text2", 556, 128};
+inline constexpr Field<int32_t> WordsKToR{"proi_WordsKToR", 684, 0, 8};
+inline constexpr Field<double> FrameRate{"proi_FrameRate", 720};
+inline constexpr Field<double> BpmInitial{"proi_BpmInitial", 728};
+inline constexpr Field<int32_t> WordS{"proi_WordS", 736};
+inline constexpr Field<uint32_t> Flags2{"proi_Flags2", PROI_FLAGS2};
+inline constexpr Field<int32_t> WordT{"proi_WordT", 828};
+inline constexpr Field<int32_t> BarMeasures{"proi_BarMeasures", 836, 4, 2};
+inline constexpr FieldInfo kFields[] = {WordA.Info(),
+                                        WordB.Info(),
+                                        DrawMode.Info(),
+                                        WordC.Info(),
+                                        WordD.Info(),
+                                        Periods.Info(),
+                                        RecordVersion.Info(),
+                                        RasterDivision.Info(),
+                                        Bpm.Info(),
+                                        TicksPerBeat.Info(),
+                                        DoubleValue.Info(),
+                                        FloatValue.Info(),
+                                        RasterOn.Info(),
+                                        RasterKind.Info(),
+                                        WordF.Info(),
+                                        RasterUnit.Info(),
+                                        WordH.Info(),
+                                        View(ViewValueTop, 0).Info(),
+                                        View(ViewValueBottom, 0).Info(),
+                                        View(ViewStart, 0).Info(),
+                                        View(ViewEnd, 0).Info(),
+                                        View(ViewValueTop, 1).Info(),
+                                        View(ViewValueBottom, 1).Info(),
+                                        View(ViewStart, 1).Info(),
+                                        View(ViewEnd, 1).Info(),
+                                        View(ViewValueTop, 2).Info(),
+                                        View(ViewValueBottom, 2).Info(),
+                                        View(ViewStart, 2).Info(),
+                                        View(ViewEnd, 2).Info(),
+                                        Flags.Info(),
+                                        BpmRaster.Info(),
+                                        Text200.Info(),
+                                        One.Info(),
+                                        WordI.Info(),
+                                        WriteTime.Info(),
+                                        ShiftBits.Info(),
+                                        MasterFlags.Info(),
+                                        MasterGain.Info(),
+                                        Ninety.Info(),
+                                        AuxGain.Info(),
+                                        AuxGainDb.Info(),
+                                        WordJ.Info(),
+                                        Text1.Info(),
+                                        Text2.Info(),
+                                        WordsKToR.Info(),
+                                        FrameRate.Info(),
+                                        BpmInitial.Info(),
+                                        WordS.Info(),
+                                        Flags2.Info(),
+                                        WordT.Info(),
+                                        BarMeasures.Info()};
+static_assert(kViewSize * 3 + kViews <= 184, "the view records end before the reserved word at 184");
+} // namespace proi
+RECORD_LAYOUT_CHECK(proi, FILE_PROJECT_INFO_SIZE);
+
+// "trci" (FileTrackInfo).
+namespace ti {
+inline constexpr Field<uint32_t> Processing{"ti_Processing", 0};
+inline constexpr Field<float> PanFactor{"ti_PanFactor", 12};
+inline constexpr Field<int32_t> ProcessingWords{"ti_ProcessingWords", 20, 0, 2};
+inline constexpr Field<uint32_t> TrackWord36{"ti_TrackWord36", 36};
+inline constexpr Field<uint32_t> TrackFlags{"ti_TrackFlags", 40};
+inline constexpr TextField Name{"ti_Name", 44, 40};
+inline constexpr Field<int32_t> TrackWords84{"ti_TrackWords84", 84, 0, 4};
+inline constexpr Field<float> Pan{"ti_Pan", 100};
+inline constexpr Field<uint32_t> EqGains{"ti_EqGains", 104, 0, 3}; // three floats, kept as bits
+inline constexpr Field<uint32_t> EffFlags{"ti_EffFlags", 116, 0, 4};
+inline constexpr Field<int32_t> EffectWord{"ti_EffectWord", 132};
+inline constexpr Field<uint32_t> Flags3{"ti_Flags3", 152};
+inline constexpr Field<int32_t> TrackWord416{"ti_TrackWord416", 416};
+inline constexpr FieldInfo kFields[] = {Processing.Info(),   PanFactor.Info(),  ProcessingWords.Info(),
+                                        TrackWord36.Info(),  TrackFlags.Info(), Name.Info(),
+                                        TrackWords84.Info(), Pan.Info(),        EqGains.Info(),
+                                        EffFlags.Info(),     EffectWord.Info(), Flags3.Info(),
+                                        TrackWord416.Info()};
+} // namespace ti
+RECORD_LAYOUT_CHECK(ti, FILE_TRACK_INFO_SIZE);
+
+// "brch" (FileRangeInfo).
+namespace br {
+inline constexpr Field<int32_t> Start{"br_Start", 0};
+inline constexpr Field<int32_t> End{"br_End", 4};
+// Bar, beat, tick and track of the start (at 8) and of the end (at 16).
+inline constexpr Field<int16_t> StartPos{"br_StartPos", 8, 0, 4};
+inline constexpr Field<int16_t> EndPos{"br_EndPos", 16, 0, 4};
+inline constexpr TextField Key{"br_Key", 24, 8};
+inline constexpr TextField Name{"br_Name", 32, 256};
+inline constexpr Field<int32_t> RangeWord{"br_RangeWord", 288};
+inline constexpr FieldInfo kFields[] = {Start.Info(), End.Info(),  StartPos.Info(), EndPos.Info(),
+                                        Key.Info(),   Name.Info(), RangeWord.Info()};
+} // namespace br
+RECORD_LAYOUT_CHECK(br, FILE_RANGE_INFO_SIZE);
+
+// "crsr" (FileMarkerInfo).
+namespace mk {
+inline constexpr Field<int64_t> Position{"mk_Position", 0};
+inline constexpr Field<uint32_t> Flags{"mk_Flags", 8};
+inline constexpr TextField Name{"mk_Name", 12, 30};
+inline constexpr TextField SecondText{"mk_SecondText", 42, 22};
+inline constexpr Field<int32_t> Type{"mk_Type", 64};
+inline constexpr BytesField DisplayBlock{"mk_DisplayBlock", 72, 48};
+inline constexpr Field<int32_t> Group{"mk_Group", 120};
+inline constexpr Field<int32_t> Number{"mk_Number", 124};
+inline constexpr FieldInfo kFields[] = {Position.Info(), Flags.Info(),        Name.Info(),  SecondText.Info(),
+                                        Type.Info(),     DisplayBlock.Info(), Group.Info(), Number.Info()};
+} // namespace mk
+RECORD_LAYOUT_CHECK(mk, FILE_MARKER_INFO_SIZE);
+
+#undef RECORD_LAYOUT_CHECK
