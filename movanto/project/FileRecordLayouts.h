@@ -364,6 +364,20 @@ static_assert(kViewSize * 3 + kViews <= 184, "the view records end before the re
 } // namespace proi
 RECORD_LAYOUT_CHECK(proi, FILE_PROJECT_INFO_SIZE);
 
+// "ofnm": the media file name of a wave project.
+namespace ofnm {
+inline constexpr TextField Name{"ofnm_Name", 0, FILE_OFNM_SIZE};
+inline constexpr FieldInfo kFields[] = {Name.Info()};
+} // namespace ofnm
+RECORD_LAYOUT_CHECK(ofnm, FILE_OFNM_SIZE);
+
+// "mpri": a slot block of the arrangement as it keeps it; the file fixes only its slot index.
+namespace mpri {
+inline constexpr Field<int32_t> Slot{"mpri_Slot", 4};
+inline constexpr FieldInfo kFields[] = {Slot.Info()};
+} // namespace mpri
+RECORD_LAYOUT_CHECK(mpri, FILE_MPRI_SIZE);
+
 // "trci" (FileTrackInfo).
 namespace ti {
 inline constexpr Field<uint32_t> Processing{"ti_Processing", 0};

@@ -2,6 +2,7 @@
 
 #include "model/ProjektInfo.h"
 #include "model/ViewServices.h"
+#include "project/FileRecordLayouts.h"
 #include "project/KeptChunks.h"
 #include "project/ProjectChunks.h"
 #include "project/ProjectTrackChunks.h"
@@ -15,16 +16,7 @@
 
 void FillFileVIPInfoDefaults(CFileRecord& r) {
     std::memset(r.Data(), 0, r.Size());
-    r.PutI64(SVIP_SIZE, 44100);
-    r.PutI32(SVIP_TRACKS, 2);
-    r.PutI32(SVIP_FLAG_VALUE, 9);
-    r.PutI32(SVIP_PERIODS, 44100);
-    r.PutDouble(SVIP_FRAMERATE, 25.0);
-    r.PutFloat(SVIP_BPM, -1.0f);
-    r.PutI32(SVIP_MODE, 2);
-    r.PutI32(SVIP_TRACKS2, -1);
-    r.PutU32(SVIP_DATE_INFO, 0xFFFFFFFFu);
-    r.PutU32(SVIP_DATE_INFO + 4, 0xFFFFFFFFu);
+    r.PutDefaults(svip::kFields);
 }
 
 // The record as last read (fields the model does not hold), or a cleared one.
@@ -43,25 +35,25 @@ void BuildFileVIPInfo(const ProjektInfo* a, CFileRecord& r) {
         StartFromKept(a, CKID_SVIP, 0, r);
     } else {
         std::memset(r.Data(), 0, r.Size());
-        r.PutU32(SVIP_DATE_INFO, 0xFFFFFFFFu); // no project date set
-        r.PutU32(SVIP_DATE_INFO + 4, 0xFFFFFFFFu);
+        for (uint32_t i = 0; i < svip::DateTime.count; ++i)
+            r.Put(svip::DateTime, i, svip::DateTime.dflt); // no project date set
     }
     const int32_t tracks = a->pi_SampleInfoList.count;
-    r.PutI64(SVIP_SIZE, a->pi_Size);
-    r.PutI32(SVIP_TRACKS, tracks);
-    r.PutI32(SVIP_PERIODS, a->pi_Periods);
-    r.PutI32(SVIP_KIND, SVIP_HEADER_KIND);
-    r.PutDouble(SVIP_FRAMERATE, a->pi_FrameRate);
-    r.PutFloat(SVIP_BPM, static_cast<float>(a->pi_BPM));
-    uint8_t version[52] = {};
+    r.Put(svip::Size, a->pi_Size);
+    r.Put(svip::Tracks, tracks);
+    r.Put(svip::Periods, a->pi_Periods);
+    r.Put(svip::Kind, SVIP_HEADER_KIND);
+    r.Put(svip::FrameRate, a->pi_FrameRate);
+    r.Put(svip::Bpm, static_cast<float>(a->pi_BPM));
+    uint8_t version[svip::Version.width] = {};
     GetProgramVersionInfo(version); // zero when the program has no version record
-    r.PutBytes(SVIP_VERSION, version, sizeof(version));
-    r.PutI32(SVIP_BUILD_DATE, GetBuildDateStamp());
-    r.PutI32(SVIP_WIDTH, a->pi_Res[0]);
-    r.PutI32(SVIP_HEIGHT, a->pi_Res[1]);
-    r.PutDouble(SVIP_ASPECT, a->pi_AspectRatio);
-    r.PutI32(SVIP_TRACKS2, tracks);
-    r.PutText(SVIP_FILE_NAME, 256, a->pi_FileName);
+    r.Put(svip::Version, version);
+    r.Put(svip::BuildDate, GetBuildDateStamp());
+    r.Put(svip::Width, a->pi_Res[0]);
+    r.Put(svip::Height, a->pi_Res[1]);
+    r.Put(svip::Aspect, a->pi_AspectRatio);
+    r.Put(svip::Tracks2, tracks);
+    r.Put(svip::FileName, a->pi_FileName);
 }
 
 int WriteSvipChunk(ProjektInfo* arrangement, const char* fileName, HMMIO file) {
@@ -79,47 +71,46 @@ static float GainInDb(float gain) {
 static void BuildFileProjectInfo(const ProjektInfo* p, CFileRecord& r) {
     StartFromKept(p, CKID_PROI, 0, r);
     if (!FindKeptChunk(p, {CKID_PROI, 0})) {
-        r.PutI32(836, 4);
-        r.PutI32(840, 4);
+        r.Put(proi::BarMeasures, 0, 4);
+        r.Put(proi::BarMeasures, 1, 4);
     }
-    r.PutI32(0, p->pi_Word1);
-    r.PutI32(4, p->pi_Word2);
+    r.Put(proi::WordA, p->pi_Word1);
+    r.Put(proi::WordB, p->pi_Word2);
     int32_t drawMode = p->pi_DrawMode;
     if (p->pi_Type != PI_TYPE_ARRANGEMENT && drawMode >= 2)
         drawMode = 0;
-    r.PutI32(8, drawMode);
-    r.PutI32(20, p->pi_Periods);
-    r.PutI32(24, 4);
-    r.PutI32(28, p->pi_RasterDivision);
-    r.PutFloat(32, static_cast<float>(p->pi_BPM));
-    r.PutI32(36, p->pi_TicksPerBeat);
-    r.PutI16(48, static_cast<int16_t>(p->pi_RasterOn));
-    r.PutI16(50, static_cast<int16_t>(p->pi_RasterKind));
-    r.PutI32(56, p->pi_RasterUnit);
+    r.Put(proi::DrawMode, drawMode);
+    r.Put(proi::Periods, p->pi_Periods);
+    r.Put(proi::RecordVersion, 4);
+    r.Put(proi::RasterDivision, p->pi_RasterDivision);
+    r.Put(proi::Bpm, static_cast<float>(p->pi_BPM));
+    r.Put(proi::TicksPerBeat, p->pi_TicksPerBeat);
+    r.Put(proi::RasterOn, static_cast<int16_t>(p->pi_RasterOn));
+    r.Put(proi::RasterKind, static_cast<int16_t>(p->pi_RasterKind));
+    r.Put(proi::RasterUnit, p->pi_RasterUnit);
     if (const SampleInfo* first = CountedListFirst<SampleInfo>(p->pi_SampleInfoList))
         for (int v = 0; v < MAX_TRACK_VIEWS; ++v) {
             const TrackViewState& view = first->si_TrackViews[v];
-            const size_t at = PROI_VIEWS + PROI_VIEW_SIZE * v;
-            r.PutI32(at, view.tvs_ValueTop);
-            r.PutI32(at + 4, view.tvs_ValueBottom);
-            r.PutI64(at + 8, view.tvs_Start);
-            r.PutI64(at + 16, view.tvs_End);
+            r.Put(proi::View(proi::ViewValueTop, v), view.tvs_ValueTop);
+            r.Put(proi::View(proi::ViewValueBottom, v), view.tvs_ValueBottom);
+            r.Put(proi::View(proi::ViewStart, v), view.tvs_Start);
+            r.Put(proi::View(proi::ViewEnd, v), view.tvs_End);
         }
-    r.PutU32(PROI_FLAGS, p->pi_Flags);
-    r.PutFloat(196, static_cast<float>(p->pi_BPMRaster));
-    r.PutText(200, 260, "");
-    r.PutDouble(472, 1.0);
-    r.PutI32(484, GetProjectWriteTime());
-    r.PutI32(488, p->pi_ShiftBits);
-    r.PutFloat(512, 90.0f);
-    r.PutFloat(516, 90.0f);
-    r.PutFloat(528, GainInDb(r.GetFloat(520)));
-    r.PutFloat(532, GainInDb(r.GetFloat(524)));
-    r.PutDouble(720, p->pi_FrameRate);
-    r.PutDouble(728, p->pi_BPMInitial);
-    r.PutU32(PROI_FLAGS2, p->pi_Flags2);
-    r.PutI32(836, p->pi_BarMeasures[0]);
-    r.PutI32(840, p->pi_BarMeasures[1]);
+    r.Put(proi::Flags, p->pi_Flags);
+    r.Put(proi::BpmRaster, static_cast<float>(p->pi_BPMRaster));
+    r.Put(proi::Text200, "");
+    r.Put(proi::One, 1.0);
+    r.Put(proi::WriteTime, GetProjectWriteTime());
+    r.Put(proi::ShiftBits, p->pi_ShiftBits);
+    r.Put(proi::Ninety, 0, 90.0f);
+    r.Put(proi::Ninety, 1, 90.0f);
+    r.Put(proi::AuxGainDb, 0, GainInDb(r.Get(proi::AuxGain, 0)));
+    r.Put(proi::AuxGainDb, 1, GainInDb(r.Get(proi::AuxGain, 1)));
+    r.Put(proi::FrameRate, p->pi_FrameRate);
+    r.Put(proi::BpmInitial, p->pi_BPMInitial);
+    r.Put(proi::Flags2, p->pi_Flags2);
+    r.Put(proi::BarMeasures, 0, p->pi_BarMeasures[0]);
+    r.Put(proi::BarMeasures, 1, p->pi_BarMeasures[1]);
 }
 
 // A record kept from reading written back, or a cleared one of its size.
@@ -139,7 +130,7 @@ int WriteProjectInfoChunks(ProjektInfo* project, HMMIO file, const char* fileNam
         return 0;
     if (project->pi_Type == PI_TYPE_WAVE) {
         CFileRecord ofnm(FILE_OFNM_SIZE);
-        ofnm.PutText(0, FILE_OFNM_SIZE, project->pi_SourceFileName);
+        ofnm.Put(ofnm::Name, project->pi_SourceFileName);
         if (!WriteWholeChunk(file, CKID_ofnm, ofnm.Data(), FILE_OFNM_SIZE, fileName))
             return 0;
     }
@@ -148,7 +139,7 @@ int WriteProjectInfoChunks(ProjektInfo* project, HMMIO file, const char* fileNam
             continue; // an empty slot writes nothing
         CFileRecord r(FILE_MPRI_SIZE);
         StartFromKept(project, CKID_mpri, slot, r);
-        r.PutI32(4, slot);
+        r.Put(mpri::Slot, slot);
         if (!WriteWholeChunk(file, CKID_mpri, r.Data(), FILE_MPRI_SIZE, fileName))
             return 0;
     }
@@ -187,7 +178,7 @@ static void MarkTrackFlags(ProjektInfo* p, uint32_t bits) {
         CFileRecord trci(FILE_TRACK_INFO_SIZE);
         const int32_t index = TrackKeyIndex(p, t);
         StartFromKept(p, CKID_trci, index, trci);
-        trci.PutU32(40, trci.GetU32(40) | bits);
+        trci.Put(ti::TrackFlags, trci.Get(ti::TrackFlags) | bits);
         KeepChunk(p, {CKID_trci, index}, trci.Data(), FILE_TRACK_INFO_SIZE);
     }
 }
@@ -209,47 +200,46 @@ int ApplyProjectSettings(ProjektInfo* p, const CFileRecord& in, ProjectFlagWords
     if (in.Size() < FILE_PROJECT_INFO_SIZE)
         return 0;
     if (flagsOnly) {
-        flagsOnly->flags = in.GetU32(PROI_FLAGS);
-        flagsOnly->flags2 = in.GetU32(PROI_FLAGS2);
-        flagsOnly->words[0] = in.GetI32(480);
-        flagsOnly->words[1] = in.GetI32(484);
-        flagsOnly->arrangementT = in.GetI32(828);
+        flagsOnly->flags = in.Get(proi::Flags);
+        flagsOnly->flags2 = in.Get(proi::Flags2);
+        flagsOnly->words[0] = in.Get(proi::WordI);
+        flagsOnly->words[1] = in.Get(proi::WriteTime);
+        flagsOnly->arrangementT = in.Get(proi::WordT);
         return 1;
     }
     if (!p)
         return 0;
     CFileRecord r(FILE_PROJECT_INFO_SIZE);
     r.Load(in.Data(), in.Size());
-    p->pi_Word1 = r.GetI32(0);
-    p->pi_Word2 = r.GetI32(4);
-    p->pi_DrawMode = CorrectedDrawMode(r.GetI32(8));
+    p->pi_Word1 = r.Get(proi::WordA);
+    p->pi_Word2 = r.Get(proi::WordB);
+    p->pi_DrawMode = CorrectedDrawMode(r.Get(proi::DrawMode));
     if (p->pi_Type == PI_TYPE_ARRANGEMENT) {
         const uint32_t state = GetViewStateWord() & ~VIEWSTATE_STORYBOARD;
         SetViewStateWord(
             state |
             ((GetDrawModeProperties(p->pi_DrawMode) & DRAWMODE_STORYBOARD) ? VIEWSTATE_STORYBOARD : 0u));
     }
-    p->pi_Periods = r.GetI32(20);
-    p->pi_RasterDivision = r.GetI32(28);
-    p->pi_BarMeasures[0] = r.GetI32(836);
-    p->pi_BarMeasures[1] = r.GetI32(840);
-    p->pi_BPM = r.GetFloat(32);
-    p->pi_TicksPerBeat = r.GetI32(36);
-    p->pi_RasterOn = r.GetI16(48);
-    p->pi_RasterKind = r.GetI16(50);
-    int32_t rasterUnit = r.GetI32(56);
+    p->pi_Periods = r.Get(proi::Periods);
+    p->pi_RasterDivision = r.Get(proi::RasterDivision);
+    p->pi_BarMeasures[0] = r.Get(proi::BarMeasures, 0);
+    p->pi_BarMeasures[1] = r.Get(proi::BarMeasures, 1);
+    p->pi_BPM = r.Get(proi::Bpm);
+    p->pi_TicksPerBeat = r.Get(proi::TicksPerBeat);
+    p->pi_RasterOn = r.Get(proi::RasterOn);
+    p->pi_RasterKind = r.Get(proi::RasterKind);
+    int32_t rasterUnit = r.Get(proi::RasterUnit);
     p->pi_RasterUnit = rasterUnit >= 12 && rasterUnit <= 16 ? 3 : rasterUnit;
-    p->pi_Flags = r.GetU32(PROI_FLAGS);
-    p->pi_Flags2 = r.GetU32(PROI_FLAGS2);
-    p->pi_BPMRaster = static_cast<int32_t>(r.GetFloat(196));
+    p->pi_Flags = r.Get(proi::Flags);
+    p->pi_Flags2 = r.Get(proi::Flags2);
+    p->pi_BPMRaster = static_cast<int32_t>(r.Get(proi::BpmRaster));
     for (SampleInfo* t = CountedListFirst<SampleInfo>(p->pi_SampleInfoList); t; t = CountedListNext(t))
         for (int v = 0; v < MAX_TRACK_VIEWS; ++v) {
             TrackViewState& view = t->si_TrackViews[v];
-            const size_t at = PROI_VIEWS + PROI_VIEW_SIZE * v;
-            view.tvs_ValueTop = r.GetI32(at);
-            view.tvs_ValueBottom = r.GetI32(at + 4);
-            view.tvs_Start = static_cast<int32_t>(r.GetU32(at + 8)); // the low words
-            view.tvs_End = static_cast<int32_t>(r.GetU32(at + 16));
+            view.tvs_ValueTop = r.Get(proi::View(proi::ViewValueTop, v));
+            view.tvs_ValueBottom = r.Get(proi::View(proi::ViewValueBottom, v));
+            view.tvs_Start = static_cast<int32_t>(r.Get(proi::View(proi::ViewStart, v))); // the low words
+            view.tvs_End = static_cast<int32_t>(r.Get(proi::View(proi::ViewEnd, v)));
         }
     if (p->pi_Flags & 0x30u)
         MarkTrackFlags(p, 0x20000u);
@@ -265,22 +255,22 @@ int ApplyProjectSettings(ProjektInfo* p, const CFileRecord& in, ProjectFlagWords
         if (p->pi_BarMeasures[1] <= 0)
             p->pi_BarMeasures[1] = 4;
     }
-    p->pi_CreationTime[0] = r.GetI32(484);
+    p->pi_CreationTime[0] = r.Get(proi::WriteTime);
     // Older files stored the master gains scaled down by a shift; apply it once and clear it.
-    int32_t shift = r.GetI32(488);
+    int32_t shift = r.Get(proi::ShiftBits);
     if (shift < 0 || shift > 3)
         shift = 0;
     if (shift) {
         const float factor = 1.0f / static_cast<float>(1 << shift);
-        r.PutFloat(504, r.GetFloat(504) * factor);
-        r.PutFloat(508, r.GetFloat(508) * factor);
+        r.Put(proi::MasterGain, 0, r.Get(proi::MasterGain, 0) * factor);
+        r.Put(proi::MasterGain, 1, r.Get(proi::MasterGain, 1) * factor);
     }
     p->pi_ShiftBits = 0;
-    r.PutI32(488, 0);
-    const double frameRate = r.GetDouble(720);
+    r.Put(proi::ShiftBits, 0);
+    const double frameRate = r.Get(proi::FrameRate);
     if (p->pi_Type == PI_TYPE_ARRANGEMENT && frameRate > 0.0 && frameRate < 500.0)
         p->pi_FrameRate = frameRate;
-    p->pi_BPMInitial = r.GetDouble(728);
+    p->pi_BPMInitial = r.Get(proi::BpmInitial);
     // Everything the model holds no field for is written back as read.
     KeepChunk(p, {CKID_PROI, 0}, r.Data(), FILE_PROJECT_INFO_SIZE);
     return 1;
@@ -300,13 +290,13 @@ int ReadProjectSettingsChunk(ProjektInfo* p, FOURCC id, const void* payload, uin
     if (id == CKID_ofnm) {
         CFileRecord r(FILE_OFNM_SIZE);
         r.Load(payload, size);
-        r.GetText(0, FILE_OFNM_SIZE, p->pi_SourceFileName, sizeof(p->pi_SourceFileName));
+        r.Get(ofnm::Name, p->pi_SourceFileName, sizeof(p->pi_SourceFileName));
         return 1;
     }
     if (id == CKID_mpri) {
         CFileRecord r(FILE_MPRI_SIZE);
         r.Load(payload, size);
-        const int32_t slot = r.GetI32(4);
+        const int32_t slot = r.Get(mpri::Slot);
         if (slot >= 0 && slot < FILE_MPRI_SLOTS)
             KeepChunk(p, {CKID_mpri, slot}, r.Data(), FILE_MPRI_SIZE);
         return 1;

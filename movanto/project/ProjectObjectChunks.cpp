@@ -319,6 +319,8 @@ bool FillFileObject(CFileRecord& r, const PlayListEntry* o, int32_t trackIndex,
 
 // ---- Placeholder and MIDI settings records ---------------------------------------------------
 
+static_assert(fph::Description.width == PH_DESCRIPTION_SIZE && fph::Audio.width == PH_AUDIO_SIZE);
+
 void FillFilePlaceholderDefaults(CFileRecord& r) {
     std::memset(r.Data(), 0, r.Size());
     r.Put(fph::StartTime, -1);
@@ -956,9 +958,8 @@ PlayListEntry* ReadObjectEntry(const ObjectReadContext& read, const MMCKINFO* li
             const uint32_t foFlags = r.Get(fo::Flags);
             if ((origStart > length || origEnd - 1 > length) &&
                 !(foFlags & (FO_FLAG_WHOLE_LOOP | FO_FLAG_NO_SOURCE_CHECK))) {
-                TraceLog(
-                    "object entry behind physical project error (fo_StartZeit %d, fo_ProjectInfoNum %d)\n",
-                    static_cast<int32_t>(start), r.Get(fo::ProjectInfoNum));
+                TraceLog("object entry behind physical project error (%s %d, %s %d)\n", fo::StartZeit.name,
+                         static_cast<int32_t>(start), fo::ProjectInfoNum.name, r.Get(fo::ProjectInfoNum));
                 char text[1024];
                 std::snprintf(text, sizeof text,
                               LoadResStringDefault(IDS_OBJECT_BEHIND_SOURCE, "%s\n%s\n%ld"),

@@ -15,6 +15,7 @@
 #include "model/ProjektInfo.h"
 #include "model/RangeListEntry.h"
 #include "model/UndoHistory.h"
+#include "project/FileRecordLayouts.h"
 #include "project/KeptChunks.h"
 #include "project/ObjectKeptChunks.h"
 #include "project/PhysicalProjects.h"
@@ -138,30 +139,30 @@ void BuildFileTrackInfo(const ProjektInfo* a, const SampleInfo* t, CFileRecord& 
     std::memset(r.Data(), 0, r.Size());
     if (const std::vector<uint8_t>* kept = FindKeptChunk(a, {CKID_trci, TrackKeyIndex(a, t)}))
         r.Load(kept->data(), kept->size());
-    const uint32_t trackFlags = r.GetU32(40);
+    const uint32_t trackFlags = r.Get(ti::TrackFlags);
     uint32_t processing = t->si_MixerBlock.mb_Flags & ~0x6u;
     processing |= (trackFlags & 0x1u) << 1; // bit 1 follows bit 0 of the track flags
     processing |= trackFlags & 0x4u;        // bit 2 follows bit 2
-    r.PutU32(0, processing);
+    r.Put(ti::Processing, processing);
     const int32_t pan = t->si_MixerBlock.mb_Pan;
-    r.PutFloat(12, static_cast<float>((pan + 32768.0) * 32769.0 / 1073741824.0));
-    r.PutI32(20, t->si_MixerBlock.mb_Words[0]);
-    r.PutI32(24, t->si_MixerBlock.mb_Words[1]);
-    r.PutText(44, 40, t->si_Name);
-    r.PutFloat(100, static_cast<float>(pan));
-    for (int i = 0; i < 4; ++i)
-        r.PutU32(116 + 4 * i, t->si_EffFlags.Word(i));
+    r.Put(ti::PanFactor, static_cast<float>((pan + 32768.0) * 32769.0 / 1073741824.0));
+    r.Put(ti::ProcessingWords, 0, t->si_MixerBlock.mb_Words[0]);
+    r.Put(ti::ProcessingWords, 1, t->si_MixerBlock.mb_Words[1]);
+    r.Put(ti::Name, t->si_Name);
+    r.Put(ti::Pan, static_cast<float>(pan));
+    for (uint32_t i = 0; i < ti::EffFlags.count; ++i)
+        r.Put(ti::EffFlags, i, t->si_EffFlags.Word(static_cast<int>(i)));
 }
 
 void PresetTrackInfoPan(const SampleInfo* track, CFileRecord& record) {
-    record.PutFloat(100, static_cast<float>(track->si_MixerBlock.mb_Pan));
+    record.Put(ti::Pan, static_cast<float>(track->si_MixerBlock.mb_Pan));
 }
 
 void ApplyFileTrackInfo(ProjektInfo* a, SampleInfo* t, const CFileRecord& in, uint32_t readFlags) {
     CFileRecord r(FILE_TRACK_INFO_SIZE);
     r.Load(in.Data(), in.Size());
-    const uint32_t trackFlags = r.GetU32(40);
-    uint32_t processing = r.GetU32(0) & ~0x6u;
+    const uint32_t trackFlags = r.Get(ti::TrackFlags);
+    uint32_t processing = r.Get(ti::Processing) & ~0x6u;
     processing |= ((trackFlags & 0x1u) << 1) | (trackFlags & 0x4u);
     if (readFlags & TRACK_READ_PROCESSING_ONLY) {
         t->si_MixerBlock.mb_Flags = (t->si_MixerBlock.mb_Flags & ~0x800u) | (processing & 0x800u);
@@ -170,18 +171,20 @@ void ApplyFileTrackInfo(ProjektInfo* a, SampleInfo* t, const CFileRecord& in, ui
         CFileRecord kept(FILE_TRACK_INFO_SIZE);
         if (const std::vector<uint8_t>* old = FindKeptChunk(a, {CKID_trci, key}))
             kept.Load(old->data(), old->size());
-        for (size_t at : {size_t{36}, size_t{104}, size_t{108}, size_t{112}})
-            kept.PutU32(at, r.GetU32(at));
+        kept.Put(ti::TrackWord36, r.Get(ti::TrackWord36));
+        for (uint32_t i = 0; i < ti::EqGains.count; ++i)
+            kept.Put(ti::EqGains, i, r.Get(ti::EqGains, i));
         KeepChunk(a, {CKID_trci, key}, kept.Data(), FILE_TRACK_INFO_SIZE);
     } else {
         t->si_MixerBlock.mb_Flags = processing;
-        r.GetText(44, 40, t->si_Name, sizeof(t->si_Name));
-        t->si_EffFlags = CEffFlags(r.GetU32(116), r.GetU32(120), r.GetU32(124), r.GetU32(128));
+        r.Get(ti::Name, t->si_Name, sizeof(t->si_Name));
+        t->si_EffFlags = CEffFlags(r.Get(ti::EffFlags, 0), r.Get(ti::EffFlags, 1), r.Get(ti::EffFlags, 2),
+                                   r.Get(ti::EffFlags, 3));
         KeepChunk(a, {CKID_trci, TrackKeyIndex(a, t)}, r.Data(), FILE_TRACK_INFO_SIZE);
     }
-    t->si_MixerBlock.mb_Words[0] = r.GetI32(20);
-    t->si_MixerBlock.mb_Words[1] = r.GetI32(24);
-    const float pan = r.GetFloat(100);
+    t->si_MixerBlock.mb_Words[0] = r.Get(ti::ProcessingWords, 0);
+    t->si_MixerBlock.mb_Words[1] = r.Get(ti::ProcessingWords, 1);
+    const float pan = r.Get(ti::Pan);
     t->si_MixerBlock.mb_Pan =
         std::isfinite(pan) ? static_cast<int32_t>(std::clamp(pan, -32768.0f, 32767.0f)) : 0;
     if (a->pi_NeutralPans == 1)
@@ -296,17 +299,18 @@ int ReadTrackInfoChunks(const char* fileName, HMMIO file, const MMCKINFO* parent
 
 void BuildFileRangeInfo(const RangeListEntry* g, CFileRecord& r) {
     std::memset(r.Data(), 0, r.Size());
-    r.PutI32(0, g->ble_Start);
-    r.PutI32(4, g->ble_End);
+    r.Put(br::Start, g->ble_Start);
+    r.Put(br::End, g->ble_End);
     const MusicalPosition* pos[2] = {&g->ble_StartPos, &g->ble_EndPos};
     for (int i = 0; i < 2; ++i) {
-        r.PutI16(8 + 8 * i, pos[i]->mp_Bar);
-        r.PutI16(10 + 8 * i, pos[i]->mp_Beat);
-        r.PutI16(12 + 8 * i, pos[i]->mp_Tick);
-        r.PutI16(14 + 8 * i, pos[i]->mp_Track);
+        const Field<int16_t>& at = i == 0 ? br::StartPos : br::EndPos;
+        r.Put(at, 0, pos[i]->mp_Bar);
+        r.Put(at, 1, pos[i]->mp_Beat);
+        r.Put(at, 2, pos[i]->mp_Tick);
+        r.Put(at, 3, pos[i]->mp_Track);
     }
-    r.PutText(24, 8, g->ble_Key);
-    r.PutText(32, 256, g->ble_Name);
+    r.Put(br::Key, g->ble_Key);
+    r.Put(br::Name, g->ble_Name);
 }
 
 int WriteRangeList(ProjektInfo* a, const char* fileName, HMMIO file) {
@@ -335,17 +339,18 @@ RangeListEntry* ReadRangeRecord(ProjektInfo* a, const CFileRecord& in) {
     std::memset(static_cast<void*>(g), 0, sizeof(*g));
     g->ble_Node = node;
     g->ble_Slot = a->pi_RangeList.count; // slots follow the list order
-    g->ble_Start = r.GetI32(0);
-    g->ble_End = r.GetI32(4);
+    g->ble_Start = r.Get(br::Start);
+    g->ble_End = r.Get(br::End);
     MusicalPosition* pos[2] = {&g->ble_StartPos, &g->ble_EndPos};
     for (int i = 0; i < 2; ++i) {
-        pos[i]->mp_Bar = r.GetI16(8 + 8 * i);
-        pos[i]->mp_Beat = r.GetI16(10 + 8 * i);
-        pos[i]->mp_Tick = r.GetI16(12 + 8 * i);
-        pos[i]->mp_Track = r.GetI16(14 + 8 * i);
+        const Field<int16_t>& at = i == 0 ? br::StartPos : br::EndPos;
+        pos[i]->mp_Bar = r.Get(at, 0);
+        pos[i]->mp_Beat = r.Get(at, 1);
+        pos[i]->mp_Tick = r.Get(at, 2);
+        pos[i]->mp_Track = r.Get(at, 3);
     }
-    r.GetText(24, 8, g->ble_Key, sizeof(g->ble_Key));
-    r.GetText(32, 256, g->ble_Name, sizeof(g->ble_Name));
+    r.Get(br::Key, g->ble_Key, sizeof(g->ble_Key));
+    r.Get(br::Name, g->ble_Name, sizeof(g->ble_Name));
     ListAddTail(&a->pi_RangeList.list, &g->ble_Node, &a->pi_RangeList.count, 0);
     return g;
 }
@@ -373,16 +378,19 @@ int32_t MarkerNumberOf(const char* text) {
     return iniReader::ParseDecimal(p);
 }
 
+static_assert(mk::DisplayBlock.width == MLE_DISPLAY_BLOCK_SIZE &&
+              mk::SecondText.width == MLE_SECOND_TEXT_SIZE);
+
 void BuildFileMarkerInfo(const MarkerListEntry* m, CFileRecord& r) {
     std::memset(r.Data(), 0, r.Size());
-    r.PutI64(0, m->mle_StartSample);
-    r.PutU32(8, m->mle_Flags);
-    r.PutText(12, 30, m->mle_Name);
-    r.PutText(42, MLE_SECOND_TEXT_SIZE, m->mle_SecondText);
-    r.PutI32(64, m->mle_Type);
-    r.PutBytes(72, m->mle_DisplayBlock, MLE_DISPLAY_BLOCK_SIZE);
-    r.PutI32(120, m->mle_Group);
-    r.PutI32(124, MarkerNumberOf(m->mle_NumberText));
+    r.Put(mk::Position, m->mle_StartSample);
+    r.Put(mk::Flags, m->mle_Flags);
+    r.Put(mk::Name, m->mle_Name);
+    r.Put(mk::SecondText, m->mle_SecondText);
+    r.Put(mk::Type, m->mle_Type);
+    r.Put(mk::DisplayBlock, m->mle_DisplayBlock);
+    r.Put(mk::Group, m->mle_Group);
+    r.Put(mk::Number, MarkerNumberOf(m->mle_NumberText));
 }
 
 int WriteMarkerList(ProjektInfo* a, const char* fileName, HMMIO file) {
@@ -417,18 +425,18 @@ MarkerListEntry* ReadMarkerRecord(ProjektInfo* a, const CFileRecord& in) {
     const TListNode node = m->mle_Node;
     std::memset(static_cast<void*>(m), 0, sizeof(*m));
     m->mle_Node = node;
-    const int64_t position = r.GetI64(0);
+    const int64_t position = r.Get(mk::Position);
     m->mle_StartSample = position < INT32_MIN   ? INT32_MIN
                          : position > INT32_MAX ? INT32_MAX
                                                 : static_cast<int32_t>(position);
     m->mle_PosCopy = m->mle_StartSample;
-    m->mle_Flags = r.GetU32(8);
-    r.GetText(12, 30, m->mle_Name, sizeof(m->mle_Name));
-    r.GetText(42, MLE_SECOND_TEXT_SIZE, m->mle_SecondText, sizeof(m->mle_SecondText));
-    m->mle_Type = r.GetI32(64);
-    r.GetBytes(72, m->mle_DisplayBlock, MLE_DISPLAY_BLOCK_SIZE);
-    m->mle_Group = r.GetI32(120);
-    if (const int32_t number = r.GetI32(124))
+    m->mle_Flags = r.Get(mk::Flags);
+    r.Get(mk::Name, m->mle_Name, sizeof(m->mle_Name));
+    r.Get(mk::SecondText, m->mle_SecondText, sizeof(m->mle_SecondText));
+    m->mle_Type = r.Get(mk::Type);
+    r.Get(mk::DisplayBlock, m->mle_DisplayBlock);
+    m->mle_Group = r.Get(mk::Group);
+    if (const int32_t number = r.Get(mk::Number))
         std::snprintf(m->mle_NumberText, sizeof(m->mle_NumberText), "%d", number);
     // The file is in position order: keep its order for equal positions.
     MarkerListEntry* last = CountedListLast<MarkerListEntry>(a->pi_CursorList);
