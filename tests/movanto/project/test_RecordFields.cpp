@@ -1,0 +1,528 @@
+// Every field of every record kind of an arrangement set to a value of its own: the saved file
+// holds each at the offset of the format's layout, as an outside reader written from the layout
+// tables finds it, and reading the file gives every value back.
+#include "PhysicalProjectsFixture.h"
+
+#include "model/MarkerListEntry.h"
+#include "model/Markers.h"
+#include "model/ObjectsOnTracks.h"
+#include "model/ProjektInfo.h"
+#include "model/RangeListEntry.h"
+#include "model/Ranges.h"
+#include "model/RubberCurves.h"
+#include "model/RubberCurvesPoints.h"
+#include "project/KeptChunks.h"
+#include "project/ObjectKeptChunks.h"
+#include "project/ProjectHeaderChunks.h"
+#include "project/ProjectObjectChunks.h"
+#include "project/ProjectWriter.h"
+
+#include "RuViCore/CoreLists.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+int32_t FixedClock() {
+    return 1262304000;
+}
+
+class RecordFieldsTest : public physicaltest::PhysicalProjectsTest {
+protected:
+    void SetUp() override {
+        PhysicalProjectsTest::SetUp();
+        SetProjectWriteTimeSource(&FixedClock);
+    }
+    void TearDown() override {
+        SetProjectWriteTimeSource(nullptr);
+        PhysicalProjectsTest::TearDown();
+    }
+    // What the outside reader is to find: chunk id, which record of that id, field, value.
+    std::ostringstream expected;
+    void Expect(const char* id, int index, const std::string& field, const std::string& value) {
+        expected << id << '\t' << index << '\t' << field << '\t' << value << '\n';
+    }
+    template <typename T> void Expect(const char* id, int index, const std::string& field, T value) {
+        std::ostringstream v;
+        v.precision(17);
+        v << +value;
+        Expect(id, index, field, v.str());
+    }
+    // The outside reader on the file: its report, or a failure with the faults it found.
+    void CheckWithOutsideReader(const std::string& path) {
+        const std::string python = testsupport::SystemPython();
+        if (python.empty())
+            GTEST_SKIP() << "python3 missing";
+        const std::string list = folder.file("expected.txt");
+        testsupport::WriteFileText(list, expected.str());
+        const std::string script =
+            std::string(MOVANTO_SOURCE_DIR) + "/tests/movanto/project/data/record_fields.py";
+        std::string report;
+        EXPECT_EQ(testsupport::RunCommand(python + " " + script + " '" + path + "' '" + list + "'", &report),
+                  0)
+            << report;
+    }
+};
+
+TEST_F(RecordFieldsTest, EveryFieldOfEveryRecordKindIsStoredAtItsOffsetAndReadBack) {
+    ProjektInfo* medium = Media("complet.wav");
+    ASSERT_NE(medium, nullptr);
+    SampleInfo* sample = Track(medium, 0);
+    const uint32_t ownKind = sample->si_Flags;
+    sample->si_Flags |= SI_VIDEO; // objects of a video carry the effect records
+    medium->pi_AspectRatio = 1.5;
+
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_TrackCount = 2;
+    d.pd_Sample.sd_Length = 480000;
+    d.pd_FileName = "Complet";
+    const std::string folderPath = folder.str(); // outlives the description
+    d.pd_Folder = folderPath.c_str();
+    ProjektInfo* p = NewProjekt(&d, 0);
+    ASSERT_NE(p, nullptr);
+    ForgetKeptChunks(p);
+
+    // "SVIP" and "PROI".
+    p->pi_Periods = 48000;
+    p->pi_FrameRate = 29.97002997002997;
+    p->pi_BPM = 133.25;
+    p->pi_BPMInitial = 97.5;
+    p->pi_Res[0] = 1280;
+    p->pi_Res[1] = 720;
+    p->pi_AspectRatio = 16.0 / 9.0;
+    p->pi_Word1 = 11;
+    p->pi_Word2 = 12;
+    p->pi_DrawMode = 1;
+    p->pi_RasterDivision = 7;
+    p->pi_TicksPerBeat = 480;
+    p->pi_RasterOn = 1;
+    p->pi_RasterKind = -2;
+    p->pi_RasterUnit = 5;
+    p->pi_Flags = 0x1000100u; // without 0x10 and 0x20, which mark every track on reading
+    p->pi_Flags2 = 0x40000u;
+    p->pi_BPMRaster = 3;
+    p->pi_BarMeasures[0] = 3;
+    p->pi_BarMeasures[1] = 8;
+
+    // "trci": the first track; its view records go to "PROI".
+    SampleInfo* track = Track(p, 0);
+    track->si_MixerBlock.mb_Flags = 0x801u; // bits 1 and 2 follow the (unset) track flags
+    track->si_MixerBlock.mb_Pan = -1234;
+    track->si_MixerBlock.mb_Words[0] = 701;
+    track->si_MixerBlock.mb_Words[1] = 702;
+    std::snprintf(track->si_Name, sizeof track->si_Name, "%s", "Piste complète");
+    track->si_EffFlags = CEffFlags(0x1u, 0x20u, 0x400u, 0x8000u);
+    for (int v = 0; v < MAX_TRACK_VIEWS; ++v) {
+        TrackViewState& view = track->si_TrackViews[v];
+        view.tvs_ValueTop = 800 + 10 * v;
+        view.tvs_ValueBottom = -801 - 10 * v;
+        view.tvs_Start = 802 + 10 * v;
+        view.tvs_End = 803 + 10 * v;
+    }
+
+    // "objc" and its sub-chunks.
+    PlayListEntry* o = Play(p, 0, medium, 20000, 9000);
+    ASSERT_NE(o, nullptr);
+    o->ple_StartSample = 101;
+    o->ple_EndSample = 9101;
+    o->ple_HeadLength = 131;
+    o->ple_Flags = PLE_CHANGED | FO_FLAG_NO_SOURCE_CHECK;
+    o->ple_LowLimit = 141;
+    o->ple_HighLimit = 151;
+    o->ple_Group = 161;
+    o->ple_PrevGroup = 171;
+    o->ple_StartOffset = 181;
+    o->ple_EndOffset = 191;
+    o->ple_Volume = 30201;
+    o->ple_LoopStart = 211;
+    o->ple_LoopEnd = 221;
+    o->ple_Loop = 231;
+    o->ple_Bytes[0] = 24;
+    o->ple_Bytes[1] = 25;
+    std::snprintf(o->ple_Name, sizeof o->ple_Name, "%s", "Objet complet");
+    o->ple_Word0 = 241;
+    o->ple_Word2 = 251;
+    o->ple_Word3 = 261;
+    o->ple_Words1[0] = 271;
+    o->ple_Words1[1] = 281;
+    o->ple_TimeFactor = 1.25f;
+    o->ple_OrigLoopStart = 291;
+    o->ple_OrigLoopEnd = 301;
+    o->ple_TimeStretchMode = 311;
+    o->ple_Flags2 = 0x321u;
+    o->ple_CurveActive = CEffFlags(0x8u, 0x10u, 0x20u, 0x40u);
+    o->ple_Word5 = 331;
+    o->ple_OrigStartSample = 341;
+    o->ple_OrigEndSample = 9341;
+    // "oeff", "oefa", "oefc": no effect that the oldest files knew as a flag bit, and a mix effect
+    // (else the writer marks the object as having none).
+    o->ple_PictureFlags = 0x8400u;
+    o->ple_PictureFlags2 = 0x12340000u;
+    o->ple_PictureFlags3 = 0x180u;
+    for (int i = 0; i < 18; ++i)
+        o->ple_VideoWords[i] = 400 + i;
+    o->ple_FXActive = CEffFlags(1u << 5, 1u << 28, 1u << 6, 1u << 4); // effects 5, 60, 70, 100
+    o->ple_FXFlags = 0x1011u;
+    for (int i = 0; i < PLE_FX_COUNT; ++i)
+        o->ple_FXValues[i] = 1000 + 3 * i;
+    // "otrn", "usgr", "hcin".
+    o->ple_BPM = 123.5f;
+    o->ple_Transpose = -3;
+    o->ple_LinkId = 501;
+    o->ple_LinkWords[0] = 1;
+    o->ple_LinkWords[3] = 503;
+    o->ple_HintWord = 601;
+    // "orul", "orup".
+    RubberCurve* curve = FindRubberCurve(o, 3, 1);
+    ASSERT_NE(curve, nullptr);
+    curve->rc_Flags = 0x5u;
+    ASSERT_NE(AppendRubberPoint(curve, 0, 100, 0, 0.0), nullptr);
+    ASSERT_NE(AppendRubberPoint(curve, 4000, -200, 0, 0.5), nullptr);
+    // "phoi".
+    PlaceholderInfo* ph = NewPlaceholderInfo();
+    ASSERT_NE(ph, nullptr);
+    ph->ph_Id = 7;
+    std::snprintf(ph->ph_Description, sizeof ph->ph_Description, "%s", "Plan large");
+    ph->ph_FitMode = PH_FIT_PLACEHOLDER_TO_MATERIAL;
+    ph->ph_StartTime = 10;
+    ph->ph_EndTime = 990;
+    ph->ph_AspectNumerator = 16;
+    ph->ph_AspectDenominator = 9;
+    ph->ph_Flags = PH_FLAG_SHARED;
+    std::snprintf(ph->ph_Audio, sizeof ph->ph_Audio, "%s", "voix");
+    SetObjectPlaceholder(o, ph);
+    ReleasePlaceholderRef(ph);
+
+    // "brch".
+    RangeDescriptor range = {1000, 50000, "Refrain", "B"};
+    ASSERT_TRUE(SetRange(p, &range));
+    RangeListEntry* g = CountedListFirst<RangeListEntry>(p->pi_RangeList);
+    ASSERT_NE(g, nullptr);
+    g->ble_StartPos = {1, 2, 3, 4};
+    g->ble_EndPos = {5, 6, 7, 8};
+
+    // "crsr".
+    MarkerDescriptor md = {96000, 96000, 0x7FFF, -0x8000, "Chapitre"};
+    MarkerListEntry* m = NewCursorEntry(p, MT_CHAPTER, &md, nullptr);
+    ASSERT_NE(m, nullptr);
+    m->mle_Flags = 0x901u;
+    std::snprintf(m->mle_Name, sizeof m->mle_Name, "%s", "Chapitre un");
+    std::snprintf(m->mle_SecondText, sizeof m->mle_SecondText, "%s", "second");
+    for (int i = 0; i < MLE_DISPLAY_BLOCK_SIZE; ++i)
+        m->mle_DisplayBlock[i] = static_cast<uint8_t>(0x30 + i);
+    m->mle_Group = 911;
+    std::snprintf(m->mle_NumberText, sizeof m->mle_NumberText, "%s", "42");
+
+    const std::string path = folder.file("Complet.OVQ");
+    ASSERT_TRUE(Save(p, path));
+
+    // What the file must hold, field by field, named as in the format's tables.
+    Expect("SVIP", 0, "size", p->pi_Size);
+    Expect("SVIP", 0, "tracks", p->pi_SampleInfoList.count);
+    Expect("SVIP", 0, "tracks2", p->pi_SampleInfoList.count);
+    Expect("SVIP", 0, "sample_rate", 48000);
+    Expect("SVIP", 0, "kind", 15);
+    Expect("SVIP", 0, "frame_rate", p->pi_FrameRate);
+    Expect("SVIP", 0, "tempo", 133.25);
+    Expect("SVIP", 0, "build_date", GetBuildDateStamp());
+    Expect("SVIP", 0, "picture_width", 1280);
+    Expect("SVIP", 0, "picture_height", 720);
+    Expect("SVIP", 0, "aspect_ratio", 16.0 / 9.0);
+    Expect("SVIP", 0, "date_low", 0xFFFFFFFFu);
+    Expect("SVIP", 0, "date_high", 0xFFFFFFFFu);
+    Expect("SVIP", 0, "file_name", std::string(p->pi_FileName));
+    Expect("PROI", 0, "word_a", 11);
+    Expect("PROI", 0, "word_b", 12);
+    Expect("PROI", 0, "draw_mode", 1);
+    Expect("PROI", 0, "sample_rate", 48000);
+    Expect("PROI", 0, "version", 4);
+    Expect("PROI", 0, "word_e", 7);
+    Expect("PROI", 0, "tempo", 133.25);
+    Expect("PROI", 0, "ticks_per_quarter", 480);
+    Expect("PROI", 0, "raster_on", 1);
+    Expect("PROI", 0, "raster_setting", -2);
+    Expect("PROI", 0, "word_g", 5);
+    for (int v = 0; v < MAX_TRACK_VIEWS; ++v) {
+        const std::string view = "view" + std::to_string(v);
+        Expect("PROI", 0, view + "_a", 800 + 10 * v);
+        Expect("PROI", 0, view + "_b", -801 - 10 * v);
+        Expect("PROI", 0, view + "_start", 802 + 10 * v);
+        Expect("PROI", 0, view + "_end", 803 + 10 * v);
+    }
+    Expect("PROI", 0, "flags", 0x1000100u);
+    Expect("PROI", 0, "tempo_raster", 3.0);
+    Expect("PROI", 0, "one", 1.0);
+    Expect("PROI", 0, "write_time", FixedClock());
+    Expect("PROI", 0, "ninety1", 90.0);
+    Expect("PROI", 0, "ninety2", 90.0);
+    Expect("PROI", 0, "aux1_db", -100.0);
+    Expect("PROI", 0, "aux2_db", -100.0);
+    Expect("PROI", 0, "frame_rate", p->pi_FrameRate);
+    Expect("PROI", 0, "initial_tempo", 97.5);
+    Expect("PROI", 0, "flags2", 0x40000u);
+    Expect("PROI", 0, "bar_numerator", 3);
+    Expect("PROI", 0, "bar_denominator", 8);
+    Expect("trci", 0, "processing", 0x801u);
+    Expect("trci", 0, "pan_factor", static_cast<float>((-1234 + 32768.0) * 32769.0 / 1073741824.0));
+    Expect("trci", 0, "processing_word1", 701);
+    Expect("trci", 0, "processing_word2", 702);
+    Expect("trci", 0, "name", std::string("Piste complète"));
+    Expect("trci", 0, "pan", -1234);
+    for (int i = 0; i < 4; ++i)
+        Expect("trci", 0, "effects" + std::to_string(i), track->si_EffFlags.Word(i));
+    Expect("objc", 0, "project_info_num", 0);
+    Expect("objc", 0, "sample_info_num", 0);
+    Expect("objc", 0, "start_sample", 101);
+    Expect("objc", 0, "end_sample", 9101);
+    Expect("objc", 0, "start_time", 20000);
+    Expect("objc", 0, "end_time", 29000);
+    Expect("objc", 0, "file_backed", (sample->si_Flags & SI_HARDDISK) ? 128 : 0);
+    Expect("objc", 0, "head_word", 131);
+    Expect("objc", 0, "flags", o->ple_Flags);
+    Expect("objc", 0, "source_word1", 141);
+    Expect("objc", 0, "source_word2", 151);
+    Expect("objc", 0, "group", 161);
+    Expect("objc", 0, "group2", 171);
+    Expect("objc", 0, "start_offset", 181);
+    Expect("objc", 0, "end_offset", 191);
+    Expect("objc", 0, "volume", 30201);
+    Expect("objc", 0, "word92", 0);
+    Expect("objc", 0, "loop_start", 211);
+    Expect("objc", 0, "loop_end", 221);
+    Expect("objc", 0, "word108", 231);
+    Expect("objc", 0, "byte112", 24);
+    Expect("objc", 0, "byte116", 25);
+    Expect("objc", 0, "name", std::string("Objet complet"));
+    Expect("objc", 0, "word160", 0);
+    Expect("objc", 0, "word164", 241);
+    Expect("objc", 0, "word168", 251);
+    Expect("objc", 0, "word172", 261);
+    Expect("objc", 0, "word176", -1);
+    Expect("objc", 0, "effect_word", 271);
+    Expect("objc", 0, "word184", 281);
+    Expect("objc", 0, "position_factor", 1.25);
+    Expect("objc", 0, "orig_loop_start", 291);
+    Expect("objc", 0, "orig_loop_end", 301);
+    Expect("objc", 0, "object_factor", 0.0);
+    Expect("objc", 0, "word204", 311);
+    Expect("objc", 0, "flags2", 0x321u);
+    for (int i = 0; i < 4; ++i)
+        Expect("objc", 0, "curve_active" + std::to_string(i), o->ple_CurveActive.Word(i));
+    Expect("objc", 0, "word228", -1);
+    Expect("objc", 0, "track_index", 0);
+    Expect("objc", 0, "word244", 331);
+    Expect("objc", 0, "aspect_ratio", 1.5);
+    Expect("objc", 0, "midi_number", 0);
+    Expect("objc", 0, "word264", -1);
+    Expect("objc", 0, "audio_stream", -1);
+    Expect("objc", 0, "orig_start_sample", 341);
+    Expect("objc", 0, "orig_end_sample", 9341);
+    Expect("oeff", 0, "mix_flags", 0x8400u);
+    Expect("oeff", 0, "flags2", 0x12340000u);
+    Expect("oeff", 0, "flags3", 0x180u);
+    for (int i = 0; i < 4; ++i)
+        Expect("oeff", 0, "position" + std::to_string(i), -1);
+    Expect("oeff", 0, "legacy28", 5);
+    Expect("oeff", 0, "legacy32", 200);
+    for (int i = 0; i < 6; ++i)
+        Expect("oeff", 0, "mix_word" + std::to_string(i), 400 + i);
+    for (int i = 0; i < 10; ++i)
+        Expect("oeff", 0, "mix_pair" + std::to_string(i), 406 + i);
+    Expect("oeff", 0, "mix_word6", 416);
+    Expect("oeff", 0, "mix_word7", 417);
+    Expect("oeff", 0, "time_stretch", 1.25);
+    Expect("oeff", 0, "percent136", 100.0);
+    Expect("oeff", 0, "percent140", 100.0);
+    for (int i = 0; i < 4; ++i) {
+        Expect("oeff", 0, "active" + std::to_string(i), o->ple_FXActive.Word(i));
+        Expect("oefc", 0, "active" + std::to_string(i), o->ple_FXActive.Word(i));
+        Expect("oeff", 0, "crop" + std::to_string(i), 1000 + 3 * (86 + i));
+    }
+    Expect("oeff", 0, "preprocessing", 0x1011u);
+    Expect("oeff", 0, "version", 8);
+    Expect("oefc", 0, "version", 8);
+    for (int i = 0; i < PLE_FX_COUNT; ++i)
+        Expect("oefa", 0, "value" + std::to_string(i), 1000 + 3 * i);
+    Expect("otrn", 0, "tempo", 123.5);
+    Expect("otrn", 0, "transpose", -3);
+    Expect("usgr", 0, "link_id", 501);
+    Expect("usgr", 0, "link_leader", 1);
+    Expect("usgr", 0, "object_word", 503);
+    Expect("hcin", 0, "hint", 601);
+    Expect("hcin", 0, "hint2", 0);
+    Expect("orul", 0, "effect", 3);
+    Expect("orul", 0, "minus_one", -1);
+    Expect("orul", 0, "flags", 0x5u);
+    Expect("orup", 1, "time", 4000);
+    Expect("orup", 1, "value", -200);
+    Expect("orup", 1, "value2", 0);
+    Expect("orup", 1, "effect", 3);
+    Expect("orup", 1, "relative_position", 0.5);
+    Expect("phoi", 0, "id", 7);
+    Expect("phoi", 0, "description", std::string("Plan large"));
+    Expect("phoi", 0, "fit_mode", static_cast<int32_t>(PH_FIT_PLACEHOLDER_TO_MATERIAL));
+    Expect("phoi", 0, "start_time", 10);
+    Expect("phoi", 0, "end_time", 990);
+    Expect("phoi", 0, "aspect_numerator", 16);
+    Expect("phoi", 0, "aspect_denominator", 9);
+    Expect("phoi", 0, "flags", PH_FLAG_SHARED);
+    Expect("phoi", 0, "audio", std::string("voix"));
+    Expect("brch", 0, "start", 1000);
+    Expect("brch", 0, "end", 50000);
+    const char* pos[] = {"bar", "beat", "tick", "track"};
+    for (int i = 0; i < 4; ++i) {
+        Expect("brch", 0, std::string("start_") + pos[i], 1 + i);
+        Expect("brch", 0, std::string("end_") + pos[i], 5 + i);
+    }
+    Expect("brch", 0, "kind", std::string("B"));
+    Expect("brch", 0, "name", std::string("Refrain"));
+    Expect("crsr", 0, "position", 96000);
+    Expect("crsr", 0, "marker_word", 0x901u);
+    Expect("crsr", 0, "name", std::string("Chapitre un"));
+    Expect("crsr", 0, "second_text", std::string("second"));
+    Expect("crsr", 0, "type", static_cast<int32_t>(MT_CHAPTER));
+    for (int i = 0; i < MLE_DISPLAY_BLOCK_SIZE; ++i)
+        Expect("crsr", 0, "display" + std::to_string(i), 0x30 + i);
+    Expect("crsr", 0, "group", 911);
+    Expect("crsr", 0, "number", 42);
+    CheckWithOutsideReader(path);
+
+    // Read back: every value as it was set.
+    ProjektInfo* q = Read(path);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->pi_Periods, 48000);
+    EXPECT_DOUBLE_EQ(q->pi_FrameRate, p->pi_FrameRate);
+    EXPECT_DOUBLE_EQ(q->pi_BPM, 133.25);
+    EXPECT_DOUBLE_EQ(q->pi_BPMInitial, 97.5);
+    EXPECT_EQ(q->pi_Res[0], 1280);
+    EXPECT_EQ(q->pi_Res[1], 720);
+    EXPECT_DOUBLE_EQ(q->pi_AspectRatio, 16.0 / 9.0);
+    EXPECT_EQ(q->pi_Word1, 11);
+    EXPECT_EQ(q->pi_Word2, 12);
+    EXPECT_EQ(q->pi_RasterDivision, 7);
+    EXPECT_EQ(q->pi_TicksPerBeat, 480);
+    EXPECT_EQ(q->pi_RasterOn, 1);
+    EXPECT_EQ(q->pi_RasterKind, -2);
+    EXPECT_EQ(q->pi_RasterUnit, 5);
+    EXPECT_EQ(q->pi_Flags, 0x1000100u);
+    EXPECT_EQ(q->pi_Flags2, 0x40000u);
+    EXPECT_EQ(q->pi_BPMRaster, 3);
+    EXPECT_EQ(q->pi_BarMeasures[0], 3);
+    EXPECT_EQ(q->pi_BarMeasures[1], 8);
+    SampleInfo* qt = Track(q, 0);
+    ASSERT_NE(qt, nullptr);
+    EXPECT_EQ(qt->si_MixerBlock.mb_Flags, 0x801u);
+    EXPECT_EQ(qt->si_MixerBlock.mb_Pan, -1234);
+    EXPECT_EQ(qt->si_MixerBlock.mb_Words[0], 701);
+    EXPECT_EQ(qt->si_MixerBlock.mb_Words[1], 702);
+    EXPECT_STREQ(qt->si_Name, "Piste complète");
+    EXPECT_TRUE(qt->si_EffFlags == track->si_EffFlags);
+    for (int v = 0; v < MAX_TRACK_VIEWS; ++v) {
+        EXPECT_EQ(qt->si_TrackViews[v].tvs_ValueTop, 800 + 10 * v);
+        EXPECT_EQ(qt->si_TrackViews[v].tvs_ValueBottom, -801 - 10 * v);
+        EXPECT_EQ(qt->si_TrackViews[v].tvs_Start, 802 + 10 * v);
+        EXPECT_EQ(qt->si_TrackViews[v].tvs_End, 803 + 10 * v);
+    }
+    PlayListEntry* r = CountedListFirst<PlayListEntry>(qt->si_PlayListEntryList);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->ple_PI, medium);
+    EXPECT_EQ(r->ple_StartSample, 101);
+    EXPECT_EQ(r->ple_EndSample, 9101);
+    EXPECT_EQ(r->ple_StartZeit, 20000);
+    EXPECT_EQ(r->ple_EndZeit, 29000);
+    EXPECT_EQ(r->ple_HeadLength, 131);
+    EXPECT_EQ(r->ple_Flags, o->ple_Flags);
+    EXPECT_EQ(r->ple_LowLimit, 141);
+    EXPECT_EQ(r->ple_HighLimit, 151);
+    EXPECT_EQ(r->ple_Group, 161);
+    EXPECT_EQ(r->ple_PrevGroup, 171);
+    EXPECT_EQ(r->ple_StartOffset, 181);
+    EXPECT_EQ(r->ple_EndOffset, 191);
+    EXPECT_EQ(r->ple_Volume, 30201);
+    EXPECT_EQ(r->ple_LoopStart, 211);
+    EXPECT_EQ(r->ple_LoopEnd, 221);
+    EXPECT_EQ(r->ple_Loop, 231);
+    EXPECT_EQ(r->ple_Bytes[0], 24);
+    EXPECT_EQ(r->ple_Bytes[1], 25);
+    EXPECT_STREQ(r->ple_Name, "Objet complet");
+    EXPECT_EQ(r->ple_Word0, 241);
+    EXPECT_EQ(r->ple_Word2, 251u);
+    EXPECT_EQ(r->ple_Word3, 261u);
+    EXPECT_EQ(r->ple_Words1[0], 271u);
+    EXPECT_EQ(r->ple_Words1[1], 281u);
+    EXPECT_EQ(r->ple_TimeFactor, 1.25f);
+    EXPECT_EQ(r->ple_OrigLoopStart, 291);
+    EXPECT_EQ(r->ple_OrigLoopEnd, 301);
+    EXPECT_EQ(r->ple_TimeStretchMode, 311u);
+    EXPECT_EQ(r->ple_Flags2, 0x321u);
+    EXPECT_TRUE(r->ple_CurveActive == o->ple_CurveActive);
+    EXPECT_EQ(r->ple_Word5, 331u);
+    EXPECT_EQ(r->ple_OrigStartSample, 341);
+    EXPECT_EQ(r->ple_OrigEndSample, 9341);
+    EXPECT_EQ(r->ple_PictureFlags, 0x8400u);
+    EXPECT_EQ(r->ple_PictureFlags2, 0x12340000u);
+    EXPECT_EQ(r->ple_PictureFlags3, 0x180u);
+    for (int i = 0; i < 18; ++i)
+        EXPECT_EQ(r->ple_VideoWords[i], 400 + i) << i;
+    EXPECT_TRUE(r->ple_FXActive == o->ple_FXActive);
+    EXPECT_EQ(r->ple_FXFlags, 0x1011u);
+    for (int i = 0; i < PLE_FX_COUNT; ++i)
+        EXPECT_EQ(r->ple_FXValues[i], 1000 + 3 * i) << "effect " << i;
+    EXPECT_EQ(r->ple_BPM, 123.5f);
+    EXPECT_EQ(r->ple_Transpose, -3);
+    EXPECT_EQ(r->ple_LinkId, 501);
+    EXPECT_EQ(r->ple_LinkWords[0], 1);
+    EXPECT_EQ(r->ple_LinkWords[3], 503);
+    EXPECT_EQ(r->ple_HintWord, 601);
+    RubberCurve* rc = CountedListFirst<RubberCurve>(r->ple_CurveList);
+    ASSERT_NE(rc, nullptr);
+    EXPECT_EQ(rc->rc_EffectId, 3);
+    EXPECT_EQ(rc->rc_Flags, 0x5u);
+    ASSERT_EQ(rc->rc_Points.count, 2);
+    RubberPoint* second = CountedListNext(CountedListFirst<RubberPoint>(rc->rc_Points));
+    EXPECT_EQ(LoadPointPosition(second), 4000);
+    EXPECT_EQ(LoadPointValue(second), -200);
+    EXPECT_DOUBLE_EQ(second->rp_RelPosition, 0.5);
+    auto* rph = static_cast<PlaceholderInfo*>(r->ple_Placeholder);
+    ASSERT_NE(rph, nullptr);
+    EXPECT_EQ(rph->ph_Id, 7);
+    EXPECT_STREQ(rph->ph_Description, "Plan large");
+    EXPECT_EQ(rph->ph_FitMode, PH_FIT_PLACEHOLDER_TO_MATERIAL);
+    EXPECT_EQ(rph->ph_StartTime, 10);
+    EXPECT_EQ(rph->ph_EndTime, 990);
+    EXPECT_EQ(rph->ph_AspectNumerator, 16);
+    EXPECT_EQ(rph->ph_AspectDenominator, 9);
+    EXPECT_EQ(rph->ph_Flags, PH_FLAG_SHARED);
+    EXPECT_STREQ(rph->ph_Audio, "voix");
+    RangeListEntry* rg = CountedListFirst<RangeListEntry>(q->pi_RangeList);
+    ASSERT_NE(rg, nullptr);
+    EXPECT_EQ(rg->ble_Start, 1000);
+    EXPECT_EQ(rg->ble_End, 50000);
+    EXPECT_EQ(rg->ble_StartPos.mp_Bar, 1);
+    EXPECT_EQ(rg->ble_StartPos.mp_Beat, 2);
+    EXPECT_EQ(rg->ble_StartPos.mp_Tick, 3);
+    EXPECT_EQ(rg->ble_StartPos.mp_Track, 4);
+    EXPECT_EQ(rg->ble_EndPos.mp_Bar, 5);
+    EXPECT_EQ(rg->ble_EndPos.mp_Beat, 6);
+    EXPECT_EQ(rg->ble_EndPos.mp_Tick, 7);
+    EXPECT_EQ(rg->ble_EndPos.mp_Track, 8);
+    EXPECT_STREQ(rg->ble_Key, "B");
+    EXPECT_STREQ(rg->ble_Name, "Refrain");
+    MarkerListEntry* rm = CountedListFirst<MarkerListEntry>(q->pi_CursorList);
+    ASSERT_NE(rm, nullptr);
+    EXPECT_EQ(rm->mle_StartSample, 96000);
+    EXPECT_EQ(rm->mle_Flags, 0x901u);
+    EXPECT_STREQ(rm->mle_Name, "Chapitre un");
+    EXPECT_STREQ(rm->mle_SecondText, "second");
+    EXPECT_EQ(rm->mle_Type, MT_CHAPTER);
+    EXPECT_EQ(std::memcmp(rm->mle_DisplayBlock, m->mle_DisplayBlock, MLE_DISPLAY_BLOCK_SIZE), 0);
+    EXPECT_EQ(rm->mle_Group, 911);
+    EXPECT_STREQ(rm->mle_NumberText, "42");
+    DeleteProjekt(q);
+    DeleteProjekt(p);
+    sample->si_Flags = ownKind;
+}
+
+} // namespace
