@@ -169,7 +169,7 @@ void SetProjektDefaults(ProjektInfo* p, const ProjektDescription* d) {
     p->pi_TicksPerBeat = 96;
     for (int32_t& last : p->pi_ViewLastTrack)
         last = d->pd_TrackCount;
-    p->pi_Word1 = 1;
+    p->pi_SettingWordA = 1;
     p->pi_Word6 = (d->pd_Sample.sd_Flags & SI_SUBSAMPLES) ? 0 : 1;
     p->pi_Word7 = 1;
     p->pi_Word9 = -1;

@@ -99,7 +99,6 @@ struct MasterMixerBlock {
     uint32_t mm_Flags;
     int32_t mm_Volume;
     int32_t mm_Pan;
-    int32_t mm_Words[61];
 };
 
 struct ProjektInfo {
@@ -116,25 +115,23 @@ struct ProjektInfo {
     int32_t pi_ViewLastTrack[MAX_TRACK_VIEWS]; // one behind the last track shown
     int32_t pi_ViewCount;                      // TrackViewState blocks used per track; 1
     int32_t pi_CurrentView;
-    int32_t pi_DrawMode;   // display mode of an arrangement (0..3)
-    int32_t pi_TempoValid; // 1 for wave projects
-    int32_t pi_Word1;      // 1
-    int32_t pi_Size;       // project length in samples
-    int32_t pi_Word2;
+    int32_t pi_DrawMode;     // display mode of an arrangement (0..3)
+    int32_t pi_TempoValid;   // 1 for wave projects
+    int32_t pi_SettingWordA; // arrangement setting carried unchanged by "PROI"; 1
+    int32_t pi_Size;         // project length in samples
+    int32_t pi_SettingWordB; // arrangement setting carried unchanged by "PROI"
     int32_t pi_BytesPerSample;
     int32_t pi_Type;           // PI_TYPE_...
     uint32_t pi_SampleFlags;   // PI_SAMPLE_...
     int32_t pi_Periods;        // sample rate
     int32_t pi_BarMeasures[2]; // beats per bar, beat unit; 4, 4
-    int32_t pi_Word3;
-    double pi_BPM; // 120.0
+    double pi_BPM;             // 120.0
     double pi_BPMInitial;
     double pi_BPMAdaptRealtime;
     double pi_BPMMultipleToVIP; // tempo factor to the arrangement; 0.0 reads as 1.0
     int32_t pi_TicksPerBeat;    // 96
-    int32_t pi_Word4;
-    double pi_GridStep;    // raster step in samples
-    int32_t pi_GridOrigin; // position of grid line 0
+    double pi_GridStep;         // raster step in samples
+    int32_t pi_GridOrigin;      // position of grid line 0
     int32_t pi_BPMRaster;
     int32_t pi_RasterOn;       // 1 for arrangements
     int32_t pi_RasterKind;     // 1 no regular grid; 2, 3, 4 a regular grid

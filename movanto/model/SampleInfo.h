@@ -170,10 +170,9 @@ struct TrackMixerBlock {
     int32_t mb_Words[26];  // further settings of the mixer and the real-time effects
 };
 
-// The mixer channel record embedded in a track, used by the mixer window.
-struct TrackMixerChannel {
-    int32_t mc_Words[32];
-};
+// The mixer channel record embedded in a track, used by the mixer window; its fields come with
+// the mixer that reads them (no file stores it).
+struct TrackMixerChannel {};
 
 // A track of an arrangement, or the sample of a wave project (memory type 8, zero-filled).
 struct SampleInfo {

@@ -74,8 +74,8 @@ static void BuildFileProjectInfo(const ProjektInfo* p, CFileRecord& r) {
         r.Put(proi::BarMeasures, 0, 4);
         r.Put(proi::BarMeasures, 1, 4);
     }
-    r.Put(proi::WordA, p->pi_Word1);
-    r.Put(proi::WordB, p->pi_Word2);
+    r.Put(proi::WordA, p->pi_SettingWordA);
+    r.Put(proi::WordB, p->pi_SettingWordB);
     int32_t drawMode = p->pi_DrawMode;
     if (p->pi_Type != PI_TYPE_ARRANGEMENT && drawMode >= 2)
         drawMode = 0;
@@ -211,8 +211,8 @@ int ApplyProjectSettings(ProjektInfo* p, const CFileRecord& in, ProjectFlagWords
         return 0;
     CFileRecord r(FILE_PROJECT_INFO_SIZE);
     r.Load(in.Data(), in.Size());
-    p->pi_Word1 = r.Get(proi::WordA);
-    p->pi_Word2 = r.Get(proi::WordB);
+    p->pi_SettingWordA = r.Get(proi::WordA);
+    p->pi_SettingWordB = r.Get(proi::WordB);
     p->pi_DrawMode = CorrectedDrawMode(r.Get(proi::DrawMode));
     if (p->pi_Type == PI_TYPE_ARRANGEMENT) {
         const uint32_t state = GetViewStateWord() & ~VIEWSTATE_STORYBOARD;

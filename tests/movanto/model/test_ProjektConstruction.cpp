@@ -507,7 +507,8 @@ TEST_F(ProjektConstructionTest, ProjectLengthReachesTracksAndSubSamples) {
     static_cast<int16_t*>(b->be_Memory)[2 * 128 * 200 + 1 - b->be_FirstSample] = -700;
     UpdateSubSamplesFrom(t, 2 * 128 * 150);
     BlockEntry* s = FindBlockEntry(t->si_SubSample, 2 * 200 + 1);
-    EXPECT_EQ(static_cast<int16_t*>(s->be_Memory)[2 * 200 + 1 - s->be_FirstSample], 700); // a peak magnitude, never negative
+    EXPECT_EQ(static_cast<int16_t*>(s->be_Memory)[2 * 200 + 1 - s->be_FirstSample],
+              700); // a peak magnitude, never negative
     SetProjektSampleSize(w, -1);
     EXPECT_EQ(w->pi_Size, 128 * 300);
 }

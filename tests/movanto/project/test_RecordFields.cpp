@@ -92,8 +92,8 @@ TEST_F(RecordFieldsTest, EveryFieldOfEveryRecordKindIsStoredAtItsOffsetAndReadBa
     p->pi_Res[0] = 1280;
     p->pi_Res[1] = 720;
     p->pi_AspectRatio = 16.0 / 9.0;
-    p->pi_Word1 = 11;
-    p->pi_Word2 = 12;
+    p->pi_SettingWordA = 11;
+    p->pi_SettingWordB = 12;
     p->pi_DrawMode = 1;
     p->pi_RasterDivision = 7;
     p->pi_TicksPerBeat = 480;
@@ -399,8 +399,8 @@ TEST_F(RecordFieldsTest, EveryFieldOfEveryRecordKindIsStoredAtItsOffsetAndReadBa
     EXPECT_EQ(q->pi_Res[0], 1280);
     EXPECT_EQ(q->pi_Res[1], 720);
     EXPECT_DOUBLE_EQ(q->pi_AspectRatio, 16.0 / 9.0);
-    EXPECT_EQ(q->pi_Word1, 11);
-    EXPECT_EQ(q->pi_Word2, 12);
+    EXPECT_EQ(q->pi_SettingWordA, 11);
+    EXPECT_EQ(q->pi_SettingWordB, 12);
     EXPECT_EQ(q->pi_RasterDivision, 7);
     EXPECT_EQ(q->pi_TicksPerBeat, 480);
     EXPECT_EQ(q->pi_RasterOn, 1);
