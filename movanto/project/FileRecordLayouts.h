@@ -8,6 +8,7 @@
 #include "project/ProjectObjectChunks.h"
 #include "project/ProjectTrackChunks.h"
 #include "project/RecordLayout.h"
+#include "project/StoredVideoEffects.h"
 
 #define RECORD_LAYOUT_CHECK(ns, size)                                                                        \
     static_assert(recordlayout::FitsAndDoesNotOverlap(ns::kFields, size), #ns " fields overlap or overrun")
@@ -430,5 +431,29 @@ inline constexpr FieldInfo kFields[] = {Position.Info(), Flags.Info(),        Na
                                         Type.Info(),     DisplayBlock.Info(), Group.Info(), Number.Info()};
 } // namespace mk
 RECORD_LAYOUT_CHECK(mk, FILE_MARKER_INFO_SIZE);
+
+// "vdsi": a stored set of video effects.
+namespace vd {
+inline constexpr Field<int32_t> Version{"vd_Version", 0}; // 1
+inline constexpr Field<int32_t> CurveCount{"vd_CurveCount", 4};
+inline constexpr Field<uint32_t> MixFlags{"vd_MixFlags", 8};
+inline constexpr Field<uint32_t> Flags2{"vd_Flags2", 12};
+inline constexpr Field<uint32_t> Flags3{"vd_Flags3", 16};
+inline constexpr Field<int32_t> EffectWord{"vd_EffectWord", 20};
+inline constexpr Field<uint32_t> Preprocessing{"vd_Preprocessing", 24};
+inline constexpr Field<int32_t> FadeIn{"vd_FadeIn", 28};
+inline constexpr Field<int32_t> FadeOut{"vd_FadeOut", 32};
+inline constexpr Field<int32_t> PendingCurve{"vd_PendingCurve", 36};
+inline constexpr Field<float> TimeStretch{"vd_TimeStretch", 40};
+inline constexpr Field<int32_t> MixWords{"vd_MixWords", 44, 0, 18};
+inline constexpr Field<uint32_t> Active{"vd_Active", 120, 0, 4};
+inline constexpr Field<uint32_t> RubberActive{"vd_RubberActive", 136, 0, 4};
+inline constexpr Field<int32_t> Values{"vd_Values", 152, 0, 119};
+inline constexpr FieldInfo kFields[] = {
+    Version.Info(),     CurveCount.Info(),    MixFlags.Info(), Flags2.Info(),       Flags3.Info(),
+    EffectWord.Info(),  Preprocessing.Info(), FadeIn.Info(),   FadeOut.Info(),      PendingCurve.Info(),
+    TimeStretch.Info(), MixWords.Info(),      Active.Info(),   RubberActive.Info(), Values.Info()};
+} // namespace vd
+RECORD_LAYOUT_CHECK(vd, FILE_VDSI_SIZE);
 
 #undef RECORD_LAYOUT_CHECK

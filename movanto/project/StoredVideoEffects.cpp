@@ -1,6 +1,8 @@
 // CVideoEffects: defaults, copies, switches, the stored form "vdfx" and link ids.
 #include "project/StoredVideoEffects.h"
 
+#include "project/FileRecordLayouts.h"
+
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
 #include "model/EffectParams.h"
@@ -191,9 +193,9 @@ void CVideoEffects::ReadFileEffectFlags(const CFileRecord* r) {
             kLoadSave, __LINE__);
         return;
     }
-    const int32_t version = r->GetI32(16);
-    m_Active =
-        CEffFlags(r->GetU32(0), r->GetU32(4), r->GetU32(8), version != 0 ? r->GetU32(12) : m_Active.Word(3));
+    const int32_t version = r->Get(fc::Version);
+    m_Active = CEffFlags(r->Get(fc::Active, 0), r->Get(fc::Active, 1), r->Get(fc::Active, 2),
+                         version != 0 ? r->Get(fc::Active, 3) : m_Active.Word(3));
     if (version < 2)
         m_Active = WithBit(WithBit(m_Active, 77, false), 84, false);
 }
@@ -205,15 +207,16 @@ void CVideoEffects::ReadFileObject(const CFileRecord* r, int32_t kind) {
             kLoadSave, __LINE__);
         return;
     }
-    m_EffectWord = r->GetI32(180);
-    m_FadeIn = static_cast<int32_t>(std::clamp<int64_t>(r->GetI64(72), INT32_MIN, INT32_MAX));
-    m_FadeOut = static_cast<int32_t>(std::clamp<int64_t>(r->GetI64(80), INT32_MIN, INT32_MAX));
-    m_RubberActive = CEffFlags(r->GetU32(212), r->GetU32(216), r->GetU32(220), r->GetU32(224));
+    m_EffectWord = r->Get(fo::EffectWord);
+    m_FadeIn = static_cast<int32_t>(std::clamp<int64_t>(r->Get(fo::StartOffset), INT32_MIN, INT32_MAX));
+    m_FadeOut = static_cast<int32_t>(std::clamp<int64_t>(r->Get(fo::EndOffset), INT32_MIN, INT32_MAX));
+    m_RubberActive = CEffFlags(r->Get(fo::CurveActive, 0), r->Get(fo::CurveActive, 1),
+                               r->Get(fo::CurveActive, 2), r->Get(fo::CurveActive, 3));
     if (kind == 2 || kind == 3 || kind == 11)
         m_RubberActive = CEffFlags();
-    m_StartSample = r->GetI32(8);
-    m_EndSample = r->GetI32(12);
-    const float factor = r->GetFloat(188);
+    m_StartSample = r->Get(fo::StartSample);
+    m_EndSample = r->Get(fo::EndSample);
+    const float factor = r->Get(fo::TimeFactor);
     if (factor > 0.0f)
         m_TimeFactor = factor;
 }
@@ -387,44 +390,48 @@ void CVideoEffects::DropInactiveCurves() {
         RemoveCurveFromList(&m_Curves, id);
 }
 
+static_assert(vd::MixWords.count == VIDEO_MIX_WORDS && vd::Values.count == PLE_FX_COUNT);
+
 void BuildVdsiRecord(const CVideoEffects& e, CFileRecord& r) {
-    r.PutI32(0, 1);
-    r.PutI32(4, e.m_Curves.count);
-    r.PutU32(8, e.m_MixFlags);
-    r.PutU32(12, e.m_Flags2);
-    r.PutU32(16, e.m_Flags3);
-    r.PutI32(20, e.m_EffectWord);
-    r.PutU32(24, e.m_Preprocessing);
-    r.PutI32(28, e.m_FadeIn);
-    r.PutI32(32, e.m_FadeOut);
-    r.PutI32(36, e.m_PendingCurve);
-    r.PutFloat(40, e.m_TimeStretch);
-    for (int i = 0; i < VIDEO_MIX_WORDS; ++i)
-        r.PutI32(44 + 4 * i, e.m_MixWords[i]);
-    for (int i = 0; i < 4; ++i) {
-        r.PutU32(120 + 4 * i, e.m_Active.Word(i));
-        r.PutU32(136 + 4 * i, e.m_RubberActive.Word(i));
+    r.Put(vd::Version, 1);
+    r.Put(vd::CurveCount, e.m_Curves.count);
+    r.Put(vd::MixFlags, e.m_MixFlags);
+    r.Put(vd::Flags2, e.m_Flags2);
+    r.Put(vd::Flags3, e.m_Flags3);
+    r.Put(vd::EffectWord, e.m_EffectWord);
+    r.Put(vd::Preprocessing, e.m_Preprocessing);
+    r.Put(vd::FadeIn, e.m_FadeIn);
+    r.Put(vd::FadeOut, e.m_FadeOut);
+    r.Put(vd::PendingCurve, e.m_PendingCurve);
+    r.Put(vd::TimeStretch, e.m_TimeStretch);
+    for (uint32_t i = 0; i < vd::MixWords.count; ++i)
+        r.Put(vd::MixWords, i, e.m_MixWords[i]);
+    for (uint32_t i = 0; i < vd::Active.count; ++i) {
+        r.Put(vd::Active, i, e.m_Active.Word(static_cast<int>(i)));
+        r.Put(vd::RubberActive, i, e.m_RubberActive.Word(static_cast<int>(i)));
     }
-    for (int i = 0; i < PLE_FX_COUNT; ++i)
-        r.PutI32(152 + 4 * i, e.m_Values[i]);
+    for (uint32_t i = 0; i < vd::Values.count; ++i)
+        r.Put(vd::Values, i, e.m_Values[i]);
 }
 
 void ApplyVdsiRecord(CVideoEffects& e, const CFileRecord& r) {
-    e.m_MixFlags = r.GetU32(8);
-    e.m_Flags2 = r.GetU32(12);
-    e.m_Flags3 = r.GetU32(16);
-    e.m_EffectWord = r.GetI32(20);
-    e.m_Preprocessing = r.GetU32(24);
-    e.m_FadeIn = r.GetI32(28);
-    e.m_FadeOut = r.GetI32(32);
-    e.m_PendingCurve = r.GetI32(36);
-    e.m_TimeStretch = r.GetFloat(40);
-    for (int i = 0; i < VIDEO_MIX_WORDS; ++i)
-        e.m_MixWords[i] = r.GetI32(44 + 4 * i);
-    e.m_Active = CEffFlags(r.GetU32(120), r.GetU32(124), r.GetU32(128), r.GetU32(132));
-    e.m_RubberActive = CEffFlags(r.GetU32(136), r.GetU32(140), r.GetU32(144), r.GetU32(148));
-    for (int i = 0; i < PLE_FX_COUNT; ++i)
-        e.m_Values[i] = r.GetI32(152 + 4 * i);
+    e.m_MixFlags = r.Get(vd::MixFlags);
+    e.m_Flags2 = r.Get(vd::Flags2);
+    e.m_Flags3 = r.Get(vd::Flags3);
+    e.m_EffectWord = r.Get(vd::EffectWord);
+    e.m_Preprocessing = r.Get(vd::Preprocessing);
+    e.m_FadeIn = r.Get(vd::FadeIn);
+    e.m_FadeOut = r.Get(vd::FadeOut);
+    e.m_PendingCurve = r.Get(vd::PendingCurve);
+    e.m_TimeStretch = r.Get(vd::TimeStretch);
+    for (uint32_t i = 0; i < vd::MixWords.count; ++i)
+        e.m_MixWords[i] = r.Get(vd::MixWords, i);
+    e.m_Active =
+        CEffFlags(r.Get(vd::Active, 0), r.Get(vd::Active, 1), r.Get(vd::Active, 2), r.Get(vd::Active, 3));
+    e.m_RubberActive = CEffFlags(r.Get(vd::RubberActive, 0), r.Get(vd::RubberActive, 1),
+                                 r.Get(vd::RubberActive, 2), r.Get(vd::RubberActive, 3));
+    for (uint32_t i = 0; i < vd::Values.count; ++i)
+        e.m_Values[i] = r.Get(vd::Values, i);
 }
 
 int CVideoEffects::Write(HMMIO file, const char* fileName) const {
@@ -527,7 +534,8 @@ void ConvertLegacyPosition(const CFileRecord& r, VideoMonitorSize monitor, CEffF
     if (!values || monitor.width <= 0 || monitor.height <= 0)
         return;
     const int64_t W = monitor.width, H = monitor.height;
-    const int64_t x = r.GetI32(12), y = r.GetI32(16), w = r.GetI32(20), h = r.GetI32(24);
+    const int64_t x = r.Get(fe::Position, 0), y = r.Get(fe::Position, 1), w = r.Get(fe::Position, 2),
+                  h = r.Get(fe::Position, 3);
     auto set = [&](int32_t effect, int32_t value) {
         values[effect] = value;
         active.AtomicSetBit(effect);
@@ -548,27 +556,28 @@ void TakeStoredEffectValues(const CFileRecord& r, CEffFlags& active, int32_t* va
     for (int32_t e : {11, 12, 13, 14, 15, 19, 23, 24, 25, 26, 27})
         values[e] = 0;
     ConvertLegacyPosition(r, GetVideoMonitorSize(), active, values);
-    for (int i = 0; i < 4; ++i)
-        values[86 + i] = r.GetI32(204 + 4 * i);
+    for (uint32_t i = 0; i < fe::Crop.count; ++i)
+        values[fe::kCropFirstEffect + i] = r.Get(fe::Crop, i);
 }
 
 void CVideoEffects::ReadFileEffects(const CFileRecord* r, int32_t) {
     if (!r || r->Size() < FILE_EFFECTS_SIZE)
         return;
-    const int32_t version = r->GetI32(220);
-    m_MixFlags = r->GetU32(0);
-    m_Flags2 = r->GetU32(4);
-    m_Flags3 = r->GetU32(8);
+    const int32_t version = r->Get(fe::Version);
+    m_MixFlags = r->Get(fe::MixFlags);
+    m_Flags2 = r->Get(fe::Flags2);
+    m_Flags3 = r->Get(fe::Flags3);
     ReadFileVideoWords(*r, m_MixWords);
-    const float stretch = r->GetFloat(64);
+    const float stretch = r->Get(fe::TimeStretch);
     m_TimeStretch = stretch > 0.0f && std::isfinite(stretch) ? stretch : 1.0f;
     m_Resample = 1.0f;
-    const uint32_t options = r->GetU32(224);
+    const uint32_t options = r->Get(fe::Options);
     m_Options = (m_Options & ~(FLAG_APPLY_ALL | FLAG_RESET_EXISTING_OVERLAYS)) |
                 ((options & 0x1u) ? FLAG_APPLY_ALL : 0u) |
                 ((options & 0x2u) ? FLAG_RESET_EXISTING_OVERLAYS : 0u);
-    m_Active = CEffFlags(r->GetU32(184), r->GetU32(188), r->GetU32(192), version == 0 ? 0u : r->GetU32(196));
-    m_Preprocessing = r->GetU32(200);
+    m_Active = CEffFlags(r->Get(fe::Active, 0), r->Get(fe::Active, 1), r->Get(fe::Active, 2),
+                         version == 0 ? 0u : r->Get(fe::Active, 3));
+    m_Preprocessing = r->Get(fe::Preprocessing);
     if (version < 2) {
         m_MixFlags &= ~0x4000400u;
         m_Preprocessing &= PLE_FX_ROTATION_MASK;
