@@ -11,6 +11,16 @@ if(MOVANTO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The installed layout (docs/ARCHITECTURE.md): programs in bin/, libraries in lib/, the header in
+# include/, the loadable components in lib/movanto/, the program's data in share/movanto/. Installed
+# programs find our libraries beside their bin/, so a prefix can be moved as a whole.
+set(MOVANTO_INSTALL_BINDIR bin)
+set(MOVANTO_INSTALL_LIBDIR lib)
+set(MOVANTO_INSTALL_INCLUDEDIR include)
+set(MOVANTO_INSTALL_COMPONENTDIR lib/movanto)
+set(MOVANTO_INSTALL_DATADIR share/movanto)
+set(CMAKE_INSTALL_RPATH "$ORIGIN/../${MOVANTO_INSTALL_LIBDIR}")
+
 function(movanto_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()

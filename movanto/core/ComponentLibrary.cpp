@@ -1,15 +1,9 @@
 #include "core/ComponentLibrary.h"
 
-#include <cstdlib>
+#include "win32/shellfolders.h"
 
 std::string GetComponentFolder() {
-    if (const char* folder = getenv("MOVANTO_COMPONENT_DIR"); folder && *folder)
-        return folder;
-    char path[MAX_PATH + 1] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string program(path, length);
-    const size_t slash = program.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : program.substr(0, slash);
+    return win32::ProgramComponentFolder();
 }
 
 HMODULE LoadComponentLibrary(const char* name) {

@@ -1,4 +1,4 @@
-// Loading the outside modules that lie next to the program.
+// Loading the outside modules the program ships in its component folder.
 #pragma once
 
 #include <windows.h>
@@ -6,7 +6,7 @@
 #include <string>
 
 // The folder the program's modules are looked for in: the environment's MOVANTO_COMPONENT_DIR
-// when set (tests and installations with a separate module folder), else the program's own.
+// when set (tests), else lib/movanto of the program's prefix (win32::ProgramComponentFolder).
 std::string GetComponentFolder();
 // LoadLibraryA of the module of that name in the component folder. Null (and the last error
 // set) when it is missing or not a module.

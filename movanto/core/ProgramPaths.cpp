@@ -54,12 +54,6 @@ void Resolve(MakeFunction make, CString& out, const char* name, int kind) {
         (manager->*make)(out, name, CONFIG_PATH_FILE);
 }
 
-CString ProgramFolder() {
-    CConfigurationManager* manager = GetConfigurationManager();
-    return manager ? WithSlash(manager->GetRoots().programFolder)
-                   : WithSlash(win32::ProgramDataFolder().c_str());
-}
-
 bool SameFolderName(const char* a, const char* b) {
     return Native(a).CompareNoCase(Native(b)) == 0;
 }
@@ -301,6 +295,12 @@ const char* GetHDDirectory() {
 
 // ---- Folders next to the program ----------------------------------------------------------------
 
+CString GetProgramFolder() {
+    CConfigurationManager* manager = GetConfigurationManager();
+    return manager ? WithSlash(manager->GetRoots().programFolder)
+                   : WithSlash(win32::ProgramDataFolder().c_str());
+}
+
 int GetProgramFolderPath(char* buffer, const char* folderName, const char* fileName, bool create) {
     if (!buffer)
         return 0;
@@ -327,7 +327,7 @@ int GetProgramFolderPath(char* buffer, const char* folderName, const char* fileN
     else if (tree == 2)
         ResolveUserDirectoriesPath(folder, Native(known), 0);
     else
-        folder = Join(ProgramFolder(), folderName ? static_cast<const char*>(Native(folderName)) : "");
+        folder = Join(GetProgramFolder(), folderName ? static_cast<const char*>(Native(folderName)) : "");
     if (folder.IsEmpty()) {
         buffer[0] = '\0';
         return 0;
@@ -350,7 +350,7 @@ int GetProgramFolderPath(char* buffer, const char* folderName, const char* fileN
 }
 
 int GetProgramFilePath(char* buffer, const char* name, int size) {
-    CString path = Join(ProgramFolder(), name);
+    CString path = Join(GetProgramFolder(), name);
     if (!buffer || path.GetLength() + 1 > size)
         return size;
     std::memcpy(buffer, static_cast<const char*>(path), path.GetLength() + 1);

@@ -69,6 +69,10 @@ const char* GetHDDirectory();
 
 // ---- Folders next to the program ----------------------------------------------------------------
 
+// The program folder with a trailing separator: the configuration manager's, else
+// win32::ProgramDataFolder() (skins and the program's other data).
+CString GetProgramFolder();
+
 // The folder chosen by name (content, user directories or program folder) plus the file name;
 // with create the folder is prepared and made. 0 for a null buffer or without create.
 int GetProgramFolderPath(char* buffer, const char* folderName, const char* fileName, bool create);

@@ -55,12 +55,6 @@ CString FindPathNoCase(const CString& path) {
     return CString(found.c_str());
 }
 
-CString ProgramFolder() {
-    CConfigurationManager* manager = GetConfigurationManager();
-    return manager ? WithSlash(manager->GetRoots().programFolder)
-                   : WithSlash(win32::ProgramDataFolder().c_str());
-}
-
 CString ShellFolderSlash(int csidl) {
     char path[MAX_PATH] = "";
     if (SHGetFolderPathA(nullptr, csidl | CSIDL_FLAG_DONT_VERIFY, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK)
@@ -78,7 +72,7 @@ CString ProgramContentFile(const char* name) {
 }
 
 CString SurfaceFile() {
-    return FindPathNoCase(Join(ProgramFolder(), "bitmaps/default/surface.ini"));
+    return FindPathNoCase(Join(GetProgramFolder(), "bitmaps/default/surface.ini"));
 }
 
 bool IsInstallCategory(DWORD category) {
@@ -109,7 +103,7 @@ CString ProfileLocationFolder(DWORD code) {
         return folder;
     }
     case 0x0F:
-        return FindPathNoCase(Join(ProgramFolder(), "Bitmaps/Default/SatFiles/"));
+        return FindPathNoCase(Join(GetProgramFolder(), "Bitmaps/Default/SatFiles/"));
     case 0x10: {
         char folder[MAX_PATH] = "";
         GetProgramFolderPath(folder, "EPG", nullptr, false);
@@ -120,14 +114,14 @@ CString ProfileLocationFolder(DWORD code) {
     case 0x50:
         return WithSlash(Join(ShellFolderSlash(CSIDL_PROGRAM_FILES_COMMON), "Orvel Shared"));
     default:
-        return ProgramFolder();
+        return GetProgramFolder();
     }
 }
 
 CString ProfilePrimaryFile(DWORD code) {
     DWORD category = PROFILE_CATEGORY(code);
     if (IsInstallCategory(category) || category == 0x60)
-        return FindPathNoCase(Join(ProgramFolder(), "install.cfg"));
+        return FindPathNoCase(Join(GetProgramFolder(), "install.cfg"));
     if (category == 0x20) {
         CString folder = ProfileLocationFolder(code);
         return folder.IsEmpty() ? CString() : Join(folder, "channelidentify.ini");

@@ -42,12 +42,6 @@ std::string WithSeparator(std::string folder) {
     return folder;
 }
 
-std::string ProgramFolder() {
-    char path[MAX_PATH + 1] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return FolderOf(path);
-}
-
 std::string ContentFolder() {
     CString out;
     ResolveContentPath(out, "", 0);
@@ -116,7 +110,8 @@ CString GetTranslatedPresetName(const char* presetPath, const char* defaultName,
     const std::string folder = FolderOf(presetPath);
     // Only presets of the program's own folders are translated.
     bool known = false;
-    for (const std::string& root : {ProgramFolder(), ContentFolder(), UserDataFolder()})
+    for (const std::string& root :
+         {std::string(static_cast<const char*>(GetProgramFolder())), ContentFolder(), UserDataFolder()})
         if (StartsWithNoCase(folder, root))
             known = true;
     if (!known)

@@ -32,16 +32,6 @@ std::string ExtensionSuffix(const char* ext) {
     return s;
 }
 
-// The folder of the running program (ending with '/'), empty when unknown.
-std::string ProgramFolder() {
-    char path[MAX_PATH] = {};
-    if (GetModuleFileNameA(nullptr, path, MAX_PATH) == 0)
-        return std::string();
-    char folder[MAX_PATH] = {};
-    SplitPathFolderFile(path, folder, nullptr);
-    return folder;
-}
-
 bool IsWholeToken(const char* list, const char* token) {
     if (token[0] == '\0')
         return false;
@@ -168,7 +158,7 @@ int CProjectFileName::BuildPath(char* out, const char* driveOverride, int locati
         hasFolder = true;
         break;
     case PFN_LOC_PROGRAM:
-        locationFolder = ProgramFolder();
+        locationFolder = static_cast<const char*>(GetProgramFolder());
         hasFolder = true;
         break;
     case PFN_LOC_ALT_HD:

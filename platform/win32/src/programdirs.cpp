@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 namespace movanto_resources {
-extern const char kSourceDir[];
 extern const char kInstallPrefix[];
 } // namespace movanto_resources
 
@@ -69,18 +68,18 @@ const std::string& BuildTreeRoot() {
     return root;
 }
 
-std::string InstalledDataFolder() {
-    // A relocated installation finds its data beside its bin folder; else the configured prefix.
+// The folder the program's files lie under: the parent of the executable's folder when it holds
+// share/movanto (bin/ of an installation, or the build tree, which stages the same layout for
+// the programs built one folder below its root), else the configured install prefix.
+std::string ProgramPrefix() {
     std::string exeDir = ExecutableFolder();
-    if (!exeDir.empty()) {
-        size_t slash = exeDir.rfind('/');
-        if (slash != std::string::npos) {
-            std::string candidate = exeDir.substr(0, slash) + "/share/movanto";
-            if (IsDirectory(candidate))
-                return candidate;
-        }
+    size_t slash = exeDir.rfind('/');
+    if (slash != std::string::npos) {
+        std::string candidate = slash == 0 ? std::string() : exeDir.substr(0, slash);
+        if (IsDirectory(candidate + "/share/movanto"))
+            return candidate;
     }
-    return StripTrailingSlashes(std::string(movanto_resources::kInstallPrefix) + "/share/movanto");
+    return StripTrailingSlashes(movanto_resources::kInstallPrefix);
 }
 
 } // namespace
@@ -93,9 +92,14 @@ std::string ProgramDataFolder() {
     std::string fromEnv = EnvFolder("MOVANTO_PROGRAM_DIR");
     if (!fromEnv.empty())
         return fromEnv;
-    if (RunningFromBuildTree())
-        return StripTrailingSlashes(std::string(movanto_resources::kSourceDir) + "/resources");
-    return InstalledDataFolder();
+    return ProgramPrefix() + "/share/movanto";
+}
+
+std::string ProgramComponentFolder() {
+    std::string fromEnv = EnvFolder("MOVANTO_COMPONENT_DIR");
+    if (!fromEnv.empty())
+        return fromEnv;
+    return ProgramPrefix() + "/lib/movanto";
 }
 
 std::string ConfigFolder() {

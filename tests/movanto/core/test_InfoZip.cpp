@@ -12,11 +12,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The libraries are built next to the program; the tests point the component folder there.
+// The libraries are built into the component folder of the build tree; the tests name it.
 class InfoZipTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("MOVANTO_COMPONENT_DIR", MOVANTO_BINARY_DIR "/movanto", 1);
+        setenv("MOVANTO_COMPONENT_DIR", MOVANTO_BINARY_DIR "/lib/movanto", 1);
         previous = fs::current_path();
         fs::current_path(dir.path());
     }

@@ -36,7 +36,7 @@ struct TaskIniParserTest : ::testing::Test {
     shelltest::ProgramFolder program; // every write of these tests goes below it
     shelltest::SettingsFile settings;
     testsupport::ScopedTempDir outside;
-    TaskIniParserTest() { setenv("MOVANTO_COMPONENT_DIR", MOVANTO_BINARY_DIR "/movanto", 1); }
+    TaskIniParserTest() { setenv("MOVANTO_COMPONENT_DIR", MOVANTO_BINARY_DIR "/lib/movanto", 1); }
     ~TaskIniParserTest() override { unsetenv("MOVANTO_COMPONENT_DIR"); }
 
     // A package holding task.ini and one media file.

@@ -148,7 +148,12 @@ TEST(ShellFolders, CreateDirectoryEx) {
 
 TEST(ProgramFolders, BuildTreeEnvironmentAndOverrides) {
     EXPECT_TRUE(win32::RunningFromBuildTree());
-    EXPECT_EQ(win32::ProgramDataFolder(), std::string(MOVANTO_SOURCE_DIR) + "/resources");
+    // The build tree stages the installed layout at its root, one folder above the test program.
+    EXPECT_EQ(win32::ProgramDataFolder(), std::string(MOVANTO_BINARY_DIR) + "/share/movanto");
+    {
+        ScopedEnv c("MOVANTO_COMPONENT_DIR", nullptr);
+        EXPECT_EQ(win32::ProgramComponentFolder(), std::string(MOVANTO_BINARY_DIR) + "/lib/movanto");
+    }
     EXPECT_EQ(win32::ConfigFolder(), Env("XDG_CONFIG_HOME") + "/movanto");
     EXPECT_EQ(win32::SharedFolder(), Env("MOVANTO_SHARED_DIR"));
     {
@@ -159,6 +164,8 @@ TEST(ProgramFolders, BuildTreeEnvironmentAndOverrides) {
     {
         ScopedEnv p("MOVANTO_PROGRAM_DIR", "/opt/movanto/");
         EXPECT_EQ(win32::ProgramDataFolder(), "/opt/movanto");
+        ScopedEnv c("MOVANTO_COMPONENT_DIR", "/opt/movanto/modules/");
+        EXPECT_EQ(win32::ProgramComponentFolder(), "/opt/movanto/modules");
     }
     {
         ScopedEnv c("XDG_CONFIG_HOME", "relative/ignored");

@@ -66,10 +66,15 @@ int SHCreateDirectoryExA(HWND owner, LPCSTR path, const SECURITY_ATTRIBUTES* sec
 
 namespace win32 {
 
-// The program folder: $MOVANTO_PROGRAM_DIR when set; the source tree's resources/ folder when the
-// running program lives in a build tree (a CMakeCache.txt above it); else the install prefix's
-// data folder <prefix>/share/movanto. No trailing separator.
+// The program's prefix is the parent of the executable's folder when that holds share/movanto
+// (an installation's bin/, or the build tree, which stages the installed layout at its root),
+// else the configured install prefix.
+// The program folder (skins and the other data): $MOVANTO_PROGRAM_DIR when set, else
+// <prefix>/share/movanto. No trailing separator.
 std::string ProgramDataFolder();
+// The folder of the modules the program loads at run time: $MOVANTO_COMPONENT_DIR when set, else
+// <prefix>/lib/movanto.
+std::string ProgramComponentFolder();
 // The per-user configuration folder $XDG_CONFIG_HOME/movanto (~/.config/movanto).
 std::string ConfigFolder();
 // The machine-wide store: $MOVANTO_SHARED_DIR when set; a build-tree run keeps it in "shared" of

@@ -253,4 +253,13 @@ TEST_F(DefaultSkinTest, SampleDialogRendersWithItsControlsWhereTheRulesPutThem) 
     AfxUnlockTempMaps(TRUE);
 }
 
+// A run from the build tree finds the default skin where an installed program does: in
+// Bitmaps/woxgui.4.0 of the program folder, which the build stages from resources/skin.
+TEST(DefaultSkinFolder, BuildTreeRunsResolveTheStagedCopyOfTheSkin) {
+    const std::string folder = CWOXRuvi_BeautyDialog::ResolveSkinFolder(nullptr);
+    EXPECT_EQ(folder, std::string(MOVANTO_BINARY_DIR) + "/share/movanto/Bitmaps/woxgui.4.0/");
+    EXPECT_EQ(testsupport::ReadFileText(folder + kTemplateFile),
+              testsupport::ReadFileText(kSkinFolder + kTemplateFile));
+}
+
 } // namespace
