@@ -81,9 +81,15 @@ int main(void) {
     return 0;
 }
 C
+# A library built with the sanitizers needs their run time in the program that loads it.
+sanitize=()
+if readelf -d "$P/lib/libhdauthor.so" | grep -q 'libasan'; then
+  sanitize=(-fsanitize=address,undefined)
+fi
 # shellcheck disable=SC2046
-cc -std=c11 -Wall -Werror -o "$work/client" "$work/client.c" $(pkg-config --cflags --libs hdauthor) \
-  -Wl,-rpath,"$(pkg-config --variable=libdir hdauthor)" || fail "the C client does not build"
+cc -std=c11 -Wall -Werror "${sanitize[@]}" -o "$work/client" "$work/client.c" \
+  $(pkg-config --cflags --libs hdauthor) -Wl,-rpath,"$(pkg-config --variable=libdir hdauthor)" ||
+  fail "the C client does not build"
 out=$("$work/client") || fail "the C client ended with $?"
 [ "$out" = "Error 1009: no version number found" ] || fail "the C client printed '$out'"
 echo "installed into a prefix that runs where it was moved"
