@@ -32,8 +32,9 @@ for f in bin/movanto bin/hdauthor bin/hdmux bin/uidemo lib/libhdauthor.so; do
   runpath=$(readelf -d "$P/$f" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
   [ "$runpath" = '$ORIGIN/../lib' ] || fail "$f has the run path '$runpath'"
 done
-ldd "$P/bin/hdauthor" | grep -qF "libhdauthor.so => $P/bin/../lib/libhdauthor.so" ||
-  fail "bin/hdauthor does not load lib/libhdauthor.so: $(ldd "$P/bin/hdauthor")"
+# hdmux is a client of the exports alone; the hdauthor tool carries the library's objects itself.
+ldd "$P/bin/hdmux" | grep -qF "libhdauthor.so => $P/bin/../lib/libhdauthor.so" ||
+  fail "bin/hdmux does not load lib/libhdauthor.so: $(ldd "$P/bin/hdmux")"
 
 # The programs run in an empty home, with none of the folder overrides the test runs use.
 mkdir -p "$work/home"
