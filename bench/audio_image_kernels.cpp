@@ -1,6 +1,11 @@
 // RGB24 -> YUY2 and RGB24 -> YV12 of a 1920 x 1080 frame: our best form beside libswscale's
 // sws_scale doing the same conversion (24-bit B, G, R bottom-up in, BT.601 limited range out) in
 // the same run. Counters: ours_ms, sws_ms and speedup = sws / ours (goal >= 1).
+//
+// The YV12 chroma is by definition the truncating mean of the top-left pixel of each 2 x 2 block
+// and the pixel diagonally below-right of it, not the mean of all four as libswscale takes; the
+// label says so beside the ratio, with the largest chroma difference from libswscale's area
+// filter on this random picture.
 #include "imaging/ImageKernels.h"
 
 #include <benchmark/benchmark.h>
@@ -10,11 +15,13 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -38,9 +45,9 @@ double Millis(const std::function<void()>& f) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-SwsContext* MakeContext(AVPixelFormat out) {
-    SwsContext* c = sws_getContext(kWidth, kHeight, AV_PIX_FMT_BGR24, kWidth, kHeight, out, SWS_BICUBIC,
-                                   nullptr, nullptr, nullptr);
+SwsContext* MakeContext(AVPixelFormat out, int filter = SWS_BICUBIC) {
+    SwsContext* c = sws_getContext(kWidth, kHeight, AV_PIX_FMT_BGR24, kWidth, kHeight, out, filter, nullptr,
+                                   nullptr, nullptr);
     if (!c) {
         std::fprintf(stderr, "sws_getContext failed\n");
         std::abort();
@@ -48,7 +55,8 @@ SwsContext* MakeContext(AVPixelFormat out) {
     return c;
 }
 
-void Pair(benchmark::State& state, const std::function<void()>& ours, const std::function<void()>& peer) {
+void Pair(benchmark::State& state, const std::function<void()>& ours, const std::function<void()>& peer,
+          const std::string& note = {}) {
     ours();
     peer(); // warm both
     double oursMs = 0, swsMs = 0;
@@ -61,7 +69,8 @@ void Pair(benchmark::State& state, const std::function<void()>& ours, const std:
     state.counters["ours_ms"] = oursMs / n;
     state.counters["sws_ms"] = swsMs / n;
     state.counters["speedup"] = swsMs / oursMs;
-    state.SetLabel(ActiveImageKernels().name);
+    state.SetLabel(note.empty() ? std::string(ActiveImageKernels().name)
+                                : std::string(ActiveImageKernels().name) + "; " + note);
 }
 
 // The source seen top-down by libswscale: the last stored row first, negative stride.
@@ -87,6 +96,26 @@ void Rgb24ToYuy2(benchmark::State& state) {
     sws_freeContext(c);
 }
 
+// The chroma definition and its largest U or V distance from libswscale's area filter.
+std::string ChromaNote(const std::vector<BYTE>& ours, const uint8_t* const in[], const int inStride[]) {
+    const size_t ySize = static_cast<size_t>(kWidth) * kHeight, cSize = ySize / 4;
+    std::vector<BYTE> area(ours.size());
+    SwsContext* c = MakeContext(AV_PIX_FMT_YUV420P, SWS_AREA);
+    uint8_t* out[] = {area.data(), area.data() + ySize, area.data() + ySize + cSize};
+    const int outStride[] = {kWidth, kWidth / 2, kWidth / 2};
+    sws_scale(c, in, inStride, 0, kHeight, out, outStride);
+    sws_freeContext(c);
+    // Ours: V plane after Y, then U; libswscale: U, then V.
+    int worst = 0;
+    for (size_t i = 0; i < cSize; ++i) {
+        worst = std::max(worst, std::abs(ours[ySize + cSize + i] - area[ySize + i]));
+        worst = std::max(worst, std::abs(ours[ySize + i] - area[ySize + cSize + i]));
+    }
+    return "chroma = truncating mean of each 2x2 block's top-left and lower-right pixels as specified "
+           "(libswscale area: mean of 4), max |dU|,|dV| = " +
+           std::to_string(worst);
+}
+
 void Rgb24ToYv12(benchmark::State& state) {
     // YV12 reads rows of exactly 3 * width bytes (1920 * 3 is a multiple of 4 anyway).
     const auto& src = Frame();
@@ -97,13 +126,14 @@ void Rgb24ToYv12(benchmark::State& state) {
     const int inStride[] = {-Rgb24RowBytes(kWidth)};
     uint8_t* out[] = {theirs.data(), theirs.data() + ySize, theirs.data() + ySize + cSize};
     const int outStride[] = {kWidth, kWidth / 2, kWidth / 2};
+    const auto convert = [&] {
+        ConvertRGB24ToYV12(ours.data(), ours.data() + ySize + cSize, ours.data() + ySize, src.data(), kWidth,
+                           kHeight, kWidth);
+    };
+    convert();
+    const std::string note = ChromaNote(ours, in, inStride);
     Pair(
-        state,
-        [&] {
-            ConvertRGB24ToYV12(ours.data(), ours.data() + ySize + cSize, ours.data() + ySize, src.data(),
-                               kWidth, kHeight, kWidth);
-        },
-        [&] { sws_scale(c, in, inStride, 0, kHeight, out, outStride); });
+        state, convert, [&] { sws_scale(c, in, inStride, 0, kHeight, out, outStride); }, note);
     sws_freeContext(c);
 }
 

@@ -1,7 +1,7 @@
 // Writing ten minutes of 48 kHz stereo 16-bit audio into a hard-disk sample through a virtual
 // sample pointer, with the waveform overview built page by page (VP_SUBSAMPLE) beside writing
-// alone. Dirty pages reach the file as they are replaced and at the end. Prints the ratio
-// (target: at most 1.3).
+// alone. Dirty pages reach the file as they are replaced and at the end. Prints the ratio of the
+// median times (target: at most 1.3).
 #include "RuViCore/CoreFile.h"
 #include "RuViCore/CoreMemory.h"
 #include "audio/PageMemory.h"
@@ -12,18 +12,25 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr int64_t kValues = 600 * 48000 * 2;
 
-double g_withOverview = 0;
-double g_alone = 0;
+std::vector<double> g_withOverview;
+std::vector<double> g_alone;
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
 
 std::string TempPath(const char* name) {
     const char* tmp = std::getenv("TMPDIR");
@@ -102,12 +109,12 @@ void WriteAll(Target& t, uint32_t mode) {
     WriteAllPagesForSI(nullptr, &t.si);
 }
 
-void Run(benchmark::State& state, uint32_t mode, double* seconds) {
+void Run(benchmark::State& state, uint32_t mode, std::vector<double>* seconds) {
     Target t;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         WriteAll(t, mode);
-        *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        seconds->push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     state.SetBytesProcessed(state.iterations() * kValues * 2);
 }
@@ -120,8 +127,8 @@ void BM_WriteBuildingOverview(benchmark::State& state) {
     Run(state, VP_WRITE | VP_SUBSAMPLE, &g_withOverview);
 }
 
-BENCHMARK(BM_WriteAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_WriteBuildingOverview)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WriteBuildingOverview)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
@@ -129,11 +136,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_alone > 0 && g_withOverview > 0)
+    if (!g_alone.empty() && !g_withOverview.empty()) {
+        const double with = Median(g_withOverview), alone = Median(g_alone);
         std::printf(
-            "ten minutes, 48 kHz stereo 16-bit: writing with overview %.3f s, alone %.3f s, ratio %.2f "
-            "(target <= 1.3)\n",
-            g_withOverview, g_alone, g_withOverview / g_alone);
+            "ten minutes, 48 kHz stereo 16-bit, median of %zu runs: writing with overview %.3f s, alone "
+            "%.3f s, ratio %.2f (target <= 1.3)\n",
+            g_alone.size(), with, alone, with / alone);
+    }
     FreeSampleBase();
     return 0;
 }

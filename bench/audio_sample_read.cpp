@@ -1,6 +1,6 @@
 // Sequential reading of a one-hour 48 kHz stereo 16-bit wave project: through virtual sample
 // pointers (page by page, the values summed straight from the page) beside read() of the same file
-// into a buffer with the same sum. Prints the ratio (target: within 2x).
+// into a buffer with the same sum. Prints the ratio of the median times (target: within 1.2x).
 #include "RuViCore/CoreFile.h"
 #include "audio/PageMemory.h"
 #include "audio/SbGlobals.h"
@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,8 +28,13 @@ constexpr int64_t kValues = kSeconds * 48000 * 2;
 constexpr int64_t kHeader = 44;
 
 std::string g_path;
-double g_pointerSeconds = 0;
-double g_readSeconds = 0;
+std::vector<double> g_pointerSeconds;
+std::vector<double> g_readSeconds;
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
 
 // The wave file: a header and a ramp, written once.
 void MakeFile() {
@@ -96,7 +102,8 @@ void BM_VPointerSequentialRead(benchmark::State& state) {
         } while (AdvanceVPointerPage(p));
         FreeVPointer(p, __FILE__, __LINE__);
         benchmark::DoNotOptimize(sum);
-        g_pointerSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        g_pointerSeconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     state.SetBytesProcessed(state.iterations() * kValues * 2);
 }
@@ -116,13 +123,13 @@ void BM_PosixReadSequential(benchmark::State& state) {
             }
         close(fd);
         benchmark::DoNotOptimize(sum);
-        g_readSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        g_readSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     state.SetBytesProcessed(state.iterations() * kValues * 2);
 }
 
-BENCHMARK(BM_PosixReadSequential)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_VPointerSequentialRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PosixReadSequential)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_VPointerSequentialRead)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
@@ -131,10 +138,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_readSeconds > 0 && g_pointerSeconds > 0)
-        std::printf("one hour, 48 kHz stereo 16-bit: virtual pointers %.3f s, read() %.3f s, ratio %.2f "
-                    "(target <= 2)\n",
-                    g_pointerSeconds, g_readSeconds, g_pointerSeconds / g_readSeconds);
+    if (!g_readSeconds.empty() && !g_pointerSeconds.empty()) {
+        const double pointer = Median(g_pointerSeconds), plain = Median(g_readSeconds);
+        std::printf(
+            "one hour, 48 kHz stereo 16-bit, median of %zu runs: virtual pointers %.3f s, read() %.3f s, "
+            "ratio %.2f (target <= 1.2)\n",
+            g_pointerSeconds.size(), pointer, plain, pointer / plain);
+    }
     std::remove(g_path.c_str());
     FreeSampleBase();
     return 0;

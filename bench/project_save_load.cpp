@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -35,6 +36,15 @@ namespace {
 constexpr int kTracks = 16;
 constexpr int kObjectsPerTrack = 2000;
 constexpr int32_t kMediumFrames = 48000;
+
+// The fixture's temporary folder, removed at exit (after a failure too).
+std::string g_folder;
+
+void RemoveFolder() {
+    std::error_code ignored;
+    if (!g_folder.empty())
+        std::filesystem::remove_all(g_folder, ignored);
+}
 
 double Millis(const std::function<void()>& f) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -76,8 +86,10 @@ struct Fixture {
         setenv("MOVANTO_HEADLESS", "1", 0);
         InitSampleBase();
         char pattern[] = "/tmp/movanto_bench_projectXXXXXX";
-        if (const char* dir = mkdtemp(pattern))
-            folder = dir;
+        if (const char* dir = mkdtemp(pattern)) {
+            folder = g_folder = dir;
+            std::atexit(RemoveFolder); // after the fixture itself is gone
+        }
         path = folder + "/Film.OVQ";
         peerPath = folder + "/plain.bin";
         const std::string wave = folder + "/son.wav";
