@@ -1,5 +1,7 @@
 #include "core/AppServices.h"
 
+#include "core/SettingsFileCache.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -27,22 +29,7 @@ std::string ResourceText(UINT id) {
 
 // Reads the raw stored value; false when the key is not there.
 bool ReadStored(const std::string& file, const char* section, const char* key, std::string& out) {
-    // A marker default tells a missing key from an empty value.
-    static const char kMissing[] = "\x01missing\x01";
-    std::string buffer(4096, '\0');
-    for (;;) {
-        DWORD n = GetPrivateProfileStringA(section, key, kMissing, buffer.data(),
-                                           static_cast<DWORD>(buffer.size()), file.c_str());
-        if (n + 1 < buffer.size() || buffer.size() >= (1u << 24)) {
-            buffer.resize(n);
-            break;
-        }
-        buffer.assign(buffer.size() * 4, '\0');
-    }
-    if (buffer == kMissing)
-        return false;
-    out = std::move(buffer);
-    return true;
+    return settingsfile::Lookup(file, section, key, out);
 }
 
 } // namespace
@@ -246,12 +233,14 @@ bool CNelk4App::WriteSettingString(const char* section, const char* key, const c
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    if (!value)
-        return WritePrivateProfileStringA(section, key, nullptr, file.c_str()) != FALSE;
     CString encoded = EncodeSettingValue(value);
-    if (previous && EncodeSettingValue(previous) == encoded)
+    if (value && previous && EncodeSettingValue(previous) == encoded)
         return true;
-    return WritePrivateProfileStringA(section, key, encoded, file.c_str()) != FALSE;
+    const bool ok =
+        WritePrivateProfileStringA(section, key, value ? static_cast<const char*>(encoded) : nullptr,
+                                   file.c_str()) != FALSE;
+    settingsfile::Forget(file);
+    return ok;
 }
 
 bool CNelk4App::ClearSettingSection(const char* section) {
@@ -260,7 +249,9 @@ bool CNelk4App::ClearSettingSection(const char* section) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    return WritePrivateProfileStringA(section, nullptr, nullptr, file.c_str()) != FALSE;
+    const bool ok = WritePrivateProfileStringA(section, nullptr, nullptr, file.c_str()) != FALSE;
+    settingsfile::Forget(file);
+    return ok;
 }
 
 // --- Messages -----------------------------------------------------------------------------

@@ -1,9 +1,12 @@
 #include "core/AppServices.h"
+#include "core/SettingsFileCache.h"
 
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <thread>
 
 namespace {
@@ -177,4 +180,74 @@ TEST(AutoCriticalSection, LeavesOnlyWhenHeld) {
     t.join();
     EXPECT_TRUE(took);
     DeleteCriticalSection(&cs);
+}
+
+TEST(AppSettingsFileCopy, LooksUpAsTheProfileFunctionsDo) {
+    SettingsFile f;
+    testsupport::WriteFileText(f.path, "\xEF\xBB\xBF; comment\r\n"
+                                       "[ Main ]\r\n"
+                                       "  Name =  \"quoted value\"  \r\n"
+                                       "Single='x'\r\n"
+                                       "Half=\"open\r\n"
+                                       "NoEquals\r\n"
+                                       "Empty=\r\n"
+                                       "dup=first\r\n"
+                                       "DUP=second\r\n"
+                                       "eq=a=b\r\n"
+                                       ";hidden=1\r\n"
+                                       "[main]\r\n"
+                                       "Later=1\r\n"
+                                       "[Other]\r\n"
+                                       "Tab=\tx\t\r\n");
+    const char* const lookups[][2] = {{"Main", "Name"},     {"MAIN", "single"},   {"Main", "Half"},
+                                      {"Main", "NoEquals"}, {"Main", "Empty"},    {"Main", "dup"},
+                                      {"Main", "eq"},       {"Main", "hidden"},   {"main", "Later"},
+                                      {" Other ", " Tab "}, {"Other", "Missing"}, {"Nowhere", "Name"}};
+    for (const auto& [section, key] : lookups) {
+        char direct[256];
+        GetPrivateProfileStringA(section, key, "\x01", direct, sizeof direct, f.path.c_str());
+        const bool present = std::string(direct) != "\x01";
+        char raw[256];
+        const int found = CNelk4App::ReadSettingRaw(section, key, "\x01", raw, sizeof raw);
+        EXPECT_EQ(found != 0, present) << section << "/" << key;
+        EXPECT_STREQ(raw, direct) << section << "/" << key;
+    }
+}
+
+TEST(AppSettingsFileCopy, ReadOnceAndAgainAfterEveryChange) {
+    SettingsFile f;
+    testsupport::WriteFileText(f.path, "[A]\nx=1\ny=2\n[B]\nz=3\n");
+    const uint64_t start = settingsfile::ReadCount();
+    EXPECT_EQ(CNelk4App::ReadSettingInt("A", "x", 0), 1);
+    EXPECT_EQ(CNelk4App::ReadSettingInt("A", "y", 0), 2);
+    EXPECT_EQ(CNelk4App::ReadSettingInt("B", "z", 0), 3);
+    EXPECT_EQ(CNelk4App::ReadSettingInt("B", "w", 9), 9);
+    EXPECT_EQ(settingsfile::ReadCount() - start, 1u);
+
+    // Another program rewrites the file in place, same size, within the same clock tick.
+    testsupport::WriteFileText(f.path, "[A]\nx=5\ny=2\n[B]\nz=3\n");
+    EXPECT_EQ(CNelk4App::ReadSettingInt("A", "x", 0), 5);
+    EXPECT_EQ(settingsfile::ReadCount() - start, 2u);
+
+    // A new file renamed over it.
+    const std::string other = f.path + ".new";
+    testsupport::WriteFileText(other, "[A]\nx=7\n");
+    ASSERT_EQ(std::rename(other.c_str(), f.path.c_str()), 0);
+    EXPECT_EQ(CNelk4App::ReadSettingInt("A", "x", 0), 7);
+    EXPECT_EQ(CNelk4App::ReadSettingInt("A", "y", 0), 0);
+
+    // Our own writes read back at once.
+    EXPECT_TRUE(CNelk4App::DoWriteSettingInt("A", "x", 8));
+    EXPECT_EQ(CNelk4App::ReadSettingInt("A", "x", 0), 8);
+    EXPECT_TRUE(CNelk4App::WriteSettingString("A", "x", nullptr));
+    EXPECT_EQ(CNelk4App::ReadSettingInt("A", "x", 4), 4);
+
+    // Gone, then back.
+    std::remove(f.path.c_str());
+    EXPECT_EQ(CNelk4App::ReadSettingString("A", "x", "none"), "none");
+    testsupport::WriteFileText(f.path, "[A]\nx=3\n");
+    EXPECT_EQ(CNelk4App::ReadSettingInt("A", "x", 0), 3);
+    const uint64_t settled = settingsfile::ReadCount();
+    EXPECT_EQ(CNelk4App::ReadSettingInt("A", "x", 0), 3);
+    EXPECT_EQ(settingsfile::ReadCount(), settled);
 }

@@ -2,6 +2,7 @@
 
 #include "ShellTestFixture.h"
 #include "audio/SbGlobals.h"
+#include "core/SettingsFileCache.h"
 #include "shell/ProgramSettings.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,11 @@ TEST(ApplicationLifeCycle, StartsAndEndsThroughTheStepTables) {
     CApplicationLifeCycle::SetFileOpener(RecordOpen);
     {
         CApplicationLifeCycle app;
+        const uint64_t reads = settingsfile::ReadCount();
         ASSERT_TRUE(Start(app, {"-nocheck", "/films/Noël.ovq"}));
+        // The settings file is read once for the last run's exit mark and once more after the
+        // start has written its running mark, never per key.
+        EXPECT_EQ(settingsfile::ReadCount() - reads, 2u);
         ASSERT_NE(SampleBase, nullptr);
         EXPECT_EQ(SampleBase->sb_GuiThreadId, GetCurrentThreadId());
         EXPECT_EQ(SampleBase->sb_MaxPages, 8);

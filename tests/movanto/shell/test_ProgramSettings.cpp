@@ -1,6 +1,7 @@
 #include "shell/ProgramSettings.h"
 
 #include "ShellTestFixture.h"
+#include "core/SettingsFileCache.h"
 #include "shell/ProgramOptionBits.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,23 @@ TEST(ProgramSettingsLoader, DefaultsOwnDefaultsAndCorrections) {
     EXPECT_EQ(ProgramValues.pv_PlayDevice, 0);
     EXPECT_EQ(ProgramValues.pv_InsertMode, 1);
     EXPECT_DOUBLE_EQ(s.ssb_SyncFX, 1.0);
+}
+
+TEST(ProgramSettingsLoader, ReadsTheFileOnceAndSeesOutsideChanges) {
+    LoadedSettings f;
+    testsupport::WriteFileText(f.path,
+                               "[Special]\nPlayDevice=2\n[Project]\nTrackNumber=5\n[Sync]\nSyncFX=0.25\n");
+    const uint64_t reads = settingsfile::ReadCount();
+    ASSERT_TRUE(LoadProgramSettings(3));
+    EXPECT_EQ(settingsfile::ReadCount() - reads, 1u);
+    EXPECT_EQ(ProgramSettings->ssb_TrackNumber, 5);
+    // Another program changes the file (same size); the next load sees it.
+    testsupport::WriteFileText(f.path,
+                               "[Special]\nPlayDevice=1\n[Project]\nTrackNumber=4\n[Sync]\nSyncFX=0.25\n");
+    ASSERT_TRUE(LoadProgramSettings(3));
+    EXPECT_EQ(settingsfile::ReadCount() - reads, 2u);
+    EXPECT_EQ(ProgramValues.pv_PlayDevice, 1);
+    EXPECT_EQ(ProgramSettings->ssb_TrackNumber, 4);
 }
 
 TEST(ProgramSettingsLoader, PlayDeviceKeptWhenItExists) {
