@@ -6,10 +6,13 @@
 #include "hdauthor.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -143,15 +146,22 @@ bool IsMarker(const uint8_t* p, size_t left) {
 }
 
 // The clip is written under a temporary name beside the output and renamed once it is
-// complete, so a failed run leaves no partial file behind.
+// complete, so a failed run leaves no partial file behind. The multiplexer hands over
+// 6144-byte units; they go out in blocks of kBlock, as one write() each costs as much kernel
+// time for 4 KiB as for a block.
 struct Output {
+    static constexpr size_t kBlock = 1 << 20;
+
     std::string path;
     std::string temp;  // empty when the output is written directly
     std::string final; // what the temporary is renamed to
-    FILE* file = nullptr;
+    int fd = -1;
+    std::vector<uint8_t> block;
+    size_t filled = 0;
     int writeError = 0;
 
     bool Open(std::string* why) {
+        block.resize(kBlock);
         // A link keeps pointing at the clip: the temporary goes beside the file it names.
         std::string target = path;
         bool direct = false;
@@ -165,16 +175,16 @@ struct Output {
         }
         // A device or pipe cannot be replaced by a rename either.
         if (direct || (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) {
-            file = std::fopen(path.c_str(), "wb");
-            if (!file)
+            fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            if (fd < 0)
                 *why = std::strerror(errno);
-            return file != nullptr;
+            return fd >= 0;
         }
         const size_t slash = target.rfind('/');
         const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
         const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
         std::string pattern = folder + "." + name + ".XXXXXX";
-        const int fd = mkstemp(pattern.data());
+        fd = mkstemp(pattern.data());
         if (fd < 0) {
             *why = std::strerror(errno);
             return false;
@@ -185,25 +195,60 @@ struct Output {
         const mode_t mask = umask(0);
         umask(mask);
         fchmod(fd, 0666 & ~mask);
-        file = fdopen(fd, "wb");
-        if (!file) {
-            *why = std::strerror(errno);
-            close(fd);
+        return true;
+    }
+
+    // Writes the filled part of the block; false with writeError set when that fails.
+    bool Flush() {
+        size_t done = 0;
+        while (done < filled) {
+            const ssize_t n = write(fd, block.data() + done, filled - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                writeError = n < 0 ? errno : EIO;
+                return false;
+            }
+            done += static_cast<size_t>(n);
+        }
+        filled = 0;
+        return true;
+    }
+
+    bool Put(const uint8_t* data, size_t length) {
+        if (writeError)
             return false;
+        while (length > 0) {
+            const size_t n = std::min(length, kBlock - filled);
+            std::memcpy(block.data() + filled, data, n);
+            filled += n;
+            data += n;
+            length -= n;
+            if (filled == kBlock && !Flush())
+                return false;
         }
         return true;
     }
 
-    // Closes and renames the complete clip; false with *why when that fails.
+    // Writes the rest, closes and renames the complete clip; false with *why when that fails.
     bool Commit(std::string* why) {
-        const bool closed = std::fclose(file) == 0;
-        file = nullptr;
-        if (!closed || writeError) {
-            *why = std::strerror(writeError ? writeError : errno);
+        const bool flushed = Flush();
+        const bool closed = close(fd) == 0;
+        const int closeError = errno;
+        fd = -1;
+        if (!flushed || !closed) {
+            *why = std::strerror(flushed ? closeError : writeError);
             return false;
         }
         if (temp.empty())
             return true;
+        // An earlier clip is swapped with the new one and then removed: a rename over it would
+        // have ext4 write the whole new clip out before returning.
+        if (syscall(SYS_renameat2, AT_FDCWD, temp.c_str(), AT_FDCWD, final.c_str(), RENAME_EXCHANGE) == 0) {
+            unlink(temp.c_str());
+            temp.clear();
+            return true;
+        }
         if (std::rename(temp.c_str(), final.c_str()) != 0) {
             *why = std::strerror(errno);
             return false;
@@ -213,8 +258,8 @@ struct Output {
     }
 
     ~Output() {
-        if (file)
-            std::fclose(file);
+        if (fd >= 0)
+            close(fd);
         if (!temp.empty())
             unlink(temp.c_str());
     }
@@ -222,10 +267,7 @@ struct Output {
 
 uint32_t WriteOut(uintptr_t user, const uint8_t* data, uint32_t length) {
     Output& out = *reinterpret_cast<Output*>(user);
-    if (std::fwrite(data, 1, length, out.file) == length)
-        return 0;
-    out.writeError = errno ? errno : EIO;
-    return 29; // ERROR_WRITE_FAULT
+    return out.Put(data, length) ? 0 : 29; // ERROR_WRITE_FAULT
 }
 
 constexpr HdErrorCode kEndOfVideo = 0x04010BBCu; // no picture in the video input
