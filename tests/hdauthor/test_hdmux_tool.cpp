@@ -156,6 +156,54 @@ TEST_F(HdmuxTool, ShortAudioBesideLongVideo) {
     }
 }
 
+// The clip goes out in blocks of 1 MiB, only the last one shorter, whether it replaces an earlier
+// clip or goes down a pipe, and both carry the same bytes.
+TEST_F(HdmuxTool, ClipIsWrittenInBlocksOfOneMebibyte) {
+    if (Run("strace -V >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is needed to see the writes";
+    ASSERT_EQ(Run("ffmpeg -v error -y -f lavfi -i testsrc2=size=720x576:rate=25 -t 4 -c:v libx264 "
+                  "-preset ultrafast -qp 4 -f h264 " +
+                  Path("v.264")),
+              0);
+    testsupport::WriteFileText(Path("out.m2ts"), "earlier");
+    ASSERT_EQ(Run("cd " + dir_.str() + " && strace -f -qq -e trace=write -e signal=none -o writes.txt " +
+                  tool_ + " -q -o out.m2ts --h264 v.264"),
+              0);
+    const std::string clip = testsupport::ReadFileText(Path("out.m2ts"));
+    ASSERT_GT(clip.size(), 3u << 20);
+    std::vector<uint64_t> sizes;
+    std::istringstream lines(testsupport::ReadFileText(Path("writes.txt")));
+    for (std::string line; std::getline(lines, line);) {
+        const size_t equals = line.rfind(" = ");
+        ASSERT_NE(equals, std::string::npos) << line;
+        sizes.push_back(std::stoull(line.substr(equals + 3)));
+    }
+    ASSERT_FALSE(sizes.empty());
+    uint64_t total = 0;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        if (i + 1 < sizes.size()) {
+            EXPECT_EQ(sizes[i], 1u << 20) << "write " << i;
+        }
+        total += sizes[i];
+    }
+    EXPECT_EQ(total, clip.size());
+    EXPECT_EQ(sizes.size(), (clip.size() + (1u << 20) - 1) >> 20);
+    // The earlier clip is gone, and no temporary is left beside the new one.
+    EXPECT_EQ(Files(), (std::vector<std::string>{"out.m2ts", "v.264", "writes.txt"}));
+    // A pipe is written directly, with the same bytes.
+    ASSERT_EQ(Run("cd " + dir_.str() + " && " + tool_ + " -q -o /dev/stdout --h264 v.264 | cat > piped.m2ts"),
+              0);
+    EXPECT_TRUE(testsupport::ReadFileText(Path("piped.m2ts")) == clip);
+    // A device that takes nothing fails a full block in the run and the short last one at the end.
+    ASSERT_EQ(Run("head -c 300000 " + Path("v.264") + " > " + Path("short.264")), 0);
+    for (const char* input : {"v.264", "short.264"}) {
+        SCOPED_TRACE(input);
+        std::string messages;
+        EXPECT_EQ(Mux("-o /dev/full --h264 " + std::string(input), &messages), 2);
+        EXPECT_EQ(messages, "hdmux: /dev/full: cannot be written: No space left on device\n");
+    }
+}
+
 // Inputs in which no access unit of their kind is found: refused with the file's name and the
 // code's text, and no output file, not even a partial one, is left.
 TEST_F(HdmuxTool, InputsWithoutAccessUnitsAreRefused) {
