@@ -9,6 +9,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -137,6 +139,42 @@ DWORD Clamp32(uint64_t v) {
     return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(v);
 }
 
+std::mutex g_mountInfoLock;
+std::optional<std::string> g_mountInfoOverride;
+
+// The mount table's name of a file system from its statfs magic number.
+std::string FsTypeOfMagic(uint64_t magic) {
+    static const struct {
+        uint64_t magic;
+        const char* type;
+    } kTypes[] = {
+        {0xEF53, "ext4"}, // ext2 and ext3 share it
+        {0x58465342, "xfs"},     {0x9123683E, "btrfs"},    {0x2FC12FC1, "zfs"},   {0xF2F52010, "f2fs"},
+        {0x3153464A, "jfs"},     {0x52654973, "reiserfs"}, {0x01021994, "tmpfs"}, {0x858458F6, "ramfs"},
+        {0x794C7630, "overlay"}, {0x6969, "nfs"},          {0xFF534D42, "cifs"},  {0xFE534D42, "smb3"},
+        {0x4D44, "vfat"},        {0x2011BAB0, "exfat"},    {0x5346544E, "ntfs"},  {0x9660, "iso9660"},
+        {0x15013346, "udf"},     {0x73717368, "squashfs"}, {0x65735546, "fuse"},
+    };
+    for (const auto& t : kTypes)
+        if (t.magic == magic)
+            return t.type;
+    return std::string();
+}
+
+// The process root as a drive of its own, for a root that is no mount point of this process
+// (a chroot, some containers): what the mount table does not say comes from statfs.
+win32::MountEntry ProcessRootEntry() {
+    win32::MountEntry root;
+    root.mountPoint = "/";
+    root.processRoot = true;
+    struct statfs sf {};
+    if (statfs("/", &sf) == 0) {
+        root.fsType = FsTypeOfMagic(static_cast<uint64_t>(static_cast<uint32_t>(sf.f_type)));
+        root.readOnly = (sf.f_flags & ST_RDONLY) != 0;
+    }
+    return root;
+}
+
 } // namespace
 
 namespace win32 {
@@ -172,11 +210,31 @@ std::vector<MountEntry> ParseMountInfo(const std::string& text) {
     return table;
 }
 
+void SetMountInfoForTesting(const char* text) {
+    std::lock_guard<std::mutex> guard(g_mountInfoLock);
+    if (text)
+        g_mountInfoOverride = text;
+    else
+        g_mountInfoOverride.reset();
+}
+
 std::vector<MountEntry> ReadMountTable() {
-    std::ifstream f("/proc/self/mountinfo");
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ParseMountInfo(ss.str());
+    std::optional<std::string> text;
+    {
+        std::lock_guard<std::mutex> guard(g_mountInfoLock);
+        text = g_mountInfoOverride;
+    }
+    if (!text) {
+        std::ifstream f("/proc/self/mountinfo");
+        std::stringstream ss;
+        ss << f.rdbuf();
+        text = ss.str();
+    }
+    std::vector<MountEntry> table = ParseMountInfo(*text);
+    // Without /proc, or with a root that is no mount point, no listed mount holds "/".
+    if (std::none_of(table.begin(), table.end(), [](const MountEntry& m) { return m.mountPoint == "/"; }))
+        table.insert(table.begin(), ProcessRootEntry());
+    return table;
 }
 
 const MountEntry* FindMountForPath(const std::vector<MountEntry>& table, const std::string& path) {
@@ -191,6 +249,8 @@ const MountEntry* FindMountForPath(const std::vector<MountEntry>& table, const s
 }
 
 UINT DriveTypeOfMount(const MountEntry& m) {
+    if (m.processRoot)
+        return DRIVE_FIXED;
     if (HasType(m.fsType, {"iso9660", "udf"}) || StartsWith(m.source, "/dev/sr"))
         return DRIVE_CDROM;
     if (HasType(m.fsType, {"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs", "afs", "ncpfs"}))

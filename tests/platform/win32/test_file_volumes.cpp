@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <vector>
 
@@ -139,4 +140,69 @@ TEST(Volumes, FreeSpaceAgreesWithTheFileSystem) {
     EXPECT_GT(totalClusters, 0u);
     EXPECT_FALSE(GetDiskFreeSpaceExA(dir.file("missing/folder").c_str(), &avail, nullptr, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+namespace {
+
+// A mount table whose root is no mount point (a chroot): only mounts under it are listed.
+const char* kChrootMountInfo = "40 39 0:24 / /proc rw,relatime - proc proc rw\n"
+                               "41 39 0:9 / /dev rw,relatime - devtmpfs devtmpfs rw,mode=755\n"
+                               "42 39 0:30 / /mnt/nas rw - nfs4 nas:/export rw,vers=4.2\n";
+
+struct ScopedMountInfo {
+    explicit ScopedMountInfo(const char* text) { win32::SetMountInfoForTesting(text); }
+    ~ScopedMountInfo() { win32::SetMountInfoForTesting(nullptr); }
+};
+
+} // namespace
+
+TEST(MountTable, AnUnmountedRootIsAFixedDriveOfItsOwn) {
+    struct statfs sf {};
+    ASSERT_EQ(statfs("/", &sf), 0);
+    for (const char* text : {kChrootMountInfo, ""}) { // "": no /proc at all
+        ScopedMountInfo chroot(text);
+        std::vector<win32::MountEntry> t = win32::ReadMountTable();
+        ASSERT_FALSE(t.empty());
+        EXPECT_EQ(t[0].mountPoint, "/");
+        EXPECT_TRUE(t[0].processRoot);
+        EXPECT_EQ(win32::FindMountForPath(t, "/home/user/film.avi"), &t[0]);
+        if (*text) {
+            EXPECT_EQ(win32::FindMountForPath(t, "/mnt/nas/x")->fsType, "nfs4"); // listed mounts still count
+        }
+
+        ScopedTempDir dir;
+        EXPECT_EQ(GetDriveTypeA(dir.str().c_str()), static_cast<UINT>(DRIVE_FIXED));
+        EXPECT_EQ(GetDriveTypeA("/"), static_cast<UINT>(DRIVE_FIXED));
+        EXPECT_EQ(GetDriveTypeA(dir.file("does/not/exist").c_str()), static_cast<UINT>(DRIVE_NO_ROOT_DIR));
+
+        DWORD needed = GetLogicalDriveStringsA(0, nullptr);
+        std::vector<char> buf(needed);
+        ASSERT_EQ(GetLogicalDriveStringsA(needed, buf.data()) + 1, needed);
+        EXPECT_STREQ(buf.data(), "/"); // the first root, and /proc is none
+        for (const char* p = buf.data(); *p; p += std::strlen(p) + 1)
+            EXPECT_NE(std::string(p).rfind("/proc", 0), 0u) << p;
+
+        char label[MAX_PATH] = "x", fs[MAX_PATH] = {};
+        DWORD serial = 0, maxLen = 0, flags = 0;
+        ASSERT_TRUE(GetVolumeInformationA("/", label, sizeof label, &serial, &maxLen, &flags, fs, sizeof fs));
+        EXPECT_STREQ(label, "");
+        EXPECT_EQ(maxLen, static_cast<DWORD>(sf.f_namelen));
+        int words[2];
+        std::memcpy(words, &sf.f_fsid, sizeof words);
+        EXPECT_EQ(serial, win32::VolumeSerialFromFsid(words[0], words[1]));
+        EXPECT_STREQ(fs, t[0].fsType.c_str());
+        if (sf.f_type == 0xEF53) {
+            EXPECT_STREQ(fs, "ext4");
+            EXPECT_TRUE(flags & FILE_PERSISTENT_ACLS);
+        }
+        ULARGE_INTEGER avail{}, total{};
+        EXPECT_TRUE(GetDiskFreeSpaceExA("/", &avail, &total, nullptr));
+        EXPECT_GT(total.QuadPart, 0u);
+    }
+    // The real table again once the hook is gone.
+    std::vector<win32::MountEntry> t = win32::ReadMountTable();
+    const bool listed = win32::FindMountForPath(
+        win32::ParseMountInfo(testsupport::ReadFileText("/proc/self/mountinfo")), "/");
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t[0].processRoot, !listed);
 }

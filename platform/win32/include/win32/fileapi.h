@@ -317,10 +317,16 @@ struct MountEntry {
     std::string fsType;
     std::string source;
     bool readOnly = false;
+    // Not listed: the process root, whose folder is no mount point here (a chroot, some
+    // containers). A fixed drive; its file system comes from statfs.
+    bool processRoot = false;
 };
 std::vector<MountEntry> ParseMountInfo(const std::string& text);
-// The mount table of this process, in mount order.
+// The mount table of this process, in mount order; the process root comes first when no listed
+// mount holds "/".
 std::vector<MountEntry> ReadMountTable();
+// Tests read the given mountinfo text in place of /proc/self/mountinfo; null restores it.
+void SetMountInfoForTesting(const char* text);
 // The entry whose mount point holds the (absolute, resolved) path; null when none does.
 const MountEntry* FindMountForPath(const std::vector<MountEntry>& table, const std::string& path);
 // DRIVE_CDROM, DRIVE_REMOVABLE, DRIVE_REMOTE, DRIVE_RAMDISK or DRIVE_FIXED for a mount.
