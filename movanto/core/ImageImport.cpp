@@ -71,6 +71,19 @@ bool ReadBmpHeaders(std::ifstream& in, BmpHeaders* headers) {
     return headers->info.biSize >= 40;
 }
 
+// The width and the height (a top-down file stores it negated) of a picture whose 24-bit rows stay
+// below the block limit; false for an impossible size.
+bool BmpSize(const BITMAPINFOHEADER& header, int32_t* width, int32_t* height) {
+    const int64_t w = header.biWidth;
+    const int64_t h = header.biHeight < 0 ? -int64_t(header.biHeight) : int64_t(header.biHeight);
+    if (w <= 0 || h <= 0 || w >= kMaxBmpBlock || h >= kMaxBmpBlock ||
+        ((w * 3 + 3) & ~int64_t(3)) * h >= kMaxBmpBlock)
+        return false;
+    *width = int32_t(w);
+    *height = int32_t(h);
+    return true;
+}
+
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
@@ -170,7 +183,7 @@ int CImageImportBase::ImportInto(BITMAPINFOHEADER* bitmap, int32_t bitmapSize,
         return result;
     if (info.reserved[0] != 0)
         return IMPORT_BAD_ARGUMENT;
-    const int32_t height = bitmap->biHeight < 0 ? -bitmap->biHeight : bitmap->biHeight;
+    const int64_t height = bitmap->biHeight < 0 ? -int64_t(bitmap->biHeight) : bitmap->biHeight;
     if (bitmap->biWidth < info.width || height < info.height ||
         int64_t(bitmapSize) < 40 + int64_t(info.rowsSize))
         return IMPORT_OK; // too small a bitmap: nothing happens
@@ -277,17 +290,14 @@ int CBmpImport::GetInfo(ImagePictureInfo* info, int) {
     BmpHeaders headers;
     if (!in || !ReadBmpHeaders(in, &headers) || headers.info.biCompression != BI_RGB)
         return IMPORT_NOT_MINE;
-    const int32_t width = headers.info.biWidth;
-    const int64_t height =
-        headers.info.biHeight < 0 ? -int64_t(headers.info.biHeight) : headers.info.biHeight;
-    const int64_t rows = int64_t(Rows24Stride(width)) * height;
-    if (width <= 0 || height <= 0 || rows >= kMaxBmpBlock)
+    int32_t width = 0, height = 0;
+    if (!BmpSize(headers.info, &width, &height))
         return IMPORT_BAD_ARGUMENT;
     *info = ImagePictureInfo();
     info->width = width;
-    info->height = int32_t(height);
+    info->height = height;
     // Always the size of the 24-bit rows the import delivers, whatever the file's depth.
-    info->rowsSize = int32_t(rows);
+    info->rowsSize = int32_t(int64_t(Rows24Stride(width)) * height);
     m_info = *info;
     return IMPORT_OK;
 }
@@ -306,9 +316,8 @@ int CBmpImport::Import(BITMAPINFOHEADER* header, uint8_t* rows, int32_t rowsSize
     const BITMAPINFOHEADER& file = headers.info;
     if (GetPixelFormat(&file) == 11)
         return IMPORT_UNSUPPORTED;
-    const int32_t width = file.biWidth;
-    const int32_t height = file.biHeight < 0 ? -file.biHeight : file.biHeight;
-    if (width <= 0 || height <= 0)
+    int32_t width = 0, height = 0;
+    if (!BmpSize(file, &width, &height))
         return IMPORT_BAD_ARGUMENT;
     const int64_t outStride = Rows24Stride(width);
     const int64_t outSize = outStride * height;
@@ -446,6 +455,7 @@ std::unique_ptr<IImageImportInterface> CImageImport::MakeImporter(int index) con
 int CImageImport::Open(const char* path) {
     m_current.reset();
     m_index = -1;
+    m_path.clear(); // a refused file leaves no earlier path to read
     for (int index = 0; index < 2; ++index) {
         auto importer = MakeImporter(index);
         if (importer->Open(path) == IMPORT_OK) {
@@ -461,7 +471,10 @@ int CImageImport::Open(const char* path) {
 int CImageImport::GetInfo(ImagePictureInfo* info, int mode) {
     if (m_path.empty())
         return IMPORT_NO_FILE;
-    const int result = m_current ? m_current->GetInfo(info, mode) : mode;
+    if (!m_current && mode == IMPORT_OK)
+        return IMPORT_OK; // asked to succeed without a description
+    bool haveCode = m_current != nullptr;
+    int result = haveCode ? m_current->GetInfo(info, mode) : mode;
     if (result == IMPORT_OK) {
         if (info)
             m_info = *info;
@@ -471,13 +484,20 @@ int CImageImport::GetInfo(ImagePictureInfo* info, int mode) {
     m_current.reset();
     for (int index = m_index + 1; index < 2; ++index) {
         auto importer = MakeImporter(index);
-        importer->Open(m_path.c_str());
-        if (importer->GetInfo(info, mode) == IMPORT_OK) {
+        const bool takesTheName = importer->Open(m_path.c_str()) == IMPORT_OK;
+        const int code = importer->GetInfo(info, mode);
+        if (code == IMPORT_OK) {
             m_current = std::move(importer);
             m_index = index;
             if (info)
                 m_info = *info;
             return IMPORT_OK;
+        }
+        // With no importer left from Open, an unreadable file answers with the failure of the
+        // importer of its kind, not with the mode.
+        if (!haveCode && takesTheName) {
+            result = code;
+            haveCode = true;
         }
     }
     m_index = -1;

@@ -279,3 +279,125 @@ TEST(ImageImport, JpegAtEveryReductionMatchesDjpeg) {
     garbage.Open(dir.file("broken.jpg").c_str());
     EXPECT_NE(garbage.LoadImage(&bitmap, &size, nullptr), IMPORT_OK);
 }
+
+namespace {
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+// BMPs written by ImageMagick with one header field spoilt: each is refused with the code of its
+// fault, the facade answers as the BMP importer does however often it is asked, and ImageMagick
+// refuses the impossible ones too.
+TEST(ImageImport, MalformedBmpHeadersAreRefusedWithTheirCodes) {
+    if (!HaveTool("convert") || !HaveTool("identify"))
+        GTEST_SKIP() << "ImageMagick not installed";
+    testsupport::ScopedTempDir dir;
+    const std::string p8 = dir.file("p8.bmp"), p24 = dir.file("p24.bmp");
+    ASSERT_EQ(testsupport::RunCommand("convert -size 7x5 xc: +noise Random -colors 200 -type Palette "
+                                      "-compress none BMP3:'" +
+                                      p8 + "'"),
+              0);
+    ASSERT_EQ(
+        testsupport::RunCommand("convert -size 7x5 xc: +noise Random -type TrueColor BMP3:'" + p24 + "'"), 0);
+    struct Field {
+        size_t offset, width;
+        uint32_t value;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Field> fields;
+        size_t cutTo; // 0: whole
+        int infoCode, importCode, loadCode;
+        bool outsideRefuses;
+    };
+    const Case cases[] = {
+        {"as written", {}, 0, IMPORT_OK, IMPORT_OK, IMPORT_OK, false},
+        {"height -2^31",
+         {{22, 4, 0x80000000u}},
+         0,
+         IMPORT_BAD_ARGUMENT,
+         IMPORT_BAD_ARGUMENT,
+         IMPORT_BAD_ARGUMENT,
+         true},
+        {"width 0", {{18, 4, 0}}, 0, IMPORT_BAD_ARGUMENT, IMPORT_BAD_ARGUMENT, IMPORT_BAD_ARGUMENT, true},
+        {"width -7",
+         {{18, 4, uint32_t(-7)}},
+         0,
+         IMPORT_BAD_ARGUMENT,
+         IMPORT_BAD_ARGUMENT,
+         IMPORT_BAD_ARGUMENT,
+         true},
+        {"height 0", {{22, 4, 0}}, 0, IMPORT_BAD_ARGUMENT, IMPORT_BAD_ARGUMENT, IMPORT_BAD_ARGUMENT, true},
+        // 3 × width wraps to 4 bytes a row in 32 bits.
+        {"width 0x55555556",
+         {{18, 4, 0x55555556u}},
+         0,
+         IMPORT_BAD_ARGUMENT,
+         IMPORT_BAD_ARGUMENT,
+         IMPORT_BAD_ARGUMENT,
+         true},
+        {"depth 0", {{28, 2, 0}}, 0, IMPORT_OK, IMPORT_UNSUPPORTED, IMPORT_UNSUPPORTED, true},
+        {"depth 7", {{28, 2, 7}}, 0, IMPORT_OK, IMPORT_UNSUPPORTED, IMPORT_UNSUPPORTED, true},
+        {"bit fields", {{30, 4, 3}}, 0, IMPORT_NOT_MINE, IMPORT_UNSUPPORTED, IMPORT_NOT_MINE, false},
+        {"run lengths", {{30, 4, 1}}, 0, IMPORT_NOT_MINE, IMPORT_UNSUPPORTED, IMPORT_NOT_MINE, false},
+        {"core header size", {{14, 4, 12}}, 0, IMPORT_NOT_MINE, IMPORT_FAILED, IMPORT_NOT_MINE, true},
+        {"header size 2^31-1", {{14, 4, 0x7FFFFFFFu}}, 0, IMPORT_OK, IMPORT_FAILED, IMPORT_FAILED, true},
+        {"colours 2^32-1", {{46, 4, 0xFFFFFFFFu}}, 0, IMPORT_OK, IMPORT_FAILED, IMPORT_FAILED, true},
+        {"colours 300", {{46, 4, 300}}, 0, IMPORT_OK, IMPORT_FAILED, IMPORT_FAILED, true},
+        {"rows past the end", {{10, 4, 100000}}, 0, IMPORT_OK, IMPORT_FAILED, IMPORT_FAILED, true},
+        {"no BM", {{0, 2, 0x4142}}, 0, IMPORT_NOT_MINE, IMPORT_FAILED, IMPORT_NOT_MINE, true},
+        {"cut in the header", {}, 30, IMPORT_NOT_MINE, IMPORT_FAILED, IMPORT_NOT_MINE, true},
+        {"cut in the rows", {}, 100, IMPORT_OK, IMPORT_FAILED, IMPORT_FAILED, true},
+    };
+    for (const std::string& source : {p8, p24}) {
+        const std::vector<uint8_t> original = ReadBytes(source);
+        ASSERT_GT(original.size(), 100u);
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.name) + " in " + source;
+            std::vector<uint8_t> bytes = original;
+            for (const Field& f : c.fields)
+                for (size_t i = 0; i < f.width; ++i)
+                    bytes[f.offset + i] = uint8_t(f.value >> (8 * i));
+            if (c.cutTo)
+                bytes.resize(c.cutTo);
+            const std::string path = dir.file("case.bmp");
+            WriteBytes(path, bytes);
+            const bool outsideReads = testsupport::RunCommand("identify '" + path + "' >/dev/null 2>&1") == 0;
+            if (c.outsideRefuses || c.loadCode == IMPORT_OK) {
+                EXPECT_EQ(outsideReads, !c.outsideRefuses) << what;
+            }
+
+            CBmpImport bmp;
+            ASSERT_EQ(bmp.Open(path.c_str()), IMPORT_OK);
+            ImagePictureInfo info;
+            EXPECT_EQ(bmp.GetInfo(&info, 1), c.infoCode) << what;
+            BITMAPINFOHEADER header{};
+            std::vector<uint8_t> rows(4096);
+            EXPECT_EQ(bmp.Import(&header, rows.data(), int32_t(rows.size()), nullptr), c.importCode) << what;
+
+            CImageImport facade;
+            ASSERT_EQ(facade.Open(path.c_str()), IMPORT_OK);
+            for (int ask = 0; ask < 2; ++ask) {
+                EXPECT_EQ(facade.GetInfo(&info, 1), c.infoCode) << what << ", ask " << ask;
+                BITMAPINFOHEADER* bitmap = nullptr;
+                int32_t size = 0;
+                EXPECT_EQ(facade.LoadImage(&bitmap, &size, nullptr), c.loadCode) << what << ", ask " << ask;
+                EXPECT_EQ(bitmap != nullptr, c.loadCode == IMPORT_OK) << what;
+            }
+        }
+    }
+}
+
+TEST(ImageImport, FacadeForgetsARefusedFile) {
+    testsupport::ScopedTempDir dir;
+    WriteBytes(dir.file("pic.bmp"), MakeBmp(1, 1, 24, BI_RGB, {}, std::vector<uint8_t>(4, 0)));
+    CImageImport import;
+    ASSERT_EQ(import.Open(dir.file("pic.bmp").c_str()), IMPORT_OK);
+    EXPECT_EQ(import.Open(dir.file("pic.png").c_str()), IMPORT_FAILED);
+    ImagePictureInfo info;
+    EXPECT_EQ(import.GetInfo(&info, 1), IMPORT_NO_FILE); // not the picture opened before
+}
