@@ -1,6 +1,7 @@
 #include "shell/ApplicationLifeCycle.h"
 
 #include "RuViCore/CoreMemory.h"
+#include "audio/PlaybackState.h"
 #include "audio/ProcessorFeatures.h"
 #include "audio/SbGlobals.h"
 #include "core/AppServices.h"
@@ -11,6 +12,7 @@
 #include "core/ProgramPaths.h"
 #include "core/SystemInfo.h"
 #include "core/TextHelpers.h"
+#include "model/ProjektConstruction.h"
 #include "shell/ApplicationTexts.h"
 #include "shell/CrashHandler.h"
 #include "shell/ProgramSettings.h"
@@ -167,6 +169,18 @@ struct LifeCycleSteps {
     }
 
     // ---- shut-down ----
+    static TLifeCycleResult CloseProjects(CApplicationLifeCycle& app) {
+        // The main frame closes them when it closes; without one the shut-down must, before the
+        // globals that list them go.
+        if (!app.m_sampleBase || !SampleBase)
+            return LIFECYCLE_DONE;
+        AbortPlayback();
+        if (!CloseAllArrangements())
+            GlobalLogPrintfOwnLevel("shut-down: %d arrangements and %d wave projects stay open",
+                                    static_cast<int>(SampleBase->sb_PLProjektList.count),
+                                    static_cast<int>(SampleBase->sb_ProjektList.count));
+        return LIFECYCLE_DONE;
+    }
     static TLifeCycleResult WriteSettings(CApplicationLifeCycle& app) {
         if (!app.m_settingsLoaded)
             return LIFECYCLE_DONE;
@@ -257,6 +271,7 @@ const CApplicationLifeCycle::TStep kStartSteps[] = {
 };
 
 const CApplicationLifeCycle::TStep kExitSteps[] = {
+    {0, "Open projects", S::CloseProjects},
     {0, "Programme-guide dialog object", NotAvailable},
     {0, "Remote control", NotAvailable},
     {0, "Disc host", NotAvailable},

@@ -1,12 +1,18 @@
 #include "shell/ApplicationLifeCycle.h"
 
+#include "RuViCore/CoreMemory.h"
 #include "ShellTestFixture.h"
 #include "audio/SbGlobals.h"
 #include "core/SettingsFileCache.h"
+#include "model/ProjektConstruction.h"
+#include "model/ProjektInfo.h"
+#include "model/SampleInfo.h"
+#include "model/UndoHistory.h"
 #include "shell/ProgramSettings.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -131,4 +137,44 @@ TEST(ApplicationLifeCycle, SecondInstanceAsksUnlessNoCheck) {
     } // the destructor runs the shut-down
     EXPECT_EQ(SampleBase, nullptr);
     CloseHandle(other);
+}
+
+TEST(ApplicationLifeCycle, TheShutDownFreesTheOpenProjects) {
+    testsupport::ScopedTempDir dir;
+    const std::string folder = dir.str();
+    const int64_t before = GetMemoryTypeBytes(MEMTYPE_PROJEKTINFO);
+    CApplicationLifeCycle app;
+    ASSERT_TRUE(Start(app, {"-nocheck"}));
+    ProjektDescription arrangement;
+    InitNewProjektDescription(&arrangement);
+    arrangement.pd_TrackCount = 2;
+    arrangement.pd_Sample.sd_Length = 48000;
+    arrangement.pd_FileName = "Fête";
+    arrangement.pd_Folder = folder.c_str();
+    ProjektInfo* a = NewProjekt(&arrangement, 0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(PushUndoProjekt(a), nullptr); // the copy the reader keeps of a loaded arrangement
+    ProjektDescription wave;
+    InitNewProjektDescription(&wave);
+    wave.pd_Type = PI_TYPE_WAVE;
+    wave.pd_Sample.sd_Flags = SI_MEMORY;
+    wave.pd_Sample.sd_Length = 1000;
+    wave.pd_FileName = "Prise.RAP";
+    wave.pd_Folder = folder.c_str();
+    ASSERT_NE(NewProjekt(&wave, 0), nullptr);
+    EXPECT_GT(GetMemoryTypeBytes(MEMTYPE_PROJEKTINFO), before);
+
+    app.ExitInstance();
+    EXPECT_EQ(GetMemoryTypeBytes(MEMTYPE_PROJEKTINFO), before);
+    // Closed while the globals that list them are still there.
+    const auto& log = app.GetLog();
+    auto closing = std::find_if(log.begin(), log.end(), [](const TLifeCycleRecord& r) {
+        return r.step == 0 && r.name == std::string("Open projects");
+    });
+    auto globals = std::find_if(log.begin(), log.end(), [](const TLifeCycleRecord& r) {
+        return r.step == 0 && r.name == std::string("Program globals (SbGlobals)");
+    });
+    ASSERT_NE(closing, log.end());
+    EXPECT_EQ(closing->result, LIFECYCLE_DONE);
+    EXPECT_LT(closing, globals);
 }
