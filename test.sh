@@ -2,6 +2,7 @@
 # Set-up, build and run every test. Usage: ./test.sh [ctest arguments...]
 # MOVANTO_SANITIZE=1 ./test.sh builds and tests with AddressSanitizer and UBSan in build-asan/.
 set -euo pipefail
+CALLER_DIR=$PWD
 cd "$(dirname "$0")"
 
 bash scripts/deps.sh
@@ -18,5 +19,19 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DMOVANTO_SANITIZE=$SANITIZE >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
 export MOVANTO_HEADLESS=1
+if [ "$SANITIZE" = ON ]; then
+  # LeakSanitizer reads one suppressions file: ours, for the outside libraries' own leaks. A file
+  # the caller names in LSAN_OPTIONS is added to a copy of ours; the caller's other options stay.
+  SUPPRESSIONS="$PWD/scripts/lsan.supp"
+  LSAN_REST=${LSAN_OPTIONS:-}
+  if [[ ":$LSAN_REST:" =~ :suppressions=([^:]*): ]]; then
+    THEIRS=${BASH_REMATCH[1]}
+    [[ "$THEIRS" = /* ]] || THEIRS="$CALLER_DIR/$THEIRS"
+    cat "$SUPPRESSIONS" "$THEIRS" > "$BUILD_DIR/lsan.supp"
+    SUPPRESSIONS="$(cd "$BUILD_DIR" && pwd)/lsan.supp"
+    LSAN_REST=$(printf '%s' ":$LSAN_REST:" | sed -E 's/:suppressions=[^:]*:/:/; s/^:+//; s/:+$//')
+  fi
+  export LSAN_OPTIONS="${LSAN_REST:+$LSAN_REST:}suppressions=\"$SUPPRESSIONS\""
+fi
 cd "$BUILD_DIR"
 ctest --output-on-failure -j "$JOBS" --timeout 300 "$@"
