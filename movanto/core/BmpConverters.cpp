@@ -76,11 +76,13 @@ int CImageConversionBase::Convert(const BITMAPINFOHEADER* source, int32_t source
         return IMPORT_FAILED;
     const int depth = DepthOfFormat(m_sourceFormat);
     const int32_t width = source->biWidth;
-    const int32_t height = source->biHeight < 0 ? -source->biHeight : source->biHeight;
+    // Heights in 64 bits: -2^31 has no positive 32-bit counterpart.
+    const int64_t rowCount = std::abs(int64_t(source->biHeight));
     if (GetPixelFormat(source) != m_sourceFormat || destination->biBitCount != 24 || width <= 0 ||
-        height <= 0 || destination->biWidth != width ||
-        (destination->biHeight < 0 ? -destination->biHeight : destination->biHeight) != height)
+        rowCount == 0 || rowCount > INT32_MAX || destination->biWidth != width ||
+        std::abs(int64_t(destination->biHeight)) != rowCount)
         return IMPORT_FAILED;
+    const auto height = static_cast<int32_t>(rowCount);
 
     const int64_t entries = PaletteEntries(source);
     if (depth <= 8 && entries > (int64_t(1) << depth))

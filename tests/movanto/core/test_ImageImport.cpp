@@ -187,6 +187,27 @@ TEST(ImageImport, BmpConvertersFollowTheirRules) {
     EXPECT_EQ(bogusImport.LoadImage(&bitmap, &size, nullptr), IMPORT_FAILED);
 }
 
+// A direct conversion of a header with a height of -2^31 is refused, never negated.
+TEST(ImageImport, ConvertersRefuseTheHeightWithoutAPositiveCounterpart) {
+    std::vector<uint8_t> source(40 + 4 * 256 + 64, 0), destination(40 + 64, 0);
+    auto* s = reinterpret_cast<BITMAPINFOHEADER*>(source.data());
+    auto* d = reinterpret_cast<BITMAPINFOHEADER*>(destination.data());
+    s->biSize = d->biSize = 40;
+    s->biWidth = d->biWidth = 1;
+    s->biPlanes = d->biPlanes = 1;
+    s->biBitCount = 8;
+    d->biBitCount = 24;
+    for (int32_t height : {INT32_MIN, 0}) {
+        s->biHeight = height;
+        d->biHeight = height;
+        EXPECT_NE(ConvertTo24(s, int32_t(source.size()), d, int32_t(destination.size())), IMPORT_OK)
+            << height;
+    }
+    s->biHeight = -1;
+    d->biHeight = 1;
+    EXPECT_EQ(ConvertTo24(s, int32_t(source.size()), d, int32_t(destination.size())), IMPORT_OK);
+}
+
 TEST(ImageImport, FacadePicksByExtensionAndFallsBack) {
     testsupport::ScopedTempDir dir;
     std::vector<uint8_t> rows24(4, 0);
