@@ -104,6 +104,8 @@ public:
     void Get(const TextField& f, char* out, size_t outSize) const {
         GetText(f.offset, f.width, out, outSize);
     }
+    // The field's last byte zeroed, so that its text ends inside it whatever the file held.
+    void Terminate(const TextField& f) { PutU8(f.offset + f.width - 1, 0); }
     void Put(const BytesField& f, const void* data) { PutBytes(f.offset, data, f.width); }
     void Get(const BytesField& f, void* out) const { GetBytes(f.offset, out, f.width); }
     // Each field of the table at its default (zero is left to the cleared record).

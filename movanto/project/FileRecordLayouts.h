@@ -4,6 +4,7 @@
 // against its record's size and for fields sharing a byte.
 #pragma once
 
+#include "project/PhysicalProjects.h"
 #include "project/ProjectHeaderChunks.h"
 #include "project/ProjectObjectChunks.h"
 #include "project/ProjectTrackChunks.h"
@@ -455,5 +456,47 @@ inline constexpr FieldInfo kFields[] = {
     TimeStretch.Info(), MixWords.Info(),      Active.Info(),   RubberActive.Info(), Values.Info()};
 } // namespace vd
 RECORD_LAYOUT_CHECK(vd, FILE_VDSI_SIZE);
+
+// "file" (FilePhysicalProject): one media project of the "phys" list. The short name fields are
+// the older form of the long ones; a reader fills an empty long field from its short one.
+namespace fpp {
+inline constexpr TextField ShortFolder{"fpp_ShortFolder", 0, 130};
+inline constexpr TextField ShortName{"fpp_ShortName", 130, 98};
+inline constexpr TextField ShortVolume{"fpp_ShortVolume", 228, 30};
+inline constexpr Field<int16_t> MediaKind{"fpp_MediaKind", 258};
+inline constexpr TextField SourceFolder{"fpp_SourceFolder", 260, 260};
+inline constexpr TextField SourceName{"fpp_SourceName", 520, 260};
+inline constexpr Field<int16_t> Handled{"fpp_Handled", 780}; // written 0; the reloading loop's mark
+inline constexpr Field<double> VideoValue{"fpp_VideoValue", 1208};
+inline constexpr Field<double> BpmAdaptRealtime{"fpp_BPMAdaptRealtime", 1216};
+inline constexpr Field<double> SourceProperty{"fpp_SourceProperty", 1224};
+inline constexpr Field<double> BpmMultipleToVIP{"fpp_BPMMultipleToVIP", 1232};
+inline constexpr Field<double> BpmInitial{"fpp_BPMInitial", 1240};
+inline constexpr Field<double> Bpm{"fpp_BPM", 1248};
+inline constexpr Field<uint32_t> EntryFlags{"fpp_EntryFlags", 1256}; // FPP_FLAG_...
+inline constexpr TextField ParentVideo{"fpp_ParentVideo", 1260, 260};
+inline constexpr TextField Folder{"fpp_Folder", 1520, 260};
+inline constexpr TextField Name{"fpp_Name", 1780, 256};
+inline constexpr TextField Volume{"fpp_Volume", 2036, 260};
+inline constexpr FieldInfo kFields[] = {ShortFolder.Info(),
+                                        ShortName.Info(),
+                                        ShortVolume.Info(),
+                                        MediaKind.Info(),
+                                        SourceFolder.Info(),
+                                        SourceName.Info(),
+                                        Handled.Info(),
+                                        VideoValue.Info(),
+                                        BpmAdaptRealtime.Info(),
+                                        SourceProperty.Info(),
+                                        BpmMultipleToVIP.Info(),
+                                        BpmInitial.Info(),
+                                        Bpm.Info(),
+                                        EntryFlags.Info(),
+                                        ParentVideo.Info(),
+                                        Folder.Info(),
+                                        Name.Info(),
+                                        Volume.Info()};
+} // namespace fpp
+RECORD_LAYOUT_CHECK(fpp, FILE_PHYSICAL_PROJECT_SIZE);
 
 #undef RECORD_LAYOUT_CHECK

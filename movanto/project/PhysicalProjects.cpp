@@ -1,5 +1,6 @@
 #include "project/PhysicalProjects.h"
 
+#include "project/FileRecordLayouts.h"
 #include "project/KeptChunks.h"
 #include "project/LoadFileMissingDlg.h"
 #include "project/ProjectChunks.h"
@@ -31,6 +32,13 @@ namespace {
 // Where the two values without a model field (the video reader's value and the source media's
 // integer property) are kept for a project, so that a project read keeps them for its next save.
 const KeptChunkKey kEntryValues = {CKID_file, 0};
+namespace kept {
+inline constexpr uint32_t kSize = 16;
+inline constexpr Field<double> VideoValue{"kept_VideoValue", 0};
+inline constexpr Field<double> SourceProperty{"kept_SourceProperty", 8};
+inline constexpr FieldInfo kFields[] = {VideoValue.Info(), SourceProperty.Info()};
+static_assert(recordlayout::FitsAndDoesNotOverlap(kFields, kSize));
+} // namespace kept
 
 uint32_t g_LoadState = 0;
 bool g_Reloading = false;
@@ -40,11 +48,16 @@ bool IsBlankPictureProject(const ProjektInfo* p) {
     return p && strcasecmp(p->pi_FileName, BLANK_PICTURE_FILE_NAME) == 0;
 }
 
-std::string Text(const CFileRecord& r, size_t at, size_t width) {
+std::string Text(const CFileRecord& r, const TextField& f) {
     char buffer[MAX_PATH + 1];
-    r.GetText(at, width, buffer, sizeof(buffer));
+    r.Get(f, buffer, sizeof(buffer));
     return buffer;
 }
+
+// A folder as the record stores it: without its trailing separator (a root stays "/").
+// Each short name field with its long form.
+const std::pair<TextField, TextField> kShortAndLongNames[] = {
+    {fpp::ShortFolder, fpp::Folder}, {fpp::ShortName, fpp::Name}, {fpp::ShortVolume, fpp::Volume}};
 
 // A folder as the record stores it: without its trailing separator (a root stays "/").
 std::string WithoutTrailingSeparator(std::string folder) {
@@ -78,20 +91,20 @@ void ReadEntryValues(const ProjektInfo* p, double* video, double* property) {
     *video = -1.0;
     *property = 0.0;
     const std::vector<uint8_t>* kept = FindKeptChunk(p, kEntryValues);
-    if (!kept || kept->size() != 16)
+    if (!kept || kept->size() != kept::kSize)
         return;
-    CFileRecord r(16);
-    r.Load(kept->data(), 16);
+    CFileRecord r(kept::kSize);
+    r.Load(kept->data(), kept::kSize);
     if (p->pi_SampleFlags & SI_VIDEO)
-        *video = r.GetDouble(0);
-    *property = r.GetDouble(8);
+        *video = r.Get(kept::VideoValue);
+    *property = r.Get(kept::SourceProperty);
 }
 
 void KeepEntryValues(ProjektInfo* p, double video, double property) {
-    CFileRecord r(16);
-    r.PutDouble(0, video);
-    r.PutDouble(8, property);
-    KeepChunk(p, kEntryValues, r.Data(), 16);
+    CFileRecord r(kept::kSize);
+    r.Put(kept::VideoValue, video);
+    r.Put(kept::SourceProperty, property);
+    KeepChunk(p, kEntryValues, r.Data(), kept::kSize);
 }
 
 int32_t OpenProjectCount() {
@@ -134,64 +147,54 @@ int16_t PhysicalMediaKind(const ProjektInfo* p) {
 }
 
 void FillOldFileEntryNames(CFileRecord& r) {
-    const std::string folder = Text(r, FPP_FOLDER, 260), name = Text(r, FPP_NAME, 256),
-                      volume = Text(r, FPP_VOLUME, 260);
-    if (Text(r, FPP_SHORT_FOLDER, 130).empty() && folder.size() < 130)
-        r.PutText(FPP_SHORT_FOLDER, 130, folder.c_str());
-    if (Text(r, FPP_SHORT_NAME, 98).empty() && name.size() <= 97)
-        r.PutText(FPP_SHORT_NAME, 98, name.c_str());
-    if (Text(r, FPP_SHORT_VOLUME, 30).empty() && volume.size() < 30)
-        r.PutText(FPP_SHORT_VOLUME, 30, volume.c_str());
+    // A short field takes the long text only when it fits whole.
+    for (const auto& [shortField, longField] : kShortAndLongNames) {
+        const std::string text = Text(r, longField);
+        if (Text(r, shortField).empty() && text.size() < shortField.width)
+            r.Put(shortField, text.c_str());
+    }
 }
 
 void FixFileEntryNames(CFileRecord& r) {
     // The short fields of an old file may fill their whole width: read up to it, then terminate.
-    struct Pair {
-        size_t shortAt, shortWidth, longAt, longWidth;
-    } pairs[] = {{FPP_SHORT_FOLDER, 130, FPP_FOLDER, 260},
-                 {FPP_SHORT_NAME, 98, FPP_NAME, 256},
-                 {FPP_SHORT_VOLUME, 30, FPP_VOLUME, 260}};
-    for (const Pair& p : pairs) {
-        const std::string shortText = Text(r, p.shortAt, p.shortWidth);
-        if (Text(r, p.longAt, p.longWidth).empty() && !shortText.empty())
-            r.PutText(p.longAt, p.longWidth, shortText.c_str());
+    for (const auto& [shortField, longField] : kShortAndLongNames) {
+        const std::string shortText = Text(r, shortField);
+        if (Text(r, longField).empty() && !shortText.empty())
+            r.Put(longField, shortText.c_str());
     }
     // Every long field ends inside its width, whatever the file held.
-    r.PutU8(FPP_FOLDER + 259, 0);
-    r.PutU8(FPP_NAME + 255, 0);
-    r.PutU8(FPP_VOLUME + 259, 0);
-    r.PutU8(FPP_SOURCE_FOLDER + 259, 0);
-    r.PutU8(FPP_SOURCE_NAME + 259, 0);
-    r.PutU8(FPP_PARENT_VIDEO + 259, 0);
+    for (const TextField& f :
+         {fpp::Folder, fpp::Name, fpp::Volume, fpp::SourceFolder, fpp::SourceName, fpp::ParentVideo})
+        r.Terminate(f);
 }
 
 void FillPhysicalProjectRecord(const ProjektInfo* p, uint32_t saveFlags, CFileRecord& r) {
     std::memset(r.Data(), 0, r.Size());
     if (!p)
         return;
-    r.PutI16(FPP_MEDIA_KIND, PhysicalMediaKind(p));
+    r.Put(fpp::MediaKind, PhysicalMediaKind(p));
     char sourceFolder[MAX_PATH] = {}, sourceName[MAX_PATH] = {};
     if (p->pi_SourceFileName[0])
         SplitPathFolderFile(p->pi_SourceFileName, sourceFolder, sourceName);
     const std::string source = WithoutTrailingSeparator(sourceFolder);
-    r.PutText(FPP_SOURCE_FOLDER, 260, source.c_str());
-    r.PutText(FPP_SOURCE_NAME, 260, sourceName);
+    r.Put(fpp::SourceFolder, source.c_str());
+    r.Put(fpp::SourceName, sourceName);
     double video = -1.0, property = 0.0;
     ReadEntryValues(p, &video, &property);
-    r.PutDouble(FPP_VIDEO_VALUE, video);
-    r.PutDouble(FPP_BPM_ADAPT_REALTIME, p->pi_BPMAdaptRealtime);
-    r.PutDouble(FPP_SOURCE_PROPERTY, property);
-    r.PutDouble(FPP_BPM_MULTIPLE_TO_VIP, p->pi_BPMMultipleToVIP);
-    r.PutDouble(FPP_BPM_INITIAL, p->pi_BPMInitial);
-    r.PutDouble(FPP_BPM, p->pi_BPM);
+    r.Put(fpp::VideoValue, video);
+    r.Put(fpp::BpmAdaptRealtime, p->pi_BPMAdaptRealtime);
+    r.Put(fpp::SourceProperty, property);
+    r.Put(fpp::BpmMultipleToVIP, p->pi_BPMMultipleToVIP);
+    r.Put(fpp::BpmInitial, p->pi_BPMInitial);
+    r.Put(fpp::Bpm, p->pi_BPM);
     uint32_t flags = 0;
     if ((p->pi_SampleFlags & 0x20u) && p->pi_ParentVideoFilePath[0])
         flags |= FPP_FLAG_PARENT_VIDEO;
     if (p->pi_Flags2 & 0x80u)
         flags |= FPP_FLAG_SECOND_WORD_80;
-    r.PutU32(FPP_ENTRY_FLAGS, flags);
+    r.Put(fpp::EntryFlags, flags);
     if (flags & FPP_FLAG_PARENT_VIDEO)
-        r.PutText(FPP_PARENT_VIDEO, 260, p->pi_ParentVideoFilePath);
+        r.Put(fpp::ParentVideo, p->pi_ParentVideoFilePath);
     std::string folder = WithoutTrailingSeparator(p->pi_DirName), name = p->pi_FileName;
     if ((saveFlags & SAVE_FLAG_PHYS_WITH_SOURCE_PATH) && p->pi_SourceFileName[0]) {
         name = WithExtensionOf(name, sourceName);
@@ -199,9 +202,9 @@ void FillPhysicalProjectRecord(const ProjektInfo* p, uint32_t saveFlags, CFileRe
     }
     if (saveFlags & SAVE_FLAG_PHYS_WITHOUT_FOLDER)
         folder.clear();
-    r.PutText(FPP_FOLDER, 260, folder.c_str());
-    r.PutText(FPP_NAME, 256, name.c_str());
-    r.PutText(FPP_VOLUME, 260, p->pi_VolumeName);
+    r.Put(fpp::Folder, folder.c_str());
+    r.Put(fpp::Name, name.c_str());
+    r.Put(fpp::Volume, p->pi_VolumeName);
     FillOldFileEntryNames(r);
 }
 
@@ -265,23 +268,23 @@ void ApplyPhysicalProjectEntry(ProjektInfo* p, CFileRecord* entries, int32_t ind
     p->pi_PhysIndex = counter ? *counter : index;
     p->pi_ChangeCount = 0;
     SetVIPHasDiscProject(p);
-    e.PutI16(FPP_HANDLED, 1);
-    const std::string volume = Text(e, FPP_VOLUME, 260);
+    e.Put(fpp::Handled, 1);
+    const std::string volume = Text(e, fpp::Volume);
     if (!volume.empty())
         std::snprintf(p->pi_VolumeName, sizeof(p->pi_VolumeName), "%s", volume.c_str());
-    const double bpm = e.GetDouble(FPP_BPM), initial = e.GetDouble(FPP_BPM_INITIAL);
+    const double bpm = e.Get(fpp::Bpm), initial = e.Get(fpp::BpmInitial);
     p->pi_BPM = IsValidBpm(bpm) ? bpm : 0.0;
     p->pi_BPMInitial = IsValidBpm(initial) ? initial : 0.0;
-    const double adapt = e.GetDouble(FPP_BPM_ADAPT_REALTIME);
+    const double adapt = e.Get(fpp::BpmAdaptRealtime);
     if (IsValidBpm(adapt)) {
         p->pi_BPMAdaptRealtime = adapt;
-        const double factor = e.GetDouble(FPP_BPM_MULTIPLE_TO_VIP);
+        const double factor = e.Get(fpp::BpmMultipleToVIP);
         p->pi_BPMMultipleToVIP = (std::fabs(factor) < 1e-9 || !std::isfinite(factor)) ? 1.0 : factor;
     } else {
         p->pi_BPMAdaptRealtime = 0.0;
         p->pi_BPMMultipleToVIP = 1.0;
     }
-    KeepEntryValues(p, e.GetDouble(FPP_VIDEO_VALUE), e.GetDouble(FPP_SOURCE_PROPERTY));
+    KeepEntryValues(p, e.Get(fpp::VideoValue), e.Get(fpp::SourceProperty));
     const SampleInfo* first = CountedListFirst<SampleInfo>(p->pi_SampleInfoList);
     if (first && first->si_Extension && !(first->si_Flags & SI_NOFILE))
         p->pi_Flags |= PI_FLAG_KEEP_ON_DISK;
@@ -313,9 +316,9 @@ HRESULT LoadPhysicalProjects(ProjektInfo* arrangement, CFileRecord* entries, con
         if (progress)
             UpdateStatusProgress(i * 100, 0);
         CFileRecord& e = entries[i];
-        const double video = e.GetDouble(FPP_VIDEO_VALUE);
+        const double video = e.Get(fpp::VideoValue);
         g_ForcedVideoValue = video > 0.0 ? video : -1.0;
-        const std::string name = Text(e, FPP_NAME, 256), folder = Text(e, FPP_FOLDER, 260);
+        const std::string name = Text(e, fpp::Name), folder = Text(e, fpp::Folder);
         if (name.empty()) {
             last = PLR_FILE_NOT_FOUND; // nothing to look for
             continue;
@@ -324,16 +327,16 @@ HRESULT LoadPhysicalProjects(ProjektInfo* arrangement, CFileRecord* entries, con
             if (!synShown)
                 ShowMessageByID(IDS_NO_SYNTHESIZER, MB_OK);
             synShown = true;
-            e.PutI16(FPP_HANDLED, 1);
+            e.Put(fpp::Handled, 1);
             continue;
         }
         // A record stored without folder names a file beside the arrangement.
         std::string path = Join(folder.empty() ? std::string(arrangementFolder) : folder, name);
-        const std::string source = Join(Text(e, FPP_SOURCE_FOLDER, 260), Text(e, FPP_SOURCE_NAME, 260));
+        const std::string source = Join(Text(e, fpp::SourceFolder), Text(e, fpp::SourceName));
         const std::string beside = arrangementFolder[0] ? Join(arrangementFolder, name) : std::string();
-        const uint32_t entryFlags = e.GetU32(FPP_ENTRY_FLAGS);
+        const uint32_t entryFlags = e.Get(fpp::EntryFlags);
         const std::string parentVideo =
-            (entryFlags & FPP_FLAG_PARENT_VIDEO) ? Text(e, FPP_PARENT_VIDEO, 260) : std::string();
+            (entryFlags & FPP_FLAG_PARENT_VIDEO) ? Text(e, fpp::ParentVideo) : std::string();
         const DWORD flags = loadFlags | ((entryFlags & FPP_FLAG_PARENT_VIDEO) ? 0x80u : 0u);
         for (;;) {
             CProjectLoader loader(path.c_str(), source.c_str(), beside.c_str(), parentVideo.c_str(), "");

@@ -11,28 +11,10 @@
 
 struct ProjektInfo;
 
-// The "file" record (FilePhysicalProject).
+// The "file" record (FilePhysicalProject; its fields: fpp in FileRecordLayouts.h).
 #define FILE_PHYSICAL_PROJECT_SIZE 2296
-#define FPP_SHORT_FOLDER 0
-#define FPP_SHORT_NAME 130
-#define FPP_SHORT_VOLUME 228
-#define FPP_MEDIA_KIND 258
-#define FPP_SOURCE_FOLDER 260
-#define FPP_SOURCE_NAME 520
-#define FPP_HANDLED 780
-#define FPP_VIDEO_VALUE 1208
-#define FPP_BPM_ADAPT_REALTIME 1216
-#define FPP_SOURCE_PROPERTY 1224
-#define FPP_BPM_MULTIPLE_TO_VIP 1232
-#define FPP_BPM_INITIAL 1240
-#define FPP_BPM 1248
-#define FPP_ENTRY_FLAGS 1256
-#define FPP_PARENT_VIDEO 1260
-#define FPP_FOLDER 1520
-#define FPP_NAME 1780
-#define FPP_VOLUME 2036
 
-// Entry flags at FPP_ENTRY_FLAGS.
+// Bits of fpp::EntryFlags.
 #define FPP_FLAG_PARENT_VIDEO 0x1u
 #define FPP_FLAG_SECOND_WORD_80 0x2u
 

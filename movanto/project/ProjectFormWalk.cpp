@@ -3,6 +3,7 @@
 #include "model/ObjectsOnTracks.h"
 
 #include "project/ProjectFormWalkInternal.h"
+#include "project/FileRecordLayouts.h"
 #include "project/KeptChunks.h"
 #include "project/PhysicalProjects.h"
 #include "project/ProjectChunks.h"
@@ -145,7 +146,7 @@ bool ReadRawText(TFormWalk& w, const MMCKINFO& chunk, char* target, uint32_t siz
     CFileRecord text(size);
     if (!ReadChunkRecord(w.file, chunk, text, w.path, w.report))
         return false;
-    text.GetText(0, size, target, size);
+    text.Get(TextField{"text", 0, size}, target, size);
     return true;
 }
 
@@ -256,7 +257,7 @@ bool ReadPhysList(TFormWalk& w, const MMCKINFO& list) {
         if (!ReadChunkRecord(w.file, ck, r, w.path, w.report))
             return false;
         FixFileEntryNames(r);
-        r.PutI16(FPP_HANDLED, 0);
+        r.Put(fpp::Handled, 0);
         entries.push_back(std::move(r));
         return true;
     });

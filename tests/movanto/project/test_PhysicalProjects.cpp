@@ -4,6 +4,7 @@
 #include "ProjectWriteFixture.h"
 
 #include "project/LoadFileMissingDlg.h"
+#include "project/FileRecordLayouts.h"
 #include "project/PhysicalProjects.h"
 #include "project/ProjectChunks.h"
 #include "project/ProjectLookup.h"
@@ -35,9 +36,9 @@ std::vector<CFileRecord> ListRecords(const std::string& path) {
     return out;
 }
 
-std::string TextAt(const CFileRecord& r, size_t at, size_t width) {
+std::string TextAt(const CFileRecord& r, const TextField& f) {
     char buffer[300];
-    r.GetText(at, width, buffer, sizeof(buffer));
+    r.Get(f, buffer, sizeof(buffer));
     return buffer;
 }
 
@@ -47,10 +48,10 @@ protected:
     static CFileRecord Entry(const std::string& path, double bpm = 120.0) {
         CFileRecord r(FILE_PHYSICAL_PROJECT_SIZE);
         const std::filesystem::path p(path);
-        r.PutText(FPP_FOLDER, 260, p.parent_path().string().c_str());
-        r.PutText(FPP_NAME, 256, p.filename().string().c_str());
-        r.PutDouble(FPP_BPM, bpm);
-        r.PutDouble(FPP_BPM_INITIAL, bpm);
+        r.Put(fpp::Folder, p.parent_path().string().c_str());
+        r.Put(fpp::Name, p.filename().string().c_str());
+        r.Put(fpp::Bpm, bpm);
+        r.Put(fpp::BpmInitial, bpm);
         return r;
     }
 };
@@ -76,9 +77,9 @@ TEST_F(PhysicalProjectsListTest, ReferencedProjectsAreNumberedInListOrder) {
     const int32_t expected[5] = {-1, 0, -1, 1, 2};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(media[i]->pi_PhysIndex, expected[i]) << i;
-    EXPECT_EQ(TextAt(records[0], FPP_NAME, 256), "m1.wav");
-    EXPECT_EQ(TextAt(records[1], FPP_NAME, 256), "m3.wav");
-    EXPECT_EQ(TextAt(records[2], FPP_NAME, 256), "m4.wav");
+    EXPECT_EQ(TextAt(records[0], fpp::Name), "m1.wav");
+    EXPECT_EQ(TextAt(records[1], fpp::Name), "m3.wav");
+    EXPECT_EQ(TextAt(records[2], fpp::Name), "m4.wav");
     EXPECT_EQ(blank->pi_PhysIndex, PHYS_INDEX_BLANK_PICTURE);
     ResetPhysicalIndices();
     EXPECT_EQ(media[3]->pi_PhysIndex, -1);
@@ -118,22 +119,22 @@ TEST_F(PhysicalProjectsListTest, RecordFieldsSitAtTheirOffsets) {
         SCOPED_TRACE(c.flags);
         CFileRecord r(FILE_PHYSICAL_PROJECT_SIZE);
         FillPhysicalProjectRecord(p, c.flags, r);
-        EXPECT_EQ(TextAt(r, FPP_FOLDER, 260), c.folder);
-        EXPECT_EQ(TextAt(r, FPP_SHORT_FOLDER, 130), c.folder);
-        EXPECT_EQ(TextAt(r, FPP_NAME, 256), c.name);
-        EXPECT_EQ(TextAt(r, FPP_SHORT_NAME, 98), c.name);
-        EXPECT_EQ(TextAt(r, FPP_SOURCE_FOLDER, 260), "/media/cam");
-        EXPECT_EQ(TextAt(r, FPP_SOURCE_NAME, 260), "voix.wav");
-        EXPECT_EQ(TextAt(r, FPP_VOLUME, 260), "CAMERA");
-        EXPECT_EQ(TextAt(r, FPP_SHORT_VOLUME, 30), "CAMERA");
-        EXPECT_EQ(r.GetI16(FPP_MEDIA_KIND), 0); // a hard-disk project
-        EXPECT_EQ(r.GetI16(FPP_HANDLED), 0);
-        EXPECT_EQ(r.GetDouble(FPP_VIDEO_VALUE), -1.0);
-        EXPECT_EQ(r.GetDouble(FPP_BPM), 128.0);
-        EXPECT_EQ(r.GetDouble(FPP_BPM_INITIAL), 126.0);
-        EXPECT_EQ(r.GetDouble(FPP_BPM_ADAPT_REALTIME), 100.0);
-        EXPECT_EQ(r.GetDouble(FPP_BPM_MULTIPLE_TO_VIP), 0.5);
-        EXPECT_EQ(r.GetU32(FPP_ENTRY_FLAGS), FPP_FLAG_SECOND_WORD_80);
+        EXPECT_EQ(TextAt(r, fpp::Folder), c.folder);
+        EXPECT_EQ(TextAt(r, fpp::ShortFolder), c.folder);
+        EXPECT_EQ(TextAt(r, fpp::Name), c.name);
+        EXPECT_EQ(TextAt(r, fpp::ShortName), c.name);
+        EXPECT_EQ(TextAt(r, fpp::SourceFolder), "/media/cam");
+        EXPECT_EQ(TextAt(r, fpp::SourceName), "voix.wav");
+        EXPECT_EQ(TextAt(r, fpp::Volume), "CAMERA");
+        EXPECT_EQ(TextAt(r, fpp::ShortVolume), "CAMERA");
+        EXPECT_EQ(r.Get(fpp::MediaKind), 0); // a hard-disk project
+        EXPECT_EQ(r.Get(fpp::Handled), 0);
+        EXPECT_EQ(r.Get(fpp::VideoValue), -1.0);
+        EXPECT_EQ(r.Get(fpp::Bpm), 128.0);
+        EXPECT_EQ(r.Get(fpp::BpmInitial), 126.0);
+        EXPECT_EQ(r.Get(fpp::BpmAdaptRealtime), 100.0);
+        EXPECT_EQ(r.Get(fpp::BpmMultipleToVIP), 0.5);
+        EXPECT_EQ(r.Get(fpp::EntryFlags), FPP_FLAG_SECOND_WORD_80);
         for (size_t at : {782u, 1000u, 1207u})
             EXPECT_EQ(r.GetU8(at), 0) << at;
     }
@@ -141,8 +142,8 @@ TEST_F(PhysicalProjectsListTest, RecordFieldsSitAtTheirOffsets) {
     std::snprintf(p->pi_ParentVideoFilePath, sizeof(p->pi_ParentVideoFilePath), "%s", "/media/cam/clip.mpg");
     CFileRecord withVideo(FILE_PHYSICAL_PROJECT_SIZE);
     FillPhysicalProjectRecord(p, 0, withVideo);
-    EXPECT_EQ(withVideo.GetU32(FPP_ENTRY_FLAGS), FPP_FLAG_PARENT_VIDEO | FPP_FLAG_SECOND_WORD_80);
-    EXPECT_EQ(TextAt(withVideo, FPP_PARENT_VIDEO, 260), "/media/cam/clip.mpg");
+    EXPECT_EQ(withVideo.Get(fpp::EntryFlags), FPP_FLAG_PARENT_VIDEO | FPP_FLAG_SECOND_WORD_80);
+    EXPECT_EQ(TextAt(withVideo, fpp::ParentVideo), "/media/cam/clip.mpg");
     // The media kind follows the first matching media flag.
     const struct {
         uint32_t flags;
@@ -166,21 +167,21 @@ TEST_F(PhysicalProjectsListTest, ShortAndLongNameFields) {
     } cases[] = {{name97 + ".wav", true}, {name98 + ".wav", false}};
     for (const Case& c : cases) {
         CFileRecord r(FILE_PHYSICAL_PROJECT_SIZE);
-        r.PutText(FPP_NAME, 256, c.name.c_str());
-        r.PutText(FPP_FOLDER, 260, std::string(129, 'f').c_str());
-        r.PutText(FPP_VOLUME, 260, std::string(30, 'v').c_str());
+        r.Put(fpp::Name, c.name.c_str());
+        r.Put(fpp::Folder, std::string(129, 'f').c_str());
+        r.Put(fpp::Volume, std::string(30, 'v').c_str());
         FillOldFileEntryNames(r);
-        EXPECT_EQ(TextAt(r, FPP_SHORT_NAME, 98), c.copied ? c.name : "") << c.name.size();
-        EXPECT_EQ(TextAt(r, FPP_SHORT_FOLDER, 130), std::string(129, 'f'));
-        EXPECT_EQ(TextAt(r, FPP_SHORT_VOLUME, 30), "");
+        EXPECT_EQ(TextAt(r, fpp::ShortName), c.copied ? c.name : "") << c.name.size();
+        EXPECT_EQ(TextAt(r, fpp::ShortFolder), std::string(129, 'f'));
+        EXPECT_EQ(TextAt(r, fpp::ShortVolume), "");
     }
     CFileRecord old(FILE_PHYSICAL_PROJECT_SIZE);
-    old.PutText(FPP_SHORT_FOLDER, 130, "C:\\Video");
-    old.PutText(FPP_SHORT_NAME, 98, "clip.HDP");
-    std::memset(old.Data() + FPP_NAME + 100, 'x', 156); // no terminator in the long name's tail
+    old.Put(fpp::ShortFolder, "C:\\Video");
+    old.Put(fpp::ShortName, "clip.HDP");
+    std::memset(old.Data() + fpp::Name.offset + 100, 'x', 156); // no terminator in the long name's tail
     FixFileEntryNames(old);
-    EXPECT_EQ(TextAt(old, FPP_FOLDER, 260), "C:\\Video");
-    EXPECT_EQ(old.GetU8(FPP_NAME + 255), 0);
+    EXPECT_EQ(TextAt(old, fpp::Folder), "C:\\Video");
+    EXPECT_EQ(old.GetU8(fpp::Name.offset + fpp::Name.width - 1), 0);
 }
 
 // Stored values taken into a reopened project: tempi outside 2..480 become 0, a missing adapt
@@ -200,12 +201,12 @@ TEST_F(PhysicalProjectsListTest, StoredValuesAreCheckedWhenApplied) {
         CFileRecord entries[2] = {CFileRecord(FILE_PHYSICAL_PROJECT_SIZE),
                                   CFileRecord(FILE_PHYSICAL_PROJECT_SIZE)};
         CFileRecord& e = entries[1];
-        e.PutDouble(FPP_BPM, c.bpm);
-        e.PutDouble(FPP_BPM_INITIAL, c.initial);
-        e.PutDouble(FPP_BPM_ADAPT_REALTIME, c.adapt);
-        e.PutDouble(FPP_BPM_MULTIPLE_TO_VIP, c.factor);
-        e.PutDouble(FPP_SOURCE_PROPERTY, 7.0);
-        e.PutText(FPP_VOLUME, 260, "DISQUE");
+        e.Put(fpp::Bpm, c.bpm);
+        e.Put(fpp::BpmInitial, c.initial);
+        e.Put(fpp::BpmAdaptRealtime, c.adapt);
+        e.Put(fpp::BpmMultipleToVIP, c.factor);
+        e.Put(fpp::SourceProperty, 7.0);
+        e.Put(fpp::Volume, "DISQUE");
         p->pi_ChangeCount = 3;
         ApplyPhysicalProjectEntry(p, entries, 1, nullptr);
         EXPECT_EQ(p->pi_BPM, c.wantBpm);
@@ -214,14 +215,14 @@ TEST_F(PhysicalProjectsListTest, StoredValuesAreCheckedWhenApplied) {
         EXPECT_EQ(p->pi_BPMMultipleToVIP, c.wantFactor);
         EXPECT_EQ(p->pi_PhysIndex, 1);
         EXPECT_EQ(p->pi_ChangeCount, 0);
-        EXPECT_EQ(e.GetI16(FPP_HANDLED), 1);
+        EXPECT_EQ(e.Get(fpp::Handled), 1);
         EXPECT_STREQ(p->pi_VolumeName, "DISQUE");
         EXPECT_TRUE(p->pi_Flags & PI_FLAG_KEEP_ON_DISK); // its media stays when it is closed
     }
     // The value without a model field goes back into the next record.
     CFileRecord r(FILE_PHYSICAL_PROJECT_SIZE);
     FillPhysicalProjectRecord(p, 0, r);
-    EXPECT_EQ(r.GetDouble(FPP_SOURCE_PROPERTY), 7.0);
+    EXPECT_EQ(r.Get(fpp::SourceProperty), 7.0);
     int32_t counter = 5;
     CFileRecord one[1] = {CFileRecord(FILE_PHYSICAL_PROJECT_SIZE)};
     ApplyPhysicalProjectEntry(p, one, 0, &counter);
@@ -269,7 +270,7 @@ TEST_F(PhysicalProjectsListTest, MissingFilesAskAndTheAnswerDecides) {
         EXPECT_EQ(MissingDialogs(), c.dialogs);
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(loaded[i] != nullptr, static_cast<bool>(c.loaded[i])) << i;
-            EXPECT_EQ(entries[i].GetI16(FPP_HANDLED), c.loaded[i] ? 1 : 0) << i;
+            EXPECT_EQ(entries[i].Get(fpp::Handled), c.loaded[i] ? 1 : 0) << i;
         }
         // The message names the file and the counts so far, in the words of a movie's file.
         ASSERT_FALSE(texts.empty());
@@ -316,8 +317,8 @@ TEST_F(PhysicalProjectsListTest, UnattendedSynthesizerAndEffectFiles) {
     for (const std::string& t : shown)
         synMessages += t.find("synthétiseur") != std::string::npos;
     EXPECT_EQ(synMessages, 1);
-    EXPECT_EQ(syn[0].GetI16(FPP_HANDLED), 1);
-    EXPECT_EQ(syn[1].GetI16(FPP_HANDLED), 1);
+    EXPECT_EQ(syn[0].Get(fpp::Handled), 1);
+    EXPECT_EQ(syn[1].Get(fpp::Handled), 1);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_NE(texts[0].find("l'effet"), std::string::npos) << texts[0];
 }

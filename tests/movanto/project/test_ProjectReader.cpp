@@ -3,6 +3,7 @@
 #include "ProjectReadFixture.h"
 
 #include "model/ProjektInfo.h"
+#include "project/FileRecordLayouts.h"
 #include "project/PhysicalProjects.h"
 #include "project/ProjectFormWalk.h"
 #include "project/ProjectReader.h"
@@ -175,11 +176,11 @@ TEST_F(ProjectReaderMediaTest, MediaListRecordsOfEverySize) {
         Bytes record(size, 0);
         const std::string folderText = folder.str(), name = "court.wav";
         if (size < FILE_PHYSICAL_PROJECT_SIZE) {
-            std::copy(folderText.begin(), folderText.end(), record.begin() + FPP_SHORT_FOLDER);
-            std::copy(name.begin(), name.end(), record.begin() + FPP_SHORT_NAME);
+            std::copy(folderText.begin(), folderText.end(), record.begin() + fpp::ShortFolder.offset);
+            std::copy(name.begin(), name.end(), record.begin() + fpp::ShortName.offset);
         } else {
-            std::copy(folderText.begin(), folderText.end(), record.begin() + FPP_FOLDER);
-            std::copy(name.begin(), name.end(), record.begin() + FPP_NAME);
+            std::copy(folderText.begin(), folderText.end(), record.begin() + fpp::Folder.offset);
+            std::copy(name.begin(), name.end(), record.begin() + fpp::Name.offset);
             std::fill(record.begin() + FILE_PHYSICAL_PROJECT_SIZE, record.end(), 0xEE);
         }
         const std::string path =

@@ -12,6 +12,7 @@
 #include "model/RubberCurves.h"
 #include "model/RubberCurvesPoints.h"
 #include "project/KeptChunks.h"
+#include "project/ProjectChunks.h"
 #include "project/ObjectKeptChunks.h"
 #include "project/ProjectHeaderChunks.h"
 #include "project/ProjectObjectChunks.h"
@@ -72,6 +73,21 @@ TEST_F(RecordFieldsTest, EveryFieldOfEveryRecordKindIsStoredAtItsOffsetAndReadBa
     const uint32_t ownKind = sample->si_Flags;
     sample->si_Flags |= SI_VIDEO; // objects of a video carry the effect records
     medium->pi_AspectRatio = 1.5;
+
+    // "file": the media project as the media list records it.
+    const uint32_t ownSampleFlags = medium->pi_SampleFlags, ownFlags2 = medium->pi_Flags2;
+    medium->pi_SampleFlags |= SI_VIDEO | 0x20u; // a video with a parent video path
+    medium->pi_Flags2 |= 0x80u;
+    medium->pi_BPM = 128.5;
+    medium->pi_BPMInitial = 126.25;
+    medium->pi_BPMAdaptRealtime = 100.75;
+    medium->pi_BPMMultipleToVIP = 0.5;
+    std::snprintf(medium->pi_VolumeName, sizeof medium->pi_VolumeName, "%s", "DISQUE");
+    std::snprintf(medium->pi_SourceFileName, sizeof medium->pi_SourceFileName, "%s", "/media/cam/voix.wav");
+    std::snprintf(medium->pi_ParentVideoFilePath, sizeof medium->pi_ParentVideoFilePath, "%s",
+                  "/media/cam/clip.mpg");
+    const double entryValues[2] = {29.97, 7.0}; // the video reader's value, the source's property
+    KeepChunk(medium, KeptChunkKey{CKID_file, 0}, entryValues, sizeof entryValues);
 
     ProjektDescription d;
     InitNewProjektDescription(&d);
@@ -387,7 +403,35 @@ TEST_F(RecordFieldsTest, EveryFieldOfEveryRecordKindIsStoredAtItsOffsetAndReadBa
         Expect("crsr", 0, "display" + std::to_string(i), 0x30 + i);
     Expect("crsr", 0, "group", 911);
     Expect("crsr", 0, "number", 42);
+    std::string mediaFolder = medium->pi_DirName;
+    while (mediaFolder.size() > 1 && mediaFolder.back() == '/')
+        mediaFolder.pop_back();
+    Expect("file", 0, "short_folder", mediaFolder.size() < 130 ? mediaFolder : std::string());
+    Expect("file", 0, "short_name", std::string("complet.wav"));
+    Expect("file", 0, "short_volume", std::string("DISQUE"));
+    Expect("file", 0, "media_kind", (medium->pi_SampleFlags & PI_SAMPLE_HARDDISK) ? 0 : 3);
+    Expect("file", 0, "source_folder", std::string("/media/cam"));
+    Expect("file", 0, "source_name", std::string("voix.wav"));
+    Expect("file", 0, "handled", 0);
+    Expect("file", 0, "video_value", 29.97);
+    Expect("file", 0, "bpm_adapt_realtime", 100.75);
+    Expect("file", 0, "source_property", 7.0);
+    Expect("file", 0, "bpm_multiple_to_vip", 0.5);
+    Expect("file", 0, "bpm_initial", 126.25);
+    Expect("file", 0, "bpm", 128.5);
+    Expect("file", 0, "entry_flags", 3);
+    Expect("file", 0, "parent_video", std::string("/media/cam/clip.mpg"));
+    Expect("file", 0, "folder", mediaFolder);
+    Expect("file", 0, "name", std::string("complet.wav"));
+    Expect("file", 0, "volume", std::string("DISQUE"));
     CheckWithOutsideReader(path);
+
+    // The media project's stored values come back from the record, not from memory.
+    medium->pi_BPM = medium->pi_BPMInitial = medium->pi_BPMAdaptRealtime = 0.0;
+    medium->pi_BPMMultipleToVIP = 1.0;
+    medium->pi_VolumeName[0] = 0;
+    const double otherValues[2] = {0.0, 0.0};
+    KeepChunk(medium, KeptChunkKey{CKID_file, 0}, otherValues, sizeof otherValues);
 
     // Read back: every value as it was set.
     ProjektInfo* q = Read(path);
@@ -520,9 +564,20 @@ TEST_F(RecordFieldsTest, EveryFieldOfEveryRecordKindIsStoredAtItsOffsetAndReadBa
     EXPECT_EQ(std::memcmp(rm->mle_DisplayBlock, m->mle_DisplayBlock, MLE_DISPLAY_BLOCK_SIZE), 0);
     EXPECT_EQ(rm->mle_Group, 911);
     EXPECT_STREQ(rm->mle_NumberText, "42");
+    EXPECT_EQ(medium->pi_BPM, 128.5);
+    EXPECT_EQ(medium->pi_BPMInitial, 126.25);
+    EXPECT_EQ(medium->pi_BPMAdaptRealtime, 100.75);
+    EXPECT_EQ(medium->pi_BPMMultipleToVIP, 0.5);
+    EXPECT_STREQ(medium->pi_VolumeName, "DISQUE");
+    const std::vector<uint8_t>* kept = FindKeptChunk(medium, KeptChunkKey{CKID_file, 0});
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(kept->size(), sizeof entryValues);
+    EXPECT_EQ(std::memcmp(kept->data(), entryValues, sizeof entryValues), 0);
     DeleteProjekt(q);
     DeleteProjekt(p);
     sample->si_Flags = ownKind;
+    medium->pi_SampleFlags = ownSampleFlags;
+    medium->pi_Flags2 = ownFlags2;
 }
 
 } // namespace

@@ -91,6 +91,12 @@ LAYOUTS = {
              repeat("word_k_to_r", 684, I, 8) +
              [("frame_rate", 720, D), ("initial_tempo", 728, D), ("word_s", 736, I), ("flags2", 740, U),
               ("word_t", 828, I), ("bar_numerator", 836, I), ("bar_denominator", 840, I)]),
+    b"file": (2296, text("short_folder", 0, 130) + text("short_name", 130, 98) + text("short_volume", 228, 30) +
+              [("media_kind", 258, H)] + text("source_folder", 260, 260) + text("source_name", 520, 260) +
+              [("handled", 780, H), ("video_value", 1208, D), ("bpm_adapt_realtime", 1216, D),
+               ("source_property", 1224, D), ("bpm_multiple_to_vip", 1232, D), ("bpm_initial", 1240, D),
+               ("bpm", 1248, D), ("entry_flags", 1256, U)] + text("parent_video", 1260, 260) +
+              text("folder", 1520, 260) + text("name", 1780, 256) + text("volume", 2036, 260)),
 }
 
 
