@@ -10,6 +10,7 @@
 #include "project/ProjectTrackChunks.h"
 #include "project/RecordLayout.h"
 #include "project/StoredVideoEffects.h"
+#include "project/WaveProjectFiles.h"
 
 #define RECORD_LAYOUT_CHECK(ns, size)                                                                        \
     static_assert(recordlayout::FitsAndDoesNotOverlap(ns::kFields, size), #ns " fields overlap or overrun")
@@ -304,7 +305,10 @@ inline constexpr Field<float> AuxGainDb{"proi_AuxGainDb", 528, 0.0f, 2};
 inline constexpr Field<int32_t> WordJ{"proi_WordJ", 536};
 inline constexpr TextField Text1{"proi_Text1", 540, 16};
 inline constexpr TextField Text2{"proi_Text2", 556, 128};
-inline constexpr Field<int32_t> WordsKToR{"proi_WordsKToR", 684, 0, 8};
+inline constexpr Field<int32_t> CurrentTrack{"proi_CurrentTrack", 684}; // word K
+inline constexpr Field<int32_t> TrackCount{"proi_TrackCount", 688};     // word L
+inline constexpr Field<int32_t> ViewRange{"proi_ViewRange", 692, 0, 4}; // words M to P
+inline constexpr Field<int32_t> WordsQR{"proi_WordsQR", 708, 0, 2};
 inline constexpr Field<double> FrameRate{"proi_FrameRate", 720};
 inline constexpr Field<double> BpmInitial{"proi_BpmInitial", 728};
 inline constexpr Field<int32_t> WordS{"proi_WordS", 736};
@@ -355,7 +359,10 @@ inline constexpr FieldInfo kFields[] = {WordA.Info(),
                                         WordJ.Info(),
                                         Text1.Info(),
                                         Text2.Info(),
-                                        WordsKToR.Info(),
+                                        CurrentTrack.Info(),
+                                        TrackCount.Info(),
+                                        ViewRange.Info(),
+                                        WordsQR.Info(),
                                         FrameRate.Info(),
                                         BpmInitial.Info(),
                                         WordS.Info(),
@@ -498,5 +505,26 @@ inline constexpr FieldInfo kFields[] = {ShortFolder.Info(),
                                         Volume.Info()};
 } // namespace fpp
 RECORD_LAYOUT_CHECK(fpp, FILE_PHYSICAL_PROJECT_SIZE);
+
+// "SHDP" and "SRAP": the header of a hard-disk or RAM wave project (the paths only in "SHDP").
+// The defaults are those a reader sets before it loads the stored bytes.
+namespace wh {
+inline constexpr Field<int64_t> Size{"wh_Size", 0, 44100};
+inline constexpr Field<int32_t> Samples{"wh_Samples", 8, 1}; // channels held as separate samples
+inline constexpr Field<int32_t> FirstBits{"wh_FirstBits", 12};
+inline constexpr Field<int32_t> FirstSampleType{"wh_FirstSampleType", 16};
+inline constexpr Field<int32_t> Word20{"wh_Word20", 20, 9}; // written 0
+inline constexpr Field<int32_t> Periods{"wh_Periods", 24, 44100};
+inline constexpr Field<uint32_t> MediaFlags{"wh_MediaFlags", 28};
+inline constexpr Field<int32_t> Bits{"wh_Bits", 32};
+inline constexpr TextField DataFile{"wh_DataFile", 40, 260};
+inline constexpr TextField OriginalFileName{"wh_OriginalFileNameForHDP", 300, 260};
+inline constexpr TextField SourceFileName{"wh_SourceFileName", 560, 260};
+inline constexpr FieldInfo kFields[] = {
+    Size.Info(),     Samples.Info(),          FirstBits.Info(),     FirstSampleType.Info(),
+    Word20.Info(),   Periods.Info(),          MediaFlags.Info(),    Bits.Info(),
+    DataFile.Info(), OriginalFileName.Info(), SourceFileName.Info()};
+} // namespace wh
+RECORD_LAYOUT_CHECK(wh, FILE_WAVE_HEADER_SIZE);
 
 #undef RECORD_LAYOUT_CHECK

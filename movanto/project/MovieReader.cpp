@@ -6,6 +6,7 @@
 #include "project/ProjectChunks.h"
 #include "project/ProjectFormWalk.h"
 #include "project/ProjectFormWalkInternal.h"
+#include "project/FileRecordLayouts.h"
 #include "project/ProjectHeaderChunks.h"
 #include "project/ProjectReader.h"
 
@@ -284,7 +285,9 @@ int32_t ReadProjectHeaderValue(const char* path, HMMIO file, int what) {
             FillWaveHeaderDefaults(r);
             if (!ReadChunkRecord(file, ck, r, path, 1))
                 return false;
-            value = what == PHV_CHANNELS ? r.GetI32(8) : what == PHV_FLAGS ? r.GetI32(28) : r.GetI32(0);
+            value = what == PHV_CHANNELS ? r.Get(wh::Samples)
+                    : what == PHV_FLAGS  ? static_cast<int32_t>(r.Get(wh::MediaFlags))
+                                         : static_cast<int32_t>(r.Get(wh::Size)); // the low word
             answered = true;
             return false;
         }
@@ -293,7 +296,7 @@ int32_t ReadProjectHeaderValue(const char* path, HMMIO file, int what) {
             FillFileVIPInfoDefaults(r);
             if (!ReadChunkRecord(file, ck, r, path, 1))
                 return false;
-            value = r.GetI32(SVIP_TRACKS);
+            value = r.Get(svip::Tracks);
             answered = true;
             return false;
         }

@@ -13,6 +13,7 @@
 #include "model/SampleInfo.h"
 #include "model/TrackViews.h"
 #include "model/UndoHistory.h"
+#include "project/FileRecordLayouts.h"
 #include "project/KeptChunks.h"
 #include "project/ProjectHeaderChunks.h"
 #include "project/ProjectLookup.h"
@@ -68,15 +69,15 @@ bool ReadArrangementHeader(TFormWalk& w, const MMCKINFO& ck, FOURCC id) {
                             id == mmioFOURCC('S', 'A', 'F', 'X');
     w.effectFile = presetFile;
 
-    if (plainArrangement && !(w.openFlags & PRF_NO_KIND_CHECK) && !IsAcceptedHeaderKind(h.GetI32(20))) {
+    if (plainArrangement && !(w.openFlags & PRF_NO_KIND_CHECK) && !IsAcceptedHeaderKind(h.Get(svip::Kind))) {
         CString text;
         text.Format(LoadResString(IDS_FILE_NOT_SUPPORTED), AfxGetAppName() ? AfxGetAppName() : "");
         ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
     }
     if (plainArrangement && !(w.openFlags & PRF_NO_TRACK_CHECK)) {
-        const int32_t again = h.GetI32(112);
+        const int32_t again = h.Get(svip::Tracks2);
         const bool tooMany =
-            again > 0 ? again > ARRANGEMENT_TRACK_LIMIT : h.GetI32(8) > ARRANGEMENT_TRACK_LIMIT + 3;
+            again > 0 ? again > ARRANGEMENT_TRACK_LIMIT : h.Get(svip::Tracks) > ARRANGEMENT_TRACK_LIMIT + 3;
         if (tooMany) {
             ShowMessageByID(IDS_TOO_MANY_TRACKS, MB_OK | MB_ICONEXCLAMATION);
             return false;
@@ -100,12 +101,12 @@ bool ReadArrangementHeader(TFormWalk& w, const MMCKINFO& ck, FOURCC id) {
         d.pd_Reserved1 = 0;
         options = 4;
     } else {
-        const int64_t size = h.GetI64(0);
+        const int64_t size = h.Get(svip::Size);
         d.pd_Sample.sd_Length = size < 0 || size > INT32_MAX ? 0 : static_cast<int32_t>(size);
-        const int32_t tracks = h.GetI32(8);
+        const int32_t tracks = h.Get(svip::Tracks);
         d.pd_TrackCount =
             tracks < 0 ? 0 : (tracks > ARRANGEMENT_TRACK_LIMIT + 3 ? ARRANGEMENT_TRACK_LIMIT + 3 : tracks);
-        d.pd_SampleRate = h.GetI32(16) > 0 ? h.GetI32(16) : GetDefaultSampleRate();
+        d.pd_SampleRate = h.Get(svip::Periods) > 0 ? h.Get(svip::Periods) : GetDefaultSampleRate();
         if (!plainArrangement)
             options = 4;
     }
@@ -132,9 +133,9 @@ bool ReadArrangementHeader(TFormWalk& w, const MMCKINFO& ck, FOURCC id) {
 // The media file that a hard-disk wave project describes, or false when none can be found.
 bool ResolveHdpMedia(TFormWalk& w, const CFileRecord& h, char* media) {
     char stored[MAX_PATH], original[MAX_PATH], project[MAX_PATH];
-    h.GetText(40, 260, stored, sizeof(stored));
-    h.GetText(300, 260, original, sizeof(original));
-    h.GetText(560, 260, project, sizeof(project));
+    h.Get(wh::DataFile, stored, sizeof(stored));
+    h.Get(wh::OriginalFileName, original, sizeof(original));
+    h.Get(wh::SourceFileName, project, sizeof(project));
     media[0] = 0;
     if (stored[0] && CoreFileExists(stored)) {
         std::snprintf(media, MAX_PATH, "%s", stored);
@@ -174,22 +175,22 @@ bool ReadWaveHeader(TFormWalk& w, const MMCKINFO& ck, bool hardDisk) {
     ProjektDescription d;
     InitNewProjektDescription(&d);
     d.pd_Type = PI_TYPE_WAVE;
-    const int64_t size = h.GetI64(0);
+    const int64_t size = h.Get(wh::Size);
     d.pd_Sample.sd_Length = size < 0 || size > INT32_MAX ? 0 : static_cast<int32_t>(size);
-    const int32_t channels = h.GetI32(8);
+    const int32_t channels = h.Get(wh::Samples);
     if (channels < 1 || channels > 64)
         return false; // no wave project has such a sample count
     d.pd_TrackCount = channels;
-    d.pd_SampleRate = h.GetI32(24) > 0 ? h.GetI32(24) : GetDefaultSampleRate();
+    d.pd_SampleRate = h.Get(wh::Periods) > 0 ? h.Get(wh::Periods) : GetDefaultSampleRate();
     d.pd_Reserved1 = w.windowFlag;
     d.pd_FileName = w.name;
     d.pd_Folder = w.folder;
-    d.pd_Sample.sd_Bits = h.GetI32(32);
-    const uint32_t mediaFlags = h.GetU32(28);
+    d.pd_Sample.sd_Bits = h.Get(wh::Bits);
+    const uint32_t mediaFlags = h.Get(wh::MediaFlags);
     uint32_t options = 0;
     char media[MAX_PATH] = {};
     if (hardDisk) {
-        if (d.pd_Sample.sd_Bits != 16 && h.GetI32(12) == 16)
+        if (d.pd_Sample.sd_Bits != 16 && h.Get(wh::FirstBits) == 16)
             d.pd_Sample.sd_Bits = 16;
         d.pd_Sample.sd_Flags = (mediaFlags & 0x200000E0u) | 6u;
         if (!ResolveHdpMedia(w, h, media))
@@ -232,7 +233,7 @@ bool ReadWaveHeader(TFormWalk& w, const MMCKINFO& ck, bool hardDisk) {
         // Media and project file belong to the user: closing this project must never delete them.
         p->pi_Flags |= PI_FLAG_KEEP_ON_DISK;
         char project[MAX_PATH];
-        h.GetText(560, 260, project, sizeof(project));
+        h.Get(wh::SourceFileName, project, sizeof(project));
         std::snprintf(p->pi_OriginalFileNameForHDP, sizeof(p->pi_OriginalFileNameForHDP), "%s", media);
         const char* ext = std::strrchr(project, '.');
         const bool hdpName = ext && strcasecmp(ext, EXT_HDP) == 0;
@@ -252,15 +253,15 @@ void SetArrangementWindowFactory(TArrangementWindowFactory factory) {
 
 void ApplyArrangementHeader(ProjektInfo* p, const CFileRecord& h, int updateMarkers) {
     (void)updateMarkers;
-    const float tempo = h.GetFloat(32);
+    const float tempo = h.Get(svip::Bpm);
     if (IsValidBpm(tempo))
         p->pi_BPM = tempo;
-    const double rate = h.GetDouble(24);
+    const double rate = h.Get(svip::FrameRate);
     if (rate >= 0.001 && rate <= 1000.0)
         p->pi_FrameRate = rate;
     if (p->pi_Type != PI_TYPE_WAVE) {
-        const int32_t width = h.GetI32(96), height = h.GetI32(100);
-        const double aspect = h.GetDouble(104);
+        const int32_t width = h.Get(svip::Width), height = h.Get(svip::Height);
+        const double aspect = h.Get(svip::Aspect);
         if (width > 0 && height > 0 && aspect >= 0.1 && aspect <= 10.0) {
             p->pi_Res[0] = width;
             p->pi_Res[1] = height;
@@ -272,7 +273,7 @@ void ApplyArrangementHeader(ProjektInfo* p, const CFileRecord& h, int updateMark
         }
     }
     char name[MAX_PATH];
-    h.GetText(1292, 256, name, sizeof(name));
+    h.Get(svip::FileName, name, sizeof(name));
     if (name[0]) {
         SetProjektFileName(p, name);
         std::snprintf(p->pi_CreationFileName, sizeof(p->pi_CreationFileName), "%s", name);
@@ -297,25 +298,24 @@ bool ReadHeaderChunk(TFormWalk& w, const MMCKINFO& ck) {
 bool ReadProiChunk(TFormWalk& w, const MMCKINFO& ck) {
     ProjektInfo* p = w.project;
     CFileRecord r(kProjectInfoSize);
-    r.PutI32(836, 4);
-    r.PutI32(840, 4);
-    r.PutI32(536, 1);
+    r.PutDefaults(proi::kFields);
+    r.Put(proi::WordJ, 1);
     const int32_t tracks = p->pi_SampleInfoList.count;
-    r.PutI32(688, tracks);
-    for (int i = 0; i < 4; ++i)
-        r.PutI32(692 + 4 * i, p->RangeInfo.ri_ViewWords[i]);
-    r.PutDouble(720, -1.0);
+    r.Put(proi::TrackCount, tracks);
+    for (uint32_t i = 0; i < proi::ViewRange.count; ++i)
+        r.Put(proi::ViewRange, i, p->RangeInfo.ri_ViewWords[i]);
+    r.Put(proi::FrameRate, -1.0);
     TraceLog("sizeof(struct FileProjectInfo) %ld\n", kProjectInfoSize);
     if (!ReadChunkRecord(w.file, ck, r, w.path, w.report))
         return false;
-    int32_t current = r.GetI32(684);
+    int32_t current = r.Get(proi::CurrentTrack);
     if (current < 0 || current >= tracks)
-        r.PutI32(684, current = 0);
-    const int32_t shown = r.GetI32(688);
+        r.Put(proi::CurrentTrack, current = 0);
+    const int32_t shown = r.Get(proi::TrackCount);
     if (shown > tracks || shown <= current)
-        r.PutI32(688, tracks);
-    if (r.GetDouble(728) < 2.0 && r.GetFloat(32) >= 2.0f)
-        r.PutDouble(728, r.GetFloat(32));
+        r.Put(proi::TrackCount, tracks);
+    if (r.Get(proi::BpmInitial) < 2.0 && r.Get(proi::Bpm) >= 2.0f)
+        r.Put(proi::BpmInitial, r.Get(proi::Bpm));
     const uint32_t keep = p->pi_Flags & PI_FLAG_KEEP_ON_DISK;
     ApplyProjectSettings(p, r, nullptr);
     p->pi_Flags |= keep; // the stored flags must not make closing delete the user's files

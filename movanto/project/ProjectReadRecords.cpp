@@ -1,5 +1,7 @@
 #include "project/ProjectReadRecords.h"
 
+#include "project/FileRecordLayouts.h"
+
 #include "RuViCore/CoreFile.h"
 
 #include <algorithm>
@@ -8,16 +10,15 @@ namespace projectread {
 
 void FillWaveHeaderDefaults(CFileRecord& h) {
     std::memset(h.Data(), 0, h.Size());
-    h.PutI64(0, 44100);
-    h.PutI32(8, 1);
-    h.PutI32(20, 9);
-    h.PutI32(24, 44100);
+    h.PutDefaults(wh::kFields);
 }
 
 void TakeFormatBlock(const CFileRecord& header, uint8_t* block) {
-    header.GetBytes(20, block, 4);
-    header.GetBytes(40, block + 4, 52);
-    header.GetBytes(92, block + 56, 4);
+    // The header kind, the version block and the build date, as the file holds them.
+    header.GetBytes(svip::Kind.offset, block, svip::Kind.kWidth);
+    header.Get(svip::Version, block + svip::Kind.kWidth);
+    header.GetBytes(svip::BuildDate.offset, block + svip::Kind.kWidth + svip::Version.width,
+                    svip::BuildDate.kWidth);
 }
 
 bool ReadChunkRecord(HMMIO file, const MMCKINFO& chunk, CFileRecord& record, const char* path, int report) {

@@ -6,6 +6,7 @@
 #include "model/ProjektInfo.h"
 #include "model/SampleFile.h"
 #include "model/SampleInfo.h"
+#include "project/FileRecordLayouts.h"
 #include "project/KeptChunks.h"
 #include "project/ProjectChunks.h"
 #include "project/ProjectFormWalk.h"
@@ -57,18 +58,19 @@ int WriteKeptTags(ProjektInfo* p, const char* fileName, HMMIO file) {
 
 void BuildWaveHeader(const ProjektInfo* p, CFileRecord& r, bool withPaths) {
     const SampleInfo* s = FirstSample(p);
-    r.PutI64(0, p->pi_Size);
-    r.PutI32(8, p->pi_SampleInfoList.count);
-    r.PutI32(12, s ? s->si_Bits : 0);
-    r.PutI32(16, s ? static_cast<int32_t>(s->si_Flags & (SI_MEMORY | SI_HARDDISK | SI_SUBSAMPLES)) : 0);
-    r.PutI32(24, p->pi_Periods);
-    r.PutU32(28, p->pi_SampleFlags);
-    r.PutI32(32, s ? s->si_Bits : 0);
+    r.Put(wh::Size, p->pi_Size);
+    r.Put(wh::Samples, p->pi_SampleInfoList.count);
+    r.Put(wh::FirstBits, s ? s->si_Bits : 0);
+    r.Put(wh::FirstSampleType,
+          s ? static_cast<int32_t>(s->si_Flags & (SI_MEMORY | SI_HARDDISK | SI_SUBSAMPLES)) : 0);
+    r.Put(wh::Periods, p->pi_Periods);
+    r.Put(wh::MediaFlags, p->pi_SampleFlags);
+    r.Put(wh::Bits, s ? s->si_Bits : 0);
     if (!withPaths)
         return;
-    r.PutText(40, 260, s && s->si_Extension ? s->si_Extension->fsi_Name : "");
-    r.PutText(300, 260, p->pi_OriginalFileNameForHDP);
-    r.PutText(560, 260, p->pi_SourceFileName);
+    r.Put(wh::DataFile, s && s->si_Extension ? s->si_Extension->fsi_Name : "");
+    r.Put(wh::OriginalFileName, p->pi_OriginalFileNameForHDP);
+    r.Put(wh::SourceFileName, p->pi_SourceFileName);
 }
 
 int WriteHdpFile(ProjektInfo* p, const char* fileName, HMMIO file, int force) {
@@ -83,7 +85,7 @@ int WriteHdpFile(ProjektInfo* p, const char* fileName, HMMIO file, int force) {
     CFileRecord header(FILE_WAVE_HEADER_SIZE);
     BuildWaveHeader(p, header, true);
     if (FindKeptChunk(p, KeptChunkKey{CKID_mp3t, 0}))
-        header.PutU32(28, header.GetU32(28) | SHDP_FLAG_MP3_TAGS);
+        header.Put(wh::MediaFlags, header.Get(wh::MediaFlags) | SHDP_FLAG_MP3_TAGS);
     if (!WriteWholeChunk(file, CKID_SHDP, header.Data(), FILE_WAVE_HEADER_SIZE, fileName) ||
         !WriteKeptTags(p, fileName, file))
         return 0;
@@ -146,13 +148,12 @@ int HdpOriginalFileExists(const char* fileName, HMMIO file) {
         if (mmioDescend(file, &sub, &form, 0) != MMSYSERR_NOERROR)
             return 0;
         if (sub.ckid == CKID_PROI) {
-            CFileRecord proi(848);
-            proi.PutI32(836, 4);
-            proi.PutI32(840, 4);
-            const int32_t want = static_cast<int32_t>(std::min<uint32_t>(sub.cksize, 848));
-            if (CoreFileRead(file, proi.Data(), want, fileName, 0) != want)
+            CFileRecord settings(FILE_PROJECT_INFO_SIZE);
+            settings.PutDefaults(proi::kFields);
+            const int32_t want = static_cast<int32_t>(std::min<uint32_t>(sub.cksize, FILE_PROJECT_INFO_SIZE));
+            if (CoreFileRead(file, settings.Data(), want, fileName, 0) != want)
                 return 0;
-            piFlags = proi.GetU32(188);
+            piFlags = settings.Get(proi::Flags);
             haveProi = true;
         } else if (sub.ckid == CKID_SHDP) {
             haveShdp = true;

@@ -17,6 +17,7 @@
 #include "project/ProjectHeaderChunks.h"
 #include "project/ProjectObjectChunks.h"
 #include "project/ProjectWriter.h"
+#include "project/WaveProjectFiles.h"
 
 #include "RuViCore/CoreLists.h"
 
@@ -578,6 +579,75 @@ TEST_F(RecordFieldsTest, EveryFieldOfEveryRecordKindIsStoredAtItsOffsetAndReadBa
     sample->si_Flags = ownKind;
     medium->pi_SampleFlags = ownSampleFlags;
     medium->pi_Flags2 = ownFlags2;
+}
+
+// The header of a wave project, RAM ("SRAP", audio in the file) and hard-disk ("SHDP", paths).
+TEST_F(RecordFieldsTest, EveryWaveProjectHeaderFieldIsStoredAtItsOffsetAndReadBack) {
+    for (const bool hardDisk : {false, true}) {
+        SCOPED_TRACE(hardDisk ? "SHDP" : "SRAP");
+        expected.str("");
+        ProjektInfo* p = nullptr;
+        if (hardDisk) {
+            p = Media("onde.wav", 3000);
+        } else {
+            ProjektDescription d;
+            InitNewProjektDescription(&d);
+            d.pd_Type = PI_TYPE_WAVE;
+            d.pd_TrackCount = 2;
+            d.pd_Sample.sd_Flags = SI_MEMORY;
+            d.pd_Sample.sd_Length = 1000;
+            d.pd_SampleRate = 32000;
+            d.pd_FileName = "Voix.RAP";
+            const std::string folderPath = folder.str();
+            d.pd_Folder = folderPath.c_str();
+            p = NewProjekt(&d, NP_NO_MASTER);
+        }
+        ASSERT_NE(p, nullptr);
+        const SampleInfo* s = Track(p, 0);
+        ASSERT_NE(s, nullptr);
+        const std::string source = physicaltest::WriteWave(folder.file("source.wav"), 10);
+        if (hardDisk) {
+            std::snprintf(p->pi_OriginalFileNameForHDP, sizeof p->pi_OriginalFileNameForHDP, "%s",
+                          "/media/cam/original.wav");
+            std::snprintf(p->pi_SourceFileName, sizeof p->pi_SourceFileName, "%s", source.c_str());
+        }
+        const std::string path = folder.file(hardDisk ? "Onde.HDP" : "Voix.RAP");
+        {
+            CProjectSaveFile save(path.c_str());
+            HMMIO f = save.Open();
+            ASSERT_NE(f, nullptr);
+            ASSERT_EQ(hardDisk ? WriteHdpFile(p, path.c_str(), f, 1) : WriteRapFile(p, path.c_str(), f), 1);
+            ASSERT_EQ(save.Commit(), 1);
+        }
+        const char* id = hardDisk ? "SHDP" : "SRAP";
+        Expect(id, 0, "length", p->pi_Size);
+        Expect(id, 0, "samples", p->pi_SampleInfoList.count);
+        Expect(id, 0, "first_bits", s->si_Bits);
+        Expect(id, 0, "first_sample_type", s->si_Flags & (SI_MEMORY | SI_HARDDISK | SI_SUBSAMPLES));
+        Expect(id, 0, "sample_rate", p->pi_Periods);
+        Expect(id, 0, "media_flags", p->pi_SampleFlags);
+        Expect(id, 0, "bits", s->si_Bits);
+        Expect(id, 0, "data_file", std::string(hardDisk ? s->si_Extension->fsi_Name : ""));
+        Expect(id, 0, "original_file", std::string(hardDisk ? "/media/cam/original.wav" : ""));
+        Expect(id, 0, "source_file", hardDisk ? source : std::string());
+        CheckWithOutsideReader(path);
+
+        ProjektInfo* q = Read(path);
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->pi_Size, p->pi_Size);
+        EXPECT_EQ(q->pi_SampleInfoList.count, p->pi_SampleInfoList.count);
+        EXPECT_EQ(q->pi_Periods, p->pi_Periods);
+        EXPECT_EQ(Track(q, 0)->si_Bits, s->si_Bits);
+        EXPECT_EQ(q->pi_SampleFlags & PI_SAMPLE_HARDDISK, p->pi_SampleFlags & PI_SAMPLE_HARDDISK);
+        if (hardDisk) {
+            // The media found from the stored data file; the stored source names an existing file.
+            EXPECT_STREQ(q->pi_OriginalFileNameForHDP, s->si_Extension->fsi_Name);
+            EXPECT_STREQ(q->pi_SourceFileName, source.c_str());
+        }
+        DeleteProjekt(q);
+        if (!hardDisk)
+            DeleteProjekt(p);
+    }
 }
 
 } // namespace

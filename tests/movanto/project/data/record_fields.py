@@ -98,6 +98,11 @@ LAYOUTS = {
                ("bpm", 1248, D), ("entry_flags", 1256, U)] + text("parent_video", 1260, 260) +
               text("folder", 1520, 260) + text("name", 1780, 256) + text("volume", 2036, 260)),
 }
+WAVE_HEADER = (824, [("length", 0, Q), ("samples", 8, I), ("first_bits", 12, I), ("first_sample_type", 16, I),
+                     ("sample_rate", 24, I), ("media_flags", 28, U), ("bits", 32, I)] +
+               text("data_file", 40, 260) + text("original_file", 300, 260) + text("source_file", 560, 260))
+LAYOUTS[b"SHDP"] = WAVE_HEADER
+LAYOUTS[b"SRAP"] = WAVE_HEADER
 
 
 def records(data, start, end, found):
