@@ -527,4 +527,29 @@ inline constexpr FieldInfo kFields[] = {
 } // namespace wh
 RECORD_LAYOUT_CHECK(wh, FILE_WAVE_HEADER_SIZE);
 
+// "mphd" (FileMidiHeader): the head of a MIDI project of the arrangement.
+namespace mh {
+inline constexpr Field<int32_t> Number{"mh_Number", 0}; // 1..n in list order
+inline constexpr TextField Name{"mh_Name", 4, 260};
+inline constexpr Field<int32_t> BarMeasures{"mh_BarMeasures", 264, 0, 2}; // numerator, denominator
+inline constexpr Field<double> Bpm{"mh_BPM", 272};
+inline constexpr Field<int32_t> TicksPerBeat{"mh_TicksPerBeat", 280};
+inline constexpr Field<int32_t> EventCount{"mh_EventCount", 284};
+inline constexpr Field<int32_t> Size{"mh_Size", 288};
+inline constexpr FieldInfo kFields[] = {Number.Info(), Name.Info(),         BarMeasures.Info(),
+                                        Bpm.Info(),    TicksPerBeat.Info(), EventCount.Info(),
+                                        Size.Info()};
+} // namespace mh
+RECORD_LAYOUT_CHECK(mh, FILE_MIDI_HEADER_SIZE);
+
+// "mevt" (FileMidiEvent): words 1 to 4 of the MIDI engine's event (the legacy time fields, then
+// the message words), its time and its length in seconds; a reader takes a negative time as unset.
+namespace me {
+inline constexpr Field<uint32_t> Words{"me_Words", 0, 0, 4};
+inline constexpr Field<double> Time{"me_Time", 16, -1.0};
+inline constexpr Field<double> Length{"me_Length", 24, -1.0};
+inline constexpr FieldInfo kFields[] = {Words.Info(), Time.Info(), Length.Info()};
+} // namespace me
+RECORD_LAYOUT_CHECK(me, FILE_MIDI_EVENT_SIZE);
+
 #undef RECORD_LAYOUT_CHECK

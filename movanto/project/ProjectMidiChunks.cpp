@@ -4,6 +4,7 @@
 
 #include "model/ProjektConstruction.h"
 #include "model/ProjektInfo.h"
+#include "project/FileRecordLayouts.h"
 #include "project/ProjectChunks.h"
 #include "project/ProjectWriter.h"
 #include "RuViCore/CoreFile.h"
@@ -14,9 +15,13 @@
 
 // The MIDI engine's 48-byte event as this program keeps it: word 0 the engine's own, words 1 to
 // 4 (legacy time fields, message words), the event time and its length in seconds.
-#define MIDI_EVT_WORDS 4
-#define MIDI_EVT_TIME 24
-#define MIDI_EVT_LENGTH 32
+namespace engineevent {
+inline constexpr Field<uint32_t> Words{"ev_Words", 4, 0, 4};
+inline constexpr Field<double> Time{"ev_Time", 24};
+inline constexpr Field<double> Length{"ev_Length", 32};
+inline constexpr FieldInfo kFields[] = {Words.Info(), Time.Info(), Length.Info()};
+static_assert(recordlayout::FitsAndDoesNotOverlap(kFields, MIDI_ENGINE_EVENT_SIZE));
+} // namespace engineevent
 
 // Bit 0x1000000 of a MIDI project's third flags word excludes it; the model keeps no such word,
 // so every MIDI project is stored.
@@ -31,14 +36,14 @@ static int32_t MidiEventCount(const ProjektInfo* p) {
 int WriteMidiChunks(ProjektInfo* p, const char* fileName, HMMIO file) {
     CFileRecord h(FILE_MIDI_HEADER_SIZE);
     const int32_t count = MidiEventCount(p);
-    h.PutI32(0, p->pi_MidiNumber);
-    h.PutText(4, 260, p->pi_FileName);
-    h.PutI32(264, p->pi_BarMeasures[0]);
-    h.PutI32(268, p->pi_BarMeasures[1]);
-    h.PutDouble(272, p->pi_BPM);
-    h.PutI32(280, p->pi_TicksPerBeat);
-    h.PutI32(284, count);
-    h.PutI32(288, p->pi_Size);
+    h.Put(mh::Number, p->pi_MidiNumber);
+    h.Put(mh::Name, p->pi_FileName);
+    h.Put(mh::BarMeasures, 0, p->pi_BarMeasures[0]);
+    h.Put(mh::BarMeasures, 1, p->pi_BarMeasures[1]);
+    h.Put(mh::Bpm, p->pi_BPM);
+    h.Put(mh::TicksPerBeat, p->pi_TicksPerBeat);
+    h.Put(mh::EventCount, count);
+    h.Put(mh::Size, p->pi_Size);
     if (!WriteWholeChunk(file, CKID_mphd, h.Data(), FILE_MIDI_HEADER_SIZE, fileName))
         return 0;
     const uint8_t* events = static_cast<const uint8_t*>(p->pi_MidiArray);
@@ -46,10 +51,10 @@ int WriteMidiChunks(ProjektInfo* p, const char* fileName, HMMIO file) {
     CFileRecord e(FILE_MIDI_EVENT_SIZE);
     for (int32_t i = 0; i < count; ++i) {
         engine.Load(events + static_cast<size_t>(i) * MIDI_ENGINE_EVENT_SIZE, MIDI_ENGINE_EVENT_SIZE);
-        for (int w = 0; w < 4; ++w)
-            e.PutU32(4 * w, engine.GetU32(MIDI_EVT_WORDS + 4 * w));
-        e.PutDouble(16, engine.GetDouble(MIDI_EVT_TIME));
-        e.PutDouble(24, engine.GetDouble(MIDI_EVT_LENGTH));
+        for (uint32_t w = 0; w < me::Words.count; ++w)
+            e.Put(me::Words, w, engine.Get(engineevent::Words, w));
+        e.Put(me::Time, engine.Get(engineevent::Time));
+        e.Put(me::Length, engine.Get(engineevent::Length));
         MMCKINFO ck;
         std::memset(&ck, 0, sizeof(ck));
         ck.ckid = CKID_mevt;
@@ -111,7 +116,7 @@ int ReadMidiChunks(ProjektInfo* a, HMMIO file, const MMCKINFO* parent, const cha
             h.Load(buffer, want);
             haveHeader = true;
             // Every event needs a chunk header of its own inside this list: a larger count is false.
-            const int32_t count = h.GetI32(284);
+            const int32_t count = h.Get(mh::EventCount);
             if (count < 0 || static_cast<uint32_t>(count) > parent->cksize / 8 ||
                 static_cast<int64_t>(count) * MIDI_ENGINE_EVENT_SIZE > INT32_MAX)
                 return fail();
@@ -125,8 +130,7 @@ int ReadMidiChunks(ProjektInfo* a, HMMIO file, const MMCKINFO* parent, const cha
             }
         } else if (ck.ckid == CKID_mevt && used < capacity) {
             CFileRecord e(FILE_MIDI_EVENT_SIZE);
-            e.PutDouble(16, -1.0);
-            e.PutDouble(24, -1.0);
+            e.PutDefaults(me::kFields);
             const uint32_t want = ck.cksize < FILE_MIDI_EVENT_SIZE ? ck.cksize : FILE_MIDI_EVENT_SIZE;
             uint8_t buffer[FILE_MIDI_EVENT_SIZE];
             if (want && CoreFileRead(file, buffer, static_cast<int32_t>(want), fileName, 1) !=
@@ -134,14 +138,15 @@ int ReadMidiChunks(ProjektInfo* a, HMMIO file, const MMCKINFO* parent, const cha
                 return fail();
             e.Load(buffer, want);
             CFileRecord engine(MIDI_ENGINE_EVENT_SIZE);
-            for (int w = 0; w < 4; ++w)
-                engine.PutU32(MIDI_EVT_WORDS + 4 * w, e.GetU32(4 * w));
-            double time = e.GetDouble(16);
+            for (uint32_t w = 0; w < me::Words.count; ++w)
+                engine.Put(engineevent::Words, w, e.Get(me::Words, w));
+            double time = e.Get(me::Time);
             if (!(time >= 0.0)) // from the legacy fields: seconds and milliseconds
-                time = static_cast<uint16_t>(e.GetU32(0)) + static_cast<uint16_t>(e.GetU32(4)) / 1000.0;
-            const double length = e.GetDouble(24);
-            engine.PutDouble(MIDI_EVT_TIME, time);
-            engine.PutDouble(MIDI_EVT_LENGTH, length >= 0.0 ? length : 0.0);
+                time = static_cast<uint16_t>(e.Get(me::Words, 0)) +
+                       static_cast<uint16_t>(e.Get(me::Words, 1)) / 1000.0;
+            const double length = e.Get(me::Length);
+            engine.Put(engineevent::Time, time);
+            engine.Put(engineevent::Length, length >= 0.0 ? length : 0.0);
             std::memcpy(events + static_cast<size_t>(used) * MIDI_ENGINE_EVENT_SIZE, engine.Data(),
                         MIDI_ENGINE_EVENT_SIZE);
             ++used;
@@ -152,28 +157,28 @@ int ReadMidiChunks(ProjektInfo* a, HMMIO file, const MMCKINFO* parent, const cha
     if (!haveHeader)
         return fail();
     char name[260];
-    h.GetText(4, 260, name, sizeof(name));
+    h.Get(mh::Name, name, sizeof(name));
     ProjektDescription d;
     InitNewProjektDescription(&d);
     d.pd_Type = PI_TYPE_WAVE;
     d.pd_Sample.sd_Flags = SI_MIDI;
-    d.pd_Sample.sd_Length = h.GetI32(288);
+    d.pd_Sample.sd_Length = h.Get(mh::Size);
     d.pd_TrackCount = 1;
     d.pd_FileName = name;
     d.pd_Folder = "";
     d.pd_CreationFlags = PD_CREATE_UNLISTED;
     d.pd_SampleRate = GetDefaultSampleRate();
-    d.pd_Tempo = h.GetDouble(272);
+    d.pd_Tempo = h.Get(mh::Bpm);
     ProjektInfo* p = NewProjekt(&d, NP_NO_MASTER | NP_NO_SUBSAMPLES);
     if (!p)
         return fail();
     p->pi_SampleFlags |= PI_SAMPLE_MIDI;
-    p->pi_Size = h.GetI32(288);
-    p->pi_MidiNumber = h.GetI32(0);
-    p->pi_BarMeasures[0] = h.GetI32(264);
-    p->pi_BarMeasures[1] = h.GetI32(268);
-    p->pi_BPM = h.GetDouble(272);
-    p->pi_TicksPerBeat = h.GetI32(280);
+    p->pi_Size = h.Get(mh::Size);
+    p->pi_MidiNumber = h.Get(mh::Number);
+    p->pi_BarMeasures[0] = h.Get(mh::BarMeasures, 0);
+    p->pi_BarMeasures[1] = h.Get(mh::BarMeasures, 1);
+    p->pi_BPM = h.Get(mh::Bpm);
+    p->pi_TicksPerBeat = h.Get(mh::TicksPerBeat);
     p->pi_MidiArray = events;
     p->pi_MidiArraySize = capacity * MIDI_ENGINE_EVENT_SIZE;
     ListAddTail(&a->pi_MidiProjects.list, &p->pi_Node, &a->pi_MidiProjects.count, 0);

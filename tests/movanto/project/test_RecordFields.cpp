@@ -16,10 +16,13 @@
 #include "project/ObjectKeptChunks.h"
 #include "project/ProjectHeaderChunks.h"
 #include "project/ProjectObjectChunks.h"
+#include "project/ProjectTrackChunks.h"
 #include "project/ProjectWriter.h"
 #include "project/WaveProjectFiles.h"
 
 #include "RuViCore/CoreLists.h"
+#include "RuViCore/CoreMemory.h"
+#include "model/ProjektConstruction.h"
 
 #include <cstdio>
 #include <sstream>
@@ -211,6 +214,41 @@ TEST_F(RecordFieldsTest, EveryFieldOfEveryRecordKindIsStoredAtItsOffsetAndReadBa
     std::snprintf(ph->ph_Audio, sizeof ph->ph_Audio, "%s", "voix");
     SetObjectPlaceholder(o, ph);
     ReleasePlaceholderRef(ph);
+
+    // "mphd" and "mevt": a MIDI project of two events (the engine's 48-byte events: its own word,
+    // words 1 to 4, time and length, then words the file does not store).
+    ProjektDescription midiDesc;
+    InitNewProjektDescription(&midiDesc);
+    midiDesc.pd_Type = PI_TYPE_WAVE;
+    midiDesc.pd_Sample.sd_Flags = SI_MIDI;
+    midiDesc.pd_Sample.sd_Length = 77000;
+    midiDesc.pd_TrackCount = 1;
+    midiDesc.pd_FileName = "Batterie";
+    midiDesc.pd_Folder = "";
+    midiDesc.pd_CreationFlags = PD_CREATE_UNLISTED;
+    midiDesc.pd_Tempo = 91.5;
+    ProjektInfo* midi = NewProjekt(&midiDesc, NP_NO_MASTER | NP_NO_SUBSAMPLES);
+    ASSERT_NE(midi, nullptr);
+    midi->pi_SampleFlags |= PI_SAMPLE_MIDI;
+    midi->pi_Size = 77000;
+    midi->pi_BarMeasures[0] = 6;
+    midi->pi_BarMeasures[1] = 8;
+    midi->pi_BPM = 91.5;
+    midi->pi_TicksPerBeat = 960;
+    CFileRecord events(2 * MIDI_ENGINE_EVENT_SIZE);
+    for (size_t i = 0; i < 2; ++i) {
+        const size_t at = i * MIDI_ENGINE_EVENT_SIZE;
+        events.PutU32(at, 0xDEAD);
+        for (size_t w = 0; w < 4; ++w)
+            events.PutU32(at + 4 + 4 * w, static_cast<uint32_t>(700 + 10 * i + w));
+        events.PutDouble(at + 24, 1.25 + i);
+        events.PutDouble(at + 32, 0.5 + i);
+    }
+    midi->pi_MidiArray = CoreAlloc(static_cast<int32_t>(events.Size()), MEMTYPE_MIDIARRAY);
+    ASSERT_NE(midi->pi_MidiArray, nullptr);
+    std::memcpy(midi->pi_MidiArray, events.Data(), events.Size());
+    midi->pi_MidiArraySize = static_cast<int32_t>(events.Size());
+    ListAddTail(&p->pi_MidiProjects.list, &midi->pi_Node, &p->pi_MidiProjects.count, 0);
 
     // "brch".
     RangeDescriptor range = {1000, 50000, "Refrain", "B"};
@@ -404,6 +442,22 @@ TEST_F(RecordFieldsTest, EveryFieldOfEveryRecordKindIsStoredAtItsOffsetAndReadBa
         Expect("crsr", 0, "display" + std::to_string(i), 0x30 + i);
     Expect("crsr", 0, "group", 911);
     Expect("crsr", 0, "number", 42);
+    Expect("mphd", 0, "number", 1);
+    Expect("mphd", 0, "name", std::string("Batterie"));
+    Expect("mphd", 0, "bar_numerator", 6);
+    Expect("mphd", 0, "bar_denominator", 8);
+    Expect("mphd", 0, "tempo", 91.5);
+    Expect("mphd", 0, "ticks_per_quarter", 960);
+    Expect("mphd", 0, "events", 2);
+    Expect("mphd", 0, "length", 77000);
+    for (int i = 0; i < 2; ++i) {
+        Expect("mevt", i, "time_word1", 700 + 10 * i);
+        Expect("mevt", i, "time_word2", 701 + 10 * i);
+        Expect("mevt", i, "message1", 702 + 10 * i);
+        Expect("mevt", i, "message2", 703 + 10 * i);
+        Expect("mevt", i, "time", 1.25 + i);
+        Expect("mevt", i, "length", 0.5 + i);
+    }
     std::string mediaFolder = medium->pi_DirName;
     while (mediaFolder.size() > 1 && mediaFolder.back() == '/')
         mediaFolder.pop_back();
@@ -565,6 +619,25 @@ TEST_F(RecordFieldsTest, EveryFieldOfEveryRecordKindIsStoredAtItsOffsetAndReadBa
     EXPECT_EQ(std::memcmp(rm->mle_DisplayBlock, m->mle_DisplayBlock, MLE_DISPLAY_BLOCK_SIZE), 0);
     EXPECT_EQ(rm->mle_Group, 911);
     EXPECT_STREQ(rm->mle_NumberText, "42");
+    ProjektInfo* rmidi = CountedListFirst<ProjektInfo>(q->pi_MidiProjects);
+    ASSERT_NE(rmidi, nullptr);
+    EXPECT_STREQ(rmidi->pi_FileName, "Batterie");
+    EXPECT_EQ(rmidi->pi_MidiNumber, 1);
+    EXPECT_EQ(rmidi->pi_BarMeasures[0], 6);
+    EXPECT_EQ(rmidi->pi_BarMeasures[1], 8);
+    EXPECT_EQ(rmidi->pi_BPM, 91.5);
+    EXPECT_EQ(rmidi->pi_TicksPerBeat, 960);
+    EXPECT_EQ(rmidi->pi_Size, 77000);
+    ASSERT_EQ(rmidi->pi_MidiArraySize, 2 * MIDI_ENGINE_EVENT_SIZE);
+    CFileRecord revents(2 * MIDI_ENGINE_EVENT_SIZE);
+    revents.Load(rmidi->pi_MidiArray, revents.Size());
+    for (size_t i = 0; i < 2; ++i) {
+        const size_t at = i * MIDI_ENGINE_EVENT_SIZE;
+        for (size_t w = 0; w < 4; ++w)
+            EXPECT_EQ(revents.GetU32(at + 4 + 4 * w), 700 + 10 * i + w) << i << " " << w;
+        EXPECT_EQ(revents.GetDouble(at + 24), 1.25 + i);
+        EXPECT_EQ(revents.GetDouble(at + 32), 0.5 + i);
+    }
     EXPECT_EQ(medium->pi_BPM, 128.5);
     EXPECT_EQ(medium->pi_BPMInitial, 126.25);
     EXPECT_EQ(medium->pi_BPMAdaptRealtime, 100.75);

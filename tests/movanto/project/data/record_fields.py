@@ -101,6 +101,11 @@ LAYOUTS = {
 WAVE_HEADER = (824, [("length", 0, Q), ("samples", 8, I), ("first_bits", 12, I), ("first_sample_type", 16, I),
                      ("sample_rate", 24, I), ("media_flags", 28, U), ("bits", 32, I)] +
                text("data_file", 40, 260) + text("original_file", 300, 260) + text("source_file", 560, 260))
+LAYOUTS[b"mphd"] = (296, [("number", 0, I)] + text("name", 4, 260) + [
+    ("bar_numerator", 264, I), ("bar_denominator", 268, I), ("tempo", 272, D), ("ticks_per_quarter", 280, I),
+    ("events", 284, I), ("length", 288, I)])
+LAYOUTS[b"mevt"] = (32, [("time_word1", 0, I), ("time_word2", 4, I), ("message1", 8, U), ("message2", 12, U),
+                         ("time", 16, D), ("length", 24, D)])
 LAYOUTS[b"SHDP"] = WAVE_HEADER
 LAYOUTS[b"SRAP"] = WAVE_HEADER
 
