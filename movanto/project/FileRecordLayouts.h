@@ -4,6 +4,7 @@
 // against its record's size and for fields sharing a byte.
 #pragma once
 
+#include "project/MovieFiles.h"
 #include "project/PhysicalProjects.h"
 #include "project/ProjectHeaderChunks.h"
 #include "project/ProjectObjectChunks.h"
@@ -551,5 +552,36 @@ inline constexpr Field<double> Length{"me_Length", 24, -1.0};
 inline constexpr FieldInfo kFields[] = {Words.Info(), Time.Info(), Length.Info()};
 } // namespace me
 RECORD_LAYOUT_CHECK(me, FILE_MIDI_EVENT_SIZE);
+
+// "OVKH": the head of a movie file.
+namespace ovkh {
+inline constexpr Field<int32_t> Word0{"ovkh_Word0", 0};    // written 0
+inline constexpr Field<uint32_t> Flags2{"ovkh_Flags2", 4}; // the disc project's second flags word
+inline constexpr FieldInfo kFields[] = {Word0.Info(), Flags2.Info()};
+} // namespace ovkh
+RECORD_LAYOUT_CHECK(ovkh, FILE_MOVIE_HEADER_SIZE);
+
+// "DTIO": the disc project's ProjectDateInfo (pdi above), then 4 reserved bytes.
+RECORD_LAYOUT_CHECK(pdi, FILE_DATE_INFO_SIZE);
+
+// "tmbi": the BITMAPINFOHEADER of the disc picture.
+namespace bih {
+inline constexpr Field<uint32_t> Size{"biSize", 0};
+inline constexpr Field<int32_t> Width{"biWidth", 4};
+inline constexpr Field<int32_t> Height{"biHeight", 8};
+inline constexpr Field<int16_t> Planes{"biPlanes", 12};
+inline constexpr Field<int16_t> BitCount{"biBitCount", 14};
+inline constexpr Field<uint32_t> Compression{"biCompression", 16};
+inline constexpr Field<uint32_t> SizeImage{"biSizeImage", 20};
+inline constexpr Field<int32_t> XPelsPerMeter{"biXPelsPerMeter", 24};
+inline constexpr Field<int32_t> YPelsPerMeter{"biYPelsPerMeter", 28};
+inline constexpr Field<uint32_t> ClrUsed{"biClrUsed", 32};
+inline constexpr Field<uint32_t> ClrImportant{"biClrImportant", 36};
+inline constexpr FieldInfo kFields[] = {Size.Info(),      Width.Info(),         Height.Info(),
+                                        Planes.Info(),    BitCount.Info(),      Compression.Info(),
+                                        SizeImage.Info(), XPelsPerMeter.Info(), YPelsPerMeter.Info(),
+                                        ClrUsed.Info(),   ClrImportant.Info()};
+} // namespace bih
+RECORD_LAYOUT_CHECK(bih, FILE_THUMB_HEADER_SIZE);
 
 #undef RECORD_LAYOUT_CHECK

@@ -7,7 +7,7 @@
 #include "model/ObjectSearch.h"
 #include "model/ProjektConstruction.h"
 #include "model/ProjektInfo.h"
-#include "project/FileRecord.h"
+#include "project/FileRecordLayouts.h"
 #include "project/MovieDiscLink.h"
 #include "project/ProjectChunks.h"
 #include "project/ProjectWriter.h"
@@ -89,17 +89,17 @@ int WriteMovieThumbnailChunks(const BITMAPINFOHEADER* header, const void* bits, 
     if (!header || !file)
         return MIOERR_MISSING_ARGUMENT;
     CFileRecord r(FILE_THUMB_HEADER_SIZE);
-    r.PutU32(0, header->biSize);
-    r.PutI32(4, header->biWidth);
-    r.PutI32(8, header->biHeight);
-    r.PutI16(12, static_cast<int16_t>(header->biPlanes));
-    r.PutI16(14, static_cast<int16_t>(header->biBitCount));
-    r.PutU32(16, header->biCompression);
-    r.PutU32(20, header->biSizeImage);
-    r.PutI32(24, header->biXPelsPerMeter);
-    r.PutI32(28, header->biYPelsPerMeter);
-    r.PutU32(32, header->biClrUsed);
-    r.PutU32(36, header->biClrImportant);
+    r.Put(bih::Size, header->biSize);
+    r.Put(bih::Width, header->biWidth);
+    r.Put(bih::Height, header->biHeight);
+    r.Put(bih::Planes, static_cast<int16_t>(header->biPlanes));
+    r.Put(bih::BitCount, static_cast<int16_t>(header->biBitCount));
+    r.Put(bih::Compression, header->biCompression);
+    r.Put(bih::SizeImage, header->biSizeImage);
+    r.Put(bih::XPelsPerMeter, header->biXPelsPerMeter);
+    r.Put(bih::YPelsPerMeter, header->biYPelsPerMeter);
+    r.Put(bih::ClrUsed, header->biClrUsed);
+    r.Put(bih::ClrImportant, header->biClrImportant);
     if (!WriteWholeChunk(file, CKID_tmbi, r.Data(), FILE_THUMB_HEADER_SIZE, fileName))
         return MMIOERR_CANNOTWRITE;
     if (!header->biSizeImage)
@@ -113,7 +113,7 @@ int WriteMovieHeader(const DiscProjectInfo* disc, const char* fileName, HMMIO fi
     if (!disc || !file)
         return MIOERR_MISSING_ARGUMENT;
     CFileRecord r(FILE_MOVIE_HEADER_SIZE);
-    r.PutU32(4, disc->dpi_Flags2);
+    r.Put(ovkh::Flags2, disc->dpi_Flags2);
     return Code(WriteWholeChunk(file, CKID_OVKH, r.Data(), FILE_MOVIE_HEADER_SIZE, fileName));
 }
 
@@ -174,10 +174,10 @@ int WriteMovieDtio(const DiscProjectInfo* disc, const char* fileName, HMMIO file
     if (!disc || !file)
         return MIOERR_MISSING_ARGUMENT;
     CFileRecord r(FILE_DATE_INFO_SIZE);
-    r.PutU32(0, disc->dpi_DateTime[0]);
-    r.PutU32(4, disc->dpi_DateTime[1]);
-    r.PutText(8, 128, disc->dpi_DateText);
-    r.PutU32(136, disc->dpi_DateFlags);
+    r.Put(pdi::DateTime, 0, disc->dpi_DateTime[0]);
+    r.Put(pdi::DateTime, 1, disc->dpi_DateTime[1]);
+    r.Put(pdi::DateText, disc->dpi_DateText);
+    r.Put(pdi::Flags, disc->dpi_DateFlags);
     if (!WriteWholeChunk(file, CKID_DTIO, r.Data(), FILE_DATE_INFO_SIZE, fileName))
         return MMIOERR_CANNOTWRITE;
     // The disc picture's description, as read.

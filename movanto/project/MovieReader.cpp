@@ -23,8 +23,6 @@ using namespace projectread;
 
 namespace {
 
-constexpr uint32_t kMovieHeaderSize = 8;
-constexpr uint32_t kDateInfoSize = 144;
 constexpr uint32_t kPictureDescriptionSize = 280;
 
 // Rewinds and enters the "KVOR" form; the mmio code.
@@ -118,24 +116,23 @@ int ReadMovieFile(const char* path, HMMIO file, int windowFlag, uint32_t openFla
         if (ck.ckid == CKID_OVKH) {
             if (skipDisc)
                 return true;
-            CFileRecord r(kMovieHeaderSize);
+            CFileRecord r(FILE_MOVIE_HEADER_SIZE);
             if (!ReadChunkRecord(file, ck, r, path, 1)) {
                 ReportMioError(0);
                 return false;
             }
-            disc->dpi_Flags2 = r.GetU32(4);
+            disc->dpi_Flags2 = r.Get(ovkh::Flags2);
             return true;
         }
         if (ck.ckid == CKID_DTIO) {
-            CFileRecord r(kDateInfoSize);
-            r.PutI32(0, -1);
-            r.PutI32(4, -1);
+            CFileRecord r(FILE_DATE_INFO_SIZE);
+            r.PutDefaults(pdi::kFields); // an unset date
             if (!ReadChunkRecord(file, ck, r, path, 1))
                 return false;
-            disc->dpi_DateTime[0] = r.GetU32(0);
-            disc->dpi_DateTime[1] = r.GetU32(4);
-            r.GetText(8, 128, disc->dpi_DateText, sizeof(disc->dpi_DateText));
-            disc->dpi_DateFlags = r.GetU32(136);
+            disc->dpi_DateTime[0] = r.Get(pdi::DateTime, 0);
+            disc->dpi_DateTime[1] = r.Get(pdi::DateTime, 1);
+            r.Get(pdi::DateText, disc->dpi_DateText, sizeof(disc->dpi_DateText));
+            disc->dpi_DateFlags = r.Get(pdi::Flags);
             return true;
         }
         if (ck.ckid == CKID_tmpd) {

@@ -13,6 +13,9 @@
 #include "model/RubberCurvesPoints.h"
 #include "project/KeptChunks.h"
 #include "project/ProjectChunks.h"
+#include "project/MovieDiscLink.h"
+#include "project/MovieFiles.h"
+#include "project/MovieReader.h"
 #include "project/ObjectKeptChunks.h"
 #include "project/ProjectHeaderChunks.h"
 #include "project/ProjectObjectChunks.h"
@@ -20,6 +23,7 @@
 #include "project/ProjectWriter.h"
 #include "project/WaveProjectFiles.h"
 
+#include "RuViCore/CoreFile.h"
 #include "RuViCore/CoreLists.h"
 #include "RuViCore/CoreMemory.h"
 #include "model/ProjektConstruction.h"
@@ -721,6 +725,86 @@ TEST_F(RecordFieldsTest, EveryWaveProjectHeaderFieldIsStoredAtItsOffsetAndReadBa
         if (!hardDisk)
             DeleteProjekt(p);
     }
+}
+
+// The movie file's head and date, read back into the disc project, and the disc picture's header.
+TEST_F(RecordFieldsTest, EveryMovieFileRecordFieldIsStoredAtItsOffsetAndReadBack) {
+    ResetDiscProjectInfo();
+    DiscProjectInfo* disc = GetDiscProjectInfo();
+    disc->dpi_Flags2 = 0x12345u;
+    disc->dpi_DateTime[0] = 0x1D2C3B4Au;
+    disc->dpi_DateTime[1] = 0x01D5E6F7u;
+    std::snprintf(disc->dpi_DateText, sizeof disc->dpi_DateText, "%s", "12 mai 2026");
+    disc->dpi_DateFlags = 0x31u;
+    const std::string path = folder.file("Disque.MFI");
+    {
+        CProjectSaveFile save(path.c_str());
+        HMMIO f = save.Open();
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(WriteMovieFile(disc, path.c_str(), f, 0, nullptr), 1);
+        ASSERT_EQ(save.Commit(), 1);
+    }
+    Expect("OVKH", 0, "word0", 0);
+    Expect("OVKH", 0, "flags2", 0x12345u);
+    Expect("DTIO", 0, "date_low", 0x1D2C3B4Au);
+    Expect("DTIO", 0, "date_high", 0x01D5E6F7u);
+    Expect("DTIO", 0, "date_text", std::string("12 mai 2026"));
+    Expect("DTIO", 0, "date_flags", 0x31u);
+    CheckWithOutsideReader(path);
+
+    ResetDiscProjectInfo();
+    HMMIO f = CoreFileOpen(path.c_str(), MMIO_READ, 1);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(ReadMovieFile(path.c_str(), f, 0, PRF_DIRECT_CREATE), 1);
+    CoreFileClose(f);
+    disc = GetDiscProjectInfo();
+    EXPECT_EQ(disc->dpi_Flags2, 0x12345u);
+    EXPECT_EQ(disc->dpi_DateTime[0], 0x1D2C3B4Au);
+    EXPECT_EQ(disc->dpi_DateTime[1], 0x01D5E6F7u);
+    EXPECT_STREQ(disc->dpi_DateText, "12 mai 2026");
+    EXPECT_EQ(disc->dpi_DateFlags, 0x31u);
+    ResetDiscProjectInfo();
+
+    // "tmbi", in a form of its own: no reader takes it apart, so only the outside reader checks it.
+    expected.str("");
+    BITMAPINFOHEADER h = {};
+    h.biSize = 40;
+    h.biWidth = 3;
+    h.biHeight = -2;
+    h.biPlanes = 1;
+    h.biBitCount = 32;
+    h.biCompression = 7;
+    h.biSizeImage = 24;
+    h.biXPelsPerMeter = 2835;
+    h.biYPelsPerMeter = 2836;
+    h.biClrUsed = 5;
+    h.biClrImportant = 4;
+    const uint8_t pixels[24] = {};
+    const std::string picture = folder.file("picture.bin");
+    {
+        CProjectSaveFile save(picture.c_str());
+        HMMIO pf = save.Open();
+        ASSERT_NE(pf, nullptr);
+        MMCKINFO form = {};
+        ASSERT_EQ(OpenRiffForm(pf, &form, CKID_KVOR), 1);
+        ASSERT_EQ(WriteMovieThumbnailChunks(&h, pixels, picture.c_str(), pf), 0);
+        ASSERT_EQ(CloseChunk(pf, &form), 1);
+        ASSERT_EQ(save.Commit(), 1);
+    }
+    const std::pair<const char*, int64_t> fields[] = {{"size", 40},
+                                                      {"width", 3},
+                                                      {"height", -2},
+                                                      {"planes", 1},
+                                                      {"bit_count", 32},
+                                                      {"compression", 7},
+                                                      {"size_image", 24},
+                                                      {"x_pels_per_meter", 2835},
+                                                      {"y_pels_per_meter", 2836},
+                                                      {"colours_used", 5},
+                                                      {"colours_important", 4}};
+    for (const auto& [name, value] : fields)
+        Expect("tmbi", 0, name, value);
+    CheckWithOutsideReader(picture);
 }
 
 } // namespace

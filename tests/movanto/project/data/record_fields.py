@@ -106,6 +106,12 @@ LAYOUTS[b"mphd"] = (296, [("number", 0, I)] + text("name", 4, 260) + [
     ("events", 284, I), ("length", 288, I)])
 LAYOUTS[b"mevt"] = (32, [("time_word1", 0, I), ("time_word2", 4, I), ("message1", 8, U), ("message2", 12, U),
                          ("time", 16, D), ("length", 24, D)])
+LAYOUTS[b"OVKH"] = (8, [("word0", 0, I), ("flags2", 4, U)])
+LAYOUTS[b"DTIO"] = (144, [("date_low", 0, U), ("date_high", 4, U)] + text("date_text", 8, 128) +
+                    [("date_flags", 136, U)])
+LAYOUTS[b"tmbi"] = (40, [("size", 0, U), ("width", 4, I), ("height", 8, I), ("planes", 12, H), ("bit_count", 14, H),
+                         ("compression", 16, U), ("size_image", 20, U), ("x_pels_per_meter", 24, I),
+                         ("y_pels_per_meter", 28, I), ("colours_used", 32, U), ("colours_important", 36, U)])
 LAYOUTS[b"SHDP"] = WAVE_HEADER
 LAYOUTS[b"SRAP"] = WAVE_HEADER
 
