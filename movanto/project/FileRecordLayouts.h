@@ -584,4 +584,36 @@ inline constexpr FieldInfo kFields[] = {Size.Info(),      Width.Info(),         
 } // namespace bih
 RECORD_LAYOUT_CHECK(bih, FILE_THUMB_HEADER_SIZE);
 
+// "faio": the words of a recording's frame-analysis block, word 1 last.
+namespace faio {
+inline constexpr Field<int32_t> Word2{"faio_Word2", 0};
+inline constexpr Field<int32_t> Word3{"faio_Word3", 4};
+inline constexpr Field<int32_t> Word4{"faio_Word4", 8};
+inline constexpr Field<int32_t> Word1{"faio_Word1", 12};
+inline constexpr FieldInfo kFields[] = {Word2.Info(), Word3.Info(), Word4.Info(), Word1.Info()};
+} // namespace faio
+RECORD_LAYOUT_CHECK(faio, FILE_FAIO_SIZE);
+
+// "fafc": an element of the analysis block's first list.
+namespace fafc {
+inline constexpr Field<int32_t> Values{"fafc_Values", 0, 0, 2};
+inline constexpr FieldInfo kFields[] = {Values.Info()};
+} // namespace fafc
+RECORD_LAYOUT_CHECK(fafc, FILE_FAFC_SIZE);
+
+// "fabf": an element of the second list, found by its two keys.
+namespace fabf {
+inline constexpr Field<int32_t> Keys{"fabf_Keys", 0, 0, 2};
+inline constexpr Field<int32_t> Value{"fabf_Value", 8};
+inline constexpr FieldInfo kFields[] = {Keys.Info(), Value.Info()};
+} // namespace fabf
+RECORD_LAYOUT_CHECK(fabf, FILE_FABF_SIZE);
+
+// "eidt": the date and time words of a programme-guide event.
+namespace eidt {
+inline constexpr Field<int32_t> DateTime{"eidt_DateTime", 0, 0, 6};
+inline constexpr FieldInfo kFields[] = {DateTime.Info()};
+} // namespace eidt
+RECORD_LAYOUT_CHECK(eidt, FILE_EPG_DATE_SIZE);
+
 #undef RECORD_LAYOUT_CHECK

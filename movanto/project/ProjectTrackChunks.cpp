@@ -642,22 +642,24 @@ int WriteFrameAnalysisList(const FrameAnalysisBlock* b, const char* fileName, HM
     if (!OpenListChunk(file, &list, CKID_fran))
         return 0;
     CFileRecord io(FILE_FAIO_SIZE);
-    for (int i = 0; i < 4; ++i)
-        io.PutI32(4 * i, b->fab_Words[(i + 1) % 4]);
+    io.Put(faio::Word1, b->fab_Words[0]);
+    io.Put(faio::Word2, b->fab_Words[1]);
+    io.Put(faio::Word3, b->fab_Words[2]);
+    io.Put(faio::Word4, b->fab_Words[3]);
     if (!WriteWholeChunk(file, CKID_faio, io.Data(), FILE_FAIO_SIZE, fileName))
         return 0;
     CFileRecord fc(FILE_FAFC_SIZE);
     for (const auto& pair : b->fab_Pairs) {
-        fc.PutI32(0, pair.first);
-        fc.PutI32(4, pair.second);
+        fc.Put(fafc::Values, 0, pair.first);
+        fc.Put(fafc::Values, 1, pair.second);
         if (!WriteWholeChunk(file, CKID_fafc, fc.Data(), FILE_FAFC_SIZE, fileName))
             return 0;
     }
     CFileRecord bf(FILE_FABF_SIZE);
     for (const FrameAnalysisKeyed& k : b->fab_Keyed) {
-        bf.PutI32(0, k.key[0]);
-        bf.PutI32(4, k.key[1]);
-        bf.PutI32(8, k.value);
+        bf.Put(fabf::Keys, 0, k.key[0]);
+        bf.Put(fabf::Keys, 1, k.key[1]);
+        bf.Put(fabf::Value, k.value);
         if (!WriteWholeChunk(file, CKID_fabf, bf.Data(), FILE_FABF_SIZE, fileName))
             return 0;
     }
@@ -677,12 +679,14 @@ int ReadFrameAnalysisList(FrameAnalysisBlock* b, const char* fileName, HMMIO fil
             if (!projectread::ReadChunkRecord(file, ck, r, fileName, 1))
                 return false;
             if (ck.ckid == CKID_faio) {
-                for (int i = 0; i < 4; ++i)
-                    b->fab_Words[(i + 1) % 4] = r.GetI32(4 * i);
+                b->fab_Words[0] = r.Get(faio::Word1);
+                b->fab_Words[1] = r.Get(faio::Word2);
+                b->fab_Words[2] = r.Get(faio::Word3);
+                b->fab_Words[3] = r.Get(faio::Word4);
             } else if (ck.ckid == CKID_fafc) {
-                b->fab_Pairs.emplace_back(r.GetI32(0), r.GetI32(4));
+                b->fab_Pairs.emplace_back(r.Get(fafc::Values, 0), r.Get(fafc::Values, 1));
             } else {
-                b->FindOrCreate(r.GetI32(0), r.GetI32(4)).value = r.GetI32(8);
+                b->FindOrCreate(r.Get(fabf::Keys, 0), r.Get(fabf::Keys, 1)).value = r.Get(fabf::Value);
             }
         }
         return true;
@@ -704,8 +708,8 @@ int WriteEpgInfoChunk(const EpgEventInfo* e, const char* fileName, HMMIO file) {
             !WriteStringChunk(file, kEpgTextIds[i], e->eei_Texts[i].c_str(), fileName))
             return 0;
     CFileRecord dt(FILE_EPG_DATE_SIZE);
-    for (int i = 0; i < 6; ++i)
-        dt.PutI32(4 * i, e->eei_DateTime[i]);
+    for (uint32_t i = 0; i < eidt::DateTime.count; ++i)
+        dt.Put(eidt::DateTime, i, e->eei_DateTime[i]);
     return WriteWholeChunk(file, CKID_eidt, dt.Data(), FILE_EPG_DATE_SIZE, fileName) &&
            CloseChunk(file, &list);
 }
@@ -727,8 +731,8 @@ int ReadEpgInfoChunk(EpgEventInfo* e, const char* fileName, HMMIO file) {
             CFileRecord dt(FILE_EPG_DATE_SIZE);
             if (!projectread::ReadChunkRecord(file, ck, dt, fileName, 1))
                 return false;
-            for (int i = 0; i < 6; ++i)
-                e->eei_DateTime[i] = dt.GetI32(4 * i);
+            for (uint32_t i = 0; i < eidt::DateTime.count; ++i)
+                e->eei_DateTime[i] = dt.Get(eidt::DateTime, i);
         } else {
             const FOURCC* id = std::find(std::begin(kEpgTextIds), std::end(kEpgTextIds), ck.ckid);
             if (id != std::end(kEpgTextIds)) {
