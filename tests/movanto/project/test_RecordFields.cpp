@@ -58,6 +58,12 @@ protected:
         v << +value;
         Expect(id, index, field, v.str());
     }
+    // A file written by write(handle) the way a save writes it (temporary file, then renamed).
+    template <typename Write> static bool SaveWith(const std::string& path, Write write) {
+        CProjectSaveFile save(path.c_str());
+        HMMIO f = save.Open();
+        return f && write(f) && save.Commit() == 1;
+    }
     // The outside reader on the file: its report, or a failure with the faults it found.
     void CheckWithOutsideReader(const std::string& path) {
         const std::string python = testsupport::SystemPython();
@@ -689,13 +695,9 @@ TEST_F(RecordFieldsTest, EveryWaveProjectHeaderFieldIsStoredAtItsOffsetAndReadBa
             std::snprintf(p->pi_SourceFileName, sizeof p->pi_SourceFileName, "%s", source.c_str());
         }
         const std::string path = folder.file(hardDisk ? "Onde.HDP" : "Voix.RAP");
-        {
-            CProjectSaveFile save(path.c_str());
-            HMMIO f = save.Open();
-            ASSERT_NE(f, nullptr);
-            ASSERT_EQ(hardDisk ? WriteHdpFile(p, path.c_str(), f, 1) : WriteRapFile(p, path.c_str(), f), 1);
-            ASSERT_EQ(save.Commit(), 1);
-        }
+        ASSERT_TRUE(SaveWith(path, [&](HMMIO f) {
+            return (hardDisk ? WriteHdpFile(p, path.c_str(), f, 1) : WriteRapFile(p, path.c_str(), f)) == 1;
+        }));
         const char* id = hardDisk ? "SHDP" : "SRAP";
         Expect(id, 0, "length", p->pi_Size);
         Expect(id, 0, "samples", p->pi_SampleInfoList.count);
@@ -737,13 +739,8 @@ TEST_F(RecordFieldsTest, EveryMovieFileRecordFieldIsStoredAtItsOffsetAndReadBack
     std::snprintf(disc->dpi_DateText, sizeof disc->dpi_DateText, "%s", "12 mai 2026");
     disc->dpi_DateFlags = 0x31u;
     const std::string path = folder.file("Disque.MFI");
-    {
-        CProjectSaveFile save(path.c_str());
-        HMMIO f = save.Open();
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(WriteMovieFile(disc, path.c_str(), f, 0, nullptr), 1);
-        ASSERT_EQ(save.Commit(), 1);
-    }
+    ASSERT_TRUE(
+        SaveWith(path, [&](HMMIO f) { return WriteMovieFile(disc, path.c_str(), f, 0, nullptr) == 1; }));
     Expect("OVKH", 0, "word0", 0);
     Expect("OVKH", 0, "flags2", 0x12345u);
     Expect("DTIO", 0, "date_low", 0x1D2C3B4Au);
@@ -781,16 +778,11 @@ TEST_F(RecordFieldsTest, EveryMovieFileRecordFieldIsStoredAtItsOffsetAndReadBack
     h.biClrImportant = 4;
     const uint8_t pixels[24] = {};
     const std::string picture = folder.file("picture.bin");
-    {
-        CProjectSaveFile save(picture.c_str());
-        HMMIO pf = save.Open();
-        ASSERT_NE(pf, nullptr);
+    ASSERT_TRUE(SaveWith(picture, [&](HMMIO f) {
         MMCKINFO form = {};
-        ASSERT_EQ(OpenRiffForm(pf, &form, CKID_KVOR), 1);
-        ASSERT_EQ(WriteMovieThumbnailChunks(&h, pixels, picture.c_str(), pf), 0);
-        ASSERT_EQ(CloseChunk(pf, &form), 1);
-        ASSERT_EQ(save.Commit(), 1);
-    }
+        return OpenRiffForm(f, &form, CKID_KVOR) == 1 &&
+               WriteMovieThumbnailChunks(&h, pixels, picture.c_str(), f) == 0 && CloseChunk(f, &form) == 1;
+    }));
     const std::pair<const char*, int64_t> fields[] = {{"size", 40},
                                                       {"width", 3},
                                                       {"height", -2},
