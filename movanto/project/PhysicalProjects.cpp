@@ -32,13 +32,13 @@ namespace {
 // Where the two values without a model field (the video reader's value and the source media's
 // integer property) are kept for a project, so that a project read keeps them for its next save.
 const KeptChunkKey kEntryValues = {CKID_file, 0};
-namespace kept {
+namespace entryvalues {
 inline constexpr uint32_t kSize = 16;
-inline constexpr Field<double> VideoValue{"kept_VideoValue", 0};
-inline constexpr Field<double> SourceProperty{"kept_SourceProperty", 8};
+inline constexpr Field<double> VideoValue{"pv_VideoValue", 0};
+inline constexpr Field<double> SourceProperty{"pv_SourceProperty", 8};
 inline constexpr FieldInfo kFields[] = {VideoValue.Info(), SourceProperty.Info()};
 static_assert(recordlayout::FitsAndDoesNotOverlap(kFields, kSize));
-} // namespace kept
+} // namespace entryvalues
 
 uint32_t g_LoadState = 0;
 bool g_Reloading = false;
@@ -91,20 +91,20 @@ void ReadEntryValues(const ProjektInfo* p, double* video, double* property) {
     *video = -1.0;
     *property = 0.0;
     const std::vector<uint8_t>* kept = FindKeptChunk(p, kEntryValues);
-    if (!kept || kept->size() != kept::kSize)
+    if (!kept || kept->size() != entryvalues::kSize)
         return;
-    CFileRecord r(kept::kSize);
-    r.Load(kept->data(), kept::kSize);
+    CFileRecord r(entryvalues::kSize);
+    r.Load(kept->data(), entryvalues::kSize);
     if (p->pi_SampleFlags & SI_VIDEO)
-        *video = r.Get(kept::VideoValue);
-    *property = r.Get(kept::SourceProperty);
+        *video = r.Get(entryvalues::VideoValue);
+    *property = r.Get(entryvalues::SourceProperty);
 }
 
 void KeepEntryValues(ProjektInfo* p, double video, double property) {
-    CFileRecord r(kept::kSize);
-    r.Put(kept::VideoValue, video);
-    r.Put(kept::SourceProperty, property);
-    KeepChunk(p, kEntryValues, r.Data(), kept::kSize);
+    CFileRecord r(entryvalues::kSize);
+    r.Put(entryvalues::VideoValue, video);
+    r.Put(entryvalues::SourceProperty, property);
+    KeepChunk(p, kEntryValues, r.Data(), entryvalues::kSize);
 }
 
 int32_t OpenProjectCount() {
