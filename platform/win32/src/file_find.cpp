@@ -229,7 +229,8 @@ HANDLE FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData) {
         return INVALID_HANDLE_VALUE;
     }
     SetLastError(ERROR_SUCCESS);
-    return win32::MakeHandle(f);
+    HANDLE h = win32::MakeHandle(f);
+    return h ? h : INVALID_HANDLE_VALUE;
 }
 
 BOOL FindNextFileA(HANDLE findFile, LPWIN32_FIND_DATAA findData) {

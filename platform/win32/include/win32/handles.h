@@ -1,6 +1,9 @@
-// Kernel handles: every HANDLE the layer hands out points at a reference-counted KernelObject.
-// Files, threads, events, mutexes, semaphores, find handles and file mappings derive from it;
-// CloseHandle drops one reference, and the object goes when the last one is gone.
+// Kernel handles: every HANDLE the layer hands out names a slot of one handle table holding a
+// reference-counted KernelObject. Files, threads, events, mutexes, semaphores, find handles and
+// file mappings derive from it; CloseHandle drops one reference, and the object goes when the
+// last one is gone. A handle's value carries its slot's generation, so a closed handle is refused
+// (ERROR_INVALID_HANDLE) even after its slot holds another object. Values are multiples of 4
+// below 2^32; NULL, INVALID_HANDLE_VALUE and the pseudo-handles are never table values.
 #pragma once
 
 #include "win32/types.h"
@@ -28,7 +31,8 @@ private:
     std::atomic<int> refs_{1};
 };
 
-// Wraps a new object into a handle (the handle owns the object's first reference).
+// Wraps a new object into a handle (the handle owns the object's first reference). Null, with
+// the object released and ERROR_TOO_MANY_OPEN_FILES, when the table is full.
 HANDLE MakeHandle(KernelObject* object);
 // The object behind a handle, or null for null, INVALID_HANDLE_VALUE or a closed handle.
 // The pointer is borrowed: it stays valid while the caller's handle is open.
