@@ -3,6 +3,8 @@
 #include "core/AppServices.h"
 #include "core/TextHelpers.h"
 
+#include "win32/filereplace.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -436,22 +438,17 @@ bool ReplaceFileHead(const char* path, int64_t cutLength, const void* data, int3
     FILE* in = fopen(path, "rb");
     if (!in)
         return false;
-    const std::string temporary = std::string(path) + ".id3~";
-    FILE* out = fopen(temporary.c_str(), "wb");
-    bool ok = out && fseeko(in, cutLength, SEEK_SET) == 0;
-    if (ok && dataLength > 0)
-        ok = fwrite(data, 1, size_t(dataLength), out) == size_t(dataLength);
-    std::vector<char> buffer(1 << 16);
-    size_t n;
-    while (ok && (n = fread(buffer.data(), 1, buffer.size(), in)) > 0)
-        ok = fwrite(buffer.data(), 1, n, out) == n;
-    ok = ok && !ferror(in);
+    bool ok = fseeko(in, cutLength, SEEK_SET) == 0;
+    ok = ok && win32::ReplaceFileContent(path, [&](win32::FileReplacement& out) {
+             if (dataLength > 0 && !out.Write(data, size_t(dataLength)))
+                 return false;
+             std::vector<char> buffer(1 << 16);
+             size_t n;
+             while ((n = fread(buffer.data(), 1, buffer.size(), in)) > 0)
+                 if (!out.Write(buffer.data(), n))
+                     return false;
+             return !ferror(in);
+         });
     fclose(in);
-    if (out && fclose(out) != 0)
-        ok = false;
-    if (ok && rename(temporary.c_str(), path) != 0)
-        ok = false;
-    if (!ok)
-        unlink(temporary.c_str());
     return ok;
 }

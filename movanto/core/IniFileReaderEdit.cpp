@@ -4,12 +4,9 @@
 
 #include "core/IniFileReaderNames.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "win32/filereplace.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -201,51 +198,9 @@ bool CWOXIniFileReader::SaveToFile() {
             put(e->line, KeyLineOf(e->name, e->value) + "\r\n");
     }
 
-    // Write a new file beside the old one and put it in place only once it is complete, so a
-    // failed save never leaves a half-written file.
-    std::string target = path;
-    if (char* real = realpath(path.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-    }
-    struct stat st;
-    bool existed = stat(target.c_str(), &st) == 0;
-    std::string temp = target + ".tmpXXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0)
-        return false;
-    mode_t mode = 0666;
-    if (existed) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode &= ~mask;
-    }
-    // mkstemp makes the file private; give it the rights the old file had (or the default ones).
-    (void)fchmod(fd, mode);
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<size_t>(n);
-    }
-    if (ok && fsync(fd) != 0)
-        ok = false;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && rename(name.data(), target.c_str()) != 0)
-        ok = false;
-    if (!ok)
-        unlink(name.data());
-    return ok;
+    // A new file beside the old one, put in place only once it is complete, so a failed save
+    // never leaves a half-written file (a linked file is replaced through its link).
+    return win32::ReplaceFileContent(path, text.data(), text.size());
 }
 
 std::vector<TIniEdit> CWOXIniFileReader::TakeJournal() {

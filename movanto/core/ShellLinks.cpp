@@ -2,6 +2,8 @@
 
 #include "core/AppServices.h"
 
+#include "win32/filereplace.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -249,23 +251,19 @@ BOOL CShortcut::Save() {
     entry << "X-Movanto-HotKey=" << m_hotKey << "\n";
     entry << "X-Movanto-ShowCommand=" << m_showCommand << "\n";
 
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << entry.str();
-        if (!out.flush()) {
-            out.close();
-            unlink(temporary.c_str());
-            SetLastErrorFromErrno(errno);
-            return FALSE;
-        }
-    }
-    chmod(temporary.c_str(), 0755); // desktops launch only entries marked executable
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
-        SetLastErrorFromErrno(errno);
-        unlink(temporary.c_str());
+    // Desktops launch only entries marked executable: a new entry is made so, an existing one
+    // keeps its rights with the owner's execute bit added.
+    const std::string text = entry.str();
+    if (!win32::ReplaceFileContent(
+            path,
+            [&](win32::FileReplacement& out) {
+                struct stat st {};
+                if (fstat(out.Descriptor(), &st) == 0 && !(st.st_mode & S_IXUSR))
+                    (void)fchmod(out.Descriptor(), (st.st_mode & 07777) | S_IXUSR);
+                return out.Write(text.data(), text.size());
+            },
+            0755))
         return FALSE;
-    }
     m_modified = FALSE;
     return TRUE;
 }

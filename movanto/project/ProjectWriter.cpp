@@ -17,11 +17,6 @@
 #include "project/WaveProjectFiles.h"
 #include "RuViCore/CoreFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,7 +74,8 @@ int WriteStringChunk(HMMIO file, FOURCC id, const char* text, const char* fileNa
 
 // ---- Safe save ------------------------------------------------------------------------------
 
-CProjectSaveFile::CProjectSaveFile(const char* targetPath) : m_TargetPath(targetPath ? targetPath : "") {}
+CProjectSaveFile::CProjectSaveFile(const char* targetPath)
+    : m_TargetPath(targetPath ? targetPath : ""), m_Replacement(m_TargetPath) {}
 
 CProjectSaveFile::~CProjectSaveFile() {
     Abort();
@@ -87,65 +83,31 @@ CProjectSaveFile::~CProjectSaveFile() {
 
 HMMIO CProjectSaveFile::Open() {
     Abort();
-    if (m_TargetPath.empty()) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+    if (!m_Replacement.Open())
         return nullptr;
-    }
-    // Reserve a unique name beside the target, then let the file layer open it.
-    std::string pattern = m_TargetPath + ".saving-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back(0);
-    int fd = mkstemp(name.data());
-    if (fd < 0) {
-        SetLastErrorFromErrno(errno);
-        return nullptr;
-    }
-    struct stat st;
-    if (stat(m_TargetPath.c_str(), &st) == 0) {
-        fchmod(fd, st.st_mode & 07777); // the replacement keeps the old file's permissions
-    } else {
-        const mode_t mask = umask(0); // a new file gets the usual ones, not mkstemp's 0600
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-    }
-    close(fd);
-    m_TempPath = name.data();
     // Buffered: a project is written as thousands of small fields.
-    m_File = CoreFileOpen(m_TempPath.c_str(), MMIO_CREATE | MMIO_READWRITE | MMIO_ALLOCBUF, 0);
-    if (!m_File) {
-        unlink(m_TempPath.c_str());
-        m_TempPath.clear();
-    }
+    m_File = CoreFileOpen(TempPath(), MMIO_CREATE | MMIO_READWRITE | MMIO_ALLOCBUF, 0);
+    if (!m_File)
+        m_Replacement.Abandon();
     return m_File;
 }
 
 int CProjectSaveFile::CloseFile() {
     if (!m_File)
-        return m_TempPath.empty() ? 0 : 1;
+        return m_Replacement.IsOpen() ? 1 : 0;
     MMRESULT closed = CoreFileClose(m_File);
     m_File = nullptr;
     return closed == MMSYSERR_NOERROR ? 1 : 0;
 }
 
 int CProjectSaveFile::Commit() {
-    if (m_TempPath.empty())
+    if (!m_Replacement.IsOpen())
         return 0;
-    bool ok = CloseFile() != 0;
-    if (ok) {
-        // The data must be on disk before the name points at it.
-        int fd = open(m_TempPath.c_str(), O_RDONLY);
-        ok = fd >= 0 && fsync(fd) == 0;
-        if (fd >= 0)
-            close(fd);
+    if (!CloseFile()) {
+        m_Replacement.Abandon();
+        return 0;
     }
-    if (ok && rename(m_TempPath.c_str(), m_TargetPath.c_str()) == 0) {
-        m_TempPath.clear();
-        return 1;
-    }
-    SetLastErrorFromErrno(errno);
-    unlink(m_TempPath.c_str());
-    m_TempPath.clear();
-    return 0;
+    return m_Replacement.Commit() ? 1 : 0;
 }
 
 void CProjectSaveFile::Abort() {
@@ -153,10 +115,7 @@ void CProjectSaveFile::Abort() {
         CoreFileClose(m_File);
         m_File = nullptr;
     }
-    if (!m_TempPath.empty()) {
-        unlink(m_TempPath.c_str());
-        m_TempPath.clear();
-    }
+    m_Replacement.Abandon();
 }
 
 // ---- Saving ---------------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include "win32/filereplace.h"
+
 #include <cstdint>
 #include <string>
 
@@ -54,9 +56,9 @@ int WriteStringChunk(HMMIO file, FOURCC id, const char* text, const char* fileNa
 
 // ---- Safe save ------------------------------------------------------------------------------
 
-// A new file beside the target (same folder, so the rename stays on one file system). The target
-// is replaced only by Commit; destroying the object without Commit removes the new file and
-// leaves the target as it was.
+// A new file beside the target through the platform's safe replacement (same folder, the old
+// file's mode kept, synced before the rename). The target is replaced only by Commit; destroying
+// the object without Commit removes the new file and leaves the target as it was.
 class CProjectSaveFile {
 public:
     explicit CProjectSaveFile(const char* targetPath);
@@ -67,7 +69,7 @@ public:
     // Creates the new file; null (last error set) when it cannot be created.
     HMMIO Open();
     HMMIO Handle() const { return m_File; }
-    const char* TempPath() const { return m_TempPath.c_str(); }
+    const char* TempPath() const { return m_Replacement.TemporaryPath().c_str(); }
     const char* TargetPath() const { return m_TargetPath.c_str(); }
     // Closes the handle but keeps the new file (for writers that open the file themselves).
     int CloseFile();
@@ -79,7 +81,7 @@ public:
 
 private:
     std::string m_TargetPath;
-    std::string m_TempPath;
+    win32::FileReplacement m_Replacement;
     HMMIO m_File = nullptr;
 };
 

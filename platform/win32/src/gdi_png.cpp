@@ -2,6 +2,7 @@
 #include "win32/png.h"
 
 #include "win32/errors.h"
+#include "win32/filereplace.h"
 
 #include <png.h>
 
@@ -22,6 +23,22 @@ void OnError(png_structp png, png_const_charp) {
 }
 void OnWarning(png_structp, png_const_charp) {}
 
+// The file a PNG is written to, with the error of a write that failed.
+struct PngSink {
+    explicit PngSink(const std::string& path) : out(path) {}
+    FileReplacement out;
+    DWORD error = ERROR_SUCCESS;
+};
+
+void WriteToReplacement(png_structp png, png_bytep data, size_t size) {
+    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+    if (!sink->out.Write(data, size)) {
+        sink->error = GetLastError();
+        png_error(png, "write failed");
+    }
+}
+void FlushNothing(png_structp) {}
+
 } // namespace
 
 bool SaveSurfacePng(const Surface& s, const RECT& area, const std::string& path, PngAlpha alpha) {
@@ -32,12 +49,9 @@ bool SaveSurfacePng(const Surface& s, const RECT& area, const std::string& path,
         return false;
     }
     // Written beside the target and renamed over it only once complete.
-    std::string temp = path + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        SetLastErrorFromErrno(errno);
+    PngSink sink(path);
+    if (!sink.out.Open())
         return false;
-    }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     int w = r.right - r.left, h = r.bottom - r.top;
@@ -45,7 +59,7 @@ bool SaveSurfacePng(const Surface& s, const RECT& area, const std::string& path,
     std::vector<uint8_t> row(static_cast<size_t>(w) * (withAlpha ? 4 : 3));
     volatile bool ok = false;
     if (png && info && !setjmp(png_jmpbuf(png))) {
-        png_init_io(png, f);
+        png_set_write_fn(png, &sink, WriteToReplacement, FlushNothing);
         png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
                      withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -77,18 +91,13 @@ bool SaveSurfacePng(const Surface& s, const RECT& area, const std::string& path,
     }
     if (png)
         png_destroy_write_struct(&png, info ? &info : nullptr);
-    bool closed = std::fclose(f) == 0;
-    if (!ok || !closed) {
-        std::remove(temp.c_str());
-        SetLastError(ERROR_WRITE_FAULT);
+    if (!ok) {
+        sink.out.Abandon();
+        // A failed write keeps its own error (a full disk, say); libpng's failures have none.
+        SetLastError(sink.error != ERROR_SUCCESS ? sink.error : ERROR_WRITE_FAULT);
         return false;
     }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        SetLastErrorFromErrno(errno);
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return sink.out.Commit();
 }
 
 bool SaveSurfacePng(const Surface& s, const std::string& path, PngAlpha alpha) {

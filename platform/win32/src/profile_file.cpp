@@ -7,6 +7,7 @@
 #include "profile_document.h"
 
 #include "win32/errors.h"
+#include "win32/filereplace.h"
 #include "win32/shellfolders.h"
 
 #include <cerrno>
@@ -164,33 +165,13 @@ bool WriteAll(int fd, const std::string& text) {
 // Replaces the file with the text: a new file renamed over the old one, or, where the folder
 // does not let us make files, the old file rewritten in place.
 bool ReplaceFile(const std::string& target, const std::string& text, const struct stat* old) {
-    std::string folder = ParentOf(target);
-    std::string base = target.substr(target.rfind('/') + 1);
-    std::string tmp = folder + "/." + base + "." + std::to_string(static_cast<long long>(getpid())) + ".tmp";
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        if (old)
-            (void)fchmod(fd, old->st_mode & 07777);
-        bool ok = WriteAll(fd, text);
-        int err = ok ? 0 : errno;
-        if (close(fd) != 0 && ok) {
-            ok = false;
-            err = errno;
-        }
-        if (ok) {
-            if (rename(tmp.c_str(), target.c_str()) == 0)
-                return true;
-            err = errno;
-        }
-        unlink(tmp.c_str());
-        SetLastErrorFromErrno(err);
+    FileReplacement out(target);
+    if (out.Open())
+        return out.Write(text.data(), text.size()) && out.Commit();
+    const DWORD error = GetLastError();
+    if (!old || (error != ERROR_ACCESS_DENIED && error != ERROR_WRITE_PROTECT))
         return false;
-    }
-    if (!old || (errno != EACCES && errno != EPERM && errno != EROFS)) {
-        SetLastErrorFromErrno(errno);
-        return false;
-    }
-    fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) {
         SetLastErrorFromErrno(errno);
         return false;

@@ -5,6 +5,7 @@
 #include "registry_store.h"
 
 #include "win32/errors.h"
+#include "win32/filereplace.h"
 #include "win32/shellfolders.h"
 
 #include <algorithm>
@@ -149,8 +150,11 @@ private:
     bool locked_ = false;
 };
 
-DWORD ErrorOfErrno(int err) {
-    return (err == EACCES || err == EPERM || err == EROFS) ? ERROR_ACCESS_DENIED : ERROR_REGISTRY_IO_FAILED;
+// The registry's answer for a store that could not be replaced.
+DWORD SaveError() {
+    DWORD e = GetLastError();
+    return (e == ERROR_ACCESS_DENIED || e == ERROR_WRITE_PROTECT) ? ERROR_ACCESS_DENIED
+                                                                  : ERROR_REGISTRY_IO_FAILED;
 }
 
 } // namespace
@@ -230,28 +234,13 @@ void Store::reload(const std::string& file) {
 
 DWORD Store::save(const std::string& file) {
     std::string text = SerializeStore(*root_);
-    std::string tmp = file + ".tmp";
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return ErrorOfErrno(errno);
-    struct stat old;
-    bool hadFile = stat(file.c_str(), &old) == 0;
-    if (hadFile)
-        (void)fchmod(fd, old.st_mode & 07777);
-    size_t done = 0;
-    int err = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            err = errno;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
+    FileReplacement out(file);
+    if (!out.Open() || !out.Write(text.data(), text.size()))
+        return SaveError();
     // Every save gets a later modification time than the last one, even within one clock tick,
     // so that other processes always notice the change.
+    struct stat old;
+    bool hadFile = stat(file.c_str(), &old) == 0;
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     if (hadFile && (now.tv_sec < old.st_mtim.tv_sec ||
@@ -263,22 +252,12 @@ DWORD Store::save(const std::string& file) {
         }
     }
     timespec times[2] = {now, now};
-    if (!err)
-        (void)futimens(fd, times);
-    if (close(fd) != 0 && !err)
-        err = errno;
-    if (err) {
-        unlink(tmp.c_str());
-        return ErrorOfErrno(err);
-    }
+    (void)futimens(out.Descriptor(), times);
     // A store that could not be read completely is kept aside before it is replaced.
     if (damaged_ && hadFile)
         (void)rename(file.c_str(), (file + ".bad").c_str());
-    if (rename(tmp.c_str(), file.c_str()) != 0) {
-        err = errno;
-        unlink(tmp.c_str());
-        return ErrorOfErrno(err);
-    }
+    if (!out.Commit())
+        return SaveError();
     damaged_ = false;
     stamp_ = StampOf(file);
     return ERROR_SUCCESS;

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
+#include <sys/stat.h>
+#include <win32/filereplace.h>
 #include <win32/messagebox.h>
 
 namespace {
@@ -225,6 +229,33 @@ TEST(ID3v2, RepairKeepsTheTagAndAsksFirst) {
     WriteBytes(path, loose);
     EXPECT_EQ(ID3V2Tags().CheckAndRepair(path.c_str(), TRUE), 1);
     EXPECT_EQ(ReadBytes(path), audio);
+}
+
+TEST(ID3v2, ReplacingTheHeadKeepsTheModeAndLeavesNoTemporary) {
+    testsupport::ScopedTempDir dir;
+    const std::string path = dir.file("private.mp3");
+    const Bytes audio = MpegFrames(3);
+    Bytes file(100, 0x12);
+    file.insert(file.end(), audio.begin(), audio.end());
+    WriteBytes(path, file);
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(ReplaceFileHead(path.c_str(), 100, "ID3", 3));
+    Bytes expected = {'I', 'D', '3'};
+    expected.insert(expected.end(), audio.begin(), audio.end());
+    EXPECT_EQ(ReadBytes(path), expected);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    // A write that fails keeps the file as it was.
+    win32::SetFileReplacementFault(win32::ReplaceStep::Write, ENOSPC);
+    EXPECT_FALSE(ReplaceFileHead(path.c_str(), 3, nullptr, 0));
+    win32::SetFileReplacementFault(win32::ReplaceStep::Write, 0);
+    EXPECT_EQ(ReadBytes(path), expected);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"private.mp3"});
 }
 
 TEST(ID3v2, DamagedAndForeignInputNeverCrash) {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -164,9 +166,14 @@ TEST(IniFileReader, SaveKeepsFileOrderAndPlacesAdditions) {
     EXPECT_FALSE(r.WriteString("Nope", nullptr, nullptr));
     EXPECT_FALSE(r.WriteString("A", "nothing", nullptr));
     EXPECT_EQ(Get(r, "C", "c").text, "<def>");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
     ASSERT_TRUE(r.SaveIfModified());
     EXPECT_EQ(testsupport::ReadFileText(path),
               "[A]\r\nx=1\r\ny=2\r\nnew=4\r\n\r\n[B]\r\nz=\r\n[Empty]\r\nfirst=5\r\n\r\n[D]\r\nd=6\r\n");
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u); // the saved file keeps its rights
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary left";
 }
 
 TEST(IniFileReader, NewSectionGoesAtTheEnd) {

@@ -49,6 +49,13 @@ TEST(ShellLinks, ShortcutsRoundTripAsDesktopEntries) {
     EXPECT_FALSE(fs::exists(file));
     ASSERT_TRUE(link.Assign(data));
 
+    // Entries are executable for the desktop; a saved entry keeps its other rights.
+    EXPECT_TRUE((fs::status(file).permissions() & fs::perms::owner_exec) != fs::perms::none);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_TRUE(link.Assign(data));
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_all | fs::perms::group_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 3) << "no temporary left";
+
     CShortcut loaded(data.linkPath, TRUE);
     EXPECT_EQ(loaded.GetTarget(), data.targetPath);
     EXPECT_EQ(loaded.GetWorkingFolder(), data.workingFolder);

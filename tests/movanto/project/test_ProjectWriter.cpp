@@ -5,7 +5,9 @@
 #include "project/SaveLinks.h"
 #include "RuViCore/CoreFile.h"
 
+#include <cerrno>
 #include <filesystem>
+#include <sys/stat.h>
 
 using namespace projectwritetest;
 
@@ -77,6 +79,20 @@ TEST_F(ProjectWriterTest, SaveFileReplacesTargetOnlyOnCommit) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1)
         << "no temporary left";
 
+    // A sync that fails keeps the old file too.
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    {
+        CProjectSaveFile save(target.c_str());
+        HMMIO file = save.Open();
+        ASSERT_NE(file, nullptr);
+        CoreFileWrite(file, "synced?", 7, save.TempPath(), 0);
+        win32::SetFileReplacementFault(win32::ReplaceStep::Sync, EIO);
+        EXPECT_EQ(save.Commit(), 0);
+        win32::SetFileReplacementFault(win32::ReplaceStep::Sync, 0);
+    }
+    EXPECT_EQ(testsupport::ReadFileText(target), "old contents");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+
     CProjectSaveFile save(target.c_str());
     HMMIO file = save.Open();
     ASSERT_NE(file, nullptr);
@@ -84,6 +100,9 @@ TEST_F(ProjectWriterTest, SaveFileReplacesTargetOnlyOnCommit) {
     EXPECT_EQ(save.Commit(), 1);
     EXPECT_EQ(testsupport::ReadFileText(target), "new");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << "the replacement keeps the old file's mode";
 }
 
 TEST_F(ProjectWriterTest, EmptyArrangementWritesTheChunkTreeInOrder) {

@@ -2,9 +2,13 @@
 #include "test_gdi_support.h"
 
 #include "TestSupport.h"
+#include "win32/filereplace.h"
 #include "win32/png.h"
 
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 TEST(GdiPng, SurfacesRoundTripThroughPngFiles) {
     testsupport::ScopedTempDir dir;
@@ -58,6 +62,19 @@ TEST(GdiPng, BadFilesGiveClearErrors) {
     // Writing into a folder that does not exist fails and leaves nothing behind.
     EXPECT_FALSE(win32::SaveSurfacePng(s, dir.file("no/such/folder/x.png")));
     EXPECT_FALSE(win32::SaveSurfacePng(s, RECT{70, 70, 80, 80}, dir.file("empty.png")));
+    // A save over a file keeps its rights; a full disk keeps the old picture and says so.
+    ASSERT_EQ(chmod(good.c_str(), 0640), 0);
+    ASSERT_TRUE(win32::SaveSurfacePng(s, good));
+    struct stat st {};
+    ASSERT_EQ(stat(good.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    win32::SetFileReplacementFault(win32::ReplaceStep::Write, ENOSPC);
+    win32::Surface other(8, 8);
+    EXPECT_FALSE(win32::SaveSurfacePng(other, good));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+    win32::SetFileReplacementFault(win32::ReplaceStep::Write, 0);
+    EXPECT_EQ(testsupport::ReadFileText(good), bytes);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << "no temporary left";
 }
 
 TEST(GdiPng, BitmapsAndSurfacesExchangePixels) {

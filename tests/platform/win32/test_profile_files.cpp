@@ -4,9 +4,14 @@
 
 #include <windows.h>
 
+#include "win32/filereplace.h"
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
@@ -123,6 +128,24 @@ TEST(ProfileFiles, LinksAndByteOrderMarkAreKept) {
     ASSERT_TRUE(WritePrivateProfileStringA("S", "k", "2", link.c_str()));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(testsupport::ReadFileText(target), "\xEF\xBB\xBF[S]\r\nk=2\r\n");
+}
+
+TEST(ProfileFiles, WritesKeepTheModeAndAFailedOneKeepsTheFile) {
+    testsupport::ScopedTempDir dir;
+    std::string file = dir.file("modes.ini");
+    testsupport::WriteFileText(file, "[S]\nk=1\n");
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    ASSERT_TRUE(WritePrivateProfileStringA("S", "k", "2", file.c_str()));
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    const std::string before = testsupport::ReadFileText(file);
+    win32::SetFileReplacementFault(win32::ReplaceStep::Rename, EIO);
+    EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "3", file.c_str()));
+    win32::SetFileReplacementFault(win32::ReplaceStep::Rename, 0);
+    EXPECT_EQ(testsupport::ReadFileText(file), before);
+    EXPECT_EQ(Get(file, "S", "k"), "2");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary left";
 }
 
 TEST(ProfileFiles, AFolderIsNoFile) {

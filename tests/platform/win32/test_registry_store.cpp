@@ -4,9 +4,13 @@
 
 #include <windows.h>
 
+#include "win32/filereplace.h"
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -80,7 +84,30 @@ TEST(RegistryStore, UserAndMachineStoresLiveInTheirFolders) {
     std::string machine = testsupport::ReadFileText(shared.path() / "registry/machine.reg");
     EXPECT_NE(machine.find("\"Instance\"=dword:00000002"), std::string::npos) << machine;
     // Nothing is left half-written or temporary.
-    EXPECT_FALSE(std::filesystem::exists(config.path() / "movanto/registry/user.reg.tmp"));
+    for (const auto& e : std::filesystem::directory_iterator(config.path() / "movanto/registry"))
+        EXPECT_TRUE(e.path().extension() == ".reg" || e.path().extension() == ".lock") << e.path();
+}
+
+TEST(RegistryStore, SavesKeepTheStoresModeAndAFailedOneKeepsTheStore) {
+    testsupport::ScopedTempDir config;
+    ScopedEnv c("XDG_CONFIG_HOME", config.str());
+    ASSERT_EQ(SetDword(HKEY_CURRENT_USER, "Software\\Kept", "old", 1), ERROR_SUCCESS);
+    const std::string store = config.str() + "/movanto/registry/user.reg";
+    ASSERT_EQ(chmod(store.c_str(), 0600), 0);
+    ASSERT_EQ(SetDword(HKEY_CURRENT_USER, "Software\\Kept", "second", 2), ERROR_SUCCESS);
+    struct stat st {};
+    ASSERT_EQ(stat(store.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    const std::string before = testsupport::ReadFileText(store);
+    win32::SetFileReplacementFault(win32::ReplaceStep::Sync, EIO);
+    EXPECT_EQ(SetDword(HKEY_CURRENT_USER, "Software\\Kept", "lost", 3), ERROR_REGISTRY_IO_FAILED);
+    win32::SetFileReplacementFault(win32::ReplaceStep::Sync, 0);
+    EXPECT_EQ(testsupport::ReadFileText(store), before);
+    EXPECT_EQ(GetDword(HKEY_CURRENT_USER, "Software\\Kept", "lost"), -1); // memory follows the file
+    EXPECT_EQ(GetDword(HKEY_CURRENT_USER, "Software\\Kept", "second"), 2);
+    for (const auto& e : std::filesystem::directory_iterator(config.path() / "movanto/registry"))
+        EXPECT_TRUE(e.path().extension() == ".reg" || e.path().extension() == ".lock") << e.path();
 }
 
 TEST(RegistryStore, ChildWritesParentReads) {

@@ -4,6 +4,7 @@
 #include "WOXDIBPixels.h"
 
 #include "imaging/JpegMemory.h"
+#include "win32/filereplace.h"
 
 #include <cerrno>
 #include <cmath>
@@ -108,20 +109,7 @@ bool Encode(Compressor& c, const WOXDIBData* record, int quality) {
 
 // Writes the bytes beside the target and renames them over it, so a failed write keeps the old file.
 bool WriteWhole(const std::string& path, const unsigned char* data, size_t size) {
-    const std::string temporary = path + ".tmp" + std::to_string(getpid());
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        SetLastErrorFromErrno(errno);
-        return false;
-    }
-    const bool written = std::fwrite(data, 1, size, file) == size;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        SetLastError(ERROR_WRITE_FAULT);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return win32::ReplaceFileContent(path, data, size);
 }
 
 } // namespace

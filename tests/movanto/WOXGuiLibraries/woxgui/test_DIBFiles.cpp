@@ -9,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
+#include <win32/filereplace.h>
 
 namespace {
 
@@ -356,8 +359,19 @@ TEST_F(DIBFiles, SavedJpegReadsBackWithDjpeg) {
         }
     EXPECT_LT(total / (13 * 7 * 3), 6.0);
 
-    // Only 24-bit pictures are written, and a failed save leaves the old file whole.
+    // A save over a picture keeps its rights; a write that fails keeps the picture.
+    ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+    ASSERT_TRUE(dib.SaveJPG(out.c_str(), 0.5f));
+    struct stat st {};
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
     const Bytes before = ReadBytes(out);
+    win32::SetFileReplacementFault(win32::ReplaceStep::Write, ENOSPC);
+    EXPECT_FALSE(dib.SaveJPG(out.c_str(), 0.95f));
+    win32::SetFileReplacementFault(win32::ReplaceStep::Write, 0);
+    EXPECT_EQ(ReadBytes(out), before);
+
+    // Only 24-bit pictures are written, and a failed save leaves the old file whole.
     CWOX_DIB alpha;
     ASSERT_TRUE(alpha.CreateBlank(4, 4, 32, 0));
     EXPECT_FALSE(alpha.SaveJPG(out.c_str(), 0.5f));
