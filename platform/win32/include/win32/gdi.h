@@ -7,6 +7,7 @@
 #include "win32/types.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -71,12 +72,14 @@ typedef struct tagRGBQUAD {
     BYTE rgbRed;
     BYTE rgbReserved;
 } RGBQUAD, *LPRGBQUAD;
+static_assert(sizeof(RGBQUAD) == 4 && offsetof(RGBQUAD, rgbRed) == 2);
 
 typedef struct tagRGBTRIPLE {
     BYTE rgbtBlue;
     BYTE rgbtGreen;
     BYTE rgbtRed;
 } RGBTRIPLE;
+static_assert(sizeof(RGBTRIPLE) == 3);
 
 typedef struct tagBITMAPINFOHEADER {
     DWORD biSize;
@@ -91,14 +94,26 @@ typedef struct tagBITMAPINFOHEADER {
     DWORD biClrUsed;
     DWORD biClrImportant;
 } BITMAPINFOHEADER, *LPBITMAPINFOHEADER, *PBITMAPINFOHEADER;
+// The layout of .bmp files and of packed DIBs in memory.
 static_assert(sizeof(BITMAPINFOHEADER) == 40);
+static_assert(offsetof(BITMAPINFOHEADER, biWidth) == 4 && offsetof(BITMAPINFOHEADER, biHeight) == 8 &&
+              offsetof(BITMAPINFOHEADER, biPlanes) == 12 && offsetof(BITMAPINFOHEADER, biBitCount) == 14 &&
+              offsetof(BITMAPINFOHEADER, biCompression) == 16 &&
+              offsetof(BITMAPINFOHEADER, biSizeImage) == 20 &&
+              offsetof(BITMAPINFOHEADER, biXPelsPerMeter) == 24 &&
+              offsetof(BITMAPINFOHEADER, biYPelsPerMeter) == 28 &&
+              offsetof(BITMAPINFOHEADER, biClrUsed) == 32 &&
+              offsetof(BITMAPINFOHEADER, biClrImportant) == 36);
 
 typedef struct tagBITMAPINFO {
     BITMAPINFOHEADER bmiHeader;
     RGBQUAD bmiColors[1];
 } BITMAPINFO, *LPBITMAPINFO, *PBITMAPINFO;
+static_assert(offsetof(BITMAPINFO, bmiColors) == 40);
 
-// The file header of .bmp files; read and write it field by field (its packed size is 14).
+// The file header of .bmp files, packed as in the file (its DWORDs are not aligned); read and
+// write it field by field all the same, in little-endian order.
+#pragma pack(push, 2)
 typedef struct tagBITMAPFILEHEADER {
     WORD bfType;
     DWORD bfSize;
@@ -106,6 +121,11 @@ typedef struct tagBITMAPFILEHEADER {
     WORD bfReserved2;
     DWORD bfOffBits;
 } BITMAPFILEHEADER, *LPBITMAPFILEHEADER;
+#pragma pack(pop)
+static_assert(sizeof(BITMAPFILEHEADER) == 14);
+static_assert(offsetof(BITMAPFILEHEADER, bfType) == 0 && offsetof(BITMAPFILEHEADER, bfSize) == 2 &&
+              offsetof(BITMAPFILEHEADER, bfReserved1) == 6 && offsetof(BITMAPFILEHEADER, bfReserved2) == 8 &&
+              offsetof(BITMAPFILEHEADER, bfOffBits) == 10);
 
 typedef struct tagBITMAP {
     LONG bmType;
@@ -164,6 +184,9 @@ typedef struct tagLOGFONTA {
     BYTE lfPitchAndFamily;
     CHAR lfFaceName[LF_FACESIZE];
 } LOGFONTA, *PLOGFONTA, *LPLOGFONTA;
+// Stored as binary values by Windows programs: the layout is kept.
+static_assert(sizeof(LOGFONTA) == 60 && offsetof(LOGFONTA, lfItalic) == 20 &&
+              offsetof(LOGFONTA, lfFaceName) == 28);
 typedef LOGFONTA LOGFONT;
 typedef LPLOGFONTA LPLOGFONT;
 
@@ -204,12 +227,15 @@ typedef struct tagPALETTEENTRY {
     BYTE peBlue;
     BYTE peFlags;
 } PALETTEENTRY, *LPPALETTEENTRY;
+static_assert(sizeof(PALETTEENTRY) == 4);
 
 typedef struct tagLOGPALETTE {
     WORD palVersion;
     WORD palNumEntries;
     PALETTEENTRY palPalEntry[1];
 } LOGPALETTE, *LPLOGPALETTE;
+// The Windows layout of palette data (as in palette files and clipboard palettes).
+static_assert(sizeof(LOGPALETTE) == 8 && offsetof(LOGPALETTE, palPalEntry) == 4);
 
 typedef struct _BLENDFUNCTION {
     BYTE BlendOp;
@@ -239,6 +265,8 @@ typedef struct _RGNDATAHEADER {
     DWORD nRgnSize;
     RECT rcBound;
 } RGNDATAHEADER;
+// Region data is a flat record: the header, then the rectangles.
+static_assert(sizeof(RGNDATAHEADER) == 32 && offsetof(RGNDATAHEADER, rcBound) == 16);
 
 typedef struct _RGNDATA {
     RGNDATAHEADER rdh;

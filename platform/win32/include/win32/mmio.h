@@ -46,6 +46,10 @@ typedef struct _MMCKINFO {
     DWORD dwDataOffset;
     DWORD dwFlags;
 } MMCKINFO, *PMMCKINFO, *LPMMCKINFO;
+// Not a file layout (a chunk header in the file is the id and the size, little-endian, read and
+// written field by field), but callers share it with Windows code: its layout is Windows'.
+static_assert(sizeof(MMCKINFO) == 20 && offsetof(MMCKINFO, cksize) == 4 && offsetof(MMCKINFO, fccType) == 8 &&
+              offsetof(MMCKINFO, dwDataOffset) == 12);
 typedef const MMCKINFO* LPCMMCKINFO;
 
 // Open flags.

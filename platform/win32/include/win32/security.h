@@ -40,6 +40,7 @@ typedef DWORD SECURITY_INFORMATION;
 typedef struct _SID_IDENTIFIER_AUTHORITY {
     BYTE Value[6];
 } SID_IDENTIFIER_AUTHORITY, *PSID_IDENTIFIER_AUTHORITY;
+static_assert(sizeof(SID_IDENTIFIER_AUTHORITY) == 6);
 
 // Layout of a SID: revision, sub-authority count, authority, sub-authorities (little-endian DWORDs).
 #define SID_REVISION 1
@@ -140,6 +141,7 @@ typedef struct _ACE_HEADER {
     BYTE AceFlags;
     WORD AceSize;
 } ACE_HEADER, *PACE_HEADER;
+static_assert(sizeof(ACE_HEADER) == 4 && offsetof(ACE_HEADER, AceSize) == 2);
 
 #define ACCESS_ALLOWED_ACE_TYPE 0x0
 #define ACCESS_DENIED_ACE_TYPE 0x1
@@ -160,6 +162,9 @@ typedef struct _ACCESS_ALLOWED_ACE {
     ACCESS_MASK Mask;
     DWORD SidStart;
 } ACCESS_ALLOWED_ACE, *PACCESS_ALLOWED_ACE;
+// ACLs are flat byte records walked by offset: the layout is Windows'.
+static_assert(sizeof(ACCESS_ALLOWED_ACE) == 12 && offsetof(ACCESS_ALLOWED_ACE, Mask) == 4 &&
+              offsetof(ACCESS_ALLOWED_ACE, SidStart) == 8);
 typedef ACCESS_ALLOWED_ACE ACCESS_DENIED_ACE;
 typedef ACCESS_ALLOWED_ACE* PACCESS_DENIED_ACE;
 
