@@ -69,6 +69,12 @@ private:
     std::string old_;
 };
 
+// Nothing half-written or temporary beside the stores.
+void ExpectOnlyStoresAndLocks(const std::filesystem::path& folder) {
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        EXPECT_TRUE(e.path().extension() == ".reg" || e.path().extension() == ".lock") << e.path();
+}
+
 TEST(RegistryStore, UserAndMachineStoresLiveInTheirFolders) {
     testsupport::ScopedTempDir config, shared;
     ScopedEnv c("XDG_CONFIG_HOME", config.str());
@@ -84,8 +90,7 @@ TEST(RegistryStore, UserAndMachineStoresLiveInTheirFolders) {
     std::string machine = testsupport::ReadFileText(shared.path() / "registry/machine.reg");
     EXPECT_NE(machine.find("\"Instance\"=dword:00000002"), std::string::npos) << machine;
     // Nothing is left half-written or temporary.
-    for (const auto& e : std::filesystem::directory_iterator(config.path() / "movanto/registry"))
-        EXPECT_TRUE(e.path().extension() == ".reg" || e.path().extension() == ".lock") << e.path();
+    ExpectOnlyStoresAndLocks(config.path() / "movanto/registry");
 }
 
 TEST(RegistryStore, SavesKeepTheStoresModeAndAFailedOneKeepsTheStore) {
@@ -106,8 +111,7 @@ TEST(RegistryStore, SavesKeepTheStoresModeAndAFailedOneKeepsTheStore) {
     EXPECT_EQ(testsupport::ReadFileText(store), before);
     EXPECT_EQ(GetDword(HKEY_CURRENT_USER, "Software\\Kept", "lost"), -1); // memory follows the file
     EXPECT_EQ(GetDword(HKEY_CURRENT_USER, "Software\\Kept", "second"), 2);
-    for (const auto& e : std::filesystem::directory_iterator(config.path() / "movanto/registry"))
-        EXPECT_TRUE(e.path().extension() == ".reg" || e.path().extension() == ".lock") << e.path();
+    ExpectOnlyStoresAndLocks(config.path() / "movanto/registry");
 }
 
 TEST(RegistryStore, ChildWritesParentReads) {
