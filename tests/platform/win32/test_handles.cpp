@@ -125,12 +125,13 @@ TEST(Handles, DuplicateRacingCloseEitherFailsOrGivesAWorkingHandle) {
     for (int round = 0; round < 300; ++round) {
         HANDLE e = CreateEventA(nullptr, TRUE, TRUE, nullptr);
         ASSERT_NE(e, nullptr);
-        std::atomic<bool> go{false};
+        std::atomic<bool> go{false}, closed{false};
         std::vector<HANDLE> dups;
         std::thread duplicator([&] {
             while (!go.load())
                 std::this_thread::yield();
             for (;;) {
+                const bool closedBefore = closed.load();
                 HANDLE d = nullptr;
                 if (!DuplicateHandle(GetCurrentProcess(), e, GetCurrentProcess(), &d, 0, FALSE,
                                      DUPLICATE_SAME_ACCESS)) {
@@ -138,12 +139,17 @@ TEST(Handles, DuplicateRacingCloseEitherFailsOrGivesAWorkingHandle) {
                     break;
                 }
                 dups.push_back(d);
+                if (closedBefore) {
+                    ADD_FAILURE() << "a closed handle was duplicated";
+                    break;
+                }
             }
         });
         std::thread closer([&] {
             go.store(true);
             std::this_thread::yield();
             EXPECT_TRUE(CloseHandle(e));
+            closed.store(true);
         });
         closer.join();
         duplicator.join();
