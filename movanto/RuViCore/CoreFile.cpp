@@ -6,9 +6,20 @@
 
 #include <afx.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +46,138 @@ HMMIO OpenPlain(const char* name, DWORD flags) {
     return mmioOpenA(copy.text, nullptr, flags);
 }
 
+// Positional reads go through a descriptor of their own: pread(2) needs no seek and leaves the
+// handle's position alone, where the mmio read costs a seek, a lock test and a position query
+// besides the read. The descriptor is opened on the first positional read, and only when the name
+// still leads to the file that was opened (same device and inode); otherwise the handle is read
+// by seek and read as before.
+struct TPositionalFile {
+    std::string name;
+    dev_t device = 0;
+    ino_t inode = 0;
+    int fd = -1;
+    bool unusable = false;
+};
+
+std::mutex g_positionalLock;
+std::unordered_map<HMMIO, TPositionalFile> g_positional;
+
+void RememberFile(HMMIO file, const char* name) {
+    struct stat st {};
+    if (::stat(name, &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    TPositionalFile entry;
+    entry.name = name;
+    entry.device = st.st_dev;
+    entry.inode = st.st_ino;
+    std::lock_guard<std::mutex> guard(g_positionalLock);
+    auto it = g_positional.find(file);
+    if (it != g_positional.end() && it->second.fd >= 0)
+        ::close(it->second.fd);
+    g_positional[file] = std::move(entry);
+}
+
+void ForgetFile(HMMIO file) {
+    std::lock_guard<std::mutex> guard(g_positionalLock);
+    auto it = g_positional.find(file);
+    if (it == g_positional.end())
+        return;
+    if (it->second.fd >= 0)
+        ::close(it->second.fd);
+    g_positional.erase(it);
+}
+
+// The descriptor for positional reads of the handle, or -1.
+int PositionalDescriptor(HMMIO file) {
+    std::lock_guard<std::mutex> guard(g_positionalLock);
+    auto it = g_positional.find(file);
+    if (it == g_positional.end() || it->second.unusable)
+        return -1;
+    TPositionalFile& entry = it->second;
+    if (entry.fd < 0) {
+        const int fd = ::open(entry.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_dev != entry.device || st.st_ino != entry.inode) {
+            if (fd >= 0)
+                ::close(fd);
+            entry.unusable = true;
+            return -1;
+        }
+        entry.fd = fd;
+    }
+    return entry.fd;
+}
+
+// Gathered read at a position: bytes read, or -1 on an error (last error set).
+int32_t PreadSpans(int fd, const TFileSpan* spans, int32_t spanCount, int64_t position) {
+    std::vector<iovec> pieces;
+    pieces.reserve(static_cast<size_t>(spanCount));
+    for (int32_t i = 0; i < spanCount; ++i)
+        if (spans[i].count > 0)
+            pieces.push_back(iovec{spans[i].buffer, static_cast<size_t>(spans[i].count)});
+    int64_t done = 0;
+    size_t first = 0;
+    while (first < pieces.size()) {
+        const int n = static_cast<int>(std::min<size_t>(pieces.size() - first, IOV_MAX));
+        const ssize_t got = ::preadv(fd, &pieces[first], n, static_cast<off_t>(position + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            SetLastErrorFromErrno(errno);
+            return -1;
+        }
+        if (got == 0)
+            break;
+        done += got;
+        // A partial transfer goes on where it stopped.
+        for (size_t left = static_cast<size_t>(got); left > 0 && first < pieces.size();) {
+            iovec& v = pieces[first];
+            const size_t k = std::min(left, v.iov_len);
+            v.iov_base = static_cast<char*>(v.iov_base) + k;
+            v.iov_len -= k;
+            left -= k;
+            if (v.iov_len == 0)
+                ++first;
+        }
+    }
+    return static_cast<int32_t>(done);
+}
+
+constexpr int32_t kNoSuchPosition = -2;
+
+// The same by seek and read through the handle; kNoSuchPosition when the seek fails.
+int32_t SeekAndReadSpans(HMMIO file, const TFileSpan* spans, int32_t spanCount, int64_t position) {
+    if (win32::MmioSeek64(file, position, SEEK_SET) != position) {
+        SetLastError(ERROR_SEEK);
+        return kNoSuchPosition;
+    }
+    int32_t done = 0;
+    for (int32_t i = 0; i < spanCount; ++i) {
+        if (spans[i].count <= 0)
+            continue;
+        const LONG got = mmioRead(file, static_cast<HPSTR>(spans[i].buffer), spans[i].count);
+        if (got < 0)
+            return -1;
+        done += got;
+        if (got < spans[i].count)
+            break;
+    }
+    return done;
+}
+
+// The result of a transfer of count bytes that moved got: a short one is reported once, also
+// when the box itself causes the next failing transfer.
+int32_t ReportShortRead(int32_t count, int32_t got, const char* fileName, int report) {
+    if (got == count)
+        return got;
+    if (g_messageShown.exchange(true))
+        return -1;
+    if (report)
+        corefile::ShowResourceMessage(IDS_FILE_READ_FAILED, fileName ? fileName : "", count, got);
+    g_messageShown.store(false);
+    return got;
+}
+
 } // namespace
 
 extern "C" {
@@ -55,8 +198,10 @@ HMMIO CoreFileOpen(const char* fileName, DWORD flags, int report) {
         }
     }
     if (file) {
-        if (!OpensNothing(flags))
+        if (!OpensNothing(flags)) {
             g_openFiles.fetch_add(1);
+            RememberFile(file, fileName);
+        }
     } else if (report) {
         corefile::ShowResourceMessage(IDS_FILE_OPEN_FAILED, fileName);
     }
@@ -69,8 +214,10 @@ MMRESULT CoreFileClose(HMMIO file) {
         return MMSYSERR_INVALHANDLE;
     }
     const MMRESULT result = mmioClose(file, 0);
-    if (result != MMSYSERR_INVALHANDLE)
+    if (result != MMSYSERR_INVALHANDLE) {
         g_openFiles.fetch_sub(1);
+        ForgetFile(file);
+    }
     return result;
 }
 
@@ -78,14 +225,34 @@ int32_t CoreFileRead(HMMIO file, void* buffer, int32_t count, const char* fileNa
     if (!buffer || count < 0)
         return -1;
     const LONG got = mmioRead(file, static_cast<HPSTR>(buffer), count);
-    if (got == count)
-        return got;
-    if (g_messageShown.exchange(true))
+    return ReportShortRead(count, got, fileName, report);
+}
+
+int32_t CoreFileReadSpansAt(HMMIO file, const TFileSpan* spans, int32_t spanCount, int64_t position,
+                            const char* fileName, int report) {
+    if (!spans || spanCount < 0 || position < 0)
         return -1;
-    if (report)
-        corefile::ShowResourceMessage(IDS_FILE_READ_FAILED, fileName ? fileName : "", count, got);
-    g_messageShown.store(false);
-    return got;
+    int64_t count = 0;
+    for (int32_t i = 0; i < spanCount; ++i) {
+        if (spans[i].count < 0 || (spans[i].count > 0 && !spans[i].buffer))
+            return -1;
+        count += spans[i].count;
+    }
+    if (count > INT32_MAX)
+        return -1;
+    // Data still in the handle's buffer reach the disk first, so the descriptor sees them.
+    const int fd = mmioFlush(file, 0) == MMSYSERR_NOERROR ? PositionalDescriptor(file) : -1;
+    const int32_t got = fd >= 0 ? PreadSpans(fd, spans, spanCount, position)
+                                : SeekAndReadSpans(file, spans, spanCount, position);
+    if (got == kNoSuchPosition)
+        return -1; // nothing was transferred: no open handle or no such position
+    return ReportShortRead(static_cast<int32_t>(count), got, fileName, report);
+}
+
+int32_t CoreFileReadAt(HMMIO file, void* buffer, int32_t count, int64_t position, const char* fileName,
+                       int report) {
+    const TFileSpan span{buffer, count};
+    return CoreFileReadSpansAt(file, &span, 1, position, fileName, report);
 }
 
 int32_t CoreFileWrite(HMMIO file, const void* buffer, int32_t count, const char* fileName, int report) {
@@ -190,6 +357,7 @@ int32_t CoreFileReopen(HMMIO* file, int32_t length, int32_t unused, const char* 
     const bool wasOpen = *file != nullptr;
     if (wasOpen) {
         mmioClose(*file, 0);
+        ForgetFile(*file);
         *file = nullptr;
     }
     bool lengthSet = length >= 0;
@@ -220,6 +388,7 @@ int32_t CoreFileReopen(HMMIO* file, int32_t length, int32_t unused, const char* 
     }
     if (!wasOpen)
         g_openFiles.fetch_add(1);
+    RememberFile(*file, fileName);
     mmioSeek(*file, 0, SEEK_SET);
     const LONG end = mmioSeek(*file, 0, SEEK_END);
     if (end == length && lengthSet)

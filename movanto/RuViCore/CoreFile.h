@@ -62,6 +62,19 @@ int32_t CoreFileWrite(HMMIO file, const void* buffer, int32_t count, const char*
 // origin 1 begin, 2 current, 3 end: the new position (-1 on error); any other origin gives 0.
 int32_t CoreFileSeek(HMMIO file, int32_t offset, int32_t origin);
 
+// One piece of a gathered read: count bytes into buffer.
+struct TFileSpan {
+    void* buffer;
+    int32_t count;
+};
+// Reads the spans one after another from the 64-bit position on, in one positional system call
+// where it can (the file's position is not moved), else by seek and read. Bytes read in all, or
+// -1; short reads are reported as CoreFileRead reports them, with the total count.
+int32_t CoreFileReadSpansAt(HMMIO file, const TFileSpan* spans, int32_t spanCount, int64_t position,
+                            const char* fileName, int report);
+int32_t CoreFileReadAt(HMMIO file, void* buffer, int32_t count, int64_t position, const char* fileName,
+                       int report);
+
 bool CoreFileExists(const char* fileName);
 bool CoreFileDelete(const char* fileName, int report);
 // -1 on success or when the names are equal ignoring case (nothing done), 0 on failure.

@@ -11,6 +11,7 @@
 #include "model/ProjektInfo.h"
 #include "model/SampleInfo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -212,7 +213,123 @@ PageEntry* GetPage() {
     return oldest;
 }
 
-int AllocPage(VPointer* pointer) {
+namespace {
+
+// Pages one read-ahead fills at most, the demanded one included.
+constexpr int kMaxRunPages = 16;
+
+// A page read-ahead may fill: one holding nothing, a new one below the maximum, or the least
+// recently used idle clean page that no reader has still to come to. Null when there is none.
+PageEntry* SparePage() {
+    for (auto* p = CountedListFirst<PageEntry>(SampleBase->sb_PageList); p; p = CountedListNext(p))
+        if (p->pe_UseCount == 0 && !p->pe_Sample)
+            return p;
+    if (PageEntry* fresh = AllocPageEntry(0))
+        return fresh;
+    PageEntry* oldest = nullptr;
+    for (auto* p = CountedListFirst<PageEntry>(SampleBase->sb_PageList); p; p = CountedListNext(p))
+        if (p->pe_UseCount == 0 && !(p->pe_Flags & (PE_CHANGED | PE_READ_AHEAD)) &&
+            p->pe_Stamp < SampleBase->sb_PageClock && (!oldest || p->pe_Stamp < oldest->pe_Stamp))
+            oldest = p;
+    if (oldest)
+        DetachPage(oldest);
+    return oldest;
+}
+
+// Bytes of the block that go into its page.
+int32_t PageBytes(const BlockEntry* block, const PageEntry* page) {
+    return block->be_ByteSize < page->pe_BufferSize ? block->be_ByteSize : page->pe_BufferSize;
+}
+
+// The block after `previous` when it can be read in the same transfer: its data follow on in the
+// file, the file holds them, and no page holds the block already (a dirty one must not be read
+// over).
+BlockEntry* RunSuccessor(SampleInfo* s, BlockEntry* previous, int32_t previousBytes) {
+    BlockEntry* b = CountedListNext(previous);
+    if (!b || (b->be_Flags & (BE_IN_MEMORY | BE_EMPTY)) || b->be_ByteSize <= 0 ||
+        b->be_PhysStart != previous->be_PhysStart + previousBytes)
+        return nullptr;
+    // Packed 24-bit data map to file bytes by 3/4: only whole values keep the run contiguous.
+    if (IsPacked24(s) && ((b->be_PhysStart | b->be_ByteSize) & 3))
+        return nullptr;
+    if (FindPageOfRange(s, b->be_FirstSample, b->be_EndSample))
+        return nullptr;
+    return b;
+}
+
+void FillPage(PageEntry* page, SampleInfo* s, BlockEntry* block, uint32_t flags) {
+    page->pe_Sample = s;
+    page->pe_FirstSample = block->be_FirstSample;
+    page->pe_EndSample = block->be_EndSample;
+    page->pe_PhysStart = block->be_PhysStart;
+    page->pe_PhysEnd = block->be_PhysEnd;
+    page->pe_Block = block;
+    page->pe_Flags = flags;
+    // The block names its page as long as the page holds it (DetachPage undoes this).
+    block->be_Page = page;
+    block->be_Memory = page->pe_Memory;
+}
+
+int ReadRun(SampleInfo* s, PageEntry* const* pages, const int32_t* bytes, int count, int64_t position,
+            bool quiet);
+
+// Reads the block into the page the way a single block is read: a failure is reported (once per
+// sample) and leaves a zero-filled page that is never written back.
+void ReadBlock(SampleInfo* s, BlockEntry* block, PageEntry* page) {
+    uint32_t flags = 0;
+    const int32_t bytes = PageBytes(block, page);
+    if (block->be_Flags & BE_EMPTY) {
+        std::memset(page->pe_Memory, 0, static_cast<size_t>(page->pe_BufferSize));
+    } else if (!ReadRun(s, &page, &bytes, 1, block->be_PhysStart, false)) {
+        // Whatever the buffer held belongs to another block: it must never reach this file.
+        std::memset(page->pe_Memory, 0, static_cast<size_t>(page->pe_BufferSize));
+        flags = PE_UNREADABLE;
+    }
+    FillPage(page, s, block, flags);
+}
+
+// Reads the block into the page together with the blocks after it that fit in spare pages. False
+// when no run could be read: the caller reads the block alone, so that a failure is reported for
+// the block it belongs to, as before.
+bool ReadBlockRun(SampleInfo* s, BlockEntry* block, PageEntry* page) {
+    if ((block->be_Flags & BE_EMPTY) || !(s->si_Flags & SI_HARDDISK) || (s->si_Flags & SI_NOFILE) ||
+        !s->si_Extension || !s->si_Extension->fsi_File)
+        return false;
+    PageEntry* pages[kMaxRunPages];
+    BlockEntry* blocks[kMaxRunPages];
+    int32_t bytes[kMaxRunPages];
+    pages[0] = page;
+    blocks[0] = block;
+    bytes[0] = PageBytes(block, page);
+    ++page->pe_UseCount; // held while the run is put together, like the spare pages below
+    int n = 1;
+    const int limit = std::min(kMaxRunPages, std::max(1, SampleBase->sb_MaxPages));
+    while (n < limit) {
+        BlockEntry* next = RunSuccessor(s, blocks[n - 1], bytes[n - 1]);
+        if (!next)
+            break;
+        PageEntry* spare = SparePage();
+        if (!spare)
+            break;
+        ++spare->pe_UseCount; // held while the run is read: no other choice may take it
+        pages[n] = spare;
+        blocks[n] = next;
+        bytes[n] = PageBytes(next, spare);
+        ++n;
+    }
+    for (int i = 0; i < n; ++i)
+        --pages[i]->pe_UseCount;
+    if (n == 1 || !ReadRun(s, pages, bytes, n, block->be_PhysStart, true))
+        return false;
+    FillPage(page, s, block, 0);
+    for (int i = 1; i < n; ++i) {
+        FillPage(pages[i], s, blocks[i], PE_READ_AHEAD);
+        pages[i]->pe_Stamp = SampleBase->sb_PageClock;
+    }
+    return true;
+}
+
+int AttachBlock(VPointer* pointer, bool readAhead) {
     if (!pointer || !pointer->vp_Block) {
         ShowInternalError("No BP in AllocPage", kUnit, __LINE__);
         return 0;
@@ -228,32 +345,26 @@ int AllocPage(VPointer* pointer) {
             ShowInternalError("No GetPage in AllocPage", kUnit, __LINE__);
             return 0;
         }
-        uint32_t flags = 0;
-        const int32_t bytes =
-            block->be_ByteSize < page->pe_BufferSize ? block->be_ByteSize : page->pe_BufferSize;
-        if (block->be_Flags & BE_EMPTY) {
-            std::memset(page->pe_Memory, 0, static_cast<size_t>(page->pe_BufferSize));
-        } else if (!ReadPosition(s, page->pe_Memory, bytes, block->be_PhysStart, 0)) {
-            // Whatever the buffer held belongs to another block: it must never reach this file.
-            std::memset(page->pe_Memory, 0, static_cast<size_t>(page->pe_BufferSize));
-            flags = PE_UNREADABLE;
-        } else if (IsEightBit(s)) {
-            FlipSign(page->pe_Memory, bytes);
-        }
-        page->pe_Sample = s;
-        page->pe_FirstSample = block->be_FirstSample;
-        page->pe_EndSample = block->be_EndSample;
-        page->pe_PhysStart = block->be_PhysStart;
-        page->pe_PhysEnd = block->be_PhysEnd;
-        page->pe_Block = block;
-        page->pe_Flags = flags;
+        if (!readAhead || !ReadBlockRun(s, block, page))
+            ReadBlock(s, block, page);
     }
     page->pe_Block = block; // a block made anew over the same range takes the page over
+    page->pe_Flags &= ~PE_READ_AHEAD;
     block->be_Page = page;
     block->be_Memory = page->pe_Memory;
     ++page->pe_UseCount;
     page->pe_Flags |= pointer->vp_Mode & (PE_READ | PE_CHANGED | PE_SUBSAMPLE);
     return 1;
+}
+
+} // namespace
+
+int AllocPage(VPointer* pointer) {
+    return AttachBlock(pointer, false);
+}
+
+int AllocPageReadingAhead(VPointer* pointer) {
+    return AttachBlock(pointer, true);
 }
 
 void FreePage(VPointer* pointer) {
@@ -385,31 +496,115 @@ ProjektInfo* FindProjektOfSample(const SampleInfo* sample) {
     return nullptr;
 }
 
-int MovePosition(SampleInfo* sample, void* buffer, int32_t count, int64_t position, int direction) {
+namespace {
+
+// The checks of a transfer: the report flag for the file layer, or -1 (result in *result).
+int TransferReport(SampleInfo* sample, int* result) {
     if (!sample) {
         ShowInternalError("No SampleInfo in ReadPosition", kUnit, __LINE__);
-        return 0;
+        *result = 0;
+        return -1;
     }
     if (!(sample->si_Flags & SI_HARDDISK)) {
         ShowInternalError("SI is MEM_RAM  MovePosition", kUnit, __LINE__);
-        return 1;
+        *result = 1;
+        return -1;
     }
     struct FileSampleInfo* file = sample->si_Extension;
     if (!file) {
         ShowInternalError("No SI-Extension in MovePosition", kUnit, __LINE__);
-        return 0;
+        *result = 0;
+        return -1;
     }
     if (!file->fsi_File && !(sample->si_Flags & SI_NOFILE)) {
         ShowInternalError("No FilePointer in MovePosition", kUnit, __LINE__);
-        return 0;
+        *result = 0;
+        return -1;
     }
-    const int report = (sample->si_TransferFlags & (kTransferErrorShown | kTransferErrorQuiet)) ? 0 : 1;
+    return (sample->si_TransferFlags & (kTransferErrorShown | kTransferErrorQuiet)) ? 0 : 1;
+}
+
+// Where the bytes of a RAM buffer lie in the file and in the buffer: packed 24-bit data take the
+// last three quarters of the buffer, at three quarters of the position.
+SampleFileSpan FileSpanOf(const SampleInfo* s, void* buffer, int32_t count) {
+    if (!IsPacked24(s))
+        return SampleFileSpan{buffer, count};
+    const int32_t fileCount = static_cast<int32_t>(static_cast<int64_t>(count) * 3 / 4);
+    return SampleFileSpan{static_cast<uint8_t*>(buffer) + (count - fileCount), fileCount};
+}
+
+int64_t FilePositionOf(const SampleInfo* s, int64_t position) {
+    return IsPacked24(s) ? position * 3 / 4 : position;
+}
+
+// The file's form of the values read into the buffer, turned into the RAM form.
+void ConvertRead(const SampleInfo* s, void* buffer, int32_t count) {
+    if (IsPacked24(s)) {
+        Convert24ToFloatInPlace(buffer, count);
+        const float scale = Packed24Scale(s);
+        if (scale != 1.0f) {
+            auto* f = static_cast<float*>(buffer);
+            for (int32_t i = 0; i < count / 4; ++i)
+                f[i] *= scale;
+        }
+        return;
+    }
+    if (IsBigEndian16(s))
+        SwapBytes16(static_cast<uint8_t*>(buffer), count);
+    if (IsInt32(s)) {
+        auto* b = static_cast<uint8_t*>(buffer);
+        for (int32_t i = 0; i + 4 <= count; i += 4) {
+            int32_t n;
+            std::memcpy(&n, b + i, 4);
+            const float f = std::ldexp(static_cast<float>(n), -31);
+            std::memcpy(b + i, &f, 4);
+        }
+    }
+}
+
+// Reads consecutive data into page buffers in one transfer and turns them into the RAM form
+// (8-bit values signed). quiet: a failure is neither reported nor marked on the sample (the caller
+// reads again block by block). 1 or 0.
+int ReadRun(SampleInfo* s, PageEntry* const* pages, const int32_t* bytes, int count, int64_t position,
+            bool quiet) {
+    int result = 0;
+    const int report = TransferReport(s, &result);
+    if (report < 0)
+        return result;
+    SampleFileSpan spans[kMaxRunPages];
+    int64_t asked = 0;
+    for (int i = 0; i < count; ++i) {
+        spans[i] = FileSpanOf(s, pages[i]->pe_Memory, bytes[i]);
+        asked += spans[i].count;
+    }
+    const int32_t moved =
+        ReadSampleFileSpans(s, spans, count, FilePositionOf(s, position), quiet ? 0 : report);
+    const int ok = moved >= asked ? 1 : 0;
+    if (!ok && !quiet)
+        s->si_TransferFlags |= kTransferErrorShown;
+    if (!ok && quiet)
+        return 0;
+    for (int i = 0; i < count; ++i) {
+        ConvertRead(s, pages[i]->pe_Memory, bytes[i]);
+        if (ok && IsEightBit(s))
+            FlipSign(pages[i]->pe_Memory, bytes[i]);
+    }
+    return ok;
+}
+
+} // namespace
+
+int MovePosition(SampleInfo* sample, void* buffer, int32_t count, int64_t position, int direction) {
+    int result = 0;
+    const int report = TransferReport(sample, &result);
+    if (report < 0)
+        return result;
     int32_t moved = 0;
     if (direction == 1) {
         moved = ReadSampleFile(sample, buffer, position, count, report);
     } else if (direction == 2) {
         moved = WriteSampleFile(sample, buffer, position, count, report);
-        file->fsi_Position = 0;
+        sample->si_Extension->fsi_Position = 0;
     } else {
         return 1;
     }
@@ -424,32 +619,9 @@ int ReadPosition(SampleInfo* sample, void* buffer, int32_t count, int64_t positi
     (void)passThrough; // the sample-file read has no use for it
     if (!sample || !buffer || count < 0)
         return MovePosition(sample, buffer, count, position, 1);
-    if (IsPacked24(sample)) {
-        const int32_t fileCount = static_cast<int32_t>(static_cast<int64_t>(count) * 3 / 4);
-        const int64_t filePosition = position * 3 / 4;
-        auto* b = static_cast<uint8_t*>(buffer);
-        const int ok = MovePosition(sample, b + (count - fileCount), fileCount, filePosition, 1);
-        Convert24ToFloatInPlace(buffer, count);
-        const float scale = Packed24Scale(sample);
-        if (scale != 1.0f) {
-            auto* f = static_cast<float*>(buffer);
-            for (int32_t i = 0; i < count / 4; ++i)
-                f[i] *= scale;
-        }
-        return ok;
-    }
-    const int ok = MovePosition(sample, buffer, count, position, 1);
-    if (IsBigEndian16(sample))
-        SwapBytes16(static_cast<uint8_t*>(buffer), count);
-    if (IsInt32(sample)) {
-        auto* b = static_cast<uint8_t*>(buffer);
-        for (int32_t i = 0; i + 4 <= count; i += 4) {
-            int32_t n;
-            std::memcpy(&n, b + i, 4);
-            const float f = std::ldexp(static_cast<float>(n), -31);
-            std::memcpy(b + i, &f, 4);
-        }
-    }
+    const SampleFileSpan span = FileSpanOf(sample, buffer, count);
+    const int ok = MovePosition(sample, span.buffer, span.count, FilePositionOf(sample, position), 1);
+    ConvertRead(sample, buffer, count);
     return ok;
 }
 

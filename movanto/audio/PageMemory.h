@@ -15,8 +15,16 @@ struct VPointer;
 // Memory type of page records ("PE").
 #define MEMTYPE_PAGEENTRY 5
 
+// Page flag beside the PE_ bits of SbGlobals: the page was filled ahead of a sequential reader
+// and no pointer has used it yet; read-ahead never takes such a page for itself.
+#define PE_READ_AHEAD 0x10u
+
 // Makes the pointer's current block present in a page and takes one use of it. 1 or 0.
 int AllocPage(VPointer* pointer);
+// The same for a pointer moving forward: when the block has to be read, the blocks after it that
+// follow on in the file and are in no page are read with it, in one transfer, into pages that
+// hold nothing or only clean idle data (never a dirty page; the cache does not grow for them).
+int AllocPageReadingAhead(VPointer* pointer);
 // Gives back the use AllocPage took.
 void FreePage(VPointer* pointer);
 // The page that already holds the pointer's current block, or null.

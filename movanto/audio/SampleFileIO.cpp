@@ -6,11 +6,16 @@
 #include "audio/SbGlobals.h"
 #include "model/SampleInfo.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <mutex>
 
 namespace {
+
+// Pages one gathered read fills at most.
+constexpr int32_t kMaxSpans = 64;
 
 // Readers are opened on first use and kept per sample; playback reads from its own threads.
 std::mutex g_readerLock;
@@ -70,16 +75,43 @@ void ReleaseCompressedSampleReader(SampleInfo* sample) {
 }
 
 int32_t ReadSampleFile(SampleInfo* sample, void* buffer, int64_t position, int32_t count, int report) {
-    if (!SampleBase || !sample || !sample->si_Extension || !buffer || position < 0 || count < 0) {
+    const SampleFileSpan span{buffer, count};
+    return ReadSampleFileSpans(sample, &span, 1, position, report);
+}
+
+int32_t ReadSampleFileSpans(SampleInfo* sample, const SampleFileSpan* spans, int32_t spanCount,
+                            int64_t position, int report) {
+    if (!SampleBase || !sample || !sample->si_Extension || !spans || spanCount <= 0 ||
+        spanCount > kMaxSpans || position < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    int64_t total = 0;
+    for (int32_t i = 0; i < spanCount; ++i) {
+        if (!spans[i].buffer || spans[i].count < 0) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        total += spans[i].count;
+    }
+    if (total > INT32_MAX) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    // What lies behind the end of the sample data reads as zeros; only the rest is read.
     struct FileSampleInfo* file = sample->si_Extension;
     const int64_t length = sample->si_Size * sample->si_FileBytesPerSample;
-    if (position + count > length) {
-        std::memset(buffer, 0, static_cast<size_t>(count));
-        count = position < length ? static_cast<int32_t>(length - position) : 0;
+    const int64_t available = position < length ? std::min(total, length - position) : 0;
+    TFileSpan pieces[kMaxSpans];
+    int32_t pieceCount = 0;
+    for (int64_t i = 0, at = 0; i < spanCount; at += spans[i].count, ++i) {
+        const int64_t inside = std::clamp<int64_t>(available - at, 0, spans[i].count);
+        if (inside < spans[i].count)
+            std::memset(spans[i].buffer, 0, static_cast<size_t>(spans[i].count));
+        if (inside > 0)
+            pieces[pieceCount++] = TFileSpan{spans[i].buffer, static_cast<int32_t>(inside)};
     }
+    const int32_t count = static_cast<int32_t>(available);
     if (count == 0)
         return 0;
 
@@ -96,14 +128,21 @@ int32_t ReadSampleFile(SampleInfo* sample, void* buffer, int64_t position, int32
             SetLastError(ERROR_INVALID_DATA);
             return 0;
         }
-        return ops.read(reader, position / frameBytes, buffer, count) ? count : 0;
+        int32_t done = 0;
+        for (int32_t i = 0; i < pieceCount; ++i) {
+            if (!ops.read(reader, (position + done) / frameBytes, pieces[i].buffer, pieces[i].count))
+                return 0;
+            done += pieces[i].count;
+        }
+        return done;
     }
 
-    if (!file->fsi_File || !SeekData(file, position)) {
+    if (!file->fsi_File) {
         SetLastError(ERROR_SEEK);
         return 0;
     }
-    const int32_t read = CoreFileRead(file->fsi_File, buffer, count, file->fsi_Name, report);
+    const int32_t read = CoreFileReadSpansAt(file->fsi_File, pieces, pieceCount,
+                                             file->fsi_DataOffset + position, file->fsi_Name, report);
     return read > 0 ? read : 0;
 }
 

@@ -18,6 +18,14 @@ struct SampleInfo;
 // Bytes read (the buffer is zero-filled behind the end of the sample data), 0 on failure.
 // report: the file layer reports short transfers.
 int32_t ReadSampleFile(SampleInfo* sample, void* buffer, int64_t position, int32_t count, int report);
+// The same for consecutive data read into several buffers (at most 64), in one system call where
+// the file allows; a sample behind a compressed-file reader is read buffer by buffer.
+struct SampleFileSpan {
+    void* buffer;
+    int32_t count;
+};
+int32_t ReadSampleFileSpans(SampleInfo* sample, const SampleFileSpan* spans, int32_t spanCount,
+                            int64_t position, int report);
 // Bytes written, 0 on failure. A sample behind a compressed-file reader cannot be written: 0
 // (last error ERROR_NOT_SUPPORTED), the file stays untouched.
 int32_t WriteSampleFile(SampleInfo* sample, const void* buffer, int64_t position, int32_t count, int report);

@@ -36,7 +36,8 @@ int SwitchBlock(VPointer* p, BlockEntry* next, bool forward) {
     BuildSubSampleForPage(p, 1);
     FreePage(p);
     p->vp_Block = next;
-    if (!AllocPage(p)) {
+    // Moving forward is the sequential read: the blocks that follow come in with this one.
+    if (!(forward ? AllocPageReadingAhead(p) : AllocPage(p))) {
         p->vp_PageStart = p->vp_PageEnd = p->vp_Current = nullptr;
         return 0;
     }
