@@ -304,3 +304,76 @@ TEST_F(CoreFileTest, OverlongPathsFailClearly) {
 }
 
 } // namespace
+
+namespace {
+
+// Positional reads fill their pieces one after another, leave the handle's position alone, see
+// what the handle wrote, and report a short read with its total counts like CoreFileRead.
+TEST_F(CoreFileTest, PositionalReadsGatherPiecesAndLeaveThePositionAlone) {
+    const std::string path = File("spans.bin", "0123456789abcdef");
+    HMMIO file = CoreFileOpen(path.c_str(), MMIO_READWRITE, 0);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(CoreFileSeek(file, 3, COREFILE_SEEK_BEGIN), 3);
+    char a[4], b[5];
+    const TFileSpan spans[] = {{a, 4}, {nullptr, 0}, {b, 5}};
+    EXPECT_EQ(CoreFileReadSpansAt(file, spans, 3, 2, path.c_str(), 1), 9);
+    EXPECT_EQ(std::string(a, 4), "2345");
+    EXPECT_EQ(std::string(b, 5), "6789a");
+    char c = 0;
+    EXPECT_EQ(CoreFileRead(file, &c, 1, path.c_str(), 1), 1);
+    EXPECT_EQ(c, '3');
+    EXPECT_EQ(CoreFileWrite(file, "XY", 2, path.c_str(), 1), 2);
+    EXPECT_EQ(CoreFileReadAt(file, a, 4, 3, path.c_str(), 1), 4);
+    EXPECT_EQ(std::string(a, 4), "3XY6");
+    EXPECT_TRUE(boxes_.empty());
+
+    char big[20];
+    EXPECT_EQ(CoreFileReadAt(file, big, 20, 10, path.c_str(), 0), 6);
+    EXPECT_TRUE(boxes_.empty());
+    const TFileSpan past[] = {{a, 4}, {big, 16}};
+    EXPECT_EQ(CoreFileReadSpansAt(file, past, 2, 6, path.c_str(), 1), 10);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], "Erreur de lecture dans le fichier " + path + "\nRequis" + kNbsp + ": 20 Actuel" +
+                             kNbsp + ": 10\n");
+    EXPECT_EQ(CoreFileReadSpansAt(file, past, 2, -1, path.c_str(), 1), -1);
+    const TFileSpan bad[] = {{nullptr, 4}};
+    EXPECT_EQ(CoreFileReadSpansAt(file, bad, 1, 0, path.c_str(), 1), -1);
+    EXPECT_EQ(boxes_.size(), 1u);
+    CoreFileClose(file);
+    EXPECT_EQ(CoreFileReadAt(file, a, 4, 0, path.c_str(), 1), -1); // closed: nothing, no box
+    EXPECT_EQ(boxes_.size(), 1u);
+}
+
+// The handle's own file is read after its name was given to another file or removed, and after a
+// reopen gave it a new length.
+TEST_F(CoreFileTest, PositionalReadsStayOnTheOpenedFile) {
+    const std::string path = File("kept.bin", "original data");
+    const std::string other = File("other.bin", "replacement!!");
+    HMMIO file = CoreFileOpen(path.c_str(), MMIO_READ, 0);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(rename(other.c_str(), path.c_str()), 0);
+    char text[8];
+    EXPECT_EQ(CoreFileReadAt(file, text, 8, 0, path.c_str(), 1), 8);
+    EXPECT_EQ(std::string(text, 8), "original");
+    CoreFileClose(file);
+
+    file = CoreFileOpen(path.c_str(), MMIO_READWRITE, 0);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(CoreFileReadAt(file, text, 4, 0, path.c_str(), 1), 4); // the descriptor is open now
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    EXPECT_EQ(CoreFileReadAt(file, text, 8, 5, path.c_str(), 1), 8);
+    EXPECT_EQ(std::string(text, 8), "cement!!");
+    CoreFileClose(file);
+
+    const std::string grow = File("grow.bin", "0123456789");
+    file = CoreFileOpen(grow.c_str(), MMIO_READWRITE, 0);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(CoreFileReadAt(file, text, 4, 0, grow.c_str(), 1), 4);
+    ASSERT_EQ(CoreFileReopen(&file, 20, 0, grow.c_str()), 20);
+    EXPECT_EQ(CoreFileReadAt(file, text, 8, 8, grow.c_str(), 1), 8);
+    EXPECT_EQ(std::string(text, 8), std::string("89") + std::string(6, '\0'));
+    CoreFileClose(file);
+    EXPECT_TRUE(boxes_.empty());
+}
+
+} // namespace
