@@ -3,6 +3,8 @@
 
 #include "WOXMemoryLayer.h"
 
+#include <mutex>
+
 bool CWOXGenericBltOperationAlphaBlend::Blt(HDC dst, int x, int y, int width, int height, HDC src, int srcX,
                                             int srcY, const WOXBitmapPaintInfo* record) {
     return BltStretched(dst, x, y, width, height, src, srcX, srcY, width, height, record);
@@ -63,11 +65,13 @@ bool CWOXGenericBltOperationBitBlt::BltStretched(HDC dst, int x, int y, int widt
 
 namespace {
 
+// The shared instances are reached from every drawing thread; the lock covers making, dropping
+// and copying them (their use counts are atomic, the pointers themselves are not).
 struct SharedOperations {
+    std::mutex lock;
     WOXBltOperationPtr alphaBlend;
     WOXBltOperationPtr transparentBlt;
     WOXBltOperationPtr bitBlt;
-    WOXBltOperationPtr current;
 };
 
 SharedOperations& Shared() {
@@ -75,10 +79,17 @@ SharedOperations& Shared() {
     return shared;
 }
 
+WOXBltOperationPtr CopyOf(WOXBltOperationPtr SharedOperations::*member) {
+    SharedOperations& shared = Shared();
+    std::lock_guard<std::mutex> guard(shared.lock);
+    return shared.*member;
+}
+
 } // namespace
 
 void InitGenericBltOperations() {
     SharedOperations& shared = Shared();
+    std::lock_guard<std::mutex> guard(shared.lock);
     if (!shared.alphaBlend)
         shared.alphaBlend = WOXBltOperationPtr(new CWOXGenericBltOperationAlphaBlend);
     if (!shared.transparentBlt)
@@ -88,31 +99,27 @@ void InitGenericBltOperations() {
 }
 
 void ReleaseGenericBltOperations() {
-    SharedOperations& shared = Shared();
-    shared.current.Release();
-    shared.alphaBlend.Release();
-    shared.transparentBlt.Release();
-    shared.bitBlt.Release();
+    WOXBltOperationPtr alphaBlend, transparentBlt, bitBlt;
+    {
+        // A drawing that still holds a copy keeps its instance alive until it ends.
+        SharedOperations& shared = Shared();
+        std::lock_guard<std::mutex> guard(shared.lock);
+        alphaBlend.Swap(shared.alphaBlend);
+        transparentBlt.Swap(shared.transparentBlt);
+        bitBlt.Swap(shared.bitBlt);
+    }
 }
 
 WOXBltOperationPtr GetAlphaBlendOperation() {
-    return Shared().alphaBlend;
+    return CopyOf(&SharedOperations::alphaBlend);
 }
 
 WOXBltOperationPtr GetTransparentBltOperation() {
-    return Shared().transparentBlt;
+    return CopyOf(&SharedOperations::transparentBlt);
 }
 
 WOXBltOperationPtr GetBitBltOperation() {
-    return Shared().bitBlt;
-}
-
-WOXBltOperationPtr GetCurrentBltOperation() {
-    return Shared().current;
-}
-
-void SetCurrentBltOperation(const WOXBltOperationPtr& operation) {
-    Shared().current = operation;
+    return CopyOf(&SharedOperations::bitBlt);
 }
 
 namespace {

@@ -46,14 +46,13 @@ public:
 using WOXBltOperationPtr = SmartPointer<IWOXGenericBltOperation>;
 
 // Shared instances: made by InitGenericBltOperations (idempotent), dropped by
-// ReleaseGenericBltOperations. The current operation is set by DrawBitmapGeneric.
+// ReleaseGenericBltOperations; any thread may call these. There is no process-wide "current"
+// operation: the nine-part engine is handed the one it draws with on every call.
 void InitGenericBltOperations();
 void ReleaseGenericBltOperations();
 WOXBltOperationPtr GetAlphaBlendOperation();
 WOXBltOperationPtr GetTransparentBltOperation();
 WOXBltOperationPtr GetBitBltOperation();
-WOXBltOperationPtr GetCurrentBltOperation();
-void SetCurrentBltOperation(const WOXBltOperationPtr& operation);
 
 // Windows generation, computed once: 0 Windows 9x (or unknown), 1 other, 2 Windows 2000, 3 Vista.
 int GetOSGeneration();

@@ -1,5 +1,5 @@
 // The nine-part engine: corners unscaled, edges and centre tiled or stretched around an optional
-// fixed-size inner area, each part through the current copy primitive.
+// fixed-size inner area, each part through the copy primitive the caller hands down.
 #include "WOXNinePart.h"
 
 #include "WOXMemoryLayer.h"
@@ -27,19 +27,15 @@ bool DrawBitmapGeneric(HDC dst, const RECT& dest, HDC src, const WOXBitmapPaintI
     if (Width(record.source) <= 0 || Height(record.source) <= 0)
         return false;
     InitGenericBltOperations();
-    if (premultiplied) {
-        SetCurrentBltOperation(GetAlphaBlendOperation());
-        return DrawWithBorders(dst, dest, src, record);
-    }
-    SetCurrentBltOperation(GetBitBltOperation());
-    if (record.flags & WOXDIB_IMG_FLAG_TRANSPARENT)
-        return DrawWithBordersTransparent(dst, dest, src, record);
-    return DrawWithBorders(dst, dest, src, record);
+    // This call's own reference: another thread releasing the shared instances cannot pull it away.
+    const WOXBltOperationPtr op = premultiplied ? GetAlphaBlendOperation() : GetBitBltOperation();
+    if (!premultiplied && (record.flags & WOXDIB_IMG_FLAG_TRANSPARENT))
+        return DrawWithBordersTransparent(op.Get(), dst, dest, src, record);
+    return DrawWithBorders(op.Get(), dst, dest, src, record);
 }
 
-bool DrawTiled(HDC dst, const RECT& destPart, HDC src, const RECT& srcPart, int mode,
-               const WOXBitmapPaintInfo* record) {
-    WOXBltOperationPtr op = GetCurrentBltOperation();
+bool DrawTiled(IWOXGenericBltOperation* op, HDC dst, const RECT& destPart, HDC src, const RECT& srcPart,
+               int mode, const WOXBitmapPaintInfo* record) {
     const int dw = Width(destPart), dh = Height(destPart);
     const int sw = Width(srcPart), sh = Height(srcPart);
     if (!op || dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0)
@@ -72,14 +68,15 @@ bool DrawTiled(HDC dst, const RECT& destPart, HDC src, const RECT& srcPart, int 
     return true;
 }
 
-bool DrawPartWithInner(HDC dst, const RECT& destPart, HDC src, const RECT& srcPart, const RECT& innerPart,
-                       int mode, const WOXBitmapPaintInfo* record) {
+bool DrawPartWithInner(IWOXGenericBltOperation* op, HDC dst, const RECT& destPart, HDC src,
+                       const RECT& srcPart, const RECT& innerPart, int mode,
+                       const WOXBitmapPaintInfo* record) {
     const RECT& D = destPart;
     const RECT& S = srcPart;
     const RECT& C = innerPart;
     const int cw = Width(C), ch = Height(C);
     if (cw == 0 && ch == 0)
-        return DrawTiled(dst, D, src, S, mode, record);
+        return DrawTiled(op, dst, D, src, S, mode, record);
 
     // The inner area keeps its size where its centre falls when the source is scaled to D.
     const int sw = Width(S), sh = Height(S);
@@ -87,34 +84,32 @@ bool DrawPartWithInner(HDC dst, const RECT& destPart, HDC src, const RECT& srcPa
     const int oy = sh == ch || sh == 0 ? 0 : int(int64_t(C.top + ch / 2 - S.top) * Height(D) / sh - ch / 2);
     const int ix = D.left + ox, iy = D.top + oy;
 
-    DrawTiled(dst, RECT{ix + cw, iy + ch, D.right, D.bottom}, src, RECT{C.right, C.bottom, S.right, S.bottom},
+    DrawTiled(op, dst, RECT{ix + cw, iy + ch, D.right, D.bottom}, src,
+              RECT{C.right, C.bottom, S.right, S.bottom}, mode, record);
+    DrawTiled(op, dst, RECT{D.left, iy + ch, ix, D.bottom}, src, RECT{S.left, C.bottom, C.left, S.bottom},
               mode, record);
-    DrawTiled(dst, RECT{D.left, iy + ch, ix, D.bottom}, src, RECT{S.left, C.bottom, C.left, S.bottom}, mode,
+    DrawTiled(op, dst, RECT{ix + cw, D.top, D.right, iy}, src, RECT{C.right, S.top, S.right, C.top}, mode,
               record);
-    DrawTiled(dst, RECT{ix + cw, D.top, D.right, iy}, src, RECT{C.right, S.top, S.right, C.top}, mode,
-              record);
-    DrawTiled(dst, RECT{D.left, D.top, ix, iy}, src, RECT{S.left, S.top, C.left, C.top}, mode, record);
+    DrawTiled(op, dst, RECT{D.left, D.top, ix, iy}, src, RECT{S.left, S.top, C.left, C.top}, mode, record);
     if (cw != 0) {
-        DrawTiled(dst, RECT{ix, D.top, ix + cw, iy}, src, RECT{C.left, S.top, C.right, C.top}, mode, record);
-        DrawTiled(dst, RECT{ix, iy + ch, ix + cw, D.bottom}, src, RECT{C.left, C.bottom, C.right, S.bottom},
-                  mode, record);
+        DrawTiled(op, dst, RECT{ix, D.top, ix + cw, iy}, src, RECT{C.left, S.top, C.right, C.top}, mode,
+                  record);
+        DrawTiled(op, dst, RECT{ix, iy + ch, ix + cw, D.bottom}, src,
+                  RECT{C.left, C.bottom, C.right, S.bottom}, mode, record);
     }
     if (ch != 0) {
-        DrawTiled(dst, RECT{D.left, iy, ix, iy + ch}, src, RECT{S.left, C.top, C.left, C.bottom}, mode,
+        DrawTiled(op, dst, RECT{D.left, iy, ix, iy + ch}, src, RECT{S.left, C.top, C.left, C.bottom}, mode,
                   record);
-        DrawTiled(dst, RECT{ix + cw, iy, D.right, iy + ch}, src, RECT{C.right, C.top, S.right, C.bottom},
+        DrawTiled(op, dst, RECT{ix + cw, iy, D.right, iy + ch}, src, RECT{C.right, C.top, S.right, C.bottom},
                   mode, record);
     }
-    if (cw != 0 && ch != 0) {
-        WOXBltOperationPtr op = GetCurrentBltOperation();
-        if (op)
-            op->Blt(dst, ix, iy, cw, ch, src, C.left, C.top, record);
-    }
+    if (cw != 0 && ch != 0 && op)
+        op->Blt(dst, ix, iy, cw, ch, src, C.left, C.top, record);
     return true;
 }
 
-bool DrawWithBorders(HDC dst, const RECT& dest, HDC src, const WOXBitmapPaintInfo& record) {
-    WOXBltOperationPtr op = GetCurrentBltOperation();
+bool DrawWithBorders(IWOXGenericBltOperation* op, HDC dst, const RECT& dest, HDC src,
+                     const WOXBitmapPaintInfo& record) {
     if (!op)
         return false;
     const RECT& D = dest;
@@ -140,7 +135,7 @@ bool DrawWithBorders(HDC dst, const RECT& dest, HDC src, const WOXBitmapPaintInf
     auto edge = [&](int border, int32_t side, const RECT& from, const RECT& to, const RECT& inner) {
         const int mode = modeOf(side);
         if (border != 0 && mode != WOXDIB_IMG_SPARE)
-            DrawPartWithInner(dst, to, src, from, hasInner ? inner : RECT{0, 0, 0, 0}, mode, &record);
+            DrawPartWithInner(op, dst, to, src, from, hasInner ? inner : RECT{0, 0, 0, 0}, mode, &record);
     };
     edge(b, record.bottom, RECT{S.left + l, S.bottom - b, S.right - r, S.bottom},
          RECT{D.left + l, D.bottom - b, D.right - r, D.bottom},
@@ -165,7 +160,7 @@ bool DrawWithBorders(HDC dst, const RECT& dest, HDC src, const WOXBitmapPaintInf
         return true;
     const RECT centreDest{D.left + l, D.top + t, D.right - r, D.bottom - b};
     if (record.centerColor == WOX_CENTER_FROM_PICTURE) {
-        DrawPartWithInner(dst, centreDest, src, RECT{S.left + l, S.top + t, S.right - r, S.bottom - b}, I,
+        DrawPartWithInner(op, dst, centreDest, src, RECT{S.left + l, S.top + t, S.right - r, S.bottom - b}, I,
                           centre, &record);
     } else {
         const COLORREF old = SetBkColor(dst, record.centerColor);
@@ -175,12 +170,13 @@ bool DrawWithBorders(HDC dst, const RECT& dest, HDC src, const WOXBitmapPaintInf
     return true;
 }
 
-bool DrawWithBordersTransparent(HDC dst, const RECT& dest, HDC src, const WOXBitmapPaintInfo& record) {
+bool DrawWithBordersTransparent(IWOXGenericBltOperation* op, HDC dst, const RECT& dest, HDC src,
+                                const WOXBitmapPaintInfo& record) {
     const RECT area{0, 0, Width(dest), Height(dest)};
     CWOXDCLayer layer(dst, area, false);
     if (!layer.GetLayerDC())
         return false;
-    if (!DrawWithBorders(layer.GetLayerDC(), area, src, record))
+    if (!DrawWithBorders(op, layer.GetLayerDC(), area, src, record))
         return false;
     return TransparentCopy(dst, dest, layer.GetLayerDC(), area, record.transparency);
 }

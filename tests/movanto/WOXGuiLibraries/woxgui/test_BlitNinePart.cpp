@@ -112,13 +112,13 @@ TEST(BlitNinePart, TilingRepeatsTheSourcePartAndCutsTheLastTile) {
         for (int x = 0; x < 16; ++x)
             src.Set(x, y, (uint32_t(x * 10) << 16) | (uint32_t(y * 40) << 8));
     InitGenericBltOperations();
-    SetCurrentBltOperation(GetBitBltOperation());
+    const WOXBltOperationPtr op = GetBitBltOperation();
     const WOXBitmapPaintInfo record = MakeDefaultPaintInfo();
     for (const TileCase& c : cases) {
         SCOPED_TRACE(c.name);
         Surface dst(48, 12, kBack);
-        ASSERT_TRUE(DrawTiled(dst.dc(), RECT{0, 0, c.destWidth, c.destHeight}, src.dc(), RECT{0, 0, 16, 4},
-                              c.mode, &record));
+        ASSERT_TRUE(DrawTiled(op.Get(), dst.dc(), RECT{0, 0, c.destWidth, c.destHeight}, src.dc(),
+                              RECT{0, 0, 16, 4}, c.mode, &record));
         for (int y = 0; y < 12; ++y)
             for (int x = 0; x < 48; ++x) {
                 const bool inside = x < c.destWidth && y < c.destHeight;
@@ -127,8 +127,9 @@ TEST(BlitNinePart, TilingRepeatsTheSourcePartAndCutsTheLastTile) {
             }
     }
     Surface dst(4, 4);
-    EXPECT_FALSE(DrawTiled(dst.dc(), RECT{0, 0, 0, 4}, src.dc(), RECT{0, 0, 16, 4}, 0, &record));
-    EXPECT_FALSE(DrawTiled(dst.dc(), RECT{0, 0, 4, 4}, src.dc(), RECT{3, 0, 3, 4}, 0, &record));
+    EXPECT_FALSE(DrawTiled(op.Get(), dst.dc(), RECT{0, 0, 0, 4}, src.dc(), RECT{0, 0, 16, 4}, 0, &record));
+    EXPECT_FALSE(DrawTiled(op.Get(), dst.dc(), RECT{0, 0, 4, 4}, src.dc(), RECT{3, 0, 3, 4}, 0, &record));
+    EXPECT_FALSE(DrawTiled(nullptr, dst.dc(), RECT{0, 0, 4, 4}, src.dc(), RECT{0, 0, 4, 4}, 0, &record));
 }
 
 // A 100 x 40 source with a 20 x 10 inner area, drawn 300 wide: the inner area stays unscaled
@@ -139,11 +140,10 @@ TEST(BlitNinePart, InnerAreaKeepsItsSizeAtTheScaledCentre) {
         for (int x = 40; x < 60; ++x)
             src.Set(x, y, (uint32_t(x) << 16) | (uint32_t(y) << 8) | 0xFF);
     InitGenericBltOperations();
-    SetCurrentBltOperation(GetBitBltOperation());
     const WOXBitmapPaintInfo record = MakeDefaultPaintInfo();
     Surface dst(300, 40, kBack);
-    ASSERT_TRUE(DrawPartWithInner(dst.dc(), RECT{0, 0, 300, 40}, src.dc(), RECT{0, 0, 100, 40},
-                                  RECT{40, 15, 60, 25}, WOXDIB_IMG_STRETCH, &record));
+    ASSERT_TRUE(DrawPartWithInner(GetBitBltOperation().Get(), dst.dc(), RECT{0, 0, 300, 40}, src.dc(),
+                                  RECT{0, 0, 100, 40}, RECT{40, 15, 60, 25}, WOXDIB_IMG_STRETCH, &record));
     for (int y = 15; y < 25; ++y)
         for (int x = 40; x < 60; ++x)
             ASSERT_EQ(dst.At(100 + x, y), RGB(x, y, 0xFF)) << x << "," << y;
@@ -166,9 +166,9 @@ TEST(BlitNinePart, BordersAreLimitedToStayOutsideTheInnerArea) {
     record.inner = RECT{20, 5, 40, 15};
     record.borders = RECT{30, 2, 2, 2};
     InitGenericBltOperations();
-    SetCurrentBltOperation(GetBitBltOperation());
     Surface dst(120, 20, kBack);
-    ASSERT_TRUE(DrawWithBorders(dst.dc(), RECT{0, 0, 120, 20}, src.dc(), record));
+    EXPECT_FALSE(DrawWithBorders(nullptr, dst.dc(), RECT{0, 0, 120, 20}, src.dc(), record));
+    ASSERT_TRUE(DrawWithBorders(GetBitBltOperation().Get(), dst.dc(), RECT{0, 0, 120, 20}, src.dc(), record));
     EXPECT_EQ(dst.At(18, 0), RGB(18 * 4, 0, 0)); // corner of 19 columns
     EXPECT_EQ(dst.At(25, 0), RGB(19 * 4, 0, 0)); // stretched column 19, not column 25
 }
@@ -184,9 +184,19 @@ TEST(BlitNinePart, GenericDrawPicksPrimitiveByPictureKind) {
     ASSERT_TRUE(DrawBitmapGeneric(dst.dc(), RECT{0, 0, 10, 10}, src.dc(), record, false));
     EXPECT_EQ(dst.At(0, 0), kBack);
     EXPECT_EQ(dst.At(5, 5), RGB(0xAA, 0xBB, 0xCC));
-    EXPECT_EQ(GetCurrentBltOperation().Get(), GetBitBltOperation().Get());
-    ASSERT_TRUE(DrawBitmapGeneric(dst.dc(), RECT{0, 0, 10, 10}, src.dc(), record, true));
-    EXPECT_EQ(GetCurrentBltOperation().Get(), GetAlphaBlendOperation().Get());
+
+    // Premultiplied: per-pixel alpha, so the transparent pixels leave the destination as it was
+    // where a plain copy would have written them.
+    Surface alpha(10, 10);
+    alpha.Set(5, 5, 0xFF112233u);
+    record.flags = 0;
+    Surface blended(10, 10, kBack);
+    ASSERT_TRUE(DrawBitmapGeneric(blended.dc(), RECT{0, 0, 10, 10}, alpha.dc(), record, true));
+    EXPECT_EQ(blended.At(0, 0), kBack);
+    EXPECT_EQ(blended.At(5, 5), RGB(0x11, 0x22, 0x33));
+    Surface copied(10, 10, kBack);
+    ASSERT_TRUE(DrawBitmapGeneric(copied.dc(), RECT{0, 0, 10, 10}, alpha.dc(), record, false));
+    EXPECT_EQ(copied.At(0, 0), RGB(0, 0, 0));
 }
 
 // A premultiplied half-transparent picture stretched by the nine-part path blends over the

@@ -117,7 +117,6 @@ TEST_F(BlitOperationTest, SharedOperationsAndGeneration) {
     EXPECT_FALSE(IsOSGenerationWin9x() || IsOSGenerationWin2000() || IsOSGenerationVista());
     ReleaseGenericBltOperations();
     EXPECT_FALSE(GetBitBltOperation());
-    EXPECT_FALSE(GetCurrentBltOperation());
     InitGenericBltOperations();
     EXPECT_TRUE(GetBitBltOperation());
 }
