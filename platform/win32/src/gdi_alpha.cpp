@@ -60,12 +60,7 @@ BOOL AlphaBlend(HDC hdst, int xd, int yd, int wd, int hd, HDC hsrc, int xs, int 
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::unique_lock<std::recursive_mutex> srcLock;
-    if (p.src != p.dst)
-        srcLock = std::unique_lock<std::recursive_mutex>(p.src->lock);
-    if (p.src->kind == DC::Kind::Memory && p.src->st.bitmap && p.src->st.bitmap->shadowed() && p.src != p.dst)
-        p.src->st.bitmap->importBits();
-    DrawScope scope(*p.dst);
+    DrawScope scope(*p.dst, p.src.get());
     Surface* ss = p.src->targetSurface();
     if (!scope.ok() || !ss)
         return FALSE;
@@ -137,12 +132,7 @@ BOOL TransparentBlt(HDC hdst, int xd, int yd, int wd, int hd, HDC hsrc, int xs, 
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::unique_lock<std::recursive_mutex> srcLock;
-    if (p.src != p.dst)
-        srcLock = std::unique_lock<std::recursive_mutex>(p.src->lock);
-    if (p.src->kind == DC::Kind::Memory && p.src->st.bitmap && p.src->st.bitmap->shadowed() && p.src != p.dst)
-        p.src->st.bitmap->importBits();
-    DrawScope scope(*p.dst);
+    DrawScope scope(*p.dst, p.src.get());
     Surface* ss = p.src->targetSurface();
     if (!scope.ok() || !ss)
         return FALSE;

@@ -332,13 +332,8 @@ BOOL DoBlit(HDC hdcDst, int x, int y, int w, int h, HDC hdcSrc, int xs, int ys, 
             return FALSE;
         }
     }
-    // The source DC stays locked while its pixels are read (the destination locks in the scope).
-    std::unique_lock<std::recursive_mutex> srcLock;
-    if (src && src != dst)
-        srcLock = std::unique_lock<std::recursive_mutex>(src->lock);
-    if (src && src->kind == DC::Kind::Memory && src->st.bitmap && src->st.bitmap->shadowed() && src != dst)
-        src->st.bitmap->importBits();
-    DrawScope scope(*dst);
+    // The source DC stays locked while its pixels are read.
+    DrawScope scope(*dst, src.get());
     if (!scope.ok())
         return FALSE;
     StretchRequest rq{};

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <strings.h>
 
 namespace win32::gdi {
@@ -91,12 +92,29 @@ int DC::toDeviceH(int h) const {
         std::lround(static_cast<double>(h) * std::abs(st.vpExt.cy) / std::abs(st.winExt.cy)));
 }
 
-DrawScope::DrawScope(DC& dc, bool writes) : dc_(dc), guard_(dc.lock), writes_(writes) {
-    surface_ = dc.targetSurface();
-    if (dc.kind != DC::Kind::Memory)
-        org_ = dc.origin;
-    if (surface_ && dc.kind == DC::Kind::Memory && dc.st.bitmap->shadowed())
-        dc.st.bitmap->importBits();
+DrawScope::DrawScope(DC& dc, bool writes) : dc_(dc), first_(dc.lock), writes_(writes) {
+    Enter();
+}
+
+DrawScope::DrawScope(DC& dc, DC* source, bool writes) : dc_(dc), writes_(writes) {
+    if (!source || source == &dc) {
+        first_ = std::unique_lock<std::recursive_mutex>(dc.lock);
+    } else {
+        const bool sourceFirst = std::less<const DC*>()(source, &dc);
+        first_ = std::unique_lock<std::recursive_mutex>(sourceFirst ? source->lock : dc.lock);
+        second_ = std::unique_lock<std::recursive_mutex>(sourceFirst ? dc.lock : source->lock);
+        if (source->kind == DC::Kind::Memory && source->st.bitmap && source->st.bitmap->shadowed())
+            source->st.bitmap->importBits();
+    }
+    Enter();
+}
+
+void DrawScope::Enter() {
+    surface_ = dc_.targetSurface();
+    if (dc_.kind != DC::Kind::Memory)
+        org_ = dc_.origin;
+    if (surface_ && dc_.kind == DC::Kind::Memory && dc_.st.bitmap->shadowed())
+        dc_.st.bitmap->importBits();
 }
 
 DrawScope::~DrawScope() {

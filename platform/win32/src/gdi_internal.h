@@ -286,6 +286,10 @@ inline uint32_t MonoOf(uint32_t pixel) {
 class DrawScope {
 public:
     explicit DrawScope(DC& dc, bool writes = true);
+    // A copy from source (null: none) into dc: both DCs stay locked (and the source's shadowed
+    // DIB is brought up to date) for the scope. The two locks are taken in one order for the
+    // whole program (by address), so threads copying A to B and B to A at once cannot deadlock.
+    DrawScope(DC& dc, DC* source, bool writes = true);
     ~DrawScope();
     DrawScope(const DrawScope&) = delete;
     DrawScope& operator=(const DrawScope&) = delete;
@@ -296,8 +300,10 @@ public:
     DC& dc() { return dc_; }
 
 private:
+    void Enter();
+
     DC& dc_;
-    std::lock_guard<std::recursive_mutex> guard_;
+    std::unique_lock<std::recursive_mutex> first_, second_;
     Surface* surface_ = nullptr;
     POINT org_{0, 0};
     bool writes_;

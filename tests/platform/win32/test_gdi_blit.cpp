@@ -3,6 +3,7 @@
 #include "test_gdi_support.h"
 
 #include <random>
+#include <thread>
 
 using gditest::Canvas;
 
@@ -330,4 +331,45 @@ TEST(GdiBlit, PixelsThroughClipAndBadHandles) {
     EXPECT_FALSE(BitBlt(c.dc, 0, 0, 1, 1, nullptr, 0, 0, SRCCOPY));
     EXPECT_TRUE(BitBlt(c.dc, 0, 0, 1, 1, nullptr, 0, 0, BLACKNESS)); // no source needed
     EXPECT_EQ(GetPixel(nullptr, 0, 0), CLR_INVALID);
+}
+
+// Two threads copying A to B and B to A at once, each through the three copying calls: both DCs
+// are locked in one order whichever is the source, so neither waits for the other for ever.
+TEST(GdiBlit, CrosswiseCopiesOnTwoThreadsFinishWithTheirPixels) {
+    constexpr uint32_t kA = 0xFF2040A0u, kB = 0xFF90C010u; // opaque, so AlphaBlend copies them
+    Canvas a(8, 8), b(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            a.set(x, y, kA);
+            b.set(x, y, kB);
+        }
+    // Each copies the other's right half (never written) into its own left half.
+    auto copier = [](HDC to, HDC from) {
+        const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        bool ok = true;
+        for (int i = 0; i < 3000 && ok; ++i) {
+            switch (i % 3) {
+            case 0:
+                ok = BitBlt(to, 0, 0, 4, 8, from, 4, 0, SRCCOPY) != FALSE;
+                break;
+            case 1:
+                ok = TransparentBlt(to, 0, 0, 4, 8, from, 4, 0, 4, 8, RGB(255, 0, 255)) != FALSE;
+                break;
+            default:
+                ok = AlphaBlend(to, 0, 0, 4, 8, from, 4, 0, 4, 8, blend) != FALSE;
+            }
+        }
+        return ok;
+    };
+    bool okAB = false, okBA = false;
+    std::thread ab([&] { okAB = copier(b.dc, a.dc); });
+    std::thread ba([&] { okBA = copier(a.dc, b.dc); });
+    ab.join();
+    ba.join();
+    EXPECT_TRUE(okAB && okBA);
+    GdiFlush();
+    EXPECT_EQ(a.at(0, 0), kB & 0xFFFFFF);
+    EXPECT_EQ(a.at(7, 7), kA & 0xFFFFFF);
+    EXPECT_EQ(b.at(3, 5), kA & 0xFFFFFF);
+    EXPECT_EQ(b.at(4, 5), kB & 0xFFFFFF);
 }
