@@ -150,6 +150,7 @@ void* AllocElement(int32_t slot, int32_t size, const char* callerFile, int32_t c
         return nullptr;
     }
     TListNode* node = nullptr;
+    int32_t elementSize = 0; // read under the lock: a refill on another thread writes it
     bool poolError = false;
     bool silent = false;
     {
@@ -166,6 +167,7 @@ void* AllocElement(int32_t slot, int32_t size, const char* callerFile, int32_t c
                 return nullptr;
             } else {
                 node = ListRemHead(&s->freeList, &s->freeCount, -2);
+                elementSize = s->elementSize;
             }
         }
     }
@@ -178,7 +180,7 @@ void* AllocElement(int32_t slot, int32_t size, const char* callerFile, int32_t c
         ShowInternalError("List error in AllocElement", callerFile, callerLine);
         return nullptr;
     }
-    std::memset(node, 0, static_cast<size_t>(s->elementSize));
+    std::memset(node, 0, static_cast<size_t>(elementSize));
     return node;
 }
 
