@@ -6,6 +6,7 @@
 #include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"
 #include "model/RubberRecords.h"
+#include "RuViCore/CoreLists.h"
 
 #include <atomic>
 #include <cstdint>
@@ -113,6 +114,7 @@ public:
             return;
         }
         try {
+            CListAccess access; // the links may be changing on another thread
             for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p))
                 m_walked.push_back(p);
         } catch (const std::bad_alloc&) {

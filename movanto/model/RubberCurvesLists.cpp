@@ -50,6 +50,9 @@ std::shared_ptr<const PointSnapshot> GetPointSnapshot(const RubberCurve* curve) 
     RubberCurveIndex* index = OwnIndex(curve);
     if (!index)
         return nullptr;
+    // The list's links change under the list lock (another thread may be appending): the ends and
+    // the walk are read under it too.
+    CListAccess access;
     const uint32_t generation = index->generation.load(std::memory_order_acquire);
     const uint64_t epoch = PointEpoch();
     std::shared_ptr<const PointSnapshot> snapshot = index->Load();
