@@ -1,10 +1,13 @@
 #include "WOXAnimationManager.h"
 
+#include "WOXGuiThread.h"
+
 #include <algorithm>
 
 namespace woxlibs::animation {
 
 void AnimationManager::Add(const SmartPointer<IAnimation>& animation, int /*flag*/) {
+    WOX_ASSERT_GUI_THREAD();
     if (!animation)
         return;
     m_animations.push_back(animation);
@@ -12,6 +15,7 @@ void AnimationManager::Add(const SmartPointer<IAnimation>& animation, int /*flag
 }
 
 void AnimationManager::Step(const WOXTimerTick& tick) {
+    WOX_ASSERT_GUI_THREAD();
     // A step may add or end animations (through their listeners): walk a copy that keeps each
     // one alive until its step returned.
     const std::vector<SmartPointer<IAnimation>> current = m_animations;
@@ -25,6 +29,7 @@ void AnimationManager::Step(const WOXTimerTick& tick) {
 }
 
 void AnimationManager::RemoveAll() {
+    WOX_ASSERT_GUI_THREAD();
     std::vector<SmartPointer<IAnimation>> dropped;
     dropped.swap(m_animations);
 }
@@ -50,6 +55,7 @@ BOOL AnimationHelper::StartTimer() {
 } // namespace woxlibs::animation
 
 woxlibs::animation::AnimationHelper* GetAnimationHelper() {
+    WOX_ASSERT_GUI_THREAD();
     static woxlibs::animation::AnimationHelper* helper = [] {
         auto* made = new woxlibs::animation::AnimationHelper;
         if (!made->StartTimer()) {

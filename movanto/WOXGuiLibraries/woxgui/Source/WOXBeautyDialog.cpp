@@ -3,6 +3,7 @@
 #include "WOXBeautyDialogDIBList.h"
 #include "WOXButtonTemplate.h"
 #include "WOXDIB.h"
+#include "WOXGuiThread.h"
 #include "WOXLayoutManager.h"
 #include "WOXTemplateCache.h"
 #include "WOXTemplateValues.h"
@@ -59,6 +60,7 @@ void CWOX_BeautyDialog::SetMemoryTemplate(const DLGTEMPLATE& dialogTemplate) {
 }
 
 BOOL CWOX_BeautyDialog::CreateModeless(UINT nIDTemplate, CWnd* pParentWnd) {
+    WOX_ASSERT_GUI_THREAD();
     const DLGTEMPLATE* source = m_memoryTemplate.get();
     if (!source)
         source = win32::FindDialogTemplate(MAKEINTRESOURCEA(nIDTemplate));
@@ -363,6 +365,7 @@ BOOL CWOX_BeautyDialog::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 }
 
 LRESULT CWOX_BeautyDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    WOX_ASSERT_GUI_THREAD();
     // The designer's listeners hear the dialog's messages first (a drop-down container hears the
     // commands of the dialog it shows).
     LRESULT result = 0;
@@ -376,6 +379,7 @@ LRESULT CWOX_BeautyDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 // ---- handlers ----
 
 BOOL CWOX_BeautyDialog::OnInitDialog() {
+    WOX_ASSERT_GUI_THREAD();
     BOOL result = CDialog::OnInitDialog();
     if (GetDialogOption(WOXBDLG_OPTION_INIT) != 0 && !m_strDescriptionFile.empty())
         LoadDescription(m_strDescriptionFolder.c_str(), m_strDescriptionFile.c_str());

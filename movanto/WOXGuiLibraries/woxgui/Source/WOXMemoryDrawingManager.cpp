@@ -2,6 +2,7 @@
 #include "WOXMemoryDrawingManager.h"
 
 #include "WOXControlBase.h"
+#include "WOXGuiThread.h"
 
 #include <algorithm>
 
@@ -152,6 +153,7 @@ void CWOXMemoryRCDrawingManager::PaintDrawerBackground(IWOXMemoryRCDrawer*, CDC*
 }
 
 bool CWOXMemoryRCDrawingManager::RegisterDrawer(IWOXMemoryRCDrawer* drawer) {
+    WOX_ASSERT_GUI_THREAD();
     if (!m_list || !drawer || FindEntry(drawer))
         return false;
     SmartPointer<WOXMemoryRCSurfaceEntry> entry(new WOXMemoryRCSurfaceEntry);
@@ -165,6 +167,7 @@ bool CWOXMemoryRCDrawingManager::RegisterDrawer(IWOXMemoryRCDrawer* drawer) {
 }
 
 bool CWOXMemoryRCDrawingManager::UnregisterDrawer(IWOXMemoryRCDrawer* drawer) {
+    WOX_ASSERT_GUI_THREAD();
     if (!m_list || !drawer)
         return false;
     auto& entries = m_list->entries;
@@ -219,6 +222,7 @@ void CWOXMemoryRCDrawingManager::RouteMouseEvent(IWOXMemoryRCDrawer*, WOXMemoryR
 }
 
 bool CWOXMemoryRCDrawingManager::Compose(IWOXMemoryRC* target, const RECT& clip, int32_t) {
+    WOX_ASSERT_GUI_THREAD();
     if (m_list && target) {
         target->GetDC();
         // A copy: a surface's blit may make its control leave the list.
