@@ -82,9 +82,9 @@ bool LockFileRegion(int fd, short type) {
     return true;
 }
 
-timespec DeadlineAfter(DWORD milliseconds) {
+timespec DeadlineAfter(clockid_t clock, DWORD milliseconds) {
     timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(clock, &ts);
     ts.tv_sec += milliseconds / 1000;
     ts.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
     if (ts.tv_nsec >= 1000000000L) {
@@ -92,6 +92,27 @@ timespec DeadlineAfter(DWORD milliseconds) {
         ts.tv_sec += 1;
     }
     return ts;
+}
+
+#if defined(__SANITIZE_THREAD__)
+#define MOVANTO_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define MOVANTO_TSAN 1
+#endif
+#endif
+
+// A lock with a relative time-out. pthread_mutex_clocklock keeps to the monotonic clock, but
+// ThreadSanitizer does not see it (the unlock then looks like one of an unlocked mutex); in
+// such builds the wait measures by the wall clock, which the sanitizer does see.
+int LockWithin(pthread_mutex_t* mutex, DWORD milliseconds) {
+#ifdef MOVANTO_TSAN
+    const timespec deadline = DeadlineAfter(CLOCK_REALTIME, milliseconds);
+    return pthread_mutex_timedlock(mutex, &deadline);
+#else
+    const timespec deadline = DeadlineAfter(CLOCK_MONOTONIC, milliseconds);
+    return pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+#endif
 }
 
 class SharedMutexCore : public MutexBase {
@@ -146,8 +167,7 @@ public:
         } else if (milliseconds == INFINITE) {
             rc = pthread_mutex_lock(&block_->mutex);
         } else {
-            timespec deadline = DeadlineAfter(milliseconds);
-            rc = pthread_mutex_clocklock(&block_->mutex, CLOCK_MONOTONIC, &deadline);
+            rc = LockWithin(&block_->mutex, milliseconds);
         }
         if (rc == EBUSY || rc == ETIMEDOUT)
             return WAIT_TIMEOUT;
