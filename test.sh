@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build and run every test. Usage: ./test.sh [ctest arguments...]
-# MOVANTO_SANITIZE=1 ./test.sh builds and tests with AddressSanitizer and UBSan in build-asan/.
+# MOVANTO_SANITIZE=1 ./test.sh builds and tests with AddressSanitizer and UBSan in build-asan/;
+# MOVANTO_SANITIZE=thread ./test.sh with ThreadSanitizer in build-tsan/.
 set -euo pipefail
 CALLER_DIR=$PWD
 cd "$(dirname "$0")"
@@ -12,6 +13,11 @@ SANITIZE=OFF
 if [ "${MOVANTO_SANITIZE:-0}" = "1" ]; then
   SANITIZE=ON
   BUILD_DIR=${BUILD_DIR/%build/build-asan}
+elif [ "${MOVANTO_SANITIZE:-0}" = "thread" ]; then
+  # ThreadSanitizer in build-tsan/; reports from outside libraries are listed in tests/tsan.supp.
+  SANITIZE=thread
+  BUILD_DIR=${BUILD_DIR/%build/build-tsan}
+  export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 fi
 JOBS=$(nproc)
 

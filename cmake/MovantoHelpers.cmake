@@ -6,7 +6,12 @@ if(MOVANTO_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${MOVANTO_CCACHE})
 endif()
 
-if(MOVANTO_SANITIZE)
+# MOVANTO_SANITIZE: OFF, ON/address (AddressSanitizer with UBSan) or thread (ThreadSanitizer).
+string(TOLOWER "${MOVANTO_SANITIZE}" MOVANTO_SANITIZE_KIND)
+if(MOVANTO_SANITIZE_KIND STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(MOVANTO_SANITIZE_KIND MATCHES "^(address|asan)$" OR MOVANTO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
