@@ -2,9 +2,13 @@
 // itself, so there is no library to load by name: binding takes the platform's functions.
 #include "WOXMemoryLayer.h"
 
+#include <mutex>
+
 namespace {
 
+// Every drawing thread reads the entry points; the lock covers binding and reading them.
 struct Binding {
+    std::mutex lock;
     int state = 1; // 1 not yet bound, 0 bound, -1 unavailable for good
     WOXAlphaBlendProc alphaBlend = nullptr;
     WOXTransparentBltProc transparentBlt = nullptr;
@@ -15,10 +19,8 @@ Binding& TheBinding() {
     return binding;
 }
 
-} // namespace
-
-void BindMsimg32() {
-    Binding& binding = TheBinding();
+// Binds on first use; the caller holds the lock.
+void BindLocked(Binding& binding) {
     if (binding.state <= 0)
         return;
     binding.alphaBlend = &AlphaBlend;
@@ -26,20 +28,31 @@ void BindMsimg32() {
     binding.state = 0;
 }
 
+} // namespace
+
+void BindMsimg32() {
+    Binding& binding = TheBinding();
+    std::lock_guard<std::mutex> guard(binding.lock);
+    BindLocked(binding);
+}
+
 WOXAlphaBlendProc GetAlphaBlendProc() {
-    BindMsimg32();
-    const Binding& binding = TheBinding();
+    Binding& binding = TheBinding();
+    std::lock_guard<std::mutex> guard(binding.lock);
+    BindLocked(binding);
     return binding.state < 0 ? nullptr : binding.alphaBlend;
 }
 
 WOXTransparentBltProc GetTransparentBltProc() {
-    BindMsimg32();
-    const Binding& binding = TheBinding();
+    Binding& binding = TheBinding();
+    std::lock_guard<std::mutex> guard(binding.lock);
+    BindLocked(binding);
     return binding.state < 0 ? nullptr : binding.transparentBlt;
 }
 
 void ReleaseMsimg32() {
     Binding& binding = TheBinding();
+    std::lock_guard<std::mutex> guard(binding.lock);
     binding.alphaBlend = nullptr;
     binding.transparentBlt = nullptr;
     binding.state = -1;
@@ -47,6 +60,7 @@ void ReleaseMsimg32() {
 
 void SetBlendEntryPoints(WOXAlphaBlendProc alphaBlend, WOXTransparentBltProc transparentBlt) {
     Binding& binding = TheBinding();
+    std::lock_guard<std::mutex> guard(binding.lock);
     binding.alphaBlend = alphaBlend;
     binding.transparentBlt = transparentBlt;
     binding.state = 0;
