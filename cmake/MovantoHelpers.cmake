@@ -25,6 +25,10 @@ set(MOVANTO_INSTALL_INCLUDEDIR include)
 set(MOVANTO_INSTALL_COMPONENTDIR lib/movanto)
 set(MOVANTO_INSTALL_DATADIR share/movanto)
 set(CMAKE_INSTALL_RPATH "$ORIGIN/../${MOVANTO_INSTALL_LIBDIR}")
+# The build tree has the same layout for the platform libraries (lib/ of the build tree), and its
+# programs name them relative to themselves too, so a build tree can be moved or copied.
+set(MOVANTO_BUILD_LIBDIR ${CMAKE_BINARY_DIR}/${MOVANTO_INSTALL_LIBDIR})
+set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
 
 function(movanto_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
@@ -52,6 +56,37 @@ function(movanto_library target)
   if(ML_DEPS)
     target_link_libraries(${target} PUBLIC ${ML_DEPS})
   endif()
+endfunction()
+
+# movanto_shared_library(<target> OUTPUT_NAME <name> SOURCES <files>... [INCLUDES <dirs>...]
+#                        [DEPS <libs>...] [PRIVATE_DEPS <libs>...] [EXPORTS <version script>])
+# One of the platform's shared libraries: one copy per process, which every module of the process
+# (program, libhdauthor.so, loaded components) shares. Built into lib/ of the build tree, installed
+# into lib/. DEPS are public (their headers are part of ours), PRIVATE_DEPS stay inside.
+# EXPORTS names a linker version script that keeps the library's internals out of its table.
+function(movanto_shared_library target)
+  cmake_parse_arguments(MS "" "OUTPUT_NAME;EXPORTS" "SOURCES;INCLUDES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${target} SHARED ${MS_SOURCES})
+  movanto_warnings(${target})
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${MS_OUTPUT_NAME}
+    LIBRARY_OUTPUT_DIRECTORY ${MOVANTO_BUILD_LIBDIR})
+  # Calls inside the library bind to its own functions, as they did when it was an archive: no
+  # PLT hop and inlining across its functions stays possible.
+  target_compile_options(${target} PRIVATE -fno-semantic-interposition)
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions -Wl,--no-undefined -Wl,--as-needed)
+  if(MS_EXPORTS)
+    target_link_options(${target} PRIVATE -Wl,--version-script=${MS_EXPORTS})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${MS_EXPORTS})
+  endif()
+  target_include_directories(${target} PUBLIC ${MS_INCLUDES})
+  if(MS_DEPS)
+    target_link_libraries(${target} PUBLIC ${MS_DEPS})
+  endif()
+  if(MS_PRIVATE_DEPS)
+    target_link_libraries(${target} PRIVATE ${MS_PRIVATE_DEPS})
+  endif()
+  install(TARGETS ${target} LIBRARY DESTINATION ${MOVANTO_INSTALL_LIBDIR})
 endfunction()
 
 # movanto_test(<name> <folder> [DEPS <libs>...])
