@@ -73,7 +73,11 @@ function(movanto_shared_library target)
     LIBRARY_OUTPUT_DIRECTORY ${MOVANTO_BUILD_LIBDIR})
   # Calls inside the library bind to its own functions, as they did when it was an archive: no
   # PLT hop and inlining across its functions stays possible.
-  target_compile_options(${target} PRIVATE -fno-semantic-interposition)
+  # Their thread-local state (last error, the thread's message queue) is read on every call; the
+  # general dynamic model would cost a __tls_get_addr call each time. Both libraries keep a few
+  # hundred bytes of it at most, which glibc's static TLS reserve holds even when a client
+  # dlopens libhdauthor.so and so the kernel library.
+  target_compile_options(${target} PRIVATE -fno-semantic-interposition -ftls-model=initial-exec)
   target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions -Wl,--no-undefined -Wl,--as-needed)
   if(MS_EXPORTS)
     target_link_options(${target} PRIVATE -Wl,--version-script=${MS_EXPORTS})

@@ -18,7 +18,8 @@ cp -a "$work/first" "$work/moved"
 rm -rf "$work/first"
 P=$work/moved
 
-for f in bin/movanto bin/hdauthor bin/hdmux bin/uidemo lib/libhdauthor.so include/hdauthor.h \
+for f in bin/movanto bin/hdauthor bin/hdmux bin/uidemo lib/libhdauthor.so lib/libmovanto_kernel.so \
+         lib/libmovanto_window.so include/hdauthor.h \
          lib/pkgconfig/hdauthor.pc lib/movanto/ZIPDLL.DLL lib/movanto/UNZDLL.DLL \
          share/movanto/Bitmaps/woxgui.4.0/woxgui_templates.ini; do
   [ -e "$P/$f" ] || fail "$f is not installed"
@@ -28,13 +29,29 @@ extra=$(find "$P" -name '*.a' -o -name 'test_*' -o -name 'bench_*')
 [ -z "$extra" ] || fail "build-only files installed: $extra"
 
 # Our libraries are found beside bin/, never through a path into the build tree.
-for f in bin/movanto bin/hdauthor bin/hdmux bin/uidemo lib/libhdauthor.so; do
+for f in bin/movanto bin/hdauthor bin/hdmux bin/uidemo lib/libhdauthor.so lib/libmovanto_kernel.so \
+         lib/libmovanto_window.so; do
   runpath=$(readelf -d "$P/$f" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
   [ "$runpath" = '$ORIGIN/../lib' ] || fail "$f has the run path '$runpath'"
 done
 # hdmux is a client of the exports alone; the hdauthor tool carries the library's objects itself.
 ldd "$P/bin/hdmux" | grep -qF "libhdauthor.so => $P/bin/../lib/libhdauthor.so" ||
   fail "bin/hdmux does not load lib/libhdauthor.so: $(ldd "$P/bin/hdmux")"
+# Every program loads the platform's libraries from lib/; the disc library needs the kernel alone.
+loads() { # FILE LIBRARY: FILE loads LIBRARY from lib/ of the prefix
+  local found
+  found=$(ldd "$P/$1" | sed -n "s/^[[:space:]]*$2 => \(.*\) (0x.*/\1/p")
+  [ -n "$found" ] && [ "$(realpath "$found")" = "$(realpath "$P/lib/$2")" ]
+}
+for f in bin/movanto bin/uidemo; do
+  for l in libmovanto_kernel.so libmovanto_window.so; do
+    loads "$f" "$l" || fail "$f does not load lib/$l: $(ldd "$P/$f")"
+  done
+done
+for f in bin/hdauthor bin/hdmux lib/libhdauthor.so; do
+  loads "$f" libmovanto_kernel.so || fail "$f does not load lib/libmovanto_kernel.so: $(ldd "$P/$f")"
+  ! ldd "$P/$f" | grep -q libmovanto_window || fail "$f loads the window library"
+done
 
 # The programs run in an empty home, with none of the folder overrides the test runs use.
 mkdir -p "$work/home"
