@@ -186,14 +186,23 @@ void FreePageEntry(PageEntry* page) {
     CoreFree(page, static_cast<int32_t>(sizeof(PageEntry)), MEMTYPE_PAGEENTRY);
 }
 
-PageEntry* GetPage() {
-    if (!SampleBase)
-        return nullptr;
+namespace {
+
+// An idle page that holds nothing, else a new one below the cache's limit; null when neither is.
+PageEntry* EmptyOrNewPage() {
     for (auto* p = CountedListFirst<PageEntry>(SampleBase->sb_PageList); p; p = CountedListNext(p))
         if (p->pe_UseCount == 0 && !p->pe_Sample)
             return p;
-    if (PageEntry* fresh = AllocPageEntry(0))
-        return fresh;
+    return AllocPageEntry(0);
+}
+
+} // namespace
+
+PageEntry* GetPage() {
+    if (!SampleBase)
+        return nullptr;
+    if (PageEntry* empty = EmptyOrNewPage())
+        return empty;
     PageEntry* oldest = nullptr;
     for (auto* p = CountedListFirst<PageEntry>(SampleBase->sb_PageList); p; p = CountedListNext(p))
         if (p->pe_UseCount == 0 && p->pe_Stamp < SampleBase->sb_PageClock &&
@@ -221,11 +230,8 @@ constexpr int kMaxRunPages = 16;
 // A page read-ahead may fill: one holding nothing, a new one below the maximum, or the least
 // recently used idle clean page that no reader has still to come to. Null when there is none.
 PageEntry* SparePage() {
-    for (auto* p = CountedListFirst<PageEntry>(SampleBase->sb_PageList); p; p = CountedListNext(p))
-        if (p->pe_UseCount == 0 && !p->pe_Sample)
-            return p;
-    if (PageEntry* fresh = AllocPageEntry(0))
-        return fresh;
+    if (PageEntry* empty = EmptyOrNewPage())
+        return empty;
     PageEntry* oldest = nullptr;
     for (auto* p = CountedListFirst<PageEntry>(SampleBase->sb_PageList); p; p = CountedListNext(p))
         if (p->pe_UseCount == 0 && !(p->pe_Flags & (PE_CHANGED | PE_READ_AHEAD)) &&
