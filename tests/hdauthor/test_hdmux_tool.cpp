@@ -166,9 +166,13 @@ TEST_F(HdmuxTool, ClipIsWrittenInBlocksOfOneMebibyte) {
                   Path("v.264")),
               0);
     testsupport::WriteFileText(Path("out.m2ts"), "earlier");
-    ASSERT_EQ(Run("cd " + dir_.str() + " && strace -f -qq -e trace=write -e signal=none -o writes.txt " +
-                  tool_ + " -q -o out.m2ts --h264 v.264"),
-              0);
+    // LeakSanitizer cannot run under ptrace: a sanitizer build's leak check is off for this run.
+    ASSERT_EQ(
+        Run("cd " + dir_.str() +
+            " && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -e trace=write "
+            "-e signal=none -o writes.txt " +
+            tool_ + " -q -o out.m2ts --h264 v.264"),
+        0);
     const std::string clip = testsupport::ReadFileText(Path("out.m2ts"));
     ASSERT_GT(clip.size(), 3u << 20);
     std::vector<uint64_t> sizes;
