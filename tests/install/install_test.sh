@@ -34,15 +34,16 @@ for f in bin/movanto bin/hdauthor bin/hdmux bin/uidemo lib/libhdauthor.so lib/li
   runpath=$(readelf -d "$P/$f" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
   [ "$runpath" = '$ORIGIN/../lib' ] || fail "$f has the run path '$runpath'"
 done
-# hdmux is a client of the exports alone; the hdauthor tool carries the library's objects itself.
-ldd "$P/bin/hdmux" | grep -qF "libhdauthor.so => $P/bin/../lib/libhdauthor.so" ||
-  fail "bin/hdmux does not load lib/libhdauthor.so: $(ldd "$P/bin/hdmux")"
 # Every program loads the platform's libraries from lib/; the disc library needs the kernel alone.
+# (Outputs are taken whole before they are searched: a reader that stops early would make the
+# writer fail under pipefail.)
 loads() { # FILE LIBRARY: FILE loads LIBRARY from lib/ of the prefix
   local found
   found=$(ldd "$P/$1" | sed -n "s/^[[:space:]]*$2 => \(.*\) (0x.*/\1/p")
   [ -n "$found" ] && [ "$(realpath "$found")" = "$(realpath "$P/lib/$2")" ]
 }
+# hdmux is a client of the exports alone; the hdauthor tool carries the library's objects itself.
+loads bin/hdmux libhdauthor.so || fail "bin/hdmux does not load lib/libhdauthor.so: $(ldd "$P/bin/hdmux")"
 for f in bin/movanto bin/uidemo; do
   for l in libmovanto_kernel.so libmovanto_window.so; do
     loads "$f" "$l" || fail "$f does not load lib/$l: $(ldd "$P/$f")"
@@ -50,7 +51,8 @@ for f in bin/movanto bin/uidemo; do
 done
 for f in bin/hdauthor bin/hdmux lib/libhdauthor.so; do
   loads "$f" libmovanto_kernel.so || fail "$f does not load lib/libmovanto_kernel.so: $(ldd "$P/$f")"
-  ! ldd "$P/$f" | grep -q libmovanto_window || fail "$f loads the window library"
+  needed=$(ldd "$P/$f")
+  [[ "$needed" != *libmovanto_window* ]] || fail "$f loads the window library"
 done
 
 # The programs run in an empty home, with none of the folder overrides the test runs use.
@@ -101,7 +103,7 @@ int main(void) {
 C
 # A library built with the sanitizers needs their run time in the program that loads it.
 sanitize=()
-if readelf -d "$P/lib/libhdauthor.so" | grep -q 'libasan'; then
+if [[ "$(readelf -d "$P/lib/libhdauthor.so")" == *libasan* ]]; then
   sanitize=(-fsanitize=address,undefined)
 fi
 # shellcheck disable=SC2046
