@@ -73,13 +73,13 @@ void InitSource(j_decompress_ptr info) {
 }
 
 // The data ran out: an end-of-image marker ends the picture (a truncated picture decodes as
-// far as it goes).
+// far as it goes). The decoder asks only when its own copy of the count is zero; the count in
+// the source record may not have been written back yet, so it says nothing and is never taken as
+// data still there (answering "there is more" handed the same bytes back for ever).
 boolean FillInputBuffer(j_decompress_ptr info) {
     JpegMemorySource* c = SourceOf(info);
     if (!c)
         return FALSE;
-    if (info->src->bytes_in_buffer > 0)
-        return TRUE;
     WARNMS(info, JWRN_JPEG_EOF);
     info->src->next_input_byte = c->endMarker;
     info->src->bytes_in_buffer = 2;

@@ -299,6 +299,17 @@ TEST(ImageImport, JpegAtEveryReductionMatchesDjpeg) {
     CJpgImport garbage;
     garbage.Open(dir.file("broken.jpg").c_str());
     EXPECT_NE(garbage.LoadImage(&bitmap, &size, nullptr), IMPORT_OK);
+
+    // Cut inside its markers, before any picture: refused, and the header read ends (a cut right
+    // behind a marker's first byte once made the decoder read the same bytes for ever).
+    for (size_t length : {size_t(2), size_t(3), size_t(4), size_t(11), size_t(21)}) {
+        WriteBytes(dir.file("head.jpg"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(length)));
+        CJpgImport head;
+        head.Open(dir.file("head.jpg").c_str());
+        ImagePictureInfo info;
+        EXPECT_NE(head.GetInfo(&info, 1), IMPORT_OK) << length;
+        EXPECT_NE(head.LoadImage(&bitmap, &size, nullptr), IMPORT_OK) << length;
+    }
 }
 
 namespace {
