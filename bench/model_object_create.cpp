@@ -3,7 +3,7 @@
 // object at 64k objects beside the cost at 1k in the same run.
 //
 // Counters: ns_per_object for each size; the 64k run prints ratio_64k_1k (goal: at most 2).
-#include "audio/SbGlobals.h"
+#include "BenchArrangement.h"
 #include "model/ObjectsOnTracks.h"
 #include "model/PlayListEntry.h"
 #include "model/PlayListEntryPool.h"
@@ -26,22 +26,10 @@ namespace {
 constexpr int kTracks = 8;
 constexpr int kCreated = 256; // objects made and freed again per iteration
 
-struct Arrangement {
-    ProjektInfo* project = nullptr;
+struct Arrangement : BenchArrangement {
     std::vector<SampleInfo*> tracks;
-    std::string folder;
 
-    explicit Arrangement(int objects) {
-        InitSampleBase();
-        char pattern[] = "/tmp/movanto_bench_createXXXXXX";
-        if (const char* dir = mkdtemp(pattern))
-            folder = dir;
-        ProjektDescription d;
-        InitNewProjektDescription(&d);
-        d.pd_TrackCount = kTracks;
-        d.pd_FileName = "Bench.OVQ";
-        d.pd_Folder = folder.c_str();
-        project = NewProjekt(&d, NP_NO_MASTER);
+    explicit Arrangement(int objects) : BenchArrangement(kTracks) {
         if (!project)
             return;
         for (auto* t = CountedListFirst<SampleInfo>(project->pi_SampleInfoList); t; t = CountedListNext(t))
@@ -60,13 +48,6 @@ struct Arrangement {
         o->ple_EndZeit = o->ple_TempEndZeit = o->ple_StartZeit + 4000;
         ListAddTail(&t->si_PlayListEntryList.list, &o->ple_Node, &t->si_PlayListEntryList.count, 0);
         return o;
-    }
-    ~Arrangement() {
-        if (project)
-            DeleteProjekt(project);
-        FreeSampleBase();
-        if (!folder.empty())
-            rmdir(folder.c_str());
     }
 };
 

@@ -12,7 +12,7 @@
 // run built its arrangement, so repeated runs in one process give the same figures.
 #include "RuViCore/CoreMemory.h"
 #include "audio/ElementPools.h"
-#include "audio/SbGlobals.h"
+#include "BenchArrangement.h"
 #include "core/ProgramListeners.h"
 #include "model/PlayListEntry.h"
 #include "model/PlayListEntryPool.h"
@@ -37,21 +37,8 @@ constexpr int kTracks = 16;
 constexpr int kObjectsPerTrack = 1000;
 constexpr int kObjects = kTracks * kObjectsPerTrack;
 
-struct Arrangement {
-    ProjektInfo* project = nullptr;
-    std::string folder;
-
-    Arrangement() {
-        InitSampleBase();
-        char pattern[] = "/tmp/movanto_bench_undoXXXXXX";
-        if (const char* dir = mkdtemp(pattern))
-            folder = dir;
-        ProjektDescription d;
-        InitNewProjektDescription(&d);
-        d.pd_TrackCount = kTracks;
-        d.pd_FileName = "Bench.OVQ";
-        d.pd_Folder = folder.c_str();
-        project = NewProjekt(&d, NP_NO_MASTER);
+struct Arrangement : BenchArrangement {
+    Arrangement() : BenchArrangement(kTracks) {
         if (!project)
             return;
         int t = 0;
@@ -69,13 +56,6 @@ struct Arrangement {
             }
         }
         project->pi_Size = kObjectsPerTrack * 4800;
-    }
-    ~Arrangement() {
-        if (project)
-            DeleteProjekt(project);
-        FreeSampleBase();
-        if (!folder.empty())
-            rmdir(folder.c_str());
     }
 };
 
