@@ -1,8 +1,10 @@
-// Saving and loading an arrangement of 16 tracks x 2,000 objects, each with a volume curve,
-// beside writing and reading the same number of bytes with plain write() and read() (the peer, in
-// the same run). The peer writes the way the save does: a new file, synced, renamed over the old.
+// Saving and loading arrangements of 1k, 10k and 100k objects (16 tracks, each object with a
+// volume curve) beside the peer in the same run: the same bytes written with write() into a new
+// file of the same folder, synced, renamed over the old one and the folder synced (what the save
+// does), and read with read() from the very file the load reads (page cache warm for both).
 //
-// Counters: ours_ms and plain_ms per save (or load), ratio = ours / plain (goal within 3), bytes.
+// Each size is run several times; printed per size: the median time of ours and of the peer and
+// the median of the per-run ratios ours / peer (goals: load within 3, save within 1.5).
 #include "RuViCore/CoreFile.h"
 #include "audio/SbGlobals.h"
 #include "model/ObjectsOnTracks.h"
@@ -20,21 +22,22 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr int kTracks = 16;
-constexpr int kObjectsPerTrack = 2000;
 constexpr int32_t kMediumFrames = 48000;
 
 // The fixture's temporary folder, removed at exit (after a failure too).
@@ -44,6 +47,11 @@ void RemoveFolder() {
     std::error_code ignored;
     if (!g_folder.empty())
         std::filesystem::remove_all(g_folder, ignored);
+}
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "project_save_load: %s\n", what);
+    std::exit(1);
 }
 
 double Millis(const std::function<void()>& f) {
@@ -77,33 +85,45 @@ bool WriteWave(const std::string& path) {
     return std::fclose(f) == 0 && ok;
 }
 
-struct Fixture {
-    std::string folder, path, peerPath;
-    ProjektInfo* medium = nullptr;
-    ProjektInfo* arrangement = nullptr;
-
-    Fixture() {
+// The medium every object plays, opened once.
+ProjektInfo* Medium() {
+    static ProjektInfo* medium = [] {
         setenv("MOVANTO_HEADLESS", "1", 0);
         InitSampleBase();
         char pattern[] = "/tmp/movanto_bench_projectXXXXXX";
-        if (const char* dir = mkdtemp(pattern)) {
-            folder = g_folder = dir;
-            std::atexit(RemoveFolder); // after the fixture itself is gone
-        }
-        path = folder + "/Film.OVQ";
-        peerPath = folder + "/plain.bin";
-        const std::string wave = folder + "/son.wav";
+        const char* dir = mkdtemp(pattern);
+        if (!dir)
+            Fail("cannot make the folder");
+        g_folder = dir;
+        std::atexit(RemoveFolder);
+        const std::string wave = g_folder + "/son.wav";
         if (!WriteWave(wave))
             Fail("cannot write the medium");
+        ProjektInfo* m = nullptr;
         CProjectLoader loader(wave.c_str(), nullptr, nullptr, nullptr, nullptr);
-        if (loader.Load(&medium, 5, nullptr, 0, 0, -1, 120.0f) != S_OK || !medium)
+        if (loader.Load(&m, 5, nullptr, 0, 0, -1, 120.0f) != S_OK || !m)
             Fail("cannot open the medium");
+        return m;
+    }();
+    return medium;
+}
+
+struct Fixture {
+    std::string path, peerPath;
+    ProjektInfo* arrangement = nullptr;
+
+    explicit Fixture(int objects) {
+        ProjektInfo* medium = Medium();
+        const std::string name = "Film" + std::to_string(objects) + ".OVQ";
+        path = g_folder + "/" + name;
+        peerPath = g_folder + "/plain" + std::to_string(objects) + ".bin";
+        const int perTrack = objects / kTracks;
         ProjektDescription d;
         InitNewProjektDescription(&d);
         d.pd_TrackCount = kTracks;
-        d.pd_Sample.sd_Length = kObjectsPerTrack * 1000;
-        d.pd_FileName = "Film.OVQ";
-        d.pd_Folder = folder.c_str();
+        d.pd_Sample.sd_Length = perTrack * 1000;
+        d.pd_FileName = name.c_str();
+        d.pd_Folder = g_folder.c_str();
         arrangement = NewProjekt(&d, 0);
         if (!arrangement)
             Fail("cannot make the arrangement");
@@ -112,7 +132,7 @@ struct Fixture {
         int track = 0;
         for (SampleInfo* t = CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList); t;
              t = CountedListNext(t), ++track)
-            for (int k = 0; k < kObjectsPerTrack; ++k) {
+            for (int k = 0; k < perTrack; ++k) {
                 PlayListEntry* o = CreatePlayListEntry("bench", __LINE__, 0);
                 if (!o)
                     Fail("no object");
@@ -132,11 +152,6 @@ struct Fixture {
             }
     }
 
-    [[noreturn]] static void Fail(const char* what) {
-        std::fprintf(stderr, "project_save_load: %s\n", what);
-        std::exit(1);
-    }
-
     void Save() const {
         CProjectSaveFile save(path.c_str());
         HMMIO f = save.Open();
@@ -144,7 +159,8 @@ struct Fixture {
             Fail("save failed");
     }
 
-    void Load() const {
+    // The loaded arrangement (the caller deletes it, outside the timing).
+    ProjektInfo* Load() const {
         HMMIO f = CoreFileOpen(path.c_str(), MMIO_READ | MMIO_ALLOCBUF, 1);
         ProjektInfo* p = f ? LoadRiffProjectFromFile(path.c_str(), f, 0, nullptr, 0, 0, 1,
                                                      PRF_DIRECT_CREATE | PRF_NO_TRACK_CHECK)
@@ -153,15 +169,24 @@ struct Fixture {
             CoreFileClose(f);
         if (!p)
             Fail("load failed");
-        DeleteProjekt(p);
+        return p;
     }
 
-    size_t FileSize() const {
-        struct stat st;
-        return ::stat(path.c_str(), &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+    // The bytes the save wrote.
+    std::vector<char> SavedBytes() const {
+        std::vector<char> bytes;
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f)
+            Fail("cannot open the saved file");
+        char block[1 << 16];
+        for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;)
+            bytes.insert(bytes.end(), block, block + n);
+        std::fclose(f);
+        return bytes;
     }
 
-    // The peer: the same bytes through write() into a new file, synced and renamed over the old.
+    // The peer: the same bytes through write() into a new file, synced, renamed over the old and
+    // the folder synced.
     void PlainWrite(const std::vector<char>& bytes) const {
         const std::string temp = peerPath + ".new";
         const int fd = ::open(temp.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
@@ -176,10 +201,15 @@ struct Fixture {
         }
         if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temp.c_str(), peerPath.c_str()) != 0)
             Fail("peer sync failed");
+        const int dir = ::open(g_folder.c_str(), O_RDONLY | O_DIRECTORY);
+        if (dir < 0 || ::fsync(dir) != 0)
+            Fail("peer folder sync failed");
+        ::close(dir);
     }
 
+    // The peer of the load: the file the load reads, whole, with read().
     void PlainRead(std::vector<char>& bytes) const {
-        const int fd = ::open(peerPath.c_str(), O_RDONLY);
+        const int fd = ::open(path.c_str(), O_RDONLY);
         if (fd < 0)
             Fail("peer open failed");
         size_t done = 0;
@@ -193,50 +223,79 @@ struct Fixture {
     }
 };
 
-Fixture& Shared() {
-    static Fixture fixture;
-    return fixture;
+Fixture& Shared(int objects) {
+    static std::map<int, std::unique_ptr<Fixture>> fixtures;
+    std::unique_ptr<Fixture>& f = fixtures[objects];
+    if (!f)
+        f = std::make_unique<Fixture>(objects);
+    return *f;
 }
 
-void Report(benchmark::State& state, const char* name, double oursMs, double plainMs, size_t bytes) {
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = oursMs / n;
-    state.counters["plain_ms"] = plainMs / n;
-    state.counters["ratio"] = plainMs > 0 ? oursMs / plainMs : 0.0;
+double Median(std::vector<double> v) {
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// Times of ours and of the peer, one pair per run.
+struct Runs {
+    std::vector<double> ours, plain, ratio;
+    void Add(double o, double p) {
+        ours.push_back(o);
+        plain.push_back(p);
+        ratio.push_back(p > 0 ? o / p : 0.0);
+    }
+};
+
+void Report(benchmark::State& state, const char* name, double goal, const Runs& runs, size_t bytes) {
+    const double ours = Median(runs.ours), plain = Median(runs.plain), ratio = Median(runs.ratio);
+    state.counters["ours_ms"] = ours;
+    state.counters["plain_ms"] = plain;
+    state.counters["ratio"] = ratio;
     state.counters["bytes"] = static_cast<double>(bytes);
-    std::printf("%s: ours %.2f ms, plain %.2f ms, ratio %.2f (goal within 3), %zu bytes\n", name, oursMs / n,
-                plainMs / n, plainMs > 0 ? oursMs / plainMs : 0.0, bytes);
+    std::printf("%s %6lld objects: ours %.2f ms, plain %.2f ms, ratio %.2f (median of %zu; goal within "
+                "%.1f), %zu bytes\n",
+                name, static_cast<long long>(state.range(0)), ours, plain, ratio, runs.ratio.size(), goal,
+                bytes);
 }
 
 void SaveArrangement(benchmark::State& state) {
-    Fixture& f = Shared();
+    Fixture& f = Shared(static_cast<int>(state.range(0)));
     f.Save();
-    std::vector<char> bytes(f.FileSize(), 'x');
-    double ours = 0, plain = 0;
+    const std::vector<char> bytes = f.SavedBytes();
+    f.PlainWrite(bytes);
+    Runs runs;
     for (auto _ : state) {
-        ours += Millis([&] { f.Save(); });
-        plain += Millis([&] { f.PlainWrite(bytes); });
+        const double ours = Millis([&] { f.Save(); });
+        const double plain = Millis([&] { f.PlainWrite(bytes); });
+        runs.Add(ours, plain);
     }
-    Report(state, "save", ours, plain, bytes.size());
+    Report(state, "save", 1.5, runs, bytes.size());
 }
 
 void LoadArrangement(benchmark::State& state) {
-    Fixture& f = Shared();
+    Fixture& f = Shared(static_cast<int>(state.range(0)));
     f.Save();
-    std::vector<char> bytes(f.FileSize(), 'x');
-    f.PlainWrite(bytes);
-    double ours = 0, plain = 0;
+    std::vector<char> bytes = f.SavedBytes();
+    DeleteProjekt(f.Load()); // both from a warm page cache
+    f.PlainRead(bytes);
+    Runs runs;
     for (auto _ : state) {
-        ours += Millis([&] { f.Load(); });
-        plain += Millis([&] { f.PlainRead(bytes); });
+        ProjektInfo* loaded = nullptr;
+        const double ours = Millis([&] { loaded = f.Load(); });
+        const double plain = Millis([&] { f.PlainRead(bytes); });
         benchmark::DoNotOptimize(bytes.data());
+        DeleteProjekt(loaded);
+        runs.Add(ours, plain);
     }
-    Report(state, "load", ours, plain, bytes.size());
+    Report(state, "load", 3.0, runs, bytes.size());
 }
 
 } // namespace
 
-BENCHMARK(SaveArrangement)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(LoadArrangement)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SaveArrangement)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(7);
+BENCHMARK(LoadArrangement)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(7);
 
 BENCHMARK_MAIN();
