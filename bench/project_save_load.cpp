@@ -295,7 +295,12 @@ void LoadArrangement(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(SaveArrangement)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(7);
-BENCHMARK(LoadArrangement)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(7);
+// More runs where one run is short: the median then stands above the machine's noise.
+BENCHMARK(SaveArrangement)->Unit(benchmark::kMillisecond)->Arg(1000)->Iterations(21);
+BENCHMARK(SaveArrangement)->Unit(benchmark::kMillisecond)->Arg(10000)->Iterations(11);
+BENCHMARK(SaveArrangement)->Unit(benchmark::kMillisecond)->Arg(100000)->Iterations(7);
+BENCHMARK(LoadArrangement)->Unit(benchmark::kMillisecond)->Arg(1000)->Iterations(21);
+BENCHMARK(LoadArrangement)->Unit(benchmark::kMillisecond)->Arg(10000)->Iterations(11);
+BENCHMARK(LoadArrangement)->Unit(benchmark::kMillisecond)->Arg(100000)->Iterations(7);
 
 BENCHMARK_MAIN();

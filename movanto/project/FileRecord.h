@@ -5,24 +5,58 @@
 
 #include "project/RecordLayout.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <type_traits>
-#include <vector>
 
 class CFileRecord {
 public:
-    explicit CFileRecord(size_t size) : m_Bytes(size, 0) {}
+    // The records of one object (the largest: the effect values) live inside the record itself:
+    // a file of many objects reads and writes thousands of them.
+    static constexpr size_t kInlineSize = 480;
 
-    size_t Size() const { return m_Bytes.size(); }
-    uint8_t* Data() { return m_Bytes.data(); }
-    const uint8_t* Data() const { return m_Bytes.data(); }
+    explicit CFileRecord(size_t size) : m_Size(size) {
+        if (size > kInlineSize)
+            m_Heap.reset(new uint8_t[size]);
+        std::memset(Data(), 0, size);
+    }
+    CFileRecord(const CFileRecord& other) : CFileRecord(other.m_Size) {
+        std::memcpy(Data(), other.Data(), m_Size);
+    }
+    CFileRecord(CFileRecord&& other) noexcept : m_Size(other.m_Size), m_Heap(std::move(other.m_Heap)) {
+        if (!m_Heap)
+            std::memcpy(m_Inline, other.m_Inline, m_Size);
+        other.m_Size = 0;
+    }
+    CFileRecord& operator=(const CFileRecord& other) {
+        if (this != &other) {
+            CFileRecord copy(other);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    CFileRecord& operator=(CFileRecord&& other) noexcept {
+        if (this != &other) {
+            m_Size = other.m_Size;
+            m_Heap = std::move(other.m_Heap);
+            if (!m_Heap)
+                std::memcpy(m_Inline, other.m_Inline, m_Size);
+            other.m_Size = 0;
+        }
+        return *this;
+    }
+
+    size_t Size() const { return m_Size; }
+    uint8_t* Data() { return m_Heap ? m_Heap.get() : m_Inline; }
+    const uint8_t* Data() const { return m_Heap ? m_Heap.get() : m_Inline; }
 
     // Copies min(count, Size()) bytes over the start of the record.
     void Load(const void* data, size_t count) {
         if (data && count)
-            std::memcpy(m_Bytes.data(), data, count < m_Bytes.size() ? count : m_Bytes.size());
+            std::memcpy(Data(), data, count < m_Size ? count : m_Size);
     }
 
     void PutU8(size_t at, uint8_t v) { Put(at, v, 1); }
@@ -42,17 +76,20 @@ public:
     }
     // Zero-terminated, zero-padded text in a field of width bytes; cut to width - 1.
     void PutText(size_t at, size_t width, const char* text) {
-        if (!width || at + width > m_Bytes.size())
+        if (!width || at + width > m_Size)
             return;
-        std::memset(&m_Bytes[at], 0, width);
-        if (!text)
+        uint8_t* field = Data() + at;
+        if (!text) {
+            std::memset(field, 0, width);
             return;
-        size_t n = strnlen(text, width - 1);
-        std::memcpy(&m_Bytes[at], text, n);
+        }
+        const size_t n = strnlen(text, width - 1);
+        std::memcpy(field, text, n);
+        std::memset(field + n, 0, width - n);
     }
     void PutBytes(size_t at, const void* data, size_t count) {
-        if (at + count <= m_Bytes.size() && count)
-            std::memcpy(&m_Bytes[at], data, count);
+        if (at + count <= m_Size && count)
+            std::memcpy(Data() + at, data, count);
     }
 
     uint8_t GetU8(size_t at) const { return static_cast<uint8_t>(Get(at, 1)); }
@@ -78,17 +115,18 @@ public:
         if (!out || !outSize)
             return;
         out[0] = 0;
-        if (at + width > m_Bytes.size())
+        if (at + width > m_Size)
             return;
-        size_t n = strnlen(reinterpret_cast<const char*>(&m_Bytes[at]), width);
+        const uint8_t* field = Data() + at;
+        size_t n = strnlen(reinterpret_cast<const char*>(field), width);
         if (n >= outSize)
             n = outSize - 1;
-        std::memcpy(out, &m_Bytes[at], n);
+        std::memcpy(out, field, n);
         out[n] = 0;
     }
     void GetBytes(size_t at, void* out, size_t count) const {
-        if (at + count <= m_Bytes.size() && count)
-            std::memcpy(out, &m_Bytes[at], count);
+        if (at + count <= m_Size && count)
+            std::memcpy(out, Data() + at, count);
     }
 
     // The fields of a record layout (RecordLayout.h): the value type is the field's own.
@@ -165,20 +203,33 @@ private:
             break;
         }
     }
+    // The low width bytes of v, least significant first (on a little-endian machine: as they lie).
     void Put(size_t at, uint64_t v, size_t width) {
-        if (at + width > m_Bytes.size())
+        if (at + width > m_Size || width > 8)
             return;
-        for (size_t i = 0; i < width; ++i)
-            m_Bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        uint8_t* p = Data() + at;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(p, &v, width);
+        } else {
+            for (size_t i = 0; i < width; ++i)
+                p[i] = static_cast<uint8_t>(v >> (8 * i));
+        }
     }
     uint64_t Get(size_t at, size_t width) const {
-        if (at + width > m_Bytes.size())
+        if (at + width > m_Size || width > 8)
             return 0;
+        const uint8_t* p = Data() + at;
         uint64_t v = 0;
-        for (size_t i = 0; i < width; ++i)
-            v |= static_cast<uint64_t>(m_Bytes[at + i]) << (8 * i);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&v, p, width);
+        } else {
+            for (size_t i = 0; i < width; ++i)
+                v |= static_cast<uint64_t>(p[i]) << (8 * i);
+        }
         return v;
     }
 
-    std::vector<uint8_t> m_Bytes;
+    size_t m_Size;
+    std::unique_ptr<uint8_t[]> m_Heap; // records larger than kInlineSize
+    uint8_t m_Inline[kInlineSize];
 };

@@ -11,6 +11,7 @@
 #include "project/ProjectObjectChunks.h"
 #include "project/ProjectObjectWalk.h"
 #include "project/ProjectTrackChunks.h"
+#include "project/ProjectWriter.h"
 #include "project/WaveDataConversion.h"
 
 #include "RuViCore/CoreFile.h"
@@ -404,8 +405,9 @@ ProjektInfo* LoadRiffProjectfromFileBase(const char* path, HMMIO file, const MMC
                                          int report, uint32_t openFlags, int32_t* loadCounter) {
     if (!file || !parent)
         return nullptr;
-    // Objects read here are numbered from one collection of the numbers in use.
-    CObjectNumberBatch numbering;
+    UseProjectFileBuffer(file, win32::MmioFileSize(file));
+    // No numbering batch: a new object's number is checked against the numbers the model keeps,
+    // where a batch would first collect the numbers of every object of every open arrangement.
     PlaceholderIdMap placeholders; // objects of one file naming one stored id share it
     TFormWalk w;
     w.idMap = &placeholders;

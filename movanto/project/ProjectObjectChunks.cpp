@@ -80,23 +80,60 @@ bool LoadRecord(HMMIO file, const MMCKINFO& chunk, CFileRecord& record, const ch
     return want == 0 || CoreFileRead(file, record.Data(), want, fileName, 1) == want;
 }
 
-// Walks the sub-chunks of a list; fn(sub) false ends the walk with false.
-template <typename Fn> bool WalkList(HMMIO file, const MMCKINFO& list, Fn fn) {
+// One sub-chunk of an object list read whole into memory: its id, its list type ("LIST" only),
+// and its payload (a "LIST" payload begins with the list type).
+struct SubChunk {
+    FOURCC ckid = 0;
+    FOURCC fccType = 0;
+    uint32_t cksize = 0;
+    const uint8_t* data = nullptr;
+};
+
+uint32_t Le32At(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Walks the sub-chunks of a list body (the payload after the list type) as the chunk descent
+// does: a trailing piece too short for a chunk header ends the walk, a chunk running past the
+// body (or a "LIST" without its type) breaks it. fn(sub) false ends the walk with false.
+template <typename Fn> bool WalkListBody(const std::vector<uint8_t>& body, Fn fn) {
+    size_t at = 0;
+    while (at + 8 <= body.size()) {
+        SubChunk sub;
+        sub.ckid = Le32At(&body[at]);
+        sub.cksize = Le32At(&body[at + 4]);
+        const size_t data = at + 8;
+        if (sub.cksize > body.size() - data)
+            return false;
+        if (sub.ckid == FOURCC_RIFF || sub.ckid == FOURCC_LIST) {
+            if (sub.cksize < 4)
+                return false;
+            sub.fccType = Le32At(&body[data]);
+        }
+        sub.data = body.data() + data;
+        if (!fn(sub))
+            return false;
+        at = data + sub.cksize + (sub.cksize & 1); // odd chunks are followed by a pad byte
+    }
+    return true;
+}
+
+// The body of the descended list: its payload after the list type, in one read.
+bool ReadListBody(HMMIO file, const MMCKINFO& list, const char* fileName, std::vector<uint8_t>& body) {
+    if (list.cksize < 4)
+        return false;
     const int64_t start = static_cast<int64_t>(list.dwDataOffset) + 4;
     if (win32::MmioSeek64(file, start, SEEK_SET) != start)
         return false;
-    for (;;) {
-        MMCKINFO sub = {};
-        const MMRESULT r = mmioDescend(file, &sub, &list, 0);
-        if (r == MMIOERR_CHUNKNOTFOUND)
-            return true;
-        if (r != MMSYSERR_NOERROR)
-            return false;
-        if (!fn(sub))
-            return false;
-        if (mmioAscend(file, &sub, 0) != MMSYSERR_NOERROR)
-            return false;
-    }
+    body.resize(list.cksize - 4);
+    const int32_t n = static_cast<int32_t>(body.size());
+    return n == 0 || CoreFileRead(file, body.data(), n, fileName, 1) == n;
+}
+
+// min(chunk size, record size) bytes of the sub-chunk over the start of the record.
+void LoadRecord(const SubChunk& sub, CFileRecord& record) {
+    record.Load(sub.data, sub.cksize);
 }
 
 // The 18 mix words of an object: six, then the ten mix pairs, then two.
@@ -578,12 +615,22 @@ int SaveObjectInFile(const ObjectFileContext* context, SampleInfo* track, PlayLi
     return ok && closed ? 1 : 0;
 }
 
-bool ReadCurveChunk(HMMIO file, const MMCKINFO& chunk, TCountedList* curves, RubberCurve** current,
-                    const PlayListEntry* object, const char* fileName) {
-    if (chunk.ckid == CKID_orul) {
-        CFileRecord head(FILE_CURVE_HEADER_SIZE);
-        if (!LoadRecord(file, chunk, head, fileName))
-            return false;
+namespace {
+
+// The record of a curve chunk as a reader pre-fills it.
+CFileRecord CurveRecord(FOURCC id) {
+    if (id == CKID_orul)
+        return CFileRecord(FILE_CURVE_HEADER_SIZE);
+    CFileRecord pt(FILE_CURVE_POINT_SIZE);
+    pt.Put(rcp::RelPosition, RUBBER_POINT_NO_RELPOS);
+    return pt;
+}
+
+// A curve chunk from its record (see ReadCurveChunk).
+bool ApplyCurveChunk(FOURCC id, const CFileRecord& record, TCountedList* curves, RubberCurve** current,
+                     const PlayListEntry* object) {
+    if (id == CKID_orul) {
+        const CFileRecord& head = record;
         *current = nullptr;
         const int32_t id = head.Get(rch::EffectId);
         if (id < 0 || id >= PLE_FX_COUNT)
@@ -596,10 +643,7 @@ bool ReadCurveChunk(HMMIO file, const MMCKINFO& chunk, TCountedList* curves, Rub
         *current = c;
         return true;
     }
-    CFileRecord pt(FILE_CURVE_POINT_SIZE);
-    pt.Put(rcp::RelPosition, RUBBER_POINT_NO_RELPOS);
-    if (!LoadRecord(file, chunk, pt, fileName))
-        return false;
+    const CFileRecord& pt = record;
     const int64_t pos = pt.Get(rcp::Position);
     if (!*current || !AllInt32(pos))
         return true;
@@ -610,6 +654,15 @@ bool ReadCurveChunk(HMMIO file, const MMCKINFO& chunk, TCountedList* curves, Rub
     if (p && rel < 0.0 && object)
         SetPointRelativePosition(p, object);
     return p != nullptr;
+}
+
+} // namespace
+
+bool ReadCurveChunk(HMMIO file, const MMCKINFO& chunk, TCountedList* curves, RubberCurve** current,
+                    const PlayListEntry* object, const char* fileName) {
+    CFileRecord record = CurveRecord(chunk.ckid);
+    return LoadRecord(file, chunk, record, fileName) &&
+           ApplyCurveChunk(chunk.ckid, record, curves, current, object);
 }
 
 PlayListEntry* CreateObjectFromFileObject(SampleInfo* track, const CFileRecord& r, ProjektInfo* source,
@@ -693,7 +746,6 @@ namespace {
 
 struct ReadState {
     const char* fileName;
-    HMMIO file;
     ProjektInfo* arrangement;
     const ObjectFileContext* context;
     PlayListEntry* object = nullptr;
@@ -703,28 +755,23 @@ struct ReadState {
     PlaceholderIdMap* placeholders = nullptr;
 };
 
-// Reads a whole small payload; false on a short read.
-bool ReadPayload(ReadState& s, const MMCKINFO& sub, std::vector<uint8_t>& bytes, uint32_t limit) {
+// A whole small payload (a "LIST" keeps its list type); false when larger than the limit.
+bool ReadPayload(const SubChunk& sub, std::vector<uint8_t>& bytes, uint32_t limit) {
     if (sub.cksize > limit)
         return false;
-    // From the start of the payload: a "LIST" keeps its list type.
-    if (win32::MmioSeek64(s.file, sub.dwDataOffset, SEEK_SET) != static_cast<int64_t>(sub.dwDataOffset))
-        return false;
-    bytes.resize(sub.cksize);
-    return sub.cksize == 0 || CoreFileRead(s.file, bytes.data(), static_cast<int32_t>(sub.cksize), s.fileName,
-                                           1) == static_cast<int32_t>(sub.cksize);
+    bytes.assign(sub.data, sub.data + sub.cksize);
+    return true;
 }
 
 // The sub-chunks that need the object.
-bool ReadObjectSubChunk(ReadState& s, const MMCKINFO& sub) {
+bool ReadObjectSubChunk(ReadState& s, const SubChunk& sub) {
     PlayListEntry* o = s.object;
     const FOURCC id = sub.ckid == FOURCC_LIST ? sub.fccType : sub.ckid;
     if (sub.ckid != FOURCC_LIST) {
         if (id == CKID_oeff) {
             CFileRecord fe(FILE_EFFECTS_SIZE);
             BuildFileEffects(o, false, fe);
-            if (!LoadRecord(s.file, sub, fe, s.fileName))
-                return false;
+            LoadRecord(sub, fe);
             ApplyFileEffects(o, fe);
             return true;
         }
@@ -732,8 +779,7 @@ bool ReadObjectSubChunk(ReadState& s, const MMCKINFO& sub) {
             CFileRecord fa(FILE_EFFECT_ARRAY_SIZE);
             for (uint32_t i = 0; i < fa::Values.count; ++i)
                 fa.Put(fa::Values, i, o->ple_FXValues[i]);
-            if (!LoadRecord(s.file, sub, fa, s.fileName))
-                return false;
+            LoadRecord(sub, fa);
             // The crop values stay as "oeff" gave them.
             for (uint32_t i = 0; i < fa::Values.count; ++i)
                 if (i < fe::kCropFirstEffect || i >= fe::kCropFirstEffect + fe::Crop.count)
@@ -748,8 +794,7 @@ bool ReadObjectSubChunk(ReadState& s, const MMCKINFO& sub) {
             for (uint32_t i = 0; i < fc::Active.count; ++i)
                 fc.Put(fc::Active, i, o->ple_FXActive.Word(static_cast<int>(i)));
             fc.Put(fc::Version, FILE_EFFECT_FLAGS_VERSION);
-            if (!LoadRecord(s.file, sub, fc, s.fileName))
-                return false;
+            LoadRecord(sub, fc);
             const uint32_t w3 = fc.Get(fc::Version) == 0 ? o->ple_FXActive.Word(3) : fc.Get(fc::Active, 3);
             o->ple_FXActive =
                 CEffFlags(fc.Get(fc::Active, 0), fc.Get(fc::Active, 1), fc.Get(fc::Active, 2), w3);
@@ -763,8 +808,7 @@ bool ReadObjectSubChunk(ReadState& s, const MMCKINFO& sub) {
             CFileRecord tr(FILE_OBJECT_TEMPO_SIZE);
             tr.Put(ot::Bpm, o->ple_BPM);
             tr.Put(ot::Transpose, o->ple_Transpose);
-            if (!LoadRecord(s.file, sub, tr, s.fileName))
-                return false;
+            LoadRecord(sub, tr);
             o->ple_BPM = tr.Get(ot::Bpm);
             o->ple_Transpose = tr.Get(ot::Transpose);
             return true;
@@ -772,63 +816,61 @@ bool ReadObjectSubChunk(ReadState& s, const MMCKINFO& sub) {
         if (id == CKID_phoi) {
             CFileRecord ph(FILE_PLACEHOLDER_INFO_SIZE);
             FillFilePlaceholderDefaults(ph);
-            return LoadRecord(s.file, sub, ph, s.fileName) && ApplyFilePlaceholderInfo(o, ph, s.placeholders);
+            LoadRecord(sub, ph);
+            return ApplyFilePlaceholderInfo(o, ph, s.placeholders);
         }
         if (id == CKID_omid) {
             CFileRecord mo(FILE_MIDI_OBJECT_SIZE);
             BuildFileMidiObject(o, mo);
-            return LoadRecord(s.file, sub, mo, s.fileName) && ApplyFileMidiObject(o, mo);
+            LoadRecord(sub, mo);
+            return ApplyFileMidiObject(o, mo);
         }
         if (id == CKID_hcin) {
             CFileRecord hc(FILE_OBJECT_HINT_SIZE);
             hc.Put(hc::HintWord, o->ple_HintWord);
-            if (!LoadRecord(s.file, sub, hc, s.fileName))
-                return false;
+            LoadRecord(sub, hc);
             o->ple_HintWord = hc.Get(hc::HintWord);
             return true;
         }
         for (int i = 0; i < PLE_THUMB_FRAME_NAMES; ++i)
             if (id == kThumbIds[i]) {
                 char name[PLE_THUMB_FRAME_NAME_SIZE] = {};
-                const int32_t n = static_cast<int32_t>(std::min<uint32_t>(sub.cksize, sizeof name - 1));
-                if (n && CoreFileRead(s.file, name, n, s.fileName, 1) != n)
-                    return false;
+                std::memcpy(name, sub.data, std::min<uint32_t>(sub.cksize, sizeof name - 1));
                 std::memcpy(o->ple_ThumbFrameNames[i], name, sizeof name);
                 return true;
             }
-        if (id == CKID_orul || id == CKID_orup)
-            return ReadCurveChunk(s.file, sub, &o->ple_CurveList, &s.curve, o, s.fileName);
+        if (id == CKID_orul || id == CKID_orup) {
+            CFileRecord record = CurveRecord(id);
+            LoadRecord(sub, record);
+            return ApplyCurveChunk(id, record, &o->ple_CurveList, &s.curve, o);
+        }
         if (id == CKID_ocmc) {
             if (sub.cksize < 1 || sub.cksize > PLE_BLOCK768_SIZE)
                 return true;
             void* block = AllocObjectBlock768(o, 1);
-            return block && CoreFileRead(s.file, block, static_cast<int32_t>(sub.cksize), s.fileName, 1) ==
-                                static_cast<int32_t>(sub.cksize);
+            if (block)
+                std::memcpy(block, sub.data, sub.cksize);
+            return block != nullptr;
         }
         if (id == CKID_sfnm) {
             char name[FILE_SOURCE_NAME_MAX + 1] = {};
-            const int32_t n = static_cast<int32_t>(std::min<uint32_t>(sub.cksize, FILE_SOURCE_NAME_MAX));
-            if (n && CoreFileRead(s.file, name, n, s.fileName, 1) != n)
-                return false;
+            std::memcpy(name, sub.data, std::min<uint32_t>(sub.cksize, FILE_SOURCE_NAME_MAX));
             std::memcpy(o->ple_SourceFileName, name, sizeof name);
             return true;
         }
         if (id == CKID_ospi) {
             if (sub.cksize == 0)
                 return false;
-            std::vector<uint8_t> bytes(PLE_BLOCK48_SIZE, 0);
-            const int32_t n = static_cast<int32_t>(std::min<uint32_t>(sub.cksize, PLE_BLOCK48_SIZE));
-            if (CoreFileRead(s.file, bytes.data(), n, s.fileName, 1) != n)
-                return false;
-            return SetObjectBlock48(o, bytes.data());
+            uint8_t bytes[PLE_BLOCK48_SIZE] = {};
+            std::memcpy(bytes, sub.data, std::min<uint32_t>(sub.cksize, PLE_BLOCK48_SIZE));
+            return SetObjectBlock48(o, bytes);
         }
         if (id == CKID_usgr) {
             CFileRecord ug(ug::kSize);
             ug.Put(ug::LinkId, o->ple_LinkId);
             ug.Put(ug::LinkLeader, o->ple_LinkWords[0]);
             ug.Put(ug::ObjectWord, o->ple_LinkWords[3]);
-            if (!LoadRecord(s.file, sub, ug, s.fileName))
-                return false;
+            LoadRecord(sub, ug);
             o->ple_LinkId = ug.Get(ug::LinkId);
             o->ple_LinkWords[0] = ug.Get(ug::LinkLeader);
             o->ple_LinkWords[3] = ug.Get(ug::ObjectWord);
@@ -837,7 +879,7 @@ bool ReadObjectSubChunk(ReadState& s, const MMCKINFO& sub) {
         if (id == CKID_ocom) {
             // Bounded: a comment larger than any note is a broken chunk.
             std::vector<uint8_t> text;
-            if (!ReadPayload(s, sub, text, FILE_COMMENT_MAX))
+            if (!ReadPayload(sub, text, FILE_COMMENT_MAX))
                 return false;
             text.push_back(0);
             return SetObjectLabel(o, reinterpret_cast<const char*>(text.data()));
@@ -845,7 +887,7 @@ bool ReadObjectSubChunk(ReadState& s, const MMCKINFO& sub) {
     }
     // Anything else stays with the object as read.
     std::vector<uint8_t> payload;
-    if (!ReadPayload(s, sub, payload, KEPT_OBJECT_CHUNK_MAX))
+    if (!ReadPayload(sub, payload, KEPT_OBJECT_CHUNK_MAX))
         return false;
     return KeepObjectChunk(o, sub.ckid, payload.data(), static_cast<uint32_t>(payload.size()));
 }
@@ -869,10 +911,15 @@ PlayListEntry* ReadObjectEntry(const ObjectReadContext& read, const MMCKINFO* li
     const ObjectFileContext* context = read.fileContext;
     const ObjectInsertion* insertion = read.insertion;
     const int64_t timeShift = read.timeShift;
-    ReadState s{fileName, file, arrangement, context};
+    ReadState s{fileName, arrangement, context};
     s.placeholders = read.placeholders;
+    // The list is read in one piece and its chunks walked in memory: an object is a dozen small
+    // chunks.
+    std::vector<uint8_t> body;
+    if (!ReadListBody(file, *list, fileName, body))
+        return nullptr;
     bool failed = false;
-    const bool walked = WalkList(file, *list, [&](const MMCKINFO& sub) {
+    const bool walked = WalkListBody(body, [&](const SubChunk& sub) {
         if (s.skipList)
             return true;
         if (sub.ckid == CKID_objc) {
@@ -880,10 +927,7 @@ PlayListEntry* ReadObjectEntry(const ObjectReadContext& read, const MMCKINFO* li
                 return true; // one record per list
             CFileRecord r(FILE_OBJECT_SIZE);
             FillFileObjectDefaults(r);
-            if (!LoadRecord(file, sub, r, fileName)) {
-                failed = true;
-                return false;
-            }
+            LoadRecord(sub, r);
             // The source project.
             ProjektInfo* source = nullptr;
             const int32_t midi = r.Get(fo::MidiNumber);

@@ -17,6 +17,7 @@
 #include "project/WaveProjectFiles.h"
 #include "RuViCore/CoreFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +73,16 @@ int WriteStringChunk(HMMIO file, FOURCC id, const char* text, const char* fileNa
     return WriteWholeChunk(file, id, text, static_cast<int32_t>(std::strlen(text) + 1), fileName);
 }
 
+void UseProjectFileBuffer(HMMIO file, int64_t size) {
+    if (!file)
+        return;
+    const LONG want = static_cast<LONG>(std::clamp<int64_t>(size, MMIO_DEFAULTBUFFER, kProjectFileBlock));
+    MMIOINFO info = {};
+    if (mmioGetInfo(file, &info, 0) == MMSYSERR_NOERROR && info.pchBuffer && info.cchBuffer >= want)
+        return;
+    mmioSetBuffer(file, nullptr, want, 0);
+}
+
 // ---- Safe save ------------------------------------------------------------------------------
 
 CProjectSaveFile::CProjectSaveFile(const char* targetPath)
@@ -89,6 +100,8 @@ HMMIO CProjectSaveFile::Open() {
     m_File = CoreFileOpen(TempPath(), MMIO_CREATE | MMIO_READWRITE | MMIO_ALLOCBUF, 0);
     if (!m_File)
         m_Replacement.Abandon();
+    else
+        UseProjectFileBuffer(m_File, kProjectFileBlock);
     return m_File;
 }
 

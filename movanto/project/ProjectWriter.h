@@ -54,6 +54,14 @@ int WriteWholeChunk(HMMIO file, FOURCC id, const void* data, int32_t count, cons
 // missing text (result 1).
 int WriteStringChunk(HMMIO file, FOURCC id, const char* text, const char* fileName);
 
+// Project files are read and written through a buffer of this size: a file of many objects is
+// thousands of small chunks, each a few calls of the file layer.
+inline constexpr LONG kProjectFileBlock = 1 << 20;
+// Gives the handle a buffer of kProjectFileBlock bytes, or of `size` bytes where that is less
+// (the file's size, for a read; not below the default buffer), unless it has one at least as
+// large. A handle the buffer cannot be given to keeps working unbuffered.
+void UseProjectFileBuffer(HMMIO file, int64_t size);
+
 // ---- Safe save ------------------------------------------------------------------------------
 
 // A new file beside the target through the platform's safe replacement (same folder, the old
