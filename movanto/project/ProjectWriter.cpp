@@ -59,6 +59,27 @@ int WriteChunkData(HMMIO file, const void* data, int32_t count, const char* file
 }
 
 int WriteWholeChunk(HMMIO file, FOURCC id, const void* data, int32_t count, const char* fileName) {
+    // A small chunk (every record of an object) goes out as one write of its header, payload and
+    // pad byte: the same bytes the open, write and close steps give, without their seeks.
+    unsigned char bytes[1024];
+    if (count >= 0 && static_cast<size_t>(count) + 9 <= sizeof bytes && (data || count == 0)) {
+        const int64_t at = win32::MmioSeek64(file, 0, SEEK_CUR);
+        if (at < 0)
+            return ReportMioError(MMIOERR_CANNOTSEEK);
+        if (at + 8 + count > 0xFFFFFFFFll)
+            return ReportMioError(MMIOERR_CANNOTWRITE); // a RIFF offset has 32 bits
+        const uint32_t size = static_cast<uint32_t>(count);
+        for (int i = 0; i < 4; ++i) {
+            bytes[i] = static_cast<unsigned char>(id >> (8 * i));
+            bytes[4 + i] = static_cast<unsigned char>(size >> (8 * i));
+        }
+        if (count)
+            std::memcpy(bytes + 8, data, size);
+        const int32_t total = 8 + count + (count & 1);
+        if (count & 1)
+            bytes[8 + count] = 0;
+        return CoreFileWrite(file, bytes, total, fileName, 1) == total ? 1 : 0;
+    }
     MMCKINFO chunk;
     if (!OpenChunk(file, &chunk, id, static_cast<DWORD>(count)))
         return 0;
