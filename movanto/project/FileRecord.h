@@ -21,15 +21,18 @@ public:
     explicit CFileRecord(size_t size) : m_Size(size) {
         if (size > kInlineSize)
             m_Heap.reset(new uint8_t[size]);
-        std::memset(Data(), 0, size);
+        m_Data = m_Heap ? m_Heap.get() : m_Inline;
+        std::memset(m_Data, 0, size);
     }
     CFileRecord(const CFileRecord& other) : CFileRecord(other.m_Size) {
         std::memcpy(Data(), other.Data(), m_Size);
     }
     CFileRecord(CFileRecord&& other) noexcept : m_Size(other.m_Size), m_Heap(std::move(other.m_Heap)) {
+        m_Data = m_Heap ? m_Heap.get() : m_Inline;
         if (!m_Heap)
             std::memcpy(m_Inline, other.m_Inline, m_Size);
         other.m_Size = 0;
+        other.m_Data = other.m_Inline;
     }
     CFileRecord& operator=(const CFileRecord& other) {
         if (this != &other) {
@@ -42,16 +45,18 @@ public:
         if (this != &other) {
             m_Size = other.m_Size;
             m_Heap = std::move(other.m_Heap);
+            m_Data = m_Heap ? m_Heap.get() : m_Inline;
             if (!m_Heap)
                 std::memcpy(m_Inline, other.m_Inline, m_Size);
             other.m_Size = 0;
+            other.m_Data = other.m_Inline;
         }
         return *this;
     }
 
     size_t Size() const { return m_Size; }
-    uint8_t* Data() { return m_Heap ? m_Heap.get() : m_Inline; }
-    const uint8_t* Data() const { return m_Heap ? m_Heap.get() : m_Inline; }
+    uint8_t* Data() { return m_Data; }
+    const uint8_t* Data() const { return m_Data; }
 
     // Copies min(count, Size()) bytes over the start of the record.
     void Load(const void* data, size_t count) {
@@ -231,5 +236,6 @@ private:
 
     size_t m_Size;
     std::unique_ptr<uint8_t[]> m_Heap; // records larger than kInlineSize
+    uint8_t* m_Data;                   // m_Heap or m_Inline
     uint8_t m_Inline[kInlineSize];
 };
