@@ -206,20 +206,18 @@ int64_t MaxFileSizeForFileSystem(const char* fileSystemName) {
     std::string name = fileSystemName ? fileSystemName : "";
     for (char& c : name)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    // exFAT and the native file systems here hold files far beyond the FAT limits; they get the
-    // largest limit the program knows.
-    static const char* const kLargeFileSystems[] = {"EXFAT", "EXT2", "EXT3", "EXT4",     "BTRFS", "XFS",
-                                                    "ZFS",   "F2FS", "JFS",  "REISERFS", "TMPFS", "UDF"};
-    for (const char* large : kLargeFileSystems)
-        if (name == large)
-            return MAXFILESIZE_NTFS;
     if (Contains(name, "FAT32"))
         return MAXFILESIZE_FAT32;
-    if (Contains(name, "FAT"))
+    // exFAT holds files far beyond the FAT limits.
+    if (Contains(name, "FAT") && name != "EXFAT")
         return MAXFILESIZE_FAT;
-    if (Contains(name, "NTFS"))
-        return MAXFILESIZE_NTFS;
-    return MAXFILESIZE_OTHER;
+    // A volume that names no file system, and the CD file system, keep the old cautious limit.
+    if (name.empty() || name == "CDFS")
+        return MAXFILESIZE_OTHER;
+    // Every other file system of this system (the native ones, overlay and other container
+    // layers, network and FUSE file systems) holds files beyond 4 GiB; where one does not, the
+    // write itself fails and the copy is undone.
+    return MAXFILESIZE_NTFS;
 }
 
 int64_t GetMaxFileSizeForPath(void* unused, const char* path) {

@@ -197,7 +197,10 @@ bool IsDwmCompositionEnabled() {
 }
 
 bool IsOwnProcessInForeground() {
-    // No window of this process is shown by the system's window manager yet, so none of them
-    // can be the foreground window.
-    return false;
+    HWND foreground = GetForegroundWindow();
+    if (!foreground)
+        return false;
+    DWORD process = 0;
+    GetWindowThreadProcessId(foreground, &process);
+    return process != 0 && process == GetCurrentProcessId();
 }

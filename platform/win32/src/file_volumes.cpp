@@ -89,8 +89,12 @@ bool HasType(const std::string& type, std::initializer_list<const char*> list) {
     return false;
 }
 
-// The volume label from the links udev keeps for labelled devices.
+// The volume label from the links udev keeps for labelled devices. A source written the way
+// fstab names a device by its label, "LABEL=name", carries the label itself (a substituted table
+// gives a folder its label so).
 std::string LabelOf(const std::string& source) {
+    if (StartsWith(source, "LABEL="))
+        return source.substr(6);
     if (!StartsWith(source, "/dev/"))
         return std::string();
     char dev[PATH_MAX];
@@ -141,6 +145,29 @@ DWORD Clamp32(uint64_t v) {
 
 std::mutex g_mountInfoLock;
 std::optional<std::string> g_mountInfoOverride;
+std::optional<std::string> g_mountInfoFile;
+
+// The mountinfo text a test put in place: its text, else its file, else the file named by
+// MOVANTO_MOUNTINFO (for programs a test starts). Nothing: the process's own table.
+std::optional<std::string> SubstitutedMountInfo() {
+    std::optional<std::string> file;
+    {
+        std::lock_guard<std::mutex> guard(g_mountInfoLock);
+        if (g_mountInfoOverride)
+            return g_mountInfoOverride;
+        file = g_mountInfoFile;
+    }
+    if (!file) {
+        const char* env = std::getenv("MOVANTO_MOUNTINFO");
+        if (!env || !*env)
+            return std::nullopt;
+        file = env;
+    }
+    std::ifstream f(*file);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str(); // an unreadable file reads as a table without mounts
+}
 
 // The mount table's name of a file system from its statfs magic number.
 std::string FsTypeOfMagic(uint64_t magic) {
@@ -218,12 +245,16 @@ void SetMountInfoForTesting(const char* text) {
         g_mountInfoOverride.reset();
 }
 
+void SetMountInfoFileForTesting(const char* path) {
+    std::lock_guard<std::mutex> guard(g_mountInfoLock);
+    if (path)
+        g_mountInfoFile = path;
+    else
+        g_mountInfoFile.reset();
+}
+
 std::vector<MountEntry> ReadMountTable() {
-    std::optional<std::string> text;
-    {
-        std::lock_guard<std::mutex> guard(g_mountInfoLock);
-        text = g_mountInfoOverride;
-    }
+    std::optional<std::string> text = SubstitutedMountInfo();
     if (!text) {
         std::ifstream f("/proc/self/mountinfo");
         std::stringstream ss;

@@ -232,9 +232,19 @@ TEST_F(CoreFileSystemTest, LargestFileSizes) {
         const char* fileSystem;
         int64_t size;
     };
-    const Case cases[] = {{"FAT32", 4278190080LL},   {"fat32", 4278190080LL},   {"FAT", 2139095040LL},
-                          {"NTFS", 1099511627776LL}, {"ext4", 1099511627776LL}, {"exFAT", 1099511627776LL},
-                          {"CDFS", 0x7F800000LL},    {"", 0x7F800000LL},        {nullptr, 0x7F800000LL}};
+    const Case cases[] = {{"FAT32", 4278190080LL},
+                          {"fat32", 4278190080LL},
+                          {"FAT", 2139095040LL},
+                          {"NTFS", 1099511627776LL},
+                          {"ext4", 1099511627776LL},
+                          {"exFAT", 1099511627776LL},
+                          {"CDFS", 0x7F800000LL},
+                          {"", 0x7F800000LL},
+                          {nullptr, 0x7F800000LL},
+                          // Container layers, network and FUSE file systems hold files beyond 2 GiB.
+                          {"overlay", 1099511627776LL},
+                          {"nfs4", 1099511627776LL},
+                          {"fuse.sshfs", 1099511627776LL}};
     for (const Case& c : cases)
         EXPECT_EQ(MaxFileSizeForFileSystem(c.fileSystem), c.size) << (c.fileSystem ? c.fileSystem : "null");
 

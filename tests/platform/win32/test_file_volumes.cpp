@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -205,4 +207,41 @@ TEST(MountTable, AnUnmountedRootIsAFixedDriveOfItsOwn) {
         win32::ParseMountInfo(testsupport::ReadFileText("/proc/self/mountinfo")), "/");
     ASSERT_FALSE(t.empty());
     EXPECT_EQ(t[0].processRoot, !listed);
+}
+
+TEST(MountTable, ASubstitutedMountinfoFileMakesAFolderADriveOfAnyKind) {
+    ScopedTempDir cd, nas, stick, table;
+    const std::string file = table.file("mountinfo");
+    auto Canonical = [](const ScopedTempDir& d) { return std::filesystem::canonical(d.path()).string(); };
+    {
+        std::ofstream out(file);
+        out << "40 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+            << "41 40 0:50 / " << Canonical(cd) << " ro - iso9660 LABEL=VACANCES_2008 ro\n"
+            << "42 40 0:51 / " << Canonical(nas) << " rw - nfs4 nas:/films rw\n"
+            << "43 40 0:52 / " << Canonical(stick) << " rw - vfat LABEL=CLE\\040USB rw\n";
+    }
+    win32::SetMountInfoFileForTesting(file.c_str());
+    struct Case {
+        const ScopedTempDir* dir;
+        UINT type;
+        const char* label;
+        const char* fs;
+    };
+    const Case cases[] = {{&cd, DRIVE_CDROM, "VACANCES_2008", "CDFS"},
+                          {&nas, DRIVE_REMOTE, "", "nfs4"},
+                          {&stick, DRIVE_FIXED, "CLE USB", "FAT32"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fs);
+        EXPECT_EQ(GetDriveTypeA(c.dir->str().c_str()), c.type);
+        char label[MAX_PATH] = "x", fs[64] = "";
+        ASSERT_TRUE(GetVolumeInformationA(c.dir->str().c_str(), label, sizeof label, nullptr, nullptr,
+                                          nullptr, fs, sizeof fs));
+        EXPECT_STREQ(label, c.label);
+        EXPECT_STREQ(fs, c.fs);
+    }
+    // The file is read anew on every query, and null restores the process's own table.
+    { std::ofstream out(file); }
+    EXPECT_EQ(GetDriveTypeA(cd.str().c_str()), static_cast<UINT>(DRIVE_FIXED));
+    win32::SetMountInfoFileForTesting(nullptr);
+    EXPECT_NE(GetDriveTypeA(cd.str().c_str()), static_cast<UINT>(DRIVE_CDROM));
 }

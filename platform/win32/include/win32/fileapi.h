@@ -327,6 +327,12 @@ std::vector<MountEntry> ParseMountInfo(const std::string& text);
 std::vector<MountEntry> ReadMountTable();
 // Tests read the given mountinfo text in place of /proc/self/mountinfo; null restores it.
 void SetMountInfoForTesting(const char* text);
+// Tests read the mountinfo file at the path in its place (read anew on every query, so a test
+// may change it); null restores it. A program started by a test takes the file named by the
+// environment variable MOVANTO_MOUNTINFO. A listed mount over a folder makes that folder a drive
+// of the mount's kind (iso9660 a CD-ROM, nfs4 a network drive, vfat a FAT32 volume, ...); a
+// source "LABEL=name" gives it a volume label.
+void SetMountInfoFileForTesting(const char* path);
 // The entry whose mount point holds the (absolute, resolved) path; null when none does.
 const MountEntry* FindMountForPath(const std::vector<MountEntry>& table, const std::string& path);
 // DRIVE_CDROM, DRIVE_REMOVABLE, DRIVE_REMOTE, DRIVE_RAMDISK or DRIVE_FIXED for a mount.
