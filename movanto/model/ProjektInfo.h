@@ -31,8 +31,11 @@
 // pi_Flags2
 #define PI2_MIDI_SUBPROJECT 0x8u
 #define PI2_MODULE_FOLDER 0x1000u
-#define PI2_NAME_FREE 0x20000u
-#define PI2_KEEP_CHANGE_COUNT 0x40000u
+// A disc menu arrangement: its name never blocks a movie's, and it may be replaced.
+#define PI2_MENU_ARRANGEMENT 0x20000u
+// A disc menu not yet stored with the disc: saving keeps its change count, and the mark itself
+// is never written to a file.
+#define PI2_MENU_PENDING 0x40000u
 #define PI2_ANTICROP_BMPS 0x80000u
 #define PI2_ANTICROP_VIDEOS 0x100000u
 #define PI2_ANTICROP_TITLES 0x200000u

@@ -181,7 +181,7 @@ int CloseAllArrangements() {
             stopped = true;
             break;
         }
-        a->pi_Flags2 &= ~PI2_KEEP_CHANGE_COUNT;
+        a->pi_Flags2 &= ~PI2_MENU_PENDING;
         CloseProjekt(a);
         // A window that refuses to close (or an arrangement that keeps playing) ends the round.
         if (FirstOf(&SbGlobals::sb_PLProjektList) == a) {

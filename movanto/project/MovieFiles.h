@@ -14,10 +14,6 @@ struct ProjektInfo;
 #define MIOERR_MISSING_ARGUMENT 11
 #define MIOERR_DISC_WRITE 262
 
-// pi_Flags2 bits of disc menus.
-#define PI2_MENU_ARRANGEMENT 0x20000u
-#define PI2_MENU_PENDING 0x40000u
-
 // dpi_Flags2: the arrangements keep their own names when the movie file is written.
 #define DPI2_KEEP_ARRANGEMENT_NAMES 0x4000000u
 #define FILE_THUMB_HEADER_SIZE 40

@@ -33,7 +33,7 @@ ProjektInfo* FindClashingArrangement(const char* folder, const char* name, const
         return nullptr;
     for (ProjektInfo* a = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList); a;
          a = CountedListNext(a)) {
-        if (a == except || (a->pi_Flags2 & PI2_NAME_FREE))
+        if (a == except || (a->pi_Flags2 & PI2_MENU_ARRANGEMENT))
             continue;
         if (ComparePathsNoCase(a->pi_DirName, a->pi_FileName, folder, name) == 0)
             return a;
