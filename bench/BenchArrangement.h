@@ -2,9 +2,9 @@
 // sample base is set up before and freed after, so each fixture starts from a clean model.
 #pragma once
 
-#include "audio/SbGlobals.h"
+#include "audio/samples/SbGlobals.h"
 #include "model/ProjektConstruction.h"
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 
 #include <string>
 

@@ -4,11 +4,11 @@
 // median times (target: at most 1.3).
 #include "RuViCore/CoreFile.h"
 #include "RuViCore/CoreMemory.h"
-#include "audio/PageMemory.h"
-#include "audio/SbGlobals.h"
-#include "audio/VPointer.h"
+#include "audio/samples/PageMemory.h"
+#include "audio/samples/SbGlobals.h"
+#include "audio/samples/VPointer.h"
 #include "model/SampleBlocks.h"
-#include "model/SampleInfo.h"
+#include "model/records/SampleInfo.h"
 
 #include <benchmark/benchmark.h>
 

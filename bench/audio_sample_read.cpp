@@ -2,11 +2,11 @@
 // pointers (page by page, the values summed straight from the page) beside read() of the same file
 // into a buffer with the same sum. Prints the ratio of the median times (target: within 1.2x).
 #include "RuViCore/CoreFile.h"
-#include "audio/PageMemory.h"
-#include "audio/SbGlobals.h"
-#include "audio/VPointer.h"
+#include "audio/samples/PageMemory.h"
+#include "audio/samples/SbGlobals.h"
+#include "audio/samples/VPointer.h"
 #include "model/SampleBlocks.h"
-#include "model/SampleInfo.h"
+#include "model/records/SampleInfo.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,9 +2,9 @@
 // hour and three hours at 48 kHz: FindBlockEntry (the sample's block index) beside a walk along
 // the block chain from its head, the way a chain without an index is searched. The index keeps
 // the time per access flat over the length; the walk grows with it.
-#include "audio/SbGlobals.h"
+#include "audio/samples/SbGlobals.h"
 #include "model/SampleBlocks.h"
-#include "model/SampleInfo.h"
+#include "model/records/SampleInfo.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 // Counters: ns_per_call (ours), scan_ns_per_call (the peer), speedup = scan / ours (goal: at
 // least 100 at this size), and the same three for the mixer's GetPointValueAtOrAfter.
 // The spline form builds its spline through every point per call, as stated, and is not timed.
-#include "audio/SbGlobals.h"
+#include "audio/samples/SbGlobals.h"
 #include "model/EffectParams.h"
 #include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"

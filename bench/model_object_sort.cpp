@@ -7,13 +7,13 @@
 // Counters: ns_per_move (ours), memcpy_ns (the peer), ratio = ours / peer (goal: at most 10);
 // the 100k runs print ratio_100k_1k, a move among 100k objects over one among 1k (goal of the
 // local way: at most 5).
-#include "audio/SbGlobals.h"
+#include "audio/samples/SbGlobals.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectList.h"
 #include "model/PlayListEntry.h"
 #include "model/PlayListEntryPool.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 
 #include <benchmark/benchmark.h>
 

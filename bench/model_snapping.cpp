@@ -8,13 +8,13 @@
 // least 20), first_call_ns (the first call of a fresh session, which builds the index),
 // speedup_with_build (the same over one session of 4,096 calls, its build included),
 // walk_ns_per_call (SnapPosition without a session: the plain walk of the objects).
-#include "audio/ElementPools.h"
-#include "audio/SbGlobals.h"
+#include "audio/samples/ElementPools.h"
+#include "audio/samples/SbGlobals.h"
 #include "model/MarkerListEntry.h"
 #include "model/PlayListEntry.h"
 #include "model/PlayListEntryPool.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 #include "model/SearchServices.h"
 #include "model/Snapping.h"
 #include "model/TrackViews.h"

@@ -11,14 +11,14 @@
 // over the arrangement's own; goal below 12). Each is measured from what the model held before the
 // run built its arrangement, so repeated runs in one process give the same figures.
 #include "RuViCore/CoreMemory.h"
-#include "audio/ElementPools.h"
+#include "audio/samples/ElementPools.h"
 #include "BenchArrangement.h"
 #include "core/ProgramListeners.h"
 #include "model/PlayListEntry.h"
 #include "model/PlayListEntryPool.h"
 #include "model/ProjektConstruction.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 #include "model/UndoHistory.h"
 
 #include <benchmark/benchmark.h>

@@ -6,15 +6,15 @@
 // Each size is run several times; printed per size: the median time of ours and of the peer and
 // the median of the per-run ratios ours / peer (goals: load within 3, save within 1.5).
 #include "RuViCore/CoreFile.h"
-#include "audio/SbGlobals.h"
+#include "audio/samples/SbGlobals.h"
 #include "model/ObjectsOnTracks.h"
 #include "model/PlayListEntry.h"
 #include "model/PlayListEntryPool.h"
 #include "model/ProjektConstruction.h"
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 #include "model/RubberCurves.h"
 #include "model/RubberCurvesPoints.h"
-#include "model/SampleInfo.h"
+#include "model/records/SampleInfo.h"
 #include "model/Tracks.h"
 #include "project/ProjectFormWalk.h"
 #include "project/ProjectLoader.h"

@@ -35,12 +35,19 @@ function(movanto_warnings target)
 endfunction()
 
 # movanto_library(<target> [DEPS <libs>...])
-# Builds every .cpp/.c file of the calling folder (recursively) into one static library.
+# Builds every .cpp/.c file of the calling folder (recursively) into one static library; a
+# subfolder with a CMakeLists.txt of its own is another library and left to it.
 # Public headers live beside the sources (or in include/ for the platform folders).
 function(movanto_library target)
   cmake_parse_arguments(ML "" "" "DEPS;INCLUDES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  file(GLOB_RECURSE nested LIST_DIRECTORIES false CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(list_file ${nested})
+    get_filename_component(nested_dir ${list_file} DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${nested_dir}/")
+  endforeach()
   if(NOT sources)
     # A folder whose units are still to come builds as an empty library.
     set(sources ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
@@ -93,12 +100,16 @@ function(movanto_shared_library target)
   install(TARGETS ${target} LIBRARY DESTINATION ${MOVANTO_INSTALL_LIBDIR})
 endfunction()
 
-# movanto_test(<name> <folder> [DEPS <libs>...])
-# Every .cpp under tests/<folder> becomes part of one GoogleTest program registered with CTest.
+# movanto_test(<name> <folder> [DEPS <libs>...] [EXCLUDE <subfolders>...])
+# Every .cpp under tests/<folder> becomes part of one GoogleTest program registered with CTest;
+# EXCLUDE names subfolders (relative to <folder>) that are test programs of their own.
 function(movanto_test name folder)
-  cmake_parse_arguments(MT "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(MT "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  foreach(sub ${MT_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${folder}/${sub}/")
+  endforeach()
   if(NOT sources)
     return()
   endif()

@@ -1,16 +1,16 @@
 // Peak searches, normalise, reverse, surround and the stereo split of wave projects.
 #include "audio/OfflineProcessing.h"
 
-#include "audio/PageMemory.h"
-#include "audio/SaveSampleBase.h"
-#include "audio/SbGlobals.h"
-#include "audio/StatusProgress.h"
-#include "audio/SubSampleBuilder.h"
-#include "audio/VPointer.h"
+#include "audio/samples/PageMemory.h"
+#include "audio/samples/SaveSampleBase.h"
+#include "audio/samples/SbGlobals.h"
+#include "audio/samples/StatusProgress.h"
+#include "audio/samples/SubSampleBuilder.h"
+#include "audio/samples/VPointer.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +35,6 @@ constexpr int32_t kFullScale16 = 32512; // 127 x 256: the normaliser's full scal
 constexpr int64_t kReverseChunkFrames = 4096;
 
 TOfflineServices g_services{};
-bool g_continue = true;
 
 bool KnownType(const SampleInfo* s) {
     return s && (s->si_BytesPerSample == 1 || s->si_BytesPerSample == 2 || s->si_BytesPerSample == 4);
@@ -317,14 +316,6 @@ void SetOfflineServices(const TOfflineServices* services) {
     g_services = services ? *services : TOfflineServices{};
 }
 
-void SetContinueFlag(bool on) {
-    g_continue = on;
-}
-
-bool GetContinueFlag() {
-    return g_continue;
-}
-
 double FindMaxOfSample(SampleInfo* sample, int64_t start, int64_t count, int32_t n, int32_t m) {
     if (count == 0 || !KnownType(sample))
         return m;
@@ -482,7 +473,7 @@ int SplitStereoSample(SampleInfo* source, SampleInfo* left, SampleInfo* right, i
                                 static_cast<int32_t>((sourceFrame + count) * 2), IDS_CONVERTING, n, m,
                                 PROGRESS_MODE_PLAIN);
         const size_t stride = static_cast<size_t>(r->vp_Stride);
-        for (int64_t i = 0; i < count && g_continue; ++i) {
+        for (int64_t i = 0; i < count && GetContinueFlag(); ++i) {
             if (i > 0) {
                 StepVPointer(r);
                 StepVPointer(wl);
@@ -575,7 +566,7 @@ int SplitStereoProjekt(ProjektInfo* project, int64_t start, int64_t end, int kee
         return 0;
     }
     SplitStereoSample(source, FirstSample(l), FirstSample(r), start, 0, frames, 0, 0);
-    if (!g_continue) {
+    if (!GetContinueFlag()) {
         CloseBoth(l, r);
         return 0;
     }

@@ -42,8 +42,8 @@ int SplitStereoProjekt(ProjektInfo* project, int64_t start, int64_t end, int kee
 int SplitStereoSample(SampleInfo* source, SampleInfo* left, SampleInfo* right, int64_t sourceFrame,
                       int64_t targetFrame, int64_t count, int32_t n, int32_t m);
 
-// What the layers above do for these commands: the engine sits below the model and the project
-// files. Any entry may be null.
+// What the views and the shell do for these commands (redraws, dialogs, the project's new wave
+// projects and their storage), set by them. Any entry may be null.
 struct TOfflineServices {
     // After a command changed the project's data: redraw the arrangements that use it.
     void (*projektChanged)(ProjektInfo* project);
@@ -60,7 +60,3 @@ struct TOfflineServices {
     int (*checkDiskSpace)(const char* folder, int64_t bytes);
 };
 void SetOfflineServices(const TOfflineServices* services);
-
-// The program-wide continue flag: cleared when the user cancels a running operation.
-void SetContinueFlag(bool on);
-bool GetContinueFlag();

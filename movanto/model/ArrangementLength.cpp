@@ -6,8 +6,8 @@
 #include "model/ModelWalk.h"
 #include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 #include "model/ViewServices.h"
 
 #include <algorithm>

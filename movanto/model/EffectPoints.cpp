@@ -7,7 +7,7 @@
 #include "model/EffectPointsServices.h"
 #include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
-#include "model/SampleInfo.h"
+#include "model/records/SampleInfo.h"
 #include "model/Snapping.h"
 
 #include <atomic>

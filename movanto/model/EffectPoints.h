@@ -6,7 +6,7 @@
 // the new value. Changes notify the object listeners (events 30 to 32); no undo step is pushed.
 #pragma once
 
-#include "model/EffFlags.h"
+#include "model/records/EffFlags.h"
 #include "model/EffectParams.h"
 
 #include <cstdint>

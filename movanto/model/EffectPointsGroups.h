@@ -1,7 +1,7 @@
 // The fixed effect groups other code uses to classify effects (built once, on first use).
 #pragma once
 
-#include "model/EffFlags.h"
+#include "model/records/EffFlags.h"
 #include "model/EffectParams.h"
 
 #include <cstdint>

@@ -4,8 +4,8 @@
 
 #include "model/EffectPoints.h"
 #include "model/PlayListEntry.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,7 +1,7 @@
 // Texts that name effects, and the object's video mix (keying) mode.
 #pragma once
 
-#include "model/EffFlags.h"
+#include "model/records/EffFlags.h"
 
 #include <cstdint>
 #include <string>

@@ -7,7 +7,7 @@
 #include "model/EffectPointsServices.h"
 #include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"
-#include "model/SampleInfo.h"
+#include "model/records/SampleInfo.h"
 
 #include <atomic>
 

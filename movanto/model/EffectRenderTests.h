@@ -7,7 +7,7 @@
 // (SFX_MODE_BYPASS: honour bypassing); render flags are SFX_RENDER_... (EffectPointsGroups.h).
 #pragma once
 
-#include "model/EffFlags.h"
+#include "model/records/EffFlags.h"
 #include "model/EffectParams.h"
 
 #include <cstdint>

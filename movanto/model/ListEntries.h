@@ -3,7 +3,7 @@
 // Every record comes from its numbered pool and goes back there.
 #pragma once
 
-#include "audio/CountedList.h"
+#include "model/records/CountedList.h"
 #include "model/DspMarker.h"
 #include "model/RubberRecords.h"
 

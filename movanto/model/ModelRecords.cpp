@@ -2,10 +2,10 @@
 #include "model/DspMarker.h"
 #include "model/MarkerListEntry.h"
 #include "model/PlayListEntry.h"
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 #include "model/RangeListEntry.h"
 #include "model/RubberRecords.h"
-#include "model/SampleInfo.h"
+#include "model/records/SampleInfo.h"
 
 #include <type_traits>
 

@@ -2,10 +2,10 @@
 // model changes only on the GUI thread.
 #pragma once
 
-#include "audio/SbGlobals.h"
+#include "audio/samples/SbGlobals.h"
 #include "model/PlayListEntry.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 
 namespace modelwalk {
 

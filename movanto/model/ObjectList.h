@@ -5,7 +5,7 @@
 // for the one place that takes the list lock.
 #pragma once
 
-#include "audio/CountedList.h"
+#include "model/records/CountedList.h"
 
 #include <cstdint>
 

@@ -8,9 +8,9 @@
 #include "model/ObjectListInternal.h"
 #include "model/ObjectListServices.h"
 #include "model/ObjectSearch.h"
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 #include "model/RubberCurvesAdapt.h"
-#include "model/SampleInfo.h"
+#include "model/records/SampleInfo.h"
 #include "model/SearchServices.h"
 #include "model/TrackQueries.h"
 

@@ -7,8 +7,8 @@
 #include "model/ModelWalk.h"
 #include "model/ObjectListInternal.h"
 #include "model/ObjectListServices.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 #include "model/Snapping.h"
 #include "model/TimeStretch.h"
 

@@ -2,7 +2,7 @@
 #include "model/ObjectsOnTracks.h"
 
 #include "RuViCore/CoreMemory.h"
-#include "audio/SbGlobals.h"
+#include "audio/samples/SbGlobals.h"
 #include "core/Logger.h"
 #include "model/EffectParams.h"
 #include "model/EffectPoints.h"
@@ -13,9 +13,9 @@
 #include "model/ObjectSearch.h"
 #include "model/ObjectsOnTracksServices.h"
 #include "model/PlayListEntry.h"
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 #include "model/RubberCurves.h"
-#include "model/SampleInfo.h"
+#include "model/records/SampleInfo.h"
 #include "model/TimeStretch.h"
 #include "model/Tracks.h"
 

@@ -8,8 +8,8 @@
 #include "model/ObjectListServices.h"
 #include "model/ObjectsOnTracksServices.h"
 #include "model/PlayListEntry.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 #include "model/TimeStretch.h"
 #include "model/ViewServices.h"
 

@@ -6,8 +6,8 @@
 #include "model/ObjectSearch.h"
 #include "model/ObjectsOnTracksServices.h"
 #include "model/PlayListEntry.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 #include "model/TrackQueries.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // effect). Objects come from record pool 1 and go back there, never to the heap.
 #pragma once
 
-#include "audio/CountedList.h"
-#include "model/EffFlags.h"
+#include "model/records/CountedList.h"
+#include "model/records/EffFlags.h"
 
 #include <cstdint>
 

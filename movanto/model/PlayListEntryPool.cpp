@@ -2,8 +2,8 @@
 #include "model/PlayListEntryPool.h"
 
 #include "RuViCore/CoreMemory.h"
-#include "audio/ElementPools.h"
-#include "audio/SbGlobals.h"
+#include "audio/samples/ElementPools.h"
+#include "audio/samples/SbGlobals.h"
 #include "core/Logger.h"
 #include "core/ProgramListeners.h"
 #include "core/TextHelpers.h"
@@ -13,7 +13,7 @@
 #include "model/ObjectsOnTracksServices.h"
 #include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"
-#include "model/SampleInfo.h"
+#include "model/records/SampleInfo.h"
 
 namespace {
 

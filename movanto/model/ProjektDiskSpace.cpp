@@ -6,7 +6,7 @@
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
 #include "model/ListEntries.h"
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 
 #include <cstdio>
 

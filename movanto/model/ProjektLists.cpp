@@ -3,12 +3,12 @@
 #include "model/ProjektConstruction.h"
 
 #include "RuViCore/CoreFile.h"
-#include "audio/PlaybackState.h"
-#include "audio/SbGlobals.h"
+#include "audio/samples/PlaybackState.h"
+#include "audio/samples/SbGlobals.h"
 #include "core/TextHelpers.h"
 #include "model/ListEntries.h"
 #include "model/PlayListEntry.h"
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 #include "model/ViewServices.h"
 
 #include <mutex>

@@ -1,8 +1,8 @@
 #include "model/Ranges.h"
 
-#include "audio/ElementPools.h"
+#include "audio/samples/ElementPools.h"
 #include "model/Markers.h"
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 #include "model/RangeListEntry.h"
 #include "model/UndoHistory.h"
 #include "model/ViewServices.h"

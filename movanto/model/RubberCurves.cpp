@@ -11,7 +11,7 @@
 #include "model/RubberCurvesInternal.h"
 #include "model/RubberCurvesPoints.h"
 #include "model/RubberCurvesServices.h"
-#include "model/SampleInfo.h"
+#include "model/records/SampleInfo.h"
 #include "model/UndoHistory.h"
 
 using namespace rubbercurves;

@@ -2,7 +2,7 @@
 // the point index and small object tests.
 #pragma once
 
-#include "model/EffFlags.h"
+#include "model/records/EffFlags.h"
 #include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"
 #include "model/RubberRecords.h"

@@ -2,7 +2,7 @@
 #include "model/RubberCurvesServices.h"
 
 #include "model/PlayListEntry.h"
-#include "model/SampleInfo.h"
+#include "model/records/SampleInfo.h"
 
 #include <atomic>
 

@@ -2,7 +2,7 @@
 // ple_CurveList, memory type 24) and RubberPoint (its points, from the rubber-entry pool 27).
 #pragma once
 
-#include "audio/CountedList.h"
+#include "model/records/CountedList.h"
 
 #include <windows.h>
 

@@ -2,9 +2,9 @@
 #include "model/SampleBlocks.h"
 
 #include "RuViCore/CoreMemory.h"
-#include "audio/ElementPools.h"
-#include "audio/PageMemory.h"
-#include "audio/SbGlobals.h"
+#include "audio/samples/ElementPools.h"
+#include "audio/samples/PageMemory.h"
+#include "audio/samples/SbGlobals.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
 

@@ -2,9 +2,9 @@
 // into blocks, and the look-ups on them.
 #pragma once
 
-#include "audio/BlockIndex.h"
-#include "audio/CountedList.h"
-#include "model/SampleInfo.h"
+#include "audio/samples/BlockIndex.h"
+#include "model/records/CountedList.h"
+#include "model/records/SampleInfo.h"
 
 #include <cstdint>
 

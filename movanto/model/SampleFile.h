@@ -2,4 +2,4 @@
 // them under their old header.
 #pragma once
 
-#include "audio/SampleFileIO.h"
+#include "audio/samples/SampleFileIO.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/GlobalLocks.h"
-#include "model/SampleInfo.h"
+#include "model/records/SampleInfo.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 // here. GUI thread only.
 #pragma once
 
-#include "model/SampleInfo.h"
+#include "model/records/SampleInfo.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // 128 and per 16384 samples), their files and their building.
 #pragma once
 
-#include "audio/SubSampleBuilder.h"
+#include "audio/samples/SubSampleBuilder.h"
 
 #include <cstdint>
 

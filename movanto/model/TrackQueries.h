@@ -4,7 +4,7 @@
 // nothing except where stated and take no lock (GUI thread).
 #pragma once
 
-#include "model/SampleInfo.h"
+#include "model/records/SampleInfo.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // all rows and the redraw of the rows whose span changed. GUI thread only.
 #pragma once
 
-#include "model/SampleInfo.h"
+#include "model/records/SampleInfo.h"
 
 #include <cstdint>
 

@@ -8,7 +8,7 @@
 #include "model/ObjectsOnTracksServices.h"
 #include "model/RubberCurves.h"
 #include "model/RubberRecords.h"
-#include "model/SampleInfo.h"
+#include "model/records/SampleInfo.h"
 #include "model/Tracks.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "model/UndoHistory.h"
 
 #include "RuViCore/CoreMemory.h"
-#include "audio/MixerSettings.h"
+#include "audio/samples/MixerSettings.h"
 #include "core/AppServices.h"
 #include "core/GlobalLocks.h"
 #include "core/Logger.h"
@@ -14,7 +14,7 @@
 #include "model/PlayListEntry.h"
 #include "model/PlayListEntryPool.h"
 #include "model/ProjektConstruction.h"
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 #include "model/Ranges.h"
 #include "model/RubberRecords.h"
 #include "model/Snapping.h"

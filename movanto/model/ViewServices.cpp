@@ -3,8 +3,8 @@
 // releaser, skin layout points and the draw-mode table kept in memory.
 #include "model/ViewServices.h"
 
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 #include "model/TrackViews.h"
 
 #include <algorithm>

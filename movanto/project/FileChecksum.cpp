@@ -3,9 +3,9 @@
 #include "RuViCore/CoreFile.h"
 #include "core/Md5.h"
 #include "core/TextHelpers.h"
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 #include "model/SampleFile.h"
-#include "model/SampleInfo.h"
+#include "model/records/SampleInfo.h"
 #include "model/ModelWalk.h"
 
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #include "project/KeptChunks.h"
 
 #include "model/ProjektConstruction.h"
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 
 #include <map>
 #include <mutex>

@@ -1,12 +1,12 @@
 // The movie file writer.
 #include "project/MovieFiles.h"
 
-#include "audio/SbGlobals.h"
+#include "audio/samples/SbGlobals.h"
 #include "core/Logger.h"
 #include "model/ModelMessages.h"
 #include "model/ObjectSearch.h"
 #include "model/ProjektConstruction.h"
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 #include "project/FileRecordLayouts.h"
 #include "project/MovieDiscLink.h"
 #include "project/ProjectChunks.h"

@@ -11,10 +11,10 @@
 #include "project/ProjectReader.h"
 
 #include "RuViCore/CoreFile.h"
-#include "audio/StatusProgress.h"
+#include "audio/samples/StatusProgress.h"
 #include "model/ModelMessages.h"
 #include "model/ProjektConstruction.h"
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 
 #include <cstring>
 #include <strings.h>

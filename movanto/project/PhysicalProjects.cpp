@@ -11,14 +11,14 @@
 #include "project/SaveLinks.h"
 
 #include "RuViCore/NumericHelpers.h"
-#include "audio/SbGlobals.h"
-#include "audio/StatusProgress.h"
+#include "audio/samples/SbGlobals.h"
+#include "audio/samples/StatusProgress.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
 #include "model/PlayListEntry.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 #include "model/UndoHistory.h"
 
 #include <cmath>

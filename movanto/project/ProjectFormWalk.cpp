@@ -15,14 +15,14 @@
 #include "project/WaveDataConversion.h"
 
 #include "RuViCore/CoreFile.h"
-#include "audio/SubSampleBuilder.h"
+#include "audio/samples/SubSampleBuilder.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
 #include "model/ModelMessages.h"
 #include "model/ProjektConstruction.h"
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 #include "model/PlayListEntry.h"
-#include "model/SampleInfo.h"
+#include "model/records/SampleInfo.h"
 #include "model/Tracks.h"
 
 #include <afx.h>

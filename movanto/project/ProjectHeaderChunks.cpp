@@ -1,6 +1,6 @@
 #include "project/ProjectHeaderChunks.h"
 
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 #include "model/ViewServices.h"
 #include "project/FileRecordLayouts.h"
 #include "project/KeptChunks.h"

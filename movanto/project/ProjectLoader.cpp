@@ -9,8 +9,8 @@
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
 #include "model/ProjektConstruction.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "project/ProjectTrackChunks.h"
 
 #include "model/ProjektConstruction.h"
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 #include "project/FileRecordLayouts.h"
 #include "project/ProjectChunks.h"
 #include "project/ProjectWriter.h"

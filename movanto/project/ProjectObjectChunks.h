@@ -5,7 +5,7 @@
 // written back unchanged, each at its place in the list.
 #pragma once
 
-#include "model/EffFlags.h"
+#include "model/records/EffFlags.h"
 #include "project/FileRecord.h"
 
 #include <windows.h>

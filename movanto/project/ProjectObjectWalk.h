@@ -2,8 +2,8 @@
 #pragma once
 
 #include "model/PlayListEntry.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 
 #include <algorithm>
 #include <cstdint>

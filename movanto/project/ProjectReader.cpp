@@ -9,12 +9,12 @@
 #include "project/PhysicalProjects.h"
 
 #include "RuViCore/CoreFile.h"
-#include "audio/SbGlobals.h"
+#include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
 #include "core/TextHelpers.h"
 #include "model/ProjektConstruction.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 #include "model/Tracks.h"
 #include "model/UndoHistory.h"
 

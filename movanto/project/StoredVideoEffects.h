@@ -4,8 +4,8 @@
 // share their effects.
 #pragma once
 
-#include "audio/CountedList.h"
-#include "model/EffFlags.h"
+#include "model/records/CountedList.h"
+#include "model/records/EffFlags.h"
 #include "model/PlayListEntry.h"
 
 #include <windows.h>

@@ -1,13 +1,12 @@
 #include "project/WaveDataConversion.h"
 
 #include "RuViCore/CoreFile.h"
-#include "audio/OfflineProcessing.h"
-#include "audio/PageMemory.h"
-#include "audio/SampleFileIO.h"
-#include "audio/StatusProgress.h"
+#include "audio/samples/PageMemory.h"
+#include "audio/samples/SampleFileIO.h"
+#include "audio/samples/StatusProgress.h"
 #include "core/TextHelpers.h"
 #include "model/ModelWalk.h"
-#include "model/SampleInfo.h"
+#include "model/records/SampleInfo.h"
 
 #include <cstring>
 #include <vector>

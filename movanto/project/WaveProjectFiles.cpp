@@ -3,9 +3,9 @@
 
 #include "core/Logger.h"
 #include "model/ModelMessages.h"
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 #include "model/SampleFile.h"
-#include "model/SampleInfo.h"
+#include "model/records/SampleInfo.h"
 #include "project/FileRecordLayouts.h"
 #include "project/KeptChunks.h"
 #include "project/ProjectChunks.h"

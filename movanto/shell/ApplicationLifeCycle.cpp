@@ -1,9 +1,9 @@
 #include "shell/ApplicationLifeCycle.h"
 
 #include "RuViCore/CoreMemory.h"
-#include "audio/PlaybackState.h"
-#include "audio/ProcessorFeatures.h"
-#include "audio/SbGlobals.h"
+#include "audio/samples/PlaybackState.h"
+#include "audio/samples/ProcessorFeatures.h"
+#include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
 #include "core/ConfigurationManager.h"
 #include "core/GlobalLocks.h"

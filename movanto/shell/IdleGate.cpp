@@ -1,6 +1,6 @@
 #include "shell/IdleGate.h"
 
-#include "audio/PlaybackState.h"
+#include "audio/samples/PlaybackState.h"
 
 #include <mutex>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "shell/ProgramSettings.h"
 
-#include "audio/SbGlobals.h"
+#include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
 #include "core/ConfigurationManager.h"
 #include "shell/ProgramOptionBits.h"

@@ -3,7 +3,7 @@
 // and written back at exit, one field per section and key.
 #pragma once
 
-#include "audio/SaveSampleBase.h"
+#include "audio/samples/SaveSampleBase.h"
 
 #include <cstdint>
 

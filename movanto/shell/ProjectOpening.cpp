@@ -1,7 +1,7 @@
 #include "shell/ProjectOpening.h"
 
 #include "core/Logger.h"
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 #include "project/ProjectReader.h"
 
 namespace {

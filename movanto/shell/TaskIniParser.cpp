@@ -1,6 +1,6 @@
 #include "shell/TaskIniParser.h"
 
-#include "audio/SaveSampleBase.h"
+#include "audio/samples/SaveSampleBase.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
 #include "core/ProgramPaths.h"

@@ -4,9 +4,9 @@
 #include "FuzzHexInput.h"
 
 #include "RuViCore/CoreFile.h"
-#include "audio/SbGlobals.h"
+#include "audio/samples/SbGlobals.h"
 #include "model/ProjektConstruction.h"
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 #include "project/MovieReader.h"
 #include "project/ProjectFormWalk.h"
 

@@ -1,9 +1,10 @@
 #include "audio/OfflineProcessing.h"
 
-#include "AudioSampleFixture.h"
-#include "audio/SaveSampleBase.h"
-#include "audio/SubSampleBuilder.h"
-#include "audio/VPointer.h"
+#include "samples/AudioSampleFixture.h"
+#include "audio/samples/SaveSampleBase.h"
+#include "audio/samples/StatusProgress.h"
+#include "audio/samples/SubSampleBuilder.h"
+#include "audio/samples/VPointer.h"
 
 #include <memory>
 

@@ -3,16 +3,16 @@
 #pragma once
 
 #include "RuViCore/CoreMemory.h"
-#include "audio/ElementPools.h"
-#include "audio/SbGlobals.h"
+#include "audio/samples/ElementPools.h"
+#include "audio/samples/SbGlobals.h"
 #include "model/MarkerListEntry.h"
 #include "model/RangeListEntry.h"
 #include "model/ListEntries.h"
 #include "model/PlayListEntry.h"
 #include "model/PlayListEntryPool.h"
 #include "model/ProjektConstruction.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 
 #include "TestSupport.h"
 

@@ -4,9 +4,9 @@
 #include "RuViCore/CoreFile.h"
 #include "RuViCore/CoreMemory.h"
 #include "TestSupport.h"
-#include "audio/SbGlobals.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
+#include "audio/samples/SbGlobals.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 #include "model/Tracks.h"
 
 #include <gtest/gtest.h>

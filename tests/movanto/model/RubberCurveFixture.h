@@ -3,13 +3,13 @@
 #pragma once
 
 #include "RuViCore/CoreMemory.h"
-#include "audio/SbGlobals.h"
+#include "audio/samples/SbGlobals.h"
 #include "core/ProgramListeners.h"
 #include "model/ListEntries.h"
 #include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"
 #include "model/RubberCurvesPoints.h"
-#include "model/SampleInfo.h"
+#include "model/records/SampleInfo.h"
 
 #include <gtest/gtest.h>
 

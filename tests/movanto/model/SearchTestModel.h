@@ -2,11 +2,11 @@
 // objects from the object pool and media samples of each kind, all listed in SampleBase.
 #pragma once
 
-#include "audio/SbGlobals.h"
+#include "audio/samples/SbGlobals.h"
 #include "model/PlayListEntry.h"
 #include "model/PlayListEntryPool.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 #include "ObjectsOnTracksFixture.h"
 #include "TestSupport.h"
 
-#include "audio/PageMemory.h"
-#include "audio/SbGlobals.h"
+#include "audio/samples/PageMemory.h"
+#include "audio/samples/SbGlobals.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectListServices.h"
 #include "model/ViewServices.h"

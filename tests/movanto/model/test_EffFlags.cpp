@@ -1,4 +1,4 @@
-#include "model/EffFlags.h"
+#include "model/records/EffFlags.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "model/EffectPointsServices.h"
 #include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"
-#include "model/SampleInfo.h"
+#include "model/records/SampleInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "model/EffectRenderTests.h"
 
 #include "model/EffectPointsGroups.h"
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 #include "model/RubberCurvesPoints.h"
 #include "test_EffectPointsFixture.h"
 

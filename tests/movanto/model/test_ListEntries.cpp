@@ -1,12 +1,12 @@
 #include "model/ListEntries.h"
 
 #include "RuViCore/CoreMemory.h"
-#include "audio/ElementPools.h"
-#include "audio/SbGlobals.h"
+#include "audio/samples/ElementPools.h"
+#include "audio/samples/SbGlobals.h"
 #include "model/PlayListEntry.h"
 #include "model/PlayListEntryPool.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 
 #include <windows.h>
 

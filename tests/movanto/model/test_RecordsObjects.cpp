@@ -2,8 +2,8 @@
 #include "model/PlayListEntryPool.h"
 
 #include "RuViCore/CoreMemory.h"
-#include "audio/ElementPools.h"
-#include "audio/SbGlobals.h"
+#include "audio/samples/ElementPools.h"
+#include "audio/samples/SbGlobals.h"
 #include "core/ProgramListeners.h"
 #include "model/ListEntries.h"
 #include "model/RubberCurves.h"

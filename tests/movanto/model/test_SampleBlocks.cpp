@@ -1,7 +1,7 @@
 #include "model/SampleBlocks.h"
 
-#include "audio/ElementPools.h"
-#include "audio/SbGlobals.h"
+#include "audio/samples/ElementPools.h"
+#include "audio/samples/SbGlobals.h"
 
 #include <windows.h>
 

@@ -1,9 +1,9 @@
 #include "model/Tracks.h"
 
 #include "RuViCore/CoreMemory.h"
-#include "audio/SbGlobals.h"
+#include "audio/samples/SbGlobals.h"
 #include "model/ListEntries.h"
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 #include "model/SampleBlocks.h"
 #include "model/SampleFileNames.h"
 #include "model/SampleMemory.h"

@@ -3,8 +3,8 @@
 
 #include "RuViCore/CoreFile.h"
 #include "RuViCore/CoreMemory.h"
-#include "audio/SbGlobals.h"
-#include "model/ProjektInfo.h"
+#include "audio/samples/SbGlobals.h"
+#include "model/records/ProjektInfo.h"
 #include "model/SampleBlocks.h"
 #include "model/SampleFile.h"
 #include "model/SampleMemory.h"

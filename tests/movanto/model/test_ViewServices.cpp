@@ -1,6 +1,6 @@
 #include "model/ViewServices.h"
 
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 
 #include "model/PlayListEntry.h"
 #include "model/PlayListEntryPool.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 #include "model/Tracks.h"
 #include "project/ProjectLoader.h"
 #include "project/ProjectWriter.h"

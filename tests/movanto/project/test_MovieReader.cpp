@@ -1,6 +1,6 @@
 #include "ProjectReadFixture.h"
 
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 #include "project/MovieDiscLink.h"
 #include "project/MovieReader.h"
 #include "project/ProjectFormWalk.h"

@@ -10,7 +10,7 @@
 #include "project/ProjectLookup.h"
 #include "project/WaveProjectFiles.h"
 
-#include "audio/StatusProgress.h"
+#include "audio/samples/StatusProgress.h"
 #include "model/UndoHistory.h"
 
 #include <filesystem>

@@ -1,11 +1,11 @@
 #include "project/ProjectLookup.h"
 
-#include "audio/SbGlobals.h"
+#include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
 #include "model/ModelWalk.h"
 #include "model/PlayListEntry.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 #include "model/ViewServices.h"
 
 #include "TestSupport.h"

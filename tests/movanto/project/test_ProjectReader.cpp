@@ -2,7 +2,7 @@
 #include "ProjectWriteFixture.h"
 #include "ProjectReadFixture.h"
 
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 #include "project/FileRecordLayouts.h"
 #include "project/PhysicalProjects.h"
 #include "project/ProjectFormWalk.h"

@@ -6,7 +6,7 @@
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
 #include "model/ObjectsOnTracks.h"
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 #include "model/Ranges.h"
 #include "model/RubberCurves.h"
 #include "model/RubberCurvesPoints.h"

@@ -1,7 +1,7 @@
 #include "ProjectWriteFixture.h"
 #include "TestSupport.h"
 
-#include "audio/StatusProgress.h"
+#include "audio/samples/StatusProgress.h"
 #include "model/Markers.h"
 #include "model/PlayListEntry.h"
 #include "project/KeptChunks.h"

@@ -1,10 +1,10 @@
 #include "project/WaveDataConversion.h"
 
 #include "RuViCore/CoreFile.h"
-#include "audio/SbGlobals.h"
+#include "audio/samples/SbGlobals.h"
 #include "model/ModelWalk.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 #include "model/SampleMemory.h"
 
 #include "TestSupport.h"

@@ -4,9 +4,9 @@
 #include "../model/TraceLogCapture.h"
 #include "ProjectReadFixture.h"
 
-#include "audio/VPointer.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
+#include "audio/samples/VPointer.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 #include "project/ProjectLoader.h"
 
 #include <gtest/gtest.h>

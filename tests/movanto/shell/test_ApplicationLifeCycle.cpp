@@ -2,11 +2,11 @@
 
 #include "RuViCore/CoreMemory.h"
 #include "ShellTestFixture.h"
-#include "audio/SbGlobals.h"
+#include "audio/samples/SbGlobals.h"
 #include "core/SettingsFileCache.h"
 #include "model/ProjektConstruction.h"
-#include "model/ProjektInfo.h"
-#include "model/SampleInfo.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 #include "model/UndoHistory.h"
 #include "shell/ProgramSettings.h"
 

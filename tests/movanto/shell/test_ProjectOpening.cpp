@@ -1,10 +1,10 @@
 #include "shell/ProjectOpening.h"
 
 #include "ShellTestFixture.h"
-#include "audio/SbGlobals.h"
+#include "audio/samples/SbGlobals.h"
 #include "model/Markers.h"
 #include "model/ProjektConstruction.h"
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 #include "project/ProjectWriter.h"
 #include "shell/ApplicationLifeCycle.h"
 

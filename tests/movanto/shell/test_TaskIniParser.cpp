@@ -1,7 +1,7 @@
 #include "shell/TaskIniParser.h"
 
 #include "ShellTestFixture.h"
-#include "audio/SaveSampleBase.h"
+#include "audio/samples/SaveSampleBase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,229 @@
+// The common element pool. Each slot keeps its chunks and a free list threaded through the first
+// two words of the free records; handed-out records are zeroed. A short lock of the slot guards
+// both paths (the locked and the real-time one): a take without any lock next to a locked insert
+// at the same list head would corrupt the list.
+#include "audio/samples/ElementPools.h"
+
+#include "RuViCore/CoreLists.h"
+#include "RuViCore/CoreMemory.h"
+#include "core/Logger.h"
+#include "core/TextHelpers.h"
+
+#include <climits>
+#include <cstddef>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
+
+namespace {
+
+struct PoolChunk {
+    TListNode node;
+    char* memory; // size x count bytes of the slot's memory type
+    char* end;    // one behind the memory
+    int32_t elementSize;
+    int32_t memType;
+    int32_t count;
+};
+
+struct PoolSlot {
+    std::mutex lock;
+    TListHeader chunks;
+    int32_t chunkCount = 0;
+    std::map<const char*, const PoolChunk*> chunksByAddress; // to find a record's chunk quickly
+    TListHeader freeList;
+    int32_t freeCount = 0;
+    int32_t elementSize = 0; // fixed by the slot's first chunk
+};
+
+constexpr int32_t kAlignment = alignof(std::max_align_t);
+
+int32_t RoundedSize(int32_t size) {
+    const int32_t minimum = static_cast<int32_t>(sizeof(TListNode));
+    if (size < minimum)
+        size = minimum;
+    return (size + kAlignment - 1) / kAlignment * kAlignment;
+}
+
+class CommonPool {
+public:
+    CommonPool() {
+        for (PoolSlot& s : m_slots) {
+            ListInit(&s.chunks, &s.chunkCount);
+            ListInit(&s.freeList, &s.freeCount);
+        }
+    }
+    ~CommonPool() { DestroyAll(); }
+
+    PoolSlot* Slot(int32_t slot) { return slot >= 0 && slot < POOL_SLOT_COUNT ? &m_slots[slot] : nullptr; }
+
+    void DestroyAll() {
+        for (PoolSlot& s : m_slots) {
+            std::lock_guard<std::mutex> guard(s.lock);
+            while (TListNode* node = ListRemHead(&s.chunks, &s.chunkCount, -2)) {
+                auto* chunk = reinterpret_cast<PoolChunk*>(node);
+                CoreFree(chunk->memory, chunk->elementSize * chunk->count, chunk->memType);
+                CoreFree(chunk, static_cast<int32_t>(sizeof(PoolChunk)), MEMTYPE_POOL_CHUNK);
+            }
+            s.chunksByAddress.clear();
+            ListInit(&s.freeList, &s.freeCount);
+            s.elementSize = 0;
+        }
+    }
+
+private:
+    PoolSlot m_slots[POOL_SLOT_COUNT];
+};
+
+CommonPool& Pool() {
+    static CommonPool pool;
+    return pool;
+}
+
+// Adds a chunk to a slot whose lock the caller holds.
+bool AddChunk(PoolSlot& s, int32_t slot, int32_t size, int32_t count, uint32_t flags) {
+    if (count < 1 || size < 1)
+        return false;
+    if ((flags & POOL_FLAG_FIRST_CHUNK_ONLY) && s.chunkCount > 0)
+        return false;
+    const int32_t elementSize = RoundedSize(size);
+    if (s.elementSize != 0 && elementSize > s.elementSize)
+        return false; // one record size per slot
+    const int32_t used = s.elementSize != 0 ? s.elementSize : elementSize;
+    if (count > INT32_MAX / used)
+        return false;
+    auto* chunk =
+        static_cast<PoolChunk*>(CoreAlloc(static_cast<int32_t>(sizeof(PoolChunk)), MEMTYPE_POOL_CHUNK));
+    if (!chunk)
+        return false;
+    std::memset(chunk, 0, sizeof(PoolChunk));
+    chunk->memory = static_cast<char*>(CoreAlloc(used * count, slot));
+    if (!chunk->memory) {
+        CoreFree(chunk, static_cast<int32_t>(sizeof(PoolChunk)), MEMTYPE_POOL_CHUNK);
+        return false;
+    }
+    chunk->end = chunk->memory + static_cast<ptrdiff_t>(used) * count;
+    chunk->elementSize = used;
+    chunk->memType = slot;
+    chunk->count = count;
+    try {
+        s.chunksByAddress.emplace(chunk->memory, chunk);
+    } catch (const std::bad_alloc&) {
+        CoreFree(chunk->memory, used * count, slot);
+        CoreFree(chunk, static_cast<int32_t>(sizeof(PoolChunk)), MEMTYPE_POOL_CHUNK);
+        return false;
+    }
+    s.elementSize = used;
+    ListAddTail(&s.chunks, &chunk->node, &s.chunkCount, -2);
+    for (int32_t i = 0; i < count; ++i)
+        ListAddTail(&s.freeList,
+                    reinterpret_cast<TListNode*>(chunk->memory + static_cast<ptrdiff_t>(i) * used),
+                    &s.freeCount, -2);
+    return true;
+}
+
+bool OwnsElement(const PoolSlot& s, const void* element) {
+    const char* p = static_cast<const char*>(element);
+    auto it = s.chunksByAddress.upper_bound(p); // the first chunk starting after p
+    if (it == s.chunksByAddress.begin())
+        return false;
+    const PoolChunk* chunk = (--it)->second;
+    return p < chunk->end && (p - chunk->memory) % chunk->elementSize == 0;
+}
+
+} // namespace
+
+bool CreateCommonPool(int32_t slot, int32_t size, int32_t count, uint32_t flags) {
+    PoolSlot* s = Pool().Slot(slot);
+    if (!s)
+        return false;
+    std::lock_guard<std::mutex> guard(s->lock);
+    return AddChunk(*s, slot, size, count, flags);
+}
+
+void* AllocElement(int32_t slot, int32_t size, const char* callerFile, int32_t callerLine, int32_t perChunk,
+                   uint32_t flags) {
+    PoolSlot* s = Pool().Slot(slot);
+    if (!s) {
+        ShowInternalError("Error in CreateCommonPool", callerFile, callerLine);
+        return nullptr;
+    }
+    TListNode* node = nullptr;
+    int32_t elementSize = 0; // read under the lock: a refill on another thread writes it
+    bool poolError = false;
+    bool silent = false;
+    {
+        std::lock_guard<std::mutex> guard(s->lock);
+        if (size < 1 || (s->elementSize != 0 && RoundedSize(size) > s->elementSize)) {
+            // A record larger than the slot's would overrun its neighbour.
+            TraceLog("AllocElement: record size %d does not fit pool %d (%d bytes)\n", size, slot,
+                     s->elementSize);
+        } else {
+            if (s->freeCount == 0 && !AddChunk(*s, slot, size, perChunk, flags)) {
+                poolError = true;
+                silent = (flags & POOL_FLAG_FIRST_CHUNK_ONLY) && s->chunkCount > 0;
+            } else if ((flags & POOL_FLAG_REALTIME) && s->freeCount < 2) {
+                return nullptr;
+            } else {
+                node = ListRemHead(&s->freeList, &s->freeCount, -2);
+                elementSize = s->elementSize;
+            }
+        }
+    }
+    if (poolError) {
+        if (!silent)
+            ShowInternalError("Error in CreateCommonPool", callerFile, callerLine);
+        return nullptr;
+    }
+    if (!node) {
+        ShowInternalError("List error in AllocElement", callerFile, callerLine);
+        return nullptr;
+    }
+    std::memset(node, 0, static_cast<size_t>(elementSize));
+    return node;
+}
+
+void FreeElement(void* element, int32_t slot, uint32_t flags) {
+    PoolSlot* s = Pool().Slot(slot);
+    if (!element || !s)
+        return;
+    std::lock_guard<std::mutex> guard(s->lock);
+    if (!OwnsElement(*s, element)) {
+        TraceLog("FreeElement: %p is no record of pool %d, not taken back\n", element, slot);
+        return;
+    }
+    auto* node = static_cast<TListNode*>(element);
+    if (flags & POOL_FLAG_REALTIME)
+        ListAddTail(&s->freeList, node, &s->freeCount, -2);
+    else
+        ListAddHead(&s->freeList, node, &s->freeCount, -2);
+}
+
+void DestroyCommonPool() {
+    Pool().DestroyAll();
+}
+
+int32_t GetPoolFreeCount(int32_t slot) {
+    PoolSlot* s = Pool().Slot(slot);
+    if (!s)
+        return 0;
+    std::lock_guard<std::mutex> guard(s->lock);
+    return s->freeCount;
+}
+
+int32_t GetPoolChunkCount(int32_t slot) {
+    PoolSlot* s = Pool().Slot(slot);
+    if (!s)
+        return 0;
+    std::lock_guard<std::mutex> guard(s->lock);
+    return s->chunkCount;
+}
+
+int32_t GetPoolElementSize(int32_t slot) {
+    PoolSlot* s = Pool().Slot(slot);
+    if (!s)
+        return 0;
+    std::lock_guard<std::mutex> guard(s->lock);
+    return s->elementSize;
+}

@@ -1,0 +1,202 @@
+// ProjektInfo: one open project, either a wave project (one media file in sample memory) or an
+// arrangement (tracks holding objects), and ProjektDescription, the input of its construction.
+// Undo copies of an arrangement are ProjektInfo records too. Plain records: the project owns its
+// tracks, markers, ranges, DSP markers, undo copies and MIDI sub-projects.
+#pragma once
+
+#include "model/records/CountedList.h"
+#include "model/records/SampleInfo.h"
+
+#include <cstdint>
+
+// pi_Type
+#define PI_TYPE_WAVE 1
+#define PI_TYPE_ARRANGEMENT 2
+
+// Creation flags of a ProjektDescription: the new wave project stays out of the global list.
+#define PD_CREATE_UNLISTED 0x10
+
+// pi_SampleFlags
+#define PI_SAMPLE_HARDDISK 0x2u
+#define PI_SAMPLE_MIDI 0x8u
+#define PI_SAMPLE_VIDEO_DESCRIPTION 0x10u
+
+// pi_ViewFlags
+#define PI_VIEW_NO_PLAYLOOP 0x08u
+#define PI_VIEW_TITLE_REFS_VALID 0x80u
+
+// pi_Flags
+#define PI_FLAG_KEEP_ON_DISK 0x1000u
+
+// pi_Flags2
+#define PI2_MIDI_SUBPROJECT 0x8u
+#define PI2_MODULE_FOLDER 0x1000u
+// A disc menu arrangement: its name never blocks a movie's, and it may be replaced.
+#define PI2_MENU_ARRANGEMENT 0x20000u
+// A disc menu not yet stored with the disc: saving keeps its change count, and the mark itself
+// is never written to a file.
+#define PI2_MENU_PENDING 0x40000u
+#define PI2_ANTICROP_BMPS 0x80000u
+#define PI2_ANTICROP_VIDEOS 0x100000u
+#define PI2_ANTICROP_TITLES 0x200000u
+#define PI2_UNDO_KEPT 0x800000u
+
+// pi_StateFlags
+#define PI_STATE_UNDO_IN_USE 0x8u
+#define PI_STATE_CLOSE_IN_CLEANUP 0x400u
+#define PI_STATE_MARKED 0x800u
+#define PI_STATE_NO_RECENT_FILE 0x20000u
+#define PI_STATE_STOP_CLOSE_ALL 0x40000u
+#define PI_STATE_CHANGED 0x80080000u
+
+// Sizes of blocks a project owns.
+#define PI_BLOCK9600_SIZE 9600
+
+// Extensions of the project kinds.
+#define EXT_HDP ".HDP"
+#define EXT_RAP ".RAP"
+#define EXT_OVQ ".OVQ"
+
+// The input of project construction, filled with defaults by InitNewProjektDescription.
+struct ProjektDescription {
+    SampleDescription pd_Sample; // the sample format of every track to create
+    int32_t pd_TrackCount;       // number of tracks (or samples); 1
+    const char* pd_FileName;     // project file name without folder
+    const char* pd_Folder;       // project folder
+    int32_t pd_Type;             // PI_TYPE_...; 2
+    int32_t pd_CreationFlags;    // PD_CREATE_...
+    int32_t pd_Reserved1;        // not read by project construction; 1
+    int32_t pd_SampleRate;       // samples per second; 48000
+    int32_t pd_PresetIndex;      // index into the table of video presets
+    double pd_Tempo;             // not read by project construction; 120.0
+    int32_t pd_Reserved2;        // not read by project construction; 384
+};
+
+// The marked range and cursor: ri_Left is the cursor (the START marker), ri_Right the end of the
+// marked range (the END marker; equal to ri_Left when nothing is marked).
+struct TRangeInfo {
+    int32_t ri_Left;
+    int32_t ri_Right;
+    int32_t ri_ViewWords[4]; // used by the views (the range's vertical bounds among them)
+    int32_t ri_FirstTrack;   // track span of the mark
+    int32_t ri_LastTrack;
+};
+
+// The tempo description of a music file (project files).
+struct RuviBlock {
+    int32_t ruvi_Version;
+    int32_t ruvi_BG;
+    int32_t ruvi_FG;
+    int32_t ruvi_BPM_Integer;
+    int32_t ruvi_BPM_Fraction;
+    int32_t ruvi_BarMeasures;
+    int32_t ruvi_TsAlgoInfo;
+    int32_t ruvi_BPM_Int_Patch_Qel;
+    int32_t ruvi_BPM_Frc_Patch_Qel;
+    int32_t ruvi_BPM_Int_Patch_Auto;
+    int32_t ruvi_BPM_Frc_Patch_Auto;
+};
+
+// The arrangement's master mixer and real-time effect settings.
+struct MasterMixerBlock {
+    uint32_t mm_Flags;
+    int32_t mm_Volume;
+    int32_t mm_Pan;
+};
+
+struct ProjektInfo {
+    TListNode pi_Node;              // sb_ProjektList, sb_PLProjektList, pi_UndoPIList or pi_MidiProjects
+    char pi_FileName[260];          // file name without folder; the display name
+    TCountedList pi_SampleInfoList; // the tracks, in track order
+    TCountedList pi_MasterList;     // the master track "Master"
+    TCountedList pi_RangeList;      // RangeListEntry records sorted by slot
+    TCountedList pi_CursorList;     // MarkerListEntry records sorted by position
+    struct MarkerListEntry* pi_CurrentCursor; // marker last set among START, END and position markers
+    TCountedList pi_UndoPIList;               // undo copies, newest first
+    int32_t pi_UndoIndex;                     // position of the current state in pi_UndoPIList, 0 = newest
+    int32_t pi_ViewFirstTrack[MAX_TRACK_VIEWS];
+    int32_t pi_ViewLastTrack[MAX_TRACK_VIEWS]; // one behind the last track shown
+    int32_t pi_ViewCount;                      // TrackViewState blocks used per track; 1
+    int32_t pi_CurrentView;
+    int32_t pi_DrawMode;     // display mode of an arrangement (0..3)
+    int32_t pi_TempoValid;   // 1 for wave projects
+    int32_t pi_SettingWordA; // arrangement setting carried unchanged by "PROI"; 1
+    int32_t pi_Size;         // project length in samples
+    int32_t pi_SettingWordB; // arrangement setting carried unchanged by "PROI"
+    int32_t pi_BytesPerSample;
+    int32_t pi_Type;           // PI_TYPE_...
+    uint32_t pi_SampleFlags;   // PI_SAMPLE_...
+    int32_t pi_Periods;        // sample rate
+    int32_t pi_BarMeasures[2]; // beats per bar, beat unit; 4, 4
+    double pi_BPM;             // 120.0
+    double pi_BPMInitial;
+    double pi_BPMAdaptRealtime;
+    double pi_BPMMultipleToVIP; // tempo factor to the arrangement; 0.0 reads as 1.0
+    int32_t pi_TicksPerBeat;    // 96
+    double pi_GridStep;         // raster step in samples
+    int32_t pi_GridOrigin;      // position of grid line 0
+    int32_t pi_BPMRaster;
+    int32_t pi_RasterOn;       // 1 for arrangements
+    int32_t pi_RasterKind;     // 1 no regular grid; 2, 3, 4 a regular grid
+    int32_t pi_RasterDivision; // note value of the bar raster; 4
+    int32_t pi_Word5;
+    int32_t pi_RasterUnit;  // 6: the raster follows pi_RasterDivision; 3, 20: video frames
+    uint32_t pi_ViewFlags;  // PI_VIEW_...
+    char pi_DirName[260];   // folder of the project file
+    TRangeInfo RangeInfo;   // cursor and marked range
+    int32_t pi_ChangeCount; // changes since load or save
+    int32_t pi_Word6;       // 1 unless the description's kind flags have SI_SUBSAMPLES
+    uint32_t pi_Flags;      // PI_FLAG_...
+    uint32_t pi_Flags2;     // PI2_...
+    void* pi_View;          // the document view showing the arrangement, or null
+    void* pi_FrameWnd;      // its MDI child frame window
+    int32_t pi_Word7;       // 1
+    int32_t pi_Word8;       // 0
+    const void* pi_Preset;  // the entry of the video preset table
+    int32_t pi_PresetIndex;
+    int32_t pi_Word9;           // -1
+    int32_t pi_CreationTime[2]; // seconds since 1970, twice
+    int32_t pi_ShiftBits;
+    void* pi_VideoDrawHandle; // closed by DeleteProjekt
+    int32_t pi_Res[2];        // video width and height
+    double pi_AspectRatio;
+    double pi_FrameRate;
+    int32_t pi_VideoDefaults[4];
+    int32_t pi_VideoDefaultOne; // 1
+    RuviBlock pi_Ruvi;
+    void* pi_MidiArray; // memory type 16
+    int32_t pi_MidiArraySize;
+    TCountedList pi_MidiProjects; // MIDI sub-projects (ProjektInfo records)
+    char pi_VolumeName[260];      // volume label of the medium
+    MasterMixerBlock pi_MasterMixer;
+    void* pi_RealtimeState;  // the arrangement's real-time effect state (audio engine)
+    void* pi_DxPlugins;      // DirectX audio plug-in state (audio engine)
+    void* pi_EffectInstance; // released first by DeleteProjekt
+    uint32_t pi_StateFlags;  // PI_STATE_...
+    char pi_CreationFileName[260];
+    char pi_OriginalFileNameForHDP[260];
+    char pi_Text3[260];
+    char pi_SourceFileName[260]; // the media file a wave project was made from
+    int32_t pi_SourceWords[2];   // -1, -1
+    void* pi_ModuleHandle;       // a module handle freed with the project
+    int32_t pi_SourceKept;       // kept in undo copies
+    void* pi_Block9600;          // 9600 bytes, memory type 7, freed with the project
+    int32_t pi_Word15;           // 15
+    char pi_ParentVideoFilePath[260];
+    char pi_RecordedAudioFilePath[260];
+    void* pi_DiscProjectInfo;      // disc-project information
+    TCountedList pi_DspMarkerList; // DspMarkerEntry records of a wave project
+    int32_t pi_Word10;             // -1
+    void* pi_GuideBlock;           // programme-guide data
+    int32_t pi_GuideWords[2];      // -1, -1
+    char pi_GuideText[260];        // empty
+    void* pi_VideoFrame;           // released with the project
+    TCountedList pi_ExtraList;     // initialised empty
+    int32_t pi_VideoLevel;         // the arrangement's video level, -32768..32767 (32767 full)
+    int32_t pi_TrackLayoutKind;    // editing layout of the tracks (0 the default layout)
+    int32_t pi_PhysIndex;          // index in the "phys" list of the file last written or read; -1 none
+    int32_t pi_MidiNumber;         // a MIDI sub-project's number 1..n in its arrangement when stored; 0
+    int32_t pi_NeutralPans;        // 1: the track pans of a file read into the arrangement become 0
+    // A template arrangement's placeholder objects (on no track).
+    TCountedList pi_PlaceholderList;
+};
