@@ -3,13 +3,12 @@
 // The overviews are processed (or rebuilt) with the data. GUI thread.
 #pragma once
 
+#include "audio/Forward.h"
+
 #include <windows.h>
 
 #include <cstddef>
 #include <cstdint>
-
-struct ProjektInfo;
-struct SampleInfo;
 
 // Largest magnitude of count values from start in the raw scale of the sample type; m for a
 // count of 0 or an unknown type. n and m go to the progress display.

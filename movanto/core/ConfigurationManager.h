@@ -7,14 +7,13 @@
 // directories, the user ini) and $XDG_DATA_HOME (user data), named after the program.
 #pragma once
 
+#include "core/Forward.h"
+
 #include <windows.h>
 #include <afx.h>
 #include <afxmt.h>
 
 #include <cstdint>
-
-class CWOXIniFile;
-class CSecurityAttributes;
 
 // Profile flags, persisted as "UseUserProfiles" of section "UserProfiles" in the configuration ini.
 #define PROFILE_FLAG_LOADED 0x1u

@@ -1,11 +1,11 @@
 // The locks of the ini-file registry, shared by the registry and CWOXIniFile.
 #pragma once
 
+#include "core/Forward.h"
+
 #include <windows.h>
 
 #include <string>
-
-class CWOXIniFile;
 
 namespace iniFile {
 

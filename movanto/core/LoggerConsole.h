@@ -4,13 +4,13 @@
 // and registers itself with SetLoggerControlDialog.
 #pragma once
 
+#include "core/Forward.h"
+
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-class CLoggerRegistryItem;
 
 #define LOGGER_CONSOLE_COMMAND 34229
 #define IDD_LOGGER_CONTROL 129

@@ -3,10 +3,10 @@
 // and the installation profile functions that read and write settings by location code.
 #pragma once
 
+#include "core/Forward.h"
+
 #include <windows.h>
 #include <afx.h>
-
-class CConfigurationManager;
 
 // ---- Special folders ----------------------------------------------------------------------------
 
@@ -49,8 +49,6 @@ void ResolveUserDirectoriesPath(CString& out, const char* name, int kind);
 void ResolveUserDirectoriesPathInto(const char* name, char* buffer, int size, int kind);
 void ResolveProgramContentPathInto(const char* name, char* buffer, int size, int kind);
 
-// The application object whose settings the folder settings are read through.
-class CNelk4App;
 // The folder setting of section/key (via the application's settings) into a 260-character buffer,
 // with the default resolved in the named tree and a trailing separator; prepared when asked.
 void ReadFolderSettingUserContent(CConfigurationManager* manager, CNelk4App* app, char* buffer,

@@ -1,9 +1,9 @@
 // The arrangement length (pi_Size) after edits, with the START and END markers that follow it.
 #pragma once
 
-#include <cstdint>
+#include "model/Forward.h"
 
-struct ProjektInfo;
+#include <cstdint>
 
 // The highest position an edge may reach; lengths are kept at or below it.
 #define ARRANGEMENT_LENGTH_CEILING 2147483646

@@ -4,14 +4,12 @@
 // list and of the second arranger view.
 #pragma once
 
+#include "model/Forward.h"
+
 #include <windows.h>
 
 #include <cstdint>
 #include <vector>
-
-struct ProjektInfo;
-struct SampleInfo;
-struct PlayListEntry;
 
 // Sample kinds without a media length of their own: picture, video-effect library, title.
 #define KIND_PICTURE_TITLE_FX 0x16000u

@@ -2,9 +2,9 @@
 // step it: by page, by step, to object edges and to markers. GUI thread only.
 #pragma once
 
-#include <cstdint>
+#include "model/Forward.h"
 
-struct ProjektInfo;
+#include <cstdint>
 
 // StepCursor kinds and directions.
 #define STEP_CURSOR_PAGE 1

@@ -8,10 +8,9 @@
 
 #include "model/records/EffFlags.h"
 #include "model/EffectParams.h"
+#include "model/Forward.h"
 
 #include <cstdint>
-
-struct PlayListEntry;
 
 // Query mode bits.
 #define SFX_MODE_BYPASS 0x1u // honour bypassing: a bypassed effect counts as switched off

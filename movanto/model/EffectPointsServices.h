@@ -5,12 +5,11 @@
 // holds when that engine is absent (no export, no cached bitmaps, no keyed pictures, no stage).
 #pragma once
 
+#include "model/Forward.h"
+
 #include <windows.h>
 
 #include <cstdint>
-
-struct PlayListEntry;
-struct ProjektInfo;
 
 // --- Export engine: the export nesting counter ---
 bool IsExportModeActive();

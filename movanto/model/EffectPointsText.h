@@ -2,11 +2,10 @@
 #pragma once
 
 #include "model/records/EffFlags.h"
+#include "model/Forward.h"
 
 #include <cstdint>
 #include <string>
-
-struct PlayListEntry;
 
 // DescribeEffectSet colour flag: the colour effects are named "..._bright".
 #define SFX_DESCRIBE_COLOUR_BRIGHT 0x2000u

@@ -9,11 +9,9 @@
 
 #include "model/records/EffFlags.h"
 #include "model/EffectParams.h"
+#include "model/Forward.h"
 
 #include <cstdint>
-
-struct PlayListEntry;
-struct ProjektInfo;
 
 // ple_FXBypassGroups masks.
 #define FX_BYPASS_GROUP_CORRECTION 0x10u

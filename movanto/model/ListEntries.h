@@ -6,11 +6,9 @@
 #include "model/records/CountedList.h"
 #include "model/DspMarker.h"
 #include "model/RubberRecords.h"
+#include "model/Forward.h"
 
 #include <cstdint>
-
-struct ProjektInfo;
-struct PlayListEntry;
 
 // Pools of the list records.
 #define POOL_RUBBERPOINT 27

@@ -2,12 +2,11 @@
 // copies, the START/END pair mirrored in RangeInfo, and moving markers.
 #pragma once
 
+#include "model/Forward.h"
+
 #include <cstdint>
 
-struct ProjektInfo;
-struct MarkerListEntry;
 struct TListHeader;
-struct TRangeInfo;
 
 // mle_Type
 enum TMarkerType : int32_t {

@@ -6,12 +6,9 @@
 #pragma once
 
 #include "model/records/CountedList.h"
+#include "model/Forward.h"
 
 #include <cstdint>
-
-struct ProjektInfo;
-struct SampleInfo;
-struct PlayListEntry;
 
 // ple_Flags used here (stored in the project files).
 #define PLE_PROTECTED 0x4u

@@ -5,11 +5,9 @@
 // brings the real one.
 #pragma once
 
-#include <cstdint>
+#include "model/Forward.h"
 
-struct ProjektInfo;
-struct PlayListEntry;
-struct SampleInfo;
+#include <cstdint>
 
 // --- Audio effects: tempo, pitch and resample parameters of an object ---
 // Modes of GetPLETSPSFactor.

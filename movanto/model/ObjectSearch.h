@@ -3,11 +3,9 @@
 // object lists. GUI thread only; no lock is taken (the model changes only on that thread).
 #pragma once
 
-#include <cstdint>
+#include "model/Forward.h"
 
-struct ProjektInfo;
-struct SampleInfo;
-struct PlayListEntry;
+#include <cstdint>
 
 // Kind masks, tested against si_Flags of the object's sample.
 #define KIND_AUDIO 0x23u

@@ -5,12 +5,9 @@
 #pragma once
 
 #include "model/PlayListEntryPool.h"
+#include "model/Forward.h"
 
 #include <cstdint>
-
-struct ProjektInfo;
-struct SampleInfo;
-struct PlayListEntry;
 
 // Flags of CopyPlayListEntry.
 #define CPLE_CLEAR_LINK 0x1u

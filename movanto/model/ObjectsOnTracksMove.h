@@ -2,10 +2,9 @@
 // source, extending an object to its media end, and rippling from an object.
 #pragma once
 
-#include <cstdint>
+#include "model/Forward.h"
 
-struct ProjektInfo;
-struct PlayListEntry;
+#include <cstdint>
 
 // Flags of MoveObject.
 #define MOVE_FLAG_PROTECTION 0x1u   // honour the protection options

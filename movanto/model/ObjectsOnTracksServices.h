@@ -7,10 +7,9 @@
 // from the copy (never shared, so never freed twice) and traced.
 #pragma once
 
-#include <cstdint>
+#include "model/Forward.h"
 
-struct ProjektInfo;
-struct PlayListEntry;
+#include <cstdint>
 
 struct ObjectPartServices {
     // Video effects (effect-library objects, sample kind 0x4000): the effect data and instance.

@@ -4,11 +4,9 @@
 
 #include "model/records/CountedList.h"
 #include "model/records/EffFlags.h"
+#include "model/Forward.h"
 
 #include <cstdint>
-
-struct SampleInfo;
-struct ProjektInfo;
 
 // Record pool of the objects.
 #define POOL_PLAYLISTENTRY 1

@@ -1,9 +1,9 @@
 // Taking objects from their pool (record pool 1) and giving them back with everything they own.
 #pragma once
 
-#include <cstdint>
+#include "model/Forward.h"
 
-struct PlayListEntry;
+#include <cstdint>
 
 // A new object from pool 1 (zeroed, numbered with ple_ID); unless raw also with the constants of
 // a new object, the time-stretch defaults, the program-wide initial flag sets, every effect value

@@ -2,12 +2,9 @@
 // lists of SbGlobals, closing projects and the queries whether a pointer is an open project.
 #pragma once
 
-#include <cstdint>
+#include "model/Forward.h"
 
-struct ProjektInfo;
-struct ProjektDescription;
-struct SampleInfo;
-struct PlayListEntry;
+#include <cstdint>
 
 // Construction flags of NewProjekt.
 #define NP_NO_SUBSAMPLES 0x2u     // do not build sub-samples

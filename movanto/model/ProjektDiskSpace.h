@@ -1,10 +1,9 @@
 // The disk-space check made before hard-disk projects are created.
 #pragma once
 
-#include <cstdint>
+#include "model/Forward.h"
 
-struct ProjektInfo;
-struct ProjektDescription;
+#include <cstdint>
 
 #define IDS_PATH_NOT_FOUND 1778
 #define IDS_DISK_SPACE_QUESTION 1611

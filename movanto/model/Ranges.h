@@ -2,11 +2,11 @@
 // key of the program-wide key table.
 #pragma once
 
+#include "model/Forward.h"
+
 #include <cstdint>
 #include <vector>
 
-struct ProjektInfo;
-struct RangeListEntry;
 struct TListHeader;
 
 #define RANGE_KEY_COUNT 17

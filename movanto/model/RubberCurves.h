@@ -10,11 +10,9 @@
 
 #include "com/guid.h"
 #include "model/RubberRecords.h"
+#include "model/Forward.h"
 
 #include <cstdint>
-
-struct PlayListEntry;
-struct ProjektInfo;
 
 // The effect parameter that never has a curve (video plug-in parameters).
 #define RUBBER_NO_CURVE_ID 109

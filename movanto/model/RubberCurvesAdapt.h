@@ -3,10 +3,9 @@
 #pragma once
 
 #include "model/RubberRecords.h"
+#include "model/Forward.h"
 
 #include <cstdint>
-
-struct PlayListEntry;
 
 // Modes of AdaptRubberCurvesToObject.
 #define RUBBER_ADAPT_RELATIVE 2   // curves with RC_RELATIVE follow the source length

@@ -7,14 +7,13 @@
 #include "model/RubberCurves.h"
 #include "model/RubberRecords.h"
 #include "RuViCore/CoreLists.h"
+#include "model/Forward.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <vector>
-
-struct ProjektInfo;
 
 namespace rubbercurves {
 

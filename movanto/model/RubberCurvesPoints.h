@@ -4,10 +4,9 @@
 
 #include "com/guid.h"
 #include "model/RubberRecords.h"
+#include "model/Forward.h"
 
 #include <cstdint>
-
-struct PlayListEntry;
 
 // Sets the value of the curve of the id at a timeline position (the point within 50 is moved,
 // else one is added); false for no object, an empty source span, the missing value or no curve.

@@ -4,10 +4,9 @@
 // Each goes when its subsystem brings the real one.
 #pragma once
 
-#include <cstdint>
+#include "model/Forward.h"
 
-struct PlayListEntry;
-struct ProjektInfo;
+#include <cstdint>
 
 // --- Audio effects: the type-244 effect of an object's first effect chain ---
 #define AUDIO_EFFECT_3D_POSITION 244

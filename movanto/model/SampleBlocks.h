@@ -5,10 +5,9 @@
 #include "audio/samples/BlockIndex.h"
 #include "model/records/CountedList.h"
 #include "model/records/SampleInfo.h"
+#include "model/Forward.h"
 
 #include <cstdint>
-
-struct PageEntry;
 
 #define POOL_BLOCKENTRY 3
 

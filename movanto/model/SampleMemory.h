@@ -5,13 +5,11 @@
 // header names the record type as `struct FileSampleInfo`.
 #pragma once
 
+#include "model/Forward.h"
+
 #include <windows.h>
 
 #include <cstdint>
-
-struct ProjektInfo;
-struct SampleInfo;
-struct SampleDescription;
 
 // Samples in memory: blocks of at most one page of zeroed data for length samples. 0 on failure
 // (nothing is kept).

@@ -7,16 +7,11 @@
 // Each is replaced by its owner's real service when that subsystem comes.
 #pragma once
 
+#include "model/Forward.h"
 
 #include <windows.h>
 
 #include <cstdint>
-
-struct ProjektInfo;
-struct SampleInfo;
-struct PlayListEntry;
-struct TrackViewState;
-struct MarkerListEntry;
 
 // --- Application shell: the snap settings of section "Special", read at start-up ---
 // Reads "AlwaysSnapToFrames" and "GridFlags" from the settings file.

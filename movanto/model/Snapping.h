@@ -4,10 +4,9 @@
 #pragma once
 
 #include "model/records/SampleInfo.h"
+#include "model/Forward.h"
 
 #include <cstdint>
-
-struct ProjektInfo;
 
 // Snap target mask.
 #define SNAP_CURSOR 0x01u

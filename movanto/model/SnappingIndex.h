@@ -3,10 +3,9 @@
 // objects. Used by the edge searches only; the answers are those of the walk.
 #pragma once
 
-#include <cstdint>
+#include "model/Forward.h"
 
-struct PlayListEntry;
-struct SampleInfo;
+#include <cstdint>
 
 namespace snapindex {
 

@@ -3,12 +3,9 @@
 #pragma once
 
 #include "audio/samples/SubSampleBuilder.h"
+#include "model/Forward.h"
 
 #include <cstdint>
-
-struct ProjektInfo;
-struct SampleInfo;
-struct SampleDescription;
 
 // Samples per value of a sub-sample.
 #define SUBSAMPLE_FACTOR 128

@@ -4,10 +4,9 @@
 // the view that a tempo change brings. GUI thread only.
 #pragma once
 
-#include <cstdint>
+#include "model/Forward.h"
 
-struct ProjektInfo;
-struct PlayListEntry;
+#include <cstdint>
 
 // A loop end of this value is an endless loop; it maps to itself.
 #define ENDLESS_LOOP_END 0x7FFFFFFF

@@ -5,11 +5,9 @@
 #pragma once
 
 #include "model/records/SampleInfo.h"
+#include "model/Forward.h"
 
 #include <cstdint>
-
-struct ProjektInfo;
-struct PlayListEntry;
 
 // --- Clips: objects that are not transition objects ---
 PlayListEntry* GetFirstClipObject(SampleInfo* track);

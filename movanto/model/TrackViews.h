@@ -4,10 +4,9 @@
 #pragma once
 
 #include "model/records/SampleInfo.h"
+#include "model/Forward.h"
 
 #include <cstdint>
-
-struct ProjektInfo;
 
 // The five words of a visible span, in the order SetTrackViewSpan takes them.
 struct TrackViewSpan {

@@ -2,12 +2,9 @@
 // sample, its length and format, and the embedded mixer channel record.
 #pragma once
 
-#include <cstdint>
+#include "model/Forward.h"
 
-struct ProjektInfo;
-struct SampleInfo;
-struct SampleDescription;
-struct TrackMixerChannel;
+#include <cstdint>
 
 // A new track or sample from the description (length in frames, doubled for stereo). Memory
 // samples get data blocks, hard-disk samples their file (created when create is 1, except for

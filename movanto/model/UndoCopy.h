@@ -4,8 +4,7 @@
 // Stand-in until object editing provides its object copy: the lead replaces these calls with it.
 #pragma once
 
-struct SampleInfo;
-struct PlayListEntry;
+#include "model/Forward.h"
 
 // A copy of the object (same ple_ID, the sample gains a user), not linked anywhere; null when a
 // record cannot be had.

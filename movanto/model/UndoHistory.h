@@ -2,9 +2,9 @@
 // the change counter that tells the program whether a project is modified.
 #pragma once
 
-#include <cstdint>
+#include "model/Forward.h"
 
-struct ProjektInfo;
+#include <cstdint>
 
 // Copies kept per arrangement.
 #define UNDO_LIMIT_DEFAULT 10

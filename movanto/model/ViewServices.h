@@ -6,12 +6,11 @@
 // requesters' text prompt (both registered by their owners).
 #pragma once
 
+#include "model/Forward.h"
+
 #include <windows.h>
 
 #include <cstdint>
-
-struct ProjektInfo;
-struct SampleInfo;
 
 // Kinds of recorded view requests.
 enum TViewRequest : int32_t {
@@ -68,9 +67,6 @@ void SetDrawModeProperties(int32_t drawMode, uint64_t properties);
 #define VIEWSTATE_STORYBOARD 0x1000000u
 uint32_t GetViewStateWord();
 void SetViewStateWord(uint32_t word);
-
-struct TrackViewState;
-struct MarkerListEntry;
 
 // --- Scrolling the views (the follow margin and "scroll so that it shows") ---
 // The span of the view keeps its length and stays inside 0..pi_Size; every track of the view

@@ -1,11 +1,11 @@
 // The 16-byte identity of a media file kept in project and video-description files.
 #pragma once
 
+#include "project/Forward.h"
+
 #include <windows.h>
 
 #include <cstdint>
-
-struct ProjektInfo;
 
 class CFileChecksum {
 public:

@@ -3,12 +3,12 @@
 // per project, and written back unchanged on the next save, so a save never drops them.
 #pragma once
 
+#include "project/Forward.h"
+
 #include <windows.h>
 
 #include <cstdint>
 #include <vector>
-
-struct ProjektInfo;
 
 // Where in a project a kept chunk belongs: the chunk id plus an index (a track's index, -1 for
 // the master track; a marker's position in the marker list; 0 for project-wide chunks).

@@ -3,11 +3,11 @@
 // It goes through the program's answer hook as a requester of its own ("CLoadFileMissingDlg").
 #pragma once
 
+#include "project/Forward.h"
+
 #include <windows.h>
 
 #include <cstdint>
-
-struct ProjektInfo;
 
 // Texts of the dialog.
 #define IDS_MISSING_FILE_OF_MOVIE 5153

@@ -3,13 +3,13 @@
 // what the file holds for it is kept as read, so nothing of it is lost.
 #pragma once
 
+#include "project/Forward.h"
+
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-struct ProjektInfo;
 
 struct DiscProjectInfo {
     uint32_t dpi_Flags2 = 0;                               // second flag word ("OVKH")

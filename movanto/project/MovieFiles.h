@@ -2,12 +2,11 @@
 // menu arrangements ("MENL"), the disc project ("SDIP"), its date ("DTIO") and picture ("tmpd").
 #pragma once
 
+#include "project/Forward.h"
+
 #include <windows.h>
 
 #include <cstdint>
-
-struct DiscProjectInfo;
-struct ProjektInfo;
 
 #define FILE_MOVIE_HEADER_SIZE 8
 #define FILE_DATE_INFO_SIZE 144

@@ -3,12 +3,12 @@
 // project-family file.
 #pragma once
 
+#include "project/Forward.h"
+
 #include <windows.h>
 
 #include <cstdint>
 #include <vector>
-
-struct ProjektInfo;
 
 #define VIP_HEADER_SIZE 1804
 

@@ -4,13 +4,12 @@
 // shared placeholder descriptions, counted by references.
 #pragma once
 
+#include "project/Forward.h"
+
 #include <windows.h>
 
 #include <cstdint>
 #include <initializer_list>
-
-struct PlayListEntry;
-struct PlaceholderInfo;
 
 // The largest kept sub-chunk (an object's own data are small; a bigger size is a broken file).
 #define KEPT_OBJECT_CHUNK_MAX (16u * 1024u * 1024u)

@@ -4,12 +4,11 @@
 #pragma once
 
 #include "project/FileRecord.h"
+#include "project/Forward.h"
 
 #include <windows.h>
 
 #include <cstdint>
-
-struct ProjektInfo;
 
 // The "file" record (FilePhysicalProject; its fields: fpp in FileRecordLayouts.h).
 #define FILE_PHYSICAL_PROJECT_SIZE 2296

@@ -2,13 +2,11 @@
 // header chunk creates the project, the other chunks fill it.
 #pragma once
 
+#include "project/Forward.h"
+
 #include <windows.h>
 
 #include <cstdint>
-
-struct ProjektInfo;
-struct ProjektDescription;
-class CFileRecord;
 
 // Open flags handed from the caller to every reader (bits not listed pass through untouched).
 #define PRF_NO_UNDO_STEP 0x0001u    // NewProjekt option 2; with 0x10 no first undo step

@@ -4,15 +4,10 @@
 #include <windows.h>
 
 #include "project/ProjectReadRecords.h"
+#include "project/Forward.h"
 
 #include <cstdint>
 #include <vector>
-
-struct ProjektInfo;
-struct SampleInfo;
-struct PlaceholderIdMap;
-struct PlayListEntry;
-struct MarkerListEntry;
 
 namespace projectread {
 

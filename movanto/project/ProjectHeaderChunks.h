@@ -7,12 +7,11 @@
 #pragma once
 
 #include "project/FileRecord.h"
+#include "project/Forward.h"
 
 #include <windows.h>
 
 #include <cstdint>
-
-struct ProjektInfo;
 
 #define FILE_VIP_INFO_SIZE 1804
 #define FILE_PROJECT_INFO_SIZE 848

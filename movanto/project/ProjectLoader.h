@@ -5,11 +5,11 @@
 // A file that cannot be opened as a wave project is a missing file, never a made-up project.
 #pragma once
 
+#include "project/Forward.h"
+
 #include <windows.h>
 
 #include <string>
-
-struct ProjektInfo;
 
 // Result codes of loading.
 #define PLR_NO_PROJECT static_cast<HRESULT>(0x80004F01)

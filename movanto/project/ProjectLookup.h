@@ -1,11 +1,11 @@
 // Open projects found by name or path, and which arrangements use a wave project.
 #pragma once
 
+#include "project/Forward.h"
+
 #include <windows.h>
 
 #include <cstdint>
-
-struct ProjektInfo;
 
 // FindProjektByName flags.
 #define FPBN_WAVE_PROJECTS 1u

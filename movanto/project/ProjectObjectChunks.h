@@ -7,19 +7,13 @@
 
 #include "model/records/EffFlags.h"
 #include "project/FileRecord.h"
+#include "project/Forward.h"
 
 #include <windows.h>
 
 #include <cstdint>
 #include <map>
 #include <vector>
-
-struct PlaceholderInfo;
-struct ProjektInfo;
-struct SampleInfo;
-struct PlayListEntry;
-struct RubberCurve;
-struct TCountedList;
 
 #define FILE_OBJECT_SIZE 324
 #define FILE_EFFECTS_SIZE 236

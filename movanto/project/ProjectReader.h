@@ -3,10 +3,9 @@
 #pragma once
 
 #include "project/MediaTypeDetection.h"
+#include "project/Forward.h"
 
 #include <cstdint>
-
-struct ProjektInfo;
 
 // The album file of the media player part (its importer is not part of this program yet).
 #define IFI_TYPE_ALBUM 126

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "project/FileRecord.h"
+#include "project/Forward.h"
 
 #include <windows.h>
 
@@ -12,13 +13,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-struct ProjektInfo;
-struct SampleInfo;
-struct MarkerListEntry;
-struct RangeListEntry;
-struct ObjectFileContext;
-struct PlaceholderIdMap;
 
 #define FILE_TRACK_INFO_SIZE 420
 #define FILE_TRACK_INFO_DECLARED 444

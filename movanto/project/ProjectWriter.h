@@ -8,12 +8,10 @@
 #include <windows.h>
 
 #include "win32/filereplace.h"
+#include "project/Forward.h"
 
 #include <cstdint>
 #include <string>
-
-struct ProjektInfo;
-struct SampleInfo;
 
 // Save flags handed from SaveProjektFile to every writer.
 #define SAVE_FLAG_PHYS_WITH_SOURCE_PATH                                                                      \

@@ -4,11 +4,11 @@
 // are written back unchanged; what cannot be done answers the failure and sets the last error.
 #pragma once
 
+#include "project/Forward.h"
+
 #include <windows.h>
 
 #include <cstdint>
-
-struct ProjektInfo;
 
 // The "LIST" type "phys" of the media projects the arrangement uses; counter may be null.
 int WritePhysList(ProjektInfo* arrangement, const char* fileName, HMMIO file, uint32_t flags,

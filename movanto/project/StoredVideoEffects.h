@@ -7,15 +7,13 @@
 #include "model/records/CountedList.h"
 #include "model/records/EffFlags.h"
 #include "model/PlayListEntry.h"
+#include "project/Forward.h"
 
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-class CFileRecord;
-struct ProjektInfo;
 
 #define FILE_VDSI_SIZE 628
 #define VIDEO_MIX_WORDS 18

@@ -3,12 +3,11 @@
 // 8-bit, 16-bit in either byte order, packed 24-bit and 20-bit.
 #pragma once
 
+#include "project/Forward.h"
+
 #include <windows.h>
 
 #include <cstdint>
-
-struct ProjektInfo;
-struct SampleInfo;
 
 #define IDS_WRITE_DATA_ERROR 291
 #define IDS_PROGRESS_LOADING 1554

@@ -4,12 +4,11 @@
 #pragma once
 
 #include "project/FileRecord.h"
+#include "project/Forward.h"
 
 #include <windows.h>
 
 #include <cstdint>
-
-struct ProjektInfo;
 
 #define FILE_WAVE_HEADER_SIZE 824
 // pi_Flags: the project names the video file it was made from (stored in "HOVN").

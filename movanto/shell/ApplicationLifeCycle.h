@@ -4,13 +4,12 @@
 #pragma once
 
 #include "shell/CommandLine.h"
+#include "shell/Forward.h"
 
 #include <windows.h>
 
 #include <string>
 #include <vector>
-
-class CUsageCounters;
 
 enum TLifeCycleResult {
     LIFECYCLE_DONE,          // the step ran

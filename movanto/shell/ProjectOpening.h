@@ -1,7 +1,7 @@
 // Opening the project file named on the command line.
 #pragma once
 
-struct ProjektInfo;
+#include "shell/Forward.h"
 
 // Loads the file through the project reader (no document window yet) and logs what was loaded:
 // its kind, name, tracks, length, markers and ranges. The project, or null when it could not be

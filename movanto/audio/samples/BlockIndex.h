@@ -2,10 +2,9 @@
 // blocks: the sample keeps an index over its blocks that is rebuilt when the chain has changed.
 #pragma once
 
-#include <cstdint>
+#include "audio/samples/Forward.h"
 
-struct SampleInfo;
-struct BlockEntry;
+#include <cstdint>
 
 // The block holding the value at index, or null (empty sample, index outside the chain).
 BlockEntry* FindBlockEntry(SampleInfo* sample, int64_t index);

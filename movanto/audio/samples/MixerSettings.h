@@ -2,10 +2,7 @@
 // state an arrangement keeps for playback.
 #pragma once
 
-struct ProjektInfo;
-struct SampleInfo;
-struct TrackMixerBlock;
-struct MasterMixerBlock;
+#include "audio/samples/Forward.h"
 
 // The program's default track and master settings (the mixer may change them).
 TrackMixerBlock& DefaultTrackMixerBlock();

@@ -3,13 +3,9 @@
 // of neighbouring dirty pages in ascending file order). Pages live until shut-down.
 #pragma once
 
-#include <cstdint>
+#include "audio/samples/Forward.h"
 
-struct SampleInfo;
-struct BlockEntry;
-struct PageEntry;
-struct ProjektInfo;
-struct VPointer;
+#include <cstdint>
 
 #define PAGE_SIZE_BYTES 32768
 // Memory type of page records ("PE").

@@ -4,9 +4,9 @@
 // stop.
 #pragma once
 
-#include <cstdint>
+#include "audio/samples/Forward.h"
 
-struct ProjektInfo;
+#include <cstdint>
 
 // IsPlaying flags: also count a preview play.
 #define PLAY_FLAG_PREVIEW 0x2u

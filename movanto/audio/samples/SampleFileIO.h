@@ -2,9 +2,9 @@
 // sample data: a RIFF WAVE or raw data file, or a compressed file behind a sample reader.
 #pragma once
 
-#include <cstdint>
+#include "audio/samples/Forward.h"
 
-struct SampleInfo;
+#include <cstdint>
 
 // fsi_OpenFlags: the file holds its 16-bit values big-endian (raw data of other systems); the
 // engine's transfer swaps them on the way in and out.

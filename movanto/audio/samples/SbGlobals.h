@@ -5,16 +5,13 @@
 #pragma once
 
 #include "model/records/CountedList.h"
+#include "audio/samples/Forward.h"
 
 #include <windows.h>
 
 #include <cstdint>
 
-struct ProjektInfo;
 struct PlayListEntry;
-struct SampleInfo;
-struct BlockEntry;
-class CGeneralProgramListenerAccu;
 class CVFXPluginHost;
 class CVideoEffects;
 class EffectPageMessagingCenter;

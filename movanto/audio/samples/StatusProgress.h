@@ -4,13 +4,12 @@
 // belongs to the main frame: until it draws, the state is recorded here for it (and the tests).
 #pragma once
 
+#include "audio/samples/Forward.h"
+
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
-
-struct VPointer;
-struct BlockEntry;
 
 // Text modes of a start.
 #define PROGRESS_MODE_PLAIN 0

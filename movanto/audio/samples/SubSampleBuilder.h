@@ -3,11 +3,9 @@
 // writes, or for ranges and whole samples on request.
 #pragma once
 
-#include <cstdint>
+#include "audio/samples/Forward.h"
 
-struct VPointer;
-struct SampleInfo;
-struct ProjektInfo;
+#include <cstdint>
 
 #define SUBSAMPLE_STEP 128
 

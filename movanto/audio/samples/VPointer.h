@@ -5,12 +5,9 @@
 #pragma once
 
 #include "model/records/CountedList.h"
+#include "audio/samples/Forward.h"
 
 #include <cstdint>
-
-struct SampleInfo;
-struct BlockEntry;
-struct ProjektInfo;
 
 // Memory type of pointer records ("Pointer").
 #define MEMTYPE_POINTER 10

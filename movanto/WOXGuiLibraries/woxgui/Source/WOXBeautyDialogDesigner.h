@@ -16,6 +16,7 @@
 
 #include "WOXBeautyDialogDesignerListener.h"
 #include "WOXListener.h"
+#include "Forward.h"
 
 #include <windows.h>
 
@@ -24,9 +25,6 @@
 #include <vector>
 
 class CWnd;
-class CWOXIniFileReader;
-class CWOXControlTemplateCacheEntry;
-class CWOXLayoutManager;
 
 // A symbolic control name registered before the description is applied.
 struct WOXControlName {

@@ -2,7 +2,7 @@
 // Stand-in for the library utility's cache until that exists.
 #pragma once
 
-class CWOXControlTemplateCacheEntry;
+#include "Forward.h"
 
 // The entry of folder + file, loaded on first use (folder ends with a separator); null when the
 // file cannot be read. Each call counts a use.

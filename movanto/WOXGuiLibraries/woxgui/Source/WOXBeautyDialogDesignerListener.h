@@ -2,14 +2,13 @@
 #pragma once
 
 #include "WOXListener.h"
+#include "Forward.h"
 
 #include <windows.h>
 
 #include <string>
 
 class CWnd;
-class CWOXIniFileReader;
-class CWOXControlTemplateCacheEntry;
 
 // Create modes of a description.
 constexpr int WOXBDD_CREATE_SUBCLASS = 0; // the dialog already has the item: subclass it

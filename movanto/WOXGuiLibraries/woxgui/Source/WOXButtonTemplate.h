@@ -4,15 +4,11 @@
 
 #include "WOXBlitPaintInfo.h"
 #include "WOXTemplateKeyFamilies.h"
+#include "Forward.h"
 
 #include <windows.h>
 
 #include <cstdint>
-
-class CWOX_DIB;
-class CWOXIniFileReader;
-class CWOXMultipleTextFormat;
-class CWOXControlTemplateCacheEntry;
 
 // Options word: the keys each bit lets the reader read.
 #ifndef WOXB_OPT_STYLEEX

@@ -3,14 +3,11 @@
 #pragma once
 
 #include "WOXBlitPaintInfo.h"
+#include "Forward.h"
 
 #include <windows.h>
 
 #include <cstdint>
-
-class CWOX_DIB;
-class CWOXIniFileReader;
-class CWOXControlTemplateCacheEntry;
 
 #ifndef WOXCOLF_OPT_SETFLAGS
 #define WOXCOLF_OPT_SETFLAGS 0x8u

@@ -1,13 +1,11 @@
 // The template records of the hue wheel and of the colour table, and their readers.
 #pragma once
 
+#include "Forward.h"
+
 #include <windows.h>
 
 #include <cstdint>
-
-class CWOX_DIB;
-class CWOXIniFileReader;
-class CWOXControlTemplateCacheEntry;
 
 #ifndef WOXCW_OPT_INIT
 #define WOXCW_OPT_INIT 0x4u

@@ -5,15 +5,12 @@
 #include "WOXBlitPaintInfo.h"
 #include "WOXMenuTemplate.h"
 #include "WOXScrollBarTemplate.h"
+#include "Forward.h"
 
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
-
-class CWOX_DIB;
-class CWOXIniFileReader;
-class CWOXControlTemplateCacheEntry;
 
 #ifndef WOXCB_OPT_MENUCOLOR
 #define WOXCB_OPT_MENUCOLOR 0x20u

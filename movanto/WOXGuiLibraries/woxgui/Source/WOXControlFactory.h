@@ -3,11 +3,11 @@
 #pragma once
 
 #include "WOXBeautyDialogDesignerListener.h"
+#include "Forward.h"
 
 #include <windows.h>
 
 class CWnd;
-class CWOXControlTemplateCacheEntry;
 
 // What a class's setup gets for one described control.
 struct WOXControlCreateContext {

@@ -4,14 +4,12 @@
 #pragma once
 
 #include "WOXLegacyIniFileSupport.h"
+#include "Forward.h"
 
 #include <afxwin.h>
 
 #include <memory>
 #include <string>
-
-class CWOX_DIB;
-class CWOXIniFileReader;
 
 // Which members of a creation record a factory filled.
 #define WOXCS_BITMAPS 0x0001u

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "WOXDIBModes.h"
+#include "Forward.h"
 
 #include <afx.h>
 #include <afxwin.h>
@@ -12,8 +13,6 @@
 #include <cstdint>
 
 class CBitmap;
-class IWOXMemoryRC;
-struct WOXBitmapPaintInfo;
 
 // Flag bits of a bitmap and of WOXDIBData.
 constexpr uint32_t WOXDIB_FLAG_OWNED = 0x1;         // header and bits come from AllocDIBMemory

@@ -5,16 +5,13 @@
 #include "WOXBlitPaintInfo.h"
 #include "WOXGuiConstants.h"
 #include "WOXTemplateValues.h"
+#include "Forward.h"
 
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-class CWOX_DIB;
-class CWOXIniFileReader;
-class CWOXControlTemplateCacheEntry;
 
 #ifndef WOXBDLG_OPT_PREINITGENERIC
 #define WOXBDLG_OPT_PREINITGENERIC 0x2u

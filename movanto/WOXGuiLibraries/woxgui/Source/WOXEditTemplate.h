@@ -3,14 +3,11 @@
 
 #include "WOXBlitPaintInfo.h"
 #include "WOXScrollBarTemplate.h"
+#include "Forward.h"
 
 #include <windows.h>
 
 #include <cstdint>
-
-class CWOX_DIB;
-class CWOXIniFileReader;
-class CWOXControlTemplateCacheEntry;
 
 #ifndef WOXE_OPT_CUSTOMCOLORS
 #define WOXE_OPT_CUSTOMCOLORS 0x20u

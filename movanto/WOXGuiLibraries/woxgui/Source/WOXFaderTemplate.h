@@ -2,14 +2,11 @@
 #pragma once
 
 #include "WOXBlitPaintInfo.h"
+#include "Forward.h"
 
 #include <windows.h>
 
 #include <cstdint>
-
-class CWOX_DIB;
-class CWOXIniFileReader;
-class CWOXControlTemplateCacheEntry;
 
 #ifndef WOXF_OPT_PREGENERIC
 #define WOXF_OPT_PREGENERIC 0x10u

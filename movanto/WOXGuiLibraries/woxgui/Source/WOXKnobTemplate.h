@@ -1,13 +1,11 @@
 // The template records of the rotary knob and of the up and down arrows, and their readers.
 #pragma once
 
+#include "Forward.h"
+
 #include <windows.h>
 
 #include <cstdint>
-
-class CWOX_DIB;
-class CWOXIniFileReader;
-class CWOXControlTemplateCacheEntry;
 
 #ifndef WOXK_OPT_INIT
 #define WOXK_OPT_INIT 0x8u

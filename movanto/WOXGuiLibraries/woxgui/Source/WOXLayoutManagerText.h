@@ -5,13 +5,14 @@
 // means the dialog.
 #pragma once
 
+#include "Forward.h"
+
 #include <windows.h>
 
 #include <functional>
 #include <string>
 
 class CWnd;
-class CWOXLayoutManager;
 
 struct WOXLayoutRuleText {
     std::string control;

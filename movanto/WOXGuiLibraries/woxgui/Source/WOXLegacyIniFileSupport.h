@@ -3,9 +3,9 @@
 // dialogs and the control factory.
 #pragma once
 
-#include <windows.h>
+#include "Forward.h"
 
-class CWOXIniFileReader;
+#include <windows.h>
 
 class CWOXLegacyIniFileSupport {
 public:

@@ -2,13 +2,11 @@
 #pragma once
 
 #include "WOXScrollBarTemplate.h"
+#include "Forward.h"
 
 #include <windows.h>
 
 #include <cstdint>
-
-class CWOXIniFileReader;
-class CWOXControlTemplateCacheEntry;
 
 #ifndef WOXL_OPT_SETCOLOR
 #define WOXL_OPT_SETCOLOR 0x10u

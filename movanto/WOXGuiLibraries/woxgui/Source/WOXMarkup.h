@@ -4,8 +4,7 @@
 
 #include "WOXMarkupEngine.h"
 #include "WOXSmartPointer.h"
-
-class IWOXMemoryRC;
+#include "Forward.h"
 
 class CWOXMarkupTextDocument {
 public:

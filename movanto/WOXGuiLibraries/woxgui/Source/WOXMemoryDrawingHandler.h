@@ -5,10 +5,9 @@
 
 #include "WOXGuiConstants.h"
 #include "WOXMemoryDrawingManager.h"
+#include "Forward.h"
 
 #include <cstdint>
-
-class CWOXDCLayer;
 
 // Handler option bit: compose and hit-test from the last registered control to the first.
 constexpr uint32_t WOXRC_HANDLER_REVERSE_ORDER = 0x1;

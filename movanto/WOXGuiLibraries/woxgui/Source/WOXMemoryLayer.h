@@ -4,11 +4,11 @@
 // DC's (x, y).
 #pragma once
 
+#include "Forward.h"
+
 #include <windows.h>
 
 #include <cstdint>
-
-class CWOX_DIBBase;
 
 struct WOXDCLayerSurface {
     HDC dc = nullptr;

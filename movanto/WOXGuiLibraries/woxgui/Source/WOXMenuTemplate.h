@@ -2,12 +2,11 @@
 // read under a prefix by windows that carry a menu look of their own.
 #pragma once
 
+#include "Forward.h"
+
 #include <windows.h>
 
 #include <cstdint>
-
-class CWOXIniFileReader;
-class CWOXControlTemplateCacheEntry;
 
 #ifndef WOXM_FLG_OWNERDRAW
 #define WOXM_FLG_OWNERDRAW 0x1u

@@ -2,12 +2,11 @@
 // and the template references that it and the controls composed of scroll bars share.
 #pragma once
 
+#include "Forward.h"
+
 #include <windows.h>
 
 #include <string>
-
-class CWOXIniFileReader;
-class CWOXControlTemplateCacheEntry;
 
 #ifndef WOXSB_OPT_INIT
 #define WOXSB_OPT_INIT 0x8u

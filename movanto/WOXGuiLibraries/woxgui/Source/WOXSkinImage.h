@@ -2,11 +2,9 @@
 // drawn (borders, tiling, stretching, transparency, alpha).
 #pragma once
 
-#include <windows.h>
+#include "Forward.h"
 
-class CWOX_DIB;
-class CWOX_DIBBase;
-struct WOXBitmapPaintInfo;
+#include <windows.h>
 
 class CWOXImage {
 public:

@@ -3,14 +3,11 @@
 
 #include "WOXBlitPaintInfo.h"
 #include "WOXTemplateKeyFamilies.h"
+#include "Forward.h"
 
 #include <windows.h>
 
 #include <cstdint>
-
-class CWOX_DIB;
-class CWOXIniFileReader;
-class CWOXControlTemplateCacheEntry;
 
 #ifndef WOXS_OPT_PREGENERIC
 #define WOXS_OPT_PREGENERIC 0x10u

@@ -3,13 +3,13 @@
 #pragma once
 
 #include "core/IniFileReader.h"
+#include "Forward.h"
 
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-class CWOX_DIB;
 class CWOXControlTemplateCacheEntry;
 
 // How one control class allocates, reads, copies and frees its template record. The class

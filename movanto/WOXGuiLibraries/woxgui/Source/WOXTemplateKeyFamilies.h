@@ -4,15 +4,11 @@
 #pragma once
 
 #include "WOXBlitPaintInfo.h"
+#include "Forward.h"
 
 #include <windows.h>
 
 #include <cstdint>
-
-class CWOX_DIB;
-class CWOXIniFileReader;
-class CWOXTextFormat;
-class CWOXMultipleTextFormat;
 
 // The animated icon of buttons and statics: the first two numbers of "iconAnimation", the cycle
 // count "iconAnimation.cycles", then its third and fourth number.

@@ -3,13 +3,13 @@
 // or a key written with nothing after its "=") gives the default.
 #pragma once
 
+#include "Forward.h"
+
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-class CWOXIniFileReader;
 
 // Size of the buffer every template value is read with unless a reader says otherwise.
 constexpr int WOX_TEMPLATE_VALUE_SIZE = 512;

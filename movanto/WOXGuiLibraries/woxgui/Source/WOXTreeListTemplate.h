@@ -4,14 +4,11 @@
 
 #include "WOXBlitPaintInfo.h"
 #include "WOXScrollBarTemplate.h"
+#include "Forward.h"
 
 #include <windows.h>
 
 #include <cstdint>
-
-class CWOX_DIB;
-class CWOXIniFileReader;
-class CWOXControlTemplateCacheEntry;
 
 #ifndef WOXTV_ENABLEKEYBOARD
 #define WOXTV_ENABLEKEYBOARD 0x1000u

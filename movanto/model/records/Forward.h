@@ -1,0 +1,20 @@
+// Declarations of the model's records (projects, tracks and their samples) for headers that only
+// pass them by pointer.
+#pragma once
+
+#include "core/Forward.h"
+
+class CEffFlags;
+struct BlockEntry;
+struct FileSampleInfo;
+struct MasterMixerBlock;
+struct ProjektDescription;
+struct ProjektInfo;
+struct SampleDescription;
+struct SampleInfo;
+struct TCountedList;
+struct TRangeInfo;
+struct TrackMixerBlock;
+struct TrackMixerChannel;
+struct TrackViewState;
+struct WaveFormatRecord;
