@@ -13,8 +13,6 @@ namespace {
 
 constexpr char kClassName[] = "CWOX_UniButton";
 
-[[maybe_unused]] const bool g_registered = RegisterUniButtonTemplateClass();
-
 } // namespace
 
 WOXOwnedMultipleTextFormat::WOXOwnedMultipleTextFormat(const WOXOwnedMultipleTextFormat& other)

@@ -11,8 +11,6 @@ namespace {
 
 constexpr char kClassName[] = "CWOX_ColorFrame";
 
-[[maybe_unused]] const bool g_registered = RegisterColorFrameTemplateClass();
-
 bool IsEmptyRect(const RECT& r) {
     return r.right <= r.left || r.bottom <= r.top;
 }

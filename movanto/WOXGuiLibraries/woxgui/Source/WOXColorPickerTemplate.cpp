@@ -11,9 +11,6 @@ namespace {
 constexpr char kWheelClass[] = "CWOX_ColorWheel";
 constexpr char kTableClass[] = "CWOX_FarbTafelCtrl";
 
-[[maybe_unused]] const bool g_wheelRegistered = RegisterColorWheelTemplateClass();
-[[maybe_unused]] const bool g_tableRegistered = RegisterFarbTafelTemplateClass();
-
 } // namespace
 
 bool RegisterColorWheelTemplateClass() {

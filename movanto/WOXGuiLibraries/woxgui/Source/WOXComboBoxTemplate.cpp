@@ -14,9 +14,6 @@ constexpr char kComboClass[] = "CWOX_ComboBox";
 constexpr char kDateTimeClass[] = "CWOX_DateTimeCtrl";
 constexpr char kMenuClass[] = "CWOX_Menu";
 
-[[maybe_unused]] const bool g_comboRegistered = RegisterComboBoxTemplateClass();
-[[maybe_unused]] const bool g_dateTimeRegistered = RegisterDateTimeTemplateClass();
-
 struct ColourKey {
     const char* key;
     COLORREF WOXComboBoxTemplate::*member;

@@ -16,8 +16,6 @@ constexpr char kClassName[] = "CWOX_BeautyDialog";
 constexpr int kRegionValueSize = 10240;
 constexpr int kRegionMissingLimit = 10;
 
-[[maybe_unused]] const bool g_registered = RegisterBeautyDialogTemplateClass();
-
 bool EndsWithSeparator(const std::string& path) {
     return !path.empty() && (path.back() == '/' || path.back() == '\\');
 }

@@ -13,9 +13,6 @@ namespace {
 constexpr char kEditClass[] = "CWOX_Edit";
 constexpr char kRichEditClass[] = "CWOX_RichEditCtrlEx";
 
-[[maybe_unused]] const bool g_editRegistered = RegisterEditTemplateClass();
-[[maybe_unused]] const bool g_richEditRegistered = RegisterRichEditTemplateClass();
-
 // "<prefix>.template", "<prefix>.style" and "<prefix>.exstyle"; false when a named template is
 // missing (the reference is then cleared).
 bool ReadScrollBarKeys(CWOXIniFileReader* reader, const char* section, const char* prefix,

@@ -10,8 +10,6 @@ namespace {
 
 constexpr char kClassName[] = "CWOX_Fader";
 
-[[maybe_unused]] const bool g_registered = RegisterFaderTemplateClass();
-
 } // namespace
 
 bool RegisterFaderTemplateClass() {

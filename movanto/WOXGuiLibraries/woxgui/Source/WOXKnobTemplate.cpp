@@ -11,9 +11,6 @@ namespace {
 constexpr char kKnobClass[] = "CWOX_Knob";
 constexpr char kSpinClass[] = "CWOX_SpinButtonCtrl";
 
-[[maybe_unused]] const bool g_knobRegistered = RegisterKnobTemplateClass();
-[[maybe_unused]] const bool g_spinRegistered = RegisterSpinButtonTemplateClass();
-
 // One rectangle key for the same arrow of all three states.
 void ReadArrowRect(CWOXIniFileReader* reader, const char* section, const char* key, RECT* rects, int first) {
     RECT value{};

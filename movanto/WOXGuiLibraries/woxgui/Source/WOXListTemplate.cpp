@@ -12,8 +12,6 @@ namespace {
 
 constexpr char kClassName[] = "CWOX_ListBox";
 
-[[maybe_unused]] const bool g_registered = RegisterListBoxTemplateClass();
-
 // Takes the named template only when it is a scroll bar running in the given direction; false
 // when the key names no template at all.
 bool ReadDirectedScrollBar(CWOXIniFileReader* reader, const char* section, const char* key,

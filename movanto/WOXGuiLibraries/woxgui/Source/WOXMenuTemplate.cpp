@@ -17,8 +17,6 @@ bool ReadCachedMenuTemplate(CWOXIniFileReader* reader, const char* section, WOXM
     return true; // no base, nothing to resolve
 }
 
-[[maybe_unused]] const bool g_registered = RegisterMenuTemplateClass();
-
 } // namespace
 
 bool RegisterMenuTemplateClass() {

@@ -10,8 +10,6 @@ namespace {
 
 constexpr char kClassName[] = "CWOX_PeakMeterCtrl";
 
-[[maybe_unused]] const bool g_registered = RegisterPeakMeterTemplateClass();
-
 struct IntKey {
     const char* key;
     int32_t WOXPeakMeterTemplate::*member;

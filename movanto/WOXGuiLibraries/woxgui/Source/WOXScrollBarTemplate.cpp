@@ -12,8 +12,6 @@ namespace {
 
 constexpr char kClassName[] = "CWOX_ScrollBar";
 
-[[maybe_unused]] const bool g_registered = RegisterScrollBarTemplateClass();
-
 struct PartKeys {
     const char* prefix;
     DWORD option;

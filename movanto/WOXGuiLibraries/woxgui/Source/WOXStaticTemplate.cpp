@@ -10,8 +10,6 @@ namespace {
 
 constexpr char kClassName[] = "CWOX_Static";
 
-[[maybe_unused]] const bool g_registered = RegisterStaticTemplateClass();
-
 } // namespace
 
 bool RegisterStaticTemplateClass() {

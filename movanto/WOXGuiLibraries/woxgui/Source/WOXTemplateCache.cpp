@@ -78,6 +78,10 @@ bool RegisterControlTemplateClass(const char* className, const WOXControlTemplat
     return true;
 }
 
+bool IsControlTemplateClassRegistered(const char* className) {
+    return className && HasRecordOps(FindClassExact(className));
+}
+
 void SetTemplateDIBList(WOXTemplateDIBLoadFn load, WOXTemplateDIBReleaseFn release) {
     g_dibLoad = load;
     g_dibRelease = release;

@@ -13,8 +13,8 @@
 class CWOXControlTemplateCacheEntry;
 
 // How one control class allocates, reads, copies and frees its template record. The class
-// readers register themselves here; a built class without registered operations gets entries
-// without a record.
+// readers are registered here by RegisterBuiltInTemplateClasses; a built class without registered
+// operations gets entries without a record.
 struct WOXControlTemplateClassOps {
     void* (*create)() = nullptr; // a record with the class's initial values
     void (*destroy)(void* record) = nullptr;
@@ -27,6 +27,8 @@ struct WOXControlTemplateClassOps {
 // The control classes with template records, in the spelling the entries store; false for any
 // other name. Passing empty operations unregisters the class.
 bool RegisterControlTemplateClass(const char* className, const WOXControlTemplateClassOps& ops);
+// True when the class (as the entries spell it) has all four operations registered.
+bool IsControlTemplateClassRegistered(const char* className);
 
 // The shared bitmap list: loads the one bitmap of a path counting its use, and releases a use.
 // Set by the bitmap list's owner; without it no bitmap loads.
