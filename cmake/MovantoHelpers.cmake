@@ -124,3 +124,7 @@ function(movanto_test name folder)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "MOVANTO_HEADLESS=1")
 endfunction()
+
+# The layer table and its check, run once every folder has added its targets.
+include(MovantoLayers)
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL movanto_check_layers)

@@ -1,0 +1,184 @@
+# The layers as drawn in docs/ARCHITECTURE.md: each target, the folders its sources live in, and
+# the targets it may use. A target may use what its row names and, through them, everything they
+# may use; nothing else. Rows of targets still to come say where their subsystems go.
+#
+# At the end of configuring, movanto_check_layers() refuses any of our targets that links a target
+# its row does not allow, and any of our targets without a row. It also writes layers.tsv into the
+# build tree, from which tests/architecture/check_layers.py checks the includes of every source.
+#
+# movanto_layer(<target> [FOLDERS <folders or files>...] [USES <targets>...])
+
+set_property(GLOBAL PROPERTY MOVANTO_LAYER_TARGETS "")
+
+function(movanto_layer target)
+  cmake_parse_arguments(ML "" "" "FOLDERS;USES" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY MOVANTO_LAYER_TARGETS ${target})
+  set_property(GLOBAL PROPERTY MOVANTO_LAYER_FOLDERS_${target} "${ML_FOLDERS}")
+  set_property(GLOBAL PROPERTY MOVANTO_LAYER_USES_${target} "${ML_USES}")
+endfunction()
+
+# ---- the platform, the resources and the components ------------------------------------------
+movanto_layer(movanto_resources FOLDERS resources)
+# platform/win32 holds both halves (split by file name); the kernel half holds platform/com's
+# sources too (COM's registry is the kernel's).
+movanto_layer(platform_kernel FOLDERS platform/win32 USES movanto_resources)
+movanto_layer(platform_com FOLDERS platform/com USES platform_kernel)
+movanto_layer(platform_window FOLDERS platform/win32 USES platform_kernel)
+movanto_layer(platform_win32 FOLDERS platform/win32 USES platform_kernel platform_window platform_com)
+movanto_layer(platform_mfc FOLDERS platform/mfc USES platform_win32)
+movanto_layer(platform_imaging FOLDERS platform/imaging USES platform_win32)
+movanto_layer(platform_audio FOLDERS platform/audio USES platform_win32)
+movanto_layer(platform_dshow FOLDERS platform/dshow USES platform_audio platform_imaging)
+movanto_layer(zipdll_interface FOLDERS components/zipdll/include)
+movanto_layer(ZIPDLL FOLDERS components/zipdll USES zipdll_interface)
+movanto_layer(UNZDLL FOLDERS components/zipdll USES zipdll_interface)
+movanto_layer(uidemo FOLDERS tools/uidemo USES platform_win32)
+
+# ---- the program, in the order of building ----------------------------------------------------
+# 1: core services and the audio-core support library.
+movanto_layer(movanto_core FOLDERS movanto/core
+  USES platform_mfc platform_imaging zipdll_interface)
+movanto_layer(movanto_RuViCore FOLDERS movanto/RuViCore USES movanto_core)
+# 2: the model's records, below the sample memory that stands on them, then the model.
+movanto_layer(movanto_model_records FOLDERS movanto/model/records USES movanto_RuViCore)
+# 4, below the model: the sample memory.
+movanto_layer(movanto_audio_samples FOLDERS movanto/audio/samples
+  USES movanto_model_records platform_imaging)
+movanto_layer(movanto_model FOLDERS movanto/model USES movanto_audio_samples)
+# 3: project files.
+movanto_layer(movanto_project FOLDERS movanto/project USES movanto_model)
+# 5: audio effects (their chunks are read by the project files through what they register).
+movanto_layer(movanto_AudioEffects FOLDERS movanto/AudioEffects USES movanto_project)
+# 4, above the model and the effects: the audio engine.
+movanto_layer(movanto_audio FOLDERS movanto/audio
+  USES movanto_AudioEffects movanto_project platform_audio platform_dshow)
+# 6 and 7: bitmaps and frame cache; media import.
+movanto_layer(movanto_frames FOLDERS movanto/frames USES movanto_RuViCore platform_imaging)
+movanto_layer(movanto_Formate_import FOLDERS movanto/Formate/import
+  USES movanto_frames movanto_audio_samples platform_dshow)
+# 8: the video engine.
+movanto_layer(movanto_video FOLDERS movanto/video USES movanto_model movanto_Formate_import)
+# 9 to 13: the GUI library; 27: the media database.
+movanto_layer(movanto_woxgui FOLDERS movanto/WOXGuiLibraries/woxgui USES movanto_RuViCore)
+movanto_layer(movanto_woxdba FOLDERS movanto/WOXGuiLibraries/woxdba USES movanto_RuViCore)
+# 14 and 15: screen layout; requesters, settings and maintenance dialogs.
+movanto_layer(movanto_layout FOLDERS movanto/layout USES movanto_woxgui)
+movanto_layer(movanto_dialogs FOLDERS movanto/dialogs USES movanto_woxgui movanto_project)
+# 16: the application shell.
+movanto_layer(movanto_shell FOLDERS movanto/shell
+  USES movanto_audio movanto_video movanto_layout movanto_dialogs)
+# 17 to 22: views, preview, object editing, titles, video effects, effect pages.
+movanto_layer(movanto_views FOLDERS movanto/views USES movanto_shell)
+movanto_layer(movanto_preview FOLDERS movanto/preview USES movanto_shell)
+movanto_layer(movanto_objects FOLDERS movanto/objects USES movanto_views)
+movanto_layer(movanto_titles FOLDERS movanto/titles USES movanto_views)
+movanto_layer(movanto_vfx FOLDERS movanto/vfx USES movanto_views)
+movanto_layer(movanto_easyfx FOLDERS movanto/easyfx USES movanto_vfx)
+# 23 and 24: export engine, writers, configuration and batch export.
+movanto_layer(movanto_Formate FOLDERS movanto/Formate
+  USES movanto_audio movanto_video movanto_dialogs)
+# 25: disc authoring host.
+movanto_layer(movanto_disc FOLDERS movanto/disc USES movanto_Formate)
+# 28 and 29: media explorer; explorer configurations.
+movanto_layer(movanto_explorer FOLDERS movanto/explorer USES movanto_woxgui movanto_woxdba)
+movanto_layer(movanto_ExplorerV3 FOLDERS movanto/ExplorerV3 USES movanto_easyfx movanto_explorer)
+# 30 and 31: capture engine and dialogs; 32 to 34: DVB, programme guide, TV recorder.
+movanto_layer(movanto_capture FOLDERS movanto/capture USES movanto_Formate)
+movanto_layer(movanto_television FOLDERS movanto/television USES movanto_capture movanto_shell)
+# 35 to 37: spectral DSP, its dialogs, tempo tools.
+movanto_layer(movanto_DspNew FOLDERS movanto/DspNew USES movanto_audio movanto_dialogs)
+# 38: mixer and legacy skinned controls.
+movanto_layer(movanto_SOLEN FOLDERS movanto/SOLEN USES movanto_woxgui)
+movanto_layer(movanto_NewStyleMixer FOLDERS movanto/NewStyleMixer USES movanto_audio movanto_SOLEN)
+# 39 and 40: production wizards; online services.
+movanto_layer(movanto_wizards FOLDERS movanto/wizards USES movanto_video movanto_audio movanto_dialogs)
+movanto_layer(movanto_online FOLDERS movanto/online USES movanto_shell movanto_Formate)
+# The program links every folder of itself.
+movanto_layer(movanto FOLDERS movanto/main.cpp
+  USES movanto_shell movanto_views movanto_preview movanto_objects movanto_titles movanto_easyfx
+       movanto_disc movanto_ExplorerV3 movanto_television movanto_DspNew movanto_NewStyleMixer
+       movanto_wizards movanto_online)
+
+# ---- 26: the HD disc authoring library, on the kernel half of the platform alone -------------
+movanto_layer(hdauthor_objects FOLDERS hdauthor USES platform_kernel)
+movanto_layer(hdauthor_core USES hdauthor_objects)
+movanto_layer(hdauthor USES hdauthor_objects)
+movanto_layer(hdauthor_tool FOLDERS hdauthor/tools USES hdauthor_core)
+movanto_layer(hdmux FOLDERS hdauthor/tools USES hdauthor)
+
+# Everything a target may use, directly or through the rows it names.
+function(movanto_layer_closure target out)
+  set(done "")
+  set(todo ${target})
+  while(todo)
+    list(POP_FRONT todo t)
+    if(t IN_LIST done)
+      continue()
+    endif()
+    list(APPEND done ${t})
+    get_property(uses GLOBAL PROPERTY MOVANTO_LAYER_USES_${t})
+    list(APPEND todo ${uses})
+  endwhile()
+  list(REMOVE_ITEM done ${target})
+  set(${out} "${done}" PARENT_SCOPE)
+endfunction()
+
+function(movanto_collect_targets dir out)
+  get_property(here DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subs})
+    movanto_collect_targets(${sub} below)
+    list(APPEND here ${below})
+  endforeach()
+  set(${out} "${here}" PARENT_SCOPE)
+endfunction()
+
+# Test, benchmark, fuzz and compile-check programs stand above every layer and may use any.
+set(MOVANTO_LAYER_FREE "^(test_|bench_|fuzz_|logformat_check_|movanto_testsupport$|platform_probe$|movanto_data$)")
+
+function(movanto_check_layers)
+  get_property(rows GLOBAL PROPERTY MOVANTO_LAYER_TARGETS)
+  movanto_collect_targets(${CMAKE_SOURCE_DIR} targets)
+  set(errors "")
+  foreach(t ${targets})
+    if(t MATCHES "${MOVANTO_LAYER_FREE}")
+      continue()
+    endif()
+    if(NOT t IN_LIST rows)
+      get_target_property(kind ${t} TYPE)
+      if(NOT kind STREQUAL "UTILITY")
+        string(APPEND errors "\n  ${t} has no row in the layer table")
+      endif()
+      continue()
+    endif()
+    movanto_layer_closure(${t} allowed)
+    get_target_property(direct ${t} LINK_LIBRARIES)
+    get_target_property(iface ${t} INTERFACE_LINK_LIBRARIES)
+    set(links "")
+    foreach(item ${direct} ${iface})
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+      list(APPEND links ${item})
+    endforeach()
+    list(REMOVE_DUPLICATES links)
+    foreach(item ${links})
+      if(item IN_LIST rows AND NOT item IN_LIST allowed AND NOT item STREQUAL t)
+        string(APPEND errors "\n  ${t} links ${item}, which its row does not allow")
+      elseif(TARGET ${item} AND NOT item IN_LIST rows AND item MATCHES "^(movanto|platform|hdauthor)")
+        string(APPEND errors "\n  ${t} links ${item}, which has no row in the layer table")
+      endif()
+    endforeach()
+  endforeach()
+
+  set(tsv "# target\tfolders\tuses\tmay use (closure)\n")
+  foreach(t ${rows})
+    get_property(folders GLOBAL PROPERTY MOVANTO_LAYER_FOLDERS_${t})
+    get_property(uses GLOBAL PROPERTY MOVANTO_LAYER_USES_${t})
+    movanto_layer_closure(${t} allowed)
+    string(APPEND tsv "${t}\t${folders}\t${uses}\t${allowed}\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/layers.tsv "${tsv}")
+
+  if(errors)
+    message(FATAL_ERROR "Layer table (cmake/MovantoLayers.cmake, docs/ARCHITECTURE.md):${errors}")
+  endif()
+endfunction()
