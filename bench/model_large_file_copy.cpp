@@ -1,7 +1,7 @@
 // CopyLargeFile of a 1 GiB file held in the page cache beside a plain read/write loop with 1 MiB
 // buffers into a new file of the same folder. Prints the ratio of the median times (target: at
 // most 1.3).
-#include "audio/SbGlobals.h"
+#include "audio/samples/SbGlobals.h"
 #include "model/LargeFileCopy.h"
 
 #include <benchmark/benchmark.h>

@@ -1,11 +1,11 @@
 // SplitMultichannelWav of ten minutes of 6-channel 16-bit 48 kHz audio into three stereo hard-disk
 // projects beside sox making the same three files with its remix effect (three runs). Prints the
 // ratio of the median times (target: at most 1.0).
-#include "audio/CountedList.h"
-#include "audio/SbGlobals.h"
+#include "model/records/CountedList.h"
+#include "audio/samples/SbGlobals.h"
 #include "model/MultichannelWavSplit.h"
 #include "model/ProjektConstruction.h"
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 
 #include <benchmark/benchmark.h>
 

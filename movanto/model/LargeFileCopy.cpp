@@ -4,7 +4,7 @@
 
 #include "RuViCore/CoreFile.h"
 #include "RuViCore/CoreMemory.h"
-#include "audio/StatusProgress.h"
+#include "audio/samples/StatusProgress.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
 #include "core/SystemInfo.h"

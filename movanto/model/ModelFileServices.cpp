@@ -1,7 +1,7 @@
 // The registered services of the model's file operations and the configured folders' fallback.
 #include "model/ModelFileServices.h"
 
-#include "audio/SaveSampleBase.h"
+#include "audio/samples/SaveSampleBase.h"
 #include "core/TextHelpers.h"
 
 #include <cstring>

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-struct ProjektInfo;
+#include "model/Forward.h"
 
 struct TModelFileServices {
     // ---- Project files ----

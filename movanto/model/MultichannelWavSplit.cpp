@@ -3,10 +3,9 @@
 #include "model/MultichannelWavSplit.h"
 
 #include "RuViCore/CoreFile.h"
-#include "audio/OfflineProcessing.h"
-#include "audio/PageMemory.h"
-#include "audio/StatusProgress.h"
-#include "audio/SubSampleBuilder.h"
+#include "audio/samples/PageMemory.h"
+#include "audio/samples/StatusProgress.h"
+#include "audio/samples/SubSampleBuilder.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
@@ -14,12 +13,12 @@
 #include "model/ProjectSaving.h"
 #include "model/ProjektConstruction.h"
 #include "model/ProjektDiskSpace.h"
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 #include "model/SampleFile.h"
 #include "model/SampleMemory.h"
 #include "model/Tracks.h"
 
-#include "audio/CountedList.h"
+#include "model/records/CountedList.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-struct ProjektInfo;
+#include "model/Forward.h"
 
 #define IDS_CONVERTING 1548      // "Conversion en cours..."
 #define IDS_SPLIT_CUT_SHORT 9901 // the source ended before its declared data

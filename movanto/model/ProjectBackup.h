@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-struct ProjektInfo;
+#include "model/Forward.h"
 
 #define IDS_BACKUP_FOLDER_TITLE 2706
 #define IDS_BACKUP_FOLDER_LABEL 1626

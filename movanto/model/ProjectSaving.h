@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-struct ProjektInfo;
+#include "model/Forward.h"
 
 #define IDS_SAVE_MOVIE_AS 1538 // "Enregistrer le film sous..."
 #define IDS_FILTER_HDP 1515

@@ -3,7 +3,7 @@
 #include "model/LargeFileCopy.h"
 
 #include "RuViCore/CoreFile.h"
-#include "audio/StatusProgress.h"
+#include "audio/samples/StatusProgress.h"
 #include "core/SystemInfo.h"
 
 #include "ModelTestSupport.h"

@@ -3,10 +3,10 @@
 // RIFF walker; broken headers made by hand give no project and leave no file.
 #include "model/MultichannelWavSplit.h"
 
-#include "audio/CountedList.h"
-#include "audio/SbGlobals.h"
+#include "model/records/CountedList.h"
+#include "audio/samples/SbGlobals.h"
 #include "model/ProjektConstruction.h"
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 
 #include "ModelTestSupport.h"
 #include "TestSupport.h"
