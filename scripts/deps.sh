@@ -10,6 +10,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # sample-format peer for the conversion benchmark
   libswresample-dev libavutil-dev libswscale-dev
+  # media probe of the filter graph (frame size, aspect ratio, rate)
+  libavformat-dev libavcodec-dev
   # media utilities: JPEG (IJG interface and TurboJPEG for the benchmark peer), zip archives
   libjpeg62-turbo-dev libturbojpeg0-dev libzip-dev
   # window half of the platform: presenter, drawing, fonts, pictures

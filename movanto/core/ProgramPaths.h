@@ -65,6 +65,23 @@ bool InitDefaultDataFolders();
 const char* GetVipDirectory();
 const char* GetHDDirectory();
 
+// The configured working folders by kind: 1 projects ("Paths" "VipDirectory"), 3 TV recordings
+// ("VideoCapture" "MyTVPath"), 6 large media files ("Paths" "HDDirectory"), 7 exports ("Paths"
+// "ExportDirectory"); read by InitDefaultDataFolders. The project is accepted and not used.
+#define CONFIGURED_DIR_PROJECTS 1
+#define CONFIGURED_DIR_TV 3
+#define CONFIGURED_DIR_HD 6
+#define CONFIGURED_DIR_EXPORT 7
+#define CONFIGURED_DIR_KEEP_BUFFER 0x2u // the buffer is not cleared first
+#define CONFIGURED_DIR_REMEMBER 0x10u   // kind 1: also (get) fill / (set) clear the remembered folder
+struct ProjektInfo;
+// E_INVALIDARG (nothing else happens) for a missing buffer, a negative size, another kind, or a
+// buffer too small for the folder and its terminator; the buffer is cleared first unless asked.
+HRESULT GetConfiguredDirectory(int kind, const ProjektInfo* project, char* buffer, int size, DWORD flags);
+// At most 259 characters of the path; E_INVALIDARG for a null path or another kind.
+HRESULT SetConfiguredDirectory(int kind, const ProjektInfo* project, const char* path, DWORD flags);
+const char* GetRememberedProjectDirectory();
+
 // ---- Folders next to the program ----------------------------------------------------------------
 
 // The program folder with a trailing separator: the configuration manager's, else

@@ -23,6 +23,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/PlayListEntry.h"
 #include "model/records/SampleInfo.h"
+#include "model/TrackInsertion.h"
 #include "model/Tracks.h"
 
 #include <afx.h>
@@ -107,7 +108,7 @@ bool ReadTopLevelObject(TFormWalk& w, const MMCKINFO& ck) {
     if (w.channel < 0 || w.channel >= 4 * ARRANGEMENT_TRACK_LIMIT)
         return true; // no track for it
     if (p->pi_SampleInfoList.count < w.channel + 1)
-        AppendTracks(p, w.channel + 1);
+        InsertTracks(p, -1, w.channel + 1 - p->pi_SampleInfoList.count, TRACKS_APPEND);
     SampleInfo* track = TrackByIndex(p, w.channel);
     if (!track)
         return true;
@@ -380,25 +381,6 @@ bool DispatchChunk(TFormWalk& w, const MMCKINFO& ck) {
 }
 
 } // namespace
-
-namespace projectread {
-
-void AppendTracks(ProjektInfo* p, int32_t count) {
-    SampleDescription d = {};
-    d.sd_Bits = 16;
-    d.sd_Flags = SI_CONTAINER | SI_STEREO;
-    while (p->pi_SampleInfoList.count < count) {
-        SampleInfo* t = CreateSample(p, &d, "", 0);
-        if (!t)
-            return;
-        const int32_t index = p->pi_SampleInfoList.count;
-        ListAddTail(&p->pi_SampleInfoList.list, &t->si_Node, &p->pi_SampleInfoList.count, 0);
-        t->si_SampleRate = p->pi_Periods;
-        SetTrackIndex(t, index, 0);
-    }
-}
-
-} // namespace projectread
 
 ProjektInfo* LoadRiffProjectfromFileBase(const char* path, HMMIO file, const MMCKINFO* parent, int windowFlag,
                                          ProjektInfo* parentArrangement, int32_t channel, int32_t position,

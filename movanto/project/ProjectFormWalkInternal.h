@@ -42,10 +42,6 @@ struct TFormWalk {
 bool ReadHeaderChunk(TFormWalk& w, const MMCKINFO& chunk);
 bool ReadProiChunk(TFormWalk& w, const MMCKINFO& chunk);
 
-// Appends empty tracks until the arrangement has count tracks (the model's append mode of
-// InsertTracks is not built yet).
-void AppendTracks(ProjektInfo* arrangement, int32_t count);
-
 // Walks the sub-chunks of a chunk: fn(sub) for each; false when fn failed or the structure is
 // broken (a sub-chunk running past its parent or the file: reported once with the path).
 template <typename Fn>

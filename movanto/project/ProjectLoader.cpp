@@ -1,5 +1,6 @@
 #include "project/ProjectLoader.h"
 
+#include "project/FileType.h"
 #include "project/ProjectFormWalk.h"
 #include "project/ProjectLookup.h"
 #include "project/SaveLinks.h"
@@ -8,6 +9,7 @@
 #include "RuViCore/CoreFile.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
+#include "model/ImportServices.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -236,4 +238,37 @@ HRESULT NextFolderOfArrangement(char* folder, int32_t* index, const ProjektInfo*
 void ForgetImportFolders(const ProjektInfo* arrangement) {
     std::erase_if(g_Folders,
                   [&](const TRememberedFolder& f) { return !arrangement || f.arrangement == arrangement; });
+}
+
+namespace {
+
+ProjektInfo* LoadThroughLoader(const char* path, int mode, ProjektInfo* parent, DWORD loadFlags,
+                               DWORD options, int32_t loaderValue, float tempo) {
+    ProjektInfo* p = nullptr;
+    CProjectLoader loader(path, nullptr, nullptr, nullptr, nullptr);
+    return loader.Load(&p, mode, parent, loadFlags, options, loaderValue, tempo) == S_OK ? p : nullptr;
+}
+
+ProjektInfo* LoadWaveProjectFile(const char* path, DWORD flags, DWORD kinds, DWORD loadBits) {
+    (void)flags;
+    (void)kinds;
+    (void)loadBits;
+    return LoadThroughLoader(path, 5, nullptr, 0, 0, -1, 120.0f);
+}
+
+int32_t ImportTypeOfFile(const char* path, int32_t* surround) {
+    CFileType type(path);
+    if (surround)
+        *surround = type.m_Surround;
+    return type.m_Type;
+}
+
+} // namespace
+
+void RegisterProjectLoaderServices() {
+    TImportServices services = GetImportServices();
+    services.loadProjektFile = &LoadThroughLoader;
+    services.loadProjektByType = &LoadWaveProjectFile;
+    services.getImportType = &ImportTypeOfFile;
+    SetImportServices(&services);
 }

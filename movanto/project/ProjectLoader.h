@@ -59,3 +59,8 @@ void RememberImportFolder(const char* folder, const ProjektInfo* arrangement);
 HRESULT NextFolderOfArrangement(char* folder, int32_t* index, const ProjektInfo* arrangement);
 // Forgets every folder remembered for the arrangement (null: all).
 void ForgetImportFolders(const ProjektInfo* arrangement);
+
+// Registers the loaders built so far in the model's import services: the project loader above
+// (modes 1 to 5), the wave-project load of a ".HDP" or WAVE file through it, and the file
+// classification. Called once at start-up (and by tests).
+void RegisterProjectLoaderServices();

@@ -91,19 +91,6 @@ ProjektInfo* FindWaveProjektByPath(const char* fileName, const char* folder) {
     return FindWaveByName(hdp, folder);
 }
 
-ProjektInfo* FindProjektForPath(const char* path) {
-    if (!path || !path[0] || !SampleBase)
-        return nullptr;
-    char folder[MAX_PATH] = {}, name[MAX_PATH] = {};
-    SplitPathFolderFile(path, folder, name);
-    if (ProjektInfo* p = FindWaveByName(name, folder))
-        return p;
-    for (ProjektInfo* p = FirstIn(SampleBase->sb_PLProjektList); p; p = modelwalk::NextProjekt(p))
-        if (_stricmp(p->pi_FileName, name) == 0 && FolderEquals(p->pi_DirName, folder))
-            return p;
-    return nullptr;
-}
-
 int IsProjectReferencedByVIP(const ProjektInfo* arrangement, const ProjektInfo* project) {
     if (!arrangement || !project)
         return 0;

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "model/ProjectFinding.h"
+
 #include <cstdint>
 
 // FindProjektByName flags.
@@ -16,8 +18,6 @@ ProjektInfo* FindProjektByName(const char* name, DWORD flags);
 // Matches the file name and, when a folder is given, the project's folder; a ".WAV" name that
 // matches nothing is tried again with the HD project extension.
 ProjektInfo* FindWaveProjektByPath(const char* fileName, const char* folder);
-// The open project (wave project or arrangement) whose folder and file name make the path.
-ProjektInfo* FindProjektForPath(const char* path);
 // 1 when an object of any track (or a parked object) or a placeholder object of the arrangement
 // comes from the project.
 int IsProjectReferencedByVIP(const ProjektInfo* arrangement, const ProjektInfo* project);

@@ -15,6 +15,7 @@
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/TrackInsertion.h"
 #include "model/Tracks.h"
 #include "model/UndoHistory.h"
 
@@ -69,7 +70,7 @@ bool AskNameClash(const char* name) {
 void PostProcess(ProjektInfo* p, const char* givenName, int addToDisc) {
     const char* name = givenName && *givenName ? givenName : p->pi_FileName;
     if (p->pi_Type == PI_TYPE_ARRANGEMENT && p->pi_SampleInfoList.count < ARRANGEMENT_TRACK_LIMIT) {
-        projectread::AppendTracks(p, ARRANGEMENT_TRACK_LIMIT);
+        InsertTracks(p, -1, ARRANGEMENT_TRACK_LIMIT - p->pi_SampleInfoList.count, TRACKS_APPEND);
         DeleteAllUndoProjekts(p);
         PushUndoProjekt(p);
     }

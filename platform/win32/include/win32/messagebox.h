@@ -58,6 +58,9 @@ struct Question {
     // For requesters with buttons of their own (kind "Requester"): the button texts, in order.
     // Their answer is the 1-based number of the chosen button, 0 when the requester was closed.
     std::vector<std::string> buttons;
+    // For file and folder dialogs (kinds "FileDialog", "DirDialog"): the proposed path in text,
+    // and where a hook writes the chosen path before it answers IDOK.
+    std::string* pathAnswer = nullptr;
 };
 
 // Returns the answer (an ID... value). A hook that has no answer returns defaultAnswer.
