@@ -1,0 +1,15 @@
+#include "model/SavingStandIns.h"
+
+#include "core/ProgramListeners.h"
+#include "model/ProjektInfo.h"
+#include "model/ViewServices.h"
+
+void RefreshGridName(ProjektInfo* project) {
+    if (project)
+        NotifyProjectListeners(project, nullptr, 36);
+}
+
+void UpdateProjektWindowTitles(ProjektInfo* project) {
+    if (project && project->pi_View)
+        UpdateProjektCaption(project);
+}
