@@ -1,6 +1,6 @@
 #include "model/MediaPlacement.h"
 
-#include "audio/SbGlobals.h"
+#include "audio/samples/SbGlobals.h"
 #include "core/TextHelpers.h"
 #include "model/CursorStepping.h"
 #include "model/ImportServices.h"

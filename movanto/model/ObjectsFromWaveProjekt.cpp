@@ -1,6 +1,6 @@
 #include "model/ObjectsFromWaveProjekt.h"
 
-#include "audio/SbGlobals.h"
+#include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
 #include "core/TextHelpers.h"
 #include "model/ArrangementLength.h"

@@ -1,7 +1,7 @@
 #include "model/SavingStandIns.h"
 
 #include "core/ProgramListeners.h"
-#include "model/ProjektInfo.h"
+#include "model/records/ProjektInfo.h"
 #include "model/ViewServices.h"
 
 void RefreshGridName(ProjektInfo* project) {

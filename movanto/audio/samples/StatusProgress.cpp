@@ -115,8 +115,13 @@ void StartStatusProgressText(int32_t start, int32_t end, const char* text, int32
 }
 
 int UpdateStatusProgress(int32_t position, int pump) {
-    if (pump)
+    if (pump) {
         PumpPaintMessages();
+        // Input stays queued while the progress runs, so the key state is the user's only way
+        // to stop the operation.
+        if (GetAsyncKeyState(VK_ESCAPE) & 0x8000)
+            SetContinueFlag(false);
+    }
     std::lock_guard<std::mutex> guard(g_stateLock);
     if (!g_running)
         return 0;

@@ -26,7 +26,8 @@ void StartPointerProgress(VPointer* pointer, int32_t start, int32_t end, const c
                           int32_t m, int32_t mode);
 void StartPointerProgressRes(VPointer* pointer, int32_t start, int32_t end, UINT textId, int32_t n, int32_t m,
                              int32_t mode);
-// A negative position advances by its absolute value. pump: dispatch pending paints first.
+// A negative position advances by its absolute value. pump: dispatch pending paints first, and
+// a held Escape key clears the program-wide continue flag (the operation's cancel).
 // 1 when the position was taken, 0 while no progress runs.
 int UpdateStatusProgress(int32_t position, int pump);
 void EndStatusProgress();

@@ -1,0 +1,48 @@
+// The one routine through which a file comes into an arrangement: classified by its import type,
+// applied to an existing object (effect presets), read as object files, or loaded as a wave
+// project and placed as new objects, then finished (a picture's sound, tempo and key).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+struct ProjektInfo;
+struct PlayListEntry;
+
+PlayListEntry* LoadFileIntoArrangement(const char* file, const char* originalFile, int32_t track,
+                                       int32_t position, ProjektInfo* arrangement, int32_t updateFlags,
+                                       int mayShare, uint32_t extraObjectFlags, uint32_t flags,
+                                       int32_t loaderValue);
+bool MayShareLoadedProject(int32_t importType);
+PlayListEntry* FindTargetObject(ProjektInfo* arrangement, int32_t position, int32_t track, int* behindLast,
+                                uint32_t flags);
+PlayListEntry* FindAudioTargetObject(ProjektInfo* arrangement, int32_t position, int32_t track,
+                                     int* behindLast);
+int32_t GetAppendPosition(ProjektInfo* arrangement, int32_t track, uint32_t flags);
+void SetStandardSoundColours(uint32_t* colour1, uint32_t* colour2);
+
+// What the loader leaves pending in a freshly loaded wave project (1.0 and 0.0: nothing), and
+// the whole-semitone transpose value the import stores; kept beside the project until it goes.
+void SetPendingAdaptation(ProjektInfo* waveProject, double tempoFactor, double keyShift);
+void GetPendingAdaptation(const ProjektInfo* waveProject, double* tempoFactor, double* keyShift);
+int32_t GetWaveProjektTranspose(const ProjektInfo* waveProject);
+
+// The services of the project files the branches that change existing objects call; each empty
+// entry answers its failure (nothing loaded, no object).
+struct TFileImportServices {
+    // Loads an effect preset file onto the object; non-zero on success.
+    int (*loadObjectEffectsFromFile)(PlayListEntry* object, HMMIO file);
+    // The first object read from an object file, or null.
+    PlayListEntry* (*loadObjectFileIntoArrangement)(const char* path, HMMIO file, ProjektInfo* arrangement,
+                                                    int32_t track, int32_t position, int32_t updateFlags,
+                                                    int32_t option);
+    // The main frame's disc fill level and the explorer's marks of files in use.
+    void (*updateDiscFillLevel)();
+    void (*refreshExplorerMarks)();
+};
+void SetFileImportServices(const TFileImportServices* services);
+
+#define IDS_HARMONY_NOT_ADAPTED 1636
+#define IDS_AUDIO_PRESET_NO_TARGET 32786
+#define IDS_VIDEO_PRESET_NO_TARGET 32787
