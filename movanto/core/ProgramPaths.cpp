@@ -331,7 +331,8 @@ HRESULT GetConfiguredDirectory(int kind, const ProjektInfo* project, char* buffe
 HRESULT SetConfiguredDirectory(int kind, const ProjektInfo* project, const char* path, DWORD flags) {
     (void)project;
     char* folder = ConfiguredBuffer(kind);
-    if (!path || !folder)
+    // A folder cut short would name another folder: refused, never cut.
+    if (!path || !folder || std::strlen(path) >= MAX_PATH)
         return E_INVALIDARG;
     std::memset(folder, 0, MAX_PATH);
     std::snprintf(folder, MAX_PATH, "%s", path);

@@ -78,7 +78,8 @@ struct ProjektInfo;
 // E_INVALIDARG (nothing else happens) for a missing buffer, a negative size, another kind, or a
 // buffer too small for the folder and its terminator; the buffer is cleared first unless asked.
 HRESULT GetConfiguredDirectory(int kind, const ProjektInfo* project, char* buffer, int size, DWORD flags);
-// At most 259 characters of the path; E_INVALIDARG for a null path or another kind.
+// E_INVALIDARG (the folder unchanged) for a null path, a path of 260 characters or more, or
+// another kind.
 HRESULT SetConfiguredDirectory(int kind, const ProjektInfo* project, const char* path, DWORD flags);
 const char* GetRememberedProjectDirectory();
 
