@@ -44,7 +44,8 @@ movanto_layer(movanto_model_records FOLDERS movanto/model/records USES movanto_R
 # 4, below the model: the sample memory.
 movanto_layer(movanto_audio_samples FOLDERS movanto/audio/samples
   USES movanto_model_records platform_imaging)
-movanto_layer(movanto_model FOLDERS movanto/model USES movanto_audio_samples)
+# The model asks the filter graph's probe what a media file holds when it places it.
+movanto_layer(movanto_model FOLDERS movanto/model USES movanto_audio_samples platform_dshow)
 # 3: project files.
 movanto_layer(movanto_project FOLDERS movanto/project USES movanto_model)
 # 5: audio effects (their chunks are read by the project files through what they register).

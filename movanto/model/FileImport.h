@@ -7,8 +7,7 @@
 
 #include <cstdint>
 
-struct ProjektInfo;
-struct PlayListEntry;
+#include "model/Forward.h"
 
 PlayListEntry* LoadFileIntoArrangement(const char* file, const char* originalFile, int32_t track,
                                        int32_t position, ProjektInfo* arrangement, int32_t updateFlags,

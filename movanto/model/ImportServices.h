@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-struct ProjektInfo;
+#include "model/Forward.h"
 
 // Load modes of loadProjektFile.
 #define LOAD_MODE_MEDIA 1

@@ -8,9 +8,7 @@
 
 #include <cstdint>
 
-struct ProjektInfo;
-struct SampleInfo;
-struct PlayListEntry;
+#include "model/Forward.h"
 
 // Location classes of ClassifyFileLocation.
 #define LOCATION_OTHER 0

@@ -14,7 +14,7 @@
 #include "model/ProjectFinding.h"
 #include "model/ProjektConstruction.h"
 #include "model/ResolutionAdaptation.h"
-#include "model/SavingStandIns.h"
+#include "model/ProjectSaving.h"
 #include "model/Snapping.h"
 #include "model/TimeStretch.h"
 #include "model/TrackInsertion.h"

@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-struct ProjektInfo;
-struct PlayListEntry;
+#include "model/Forward.h"
 
 // Import flags the placement reads (the central import's flag word).
 #define IMPORT_NO_REDRAW 0x1u

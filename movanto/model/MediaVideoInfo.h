@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-struct ProjektInfo;
+#include "model/Forward.h"
 
 // False for a project without a readable video.
 bool GetSampleVideoSize(const ProjektInfo* waveProject, int32_t size[2]);

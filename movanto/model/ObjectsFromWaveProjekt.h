@@ -6,8 +6,7 @@
 
 #include <cstdint>
 
-struct ProjektInfo;
-struct PlayListEntry;
+#include "model/Forward.h"
 
 // The program options object creation reads (application settings).
 #define CREATE_OPTION_RESAMPLE 0x800u       // audio of another rate gets a resample factor

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-struct ProjektInfo;
+#include "model/Forward.h"
 
 // Lists searched by FindProjektByPath.
 #define FIND_WAVE_PROJECTS 0x1u

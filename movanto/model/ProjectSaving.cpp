@@ -364,6 +364,11 @@ int32_t GetRasterNameIndex(const ProjektInfo* p) {
     return DivisionIndex(p->pi_RasterDivision, false);
 }
 
+void UpdateProjektWindowTitles(ProjektInfo* p) {
+    if (p && p->pi_View)
+        UpdateProjektCaption(p);
+}
+
 void RefreshGridName(ProjektInfo* p) {
     NotifyProjectListeners(p, nullptr, PE_PROJECT_RASTER_CHANGED, 0);
 }

@@ -52,3 +52,6 @@ int SetProjektTempo(ProjektInfo* project, double tempo, int refuseWithTempoObjec
 int32_t GetGridTypeIndex(const ProjektInfo* project);
 int32_t GetRasterNameIndex(const ProjektInfo* project);
 void RefreshGridName(ProjektInfo* project);
+// The captions of the project's windows follow its file name (the views take the request when
+// they draw; until the views exist nothing else keeps a window list to walk).
+void UpdateProjektWindowTitles(ProjektInfo* project);

@@ -6,7 +6,7 @@
 #include "model/ModelWalk.h"
 #include "model/ProjektConstruction.h"
 #include "model/RequesterServices.h"
-#include "model/SavingStandIns.h"
+#include "model/ProjectSaving.h"
 #include "model/VideoModes.h"
 
 #include <cmath>

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-struct ProjektInfo;
+#include "model/Forward.h"
 
 // Program default video settings.
 void GetDefaultVideoResolution(int32_t res[2]);

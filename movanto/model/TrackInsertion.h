@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-struct ProjektInfo;
+#include "model/Forward.h"
 
 // Where InsertTracks puts the tracks: with TRACKS_APPEND behind the last track, with TRACKS_AT_FRONT
 // before the first; otherwise at index (0 .. track count; the tracks from index on move down).
