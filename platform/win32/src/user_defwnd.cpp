@@ -98,6 +98,8 @@ using namespace win32;
 using namespace win32::user;
 
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    // A procedure outside the library may have been called straight from the sender's code.
+    DispatchScope scope;
     LRESULT r = 0;
     if (DefWindowCore(hwnd, msg, wParam, lParam, &r))
         return r;

@@ -103,8 +103,10 @@ HHOOK SetWindowsHookExA(int idHook, HOOKPROC proc, HINSTANCE, DWORD threadId) {
     h.kind = idHook;
     h.proc = proc;
     q.hooks.push_back(h);
-    if (SendHook(idHook))
+    if (SendHook(idHook)) {
         t_fast.sendHooks++;
+        PublishThreadDirectProcs();
+    }
     return h.handle;
 }
 
@@ -114,8 +116,10 @@ BOOL UnhookWindowsHookEx(HHOOK hook) {
         for (size_t i = 0; i < q->hooks.size(); ++i) {
             if (q->hooks[i].handle != hook || q->hooks[i].removed)
                 continue;
-            if (SendHook(q->hooks[i].kind))
+            if (SendHook(q->hooks[i].kind)) {
                 t_fast.sendHooks--;
+                PublishThreadDirectProcs();
+            }
             if (q->hookDepth > 0)
                 q->hooks[i].removed = true; // dropped once the running hooks return
             else

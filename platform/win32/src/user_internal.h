@@ -4,7 +4,9 @@
 // procedures, hooks and timer procedures are never called with it held. A window is freed only
 // by its own thread, and only when that thread has left every dispatch (a window destroyed
 // from inside its own procedure stays readable until the outermost call returns), so code
-// running on a window's own thread may keep a Window* across calls into procedures.
+// running on a window's own thread may keep a Window* across calls into procedures. A send from
+// the caller's code straight to a procedure outside the library (win32::WindowSlot) opens no
+// dispatch: the library's entry points that keep a Window* open their own.
 #pragma once
 
 #include "win32/errors.h"
@@ -24,6 +26,26 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace win32 {
+
+// The window library's access to the public slots of its handle table.
+struct WindowSlotWriter {
+    static uintptr_t Handle(const WindowSlot& s) { return s.handle_.load(std::memory_order_acquire); }
+    static void Fill(WindowSlot& s, uintptr_t handle, void* thread) {
+        s.direct_.store(nullptr, std::memory_order_relaxed);
+        s.thread_.store(thread, std::memory_order_relaxed);
+        s.handle_.store(handle, std::memory_order_release);
+    }
+    static void Clear(WindowSlot& s) {
+        s.handle_.store(0, std::memory_order_release);
+        s.direct_.store(nullptr, std::memory_order_relaxed);
+        s.thread_.store(nullptr, std::memory_order_relaxed);
+    }
+    static void SetDirect(WindowSlot& s, WNDPROC proc) { s.direct_.store(proc, std::memory_order_relaxed); }
+};
+
+} // namespace win32
 
 namespace win32::user {
 
@@ -261,24 +283,37 @@ Window* Lookup(HWND hwnd);
 Window* LookupOrFail(HWND hwnd);
 HWND AllocHandle(Window* w);
 void FreeHandle(HWND hwnd);
-// The handle table's slots, read without the lock by the same-thread paths.
-constexpr int kSlots = 1 << 16;
+// The handle table's slots, read without the lock by the same-thread paths: the public part
+// (handle value, owning thread, direct procedure) in win32::g_windowSlots, the rest here.
+constexpr int kSlots = kWindowSlots;
 extern std::atomic<Window*> g_slotWindow[kSlots];
-extern std::atomic<uintptr_t> g_slotHandle[kSlots];
 extern std::atomic<DWORD> g_slotThread[kSlots];
+inline int SlotOf(uintptr_t handleValue) {
+    return static_cast<int>((handleValue >> 4) & 0xFFFF);
+}
+inline uintptr_t SlotHandle(int slot) {
+    return WindowSlotWriter::Handle(g_windowSlots[slot]);
+}
 
 // The window if it is alive and belongs to the calling thread (which alone may free it).
 inline Window* LookupOwnedFast(HWND hwnd) {
     uintptr_t v = reinterpret_cast<uintptr_t>(hwnd);
     if (!v || (v & 0xF))
         return nullptr;
-    int slot = static_cast<int>((v >> 4) & 0xFFFF);
-    if (g_slotHandle[slot].load(std::memory_order_acquire) != v)
+    int slot = SlotOf(v);
+    if (SlotHandle(slot) != v)
         return nullptr;
     if (g_slotThread[slot].load(std::memory_order_relaxed) != CurrentThreadId())
         return nullptr;
     return g_slotWindow[slot].load(std::memory_order_relaxed);
 }
+
+// Publishes in the window's slot whether a send from its own thread may call its procedure
+// directly (see win32::WindowSlot): after any change of its procedure, of its thread's send hooks
+// or when it is destroyed. Caller holds the lock.
+void PublishDirectProc(Window* w);
+// The same for every window of the calling thread.
+void PublishThreadDirectProcs();
 
 Window* Desktop();
 Window* MessageRoot();

@@ -200,8 +200,9 @@ void WakeQueue(ThreadQueue& q, DWORD bits) {
 using namespace win32;
 using namespace win32::user;
 
-LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    // Same-thread sends are the hot path: no lock, no allocation, no call but the procedure's.
+LRESULT win32::SendMessageRouted(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    // Same-thread sends to the library's own procedures: no lock, no allocation, no call but the
+    // procedure's, in a dispatch scope.
     if (Window* w = LookupOwnedFast(hwnd)) {
         WNDPROC proc = w->proc.load(std::memory_order_relaxed);
         if (t_fast.sendHooks == 0 && proc && !w->destroyed.load(std::memory_order_relaxed)) {

@@ -3,6 +3,7 @@
 #include "user_internal.h"
 
 #include <chrono>
+#include <link.h>
 #include <unordered_map>
 
 namespace win32::user {
@@ -10,7 +11,7 @@ namespace {
 
 constexpr int kGenBits = 10;
 
-// The slots themselves are the statics g_slotWindow, g_slotHandle and g_slotThread, read
+// The slots themselves are the statics win32::g_windowSlots, g_slotWindow and g_slotThread, read
 // without the lock by the lookups.
 struct HandleTable {
     uint16_t generation[kSlots];
@@ -66,6 +67,7 @@ struct QueueHolder {
                 if (IsTopLevel(w) && !w->messageOnly)
                     tops.push_back(w->handle);
                 w->destroyed = true;
+                PublishDirectProc(w);
                 ForgetWindowInput(w->handle);
                 OnWindowDestroyed(w->handle);
             }
@@ -107,6 +109,49 @@ struct QueueHolder {
 };
 thread_local QueueHolder t_queue;
 
+void* ThreadPointer() {
+#if defined(__has_builtin) && __has_builtin(__builtin_thread_pointer)
+    return __builtin_thread_pointer();
+#else
+    return nullptr;
+#endif
+}
+
+// Whether code lies in this library: its window procedures (controls, dialogs, DefWindowProc as
+// a class's procedure) may keep a Window* across a destruction and count on the send's dispatch
+// scope, which a direct call from the sender's code does not open.
+bool InThisLibrary(const void* code) {
+    struct Range {
+        uintptr_t lo = UINTPTR_MAX;
+        uintptr_t hi = 0;
+    };
+    static const Range range = [] {
+        Range r;
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void* data) {
+                auto* r = static_cast<Range*>(data);
+                const auto self = reinterpret_cast<uintptr_t>(&InThisLibrary);
+                Range object;
+                for (int i = 0; i < info->dlpi_phnum; ++i) {
+                    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+                    if (ph.p_type != PT_LOAD)
+                        continue;
+                    object.lo = std::min<uintptr_t>(object.lo, info->dlpi_addr + ph.p_vaddr);
+                    object.hi = std::max<uintptr_t>(object.hi, info->dlpi_addr + ph.p_vaddr + ph.p_memsz);
+                }
+                if (self < object.lo || self >= object.hi)
+                    return 0;
+                *r = object;
+                return 1;
+            },
+            &r);
+        return r;
+    }();
+    const auto p = reinterpret_cast<uintptr_t>(code);
+    // Not found (cannot happen): every procedure counts as ours, and every send is routed.
+    return range.lo > range.hi || (p >= range.lo && p < range.hi);
+}
+
 Window* MakeRoot(bool desktop) {
     auto* w = new Window();
     w->isDesktop = true;
@@ -122,9 +167,31 @@ Window* MakeRoot(bool desktop) {
 } // namespace
 
 std::atomic<Window*> g_slotWindow[kSlots];
-std::atomic<uintptr_t> g_slotHandle[kSlots];
 std::atomic<DWORD> g_slotThread[kSlots];
 thread_local constinit ThreadFast t_fast;
+
+void PublishDirectProc(Window* w) {
+    const uintptr_t v = reinterpret_cast<uintptr_t>(w->handle);
+    const int slot = SlotOf(v);
+    if (!v || SlotHandle(slot) != v)
+        return;
+    // Only the owner knows its hooks; a change from another thread routes the window's sends.
+    WNDPROC proc = w->proc.load(std::memory_order_relaxed);
+    const bool direct = proc && !w->isDesktop && !w->destroyed.load(std::memory_order_relaxed) &&
+                        w->threadId == CurrentThreadId() && t_fast.sendHooks == 0 &&
+                        !InThisLibrary(reinterpret_cast<const void*>(proc));
+    WindowSlotWriter::SetDirect(g_windowSlots[slot], direct ? proc : nullptr);
+}
+
+void PublishThreadDirectProcs() {
+    Lock l(UserLock());
+    const DWORD tid = CurrentThreadId();
+    const int used = G().table.nextSlot;
+    for (int slot = 1; slot < used; ++slot)
+        if (g_slotThread[slot].load(std::memory_order_relaxed) == tid)
+            if (Window* w = g_slotWindow[slot].load(std::memory_order_relaxed))
+                PublishDirectProc(w);
+}
 
 void FreeRetired() {
     if (!t_graveyard || t_graveyard->empty())
@@ -194,7 +261,10 @@ HWND AllocHandle(Window* w) {
     w->handle = h;
     g_slotWindow[slot].store(w, std::memory_order_relaxed);
     g_slotThread[slot].store(w->threadId, std::memory_order_relaxed);
-    g_slotHandle[slot].store(value, std::memory_order_release);
+    // Windows are made by the thread that owns them; the roots belong to no thread.
+    void* owner = !w->isDesktop && w->threadId == CurrentThreadId() ? ThreadPointer() : nullptr;
+    WindowSlotWriter::Fill(g_windowSlots[slot], value, owner);
+    PublishDirectProc(w);
     return h;
 }
 
@@ -203,9 +273,9 @@ void FreeHandle(HWND hwnd) {
     uintptr_t v = reinterpret_cast<uintptr_t>(hwnd);
     int slot = static_cast<int>((v >> 4) & 0xFFFF);
     HandleTable& t = G().table;
-    if (g_slotHandle[slot].load(std::memory_order_relaxed) != v)
+    if (SlotHandle(slot) != v)
         return;
-    g_slotHandle[slot].store(0, std::memory_order_release);
+    WindowSlotWriter::Clear(g_windowSlots[slot]);
     g_slotWindow[slot].store(nullptr, std::memory_order_relaxed);
     g_slotThread[slot].store(0, std::memory_order_relaxed);
     t.freeSlots.insert(t.freeSlots.begin(), slot); // reuse slots late: stale handles stay stale
@@ -218,7 +288,7 @@ Window* Lookup(HWND hwnd) {
     int slot = static_cast<int>((v >> 4) & 0xFFFF);
     // The table's slots themselves (statics, empty before the first window): every call of
     // the window manager passes here.
-    if (g_slotHandle[slot].load(std::memory_order_acquire) != v)
+    if (SlotHandle(slot) != v)
         return nullptr;
     Window* w = g_slotWindow[slot].load(std::memory_order_relaxed);
     if (!w || w->destroyed.load(std::memory_order_relaxed))
@@ -289,3 +359,7 @@ uint64_t NowMs() {
 }
 
 } // namespace win32::user
+
+namespace win32 {
+WindowSlot g_windowSlots[kWindowSlots];
+} // namespace win32

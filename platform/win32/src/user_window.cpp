@@ -40,6 +40,7 @@ void Cleanup(Window* w) {
     {
         Lock l(UserLock());
         w->destroyed = true;
+        PublishDirectProc(w);
         for (Window* c : w->children)
             c->parent = nullptr;
         w->children.clear();
@@ -844,6 +845,7 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
             return 0;
         }
         old = reinterpret_cast<LONG_PTR>(w->proc.exchange(reinterpret_cast<WNDPROC>(value)));
+        PublishDirectProc(w);
         return old;
     case GWLP_HINSTANCE:
         old = reinterpret_cast<LONG_PTR>(w->instance);

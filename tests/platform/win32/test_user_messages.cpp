@@ -368,6 +368,76 @@ TEST_F(UserMessages, MessageHooksSeeSentAndRetrievedMessages) {
     EXPECT_EQ(SetWindowsHookExA(99, nullptr, nullptr, 0), nullptr);
 }
 
+// Sends to a window of the calling thread follow every change of what answers them: a new
+// procedure, send hooks installed after the window was made, the window or its thread gone.
+TEST_F(UserMessages, SameThreadSendsFollowTheWindowsState) {
+    static int subclassCalls = 0;
+    static int hookCalls = 0;
+    subclassCalls = 0;
+    hookCalls = 0;
+    HWND h = MakeTop();
+    const HOOKPROC countHook = [](int code, WPARAM w, LPARAM l) -> LRESULT {
+        if (reinterpret_cast<CWPSTRUCT*>(l)->message == WM_USER + 3)
+            hookCalls++;
+        return CallNextHookEx(nullptr, code, w, l);
+    };
+
+    // A subclass answers from the next send on, and the class's procedure again once restored.
+    const WNDPROC subclass = [](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT {
+        subclassCalls++;
+        return m == WM_USER + 3 ? static_cast<LRESULT>(w) * 2 : 0;
+    };
+    auto old =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(subclass)));
+    EXPECT_EQ(SendMessageA(h, WM_USER + 3, 21, 0), 42);
+    SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
+    EXPECT_EQ(SendMessageA(h, WM_USER + 3, 21, 0), 0);
+    EXPECT_EQ(subclassCalls, 1);
+    EXPECT_EQ(Rec().Count(h, WM_USER + 3), 1);
+
+    // A window made while a send hook is installed, and one made before it.
+    HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, countHook, nullptr, GetCurrentThreadId());
+    HWND during = MakeTop();
+    SendMessageA(h, WM_USER + 3, 0, 0);
+    SendMessageA(during, WM_USER + 3, 0, 0);
+    EXPECT_EQ(hookCalls, 2);
+    UnhookWindowsHookEx(hook);
+    SendMessageA(h, WM_USER + 3, 0, 0);
+    SendMessageA(during, WM_USER + 3, 0, 0);
+    EXPECT_EQ(hookCalls, 2);
+    EXPECT_EQ(Rec().Count(during, WM_USER + 3), 2);
+
+    // A window destroyed by its own procedure during a send, and one whose thread ended: a thread
+    // made next often gets the ended one's thread block again. Neither is answered any more.
+    Rec().handlers[during] = [](HWND self, UINT m, WPARAM, LPARAM, LRESULT* r) {
+        if (m != WM_USER + 4)
+            return false;
+        DestroyWindow(self);
+        *r = 7;
+        return true;
+    };
+    EXPECT_EQ(SendMessageA(during, WM_USER + 4, 0, 0), 7);
+    HWND orphan = nullptr;
+    // Hidden: a shown one would activate itself through this (waiting) thread's windows.
+    std::thread([&] { orphan = MakeTop(0, 0, 10, 10, WS_POPUP); }).join();
+    ASSERT_NE(orphan, nullptr);
+    Rec().log.clear();
+    for (HWND gone : {during, orphan}) {
+        SetLastError(0);
+        EXPECT_EQ(SendMessageA(gone, WM_USER + 3, 0, 0), 0);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+        LRESULT fromThread = -1;
+        DWORD errorThere = 0;
+        std::thread([&] {
+            fromThread = SendMessageA(gone, WM_USER + 3, 0, 0);
+            errorThere = GetLastError();
+        }).join();
+        EXPECT_EQ(fromThread, 0);
+        EXPECT_EQ(errorThere, static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    }
+    EXPECT_TRUE(Rec().log.empty());
+}
+
 TEST_F(UserMessages, PostedQueueHasAQuota) {
     HWND h = MakeTop();
     Pump();

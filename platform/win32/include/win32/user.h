@@ -8,6 +8,8 @@
 #include "win32/winmsg.h"
 #include "win32/gdi.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 // Error codes of the window manager that errors.h does not list.
@@ -481,7 +483,49 @@ DWORD GetMessagePos();
 LPARAM GetMessageExtraInfo();
 void PostQuitMessage(int exitCode);
 
-LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// SendMessageA to a window of the calling thread calls its procedure from the caller's own code:
+// a call into the library and back costs more than the rest of the send. The window library
+// publishes, per slot of its window handle table, the procedure such a send may call directly;
+// every other send (hooks installed, the window's procedure inside the library, another thread,
+// a stale or destroyed handle, broadcasts) goes through SendMessageRouted.
+namespace win32 {
+
+class WindowSlot {
+public:
+    // The procedure to call for a send to hwnd from this thread, or null to route the send.
+    WNDPROC DirectProc(HWND hwnd) const {
+#if defined(__has_builtin) && __has_builtin(__builtin_thread_pointer)
+        if (handle_.load(std::memory_order_acquire) != reinterpret_cast<uintptr_t>(hwnd) ||
+            thread_.load(std::memory_order_relaxed) != __builtin_thread_pointer())
+            return nullptr;
+        return direct_.load(std::memory_order_relaxed);
+#else
+        (void)hwnd;
+        return nullptr;
+#endif
+    }
+
+private:
+    friend struct WindowSlotWriter;        // the window library alone writes the table
+    std::atomic<uintptr_t> handle_{0};     // the HWND value living in the slot, 0 when free
+    std::atomic<void*> thread_{nullptr};   // the owning thread's thread pointer
+    std::atomic<WNDPROC> direct_{nullptr}; // null unless a send may call the procedure directly
+};
+
+// Indexed by bits 4..19 of a window handle's value.
+constexpr int kWindowSlots = 1 << 16;
+extern WindowSlot g_windowSlots[kWindowSlots];
+
+LRESULT SendMessageRouted(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+} // namespace win32
+
+inline LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const uintptr_t v = reinterpret_cast<uintptr_t>(hwnd);
+    if (WNDPROC proc = win32::g_windowSlots[(v >> 4) & 0xFFFF].DirectProc(hwnd))
+        return proc(hwnd, msg, wParam, lParam);
+    return win32::SendMessageRouted(hwnd, msg, wParam, lParam);
+}
 LRESULT SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
                             PDWORD_PTR result);
 BOOL SendNotifyMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
