@@ -350,4 +350,94 @@ TEST_F(TsOutside, FfmpegReadsOurClips) {
     }
 }
 
+// MPEG-2 video beside AC-3 and LPCM, whose samples are turned to the disc's byte order, gives
+// the same bytes as ever.
+TEST(TsMux, SampleClipBytes) {
+    Sink sink;
+    MuxSample(sink);
+    EXPECT_EQ(sink.data.size(), 2027520u);
+    EXPECT_EQ(hdauthor::Crc32Mpeg2(sink.data.data(), sink.data.size()), 0x912801E9u);
+}
+
+// The bytes of a clip are fixed by its input: x264's H.264 (two slices a picture, B-pyramid,
+// buffering periods) and AC-3 made by ffmpeg, repeated past the size of an input queue, fed in
+// pieces as a client cuts them and by hdmux from its files.
+class TsPinned : public testing::Test {
+protected:
+    static constexpr uint32_t kRepeats = 130; // 6.8 MB of video: the queues wrap
+    // Size and CRC of the clip; a change of either means clips differ from those made before.
+    static constexpr size_t kClipBytes = 14757888;
+    static constexpr uint32_t kClipCrc = 0x38A3D65A;
+
+    static Bytes Repeated(const std::string& name) {
+        std::ifstream f(std::string(MOVANTO_SOURCE_DIR) + "/tests/hdauthor/data/" + name, std::ios::binary);
+        const Bytes one{std::istreambuf_iterator<char>(f), {}};
+        Bytes out;
+        for (uint32_t i = 0; i < kRepeats; ++i)
+            out.insert(out.end(), one.begin(), one.end());
+        return out;
+    }
+    void SetUp() override {
+        video_ = Repeated("mux_720x576.h264");
+        ac3_ = Repeated("mux_96k.ac3");
+        ASSERT_EQ(video_.size(), 52517u * kRepeats);
+        ASSERT_EQ(ac3_.size(), 24192u * kRepeats);
+    }
+    Bytes video_, ac3_;
+};
+
+// The library, fed the input furthest behind next, as hdmux feeds it, in pieces of any size.
+TEST_F(TsPinned, ClipBytesDoNotDependOnThePieces) {
+    for (const uint32_t piece : {65536u, 4099u, 1000000u}) {
+        SCOPED_TRACE(piece);
+        Sink sink;
+        MuxerContext mux = nullptr;
+        ASSERT_EQ(InitBlurayMuxer(&mux, 0, Sink::Write, sink.User()), 0u);
+        MuxStream s[2] = {};
+        ASSERT_EQ(AddStream(mux, 0, 0, MUX_STREAM_H264, &s[0]), 0u);
+        ASSERT_EQ(AddStream(mux, 0, 0, MUX_STREAM_AC3, &s[1]), 0u);
+        const Bytes* in[2] = {&video_, &ac3_};
+        size_t pos[2] = {};
+        for (;;) {
+            const double part[2] = {static_cast<double>(pos[0]) / static_cast<double>(video_.size()),
+                                    static_cast<double>(pos[1]) / static_cast<double>(ac3_.size())};
+            const int k = pos[1] == ac3_.size() || (pos[0] < video_.size() && part[0] <= part[1]) ? 0 : 1;
+            if (pos[k] == in[k]->size())
+                break;
+            const uint32_t n = static_cast<uint32_t>(std::min<size_t>(piece, in[k]->size() - pos[k]));
+            ASSERT_EQ(MuxData(mux, s[k], in[k]->data() + pos[k], n, nullptr, 0), 0u);
+            pos[k] += n;
+            if (k == 1 && pos[k] == ac3_.size()) {
+                ASSERT_EQ(MuxData(mux, s[k], "END ", 4, nullptr, 0), 0u);
+            }
+        }
+        ASSERT_EQ(ExitMuxer(mux), 0u);
+        EXPECT_EQ(sink.data.size(), kClipBytes);
+        EXPECT_EQ(hdauthor::Crc32Mpeg2(sink.data.data(), sink.data.size()), kClipCrc);
+    }
+}
+
+// hdmux, from the same inputs in files.
+TEST_F(TsPinned, HdmuxWritesTheSameClip) {
+    std::string why;
+    const std::string tool = hdtools::OutsideTool("hdmux", &why);
+    if (tool.empty())
+        GTEST_SKIP() << why;
+    testsupport::ScopedTempDir dir;
+    std::ofstream(dir.file("v.h264"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(video_.data()), static_cast<std::streamsize>(video_.size()));
+    std::ofstream(dir.file("a.ac3"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(ac3_.data()), static_cast<std::streamsize>(ac3_.size()));
+    std::string messages;
+    ASSERT_EQ(testsupport::RunCommand("cd " + dir.str() + " && " + tool +
+                                          " -q -o out.m2ts --h264 v.h264 --ac3 a.ac3 2>&1",
+                                      &messages),
+              0)
+        << messages;
+    std::ifstream f(dir.file("out.m2ts"), std::ios::binary);
+    const Bytes clip{std::istreambuf_iterator<char>(f), {}};
+    EXPECT_EQ(clip.size(), kClipBytes);
+    EXPECT_EQ(hdauthor::Crc32Mpeg2(clip.data(), clip.size()), kClipCrc);
+}
+
 } // namespace
