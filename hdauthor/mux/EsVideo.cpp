@@ -3,8 +3,6 @@
 
 #include "mux/MuxErrors.h"
 
-#include <algorithm>
-
 namespace hdauthor {
 namespace {
 
@@ -156,12 +154,12 @@ HdResult CurrentUnit(const HdMuxStream* s, MuxUnitRef* out) {
     }
     if (s->units.empty())
         return kMuxErrEndOfVideo;
-    size_t i = 0;
-    if (s->units.size() >= 2 && s->bytesMuxed >= s->units[1].start) {
-        auto it = std::upper_bound(s->units.begin(), s->units.end(), s->bytesMuxed,
-                                   [](uint64_t pos, const MuxAccessUnit& u) { return pos < u.start; });
-        i = static_cast<size_t>(it - s->units.begin()) - 1;
-    }
+    // The last unit that starts at or before the bytes multiplexed; the first while the second
+    // has not begun.
+    size_t i = s->currentUnit < s->units.size() ? s->currentUnit : 0;
+    while (i + 1 < s->units.size() && s->units[i + 1].start <= s->bytesMuxed)
+        ++i;
+    s->currentUnit = i;
     const MuxAccessUnit& u = s->units[i];
     out->index = static_cast<int64_t>(i);
     out->start = u.start;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace hdauthor {
@@ -107,6 +108,9 @@ struct HdMuxStream {
     uint32_t streamId = 0;
     uint32_t subStreamId = 0;
     std::vector<hdauthor::MuxAccessUnit> units;
+    // The unit CurrentUnit found last: the bytes multiplexed only grow and units are only
+    // added, so the next look-up goes on from there.
+    mutable size_t currentUnit = 0;
     std::vector<hdauthor::GraphicsSegment> segments;
     uint32_t lpcmLayout = 0;
     uint32_t channels = 0;
@@ -179,4 +183,8 @@ struct HdMuxerContext {
     uint32_t refCount = 0;
     int64_t currentSequence = 0;
     HdMuxStream* slots[hdauthor::kMaxStreams] = {};
+
+    // Slot 0 (the video, null until it is added) and the slots filled after it, in order: the
+    // steps walk these alone, as they run once a packet.
+    std::span<HdMuxStream* const> Used() const { return {slots, 1 + audioStreams + graphicsStreams}; }
 };

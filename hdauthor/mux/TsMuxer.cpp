@@ -4,8 +4,6 @@
 #include "mux/EsInputs.h"
 #include "mux/MuxErrors.h"
 
-#include <cstring>
-
 namespace hdauthor {
 namespace {
 
@@ -35,8 +33,13 @@ bool RemovalAhead(const HdMuxStream* s) {
     return false;
 }
 
-HdResult Emit(HdMuxerContext* c, const uint8_t* packet) {
-    std::memcpy(c->output.get() + c->bufferedUnits * kSourcePacketBytes, packet, kSourcePacketBytes);
+// Packets are built in their place in the output unit.
+uint8_t* NextPacket(HdMuxerContext* c) {
+    return c->output.get() + c->bufferedUnits * kSourcePacketBytes;
+}
+
+// Counts the packet built at NextPacket and hands out the unit once it holds 32.
+HdResult Commit(HdMuxerContext* c) {
     if (++c->bufferedUnits < kPacketsPerUnit)
         return HD_OK;
     const HdResult r = c->callback(c->callbackUser, c->output.get(), kPacketsPerUnit * kSourcePacketBytes);
@@ -53,7 +56,7 @@ HdResult Emit(HdMuxerContext* c, const uint8_t* packet) {
 // Takes the due access unit of each stream out of its modelled buffer. `removed` tells whether
 // any left.
 HdResult RemoveDue(HdMuxerContext* c, uint64_t t90, bool* removed) {
-    for (HdMuxStream* s : c->slots) {
+    for (HdMuxStream* s : c->Used()) {
         if (!s)
             continue;
         const uint32_t i = s->nextRemoval;
@@ -91,25 +94,24 @@ HdResult RemoveDue(HdMuxerContext* c, uint64_t t90, bool* removed) {
 }
 
 HdResult SendTables(HdMuxerContext* c) {
-    uint8_t packet[kSourcePacketBytes];
     const uint32_t cc = c->tableContinuity;
-    TsBuildPat(packet, c->clock, cc);
-    HdResult r = Emit(c, packet);
+    TsBuildPat(NextPacket(c), c->clock, cc);
+    HdResult r = Commit(c);
     c->clock += kPacketTime;
     if (r)
         return r;
-    TsBuildPmt(c, packet, c->clock, cc);
-    r = Emit(c, packet);
+    TsBuildPmt(c, NextPacket(c), c->clock, cc);
+    r = Commit(c);
     c->clock += kPacketTime;
     if (r)
         return r;
-    TsBuildSit(packet, c->clock, cc);
-    r = Emit(c, packet);
+    TsBuildSit(NextPacket(c), c->clock, cc);
+    r = Commit(c);
     c->clock += kPacketTime;
     if (r)
         return r;
-    TsBuildPcr(packet, c->clock, cc);
-    r = Emit(c, packet);
+    TsBuildPcr(NextPacket(c), c->clock, cc);
+    r = Commit(c);
     c->clock += kPacketTime;
     c->tableContinuity = (cc + 1) & 15;
     return r;
@@ -121,7 +123,7 @@ HdResult Send(HdMuxerContext* c, HdMuxStream* s, MuxPayload p) {
         p.stuffing += p.payload - s->queue.Fill();
         p.payload = s->queue.Fill();
     }
-    uint8_t packet[kSourcePacketBytes];
+    uint8_t* packet = NextPacket(c);
     const uint32_t h = TsBuildPacket(s, packet, c->clock, s->continuity, s->pid, s->streamId, p);
     s->continuity = (s->continuity + 1) & 15;
     uint32_t got = 0;
@@ -131,7 +133,7 @@ HdResult Send(HdMuxerContext* c, HdMuxStream* s, MuxPayload p) {
         LpcmReorder(s->lpcmLayout, packet + h, got);
     s->bytesMuxed += got;
     s->bufferFill += got;
-    return Emit(c, packet);
+    return Commit(c);
 }
 
 } // namespace
@@ -143,10 +145,11 @@ HdResult TsStep(HdMuxerContext* c) {
     if (!video)
         return kMuxErrNoVideo;
     MuxPayload payloads[kMaxStreams];
+    const uint32_t used = static_cast<uint32_t>(c->Used().size());
     uint32_t idle = 0;
     for (;;) {
         bool allDone = true, allFinished = true;
-        for (HdMuxStream* s : c->slots) {
+        for (HdMuxStream* s : c->Used()) {
             if (!s)
                 continue;
             if (!s->queue.Ready() || !TsStreamReady(s))
@@ -160,7 +163,7 @@ HdResult TsStep(HdMuxerContext* c) {
         if (!c->started) {
             c->started = true;
             uint32_t t = 0;
-            for (uint32_t k = 0; k < kMaxStreams; ++k) {
+            for (uint32_t k = 0; k < used; ++k) {
                 HdMuxStream* s = c->slots[k];
                 if (!s)
                     continue;
@@ -187,7 +190,7 @@ HdResult TsStep(HdMuxerContext* c) {
         uint32_t best = 961;
         int32_t chosen = -1;
         bool any = false;
-        for (uint32_t k = 0; k < kMaxStreams; ++k) {
+        for (uint32_t k = 0; k < used; ++k) {
             const HdMuxStream* s = c->slots[k];
             if (!s)
                 continue;
@@ -206,7 +209,7 @@ HdResult TsStep(HdMuxerContext* c) {
             best = 961;
             chosen = -1;
             any = false;
-            for (uint32_t k = 1; k < kMaxStreams; ++k) {
+            for (uint32_t k = 1; k < used; ++k) {
                 const HdMuxStream* s = c->slots[k];
                 if (!s)
                     continue;
@@ -232,7 +235,7 @@ HdResult TsStep(HdMuxerContext* c) {
         if (!any) {
             // Every buffer is full: jump to the next removal (not backwards, at most ~4.5 ms).
             int64_t jump = -1;
-            for (const HdMuxStream* s : c->slots) {
+            for (const HdMuxStream* s : c->Used()) {
                 if (!s || !HasData(s))
                     continue;
                 const int64_t at = static_cast<int64_t>(
@@ -258,7 +261,7 @@ HdResult TsStep(HdMuxerContext* c) {
             // The input has ended: stop once no buffer can empty any further, so data that can
             // never be sent does not hold the step.
             bool ahead = false;
-            for (const HdMuxStream* s : c->slots)
+            for (const HdMuxStream* s : c->Used())
                 ahead = ahead || (s && RemovalAhead(s));
             if (!ahead)
                 return HD_OK;
@@ -274,11 +277,11 @@ HdResult TsFinish(HdMuxerContext* c) {
     if (c->bufferedUnits == 0)
         return HD_OK;
     // The last unit is filled with null packets and handed out like any other.
-    uint8_t packet[kSourcePacketBytes];
-    TsBuildNull(packet, c->clock);
-    while (c->bufferedUnits != 0)
-        if (const HdResult r = Emit(c, packet))
+    while (c->bufferedUnits != 0) {
+        TsBuildNull(NextPacket(c), c->clock);
+        if (const HdResult r = Commit(c))
             return r;
+    }
     return HD_OK;
 }
 
