@@ -184,7 +184,7 @@ uint32_t CountAllocations(const std::string& dir, uint64_t* allocations, uint64_
         const Mapped& src = feedVideo ? video : audio;
         size_t& pos = feedVideo ? vp : ap;
         const size_t n = std::min(kPiece, src.size - pos);
-        r = MuxData(mux, feedVideo ? v : a, src.data + pos, static_cast<uint32_t>(n), nullptr, 0);
+        r = MuxData(mux, feedVideo ? v : a, src.data + pos, static_cast<uint32_t>(n), nullptr, MUX_DATA_KEEP);
         pos += n;
         if (!r && !feedVideo && pos == audio.size)
             r = MuxData(mux, a, "END ", 4, nullptr, 0);

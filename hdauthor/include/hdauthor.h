@@ -54,6 +54,9 @@ typedef uint32_t (*MuxOutputCallback)(uintptr_t user, const uint8_t* data, uint3
 /* MuxData flags. */
 #define MUX_DATA_WAVEFORMAT 0x10u     /* data is an 18-byte WAVEFORMATEX record */
 #define MUX_DATA_STILL_PICTURE 0x200u /* data is one whole still picture (program stream) */
+/* The bytes stay unchanged and readable until ExitMuxer returns: they are read where they are
+ * instead of being copied into the stream's queue (sample data and elementary streams). */
+#define MUX_DATA_KEEP 0x1000u
 
 /* HD DVD program-stream context (2048-byte packs; each video object unit reaches the callback
  * whole, its navigation pack filled in). It takes MPEG-2 video (0x8), LPCM (0x10) and MPEG-1

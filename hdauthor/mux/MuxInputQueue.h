@@ -1,5 +1,7 @@
-// The per-stream input queue: a ring buffer allocated once, holding the bytes a stream received
-// and the multiplexer has not yet written.
+// The per-stream input queue: the bytes a stream received and the multiplexer has not yet
+// written, in arrival order. Copied pieces go to a ring buffer allocated once; pieces the client
+// keeps in place until the end are only referred to, so their bytes are copied once, into the
+// packets.
 #pragma once
 
 #include "api/HdErrors.h"
@@ -12,12 +14,18 @@ namespace hdauthor {
 class MuxInputQueue {
 public:
     static constexpr uint32_t kCapacity = 0x600000;
+    // Runs of bytes in arrival order; a kept piece that does not follow the one before takes
+    // a run, and so does the copied data after it.
+    static constexpr uint32_t kRuns = 64;
 
     // E_OUTOFMEMORY when the ring cannot be allocated.
     HdResult Create(uint32_t threshold);
 
     // The whole piece or nothing: kMuxErrQueueOverflow when it does not fit.
     HdResult Write(const uint8_t* data, uint32_t length);
+    // As Write, but the bytes stay where they are, unchanged, until the queue goes: they are read
+    // from there (copied like Write when no run is free).
+    HdResult Keep(const uint8_t* data, uint32_t length);
     // Copies out at most length bytes; bytesRead receives the count. kMuxErrQueueOverflow when empty.
     HdResult Read(uint8_t* out, uint32_t length, uint32_t* bytesRead);
 
@@ -30,7 +38,17 @@ public:
     uint32_t Threshold() const { return threshold_; }
 
 private:
+    // `kept` points at the client's bytes; null for bytes in the ring from readPos_ on.
+    struct Run {
+        const uint8_t* kept;
+        uint32_t length;
+    };
+    Run& Last() { return runs_[(firstRun_ + runCount_ - 1) % kRuns]; }
+
     std::unique_ptr<uint8_t[]> data_;
+    std::unique_ptr<Run[]> runs_;
+    uint32_t firstRun_ = 0;
+    uint32_t runCount_ = 0;
     uint32_t fill_ = 0;
     uint32_t readPos_ = 0;
     uint32_t writePos_ = 0;

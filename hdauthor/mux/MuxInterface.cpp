@@ -376,10 +376,13 @@ extern "C" HDAUTHOR_API HdErrorCode MuxData(MuxerContext context, MuxStream stre
         return r;
     }
     // Still pictures belong to the program stream.
-    if ((flags & ~MUX_DATA_WAVEFORMAT) != 0)
+    if ((flags & ~(MUX_DATA_WAVEFORMAT | MUX_DATA_KEEP)) != 0)
         return kMuxErrStreamKind;
+    // The client's bytes can be kept in place, not those read from a file or made up here.
+    bool keep = (flags & MUX_DATA_KEEP) != 0 && (flags & MUX_DATA_WAVEFORMAT) == 0;
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     if (s->source == 2) {
+        keep = false;
         const HdResult r = ReadFilePiece(s, &bytes, &length);
         if (r || length == 0)
             return r;
@@ -412,7 +415,7 @@ extern "C" HDAUTHOR_API HdErrorCode MuxData(MuxerContext context, MuxStream stre
         return status; // nothing of the piece is stored
     }
     if (length) {
-        const HdResult w = s->queue.Write(bytes, length);
+        const HdResult w = keep ? s->queue.Keep(bytes, length) : s->queue.Write(bytes, length);
         if (w)
             return w;
     }

@@ -431,7 +431,8 @@ int main(int argc, char** argv) {
         const size_t n = end - in.pos;
         if (n > 0xFFFFFFFFu)
             return Abandon(mux, in.path, 0x80070057u, out);
-        r = MuxData(mux, in.stream, in.data + in.pos, static_cast<uint32_t>(n), nullptr, 0);
+        // The mapped input stays until the end: the multiplexer reads it in place.
+        r = MuxData(mux, in.stream, in.data + in.pos, static_cast<uint32_t>(n), nullptr, MUX_DATA_KEEP);
         // An audio stream is told where it ends, or the multiplexer waits for more of it while
         // the other streams' queues fill up.
         if (!r && end == in.end && (in.flags == MUX_STREAM_LPCM || in.flags == MUX_STREAM_AC3))

@@ -386,10 +386,14 @@ protected:
     Bytes video_, ac3_;
 };
 
-// The library, fed the input furthest behind next, as hdmux feeds it, in pieces of any size.
+// The library, fed the input furthest behind next, as hdmux feeds it, in pieces of any size,
+// copied or kept in place.
 TEST_F(TsPinned, ClipBytesDoNotDependOnThePieces) {
-    for (const uint32_t piece : {65536u, 4099u, 1000000u}) {
-        SCOPED_TRACE(piece);
+    const struct {
+        uint32_t piece, flags;
+    } cases[] = {{65536, 0}, {4099, 0}, {1000000, 0}, {65536, MUX_DATA_KEEP}, {4099, MUX_DATA_KEEP}};
+    for (const auto& [piece, flags] : cases) {
+        SCOPED_TRACE(testing::Message() << piece << " flags " << flags);
         Sink sink;
         MuxerContext mux = nullptr;
         ASSERT_EQ(InitBlurayMuxer(&mux, 0, Sink::Write, sink.User()), 0u);
@@ -405,7 +409,7 @@ TEST_F(TsPinned, ClipBytesDoNotDependOnThePieces) {
             if (pos[k] == in[k]->size())
                 break;
             const uint32_t n = static_cast<uint32_t>(std::min<size_t>(piece, in[k]->size() - pos[k]));
-            ASSERT_EQ(MuxData(mux, s[k], in[k]->data() + pos[k], n, nullptr, 0), 0u);
+            ASSERT_EQ(MuxData(mux, s[k], in[k]->data() + pos[k], n, nullptr, flags), 0u);
             pos[k] += n;
             if (k == 1 && pos[k] == ac3_.size()) {
                 ASSERT_EQ(MuxData(mux, s[k], "END ", 4, nullptr, 0), 0u);
