@@ -5,6 +5,7 @@
 
 #include "h264/H264Parser.h"
 #include "mux/MuxErrors.h"
+#include "support/HdBytes.h"
 
 #include <cmath>
 #include <cstring>
@@ -13,26 +14,13 @@
 namespace hdauthor {
 namespace {
 
+// The gathered bytes from the window's origin on are at most kGatherLimit; the buffer holds
+// four windows, so the bytes left of one are moved to its start only once in a while.
 constexpr uint32_t kGatherLimit = 0x100000;
-constexpr uint32_t kGatherCapacity = 0x110000;
+constexpr uint32_t kGatherCapacity = 4 * kGatherLimit + 0x10000;
 constexpr uint32_t kUnescapedCapacity = 0x100000;
 // A slice is read only for its header.
 constexpr uint32_t kSliceHeaderBytes = 256;
-constexpr size_t kNone = static_cast<size_t>(-1);
-
-size_t FindStartCode(const uint8_t* g, size_t from, size_t length) {
-    size_t i = from + 2;
-    while (i < length) {
-        const void* hit = std::memchr(g + i, 1, length - i);
-        if (!hit)
-            return kNone;
-        i = static_cast<size_t>(static_cast<const uint8_t*>(hit) - g);
-        if (g[i - 1] == 0 && g[i - 2] == 0)
-            return i - 2;
-        ++i;
-    }
-    return kNone;
-}
 
 void Note(HdMuxStream* s, HdResult error) {
     if (s->pendingError == 0)
@@ -224,13 +212,14 @@ void Extract(HdMuxStream* s, bool final) {
     H264InputState& h = *s->h264;
     uint8_t* g = h.gather.get();
     const size_t len = h.gatherLength;
+    const size_t window = len - h.gatherOrigin; // bytes in the window
     for (;;) {
         if (!h.inNal) {
-            const size_t p = FindStartCode(g, h.scan, len);
-            if (p == kNone) {
+            const size_t p = HdFindStartCode(g, h.scan, len);
+            if (p == kHdNoStartCode) {
                 // Bytes before the first start code carry nothing; keep a possible partial
                 // four-byte code.
-                size_t keep = len >= 3 ? len - 3 : 0;
+                size_t keep = window >= 3 ? len - 3 : h.gatherOrigin;
                 if (keep < h.gatherHead)
                     keep = h.gatherHead;
                 if (final)
@@ -246,8 +235,8 @@ void Extract(HdMuxStream* s, bool final) {
             h.scan = h.nalPayload;
             h.gatherHead = static_cast<uint32_t>(sc);
         }
-        const size_t q = FindStartCode(g, h.scan, len);
-        if (q != kNone) {
+        const size_t q = HdFindStartCode(g, h.scan, len);
+        if (q != kHdNoStartCode) {
             size_t end = q;
             while (end > h.nalPayload && g[end - 1] == 0)
                 --end;
@@ -266,14 +255,14 @@ void Extract(HdMuxStream* s, bool final) {
             h.gatherHead = h.scan = static_cast<uint32_t>(len);
             return;
         }
-        const size_t resume = len >= 2 ? len - 2 : 0;
-        if (len >= kGatherLimit) {
+        const size_t resume = window >= 2 ? len - 2 : h.gatherOrigin;
+        if (window >= kGatherLimit) {
             // A unit longer than the buffer: read it from its first bytes, then only look for
             // its end.
             if (!h.nalParsed)
                 HandleNal(s, g + h.nalPayload, len - h.nalPayload, h.nalOffset);
             h.nalParsed = true;
-            h.gatherHead = static_cast<uint32_t>(len >= 3 ? len - 3 : 0);
+            h.gatherHead = static_cast<uint32_t>(window >= 3 ? len - 3 : h.gatherOrigin);
             h.nalPayload = h.gatherHead;
         }
         h.scan = static_cast<uint32_t>(resume > h.nalPayload ? resume : h.nalPayload);
@@ -281,16 +270,23 @@ void Extract(HdMuxStream* s, bool final) {
     }
 }
 
-void Compact(H264InputState& h) {
-    if (h.gatherHead == 0)
+// The window starts at the first byte still needed; the bytes before it are dropped from the
+// buffer when the next piece would not fit behind them.
+void Compact(H264InputState& h, uint32_t incoming) {
+    const uint32_t head = h.gatherHead;
+    h.gatherOrigin = head;
+    if (h.scan < head)
+        h.scan = head;
+    if (h.nalPayload < head)
+        h.nalPayload = head;
+    if (h.gatherLength + incoming <= kGatherCapacity || head == 0)
         return;
-    const uint32_t drop = h.gatherHead;
-    std::memmove(h.gather.get(), h.gather.get() + drop, h.gatherLength - drop);
-    h.gatherLength -= drop;
-    h.gatherBase += drop;
-    h.scan = h.scan > drop ? h.scan - drop : 0;
-    h.nalPayload = h.nalPayload > drop ? h.nalPayload - drop : 0;
-    h.gatherHead = 0;
+    std::memmove(h.gather.get(), h.gather.get() + head, h.gatherLength - head);
+    h.gatherLength -= head;
+    h.gatherBase += head;
+    h.scan -= head;
+    h.nalPayload -= head;
+    h.gatherHead = h.gatherOrigin = 0;
 }
 
 } // namespace
@@ -318,10 +314,9 @@ HdResult ParseH264Video(HdMuxStream* s, const uint8_t* data, uint32_t length) {
         return HD_OK;
     }
     while (length > 0) {
-        Compact(h);
-        uint32_t take = kGatherLimit - h.gatherLength;
-        if (take > length)
-            take = length;
+        const uint32_t room = kGatherLimit - (h.gatherLength - h.gatherHead);
+        const uint32_t take = room < length ? room : length;
+        Compact(h, take);
         std::memcpy(h.gather.get() + h.gatherLength, data, take);
         h.gatherLength += take;
         data += take;

@@ -86,6 +86,7 @@ struct H264InputState {
     uint32_t gatherHead = 0;           // first byte still needed
     uint32_t gatherLength = 0;         // bytes gathered
     uint64_t gatherBase = 0;           // stream offset of gather[0]
+    uint32_t gatherOrigin = 0;         // gather index where the window of gathered bytes begins
     std::unique_ptr<uint8_t[]> unescaped;
     bool inNal = false;
     bool nalParsed = false;  // the open unit was already parsed from its first bytes

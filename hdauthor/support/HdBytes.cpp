@@ -1,8 +1,12 @@
-// Byte-level helpers: fills, copies, BCD, 64-bit swap and the PTS of a source packet.
+// Byte-level helpers: fills, copies, start codes, BCD, 64-bit swap and the PTS of a source packet.
 #include "support/HdBytes.h"
 #include "support/HdStamps.h"
 
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 HdResult ZeroBytes(void* address, size_t count) {
     if (address && count)
@@ -20,6 +24,43 @@ HdResult FillBytes(void* address, size_t count, uint8_t value) {
     if (address && count)
         std::memset(address, value, count);
     return HD_OK;
+}
+
+size_t HdFindStartCode(const uint8_t* data, size_t from, size_t length) {
+    size_t i = from;
+#if defined(__SSE2__)
+    // A start code begins with a zero byte, which coded video holds about once in 256: blocks of
+    // 32 bytes without one are passed over whole, the others looked at at their zero bytes.
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 34 <= length; i += 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(a, b), zero)) == 0)
+            continue;
+        uint32_t zeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, zero))) |
+                         (static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, zero))) << 16);
+        for (; zeros; zeros &= zeros - 1) {
+            const size_t j = i + static_cast<size_t>(__builtin_ctz(zeros));
+            if (data[j + 1] == 0 && data[j + 2] == 1)
+                return j;
+        }
+    }
+    for (; i + 2 < length; ++i)
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1)
+            return i;
+    return kHdNoStartCode;
+#else
+    // The 01 is looked for first, then the two zero bytes before it.
+    for (i += 2; i < length; ++i) {
+        const void* one = std::memchr(data + i, 1, length - i);
+        if (!one)
+            return kHdNoStartCode;
+        i = static_cast<size_t>(static_cast<const uint8_t*>(one) - data);
+        if (data[i - 1] == 0 && data[i - 2] == 0)
+            return i - 2;
+    }
+    return kHdNoStartCode;
+#endif
 }
 
 uint8_t ToBcdByte(uint32_t n) {

@@ -46,6 +46,11 @@ inline void HdWriteLe32(uint8_t* p, uint32_t v) {
     p[3] = static_cast<uint8_t>(v >> 24);
 }
 
+// Offset of the first 00 00 01 that begins at or after `from` and ends before `length`;
+// kHdNoStartCode when there is none.
+inline constexpr size_t kHdNoStartCode = static_cast<size_t>(-1);
+size_t HdFindStartCode(const uint8_t* data, size_t from, size_t length);
+
 // One BCD byte for 0..99.
 uint8_t ToBcdByte(uint32_t n);
 HdU64Pair ByteSwap64(uint32_t low, uint32_t high);

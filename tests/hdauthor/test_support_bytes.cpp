@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 TEST(SupportBytes, BcdSwapAndFills) {
     EXPECT_EQ(ToBcdByte(0), 0x00);
     EXPECT_EQ(ToBcdByte(59), 0x59);
@@ -42,4 +45,37 @@ TEST(SupportBytes, SourcePacketPts) {
         EXPECT_EQ((static_cast<uint64_t>(pts.high) << 32) | pts.low, t);
     }
     EXPECT_EQ(ReadSourcePacketPts(nullptr, &pts), 0x04030057u);
+}
+
+// The start-code search beside a byte-by-byte one: codes planted at every place a block of the
+// search can start, end or be cut by the length, after 00 bytes and 00 00 03, from every start.
+TEST(SupportBytes, FindStartCode) {
+    auto naive = [](const std::vector<uint8_t>& d, size_t from, size_t length) {
+        for (size_t i = from; i + 2 < length; ++i)
+            if (d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1)
+                return i;
+        return kHdNoStartCode;
+    };
+    std::mt19937 rng(3);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> d(1 + rng() % 200);
+        for (uint8_t& b : d)
+            b = static_cast<uint8_t>(rng() % 4 == 0 ? rng() % 4 : rng()); // many 00, 01, 03
+        for (int k = rng() % 3; k > 0; --k) {
+            const size_t at = rng() % d.size();
+            const uint8_t code[] = {0, 0, 1};
+            for (size_t j = 0; j < 3 && at + j < d.size(); ++j)
+                d[at + j] = code[j];
+        }
+        for (size_t length = d.size() > 40 ? d.size() - 40 : 0; length <= d.size(); ++length)
+            for (size_t from = 0; from <= length; ++from)
+                ASSERT_EQ(HdFindStartCode(d.data(), from, length), naive(d, from, length))
+                    << "round " << round << " from " << from << " length " << length;
+    }
+    // Long zero-free runs with one code far in.
+    std::vector<uint8_t> d(100000, 0x55);
+    d[77777] = 0, d[77778] = 0, d[77779] = 1;
+    EXPECT_EQ(HdFindStartCode(d.data(), 0, d.size()), 77777u);
+    EXPECT_EQ(HdFindStartCode(d.data(), 77778, d.size()), kHdNoStartCode);
+    EXPECT_EQ(HdFindStartCode(d.data(), 0, 77779), kHdNoStartCode);
 }

@@ -421,6 +421,59 @@ TEST_F(TsPinned, ClipBytesDoNotDependOnThePieces) {
     }
 }
 
+// Units longer than the gathering buffer (filler data of about 1 MiB, one just below and one
+// just above it): what is known of them when a piece ends shapes the clip, so each piece size
+// gives its own bytes, the same as ever.
+TEST_F(TsPinned, HdmuxPiecesAcrossLongUnits) {
+    std::string why;
+    const std::string tool = hdtools::OutsideTool("hdmux", &why);
+    if (tool.empty())
+        GTEST_SKIP() << why;
+    const Bytes one(video_.begin(), video_.begin() + 52517);
+    std::vector<size_t> codes;
+    for (size_t i = 0; i + 2 < one.size(); ++i)
+        if (one[i] == 0 && one[i + 1] == 0 && one[i + 2] == 1)
+            codes.push_back(i);
+    ASSERT_EQ(codes.size(), 160u);
+    Bytes video;
+    size_t from = 0;
+    const std::pair<size_t, size_t> fillers[] = {{11, 1048570}, {31, 1048580}, {51, 1300000}};
+    for (const auto& [code, size] : fillers) {
+        video.insert(video.end(), one.begin() + from, one.begin() + codes[code]);
+        const Bytes head = {0, 0, 0, 1, 0x0C};
+        video.insert(video.end(), head.begin(), head.end());
+        video.resize(video.size() + size, 0xFF);
+        video.push_back(0x80);
+        from = codes[code];
+    }
+    video.insert(video.end(), one.begin() + from, one.end());
+    const Bytes once = video;
+    video.insert(video.end(), once.begin(), once.end());
+    testsupport::ScopedTempDir dir;
+    std::ofstream(dir.file("v.h264"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(video.data()), static_cast<std::streamsize>(video.size()));
+    std::ofstream(dir.file("a.ac3"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(ac3_.data()), 2 * 24192);
+    const std::pair<const char*, uint32_t> cases[] = {{"16", 0x1BAD3928},
+                                                      {"4099", 0x1BAD3928},
+                                                      {"65536", 0x90DAEADB},
+                                                      {"1048576", 0x053E10BB},
+                                                      {"3000000", 0xB004BAF3}};
+    for (const auto& [piece, crc] : cases) {
+        SCOPED_TRACE(piece);
+        std::string messages;
+        ASSERT_EQ(testsupport::RunCommand("cd " + dir.str() + " && " + tool + " -q --piece " + piece +
+                                              " -o out.m2ts --h264 v.h264 --ac3 a.ac3 2>&1",
+                                          &messages),
+                  0)
+            << messages;
+        std::ifstream f(dir.file("out.m2ts"), std::ios::binary);
+        const Bytes clip{std::istreambuf_iterator<char>(f), {}};
+        EXPECT_EQ(clip.size(), 7317504u);
+        EXPECT_EQ(hdauthor::Crc32Mpeg2(clip.data(), clip.size()), crc);
+    }
+}
+
 // hdmux, from the same inputs in files.
 TEST_F(TsPinned, HdmuxWritesTheSameClip) {
     std::string why;
