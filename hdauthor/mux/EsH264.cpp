@@ -210,7 +210,7 @@ void HandleNal(HdMuxStream* s, const uint8_t* nal, size_t length, uint64_t offse
 // Takes every complete unit out of the gathered bytes; with `final` also the last one.
 void Extract(HdMuxStream* s, bool final) {
     H264InputState& h = *s->h264;
-    uint8_t* g = h.gather.get();
+    const uint8_t* g = h.view ? h.view : h.gather.get();
     const size_t len = h.gatherLength;
     const size_t window = len - h.gatherOrigin; // bytes in the window
     for (;;) {
@@ -270,23 +270,46 @@ void Extract(HdMuxStream* s, bool final) {
     }
 }
 
-// The window starts at the first byte still needed; the bytes before it are dropped from the
-// buffer when the next piece would not fit behind them.
-void Compact(H264InputState& h, uint32_t incoming) {
+// Drops the first `drop` gathered bytes from the indices.
+void Shift(H264InputState& h, uint32_t drop) {
+    h.gatherLength -= drop;
+    h.gatherBase += drop;
+    h.scan -= drop;
+    h.nalPayload -= drop;
+    h.gatherHead -= drop;
+    h.gatherOrigin -= drop;
+}
+
+// Starts the window at the first byte still needed and makes room for the next `take` bytes
+// at `data`; true when they are gathered where they are (kept bytes right behind the gathered
+// ones, or the first after all were used), false when they are to be copied behind them. The
+// bytes before the window leave the buffer only when the piece would not fit behind them.
+bool Compact(H264InputState& h, const uint8_t* data, uint32_t take, bool kept) {
     const uint32_t head = h.gatherHead;
     h.gatherOrigin = head;
     if (h.scan < head)
         h.scan = head;
     if (h.nalPayload < head)
         h.nalPayload = head;
-    if (h.gatherLength + incoming <= kGatherCapacity || head == 0)
-        return;
-    std::memmove(h.gather.get(), h.gather.get() + head, h.gatherLength - head);
-    h.gatherLength -= head;
-    h.gatherBase += head;
-    h.scan -= head;
-    h.nalPayload -= head;
-    h.gatherHead = h.gatherOrigin = 0;
+    if (h.view) {
+        // Kept bytes are looked at from the window on.
+        h.view += head;
+        Shift(h, head);
+        if (kept && data == h.view + h.gatherLength)
+            return true;
+    } else if (kept && head == h.gatherLength) {
+        Shift(h, head);
+        h.view = data;
+        return true;
+    }
+    if (!h.view && h.gatherLength + take <= kGatherCapacity)
+        return false;
+    // The window is at most kGatherLimit long, so it fits in the buffer with the piece.
+    const uint32_t drop = h.gatherHead;
+    std::memmove(h.gather.get(), (h.view ? h.view : h.gather.get()) + drop, h.gatherLength - drop);
+    Shift(h, drop);
+    h.view = nullptr;
+    return false;
 }
 
 } // namespace
@@ -303,7 +326,7 @@ HdResult CreateH264Input(HdMuxStream* s) {
     return HD_OK;
 }
 
-HdResult ParseH264Video(HdMuxStream* s, const uint8_t* data, uint32_t length) {
+HdResult ParseH264Video(HdMuxStream* s, const uint8_t* data, uint32_t length, bool kept) {
     if (!s->h264)
         return HD_E_FAIL;
     H264InputState& h = *s->h264;
@@ -316,8 +339,8 @@ HdResult ParseH264Video(HdMuxStream* s, const uint8_t* data, uint32_t length) {
     while (length > 0) {
         const uint32_t room = kGatherLimit - (h.gatherLength - h.gatherHead);
         const uint32_t take = room < length ? room : length;
-        Compact(h, take);
-        std::memcpy(h.gather.get() + h.gatherLength, data, take);
+        if (!Compact(h, data, take, kept))
+            std::memcpy(h.gather.get() + h.gatherLength, data, take);
         h.gatherLength += take;
         data += take;
         length -= take;

@@ -5,14 +5,14 @@
 
 namespace hdauthor {
 
-HdResult ParseTransportInput(HdMuxStream* s, const uint8_t* data, uint32_t length) {
+HdResult ParseTransportInput(HdMuxStream* s, const uint8_t* data, uint32_t length, bool kept) {
     switch (s->kind) {
     case kKindMpeg2Sd:
     case kKindMpeg2Plain:
     case kKindMpeg2Hd:
         return ParseMpeg2Video(s, data, length, true);
     case kKindH264:
-        return ParseH264Video(s, data, length);
+        return ParseH264Video(s, data, length, kept);
     case kKindLpcm:
         return ParseLpcmWave(s, data, length, true);
     case kKindAc3:

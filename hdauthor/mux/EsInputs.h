@@ -10,14 +10,15 @@ namespace hdauthor {
 // stream up); kMuxStatusPcmDone the end marker; any other code is the piece's error.
 // transport selects the Blu-ray variant where the two sides differ.
 HdResult ParseMpeg2Video(HdMuxStream* s, const uint8_t* data, uint32_t length, bool transport);
-HdResult ParseH264Video(HdMuxStream* s, const uint8_t* data, uint32_t length);
+// kept: the piece stays where it is until the end (MUX_DATA_KEEP), so it can be parsed in place.
+HdResult ParseH264Video(HdMuxStream* s, const uint8_t* data, uint32_t length, bool kept = false);
 HdResult ParseLpcmWave(HdMuxStream* s, const uint8_t* data, uint32_t length, bool transport);
 HdResult ParseAc3(HdMuxStream* s, const uint8_t* data, uint32_t length);
 HdResult ParseMpegAudio(HdMuxStream* s, const uint8_t* data, uint32_t length);
 HdResult ParseBdGraphics(HdMuxStream* s, const uint8_t* data, uint32_t length);
 
 // The transport input parser of the stream's kind.
-HdResult ParseTransportInput(HdMuxStream* s, const uint8_t* data, uint32_t length);
+HdResult ParseTransportInput(HdMuxStream* s, const uint8_t* data, uint32_t length, bool kept = false);
 
 // H.264 needs its gathering buffers; E_OUTOFMEMORY when they cannot be had.
 HdResult CreateH264Input(HdMuxStream* s);
@@ -32,8 +33,12 @@ uint32_t UnitSize(const HdMuxStream* s, uint32_t index);
 // The end of the bytes whose access unit is known: beyond it the parser has not yet looked.
 uint64_t KnownDataEnd(const HdMuxStream* s);
 
-bool IsVideoKind(uint32_t kind);
-bool IsAudioKind(uint32_t kind);
+inline bool IsVideoKind(uint32_t kind) {
+    return kind == kKindMpeg2Sd || kind == kKindMpeg2Plain || kind == kKindMpeg2Hd || kind == kKindH264;
+}
+inline bool IsAudioKind(uint32_t kind) {
+    return kind == kKindLpcm || kind == kKindMpegAudio || kind == kKindAc3Program || kind == kKindAc3;
+}
 
 // LPCM byte order of the disc (big-endian) from the WAVE order, in place, by layout code.
 HdResult LpcmReorder(uint32_t layout, uint8_t* data, uint32_t length);

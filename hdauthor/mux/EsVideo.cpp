@@ -69,14 +69,6 @@ HdResult AddPicture(HdMuxStream* s, const uint8_t* pic, uint32_t avail) {
 
 } // namespace
 
-bool IsVideoKind(uint32_t kind) {
-    return kind == kKindMpeg2Sd || kind == kKindMpeg2Plain || kind == kKindMpeg2Hd || kind == kKindH264;
-}
-
-bool IsAudioKind(uint32_t kind) {
-    return kind == kKindLpcm || kind == kKindMpegAudio || kind == kKindAc3Program || kind == kKindAc3;
-}
-
 HdResult ParseMpeg2Video(HdMuxStream* s, const uint8_t* data, uint32_t length, bool transport) {
     if (!data)
         return HD_OK;

@@ -87,6 +87,9 @@ struct H264InputState {
     uint32_t gatherLength = 0;         // bytes gathered
     uint64_t gatherBase = 0;           // stream offset of gather[0]
     uint32_t gatherOrigin = 0;         // gather index where the window of gathered bytes begins
+    // Kept pieces that follow each other in memory are gathered where they are: the gathered
+    // bytes are then view[0 .. gatherLength), else gather[0 .. gatherLength).
+    const uint8_t* view = nullptr;
     std::unique_ptr<uint8_t[]> unescaped;
     bool inNal = false;
     bool nalParsed = false;  // the open unit was already parsed from its first bytes

@@ -230,8 +230,9 @@ HdResult Step(HdMuxerContext* c) {
     return c->contextKind == kTransportStream ? TsStep(c) : PsStep(c);
 }
 
-HdResult ParseInput(const HdMuxerContext* c, HdMuxStream* s, const uint8_t* data, uint32_t length) {
-    return c->contextKind == kTransportStream ? ParseTransportInput(s, data, length)
+HdResult ParseInput(const HdMuxerContext* c, HdMuxStream* s, const uint8_t* data, uint32_t length,
+                    bool kept = false) {
+    return c->contextKind == kTransportStream ? ParseTransportInput(s, data, length, kept)
                                               : ParseProgramInput(s, data, length);
 }
 
@@ -399,7 +400,7 @@ extern "C" HDAUTHOR_API HdErrorCode MuxData(MuxerContext context, MuxStream stre
         bytes = wave;
         length = sizeof wave;
     }
-    HdResult status = ParseInput(c, s, bytes, length);
+    HdResult status = ParseInput(c, s, bytes, length, keep);
     if (status == kMuxStatusConfigured) {
         if (outConsumed)
             *outConsumed = taken;

@@ -29,21 +29,23 @@ HdResult FillBytes(void* address, size_t count, uint8_t value) {
 size_t HdFindStartCode(const uint8_t* data, size_t from, size_t length) {
     size_t i = from;
 #if defined(__SSE2__)
-    // A start code begins with a zero byte, which coded video holds about once in 256: blocks of
-    // 32 bytes without one are passed over whole, the others looked at at their zero bytes.
+    // 16 places at once: a place starts a code when its byte and the next are 0 and the one
+    // after is 1, that is when b0 | b1 | (b2 ^ 1) is 0.
     const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    auto starts = [&](size_t at) {
+        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 1));
+        const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 2));
+        return _mm_or_si128(_mm_or_si128(b0, b1), _mm_xor_si128(b2, one));
+    };
     for (; i + 34 <= length; i += 32) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(a, b), zero)) == 0)
+        const __m128i x = starts(i), y = starts(i + 16);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, y), zero)) == 0)
             continue;
-        uint32_t zeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, zero))) |
-                         (static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, zero))) << 16);
-        for (; zeros; zeros &= zeros - 1) {
-            const size_t j = i + static_cast<size_t>(__builtin_ctz(zeros));
-            if (data[j + 1] == 0 && data[j + 2] == 1)
-                return j;
-        }
+        const uint32_t hits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, zero))) |
+                              (static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(y, zero))) << 16);
+        return i + static_cast<size_t>(__builtin_ctz(hits));
     }
     for (; i + 2 < length; ++i)
         if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -387,13 +388,18 @@ protected:
 };
 
 // The library, fed the input furthest behind next, as hdmux feeds it, in pieces of any size,
-// copied or kept in place.
+// copied or kept in place: kept one after the other in one buffer, each in a buffer of its own,
+// or kept and copied in turn.
 TEST_F(TsPinned, ClipBytesDoNotDependOnThePieces) {
+    enum Feed { kCopied, kKeptInOne, kKeptApart, kKeptAndCopied };
     const struct {
-        uint32_t piece, flags;
-    } cases[] = {{65536, 0}, {4099, 0}, {1000000, 0}, {65536, MUX_DATA_KEEP}, {4099, MUX_DATA_KEEP}};
-    for (const auto& [piece, flags] : cases) {
-        SCOPED_TRACE(testing::Message() << piece << " flags " << flags);
+        uint32_t piece;
+        Feed feed;
+    } cases[] = {{65536, kCopied},   {4099, kCopied},     {1000000, kCopied},      {65536, kKeptInOne},
+                 {4099, kKeptInOne}, {65536, kKeptApart}, {65536, kKeptAndCopied}, {4099, kKeptAndCopied}};
+    for (const auto& [piece, feed] : cases) {
+        SCOPED_TRACE(testing::Message() << piece << " feed " << feed);
+        std::deque<Bytes> apart; // stays until the end of the multiplex
         Sink sink;
         MuxerContext mux = nullptr;
         ASSERT_EQ(InitBlurayMuxer(&mux, 0, Sink::Write, sink.User()), 0u);
@@ -402,14 +408,19 @@ TEST_F(TsPinned, ClipBytesDoNotDependOnThePieces) {
         ASSERT_EQ(AddStream(mux, 0, 0, MUX_STREAM_AC3, &s[1]), 0u);
         const Bytes* in[2] = {&video_, &ac3_};
         size_t pos[2] = {};
-        for (;;) {
+        for (uint32_t count = 0;; ++count) {
             const double part[2] = {static_cast<double>(pos[0]) / static_cast<double>(video_.size()),
                                     static_cast<double>(pos[1]) / static_cast<double>(ac3_.size())};
             const int k = pos[1] == ac3_.size() || (pos[0] < video_.size() && part[0] <= part[1]) ? 0 : 1;
             if (pos[k] == in[k]->size())
                 break;
             const uint32_t n = static_cast<uint32_t>(std::min<size_t>(piece, in[k]->size() - pos[k]));
-            ASSERT_EQ(MuxData(mux, s[k], in[k]->data() + pos[k], n, nullptr, flags), 0u);
+            const uint8_t* p = in[k]->data() + pos[k];
+            if (feed == kKeptApart)
+                p = apart.emplace_back(p, p + n).data();
+            const bool keep =
+                feed == kKeptInOne || feed == kKeptApart || (feed == kKeptAndCopied && count % 3 != 0);
+            ASSERT_EQ(MuxData(mux, s[k], p, n, nullptr, keep ? MUX_DATA_KEEP : 0), 0u);
             pos[k] += n;
             if (k == 1 && pos[k] == ac3_.size()) {
                 ASSERT_EQ(MuxData(mux, s[k], "END ", 4, nullptr, 0), 0u);
