@@ -28,6 +28,8 @@ HdResult CreateH264Input(HdMuxStream* s);
 // kMuxErrStreamKind (audio without frame bytes).
 HdResult CurrentUnit(const HdMuxStream* s, MuxUnitRef* out);
 MuxUnitRef FollowingUnit(const HdMuxStream* s);
+// The same after `cur`, the current unit CurrentUnit gave.
+MuxUnitRef FollowingUnit(const HdMuxStream* s, const MuxUnitRef& cur);
 // Bytes of access unit index (0 for the last unit and beyond); audio: the frame bytes.
 uint32_t UnitSize(const HdMuxStream* s, uint32_t index);
 // The end of the bytes whose access unit is known: beyond it the parser has not yet looked.

@@ -162,10 +162,17 @@ HdResult CurrentUnit(const HdMuxStream* s, MuxUnitRef* out) {
 
 MuxUnitRef FollowingUnit(const HdMuxStream* s) {
     MuxUnitRef cur;
+    if (CurrentUnit(s, &cur) != HD_OK) {
+        MuxUnitRef next;
+        next.start = KnownDataEnd(s);
+        return next;
+    }
+    return FollowingUnit(s, cur);
+}
+
+MuxUnitRef FollowingUnit(const HdMuxStream* s, const MuxUnitRef& cur) {
     MuxUnitRef next;
     next.start = KnownDataEnd(s);
-    if (CurrentUnit(s, &cur) != HD_OK)
-        return next;
     if (IsAudioKind(s->kind)) {
         next.index = cur.index + 1;
         next.start = cur.start + s->frameBytes;

@@ -128,6 +128,13 @@ struct HdMuxStream {
     uint32_t startOffset = 0;
     uint32_t bufferSize = 0;
     uint32_t bufferFill = 0;
+    // The transport step's fill level and the audio frame at the bytes multiplexed, kept while
+    // what they are worked out from stays the same.
+    mutable uint64_t levelFill = ~0ull;
+    mutable uint32_t level = 0;
+    mutable uint64_t frameAt = ~0ull;
+    mutable uint32_t frameAtBytes = 0;
+    mutable uint64_t frameIndex = 0;
     uint64_t bytesMuxed = 0;
     uint32_t nextRemoval = 0;
     uint32_t pstdScale = 0;

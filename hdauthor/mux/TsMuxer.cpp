@@ -11,12 +11,19 @@ constexpr uint32_t kTableInterval = 8000;     // 90 kHz ticks, about 89 ms
 constexpr int64_t kMaxClockJump = 1221736224; // about 4.5 ms
 constexpr uint32_t kMaxIdlePasses = 1u << 20; // passes without output before the step gives up
 
+// The fill of the modelled buffer in 1/1024; worked out again only when the fill changed, as
+// each packet asks for every stream's.
 uint32_t FillLevel(const HdMuxStream* s) {
-    if (s->bufferSize == 0)
-        return 0;
-    if (s->bufferFill > s->bufferSize)
-        return 0xFFFFFFFFu;
-    return static_cast<uint32_t>(static_cast<uint64_t>(s->bufferFill) * 1024 / s->bufferSize);
+    if (s->levelFill == s->bufferFill)
+        return s->level;
+    uint32_t level = 0;
+    if (s->bufferSize != 0)
+        level = s->bufferFill > s->bufferSize
+                    ? 0xFFFFFFFFu
+                    : static_cast<uint32_t>(static_cast<uint64_t>(s->bufferFill) * 1024 / s->bufferSize);
+    s->levelFill = s->bufferFill;
+    s->level = level;
+    return level;
 }
 
 // A stream whose input ended and is all written no longer holds the clock back.
@@ -187,33 +194,25 @@ HdResult TsStep(HdMuxerContext* c) {
                 return r;
         }
         // The stream whose modelled buffer is emptiest and has room goes next.
+        uint32_t levels[kMaxStreams];
+        for (uint32_t k = 0; k < used; ++k) {
+            if (const HdMuxStream* s = c->slots[k]) {
+                TsPayloadFor(s, &payloads[k]);
+                levels[k] = FillLevel(s);
+            }
+        }
         uint32_t best = 961;
         int32_t chosen = -1;
         bool any = false;
-        for (uint32_t k = 0; k < used; ++k) {
-            const HdMuxStream* s = c->slots[k];
-            if (!s)
-                continue;
-            payloads[k] = TsPayloadFor(s);
-            const uint32_t level = FillLevel(s);
-            const bool room = static_cast<uint64_t>(s->bufferFill) + payloads[k].payload <= s->bufferSize;
-            if (level < best && room && payloads[k].payload != 0) {
-                best = level;
-                chosen = static_cast<int32_t>(k);
-            }
-            if (level < 960 && room && HasData(s))
-                any = true;
-        }
-        // The video may run at most 24 pictures ahead of its decoding.
-        if (chosen == 0 && static_cast<int64_t>(video->nextRemoval) + 24 < payloads[0].index) {
+        auto choose = [&](uint32_t first) {
             best = 961;
             chosen = -1;
             any = false;
-            for (uint32_t k = 1; k < used; ++k) {
+            for (uint32_t k = first; k < used; ++k) {
                 const HdMuxStream* s = c->slots[k];
                 if (!s)
                     continue;
-                const uint32_t level = FillLevel(s);
+                const uint32_t level = levels[k];
                 const bool room = static_cast<uint64_t>(s->bufferFill) + payloads[k].payload <= s->bufferSize;
                 if (level < best && room && payloads[k].payload != 0) {
                     best = level;
@@ -222,7 +221,11 @@ HdResult TsStep(HdMuxerContext* c) {
                 if (level < 960 && room && HasData(s))
                     any = true;
             }
-        }
+        };
+        choose(0);
+        // The video may run at most 24 pictures ahead of its decoding.
+        if (chosen == 0 && static_cast<int64_t>(video->nextRemoval) + 24 < payloads[0].index)
+            choose(1);
         if (chosen >= 0 && best < 960) {
             HdMuxStream* s = c->slots[chosen];
             if (s->queue.Available() != 0 && s->queue.Fill() != 0) {

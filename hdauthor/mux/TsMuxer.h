@@ -35,7 +35,7 @@ void TsBuildPcr(uint8_t* packet, uint64_t clock, uint32_t continuity);
 void TsBuildNull(uint8_t* packet, uint64_t clock);
 
 // Per-kind rules of the transport side.
-MuxPayload TsPayloadFor(const HdMuxStream* s);
+void TsPayloadFor(const HdMuxStream* s, MuxPayload* out);
 void TsSetStart(HdMuxStream* s, uint32_t t);
 bool TsStreamReady(const HdMuxStream* s);
 

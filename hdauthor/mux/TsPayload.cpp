@@ -21,12 +21,12 @@ void Limit(MuxPayload& p, uint32_t base, uint64_t end, const HdMuxStream* s) {
     p.stuffing = base - p.payload;
 }
 
-MuxPayload VideoPayload(const HdMuxStream* s) {
-    MuxPayload p;
+void VideoPayload(const HdMuxStream* s, MuxPayload& p) {
+    p = MuxPayload{};
     MuxUnitRef cur;
     if (CurrentUnit(s, &cur) != HD_OK)
-        return p;
-    const MuxUnitRef next = FollowingUnit(s);
+        return;
+    const MuxUnitRef next = FollowingUnit(s, cur);
     const uint64_t m = s->bytesMuxed;
     uint32_t base = 184;
     if (m == cur.start) {
@@ -48,16 +48,21 @@ MuxPayload VideoPayload(const HdMuxStream* s) {
     const MuxAccessUnit& u = s->units[static_cast<size_t>(p.index)];
     p.pts = u.pts + s->startOffset;
     p.dts = u.dts + s->startOffset;
-    return p;
 }
 
-MuxPayload AudioPayload(const HdMuxStream* s) {
-    MuxPayload p;
+void AudioPayload(const HdMuxStream* s, MuxPayload& p) {
+    p = MuxPayload{};
     const uint32_t f = s->frameBytes;
     if (f == 0)
-        return p;
+        return;
     const uint64_t m = s->bytesMuxed;
-    const uint64_t k = m / f;
+    // The frame is worked out again only once the stream was sent.
+    if (s->frameAt != m || s->frameAtBytes != f) {
+        s->frameAt = m;
+        s->frameAtBytes = f;
+        s->frameIndex = m / f;
+    }
+    const uint64_t k = s->frameIndex;
     // Packets of 3-byte LPCM samples are cut at whole samples.
     const uint32_t trim = (s->kind == kKindLpcm && LpcmSampleBytes(s->lpcmLayout) == 3) ? 1 : 0;
     uint32_t base = 184 - trim;
@@ -77,24 +82,23 @@ MuxPayload AudioPayload(const HdMuxStream* s) {
     p.stuffing += trim; // the packet still has the room of the untrimmed payload
     p.unitSize = f;
     p.pts = static_cast<uint32_t>(static_cast<uint64_t>(p.index) * s->frameDuration + s->startOffset);
-    return p;
 }
 
-MuxPayload GraphicsPayload(const HdMuxStream* s) {
-    MuxPayload p;
+void GraphicsPayload(const HdMuxStream* s, MuxPayload& p) {
+    p = MuxPayload{};
     const auto& segs = s->segments;
     if (segs.empty())
-        return p;
+        return;
     const uint64_t m = s->bytesMuxed;
     auto it = std::upper_bound(segs.begin(), segs.end(), m,
                                [](uint64_t pos, const GraphicsSegment& g) { return pos < g.offset; });
     if (it == segs.begin())
-        return p;
+        return;
     const size_t i = static_cast<size_t>(it - segs.begin()) - 1;
     const GraphicsSegment& g = segs[i];
     const uint64_t end = i + 1 < segs.size() ? segs[i + 1].offset : g.offset + 3;
     if (m >= end)
-        return p;
+        return;
     uint32_t base = 184;
     if (m == g.offset) {
         base = (g.type == 0x80 || g.type == 0x14) ? 170 : 165;
@@ -133,7 +137,6 @@ MuxPayload GraphicsPayload(const HdMuxStream* s) {
     default:
         break;
     }
-    return p;
 }
 
 // The time to send the first two pictures at the multiplex rate, plus a quarter.
@@ -148,14 +151,15 @@ uint32_t VideoLeadTime(const HdMuxStream* s) {
 
 } // namespace
 
-MuxPayload TsPayloadFor(const HdMuxStream* s) {
+void TsPayloadFor(const HdMuxStream* s, MuxPayload* out) {
     if (IsVideoKind(s->kind))
-        return VideoPayload(s);
-    if (IsAudioKind(s->kind))
-        return AudioPayload(s);
-    if (s->kind == kKindGraphics)
-        return GraphicsPayload(s);
-    return MuxPayload{};
+        VideoPayload(s, *out);
+    else if (IsAudioKind(s->kind))
+        AudioPayload(s, *out);
+    else if (s->kind == kKindGraphics)
+        GraphicsPayload(s, *out);
+    else
+        *out = MuxPayload{};
 }
 
 void TsSetStart(HdMuxStream* s, uint32_t t) {
