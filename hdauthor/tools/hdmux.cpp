@@ -13,12 +13,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -148,20 +153,46 @@ bool IsMarker(const uint8_t* p, size_t left) {
 // The clip is written under a temporary name beside the output and renamed once it is
 // complete, so a failed run leaves no partial file behind. The multiplexer hands over
 // 6144-byte units; they go out in blocks of kBlock, as one write() each costs as much kernel
-// time for 4 KiB as for a block.
+// time for 4 KiB as for a block. A thread of its own writes the blocks while the next ones
+// are made: the kernel's share of a write (page cache, the file system's blocks) is as large
+// as the multiplexer's.
 struct Output {
     static constexpr size_t kBlock = 1 << 20;
+    static constexpr size_t kBlocks = 4;
 
     std::string path;
     std::string temp;  // empty when the output is written directly
     std::string final; // what the temporary is renamed to
     int fd = -1;
-    std::vector<uint8_t> block;
+
+    // Blocks in ring order: the one being filled, then those handed to the writer
+    // [firstHanded, firstHanded + handed), each with its length.
+    std::vector<uint8_t> blocks;
+    size_t current = 0;
     size_t filled = 0;
-    int writeError = 0;
+    size_t lengths[kBlocks] = {};
+    size_t firstHanded = 0;
+    size_t handed = 0;
+    bool closing = false;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::thread writer;
+    std::atomic<int> writeError{0};
 
     bool Open(std::string* why) {
-        block.resize(kBlock);
+        blocks.resize(kBlocks * kBlock);
+        if (!OpenFile(why))
+            return false;
+        try {
+            writer = std::thread([this] { WriteBlocks(); });
+        } catch (const std::system_error& e) {
+            *why = e.what();
+            return false;
+        }
+        return true;
+    }
+
+    bool OpenFile(std::string* why) {
         // A link keeps pointing at the clip: the temporary goes beside the file it names.
         std::string target = path;
         bool direct = false;
@@ -198,46 +229,93 @@ struct Output {
         return true;
     }
 
-    // Writes the filled part of the block; false with writeError set when that fails.
-    bool Flush() {
-        size_t done = 0;
-        while (done < filled) {
-            const ssize_t n = write(fd, block.data() + done, filled - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                writeError = n < 0 ? errno : EIO;
-                return false;
+    // The writer: each handed block in turn, until closing with none left. After a failure the
+    // blocks are only given back.
+    void WriteBlocks() {
+        std::unique_lock<std::mutex> held(lock);
+        for (;;) {
+            changed.wait(held, [this] { return handed > 0 || closing; });
+            if (handed == 0)
+                return;
+            const uint8_t* data = blocks.data() + firstHanded * kBlock;
+            const size_t length = lengths[firstHanded];
+            held.unlock();
+            int error = 0;
+            for (size_t done = 0; done < length && writeError.load() == 0;) {
+                const ssize_t n = write(fd, data + done, length - done);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0) {
+                    error = n < 0 ? errno : EIO;
+                    break;
+                }
+                done += static_cast<size_t>(n);
             }
-            done += static_cast<size_t>(n);
+            held.lock();
+            if (error && writeError.load() == 0)
+                writeError.store(error);
+            firstHanded = (firstHanded + 1) % kBlocks;
+            --handed;
+            changed.notify_all();
         }
+    }
+
+    // Hands the filled part of the current block to the writer and takes the next free one.
+    void Hand() {
+        std::unique_lock<std::mutex> held(lock);
+        lengths[current] = filled;
+        ++handed;
+        changed.notify_all();
+        changed.wait(held, [this] { return handed < kBlocks; });
+        current = (firstHanded + handed) % kBlocks;
         filled = 0;
-        return true;
+    }
+
+    // Waits for the blocks handed so far; their write error, or 0.
+    int WriteError() {
+        std::unique_lock<std::mutex> held(lock);
+        changed.wait(held, [this] { return handed == 0; });
+        return writeError.load();
     }
 
     bool Put(const uint8_t* data, size_t length) {
-        if (writeError)
+        if (writeError.load())
             return false;
         while (length > 0) {
             const size_t n = std::min(length, kBlock - filled);
-            std::memcpy(block.data() + filled, data, n);
+            std::memcpy(blocks.data() + current * kBlock + filled, data, n);
             filled += n;
             data += n;
             length -= n;
-            if (filled == kBlock && !Flush())
-                return false;
+            if (filled == kBlock)
+                Hand();
         }
         return true;
+    }
+
+    // Ends the writer once it wrote what it was handed.
+    void StopWriter() {
+        if (!writer.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> held(lock);
+            closing = true;
+        }
+        changed.notify_all();
+        writer.join();
     }
 
     // Writes the rest, closes and renames the complete clip; false with *why when that fails.
     bool Commit(std::string* why) {
-        const bool flushed = Flush();
+        if (filled > 0)
+            Hand();
+        StopWriter();
+        const int error = writeError.load();
         const bool closed = close(fd) == 0;
         const int closeError = errno;
         fd = -1;
-        if (!flushed || !closed) {
-            *why = std::strerror(flushed ? closeError : writeError);
+        if (error || !closed) {
+            *why = std::strerror(error ? error : closeError);
             return false;
         }
         if (temp.empty())
@@ -258,6 +336,10 @@ struct Output {
     }
 
     ~Output() {
+        // A failed run: what is still handed is not written.
+        int none = 0;
+        writeError.compare_exchange_strong(none, ECANCELED);
+        StopWriter();
         if (fd >= 0)
             close(fd);
         if (!temp.empty())
@@ -302,10 +384,10 @@ void Usage() {
 }
 
 // Closes the multiplexer after a failure and reports it; the temporary output goes with `out`.
-int Abandon(MuxerContext mux, const std::string& file, HdErrorCode code, const Output& out) {
+int Abandon(MuxerContext mux, const std::string& file, HdErrorCode code, Output& out) {
     ExitMuxer(mux);
-    if (out.writeError)
-        return Fail(out.path, std::string("cannot be written: ") + std::strerror(out.writeError));
+    if (const int error = out.WriteError())
+        return Fail(out.path, std::string("cannot be written: ") + std::strerror(error));
     return Fail(file, code);
 }
 
@@ -448,8 +530,8 @@ int main(int argc, char** argv) {
         }
     }
     r = ExitMuxer(mux);
-    if (out.writeError)
-        return Fail(out.path, std::string("cannot be written: ") + std::strerror(out.writeError));
+    if (const int error = out.WriteError())
+        return Fail(out.path, std::string("cannot be written: ") + std::strerror(error));
     // The end of the multiplex reports on the video's last units, or on the clip as a whole.
     if (r)
         return Fail(r == kEndOfVideo || IsH264ParserCode(r) ? inputs[0].path : out.path, r);
