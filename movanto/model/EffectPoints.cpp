@@ -11,6 +11,7 @@
 #include "model/Snapping.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace {
 
@@ -75,13 +76,40 @@ bool IsPictureObject(const PlayListEntry* object) {
 
 } // namespace
 
+namespace {
+
+// The defaults of the table, looked up once: the table's default values never change.
+struct DefaultValues {
+    int32_t values[EFFECT_PARAM_COUNT];
+    DefaultValues() {
+        for (EffectParamId id = 0; id < EFFECT_PARAM_COUNT; ++id)
+            values[id] = GetSFXDefaultValue(id, 0);
+    }
+};
+
+const DefaultValues& Defaults() {
+    static const DefaultValues defaults;
+    return defaults;
+}
+
+static_assert(sizeof(PlayListEntry::ple_FXValues) == sizeof(DefaultValues::values),
+              "one value per parameter");
+
+} // namespace
+
 void SetObjectEffectDefaults(PlayListEntry* object) {
     if (!object)
         return;
+    const int32_t* values = Defaults().values;
     for (EffectParamId id = 0; id < EFFECT_PARAM_COUNT; ++id)
-        ValueRef(object, id).store(GetSFXDefaultValue(id, 0), std::memory_order_relaxed);
+        ValueRef(object, id).store(values[id], std::memory_order_relaxed);
     object->ple_FXBypass.AtomicClear();
     WordRef(object->ple_FXBypassGroups).store(0, std::memory_order_release);
+}
+
+void SetNewObjectEffectDefaults(PlayListEntry* object) {
+    // No other thread knows the record yet: one block copy, the zeroed bypass set kept.
+    std::memcpy(object->ple_FXValues, Defaults().values, sizeof(object->ple_FXValues));
 }
 
 int32_t LoadEffectValue(const PlayListEntry* object, EffectParamId id) {

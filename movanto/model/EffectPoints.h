@@ -18,6 +18,8 @@
 // A new object's effect state: every value at its default, bypass set and groups empty.
 // (ple_FXActive comes from the program-wide initial flag set, which the creator copies.)
 void SetObjectEffectDefaults(PlayListEntry* object);
+// The same for a zero-filled record that no other thread can see yet (a block copy).
+void SetNewObjectEffectDefaults(PlayListEntry* object);
 
 // Whether the switch bit of the id's leader is set (0 for a null object, an invalid id or, with
 // SFX_MODE_BYPASS, a bypassed effect).

@@ -56,9 +56,10 @@ PlayListEntry* CreatePlayListEntry(const char* callerUnit, int32_t callerLine, i
     }
     o->ple_FXActive = GetInitialEffFlags();
     o->ple_CurveActive = GetInitialEffFlags();
-    CountedListInit(&o->ple_CurveList, 0);
-    CountedListInit(&o->ple_RtFxList, 0);
-    SetObjectEffectDefaults(o);
+    // Not listed anywhere yet: its own lists are set up without the list lock.
+    CountedListInit(&o->ple_CurveList, -2);
+    CountedListInit(&o->ple_RtFxList, -2);
+    SetNewObjectEffectDefaults(o);
     RenumberObject(o, DrawObjectNumber());
     return o;
 }

@@ -45,6 +45,9 @@ bool CopyCurveByIdToList(TCountedList* list, const TCountedList* source, int32_t
 // Frees the list's curves and copies every source curve in order; stops at the first failure.
 // The list must be initialised (an object copied field by field needs CountedListInit first).
 bool CopyAllCurvesToList(TCountedList* list, const TCountedList* source);
+// The same into a list that is not set up yet and that no other thread can see (a record just
+// copied byte for byte): the list is initialised, the copies are built without the list lock.
+bool CopyAllCurvesToNewList(TCountedList* list, const TCountedList* source);
 
 // --- Curves of an object (id = EffectParamId 0..118; the GUIDs matter only for id 109) ---
 

@@ -2,12 +2,14 @@
 #include "model/RubberCurves.h"
 
 #include "RuViCore/CoreMemory.h"
+#include "audio/ElementPools.h"
 #include "model/ListEntries.h"
 #include "model/RubberCurvesInternal.h"
 #include "model/RubberCurvesPoints.h"
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 using namespace rubbercurves;
 
@@ -192,6 +194,73 @@ bool CopyCurveByIdToList(TCountedList* list, const TCountedList* source, int32_t
     RemoveCurveFromList(list, id);
     RubberCurve* from = FindCurveInList(const_cast<TCountedList*>(source), id, 0);
     return from ? AddCurveCopyToList(list, from) : true;
+}
+
+namespace {
+
+// Range, flags and the points of source into a curve made just now and seen by no other thread:
+// the point records taken in one go and linked without the list lock, filled as
+// AppendRubberPoint fills them.
+bool CopyPointsToNewCurve(RubberCurve* target, const RubberCurve* source) {
+    target->rc_RangeLow = source->rc_RangeLow;
+    target->rc_RangeHigh = source->rc_RangeHigh;
+    CurveFlagsRef(target).store(LoadCurveFlags(source), std::memory_order_release);
+    int32_t count = 0;
+    for (auto* p = CountedListFirst<RubberPoint>(source->rc_Points); p; p = CountedListNext(p))
+        ++count;
+    if (count == 0)
+        return true;
+    void* few[16];
+    std::vector<void*> many;
+    void** records = few;
+    if (count > 16) {
+        try {
+            many.resize(static_cast<size_t>(count));
+        } catch (const std::bad_alloc&) {
+            return CopyCurvePoints(target, source);
+        }
+        records = many.data();
+    }
+    if (!TakeElements(POOL_RUBBERPOINT, sizeof(RubberPoint), "intern", __LINE__, POOL_REFILL_COUNT, records,
+                      count))
+        return false;
+    int32_t i = 0;
+    for (auto* p = CountedListFirst<RubberPoint>(source->rc_Points); p && i < count; p = CountedListNext(p)) {
+        auto* q = new (records[i++]) RubberPoint{};
+        q->rp_Position = LoadPointPosition(p);
+        q->rp_Value = LoadPointValue(p);
+        q->rp_Flags = p->rp_Flags;
+        q->rp_RelPosition = p->rp_RelPosition;
+        ListAddTail(&target->rc_Points.list, &q->rp_Node, &target->rc_Points.count, -2);
+    }
+    PointsChanged(target);
+    return true;
+}
+
+} // namespace
+
+bool CopyAllCurvesToNewList(TCountedList* list, const TCountedList* source) {
+    if (!list)
+        return false;
+    CountedListInit(list, -2);
+    if (!source)
+        return true;
+    for (auto* c = CountedListFirst<RubberCurve>(*source); c; c = CountedListNext(c)) {
+        RubberCurve* copy = CreateRubberCurve(c->rc_EffectId);
+        if (!copy)
+            return false;
+        if (!CopyPointsToNewCurve(copy, c)) {
+            FreeRubberCurve(&copy);
+            return false;
+        }
+        // As AddCurveToList: a later curve of the same id replaces the earlier one.
+        if (RubberCurve* old = FindCurveInList(list, copy->rc_EffectId, 0)) {
+            ListRemove(&old->rc_Node, &list->count, -2);
+            FreeRubberCurve(&old);
+        }
+        ListAddTail(&list->list, &copy->rc_Node, &list->count, -2);
+    }
+    return true;
 }
 
 bool CopyAllCurvesToList(TCountedList* list, const TCountedList* source) {

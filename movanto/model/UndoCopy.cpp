@@ -1,6 +1,8 @@
 #include "model/UndoCopy.h"
 
 #include "RuViCore/CoreMemory.h"
+#include "audio/ElementPools.h"
+#include "core/TextHelpers.h"
 #include "model/ListEntries.h"
 #include "model/PlayListEntry.h"
 #include "model/PlayListEntryPool.h"
@@ -11,7 +13,10 @@
 #include "model/records/SampleInfo.h"
 #include "model/Tracks.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -32,26 +37,21 @@ template <typename T> bool DuplicateBlock(T*& field, int32_t size, TMemoryType t
     return true;
 }
 
-bool CopyCurves(const PlayListEntry* source, PlayListEntry* target) {
-    // Through the curve unit, so that the copies keep their position index.
-    CountedListInit(&target->ple_CurveList, 0);
-    return CopyAllCurvesToList(&target->ple_CurveList, &source->ple_CurveList);
-}
-
 } // namespace
 
-PlayListEntry* CopyObjectRecord(const PlayListEntry* source) {
-    if (!source)
-        return nullptr;
-    PlayListEntry* o = CreatePlayListEntry(kUnit, __LINE__, 1);
-    if (!o)
-        return nullptr;
-    const TListNode node = o->ple_Node;
-    NoteObjectNumberChange(o->ple_Number, source->ple_Number);
+namespace {
+
+// Fills a record of pool 1 (whatever its bytes) as a copy of source; on failure frees it and gives
+// null. The record is seen by no other thread until its caller links it.
+PlayListEntry* FillObjectCopy(void* record, const PlayListEntry* source) {
+    auto* o = static_cast<PlayListEntry*>(record);
+    // The copy draws an id as every new record does, then carries the source's.
+    AssignObjectId(o);
+    NoteObjectNumberChange(0, source->ple_Number);
     std::memcpy(static_cast<void*>(o), source, sizeof(PlayListEntry));
-    o->ple_Node = node;
+    o->ple_Node = TListNode{};
     // What the engines and the views hold for the source belongs to it alone.
-    CountedListInit(&o->ple_RtFxList, 0);
+    CountedListInit(&o->ple_RtFxList, -2);
     o->ple_EffectInstance = nullptr;
     o->ple_HeldObject = nullptr;
     o->ple_DxPlugins = nullptr;
@@ -88,7 +88,8 @@ PlayListEntry* CopyObjectRecord(const PlayListEntry* source) {
         ok = DuplicateBlock(o->ple_Label, static_cast<int32_t>(std::strlen(source->ple_Label) + 1),
                             kMemTypeHeap) &&
              ok;
-    ok = CopyCurves(source, o) && ok;
+    // Through the curve unit, so that the copies keep their position index.
+    ok = CopyAllCurvesToNewList(&o->ple_CurveList, &source->ple_CurveList) && ok;
     LockSample(o->ple_Sample);
     if (!ok) {
         UnLockSample(o->ple_Sample);
@@ -98,14 +99,58 @@ PlayListEntry* CopyObjectRecord(const PlayListEntry* source) {
     return o;
 }
 
+} // namespace
+
+PlayListEntry* CopyObjectRecord(const PlayListEntry* source) {
+    if (!source)
+        return nullptr;
+    void* record = nullptr;
+    if (!TakeElements(POOL_PLAYLISTENTRY, sizeof(PlayListEntry), kUnit, __LINE__, POOL_REFILL_COUNT, &record,
+                      1)) {
+        ShowInternalError("List error in CreatePlayListEntry", kUnit, __LINE__);
+        return nullptr;
+    }
+    return FillObjectCopy(record, source);
+}
+
 bool CopyTrackObjects(const SampleInfo* from, SampleInfo* to) {
     if (!from || !to)
         return false;
-    for (auto* o = CountedListFirst<PlayListEntry>(from->si_PlayListEntryList); o; o = CountedListNext(o)) {
-        PlayListEntry* c = CopyObjectRecord(o);
-        if (!c)
-            return false;
-        ListAddTail(&to->si_PlayListEntryList.list, &c->ple_Node, &to->si_PlayListEntryList.count, 0);
+    std::vector<const PlayListEntry*> sources;
+    std::vector<void*> records;
+    try {
+        sources.reserve(static_cast<size_t>(std::max(from->si_PlayListEntryList.count, 0)));
+        for (auto* o = CountedListFirst<PlayListEntry>(from->si_PlayListEntryList); o; o = CountedListNext(o))
+            sources.push_back(o);
+        records.resize(sources.size());
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    return true;
+    // The records in one go, the copies linked into a list of their own without the lock and
+    // handed to the track under one lock.
+    if (!TakeElements(POOL_PLAYLISTENTRY, sizeof(PlayListEntry), kUnit, __LINE__, POOL_REFILL_COUNT,
+                      records.data(), static_cast<int32_t>(records.size()))) {
+        ShowInternalError("List error in CreatePlayListEntry", kUnit, __LINE__);
+        return false;
+    }
+    TListHeader copies;
+    int32_t copied = 0;
+    ListInit(&copies, &copied);
+    bool ok = true;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        if (!ok) {
+            FreeElement(records[i], POOL_PLAYLISTENTRY, 0);
+            continue;
+        }
+        if (PlayListEntry* c = FillObjectCopy(records[i], sources[i]))
+            ListAddTail(&copies, &c->ple_Node, &copied, -2);
+        else
+            ok = false;
+    }
+    {
+        CListAccess access;
+        while (TListNode* node = ListRemHead(&copies, &copied, -2))
+            ListAddTail(&to->si_PlayListEntryList.list, node, &to->si_PlayListEntryList.count, -2);
+    }
+    return ok;
 }

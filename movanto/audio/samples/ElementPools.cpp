@@ -184,6 +184,42 @@ void* AllocElement(int32_t slot, int32_t size, const char* callerFile, int32_t c
     return node;
 }
 
+bool TakeElements(int32_t slot, int32_t size, const char* callerFile, int32_t callerLine, int32_t perChunk,
+                  void** out, int32_t count) {
+    if (count <= 0)
+        return count == 0;
+    PoolSlot* s = Pool().Slot(slot);
+    if (!s || !out) {
+        ShowInternalError("Error in CreateCommonPool", callerFile, callerLine);
+        return false;
+    }
+    bool fits = true;
+    bool refilled = true;
+    {
+        std::lock_guard<std::mutex> guard(s->lock);
+        if (size < 1 || (s->elementSize != 0 && RoundedSize(size) > s->elementSize)) {
+            TraceLog("TakeElements: record size %d does not fit pool %d (%d bytes)\n", size, slot,
+                     s->elementSize);
+            fits = false;
+        } else {
+            while (refilled && s->freeCount < count)
+                refilled = AddChunk(*s, slot, size, perChunk, 0);
+            if (refilled)
+                for (int32_t i = 0; i < count; ++i)
+                    out[i] = ListRemHead(&s->freeList, &s->freeCount, -2);
+        }
+    }
+    if (!fits) {
+        ShowInternalError("List error in AllocElement", callerFile, callerLine);
+        return false;
+    }
+    if (!refilled) {
+        ShowInternalError("Error in CreateCommonPool", callerFile, callerLine);
+        return false;
+    }
+    return true;
+}
+
 void FreeElement(void* element, int32_t slot, uint32_t flags) {
     PoolSlot* s = Pool().Slot(slot);
     if (!element || !s)

@@ -38,6 +38,13 @@ bool CreateCommonPool(int32_t slot, int32_t size, int32_t count, uint32_t flags)
 void* AllocElement(int32_t slot, int32_t size, const char* callerFile, int32_t callerLine, int32_t perChunk,
                    uint32_t flags);
 
+// count records of size bytes from the slot under one lock, into out[0..count-1], refilled with
+// chunks of perChunk records as needed. They are not zero-filled: for a caller that writes every
+// byte. All or nothing: on failure nothing is taken, the message of AllocElement is shown and the
+// result is false.
+bool TakeElements(int32_t slot, int32_t size, const char* callerFile, int32_t callerLine, int32_t perChunk,
+                  void** out, int32_t count);
+
 // Puts the record back at the head of its slot (at the tail with POOL_FLAG_REALTIME). A null
 // record, a slot above 55, or a record that is not one of the slot's is ignored (the last is
 // traced).
