@@ -1,5 +1,5 @@
 // The common element pool. Each slot keeps its chunks and a free list threaded through the first
-// two words of the free records; handed-out records are zeroed. A short lock of the slot guards
+// word of the free records; handed-out records are zeroed. A short lock of the slot guards
 // both paths (the locked and the real-time one): a take without any lock next to a locked insert
 // at the same list head would corrupt the list.
 #include "audio/samples/ElementPools.h"
@@ -27,13 +27,50 @@ struct PoolChunk {
     int32_t count;
 };
 
+// The free records, threaded through their first word. Taking the head reads only the record
+// taken; a doubly linked list would also write the back link of the next one (a cache miss on
+// every take).
+struct FreeStack {
+    void* head = nullptr;
+    void* tail = nullptr;
+    int32_t count = 0;
+
+    static void*& Next(void* record) { return *static_cast<void**>(record); }
+    void PushHead(void* record) {
+        Next(record) = head;
+        head = record;
+        if (!tail)
+            tail = record;
+        ++count;
+    }
+    void PushTail(void* record) {
+        Next(record) = nullptr;
+        if (tail)
+            Next(tail) = record;
+        else
+            head = record;
+        tail = record;
+        ++count;
+    }
+    void* PopHead() {
+        void* record = head;
+        if (!record)
+            return nullptr;
+        head = Next(record);
+        if (!head)
+            tail = nullptr;
+        --count;
+        return record;
+    }
+    void Clear() { *this = FreeStack(); }
+};
+
 struct PoolSlot {
     std::mutex lock;
     TListHeader chunks;
     int32_t chunkCount = 0;
     std::map<const char*, const PoolChunk*> chunksByAddress; // to find a record's chunk quickly
-    TListHeader freeList;
-    int32_t freeCount = 0;
+    FreeStack free;
     int32_t elementSize = 0; // fixed by the slot's first chunk
 };
 
@@ -51,7 +88,6 @@ public:
     CommonPool() {
         for (PoolSlot& s : m_slots) {
             ListInit(&s.chunks, &s.chunkCount);
-            ListInit(&s.freeList, &s.freeCount);
         }
     }
     ~CommonPool() { DestroyAll(); }
@@ -67,7 +103,7 @@ public:
                 CoreFree(chunk, static_cast<int32_t>(sizeof(PoolChunk)), MEMTYPE_POOL_CHUNK);
             }
             s.chunksByAddress.clear();
-            ListInit(&s.freeList, &s.freeCount);
+            s.free.Clear();
             s.elementSize = 0;
         }
     }
@@ -117,9 +153,7 @@ bool AddChunk(PoolSlot& s, int32_t slot, int32_t size, int32_t count, uint32_t f
     s.elementSize = used;
     ListAddTail(&s.chunks, &chunk->node, &s.chunkCount, -2);
     for (int32_t i = 0; i < count; ++i)
-        ListAddTail(&s.freeList,
-                    reinterpret_cast<TListNode*>(chunk->memory + static_cast<ptrdiff_t>(i) * used),
-                    &s.freeCount, -2);
+        s.free.PushTail(chunk->memory + static_cast<ptrdiff_t>(i) * used);
     return true;
 }
 
@@ -149,7 +183,7 @@ void* AllocElement(int32_t slot, int32_t size, const char* callerFile, int32_t c
         ShowInternalError("Error in CreateCommonPool", callerFile, callerLine);
         return nullptr;
     }
-    TListNode* node = nullptr;
+    void* node = nullptr;
     int32_t elementSize = 0; // read under the lock: a refill on another thread writes it
     bool poolError = false;
     bool silent = false;
@@ -160,13 +194,13 @@ void* AllocElement(int32_t slot, int32_t size, const char* callerFile, int32_t c
             TraceLog("AllocElement: record size %d does not fit pool %d (%d bytes)\n", size, slot,
                      s->elementSize);
         } else {
-            if (s->freeCount == 0 && !AddChunk(*s, slot, size, perChunk, flags)) {
+            if (s->free.count == 0 && !AddChunk(*s, slot, size, perChunk, flags)) {
                 poolError = true;
                 silent = (flags & POOL_FLAG_FIRST_CHUNK_ONLY) && s->chunkCount > 0;
-            } else if ((flags & POOL_FLAG_REALTIME) && s->freeCount < 2) {
+            } else if ((flags & POOL_FLAG_REALTIME) && s->free.count < 2) {
                 return nullptr;
             } else {
-                node = ListRemHead(&s->freeList, &s->freeCount, -2);
+                node = s->free.PopHead();
                 elementSize = s->elementSize;
             }
         }
@@ -202,11 +236,11 @@ bool TakeElements(int32_t slot, int32_t size, const char* callerFile, int32_t ca
                      s->elementSize);
             fits = false;
         } else {
-            while (refilled && s->freeCount < count)
+            while (refilled && s->free.count < count)
                 refilled = AddChunk(*s, slot, size, perChunk, 0);
             if (refilled)
                 for (int32_t i = 0; i < count; ++i)
-                    out[i] = ListRemHead(&s->freeList, &s->freeCount, -2);
+                    out[i] = s->free.PopHead();
         }
     }
     if (!fits) {
@@ -229,11 +263,10 @@ void FreeElement(void* element, int32_t slot, uint32_t flags) {
         TraceLog("FreeElement: %p is no record of pool %d, not taken back\n", element, slot);
         return;
     }
-    auto* node = static_cast<TListNode*>(element);
     if (flags & POOL_FLAG_REALTIME)
-        ListAddTail(&s->freeList, node, &s->freeCount, -2);
+        s->free.PushTail(element);
     else
-        ListAddHead(&s->freeList, node, &s->freeCount, -2);
+        s->free.PushHead(element);
 }
 
 void DestroyCommonPool() {
@@ -245,7 +278,7 @@ int32_t GetPoolFreeCount(int32_t slot) {
     if (!s)
         return 0;
     std::lock_guard<std::mutex> guard(s->lock);
-    return s->freeCount;
+    return s->free.count;
 }
 
 int32_t GetPoolChunkCount(int32_t slot) {
