@@ -2,7 +2,7 @@
 #include "model/RubberCurves.h"
 
 #include "RuViCore/CoreMemory.h"
-#include "audio/ElementPools.h"
+#include "audio/samples/ElementPools.h"
 #include "model/ListEntries.h"
 #include "model/RubberCurvesInternal.h"
 #include "model/RubberCurvesPoints.h"

@@ -1,7 +1,7 @@
 #include "model/UndoCopy.h"
 
 #include "RuViCore/CoreMemory.h"
-#include "audio/ElementPools.h"
+#include "audio/samples/ElementPools.h"
 #include "core/TextHelpers.h"
 #include "model/ListEntries.h"
 #include "model/PlayListEntry.h"

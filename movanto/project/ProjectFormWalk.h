@@ -18,6 +18,9 @@
 #define PRF_INTO_SUBPROJECT 0x0400u // track chunks go into the sub-project of the channel
 #define PRF_MOVIE_NO_DISC 0x10000u  // movie files: no movie header and disc chunks
 #define PRF_NO_NAME_QUESTION 0x20000u
+// Set by LoadProjektFileByType alone: an arrangement of fewer than ARRANGEMENT_TRACK_LIMIT tracks
+// gets its first undo step after its tracks are filled up, so the reader records none for it.
+#define PRF_FIRST_STEP_AFTER_FILL 0x40000000u
 
 // Chunks of a project form that no reader here knows: kept with the project as one blob of whole
 // chunks (id, size, payload, pad) in file order, under this key of the kept chunks, so that a

@@ -325,7 +325,9 @@ bool ReadProiChunk(TFormWalk& w, const MMCKINFO& ck) {
             t->si_StatusFlags |= 0x20000u; // read-only media source
     }
     SetVIPHasDiscProject(p);
-    if (p->pi_Type == PI_TYPE_ARRANGEMENT &&
+    const bool stepAfterFill = (w.openFlags & PRF_FIRST_STEP_AFTER_FILL) && !w.parentArrangement &&
+                               p->pi_SampleInfoList.count < ARRANGEMENT_TRACK_LIMIT;
+    if (p->pi_Type == PI_TYPE_ARRANGEMENT && !stepAfterFill &&
         (w.openFlags & (PRF_DIRECT_CREATE | PRF_NO_UNDO_STEP)) != (PRF_DIRECT_CREATE | PRF_NO_UNDO_STEP))
         PushUndoProjekt(p);
     return true;

@@ -70,6 +70,8 @@ bool AskNameClash(const char* name) {
 void PostProcess(ProjektInfo* p, const char* givenName, int addToDisc) {
     const char* name = givenName && *givenName ? givenName : p->pi_FileName;
     if (p->pi_Type == PI_TYPE_ARRANGEMENT && p->pi_SampleInfoList.count < ARRANGEMENT_TRACK_LIMIT) {
+        // A single arrangement file's reader left this first undo step to here; a movie file's
+        // arrangements bring theirs, replaced here.
         InsertTracks(p, -1, ARRANGEMENT_TRACK_LIMIT - p->pi_SampleInfoList.count, TRACKS_APPEND);
         DeleteAllUndoProjekts(p);
         PushUndoProjekt(p);
@@ -167,8 +169,8 @@ ProjektInfo* LoadProjektFileByType(const char* path, int windowFlag, int addToDi
                  a = CountedListNext(a))
                 if (a->pi_StateFlags & PI_STATE_LOADED_FROM_MOVIE)
                     read.push_back(a);
-    } else if (ProjektInfo* p =
-                   LoadRiffProjectFromFile(path, file, windowFlag, nullptr, 0, 0, 1, openFlags)) {
+    } else if (ProjektInfo* p = LoadRiffProjectFromFile(path, file, windowFlag, nullptr, 0, 0, 1,
+                                                        openFlags | PRF_FIRST_STEP_AFTER_FILL)) {
         read.push_back(p);
     }
     ProjektInfo* result = nullptr;

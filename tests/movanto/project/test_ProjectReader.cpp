@@ -2,13 +2,20 @@
 #include "ProjectWriteFixture.h"
 #include "ProjectReadFixture.h"
 
+#include "audio/samples/SbGlobals.h"
 #include "model/records/ProjektInfo.h"
+#include "model/RubberCurves.h"
+#include "model/RubberCurvesPoints.h"
+#include "model/RubberRecords.h"
+#include "model/UndoHistory.h"
 #include "project/FileRecordLayouts.h"
 #include "project/PhysicalProjects.h"
 #include "project/ProjectFormWalk.h"
 #include "project/ProjectReader.h"
 
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 using namespace projectreadtest;
 
@@ -119,6 +126,83 @@ TEST_F(ProjectReaderTest, NameClashAsksAndCancelOpensNothing) {
     ProjektInfo* again = LoadProjektFileByType(path.c_str(), 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
     EXPECT_NE(again, nullptr);
     EXPECT_TRUE(shown.empty());
+}
+
+// Every object of an arrangement as its record bytes, with what is the record's own address or
+// heap block set aside, and its curves' points (position, value, flags).
+struct ObjectImage {
+    std::vector<uint8_t> bytes;
+    std::vector<int32_t> points;
+    bool operator==(const ObjectImage&) const = default;
+};
+
+std::vector<ObjectImage> Images(ProjektInfo* a) {
+    std::vector<ObjectImage> images;
+    for (SampleInfo* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t; t = CountedListNext(t))
+        for (PlayListEntry* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o;
+             o = CountedListNext(o)) {
+            PlayListEntry r;
+            std::memcpy(static_cast<void*>(&r), o, sizeof r);
+            r.ple_Node = TListNode{};
+            r.ple_CurveList = TCountedList{};
+            r.ple_RtFxList = TCountedList{};
+            r.ple_Label = nullptr;
+            ObjectImage image;
+            const auto* b = reinterpret_cast<const uint8_t*>(&r);
+            image.bytes.assign(b, b + sizeof r);
+            image.points.push_back(o->ple_Label ? static_cast<int32_t>(std::strlen(o->ple_Label)) : -1);
+            for (auto* c = CountedListFirst<RubberCurve>(o->ple_CurveList); c; c = CountedListNext(c)) {
+                image.points.push_back(c->rc_EffectId);
+                for (auto* p = CountedListFirst<RubberPoint>(c->rc_Points); p; p = CountedListNext(p))
+                    image.points.insert(image.points.end(),
+                                        {p->rp_Position, p->rp_Value, static_cast<int32_t>(p->rp_Flags)});
+            }
+            images.push_back(std::move(image));
+        }
+    return images;
+}
+
+// An arrangement of fewer tracks than the limit gets one undo step, taken once after its tracks
+// are filled up (each object is copied once: one id drawn for the object read and one for its
+// copy); undo after an edit gives back the loaded objects field for field.
+TEST_F(ProjectReaderMediaTest, LoadRecordsOneStepThatUndoRestoresFieldForField) {
+    ProjektInfo* media = Media("son.wav");
+    ProjektInfo* a = NewArrangement(3);
+    ASSERT_TRUE(media && a);
+    PlayListEntry* first = Play(a, 0, media, 1000, 4800);
+    ASSERT_NE(first, nullptr);
+    first->ple_Volume = 40000;
+    RubberCurve* c = FindRubberCurve(first, 3, 1);
+    ASSERT_NE(c, nullptr);
+    SetRubberCurveActive(first, 3);
+    ASSERT_NE(AppendRubberPoint(c, 0, 100, 0, 0.0), nullptr);
+    ASSERT_NE(AppendRubberPoint(c, 2400, -200, RP_MARKED, 0.5), nullptr);
+    ASSERT_NE(Play(a, 0, media, 9000, 2000), nullptr);
+    ASSERT_NE(Play(a, 2, media, 500, 3000), nullptr);
+    const std::string path = folder.file("Court.OVQ");
+    ASSERT_TRUE(Save(a, path));
+    DeleteProjekt(a);
+
+    const uint64_t idsBefore = SampleBase->sb_NextObjectId;
+    ProjektInfo* q = LoadProjektFileByType(path.c_str(), 0, 0, PRF_NO_NAME_QUESTION);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(SampleBase->sb_NextObjectId - idsBefore, 2u * 3u);
+    ASSERT_EQ(GetUndoCount(q), 1);
+    EXPECT_EQ(CountedListFirst<ProjektInfo>(q->pi_UndoPIList)->pi_SampleInfoList.count,
+              ARRANGEMENT_TRACK_LIMIT);
+    const std::vector<ObjectImage> loaded = Images(q);
+    ASSERT_EQ(loaded.size(), 3u);
+
+    PlayListEntry* moved = CountedListFirst<PlayListEntry>(Track(q, 0)->si_PlayListEntryList);
+    moved->ple_StartZeit += 20000;
+    moved->ple_EndZeit += 20000;
+    moved->ple_Volume = 1;
+    DeletePointsInRange(moved, 3, 0, 4800);
+    ASSERT_NE(PushUndoProjekt(q), nullptr);
+    ASSERT_NE(Images(q), loaded);
+
+    UndoProjekt(q);
+    EXPECT_EQ(Images(q), loaded);
 }
 
 // A file whose settings come before its tracks: the undo step recorded there may close wave
