@@ -22,6 +22,8 @@ PACKAGES=(
   python3 python3-numpy python3-scipy python3-dateutil python3-mutagen libjpeg-turbo-progs zip unzip libbluray-bin libbluray-dev mediainfo sox ffmpeg xvfb xauth xdotool x11-apps imagemagick strace
   # profiler for the speed work
   linux-perf
+  # real-time effect checks: picture reader, and the LADSPA peers of the equaliser and reverb benchmarks
+  python3-pil swh-plugins cmt ladspa-sdk
   # sanitizer and fuzzing runtime
   clang libclang-rt-14-dev
 )
