@@ -293,6 +293,21 @@ void ScaleStereo16Saturate(int16_t* samples, int32_t n, int32_t gainQ16) {
     }
 }
 
+void ScaleInt16Q16(int16_t* samples, int32_t count, int32_t gainQ16, int32_t stride) {
+    for (int32_t i = 0; i < count; ++i) {
+        int16_t* s = samples + int64_t(i) * stride;
+        const int64_t v = (int64_t(*s) * gainQ16) >> 16;
+        if (v > 32767 || v < -32768)
+            ++ScratchClipCount;
+        *s = int16_t(std::clamp<int64_t>(v, -32768, 32767));
+    }
+}
+
+void ScaleFloat(float* samples, int32_t count, float gain, int32_t stride) {
+    for (int32_t i = 0; i < count; ++i)
+        samples[int64_t(i) * stride] *= gain;
+}
+
 void ApplyGainRamp16(int16_t* samples, int32_t n, uint32_t startGain, uint32_t endGain) {
     if (n <= 0)
         return;

@@ -67,6 +67,11 @@ void ApplyGainRamp16(int16_t* samples, int32_t n, uint32_t startGain, uint32_t e
 // The ramp with Q14 gains scaled: start = scale * gainA / 16384, end likewise.
 void ApplyGainRamp16Scaled(int16_t* samples, int32_t n, int32_t gainA, int32_t gainB, double scale);
 
+// count samples at stride: (s * gain) >> 16 saturated, each clamp counted in ScratchClipCount.
+void ScaleInt16Q16(int16_t* samples, int32_t count, int32_t gainQ16, int32_t stride);
+// count floats at stride multiplied by gain.
+void ScaleFloat(float* samples, int32_t count, float gain, int32_t stride);
+
 // Linear-interpolating resamplers; each sample format keeps its position and previous frame from
 // call to call so that consecutive blocks form one stream (one caller at a time).
 // count values out (stereo: count / 2 frames, mono: count / 2 samples); returns source frames read.

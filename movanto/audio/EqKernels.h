@@ -1,0 +1,77 @@
+// The sample kernels of the equaliser bands (peaking, first-order shelves, biquad), the band chain
+// of the parametric equaliser, and the resonator and saturation behind a track's effect curves.
+// Float forms run on the 1.0 scale, 16-bit forms on the 32768 scale, in place.
+#pragma once
+
+#include "audio/Forward.h"
+
+#include <cstdint>
+
+// Coefficients first, then the running state of both channels (the word table of each form is in
+// EqKernels.cpp). Word 14 is the band editors' and never touched here.
+struct FilterCoeffState {
+    float fc_Words[15];
+};
+
+enum : int32_t { EQ_TYPE_LOW_SHELF = 1, EQ_TYPE_HIGH_SHELF = 2, EQ_TYPE_BIQUAD = 4, EQ_TYPE_BIQUAD2 = 5 };
+
+// One equaliser band; gain 0.0 switches it off.
+struct EQBandParams {
+    float eb_GainDb;
+    float eb_Frequency; // centre or corner, Hz
+    float eb_Q;
+    int32_t eb_Type; // EQ_TYPE_..., any other value peaking
+};
+
+// A resonator per channel; the coefficients are designed for one sample rate.
+struct ResonatorState {
+    float rs_Centre;
+    float rs_Bandwidth;
+    double rs_C0, rs_C1, rs_C2;
+    double rs_Y1, rs_Y2;
+};
+
+// (state, buffer, frames, channels, layout): channels 2 an interleaved stereo buffer; channels 1 one
+// sample a frame, stepping 2 for layout 2 (the left of a stereo buffer), else 1.
+void PeakFilterFloat(FilterCoeffState* s, float* buffer, int32_t frames, int32_t channels, int32_t layout);
+void PeakFilter16(FilterCoeffState* s, int16_t* buffer, int32_t frames, int32_t channels, int32_t layout);
+void LowShelfFloat(FilterCoeffState* s, float* buffer, int32_t frames, int32_t channels, int32_t layout);
+void LowShelf16(FilterCoeffState* s, int16_t* buffer, int32_t frames, int32_t channels, int32_t layout);
+void HighShelfFloat(FilterCoeffState* s, float* buffer, int32_t frames, int32_t channels, int32_t layout);
+void HighShelf16(FilterCoeffState* s, int16_t* buffer, int32_t frames, int32_t channels, int32_t layout);
+void BiquadFloat(FilterCoeffState* s, float* buffer, int32_t frames, int32_t channels, int32_t layout);
+void Biquad16(FilterCoeffState* s, int16_t* buffer, int32_t frames, int32_t channels, int32_t layout);
+
+// Mode bit 1 zeroes the left state words, else flushes their tiny values; bit 2 the right ones.
+void FlushFilterState(FilterCoeffState* states, int32_t count, uint32_t mode);
+// 1 when a state word of the count records is not finite (a NaN of any pattern, or infinite).
+int FilterStateInvalid(const FilterCoeffState* states, int32_t count);
+// Replaces NaNs and tiny values (magnitude below 2^-31, denormals included) by 0 in count floats at
+// stride; returns how many are zero afterwards (count = silent).
+int32_t CheckSilenceAndSetZeroQuick(float* samples, int32_t count, int32_t stride);
+
+// The bands in order, then the output gain.
+void EQChainFloat(FilterCoeffState* states, const EQBandParams* bands, int32_t bandCount, float* buffer,
+                  int32_t frames, int32_t channels, float outputGainDb, int32_t layout);
+// A mono buffer (channels 1) is filtered and scaled sample by sample.
+void EQChain16(FilterCoeffState* states, const EQBandParams* bands, int32_t bandCount, int16_t* buffer,
+               int32_t frames, int32_t channels, float outputGainDb);
+
+// Designs the resonator for centre f0 and bandwidth bw (Hz) at sample rate fs.
+void DesignResonator(ResonatorState* state, double f0, double bandwidth, double fs);
+// y = c0 x - c1 y1 - c2 y2 over count samples at stride; the 16-bit form stores y within +-32767.
+void ResonatorRun16(ResonatorState* state, int16_t* samples, int32_t count, int32_t stride);
+void ResonatorRunFloat(ResonatorState* state, float* samples, int32_t count, int32_t stride);
+// The curve-driven sweep from startQ14 to endQ14 (16384 = 1.0) mapped onto 100 Hz ... 10 kHz,
+// redesigned every 100 samples for the current arrangement's rate; nothing without one.
+void ResonatorSweep16(ResonatorState* state, int16_t* samples, int32_t count, int32_t startQ14,
+                      int32_t endQ14, int32_t bandwidthDivisor, int32_t stride);
+void ResonatorSweepFloat(ResonatorState* state, float* samples, int32_t count, int32_t startQ14,
+                         int32_t endQ14, int32_t bandwidthDivisor, int32_t stride);
+
+// Soft saturation with drive (0 = nothing) and a ceiling in dB.
+void Saturate16(int16_t* samples, int32_t count, double drive, double ceilingDb, int32_t stride);
+void SaturateFloat(float* samples, int32_t count, double drive, double ceilingDb, int32_t stride);
+// The curve-driven saturation, drive from startQ14 towards endQ14 per 100 samples, ceiling -10 dB.
+void SaturateSweep16(int16_t* samples, int32_t count, int32_t startQ14, int32_t endQ14, int32_t stride);
+void SaturateSweepFloat(float* samples, int32_t count, int32_t startQ14, int32_t endQ14, int32_t stride);
