@@ -1,0 +1,45 @@
+// The built-in reverb of the aux buses: per channel six damped feedback combs in parallel, their
+// average through two all-passes, and a fixed cross-mix between the channels. Every operation holds
+// the process-wide reverb lock, so the set-up may run on the GUI thread while blocks are processed.
+#pragma once
+
+#include "audio/Forward.h"
+
+#include <cstdint>
+
+#define REVERB_COMBS 12
+#define REVERB_LINES 16
+// Memory type of the delay memory.
+#define REVERB_MEMORY_TYPE 12
+
+struct ReverbState {
+    int32_t rv_CombLength[REVERB_COMBS]; // combs 0-5 left, 6-11 right
+    int32_t rv_AllPassLength[4];         // 12, 13 left; 14, 15 right; all equal
+    float rv_CombGain[REVERB_COMBS];     // feedback factor of each comb
+    float* rv_Memory;                    // all lines one after another; null = inactive
+    int32_t rv_TotalLength;              // floats in rv_Memory
+    float rv_CombState[REVERB_LINES];    // damping low-pass of each comb
+    int32_t rv_Position[REVERB_LINES];   // current slot of each line
+    float rv_RoomSize;                   // ms, 0 ... 50; 20
+    float rv_ReverbTime;                 // ms for a 60 dB decay, 20 ... 10000; 1500
+    float rv_DryFraction;                // share of the unprocessed input; 0
+    float rv_CrossMix;                   // share of the own channel; 0.8
+    float rv_Damping;                    // weight of the newest comb output; 0.75
+    float rv_AllPassGain;                // 1 / sqrt(2)
+};
+
+// Lengths and gains from room size, reverb time and the rate of project (else the current
+// arrangement's, else 44100), then new delay memory from silence. Settings out of range are
+// clamped; every line of an active reverb is at least one sample long. Null reverb: nothing.
+void ReverbSetup(ProjektInfo* project, ReverbState* reverb);
+// Frees the delay memory; the reverb is inactive afterwards.
+void ReverbFree(ReverbState* reverb);
+
+// sampleCount floats of an interleaved stereo buffer in place; wet is Q15 (32767 fully wet) and
+// also sets the dry fraction. Nothing while the reverb is inactive.
+void ReverbProcessFloat(ReverbState* reverb, int32_t wet, float* buffer, int32_t sampleCount,
+                        int32_t channels, int32_t monoLayout);
+void ReverbProcessFloatEntry(ReverbState* reverb, int32_t wet, float* buffer, int32_t sampleCount,
+                             int32_t channels, int32_t monoLayout);
+// sampleCount 16-bit samples in place with the stored dry fraction; outputs saturate and count.
+void ReverbProcess16(ReverbState* reverb, int16_t* buffer, int32_t sampleCount, int32_t channels);
