@@ -46,10 +46,11 @@ movanto_layer(movanto_audio_samples FOLDERS movanto/audio/samples
   USES movanto_model_records platform_imaging)
 # The model asks the filter graph's probe what a media file holds when it places it.
 movanto_layer(movanto_model FOLDERS movanto/model USES movanto_audio_samples platform_dshow)
+# 5: audio effects, above the model and below the project files, which call them; the audio
+# engine reaches them only through the interfaces it registers with them.
+movanto_layer(movanto_AudioEffects FOLDERS movanto/AudioEffects USES movanto_model)
 # 3: project files.
-movanto_layer(movanto_project FOLDERS movanto/project USES movanto_model)
-# 5: audio effects (their chunks are read by the project files through what they register).
-movanto_layer(movanto_AudioEffects FOLDERS movanto/AudioEffects USES movanto_project)
+movanto_layer(movanto_project FOLDERS movanto/project USES movanto_AudioEffects)
 # 4, above the model and the effects: the audio engine.
 movanto_layer(movanto_audio FOLDERS movanto/audio
   USES movanto_AudioEffects movanto_project platform_audio platform_dshow)

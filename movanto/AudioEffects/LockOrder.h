@@ -1,0 +1,26 @@
+// The order in which the audio locks are taken: the audio engine lock before an effect's or
+// chain's lock, before a list's lock. Every thread keeps the ranks it holds; taking a lower rank
+// while a higher one is held is a lock-order fault, counted and traced, and fatal in debug builds.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+enum TAudioLockRank : int32_t {
+    AUDIO_LOCK_ENGINE = 1, // GL_AUDIO_ENGINE
+    AUDIO_LOCK_EFFECT = 2, // an effect's or chain's own lock (effects nest inside chains)
+    AUDIO_LOCK_LIST = 3,   // the lock of a CMRList
+};
+
+// Called around every enter and leave of a ranked lock on the calling thread.
+void AudioLockRankEnter(TAudioLockRank rank, const char* sourceName, int line);
+void AudioLockRankLeave(TAudioLockRank rank);
+// The highest rank the calling thread holds, 0 for none.
+int32_t AudioLockRankHeld();
+// Faults seen since the start of the process (all threads).
+int32_t AudioLockOrderFaults();
+
+// The audio engine lock, entered with its rank.
+void EnterAudioEngineLock(const char* sourceName, int line);
+void LeaveAudioEngineLock();

@@ -1,0 +1,100 @@
+#include "../model/TraceLogCapture.h"
+#include "AudioEffects/EngineValues.h"
+#include "AudioEffects/FillRecords.h"
+#include "TestEffects.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void Release(void* data) {
+    ++*static_cast<int*>(data);
+}
+
+TEST(FillRecords, OwnerRecordsAreCopiedAndFreedOnlyWhenOwned) {
+    modeltest::TraceLogCapture log;
+    int counter = 0;
+    TAEISpecificData source{5, &counter, 0, 0, nullptr};
+    EXPECT_EQ(AEICloneSpecificData(&source), nullptr);
+    EXPECT_TRUE(
+        log.Has("AEICloneSpecificData warning: this data can not be cloned because of invalid size\n"));
+    TAEISpecificData* plain = &source;
+    EXPECT_FALSE(FreeSpecificData(plain));
+    EXPECT_EQ(plain, &source);
+    int value = 41;
+    TAEISpecificData withRelease{4, &value, sizeof value, 0, nullptr};
+    TAEISpecificData* copy = AEICloneSpecificData(&withRelease);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy->data, &value);
+    EXPECT_EQ(*static_cast<int*>(copy->data), 41);
+    copy->releaseFunction = Release;
+    EXPECT_TRUE(FreeSpecificData(copy));
+    EXPECT_EQ(copy, nullptr);
+}
+
+TEST(FillRecords, AFreshRecordAndItsExchangeBuffer) {
+    TAsynchFillRecord r;
+    InitFillRecord(&r);
+    EXPECT_EQ(r.version, 1000);
+    EXPECT_EQ(r.recordSize, static_cast<int32_t>(sizeof(TAsynchFillRecord)));
+    EXPECT_TRUE(IsFillRecord(&r));
+    r.bufferMode = 1;
+    ASSERT_EQ(PrepareFillRecord(&r), 1);
+    EXPECT_EQ(r.exchangeBytes, 4 * 65536);
+    EXPECT_EQ(r.exchangeEnd, r.exchangeBuffer + r.exchangeBytes);
+    TAEMarker m{};
+    EXPECT_TRUE(AddFillMarker(&r, m));
+    EXPECT_EQ(r.itemCount, 1);
+    r.releaseValue2 = 1.0;
+    ReleaseFillRecord(&r);
+    EXPECT_EQ(r.exchangeBuffer, nullptr);
+    EXPECT_EQ(r.itemCount, 0);
+    EXPECT_EQ(r.bufferMode, 0);
+    r.recordSize = 408; // a 32-bit sender's record is refused here
+    EXPECT_FALSE(IsFillRecord(&r));
+
+    EngineOptionWord = 0x20;
+    EngineSecondBlockLength = 1024;
+    EXPECT_EQ(DefaultFillBufferFrames(), 2048);
+    RenderingInProgress = true;
+    EXPECT_EQ(DefaultFillBufferFrames(), 65536);
+    RenderingInProgress = false;
+    EngineOptionWord = 0;
+}
+
+TEST(FillRecords, ChannelSetsShareOneLength) {
+    TChannelBufferSet set;
+    InitChannelBufferSet(&set);
+    char caller[200];
+    EXPECT_TRUE(SetChannel(&set, 0, caller, 200));
+    EXPECT_FALSE(SetChannel(&set, 3, caller, 100));
+    EXPECT_TRUE(SetChannel(&set, 3, nullptr, 200));
+    EXPECT_FALSE(SetChannel(&set, 32, caller, 200));
+    EXPECT_FALSE(SetChannel(&set, -1, caller, 200));
+    EXPECT_EQ(CountChannels(&set, 0), 2);
+    EXPECT_EQ(GetChannel(&set, 3, 201), nullptr);
+    EXPECT_NE(GetChannel(&set, 3, 200), nullptr);
+    EXPECT_EQ(ClearChannel(&set, 0), caller);
+    EXPECT_NE(ClearChannel(&set, 3), nullptr);
+    EXPECT_EQ(set.channelBytes, 0);
+    EXPECT_TRUE(SetChannel(&set, 1, caller, 50)); // the next channel defines the length anew
+    EXPECT_EQ(set.channelBytes, 50);
+    FreeOwnedBuffers(&set);
+}
+
+TEST(FillRecords, SliderPositionsAndStretchModes) {
+    aetest::CGainEffect e;
+    EXPECT_EQ(DefaultToSliderPosition(&e, aetest::GAIN_DB), 120);
+    e.SetParameterValueById(aetest::GAIN_DB, 30.0f, false, false);
+    EXPECT_EQ(ValueToSliderPosition(&e, aetest::GAIN_DB, nullptr), 240);
+    EXPECT_FLOAT_EQ(e.GetParameterValueById(aetest::GAIN_DB), 24.0f);
+    SliderPositionToValue(&e, aetest::GAIN_DB, 60, false, true);
+    EXPECT_FLOAT_EQ(e.GetParameterValueById(aetest::GAIN_DB), -12.0f);
+    EXPECT_EQ(DefaultToSliderPosition(nullptr, 0), -1);
+    const int32_t table[][2] = {{1, 2}, {2, 1}, {3, 5}, {4, 4},  {5, 3},
+                                {6, 6}, {7, 8}, {8, 9}, {9, -1}, {0, -1}};
+    for (auto& row : table)
+        EXPECT_EQ(StoredStretchModeToAlgorithm(row[0]), row[1]);
+}
+
+} // namespace
