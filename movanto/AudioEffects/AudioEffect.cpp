@@ -101,14 +101,17 @@ CAudioEffect::~CAudioEffect() {
 // ---- state ----------------------------------------------------------------------------------
 
 void CAudioEffect::SetState(uint32_t value) {
-    stateWord = (stateWord & ~0xFFu) | (value > 10 ? 0 : value);
+    uint32_t v = value > 10 ? 0 : value;
+    uint32_t old = stateWord.load();
+    while (!stateWord.compare_exchange_weak(old, (old & ~0xFFu) | v)) {
+    }
 }
 
 uint32_t CAudioEffect::SetStateFlags(uint32_t mask) {
-    return stateWord |= (mask & ~0xFFu);
+    return stateWord.fetch_or(mask & ~0xFFu) | (mask & ~0xFFu);
 }
 uint32_t CAudioEffect::ClearStateFlags(uint32_t mask) {
-    return stateWord &= ~(mask & ~0xFFu);
+    return stateWord.fetch_and(~(mask & ~0xFFu)) & ~(mask & ~0xFFu);
 }
 
 void CAudioEffect::LogStateFailure(const char* message, int32_t severity, const char* context) {

@@ -294,7 +294,7 @@ public:
     void FreeDataBuffers();
     CAEDataBuffer* GetDataBuffer() { return dataBuffer; }
     int32_t GetRequestBytes() const { return requestBytes; }
-    uint32_t GetStateWord() const { return stateWord; }
+    uint32_t GetStateWord() const { return stateWord.load(); }
     bool IsReleasePending() const { return releasePending; }
 
 protected:
@@ -304,7 +304,10 @@ protected:
     void LogStateFailure(const char* message, int32_t severity, const char* context);
 
     std::atomic<int32_t> referenceCount{1};
-    uint32_t stateWord = static_cast<uint32_t>(EFFECT_OPENED) | static_cast<uint32_t>(EFFECT_DEFAULT);
+    // The GUI thread sets flags while the audio thread changes the state value: every change is one
+    // atomic step, so neither overwrites the other's.
+    std::atomic<uint32_t> stateWord{static_cast<uint32_t>(EFFECT_OPENED) |
+                                    static_cast<uint32_t>(EFFECT_DEFAULT)};
     uint32_t playMode;
     int32_t sampleRate;
     uint32_t capabilities;

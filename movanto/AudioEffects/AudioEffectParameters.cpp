@@ -203,7 +203,8 @@ void CAudioEffect::SetParameterValueByIndex(int32_t index, float value, bool not
         if (notify && (IsSwitchedOn() || (p->flags & 0x4)))
             UpdateParameter(p->id);
     }
-    stateWord = (stateWord & ~EFFECT_DEFAULT) | EFFECT_MODIFIED;
+    ClearStateFlags(EFFECT_DEFAULT);
+    SetStateFlags(EFFECT_MODIFIED);
 }
 
 void CAudioEffect::SetParameterValueById(int32_t id, float value, bool notify, bool clamp) {
@@ -234,7 +235,8 @@ void CAudioEffect::Reset() {
     UserReset();
     if (IsActive())
         UpdateParameter(-1);
-    stateWord = (stateWord | EFFECT_WAS_RESETED) & ~EFFECT_MODIFIED;
+    SetStateFlags(EFFECT_WAS_RESETED);
+    ClearStateFlags(EFFECT_MODIFIED);
 }
 
 // ---- data parameters ----------------------------------------------------------------------------

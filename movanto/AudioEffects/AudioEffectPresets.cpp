@@ -331,8 +331,10 @@ void CAudioEffect::ApplyPreset(int32_t number, int32_t, int32_t bank) {
     UpdateParameter((t == 235 || t == 237 || t == 239 || t == 400 || t == 401) ? -3 : -1);
     if (number == 1)
         SetStateFlags(EFFECT_DEFAULT);
-    if (number == 0)
-        stateWord = (stateWord | EFFECT_WAS_RESETED) & ~EFFECT_MODIFIED;
+    if (number == 0) {
+        SetStateFlags(EFFECT_WAS_RESETED);
+        ClearStateFlags(EFFECT_MODIFIED);
+    }
 }
 
 AudioEffectPreset* CAudioEffect::FindPresetRecord(int32_t* outNumber, const int32_t* ids, int32_t idCount,
