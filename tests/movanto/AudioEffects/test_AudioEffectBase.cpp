@@ -207,7 +207,8 @@ TEST(AudioEffectBase, LockOrderFaultsAreCounted) {
     LeaveAudioEngineLock();
     EXPECT_EQ(AudioLockOrderFaults(), before);
     EXPECT_EQ(AudioLockRankHeld(), 0);
-#ifdef NDEBUG
+#if defined(NDEBUG) && !defined(__SANITIZE_THREAD__)
+    // (ThreadSanitizer reports the same inversion on its own.)
     e->LockDataParameters();
     e->Lock(0); // effect after list: a fault
     e->Unlock(0);
