@@ -169,7 +169,7 @@ TEST_F(HdmuxTool, ClipIsWrittenInBlocksOfOneMebibyte) {
     // LeakSanitizer cannot run under ptrace: a sanitizer build's leak check is off for this run.
     ASSERT_EQ(
         Run("cd " + dir_.str() +
-            " && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -e trace=write "
+            " && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -y -e trace=write "
             "-e signal=none -o writes.txt " +
             tool_ + " -q -o out.m2ts --h264 v.264"),
         0);
@@ -177,7 +177,11 @@ TEST_F(HdmuxTool, ClipIsWrittenInBlocksOfOneMebibyte) {
     ASSERT_GT(clip.size(), 3u << 20);
     std::vector<uint64_t> sizes;
     std::istringstream lines(testsupport::ReadFileText(Path("writes.txt")));
+    // Only writes into the test's folder count: a sanitizer's runtime writes files of its own.
+    const std::string ours = "<" + std::filesystem::canonical(dir_.path()).string() + "/";
     for (std::string line; std::getline(lines, line);) {
+        if (line.find(ours) == std::string::npos)
+            continue;
         const size_t equals = line.rfind(" = ");
         ASSERT_NE(equals, std::string::npos) << line;
         sizes.push_back(std::stoull(line.substr(equals + 3)));
