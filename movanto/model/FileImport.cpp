@@ -9,7 +9,7 @@
 #include "core/TextHelpers.h"
 #include "model/CursorStepping.h"
 #include "model/EffectParams.h"
-#include "model/ImportServices.h"
+#include "model/ModelFileServices.h"
 #include "model/ImportTrackRules.h"
 #include "model/MediaPlacement.h"
 #include "model/ModelWalk.h"
@@ -36,7 +36,6 @@ struct TPending {
     int32_t transpose = 0;
 };
 std::map<const ProjektInfo*, TPending> g_pending;
-TFileImportServices g_services{};
 
 void ForgetPending(ProjektInfo* p) {
     g_pending.erase(p);
@@ -83,7 +82,8 @@ PlayListEntry* ApplyEffectPreset(ProjektInfo* a, const char* file, int32_t impor
         if (importType == 203)
             for (EffectParamId id : {FX_3D_XPOSITION, FX_3D_YPOSITION, FX_3D_ZPOSITION})
                 DeleteRubberCurve(target, id);
-        if (g_services.loadObjectEffectsFromFile && g_services.loadObjectEffectsFromFile(target, handle))
+        if (ModelFileServices().loadObjectEffectsFromFile &&
+            ModelFileServices().loadObjectEffectsFromFile(target, handle))
             IncProjektChangeCount(a);
         else
             TraceLog("LoadFileIntoArrangement - WARNING effects of %s not loaded\n", file);
@@ -149,10 +149,6 @@ void GetPendingAdaptation(const ProjektInfo* w, double* tempoFactor, double* key
 int32_t GetWaveProjektTranspose(const ProjektInfo* w) {
     const auto it = g_pending.find(w);
     return it == g_pending.end() ? 0 : it->second.transpose;
-}
-
-void SetFileImportServices(const TFileImportServices* services) {
-    g_services = services ? *services : TFileImportServices{};
 }
 
 bool MayShareLoadedProject(int32_t type) {
@@ -263,8 +259,8 @@ PlayListEntry* LoadFileIntoArrangement(const char* file, const char* originalFil
         HMMIO handle = CoreFileOpen(file, 0, 0);
         if (!handle)
             return nullptr;
-        PlayListEntry* o = g_services.loadObjectFileIntoArrangement
-                               ? g_services.loadObjectFileIntoArrangement(
+        PlayListEntry* o = ModelFileServices().loadObjectFileIntoArrangement
+                               ? ModelFileServices().loadObjectFileIntoArrangement(
                                      file, handle, a, track, working,
                                      (flags & IMPORT_NO_REDRAW) ? updateFlags : updateFlags | 1,
                                      (flags & 0x10000000u) ? 0x8000 : 0)
@@ -305,8 +301,8 @@ PlayListEntry* LoadFileIntoArrangement(const char* file, const char* originalFil
         PlaceMediaProjectIntoArrangement(w, track, working, a, updateFlags, extraObjectFlags, flags);
     if (o && storyboardEnd > 0)
         o->ple_EndZeit = o->ple_TempEndZeit = storyboardEnd;
-    if (!(flags & 0x400u) && g_services.updateDiscFillLevel)
-        g_services.updateDiscFillLevel();
+    if (!(flags & 0x400u) && ModelFileServices().updateDiscFillLevel)
+        ModelFileServices().updateDiscFillLevel();
     if (o && KindOf(o) == SI_PICTURE && originalFile && IsVisibleArrangement(a)) {
         char originalWave[MAX_PATH], fileWave[MAX_PATH];
         SafeStrCopy(originalWave, originalFile, MAX_PATH);
@@ -326,8 +322,8 @@ PlayListEntry* LoadFileIntoArrangement(const char* file, const char* originalFil
             }
         }
     }
-    if (!(flags & 0x20u) && g_services.refreshExplorerMarks)
-        g_services.refreshExplorerMarks();
+    if (!(flags & 0x20u) && ModelFileServices().refreshExplorerMarks)
+        ModelFileServices().refreshExplorerMarks();
     if (o && o->ple_PI)
         AdaptPendingTempoAndKey(o);
     NotifyObjectListeners(a, o, 0);

@@ -27,21 +27,6 @@ void SetPendingAdaptation(ProjektInfo* waveProject, double tempoFactor, double k
 void GetPendingAdaptation(const ProjektInfo* waveProject, double* tempoFactor, double* keyShift);
 int32_t GetWaveProjektTranspose(const ProjektInfo* waveProject);
 
-// The services of the project files the branches that change existing objects call; each empty
-// entry answers its failure (nothing loaded, no object).
-struct TFileImportServices {
-    // Loads an effect preset file onto the object; non-zero on success.
-    int (*loadObjectEffectsFromFile)(PlayListEntry* object, HMMIO file);
-    // The first object read from an object file, or null.
-    PlayListEntry* (*loadObjectFileIntoArrangement)(const char* path, HMMIO file, ProjektInfo* arrangement,
-                                                    int32_t track, int32_t position, int32_t updateFlags,
-                                                    int32_t option);
-    // The main frame's disc fill level and the explorer's marks of files in use.
-    void (*updateDiscFillLevel)();
-    void (*refreshExplorerMarks)();
-};
-void SetFileImportServices(const TFileImportServices* services);
-
 #define IDS_HARMONY_NOT_ADAPTED 1636
 #define IDS_AUDIO_PRESET_NO_TARGET 32786
 #define IDS_VIDEO_PRESET_NO_TARGET 32787

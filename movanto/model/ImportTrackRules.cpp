@@ -2,7 +2,7 @@
 
 #include "core/TextHelpers.h"
 #include "model/CursorStepping.h"
-#include "model/ImportServices.h"
+#include "model/ModelFileServices.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectSearch.h"
 #include "model/ObjectsOnTracksMove.h"

@@ -3,7 +3,7 @@
 #include "audio/samples/SbGlobals.h"
 #include "core/TextHelpers.h"
 #include "model/CursorStepping.h"
-#include "model/ImportServices.h"
+#include "model/ModelFileServices.h"
 #include "model/ImportTrackRules.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectList.h"

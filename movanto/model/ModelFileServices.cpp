@@ -1,30 +1,13 @@
-// The registered services of the model's file operations and the configured folders' fallback.
+// The registered services of the model's file operations and their failures when empty.
 #include "model/ModelFileServices.h"
 
-#include "audio/samples/SaveSampleBase.h"
-#include "core/TextHelpers.h"
+#include "core/Logger.h"
 
-#include <cstring>
 #include <mutex>
 
 namespace {
-
 std::mutex g_lock;
 TModelFileServices g_services{};
-
-char* FolderOfKind(int32_t kind) {
-    switch (kind) {
-    case CFG_DIR_PROJECTS:
-        return SaveSampleBase.ssb_PlayListDirectory;
-    case CFG_DIR_HARDDISK:
-        return SaveSampleBase.ssb_HDDirectory;
-    case CFG_DIR_EXPORT:
-        return SaveSampleBase.ssb_ExportDirectory;
-    default:
-        return nullptr;
-    }
-}
-
 } // namespace
 
 void SetModelFileServices(const TModelFileServices* services) {
@@ -36,28 +19,65 @@ const TModelFileServices& ModelFileServices() {
     return g_services;
 }
 
-HRESULT GetModelConfiguredDirectory(int32_t kind, ProjektInfo* project, char* buffer, int32_t size) {
-    if (!buffer || size <= 0)
-        return E_INVALIDARG;
-    if (g_services.getConfiguredDirectory)
-        return g_services.getConfiguredDirectory(kind, project, buffer, size);
-    const char* folder = FolderOfKind(kind);
-    if (!folder || static_cast<int32_t>(std::strlen(folder)) >= size)
-        return E_INVALIDARG;
-    std::strcpy(buffer, folder);
-    return S_OK;
+ProjektInfo* ImportLoadProjektFile(const char* path, int mode, ProjektInfo* parent, DWORD loadFlags,
+                                   DWORD options, int32_t loaderValue, float tempo) {
+    if (!g_services.loadProjektFile) {
+        TraceLog("ImportLoadProjektFile - WARNING no project loader for %s\n", path ? path : "");
+        return nullptr;
+    }
+    return g_services.loadProjektFile(path, mode, parent, loadFlags, options, loaderValue, tempo);
 }
 
-HRESULT SetModelConfiguredDirectory(int32_t kind, ProjektInfo* project, const char* path) {
-    if (!path)
-        return E_INVALIDARG;
-    if (g_services.setConfiguredDirectory)
-        return g_services.setConfiguredDirectory(kind, project, path);
-    char* folder = FolderOfKind(kind);
-    if (!folder || std::strlen(path) + 1 >= SSB_FOLDER_SIZE)
-        return E_INVALIDARG;
-    std::strcpy(folder, path);
-    // Folders are kept with their separator.
-    AppendBackslash(folder);
-    return S_OK;
+ProjektInfo* ImportLoadProjektByType(const char* path, DWORD flags, DWORD kinds, DWORD loadBits) {
+    return g_services.loadProjektByType ? g_services.loadProjektByType(path, flags, kinds, loadBits)
+                                        : nullptr;
+}
+
+ProjektInfo* ImportFileNameOldStyle(const char* path, DWORD flags, void* argument, ProjektInfo* arrangement,
+                                    float tempo, void* argument2) {
+    if (!g_services.importFileNameOldStyle) {
+        TraceLog("ImportFileNameOldStyle - WARNING no media import for %s\n", path ? path : "");
+        return nullptr;
+    }
+    return g_services.importFileNameOldStyle(path, flags, argument, arrangement, tempo, argument2);
+}
+
+ProjektInfo* ImportConformWaveProjekt(ProjektInfo* arrangement, ProjektInfo* waveProject, float tempo) {
+    if (!g_services.conformWaveProjekt)
+        return waveProject;
+    return g_services.conformWaveProjekt(arrangement, waveProject, tempo);
+}
+
+int ImportDeleteHDProjektFiles(const char* projectPath, int deleteSamples, const char* sampleName) {
+    return g_services.deleteHDProjektFiles
+               ? g_services.deleteHDProjektFiles(projectPath, deleteSamples, sampleName)
+               : 0;
+}
+
+int32_t ImportGetImportType(const char* path, int32_t* surround) {
+    if (surround)
+        *surround = 0;
+    return g_services.getImportType ? g_services.getImportType(path, surround) : 0;
+}
+
+bool ImportDeriveHdpName(char* target, const char* mediaPath, DWORD flags) {
+    if (target)
+        target[0] = '\0';
+    return g_services.deriveHdpName && target && g_services.deriveHdpName(target, mediaPath, flags);
+}
+
+int ImportSaveVideoDescriptionFile(ProjektInfo* project, const char* videoPath) {
+    return g_services.saveVideoDescriptionFile ? g_services.saveVideoDescriptionFile(project, videoPath) : 0;
+}
+
+void ImportCountUsage(const char* section, const char* name) {
+    if (g_services.countUsage)
+        g_services.countUsage(section, name);
+}
+
+int ImportExtractAudioOfVideo(const char* videoPath, ProjektInfo* arrangement, ProjektInfo** out) {
+    if (out)
+        *out = nullptr;
+    // Without the media import there is no extraction: a failure, never an empty sound.
+    return g_services.extractAudioOfVideo ? g_services.extractAudioOfVideo(videoPath, arrangement, out) : 2;
 }

@@ -1,7 +1,9 @@
-// What saving, backup and media loading in the model ask of the layers above it: the project
-// files, the requesters, the shell and the disc host register their entries. An entry nobody
-// registered gives its documented failure; the configured folders fall back to the program's
-// folder settings.
+// What the model's saving, backup, import and media loading ask of the layers above it: the
+// project loader and saver, the file classification, the shell's usage counters and disc host.
+// The upper layers register what they have built; an entry nobody registered answers its
+// documented failure through the functions below (no project, import type 0, nothing written,
+// nothing counted). The requesters and the configured folders live below the model
+// (model/RequesterServices.h, core/ProgramPaths.h) and are called directly.
 #pragma once
 
 #include <windows.h>
@@ -10,45 +12,57 @@
 
 #include "model/Forward.h"
 
+// Load modes of loadProjektFile.
+#define LOAD_MODE_MEDIA 1
+#define LOAD_MODE_ALONE 5
+
 struct TModelFileServices {
-    // ---- Project files ----
+    // ---- Loading ----
+    // The project loaded for a project-family or media file, or null.
+    ProjektInfo* (*loadProjektFile)(const char* path, int mode, ProjektInfo* parent, DWORD loadFlags,
+                                    DWORD options, int32_t loaderValue, float tempo);
+    // A wave project over a hard-disk wave project file or a WAVE file (kinds 0x20), or null.
+    ProjektInfo* (*loadProjektByType)(const char* path, DWORD flags, DWORD kinds, DWORD loadBits);
+    // A wave project made by converting the media into an import file, or null.
+    ProjektInfo* (*importFileNameOldStyle)(const char* path, DWORD flags, void* argument,
+                                           ProjektInfo* arrangement, float tempo, void* argument2);
+    // The wave project to use in the arrangement, fitted to its rate and tempo.
+    ProjektInfo* (*conformWaveProjekt)(ProjektInfo* arrangement, ProjektInfo* waveProject, float tempo);
+    // Deletes a hard-disk wave project's files; 1 on success.
+    int (*deleteHDProjektFiles)(const char* projectPath, int deleteSamples, const char* sampleName);
+    // The import type code of a file (0: no import module takes it) and its surround flag.
+    int32_t (*getImportType)(const char* path, int32_t* surround);
+    // The hard-disk project name the project-file code derives for a media file; false: none.
+    bool (*deriveHdpName)(char* target, const char* mediaPath, DWORD flags);
+    // Writes the description file of a ".VOB" video; 0 on failure.
+    int (*saveVideoDescriptionFile)(ProjektInfo* project, const char* videoPath);
+    // The audio of a video extracted into a wave project: 0 with the project, 1 nothing to
+    // extract, above 1 a failure.
+    int (*extractAudioOfVideo)(const char* videoPath, ProjektInfo* arrangement, ProjektInfo** out);
+    // Loads an effect preset file onto the object; non-zero on success.
+    int (*loadObjectEffectsFromFile)(PlayListEntry* object, HMMIO file);
+    // The first object read from an object file, or null.
+    PlayListEntry* (*loadObjectFileIntoArrangement)(const char* path, HMMIO file, ProjektInfo* arrangement,
+                                                    int32_t track, int32_t position, int32_t updateFlags,
+                                                    int32_t option);
+
+    // ---- Saving ----
     int (*saveHdpHeader)(ProjektInfo* waveProject);                       // 0 on failure
     int (*saveArrangementFile)(ProjektInfo* arrangement, uint32_t flags); // 0 on failure
     int (*writeMidiProject)(const char* path, ProjektInfo* project, double tempo, int flag);
-    // The import type of a media file (GetIFITypeOfFile); 0 for none.
-    int32_t (*getImportType)(const char* path);
-    // ImportFileNameOldStyle(path, 0, flags, argument, arrangement, tempo, argument2, -1).
-    ProjektInfo* (*importFileNameOldStyle)(const char* path, DWORD flags, void* argument,
-                                           ProjektInfo* arrangement, float tempo, void* argument2);
-    // The loader of hard-disk wave projects and WAVE files (kinds 0x20), with its load bits.
-    ProjektInfo* (*loadHdpFile)(const char* path, DWORD loadBits);
-    // The wave project to use in the arrangement, fitted to its rate and tempo.
-    ProjektInfo* (*conformWaveProjekt)(ProjektInfo* arrangement, ProjektInfo* waveProject, float tempo);
     // CProjectSaver for the arrangement: SaveInto(folder, options) / SaveDiscProjectInto.
     HRESULT (*saveArrangementInto)(ProjektInfo* arrangement, const char* folder, const int32_t options[8]);
     HRESULT (*saveDiscProjectInto)(const char* folder, const int32_t options[8]);
     // Saves a hard-disk wave project under a new path (its files copied there); 0/1.
     int (*saveHdpProjektAs)(ProjektInfo* project, const char* path);
-
-    // ---- Requesters ----
-    // RunFileDialogID: 0 cancelled, 1 plain confirmation, another value otherwise.
-    int (*runFileDialog)(char* path, UINT titleId, char* folder, char* name, UINT filterId, DWORD flags);
-    // The folder dialog: IDOK with the chosen folder in the buffer (MAX_PATH), else another button.
-    int (*chooseFolder)(char* folder, UINT titleId, UINT labelId);
-    // The copy check before a media file is copied (it may ask 3936); false refuses the copy.
-    bool (*copyCheck)(const char* target, const char* source);
-    // A configured working folder (kinds 1, 6, 7) into the buffer; S_OK or an error.
-    HRESULT (*getConfiguredDirectory)(int32_t kind, ProjektInfo* project, char* buffer, int32_t size);
-    HRESULT (*setConfiguredDirectory)(int32_t kind, ProjektInfo* project, const char* path);
-
     // The file mark of a project (it has a file): the disc host's mark.
     int (*hasFileMark)(const ProjektInfo* project);
     void (*setFileMark)(ProjektInfo* project, int on);
 
     // ---- Shell, views and disc host ----
-    void (*countUsage)(const char* group, const char* name); // CUsageCounters::Count(.., 1, 1, 1)
-    int32_t (*getMainScreenMode)();                          // 0, 1 or 2 (disc)
-    bool (*saveVIPWithDiscProject)();                        // false: failed or cancelled
+    void (*countUsage)(const char* section, const char* name); // CUsageCounters::Count(.., 1, 1, 1)
+    int32_t (*getMainScreenMode)();                            // 0, 1 or 2 (disc)
+    bool (*saveVIPWithDiscProject)();                          // false: failed or cancelled
     void (*prepareDiscSave)(ProjektInfo* arrangement);
     void (*finishDiscSave)(ProjektInfo* arrangement);
     void (*setDocumentTitle)(ProjektInfo* arrangement, const char* name);
@@ -58,19 +72,27 @@ struct TModelFileServices {
     void (*proposeMovieName)(ProjektInfo* arrangement, char* folder, char* name);
     bool (*movieFileExists)(const char* folder, const char* name);
     void (*nextFreeMovieName)(const char* folder, char* name);
+    // The main frame's disc fill level and the explorer's marks of files in use.
+    void (*updateDiscFillLevel)();
+    void (*refreshExplorerMarks)();
 };
 
-// Registers the services (null: none). The record is copied.
+// Replaces the whole record (null: every entry empty); the record is copied. Layers that add
+// their entries read the record, set theirs and register it again.
 void SetModelFileServices(const TModelFileServices* services);
 const TModelFileServices& ModelFileServices();
 
-// The configured working folder of the kind for the project: the registered entry, else the
-// program's folder settings (1 projects, 6 hard-disk projects, 7 export). E_INVALIDARG for any
-// other kind or a buffer that cannot hold it.
-HRESULT GetModelConfiguredDirectory(int32_t kind, ProjektInfo* project, char* buffer, int32_t size);
-HRESULT SetModelConfiguredDirectory(int32_t kind, ProjektInfo* project, const char* path);
-
-// Configured folder kinds.
-#define CFG_DIR_PROJECTS 1
-#define CFG_DIR_HARDDISK 6
-#define CFG_DIR_EXPORT 7
+// The entries with their failures when empty.
+ProjektInfo* ImportLoadProjektFile(const char* path, int mode, ProjektInfo* parent, DWORD loadFlags,
+                                   DWORD options, int32_t loaderValue, float tempo);
+ProjektInfo* ImportLoadProjektByType(const char* path, DWORD flags, DWORD kinds, DWORD loadBits);
+ProjektInfo* ImportFileNameOldStyle(const char* path, DWORD flags, void* argument, ProjektInfo* arrangement,
+                                    float tempo, void* argument2);
+// Without the adapter the wave project is used as it was loaded.
+ProjektInfo* ImportConformWaveProjekt(ProjektInfo* arrangement, ProjektInfo* waveProject, float tempo);
+int ImportDeleteHDProjektFiles(const char* projectPath, int deleteSamples, const char* sampleName);
+int32_t ImportGetImportType(const char* path, int32_t* surround);
+bool ImportDeriveHdpName(char* target, const char* mediaPath, DWORD flags);
+int ImportSaveVideoDescriptionFile(ProjektInfo* project, const char* videoPath);
+void ImportCountUsage(const char* section, const char* name);
+int ImportExtractAudioOfVideo(const char* videoPath, ProjektInfo* arrangement, ProjektInfo** out);

@@ -2,9 +2,11 @@
 #include "model/ProjectBackup.h"
 
 #include "RuViCore/CoreFile.h"
+#include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
 #include "model/ModelFileServices.h"
 #include "model/ProjektConstruction.h"
+#include "model/RequesterServices.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,14 +20,15 @@ namespace {
 // The folder dialog, starting at the export folder; false for any button but OK. The chosen
 // folder is counted under the command's name and never stored back.
 bool ChooseBackupFolder(ProjektInfo* arrangement, const char* command, char* folder) {
-    const TModelFileServices& s = ModelFileServices();
-    folder[0] = '\0';
-    GetModelConfiguredDirectory(CFG_DIR_EXPORT, arrangement, folder, MAX_PATH);
-    if (!s.chooseFolder || s.chooseFolder(folder, IDS_BACKUP_FOLDER_TITLE, IDS_BACKUP_FOLDER_LABEL) != IDOK ||
-        !*folder)
+    char start[MAX_PATH] = "";
+    GetConfiguredDirectory(CONFIGURED_DIR_EXPORT, arrangement, start, MAX_PATH, 0);
+    CDirDialog dialog(start, 0, 1, nullptr);
+    dialog.m_strTitle = LoadResString(IDS_BACKUP_FOLDER_TITLE);
+    dialog.m_strLabel = LoadResString(IDS_BACKUP_FOLDER_LABEL);
+    if (dialog.DoModal() != IDOK || dialog.GetPath().empty() || dialog.GetPath().size() >= MAX_PATH)
         return false;
-    if (s.countUsage)
-        s.countUsage("MODULES", command);
+    SafeStrCopy(folder, dialog.GetPath().c_str(), MAX_PATH);
+    ImportCountUsage("MODULES", command);
     return true;
 }
 
@@ -54,8 +57,8 @@ HRESULT SaveArrangementIntoFolder(ProjektInfo* arrangement, const char* folder) 
         return E_FAIL;
     char remembered[MAX_PATH] = "";
     const bool hadFolder =
-        SUCCEEDED(GetModelConfiguredDirectory(CFG_DIR_HARDDISK, arrangement, remembered, MAX_PATH));
-    SetModelConfiguredDirectory(CFG_DIR_HARDDISK, arrangement, folder);
+        GetConfiguredDirectory(CONFIGURED_DIR_HD, arrangement, remembered, MAX_PATH, 0) == S_OK;
+    SetConfiguredDirectory(CONFIGURED_DIR_HD, arrangement, folder, 0);
     HRESULT hr = E_FAIL;
     if (IsCdRomPath(folder)) {
         char text[1024];
@@ -67,6 +70,6 @@ HRESULT SaveArrangementIntoFolder(ProjektInfo* arrangement, const char* folder) 
         SetCursor(previous);
     }
     if (hadFolder)
-        SetModelConfiguredDirectory(CFG_DIR_HARDDISK, arrangement, remembered);
+        SetConfiguredDirectory(CONFIGURED_DIR_HD, arrangement, remembered, 0);
     return hr;
 }

@@ -5,7 +5,7 @@
 #include "core/Logger.h"
 #include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
-#include "model/ImportServices.h"
+#include "model/ModelFileServices.h"
 #include "model/ModelWalk.h"
 #include "model/ProjektConstruction.h"
 #include "model/RequesterServices.h"

@@ -8,9 +8,11 @@
 #include "core/AppServices.h"
 #include "core/ProgramListeners.h"
 #include "core/TextHelpers.h"
+#include "core/ProgramPaths.h"
 #include "model/ModelFileServices.h"
 #include "model/ObjectSearch.h"
 #include "model/ProjektConstruction.h"
+#include "model/RequesterServices.h"
 #include "model/records/ProjektInfo.h"
 #include "model/Snapping.h"
 #include "model/UndoHistory.h"
@@ -92,8 +94,7 @@ void NextFreeMovieName(const char* folder, char* name) {
 // The configured folder of the kind, empty when there is none.
 std::string ConfiguredFolder(int32_t kind, ProjektInfo* p) {
     char folder[MAX_PATH] = "";
-    return SUCCEEDED(GetModelConfiguredDirectory(kind, p, folder, MAX_PATH)) ? std::string(folder)
-                                                                             : std::string();
+    return GetConfiguredDirectory(kind, p, folder, MAX_PATH, 0) == S_OK ? std::string(folder) : std::string();
 }
 
 std::string Format(UINT id, const char* argument) {
@@ -145,7 +146,7 @@ int SaveProjektOrAsk(ProjektInfo* p, uint32_t flags) {
 
 int SaveProjektAs(ProjektInfo* p, uint32_t flags, const char* proposed, int* changed, int32_t extra) {
     (void)extra;
-    if (!p || !S().runFileDialog)
+    if (!p)
         return 0;
     char name[MAX_PATH];
     SafeStrCopy(name, proposed ? proposed : p->pi_FileName, MAX_PATH);
@@ -153,11 +154,11 @@ int SaveProjektAs(ProjektInfo* p, uint32_t flags, const char* proposed, int* cha
     SafeStrCopy(folder, p->pi_DirName, MAX_PATH);
     {
         char configured[MAX_PATH];
-        SafeStrCopy(configured, ConfiguredFolder(3, p).c_str(), MAX_PATH);
+        SafeStrCopy(configured, ConfiguredFolder(CONFIGURED_DIR_TV, p).c_str(), MAX_PATH);
         char own[MAX_PATH];
         SafeStrCopy(own, folder, MAX_PATH);
         if (*configured && ComparePathsIgnoringBackslash(own, configured) == 0)
-            SafeStrCopy(folder, ConfiguredFolder(CFG_DIR_PROJECTS, p).c_str(), MAX_PATH);
+            SafeStrCopy(folder, ConfiguredFolder(CONFIGURED_DIR_PROJECTS, p).c_str(), MAX_PATH);
     }
     const bool wave = IsWave(p);
     const bool hardDisk = IsHardDiskWave(p);
@@ -172,7 +173,7 @@ int SaveProjektAs(ProjektInfo* p, uint32_t flags, const char* proposed, int* cha
     char path[MAX_PATH];
     for (;;) {
         path[0] = '\0';
-        const int answer = S().runFileDialog(path, IDS_SAVE_MOVIE_AS, folder, name, filter, 0);
+        const int answer = RunFileDialogID(path, IDS_SAVE_MOVIE_AS, folder, name, filter, 0);
         if (changed)
             *changed = answer != 1;
         if (answer == 0 || !*path)
@@ -228,7 +229,7 @@ int SaveProjektAs(ProjektInfo* p, uint32_t flags, const char* proposed, int* cha
 }
 
 void SaveCopyAs(ProjektInfo* a) {
-    if (!a || !IsVisibleArrangement(a) || !S().runFileDialog)
+    if (!a || !IsVisibleArrangement(a))
         return;
     const int32_t changes = a->pi_ChangeCount;
     const int mark = HasFileMark(a);
@@ -237,7 +238,7 @@ void SaveCopyAs(ProjektInfo* a) {
     SafeStrCopy(folder, a->pi_DirName, MAX_PATH);
     SafeStrCopy(name, a->pi_FileName, MAX_PATH);
     char path[MAX_PATH] = "";
-    if (!S().runFileDialog(path, IDS_SAVE_COPY_AS, folder, name, IDS_FILTER_OVQ, 0) || !*path)
+    if (!RunFileDialogID(path, IDS_SAVE_COPY_AS, folder, name, IDS_FILTER_OVQ, 0) || !*path)
         return;
     if (std::strlen(path) >= MAX_PATH - 4 || !SetFileExtension(path, EXT_OVQ, true) ||
         CheckTargetFileWritable(path))

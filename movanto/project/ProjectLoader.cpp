@@ -1,6 +1,7 @@
 #include "project/ProjectLoader.h"
 
 #include "project/FileType.h"
+#include "project/MediaTypeDetection.h"
 #include "project/ProjectFormWalk.h"
 #include "project/ProjectLookup.h"
 #include "project/SaveLinks.h"
@@ -8,11 +9,16 @@
 
 #include "RuViCore/CoreFile.h"
 #include "core/Logger.h"
+#include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
-#include "model/ImportServices.h"
+#include "model/MediaFileLoading.h"
+#include "model/MultichannelWavSplit.h"
+#include "model/ModelFileServices.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+
+#include "dshow/MediaProbe.h"
 
 #include <cstdio>
 #include <cstring>
@@ -93,13 +99,34 @@ HRESULT OpenHdProject(const std::string& path, ProjektInfo** out) {
     return S_OK;
 }
 
+// A WAVE file of more than two channels as stereo hard-disk wave projects in the wave-project
+// folder, one per channel pair, named after the file; the first of them.
+HRESULT SplitWaveFile(const std::string& path, ProjektInfo** out) {
+    char folder[MAX_PATH] = {};
+    if (GetConfiguredDirectory(CONFIGURED_DIR_HD, GetCurrentArrangement(), folder, MAX_PATH, 0) != S_OK ||
+        !*folder)
+        return PLR_NO_PROJECT;
+    const std::string target = static_cast<const char*>(CombinePathString(folder, NameOf(path).c_str()));
+    if (target.size() >= MAX_PATH)
+        return PLR_NO_PROJECT;
+    ProjektInfo* first = nullptr;
+    TSplitResult result{};
+    SplitMultichannelWav(&first, &result, GetCurrentArrangement(), path.c_str(), target.c_str());
+    if (!first || result.sr_Count == 0)
+        return PLR_NO_PROJECT;
+    *out = first;
+    return S_OK;
+}
+
 // A WAVE file as a wave project that reads its audio from the file as it is. Its length counts
 // frames: the data bytes the file holds over the block alignment.
 HRESULT OpenWaveFile(const std::string& path, ProjektInfo** out) {
     WaveFileInfo info;
     if (GetWaveFileInfo(path.c_str(), &info) != S_OK || info.wfi_BlockAlign <= 0)
         return PLR_NO_PROJECT;
-    if (info.wfi_Channels != 1 && info.wfi_Channels != 2)
+    if (info.wfi_Channels > 2)
+        return SplitWaveFile(path, out);
+    if (info.wfi_Channels < 1)
         return PLR_NO_PROJECT;
     const uint32_t frames = info.wfi_DataSize / static_cast<uint32_t>(info.wfi_BlockAlign);
     if (frames == 0)
@@ -174,7 +201,6 @@ bool CProjectLoader::Locate(ProjektInfo* parent) {
 
 HRESULT CProjectLoader::Load(ProjektInfo** out, int mode, ProjektInfo* parent, DWORD loadFlags, DWORD options,
                              int32_t streamSelector, float tempo) {
-    (void)loadFlags;
     (void)options;
     (void)streamSelector;
     (void)tempo;
@@ -189,16 +215,34 @@ HRESULT CProjectLoader::Load(ProjektInfo** out, int mode, ProjektInfo* parent, D
         g_LastMissing = m_OriginalFileName;
         return PLR_FILE_NOT_FOUND;
     }
-    // A wave project of that file that is open already serves again.
-    if (ProjektInfo* open = FindProjektForPath(m_FileName.c_str()); open && open->pi_Type == PI_TYPE_WAVE) {
-        *out = open;
-        return S_OK;
-    }
     struct stat st;
     if (::stat(m_FileName.c_str(), &st) == 0 && st.st_size == 0)
         return PLR_FILE_EMPTY;
     const bool ownForm =
         HasExtension(m_FileName.c_str(), EXT_HDP) || HasExtension(m_FileName.c_str(), EXT_RAP);
+    // A media file for an arrangement: the model finds, copies or makes its wave project.
+    if (mode == PLM_MEDIA && !ownForm) {
+        char path[MAX_PATH];
+        if (m_FileName.size() >= MAX_PATH)
+            return PLR_NO_PROJECT;
+        std::snprintf(path, sizeof path, "%s", m_FileName.c_str());
+        DWORD mediaFlags = 0;
+        if (loadFlags & 0x20)
+            mediaFlags |= LMF_NEVER_COPY;
+        if (loadFlags & 0x10000)
+            mediaFlags |= LMF_NO_CONFORM;
+        *out = LoadMediaFileAsWaveProjekt(path, nullptr, parent, (loadFlags & 0x2) ? 0 : 1, nullptr,
+                                          mediaFlags, -1);
+        if (!*out)
+            return PLR_NO_PROJECT;
+        m_FileName = path;
+        return S_OK;
+    }
+    // A wave project of that file that is open already serves again.
+    if (ProjektInfo* open = FindProjektForPath(m_FileName.c_str()); open && open->pi_Type == PI_TYPE_WAVE) {
+        *out = open;
+        return S_OK;
+    }
     const HRESULT r = ownForm ? OpenHdProject(m_FileName, out) : OpenWaveFile(m_FileName, out);
     if (r != S_OK)
         TraceLog("CProjectLoader::Load - WARNING no wave project from %s (0x%08x)\n", m_FileName.c_str(),
@@ -249,26 +293,50 @@ ProjektInfo* LoadThroughLoader(const char* path, int mode, ProjektInfo* parent, 
     return loader.Load(&p, mode, parent, loadFlags, options, loaderValue, tempo) == S_OK ? p : nullptr;
 }
 
+// The file as a wave project. An open wave project of that very path serves again: a second one
+// of the same name could not be made.
 ProjektInfo* LoadWaveProjectFile(const char* path, DWORD flags, DWORD kinds, DWORD loadBits) {
     (void)flags;
-    (void)kinds;
     (void)loadBits;
-    return LoadThroughLoader(path, 5, nullptr, 0, 0, -1, 120.0f);
+    if (!path || !(kinds & 0x20) || !IsRegularFile(path))
+        return nullptr;
+    if (ProjektInfo* open = FindProjektForPath(path); open && open->pi_Type == PI_TYPE_WAVE)
+        return open;
+    ProjektInfo* p = nullptr;
+    const bool ownForm = HasExtension(path, EXT_HDP) || HasExtension(path, EXT_RAP);
+    const HRESULT r = ownForm ? OpenHdProject(path, &p) : OpenWaveFile(path, &p);
+    if (r != S_OK)
+        TraceLog("LoadWaveProjectFile - WARNING no wave project from %s (0x%08x)\n", path,
+                 static_cast<unsigned>(r));
+    return r == S_OK ? p : nullptr;
 }
 
+// The import modules' classification; while no import module answers, a WAVE file by its own
+// header and a video by what the media probe finds in it.
 int32_t ImportTypeOfFile(const char* path, int32_t* surround) {
     CFileType type(path);
     if (surround)
         *surround = type.m_Surround;
+    if (type.m_Type != 0 && type.m_Type != -1)
+        return type.m_Type;
+    WaveFileInfo info;
+    if (GetWaveFileInfo(path, &info) == S_OK) {
+        if (surround)
+            *surround = info.wfi_Channels > 2 ? 1 : 0;
+        return IFI_TYPE_WAVE;
+    }
+    dshow::MediaProbe probe;
+    if (IsRegularFile(path ? path : "") && dshow::ProbeMediaFile(path, &probe) && probe.hasVideo)
+        return LMF_TYPE_VIDEO;
     return type.m_Type;
 }
 
 } // namespace
 
 void RegisterProjectLoaderServices() {
-    TImportServices services = GetImportServices();
+    TModelFileServices services = ModelFileServices();
     services.loadProjektFile = &LoadThroughLoader;
     services.loadProjektByType = &LoadWaveProjectFile;
     services.getImportType = &ImportTypeOfFile;
-    SetImportServices(&services);
+    SetModelFileServices(&services);
 }

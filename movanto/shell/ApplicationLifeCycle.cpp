@@ -12,7 +12,9 @@
 #include "core/ProgramPaths.h"
 #include "core/SystemInfo.h"
 #include "core/TextHelpers.h"
+#include "model/ModelFileServices.h"
 #include "model/ProjektConstruction.h"
+#include "project/ProjectLoader.h"
 #include "shell/ApplicationTexts.h"
 #include "shell/CrashHandler.h"
 #include "shell/ProgramSettings.h"
@@ -114,6 +116,18 @@ struct LifeCycleSteps {
     }
     static TLifeCycleResult Reactions(CApplicationLifeCycle&) {
         InstallShellEventReactions();
+        return LIFECYCLE_DONE;
+    }
+    static TLifeCycleResult LoaderServices(CApplicationLifeCycle&) {
+        // The model reaches the project loader and the usage counters only through what the
+        // layers above it register.
+        RegisterProjectLoaderServices();
+        TModelFileServices services = ModelFileServices();
+        services.countUsage = [](const char* section, const char* name) {
+            if (CUsageCounters* counters = GetUsageCounters())
+                counters->Count(name, section, 1, 1, 1);
+        };
+        SetModelFileServices(&services);
         return LIFECYCLE_DONE;
     }
     static TLifeCycleResult RecentFiles(CApplicationLifeCycle&) {
@@ -241,6 +255,7 @@ const CApplicationLifeCycle::TStep kStartSteps[] = {
     {4, "Program globals (SbGlobals)", S::SampleBaseStep},
     {5, "Program settings", S::Settings},
     {5, "Program event reactions", S::Reactions},
+    {5, "Project loader services", S::LoaderServices},
     {5, "Helper messages", NotAvailable},
     {5, "Programme-guide dialog object", NotAvailable},
     {5, "Recent-file list", S::RecentFiles},

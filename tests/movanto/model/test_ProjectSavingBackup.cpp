@@ -3,6 +3,7 @@
 #include "model/ProjectBackup.h"
 #include "model/ProjectSaving.h"
 
+#include "core/ProgramPaths.h"
 #include "model/ModelFileServices.h"
 #include "model/UndoHistory.h"
 #include "core/TextHelpers.h"
@@ -26,8 +27,12 @@ namespace fs = std::filesystem;
 
 // What the fake services saw.
 struct Recorder {
-    std::vector<std::string> dialogAnswers; // paths the file dialog answers, in turn ("" cancels)
+    std::vector<std::string> dialogAnswers; // paths the file and folder dialogs answer, in turn ("" cancels)
     int dialogs = 0;
+    std::vector<std::string> dialogKinds;
+    std::vector<std::string> texts;   // messages and questions shown
+    int answer = 0;                   // their answer (0: the default button)
+    std::vector<std::string> counted; // usage counts, "section/name"
     std::vector<uint32_t> flags2Seen; // pi_Flags2 while the movie file was written
     std::vector<std::string> savedAs; // folder + name while written
     int saveResult = 1;
@@ -44,12 +49,8 @@ TModelFileServices Services() {
         g_rec->savedAs.push_back(std::string(a->pi_DirName) + a->pi_FileName);
         return g_rec->saveResult;
     };
-    s.runFileDialog = [](char* path, UINT, char*, char*, UINT, DWORD) {
-        const size_t i = static_cast<size_t>(g_rec->dialogs++);
-        if (i >= g_rec->dialogAnswers.size() || g_rec->dialogAnswers[i].empty())
-            return 0;
-        SafeStrCopy(path, g_rec->dialogAnswers[i].c_str(), MAX_PATH);
-        return 1;
+    s.countUsage = [](const char* section, const char* name) {
+        g_rec->counted.push_back(std::string(section) + "/" + name);
     };
     s.hasFileMark = [](const ProjektInfo* p) {
         return std::find(g_rec->marked.begin(), g_rec->marked.end(), p) != g_rec->marked.end() ? 1 : 0;
@@ -63,7 +64,7 @@ TModelFileServices Services() {
     };
     s.saveArrangementInto = [](ProjektInfo*, const char*, const int32_t options[8]) {
         char hd[MAX_PATH];
-        GetModelConfiguredDirectory(CFG_DIR_HARDDISK, nullptr, hd, MAX_PATH);
+        GetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, hd, MAX_PATH, 0);
         g_rec->hdDuringSave = hd;
         g_rec->options.assign(options, options + 8);
         return S_OK;
@@ -78,8 +79,22 @@ protected:
         g_rec = &rec;
         const TModelFileServices s = Services();
         SetModelFileServices(&s);
+        // The requesters answer through the platform's hook: dialogs with the recorded paths.
+        m_previous = win32::SetAnswerHook([](const win32::Question& q) {
+            if (q.pathAnswer) {
+                g_rec->dialogKinds.push_back(q.kind);
+                const size_t i = static_cast<size_t>(g_rec->dialogs++);
+                if (i >= g_rec->dialogAnswers.size() || g_rec->dialogAnswers[i].empty())
+                    return IDCANCEL;
+                *q.pathAnswer = g_rec->dialogAnswers[i];
+                return IDOK;
+            }
+            g_rec->texts.push_back(q.text);
+            return g_rec->answer ? g_rec->answer : q.defaultAnswer;
+        });
     }
     void TearDown() override {
+        win32::SetAnswerHook(m_previous);
         SetModelFileServices(nullptr);
         win32::SetMountInfoFileForTesting(nullptr);
         g_rec = nullptr;
@@ -93,6 +108,7 @@ protected:
     }
     Recorder rec;
     testsupport::ScopedTempDir folder;
+    win32::AnswerHook m_previous;
 };
 
 TEST_F(SavingTest, APendingMenuIsWrittenWithoutItsMarkAndKeepsItsChangeCount) {
@@ -126,12 +142,11 @@ TEST_F(SavingTest, SavingUnderAnOpenMoviesNameAsksUntilAnotherNameOrCancel) {
     SetProjektChangeCount(a, 4);
     const std::string f = folder.str() + "/";
     {
-        modeltest::ShownMessages shown;
-        shown.answer = 2; // "Annuler"
+        rec.answer = 2; // "Annuler"
         rec.dialogAnswers = {f + "vacances"};
         EXPECT_EQ(SaveProjektAs(a, 0, nullptr, nullptr, 0), 0);
-        ASSERT_EQ(shown.texts.size(), 1u);
-        EXPECT_EQ(shown.texts[0],
+        ASSERT_EQ(rec.texts.size(), 1u);
+        EXPECT_EQ(rec.texts[0],
                   "Impossible d'écraser «\u00a0vacances.OVQ\u00a0» car le film est déjà "
                   "ouvert.\nCliquez sur «\u00a0Nouveau nom\u00a0» pour sélectionner un autre nom "
                   "pour votre film.");
@@ -139,12 +154,12 @@ TEST_F(SavingTest, SavingUnderAnOpenMoviesNameAsksUntilAnotherNameOrCancel) {
         EXPECT_EQ(a->pi_ChangeCount, 4);
         EXPECT_STREQ(a->pi_FileName, "Neuf.OVQ");
     }
-    modeltest::ShownMessages shown;
-    shown.answer = 1; // "Nouveau nom"
+    rec.texts.clear();
+    rec.answer = 1; // "Nouveau nom"
     rec.dialogs = 0;
     rec.dialogAnswers = {f + "Vacances.OVQ", f + "Menu", f + "Autre"};
     ASSERT_EQ(SaveProjektAs(a, 0, nullptr, nullptr, 0), 1);
-    EXPECT_EQ(shown.texts.size(), 1u);
+    EXPECT_EQ(rec.texts.size(), 1u);
     EXPECT_EQ(rec.dialogs, 2);
     EXPECT_EQ(rec.savedAs, (std::vector<std::string>{f + "Menu.OVQ"}));
     EXPECT_STREQ(a->pi_FileName, "Menu.OVQ");
@@ -213,18 +228,17 @@ TEST_F(SavingTest, MovieBackupToACdRomIsRefusedAndTheMediaFolderPutBack) {
     win32::SetMountInfoFileForTesting(mountinfo.c_str());
     ProjektInfo* a = Movie("Sauvegarde.OVQ");
     const std::string media = folder.str() + "/media/";
-    ASSERT_EQ(SetModelConfiguredDirectory(CFG_DIR_HARDDISK, a, media.c_str()), S_OK);
+    ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_HD, a, media.c_str(), 0), S_OK);
     {
-        modeltest::ShownMessages shown;
         EXPECT_EQ(SaveArrangementIntoFolder(a, cd.str().c_str()), E_FAIL);
-        ASSERT_EQ(shown.texts.size(), 1u);
-        EXPECT_EQ(shown.texts[0], "Le chemin d'accès\n" + cd.str() +
-                                      "\nse réfère à un lecteur de CD-ROM et ne peut être utilisé pour "
-                                      "l'écriture\u00a0!");
+        ASSERT_EQ(rec.texts.size(), 1u);
+        EXPECT_EQ(rec.texts[0], "Le chemin d'accès\n" + cd.str() +
+                                    "\nse réfère à un lecteur de CD-ROM et ne peut être utilisé pour "
+                                    "l'écriture\u00a0!");
         EXPECT_TRUE(rec.options.empty());
     }
     char hd[MAX_PATH];
-    ASSERT_EQ(GetModelConfiguredDirectory(CFG_DIR_HARDDISK, a, hd, MAX_PATH), S_OK);
+    ASSERT_EQ(GetConfiguredDirectory(CONFIGURED_DIR_HD, a, hd, MAX_PATH, 0), S_OK);
     EXPECT_EQ(std::string(hd), media);
 
     // A writable folder: the saver runs with the movie options and the target as media folder.
@@ -232,11 +246,18 @@ TEST_F(SavingTest, MovieBackupToACdRomIsRefusedAndTheMediaFolderPutBack) {
     EXPECT_EQ(SaveArrangementIntoFolder(a, target.c_str()), S_OK);
     EXPECT_EQ(rec.hdDuringSave, target);
     EXPECT_EQ(rec.options, (std::vector<int32_t>{1, 1, 1, 1, 0, 0, 0, 0}));
-    ASSERT_EQ(GetModelConfiguredDirectory(CFG_DIR_HARDDISK, a, hd, MAX_PATH), S_OK);
+    ASSERT_EQ(GetConfiguredDirectory(CONFIGURED_DIR_HD, a, hd, MAX_PATH, 0), S_OK);
     EXPECT_EQ(std::string(hd), media);
     EXPECT_EQ(SaveArrangementIntoFolder(a, std::string(300, 'x').c_str()), E_FAIL);
-    // Without a folder dialog the command is cancelled.
+    // A cancelled folder dialog ends the command; a chosen folder is saved into and counted.
+    rec.dialogs = 0;
+    rec.dialogAnswers = {"", target};
     EXPECT_EQ(FilmBackupInVerzeichnis(a), E_FAIL);
+    rec.hdDuringSave.clear();
+    EXPECT_EQ(FilmBackupInVerzeichnis(a), S_OK);
+    EXPECT_EQ(rec.hdDuringSave, target);
+    EXPECT_EQ(rec.dialogKinds, (std::vector<std::string>{"DirDialog", "DirDialog"}));
+    EXPECT_EQ(rec.counted, (std::vector<std::string>{"MODULES/FilmBackupInVerzeichnis"}));
 }
 
 } // namespace

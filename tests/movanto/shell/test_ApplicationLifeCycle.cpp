@@ -4,11 +4,13 @@
 #include "ShellTestFixture.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/SettingsFileCache.h"
+#include "model/ModelFileServices.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/UndoHistory.h"
 #include "shell/ProgramSettings.h"
+#include "shell/UsageCounters.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +65,15 @@ TEST(ApplicationLifeCycle, StartsAndEndsThroughTheStepTables) {
         ASSERT_NE(Find(app, "Main frame window", 5), nullptr);
         EXPECT_EQ(Find(app, "Main frame window", 5)->result, LIFECYCLE_NOT_AVAILABLE);
         EXPECT_EQ(Find(app, "Program settings", 5)->result, LIFECYCLE_DONE);
+        // The model reaches the project loader and the usage counters the start registered.
+        EXPECT_NE(ModelFileServices().loadProjektFile, nullptr);
+        EXPECT_NE(ModelFileServices().loadProjektByType, nullptr);
+        EXPECT_NE(ModelFileServices().getImportType, nullptr);
+        ImportCountUsage("MODULES", "ProjektOrdner");
+        ASSERT_NE(GetUsageCounters(), nullptr);
+        EXPECT_NE(GetUsageCounters()->Find(
+                      "MODULES", static_cast<const char*>(CUsageCounters::MakeKey("ProjektOrdner", 1))),
+                  nullptr);
         EXPECT_EQ(g_opened, std::vector<std::string>{"/films/Noël.ovq"});
         EXPECT_EQ(CNelk4App::ReadSettingInt("COMMON", "NormalExit", -1), 0); // running
 
