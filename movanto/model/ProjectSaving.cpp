@@ -6,6 +6,7 @@
 #include "model/records/CountedList.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
+#include "core/Logger.h"
 #include "core/ProgramListeners.h"
 #include "core/TextHelpers.h"
 #include "core/ProgramPaths.h"
@@ -15,12 +16,17 @@
 #include "model/RequesterServices.h"
 #include "model/records/ProjektInfo.h"
 #include "model/Snapping.h"
+#include "model/SubSamples.h"
+#include "model/PlayListEntry.h"
+#include "model/records/SampleInfo.h"
 #include "model/UndoHistory.h"
 #include "model/ViewServices.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <strings.h>
 
 namespace {
@@ -372,4 +378,40 @@ void UpdateProjektWindowTitles(ProjektInfo* p) {
 
 void RefreshGridName(ProjektInfo* p) {
     NotifyProjectListeners(p, nullptr, PE_PROJECT_RASTER_CHANGED, 0);
+}
+
+void RecalcSelectedAudioPeaks(ProjektInfo* a) {
+    if (!a)
+        return;
+    std::vector<ProjektInfo*> sources;
+    for (SampleInfo* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t; t = CountedListNext(t))
+        for (PlayListEntry* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o;
+             o = CountedListNext(o)) {
+            SampleInfo* s = o->ple_Sample;
+            if (!(o->ple_Flags & PLE_SELECTED) || !s || !(s->si_Flags & SI_AUDIO_MASK) || s->si_SubSample ||
+                !o->ple_PI || s->si_Channels <= 0)
+                continue;
+            const bool enabled = AreSubSamplesEnabled();
+            SetSubSamplesEnabled(true);
+            const int built = CreateSubSamplesForTrack(o->ple_PI, s);
+            SetSubSamplesEnabled(enabled);
+            if (!built)
+                TraceLog("RecalcSelectedAudioPeaks - WARNING no overview for %s\n", o->ple_PI->pi_FileName);
+            if (std::find(sources.begin(), sources.end(), o->ple_PI) == sources.end())
+                sources.push_back(o->ple_PI);
+        }
+    if (sources.empty())
+        return;
+    for (SampleInfo* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t; t = CountedListNext(t)) {
+        bool changed = false;
+        for (PlayListEntry* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o;
+             o = CountedListNext(o))
+            if (o->ple_Sample && (o->ple_Sample->si_Flags & SI_AUDIO_MASK) &&
+                std::find(sources.begin(), sources.end(), o->ple_PI) != sources.end()) {
+                o->ple_Flags |= PLE_CHANGED;
+                changed = true;
+            }
+        if (changed)
+            InvalidateTrackViews(t, -1);
+    }
 }

@@ -52,6 +52,10 @@ int SetProjektTempo(ProjektInfo* project, double tempo, int refuseWithTempoObjec
 int32_t GetGridTypeIndex(const ProjektInfo* project);
 int32_t GetRasterNameIndex(const ProjektInfo* project);
 void RefreshGridName(ProjektInfo* project);
+// Builds the waveform overview of every selected audio object's sample that has none (also while
+// the option that skips overviews is set), then marks every audio object of those sources changed
+// and redraws their tracks.
+void RecalcSelectedAudioPeaks(ProjektInfo* arrangement);
 // The captions of the project's windows follow its file name (the views take the request when
 // they draw; until the views exist nothing else keeps a window list to walk).
 void UpdateProjektWindowTitles(ProjektInfo* project);

@@ -5,7 +5,11 @@
 
 #include "core/ProgramPaths.h"
 #include "model/ModelFileServices.h"
+#include "model/PlayListEntry.h"
+#include "model/ProjektConstruction.h"
+#include "model/SubSamples.h"
 #include "model/UndoHistory.h"
+#include "model/records/SampleInfo.h"
 #include "core/TextHelpers.h"
 
 #include "ArrangementFixture.h"
@@ -258,6 +262,61 @@ TEST_F(SavingTest, MovieBackupToACdRomIsRefusedAndTheMediaFolderPutBack) {
     EXPECT_EQ(rec.hdDuringSave, target);
     EXPECT_EQ(rec.dialogKinds, (std::vector<std::string>{"DirDialog", "DirDialog"}));
     EXPECT_EQ(rec.counted, (std::vector<std::string>{"MODULES/FilmBackupInVerzeichnis"}));
+}
+
+} // namespace
+
+namespace {
+
+ProjektInfo* MemoryWave(const char* name, int32_t frames) {
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_Type = PI_TYPE_WAVE;
+    d.pd_FileName = name;
+    d.pd_Folder = "/tmp/";
+    d.pd_Sample.sd_Length = frames;
+    d.pd_Sample.sd_Bits = 16;
+    d.pd_Sample.sd_Flags = SI_KIND_MEMORY | SI_STEREO;
+    return NewProjekt(&d, NP_NO_SUBSAMPLES);
+}
+
+TEST_F(SavingTest, SelectedAudioGetsItsOverviewAndEveryObjectOfItsSourceIsMarked) {
+    ProjektInfo* a = Movie("Peaks.OVQ");
+    ProjektInfo* w = MemoryWave("Selected.RAP", 128 * 40);
+    ProjektInfo* other = MemoryWave("Other.RAP", 128 * 40);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(other, nullptr);
+    SampleInfo* s = CountedListFirst<SampleInfo>(w->pi_SampleInfoList);
+    SampleInfo* s2 = CountedListFirst<SampleInfo>(other->pi_SampleInfoList);
+    ASSERT_EQ(s->si_SubSample, nullptr);
+    struct Placed {
+        ProjektInfo* source;
+        SampleInfo* sample;
+        bool selected;
+        bool marked;
+    };
+    const Placed placed[] = {{w, s, true, true}, {w, s, false, true}, {other, s2, false, false}};
+    std::vector<PlayListEntry*> objects;
+    int32_t start = 0;
+    for (const Placed& p : placed) {
+        PlayListEntry* o = AddObject(a, 0, start, start + 1000);
+        o->ple_PI = p.source;
+        o->ple_Sample = p.sample;
+        o->ple_Flags = p.selected ? PLE_SELECTED : 0;
+        objects.push_back(o);
+        start += 1000;
+    }
+    // The option that skips overviews does not stop this one, and stays as it was.
+    SetSubSamplesEnabled(false);
+    RecalcSelectedAudioPeaks(a);
+    EXPECT_FALSE(AreSubSamplesEnabled());
+    SetSubSamplesEnabled(true);
+    ASSERT_NE(s->si_SubSample, nullptr);
+    EXPECT_EQ(s2->si_SubSample, nullptr);
+    for (size_t i = 0; i < objects.size(); ++i)
+        EXPECT_EQ((objects[i]->ple_Flags & PLE_CHANGED) != 0, placed[i].marked) << i;
+    for (PlayListEntry* o : objects)
+        o->ple_Sample = nullptr, o->ple_PI = nullptr;
 }
 
 } // namespace
