@@ -2,6 +2,7 @@
 #include "win32/errors.h"
 #include "win32/timeapi.h"
 
+#include <atomic>
 #include <ctime>
 
 namespace {
@@ -22,7 +23,17 @@ DWORD GetTickCount() {
     return static_cast<DWORD>(GetTickCount64());
 }
 
+namespace {
+std::atomic<win32::TimeSource> g_timeSource{nullptr};
+}
+
+win32::TimeSource win32::SetTimeGetTimeSource(TimeSource source) {
+    return g_timeSource.exchange(source);
+}
+
 DWORD timeGetTime() {
+    if (win32::TimeSource source = g_timeSource.load(std::memory_order_acquire))
+        return source();
     return static_cast<DWORD>(GetTickCount64());
 }
 

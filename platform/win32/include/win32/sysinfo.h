@@ -237,3 +237,14 @@ HMODULE GetModuleHandleA(LPCSTR moduleName);
 #define LoadLibrary LoadLibraryA
 #define LoadLibraryEx LoadLibraryExA
 #define GetModuleHandle GetModuleHandleA
+
+namespace win32 {
+
+// Modules that the platform's own libraries provide in place of a system DLL ("dsound"): a name
+// without folder, with or without ".dll" and in any case, loads the registered module instead of
+// a shared object. The lookup answers an entry point by name, or null. Registering a name again
+// replaces the lookup; handles given out stay valid.
+typedef FARPROC (*BuiltInModuleLookup)(const char* procName);
+void RegisterBuiltInModule(const char* name, BuiltInModuleLookup lookup);
+
+} // namespace win32

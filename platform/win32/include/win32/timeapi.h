@@ -81,6 +81,12 @@ DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION zone);
 
 namespace win32 {
 
+// timeGetTime follows this clock instead of the monotonic one while it is set (the audio
+// library's virtual clock, which tests advance); null restores the monotonic clock. Answers the
+// previous source.
+typedef DWORD (*TimeSource)();
+TimeSource SetTimeGetTimeSource(TimeSource source);
+
 // 100 ns intervals between 1601-01-01 and 1970-01-01.
 inline constexpr uint64_t kFileTimeUnixEpoch = 116444736000000000ull;
 

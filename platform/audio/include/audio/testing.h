@@ -1,0 +1,28 @@
+// Controls of the audio library's null and capture devices for tests and tools.
+#pragma once
+
+#include "win32/types.h"
+
+namespace win32::audio {
+
+// The null and capture devices then consume by a virtual clock instead of the monotonic one:
+// nothing plays until AdvanceClock, which plays (and records) the due audio on the calling
+// thread and delivers its callbacks; timeGetTime follows the virtual clock meanwhile. Switching
+// it off returns to the monotonic clock.
+void UseVirtualClock(bool on);
+void AdvanceClock(DWORD milliseconds);
+// Milliseconds the virtual clock advanced since it was switched on.
+DWORD VirtualClockTime();
+
+// A null output device then answers every position in bytes (TIME_BYTES), as drivers that
+// count only bytes do.
+void SetNullPositionInBytes(bool on);
+
+// The backend in use: "sdl", "null" or "capture".
+const char* BackendName();
+
+// Forgets the backend chosen from MOVANTO_AUDIO (and the input file of MOVANTO_AUDIO_IN) so that
+// the next call chooses again. Only while no device is open.
+void ResetBackendForTesting();
+
+} // namespace win32::audio

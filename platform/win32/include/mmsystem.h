@@ -1,0 +1,5 @@
+// Program code includes <mmsystem.h> after <windows.h>, as on Windows.
+#pragma once
+
+#include "win32/mmio.h"
+#include "win32/mmsystem.h"
