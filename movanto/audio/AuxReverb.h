@@ -4,29 +4,12 @@
 #pragma once
 
 #include "audio/Forward.h"
+#include "model/records/RealTimeEffectBlocks.h"
 
 #include <cstdint>
 
-#define REVERB_COMBS 12
-#define REVERB_LINES 16
 // Memory type of the delay memory.
 #define REVERB_MEMORY_TYPE 12
-
-struct ReverbState {
-    int32_t rv_CombLength[REVERB_COMBS]; // combs 0-5 left, 6-11 right
-    int32_t rv_AllPassLength[4];         // 12, 13 left; 14, 15 right; all equal
-    float rv_CombGain[REVERB_COMBS];     // feedback factor of each comb
-    float* rv_Memory;                    // all lines one after another; null = inactive
-    int32_t rv_TotalLength;              // floats in rv_Memory
-    float rv_CombState[REVERB_LINES];    // damping low-pass of each comb
-    int32_t rv_Position[REVERB_LINES];   // current slot of each line
-    float rv_RoomSize;                   // ms, 0 ... 50; 20
-    float rv_ReverbTime;                 // ms for a 60 dB decay, 20 ... 10000; 1500
-    float rv_DryFraction;                // share of the unprocessed input; 0
-    float rv_CrossMix;                   // share of the own channel; 0.8
-    float rv_Damping;                    // weight of the newest comb output; 0.75
-    float rv_AllPassGain;                // 1 / sqrt(2)
-};
 
 // Lengths and gains from room size, reverb time and the rate of project (else the current
 // arrangement's, else 44100), then new delay memory from silence. Settings out of range are

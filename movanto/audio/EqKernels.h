@@ -4,24 +4,9 @@
 #pragma once
 
 #include "audio/Forward.h"
+#include "model/records/RealTimeEffectBlocks.h"
 
 #include <cstdint>
-
-// Coefficients first, then the running state of both channels (the word table of each form is in
-// EqKernels.cpp). Word 14 is the band editors' and never touched here.
-struct FilterCoeffState {
-    float fc_Words[15];
-};
-
-enum : int32_t { EQ_TYPE_LOW_SHELF = 1, EQ_TYPE_HIGH_SHELF = 2, EQ_TYPE_BIQUAD = 4, EQ_TYPE_BIQUAD2 = 5 };
-
-// One equaliser band; gain 0.0 switches it off.
-struct EQBandParams {
-    float eb_GainDb;
-    float eb_Frequency; // centre or corner, Hz
-    float eb_Q;
-    int32_t eb_Type; // EQ_TYPE_..., any other value peaking
-};
 
 // A resonator per channel; the coefficients are designed for one sample rate.
 struct ResonatorState {

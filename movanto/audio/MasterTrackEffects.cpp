@@ -3,7 +3,11 @@
 #include "RuViCore/CoreMemory.h"
 #include "audio/MixRoutines.h"
 #include "audio/samples/SaveSampleBase.h"
+#include "audio/samples/PlaybackState.h"
+#include "core/TextHelpers.h"
 #include "model/EffectPointsServices.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 
 #include <algorithm>
 #include <cfenv>
@@ -35,44 +39,6 @@ inline int16_t Add16(int16_t dst, int32_t x) {
 
 } // namespace
 
-MasterFXParamBlock* InitMasterFXParamBlock(MasterFXParamBlock* block) {
-    if (!block)
-        return nullptr;
-    std::memset(block, 0, sizeof(*block));
-    block->mf_GainLeft = block->mf_GainRight = 0.5f;
-    block->mf_Aux1Return = block->mf_Aux2Return = 1.0f;
-    return block;
-}
-
-int32_t InitEQBandParams(EQBandParams* bands, int32_t count) {
-    static constexpr float kFrequencies[3] = {100.0f, 1000.0f, 10000.0f};
-    for (int32_t i = 0; bands && i < count; ++i)
-        bands[i] = {0.0f, i < 3 ? kFrequencies[i] : 5000.0f, 1.0f, 0};
-    return count;
-}
-
-void InitTrackFXParamBlock(TrackFXParamBlock* block, int32_t channels) {
-    if (!block)
-        return;
-    std::memset(block, 0, sizeof(*block));
-    block->tf_Flags = TFX_FLAG_INITIALISED;
-    block->tf_Volume = 0x7FFF;
-    block->tf_Pan = channels == 2 ? 0 : -32768;
-}
-
-void InitArrangementFX(MasterFXParamBlock* block, int32_t firstTrackChannels) {
-    if (!InitMasterFXParamBlock(block))
-        return;
-    ReverbState& r = block->mf_Reverb;
-    r.rv_RoomSize = 20.0f;
-    r.rv_ReverbTime = 1500.0f;
-    r.rv_DryFraction = 0.0f;
-    r.rv_Damping = 0.75f;
-    block->mf_Flags |= MFX_FLAGS_NEW_ARRANGEMENT;
-    if (firstTrackChannels == 2)
-        block->mf_Flags |= MFX_FLAG_FIRST_TRACK_STEREO;
-}
-
 void PrepareArrangementReverb(ProjektInfo* project, MasterFXParamBlock* block) {
     if (block && (block->mf_Flags & (MFX_FLAG_REVERB_AUX1 | MFX_FLAG_REVERB_AUX2)))
         ReverbSetup(project, &block->mf_Reverb);
@@ -81,6 +47,120 @@ void PrepareArrangementReverb(ProjektInfo* project, MasterFXParamBlock* block) {
 void FreeArrangementFX(MasterFXParamBlock* block) {
     if (block)
         ReverbFree(&block->mf_Reverb);
+}
+
+namespace {
+
+constexpr int32_t kWorkBufferBytes = 64 * 1024;
+// Memory type of the tracks' and the mixer's work buffers.
+constexpr TMemoryType kWorkBufferType = static_cast<TMemoryType>(12);
+
+const char kUnit[] = "MasterTrackEffects.cpp";
+
+// The records release the effect resources of projects and tracks through these.
+const TRealTimeEffectHooks kHooks{FreeProjectFX, FreeTrackFX};
+const bool kHooksSet = (SetRealTimeEffectHooks(&kHooks), true);
+
+} // namespace
+
+TrackSends TrackSendsOf(const SampleInfo* track) {
+    if (!track)
+        return TrackSends{nullptr, 0, 0, 2};
+    return TrackSends{&track->si_MixerBlock, track->si_AuxSendLevel[0], track->si_AuxSendLevel[1],
+                      track->si_Channels};
+}
+
+TrackFXParamBlock* GetMixTrackPtr(ProjektInfo* project, int32_t trackIndex) {
+    if (project && trackIndex >= 0) {
+        int32_t i = 0;
+        for (auto* t = CountedListFirst<SampleInfo>(project->pi_SampleInfoList); t; t = CountedListNext(t))
+            if (i++ == trackIndex)
+                return &t->si_MixerBlock;
+    }
+    ShowInternalError("GetMixTrackPtr fails!", kUnit, __LINE__);
+    return nullptr;
+}
+
+void ActivateProjectFX(ProjektInfo* project) {
+    if (project)
+        SetCurrentVIP(project);
+    MasterFXParamBlock* block = GetMasterFXParamBlock(project, 0);
+    if (block && block != GetCurrentFXBlock())
+        SetCurrentFXBlock(block);
+}
+
+void FreeTrackFX(SampleInfo* track) {
+    if (!track)
+        return;
+    TrackFXParamBlock& b = track->si_MixerBlock;
+    if (b.tf_SecondBuffer)
+        CoreFree(b.tf_SecondBuffer, b.tf_SecondBufferSize, kWorkBufferType);
+    b.tf_SecondBuffer = nullptr;
+    b.tf_SecondBufferSize = 0;
+    if (b.tf_WorkBuffer)
+        CoreFree(b.tf_WorkBuffer, kWorkBufferBytes, kWorkBufferType);
+    b.tf_WorkBuffer = nullptr;
+}
+
+void FreeProjectFX(ProjektInfo* project) {
+    MasterFXParamBlock* block = GetMasterFXParamBlock(project, 0);
+    if (!block)
+        return;
+    for (auto* t = CountedListFirst<SampleInfo>(project->pi_SampleInfoList); t; t = CountedListNext(t))
+        FreeTrackFX(t);
+    // The mixer's work buffer: its pointer follows the part of the area the file stores.
+    void* work = nullptr;
+    std::memcpy(&work, block->mf_MixerArea + MFX_STORED_MIXER_AREA, sizeof work);
+    if (work) {
+        CoreFree(work, kWorkBufferBytes, kWorkBufferType);
+        work = nullptr;
+        std::memcpy(block->mf_MixerArea + MFX_STORED_MIXER_AREA, &work, sizeof work);
+    }
+    FreeArrangementFX(block);
+    if (GetCurrentFXBlock() == block)
+        SetCurrentFXBlock(nullptr);
+}
+
+void PrepareProjectReverb(ProjektInfo* project) {
+    PrepareArrangementReverb(project, GetMasterFXParamBlock(project, 0));
+}
+
+int32_t IsWaveSampleFlagClear(const ProjektInfo* project) {
+    if (!project || project->pi_Type != PI_TYPE_WAVE)
+        return 1;
+    const SampleInfo* first = CountedListFirst<SampleInfo>(project->pi_SampleInfoList);
+    return first && (first->si_Flags & 0x1u) ? 0 : 1;
+}
+
+namespace {
+
+int32_t ShiftUpTo16(const WaveFormatRecord* format) {
+    const int32_t bits = format ? format->wf_BitsPerSample : 16;
+    return bits >= 1 && bits <= 16 ? 16 - bits : 0;
+}
+
+} // namespace
+
+void ExpandInt8To16(const WaveFormatRecord* format, const int8_t* source, int16_t* destination,
+                    int32_t count) {
+    if (!source || !destination)
+        return;
+    const int32_t shift = ShiftUpTo16(format);
+    for (int32_t i = 0; i < count; ++i)
+        destination[i] = int16_t(uint16_t(int32_t(source[i]) * (1 << shift)));
+}
+
+void ExpandTo16Bit(const WaveFormatRecord* format, const int16_t* source, int16_t* destination,
+                   int32_t count) {
+    if (!source || !destination || count <= 0)
+        return;
+    const int32_t shift = ShiftUpTo16(format);
+    if (!shift) {
+        std::memmove(destination, source, size_t(count) * 2);
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        destination[i] = int16_t(uint16_t(source[i]) << shift);
 }
 
 void SetAuxBuffers(void* aux1, void* aux2) {

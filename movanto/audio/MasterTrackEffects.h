@@ -6,59 +6,13 @@
 
 #include "audio/AuxReverb.h"
 #include "audio/EqKernels.h"
+#include "model/records/RealTimeEffectBlocks.h"
 
 #include <cstdint>
-
-#define MFX_FLAG_FIRST_TRACK_STEREO 0x81u
-#define MFX_FLAG_MUTE 0x2u       // both master gains 0 outside export
-#define MFX_FLAG_NO_SENDS 0x10u  // no track feeds any aux bus
-#define MFX_FLAG_EQ_BYPASS 0x20u // neither master nor track bands run
-#define MFX_FLAG_AUX1_SENDS 0x200u
-#define MFX_FLAG_AUX2_SENDS 0x400u
-#define MFX_FLAG_PLUGIN 0x800u // master (or track) insert plug-in active
-#define MFX_FLAG_AUX1_RETURNS 0x1000u
-#define MFX_FLAG_AUX2_RETURNS 0x2000u
-#define MFX_FLAG_REVERB_AUX1 0x2000000u
-#define MFX_FLAG_REVERB_AUX2 0x4000000u
-#define MFX_FLAG_REVERB_AUX1_OFF 0x8000000u
-#define MFX_FLAG_REVERB_AUX2_OFF 0x10000000u
-// Flags a new arrangement starts with: aux 1 takes sends and returns, the reverb on it switched off.
-#define MFX_FLAGS_NEW_ARRANGEMENT 0x0A001200u
 
 #define MFX_PASS_AUX_RETURNS 0x2u
 #define MFX_PASS_MASTER 0x4u
 #define MFX_PASS_MASTER_GAINS 0x8u
-
-#define TFX_FLAG_INITIALISED 0x40u
-
-struct MasterFXParamBlock {
-    uint32_t mf_Flags;
-    float mf_GainLeft, mf_GainRight;    // linear; 0.5
-    float mf_Aux1Return, mf_Aux2Return; // linear; 1.0
-    EQBandParams mf_Bands[5];
-    uint8_t mf_MixerArea[224]; // the mixer window's settings
-    FilterCoeffState mf_Coeffs[5];
-    int32_t mf_LeftPeaks[10], mf_RightPeaks[10]; // 66000 marks a clipped block
-    void* mf_MasterInsert;
-    void* mf_Aux1Plugin;
-    void* mf_Aux2Plugin;
-    uint32_t mf_Further[2];
-    ReverbState mf_Reverb;
-    uint8_t mf_EntryTables[2][48 * 32 + 64];
-};
-
-struct TrackFXParamBlock {
-    uint32_t tf_Flags;
-    void* tf_WorkBuffer;
-    int32_t tf_SecondBufferSize;
-    void* tf_SecondBuffer;
-    void* tf_Plugin;
-    int32_t tf_Pan;           // -32768 hard left ... 32767 hard right
-    EQBandParams tf_Bands[4]; // the first three are processed
-    FilterCoeffState tf_Coeffs[3];
-    int32_t tf_Volume; // 0x7FFF
-    uint8_t tf_EntryTable[48 * 32];
-};
 
 // What the section reads of a track besides its block.
 struct TrackSends {
@@ -67,16 +21,33 @@ struct TrackSends {
     int32_t ts_Channels;
 };
 
-MasterFXParamBlock* InitMasterFXParamBlock(MasterFXParamBlock* block);
-// Gain 0, Q 1, type 0; frequencies 100, 1000, 10000 Hz, then 5000 Hz.
-int32_t InitEQBandParams(EQBandParams* bands, int32_t count);
-// The template of a new track: flag 0x40, volume 0x7FFF, pan 0 for stereo, hard left for mono.
-void InitTrackFXParamBlock(TrackFXParamBlock* block, int32_t channels);
-// A new arrangement's block with the reverb defaults; firstTrackChannels 2 adds flags 0x81.
-void InitArrangementFX(MasterFXParamBlock* block, int32_t firstTrackChannels);
 // Sets up the reverb before playback when it sits on an aux bus; rate from project (may be null).
 void PrepareArrangementReverb(ProjektInfo* project, MasterFXParamBlock* block);
 void FreeArrangementFX(MasterFXParamBlock* block);
+
+// The project-level section. The blocks' defaults (InitProjectFX, InitTrackFXParams,
+// GetMasterFXParamBlock) are the records' own.
+// What the send kernels read of a track; a null track gives the pan factors of no track.
+TrackSends TrackSendsOf(const SampleInfo* track);
+// The block of the track with that index; null (and an internal error) past the last track.
+TrackFXParamBlock* GetMixTrackPtr(ProjektInfo* project, int32_t trackIndex);
+// Makes the project current and its block the one the mixer shows.
+void ActivateProjectFX(ProjektInfo* project);
+// Releases a track's work buffers (and its plug-in graph, once there are graphs).
+void FreeTrackFX(SampleInfo* track);
+// Every track's, then the block's work buffer and reverb memory; the mixer falls back to the
+// no-arrangement block when it showed this one. Registered with the records at program start.
+void FreeProjectFX(ProjektInfo* project);
+// Sets up the reverb when it sits on an aux bus (before playback).
+void PrepareProjectReverb(ProjektInfo* project);
+// 0 for a wave project whose first sample has flag bit 0, else 1.
+int32_t IsWaveSampleFlagClear(const ProjektInfo* project);
+// 8-bit signed samples (bits of the format) widened to 16 bits.
+void ExpandInt8To16(const WaveFormatRecord* format, const int8_t* source, int16_t* destination,
+                    int32_t count);
+// 16-bit words copied (16 bits a sample) or shifted up to 16 bits (fewer).
+void ExpandTo16Bit(const WaveFormatRecord* format, const int16_t* source, int16_t* destination,
+                   int32_t count);
 
 // The play unit's two aux-bus buffers (one output block each in the mix format).
 void SetAuxBuffers(void* aux1, void* aux2);

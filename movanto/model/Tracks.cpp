@@ -25,7 +25,7 @@ namespace {
 void InitTrackRecord(ProjektInfo* project, SampleInfo* t) {
     for (uint8_t& b : t->si_ByteValues)
         b = 255;
-    t->si_MixerBlock.mb_VideoLevel = TRACK_VIDEO_LEVEL_FULL;
+    t->si_MixerBlock.tf_Volume = TRACK_VIDEO_LEVEL_FULL;
     CountedListInit(&t->si_Blocks);
     CountedListInit(&t->si_PointerList);
     CountedListInit(&t->si_PlayListEntryList);

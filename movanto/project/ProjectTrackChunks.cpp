@@ -140,14 +140,14 @@ void BuildFileTrackInfo(const ProjektInfo* a, const SampleInfo* t, CFileRecord& 
     if (const std::vector<uint8_t>* kept = FindKeptChunk(a, {CKID_trci, TrackKeyIndex(a, t)}))
         r.Load(kept->data(), kept->size());
     const uint32_t trackFlags = r.Get(ti::TrackFlags);
-    uint32_t processing = t->si_MixerBlock.mb_Flags & ~0x6u;
+    uint32_t processing = t->si_MixerBlock.tf_Flags & ~0x6u;
     processing |= (trackFlags & 0x1u) << 1; // bit 1 follows bit 0 of the track flags
     processing |= trackFlags & 0x4u;        // bit 2 follows bit 2
     r.Put(ti::Processing, processing);
-    const int32_t pan = t->si_MixerBlock.mb_Pan;
+    const int32_t pan = t->si_MixerBlock.tf_Pan;
     r.Put(ti::PanFactor, static_cast<float>((pan + 32768.0) * 32769.0 / 1073741824.0));
-    r.Put(ti::ProcessingWords, 0, t->si_MixerBlock.mb_Words[0]);
-    r.Put(ti::ProcessingWords, 1, t->si_MixerBlock.mb_Words[1]);
+    r.Put(ti::ProcessingWords, 0, t->si_MixerBlock.tf_Words[0]);
+    r.Put(ti::ProcessingWords, 1, t->si_MixerBlock.tf_Words[1]);
     r.Put(ti::Name, t->si_Name);
     r.Put(ti::Pan, static_cast<float>(pan));
     for (uint32_t i = 0; i < ti::EffFlags.count; ++i)
@@ -155,7 +155,7 @@ void BuildFileTrackInfo(const ProjektInfo* a, const SampleInfo* t, CFileRecord& 
 }
 
 void PresetTrackInfoPan(const SampleInfo* track, CFileRecord& record) {
-    record.Put(ti::Pan, static_cast<float>(track->si_MixerBlock.mb_Pan));
+    record.Put(ti::Pan, static_cast<float>(track->si_MixerBlock.tf_Pan));
 }
 
 void ApplyFileTrackInfo(ProjektInfo* a, SampleInfo* t, const CFileRecord& in, uint32_t readFlags) {
@@ -165,7 +165,7 @@ void ApplyFileTrackInfo(ProjektInfo* a, SampleInfo* t, const CFileRecord& in, ui
     uint32_t processing = r.Get(ti::Processing) & ~0x6u;
     processing |= ((trackFlags & 0x1u) << 1) | (trackFlags & 0x4u);
     if (readFlags & TRACK_READ_PROCESSING_ONLY) {
-        t->si_MixerBlock.mb_Flags = (t->si_MixerBlock.mb_Flags & ~0x800u) | (processing & 0x800u);
+        t->si_MixerBlock.tf_Flags = (t->si_MixerBlock.tf_Flags & ~0x800u) | (processing & 0x800u);
         // Of the kept record only the track word and the equaliser gains.
         const int32_t key = TrackKeyIndex(a, t);
         CFileRecord kept(FILE_TRACK_INFO_SIZE);
@@ -176,19 +176,19 @@ void ApplyFileTrackInfo(ProjektInfo* a, SampleInfo* t, const CFileRecord& in, ui
             kept.Put(ti::EqGains, i, r.Get(ti::EqGains, i));
         KeepChunk(a, {CKID_trci, key}, kept.Data(), FILE_TRACK_INFO_SIZE);
     } else {
-        t->si_MixerBlock.mb_Flags = processing;
+        t->si_MixerBlock.tf_Flags = processing;
         r.Get(ti::Name, t->si_Name, sizeof(t->si_Name));
         t->si_EffFlags = CEffFlags(r.Get(ti::EffFlags, 0), r.Get(ti::EffFlags, 1), r.Get(ti::EffFlags, 2),
                                    r.Get(ti::EffFlags, 3));
         KeepChunk(a, {CKID_trci, TrackKeyIndex(a, t)}, r.Data(), FILE_TRACK_INFO_SIZE);
     }
-    t->si_MixerBlock.mb_Words[0] = r.Get(ti::ProcessingWords, 0);
-    t->si_MixerBlock.mb_Words[1] = r.Get(ti::ProcessingWords, 1);
+    t->si_MixerBlock.tf_Words[0] = r.Get(ti::ProcessingWords, 0);
+    t->si_MixerBlock.tf_Words[1] = r.Get(ti::ProcessingWords, 1);
     const float pan = r.Get(ti::Pan);
-    t->si_MixerBlock.mb_Pan =
+    t->si_MixerBlock.tf_Pan =
         std::isfinite(pan) ? static_cast<int32_t>(std::clamp(pan, -32768.0f, 32767.0f)) : 0;
     if (a->pi_NeutralPans == 1)
-        t->si_MixerBlock.mb_Pan = 0;
+        t->si_MixerBlock.tf_Pan = 0;
 }
 
 // While a load shows its progress, each track read moves it on from 90 to 100 percent and names

@@ -1,20 +1,17 @@
-// The default mixer settings of tracks and arrangements, and the release of the real-time effect
-// state an arrangement keeps for playback.
+// The mixer settings of new tracks and arrangements, and the release of the real-time effect
+// state an arrangement keeps for playback (the blocks' own defaults and the engine's release).
 #pragma once
 
 #include "audio/samples/Forward.h"
 
-// The program's default track and master settings (the mixer may change them).
-TrackMixerBlock& DefaultTrackMixerBlock();
-MasterMixerBlock& DefaultMasterMixerBlock();
-
-// Copies the default master block into the arrangement and resets every track.
+// The new-arrangement block for the arrangement (InitProjectFX), every track reset as well.
 void ResetArrangementMixerSettings(ProjektInfo* arrangement);
-// Copies the default track settings into si_MixerBlock: bit 0x40 of the first word, video level
-// 0x7FFF, mute and solo 0, pan -32768 (0 for a stereo track).
+// The track template into si_MixerBlock: flag 0x40, video level 0x7FFF, both aux sends 0, pan
+// -32768 (0 for a stereo track).
 void ResetTrackMixerSettings(SampleInfo* track);
 
-// Releases every track's real-time buffers and the arrangement's own state.
+// Releases every track's real-time buffers and the arrangement's own state (the audio engine's
+// release when it is linked in).
 void ReleaseArrangementRealtimeState(ProjektInfo* arrangement);
 void ReleaseTrackRealtimeBuffers(SampleInfo* track);
 

@@ -7,14 +7,14 @@
 class CEffFlags;
 struct BlockEntry;
 struct FileSampleInfo;
-struct MasterMixerBlock;
+struct MasterFXParamBlock;
 struct ProjektDescription;
 struct ProjektInfo;
 struct SampleDescription;
 struct SampleInfo;
 struct TCountedList;
 struct TRangeInfo;
-struct TrackMixerBlock;
+struct TrackFXParamBlock;
 struct TrackMixerChannel;
 struct TrackViewState;
 struct WaveFormatRecord;

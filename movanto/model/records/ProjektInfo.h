@@ -97,13 +97,6 @@ struct RuviBlock {
     int32_t ruvi_BPM_Frc_Patch_Auto;
 };
 
-// The arrangement's master mixer and real-time effect settings.
-struct MasterMixerBlock {
-    uint32_t mm_Flags;
-    int32_t mm_Volume;
-    int32_t mm_Pan;
-};
-
 struct ProjektInfo {
     TListNode pi_Node;              // sb_ProjektList, sb_PLProjektList, pi_UndoPIList or pi_MidiProjects
     char pi_FileName[260];          // file name without folder; the display name
@@ -166,13 +159,12 @@ struct ProjektInfo {
     RuviBlock pi_Ruvi;
     void* pi_MidiArray; // memory type 16
     int32_t pi_MidiArraySize;
-    TCountedList pi_MidiProjects; // MIDI sub-projects (ProjektInfo records)
-    char pi_VolumeName[260];      // volume label of the medium
-    MasterMixerBlock pi_MasterMixer;
-    void* pi_RealtimeState;  // the arrangement's real-time effect state (audio engine)
-    void* pi_DxPlugins;      // DirectX audio plug-in state (audio engine)
-    void* pi_EffectInstance; // released first by DeleteProjekt
-    uint32_t pi_StateFlags;  // PI_STATE_...
+    TCountedList pi_MidiProjects;   // MIDI sub-projects (ProjektInfo records)
+    char pi_VolumeName[260];        // volume label of the medium
+    MasterFXParamBlock pi_MasterFX; // the real-time master section (GetMasterFXParamBlock)
+    void* pi_DxPlugins;             // DirectX audio plug-in state (audio engine)
+    void* pi_EffectInstance;        // released first by DeleteProjekt
+    uint32_t pi_StateFlags;         // PI_STATE_...
     char pi_CreationFileName[260];
     char pi_OriginalFileNameForHDP[260];
     char pi_Text3[260];

@@ -6,6 +6,7 @@
 
 #include "model/records/CountedList.h"
 #include "model/records/EffFlags.h"
+#include "model/records/RealTimeEffectBlocks.h"
 
 #include <windows.h>
 
@@ -153,22 +154,8 @@ struct TrackViewState {
 
 static_assert(sizeof(TrackViewState) == 20 * 4, "twenty 32-bit words");
 
-// mb_Flags
-#define MB_FLAG_DEFAULTS_SET 0x40u
-
-// Video level of a track whose picture passes unchanged.
+// Video level of a track whose picture passes unchanged (tf_Volume of its block).
 #define TRACK_VIDEO_LEVEL_FULL 0x7FFF
-
-// The mixer and effect settings of a track, copied whole by undo and restore.
-struct TrackMixerBlock {
-    uint32_t mb_Flags; // first word
-    int32_t mb_Volume;
-    int32_t mb_Pan; // -32768 for a mono track, 0 for stereo
-    int32_t mb_Mute;
-    int32_t mb_Solo;
-    int32_t mb_VideoLevel; // 0x7FFF: the picture passes unchanged
-    int32_t mb_Words[26];  // further settings of the mixer and the real-time effects
-};
 
 // The mixer channel record embedded in a track, used by the mixer window; its fields come with
 // the mixer that reads them (no file stores it).
@@ -205,12 +192,13 @@ struct SampleInfo {
     void* si_BlockIndex;                 // look-up index over si_Blocks (SampleBlocks), rebuilt on demand
     int32_t si_TrackIndex;               // 0-based index of the track in its project
     uint8_t si_ByteValues[4];            // 255 each
-    TrackMixerBlock si_MixerBlock;
-    CEffFlags si_EffFlags;              // the default effect-flag set
-    int32_t si_Word1;                   // -1
-    int32_t si_ChangeWords[2];          // non-zero: the track is redrawn
-    int32_t si_Word2;                   // 4
-    TrackMixerChannel* si_MixerChannel; // points at si_MixerChannelRecord once set up
+    TrackFXParamBlock si_MixerBlock;     // real-time effect settings; copied whole by undo and restore
+    int32_t si_AuxSendLevel[2];          // aux 1 and 2 send levels, Q15 (32767 unity); 0
+    CEffFlags si_EffFlags;               // the default effect-flag set
+    int32_t si_Word1;                    // -1
+    int32_t si_ChangeWords[2];           // non-zero: the track is redrawn
+    int32_t si_Word2;                    // 4
+    TrackMixerChannel* si_MixerChannel;  // points at si_MixerChannelRecord once set up
     TrackMixerChannel si_MixerChannelRecord;
     void* si_VideoEffectState; // the track's video-effect state (video effects)
     void* si_HeldObject;       // one object held by the track, released with it

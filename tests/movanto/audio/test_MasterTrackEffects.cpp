@@ -3,9 +3,19 @@
 #include "audio/MixRoutines.h"
 #include "audio/samples/SaveSampleBase.h"
 
+#include "RuViCore/CoreMemory.h"
+#include "audio/samples/PlaybackState.h"
+#include "audio/samples/SbGlobals.h"
+#include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -175,6 +185,126 @@ TEST_F(Section, TrackBandsRunUnlessBypassed) {
     EXPECT_EQ(inv[0], -32768);
     EXPECT_EQ(inv[2], -7);
     EXPECT_EQ(inv[1], 5);
+}
+
+// ---- Project-level section ---------------------------------------------------------------------
+
+class ProjectFX : public ::testing::Test {
+protected:
+    std::string folder = ::testing::TempDir();
+    void SetUp() override { ASSERT_EQ(InitSampleBase(), 1); }
+    void TearDown() override {
+        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
+            DeleteProjekt(p);
+        FreeSampleBase();
+    }
+    ProjektInfo* Arrangement(int32_t tracks) {
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_TrackCount = tracks;
+        d.pd_Sample.sd_Length = 44100;
+        d.pd_FileName = "Film.OVQ";
+        d.pd_Folder = folder.c_str();
+        return NewProjekt(&d, 0);
+    }
+};
+
+// The project constructor builds the blocks; deleting the project releases what playback set up
+// through the engine's hooks, and the mixer falls back to the no-arrangement block.
+TEST_F(ProjectFX, ConstructionAndDeletionInitAndFreeTheBlocks) {
+    ProjektInfo* made = Arrangement(2);
+    ASSERT_NE(made, nullptr);
+    SampleInfo* first = CountedListFirst<SampleInfo>(made->pi_SampleInfoList);
+    EXPECT_EQ(made->pi_MasterFX.mf_Flags, first->si_Channels == 2 ? 0x0A001281u : 0x0A001200u);
+    for (const auto& [channels, want] : {std::pair{1, 0x0A001200u}, std::pair{2, 0x0A001281u}}) {
+        first->si_Channels = channels;
+        made->pi_MasterFX.mf_Flags = 0;
+        EXPECT_EQ(InitProjectFX(made), &made->pi_MasterFX);
+        EXPECT_EQ(made->pi_MasterFX.mf_Flags, want) << channels;
+        EXPECT_EQ(made->pi_MasterFX.mf_Reverb.rv_ReverbTime, 1500.0f);
+        for (auto* t = CountedListFirst<SampleInfo>(made->pi_SampleInfoList); t; t = CountedListNext(t)) {
+            EXPECT_EQ(t->si_MixerBlock.tf_Flags & TFX_FLAG_INITIALISED, TFX_FLAG_INITIALISED);
+            EXPECT_EQ(t->si_MixerBlock.tf_Pan, t->si_Channels == 2 ? 0 : -32768);
+        }
+    }
+    DeleteProjekt(made);
+
+    const int64_t before = GetMemoryTypeBytes(REVERB_MEMORY_TYPE);
+    ProjektInfo* a = Arrangement(1);
+    ASSERT_NE(a, nullptr);
+    PrepareProjectReverb(a);
+    EXPECT_NE(a->pi_MasterFX.mf_Reverb.rv_Memory, nullptr);
+    EXPECT_GT(GetMemoryTypeBytes(REVERB_MEMORY_TYPE), before);
+    ActivateProjectFX(a);
+    EXPECT_EQ(GetCurrentFXBlock(), &a->pi_MasterFX);
+    EXPECT_EQ(GetCurrentVIP(), a);
+    DeleteProjekt(a);
+    EXPECT_EQ(GetMemoryTypeBytes(REVERB_MEMORY_TYPE), before);
+    EXPECT_EQ(GetCurrentFXBlock(), &NoArrangementFXBlock());
+}
+
+TEST_F(ProjectFX, BlocksByIndex) {
+    ProjektInfo* a = Arrangement(3);
+    ASSERT_NE(a, nullptr);
+    for (const auto& [index, found] : {std::pair{0, true}, {0xFFFF, true}, {1, false}, {-1, false}})
+        EXPECT_EQ(GetMasterFXParamBlock(a, index), found ? &a->pi_MasterFX : nullptr) << index;
+    EXPECT_EQ(GetMasterFXParamBlock(nullptr, 0), nullptr);
+
+    SampleInfo* last = nullptr;
+    for (auto* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t; t = CountedListNext(t))
+        last = t;
+    EXPECT_EQ(GetMixTrackPtr(a, 0), &CountedListFirst<SampleInfo>(a->pi_SampleInfoList)->si_MixerBlock);
+    EXPECT_EQ(GetMixTrackPtr(a, 2), &last->si_MixerBlock);
+    for (int32_t bad : {3, -1})
+        EXPECT_EQ(GetMixTrackPtr(a, bad), nullptr) << bad;
+    EXPECT_EQ(GetMixTrackPtr(nullptr, 0), nullptr);
+
+    // The send kernels read the track's block, its send levels and channels.
+    last->si_AuxSendLevel[1] = 1234;
+    const TrackSends s = TrackSendsOf(last);
+    EXPECT_EQ(s.ts_Block, &last->si_MixerBlock);
+    EXPECT_EQ(s.ts_Aux2Level, 1234);
+    EXPECT_EQ(s.ts_Channels, last->si_Channels);
+}
+
+TEST(ProjectFXQueries, WaveSampleFlag) {
+    SampleInfo sample{};
+    ProjektInfo p{};
+    CountedListInit(&p.pi_SampleInfoList);
+    ListAddTail(&p.pi_SampleInfoList.list, &sample.si_Node, &p.pi_SampleInfoList.count, 0);
+    struct Case {
+        int32_t type;
+        uint32_t flags;
+        int32_t want;
+    };
+    for (const Case& c :
+         {Case{PI_TYPE_WAVE, 1u, 0}, Case{PI_TYPE_WAVE, 2u, 1}, Case{PI_TYPE_ARRANGEMENT, 1u, 1}}) {
+        p.pi_Type = c.type;
+        sample.si_Flags = c.flags;
+        EXPECT_EQ(IsWaveSampleFlagClear(&p), c.want) << c.type << " " << c.flags;
+    }
+    EXPECT_EQ(IsWaveSampleFlagClear(nullptr), 1);
+}
+
+TEST(ProjectFXQueries, ExpandsNarrowSamplesTo16Bits) {
+    WaveFormatRecord f{};
+    f.wf_BitsPerSample = 8;
+    const int8_t bytes[3] = {-128, -1, 127};
+    int16_t out[3];
+    ExpandInt8To16(&f, bytes, out, 3);
+    EXPECT_EQ(out[0], -32768);
+    EXPECT_EQ(out[1], -256);
+    EXPECT_EQ(out[2], 0x7F00);
+
+    const int16_t words[2] = {0x0FFF, -2048}; // 12-bit samples
+    f.wf_BitsPerSample = 12;
+    ExpandTo16Bit(&f, words, out, 2);
+    EXPECT_EQ(out[0], int16_t(0xFFF0));
+    EXPECT_EQ(out[1], -32768);
+    f.wf_BitsPerSample = 16;
+    ExpandTo16Bit(&f, words, out, 2);
+    EXPECT_EQ(out[0], 0x0FFF);
+    EXPECT_EQ(out[1], -2048);
 }
 
 } // namespace

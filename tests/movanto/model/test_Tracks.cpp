@@ -81,7 +81,7 @@ TEST_F(TracksTest, MemorySampleIsSplitIntoPageBlocks) {
     EXPECT_EQ(t->si_Size, 40000);
     EXPECT_EQ(t->si_Channels, 1);
     EXPECT_EQ(t->si_FileFlags, SI_FILEFLAGS_NEW);
-    EXPECT_EQ(t->si_MixerBlock.mb_VideoLevel, 0x7FFF);
+    EXPECT_EQ(t->si_MixerBlock.tf_Volume, 0x7FFF);
     EXPECT_EQ(t->si_ByteValues[0], 255);
     auto* second = CountedListNext(CountedListFirst<BlockEntry>(t->si_Blocks));
     EXPECT_EQ(second->be_FirstSample, 16384);

@@ -55,10 +55,10 @@ TEST_F(ProjectTrackChunksTest, TrackListRoundTrip) {
         kept.PutU32(40, trackFlags[i]);
         ApplyFileTrackInfo(a, t, kept, 0);
         std::snprintf(t->si_Name, sizeof(t->si_Name), "Piste %d", i + 1);
-        t->si_MixerBlock.mb_Pan = i ? -32768 : 1200;
-        t->si_MixerBlock.mb_Flags = 0x800u | 0x6u; // bits 1 and 2 follow the track flags
-        t->si_MixerBlock.mb_Words[0] = 11 + i;
-        t->si_MixerBlock.mb_Words[1] = 22 + i;
+        t->si_MixerBlock.tf_Pan = i ? -32768 : 1200;
+        t->si_MixerBlock.tf_Flags = 0x800u | 0x6u; // bits 1 and 2 follow the track flags
+        t->si_MixerBlock.tf_Words[0] = 11 + i;
+        t->si_MixerBlock.tf_Words[1] = 22 + i;
         t->si_EffFlags = CEffFlags(1u << i, 0, 0x80000000u, 7);
     }
     const std::string path =
@@ -97,9 +97,9 @@ TEST_F(ProjectTrackChunksTest, TrackListRoundTrip) {
                     *u = CountedListFirst<SampleInfo>(back->pi_SampleInfoList);
          t && u; t = CountedListNext(t), u = CountedListNext(u), ++i) {
         EXPECT_STREQ(u->si_Name, t->si_Name);
-        EXPECT_EQ(u->si_MixerBlock.mb_Pan, t->si_MixerBlock.mb_Pan);
-        EXPECT_EQ(u->si_MixerBlock.mb_Flags, i ? 0x804u : 0x802u);
-        EXPECT_EQ(u->si_MixerBlock.mb_Words[1], t->si_MixerBlock.mb_Words[1]);
+        EXPECT_EQ(u->si_MixerBlock.tf_Pan, t->si_MixerBlock.tf_Pan);
+        EXPECT_EQ(u->si_MixerBlock.tf_Flags, i ? 0x804u : 0x802u);
+        EXPECT_EQ(u->si_MixerBlock.tf_Words[1], t->si_MixerBlock.tf_Words[1]);
         EXPECT_TRUE(u->si_EffFlags == t->si_EffFlags);
     }
     // Written again from what was read: the same bytes.
@@ -119,7 +119,7 @@ TEST_F(ProjectTrackChunksTest, TrackFlagsDriveTheForcedProcessingBits) {
         r.PutU32(0, c.processing);
         r.PutU32(40, c.trackFlags);
         ApplyFileTrackInfo(a, t, r, 0);
-        EXPECT_EQ(t->si_MixerBlock.mb_Flags, c.expected) << c.trackFlags;
+        EXPECT_EQ(t->si_MixerBlock.tf_Flags, c.expected) << c.trackFlags;
         CFileRecord out(FILE_TRACK_INFO_SIZE);
         BuildFileTrackInfo(a, t, out);
         EXPECT_EQ(out.GetU32(0), c.expected);
@@ -133,7 +133,7 @@ TEST_F(ProjectTrackChunksTest, ProcessingOnlyReadTakesTheProcessingPart) {
     ProjektInfo* a = Make(1);
     SampleInfo* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList);
     std::snprintf(t->si_Name, sizeof(t->si_Name), "Garde");
-    t->si_MixerBlock.mb_Flags = 0x1u;
+    t->si_MixerBlock.tf_Flags = 0x1u;
     CFileRecord r(FILE_TRACK_INFO_SIZE);
     r.PutU32(0, 0x801u);
     r.PutI32(20, 5);
@@ -144,10 +144,10 @@ TEST_F(ProjectTrackChunksTest, ProcessingOnlyReadTakesTheProcessingPart) {
     r.PutFloat(108, 2.5f);
     ApplyFileTrackInfo(a, t, r, TRACK_READ_PROCESSING_ONLY);
     EXPECT_STREQ(t->si_Name, "Garde");
-    EXPECT_EQ(t->si_MixerBlock.mb_Flags, 0x801u);
-    EXPECT_EQ(t->si_MixerBlock.mb_Words[0], 5);
-    EXPECT_EQ(t->si_MixerBlock.mb_Words[1], 6);
-    EXPECT_EQ(t->si_MixerBlock.mb_Pan, -300);
+    EXPECT_EQ(t->si_MixerBlock.tf_Flags, 0x801u);
+    EXPECT_EQ(t->si_MixerBlock.tf_Words[0], 5);
+    EXPECT_EQ(t->si_MixerBlock.tf_Words[1], 6);
+    EXPECT_EQ(t->si_MixerBlock.tf_Pan, -300);
     CFileRecord out(FILE_TRACK_INFO_SIZE);
     BuildFileTrackInfo(a, t, out);
     EXPECT_EQ(out.GetI32(36), 77);
@@ -272,7 +272,7 @@ TEST_F(ProjectTrackChunksTest, TrackReadingPansLegacyChunksAndProgress) {
     ASSERT_NE(a, nullptr);
     int i = 0;
     for (SampleInfo* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t; t = CountedListNext(t), ++i) {
-        t->si_MixerBlock.mb_Pan = 1000 * (i + 1);
+        t->si_MixerBlock.tf_Pan = 1000 * (i + 1);
         std::snprintf(t->si_Name, sizeof(t->si_Name), "%s", i == 2 ? "" : "Voix");
     }
     const std::string path =
@@ -330,7 +330,7 @@ TEST_F(ProjectTrackChunksTest, TrackReadingPansLegacyChunksAndProgress) {
         i = 0;
         for (SampleInfo* t = CountedListFirst<SampleInfo>(back->pi_SampleInfoList); t;
              t = CountedListNext(t), ++i)
-            EXPECT_EQ(t->si_MixerBlock.mb_Pan, neutral ? 0 : 1000 * (i + 1));
+            EXPECT_EQ(t->si_MixerBlock.tf_Pan, neutral ? 0 : 1000 * (i + 1));
         const std::vector<uint8_t>* teq2 = FindKeptChunk(back, {CKID_teq2, 0});
         const std::vector<uint8_t>* tcmp = FindKeptChunk(back, {CKID_tcmp, 0});
         ASSERT_TRUE(teq2 && tcmp);

@@ -138,10 +138,10 @@ TEST_F(RecordFieldsTest, EveryFieldOfEveryRecordKindIsStoredAtItsOffsetAndReadBa
 
     // "trci": the first track; its view records go to "PROI".
     SampleInfo* track = Track(p, 0);
-    track->si_MixerBlock.mb_Flags = 0x801u; // bits 1 and 2 follow the (unset) track flags
-    track->si_MixerBlock.mb_Pan = -1234;
-    track->si_MixerBlock.mb_Words[0] = 701;
-    track->si_MixerBlock.mb_Words[1] = 702;
+    track->si_MixerBlock.tf_Flags = 0x801u; // bits 1 and 2 follow the (unset) track flags
+    track->si_MixerBlock.tf_Pan = -1234;
+    track->si_MixerBlock.tf_Words[0] = 701;
+    track->si_MixerBlock.tf_Words[1] = 702;
     std::snprintf(track->si_Name, sizeof track->si_Name, "%s", "Piste complète");
     track->si_EffFlags = CEffFlags(0x1u, 0x20u, 0x400u, 0x8000u);
     for (int v = 0; v < MAX_TRACK_VIEWS; ++v) {
@@ -522,10 +522,10 @@ TEST_F(RecordFieldsTest, EveryFieldOfEveryRecordKindIsStoredAtItsOffsetAndReadBa
     EXPECT_EQ(q->pi_BarMeasures[1], 8);
     SampleInfo* qt = Track(q, 0);
     ASSERT_NE(qt, nullptr);
-    EXPECT_EQ(qt->si_MixerBlock.mb_Flags, 0x801u);
-    EXPECT_EQ(qt->si_MixerBlock.mb_Pan, -1234);
-    EXPECT_EQ(qt->si_MixerBlock.mb_Words[0], 701);
-    EXPECT_EQ(qt->si_MixerBlock.mb_Words[1], 702);
+    EXPECT_EQ(qt->si_MixerBlock.tf_Flags, 0x801u);
+    EXPECT_EQ(qt->si_MixerBlock.tf_Pan, -1234);
+    EXPECT_EQ(qt->si_MixerBlock.tf_Words[0], 701);
+    EXPECT_EQ(qt->si_MixerBlock.tf_Words[1], 702);
     EXPECT_STREQ(qt->si_Name, "Piste complète");
     EXPECT_TRUE(qt->si_EffFlags == track->si_EffFlags);
     for (int v = 0; v < MAX_TRACK_VIEWS; ++v) {
