@@ -10,6 +10,7 @@
 #include "RuViCore/CoreFile.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 // ---- "SVIP" ---------------------------------------------------------------------------------
@@ -104,8 +105,14 @@ static void BuildFileProjectInfo(const ProjektInfo* p, CFileRecord& r) {
     r.Put(proi::ShiftBits, p->pi_ShiftBits);
     r.Put(proi::Ninety, 0, 90.0f);
     r.Put(proi::Ninety, 1, 90.0f);
-    r.Put(proi::AuxGainDb, 0, GainInDb(r.Get(proi::AuxGain, 0)));
-    r.Put(proi::AuxGainDb, 1, GainInDb(r.Get(proi::AuxGain, 1)));
+    const MasterFXParamBlock& fx = p->pi_MasterFX;
+    r.Put(proi::MasterFlags, fx.mf_Flags);
+    r.Put(proi::MasterGain, 0, fx.mf_GainLeft);
+    r.Put(proi::MasterGain, 1, fx.mf_GainRight);
+    r.Put(proi::AuxGain, 0, fx.mf_Aux1Return);
+    r.Put(proi::AuxGain, 1, fx.mf_Aux2Return);
+    r.Put(proi::AuxGainDb, 0, GainInDb(fx.mf_Aux1Return));
+    r.Put(proi::AuxGainDb, 1, GainInDb(fx.mf_Aux2Return));
     r.Put(proi::FrameRate, p->pi_FrameRate);
     r.Put(proi::BpmInitial, p->pi_BPMInitial);
     r.Put(proi::Flags2, p->pi_Flags2);
@@ -151,16 +158,49 @@ static const FOURCC kTeq[5] = {CKID_teq1, CKID_teq2, CKID_teq3, CKID_teq4, CKID_
 static const FOURCC kTpq[5] = {CKID_tpq1, CKID_tpq2, CKID_tpq3, CKID_tpq4, CKID_tpq5};
 static const FOURCC kChains[3] = {CKID_mdrx, CKID_q1dx, CKID_q2dx};
 
+// The master-processing records are the block's own fields, byte for byte (little-endian 32-bit
+// words): a band gain, frequency, Q and type; the fifteen words of a band's filter state; the
+// stored head of the mixer's area.
+static_assert(sizeof(EQBandParams) == FILE_TEQ_SIZE && offsetof(EQBandParams, eb_Type) == 12);
+static_assert(sizeof(FilterCoeffState) == FILE_TPQ_SIZE);
+static_assert(MFX_STORED_MIXER_AREA == FILE_COMP_SIZE &&
+              sizeof(MasterFXParamBlock::mf_MixerArea) >= FILE_COMP_SIZE);
+
+// Where a master-processing chunk lives in the block, and its record size; null for other ids.
+static void* MasterProcessingField(MasterFXParamBlock& fx, FOURCC id, uint32_t* size) {
+    for (int i = 0; i < 5; ++i) {
+        if (id == kTeq[i]) {
+            *size = FILE_TEQ_SIZE;
+            return &fx.mf_Bands[i];
+        }
+        if (id == kTpq[i]) {
+            *size = FILE_TPQ_SIZE;
+            return &fx.mf_Coeffs[i];
+        }
+    }
+    if (id == CKID_comp) {
+        *size = FILE_COMP_SIZE;
+        return fx.mf_MixerArea;
+    }
+    return nullptr;
+}
+
+static int WriteMasterProcessingChunk(ProjektInfo* a, FOURCC id, HMMIO file, const char* fileName) {
+    uint32_t size = 0;
+    const void* field = MasterProcessingField(a->pi_MasterFX, id, &size);
+    return WriteWholeChunk(file, id, field, static_cast<int32_t>(size), fileName);
+}
+
 int WriteTrackProcessingChunks(ProjektInfo* a, HMMIO file, const char* fileName) {
     if (!a)
         return 0;
     for (FOURCC id : kTeq)
-        if (!WriteKeptRecord(a, id, 0, FILE_TEQ_SIZE, file, fileName))
+        if (!WriteMasterProcessingChunk(a, id, file, fileName))
             return 0;
     for (FOURCC id : kTpq)
-        if (!WriteKeptRecord(a, id, 0, FILE_TPQ_SIZE, file, fileName))
+        if (!WriteMasterProcessingChunk(a, id, file, fileName))
             return 0;
-    if (!WriteKeptRecord(a, CKID_comp, 0, FILE_COMP_SIZE, file, fileName))
+    if (!WriteMasterProcessingChunk(a, CKID_comp, file, fileName))
         return 0;
     for (FOURCC id : kChains) {
         const std::vector<uint8_t>* chain = FindKeptChunk(a, {id, 0});
@@ -267,6 +307,12 @@ int ApplyProjectSettings(ProjektInfo* p, const CFileRecord& in, ProjectFlagWords
     }
     p->pi_ShiftBits = 0;
     r.Put(proi::ShiftBits, 0);
+    MasterFXParamBlock& fx = p->pi_MasterFX;
+    fx.mf_Flags = r.Get(proi::MasterFlags);
+    fx.mf_GainLeft = r.Get(proi::MasterGain, 0);
+    fx.mf_GainRight = r.Get(proi::MasterGain, 1);
+    fx.mf_Aux1Return = r.Get(proi::AuxGain, 0);
+    fx.mf_Aux2Return = r.Get(proi::AuxGain, 1);
     const double frameRate = r.Get(proi::FrameRate);
     if (p->pi_Type == PI_TYPE_ARRANGEMENT && frameRate > 0.0 && frameRate < 500.0)
         p->pi_FrameRate = frameRate;
@@ -309,18 +355,11 @@ int ReadProjectSettingsChunk(ProjektInfo* p, FOURCC id, const void* payload, uin
         KeepRecord(p, id, 0, payload, size, FILE_BAUP_SIZE);
         return 1;
     }
-    for (FOURCC t : kTeq)
-        if (id == t) {
-            KeepRecord(p, id, 0, payload, size, FILE_TEQ_SIZE);
-            return 1;
-        }
-    for (FOURCC t : kTpq)
-        if (id == t) {
-            KeepRecord(p, id, 0, payload, size, FILE_TPQ_SIZE);
-            return 1;
-        }
-    if (id == CKID_comp) {
-        KeepRecord(p, id, 0, payload, size, FILE_COMP_SIZE);
+    uint32_t recordSize = 0;
+    if (void* field = MasterProcessingField(p->pi_MasterFX, id, &recordSize)) {
+        // A short record leaves the rest of the field as it was.
+        if (payload)
+            std::memcpy(field, payload, size < recordSize ? size : recordSize);
         return 1;
     }
     for (FOURCC t : kChains)

@@ -13,6 +13,7 @@
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
+#include "model/records/RealTimeEffectBlocks.h"
 #include "model/RangeListEntry.h"
 #include "model/UndoHistory.h"
 #include "project/FileRecordLayouts.h"
@@ -30,6 +31,7 @@
 #include "RuViCore/CoreMemory.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -150,6 +152,8 @@ void BuildFileTrackInfo(const ProjektInfo* a, const SampleInfo* t, CFileRecord& 
     r.Put(ti::ProcessingWords, 1, t->si_MixerBlock.tf_Words[1]);
     r.Put(ti::Name, t->si_Name);
     r.Put(ti::Pan, static_cast<float>(pan));
+    for (uint32_t i = 0; i < ti::EqGains.count; ++i)
+        r.Put(ti::EqGains, i, std::bit_cast<uint32_t>(t->si_MixerBlock.tf_Bands[i].eb_GainDb));
     for (uint32_t i = 0; i < ti::EffFlags.count; ++i)
         r.Put(ti::EffFlags, i, t->si_EffFlags.Word(static_cast<int>(i)));
 }
@@ -165,15 +169,16 @@ void ApplyFileTrackInfo(ProjektInfo* a, SampleInfo* t, const CFileRecord& in, ui
     uint32_t processing = r.Get(ti::Processing) & ~0x6u;
     processing |= ((trackFlags & 0x1u) << 1) | (trackFlags & 0x4u);
     if (readFlags & TRACK_READ_PROCESSING_ONLY) {
+        // The block starts again from the track template (what it held is released first).
+        ReleaseTrackFX(t);
+        t->si_MixerBlock = TrackFXTemplate();
         t->si_MixerBlock.tf_Flags = (t->si_MixerBlock.tf_Flags & ~0x800u) | (processing & 0x800u);
-        // Of the kept record only the track word and the equaliser gains.
+        // Of the kept record only the track word.
         const int32_t key = TrackKeyIndex(a, t);
         CFileRecord kept(FILE_TRACK_INFO_SIZE);
         if (const std::vector<uint8_t>* old = FindKeptChunk(a, {CKID_trci, key}))
             kept.Load(old->data(), old->size());
         kept.Put(ti::TrackWord36, r.Get(ti::TrackWord36));
-        for (uint32_t i = 0; i < ti::EqGains.count; ++i)
-            kept.Put(ti::EqGains, i, r.Get(ti::EqGains, i));
         KeepChunk(a, {CKID_trci, key}, kept.Data(), FILE_TRACK_INFO_SIZE);
     } else {
         t->si_MixerBlock.tf_Flags = processing;
@@ -184,6 +189,8 @@ void ApplyFileTrackInfo(ProjektInfo* a, SampleInfo* t, const CFileRecord& in, ui
     }
     t->si_MixerBlock.tf_Words[0] = r.Get(ti::ProcessingWords, 0);
     t->si_MixerBlock.tf_Words[1] = r.Get(ti::ProcessingWords, 1);
+    for (uint32_t i = 0; i < ti::EqGains.count; ++i)
+        t->si_MixerBlock.tf_Bands[i].eb_GainDb = std::bit_cast<float>(r.Get(ti::EqGains, i));
     const float pan = r.Get(ti::Pan);
     t->si_MixerBlock.tf_Pan =
         std::isfinite(pan) ? static_cast<int32_t>(std::clamp(pan, -32768.0f, 32767.0f)) : 0;

@@ -82,6 +82,10 @@ TEST_F(ProjectHeaderChunksTest, SettingsRoundTripWithTheReadingCorrections) {
     a->pi_BarMeasures[0] = 3;
     a->pi_BarMeasures[1] = 8;
     a->pi_FrameRate = 30000.0 / 1001.0;
+    a->pi_MasterFX.mf_Flags = 0x0A003281u;
+    a->pi_MasterFX.mf_GainLeft = 0.75f;
+    a->pi_MasterFX.mf_GainRight = 1.25f;
+    a->pi_MasterFX.mf_Aux1Return = a->pi_MasterFX.mf_Aux2Return = 0.0f;
     RiffNode root;
     Bytes b = WriteSettings(a, root);
     EXPECT_EQ(root.Names(), (std::vector<std::string>{"PROI", "atcr", "baup"})); // no "ofnm", no empty slot
@@ -90,6 +94,10 @@ TEST_F(ProjectHeaderChunksTest, SettingsRoundTripWithTheReadingCorrections) {
     EXPECT_EQ(proi.GetI32(484), 1234567890);
     EXPECT_EQ(proi.GetDouble(472), 1.0);
     EXPECT_EQ(proi.GetFloat(512), 90.0f);
+    EXPECT_EQ(proi.GetU32(500), 0x0A003281u);
+    EXPECT_EQ(proi.GetFloat(504), 0.75f);
+    EXPECT_EQ(proi.GetFloat(508), 1.25f);
+    EXPECT_EQ(proi.GetFloat(520), 0.0f);
     EXPECT_EQ(proi.GetFloat(528), -100.0f); // aux gains of 0
     EXPECT_EQ(proi.GetFloat(532), -100.0f);
     EXPECT_EQ(proi.GetI32(836), 3);
@@ -106,6 +114,10 @@ TEST_F(ProjectHeaderChunksTest, SettingsRoundTripWithTheReadingCorrections) {
     EXPECT_EQ(back->pi_BarMeasures[0], 3);
     EXPECT_EQ(back->pi_BarMeasures[1], 8);
     EXPECT_DOUBLE_EQ(back->pi_FrameRate, 30000.0 / 1001.0);
+    EXPECT_EQ(back->pi_MasterFX.mf_Flags, 0x0A003281u);
+    EXPECT_EQ(back->pi_MasterFX.mf_GainLeft, 0.75f);
+    EXPECT_EQ(back->pi_MasterFX.mf_GainRight, 1.25f);
+    EXPECT_EQ(back->pi_MasterFX.mf_Aux1Return, 0.0f);
 
     ProjectFlagWords words{};
     ASSERT_EQ(ApplyProjectSettings(nullptr, proi, &words), 1);
@@ -197,6 +209,9 @@ TEST_F(ProjectHeaderChunksTest, ShiftBitsScaleTheMasterGainsOnceAndAreKeptCleare
     r.PutFloat(520, 0.5f);
     ASSERT_EQ(ApplyProjectSettings(a, r, nullptr), 1);
     EXPECT_EQ(a->pi_ShiftBits, 0);
+    EXPECT_FLOAT_EQ(a->pi_MasterFX.mf_GainLeft, 0.2f);
+    EXPECT_FLOAT_EQ(a->pi_MasterFX.mf_GainRight, 0.1f);
+    EXPECT_EQ(a->pi_MasterFX.mf_Aux1Return, 0.5f);
     RiffNode root;
     Bytes b = WriteSettings(a, root);
     CFileRecord proi = Payload(b, *root.Find("PROI"));
@@ -230,6 +245,22 @@ TEST_F(ProjectHeaderChunksTest, SlotsCompanionsAndMasterChunksAreKeptAndWrittenB
     EXPECT_EQ(at.GetU32(8), 0x0C0B0A09u);
     EXPECT_EQ(at.GetU32(16), 0u);
 
+    // The master-processing chunks are the block's bands, filter states and the head of the mixer's
+    // area; a short one leaves the rest of its field as it was.
+    const EQBandParams band{6.5f, 2500.0f, 0.7f, EQ_TYPE_HIGH_SHELF};
+    ASSERT_EQ(ReadProjectSettingsChunk(a, CKID_teq4, &band, sizeof band), 1);
+    a->pi_MasterFX.mf_Coeffs[1].fc_Words[14] = 3.0f;
+    const float words[2] = {0.25f, -0.5f};
+    ASSERT_EQ(ReadProjectSettingsChunk(a, CKID_tpq2, words, sizeof words), 1);
+    std::vector<uint8_t> comp(FILE_COMP_SIZE + 8, 0xC3);
+    ASSERT_EQ(ReadProjectSettingsChunk(a, CKID_comp, comp.data(), static_cast<uint32_t>(comp.size())), 1);
+    EXPECT_EQ(a->pi_MasterFX.mf_Bands[3].eb_Frequency, 2500.0f);
+    EXPECT_EQ(a->pi_MasterFX.mf_Bands[3].eb_Type, EQ_TYPE_HIGH_SHELF);
+    EXPECT_EQ(a->pi_MasterFX.mf_Coeffs[1].fc_Words[1], -0.5f);
+    EXPECT_EQ(a->pi_MasterFX.mf_Coeffs[1].fc_Words[14], 3.0f);
+    EXPECT_EQ(a->pi_MasterFX.mf_MixerArea[FILE_COMP_SIZE - 1], 0xC3);
+    EXPECT_EQ(a->pi_MasterFX.mf_MixerArea[FILE_COMP_SIZE], 0); // beyond what the file stores
+
     const std::string path = Path("master.bin");
     HMMIO file = CoreFileOpen(path.c_str(), MMIO_CREATE | MMIO_READWRITE, 0);
     MMCKINFO form;
@@ -243,6 +274,15 @@ TEST_F(ProjectHeaderChunksTest, SlotsCompanionsAndMasterChunksAreKeptAndWrittenB
                                                       "tpq3", "tpq4", "tpq5", "comp", "q1dx"}));
     EXPECT_EQ(root.Find("tpq3")->size, 60u);
     EXPECT_EQ(root.Find("comp")->size, 116u);
+    CFileRecord teq4 = Payload(b, *root.Find("teq4"));
+    EXPECT_EQ(teq4.GetFloat(0), 6.5f);
+    EXPECT_EQ(teq4.GetFloat(4), 2500.0f);
+    EXPECT_EQ(teq4.GetFloat(8), 0.7f);
+    EXPECT_EQ(teq4.GetI32(12), EQ_TYPE_HIGH_SHELF);
+    CFileRecord tpq2 = Payload(b, *root.Find("tpq2"));
+    EXPECT_EQ(tpq2.GetFloat(4), -0.5f);
+    EXPECT_EQ(tpq2.GetFloat(56), 3.0f);
+    EXPECT_EQ(Payload(b, *root.Find("comp")).GetU32(112), 0xC3C3C3C3u);
     EXPECT_EQ(root.Find("q1dx")->size, 5u);
 }
 

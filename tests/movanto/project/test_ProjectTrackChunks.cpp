@@ -142,9 +142,13 @@ TEST_F(ProjectTrackChunksTest, ProcessingOnlyReadTakesTheProcessingPart) {
     r.PutText(44, 40, "Autre");
     r.PutFloat(100, -300.0f);
     r.PutFloat(108, 2.5f);
+    t->si_MixerBlock.tf_Bands[3].eb_GainDb = 4.0f;
     ApplyFileTrackInfo(a, t, r, TRACK_READ_PROCESSING_ONLY);
     EXPECT_STREQ(t->si_Name, "Garde");
-    EXPECT_EQ(t->si_MixerBlock.tf_Flags, 0x801u);
+    // The block starts again from the template (flag 0x40) and takes the plug-in bit.
+    EXPECT_EQ(t->si_MixerBlock.tf_Flags, 0x840u);
+    EXPECT_EQ(t->si_MixerBlock.tf_Bands[3].eb_GainDb, 0.0f);
+    EXPECT_EQ(t->si_MixerBlock.tf_Bands[1].eb_GainDb, 2.5f);
     EXPECT_EQ(t->si_MixerBlock.tf_Words[0], 5);
     EXPECT_EQ(t->si_MixerBlock.tf_Words[1], 6);
     EXPECT_EQ(t->si_MixerBlock.tf_Pan, -300);

@@ -28,7 +28,9 @@
 #include "RuViCore/CoreMemory.h"
 #include "model/ProjektConstruction.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -142,6 +144,23 @@ TEST_F(RecordFieldsTest, EveryFieldOfEveryRecordKindIsStoredAtItsOffsetAndReadBa
     track->si_MixerBlock.tf_Pan = -1234;
     track->si_MixerBlock.tf_Words[0] = 701;
     track->si_MixerBlock.tf_Words[1] = 702;
+    for (int i = 0; i < 3; ++i)
+        track->si_MixerBlock.tf_Bands[i].eb_GainDb = -6.0f + 4.5f * i;
+
+    // The master section: "PROI" words 500 to 532 and the master-processing chunks.
+    MasterFXParamBlock& fx = p->pi_MasterFX;
+    fx.mf_Flags = 0x0A003681u;
+    fx.mf_GainLeft = 0.625f;
+    fx.mf_GainRight = 0.375f;
+    fx.mf_Aux1Return = 0.5f;
+    fx.mf_Aux2Return = 0.0f;
+    for (int i = 0; i < 5; ++i) {
+        fx.mf_Bands[i] = {1.5f * (i + 1), 100.0f * (i + 1), 0.25f * (i + 1), i};
+        for (int w = 0; w < 15; ++w)
+            fx.mf_Coeffs[i].fc_Words[w] = 0.001f * (100 * i + w);
+    }
+    for (int i = 0; i < MFX_STORED_MIXER_AREA; ++i)
+        fx.mf_MixerArea[i] = static_cast<uint8_t>(i + 7);
     std::snprintf(track->si_Name, sizeof track->si_Name, "%s", "Piste complète");
     track->si_EffFlags = CEffFlags(0x1u, 0x20u, 0x400u, 0x8000u);
     for (int v = 0; v < MAX_TRACK_VIEWS; ++v) {
@@ -322,8 +341,24 @@ TEST_F(RecordFieldsTest, EveryFieldOfEveryRecordKindIsStoredAtItsOffsetAndReadBa
     Expect("PROI", 0, "write_time", FixedClock());
     Expect("PROI", 0, "ninety1", 90.0);
     Expect("PROI", 0, "ninety2", 90.0);
-    Expect("PROI", 0, "aux1_db", -100.0);
+    Expect("PROI", 0, "master_flags", 0x0A003681u);
+    Expect("PROI", 0, "gain_left", 0.625);
+    Expect("PROI", 0, "gain_right", 0.375);
+    Expect("PROI", 0, "aux1_gain", 0.5);
+    Expect("PROI", 0, "aux2_gain", 0.0);
+    Expect("PROI", 0, "aux1_db", static_cast<float>(20.0 * std::log10(0.5f)));
     Expect("PROI", 0, "aux2_db", -100.0);
+    for (int i = 0; i < 5; ++i) {
+        const std::string teq = "teq" + std::to_string(i + 1), tpq = "tpq" + std::to_string(i + 1);
+        Expect(teq.c_str(), 0, "gain_db", 1.5f * (i + 1));
+        Expect(teq.c_str(), 0, "frequency", 100.0f * (i + 1));
+        Expect(teq.c_str(), 0, "q", 0.25f * (i + 1));
+        Expect(teq.c_str(), 0, "type", i);
+        for (int w : {0, 7, 14})
+            Expect(tpq.c_str(), 0, "word" + std::to_string(w), 0.001f * (100 * i + w));
+    }
+    Expect("comp", 0, "word0", 0x0A090807u);
+    Expect("comp", 0, "word28", 0x7A797877u);
     Expect("PROI", 0, "frame_rate", p->pi_FrameRate);
     Expect("PROI", 0, "initial_tempo", 97.5);
     Expect("PROI", 0, "flags2", 0x40000u);
@@ -335,6 +370,8 @@ TEST_F(RecordFieldsTest, EveryFieldOfEveryRecordKindIsStoredAtItsOffsetAndReadBa
     Expect("trci", 0, "processing_word2", 702);
     Expect("trci", 0, "name", std::string("Piste complète"));
     Expect("trci", 0, "pan", -1234);
+    for (int i = 0; i < 3; ++i)
+        Expect("trci", 0, "eq_gain" + std::to_string(i), -6.0f + 4.5f * i);
     for (int i = 0; i < 4; ++i)
         Expect("trci", 0, "effects" + std::to_string(i), track->si_EffFlags.Word(i));
     Expect("objc", 0, "project_info_num", 0);
@@ -526,6 +563,14 @@ TEST_F(RecordFieldsTest, EveryFieldOfEveryRecordKindIsStoredAtItsOffsetAndReadBa
     EXPECT_EQ(qt->si_MixerBlock.tf_Pan, -1234);
     EXPECT_EQ(qt->si_MixerBlock.tf_Words[0], 701);
     EXPECT_EQ(qt->si_MixerBlock.tf_Words[1], 702);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(qt->si_MixerBlock.tf_Bands[i].eb_GainDb, -6.0f + 4.5f * i);
+    EXPECT_EQ(q->pi_MasterFX.mf_Flags, 0x0A003681u);
+    EXPECT_EQ(q->pi_MasterFX.mf_GainRight, 0.375f);
+    EXPECT_EQ(q->pi_MasterFX.mf_Aux1Return, 0.5f);
+    EXPECT_EQ(std::memcmp(&q->pi_MasterFX.mf_Bands, &fx.mf_Bands, sizeof fx.mf_Bands), 0);
+    EXPECT_EQ(std::memcmp(&q->pi_MasterFX.mf_Coeffs, &fx.mf_Coeffs, sizeof fx.mf_Coeffs), 0);
+    EXPECT_EQ(std::memcmp(q->pi_MasterFX.mf_MixerArea, fx.mf_MixerArea, MFX_STORED_MIXER_AREA), 0);
     EXPECT_STREQ(qt->si_Name, "Piste complète");
     EXPECT_TRUE(qt->si_EffFlags == track->si_EffFlags);
     for (int v = 0; v < MAX_TRACK_VIEWS; ++v) {

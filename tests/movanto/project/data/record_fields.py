@@ -112,6 +112,12 @@ LAYOUTS[b"DTIO"] = (144, [("date_low", 0, U), ("date_high", 4, U)] + text("date_
 LAYOUTS[b"tmbi"] = (40, [("size", 0, U), ("width", 4, I), ("height", 8, I), ("planes", 12, H), ("bit_count", 14, H),
                          ("compression", 16, U), ("size_image", 20, U), ("x_pels_per_meter", 24, I),
                          ("y_pels_per_meter", 28, I), ("colours_used", 32, U), ("colours_important", 36, U)])
+# The master-processing records: an equaliser band, the fifteen words of its filter state, the
+# stored head of the mixer's settings.
+for band in range(1, 6):
+    LAYOUTS[b"teq%d" % band] = (16, [("gain_db", 0, F), ("frequency", 4, F), ("q", 8, F), ("type", 12, I)])
+    LAYOUTS[b"tpq%d" % band] = (60, repeat("word", 0, F, 15))
+LAYOUTS[b"comp"] = (116, repeat("word", 0, U, 29))
 LAYOUTS[b"SHDP"] = WAVE_HEADER
 LAYOUTS[b"SRAP"] = WAVE_HEADER
 
