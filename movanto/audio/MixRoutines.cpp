@@ -320,7 +320,7 @@ void ApplyGainRamp16(int16_t* samples, int32_t n, uint32_t startGain, uint32_t e
     uint64_t gain = uint64_t(startGain) << 32;
     for (int32_t i = 0; i < n; ++i) {
         const int64_t v = (int64_t(samples[i]) * int64_t(gain >> 32)) >> 16;
-        if ((v > 32767 || v < -32768) && !falling) {
+        if (v > 32767 || v < -32768) {
             ++LeftClipCount;
             ++RightClipCount;
         }

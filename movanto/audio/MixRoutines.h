@@ -62,7 +62,7 @@ void MixMonoFloatScaledLeft(const float* src, float* dst, int32_t samples, float
 
 // (s * gain) >> 16 clamped; a clamp counts by the sample's position (odd 16-bit address: right).
 void ScaleStereo16Saturate(int16_t* samples, int32_t n, int32_t gainQ16);
-// Q16 gain ramp over n samples; clamps of a rising or flat ramp count in both counters.
+// Q16 gain ramp over n samples; every clamp, rising or falling, counts in both counters.
 void ApplyGainRamp16(int16_t* samples, int32_t n, uint32_t startGain, uint32_t endGain);
 // The ramp with Q14 gains scaled: start = scale * gainA / 16384, end likewise.
 void ApplyGainRamp16Scaled(int16_t* samples, int32_t n, int32_t gainA, int32_t gainB, double scale);

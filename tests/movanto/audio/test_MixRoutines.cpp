@@ -175,10 +175,12 @@ TEST_F(Gains, RampsRiseCountAndFallWithout) {
     EXPECT_EQ(LeftClipCount, 2u);
     EXPECT_EQ(RightClipCount, 2u);
 
+    // A falling ramp from above unity saturates and counts like its neighbours.
     int16_t falling[1] = {30000};
     ApplyGainRamp16(falling, 1, 131072, 0);
     EXPECT_EQ(falling[0], 32767);
-    EXPECT_EQ(LeftClipCount, 2u);
+    EXPECT_EQ(LeftClipCount, 3u);
+    EXPECT_EQ(RightClipCount, 3u);
 
     int16_t scaled[2] = {1000, 1000};
     ApplyGainRamp16Scaled(scaled, 2, 16384, 16384, 32768.0); // Q14 unity times 0.5 in Q16
