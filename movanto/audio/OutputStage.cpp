@@ -1,0 +1,583 @@
+// The play range, the filling of play buffers from wave projects and the position stamps.
+#include "audio/OutputStage.h"
+
+#include "audio/Playback.h"
+#include "audio/samples/BlockIndex.h"
+#include "audio/samples/ElementPools.h"
+#include "audio/samples/PageMemory.h"
+#include "audio/samples/SampleFileIO.h"
+#include "audio/samples/SbGlobals.h"
+#include "RuViCore/CoreMemory.h"
+#include "model/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
+#include "win32/sysinfo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kStampPool = 35;
+constexpr int32_t kStampsPerBlock = 160;
+constexpr TMemoryType kTemporary = 12;
+
+int16_t FloatTo16(float v) {
+    if (!(v == v))
+        return 0;
+    const float s = std::round(v * 32768.0f);
+    return static_cast<int16_t>(std::clamp(s, -32768.0f, 32767.0f));
+}
+
+// One value of a sample's stored form as a 16-bit value (0.1's conversions: 8-bit unsigned
+// around 128, 24-bit by its upper two bytes, float full scale 1.0).
+int16_t ConvertValue(const uint8_t* p, int32_t bytes, int32_t bits) {
+    switch (bytes) {
+    case 1:
+        return static_cast<int16_t>((static_cast<int32_t>(p[0]) - 128) << 8);
+    case 2: {
+        int16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    case 3:
+        return static_cast<int16_t>(p[1] | (p[2] << 8));
+    default:
+        if (bits == 24) {
+            int32_t v;
+            std::memcpy(&v, p, 4);
+            return static_cast<int16_t>(std::clamp(v >> 8, -32768, 32767));
+        } else {
+            float f;
+            std::memcpy(&f, p, 4);
+            return FloatTo16(f);
+        }
+    }
+}
+
+void ConvertValues(const uint8_t* from, int32_t bytes, int32_t bits, int16_t* to, int32_t count) {
+    if (bytes == 2) {
+        std::memcpy(to, from, static_cast<size_t>(count) * 2);
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        to[i] = ConvertValue(from + static_cast<size_t>(i) * bytes, bytes, bits);
+}
+
+SampleInfo* TrackSample(ProjektInfo* project, int32_t index) {
+    int32_t i = 0;
+    for (auto* s = CountedListFirst<SampleInfo>(project->pi_SampleInfoList); s; s = CountedListNext(s), ++i)
+        if (i == index)
+            return s;
+    return nullptr;
+}
+
+int16_t* TrackBuffer16(PlayUnit* unit) {
+    return static_cast<int16_t*>(unit->pu_TrackBuffers[0]);
+}
+
+void Silence(PlayUnit* unit, int32_t offsetFrames, int32_t frames) {
+    if (frames > 0)
+        std::memset(TrackBuffer16(unit) + static_cast<size_t>(offsetFrames) * unit->pu_Channels, 0,
+                    static_cast<size_t>(frames) * unit->pu_Channels * 2);
+}
+
+bool CopyAt(PlayUnit* unit, int32_t position, int32_t frames, int32_t offsetFrames) {
+    unit->pu_MixPosition = position;
+    unit->pu_WriteOffset = offsetFrames;
+    return CopyTracks(unit, frames) != 0;
+}
+
+int32_t FillForward(PlayUnit* unit, int32_t frames) {
+    const int32_t channels = unit->pu_Channels;
+    const int32_t r = unit->pu_RangeEnd - unit->pu_MixPosition;
+    if (frames < r) {
+        const int32_t from = unit->pu_MixPosition;
+        if (!CopyTracks(unit, frames))
+            return 0;
+        unit->pu_MixPosition = from + frames;
+        StampPositions(unit, from, frames);
+        return 1;
+    }
+    const int32_t from = unit->pu_MixPosition;
+    if (r > 0 && !CopyTracks(unit, r))
+        return 0;
+    StampPositions(unit, from, r);
+    uint32_t mode = GetPlayModeWord(unit->pu_Project);
+    if (mode & PLAYMODE_RANGE_ONCE) {
+        SetPlayModeWord(unit->pu_Project, mode & ~PLAYMODE_RANGE_ONCE);
+        if (!CheckPlaySpan(unit))
+            return 0;
+        mode &= ~PLAYMODE_RANGE_ONCE;
+    }
+    const int32_t k = frames - std::max(r, 0);
+    if (k <= 0)
+        return 1;
+    if (mode & PLAYMODE_STOP_AT_END) {
+        SetPlayStopRequest(1);
+        Silence(unit, unit->pu_WriteOffset, k);
+        return 1;
+    }
+    const int32_t start = unit->pu_RangeStart;
+    const int32_t s = unit->pu_RangeEnd - start;
+    unit->pu_SegmentStart = start;
+    unit->pu_SegmentCounter = 0;
+    const int32_t offset = unit->pu_WriteOffset;
+    if (k >= s) {
+        if (!CopyAt(unit, start, s, offset))
+            return 0;
+        int16_t* b = TrackBuffer16(unit);
+        // The range is shorter than what is left: repeat the copy just made.
+        for (int32_t i = s; i < k; ++i)
+            for (int32_t c = 0; c < channels; ++c)
+                b[static_cast<size_t>(offset + i) * channels + c] =
+                    b[static_cast<size_t>(offset + i - s) * channels + c];
+        StampPositions(unit, start, k);
+        unit->pu_MixPosition = start + k - (k / s) * s;
+    } else {
+        if (!CopyAt(unit, start, k, offset))
+            return 0;
+        StampPositions(unit, start, k);
+        unit->pu_MixPosition = start + k;
+    }
+    unit->pu_WriteOffset = offset + k;
+    return 1;
+}
+
+// Fills the block in ascending order (the caller reverses it afterwards).
+int32_t FillBackward(PlayUnit* unit, int32_t frames) {
+    const int32_t channels = unit->pu_Channels;
+    const int32_t r = unit->pu_MixPosition - unit->pu_RangeStart;
+    if (r >= frames) {
+        StampPositions(unit, unit->pu_MixPosition, frames);
+        const int32_t from = unit->pu_MixPosition - frames;
+        if (!CopyAt(unit, from, frames, 0))
+            return 0;
+        unit->pu_MixPosition = from;
+        return 1;
+    }
+    const int32_t old = unit->pu_MixPosition;
+    const int32_t spb = unit->pu_SamplesPerBuffer;
+    unit->pu_SegmentStart = unit->pu_RangeStart;
+    unit->pu_SegmentCounter = 0;
+    StampPositions(unit, old, std::max(r, 0));
+    if (r > 0 && !CopyAt(unit, unit->pu_RangeStart, r, spb - r))
+        return 0;
+    const int32_t k = frames - std::max(r, 0);
+    uint32_t mode = GetPlayModeWord(unit->pu_Project);
+    if (mode & PLAYMODE_STOP_AT_END) {
+        SetPlayStopRequest(1);
+        Silence(unit, 0, k);
+        unit->pu_MixPosition = unit->pu_RangeStart;
+    } else {
+        const int32_t end = unit->pu_RangeEnd;
+        const int32_t s = end - unit->pu_RangeStart;
+        if (k >= s) {
+            const int32_t at = spb - s - std::max(r, 0);
+            if (!CopyAt(unit, unit->pu_RangeStart, s, at))
+                return 0;
+            int16_t* b = TrackBuffer16(unit);
+            for (int32_t i = at - 1; i >= 0; --i)
+                for (int32_t c = 0; c < channels; ++c)
+                    b[static_cast<size_t>(i) * channels + c] = b[static_cast<size_t>(i + s) * channels + c];
+            unit->pu_MixPosition = end + (k / s) * s - k;
+        } else {
+            StampPositions(unit, end, k);
+            if (!CopyAt(unit, end - k, k, 0))
+                return 0;
+            unit->pu_MixPosition = end - k;
+        }
+    }
+    if (mode & PLAYMODE_RANGE_ONCE) {
+        SetPlayModeWord(unit->pu_Project, mode & ~PLAYMODE_RANGE_ONCE);
+        if (!CheckPlaySpan(unit))
+            return 0;
+    }
+    return 1;
+}
+
+} // namespace
+
+std::mutex& OutputPositionLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+void FreeStamp(TListNode* stamp) {
+    FreeElement(stamp, kStampPool, 0);
+}
+
+int32_t GetOutputSampleWidth() {
+    return 16;
+}
+
+int32_t GetVolumeShift() {
+    if (!SampleBase)
+        return 0;
+    const ProjektInfo* first = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList);
+    return first ? std::clamp(first->pi_ShiftBits, 0, 15) : 0;
+}
+
+void ComputePlaySpan(ProjektInfo* project, int32_t a, int32_t b, uint32_t mode, int32_t* start,
+                     int32_t* end) {
+    const int32_t m = std::max(a, b);
+    const int32_t l = project ? project->pi_Size : 0;
+    if (mode & PLAYMODE_RANGE_ONCE) {
+        if (mode & PLAYMODE_BACKWARDS) {
+            *start = m;
+            *end = l;
+        } else {
+            *start = 0;
+            *end = std::min(a, b);
+        }
+        return;
+    }
+    switch (mode) {
+    case 1:
+    case 5:
+    case 13:
+        *start = 0;
+        *end = l;
+        break;
+    case 512:
+        *start = a;
+        *end = std::min(l, a);
+        break;
+    case 1024:
+        *start = m;
+        *end = std::min(l, b);
+        break;
+    case 2048:
+    case 8192:
+        *start = std::max(0, a);
+        *end = std::min(a, b);
+        break;
+    case 4096:
+        *start = std::max(0, b);
+        *end = b;
+        break;
+    default:
+        // Modes 4/12 (around the cursor) and 128/136 (the preview object) need the shell's
+        // setting and the object preview; they play the marked range meanwhile.
+        *start = std::min(a, b);
+        *end = m;
+        break;
+    }
+}
+
+bool CheckPlaySpan(PlayUnit* unit) {
+    if (!unit || !unit->pu_Project) {
+        if (unit)
+            unit->pu_UnitFlags &= ~PU_FLAG_REPOSITION;
+        return false;
+    }
+    ProjektInfo* p = unit->pu_Project;
+    const uint32_t mode = GetPlayModeWord(p);
+    const bool backwards = (mode & PLAYMODE_BACKWARDS) != 0;
+    const uint32_t spanMode = (mode & PLAYMODE_RANGE_ONCE) ? mode : (mode & ~PLAYMODE_BACKWARDS);
+    const int32_t a = std::clamp(p->RangeInfo.ri_Left, 0, std::max(p->pi_Size, 0));
+    const int32_t b = std::clamp(p->RangeInfo.ri_Right, 0, std::max(p->pi_Size, 0));
+    int32_t start = 0, end = 0;
+    ComputePlaySpan(p, a, b, spanMode, &start, &end);
+    const int32_t l = p->pi_Size;
+    if (start != end) {
+        unit->pu_RangeStart = start;
+        unit->pu_RangeEnd = end;
+    } else if (backwards) {
+        unit->pu_RangeStart = 0;
+        unit->pu_RangeEnd = end ? end : l;
+    } else if (end == l) {
+        unit->pu_RangeStart = 0;
+        unit->pu_RangeEnd = l;
+    } else {
+        unit->pu_RangeStart = end;
+        unit->pu_RangeEnd = l;
+    }
+    if (unit->pu_RangeEnd < unit->pu_RangeStart)
+        std::swap(unit->pu_RangeStart, unit->pu_RangeEnd);
+    const bool outside =
+        backwards ? (unit->pu_MixPosition <= unit->pu_RangeStart || unit->pu_MixPosition > unit->pu_RangeEnd)
+                  : (unit->pu_MixPosition < unit->pu_RangeStart || unit->pu_MixPosition >= unit->pu_RangeEnd);
+    if (outside || (unit->pu_UnitFlags & PU_FLAG_REPOSITION)) {
+        unit->pu_UnitFlags &= ~PU_FLAG_REPOSITION;
+        unit->pu_MixPosition = backwards ? unit->pu_RangeEnd : unit->pu_RangeStart;
+        ResetAllEffects(unit);
+        unit->pu_SegmentStart = unit->pu_MixPosition;
+        unit->pu_SegmentCounter = 0;
+    }
+    return unit->pu_RangeEnd - unit->pu_RangeStart > 0;
+}
+
+int32_t CopyDataFor(PlayUnit* unit, int32_t count, SampleInfo* sample, int16_t* buffer,
+                    int64_t sourcePosition, int32_t bufferOffset) {
+    if (!unit || !unit->pu_Project || !sample)
+        return 0;
+    if (count <= 0)
+        return 1;
+    int16_t* out = buffer + bufferOffset;
+    if ((sample->si_Flags & SI_HARDDISK) && sample->si_Extension) {
+        const int32_t bytes = sample->si_FileBytesPerSample > 0 ? sample->si_FileBytesPerSample : 2;
+        if (bytes == 2)
+            return ReadSampleFile(sample, out, sourcePosition * 2, count * 2, 1) > 0;
+        const int32_t size = count * bytes + 2048;
+        auto* temp = static_cast<uint8_t*>(CoreAlloc(size, kTemporary));
+        if (!temp)
+            return 0;
+        const int32_t read = ReadSampleFile(sample, temp, sourcePosition * bytes, count * bytes, 1);
+        if (read > 0)
+            ConvertValues(temp, bytes, sample->si_Bits, out, count);
+        CoreFree(temp, size, kTemporary);
+        return read > 0;
+    }
+    const int32_t bytes = sample->si_BytesPerSample > 0 ? sample->si_BytesPerSample : 2;
+    int64_t position = sourcePosition;
+    int32_t left = count;
+    while (left > 0) {
+        BlockEntry* be = FindBlockEntry(sample, position);
+        if (!be || !be->be_Memory || position < be->be_FirstSample || position >= be->be_EndSample) {
+            OutputDebugStringA("Kein BE in Copydatafor\n");
+            return 0;
+        }
+        const int32_t n = static_cast<int32_t>(std::min<int64_t>(left, be->be_EndSample - position));
+        ConvertValues(static_cast<const uint8_t*>(be->be_Memory) + (position - be->be_FirstSample) * bytes,
+                      bytes, sample->si_Bits, out, n);
+        out += n;
+        position += n;
+        left -= n;
+    }
+    return 1;
+}
+
+int32_t CopyTracks(PlayUnit* unit, int32_t frames) {
+    ProjektInfo* p = unit ? unit->pu_Project : nullptr;
+    if (!p || p->pi_Type != PI_TYPE_WAVE)
+        return 0;
+    if (frames <= 0)
+        return 1;
+    const int32_t channels = unit->pu_Channels;
+    int16_t* dest = TrackBuffer16(unit);
+    SampleInfo* first = TrackSample(p, unit->pu_FirstTrack);
+    if (!first)
+        return 0;
+    if (first->si_Channels == channels) {
+        if (!CopyDataFor(unit, frames * channels, first, dest,
+                         static_cast<int64_t>(unit->pu_MixPosition) * channels,
+                         unit->pu_WriteOffset * channels))
+            return 0;
+    } else {
+        // Two mono samples: left and right, interleaved through the second track buffer.
+        int16_t* work = static_cast<int16_t*>(unit->pu_ExtraBuffer);
+        for (int32_t c = 0; c < channels; ++c) {
+            SampleInfo* s = TrackSample(p, unit->pu_FirstTrack + c);
+            if (!s || !CopyDataFor(unit, frames, s, work, unit->pu_MixPosition, 0))
+                return 0;
+            for (int32_t i = 0; i < frames; ++i)
+                dest[static_cast<size_t>(unit->pu_WriteOffset + i) * channels + c] = work[i];
+        }
+    }
+    unit->pu_WriteOffset += frames;
+    return 1;
+}
+
+int32_t FillNextPlayBuffer(PlayUnit* unit, int32_t attenuate, int32_t) {
+    if (!unit || !unit->pu_Project || unit->pu_BufferCount <= 0)
+        return 0;
+    ProjektInfo* p = unit->pu_Project;
+    unit->pu_BlockLength = unit->pu_SamplesPerBuffer;
+    unit->pu_WriteOffset = 0;
+    unit->pu_SlotIndex =
+        unit->pu_SlotIndex + 1 >= unit->pu_BufferCount || unit->pu_SlotIndex < 0 ? 0 : unit->pu_SlotIndex + 1;
+    if (unit->pu_AuxBuffers[0])
+        std::memset(unit->pu_AuxBuffers[0], 0, unit->pu_AuxBufferBytes);
+    if (unit->pu_AuxBuffers[1])
+        std::memset(unit->pu_AuxBuffers[1], 0, unit->pu_AuxBufferBytes);
+    if (p->pi_Type == PI_TYPE_ARRANGEMENT)
+        return MixNextArrangementBuffer(unit, attenuate);
+    const bool backwards = (GetPlayModeWord(p) & PLAYMODE_BACKWARDS) != 0;
+    const int32_t ok = backwards ? FillBackward(unit, unit->pu_SamplesPerBuffer)
+                                 : FillForward(unit, unit->pu_SamplesPerBuffer);
+    if (!ok)
+        return 0;
+    if (attenuate) {
+        auto* out = reinterpret_cast<int16_t*>(unit->pu_PlayBuffers[unit->pu_SlotIndex]);
+        const int16_t* in = TrackBuffer16(unit);
+        const int32_t shift = GetVolumeShift();
+        const int32_t values = unit->pu_PlayBufferBytes / 2;
+        for (int32_t i = 0; i < values; ++i)
+            out[i] = static_cast<int16_t>(in[i] >> shift);
+        if (backwards) {
+            if (unit->pu_Channels == 2)
+                ReverseStereo16(out, values);
+            else
+                ReverseMono16(out, values);
+        }
+    }
+    return 1;
+}
+
+void WriteModifiedPagesOfProjekt(ProjektInfo* project) {
+    if (!project)
+        return;
+    if (project->pi_Type == PI_TYPE_WAVE) {
+        const SampleInfo* first = CountedListFirst<SampleInfo>(project->pi_SampleInfoList);
+        if (first && (first->si_Flags & SI_HARDDISK))
+            WriteAllPagesForProjekt(project);
+        return;
+    }
+    const PlayListEntry* previous = nullptr;
+    for (auto* t = CountedListFirst<SampleInfo>(project->pi_SampleInfoList); t; t = CountedListNext(t))
+        for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o)) {
+            if (o->ple_Sample && (o->ple_Sample->si_Flags & SI_HARDDISK) &&
+                !(previous && previous->ple_PI == o->ple_PI && previous->ple_Sample == o->ple_Sample))
+                WriteAllPagesForSI(o->ple_PI, o->ple_Sample);
+            previous = o;
+        }
+}
+
+template <typename T> static void ReverseFrames(T* b, int32_t count, int32_t channels) {
+    const int32_t frames = count / channels;
+    for (int32_t i = 0, j = frames - 1; i < j; ++i, --j)
+        for (int32_t c = 0; c < channels; ++c)
+            std::swap(b[i * channels + c], b[j * channels + c]);
+}
+
+void ReverseMono16(int16_t* b, int32_t count) {
+    ReverseFrames(b, count, 1);
+}
+void ReverseStereo16(int16_t* b, int32_t count) {
+    ReverseFrames(b, count, 2);
+}
+void ReverseMono32(int32_t* b, int32_t count) {
+    ReverseFrames(b, count, 1);
+}
+void ReverseStereo32(int32_t* b, int32_t count) {
+    ReverseFrames(b, count, 2);
+}
+static void Reverse24(uint8_t* b, int32_t count, int32_t channels) {
+    const int32_t frame = 3 * channels;
+    const int32_t frames = count / channels;
+    uint8_t tmp[6];
+    for (int32_t i = 0, j = frames - 1; i < j; ++i, --j) {
+        std::memcpy(tmp, b + i * frame, frame);
+        std::memcpy(b + i * frame, b + j * frame, frame);
+        std::memcpy(b + j * frame, tmp, frame);
+    }
+}
+void ReverseMono24(uint8_t* b, int32_t count) {
+    Reverse24(b, count, 1);
+}
+void ReverseStereo24(uint8_t* b, int32_t count) {
+    Reverse24(b, count, 2);
+}
+
+void AddPositionStamp(int32_t position) {
+    if (!SampleBase)
+        return;
+    auto* stamp = static_cast<PositionStamp*>(
+        AllocElement(kStampPool, sizeof(PositionStamp), __FILE__, __LINE__, 256, 0));
+    if (!stamp)
+        return;
+    stamp->ps_OutputCount =
+        static_cast<int32_t>(SampleBase->sb_OutputBase + static_cast<int32_t>(SampleBase->sb_MixedSamples));
+    stamp->ps_Position = position;
+    std::lock_guard<std::mutex> lock(OutputPositionLock());
+    TCountedList& q = SampleBase->sb_PositionQueue;
+    while (q.count >= POSITION_QUEUE_MAX)
+        if (TListNode* old = ListRemHead(&q.list, &q.count, -1))
+            FreeStamp(old);
+    ListAddTail(&q.list, reinterpret_cast<TListNode*>(stamp), &q.count, -1);
+}
+
+void AddMeterStamp(int32_t track, int32_t left, int32_t right) {
+    if (!SampleBase)
+        return;
+    auto* stamp =
+        static_cast<MeterStamp*>(AllocElement(kStampPool, sizeof(PositionStamp), __FILE__, __LINE__, 256, 0));
+    if (!stamp)
+        return;
+    stamp->ms_OutputCount =
+        static_cast<int32_t>(SampleBase->sb_OutputBase + static_cast<int32_t>(SampleBase->sb_MixedSamples));
+    stamp->ms_Values[0] = track;
+    stamp->ms_Values[1] = left;
+    std::lock_guard<std::mutex> lock(OutputPositionLock());
+    TCountedList& q = SampleBase->sb_MeterQueue;
+    while (q.count >= POSITION_QUEUE_MAX)
+        if (TListNode* old = ListRemHead(&q.list, &q.count, -1))
+            FreeStamp(old);
+    ListAddTail(&q.list, reinterpret_cast<TListNode*>(stamp), &q.count, -1);
+    (void)right;
+}
+
+void StampPositions(PlayUnit* unit, int32_t position, int32_t frames) {
+    if (!unit || !unit->pu_IsProjectUnit || !unit->pu_Project || !SampleBase || frames <= 4)
+        return;
+    // The master tempo factor of the effect core is 1 until master tempo exists.
+    const double t = 1.0;
+    const int32_t s = frames >= 100 ? frames / kStampsPerBlock : frames;
+    const int32_t n = frames >= 100 ? kStampsPerBlock : 1;
+    const int64_t base = SampleBase->sb_MixedSamples;
+    int32_t pos = position;
+    for (int32_t i = 0; i < n; ++i) {
+        SampleBase->sb_MixedSamples += static_cast<int64_t>(std::fabs(s / t));
+        pos += t > 0 ? s : -s;
+        AddPositionStamp(pos);
+    }
+    SampleBase->sb_MixedSamples = base + static_cast<int64_t>(std::fabs(frames / t));
+}
+
+int32_t MixNextArrangementBuffer(PlayUnit* unit, int32_t attenuate) {
+    ProjektInfo* p = unit->pu_Project;
+    const int32_t frames = unit->pu_SamplesPerBuffer;
+    auto* sum = static_cast<int32_t*>(unit->pu_MixBuffer);
+    auto* work = static_cast<int16_t*>(unit->pu_ExtraBuffer);
+    if (!sum || !work)
+        return 0;
+    std::memset(sum, 0, static_cast<size_t>(frames) * 8);
+    const bool stop = (GetPlayModeWord(p) & PLAYMODE_STOP_AT_END) != 0;
+    const int32_t from = unit->pu_MixPosition;
+    const int32_t available = std::min(frames, unit->pu_RangeEnd - from);
+    int32_t track = 0;
+    for (auto* t = CountedListFirst<SampleInfo>(p->pi_SampleInfoList); t; t = CountedListNext(t), ++track) {
+        if (track < unit->pu_FirstTrack || track >= unit->pu_EndTrack || t->si_MixerBlock.mb_Mute)
+            continue;
+        int32_t peak = 0;
+        for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o)) {
+            SampleInfo* s = o->ple_Sample;
+            if (!s || !(s->si_Flags & SI_AUDIO_MASK) || (s->si_Bits != 8 && s->si_Bits != 16))
+                continue;
+            const int32_t a = std::max(from, o->ple_StartZeit);
+            const int32_t b = std::min(from + available, o->ple_EndZeit);
+            if (a >= b)
+                continue;
+            const int32_t ch = s->si_Channels == 2 ? 2 : 1;
+            const int64_t source = static_cast<int64_t>(o->ple_StartSample) + (a - o->ple_StartZeit);
+            if (!CopyDataFor(unit, (b - a) * ch, s, work, source * ch, 0))
+                return 0;
+            int32_t* d = sum + static_cast<size_t>(a - from) * 2;
+            for (int32_t i = 0; i < b - a; ++i) {
+                const int32_t l = work[i * ch];
+                const int32_t r = work[i * ch + ch - 1];
+                d[2 * i] += l;
+                d[2 * i + 1] += r;
+                peak = std::max({peak, std::abs(l), std::abs(r)});
+            }
+        }
+        AddMeterStamp(track, peak, peak);
+    }
+    auto* out = reinterpret_cast<int16_t*>(unit->pu_PlayBuffers[unit->pu_SlotIndex]);
+    const int32_t shift = attenuate ? GetVolumeShift() : 0;
+    for (int32_t i = 0; i < frames * 2; ++i)
+        out[i] = static_cast<int16_t>(std::clamp(sum[i] >> shift, -32768, 32767));
+    StampPositions(unit, from, std::max(available, 0));
+    unit->pu_MixPosition = from + std::max(available, 0);
+    if (available < frames) {
+        if (stop)
+            SetPlayStopRequest(1);
+        else {
+            unit->pu_MixPosition = unit->pu_RangeStart;
+            unit->pu_SegmentStart = unit->pu_RangeStart;
+            unit->pu_SegmentCounter = 0;
+        }
+    }
+    return 1;
+}

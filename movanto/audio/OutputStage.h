@@ -1,0 +1,55 @@
+// The output stage: which part of a project plays, and the filling of the next play buffer from
+// a wave project or the arrangement mixer, with the position stamps the play cursor follows.
+#pragma once
+
+#include "audio/Forward.h"
+
+#include <cstdint>
+#include <mutex>
+
+struct PlayUnit;
+struct TListNode;
+
+#define POSITION_QUEUE_MAX 10000
+
+struct PositionStamp {
+    TListNode* ps_Link[2]; // the core list node
+    int32_t ps_OutputCount;
+    int32_t ps_Position;
+};
+
+struct MeterStamp {
+    TListNode* ms_Link[2];
+    int32_t ms_OutputCount;
+    int32_t ms_Values[3]; // track, left level, right level
+};
+
+std::mutex& OutputPositionLock();
+void FreeStamp(TListNode* stamp);
+
+void ComputePlaySpan(ProjektInfo* project, int32_t a, int32_t b, uint32_t mode, int32_t* start, int32_t* end);
+bool CheckPlaySpan(PlayUnit* unit);
+int32_t FillNextPlayBuffer(PlayUnit* unit, int32_t attenuate, int32_t trackWordIndex);
+void WriteModifiedPagesOfProjekt(ProjektInfo* project);
+int32_t GetOutputSampleWidth();
+
+void ReverseMono16(int16_t* buffer, int32_t count);
+void ReverseStereo16(int16_t* buffer, int32_t count);
+void ReverseMono24(uint8_t* buffer, int32_t count);
+void ReverseStereo24(uint8_t* buffer, int32_t count);
+void ReverseMono32(int32_t* buffer, int32_t count);
+void ReverseStereo32(int32_t* buffer, int32_t count);
+
+void AddPositionStamp(int32_t position);
+void StampPositions(PlayUnit* unit, int32_t position, int32_t frames);
+// Appends a meter stamp (output count, track, left, right) under the output-position lock.
+void AddMeterStamp(int32_t track, int32_t left, int32_t right);
+
+int32_t CopyTracks(PlayUnit* unit, int32_t frames);
+int32_t CopyDataFor(PlayUnit* unit, int32_t count, SampleInfo* sample, int16_t* buffer,
+                    int64_t sourcePosition, int32_t bufferOffset);
+
+// Mixes the next block of an arrangement into the unit's play buffer (16-bit stereo).
+int32_t MixNextArrangementBuffer(PlayUnit* unit, int32_t attenuate);
+// The volume shift of the first arrangement (0 when there is none).
+int32_t GetVolumeShift();

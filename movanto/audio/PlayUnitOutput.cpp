@@ -1,0 +1,618 @@
+// The waveOut side of a play unit: its buffer slots, the device, the first fill and the refill
+// of every buffer the device returns, and the hidden window that receives those returns.
+#include "audio/Playback.h"
+
+#include "audio/OutputStage.h"
+#include "audio/PlayCursor.h"
+#include "audio/samples/PlaybackState.h"
+#include "audio/samples/SbGlobals.h"
+#include "audio/samples/StatusProgress.h"
+#include "RuViCore/CoreMemory.h"
+#include "core/AppServices.h"
+#include "core/ProgramListeners.h"
+#include "core/TextHelpers.h"
+#include "model/records/ProjektInfo.h"
+#include "win32/fileapi.h"
+#include "win32/sysinfo.h"
+#include "win32/timeapi.h"
+#include "win32/user.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr TMemoryType kBufferMemory = 13;
+constexpr TMemoryType kHeaderMemory = 14;
+constexpr int32_t kSlack = 1000;
+constexpr UINT_PTR kPlayStepTimer = 1;
+
+int32_t g_drained = 0;
+int32_t g_busyDepth = 0;
+
+void* AllocBuffer(int32_t bytes) {
+    return CoreAlloc(bytes + kSlack, kBufferMemory);
+}
+void FreeBuffer(void*& p, int32_t bytes) {
+    if (p)
+        CoreFree(p, bytes + kSlack, kBufferMemory);
+    p = nullptr;
+}
+
+void FreeSlotRecords(WAVEHDR* header, WaveInstance* instance) {
+    if (header)
+        CoreFree(header, sizeof(WAVEHDR), kHeaderMemory);
+    if (instance)
+        CoreFree(instance, sizeof(WaveInstance), kHeaderMemory);
+}
+
+void ShowDeviceError(UINT stringId, int32_t deviceId, MMRESULT error) {
+    WAVEOUTCAPSA caps{};
+    const char* name = waveOutGetDevCapsA(static_cast<UINT_PTR>(static_cast<UINT>(deviceId)), &caps,
+                                          sizeof caps) == MMSYSERR_NOERROR
+                           ? caps.szPname
+                           : "Aucun";
+    char reason[MAXERRORLENGTH];
+    waveOutGetErrorTextA(error, reason, sizeof reason);
+    char text[1024];
+    std::snprintf(text, sizeof text, LoadResString(stringId), name, reason);
+    RequesterMessage(text);
+}
+
+LRESULT CALLBACK PlayHostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case MM_WOM_DONE:
+        OnWaveOutDone(reinterpret_cast<HWAVEOUT>(wParam), reinterpret_cast<WAVEHDR*>(lParam));
+        return 0;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == PLAY_COMMAND_STOP) {
+            StopPlayback();
+            return 0;
+        }
+        break;
+    case WM_TIMER:
+        if (wParam == kPlayStepTimer) {
+            PrepCacheFrame(&PlayUnits[0]);
+            return 0;
+        }
+        break;
+    case WM_PLAY_ENDED:
+        // The end of the mixed data came back: the unit is released at the next idle time.
+        PlayHostIdle();
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+} // namespace
+
+HWND GetPlayHostWindow() {
+    static HWND window = nullptr;
+    if (window)
+        return window;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = PlayHostProc;
+    wc.lpszClassName = "MovantoPlayHost";
+    RegisterClassA(&wc);
+    window = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    if (window)
+        SetTimer(window, kPlayStepTimer, 20, nullptr);
+    return window;
+}
+
+void PlayHostIdle() {
+    ReleaseFinishedPlayUnits();
+}
+
+int32_t GetDrainedCount() {
+    return g_drained;
+}
+
+void EnterPlaybackBusy() {
+    ++g_busyDepth;
+}
+void LeavePlaybackBusy() {
+    if (g_busyDepth > 0)
+        --g_busyDepth;
+}
+
+int32_t OpenWaveOutDevice(PlayUnit* unit) {
+    WAVEFORMATEX f{};
+    f.wFormatTag = WAVE_FORMAT_PCM;
+    f.nChannels = static_cast<WORD>(unit->pu_Channels);
+    f.nSamplesPerSec = static_cast<DWORD>(unit->pu_SampleRate);
+    f.nBlockAlign = static_cast<WORD>(unit->pu_Channels * unit->pu_BytesPerSample);
+    f.nAvgBytesPerSec = f.nSamplesPerSec * f.nBlockAlign;
+    f.wBitsPerSample = static_cast<WORD>(unit->pu_BitsPerSample);
+    const UINT id = static_cast<UINT>(unit->pu_DeviceId);
+    MMRESULT r = waveOutOpen(nullptr, id, &f, 0, 0, WAVE_FORMAT_QUERY);
+    if (r != MMSYSERR_NOERROR) {
+        ShowDeviceError(1491, unit->pu_DeviceId, r);
+        return 0;
+    }
+    r = waveOutOpen(&unit->pu_WaveOut, id, &f, reinterpret_cast<DWORD_PTR>(unit->pu_CallbackWindow), 0,
+                    CALLBACK_WINDOW);
+    if (r != MMSYSERR_NOERROR) {
+        unit->pu_WaveOut = nullptr;
+        ShowDeviceError(1576, unit->pu_DeviceId, r);
+        return 0;
+    }
+    return 1;
+}
+
+int32_t AllocPlayBuffers(PlayUnit* unit) {
+    const bool device = unit->pu_DeviceId != -1;
+    for (int32_t i = 0; i < unit->pu_BufferCount; ++i) {
+        WAVEHDR* h = nullptr;
+        WaveInstance* w = nullptr;
+        if (device) {
+            h = static_cast<WAVEHDR*>(CoreAlloc(sizeof(WAVEHDR), kHeaderMemory));
+            w = static_cast<WaveInstance*>(CoreAlloc(sizeof(WaveInstance), kHeaderMemory));
+            if (!h || !w) {
+                FreeSlotRecords(h, w);
+                ReleasePlayUnit(unit);
+                return 0;
+            }
+            std::memset(h, 0, sizeof *h);
+            std::memset(w, 0, sizeof *w);
+            w->wi_Unit = unit;
+            w->wi_Header = h;
+            w->wi_Index = static_cast<int16_t>(i);
+            unit->pu_Instances[i] = w;
+            unit->pu_Headers[i] = h;
+        }
+        unit->pu_PlayBuffers[i] = static_cast<char*>(AllocBuffer(unit->pu_PlayBufferBytes));
+        unit->pu_SpareBuffers[i] = static_cast<char*>(AllocBuffer(unit->pu_SpareBufferBytes));
+        if (!unit->pu_PlayBuffers[i] || !unit->pu_SpareBuffers[i]) {
+            ReleasePlayUnit(unit);
+            return 0;
+        }
+        std::memset(unit->pu_PlayBuffers[i], 0, unit->pu_PlayBufferBytes);
+        if (device) {
+            h->dwUser = reinterpret_cast<DWORD_PTR>(w);
+            w->wi_WaveOut = unit->pu_WaveOut;
+            w->wi_Data = unit->pu_PlayBuffers[i];
+            h->lpData = unit->pu_PlayBuffers[i];
+        }
+    }
+    return 1;
+}
+
+static void ResetUnitTiming() {
+    if (!SampleBase)
+        return;
+    SbGlobals& g = *SampleBase;
+    g.sb_PlayStartTime = g.sb_LastUpdateTime = timeGetTime();
+    g.sb_PlayedMillis = 0;
+    g.sb_DeviceSamples[0] = g.sb_DeviceSamples[1] = 0;
+    g.sb_LastEstimate = 0;
+    g.sb_MixedSamples = 0;
+}
+
+int32_t PreparePlayUnit(PlayUnit* unit, ProjektInfo* vip, int32_t deviceId, HWND callbackWindow) {
+    if (!unit || !vip || vip->pi_Size <= 0)
+        return 0;
+    ReleasePlayUnit(unit);
+    unit->pu_Project = vip;
+    SetCurrentVIP(vip);
+    unit->pu_Kind = PU_KIND_PROJECT;
+    unit->pu_IsProjectUnit = unit == &PlayUnits[0];
+    WriteModifiedPagesOfProjekt(vip);
+    ResetUnitTiming();
+    unit->pu_OutputSamples = 0;
+    unit->pu_PlayModeCopy = GetPlayModeWord(vip);
+    unit->pu_EndState = 0;
+    const int32_t tracks = vip->pi_SampleInfoList.count;
+    unit->pu_FirstTrack = 0;
+    unit->pu_EndTrack = tracks;
+    unit->pu_Channels = 2;
+    unit->pu_BitsPerSample = GetOutputSampleWidth();
+    unit->pu_BytesPerSample = 2;
+    unit->pu_SampleRate = vip->pi_Periods > 0 ? vip->pi_Periods : 44100;
+    unit->pu_TrackCount = tracks;
+    unit->pu_ProjectFormat = static_cast<int32_t>(vip->pi_SampleFlags);
+    unit->pu_DeviceId = deviceId;
+    unit->pu_CallbackWindow = callbackWindow;
+    const PlayBufferSettings& settings = ReadPlayBufferSettings();
+    unit->pu_BufferCount = settings.slotCount;
+    unit->pu_UnitFlags &= ~(0x1u | 0x2u | 0x4u | 0x100u | PU_FLAG_REPOSITION);
+    unit->pu_PlayPosition = -1;
+    unit->pu_LastCursorPosition = -1;
+    const SampleInfo* first = CountedListFirst<SampleInfo>(vip->pi_SampleInfoList);
+    if (vip->pi_Type == PI_TYPE_WAVE)
+        unit->pu_Channels =
+            tracks > 1 || (first && first->si_Channels == 2) || (unit->pu_ProjectFormat & 0x80) ? 2 : 1;
+    unit->pu_WaveOut = nullptr;
+    if (deviceId != -1) {
+        if (!OpenWaveOutDevice(unit)) {
+            ReleasePlayUnit(unit);
+            return 0;
+        }
+        unit->pu_State = PU_STATE_OPENED;
+    }
+    if (vip->pi_Type == PI_TYPE_ARRANGEMENT)
+        unit->pu_SamplesPerBuffer = settings.studioBuffer;
+    else
+        unit->pu_SamplesPerBuffer = first && (first->si_StatusFlags & 1) ? 8192 : settings.testBuffer1;
+    unit->pu_BlockLength = unit->pu_SamplesPerBuffer;
+    unit->pu_PlayBufferBytes = unit->pu_SpareBufferBytes =
+        unit->pu_Channels * unit->pu_BytesPerSample * unit->pu_SamplesPerBuffer;
+    if (!AllocPlayBuffers(unit))
+        return 0;
+    unit->pu_TrackBufferBytes = unit->pu_AuxBufferBytes = unit->pu_MixBufferBytes =
+        unit->pu_SamplesPerBuffer * 8;
+    for (int i = 0; i < std::min(tracks, 2); ++i)
+        if (!(unit->pu_TrackBuffers[i] = AllocBuffer(unit->pu_TrackBufferBytes))) {
+            ReleasePlayUnit(unit);
+            return 0;
+        }
+    unit->pu_ExtraBuffer = AllocBuffer(unit->pu_TrackBufferBytes);
+    unit->pu_AuxBuffers[0] = AllocBuffer(unit->pu_AuxBufferBytes);
+    unit->pu_AuxBuffers[1] = AllocBuffer(unit->pu_AuxBufferBytes);
+    if (SampleBase && !SampleBase->sb_MixBuffer)
+        SampleBase->sb_MixBuffer = AllocBuffer(unit->pu_TrackBufferBytes);
+    unit->pu_MixBuffer = SampleBase ? SampleBase->sb_MixBuffer : nullptr;
+    if (!unit->pu_ExtraBuffer || !unit->pu_AuxBuffers[0] || !unit->pu_AuxBuffers[1] || !unit->pu_MixBuffer) {
+        ReleasePlayUnit(unit);
+        return 0;
+    }
+    return 1;
+}
+
+int32_t PreparePreviewUnit(PlayUnit* unit, int32_t deviceId, HWND callbackWindow, int32_t channels,
+                           int32_t bufferCount, int32_t samplesPerBuffer, int32_t sampleRate, int32_t kind,
+                           ProjektInfo* vip, int32_t bitsPerSample, HANDLE* files, int32_t fileCount,
+                           int32_t bytesToPlay) {
+    if (!unit || channels < 1 || channels > 2 || samplesPerBuffer <= 0 || sampleRate <= 0 ||
+        (bitsPerSample != 8 && bitsPerSample != 16))
+        return 0;
+    unit->pu_Project = vip;
+    unit->pu_SampleRate = sampleRate;
+    unit->pu_BitsPerSample = bitsPerSample;
+    unit->pu_BytesPerSample = bitsPerSample / 8;
+    unit->pu_CallbackWindow = callbackWindow;
+    unit->pu_DeviceId = deviceId;
+    unit->pu_BufferCount = std::clamp(bufferCount, 1, PLAY_UNIT_MAX_SLOTS);
+    unit->pu_Channels = channels;
+    unit->pu_TrackCount = 0;
+    unit->pu_ProjectFormat = 0;
+    unit->pu_Kind = kind;
+    unit->pu_IsProjectUnit = 0;
+    if (SampleBase)
+        SampleBase->sb_EndOutputSample = -1;
+    for (auto& f : unit->pu_PreviewFiles) {
+        if (f && f != INVALID_HANDLE_VALUE)
+            CloseHandle(f);
+        f = nullptr;
+    }
+    unit->pu_PreviewFileCount = std::clamp(fileCount, 0, 2);
+    for (int32_t i = 0; i < unit->pu_PreviewFileCount; ++i)
+        unit->pu_PreviewFiles[i] = files[i];
+    unit->pu_PreviewBytesLeft = bytesToPlay;
+    if (vip) {
+        unit->pu_FirstTrack = 0;
+        unit->pu_EndTrack = vip->pi_SampleInfoList.count;
+    }
+    std::memset(unit->pu_Instances, 0, sizeof unit->pu_Instances);
+    if (deviceId != -1) {
+        if (!OpenWaveOutDevice(unit))
+            return 0;
+        unit->pu_State = PU_STATE_OPENED;
+    }
+    unit->pu_SamplesPerBuffer = unit->pu_BlockLength = samplesPerBuffer;
+    unit->pu_PlayBufferBytes = unit->pu_SpareBufferBytes =
+        samplesPerBuffer * channels * unit->pu_BytesPerSample;
+    return AllocPlayBuffers(unit);
+}
+
+void StartWavePreview(ProjektInfo* vip, HWND callbackWindow, int32_t kind, int32_t channels,
+                      int32_t bitsPerSample, HANDLE* files, int32_t fileCount, int32_t sampleRate,
+                      int32_t bytesToPlay, void* userPtr, void (*destroyUser)(void*)) {
+    PlayUnit* unit = &PlayUnits[0];
+    if (unit->pu_PreviewUserPtr) {
+        // The previous preview's object would be lost: stop that preview and destroy it first.
+        OutputDebugStringA("PlayUnits[0].pu_PreviewUserPtr already set\n");
+        StopPlaybackNow();
+        if (unit->pu_PreviewUserPtr && unit->pu_PreviewUserDestroy)
+            unit->pu_PreviewUserDestroy(unit->pu_PreviewUserPtr);
+        unit->pu_PreviewUserPtr = nullptr;
+    }
+    ReleaseAllPlayUnits();
+    unit->pu_PreviewUserPtr = userPtr;
+    unit->pu_PreviewUserDestroy = destroyUser;
+    if (!PreparePreviewUnit(unit, GetPlayDevice(), callbackWindow ? callbackWindow : GetPlayHostWindow(),
+                            channels, ReadPlayBufferSettings().slotCount,
+                            ReadPlayBufferSettings().previewBuffer, sampleRate, kind, vip, bitsPerSample,
+                            files, fileCount, bytesToPlay))
+        return;
+    if (FillPlayUnit(unit, 0))
+        StartPlayUnit(unit, 1);
+}
+
+int32_t FillPlayUnit(PlayUnit* unit, int32_t startPosition) {
+    if (!unit)
+        return 0;
+    PrepareEffectsForPlayback(unit->pu_Project, unit, 1);
+    unit->pu_OutstandingBuffers = 0;
+    unit->pu_MixPosition = unit->pu_SegmentStart = startPosition;
+    unit->pu_SegmentCounter = 0;
+    unit->pu_SentFrames = 0;
+    SetPlayStopRequest(0);
+    unit->pu_SlotIndex = 100;
+    GetAsyncKeyState(VK_ESCAPE);
+    if (unit->pu_WaveOut)
+        waveOutPause(unit->pu_WaveOut);
+    SetPrefilling(true);
+    StartStatusProgress(0, unit->pu_BufferCount, 1586, 0, 0, 1);
+    for (int32_t i = 0; i < unit->pu_BufferCount; ++i) {
+        UpdateStatusProgress(i + 1, 1);
+        if (!SendOneBuffer(unit->pu_Headers[i])) {
+            ReleasePlayUnit(unit);
+            EndStatusProgress();
+            SetPrefilling(false);
+            return 0;
+        }
+    }
+    EndStatusProgress();
+    SetPrefilling(false);
+    unit->pu_State = PU_STATE_FILLED;
+    return 1;
+}
+
+int32_t StartPlayUnit(PlayUnit* unit, int32_t setPlaying) {
+    if (!unit)
+        return 0;
+    if (unit->pu_State != PU_STATE_FILLED)
+        return 1;
+    NotifyPlayStateListeners(unit->pu_Project, PE_PLAY_STARTED);
+    unit->pu_FreezeFlags = 0;
+    if (setPlaying)
+        SetPlayingFlag(true);
+    if (unit->pu_WaveOut)
+        waveOutRestart(unit->pu_WaveOut);
+    ResetUnitTiming();
+    if (SampleBase)
+        SampleBase->sb_OutputRate = unit->pu_SampleRate;
+    unit->pu_State = PU_STATE_RUNNING;
+    return 1;
+}
+
+int32_t SendOneBuffer(WAVEHDR* header) {
+    if (!header)
+        return 0;
+    auto* w = reinterpret_cast<WaveInstance*>(header->dwUser);
+    if (!w) {
+        ShowInternalError("No WaveInstance in SendOneBuffer", "Playback", __LINE__);
+        return 1;
+    }
+    PlayUnit* unit = w->wi_Unit;
+    if (!unit) {
+        ShowInternalError("No PU in SendOneBuffer", "Playback", __LINE__);
+        return 1;
+    }
+    w->wi_Header = header;
+    w->wi_Reserved = 0;
+    header->lpData = w->wi_Data;
+    header->dwBufferLength = static_cast<DWORD>(unit->pu_PlayBufferBytes);
+    header->dwFlags = 0;
+    header->dwLoops = 0;
+    if (!unit->pu_Project) {
+        unit->pu_UnitFlags &= ~PU_FLAG_REPOSITION;
+    } else if (!CheckPlaySpan(unit)) {
+        SetPlayStopRequest(1);
+        return 0;
+    }
+    char* buffer = w->wi_Data;
+    switch (unit->pu_Kind) {
+    case PU_KIND_PROJECT: {
+        if (unit->pu_EndState == 1)
+            unit->pu_EndState = 2;
+        if (GetPlayStopRequest()) {
+            // A buffer queued behind the end of a range that stops: it must not start the
+            // range again.
+            std::memset(buffer, 0, unit->pu_PlayBufferBytes);
+            break;
+        }
+        // The mixer writes the slot it advances to; this header's slot is the one it fills.
+        unit->pu_SlotIndex = w->wi_Index - 1;
+        if (!FillNextPlayBuffer(unit, 1, w->wi_Index)) {
+            SetPlayStopRequest(1);
+            return 0;
+        }
+        unit->pu_OutputSamples = static_cast<int32_t>(unit->pu_OutputSamples) + unit->pu_SamplesPerBuffer;
+        break;
+    }
+    case PU_KIND_FILE_PREVIEW: {
+        std::memset(buffer, unit->pu_BitsPerSample == 8 ? 0x80 : 0, unit->pu_PlayBufferBytes);
+        DWORD got = 0;
+        const DWORD want =
+            static_cast<DWORD>(std::max(0, std::min(unit->pu_PlayBufferBytes, unit->pu_PreviewBytesLeft)));
+        if (unit->pu_PreviewFileCount == 1) {
+            if (!ReadFile(unit->pu_PreviewFiles[0], buffer, want, &got, nullptr) || got < want)
+                SetPlayStopRequest(1);
+            if (unit->pu_BitsPerSample == 16)
+                AttenuatePreview16(reinterpret_cast<int16_t*>(buffer), unit->pu_PlayBufferBytes / 2);
+            else
+                AttenuatePreview8(reinterpret_cast<uint8_t*>(buffer), unit->pu_PlayBufferBytes);
+        } else {
+            // Left and right files: read the halves and interleave.
+            const DWORD half = std::min<DWORD>(want, static_cast<DWORD>(unit->pu_PlayBufferBytes / 2));
+            auto* l = reinterpret_cast<int16_t*>(unit->pu_SpareBuffers[w->wi_Index]);
+            auto* r = reinterpret_cast<int16_t*>(unit->pu_ExtraBuffer ? unit->pu_ExtraBuffer : nullptr);
+            DWORD gl = 0, gr = 0;
+            if (!r || !ReadFile(unit->pu_PreviewFiles[0], l, half / 2, &gl, nullptr) ||
+                !ReadFile(unit->pu_PreviewFiles[1], r, half / 2, &gr, nullptr) || gl < half / 2 ||
+                gr < half / 2)
+                SetPlayStopRequest(1);
+            auto* out = reinterpret_cast<int16_t*>(buffer);
+            for (DWORD i = 0; i < std::min(gl, gr) / 2; ++i) {
+                out[2 * i] = l[i];
+                out[2 * i + 1] = r[i];
+            }
+            AttenuatePreview16(out, unit->pu_PlayBufferBytes / 2);
+            got = half;
+        }
+        unit->pu_PreviewBytesLeft -= static_cast<int32_t>(got);
+        if (unit->pu_PreviewBytesLeft <= 0) {
+            unit->pu_PreviewBytesLeft = 0;
+            SetPlayStopRequest(1);
+        }
+        break;
+    }
+    case PU_KIND_NOTHING:
+        break;
+    default:
+        // The sources of the dialogs, streams and discs come with their subsystems; their
+        // previews are refused.
+        SetPlayStopRequest(1);
+        return 0;
+    }
+    w->wi_LastBuffer = GetPlayStopRequest() || unit->pu_EndState == 2 ? 1u : 0u;
+    if (unit->pu_WaveOut) {
+        if (waveOutPrepareHeader(unit->pu_WaveOut, header, sizeof *header) != MMSYSERR_NOERROR) {
+            ShowMessageByID(1494, MB_OK);
+            return 0;
+        }
+        if (waveOutWrite(unit->pu_WaveOut, header, sizeof *header) != MMSYSERR_NOERROR) {
+            waveOutUnprepareHeader(unit->pu_WaveOut, header, sizeof *header);
+            ShowMessageByID(1597, MB_OK);
+            return 0;
+        }
+        unit->pu_SentFrames += unit->pu_PlayBufferBytes / 4;
+    }
+    unit->pu_OutstandingBuffers += 1;
+    return 1;
+}
+
+void OnWaveOutDone(HWAVEOUT device, WAVEHDR* header) {
+    auto* w = header ? reinterpret_cast<WaveInstance*>(header->dwUser) : nullptr;
+    if (!w) {
+        ShowInternalError("No WaveInstance while WomData", "Playback", __LINE__);
+        return;
+    }
+    if (w->wi_FreeOnDone) {
+        waveOutUnprepareHeader(device, header, sizeof *header);
+        if (w->wi_Unit && w->wi_Unit->pu_OutstandingBuffers > 0)
+            w->wi_Unit->pu_OutstandingBuffers -= 1;
+        FreeSlotRecords(header, w);
+        return;
+    }
+    waveOutUnprepareHeader(device, header, sizeof *header);
+    PlayUnit* unit = w->wi_Unit;
+    if (!IsPlayingFlagSet() || !unit)
+        return;
+    EnterPlaybackBusy();
+    MMTIME t{};
+    t.wType = TIME_SAMPLES;
+    int64_t position = 0;
+    if (unit->pu_WaveOut && waveOutGetPosition(unit->pu_WaveOut, &t, sizeof t) == MMSYSERR_NOERROR)
+        position = t.wType == TIME_BYTES ? t.u.cb / 4 : t.u.sample;
+    if (SampleBase) {
+        SbGlobals& g = *SampleBase;
+        const DWORD now = timeGetTime();
+        if (g.sb_DeviceSamples[1] > 120) {
+            // A device that restarted counting goes on from where it was.
+            if (position < g.sb_DeviceSamples[1])
+                position = g.sb_DeviceSamples[1] + unit->pu_SamplesPerBuffer;
+            g.sb_OutputRate = unit->pu_SampleRate;
+            g.sb_DeviceSamples[0] = position;
+            g.sb_PlayedMillis = static_cast<DWORD>(position * 1000 / std::max(unit->pu_SampleRate, 1));
+            g.sb_PlayStartTime = now;
+        }
+        g.sb_DeviceSamples[1] = position;
+        g.sb_LastUpdateTime = now;
+    }
+    if (unit->pu_OutstandingBuffers > 0)
+        unit->pu_OutstandingBuffers -= 1;
+    ProjektInfo* project = unit->pu_Project;
+    bool ended = false;
+    if (w->wi_LastBuffer) {
+        unit->pu_EndState = 3;
+        SetPlayStopRequest(1);
+        EndPlayback(project);
+        ended = true;
+        PostMessageA(unit->pu_CallbackWindow ? unit->pu_CallbackWindow : GetPlayHostWindow(), WM_PLAY_ENDED,
+                     reinterpret_cast<WPARAM>(project), 0);
+    }
+    if (GetPlayStopRequest()) {
+        unit->pu_PlayPosition = -1;
+        if (project)
+            UpdatePlayCursor(unit);
+        if (ended) {
+            // EndPlayback marked this slot's records to be freed; they came back already.
+            FreeSlotRecords(header, w);
+        }
+    } else {
+        if (unit->pu_UnitFlags & PU_FLAG_REPOSITION)
+            waveOutReset(unit->pu_WaveOut);
+        SendOneBuffer(header);
+        int32_t done = 0;
+        for (auto* h : unit->pu_Headers)
+            if (h && (h->dwFlags & WHDR_DONE))
+                ++done;
+        g_drained = 1 + done;
+    }
+    LeavePlaybackBusy();
+}
+
+void ReleasePlayUnit(PlayUnit* unit) {
+    if (!unit)
+        return;
+    if (unit->pu_DeviceId != -1 && unit->pu_WaveOut) {
+        waveOutReset(unit->pu_WaveOut);
+        // Take the returns out of the queue so the instances are freed before the close.
+        const DWORD until = GetTickCount() + 200;
+        MSG msg;
+        while (GetTickCount() < until && PeekMessageA(&msg, nullptr, MM_WOM_DONE, MM_WOM_DONE, PM_REMOVE))
+            DispatchMessageA(&msg);
+        const MMRESULT r = waveOutClose(unit->pu_WaveOut);
+        if (r != MMSYSERR_NOERROR) {
+            char reason[MAXERRORLENGTH], text[512];
+            waveOutGetErrorTextA(r, reason, sizeof reason);
+            std::snprintf(text, sizeof text, LoadResString(1575), reason);
+            RequesterMessage(text);
+            return;
+        }
+        unit->pu_WaveOut = nullptr;
+    }
+    for (int i = 0; i < PLAY_UNIT_MAX_SLOTS; ++i) {
+        if (unit->pu_Instances[i]) {
+            if (unit->pu_Headers[i] && (unit->pu_Headers[i]->dwFlags & WHDR_INQUEUE))
+                unit->pu_Instances[i]->wi_FreeOnDone = 1;
+            else
+                FreeSlotRecords(unit->pu_Headers[i], unit->pu_Instances[i]);
+            unit->pu_Instances[i] = nullptr;
+            unit->pu_Headers[i] = nullptr;
+        }
+        void* p = unit->pu_PlayBuffers[i];
+        FreeBuffer(p, unit->pu_PlayBufferBytes);
+        unit->pu_PlayBuffers[i] = nullptr;
+        p = unit->pu_SpareBuffers[i];
+        FreeBuffer(p, unit->pu_SpareBufferBytes);
+        unit->pu_SpareBuffers[i] = nullptr;
+    }
+    FreeBuffer(unit->pu_TrackBuffers[0], unit->pu_TrackBufferBytes);
+    FreeBuffer(unit->pu_TrackBuffers[1], unit->pu_TrackBufferBytes);
+    FreeBuffer(unit->pu_ExtraBuffer, unit->pu_TrackBufferBytes);
+    FreeBuffer(unit->pu_AuxBuffers[0], unit->pu_AuxBufferBytes);
+    FreeBuffer(unit->pu_AuxBuffers[1], unit->pu_AuxBufferBytes);
+    if (SampleBase && SampleBase->sb_MixBuffer && unit->pu_MixBuffer == SampleBase->sb_MixBuffer) {
+        FreeBuffer(SampleBase->sb_MixBuffer, unit->pu_MixBufferBytes);
+    }
+    unit->pu_MixBuffer = nullptr;
+    unit->pu_State = PU_STATE_RELEASED;
+}
+
+void AttenuatePreview16(int16_t* buffer, int32_t count) {
+    const int32_t shift = GetVolumeShift();
+    for (int32_t i = 0; i < count; ++i)
+        buffer[i] = static_cast<int16_t>(buffer[i] >> shift);
+}
+
+void AttenuatePreview8(uint8_t* buffer, int32_t count) {
+    for (int32_t i = 0; i < count; ++i)
+        buffer[i] = static_cast<uint8_t>(128 + (static_cast<int32_t>(buffer[i]) - 128) / 2);
+}

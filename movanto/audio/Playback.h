@@ -1,0 +1,194 @@
+// Playback of arrangements and wave projects through a play unit: the unit's lifecycle, the
+// program-wide playback state, the waveOut side of the unit and the output clock.
+#pragma once
+
+#include "audio/Forward.h"
+
+#include "win32/mmsystem.h"
+
+#include <cstdint>
+
+#define PLAY_UNIT_COUNT 4
+#define PLAY_UNIT_MAX_SLOTS 10
+
+// PlayUnit::pu_State
+#define PU_STATE_RELEASED 0x000
+#define PU_STATE_OPENED 0x100
+#define PU_STATE_FILLED 0x200
+#define PU_STATE_RUNNING 0x300
+#define PU_STATE_STOPPED 0x400
+
+// PlayUnit::pu_Kind
+#define PU_KIND_PROJECT 1
+#define PU_KIND_FILE_PREVIEW 8
+#define PU_KIND_NOTHING 11
+#define PU_KIND_CD_GRAB 41
+
+// PlayUnit::pu_UnitFlags
+#define PU_FLAG_REPOSITION 0x200u
+
+// Play-mode word of a project.
+#define PLAYMODE_STOP_AT_END 0x08u
+#define PLAYMODE_BACKWARDS 0x10u
+#define PLAYMODE_RANGE_ONCE 0x40u
+#define PLAYMODE_ACTIVE 0x80u
+
+// Messages of the play-host window.
+#define WM_PLAY_ENDED 2062u
+#define PLAY_COMMAND_STOP 33191u
+
+struct PlayUnit;
+
+// The record travelling with a buffer through the device (the header's user word).
+struct WaveInstance {
+    WAVEHDR* wi_Header;
+    uint32_t wi_Reserved;
+    uint32_t wi_LastBuffer;
+    HWAVEIN wi_WaveIn;
+    HWAVEOUT wi_WaveOut;
+    char* wi_Data;
+    void* wi_Reserved2;
+    PlayUnit* wi_Unit;
+    int16_t wi_FreeOnDone;
+    int16_t wi_Index;
+};
+
+struct PlayUnit {
+    WaveInstance* pu_Instances[PLAY_UNIT_MAX_SLOTS];
+    WAVEHDR* pu_Headers[PLAY_UNIT_MAX_SLOTS];
+    char* pu_PlayBuffers[PLAY_UNIT_MAX_SLOTS];
+    int32_t pu_PlayBufferBytes;
+    void* pu_MixBuffer;
+    int32_t pu_MixBufferBytes;
+    char* pu_SpareBuffers[PLAY_UNIT_MAX_SLOTS];
+    int32_t pu_SpareBufferBytes;
+    int32_t pu_Counters[2];
+    void* pu_TrackBuffers[2];
+    int32_t pu_TrackBufferBytes;
+    void* pu_AuxBuffers[2];
+    int32_t pu_AuxBufferBytes;
+    int32_t pu_BufferCount;
+    int32_t pu_SamplesPerBuffer;
+    int32_t pu_BlockLength; // the mixer's copy: frames of the block being mixed
+    int32_t pu_State;
+    int32_t pu_BitsPerSample, pu_BytesPerSample, pu_Channels, pu_SampleRate;
+    int32_t pu_TrackCount;
+    int32_t pu_ProjectFormat;
+    HWAVEOUT pu_WaveOut;
+    int32_t pu_DeviceId; // -1: no output device
+    int32_t pu_SentFrames;
+    uint32_t pu_UnitFlags;
+    HWND pu_CallbackWindow;
+    ProjektInfo* pu_Project;
+    int32_t pu_OutstandingBuffers;
+    int32_t pu_FirstTrack, pu_EndTrack;
+    int32_t pu_MixPosition, pu_RangeStart, pu_RangeEnd;
+    int32_t pu_SegmentStart;
+    int32_t pu_SegmentWords[2];
+    int32_t pu_SegmentCounter;
+    int32_t pu_WriteOffset;
+    int32_t pu_SlotIndex;
+    int32_t pu_LastCursorPosition;
+    int32_t pu_PlayPosition;
+    int32_t pu_Kind;
+    HANDLE pu_PreviewFiles[2];
+    int32_t pu_PreviewBytesLeft;
+    int32_t pu_PreviewFileCount;
+    int32_t pu_UsesDirectSound; // DirectSound output is not built: always 0
+    int64_t pu_OutputSamples;
+    uint32_t pu_PlayModeCopy;
+    int32_t pu_IsProjectUnit;
+    int32_t pu_EndState;
+    void* pu_ExtraBuffer;
+    int32_t pu_FreezeFlags;
+    int32_t pu_StepDirection;
+    void (*pu_ReleaseCallback)(ProjektInfo* project);
+    void* pu_PreviewUserPtr;
+    void (*pu_PreviewUserDestroy)(void* userPtr); // how the preview's object is destroyed
+};
+
+extern PlayUnit PlayUnits[PLAY_UNIT_COUNT];
+
+// Current arrangement and state queries.
+ProjektInfo* ClearCurrentVIP();
+int32_t StartPlayback(ProjektInfo* vip, int32_t prepareOnly, int32_t ignored, int32_t startPosition);
+int32_t StartPlaybackAt(ProjektInfo* vip, int32_t position);
+int32_t StartRangePlayback(ProjektInfo* vip);
+int32_t ToggleRangePlayback(ProjektInfo* vip, int32_t setRange);
+int32_t TogglePlayback(ProjektInfo* vip, int32_t ignored);
+int32_t StopPlaybackAndMoveRange(ProjektInfo* vip);
+int64_t GetEstimatedOutputPosition();
+int32_t GetLastFrameNumber();
+void SetLastFrameNumber(int32_t frame, int32_t quiet);
+int32_t GetPlayStopRequest();
+void SetPlayStopRequest(int32_t value);
+int32_t GetVIPSampleRate(const ProjektInfo* vip);
+void SetVIPSampleRate(ProjektInfo* vip, int32_t rate);
+PlayUnit* GetPlayUnitOfProject(const ProjektInfo* vip);
+double GetPlaySpeedFactor();
+void* GetTrackBuffer(PlayUnit* unit, int32_t n);
+bool IsPlayingFlagSet();
+bool IsPrefilling();
+int32_t GetDrainedCount();
+void ReleaseAllPlayUnits();
+void ReleaseFinishedPlayUnits();
+void ClearPositionQueues();
+void EndPlayback(ProjektInfo* vip);
+void StopPlayUnit(PlayUnit* unit);
+void PrepareEffectsForPlayback(ProjektInfo* project, PlayUnit* unit, uint32_t flags);
+void ReleaseEffectsAfterPlayback(ProjektInfo* project, uint32_t flags);
+void ResetAllEffects(PlayUnit* unit);
+
+// The project's play-mode word (kept by the engine for every project that plays).
+uint32_t GetPlayModeWord(const ProjektInfo* project);
+void SetPlayModeWord(const ProjektInfo* project, uint32_t mode);
+
+// The "Factors" settings of the play units, read at start-up and whenever asked again; values of 0,
+// below 0 or above 1 << 20 frames are logged and replaced by the defaults.
+struct PlayBufferSettings {
+    int32_t studioBuffer;  // "StudioBuffer", 32768
+    int32_t testBuffer1;   // "TestBuffer1", 4096
+    int32_t slotCount;     // 4 with waveOut output
+    int32_t previewBuffer; // 8192
+};
+const PlayBufferSettings& ReadPlayBufferSettings();
+// The output device of playback ("Special"/"PlayDevice", default 0).
+int32_t GetPlayDevice();
+
+// waveOut side of a unit.
+int32_t PreparePlayUnit(PlayUnit* unit, ProjektInfo* vip, int32_t deviceId, HWND callbackWindow);
+int32_t PreparePreviewUnit(PlayUnit* unit, int32_t deviceId, HWND callbackWindow, int32_t channels,
+                           int32_t bufferCount, int32_t samplesPerBuffer, int32_t sampleRate, int32_t kind,
+                           ProjektInfo* vip, int32_t bitsPerSample, HANDLE* files, int32_t fileCount,
+                           int32_t bytesToPlay);
+void StartWavePreview(ProjektInfo* vip, HWND callbackWindow, int32_t kind, int32_t channels,
+                      int32_t bitsPerSample, HANDLE* files, int32_t fileCount, int32_t sampleRate,
+                      int32_t bytesToPlay, void* userPtr, void (*destroyUser)(void*));
+int32_t AllocPlayBuffers(PlayUnit* unit);
+int32_t OpenWaveOutDevice(PlayUnit* unit);
+int32_t FillPlayUnit(PlayUnit* unit, int32_t startPosition);
+int32_t StartPlayUnit(PlayUnit* unit, int32_t setPlaying);
+int32_t SendOneBuffer(WAVEHDR* header);
+void OnWaveOutDone(HWAVEOUT device, WAVEHDR* header);
+void ReleasePlayUnit(PlayUnit* unit);
+void AttenuatePreview16(int16_t* buffer, int32_t count);
+void AttenuatePreview8(uint8_t* buffer, int32_t count);
+void EnterPlaybackBusy();
+void LeavePlaybackBusy();
+
+// The hidden window that stands in for the main frame's playback messages while there is none:
+// buffer returns, the stop command, the end message, the 20 ms play step and the idle release.
+HWND GetPlayHostWindow();
+// Runs the host's idle work (releasing finished units); the program's idle handler calls it.
+void PlayHostIdle();
+
+// Answers the model's playback questions (audio/samples/PlaybackState.h) from this engine.
+void RegisterPlaybackHooks();
+
+// Shared by the engine's playback units.
+void SetPrefilling(bool on);
+void SetPlayingFlag(bool on);
+bool IsPlaybackBusy();
+int32_t StopPlaybackNow();
+int32_t StopPlaybackAndSetMarkerNow(ProjektInfo* vip, int32_t keepMarker);
+int32_t AbortPlaybackNow();

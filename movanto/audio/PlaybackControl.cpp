@@ -1,0 +1,385 @@
+// The program-wide playback state: starting, stopping and toggling playback through play unit 0,
+// the current arrangement, the play position and the estimate of what the device has played.
+#include "audio/Playback.h"
+
+#include "audio/OutputStage.h"
+#include "audio/PlayCursor.h"
+#include "audio/samples/PlaybackState.h"
+#include "audio/samples/SbGlobals.h"
+#include "core/AppServices.h"
+#include "core/ProgramListeners.h"
+#include "model/Markers.h"
+#include "model/ProjektConstruction.h"
+#include "model/Snapping.h"
+#include "model/records/ProjektInfo.h"
+#include "win32/sysinfo.h"
+#include "win32/timeapi.h"
+
+#include <cstdio>
+#include <mutex>
+
+PlayUnit PlayUnits[PLAY_UNIT_COUNT];
+
+namespace {
+
+bool g_playing = false;
+bool g_prefill = false;
+int32_t g_stopRequest = 0;
+bool g_busy = false;
+int32_t g_lastFrame = -1;
+
+// The play-mode words of the projects that played; a project not found has mode 0.
+struct PlayModeEntry {
+    const ProjektInfo* project;
+    uint32_t mode;
+};
+PlayModeEntry g_playModes[16];
+
+constexpr int32_t kMaxBufferFrames = 1 << 20;
+
+int32_t CheckedSetting(const char* key, int32_t fallback) {
+    const int32_t v = CNelk4App::ReadSettingInt("Factors", key, fallback);
+    if (v > 0 && v <= kMaxBufferFrames)
+        return v;
+    char line[160];
+    std::snprintf(line, sizeof line, "Playback: setting \"%s\" = %d out of range, %d used\n", key, v,
+                  fallback);
+    OutputDebugStringA(line);
+    return fallback;
+}
+
+} // namespace
+
+uint32_t GetPlayModeWord(const ProjektInfo* project) {
+    for (const auto& e : g_playModes)
+        if (project && e.project == project)
+            return e.mode;
+    return 0;
+}
+
+void SetPlayModeWord(const ProjektInfo* project, uint32_t mode) {
+    if (!project)
+        return;
+    PlayModeEntry* free = nullptr;
+    for (auto& e : g_playModes) {
+        if (e.project == project) {
+            e.mode = mode;
+            return;
+        }
+        if (!free && (!e.project || !IsValidProjekt(e.project)))
+            free = &e;
+    }
+    if (!free)
+        free = &g_playModes[0];
+    *free = {project, mode};
+}
+
+const PlayBufferSettings& ReadPlayBufferSettings() {
+    static PlayBufferSettings s;
+    s.studioBuffer = CheckedSetting("StudioBuffer", 32768);
+    s.testBuffer1 = CheckedSetting("TestBuffer1", 4096);
+    s.slotCount = 4; // waveOut output
+    s.previewBuffer = 8192;
+    return s;
+}
+
+int32_t GetPlayDevice() {
+    // -1 would mean "no output device" to the play unit, so the default is the first device.
+    return CNelk4App::ReadSettingInt("Special", "PlayDevice", 0);
+}
+
+bool IsPlayingFlagSet() {
+    return g_playing;
+}
+bool IsPrefilling() {
+    return g_prefill;
+}
+void SetPrefilling(bool on) {
+    g_prefill = on;
+}
+void SetPlayingFlag(bool on) {
+    g_playing = on;
+}
+bool IsPlaybackBusy() {
+    return g_busy;
+}
+
+int32_t GetPlayStopRequest() {
+    return g_stopRequest;
+}
+void SetPlayStopRequest(int32_t value) {
+    g_stopRequest = value;
+}
+
+int32_t GetLastFrameNumber() {
+    return g_lastFrame;
+}
+void SetLastFrameNumber(int32_t frame, int32_t quiet) {
+    if (frame < 0 && !quiet)
+        OutputDebugStringA("SetLastFrameNumber -1\n");
+    g_lastFrame = frame;
+}
+
+ProjektInfo* ClearCurrentVIP() {
+    ProjektInfo* previous = GetCurrentVIP();
+    SetCurrentVIP(nullptr);
+    return previous;
+}
+
+int32_t GetVIPSampleRate(const ProjektInfo* vip) {
+    return vip ? vip->pi_Periods : 1;
+}
+void SetVIPSampleRate(ProjektInfo* vip, int32_t rate) {
+    if (vip)
+        vip->pi_Periods = rate;
+}
+PlayUnit* GetPlayUnitOfProject(const ProjektInfo* vip) {
+    return vip ? &PlayUnits[0] : nullptr;
+}
+double GetPlaySpeedFactor() {
+    return 1.0;
+}
+void* GetTrackBuffer(PlayUnit* unit, int32_t n) {
+    return unit && (n == 0 || n == 1) ? unit->pu_TrackBuffers[n] : nullptr;
+}
+
+void ClearPositionQueues() {
+    if (!SampleBase)
+        return;
+    std::lock_guard<std::mutex> lock(OutputPositionLock());
+    for (TCountedList* q : {&SampleBase->sb_PositionQueue, &SampleBase->sb_MeterQueue})
+        while (TListNode* n = ListRemHead(&q->list, &q->count, -1))
+            FreeStamp(n);
+}
+
+void ReleaseAllPlayUnits() {
+    for (auto& u : PlayUnits)
+        ReleasePlayUnit(&u);
+}
+
+void ReleaseFinishedPlayUnits() {
+    if (g_playing)
+        return;
+    for (auto& u : PlayUnits)
+        if (u.pu_State == PU_STATE_STOPPED && u.pu_OutstandingBuffers == 0)
+            ReleasePlayUnit(&u);
+}
+
+// Effect chains of the effect core are not attached to arrangements yet, so preparing and
+// releasing them has only the release callback to serve.
+void PrepareEffectsForPlayback(ProjektInfo*, PlayUnit*, uint32_t) {}
+
+void ReleaseEffectsAfterPlayback(ProjektInfo* project, uint32_t) {
+    if (auto cb = PlayUnits[0].pu_ReleaseCallback) {
+        PlayUnits[0].pu_ReleaseCallback = nullptr;
+        cb(project);
+    }
+}
+
+void ResetAllEffects(PlayUnit*) {}
+
+int32_t StartPlayback(ProjektInfo* vip, int32_t prepareOnly, int32_t, int32_t startPosition) {
+    if (g_playing)
+        return 1;
+    NotifyPlayStateListeners(vip, PE_PLAY_ABOUT_TO_START);
+    if (!vip)
+        return 0;
+    ReleaseAllPlayUnits();
+    ClearPositionQueues();
+    if (SampleBase)
+        SampleBase->sb_EndOutputSample = -1;
+    HWND window = GetMainFrameHwnd();
+    if (!window)
+        window = GetPlayHostWindow();
+    if (!PreparePlayUnit(&PlayUnits[0], vip, GetPlayDevice(), window))
+        return 0;
+    if (!FillPlayUnit(&PlayUnits[0], startPosition))
+        return 0;
+    if (prepareOnly)
+        return prepareOnly;
+    // The started event is raised by StartPlayUnit alone, which previews reach too.
+    return StartPlayUnit(&PlayUnits[0], 1);
+}
+
+int32_t StartPlaybackAt(ProjektInfo* vip, int32_t position) {
+    if (g_playing || !vip) {
+        StopPlaybackAndSetMarker(vip, 0);
+        return 0;
+    }
+    SetPlayModeWord(vip, GetPlayModeWord(vip) & ~(PLAYMODE_STOP_AT_END | PLAYMODE_RANGE_ONCE));
+    if (position >= 0)
+        vip->RangeInfo.ri_Left = position;
+    return StartPlayback(vip, 0, 0, vip->RangeInfo.ri_Left);
+}
+
+int32_t StartRangePlayback(ProjektInfo* vip) {
+    if (g_playing || !vip) {
+        StopPlayback();
+        return 0;
+    }
+    SetPlayModeWord(vip, (GetPlayModeWord(vip) | PLAYMODE_STOP_AT_END) & ~PLAYMODE_RANGE_ONCE);
+    return StartPlayback(vip, 0, 0, 0);
+}
+
+int32_t ToggleRangePlayback(ProjektInfo* vip, int32_t setRange) {
+    if (g_playing) {
+        StopPlayback();
+        return 0;
+    }
+    if (vip && setRange) {
+        vip->RangeInfo.ri_Left = 0;
+        vip->RangeInfo.ri_Right = vip->pi_Size;
+    }
+    if (!vip)
+        return 0;
+    SetPlayModeWord(vip, PLAYMODE_STOP_AT_END);
+    SetCurrentVIP(vip);
+    return StartPlayback(vip, 0, 0, 0);
+}
+
+int32_t TogglePlayback(ProjektInfo* vip, int32_t) {
+    if (g_playing || !vip) {
+        StopPlayback();
+        return 0;
+    }
+    SetPlayModeWord(vip, GetPlayModeWord(vip) & ~PLAYMODE_RANGE_ONCE);
+    return StartPlayback(vip, 0, 0, vip->RangeInfo.ri_Left);
+}
+
+void EndPlayback(ProjektInfo* vip) {
+    StopPlayUnit(&PlayUnits[0]);
+    g_playing = false;
+    NotifyPlayStateListeners(vip, PE_PLAY_STOPPED);
+}
+
+void StopPlayUnit(PlayUnit* unit) {
+    if (!unit)
+        return;
+    if (g_playing) {
+        ClearPositionQueues();
+        if (unit->pu_Project && !IsValidProjekt(unit->pu_Project))
+            unit->pu_Project = nullptr;
+        g_stopRequest = 1;
+        unit->pu_PlayPosition = -1;
+        // Buffers still with the device are freed when they come back.
+        for (int i = 0; i < PLAY_UNIT_MAX_SLOTS; ++i) {
+            if (unit->pu_Instances[i]) {
+                unit->pu_Instances[i]->wi_FreeOnDone = 1;
+                unit->pu_Instances[i] = nullptr;
+                unit->pu_Headers[i] = nullptr;
+            }
+        }
+        if (unit->pu_WaveOut)
+            waveOutReset(unit->pu_WaveOut);
+        ReleaseEffectsAfterPlayback(unit->pu_Project, 0);
+        UpdatePlayCursor(unit);
+        if (unit->pu_Project)
+            SetPlayModeWord(unit->pu_Project, GetPlayModeWord(unit->pu_Project) & ~PLAYMODE_ACTIVE);
+        unit->pu_State = PU_STATE_STOPPED;
+    }
+    if (unit->pu_PreviewUserPtr) {
+        if (unit->pu_Kind == PU_KIND_CD_GRAB && unit->pu_PreviewUserDestroy)
+            unit->pu_PreviewUserDestroy(unit->pu_PreviewUserPtr);
+        unit->pu_PreviewUserPtr = nullptr;
+        unit->pu_PreviewUserDestroy = nullptr;
+    }
+}
+
+int32_t StopPlaybackNow() {
+    if (g_playing) {
+        g_busy = true;
+        g_stopRequest = 1;
+        PlayUnits[0].pu_PlayPosition = -1;
+        UpdatePlayCursor(&PlayUnits[0]);
+        EndPlayback(GetCurrentVIP());
+        g_busy = false;
+    }
+    return IsPlaying(nullptr, 0) ? 1 : 0;
+}
+
+int32_t StopPlaybackAndSetMarkerNow(ProjektInfo* vip, int32_t keepMarker) {
+    if (!vip) {
+        if (!g_playing)
+            return 0;
+        vip = PlayUnits[0].pu_Project;
+        if (!vip)
+            return g_playing;
+    }
+    const int32_t position = PlayUnits[0].pu_PlayPosition;
+    StopPlaybackNow();
+    if (!keepMarker && vip->pi_View && position >= 0)
+        vip->RangeInfo.ri_Left = SnapPositionToGrid(vip, position, 0.5, 22);
+    BroadcastPlayPosition(vip, vip->RangeInfo.ri_Left, 1);
+    PlayUnits[0].pu_FreezeFlags &= ~0x10;
+    return 0;
+}
+
+int32_t StopPlaybackAndMoveRange(ProjektInfo* vip) {
+    if (!vip) {
+        if (!g_playing || !PlayUnits[0].pu_Project)
+            return 0;
+        vip = PlayUnits[0].pu_Project;
+    }
+    const int32_t position = PlayUnits[0].pu_PlayPosition;
+    StopPlaybackNow();
+    if (position < 0)
+        BroadcastPlayPosition(vip, vip->RangeInfo.ri_Left, 1);
+    else
+        vip->RangeInfo.ri_Left = SnapPositionToGrid(vip, position, 0.5, 22);
+    return 0;
+}
+
+int32_t AbortPlaybackNow() {
+    if (!g_playing)
+        return 0;
+    g_stopRequest = 1;
+    PlayUnits[0].pu_PlayPosition = -1;
+    StopPlayUnit(&PlayUnits[0]);
+    g_playing = false;
+    NotifyPlayStateListeners(GetCurrentVIP(), PE_PLAY_STOPPED);
+    return 0;
+}
+
+int64_t GetEstimatedOutputPosition() {
+    if (!SampleBase)
+        return 0;
+    SbGlobals& g = *SampleBase;
+    const int64_t ms = static_cast<int64_t>(timeGetTime()) + g.sb_PlayedMillis - g.sb_PlayStartTime;
+    const int64_t frames = static_cast<int64_t>(g.sb_OutputRate * static_cast<double>(ms) * 0.001);
+    if (g.sb_LastEstimate > 0 && g.sb_LastEstimate > frames)
+        return g.sb_LastEstimate;
+    g.sb_LastEstimate = frames;
+    return frames;
+}
+
+namespace {
+
+bool HookIsPlaying(ProjektInfo* vip, uint32_t flags) {
+    const bool active = g_playing || ((flags & 1) && g_prefill);
+    return active && (!vip || vip == GetCurrentVIP());
+}
+int32_t HookPlayPosition(ProjektInfo* vip) {
+    return vip ? PlayUnits[0].pu_PlayPosition : 0;
+}
+void HookAbort() {
+    AbortPlaybackNow();
+}
+void HookStop() {
+    StopPlaybackNow();
+}
+void HookStopAndSetMarker(ProjektInfo* vip, int32_t keep) {
+    StopPlaybackAndSetMarkerNow(vip, keep);
+}
+
+} // namespace
+
+void RegisterPlaybackHooks() {
+    static const TPlaybackHooks hooks{HookIsPlaying,        HookPlayPosition, HookAbort, HookStop,
+                                      HookStopAndSetMarker, nullptr,          nullptr};
+    SetPlaybackHooks(&hooks);
+}
+
+namespace {
+// The model asks playback through the hooks from the moment the engine is linked in.
+const bool g_hooksRegistered = (RegisterPlaybackHooks(), true);
+} // namespace

@@ -1,0 +1,162 @@
+// Playback of wave projects into the capture device, clocked virtually, compared with sox.
+#include "audio/OutputStage.h"
+#include "audio/PlayCursor.h"
+#include "audio/Playback.h"
+
+#include "samples/AudioSampleFixture.h"
+#include "audio/testing.h"
+
+#include <cstdlib>
+
+namespace {
+
+using audiotest::TestProjekt;
+using audiotest::TestSample;
+
+std::vector<int16_t> Values16(const std::string& wav) {
+    const std::string bytes = audiotest::ReadBytes(wav);
+    int64_t offset = 0, size = 0;
+    if (!audiotest::FindDataChunk(bytes, &offset, &size))
+        return {};
+    std::vector<int16_t> v(static_cast<size_t>(size / 2));
+    std::memcpy(v.data(), bytes.data() + offset, v.size() * 2);
+    return v;
+}
+
+class PlaybackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        capture = dir.file("out.wav");
+        setenv("MOVANTO_AUDIO", ("capture:" + capture).c_str(), 1);
+        win32::audio::ResetBackendForTesting();
+        win32::audio::UseVirtualClock(true);
+        ASSERT_EQ(InitSampleBase(), 1);
+    }
+    void TearDown() override {
+        ReleaseAllPlayUnits();
+        Pump(50);
+        win32::audio::UseVirtualClock(false);
+        FreeSampleBase();
+        win32::audio::ResetBackendForTesting();
+        unsetenv("MOVANTO_AUDIO");
+    }
+    void Pump(int steps) {
+        for (int i = 0; i < steps; ++i) {
+            win32::audio::AdvanceClock(20);
+            MSG m;
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&m);
+        }
+    }
+    // Plays until the unit ends, then closes the device so the capture file is complete.
+    void PlayToEnd() {
+        for (int i = 0; i < 2000 && IsPlayingFlagSet(); ++i)
+            Pump(1);
+        EXPECT_FALSE(IsPlayingFlagSet());
+        ReleaseAllPlayUnits();
+    }
+    std::string Sox(const std::string& name, const std::string& args) {
+        const std::string path = dir.file(name);
+        EXPECT_EQ(std::system(("sox -n -b 16 -r 44100 -c 1 " + path + " " + args).c_str()), 0);
+        return path;
+    }
+    testsupport::ScopedTempDir dir;
+    std::string capture;
+};
+
+TEST_F(PlaybackTest, RangePlaysOnceForwardAndBackward) {
+    const std::string src = Sox("in.wav", "synth 0.25 whitenoise vol 0.5");
+    const std::string rev = dir.file("rev.wav");
+    ASSERT_EQ(std::system(("sox " + src + " " + rev + " reverse").c_str()), 0);
+    const std::vector<int16_t> forward = Values16(src), backward = Values16(rev);
+    for (const bool back : {false, true}) {
+        SCOPED_TRACE(back ? "backward" : "forward");
+        TestSample s;
+        ASSERT_TRUE(s.OpenWave(src, 16, 1, false));
+        TestProjekt p;
+        p.Add(s);
+        p.pi.pi_Periods = 44100;
+        SetPlayModeWord(&p.pi, PLAYMODE_STOP_AT_END | (back ? PLAYMODE_BACKWARDS : 0));
+        p.pi.RangeInfo.ri_Left = p.pi.RangeInfo.ri_Right = p.pi.pi_Size; // empty range: the whole project
+        ASSERT_EQ(StartPlayback(&p.pi, 0, 0, 0), 1);
+        PlayToEnd();
+        const std::vector<int16_t> got = Values16(capture);
+        const std::vector<int16_t>& want = back ? backward : forward;
+        ASSERT_GE(got.size(), want.size());
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
+        // After the range end the buffer holds silence.
+        EXPECT_TRUE(std::all_of(got.begin() + want.size(), got.end(), [](int16_t v) { return v == 0; }));
+    }
+}
+
+TEST_F(PlaybackTest, ShortLoopRepeatsExactly) {
+    TestSample s;
+    s.Memory(2000, 16, 1);
+    BlockEntry* b = FindBlockEntry(&s.si, 0);
+    for (int i = 0; i < 2000; ++i)
+        static_cast<int16_t*>(b->be_Memory)[i] = static_cast<int16_t>(i * 7);
+    TestProjekt p;
+    p.Add(s);
+    p.pi.pi_Periods = 44100;
+    p.pi.RangeInfo.ri_Left = 300;
+    p.pi.RangeInfo.ri_Right = 400;
+    SetPlayModeWord(&p.pi, 0);
+    ASSERT_EQ(PreparePlayUnit(&PlayUnits[0], &p.pi, -1, nullptr), 1);
+    PlayUnit& u = PlayUnits[0];
+    u.pu_SamplesPerBuffer = 1024;
+    u.pu_PlayBufferBytes = 2048;
+    u.pu_MixPosition = 300;
+    u.pu_SlotIndex = 100;
+    ASSERT_TRUE(CheckPlaySpan(&u));
+    ASSERT_EQ(FillNextPlayBuffer(&u, 1, 0), 1);
+    const auto* out = reinterpret_cast<const int16_t*>(u.pu_PlayBuffers[0]);
+    for (int i = 0; i < 1024; ++i)
+        ASSERT_EQ(out[i], static_cast<int16_t>((300 + i % 100) * 7)) << i;
+    EXPECT_EQ(u.pu_MixPosition, 324);
+}
+
+TEST_F(PlaybackTest, RefusedFormatLeavesUnitReleased) {
+    TestSample s;
+    s.Memory(100, 16, 1);
+    TestProjekt p;
+    p.Add(s);
+    p.pi.pi_Periods = 3; // no device plays three samples a second
+    EXPECT_EQ(StartPlayback(&p.pi, 0, 0, 0), 0);
+    EXPECT_EQ(PlayUnits[0].pu_State, PU_STATE_RELEASED);
+    EXPECT_FALSE(IsPlayingFlagSet());
+}
+
+TEST(PlaySpan, Modes) {
+    struct Case {
+        uint32_t mode;
+        int32_t a, b, start, end;
+    } cases[] = {
+        {0, 300, 100, 100, 300},
+        {PLAYMODE_RANGE_ONCE, 300, 100, 0, 100},
+        {PLAYMODE_RANGE_ONCE | PLAYMODE_BACKWARDS, 300, 100, 300, 1000},
+        {1, 300, 100, 0, 1000},
+        {512, 300, 100, 300, 300},
+        {1024, 300, 2000, 2000, 1000},
+        {4096, 300, -5, 0, -5},
+    };
+    ProjektInfo p{};
+    p.pi_Size = 1000;
+    for (const auto& c : cases) {
+        int32_t s = -1, e = -1;
+        ComputePlaySpan(&p, c.a, c.b, c.mode, &s, &e);
+        EXPECT_EQ(s, c.start) << c.mode;
+        EXPECT_EQ(e, c.end) << c.mode;
+    }
+}
+
+TEST(AutoScroll, FollowsThePlayPosition) {
+    struct Case {
+        int32_t position, cursor, rangeEnd, want;
+    } cases[] = {
+        {2050, 0, 0, 2000}, {2600, 0, 0, 2500}, {1800, 0, 0, 2000}, {1800, 1500, 1500, -1}, {1500, 0, 0, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ComputeAutoScroll(1000, 2000, c.position, c.cursor, c.rangeEnd, false), c.want)
+            << c.position;
+}
+
+} // namespace
