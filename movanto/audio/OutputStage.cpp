@@ -538,7 +538,7 @@ int32_t MixNextArrangementBuffer(PlayUnit* unit, int32_t attenuate) {
     const int32_t available = std::min(frames, unit->pu_RangeEnd - from);
     int32_t track = 0;
     for (auto* t = CountedListFirst<SampleInfo>(p->pi_SampleInfoList); t; t = CountedListNext(t), ++track) {
-        if (track < unit->pu_FirstTrack || track >= unit->pu_EndTrack || t->si_MixerBlock.mb_Mute)
+        if (track < unit->pu_FirstTrack || track >= unit->pu_EndTrack || (t->si_MixerBlock.tf_Flags & TFX_FLAG_MUTE))
             continue;
         int32_t peak = 0;
         for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o)) {

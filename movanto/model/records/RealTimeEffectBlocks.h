@@ -59,6 +59,9 @@ struct ReverbState {
 // Flags a new arrangement starts with: aux 1 takes sends and returns, the reverb on it switched off.
 #define MFX_FLAGS_NEW_ARRANGEMENT 0x0A001200u
 
+// A track's mixer flags: muted and solo in the mixer, and set up from the template.
+#define TFX_FLAG_MUTE 0x2u
+#define TFX_FLAG_SOLO 0x4u
 #define TFX_FLAG_INITIALISED 0x40u
 
 // Bytes of the mixer-owned area that the arrangement file stores ("comp").
