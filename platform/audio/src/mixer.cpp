@@ -1,23 +1,59 @@
 // The mixer over a model: one mixer per wave output device with a speakers destination (volume,
 // mute) whose wave-out source (volume, mute) sets the device's output gain, and a recording
-// destination whose multiplexer picks the input device that WAVE_MAPPER records from.
+// destination whose multiplexer picks the input device that WAVE_MAPPER records from. The
+// description file of MOVANTO_AUDIO_MIXER adds lines to every mixer or leaves the built-in ones
+// out (mixer_description.h).
+#include "mixer_description.h"
 #include "wave_common.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <tuple>
 
 namespace win32::audio {
 namespace {
 
 constexpr DWORD kMaxValue = 65535;
 
-// Controls of one mixer: index 0 speakers volume, 1 speakers mute, 2 wave-out volume, 3 wave-out
-// mute, 4 the recording multiplexer, 5.. the input lines' volumes.
+// Control indexes: 0 speakers volume, 1 speakers mute, 2 wave-out volume, 3 wave-out mute, 4 the
+// recording multiplexer, 5.. the input lines' volumes; those of described lines from kDescribed.
+constexpr DWORD kDescribed = 0x8000;
+
+struct Control {
+    DWORD index, type;
+    std::string name;
+};
+
+struct Line {
+    DWORD destination, source; // source ~0 for a destination
+    DWORD id, type, connections;
+    std::string name;
+    std::vector<Control> controls;
+    DWORD targetType, targetDevice;
+};
+
+bool IsList(DWORD type) {
+    return (type & MIXERCONTROL_CT_CLASS_MASK) == MIXERCONTROL_CT_CLASS_LIST;
+}
+bool IsSwitch(DWORD type) {
+    return (type & MIXERCONTROL_CT_CLASS_MASK) == MIXERCONTROL_CT_CLASS_SWITCH;
+}
+
+DWORD DefaultValue(DWORD type) {
+    if (type == MIXERCONTROL_CONTROLTYPE_ONOFF)
+        return 1;
+    return IsSwitch(type) || IsList(type) ? 0 : kMaxValue;
+}
+
+// Values of one mixer's controls by index; a control not set yet holds its default.
 struct MixerState {
-    DWORD values[5] = {kMaxValue, 0, kMaxValue, 0, 0};
-    std::vector<DWORD> inputVolumes;
+    std::map<DWORD, DWORD> values;
+    DWORD Get(DWORD index, DWORD type) const {
+        auto it = values.find(index);
+        return it == values.end() ? DefaultValue(type) : it->second;
+    }
 };
 
 struct Model {
@@ -30,60 +66,65 @@ Model& TheModel() {
     return *m;
 }
 
-MixerState& State(UINT mixer, size_t inputs) {
-    MixerState& s = TheModel().mixers[mixer];
-    s.inputVolumes.resize(inputs, kMaxValue);
-    return s;
+DWORD TargetOf(DWORD destinationType) {
+    if (destinationType == MIXERLINE_COMPONENTTYPE_DST_WAVEIN)
+        return MIXERLINE_TARGETTYPE_WAVEIN;
+    if (destinationType == MIXERLINE_COMPONENTTYPE_DST_SPEAKERS ||
+        destinationType == MIXERLINE_COMPONENTTYPE_DST_HEADPHONES)
+        return MIXERLINE_TARGETTYPE_WAVEOUT;
+    return MIXERLINE_TARGETTYPE_UNDEFINED;
 }
 
-struct Line {
-    DWORD destination, source; // source ~0 for a destination
-    DWORD id, type, connections;
-    std::string name;
-    std::vector<DWORD> controls; // indexes into the mixer's controls
-    DWORD targetType, targetDevice;
-};
-
-// The lines of a mixer, in the mixer's order.
-std::vector<Line> Lines(size_t inputs, const std::vector<std::string>& inputNames) {
+// The lines of a mixer in the mixer's order: each destination followed by its sources.
+std::vector<Line> Lines(const std::vector<std::string>& inputNames) {
+    const MixerDescription described = CurrentMixerDescription();
+    struct Destination {
+        Line line;
+        std::vector<Line> sources;
+    };
+    std::vector<Destination> dests;
+    auto addDestination = [&](DWORD type, const std::string& name, std::vector<Control> controls) {
+        const DWORD d = static_cast<DWORD>(dests.size());
+        dests.push_back({{d, ~0u, d, type, 0, name, std::move(controls), TargetOf(type), 0}, {}});
+    };
+    auto addSource = [&](DWORD d, DWORD type, const std::string& name, std::vector<Control> controls,
+                         DWORD device) {
+        Destination& dest = dests[d];
+        const DWORD s = static_cast<DWORD>(dest.sources.size());
+        dest.sources.push_back(
+            {d, s, ((s + 1) << 16) | d, type, 0, name, std::move(controls), dest.line.targetType, device});
+        dest.line.connections = s + 1;
+    };
+    if (!described.bare) {
+        addDestination(
+            MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, "Speakers",
+            {{0, MIXERCONTROL_CONTROLTYPE_VOLUME, "Volume"}, {1, MIXERCONTROL_CONTROLTYPE_MUTE, "Mute"}});
+        addSource(
+            0, MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, "Wave",
+            {{2, MIXERCONTROL_CONTROLTYPE_VOLUME, "Volume"}, {3, MIXERCONTROL_CONTROLTYPE_MUTE, "Mute"}}, 0);
+        addDestination(MIXERLINE_COMPONENTTYPE_DST_WAVEIN, "Recording",
+                       {{4, MIXERCONTROL_CONTROLTYPE_MUX, "Mux"}});
+        for (size_t i = 0; i < inputNames.size(); ++i)
+            addSource(1, MIXERLINE_COMPONENTTYPE_SRC_LINE, inputNames[i],
+                      {{static_cast<DWORD>(5 + i), MIXERCONTROL_CONTROLTYPE_VOLUME, "Volume"}},
+                      static_cast<DWORD>(i));
+    }
+    DWORD next = kDescribed;
+    for (const DescribedLine& l : described.lines) {
+        std::vector<Control> controls;
+        for (const DescribedControl& c : l.controls)
+            controls.push_back({next++, c.type, c.name});
+        if (l.source)
+            addSource(l.destination, l.type, l.name, std::move(controls), l.device);
+        else
+            addDestination(l.type, l.name, std::move(controls));
+    }
     std::vector<Line> lines;
-    lines.push_back({0,
-                     ~0u,
-                     0x00000000u,
-                     MIXERLINE_COMPONENTTYPE_DST_SPEAKERS,
-                     1,
-                     "Speakers",
-                     {0, 1},
-                     MIXERLINE_TARGETTYPE_WAVEOUT,
-                     0});
-    lines.push_back({0,
-                     0,
-                     0x00010000u,
-                     MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT,
-                     0,
-                     "Wave",
-                     {2, 3},
-                     MIXERLINE_TARGETTYPE_WAVEOUT,
-                     0});
-    lines.push_back({1,
-                     ~0u,
-                     0x00000001u,
-                     MIXERLINE_COMPONENTTYPE_DST_WAVEIN,
-                     static_cast<DWORD>(inputs),
-                     "Recording",
-                     {4},
-                     MIXERLINE_TARGETTYPE_WAVEIN,
-                     0});
-    for (size_t i = 0; i < inputs; ++i)
-        lines.push_back({1,
-                         static_cast<DWORD>(i),
-                         static_cast<DWORD>(((i + 1) << 16) | 1),
-                         MIXERLINE_COMPONENTTYPE_SRC_LINE,
-                         0,
-                         inputNames[i],
-                         {static_cast<DWORD>(5 + i)},
-                         MIXERLINE_TARGETTYPE_WAVEIN,
-                         static_cast<DWORD>(i)});
+    for (Destination& d : dests) {
+        lines.push_back(std::move(d.line));
+        for (Line& s : d.sources)
+            lines.push_back(std::move(s));
+    }
     return lines;
 }
 
@@ -124,7 +165,7 @@ bool Resolve(HMIXEROBJ object, DWORD flags, Mixer* out) {
         return false;
     out->id = id;
     out->inputs = InputDeviceNames();
-    out->lines = Lines(out->inputs.size(), out->inputs);
+    out->lines = Lines(out->inputs);
     return true;
 }
 
@@ -137,40 +178,42 @@ void CopyName(char* to, size_t size, const std::string& from) {
     memcpy(to, from.data(), std::min(from.size(), size - 1));
 }
 
-void FillControl(const Mixer& m, DWORD index, MIXERCONTROLA* c) {
-    memset(c, 0, sizeof *c);
-    c->cbStruct = sizeof *c;
-    c->dwControlID = ControlId(m.id, index);
-    const bool mute = index == 1 || index == 3;
-    if (index == 4) {
-        c->dwControlType = MIXERCONTROL_CONTROLTYPE_MUX;
-        c->fdwControl = MIXERCONTROL_CONTROLF_UNIFORM | MIXERCONTROL_CONTROLF_MULTIPLE;
-        c->cMultipleItems = static_cast<DWORD>(m.inputs.size());
-        c->Bounds.s2.dwMaximum = c->cMultipleItems ? c->cMultipleItems - 1 : 0;
-        CopyName(c->szShortName, sizeof c->szShortName, "Mux");
-        CopyName(c->szName, sizeof c->szName, "Recording Source");
-    } else if (mute) {
-        c->dwControlType = MIXERCONTROL_CONTROLTYPE_MUTE;
-        c->fdwControl = MIXERCONTROL_CONTROLF_UNIFORM;
-        c->Bounds.s2.dwMaximum = 1;
-        CopyName(c->szShortName, sizeof c->szShortName, "Mute");
-        CopyName(c->szName, sizeof c->szName, "Mute");
-    } else {
-        c->dwControlType = MIXERCONTROL_CONTROLTYPE_VOLUME;
-        c->fdwControl = MIXERCONTROL_CONTROLF_UNIFORM;
-        c->Bounds.s2.dwMaximum = kMaxValue;
-        c->Metrics.cSteps = 256;
-        CopyName(c->szShortName, sizeof c->szShortName, "Volume");
-        CopyName(c->szName, sizeof c->szName, "Volume");
-    }
+// The sources under a destination line, in the mixer's order.
+std::vector<const Line*> SourcesOf(const Mixer& m, const Line& destination) {
+    std::vector<const Line*> out;
+    for (const Line& l : m.lines)
+        if (l.source != ~0u && l.destination == destination.destination)
+            out.push_back(&l);
+    return out;
 }
 
-// The line a control belongs to, or null.
-const Line* LineOfControl(const Mixer& m, DWORD index) {
+// The line and control of an index, or nulls.
+std::pair<const Line*, const Control*> Find(const Mixer& m, DWORD index) {
     for (const Line& l : m.lines)
-        if (std::find(l.controls.begin(), l.controls.end(), index) != l.controls.end())
-            return &l;
-    return nullptr;
+        for (const Control& c : l.controls)
+            if (c.index == index)
+                return {&l, &c};
+    return {nullptr, nullptr};
+}
+
+void FillControl(const Mixer& m, const Line& line, const Control& control, MIXERCONTROLA* c) {
+    memset(c, 0, sizeof *c);
+    c->cbStruct = sizeof *c;
+    c->dwControlID = ControlId(m.id, control.index);
+    c->dwControlType = control.type;
+    c->fdwControl = MIXERCONTROL_CONTROLF_UNIFORM;
+    CopyName(c->szShortName, sizeof c->szShortName, control.name);
+    CopyName(c->szName, sizeof c->szName, control.index == 4 ? "Recording Source" : control.name);
+    if (IsList(control.type)) {
+        c->fdwControl |= MIXERCONTROL_CONTROLF_MULTIPLE;
+        c->cMultipleItems = static_cast<DWORD>(SourcesOf(m, line).size());
+        c->Bounds.s2.dwMaximum = c->cMultipleItems ? c->cMultipleItems - 1 : 0;
+    } else if (IsSwitch(control.type)) {
+        c->Bounds.s2.dwMaximum = 1;
+    } else {
+        c->Bounds.s2.dwMaximum = kMaxValue;
+        c->Metrics.cSteps = 256;
+    }
 }
 
 } // namespace
@@ -181,22 +224,46 @@ float OutputGain(UINT deviceId) {
     auto it = model.mixers.find(deviceId);
     if (it == model.mixers.end())
         return 1.0f;
-    const DWORD* v = it->second.values;
-    const float speakers = v[1] ? 0.0f : static_cast<float>(v[0]) / kMaxValue;
-    const float wave = v[3] ? 0.0f : static_cast<float>(v[2]) / kMaxValue;
+    // The built-in speakers and wave-out controls; without them (a bare description) their
+    // defaults stand.
+    const MixerState& v = it->second;
+    const float speakers = v.Get(1, MIXERCONTROL_CONTROLTYPE_MUTE)
+                               ? 0.0f
+                               : static_cast<float>(v.Get(0, MIXERCONTROL_CONTROLTYPE_VOLUME)) / kMaxValue;
+    const float wave = v.Get(3, MIXERCONTROL_CONTROLTYPE_MUTE)
+                           ? 0.0f
+                           : static_cast<float>(v.Get(2, MIXERCONTROL_CONTROLTYPE_VOLUME)) / kMaxValue;
     return speakers * wave;
 }
 
 UINT MappedInputDevice() {
-    const size_t inputs = InputDeviceNames().size();
-    Model& model = TheModel();
-    std::lock_guard<std::mutex> g(model.lock);
-    auto it = model.mixers.find(0);
-    if (it == model.mixers.end() || inputs == 0)
+    Mixer m;
+    if (!Resolve(nullptr, MIXER_OBJECTF_MIXER, &m) || m.inputs.empty())
         return 0;
-    // Multiplexers list their items in reverse order of the source lines.
-    const DWORD item = std::min<DWORD>(it->second.values[4], static_cast<DWORD>(inputs - 1));
-    return static_cast<UINT>(inputs - 1 - item);
+    // The first multiplexer of a recording destination picks the source line, and the line its
+    // input device.
+    for (const Line& l : m.lines) {
+        if (l.source != ~0u || l.type != MIXERLINE_COMPONENTTYPE_DST_WAVEIN)
+            continue;
+        for (const Control& c : l.controls) {
+            if (c.type != MIXERCONTROL_CONTROLTYPE_MUX)
+                continue;
+            const std::vector<const Line*> sources = SourcesOf(m, l);
+            if (sources.empty())
+                return 0;
+            DWORD item;
+            {
+                Model& model = TheModel();
+                std::lock_guard<std::mutex> g(model.lock);
+                item = model.mixers[m.id].Get(c.index, c.type);
+            }
+            // Multiplexers list their items in reverse order of the source lines.
+            item = std::min<DWORD>(item, static_cast<DWORD>(sources.size() - 1));
+            const DWORD device = sources[sources.size() - 1 - item]->targetDevice;
+            return std::min<UINT>(device, static_cast<UINT>(m.inputs.size() - 1));
+        }
+    }
+    return 0;
 }
 
 } // namespace win32::audio
@@ -220,7 +287,8 @@ MMRESULT mixerGetDevCapsA(UINT_PTR mixerId, LPMIXERCAPSA caps, UINT size) {
     c.wPid = 3;
     c.vDriverVersion = 0x0100;
     FillCapsName(c.szPname, OutputDeviceNames()[m.id]);
-    c.cDestinations = 2;
+    c.cDestinations = static_cast<DWORD>(
+        std::count_if(m.lines.begin(), m.lines.end(), [](const Line& l) { return l.source == ~0u; }));
     memcpy(caps, &c, std::min<size_t>(size, sizeof c));
     return MMSYSERR_NOERROR;
 }
@@ -338,15 +406,16 @@ MMRESULT mixerGetLineControlsA(HMIXEROBJ object, LPMIXERLINECONTROLSA controls, 
         if (controls->cControls != line->controls.size() || controls->cControls == 0)
             return MMSYSERR_INVALPARAM;
         for (DWORD k = 0; k < controls->cControls; ++k)
-            FillControl(m, line->controls[k], at(k));
+            FillControl(m, *line, line->controls[k], at(k));
         return MMSYSERR_NOERROR;
     }
     case MIXER_GETLINECONTROLSF_ONEBYID: {
         const DWORD index = controls->dwControlID & 0xFFFF;
-        const Line* line = (controls->dwControlID >> 16) == m.id ? LineOfControl(m, index) : nullptr;
+        const auto [line, control] =
+            (controls->dwControlID >> 16) == m.id ? Find(m, index) : std::pair<const Line*, const Control*>();
         if (!line)
             return MIXERR_INVALCONTROL;
-        FillControl(m, index, at(0));
+        FillControl(m, *line, *control, at(0));
         controls->dwLineID = line->id;
         return MMSYSERR_NOERROR;
     }
@@ -355,14 +424,11 @@ MMRESULT mixerGetLineControlsA(HMIXEROBJ object, LPMIXERLINECONTROLSA controls, 
                                  [&](const Line& l) { return l.id == controls->dwLineID; });
         if (line == m.lines.end())
             return MIXERR_INVALLINE;
-        for (DWORD index : line->controls) {
-            MIXERCONTROLA c;
-            FillControl(m, index, &c);
-            if (c.dwControlType == controls->dwControlType) {
-                memcpy(at(0), &c, sizeof c);
+        for (const Control& control : line->controls)
+            if (control.type == controls->dwControlType) {
+                FillControl(m, *line, control, at(0));
                 return MMSYSERR_NOERROR;
             }
-        }
         return MIXERR_INVALCONTROL;
     }
     default:
@@ -372,20 +438,21 @@ MMRESULT mixerGetLineControlsA(HMIXEROBJ object, LPMIXERLINECONTROLSA controls, 
 
 namespace {
 
-// Checks a details request against its control; answers the control's index.
-MMRESULT CheckDetails(HMIXEROBJ object, LPMIXERCONTROLDETAILS d, DWORD flags, Mixer* m, DWORD* index,
-                      MIXERCONTROLA* control) {
+// Checks a details request against its control; answers its line and control.
+MMRESULT CheckDetails(HMIXEROBJ object, LPMIXERCONTROLDETAILS d, DWORD flags, Mixer* m, const Line** line,
+                      const Control** control, MIXERCONTROLA* record) {
     if (!d || d->cbStruct < sizeof(MIXERCONTROLDETAILS) || !d->paDetails)
         return MMSYSERR_INVALPARAM;
     if (!Resolve(object, flags & MIXER_OBJECTF_TYPEMASK, m))
         return MMSYSERR_INVALHANDLE;
-    *index = d->dwControlID & 0xFFFF;
-    if ((d->dwControlID >> 16) != m->id || !LineOfControl(*m, *index))
+    std::tie(*line, *control) = (d->dwControlID >> 16) == m->id ? Find(*m, d->dwControlID & 0xFFFF)
+                                                                : std::pair<const Line*, const Control*>();
+    if (!*line)
         return MIXERR_INVALCONTROL;
-    FillControl(*m, *index, control);
+    FillControl(*m, **line, **control, record);
     if (d->cChannels < 1 || d->cChannels > 2)
         return MMSYSERR_INVALPARAM;
-    const DWORD items = control->cMultipleItems;
+    const DWORD items = record->cMultipleItems;
     if (items && d->cMultipleItems != items)
         return MMSYSERR_INVALPARAM;
     return MMSYSERR_NOERROR;
@@ -395,21 +462,23 @@ MMRESULT CheckDetails(HMIXEROBJ object, LPMIXERCONTROLDETAILS d, DWORD flags, Mi
 
 MMRESULT mixerGetControlDetailsA(HMIXEROBJ object, LPMIXERCONTROLDETAILS d, DWORD flags) {
     Mixer m;
-    DWORD index = 0;
+    const Line* line = nullptr;
+    const Control* control = nullptr;
     MIXERCONTROLA c;
-    if (MMRESULT r = CheckDetails(object, d, flags, &m, &index, &c))
+    if (MMRESULT r = CheckDetails(object, d, flags, &m, &line, &control, &c))
         return r;
     const DWORD items = std::max<DWORD>(c.cMultipleItems, 1);
     if ((flags & MIXER_GETCONTROLDETAILSF_QUERYMASK) == MIXER_GETCONTROLDETAILSF_LISTTEXT) {
         if (!c.cMultipleItems || d->cbDetails < sizeof(MIXERCONTROLDETAILS_LISTTEXTA))
             return MMSYSERR_INVALPARAM;
+        const std::vector<const Line*> sources = SourcesOf(m, *line);
         for (DWORD k = 0; k < items; ++k) {
             auto* t = reinterpret_cast<MIXERCONTROLDETAILS_LISTTEXTA*>(static_cast<char*>(d->paDetails) +
                                                                        k * d->cbDetails);
-            const DWORD source = items - 1 - k; // reverse order of the source lines
-            t->dwParam1 = static_cast<DWORD>(((source + 1) << 16) | 1);
-            t->dwParam2 = MIXERLINE_COMPONENTTYPE_SRC_LINE;
-            CopyName(t->szName, sizeof t->szName, m.inputs[source]);
+            const Line* source = sources[items - 1 - k]; // reverse order of the source lines
+            t->dwParam1 = source->id;
+            t->dwParam2 = source->type;
+            CopyName(t->szName, sizeof t->szName, source->name);
         }
         return MMSYSERR_NOERROR;
     }
@@ -419,25 +488,26 @@ MMRESULT mixerGetControlDetailsA(HMIXEROBJ object, LPMIXERCONTROLDETAILS d, DWOR
         return MMSYSERR_INVALPARAM;
     Model& model = TheModel();
     std::lock_guard<std::mutex> g(model.lock);
-    MixerState& s = State(m.id, m.inputs.size());
+    const DWORD value = model.mixers[m.id].Get(control->index, control->type);
     auto put = [&](DWORD k, DWORD v) {
         for (DWORD ch = 0; ch < d->cChannels; ++ch)
             memcpy(static_cast<char*>(d->paDetails) + (ch * items + k) * d->cbDetails, &v, sizeof v);
     };
-    if (index == 4) {
+    if (IsList(control->type)) {
         for (DWORD k = 0; k < items; ++k)
-            put(k, k == s.values[4] ? 1 : 0);
+            put(k, k == value ? 1 : 0);
     } else {
-        put(0, index < 5 ? s.values[index] : s.inputVolumes[index - 5]);
+        put(0, value);
     }
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT mixerSetControlDetails(HMIXEROBJ object, LPMIXERCONTROLDETAILS d, DWORD flags) {
     Mixer m;
-    DWORD index = 0;
+    const Line* line = nullptr;
+    const Control* control = nullptr;
     MIXERCONTROLA c;
-    if (MMRESULT r = CheckDetails(object, d, flags, &m, &index, &c))
+    if (MMRESULT r = CheckDetails(object, d, flags, &m, &line, &control, &c))
         return r;
     if ((flags & MIXER_SETCONTROLDETAILSF_QUERYMASK) != MIXER_SETCONTROLDETAILSF_VALUE)
         return MMSYSERR_NOTSUPPORTED;
@@ -448,11 +518,9 @@ MMRESULT mixerSetControlDetails(HMIXEROBJ object, LPMIXERCONTROLDETAILS d, DWORD
         memcpy(&v, static_cast<const char*>(d->paDetails) + k * d->cbDetails, sizeof v);
         return v;
     };
-    Model& model = TheModel();
-    std::lock_guard<std::mutex> g(model.lock);
-    MixerState& s = State(m.id, m.inputs.size());
-    if (index == 4) {
-        // A multiplexer selects exactly one item.
+    DWORD value;
+    if (IsList(control->type)) {
+        // A multiplexer or single-select control selects exactly one item.
         DWORD chosen = ~0u, set = 0;
         for (DWORD k = 0; k < c.cMultipleItems; ++k)
             if (get(k)) {
@@ -461,16 +529,15 @@ MMRESULT mixerSetControlDetails(HMIXEROBJ object, LPMIXERCONTROLDETAILS d, DWORD
             }
         if (set != 1)
             return MIXERR_INVALVALUE;
-        s.values[4] = chosen;
-        return MMSYSERR_NOERROR;
+        value = chosen;
+    } else {
+        // One value for all channels (the controls are uniform): the first channel's.
+        value = get(0);
+        if (value > c.Bounds.s2.dwMaximum)
+            return MIXERR_INVALVALUE;
     }
-    // One value for all channels (the controls are uniform): the first channel's.
-    const DWORD v = get(0);
-    if (v > c.Bounds.s2.dwMaximum)
-        return MIXERR_INVALVALUE;
-    if (index < 5)
-        s.values[index] = v;
-    else
-        s.inputVolumes[index - 5] = v;
+    Model& model = TheModel();
+    std::lock_guard<std::mutex> g(model.lock);
+    model.mixers[m.id].values[control->index] = value;
     return MMSYSERR_NOERROR;
 }
