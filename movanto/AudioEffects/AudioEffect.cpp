@@ -1,4 +1,5 @@
 #include "AudioEffects/AudioEffect.h"
+#include "AudioEffects/EffectTypeGroups.h"
 
 #include "AudioEffects/AudioHost.h"
 #include "AudioEffects/EffectMemory.h"
@@ -448,8 +449,13 @@ int32_t CAudioEffect::QueryCapabilityHook() {
 IAudioEffect* CAudioEffect::FindFirstEff(int32_t type, uint32_t flags) {
     if ((flags & 0x8) && (capabilities & CAP_MODIFIES))
         return nullptr;
-    // A plain effect matches its own type id, or any type for a negative query.
-    return (type < 0 || type == GetTypeId()) ? this : nullptr;
+    return MatchesEffectType(GetTypeId(), type) ? this : nullptr;
+}
+
+IAudioEffect* CAudioEffect::RestoreAudioEffectBackup(IAudioEffect**) {
+    // No backup can exist yet, so there is nothing to put back and the effect stays.
+    TraceLog("CAudioEffect::RestoreAudioEffectBackup: failed, effect will not be closed\n");
+    return nullptr;
 }
 
 intptr_t CAudioEffect::Control(int32_t code, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
@@ -527,8 +533,9 @@ bool CAudioEffect::Unlock(int32_t) {
 }
 
 IAudioEffect* CAudioEffect::Clone(uint32_t flags) {
-    if (flags & (0x2 | 0x4 | 0x20)) {
-        // Duplicating an effect comes with the backups and copies; no reference is handed out.
+    // 0x20 only matters for an effect with a backup, which cannot exist yet. A duplicate needs the
+    // effect factory to build the new effect; without it no reference is handed out.
+    if (flags & 0x4) {
         TraceLog("CAudioEffect::Clone (%s): duplicating an effect is not available\n", GetName());
         return nullptr;
     }

@@ -95,6 +95,7 @@ public:
     bool TestParameterFlagsByIndex(int32_t index, uint32_t mask) override;
     void SetParameterValueById(int32_t id, float value, bool notify, bool clamp) override;
     void SetParameterValueByIndex(int32_t index, float value, bool notify, bool clamp) override;
+    int32_t ExchangeSettings(int32_t) override { return 1; }
     int32_t UpdateParameter(int32_t) override { return 1; }
     // 6
     int32_t GetDataParameterSize(int32_t id) override;
@@ -165,15 +166,46 @@ public:
     int32_t GetUserValue() override { return userValue; }
     void SetUserValue(int32_t value) override { userValue = value; }
     // 9
+    // The chunk and profile forms are written by the effect file code; until it reads and writes
+    // them the base answers "not done".
+    bool LoadFromRiff(HMMIO, MMCKINFO*, const uint32_t*, void*) override { return false; }
+    bool SaveToRiff(HMMIO, int32_t, int32_t) override { return false; }
     bool PrepareLoad() override { return false; }
+    int32_t LoadFromProfile(const char* profile, int32_t group, int32_t ignored) override;
+    int32_t SaveToProfile(const char* profile, int32_t group, int32_t ignored) override;
     int32_t GetFillBlockSize() override;
     int32_t GetProcessingCost() override;
     int32_t AcceptSampleRate(int32_t) override { return 1; }
-    // 10
+    // 10: editing answers "not a chain", queries answer nothing
+    int32_t AddEffect(IAudioEffect*) override { return AE_ERR_NOT_A_CHAIN; }
+    int32_t AddEffectOfType(int32_t, IAudioEffect*, bool) override { return AE_ERR_NOT_A_CHAIN; }
+    int32_t AddEffectAtPosition(IAudioEffect*, IAudioEffect*, bool) override { return AE_ERR_NOT_A_CHAIN; }
+    int32_t RemoveEffect(IAudioEffect*, bool) override { return AE_ERR_NOT_A_CHAIN; }
+    int32_t RemoveEffectsOfTypes(const int32_t*, int32_t, bool) override { return AE_ERR_NOT_A_CHAIN; }
+    int32_t RemoveAllEffects() override { return AE_ERR_NOT_A_CHAIN; }
+    int32_t RemoveEffectsNotOfTypes(const int32_t*, int32_t) override { return AE_ERR_NOT_A_CHAIN; }
+    int32_t RemoveInactiveEffects() override { return AE_ERR_NOT_A_CHAIN; }
+    int32_t GetDefaultConfiguration(int32_t*, int32_t) override { return 0; }
     bool LockEffects() override { return Lock(0); }
     bool UnlockEffects() override { return Unlock(0); }
+    int32_t GetEffectCount() override { return 0; }
+    IAudioEffect* GetEffectAt(int32_t) override { return nullptr; }
     IAudioEffect* FindFirstEff(int32_t type, uint32_t flags) override;
     IAudioEffect* FindNextEff(int32_t, uint32_t) override { return nullptr; }
+    IAudioEffect* ReplaceEffect(IAudioEffect*, IAudioEffect*, bool, int32_t) override { return nullptr; }
+    IAudioEffect* ReplaceEffectWithType(IAudioEffect*, int32_t, bool, int32_t) override { return nullptr; }
+    IAudioEffect* ReplaceEffectAt(int32_t, int32_t, bool, int32_t) override { return nullptr; }
+    int32_t InterchangeTwoEffects(IAudioEffect*, IAudioEffect*) override { return AE_ERR_NOT_A_CHAIN; }
+    int32_t SortToDefaultConfiguration(bool, IAudioEffect*) override { return AE_ERR_NOT_A_CHAIN; }
+    int32_t SetDefaultConfiguration(const int32_t*, int32_t) override { return AE_ERR_NOT_A_CHAIN; }
+    // 11: no backup can be made until effects can be duplicated, so every answer is "none"
+    bool HasBackup() override { return backup != nullptr; }
+    IAudioEffect* CloneBackup(uint32_t) override { return nullptr; }
+    IAudioEffect* BackupInChain(IAudioEffect*, bool) override { return nullptr; }
+    IAudioEffect* BackupEffect(IAudioEffect**, bool) override { return nullptr; }
+    int32_t RemoveBackup() override { return AE_ERR_FAILED; }
+    IAudioEffect* RestoreAudioEffectBackup(IAudioEffect** location) override;
+    IAudioEffect* RestoreBackupOfClone() override { return nullptr; }
     // 12
     int32_t DetermineLatency(bool force) override;
     int32_t GetPreviewOffset() override { return QueryPreviewOffset(); }
@@ -181,6 +213,16 @@ public:
     int32_t Command(int32_t, void*) override { return -1; }
     IAudioEffect* FindEffectForSource(int32_t kind) override;
     // 14
+    // Copying settings and data parameters comes with duplication; until then they copy nothing.
+    int32_t CopyDataParametersFrom(IAudioEffect* source, int32_t) override {
+        return source ? AE_ERR_NOT_SUPPORTED : AE_ERR_FAILED;
+    }
+    int32_t CopyDataParametersTo(IAudioEffect* sink) override {
+        return sink ? AE_ERR_NOT_SUPPORTED : AE_ERR_FAILED;
+    }
+    int32_t CopyEffectSettings(IAudioEffect* source, uint32_t) override {
+        return source ? AE_ERR_NOT_SUPPORTED : AE_ERR_NULL;
+    }
     IAudioEffect* Clone(uint32_t flags) override;
     IAudioEffect* CloneIf(bool doIt) override { return doIt ? Clone(0) : this; }
     int32_t GlobalPlayStart(TAudioEffectSettings* s) override;
@@ -220,6 +262,15 @@ public:
     int32_t QueryCapabilityHook() override;
     int32_t ApplyDeferredChange(IAudioEffect* source, uint32_t mask) override;
     int32_t UserApplyDeferredChange(uint32_t, uint32_t) override { return 0; }
+    uint32_t* GetStateBlob(int32_t* countOut) override {
+        if (countOut)
+            *countOut = 0;
+        return nullptr;
+    }
+    void FreeStateBlob() override {}
+    int32_t LoadEffectSpecFromDWORDBuf(const uint32_t* words) override {
+        return words ? AE_ERR_NOT_SUPPORTED : AE_ERR_NULL;
+    }
     int32_t QueryGraphicInterface(uint32_t requestedKinds, void** out) override;
     int32_t ReleaseGraphicInterface() override;
     int32_t SignalGraphicContexts(int32_t ignored) override;
@@ -230,6 +281,8 @@ public:
 
     // ---- operations of the base class ----
     virtual int32_t GetObjectSize() { return sizeof(CAudioEffect); }
+    virtual int32_t LoadProfileParameters(const char* profile, const char* name);
+    virtual int32_t SaveProfileParameters(const char* profile, const char* name);
     virtual int32_t ResetPositionsHook(int32_t) { return 10; }
     virtual int32_t CreateParameters() { return 0; }
     int32_t SetParameterRangeById(int32_t id, float minimum, float maximum, float def);

@@ -733,6 +733,8 @@ int32_t CAudioEffect::DoAsynchronEffect(void* destination, int32_t bytes, TAEISp
             if (!(stateWord & EFFECT_USER_LOCAL_STARTED))
                 StartUserLocal();
             SetState(EFFECT_CALC_ASYNCH);
+            if (dataBuffer)
+                dataBuffer->StartCounting(); // the block starts here
             TAERateState rate{1.0f, 0};
             r = UserAsynchronCalc(destination, requestBytes, &rate, set);
             if (fillContext) {
@@ -741,14 +743,28 @@ int32_t CAudioEffect::DoAsynchronEffect(void* destination, int32_t bytes, TAEISp
             }
             if (dataBuffer) {
                 if (NearOne(rate.factor) && !rate.end) {
-                    if (scheme == SCHEME_ASYNCH && r >= 0 && dataBuffer->Readable() == 0 &&
-                        dataBuffer->Preview() == 0) {
-                        // The fill went straight to the output: nothing to release.
+                    if (scheme == SCHEME_ASYNCH && r >= 0 && dataBuffer->Readable() == 0) {
+                        // The block was read from the data buffer and nothing is left for the
+                        // next one: refill it. A calculation that read its input straight from
+                        // the source took nothing from the buffer, and a refill would only skip
+                        // a block of the source.
+                        if (dataBuffer->Preview() > 0) {
+                            BYTE* space = dataBuffer->RequestWriteBuffer(requestBytes, 0);
+                            if (!space) {
+                                r = AE_ERR_FAILED;
+                            } else {
+                                r = FillFromSource(space, requestBytes, nullptr);
+                                if (r >= 0) {
+                                    MoveFillMarkersToDataBuffer(space);
+                                    dataBuffer->ValidateBuffer(space, requestBytes);
+                                }
+                            }
+                        }
                     } else if ((scheme == SCHEME_LATENCY || scheme == SCHEME_OFFSET) &&
                                dataBuffer->Underrun()) {
                         r = AE_ERR_UNDERRUN;
                     }
-                    if (r >= 0 && scheme != SCHEME_ASYNCH)
+                    if (r >= 0)
                         dataBuffer->Invalidate(requestBytes, &rate, BytesPerFrame(processingFormat));
                 } else {
                     // Consumed at another rate: everything taken so far is released.

@@ -142,6 +142,32 @@ bool CAudioEffect::GetStorageName(char* buffer, int32_t size, int32_t group) {
     return buffer[0] != 0;
 }
 
+int32_t CAudioEffect::LoadFromProfile(const char* profile, int32_t group, int32_t) {
+    char name[MAX_PATH];
+    if (!GetStorageName(name, sizeof name, group))
+        return 0;
+    SetStateFlags(EFFECT_LOADING_PROFILE);
+    int32_t r = LoadProfileParameters(profile, name);
+    ClearStateFlags(EFFECT_LOADING_PROFILE);
+    return r;
+}
+
+int32_t CAudioEffect::SaveToProfile(const char* profile, int32_t group, int32_t) {
+    char name[MAX_PATH];
+    if (!GetStorageName(name, sizeof name, group))
+        return 0;
+    return SaveProfileParameters(profile, name);
+}
+
+// The profile form of the parameters belongs to the effect file code; until it is there nothing is
+// read or written and the answer is "failed".
+int32_t CAudioEffect::LoadProfileParameters(const char*, const char*) {
+    return 0;
+}
+int32_t CAudioEffect::SaveProfileParameters(const char*, const char*) {
+    return 0;
+}
+
 AudioEffectPreset* CAudioEffect::NewPresetRecord(const char* name, const float* values, const int32_t* ids,
                                                  int32_t count) {
     if (!name || !values || !ids || count <= 0)

@@ -5,6 +5,8 @@
 
 #include "AudioEffects/AudioEffectTypes.h"
 
+#include <windows.h>
+
 #include <cstdint>
 
 class CAudioParameterBuffer;
@@ -67,6 +69,7 @@ public:
     virtual bool TestParameterFlagsByIndex(int32_t index, uint32_t mask) = 0;
     virtual void SetParameterValueById(int32_t id, float value, bool notify, bool clamp) = 0;
     virtual void SetParameterValueByIndex(int32_t index, float value, bool notify, bool clamp) = 0;
+    virtual int32_t ExchangeSettings(int32_t direction) = 0;
     virtual int32_t UpdateParameter(int32_t id) = 0;
 
     // 6. Data parameters
@@ -137,17 +140,49 @@ public:
     virtual int32_t GetUserValue() = 0;
     virtual void SetUserValue(int32_t value) = 0;
 
-    // 9. Persistence (the stored forms come with the effect chunks)
+    // 9. Persistence
+    virtual bool LoadFromRiff(HMMIO file, MMCKINFO* list, const uint32_t* header, void* format) = 0;
+    virtual bool SaveToRiff(HMMIO file, int32_t dataParameterMode, int32_t version) = 0;
     virtual bool PrepareLoad() = 0;
+    virtual int32_t LoadFromProfile(const char* profile, int32_t group, int32_t ignored) = 0;
+    virtual int32_t SaveToProfile(const char* profile, int32_t group, int32_t ignored) = 0;
     virtual int32_t GetFillBlockSize() = 0;
     virtual int32_t GetProcessingCost() = 0;
     virtual int32_t AcceptSampleRate(int32_t rate) = 0;
 
-    // 10. Chain management: a plain effect stands where a chain is searched
+    // 10. Chain management: only a chain edits; a plain effect stands where a chain is searched
+    virtual int32_t AddEffect(IAudioEffect* effect) = 0;
+    virtual int32_t AddEffectOfType(int32_t type, IAudioEffect* reference, bool after) = 0;
+    virtual int32_t AddEffectAtPosition(IAudioEffect* effect, IAudioEffect* reference, bool after) = 0;
+    virtual int32_t RemoveEffect(IAudioEffect* effect, bool release) = 0;
+    virtual int32_t RemoveEffectsOfTypes(const int32_t* types, int32_t count, bool release) = 0;
+    virtual int32_t RemoveAllEffects() = 0;
+    virtual int32_t RemoveEffectsNotOfTypes(const int32_t* types, int32_t count) = 0;
+    virtual int32_t RemoveInactiveEffects() = 0;
+    virtual int32_t GetDefaultConfiguration(int32_t* buffer, int32_t maximum) = 0;
     virtual bool LockEffects() = 0;
     virtual bool UnlockEffects() = 0;
+    virtual int32_t GetEffectCount() = 0;
+    virtual IAudioEffect* GetEffectAt(int32_t index) = 0;
     virtual IAudioEffect* FindFirstEff(int32_t type, uint32_t flags) = 0;
     virtual IAudioEffect* FindNextEff(int32_t type, uint32_t flags) = 0;
+    virtual IAudioEffect* ReplaceEffect(IAudioEffect* old, IAudioEffect* replacement, bool releaseOld,
+                                        int32_t ignored) = 0;
+    virtual IAudioEffect* ReplaceEffectWithType(IAudioEffect* old, int32_t type, bool releaseOld,
+                                                int32_t ignored) = 0;
+    virtual IAudioEffect* ReplaceEffectAt(int32_t index, int32_t type, bool releaseOld, int32_t ignored) = 0;
+    virtual int32_t InterchangeTwoEffects(IAudioEffect* a, IAudioEffect* b) = 0;
+    virtual int32_t SortToDefaultConfiguration(bool keepRemovedApart, IAudioEffect* target) = 0;
+    virtual int32_t SetDefaultConfiguration(const int32_t* entries, int32_t count) = 0;
+
+    // 11. Backups
+    virtual bool HasBackup() = 0;
+    virtual IAudioEffect* CloneBackup(uint32_t flags) = 0;
+    virtual IAudioEffect* BackupInChain(IAudioEffect* chain, bool acceptOnClone) = 0;
+    virtual IAudioEffect* BackupEffect(IAudioEffect** location, bool acceptOnClone) = 0;
+    virtual int32_t RemoveBackup() = 0;
+    virtual IAudioEffect* RestoreAudioEffectBackup(IAudioEffect** location) = 0;
+    virtual IAudioEffect* RestoreBackupOfClone() = 0;
 
     // 12. Latency
     virtual int32_t DetermineLatency(bool force) = 0;
@@ -157,6 +192,9 @@ public:
     virtual IAudioEffect* FindEffectForSource(int32_t kind) = 0;
 
     // 14. Copying and playback
+    virtual int32_t CopyDataParametersFrom(IAudioEffect* source, int32_t selector) = 0;
+    virtual int32_t CopyDataParametersTo(IAudioEffect* sink) = 0;
+    virtual int32_t CopyEffectSettings(IAudioEffect* source, uint32_t flags) = 0;
     virtual IAudioEffect* Clone(uint32_t flags) = 0;
     virtual IAudioEffect* CloneIf(bool doIt) = 0;
     virtual int32_t GlobalPlayStart(TAudioEffectSettings* settings) = 0;
@@ -195,6 +233,9 @@ public:
     virtual int32_t QueryCapabilityHook() = 0;
     virtual int32_t ApplyDeferredChange(IAudioEffect* source, uint32_t mask) = 0;
     virtual int32_t UserApplyDeferredChange(uint32_t mask, uint32_t mask2) = 0;
+    virtual uint32_t* GetStateBlob(int32_t* countOut) = 0;
+    virtual void FreeStateBlob() = 0;
+    virtual int32_t LoadEffectSpecFromDWORDBuf(const uint32_t* words) = 0;
     virtual int32_t QueryGraphicInterface(uint32_t requestedKinds, void** out) = 0;
     virtual int32_t ReleaseGraphicInterface() = 0;
     virtual int32_t SignalGraphicContexts(int32_t ignored) = 0;
