@@ -8,6 +8,8 @@
 #include "core/SystemInfo.h"
 #include "model/ProjektConstruction.h"
 
+#include <afxwin.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -621,7 +623,10 @@ int32_t CAudioEffect::SignalGraphicContexts(int32_t) {
 
 int32_t CAudioEffect::DrawGraphicContext(int32_t key, void* target, int32_t left, int32_t top, int32_t right,
                                          int32_t bottom, int32_t) {
-    if (!target)
+    // The display code hands a window handle; the effect draws on the class library's object.
+    HWND window = static_cast<HWND>(target);
+    CWnd* mapped = (window && ::IsWindow(window)) ? CWnd::FromHandle(window) : nullptr;
+    if (!mapped)
         return AE_ERR_NOT_A_CHAIN;
     TAFXGrapicContextData* c = FindContext(key);
     if (!c)
@@ -631,7 +636,7 @@ int32_t CAudioEffect::DrawGraphicContext(int32_t key, void* target, int32_t left
     if (!data)
         return AE_ERR_FAILED;
     RECT r{left, top, right, bottom};
-    return OnDrawGraphicContext(key, target, &r, data, size);
+    return OnDrawGraphicContext(key, mapped, &r, data, size);
 }
 
 int64_t CAudioEffect::GetPosition(int32_t kind) {

@@ -180,6 +180,14 @@ struct TAEISpecificData {
     void (*releaseFunction)(void* data);
 };
 
+// An object the processing path may attach to a fill record; the record owns it, closes it when it
+// is prepared again and deletes it when it is released.
+class CFillWorker {
+public:
+    virtual ~CFillWorker() = default;
+    virtual void Close() = 0;
+};
+
 struct TAsynchFillRecord;
 typedef int32_t (*TAsynchFillFunc)(TAsynchFillRecord* record);
 typedef int32_t (*TBufferFramesFunc)();
@@ -202,7 +210,7 @@ struct TAsynchFillRecord {
     BYTE* exchangeBuffer;
     int32_t exchangeBytes;
     BYTE* exchangeEnd;
-    void* worker;
+    CFillWorker* worker;
     TBufferFramesFunc bufferFramesFunction;
     int32_t cleared;
     void* fillSource;

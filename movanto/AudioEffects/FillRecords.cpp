@@ -92,6 +92,8 @@ int32_t PrepareFillRecord(TAsynchFillRecord* record) {
         record->exchangeBytes = bytes;
         record->exchangeEnd = record->exchangeBuffer + bytes;
     }
+    if (record->worker)
+        record->worker->Close();
     record->counters[0] = record->counters[1] = 0;
     record->cleared = 0;
     return 1;
@@ -108,11 +110,13 @@ void ReleaseFillRecord(TAsynchFillRecord* record) {
     }
     record->flags &= ~0x3u;
     if (record->bufferMode != 0 && record->bufferMode != 1) {
-        record->worker = nullptr; // the processing path owns no worker in this edition
+        if (record->worker)
+            record->worker->Close();
         record->exchangeBuffer = nullptr;
     }
     if (std::fabs(record->releaseValue1) < 1e-6 && std::fabs(record->releaseValue2 - 1.0) < 1e-6)
         record->bufferMode = 0;
+    delete record->worker;
     record->worker = nullptr;
     FreeSpecificData(record->ownerRecord);
 }

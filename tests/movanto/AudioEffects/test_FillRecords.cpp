@@ -62,6 +62,38 @@ TEST(FillRecords, AFreshRecordAndItsExchangeBuffer) {
     EngineOptionWord = 0;
 }
 
+TEST(FillRecords, TheWorkerIsClosedOnPreparingAndFreedOnRelease) {
+    struct Counts {
+        int closes = 0, deletes = 0;
+    };
+    class CountingWorker : public CFillWorker {
+    public:
+        explicit CountingWorker(Counts* c) : counts(c) {}
+        ~CountingWorker() override { ++counts->deletes; }
+        void Close() override { ++counts->closes; }
+        Counts* counts;
+    };
+    struct Case {
+        int32_t bufferMode;
+        int closesAtRelease;
+    } cases[] = {{0, 0}, {1, 0}, {2, 1}};
+    for (const Case& c : cases) {
+        Counts counts;
+        TAsynchFillRecord r;
+        InitFillRecord(&r);
+        r.bufferMode = c.bufferMode;
+        r.worker = new CountingWorker(&counts);
+        ASSERT_EQ(PrepareFillRecord(&r), 1);
+        EXPECT_EQ(counts.closes, 1) << c.bufferMode;
+        ReleaseFillRecord(&r);
+        EXPECT_EQ(counts.closes, 1 + c.closesAtRelease) << c.bufferMode;
+        EXPECT_EQ(counts.deletes, 1) << c.bufferMode;
+        EXPECT_EQ(r.worker, nullptr);
+        ReleaseFillRecord(&r); // a second release finds nothing to free
+        EXPECT_EQ(counts.deletes, 1);
+    }
+}
+
 TEST(FillRecords, ChannelSetsShareOneLength) {
     TChannelBufferSet set;
     InitChannelBufferSet(&set);

@@ -180,6 +180,49 @@ TEST(Processing, AnEffectMayConsumeAtAnotherRate) {
     e->Release();
 }
 
+TEST(Processing, ABlockReadFromTheDataBufferIsRefilledAndCounted) {
+    // At rate 1 the effect reads its input through the data buffer; what it read is released and
+    // the next block is waiting, counted from the start of the block.
+    auto* e = new CRateEffect(1.0f);
+    RampSource src;
+    RampSource* holder = &src;
+    TAEISpecificData owner = RampOwner(&holder);
+    TAudioEffectSettings s = Settings(0x10);
+    ASSERT_EQ(e->GlobalPlayStart(&s), 0);
+    std::vector<int16_t> out(2 * 50);
+    for (int call = 0; call < 3; ++call) {
+        ASSERT_GE(e->FillAudioBufferAsynchron(out.data(), 200, &owner, 0, 0, 6, 6, RampFill), 0);
+        for (int i = 0; i < 50; ++i)
+            ASSERT_EQ(out[2 * i], call * 50 + i) << call << " " << i;
+        CAEDataBuffer* b = e->GetDataBuffer();
+        EXPECT_EQ(b->Readable(), 200) << call;
+        EXPECT_EQ(b->Preview(), 0) << call;
+        // The first block also fetched its own input into the buffer.
+        EXPECT_EQ(b->GetCounter(), call == 0 ? 400 : 200) << call;
+    }
+    EXPECT_EQ(src.next, 4 * 50); // one block ahead, none skipped
+    e->Release();
+}
+
+TEST(Processing, ACalculationReadingStraightFromTheSourceSkipsNothing) {
+    auto* e = new CLatencyEffect();
+    RampSource src;
+    RampSource* holder = &src;
+    TAEISpecificData owner = RampOwner(&holder);
+    TAudioEffectSettings s = Settings(0x10);
+    ASSERT_EQ(e->GlobalPlayStart(&s), 0);
+    std::vector<int16_t> out(2 * 50);
+    for (int call = 0; call < 3; ++call)
+        ASSERT_GE(e->FillAudioBufferAsynchron(out.data(), 200, &owner, 0, 0, 6, 6, RampFill), 0);
+    EXPECT_EQ(out[0], 100);
+    EXPECT_EQ(src.next, 150);
+    EXPECT_EQ(e->GetPosition(0), e->GetPosition(1));
+    CAEDataBuffer* b = e->GetDataBuffer();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->Readable() + b->Preview(), 0); // nothing refilled behind the calculation's back
+    e->Release();
+}
+
 TEST(Processing, MissingOwnerDataLeavesTheLockFree) {
     modeltest::TraceLogCapture log;
     auto* e = new CLatencyEffect();
