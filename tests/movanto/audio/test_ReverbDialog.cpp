@@ -380,21 +380,27 @@ TEST_F(ReverbDialogTest, RefusedValuesOnOkTellTheUser) {
     EXPECT_EQ(SaveSampleBase.ssb_EchoIntensity, 80);
 }
 
-// The picture of the reverberation mode, captured and read back by Python with PIL at the
-// pixels the dialog draws.
-TEST_F(ReverbDialogTest, PictureShowsTheDecay) {
+// The picture, captured and read back by Python with PIL at the pixels the dialog draws: the
+// decay of the reverberation mode, the echoes of the others.
+TEST_F(ReverbDialogTest, PictureShowsTheDecayOrTheEchoes) {
     const std::string python = testsupport::SystemPython();
     if (python.empty() || testsupport::RunCommand(python + " -c 'import PIL' 2>/dev/null") != 0)
         GTEST_SKIP() << "python3 with PIL is not installed";
     testsupport::ScopedTempDir dir;
     struct Case {
-        int32_t time, level;
-    } cases[] = {{3000, 26214}, {300, 32767}, {10000, 3276}};
+        int32_t time, level, mode;
+    } cases[] = {
+        {3000, 26214, ECHO_MODE_REVERB},      {300, 32767, ECHO_MODE_REVERB},
+        {10000, 3276, ECHO_MODE_REVERB},      {400, 29490, ECHO_MODE_RETURN},
+        {1000, 32767, ECHO_MODE_MULTI_TAP},   {250, 16383, ECHO_MODE_DELAY},
+        {1800, 26214, ECHO_MODE_TRACK_DELAY},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.time);
+        const std::string name = std::to_string(c.mode) + "_" + std::to_string(c.time);
+        SCOPED_TRACE(name);
         reverb.rv_ReverbTime = float(c.time);
-        EchoRecord record{c.time, c.level, ECHO_MODE_REVERB};
-        const std::string png = dir.file("echo" + std::to_string(c.time) + ".png");
+        EchoRecord record{c.time, c.level, c.mode};
+        const std::string png = dir.file("echo" + name + ".png");
         int ox = 0, oy = 0, intensity = -1;
         ScopedDialogScript script([&](HWND dlg) {
             EXPECT_TRUE(win32::CaptureWindow(dlg, png));
@@ -411,10 +417,11 @@ TEST_F(ReverbDialogTest, PictureShowsTheDecay) {
         const std::string checker =
             std::string(MOVANTO_SOURCE_DIR) + "/tests/movanto/audio/reverb_dialog_check.py";
         std::string report;
-        const int rc = testsupport::RunCommand(python + " " + checker + " " + png + " " + std::to_string(ox) +
-                                                   " " + std::to_string(oy) + " " + std::to_string(c.time) +
-                                                   " " + std::to_string(intensity) + " 2>&1",
-                                               &report);
+        const int rc =
+            testsupport::RunCommand(python + " " + checker + " " + png + " " + std::to_string(ox) + " " +
+                                        std::to_string(oy) + " " + std::to_string(c.time) + " " +
+                                        std::to_string(intensity) + " " + std::to_string(c.mode) + " 2>&1",
+                                    &report);
         EXPECT_EQ(rc, 0) << report;
     }
 }
