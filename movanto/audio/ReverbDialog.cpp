@@ -1,6 +1,7 @@
 #include "audio/ReverbDialog.h"
 
 #include "audio/AuxReverb.h"
+#include "audio/Playback.h"
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/StatusProgress.h"
@@ -514,11 +515,9 @@ void CEcho::OnModeButton(UINT id) {
 }
 
 void CEcho::OnTest() {
-    if (!m_pEchoRecord)
-        return;
-    // Starting playback is the transport's; until one is registered only a running one stops.
-    if (IsPlaying(nullptr, 0))
-        StopPlayback();
+    ProjektInfo* arrangement = GetCurrentVIP();
+    if (m_pEchoRecord && arrangement)
+        TogglePlayback(arrangement, 0);
 }
 
 void CEcho::OnPaint() {
