@@ -1,9 +1,15 @@
-// Critical sections: a plain mutex with the owner and recursion kept beside it, so that the
-// owner re-enters without locking and others block on the mutex.
+// Critical sections as on Windows: LockCount is the lock word. An entry adds one to it; the
+// thread that takes it from -1 to 0 owns the section, any other waits until a release hands the
+// section over. Uncontended, an entry and a leave are one atomic operation each, with no call
+// into the kernel; the owner re-enters by counting. Waiters sleep on a futex word that counts
+// the hand-overs not yet taken up.
 #include "win32/errors.h"
 #include "win32/synch.h"
 
 #include <cstring>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,6 +25,36 @@ void StoreOwner(CRITICAL_SECTION* cs, HANDLE owner) {
     __atomic_store_n(&cs->OwningThread, owner, __ATOMIC_RELEASE);
 }
 
+// Takes a free section (-1 to 0); false when it is held or waited for.
+bool TakeFree(CRITICAL_SECTION* cs) {
+    LONG expected = -1;
+    return __atomic_compare_exchange_n(&cs->LockCount, &expected, 0, false, __ATOMIC_ACQUIRE,
+                                       __ATOMIC_RELAXED);
+}
+
+void Own(CRITICAL_SECTION* cs, HANDLE self) {
+    StoreOwner(cs, self);
+    cs->RecursionCount = 1;
+}
+
+// Sleeps until a release hands the section to this thread (one hand-over taken per waiter).
+void WaitForHandoff(CRITICAL_SECTION* cs) {
+    for (;;) {
+        LONG n = __atomic_load_n(&cs->Handoffs, __ATOMIC_ACQUIRE);
+        while (n > 0)
+            if (__atomic_compare_exchange_n(&cs->Handoffs, &n, n - 1, false, __ATOMIC_ACQUIRE,
+                                            __ATOMIC_ACQUIRE))
+                return;
+        // Returns at once when a hand-over came in since the load.
+        syscall(SYS_futex, &cs->Handoffs, FUTEX_WAIT_PRIVATE, 0, nullptr, nullptr, 0);
+    }
+}
+
+void Handoff(CRITICAL_SECTION* cs) {
+    __atomic_add_fetch(&cs->Handoffs, 1, __ATOMIC_RELEASE);
+    syscall(SYS_futex, &cs->Handoffs, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
 } // namespace
 
 void InitializeCriticalSection(LPCRITICAL_SECTION cs) {
@@ -26,7 +62,6 @@ void InitializeCriticalSection(LPCRITICAL_SECTION cs) {
         return;
     std::memset(static_cast<void*>(cs), 0, sizeof(*cs));
     cs->LockCount = -1;
-    pthread_mutex_init(&cs->Lock, nullptr);
 }
 
 BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION cs, DWORD spinCount) {
@@ -50,36 +85,39 @@ DWORD SetCriticalSectionSpinCount(LPCRITICAL_SECTION cs, DWORD spinCount) {
 void EnterCriticalSection(LPCRITICAL_SECTION cs) {
     if (!cs)
         return;
-    HANDLE self = ThreadIdAsHandle(GetCurrentThreadId());
-    __atomic_add_fetch(&cs->LockCount, 1, __ATOMIC_ACQ_REL);
+    const HANDLE self = ThreadIdAsHandle(GetCurrentThreadId());
+    if (TakeFree(cs)) {
+        Own(cs, self);
+        return;
+    }
     if (LoadOwner(cs) == self) {
+        __atomic_add_fetch(&cs->LockCount, 1, __ATOMIC_RELAXED);
         ++cs->RecursionCount;
         return;
     }
-    // A short spin before blocking, as asked by the spin count.
-    bool locked = false;
-    for (ULONG_PTR i = 0; i < cs->SpinCount && !locked; ++i)
-        locked = pthread_mutex_trylock(&cs->Lock) == 0;
-    if (!locked)
-        pthread_mutex_lock(&cs->Lock);
-    StoreOwner(cs, self);
-    cs->RecursionCount = 1;
+    // A short spin before waiting, as asked by the spin count.
+    for (ULONG_PTR i = 0; i < cs->SpinCount; ++i)
+        if (TakeFree(cs)) {
+            Own(cs, self);
+            return;
+        }
+    if (__atomic_add_fetch(&cs->LockCount, 1, __ATOMIC_ACQUIRE) != 0)
+        WaitForHandoff(cs); // released meanwhile otherwise: taken by the add itself
+    Own(cs, self);
 }
 
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs) {
     if (!cs)
         return FALSE;
-    HANDLE self = ThreadIdAsHandle(GetCurrentThreadId());
-    if (LoadOwner(cs) == self) {
-        __atomic_add_fetch(&cs->LockCount, 1, __ATOMIC_ACQ_REL);
-        ++cs->RecursionCount;
+    const HANDLE self = ThreadIdAsHandle(GetCurrentThreadId());
+    if (TakeFree(cs)) {
+        Own(cs, self);
         return TRUE;
     }
-    if (pthread_mutex_trylock(&cs->Lock) != 0)
+    if (LoadOwner(cs) != self)
         return FALSE;
-    __atomic_add_fetch(&cs->LockCount, 1, __ATOMIC_ACQ_REL);
-    StoreOwner(cs, self);
-    cs->RecursionCount = 1;
+    __atomic_add_fetch(&cs->LockCount, 1, __ATOMIC_RELAXED);
+    ++cs->RecursionCount;
     return TRUE;
 }
 
@@ -89,17 +127,19 @@ void LeaveCriticalSection(LPCRITICAL_SECTION cs) {
     // Leaving a section one does not hold is a caller fault; ignoring it keeps the owner's lock.
     if (LoadOwner(cs) != ThreadIdAsHandle(GetCurrentThreadId()) || cs->RecursionCount <= 0)
         return;
-    __atomic_sub_fetch(&cs->LockCount, 1, __ATOMIC_ACQ_REL);
-    if (--cs->RecursionCount > 0)
+    if (--cs->RecursionCount > 0) {
+        __atomic_sub_fetch(&cs->LockCount, 1, __ATOMIC_RELAXED);
         return;
+    }
     StoreOwner(cs, nullptr);
-    pthread_mutex_unlock(&cs->Lock);
+    // Still 0 or above: a thread has counted itself in and waits for the section.
+    if (__atomic_sub_fetch(&cs->LockCount, 1, __ATOMIC_RELEASE) >= 0)
+        Handoff(cs);
 }
 
 void DeleteCriticalSection(LPCRITICAL_SECTION cs) {
     if (!cs)
         return;
-    pthread_mutex_destroy(&cs->Lock);
     std::memset(static_cast<void*>(cs), 0, sizeof(*cs));
     cs->LockCount = -1;
 }

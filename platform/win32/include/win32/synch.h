@@ -11,12 +11,12 @@
 // owner to learn whether it holds the lock.
 typedef struct _RTL_CRITICAL_SECTION {
     PVOID DebugInfo;
-    LONG LockCount;      // -1 when free; entries plus waiters minus one otherwise
+    LONG LockCount;      // -1 when free; entries plus waiters minus one otherwise (the lock word)
     LONG RecursionCount; // entries of the owning thread
     HANDLE OwningThread; // owner's thread id, null when free
     HANDLE LockSemaphore;
     ULONG_PTR SpinCount;
-    pthread_mutex_t Lock; // the underlying (non-recursive) lock
+    LONG Handoffs; // releases to a waiter not yet taken up (the waiters' futex word)
 } CRITICAL_SECTION, *LPCRITICAL_SECTION, *PCRITICAL_SECTION, RTL_CRITICAL_SECTION;
 
 void InitializeCriticalSection(LPCRITICAL_SECTION cs);
