@@ -8,6 +8,7 @@
 #include "model/RubberCurvesPoints.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -97,8 +98,21 @@ void PointArray::Renew() const {
 
 } // namespace rubbercurves
 
+namespace {
+
+// A curve and its index in one block: one allocation per curve.
+constexpr size_t kIndexOffset = (sizeof(RubberCurve) + alignof(RubberCurveIndex) - 1) /
+                                alignof(RubberCurveIndex) * alignof(RubberCurveIndex);
+constexpr int32_t kCurveBlockSize = static_cast<int32_t>(kIndexOffset + sizeof(RubberCurveIndex));
+
+RubberCurveIndex* IndexInBlock(RubberCurve* curve) {
+    return reinterpret_cast<RubberCurveIndex*>(reinterpret_cast<char*>(curve) + kIndexOffset);
+}
+
+} // namespace
+
 RubberCurve* CreateRubberCurve(int32_t id) {
-    auto* curve = static_cast<RubberCurve*>(CoreAlloc(sizeof(RubberCurve), MEMTYPE_RUBBERCURVE));
+    auto* curve = static_cast<RubberCurve*>(CoreAlloc(kCurveBlockSize, MEMTYPE_RUBBERCURVE));
     if (!curve)
         return nullptr;
     CountedListInit(&curve->rc_Points, -2);
@@ -106,9 +120,8 @@ RubberCurve* CreateRubberCurve(int32_t id) {
     curve->rc_RangeLow = kRangeLow;
     curve->rc_RangeHigh = kRangeHigh;
     curve->rc_Flags = 0;
-    // Without its index the curve still works (searched point by point).
-    curve->rc_Index = new (std::nothrow) RubberCurveIndex;
-    curve->rc_IndexOwner = curve->rc_Index ? curve : nullptr;
+    curve->rc_Index = new (IndexInBlock(curve)) RubberCurveIndex;
+    curve->rc_IndexOwner = curve;
     return curve;
 }
 
@@ -118,8 +131,13 @@ void FreeRubberCurve(RubberCurve** curve) {
     RubberCurve* c = *curve;
     *curve = nullptr;
     FreeRubberList(c);
-    delete OwnIndex(c);
-    CoreFree(c, static_cast<int32_t>(sizeof(RubberCurve)), MEMTYPE_RUBBERCURVE);
+    // A curve record made elsewhere (a plain record, or copied byte for byte) has no index of its
+    // own in its block.
+    RubberCurveIndex* index = OwnIndex(c);
+    const bool ownBlock = index && index == IndexInBlock(c);
+    if (ownBlock)
+        index->~RubberCurveIndex();
+    CoreFree(c, ownBlock ? kCurveBlockSize : static_cast<int32_t>(sizeof(RubberCurve)), MEMTYPE_RUBBERCURVE);
 }
 
 RubberCurve* FindCurveInList(TCountedList* list, int32_t id, int create) {
@@ -199,42 +217,37 @@ bool CopyCurveByIdToList(TCountedList* list, const TCountedList* source, int32_t
 namespace {
 
 // Range, flags and the points of source into a curve made just now and seen by no other thread:
-// the point records taken in one go and linked without the list lock, filled as
-// AppendRubberPoint fills them.
+// the point records taken in one go and linked without the list lock.
 bool CopyPointsToNewCurve(RubberCurve* target, const RubberCurve* source) {
     target->rc_RangeLow = source->rc_RangeLow;
     target->rc_RangeHigh = source->rc_RangeHigh;
     CurveFlagsRef(target).store(LoadCurveFlags(source), std::memory_order_release);
+    RubberPointFields few[16];
+    std::vector<RubberPointFields> many;
+    RubberPointFields* fields = few;
     int32_t count = 0;
-    for (auto* p = CountedListFirst<RubberPoint>(source->rc_Points); p; p = CountedListNext(p))
-        ++count;
-    if (count == 0)
-        return true;
-    void* few[16];
-    std::vector<void*> many;
-    void** records = few;
-    if (count > 16) {
+    for (auto* p = CountedListFirst<RubberPoint>(source->rc_Points); p; p = CountedListNext(p), ++count) {
+        if (count == static_cast<int32_t>(std::size(few))) {
+            try {
+                many.assign(few, few + count);
+            } catch (const std::bad_alloc&) {
+                return CopyCurvePoints(target, source);
+            }
+        }
+        const RubberPointFields f{LoadPointPosition(p), LoadPointValue(p), p->rp_Flags, p->rp_RelPosition};
+        if (count < static_cast<int32_t>(std::size(few))) {
+            few[count] = f;
+            continue;
+        }
         try {
-            many.resize(static_cast<size_t>(count));
+            many.push_back(f);
         } catch (const std::bad_alloc&) {
             return CopyCurvePoints(target, source);
         }
-        records = many.data();
     }
-    if (!TakeElements(POOL_RUBBERPOINT, sizeof(RubberPoint), "intern", __LINE__, POOL_REFILL_COUNT, records,
-                      count))
-        return false;
-    int32_t i = 0;
-    for (auto* p = CountedListFirst<RubberPoint>(source->rc_Points); p && i < count; p = CountedListNext(p)) {
-        auto* q = new (records[i++]) RubberPoint{};
-        q->rp_Position = LoadPointPosition(p);
-        q->rp_Value = LoadPointValue(p);
-        q->rp_Flags = p->rp_Flags;
-        q->rp_RelPosition = p->rp_RelPosition;
-        ListAddTail(&target->rc_Points.list, &q->rp_Node, &target->rc_Points.count, -2);
-    }
-    PointsChanged(target);
-    return true;
+    if (!many.empty())
+        fields = many.data();
+    return AppendRubberPoints(target, fields, count, nullptr, true);
 }
 
 } // namespace
