@@ -7,8 +7,15 @@
 #include "model/RubberCurves.h"
 #include "model/RubberCurvesInternal.h"
 
+#include "RuViCore/CoreLists.h"
+#include "audio/samples/ElementPools.h"
+
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <new>
+#include <optional>
+#include <vector>
 
 using namespace rubbercurves;
 
@@ -98,6 +105,46 @@ RubberPoint* AppendRubberPoint(RubberCurve* curve, int32_t position, int32_t val
     if (!curve)
         return nullptr;
     return LinkNewPoint(curve, nullptr, position, value, flags, 0.0, 0, 0, relPosition);
+}
+
+bool AppendRubberPoints(RubberCurve* curve, const RubberPointFields* points, int32_t count,
+                        const PlayListEntry* relativeTo, bool unlocked) {
+    if (!curve || count < 0 || (count > 0 && !points))
+        return false;
+    if (count == 0)
+        return true;
+    void* few[64];
+    std::vector<void*> many;
+    void** records = few;
+    if (count > static_cast<int32_t>(std::size(few))) {
+        try {
+            many.resize(static_cast<size_t>(count));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        records = many.data();
+    }
+    if (!TakeElements(POOL_RUBBERPOINT, sizeof(RubberPoint), kUnit, __LINE__, POOL_REFILL_COUNT, records,
+                      count))
+        return false;
+    // Filled before they are linked: a reader never meets a half-made point.
+    for (int32_t i = 0; i < count; ++i) {
+        auto* p = new (records[i]) RubberPoint{};
+        const RubberPointFields& f = points[i];
+        FillPoint(p, f.position, f.value, f.flags, 0.0, 0, 0, f.relPosition);
+        if (f.relPosition < 0.0 && relativeTo)
+            SetPointRelativePosition(p, relativeTo);
+    }
+    {
+        std::optional<CListAccess> access;
+        if (!unlocked)
+            access.emplace();
+        for (int32_t i = 0; i < count; ++i)
+            ListAddTail(&curve->rc_Points.list, &static_cast<RubberPoint*>(records[i])->rp_Node,
+                        &curve->rc_Points.count, -2);
+    }
+    PointsChanged(curve);
+    return true;
 }
 
 RubberPoint* AddCurvePoint(PlayListEntry* object, RubberCurve* curve, int32_t position, int32_t value,

@@ -24,6 +24,19 @@ RubberPoint* InsertRubberPoint(RubberCurve* curve, int32_t position, int32_t val
                                double factor, int32_t reserved0, int32_t reserved1, double relPosition);
 RubberPoint* AppendRubberPoint(RubberCurve* curve, int32_t position, int32_t value, uint32_t flags,
                                double relPosition);
+// The fields of a point to append; the others start as AppendRubberPoint leaves them.
+struct RubberPointFields {
+    int32_t position;
+    int32_t value;
+    uint32_t flags;
+    double relPosition;
+};
+// AppendRubberPoint for count points in order: the records taken from the pool in one go and
+// linked under one hold of the list lock (unlocked: a curve no other thread can reach yet). A
+// point whose relative position is negative gets it from relativeTo when one is given. False,
+// with nothing added, when the records cannot be taken.
+bool AppendRubberPoints(RubberCurve* curve, const RubberPointFields* points, int32_t count,
+                        const PlayListEntry* relativeTo, bool unlocked = false);
 // Moves the point within its neighbours and the source span, clamping the value to the range.
 void MovePointClamped(PlayListEntry* object, RubberCurve* curve, RubberPoint* point, int32_t position,
                       int32_t value);

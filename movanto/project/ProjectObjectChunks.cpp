@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -626,6 +627,18 @@ CFileRecord CurveRecord(FOURCC id) {
     return pt;
 }
 
+// The point of an "orup" record; false for a position outside 32 bits (the point is left out).
+bool PointFromRecord(const CFileRecord& pt, RubberPointFields* out) {
+    const int64_t pos = pt.Get(rcp::Position);
+    if (!AllInt32(pos))
+        return false;
+    double rel = pt.Get(rcp::RelPosition);
+    if (!std::isfinite(rel))
+        rel = RUBBER_POINT_NO_RELPOS;
+    *out = RubberPointFields{static_cast<int32_t>(pos), pt.Get(rcp::Value), 0, rel};
+    return true;
+}
+
 // A curve chunk from its record (see ReadCurveChunk).
 bool ApplyCurveChunk(FOURCC id, const CFileRecord& record, TCountedList* curves, RubberCurve** current,
                      const PlayListEntry* object) {
@@ -643,15 +656,11 @@ bool ApplyCurveChunk(FOURCC id, const CFileRecord& record, TCountedList* curves,
         *current = c;
         return true;
     }
-    const CFileRecord& pt = record;
-    const int64_t pos = pt.Get(rcp::Position);
-    if (!*current || !AllInt32(pos))
+    RubberPointFields f;
+    if (!*current || !PointFromRecord(record, &f))
         return true;
-    double rel = pt.Get(rcp::RelPosition);
-    if (!std::isfinite(rel))
-        rel = RUBBER_POINT_NO_RELPOS;
-    RubberPoint* p = AppendRubberPoint(*current, static_cast<int32_t>(pos), pt.Get(rcp::Value), 0, rel);
-    if (p && rel < 0.0 && object)
+    RubberPoint* p = AppendRubberPoint(*current, f.position, f.value, f.flags, f.relPosition);
+    if (p && f.relPosition < 0.0 && object)
         SetPointRelativePosition(p, object);
     return p != nullptr;
 }
@@ -753,7 +762,31 @@ struct ReadState {
     bool skipList = false;        // no object for this list
     bool inserted = false;        // the object is on a track
     PlaceholderIdMap* placeholders = nullptr;
+    // The "orup" points of the curve read last, appended together when its run of points ends.
+    struct PendingPoints {
+        PendingPoints() {} // the fields are written before they are read
+        RubberPointFields at[64];
+        int32_t count = 0;
+    } points{};
 };
+
+// The points waiting for the current curve, appended in one go.
+bool FlushCurvePoints(ReadState& s) {
+    const int32_t n = s.points.count;
+    s.points.count = 0;
+    return n == 0 || AppendRubberPoints(s.curve, s.points.at, n, s.object);
+}
+
+// An "orup" record: its point waits for the others of the run (read as ApplyCurveChunk reads it).
+bool QueueCurvePoint(ReadState& s, const CFileRecord& pt) {
+    RubberPointFields f;
+    if (!s.curve || !PointFromRecord(pt, &f))
+        return true;
+    if (s.points.count == static_cast<int32_t>(std::size(s.points.at)) && !FlushCurvePoints(s))
+        return false;
+    s.points.at[s.points.count++] = f;
+    return true;
+}
 
 // A whole small payload (a "LIST" keeps its list type); false when larger than the limit.
 bool ReadPayload(const SubChunk& sub, std::vector<uint8_t>& bytes, uint32_t limit) {
@@ -767,6 +800,14 @@ bool ReadPayload(const SubChunk& sub, std::vector<uint8_t>& bytes, uint32_t limi
 bool ReadObjectSubChunk(ReadState& s, const SubChunk& sub) {
     PlayListEntry* o = s.object;
     const FOURCC id = sub.ckid == FOURCC_LIST ? sub.fccType : sub.ckid;
+    if (sub.ckid == CKID_orup) {
+        CFileRecord record = CurveRecord(CKID_orup);
+        LoadRecord(sub, record);
+        return QueueCurvePoint(s, record);
+    }
+    // Any other chunk ends a run of points (and may change the object they depend on).
+    if (!FlushCurvePoints(s))
+        return false;
     if (sub.ckid != FOURCC_LIST) {
         if (id == CKID_oeff) {
             CFileRecord fe(FILE_EFFECTS_SIZE);
@@ -839,7 +880,7 @@ bool ReadObjectSubChunk(ReadState& s, const SubChunk& sub) {
                 std::memcpy(o->ple_ThumbFrameNames[i], name, sizeof name);
                 return true;
             }
-        if (id == CKID_orul || id == CKID_orup) {
+        if (id == CKID_orul) {
             CFileRecord record = CurveRecord(id);
             LoadRecord(sub, record);
             return ApplyCurveChunk(id, record, &o->ple_CurveList, &s.curve, o);
@@ -1066,6 +1107,8 @@ PlayListEntry* ReadObjectEntry(const ObjectReadContext& read, const MMCKINFO* li
         }
         return true;
     });
+    if (s.object && !FlushCurvePoints(s))
+        failed = true;
     if (read.headerKind == 0)
         TraceLog("Invalid File chunk ID supplied for file %s\n", fileName ? fileName : "");
     if (!walked || failed) {

@@ -321,6 +321,95 @@ TEST_F(ObjectChunksTest, MalformedListsGiveNoObjectAndNoCrash) {
     }
 }
 
+// Points come in runs of "orup" chunks after their "orul": a run longer than the reader takes in
+// one go, a point beyond 32 bits left out, a run ended by another chunk, a point without relative
+// position given one from the object, points before any curve dropped.
+TEST_F(ObjectChunksTest, CurvePointsKeepTheirOrderAcrossRunsAndCurves) {
+    using namespace rifffixture;
+    auto objc = [] {
+        Bytes b(FILE_OBJECT_SIZE, 0);
+        b[12] = 0xE8, b[13] = 0x03; // end sample 1000
+        b[24] = 0xE8, b[25] = 0x03; // end time 1000
+        return b;
+    };
+    auto orul = [](int32_t id) {
+        Bytes b(FILE_CURVE_HEADER_SIZE, 0);
+        for (int i = 0; i < 4; ++i)
+            b[i] = static_cast<BYTE>(static_cast<uint32_t>(id) >> (8 * i));
+        return b;
+    };
+    auto orup = [](int64_t position, int32_t value, double rel) {
+        Bytes b(FILE_CURVE_POINT_SIZE, 0);
+        uint64_t bits;
+        std::memcpy(&bits, &rel, 8);
+        for (int i = 0; i < 8; ++i) {
+            b[i] = static_cast<BYTE>(static_cast<uint64_t>(position) >> (8 * i));
+            b[24 + i] = static_cast<BYTE>(bits >> (8 * i));
+        }
+        for (int i = 0; i < 4; ++i)
+            b[8 + i] = static_cast<BYTE>(static_cast<uint32_t>(value) >> (8 * i));
+        return b;
+    };
+    std::vector<std::pair<const char*, Bytes>> subs{
+        {"objc", objc()}, {"orup", orup(5, 5, 0.0)}, {"orul", orul(3)}};
+    constexpr int kLong = 150; // more than one batch of the reader
+    for (int i = 0; i < kLong; ++i)
+        subs.push_back({"orup", orup(i == 70 ? (int64_t{1} << 40) : i * 6, i, i == 10 ? -1.0 : 0.25)});
+    subs.push_back({"ocom", Bytes{'n', 'o', 't', 'e', 0, 0}});
+    subs.push_back({"orup", orup(900, -7, 0.9)}); // after the comment: still curve 3
+    subs.push_back({"orul", orul(4)});
+    subs.push_back({"orup", orup(0, 1, 0.0)});
+    subs.push_back({"orup", orup(500, 2, -1.0)});
+    Bytes body;
+    PutFourCC(body, "objs");
+    for (auto& [id, payload] : subs) {
+        PutFourCC(body, id);
+        Put32(body, static_cast<uint32_t>(payload.size()));
+        body.insert(body.end(), payload.begin(), payload.end());
+    }
+    const std::string path = folder.path().string() + "/points.bin";
+    WriteRiff(path, "KVOR", {Chunk{"LIST", body}});
+    auto read = ReadObjects(path, Track(target, 0));
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_NE(read[0], nullptr);
+    PlayListEntry* o = read[0];
+    EXPECT_STREQ(o->ple_Label, "note");
+
+    RubberCurve* three = FindRubberCurve(o, 3, 0);
+    ASSERT_NE(three, nullptr);
+    std::vector<int32_t> positions, values;
+    for (auto* p = CountedListFirst<RubberPoint>(three->rc_Points); p; p = CountedListNext(p)) {
+        positions.push_back(p->rp_Position);
+        values.push_back(p->rp_Value);
+        if (p->rp_Value == 10) {
+            RubberPoint expected = *p;
+            SetPointRelativePosition(&expected, o);
+            EXPECT_GE(p->rp_RelPosition, 0.0);
+            EXPECT_DOUBLE_EQ(p->rp_RelPosition, expected.rp_RelPosition);
+        } else {
+            EXPECT_DOUBLE_EQ(p->rp_RelPosition, p->rp_Value == -7 ? 0.9 : 0.25);
+        }
+    }
+    std::vector<int32_t> wantPositions, wantValues;
+    for (int i = 0; i < kLong; ++i)
+        if (i != 70) {
+            wantPositions.push_back(i * 6);
+            wantValues.push_back(i);
+        }
+    wantPositions.push_back(900);
+    wantValues.push_back(-7);
+    EXPECT_EQ(positions, wantPositions);
+    EXPECT_EQ(values, wantValues);
+    EXPECT_EQ(three->rc_Points.count, kLong);
+
+    RubberCurve* four = FindRubberCurve(o, 4, 0);
+    ASSERT_NE(four, nullptr);
+    ASSERT_EQ(four->rc_Points.count, 2);
+    RubberPoint* last = CountedListLast<RubberPoint>(four->rc_Points);
+    EXPECT_EQ(last->rp_Position, 500);
+    EXPECT_DOUBLE_EQ(last->rp_RelPosition, 0.5);
+}
+
 // Files of old versions carry some effects only as bits of the "oeff" flag words.
 TEST_F(ObjectChunksTest, OldEffectBitsBecomeEffects) {
     using namespace rifffixture;
