@@ -15,6 +15,10 @@
 #include "model/RubberCurves.h"
 #include "model/records/SampleInfo.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 namespace {
 
 const char kUnit[] = "Intern_PLE";
@@ -30,7 +34,48 @@ void DropUnreleased(void*& part, const char* what) {
     part = nullptr;
 }
 
+// The records taken ahead for CreatePlayListEntry on this thread (while a reserve is open).
+struct RecordReserve {
+    bool open = false;
+    int32_t batch = 16; // grows with use: a short list takes few records ahead
+    int32_t count = 0;
+    void* records[256];
+};
+
+thread_local RecordReserve t_reserve;
+
+// A record of pool 1, not zeroed; null on pool exhaustion (the pool showed its message).
+void* TakeRecord() {
+    RecordReserve& r = t_reserve;
+    if (!r.open)
+        return AllocElement(POOL_PLAYLISTENTRY, sizeof(PlayListEntry), kUnit, __LINE__, POOL_REFILL_COUNT, 0);
+    if (r.count == 0) {
+        if (!TakeElements(POOL_PLAYLISTENTRY, sizeof(PlayListEntry), kUnit, __LINE__, POOL_REFILL_COUNT,
+                          r.records, r.batch))
+            return nullptr;
+        // Handed out from the end: the first record taken goes first.
+        std::reverse(r.records, r.records + r.batch);
+        r.count = r.batch;
+        r.batch = std::min<int32_t>(r.batch * 2, static_cast<int32_t>(std::size(r.records)));
+    }
+    return r.records[--r.count];
+}
+
 } // namespace
+
+CObjectRecordReserve::CObjectRecordReserve() : m_outermost(!t_reserve.open) {
+    t_reserve.open = true;
+}
+
+CObjectRecordReserve::~CObjectRecordReserve() {
+    if (!m_outermost)
+        return;
+    RecordReserve& r = t_reserve;
+    // Back in the order they would have been handed out.
+    while (r.count > 0)
+        FreeElement(r.records[--r.count], POOL_PLAYLISTENTRY, 0);
+    r = RecordReserve();
+}
 
 void AssignObjectId(PlayListEntry* object) {
     if (!object || !SampleBase)
@@ -39,12 +84,15 @@ void AssignObjectId(PlayListEntry* object) {
 }
 
 PlayListEntry* CreatePlayListEntry(const char* callerUnit, int32_t callerLine, int raw) {
-    auto* o = static_cast<PlayListEntry*>(
-        AllocElement(POOL_PLAYLISTENTRY, sizeof(PlayListEntry), kUnit, __LINE__, POOL_REFILL_COUNT, 0));
+    const bool reserved = t_reserve.open;
+    auto* o = static_cast<PlayListEntry*>(TakeRecord());
     if (!o) {
         ShowInternalError("List error in CreatePlayListEntry", callerUnit, callerLine);
         return nullptr;
     }
+    if (reserved)
+        std::memset(static_cast<void*>(o), 0,
+                    sizeof(PlayListEntry)); // reserved records come as they were freed
     AssignObjectId(o);
     if (raw)
         return o;

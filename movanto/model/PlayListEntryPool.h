@@ -11,6 +11,21 @@
 // CreatePlayListEntry" naming the caller's unit and line).
 PlayListEntry* CreatePlayListEntry(const char* callerUnit, int32_t callerLine, int raw);
 
+// While one is open on a thread, CreatePlayListEntry there takes its records from a reserve that
+// is filled from the pool a batch at a time (one pool lock per batch instead of one per object);
+// the records left over go back when the outermost one closes. For readers that make many
+// objects in a row.
+class CObjectRecordReserve {
+public:
+    CObjectRecordReserve();
+    ~CObjectRecordReserve();
+    CObjectRecordReserve(const CObjectRecordReserve&) = delete;
+    CObjectRecordReserve& operator=(const CObjectRecordReserve&) = delete;
+
+private:
+    bool m_outermost;
+};
+
 // Releases what the object owns (preview, side blocks, effect parts, curves, label, its
 // reference to the placeholder), announces the release (object event 1) and returns the record
 // to pool 1. Null: the internal-error box "No PLE in FreePlayListEntry".

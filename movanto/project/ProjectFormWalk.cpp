@@ -22,6 +22,7 @@
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "model/PlayListEntry.h"
+#include "model/PlayListEntryPool.h"
 #include "model/records/SampleInfo.h"
 #include "model/TrackInsertion.h"
 #include "model/Tracks.h"
@@ -222,6 +223,7 @@ bool ReadTrackList(TFormWalk& w, const MMCKINFO& list) {
     ProjektInfo* p = w.project;
     const ObjectFileContext context = ObjectContext(w);
     int32_t number = 0;
+    CObjectRecordReserve records; // the tracks' objects come from the pool a batch at a time
     return ForEachSubChunk(w.file, list, w.path, w.report, [&](const MMCKINFO& ck) {
         if (ck.ckid != FOURCC_LIST)
             return true;

@@ -104,4 +104,40 @@ TEST_F(ObjectRecordsTest, FreeingGivesTheSideBlocksBackAndTheRecordToItsPool) {
     SampleBase->sb_ListenerAccu->RemoveObjectListener(&listener);
 }
 
+// Under a reserve the records come from the pool a batch at a time: still zeroed however they
+// were left, made as without one, and the batch's unused records back in the pool afterwards.
+TEST_F(ObjectRecordsTest, AReserveHandsOutZeroedRecordsAndGivesTheRestBack) {
+    FreePlayListEntry(CreatePlayListEntry("test", __LINE__, 0));
+    PlayListEntry* dirty = CreatePlayListEntry("test", __LINE__, 1);
+    std::memset(static_cast<void*>(&dirty->ple_StartZeit), 0x5A, sizeof dirty->ple_StartZeit);
+    dirty->ple_Volume = 12345;
+    FreeElement(dirty, POOL_PLAYLISTENTRY, 0); // back with its bytes as they were
+    PlayListEntry* plain = CreatePlayListEntry("test", __LINE__, 0);
+    const int32_t freeBefore = GetPoolFreeCount(POOL_PLAYLISTENTRY);
+    std::vector<PlayListEntry*> made;
+    {
+        CObjectRecordReserve reserve;
+        CObjectRecordReserve nested; // the outer one serves
+        for (int i = 0; i < 40; ++i)
+            made.push_back(CreatePlayListEntry("test", __LINE__, i % 2));
+        EXPECT_LT(GetPoolFreeCount(POOL_PLAYLISTENTRY), freeBefore - 40);
+    }
+    EXPECT_EQ(GetPoolFreeCount(POOL_PLAYLISTENTRY), freeBefore - 40);
+    for (size_t i = 0; i < made.size(); ++i) {
+        PlayListEntry* o = made[i];
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->ple_StartZeit, 0);
+        if (i % 2) {
+            EXPECT_EQ(o->ple_Volume, 0) << "raw objects stay zero";
+        } else {
+            EXPECT_EQ(o->ple_Volume, plain->ple_Volume);
+            EXPECT_EQ(std::memcmp(o->ple_FXValues, plain->ple_FXValues, sizeof o->ple_FXValues), 0);
+        }
+        EXPECT_NE(o->ple_ID, made[i == 0 ? 1 : 0]->ple_ID);
+    }
+    for (PlayListEntry* o : made)
+        FreePlayListEntry(o);
+    FreePlayListEntry(plain);
+}
+
 } // namespace
