@@ -4,7 +4,8 @@
 // does), and read with read() from the very file the load reads (page cache warm for both).
 //
 // Each size is run several times; printed per size: the median time of ours and of the peer and
-// the median of the per-run ratios ours / peer (goals: load within 3, save within 1.5).
+// the median of the per-run ratios ours / peer (goals: load within 3, save within 1.5). Beside the
+// load: the floor the object records set (see RecordFloor) and the load's ratio to it.
 #include "RuViCore/CoreFile.h"
 #include "audio/samples/SbGlobals.h"
 #include "model/ObjectsOnTracks.h"
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -275,22 +277,49 @@ void SaveArrangement(benchmark::State& state) {
     Report(state, "save", 1.5, runs, bytes.size());
 }
 
+// What the records alone force on a load: the plain read() of the file, every object record
+// written once (made) and copied once more (the undo step the load records), each object of the
+// file a record of sizeof(PlayListEntry) bytes. Buffers reused from run to run, as the pool's
+// records are.
+struct RecordFloor {
+    std::vector<char> made, copied;
+    explicit RecordFloor(size_t objects)
+        : made(objects * sizeof(PlayListEntry), 1), copied(objects * sizeof(PlayListEntry), 1) {}
+    void Run() {
+        std::memset(made.data(), 0, made.size());
+        std::memcpy(copied.data(), made.data(), made.size());
+        benchmark::DoNotOptimize(copied.data());
+        benchmark::ClobberMemory();
+    }
+};
+
 void LoadArrangement(benchmark::State& state) {
     Fixture& f = Shared(static_cast<int>(state.range(0)));
     f.Save();
     std::vector<char> bytes = f.SavedBytes();
     DeleteProjekt(f.Load()); // both from a warm page cache
     f.PlainRead(bytes);
-    Runs runs;
+    RecordFloor records(static_cast<size_t>(state.range(0)));
+    records.Run();
+    Runs runs, floor;
     for (auto _ : state) {
         ProjektInfo* loaded = nullptr;
         const double ours = Millis([&] { loaded = f.Load(); });
         const double plain = Millis([&] { f.PlainRead(bytes); });
         benchmark::DoNotOptimize(bytes.data());
+        const double least = plain + Millis([&] { records.Run(); });
         DeleteProjekt(loaded);
         runs.Add(ours, plain);
+        floor.Add(ours, least);
     }
     Report(state, "load", 3.0, runs, bytes.size());
+    const double least = Median(floor.plain);
+    state.counters["floor_ms"] = least;
+    state.counters["ratio_to_floor"] = Median(floor.ratio);
+    std::printf("load %6lld objects: floor %.2f ms = read() + %zu-byte records written and copied once "
+                "(%.2f x read()); ours / floor %.2f\n",
+                static_cast<long long>(state.range(0)), least, sizeof(PlayListEntry),
+                Median(runs.plain) > 0 ? least / Median(runs.plain) : 0.0, Median(floor.ratio));
 }
 
 } // namespace
