@@ -291,8 +291,14 @@ int32_t FindSampleInfoNum(const ProjektInfo* project, const SampleInfo* sample) 
 }
 
 void FillFileObjectDefaults(CFileRecord& r) {
+    // Built field by field once; every object read or written starts from a copy.
+    static const CFileRecord defaults = [] {
+        CFileRecord d(FILE_OBJECT_SIZE);
+        d.PutDefaults(fo::kFields);
+        return d;
+    }();
     std::memset(r.Data(), 0, r.Size());
-    r.PutDefaults(fo::kFields);
+    r.Load(defaults.Data(), defaults.Size());
 }
 
 bool FillFileObject(CFileRecord& r, const PlayListEntry* o, int32_t trackIndex,
@@ -754,6 +760,10 @@ PlayListEntry* CreateObjectFromFileObject(SampleInfo* track, const CFileRecord& 
 namespace {
 
 struct ReadState {
+    // Not an aggregate: the pending points below are not cleared on every object.
+    ReadState(const char* file, ProjektInfo* a, const ObjectFileContext* c)
+        : fileName(file), arrangement(a), context(c) {}
+
     const char* fileName;
     ProjektInfo* arrangement;
     const ObjectFileContext* context;
@@ -767,7 +777,7 @@ struct ReadState {
         PendingPoints() {} // the fields are written before they are read
         RubberPointFields at[64];
         int32_t count = 0;
-    } points{};
+    } points;
 };
 
 // The points waiting for the current curve, appended in one go.
