@@ -127,11 +127,16 @@ bool AppendRubberPoints(RubberCurve* curve, const RubberPointFields* points, int
     if (!TakeElements(POOL_RUBBERPOINT, sizeof(RubberPoint), kUnit, __LINE__, POOL_REFILL_COUNT, records,
                       count))
         return false;
-    // Filled before they are linked: a reader never meets a half-made point.
+    // Filled before they are linked: a reader never meets a half-made point. No other thread
+    // reaches them before the link, so the stores are plain (the store epoch counts changes of
+    // listed points; the link itself renews the curve's lookups).
     for (int32_t i = 0; i < count; ++i) {
         auto* p = new (records[i]) RubberPoint{};
         const RubberPointFields& f = points[i];
-        FillPoint(p, f.position, f.value, f.flags, 0.0, 0, 0, f.relPosition);
+        p->rp_Position = f.position;
+        p->rp_Value = f.value;
+        p->rp_Flags = f.flags;
+        p->rp_RelPosition = f.relPosition;
         if (f.relPosition < 0.0 && relativeTo)
             SetPointRelativePosition(p, relativeTo);
     }

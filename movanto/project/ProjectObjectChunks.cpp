@@ -132,6 +132,37 @@ bool ReadListBody(HMMIO file, const MMCKINFO& list, const char* fileName, std::v
     return n == 0 || CoreFileRead(file, body.data(), n, fileName, 1) == n;
 }
 
+// The buffer an object list is read into: the thread's own, reused from object to object,
+// unless a read on this thread holds it already (a question asked while reading runs a message
+// loop, which may read another file).
+class ListBodyBuffer {
+public:
+    ListBodyBuffer() : m_shared(!t_inUse) {
+        if (m_shared)
+            t_inUse = true;
+    }
+    ~ListBodyBuffer() {
+        if (!m_shared)
+            return;
+        t_inUse = false;
+        if (t_body.capacity() > kKept)
+            std::vector<uint8_t>().swap(t_body); // one huge list does not stay with the thread
+    }
+    ListBodyBuffer(const ListBodyBuffer&) = delete;
+    ListBodyBuffer& operator=(const ListBodyBuffer&) = delete;
+    std::vector<uint8_t>& Get() { return m_shared ? t_body : m_own; }
+
+private:
+    static constexpr size_t kKept = 1u << 20;
+    static thread_local std::vector<uint8_t> t_body;
+    static thread_local bool t_inUse;
+    bool m_shared;
+    std::vector<uint8_t> m_own;
+};
+
+thread_local std::vector<uint8_t> ListBodyBuffer::t_body;
+thread_local bool ListBodyBuffer::t_inUse = false;
+
 // min(chunk size, record size) bytes of the sub-chunk over the start of the record.
 void LoadRecord(const SubChunk& sub, CFileRecord& record) {
     record.Load(sub.data, sub.cksize);
@@ -966,7 +997,8 @@ PlayListEntry* ReadObjectEntry(const ObjectReadContext& read, const MMCKINFO* li
     s.placeholders = read.placeholders;
     // The list is read in one piece and its chunks walked in memory: an object is a dozen small
     // chunks.
-    std::vector<uint8_t> body;
+    ListBodyBuffer buffer;
+    std::vector<uint8_t>& body = buffer.Get();
     if (!ReadListBody(file, *list, fileName, body))
         return nullptr;
     bool failed = false;
