@@ -1,5 +1,5 @@
-// The common element pool. Each slot keeps its chunks and a free list threaded through the first
-// word of the free records; handed-out records are zeroed. A short lock of the slot guards
+// The common element pool. Each slot keeps its chunks and a ring of its free records' addresses;
+// handed-out records are zeroed. A short lock of the slot guards
 // both paths (the locked and the real-time one): a take without any lock next to a locked insert
 // at the same list head would corrupt the list.
 #include "audio/samples/ElementPools.h"
@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -27,42 +28,55 @@ struct PoolChunk {
     int32_t count;
 };
 
-// The free records, threaded through their first word. Taking the head reads only the record
-// taken; a doubly linked list would also write the back link of the next one (a cache miss on
-// every take).
-struct FreeStack {
-    void* head = nullptr;
-    void* tail = nullptr;
+// The free records as a ring of their addresses, head first. Taking and giving back touch the
+// ring only, never a record: a list threaded through the records would read each record it
+// hands out (a cache miss per record on a cold pool, one after the other). The ring holds as many
+// addresses as the slot has records, so giving one back never allocates.
+struct FreeRing {
+    std::vector<void*> ring;
+    size_t head = 0;
     int32_t count = 0;
 
-    static void*& Next(void* record) { return *static_cast<void**>(record); }
-    void PushHead(void* record) {
-        Next(record) = head;
-        head = record;
-        if (!tail)
-            tail = record;
-        ++count;
+    size_t Capacity() const { return ring.size(); }
+    // The place of the i-th free address (i below the capacity), without a division.
+    size_t At(size_t i) const {
+        const size_t at = head + i;
+        return at >= ring.size() ? at - ring.size() : at;
     }
-    void PushTail(void* record) {
-        Next(record) = nullptr;
-        if (tail)
-            Next(tail) = record;
-        else
-            head = record;
-        tail = record;
+    // Room for capacity addresses, the free ones kept in order. May throw std::bad_alloc.
+    void Grow(size_t capacity) {
+        std::vector<void*> grown(capacity);
+        for (int32_t i = 0; i < count; ++i)
+            grown[static_cast<size_t>(i)] = ring[At(static_cast<size_t>(i))];
+        ring.swap(grown);
+        head = 0;
+    }
+    bool Full() const { return static_cast<size_t>(count) >= ring.size(); }
+    // False when every record of the slot is free already (a record given back twice).
+    bool PushHead(void* record) {
+        if (Full())
+            return false;
+        head = head == 0 ? ring.size() - 1 : head - 1;
+        ring[head] = record;
         ++count;
+        return true;
+    }
+    bool PushTail(void* record) {
+        if (Full())
+            return false;
+        ring[At(static_cast<size_t>(count))] = record;
+        ++count;
+        return true;
     }
     void* PopHead() {
-        void* record = head;
-        if (!record)
+        if (count == 0)
             return nullptr;
-        head = Next(record);
-        if (!head)
-            tail = nullptr;
+        void* record = ring[head];
+        head = head + 1 == ring.size() ? 0 : head + 1;
         --count;
         return record;
     }
-    void Clear() { *this = FreeStack(); }
+    void Clear() { *this = FreeRing(); }
 };
 
 struct PoolSlot {
@@ -70,7 +84,8 @@ struct PoolSlot {
     TListHeader chunks;
     int32_t chunkCount = 0;
     std::map<const char*, const PoolChunk*> chunksByAddress; // to find a record's chunk quickly
-    FreeStack free;
+    FreeRing free;
+    int32_t recordCount = 0; // records in all chunks
     int32_t elementSize = 0; // fixed by the slot's first chunk
 };
 
@@ -104,6 +119,7 @@ public:
             }
             s.chunksByAddress.clear();
             s.free.Clear();
+            s.recordCount = 0;
             s.elementSize = 0;
         }
     }
@@ -127,7 +143,7 @@ bool AddChunk(PoolSlot& s, int32_t slot, int32_t size, int32_t count, uint32_t f
     if (s.elementSize != 0 && elementSize > s.elementSize)
         return false; // one record size per slot
     const int32_t used = s.elementSize != 0 ? s.elementSize : elementSize;
-    if (count > INT32_MAX / used)
+    if (count > INT32_MAX / used || count > INT32_MAX - s.recordCount)
         return false;
     auto* chunk =
         static_cast<PoolChunk*>(CoreAlloc(static_cast<int32_t>(sizeof(PoolChunk)), MEMTYPE_POOL_CHUNK));
@@ -144,6 +160,7 @@ bool AddChunk(PoolSlot& s, int32_t slot, int32_t size, int32_t count, uint32_t f
     chunk->memType = slot;
     chunk->count = count;
     try {
+        s.free.Grow(static_cast<size_t>(s.recordCount) + static_cast<size_t>(count));
         s.chunksByAddress.emplace(chunk->memory, chunk);
     } catch (const std::bad_alloc&) {
         CoreFree(chunk->memory, used * count, slot);
@@ -151,6 +168,7 @@ bool AddChunk(PoolSlot& s, int32_t slot, int32_t size, int32_t count, uint32_t f
         return false;
     }
     s.elementSize = used;
+    s.recordCount += count;
     ListAddTail(&s.chunks, &chunk->node, &s.chunkCount, -2);
     for (int32_t i = 0; i < count; ++i)
         s.free.PushTail(chunk->memory + static_cast<ptrdiff_t>(i) * used);
@@ -263,10 +281,9 @@ void FreeElement(void* element, int32_t slot, uint32_t flags) {
         TraceLog("FreeElement: %p is no record of pool %d, not taken back\n", element, slot);
         return;
     }
-    if (flags & POOL_FLAG_REALTIME)
-        s->free.PushTail(element);
-    else
-        s->free.PushHead(element);
+    const bool kept = (flags & POOL_FLAG_REALTIME) ? s->free.PushTail(element) : s->free.PushHead(element);
+    if (!kept)
+        TraceLog("FreeElement: %p not taken back: every record of pool %d is free already\n", element, slot);
 }
 
 void DestroyCommonPool() {

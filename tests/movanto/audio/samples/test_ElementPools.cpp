@@ -44,6 +44,7 @@ constexpr int32_t kSlotSize = 43;
 constexpr int32_t kSlotForeign = 44;
 constexpr int32_t kSlotThreads = 45;
 constexpr int32_t kSlotDestroy = 47;
+constexpr int32_t kSlotGrowth = 48;
 
 void* Alloc(int32_t slot, int32_t size, uint32_t flags = 0, int32_t perChunk = POOL_REFILL_COUNT) {
     return AllocElement(slot, size, "test", __LINE__, perChunk, flags);
@@ -92,6 +93,38 @@ TEST(ElementPoolsTest, RefillsWhenEmptyAndOrdersHeadAndTailReturns) {
     EXPECT_NE(f, a);
     EXPECT_EQ(Alloc(kSlotOrder, 32), a);
     (void)c;
+}
+
+// Returns at both ends wrap around the free records; a refill keeps them in line ahead of the
+// new chunk's, and a take of many hands them out in that order.
+TEST(ElementPoolsTest, FreeRecordsKeepTheirOrderAcrossARefill) {
+    ASSERT_TRUE(CreateCommonPool(kSlotGrowth, 24, 4, 0));
+    void* r[4];
+    for (void*& p : r)
+        p = Alloc(kSlotGrowth, 24, 0, 4);
+    FreeElement(r[1], kSlotGrowth, POOL_FLAG_REALTIME); // the free records: r1
+    FreeElement(r[0], kSlotGrowth, 0);                  // r0 r1
+    FreeElement(r[2], kSlotGrowth, POOL_FLAG_REALTIME); // r0 r1 r2
+    FreeElement(r[3], kSlotGrowth, 0);                  // r3 r0 r1 r2
+    void* first = Alloc(kSlotGrowth, 24, 0, 4);
+    EXPECT_EQ(first, r[3]);
+    FreeElement(first, kSlotGrowth, POOL_FLAG_REALTIME); // r0 r1 r2 r3
+    void* out[7] = {};
+    ASSERT_TRUE(TakeElements(kSlotGrowth, 24, "test", __LINE__, 4, out, 7)); // one refill of 4
+    EXPECT_EQ(GetPoolChunkCount(kSlotGrowth), 2);
+    EXPECT_EQ(out[0], r[0]);
+    EXPECT_EQ(out[1], r[1]);
+    EXPECT_EQ(out[2], r[2]);
+    EXPECT_EQ(out[3], r[3]);
+    for (int i = 4; i < 7; ++i)
+        EXPECT_EQ(static_cast<char*>(out[i]),
+                  static_cast<char*>(out[4]) + (i - 4) * GetPoolElementSize(kSlotGrowth));
+    EXPECT_EQ(GetPoolFreeCount(kSlotGrowth), 1);
+    for (void* p : out)
+        FreeElement(p, kSlotGrowth, 0);
+    EXPECT_EQ(GetPoolFreeCount(kSlotGrowth), 8);
+    FreeElement(out[0], kSlotGrowth, 0); // every record is back already: not taken twice
+    EXPECT_EQ(GetPoolFreeCount(kSlotGrowth), 8);
 }
 
 TEST(ElementPoolsTest, RealtimeAllocationKeepsTwoRecordsBack) {
