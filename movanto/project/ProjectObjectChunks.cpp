@@ -328,7 +328,8 @@ void FillFileObjectDefaults(CFileRecord& r) {
         d.PutDefaults(fo::kFields);
         return d;
     }();
-    std::memset(r.Data(), 0, r.Size());
+    if (r.Size() > defaults.Size())
+        std::memset(r.Data() + defaults.Size(), 0, r.Size() - defaults.Size());
     r.Load(defaults.Data(), defaults.Size());
 }
 
