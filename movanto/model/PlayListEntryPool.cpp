@@ -71,9 +71,10 @@ CObjectRecordReserve::~CObjectRecordReserve() {
     if (!m_outermost)
         return;
     RecordReserve& r = t_reserve;
-    // Back in the order they would have been handed out.
-    while (r.count > 0)
-        FreeElement(r.records[--r.count], POOL_PLAYLISTENTRY, 0);
+    // Each goes to the head of the free records: the next to be handed out goes last, so that it
+    // stays first in line.
+    for (int32_t i = 0; i < r.count; ++i)
+        FreeElement(r.records[i], POOL_PLAYLISTENTRY, 0);
     r = RecordReserve();
 }
 

@@ -123,6 +123,13 @@ TEST_F(ObjectRecordsTest, AReserveHandsOutZeroedRecordsAndGivesTheRestBack) {
         EXPECT_LT(GetPoolFreeCount(POOL_PLAYLISTENTRY), freeBefore - 40);
     }
     EXPECT_EQ(GetPoolFreeCount(POOL_PLAYLISTENTRY), freeBefore - 40);
+    // The records left went back in line: the next object takes the one the reserve would have.
+    PlayListEntry* after = CreatePlayListEntry("test", __LINE__, 1);
+    PlayListEntry* following = CreatePlayListEntry("test", __LINE__, 1);
+    EXPECT_EQ(reinterpret_cast<char*>(following) - reinterpret_cast<char*>(after),
+              reinterpret_cast<char*>(made[1]) - reinterpret_cast<char*>(made[0]));
+    FreePlayListEntry(following);
+    FreePlayListEntry(after);
     for (size_t i = 0; i < made.size(); ++i) {
         PlayListEntry* o = made[i];
         ASSERT_NE(o, nullptr);
