@@ -25,27 +25,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <string>
 
 namespace {
-
-struct TPending {
-    double tempoFactor = 1.0;
-    double keyShift = 0.0;
-    int32_t transpose = 0;
-};
-std::map<const ProjektInfo*, TPending> g_pending;
-
-void ForgetPending(ProjektInfo* p) {
-    g_pending.erase(p);
-}
-
-TPending& PendingOf(const ProjektInfo* p) {
-    static const bool hooked = AddProjektFreedHook(&ForgetPending);
-    (void)hooked;
-    return g_pending[p];
-}
 
 constexpr uint32_t kPlaceholder = 0x2000000u;
 constexpr double kTolerance = 1e-6;
@@ -97,19 +79,19 @@ void AdaptPendingTempoAndKey(PlayListEntry* o) {
     ProjektInfo* w = o->ple_PI;
     if (!w)
         return;
-    TPending& pending = PendingOf(w);
     const double currentTempo = o->ple_TimeFactor;
     const double currentPitch = 0.0; // no pitch shifter until the effects exist
     double tempo = currentTempo, pitch = currentPitch;
-    if (!Equal(pending.tempoFactor, 0.0) && !Equal(pending.tempoFactor, 1.0) && Equal(currentTempo, 1.0))
-        tempo = pending.tempoFactor;
-    if (!Equal(pending.keyShift, 0.0) && Equal(currentPitch, 0.0)) {
-        pitch = pending.keyShift;
+    if (!Equal(w->pi_PendingTempoFactor, 0.0) && !Equal(w->pi_PendingTempoFactor, 1.0) &&
+        Equal(currentTempo, 1.0))
+        tempo = w->pi_PendingTempoFactor;
+    if (!Equal(w->pi_PendingKeyShift, 0.0) && Equal(currentPitch, 0.0)) {
+        pitch = w->pi_PendingKeyShift;
         if (pitch < -12.0 || pitch > 12.0) {
             RequesterMessage(LoadResStringDefault(IDS_HARMONY_NOT_ADAPTED, "Harmony was not adapted."));
             pitch = currentPitch;
         } else {
-            pending.transpose = static_cast<int32_t>(std::trunc(pitch));
+            w->pi_KeyShift = static_cast<int32_t>(std::trunc(pitch));
         }
     }
     if (tempo != currentTempo || pitch != currentPitch) {
@@ -124,32 +106,11 @@ void AdaptPendingTempoAndKey(PlayListEntry* o) {
             // The tempo goes on its own when the pitch cannot be shifted.
             SetPlayListEntryTSPSResParams(o, static_cast<float>(tempo), 0.0f, mode | 4, nullptr);
     }
-    pending.tempoFactor = 1.0;
-    pending.keyShift = 0.0;
+    w->pi_PendingTempoFactor = 1.0;
+    w->pi_PendingKeyShift = 0.0;
 }
 
 } // namespace
-
-void SetPendingAdaptation(ProjektInfo* w, double tempoFactor, double keyShift) {
-    if (!w)
-        return;
-    TPending& p = PendingOf(w);
-    p.tempoFactor = tempoFactor;
-    p.keyShift = keyShift;
-}
-
-void GetPendingAdaptation(const ProjektInfo* w, double* tempoFactor, double* keyShift) {
-    const auto it = g_pending.find(w);
-    if (tempoFactor)
-        *tempoFactor = it == g_pending.end() ? 1.0 : it->second.tempoFactor;
-    if (keyShift)
-        *keyShift = it == g_pending.end() ? 0.0 : it->second.keyShift;
-}
-
-int32_t GetWaveProjektTranspose(const ProjektInfo* w) {
-    const auto it = g_pending.find(w);
-    return it == g_pending.end() ? 0 : it->second.transpose;
-}
 
 bool MayShareLoadedProject(int32_t type) {
     return !(type == 48 || type == 51 || type == 111 || type == 117 || type == 202);

@@ -21,12 +21,6 @@ PlayListEntry* FindAudioTargetObject(ProjektInfo* arrangement, int32_t position,
 int32_t GetAppendPosition(ProjektInfo* arrangement, int32_t track, uint32_t flags);
 void SetStandardSoundColours(uint32_t* colour1, uint32_t* colour2);
 
-// What the loader leaves pending in a freshly loaded wave project (1.0 and 0.0: nothing), and
-// the whole-semitone transpose value the import stores; kept beside the project until it goes.
-void SetPendingAdaptation(ProjektInfo* waveProject, double tempoFactor, double keyShift);
-void GetPendingAdaptation(const ProjektInfo* waveProject, double* tempoFactor, double* keyShift);
-int32_t GetWaveProjektTranspose(const ProjektInfo* waveProject);
-
 #define IDS_HARMONY_NOT_ADAPTED 1636
 #define IDS_AUDIO_PRESET_NO_TARGET 32786
 #define IDS_VIDEO_PRESET_NO_TARGET 32787

@@ -398,6 +398,11 @@ PlayListEntry* PlaceMediaProjectIntoArrangement(ProjektInfo* w, int32_t track, i
         RefreshGridName(a);
         a->pi_RasterOn = 1;
         a->pi_RasterKind = 2;
+        if (w->pi_KeyIndex != -1 && w->pi_KeyVariant != -1) {
+            a->pi_KeyIndex = w->pi_KeyIndex;
+            a->pi_KeyVariant = w->pi_KeyVariant;
+            a->pi_KeySemitones = w->pi_KeySemitones; // belongs to the key letter
+        }
     }
     w->RangeInfo.ri_Left = 0;
     w->RangeInfo.ri_Right = w->pi_Size;

@@ -178,6 +178,9 @@ void SetProjektDefaults(ProjektInfo* p, const ProjektDescription* d) {
     p->pi_Word10 = -1;
     p->pi_PhysIndex = -1;
     p->pi_Word15 = 15;
+    p->pi_PendingTempoFactor = 1.0;
+    p->pi_KeyIndex = -1; // no key known
+    p->pi_KeyVariant = -1;
     p->pi_VideoLevel = 32767;
     p->pi_GuideWords[0] = -1;
     p->pi_GuideWords[1] = -1;

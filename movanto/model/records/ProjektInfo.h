@@ -191,4 +191,14 @@ struct ProjektInfo {
     int32_t pi_NeutralPans;        // 1: the track pans of a file read into the arrangement become 0
     // A template arrangement's placeholder objects (on no track).
     TCountedList pi_PlaceholderList;
+    // What the loader leaves pending in a freshly loaded wave project for the import to apply to
+    // its object: a time-stretch factor and a key offset in semitones (1.0 or 0.0 and 0.0: none).
+    double pi_PendingTempoFactor;
+    double pi_PendingKeyShift;
+    // The key of a music file: its letter (0 A .. 6 G), a variant from the file name, and its
+    // distance from C in semitones; letter and variant -1 when unknown.
+    int32_t pi_KeyIndex;
+    int32_t pi_KeyVariant;
+    int32_t pi_KeySemitones;
+    int32_t pi_KeyShift; // whole semitones the import transposed the project's object by
 };

@@ -211,7 +211,7 @@ TEST_F(FileImportTest, VideoSoundGoesOneTrackBelowWithTheAudioStreamsLength) {
               0);
 }
 
-TEST_F(FileImportTest, KeyShiftOutsideAnOctaveIsRefusedAndThePitchKept) {
+TEST_F(FileImportTest, PendingKeyShiftWithinAnOctaveIsStoredAndBeyondItRefused) {
     const std::string wav = folder + "loop.wav";
     ASSERT_EQ(
         std::system(("ffmpeg -v error -y -f lavfi -i sine=sample_rate=48000 -t 0.2 -ac 2 -c:a pcm_s16le '" +
@@ -221,24 +221,61 @@ TEST_F(FileImportTest, KeyShiftOutsideAnOctaveIsRefusedAndThePitchKept) {
     struct Case {
         double shift;
         bool refused;
-    } cases[] = {{12.5, true}, {-13.0, true}};
+        int32_t transpose; // whole semitones stored, truncated toward zero
+    } cases[] = {
+        {12.5, true, 0}, {-13.0, true, 0}, {12.0, false, 12}, {-12.0, false, -12}, {-3.5, false, -3}};
     for (const Case& c : cases) {
         questions.clear();
         PlayListEntry* first =
             LoadFileIntoArrangement(wav.c_str(), nullptr, 1, 0x7FFFFFFF, movie, 0, 1, 0, 0x800000u, -1);
         ASSERT_NE(first, nullptr);
-        SetPendingAdaptation(first->ple_PI, 1.25, c.shift);
+        ProjektInfo* w = first->ple_PI;
+        EXPECT_EQ(w->pi_PendingTempoFactor, 1.0); // nothing left pending by the first import
+        w->pi_PendingTempoFactor = 1.25;          // as the loader leaves them
+        w->pi_PendingKeyShift = c.shift;
+        w->pi_KeyShift = 0;
         PlayListEntry* o =
             LoadFileIntoArrangement(wav.c_str(), nullptr, 1, 0x7FFFFFFF, movie, 0, 1, 0, 0x800000u, -1);
         ASSERT_NE(o, nullptr);
+        ASSERT_EQ(o->ple_PI, w) << "the loaded project is shared";
         ASSERT_EQ(questions.size(), c.refused ? 1u : 0u) << c.shift;
-        EXPECT_EQ(questions[0].text, "Harmony was not adapted.");
-        EXPECT_EQ(GetWaveProjektTranspose(o->ple_PI), 0);
-        EXPECT_FLOAT_EQ(o->ple_TimeFactor, 1.25f); // the tempo still follows
-        double tempo = 0, key = 0;
-        GetPendingAdaptation(o->ple_PI, &tempo, &key);
-        EXPECT_EQ(tempo, 1.0);
-        EXPECT_EQ(key, 0.0);
+        if (c.refused)
+            EXPECT_EQ(questions[0].text, "Harmony was not adapted.");
+        EXPECT_EQ(w->pi_KeyShift, c.transpose) << c.shift;
+        EXPECT_FLOAT_EQ(o->ple_TimeFactor, 1.25f); // the tempo follows either way
+        EXPECT_EQ(w->pi_PendingTempoFactor, 1.0);
+        EXPECT_EQ(w->pi_PendingKeyShift, 0.0);
+    }
+}
+
+TEST_F(FileImportTest, FirstAudioGivesItsKeyOnlyWhenKeyAndVariantAreKnown) {
+    const std::string wav = folder + "bass.wav";
+    ASSERT_EQ(
+        std::system(("ffmpeg -v error -y -f lavfi -i sine=sample_rate=48000 -t 0.2 -ac 2 -c:a pcm_s16le '" +
+                     wav + "'")
+                        .c_str()),
+        0);
+    PlayListEntry* first =
+        LoadFileIntoArrangement(wav.c_str(), nullptr, 1, 0x7FFFFFFF, movie, 0, 1, 0, 0x800000u, -1);
+    ASSERT_NE(first, nullptr);
+    ProjektInfo* w = first->ple_PI;
+    EXPECT_EQ(w->pi_KeyIndex, -1); // a new project knows no key
+    EXPECT_EQ(w->pi_KeyVariant, -1);
+    struct Case {
+        int32_t index, variant, semitones;
+        bool copied;
+    } cases[] = {{5, 2, 5, true}, {0, 0, -3, true}, {5, -1, 5, false}, {-1, 2, 0, false}};
+    for (const Case& c : cases) {
+        movie->pi_KeyIndex = movie->pi_KeyVariant = -1;
+        movie->pi_KeySemitones = 0;
+        w->pi_KeyIndex = c.index;
+        w->pi_KeyVariant = c.variant;
+        w->pi_KeySemitones = c.semitones;
+        ASSERT_NE(PlaceMediaProjectIntoArrangement(w, 1, 0x7FFFFFFF, movie, 0, 0, IMPORT_NO_RESOLUTION),
+                  nullptr);
+        EXPECT_EQ(movie->pi_KeyIndex, c.copied ? c.index : -1) << c.index << " " << c.variant;
+        EXPECT_EQ(movie->pi_KeyVariant, c.copied ? c.variant : -1);
+        EXPECT_EQ(movie->pi_KeySemitones, c.copied ? c.semitones : 0);
     }
 }
 
