@@ -12,7 +12,9 @@
 #include "model/ViewServices.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 namespace {
@@ -53,13 +55,98 @@ int TypeGroup(int32_t type) {
     }
 }
 
+uint32_t Le32(const uint8_t* b) {
+    return b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+}
+
+constexpr uint32_t FourCC(const char (&id)[5]) {
+    return static_cast<uint8_t>(id[0]) | static_cast<uint8_t>(id[1]) << 8 |
+           static_cast<uint8_t>(id[2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(id[3])) << 24;
+}
+
+// A "file" record of the "phys" list: the media kind (16 bits) at 258; at most 2296 bytes read.
+constexpr uint32_t kFileRecordSize = 2296;
+constexpr uint32_t kFileRecordKind = 258;
+constexpr int16_t kTitleMediaKind = 5;
+constexpr int kMaxChunks = 65536; // a longer chain is a broken file
+
+// Walks the chunks in [at, end) of the open file, each header and payload inside the range; calls
+// visit(id, payload offset, payload size) until it answers false. False when a header does not fit.
+template <typename Visit> bool WalkChunks(std::FILE* f, int64_t at, int64_t end, Visit&& visit) {
+    for (int n = 0; n < kMaxChunks && at + 8 <= end; ++n) {
+        uint8_t h[8];
+        if (std::fseek(f, static_cast<long>(at), SEEK_SET) != 0 || std::fread(h, 1, 8, f) != 8)
+            return false;
+        const int64_t size = Le32(h + 4);
+        if (at + 8 + size > end)
+            return false;
+        if (!visit(Le32(h), at + 8, size))
+            return true;
+        at += 8 + size + (size & 1);
+    }
+    return true;
+}
+
+// Reads the "file" records of the take's "phys" list; true at the first of kind 5.
+bool ScanTakeForTitle(const char* path) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f)
+        return false;
+    bool title = false;
+    uint8_t form[12];
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const int64_t fileSize = std::ftell(f);
+        std::rewind(f);
+        if (std::fread(form, 1, 12, f) == 12 && Le32(form) == FourCC("RIFF") &&
+            Le32(form + 8) == FourCC("KVOR")) {
+            const int64_t end = std::min<int64_t>(fileSize, 8 + static_cast<int64_t>(Le32(form + 4)));
+            WalkChunks(f, 12, end, [&](uint32_t id, int64_t at, int64_t size) {
+                uint8_t type[4];
+                if (id != FourCC("LIST") || size < 4 || std::fseek(f, static_cast<long>(at), SEEK_SET) != 0 ||
+                    std::fread(type, 1, 4, f) != 4 || Le32(type) != FourCC("phys"))
+                    return true;
+                WalkChunks(f, at + 4, at + size, [&](uint32_t sub, int64_t from, int64_t length) {
+                    if (sub != FourCC("file"))
+                        return true;
+                    uint8_t record[kFileRecordSize] = {};
+                    const size_t want = static_cast<size_t>(std::min<int64_t>(length, kFileRecordSize));
+                    if (std::fseek(f, static_cast<long>(from), SEEK_SET) != 0 ||
+                        std::fread(record, 1, want, f) != want)
+                        return false;
+                    const int16_t kind =
+                        static_cast<int16_t>(record[kFileRecordKind] | record[kFileRecordKind + 1] << 8);
+                    title = kind == kTitleMediaKind;
+                    return !title;
+                });
+                return false; // the first "phys" list is the take's
+            });
+        }
+    }
+    std::fclose(f);
+    return title;
+}
+
 int32_t ImportTypeOf(const char* file) {
     if (HasExtension(file, ".cfx"))
         return 201;
+    if (TakeFileHasTitle(file))
+        return 111;
     return ImportGetImportType(file, nullptr);
 }
 
 } // namespace
+
+bool TakeFileHasTitle(const char* path) {
+    static std::string s_name;
+    static bool s_answer = false;
+    if (!path || !HasExtension(path, ".TAK"))
+        return false;
+    if (!s_name.empty() && strcasecmp(s_name.c_str(), path) == 0)
+        return s_answer;
+    s_name = path;
+    s_answer = ScanTakeForTitle(path);
+    return s_answer;
+}
 
 void SetImportFolders(const TImportFolders* folders) {
     g_folders = folders ? *folders : TImportFolders{};

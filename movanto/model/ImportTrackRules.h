@@ -35,6 +35,10 @@ bool IsStoryboardClipTrack(int32_t track, const ProjektInfo* arrangement);
 // The editing layouts 2 and 4 put each kind on a fixed track.
 bool IsFixedLayoutArrangement(const ProjektInfo* arrangement);
 
+// A take file (".TAK") whose media list holds a title project (media kind 5). The answer is
+// remembered with the file name, as the file lists ask for the same take again and again.
+bool TakeFileHasTitle(const char* path);
+
 int32_t GetDefaultTrackForFile(ProjektInfo* arrangement, const char* file);
 int32_t DefaultTrackByImportType(ProjektInfo* arrangement, const char* file);
 int32_t* AdjustTrackForImportType(int32_t importType, int32_t* track);
