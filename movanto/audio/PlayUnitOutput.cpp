@@ -2,6 +2,7 @@
 // of every buffer the device returns, and the hidden window that receives those returns.
 #include "audio/Playback.h"
 
+#include "audio/MasterTrackEffects.h"
 #include "audio/OutputStage.h"
 #include "audio/PlayCursor.h"
 #include "audio/samples/PlaybackState.h"
@@ -233,9 +234,10 @@ int32_t PreparePlayUnit(PlayUnit* unit, ProjektInfo* vip, int32_t deviceId, HWND
         }
         unit->pu_State = PU_STATE_OPENED;
     }
-    if (vip->pi_Type == PI_TYPE_ARRANGEMENT)
+    if (vip->pi_Type == PI_TYPE_ARRANGEMENT) {
+        PrepareProjectReverb(vip);
         unit->pu_SamplesPerBuffer = settings.studioBuffer;
-    else
+    } else
         unit->pu_SamplesPerBuffer = first && (first->si_StatusFlags & 1) ? 8192 : settings.testBuffer1;
     unit->pu_BlockLength = unit->pu_SamplesPerBuffer;
     unit->pu_PlayBufferBytes = unit->pu_SpareBufferBytes =

@@ -2,6 +2,9 @@
 #include "audio/OutputStage.h"
 #include "audio/PlayCursor.h"
 #include "audio/Playback.h"
+#include "audio/MasterTrackEffects.h"
+#include "audio/samples/SaveSampleBase.h"
+#include "model/PlayListEntry.h"
 
 #include "samples/AudioSampleFixture.h"
 #include "audio/testing.h"
@@ -113,6 +116,77 @@ TEST_F(PlaybackTest, ShortLoopRepeatsExactly) {
     for (int i = 0; i < 1024; ++i)
         ASSERT_EQ(out[i], static_cast<int16_t>((300 + i % 100) * 7)) << i;
     EXPECT_EQ(u.pu_MixPosition, 324);
+}
+
+// One mono object on one track of an arrangement, mixed through the effect section.
+TEST_F(PlaybackTest, ArrangementBlockPassesTrackEqSendsAndMaster) {
+    constexpr int32_t kFrames = 256;
+    TestSample s;
+    s.Memory(kFrames, 16, 1);
+    auto* in = static_cast<int16_t*>(FindBlockEntry(&s.si, 0)->be_Memory);
+    for (int i = 0; i < kFrames; ++i)
+        in[i] = static_cast<int16_t>(i * 97 - 12000);
+    enum Effect { None, Band, Send, Gain };
+    struct Case {
+        Effect effect;
+        double (*want)(double); // from the sample, full scale 32768
+    } cases[] = {
+        {None, [](double v) { return v; }},
+        {Band, [](double v) { return 2 * v; }}, // a band whose coefficients double the signal
+        {Send, [](double v) { return v + std::floor(v * 16384 / 32768); }},
+        {Gain, [](double v) { return std::floor(v * 16384 / 65536); }},
+    };
+    const int32_t savedFormat = SaveSampleBase.ssb_MixSampleFormat;
+    for (const int32_t format : {1, 2})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "format " << format << " effect " << c.effect);
+            SaveSampleBase.ssb_MixSampleFormat = format;
+            ProjektInfo arr{};
+            CountedListInit(&arr.pi_SampleInfoList);
+            arr.pi_Type = PI_TYPE_ARRANGEMENT;
+            arr.pi_Size = kFrames;
+            arr.pi_Periods = 44100;
+            SampleInfo track{};
+            CountedListInit(&track.si_PlayListEntryList);
+            track.si_Channels = 1;
+            PlayListEntry object{};
+            object.ple_Sample = &s.si;
+            object.ple_EndZeit = object.ple_EndSample = kFrames;
+            ListAddTail(&track.si_PlayListEntryList.list, &object.ple_Node, &track.si_PlayListEntryList.count,
+                        0);
+            ListAddTail(&arr.pi_SampleInfoList.list, &track.si_Node, &arr.pi_SampleInfoList.count, 0);
+            InitProjectFX(&arr);
+            MasterFXParamBlock& m = arr.pi_MasterFX;
+            m.mf_GainLeft = m.mf_GainRight = 1.0f;
+            if (c.effect == Band) {
+                TrackFXParamBlock& t = track.si_MixerBlock;
+                t.tf_Bands[1].eb_GainDb = 6.0f;
+                t.tf_Coeffs[1].fc_Words[0] = t.tf_Coeffs[1].fc_Words[4] = t.tf_Coeffs[1].fc_Words[5] = 1.0f;
+            } else if (c.effect == Send) {
+                track.si_AuxSendLevel[0] = 16384;
+            } else if (c.effect == Gain) {
+                m.mf_GainLeft = m.mf_GainRight = 0.25f;
+            }
+            SetPlayModeWord(&arr, 1);
+            ASSERT_EQ(PreparePlayUnit(&PlayUnits[0], &arr, -1, nullptr), 1);
+            PlayUnit& u = PlayUnits[0];
+            u.pu_SamplesPerBuffer = kFrames;
+            u.pu_SlotIndex = 100;
+            ASSERT_TRUE(CheckPlaySpan(&u));
+            ASSERT_EQ(FillNextPlayBuffer(&u, 0, 0), 1);
+            const auto* out = reinterpret_cast<const int16_t*>(u.pu_PlayBuffers[0]);
+            const double tolerance = format == 2 ? 1.0 : 0.0;
+            for (int i = 0; i < kFrames; ++i) {
+                const double want = std::clamp(c.want(in[i]), -32768.0, 32767.0);
+                ASSERT_NEAR(out[2 * i], want, tolerance) << i;
+                ASSERT_NEAR(out[2 * i + 1], want, tolerance) << i;
+            }
+            EXPECT_GT(SampleBase->sb_MeterQueue.count, 0);
+            ReleasePlayUnit(&u);
+            ClearPositionQueues();
+            FreeProjectFX(&arr);
+        }
+    SaveSampleBase.ssb_MixSampleFormat = savedFormat;
 }
 
 TEST_F(PlaybackTest, RefusedFormatLeavesUnitReleased) {
