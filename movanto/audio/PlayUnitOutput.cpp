@@ -322,6 +322,9 @@ void StartWavePreview(ProjektInfo* vip, HWND callbackWindow, int32_t kind, int32
             unit->pu_PreviewUserDestroy(unit->pu_PreviewUserPtr);
         unit->pu_PreviewUserPtr = nullptr;
     }
+    // A unit released while it plays would send its returning buffers again.
+    if (IsPlayingFlagSet())
+        StopPlaybackNow();
     ReleaseAllPlayUnits();
     unit->pu_PreviewUserPtr = userPtr;
     unit->pu_PreviewUserDestroy = destroyUser;

@@ -4,12 +4,17 @@
 #include "audio/Playback.h"
 #include "audio/MasterTrackEffects.h"
 #include "audio/samples/SaveSampleBase.h"
+#include "core/AppServices.h"
+#include "core/ProgramListeners.h"
+#include "audio/samples/SbGlobals.h"
 #include "model/PlayListEntry.h"
+#include "win32/fileapi.h"
 
 #include "samples/AudioSampleFixture.h"
 #include "audio/testing.h"
 
 #include <cstdlib>
+#include <fstream>
 
 namespace {
 
@@ -187,6 +192,214 @@ TEST_F(PlaybackTest, ArrangementBlockPassesTrackEqSendsAndMaster) {
             FreeProjectFX(&arr);
         }
     SaveSampleBase.ssb_MixSampleFormat = savedFormat;
+}
+
+// The play-state events 5 (about to start), 6 (stopped) and 28 (play-out ended) as they arrive.
+struct EventLog : IPlayStateListener {
+    void OnPlayStateEvent(int, TProgramEvent event, ProjektInfo*, int64_t) override {
+        if (event == PE_PLAY_ABOUT_TO_START || event == PE_PLAY_STOPPED || event == PE_PLAY_OUT_ENDED)
+            events += std::to_string(event) + " ";
+    }
+    std::string events;
+};
+
+// Every operation from every state: the playing flag, the unit's state and kind, and the events.
+TEST_F(PlaybackTest, StateMachine) {
+    TestSample s;
+    s.Memory(20000, 16, 1);
+    TestProjekt p;
+    p.Add(s);
+    p.pi.pi_Periods = 44100;
+    const std::string raw = dir.file("preview.raw");
+    {
+        std::ofstream f(raw, std::ios::binary);
+        f << std::string(40000, '\x01');
+    }
+    HANDLE file = nullptr;
+    auto preview = [&] {
+        if (file)
+            CloseHandle(file);
+        file = CreateFileA(raw.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        StartWavePreview(&p.pi, nullptr, PU_KIND_FILE_PREVIEW, 2, 16, &file, 1, 44100, 40000, nullptr,
+                         nullptr);
+    };
+    auto start = [&] {
+        SetPlayModeWord(&p.pi, PLAYMODE_STOP_AT_END);
+        p.pi.RangeInfo.ri_Left = 0;
+        p.pi.RangeInfo.ri_Right = p.pi.pi_Size;
+        return StartPlayback(&p.pi, 0, 0, 0);
+    };
+    enum From { Idle, Prepared, Playing, Previewing };
+    enum Op { Start, Stop, Toggle, Preview, End, Abort };
+    struct Case {
+        From from;
+        Op op;
+        bool playing;
+        int32_t state, kind;
+        const char* events;
+    } cases[] = {
+        {Idle, Start, true, PU_STATE_RUNNING, PU_KIND_PROJECT, "5 "},
+        {Idle, Stop, false, PU_STATE_RELEASED, 0, ""},
+        {Idle, Toggle, true, PU_STATE_RUNNING, PU_KIND_PROJECT, "5 "},
+        {Idle, Preview, true, PU_STATE_RUNNING, PU_KIND_FILE_PREVIEW, ""},
+        {Idle, End, false, PU_STATE_RELEASED, 0, ""},
+        {Idle, Abort, false, PU_STATE_RELEASED, 0, ""},
+        {Prepared, Start, true, PU_STATE_RUNNING, PU_KIND_PROJECT, "5 "},
+        {Prepared, Stop, false, PU_STATE_FILLED, PU_KIND_PROJECT, ""},
+        {Prepared, Toggle, true, PU_STATE_RUNNING, PU_KIND_PROJECT, "5 "},
+        {Prepared, Abort, false, PU_STATE_FILLED, PU_KIND_PROJECT, ""},
+        {Playing, Start, true, PU_STATE_RUNNING, PU_KIND_PROJECT, ""},
+        {Playing, Stop, false, PU_STATE_STOPPED, PU_KIND_PROJECT, "6 "},
+        {Playing, Toggle, false, PU_STATE_STOPPED, PU_KIND_PROJECT, "6 "},
+        {Playing, Preview, true, PU_STATE_RUNNING, PU_KIND_FILE_PREVIEW, "6 "},
+        {Playing, End, false, PU_STATE_RELEASED, PU_KIND_PROJECT, "6 "},
+        {Playing, Abort, false, PU_STATE_STOPPED, PU_KIND_PROJECT, "6 "},
+        {Previewing, Start, true, PU_STATE_RUNNING, PU_KIND_FILE_PREVIEW, ""},
+        {Previewing, Stop, false, PU_STATE_STOPPED, PU_KIND_FILE_PREVIEW, "6 "},
+        {Previewing, End, false, PU_STATE_RELEASED, PU_KIND_FILE_PREVIEW, "6 "},
+        {Previewing, Abort, false, PU_STATE_STOPPED, PU_KIND_FILE_PREVIEW, "6 "},
+    };
+    EventLog log;
+    SampleBase->sb_ListenerAccu->AddPlayStateListener(&log);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.from << " op " << c.op);
+        ReleaseAllPlayUnits();
+        Pump(5);
+        std::memset(static_cast<void*>(&PlayUnits[0]), 0, sizeof PlayUnits[0]);
+        PlayUnits[0].pu_DeviceId = -1;
+        if (c.from == Prepared) {
+            SetPlayModeWord(&p.pi, PLAYMODE_STOP_AT_END);
+            ASSERT_EQ(StartPlayback(&p.pi, 1, 0, 0), 1);
+        } else if (c.from == Playing) {
+            ASSERT_EQ(start(), 1);
+        } else if (c.from == Previewing) {
+            preview();
+        }
+        ASSERT_EQ(IsPlayingFlagSet(), c.from == Playing || c.from == Previewing);
+        log.events.clear();
+        switch (c.op) {
+        case Start:
+            start();
+            break;
+        case Stop:
+            StopPlaybackNow();
+            break;
+        case Toggle:
+            TogglePlayback(&p.pi, 0);
+            break;
+        case Preview:
+            preview();
+            break;
+        case End:
+            for (int i = 0; i < 200 && IsPlayingFlagSet(); ++i)
+                Pump(1);
+            ReleaseFinishedPlayUnits();
+            break;
+        case Abort:
+            AbortPlaybackNow();
+            break;
+        }
+        EXPECT_EQ(IsPlayingFlagSet(), c.playing);
+        EXPECT_EQ(PlayUnits[0].pu_State, c.state);
+        EXPECT_EQ(PlayUnits[0].pu_Kind, c.kind);
+        EXPECT_EQ(log.events, c.events);
+        StopPlaybackNow();
+    }
+    SampleBase->sb_ListenerAccu->RemovePlayStateListener(&log);
+    ReleaseAllPlayUnits();
+    Pump(5);
+    if (file)
+        CloseHandle(file);
+}
+
+// Buffers that come back after the stop are freed and change only the outstanding count; a device
+// position that runs backwards does not move the clock back.
+TEST_F(PlaybackTest, LateReturnsAndBackwardDevicePosition) {
+    TestSample s;
+    s.Memory(40000, 16, 1);
+    TestProjekt p;
+    p.Add(s);
+    p.pi.pi_Periods = 44100;
+    SetPlayModeWord(&p.pi, 0);
+    ASSERT_EQ(StartPlayback(&p.pi, 0, 0, 0), 1);
+    Pump(10);
+    ASSERT_TRUE(IsPlayingFlagSet());
+    const int64_t ahead = SampleBase->sb_DeviceSamples[1] + 1000000;
+    SampleBase->sb_DeviceSamples[1] = ahead;
+    Pump(10);
+    EXPECT_GT(SampleBase->sb_DeviceSamples[1], ahead);
+    const int32_t position = PlayUnits[0].pu_MixPosition;
+    StopPlaybackNow();
+    ASSERT_GT(PlayUnits[0].pu_OutstandingBuffers, 0);
+    Pump(50);
+    EXPECT_EQ(PlayUnits[0].pu_OutstandingBuffers, 0);
+    EXPECT_EQ(PlayUnits[0].pu_State, PU_STATE_STOPPED);
+    EXPECT_EQ(PlayUnits[0].pu_MixPosition, position); // nothing was refilled
+    ReleaseFinishedPlayUnits();
+    EXPECT_EQ(PlayUnits[0].pu_State, PU_STATE_RELEASED);
+}
+
+// Markers past the end play the project's span; bad buffer settings fall back to the defaults.
+TEST_F(PlaybackTest, MarkersPastTheEndAndBadBufferSettings) {
+    TestSample s;
+    s.Memory(2000, 16, 1);
+    TestProjekt p;
+    p.Add(s);
+    p.pi.pi_Periods = 44100;
+    struct Range {
+        int32_t left, right, start, end;
+    } ranges[] = {{5000, 9000, 0, 2000}, {1500, 9000, 1500, 2000}, {-50, 100, 0, 100}, {700, 700, 700, 2000}};
+    for (const Range& r : ranges) {
+        SCOPED_TRACE(r.left);
+        p.pi.RangeInfo.ri_Left = r.left;
+        p.pi.RangeInfo.ri_Right = r.right;
+        SetPlayModeWord(&p.pi, 0);
+        ASSERT_EQ(PreparePlayUnit(&PlayUnits[0], &p.pi, -1, nullptr), 1);
+        PlayUnit& u = PlayUnits[0];
+        u.pu_MixPosition = 0;
+        u.pu_SlotIndex = 100;
+        ASSERT_TRUE(CheckPlaySpan(&u));
+        EXPECT_EQ(u.pu_RangeStart, r.start);
+        EXPECT_EQ(u.pu_RangeEnd, r.end);
+        ASSERT_EQ(FillNextPlayBuffer(&u, 1, 0), 1);
+        EXPECT_GE(u.pu_MixPosition, r.start);
+        EXPECT_LT(u.pu_MixPosition, r.end);
+        ReleasePlayUnit(&u);
+    }
+    const std::string ini = dir.file("settings.ini");
+    const CString saved = CNelk4App::GetSettingsFile();
+    CNelk4App::SetSettingsFile(ini.c_str());
+    for (const int32_t bad : {0, -4096, 1 << 24}) {
+        SCOPED_TRACE(bad);
+        CNelk4App::WriteSettingInt("Factors", "StudioBuffer", bad, nullptr);
+        CNelk4App::WriteSettingInt("Factors", "TestBuffer1", bad, nullptr);
+        const PlayBufferSettings& b = ReadPlayBufferSettings();
+        EXPECT_EQ(b.studioBuffer, 32768);
+        EXPECT_EQ(b.testBuffer1, 4096);
+        p.pi.RangeInfo.ri_Left = p.pi.RangeInfo.ri_Right = 0;
+        ASSERT_EQ(PreparePlayUnit(&PlayUnits[0], &p.pi, -1, nullptr), 1);
+        EXPECT_EQ(PlayUnits[0].pu_SamplesPerBuffer, 4096);
+        ReleasePlayUnit(&PlayUnits[0]);
+    }
+    CNelk4App::WriteSettingInt("Factors", "TestBuffer1", 1024, nullptr);
+    EXPECT_EQ(ReadPlayBufferSettings().testBuffer1, 1024);
+    CNelk4App::SetSettingsFile(saved);
+}
+
+// The position queue keeps the newest 10000 stamps, the meter queue takes no more than 5000.
+TEST_F(PlaybackTest, StampQueuesAreBounded) {
+    for (int i = 0; i < 10050; ++i) {
+        AddPositionStamp(i);
+        AddMeterStamp(0, i, i);
+    }
+    EXPECT_EQ(SampleBase->sb_PositionQueue.count, POSITION_QUEUE_MAX);
+    EXPECT_EQ(reinterpret_cast<PositionStamp*>(ListFirst(&SampleBase->sb_PositionQueue.list))->ps_Position,
+              50);
+    EXPECT_EQ(SampleBase->sb_MeterQueue.count, 5000);
+    const auto* m = reinterpret_cast<MeterStamp*>(ListFirst(&SampleBase->sb_MeterQueue.list));
+    EXPECT_EQ(m->ms_Values[2], 0);
+    ClearPositionQueues();
+    EXPECT_EQ(SampleBase->sb_PositionQueue.count, 0);
 }
 
 TEST_F(PlaybackTest, RefusedFormatLeavesUnitReleased) {
