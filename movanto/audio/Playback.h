@@ -182,6 +182,10 @@ HWND GetPlayHostWindow();
 // Runs the host's idle work (releasing finished units); the program's idle handler calls it.
 void PlayHostIdle();
 
+// Counts the platform's wave output and input devices into the base record (start-up, after
+// InitSampleBase); nothing without a base record.
+void CountWaveDevices();
+
 // Answers the model's playback questions (audio/samples/PlaybackState.h) from this engine.
 void RegisterPlaybackHooks();
 

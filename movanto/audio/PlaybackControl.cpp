@@ -340,6 +340,13 @@ int32_t AbortPlaybackNow() {
     return 0;
 }
 
+void CountWaveDevices() {
+    if (!SampleBase)
+        return;
+    SampleBase->sb_WaveOutDevices = static_cast<int32_t>(waveOutGetNumDevs());
+    SampleBase->sb_WaveInDevices = static_cast<int32_t>(waveInGetNumDevs());
+}
+
 int64_t GetEstimatedOutputPosition() {
     if (!SampleBase)
         return 0;

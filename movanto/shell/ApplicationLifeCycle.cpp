@@ -1,6 +1,7 @@
 #include "shell/ApplicationLifeCycle.h"
 
 #include "RuViCore/CoreMemory.h"
+#include "audio/Playback.h"
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/ProcessorFeatures.h"
 #include "audio/samples/SbGlobals.h"
@@ -102,6 +103,7 @@ struct LifeCycleSteps {
             return LIFECYCLE_END_FAILED;
         app.m_sampleBase = true;
         SampleBase->sb_GuiThreadId = GetCurrentThreadId();
+        CountWaveDevices();
         return LIFECYCLE_DONE;
     }
     static TLifeCycleResult Settings(CApplicationLifeCycle& app) {

@@ -7,6 +7,7 @@
 #include "core/AppServices.h"
 #include "core/ProgramListeners.h"
 #include "audio/samples/SbGlobals.h"
+#include "audio/samples/MixerSettings.h"
 #include "model/PlayListEntry.h"
 #include "win32/fileapi.h"
 
@@ -400,6 +401,24 @@ TEST_F(PlaybackTest, StampQueuesAreBounded) {
     EXPECT_EQ(m->ms_Values[2], 0);
     ClearPositionQueues();
     EXPECT_EQ(SampleBase->sb_PositionQueue.count, 0);
+}
+
+// The base record counts the platform's devices; a track's release frees the work buffers the
+// engine gave it.
+TEST_F(PlaybackTest, DeviceCountsAndTrackRelease) {
+    SampleBase->sb_WaveOutDevices = SampleBase->sb_WaveInDevices = -7;
+    CountWaveDevices();
+    EXPECT_EQ(SampleBase->sb_WaveOutDevices, static_cast<int32_t>(waveOutGetNumDevs()));
+    EXPECT_EQ(SampleBase->sb_WaveInDevices, static_cast<int32_t>(waveInGetNumDevs()));
+    EXPECT_GE(SampleBase->sb_WaveOutDevices, 1); // the capture device
+    SampleInfo track{};
+    track.si_MixerBlock.tf_WorkBuffer = CoreAlloc(65536, 12);
+    track.si_MixerBlock.tf_SecondBufferSize = 4096;
+    track.si_MixerBlock.tf_SecondBuffer = CoreAlloc(4096, 12);
+    ReleaseTrackRealtimeBuffers(&track);
+    EXPECT_EQ(track.si_MixerBlock.tf_WorkBuffer, nullptr);
+    EXPECT_EQ(track.si_MixerBlock.tf_SecondBuffer, nullptr);
+    EXPECT_EQ(track.si_MixerBlock.tf_SecondBufferSize, 0);
 }
 
 TEST_F(PlaybackTest, RefusedFormatLeavesUnitReleased) {
