@@ -112,4 +112,30 @@ MMRESULT FillPosition(LPMMTIME time, UINT size, uint64_t bytes, const Format& fo
     return MMSYSERR_NOERROR;
 }
 
+bool HeaderOk(LPWAVEHDR h, UINT size) {
+    return h && size >= sizeof(WAVEHDR) && (h->lpData || h->dwBufferLength == 0);
+}
+
+MMRESULT PrepareWaveHeader(bool deviceOpen, LPWAVEHDR header, UINT size) {
+    if (!deviceOpen)
+        return MMSYSERR_INVALHANDLE;
+    if (!HeaderOk(header, size))
+        return MMSYSERR_INVALPARAM;
+    if (header->dwFlags & WHDR_INQUEUE)
+        return WAVERR_STILLPLAYING;
+    header->dwFlags |= WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT UnprepareWaveHeader(bool deviceOpen, LPWAVEHDR header, UINT size) {
+    if (!deviceOpen)
+        return MMSYSERR_INVALHANDLE;
+    if (!header || size < sizeof(WAVEHDR))
+        return MMSYSERR_INVALPARAM;
+    if (header->dwFlags & WHDR_INQUEUE)
+        return WAVERR_STILLPLAYING;
+    header->dwFlags &= ~WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
 } // namespace win32::audio

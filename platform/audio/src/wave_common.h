@@ -44,6 +44,12 @@ private:
     std::unordered_set<const void*> set_;
 };
 
+// A buffer header the caller may hand over: the record's size, and data unless it is empty.
+bool HeaderOk(LPWAVEHDR header, UINT size);
+// Marks a header prepared, or no longer so, for a device found open (both directions alike).
+MMRESULT PrepareWaveHeader(bool deviceOpen, LPWAVEHDR header, UINT size);
+MMRESULT UnprepareWaveHeader(bool deviceOpen, LPWAVEHDR header, UINT size);
+
 // Copies the error text of a wave or mixer result.
 MMRESULT ErrorText(MMRESULT error, LPSTR text, UINT size);
 

@@ -61,10 +61,6 @@ WaveIn* Find(HWAVEIN h) {
     return Handles().Has(h) ? reinterpret_cast<WaveIn*>(h) : nullptr;
 }
 
-bool HeaderOk(LPWAVEHDR h, UINT size) {
-    return h && size >= sizeof(WAVEHDR) && (h->lpData || h->dwBufferLength == 0);
-}
-
 // Stops the stream; with all, every queued buffer returns, else only a partly filled first one.
 void Halt(WaveIn* w, bool all) {
     std::vector<WAVEHDR*> done;
@@ -164,25 +160,11 @@ MMRESULT waveInClose(HWAVEIN device) {
 }
 
 MMRESULT waveInPrepareHeader(HWAVEIN device, LPWAVEHDR header, UINT size) {
-    if (!Find(device))
-        return MMSYSERR_INVALHANDLE;
-    if (!HeaderOk(header, size))
-        return MMSYSERR_INVALPARAM;
-    if (header->dwFlags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
-    header->dwFlags |= WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return PrepareWaveHeader(Find(device) != nullptr, header, size);
 }
 
 MMRESULT waveInUnprepareHeader(HWAVEIN device, LPWAVEHDR header, UINT size) {
-    if (!Find(device))
-        return MMSYSERR_INVALHANDLE;
-    if (!header || size < sizeof(WAVEHDR))
-        return MMSYSERR_INVALPARAM;
-    if (header->dwFlags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
-    header->dwFlags &= ~WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return UnprepareWaveHeader(Find(device) != nullptr, header, size);
 }
 
 MMRESULT waveInAddBuffer(HWAVEIN device, LPWAVEHDR header, UINT size) {

@@ -62,10 +62,6 @@ WaveOut* Find(HWAVEOUT h) {
     return Handles().Has(h) ? reinterpret_cast<WaveOut*>(h) : nullptr;
 }
 
-bool HeaderOk(LPWAVEHDR h, UINT size) {
-    return h && size >= sizeof(WAVEHDR) && (h->lpData || h->dwBufferLength == 0);
-}
-
 } // namespace
 } // namespace win32::audio
 
@@ -147,25 +143,11 @@ MMRESULT waveOutClose(HWAVEOUT device) {
 }
 
 MMRESULT waveOutPrepareHeader(HWAVEOUT device, LPWAVEHDR header, UINT size) {
-    if (!Find(device))
-        return MMSYSERR_INVALHANDLE;
-    if (!HeaderOk(header, size))
-        return MMSYSERR_INVALPARAM;
-    if (header->dwFlags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
-    header->dwFlags |= WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return PrepareWaveHeader(Find(device) != nullptr, header, size);
 }
 
 MMRESULT waveOutUnprepareHeader(HWAVEOUT device, LPWAVEHDR header, UINT size) {
-    if (!Find(device))
-        return MMSYSERR_INVALHANDLE;
-    if (!header || size < sizeof(WAVEHDR))
-        return MMSYSERR_INVALPARAM;
-    if (header->dwFlags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
-    header->dwFlags &= ~WHDR_PREPARED;
-    return MMSYSERR_NOERROR;
+    return UnprepareWaveHeader(Find(device) != nullptr, header, size);
 }
 
 MMRESULT waveOutWrite(HWAVEOUT device, LPWAVEHDR header, UINT size) {
