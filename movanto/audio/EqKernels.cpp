@@ -14,6 +14,10 @@
 
 #include "audio/MixRoutines.h"
 #include "audio/samples/PlaybackState.h"
+#include "audio/samples/SaveSampleBase.h"
+#include "audio/samples/StatusProgress.h"
+#include "audio/samples/VPointer.h"
+#include "model/records/SampleInfo.h"
 #include "model/records/ProjektInfo.h"
 
 #include <algorithm>
@@ -462,4 +466,45 @@ void SaturateSweep16(int16_t* samples, int32_t count, int32_t startQ14, int32_t 
 
 void SaturateSweepFloat(float* samples, int32_t count, int32_t startQ14, int32_t endQ14, int32_t stride) {
     SaturateSweep(samples, count, startQ14, endQ14, stride, 1.0, false);
+}
+
+namespace {
+ResonatorState g_offlineResonator[2];
+} // namespace
+
+void ResetOfflineResonator() {
+    for (ResonatorState& r : g_offlineResonator)
+        r.rs_Y1 = r.rs_Y2 = 0.0;
+}
+
+int32_t OfflineResonatorPass8(SampleInfo* sample, int64_t start, int64_t end, int32_t n, int32_t m,
+                              double sampleRate, double gain) {
+    if (!sample)
+        return 0;
+    const bool stereo = sample->si_Channels == 2;
+    const double f0 = SaveSampleBase.ssb_ResonatorFrequency;
+    const double bandwidth = SaveSampleBase.ssb_ResonatorBandwidth;
+    DesignResonator(&g_offlineResonator[0], f0, bandwidth, sampleRate);
+    if (stereo)
+        DesignResonator(&g_offlineResonator[1], f0, bandwidth, sampleRate);
+    VPointer* p = CreateBytePointer(sample, start, VP_READ | VP_WRITE, __FILE__, __LINE__);
+    if (!p)
+        return 0;
+    StartPointerProgress(p, int32_t(start), int32_t(end), nullptr, n, m,
+                         m > 0 ? PROGRESS_MODE_COUNTER : PROGRESS_MODE_PLAIN);
+    for (int64_t i = start; i < end && p->vp_Current; ++i) {
+        ResonatorState& r = g_offlineResonator[stereo ? (i - start) & 1 : 0];
+        const double x = double(static_cast<int8_t>(*p->vp_Current));
+        double y = r.rs_C0 * x - r.rs_C1 * r.rs_Y1 - r.rs_C2 * r.rs_Y2;
+        if (std::fabs(y) < 1e-200)
+            y = 0.0;
+        r.rs_Y2 = r.rs_Y1;
+        r.rs_Y1 = y;
+        const double out = std::isnan(y * gain) ? 0.0 : std::clamp(y * gain, -128.0, 127.0);
+        *p->vp_Current = static_cast<uint8_t>(static_cast<int8_t>(std::trunc(out)));
+        if (i + 1 < end)
+            StepVPointer(p);
+    }
+    FreeVPointer(p, __FILE__, __LINE__);
+    return 1;
 }

@@ -54,6 +54,14 @@ void ResonatorSweep16(ResonatorState* state, int16_t* samples, int32_t count, in
 void ResonatorSweepFloat(ResonatorState* state, float* samples, int32_t count, int32_t startQ14,
                          int32_t endQ14, int32_t bandwidthDivisor, int32_t stride);
 
+// The step gater's offline resonator over an 8-bit sample: centre and bandwidth from the
+// settings, the left and (for a stereo sample) right state run over the values start .. end,
+// each output times gain within the sample's range; status progress runs between start and end
+// (counter n of m when m > 0). 0 when no pointer could be made at start.
+void ResetOfflineResonator();
+int32_t OfflineResonatorPass8(SampleInfo* sample, int64_t start, int64_t end, int32_t n, int32_t m,
+                              double sampleRate, double gain);
+
 // Soft saturation with drive (0 = nothing) and a ceiling in dB.
 void Saturate16(int16_t* samples, int32_t count, double drive, double ceilingDb, int32_t stride);
 void SaturateFloat(float* samples, int32_t count, double drive, double ceilingDb, int32_t stride);

@@ -1,11 +1,13 @@
 #include "audio/OfflineProcessing.h"
 
 #include "samples/AudioSampleFixture.h"
+#include "audio/EqKernels.h"
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/StatusProgress.h"
 #include "audio/samples/SubSampleBuilder.h"
 #include "audio/samples/VPointer.h"
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -302,3 +304,44 @@ TEST_F(OfflineProcessingTest, SurroundMatrix) {
 }
 
 } // namespace
+
+// The step gater's offline resonator: each channel rings on its own state, the output is scaled
+// by the gain within the 8-bit range, and the states carry over until they are reset.
+TEST_F(OfflineProcessingTest, OfflineResonatorRingsPerChannelWithinTheByteRange) {
+    SaveSampleBase.ssb_ResonatorFrequency = 1000;
+    SaveSampleBase.ssb_ResonatorBandwidth = 200;
+    TestSample st;
+    st.Memory(2 * 64, 8, 2);
+    SetValue<int8_t>(st, 0, 100); // an impulse on the left only
+    ResetOfflineResonator();
+    ASSERT_EQ(OfflineResonatorPass8(&st.si, 0, 2 * 64, 0, 0, 8000.0, 1.0), 1);
+
+    ResonatorState ref{};
+    DesignResonator(&ref, 1000.0, 200.0, 8000.0);
+    double y1 = 0, y2 = 0;
+    for (int i = 0; i < 64; ++i) {
+        const double y = ref.rs_C0 * (i == 0 ? 100.0 : 0.0) - ref.rs_C1 * y1 - ref.rs_C2 * y2;
+        y2 = y1;
+        y1 = y;
+        EXPECT_EQ(ValueAt<int8_t>(st, 2 * i), static_cast<int8_t>(std::trunc(y))) << i;
+        EXPECT_EQ(ValueAt<int8_t>(st, 2 * i + 1), 0) << i;
+    }
+
+    // A loud gain stops at the byte's limits.
+    TestSample mono;
+    mono.Memory(8, 8, 1);
+    for (int i = 0; i < 8; ++i)
+        SetValue<int8_t>(mono, i, i % 2 ? -120 : 120);
+    ResetOfflineResonator();
+    ASSERT_EQ(OfflineResonatorPass8(&mono.si, 0, 8, 0, 0, 8000.0, 50.0), 1);
+    bool reachedTop = false, reachedBottom = false;
+    for (int i = 0; i < 8; ++i) {
+        reachedTop |= ValueAt<int8_t>(mono, i) == 127;
+        reachedBottom |= ValueAt<int8_t>(mono, i) == -128;
+    }
+    EXPECT_TRUE(reachedTop && reachedBottom);
+
+    // No pointer at a position past the sample: nothing done.
+    EXPECT_EQ(OfflineResonatorPass8(&mono.si, 8, 16, 0, 0, 8000.0, 1.0), 0);
+    EXPECT_EQ(OfflineResonatorPass8(nullptr, 0, 8, 0, 0, 8000.0, 1.0), 0);
+}
