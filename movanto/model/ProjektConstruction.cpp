@@ -349,6 +349,7 @@ ProjektDescription* InitNewProjektDescription(ProjektDescription* d) {
     d->pd_SampleRate = GetDefaultSampleRate();
     d->pd_Tempo = 120.0;
     d->pd_Reserved2 = 384;
+    ClearProjectDateBlock(&d->pd_DateBlock);
     return d;
 }
 
@@ -377,6 +378,7 @@ ProjektInfo* NewProjekt(ProjektDescription* d, uint32_t flags) {
     if (!p)
         return nullptr;
     std::memset(static_cast<void*>(p), 0, sizeof(ProjektInfo));
+    ClearProjectDateBlock(&p->pi_DateBlock);
     InitProjektLists(p);
     SetProjektDefaults(p, d);
 

@@ -189,6 +189,11 @@ int CheckLoadedMoviesAspect() {
     return 1;
 }
 
+void CopyTemplateBlock(ProjektInfo* a, const ProjektDescription* parameters) {
+    if (a && parameters)
+        a->pi_DateBlock = parameters->pd_DateBlock;
+}
+
 void ApplyDefaultMovieSettings(ProjektInfo* a) {
     if (!a)
         return;

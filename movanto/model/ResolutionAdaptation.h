@@ -44,6 +44,8 @@ bool AskAdjustMovieResolution(const int32_t fileSize[2], double fileAspect, cons
 void ApplyDefaultAspectToVisibleArrangements();
 int CheckArrangementAspectOnActivate(ProjektInfo* arrangement);
 int CheckLoadedMoviesAspect();
+// The date block of the new-movie description becomes the arrangement's.
+void CopyTemplateBlock(ProjektInfo* arrangement, const ProjektDescription* parameters);
 void ApplyDefaultMovieSettings(ProjektInfo* arrangement);
 void TakeArrangementAspectAsDefault(ProjektInfo* arrangement);
 int AskHdMiniDvdAspect(int adapt);

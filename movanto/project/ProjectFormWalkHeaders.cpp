@@ -272,6 +272,7 @@ void ApplyArrangementHeader(ProjektInfo* p, const CFileRecord& h, int updateMark
             p->pi_AspectRatio = 4.0 / 3.0;
         }
     }
+    ReadProjectDate(h, &p->pi_DateBlock);
     char name[MAX_PATH];
     h.Get(svip::FileName, name, sizeof(name));
     if (name[0]) {

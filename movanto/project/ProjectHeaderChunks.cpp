@@ -31,14 +31,31 @@ void KeepFileVIPInfo(ProjektInfo* arrangement, const CFileRecord& record) {
     KeepChunk(arrangement, {CKID_SVIP, 0}, record.Data(), static_cast<uint32_t>(record.Size()));
 }
 
+static_assert(svip::DateText.width == sizeof(ProjectDateBlock::pdb_Description));
+
+// The header carries the date block but its reserved word (that place is reserved in the
+// header too); the text goes byte for byte, so what follows its terminator survives.
+void ReadProjectDate(const CFileRecord& r, ProjectDateBlock* date) {
+    const uint64_t low = r.Get(svip::DateTime, 0), high = r.Get(svip::DateTime, 1);
+    date->pdb_Value = static_cast<int64_t>(high << 32 | low);
+    r.GetBytes(svip::DateText.offset, date->pdb_Description, svip::DateText.width);
+    date->pdb_Flags = r.Get(svip::DateFlags);
+}
+
+void PutProjectDate(CFileRecord& r, const ProjectDateBlock& date) {
+    const auto value = static_cast<uint64_t>(date.pdb_Value);
+    r.Put(svip::DateTime, 0, static_cast<uint32_t>(value));
+    r.Put(svip::DateTime, 1, static_cast<uint32_t>(value >> 32));
+    r.PutBytes(svip::DateText.offset, date.pdb_Description, svip::DateText.width);
+    r.Put(svip::DateFlags, date.pdb_Flags);
+}
+
 void BuildFileVIPInfo(const ProjektInfo* a, CFileRecord& r) {
-    if (FindKeptChunk(a, {CKID_SVIP, 0})) {
+    if (FindKeptChunk(a, {CKID_SVIP, 0}))
         StartFromKept(a, CKID_SVIP, 0, r);
-    } else {
+    else
         std::memset(r.Data(), 0, r.Size());
-        for (uint32_t i = 0; i < svip::DateTime.count; ++i)
-            r.Put(svip::DateTime, i, svip::DateTime.dflt); // no project date set
-    }
+    PutProjectDate(r, a->pi_DateBlock);
     const int32_t tracks = a->pi_SampleInfoList.count;
     r.Put(svip::Size, a->pi_Size);
     r.Put(svip::Tracks, tracks);

@@ -55,6 +55,10 @@ void FillFileVIPInfoDefaults(CFileRecord& record);
 // The header of the arrangement as written.
 void BuildFileVIPInfo(const ProjektInfo* arrangement, CFileRecord& record);
 int WriteSvipChunk(ProjektInfo* arrangement, const char* fileName, HMMIO file);
+// The project date of a header (offsets 120 to 259), both ways.
+struct ProjectDateBlock;
+void ReadProjectDate(const CFileRecord& record, ProjectDateBlock* date);
+void PutProjectDate(CFileRecord& record, const ProjectDateBlock& date);
 // Keeps a header as read, so that the fields the model does not hold are written back.
 void KeepFileVIPInfo(ProjektInfo* arrangement, const CFileRecord& record);
 

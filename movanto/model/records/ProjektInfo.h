@@ -57,6 +57,21 @@
 #define EXT_RAP ".RAP"
 #define EXT_OVQ ".OVQ"
 
+// The stored date of a project, copied whole between records and files.
+#define PROJECT_DATE_NONE (-1)
+struct ProjectDateBlock {
+    int64_t pdb_Value;         // a CDateValue; PROJECT_DATE_NONE: no date
+    char pdb_Description[128]; // the text the user typed, zero-terminated
+    uint32_t pdb_Flags;        // 1: no date given; 2: the text names no date but was accepted
+    uint32_t pdb_Reserved;     // copied along
+};
+static_assert(sizeof(ProjectDateBlock) == 144);
+
+inline void ClearProjectDateBlock(ProjectDateBlock* block) {
+    *block = ProjectDateBlock{};
+    block->pdb_Value = PROJECT_DATE_NONE;
+}
+
 // The input of project construction, filled with defaults by InitNewProjektDescription.
 struct ProjektDescription {
     SampleDescription pd_Sample; // the sample format of every track to create
@@ -70,6 +85,8 @@ struct ProjektDescription {
     int32_t pd_PresetIndex;      // index into the table of video presets
     double pd_Tempo;             // not read by project construction; 120.0
     int32_t pd_Reserved2;        // not read by project construction; 384
+    // The date a new movie takes (CopyTemplateBlock); no date.
+    ProjectDateBlock pd_DateBlock;
 };
 
 // The marked range and cursor: ri_Left is the cursor (the START marker), ri_Right the end of the
@@ -201,4 +218,6 @@ struct ProjektInfo {
     int32_t pi_KeyVariant;
     int32_t pi_KeySemitones;
     int32_t pi_KeyShift; // whole semitones the import transposed the project's object by
+    // The project's date, kept in the arrangement header of its file; no date when new.
+    ProjectDateBlock pi_DateBlock;
 };

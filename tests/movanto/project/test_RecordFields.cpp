@@ -124,6 +124,10 @@ TEST_F(RecordFieldsTest, EveryFieldOfEveryRecordKindIsStoredAtItsOffsetAndReadBa
     p->pi_Res[0] = 1280;
     p->pi_Res[1] = 720;
     p->pi_AspectRatio = 16.0 / 9.0;
+    p->pi_DateBlock.pdb_Value = 0x01D5E6F71D2C3B4All;
+    std::snprintf(p->pi_DateBlock.pdb_Description, sizeof p->pi_DateBlock.pdb_Description, "%s", "Noel 2006");
+    p->pi_DateBlock.pdb_Flags = 0x2u;
+    p->pi_DateBlock.pdb_Reserved = 0x77u; // the header has no place for it
     p->pi_SettingWordA = 11;
     p->pi_SettingWordB = 12;
     p->pi_DrawMode = 1;
@@ -314,8 +318,10 @@ TEST_F(RecordFieldsTest, EveryFieldOfEveryRecordKindIsStoredAtItsOffsetAndReadBa
     Expect("SVIP", 0, "picture_width", 1280);
     Expect("SVIP", 0, "picture_height", 720);
     Expect("SVIP", 0, "aspect_ratio", 16.0 / 9.0);
-    Expect("SVIP", 0, "date_low", 0xFFFFFFFFu);
-    Expect("SVIP", 0, "date_high", 0xFFFFFFFFu);
+    Expect("SVIP", 0, "date_low", 0x1D2C3B4Au);
+    Expect("SVIP", 0, "date_high", 0x01D5E6F7u);
+    Expect("SVIP", 0, "date_text", std::string("Noel 2006"));
+    Expect("SVIP", 0, "date_flags", 0x2u);
     Expect("SVIP", 0, "file_name", std::string(p->pi_FileName));
     Expect("PROI", 0, "word_a", 11);
     Expect("PROI", 0, "word_b", 12);
@@ -545,6 +551,10 @@ TEST_F(RecordFieldsTest, EveryFieldOfEveryRecordKindIsStoredAtItsOffsetAndReadBa
     EXPECT_EQ(q->pi_Res[0], 1280);
     EXPECT_EQ(q->pi_Res[1], 720);
     EXPECT_DOUBLE_EQ(q->pi_AspectRatio, 16.0 / 9.0);
+    EXPECT_EQ(q->pi_DateBlock.pdb_Value, 0x01D5E6F71D2C3B4All);
+    EXPECT_STREQ(q->pi_DateBlock.pdb_Description, "Noel 2006");
+    EXPECT_EQ(q->pi_DateBlock.pdb_Flags, 0x2u);
+    EXPECT_EQ(q->pi_DateBlock.pdb_Reserved, 0u);
     EXPECT_EQ(q->pi_SettingWordA, 11);
     EXPECT_EQ(q->pi_SettingWordB, 12);
     EXPECT_EQ(q->pi_RasterDivision, 7);
