@@ -54,6 +54,7 @@ movanto_layer(movanto_project FOLDERS movanto/project USES movanto_AudioEffects)
 # 4, above the model and the effects: the audio engine.
 movanto_layer(movanto_audio FOLDERS movanto/audio
   USES movanto_AudioEffects movanto_project platform_audio platform_dshow)
+movanto_layer(movanto_play FOLDERS tools/movanto-play USES movanto_audio)
 # 6 and 7: bitmaps and frame cache; media import.
 movanto_layer(movanto_frames FOLDERS movanto/frames USES movanto_RuViCore platform_imaging)
 movanto_layer(movanto_Formate_import FOLDERS movanto/Formate/import

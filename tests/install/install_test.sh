@@ -18,7 +18,7 @@ cp -a "$work/first" "$work/moved"
 rm -rf "$work/first"
 P=$work/moved
 
-for f in bin/movanto bin/hdauthor bin/hdmux bin/uidemo lib/libhdauthor.so lib/libmovanto_kernel.so \
+for f in bin/movanto bin/hdauthor bin/hdmux bin/uidemo bin/movanto-play lib/libhdauthor.so lib/libmovanto_kernel.so \
          lib/libmovanto_window.so include/hdauthor.h \
          lib/pkgconfig/hdauthor.pc lib/movanto/ZIPDLL.DLL lib/movanto/UNZDLL.DLL \
          share/movanto/Bitmaps/woxgui.4.0/woxgui_templates.ini; do
@@ -29,7 +29,7 @@ extra=$(find "$P" -name '*.a' -o -name 'test_*' -o -name 'bench_*')
 [ -z "$extra" ] || fail "build-only files installed: $extra"
 
 # Our libraries are found beside bin/, never through a path into the build tree.
-for f in bin/movanto bin/hdauthor bin/hdmux bin/uidemo lib/libhdauthor.so lib/libmovanto_kernel.so \
+for f in bin/movanto bin/hdauthor bin/hdmux bin/uidemo bin/movanto-play lib/libhdauthor.so lib/libmovanto_kernel.so \
          lib/libmovanto_window.so; do
   runpath=$(readelf -d "$P/$f" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
   [ "$runpath" = '$ORIGIN/../lib' ] || fail "$f has the run path '$runpath'"
