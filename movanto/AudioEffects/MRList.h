@@ -42,6 +42,9 @@ public:
         InitializeCriticalSection(&m_lock);
     }
     virtual ~CMRList() {
+        // The list owns its links, never the items they point to.
+        while (m_head.next != &m_head)
+            delete m_head.next;
         while (m_saved.next != &m_saved)
             delete m_saved.next;
         DeleteCriticalSection(&m_lock);

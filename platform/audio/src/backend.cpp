@@ -392,7 +392,8 @@ private:
             const size_t n = static_cast<size_t>(std::min<uint64_t>(frames, chunk));
             const size_t bytes = n * format_.block;
             const size_t fromFile = std::min(bytes, data_.size() - read_);
-            memcpy(buffer_.data(), data_.data() + read_, fromFile);
+            if (fromFile > 0)
+                memcpy(buffer_.data(), data_.data() + read_, fromFile);
             FillSilence(format_, buffer_.data() + fromFile, bytes - fromFile);
             read_ += fromFile;
             sink_->Deliver(buffer_.data(), bytes);

@@ -265,6 +265,7 @@ TEST_F(ProjectFX, BlocksByIndex) {
     EXPECT_EQ(s.ts_Block, &last->si_MixerBlock);
     EXPECT_EQ(s.ts_Aux2Level, 1234);
     EXPECT_EQ(s.ts_Channels, last->si_Channels);
+    DeleteProjekt(a);
 }
 
 TEST(ProjectFXQueries, WaveSampleFlag) {

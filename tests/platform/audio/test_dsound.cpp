@@ -105,6 +105,8 @@ TEST_F(DirectSoundTest, LoopingBufferPlaysWhatWasFedAcrossTheWrap) {
         ASSERT_EQ(n1 + n2, bytes);
         for (auto [p, n] : {std::pair<void*, DWORD>(p1, n1), std::pair<void*, DWORD>(p2, n2)}) {
             const size_t take = std::min<size_t>(n, stream.size() - fed);
+            if (n == 0)
+                continue; // the second region is empty when the lock does not wrap
             memcpy(p, stream.data() + fed, take);
             memset(static_cast<char*>(p) + take, 0, n - take);
             fed += take;
