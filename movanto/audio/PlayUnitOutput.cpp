@@ -487,6 +487,7 @@ int32_t SendOneBuffer(WAVEHDR* header) {
             return 0;
         }
         unit->pu_SentFrames += unit->pu_PlayBufferBytes / 4;
+        w->wi_WithDevice = 1;
     }
     unit->pu_OutstandingBuffers += 1;
     return 1;
@@ -507,8 +508,12 @@ void OnWaveOutDone(HWAVEOUT device, WAVEHDR* header) {
     }
     waveOutUnprepareHeader(device, header, sizeof *header);
     PlayUnit* unit = w->wi_Unit;
-    if (!IsPlayingFlagSet() || !unit)
+    // The record counts as with the device until this handler is done with it, so that a stop
+    // from inside it leaves the record to it.
+    if (!IsPlayingFlagSet() || !unit) {
+        w->wi_WithDevice = 0;
         return;
+    }
     EnterPlaybackBusy();
     MMTIME t{};
     t.wType = TIME_SAMPLES;
@@ -549,10 +554,13 @@ void OnWaveOutDone(HWAVEOUT device, WAVEHDR* header) {
         if (ended) {
             // EndPlayback marked this slot's records to be freed; they came back already.
             FreeSlotRecords(header, w);
+        } else {
+            w->wi_WithDevice = 0;
         }
     } else {
         if (unit->pu_UnitFlags & PU_FLAG_REPOSITION)
             waveOutReset(unit->pu_WaveOut);
+        w->wi_WithDevice = 0;
         SendOneBuffer(header);
         int32_t done = 0;
         for (auto* h : unit->pu_Headers)
@@ -561,6 +569,10 @@ void OnWaveOutDone(HWAVEOUT device, WAVEHDR* header) {
         g_drained = 1 + done;
     }
     LeavePlaybackBusy();
+}
+
+void FreePlaySlotRecords(WAVEHDR* header, WaveInstance* instance) {
+    FreeSlotRecords(header, instance);
 }
 
 void ReleasePlayUnit(PlayUnit* unit) {
@@ -585,7 +597,7 @@ void ReleasePlayUnit(PlayUnit* unit) {
     }
     for (int i = 0; i < PLAY_UNIT_MAX_SLOTS; ++i) {
         if (unit->pu_Instances[i]) {
-            if (unit->pu_Headers[i] && (unit->pu_Headers[i]->dwFlags & WHDR_INQUEUE))
+            if (unit->pu_Instances[i]->wi_WithDevice)
                 unit->pu_Instances[i]->wi_FreeOnDone = 1;
             else
                 FreeSlotRecords(unit->pu_Headers[i], unit->pu_Instances[i]);

@@ -51,6 +51,9 @@ struct WaveInstance {
     PlayUnit* wi_Unit;
     int16_t wi_FreeOnDone;
     int16_t wi_Index;
+    // Written to the device and its return not yet handled: only such a record may wait for
+    // its return to be freed; any other is freed at once.
+    int16_t wi_WithDevice;
 };
 
 struct PlayUnit {
@@ -171,6 +174,8 @@ int32_t StartPlayUnit(PlayUnit* unit, int32_t setPlaying);
 int32_t SendOneBuffer(WAVEHDR* header);
 void OnWaveOutDone(HWAVEOUT device, WAVEHDR* header);
 void ReleasePlayUnit(PlayUnit* unit);
+// Frees a slot's header and instance records (either may be null).
+void FreePlaySlotRecords(WAVEHDR* header, WaveInstance* instance);
 void AttenuatePreview16(int16_t* buffer, int32_t count);
 void AttenuatePreview8(uint8_t* buffer, int32_t count);
 void EnterPlaybackBusy();

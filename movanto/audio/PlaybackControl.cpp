@@ -264,7 +264,10 @@ void StopPlayUnit(PlayUnit* unit) {
         // Buffers still with the device are freed when they come back.
         for (int i = 0; i < PLAY_UNIT_MAX_SLOTS; ++i) {
             if (unit->pu_Instances[i]) {
-                unit->pu_Instances[i]->wi_FreeOnDone = 1;
+                if (unit->pu_Instances[i]->wi_WithDevice)
+                    unit->pu_Instances[i]->wi_FreeOnDone = 1;
+                else
+                    FreePlaySlotRecords(unit->pu_Headers[i], unit->pu_Instances[i]);
                 unit->pu_Instances[i] = nullptr;
                 unit->pu_Headers[i] = nullptr;
             }
