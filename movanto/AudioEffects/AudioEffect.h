@@ -327,6 +327,8 @@ public:
                                   int32_t initElements, uint32_t flags);
     int32_t AddByteDataParameter(int32_t id, const char* name, int32_t elements, const void* init,
                                  int32_t initElements, uint32_t flags);
+    // Adds a buffer just made (null when it could not be); one that is not taken is deleted.
+    int32_t AdoptDataParameter(int32_t id, CAudioParameterBuffer* made);
     CAudioParameterBuffer* GetDataParameterById(int32_t selector);
     CAudioParameterBuffer* GetFirstDataParameter();
     CAudioParameterBuffer* GetFollowingDataParameter();

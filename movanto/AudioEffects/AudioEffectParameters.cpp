@@ -260,25 +260,22 @@ int32_t CAudioEffect::AddDataParameter(int32_t id, CAudioParameterBuffer* buffer
 
 int32_t CAudioEffect::AddFloatDataParameter(int32_t id, const char* name, int32_t elements, const float* init,
                                             int32_t initElements, uint32_t flags) {
-    auto* b = new (std::nothrow)
-        CAudioParameterFloatBuffer(GetTypeId(), id, name, elements, init, initElements, flags);
-    if (!b)
-        return AE_ERR_FAILED;
-    int32_t r = AddDataParameter(id, b);
-    if (r != 0)
-        delete b;
-    return r;
+    return AdoptDataParameter(id, new (std::nothrow) CAudioParameterFloatBuffer(
+                                      GetTypeId(), id, name, elements, init, initElements, flags));
 }
 
 int32_t CAudioEffect::AddByteDataParameter(int32_t id, const char* name, int32_t elements, const void* init,
                                            int32_t initElements, uint32_t flags) {
-    auto* b = new (std::nothrow)
-        CAudioParameterByteBuffer(GetTypeId(), id, name, elements, init, initElements, flags);
-    if (!b)
+    return AdoptDataParameter(id, new (std::nothrow) CAudioParameterByteBuffer(
+                                      GetTypeId(), id, name, elements, init, initElements, flags));
+}
+
+int32_t CAudioEffect::AdoptDataParameter(int32_t id, CAudioParameterBuffer* made) {
+    if (!made)
         return AE_ERR_FAILED;
-    int32_t r = AddDataParameter(id, b);
+    const int32_t r = AddDataParameter(id, made);
     if (r != 0)
-        delete b;
+        delete made;
     return r;
 }
 
