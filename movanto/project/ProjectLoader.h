@@ -5,18 +5,12 @@
 // A file that cannot be opened as a wave project is a missing file, never a made-up project.
 #pragma once
 
+#include "core/ResultCodes.h"
 #include "project/Forward.h"
 
 #include <windows.h>
 
 #include <string>
-
-// Result codes of loading.
-#define PLR_NO_PROJECT static_cast<HRESULT>(0x80004F01)
-#define PLR_NO_ARRANGEMENT static_cast<HRESULT>(0x80004F03)
-#define PLR_FILE_NOT_FOUND static_cast<HRESULT>(0x80004F04)
-#define PLR_FILE_EMPTY static_cast<HRESULT>(0x80004F07)
-#define PLR_FOUND_ELSEWHERE static_cast<HRESULT>(0x80004F0E)
 
 // Load modes.
 #define PLM_MEDIA 1
