@@ -8,3 +8,4 @@ struct PlaceholderInfo;
 struct PlayListEntry;
 struct RangeListEntry;
 struct RubberCurve;
+struct RubberPoint;

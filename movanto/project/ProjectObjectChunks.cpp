@@ -19,6 +19,7 @@
 #include "project/ObjectKeptChunks.h"
 #include "project/ProjectChunks.h"
 #include "project/ProjectWriter.h"
+#include "project/RubberCurveFiles.h"
 #include "project/StoredVideoEffects.h"
 #include "RuViCore/CoreFile.h"
 #include "RuViCore/CoreMemory.h"
@@ -75,11 +76,6 @@ int32_t PhysIndexOf(const ObjectFileContext* context, const ProjektInfo* source)
     return it == list.end() ? 0 : static_cast<int32_t>(it - list.begin());
 }
 
-// Reads min(chunk size, record size) bytes of the current chunk; false on a short read.
-bool LoadRecord(HMMIO file, const MMCKINFO& chunk, CFileRecord& record, const char* fileName) {
-    const int32_t want = static_cast<int32_t>(std::min<size_t>(chunk.cksize, record.Size()));
-    return want == 0 || CoreFileRead(file, record.Data(), want, fileName, 1) == want;
-}
 
 // One sub-chunk of an object list read whole into memory: its id, its list type ("LIST" only),
 // and its payload (a "LIST" payload begins with the list type).
@@ -265,9 +261,13 @@ void ApplyFileEffects(PlayListEntry* o, const CFileRecord& r) {
     o->ple_Flags |= PLE_CHANGED;
 }
 
+} // namespace
+
 int WriteRecordChunk(HMMIO file, FOURCC id, const CFileRecord& r, const char* fileName) {
     return WriteWholeChunk(file, id, r.Data(), static_cast<int32_t>(r.Size()), fileName);
 }
+
+namespace {
 
 bool SetObjectBlock48(PlayListEntry* o, const uint8_t* bytes) {
     if (!o->ple_Block48)
@@ -542,24 +542,9 @@ int WriteRubberCurveChunks(HMMIO file, const PlayListEntry* o, const char* fileN
 int WriteCurveListChunks(HMMIO file, const TCountedList* curves, const char* fileName) {
     if (!curves || !curves->list.head)
         return 1;
-    for (RubberCurve* c = CountedListFirst<RubberCurve>(*curves); c; c = CountedListNext(c)) {
-        CFileRecord head(FILE_CURVE_HEADER_SIZE);
-        head.Put(rch::EffectId, c->rc_EffectId);
-        head.Put(rch::Minus1, -1);
-        head.Put(rch::Flags, c->rc_Flags);
-        if (!WriteRecordChunk(file, CKID_orul, head, fileName))
+    for (RubberCurve* c = CountedListFirst<RubberCurve>(*curves); c; c = CountedListNext(c))
+        if (!WriteRubberCurveChunks(c, fileName, file))
             return 0;
-        for (RubberPoint* p = CountedListFirst<RubberPoint>(c->rc_Points); p; p = CountedListNext(p)) {
-            CFileRecord pt(FILE_CURVE_POINT_SIZE);
-            pt.Put(rcp::Position, LoadPointPosition(p));
-            pt.Put(rcp::Value, LoadPointValue(p));
-            pt.Put(rcp::Value2, 0);
-            pt.Put(rcp::EffectId, c->rc_EffectId);
-            pt.Put(rcp::RelPosition, p->rp_RelPosition);
-            if (!WriteRecordChunk(file, CKID_orup, pt, fileName))
-                return 0;
-        }
-    }
     return 1;
 }
 
@@ -658,10 +643,13 @@ namespace {
 
 // The record of a curve chunk as a reader pre-fills it.
 CFileRecord CurveRecord(FOURCC id) {
-    if (id == CKID_orul)
-        return CFileRecord(FILE_CURVE_HEADER_SIZE);
+    if (id == CKID_orul) {
+        CFileRecord head(FILE_CURVE_HEADER_SIZE);
+        PresetRubberCurveRecord(head);
+        return head;
+    }
     CFileRecord pt(FILE_CURVE_POINT_SIZE);
-    pt.Put(rcp::RelPosition, RUBBER_POINT_NO_RELPOS);
+    PresetRubberPointRecord(pt);
     return pt;
 }
 
@@ -677,39 +665,50 @@ bool PointFromRecord(const CFileRecord& pt, RubberPointFields* out) {
     return true;
 }
 
-// A curve chunk from its record (see ReadCurveChunk).
-bool ApplyCurveChunk(FOURCC id, const CFileRecord& record, TCountedList* curves, RubberCurve** current,
-                     const PlayListEntry* object) {
-    if (id == CKID_orul) {
-        const CFileRecord& head = record;
-        *current = nullptr;
-        const int32_t id = head.Get(rch::EffectId);
-        if (id < 0 || id >= PLE_FX_COUNT)
-            return true;
-        RubberCurve* c = CreateRubberCurve(id);
-        if (!c)
-            return false;
-        c->rc_Flags = head.Get(rch::Flags);
-        AddCurveToList(curves, c);
-        *current = c;
+// An object's "orul" from its record (see ReadCurveChunk); an older file's curve of the
+// parameters 69 to 71 is switched on as well.
+bool ApplyCurveHead(const CFileRecord& head, PlayListEntry* object, RubberCurve** current,
+                    const ObjectFileContext* context) {
+    *current = nullptr;
+    const int32_t id = head.Get(rch::EffectId);
+    if (id < 0 || id >= PLE_FX_COUNT)
         return true;
-    }
-    RubberPointFields f;
-    if (!*current || !PointFromRecord(record, &f))
-        return true;
-    RubberPoint* p = AppendRubberPoint(*current, f.position, f.value, f.flags, f.relPosition);
-    if (p && f.relPosition < 0.0 && object)
-        SetPointRelativePosition(p, object);
-    return p != nullptr;
+    RubberCurve* c = CreateRubberCurveFromRecord(head);
+    if (!c)
+        return false;
+    AttachRubberCurve(object, c);
+    *current = c;
+    if (IsTransitionKindContext(context) && id >= 69 && id <= 71)
+        SetRubberCurveActive(object, id);
+    return true;
 }
 
 } // namespace
 
 bool ReadCurveChunk(HMMIO file, const MMCKINFO& chunk, TCountedList* curves, RubberCurve** current,
                     const PlayListEntry* object, const char* fileName) {
-    CFileRecord record = CurveRecord(chunk.ckid);
-    return LoadRecord(file, chunk, record, fileName) &&
-           ApplyCurveChunk(chunk.ckid, record, curves, current, object);
+    if (chunk.ckid == CKID_orul) {
+        CFileRecord head(FILE_CURVE_HEADER_SIZE);
+        if (!ReadRubberCurveRecord(head, chunk, fileName, file, nullptr))
+            return false;
+        *current = nullptr;
+        const int32_t id = head.Get(rch::EffectId);
+        if (id < 0 || id >= PLE_FX_COUNT)
+            return true; // a curve of no effect: its points are skipped
+        RubberCurve* c = CreateRubberCurveFromRecord(head);
+        if (!c)
+            return false;
+        AddCurveToList(curves, c);
+        *current = c;
+        return true;
+    }
+    CFileRecord pt(FILE_CURVE_POINT_SIZE);
+    if (!ReadRubberPointRecord(pt, chunk, fileName, file, nullptr))
+        return false;
+    RubberPoint* p = AddRubberPointToCurve(*current, pt);
+    if (p && p->rp_RelPosition < 0.0 && object)
+        SetPointRelativePosition(p, object);
+    return true; // a point that does not belong to the curve is left out
 }
 
 PlayListEntry* CreateObjectFromFileObject(SampleInfo* track, const CFileRecord& r, ProjektInfo* source,
@@ -819,11 +818,21 @@ bool FlushCurvePoints(ReadState& s) {
     return n == 0 || AppendRubberPoints(s.curve, s.points.at, n, s.object);
 }
 
-// An "orup" record: its point waits for the others of the run (read as ApplyCurveChunk reads it).
-bool QueueCurvePoint(ReadState& s, const CFileRecord& pt) {
+// An "orup" record: its point waits for the others of the run. A point goes to the object's
+// curve of its own parameter, made when missing.
+bool QueueCurvePoint(ReadState& s, CFileRecord& pt) {
+    ConvertRubberRecordForContext(CKID_orup, pt, s.context);
+    const int32_t id = pt.Get(rcp::EffectId);
     RubberPointFields f;
-    if (!s.curve || !PointFromRecord(pt, &f))
+    if (id < 0 || id >= PLE_FX_COUNT || !PointFromRecord(pt, &f))
         return true;
+    if (!s.curve || s.curve->rc_EffectId != id) {
+        if (!FlushCurvePoints(s))
+            return false;
+        s.curve = FindRubberCurve(s.object, id, 1);
+        if (!s.curve)
+            return false;
+    }
     if (s.points.count == static_cast<int32_t>(std::size(s.points.at)) && !FlushCurvePoints(s))
         return false;
     s.points.at[s.points.count++] = f;
@@ -925,7 +934,8 @@ bool ReadObjectSubChunk(ReadState& s, const SubChunk& sub) {
         if (id == CKID_orul) {
             CFileRecord record = CurveRecord(id);
             LoadRecord(sub, record);
-            return ApplyCurveChunk(id, record, &o->ple_CurveList, &s.curve, o);
+            ConvertRubberRecordForContext(id, record, s.context);
+            return ApplyCurveHead(record, o, &s.curve, s.context);
         }
         if (id == CKID_ocmc) {
             if (sub.cksize < 1 || sub.cksize > PLE_BLOCK768_SIZE)

@@ -144,6 +144,9 @@ PlayListEntry* ReadObjectEntry(const ObjectReadContext& read, const MMCKINFO* li
 PlayListEntry* CreateObjectFromFileObject(SampleInfo* track, const CFileRecord& fileObject,
                                           ProjektInfo* source, const ObjectFileContext* context);
 
+// One fixed record as a whole chunk: 1 or 0.
+int WriteRecordChunk(HMMIO file, FOURCC id, const CFileRecord& record, const char* fileName);
+
 // The rubber curves of an object as sibling chunks "orul" + "orup"...: 1 or 0.
 int WriteRubberCurveChunks(HMMIO file, const PlayListEntry* object, const char* fileName);
 int WriteCurveListChunks(HMMIO file, const TCountedList* curves, const char* fileName);

@@ -323,7 +323,8 @@ TEST_F(ObjectChunksTest, MalformedListsGiveNoObjectAndNoCrash) {
 
 // Points come in runs of "orup" chunks after their "orul": a run longer than the reader takes in
 // one go, a point beyond 32 bits left out, a run ended by another chunk, a point without relative
-// position given one from the object, points before any curve dropped.
+// position given one from the object, a point of no parameter dropped, a point of another
+// parameter put on that parameter's curve.
 TEST_F(ObjectChunksTest, CurvePointsKeepTheirOrderAcrossRunsAndCurves) {
     using namespace rifffixture;
     auto objc = [] {
@@ -338,8 +339,10 @@ TEST_F(ObjectChunksTest, CurvePointsKeepTheirOrderAcrossRunsAndCurves) {
             b[i] = static_cast<BYTE>(static_cast<uint32_t>(id) >> (8 * i));
         return b;
     };
-    auto orup = [](int64_t position, int32_t value, double rel) {
+    auto orup = [](int64_t position, int32_t value, double rel, int32_t id) {
         Bytes b(FILE_CURVE_POINT_SIZE, 0);
+        for (int i = 0; i < 4; ++i)
+            b[16 + i] = static_cast<BYTE>(static_cast<uint32_t>(id) >> (8 * i));
         uint64_t bits;
         std::memcpy(&bits, &rel, 8);
         for (int i = 0; i < 8; ++i) {
@@ -351,15 +354,16 @@ TEST_F(ObjectChunksTest, CurvePointsKeepTheirOrderAcrossRunsAndCurves) {
         return b;
     };
     std::vector<std::pair<const char*, Bytes>> subs{
-        {"objc", objc()}, {"orup", orup(5, 5, 0.0)}, {"orul", orul(3)}};
+        {"objc", objc()}, {"orup", orup(5, 5, 0.0, 200)}, {"orul", orul(3)}};
     constexpr int kLong = 150; // more than one batch of the reader
     for (int i = 0; i < kLong; ++i)
-        subs.push_back({"orup", orup(i == 70 ? (int64_t{1} << 40) : i * 6, i, i == 10 ? -1.0 : 0.25)});
+        subs.push_back({"orup", orup(i == 70 ? (int64_t{1} << 40) : i * 6, i, i == 10 ? -1.0 : 0.25, 3)});
     subs.push_back({"ocom", Bytes{'n', 'o', 't', 'e', 0, 0}});
-    subs.push_back({"orup", orup(900, -7, 0.9)}); // after the comment: still curve 3
+    subs.push_back({"orup", orup(900, -7, 0.9, 3)}); // after the comment: still curve 3
+    subs.push_back({"orup", orup(40, 8, 0.1, 12)});  // a point of parameter 12 makes its curve
     subs.push_back({"orul", orul(4)});
-    subs.push_back({"orup", orup(0, 1, 0.0)});
-    subs.push_back({"orup", orup(500, 2, -1.0)});
+    subs.push_back({"orup", orup(0, 1, 0.0, 4)});
+    subs.push_back({"orup", orup(500, 2, -1.0, 4)});
     Bytes body;
     PutFourCC(body, "objs");
     for (auto& [id, payload] : subs) {
@@ -408,6 +412,12 @@ TEST_F(ObjectChunksTest, CurvePointsKeepTheirOrderAcrossRunsAndCurves) {
     RubberPoint* last = CountedListLast<RubberPoint>(four->rc_Points);
     EXPECT_EQ(last->rp_Position, 500);
     EXPECT_DOUBLE_EQ(last->rp_RelPosition, 0.5);
+
+    RubberCurve* twelve = FindRubberCurve(o, 12, 0);
+    ASSERT_NE(twelve, nullptr);
+    ASSERT_EQ(twelve->rc_Points.count, 1);
+    EXPECT_EQ(CountedListFirst<RubberPoint>(twelve->rc_Points)->rp_Value, 8);
+    EXPECT_EQ(FindRubberCurve(o, 0, 0), nullptr);
 }
 
 // Files of old versions carry some effects only as bits of the "oeff" flag words.

@@ -10,8 +10,9 @@ RECORDS = {  # id: exact payload size of a record of this version
     b"objc": 324, b"OVKH": 8, b"DTIO": 144, b"SHDP": 824, b"SRAP": 824, b"atcr": 20, b"baup": 4,
     b"teq1": 16, b"teq2": 16, b"teq3": 16, b"teq4": 16, b"teq5": 16, b"tpq1": 60, b"tpq2": 60,
     b"tpq3": 60, b"tpq4": 60, b"tpq5": 60, b"comp": 116, b"mpri": 268, b"mphd": 296, b"mevt": 32,
-    b"file": 2296,
+    b"file": 2296, b"orul": 48, b"orup": 32,
 }
+FORMS = (b"KVOR", b"SMOK")  # project-family files; "SMOK" holds one rubber curve
 NESTED = (b"mpli", b"mprj")  # ordinary chunks that hold sub-chunks
 
 
@@ -52,11 +53,36 @@ def walk(data, start, end, depth, faults, lines, path):
         faults.append("%s: %d bytes left over" % (path, end - at))
 
 
+CURVE = {}  # chunk path: effect parameter of the last "orul" there
+
+
+def check_curve(cid, p, faults, path):
+    """"orul": parameter, -1, flags; "orup": position (64 bits), two values, the curve's
+    parameter, 0, relative position (negative: not computed, else 0..1)."""
+    if cid == b"orul":
+        param, minus1 = struct.unpack_from("<ii", p, 0)
+        if not 0 <= param <= 118 or minus1 != -1:
+            faults.append("%s/orul: parameter %d, word at 4 is %d" % (path, param, minus1))
+        CURVE[path] = param
+        return
+    _, _, _, param, zero = struct.unpack_from("<qiiii", p, 0)
+    rel = struct.unpack_from("<d", p, 24)[0]
+    if path not in CURVE:
+        faults.append("%s/orup: a point before any curve" % path)
+    elif param != CURVE[path] or zero != 0:
+        faults.append("%s/orup: parameter %d under a curve of %d, word at 20 is %d" %
+                      (path, param, CURVE[path], zero))
+    if not (rel < 0 or 0.0 <= rel <= 1.0):
+        faults.append("%s/orup: relative position %r" % (path, rel))
+
+
 def check_record(cid, p, faults, path):
     want = RECORDS.get(cid)
     if want is not None and len(p) != want:
         faults.append("%s/%r: %d bytes, the record has %d" % (path, cid, len(p), want))
         return
+    if cid in (b"orul", b"orup"):
+        check_curve(cid, p, faults, path)
     if cid == b"SVIP":
         tracks, kind = struct.unpack_from("<i", p, 8)[0], struct.unpack_from("<i", p, 20)[0]
         if kind != 15:
@@ -144,8 +170,8 @@ def check_file_record(p, faults):
 def main():
     data = open(sys.argv[1], "rb").read()
     faults, lines = [], []
-    if data[:4] != b"RIFF" or data[8:12] != b"KVOR":
-        print("not a KVOR form")
+    if data[:4] != b"RIFF" or data[8:12] not in FORMS:
+        print("not a KVOR or SMOK form")
         return 1
     size = struct.unpack_from("<I", data, 4)[0]
     if 8 + size + (size & 1) != len(data):
