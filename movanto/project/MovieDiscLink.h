@@ -21,7 +21,16 @@ struct DiscProjectInfo {
     bool dpi_HasDiscBlock = false;
     std::string dpi_Texts[3];         // "DPLS", "DPES", "DPSH"
     std::vector<uint8_t> dpi_Picture; // "tmpd", as read
+    char dpi_FileName[MAX_PATH] = {}; // the disc project's file name, empty without one
+    int32_t dpi_ChangeCounter = 0;    // changes since the last save or backup
+    int32_t dpi_BackupCounter = 0;    // number of the next numbered backup, 0 to 9
 };
+
+// A change counter at this value was saved by the last automatic backup.
+#define DISC_BACKUP_MARKER 1234567
+
+// Resource text of the readers without a disc project.
+#define IDS_NO_DISC_PROJECT 166
 
 // The program-wide disc project record.
 DiscProjectInfo* GetDiscProjectInfo();
@@ -36,3 +45,18 @@ void ApplyDiscProjectTexts(const char* path, const char* dpls, const char* dpes,
 // Marks the disc project changed and counts the arrangement as one of its movies.
 void AddLoadedMovieToDisc(ProjektInfo* arrangement);
 int32_t GetDiscMovieCount();
+
+// The disc project's file name and folder; without a disc project both read as text 166
+// ("-- Aucun projet actif --").
+const char* GetDiscProjectFileName();
+void SetDiscProjectFileName(const char* name);
+const char* GetDiscProjectFolder();
+void SetDiscProjectFolder(const char* folder);
+// A disc project is open (it has a file name).
+bool HasDiscProject();
+// The disc project holds movies.
+bool DiscProjectCarriesArrangements();
+// Writes the disc project with every visible arrangement as a movie file at the path (beside it
+// and renamed when complete); the disc project then carries that path's folder and name. Nonzero
+// on success; a failure keeps the old file and the disc project's name.
+int SaveVIPWithDiscProject(DiscProjectInfo* disc, const char* path, uint32_t flags);

@@ -3,6 +3,7 @@
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
 #include "core/ConfigurationManager.h"
+#include "project/ProjectFileHelpers.h"
 #include "shell/ProgramOptionBits.h"
 
 #include <algorithm>
@@ -338,3 +339,8 @@ uint32_t ProgramOptionWord = PROGRAM_OPTION_TOOLTIPS;
 uint32_t ProgramOptionWord2 = 0;
 uint32_t ProgramOptionWord3 = 0;
 uint32_t ModelOptionWord = 0;
+
+namespace {
+// The project files read the option word (the disc project's automatic backup) through this.
+const bool g_optionQueryRegistered = (SetProgramOptionQuery([] { return ProgramOptionWord; }), true);
+} // namespace

@@ -191,6 +191,11 @@ StatusProgressState GetStatusProgressState() {
     return g_state;
 }
 
+void ShowStatusMessage(const char* text) {
+    std::lock_guard<std::mutex> guard(g_stateLock);
+    g_state.message = text ? text : "";
+}
+
 bool IsStatusProgressRunning() {
     std::lock_guard<std::mutex> guard(g_stateLock);
     return g_running;

@@ -47,8 +47,11 @@ struct StatusProgressState {
     int32_t position = 0;
     int32_t barPixels = 0; // length of the bar
     int32_t redraws = 0;   // times the bar was drawn anew
+    std::string message;   // the last message shown in the status line (ShowStatusMessage)
 };
 StatusProgressState GetStatusProgressState();
+// A message in the status line, kept until the next one.
+void ShowStatusMessage(const char* text);
 // The program-wide flag set while a progress display runs.
 bool IsStatusProgressRunning();
 

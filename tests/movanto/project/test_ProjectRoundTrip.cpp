@@ -2,6 +2,7 @@
 // and an outside RIFF walker must find every chunk and record where the layout puts it.
 #include "PhysicalProjectsFixture.h"
 #include "ProjectReadFixture.h"
+#include "RiffWalk.h"
 
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
@@ -73,12 +74,8 @@ protected:
     }
     // The outside check of one file: the walker's tree, or a failure with its faults.
     void Walk(const std::string& path, std::string* tree) {
-        const std::string python = testsupport::SystemPython();
-        if (python.empty())
+        if (!riffwalk::Walk(path, tree))
             GTEST_SKIP() << "python3 missing";
-        const std::string script =
-            std::string(MOVANTO_SOURCE_DIR) + "/tests/movanto/project/data/riff_walk.py";
-        EXPECT_EQ(testsupport::RunCommand(python + " " + script + " '" + path + "'", tree), 0) << *tree;
     }
     static void AddMarker(ProjektInfo* p, int32_t type, int32_t position, const char* name) {
         MarkerDescriptor d = {position, position, 0x7FFF, -0x8000, name};

@@ -5,7 +5,7 @@
 
 #include "../model/ArrangementFixture.h"
 #include "RiffFixture.h"
-#include "TestSupport.h"
+#include "RiffWalk.h"
 #include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"
 #include "model/RubberCurvesPoints.h"
@@ -221,8 +221,9 @@ TEST_F(RubberCurveFilesTest, SaveCommandAsksBeforeOverwriting) {
     win32::SetAnswerHook([&](const win32::Question& q) {
         asked.push_back(q.kind + "|" + q.text.substr(0, 11) + "|" + q.caption);
         if (q.pathAnswer) {
-            if (asked.size() == 1)
+            if (asked.size() == 1) {
                 EXPECT_NE(q.text.find("Voix.MOK"), std::string::npos) << q.text;
+            }
             if (answers.empty())
                 return IDCANCEL;
             *q.pathAnswer = answers.front();
