@@ -3,7 +3,10 @@
 #include "win32/errors.h"
 #include "win32/handles.h"
 
+#include "file_internal.h"
+
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -94,18 +97,44 @@ BOOL CopyFileExA(LPCSTR existing, LPCSTR newName, LPPROGRESS_ROUTINE routine, LP
     int answer = ask(CALLBACK_STREAM_SWITCH);
     if (answer)
         return stopped(answer);
-    std::vector<char> buffer(kChunk);
+    // Chunk by chunk inside the kernel where the file systems allow it, else through a buffer;
+    // the progress routine and the cancel flag are asked between chunks either way.
+    const int inFd = win32::FileDescriptorOfHandle(in), outFd = win32::FileDescriptorOfHandle(out);
+    bool inKernel = inFd >= 0 && outFd >= 0;
+    std::vector<char> buffer;
     for (;;) {
         if (cancel && *cancel)
             return finish(true, ERROR_REQUEST_ABORTED);
-        DWORD got = 0;
-        if (!ReadFile(in, buffer.data(), kChunk, &got, nullptr))
-            return finish(true, GetLastError());
+        int64_t got = -1;
+        if (inKernel) {
+            loff_t from = done, to = done;
+            got = copy_file_range(inFd, &from, outFd, &to, kChunk, 0);
+            // Other file systems, and files whose size says nothing (those of /proc answer 0 at
+            // once), go on with the plain copy from where the in-kernel one stopped; its end is
+            // the one a read finds.
+            if (got == 0 || (got < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                                         errno == EOPNOTSUPP || errno == EBADF))) {
+                inKernel = false;
+                if (!SetFilePointerEx(in, Large(done), nullptr, FILE_BEGIN) ||
+                    !SetFilePointerEx(out, Large(done), nullptr, FILE_BEGIN))
+                    return finish(true, GetLastError());
+                continue;
+            }
+            if (got < 0)
+                return finish(true, errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+        } else {
+            if (buffer.empty())
+                buffer.resize(kChunk);
+            DWORD read = 0;
+            if (!ReadFile(in, buffer.data(), kChunk, &read, nullptr))
+                return finish(true, GetLastError());
+            DWORD put = 0;
+            if (read && (!WriteFile(out, buffer.data(), read, &put, nullptr) || put != read))
+                return finish(true, GetLastError() ? GetLastError() : ERROR_WRITE_FAULT);
+            got = read;
+        }
         if (got == 0)
             break;
-        DWORD put = 0;
-        if (!WriteFile(out, buffer.data(), got, &put, nullptr) || put != got)
-            return finish(true, GetLastError() ? GetLastError() : ERROR_WRITE_FAULT);
         done += got;
         answer = ask(CALLBACK_CHUNK_FINISHED);
         if (answer)

@@ -1,5 +1,6 @@
 // File handles: CreateFileA with share modes kept per inode, synchronous transfers, the file
 // pointer, sizes, times and byte-range locks.
+#include "file_internal.h"
 #include "win32/fileapi.h"
 #include "win32/errors.h"
 #include "win32/handles.h"
@@ -234,6 +235,11 @@ FILETIME StatxTime(const struct statx_timestamp& t) {
 }
 
 } // namespace
+
+int FileDescriptorOfHandle(HANDLE handle) {
+    FileObject* f = ObjectFromHandleAs<FileObject>(handle, ObjectKind::File);
+    return f ? f->fd : -1;
+}
 
 bool IsFileOpenWithoutShareDelete(const char* path) {
     if (!path)

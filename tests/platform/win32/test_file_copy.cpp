@@ -8,6 +8,7 @@
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using testsupport::ReadFileText;
@@ -168,4 +169,24 @@ TEST(FileCopy, EmptyFileStillReportsOnce) {
     ASSERT_TRUE(CopyFileExA(dir.file("e").c_str(), dir.file("f").c_str(), Routine, &p, nullptr, 0));
     EXPECT_EQ(p.reasons, (std::vector<DWORD>{CALLBACK_STREAM_SWITCH, CALLBACK_CHUNK_FINISHED}));
     EXPECT_EQ(ReadFileText(dir.file("f")), "");
+}
+
+// Files whose size says nothing (those of /proc report 0) and files on another file system are
+// copied whole: the in-kernel copy hands over to the plain one where it cannot go on.
+TEST(FileCopy, FilesTheKernelCannotCopyAreCopiedWhole) {
+    ScopedTempDir dir;
+    const std::string version = ReadFileText("/proc/version");
+    ASSERT_FALSE(version.empty());
+    ASSERT_TRUE(CopyFileA("/proc/version", dir.file("version").c_str(), FALSE));
+    EXPECT_EQ(ReadFileText(dir.file("version")), version);
+
+    if (access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/shm";
+    const std::string shm = "/dev/shm/movanto-copy-" + std::to_string(getpid());
+    const std::string text = Pattern(3u << 20);
+    WriteFileText(shm, text);
+    const BOOL copied = CopyFileA(shm.c_str(), dir.file("across").c_str(), FALSE);
+    unlink(shm.c_str());
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(ReadFileText(dir.file("across")), text);
 }
