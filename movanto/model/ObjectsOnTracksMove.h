@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/Forward.h"
+#include "model/ObjectDrag.h"
 
 #include <cstdint>
 
@@ -46,8 +47,4 @@ struct ObjectDragEngine {
     void (*clearMovedMarks)(ProjektInfo* arrangement, int redraw);
     void (*cleanUp)(ProjektInfo* arrangement);
 };
-// Drag flags.
-#define DRAG_IGNORE_PROTECTION 0x1u
-#define DRAG_LIMITS_ONLY 0x2u
-#define DRAG_NO_FINISH 0x4u
 void SetObjectDragEngine(const ObjectDragEngine* engine); // null: the least engine
