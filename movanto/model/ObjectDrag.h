@@ -47,9 +47,14 @@ void UpdateDragEdgeTargets(bool smart, PlayListEntry* object, const PlayListEntr
                            bool* movePrevEnd, bool* plainMove);
 // The snapped drag position against the cursor and the object edges of the neighbouring tracks.
 int32_t SnapDragToNeighbours(ProjektInfo* arrangement, SampleInfo* track, int32_t row, int32_t position);
-// Before the first move: moved marks on the selection, chains of touching objects in the smart tool.
-void PrepareDrag(ProjektInfo* arrangement, PlayListEntry* clicked, int32_t, int32_t clickedTrackIndex,
-                 uint32_t keyFlags);
+// Marks and selects the chain of objects touching the clicked one (the arranger's mouse handling
+// registers it); true when it found a group.
+using DragChainHook = bool (*)(ProjektInfo* arrangement, PlayListEntry* clicked, int32_t trackIndex);
+void SetDragChainHook(DragChainHook hook);
+// Before the first move: moved marks on the selection, and in the smart tool the chain of touching
+// objects through the hook. True when the hook found a group. The position is the clicked one.
+bool PrepareDrag(ProjektInfo* arrangement, PlayListEntry* clicked, int32_t position,
+                 int32_t clickedTrackIndex, uint32_t keyFlags);
 // The first and the last track index holding a selected object (-1, -1 without selection).
 void FindSelectedTrackSpan(ProjektInfo* arrangement, int32_t* first, int32_t* last);
 // Sets bit in ple_EditFlags of every selected object with the object's start and end.

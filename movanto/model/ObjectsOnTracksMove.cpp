@@ -1,6 +1,8 @@
-// Moves of objects from code: the selection is parked, the drag engine runs with the move state,
-// and the selection, the object's flags and the edit tool come back.
+// Moves of objects from code: the selection is parked, the drag runs with the move state, and the
+// selection, the object's flags and the edit tool come back.
 #include "model/ObjectsOnTracksMove.h"
+
+#include "model/ObjectDrag.h"
 
 #include "core/Logger.h"
 #include "model/ArrangementLength.h"
@@ -26,108 +28,8 @@ constexpr uint32_t kToolWordSmart = 0x402u;
 constexpr uint32_t kToolWordSingle = 0x2u;
 constexpr uint32_t kKeptByDrag = 0x180u; // the crossfade marks the drag decides
 
-struct Selected {
-    PlayListEntry* object;
-    int32_t trackIndex;
-};
-
-std::vector<Selected> CollectSelected(ProjektInfo* a) {
-    std::vector<Selected> out;
-    int32_t index = 0;
-    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t), ++index)
-        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
-            if (o->ple_Flags & PLE_SELECTED)
-                out.push_back({o, index});
-    return out;
-}
-
-void RaiseChangeCounters(SampleInfo* t) {
-    ++t->si_ChangeWords[0];
-    ++t->si_ChangeWords[1];
-}
-
-// --- The least engine ---
-
-bool LeastPrepareDrag(ProjektInfo* a, PlayListEntry*, int32_t, int32_t, uint32_t) {
-    for (const Selected& s : CollectSelected(a)) {
-        s.object->ple_Flags |= PLE_MOVED;
-        s.object->ple_EditFlags &= ~PLE_EDIT_MARKED;
-    }
-    return false;
-}
-
-void LeastFindSelectedTrackSpan(ProjektInfo*) {}
-
-// The common delta every selected object allows.
-template <typename Clamp>
-int32_t CommonDelta(const std::vector<Selected>& selected, int32_t delta, Clamp clamp) {
-    for (const Selected& s : selected) {
-        int32_t d = delta;
-        clamp(s.object, &d);
-        if ((delta >= 0 && d < delta) || (delta < 0 && d > delta))
-            delta = d;
-    }
-    return delta;
-}
-
-void LeastApplyObjectDrag(ProjektInfo* source, ProjektInfo* target, int32_t* dt, int32_t* dtrack,
-                          PlayListEntry* clicked, uint32_t flags) {
-    const std::vector<Selected> selected = CollectSelected(source);
-    const int32_t* state = GetMoveState();
-    if (selected.empty()) {
-        *dt = 0;
-        return;
-    }
-    if (state[MOVE_WORD_TRIM_START] || state[MOVE_WORD_TRIM_END] || state[MOVE_WORD_SLIP]) {
-        *dtrack = 0;
-        if (state[MOVE_WORD_TRIM_START])
-            *dt = CommonDelta(selected, *dt, ClampStartEdgeDelta);
-        else if (state[MOVE_WORD_TRIM_END])
-            *dt = CommonDelta(selected, *dt, ClampEndEdgeDelta);
-        else
-            *dt = CommonDelta(selected, *dt, ClampMediaShiftDelta);
-        if (flags & DRAG_LIMITS_ONLY || *dt == 0)
-            return;
-        for (const Selected& s : selected) {
-            if (state[MOVE_WORD_TRIM_START])
-                MoveObjectStart(s.object, *dt, source);
-            else if (state[MOVE_WORD_TRIM_END])
-                ExtendObjectEnd(s.object, *dt, source);
-            else
-                MoveObjectEdges(s.object, 0, -*dt, -*dt, source); // the media moves against the drag
-            RaiseChangeCounters(GetTrackByIndex(source, s.trackIndex));
-        }
-    } else {
-        // The whole objects move: no start before 0, no end beyond the ceiling.
-        int64_t delta = *dt;
-        for (const Selected& s : selected) {
-            delta = std::max<int64_t>(delta, -static_cast<int64_t>(s.object->ple_StartZeit));
-            delta =
-                std::min<int64_t>(delta, static_cast<int64_t>(OBJ_POSITION_CEILING) - s.object->ple_EndZeit);
-        }
-        *dt = static_cast<int32_t>(delta);
-        if (clicked)
-            ClampTrackDelta(source, clicked, GetTrackIndexOfObject(source, clicked), dtrack);
-        if (flags & DRAG_LIMITS_ONLY || (*dt == 0 && *dtrack == 0))
-            return;
-        const int32_t lastTrack = target->pi_SampleInfoList.count - 1;
-        for (const Selected& s : selected) {
-            SampleInfo* from = GetTrackByIndex(source, s.trackIndex);
-            SampleInfo* to = GetTrackByIndex(target, std::clamp(s.trackIndex + *dtrack, 0, lastTrack));
-            if (!from || !to)
-                continue;
-            ListRemove(&s.object->ple_Node, &from->si_PlayListEntryList.count, 0);
-            RaiseChangeCounters(from);
-            MoveObject(s.object, *dt, target);
-            InsertObjectSorted(s.object, to, true);
-            RaiseChangeCounters(to);
-        }
-    }
-    if (!(flags & DRAG_NO_FINISH))
-        UpdateTrackCrossfades(target, false);
-}
-
-void LeastClearMovedMarks(ProjektInfo* a, int) {
+// The moved marks go after a move from code; objects the drag selected along lose the selection.
+void ClearMovedMarks(ProjektInfo* a) {
     for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
         for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o)) {
             if (o->ple_Flags & PLE_MOVED)
@@ -136,14 +38,6 @@ void LeastClearMovedMarks(ProjektInfo* a, int) {
                 o->ple_Flags &= ~PLE_SELECTED;
         }
 }
-
-void LeastCleanUp(ProjektInfo* a) {
-    UpdateTrackCrossfades(a, false);
-}
-
-const ObjectDragEngine kLeastEngine{LeastPrepareDrag, LeastFindSelectedTrackSpan, LeastApplyObjectDrag,
-                                    LeastClearMovedMarks, LeastCleanUp};
-ObjectDragEngine Engine = kLeastEngine;
 
 // --- Shared steps ---
 
@@ -185,16 +79,16 @@ int32_t RunMove(ProjektInfo* a, int32_t dt, int32_t dtrack, PlayListEntry* o, ui
         SetFlagOnObjectAndPartners(a, o, PLE_SELECTED, 0);
 
     // The drag runs in every tool: a move from code must not depend on the user's tool.
-    Engine.prepareDrag(a, o, o->ple_StartZeit, GetTrackIndexOfObject(a, o), 0);
-    Engine.findSelectedTrackSpan(a);
+    PrepareDrag(a, o, o->ple_StartZeit, GetTrackIndexOfObject(a, o), 0);
+    FindSelectedTrackSpan(a, nullptr, nullptr);
     ClearTrackChangeCounters(a);
     uint32_t dragFlags = 0;
     if (!(flags & MOVE_FLAG_PROTECTION))
         dragFlags |= DRAG_IGNORE_PROTECTION;
     if (flags & MOVE_FLAG_LIMITS_ONLY)
         dragFlags |= DRAG_LIMITS_ONLY;
-    Engine.applyObjectDrag(a, a, &dt, &dtrack, o, dragFlags);
-    Engine.clearMovedMarks(a, (flags & MOVE_FLAG_FINISH) ? 1 : 0);
+    ApplyObjectDrag(a, a, &dt, &dtrack, o, 0, dragFlags);
+    ClearMovedMarks(a);
 
     RestoreSelection(a);
     o->ple_Flags = (keptFlags & ~kKeptByDrag) | (o->ple_Flags & kKeptByDrag);
@@ -216,10 +110,6 @@ int32_t RunModeMove(ProjektInfo* a, int32_t dt, PlayListEntry* o, uint32_t flags
 }
 
 } // namespace
-
-void SetObjectDragEngine(const ObjectDragEngine* engine) {
-    Engine = engine ? *engine : kLeastEngine;
-}
 
 int32_t MoveObject(ProjektInfo* a, int32_t dt, int32_t dtrack, PlayListEntry* o, int32_t, uint32_t flags) {
     ClearMoveState();
@@ -303,7 +193,7 @@ bool RippleFromObject(ProjektInfo* a, PlayListEntry* o, int on) {
     ParkSelection(a);
     SetFlagOnObjectAndPartners(a, o, PLE_SELECTED, 0);
     ClearMoveState();
-    const bool group = Engine.prepareDrag(a, o, o->ple_StartZeit, GetTrackIndexOfObject(a, o), 0);
+    const bool group = PrepareDrag(a, o, o->ple_StartZeit, GetTrackIndexOfObject(a, o), 0);
     for (PlayListEntry* c = GetNextClipObject(o); c; c = GetNextClipObject(c))
         if (c->ple_Flags & PLE_SELECTED)
             ClearFlagOnObjectAndPartners(a, c, PLE_SELECTED, 0);
@@ -312,9 +202,8 @@ bool RippleFromObject(ProjektInfo* a, PlayListEntry* o, int on) {
             SetFlagOnObjectAndPartners(a, c, PLE_SELECTED, 0);
     int32_t dt = 0;
     int32_t dtrack = 0;
-    Engine.applyObjectDrag(a, a, &dt, &dtrack, o, 0);
+    ApplyObjectDrag(a, a, &dt, &dtrack, o, 0, 0);
     ApplyEditFixups(a);
-    Engine.cleanUp(a);
     RestoreSelection(a);
     o->ple_Flags |= PLE_CHANGED;
     SetEditToolWord(keptTool);

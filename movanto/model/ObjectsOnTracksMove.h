@@ -1,4 +1,4 @@
-// Moving, trimming and slipping objects from code through the drag engine, nudging an object's
+// Moving, trimming and slipping objects from code through the object drag, nudging an object's
 // source, extending an object to its media end, and rippling from an object.
 #pragma once
 
@@ -32,19 +32,3 @@ int32_t SlipObject(ProjektInfo* arrangement, int32_t timeDelta, PlayListEntry* o
 void NudgeObjectSource(ProjektInfo* arrangement, int32_t delta, PlayListEntry* object);
 void ExtendObjectToMediaEnd(PlayListEntry* object, ProjektInfo* arrangement);
 bool RippleFromObject(ProjektInfo* arrangement, PlayListEntry* object, int on);
-
-// The drag engine of the arranger (object dragging and mouse handling) registers these; until
-// it does, the least engine below moves, trims and slips the selected objects itself (the
-// limits and edge moves of the object list operations, re-sorting and crossfades), without
-// chains of touching objects or protection options.
-struct ObjectDragEngine {
-    // Returns whether the preparation found a group of touching objects.
-    bool (*prepareDrag)(ProjektInfo* arrangement, PlayListEntry* clicked, int32_t position,
-                        int32_t trackIndex, uint32_t keyFlags);
-    void (*findSelectedTrackSpan)(ProjektInfo* arrangement);
-    void (*applyObjectDrag)(ProjektInfo* source, ProjektInfo* target, int32_t* timeDelta, int32_t* trackDelta,
-                            PlayListEntry* clicked, uint32_t flags);
-    void (*clearMovedMarks)(ProjektInfo* arrangement, int redraw);
-    void (*cleanUp)(ProjektInfo* arrangement);
-};
-void SetObjectDragEngine(const ObjectDragEngine* engine); // null: the least engine

@@ -107,9 +107,12 @@ TEST_F(ObjectsMoveTest, SourceSlipsNudgesAndExtendsWithinTheMedia) {
     EXPECT_EQ(clip->ple_StartZeit, 4800);
     EXPECT_EQ(clip->ple_EndZeit, 9600);
 
-    EXPECT_EQ(SlipObject(a, -960, clip, 0), -960); // a media shift against the delta
+    // A media shift against the delta: the start stays, the end follows the media start.
+    EXPECT_EQ(SlipObject(a, -960, clip, 0), -960);
     EXPECT_EQ(clip->ple_StartSample, 1920);
-    EXPECT_EQ(clip->ple_EndZeit, 9600);
+    EXPECT_EQ(clip->ple_EndSample, 5760);
+    EXPECT_EQ(clip->ple_StartZeit, 4800);
+    EXPECT_EQ(clip->ple_EndZeit, 8640);
 
     const int32_t latest = GetObjectLatestEnd(clip);
     ASSERT_GT(latest, clip->ple_EndZeit);

@@ -1,0 +1,579 @@
+// Applying a drag to the selected objects: the per-object mode adjustments, a limit pass that
+// cuts the deltas to what the most constrained object allows, an apply pass that takes the
+// changed objects off their tracks, and their re-insertion into the target tracks.
+#include "model/ObjectDrag.h"
+
+#include "model/ModelWalk.h"
+#include "model/ObjectList.h"
+#include "model/ObjectListInternal.h"
+#include "model/ObjectListServices.h"
+#include "model/ObjectSearch.h"
+#include "model/ObjectsOnTracks.h"
+#include "model/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "model/Snapping.h"
+#include "model/TrackQueries.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <unordered_set>
+#include <vector>
+
+using modelwalk::IsKind;
+using modelwalk::IsSelected;
+using modelwalk::IsTransition;
+using objectlist::Clamp32;
+
+namespace {
+
+constexpr uint32_t kVisual = OBJ_KIND_VISUAL_FAMILY;
+
+// The position the drag started from in a media shift (the clicked position), and the span of
+// tracks holding the selection.
+int32_t ClickedPosition = 0;
+int32_t FirstSelectedTrack = -1;
+int32_t LastSelectedTrack = -1;
+DragChainHook ChainHook = nullptr;
+
+using ModeWords = std::array<int32_t, MOVE_STATE_WORDS>;
+
+ModeWords SaveModes() {
+    ModeWords w;
+    std::copy_n(GetMoveState(), MOVE_STATE_WORDS, w.begin());
+    return w;
+}
+
+void RestoreModes(const ModeWords& w) {
+    std::copy(w.begin(), w.end(), GetMoveState());
+}
+
+bool Mode(int word) {
+    return GetMoveState()[word] != 0;
+}
+
+bool AnyMode() {
+    const int32_t* s = GetMoveState();
+    return std::any_of(s, s + MOVE_STATE_WORDS, [](int32_t w) { return w != 0; });
+}
+
+bool IsProtected(const PlayListEntry* o, uint32_t options, uint32_t bit) {
+    return (o->ple_Flags & PLE_PROTECTED) && (options & bit);
+}
+
+bool IsEffectLibrary(const PlayListEntry* o) {
+    return IsKind(o, SI_EFFECTLIB);
+}
+
+// A video or picture placed like a transition object.
+bool IsPlacedAsTransition(const PlayListEntry* o) {
+    return IsKind(o, OBJ_KIND_VIDEO_PICTURE) && (o->ple_PictureFlags & PLE_PICTURE_AS_TRANSITION);
+}
+
+int32_t Overlap(const PlayListEntry* o, const PlayListEntry* s) {
+    const int64_t from = std::max(o->ple_StartZeit, s->ple_StartZeit);
+    const int64_t to = std::min(o->ple_EndZeit, s->ple_EndZeit);
+    return Clamp32(to - from);
+}
+
+bool EndNear(int32_t a, int32_t b) {
+    return std::llabs(static_cast<int64_t>(a) - b) <= 1;
+}
+
+// Cuts *delta so that value + *delta stays within low..high (a range that holds value).
+void KeepWithin(int64_t value, int64_t low, int64_t high, int32_t* delta) {
+    if (value + *delta < low)
+        *delta = Clamp32(low - value);
+    if (value + *delta > high)
+        *delta = Clamp32(high - value);
+}
+
+struct DragContext {
+    ProjektInfo* source;
+    ProjektInfo* target;
+    const PlayListEntry* clicked;
+    const PlayListEntry* snapshot;
+    uint32_t options;
+    bool smart;
+    ModeWords modes;
+};
+
+struct EdgeTargets {
+    bool moveNextStart = false;
+    bool movePrevEnd = false;
+    bool plainMove = false;
+};
+
+EdgeTargets Adjust(const DragContext& c, PlayListEntry* o) {
+    RestoreModes(c.modes);
+    EdgeTargets e;
+    UpdateDragEdgeTargets(c.smart, o, c.clicked, c.snapshot, 0, 0, &e.moveNextStart, &e.movePrevEnd,
+                          &e.plainMove);
+    return e;
+}
+
+// The clip whose edge a crossfade drag moves, through a transition object (which limits the
+// delta itself when it is a picture or video placed like a transition).
+PlayListEntry* NeighbourClip(PlayListEntry* o, bool next, int32_t* delta) {
+    PlayListEntry* n = next ? modelwalk::NextObject(o) : modelwalk::PrevObject(o);
+    if (n && IsTransition(n) && IsPlacedAsTransition(n)) {
+        if (next)
+            ClampStartEdgeDelta(n, delta);
+        else
+            ClampEndEdgeDelta(n, delta);
+    }
+    return next ? GetNextClipObject(o) : GetPrevClipObject(o);
+}
+
+// Limits of one object; d and dtrack are the running deltas.
+void LimitObject(const DragContext& c, PlayListEntry* o, int32_t trackIndex, const EdgeTargets& e, int32_t* d,
+                 int32_t* dtrack) {
+    if (!IsSelected(o))
+        return;
+    const PlayListEntry* s = c.snapshot;
+    const bool edgesFree = !IsProtected(o, c.options, DRAG_PROTECT_EDGES);
+    const bool fadesFree = !IsProtected(o, c.options, DRAG_PROTECT_FADES);
+    if (Mode(DRAG_MODE_FADE_OUT)) {
+        if (fadesFree && !IsEffectLibrary(o) && o->ple_EndZeit == s->ple_EndZeit &&
+            o->ple_EndOffset == s->ple_EndOffset) {
+            // The fade-out's start may pass neither the object's end nor the fade-in's end.
+            const int64_t start = static_cast<int64_t>(o->ple_EndZeit) - o->ple_EndOffset;
+            KeepWithin(start, static_cast<int64_t>(o->ple_StartZeit) + o->ple_StartOffset, o->ple_EndZeit, d);
+        }
+    } else if (Mode(DRAG_MODE_FADE_IN)) {
+        if (fadesFree && !IsEffectLibrary(o) && o->ple_StartZeit == s->ple_StartZeit &&
+            o->ple_StartOffset == s->ple_StartOffset) {
+            const int64_t end = static_cast<int64_t>(o->ple_StartZeit) + o->ple_StartOffset;
+            KeepWithin(end, o->ple_StartZeit, static_cast<int64_t>(o->ple_EndZeit) - o->ple_EndOffset, d);
+        }
+    } else if (Mode(DRAG_MODE_MEDIA_SHIFT)) {
+        if (edgesFree)
+            ClampMediaShiftDelta(o, d);
+    } else if (e.moveNextStart) {
+        PlayListEntry* n = edgesFree ? NeighbourClip(o, true, d) : nullptr;
+        if (n && n->ple_StartZeit < o->ple_EndZeit) {
+            ClampStartEdgeDelta(n, d);
+            KeepWithin(n->ple_StartZeit, o->ple_StartZeit, o->ple_EndZeit, d);
+        }
+    } else if (e.movePrevEnd) {
+        PlayListEntry* p = edgesFree ? NeighbourClip(o, false, d) : nullptr;
+        if (p && p->ple_EndZeit > o->ple_StartZeit) {
+            ClampEndEdgeDelta(p, d);
+            KeepWithin(p->ple_EndZeit, o->ple_StartZeit, o->ple_EndZeit, d);
+        }
+    } else if (e.plainMove) {
+        if (edgesFree) {
+            ClampMoveByJoinedNeighbours(o, d);
+            // No end beyond the ceiling either: the object would lose length there.
+            if (*d > 0 && static_cast<int64_t>(o->ple_EndZeit) + *d > OBJ_POSITION_CEILING)
+                *d = Clamp32(static_cast<int64_t>(OBJ_POSITION_CEILING) - o->ple_EndZeit);
+            ClampTrackDelta(c.source, o, trackIndex, dtrack);
+        }
+    } else if (Mode(DRAG_MODE_START_TRIM)) {
+        if (edgesFree && o->ple_StartZeit == s->ple_StartZeit)
+            ClampStartEdgeDelta(o, d);
+    } else if (Mode(DRAG_MODE_END_TRIM)) {
+        if (edgesFree && EndNear(o->ple_EndZeit, s->ple_EndZeit))
+            ClampEndEdgeDelta(o, d);
+    }
+}
+
+struct Taken {
+    std::vector<std::vector<PlayListEntry*>> perTrack;
+    std::unordered_set<const PlayListEntry*> all;
+    void Take(int32_t track, PlayListEntry* o) {
+        if (all.insert(o).second)
+            perTrack[track].push_back(o);
+    }
+};
+
+bool SuccessorMovesPlainly(const DragContext& c, const PlayListEntry* transition) {
+    const PlayListEntry* n = modelwalk::NextObject(transition);
+    return n && IsSelected(n) && !IsProtected(n, c.options, DRAG_PROTECT_MOVE);
+}
+
+// The changes of one object in the apply pass.
+void ApplyToObject(const DragContext& c, PlayListEntry* o, SampleInfo* track, int32_t trackIndex,
+                   const EdgeTargets& e, int32_t d, Taken* taken) {
+    const PlayListEntry* s = c.snapshot;
+    const bool selected = IsSelected(o);
+    const bool edgesFree = !IsProtected(o, c.options, DRAG_PROTECT_EDGES);
+    const bool fadesFree = !IsProtected(o, c.options, DRAG_PROTECT_FADES);
+    ProjektInfo* a = c.source;
+
+    // Transition objects go with the clip they lead into, selected or not.
+    if (IsTransition(o) && !selected) {
+        const PlayListEntry* n = modelwalk::NextObject(o);
+        if (Mode(DRAG_MODE_START_TRIM) && n && IsSelected(n) &&
+            !IsProtected(n, c.options, DRAG_PROTECT_EDGES) && n->ple_StartZeit == s->ple_StartZeit) {
+            taken->Take(trackIndex, o);
+            MoveObject(o, d, a);
+        } else if (!AnyMode() && SuccessorMovesPlainly(c, o)) {
+            taken->Take(trackIndex, o);
+            MoveObject(o, d, a);
+        }
+        return;
+    }
+    if (!selected)
+        return;
+
+    if (Mode(DRAG_MODE_START_TRIM)) {
+        if (!edgesFree)
+            return;
+        if (IsTransition(o)) {
+            const PlayListEntry* n = modelwalk::NextObject(o);
+            if (n && IsSelected(n) && n->ple_StartZeit == s->ple_StartZeit) {
+                taken->Take(trackIndex, o);
+                MoveObject(o, d, a);
+                return;
+            }
+        }
+        if (o->ple_StartZeit == s->ple_StartZeit) {
+            taken->Take(trackIndex, o);
+            MoveObjectStart(o, d, a);
+        }
+    } else if (Mode(DRAG_MODE_END_TRIM)) {
+        if (edgesFree && EndNear(o->ple_EndZeit, s->ple_EndZeit))
+            ExtendObjectEnd(o, d, a); // the start stays: no re-insertion
+    } else if (Mode(DRAG_MODE_FADE_OUT)) {
+        if (!fadesFree)
+            return;
+        taken->Take(trackIndex, o);
+        if (o->ple_EndZeit == s->ple_EndZeit && o->ple_EndOffset == s->ple_EndOffset)
+            o->ple_EndOffset -= d;
+    } else if (Mode(DRAG_MODE_FADE_IN)) {
+        if (!fadesFree)
+            return;
+        taken->Take(trackIndex, o);
+        if (o->ple_StartZeit == s->ple_StartZeit && o->ple_StartOffset == s->ple_StartOffset) {
+            if ((o->ple_Flags & PLE_START_XFADE) && o->ple_HeadLength == o->ple_StartOffset)
+                o->ple_HeadLength += d;
+            o->ple_StartOffset += d;
+        }
+    } else if (Mode(DRAG_MODE_VOLUME)) {
+        if (IsProtected(o, c.options, DRAG_PROTECT_VOLUME) || !c.clicked || IsEffectLibrary(o) ||
+            IsKind(o, kVisual) != IsKind(c.clicked, kVisual))
+            return;
+        o->ple_Volume = c.clicked->ple_Volume;
+        o->ple_Flags |= PLE_CHANGED;
+        ++track->si_ChangeWords[0];
+    } else if (Mode(DRAG_MODE_MEDIA_SHIFT)) {
+        if (!edgesFree)
+            return;
+        taken->Take(trackIndex, o);
+        // The end follows the media edge that moves: pictures, titles and effects have no media
+        // start of their own.
+        if (IsPictureTitleOrFxObject(o))
+            MoveObjectEdges(o, d, 0, d, a);
+        else
+            MoveObjectEdges(o, d, -d, 0, a);
+        ++track->si_ChangeWords[0];
+    } else if (e.moveNextStart) {
+        if (!edgesFree)
+            return;
+        PlayListEntry* t = modelwalk::NextObject(o);
+        if (t && IsTransition(t)) {
+            taken->Take(trackIndex, t);
+            MoveObjectStart(t, d, a);
+            o->ple_Flags |= PLE_CHANGED;
+        }
+        PlayListEntry* n = GetNextClipObject(o);
+        if (n && n->ple_StartZeit < o->ple_EndZeit) {
+            taken->Take(trackIndex, n);
+            MoveObjectStart(n, d, a);
+        }
+    } else if (e.movePrevEnd) {
+        if (!edgesFree)
+            return;
+        PlayListEntry* t = modelwalk::PrevObject(o);
+        if (t && IsTransition(t)) {
+            ExtendObjectEnd(t, d, a);
+            o->ple_Flags |= PLE_CHANGED;
+        }
+        PlayListEntry* p = GetPrevClipObject(o);
+        if (p && p->ple_EndZeit > o->ple_StartZeit)
+            ExtendObjectEnd(p, d, a);
+    } else if (e.plainMove) {
+        if (IsProtected(o, c.options, DRAG_PROTECT_MOVE))
+            return;
+        taken->Take(trackIndex, o);
+        MoveObject(o, d, a);
+    }
+}
+
+// A taken object goes to its own track in the smart tool unless the drag moves it.
+bool StaysOnOwnTrack(bool smart, const PlayListEntry* o) {
+    if (!smart || (o->ple_Flags & PLE_MOVED))
+        return false;
+    if (IsTransition(o)) {
+        const PlayListEntry* n = modelwalk::NextObject(o);
+        return !(n && (n->ple_Flags & PLE_MOVED));
+    }
+    return true;
+}
+
+} // namespace
+
+void SetDragChainHook(DragChainHook hook) {
+    ChainHook = hook;
+}
+
+int32_t GetDragReferencePosition(const PlayListEntry* o) {
+    if (!o)
+        return 0;
+    PlayListEntry* object = const_cast<PlayListEntry*>(o);
+    if (Mode(DRAG_MODE_START_TRIM))
+        return o->ple_StartZeit;
+    if (Mode(DRAG_MODE_END_TRIM))
+        return o->ple_EndZeit;
+    if (Mode(DRAG_MODE_FADE_IN))
+        return GetFadeInEnd(object);
+    if (Mode(DRAG_MODE_FADE_OUT))
+        return GetFadeOutStart(object);
+    if (Mode(DRAG_MODE_MEDIA_SHIFT))
+        return ClickedPosition;
+    if (Mode(DRAG_MODE_VOLUME))
+        return 0;
+    return objectlist::IsReversed(o) ? o->ple_EndZeit : o->ple_StartZeit;
+}
+
+void SnapDragDelta(ProjektInfo* a, const PlayListEntry* o, int32_t* delta) {
+    if (!a || !o || !delta)
+        return;
+    const bool shift = Mode(DRAG_MODE_MEDIA_SHIFT);
+    // A media shift moves the media against the drag: it snaps the source start.
+    const int64_t r = shift ? o->ple_StartSample : GetDragReferencePosition(o);
+    const int64_t d = shift ? -static_cast<int64_t>(*delta) : *delta;
+    const int64_t wanted = std::clamp<int64_t>(r + d, 0, INT32_MAX);
+    const int64_t snapped =
+        SnapPositionMask(a, nullptr, static_cast<int32_t>(wanted), SNAP_ROUND_NEAREST, SNAP_FRAMES);
+    *delta = Clamp32(shift ? r - snapped : snapped - r);
+}
+
+void UpdateDragEdgeTargets(bool smart, PlayListEntry* o, const PlayListEntry* clicked,
+                           const PlayListEntry* snapshot, int32_t, int32_t, bool* moveNextStart,
+                           bool* movePrevEnd, bool* plainMove) {
+    bool next = false, prev = false;
+    bool plain = !AnyMode();
+    int32_t* w = GetMoveState();
+    if (o && IsSelected(o)) {
+        const PlayListEntry* s = snapshot ? snapshot : clicked;
+        const PlayListEntry* n = modelwalk::NextObject(o);
+        if (smart && !(o->ple_Flags & PLE_MOVED) && !(IsTransition(o) && n && (n->ple_Flags & PLE_MOVED))) {
+            // A member of a chain of touching objects: it moves whole.
+            std::fill(w, w + MOVE_STATE_WORDS, 0);
+            plain = true;
+        }
+        if (w[DRAG_MODE_FADE_IN] && s) {
+            if (clicked && (clicked->ple_Flags & PLE_START_XFADE)) {
+                w[DRAG_MODE_FADE_IN] = 0;
+                plain = false;
+                prev = (o->ple_Flags & PLE_START_XFADE) && o->ple_StartZeit == s->ple_StartZeit &&
+                       o->ple_StartOffset == s->ple_StartOffset;
+            } else if (o->ple_Flags & PLE_START_XFADE) {
+                w[DRAG_MODE_FADE_IN] = 0;
+                plain = false;
+            }
+        }
+        if (w[DRAG_MODE_FADE_OUT] && s) {
+            if (clicked && (clicked->ple_Flags & PLE_END_XFADE)) {
+                w[DRAG_MODE_FADE_OUT] = 0;
+                plain = false;
+                next = (o->ple_Flags & PLE_END_XFADE) && o->ple_EndZeit == s->ple_EndZeit &&
+                       o->ple_EndOffset == s->ple_EndOffset;
+            } else if (o->ple_Flags & PLE_END_XFADE) {
+                w[DRAG_MODE_FADE_OUT] = 0;
+                plain = false;
+            }
+        }
+        if (w[DRAG_MODE_END_TRIM] && IsTransition(o) && !n) {
+            w[DRAG_MODE_END_TRIM] = 0;
+            plain = false;
+        }
+        if ((w[DRAG_MODE_START_TRIM] || w[DRAG_MODE_END_TRIM]) && s && o != clicked &&
+            o->ple_LinkWords[0] != 0 && (o->ple_Flags2 & PLE2_EDGE_TRIM)) {
+            const int32_t half = Clamp32((static_cast<int64_t>(s->ple_EndZeit) - s->ple_StartZeit) / 2);
+            if (w[DRAG_MODE_END_TRIM]) {
+                const int32_t overlap = Overlap(o, s);
+                if (EndNear(o->ple_EndZeit, s->ple_EndZeit) && overlap > 0 && overlap <= half) {
+                    w[DRAG_MODE_END_TRIM] = 0;
+                    plain = true;
+                    o->ple_JoinFlags |= PLE_JOIN_START_HELD;
+                }
+            } else if (o->ple_StartZeit == s->ple_StartZeit) {
+                const int32_t overlap = Clamp32(
+                    static_cast<int64_t>(std::min(o->ple_EndZeit, s->ple_EndZeit)) - s->ple_StartZeit);
+                if (overlap > 0 && overlap <= half) {
+                    w[DRAG_MODE_START_TRIM] = 0;
+                    plain = true;
+                    o->ple_JoinFlags |= PLE_JOIN_END_HELD;
+                }
+            }
+        }
+    }
+    if (moveNextStart)
+        *moveNextStart = next;
+    if (movePrevEnd)
+        *movePrevEnd = prev;
+    if (plainMove)
+        *plainMove = plain;
+}
+
+void ApplyObjectDrag(ProjektInfo* source, ProjektInfo* target, int32_t* delta, int32_t* trackDelta,
+                     PlayListEntry* clicked, int32_t, uint32_t flags) {
+    if (!source || !delta || !trackDelta)
+        return;
+    if (!target)
+        target = source;
+    const int32_t d0 = *delta;
+    // The snapshot keeps the clicked object as it was before this application.
+    PlayListEntry snapshot{};
+    if (clicked)
+        snapshot = *clicked;
+    if (clicked)
+        SnapDragDelta(source, clicked, delta);
+    const int32_t d1 = *delta;
+
+    DragContext c{source,
+                  target,
+                  clicked,
+                  &snapshot,
+                  (flags & DRAG_IGNORE_PROTECTION) ? 0u : GetEditOptions(),
+                  IsEditToolBit(EDIT_TOOL_SMART, source),
+                  SaveModes()};
+    const bool limitsOnly = (flags & DRAG_LIMITS_ONLY) != 0;
+    const bool frames = source->pi_RasterUnit == 3;
+    TCountedList startGroups, endGroups;
+    CountedListInit(&startGroups, -2);
+    CountedListInit(&endGroups, -2);
+
+    // Limit pass: every affected object cuts the deltas.
+    int32_t trackIndex = 0;
+    for (SampleInfo* t = modelwalk::FirstTrack(source); t; t = modelwalk::NextTrack(t), ++trackIndex)
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o)) {
+            RestoreModes(c.modes);
+            if (IsSelected(o) || (o->ple_SnapFlags & PLE_SNAP_EXCLUDED)) {
+                if (frames)
+                    CheckObjectFrameAlignment(o, source);
+                if (!limitsOnly && !IsTransition(o)) {
+                    AddObjectToTimeGroup(&startGroups, o, o->ple_StartZeit);
+                    AddObjectToTimeGroup(&endGroups, o, o->ple_EndZeit);
+                }
+            }
+            const EdgeTargets e = Adjust(c, o);
+            LimitObject(c, o, trackIndex, e, delta, trackDelta);
+        }
+    RestoreModes(c.modes);
+    if (limitsOnly) {
+        if (*delta == d1)
+            *delta = d0;
+        FreeObjectTimeGroups(&startGroups);
+        FreeObjectTimeGroups(&endGroups);
+        return;
+    }
+
+    // Apply pass: the changed objects are taken and put back in order afterwards.
+    const int32_t sourceTracks = source->pi_SampleInfoList.count;
+    Taken taken;
+    taken.perTrack.resize(static_cast<size_t>(std::max(sourceTracks, 0)));
+    trackIndex = 0;
+    std::vector<PlayListEntry*> objects;
+    for (SampleInfo* t = modelwalk::FirstTrack(source); t && trackIndex < sourceTracks;
+         t = modelwalk::NextTrack(t), ++trackIndex) {
+        objects.clear();
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            objects.push_back(o);
+        for (PlayListEntry* o : objects) {
+            if (taken.all.count(o) && !IsSelected(o))
+                continue; // an edge already moved for its neighbour
+            const EdgeTargets e = Adjust(c, o);
+            ApplyToObject(c, o, t, trackIndex, e, *delta, &taken);
+        }
+    }
+    RestoreModes(c.modes);
+
+    // Re-insertion into the target tracks.
+    const int32_t targetTracks = target->pi_SampleInfoList.count;
+    trackIndex = 0;
+    for (SampleInfo* t = modelwalk::FirstTrack(source); t && trackIndex < sourceTracks;
+         t = modelwalk::NextTrack(t), ++trackIndex) {
+        for (PlayListEntry* o : taken.perTrack[trackIndex]) {
+            const int32_t index = StaysOnOwnTrack(c.smart, o) ? trackIndex : trackIndex + *trackDelta;
+            SampleInfo* to = GetTrackByIndex(target, std::clamp(index, 0, std::max(targetTracks - 1, 0)));
+            if (!to)
+                continue; // no track to receive it: it stays where it is
+            ListRemove(&o->ple_Node, &t->si_PlayListEntryList.count, 0);
+            ++t->si_ChangeWords[0];
+            InsertObjectSorted(o, to, true);
+            ++to->si_ChangeWords[1];
+        }
+    }
+
+    if (frames)
+        ClearFrameAlignmentMarks(source);
+    CheckForStartChanges(&startGroups, startGroups.count);
+    CheckForEndChanges(&endGroups, endGroups.count);
+    FreeObjectTimeGroups(&startGroups);
+    FreeObjectTimeGroups(&endGroups);
+    RestoreModes(c.modes);
+
+    if (Mode(DRAG_MODE_VOLUME) || (*delta == 0 && *trackDelta == 0) || (flags & DRAG_NO_FINISH))
+        return;
+    ResortTransitions(source);
+    UpdateTrackCrossfades(source, *trackDelta != 0);
+    if (target != source) {
+        ResortTransitions(target);
+        UpdateTrackCrossfades(target, *trackDelta != 0);
+    }
+}
+
+bool PrepareDrag(ProjektInfo* a, PlayListEntry* clicked, int32_t position, int32_t clickedTrackIndex,
+                 uint32_t) {
+    if (!a)
+        return false;
+    ClickedPosition = position;
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            if (IsSelected(o)) {
+                o->ple_Flags |= PLE_MOVED;
+                o->ple_EditFlags &= ~PLE_EDIT_MARKED;
+            }
+    const bool edgeMode = Mode(DRAG_MODE_VOLUME) || Mode(DRAG_MODE_START_TRIM) || Mode(DRAG_MODE_END_TRIM) ||
+                          Mode(DRAG_MODE_FADE_IN) || Mode(DRAG_MODE_FADE_OUT);
+    if (!clicked || !IsEditToolBit(EDIT_TOOL_SMART, a) || edgeMode || !ChainHook)
+        return false;
+    // Titles, effects and videos placed like transitions never join a chain.
+    if (IsKind(clicked, SI_TITLE | SI_EFFECTLIB) || IsPlacedAsTransition(clicked) ||
+        (clicked->ple_SnapFlags & 0x4u))
+        return false;
+    return ChainHook(a, clicked, clickedTrackIndex);
+}
+
+void FindSelectedTrackSpan(ProjektInfo* a, int32_t* first, int32_t* last) {
+    FirstSelectedTrack = LastSelectedTrack = -1;
+    const bool smart = a && IsEditToolBit(EDIT_TOOL_SMART, a);
+    int32_t index = 0;
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t), ++index)
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            if (IsSelected(o) || (smart && (o->ple_Flags & PLE_MOVED))) {
+                if (FirstSelectedTrack < 0)
+                    FirstSelectedTrack = index;
+                LastSelectedTrack = index;
+                break;
+            }
+    if (first)
+        *first = FirstSelectedTrack;
+    if (last)
+        *last = LastSelectedTrack;
+}
+
+void MarkObjectsAtSameEnd(ProjektInfo* a, const PlayListEntry* object, uint32_t bit) {
+    if (!a || !object || !(object->ple_EditFlags & PLE_EDIT_END_ON_FRAME))
+        return;
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            if (IsSelected(o) && o->ple_StartZeit == object->ple_StartZeit &&
+                o->ple_EndZeit == object->ple_EndZeit)
+                o->ple_EditFlags |= bit;
+}

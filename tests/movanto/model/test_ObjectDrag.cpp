@@ -1,0 +1,302 @@
+#include "model/ObjectDrag.h"
+
+#include "ObjectsOnTracksFixture.h"
+
+#include "model/ModelWalk.h"
+#include "model/ObjectList.h"
+#include "model/ObjectListServices.h"
+#include "model/ObjectsOnTracks.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using objectstest::ObjectsTest;
+
+class ObjectDragTest : public ObjectsTest {
+public:
+    void SetUp() override {
+        ObjectsTest::SetUp();
+        ClearMoveState();
+        keptTool = GetEditToolWord();
+        keptOptions = GetEditOptions();
+        SetEditToolWord(0x2u);
+        SetEditOptions(0);
+        media = model->Media(SI_MEMORY);
+        media->si_Size = 1000000;
+        media->si_Channels = 1;
+    }
+    void TearDown() override {
+        ClearMoveState();
+        SetEditToolWord(keptTool);
+        SetEditOptions(keptOptions);
+        ObjectsTest::TearDown();
+    }
+    // A selected clip over the memory media, its source starting at `from`.
+    PlayListEntry* Clip(SampleInfo* t, int32_t start, int32_t end, int32_t from = 0,
+                        SampleInfo* m = nullptr) {
+        PlayListEntry* o = Add(t, start, end, m ? m : media);
+        o->ple_StartSample = o->ple_OrigStartSample = from;
+        o->ple_EndSample = o->ple_OrigEndSample = from + (end - start);
+        o->ple_Flags |= PLE_SELECTED;
+        return o;
+    }
+    void SetMode(int word) {
+        ClearMoveState();
+        GetMoveState()[word] = 1;
+    }
+    std::vector<PlayListEntry*> Objects(SampleInfo* t) {
+        std::vector<PlayListEntry*> out;
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            out.push_back(o);
+        return out;
+    }
+
+    SampleInfo* media = nullptr;
+    uint32_t keptTool = 0;
+    uint32_t keptOptions = 0;
+};
+
+TEST_F(ObjectDragTest, TheMostConstrainedObjectLimitsEveryTrim) {
+    ProjektInfo* a = Arrangement(2);
+    // The first clip's media holds only 100 samples in front of it.
+    PlayListEntry* tight = Clip(Track(a, 0), 4800, 9600, 100);
+    PlayListEntry* loose = Clip(Track(a, 1), 4800, 9600, 5000);
+    SetMode(DRAG_MODE_START_TRIM);
+    int32_t d = -1000, dt = 0;
+    ApplyObjectDrag(a, a, &d, &dt, tight, 0, DRAG_NO_FINISH);
+    EXPECT_EQ(d, -100);
+    for (PlayListEntry* o : {tight, loose}) {
+        EXPECT_EQ(o->ple_StartZeit, 4700);
+        EXPECT_EQ(o->ple_EndZeit, 9600);
+    }
+    EXPECT_EQ(tight->ple_StartSample, 0);
+    EXPECT_EQ(loose->ple_StartSample, 4900);
+
+    // The end trim moves only the ends that lie with the clicked one (within a sample).
+    loose->ple_EndZeit = 9601;
+    PlayListEntry* other = Clip(Track(a, 1), 20000, 30000);
+    SetMode(DRAG_MODE_END_TRIM);
+    d = -600;
+    ApplyObjectDrag(a, a, &d, &dt, tight, 0, DRAG_NO_FINISH);
+    EXPECT_EQ(d, -600);
+    EXPECT_EQ(tight->ple_EndZeit, 9000);
+    EXPECT_EQ(loose->ple_EndZeit, 9001);
+    EXPECT_EQ(other->ple_EndZeit, 30000);
+    EXPECT_EQ(other->ple_StartZeit, 20000);
+}
+
+TEST_F(ObjectDragTest, LimitsOnlyGiveBackTheRequestedDeltaUnlessCut) {
+    ProjektInfo* a = Arrangement(1);
+    a->pi_RasterUnit = 3; // video frames of 1920 samples
+    struct Case {
+        int32_t from; // media in front of the clip
+        int32_t requested;
+        int32_t expected; // what comes back with DRAG_LIMITS_ONLY
+    };
+    // -2000 snaps to -1920: not cut, the request itself comes back; the media cuts -2000 to -1000
+    // and the snapped -9600 (the timeline start) to -5000.
+    const Case cases[] = {{5000, -2000, -2000}, {1000, -2000, -1000}, {5000, -20000, -5000}};
+    for (const Case& c : cases) {
+        PlayListEntry* clip = Clip(Track(a, 0), 9600, 13440, c.from);
+        SetMode(DRAG_MODE_START_TRIM);
+        int32_t d = c.requested, dt = 0;
+        ApplyObjectDrag(a, a, &d, &dt, clip, 0, DRAG_LIMITS_ONLY);
+        EXPECT_EQ(d, c.expected) << c.requested;
+        EXPECT_EQ(clip->ple_StartZeit, 9600) << "limits only change nothing";
+        EXPECT_EQ(clip->ple_StartSample, c.from);
+        // Applied, the delta is the snapped one.
+        if (c.expected == c.requested) {
+            ApplyObjectDrag(a, a, &d, &dt, clip, 0, DRAG_NO_FINISH);
+            EXPECT_EQ(d, -1920);
+            EXPECT_EQ(clip->ple_StartZeit, 7680);
+        }
+        clip->ple_Flags &= ~PLE_SELECTED;
+    }
+}
+
+TEST_F(ObjectDragTest, PlainMovesKeepTheSelectedBlockInsideTheTracks) {
+    ProjektInfo* a = Arrangement(5);
+    PlayListEntry* upper = Clip(Track(a, 2), 0, 1000);
+    PlayListEntry* lower = Clip(Track(a, 3), 2000, 3000);
+    int32_t d = 500, dt = 3;
+    ApplyObjectDrag(a, a, &d, &dt, upper, 0, 0);
+    EXPECT_EQ(dt, 1);
+    EXPECT_EQ(d, 500);
+    EXPECT_EQ(Objects(Track(a, 3)), std::vector<PlayListEntry*>{upper});
+    EXPECT_EQ(Objects(Track(a, 4)), std::vector<PlayListEntry*>{lower});
+    EXPECT_TRUE(Objects(Track(a, 2)).empty());
+    EXPECT_EQ(upper->ple_StartZeit, 500);
+    EXPECT_EQ(lower->ple_EndZeit, 3500);
+    // Left of 0 the move stops at 0, and the moved objects land sorted among the others.
+    PlayListEntry* stay = Add(Track(a, 3), 100, 400, media);
+    d = -5000;
+    dt = 0;
+    ApplyObjectDrag(a, a, &d, &dt, upper, 0, 0);
+    EXPECT_EQ(d, -500);
+    EXPECT_EQ(Objects(Track(a, 3)), (std::vector<PlayListEntry*>{upper, stay}));
+    EXPECT_GT(Track(a, 3)->si_ChangeWords[1], 0);
+}
+
+TEST_F(ObjectDragTest, ADragIntoAnotherArrangementLandsOnItsLastTrackAtMost) {
+    ProjektInfo* from = Arrangement(3);
+    ProjektInfo* to = Arrangement(2);
+    PlayListEntry* clip = Clip(Track(from, 2), 1000, 2000);
+    int32_t d = 0, dt = 0;
+    ApplyObjectDrag(from, to, &d, &dt, clip, 0, 0);
+    EXPECT_TRUE(Objects(Track(from, 2)).empty());
+    EXPECT_EQ(Objects(Track(to, 1)), std::vector<PlayListEntry*>{clip});
+    EXPECT_EQ(clip->ple_StartZeit, 1000);
+}
+
+TEST_F(ObjectDragTest, ProtectedObjectsStayUnlessProtectionIsIgnored) {
+    ProjektInfo* a = Arrangement(1);
+    PlayListEntry* kept = Clip(Track(a, 0), 0, 1000);
+    kept->ple_Flags |= PLE_PROTECTED;
+    PlayListEntry* free = Clip(Track(a, 0), 5000, 6000);
+    SetEditOptions(DRAG_PROTECT_MOVE);
+    int32_t d = 300, dt = 0;
+    ApplyObjectDrag(a, a, &d, &dt, free, 0, DRAG_NO_FINISH);
+    EXPECT_EQ(kept->ple_StartZeit, 0);
+    EXPECT_EQ(free->ple_StartZeit, 5300);
+    d = 300;
+    ApplyObjectDrag(a, a, &d, &dt, free, 0, DRAG_NO_FINISH | DRAG_IGNORE_PROTECTION);
+    EXPECT_EQ(kept->ple_StartZeit, 300);
+    EXPECT_EQ(free->ple_StartZeit, 5600);
+}
+
+TEST_F(ObjectDragTest, FadesStayBetweenZeroAndTheOtherFade) {
+    ProjektInfo* a = Arrangement(1);
+    PlayListEntry* clip = Clip(Track(a, 0), 20000, 30000);
+    struct Case {
+        int mode;
+        int32_t requested, applied, fadeIn, fadeOut;
+    };
+    const Case cases[] = {
+        {DRAG_MODE_FADE_OUT, 5000, 3000, 2000, 0},      // not below 0
+        {DRAG_MODE_FADE_OUT, -9000, -5000, 2000, 8000}, // its start stops at the fade-in's end
+        {DRAG_MODE_FADE_IN, -5000, -2000, 0, 3000},
+        {DRAG_MODE_FADE_IN, 9000, 5000, 7000, 3000},
+    };
+    for (const Case& c : cases) {
+        clip->ple_StartOffset = 2000;
+        clip->ple_EndOffset = 3000;
+        SetMode(c.mode);
+        int32_t d = c.requested, dt = 0;
+        ApplyObjectDrag(a, a, &d, &dt, clip, 0, DRAG_NO_FINISH);
+        EXPECT_EQ(d, c.applied) << c.requested;
+        EXPECT_EQ(clip->ple_StartOffset, c.fadeIn) << c.requested;
+        EXPECT_EQ(clip->ple_EndOffset, c.fadeOut) << c.requested;
+        EXPECT_EQ(clip->ple_StartZeit, 20000);
+        EXPECT_EQ(clip->ple_EndZeit, 30000);
+    }
+}
+
+TEST_F(ObjectDragTest, TheFadeInOfACrossfadedClipMovesTheEndOfTheClipInFront) {
+    ProjektInfo* a = Arrangement(1);
+    PlayListEntry* front = Clip(Track(a, 0), 0, 10000);
+    front->ple_Flags &= ~PLE_SELECTED;
+    front->ple_Flags |= PLE_END_XFADE;
+    PlayListEntry* clip = Clip(Track(a, 0), 8000, 20000, 1000);
+    clip->ple_Flags |= PLE_START_XFADE;
+    clip->ple_StartOffset = 2000;
+    SetMode(DRAG_MODE_FADE_IN);
+    int32_t d = 500, dt = 0;
+    ApplyObjectDrag(a, a, &d, &dt, clip, 0, DRAG_NO_FINISH);
+    EXPECT_EQ(d, 500);
+    EXPECT_EQ(front->ple_EndZeit, 10500);
+    EXPECT_EQ(clip->ple_StartZeit, 8000);
+    EXPECT_EQ(clip->ple_StartOffset, 2000);
+    // The end in front may not pass the clip's own end.
+    d = 50000;
+    ApplyObjectDrag(a, a, &d, &dt, clip, 0, DRAG_NO_FINISH);
+    EXPECT_EQ(d, 9500);
+    EXPECT_EQ(front->ple_EndZeit, 20000);
+}
+
+TEST_F(ObjectDragTest, AVolumeDragOnAVideoChangesOnlyTheVisualObjects) {
+    ProjektInfo* a = Arrangement(2);
+    SampleInfo* video = model->Media(SI_VIDEO);
+    SampleInfo* picture = model->Media(SI_PICTURE);
+    PlayListEntry* clicked = Clip(Track(a, 0), 0, 1000, 0, video);
+    PlayListEntry* still = Clip(Track(a, 0), 2000, 3000, 0, picture);
+    PlayListEntry* sound = Clip(Track(a, 1), 0, 1000);
+    for (PlayListEntry* o : {clicked, still, sound})
+        o->ple_Volume = 65535;
+    clicked->ple_Volume = 20000;
+    SetMode(DRAG_MODE_VOLUME);
+    int32_t d = 0, dt = 0;
+    ApplyObjectDrag(a, a, &d, &dt, clicked, 0, 0);
+    EXPECT_EQ(still->ple_Volume, 20000);
+    EXPECT_TRUE(still->ple_Flags & PLE_CHANGED);
+    EXPECT_EQ(sound->ple_Volume, 65535);
+    EXPECT_EQ(Objects(Track(a, 0)), (std::vector<PlayListEntry*>{clicked, still}));
+}
+
+TEST_F(ObjectDragTest, AMediaShiftKeepsTheStartAndLetsTheEndFollowTheMedia) {
+    ProjektInfo* a = Arrangement(1);
+    SampleInfo* picture = model->Media(SI_PICTURE);
+    PlayListEntry* clip = Clip(Track(a, 0), 4800, 9600, 2000);
+    SetMode(DRAG_MODE_MEDIA_SHIFT);
+    int32_t d = -500, dt = 0;
+    ApplyObjectDrag(a, a, &d, &dt, clip, 0, DRAG_NO_FINISH);
+    EXPECT_EQ(d, -500);
+    EXPECT_EQ(clip->ple_StartZeit, 4800);
+    EXPECT_EQ(clip->ple_StartSample, 2500);
+    EXPECT_EQ(clip->ple_EndSample, 6800);
+    EXPECT_EQ(clip->ple_EndZeit, 9100);
+    // Media in front of the object is the limit of a shift the other way.
+    d = 10000;
+    ApplyObjectDrag(a, a, &d, &dt, clip, 0, DRAG_NO_FINISH);
+    EXPECT_EQ(d, 2500);
+    EXPECT_EQ(clip->ple_StartSample, 0);
+
+    // A picture has no media start of its own: its media end moves with the end.
+    clip->ple_Flags &= ~PLE_SELECTED;
+    PlayListEntry* still = Clip(Track(a, 0), 20000, 21000, 0, picture);
+    d = -400;
+    ApplyObjectDrag(a, a, &d, &dt, still, 0, DRAG_NO_FINISH);
+    EXPECT_EQ(still->ple_StartSample, 0);
+    EXPECT_EQ(still->ple_EndSample, 600);
+    EXPECT_EQ(still->ple_EndZeit, 20600);
+}
+
+TEST_F(ObjectDragTest, InTheSmartToolUnmovedSelectedObjectsMoveWholeOnTheirOwnTrack) {
+    SetEditToolWord(EDIT_TOOL_SMART | 0x2u);
+    ProjektInfo* a = Arrangement(2);
+    PlayListEntry* clip = Clip(Track(a, 0), 0, 5000, 1000);
+    clip->ple_Flags |= PLE_MOVED;
+    PlayListEntry* chained = Clip(Track(a, 1), 5000, 8000); // selected by the chain, not moved
+    SetMode(DRAG_MODE_END_TRIM);
+    int32_t d = 700, dt = 1;
+    ApplyObjectDrag(a, a, &d, &dt, clip, 0, DRAG_NO_FINISH);
+    EXPECT_EQ(clip->ple_EndZeit, 5700);
+    EXPECT_EQ(chained->ple_StartZeit, 5700);
+    EXPECT_EQ(chained->ple_EndZeit, 8700);
+    EXPECT_EQ(Objects(Track(a, 1)), std::vector<PlayListEntry*>{chained});
+    for (int i = 0; i < MOVE_STATE_WORDS; ++i)
+        EXPECT_EQ(GetMoveState()[i], i == DRAG_MODE_END_TRIM ? 1 : 0) << "modes restored";
+}
+
+TEST_F(ObjectDragTest, BadArgumentsChangeNothing) {
+    ProjektInfo* a = Arrangement(1);
+    PlayListEntry* clip = Clip(Track(a, 0), 0, 1000);
+    int32_t d = 100, dt = 0;
+    ApplyObjectDrag(nullptr, a, &d, &dt, clip, 0, 0);
+    ApplyObjectDrag(a, a, nullptr, &dt, clip, 0, 0);
+    ApplyObjectDrag(a, a, &d, nullptr, clip, 0, 0);
+    EXPECT_EQ(clip->ple_StartZeit, 0);
+    // Without a clicked object a plain move still moves the selection.
+    ApplyObjectDrag(a, nullptr, &d, &dt, nullptr, 0, 0);
+    EXPECT_EQ(clip->ple_StartZeit, 100);
+    Arrangement(0);
+    EXPECT_EQ(GetDragReferencePosition(nullptr), 0);
+    SnapDragDelta(nullptr, clip, &d);
+    EXPECT_EQ(d, 100);
+}
+
+} // namespace
