@@ -200,6 +200,24 @@ void SetTrackViewSpan(TrackViewState* tvs, const TrackViewSpan& span) {
         tvs->tvs_Flags |= TVS_SPAN_CHANGED;
 }
 
+void ResetArrangementViews(ProjektInfo* a) {
+    SampleInfo* first = a ? modelwalk::FirstTrack(a) : nullptr;
+    if (!first)
+        return;
+    a->RangeInfo.ri_Left = a->RangeInfo.ri_Right = 0;
+    const TrackViewState& top = first->si_TrackViews[0];
+    a->RangeInfo.ri_ViewWords[0] = top.tvs_ValueTop / 2;
+    a->RangeInfo.ri_ViewWords[1] = top.tvs_ValueBottom / 2;
+    TrackViewSpan spans[MAX_TRACK_VIEWS];
+    for (int v = 0; v < MAX_TRACK_VIEWS; ++v) {
+        const TrackViewState& f = first->si_TrackViews[v];
+        spans[v] = TrackViewSpan{f.tvs_ValueTop, f.tvs_ValueBottom, 0, a->pi_Size, f.tvs_Extra};
+    }
+    for (SampleInfo* t = first; t; t = modelwalk::NextTrack(t))
+        for (int v = 0; v < MAX_TRACK_VIEWS; ++v)
+            SetTrackViewSpan(&t->si_TrackViews[v], spans[v]);
+}
+
 TrackViewSpan GetTrackViewSpan(const TrackViewState* tvs) {
     if (!tvs)
         return TrackViewSpan{};

@@ -40,6 +40,9 @@ void SetCurrentViewOfTracks(ProjektInfo* arrangement);
 // Stores the span; any change sets TVS_SPAN_CHANGED.
 void SetTrackViewSpan(TrackViewState* tvs, const TrackViewSpan& span);
 TrackViewSpan GetTrackViewSpan(const TrackViewState* tvs);
+// The cursor and range to 0, the range's vertical bounds to half the first track's value range,
+// and every view of every track to the whole arrangement with the first track's value range.
+void ResetArrangementViews(ProjektInfo* arrangement);
 // Copies the first track's span of the view to every other track.
 void SyncViewSpan(ProjektInfo* arrangement, int32_t view);
 bool NeedsRedraw(const TrackViewState* tvs, int32_t mode);

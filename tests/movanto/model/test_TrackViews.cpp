@@ -309,3 +309,33 @@ TEST_F(ViewModelTest, WithoutViewsNothingIsDrawn) {
 }
 
 } // namespace
+
+TEST_F(ViewModelTest, ResetShowsTheWholeArrangementInEveryView) {
+    SampleInfo* first = model.Track(a, 0);
+    for (int v = 0; v < MAX_TRACK_VIEWS; ++v)
+        SetTrackViewSpan(&first->si_TrackViews[v], TrackViewSpan{30000 - v, -30000 + v, 500, 9000, 7 + v});
+    SetTrackViewSpan(&model.Track(a, 2)->si_TrackViews[1], TrackViewSpan{100, -100, 40, 50, 1});
+    a->RangeInfo.ri_Left = 400;
+    a->RangeInfo.ri_Right = 800;
+    ResetArrangementViews(a);
+    EXPECT_EQ(a->RangeInfo.ri_Left, 0);
+    EXPECT_EQ(a->RangeInfo.ri_Right, 0);
+    EXPECT_EQ(a->RangeInfo.ri_ViewWords[0], 15000);
+    EXPECT_EQ(a->RangeInfo.ri_ViewWords[1], -15000);
+    for (int i = 0; i < 4; ++i)
+        for (int v = 0; v < MAX_TRACK_VIEWS; ++v) {
+            const TrackViewState& tvs = model.Track(a, i)->si_TrackViews[v];
+            EXPECT_EQ(tvs.tvs_ValueTop, 30000 - v) << i << "/" << v;
+            EXPECT_EQ(tvs.tvs_ValueBottom, -30000 + v);
+            EXPECT_EQ(tvs.tvs_Start, 0);
+            EXPECT_EQ(tvs.tvs_End, a->pi_Size);
+            EXPECT_EQ(tvs.tvs_Extra, 7 + v);
+            EXPECT_TRUE(tvs.tvs_Flags & TVS_SPAN_CHANGED);
+        }
+    // Without tracks (or arrangement) nothing happens.
+    ProjektInfo* empty = model.AddArrangement(0, 1000);
+    empty->RangeInfo.ri_Left = 5;
+    ResetArrangementViews(empty);
+    ResetArrangementViews(nullptr);
+    EXPECT_EQ(empty->RangeInfo.ri_Left, 5);
+}
