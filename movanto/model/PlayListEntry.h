@@ -73,7 +73,7 @@
 #define PH_FIT_PLACEHOLDER_TO_MATERIAL 2
 // ph_Flags: the definition is shared by several objects.
 #define PH_FLAG_SHARED 0x1u
-#define PH_DESCRIPTION_SIZE 512
+#define PH_DESCRIPTION_SIZE 1024 // the "phoi" record stores 511 characters of it
 #define PH_AUDIO_SIZE 1024
 
 // The placeholder description of a template object (ple_Placeholder), shared by the objects that

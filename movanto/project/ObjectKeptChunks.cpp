@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -31,13 +29,7 @@ void CopyKept(PlayListEntry* target, const PlayListEntry* source, int32_t which)
     target->ple_FileBlocks[which] = kept ? new (std::nothrow) TKeptChunks(*kept) : nullptr;
 }
 
-// Every description made, owned here; freed when the last object holding it lets it go.
-std::unordered_map<PlaceholderInfo*, std::unique_ptr<PlaceholderInfo>>& LivePlaceholders() {
-    static std::unordered_map<PlaceholderInfo*, std::unique_ptr<PlaceholderInfo>> live;
-    return live;
-}
-
-// Objects that carry kept chunks or placeholders must be freed and copied with them.
+// Objects that carry kept chunks must be freed and copied with them.
 void RegisterObjectFileParts() {
     static bool registered = false;
     if (registered)
@@ -45,8 +37,6 @@ void RegisterObjectFileParts() {
     ObjectPartServices services = GetObjectPartServices();
     services.freeFileBlock = FreeKept;
     services.copyFileBlock = CopyKept;
-    services.addPlaceholderRef = AddPlaceholderRef;
-    services.releasePlaceholderRef = ReleasePlaceholderRef;
     SetObjectPartServices(&services);
     registered = true;
 }
@@ -123,44 +113,4 @@ int WriteKeptObjectChunks(HMMIO file, const PlayListEntry* object, const char* f
 int WriteOtherKeptObjectChunks(HMMIO file, const PlayListEntry* object, const char* fileName,
                                std::initializer_list<FOURCC> ids) {
     return WriteSelected(file, object, fileName, ids, false);
-}
-
-PlaceholderInfo* NewPlaceholderInfo() {
-    RegisterObjectFileParts();
-    std::unique_ptr<PlaceholderInfo> owned(new (std::nothrow) PlaceholderInfo{});
-    PlaceholderInfo* p = owned.get();
-    if (!p)
-        return nullptr;
-    try {
-        LivePlaceholders().emplace(p, std::move(owned));
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    p->ph_RefCount = 1;
-    p->ph_StartTime = -1;
-    p->ph_EndTime = -1;
-    p->ph_AspectDenominator = 1;
-    return p;
-}
-
-void AddPlaceholderRef(void* placeholder) {
-    auto* p = static_cast<PlaceholderInfo*>(placeholder);
-    if (p && LivePlaceholders().count(p))
-        ++p->ph_RefCount;
-}
-
-void ReleasePlaceholderRef(void* placeholder) {
-    auto* p = static_cast<PlaceholderInfo*>(placeholder);
-    auto& live = LivePlaceholders();
-    if (p && live.count(p) && p->ph_RefCount > 0 && --p->ph_RefCount == 0)
-        live.erase(p);
-}
-
-void SetObjectPlaceholder(PlayListEntry* object, PlaceholderInfo* placeholder) {
-    if (!object || object->ple_Placeholder == placeholder)
-        return;
-    RegisterObjectFileParts();
-    AddPlaceholderRef(placeholder);
-    ReleasePlaceholderRef(object->ple_Placeholder);
-    object->ple_Placeholder = placeholder;
 }

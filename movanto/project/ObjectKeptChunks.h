@@ -1,9 +1,9 @@
 // The parts of an object that the project-file code holds for it: sub-chunks of an object list
 // whose owners are not built here (plug-in data, titles, effect chains, effect-use lists, record
-// lists), kept as read, in their order, and written back unchanged on the next save; and the
-// shared placeholder descriptions, counted by references.
+// lists), kept as read, in their order, and written back unchanged on the next save.
 #pragma once
 
+#include "model/PlaceholderDescription.h" // the shared placeholder descriptions
 #include "project/Forward.h"
 
 #include <windows.h>
@@ -26,13 +26,3 @@ int WriteKeptObjectChunks(HMMIO file, const PlayListEntry* object, const char* f
 // Writes the kept sub-chunks whose id is none of ids.
 int WriteOtherKeptObjectChunks(HMMIO file, const PlayListEntry* object, const char* fileName,
                                std::initializer_list<FOURCC> ids);
-
-// A new placeholder description with its defaults (times -1, aspect 0/1) and one reference, or
-// null when memory is out.
-PlaceholderInfo* NewPlaceholderInfo();
-// One reference more / less. A description without references stays readable until the program
-// ends (undo copies hold it uncounted). A pointer that is no description made here is ignored.
-void AddPlaceholderRef(void* placeholder);
-void ReleasePlaceholderRef(void* placeholder);
-// Gives the object the description (one reference taken), releasing the one it had.
-void SetObjectPlaceholder(PlayListEntry* object, PlaceholderInfo* placeholder);

@@ -395,7 +395,8 @@ bool FillFileObject(CFileRecord& r, const PlayListEntry* o, int32_t trackIndex,
 
 // ---- Placeholder and MIDI settings records ---------------------------------------------------
 
-static_assert(fph::Description.width == PH_DESCRIPTION_SIZE && fph::Audio.width == PH_AUDIO_SIZE);
+// The record keeps fewer description characters than the model takes: a longer one is cut, logged.
+static_assert(fph::Description.width <= PH_DESCRIPTION_SIZE && fph::Audio.width == PH_AUDIO_SIZE);
 
 void FillFilePlaceholderDefaults(CFileRecord& r) {
     std::memset(r.Data(), 0, r.Size());
@@ -409,6 +410,9 @@ void BuildFilePlaceholderInfo(const PlaceholderInfo* p, CFileRecord& r) {
     if (!p)
         return;
     r.Put(fph::Id, p->ph_Id);
+    if (strnlen(p->ph_Description, sizeof p->ph_Description) >= fph::Description.width)
+        TraceLog("%s(%ld) WARNING description of place holder %ld cut to %u characters in \"phoi\"\n", kUnit,
+                 __LINE__, p->ph_Id, fph::Description.width - 1);
     r.Put(fph::Description, p->ph_Description);
     r.Put(fph::FitMode, p->ph_FitMode);
     r.Put(fph::StartTime, p->ph_StartTime);

@@ -512,31 +512,6 @@ int ReadPlaceholderList(const char* fileName, HMMIO file, const MMCKINFO* parent
 
 namespace {
 
-// "16:9", "4/3" or a plain ratio "1.85": the ratio as a fraction, false when unreadable.
-bool ParseAspectRatio(const char* text, int32_t* numerator, int32_t* denominator) {
-    char* end = nullptr;
-    const double first = std::strtod(text, &end);
-    if (end == text)
-        return false;
-    while (*end == ' ')
-        ++end;
-    if (*end == ':' || *end == '/') {
-        const char* rest = end + 1;
-        const double second = std::strtod(rest, &end);
-        if (end == rest || !(second > 0.0) || first != std::floor(first) || second != std::floor(second) ||
-            first > INT32_MAX || second > INT32_MAX)
-            return false;
-        *numerator = static_cast<int32_t>(first);
-        *denominator = static_cast<int32_t>(second);
-        return true;
-    }
-    if (!std::isfinite(first) || std::fabs(first) > 100000.0)
-        return false;
-    *numerator = static_cast<int32_t>(std::lround(first * 10000.0));
-    *denominator = 10000;
-    return true;
-}
-
 std::string PlaceholderIniPath(const ProjektInfo* a) {
     std::string path = a->pi_DirName;
     if (!path.empty() && path.back() != '/')
@@ -549,53 +524,6 @@ std::string PlaceholderIniPath(const ProjektInfo* a) {
     return path + ".ini";
 }
 
-// The object's definition from its section: true when the section defines a placeholder.
-bool ReadPlaceholderDefinition(CWOXIniFileReader& ini, const char* iniPath, const PlayListEntry* o,
-                               PlaceholderInfo* out) {
-    char text[PH_AUDIO_SIZE];
-    if (!o->ple_Name[0] ||
-        ini.GetString(o->ple_Name, "Description", "", out->ph_Description, sizeof out->ph_Description) <= 0 ||
-        !out->ph_Description[0])
-        return false;
-    ini.GetString(o->ple_Name, "Fit", "", text, sizeof text);
-    if (strcasecmp(text, "MATERIAL_TO_PLACE_HOLDER") == 0)
-        out->ph_FitMode = PH_FIT_MATERIAL_TO_PLACEHOLDER;
-    else if (strcasecmp(text, "PLACE_HOLDER_TO_MATERIAL") == 0)
-        out->ph_FitMode = PH_FIT_PLACEHOLDER_TO_MATERIAL;
-    else
-        return false;
-    if (ini.GetString(o->ple_Name, "AspectRatio", "", text, sizeof text) > 0) {
-        int32_t numerator = 0, denominator = 1;
-        const bool read = ParseAspectRatio(text, &numerator, &denominator);
-        const double ratio = read ? static_cast<double>(numerator) / denominator : 0.0;
-        if (read && ratio >= 0.1 && ratio <= 10.0) {
-            out->ph_AspectNumerator = numerator;
-            out->ph_AspectDenominator = denominator;
-        } else {
-            TraceLog("%s(%ld) ERROR reading aspect ratio for place holder \"%s\" from %s\n", kUnit, __LINE__,
-                     o->ple_Name, iniPath);
-        }
-    }
-    ini.GetString(o->ple_Name, "AUDIO", "", out->ph_Audio, sizeof out->ph_Audio);
-    out->ph_StartTime = o->ple_StartZeit;
-    out->ph_EndTime = o->ple_EndZeit;
-    return true;
-}
-
-int32_t PlaceholderIdOf(const PlayListEntry* o) {
-    return o->ple_Placeholder ? static_cast<const PlaceholderInfo*>(o->ple_Placeholder)->ph_Id : 0;
-}
-
-// New ids stay clear of the placeholder objects' ids too: equal ids share one description on
-// the next read.
-int32_t HighestPlaceholderId(ProjektInfo* a) {
-    int32_t highest = HighestObjectValue(a, PlaceholderIdOf);
-    for (const PlayListEntry* o = CountedListFirst<PlayListEntry>(a->pi_PlaceholderList); o;
-         o = CountedListNext(o))
-        highest = std::max(highest, PlaceholderIdOf(o));
-    return highest;
-}
-
 } // namespace
 
 int32_t ApplyPlaceholderIni(ProjektInfo* a) {
@@ -606,22 +534,16 @@ int32_t ApplyPlaceholderIni(ProjektInfo* a) {
     if (!ini.Load(iniPath.c_str()))
         return 0;
     int32_t changed = 0;
-    int32_t nextId = HighestPlaceholderId(a);
     for (SampleInfo* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t; t = CountedListNext(t))
         for (PlayListEntry* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o;
              o = CountedListNext(o)) {
-            PlaceholderInfo definition{};
-            definition.ph_StartTime = definition.ph_EndTime = -1;
-            definition.ph_AspectDenominator = 1;
-            if (!ReadPlaceholderDefinition(ini, iniPath.c_str(), o, &definition))
+            if (!o->ple_Name[0])
                 continue;
-            PlaceholderInfo* p = NewPlaceholderInfo();
+            PlaceholderInfo* p = ReadPlaceholderDescription(ini, iniPath.c_str(), o->ple_Name);
             if (!p)
-                break;
-            const int32_t refs = p->ph_RefCount;
-            *p = definition;
-            p->ph_RefCount = refs;
-            p->ph_Id = ++nextId;
+                continue;
+            p->ph_StartTime = o->ple_StartZeit;
+            p->ph_EndTime = o->ple_EndZeit;
             SetObjectPlaceholder(o, p); // the old one released
             ReleasePlaceholderRef(p);   // the object holds the only reference
             a->pi_Flags2 |= PI2_PLACEHOLDERS_FROM_INI;

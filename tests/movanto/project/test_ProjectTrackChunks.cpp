@@ -358,7 +358,7 @@ TEST_F(ProjectTrackChunksTest, PlaceholderIniDefinesObjectsByName) {
         objects[i] = AddObject(a, 0, 1000 * i, 1000 * i + 500);
         std::snprintf(objects[i]->ple_Name, sizeof objects[i]->ple_Name, "%s", names[i]);
     }
-    // A placeholder object of the arrangement already holds id 7: new ids come after it.
+    // A placeholder object of the arrangement holds the next free number: new ids stay clear of it.
     PlayListEntry* template0 = AddObject(a, 0, 9000, 9500);
     ASSERT_NE(template0, nullptr);
     ListRemove(&template0->ple_Node,
@@ -366,7 +366,7 @@ TEST_F(ProjectTrackChunksTest, PlaceholderIniDefinesObjectsByName) {
     ListAddTail(&a->pi_PlaceholderList.list, &template0->ple_Node, &a->pi_PlaceholderList.count, 0);
     PlaceholderInfo* held = NewPlaceholderInfo();
     ASSERT_NE(held, nullptr);
-    held->ph_Id = 7;
+    held->ph_Id = NextPlaceholderNumber();
     SetObjectPlaceholder(template0, held);
     ReleasePlaceholderRef(held);
     testsupport::WriteFileText(Path("Vorlage.ini"),
@@ -393,7 +393,8 @@ TEST_F(ProjectTrackChunksTest, PlaceholderIniDefinesObjectsByName) {
     EXPECT_EQ(intro->ph_StartTime, 0);
     EXPECT_EQ(intro->ph_EndTime, 500);
     EXPECT_NE(intro->ph_Id, ratio->ph_Id);
-    EXPECT_GT(std::min(intro->ph_Id, ratio->ph_Id), 7);
+    for (const PlaceholderInfo* p : {intro, ratio})
+        EXPECT_TRUE(p->ph_Id != held->ph_Id && p->ph_Id != -1) << p->ph_Id;
     EXPECT_EQ(ratio->ph_FitMode, PH_FIT_PLACEHOLDER_TO_MATERIAL);
     EXPECT_EQ(ratio->ph_AspectNumerator, 0); // 20 is out of range: ignored
     EXPECT_EQ(ratio->ph_AspectDenominator, 1);
