@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -187,6 +188,24 @@ struct Taken {
             perTrack[track].push_back(o);
     }
 };
+
+// The groups of objects that share a start or an end. An object alone with its start cannot
+// drift from the others, so only shared keys make groups (which keeps the search of the group
+// lists short).
+void AddSharedTimeGroups(const std::vector<PlayListEntry*>& objects, TCountedList* starts,
+                         TCountedList* ends) {
+    std::unordered_map<int32_t, int> startCount, endCount;
+    for (const PlayListEntry* o : objects) {
+        ++startCount[o->ple_StartZeit];
+        ++endCount[o->ple_EndZeit];
+    }
+    for (PlayListEntry* o : objects) {
+        if (startCount[o->ple_StartZeit] > 1)
+            AddObjectToTimeGroup(starts, o, o->ple_StartZeit);
+        if (endCount[o->ple_EndZeit] > 1)
+            AddObjectToTimeGroup(ends, o, o->ple_EndZeit);
+    }
+}
 
 bool SuccessorMovesPlainly(const DragContext& c, const PlayListEntry* transition) {
     const PlayListEntry* n = modelwalk::NextObject(transition);
@@ -448,6 +467,8 @@ void ApplyObjectDrag(ProjektInfo* source, ProjektInfo* target, int32_t* delta, i
     CountedListInit(&startGroups, -2);
     CountedListInit(&endGroups, -2);
 
+    std::vector<PlayListEntry*> grouped; // the objects whose shared starts and ends are kept
+
     // Limit pass: every affected object cuts the deltas.
     int32_t trackIndex = 0;
     for (SampleInfo* t = modelwalk::FirstTrack(source); t; t = modelwalk::NextTrack(t), ++trackIndex)
@@ -456,10 +477,8 @@ void ApplyObjectDrag(ProjektInfo* source, ProjektInfo* target, int32_t* delta, i
             if (IsSelected(o) || (o->ple_SnapFlags & PLE_SNAP_EXCLUDED)) {
                 if (frames)
                     CheckObjectFrameAlignment(o, source);
-                if (!limitsOnly && !IsTransition(o)) {
-                    AddObjectToTimeGroup(&startGroups, o, o->ple_StartZeit);
-                    AddObjectToTimeGroup(&endGroups, o, o->ple_EndZeit);
-                }
+                if (!limitsOnly && !IsTransition(o))
+                    grouped.push_back(o);
             }
             const EdgeTargets e = Adjust(c, o);
             LimitObject(c, o, trackIndex, e, delta, trackDelta);
@@ -472,6 +491,8 @@ void ApplyObjectDrag(ProjektInfo* source, ProjektInfo* target, int32_t* delta, i
         FreeObjectTimeGroups(&endGroups);
         return;
     }
+
+    AddSharedTimeGroups(grouped, &startGroups, &endGroups);
 
     // Apply pass: the changed objects are taken and put back in order afterwards.
     const int32_t sourceTracks = source->pi_SampleInfoList.count;
