@@ -370,6 +370,63 @@ void SnapDragDelta(ProjektInfo* a, const PlayListEntry* o, int32_t* delta) {
     *delta = Clamp32(shift ? r - snapped : snapped - r);
 }
 
+int32_t SnapDragPosition(ProjektInfo* a, SampleInfo* track, const TrackViewState* row, int32_t position,
+                         int32_t, int32_t, uint32_t mask, bool* caught) {
+    if (caught)
+        *caught = false;
+    if (!a || !a->pi_RasterOn)
+        return position;
+    uint32_t hit = 0;
+    const int32_t snapped = SnapPositionInt(a, track, row, position, SNAP_ROUND_NEAREST, mask, &hit);
+    if (caught)
+        *caught = (hit & mask) != 0;
+    return snapped;
+}
+
+int32_t SnapDragToNeighbours(ProjektInfo* a, SampleInfo* track, const TrackViewState* row, int32_t position) {
+    if (!a || !a->pi_RasterOn)
+        return position;
+    if (Mode(DRAG_MODE_MEDIA_SHIFT))
+        return SnapPositionMask(a, row, position, SNAP_ROUND_DOWN, SNAP_FRAMES);
+    bool caught = false;
+    int32_t snapped = SnapDragPosition(a, track, row, position, 0, 0, SNAP_CURSOR | SNAP_RESERVED, &caught);
+    if (caught)
+        return SnapPositionMask(a, row, snapped, SNAP_ROUND_DOWN, SNAP_FRAMES);
+    snapped = SnapDragPosition(a, track, row, position, 0, 0, SNAP_EDGES, &caught);
+    if (caught)
+        return SnapPositionMask(a, row, snapped, SNAP_ROUND_NEAREST, SNAP_FRAMES);
+    // The same view row of the other tracks.
+    const int32_t view = track && row >= track->si_TrackViews && row < track->si_TrackViews + MAX_TRACK_VIEWS
+                             ? static_cast<int32_t>(row - track->si_TrackViews)
+                             : 0;
+    SampleInfo* up = track ? modelwalk::PrevTrack(track) : nullptr;
+    SampleInfo* down = track ? modelwalk::NextTrack(track) : nullptr;
+    while (up || down) {
+        bool upCaught = false, downCaught = false;
+        const int32_t above =
+            up ? SnapDragPosition(a, up, &up->si_TrackViews[view], position, 0, 0, SNAP_EDGES, &upCaught) : 0;
+        const int32_t below = down ? SnapDragPosition(a, down, &down->si_TrackViews[view], position, 0, 0,
+                                                      SNAP_EDGES, &downCaught)
+                                   : 0;
+        const int64_t upDistance = std::llabs(static_cast<int64_t>(above) - position);
+        const int64_t downDistance = std::llabs(static_cast<int64_t>(below) - position);
+        int32_t taken = 0;
+        bool take = false;
+        if (upCaught && (!downCaught || upDistance < downDistance)) {
+            taken = above;
+            take = true;
+        } else if (downCaught && (!upCaught || downDistance < upDistance)) {
+            taken = below;
+            take = true;
+        }
+        if (take)
+            return SnapPositionMask(a, row, taken, SNAP_ROUND_NEAREST, SNAP_FRAMES);
+        up = up ? modelwalk::PrevTrack(up) : nullptr;
+        down = down ? modelwalk::NextTrack(down) : nullptr;
+    }
+    return SnapPositionMask(a, row, position, SNAP_ROUND_NEAREST, SNAP_GRID_NEAR | SNAP_FRAMES);
+}
+
 void UpdateDragEdgeTargets(bool smart, PlayListEntry* o, const PlayListEntry* clicked,
                            const PlayListEntry* snapshot, int32_t, int32_t, bool* moveNextStart,
                            bool* movePrevEnd, bool* plainMove) {

@@ -45,8 +45,15 @@ void SnapDragDelta(ProjektInfo* arrangement, const PlayListEntry* object, int32_
 void UpdateDragEdgeTargets(bool smart, PlayListEntry* object, const PlayListEntry* clicked,
                            const PlayListEntry* snapshot, int32_t, int32_t, bool* moveNextStart,
                            bool* movePrevEnd, bool* plainMove);
-// The snapped drag position against the cursor and the object edges of the neighbouring tracks.
-int32_t SnapDragToNeighbours(ProjektInfo* arrangement, SampleInfo* track, int32_t row, int32_t position);
+// SnapPositionInt rounding to nearest (the position itself without raster); *caught tells whether
+// a target of the mask caught it.
+int32_t SnapDragPosition(ProjektInfo* arrangement, SampleInfo* track, const TrackViewState* row,
+                         int32_t position, int32_t, int32_t, uint32_t mask, bool* caught);
+// The snapped drag position: the cursor and the object edges of the own track first, then the
+// object edges of the tracks above and below, walking outwards (a tie on both sides looks one
+// track further), else the grid and frames. Row is the view row of the object's track.
+int32_t SnapDragToNeighbours(ProjektInfo* arrangement, SampleInfo* track, const TrackViewState* row,
+                             int32_t position);
 // Marks and selects the chain of objects touching the clicked one (the arranger's mouse handling
 // registers it); true when it found a group.
 using DragChainHook = bool (*)(ProjektInfo* arrangement, PlayListEntry* clicked, int32_t trackIndex);

@@ -300,3 +300,38 @@ TEST_F(ObjectDragTest, BadArgumentsChangeNothing) {
 }
 
 } // namespace
+
+class DragSnapTest : public ObjectDragTest {
+protected:
+    void SetUp() override {
+        ObjectDragTest::SetUp();
+        a = Arrangement(5); // rows of 100 samples per pixel: edges catch within 900 samples
+        a->RangeInfo.ri_Left = 0;
+        row = &Track(a, 2)->si_TrackViews[0];
+    }
+    ProjektInfo* a = nullptr;
+    const TrackViewState* row = nullptr;
+};
+
+TEST_F(DragSnapTest, NeighbourTracksCatchByDistanceAndATieLooksFurther) {
+    Add(Track(a, 1), 40000, 50300, media); // 300 behind the position
+    Add(Track(a, 3), 40000, 49700, media); // 300 in front: a tie, neither is taken
+    Add(Track(a, 0), 40000, 50500, media); // one track further up: caught
+    EXPECT_EQ(SnapDragToNeighbours(a, Track(a, 2), row, 50000), 50500);
+    // The nearer side wins.
+    Add(Track(a, 3), 60000, 70200, media);
+    Add(Track(a, 1), 60000, 69500, media);
+    EXPECT_EQ(SnapDragToNeighbours(a, Track(a, 2), row, 70000), 70200);
+    // The own track comes first.
+    Add(Track(a, 2), 80000, 90400, media);
+    Add(Track(a, 1), 80000, 90050, media);
+    EXPECT_EQ(SnapDragToNeighbours(a, Track(a, 2), row, 90000), 90400);
+    // In a frame raster the caught edge goes to the nearest frame (70200 to 71040), and with
+    // nothing near on any track the grid and frame step gives the nearest frame.
+    a->pi_RasterUnit = 3;
+    EXPECT_EQ(SnapDragToNeighbours(a, Track(a, 2), row, 70000), 71040);
+    EXPECT_EQ(SnapDragToNeighbours(a, Track(a, 2), row, 20300), 21120);
+    a->pi_RasterOn = 0;
+    EXPECT_EQ(SnapDragToNeighbours(a, Track(a, 2), row, 20300), 20300);
+    EXPECT_EQ(SnapDragToNeighbours(nullptr, Track(a, 2), row, 20300), 20300);
+}
