@@ -335,3 +335,43 @@ TEST_F(DragSnapTest, NeighbourTracksCatchByDistanceAndATieLooksFurther) {
     EXPECT_EQ(SnapDragToNeighbours(a, Track(a, 2), row, 20300), 20300);
     EXPECT_EQ(SnapDragToNeighbours(nullptr, Track(a, 2), row, 20300), 20300);
 }
+
+TEST_F(ObjectDragTest, AShortLinkedPartnerAtTheTrimmedEdgeMovesWhole) {
+    ProjektInfo* a = Arrangement(2);
+    struct Case {
+        int mode;
+        int32_t start, end; // the partner; the clicked clip spans 10000..20000
+        bool moves;
+        uint32_t join;
+    };
+    const Case cases[] = {
+        {DRAG_MODE_END_TRIM, 16000, 20000, true, PLE_JOIN_START_HELD}, // overlap 4000 <= 5000
+        {DRAG_MODE_END_TRIM, 14000, 20001, false, 0},                  // overlap 6000: trimmed
+        {DRAG_MODE_START_TRIM, 10000, 15000, true, PLE_JOIN_END_HELD}, // overlap 5000 <= 5000
+        {DRAG_MODE_START_TRIM, 10000, 16000, false, 0},                // overlap 6000: trimmed
+    };
+    for (const Case& c : cases) {
+        PlayListEntry* clip = Clip(Track(a, 0), 10000, 20000, 50000);
+        PlayListEntry* partner = Clip(Track(a, 1), c.start, c.end, 50000);
+        partner->ple_LinkWords[0] = 1;
+        partner->ple_Flags2 |= PLE2_EDGE_TRIM;
+        SetMode(c.mode);
+        int32_t d = 500, dt = 0;
+        ApplyObjectDrag(a, a, &d, &dt, clip, 0, DRAG_NO_FINISH);
+        EXPECT_EQ(d, 500);
+        const int32_t length = c.end - c.start;
+        if (c.moves) {
+            EXPECT_EQ(partner->ple_StartZeit, c.start + 500) << c.start;
+            EXPECT_EQ(partner->ple_EndZeit - partner->ple_StartZeit, length);
+        } else if (c.mode == DRAG_MODE_END_TRIM) {
+            EXPECT_EQ(partner->ple_EndZeit, c.end + 500) << c.start;
+            EXPECT_EQ(partner->ple_StartZeit, c.start);
+        } else {
+            EXPECT_EQ(partner->ple_StartZeit, c.start + 500) << c.start;
+            EXPECT_EQ(partner->ple_EndZeit, c.end);
+        }
+        EXPECT_EQ(partner->ple_JoinFlags, c.join) << c.start;
+        for (PlayListEntry* o : {clip, partner})
+            o->ple_Flags &= ~PLE_SELECTED;
+    }
+}

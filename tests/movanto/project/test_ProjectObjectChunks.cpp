@@ -1,11 +1,13 @@
 // Object lists: write -> read -> write is byte-identical, the record fields sit at their
 // offsets, and bad lists (short, oversized, no source, beyond the source) are handled.
+#include "project/FileRecordLayouts.h"
 #include "project/ObjectKeptChunks.h"
 #include "project/ProjectChunks.h"
 #include "project/ProjectObjectChunks.h"
 #include "project/ProjectWriter.h"
 
 #include "../model/ArrangementFixture.h"
+#include "../model/TraceLogCapture.h"
 #include "RiffFixture.h"
 #include "model/ObjectsOnTracks.h"
 #include "model/PlayListEntry.h"
@@ -656,6 +658,33 @@ TEST_F(ObjectChunksTest, SourceIndexFromTheListWriter) {
         EXPECT_EQ(r.GetI32(0), index < 0 ? 0 : index);
     }
     source->pi_PhysIndex = -1;
+}
+
+// A description longer than the record's field is stored cut, and the cut is logged.
+TEST(PlaceholderRecord, ALongDescriptionIsCutForTheFileWithAWarning) {
+    PlaceholderInfo* p = NewPlaceholderInfo();
+    ASSERT_NE(p, nullptr);
+    p->ph_Id = 41;
+    const std::string text(700, 'x');
+    ASSERT_EQ(SetPlaceholderDescription(p, text.c_str()), S_OK);
+    CFileRecord r(FILE_PLACEHOLDER_INFO_SIZE);
+    {
+        modeltest::TraceLogCapture log;
+        BuildFilePlaceholderInfo(p, r);
+        EXPECT_TRUE(log.Has("WARNING description of place holder 41 cut to 511 characters"));
+    }
+    char stored[PH_DESCRIPTION_SIZE];
+    r.Get(fph::Description, stored, sizeof stored);
+    EXPECT_EQ(std::string(stored), text.substr(0, 511));
+    ASSERT_EQ(SetPlaceholderDescription(p, "court"), S_OK);
+    {
+        modeltest::TraceLogCapture log;
+        BuildFilePlaceholderInfo(p, r);
+        TraceLog("end of record\n");
+        EXPECT_TRUE(log.Has("end of record"));
+        EXPECT_EQ(log.Text().find("WARNING description"), std::string::npos);
+    }
+    ReleasePlaceholderRef(p);
 }
 
 } // namespace
