@@ -16,6 +16,8 @@
 #include "model/ModelFileServices.h"
 #include "model/ProjektConstruction.h"
 #include "project/ProjectLoader.h"
+#include "project/VideoEffectSetServices.h"
+#include "model/VideoEffectClipboard.h"
 #include "shell/ApplicationTexts.h"
 #include "shell/CrashHandler.h"
 #include "shell/ProgramSettings.h"
@@ -124,6 +126,7 @@ struct LifeCycleSteps {
         // The model reaches the project loader and the usage counters only through what the
         // layers above it register.
         RegisterProjectLoaderServices();
+        RegisterVideoEffectSetServices();
         TModelFileServices services = ModelFileServices();
         services.countUsage = [](const char* section, const char* name) {
             if (CUsageCounters* counters = GetUsageCounters())
@@ -218,6 +221,8 @@ struct LifeCycleSteps {
         return LIFECYCLE_DONE;
     }
     static TLifeCycleResult FreeSampleBaseStep(CApplicationLifeCycle& app) {
+        // The copied video effects hang off the program globals.
+        FreeVideoEffectClipboard();
         if (app.m_sampleBase)
             FreeSampleBase();
         app.m_sampleBase = false;
