@@ -27,6 +27,8 @@ PACKAGES=(
   # audio effect checks: JACK's ring buffer as the data buffer's benchmark peer, and the leak check
   # of the effect stress run (ladspa-sdk is above)
   libjack-jackd2-dev valgrind
+  # time stretch of wave projects; tempo, and DVD title sets, of the mixdown and disc-copy checks
+  librubberband-dev aubio-tools dvdauthor
   # sanitizer and fuzzing runtime
   clang libclang-rt-14-dev
 )
