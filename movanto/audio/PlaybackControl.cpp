@@ -4,6 +4,7 @@
 
 #include "audio/OutputStage.h"
 #include "audio/PlayCursor.h"
+#include "audio/WaveTempoChange.h"
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
@@ -387,6 +388,8 @@ void RegisterPlaybackHooks() {
     static const TPlaybackHooks hooks{HookIsPlaying,        HookPlayPosition, HookAbort, HookStop,
                                       HookStopAndSetMarker, nullptr,          nullptr};
     SetPlaybackHooks(&hooks);
+    // The project files' tempo changes come with the engine too.
+    RegisterWaveTempoHooks();
 }
 
 namespace {
