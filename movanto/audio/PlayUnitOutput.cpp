@@ -5,6 +5,7 @@
 #include "audio/MasterTrackEffects.h"
 #include "audio/OutputStage.h"
 #include "audio/PlayCursor.h"
+#include "audio/PlaybackCapture.h"
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/SbGlobals.h"
 #include "audio/samples/StatusProgress.h"
@@ -423,10 +424,13 @@ int32_t SendOneBuffer(WAVEHDR* header) {
         }
         // The mixer writes the slot it advances to; this header's slot is the one it fills.
         unit->pu_SlotIndex = w->wi_Index - 1;
+        const int32_t mixedFrom = unit->pu_MixPosition;
         if (!FillNextPlayBuffer(unit, 1, w->wi_Index)) {
             SetPlayStopRequest(1);
             return 0;
         }
+        if (unit->pu_IsProjectUnit)
+            AppendMixedToCaptureFile(unit, buffer, mixedFrom);
         unit->pu_OutputSamples = static_cast<int32_t>(unit->pu_OutputSamples) + unit->pu_SamplesPerBuffer;
         break;
     }

@@ -4,6 +4,7 @@
 
 #include "audio/OutputStage.h"
 #include "audio/PlayCursor.h"
+#include "audio/PlaybackCapture.h"
 #include "audio/WaveTempoChange.h"
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/SbGlobals.h"
@@ -194,6 +195,10 @@ int32_t StartPlayback(ProjektInfo* vip, int32_t prepareOnly, int32_t, int32_t st
         window = GetPlayHostWindow();
     if (!PreparePlayUnit(&PlayUnits[0], vip, GetPlayDevice(), window))
         return 0;
+    if (StartCaptureFile(vip, &PlayUnits[0]) < 0) {
+        ReleasePlayUnit(&PlayUnits[0]);
+        return 0;
+    }
     if (!FillPlayUnit(&PlayUnits[0], startPosition))
         return 0;
     if (prepareOnly)
@@ -280,6 +285,8 @@ void StopPlayUnit(PlayUnit* unit) {
         if (unit->pu_Project)
             SetPlayModeWord(unit->pu_Project, GetPlayModeWord(unit->pu_Project) & ~PLAYMODE_ACTIVE);
         unit->pu_State = PU_STATE_STOPPED;
+        if (unit->pu_IsProjectUnit)
+            EndCaptureFile(unit);
     }
     if (unit->pu_PreviewUserPtr) {
         if (unit->pu_Kind == PU_KIND_CD_GRAB && unit->pu_PreviewUserDestroy)

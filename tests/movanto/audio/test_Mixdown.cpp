@@ -1,0 +1,488 @@
+// Mixdown, wave export and the capture of playback, on arrangements of sox-made WAVE files,
+// checked against sox, soxi and ffprobe.
+#include "audio/Mixdown.h"
+#include "audio/MasterTrackEffects.h"
+#include "audio/PlaybackCapture.h"
+#include "audio/Playback.h"
+#include "audio/samples/SaveSampleBase.h"
+#include "model/ObjectsFromWaveProjekt.h"
+#include "model/PlayListEntry.h"
+#include "model/ProjektConstruction.h"
+#include "project/ProjectLoader.h"
+
+#include "samples/AudioSampleFixture.h"
+#include "audio/testing.h"
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+
+namespace {
+
+using audiotest::SoxValues;
+
+std::vector<int32_t> Wave16(const std::string& path) {
+    const std::string bytes = audiotest::ReadBytes(path);
+    int64_t offset = 0, size = 0;
+    if (!audiotest::FindDataChunk(bytes, &offset, &size) ||
+        offset + size > static_cast<int64_t>(bytes.size()))
+        return {};
+    std::vector<int32_t> v(static_cast<size_t>(size / 2));
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[offset + 2 * i]) |
+                                    static_cast<uint8_t>(bytes[offset + 2 * i + 1]) << 8);
+    return v;
+}
+
+// The largest difference of two value lists of equal length; -1 when the lengths differ.
+int32_t MaxDifference(const std::vector<int32_t>& a, const std::vector<int32_t>& b) {
+    if (a.size() != b.size())
+        return INT32_MAX;
+    int32_t d = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        d = std::max(d, std::abs(a[i] - b[i]));
+    return d;
+}
+
+// sox's signed 32-bit values scaled to 16 bits.
+std::vector<int32_t> To16(const std::vector<int32_t>& v) {
+    std::vector<int32_t> out(v.size());
+    for (size_t i = 0; i < v.size(); ++i)
+        out[i] = v[i] >> 16;
+    return out;
+}
+
+// Writes are refused beyond limit bytes for as long as it lives (a drive filling up).
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t limit) {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r = saved;
+        r.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+    rlimit saved{};
+    void (*previous)(int) = nullptr;
+};
+
+// Answers file dialogs with a path and requesters with a button; records every text.
+struct Answers {
+    Answers() {
+        previous = win32::SetAnswerHook([this](const win32::Question& q) {
+            texts.push_back(q.text);
+            if (q.kind == "FileDialog" && q.pathAnswer) {
+                if (filePath.empty())
+                    return IDCANCEL;
+                *q.pathAnswer = filePath;
+                return IDOK;
+            }
+            if (q.kind == "Requester")
+                return button;
+            return q.defaultAnswer;
+        });
+    }
+    ~Answers() { win32::SetAnswerHook(previous); }
+    bool Contains(const std::string& part) const {
+        return std::any_of(texts.begin(), texts.end(),
+                           [&](const std::string& t) { return t.find(part) != std::string::npos; });
+    }
+    std::vector<std::string> texts;
+    std::string filePath;
+    int button = 1;
+    win32::AnswerHook previous;
+};
+
+class MixdownTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        capture = dir.file("device.wav");
+        setenv("MOVANTO_AUDIO", ("capture:" + capture).c_str(), 1);
+        win32::audio::ResetBackendForTesting();
+        win32::audio::UseVirtualClock(true);
+        ASSERT_EQ(InitSampleBase(), 1);
+        RegisterProjectLoaderServices();
+        std::snprintf(SaveSampleBase.ssb_HDDirectory, sizeof SaveSampleBase.ssb_HDDirectory, "%s/",
+                      dir.path().c_str());
+    }
+    void TearDown() override {
+        ReleaseAllPlayUnits();
+        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList))
+            DeleteProjekt(p);
+        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
+            DeleteProjekt(p);
+        win32::audio::UseVirtualClock(false);
+        FreeSampleBase();
+        win32::audio::ResetBackendForTesting();
+        unsetenv("MOVANTO_AUDIO");
+    }
+    std::string Sox(const std::string& name, int channels, const std::string& effects) {
+        const std::string path = dir.file(name);
+        EXPECT_EQ(testsupport::RunCommand("sox -n -b 16 -r 44100 -c " + std::to_string(channels) + " '" +
+                                          path + "' " + effects),
+                  0);
+        return path;
+    }
+    ProjektInfo* Arrangement(int32_t tracks) {
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_TrackCount = tracks;
+        d.pd_Sample.sd_Length = 1;
+        d.pd_SampleRate = 44100;
+        d.pd_FileName = "Film.OVQ";
+        d.pd_Folder = dir.path().c_str();
+        ProjektInfo* a = NewProjekt(&d, NP_NO_MASTER);
+        EXPECT_NE(a, nullptr);
+        if (a) {
+            a->pi_FrameRate = 25.0;
+            SetCurrentArrangement(a);
+        }
+        return a;
+    }
+    // The WAVE file as an object on the track at the position.
+    PlayListEntry* Place(ProjektInfo* a, const std::string& wav, int32_t track, int32_t position) {
+        CProjectLoader loader(wav.c_str(), nullptr, nullptr, nullptr, nullptr);
+        ProjektInfo* w = nullptr;
+        EXPECT_EQ(loader.Load(&w, 5, nullptr, 0, 0, -1, 120.0f), S_OK);
+        if (!w)
+            return nullptr;
+        SampleBase->sb_HandOverWaveProjekt = w;
+        PlayListEntry* o = InsertObjectForProjekt(a, position, track, CREATE_DEFAULT_COLOUR, 0, 0, 0,
+                                                  w->pi_FileName, wav.c_str(), CREATE_UPDATE_LENGTH);
+        SampleBase->sb_HandOverWaveProjekt = nullptr;
+        return o;
+    }
+    static void MasterGains(ProjektInfo* a, float g) {
+        a->pi_MasterFX.mf_GainLeft = a->pi_MasterFX.mf_GainRight = g;
+    }
+    static std::vector<std::string> Objects(ProjektInfo* a) {
+        std::vector<std::string> out;
+        int index = 0;
+        for (auto* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t; t = CountedListNext(t), ++index)
+            for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o;
+                 o = CountedListNext(o))
+                out.push_back(std::to_string(index) + ":" + std::to_string(o->ple_StartZeit) + "-" +
+                              std::to_string(o->ple_EndZeit));
+        return out;
+    }
+    bool Exists(const std::string& name) {
+        return GetFileAttributesA(dir.file(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+    static void FfprobeSilent(const std::string& path) {
+        std::string out;
+        EXPECT_EQ(testsupport::RunCommand("ffprobe -v error '" + path + "' 2>&1", &out), 0);
+        EXPECT_EQ(out, "") << path;
+    }
+
+    testsupport::ScopedTempDir dir;
+    std::string capture;
+};
+
+// One object at unity with master gains 1.0: the mixdown of a range is sox's trim of the source.
+TEST_F(MixdownTest, RangeEqualsSoxTrim) {
+    const std::string src = Sox("a.wav", 2, "synth 2 sine 440 sine 660 vol 0.7");
+    ProjektInfo* a = Arrangement(2);
+    ASSERT_NE(Place(a, src, 0, 0), nullptr);
+    MasterGains(a, 1.0f);
+    struct Case {
+        int32_t start, length;
+    } cases[] = {{0, 88200}, {12345, 40000}, {70000, 18200}, {1000, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << "+" << c.length);
+        const std::string out = dir.file("mix.HDP");
+        Answers answers;
+        ASSERT_EQ(MixdownToHdProjekt(a, out.c_str(), MIXDOWN_FILE_ONLY, c.start, c.start + c.length, -1), 1);
+        EXPECT_TRUE(Exists("mix.WAV"));
+        EXPECT_FALSE(Exists("mix.HDP")); // only the wave data stay
+        EXPECT_FALSE(Exists("mix.H0"));
+        const std::string want = dir.file("want.wav");
+        ASSERT_EQ(testsupport::RunCommand("sox '" + src + "' '" + want + "' trim " + std::to_string(c.start) +
+                                          "s " + std::to_string(c.length) + "s"),
+                  0);
+        EXPECT_EQ(MaxDifference(Wave16(dir.file("mix.WAV")), To16(SoxValues(want))), 0);
+        std::string out2;
+        testsupport::RunCommand("soxi -c '" + dir.file("mix.WAV") + "'", &out2);
+        EXPECT_EQ(std::atoi(out2.c_str()), 2);
+        FfprobeSilent(dir.file("mix.WAV"));
+        DeleteFileA(dir.file("mix.WAV").c_str());
+    }
+}
+
+// Two tracks at the default master gain 0.5 equal sox's mix of both at 0.5, within one LSB.
+TEST_F(MixdownTest, TwoTracksEqualSoxMixAtHalf) {
+    const std::string a1 = Sox("a.wav", 2, "synth 1 sine 300 vol 0.9");
+    const std::string b1 = Sox("b.wav", 2, "synth 1 whitenoise vol 0.8");
+    ProjektInfo* a = Arrangement(2);
+    ASSERT_NE(Place(a, a1, 0, 0), nullptr);
+    ASSERT_NE(Place(a, b1, 1, 0), nullptr);
+    ASSERT_FLOAT_EQ(a->pi_MasterFX.mf_GainLeft, 0.5f);
+    Answers answers;
+    ASSERT_EQ(MixdownToHdProjekt(a, dir.file("both.HDP").c_str(), MIXDOWN_FILE_ONLY, 0, 44100, -1), 1);
+    const std::string want = dir.file("want.wav");
+    ASSERT_EQ(
+        testsupport::RunCommand("sox -D -m -v 0.5 '" + a1 + "' -v 0.5 '" + b1 + "' -b 16 '" + want + "'"), 0);
+    EXPECT_LE(MaxDifference(Wave16(dir.file("both.WAV")), Wave16(want)), 1);
+    FfprobeSilent(dir.file("both.WAV"));
+}
+
+// The wave export: stereo as it plays, mono the left channel alone (sox's remix 1), headers as
+// soxi reads them.
+TEST_F(MixdownTest, ExportStereoAndMono) {
+    const std::string src = Sox("s.wav", 2, "synth 1.5 sine 200 sine 900 vol 0.6");
+    ProjektInfo* a = Arrangement(1);
+    ASSERT_NE(Place(a, src, 0, 0), nullptr);
+    MasterGains(a, 1.0f);
+    for (const int mono : {0, 1}) {
+        SCOPED_TRACE(mono);
+        const std::string out = dir.file(mono ? "mono.wav" : "stereo.wav");
+        ASSERT_EQ(ExportArrangementAsWave(a, out.c_str(), 44100, mono, -1), 1);
+        const std::string want = dir.file("want.wav");
+        ASSERT_EQ(testsupport::RunCommand("sox '" + src + "' '" + want + "' trim 0 44100s" +
+                                          (mono ? " remix 1" : "")),
+                  0);
+        EXPECT_EQ(MaxDifference(Wave16(out), To16(SoxValues(want))), 0);
+        std::string channels, bits;
+        testsupport::RunCommand("soxi -c '" + out + "'", &channels);
+        testsupport::RunCommand("soxi -b '" + out + "'", &bits);
+        EXPECT_EQ(std::atoi(channels.c_str()), mono ? 1 : 2);
+        EXPECT_EQ(std::atoi(bits.c_str()), 16);
+        const std::string bytes = audiotest::ReadBytes(out);
+        ASSERT_GE(bytes.size(), 36u);
+        EXPECT_EQ(static_cast<uint8_t>(bytes[32]), mono ? 2 : 4); // block alignment
+        FfprobeSilent(out);
+    }
+    // Bad input: nothing written, nothing left.
+    EXPECT_EQ(ExportArrangementAsWave(a, dir.file("none/x.wav").c_str(), 100, 0, 0), 0);
+    EXPECT_EQ(ExportArrangementAsWave(a, std::string(300, 'x').c_str(), 100, 0, 0), 0);
+    EXPECT_EQ(ExportArrangementAsWave(nullptr, dir.file("n.wav").c_str(), 100, 0, 0), 0);
+    EXPECT_FALSE(Exists("n.wav"));
+}
+
+// Modes 0 and 2 replace the range's objects on the mixed tracks by one object of the mixdown;
+// mode 2 leaves objects that are not audio.
+TEST_F(MixdownTest, ReplacingModesCutTheRange) {
+    const std::string src = Sox("a.wav", 2, "synth 1 sine 500 vol 0.5");
+    ProjektInfo* a = Arrangement(3);
+    ASSERT_NE(Place(a, src, 0, 0), nullptr);     // 0-44100
+    ASSERT_NE(Place(a, src, 1, 30000), nullptr); // 30000-74100
+    ASSERT_EQ(Objects(a), (std::vector<std::string>{"0:0-44100", "1:30000-74100"}));
+    Answers answers;
+    ASSERT_EQ(MixdownToHdProjekt(a, dir.file("cut.HDP").c_str(), MIXDOWN_REPLACE_OBJECTS, 10000, 50000, 2),
+              1);
+    EXPECT_TRUE(Exists("cut.HDP"));
+    EXPECT_TRUE(Exists("cut.WAV"));
+    EXPECT_EQ(Objects(a), (std::vector<std::string>{"0:0-10000", "1:50000-74100", "2:10000-50000"}));
+    EXPECT_FALSE(IsMixdownRunning(a));
+}
+
+// A write that fails part way (a drive filling up) ends the mixdown with 0 and a message: the
+// arrangement keeps every object and no part of the new files stays.
+TEST_F(MixdownTest, FailedWriteLeavesArrangementAndNoFiles) {
+    const std::string src = Sox("a.wav", 2, "synth 3 sine 500 vol 0.5");
+    ProjektInfo* a = Arrangement(1);
+    ASSERT_NE(Place(a, src, 0, 0), nullptr);
+    const std::vector<std::string> before = Objects(a);
+    for (const int32_t mode : {MIXDOWN_REPLACE_OBJECTS, MIXDOWN_REPLACE_AUDIO, MIXDOWN_FILE_ONLY}) {
+        SCOPED_TRACE(mode);
+        Answers answers;
+        {
+            FileSizeLimit full(200000);
+            EXPECT_EQ(MixdownToHdProjekt(a, dir.file("full.HDP").c_str(), mode, 0, 3 * 44100, -1), 0);
+        }
+        EXPECT_TRUE(answers.Contains("full.HDP")) << testing::PrintToString(answers.texts);
+        EXPECT_EQ(Objects(a), before);
+        for (const char* name : {"full.HDP", "full.WAV", "full.H0"})
+            EXPECT_FALSE(Exists(name)) << name;
+        EXPECT_FALSE(IsMixdownRunning(a));
+        EXPECT_EQ(GetPlayStopRequest(), 0);
+    }
+}
+
+// Refusals before anything is made.
+TEST_F(MixdownTest, RefusedMixdowns) {
+    const std::string src = Sox("a.wav", 2, "synth 0.5 sine 500");
+    ProjektInfo* a = Arrangement(1);
+    ProjektInfo* empty = Arrangement(1);
+    ASSERT_NE(Place(a, src, 0, 0), nullptr);
+    Answers answers;
+    // An arrangement without objects: 0 without asking for a file.
+    EXPECT_EQ(MixdownCommand(empty, 1, MIXDOWN_REPLACE_OBJECTS, 0), 0);
+    EXPECT_TRUE(answers.texts.empty());
+    const std::string ok = dir.file("x.HDP");
+    struct Case {
+        const char* what;
+        ProjektInfo* arrangement;
+        std::string file;
+        int32_t mode, start, end, track;
+    } cases[] = {
+        {"no arrangement", nullptr, ok, 0, 0, 100, -1},
+        {"no file", a, "", 0, 0, 100, -1},
+        {"empty range", a, ok, 0, 100, 100, -1},
+        {"reversed range", a, ok, 0, 100, 50, -1},
+        {"unknown mode", a, ok, 7, 0, 100, -1},
+        {"missing folder", a, dir.file("no/x.HDP"), 0, 0, 100, -1},
+        {"path too long", a, dir.path().string() + "/" + std::string(270, 'n') + ".HDP", 0, 0, 100, -1},
+        {"track past the last", a, ok, 0, 0, 100, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(MixdownToHdProjekt(c.arrangement, c.file.c_str(), c.mode, c.start, c.end, c.track), 0);
+    }
+    EXPECT_FALSE(Exists("x.HDP"));
+    EXPECT_FALSE(Exists("x.WAV"));
+}
+
+TEST_F(MixdownTest, UniqueNamesRunOut) {
+    char name[MAX_PATH] = "MIXDOWN.HDP";
+    ASSERT_EQ(MakeUniqueFileName(name, sizeof name, dir.path().c_str()), 1);
+    EXPECT_STREQ(name, "MIXDOWN0.HDP");
+    for (int n = 0; n <= 99; ++n)
+        if (n != 42)
+            audiotest::WriteBytes(dir.file("MIXDOWN" + std::to_string(n) + ".HDP"), "x");
+    std::snprintf(name, sizeof name, "MIXDOWN.HDP");
+    ASSERT_EQ(MakeUniqueFileName(name, sizeof name, dir.path().c_str()), 1);
+    EXPECT_STREQ(name, "MIXDOWN42.HDP");
+    audiotest::WriteBytes(dir.file("MIXDOWN42.HDP"), "x");
+    std::snprintf(name, sizeof name, "MIXDOWN.HDP");
+    EXPECT_EQ(MakeUniqueFileName(name, sizeof name, dir.path().c_str()), 0);
+    EXPECT_STREQ(name, "MIXDOWN.HDP");
+}
+
+TEST_F(MixdownTest, FreeRoomAndTrackStates) {
+    ProjektInfo* a = Arrangement(3);
+    const std::string src = Sox("a.wav", 2, "synth 0.5 sine 500");
+    ASSERT_NE(Place(a, src, 0, 1000), nullptr); // 1000-23050
+    SampleInfo* t0 = CountedListFirst<SampleInfo>(a->pi_SampleInfoList);
+    struct Case {
+        int32_t position, length;
+        bool free;
+    } cases[] = {{0, 1000, true}, {0, 1001, false}, {23050, 5, true}, {23049, 5, false}, {5000, 10, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(IsTrackFreeAt(t0, c.position, c.length), c.free) << c.position << "+" << c.length;
+    FreeTrackRequest r{2, 0, 5000, 100, -1};
+    EXPECT_TRUE(FindFreeTracks(a, &r));
+    EXPECT_EQ(r.ft_Track, 1);
+    FreeTrackRequest three{3, 0, 5000, 100, -1};
+    EXPECT_FALSE(FindFreeTracks(a, &three));
+    EXPECT_EQ(three.ft_Position, 23050);
+
+    SampleInfo* t1 = CountedListNext(t0);
+    t0->si_MixerBlock.tf_Flags |= TFX_FLAG_SOLO;
+    t1->si_MixerBlock.tf_Flags |= TFX_FLAG_MUTE | 0x40u;
+    SaveTrackStates(a);
+    MuteAllTracks(a);
+    ClearAllSolo(a);
+    for (auto* t = t0; t; t = CountedListNext(t))
+        EXPECT_EQ(t->si_MixerBlock.tf_Flags & (TFX_FLAG_MUTE | TFX_FLAG_SOLO), TFX_FLAG_MUTE);
+    RestoreTrackStates(a, 1);
+    EXPECT_EQ(t0->si_MixerBlock.tf_Flags & (TFX_FLAG_MUTE | TFX_FLAG_SOLO), TFX_FLAG_SOLO);
+    EXPECT_EQ(t1->si_MixerBlock.tf_Flags, TFX_FLAG_MUTE | 0x40u);
+    EXPECT_EQ(CountedListNext(t1)->si_MixerBlock.tf_Flags & TFX_FLAG_MUTE, 0u);
+}
+
+// The capture of a playback holds what the sound card got; kept under the chosen name, deleted
+// on "Supprimer", and said to be cut when the drive fills.
+class CaptureTest : public MixdownTest {
+protected:
+    ProjektInfo* PlayArrangement(const std::string& src) {
+        ProjektInfo* a = Arrangement(1);
+        if (!a || !Place(a, src, 0, 0))
+            return nullptr;
+        MasterGains(a, 1.0f);
+        a->RangeInfo.ri_Left = 0;
+        a->RangeInfo.ri_Right = a->pi_Size;
+        SetPlayModeWord(a, PLAYMODE_STOP_AT_END);
+        return a;
+    }
+    void PlayToEnd(ProjektInfo* a) {
+        ASSERT_EQ(StartPlayback(a, 0, 0, 0), 1);
+        for (int i = 0; i < 4000 && IsPlayingFlagSet(); ++i) {
+            win32::audio::AdvanceClock(20);
+            MSG m;
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&m);
+        }
+        EXPECT_FALSE(IsPlayingFlagSet());
+        ReleaseAllPlayUnits();
+    }
+};
+
+TEST_F(CaptureTest, KeptCaptureEqualsTheDevice) {
+    const std::string src = Sox("a.wav", 2, "synth 1 sine 440 vol 0.5");
+    ProjektInfo* a = PlayArrangement(src);
+    ASSERT_NE(a, nullptr);
+    ToggleCaptureFlag(a);
+    ASSERT_TRUE(IsCaptureFlagSet(a));
+    Answers answers;
+    answers.button = 1; // "Sauvegarder fichier"
+    answers.filePath = dir.file("kept.wav");
+    PlayToEnd(a);
+    EXPECT_FALSE(IsCaptureRunning());
+    EXPECT_TRUE(answers.Contains("conserver"));
+    EXPECT_FALSE(Exists(CAPTURE_FILE_NAME));
+    const std::vector<int32_t> kept = To16(SoxValues(dir.file("kept.wav")));
+    const std::vector<int32_t> device = To16(SoxValues(capture));
+    // The capture holds the range as played; the device then only got the silence of the end.
+    ASSERT_EQ(kept.size(), 2u * static_cast<size_t>(a->pi_Size));
+    ASSERT_GE(device.size(), kept.size());
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), device.begin()));
+    EXPECT_TRUE(std::all_of(device.begin() + static_cast<long>(kept.size()), device.end(),
+                            [](int32_t v) { return v == 0; }));
+    std::string rate;
+    testsupport::RunCommand("soxi -r '" + dir.file("kept.wav") + "'", &rate);
+    EXPECT_EQ(std::atoi(rate.c_str()), 44100);
+    EXPECT_STREQ(SaveSampleBase.ssb_MixToFilePath, dir.file("kept.wav").c_str());
+    FfprobeSilent(dir.file("kept.wav"));
+    EXPECT_FALSE(answers.Contains("interrompu"));
+}
+
+TEST_F(CaptureTest, DeleteAnswerCutCaptureAndNoFlag) {
+    const std::string src = Sox("a.wav", 2, "synth 3 sine 440 vol 0.5");
+    ProjektInfo* a = PlayArrangement(src);
+    ASSERT_NE(a, nullptr);
+    ToggleCaptureFlag(a);
+    {
+        Answers answers;
+        answers.button = 3; // "Supprimer"
+        PlayToEnd(a);
+        EXPECT_FALSE(Exists(CAPTURE_FILE_NAME));
+        EXPECT_FALSE(answers.Contains("interrompu"));
+    }
+    {
+        // Appends the drive refuses cut the capture; its end says so, and what came before is a
+        // readable wave file.
+        Answers answers;
+        answers.button = 1; // kept, and the name dialog cancelled: it stays where it is
+        PlayUnit& u = PlayUnits[0];
+        ASSERT_EQ(PreparePlayUnit(&u, a, -1, nullptr), 1);
+        ASSERT_EQ(StartCaptureFile(a, &u), 0);
+        ASSERT_TRUE(IsCaptureRunning());
+        std::vector<int16_t> block(32768, 1000);
+        {
+            FileSizeLimit full(300000);
+            for (int i = 0; i < 8; ++i)
+                AppendToCaptureFile(&u, block.data(), 65536);
+        }
+        EXPECT_TRUE(WasCaptureCut());
+        EXPECT_EQ(EndCaptureFile(&u), 0);
+        EXPECT_TRUE(answers.Contains("interrompu"));
+        std::string out;
+        EXPECT_EQ(testsupport::RunCommand("soxi -s '" + dir.file(CAPTURE_FILE_NAME) + "'", &out), 0);
+        EXPECT_GE(std::atoi(out.c_str()), 4 * 16384); // the appends before the limit, then what fitted
+        EXPECT_LT(std::atoi(out.c_str()), 300000 / 4);
+        ReleasePlayUnit(&u);
+    }
+    // Without the flag nothing is captured.
+    ToggleCaptureFlag(a);
+    DeleteFileA(dir.file(CAPTURE_FILE_NAME).c_str());
+    Answers answers;
+    PlayToEnd(a);
+    EXPECT_FALSE(Exists(CAPTURE_FILE_NAME));
+    EXPECT_TRUE(answers.texts.empty());
+}
+
+} // namespace
