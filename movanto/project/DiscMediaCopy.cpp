@@ -374,6 +374,8 @@ HRESULT CopyFromOpticalDrive(const char* fileName, char* targetPath) {
     std::snprintf(name, sizeof name, "%s%s", p.title.c_str(), p.ext.c_str());
     if (!RunFileDialogID(chosen, 1518, folder, name, 1518, 0))
         return E_ABORT;
+    if (IsFolder(chosen))
+        return E_FAIL; // a folder is no copy of the file
     SetTarget(targetPath, chosen);
     if (Exists(chosen) || CopyLargeFile(chosen, fileName, CLF_ESCAPE_CANCELS, 0))
         return S_OK;

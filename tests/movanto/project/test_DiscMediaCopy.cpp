@@ -3,6 +3,7 @@
 #include "project/DiscMediaCopy.h"
 
 #include "RuViCore/CoreFile.h"
+#include "core/ProgramPaths.h"
 #include "TestSupport.h"
 #include "win32/fileapi.h"
 #include "win32/messagebox.h"
@@ -339,6 +340,70 @@ TEST_F(DiscMediaCopyTest, LabelsAreCleaned) {
         EXPECT_EQ(copied, 1);
         EXPECT_EQ(loaded, target + "/" + c.folder + "/" + c.joined);
         EXPECT_TRUE(Exists(loaded));
+    }
+}
+
+// Other media: an optical drive's file goes where the user names it (cancel: E_ABORT), a DVD
+// part through the title copy; a removable drive's file into the chosen or remembered folder.
+TEST_F(DiscMediaCopyTest, LoaderCopies) {
+    const std::string work = dir.file("work");
+    ASSERT_TRUE(CreateDirectoryA(work.c_str(), nullptr));
+    ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_EXPORT, nullptr, (work + "/").c_str(), 0), S_OK);
+    const std::string clip = disc + "/clip.mpg";
+    Write(clip, std::string(70000, 'c'));
+    char t[MAX_PATH] = {};
+    {
+        Answers answers;
+        answers.folder = target + "/named.mpg";
+        EXPECT_EQ(CopyFromOpticalDrive(clip.c_str(), t), S_OK);
+        EXPECT_STREQ(t, (target + "/named.mpg").c_str());
+        EXPECT_EQ(Bytes(t), Bytes(clip));
+    }
+    {
+        Answers answers; // the name dialog cancelled
+        EXPECT_EQ(CopyFromOpticalDrive(clip.c_str(), t), E_ABORT);
+    }
+    {
+        Answers answers;
+        answers.button = 2;
+        answers.folder = target;
+        EXPECT_EQ(CopyFromOpticalDrive(VideoTs("VTS_01_2.VOB").c_str(), t), S_OK);
+        EXPECT_STREQ(t, (target + "/Image_MYDVD/VTS_01_1.VOB").c_str());
+        // "Annuler" leaves the file to the name dialog, which here names a folder: refused.
+        answers.button = 3;
+        EXPECT_EQ(CopyFromOpticalDrive(VideoTs("VTS_01_2.VOB").c_str(), t), E_FAIL);
+    }
+    struct Case {
+        const char* what;
+        const char* remembered;
+        DWORD options;
+        std::string answer;
+        HRESULT result;
+        std::string copy;
+        int questions;
+    } cases[] = {
+        {"chosen folder", "", 0, target + "/", S_OK, target + "/clip.mpg", 1},
+        {"remembered folder", "keep", 0, "", S_OK, work + "/keep/clip.mpg", 0},
+        {"no question", "", 0x100000, "", S_OK, work + "/clip.mpg", 0},
+        {"cancelled", "", 0, "", E_FAIL, "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GetImportBatchRecord() = ImportBatchRecord{};
+        if (c.remembered[0]) {
+            std::snprintf(GetImportBatchRecord().ib_TargetFolder, MAX_PATH, "%s/%s", work.c_str(),
+                          c.remembered);
+            GetImportBatchRecord().ib_Flags = IMPORT_BATCH_REUSE_FOLDER;
+        }
+        Answers answers;
+        answers.folder = c.answer;
+        EXPECT_EQ(CopyFromRemovableDrive(clip.c_str(), t, c.options), c.result);
+        EXPECT_EQ(answers.folderQuestions, c.questions);
+        if (!c.copy.empty()) {
+            EXPECT_STREQ(t, c.copy.c_str());
+            EXPECT_EQ(Bytes(c.copy), Bytes(clip));
+            DeleteFileA(c.copy.c_str());
+        }
     }
 }
 
