@@ -598,6 +598,12 @@ bool FindFreeTrackAfter(ProjektInfo* a, FreeTrackRequest* r, int32_t length, int
 void SaveTrackStates(ProjektInfo* a) {
     if (!a)
         return;
+    // A freed arrangement's tracks take their saved states along.
+    static const bool hooked = AddProjektFreedHook([](ProjektInfo* p) {
+        for (auto* t = CountedListFirst<SampleInfo>(p->pi_SampleInfoList); t; t = CountedListNext(t))
+            g_savedTrackStates.erase(t);
+    });
+    (void)hooked;
     for (auto* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t; t = CountedListNext(t))
         g_savedTrackStates[t] = t->si_MixerBlock.tf_Flags & kTrackStateBits;
 }

@@ -94,25 +94,22 @@ bool IsOpenProjectFile(const std::string& path) {
     return false;
 }
 
-// Loads the kept capture into the playing arrangement as a new object.
-void LoadIntoMovie(std::string path, ProjektInfo* arrangement) {
-    if (IsOpenProjectFile(path)) {
-        const std::string base = WithoutExtension(path);
-        std::string found;
-        for (int n = 1; n <= 999 && found.empty(); ++n) {
-            const std::string candidate = base + std::to_string(n) + ".wav";
-            if (!IsOpenProjectFile(candidate))
-                found = candidate;
-        }
-        if (found.empty())
-            return; // every name is taken: the load is given up
-        if (!MoveFileA(path.c_str(), found.c_str())) {
-            ShowWithPaths(IDS_CAPTURE_RENAME_FAILED, path.c_str(), found.c_str());
-            return;
-        }
-        path = found;
+// For a load: a name whose project is open gives way to the first "%s%d.wav" (1..999) whose
+// project is not; empty when every one is.
+std::string NameForLoad(const std::string& path) {
+    if (!IsOpenProjectFile(path))
+        return path;
+    const std::string base = WithoutExtension(path);
+    for (int n = 1; n <= 999; ++n) {
+        const std::string candidate = base + std::to_string(n) + ".wav";
+        if (!IsOpenProjectFile(candidate))
+            return candidate;
     }
-    const std::string base = WithoutExtension(path.substr(path.find_last_of("/\\") + 1));
+    return std::string();
+}
+
+// Loads the kept capture into the playing arrangement as a new object.
+void LoadIntoMovie(const std::string& path, ProjektInfo* arrangement) {
     ProjektInfo* w = ImportLoadProjektFile(path.c_str(), 2, arrangement, 0, 0, -1, 120.0f);
     if (!w || !SampleBase)
         return;
@@ -135,6 +132,13 @@ bool IsCaptureFlagSet(const ProjektInfo* project) {
 PlayUnit* ToggleCaptureFlag(ProjektInfo* project) {
     if (!project)
         return nullptr;
+    // A freed project takes its flag along, so that a new one at its address starts without.
+    static const bool hooked = AddProjektFreedHook([](ProjektInfo* p) {
+        g_flagged.erase(std::remove(g_flagged.begin(), g_flagged.end(), p), g_flagged.end());
+        if (g_capture.project == p)
+            g_capture.project = nullptr;
+    });
+    (void)hooked;
     auto it = std::find(g_flagged.begin(), g_flagged.end(), project);
     if (it == g_flagged.end())
         g_flagged.push_back(project);
@@ -273,6 +277,14 @@ int32_t EndCaptureFile(PlayUnit* unit) {
     if (!RunFileDialogID(path, IDS_CAPTURE_NAME_TITLE, folder, name, 1518, 0))
         return static_cast<int32_t>(r); // the capture stays where it is
     std::snprintf(SaveSampleBase.ssb_MixToFilePath, sizeof SaveSampleBase.ssb_MixToFilePath, "%s", path);
+    const bool load = choice == CAPTURE_ANSWER_LOAD && playing && IsOpenArrangement(playing);
+    if (load) {
+        // The file of an open project is never replaced.
+        const std::string name = NameForLoad(path);
+        if (name.empty() || name.size() >= MAX_PATH)
+            return static_cast<int32_t>(r); // every name is taken: the capture stays, nothing loads
+        std::snprintf(path, sizeof path, "%s", name.c_str());
+    }
     const std::string base = WithoutExtension(path);
     for (const char* ext : {".WAV", ".wav", ".HDP", ".H0"})
         if ((base + ext) != g_capture.path)
@@ -281,7 +293,7 @@ int32_t EndCaptureFile(PlayUnit* unit) {
         ShowWithPaths(IDS_CAPTURE_RENAME_FAILED, g_capture.path.c_str(), path);
         return static_cast<int32_t>(r);
     }
-    if (choice == CAPTURE_ANSWER_LOAD && playing && IsOpenArrangement(playing))
+    if (load)
         LoadIntoMovie(path, playing);
     return static_cast<int32_t>(r);
 }

@@ -440,6 +440,29 @@ TEST_F(CaptureTest, KeptCaptureEqualsTheDevice) {
     EXPECT_FALSE(answers.Contains("interrompu"));
 }
 
+// "Charger dans le film": the kept capture comes into the movie as a new object; a name whose
+// project is open already gives way to the first free numbered name.
+TEST_F(CaptureTest, LoadAnswerPlacesTheCapture) {
+    const std::string src = Sox("a.wav", 2, "synth 0.5 sine 440 vol 0.5");
+    ProjektInfo* a = PlayArrangement(src);
+    ASSERT_NE(a, nullptr);
+    ToggleCaptureFlag(a);
+    const size_t before = Objects(a).size();
+    for (const char* name : {"take.wav", "take.wav"}) {
+        SCOPED_TRACE(name);
+        Answers answers;
+        answers.button = 2;
+        answers.filePath = dir.file(name);
+        PlayToEnd(a);
+        EXPECT_FALSE(Exists(CAPTURE_FILE_NAME));
+    }
+    // The first capture is loaded as take.wav; the second, while take's project is open, as take1.wav.
+    EXPECT_EQ(Objects(a).size(), before + 2);
+    EXPECT_TRUE(Exists("take.wav"));
+    EXPECT_TRUE(Exists("take1.wav"));
+    EXPECT_EQ(To16(SoxValues(dir.file("take1.wav"))).size(), 2u * static_cast<size_t>(22050));
+}
+
 TEST_F(CaptureTest, DeleteAnswerCutCaptureAndNoFlag) {
     const std::string src = Sox("a.wav", 2, "synth 3 sine 440 vol 0.5");
     ProjektInfo* a = PlayArrangement(src);
