@@ -279,6 +279,44 @@ TEST_F(MixdownTest, ReplacingModesCutTheRange) {
     EXPECT_FALSE(IsMixdownRunning(a));
 }
 
+// The command: the whole arrangement from its first to its last object into the file the user
+// names; a cancelled name mixes nothing.
+TEST_F(MixdownTest, CommandMixesTheObjectsExtent) {
+    const std::string src = Sox("a.wav", 2, "synth 0.5 sine 500 vol 0.5");
+    ProjektInfo* a = Arrangement(2);
+    ASSERT_NE(Place(a, src, 0, 1000), nullptr);
+    ASSERT_NE(Place(a, src, 1, 20000), nullptr);
+    {
+        Answers answers; // no file name: cancelled
+        EXPECT_EQ(MixdownCommand(a, 1, MIXDOWN_FILE_ONLY, 0), 0);
+        EXPECT_EQ(answers.texts.size(), 1u);
+    }
+    Answers answers;
+    answers.filePath = dir.file("whole.HDP");
+    ASSERT_EQ(MixdownCommand(a, 1, MIXDOWN_FILE_ONLY, 0), 1);
+    EXPECT_EQ(a->RangeInfo.ri_Left, 1000);
+    EXPECT_EQ(a->RangeInfo.ri_Right, 20000 + 22050);
+    std::string frames;
+    testsupport::RunCommand("soxi -s '" + dir.file("whole.WAV") + "'", &frames);
+    EXPECT_EQ(std::atoi(frames.c_str()), 20000 + 22050 - 1000);
+}
+
+// The video export's unit: no device, two video frames of sound per buffer, from the start.
+TEST_F(MixdownTest, ExportPlayUnit) {
+    const std::string src = Sox("a.wav", 2, "synth 0.5 sine 500 vol 0.5");
+    ProjektInfo* a = Arrangement(1);
+    ASSERT_NE(Place(a, src, 0, 0), nullptr);
+    PlayUnit unit{};
+    ASSERT_TRUE(PrepareExportPlayUnit(a, 100, 10000, &unit));
+    EXPECT_EQ(unit.pu_DeviceId, -1);
+    EXPECT_EQ(unit.pu_WaveOut, nullptr);
+    EXPECT_EQ(unit.pu_SamplesPerBuffer, 2 * 44100 / 25);
+    EXPECT_EQ(unit.pu_MixPosition, 100);
+    ReleasePlayUnit(&unit);
+    EXPECT_FALSE(PrepareExportPlayUnit(a, 100, 100, &unit));
+    EXPECT_FALSE(PrepareExportPlayUnit(nullptr, 0, 100, &unit));
+}
+
 // A write that fails part way (a drive filling up) ends the mixdown with 0 and a message: the
 // arrangement keeps every object and no part of the new files stays.
 TEST_F(MixdownTest, FailedWriteLeavesArrangementAndNoFiles) {
