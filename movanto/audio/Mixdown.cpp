@@ -234,6 +234,9 @@ int32_t MixdownToHdProjekt(ProjektInfo* a, const char* file, int32_t mode, int32
         return 0;
     const std::string projectName = WithoutExtension(name) + EXT_HDP;
     const std::string projectFile = folder + projectName;
+    // A CD-ROM, or a file the user does not want replaced.
+    if (CheckTargetFileWritable(projectFile.c_str()))
+        return 0;
     const bool replaces = mode != MIXDOWN_FILE_ONLY;
     const bool partial = replaces && (track >= 0 || !IsWholeArrangementInRange(a, start, end));
     if (replaces && track >= a->pi_SampleInfoList.count)
@@ -463,7 +466,8 @@ int32_t MixArrangementToWaveFile(ProjektInfo* a, HMMIO file, const char* fileNam
 
 int32_t ExportArrangementAsWave(ProjektInfo* a, const char* file, int32_t length, int32_t mono,
                                 int32_t start) {
-    if (!IsArrangement(a) || !file || !file[0] || std::strlen(file) >= MAX_PATH)
+    if (!IsArrangement(a) || !file || !file[0] || std::strlen(file) >= MAX_PATH ||
+        CheckTargetFileWritable(file))
         return 0;
     HMMIO f = mmioOpenA(const_cast<char*>(file), nullptr, MMIO_CREATE | MMIO_WRITE | MMIO_ALLOCBUF);
     if (!f) {

@@ -306,7 +306,7 @@ int32_t CopyDvdTitle(const char* sourcePath, char* targetPath, int32_t* copied) 
         target = numbered;
     }
     target = WithSeparator(target);
-    if (target.size() >= MAX_PATH)
+    if (target.size() >= MAX_PATH || IsCdRomPath(chosen.c_str()))
         return 0;
     if (!IsFolder(target))
         CreateDirectoryA(target.c_str(), nullptr);
@@ -374,8 +374,8 @@ HRESULT CopyFromOpticalDrive(const char* fileName, char* targetPath) {
     std::snprintf(name, sizeof name, "%s%s", p.title.c_str(), p.ext.c_str());
     if (!RunFileDialogID(chosen, 1518, folder, name, 1518, 0))
         return E_ABORT;
-    if (IsFolder(chosen))
-        return E_FAIL; // a folder is no copy of the file
+    if (IsFolder(chosen) || IsCdRomPath(chosen))
+        return E_FAIL; // a folder is no copy of the file, and a CD-ROM takes none
     SetTarget(targetPath, chosen);
     if (Exists(chosen) || CopyLargeFile(chosen, fileName, CLF_ESCAPE_CANCELS, 0))
         return S_OK;
@@ -394,7 +394,7 @@ HRESULT CopyFromRemovableDrive(const char* fileName, char* targetPath, DWORD opt
         return E_FAIL;
     const PathParts source = Split(fileName);
     const std::string target = folder + CleanName(source.title + source.ext);
-    if (target.size() >= MAX_PATH)
+    if (target.size() >= MAX_PATH || IsCdRomPath(folder.c_str()))
         return E_FAIL;
     if (!IsFolder(folder))
         CreateDirectoryA(folder.c_str(), nullptr);

@@ -351,6 +351,12 @@ TEST_F(MixdownTest, RefusedMixdowns) {
     EXPECT_EQ(MixdownCommand(empty, 1, MIXDOWN_REPLACE_OBJECTS, 0), 0);
     EXPECT_TRUE(answers.texts.empty());
     const std::string ok = dir.file("x.HDP");
+    // A folder the mount table declares a CD-ROM.
+    const std::string cd = dir.file("cd");
+    ASSERT_TRUE(CreateDirectoryA(cd.c_str(), nullptr));
+    std::string mounts = audiotest::ReadBytes("/proc/self/mountinfo");
+    mounts += "9999 1 11:0 / " + cd + " ro,relatime - iso9660 LABEL=CD ro\n";
+    win32::SetMountInfoForTesting(mounts.c_str());
     struct Case {
         const char* what;
         ProjektInfo* arrangement;
@@ -365,13 +371,19 @@ TEST_F(MixdownTest, RefusedMixdowns) {
         {"missing folder", a, dir.file("no/x.HDP"), 0, 0, 100, -1},
         {"path too long", a, dir.path().string() + "/" + std::string(270, 'n') + ".HDP", 0, 0, 100, -1},
         {"track past the last", a, ok, 0, 0, 100, 5},
+        {"CD-ROM", a, cd + "/x.HDP", 1, 0, 100, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(MixdownToHdProjekt(c.arrangement, c.file.c_str(), c.mode, c.start, c.end, c.track), 0);
     }
+    EXPECT_EQ(ExportArrangementAsWave(a, (cd + "/x.wav").c_str(), 100, 0, 0), 0);
+    win32::SetMountInfoForTesting(nullptr);
     EXPECT_FALSE(Exists("x.HDP"));
     EXPECT_FALSE(Exists("x.WAV"));
+    EXPECT_FALSE(Exists("cd/x.HDP"));
+    EXPECT_FALSE(Exists("cd/x.WAV"));
+    EXPECT_FALSE(Exists("cd/x.wav"));
 }
 
 TEST_F(MixdownTest, UniqueNamesRunOut) {

@@ -303,10 +303,17 @@ TEST_F(DiscMediaCopyTest, NoTitleAndCancels) {
         EXPECT_EQ(copied, 0);
         EXPECT_TRUE(answers.texts.empty());
     }
-    // Not a part at all.
+    // Not a part at all, a path too long to hold, a target on the CD-ROM itself.
     int32_t copied = -1;
     std::string loaded;
     EXPECT_EQ(Copy(VideoTs("VIDEO_TS.IFO"), &copied, &loaded), 0);
+    EXPECT_EQ(Copy(disc + "/" + std::string(300, 'v') + "/VTS_01_1.VOB", &copied, &loaded), 0);
+    {
+        Answers answers;
+        answers.folder = disc;
+        EXPECT_EQ(Copy(VideoTs("VTS_01_1.VOB"), &copied, &loaded), 0);
+        EXPECT_FALSE(Exists(disc + "/Image_MYDVD"));
+    }
     // "Annuler", a closed requester, a cancelled folder: nothing copied.
     for (const int button : {3, 0, 2}) {
         Answers answers;
