@@ -419,6 +419,14 @@ TEST_F(MixdownTest, FreeRoomAndTrackStates) {
     FreeTrackRequest three{3, 0, 5000, 100, -1};
     EXPECT_FALSE(FindFreeTracks(a, &three));
     EXPECT_EQ(three.ft_Position, 23050);
+    // After track 0: track 1 is empty; after track 2 there is none, so the position moves to the
+    // end of the arrangement's last object.
+    FreeTrackRequest after{1, 0, 5000, 100, -1};
+    EXPECT_TRUE(FindFreeTrackAfter(a, &after, 100, 0));
+    EXPECT_EQ(after.ft_Track, 1);
+    FreeTrackRequest none{1, 0, 5000, 100, -1};
+    EXPECT_FALSE(FindFreeTrackAfter(a, &none, 100, 2));
+    EXPECT_EQ(none.ft_Position, 23050);
 
     SampleInfo* t1 = CountedListNext(t0);
     t0->si_MixerBlock.tf_Flags |= TFX_FLAG_SOLO;
