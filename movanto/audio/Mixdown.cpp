@@ -226,8 +226,9 @@ int32_t MixdownToHdProjekt(ProjektInfo* a, const char* file, int32_t mode, int32
     if (!IsArrangement(a) || !file || !file[0] || end <= start || start < 0 ||
         (mode != MIXDOWN_REPLACE_OBJECTS && mode != MIXDOWN_FILE_ONLY && mode != MIXDOWN_REPLACE_AUDIO))
         return 0;
-    if (std::strlen(file) >= MAX_PATH)
+    if (std::strlen(file) >= MAX_PATH || start >= a->pi_Size)
         return 0;
+    end = std::min(end, a->pi_Size); // nothing plays behind the arrangement's end
     std::string folder, name;
     SplitPath(file, &folder, &name);
     if (!FolderExists(folder) || name.empty())

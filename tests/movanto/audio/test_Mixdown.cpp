@@ -372,6 +372,7 @@ TEST_F(MixdownTest, RefusedMixdowns) {
         {"path too long", a, dir.path().string() + "/" + std::string(270, 'n') + ".HDP", 0, 0, 100, -1},
         {"track past the last", a, ok, 0, 0, 100, 5},
         {"CD-ROM", a, cd + "/x.HDP", 1, 0, 100, -1},
+        {"behind the end", a, ok, 1, 22050, 30000, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
