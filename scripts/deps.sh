@@ -29,6 +29,8 @@ PACKAGES=(
   libjack-jackd2-dev valgrind
   # time stretch of wave projects; tempo, and DVD title sets, of the mixdown and disc-copy checks
   librubberband-dev aubio-tools dvdauthor
+  # Ogg Vorbis import (libvorbisfile) and its outside peers oggenc and oggdec
+  libvorbis-dev vorbis-tools
   # sanitizer and fuzzing runtime
   clang libclang-rt-14-dev
 )

@@ -3,6 +3,13 @@
 #include "project/KeptChunks.h"
 #include "project/PhysicalProjects.h"
 #include "project/ProjectWriter.h"
+#include "project/WaveProjectLoading.h"
+
+#include "core/TextHelpers.h"
+#include "model/records/ProjektInfo.h"
+
+#include <cstdio>
+#include <cstring>
 
 // A kept "LIST" payload (list type first) written back as it was read.
 static int WriteKeptList(ProjektInfo* project, FOURCC listType, const char* fileName, HMMIO file) {
@@ -27,9 +34,23 @@ int WriteMasterEffectChain(ProjektInfo* arrangement, const char* fileName, HMMIO
     return kept >= 0 ? kept : 1; // no chain: nothing to write
 }
 
-int SaveProjektAsWaveFile(ProjektInfo*) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return 0;
+int SaveProjektAsWaveFile(ProjektInfo* project) {
+    // Its own path: the wave file it was made from, else its file name as a wave file.
+    if (!project)
+        return 0;
+    char path[MAX_PATH] = {};
+    if (project->pi_OriginalFileNameForHDP[0]) {
+        std::snprintf(path, sizeof path, "%s", project->pi_OriginalFileNameForHDP);
+    } else {
+        CombinePath(path, project->pi_DirName, project->pi_FileName);
+        char* dot = std::strrchr(path, '.');
+        if (dot && !std::strchr(dot, '/'))
+            *dot = '\0';
+        if (std::strlen(path) + 4 >= sizeof path)
+            return 0;
+        std::strcat(path, ".WAV");
+    }
+    return SaveProjektAsWaveFile(path, project);
 }
 
 int WriteStandardMidiFile(ProjektInfo*, const char*, double) {

@@ -63,7 +63,6 @@ struct TTempoAdaptionOptions {
 void SetTempoAdaptionOptions(const TTempoAdaptionOptions& options);
 TTempoAdaptionOptions GetTempoAdaptionOptions();
 
-ProjektInfo* CreateNoiseSampleProjekt(ProjektInfo* model, int32_t sampleCount, DWORD external);
 // 1 on success.
 int DeleteHDProjektFiles(const char* path, int deleteSamples, const char* sampleName);
 int CloseAndDeleteWaveProjekt(ProjektInfo* project);
