@@ -165,15 +165,21 @@ public:
             return PLR_NO_PROJECT;
         if (m_MaxDepth != -1 && depth > m_MaxDepth)
             return PLR_NO_PROJECT;
-        if (Try(out, Join(folder, name)))
+        DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+        if (!dir)
+            return Try(out, Join(folder, name)) ? S_OK : PLR_NO_PROJECT;
+        // The name is looked up beside the listing's handle; the full path is checked only on a hit.
+        struct stat st;
+        if (::fstatat(dirfd(dir), name.c_str(), &st, 0) == 0 && !S_ISDIR(st.st_mode) &&
+            Try(out, Join(folder, name))) {
+            ::closedir(dir);
             return S_OK;
+        }
         if (depth >= g_Limits.maxDepth || ++m_Folders > g_Limits.maxFolders || !Continue()) {
+            ::closedir(dir);
             m_Stopped = true;
             return PLR_NO_PROJECT;
         }
-        DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-        if (!dir)
-            return PLR_NO_PROJECT;
         struct stat self;
         if (::fstat(dirfd(dir), &self) != 0 || !m_Seen.insert({self.st_dev, self.st_ino}).second) {
             ::closedir(dir);
@@ -185,7 +191,6 @@ public:
                 continue;
             bool folderEntry = e->d_type == DT_DIR;
             if (e->d_type == DT_UNKNOWN) {
-                struct stat st;
                 folderEntry =
                     ::fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
             }

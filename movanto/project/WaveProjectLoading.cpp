@@ -1,6 +1,7 @@
 #include "project/WaveProjectLoading.h"
 
 #include "project/MediaTypeDetection.h"
+#include "project/MovieReader.h"
 #include "project/OggImport.h"
 #include "project/ProjectFileName.h"
 #include "project/ProjectFormWalk.h"
@@ -20,6 +21,7 @@
 #include "core/TextHelpers.h"
 #include "model/ObjectSearch.h"
 #include "model/ModelMessages.h"
+#include "model/SampleFileNames.h"
 #include "model/ProjectFinding.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
@@ -688,35 +690,53 @@ ProjektInfo* AdaptWaveProjektTempo(ProjektInfo* arrangement, ProjektInfo* p, dou
 // ---- Hard-disk wave project files -------------------------------------------------------------------
 
 int DeleteHDProjektFiles(const char* path, int deleteSamples, const char* sampleName) {
-    if (!path || !*path)
+    if (!path || !*path || std::strlen(path) >= kMax)
         return 0;
     if (ImportTypeOf(path) != IFI_TYPE_HD_WAVE_PROJECT) {
         if (CoreFileExists(path))
             ShowMessageByID(IDS_NOT_HD_PROJECT, MB_OK);
         return 0;
     }
-    // The sample files are those the project's header names: the project reader knows them.
-    ProjektInfo* p = nullptr;
+    int32_t samples = 0;
     if (HMMIO file = CoreFileOpen(path, MMIO_READ, 0)) {
-        p = LoadRiffProjectFromFile(path, file, 0, nullptr, 0, 0, 0, PRF_DIRECT_CREATE);
+        samples = ReadProjectHeaderValue(path, file, PHV_CHANNELS);
         CoreFileClose(file);
     }
-    std::vector<std::string> samples;
-    if (p) {
-        for (SampleInfo* t = FirstTrack(p); t; t = modelwalk::NextTrack(t))
-            if (t->si_Extension && t->si_Extension->fsi_Name[0])
-                samples.emplace_back(t->si_Extension->fsi_Name);
-        const bool userFile = (p->pi_Flags & PI_FLAG_KEEP_ON_DISK) != 0;
-        DropProject(p);
-        if (userFile) // the media is the user's own file, never deleted with the project
-            samples.clear();
-    }
-    if (deleteSamples) {
-        if (sampleName && *sampleName)
-            samples.assign(1, sampleName);
-        for (const std::string& s : samples)
-            if (CoreFileExists(s.c_str()) && !CoreFileDelete(s.c_str(), 0))
+    samples = std::clamp<int32_t>(samples, 1, 16);
+    const std::string folder = FolderOf(path), name = NameOf(path);
+    // A file present that cannot be deleted fails; one that is missing is gone already.
+    auto remove = [](const char* file) { return !CoreFileExists(file) || CoreFileDelete(file, 0); };
+    for (int32_t index = 0; index < samples; ++index) {
+        char sample[MAX_PATH] = {};
+        if (deleteSamples) {
+            // Only the sample files the program names after the project: the user's own media
+            // that a project reads in place is never among them.
+            if (sampleName && *sampleName) {
+                CopyText(sample, sizeof sample, sampleName);
+                if (!remove(sample))
+                    return 0;
+            } else {
+                for (bool wave : {false, true}) {
+                    MakeSampleFileName(sample, folder.c_str(), name.c_str(), index, wave, samples);
+                    if (!remove(sample))
+                        return 0;
+                }
+            }
+        }
+        char header[2][MAX_PATH];
+        MakeSampleHeaderFileName(header[0], path, index);
+        MakeSubSampleFileName(header[1], folder.c_str(), name.c_str(), index);
+        bool deleted = false;
+        for (const char* h : header) {
+            if (!CoreFileExists(h))
+                continue;
+            if (!CoreFileDelete(h, 0))
                 return 0;
+            deleted = true;
+            break;
+        }
+        if (!deleted)
+            return 1; // no header file of this index: the project's later files stay
     }
     return CoreFileDelete(path, 0) ? 1 : 0;
 }
