@@ -13,6 +13,7 @@
 
 #include "RuViCore/CoreFile.h"
 #include "audio/samples/PageMemory.h"
+#include "audio/samples/SbGlobals.h"
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SubSampleBuilder.h"
 #include "core/Logger.h"
@@ -370,9 +371,13 @@ ProjektInfo* LoadWaveProjectQuick(const char* path, BOOL reuse, BOOL useReader, 
     (void)parent;
     if (!path || !*path || std::strlen(path) >= kMax)
         return nullptr;
-    if (reuse) {
-        if (ProjektInfo* open = FindProjektForPath(path); open && open->pi_Type == PI_TYPE_WAVE)
-            return open;
+    if (reuse && SampleBase) {
+        // An open preview made from this very file reads it in place already.
+        for (ProjektInfo* open = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList); open;
+             open = CountedListNext(open))
+            if (open->pi_Type == PI_TYPE_WAVE && (open->pi_Flags & 0x1030u) == 0x1030u &&
+                strcasecmp(open->pi_SourceFileName, path) == 0)
+                return open;
     }
     if (useReader) // no media reader in this build
         return nullptr;
@@ -744,26 +749,9 @@ int DeleteHDProjektFiles(const char* path, int deleteSamples, const char* sample
 int CloseAndDeleteWaveProjekt(ProjektInfo* project) {
     if (!project)
         return 0;
-    SampleInfo* first = FirstTrack(project);
-    const bool hardDisk = project->pi_Type == PI_TYPE_WAVE && first && (first->si_Flags & SI_HARDDISK) &&
-                          !(project->pi_Flags & PI_FLAG_KEEP_ON_DISK);
-    std::vector<std::string> files;
-    std::string hdp;
-    if (hardDisk) {
-        for (SampleInfo* t = first; t; t = modelwalk::NextTrack(t))
-            if (t->si_Extension && t->si_Extension->fsi_Name[0])
-                files.emplace_back(t->si_Extension->fsi_Name);
-        hdp = std::string(project->pi_DirName) +
-              (project->pi_DirName[0] && project->pi_DirName[std::strlen(project->pi_DirName) - 1] != '/'
-                   ? "/"
-                   : "") +
-              project->pi_FileName;
-    }
+    // Freeing a hard-disk wave project deletes its files, unless they are kept on disk: the
+    // user's own media that a project reads in place always is.
     DropProject(project);
-    for (const std::string& f : files)
-        CoreFileDelete(f.c_str(), 0);
-    if (!hdp.empty() && HasExt(hdp.c_str(), ".HDP"))
-        CoreFileDelete(hdp.c_str(), 0);
     return 1;
 }
 

@@ -260,6 +260,10 @@ TEST_F(ProjectFinderTest, AWaveProjectBelongsToItsMediaByHeaderAndChecksums) {
         {"mcso matches", {Chunk("SHDP", Header(media, audio)), Chunk("mcso", Sum(media))}, true},
         {"mcso differs", {Chunk("SHDP", Header(media, audio)), Chunk("mcso", Sum(other))}, false},
         {"mcso short", {Chunk("SHDP", Header(media, audio)), Chunk("mcso", Bytes(8, 0))}, false},
+        // The media named as the original matches directly: its "mcso" is not compared.
+        {"direct match, mcso of another",
+         {Chunk("SHDP", Header("", media)), Chunk("mcso", Sum(other))},
+         true},
         {"both match",
          {Chunk("SHDP", Header(media, audio)), Chunk("mcao", Sum(audio)), Chunk("mcso", Sum(media))},
          true},

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -316,6 +317,104 @@ TEST_F(WaveProjectLoadingTest, ShortLoopsAdaptInRealTimeAndEqualTemposNotAtAll) 
         EXPECT_NEAR(p->pi_PendingTempoFactor, c.factor, 1e-9) << c.name;
         CloseProjekt(p);
     }
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> Listing(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(WaveProjectLoadingTest, HardDiskWaveProjectsAreDeletedWithTheirSampleFiles) {
+    const std::string source = folder.file("big.wav");
+    ASSERT_TRUE(Run("sox -n -r 48000 -c 2 -b 16 " + Quoted(source) + " synth 12 sine 300"));
+    ProjektInfo* p = CreatePIForWaveOnly(nullptr, nullptr, source.c_str(), nullptr, 120.0, nullptr, nullptr);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(SaveWaveProjektHeader(p), 1);
+    const std::string hdp = hd + p->pi_FileName;
+    // Saved, the project's files outlive it.
+    p->pi_Flags |= PI_FLAG_KEEP_ON_DISK;
+    CloseProjekt(p);
+    ASSERT_EQ(Listing(hd), (std::vector<std::string>{"big.HDP", "big.S0"}));
+    shown.clear();
+    EXPECT_EQ(DeleteHDProjektFiles(source.c_str(), 1, nullptr), 0); // a WAVE file is no such project
+    EXPECT_EQ(shown.size(), 1u);
+    // Without a header file of its first sample the project stays as it is.
+    EXPECT_EQ(DeleteHDProjektFiles(hdp.c_str(), 0, nullptr), 1);
+    EXPECT_EQ(Listing(hd), (std::vector<std::string>{"big.HDP", "big.S0"}));
+    std::ofstream(hd + "big.H0") << "overview";
+    EXPECT_EQ(DeleteHDProjektFiles(hdp.c_str(), 1, nullptr), 1);
+    EXPECT_TRUE(Listing(hd).empty());
+    EXPECT_TRUE(fs::exists(source));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WaveProjectLoadingTest, NamesOfWaveProjectsAndRebuiltWavesAreFreeAndFit) {
+    const std::string media = folder.file("Clip.AVI");
+    std::ofstream(media) << "video";
+    char out[MAX_PATH];
+    struct Case {
+        const char* name;
+        BOOL inHd;
+        std::string folder;
+    } cases[] = {{"own folder", FALSE, folder.str() + "/"}, {"HD folder", TRUE, hd}};
+    for (const Case& c : cases) {
+        MakeHdProjectName(out, media.c_str(), c.inHd, FALSE);
+        const std::string first = out;
+        EXPECT_EQ(first.substr(0, c.folder.size()), c.folder) << c.name;
+        EXPECT_EQ(first.substr(c.folder.size(), 8), "Clip_avi") << c.name;
+        EXPECT_EQ(first.substr(first.size() - 4), ".HDP") << c.name;
+        std::ofstream(first) << "taken";
+        MakeHdProjectName(out, media.c_str(), c.inHd, FALSE);
+        EXPECT_NE(std::string(out), first) << c.name;
+        EXPECT_FALSE(fs::exists(out)) << c.name;
+    }
+    ASSERT_EQ(MakeWaveNameForSource(out, (folder.str() + "/song.mp3").c_str()), 1);
+    EXPECT_EQ(std::string(out), folder.str() + "/song_mp3.WAV");
+    EXPECT_EQ(MakeWaveNameForSource(out, (folder.str() + "/" + std::string(250, 's') + ".mp3").c_str()), 0);
+    MakeHdProjectName(out, nullptr, FALSE, FALSE);
+    EXPECT_STREQ(out, "");
+}
+
+TEST_F(WaveProjectLoadingTest, QuickPreviewsReadTheFileInPlaceAndAreReused) {
+    const std::string source = folder.file("preview.wav");
+    ASSERT_TRUE(Run("sox -n -r 22050 -c 2 -b 16 " + Quoted(source) + " synth 1 sine 440"));
+    ProjektInfo* p = LoadWaveProjectQuick(source.c_str(), TRUE, FALSE, nullptr);
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p->pi_FileName, "preview.PRV");
+    EXPECT_EQ(p->pi_Flags & 0x1030u, 0x1030u);
+    EXPECT_EQ(p->pi_Periods, 22050);
+    EXPECT_EQ(LoadWaveProjectQuickWithTempo(source.c_str(), TRUE), p);
+    EXPECT_EQ(LoadWaveProjectQuick(source.c_str(), FALSE, TRUE, nullptr), nullptr); // no media reader
+    CloseProjekt(p);
+    EXPECT_TRUE(fs::exists(source));
+}
+
+TEST_F(WaveProjectLoadingTest, TheOldStyleImportTakesWavesAndNamesWhatItCannotRead) {
+    const std::string source = folder.file("old.wav");
+    ASSERT_TRUE(Run("sox -n -r 8000 -c 1 -b 8 -e unsigned " + Quoted(source) + " synth 0.5 sine 440"));
+    ProjektInfo* p = ImportFileNameOldStyle(source.c_str(), 0, nullptr, 120.0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p->pi_SourceFileName, source.c_str());
+    ASSERT_EQ(SaveProjektAsWaveFile(folder.file("old-out.wav").c_str(), p), 1);
+    ExpectSameAudio(source, folder.file("old-out.wav"));
+    CloseAndDeleteWaveProjekt(p);
+    const std::string text = folder.file("notes.txt");
+    std::ofstream(text) << "hello";
+    shown.clear();
+    EXPECT_EQ(ImportFileNameOldStyle(text.c_str(), 0, nullptr, 120.0), nullptr);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Le format de fichier de \n" + text + "\nne peut être lu.");
+    EXPECT_TRUE(fs::exists(source));
 }
 
 } // namespace

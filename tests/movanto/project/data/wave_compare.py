@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Compares the audio of two PCM WAVE files read by the standard wave module and numpy: the same
-channel count, sample width and rate, and the same values frame for frame. Prints what differs
-and exits 1 when anything does."""
+"""Compares two PCM WAVE files: the six fields of their "fmt " chunks, walked from the format's
+table (format tag, channels, rate, bytes per second, block align, bits), and the audio read by the
+standard wave module and numpy, value for value. Prints what differs and exits 1 when anything
+does."""
+import struct
 import sys
 import wave
 
@@ -16,7 +18,25 @@ def read(path):
     return fmt, np.frombuffer(raw, dtype=dtype).reshape(-1, fmt[0])
 
 
+def fmt_fields(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[0:4] != b"RIFF" or data[8:12] != b"WAVE":
+        raise ValueError(path + ": no RIFF WAVE form")
+    at = 12
+    while at + 8 <= len(data):
+        ckid, size = struct.unpack_from("<4sI", data, at)
+        if ckid == b"fmt ":
+            return struct.unpack_from("<HHIIHH", data, at + 8)
+        at += 8 + size + (size & 1)
+    raise ValueError(path + ": no fmt chunk")
+
+
 def main():
+    ha, hb = fmt_fields(sys.argv[1]), fmt_fields(sys.argv[2])
+    if ha != hb:
+        print("fmt fields", ha, "against", hb)
+        return 1
     fa, a = read(sys.argv[1])
     fb, b = read(sys.argv[2])
     if fa != fb:
