@@ -26,6 +26,7 @@
 #include "model/ProjectFinding.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
+#include "model/Tracks.h"
 #include "model/RequesterServices.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -35,6 +36,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -56,11 +58,6 @@ char g_TemporaryImportName[kMax] = {};
 #define LOG_IFI_FAILURE(operation, path)                                                                     \
     TraceLog("%s(%ld) " operation " - ERROR failed to get IFI for %s\n", __FILE__,                           \
              static_cast<int32_t>(__LINE__), path)
-
-bool HasExt(const char* path, const char* ext) {
-    const size_t n = path ? std::strlen(path) : 0, e = std::strlen(ext);
-    return n >= e && strcasecmp(path + n - e, ext) == 0;
-}
 
 std::string FolderOf(const char* path) {
     const char* slash = path ? std::strrchr(path, '/') : nullptr;
@@ -690,6 +687,59 @@ ProjektInfo* AdaptWaveProjektTempo(ProjektInfo* arrangement, ProjektInfo* p, dou
     }
     CopyText(copy->pi_SourceFileName, sizeof copy->pi_SourceFileName, p->pi_SourceFileName);
     return copy;
+}
+
+// ---- The noise sample ---------------------------------------------------------------------------
+
+ProjektInfo* CreateNoiseSampleProjekt(ProjektInfo* model, int32_t sampleCount, DWORD external) {
+    SampleInfo* modelTrack = FirstTrack(model);
+    if (!model || !modelTrack || sampleCount <= 0)
+        return nullptr;
+    if (ProjektInfo* old = FindNoiseSampleProjekt(external & 1)) {
+        CloseWaveProjekt(old);
+        if (FindNoiseSampleProjekt(external & 1)) {
+            RequesterMessage(LoadResStringDefault(IDS_NOISE_SAMPLE_STILL_OPEN,
+                                                  "L'échantillon de bruit précédent est encore ouvert."));
+            return nullptr;
+        }
+    }
+    const std::string name = NoiseSampleName(external & 1);
+    // The scratch audio lives in the HD folder, made with its parents when missing.
+    char folder[kMax] = {};
+    if (GetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, folder, static_cast<int>(sizeof folder), 0) !=
+            S_OK ||
+        !folder[0])
+        return nullptr;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!IsDirectory(folder)) {
+        RequesterMessage("Couldn't create necessary directory.");
+        return nullptr;
+    }
+    const std::string fileName = name + ".HDP";
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_Type = PI_TYPE_WAVE;
+    d.pd_TrackCount = TrackCount(model);
+    d.pd_SampleRate = model->pi_Periods;
+    d.pd_Tempo = model->pi_BPM;
+    d.pd_FileName = fileName.c_str();
+    d.pd_Folder = folder;
+    d.pd_Sample.sd_Length = sampleCount;
+    d.pd_Sample.sd_Bits = modelTrack->si_Bits;
+    d.pd_Sample.sd_Flags = ((modelTrack->si_Flags & ~SI_NOFILE) | SI_HARDDISK | SI_WAVE) & ~SI_MEMORY;
+    ProjektInfo* p = NewProjekt(&d, NP_NO_SUBSAMPLES);
+    if (!p)
+        return nullptr;
+    const std::string wave =
+        std::string(folder) + (folder[std::strlen(folder) - 1] == '/' ? "" : "/") + name + ".WAV";
+    CopyText(p->pi_OriginalFileNameForHDP, sizeof p->pi_OriginalFileNameForHDP, wave);
+    CopyText(p->pi_SourceFileName, sizeof p->pi_SourceFileName, wave);
+    p->pi_DrawMode = model->pi_DrawMode;
+    p->pi_Periods = model->pi_Periods;
+    MarkProjektBlocksEmpty(p, 0, sampleCount);
+    LockSample(FirstTrack(p));
+    return p;
 }
 
 // ---- Hard-disk wave project files -------------------------------------------------------------------

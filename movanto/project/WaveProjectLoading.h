@@ -63,6 +63,9 @@ struct TTempoAdaptionOptions {
 void SetTempoAdaptionOptions(const TTempoAdaptionOptions& options);
 TTempoAdaptionOptions GetTempoAdaptionOptions();
 
+// The scratch project of the denoising effects, shaped like the model; null (message 1606) while
+// an older one stays open.
+ProjektInfo* CreateNoiseSampleProjekt(ProjektInfo* model, int32_t sampleCount, DWORD external);
 // 1 on success.
 int DeleteHDProjektFiles(const char* path, int deleteSamples, const char* sampleName);
 int CloseAndDeleteWaveProjekt(ProjektInfo* project);

@@ -10,6 +10,10 @@
 #include "project/ProjectFinder.h"
 #include "project/WaveProjectFiles.h"
 
+#include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+
 #include <win32/fileapi.h>
 
 #include <gtest/gtest.h>
@@ -425,6 +429,37 @@ TEST_F(ProjectFinderTest, OverlongTextsAreRefusedNotCut) {
     char out[MAX_PATH];
     EXPECT_EQ(finder.FindMissingFile(out, nullptr, nullptr), E_FAIL);
     EXPECT_EQ(finder.FindMissingFile(nullptr, nullptr, nullptr), E_POINTER);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ProjectFinderTest, AnOpenWaveProjectOfTheMediaIsFoundByItsFile) {
+    const std::string media = File("v/film.avi", "video");
+    // An open wave project whose file names the media as its source.
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_Type = PI_TYPE_WAVE;
+    d.pd_FileName = "film_avi.HDP";
+    d.pd_Folder = hd.c_str();
+    d.pd_Sample.sd_Length = 1000;
+    d.pd_Sample.sd_Flags = SI_KIND_MEMORY | SI_MONO;
+    ProjektInfo* w = NewProjekt(&d, NP_NO_SUBSAMPLES);
+    ASSERT_NE(w, nullptr);
+    CProjectFinder finder(media.c_str(), "", "", "", "");
+    ProjektInfo* found = nullptr;
+    EXPECT_EQ(finder.FindOpenWaveProjectForMedia(&found, nullptr, 1, 0), PLR_NO_PROJECT);
+    WriteBytes(hd + "film_avi.HDP", Form({Chunk("SHDP", Header(media, "")), Chunk("mcso", Sum(media))}));
+    ASSERT_EQ(finder.FindOpenWaveProjectForMedia(&found, nullptr, 1, 0), S_OK);
+    EXPECT_EQ(found, w);
+    // A filter for videos of a parent passes over a plain wave project.
+    ProjektInfo* parent = NewArrangement(1);
+    CFindAviProjectFilter filter;
+    ASSERT_TRUE(filter.init(parent));
+    EXPECT_EQ(finder.FindOpenWaveProjectForMedia(&found, &filter, 1, 0), PLR_NO_PROJECT);
+    filter.release();
+    EXPECT_EQ(finder.FindOpenWaveProjectForMedia(nullptr, nullptr, 1, 0), E_POINTER);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "project/ProjectLookup.h"
 #include "project/SaveLinks.h"
 #include "project/WaveProjectLoading.h"
 
@@ -415,6 +416,33 @@ TEST_F(WaveProjectLoadingTest, TheOldStyleImportTakesWavesAndNamesWhatItCannotRe
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], "Le format de fichier de \n" + text + "\nne peut être lu.");
     EXPECT_TRUE(fs::exists(source));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WaveProjectLoadingTest, TheNoiseSampleIsMadeAnewLikeItsModel) {
+    const std::string source = folder.file("model.wav");
+    ASSERT_TRUE(Run("sox -n -r 44100 -c 2 -b 16 " + Quoted(source) + " synth 0.5 sine 440"));
+    ProjektInfo* model =
+        CreatePIForWaveOnly(nullptr, nullptr, source.c_str(), nullptr, 120.0, nullptr, nullptr);
+    ASSERT_NE(model, nullptr);
+    for (DWORD external : {0u, 1u, 0u}) {
+        SCOPED_TRACE(external);
+        ProjektInfo* noise = CreateNoiseSampleProjekt(model, 4410, external);
+        ASSERT_NE(noise, nullptr);
+        EXPECT_STREQ(noise->pi_FileName, external ? "NoiseSampleExtern.HDP" : "NoiseSample.HDP");
+        EXPECT_EQ(noise->pi_Periods, 44100);
+        EXPECT_EQ(FindNoiseSampleProjekt(external), noise);
+        SampleInfo* t = CountedListFirst<SampleInfo>(noise->pi_SampleInfoList);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->si_Channels, 2);
+        EXPECT_EQ(fs::canonical(noise->pi_DirName), fs::canonical(hd));
+    }
+    EXPECT_EQ(CreateNoiseSampleProjekt(nullptr, 10, 0), nullptr);
+    EXPECT_EQ(CreateNoiseSampleProjekt(model, 0, 0), nullptr);
+    CloseAndDeleteWaveProjekt(model);
 }
 
 } // namespace
