@@ -12,6 +12,7 @@
 #include "audio/samples/StatusProgress.h"
 #include "core/Logger.h"
 #include "core/ProgramPaths.h"
+#include "core/TextHelpers.h"
 #include "model/ProjectFinding.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
@@ -88,11 +89,6 @@ std::vector<std::string> Components(const std::string& folder) {
         i = end + 1;
     }
     return parts;
-}
-
-bool HasExt(const char* path, const char* ext) {
-    const size_t n = path ? std::strlen(path) : 0, e = std::strlen(ext);
-    return n >= e && strcasecmp(path + n - e, ext) == 0;
 }
 
 std::string WithExtension(const std::string& path, const char* ext) {
@@ -406,7 +402,7 @@ HRESULT CProjectFinder::FindMissingFile(char* out, DWORD* options, ProjektInfo* 
     // 8: the replacement path.
     if (!(options1 & PFO1_NO_REPLACEMENT) && *m_Fields.replacementPath &&
         Try(out, m_Fields.replacementPath)) {
-        if (HasExt(path, ".HDP") && options)
+        if (HasExtension(path, ".HDP") && options)
             options[0] |= PFO_FOUND_MEDIA_FOR_HDP;
         return S_OK;
     }
@@ -419,7 +415,7 @@ HRESULT CProjectFinder::FindMissingFile(char* out, DWORD* options, ProjektInfo* 
         return S_OK;
 
     // 11: the wave or Ogg file beside the hint for a missing wave project.
-    if (HasExt(path, ".HDP")) {
+    if (HasExtension(path, ".HDP")) {
         const std::string name =
             std::strlen(m_Fields.replacementPath) >= 2 ? NameOf(m_Fields.replacementPath) : NameOf(path);
         const std::string base = Join(hintFolder, name);
@@ -432,7 +428,7 @@ HRESULT CProjectFinder::FindMissingFile(char* out, DWORD* options, ProjektInfo* 
         return S_OK;
 
     // 13.
-    if ((HasExt(path, ".VIS") || HasExt(path, ".SYN")) && Try(out, path))
+    if ((HasExtension(path, ".VIS") || HasExtension(path, ".SYN")) && Try(out, path))
         return S_OK;
 
     if (!(options0 & PFO_TREE_SEARCH)) {
@@ -495,7 +491,7 @@ HRESULT CProjectFinder::FindInParentFolders(char* out) {
         return PLR_NO_PROJECT;
     const std::vector<std::string> parts = Components(FolderOf(m_Fields.path));
     const std::string name = NameOf(m_Fields.path);
-    const bool wave = HasExt(m_Fields.path, ".WAV");
+    const bool wave = HasExtension(m_Fields.path, ".WAV");
     std::string relative;
     int steps = 0;
     for (auto it = parts.rbegin(); it != parts.rend() && steps < kMaxComponents; ++it, ++steps) {
@@ -654,7 +650,7 @@ HRESULT CProjectFinder::CheckWaveProjectMedia(char* out, BOOL useSourceFile, cha
         result = PLR_FOUND_ELSEWHERE;
     } else if (texts.source[0]) {
         std::strcpy(out, texts.source);
-        result = HasExt(texts.source, ".WAV") ? S_OK : PLR_SOURCE_NAMED;
+        result = HasExtension(texts.source, ".WAV") ? S_OK : PLR_SOURCE_NAMED;
     }
     if (secondOut) {
         if (media[0]) {
@@ -696,7 +692,8 @@ HRESULT CProjectFinder::FindOpenWaveProjectForMedia(ProjektInfo** out, CFindAviP
         return PLR_NO_PROJECT;
     for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList); p;
          p = CountedListNext(p)) {
-        if (p->pi_Type != PI_TYPE_WAVE || (filter && !filter->test(p)) || !HasExt(p->pi_FileName, ".HDP"))
+        if (p->pi_Type != PI_TYPE_WAVE || (filter && !filter->test(p)) ||
+            !HasExtension(p->pi_FileName, ".HDP"))
             continue;
         const std::string file = Join(p->pi_DirName, p->pi_FileName);
         if (file.size() >= kMax || !MatchesWaveProject(file.c_str(), media))

@@ -134,23 +134,19 @@ bool DecodedWaveName(char* out, const char* sourcePath) {
     return target.SetPath(inHd) && target.FindFreeNumberedName(out, 1);
 }
 
-// A RIFF WAVE file of 16-bit values written from the reader; the file exists only when complete.
-bool WriteDecodedWave(COggVorbisReader& reader, const char* target) {
-    const std::string partial = std::string(target) + ".part";
-    HMMIO file = CoreFileOpen(partial.c_str(), MMIO_CREATE | MMIO_WRITE, 1);
-    if (!file)
-        return false;
-    const TOggStreamInfo& info = reader.Info();
-    bool ok = true;
-    MMCKINFO riff = {}, fmt = {}, data = {};
-    riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
-    ok = mmioCreateChunk(file, &riff, MMIO_CREATERIFF) == MMSYSERR_NOERROR;
+// Opens the RIFF "WAVE" form, writes its 16-byte PCM "fmt " chunk and opens "data"; false after a
+// failed step.
+bool BeginPcmWave(HMMIO file, const char* path, uint16_t channels, uint32_t rate, uint16_t bits,
+                  MMCKINFO* riff, MMCKINFO* data) {
+    *riff = MMCKINFO{};
+    *data = MMCKINFO{};
+    MMCKINFO fmt = {};
+    riff->fccType = mmioFOURCC('W', 'A', 'V', 'E');
     fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
-    ok = ok && mmioCreateChunk(file, &fmt, 0) == MMSYSERR_NOERROR;
-    const uint16_t channels = static_cast<uint16_t>(info.channels),
-                   blockAlign = static_cast<uint16_t>(2 * channels);
-    const uint32_t rate = static_cast<uint32_t>(info.sampleRate), bytesPerSecond = rate * blockAlign;
-    const uint16_t tag = 1, bits = 16;
+    data->ckid = mmioFOURCC('d', 'a', 't', 'a');
+    const uint16_t tag = WAVE_FORMAT_TAG_PCM;
+    const uint16_t blockAlign = static_cast<uint16_t>(channels * ((bits + 7) / 8));
+    const uint32_t bytesPerSecond = rate * blockAlign;
     BYTE format[16];
     std::memcpy(format, &tag, 2);
     std::memcpy(format + 2, &channels, 2);
@@ -158,10 +154,24 @@ bool WriteDecodedWave(COggVorbisReader& reader, const char* target) {
     std::memcpy(format + 8, &bytesPerSecond, 4);
     std::memcpy(format + 12, &blockAlign, 2);
     std::memcpy(format + 14, &bits, 2);
-    ok = ok && CoreFileWrite(file, format, 16, partial.c_str(), 1) == 16 &&
-         mmioAscend(file, &fmt, 0) == MMSYSERR_NOERROR;
-    data.ckid = mmioFOURCC('d', 'a', 't', 'a');
-    ok = ok && mmioCreateChunk(file, &data, 0) == MMSYSERR_NOERROR;
+    return mmioCreateChunk(file, riff, MMIO_CREATERIFF) == MMSYSERR_NOERROR &&
+           mmioCreateChunk(file, &fmt, 0) == MMSYSERR_NOERROR &&
+           CoreFileWrite(file, format, 16, path, 1) == 16 && mmioAscend(file, &fmt, 0) == MMSYSERR_NOERROR &&
+           mmioCreateChunk(file, data, 0) == MMSYSERR_NOERROR;
+}
+
+// A RIFF WAVE file of 16-bit values written from the reader; the file exists only when complete.
+bool WriteDecodedWave(COggVorbisReader& reader, const char* target) {
+    const std::string partial = std::string(target) + ".part";
+    HMMIO file = CoreFileOpen(partial.c_str(), MMIO_CREATE | MMIO_WRITE, 1);
+    if (!file)
+        return false;
+    const TOggStreamInfo& info = reader.Info();
+    const uint16_t channels = static_cast<uint16_t>(info.channels),
+                   blockAlign = static_cast<uint16_t>(2 * channels);
+    MMCKINFO riff, data;
+    bool ok = BeginPcmWave(file, partial.c_str(), channels, static_cast<uint32_t>(info.sampleRate), 16, &riff,
+                           &data);
     std::vector<int16_t> buffer(static_cast<size_t>(4096 * channels));
     int64_t total = 0;
     while (ok) {
@@ -846,29 +856,9 @@ int WriteProjektWaveFile(ProjektInfo* project, HMMIO file, const char* path) {
     }
     const uint16_t channels = (tracks == 2 || (first->si_Flags & SI_STEREO)) ? 2 : 1;
     const uint16_t bits = static_cast<uint16_t>(first->si_Bits);
-    const uint16_t bytes = bits == 8 ? 1 : 2;
-    const uint32_t rate = static_cast<uint32_t>(project->pi_Periods);
-    const uint16_t blockAlign = static_cast<uint16_t>(channels * bytes);
-    const uint32_t bytesPerSecond = rate * blockAlign;
     const int32_t mode = tracks == 2 ? (bits == 16 ? 10 : 16) : (bits == 16 ? 11 : 17);
-    MMCKINFO riff = {}, fmt = {}, data = {};
-    riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
-    if (mmioCreateChunk(file, &riff, MMIO_CREATERIFF) != MMSYSERR_NOERROR)
-        return ReportMioError(MMIOERR_CANNOTWRITE);
-    fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
-    BYTE format[16];
-    const uint16_t tag = WAVE_FORMAT_TAG_PCM;
-    std::memcpy(format, &tag, 2);
-    std::memcpy(format + 2, &channels, 2);
-    std::memcpy(format + 4, &rate, 4);
-    std::memcpy(format + 8, &bytesPerSecond, 4);
-    std::memcpy(format + 12, &blockAlign, 2);
-    std::memcpy(format + 14, &bits, 2);
-    if (mmioCreateChunk(file, &fmt, 0) != MMSYSERR_NOERROR ||
-        CoreFileWrite(file, format, 16, path, 1) != 16 || mmioAscend(file, &fmt, 0) != MMSYSERR_NOERROR)
-        return ReportMioError(MMIOERR_CANNOTWRITE);
-    data.ckid = mmioFOURCC('d', 'a', 't', 'a');
-    if (mmioCreateChunk(file, &data, 0) != MMSYSERR_NOERROR)
+    MMCKINFO riff, data;
+    if (!BeginPcmWave(file, path, channels, static_cast<uint32_t>(project->pi_Periods), bits, &riff, &data))
         return ReportMioError(MMIOERR_CANNOTWRITE);
     if (!WriteSampleInFormat(project, file, mode, path))
         return 0;
