@@ -10,6 +10,7 @@
 #include "project/SaveLinks.h"
 #include "project/WaveDataConversion.h"
 #include "project/WaveFileCheck.h"
+#include "project/WaveTempoHooks.h"
 
 #include "RuViCore/CoreFile.h"
 #include "audio/samples/PageMemory.h"
@@ -49,7 +50,6 @@ namespace {
 constexpr size_t kMax = 260;
 constexpr double kEpsilon = 0.000001;
 
-TempoPitchRenderHook g_RenderHook = nullptr;
 TTempoAdaptionOptions g_TempoOptions{};
 
 // The file name of the last reader-backed project made by LoadHDProjektBody.
@@ -573,10 +573,6 @@ ProjektInfo* ImportFileNameOldStyle(const char* path, DWORD loadFlags, ProjektIn
 
 // ---- Tempo ----------------------------------------------------------------------------------------
 
-void SetTempoPitchRenderHook(TempoPitchRenderHook hook) {
-    g_RenderHook = hook;
-}
-
 void SetTempoAdaptionOptions(const TTempoAdaptionOptions& options) {
     g_TempoOptions = options;
 }
@@ -668,27 +664,23 @@ ProjektInfo* AdaptWaveProjektTempo(ProjektInfo* arrangement, ProjektInfo* p, dou
         return p;
     const double ratio = tempoUsable ? (FindTempoMultiple(t, target, &f) ? 1.0 / f : t / target) : 1.0;
     const double pitch = keyDiffers ? keyDifference : 0.0;
-    if (!g_RenderHook) {
-        TraceLog("%s(%ld) AdaptWaveProjektTempo WARNING no tempo rendering: %s keeps its tempo\n", __FILE__,
-                 static_cast<int32_t>(__LINE__), p->pi_FileName);
-        return p;
-    }
     ProjektInfo* copy = NewCopyShapedLike(p);
     if (!copy)
         return p;
     // A copy that did not render is freed; the imported audio stays.
-    if (!g_RenderHook(p, copy, ratio, pitch, 1.0)) {
-        TraceLog("%s(%ld) AdaptWaveProjektTempo ERROR rendering failed: %s keeps its tempo\n", __FILE__,
+    if (!RenderTempoPitchEffect(p, copy, ratio, pitch, 1.0)) {
+        TraceLog("%s(%ld) AdaptWaveProjektTempo ERROR no tempo rendering: %s keeps its tempo\n", __FILE__,
                  static_cast<int32_t>(__LINE__), p->pi_FileName);
         CloseAndDeleteWaveProjekt(copy);
         return p;
     }
     if (tempoUsable) {
-        copy->pi_BPMInitial = t / ratio;
+        copy->pi_BPMInitial = copy->pi_BPM = t / ratio;
         if (IsValidTempo(t / ratio))
             p->pi_BPMMultipleToVIP = target / (t / ratio);
     } else {
         copy->pi_BPMInitial = p->pi_BPMInitial;
+        copy->pi_BPM = p->pi_BPM;
     }
     if (keyDiffers) {
         copy->pi_KeyIndex = keyed->ple_PI->pi_KeyIndex;

@@ -42,17 +42,13 @@ ProjektInfo* CreatePIForWaveOnly(const ProjektDescription* description, const TI
 ProjektInfo* ImportFileNameOldStyle(const char* path, DWORD loadFlags, ProjektInfo* parent,
                                     double targetTempo);
 
-// The project, or its processed copy that replaced it (the original is then closed).
+// The project, or its processed copy that replaced it. The copy is rendered by the audio engine's
+// tempo-and-pitch effect (project/WaveTempoHooks.h); when that fails or is not registered, the copy
+// is freed and the project comes back unchanged.
 ProjektInfo* AdaptAudioToArrangement(ProjektInfo* project, ProjektInfo* arrangement, double targetTempo);
 ProjektInfo* AdaptWaveProjektTempo(ProjektInfo* arrangement, ProjektInfo* project, double targetTempo);
 // The first object at the position whose source has a known key variant, or null.
 PlayListEntry* FindKeyedObjectAt(ProjektInfo* arrangement, int32_t position);
-
-// The audio engine's rendering of the tempo-and-pitch effect from source into destination;
-// 1 when it rendered. Registered by the audio engine; without it no offline adaption is done.
-typedef int (*TempoPitchRenderHook)(ProjektInfo* source, ProjektInfo* destination, double tempoFactor,
-                                    double pitch, double rateFactor);
-void SetTempoPitchRenderHook(TempoPitchRenderHook hook);
 
 // The settings that steer the tempo adaption.
 struct TTempoAdaptionOptions {

@@ -11,6 +11,7 @@
 #include "project/ProjectLookup.h"
 #include "project/SaveLinks.h"
 #include "project/WaveProjectLoading.h"
+#include "project/WaveTempoHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -42,11 +43,11 @@ protected:
         hd = folder.file("hd") + "/";
         fs::create_directories(hd);
         ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, hd.c_str(), 0), S_OK);
-        SetTempoPitchRenderHook(nullptr);
+        SetWaveTempoHooks(nullptr);
         SetTempoAdaptionOptions(TTempoAdaptionOptions{});
     }
     void TearDown() override {
-        SetTempoPitchRenderHook(nullptr);
+        SetWaveTempoHooks(nullptr);
         SetTempoAdaptionOptions(TTempoAdaptionOptions{});
         ProjectReadTest::TearDown();
     }
@@ -242,7 +243,7 @@ TEST_F(WaveProjectLoadingTest, AFailedWriteLeavesTheTargetAsItWas) {
 int g_renders = 0;
 int g_renderAnswer = 1;
 double g_tempoFactor = 0.0;
-int RecordingRender(ProjektInfo*, ProjektInfo*, double tempoFactor, double, double) {
+int32_t RecordingRender(ProjektInfo*, ProjektInfo*, double tempoFactor, double, double) {
     ++g_renders;
     g_tempoFactor = tempoFactor;
     return g_renderAnswer;
@@ -257,7 +258,7 @@ TEST_F(WaveProjectLoadingTest, TempoAdaptionRendersACopyOnlyWhenItWorks) {
     SetTempoAdaptionOptions(TTempoAdaptionOptions{0x80u, 0, 0});
     struct Case {
         const char* name;
-        TempoPitchRenderHook hook;
+        decltype(&RecordingRender) hook;
         int answer;
         bool copied;
     } cases[] = {
@@ -270,7 +271,8 @@ TEST_F(WaveProjectLoadingTest, TempoAdaptionRendersACopyOnlyWhenItWorks) {
         ProjektInfo* p = LoadProjektByType(source.c_str(), nullptr, WPL_KIND_MEDIA, 0, nullptr);
         ASSERT_NE(p, nullptr);
         p->pi_BPMInitial = 100.0;
-        SetTempoPitchRenderHook(c.hook);
+        const TWaveTempoHooks hooks{c.hook, nullptr};
+        SetWaveTempoHooks(c.hook ? &hooks : nullptr);
         g_renders = 0;
         g_renderAnswer = c.answer;
         const int32_t before = ListedProjects();
@@ -297,7 +299,8 @@ TEST_F(WaveProjectLoadingTest, ShortLoopsAdaptInRealTimeAndEqualTemposNotAtAll) 
     ASSERT_TRUE(Run("sox -n -r 8000 -c 1 -b 16 " + Quoted(source) + " synth 15 sine 440"));
     ProjektInfo* arrangement = NewArrangement(1);
     arrangement->pi_Flags |= 0x20u;
-    SetTempoPitchRenderHook(&RecordingRender);
+    const TWaveTempoHooks hooks{&RecordingRender, nullptr};
+    SetWaveTempoHooks(&hooks);
     struct Case {
         const char* name;
         double tempo;
