@@ -302,6 +302,10 @@ HRESULT GetSmartPreviewInfo(const char* path, TImportFileInfo* info) {
     return E_FAIL;
 }
 
+const char* GetTemporaryImportName() {
+    return g_TemporaryImportName;
+}
+
 // ---- Builders -----------------------------------------------------------------------------------
 
 ProjektInfo* LoadHDProjektBody(HMMIO file, ProjektInfo* parent, DWORD kind, const char* path,

@@ -28,6 +28,9 @@ struct TImportFileInfo {
 // 0 with the information of a WAVE or Ogg Vorbis file, else E_FAIL (nothing reported).
 HRESULT GetSmartPreviewInfo(const char* path, TImportFileInfo* info);
 
+// The file name (".HDP") of the last reader-backed project LoadHDProjektBody made; empty before.
+const char* GetTemporaryImportName();
+
 ProjektInfo* LoadHDProjektBody(HMMIO file, ProjektInfo* parent, DWORD kind, const char* path,
                                ProjektInfo* related, DWORD loadFlags);
 ProjektInfo* LoadWaveProjectQuick(const char* path, BOOL reuse, BOOL useReader, ProjektInfo* parent);

@@ -449,3 +449,38 @@ TEST_F(WaveProjectLoadingTest, TheNoiseSampleIsMadeAnewLikeItsModel) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WaveProjectLoadingTest, AReaderKindProjectIsReadOnlyAndNamedForItsLoader) {
+    const std::string source = folder.file("stream.wav");
+    ASSERT_TRUE(Run("sox -n -r 8000 -c 1 -b 16 " + Quoted(source) + " synth 0.5 sine 440"));
+    ProjektInfo* p = LoadHDProjektBody(nullptr, nullptr, WPL_KIND_READER_MEDIA, source.c_str(), nullptr, 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->pi_Flags & 0x30u, 0x30u);
+    EXPECT_STREQ(GetTemporaryImportName(), "stream.HDP");
+    EXPECT_STREQ(p->pi_FileName, "stream.HDP");
+    CloseProjekt(p);
+    EXPECT_TRUE(fs::exists(source));
+}
+
+TEST_F(WaveProjectLoadingTest, AnEditedWaveGoesBackToItsOwnFileAndACancelledExportWritesNothing) {
+    const std::string source = folder.file("own.wav"), copy = folder.file("own-copy.wav");
+    ASSERT_TRUE(Run("sox -n -r 8000 -c 2 -b 8 -e unsigned " + Quoted(source) + " synth 0.5 sine 440"));
+    fs::copy_file(source, copy);
+    ProjektInfo* p = CreatePIForWaveOnly(nullptr, nullptr, copy.c_str(), nullptr, 120.0, nullptr, nullptr);
+    ASSERT_NE(p, nullptr);
+    fs::remove(copy);
+    ASSERT_EQ(SaveProjektAsWaveFile(p), 1); // the arrangement save's form: its own path
+    ExpectSameAudio(source, copy);
+    // Headless, the file dialog counts as cancelled: 1, and nothing written.
+    const auto before = fs::directory_iterator(folder.path());
+    const size_t files = std::distance(fs::begin(before), fs::end(before));
+    char out[MAX_PATH] = "";
+    EXPECT_EQ(ExportWaveProjektDialog(p, out, nullptr), 1);
+    const auto after = fs::directory_iterator(folder.path());
+    EXPECT_EQ(static_cast<size_t>(std::distance(fs::begin(after), fs::end(after))), files);
+    CloseAndDeleteWaveProjekt(p);
+}
+
+} // namespace
