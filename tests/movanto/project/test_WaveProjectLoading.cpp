@@ -146,6 +146,7 @@ TEST_F(WaveProjectLoadingTest, AnOggencFileLoadsToWhatOggdecDecodes) {
     EXPECT_STRNE(again->pi_OriginalFileNameForHDP, p->pi_OriginalFileNameForHDP);
     CloseProjekt(again);
     CloseProjekt(p);
+    EXPECT_TRUE(shown.empty()) << shown.front();
 }
 
 TEST_F(WaveProjectLoadingTest, BadFilesGiveNoProjectAndLeaveNothing) {
