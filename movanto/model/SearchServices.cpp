@@ -44,19 +44,6 @@ void EnsureSnapSettings() {
     std::call_once(g_snapSettingsRead, LoadSnapSettings);
 }
 
-// Unlinks the object from whichever list of the track holds it.
-bool UnlinkFromTrack(SampleInfo* track, PlayListEntry* object) {
-    for (TCountedList* list : {&track->si_PlayListEntryList, &track->si_ParkedList}) {
-        for (auto* o = CountedListFirst<PlayListEntry>(*list); o; o = modelwalk::NextObject(o)) {
-            if (o == object) {
-                ListRemove(&object->ple_Node, &list->count, 0);
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 void ReadSnapSettings() {
@@ -143,16 +130,6 @@ bool DeleteObjectFromProject(ProjektInfo* arrangement, PlayListEntry* object) {
         if (DeleteObjectFromTrack(t, object))
             return true;
     return false;
-}
-
-bool DeleteObjectFromTrack(SampleInfo* track, PlayListEntry* object) {
-    if (!track || !object || !UnlinkFromTrack(track, object))
-        return false;
-    InvalidateTrackViews(track, -1);
-    UnLockSample(object->ple_Sample);
-    object->ple_Sample = nullptr;
-    FreePlayListEntry(object);
-    return true;
 }
 
 void ClearEditFlagOnAllObjects(ProjektInfo* arrangement, uint32_t bits, bool markChanged) {

@@ -7,6 +7,8 @@
 // Each is replaced by its owner's real service when that subsystem comes.
 #pragma once
 
+#include "model/ArrangementEditing.h"
+
 #include "model/Forward.h"
 
 #include <windows.h>
@@ -47,8 +49,7 @@ char* GetObjectMediaPath(char* text, const PlayListEntry* object);
 // Unlinks the object from its track of the arrangement under the list lock, marks the track for
 // redraw, releases its sample and frees it. False when the object is not in the arrangement.
 bool DeleteObjectFromProject(ProjektInfo* arrangement, PlayListEntry* object);
-// The same for an object of a known track. False when the object is not on the track.
-bool DeleteObjectFromTrack(SampleInfo* track, PlayListEntry* object);
+// The same for an object of a known track: DeleteObjectFromTrack of model/ArrangementEditing.h.
 // Clears the bits of ple_EditFlags on every object of the arrangement; with markChanged the
 // objects that had one of them are marked changed (ple_Flags 0x800).
 void ClearEditFlagOnAllObjects(ProjektInfo* arrangement, uint32_t bits, bool markChanged);
