@@ -128,7 +128,8 @@ int32_t DragSelection(ProjektInfo* a, int32_t delta, bool endEdges, bool limitsO
             allowed = delta >= 0 ? std::min<int64_t>(allowed, d) : std::max<int64_t>(allowed, d);
         } else {
             allowed = std::max<int64_t>(allowed, -static_cast<int64_t>(m.object->ple_StartZeit));
-            allowed = std::min<int64_t>(allowed, static_cast<int64_t>(OBJ_POSITION_CEILING) - m.object->ple_EndZeit);
+            allowed = std::min<int64_t>(allowed,
+                                        static_cast<int64_t>(OBJ_POSITION_CEILING) - m.object->ple_EndZeit);
         }
     }
     const int32_t d = static_cast<int32_t>(allowed);
@@ -209,10 +210,12 @@ void SelectLinkedTracks(ProjektInfo* a, int32_t position) {
             bool joins = false;
             for (int32_t n : {i - 1, i + 1}) {
                 SampleInfo* other = GetTrackByIndex(a, n);
-                for (PlayListEntry* s = modelwalk::FirstObject(other); s && !joins; s = modelwalk::NextObject(s)) {
+                for (PlayListEntry* s = modelwalk::FirstObject(other); s && !joins;
+                     s = modelwalk::NextObject(s)) {
                     if (!(s->ple_Flags & PLE_SELECTED))
                         continue;
-                    for (PlayListEntry* o = modelwalk::FirstObject(t); o && !joins; o = modelwalk::NextObject(o))
+                    for (PlayListEntry* o = modelwalk::FirstObject(t); o && !joins;
+                         o = modelwalk::NextObject(o))
                         joins = o->ple_StartZeit >= position && Overlaps(o, s);
                 }
             }
@@ -357,9 +360,9 @@ bool MakeGroupNumbersUnique(ProjektInfo* arrangement) {
         if (it == fresh.end()) {
             int32_t n = GetFreeGroupNumber();
             // The free number must also be free among the previous numbers and those given.
-            while (n != 0 && (elsewhere.count(n) || std::any_of(fresh.begin(), fresh.end(), [n](const auto& f) {
-                                  return f.second == n;
-                              })))
+            while (n != 0 &&
+                   (elsewhere.count(n) ||
+                    std::any_of(fresh.begin(), fresh.end(), [n](const auto& f) { return f.second == n; })))
                 n = n < GROUP_NUMBER_LIMIT ? n + 1 : 0;
             if (n == 0) {
                 ok = false;
@@ -404,7 +407,8 @@ int32_t CopySelectedObjects(ProjektInfo* arrangement, int32_t, int32_t) {
     return copies;
 }
 
-void DeselectObjectsInRange(ProjektInfo* arrangement, const PlayListEntry* keep, int32_t from, int32_t length) {
+void DeselectObjectsInRange(ProjektInfo* arrangement, const PlayListEntry* keep, int32_t from,
+                            int32_t length) {
     const int64_t to = static_cast<int64_t>(from) + length;
     ForEachObject(arrangement, [&](SampleInfo*, PlayListEntry* o) {
         if (o != keep && o->ple_StartZeit >= from && o->ple_StartZeit <= to)
@@ -632,7 +636,8 @@ HRESULT ShiftObjectsAtPosition(ProjektInfo* arrangement, int32_t position, int32
     SaveSelection(arrangement);
     const int32_t snapped = SnapPositionToGrid(arrangement, position, 0.5, 6);
     const int32_t lastTrack = std::max(track, nextTrack);
-    if (MarkObjectsEndingAt(arrangement, snapped, PLE_SELECTED, std::min(track, nextTrack), lastTrack) == S_OK) {
+    if (MarkObjectsEndingAt(arrangement, snapped, PLE_SELECTED, std::min(track, nextTrack), lastTrack) ==
+        S_OK) {
         const int32_t endMarker = GetRangeEndPos(arrangement);
         const bool endAtMarker = endMarker >= 0 && GetEndOfLastObject(arrangement, 0) == endMarker;
         ClearMoveState();
@@ -677,7 +682,8 @@ HRESULT ClearRange(ProjektInfo* arrangement, int32_t position, int32_t length, i
         return E_INVALIDARG;
     if (!NormalizeTrackRange(arrangement, &first, &last))
         return E_INVALIDARG;
-    const int32_t end = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(position) + length, kBehindLast));
+    const int32_t end =
+        static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(position) + length, kBehindLast));
     bool ok = true;
     for (SampleInfo* t : TracksOf(arrangement, first, last))
         ok = CutTrackRange(arrangement, t, position, end) && ok;

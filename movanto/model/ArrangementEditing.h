@@ -44,7 +44,8 @@ bool MakeGroupNumbersUnique(ProjektInfo* arrangement);
 // gives the copies' groups new numbers. The number of copies.
 int32_t CopySelectedObjects(ProjektInfo* arrangement, int32_t operation, int32_t reserved);
 // Clears ple_Flags bit 0x1 on every object but keep that starts in from .. from + length.
-void DeselectObjectsInRange(ProjektInfo* arrangement, const PlayListEntry* keep, int32_t from, int32_t length);
+void DeselectObjectsInRange(ProjektInfo* arrangement, const PlayListEntry* keep, int32_t from,
+                            int32_t length);
 
 // The program's object clipboard: the parts of the objects inside the marked range (ri_Left ..
 // ri_Right), with their track indices and positions from the range start.
