@@ -9,6 +9,7 @@
 #include "model/CursorStepping.h"
 #include "model/FileImport.h"
 #include "model/ImportTrackRules.h"
+#include "model/MediaPlacement.h"
 #include "model/InsertModeLog.h"
 #include "core/TextHelpers.h"
 #include "model/ModelWalk.h"
@@ -301,14 +302,23 @@ public:
         // Refused before anything changes.
         if (file.startSample >= 0 || file.endSample >= 0)
             return E_NOTIMPL;
+        SampleInfo* t = GetTrackByIndex(target, track);
         if (!(flags & ADDF_NO_SPLIT))
-            SplitTrackAtPosition(GetTrackByIndex(target, track), target, position);
-        uint32_t loaderFlags = GetFileKindLoadFlags(file.path.c_str()) | 0x10040u;
+            SplitTrackAtPosition(t, target, position);
+        // The loader appends when asked to (0x10000): an insert loads at the position and then
+        // moves what was there behind the new object.
+        std::vector<PlayListEntry*> behind;
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            if (o->ple_StartZeit >= position)
+                behind.push_back(o);
+        uint32_t loaderFlags = GetFileKindLoadFlags(file.path.c_str()) | 0x40u | IMPORT_KEEP_TRACK;
         if (!(flags & ADDF_POSITION_IS_INDEX))
             loaderFlags |= 0x4000u;
         PlayListEntry* o = LoadFileIntoArrangement(file.path.c_str(), file.path.c_str(), track, position,
                                                    target, 2, 1, 0, loaderFlags, -1);
-        return o ? S_OK : E_FAIL;
+        if (!o)
+            return E_FAIL;
+        return ShiftListedObjects(target, behind, o->ple_EndZeit - position);
     }
 
 private:

@@ -626,6 +626,25 @@ HRESULT ShiftObjectsFromPosition(ProjektInfo* arrangement, int32_t position, int
     return moved == length ? S_OK : E_FAIL;
 }
 
+HRESULT ShiftListedObjects(ProjektInfo* arrangement, const std::vector<PlayListEntry*>& objects,
+                           int32_t distance) {
+    if (!arrangement)
+        return E_INVALIDARG;
+    if (objects.empty() || distance == 0)
+        return S_OK;
+    EditToolScope tool;
+    SaveSelection(arrangement);
+    for (PlayListEntry* o : objects)
+        o->ple_Flags |= PLE_SELECTED;
+    ClearMoveState();
+    int32_t moved = 0;
+    if (DragSelection(arrangement, distance, false, true) == distance)
+        moved = DragSelection(arrangement, distance, false, false);
+    UpdateTrackCrossfades(arrangement, false);
+    RestoreSelection(arrangement);
+    return moved == distance ? S_OK : E_FAIL;
+}
+
 HRESULT ShiftObjectsAtPosition(ProjektInfo* arrangement, int32_t position, int32_t distance, int withGroups,
                                int32_t track, int32_t firstStart, int32_t nextTrack) {
     if (!arrangement)

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 // ple_Flags: marked for group renumbering.
 #define PLE_MARKED_FOR_REGROUP 0x10u
@@ -77,6 +78,9 @@ HRESULT OpenGap(ProjektInfo* arrangement, int32_t position, int32_t length, int3
 // length. 1 for length 0, 0 otherwise, E_FAIL when the drag was cut short.
 HRESULT ShiftObjectsFromPosition(ProjektInfo* arrangement, int32_t position, int32_t length, int linked,
                                  int32_t first, int32_t last);
+// Drags exactly the listed objects by distance (all or none). 0, or E_FAIL when the drag was cut.
+HRESULT ShiftListedObjects(ProjektInfo* arrangement, const std::vector<PlayListEntry*>& objects,
+                           int32_t distance);
 // Moves the end edges of the objects ending at the (snapped) position by distance when all of
 // them allow it, then drags what lies behind them on the track and the next track. 1.
 HRESULT ShiftObjectsAtPosition(ProjektInfo* arrangement, int32_t position, int32_t distance, int withGroups,

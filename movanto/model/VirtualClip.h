@@ -117,7 +117,7 @@ uint32_t GetFileKindLoadFlags(const char* path);
 // Template placeholders fill the clip's material into a template arrangement; their subsystem
 // registers the two operations. Until it does both answer E_NOTIMPL (logged) and change nothing.
 struct TemplatePlaceholderServices {
-    HRESULT (*findTemplatePlaceholder)
+    HRESULT(*findTemplatePlaceholder)
     (CVirtClip* clip, ProjektInfo* target, int32_t position, int32_t track, uint32_t flags);
     HRESULT (*replaceSelectedPlaceholder)(CVirtClip* clip, ProjektInfo* target, uint32_t flags);
 };

@@ -234,13 +234,16 @@ TEST_F(AddFileToArrangementTest, TheClipTakesTheFirstPlainDefaultDrawMode) {
         {{0, 0, 0, 0}, 3}, {{S, D, D, 0}, 1},     {{S | D, 0, S, 0}, 3},
         {{S, S, S, S}, 0}, {{0, S | D, 0, S}, 2}, {{D, D, 0, 0}, 0},
     };
+    uint64_t kept[DRAWMODE_COUNT];
+    for (int32_t m = 0; m < DRAWMODE_COUNT; ++m)
+        kept[m] = GetDrawModeProperties(m);
     for (const Case& c : cases) {
         for (int32_t m = 0; m < DRAWMODE_COUNT; ++m)
             SetDrawModeProperties(m, c.properties[m]);
         EXPECT_EQ(GetDefaultDrawMode(), c.mode);
     }
     for (int32_t m = 0; m < DRAWMODE_COUNT; ++m)
-        SetDrawModeProperties(m, 0);
+        SetDrawModeProperties(m, kept[m]);
 }
 
 TEST_F(AddFileToArrangementTest, FinishingAnEditHonoursItsFlags) {

@@ -15,12 +15,18 @@ using arrangementtest::ArrangementTest;
 
 class ArrangementEditingTest : public ArrangementTest {
 protected:
+    void SetUp() override {
+        ArrangementTest::SetUp();
+        for (int32_t mode = 0; mode < DRAWMODE_COUNT; ++mode)
+            drawModes[mode] = GetDrawModeProperties(mode);
+    }
     void TearDown() override {
         ClearObjectClipboard();
         for (int32_t mode = 0; mode < DRAWMODE_COUNT; ++mode)
-            SetDrawModeProperties(mode, 0);
+            SetDrawModeProperties(mode, drawModes[mode]);
         ArrangementTest::TearDown();
     }
+    uint64_t drawModes[DRAWMODE_COUNT] = {};
     static PlayListEntry* Grouped(ProjektInfo* p, int track, int32_t start, int32_t end, int32_t group) {
         PlayListEntry* o = AddObject(p, track, start, end);
         o->ple_Group = group;
