@@ -21,7 +21,8 @@ namespace {
 // The content preset folder of a configuration in a temporary folder.
 class PresetFoldersTest : public testsupport::ConfigurationTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         testsupport::ConfigurationTest::SetUp();
         std::filesystem::create_directories(dir.path() / "elsewhere");
         char folder[MAX_PATH];
