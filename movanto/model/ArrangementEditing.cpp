@@ -7,6 +7,7 @@
 #include "model/ImportTrackRules.h"
 #include "model/Markers.h"
 #include "model/ModelWalk.h"
+#include "model/ObjectDrag.h"
 #include "model/ObjectList.h"
 #include "model/ObjectListServices.h"
 #include "model/ObjectSearch.h"
@@ -114,39 +115,31 @@ std::vector<Marked> CollectWith(ProjektInfo* a, uint32_t bits) {
     return out;
 }
 
-// Drags the selected objects of the arrangement by delta (whole objects, or their end edges).
-// The delta every object allows; with limitsOnly nothing moves.
+// Drags the selected objects of the arrangement by delta (whole objects, or their end edges)
+// through the drag engine, without snapping (no clicked object) and without protection. The
+// delta every object allows; with limitsOnly nothing moves.
 int32_t DragSelection(ProjektInfo* a, int32_t delta, bool endEdges, bool limitsOnly) {
     const std::vector<Marked> selected = CollectWith(a, PLE_SELECTED);
     if (selected.empty())
         return 0;
-    int64_t allowed = delta;
-    for (const Marked& m : selected) {
-        if (endEdges) {
-            int32_t d = delta;
-            ClampEndEdgeDelta(m.object, &d);
-            allowed = delta >= 0 ? std::min<int64_t>(allowed, d) : std::max<int64_t>(allowed, d);
-        } else {
-            allowed = std::max<int64_t>(allowed, -static_cast<int64_t>(m.object->ple_StartZeit));
-            allowed = std::min<int64_t>(allowed,
-                                        static_cast<int64_t>(OBJ_POSITION_CEILING) - m.object->ple_EndZeit);
+    ClearMoveState();
+    if (endEdges)
+        GetMoveState()[DRAG_MODE_END_TRIM] = 1;
+    // An end-edge drag moves the edges that end where the clicked object's end does; a plain
+    // move needs no clicked object, and without one nothing snaps.
+    PlayListEntry* clicked = endEdges ? selected.front().object : nullptr;
+    PrepareDrag(a, clicked, clicked ? clicked->ple_EndZeit : 0, -1, 0);
+    int32_t d = delta;
+    int32_t trackDelta = 0;
+    ApplyObjectDrag(a, a, &d, &trackDelta, clicked, 0,
+                    DRAG_IGNORE_PROTECTION | DRAG_NO_FINISH | (limitsOnly ? DRAG_LIMITS_ONLY : 0u));
+    ForEachObject(a, [](SampleInfo*, PlayListEntry* o) { o->ple_Flags &= ~PLE_MOVED; });
+    ClearMoveState();
+    if (!limitsOnly)
+        for (const Marked& m : selected) {
+            m.object->ple_Flags |= PLE_CHANGED;
+            InvalidateTrackViews(m.track, -1);
         }
-    }
-    const int32_t d = static_cast<int32_t>(allowed);
-    if (limitsOnly || d == 0)
-        return d;
-    for (const Marked& m : selected) {
-        if (endEdges) {
-            ExtendObjectEnd(m.object, d, a);
-        } else {
-            UnlinkObject(m.track, m.object);
-            MoveObject(m.object, d, a);
-            m.object->ple_TempEndZeit = m.object->ple_EndZeit;
-            InsertObjectSorted(m.object, m.track, true);
-        }
-        m.object->ple_Flags |= PLE_CHANGED;
-        InvalidateTrackViews(m.track, -1);
-    }
     return d;
 }
 
@@ -659,13 +652,10 @@ HRESULT ShiftObjectsAtPosition(ProjektInfo* arrangement, int32_t position, int32
         S_OK) {
         const int32_t endMarker = GetRangeEndPos(arrangement);
         const bool endAtMarker = endMarker >= 0 && GetEndOfLastObject(arrangement, 0) == endMarker;
-        ClearMoveState();
-        GetMoveState()[MOVE_WORD_TRIM_END] = 1;
         if (DragSelection(arrangement, distance, true, true) == distance) {
             DragSelection(arrangement, distance, true, false);
             UpdateTrackCrossfades(arrangement, false);
         }
-        ClearMoveState();
         if (withGroups) {
             for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t)) {
                 bool behindMarked = false;

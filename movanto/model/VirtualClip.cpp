@@ -78,17 +78,17 @@ bool ValidTrack(ProjektInfo* a, int32_t track) {
     return a && track >= 0 && track < a->pi_SampleInfoList.count;
 }
 
-// The object shows the source from start to end (-1: from the beginning, to the end): the end
-// edge comes first, so that the slip that follows finds the room it needs in the media.
+// The object shows the source from start to end (-1: from the beginning, to the end) and keeps
+// its place in the clip: the end edge is moved back, then the start edge forward, and the object
+// moved back to where it began (a media shift would need room behind the media's end).
 void TrimToSourceRange(ProjektInfo* clip, PlayListEntry* o, int32_t start, int32_t end) {
-    const int32_t s0 = o->ple_StartSample;
-    const int32_t e0 = o->ple_EndSample;
-    const int32_t effectiveEnd = end > 0 && end < e0 ? end : e0;
-    if (start > s0 && start < effectiveEnd) {
-        TrimObjectEnd(clip, (s0 + (effectiveEnd - start)) - e0, o, kEdgeMode);
-        SlipObject(clip, s0 - start, o, kEdgeMode);
-    } else if (effectiveEnd != e0) {
-        TrimObjectEnd(clip, effectiveEnd - e0, o, kEdgeMode);
+    if (end > 0 && end < o->ple_EndSample)
+        TrimObjectEnd(clip, end - o->ple_EndSample, o, kEdgeMode);
+    if (start > o->ple_StartSample && start < o->ple_EndSample) {
+        const int32_t at = o->ple_StartZeit;
+        TrimObjectStart(clip, start - o->ple_StartSample, o, kEdgeMode);
+        if (o->ple_StartZeit != at)
+            MoveObjectBy(clip, at - o->ple_StartZeit, 0, o, kEdgeMode);
     }
 }
 
