@@ -182,43 +182,57 @@ void SpreadMarksOverGroups(ProjektInfo* a, int32_t position, uint32_t bits, bool
     }
 }
 
-bool Overlaps(const PlayListEntry* a, const PlayListEntry* b) {
-    return a->ple_StartZeit < b->ple_EndZeit && b->ple_StartZeit < a->ple_EndZeit;
+// Whether an object of t at or after the position overlaps a selected object of other in time.
+// Both tracks are sorted by start, so one sweep over the two lists tells.
+bool OverlapsSelected(const SampleInfo* t, const SampleInfo* other, int32_t position) {
+    const PlayListEntry* s = modelwalk::FirstObject(other);
+    int32_t reach = INT32_MIN; // the latest end of the selected objects starting before o ends
+    for (const PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o)) {
+        if (o->ple_StartZeit < position)
+            continue;
+        for (; s && s->ple_StartZeit < o->ple_EndZeit; s = modelwalk::NextObject(s))
+            if (s->ple_Flags & PLE_SELECTED)
+                reach = std::max(reach, s->ple_EndZeit);
+        if (reach > o->ple_StartZeit)
+            return true;
+    }
+    return false;
 }
 
 // The linked variant: a neighbouring track joins when one of its objects at or after the
 // position overlaps a selected one in time; it is then selected from the position on.
 void SelectLinkedTracks(ProjektInfo* a, int32_t position) {
-    const int32_t count = TrackCount(a);
+    std::vector<SampleInfo*> tracks;
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        tracks.push_back(t);
+    std::vector<bool> joined(tracks.size(), false);
+    for (size_t i = 0; i < tracks.size(); ++i)
+        for (const PlayListEntry* o = modelwalk::FirstObject(tracks[i]); o && !joined[i];
+             o = modelwalk::NextObject(o))
+            joined[i] = (o->ple_Flags & PLE_SELECTED) != 0;
     for (bool grown = true; grown;) {
         grown = false;
-        for (int32_t i = 0; i < count; ++i) {
-            SampleInfo* t = GetTrackByIndex(a, i);
-            bool complete = true;
-            for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
-                if (o->ple_StartZeit >= position && !(o->ple_Flags & PLE_SELECTED))
-                    complete = false;
-            if (complete)
+        for (size_t i = 0; i < tracks.size(); ++i) {
+            if (joined[i])
                 continue;
-            bool joins = false;
-            for (int32_t n : {i - 1, i + 1}) {
-                SampleInfo* other = GetTrackByIndex(a, n);
-                for (PlayListEntry* s = modelwalk::FirstObject(other); s && !joins;
-                     s = modelwalk::NextObject(s)) {
-                    if (!(s->ple_Flags & PLE_SELECTED))
-                        continue;
-                    for (PlayListEntry* o = modelwalk::FirstObject(t); o && !joins;
-                         o = modelwalk::NextObject(o))
-                        joins = o->ple_StartZeit >= position && Overlaps(o, s);
-                }
-            }
+            const bool joins =
+                (i > 0 && joined[i - 1] && OverlapsSelected(tracks[i], tracks[i - 1], position)) ||
+                (i + 1 < tracks.size() && joined[i + 1] &&
+                 OverlapsSelected(tracks[i], tracks[i + 1], position));
             if (joins) {
                 bool any = false;
-                MarkFrom(t, position, PLE_SELECTED, &any);
+                MarkFrom(tracks[i], position, PLE_SELECTED, &any);
+                joined[i] = true;
                 grown = true;
             }
         }
     }
+    // Every track that holds a selected object moves whole from the position on.
+    for (size_t i = 0; i < tracks.size(); ++i)
+        if (joined[i]) {
+            bool any = false;
+            MarkFrom(tracks[i], position, PLE_SELECTED, &any);
+        }
 }
 
 // The program's object clipboard.
@@ -336,14 +350,28 @@ int32_t RenumberMarkedGroups(ProjektInfo* arrangement, uint32_t bits) {
 bool MakeGroupNumbersUnique(ProjektInfo* arrangement) {
     if (!arrangement)
         return false;
+    std::set<int32_t> own;
+    ForEachObject(arrangement, [&](SampleInfo*, PlayListEntry* o) {
+        own.insert(o->ple_Group);
+        own.insert(o->ple_PrevGroup);
+    });
+    own.erase(0);
+    if (own.empty())
+        return true;
+    // Every number of another arrangement, as a fresh number must avoid them all.
     std::set<int32_t> elsewhere;
+    bool clash = false;
     for (ProjektInfo* a = modelwalk::FirstArrangement(); a; a = modelwalk::NextProjekt(a))
         if (a != arrangement)
             ForEachObject(a, [&](SampleInfo*, PlayListEntry* o) {
-                elsewhere.insert(o->ple_Group);
-                elsewhere.insert(o->ple_PrevGroup);
+                for (int32_t n : {o->ple_Group, o->ple_PrevGroup})
+                    if (n != 0) {
+                        elsewhere.insert(n);
+                        clash = clash || own.count(n);
+                    }
             });
-    elsewhere.erase(0);
+    if (!clash)
+        return true;
     std::map<int32_t, int32_t> fresh;
     bool ok = true;
     auto renumber = [&](int32_t* number) {
