@@ -121,6 +121,19 @@ public:
             return GetInterface(static_cast<IAddFileToArrangement*>(this), object);
         return CUnknown::NonDelegatingQueryInterface(riid, object);
     }
+
+protected:
+    // Add(arrangements) of the modes that put the ranges at the end of the current arrangement's
+    // first track.
+    HRESULT AddAtEndOfFirstTrack(const AddArrangementList& list, uint32_t flags) {
+        ProjektInfo* target = GetCurrentArrangement();
+        if (!target)
+            return E_FAIL;
+        return Add(list, target, GetTrackEndByIndex(target, 0), 0, flags);
+    }
+    static bool IsArrangementListFor(const AddArrangementList& list, const ProjektInfo* target) {
+        return list.count > 0 && list.arrangements && IsVisibleArrangement(target);
+    }
 };
 
 class CAppendFileToArrangement final : public CAddFileToArrangementBase {
@@ -131,16 +144,12 @@ public:
     STDMETHODIMP_(int32_t) GetMode() override { return ADD_MODE_APPEND; }
 
     STDMETHODIMP Add(const AddArrangementList& list, uint32_t flags) override {
-        ProjektInfo* target = GetCurrentArrangement();
-        if (!target)
-            return E_FAIL;
-        return Add(list, target, GetTrackEndByIndex(target, 0), 0, flags);
+        return AddAtEndOfFirstTrack(list, flags);
     }
 
     STDMETHODIMP Add(const AddArrangementList& list, ProjektInfo* target, int32_t position, int32_t track,
                      uint32_t flags) override {
-        if (list.count <= 0 || !list.arrangements || !IsVisibleArrangement(target) ||
-            !ValidTrack(target, track))
+        if (!IsArrangementListFor(list, target) || !ValidTrack(target, track))
             return E_INVALIDARG;
         HRESULT hr = m_clip.AddArrangements(list);
         if (SUCCEEDED(hr))
@@ -363,7 +372,7 @@ public:
 
     STDMETHODIMP Add(const AddArrangementList& list, ProjektInfo* target, int32_t position, int32_t track,
                      uint32_t flags) override {
-        if (list.count <= 0 || !list.arrangements || !IsVisibleArrangement(target))
+        if (!IsArrangementListFor(list, target))
             return E_INVALIDARG;
         return Run(target, position, track, flags, [&] { return m_clip.AddArrangements(list); });
     }
@@ -436,15 +445,12 @@ public:
     STDMETHODIMP_(int32_t) GetMode() override { return ADD_MODE_REPLACE; }
 
     STDMETHODIMP Add(const AddArrangementList& list, uint32_t flags) override {
-        ProjektInfo* target = GetCurrentArrangement();
-        if (!target)
-            return E_FAIL;
-        return Add(list, target, GetTrackEndByIndex(target, 0), 0, flags);
+        return AddAtEndOfFirstTrack(list, flags);
     }
 
     STDMETHODIMP Add(const AddArrangementList& list, ProjektInfo* target, int32_t, int32_t,
                      uint32_t flags) override {
-        if (list.count <= 0 || !list.arrangements || !IsVisibleArrangement(target))
+        if (!IsArrangementListFor(list, target))
             return E_INVALIDARG;
         return ReplaceSelected(target, flags, [&] { return m_clip.AddArrangements(list); });
     }
@@ -626,15 +632,12 @@ public:
     STDMETHODIMP_(int32_t) GetMode() override { return ADD_MODE_TEMPLATE; }
 
     STDMETHODIMP Add(const AddArrangementList& list, uint32_t flags) override {
-        ProjektInfo* target = GetCurrentArrangement();
-        if (!target)
-            return E_FAIL;
-        return Add(list, target, GetTrackEndByIndex(target, 0), 0, flags);
+        return AddAtEndOfFirstTrack(list, flags);
     }
 
     STDMETHODIMP Add(const AddArrangementList& list, ProjektInfo* target, int32_t, int32_t,
                      uint32_t flags) override {
-        if (list.count <= 0 || !list.arrangements || !IsVisibleArrangement(target))
+        if (!IsArrangementListFor(list, target))
             return E_INVALIDARG;
         return FillSelected(target, flags, [&] { return m_clip.AddArrangements(list); });
     }

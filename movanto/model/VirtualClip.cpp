@@ -96,6 +96,16 @@ int32_t HalfRasterStep(ProjektInfo* a) {
     return a ? static_cast<int32_t>(std::lround(a->pi_GridStep / 2.0)) : 0;
 }
 
+// The target tracks the clip's used tracks cover from the track on, fitted into the target: S_OK,
+// S_FALSE for an empty clip, E_FAIL for a clip wider than the target.
+HRESULT FitClipSpan(ProjektInfo* clip, ProjektInfo* target, int32_t track, int32_t* first, int32_t* last) {
+    int32_t used = 0;
+    int32_t lastUsed = -1;
+    if (GetUsedTrackRange(clip, &used, &lastUsed) != S_OK)
+        return S_FALSE;
+    return FitTrackRange(target, track, track + lastUsed - used, first, last);
+}
+
 // The objects of the clip, kept to fill the clip again for another replacement.
 struct ClipSnapshot {
     std::vector<std::pair<int32_t, PlayListEntry*>> objects;
@@ -440,16 +450,12 @@ HRESULT InsertTracks(CVirtClip* clip, ProjektInfo* target, int32_t position, int
     if (!c)
         return E_FAIL;
     ClipUse use(clip);
-    int32_t first = 0;
-    int32_t last = -1;
-    if (GetUsedTrackRange(c, &first, &last) != S_OK) {
-        INSERT_LOG("CVirtClip::InsertTracks:  WARNING nothing in clip VIP to insert\n");
-        return S_FALSE;
-    }
     int32_t fittedFirst = 0;
     int32_t fittedLast = 0;
-    const HRESULT fit = FitTrackRange(target, track, track + last - first, &fittedFirst, &fittedLast);
-    if (FAILED(fit))
+    const HRESULT fit = FitClipSpan(c, target, track, &fittedFirst, &fittedLast);
+    if (fit == S_FALSE)
+        INSERT_LOG("CVirtClip::InsertTracks:  WARNING nothing in clip VIP to insert\n");
+    if (fit != S_OK)
         return fit;
     const HRESULT gap = OpenGap(target, position, clip->GetLength(), fittedFirst, fittedLast, linked);
     if (FAILED(gap))
@@ -464,16 +470,12 @@ HRESULT Overwrite(CVirtClip* clip, ProjektInfo* target, int32_t position, int32_
     if (!c)
         return E_FAIL;
     ClipUse use(clip);
-    int32_t first = 0;
-    int32_t last = -1;
-    if (GetUsedTrackRange(c, &first, &last) != S_OK) {
-        INSERT_LOG("CVirtClip::Overwrite:  WARNING nothing in clip VIP to insert\n");
-        return S_FALSE;
-    }
     int32_t fittedFirst = 0;
     int32_t fittedLast = 0;
-    const HRESULT fit = FitTrackRange(target, track, track + last - first, &fittedFirst, &fittedLast);
-    if (FAILED(fit))
+    const HRESULT fit = FitClipSpan(c, target, track, &fittedFirst, &fittedLast);
+    if (fit == S_FALSE)
+        INSERT_LOG("CVirtClip::Overwrite:  WARNING nothing in clip VIP to insert\n");
+    if (fit != S_OK)
         return fit;
     const HRESULT cleared = ClearRange(target, position, clip->GetLength(), fittedFirst, fittedLast);
     if (FAILED(cleared))
