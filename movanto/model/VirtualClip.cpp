@@ -210,8 +210,12 @@ PlayListEntry* FindObjectWithSourcePath(ProjektInfo* arrangement, const char* pa
 
 // --- The clip ---
 
+bool CVirtClip::IsOwnClipOpen() const {
+    return m_clip && IsOpenArrangement(m_clip) && m_name == m_clip->pi_FileName;
+}
+
 ProjektInfo* CVirtClip::GetClipArrangement() {
-    if (m_clip && IsOpenArrangement(m_clip))
+    if (IsOwnClipOpen())
         return m_clip;
     m_clip = nullptr;
     GUID guid{};
@@ -222,6 +226,7 @@ ProjektInfo* CVirtClip::GetClipArrangement() {
         return nullptr;
     clip->pi_DrawMode = GetDefaultDrawMode();
     m_clip = clip;
+    m_name = clip->pi_FileName;
     return clip;
 }
 
@@ -235,23 +240,24 @@ void CVirtClip::Release() {
 }
 
 void CVirtClip::Close() {
-    if (ProjektInfo* clip = m_clip) {
-        const std::string name = clip->pi_FileName;
+    if (IsOwnClipOpen()) {
+        ProjektInfo* clip = m_clip;
         m_clip = nullptr;
         CloseProjekt(clip);
-        if (FindOpenArrangementNamed(name.c_str()))
+        if (FindOpenArrangementNamed(m_name.c_str()))
             INSERT_LOG("CVirtClip::Close:  ERROR unable to close clip VIP\n");
     }
+    m_clip = nullptr;
     InterlockedExchange(&m_useCount, 0);
 }
 
 PlayListEntry* CVirtClip::LoadFile(const char* path, int32_t position, int32_t track, uint32_t loaderFlags) {
-    if (!path || !*path)
-        return nullptr;
     ProjektInfo* clip = GetClipArrangement();
     if (!clip)
         return nullptr;
     AddUse();
+    if (!path || !*path)
+        return nullptr;
     return LoadFileIntoArrangement(path, path, track, position, clip, 2, 1, 0,
                                    GetFileKindLoadFlags(path) | loaderFlags | kLoaderFlags, -1);
 }
@@ -347,13 +353,13 @@ HRESULT CVirtClip::AddObjectSection(PlayListEntry* object, int32_t from, int32_t
 int32_t CVirtClip::GetTrackSpan() {
     int32_t first = 0;
     int32_t last = -1;
-    if (!m_clip || GetUsedTrackRange(m_clip, &first, &last) != S_OK)
+    if (!IsOwnClipOpen() || GetUsedTrackRange(m_clip, &first, &last) != S_OK)
         return 0;
     return last - first + 1;
 }
 
 int32_t CVirtClip::GetLength() {
-    if (!m_clip || CountArrangementObjects(m_clip) == 0)
+    if (!IsOwnClipOpen() || CountArrangementObjects(m_clip) == 0)
         return 0;
     return GetEndOfLastObject(m_clip, 0) - GetStartOfFirstObject(m_clip);
 }

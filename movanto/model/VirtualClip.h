@@ -48,6 +48,12 @@ struct CVirtClip {
     LONG m_useCount = 0;
     ProjektInfo* m_clip = nullptr;
     ProjektInfo* m_model = nullptr; // always null: the clip takes the current arrangement's shape
+
+private:
+    // The clip's own name: a clip closed by someone else is never taken for another arrangement
+    // that comes to lie at its address.
+    bool IsOwnClipOpen() const;
+    std::string m_name;
 };
 
 // The placements: (clip, target, position, track index, flags); each takes one use of the clip

@@ -83,6 +83,25 @@ TEST_F(VirtualClipTest, AClipWiderThanTheTargetFailsBeforeAnyChange) {
     EXPECT_EQ(clip.m_clip, nullptr);
 }
 
+TEST_F(VirtualClipTest, AClipClosedElsewhereIsMadeAgainAndNeverTakenForAnother) {
+    ProjektInfo* first = Clip();
+    ASSERT_NE(first, nullptr);
+    const std::string name = first->pi_FileName;
+    clip.AddUse();
+    DeleteProjekt(first);                   // as closing all arrangements does
+    ProjektInfo* other = NewArrangement(2); // may come to lie where the clip was
+    EXPECT_EQ(clip.GetTrackSpan(), 0);
+    EXPECT_EQ(clip.GetLength(), 0);
+    ProjektInfo* again = Clip();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, other);
+    EXPECT_NE(name, again->pi_FileName);
+    clip.Close();
+    clip.Close();
+    EXPECT_EQ(clip.m_useCount, 0);
+    EXPECT_EQ(Open(), 2); // the shape and the other arrangement
+}
+
 TEST_F(VirtualClipTest, ASpanPastTheLastTrackIsMovedUpToEndThere) {
     ProjektInfo* target = NewArrangement(6);
     ASSERT_NE(target, nullptr);
