@@ -287,4 +287,36 @@ TEST_F(InsertModesTest, ReplacingEveryObjectOfASourceLoadsTheMaterialForEachOne)
     EXPECT_EQ(Arrangements(), 1);
 }
 
+TEST_F(InsertModesTest, SeveralFilesReplaceOneObjectAfterTheOther) {
+    AppendAB();
+    IAddFileToArrangement* replace = Make(CLSID_ReplaceFileInArrangement);
+    ASSERT_EQ(replace->Add(AddFileList{paths[2], paths[2]}, movie, 1000, 0, ADDF_SHIFT), S_OK);
+    EXPECT_EQ(Spans(0), (std::vector<Span>{{0, C()}, {A(), A() + C()}}));
+    // b replaces the second c, cut back to its length as Shift is held; with nothing behind it the
+    // next b goes to the track's end.
+    ASSERT_EQ(replace->Add(AddFileList{paths[1], paths[1]}, movie, A(), 0, ADDF_SHIFT), S_OK);
+    EXPECT_EQ(Spans(0), (std::vector<Span>{{0, C()}, {A(), A() + C()}, {A() + C(), A() + C() + B()}}));
+    replace->Release();
+    EXPECT_EQ(Arrangements(), 1);
+}
+
+TEST_F(InsertModesTest, ASectionOfALoadedProjectIsAppendedAsExactlyThatSection) {
+    AppendAB();
+    ProjektInfo* wave = modelwalk::FirstObject(GetTrackByIndex(movie, 0))->ple_PI;
+    ASSERT_NE(wave, nullptr);
+    IAddFileToArrangement* append = Make(CLSID_AppendFileToArrangement);
+    ASSERT_EQ(append->Add(AddSourceRange{24000, 72000, wave, nullptr}, ADDF_NO_UNDO), S_OK);
+    PlayListEntry* o = nullptr;
+    for (int t = 0; t < 4 && !o; ++t)
+        for (PlayListEntry* x = modelwalk::FirstObject(GetTrackByIndex(movie, t)); x;
+             x = modelwalk::NextObject(x))
+            if (x->ple_StartSample == 24000)
+                o = x;
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->ple_EndSample, 72000);
+    EXPECT_EQ(o->ple_EndZeit - o->ple_StartZeit, 48000);
+    append->Release();
+    EXPECT_EQ(Arrangements(), 1);
+}
+
 } // namespace
