@@ -1,5 +1,6 @@
 // Construction and destruction of wave projects and arrangements.
 #include "model/ProjektConstruction.h"
+#include "model/NewProjects.h"
 
 #include "RuViCore/CoreFile.h"
 #include "RuViCore/CoreMemory.h"
@@ -48,7 +49,6 @@ constexpr double kDefaultAspectRatio = 4.0 / 3.0;
 constexpr double kDefaultFrameRate = 25.0;
 
 // Tracks of a new movie by preset index.
-constexpr int32_t kDefaultTrackCounts[16] = {1, 2, 8, 8, 1, 2, 4, 8, 16, 4, 4, 6, 32, 0, 0, 0};
 
 bool IsPreviewName(const char* name) {
     return HasExtension(name, ".PRV") || HasExtension(name, ".TAK") || HasExtension(name, ".AFX");
@@ -87,35 +87,7 @@ bool IsStoryboardMode(int32_t drawMode) {
 
 // The default track count of a new movie from the setting "TrackNumber".
 int32_t DefaultTrackCount() {
-    const int32_t mode = SampleBase ? SampleBase->sb_ProgramMode : 0;
-    if (mode == 2 || mode == 4)
-        return 8;
-    int32_t index = 3;
-    switch (CNelk4App::ReadSettingInt("Project", "TrackNumber", 2)) {
-    case 0:
-        index = 2;
-        break;
-    case 2:
-        index = 8;
-        break;
-    case 3:
-        index = 12;
-        break;
-    case 4:
-        index = 14;
-        break;
-    case 5:
-        index = 13;
-        break;
-    case 6:
-        index = 15;
-        break;
-    default:
-        break;
-    }
-    if (mode == 3)
-        index = 3;
-    return kDefaultTrackCounts[index];
+    return GetDefaultTrackCount(GetDefaultPresetIndex());
 }
 
 double SettingDouble(const char* section, const char* key, double defaultValue) {
