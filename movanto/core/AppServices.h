@@ -66,6 +66,10 @@ public:
     // Removes a whole section (e.g. "Hidden Dialogs").
     static bool ClearSettingSection(const char* section);
     static bool DeleteSettingSection(const char* section) { return ClearSettingSection(section); }
+
+    // The new-window command (57648): a new document from GlobalNewProjekt. Defined with the
+    // document views (movanto/views), which take the application's commands.
+    static void OnWindowNew();
 };
 
 // Line breaks inside setting values are stored as the two characters "\n".

@@ -1,0 +1,104 @@
+#include "views/Nelk4Doc.h"
+
+#include "core/AppServices.h"
+#include "model/NewProjects.h"
+#include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
+
+namespace {
+
+CMultiDocTemplate* g_template = nullptr;
+bool g_templateOwned = false;
+
+void HandleAppCommand(UINT command) {
+    if (command == ID_NELK_WINDOW_NEW)
+        CNelk4App::OnWindowNew();
+}
+
+} // namespace
+
+IMPLEMENT_DYNCREATE(CNelk4Doc, CDocument)
+
+BOOL CNelk4Doc::OnNewDocument() {
+    if (!CDocument::OnNewDocument())
+        return FALSE;
+    if (!GlobalNewProjekt && !GlobalNewProjektResult) {
+        ShowMessage("No GlobalNewProjekt in OnNewDocument", MB_OK);
+        return FALSE;
+    }
+    if (!GlobalNewProjektResult)
+        GlobalNewProjektResult = NewProjekt(GlobalNewProjekt, 0);
+    m_pProjekt = GlobalNewProjektResult;
+    if (!m_pProjekt)
+        return FALSE;
+    SetTitle(m_pProjekt->pi_FileName);
+    return TRUE;
+}
+
+IMPLEMENT_DYNCREATE(CNelk4View, CView)
+BEGIN_MESSAGE_MAP(CNelk4View, CView)
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+void CNelk4View::OnDraw(CDC*) {}
+
+void CNelk4View::OnInitialUpdate() {
+    if (ProjektInfo* p = GetDocument() ? GetDocument()->GetProjekt() : nullptr) {
+        p->pi_View = this;
+        p->pi_FrameWnd = GetParentFrame();
+    }
+    CView::OnInitialUpdate();
+}
+
+void CNelk4View::OnDestroy() {
+    // The project may already be gone when its document closes it first.
+    if (ProjektInfo* p = GetDocument() ? GetDocument()->GetProjekt() : nullptr)
+        if (IsOpenArrangement(p) && p->pi_View == this) {
+            p->pi_View = nullptr;
+            p->pi_FrameWnd = nullptr;
+        }
+    CView::OnDestroy();
+}
+
+IMPLEMENT_DYNCREATE(CNelk4ChildFrame, CMDIChildWnd)
+
+BOOL CNelk4ChildFrame::PreCreateWindow(CREATESTRUCT& cs) {
+    if (GlobalNewProjekt && GlobalNewProjekt->pd_Reserved1 == 0)
+        cs.style |= WS_MINIMIZE;
+    return CMDIChildWnd::PreCreateWindow(cs);
+}
+
+void CNelk4App::OnWindowNew() {
+    SetRememberedDrawMode(1);
+    if (GlobalNewProjekt && GlobalNewProjekt->pd_Type == PI_TYPE_WAVE &&
+        (GlobalNewProjekt->pd_CreationFlags & PD_CREATE_UNLISTED))
+        return;
+    if (!g_template)
+        return;
+    const BOOL visible = !GlobalNewProjekt || GlobalNewProjekt->pd_Reserved1 != 0;
+    g_template->OpenDocumentFile(nullptr, visible);
+}
+
+CMultiDocTemplate* RegisterNelk4Documents(CWinApp* app) {
+    if (!g_template) {
+        g_template = new CMultiDocTemplate(IDR_ARRANGEMENT_FRAME, RUNTIME_CLASS(CNelk4Doc),
+                                           RUNTIME_CLASS(CNelk4ChildFrame), RUNTIME_CLASS(CNelk4View));
+        g_templateOwned = app == nullptr;
+        if (app)
+            app->AddDocTemplate(g_template);
+    }
+    SetAppCommandHandler(&HandleAppCommand);
+    return g_template;
+}
+
+void UnregisterNelk4Documents() {
+    SetAppCommandHandler(nullptr);
+    if (g_templateOwned)
+        delete g_template;
+    g_template = nullptr;
+    g_templateOwned = false;
+}
+
+CMultiDocTemplate* GetArrangementTemplate() {
+    return g_template;
+}

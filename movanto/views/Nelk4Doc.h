@@ -1,0 +1,53 @@
+// The arrangement documents: a document holds one project made from the new-project description
+// handed over by its creator, an MDI child frame shows it in a view. Their least form so far: the
+// view draws nothing and keeps the project's view and frame pointers; the drawing of the arranger
+// comes with the views proper.
+#pragma once
+
+#include "model/Forward.h"
+
+#include <afxwin.h>
+
+// The frame resource of arrangement documents.
+#define IDR_ARRANGEMENT_FRAME 232
+
+class CNelk4Doc : public CDocument {
+    DECLARE_DYNCREATE(CNelk4Doc)
+public:
+    CNelk4Doc() = default;
+    // Builds the project from GlobalNewProjekt unless a result is already set, stores it in
+    // GlobalNewProjektResult and takes it; without both it says so and fails.
+    BOOL OnNewDocument() override;
+    ProjektInfo* GetProjekt() const { return m_pProjekt; }
+
+protected:
+    ProjektInfo* m_pProjekt = nullptr;
+};
+
+class CNelk4View : public CView {
+    DECLARE_DYNCREATE(CNelk4View)
+public:
+    CNelk4Doc* GetDocument() const { return static_cast<CNelk4Doc*>(m_pDocument); }
+    void OnDraw(CDC* dc) override;
+    // The project learns its view and frame.
+    void OnInitialUpdate() override;
+
+protected:
+    afx_msg void OnDestroy();
+    DECLARE_MESSAGE_MAP()
+};
+
+class CNelk4ChildFrame : public CMDIChildWnd {
+    DECLARE_DYNCREATE(CNelk4ChildFrame)
+public:
+    // Minimised when the description being built asks for an invisible document.
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+};
+
+// Makes the arrangement template, adds it to the application (when given) and takes the
+// application's commands for the model. The template, or null.
+CMultiDocTemplate* RegisterNelk4Documents(CWinApp* app);
+// Stops taking commands; the template itself goes with the application that holds it (or is
+// deleted here when no application took it).
+void UnregisterNelk4Documents();
+CMultiDocTemplate* GetArrangementTemplate();

@@ -1,0 +1,126 @@
+// New arrangement documents made through the model's hand-over: the command reaches the
+// template, the document builds its project from the description, the view and frame are the
+// project's, and a document without a description fails with its message.
+#include "views/Nelk4Doc.h"
+
+#include "TestSupport.h"
+#include "audio/samples/SbGlobals.h"
+#include "core/AppServices.h"
+#include "model/NewProjects.h"
+#include "model/ObjectSearch.h"
+#include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <afxwin.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class CTestMainFrame : public CMDIFrameWnd {};
+
+class CTestApp : public CWinApp {
+public:
+    CTestApp() : CWinApp("Movanto") {}
+};
+
+class Nelk4DocTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(InitSampleBase(), 1);
+        previousHook = win32::SetAnswerHook([this](const win32::Question& q) {
+            questions.push_back(q.text);
+            return q.defaultAnswer;
+        });
+        settings = folder.file("settings.ini");
+        CNelk4App::SetSettingsFile(settings.c_str());
+        CNelk4App::WriteSettingString("Paths", "VipDirectory", folder.str().c_str());
+        main = new CTestMainFrame;
+        ASSERT_TRUE(main->Create(nullptr, "Movanto", WS_OVERLAPPEDWINDOW, CRect(0, 0, 640, 480)));
+        app.m_pMainWnd = main;
+        ASSERT_NE(RegisterNelk4Documents(&app), nullptr);
+    }
+    void TearDown() override {
+        UnregisterNelk4Documents();
+        app.CloseAllDocuments(TRUE);
+        main->DestroyWindow();
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList))
+            DeleteProjekt(p);
+        SetCurrentArrangement(nullptr);
+        CNelk4App::SetSettingsFile("");
+        win32::SetAnswerHook(previousHook);
+        FreeSampleBase();
+    }
+    testsupport::ScopedTempDir folder;
+    std::string settings;
+    CTestApp app;
+    CTestMainFrame* main = nullptr;
+    win32::AnswerHook previousHook;
+    std::vector<std::string> questions;
+};
+
+TEST_F(Nelk4DocTest, TheNewWindowCommandMakesADocumentWithItsProjectViewAndFrame) {
+    CNelk4App::WriteSettingInt("Project", "AutoSaveActive", 0);
+    SetRememberedDrawMode(3);
+    ProjektInfo* a = CreateNewArrangement(nullptr, 0, nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(GlobalNewProjekt, nullptr);
+    EXPECT_EQ(GlobalNewProjektResult, nullptr);
+    EXPECT_TRUE(IsOpenArrangement(a));
+    // A visible arrangement: its view and MDI child frame are the document's.
+    ASSERT_NE(a->pi_View, nullptr);
+    auto* view = static_cast<CNelk4View*>(a->pi_View);
+    EXPECT_EQ(view->GetDocument()->GetProjekt(), a);
+    EXPECT_EQ(a->pi_FrameWnd, view->GetParentFrame());
+    EXPECT_TRUE(static_cast<CFrameWnd*>(a->pi_FrameWnd)->IsKindOf(RUNTIME_CLASS(CNelk4ChildFrame)));
+    EXPECT_EQ(CountVisibleArrangements(), 1);
+    // The command reset the remembered mode; without a current arrangement it stays 1.
+    EXPECT_EQ(a->pi_DrawMode, 1);
+    EXPECT_EQ(a->pi_Size, 384000);
+    // Finishing ran: START and END markers, one undo step.
+    EXPECT_EQ(a->pi_CursorList.count, 2);
+    EXPECT_EQ(a->pi_UndoPIList.count, 1);
+}
+
+TEST_F(Nelk4DocTest, AnInvisibleDescriptionGetsAMinimisedFrame) {
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    FillDefaultNewProjektDescription(&d, nullptr);
+    d.pd_Reserved1 = 0;
+    ProjektInfo* a = HandOverNewProjekt(&d);
+    ASSERT_NE(a, nullptr);
+    // Not shown: the arrangement does not count as visible, its frame waits minimised.
+    EXPECT_EQ(a->pi_View, nullptr);
+    EXPECT_FALSE(IsVisibleArrangement(a));
+    POSITION pos = GetArrangementTemplate()->GetFirstDocPosition();
+    ASSERT_NE(pos, nullptr);
+    auto* doc = static_cast<CNelk4Doc*>(GetArrangementTemplate()->GetNextDoc(pos));
+    EXPECT_EQ(doc->GetProjekt(), a);
+    POSITION views = doc->GetFirstViewPosition();
+    ASSERT_NE(views, nullptr);
+    CFrameWnd* frame = doc->GetNextView(views)->GetParentFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->GetStyle() & WS_MINIMIZE);
+}
+
+TEST_F(Nelk4DocTest, WaveProjectsOutsideTheListMakeNoDocumentAndNoDescriptionFails) {
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_Type = PI_TYPE_WAVE;
+    d.pd_CreationFlags = PD_CREATE_UNLISTED;
+    EXPECT_EQ(HandOverNewProjekt(&d), nullptr);
+    EXPECT_TRUE(questions.empty());
+    // A new document without a description says so and fails.
+    EXPECT_EQ(GetArrangementTemplate()->OpenDocumentFile(nullptr, TRUE), nullptr);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find("No GlobalNewProjekt in OnNewDocument"), std::string::npos);
+    EXPECT_EQ(CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList), nullptr);
+}
+
+} // namespace
