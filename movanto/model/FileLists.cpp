@@ -10,6 +10,7 @@
 #include "core/TextHelpers.h"
 #include "model/FileImport.h"
 #include "model/ImportTrackRules.h"
+#include "model/InsertModeLog.h"
 #include "model/ModelFileServices.h"
 #include "model/ObjectSearch.h"
 #include "model/ObjectsFromWaveProjekt.h"
@@ -226,7 +227,7 @@ HRESULT FilterInsertableFiles(CStringArray* paths) {
     for (INT_PTR i = paths->GetSize() - 1; i >= 0; --i) {
         const CString path = paths->GetAt(i);
         if (IsExcludedFromInsert(path)) {
-            TraceLog("File '%s' removed from insert list.\n", static_cast<const char*>(path));
+            INSERT_LOG("File '%s' removed from insert list.\n", static_cast<const char*>(path));
             paths->RemoveAt(i);
         }
     }
@@ -255,8 +256,7 @@ HRESULT CollectFolderFiles(CStringArray* paths, CFileTypeArray* types, FileTypeF
     HANDLE find = FindFirstFileA((base + "*.*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) {
         // A folder that vanished (or cannot be listed) gives nothing, which is no error.
-        TraceLog("%s(%ld) CollectFolderFiles WARNING folder '%s' cannot be listed\n", "FileLists",
-                 static_cast<int32_t>(__LINE__), folder);
+        INSERT_LOG("CollectFolderFiles WARNING folder '%s' cannot be listed\n", folder);
         return S_OK;
     }
     do {
@@ -302,9 +302,8 @@ HRESULT ExpandFileList(CStringArray* pathsOut, CFileTypeArray* typesOut, TFileKi
     HRESULT result = S_OK;
     for (INT_PTR i = 0; i < pathsIn->GetSize(); ++i) {
         if (IsEscapePressed()) {
-            TraceLog("%s(%ld) ExpandFileList INFO stopped by Escape after %ld of %ld entries\n", "FileLists",
-                     static_cast<int32_t>(__LINE__), static_cast<int32_t>(i),
-                     static_cast<int32_t>(pathsIn->GetSize()));
+            INSERT_LOG("ExpandFileList INFO stopped by Escape after %ld of %ld entries\n",
+                       static_cast<int32_t>(i), static_cast<int32_t>(pathsIn->GetSize()));
             result = E_ABORT;
             break;
         }

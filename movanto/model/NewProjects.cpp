@@ -7,6 +7,7 @@
 #include "core/ProgramListeners.h"
 #include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
+#include "model/InsertModeLog.h"
 #include "model/Markers.h"
 #include "model/MarkerListEntry.h"
 #include "model/ModelWalk.h"
@@ -134,8 +135,7 @@ ProjektInfo* HandOverNewProjekt(ProjektDescription* description) {
     GlobalNewProjekt = description;
     GlobalNewProjektResult = nullptr;
     if (!SendAppCommand(ID_NELK_WINDOW_NEW))
-        TraceLog("%s(%ld) HandOverNewProjekt ERROR no application takes the new-window command\n",
-                 "NewProjects", static_cast<int32_t>(__LINE__));
+        INSERT_LOG("HandOverNewProjekt ERROR no application takes the new-window command\n");
     ProjektInfo* made = GlobalNewProjektResult;
     GlobalNewProjekt = nullptr;
     GlobalNewProjektResult = nullptr;
