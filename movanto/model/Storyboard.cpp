@@ -22,6 +22,10 @@ void MoveBy(PlayListEntry* o, int32_t delta) {
 
 } // namespace
 
+bool IsStoryboardModeActive() {
+    return (GetViewStateWord() & VIEWSTATE_STORYBOARD) != 0;
+}
+
 HRESULT InsertObjectsIntoStoryboard(PlayListEntry* main, PlayListEntry* partner, ProjektInfo* a,
                                     int32_t track, int32_t index, uint32_t flags) {
     if (!main || !a)

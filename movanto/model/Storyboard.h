@@ -9,6 +9,9 @@
 
 #include <cstdint>
 
+// The program-wide storyboard indicator of the view-state word.
+bool IsStoryboardModeActive();
+
 // Flags: bit 0x1 leaves the redraw to the caller.
 #define STORYBOARD_NO_REDRAW 0x1u
 

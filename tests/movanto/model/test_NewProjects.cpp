@@ -6,6 +6,7 @@
 #include "model/MarkerListEntry.h"
 #include "model/ObjectSearch.h"
 #include "model/ProjektConstruction.h"
+#include "model/Storyboard.h"
 #include "model/ViewServices.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,48 @@ TEST_F(NewProjectsTest, MoviesAreNamedAfterTheDiscProjectWithTheNextCounter) {
     a->pi_View = b->pi_View = nullptr;
 }
 
+TEST_F(NewProjectsTest, DiscProjectsTakeTheNextCounterAndNameTheirMovies) {
+    static std::string disc, renamed, discFolder;
+    disc = "Vacances.MFI";
+    renamed.clear();
+    discFolder = folder.str() + "/disc";
+    TNewProjectServices s{};
+    s.discProjectFileName = [](char* buffer, int32_t size) {
+        std::snprintf(buffer, static_cast<size_t>(size), "%s", disc.c_str());
+        return true;
+    };
+    s.discProjectFolder = [](char* buffer, int32_t size) {
+        std::snprintf(buffer, static_cast<size_t>(size), "%s", discFolder.c_str());
+        return true;
+    };
+    s.setDiscProjectFileName = [](const char* name) { renamed = name; };
+    SetNewProjectServices(&s);
+    // No arrangement open: the disc's name is taken, so a new one counts on.
+    EXPECT_STREQ(MakeUniqueDiscProjectName("Vacances", nullptr), "Vacances - 02");
+    EXPECT_STREQ(MakeUniqueDiscProjectName("Hiver", nullptr), "Hiver");
+    disc = "Vacances - 04.MFI";
+    EXPECT_STREQ(MakeUniqueDiscProjectName("Vacances", nullptr), "Vacances - 05");
+
+    ProjektInfo* a = NewArrangement(1);
+    ASSERT_NE(a, nullptr);
+    SetProjektFileName(a, "Film.OVQ");
+    SetDiscProjectNameFromArrangement(nullptr, a);
+    EXPECT_EQ(renamed, ""); // not shown: not the only visible arrangement
+    a->pi_View = &disc;
+    SetDiscProjectNameFromArrangement(nullptr, a);
+    EXPECT_EQ(renamed, "Film.MFI");
+
+    char name[MAX_PATH] = "Menu.OVQ";
+    char dir[MAX_PATH] = "/elsewhere/";
+    MakeMovieFileNameForDisc(a, name, MAX_PATH, dir, MAX_PATH);
+    EXPECT_STREQ(name, "Menu.OVQ"); // only for a disc menu not yet stored with the disc
+    a->pi_Flags2 |= PI2_MENU_PENDING;
+    MakeMovieFileNameForDisc(a, name, MAX_PATH, dir, MAX_PATH);
+    EXPECT_STREQ(name, "Vacances - 04 Menu.OVQ");
+    EXPECT_EQ(std::string(dir), discFolder + "/");
+    a->pi_View = nullptr;
+}
+
 TEST_F(NewProjectsTest, DefaultDiscNameIsDisqueAndTheDate) {
     char date[32];
     const std::time_t now = std::time(nullptr);
@@ -154,6 +197,20 @@ TEST_F(NewProjectsTest, ANewMovieTakesTheDefaults) {
     EXPECT_EQ(b->pi_DrawMode, 2);
     EXPECT_EQ(b->pi_CursorList.count, 0);
     EXPECT_EQ(GetRememberedDrawMode(), 2);
+
+    // A storyboard-type draw mode sets the program's storyboard indicator, another clears it.
+    const uint64_t properties = GetDrawModeProperties(3);
+    SetDrawModeProperties(3, properties | DRAWMODE_STORYBOARD);
+    b->pi_DrawMode = 3;
+    SetCurrentArrangement(b);
+    ProjektInfo* c = CreateNewArrangement(nullptr, 0, nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->pi_DrawMode, 3);
+    EXPECT_TRUE(IsStoryboardModeActive());
+    SetCurrentArrangement(a);
+    ASSERT_NE(CreateNewArrangement(nullptr, 0, nullptr), nullptr);
+    EXPECT_FALSE(IsStoryboardModeActive());
+    SetDrawModeProperties(3, properties);
 }
 
 TEST_F(NewProjectsTest, TrackNumberSettingsGivePresetsAndTrackCounts) {
