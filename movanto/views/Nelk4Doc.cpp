@@ -15,6 +15,26 @@ void HandleAppCommand(UINT command) {
         CNelk4App::OnWindowNew();
 }
 
+CMDIFrameWnd* MainMDIFrame() {
+    CWnd* main = AfxGetMainWnd();
+    return main && main->IsKindOf(RUNTIME_CLASS(CMDIFrameWnd)) ? static_cast<CMDIFrameWnd*>(main) : nullptr;
+}
+
+// New arrangements beside others: the MDI windows are tiled horizontally.
+void TileWindows() {
+    if (CMDIFrameWnd* main = MainMDIFrame())
+        if (main->m_hWndMDIClient)
+            ::SendMessageA(main->m_hWndMDIClient, WM_MDITILE, 1 /* horizontally */, 0);
+}
+
+// The main frame shows no menu bar once a movie exists.
+void RemoveMainMenu() {
+    if (CWnd* main = AfxGetMainWnd()) {
+        ::SetMenu(main->GetSafeHwnd(), nullptr);
+        ::DrawMenuBar(main->GetSafeHwnd());
+    }
+}
+
 } // namespace
 
 IMPLEMENT_DYNCREATE(CNelk4Doc, CDocument)
@@ -88,11 +108,19 @@ CMultiDocTemplate* RegisterNelk4Documents(CWinApp* app) {
             app->AddDocTemplate(g_template);
     }
     SetAppCommandHandler(&HandleAppCommand);
+    TNewProjectServices services = NewProjectServices();
+    services.tileWindows = &TileWindows;
+    services.removeMainMenu = &RemoveMainMenu;
+    SetNewProjectServices(&services);
     return g_template;
 }
 
 void UnregisterNelk4Documents() {
     SetAppCommandHandler(nullptr);
+    TNewProjectServices services = NewProjectServices();
+    services.tileWindows = nullptr;
+    services.removeMainMenu = nullptr;
+    SetNewProjectServices(&services);
     if (g_templateOwned)
         delete g_template;
     g_template = nullptr;

@@ -88,6 +88,28 @@ TEST_F(Nelk4DocTest, TheNewWindowCommandMakesADocumentWithItsProjectViewAndFrame
     EXPECT_EQ(a->pi_UndoPIList.count, 1);
 }
 
+TEST_F(Nelk4DocTest, ASecondMovieTilesTheWindowsAndTheMenuBarGoes) {
+    HMENU menu = CreateMenu();
+    AppendMenuA(menu, MF_STRING, 100, "Fichier");
+    ::SetMenu(main->GetSafeHwnd(), menu);
+    SetMainFrameHwnd(main->GetSafeHwnd());
+    ProjektInfo* a = CreateNewArrangement(nullptr, 0, nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(::GetMenu(main->GetSafeHwnd()), nullptr);
+    ProjektInfo* b = CreateNewArrangement(nullptr, 0, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(CountVisibleArrangements(), 2);
+    // Tiled: the two frames share the MDI client without overlapping.
+    CRect ra, rb, client, both;
+    static_cast<CWnd*>(a->pi_FrameWnd)->GetWindowRect(&ra);
+    static_cast<CWnd*>(b->pi_FrameWnd)->GetWindowRect(&rb);
+    ::GetClientRect(main->m_hWndMDIClient, &client);
+    EXPECT_FALSE(both.IntersectRect(&ra, &rb));
+    EXPECT_EQ(ra.Width() * ra.Height() + rb.Width() * rb.Height(), client.Width() * client.Height());
+    SetMainFrameHwnd(nullptr);
+    DestroyMenu(menu);
+}
+
 TEST_F(Nelk4DocTest, AnInvisibleDescriptionGetsAMinimisedFrame) {
     ProjektDescription d;
     InitNewProjektDescription(&d);
