@@ -4,6 +4,8 @@
 #include "TestSupport.h"
 #include "TraceLogCapture.h"
 #include "core/ResultCodes.h"
+#include "core/AppServices.h"
+#include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
 #include "model/ModelFileServices.h"
 #include "model/ProjektConstruction.h"
@@ -445,6 +447,66 @@ TEST_F(FileListsTest, PicturesGoToTemplatePlaceholdersFirst) {
     // Refused by the placeholders, the picture is imported, which fails here without a loader.
     EXPECT_EQ(ExplorerOpenFile("/p/other.jpg", -1, 0), 0);
     EXPECT_EQ(offered, 2);
+}
+
+// A wave project of 4000 stereo samples for any ".wav" path, as the project loader makes one.
+std::string g_waveFolder;
+ProjektInfo* LoadWave(const char* path, int, ProjektInfo*, DWORD, DWORD, int32_t, float) {
+    if (TypeByExtension(path, nullptr) != 40)
+        return nullptr;
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_Type = PI_TYPE_WAVE;
+    d.pd_FileName = "clip.RAP";
+    d.pd_Folder = g_waveFolder.c_str();
+    d.pd_Sample.sd_Length = 4000;
+    d.pd_Sample.sd_Flags = SI_KIND_MEMORY | SI_STEREO;
+    ProjektInfo* w = NewProjekt(&d, NP_NO_SUBSAMPLES);
+    if (w)
+        std::snprintf(w->pi_SourceFileName, sizeof w->pi_SourceFileName, "%s", path);
+    return w;
+}
+
+TEST_F(FileListsTest, ADoubleClickedFileIsAppendedWithItsLoopAndOneUndoStep) {
+    g_waveFolder = folder.str();
+    TModelFileServices s = ModelFileServices();
+    s.loadProjektFile = &LoadWave;
+    SetModelFileServices(&s);
+    ProjektInfo* a = NewArrangement(3);
+    ASSERT_NE(a, nullptr);
+    SetCurrentArrangement(a);
+    const std::string settings = folder.file("settings.ini");
+    CNelk4App::SetSettingsFile(settings.c_str());
+    char loops[MAX_PATH] = "";
+    ResolveProgramContentPathInto("My Audio Video/Video-Loops/aquarium", loops, MAX_PATH, 0);
+    ASSERT_NE(loops[0], '\0');
+    struct Case {
+        std::string path;
+        int32_t track;
+        bool looped;
+    } cases[] = {{"/media/song.wav", 2, false}, {std::string(loops) + "/fish.wav", 1, true}};
+    for (const Case& c : cases) {
+        const int32_t undo = a->pi_UndoPIList.count;
+        const int32_t before = Track(a, c.track)->si_PlayListEntryList.count;
+        // Without an explorer the refresh of its marks answers 1.
+        EXPECT_EQ(ExplorerOpenFile(c.path.c_str(), c.track, 0), 1) << c.path;
+        SampleInfo* t = Track(a, c.track);
+        ASSERT_EQ(t->si_PlayListEntryList.count, before + 1) << c.path;
+        PlayListEntry* o = CountedListLast<PlayListEntry>(t->si_PlayListEntryList);
+        EXPECT_EQ((o->ple_Flags & PLE_LOOP_SET_UP) != 0, c.looped) << c.path;
+        if (c.looped) {
+            EXPECT_EQ(o->ple_LoopStart, o->ple_StartSample);
+            EXPECT_EQ(o->ple_LoopEnd, o->ple_EndSample);
+            EXPECT_EQ(o->ple_OrigLoopEnd, o->ple_OrigEndSample);
+        }
+        // No tag and no second reader: the "inconnu" defaults say nothing and are dropped.
+        EXPECT_EQ(GetObjectTagTexts(o)[0], nullptr);
+        EXPECT_EQ(GetObjectTagTexts(o)[2], nullptr);
+        EXPECT_EQ(a->pi_UndoPIList.count, undo + 1) << c.path;
+    }
+    // A track outside the arrangement is no choice: the default track takes the file.
+    EXPECT_EQ(ExplorerOpenFile("/media/other.wav", 7, 0), 1);
+    CNelk4App::SetSettingsFile("");
 }
 
 TEST_F(FileListsTest, SmallAnswers) {
