@@ -116,6 +116,16 @@ TEST_F(NewProjectsTest, MoviesAreNamedAfterTheDiscProjectWithTheNextCounter) {
     char name[MAX_PATH] = "Vacances.OVQ";
     MakeUniqueArrangementFileName(a->pi_DirName, name, MAX_PATH, nullptr);
     EXPECT_STREQ(name, "Vacances - 02.OVQ");
+
+    // Hidden arrangements and a lone empty, unchanged one do not hold a name.
+    b->pi_View = nullptr;
+    EXPECT_FALSE(IsProjectNameInUse("Vacances - 03", false));
+    EXPECT_FALSE(IsProjectNameInUse("Vacances", false));
+    a->pi_ChangeCount = 1;
+    EXPECT_TRUE(IsProjectNameInUse("Vacances", false));
+    a->pi_ChangeCount = 0;
+    b->pi_View = &disc;
+    EXPECT_TRUE(IsProjectNameInUse("Vacances", false)); // two visible
     a->pi_View = b->pi_View = nullptr;
 }
 
