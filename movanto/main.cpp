@@ -5,6 +5,7 @@
 #include "shell/ApplicationLifeCycle.h"
 #include "shell/CrashHandler.h"
 #include "shell/ProjectOpening.h"
+#include "views/Nelk4Doc.h"
 
 #include <cstdio>
 
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "movanto: the start-up ended the program (see the log).\n");
         return app.GetExitCode();
     }
+    // New movies are made by the document machinery: their template takes the program's commands.
+    RegisterNelk4Documents(nullptr);
     // The message loop runs here once the main frame exists.
+    UnregisterNelk4Documents();
     return app.ExitInstance();
 }
