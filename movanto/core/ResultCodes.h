@@ -9,7 +9,9 @@
 #define PLR_NO_ARRANGEMENT static_cast<HRESULT>(0x80004F03)
 #define PLR_FILE_NOT_FOUND static_cast<HRESULT>(0x80004F04)
 #define PLR_FILE_EMPTY static_cast<HRESULT>(0x80004F07) // also: an empty list of files
+#define PLR_AUDIO_READER_FAILED static_cast<HRESULT>(0x80004F0D)
 #define PLR_FOUND_ELSEWHERE static_cast<HRESULT>(0x80004F0E)
+#define PLR_ONLY_SOURCE_EXISTS static_cast<HRESULT>(0x80004F0F) // the wave file must be made again
 
 // Templates: the object carries no placeholder; the user chose to shorten the material himself.
 #define RC_NO_PLACEHOLDER static_cast<HRESULT>(0x80041000)

@@ -341,7 +341,7 @@ HRESULT LoadPhysicalProjects(ProjektInfo* arrangement, CFileRecord* entries, con
         for (;;) {
             CProjectLoader loader(path.c_str(), source.c_str(), beside.c_str(), parentVideo.c_str(), "");
             ProjektInfo* p = nullptr;
-            const HRESULT r = loader.Load(&p, PLM_OBJECT_SOURCE, arrangement, flags, 0, -1, 120.0f);
+            const HRESULT r = loader.Load(&p, PLM_WAVE_PROJECT, arrangement, flags, 0, -1, 120.0f);
             if (r == S_OK && p) {
                 ApplyPhysicalProjectEntry(p, entries, i, counter);
                 TraceLog("%12s %3ld %3ld\n", p->pi_FileName, i, OpenProjectCount());
@@ -360,7 +360,7 @@ HRESULT LoadPhysicalProjects(ProjektInfo* arrangement, CFileRecord* entries, con
                 break;
             }
             char missing[MAX_PATH] = {};
-            GetLastMissingProjectFile(missing);
+            GetLastMissingProjectFile(missing, sizeof(missing));
             if (!missing[0])
                 std::snprintf(missing, sizeof(missing), "%s", path.c_str());
             char chosen[MAX_PATH] = {};

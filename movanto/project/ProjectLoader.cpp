@@ -1,342 +1,516 @@
 #include "project/ProjectLoader.h"
 
-#include "project/FileType.h"
+#include "project/LoadFlags.h"
 #include "project/MediaTypeDetection.h"
-#include "project/ProjectFormWalk.h"
-#include "project/ProjectLookup.h"
-#include "project/SaveLinks.h"
-#include "project/WaveFileCheck.h"
+#include "project/ProjectLoaderSeam.h"
+#include "project/ProjectLoaderTypes.h"
+#include "project/ProjectReader.h"
+#include "project/ProjectTrackChunks.h"
 
+#include "core/AppServices.h"
 #include "RuViCore/CoreFile.h"
+#include "core/ConfigPathText.h"
 #include "core/Logger.h"
 #include "core/ProgramPaths.h"
+#include "core/SystemInfo.h"
 #include "core/TextHelpers.h"
-#include "model/MediaFileLoading.h"
-#include "model/MultichannelWavSplit.h"
 #include "model/ModelFileServices.h"
+#include "model/ProjectFinding.h"
 #include "model/ProjektConstruction.h"
+#include "model/RequesterServices.h"
 #include "model/records/ProjektInfo.h"
-#include "model/records/SampleInfo.h"
 
-#include "dshow/MediaProbe.h"
+#include <afx.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
-#include <sys/stat.h>
-#include <utility>
 #include <vector>
 
 namespace {
 
 std::string g_LastMissing;
+std::string g_MorphModuleName, g_TilesModuleName;
+std::vector<std::string> g_DemoProjects;
+bool g_DemoProjectsBuilt = false;
 
-struct TRememberedFolder {
-    std::string folder;
-    const ProjektInfo* arrangement;
-};
-std::vector<TRememberedFolder> g_Folders; // newest first
+constexpr DWORD kInstallProfileDemo = 0x70009;
+constexpr DWORD kInstallProfileModules = 0x60009;
 
-void ForgetFreedArrangement(ProjektInfo* project) {
-    ForgetImportFolders(project);
+bool IsTitleByName(const CProjectFileName& name) {
+    return name.HasExtension(".TFX") || name.HasExtension(".TPT");
 }
 
-bool IsRegularFile(const std::string& path) {
-    struct stat st;
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+bool FileOpensForReading(const char* path) {
+    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(h);
+    return !IsDirectory(path);
 }
 
-std::string FolderOf(const std::string& path) {
-    char folder[MAX_PATH] = {};
-    SplitPathFolderFile(path.c_str(), folder, nullptr);
-    return folder;
+std::string WithPath(const char* pattern, const char* path) {
+    char text[PLM_REPORT_MAX + MAX_PATH];
+    std::snprintf(text, sizeof text, pattern, path ? path : "");
+    return text;
 }
 
-std::string NameOf(const std::string& path) {
-    char name[MAX_PATH] = {};
-    SplitPathFolderFile(path.c_str(), nullptr, name);
-    return name;
-}
-
-// The hard-disk wave project files being read on this thread, outermost first: a file whose media
-// list names itself (or a ring of such files) would otherwise be read for ever.
-thread_local std::vector<std::string> t_Reading;
-constexpr size_t kMaxNestedReads = 4;
-
-struct ReadingScope {
-    explicit ReadingScope(const std::string& path) { t_Reading.push_back(path); }
-    ~ReadingScope() { t_Reading.pop_back(); }
-};
-
-bool IsBeingRead(const std::string& path) {
-    for (const std::string& p : t_Reading)
-        if (strcasecmp(p.c_str(), path.c_str()) == 0)
-            return true;
-    return t_Reading.size() >= kMaxNestedReads;
-}
-
-// A wave project file (hard-disk or RAM) through the project reader; anything else in it is no
-// medium.
-HRESULT OpenHdProject(const std::string& path, ProjektInfo** out) {
-    if (IsBeingRead(path))
-        return PLR_NO_PROJECT;
-    ReadingScope reading(path);
-    HMMIO file = CoreFileOpen(path.c_str(), MMIO_READ, 0);
-    if (!file)
+// The type's result: 0 and -1 unknown, -3 missing, -2 empty.
+HRESULT ResultOfType(int32_t type) {
+    switch (type) {
+    case 0:
+    case -1:
+        return E_FAIL;
+    case IFI_TYPE_CANNOT_OPEN:
         return PLR_FILE_NOT_FOUND;
-    ProjektInfo* p = LoadRiffProjectFromFile(path.c_str(), file, 0, nullptr, 0, 0, 0, PRF_DIRECT_CREATE);
-    CoreFileClose(file);
-    if (!p)
-        return PLR_NO_PROJECT;
-    if (p->pi_Type != PI_TYPE_WAVE) {
-        if (p->pi_View)
-            CloseProjekt(p);
-        else
-            DeleteProjekt(p);
-        return PLR_NO_PROJECT;
-    }
-    *out = p;
-    return S_OK;
-}
-
-// A WAVE file of more than two channels as stereo hard-disk wave projects in the wave-project
-// folder, one per channel pair, named after the file; the first of them.
-HRESULT SplitWaveFile(const std::string& path, ProjektInfo** out) {
-    char folder[MAX_PATH] = {};
-    if (GetConfiguredDirectory(CONFIGURED_DIR_HD, GetCurrentArrangement(), folder, MAX_PATH, 0) != S_OK ||
-        !*folder)
-        return PLR_NO_PROJECT;
-    const std::string target = static_cast<const char*>(CombinePathString(folder, NameOf(path).c_str()));
-    if (target.size() >= MAX_PATH)
-        return PLR_NO_PROJECT;
-    ProjektInfo* first = nullptr;
-    TSplitResult result{};
-    SplitMultichannelWav(&first, &result, GetCurrentArrangement(), path.c_str(), target.c_str());
-    if (!first || result.sr_Count == 0)
-        return PLR_NO_PROJECT;
-    *out = first;
-    return S_OK;
-}
-
-// A WAVE file as a wave project that reads its audio from the file as it is. Its length counts
-// frames: the data bytes the file holds over the block alignment.
-HRESULT OpenWaveFile(const std::string& path, ProjektInfo** out) {
-    WaveFileInfo info;
-    if (GetWaveFileInfo(path.c_str(), &info) != S_OK || info.wfi_BlockAlign <= 0)
-        return PLR_NO_PROJECT;
-    if (info.wfi_Channels > 2)
-        return SplitWaveFile(path, out);
-    if (info.wfi_Channels < 1)
-        return PLR_NO_PROJECT;
-    const uint32_t frames = info.wfi_DataSize / static_cast<uint32_t>(info.wfi_BlockAlign);
-    if (frames == 0)
+    case PLT_EMPTY:
         return PLR_FILE_EMPTY;
-    if (frames > static_cast<uint32_t>(INT32_MAX))
-        return PLR_NO_PROJECT;
-    const std::string folder = FolderOf(path), name = NameOf(path);
-    ProjektDescription d;
-    InitNewProjektDescription(&d);
-    d.pd_Type = PI_TYPE_WAVE;
-    d.pd_TrackCount = 1;
-    d.pd_SampleRate = info.wfi_SampleRate > 0 ? info.wfi_SampleRate : GetDefaultSampleRate();
-    d.pd_FileName = name.c_str();
-    d.pd_Folder = folder.c_str();
-    d.pd_Sample.sd_Bits = info.wfi_BitsPerSample;
-    d.pd_Sample.sd_Length = static_cast<int32_t>(frames);
-    d.pd_Sample.sd_Flags = SI_KIND_WAVEFILE | SI_WAVE | (info.wfi_Channels == 1 ? SI_MONO : SI_STEREO);
-    std::snprintf(d.pd_Sample.sd_Path, sizeof(d.pd_Sample.sd_Path), "%s", path.c_str());
-    // The media is the user's file: opened as it is, never created anew.
-    ProjektInfo* p = NewProjekt(&d, NP_EXISTING_FILES | NP_NO_SUBSAMPLES);
-    if (!p)
-        return PLR_NO_PROJECT;
-    p->pi_Flags |= PI_FLAG_KEEP_ON_DISK;
-    std::snprintf(p->pi_SourceFileName, sizeof(p->pi_SourceFileName), "%s", path.c_str());
-    SetVIPHasDiscProject(p);
-    *out = p;
-    return S_OK;
+    default:
+        return S_OK;
+    }
+}
+
+// The question before a video of a removable drive is copied: true for "Copier".
+bool AskCopyFromRemovable() {
+    if (!IsGuiThread())
+        return false;
+    win32::Question q;
+    q.kind = "Requester";
+    q.text = PLM_TEXT_COPY_QUESTION;
+    q.type = MB_ICONEXCLAMATION;
+    q.buttons = {PLM_TEXT_COPY_BUTTON, "Ignorer"};
+    q.defaultAnswer = 2; // unanswered, the file is used where it is
+    return win32::Ask(q) == 1;
 }
 
 } // namespace
 
-CProjectLoader::CProjectLoader(const char* path, const char* hint1, const char* hint2, const char* hint3,
-                               const char* hint4) {
+// ---- construction ----
+
+CProjectLoader::CProjectLoader(const char* path, const CFileType* knownType) {
     g_LastMissing.clear();
-    m_FileName = path ? path : "";
+    SetFileName(path);
     m_OriginalFileName = m_FileName;
-    const char* hints[4] = {hint1, hint2, hint3, hint4};
-    for (int i = 0; i < 4; ++i)
-        m_Hints[i] = hints[i] ? hints[i] : "";
+    m_RequestedFolder = m_FileName.GetFolder();
+    if (knownType) {
+        m_FileType.m_Type = knownType->m_Type;
+        std::memcpy(m_FileType.m_Info, knownType->m_Info, sizeof(m_FileType.m_Info));
+        m_FileType.m_Surround = knownType->m_Surround;
+    }
 }
 
-// The file as asked for; else the same name in the folders where this arrangement's files were
-// found before, then beside the arrangement; for a wave project whose ".HDP" is gone, its WAVE
-// source.
-bool CProjectLoader::Locate(ProjektInfo* parent) {
-    if (IsRegularFile(m_FileName))
-        return true;
-    const std::string name = NameOf(m_FileName), folder = FolderOf(m_FileName);
-    std::vector<std::string> candidates;
-    char remembered[MAX_PATH];
-    for (int32_t index = 0; NextFolderOfArrangement(remembered, &index, parent) == S_OK;) {
-        char candidate[MAX_PATH];
-        CombinePath(candidate, remembered, name.c_str());
-        candidates.push_back(candidate);
-    }
-    if (!m_Hints[1].empty())
-        candidates.push_back(m_Hints[1]);
-    for (const std::string& c : candidates) {
-        if (!IsRegularFile(c))
-            continue;
-        m_FoundElsewhere = ComparePathsNoCase(FolderOf(c).c_str(), "", folder.c_str(), "") != 0;
-        m_FileName = c;
-        return true;
-    }
-    if (HasExtension(m_FileName.c_str(), EXT_HDP) && HasExtension(m_Hints[0].c_str(), ".WAV") &&
-        IsRegularFile(m_Hints[0])) {
-        m_FileName = m_Hints[0];
-        return true;
-    }
-    return false;
+CProjectLoader::CProjectLoader(const char* path, const char* hint1, const char* hint2, const char* hint3,
+                               const char* hint4)
+    : CProjectLoader(path, nullptr) {
+    const char* hints[4] = {hint1, hint2, hint3, hint4};
+    for (int i = 0; i < 4; ++i)
+        if (hints[i] && *hints[i])
+            m_SearchHints[i].SetPath(hints[i]);
 }
+
+bool CProjectLoader::SetFileName(const char* path) {
+    // A path of 260 characters or more leaves the name empty: it is refused, never cut.
+    return m_FileName.SetPath(path ? path : "");
+}
+
+bool CProjectLoader::WasFoundElsewhere() const {
+    if (!m_SourceReplaced)
+        return false;
+    return ComparePathsNoCase(m_FileName.GetFolder(), "", m_RequestedFolder.c_str(), "") != 0;
+}
+
+// ---- road choice ----
 
 HRESULT CProjectLoader::Load(ProjektInfo** out, int mode, ProjektInfo* parent, DWORD loadFlags, DWORD options,
                              int32_t streamSelector, float tempo) {
-    (void)options;
-    (void)streamSelector;
-    (void)tempo;
     if (!out)
         return E_POINTER;
     *out = nullptr;
-    if (mode != 5 && !parent)
-        parent = GetCurrentArrangement();
-    if (mode != 5 && !parent)
-        return PLR_NO_ARRANGEMENT;
-    if (!Locate(parent)) {
-        g_LastMissing = m_OriginalFileName;
+    m_Report = (loadFlags & PLF_REPORT) != 0;
+    if (m_FileName.IsEmpty()) {
+        TraceLog("%s(%d) CProjectLoader::Load ERROR no usable path\n", __FILE__, __LINE__);
         return PLR_FILE_NOT_FOUND;
     }
-    struct stat st;
-    if (::stat(m_FileName.c_str(), &st) == 0 && st.st_size == 0)
-        return PLR_FILE_EMPTY;
-    const bool ownForm =
-        HasExtension(m_FileName.c_str(), EXT_HDP) || HasExtension(m_FileName.c_str(), EXT_RAP);
-    // A media file for an arrangement: the model finds, copies or makes its wave project.
-    if (mode == PLM_MEDIA && !ownForm) {
-        char path[MAX_PATH];
-        if (m_FileName.size() >= MAX_PATH)
-            return PLR_NO_PROJECT;
-        std::snprintf(path, sizeof path, "%s", m_FileName.c_str());
-        DWORD mediaFlags = 0;
-        if (loadFlags & 0x20)
-            mediaFlags |= LMF_NEVER_COPY;
-        if (loadFlags & 0x10000)
-            mediaFlags |= LMF_NO_CONFORM;
-        *out = LoadMediaFileAsWaveProjekt(path, nullptr, parent, (loadFlags & 0x2) ? 0 : 1, nullptr,
-                                          mediaFlags, -1);
-        if (!*out)
-            return PLR_NO_PROJECT;
-        m_FileName = path;
-        return S_OK;
-    }
-    // A wave project of that file that is open already serves again.
-    if (ProjektInfo* open = FindProjektForPath(m_FileName.c_str()); open && open->pi_Type == PI_TYPE_WAVE) {
-        *out = open;
-        return S_OK;
-    }
-    const HRESULT r = ownForm ? OpenHdProject(m_FileName, out) : OpenWaveFile(m_FileName, out);
+    if (m_FileName.IsDiscProjectFile() || m_FileName.IsMovieFile(TRUE))
+        return LoadDisc(out, loadFlags, options);
+    if (m_FileName.IsArrangementFile((options & PLO_BY_CONTENT) ? TRUE : FALSE) || m_FileName.IsAlbumFile())
+        return LoadVirtual(out, mode, loadFlags, options);
+
+    if (mode != PLM_ALONE && !parent)
+        parent = GetCurrentArrangement();
+    if (mode != PLM_ALONE && !parent)
+        return PLR_NO_ARRANGEMENT;
+    HRESULT r = S_OK;
+    if (mode == PLM_MEDIA)
+        r = CheckMedia(loadFlags, options);
+    else if (mode == PLM_WAVE_PROJECT)
+        r = CheckProjectFile(loadFlags, parent);
     if (r != S_OK)
-        TraceLog("CProjectLoader::Load - WARNING no wave project from %s (0x%08x)\n", m_FileName.c_str(),
-                 static_cast<unsigned>(r));
+        return r;
+    try {
+        r = LoadPhysicalFile(out, mode, parent, loadFlags, options, streamSelector, tempo);
+    } catch (CException* e) {
+        e->Delete();
+        *out = nullptr;
+        return E_FAIL;
+    }
+    if (r >= 0 && *out && parent) {
+        if (mode == PLM_MEDIA)
+            r = PostProcessMedia(out, parent, tempo);
+        else if (mode == PLM_WAVE_PROJECT)
+            PostProcessWaveProject(*out);
+    }
     return r;
 }
 
-void GetLastMissingProjectFile(char* buffer) {
-    if (buffer)
-        std::snprintf(buffer, MAX_PATH, "%s", g_LastMissing.c_str());
+HRESULT CProjectLoader::LoadDisc(ProjektInfo** out, DWORD loadFlags, DWORD options) {
+    DWORD discFlags = 0;
+    if (loadFlags & PLF_NOT_TO_DISC)
+        discFlags |= 0x4;
+    if (options & PLO_DISC_1)
+        discFlags |= 0x1;
+    if (options & PLO_DISC_8)
+        discFlags |= 0x8;
+    if (options & PLO_QUIET)
+        discFlags |= 0x10;
+    *out = loaderseam::LoadDiscProjectFile(m_FileName.GetPath(), discFlags);
+    if (!*out)
+        return PLR_NO_PROJECT;
+    CountImport();
+    return S_OK;
 }
 
-void RememberImportFolder(const char* folder, const ProjektInfo* arrangement) {
-    if (!folder || !*folder)
-        return;
-    static const bool hooked = AddProjektFreedHook(&ForgetFreedArrangement);
-    (void)hooked;
-    g_Folders.insert(g_Folders.begin(), TRememberedFolder{folder, arrangement});
-}
-
-HRESULT NextFolderOfArrangement(char* folder, int32_t* index, const ProjektInfo* arrangement) {
-    if (!folder || !index || *index < 0) {
-        if (index)
-            *index = -1;
+HRESULT CProjectLoader::LoadVirtual(ProjektInfo** out, int mode, DWORD loadFlags, DWORD options) {
+    try {
+        const bool titleInModeTwo = mode == PLM_WAVE_PROJECT && IsTitleByName(m_FileName);
+        if (!titleInModeTwo && !FileOpensForReading(m_FileName.GetPath())) {
+            if (loadFlags & PLF_REPORT)
+                ShowMessage(WithPath(PLM_TEXT_NOT_FOUND, m_FileName.GetPath()).c_str(), MB_OK | MB_ICONERROR);
+            return PLR_FILE_NOT_FOUND;
+        }
+        const HRESULT typed = DetermineImportType(mode, loadFlags, options);
+        if (typed != S_OK) {
+            ReportError(typed, false);
+            return typed;
+        }
+        const int32_t type = m_FileType.m_Type;
+        if (type != IFI_TYPE_ARRANGEMENT && type != PLT_ALBUM) {
+            TraceLog("Trying to load virtual project of unsupported type: '%s'\n", m_FileName.GetPath());
+            ReportError(E_FAIL, false);
+            return E_FAIL;
+        }
+        const uint32_t flags = PackLoadFlags(loadFlags & 0x19, options & 0x103000);
+        *out = LoadProjektFileByType(m_FileName.GetPath(), 1, (loadFlags & PLF_NOT_TO_DISC) ? 0 : 1, flags);
+        if (!*out)
+            return E_FAIL;
+        CountImport();
+        ApplyPlaceholderIni(*out);
+        if (!(options & PLO_QUIET) && m_FileName.IsArrangementFile(FALSE) &&
+            CNelk4App::ReadSettingInt("Hidden Dialogs", "DONT_SHOW_AGAIN_FilmLoadingHint", 0) != 1) {
+            ShowMessage(
+                "Votre fichier film a été chargé correctement.\nVous pouvez poursuivre l'édition de ce "
+                "film normalement, mais un nouveau fichier projet sera créé lors de son "
+                "enregistrement car le programme utilise un autre format de sauvegarde.\nVotre "
+                "fichier film précédent ne subira aucun changement.",
+                MB_OK | MB_ICONEXCLAMATION);
+        }
+        return S_OK;
+    } catch (CException* e) {
+        e->Delete();
+        *out = nullptr;
         return E_FAIL;
     }
-    for (size_t i = static_cast<size_t>(*index); i < g_Folders.size(); ++i)
-        if (g_Folders[i].arrangement == arrangement) {
-            std::snprintf(folder, MAX_PATH, "%s", g_Folders[i].folder.c_str());
-            *index = static_cast<int32_t>(i + 1);
-            return S_OK;
-        }
-    *index = -1;
-    return E_FAIL;
 }
 
-void ForgetImportFolders(const ProjektInfo* arrangement) {
-    std::erase_if(g_Folders,
-                  [&](const TRememberedFolder& f) { return !arrangement || f.arrangement == arrangement; });
+// ---- import type ----
+
+HRESULT CProjectLoader::DetermineImportType(int mode, DWORD loadFlags, DWORD options) {
+    // Without a media import the loader's own classification answers.
+    RegisterLoaderImportController();
+    if (m_FileType.m_Type == -1) {
+        if (mode == PLM_WAVE_PROJECT && IsTitleByName(m_FileName)) {
+            m_FileType.m_Type = PLT_TITLE;
+        } else {
+            TImportOptions io{PackLoadFlags(loadFlags, options)};
+            io.io_Flags = options & (PLO_NOT_SURROUND | PLO_SURROUND);
+            if ((io.io_Flags & PLO_NOT_SURROUND) && (io.io_Flags & PLO_SURROUND))
+                io.io_Flags = PLO_NOT_SURROUND; // "not surround" wins
+            m_FileType.GetFromFile(m_FileName.GetPath(), &io);
+        }
+    }
+    return ResultOfType(m_FileType.m_Type);
 }
+
+// ---- source checks ----
+
+HRESULT CProjectLoader::CheckMedia(DWORD& loadFlags, DWORD options) {
+    const bool cdRom = m_FileName.IsOnCdRom() != 0, removable = m_FileName.IsOnRemovableDrive() != 0;
+    if (cdRom || removable) {
+        const HRESULT typed = DetermineImportType(PLM_MEDIA, loadFlags, options);
+        if (typed != S_OK)
+            return typed;
+        if (m_FileType.m_Type == PLT_VIDEO && !(loadFlags & PLF_NO_VIDEO_COPY) &&
+            !(loadFlags & PLF_MEDIA_ELSEWHERE)) {
+            char copy[MAX_PATH] = {};
+            HRESULT copied = E_NOTIMPL;
+            if (removable && loaderseam::IsExplorerModeFive()) {
+                const bool go = (options & PLO_QUIET) || AskCopyFromRemovable();
+                if (go)
+                    copied = loaderseam::CopyRemovableFile(m_FileName.GetPath(), copy);
+            } else if (cdRom) {
+                copied = loaderseam::CopyDvdTitle(m_FileName.GetPath(), copy);
+            }
+            if (copied == E_ABORT)
+                return E_ABORT;
+            if (copied == S_OK && copy[0]) {
+                SetFileName(copy);
+                m_FileType.m_Type = -1;
+                m_SourceReplaced = 1;
+            } else if (copied != E_NOTIMPL) {
+                if (FAILED(copied))
+                    return E_FAIL;
+            }
+        }
+    }
+    if (loadFlags & PLF_MEDIA_ELSEWHERE) {
+        const HRESULT r = FindEarlierWaveProject();
+        if (r != S_OK && r != PLR_NO_PROJECT)
+            return r;
+    }
+    return S_OK;
+}
+
+HRESULT CProjectLoader::CheckProjectFile(DWORD& loadFlags, ProjektInfo* parent) {
+    const char* hints[4] = {m_SearchHints[0].GetPath(), m_SearchHints[1].GetPath(),
+                            m_SearchHints[2].GetPath(), m_SearchHints[3].GetPath()};
+    char found[MAX_PATH] = {};
+    HRESULT r = S_OK;
+    bool viaFinder = false, finderOfExisting = false;
+    if (m_FileName.IsFile() && FileOpensForReading(m_FileName.GetPath())) {
+        if (!m_FileName.HasExtension(EXT_HDP))
+            return S_OK;
+        char wave[MAX_PATH] = {};
+        r = loaderseam::CheckWaveProjectMedia(m_FileName.GetPath(), hints[2], hints[1], found, wave);
+        finderOfExisting = true;
+        if (r == S_OK || r == E_NOTIMPL)
+            return S_OK;
+        if (r == PLR_FOUND_ELSEWHERE) {
+            loadFlags |= PLF_MEDIA_ELSEWHERE;
+            viaFinder = true;
+            r = S_OK;
+        } else if (r == PLR_ONLY_SOURCE_EXISTS) {
+            // The wave file is made again from its source, only in the HD folder and never over a
+            // file: a shared project must not choose where the program writes.
+            char target[MAX_PATH] = {};
+            CProjectFileName waveName(wave);
+            if (!waveName.IsEmpty() &&
+                waveName.BuildPath(target, nullptr, PFN_LOC_HD, PFN_NAME_WITH_EXT, PFN_EXT_WAV, nullptr) &&
+                !CoreFileExists(target)) {
+                CProjectFileName source(found);
+                r = source.IsOggFile() ? loaderseam::DecodeOggToWave(target, found)
+                                       : (loaderseam::ConvertSourceToWave(target, found) ? S_OK : E_FAIL);
+            } else {
+                r = E_FAIL;
+            }
+            if (r >= 0)
+                return r;
+        }
+    } else if (IsTitleByName(m_FileName)) {
+        return S_OK;
+    } else {
+        r = loaderseam::FindMissingFile(m_FileName.GetPath(), hints, parent, found);
+        viaFinder = r == S_OK;
+    }
+    if (r != S_OK) {
+        const char* hint = m_SearchHints[1].GetPath();
+        const bool useHint =
+            finderOfExisting && hint[0] && std::strcmp(hint, "\\") != 0 && !IsDirectory(hint);
+        g_LastMissing = useHint ? hint : m_FileName.GetPath();
+        return r;
+    }
+    if (viaFinder && found[0]) {
+        if (!SetFileName(found))
+            return PLR_FILE_NOT_FOUND;
+        m_OriginalFileName = m_FileName;
+        m_SourceReplaced = 1;
+    }
+    return S_OK;
+}
+
+// ---- counting, report, demo projects, 3D modules ----
+
+void CProjectLoader::CountImport() {
+    const char* path = m_FileName.GetPath();
+    std::string ext = m_FileName.GetExtension();
+    if (!ext.empty() && ext[0] != '.')
+        ext.insert(ext.begin(), '.');
+    std::string key = ext;
+    char companion[MAX_PATH] = {};
+    if (m_FileName.HasExtension(".jpg") &&
+        JoinPathParts(companion, m_FileName.GetDrive(), m_FileName.GetDirectory(), m_FileName.GetName(),
+                      ".jpx") &&
+        CoreFileExists(companion)) {
+        key = ".jpg-jpx";
+    } else if (GetIFIModeChannels(path, 0) > 2) {
+        key += "_Surround";
+    }
+    if (m_FileName.IsArrangementFile(FALSE) && IsDemoProject())
+        key += "_Demo";
+    if (ext.empty())
+        return;
+    ImportCountUsage("IMPORT_TYPES", key.c_str());
+}
+
+void CProjectLoader::ReportError(HRESULT result, bool afterBuilder) {
+    (void)result;
+    if (!m_Report)
+        return;
+    const char* path = m_FileName.GetPath();
+    std::string text;
+    if (m_FileType.m_Type == IFI_TYPE_CANNOT_OPEN) {
+        text = WithPath(PLM_TEXT_NOT_FOUND, path);
+    } else if (m_FileType.m_Type == PLT_EMPTY) {
+        text = WithPath(PLM_TEXT_EMPTY, path);
+    } else {
+        text = WithPath(PLM_TEXT_UNREADABLE, path);
+        if (afterBuilder)
+            text += m_Scratch;
+        if (IsWindowsNT6())
+            text += PLM_TEXT_NT6_HINT;
+    }
+    if (text.size() > PLM_REPORT_MAX)
+        text.resize(PLM_REPORT_MAX);
+    RequesterMessageBoxEx(text.c_str(), 0, 0x18FF7);
+}
+
+int CProjectLoader::IsDemoProject() {
+    if (!g_DemoProjectsBuilt) {
+        g_DemoProjectsBuilt = true;
+        for (int n = 1; n <= 32; ++n) {
+            char key[16];
+            std::snprintf(key, sizeof key, "Demo_%02d", n);
+            const CString value = ProfileReadString(kInstallProfileDemo, "Demo Projects", key, "");
+            if (!value.IsEmpty())
+                g_DemoProjects.emplace_back(static_cast<const char*>(value));
+        }
+    }
+    const ProjektInfo* current = GetCurrentArrangement();
+    if (!current)
+        return 0;
+    const std::string full =
+        static_cast<const char*>(CombinePathString(current->pi_DirName, current->pi_FileName));
+    CString userData;
+    ResolveUserDataPath(userData, "", 0);
+    for (const std::string& demo : g_DemoProjects)
+        if (strcasecmp(full.c_str(), static_cast<const char*>(CombinePathString(userData, demo.c_str()))) ==
+            0)
+            return 1;
+    return 0;
+}
+
+void CProjectLoader::GetTransitionModulePath(char* out) {
+    if (!out)
+        return;
+    out[0] = '\0';
+    const int32_t type = m_FileType.m_Type;
+    if (type != PLT_3D_EFFECT && type != PLT_3D_TRANSITION)
+        return;
+    std::string& cached = type == PLT_3D_EFFECT ? g_MorphModuleName : g_TilesModuleName;
+    if (cached.empty())
+        cached = static_cast<const char*>(ProfileReadString(
+            kInstallProfileModules, "3DTransitions", type == PLT_3D_EFFECT ? "MorphName" : "TilesName",
+            type == PLT_3D_EFFECT ? "morph.dll" : "tiles.dll"));
+    // Only a plain file name: the profile names a module of the program's folder, never a path.
+    if (cached.empty() || cached.find_first_of("/\\") != std::string::npos || cached == "..")
+        return;
+    GetProgramFolderPath(out, "RegModule", cached.c_str(), false);
+}
+
+// ---- entry points ----
+
+HRESULT LoadProjektFileEx(ProjektInfo** out, const char* path, int mode, ProjektInfo* parent, DWORD loadFlags,
+                          DWORD options, int32_t streamSelector, float tempo, const CFileType* knownType) {
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    CProjectLoader loader(path, knownType);
+    return loader.Load(out, mode, parent, loadFlags, options, streamSelector, tempo);
+}
+
+ProjektInfo* LoadProjektFile(const char* path, int mode, ProjektInfo* parent, DWORD loadFlags, DWORD options,
+                             int32_t streamSelector, float tempo, const CFileType* knownType) {
+    ProjektInfo* p = nullptr;
+    const HRESULT r =
+        LoadProjektFileEx(&p, path, mode, parent, loadFlags, options, streamSelector, tempo, knownType);
+    return r == S_OK ? p : nullptr;
+}
+
+ProjektInfo* LoadProjektFileDefault(const char* path, const CFileType* knownType, DWORD loadFlags,
+                                    DWORD options) {
+    return LoadProjektFile(path, PLM_ALONE, nullptr, loadFlags, options, -1, 120.0f, knownType);
+}
+
+void GetLastMissingProjectFile(char* buffer, size_t size) {
+    if (!buffer || !size)
+        return;
+    const size_t n = std::min(size - 1, g_LastMissing.size());
+    std::memcpy(buffer, g_LastMissing.data(), n);
+    buffer[n] = '\0';
+}
+
+// ---- model services ----
 
 namespace {
 
 ProjektInfo* LoadThroughLoader(const char* path, int mode, ProjektInfo* parent, DWORD loadFlags,
-                               DWORD options, int32_t loaderValue, float tempo) {
-    ProjektInfo* p = nullptr;
-    CProjectLoader loader(path, nullptr, nullptr, nullptr, nullptr);
-    return loader.Load(&p, mode, parent, loadFlags, options, loaderValue, tempo) == S_OK ? p : nullptr;
+                               DWORD options, int32_t streamSelector, float tempo) {
+    return LoadProjektFile(path, mode, parent, loadFlags, options, streamSelector, tempo, nullptr);
 }
 
-// The file as a wave project. An open wave project of that very path serves again: a second one
-// of the same name could not be made.
-ProjektInfo* LoadWaveProjectFile(const char* path, DWORD flags, DWORD kinds, DWORD loadBits) {
+// The file as a wave project: an open wave project of that very path serves again (a second one of
+// the same name could not be made).
+ProjektInfo* LoadWaveProjectByType(const char* path, DWORD flags, DWORD kinds, DWORD loadBits) {
     (void)flags;
     (void)loadBits;
-    if (!path || !(kinds & 0x20) || !IsRegularFile(path))
+    if (!path || !(kinds & 0x20))
         return nullptr;
     if (ProjektInfo* open = FindProjektForPath(path); open && open->pi_Type == PI_TYPE_WAVE)
         return open;
-    ProjektInfo* p = nullptr;
-    const bool ownForm = HasExtension(path, EXT_HDP) || HasExtension(path, EXT_RAP);
-    const HRESULT r = ownForm ? OpenHdProject(path, &p) : OpenWaveFile(path, &p);
-    if (r != S_OK)
-        TraceLog("LoadWaveProjectFile - WARNING no wave project from %s (0x%08x)\n", path,
-                 static_cast<unsigned>(r));
-    return r == S_OK ? p : nullptr;
+    CProjectFileName name(path);
+    if (name.HasExtension(EXT_HDP) || name.HasExtension(EXT_RAP))
+        return loaderseam::LoadWaveProjectFile(path, 0);
+    if (LoaderImportTypeOfFile(path) != IFI_TYPE_WAVE)
+        return nullptr;
+    if (GetIFIModeChannels(path, 0) <= 2)
+        return loaderseam::LoadWaveQuickWithTempo(path, nullptr, false);
+    // More than two channels: stereo wave projects in the HD folder, one per channel pair.
+    char folder[MAX_PATH] = {};
+    if (GetConfiguredDirectory(CONFIGURED_DIR_HD, GetCurrentArrangement(), folder, MAX_PATH, 0) != S_OK ||
+        !folder[0])
+        return nullptr;
+    const CString target = CombinePathString(folder, name.GetFileName());
+    if (target.GetLength() >= MAX_PATH)
+        return nullptr;
+    int32_t made = 0;
+    return loaderseam::ImportSurroundWaveFile(path, GetCurrentArrangement(), target, &made);
 }
 
-// The import modules' classification; while no import module answers, a WAVE file by its own
-// header and a video by what the media probe finds in it.
 int32_t ImportTypeOfFile(const char* path, int32_t* surround) {
     CFileType type(path);
     if (surround)
         *surround = type.m_Surround;
-    if (type.m_Type != 0 && type.m_Type != -1)
-        return type.m_Type;
-    WaveFileInfo info;
-    if (GetWaveFileInfo(path, &info) == S_OK) {
-        if (surround)
-            *surround = info.wfi_Channels > 2 ? 1 : 0;
-        return IFI_TYPE_WAVE;
-    }
-    dshow::MediaProbe probe;
-    if (IsRegularFile(path ? path : "") && dshow::ProbeMediaFile(path, &probe) && probe.hasVideo)
-        return LMF_TYPE_VIDEO;
     return type.m_Type;
 }
 
 } // namespace
 
 void RegisterProjectLoaderServices() {
+    RegisterLoaderImportController();
     TModelFileServices services = ModelFileServices();
     services.loadProjektFile = &LoadThroughLoader;
-    services.loadProjektByType = &LoadWaveProjectFile;
+    services.loadProjektByType = &LoadWaveProjectByType;
     services.getImportType = &ImportTypeOfFile;
     SetModelFileServices(&services);
 }

@@ -218,7 +218,9 @@ TEST_F(MediaFileLoadingTest, VideoGoesToTheMediaImportAndFromACdRomThroughALocal
     EXPECT_EQ(g_imported, std::vector<std::string>{copy});
     EXPECT_STREQ(copied->pi_SourceFileName, video.c_str());
 
-    // The copy exists now: the user is asked whether it serves; "Non" refuses.
+    // The copy exists now: the user is asked whether it serves; "Non" refuses. (The loader's
+    // report of the unreadable video above was a question of its own.)
+    questions.clear();
     answer = 2;
     path = video;
     EXPECT_EQ(Load(path, 0, 0), nullptr);

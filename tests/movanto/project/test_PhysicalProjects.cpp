@@ -407,32 +407,34 @@ TEST_F(PhysicalProjectsListTest, MovedFilesAreFoundAndTheArrangementChanges) {
     EXPECT_EQ(std::string(loaded[2]->pi_SourceFileName), folder.file("trois.wav"));
 }
 
-// The loader opens wave projects only: a hard-disk wave project file, a WAVE file; anything else
-// is a missing medium, never a made-up project.
+// The loader opens wave projects only: a hard-disk wave project file, a WAVE file; a file of no
+// known kind fails, a kind it has no builder for gives no project, never a made-up one.
 TEST_F(PhysicalProjectsListTest, TheLoaderOpensWaveProjectsOnly) {
     ProjektInfo* a = NewArrangement(8);
     ASSERT_NE(a, nullptr);
     const std::string wav = WriteWave(folder.file("chant.wav"), 4800);
     projectreadtest::WriteBytes(folder.file("notes.txt"), Bytes{'a', 'b', 'c'});
     projectreadtest::WriteBytes(folder.file("vide.wav"), Bytes{});
+    // A missing file is looked for and stays missing: the finder's "not found" and its name kept.
     struct Case {
         std::string path;
         HRESULT result;
+        bool missing;
     } cases[] = {
-        {wav, S_OK},
-        {folder.file("notes.txt"), PLR_NO_PROJECT},
-        {folder.file("vide.wav"), PLR_FILE_EMPTY},
-        {folder.file("absent.wav"), PLR_FILE_NOT_FOUND},
+        {wav, S_OK, false},
+        {folder.file("notes.txt"), E_FAIL, false},
+        {folder.file("vide.wav"), PLR_FILE_EMPTY, false},
+        {folder.file("absent.wav"), PLR_NO_PROJECT, true},
     };
     const int32_t before = SampleBase->sb_ProjektList.count;
     for (const Case& c : cases) {
         CProjectLoader loader(c.path.c_str(), nullptr, nullptr, nullptr, nullptr);
         ProjektInfo* p = nullptr;
-        EXPECT_EQ(loader.Load(&p, PLM_OBJECT_SOURCE, a, 0, 0, -1, 120.0f), c.result) << c.path;
+        EXPECT_EQ(loader.Load(&p, PLM_WAVE_PROJECT, a, 0, 0, -1, 120.0f), c.result) << c.path;
         EXPECT_EQ(p != nullptr, c.result == S_OK) << c.path;
         char missing[MAX_PATH];
-        GetLastMissingProjectFile(missing);
-        EXPECT_EQ(std::string(missing), c.result == PLR_FILE_NOT_FOUND ? c.path : "") << c.path;
+        GetLastMissingProjectFile(missing, sizeof(missing));
+        EXPECT_EQ(std::string(missing), c.missing ? c.path : "") << c.path;
     }
     EXPECT_EQ(SampleBase->sb_ProjektList.count, before + 1);
     ProjektInfo* w = FindProjektForPath(wav.c_str());
@@ -449,7 +451,7 @@ TEST_F(PhysicalProjectsListTest, TheLoaderOpensWaveProjectsOnly) {
     CloseProjekt(w);
     CProjectLoader loader(hdp.c_str(), nullptr, nullptr, nullptr, nullptr);
     ProjektInfo* p = nullptr;
-    ASSERT_EQ(loader.Load(&p, PLM_OBJECT_SOURCE, a, 0, 0, -1, 120.0f), S_OK);
+    ASSERT_EQ(loader.Load(&p, PLM_WAVE_PROJECT, a, 0, 0, -1, 120.0f), S_OK);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->pi_Type, PI_TYPE_WAVE);
     EXPECT_EQ(p->pi_Size, 4800);
@@ -470,7 +472,7 @@ TEST_F(PhysicalProjectsListTest, TheLoaderOpensWaveProjectsOnly) {
         HRESULT result;
     } rings[] = {
         {"boucle.HDP", projectreadtest::Chunk("SHDP", Bytes(h.Data(), h.Data() + 824)), S_OK},
-        {"film.HDP", projectreadtest::Chunk("SVIP", projectreadtest::VipHeader(2)), PLR_NO_PROJECT},
+        {"film.HDP", projectreadtest::Chunk("SVIP", projectreadtest::VipHeader(2)), S_OK},
     };
     for (const Ring& r : rings) {
         const std::string ring = folder.file(r.name);
@@ -483,13 +485,13 @@ TEST_F(PhysicalProjectsListTest, TheLoaderOpensWaveProjectsOnly) {
         const int32_t arrangements = OpenArrangements();
         CProjectLoader looped(ring.c_str(), nullptr, nullptr, nullptr, nullptr);
         ProjektInfo* once = nullptr;
-        EXPECT_EQ(looped.Load(&once, PLM_OBJECT_SOURCE, a, 0, 0, -1, 120.0f), r.result) << r.name;
-        EXPECT_EQ(once != nullptr, r.result == S_OK) << r.name;
+        EXPECT_EQ(looped.Load(&once, PLM_WAVE_PROJECT, a, 0, 0, -1, 120.0f), r.result) << r.name;
+        EXPECT_EQ(once != nullptr, r.header.id == "SHDP") << r.name;
         EXPECT_EQ(OpenArrangements(), arrangements) << r.name;
     }
     // Without a parent arrangement (and no current one) a media file has nowhere to go.
     CProjectLoader orphan(wav.c_str(), nullptr, nullptr, nullptr, nullptr);
-    EXPECT_EQ(orphan.Load(&p, PLM_OBJECT_SOURCE, nullptr, 0, 0, -1, 120.0f), PLR_NO_ARRANGEMENT);
+    EXPECT_EQ(orphan.Load(&p, PLM_WAVE_PROJECT, nullptr, 0, 0, -1, 120.0f), PLR_NO_ARRANGEMENT);
     EXPECT_TRUE(CoreFileExists(wav.c_str()));
 }
 

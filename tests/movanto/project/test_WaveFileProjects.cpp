@@ -206,12 +206,14 @@ TEST_F(WaveFileProjectsTest, FilesWithoutUsableAudioAreRefused) {
     bytes[fmt + 8 + 24] = '\x02';
     const std::string adpcm = folder.file("adpcm.wav");
     testsupport::WriteFileText(adpcm, bytes);
+    // The empty one is no wave file to any import filter; the other one is, but makes no project.
     struct Case {
         std::string path;
         const char* message;
+        HRESULT result;
     } cases[] = {
-        {empty, "Ce fichier ne contient pas de données d'échantillon !"},
-        {adpcm, "Ceci n'est pas un fichier PCM !"},
+        {empty, "Ce fichier ne contient pas de données d'échantillon !", E_FAIL},
+        {adpcm, "Ceci n'est pas un fichier PCM !", PLR_NO_PROJECT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -219,7 +221,7 @@ TEST_F(WaveFileProjectsTest, FilesWithoutUsableAudioAreRefused) {
         const int32_t before = SampleBase->sb_ProjektList.count;
         CProjectLoader loader(c.path.c_str(), nullptr, nullptr, nullptr, nullptr);
         ProjektInfo* p = nullptr;
-        EXPECT_EQ(loader.Load(&p, 5, nullptr, 0, 0, -1, 120.0f), PLR_NO_PROJECT);
+        EXPECT_EQ(loader.Load(&p, 5, nullptr, 0, 0, -1, 120.0f), c.result);
         EXPECT_EQ(p, nullptr);
         EXPECT_EQ(SampleBase->sb_ProjektList.count, before);
         ASSERT_EQ(shown.size(), 1u);
