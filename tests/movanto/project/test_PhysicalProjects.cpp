@@ -244,7 +244,7 @@ TEST_F(PhysicalProjectsListTest, MissingFilesAskAndTheAnswerDecides) {
     } cases[] = {
         {"skip-all", {3}, 1, LFM_SKIP_ALL, {true, false, false, true}},
         {"skip", {2, 2}, 2, LFM_SKIP, {true, false, false, true}},
-        {"cancel", {4}, 1, LFM_CANCEL, {true, false, false, false}},
+        {"cancel", {5}, 1, LFM_CANCEL, {true, false, false, false}},
         {"closed", {0}, 1, LFM_CANCEL, {true, false, false, false}},
         {"retry", {1, 2}, 2, LFM_SKIP, {true, true, false, true}},
     };
@@ -332,9 +332,9 @@ TEST_F(PhysicalProjectsListTest, DialogTextAndButtonsByKind) {
         size_t buttons;
         HRESULT closed;
     } cases[] = {
-        {LFM_KIND_MOVIE, "Fichier appartenant au film", 4, LFM_CANCEL},
-        {0, "correspondant à l'effet", 4, LFM_CANCEL},
-        {LFM_KIND_UNATTENDED, "(0 des 3 fichiers", 3, LFM_SKIP},
+        {LFM_KIND_MOVIE, "Fichier appartenant au film", 5, LFM_CANCEL},
+        {0, "correspondant à l'effet", 5, LFM_CANCEL},
+        {LFM_KIND_UNATTENDED, "(0 des 3 fichiers", 4, LFM_SKIP},
     };
     for (const Case& c : cases) {
         win32::Question asked;
