@@ -1,0 +1,336 @@
+// The project loader: which road a file takes, the result of each kind of file in each mode, the
+// requester texts of a failed load, the usage counters, the fitting of a loaded medium to its
+// arrangement, and the names it keeps for later.
+#include "project/ProjectLoader.h"
+
+#include "PhysicalProjectsFixture.h"
+
+#include "project/MediaTypeDetection.h"
+
+#include "core/ProgramPaths.h"
+#include "model/ModelFileServices.h"
+#include "model/ProjectFinding.h"
+#include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using physicaltest::PhysicalProjectsTest;
+using physicaltest::WriteWave;
+using projectreadtest::Bytes;
+using projectreadtest::Chunk;
+using projectreadtest::Form;
+using projectreadtest::VipHeader;
+
+std::vector<std::string> g_Counted;
+
+class ProjectLoaderTest : public PhysicalProjectsTest {
+protected:
+    void SetUp() override {
+        PhysicalProjectsTest::SetUp();
+        g_Counted.clear();
+        RegisterProjectLoaderServices();
+        TModelFileServices services = ModelFileServices();
+        services.countUsage = [](const char* section, const char* name) {
+            g_Counted.push_back(std::string(section) + ":" + name);
+        };
+        SetModelFileServices(&services);
+        ForgetRememberedIFIType();
+    }
+    void TearDown() override {
+        SetModelFileServices(nullptr);
+        PhysicalProjectsTest::TearDown();
+    }
+    std::string Arrangement(const std::string& name) {
+        return File(name, Form({Chunk("SVIP", VipHeader(2))}));
+    }
+    // A six-channel WAVE file of 16-bit silence.
+    std::string Surround(const std::string& name) {
+        CFileRecord r(44 + 6 * 2 * 480);
+        r.PutBytes(0, "RIFF", 4);
+        r.PutU32(4, static_cast<uint32_t>(r.Size() - 8));
+        r.PutBytes(8, "WAVEfmt ", 8);
+        r.PutU32(16, 16);
+        r.PutI16(20, 1);
+        r.PutI16(22, 6);
+        r.PutU32(24, 48000);
+        r.PutU32(28, 48000 * 12);
+        r.PutI16(32, 12);
+        r.PutI16(34, 16);
+        r.PutBytes(36, "data", 4);
+        r.PutU32(40, 6 * 2 * 480);
+        const std::string path = folder.file(name);
+        projectreadtest::WriteBytes(path, Bytes(r.Data(), r.Data() + r.Size()));
+        return path;
+    }
+};
+
+struct LoadCase {
+    const char* name;
+    std::string path;
+    int mode;
+    DWORD loadFlags;
+    DWORD options;
+    HRESULT result;
+    bool project;
+    int32_t type; // the import type the loader ended with (-1: never asked)
+};
+
+void RunCases(const std::vector<LoadCase>& cases, ProjektInfo* parent) {
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetRememberedIFIType();
+        CProjectLoader loader(c.path.c_str(), nullptr);
+        ProjektInfo* p = reinterpret_cast<ProjektInfo*>(1);
+        EXPECT_EQ(loader.Load(&p, c.mode, parent, c.loadFlags, c.options, -1, 120.0f), c.result);
+        EXPECT_EQ(p != nullptr, c.project);
+        EXPECT_EQ(loader.GetImportType(), c.type);
+        if (p && p->pi_Type == PI_TYPE_ARRANGEMENT)
+            DeleteProjekt(p);
+    }
+}
+
+// Disc projects and movie files go to the disc host (which answers nothing yet); arrangement
+// files and albums to the project reader, by extension or with option 0x1000 by content; every
+// other file to the builders.
+TEST_F(ProjectLoaderTest, RoadChoiceByNameAndContent) {
+    ProjektInfo* a = NewArrangement(4);
+    ASSERT_NE(a, nullptr);
+    const std::string svip = Arrangement("film.OVQ");
+    std::filesystem::copy_file(svip, folder.file("film.OV_"));
+    std::filesystem::copy_file(svip, folder.file("film.dat"));
+    std::filesystem::copy_file(svip, folder.file("projet.DIP"));
+    const std::string movie = File("films.xyz", Form({Chunk("OVKH", Bytes(16, 0))}));
+    const std::string album = File("liste.ALB", Bytes{'t', 'e', 'x', 't'});
+    const std::vector<LoadCase> cases = {
+        {"disc project by name, never classified", folder.file("projet.DIP"), PLM_MEDIA, 0, 0, PLR_NO_PROJECT,
+         false, -1},
+        {"movie file by content", movie, PLM_MEDIA, 0, 0, PLR_NO_PROJECT, false, -1},
+        {"arrangement by extension", svip, PLM_ALONE, 0, PLO_QUIET, S_OK, true, IFI_TYPE_ARRANGEMENT},
+        {"arrangement, last letter _", folder.file("film.OV_"), PLM_ALONE, 0, PLO_QUIET, S_OK, true,
+         IFI_TYPE_ARRANGEMENT},
+        {"arrangement by content with 0x1000", folder.file("film.dat"), PLM_ALONE, 0,
+         PLO_BY_CONTENT | PLO_QUIET, S_OK, true, IFI_TYPE_ARRANGEMENT},
+        {"arrangement content, physical road: unsupported", folder.file("film.dat"), PLM_ALONE, 0, 0, S_OK,
+         false, IFI_TYPE_ARRANGEMENT},
+        {"album that is no album", album, PLM_ALONE, 0, 0, E_FAIL, false, 0},
+        {"missing arrangement", folder.file("absent.OVQ"), PLM_ALONE, 0, 0, PLR_FILE_NOT_FOUND, false, -1},
+    };
+    RunCases(cases, a);
+    // Only the arrangements that were read counted, under their extension.
+    EXPECT_EQ(g_Counted,
+              (std::vector<std::string>{"IMPORT_TYPES:.OVQ", "IMPORT_TYPES:.OV_", "IMPORT_TYPES:.dat"}));
+}
+
+// What each kind of file and each mode give: the result code, a project or none.
+TEST_F(ProjectLoaderTest, ResultOfEachKindAndMode) {
+    ProjektInfo* a = NewArrangement(4);
+    ASSERT_NE(a, nullptr);
+    const std::string wav = WriteWave(folder.file("chant.wav"), 4800);
+    const std::string surround = Surround("six.wav");
+    const std::string empty = File("vide.mp3", Bytes{});
+    const std::string text =
+        File("notes.txt", Bytes{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l'});
+    const std::string midi = File("air.mid", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0, 96});
+    const std::string effect = File("flou.VFX", Bytes(32, 7));
+    const std::string morph = File("morph.M3D", Bytes(32, 7));
+    const std::string title = folder.file("titre.TFX");
+    const std::vector<LoadCase> cases = {
+        {"wave, alone", wav, PLM_ALONE, 0, 0, S_OK, true, IFI_TYPE_WAVE},
+        {"missing", folder.file("absent.wav"), PLM_ALONE, 0, 0, PLR_FILE_NOT_FOUND, false,
+         IFI_TYPE_CANNOT_OPEN},
+        {"empty", empty, PLM_ALONE, 0, 0, PLR_FILE_EMPTY, false, PLT_EMPTY},
+        {"unknown", text, PLM_ALONE, 0, 0, E_FAIL, false, 0},
+        {"MIDI: no builder yet", midi, PLM_ALONE, 0, 0, PLR_NO_PROJECT, false, PLT_MIDI_1},
+        {"surround wave as a hard-disk project", surround, PLM_ALONE, PLF_WAVE_AS_HDP, 0, PLR_NO_PROJECT,
+         false, IFI_TYPE_WAVE},
+        {"unregistered effect module counts as missing", effect, PLM_ALONE, 0, 0, PLR_FILE_NOT_FOUND, false,
+         PLT_VIDEO_EFFECT},
+        {"effect module while a project is read", effect, PLM_OBJECT_SOURCE, 0, 0, PLR_NO_PROJECT, false,
+         PLT_VIDEO_EFFECT},
+        {"3D effect: module not registered", morph, PLM_ALONE, 0, 0, PLR_FILE_NOT_FOUND, false,
+         PLT_3D_EFFECT},
+        {"3D effect while a project is read", morph, PLM_OBJECT_SOURCE, 0, 0, PLR_NO_PROJECT, false,
+         PLT_3D_EFFECT},
+        {"title in mode 2: taken as present, no builder yet", title, PLM_WAVE_PROJECT, 0, 0, PLR_NO_PROJECT,
+         false, PLT_TITLE},
+    };
+    RunCases(cases, a);
+    EXPECT_FALSE(std::filesystem::exists(title));
+    // Mode 4 finds the current arrangement when none is given, and fails without one; mode 5 never
+    // asks for one.
+    RunCases({{"wave, no arrangement", wav, PLM_NO_CHECKS, 0, 0, PLR_NO_ARRANGEMENT, false, -1}}, nullptr);
+    SetCurrentArrangement(a);
+    RunCases({{"wave, current arrangement", wav, PLM_NO_CHECKS, 0, 0, S_OK, true, IFI_TYPE_WAVE}}, nullptr);
+    SetCurrentArrangement(nullptr);
+    EXPECT_EQ(LoadProjektFileDefault(wav.c_str(), nullptr, 0, 0), FindProjektForPath(wav.c_str()));
+    EXPECT_TRUE(std::filesystem::exists(wav));
+}
+
+// A wave file read as a hard-disk project is a preview: its names end in ".PRV"; read in place it
+// keeps the name of the file it is.
+TEST_F(ProjectLoaderTest, PreviewNamesOnlyForProjectsNotReadInPlace) {
+    ProjektInfo* a = NewArrangement(4);
+    ASSERT_NE(a, nullptr);
+    const std::string wav = WriteWave(folder.file("chant.wav"), 4800);
+    ProjektInfo* p = nullptr;
+    ASSERT_EQ(LoadProjektFileEx(&p, wav.c_str(), PLM_OBJECT_SOURCE, a, 0, 0, -1, 120.0f, nullptr), S_OK);
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p->pi_FileName, "chant.wav");
+    CloseProjekt(p);
+    ASSERT_EQ(LoadProjektFileEx(&p, wav.c_str(), PLM_ALONE, nullptr, PLF_WAVE_AS_HDP | PLF_NO_REUSE, 0, -1,
+                                120.0f, nullptr),
+              S_OK);
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p->pi_FileName, "chant.PRV");
+    EXPECT_EQ(std::string(p->pi_SourceFileName), wav);
+}
+
+// The requester of a failed load: only with loadFlags 0x8, in the words of the failure.
+TEST_F(ProjectLoaderTest, FailureReportSaysWhatWentWrong) {
+    const std::string missing = folder.file("absent.wav");
+    const std::string empty = File("vide.wav", Bytes{});
+    const std::string text = File("notes.txt", Bytes(12, 'a'));
+    const char* hint = "\n\nVeuillez vous assurer que le lecteur concerné n'est pas plein ou protégé.";
+    struct Case {
+        std::string path;
+        DWORD loadFlags;
+        std::string message; // empty: nothing shown
+        bool hint;
+    } cases[] = {
+        {missing, PLF_REPORT,
+         missing + "\nfichier introuvable.\nvérifiez le chemin d'accès et le nom du fichier.", false},
+        {empty, PLF_REPORT, "Le fichier\n'" + empty + "'\nest vide !", false},
+        {text, PLF_REPORT, "Le format de fichier de \n" + text + "\nne peut être lu.", true},
+        {text, 0, "", false},
+        {missing, 0, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " " + std::to_string(c.loadFlags));
+        shown.clear();
+        ForgetRememberedIFIType();
+        EXPECT_EQ(LoadProjektFile(c.path.c_str(), PLM_ALONE, nullptr, c.loadFlags, 0, -1, 120.0f, nullptr),
+                  nullptr);
+        if (c.message.empty()) {
+            EXPECT_TRUE(shown.empty());
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].rfind(c.message, 0), 0u) << shown[0];
+        EXPECT_EQ(shown[0].find(hint) != std::string::npos, c.hint) << shown[0];
+        EXPECT_LE(shown[0].size(), static_cast<size_t>(PLM_REPORT_MAX));
+    }
+}
+
+// A medium for an arrangement: counted, its range its whole length, its tempo its own only when
+// it really differs from the arrangement's.
+TEST_F(ProjectLoaderTest, MediaForAnArrangementAreFittedAndCounted) {
+    ProjektInfo* a = NewArrangement(4);
+    ASSERT_NE(a, nullptr);
+    a->pi_BPM = 120.0;
+    const std::string wav = WriteWave(folder.file("chant.wav"), 4800);
+    ProjektInfo* p = LoadProjektFile(wav.c_str(), PLM_MEDIA, a, 0, 0, -1, 120.0f, nullptr);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->RangeInfo.ri_Left, 0);
+    EXPECT_EQ(p->RangeInfo.ri_Right, 4800);
+    EXPECT_EQ(p->pi_Ruvi.ruvi_FG, -1);
+    EXPECT_EQ(g_Counted, std::vector<std::string>{"IMPORT_TYPES:.wav"});
+    EXPECT_NE(GetNextObjectColour(), 0u);
+
+    struct Tempo {
+        double initial;
+        double expected;
+    } tempos[] = {{0.0, 120.0}, {-5.0, 120.0}, {100.0, 100.0}, {120.0000001, 120.0}, {120.00001, 120.00001}};
+    for (const Tempo& t : tempos) {
+        SCOPED_TRACE(t.initial);
+        p->pi_BPMInitial = t.initial;
+        p->pi_BPM = 77.0;
+        CProjectLoader loader(wav.c_str(), nullptr);
+        ProjektInfo* q = p;
+        ASSERT_EQ(loader.PostProcessMedia(&q, a, 120.0f), S_OK);
+        EXPECT_DOUBLE_EQ(q->pi_BPM, t.expected);
+    }
+    // A wave project for an arrangement whose range is empty gets its whole length.
+    p->RangeInfo.ri_Left = p->RangeInfo.ri_Right = 100;
+    CProjectLoader loader(wav.c_str(), nullptr);
+    loader.PostProcessWaveProject(p);
+    EXPECT_EQ(p->RangeInfo.ri_Right, 100 + 4800);
+}
+
+// The counter names: a surround file and a picture with its companion.
+TEST_F(ProjectLoaderTest, CounterNamesOfSurroundFilesAndPictureCompanions) {
+    const std::string surround = Surround("six.wav");
+    const std::string jpg = File("photo.jpg", Bytes(16, 1));
+    const std::string alone = File("seule.jpg", Bytes(16, 1));
+    File("photo.jpx", Bytes(16, 2));
+    for (const std::string& path : {surround, jpg, alone}) {
+        CProjectLoader loader(path.c_str(), nullptr);
+        loader.CountImport();
+    }
+    EXPECT_EQ(g_Counted, (std::vector<std::string>{"IMPORT_TYPES:.wav_Surround", "IMPORT_TYPES:.jpg-jpx",
+                                                   "IMPORT_TYPES:.jpg"}));
+}
+
+// The name of the last file looked for in vain, cut to the caller's buffer; every new load
+// forgets it.
+TEST_F(ProjectLoaderTest, LastMissingFileIsCutToTheBufferAndForgotten) {
+    ProjektInfo* a = NewArrangement(4);
+    ASSERT_NE(a, nullptr);
+    const std::string missing = folder.file("absent.wav");
+    EXPECT_EQ(LoadProjektFile(missing.c_str(), PLM_WAVE_PROJECT, a, 0, 0, -1, 120.0f, nullptr), nullptr);
+    char full[MAX_PATH];
+    GetLastMissingProjectFile(full, sizeof full);
+    EXPECT_EQ(std::string(full), missing);
+    char small[6] = {'x', 'x', 'x', 'x', 'x', 'x'};
+    GetLastMissingProjectFile(small, sizeof small);
+    EXPECT_EQ(std::string(small), missing.substr(0, 5));
+    GetLastMissingProjectFile(small, 0); // nothing written
+    EXPECT_EQ(std::string(small), missing.substr(0, 5));
+    GetLastMissingProjectFile(nullptr, 10);
+    CProjectLoader next(missing.c_str(), nullptr);
+    GetLastMissingProjectFile(full, sizeof full);
+    EXPECT_STREQ(full, "");
+}
+
+// A path of 260 characters or more is refused, never cut to another file's name.
+TEST_F(ProjectLoaderTest, OverlongPathsAreRefused) {
+    const std::string wav = WriteWave(folder.file("chant.wav"), 480);
+    const std::string longPath = folder.file(std::string(300, 'a') + ".wav");
+    CProjectLoader loader(longPath.c_str(), nullptr);
+    ProjektInfo* p = nullptr;
+    EXPECT_EQ(loader.Load(&p, PLM_ALONE, nullptr, 0, 0, -1, 120.0f), PLR_FILE_NOT_FOUND);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(loader.Load(nullptr, PLM_ALONE, nullptr, 0, 0, -1, 120.0f), E_POINTER);
+}
+
+// The 3D modules come from the program's "RegModule" folder under the profile's plain file name.
+TEST_F(ProjectLoaderTest, TransitionModulesLieInTheProgramsModuleFolder) {
+    struct Case {
+        int32_t type;
+        std::string ending;
+    } cases[] = {{PLT_3D_EFFECT, "/RegModule/morph.dll"},
+                 {PLT_3D_TRANSITION, "/RegModule/tiles.dll"},
+                 {IFI_TYPE_WAVE, ""}};
+    for (const Case& c : cases) {
+        CFileType known;
+        known.m_Type = c.type;
+        CProjectLoader loader(folder.file("x.T3D").c_str(), &known);
+        char out[MAX_PATH] = {'?'};
+        loader.GetTransitionModulePath(out);
+        const std::string path = out;
+        EXPECT_EQ(path.size() >= c.ending.size() &&
+                      path.compare(path.size() - c.ending.size(), c.ending.size(), c.ending) == 0,
+                  true)
+            << path;
+        EXPECT_EQ(path.empty(), c.ending.empty()) << path;
+    }
+}
+
+} // namespace
