@@ -6,6 +6,9 @@
 #include "project/FileRecordLayouts.h"
 #include "project/KeptChunks.h"
 #include "project/PhysicalProjects.h"
+#include "project/MediaTypeDetection.h"
+#include "project/ProjectFileName.h"
+#include "project/ProjectLoader.h"
 #include "project/ProjectChunks.h"
 #include "project/ProjectHeaderChunks.h"
 #include "project/ProjectObjectChunks.h"
@@ -17,8 +20,11 @@
 #include "RuViCore/CoreFile.h"
 #include "audio/samples/SubSampleBuilder.h"
 #include "core/Logger.h"
+#include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
 #include "model/ModelMessages.h"
+#include "model/ObjectSearch.h"
+#include "model/ProjectFinding.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "model/PlayListEntry.h"
@@ -246,6 +252,42 @@ bool ReadTrackList(TFormWalk& w, const MMCKINFO& list) {
     });
 }
 
+// Effect presets play on a preview medium of their own, not on the media they list: for an image
+// effect the medium of the current arrangement's selected picture or title, else the preview file
+// among the program's default files ("PreviewAFX.hdp", "PreviewIFX.woxv"), else that name as a
+// ".WAV". A 3D effect has no preview file.
+void LoadEffectPreviewMedium(TFormWalk& w) {
+    const FOURCC header = GetRiffProjectChunkId(w.path);
+    const bool image = header == mmioFOURCC('S', 'I', 'F', 'X');
+    const char* name = image                                      ? "PreviewIFX.woxv"
+                       : header == mmioFOURCC('S', 'A', 'F', 'X') ? "PreviewAFX.hdp"
+                                                                  : "";
+    ProjektInfo* preview = nullptr;
+    if (image)
+        if (PlayListEntry* o = GetSelectedVisualObject(GetCurrentArrangement());
+            o && o->ple_PI && !IsVideoWaveProjekt(o->ple_PI)) {
+            const CString media = CombinePathString(o->ple_PI->pi_DirName, o->ple_PI->pi_FileName);
+            preview = LoadProjektFile(media, PLM_OBJECT_SOURCE, w.project, 0, 0, -1, 120.0f, nullptr);
+        }
+    char path[MAX_PATH] = {};
+    for (int attempt = 0; !preview && *name && attempt < 2; ++attempt) {
+        GetProgramFolderPath(path, "Default", name, false);
+        CProjectFileName candidate(path);
+        if (attempt == 1 &&
+            !JoinPathParts(path, candidate.GetDrive(), candidate.GetDirectory(), candidate.GetName(), ".WAV"))
+            break;
+        if (path[0])
+            preview = LoadProjektFile(path, PLM_OBJECT_SOURCE, w.project, 0, 0, -1, 120.0f, nullptr);
+    }
+    if (!preview) {
+        TraceLog("LoadRiffProjectFromFile: cant load audio effect preview file %s\n", name);
+        return;
+    }
+    preview->pi_PhysIndex = 0;
+    preview->pi_Flags |= PI_FLAG_KEEP_ON_DISK; // marks the preview medium
+    w.physList = {preview};
+}
+
 // The media list: every "file" record (min(size, 2296) bytes, names completed, handled mark
 // cleared), then each listed project reopened; the objects read later find them by index.
 bool ReadPhysList(TFormWalk& w, const MMCKINFO& list) {
@@ -268,8 +310,7 @@ bool ReadPhysList(TFormWalk& w, const MMCKINFO& list) {
     if (!ok)
         return false;
     if (w.effectFile) {
-        // Effect presets play on a preview medium of their own, not on the media they list.
-        TraceLog("LoadRiffProjectFromFile: cant load audio effect preview file %s\n", "");
+        LoadEffectPreviewMedium(w);
         return true;
     }
     const int32_t count = static_cast<int32_t>(entries.size());

@@ -2,17 +2,19 @@
 
 #include "core/Logger.h"
 #include "model/records/ProjektInfo.h"
-#include "project/ProjectReader.h"
+#include "project/ProjectLoader.h"
 
 namespace {
-// Without document windows the reader makes the project itself.
-constexpr uint32_t kOpenWithoutWindow = 0x10;
+// Failures are reported; the arrangement is made without document window and not handed to the
+// disc project, and the start-up asks nothing.
+constexpr DWORD kOpenLoadFlags = PLF_REPORT | PLF_NOT_TO_DISC;
+constexpr DWORD kOpenOptions = PLO_QUIET;
 } // namespace
 
 ProjektInfo* OpenProjectFile(const char* path) {
     if (!path || !*path)
         return nullptr;
-    ProjektInfo* p = LoadProjektFileByType(path, 0, 0, kOpenWithoutWindow);
+    ProjektInfo* p = LoadProjektFileDefault(path, nullptr, kOpenLoadFlags, kOpenOptions);
     if (!p) {
         GlobalLogPrintfOwnLevel("open: %s could not be read", path);
         return nullptr;

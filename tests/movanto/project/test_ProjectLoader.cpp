@@ -5,8 +5,13 @@
 
 #include "PhysicalProjectsFixture.h"
 
+#include "project/FileRecordLayouts.h"
 #include "project/MediaTypeDetection.h"
+#include "project/PhysicalProjects.h"
 
+#include "core/AppServices.h"
+#include "core/ConfigurationManager.h"
+#include "core/IniFile.h"
 #include "core/ProgramPaths.h"
 #include "model/ModelFileServices.h"
 #include "model/ProjectFinding.h"
@@ -16,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -330,6 +336,77 @@ TEST_F(ProjectLoaderTest, TransitionModulesLieInTheProgramsModuleFolder) {
                   true)
             << path;
         EXPECT_EQ(path.empty(), c.ending.empty()) << path;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The program's folders in a temporary folder, for the default files.
+class ScopedConfiguration : public CConfigManFactory {
+public:
+    explicit ScopedConfiguration(const std::string& root) {
+        InitIniFileRegistry();
+        TConfigurationRoots roots;
+        for (const char* sub : {"prog", "common", "commondocs", "config", "data"})
+            std::filesystem::create_directories(root + "/" + sub);
+        roots.programFolder = (root + "/prog").c_str();
+        roots.commonAppData = (root + "/common").c_str();
+        roots.commonDocuments = (root + "/commondocs").c_str();
+        roots.userAppData = (root + "/config").c_str();
+        roots.userDocuments = (root + "/data").c_str();
+        roots.accountName = "tester";
+        roots.programFileName = "movanto";
+        manager = std::make_unique<CConfigurationManager>(roots);
+        SetConfigManFactory(this);
+        CNelk4App::SetSettingsFile(manager->GetUserIniPath());
+    }
+    ~ScopedConfiguration() override {
+        CNelk4App::SetSettingsFile("");
+        SetConfigManFactory(nullptr);
+        manager.reset();
+        FreeIniFileRegistry();
+    }
+    CConfigurationManager* GetConfigurationManager() override { return manager.get(); }
+    std::unique_ptr<CConfigurationManager> manager;
+};
+
+// An effect preset plays on the preview medium among the default files, never on the media its
+// list names; a 3D effect has none.
+TEST_F(ProjectLoaderTest, EffectPresetsLoadTheirPreviewMedium) {
+    ScopedConfiguration configuration(folder.file("config"));
+    char preview[MAX_PATH] = {};
+    GetProgramFolderPath(preview, "Default", "PreviewAFX.WAV", false);
+    ASSERT_NE(preview[0], '\0');
+    std::filesystem::create_directories(std::filesystem::path(preview).parent_path());
+    WriteWave(preview, 2400);
+    CFileRecord listed(FILE_PHYSICAL_PROJECT_SIZE);
+    listed.Put(fpp::Folder, folder.file("ailleurs").c_str());
+    listed.Put(fpp::Name, "absent.wav");
+    const projectreadtest::Node physList = projectreadtest::List(
+        "phys", {Chunk("file", Bytes(listed.Data(), listed.Data() + FILE_PHYSICAL_PROJECT_SIZE))});
+    struct Case {
+        const char* header;
+        bool previewLoaded;
+    } cases[] = {{"SAFX", true}, {"S3FX", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        kinds.clear();
+        const std::string preset =
+            File(std::string("effet_") + c.header + ".afx", Form({Chunk(c.header, VipHeader(2)), physList}));
+        ProjektInfo* p = Read(preset);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(MissingDialogs(), 0);
+        ProjektInfo* medium = FindProjektForPath(preview);
+        ASSERT_EQ(medium != nullptr, c.previewLoaded);
+        if (medium) {
+            EXPECT_EQ(medium->pi_PhysIndex, 0);
+            EXPECT_NE(medium->pi_Flags & PI_FLAG_KEEP_ON_DISK, 0u);
+            EXPECT_EQ(medium->pi_Size, 2400);
+            CloseProjekt(medium);
+        }
+        DeleteProjekt(p);
     }
 }
 
