@@ -11,7 +11,7 @@
 #define PLR_FILE_EMPTY static_cast<HRESULT>(0x80004F07) // also: an empty list of files
 #define PLR_AUDIO_READER_FAILED static_cast<HRESULT>(0x80004F0D)
 #define PLR_FOUND_ELSEWHERE static_cast<HRESULT>(0x80004F0E)
-#define PLR_ONLY_SOURCE_EXISTS static_cast<HRESULT>(0x80004F0F) // the wave file must be made again
+#define PLR_SOURCE_NAMED static_cast<HRESULT>(0x80004F0F) // only the source the wave file came from exists
 
 // Templates: the object carries no placeholder; the user chose to shorten the material himself.
 #define RC_NO_PLACEHOLDER static_cast<HRESULT>(0x80041000)

@@ -1,5 +1,6 @@
 #include "project/ProjectLoader.h"
 
+#include "project/DiscMediaCopy.h"
 #include "project/LoadFlags.h"
 #include "project/MediaTypeDetection.h"
 #include "project/ProjectLoaderSeam.h"
@@ -254,23 +255,25 @@ HRESULT CProjectLoader::CheckMedia(DWORD& loadFlags, DWORD options) {
         if (m_FileType.m_Type == PLT_VIDEO && !(loadFlags & PLF_NO_VIDEO_COPY) &&
             !(loadFlags & PLF_MEDIA_ELSEWHERE)) {
             char copy[MAX_PATH] = {};
-            HRESULT copied = E_NOTIMPL;
+            HRESULT copied = S_FALSE; // no copy: the file is used where it is
             if (removable && loaderseam::IsExplorerModeFive()) {
-                const bool go = (options & PLO_QUIET) || AskCopyFromRemovable();
-                if (go)
-                    copied = loaderseam::CopyRemovableFile(m_FileName.GetPath(), copy);
+                const bool reuseFolder = (GetImportBatchRecord().ib_Flags & IMPORT_BATCH_REUSE_FOLDER) != 0;
+                if ((options & PLO_QUIET) || reuseFolder || AskCopyFromRemovable())
+                    copied = loaderseam::CopyRemovableFile(
+                        m_FileName.GetPath(), copy,
+                        (options & PLO_QUIET) || reuseFolder ? IMPORT_BATCH_REUSE_FOLDER : 0);
             } else if (cdRom) {
                 copied = loaderseam::CopyDvdTitle(m_FileName.GetPath(), copy);
             }
             if (copied == E_ABORT)
                 return E_ABORT;
+            if (FAILED(copied))
+                return E_FAIL;
             if (copied == S_OK && copy[0]) {
-                SetFileName(copy);
+                if (!SetFileName(copy))
+                    return E_FAIL;
                 m_FileType.m_Type = -1;
                 m_SourceReplaced = 1;
-            } else if (copied != E_NOTIMPL) {
-                if (FAILED(copied))
-                    return E_FAIL;
             }
         }
     }
@@ -292,15 +295,16 @@ HRESULT CProjectLoader::CheckProjectFile(DWORD& loadFlags, ProjektInfo* parent) 
         if (!m_FileName.HasExtension(EXT_HDP))
             return S_OK;
         char wave[MAX_PATH] = {};
-        r = loaderseam::CheckWaveProjectMedia(m_FileName.GetPath(), hints[2], hints[1], found, wave);
+        // The finder's folder hint is the same name beside the arrangement, its replacement the source.
+        r = loaderseam::CheckWaveProjectMedia(m_FileName.GetPath(), hints[1], hints[0], found, wave);
         finderOfExisting = true;
-        if (r == S_OK || r == E_NOTIMPL)
+        if (r == S_OK)
             return S_OK;
         if (r == PLR_FOUND_ELSEWHERE) {
             loadFlags |= PLF_MEDIA_ELSEWHERE;
             viaFinder = true;
             r = S_OK;
-        } else if (r == PLR_ONLY_SOURCE_EXISTS) {
+        } else if (r == PLR_SOURCE_NAMED) {
             // The wave file is made again from its source, only in the HD folder and never over a
             // file: a shared project must not choose where the program writes.
             char target[MAX_PATH] = {};
@@ -314,17 +318,26 @@ HRESULT CProjectLoader::CheckProjectFile(DWORD& loadFlags, ProjektInfo* parent) 
             } else {
                 r = E_FAIL;
             }
-            if (r >= 0)
+            if (r < 0) {
+                // fall through to the failure
+            } else if (loaderseam::CheckWaveProjectMedia(m_FileName.GetPath(), hints[1], hints[0], found,
+                                                         wave) == PLR_FOUND_ELSEWHERE) {
+                // The rebuilt file lies in the HD folder: it is the media from now on.
+                loadFlags |= PLF_MEDIA_ELSEWHERE;
+                viaFinder = true;
+                r = S_OK;
+            } else {
                 return r;
+            }
         }
     } else if (IsTitleByName(m_FileName)) {
         return S_OK;
     } else {
-        r = loaderseam::FindMissingFile(m_FileName.GetPath(), hints, parent, found);
+        r = loaderseam::FindMissingFile(m_FileName.GetPath(), hints, parent, loadFlags & 0x80u, found);
         viaFinder = r == S_OK;
     }
     if (r != S_OK) {
-        const char* hint = m_SearchHints[1].GetPath();
+        const char* hint = m_SearchHints[0].GetPath();
         const bool useHint =
             finderOfExisting && hint[0] && std::strcmp(hint, "\\") != 0 && !IsDirectory(hint);
         g_LastMissing = useHint ? hint : m_FileName.GetPath();
@@ -479,8 +492,13 @@ ProjektInfo* LoadWaveProjectByType(const char* path, DWORD flags, DWORD kinds, D
     if (ProjektInfo* open = FindProjektForPath(path); open && open->pi_Type == PI_TYPE_WAVE)
         return open;
     CProjectFileName name(path);
-    if (name.HasExtension(EXT_HDP) || name.HasExtension(EXT_RAP))
-        return loaderseam::LoadWaveProjectFile(path, 0);
+    if (name.HasExtension(EXT_HDP) || name.HasExtension(EXT_RAP)) {
+        // Only a wave project inside: anything else is no medium, and no question either.
+        const int32_t type = LoaderImportTypeOfFile(path);
+        if (type != IFI_TYPE_HD_WAVE_PROJECT && type != IFI_TYPE_RAM_WAVE_PROJECT)
+            return nullptr;
+        return loaderseam::LoadWaveProjectFile(path, 3, 0x20);
+    }
     if (LoaderImportTypeOfFile(path) != IFI_TYPE_WAVE)
         return nullptr;
     if (GetIFIModeChannels(path, 0) <= 2)

@@ -133,6 +133,7 @@ private:
     int32_t m_SourceReplaced = 0;
     std::string m_Scratch; // the text a failed builder leaves for the error report
     bool m_Report = false; // the caller asked for the error report
+    float m_Tempo = 120.0f;
 };
 
 // The project for the file, or null; tempo is the audio adaption's target (callers pass 120.0).

@@ -6,6 +6,7 @@
 #include "project/LoadFlags.h"
 #include "project/MediaTypeDetection.h"
 #include "project/ProjectLoaderSeam.h"
+#include "project/ProjectLookup.h"
 #include "project/SaveLinks.h"
 
 #include "RuViCore/CoreFile.h"
@@ -61,10 +62,10 @@ uint32_t GetNextObjectColour() {
 
 HRESULT CProjectLoader::LoadPhysicalFile(ProjektInfo** out, int mode, ProjektInfo* parent, DWORD loadFlags,
                                          DWORD options, int32_t streamSelector, float tempo) {
-    (void)tempo;
     if (!out)
         return E_POINTER;
     *out = nullptr;
+    m_Tempo = tempo;
     HRESULT r = DetermineImportType(mode, loadFlags, options);
     if (r != S_OK) {
         ReportError(r, false);
@@ -154,7 +155,9 @@ HRESULT CProjectLoader::RunBuilder(ProjektInfo** out, int mode, ProjektInfo* par
         for (int i = 1; i <= parts; ++i) {
             char part[MAX_PATH] = {};
             original.GetNumberedPartPath(part, i, parts);
-            ProjektInfo* p = part[0] ? loaderseam::LoadWaveProjectFile(part, 0) : nullptr;
+            ProjektInfo* p = part[0]
+                                 ? loaderseam::LoadWaveProjectFile(part, 2, PackLoadFlags(loadFlags, options))
+                                 : nullptr;
             if (!p)
                 return PLR_NO_PROJECT;
             if (CProjectFileName(p->pi_FileName).GetPartNumber() > 0)
@@ -185,7 +188,7 @@ HRESULT CProjectLoader::RunBuilder(ProjektInfo** out, int mode, ProjektInfo* par
                 importFlags |= 0x80000;
             if (loadFlags & PLF_WAVE_IMPORT_200)
                 importFlags |= 0x100000;
-            *out = loaderseam::ImportWaveFile(path, parent, importFlags);
+            *out = loaderseam::ImportWaveFile(path, parent, importFlags, m_Tempo);
             return *out ? S_OK : PLR_NO_PROJECT;
         }
         if (surround)
@@ -222,15 +225,10 @@ HRESULT CProjectLoader::RunBuilder(ProjektInfo** out, int mode, ProjektInfo* par
         *out = p;
         return S_OK;
     }
-    case PLT_OGG: {
-        char name[MAX_PATH] = {};
-        if (!m_FileName.BuildPath(name, nullptr, PFN_LOC_HD, PFN_NAME_WITH_EXT, PFN_EXT_HDP, nullptr))
-            return PLR_NO_PROJECT;
-        if (loadFlags & PLF_WAVE_AS_HDP)
-            ReplaceExtension(name, sizeof name, ".PRV");
-        *out = loaderseam::ImportOggFile(path, parent, name, loadFlags, options);
+    case PLT_OGG:
+        // No audio reader: the file is decoded into a wave project (".PRV" names with 0x1).
+        *out = loaderseam::ImportOggFile(path, parent, PackLoadFlags(loadFlags, options));
         return *out ? S_OK : PLR_NO_PROJECT;
-    }
     case PLT_OBSOLETE:
         return PLR_NO_PROJECT;
     case PLT_CD_TRACK:
@@ -242,6 +240,14 @@ HRESULT CProjectLoader::RunBuilder(ProjektInfo** out, int mode, ProjektInfo* par
     case PLT_PICTURE:
         return NoBuilderYet("picture", path);
     case PLT_VIDEO:
+        if (loadFlags & PLF_MEDIA_ELSEWHERE) {
+            // The video's audio read through its reader, beside the open wave project of the video.
+            ProjektInfo* related =
+                loaderseam::FindOpenWaveProjectForMedia(path, surround ? 3 : 1, false, parent);
+            *out = loaderseam::LoadVideoAudioThroughReader(path, parent, related,
+                                                           PackLoadFlags(loadFlags, options));
+            return *out ? S_OK : PLR_NO_PROJECT;
+        }
         return NoBuilderYet("video", path);
     case PLT_TITLE:
         return NoBuilderYet("title", path);
@@ -316,6 +322,11 @@ HRESULT CProjectLoader::PostProcessMedia(ProjektInfo** out, ProjektInfo* parent,
     SetVIPHasDiscProject(p);
     g_NextObjectColour = ColorFromFileName(m_FileName.GetPath());
     p->pi_Ruvi.ruvi_FG = -1;
+    // The scratch project of an earlier reader-backed import goes, unless it is this one.
+    const char* scratch = loaderseam::TemporaryImportName();
+    if (scratch && *scratch && strcasecmp(p->pi_FileName, scratch) != 0)
+        if (ProjektInfo* old = FindProjektByName(scratch, 1); old && old != p)
+            CloseProjekt(old);
     const double initial = p->pi_BPMInitial;
     if (initial > 0.0 && parent && std::fabs(initial - parent->pi_BPM) >= 0.000001)
         p->pi_BPM = initial;

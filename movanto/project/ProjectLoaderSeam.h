@@ -15,13 +15,15 @@ namespace loaderseam {
 // ---- Project finder ----
 
 // The media behind the hard-disk wave project hdpPath: 0 present; PLR_FOUND_ELSEWHERE with the new
-// path in out; PLR_ONLY_SOURCE_EXISTS with the source file in out and the wave file to rebuild in
-// waveOut; PLR_NO_PROJECT and others: not found. E_NOTIMPL while no finder checks the media (the
-// loader then opens the project as it is and its reader reports the missing media).
+// path in out; PLR_SOURCE_NAMED with the source file in out and the wave file it was made into
+// in waveOut; PLR_NO_PROJECT and others: not found.
 HRESULT CheckWaveProjectMedia(const char* hdpPath, const char* folderHint, const char* replacementPath,
                               char* out, char* waveOut);
-// A missing file in the likely folders: 0 with the path in out, else a failure code.
-HRESULT FindMissingFile(const char* path, const char* const hints[4], ProjektInfo* arrangement, char* out);
+// A missing file in the likely folders, with the loader's four hints (source, beside the
+// arrangement, parent video, disc project); options 0x80 allows extracting a video's audio again.
+// 0 with the path in out, else a failure code.
+HRESULT FindMissingFile(const char* path, const char* const hints[4], ProjektInfo* arrangement, DWORD options,
+                        char* out);
 // A hard-disk wave project built earlier from the media: 0 with its path in out, else PLR_NO_PROJECT.
 HRESULT FindHdProjectOfMedia(const char* mediaPath, char* out);
 // The open wave project of the media (the first of parts channel pairs), or null. diskStreamed:
@@ -37,31 +39,36 @@ void RememberImportFolder(const char* folder, const ProjektInfo* arrangement);
 
 // ---- Wave-project loading and media import ----
 
-// A hard-disk or RAM wave project file read as a wave project (kind 2), or null.
-ProjektInfo* LoadWaveProjectFile(const char* path, uint32_t readerFlags);
+// A hard-disk (kinds 2) or RAM (kinds 1) wave project file read as a wave project, or null.
+ProjektInfo* LoadWaveProjectFile(const char* path, DWORD kinds, DWORD loadFlags);
 // A WAVE file as a wave project reading the file as it is (tempo read when asked), or null.
 ProjektInfo* LoadWaveQuickWithTempo(const char* path, ProjektInfo* parent, bool readTempo);
 // A WAVE file imported for the parent (importFlags: 0x80000 no tempo adaption), or null.
-ProjektInfo* ImportWaveFile(const char* path, ProjektInfo* parent, DWORD importFlags);
+ProjektInfo* ImportWaveFile(const char* path, ProjektInfo* parent, DWORD importFlags, float tempo);
 // The channel pairs of a surround WAVE file as wave projects named after hdpName; the first made
 // (null when none) and their count in *made.
 ProjektInfo* ImportSurroundWaveFile(const char* path, ProjektInfo* parent, const char* hdpName,
                                     int32_t* made);
-// An Ogg Vorbis file decoded into a wave project named hdpName, or null.
-ProjektInfo* ImportOggFile(const char* path, ProjektInfo* parent, const char* hdpName, DWORD loadFlags,
-                           DWORD options);
-// An Ogg Vorbis file decoded into the wave file: 0, else E_FAIL.
+// An Ogg Vorbis file decoded into a wave project, or null.
+ProjektInfo* ImportOggFile(const char* path, ProjektInfo* parent, DWORD loadFlags);
+// An Ogg Vorbis file decoded into the wave file, which must not exist and must be the HD folder's
+// wave name of the Ogg file: 0, else E_FAIL.
 HRESULT DecodeOggToWave(const char* wavePath, const char* oggPath);
-// Any other source converted into the wave file: non-zero on success.
+// Any other source converted into the wave file: non-zero on success (no converter yet).
 int ConvertSourceToWave(const char* wavePath, const char* sourcePath);
 // The project fitted to the parent's tempo (the result may be a new project), or the project.
 ProjektInfo* AdaptTempo(ProjektInfo* parent, ProjektInfo* project, float tempo);
+// The name of the last reader-backed wave project the wave-project loading made ("" before).
+const char* TemporaryImportName();
+// A reader-backed, read-only wave project on a video file, beside the related one, or null.
+ProjektInfo* LoadVideoAudioThroughReader(const char* path, ProjektInfo* parent, ProjektInfo* related,
+                                         DWORD loadFlags);
 
 // ---- Disc and removable drives ----
 
-// The video file copied from a removable drive into a folder: 0 with the copy in out; E_ABORT
-// cancelled; E_NOTIMPL while nothing copies (the file is then used where it is).
-HRESULT CopyRemovableFile(const char* path, char* out);
+// The video file copied from a removable drive into a folder (options 0x100000: no folder
+// question): 0 with the copy in out; E_ABORT cancelled; E_FAIL.
+HRESULT CopyRemovableFile(const char* path, char* out, DWORD options);
 // The DVD title of the file on a CD-ROM drive copied: as CopyRemovableFile.
 HRESULT CopyDvdTitle(const char* path, char* out);
 // The disc project or movie file through the disc host, or null.

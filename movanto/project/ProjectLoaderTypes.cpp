@@ -6,6 +6,7 @@
 #include "project/ProjectLoaderTypes.h"
 
 #include "project/MediaTypeDetection.h"
+#include "project/OggImport.h"
 #include "project/ProjectLoader.h"
 #include "project/WaveFileCheck.h"
 
@@ -118,6 +119,9 @@ public:
         WaveFileInfo info;
         if (type == IFI_TYPE_WAVE && GetWaveFileInfo(file, &info) == S_OK)
             return info.wfi_Channels > 0 ? info.wfi_Channels : 0;
+        TOggStreamInfo ogg;
+        if (type == PLT_OGG && GetOggStreamInfo(file, &ogg) == S_OK)
+            return ogg.channels > 0 ? ogg.channels : 0;
         dshow::MediaProbe probe;
         if (type == 0 && dshow::ProbeMediaFile(file, &probe) && probe.hasAudio)
             return probe.channels;

@@ -472,7 +472,7 @@ TEST_F(PhysicalProjectsListTest, TheLoaderOpensWaveProjectsOnly) {
         HRESULT result;
     } rings[] = {
         {"boucle.HDP", projectreadtest::Chunk("SHDP", Bytes(h.Data(), h.Data() + 824)), S_OK},
-        {"film.HDP", projectreadtest::Chunk("SVIP", projectreadtest::VipHeader(2)), S_OK},
+        {"film.HDP", projectreadtest::Chunk("SVIP", projectreadtest::VipHeader(2)), PLR_NO_PROJECT},
     };
     for (const Ring& r : rings) {
         const std::string ring = folder.file(r.name);

@@ -8,6 +8,8 @@
 #include "project/FileRecordLayouts.h"
 #include "project/MediaTypeDetection.h"
 #include "project/PhysicalProjects.h"
+#include "project/ProjectWriter.h"
+#include "project/WaveProjectFiles.h"
 
 #include "core/AppServices.h"
 #include "core/ConfigurationManager.h"
@@ -408,6 +410,126 @@ TEST_F(ProjectLoaderTest, EffectPresetsLoadTheirPreviewMedium) {
         }
         DeleteProjekt(p);
     }
+}
+
+} // namespace
+
+namespace {
+
+std::string Shell(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+// Files made by sox, ffmpeg and oggenc take the road their kind gives: WAVE files of each width,
+// channel count and rate load to the length and rate soxi reads; an Ogg file to the length oggdec
+// decodes; the kinds without a builder yet are told apart and give no project.
+TEST_F(ProjectLoaderTest, FilesOfOutsideToolsAreToldApartAndLoadToWhatTheToolsRead) {
+    ProjektInfo* a = NewArrangement(4);
+    ASSERT_NE(a, nullptr);
+    const std::string q = "'";
+    struct Case {
+        const char* name;
+        std::string command; // OUT stands for the file
+        int32_t type;
+        bool project;
+    } cases[] = {
+        {"u8 mono 44100.wav", "sox -n -r 44100 -c 1 -b 8 OUT synth 0.25 sine 440", IFI_TYPE_WAVE, true},
+        {"s16 stereo 48000.wav", "sox -n -r 48000 -c 2 -b 16 OUT synth 0.3 sine 300", IFI_TYPE_WAVE, true},
+        {"s16 mono 48000.wav", "sox -n -r 48000 -c 1 -b 16 OUT synth 0.2 sine 500", IFI_TYPE_WAVE, true},
+        {"s8 stereo 44100.wav", "sox -n -r 44100 -c 2 -b 8 OUT synth 0.2 sine 700", IFI_TYPE_WAVE, true},
+        {"tone.ogg", "sox -n -r 44100 -c 2 -b 16 -t wav - synth 0.5 sine 440 | oggenc -Q -o OUT -", PLT_OGG,
+         true},
+        {"tone.mp3",
+         "ffmpeg -v error -f lavfi -i sine=frequency=440:sample_rate=44100 -t 0.3 -c:a libmp3lame OUT",
+         PLT_EXTRACTED_AUDIO, false},
+        {"clip.mp4",
+         "ffmpeg -v error -f lavfi -i testsrc=size=64x48:rate=25 -t 0.2 -pix_fmt yuv420p -c:v mpeg4 OUT",
+         PLT_VIDEO, false},
+        {"image.png", "ffmpeg -v error -f lavfi -i testsrc=size=32x32 -frames:v 1 OUT", PLT_PICTURE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        std::string command = c.command;
+        command.replace(command.find("OUT"), 3, q + path + q);
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        ForgetRememberedIFIType();
+        CProjectLoader loader(path.c_str(), nullptr);
+        ProjektInfo* p = nullptr;
+        const HRESULT r = loader.Load(&p, PLM_MEDIA, a, 0, 0, -1, 120.0f);
+        EXPECT_EQ(loader.GetImportType(), c.type);
+        EXPECT_EQ(p != nullptr, c.project) << std::hex << r;
+        if (!p)
+            continue;
+        // soxi reads the decoded length of an Ogg file as oggdec gives it.
+        EXPECT_EQ(std::to_string(p->pi_Size), Shell("soxi -s " + q + path + q));
+        EXPECT_EQ(std::to_string(p->pi_Periods), Shell("soxi -r " + q + path + q));
+        EXPECT_EQ(std::to_string(GetIFIModeChannels(path.c_str(), 0)), Shell("soxi -c " + q + path + q));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A wave project whose media is gone but whose source (an Ogg file) is there: the media is made
+// again only in the HD folder, never over a file, and the project then reads it from there. A
+// missing wave project is found beside its arrangement.
+TEST_F(ProjectLoaderTest, WaveProjectsFindOrRebuildTheirMediaOnlyInTheHdFolder) {
+    ProjektInfo* a = NewArrangement(4);
+    ASSERT_NE(a, nullptr);
+    const std::string hd = folder.file("hd/"), sources = folder.file("sources/");
+    std::filesystem::create_directories(hd);
+    std::filesystem::create_directories(sources);
+    ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, hd.c_str(), 0), S_OK);
+    const std::string ogg = sources + "tone.ogg";
+    ASSERT_EQ(
+        std::system(("sox -n -r 44100 -c 1 -b 16 -t wav - synth 0.3 sine 440 | oggenc -Q -o '" + ogg + "' -")
+                        .c_str()),
+        0);
+    // The wave project of the Ogg file, written as a hard-disk project, its decoded media then lost.
+    ProjektInfo* w = LoadProjektFile(ogg.c_str(), PLM_ALONE, nullptr, 0, 0, -1, 120.0f, nullptr);
+    ASSERT_NE(w, nullptr);
+    const std::string decoded = std::string(w->pi_DirName) + w->pi_FileName;
+    ASSERT_EQ(decoded.rfind(hd, 0), 0u) << decoded;
+    const int32_t length = w->pi_Size;
+    const std::string hdp = folder.file("tone.HDP");
+    {
+        CProjectSaveFile save(hdp.c_str());
+        HMMIO f = save.Open();
+        ASSERT_TRUE(f && WriteHdpFile(w, hdp.c_str(), f, 1) == 1 && save.Commit() == 1);
+    }
+    CloseProjekt(w);
+    std::filesystem::remove(decoded);
+    // A file where the source's own folder would take the wave: never written.
+    const std::string beside = sources + "tone_ogg.WAV";
+    projectreadtest::WriteBytes(beside, Bytes{'k', 'e', 'e', 'p'});
+
+    ProjektInfo* p = LoadProjektFile(hdp.c_str(), PLM_WAVE_PROJECT, a, 0, 0, -1, 120.0f, nullptr);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(decoded));
+    EXPECT_EQ(p->pi_Size, length);
+    EXPECT_EQ(testsupport::ReadFileText(beside), "keep");
+    CloseProjekt(p);
+
+    // Moved beside its arrangement: found there through the loader's hint.
+    std::filesystem::create_directories(folder.file("neu"));
+    std::filesystem::rename(hdp, folder.file("neu/tone.HDP"));
+    CProjectLoader loader(hdp.c_str(), nullptr, folder.file("neu/tone.HDP").c_str(), nullptr, nullptr);
+    ProjektInfo* moved = nullptr;
+    EXPECT_EQ(loader.Load(&moved, PLM_WAVE_PROJECT, a, 0, 0, -1, 120.0f), S_OK);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(std::string(loader.GetLoadedPath()), folder.file("neu/tone.HDP"));
+    EXPECT_TRUE(loader.WasFoundElsewhere());
 }
 
 } // namespace
