@@ -51,6 +51,9 @@ protected:
         };
         SetModelFileServices(&services);
         ForgetRememberedIFIType();
+        // Decoded and split media go to an HD folder of this test's own.
+        std::filesystem::create_directories(folder.file("hd"));
+        ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, folder.file("hd/").c_str(), 0), S_OK);
     }
     void TearDown() override {
         SetModelFileServices(nullptr);
@@ -488,9 +491,7 @@ TEST_F(ProjectLoaderTest, WaveProjectsFindOrRebuildTheirMediaOnlyInTheHdFolder) 
     ProjektInfo* a = NewArrangement(4);
     ASSERT_NE(a, nullptr);
     const std::string hd = folder.file("hd/"), sources = folder.file("sources/");
-    std::filesystem::create_directories(hd);
     std::filesystem::create_directories(sources);
-    ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, hd.c_str(), 0), S_OK);
     const std::string ogg = sources + "tone.ogg";
     ASSERT_EQ(
         std::system(("sox -n -r 44100 -c 1 -b 16 -t wav - synth 0.3 sine 440 | oggenc -Q -o '" + ogg + "' -")
