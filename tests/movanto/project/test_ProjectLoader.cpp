@@ -25,6 +25,8 @@
 #include <cstring>
 #include <memory>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -531,6 +533,74 @@ TEST_F(ProjectLoaderTest, WaveProjectsFindOrRebuildTheirMediaOnlyInTheHdFolder) 
     ASSERT_NE(moved, nullptr);
     EXPECT_EQ(std::string(loader.GetLoadedPath()), folder.file("neu/tone.HDP"));
     EXPECT_TRUE(loader.WasFoundElsewhere());
+}
+
+} // namespace
+
+namespace {
+
+// A video on a CD-ROM for an arrangement is copied first (the user names the copy), unless the
+// caller says not to; a cancelled name ends the load; a file on a hard disk is never copied.
+TEST_F(ProjectLoaderTest, VideosOnACdRomAreCopiedBeforeTheyLoad) {
+    ProjektInfo* a = NewArrangement(4);
+    ASSERT_NE(a, nullptr);
+    testsupport::ScopedTempDir cd;
+    const std::string video = cd.file("clip.mp4"), local = folder.file("clip.mp4");
+    const std::string make =
+        "ffmpeg -v error -f lavfi -i testsrc=size=64x48:rate=25 -t 0.2 -pix_fmt yuv420p -c:v mpeg4 '";
+    ASSERT_EQ(std::system((make + video + "'").c_str()), 0);
+    ASSERT_EQ(std::system((make + local + "'").c_str()), 0);
+    const std::string exportFolder = folder.file("export/");
+    std::filesystem::create_directories(exportFolder);
+    ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_EXPORT, nullptr, exportFolder.c_str(), 0), S_OK);
+    const std::string mountinfo = folder.file("mountinfo");
+    {
+        std::ifstream own("/proc/self/mountinfo");
+        std::string table((std::istreambuf_iterator<char>(own)), std::istreambuf_iterator<char>());
+        table += "998 1 0:98 / " + std::filesystem::canonical(cd.path()).string() +
+                 " ro - iso9660 LABEL=FILMS ro\n";
+        std::ofstream(mountinfo) << table;
+    }
+    win32::SetMountInfoFileForTesting(mountinfo.c_str());
+    const std::string copy = exportFolder + "copie.mp4";
+    struct Case {
+        const char* name;
+        std::string path;
+        DWORD loadFlags;
+        bool answer; // the copy's name given
+        HRESULT result;
+        std::string loaded;
+        size_t fileDialogs;
+    } cases[] = {
+        {"copied, then no video builder", video, 0, true, PLR_NO_PROJECT, copy, 1},
+        {"name cancelled", video, 0, false, E_ABORT, video, 1},
+        {"never copied", video, PLF_NO_VIDEO_COPY, true, PLR_NO_PROJECT, video, 0},
+        {"on the hard disk", local, 0, true, PLR_NO_PROJECT, local, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(copy);
+        size_t fileDialogs = 0;
+        win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.kind != "FileDialog")
+                return q.defaultAnswer;
+            ++fileDialogs;
+            if (!c.answer)
+                return IDCANCEL;
+            *q.pathAnswer = copy;
+            return IDOK;
+        });
+        ForgetRememberedIFIType();
+        CProjectLoader loader(c.path.c_str(), nullptr);
+        ProjektInfo* p = nullptr;
+        EXPECT_EQ(loader.Load(&p, PLM_MEDIA, a, 0 | c.loadFlags, 0, -1, 120.0f), c.result);
+        EXPECT_EQ(std::string(loader.GetLoadedPath()), c.loaded);
+        EXPECT_EQ(fileDialogs, c.fileDialogs);
+        EXPECT_EQ(std::filesystem::exists(copy), c.loaded == copy);
+        if (c.loaded == copy)
+            EXPECT_EQ(std::system(("cmp -s '" + video + "' '" + copy + "'").c_str()), 0);
+    }
+    win32::SetMountInfoFileForTesting(nullptr);
 }
 
 } // namespace
