@@ -23,4 +23,5 @@
 #include "win32/gdi.h"
 #include "win32/user.h"
 #include "win32/dialog.h"
+#include "win32/menutemplate.h"
 #include "win32/commctrl.h"

@@ -13,10 +13,28 @@ uint64_t MonotonicNanoseconds() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
 }
 
+std::atomic<bool> g_manualTicks{false};
+std::atomic<ULONGLONG> g_manualNow{0};
+
 } // namespace
 
 ULONGLONG GetTickCount64() {
+    if (g_manualTicks.load(std::memory_order_acquire))
+        return g_manualNow.load(std::memory_order_acquire);
     return MonotonicNanoseconds() / 1000000ull;
+}
+
+void win32::SetManualTickCount(bool on, ULONGLONG start) {
+    g_manualNow.store(start, std::memory_order_release);
+    g_manualTicks.store(on, std::memory_order_release);
+}
+
+void win32::AdvanceTickCount(ULONGLONG milliseconds) {
+    g_manualNow.fetch_add(milliseconds, std::memory_order_acq_rel);
+}
+
+bool win32::IsManualTickCount() {
+    return g_manualTicks.load(std::memory_order_acquire);
 }
 
 DWORD GetTickCount() {

@@ -3,6 +3,8 @@
 
 #include "win32/userinject.h"
 
+#include <map>
+
 namespace win32::user {
 namespace {
 
@@ -11,6 +13,10 @@ constexpr uintptr_t kCursorBase = 0x7C000000;
 
 const UINT kStandard[] = {32512, 32513, 32514, 32515, 32516, 32642, 32643,
                           32644, 32645, 32646, 32648, 32649, 32650, 32651};
+
+// Program cursors: shared handles for their resource ids, shown as a standard shape.
+constexpr uintptr_t kProgramCursorBase = 0x7D000000;
+std::map<UINT, UINT> g_programCursors;
 
 HCURSOR g_cursor = reinterpret_cast<HCURSOR>(kCursorBase + 32512);
 int g_showCount = 0;
@@ -32,10 +38,29 @@ namespace win32 {
 
 UINT StandardCursorId(HCURSOR cursor) {
     auto v = reinterpret_cast<uintptr_t>(cursor);
+    if (UINT program = ProgramCursorId(cursor)) {
+        Lock l(UserLock());
+        auto it = g_programCursors.find(program);
+        return it == g_programCursors.end() ? 0 : it->second;
+    }
     if (v < kCursorBase || v > kCursorBase + 0xFFFF)
         return 0;
     UINT id = static_cast<UINT>(v - kCursorBase);
     return IsStandardId(id) ? id : 0;
+}
+
+void RegisterCursorResource(UINT id, UINT standardShape) {
+    if (id == 0 || id > 0xFFFF || !IsStandardId(standardShape))
+        return;
+    Lock l(UserLock());
+    g_programCursors[id] = standardShape;
+}
+
+UINT ProgramCursorId(HCURSOR cursor) {
+    auto v = reinterpret_cast<uintptr_t>(cursor);
+    if (v <= kProgramCursorBase || v > kProgramCursorBase + 0xFFFF)
+        return 0;
+    return static_cast<UINT>(v - kProgramCursorBase);
 }
 
 } // namespace win32
@@ -46,7 +71,13 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
         if (IsStandardId(id))
             return reinterpret_cast<HCURSOR>(kCursorBase + id);
     }
-    // The program ships no cursor resources of its own.
+    if (IS_INTRESOURCE(name)) {
+        UINT id = static_cast<UINT>(reinterpret_cast<uintptr_t>(name));
+        Lock l(UserLock());
+        if (g_programCursors.count(id))
+            return reinterpret_cast<HCURSOR>(kProgramCursorBase + id);
+    }
+    // Not a cursor the program registered.
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
 }

@@ -2,6 +2,8 @@
 // characters, wheel, mouse tracking, focus, accelerators.
 #include "test_user_support.h"
 
+#include "win32/timeapi.h"
+
 #include "win32/synch.h"
 
 using namespace usertest;
@@ -358,3 +360,49 @@ TEST_F(UserInput, CursorShapesAndPosition) {
 }
 
 } // namespace
+
+// The test clock decides double clicks and message times: a second click one tick past the
+// double-click time is a new single click.
+TEST_F(UserInput, TheManualClockDecidesDoubleClicksAndMessageTimes) {
+    HWND dbl = MakeTop(0, 0, 100, 100);
+    win32::SetManualTickCount(true, 5000);
+    ASSERT_TRUE(win32::IsManualTickCount());
+    EXPECT_EQ(GetTickCount(), 5000u);
+    const UINT limit = GetDoubleClickTime();
+    std::vector<DWORD> times;
+    Rec().handlers[dbl] = [&](HWND, UINT m, WPARAM, LPARAM, LRESULT*) {
+        if (m == WM_LBUTTONDOWN || m == WM_LBUTTONDBLCLK)
+            times.push_back(GetMessageTime());
+        return false;
+    };
+    InjectClick(dbl, 20, 20);
+    win32::AdvanceTickCount(limit);
+    InjectClick(dbl, 20, 20); // exactly at the limit: double
+    win32::AdvanceTickCount(10);
+    InjectClick(dbl, 20, 20);
+    win32::AdvanceTickCount(limit + 1);
+    InjectClick(dbl, 20, 20); // one past: single
+    Pump();
+    win32::SetManualTickCount(false);
+    EXPECT_FALSE(win32::IsManualTickCount());
+    EXPECT_EQ(Rec().Of(dbl, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}),
+              (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN, WM_LBUTTONDOWN}));
+    EXPECT_EQ(times, (std::vector<DWORD>{5000, 5000 + limit, 5010 + limit, 5011 + 2 * limit}));
+}
+
+TEST_F(UserInput, ProgramCursorsAreRegisteredShapes) {
+    EXPECT_EQ(LoadCursorA(nullptr, MAKEINTRESOURCEA(1022)), nullptr);
+    win32::RegisterCursorResource(1022, 32646); // shown as the four-way arrow
+    HCURSOR move = LoadCursorA(nullptr, MAKEINTRESOURCEA(1022));
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(LoadCursorA(reinterpret_cast<HINSTANCE>(1), MAKEINTRESOURCEA(1022)), move);
+    EXPECT_EQ(win32::ProgramCursorId(move), 1022u);
+    EXPECT_EQ(win32::StandardCursorId(move), 32646u);
+    EXPECT_EQ(win32::ProgramCursorId(LoadCursorA(nullptr, IDC_WAIT)), 0u);
+    EXPECT_EQ(win32::StandardCursorId(LoadCursorA(nullptr, IDC_WAIT)), 32514u);
+    win32::RegisterCursorResource(1023, 5); // not a shape: refused
+    EXPECT_EQ(LoadCursorA(nullptr, MAKEINTRESOURCEA(1023)), nullptr);
+    HCURSOR old = SetCursor(move);
+    EXPECT_EQ(GetCursor(), move);
+    SetCursor(old);
+}

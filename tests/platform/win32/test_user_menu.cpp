@@ -2,6 +2,7 @@
 // answer hook headless, or by injected keys and clicks), owner-drawn items included.
 #include "test_user_support.h"
 
+#include "win32/menutemplate.h"
 #include "win32/messagebox.h"
 
 using namespace usertest;
@@ -211,6 +212,55 @@ TEST_F(UserMenu, MenuBarBelongsToTopLevelWindows) {
     DestroyWindow(frame); // takes its menus with it
     EXPECT_FALSE(IsMenu(bar));
     EXPECT_FALSE(IsMenu(sys));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UserMenu, RegisteredTemplatesLoadAsMenus) {
+    win32::MenuTemplate t;
+    t.items.push_back({"Objet",
+                       0,
+                       0,
+                       {{"Couper", 50000, 0, {}},
+                        {"", 0, 0, {}},
+                        {"Fondu", 50001, MF_GRAYED, {}},
+                        {"Plus", 0, 0, {{"Durée...", 33510, 0, {}}}}}});
+    win32::RegisterMenuTemplate(4242, t);
+    HMENU bar = LoadMenuA(nullptr, MAKEINTRESOURCEA(4242));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(GetMenuItemCount(bar), 1);
+    HMENU popup = GetSubMenu(bar, 0);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(GetMenuItemCount(popup), 4);
+    EXPECT_EQ(GetMenuItemID(popup, 0), 50000u);
+    EXPECT_TRUE(GetMenuState(popup, 1, MF_BYPOSITION) & MF_SEPARATOR);
+    EXPECT_TRUE(GetMenuState(popup, 50001, MF_BYCOMMAND) & MF_GRAYED);
+    char text[32] = {};
+    GetMenuStringA(GetSubMenu(popup, 3), 33510, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ(text, "Durée...");
+
+    HWND owner = MakeTop(0, 0, 50, 50);
+    std::vector<std::string> offered;
+    ScopedHook hook([&](const win32::Question& q) {
+        offered = q.buttons;
+        return 3;
+    });
+    EXPECT_EQ(TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, 10, 10, 0, owner, nullptr), 33510);
+    EXPECT_EQ(offered, (std::vector<std::string>{"Couper", "Fondu", "Plus > Durée..."}));
+    DestroyMenu(bar);
+
+    SetLastError(0);
+    EXPECT_EQ(LoadMenuA(nullptr, MAKEINTRESOURCEA(4243)), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+    EXPECT_EQ(LoadMenuA(nullptr, "NoSuchMenu"), nullptr);
+    win32::RegisterMenuTemplate("Named", t);
+    HMENU named = LoadMenuA(nullptr, "Named");
+    EXPECT_NE(named, nullptr);
+    DestroyMenu(named);
+    win32::UnregisterMenuTemplate(4242);
+    EXPECT_EQ(LoadMenuA(nullptr, MAKEINTRESOURCEA(4242)), nullptr);
 }
 
 } // namespace

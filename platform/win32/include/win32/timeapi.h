@@ -87,6 +87,13 @@ namespace win32 {
 typedef DWORD (*TimeSource)();
 TimeSource SetTimeGetTimeSource(TimeSource source);
 
+// A millisecond clock that tests set and advance: while it is on, GetTickCount and
+// GetTickCount64 (and so message times and double clicks) read it instead of the monotonic
+// clock. Turning it on starts it at `start`; off returns to the monotonic clock.
+void SetManualTickCount(bool on, ULONGLONG start = 0);
+void AdvanceTickCount(ULONGLONG milliseconds);
+bool IsManualTickCount();
+
 // 100 ns intervals between 1601-01-01 and 1970-01-01.
 inline constexpr uint64_t kFileTimeUnixEpoch = 116444736000000000ull;
 

@@ -1375,8 +1375,15 @@ IWindowHost* SetWindowHost(IWindowHost* host);
 
 // The screen is GDI's (win32::ScreenWidth/ScreenHeight/SetScreenSize); windows live on it.
 
-// The standard cursor a cursor handle stands for (its IDC_ number), 0 for others.
+// The standard cursor a cursor handle stands for (its IDC_ number; for a program cursor the
+// standard shape it was registered with), 0 for others.
 UINT StandardCursorId(HCURSOR cursor);
+// Cursor resources of the program, as data: LoadCursor(instance, MAKEINTRESOURCE(id)) answers a
+// shared handle for the id, shown as the standard shape (an IDC_ number). A later registration
+// replaces the shape.
+void RegisterCursorResource(UINT id, UINT standardShape);
+// The resource id of a program cursor handle, 0 for others.
+UINT ProgramCursorId(HCURSOR cursor);
 
 // Paints every window of the calling thread that needs painting (WM_NCPAINT, WM_ERASEBKGND,
 // WM_PAINT), as UpdateWindow on each of them. Used before capturing.
