@@ -1,0 +1,573 @@
+// The arranger window: layout, plain painting, mouse dispatch and the registered view services.
+#include "views/ArrangerView.h"
+
+#include "model/ArrangerRows.h"
+#include "model/ModelWalk.h"
+#include "model/PlayListEntry.h"
+#include "model/ProjektConstruction.h"
+#include "model/RubberRecords.h"
+#include "model/SearchServices.h"
+#include "model/TrackViews.h"
+#include "model/ViewServices.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "views/ArrangerGeometry.h"
+#include "views/ArrangerMenus.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+using modelwalk::FirstTrack;
+using modelwalk::NextTrack;
+
+namespace views {
+
+namespace {
+
+std::map<HWND, ProjektInfo*> g_windows;
+ArrangerMouseSink g_sink{};
+bool g_hasSink = false;
+ObjectCurvePainter g_curvePainter = nullptr;
+
+struct Records {
+    std::vector<GuideLineRecord> guides;
+    int32_t rowsDrawn = 0;
+};
+std::map<const ProjektInfo*, Records> g_records;
+UINT g_lastMenu = 0;
+POINT g_lastMenuPoint{0, 0};
+
+// The gesture the window runs: none, a knob drag, or the mouse sink's.
+enum class Gesture { None, Knob, Sink };
+Gesture g_gesture = Gesture::None;
+
+int32_t ViewCount(const ProjektInfo* a) {
+    return std::clamp(a->pi_ViewCount, 1, MAX_TRACK_VIEWS);
+}
+
+int32_t TrackCount(const ProjektInfo* a) {
+    int32_t n = 0;
+    for (SampleInfo* t = FirstTrack(a); t; t = NextTrack(t))
+        ++n;
+    return n;
+}
+
+void Fill(HDC dc, const RECT& r, COLORREF colour) {
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+}
+
+void Frame(HDC dc, const RECT& r, COLORREF colour) {
+    HBRUSH brush = CreateSolidBrush(colour);
+    FrameRect(dc, &r, brush);
+    DeleteObject(brush);
+}
+
+void Line(HDC dc, int x0, int y0, int x1, int y1, COLORREF colour) {
+    HPEN pen = CreatePen(PS_SOLID, 1, colour);
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, x0, y0, nullptr);
+    LineTo(dc, x1, y1);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
+RECT RowRect(const TrackViewState& row) {
+    return RECT{row.tvs_X, row.tvs_Y, row.tvs_X + row.tvs_Width, row.tvs_Y + row.tvs_Height};
+}
+
+int32_t CurveY(const TrackViewLayout& layout, const RubberCurve& curve, int32_t value) {
+    const int64_t top = layout.tvl_Rect.top, height = layout.tvl_Rect.bottom - layout.tvl_Rect.top;
+    const int64_t low = curve.rc_RangeLow, high = curve.rc_RangeHigh;
+    if (high <= low || height < 3)
+        return static_cast<int32_t>(top);
+    return static_cast<int32_t>(
+        top + 1 +
+        std::floor(static_cast<double>(high - value) * (height - 2) / static_cast<double>(high - low) + 0.5));
+}
+
+// The plain curve: a polyline through the points of every curve of the object.
+void PaintCurvesPlainly(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row, PlayListEntry* o) {
+    TrackViewLayout layout{};
+    if (!views::CalcTrackViewLayout(&layout, row, o, track, a, 4, 0, 0))
+        return;
+    HPEN pen = CreatePen(PS_SOLID, 1, ARRANGER_CURVE_LINE);
+    HGDIOBJ old = SelectObject(dc, pen);
+    for (auto* c = CountedListFirst<RubberCurve>(o->ple_CurveList); c; c = CountedListNext(c)) {
+        bool first = true;
+        for (auto* p = CountedListFirst<RubberPoint>(c->rc_Points); p; p = CountedListNext(p)) {
+            const int64_t x = PositionX(*row, int64_t{o->ple_StartZeit} + p->rp_Position);
+            const int32_t y = CurveY(layout, *c, p->rp_Value);
+            if (first)
+                MoveToEx(dc, static_cast<int>(x), y, nullptr);
+            else
+                LineTo(dc, static_cast<int>(x), y);
+            first = false;
+        }
+    }
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
+void PaintRow(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row) {
+    if (!dc || !row || row->tvs_Width <= 0 || row->tvs_Height <= 0)
+        return;
+    const RECT area = RowRect(*row);
+    Fill(dc, area, ARRANGER_ROW);
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
+    for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = modelwalk::NextObject(o)) {
+        TrackViewLayout layout{};
+        if (!views::CalcTrackViewLayout(&layout, row, o, track, a, 4, 0, 0))
+            continue;
+        if (layout.tvl_End < row->tvs_Start || layout.tvl_Start > row->tvs_End)
+            continue;
+        RECT r = layout.tvl_Rect;
+        Fill(dc, r, modelwalk::IsSelected(o) ? ARRANGER_OBJECT_SELECTED : ARRANGER_OBJECT);
+        Frame(dc, r, ARRANGER_OBJECT_FRAME);
+        const int32_t y = VolumeY(*row, o->ple_Volume);
+        Line(dc, r.left + 1, y, r.right - 1, y, ARRANGER_VOLUME_LINE);
+        if (g_curvePainter)
+            g_curvePainter(dc, a, track, row, o);
+        else
+            PaintCurvesPlainly(dc, a, track, row, o);
+    }
+    RestoreDC(dc, saved);
+    ++g_records[a].rowsDrawn;
+}
+
+// The cursor line is inverted, so drawing it twice at a position takes it away.
+void InvertCursorLine(HDC dc, const TrackViewState& row, int32_t position) {
+    if (!dc || position < row.tvs_Start || position > row.tvs_End)
+        return;
+    const int32_t x = PositionToViewXClamped(&row, position);
+    const int old = SetROP2(dc, R2_NOT);
+    MoveToEx(dc, x, row.tvs_Y, nullptr);
+    LineTo(dc, x, row.tvs_Y + row.tvs_Height);
+    SetROP2(dc, old);
+}
+
+int32_t ViewOfRow(ProjektInfo* a, const TrackViewState* row) {
+    for (SampleInfo* t = FirstTrack(a); t; t = NextTrack(t))
+        for (int32_t v = 0; v < MAX_TRACK_VIEWS; ++v)
+            if (&t->si_TrackViews[v] == row)
+                return v;
+    return -1;
+}
+
+void PaintKnob(HDC dc, ProjektInfo* a, int32_t knob) {
+    const ArrangerViewLayout* layout = GetArrangerViewLayout(a);
+    const RECT r = layout->avl_Knobs[knob];
+    if (IsRectEmpty(&r))
+        return;
+    Fill(dc, r, ARRANGER_BACKGROUND);
+    const int32_t view = KnobIndexToView(knob);
+    SampleInfo* first = FirstTrack(a);
+    if (!first || view < 0)
+        return;
+    const TrackViewState& row = first->si_TrackViews[view];
+    RECT thumb = r;
+    if (knob < 3) {
+        const int32_t count = std::max(TrackCount(a), 1);
+        const int32_t h = r.bottom - r.top;
+        thumb.top = r.top + static_cast<int32_t>(int64_t{a->pi_ViewFirstTrack[view]} * h / count);
+        thumb.bottom = r.top + static_cast<int32_t>(int64_t{a->pi_ViewLastTrack[view]} * h / count);
+    } else {
+        TrackViewState k{};
+        k.tvs_X = r.left;
+        k.tvs_Width = r.right - r.left;
+        k.tvs_End = std::max(a->pi_Size, 1);
+        thumb.left = PositionToViewXClamped(&k, row.tvs_Start);
+        thumb.right = PositionToViewXClamped(&k, row.tvs_End);
+    }
+    Fill(dc, thumb, ARRANGER_KNOB);
+}
+
+// --- The model's services ---
+
+HDC ServiceGetViewDC(ProjektInfo* a, int32_t view) {
+    HWND w = ArrangerWindowOf(a);
+    if (!w || view < 0 || view >= ViewCount(a))
+        return nullptr;
+    return GetDC(w);
+}
+
+void ServiceReleaseViewDC(ProjektInfo* a, int32_t, HDC dc) {
+    if (HWND w = ArrangerWindowOf(a))
+        ReleaseDC(w, dc);
+}
+
+void ServiceDrawOneCompleteView(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row, int,
+                                int32_t) {
+    PaintRow(dc, a, track, row);
+}
+
+void ServiceDrawCursorLine(HDC dc, ProjektInfo*, SampleInfo*, TrackViewState* row, int32_t position, int,
+                           MarkerListEntry*) {
+    if (row)
+        InvertCursorLine(dc, *row, position);
+}
+
+void ServiceDrawViewScrollThumb(HDC dc, ProjektInfo* a, SampleInfo*, TrackViewState* row, int32_t gadget) {
+    const int32_t view = a ? ViewOfRow(a, row) : -1;
+    if (dc && view >= 0)
+        PaintKnob(dc, a, gadget == SCROLL_THUMB_VERTICAL ? view : view + 3);
+}
+
+void ServiceShowDragGuides(ProjektInfo* a, int32_t start, int32_t end, int32_t, int32_t flag) {
+    if (a)
+        g_records[a].guides.push_back(GuideLineRecord{start, end, flag});
+}
+
+UINT ServiceShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, int32_t) {
+    HMENU bar = LoadMenuA(nullptr, MAKEINTRESOURCEA(menuId));
+    if (!bar)
+        return 0;
+    POINT p{x + 10, y + 10};
+    if (window)
+        ClientToScreen(window, &p);
+    g_lastMenu = menuId;
+    g_lastMenuPoint = p;
+    HMENU popup = GetSubMenu(bar, 0);
+    const UINT chosen = popup ? static_cast<UINT>(TrackPopupMenu(popup, TPM_RIGHTBUTTON | TPM_RETURNCMD, p.x,
+                                                                 p.y, 0, window, nullptr))
+                              : 0;
+    DestroyMenu(bar);
+    return chosen;
+}
+
+bool ServiceIsTrackNotDrawn(SampleInfo* track, ProjektInfo* a) {
+    return !track || !a || !ArrangerWindowOf(a);
+}
+
+// --- The window ---
+
+void EndGesture(ProjektInfo* a, bool cut) {
+    const Gesture g = g_gesture;
+    g_gesture = Gesture::None;
+    if (HWND w = ArrangerWindowOf(a))
+        KillTimer(w, ARRANGER_AUTOSCROLL_TIMER);
+    EndAutoScroll();
+    if (g == Gesture::Knob)
+        KnobLButtonUp(a, 0, 0);
+    if (cut && g == Gesture::Sink && g_hasSink && g_sink.cancel)
+        g_sink.cancel(a);
+}
+
+LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto it = g_windows.find(hwnd);
+    ProjektInfo* a = it == g_windows.end() ? nullptr : it->second;
+    if (a && !IsOpenArrangement(a))
+        a = nullptr;
+    const int32_t x = static_cast<int16_t>(LOWORD(lParam));
+    const int32_t y = static_cast<int16_t>(HIWORD(lParam));
+    const uint32_t keys = static_cast<uint32_t>(wParam);
+    switch (msg) {
+    case WM_SIZE:
+        if (a) {
+            RECT client{};
+            GetClientRect(hwnd, &client);
+            LayoutArrangerViews(a, client);
+            InvalidateRect(hwnd, nullptr, FALSE);
+        }
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        if (a)
+            PaintArrangerViews(dc, a);
+        else
+            Fill(dc, ps.rcPaint, ARRANGER_BACKGROUND);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_LBUTTONDOWN:
+        if (!a)
+            return 0;
+        SetCapture(hwnd);
+        if (KnobLButtonDown(a, x, y)) {
+            g_gesture = GetKnobDragState().kds_Active ? Gesture::Knob : Gesture::None;
+            if (g_gesture == Gesture::None)
+                ReleaseCapture();
+            InvalidateRect(hwnd, nullptr, FALSE);
+            return 0;
+        }
+        g_gesture = Gesture::Sink;
+        if (g_hasSink && g_sink.lButtonDown) {
+            HDC dc = GetDC(hwnd);
+            g_sink.lButtonDown(dc, a, x, y, keys);
+            ReleaseDC(hwnd, dc);
+        }
+        if (g_gesture == Gesture::Sink) {
+            TrackViewState* row = nullptr;
+            FindNearestRow(a, -1, x, y, nullptr, &row);
+            BeginAutoScroll(a, row, 0);
+            SetTimer(hwnd, ARRANGER_AUTOSCROLL_TIMER, ARRANGER_AUTOSCROLL_MS, nullptr);
+        }
+        return 0;
+    case WM_MOUSEMOVE:
+        if (!a)
+            return 0;
+        if (g_gesture == Gesture::Knob) {
+            KnobMouseMove(a, x, y);
+            InvalidateRect(hwnd, nullptr, FALSE);
+        } else if (g_hasSink && g_sink.mouseMove) {
+            g_sink.mouseMove(a, x, y, keys);
+        }
+        return 0;
+    case WM_LBUTTONUP:
+        if (!a)
+            return 0;
+        if (g_gesture == Gesture::Sink && g_hasSink && g_sink.lButtonUp) {
+            HDC dc = GetDC(hwnd);
+            g_sink.lButtonUp(dc, a, x, y, keys);
+            ReleaseDC(hwnd, dc);
+        }
+        EndGesture(a, false);
+        if (GetCapture() == hwnd)
+            ReleaseCapture();
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        if (a && g_hasSink && g_sink.lButtonDblClk)
+            g_sink.lButtonDblClk(a, x, y, keys);
+        return 0;
+    case WM_CAPTURECHANGED:
+        if (a && g_gesture != Gesture::None && reinterpret_cast<HWND>(lParam) != hwnd)
+            EndGesture(a, true);
+        return 0;
+    case WM_TIMER:
+        if (wParam == ARRANGER_AUTOSCROLL_TIMER) {
+            AutoScrollTimer();
+            return 0;
+        }
+        break;
+    case WM_DESTROY:
+        if (a) {
+            if (g_gesture != Gesture::None)
+                EndGesture(a, true);
+            if (ArrangerViewLayout* layout = GetArrangerViewLayout(a); layout->avl_Window == hwnd)
+                layout->avl_Window = nullptr;
+        }
+        g_windows.erase(hwnd);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+bool RegisterWindowClass() {
+    WNDCLASSA wc{};
+    if (GetClassInfoA(nullptr, ARRANGER_WINDOW_CLASS, &wc))
+        return true;
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = ArrangerProc;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = ARRANGER_WINDOW_CLASS;
+    return RegisterClassA(&wc) != 0;
+}
+
+} // namespace
+
+void SetArrangerMouseSink(const ArrangerMouseSink* sink) {
+    g_hasSink = sink != nullptr;
+    g_sink = sink ? *sink : ArrangerMouseSink{};
+}
+
+void SetObjectCurvePainter(ObjectCurvePainter painter) {
+    g_curvePainter = painter;
+}
+
+void RegisterArrangerViews() {
+    ArrangerViewServices services{};
+    services.calcTempObjectBounds = &views::CalcTempObjectBounds;
+    services.getObjectDisplaySpan = &views::GetObjectDisplaySpan;
+    services.calcObjectHitRects = &views::CalcObjectHitRects;
+    services.showsPitchLine = &views::ShowsPitchLine;
+    services.positionToViewX = &views::PositionToViewX;
+    services.viewXToSnappedPosition = &views::ViewXToSnappedPosition;
+    services.calcTrackViewLayout = &views::CalcTrackViewLayout;
+    services.isObjectVisibleInView = &views::IsObjectVisibleInView;
+    services.isTrackNotDrawn = &ServiceIsTrackNotDrawn;
+    services.showDragGuides = &ServiceShowDragGuides;
+    services.showObjectPopupMenu = &ServiceShowObjectPopupMenu;
+    services.getGridLines = &views::GetGridLines;
+    SetArrangerViewServices(&services);
+    ArrangerViewPainter painter{};
+    painter.getViewDC = &ServiceGetViewDC;
+    painter.releaseViewDC = &ServiceReleaseViewDC;
+    painter.drawOneCompleteView = &ServiceDrawOneCompleteView;
+    painter.drawCursorLine = &ServiceDrawCursorLine;
+    painter.drawViewScrollThumb = &ServiceDrawViewScrollThumb;
+    SetArrangerViewPainter(&painter);
+    RegisterArrangerMenus();
+}
+
+void UnregisterArrangerViews() {
+    SetArrangerViewServices(nullptr);
+    SetArrangerViewPainter(nullptr);
+    UnregisterArrangerMenus();
+}
+
+HWND CreateArrangerWindow(ProjektInfo* arrangement, HWND parent, const RECT& rect) {
+    if (!arrangement || !RegisterWindowClass())
+        return nullptr;
+    const DWORD style = (parent ? WS_CHILD : WS_POPUP) | WS_VISIBLE | WS_CLIPCHILDREN;
+    HWND w =
+        CreateWindowExA(0, ARRANGER_WINDOW_CLASS, arrangement->pi_FileName, style, rect.left, rect.top,
+                        rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, nullptr, nullptr);
+    if (!w)
+        return nullptr;
+    g_windows[w] = arrangement;
+    GetArrangerViewLayout(arrangement)->avl_Window = w;
+    RECT client{};
+    GetClientRect(w, &client);
+    LayoutArrangerViews(arrangement, client);
+    InvalidateRect(w, nullptr, FALSE);
+    return w;
+}
+
+ProjektInfo* ArrangementOfWindow(HWND window) {
+    auto it = g_windows.find(window);
+    return it == g_windows.end() ? nullptr : it->second;
+}
+
+HWND ArrangerWindowOf(const ProjektInfo* arrangement) {
+    if (!arrangement)
+        return nullptr;
+    HWND w = GetArrangerViewLayout(arrangement)->avl_Window;
+    return w && IsWindow(w) ? w : nullptr;
+}
+
+void LayoutArrangerViews(ProjektInfo* a, const RECT& client) {
+    if (!a)
+        return;
+    ArrangerViewLayout* layout = GetArrangerViewLayout(a);
+    const int32_t views = ViewCount(a);
+    const int32_t count = TrackCount(a);
+    const int32_t width = client.right - client.left;
+    const int32_t viewHeight = (client.bottom - client.top) / views;
+    const int32_t ruler = RulerLayout().rl_MarkerAreaHeight + RulerLayout().rl_ExtraRulerHeight;
+    const int32_t dataLeft = client.left + ARRANGER_HEADER_WIDTH;
+    const int32_t dataWidth = std::max(width - ARRANGER_HEADER_WIDTH - ARRANGER_KNOB_SIZE, 0);
+    for (int32_t v = 0; v < MAX_TRACK_VIEWS; ++v) {
+        layout->avl_Knobs[v] = RECT{};
+        layout->avl_Knobs[v + 3] = RECT{};
+        layout->avl_TrackArea[v] = RECT{};
+        for (auto& b : layout->avl_Buttons[v])
+            b.vb_Rect = RECT{};
+    }
+    for (int32_t v = 0; v < views; ++v) {
+        const int32_t top = client.top + v * viewHeight;
+        const int32_t rowsTop = top + ruler;
+        const int32_t rowsBottom = std::max(top + viewHeight - ARRANGER_KNOB_SIZE, rowsTop);
+        a->pi_ViewFirstTrack[v] = std::clamp(a->pi_ViewFirstTrack[v], 0, count);
+        a->pi_ViewLastTrack[v] = std::clamp(a->pi_ViewLastTrack[v], a->pi_ViewFirstTrack[v], count);
+        const int32_t first = a->pi_ViewFirstTrack[v], last = a->pi_ViewLastTrack[v];
+        const int32_t rowHeight = std::max((rowsBottom - rowsTop) / std::max(last - first, 1), 2);
+        int32_t index = 0;
+        for (SampleInfo* t = FirstTrack(a); t; t = NextTrack(t), ++index) {
+            TrackViewState& row = t->si_TrackViews[v];
+            row.tvs_X = dataLeft;
+            row.tvs_Width = dataWidth;
+            if (index >= first && index < last) {
+                row.tvs_Y = rowsTop + (index - first) * rowHeight;
+                row.tvs_Height = rowHeight - 1; // a line between rows
+            } else {
+                row.tvs_Y = rowsTop;
+                row.tvs_Height = 0;
+            }
+        }
+        layout->avl_TrackArea[v] = RECT{client.left, rowsTop, client.right - ARRANGER_KNOB_SIZE, rowsBottom};
+        layout->avl_Knobs[v] =
+            RECT{client.right - ARRANGER_KNOB_SIZE, rowsTop, client.right - 1, rowsBottom - 1};
+        const int32_t buttonsRight = dataLeft + VIEW_BUTTON_COUNT * ARRANGER_BUTTON_SIZE;
+        layout->avl_Knobs[v + 3] = RECT{buttonsRight, rowsBottom, client.right - ARRANGER_KNOB_SIZE - 1,
+                                        rowsBottom + ARRANGER_KNOB_SIZE - 1};
+        for (int32_t b = 0; b < VIEW_BUTTON_COUNT; ++b) {
+            const int32_t left = dataLeft + b * ARRANGER_BUTTON_SIZE;
+            layout->avl_Buttons[v][b].vb_Rect = RECT{left, rowsBottom, left + ARRANGER_BUTTON_SIZE - 2,
+                                                     rowsBottom + ARRANGER_BUTTON_SIZE - 1};
+        }
+    }
+}
+
+void PaintArrangerViews(HDC dc, ProjektInfo* a) {
+    if (!dc || !a)
+        return;
+    HWND w = ArrangerWindowOf(a);
+    RECT client{0, 0, 0, 0};
+    if (w)
+        GetClientRect(w, &client);
+    Fill(dc, client, ARRANGER_BACKGROUND);
+    const ArrangerViewLayout* layout = GetArrangerViewLayout(a);
+    for (int32_t v = 0; v < ViewCount(a); ++v) {
+        SampleInfo* first = FirstTrack(a);
+        if (!first)
+            break;
+        const int32_t firstShown = a->pi_ViewFirstTrack[v];
+        int32_t index = 0;
+        TrackViewState* top = nullptr;
+        for (SampleInfo* t = first; t; t = NextTrack(t), ++index)
+            if (index == firstShown)
+                top = &t->si_TrackViews[v];
+        if (top) {
+            const int32_t rulerTop = RulerTop(top);
+            Fill(dc, RECT{top->tvs_X, rulerTop, top->tvs_X + top->tvs_Width, top->tvs_Y - 1}, ARRANGER_RULER);
+            int32_t gridFirst = 0, step = 0, lines = 0;
+            if (views::GetGridLines(dc, a, top, 0, &gridFirst, &step, &lines))
+                for (int32_t i = 0; i < lines; ++i) {
+                    const int32_t x = PositionToViewXClamped(top, gridFirst + i * step);
+                    Line(dc, x, top->tvs_Y - RulerLayout().rl_ExtraRulerHeight, x, top->tvs_Y - 1,
+                         RGB(0, 0, 0));
+                }
+        }
+        index = 0;
+        for (SampleInfo* t = first; t; t = NextTrack(t), ++index) {
+            if (index < a->pi_ViewFirstTrack[v] || index >= a->pi_ViewLastTrack[v])
+                continue;
+            TrackViewState* row = &t->si_TrackViews[v];
+            PaintRow(dc, a, t, row);
+            InvertCursorLine(dc, *row, a->RangeInfo.ri_Left);
+            CommitDrawnSpan(row, 1);
+        }
+        PaintKnob(dc, a, v);
+        PaintKnob(dc, a, v + 3);
+        for (const ViewButtonState& b : layout->avl_Buttons[v])
+            if (!IsRectEmpty(&b.vb_Rect))
+                Fill(dc, b.vb_Rect, b.vb_Pressed ? ARRANGER_RULER : ARRANGER_KNOB);
+    }
+}
+
+std::vector<GuideLineRecord> TakeGuideLines(const ProjektInfo* arrangement) {
+    auto it = g_records.find(arrangement);
+    if (it == g_records.end())
+        return {};
+    std::vector<GuideLineRecord> out;
+    out.swap(it->second.guides);
+    return out;
+}
+
+int32_t TakeRowDrawCount(const ProjektInfo* arrangement) {
+    auto it = g_records.find(arrangement);
+    if (it == g_records.end())
+        return 0;
+    const int32_t n = it->second.rowsDrawn;
+    it->second.rowsDrawn = 0;
+    return n;
+}
+
+UINT LastPopupMenu(POINT* screenPoint) {
+    if (screenPoint)
+        *screenPoint = g_lastMenuPoint;
+    return g_lastMenu;
+}
+
+void ForgetArrangerRecords(const ProjektInfo* arrangement) {
+    g_records.erase(arrangement);
+}
+
+} // namespace views

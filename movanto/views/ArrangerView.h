@@ -1,0 +1,84 @@
+// The arranger window of an arrangement: up to three views stacked from top to bottom, each a
+// ruler over the rows of its shown tracks, with a vertical thumb at its right, a horizontal
+// thumb and the eight view buttons below. The window lays out the rows (TrackViewState),
+// knobs and buttons, paints them plainly, hands the mouse to the knobs and then to the
+// arranger's mouse handling, and runs automatic scrolling on its timer. The views answer the
+// model's view services (model/ViewServices.h) while registered. GUI thread only.
+#pragma once
+
+#include "model/Forward.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+#define ARRANGER_WINDOW_CLASS "MovantoArranger"
+#define ARRANGER_AUTOSCROLL_TIMER 0x4153
+#define ARRANGER_AUTOSCROLL_MS 50
+// The move cursor of objects.
+#define IDC_MOVE_OBJECT 1022
+
+// Layout sizes in pixels.
+#define ARRANGER_HEADER_WIDTH 96 // track names left of the rows
+#define ARRANGER_KNOB_SIZE 12    // thickness of the thumbs
+#define ARRANGER_BUTTON_SIZE 12  // the view buttons are squares
+
+namespace views {
+
+// Answers the view services and the row painter, registers the object menus and the move cursor.
+void RegisterArrangerViews();
+void UnregisterArrangerViews();
+
+// The arranger's mouse handling on rows and objects, which its owner registers; the window
+// gives it what the knobs do not take. Key flags are the MK_ word of the message.
+struct ArrangerMouseSink {
+    void (*lButtonDown)(HDC dc, ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t keys);
+    void (*mouseMove)(ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t keys);
+    void (*lButtonUp)(HDC dc, ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t keys);
+    void (*lButtonDblClk)(ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t keys);
+    // The gesture was cut (capture lost or window destroyed): its state goes.
+    void (*cancel)(ProjektInfo* arrangement);
+};
+void SetArrangerMouseSink(const ArrangerMouseSink* sink); // null: none
+
+// Curves of objects are drawn by the curve code when it registers; otherwise plainly here.
+typedef void (*ObjectCurvePainter)(HDC dc, ProjektInfo* arrangement, SampleInfo* track, TrackViewState* row,
+                                   PlayListEntry* object);
+void SetObjectCurvePainter(ObjectCurvePainter painter); // null: the plain polyline
+
+// A child (or, without a parent, a top-level popup) window showing the arrangement; null when
+// the arrangement is null or the window cannot be made.
+HWND CreateArrangerWindow(ProjektInfo* arrangement, HWND parent, const RECT& rect);
+ProjektInfo* ArrangementOfWindow(HWND window);
+HWND ArrangerWindowOf(const ProjektInfo* arrangement);
+
+// Lays out the views of the arrangement in the client rectangle: rows, knobs, buttons.
+void LayoutArrangerViews(ProjektInfo* arrangement, const RECT& client);
+// Paints the whole window content (all views) into dc.
+void PaintArrangerViews(HDC dc, ProjektInfo* arrangement);
+
+// Colours of the plain painting.
+#define ARRANGER_BACKGROUND RGB(64, 64, 72)
+#define ARRANGER_ROW RGB(200, 200, 208)
+#define ARRANGER_OBJECT RGB(112, 160, 224)
+#define ARRANGER_OBJECT_SELECTED RGB(240, 200, 96)
+#define ARRANGER_OBJECT_FRAME RGB(0, 0, 0)
+#define ARRANGER_VOLUME_LINE RGB(255, 255, 255)
+#define ARRANGER_CURVE_LINE RGB(255, 64, 64)
+#define ARRANGER_CURVE_SHADOW RGB(96, 0, 0)
+#define ARRANGER_RULER RGB(232, 232, 232)
+#define ARRANGER_KNOB RGB(128, 128, 144)
+
+// What the views were asked, recorded per arrangement for tests and for the next paint.
+struct GuideLineRecord {
+    int32_t glr_Start;
+    int32_t glr_End; // -1: none
+    int32_t glr_Flag;
+};
+std::vector<GuideLineRecord> TakeGuideLines(const ProjektInfo* arrangement);
+int32_t TakeRowDrawCount(const ProjektInfo* arrangement);
+UINT LastPopupMenu(POINT* screenPoint); // the id of the last menu opened and where, 0 none
+void ForgetArrangerRecords(const ProjektInfo* arrangement);
+
+} // namespace views
