@@ -4,6 +4,7 @@
 #include "model/NewProjects.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
+#include "views/ArrangerView.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ BOOL CNelk4Doc::OnNewDocument() {
 IMPLEMENT_DYNCREATE(CNelk4View, CView)
 BEGIN_MESSAGE_MAP(CNelk4View, CView)
 ON_WM_DESTROY()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 void CNelk4View::OnDraw(CDC*) {}
@@ -66,11 +68,24 @@ void CNelk4View::OnInitialUpdate() {
     if (ProjektInfo* p = GetDocument() ? GetDocument()->GetProjekt() : nullptr) {
         p->pi_View = this;
         p->pi_FrameWnd = GetParentFrame();
+        // The rows live in the arranger window that fills the view.
+        RECT client{};
+        ::GetClientRect(GetSafeHwnd(), &client);
+        m_arranger = views::CreateArrangerWindow(p, GetSafeHwnd(), client);
     }
     CView::OnInitialUpdate();
 }
 
+void CNelk4View::OnSize(UINT type, int cx, int cy) {
+    CView::OnSize(type, cx, cy);
+    if (m_arranger && ::IsWindow(m_arranger))
+        ::MoveWindow(m_arranger, 0, 0, cx, cy, TRUE);
+}
+
 void CNelk4View::OnDestroy() {
+    if (m_arranger && ::IsWindow(m_arranger))
+        ::DestroyWindow(m_arranger);
+    m_arranger = nullptr;
     // The project may already be gone when its document closes it first.
     if (ProjektInfo* p = GetDocument() ? GetDocument()->GetProjekt() : nullptr)
         if (IsOpenArrangement(p) && p->pi_View == this) {
@@ -108,6 +123,7 @@ CMultiDocTemplate* RegisterNelk4Documents(CWinApp* app) {
             app->AddDocTemplate(g_template);
     }
     SetAppCommandHandler(&HandleAppCommand);
+    views::RegisterArrangerViews();
     TNewProjectServices services = NewProjectServices();
     services.tileWindows = &TileWindows;
     services.removeMainMenu = &RemoveMainMenu;
@@ -117,6 +133,7 @@ CMultiDocTemplate* RegisterNelk4Documents(CWinApp* app) {
 
 void UnregisterNelk4Documents() {
     SetAppCommandHandler(nullptr);
+    views::UnregisterArrangerViews();
     TNewProjectServices services = NewProjectServices();
     services.tileWindows = nullptr;
     services.removeMainMenu = nullptr;

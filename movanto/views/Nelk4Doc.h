@@ -1,7 +1,6 @@
 // The arrangement documents: a document holds one project made from the new-project description
-// handed over by its creator, an MDI child frame shows it in a view. Their least form so far: the
-// view draws nothing and keeps the project's view and frame pointers; the drawing of the arranger
-// comes with the views proper.
+// handed over by its creator, an MDI child frame shows it in a view. The view keeps the project's
+// view and frame pointers and holds the arranger window (views/ArrangerView.h) that shows it.
 #pragma once
 
 #include "model/Forward.h"
@@ -34,7 +33,9 @@ public:
 
 protected:
     afx_msg void OnDestroy();
+    afx_msg void OnSize(UINT type, int cx, int cy);
     DECLARE_MESSAGE_MAP()
+    HWND m_arranger = nullptr; // the arranger window of the project
 };
 
 class CNelk4ChildFrame : public CMDIChildWnd {

@@ -1,0 +1,323 @@
+// The arranger views: the hit regions of objects, grid lines, the window's layout and painting,
+// the object menus and the inverted cursor line; the services reach the model once registered.
+#include "views/ArrangerGeometry.h"
+#include "views/ArrangerView.h"
+
+#include "../model/SearchTestModel.h"
+#include "model/ArrangerRows.h"
+#include "model/ObjectList.h"
+#include "model/PlayListEntry.h"
+#include "model/SearchServices.h"
+#include "model/TrackViews.h"
+#include "model/ViewServices.h"
+#include "model/records/ProjektInfo.h"
+
+#include <win32/messagebox.h>
+#include <win32/present.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using searchtest::TestModel;
+
+namespace {
+
+bool Same(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+class HitRegionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        row.tvs_X = 100;
+        row.tvs_Y = 50;
+        row.tvs_Width = 1000;
+        row.tvs_Height = 60;
+        row.tvs_Start = 0;
+        row.tvs_End = 100000; // 100 samples a pixel
+        row.tvs_ValueTop = 32767;
+        row.tvs_ValueBottom = -32768;
+    }
+    PlayListEntry* Object(int32_t start, int32_t end) {
+        PlayListEntry* o = model.AddObject(model.Track(a, 0), start, end, model.Media(SI_MEMORY));
+        o->ple_Volume = 65535;
+        return o;
+    }
+    TestModel model;
+    ProjektInfo* a = model.AddArrangement(1, 1000000);
+    TrackViewState row{};
+    ObjectHitRegions regions{};
+};
+
+TEST_F(HitRegionsTest, AWideObjectGetsEveryRegionAtItsSize) {
+    PlayListEntry* o = Object(10000, 30000); // x 200 .. 400
+    const int32_t n = views::CalcObjectHitRects(&regions, o, &row, model.Track(a, 0), a);
+    const int64_t fadeIn = views::PositionX(row, GetFadeInEnd(o));
+    const int64_t fadeOut = views::PositionX(row, GetFadeOutStart(o));
+    struct Case {
+        TObjectRegion region;
+        RECT rect;
+    } cases[] = {
+        {OR_START_STRIP, {200, 50, 206, 110}},
+        {OR_END_STRIP, {394, 50, 400, 110}},
+        {OR_START_SQUARE, {200, 98, 212, 110}},
+        {OR_END_SQUARE, {388, 98, 400, 110}},
+        {OR_VOLUME, {294, 50, 306, 62}}, // full volume: at the top
+        {OR_MENU_BUTTON, {368, 98, 388, 110}},
+        {OR_FADE_IN, {static_cast<LONG>(fadeIn - 6), 50, static_cast<LONG>(fadeIn + 6), 58}},
+        {OR_FADE_OUT, {static_cast<LONG>(fadeOut - 6), 50, static_cast<LONG>(fadeOut + 6), 58}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(HasRegion(regions, c.region)) << c.region;
+        const RECT& r = regions.ohr_Rects[c.region];
+        EXPECT_TRUE(Same(r, c.rect)) << c.region << ": " << r.left << "," << r.top << "," << r.right << ","
+                                     << r.bottom;
+    }
+    EXPECT_FALSE(HasRegion(regions, OR_EFFECT_SWITCH));
+    EXPECT_EQ(n, 8);
+
+    o->ple_Volume = 0; // the handle follows the volume line down, inside the row
+    views::CalcObjectHitRects(&regions, o, &row, model.Track(a, 0), a);
+    EXPECT_EQ(regions.ohr_Rects[OR_VOLUME].bottom, 110);
+}
+
+TEST_F(HitRegionsTest, NarrowObjectsHaveNoRegionsAndMiddleOnesOnlyStrips) {
+    struct Case {
+        int32_t start, end, regions;
+    } cases[] = {
+        {10000, 11100, 0}, // 11 pixels
+        {10000, 11200, 2}, // 12 pixels: the strips
+        {10000, 12400, 2}, // 24 pixels
+        {10000, 12500, 8}, // 25 pixels: squares, handles and the menu button too
+        {10000, 10000, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(views::CalcObjectHitRects(&regions, Object(c.start, c.end), &row, model.Track(a, 0), a),
+                  c.regions)
+            << c.start << ".." << c.end;
+}
+
+TEST_F(HitRegionsTest, EdgesOutsideTheVisibleSpanLoseTheirRegions) {
+    row.tvs_Start = 20000;
+    row.tvs_End = 120000; // the object starts left of the view
+    PlayListEntry* o = Object(10000, 50000);
+    views::CalcObjectHitRects(&regions, o, &row, model.Track(a, 0), a);
+    EXPECT_FALSE(HasRegion(regions, OR_START_STRIP));
+    EXPECT_FALSE(HasRegion(regions, OR_START_SQUARE));
+    EXPECT_TRUE(HasRegion(regions, OR_END_STRIP));
+    EXPECT_TRUE(HasRegion(regions, OR_END_SQUARE));
+    row.tvs_End = 40000; // and ends right of it
+    views::CalcObjectHitRects(&regions, o, &row, model.Track(a, 0), a);
+    EXPECT_FALSE(HasRegion(regions, OR_END_STRIP));
+    EXPECT_FALSE(HasRegion(regions, OR_END_SQUARE));
+}
+
+TEST_F(HitRegionsTest, TransitionsGetTheEffectSwitchAndStoryboardsNothing) {
+    PlayListEntry* o = Object(10000, 30000);
+    o->ple_Flags2 |= PLE2_TRANSITION;
+    views::CalcObjectHitRects(&regions, o, &row, model.Track(a, 0), a);
+    ASSERT_TRUE(HasRegion(regions, OR_EFFECT_SWITCH));
+    EXPECT_TRUE(Same(regions.ohr_Rects[OR_EFFECT_SWITCH], RECT{210, 75, 220, 85}));
+    row.tvs_Height = 32; // not taller than 32
+    views::CalcObjectHitRects(&regions, o, &row, model.Track(a, 0), a);
+    EXPECT_FALSE(HasRegion(regions, OR_EFFECT_SWITCH));
+
+    a->pi_DrawMode = 0; // a storyboard layout
+    EXPECT_EQ(views::CalcObjectHitRects(&regions, o, &row, model.Track(a, 0), a), 0);
+    EXPECT_EQ(views::CalcObjectHitRects(&regions, nullptr, &row, nullptr, a), 0);
+    EXPECT_EQ(views::CalcObjectHitRects(nullptr, o, &row, nullptr, a), 0);
+}
+
+TEST_F(HitRegionsTest, TheModelAsksTheRegisteredViews) {
+    PlayListEntry* o = Object(10000, 30000);
+    EXPECT_EQ(CalcObjectHitRects(&regions, o, &row, model.Track(a, 0), a), 0); // no views
+    TrackViewLayout layout{};
+    EXPECT_EQ(CalcTrackViewLayout(&layout, &row, o, model.Track(a, 0), a, 4, 0, 0), 0);
+    views::RegisterArrangerViews();
+    EXPECT_EQ(CalcObjectHitRects(&regions, o, &row, model.Track(a, 0), a), 8);
+    ASSERT_EQ(CalcTrackViewLayout(&layout, &row, o, model.Track(a, 0), a, 4, 0, 0), 1);
+    EXPECT_TRUE(Same(layout.tvl_Rect, RECT{200, 50, 400, 110}));
+    EXPECT_TRUE(IsObjectVisibleInView(&layout, o, model.Track(a, 0), a));
+    int32_t start = 0, end = 0;
+    GetObjectDisplaySpan(o, &row, a, &start, &end);
+    EXPECT_EQ(start, 10000);
+    EXPECT_EQ(end, 30000);
+    EXPECT_EQ(PositionToViewX(50000, &row, a), 600);
+    ShowDragGuides(a, 100, -1, 0, 1);
+    const std::vector<views::GuideLineRecord> guides = views::TakeGuideLines(a);
+    ASSERT_EQ(guides.size(), 1u);
+    EXPECT_EQ(guides[0].glr_Start, 100);
+    EXPECT_EQ(guides[0].glr_End, -1);
+    views::UnregisterArrangerViews();
+    EXPECT_EQ(CalcObjectHitRects(&regions, o, &row, model.Track(a, 0), a), 0);
+}
+
+TEST_F(HitRegionsTest, GridLinesAreThinnedToFourPixels) {
+    a->pi_GridStep = 1000.0;
+    struct Case {
+        int32_t width, start, first, step, count;
+    } cases[] = {
+        {1000, 0, 0, 1000, 101}, // 10 pixels a line
+        {100, 0, 0, 4000, 26},   // 1 pixel a line: every fourth
+        {1000, 1500, 2000, 1000, 99},
+    };
+    for (const Case& c : cases) {
+        row.tvs_Width = c.width;
+        row.tvs_Start = c.start;
+        int32_t first = -1, step = -1, count = -1;
+        ASSERT_TRUE(views::GetGridLines(nullptr, a, &row, 0, &first, &step, &count)) << c.width;
+        EXPECT_EQ(first, c.first) << c.width;
+        EXPECT_EQ(step, c.step) << c.width;
+        EXPECT_EQ(count, c.count) << c.width;
+    }
+    row.tvs_Width = 0;
+    EXPECT_FALSE(views::GetGridLines(nullptr, a, &row, 0, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(views::GetGridLines(nullptr, nullptr, &row, 0, nullptr, nullptr, nullptr));
+}
+
+class ArrangerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        views::RegisterArrangerViews();
+        window = views::CreateArrangerWindow(a, nullptr, RECT{0, 0, 800, 400});
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override {
+        if (window)
+            DestroyWindow(window);
+        views::UnregisterArrangerViews();
+        ForgetArrangerViewLayout(a);
+        views::ForgetArrangerRecords(a);
+    }
+    TrackViewState& Row(int track) { return model.Track(a, track)->si_TrackViews[0]; }
+    TestModel model;
+    ProjektInfo* a = model.AddArrangement(4, 1000000);
+    HWND window = nullptr;
+};
+
+TEST_F(ArrangerWindowTest, TheLayoutPutsRowsBelowTheRulerAndThumbsBesideThem) {
+    const int32_t ruler = RulerLayout().rl_MarkerAreaHeight + RulerLayout().rl_ExtraRulerHeight;
+    EXPECT_EQ(Row(0).tvs_X, ARRANGER_HEADER_WIDTH);
+    EXPECT_EQ(Row(0).tvs_Y, ruler);
+    EXPECT_EQ(Row(0).tvs_Width, 800 - ARRANGER_HEADER_WIDTH - ARRANGER_KNOB_SIZE);
+    EXPECT_EQ(RulerTop(&Row(0)), 0);
+    const int32_t spacing = Row(1).tvs_Y - Row(0).tvs_Y;
+    EXPECT_EQ(spacing, (400 - ruler - ARRANGER_KNOB_SIZE) / 4);
+    EXPECT_EQ(Row(3).tvs_Y, Row(0).tvs_Y + 3 * spacing);
+    for (int track = 0; track < 4; ++track)
+        EXPECT_EQ(FindTrackIndexAtPoint(a, 300, Row(track).tvs_Y + 2), track);
+    EXPECT_EQ(FindScrollKnobAt(a, 795, Row(0).tvs_Y + 5), 0);
+    EXPECT_EQ(FindScrollKnobAt(a, 400, Row(3).tvs_Y + Row(3).tvs_Height + 4), 3);
+
+    a->pi_ViewFirstTrack[0] = 2; // two shown tracks share the height
+    RECT client{};
+    GetClientRect(window, &client);
+    views::LayoutArrangerViews(a, client);
+    EXPECT_EQ(Row(2).tvs_Y, ruler);
+    EXPECT_EQ(Row(0).tvs_Height, 0);
+    EXPECT_EQ(FindTrackIndexAtPoint(a, 300, ruler + 2), 2);
+}
+
+TEST_F(ArrangerWindowTest, PaintingShowsObjectsAndTheCursorLineInvertsTwiceToNothing) {
+    PlayListEntry* o = model.AddObject(model.Track(a, 1), 100000, 300000, model.Media(SI_MEMORY));
+    o->ple_Volume = 0;
+    HDC screen = GetDC(window);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 800, 400);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    ReleaseDC(window, screen);
+    for (int i = 0; i < 4; ++i) {
+        Row(i).tvs_Start = 0;
+        Row(i).tvs_End = 1000000;
+    }
+    a->RangeInfo.ri_Left = 500000;
+    views::PaintArrangerViews(dc, a);
+    const int32_t mid =
+        (PositionToViewXClamped(&Row(1), 100000) + PositionToViewXClamped(&Row(1), 300000)) / 2;
+    EXPECT_EQ(GetPixel(dc, mid, Row(1).tvs_Y + Row(1).tvs_Height / 2), ARRANGER_OBJECT);
+    EXPECT_EQ(GetPixel(dc, mid, Row(0).tvs_Y + 3), ARRANGER_ROW);
+    const int32_t cursorX = PositionToViewXClamped(&Row(0), 500000);
+    EXPECT_NE(GetPixel(dc, cursorX, Row(0).tvs_Y + 3), ARRANGER_ROW); // inverted
+
+    const int32_t lineX = PositionToViewXClamped(&Row(2), 550000);
+    const COLORREF before = GetPixel(dc, lineX, Row(2).tvs_Y + 3);
+    DrawCursorLine(dc, a, model.Track(a, 2), &Row(2), 550000, 0, nullptr);
+    EXPECT_NE(GetPixel(dc, lineX, Row(2).tvs_Y + 3), before);
+    DrawCursorLine(dc, a, model.Track(a, 2), &Row(2), 550000, 1, nullptr);
+    EXPECT_EQ(GetPixel(dc, lineX, Row(2).tvs_Y + 3), before);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
+TEST_F(ArrangerWindowTest, TheModelsRedrawsReachTheWindowsRows) {
+    for (int i = 0; i < 4; ++i)
+        CommitDrawnSpan(&Row(i), 1);
+    views::TakeRowDrawCount(a);
+    Row(0).tvs_Start = 10;
+    EXPECT_TRUE(RedrawChangedViews(a, 1, 1));
+    EXPECT_EQ(views::TakeRowDrawCount(a), 1);
+    EXPECT_TRUE(RedrawChangedViews(a, 1, 0));
+    EXPECT_EQ(views::TakeRowDrawCount(a), 4);
+    DestroyWindow(window);
+    window = nullptr;
+    EXPECT_FALSE(RedrawChangedViews(a, 1, 0)); // no window: no device context
+    EXPECT_EQ(GetViewDC(a, 0), nullptr);
+}
+
+TEST_F(ArrangerWindowTest, ObjectMenusOpenTenPixelsFromTheClickWithTheirItems) {
+    std::vector<std::string> offered;
+    auto previous = win32::SetAnswerHook([&](const win32::Question& q) {
+        offered = q.buttons;
+        return 2;
+    });
+    struct Case {
+        UINT menu;
+        UINT chosen;
+        const char* second;
+    } cases[] = {
+        {IDR_MENU_TRANSITIONS, 50001, "Fondu croisé"},
+        {IDR_MENU_TRANSITIONS_INTRO, 50002, "Afficher"},
+        {IDR_MENU_TRANSITIONS_END, 50002, "Masquer"},
+        {IDR_MENU_TRANSITIONS_ARR, 50001, "Fondu croisé"},
+        {IDR_MENU_AUDIO_OBJECT, 33472, "Optimisation du son..."},
+        {IDR_POPUPMENU_AVI_DISC, 50000, "Transitions > Coupure (pas de fondu)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShowObjectPopupMenu(window, 30, 40, c.menu, 0), c.chosen) << c.menu;
+        ASSERT_GE(offered.size(), 2u) << c.menu;
+        EXPECT_EQ(offered[1], c.second) << c.menu;
+    }
+    POINT at{};
+    EXPECT_EQ(views::LastPopupMenu(&at), static_cast<UINT>(IDR_POPUPMENU_AVI_DISC));
+    POINT expected{40, 50};
+    ClientToScreen(window, &expected);
+    EXPECT_EQ(at.x, expected.x);
+    EXPECT_EQ(at.y, expected.y);
+    EXPECT_EQ(ShowObjectPopupMenu(window, 0, 0, 12345, 0), 0u); // no such menu
+    win32::SetAnswerHook(previous);
+    EXPECT_NE(LoadCursorA(nullptr, MAKEINTRESOURCEA(IDC_MOVE_OBJECT)), nullptr);
+}
+
+// Captures for the outside check: the window before, and after the cursor line was drawn twice
+// (the inverted line leaves nothing behind). ImageMagick compares them in the check script.
+TEST_F(ArrangerWindowTest, CapturesBeforeAndAfterADoubleCursorLine) {
+    const char* dir = std::getenv("MOVANTO_CAPTURE_DIR");
+    if (!dir)
+        GTEST_SKIP() << "MOVANTO_CAPTURE_DIR names where the captures go";
+    model.AddObject(model.Track(a, 0), 10000, 60000, model.Media(SI_MEMORY));
+    UpdateWindow(window);
+    ASSERT_TRUE(win32::CaptureWindow(window, std::string(dir) + "/before.png"));
+    HDC dc = GetDC(window);
+    DrawCursorLine(dc, a, model.Track(a, 0), &Row(0), 40000, 0, nullptr);
+    ASSERT_TRUE(win32::CaptureWindow(window, std::string(dir) + "/once.png"));
+    DrawCursorLine(dc, a, model.Track(a, 0), &Row(0), 40000, 1, nullptr);
+    ReleaseDC(window, dc);
+    ASSERT_TRUE(win32::CaptureWindow(window, std::string(dir) + "/twice.png"));
+}
+
+} // namespace
