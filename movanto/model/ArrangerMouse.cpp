@@ -25,6 +25,7 @@
 #include "model/ViewServices.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -35,18 +36,21 @@ using modelwalk::IsTransition;
 namespace {
 
 ArrangerGesture Gesture;
-ObjectHitRectsFn HitRects = nullptr;
 int32_t ScrubPlayRequests = 0;
 
 // Objects narrower than this many pixels have no regions.
 constexpr int32_t kMinRegionWidth = 12;
 // A gesture on a row but off every object still needs a lasso of some width.
 constexpr int32_t kLassoActive = 2;
+// A click this close to one of the first grid lines drags the view.
+constexpr int32_t kGridLinesExamined = 30;
+constexpr int32_t kGridLineReach = 5;
 
 ArrangerGesture Fresh() {
     ArrangerGesture g{};
     g.ag_ClickedTrackIndex = -1;
     g.ag_GridMarkerX = -1;
+    g.ag_GridView = -1;
     g.ag_LassoStartTrack = g.ag_LassoEndTrack = -1;
     return g;
 }
@@ -83,21 +87,26 @@ TrackViewState* CurrentRow(SampleInfo* t) {
     return nullptr;
 }
 
+bool InRegion(const ObjectHitRegions& r, TObjectRegion region, int32_t x, int32_t y) {
+    return HasRegion(r, region) && PtInRectInclusive(r.ohr_Rects[region], x, y);
+}
+
 // Which region of the object the point lies in decides the drag mode. True for a menu click.
-bool DecideRegion(const ObjectHitRects& r, PlayListEntry* o, int32_t x, int32_t y) {
+bool DecideRegion(const ObjectHitRegions& r, PlayListEntry* o, int32_t x, int32_t y) {
     int32_t* modes = GetMoveState();
     const bool effect = IsKind(o, SI_EFFECTLIB);
-    if (!effect && PtInRectInclusive(r.ohr_FadeIn, x, y)) {
+    auto in = [&](TObjectRegion region) { return InRegion(r, region, x, y); };
+    if (!effect && in(OR_FADE_IN)) {
         modes[DRAG_MODE_FADE_IN] = 1;
-    } else if (!effect && PtInRectInclusive(r.ohr_FadeOut, x, y)) {
+    } else if (!effect && in(OR_FADE_OUT)) {
         modes[DRAG_MODE_FADE_OUT] = 1;
-    } else if (!effect && PtInRectInclusive(r.ohr_Volume, x, y)) {
+    } else if (!effect && in(OR_VOLUME)) {
         modes[DRAG_MODE_VOLUME] = 1;
-    } else if (PtInRectInclusive(r.ohr_StartStrip, x, y) || PtInRectInclusive(r.ohr_StartSquare, x, y)) {
+    } else if (in(OR_START_STRIP) || in(OR_START_SQUARE)) {
         modes[DRAG_MODE_START_TRIM] = 1;
-    } else if (PtInRectInclusive(r.ohr_EndStrip, x, y) || PtInRectInclusive(r.ohr_EndSquare, x, y)) {
+    } else if (in(OR_END_STRIP) || in(OR_END_SQUARE)) {
         modes[DRAG_MODE_END_TRIM] = 1;
-    } else if (PtInRectInclusive(r.ohr_MenuButton, x, y)) {
+    } else if (in(OR_MENU_BUTTON)) {
         return true;
     }
     return false;
@@ -106,10 +115,10 @@ bool DecideRegion(const ObjectHitRects& r, PlayListEntry* o, int32_t x, int32_t 
 // The object menus: effect settings, audio objects, video and pictures.
 int32_t ObjectMenuId(const PlayListEntry* o) {
     if (IsKind(o, SI_EFFECTLIB))
-        return 920;
+        return IDR_MENU_SETTINGS;
     if (IsKind(o, SI_AUDIO_MASK | SI_MIDI))
-        return 1013;
-    return 1011;
+        return IDR_MENU_AUDIO_OBJECT;
+    return IDR_POPUPMENU_AVI_DISC;
 }
 
 int32_t ReferenceOfMode(PlayListEntry* o) {
@@ -180,19 +189,6 @@ void FinishDrag(ProjektInfo* a) {
 
 } // namespace
 
-void SetObjectHitRectsService(ObjectHitRectsFn fn) {
-    HitRects = fn;
-}
-
-void CalcObjectHitRegions(ObjectHitRects* regions, PlayListEntry* o, TrackViewState* row, SampleInfo* t,
-                          ProjektInfo* a) {
-    if (!regions)
-        return;
-    *regions = ObjectHitRects{};
-    if (HitRects && o && row && a)
-        HitRects(regions, o, row, t, a);
-}
-
 bool PtInRectInclusive(const RECT& r, int32_t x, int32_t y) {
     if (r.right <= r.left || r.bottom <= r.top)
         return false;
@@ -223,7 +219,7 @@ SampleInfo* FindTrackAtPoint(ProjektInfo* a, int32_t x, int32_t y) {
 }
 
 bool HitTestObject(PlayListEntry* o, TrackViewState* row, ProjektInfo* a, SampleInfo*, int32_t x, int32_t y,
-                   const ObjectHitRects*, bool viaTransitions) {
+                   const ObjectHitRegions*, bool viaTransitions) {
     if (!o || !row || !a)
         return false;
     if (InStoryboardMode(a) && IsTransition(o))
@@ -493,7 +489,7 @@ void ArrangerLButtonDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t 
         return;
     // 1. A new gesture: whatever the last one left goes.
     const bool lassoWasActive = Gesture.ag_Lasso != 0;
-    if (Gesture.ag_Armed || Gesture.ag_ScrubArrangement || Gesture.ag_Lasso)
+    if (Gesture.ag_Armed || Gesture.ag_ScrubArrangement || Gesture.ag_Lasso || Gesture.ag_GridMarkerX >= 0)
         CancelArrangerGesture(nullptr);
     ArrangerGesture& g = Gesture;
     g = Fresh();
@@ -518,10 +514,11 @@ void ArrangerLButtonDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t 
 
     // 5., 6. The object under the point, from the last of the row.
     PlayListEntry* hit = nullptr;
-    ObjectHitRects regions{};
+    ObjectHitRegions regions{};
     if ((GetEditToolWord() & ARR_TOOL_PLAIN) && !lassoWasActive) {
         for (PlayListEntry* o = modelwalk::LastObject(track); o; o = modelwalk::PrevObject(o)) {
-            CalcObjectHitRegions(&regions, o, row, track, a);
+            regions = ObjectHitRegions{};
+            CalcObjectHitRects(&regions, o, row, track, a);
             if (HitTestObject(o, row, a, track, x, y, &regions, false)) {
                 hit = o;
                 break;
@@ -589,26 +586,63 @@ void ArrangerLButtonDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t 
             ClearMoveState();
             if (!InStoryboardMode(a))
                 ClearMovedMarks(a, true);
-            g.ag_MenuId = ObjectMenuId(hit);
-            g.ag_MenuPoint = POINT{x, y};
+            SetMenuTrack(a, g.ag_ClickedTrackIndex, 0, 0);
+            ShowObjectPopupMenu(nullptr, x, y, ObjectMenuId(hit), 0);
         }
         return;
     }
 
-    // 7. Off every object: a lasso (all deselected first unless Shift extends).
+    // 7. Off every object: near a grid line the view follows the mouse, else a lasso (all
+    // deselected first unless Shift extends).
+    if (dc && !InStoryboardMode(a)) {
+        int32_t firstLine = 0, step = 0, count = 0;
+        if (GetGridLines(dc, a, row, 0, &firstLine, &step, &count) && step > 0)
+            for (int32_t i = 0; i < std::min(count, kGridLinesExamined); ++i) {
+                const int64_t line = static_cast<int64_t>(firstLine) + static_cast<int64_t>(i) * step;
+                if (line > INT32_MAX)
+                    break;
+                if (std::abs(x - PositionToViewX(static_cast<int32_t>(line), row, a)) < kGridLineReach) {
+                    g.ag_GridMarkerX = x;
+                    g.ag_GridView = static_cast<int32_t>(row - &track->si_TrackViews[0]);
+                    g.ag_Current = g.ag_Arrangement = a;
+                    break;
+                }
+            }
+    }
     if (!(keyFlags & ARR_KEY_SHIFT)) {
         DeselectAll(a);
         MarkTracksWithSelection(a);
         RedrawChangedTracks(a);
     }
-    (void)dc;
-    StartLasso(a, row, g.ag_ClickedTrackIndex, x, y);
+    if (g.ag_GridMarkerX < 0)
+        StartLasso(a, row, g.ag_ClickedTrackIndex, x, y);
 }
 
 void ArrangerMouseMove(ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFlags, int32_t, int32_t) {
     ArrangerGesture& g = Gesture;
     if (!a || a->pi_Type != PI_TYPE_ARRANGEMENT)
         return;
+    // 1. The view's span follows a grid-marker drag, keeping its length.
+    if (g.ag_GridMarkerX >= 0) {
+        SampleInfo* first = modelwalk::FirstTrack(a);
+        if (g.ag_Current != a || !first || g.ag_GridView < 0 || g.ag_GridView >= MAX_TRACK_VIEWS)
+            return;
+        if (x != g.ag_GridMarkerX) {
+            TrackViewState* v = &first->si_TrackViews[g.ag_GridView];
+            TrackViewSpan span = GetTrackViewSpan(v);
+            const int64_t length = static_cast<int64_t>(span.tvsp_End) - span.tvsp_Start;
+            const int64_t latest = std::max<int64_t>(static_cast<int64_t>(a->pi_Size) - length, 0);
+            const int64_t start = std::clamp<int64_t>(
+                span.tvsp_Start + static_cast<int64_t>(PixelsToLength(v, g.ag_GridMarkerX - x)), 0, latest);
+            span.tvsp_Start = static_cast<int32_t>(start);
+            span.tvsp_End = static_cast<int32_t>(start + length);
+            SetTrackViewSpan(v, span);
+            SyncViewSpan(a, g.ag_GridView);
+            RedrawChangedViews(a, 1, 1);
+            g.ag_GridMarkerX = x;
+        }
+        return;
+    }
     // 2. Scrubbing over a row.
     if (g.ag_ScrubArrangement == a) {
         TrackViewState* row = nullptr;
@@ -665,6 +699,11 @@ void ArrangerLButtonUp(HDC, ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFl
     ArrangerGesture& g = Gesture;
     if (!a)
         return;
+    // 1. A grid-marker drag.
+    if (g.ag_GridMarkerX >= 0) {
+        g = Fresh();
+        return;
+    }
     // 2. Scrub.
     if (g.ag_ScrubArrangement) {
         EndScrub(g.ag_ScrubArrangement);
@@ -737,12 +776,7 @@ void ArrangerLButtonUp(HDC, ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFl
         Notify(home, clicked, g.ag_Dragged ? PE_OBJECT_CHANGED : static_cast<TProgramEvent>(g.ag_ClickEvent));
         ClearMoveState();
     }
-    const int32_t menu = g.ag_MenuId;
-    const POINT menuPoint = g.ag_MenuPoint;
     g = Fresh();
-    // A menu asked for on the click stays for the views to open.
-    g.ag_MenuId = menu;
-    g.ag_MenuPoint = menuPoint;
 }
 
 void ArrangerLButtonDblClk(ProjektInfo* a, int32_t x, int32_t y, uint32_t) {
@@ -753,9 +787,10 @@ void ArrangerLButtonDblClk(ProjektInfo* a, int32_t x, int32_t y, uint32_t) {
     if (FindTrackIndexAtPoint(a, x, y, &row, &track) < 0)
         return;
     PlayListEntry* hit = nullptr;
-    ObjectHitRects regions{};
+    ObjectHitRegions regions{};
     for (PlayListEntry* o = modelwalk::LastObject(track); o; o = modelwalk::PrevObject(o)) {
-        CalcObjectHitRegions(&regions, o, row, track, a);
+        regions = ObjectHitRegions{};
+        CalcObjectHitRects(&regions, o, row, track, a);
         if (HitTestObject(o, row, a, track, x, y, &regions, true)) {
             hit = o;
             break;
@@ -764,16 +799,18 @@ void ArrangerLButtonDblClk(ProjektInfo* a, int32_t x, int32_t y, uint32_t) {
     if (!hit)
         return;
     ClearMoveState();
-    if (PtInRectInclusive(regions.ohr_Volume, x, y)) {
+    if (InRegion(regions, OR_VOLUME, x, y) && ShowsPitchLine(hit)) {
+        ResetObjectTempo(hit, true);
+    } else if (InRegion(regions, OR_VOLUME, x, y)) {
         hit->ple_Volume = 65535;
         hit->ple_Flags |= PLE_CHANGED;
         ShowDragInfo(a, track, hit, DRAG_INFO_VOLUME, 0);
-    } else if (PtInRectInclusive(regions.ohr_FadeIn, x, y)) {
+    } else if (InRegion(regions, OR_FADE_IN, x, y)) {
         hit->ple_StartOffset = 0;
         ++track->si_ChangeWords[0];
         RedrawChangedTracks(a);
         PushUndoProjekt(a);
-    } else if (PtInRectInclusive(regions.ohr_FadeOut, x, y)) {
+    } else if (InRegion(regions, OR_FADE_OUT, x, y)) {
         hit->ple_EndOffset = 0;
         ++track->si_ChangeWords[0];
         RedrawChangedTracks(a);

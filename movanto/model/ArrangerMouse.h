@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+struct ObjectHitRegions;
+
 // Key flags of the mouse messages (MK_SHIFT, MK_CONTROL).
 #define ARR_KEY_SHIFT 0x4u
 #define ARR_KEY_CONTROL 0x8u
@@ -20,26 +22,6 @@
 
 // The window length of the scrub tool in samples.
 #define SCRUB_LENGTH 10000
-
-// The hit regions of one object in one row, in client pixels. An empty rectangle is no region.
-struct ObjectHitRects {
-    RECT ohr_StartStrip;
-    RECT ohr_StartSquare;
-    RECT ohr_EndStrip;
-    RECT ohr_EndSquare;
-    RECT ohr_Volume;
-    RECT ohr_FadeIn;
-    RECT ohr_FadeOut;
-    RECT ohr_EffectSwitch;
-    RECT ohr_MenuButton;
-};
-// The views compute the regions; until they register, an object has none (every click on it
-// selects and moves it).
-using ObjectHitRectsFn = void (*)(ObjectHitRects* regions, PlayListEntry* object, TrackViewState* row,
-                                  SampleInfo* track, ProjektInfo* arrangement);
-void SetObjectHitRectsService(ObjectHitRectsFn fn); // null: none
-void CalcObjectHitRegions(ObjectHitRects* regions, PlayListEntry* object, TrackViewState* row,
-                          SampleInfo* track, ProjektInfo* arrangement);
 
 // Right and bottom edges count as inside; an empty rectangle holds nothing.
 bool PtInRectInclusive(const RECT& r, int32_t x, int32_t y);
@@ -78,11 +60,9 @@ struct ArrangerGesture {
     bool ag_ScrubPlays;
     // Audio preview.
     ProjektInfo* ag_PreviewArrangement;
-    // Grid-marker drag: the last x, -1 when none.
+    // Grid-marker drag (the view's span follows the mouse): the last x, -1 when none.
     int32_t ag_GridMarkerX;
-    // The popup menu a click asked for (0 none) and where.
-    int32_t ag_MenuId;
-    POINT ag_MenuPoint;
+    int32_t ag_GridView;
 };
 ArrangerGesture& GetArrangerGesture();
 
@@ -103,7 +83,7 @@ int32_t FindTrackIndexAtPoint(ProjektInfo* arrangement, int32_t x, int32_t y, Tr
                               SampleInfo** track);
 SampleInfo* FindTrackAtPoint(ProjektInfo* arrangement, int32_t x, int32_t y);
 bool HitTestObject(PlayListEntry* object, TrackViewState* row, ProjektInfo* arrangement, SampleInfo* track,
-                   int32_t x, int32_t y, const ObjectHitRects* regions, bool viaTransitions);
+                   int32_t x, int32_t y, const ObjectHitRegions* regions, bool viaTransitions);
 PlayListEntry* FindObjectAtPoint(ProjektInfo* arrangement, int32_t x, int32_t y);
 PlayListEntry* FindObjectAtPointOnTrack(ProjektInfo* arrangement, int32_t x, int32_t y, SampleInfo* track);
 

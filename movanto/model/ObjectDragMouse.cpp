@@ -34,7 +34,6 @@ namespace {
 std::string InfoText;
 int32_t InfoSuppressed = 0;
 bool (*TvRecorderOpen)() = nullptr;
-DragGuideRequest Guides{0, -1, -1, 0};
 
 // A Ctrl drag copies only once the mouse left this area around the click.
 constexpr int32_t kCopyDx = 5;
@@ -75,11 +74,11 @@ std::string TimeText(const ProjektInfo* a, int64_t position) {
     return text;
 }
 
-void AskGuides(int32_t start, int32_t end, uint32_t flags) {
-    ++Guides.dg_Count;
-    Guides.dg_Start = start;
-    Guides.dg_End = end;
-    Guides.dg_Flags = flags;
+// The guide lines at the edges, unless the row is not drawn.
+void AskGuides(ProjektInfo* a, SampleInfo* track, int32_t start, int32_t end, uint32_t flags) {
+    if (track && IsTrackNotDrawn(track, a))
+        return;
+    ShowDragGuides(a, start, end, 0, static_cast<int32_t>(flags));
 }
 
 // The frame shown while dragging: the arrangement's frame for pictures and titles, else the
@@ -185,9 +184,18 @@ bool DragObjectsToPoint(ProjektInfo* current, int32_t x, int32_t y, uint32_t key
     if (Mode(DRAG_MODE_VOLUME)) {
         if (!((o->ple_Flags & PLE_PROTECTED) && (GetEditOptions() & DRAG_PROTECT_VOLUME)) &&
             row->tvs_Height > 0) {
-            // The volume follows the mouse's height in the row, full at the top.
-            const int32_t offset = std::clamp(y - row->tvs_Y, 0, row->tvs_Height);
-            o->ple_Volume = static_cast<int32_t>(65535LL * (row->tvs_Height - offset) / row->tvs_Height);
+            if (ShowsPitchLine(o)) {
+                // The handle edits the pitch: -7 .. 7 semitones over the row's values.
+                const int32_t value = std::min(ViewYToValue(row, y), row->tvs_ValueTop);
+                double pitch = std::clamp(value * 7.0 / 32768.0, -7.0, 7.0);
+                if (std::fabs(pitch) < 0.05)
+                    pitch = 0.0;
+                SetPlayListEntryTSPSResParams(o, 1.0f, static_cast<float>(pitch), 515, nullptr);
+            } else {
+                // The volume follows the mouse's height in the row, full at the top.
+                const int32_t offset = std::clamp(y - row->tvs_Y, 0, row->tvs_Height);
+                o->ple_Volume = static_cast<int32_t>(65535LL * (row->tvs_Height - offset) / row->tvs_Height);
+            }
             o->ple_Flags |= PLE_CHANGED;
             if (PlayListEntry* n = GetNextClipObject(o); n && n->ple_StartZeit < o->ple_EndZeit)
                 n->ple_Flags |= PLE_CHANGED;
@@ -251,7 +259,7 @@ void ShowDragInfoForMode(ProjektInfo* a, SampleInfo* track, PlayListEntry* o, bo
     ShowDragInfo(a, track, o, kind, flags);
 }
 
-void ShowDragInfo(ProjektInfo* a, SampleInfo*, PlayListEntry* o, int32_t kind, uint32_t flags) {
+void ShowDragInfo(ProjektInfo* a, SampleInfo* track, PlayListEntry* o, int32_t kind, uint32_t flags) {
     if (!a || !o || InfoSuppressed || (TvRecorderOpen && TvRecorderOpen()))
         return;
     const bool preview = (flags & DRAG_INFO_PREVIEW) != 0;
@@ -260,13 +268,13 @@ void ShowDragInfo(ProjektInfo* a, SampleInfo*, PlayListEntry* o, int32_t kind, u
     switch (kind) {
     case DRAG_INFO_START:
         InfoText = "S: " + TimeText(a, o->ple_StartZeit);
-        AskGuides(o->ple_StartZeit, -1, guideFlags);
+        AskGuides(a, track, o->ple_StartZeit, -1, guideFlags);
         if (preview)
             PreviewFrame(a, o, o->ple_StartZeit);
         break;
     case DRAG_INFO_END:
         InfoText = "E: " + TimeText(a, o->ple_EndZeit);
-        AskGuides(-1, o->ple_EndZeit, guideFlags);
+        AskGuides(a, track, -1, o->ple_EndZeit, guideFlags);
         if (preview)
             PreviewFrame(a, o, o->ple_EndZeit - msPlusOne);
         break;
@@ -285,7 +293,7 @@ void ShowDragInfo(ProjektInfo* a, SampleInfo*, PlayListEntry* o, int32_t kind, u
         if (o->ple_HeadLength != 0)
             InfoText += " X: " + TimeText(a, static_cast<int64_t>(o->ple_StartZeit) + o->ple_HeadLength);
         InfoText += " E: " + TimeText(a, o->ple_EndZeit);
-        AskGuides(o->ple_StartZeit, o->ple_EndZeit, guideFlags);
+        AskGuides(a, track, o->ple_StartZeit, o->ple_EndZeit, guideFlags);
         if (preview)
             PreviewFrame(a, o,
                          IsKind(o, SI_TITLE) ? o->ple_StartZeit + (o->ple_EndZeit - o->ple_StartZeit) / 2
@@ -297,7 +305,7 @@ void ShowDragInfo(ProjektInfo* a, SampleInfo*, PlayListEntry* o, int32_t kind, u
         char text[32];
         std::snprintf(text, sizeof text, "V: %ld dB", db);
         InfoText = text;
-        AskGuides(o->ple_StartZeit, -1, guideFlags);
+        AskGuides(a, track, o->ple_StartZeit, -1, guideFlags);
         if (preview)
             PreviewFrame(a, o, o->ple_StartZeit);
         break;
@@ -326,12 +334,4 @@ void SetDragInfoSuppressed(int32_t word) {
 
 void SetTvRecorderOpenQuery(bool (*isOpen)()) {
     TvRecorderOpen = isOpen;
-}
-
-bool TakeDragGuideRequest(DragGuideRequest* request) {
-    if (!request || Guides.dg_Count == 0)
-        return false;
-    *request = Guides;
-    Guides = DragGuideRequest{0, -1, -1, 0};
-    return true;
 }

@@ -38,12 +38,3 @@ const char* GetDragInfoText();
 void SetDragInfoSuppressed(int32_t word);
 // The TV recorder screen (suppresses the feedback while open); registered by its owner.
 void SetTvRecorderOpenQuery(bool (*isOpen)());
-
-// Guide lines the views draw at positions of a row; the last request is kept for them.
-struct DragGuideRequest {
-    int32_t dg_Count; // requests since the last take
-    int32_t dg_Start; // -1: none
-    int32_t dg_End;   // -1: none
-    uint32_t dg_Flags;
-};
-bool TakeDragGuideRequest(DragGuideRequest* request);

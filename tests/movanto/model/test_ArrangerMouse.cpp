@@ -16,6 +16,7 @@
 #include "model/TrackQueries.h"
 #include "model/TrackViews.h"
 #include "model/UndoHistory.h"
+#include "model/ViewServices.h"
 
 #include <gtest/gtest.h>
 
@@ -35,18 +36,48 @@ int32_t Y(int32_t track) {
     return track * kRowHeight + kRowHeight / 2;
 }
 
-// A small view geometry: a 6-pixel start strip and end strip over the row, a 12 x 12 menu button
-// left of the end at the bottom, none under 12 pixels.
-void FakeHitRects(ObjectHitRects* r, PlayListEntry* o, TrackViewState* row, SampleInfo*, ProjektInfo*) {
+// A small view: a 6-pixel start strip and end strip over the row and a 20 x 12 menu button left
+// of the end at the bottom, none under 12 pixels; grid lines every 10000 samples; the menus and
+// guide lines it was asked for.
+struct FakeView {
+    std::vector<UINT> menus;
+    int32_t guides = 0;
+} g_view;
+
+int32_t FakeHitRects(ObjectHitRegions* r, const PlayListEntry* o, const TrackViewState* row, SampleInfo*,
+                     ProjektInfo*) {
     const int32_t left = PositionToViewXClamped(row, o->ple_StartZeit);
     const int32_t right = PositionToViewXClamped(row, o->ple_EndZeit);
     if (right - left < 12)
-        return;
+        return 0;
     const int32_t top = row->tvs_Y, bottom = row->tvs_Y + row->tvs_Height - 1;
-    r->ohr_StartStrip = RECT{left, top, left + 5, bottom};
-    r->ohr_EndStrip = RECT{right - 5, top, right, bottom};
+    auto set = [&](TObjectRegion region, RECT rect) {
+        r->ohr_Rects[region] = rect;
+        r->ohr_Valid |= 1u << region;
+    };
+    set(OR_START_STRIP, RECT{left, top, left + 5, bottom});
+    set(OR_END_STRIP, RECT{right - 5, top, right, bottom});
     if (right - left > 24)
-        r->ohr_MenuButton = RECT{right - 26, bottom - 11, right - 7, bottom};
+        set(OR_MENU_BUTTON, RECT{right - 26, bottom - 11, right - 7, bottom});
+    return right - left > 24 ? 3 : 2;
+}
+
+ArrangerViewServices FakeServices() {
+    ArrangerViewServices s{};
+    s.calcObjectHitRects = &FakeHitRects;
+    s.showObjectPopupMenu = [](HWND, int32_t, int32_t, UINT id, int32_t) -> UINT {
+        g_view.menus.push_back(id);
+        return 0;
+    };
+    s.showDragGuides = [](ProjektInfo*, int32_t, int32_t, int32_t, int32_t) { ++g_view.guides; };
+    s.getGridLines = [](HDC, ProjektInfo*, const TrackViewState*, int32_t, int32_t* first, int32_t* step,
+                        int32_t* count) {
+        *first = 0;
+        *step = 10000;
+        *count = 10;
+        return true;
+    };
+    return s;
 }
 
 class ArrangerMouseTest : public ObjectsTest {
@@ -62,11 +93,13 @@ public:
         media = model->Media(SI_MEMORY);
         media->si_Size = 1000000;
         media->si_Channels = 1;
-        SetObjectHitRectsService(&FakeHitRects);
+        g_view = FakeView{};
+        services = FakeServices();
+        SetArrangerViewServices(&services);
     }
     void TearDown() override {
         CancelArrangerGesture(nullptr);
-        SetObjectHitRectsService(nullptr);
+        SetArrangerViewServices(nullptr);
         for (ProjektInfo* a : arrangements)
             DeleteAllUndoProjekts(a);
         ClearMoveState();
@@ -96,6 +129,7 @@ public:
     }
     int32_t IndexOf(ProjektInfo* a, PlayListEntry* o) { return GetTrackIndexOfObject(a, o); }
 
+    ArrangerViewServices services{};
     SampleInfo* media = nullptr;
     uint32_t keptTool = 0, keptOptions = 0;
     std::vector<ProjektInfo*> arrangements;
@@ -172,11 +206,49 @@ TEST_F(ArrangerMouseTest, TheMenuButtonAsksForTheObjectsMenuInsteadOfDragging) {
     const int32_t x = X(40000) - 10, y = Y(0) + kRowHeight / 2 - 2;
     Drag(a, x, y, x + 30, y);
     EXPECT_EQ(o->ple_StartZeit, 20000);
-    EXPECT_EQ(GetArrangerGesture().ag_MenuId, 1013);
+    EXPECT_EQ(g_view.menus, std::vector<UINT>{IDR_MENU_AUDIO_OBJECT});
+    EXPECT_EQ(GetMenuTrack(), 0);
     // With menus suppressed the click moves it.
     ArrangerLButtonDown(nullptr, a, x, y, 0, 0, true);
-    EXPECT_EQ(GetArrangerGesture().ag_MenuId, 0);
-    EXPECT_TRUE(GetArrangerGesture().ag_Armed);
+    ArrangerMouseMove(a, x + 30, y, 0, 0, 0);
+    ArrangerLButtonUp(nullptr, a, x + 30, y, 0);
+    EXPECT_EQ(o->ple_StartZeit, 23000);
+    EXPECT_EQ(g_view.menus.size(), 1u);
+}
+
+TEST_F(ArrangerMouseTest, AClickNearAGridLineDragsTheViewElseALassoStarts) {
+    ProjektInfo* a = Plain(2);
+    a->pi_Size = 400000;
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    struct Case {
+        int32_t x;
+        bool drags;
+    };
+    // Grid lines at every 100 pixels; within 4 pixels the view follows the mouse.
+    for (const Case c : {Case{304, true}, Case{296, true}, Case{305, false}, Case{295, false}}) {
+        SCOPED_TRACE(c.x);
+        for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+            t->si_TrackViews[0].tvs_Start = 0, t->si_TrackViews[0].tvs_End = 100000;
+        ArrangerLButtonDown(dc, a, c.x, Y(0), 0, 0, false);
+        EXPECT_EQ(GetArrangerGesture().ag_GridMarkerX >= 0, c.drags);
+        EXPECT_EQ(GetArrangerGesture().ag_Lasso != 0, !c.drags);
+        ArrangerMouseMove(a, c.x - 50, Y(0), 0, 0, 0);
+        ArrangerMouseMove(a, c.x - 250, Y(0), 0, 0, 0);
+        ArrangerLButtonUp(dc, a, c.x - 250, Y(0), 0);
+        // Dragged 250 pixels left: the span moves 25000 later on every track, keeping its length.
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(Track(a, i)->si_TrackViews[0].tvs_Start, c.drags ? 25000 : 0);
+            EXPECT_EQ(Track(a, i)->si_TrackViews[0].tvs_End, c.drags ? 125000 : 100000);
+        }
+    }
+    // Never beyond the arrangement's end.
+    ArrangerLButtonDown(dc, a, 300, Y(0), 0, 0, false);
+    ArrangerMouseMove(a, -5000, Y(0), 0, 0, 0);
+    ArrangerLButtonUp(dc, a, -5000, Y(0), 0);
+    EXPECT_EQ(Track(a, 1)->si_TrackViews[0].tvs_Start, 300000);
+    EXPECT_EQ(Track(a, 1)->si_TrackViews[0].tvs_End, 400000);
+    DeleteDC(dc);
 }
 
 TEST_F(ArrangerMouseTest, ClicksSelectDeselectAndExtend) {
