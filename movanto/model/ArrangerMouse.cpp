@@ -37,6 +37,13 @@ namespace {
 
 ArrangerGesture Gesture;
 int32_t ScrubPlayRequests = 0;
+ArrangerEditorRequest EditorRequest{AE_NONE, nullptr, 0};
+
+void AskEditor(TArrangerEditor editor, PlayListEntry* o) {
+    EditorRequest.er_Editor = editor;
+    EditorRequest.er_Object = o;
+    ++EditorRequest.er_Count;
+}
 
 // Objects narrower than this many pixels have no regions.
 constexpr int32_t kMinRegionWidth = 12;
@@ -815,5 +822,21 @@ void ArrangerLButtonDblClk(ProjektInfo* a, int32_t x, int32_t y, uint32_t) {
         ++track->si_ChangeWords[0];
         RedrawChangedTracks(a);
         PushUndoProjekt(a);
+    } else if (IsKind(hit, SI_AUDIO_MASK)) {
+        AskEditor(AE_AUDIO_CLEANING, hit);
+    } else if (IsKind(hit, SI_TITLE)) {
+        AskEditor(AE_TITLE_EDITOR, hit);
+    } else if (IsKind(hit, SI_EFFECTLIB)) {
+        AskEditor(AE_EFFECT_DIALOG, hit);
+    } else if (IsKind(hit, SI_VIDEO | SI_PICTURE)) {
+        AskEditor(AE_EXPLORER_ONLINE_MEDIA, hit);
     }
+}
+
+bool TakeArrangerEditorRequest(ArrangerEditorRequest* request) {
+    if (!request || EditorRequest.er_Count == 0)
+        return false;
+    *request = EditorRequest;
+    EditorRequest = ArrangerEditorRequest{AE_NONE, nullptr, 0};
+    return true;
 }

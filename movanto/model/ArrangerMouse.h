@@ -77,6 +77,23 @@ void ArrangerMouseMove(ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t 
 void ArrangerLButtonUp(HDC dc, ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t keyFlags);
 void ArrangerLButtonDblClk(ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t keyFlags);
 
+// The editors a double click opens. Audio cleaning, the title editor, the effect dialogs and the
+// explorer do not exist yet: the request is kept for them (the last one and a count).
+enum TArrangerEditor : int32_t {
+    AE_NONE = 0,
+    AE_AUDIO_CLEANING,
+    AE_TITLE_EDITOR,
+    AE_EFFECT_DIALOG,
+    AE_EXPLORER_ONLINE_MEDIA // explorer command 1394
+};
+struct ArrangerEditorRequest {
+    TArrangerEditor er_Editor;
+    PlayListEntry* er_Object;
+    int32_t er_Count;
+};
+// The request since the last take; false when none.
+bool TakeArrangerEditorRequest(ArrangerEditorRequest* request);
+
 // --- Hit tests ---
 // The track index of the row under the point (-1 for none); row and track come back when asked.
 int32_t FindTrackIndexAtPoint(ProjektInfo* arrangement, int32_t x, int32_t y, TrackViewState** row,

@@ -28,17 +28,18 @@ namespace {
 using objectstest::ObjectsTest;
 using searchtest::kRowHeight;
 
-// The rows of the fixture: 100 samples a pixel, track i from y = 40 i to 40 i + 39.
+// The rows of the fixture: 100 samples a pixel, track i from y = 40 i to 40 i + 39. Clicks go to
+// the lower band of a row, below the volume handle.
 int32_t X(int32_t position) {
     return position / 100;
 }
 int32_t Y(int32_t track) {
-    return track * kRowHeight + kRowHeight / 2;
+    return track * kRowHeight + kRowHeight - 8;
 }
 
-// A small view: a 6-pixel start strip and end strip over the row and a 20 x 12 menu button left
-// of the end at the bottom, none under 12 pixels; grid lines every 10000 samples; the menus and
-// guide lines it was asked for.
+// A small view: a 6-pixel start strip and end strip over the row, a 20 x 12 menu button left of
+// the end at the bottom and a volume handle 12 wide in the middle above it, none under 12 pixels; grid lines
+// every 10000 samples; the menus and guide lines it was asked for.
 struct FakeView {
     std::vector<UINT> menus;
     int32_t guides = 0;
@@ -57,9 +58,12 @@ int32_t FakeHitRects(ObjectHitRegions* r, const PlayListEntry* o, const TrackVie
     };
     set(OR_START_STRIP, RECT{left, top, left + 5, bottom});
     set(OR_END_STRIP, RECT{right - 5, top, right, bottom});
-    if (right - left > 24)
-        set(OR_MENU_BUTTON, RECT{right - 26, bottom - 11, right - 7, bottom});
-    return right - left > 24 ? 3 : 2;
+    if (right - left <= 24)
+        return 2;
+    set(OR_MENU_BUTTON, RECT{right - 26, bottom - 11, right - 7, bottom});
+    const int32_t middle = (left + right) / 2;
+    set(OR_VOLUME, RECT{middle - 6, top, middle + 5, bottom - 12});
+    return 4;
 }
 
 ArrangerViewServices FakeServices() {
@@ -113,8 +117,9 @@ public:
         arrangements.push_back(a);
         return a;
     }
-    PlayListEntry* Clip(SampleInfo* t, int32_t start, int32_t end, bool selected = false) {
-        PlayListEntry* o = Add(t, start, end, media);
+    PlayListEntry* Clip(SampleInfo* t, int32_t start, int32_t end, bool selected = false,
+                        SampleInfo* kind = nullptr) {
+        PlayListEntry* o = Add(t, start, end, kind ? kind : media);
         o->ple_StartSample = o->ple_OrigStartSample = 50000;
         o->ple_EndSample = o->ple_OrigEndSample = 50000 + (end - start);
         if (selected)
@@ -203,7 +208,7 @@ TEST_F(ArrangerMouseTest, RegionsDecideTheDragAndNarrowObjectsHaveNone) {
 TEST_F(ArrangerMouseTest, TheMenuButtonAsksForTheObjectsMenuInsteadOfDragging) {
     ProjektInfo* a = Plain(2);
     PlayListEntry* o = Clip(Track(a, 0), 20000, 40000);
-    const int32_t x = X(40000) - 10, y = Y(0) + kRowHeight / 2 - 2;
+    const int32_t x = X(40000) - 10, y = kRowHeight - 3;
     Drag(a, x, y, x + 30, y);
     EXPECT_EQ(o->ple_StartZeit, 20000);
     EXPECT_EQ(g_view.menus, std::vector<UINT>{IDR_MENU_AUDIO_OBJECT});
@@ -251,6 +256,76 @@ TEST_F(ArrangerMouseTest, AClickNearAGridLineDragsTheViewElseALassoStarts) {
     DeleteDC(dc);
 }
 
+TEST_F(ArrangerMouseTest, AVolumeDragOnAVideoChangesOnlyTheSelectedVisualObjects) {
+    ProjektInfo* a = Plain(3);
+    SampleInfo* video = model->Media(SI_VIDEO);
+    video->si_Size = 1000000;
+    PlayListEntry* clicked = Clip(Track(a, 0), 10000, 30000, true, video);
+    PlayListEntry* otherVideo = Clip(Track(a, 1), 40000, 60000, true, video);
+    PlayListEntry* audio = Clip(Track(a, 2), 10000, 30000, true);
+    for (PlayListEntry* o : {clicked, otherVideo, audio})
+        o->ple_Volume = 10000;
+    // The handle lies over the middle pixel; the mouse goes to the row's middle, then its top.
+    ArrangerLButtonDown(nullptr, a, X(20000), 10, 0, 0, false);
+    ASSERT_NE(GetMoveState()[DRAG_MODE_VOLUME], 0);
+    ArrangerMouseMove(a, X(20000) + 40, kRowHeight / 2, 0, 0, 0);
+    EXPECT_EQ(clicked->ple_Volume, 32767);
+    EXPECT_EQ(otherVideo->ple_Volume, 32767);
+    ArrangerMouseMove(a, X(20000) + 80, -30, 0, 0, 0); // above every row: still its own row
+    ArrangerLButtonUp(nullptr, a, X(20000) + 80, -30, 0);
+    EXPECT_EQ(clicked->ple_Volume, 65535);
+    EXPECT_EQ(otherVideo->ple_Volume, 65535);
+    EXPECT_EQ(audio->ple_Volume, 10000);
+    EXPECT_EQ(clicked->ple_StartZeit, 10000);
+    EXPECT_EQ(IndexOf(a, clicked), 0);
+    EXPECT_STREQ(GetDragInfoText(), "V: 0 dB");
+}
+
+TEST_F(ArrangerMouseTest, TheMouseStepSnapsToTheEdgeOfANeighbour) {
+    ProjektInfo* a = Plain(3);
+    a->pi_RasterOn = 1;
+    PlayListEntry* o = Clip(Track(a, 1), 10000, 20000);
+    Clip(Track(a, 0), 0, 30550); // its end lies off the grid
+    // Dragged so that its start comes 2 pixels short of the neighbour's end.
+    Drag(a, X(15000), Y(1), X(15000) + 203, Y(1));
+    EXPECT_EQ(o->ple_StartZeit, 30550);
+    EXPECT_EQ(o->ple_EndZeit, 40550);
+}
+
+TEST_F(ArrangerMouseTest, ADoubleClickOpensTheEditorOfTheMediaOrResetsAHandle) {
+    ProjektInfo* a = Plain(2);
+    struct Case {
+        uint32_t kind;
+        TArrangerEditor editor;
+    };
+    const Case cases[] = {{SI_MEMORY, AE_AUDIO_CLEANING},
+                          {SI_TITLE, AE_TITLE_EDITOR},
+                          {SI_EFFECTLIB, AE_EFFECT_DIALOG},
+                          {SI_VIDEO, AE_EXPLORER_ONLINE_MEDIA},
+                          {SI_PICTURE, AE_EXPLORER_ONLINE_MEDIA}};
+    ArrangerEditorRequest r{};
+    TakeArrangerEditorRequest(&r);
+    int32_t start = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        PlayListEntry* o = Clip(Track(a, 0), start, start + 10000, false, model->Media(c.kind));
+        ArrangerLButtonDblClk(a, X(start + 2000), Y(0), 0);
+        ASSERT_TRUE(TakeArrangerEditorRequest(&r));
+        EXPECT_EQ(r.er_Editor, c.editor);
+        EXPECT_EQ(r.er_Object, o);
+        EXPECT_EQ(r.er_Count, 1);
+        start += 10000;
+    }
+    // The volume handle goes back to full volume; off every object nothing is asked.
+    PlayListEntry* o = Clip(Track(a, 1), 0, 20000);
+    o->ple_Volume = 100;
+    ArrangerLButtonDblClk(a, X(10000), 10 + kRowHeight, 0);
+    EXPECT_EQ(o->ple_Volume, 65535);
+    ArrangerLButtonDblClk(a, X(90000), Y(1), 0);
+    ArrangerLButtonDblClk(a, X(5000), 3 * kRowHeight, 0);
+    EXPECT_FALSE(TakeArrangerEditorRequest(&r));
+}
+
 TEST_F(ArrangerMouseTest, ClicksSelectDeselectAndExtend) {
     ProjektInfo* a = Plain(3);
     PlayListEntry* first = Clip(Track(a, 0), 10000, 20000, true);
@@ -281,11 +356,12 @@ TEST_F(ArrangerMouseTest, ALassoSelectsTheSameObjectsInEitherDirection) {
     struct Case {
         const char* what;
         int32_t x0, y0, x1, y1;
+        bool reachesThirdRow;
     };
     const Case cases[] = {
-        {"down and right", X(27000), Y(0), X(65000), Y(1)},
-        {"up and left", X(65000), Y(1), X(27000), Y(0)},
-        {"past the rows' right end and below the rows", X(27000), Y(0), 5000, Y(1) + 500},
+        {"down and right", X(27000), Y(0), X(65000), Y(1), false},
+        {"up and left", X(65000), Y(1), X(27000), Y(0), false},
+        {"past the rows' right end and below the rows", X(27000), Y(0), 5000, Y(1) + 500, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -298,7 +374,7 @@ TEST_F(ArrangerMouseTest, ALassoSelectsTheSameObjectsInEitherDirection) {
         EXPECT_FALSE(modelwalk::IsSelected(left));
         EXPECT_TRUE(modelwalk::IsSelected(touched));
         EXPECT_TRUE(modelwalk::IsSelected(inside));
-        EXPECT_EQ(modelwalk::IsSelected(below), c.y1 > Y(2) - kRowHeight / 2 + kRowHeight);
+        EXPECT_EQ(modelwalk::IsSelected(below), c.reachesThirdRow);
         EXPECT_EQ(GetArrangerGesture().ag_Lasso, 0);
         EXPECT_EQ(touched->ple_StartZeit, 20000);
     }
