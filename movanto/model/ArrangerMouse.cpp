@@ -181,10 +181,11 @@ void FinishDrag(ProjektInfo* a) {
         RedrawChangedTracks(a);
     ClearTrackChangeCounters(a);
     IncProjektChangeCount(a);
-    // Objects left with no media span are gone.
+    // Objects left with no media span are gone, unless they hold a place for media to come.
     std::vector<std::pair<SampleInfo*, PlayListEntry*>> empty;
     EachObject(a, [&](SampleInfo* t, int32_t, PlayListEntry* o) {
-        if (o->ple_EndZeit <= o->ple_StartZeit)
+        if (o->ple_EndZeit <= o->ple_StartZeit && o->ple_EndSample <= o->ple_StartSample &&
+            !o->ple_Placeholder)
             empty.emplace_back(t, o);
     });
     for (auto& [t, o] : empty)

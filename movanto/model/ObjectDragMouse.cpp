@@ -249,12 +249,8 @@ void ShowDragInfoForMode(ProjektInfo* a, SampleInfo* track, PlayListEntry* o, bo
         kind = DRAG_INFO_FADE_IN;
     else if (Mode(DRAG_MODE_FADE_OUT))
         kind = DRAG_INFO_FADE_OUT;
-    // A plain move previews only on the click or when asked.
-    if (kind == DRAG_INFO_MOVE && !isClick && !(flags & DRAG_INFO_PREVIEW))
-        flags &= ~DRAG_INFO_PREVIEW;
-    else if (kind == DRAG_INFO_MOVE && isClick)
-        flags |= DRAG_INFO_PREVIEW;
-    else if (kind != DRAG_INFO_MOVE)
+    // A plain move previews only on the click or when asked; the edges always.
+    if (kind != DRAG_INFO_MOVE || isClick)
         flags |= DRAG_INFO_PREVIEW;
     ShowDragInfo(a, track, o, kind, flags);
 }

@@ -326,6 +326,54 @@ TEST_F(ArrangerMouseTest, ADoubleClickOpensTheEditorOfTheMediaOrResetsAHandle) {
     EXPECT_FALSE(TakeArrangerEditorRequest(&r));
 }
 
+TEST_F(ArrangerMouseTest, TheFramePreviewShowsTheDraggedEdgeOrTheCursor) {
+    ProjektInfo* a = Plain(1);
+    Clip(Track(a, 0), 48000, 96000);
+    TakeFrameRequest(a, nullptr);
+    FrameRequest f{};
+    // An end trim shows the frame just before the end (1 ms and a sample), on the click and on
+    // every step.
+    ArrangerLButtonDown(nullptr, a, X(96000) - 2, Y(0), 0, 0, false);
+    ASSERT_TRUE(TakeFrameRequest(a, &f));
+    EXPECT_EQ(f.fr_Position, 96000 - 49);
+    ArrangerMouseMove(a, X(96000) + 8, Y(0), 0, 0, 0);
+    ASSERT_TRUE(TakeFrameRequest(a, &f));
+    EXPECT_EQ(f.fr_Position, 97000 - 49);
+    ArrangerLButtonUp(nullptr, a, X(96000) + 8, Y(0), 0);
+    // A plain move shows the start on the click only.
+    TakeFrameRequest(a, nullptr);
+    ArrangerLButtonDown(nullptr, a, X(60000), Y(0), 0, 0, false);
+    ASSERT_TRUE(TakeFrameRequest(a, &f));
+    EXPECT_EQ(f.fr_Position, 48000);
+    ArrangerMouseMove(a, X(60000) + 10, Y(0), 0, 0, 0);
+    EXPECT_FALSE(TakeFrameRequest(a, &f));
+    ArrangerLButtonUp(nullptr, a, X(60000) + 10, Y(0), 0);
+    // With the cursor preview on, the frame at the cursor inside the object replaces the edge's.
+    SetEditOptions(DRAG_PREVIEW_AT_CURSOR);
+    a->RangeInfo.ri_Left = 70000;
+    ArrangerLButtonDown(nullptr, a, X(49000) + 2, Y(0), 0, 0, false);
+    ASSERT_TRUE(TakeFrameRequest(a, &f));
+    EXPECT_EQ(f.fr_Position, 70000);
+    EXPECT_EQ(f.fr_Count, 1);
+    ArrangerLButtonUp(nullptr, a, X(49000) + 2, Y(0), 0);
+}
+
+TEST_F(ArrangerMouseTest, TheAudioPreviewToolPlaysInsteadOfDragging) {
+    ProjektInfo* a = Plain(1);
+    PlayListEntry* o = Clip(Track(a, 0), 10000, 30000);
+    SetEditToolWord(ARR_TOOL_PLAIN | ARR_TOOL_PREVIEW);
+    a->pi_ViewFlags = 0x5u;
+    TakeScrubPlayRequests();
+    ArrangerLButtonDown(nullptr, a, X(20000), Y(0), 0, 0, false);
+    EXPECT_FALSE(GetArrangerGesture().ag_Armed);
+    EXPECT_EQ(a->pi_ViewFlags, 136u);
+    EXPECT_EQ(TakeScrubPlayRequests(), 1);
+    ArrangerMouseMove(a, X(20000) + 50, Y(0), 0, 0, 0);
+    ArrangerLButtonUp(nullptr, a, X(20000) + 50, Y(0), 0);
+    EXPECT_EQ(o->ple_StartZeit, 10000);
+    EXPECT_EQ(a->pi_ViewFlags, 0x5u);
+}
+
 TEST_F(ArrangerMouseTest, ClicksSelectDeselectAndExtend) {
     ProjektInfo* a = Plain(3);
     PlayListEntry* first = Clip(Track(a, 0), 10000, 20000, true);
