@@ -397,6 +397,8 @@ void DrawLasso(ProjektInfo* a) {
     HPEN pen = CreatePen(PS_DOT, 1, RGB(255, 255, 255));
     HGDIOBJ oldPen = SelectObject(dc, pen);
     const int oldRop = SetROP2(dc, R2_XORPEN);
+    // The gaps between the dots stay untouched.
+    const int oldBk = SetBkMode(dc, TRANSPARENT);
     const int32_t left = std::min(g.ag_LassoStartX, g.ag_LassoEndX);
     const int32_t right = std::max(g.ag_LassoStartX, g.ag_LassoEndX);
     const int32_t top = std::min(g.ag_LassoStartY, g.ag_LassoEndY);
@@ -407,6 +409,7 @@ void DrawLasso(ProjektInfo* a) {
     LineTo(dc, right, bottom);
     LineTo(dc, left, bottom);
     LineTo(dc, left, top);
+    SetBkMode(dc, oldBk);
     SetROP2(dc, oldRop);
     SelectObject(dc, oldPen);
     DeleteObject(pen);

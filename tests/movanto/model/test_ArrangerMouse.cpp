@@ -1,6 +1,7 @@
 #include "model/ArrangerMouse.h"
 
 #include "ObjectsOnTracksFixture.h"
+#include "TestSupport.h"
 #include "TraceLogCapture.h"
 
 #include "model/MarkerListEntry.h"
@@ -13,6 +14,7 @@
 #include "model/ObjectsOnTracks.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/SearchServices.h"
 #include "model/TrackQueries.h"
 #include "model/TrackViews.h"
 #include "model/UndoHistory.h"
@@ -20,6 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -516,6 +523,123 @@ TEST_F(ArrangerMouseTest, TheLassoTracesWithoutADeviceContext) {
     ArrangerLButtonDown(nullptr, a, 100, Y(0), 0, 0, false);
     EXPECT_TRUE(log.Has("Kein pDc in DrawLasso"));
     ArrangerLButtonUp(nullptr, a, 100, Y(0), 0);
+}
+
+// A 32-bit top-down picture the lasso draws into, handed out as the view's device context.
+struct Canvas {
+    static constexpr int kWidth = 1000, kHeight = 120;
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    uint32_t* bits = nullptr;
+    Canvas() {
+        dc = CreateCompatibleDC(nullptr);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = kWidth;
+        info.bmiHeader.biHeight = -kHeight;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* p = nullptr;
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &p, nullptr, 0);
+        bits = static_cast<uint32_t*>(p);
+        if (dc && bitmap)
+            old = SelectObject(dc, bitmap);
+        // Rows of stripes, so that an XOR leaves no colour unchanged.
+        for (int y = 0; bits && y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                bits[y * kWidth + x] = 0xFF000000u | static_cast<uint32_t>((x * 7 + y * 13) & 0xFF) << 8 |
+                                       static_cast<uint32_t>(y * 2);
+    }
+    ~Canvas() {
+        if (old)
+            SelectObject(dc, old);
+        if (bitmap)
+            DeleteObject(bitmap);
+        if (dc)
+            DeleteDC(dc);
+    }
+    std::vector<uint32_t> Pixels() const { return std::vector<uint32_t>(bits, bits + kWidth * kHeight); }
+    // A BMP file of the pixels, for ImageMagick.
+    bool Write(const std::string& path) const {
+        std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
+        if (!f)
+            return false;
+        const uint32_t bytes = kWidth * kHeight * 4;
+        uint8_t header[54] = {'B', 'M'};
+        auto put32 = [&](int at, uint32_t v) { std::memcpy(header + at, &v, 4); };
+        put32(2, 54 + bytes);
+        put32(10, 54);
+        put32(14, 40);
+        put32(18, kWidth);
+        put32(22, static_cast<uint32_t>(-kHeight));
+        header[26] = 1;
+        header[28] = 32;
+        put32(34, bytes);
+        return std::fwrite(header, 1, sizeof header, f.get()) == sizeof header &&
+               std::fwrite(bits, 1, bytes, f.get()) == bytes;
+    }
+};
+Canvas* g_canvas = nullptr;
+
+// The count of differing pixels ImageMagick finds, -1 when it cannot tell.
+long CompareAE(const std::string& a, const std::string& b) {
+    const std::string command = "compare -metric AE '" + a + "' '" + b + "' null: 2>&1";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe)
+        return -1;
+    char text[128] = {};
+    if (!std::fgets(text, sizeof text, pipe.get()))
+        return -1;
+    char* end = nullptr;
+    const double n = std::strtod(text, &end);
+    return end == text ? -1 : static_cast<long>(n);
+}
+
+TEST_F(ArrangerMouseTest, TheLassoDrawsDottedInXorSoThatItsEraseLeavesThePictureAsItWas) {
+    Canvas canvas;
+    ASSERT_NE(canvas.bits, nullptr);
+    g_canvas = &canvas;
+    ArrangerViewPainter painter{};
+    painter.getViewDC = [](ProjektInfo*, int32_t) { return g_canvas->dc; };
+    painter.releaseViewDC = [](ProjektInfo*, int32_t, HDC) {};
+    SetArrangerViewPainter(&painter);
+    ProjektInfo* a = Plain(3);
+    const std::vector<uint32_t> before = canvas.Pixels();
+
+    ArrangerLButtonDown(nullptr, a, 100, 10, 0, 0, false);
+    ArrangerMouseMove(a, 300, 50, 0, 0, 0);
+    ArrangerMouseMove(a, 400, 70, 0, 0, 0);
+    const std::vector<uint32_t> shown = canvas.Pixels();
+    // Only the outline from (100, 10) to (400, 70) changed, every other pixel of it (dotted).
+    int changed = 0, outside = 0;
+    for (int y = 0; y < Canvas::kHeight; ++y)
+        for (int x = 0; x < Canvas::kWidth; ++x) {
+            const bool differs = shown[y * Canvas::kWidth + x] != before[y * Canvas::kWidth + x];
+            const bool onOutline = (x >= 100 && x <= 400 && (y == 10 || y == 70)) ||
+                                   (y >= 10 && y <= 70 && (x == 100 || x == 400));
+            changed += differs;
+            outside += differs && !onOutline;
+        }
+    EXPECT_EQ(outside, 0);
+    const int perimeter = 2 * 300 + 2 * 60;
+    EXPECT_GT(changed, perimeter / 3);
+    EXPECT_LT(changed, perimeter * 2 / 3 + 4);
+
+    testsupport::ScopedTempDir dir;
+    ASSERT_TRUE(canvas.Write(dir.file("shown.bmp")));
+    ArrangerLButtonUp(nullptr, a, 400, 70, ARR_KEY_CONTROL); // Ctrl: only erased
+    EXPECT_EQ(canvas.Pixels(), before);
+    ASSERT_TRUE(canvas.Write(dir.file("after.bmp")));
+    std::memcpy(canvas.bits, before.data(), before.size() * 4);
+    ASSERT_TRUE(canvas.Write(dir.file("before.bmp")));
+    if (std::system("command -v compare >/dev/null 2>&1") == 0) {
+        EXPECT_EQ(CompareAE(dir.file("before.bmp"), dir.file("after.bmp")), 0);
+        EXPECT_EQ(CompareAE(dir.file("before.bmp"), dir.file("shown.bmp")), changed);
+    }
+    SetArrangerViewPainter(nullptr);
+    g_canvas = nullptr;
 }
 
 TEST_F(ArrangerMouseTest, ScrubbingOwnsTheRangeUntilTheButtonGoesUp) {
