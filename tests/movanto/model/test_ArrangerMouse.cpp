@@ -381,6 +381,35 @@ TEST_F(ArrangerMouseTest, TheAudioPreviewToolPlaysInsteadOfDragging) {
     EXPECT_EQ(a->pi_ViewFlags, 0x5u);
 }
 
+TEST_F(ArrangerMouseTest, TheSmartToolDragsTheChainOfTouchingObjects) {
+    ProjektInfo* a = Plain(6);
+    SetEditToolWord(0x402u);
+    PlayListEntry* clicked = Clip(Track(a, 0), 10000, 20000);
+    PlayListEntry* behind = Clip(Track(a, 0), 21000, 30000); // within a frame (1920) of its end
+    PlayListEntry* apart = Clip(Track(a, 0), 50000, 60000);
+    PlayListEntry* below = Clip(Track(a, 1), 25000, 35000);   // touches the one behind
+    PlayListEntry* before = Clip(Track(a, 1), 0, 5000);       // starts before the clicked one
+    PlayListEntry* far = Clip(Track(a, 3), 10000, 20000);     // two tracks away
+    PlayListEntry* onFifth = Clip(Track(a, 4), 0, 100000);    // the fifth track never joins
+    PlayListEntry* chained = Clip(Track(a, 2), 34000, 36000); // touches the one below
+    ArrangerLButtonDown(nullptr, a, X(15000), Y(0), 0, 0, false);
+    ArrangerMouseMove(a, X(15000) + 30, Y(0), 0, 0, 0);
+    // The chain is selected for the drag; the button up leaves the clicked object selected.
+    for (PlayListEntry* o : {clicked, behind, below, chained})
+        EXPECT_TRUE(modelwalk::IsSelected(o)) << o->ple_StartZeit;
+    for (PlayListEntry* o : {apart, before, far, onFifth})
+        EXPECT_FALSE(modelwalk::IsSelected(o)) << o->ple_StartZeit;
+    ArrangerLButtonUp(nullptr, a, X(15000) + 30, Y(0), 0);
+    EXPECT_TRUE(modelwalk::IsSelected(clicked));
+    EXPECT_FALSE(modelwalk::IsSelected(behind));
+    EXPECT_EQ(clicked->ple_StartZeit, 13000);
+    EXPECT_EQ(behind->ple_StartZeit, 24000);
+    EXPECT_EQ(below->ple_StartZeit, 28000);
+    EXPECT_EQ(chained->ple_StartZeit, 37000);
+    EXPECT_EQ(apart->ple_StartZeit, 50000);
+    EXPECT_EQ(far->ple_StartZeit, 10000);
+}
+
 TEST_F(ArrangerMouseTest, ClicksSelectDeselectAndExtend) {
     ProjektInfo* a = Plain(3);
     PlayListEntry* first = Clip(Track(a, 0), 10000, 20000, true);
