@@ -16,6 +16,7 @@
 #include "model/ObjectSearch.h"
 #include "model/ObjectsOnTracks.h"
 #include "model/PlayListEntry.h"
+#include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/SearchServices.h"
@@ -193,6 +194,20 @@ void FinishDrag(ProjektInfo* a) {
     if (!empty.empty())
         RedrawDirtyTrackViews(a);
     PushUndoProjekt(a);
+}
+
+// A gesture whose arrangement was closed without the window telling us is forgotten without
+// touching it. True when the gesture can go on.
+bool GestureAlive() {
+    ArrangerGesture& g = Gesture;
+    for (ProjektInfo* p :
+         {g.ag_Arrangement, g.ag_Current, g.ag_Origin, g.ag_ScrubArrangement, g.ag_PreviewArrangement})
+        if (p && !IsOpenArrangement(p)) {
+            g = Fresh();
+            ClearMoveState();
+            return false;
+        }
+    return true;
 }
 
 } // namespace
@@ -475,6 +490,8 @@ int32_t TakeScrubPlayRequests() {
 
 void CancelArrangerGesture(ProjektInfo* a) {
     ArrangerGesture& g = Gesture;
+    if (!GestureAlive())
+        return;
     const bool mine = !a || g.ag_Arrangement == a || g.ag_Current == a || g.ag_Origin == a ||
                       g.ag_ScrubArrangement == a || g.ag_PreviewArrangement == a;
     if (!mine)
@@ -499,6 +516,7 @@ void ArrangerLButtonDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t 
     if (!a)
         return;
     // 1. A new gesture: whatever the last one left goes.
+    GestureAlive();
     const bool lassoWasActive = Gesture.ag_Lasso != 0;
     if (Gesture.ag_Armed || Gesture.ag_ScrubArrangement || Gesture.ag_Lasso || Gesture.ag_GridMarkerX >= 0)
         CancelArrangerGesture(nullptr);
@@ -631,7 +649,7 @@ void ArrangerLButtonDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t 
 
 void ArrangerMouseMove(ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFlags, int32_t, int32_t) {
     ArrangerGesture& g = Gesture;
-    if (!a || a->pi_Type != PI_TYPE_ARRANGEMENT)
+    if (!a || a->pi_Type != PI_TYPE_ARRANGEMENT || !GestureAlive())
         return;
     // 1. The view's span follows a grid-marker drag, keeping its length.
     if (g.ag_GridMarkerX >= 0) {
@@ -708,7 +726,7 @@ void ArrangerMouseMove(ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFlags, 
 
 void ArrangerLButtonUp(HDC, ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFlags) {
     ArrangerGesture& g = Gesture;
-    if (!a)
+    if (!a || !GestureAlive())
         return;
     // 1. A grid-marker drag.
     if (g.ag_GridMarkerX >= 0) {

@@ -66,8 +66,9 @@ struct ArrangerGesture {
 };
 ArrangerGesture& GetArrangerGesture();
 
-// Ends the gesture on lost capture or when a window goes (arrangement null: whatever it is).
-// A drag that moved objects keeps them where they are, as one undo step.
+// Ends the gesture on lost capture or when a window goes (arrangement null: whatever it is), while
+// the arrangement still exists. A drag that moved objects keeps them where they are, as one undo
+// step. A gesture whose arrangement is no longer open is dropped without touching it.
 void CancelArrangerGesture(ProjektInfo* arrangement);
 
 // --- Mouse messages of a row area (client pixels, key flags MK_...) ---

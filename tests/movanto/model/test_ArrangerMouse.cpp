@@ -12,6 +12,7 @@
 #include "model/ObjectList.h"
 #include "model/ObjectListServices.h"
 #include "model/ObjectsOnTracks.h"
+#include "audio/samples/SbGlobals.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/SearchServices.h"
@@ -544,6 +545,24 @@ TEST_F(ArrangerMouseTest, ALostCaptureOrAClosedWindowEndsTheGesture) {
     CancelArrangerGesture(a);
     ArrangerLButtonUp(nullptr, a, X(5000), Y(1), 0);
     EXPECT_FALSE(modelwalk::IsSelected(o));
+}
+
+TEST_F(ArrangerMouseTest, AGestureWhoseArrangementClosedIsDroppedUntouched) {
+    ProjektInfo* a = Plain(2);
+    ProjektInfo* other = Plain(2);
+    PlayListEntry* o = Clip(Track(a, 0), 10000, 20000);
+    ArrangerLButtonDown(nullptr, a, X(15000), Y(0), 0, 0, false);
+    ArrangerMouseMove(a, X(15000) + 50, Y(0), 0, 0, 0);
+    // The arrangement leaves the open list (its window went without a word).
+    ListRemove(&a->pi_Node, &SampleBase->sb_PLProjektList.count, 0);
+    const uint32_t flags = o->ple_Flags;
+    ArrangerMouseMove(other, X(15000) + 90, Y(1), 0, 0, 0);
+    EXPECT_FALSE(GetArrangerGesture().ag_Armed);
+    EXPECT_EQ(o->ple_Flags, flags);
+    EXPECT_EQ(o->ple_StartZeit, 15000);
+    EXPECT_EQ(Track(other, 1)->si_PlayListEntryList.count, 0);
+    ListAddTail(&SampleBase->sb_PLProjektList.list, &a->pi_Node, &SampleBase->sb_PLProjektList.count, 0);
+    EXPECT_EQ(GetUndoCount(a), 0);
 }
 
 TEST_F(ArrangerMouseTest, TheLassoTracesWithoutADeviceContext) {
