@@ -227,10 +227,16 @@ bool DragObjectsToPoint(ProjektInfo* current, int32_t x, int32_t y, uint32_t key
     g.ag_Arrangement = current;
     g.ag_Current = current;
 
-    // 11. Redraw and feedback.
-    RedrawChangedTracks(current);
-    if (source != current)
-        RedrawChangedTracks(source);
+    // 11. The effects of the selection follow; the rows are drawn again unless hidden.
+    for (SampleInfo* t = modelwalk::FirstTrack(current); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* s = modelwalk::FirstObject(t); s; s = modelwalk::NextObject(s))
+            if (modelwalk::IsSelected(s))
+                RefreshObjectEffectData(s);
+    if (!IsTrackNotDrawn(GetTrackByIndex(current, g.ag_ClickedTrackIndex), current)) {
+        RedrawChangedTracks(current);
+        if (source != current)
+            RedrawChangedTracks(source);
+    }
     ShowDragInfoForMode(current, GetTrackByIndex(current, g.ag_ClickedTrackIndex), o, false,
                         DRAG_INFO_GUIDES | 0x4u);
     GetMoveState()[DRAG_MODE_MEDIA_SHIFT] = 0;
