@@ -53,6 +53,9 @@ constexpr int32_t kLassoActive = 2;
 // A click this close to one of the first grid lines drags the view.
 constexpr int32_t kGridLinesExamined = 30;
 constexpr int32_t kGridLineReach = 5;
+// An intro transition asked for in front of the clip, and an end transition behind it.
+constexpr uint32_t kEditIntro = 0x80000000u;
+constexpr uint32_t kJoinEndTransition = 0x2000u;
 
 ArrangerGesture Fresh() {
     ArrangerGesture g{};
@@ -99,12 +102,43 @@ bool InRegion(const ObjectHitRegions& r, TObjectRegion region, int32_t x, int32_
     return HasRegion(r, region) && PtInRectInclusive(r.ohr_Rects[region], x, y);
 }
 
-// Which region of the object the point lies in decides the drag mode. True for a menu click.
-bool DecideRegion(const ObjectHitRegions& r, PlayListEntry* o, int32_t x, int32_t y) {
+// The two transition buttons of a clip: the end menu behind the last clip, the transitions
+// between clips, or the intro in front of the first.
+UINT TransitionButtonMenu(ProjektInfo* a, SampleInfo* track, PlayListEntry* o, bool firstButton) {
+    const bool storyboard = InStoryboardMode(a);
+    ClearSelectionKeepLast(a, nullptr);
+    o->ple_EditFlags &= ~kEditIntro;
+    if (!GetNextClipObject(o) && firstButton == storyboard) {
+        if (storyboard)
+            o->ple_JoinFlags &= ~kJoinEndTransition;
+        else
+            o->ple_JoinFlags |= kJoinEndTransition;
+        return IDR_MENU_TRANSITIONS_END;
+    }
+    if (GetPrevClipObject(o) || storyboard)
+        return storyboard || track->si_TrackIndex == 0 ? IDR_MENU_TRANSITIONS : IDR_MENU_TRANSITIONS_ARR;
+    o->ple_EditFlags |= kEditIntro;
+    return IDR_MENU_TRANSITIONS_INTRO;
+}
+
+// What the region under the point means: a drag mode, or a menu (its id; 0 none). A menu from a
+// transition button keeps the object's group out of the selection.
+struct RegionDecision {
+    UINT menu = 0;
+    bool transitionButton = false;
+    bool objectMenuButton = false;
+};
+
+RegionDecision DecideRegion(const ObjectHitRegions& r, ProjektInfo* a, SampleInfo* track, PlayListEntry* o,
+                            int32_t x, int32_t y) {
+    RegionDecision d;
     int32_t* modes = GetMoveState();
     const bool effect = IsKind(o, SI_EFFECTLIB);
     auto in = [&](TObjectRegion region) { return InRegion(r, region, x, y); };
-    if (!effect && in(OR_FADE_IN)) {
+    if (in(OR_SB_TRANSITION_LEFT) || in(OR_SB_TRANSITION_RIGHT)) {
+        d.transitionButton = true;
+        d.menu = TransitionButtonMenu(a, track, o, in(OR_SB_TRANSITION_LEFT));
+    } else if (!effect && in(OR_FADE_IN)) {
         modes[DRAG_MODE_FADE_IN] = 1;
     } else if (!effect && in(OR_FADE_OUT)) {
         modes[DRAG_MODE_FADE_OUT] = 1;
@@ -115,13 +149,13 @@ bool DecideRegion(const ObjectHitRegions& r, PlayListEntry* o, int32_t x, int32_
     } else if (in(OR_END_STRIP) || in(OR_END_SQUARE)) {
         modes[DRAG_MODE_END_TRIM] = 1;
     } else if (in(OR_MENU_BUTTON)) {
-        return true;
+        d.objectMenuButton = true;
     }
-    return false;
+    return d;
 }
 
 // The object menus: effect settings, audio objects, video and pictures.
-int32_t ObjectMenuId(const PlayListEntry* o) {
+UINT ObjectMenuId(const PlayListEntry* o) {
     if (IsKind(o, SI_EFFECTLIB))
         return IDR_MENU_SETTINGS;
     if (IsKind(o, SI_AUDIO_MASK | SI_MIDI))
@@ -560,11 +594,19 @@ void ArrangerLButtonDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t 
         g.ag_ClickedPosition = position;
         SetActiveObject(a, hit, false);
         ClearMoveState();
-        bool menu = DecideRegion(regions, hit, x, y);
+        RegionDecision decision = DecideRegion(regions, a, track, hit, x, y);
+        if (decision.objectMenuButton && !noMenu) {
+            // A title's menu button opens the title as a double click does.
+            if (IsKind(hit, SI_TITLE)) {
+                ArrangerLButtonDblClk(a, x, y, keyFlags);
+                return;
+            }
+            decision.menu = ObjectMenuId(hit);
+        }
         // 3. Narrow objects have no regions: select and move.
         if (LengthToPixels(row, hit->ple_TempEndZeit - hit->ple_StartZeit) < kMinRegionWidth) {
             ClearMoveState();
-            menu = false;
+            decision = RegionDecision{};
         }
         // 4. Selection.
         if (!IsSelected(hit)) {
@@ -576,7 +618,8 @@ void ArrangerLButtonDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t 
         MarkObjectSourceRange(hit);
         g.ag_SelectedAtClick = IsSelected(hit);
         hit->ple_Flags = (hit->ple_Flags | 0x801u) & ~0x2u;
-        SelectObjectsOfGroup(a, hit, PLE_SELECTED);
+        if (!decision.transitionButton)
+            SelectObjectsOfGroup(a, hit, PLE_SELECTED);
 
         // 5. Prepare the drag.
         if (!InStoryboardMode(a))
@@ -610,13 +653,13 @@ void ArrangerLButtonDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t 
             ++ScrubPlayRequests;
         }
         // 8. A menu button opens the object's menu instead.
-        if (menu && !noMenu) {
+        if (decision.menu) {
             g.ag_Armed = false;
             ClearMoveState();
             if (!InStoryboardMode(a))
                 ClearMovedMarks(a, true);
             SetMenuTrack(a, g.ag_ClickedTrackIndex, 0, 0);
-            ShowObjectPopupMenu(nullptr, x, y, ObjectMenuId(hit), 0);
+            ShowObjectPopupMenu(nullptr, x, y, decision.menu, 0);
         }
         return;
     }

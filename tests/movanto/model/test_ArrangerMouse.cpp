@@ -51,6 +51,7 @@ int32_t Y(int32_t track) {
 struct FakeView {
     std::vector<UINT> menus;
     int32_t guides = 0;
+    bool transitionButtons = false; // two 12 x 12 buttons at the top corners
 } g_view;
 
 int32_t FakeHitRects(ObjectHitRegions* r, const PlayListEntry* o, const TrackViewState* row, SampleInfo*,
@@ -64,6 +65,10 @@ int32_t FakeHitRects(ObjectHitRegions* r, const PlayListEntry* o, const TrackVie
         r->ohr_Rects[region] = rect;
         r->ohr_Valid |= 1u << region;
     };
+    if (g_view.transitionButtons) {
+        set(OR_SB_TRANSITION_LEFT, RECT{left, top, left + 11, top + 11});
+        set(OR_SB_TRANSITION_RIGHT, RECT{right - 11, top, right, top + 11});
+    }
     set(OR_START_STRIP, RECT{left, top, left + 5, bottom});
     set(OR_END_STRIP, RECT{right - 5, top, right, bottom});
     if (right - left <= 24)
@@ -226,6 +231,18 @@ TEST_F(ArrangerMouseTest, TheMenuButtonAsksForTheObjectsMenuInsteadOfDragging) {
     ArrangerMouseMove(a, x + 30, y, 0, 0, 0);
     ArrangerLButtonUp(nullptr, a, x + 30, y, 0);
     EXPECT_EQ(o->ple_StartZeit, 23000);
+    EXPECT_EQ(g_view.menus.size(), 1u);
+    ArrangerLButtonUp(nullptr, a, x + 30, y, 0);
+
+    // A title's menu button opens the title editor, as a double click on it does.
+    PlayListEntry* title = Clip(Track(a, 1), 20000, 40000, false, model->Media(SI_TITLE));
+    ArrangerEditorRequest r{};
+    TakeArrangerEditorRequest(&r);
+    ArrangerLButtonDown(nullptr, a, x, y + kRowHeight, 0, 0, false);
+    EXPECT_FALSE(GetArrangerGesture().ag_Armed);
+    ASSERT_TRUE(TakeArrangerEditorRequest(&r));
+    EXPECT_EQ(r.er_Editor, AE_TITLE_EDITOR);
+    EXPECT_EQ(r.er_Object, title);
     EXPECT_EQ(g_view.menus.size(), 1u);
 }
 
@@ -409,6 +426,47 @@ TEST_F(ArrangerMouseTest, TheSmartToolDragsTheChainOfTouchingObjects) {
     EXPECT_EQ(chained->ple_StartZeit, 37000);
     EXPECT_EQ(apart->ple_StartZeit, 50000);
     EXPECT_EQ(far->ple_StartZeit, 10000);
+}
+
+TEST_F(ArrangerMouseTest, TransitionButtonsOpenTheMenuOfTheirPlaceBetweenClips) {
+    g_view.transitionButtons = true;
+    struct Case {
+        const char* what;
+        int track;
+        bool second; // the clip behind
+        bool rightButton;
+        UINT menu;
+        bool intro, end;
+    };
+    const Case cases[] = {
+        {"first clip, left", 1, false, false, IDR_MENU_TRANSITIONS_INTRO, true, false},
+        {"first clip, right (a clip behind, none in front)", 1, false, true, IDR_MENU_TRANSITIONS_INTRO, true,
+         false},
+        {"second clip, left, upper track", 1, true, false, IDR_MENU_TRANSITIONS_ARR, false, false},
+        {"second clip, left, first track", 0, true, false, IDR_MENU_TRANSITIONS, false, false},
+        {"last clip, right", 1, true, true, IDR_MENU_TRANSITIONS_END, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_view.menus.clear();
+        ProjektInfo* a = Plain(2);
+        PlayListEntry* first = Clip(Track(a, c.track), 10000, 30000);
+        PlayListEntry* second = Clip(Track(a, c.track), 40000, 60000);
+        PlayListEntry* partner = Clip(Track(a, 1 - c.track), 0, 5000, true);
+        PlayListEntry* o = c.second ? second : first;
+        o->ple_Group = partner->ple_Group = 3;
+        o->ple_EditFlags = 0x80000000u; // cleared before the decision
+        const int32_t x = c.rightButton ? X(o->ple_EndZeit) - 2 : X(o->ple_StartZeit) + 2;
+        const int32_t y = c.track * kRowHeight + 2;
+        ArrangerLButtonDown(nullptr, a, x, y, 0, 0, false);
+        ArrangerMouseMove(a, x + 30, y, 0, 0, 0);
+        ArrangerLButtonUp(nullptr, a, x + 30, y, 0);
+        EXPECT_EQ(g_view.menus, std::vector<UINT>{c.menu});
+        EXPECT_EQ((o->ple_EditFlags & 0x80000000u) != 0, c.intro);
+        EXPECT_EQ((o->ple_JoinFlags & 0x2000u) != 0, c.end);
+        EXPECT_EQ(o->ple_StartZeit, c.second ? 40000 : 10000); // not dragged
+        EXPECT_FALSE(modelwalk::IsSelected(partner));
+    }
 }
 
 TEST_F(ArrangerMouseTest, ClicksSelectDeselectAndExtend) {
