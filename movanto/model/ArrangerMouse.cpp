@@ -199,7 +199,8 @@ void StartLasso(ProjektInfo* a, TrackViewState* row, int32_t trackIndex, int32_t
 }
 
 // The finish of a drag that moved objects: length, change count, empty objects, undo step.
-void FinishDrag(ProjektInfo* a) {
+// A clicked object removed with them comes back as null.
+void FinishDrag(ProjektInfo* a, PlayListEntry** clicked) {
     MarkTracksWithSelection(a);
     int32_t largestEnd = 0;
     EachObject(a, [&](SampleInfo*, int32_t, PlayListEntry* o) {
@@ -223,8 +224,11 @@ void FinishDrag(ProjektInfo* a) {
             !o->ple_Placeholder)
             empty.emplace_back(t, o);
     });
-    for (auto& [t, o] : empty)
+    for (auto& [t, o] : empty) {
+        if (clicked && *clicked == o)
+            *clicked = nullptr;
         DeleteObjectFromTrack(t, o);
+    }
     if (!empty.empty())
         RedrawDirtyTrackViews(a);
     PushUndoProjekt(a);
@@ -539,7 +543,7 @@ void CancelArrangerGesture(ProjektInfo* a) {
     if (g.ag_Armed && g.ag_Arrangement) {
         ClearMovedMarks(g.ag_Arrangement, false);
         if (g.ag_Dragged)
-            FinishDrag(g.ag_Arrangement);
+            FinishDrag(g.ag_Arrangement, nullptr);
     }
     ClearMoveState();
     g = Fresh();
@@ -821,7 +825,7 @@ void ArrangerLButtonUp(HDC, ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFl
         if (!InStoryboardMode(home))
             ClearMovedMarks(home, true);
         if (g.ag_Dragged) {
-            FinishDrag(home);
+            FinishDrag(home, &clicked);
             // Objects dragged into another arrangement bring their sample rate along.
             if (g.ag_Origin && g.ag_Origin != home) {
                 home->pi_Periods = g.ag_Origin->pi_Periods;
