@@ -1,6 +1,7 @@
 // The arranger window: layout, plain painting, mouse dispatch and the registered view services.
 #include "views/ArrangerView.h"
 
+#include "model/ArrangerMouse.h"
 #include "model/ArrangerRows.h"
 #include "model/ModelWalk.h"
 #include "model/PlayListEntry.h"
@@ -359,6 +360,22 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+// The arranger's own mouse handling on rows and objects.
+void SinkDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
+    ArrangerLButtonDown(dc, a, x, y, keys, 0, false);
+}
+void SinkMove(ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
+    ArrangerMouseMove(a, x, y, keys, 0, 0);
+}
+void SinkUp(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
+    ArrangerLButtonUp(dc, a, x, y, keys);
+}
+void SinkDblClk(ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
+    ArrangerLButtonDblClk(a, x, y, keys);
+}
+constexpr ArrangerMouseSink kArrangerMouse{&SinkDown, &SinkMove, &SinkUp, &SinkDblClk,
+                                           &CancelArrangerGesture};
+
 bool RegisterWindowClass() {
     WNDCLASSA wc{};
     if (GetClassInfoA(nullptr, ARRANGER_WINDOW_CLASS, &wc))
@@ -404,12 +421,14 @@ void RegisterArrangerViews() {
     painter.drawViewScrollThumb = &ServiceDrawViewScrollThumb;
     SetArrangerViewPainter(&painter);
     RegisterArrangerMenus();
+    SetArrangerMouseSink(&kArrangerMouse);
 }
 
 void UnregisterArrangerViews() {
     SetArrangerViewServices(nullptr);
     SetArrangerViewPainter(nullptr);
     UnregisterArrangerMenus();
+    SetArrangerMouseSink(nullptr);
 }
 
 HWND CreateArrangerWindow(ProjektInfo* arrangement, HWND parent, const RECT& rect) {

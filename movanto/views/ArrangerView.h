@@ -26,7 +26,8 @@
 
 namespace views {
 
-// Answers the view services and the row painter, registers the object menus and the move cursor.
+// Answers the view services and the row painter, registers the object menus and the move cursor,
+// and gives the windows the arranger's mouse handling (model/ArrangerMouse.h).
 void RegisterArrangerViews();
 void UnregisterArrangerViews();
 

@@ -4,6 +4,7 @@
 #include "views/ArrangerView.h"
 
 #include "../model/SearchTestModel.h"
+#include "model/ArrangerMouse.h"
 #include "model/ArrangerRows.h"
 #include "model/ObjectList.h"
 #include "model/PlayListEntry.h"
@@ -14,6 +15,7 @@
 
 #include <win32/messagebox.h>
 #include <win32/present.h>
+#include <win32/userinject.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -318,6 +320,83 @@ TEST_F(ArrangerWindowTest, CapturesBeforeAndAfterADoubleCursorLine) {
     DrawCursorLine(dc, a, model.Track(a, 0), &Row(0), 40000, 1, nullptr);
     ReleaseDC(window, dc);
     ASSERT_TRUE(win32::CaptureWindow(window, std::string(dir) + "/twice.png"));
+}
+
+} // namespace
+
+namespace {
+
+// A press, move and release injected over an object of the shown window moves it where the same
+// gesture given straight to the arranger's mouse handling moves its twin.
+TEST_F(ArrangerWindowTest, AnInjectedDragEndsWhereTheSyntheticGestureDoes) {
+    ProjektInfo* b = model.AddArrangement(4, 1000000);
+    a->pi_RasterOn = b->pi_RasterOn = 0;
+    RECT client{};
+    GetClientRect(window, &client);
+    views::LayoutArrangerViews(b, client);
+    PlayListEntry* shown = model.AddObject(model.Track(a, 0), 100000, 200000, model.Media(SI_MEMORY));
+    PlayListEntry* twin = model.AddObject(model.Track(b, 0), 100000, 200000, model.Media(SI_MEMORY));
+    for (ProjektInfo* p : {a, b})
+        for (int i = 0; i < 4; ++i) {
+            model.Track(p, i)->si_TrackViews[0].tvs_Start = 0;
+            model.Track(p, i)->si_TrackViews[0].tvs_End = 1000000;
+        }
+    const TrackViewState& row = Row(0);
+    const int32_t x0 = (PositionToViewXClamped(&row, 100000) + PositionToViewXClamped(&row, 200000)) / 2;
+    const int32_t y0 = row.tvs_Y + row.tvs_Height / 2 - 5;
+    const int32_t x1 = x0 + 69, y1 = y0;
+
+    POINT p0{x0, y0}, p1{x1, y1};
+    ClientToScreen(window, &p0);
+    ClientToScreen(window, &p1);
+    win32::InjectMouseMove(p0.x, p0.y);
+    win32::InjectMouseButton(win32::MouseButton::Left, true, p0.x, p0.y);
+    win32::InjectMouseMove((p0.x + p1.x) / 2, p0.y);
+    win32::InjectMouseMove(p1.x, p1.y);
+    win32::InjectMouseButton(win32::MouseButton::Left, false, p1.x, p1.y);
+    win32::PumpPendingMessages();
+
+    ArrangerLButtonDown(nullptr, b, x0, y0, MK_LBUTTON, 0, false);
+    ArrangerMouseMove(b, (x0 + x1) / 2, y0, MK_LBUTTON, 0, 0);
+    ArrangerMouseMove(b, x1, y1, MK_LBUTTON, 0, 0);
+    ArrangerLButtonUp(nullptr, b, x1, y1, 0);
+
+    EXPECT_NE(twin->ple_StartZeit, 100000); // the gesture moved it
+    EXPECT_EQ(shown->ple_StartZeit, twin->ple_StartZeit);
+    EXPECT_EQ(shown->ple_EndZeit, twin->ple_EndZeit);
+    EXPECT_EQ(GetCapture(), nullptr);
+    ForgetArrangerViewLayout(b);
+}
+
+} // namespace
+
+namespace {
+
+// A gesture cut by lost capture or by the window going leaves no gesture state behind.
+TEST_F(ArrangerWindowTest, LostCaptureAndADestroyedWindowEndTheGesture) {
+    model.AddObject(model.Track(a, 0), 100000, 600000, model.Media(SI_MEMORY));
+    for (int i = 0; i < 4; ++i)
+        Row(i).tvs_End = 1000000;
+    HWND other = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 900, 0, 50, 50, nullptr, nullptr,
+                                 nullptr, nullptr);
+    const int32_t x = PositionToViewXClamped(&Row(0), 300000), y = Row(0).tvs_Y + Row(0).tvs_Height / 2 - 5;
+    for (bool destroy : {false, true}) {
+        SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        ASSERT_EQ(GetCapture(), window);
+        ASSERT_EQ(GetArrangerGesture().ag_Clicked != nullptr, true) << destroy;
+        EXPECT_TRUE(IsAutoScrolling());
+        if (destroy) {
+            DestroyWindow(window);
+            window = nullptr;
+        } else {
+            SetCapture(other);
+        }
+        win32::PumpPendingMessages();
+        EXPECT_EQ(GetArrangerGesture().ag_Clicked, nullptr) << destroy;
+        EXPECT_FALSE(IsAutoScrolling()) << destroy;
+        ReleaseCapture();
+    }
+    DestroyWindow(other);
 }
 
 } // namespace
