@@ -151,22 +151,6 @@ void SetOpenSystemPropertiesRecord(SystemPropertiesRecord* record) {
     g_openProperties = record;
 }
 
-void CalcTempObjectBounds(ProjektInfo* arrangement, SampleInfo* track) {
-    (void)arrangement;
-    for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = modelwalk::NextObject(o))
-        o->ple_TempEndZeit = o->ple_EndZeit;
-}
-
-void GetObjectDisplaySpan(const PlayListEntry* object, const TrackViewState* row,
-                          const ProjektInfo* arrangement, int32_t* start, int32_t* end) {
-    (void)row;
-    (void)arrangement;
-    if (start)
-        *start = object ? object->ple_StartZeit : 0;
-    if (end)
-        *end = object ? object->ple_EndZeit : 0;
-}
-
 void SetArrangerViewPainter(const ArrangerViewPainter* painter) {
     g_hasPainter = painter != nullptr;
     g_painter = painter ? *painter : ArrangerViewPainter{};

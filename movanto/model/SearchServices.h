@@ -2,8 +2,8 @@
 // least behaviour they describe: the shell's snap settings and frame rate, the video engine's
 // frame rate of an arrangement, the capture engine's video standard, the tempo tools' windows,
 // the production wizards' smart preview and object media path, object editing's object
-// removal and edit-flag clearing, the system-properties record, and (until the arranger views
-// exist) the temporary object bounds and the row drawing.
+// removal and edit-flag clearing, the system-properties record; and the arranger views' temporary
+// object bounds, display spans and row drawing, which the views register (model/ViewServices.h).
 // Each is replaced by its owner's real service when that subsystem comes.
 #pragma once
 
@@ -62,10 +62,10 @@ struct SystemPropertiesRecord {
 SystemPropertiesRecord* GetSystemPropertiesRecord();
 void SetOpenSystemPropertiesRecord(SystemPropertiesRecord* record); // null: the dialog closed
 
-// --- Arranger views (stand-in) ---
-// The temporary bounds of a track's objects: ple_TempEndZeit = ple_EndZeit.
+// --- Arranger views (through SetArrangerViewServices of model/ViewServices.h) ---
+// The temporary bounds of a track's objects; without views ple_TempEndZeit = ple_EndZeit.
 void CalcTempObjectBounds(ProjektInfo* arrangement, SampleInfo* track);
-// The span an object shows in a row: its timeline span.
+// The span an object shows in a row; without views its timeline span.
 void GetObjectDisplaySpan(const PlayListEntry* object, const TrackViewState* row,
                           const ProjektInfo* arrangement, int32_t* start, int32_t* end);
 

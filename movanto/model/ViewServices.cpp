@@ -5,9 +5,13 @@
 
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "model/ModelWalk.h"
+#include "model/PlayListEntry.h"
+#include "model/SearchServices.h"
 #include "model/TrackViews.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -274,4 +278,143 @@ void PromptText(char* result, int32_t size, HWND parent, UINT titleId, const cha
     if (!g_prompt || !g_prompt(result, size, parent, titleId, initialText ? initialText : ""))
         result[0] = 0;
     result[size - 1] = 0;
+}
+
+// --- The arranger views' services ---
+
+namespace {
+
+ArrangerViewServices g_arrangerViews{};
+bool g_hasArrangerViews = false;
+std::atomic<int32_t> g_menuTrack{-1};
+
+constexpr RulerLayoutRecord kRulerLayout{RULER_MARKER_AREA_HEIGHT, RULER_EXTRA_HEIGHT, RULER_FLAG_HALF_WIDTH,
+                                         RULER_FLAG_HEIGHT};
+
+template <typename Fn> Fn Registered(Fn ArrangerViewServices::*member) {
+    return g_hasArrangerViews ? g_arrangerViews.*member : nullptr;
+}
+
+} // namespace
+
+const RulerLayoutRecord& RulerLayout() {
+    return kRulerLayout;
+}
+
+int32_t RulerTop(const TrackViewState* firstRow) {
+    return firstRow ? firstRow->tvs_Y - kRulerLayout.rl_MarkerAreaHeight - kRulerLayout.rl_ExtraRulerHeight
+                    : 0;
+}
+
+RECT MarkerFlagRect(const TrackViewState* firstRow, int32_t x) {
+    const int32_t top = RulerTop(firstRow) + 4;
+    return RECT{x - kRulerLayout.rl_FlagHalfWidth, top, x + kRulerLayout.rl_FlagHalfWidth,
+                top + kRulerLayout.rl_FlagHeight};
+}
+
+void SetArrangerViewServices(const ArrangerViewServices* services) {
+    g_hasArrangerViews = services != nullptr;
+    g_arrangerViews = services ? *services : ArrangerViewServices{};
+}
+
+bool HasArrangerViewServices() {
+    return g_hasArrangerViews;
+}
+
+void CalcTempObjectBounds(ProjektInfo* arrangement, SampleInfo* track) {
+    if (auto fn = Registered(&ArrangerViewServices::calcTempObjectBounds))
+        return fn(arrangement, track);
+    for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = modelwalk::NextObject(o))
+        o->ple_TempEndZeit = o->ple_EndZeit;
+}
+
+void GetObjectDisplaySpan(const PlayListEntry* object, const TrackViewState* row,
+                          const ProjektInfo* arrangement, int32_t* start, int32_t* end) {
+    if (auto fn = Registered(&ArrangerViewServices::getObjectDisplaySpan))
+        return fn(object, row, arrangement, start, end);
+    if (start)
+        *start = object ? object->ple_StartZeit : 0;
+    if (end)
+        *end = object ? object->ple_EndZeit : 0;
+}
+
+int32_t CalcObjectHitRects(ObjectHitRegions* regions, const PlayListEntry* object, const TrackViewState* row,
+                           SampleInfo* track, ProjektInfo* arrangement) {
+    if (!regions)
+        return 0;
+    *regions = ObjectHitRegions{};
+    if (auto fn = Registered(&ArrangerViewServices::calcObjectHitRects))
+        return fn(regions, object, row, track, arrangement);
+    return 0;
+}
+
+bool ShowsPitchLine(const PlayListEntry* object) {
+    auto fn = Registered(&ArrangerViewServices::showsPitchLine);
+    return fn && fn(object);
+}
+
+int32_t PositionToViewX(int32_t position, const TrackViewState* row, const ProjektInfo* arrangement) {
+    if (auto fn = Registered(&ArrangerViewServices::positionToViewX))
+        return fn(position, row, arrangement);
+    return row ? PositionToViewXClamped(row, position) : 0;
+}
+
+int32_t ViewXToSnappedPosition(int32_t x, const TrackViewState* row, ProjektInfo* arrangement) {
+    if (auto fn = Registered(&ArrangerViewServices::viewXToSnappedPosition))
+        return fn(x, row, arrangement);
+    return ViewXToPosition(row, x);
+}
+
+int32_t CalcTrackViewLayout(TrackViewLayout* layout, const TrackViewState* row, const PlayListEntry* object,
+                            SampleInfo* track, ProjektInfo* arrangement, int32_t stage, int32_t rowIndex,
+                            uint32_t flags) {
+    if (!layout)
+        return 0;
+    *layout = TrackViewLayout{};
+    if (auto fn = Registered(&ArrangerViewServices::calcTrackViewLayout))
+        return fn(layout, row, object, track, arrangement, stage, rowIndex, flags);
+    return 0;
+}
+
+bool IsObjectVisibleInView(const TrackViewLayout* layout, const PlayListEntry* object, SampleInfo* track,
+                           ProjektInfo* arrangement) {
+    auto fn = Registered(&ArrangerViewServices::isObjectVisibleInView);
+    return fn && fn(layout, object, track, arrangement);
+}
+
+bool IsTrackNotDrawn(SampleInfo* track, ProjektInfo* arrangement) {
+    auto fn = Registered(&ArrangerViewServices::isTrackNotDrawn);
+    return fn && fn(track, arrangement);
+}
+
+void ShowDragGuides(ProjektInfo* arrangement, int32_t start, int32_t end, int32_t reserved, int32_t flag) {
+    if (auto fn = Registered(&ArrangerViewServices::showDragGuides))
+        fn(arrangement, start, end, reserved, flag);
+}
+
+UINT ShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, int32_t reserved) {
+    auto fn = Registered(&ArrangerViewServices::showObjectPopupMenu);
+    return fn ? fn(window, x, y, menuId, reserved) : 0;
+}
+
+bool GetGridLines(HDC dc, ProjektInfo* arrangement, const TrackViewState* row, int32_t reserved,
+                  int32_t* firstPosition, int32_t* step, int32_t* count) {
+    if (firstPosition)
+        *firstPosition = 0;
+    if (step)
+        *step = 0;
+    if (count)
+        *count = 0;
+    auto fn = Registered(&ArrangerViewServices::getGridLines);
+    return fn && fn(dc, arrangement, row, reserved, firstPosition, step, count);
+}
+
+void SetMenuTrack(ProjektInfo* arrangement, int32_t trackIndex, int32_t reserved, int32_t flag) {
+    (void)reserved;
+    (void)flag;
+    g_menuTrack = arrangement ? trackIndex : -1;
+}
+
+int32_t GetMenuTrack() {
+    return g_menuTrack;
 }

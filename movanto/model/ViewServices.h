@@ -113,3 +113,127 @@ typedef bool (*TextPromptFn)(char* result, int32_t size, HWND parent, UINT title
 void SetTextPromptService(TextPromptFn prompt);
 // The typed text in result, empty when cancelled (or when no prompt exists).
 void PromptText(char* result, int32_t size, HWND parent, UINT titleId, const char* initialText);
+
+// --- The arranger views' geometry and services (registered by the views) ---
+// The model calls up into the views through this table; the views fill it when they start. With
+// no views registered the answers are the least ones given with each function.
+
+// Hit regions of one object in one row, in client pixels of the arranger window.
+enum TObjectRegion : int32_t {
+    OR_START_STRIP = 0, // 6 pixels at the left edge, full row height
+    OR_END_STRIP,       // 6 pixels at the right edge, full row height
+    OR_START_SQUARE,    // 12 x 12 at the bottom left
+    OR_END_SQUARE,      // 12 x 12 at the bottom right
+    OR_VOLUME,          // the volume (or pitch) handle, 12 wide in the middle
+    OR_FADE_IN,         // 12 x 8 at the end of the fade-in
+    OR_FADE_OUT,        // 12 x 8 at the start of the fade-out
+    OR_EFFECT_SWITCH,   // 10 wide, 10 pixels from the left edge
+    OR_MENU_BUTTON,     // 20 x 12 left of the end square
+    // storyboard clips
+    OR_SB_TRANSITION_LEFT,
+    OR_SB_TRANSITION_RIGHT,
+    OR_SB_PICTURE_EDIT,
+    OR_SB_MENU,
+    OR_SB_CURSOR,
+    OR_SB_TITLE,
+    OR_COUNT
+};
+struct ObjectHitRegions {
+    RECT ohr_Rects[OR_COUNT];
+    uint32_t ohr_Valid; // bit (1 << region) for each region that exists
+};
+inline bool HasRegion(const ObjectHitRegions& r, TObjectRegion region) {
+    return (r.ohr_Valid >> region) & 1u;
+}
+
+// An object's layout in one view; with stage 4 tvl_Rect is its drawing rectangle there.
+struct TrackViewLayout {
+    RECT tvl_Rect;
+    int32_t tvl_Start; // the displayed span of the object
+    int32_t tvl_End;
+    int32_t tvl_Stage;
+};
+
+// The program-wide ruler layout: the ruler lies above the first row of a view; its marker area
+// (where the marker flags stand) is the upper rl_MarkerAreaHeight pixels, the grid marker area
+// the lower rl_ExtraRulerHeight pixels next to the rows.
+struct RulerLayoutRecord {
+    int32_t rl_MarkerAreaHeight;
+    int32_t rl_ExtraRulerHeight;
+    int32_t rl_FlagHalfWidth; // a marker flag reaches this far either side of its x
+    int32_t rl_FlagHeight;    // and this far down from the marker area's top + 4
+};
+#define RULER_MARKER_AREA_HEIGHT 16
+#define RULER_EXTRA_HEIGHT 12
+#define RULER_FLAG_HALF_WIDTH 5
+#define RULER_FLAG_HEIGHT 10
+const RulerLayoutRecord& RulerLayout();
+// The top pixel of the ruler over a view whose first row is tvs.
+int32_t RulerTop(const TrackViewState* firstRow);
+// The flag rectangle of a marker at x over the view whose first row is tvs (edges inclusive).
+RECT MarkerFlagRect(const TrackViewState* firstRow, int32_t x);
+
+struct ArrangerViewServices {
+    // Recomputes ple_TempEndZeit (and the temporary drawing offsets) of a track's objects.
+    void (*calcTempObjectBounds)(ProjektInfo* arrangement, SampleInfo* track);
+    void (*getObjectDisplaySpan)(const PlayListEntry* object, const TrackViewState* row,
+                                 const ProjektInfo* arrangement, int32_t* start, int32_t* end);
+    // Fills the regions; the number of regions made.
+    int32_t (*calcObjectHitRects)(ObjectHitRegions* regions, const PlayListEntry* object,
+                                  const TrackViewState* row, SampleInfo* track, ProjektInfo* arrangement);
+    bool (*showsPitchLine)(const PlayListEntry* object);
+    int32_t (*positionToViewX)(int32_t position, const TrackViewState* row, const ProjektInfo* arrangement);
+    int32_t (*viewXToSnappedPosition)(int32_t x, const TrackViewState* row, ProjektInfo* arrangement);
+    int32_t (*calcTrackViewLayout)(TrackViewLayout* layout, const TrackViewState* row,
+                                   const PlayListEntry* object, SampleInfo* track, ProjektInfo* arrangement,
+                                   int32_t stage, int32_t rowIndex, uint32_t flags);
+    bool (*isObjectVisibleInView)(const TrackViewLayout* layout, const PlayListEntry* object,
+                                  SampleInfo* track, ProjektInfo* arrangement);
+    bool (*isTrackNotDrawn)(SampleInfo* track, ProjektInfo* arrangement);
+    void (*showDragGuides)(ProjektInfo* arrangement, int32_t start, int32_t end, int32_t reserved,
+                           int32_t flag);
+    // The chosen command, 0 when the menu was dismissed or does not exist.
+    UINT (*showObjectPopupMenu)(HWND window, int32_t x, int32_t y, UINT menuId, int32_t reserved);
+    bool (*getGridLines)(HDC dc, ProjektInfo* arrangement, const TrackViewState* row, int32_t reserved,
+                         int32_t* firstPosition, int32_t* step, int32_t* count);
+};
+void SetArrangerViewServices(const ArrangerViewServices* services); // null: none
+bool HasArrangerViewServices();
+
+// Without views: no regions (0).
+int32_t CalcObjectHitRects(ObjectHitRegions* regions, const PlayListEntry* object, const TrackViewState* row,
+                           SampleInfo* track, ProjektInfo* arrangement);
+// Without views: false.
+bool ShowsPitchLine(const PlayListEntry* object);
+// Without views: the timeline mapping (PositionToViewXClamped / ViewXToPosition).
+int32_t PositionToViewX(int32_t position, const TrackViewState* row, const ProjektInfo* arrangement);
+int32_t ViewXToSnappedPosition(int32_t x, const TrackViewState* row, ProjektInfo* arrangement);
+// Without views: 0 (no layout computed).
+int32_t CalcTrackViewLayout(TrackViewLayout* layout, const TrackViewState* row, const PlayListEntry* object,
+                            SampleInfo* track, ProjektInfo* arrangement, int32_t stage, int32_t rowIndex,
+                            uint32_t flags);
+// Without views: false.
+bool IsObjectVisibleInView(const TrackViewLayout* layout, const PlayListEntry* object, SampleInfo* track,
+                           ProjektInfo* arrangement);
+// Without views: false (every track's row is drawn).
+bool IsTrackNotDrawn(SampleInfo* track, ProjektInfo* arrangement);
+// Without views: nothing.
+void ShowDragGuides(ProjektInfo* arrangement, int32_t start, int32_t end, int32_t reserved, int32_t flag);
+// Without views: 0, no menu.
+UINT ShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, int32_t reserved);
+// Without views: false and no lines.
+bool GetGridLines(HDC dc, ProjektInfo* arrangement, const TrackViewState* row, int32_t reserved,
+                  int32_t* firstPosition, int32_t* step, int32_t* count);
+
+// Object popup menus.
+#define IDR_MENU_TRANSITIONS 987
+#define IDR_MENU_TRANSITIONS_INTRO 1009
+#define IDR_MENU_TRANSITIONS_END 1010
+#define IDR_POPUPMENU_AVI_DISC 1011
+#define IDR_MENU_AUDIO_OBJECT 1013
+#define IDR_MENU_TRANSITIONS_ARR 4397
+#define IDR_MENU_SETTINGS 920
+
+// The track index the object popup menus act on (-1 none).
+void SetMenuTrack(ProjektInfo* arrangement, int32_t trackIndex, int32_t reserved, int32_t flag);
+int32_t GetMenuTrack();
