@@ -6,6 +6,7 @@
 #include "core/AppServices.h"
 #include "core/ProgramListeners.h"
 #include "core/TextHelpers.h"
+#include "model/ArrangerMouse.h"
 #include "model/CursorStepping.h"
 #include "model/MarkerListEntry.h"
 #include "model/ObjectSearch.h"
@@ -516,6 +517,9 @@ void NormalizeRangeMarkers(ProjektInfo* p, MarkerListEntry* moved) {
             PlaceMarker(p, e, p->pi_Size);
         }
     }
+    // The scrub tool owns the range while it scrubs.
+    if (IsScrubbing())
+        return;
     p->RangeInfo.ri_Left = s->mle_StartSample;
     p->RangeInfo.ri_Right = e->mle_StartSample;
 }
@@ -634,7 +638,7 @@ void MoveCursorEntry(ProjektInfo* p, MarkerListEntry* m, int32_t x, int32_t marg
         else
             m->mle_Flags &= ~MLE_END_AT_LAST_OBJECT;
         NormalizeRangeMarkers(p, m);
-        if (IsPlaying(p, 0)) {
+        if (!IsScrubbing() && IsPlaying(p, 0)) {
             const int32_t play = GetPlayPosition(p);
             const bool inside = play >= p->RangeInfo.ri_Left && play <= p->RangeInfo.ri_Right;
             if (!(flags & MCE_KEEP_PLAYBACK) || !inside)
@@ -657,7 +661,9 @@ void MoveCursorEntry(ProjektInfo* p, MarkerListEntry* m, int32_t x, int32_t marg
     // 5. The view follows a marker moved into its margins; else the markers are redrawn.
     if (!FollowIntoMargin(p, x, oldPos, marginPercent) && !(flags & MCE_NO_REDRAW)) {
         RedrawMarkers(p);
-        if (isStart)
+        if (isStart && IsScrubbing())
+            MoveScrub(p, x);
+        else if (isStart)
             MoveCursorLine(p, x, oldPos);
     }
 
@@ -670,7 +676,8 @@ void MoveCursorEntry(ProjektInfo* p, MarkerListEntry* m, int32_t x, int32_t marg
     NotifyMarkerListeners(p, m, kMarkerPositionChanged);
 
     // 7. The monitor shows the frame at the new place (an END at the very end the last frame).
-    if (x != oldPos && !(flags & MCE_NO_FRAME) && !IsPlaying(p, 0) && p->pi_Type == PI_TYPE_ARRANGEMENT) {
+    if (x != oldPos && !(flags & MCE_NO_FRAME) && !IsScrubbing() && !IsPlaying(p, 0) &&
+        p->pi_Type == PI_TYPE_ARRANGEMENT) {
         const int32_t shown = isEnd && x >= p->pi_Size ? std::max(0, x - 50) : x;
         if (flags & MCE_ASYNC_FRAME)
             DrawFrameAsync(p, shown, 0);

@@ -1,0 +1,782 @@
+// Clicks, lasso, scrub and the finish of a gesture in the arranger's rows.
+#include "model/ArrangerMouse.h"
+
+#include "audio/samples/PlaybackState.h"
+#include "core/Logger.h"
+#include "core/ProgramListeners.h"
+#include "model/ArrangementEditing.h"
+#include "model/ArrangementLength.h"
+#include "model/MarkerListEntry.h"
+#include "model/Markers.h"
+#include "model/ModelWalk.h"
+#include "model/ObjectDrag.h"
+#include "model/ObjectDragMouse.h"
+#include "model/ObjectList.h"
+#include "model/ObjectListServices.h"
+#include "model/ObjectSearch.h"
+#include "model/ObjectsOnTracks.h"
+#include "model/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "model/SearchServices.h"
+#include "model/TrackQueries.h"
+#include "model/TrackViews.h"
+#include "model/UndoHistory.h"
+#include "model/ViewServices.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+using modelwalk::IsKind;
+using modelwalk::IsSelected;
+using modelwalk::IsTransition;
+
+namespace {
+
+ArrangerGesture Gesture;
+ObjectHitRectsFn HitRects = nullptr;
+int32_t ScrubPlayRequests = 0;
+
+// Objects narrower than this many pixels have no regions.
+constexpr int32_t kMinRegionWidth = 12;
+// A gesture on a row but off every object still needs a lasso of some width.
+constexpr int32_t kLassoActive = 2;
+
+ArrangerGesture Fresh() {
+    ArrangerGesture g{};
+    g.ag_ClickedTrackIndex = -1;
+    g.ag_GridMarkerX = -1;
+    g.ag_LassoStartTrack = g.ag_LassoEndTrack = -1;
+    return g;
+}
+
+bool InStoryboardMode(const ProjektInfo* a) {
+    return (GetDrawModeProperties(a->pi_DrawMode) & DRAWMODE_STORYBOARD) != 0;
+}
+
+void Notify(ProjektInfo* a, PlayListEntry* o, TProgramEvent event) {
+    NotifyObjectListeners(a, o, event);
+}
+
+void DeselectAll(ProjektInfo* a) {
+    DeselectObjectsInRange(a, nullptr, 0, 0x7FFFFFFF);
+}
+
+template <class F> void EachObject(ProjektInfo* a, F f) {
+    int32_t index = 0;
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t), ++index)
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            f(t, index, o);
+}
+
+// The row of a track in the arrangement's current view (the first view with a width).
+TrackViewState* CurrentRow(SampleInfo* t) {
+    if (!t)
+        return nullptr;
+    for (TrackViewState& v : t->si_TrackViews)
+        if (v.tvs_IsCurrent && v.tvs_Width > 0)
+            return &v;
+    for (TrackViewState& v : t->si_TrackViews)
+        if (v.tvs_Width > 0)
+            return &v;
+    return nullptr;
+}
+
+// Which region of the object the point lies in decides the drag mode. True for a menu click.
+bool DecideRegion(const ObjectHitRects& r, PlayListEntry* o, int32_t x, int32_t y) {
+    int32_t* modes = GetMoveState();
+    const bool effect = IsKind(o, SI_EFFECTLIB);
+    if (!effect && PtInRectInclusive(r.ohr_FadeIn, x, y)) {
+        modes[DRAG_MODE_FADE_IN] = 1;
+    } else if (!effect && PtInRectInclusive(r.ohr_FadeOut, x, y)) {
+        modes[DRAG_MODE_FADE_OUT] = 1;
+    } else if (!effect && PtInRectInclusive(r.ohr_Volume, x, y)) {
+        modes[DRAG_MODE_VOLUME] = 1;
+    } else if (PtInRectInclusive(r.ohr_StartStrip, x, y) || PtInRectInclusive(r.ohr_StartSquare, x, y)) {
+        modes[DRAG_MODE_START_TRIM] = 1;
+    } else if (PtInRectInclusive(r.ohr_EndStrip, x, y) || PtInRectInclusive(r.ohr_EndSquare, x, y)) {
+        modes[DRAG_MODE_END_TRIM] = 1;
+    } else if (PtInRectInclusive(r.ohr_MenuButton, x, y)) {
+        return true;
+    }
+    return false;
+}
+
+// The object menus: effect settings, audio objects, video and pictures.
+int32_t ObjectMenuId(const PlayListEntry* o) {
+    if (IsKind(o, SI_EFFECTLIB))
+        return 920;
+    if (IsKind(o, SI_AUDIO_MASK | SI_MIDI))
+        return 1013;
+    return 1011;
+}
+
+int32_t ReferenceOfMode(PlayListEntry* o) {
+    const int32_t* m = GetMoveState();
+    if (m[DRAG_MODE_FADE_IN])
+        return GetFadeInEnd(o);
+    if (m[DRAG_MODE_FADE_OUT])
+        return GetFadeOutStart(o);
+    if (m[DRAG_MODE_END_TRIM] || m[DRAG_MODE_STRETCH_END])
+        return o->ple_EndZeit;
+    return o->ple_StartZeit;
+}
+
+// The marking of the chain goes through the drag's hook, so the drag code need not know rows.
+bool MarkAndSelectChain(ProjektInfo* a, PlayListEntry* clicked, int32_t trackIndex) {
+    MarkTouchingObjects(a, clicked, trackIndex);
+    SelectMarkedGroup(a, clicked->ple_StartZeit);
+    return true;
+}
+
+struct ChainHookRegistration {
+    ChainHookRegistration() { SetDragChainHook(&MarkAndSelectChain); }
+} RegisterChainHook;
+
+void StartLasso(ProjektInfo* a, TrackViewState* row, int32_t trackIndex, int32_t x, int32_t y) {
+    ArrangerGesture& g = Gesture;
+    g.ag_Lasso = kLassoActive;
+    g.ag_Arrangement = g.ag_Current = a;
+    g.ag_LassoStartPos = g.ag_LassoEndPos = ViewXToPosition(row, x);
+    g.ag_LassoStartX = g.ag_LassoEndX = x;
+    g.ag_LassoStartY = g.ag_LassoEndY = y;
+    g.ag_LassoStartTrack = g.ag_LassoEndTrack = trackIndex;
+    g.ag_LassoStartOffset = row ? y - row->tvs_Y : 0;
+    g.ag_LassoDrawn = false;
+    DrawLasso(a);
+}
+
+// The finish of a drag that moved objects: length, change count, empty objects, undo step.
+void FinishDrag(ProjektInfo* a) {
+    MarkTracksWithSelection(a);
+    int32_t largestEnd = 0;
+    EachObject(a, [&](SampleInfo*, int32_t, PlayListEntry* o) {
+        if (IsSelected(o))
+            largestEnd = std::max(largestEnd, o->ple_EndZeit);
+    });
+    RestoreCrossfadeState(a);
+    const bool grows = largestEnd > a->pi_Size;
+    const int64_t sizeBefore = a->pi_Size;
+    UpdateArrangementLength(a, grows ? 1 : 0, 1, 1);
+    if (grows || a->pi_Size != sizeBefore)
+        RedrawArrangement(a, 0);
+    else
+        RedrawChangedTracks(a);
+    ClearTrackChangeCounters(a);
+    IncProjektChangeCount(a);
+    // Objects left with no media span are gone.
+    std::vector<std::pair<SampleInfo*, PlayListEntry*>> empty;
+    EachObject(a, [&](SampleInfo* t, int32_t, PlayListEntry* o) {
+        if (o->ple_EndZeit <= o->ple_StartZeit)
+            empty.emplace_back(t, o);
+    });
+    for (auto& [t, o] : empty)
+        DeleteObjectFromTrack(t, o);
+    if (!empty.empty())
+        RedrawDirtyTrackViews(a);
+    PushUndoProjekt(a);
+}
+
+} // namespace
+
+void SetObjectHitRectsService(ObjectHitRectsFn fn) {
+    HitRects = fn;
+}
+
+void CalcObjectHitRegions(ObjectHitRects* regions, PlayListEntry* o, TrackViewState* row, SampleInfo* t,
+                          ProjektInfo* a) {
+    if (!regions)
+        return;
+    *regions = ObjectHitRects{};
+    if (HitRects && o && row && a)
+        HitRects(regions, o, row, t, a);
+}
+
+bool PtInRectInclusive(const RECT& r, int32_t x, int32_t y) {
+    if (r.right <= r.left || r.bottom <= r.top)
+        return false;
+    return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
+}
+
+ArrangerGesture& GetArrangerGesture() {
+    return Gesture;
+}
+
+// --- Hit tests ---
+
+int32_t FindTrackIndexAtPoint(ProjektInfo* a, int32_t x, int32_t y, TrackViewState** row,
+                              SampleInfo** track) {
+    SampleInfo* t = nullptr;
+    TrackViewState* v = a ? HitTestTrackView(a, x, y, &t) : nullptr;
+    if (row)
+        *row = v;
+    if (track)
+        *track = v ? t : nullptr;
+    return v && t ? GetTrackIndex(a, t) : -1;
+}
+
+SampleInfo* FindTrackAtPoint(ProjektInfo* a, int32_t x, int32_t y) {
+    SampleInfo* t = nullptr;
+    FindTrackIndexAtPoint(a, x, y, nullptr, &t);
+    return t;
+}
+
+bool HitTestObject(PlayListEntry* o, TrackViewState* row, ProjektInfo* a, SampleInfo*, int32_t x, int32_t y,
+                   const ObjectHitRects*, bool viaTransitions) {
+    if (!o || !row || !a)
+        return false;
+    if (InStoryboardMode(a) && IsTransition(o))
+        return false;
+    const int32_t p = ViewXToPosition(row, x);
+    int32_t start = 0, end = 0;
+    GetObjectDisplaySpan(o, row, a, &start, &end);
+    const bool inRow = y >= row->tvs_Y && y < row->tvs_Y + row->tvs_Height;
+    if (p > start && p < end && inRow) {
+        if (viaTransitions) {
+            const PlayListEntry* front = modelwalk::PrevObject(o);
+            if (front && IsTransition(front) && IsKind(front, SI_EFFECTLIB) && front->ple_StartZeit < p &&
+                front->ple_EndZeit > p)
+                return false;
+        }
+        return true;
+    }
+    return viaTransitions && inRow && IsTransition(o) && IsKind(o, SI_EFFECTLIB) && o->ple_StartZeit <= p &&
+           o->ple_EndZeit > p;
+}
+
+namespace {
+// The last object of the track whose span holds the position strictly.
+PlayListEntry* LastObjectHolding(SampleInfo* t, int32_t p) {
+    for (PlayListEntry* o = modelwalk::LastObject(t); o; o = modelwalk::PrevObject(o))
+        if (p > o->ple_StartZeit && p < o->ple_EndZeit)
+            return o;
+    return nullptr;
+}
+} // namespace
+
+PlayListEntry* FindObjectAtPointOnTrack(ProjektInfo* a, int32_t x, int32_t y, SampleInfo* t) {
+    TrackViewState* row = CurrentRow(t);
+    if (!a || !row || y < row->tvs_Y || y >= row->tvs_Y + row->tvs_Height)
+        return nullptr;
+    return LastObjectHolding(t, ViewXToPosition(row, x));
+}
+
+PlayListEntry* FindObjectAtPoint(ProjektInfo* a, int32_t x, int32_t y) {
+    TrackViewState* row = nullptr;
+    SampleInfo* t = nullptr;
+    if (FindTrackIndexAtPoint(a, x, y, &row, &t) < 0)
+        return nullptr;
+    return LastObjectHolding(t, ViewXToPosition(row, x));
+}
+
+// --- Selection ---
+
+void SelectObjectsOfGroup(ProjektInfo* a, PlayListEntry* object, uint32_t bits) {
+    if (!object)
+        return;
+    object->ple_Flags |= bits;
+    if (object->ple_Group == 0)
+        return;
+    EachObject(a, [&](SampleInfo*, int32_t, PlayListEntry* o) {
+        if (o->ple_Group == object->ple_Group)
+            o->ple_Flags |= bits;
+    });
+}
+
+void SelectObjectsInSpan(ProjektInfo* a, PlayListEntry* object, int32_t trackIndex) {
+    if (!a || !object)
+        return;
+    int32_t firstTrack = trackIndex, lastTrack = trackIndex;
+    int32_t from = object->ple_StartZeit, to = object->ple_EndZeit;
+    EachObject(a, [&](SampleInfo*, int32_t i, PlayListEntry* o) {
+        if (!IsSelected(o))
+            return;
+        firstTrack = std::min(firstTrack, i);
+        lastTrack = std::max(lastTrack, i);
+        from = std::min(from, o->ple_StartZeit);
+        to = std::max(to, o->ple_EndZeit);
+    });
+    EachObject(a, [&](SampleInfo*, int32_t i, PlayListEntry* o) {
+        if (i >= firstTrack && i <= lastTrack && o->ple_StartZeit < to && o->ple_EndZeit > from)
+            SelectObjectsOfGroup(a, o, PLE_SELECTED);
+    });
+}
+
+void SelectObjectsInLasso(ProjektInfo* a) {
+    ArrangerGesture& g = Gesture;
+    if (!a)
+        return;
+    const int32_t firstTrack = std::min(g.ag_LassoStartTrack, g.ag_LassoEndTrack);
+    const int32_t lastTrack = std::max(g.ag_LassoStartTrack, g.ag_LassoEndTrack);
+    const int32_t from = std::min(g.ag_LassoStartPos, g.ag_LassoEndPos);
+    const int32_t to = std::max(g.ag_LassoStartPos, g.ag_LassoEndPos);
+    std::vector<PlayListEntry*> hit;
+    EachObject(a, [&](SampleInfo*, int32_t i, PlayListEntry* o) {
+        if (i >= firstTrack && i <= lastTrack && o->ple_StartZeit < to && o->ple_EndZeit > from)
+            hit.push_back(o);
+    });
+    for (PlayListEntry* o : hit)
+        SelectObjectsOfGroup(a, o, PLE_SELECTED);
+    g.ag_LassoStartPos = g.ag_LassoEndPos = 0;
+}
+
+void ClearMovedMarks(ProjektInfo* a, bool redraw) {
+    EachObject(a, [&](SampleInfo* t, int32_t, PlayListEntry* o) {
+        const uint32_t before = o->ple_Flags;
+        if (o->ple_Flags & PLE_MOVED)
+            o->ple_Flags &= ~PLE_MOVED;
+        else
+            o->ple_Flags &= ~PLE_SELECTED;
+        if (redraw && before != o->ple_Flags)
+            ++t->si_ChangeWords[0];
+    });
+    if (redraw && a)
+        RedrawChangedTracks(a);
+}
+
+void MarkTouchingObjects(ProjektInfo* a, PlayListEntry* object, int32_t trackIndex) {
+    if (!a || !object)
+        return;
+    const double fps = GetSampleFrameRate(a);
+    const int32_t rate = a->pi_Periods > 0 ? a->pi_Periods : 48000;
+    const int32_t w = fps > 0 ? static_cast<int32_t>(std::ceil(rate / fps)) : 0;
+    const int32_t tracks = a->pi_SampleInfoList.count;
+    std::vector<std::pair<PlayListEntry*, int32_t>> todo{{object, trackIndex}};
+    bool first = true;
+    while (!todo.empty()) {
+        auto [from, index] = todo.back();
+        todo.pop_back();
+        const int32_t extra = first && IsKind(from, SI_VIDEO | SI_PICTURE) ? 1 : 0;
+        first = false;
+        for (int32_t i = std::max(index - 1, 0); i <= std::min(index + 1 + extra, tracks - 1); ++i) {
+            if (i == 4)
+                continue; // the fifth track never joins a chain
+            SampleInfo* t = GetTrackByIndex(a, i);
+            for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o)) {
+                if (o->ple_EditFlags & PLE_EDIT_MARKED)
+                    continue;
+                const int64_t end = static_cast<int64_t>(from->ple_EndZeit) + w;
+                if (o->ple_StartZeit > end || o->ple_EndZeit < from->ple_StartZeit)
+                    continue;
+                if (o->ple_Group != from->ple_Group && o != from)
+                    continue; // other groups stay out while the explorer keeps groups together
+                o->ple_EditFlags |= PLE_EDIT_MARKED;
+                todo.emplace_back(o, i);
+            }
+        }
+    }
+}
+
+int32_t SelectMarkedGroup(ProjektInfo* a, int32_t position) {
+    int32_t largest = 0;
+    std::vector<PlayListEntry*> marked;
+    EachObject(a, [&](SampleInfo*, int32_t, PlayListEntry* o) {
+        if ((o->ple_EditFlags & PLE_EDIT_MARKED) && o->ple_StartZeit >= position &&
+            !(o->ple_SnapFlags & PLE_SNAP_EXCLUDED))
+            marked.push_back(o);
+    });
+    for (PlayListEntry* o : marked) {
+        SelectObjectsOfGroup(a, o, PLE_SELECTED);
+        largest = std::max(largest, o->ple_TempEndZeit);
+    }
+    return largest;
+}
+
+void DrawLasso(ProjektInfo* a) {
+    ArrangerGesture& g = Gesture;
+    HDC dc = a ? GetViewDC(a, 0) : nullptr;
+    if (!dc) {
+        TraceLog("Kein pDc in DrawLasso\n");
+        return;
+    }
+    HPEN pen = CreatePen(PS_DOT, 1, RGB(255, 255, 255));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    const int oldRop = SetROP2(dc, R2_XORPEN);
+    const int32_t left = std::min(g.ag_LassoStartX, g.ag_LassoEndX);
+    const int32_t right = std::max(g.ag_LassoStartX, g.ag_LassoEndX);
+    const int32_t top = std::min(g.ag_LassoStartY, g.ag_LassoEndY);
+    const int32_t bottom = std::max(g.ag_LassoStartY, g.ag_LassoEndY);
+    // Each corner once: an XOR line drawn twice over a pixel would erase it.
+    MoveToEx(dc, left, top, nullptr);
+    LineTo(dc, right, top);
+    LineTo(dc, right, bottom);
+    LineTo(dc, left, bottom);
+    LineTo(dc, left, top);
+    SetROP2(dc, oldRop);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+    ReleaseViewDC(a, 0, dc);
+    g.ag_LassoDrawn = !g.ag_LassoDrawn;
+}
+
+// --- Scrub ---
+
+void StartScrub(ProjektInfo* a, int32_t length, int32_t position) {
+    ArrangerGesture& g = Gesture;
+    if (!a || g.ag_ScrubArrangement)
+        return;
+    g.ag_ScrubArrangement = a;
+    g.ag_ScrubLength = length;
+    DrawRealTimeBMPandAvi(a, position, 0);
+    a->RangeInfo.ri_Left = position;
+    a->RangeInfo.ri_Right = position + length;
+    if (FindFirstAudioOrVideoObject(a)) {
+        g.ag_SavedViewFlags = a->pi_ViewFlags;
+        a->pi_ViewFlags &= ~0x8u; // no loop while scrubbing
+        g.ag_ScrubPlays = true;
+        ++ScrubPlayRequests;
+    }
+}
+
+void MoveScrub(ProjektInfo* a, int32_t position) {
+    ArrangerGesture& g = Gesture;
+    if (!a || g.ag_ScrubArrangement != a)
+        return;
+    const int32_t old = a->RangeInfo.ri_Left;
+    a->RangeInfo.ri_Left = position;
+    a->RangeInfo.ri_Right = position + g.ag_ScrubLength;
+    MoveCursorLine(a, position, old);
+}
+
+void EndScrub(ProjektInfo* a) {
+    ArrangerGesture& g = Gesture;
+    if (!a || g.ag_ScrubArrangement != a)
+        return;
+    if (IsPlaying(a, 0))
+        StopPlayback();
+    if (g.ag_ScrubPlays)
+        a->pi_ViewFlags = g.ag_SavedViewFlags;
+    g.ag_ScrubArrangement = nullptr;
+    g.ag_ScrubPlays = false;
+    // The START marker takes its place again, and with it the marked range.
+    if (MarkerListEntry* start = FindCursorEntry(a, MT_START, nullptr))
+        MoveCursorEntry(a, start, start->mle_StartSample, -1, MCE_NO_FRAME, nullptr);
+}
+
+bool IsScrubbing() {
+    return Gesture.ag_ScrubArrangement != nullptr;
+}
+
+int32_t TakeScrubPlayRequests() {
+    const int32_t n = ScrubPlayRequests;
+    ScrubPlayRequests = 0;
+    return n;
+}
+
+// --- The gesture ---
+
+void CancelArrangerGesture(ProjektInfo* a) {
+    ArrangerGesture& g = Gesture;
+    const bool mine = !a || g.ag_Arrangement == a || g.ag_Current == a || g.ag_Origin == a ||
+                      g.ag_ScrubArrangement == a || g.ag_PreviewArrangement == a;
+    if (!mine)
+        return;
+    if (g.ag_ScrubArrangement)
+        EndScrub(g.ag_ScrubArrangement);
+    if (g.ag_PreviewArrangement && IsPlaying(g.ag_PreviewArrangement, 0))
+        StopPlayback();
+    if (g.ag_Lasso && g.ag_LassoDrawn)
+        DrawLasso(g.ag_Current); // erase
+    if (g.ag_Armed && g.ag_Arrangement) {
+        ClearMovedMarks(g.ag_Arrangement, false);
+        if (g.ag_Dragged)
+            FinishDrag(g.ag_Arrangement);
+    }
+    ClearMoveState();
+    g = Fresh();
+}
+
+void ArrangerLButtonDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFlags, int32_t,
+                         bool noMenu) {
+    if (!a)
+        return;
+    // 1. A new gesture: whatever the last one left goes.
+    const bool lassoWasActive = Gesture.ag_Lasso != 0;
+    if (Gesture.ag_Armed || Gesture.ag_ScrubArrangement || Gesture.ag_Lasso)
+        CancelArrangerGesture(nullptr);
+    ArrangerGesture& g = Gesture;
+    g = Fresh();
+    ClearTrackChangeCounters(a);
+    TrackViewState* row = nullptr;
+    SampleInfo* track = nullptr;
+    g.ag_ClickedTrackIndex = FindTrackIndexAtPoint(a, x, y, &row, &track);
+    g.ag_ClickedTrack = track;
+    g.ag_ClickPoint = POINT{x, y};
+
+    // 2. No row: nothing.
+    if (g.ag_ClickedTrackIndex < 0)
+        return;
+    const int32_t position = ViewXToPosition(row, x);
+
+    // 3. The scrub tool.
+    if (IsEditToolBit(ARR_TOOL_SCRUB, a)) {
+        if (!IsPlaying(nullptr, 0) && !(GetKeyState(VK_RBUTTON) & 0x8000))
+            StartScrub(a, SCRUB_LENGTH, position);
+        return;
+    }
+
+    // 5., 6. The object under the point, from the last of the row.
+    PlayListEntry* hit = nullptr;
+    ObjectHitRects regions{};
+    if ((GetEditToolWord() & ARR_TOOL_PLAIN) && !lassoWasActive) {
+        for (PlayListEntry* o = modelwalk::LastObject(track); o; o = modelwalk::PrevObject(o)) {
+            CalcObjectHitRegions(&regions, o, row, track, a);
+            if (HitTestObject(o, row, a, track, x, y, &regions, false)) {
+                hit = o;
+                break;
+            }
+        }
+    }
+    Notify(a, hit, PE_OBJECT_PRESSED);
+
+    if (hit) {
+        g.ag_ClickedPosition = position;
+        SetActiveObject(a, hit, false);
+        ClearMoveState();
+        bool menu = DecideRegion(regions, hit, x, y);
+        // 3. Narrow objects have no regions: select and move.
+        if (LengthToPixels(row, hit->ple_TempEndZeit - hit->ple_StartZeit) < kMinRegionWidth) {
+            ClearMoveState();
+            menu = false;
+        }
+        // 4. Selection.
+        if (!IsSelected(hit)) {
+            if (keyFlags & ARR_KEY_SHIFT)
+                SelectObjectsInSpan(a, hit, g.ag_ClickedTrackIndex);
+            else if (!(keyFlags & ARR_KEY_CONTROL))
+                DeselectAll(a);
+        }
+        MarkObjectSourceRange(hit);
+        g.ag_SelectedAtClick = IsSelected(hit);
+        hit->ple_Flags = (hit->ple_Flags | 0x801u) & ~0x2u;
+        SelectObjectsOfGroup(a, hit, PLE_SELECTED);
+
+        // 5. Prepare the drag.
+        if (!InStoryboardMode(a))
+            PrepareDrag(a, hit, position, g.ag_ClickedTrackIndex, keyFlags);
+        UpdateCrossfadeMarks(a);
+
+        // 6. Arm.
+        g.ag_Clicked = hit;
+        g.ag_Armed = true;
+        g.ag_ReferencePosition = ReferenceOfMode(hit);
+        g.ag_ReferenceX = position;
+        g.ag_Arrangement = g.ag_Current = g.ag_Origin = a;
+        if (GetMoveState()[DRAG_MODE_VOLUME]) {
+            g.ag_VolumeRow = row;
+            g.ag_VolumeTrack = track;
+        }
+        const int32_t* m = GetMoveState();
+        g.ag_ClickEvent = m[DRAG_MODE_START_TRIM] ? PE_OBJECT_START_EDGE
+                          : m[DRAG_MODE_END_TRIM] ? PE_OBJECT_END_EDGE
+                                                  : PE_OBJECT_CLICKED;
+        ShowDragInfoForMode(a, track, hit, true, 0);
+        MarkTracksWithSelection(a);
+
+        // 7. The audio preview plays the object instead of dragging it.
+        if (IsEditToolBit(ARR_TOOL_PREVIEW, a)) {
+            g.ag_Armed = false;
+            g.ag_SavedViewFlags = a->pi_ViewFlags;
+            if (IsKind(hit, SI_AUDIO_MASK))
+                a->pi_ViewFlags = 136;
+            g.ag_PreviewArrangement = a;
+            ++ScrubPlayRequests;
+        }
+        // 8. A menu button opens the object's menu instead.
+        if (menu && !noMenu) {
+            g.ag_Armed = false;
+            ClearMoveState();
+            if (!InStoryboardMode(a))
+                ClearMovedMarks(a, true);
+            g.ag_MenuId = ObjectMenuId(hit);
+            g.ag_MenuPoint = POINT{x, y};
+        }
+        return;
+    }
+
+    // 7. Off every object: a lasso (all deselected first unless Shift extends).
+    if (!(keyFlags & ARR_KEY_SHIFT)) {
+        DeselectAll(a);
+        MarkTracksWithSelection(a);
+        RedrawChangedTracks(a);
+    }
+    (void)dc;
+    StartLasso(a, row, g.ag_ClickedTrackIndex, x, y);
+}
+
+void ArrangerMouseMove(ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFlags, int32_t, int32_t) {
+    ArrangerGesture& g = Gesture;
+    if (!a || a->pi_Type != PI_TYPE_ARRANGEMENT)
+        return;
+    // 2. Scrubbing over a row.
+    if (g.ag_ScrubArrangement == a) {
+        TrackViewState* row = nullptr;
+        if (FindTrackIndexAtPoint(a, x, y, &row, nullptr) >= 0) {
+            const int32_t position = ViewXToPosition(row, x);
+            DrawRealTimeBMPandAvi(a, position, 0);
+            MoveScrub(a, position);
+        }
+        return;
+    }
+    // 3. The lasso follows the mouse inside the row area.
+    if (g.ag_Lasso && g.ag_Current == a) {
+        TrackViewState* row = nullptr;
+        int32_t index = FindTrackIndexAtPoint(a, x, y, &row, nullptr);
+        if (index < 0) {
+            // The nearest row: clamp the point into the rows' span of the first view.
+            SampleInfo* t = nullptr;
+            int32_t best = DISTANCE_NONE;
+            int32_t i = 0;
+            for (SampleInfo* s = modelwalk::FirstTrack(a); s; s = modelwalk::NextTrack(s), ++i) {
+                TrackViewState* v = CurrentRow(s);
+                const int32_t d = DistanceToViewRect(v, x, y);
+                if (v && d < best) {
+                    best = d;
+                    row = v;
+                    t = s;
+                    index = i;
+                }
+            }
+            if (!t)
+                return;
+        }
+        if (g.ag_LassoDrawn)
+            DrawLasso(a); // erase
+        g.ag_LassoEndTrack = index;
+        g.ag_LassoEndPos = ViewXToPosition(row, std::clamp(x, row->tvs_X, row->tvs_X + row->tvs_Width - 1));
+        g.ag_LassoStartX = PositionToViewXClamped(row, g.ag_LassoStartPos);
+        g.ag_LassoEndX = std::clamp(x, row->tvs_X, row->tvs_X + row->tvs_Width - 1);
+        g.ag_LassoStartX = std::clamp(g.ag_LassoStartX, row->tvs_X, row->tvs_X + row->tvs_Width - 1);
+        g.ag_LassoEndY = std::clamp(y, row->tvs_Y, row->tvs_Y + row->tvs_Height - 1);
+        if (TrackViewState* startRow = CurrentRow(GetTrackByIndex(a, g.ag_LassoStartTrack)))
+            g.ag_LassoStartY = startRow->tvs_Y + g.ag_LassoStartOffset;
+        DrawLasso(a);
+        return;
+    }
+    // 6. The object drag.
+    if (g.ag_Armed && g.ag_ClickedTrackIndex >= 0) {
+        (void)keyFlags;
+        DragObjectsToPoint(a, x, y, keyFlags);
+    }
+}
+
+void ArrangerLButtonUp(HDC, ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFlags) {
+    ArrangerGesture& g = Gesture;
+    if (!a)
+        return;
+    // 2. Scrub.
+    if (g.ag_ScrubArrangement) {
+        EndScrub(g.ag_ScrubArrangement);
+        g = Fresh();
+        return;
+    }
+    // 4. Lasso.
+    if (g.ag_Lasso) {
+        ProjektInfo* where = g.ag_Current ? g.ag_Current : a;
+        if (g.ag_LassoDrawn)
+            DrawLasso(where); // erase
+        if (g.ag_LassoStartPos != g.ag_LassoEndPos && !(keyFlags & ARR_KEY_CONTROL)) {
+            SelectObjectsInLasso(where);
+            MarkTracksWithSelection(where);
+            RedrawChangedTracks(where);
+            PlayListEntry* active = FindActiveObject(where, nullptr);
+            if (!active || !IsSelected(active)) {
+                PlayListEntry* under = FindObjectAtPoint(where, x, y);
+                if (!under)
+                    EachObject(where, [&](SampleInfo*, int32_t, PlayListEntry* o) {
+                        if (!under && IsSelected(o))
+                            under = o;
+                    });
+                if (under)
+                    SetActiveObject(where, under, false);
+            }
+        }
+        g = Fresh();
+        return;
+    }
+    // 5. Audio preview.
+    if (g.ag_PreviewArrangement) {
+        if (IsPlaying(nullptr, 0))
+            StopPlayback();
+        g.ag_PreviewArrangement->pi_ViewFlags = g.ag_SavedViewFlags;
+        g = Fresh();
+        return;
+    }
+    // 7. The drag.
+    if (g.ag_Armed) {
+        ProjektInfo* home = g.ag_Arrangement ? g.ag_Arrangement : a;
+        PlayListEntry* clicked = g.ag_Clicked;
+        if (!InStoryboardMode(home))
+            ClearMovedMarks(home, true);
+        if (g.ag_Dragged) {
+            FinishDrag(home);
+            // Objects dragged into another arrangement bring their sample rate along.
+            if (g.ag_Origin && g.ag_Origin != home) {
+                home->pi_Periods = g.ag_Origin->pi_Periods;
+                RedrawArrangement(home, 0);
+                RedrawChangedTracks(g.ag_Origin);
+            }
+        } else if (clicked) {
+            if ((keyFlags & ARR_KEY_CONTROL) && g.ag_SelectedAtClick) {
+                // A Ctrl click on a selected object takes it and its group out of the selection.
+                clicked->ple_Flags &= ~PLE_SELECTED;
+                if (clicked->ple_Group != 0)
+                    EachObject(home, [&](SampleInfo*, int32_t, PlayListEntry* o) {
+                        if (o->ple_Group == clicked->ple_Group)
+                            o->ple_Flags &= ~PLE_SELECTED;
+                    });
+            } else if (!(keyFlags & (ARR_KEY_SHIFT | ARR_KEY_CONTROL))) {
+                DeselectAll(home);
+                SelectObjectsOfGroup(home, clicked, 0x801u);
+            }
+            MarkTracksWithSelection(home);
+            RedrawChangedTracks(home);
+        }
+        // 8. The listeners hear of the click or the drag.
+        Notify(home, clicked, g.ag_Dragged ? PE_OBJECT_CHANGED : static_cast<TProgramEvent>(g.ag_ClickEvent));
+        ClearMoveState();
+    }
+    const int32_t menu = g.ag_MenuId;
+    const POINT menuPoint = g.ag_MenuPoint;
+    g = Fresh();
+    // A menu asked for on the click stays for the views to open.
+    g.ag_MenuId = menu;
+    g.ag_MenuPoint = menuPoint;
+}
+
+void ArrangerLButtonDblClk(ProjektInfo* a, int32_t x, int32_t y, uint32_t) {
+    if (!a || GetEditToolWord() == 0x40000u || !(GetEditToolWord() & ARR_TOOL_PLAIN))
+        return;
+    TrackViewState* row = nullptr;
+    SampleInfo* track = nullptr;
+    if (FindTrackIndexAtPoint(a, x, y, &row, &track) < 0)
+        return;
+    PlayListEntry* hit = nullptr;
+    ObjectHitRects regions{};
+    for (PlayListEntry* o = modelwalk::LastObject(track); o; o = modelwalk::PrevObject(o)) {
+        CalcObjectHitRegions(&regions, o, row, track, a);
+        if (HitTestObject(o, row, a, track, x, y, &regions, true)) {
+            hit = o;
+            break;
+        }
+    }
+    if (!hit)
+        return;
+    ClearMoveState();
+    if (PtInRectInclusive(regions.ohr_Volume, x, y)) {
+        hit->ple_Volume = 65535;
+        hit->ple_Flags |= PLE_CHANGED;
+        ShowDragInfo(a, track, hit, DRAG_INFO_VOLUME, 0);
+    } else if (PtInRectInclusive(regions.ohr_FadeIn, x, y)) {
+        hit->ple_StartOffset = 0;
+        ++track->si_ChangeWords[0];
+        RedrawChangedTracks(a);
+        PushUndoProjekt(a);
+    } else if (PtInRectInclusive(regions.ohr_FadeOut, x, y)) {
+        hit->ple_EndOffset = 0;
+        ++track->si_ChangeWords[0];
+        RedrawChangedTracks(a);
+        PushUndoProjekt(a);
+    }
+}

@@ -1,0 +1,129 @@
+// The arranger's mouse handling over the track rows: what a click on an object means (trim,
+// fade, volume, move, menu), selection, the lasso, the scrub tool, and the finish of every
+// gesture on button up. One gesture at a time, GUI thread only; its state never outlives it.
+#pragma once
+
+#include "model/Forward.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+// Key flags of the mouse messages (MK_SHIFT, MK_CONTROL).
+#define ARR_KEY_SHIFT 0x4u
+#define ARR_KEY_CONTROL 0x8u
+
+// Edit tool bits read here.
+#define ARR_TOOL_PLAIN 0x2u // objects react to clicks
+#define ARR_TOOL_PREVIEW 0x2000u
+#define ARR_TOOL_SCRUB 0x8000u
+
+// The window length of the scrub tool in samples.
+#define SCRUB_LENGTH 10000
+
+// The hit regions of one object in one row, in client pixels. An empty rectangle is no region.
+struct ObjectHitRects {
+    RECT ohr_StartStrip;
+    RECT ohr_StartSquare;
+    RECT ohr_EndStrip;
+    RECT ohr_EndSquare;
+    RECT ohr_Volume;
+    RECT ohr_FadeIn;
+    RECT ohr_FadeOut;
+    RECT ohr_EffectSwitch;
+    RECT ohr_MenuButton;
+};
+// The views compute the regions; until they register, an object has none (every click on it
+// selects and moves it).
+using ObjectHitRectsFn = void (*)(ObjectHitRects* regions, PlayListEntry* object, TrackViewState* row,
+                                  SampleInfo* track, ProjektInfo* arrangement);
+void SetObjectHitRectsService(ObjectHitRectsFn fn); // null: none
+void CalcObjectHitRegions(ObjectHitRects* regions, PlayListEntry* object, TrackViewState* row,
+                          SampleInfo* track, ProjektInfo* arrangement);
+
+// Right and bottom edges count as inside; an empty rectangle holds nothing.
+bool PtInRectInclusive(const RECT& r, int32_t x, int32_t y);
+
+// --- The gesture ---
+struct ArrangerGesture {
+    ProjektInfo* ag_Arrangement; // where the button went down (follows a drag into another window)
+    ProjektInfo* ag_Current;     // where the mouse is now
+    ProjektInfo* ag_Origin;      // where the button went down, for the whole gesture
+    PlayListEntry* ag_Clicked;
+    SampleInfo* ag_ClickedTrack;
+    int32_t ag_ClickedTrackIndex; // -1: the click missed every row
+    bool ag_Armed;                // the button went down on an object
+    bool ag_Dragged;              // an object moved at least once
+    bool ag_SelectedAtClick;
+    bool ag_Copied; // a Ctrl drag made its copies
+    int32_t ag_ClickedPosition;
+    int32_t ag_ReferencePosition;
+    int32_t ag_ReferenceX; // the position under the mouse at the previous step
+    POINT ag_ClickPoint;
+    int32_t ag_ClickEvent; // listener event of a click without dragging
+    // Lasso (active: 2).
+    int32_t ag_Lasso;
+    int32_t ag_LassoStartPos, ag_LassoEndPos;
+    int32_t ag_LassoStartX, ag_LassoEndX, ag_LassoStartY, ag_LassoEndY;
+    int32_t ag_LassoStartTrack, ag_LassoEndTrack;
+    int32_t ag_LassoStartOffset;
+    bool ag_LassoDrawn; // drawn once, so the next draw erases it
+    // Volume drag.
+    TrackViewState* ag_VolumeRow;
+    SampleInfo* ag_VolumeTrack;
+    // Scrub tool.
+    ProjektInfo* ag_ScrubArrangement; // non-null while scrubbing
+    uint32_t ag_SavedViewFlags;
+    int32_t ag_ScrubLength;
+    bool ag_ScrubPlays;
+    // Audio preview.
+    ProjektInfo* ag_PreviewArrangement;
+    // Grid-marker drag: the last x, -1 when none.
+    int32_t ag_GridMarkerX;
+    // The popup menu a click asked for (0 none) and where.
+    int32_t ag_MenuId;
+    POINT ag_MenuPoint;
+};
+ArrangerGesture& GetArrangerGesture();
+
+// Ends the gesture on lost capture or when a window goes (arrangement null: whatever it is).
+// A drag that moved objects keeps them where they are, as one undo step.
+void CancelArrangerGesture(ProjektInfo* arrangement);
+
+// --- Mouse messages of a row area (client pixels, key flags MK_...) ---
+void ArrangerLButtonDown(HDC dc, ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t keyFlags, int32_t,
+                         bool noMenu);
+void ArrangerMouseMove(ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t keyFlags, int32_t, int32_t);
+void ArrangerLButtonUp(HDC dc, ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t keyFlags);
+void ArrangerLButtonDblClk(ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t keyFlags);
+
+// --- Hit tests ---
+// The track index of the row under the point (-1 for none); row and track come back when asked.
+int32_t FindTrackIndexAtPoint(ProjektInfo* arrangement, int32_t x, int32_t y, TrackViewState** row,
+                              SampleInfo** track);
+SampleInfo* FindTrackAtPoint(ProjektInfo* arrangement, int32_t x, int32_t y);
+bool HitTestObject(PlayListEntry* object, TrackViewState* row, ProjektInfo* arrangement, SampleInfo* track,
+                   int32_t x, int32_t y, const ObjectHitRects* regions, bool viaTransitions);
+PlayListEntry* FindObjectAtPoint(ProjektInfo* arrangement, int32_t x, int32_t y);
+PlayListEntry* FindObjectAtPointOnTrack(ProjektInfo* arrangement, int32_t x, int32_t y, SampleInfo* track);
+
+// --- Selection ---
+void SelectObjectsOfGroup(ProjektInfo* arrangement, PlayListEntry* object, uint32_t bits);
+void SelectObjectsInSpan(ProjektInfo* arrangement, PlayListEntry* object, int32_t trackIndex);
+void SelectObjectsInLasso(ProjektInfo* arrangement);
+void ClearMovedMarks(ProjektInfo* arrangement, bool redraw);
+// The chain of objects touching the object (smart tool), marked with ple_EditFlags 0x1000000.
+void MarkTouchingObjects(ProjektInfo* arrangement, PlayListEntry* object, int32_t trackIndex);
+// Selects the marked objects from the position on, with their groups; the largest temporary end.
+int32_t SelectMarkedGroup(ProjektInfo* arrangement, int32_t position);
+
+// Draws the lasso in XOR mode (drawing twice erases); traces when no device context exists.
+void DrawLasso(ProjektInfo* arrangement);
+
+// --- Scrub tool ---
+void StartScrub(ProjektInfo* arrangement, int32_t length, int32_t position);
+void MoveScrub(ProjektInfo* arrangement, int32_t position);
+void EndScrub(ProjektInfo* arrangement);
+bool IsScrubbing();
+// Playback starts the transport does not take yet: the requests counted since the last take.
+int32_t TakeScrubPlayRequests();
