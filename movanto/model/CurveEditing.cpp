@@ -276,7 +276,6 @@ void DrawCurve(PlayListEntry* object, SampleInfo* track, ProjektInfo* a, RubberC
             DeleteObject(shadowPen);
         return;
     }
-    UpdateCurveValueRange(curve);
     const int32_t vs = TimelinePosToPointPos(object, tvs->tvs_Start, f);
     const int32_t ve = TimelinePosToPointPos(object, tvs->tvs_End, f);
     auto rowOf = [&](int32_t value) { return CurveValueToViewY(a, track, tvs, object, curve, value); };
