@@ -9,9 +9,6 @@
 
 #include <cstdint>
 
-struct RubberCurve;
-struct RubberPoint;
-
 // {9B895982-9C6E-4CC5-A217-919A093203AD}
 DEFINE_GUID(IID_IMouseHandler, 0x9B895982, 0x9C6E, 0x4CC5, 0xA2, 0x17, 0x91, 0x9A, 0x09, 0x32, 0x03, 0xAD);
 

@@ -83,6 +83,11 @@ bool RangeCommandsAllowed(const ProjektInfo* a) {
     return a && a->pi_Size != 0 && !g_rangeDragRuns;
 }
 
+// v + amount kept within lo .. hi.
+int32_t AddWithin(int32_t v, int32_t amount, int64_t lo, int64_t hi) {
+    return static_cast<int32_t>(std::clamp(static_cast<int64_t>(v) + amount, lo, hi));
+}
+
 bool IsRangeEnd(const MarkerListEntry* m) {
     return m && (m->mle_Type == MT_START || m->mle_Type == MT_END);
 }
@@ -111,14 +116,14 @@ void RangeCommandLeft(ProjektInfo* a, int32_t kind, int32_t amount) {
     const int64_t length = static_cast<int64_t>(e) - s;
     switch (kind) {
     case RANGE_BOTH:
-        s = static_cast<int32_t>(std::max<int64_t>(0, static_cast<int64_t>(s) + amount));
-        e = static_cast<int32_t>(std::max<int64_t>(0, static_cast<int64_t>(e) + amount));
+        s = AddWithin(s, amount, 0, INT32_MAX);
+        e = AddWithin(e, amount, 0, INT32_MAX);
         break;
     case RANGE_START:
-        s = static_cast<int32_t>(std::max<int64_t>(0, static_cast<int64_t>(s) + amount));
+        s = AddWithin(s, amount, 0, INT32_MAX);
         break;
     case RANGE_END:
-        e = static_cast<int32_t>(std::max<int64_t>(0, static_cast<int64_t>(e) + amount));
+        e = AddWithin(e, amount, 0, INT32_MAX);
         if (e < s)
             s = e;
         break;
@@ -156,16 +161,16 @@ void RangeCommandRight(ProjektInfo* a, int32_t kind, int32_t amount) {
     const int64_t length = static_cast<int64_t>(e) - s;
     switch (kind) {
     case RANGE_BOTH:
-        s = static_cast<int32_t>(std::min<int64_t>(size, static_cast<int64_t>(s) + amount));
-        e = static_cast<int32_t>(std::min<int64_t>(size, static_cast<int64_t>(e) + amount));
+        s = AddWithin(s, amount, INT32_MIN, size);
+        e = AddWithin(e, amount, INT32_MIN, size);
         break;
     case RANGE_START:
-        s = static_cast<int32_t>(std::min<int64_t>(size, static_cast<int64_t>(s) + amount));
+        s = AddWithin(s, amount, INT32_MIN, size);
         if (e < s)
             e = s;
         break;
     case RANGE_END:
-        e = static_cast<int32_t>(std::min<int64_t>(size, static_cast<int64_t>(e) + amount));
+        e = AddWithin(e, amount, INT32_MIN, size);
         break;
     case RANGE_COLLAPSE:
         s = e;
@@ -393,6 +398,31 @@ TrackViewState* MarkerAreaClick(HDC dc, ProjektInfo* a, int32_t x, int32_t y, ui
     return nullptr;
 }
 
+bool SelectRangeAtBar(ProjektInfo* a, int32_t x, int32_t y) {
+    if (!IsArrangement(a))
+        return false;
+    for (int32_t v = 0; v < std::min(a->pi_ViewCount, static_cast<int32_t>(MAX_TRACK_VIEWS)); ++v) {
+        const TrackViewState* row = FirstRowOfView(a, v, nullptr);
+        if (!row || row->tvs_Width <= 0 || x < row->tvs_X || x >= row->tvs_X + row->tvs_Width ||
+            y < row->tvs_Y - 10 || y > row->tvs_Y + 2)
+            continue;
+        const int32_t position = ViewXToPosition(row, x);
+        int32_t gapStart = 0;
+        for (int32_t slot : GetRangeSlotsByStart(a)) {
+            const RangeListEntry* r = FindRangeBySlot(a, slot);
+            if (!r)
+                continue;
+            if (position >= r->ble_Start && position <= r->ble_End)
+                return SetRangeMarkers(a, r->ble_Start, r->ble_End) != 0;
+            if (position < r->ble_Start)
+                return SetRangeMarkers(a, gapStart, r->ble_Start) != 0;
+            gapStart = std::max(gapStart, r->ble_End);
+        }
+        return SetRangeMarkers(a, gapStart, a->pi_Size) != 0;
+    }
+    return false;
+}
+
 // --- Ruler gestures ---
 
 void CancelRulerGesture() {
@@ -438,6 +468,13 @@ void RulerLButtonDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t key
         return;
     if (IsArrangement(a))
         ArrangerLButtonDown(dc, a, x, y, keyFlags, 0, false);
+}
+
+void RulerLButtonDblClk(ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFlags) {
+    if (!a || SelectRangeAtBar(a, x, y))
+        return;
+    if (IsArrangement(a))
+        ArrangerLButtonDblClk(a, x, y, keyFlags);
 }
 
 void RulerMouseMove(ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFlags) {

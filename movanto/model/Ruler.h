@@ -11,7 +11,6 @@
 #include <cstdint>
 
 struct DspMarkerEntry;
-struct TRangeInfo;
 
 // --- The marked range ---
 // Copies the whole record (eight words).
@@ -59,6 +58,11 @@ bool IsPointOnMarkerFlag(int32_t x, int32_t y, ProjektInfo* arrangement);
 TrackViewState* MarkerAreaClick(HDC dc, ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t keyFlags,
                                 int startMarkerFlag, MarkerListEntry** hit);
 
+// The range bar (arrangements): a click from 10 pixels above to 2 below a view's first row, within
+// its width, marks the named range under the point, else the gap around it (up to pi_Size after
+// the last range). False when the point is not on the bar or nothing can be marked.
+bool SelectRangeAtBar(ProjektInfo* arrangement, int32_t x, int32_t y);
+
 // --- Ruler gestures ---
 void RulerLButtonDown(HDC dc, ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t keyFlags,
                       int startMarkerFlag);
@@ -66,6 +70,8 @@ void RulerMouseMove(ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t key
 // clickMs: how long the button was held, -1 when not measured.
 void RulerLButtonUp(HDC dc, ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t keyFlags,
                     int32_t clickMs);
+// The range bar takes a double click first; the rest goes to the arranger.
+void RulerLButtonDblClk(ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t keyFlags);
 // The gesture ends without a release (capture lost, window gone): the state is reset.
 void CancelRulerGesture();
 // The row of the running ruler gesture, null between gestures.

@@ -5,6 +5,7 @@
 
 #include "model/EffectParams.h"
 
+#include "../../platform/win32/test_gdi_support.h"
 #include "SearchTestModel.h"
 #include "TestSupport.h"
 #include "model/ObjectRubberMouseHandler.h"
@@ -80,7 +81,8 @@ TEST_F(CurveEditingTest, ValuesAndRowsOfTheDrawingRectangle) {
     SampleInfo* t = model.Track(a, 0);
     struct Case {
         int32_t value, y;
-    } const cases[] = {{32767, 101}, {-32768, 141}, {0, 121}, {16384, 111}, {-16384, 131}, {800, 121}, {819, 120}};
+    } const cases[] = {{32767, 101},  {-32768, 141}, {0, 121},  {16384, 111},
+                       {-16384, 131}, {800, 121},    {819, 120}};
     for (const Case& k : cases) {
         EXPECT_EQ(CurveValueToViewY(a, t, row, objects[0], c, k.value), k.y) << k.value;
         // Back from the row: within one row's worth of values.
@@ -147,61 +149,24 @@ TEST_F(CurveEditingTest, LineColourComesFromTheSkinElseTheParameter) {
     EXPECT_EQ(GetCurveLineColour(12, nullptr, nullptr), 0x123456u);
 }
 
-// A 32-bit top-down capture of a DC of our own, written as a BMP.
-struct Capture {
-    Capture(int width, int height) : w(width), h(height) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (dc && bitmap) {
-            old = SelectObject(dc, bitmap);
-            std::memset(bits, 0, static_cast<size_t>(w) * h * 4);
-        }
-    }
-    ~Capture() {
-        if (old)
-            SelectObject(dc, old);
-        if (bitmap)
-            DeleteObject(bitmap);
-        if (dc)
-            DeleteDC(dc);
-    }
-    bool Save(const std::string& path) const {
-        std::ofstream f(path, std::ios::binary);
-        const uint32_t size = static_cast<uint32_t>(w) * h * 4;
-        auto put16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-        auto put32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-        f.write("BM", 2);
-        put32(14 + 40 + size);
-        put32(0);
-        put32(14 + 40);
-        put32(40);
-        put32(static_cast<uint32_t>(w));
-        put32(static_cast<uint32_t>(-h));
-        put16(1);
-        put16(32);
-        put32(0);
-        put32(size);
-        put32(2835);
-        put32(2835);
-        put32(0);
-        put32(0);
-        f.write(static_cast<const char*>(bits), size);
-        return f.good();
-    }
-    uint32_t Pixel(int x, int y) const { return static_cast<const uint32_t*>(bits)[y * w + x] & 0xFFFFFFu; }
-    int w, h;
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    void* bits = nullptr;
-};
+// The canvas written as a 32-bit top-down BMP for the Python reader.
+bool SaveBmp(gditest::Canvas& canvas, const std::string& path) {
+    const int w = canvas.width(), h = canvas.height();
+    const uint32_t size = static_cast<uint32_t>(w) * h * 4;
+    std::ofstream f(path, std::ios::binary);
+    auto put16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    auto put32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    f.write("BM", 2);
+    for (uint32_t v :
+         {14u + 40u + size, 0u, 14u + 40u, 40u, static_cast<uint32_t>(w), static_cast<uint32_t>(-h)})
+        put32(v);
+    put16(1);
+    put16(32);
+    for (uint32_t v : {0u, size, 2835u, 2835u, 0u, 0u})
+        put32(v);
+    f.write(reinterpret_cast<const char*>(canvas.bits()), size);
+    return f.good();
+}
 
 TEST_F(CurveEditingTest, DrawnCurvesMatchThePythonReader) {
     const std::string python = testsupport::SystemPython();
@@ -217,8 +182,8 @@ TEST_F(CurveEditingTest, DrawnCurvesMatchThePythonReader) {
         {20, 90, 400, 60, false, {{10000, 0, 0}, {25000, -20000, 0}}}};
     const COLORREF colour = RGB(255, 200, 40);
     SetRubberObjectSkinColour(static_cast<int32_t>(colour));
-    Capture capture(440, 170);
-    ASSERT_NE(capture.bitmap, nullptr);
+    gditest::Canvas capture(440, 170, RGB(0, 0, 0));
+    ASSERT_NE(capture.bits(), nullptr);
     testsupport::ScopedTempDir dir;
     std::ofstream scene(dir.file("scene.txt"));
     for (int i = 0; i < 2; ++i) {
@@ -247,7 +212,7 @@ TEST_F(CurveEditingTest, DrawnCurvesMatchThePythonReader) {
     EXPECT_EQ(first->rp_Handle.left, 37);
     EXPECT_EQ(first->rp_Handle.right, 43);
     const std::string bmp = dir.file("capture.bmp");
-    ASSERT_TRUE(capture.Save(bmp));
+    ASSERT_TRUE(SaveBmp(capture, bmp));
     const std::string script = std::string(MOVANTO_SOURCE_DIR) + "/tests/movanto/model/data/curve_capture.py";
     std::string output;
     EXPECT_EQ(

@@ -256,4 +256,37 @@ TEST_F(RulerTest, DraggingTheEndFlagMovesTheRangeEnd) {
     EXPECT_EQ(start->mle_StartSample, 20000);
 }
 
+TEST_F(RulerTest, TheRangeBarMarksTheNamedRangeOrTheGapUnderTheClick) {
+    for (auto [from, to, key] : {std::tuple{10000, 30000, "A"}, {50000, 70000, "S"}}) {
+        const RangeDescriptor d{from, to, "", key};
+        ASSERT_NE(SetRange(a, &d), nullptr);
+    }
+    struct Case {
+        int32_t x, y;
+        bool taken;
+        int32_t left, right;
+    } const cases[] = {
+        {300, 45, true, 10000, 30000}, // inside the first range (position 20000)
+        {500, 40, true, 30000, 50000}, // between the ranges
+        {900, 52, true, 70000, kSize}, // after the last one: up to the size
+        {150, 50, true, 0, 10000},     // before the first
+        {300, 39, false, 0, 0},        // 11 pixels above the row
+        {300, 53, false, 0, 0},        // 3 pixels into it
+        {1100, 45, false, 0, 0},       // right of the row
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        a->RangeInfo.ri_Left = 1;
+        a->RangeInfo.ri_Right = 2;
+        EXPECT_EQ(SelectRangeAtBar(a, c.x, c.y), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(a->RangeInfo.ri_Left, c.left);
+            EXPECT_EQ(a->RangeInfo.ri_Right, c.right);
+        }
+    }
+    RulerLButtonDblClk(a, 500, 45, 0);
+    EXPECT_EQ(a->RangeInfo.ri_Right, 50000);
+    EXPECT_FALSE(SelectRangeAtBar(nullptr, 300, 45));
+}
+
 } // namespace
