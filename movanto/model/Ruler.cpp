@@ -7,6 +7,7 @@
 #include "model/Markers.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectSearch.h"
+#include "model/ProjektConstruction.h"
 #include "model/RangeListEntry.h"
 #include "model/Ranges.h"
 #include "model/SearchServices.h"
@@ -211,6 +212,34 @@ RangeListEntry* StoreRangeAsNamed(ProjektInfo* a, int32_t number) {
     if (IsArrangement(a))
         PushUndoProjekt(a);
     return r;
+}
+
+namespace {
+
+void CopyRanges(ProjektInfo* source, ProjektInfo* target, int64_t shift, int64_t from, int64_t to) {
+    if (!source || !target || source == target)
+        return;
+    for (auto* r = CountedListFirst<RangeListEntry>(source->pi_RangeList); r; r = CountedListNext(r)) {
+        if (r->ble_Start < from || r->ble_End > to)
+            continue;
+        const int64_t start = r->ble_Start + shift, end = r->ble_End + shift;
+        if (start < INT32_MIN || end > INT32_MAX)
+            continue;
+        const RangeDescriptor d{static_cast<int32_t>(start), static_cast<int32_t>(end), r->ble_Name,
+                                r->ble_Key};
+        SetRange(target, &d);
+    }
+}
+
+} // namespace
+
+void CopyRangesInto(ProjektInfo* source, ProjektInfo* target, int32_t from, int32_t to) {
+    CopyRanges(source, target, -static_cast<int64_t>(from), from, to);
+}
+
+void CopyRangesShifted(ProjektInfo* source, ProjektInfo* target, int32_t offset, int32_t to) {
+    (void)to;
+    CopyRanges(source, target, offset, INT32_MIN, INT32_MAX);
 }
 
 // --- Mute and solo ---
@@ -426,7 +455,8 @@ bool SelectRangeAtBar(ProjektInfo* a, int32_t x, int32_t y) {
 // --- Ruler gestures ---
 
 void CancelRulerGesture() {
-    if (g_ruler.arrangement && g_ruler.row)
+    // The arrangement may have gone with its window: only an open one is touched.
+    if (g_ruler.row && IsOpenArrangement(g_ruler.arrangement))
         g_ruler.arrangement->pi_CurrentCursor = nullptr;
     g_ruler = RulerGesture{};
 }
@@ -468,6 +498,11 @@ void RulerLButtonDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t key
         return;
     if (IsArrangement(a))
         ArrangerLButtonDown(dc, a, x, y, keyFlags, 0, false);
+}
+
+void RulerRButtonDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFlags) {
+    if (IsArrangement(a))
+        ArrangerLButtonDown(dc, a, x, y, keyFlags, 0, true);
 }
 
 void RulerLButtonDblClk(ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFlags) {

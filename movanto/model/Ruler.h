@@ -32,6 +32,12 @@ void RangeCommandRight(ProjektInfo* arrangement, int32_t kind, int32_t amount);
 // ten); null when nothing is marked or the number has no key.
 RangeListEntry* StoreRangeAsNamed(ProjektInfo* arrangement, int32_t number);
 
+// The named ranges of source lying inside from .. to into target, shifted by -from.
+void CopyRangesInto(ProjektInfo* source, ProjektInfo* target, int32_t from, int32_t to);
+// Every named range of source into target shifted by +offset, replacing target's range of the
+// same key (names and keys kept, bar positions taken anew).
+void CopyRangesShifted(ProjektInfo* source, ProjektInfo* target, int32_t offset, int32_t to);
+
 // --- Track mute and solo (the mixer block's TFX_FLAG_MUTE and TFX_FLAG_SOLO) ---
 #define TRACK_ALL (-1)    // every track, switched off
 #define TRACK_ALL_ON (-2) // every track, with the exclusive flag as the value
@@ -70,6 +76,8 @@ void RulerMouseMove(ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t key
 // clickMs: how long the button was held, -1 when not measured.
 void RulerLButtonUp(HDC dc, ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t keyFlags,
                     int32_t clickMs);
+// The right button: in an arrangement the arranger's press without its menus.
+void RulerRButtonDown(HDC dc, ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t keyFlags);
 // The range bar takes a double click first; the rest goes to the arranger.
 void RulerLButtonDblClk(ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t keyFlags);
 // The gesture ends without a release (capture lost, window gone): the state is reset.

@@ -289,4 +289,36 @@ TEST_F(RulerTest, TheRangeBarMarksTheNamedRangeOrTheGapUnderTheClick) {
     EXPECT_FALSE(SelectRangeAtBar(nullptr, 300, 45));
 }
 
+TEST_F(RulerTest, AGestureWhoseArrangementIsGoneEndsWithoutTouchingIt) {
+    RulerLButtonDown(nullptr, a, 300, 30, 0, 1);
+    ASSERT_NE(GetRulerGestureRow(), nullptr);
+    DeleteProjekt(a);
+    a = nullptr;
+    CancelRulerGesture();
+    EXPECT_EQ(GetRulerGestureRow(), nullptr);
+}
+
+TEST_F(RulerTest, NamedRangesAreCopiedInsideASpanOrShifted) {
+    ProjektInfo* b = NewArrangement(1, kSize);
+    ASSERT_NE(b, nullptr);
+    for (auto [from, to, key, name] : {std::tuple{10000, 30000, "A", "one"}, {50000, 70000, "S", "two"}}) {
+        const RangeDescriptor d{from, to, name, key};
+        ASSERT_NE(SetRange(a, &d), nullptr);
+    }
+    CopyRangesInto(a, b, 40000, 80000); // only the second lies inside
+    ASSERT_EQ(b->pi_RangeList.count, 1);
+    RangeListEntry* r = FindRangeByKey(b, "S");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->ble_Start, 10000);
+    EXPECT_EQ(r->ble_End, 30000);
+    EXPECT_STREQ(r->ble_Name, "two");
+    CopyRangesShifted(a, b, 1000, 0); // both, the one of key S replaced
+    EXPECT_EQ(b->pi_RangeList.count, 2);
+    EXPECT_EQ(FindRangeByKey(b, "S")->ble_Start, 51000);
+    EXPECT_EQ(FindRangeByKey(b, "A")->ble_End, 31000);
+    CopyRangesShifted(a, nullptr, 0, 0);
+    CopyRangesInto(a, a, 0, kSize);
+    EXPECT_EQ(a->pi_RangeList.count, 2);
+}
+
 } // namespace
