@@ -293,6 +293,27 @@ bool SetTrackSolo(ProjektInfo* a, int32_t index, int exclusive, int32_t value, i
     return SetTrackMixBit(a, index, exclusive, value, undo, TFX_FLAG_SOLO);
 }
 
+void ApplyTrackMuteSolo(ProjektInfo* a) {
+    if (!a)
+        return;
+    int32_t solos = 0;
+    for (SampleInfo* t = FirstTrack(a); t; t = NextTrack(t))
+        solos += (t->si_MixerBlock.tf_Flags & TFX_FLAG_SOLO) != 0;
+    for (SampleInfo* t = FirstTrack(a); t; t = NextTrack(t)) {
+        uint32_t& flags = t->si_MixerBlock.tf_Flags;
+        if (flags & TFX_FLAG_MUTE)
+            flags |= TRACK_PLAY_MUTED;
+        else
+            flags &= ~TRACK_PLAY_MUTED;
+        if (flags & TFX_FLAG_SOLO)
+            flags &= ~TRACK_PLAY_SILENCED;
+        else if (solos > 0)
+            flags = (flags | TRACK_PLAY_SILENCED) & ~TRACK_PLAY_ENGINE_HELD;
+        else
+            flags &= ~TRACK_PLAY_SILENCED;
+    }
+}
+
 // --- Object flag strings ---
 
 bool ParseObjectFlagString(DspMarkerEntry* marker, const char* text) {

@@ -47,6 +47,14 @@ bool SetTrackMute(ProjektInfo* arrangement, int32_t trackIndex, int exclusive, i
 bool SetTrackSolo(ProjektInfo* arrangement, int32_t trackIndex, int exclusive, int32_t value, int undo,
                   int32_t flag);
 
+// The play state from the mixer flags of every track (the mixer block's word holds both):
+// TFX_FLAG_MUTE gives TRACK_PLAY_MUTED; with any solo track the others are TRACK_PLAY_SILENCED
+// (and lose TRACK_PLAY_ENGINE_HELD); without one no track is silenced.
+#define TRACK_PLAY_MUTED 0x1u
+#define TRACK_PLAY_SILENCED 0x10u
+#define TRACK_PLAY_ENGINE_HELD 0x80000000u
+void ApplyTrackMuteSolo(ProjektInfo* arrangement);
+
 // --- Object flag strings: "%s $%04lX", letters P H T Q B and a number ---
 // The status word keeps only bits 0xF0000FE0, then takes the letters and the number's low 16
 // bits shifted by 12. A text that does not parse leaves the masking alone. False then.

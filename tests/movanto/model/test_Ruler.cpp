@@ -159,6 +159,25 @@ TEST_F(RulerTest, MuteAndSoloSwitchTheMixerFlags) {
     EXPECT_FALSE(SetTrackMute(nullptr, 0, 1, -1, 0, 0));
 }
 
+TEST_F(RulerTest, ASoloSilencesTheOtherTracksAndMuteMarksTheMutedOnes) {
+    auto flags = [&](int i) -> uint32_t& { return Track(a, i)->si_MixerBlock.tf_Flags; };
+    const uint32_t keep = TFX_FLAG_INITIALISED;
+    flags(0) = keep | TFX_FLAG_MUTE;
+    flags(1) = keep | TFX_FLAG_SOLO | TRACK_PLAY_SILENCED;
+    flags(2) = keep | TRACK_PLAY_ENGINE_HELD | TRACK_PLAY_MUTED;
+    ApplyTrackMuteSolo(a);
+    EXPECT_EQ(flags(0), keep | TFX_FLAG_MUTE | TRACK_PLAY_MUTED | TRACK_PLAY_SILENCED);
+    EXPECT_EQ(flags(1), keep | TFX_FLAG_SOLO);
+    EXPECT_EQ(flags(2), keep | TRACK_PLAY_SILENCED);
+    // Without a solo nothing is silenced; the mute stays.
+    flags(1) &= ~TFX_FLAG_SOLO;
+    ApplyTrackMuteSolo(a);
+    EXPECT_EQ(flags(0), keep | TFX_FLAG_MUTE | TRACK_PLAY_MUTED);
+    EXPECT_EQ(flags(1), keep);
+    EXPECT_EQ(flags(2), keep);
+    ApplyTrackMuteSolo(nullptr);
+}
+
 TEST_F(RulerTest, ObjectFlagTextsSetTheStatusWord) {
     struct Case {
         const char* text;
