@@ -1,5 +1,7 @@
 #include "model/NewProjects.h"
 
+#include "model/MasterCleaning.h"
+
 #include "RuViCore/CoreFile.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
@@ -8,6 +10,7 @@
 #include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
 #include "model/InsertModeLog.h"
+#include "model/MasterCleaning.h"
 #include "model/Markers.h"
 #include "model/MarkerListEntry.h"
 #include "model/ModelWalk.h"
@@ -162,11 +165,13 @@ const TNewProjectServices& NewProjectServices() {
     return g_services;
 }
 
-HRESULT EnsureMasterCleaningObject(ProjektInfo* arrangement) {
+// A registered owner puts the cleaning object in; else the model's own: S_FALSE without picture.
+HRESULT PutMasterCleaningObject(ProjektInfo* arrangement) {
     if (!arrangement)
         return E_POINTER;
-    return g_services.ensureMasterCleaningObject ? g_services.ensureMasterCleaningObject(arrangement)
-                                                 : S_FALSE;
+    if (g_services.ensureMasterCleaningObject)
+        return g_services.ensureMasterCleaningObject(arrangement);
+    return EnsureMasterCleaningObject(arrangement) ? S_OK : S_FALSE;
 }
 
 int32_t GetDefaultPresetIndex() {
@@ -540,7 +545,7 @@ HRESULT FinishNewArrangement(ProjektInfo* a, uint32_t flags) {
     if (g_services.mixerTakeMaster)
         g_services.mixerTakeMaster(a);
     PushUndoProjekt(a);
-    return EnsureMasterCleaningObject(a);
+    return PutMasterCleaningObject(a);
 }
 
 ProjektInfo* CreateNewArrangement(ProjektInfo* folderProject, uint32_t flags,

@@ -105,8 +105,9 @@ struct TNewProjectServices {
 void SetNewProjectServices(const TNewProjectServices* services);
 const TNewProjectServices& NewProjectServices();
 
-// Without its owner nothing is put in: S_FALSE.
-HRESULT EnsureMasterCleaningObject(ProjektInfo* arrangement);
+// The master cleaning object of a finished arrangement: the registered owner's, else the model's
+// own (model/MasterCleaning.h); S_FALSE when there is no cleaning picture.
+HRESULT PutMasterCleaningObject(ProjektInfo* arrangement);
 
 #define IDS_DISC_WORD 7322   // "Disque"
 #define IDS_DATE_FORMAT 7291 // "%Y-%m-%d"

@@ -16,6 +16,7 @@
 #include "core/AppServices.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
+#include "model/MasterCleaning.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -43,10 +44,6 @@ static_assert(recordlayout::FitsAndDoesNotOverlap(kFields, kSize));
 uint32_t g_LoadState = 0;
 bool g_Reloading = false;
 double g_ForcedVideoValue = -1.0;
-
-bool IsBlankPictureProject(const ProjektInfo* p) {
-    return p && strcasecmp(p->pi_FileName, BLANK_PICTURE_FILE_NAME) == 0;
-}
 
 std::string Text(const CFileRecord& r, const TextField& f) {
     char buffer[MAX_PATH + 1];
@@ -220,7 +217,7 @@ int WritePhysicalProjectList(ProjektInfo* arrangement, const char* fileName, HMM
     for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList); p;
          p = CountedListNext(p)) {
         // The blank picture keeps its own index: a record numbered otherwise would never be found.
-        if (IsBlankPictureProject(p)) {
+        if (IsCleaningPictureProject(p)) {
             p->pi_PhysIndex = PHYS_INDEX_BLANK_PICTURE;
             continue;
         }
@@ -248,7 +245,7 @@ void ResetPhysicalIndices() {
         return;
     for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList); p;
          p = CountedListNext(p))
-        p->pi_PhysIndex = IsBlankPictureProject(p) ? PHYS_INDEX_BLANK_PICTURE : -1;
+        p->pi_PhysIndex = IsCleaningPictureProject(p) ? PHYS_INDEX_BLANK_PICTURE : -1;
 }
 
 ProjektInfo* FindProjektByPhysIndex(int32_t index) {
