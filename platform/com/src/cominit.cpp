@@ -79,7 +79,8 @@ HRESULT GetServerClassObject(REFCLSID clsid, REFIID riid, LPVOID* object) {
             handle = it->second;
         }
     }
-    auto entry = reinterpret_cast<DllGetClassObjectFn>(GetProcAddress(handle, "DllGetClassObject"));
+    auto entry = reinterpret_cast<DllGetClassObjectFn>(
+        reinterpret_cast<void*>(GetProcAddress(handle, "DllGetClassObject")));
     if (!entry)
         return CO_E_ERRORINDLL;
     return entry(clsid, riid, object);

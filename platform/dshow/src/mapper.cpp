@@ -421,7 +421,8 @@ void RegisterInstalledFilterModules() {
             if (!module)
                 continue;
             // Kept loaded: COM asks the same module for its classes.
-            if (auto reg = reinterpret_cast<RegisterFn>(GetProcAddress(module, "DllRegisterServer")))
+            if (auto reg = reinterpret_cast<RegisterFn>(
+                    reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer"))))
                 reg();
         }
     });

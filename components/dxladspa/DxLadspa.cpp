@@ -1,0 +1,137 @@
+// The module's COM entry points: a class object for every usable LADSPA plug-in, and the
+// registration of each as an audio transform filter with its in-process server key.
+#include "LadspaFilter.h"
+#include "LadspaScan.h"
+#include "win32/registry.h"
+#include "win32/strings.h"
+
+#include <dlfcn.h>
+#include <string>
+#include <vector>
+
+#define DXLADSPA_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+class PluginFactory final : public CUnknown, public IClassFactory {
+public:
+    explicit PluginFactory(const dxladspa::Plugin* plugin)
+        : CUnknown("PluginFactory", nullptr), m_plugin(plugin) {}
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        if (riid == IID_IClassFactory)
+            return GetInterface(static_cast<IClassFactory*>(this), object);
+        return CUnknown::NonDelegatingQueryInterface(riid, object);
+    }
+    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        *object = nullptr;
+        if (outer && riid != IID_IUnknown)
+            return CLASS_E_NOAGGREGATION;
+        HRESULT hr = S_OK;
+        auto* filter = new dxladspa::LadspaFilter(m_plugin, outer, &hr);
+        filter->NonDelegatingAddRef();
+        if (SUCCEEDED(hr))
+            hr = filter->NonDelegatingQueryInterface(riid, object);
+        filter->NonDelegatingRelease();
+        return hr;
+    }
+    STDMETHODIMP LockServer(BOOL) override { return S_OK; } // the module stays loaded anyway
+
+private:
+    const dxladspa::Plugin* m_plugin;
+};
+
+std::string ModulePath() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&ModulePath), &info) && info.dli_fname)
+        return info.dli_fname;
+    return {};
+}
+
+std::vector<WCHAR> Wide(const char* text) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    std::vector<WCHAR> out(static_cast<size_t>(n > 0 ? n : 1), 0);
+    if (n > 0)
+        MultiByteToWideChar(CP_UTF8, 0, text, -1, out.data(), n);
+    return out;
+}
+
+} // namespace
+
+DXLADSPA_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, LPVOID* object) {
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    const dxladspa::Plugin* plugin = dxladspa::FindPlugin(clsid);
+    if (!plugin)
+        return CLASS_E_CLASSNOTAVAILABLE;
+    auto* factory = new PluginFactory(plugin);
+    factory->NonDelegatingAddRef();
+    HRESULT hr = factory->NonDelegatingQueryInterface(riid, object);
+    factory->NonDelegatingRelease();
+    return hr;
+}
+
+DXLADSPA_EXPORT HRESULT DllCanUnloadNow() {
+    return S_FALSE; // plug-in libraries stay loaded for the process
+}
+
+// Registrations are volatile: they describe what is installed now, in this process.
+DXLADSPA_EXPORT HRESULT DllRegisterServer() {
+    IFilterMapper2* mapper = nullptr;
+    HRESULT hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                                  reinterpret_cast<void**>(&mapper));
+    if (FAILED(hr))
+        return hr;
+    const std::string module = ModulePath();
+    const REGPINTYPES types[] = {{&MEDIATYPE_Audio, &MEDIASUBTYPE_WAVE}};
+    REGFILTERPINS2 pins[2] = {};
+    pins[0].nMediaTypes = 1;
+    pins[0].lpMediaType = types;
+    pins[1].dwFlags = REG_PINFLAG_B_OUTPUT;
+    pins[1].nMediaTypes = 1;
+    pins[1].lpMediaType = types;
+    REGFILTER2 data{};
+    data.dwVersion = 2;
+    data.dwMerit = MERIT_NORMAL;
+    data.cPins2 = 2;
+    data.rgPins2 = pins;
+    HRESULT result = S_OK;
+    for (const dxladspa::Plugin& p : dxladspa::Plugins()) {
+        const std::string key = "CLSID\\" + com::GuidToString(p.clsid) + "\\InprocServer32";
+        HKEY hkey = nullptr;
+        if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                            nullptr, &hkey, nullptr) != ERROR_SUCCESS) {
+            result = E_FAIL;
+            continue;
+        }
+        RegSetValueExA(hkey, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(module.c_str()),
+                       static_cast<DWORD>(module.size() + 1));
+        RegCloseKey(hkey);
+        std::vector<WCHAR> name = Wide(p.descriptor->Name ? p.descriptor->Name : p.descriptor->Label);
+        hr = mapper->RegisterFilter(p.clsid, name.data(), nullptr, &CLSID_LegacyAmFilterCategory, nullptr,
+                                    &data);
+        if (FAILED(hr))
+            result = hr;
+    }
+    mapper->Release();
+    return result;
+}
+
+DXLADSPA_EXPORT HRESULT DllUnregisterServer() {
+    IFilterMapper2* mapper = nullptr;
+    HRESULT hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                                  reinterpret_cast<void**>(&mapper));
+    if (FAILED(hr))
+        return hr;
+    for (const dxladspa::Plugin& p : dxladspa::Plugins()) {
+        mapper->UnregisterFilter(&CLSID_LegacyAmFilterCategory, nullptr, p.clsid);
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, ("CLSID\\" + com::GuidToString(p.clsid)).c_str());
+    }
+    mapper->Release();
+    return S_OK;
+}

@@ -1,0 +1,337 @@
+// The filter graph with LADSPA filters from the component folder, between a push source and a
+// sink of the test's own, checked against ladspa-sdk's applyplugin and sox.
+#include "TestSupport.h"
+#include "dshow/graph.h"
+#include "dshow/streams.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+WAVEFORMATEX Pcm16(WORD channels, DWORD rate) {
+    WAVEFORMATEX w{};
+    w.wFormatTag = WAVE_FORMAT_PCM;
+    w.nChannels = channels;
+    w.nSamplesPerSec = rate;
+    w.wBitsPerSample = 16;
+    w.nBlockAlign = static_cast<WORD>(channels * 2);
+    w.nAvgBytesPerSec = rate * w.nBlockAlign;
+    return w;
+}
+
+class PushSource;
+
+class PushPin final : public CBaseOutputPin {
+public:
+    PushPin(CBaseFilter* filter, CCritSec* lock, HRESULT* hr, const CMediaType& mt, LONG bytes)
+        : CBaseOutputPin("PushPin", filter, lock, hr, u"Out"), m_type(mt), m_bytes(bytes) {}
+    HRESULT CheckMediaType(const CMediaType* mt) override { return *mt == m_type ? S_OK : S_FALSE; }
+    HRESULT GetMediaType(int position, CMediaType* mt) override {
+        if (position < 0)
+            return E_INVALIDARG;
+        if (position > 0)
+            return VFW_S_NO_MORE_ITEMS;
+        *mt = m_type;
+        return S_OK;
+    }
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES*) override {
+        ALLOCATOR_PROPERTIES want{1, m_bytes, 1, 0}, got{};
+        HRESULT hr = allocator->SetProperties(&want, &got);
+        return FAILED(hr) ? hr : got.cbBuffer < m_bytes ? E_FAIL : S_OK;
+    }
+    HRESULT Push(const BYTE* data, LONG bytes) {
+        IMediaSample* sample = nullptr;
+        HRESULT hr = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
+        if (FAILED(hr))
+            return hr;
+        BYTE* p = nullptr;
+        sample->GetPointer(&p);
+        std::memcpy(p, data, static_cast<size_t>(bytes));
+        sample->SetActualDataLength(bytes);
+        hr = Deliver(sample);
+        sample->Release();
+        return hr;
+    }
+
+private:
+    CMediaType m_type;
+    LONG m_bytes;
+};
+
+class PushSource final : public CBaseFilter {
+public:
+    PushSource(const CMediaType& mt, LONG bytes)
+        : CBaseFilter("PushSource", nullptr, &m_lock, GUID_NULL), m_pin(this, &m_lock, &m_hr, mt, bytes) {}
+    int GetPinCount() override { return 1; }
+    CBasePin* GetPin(int i) override { return i == 0 ? &m_pin : nullptr; }
+    PushPin& Pin() { return m_pin; }
+
+private:
+    CCritSec m_lock;
+    HRESULT m_hr = S_OK;
+    PushPin m_pin;
+};
+
+class SinkPin final : public CRenderedInputPin {
+public:
+    SinkPin(CBaseFilter* filter, CCritSec* lock, HRESULT* hr)
+        : CRenderedInputPin("SinkPin", filter, lock, hr, u"In") {}
+    HRESULT CheckMediaType(const CMediaType* mt) override {
+        return mt->majortype == MEDIATYPE_Audio ? S_OK : S_FALSE;
+    }
+    STDMETHODIMP Receive(IMediaSample* sample) override {
+        HRESULT hr = CBaseInputPin::Receive(sample);
+        if (hr != S_OK)
+            return hr;
+        BYTE* p = nullptr;
+        sample->GetPointer(&p);
+        received.insert(received.end(), p, p + sample->GetActualDataLength());
+        return S_OK;
+    }
+    std::vector<BYTE> received;
+};
+
+class Sink final : public CBaseFilter {
+public:
+    Sink() : CBaseFilter("Sink", nullptr, &m_lock, GUID_NULL), m_pin(this, &m_lock, &m_hr) {}
+    int GetPinCount() override { return 1; }
+    CBasePin* GetPin(int i) override { return i == 0 ? &m_pin : nullptr; }
+    SinkPin& Pin() { return m_pin; }
+
+private:
+    CCritSec m_lock;
+    HRESULT m_hr = S_OK;
+    SinkPin m_pin;
+};
+
+template <typename T> T* Keep(T* filter) {
+    filter->NonDelegatingAddRef();
+    return filter;
+}
+
+IPin* PinOf(IBaseFilter* filter, PIN_DIRECTION want) {
+    IEnumPins* pins = nullptr;
+    filter->EnumPins(&pins);
+    IPin* pin = nullptr;
+    ULONG n = 0;
+    while (pins->Next(1, &pin, &n) == S_OK) {
+        PIN_DIRECTION dir;
+        pin->QueryDirection(&dir);
+        if (dir == want)
+            break;
+        pin->Release();
+        pin = nullptr;
+    }
+    pins->Release();
+    return pin;
+}
+
+void WriteWave(const std::string& path, const WAVEFORMATEX& w, const std::vector<int16_t>& samples) {
+    std::ofstream f(path, std::ios::binary);
+    const uint32_t data = static_cast<uint32_t>(samples.size() * 2);
+    auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    f.write("RIFF", 4);
+    u32(36 + data);
+    f.write("WAVEfmt ", 8);
+    u32(16);
+    f.write(reinterpret_cast<const char*>(&w), 16);
+    f.write("data", 4);
+    u32(data);
+    f.write(reinterpret_cast<const char*>(samples.data()), data);
+}
+
+// The 16-bit samples of a wave file's data chunk, every chunk length checked.
+std::vector<int16_t> ReadWave(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> out;
+    size_t at = 12;
+    while (bytes.size() >= 12 && at + 8 <= bytes.size()) {
+        uint32_t size;
+        std::memcpy(&size, &bytes[at + 4], 4);
+        if (std::memcmp(&bytes[at], "data", 4) == 0) {
+            const size_t n = std::min<size_t>(size, bytes.size() - at - 8) / 2;
+            out.resize(n);
+            std::memcpy(out.data(), &bytes[at + 8], n * 2);
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return out;
+}
+
+class FilterGraphTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("MOVANTO_COMPONENT_DIR", DXLADSPA_DIR, 1);
+        setenv("LADSPA_PATH", "/usr/lib/ladspa", 1);
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+        ASSERT_TRUE(SUCCEEDED(dshow::RegisterGraphClasses()));
+    }
+    void TearDown() override { CoUninitialize(); }
+
+    IBaseFilter* CreateFilter(unsigned long uniqueId) {
+        IFilterMapper* mapper = nullptr;
+        EXPECT_EQ(CoCreateInstance(CLSID_FilterMapper, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper,
+                                   reinterpret_cast<void**>(&mapper)),
+                  S_OK);
+        IEnumRegFilters* list = nullptr;
+        mapper->EnumMatchingFilters(&list, 0, TRUE, MEDIATYPE_Audio, MEDIASUBTYPE_WAVE, FALSE, TRUE,
+                                    MEDIATYPE_Audio, MEDIASUBTYPE_WAVE);
+        IBaseFilter* filter = nullptr;
+        REGFILTER* reg = nullptr;
+        ULONG n = 0;
+        while (list && list->Next(1, &reg, &n) == S_OK) {
+            if (reg->Clsid.Data1 == uniqueId && !filter)
+                CoCreateInstance(reg->Clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                 reinterpret_cast<void**>(&filter));
+            CoTaskMemFree(reg);
+        }
+        if (list)
+            list->Release();
+        mapper->Release();
+        return filter;
+    }
+};
+
+TEST_F(FilterGraphTest, MapperListsTransformPluginsOnlyEachUnderItsName) {
+    IFilterMapper* mapper = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterMapper, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper,
+                               reinterpret_cast<void**>(&mapper)),
+              S_OK);
+    IEnumRegFilters* list = nullptr;
+    ASSERT_EQ(mapper->EnumMatchingFilters(&list, 0, TRUE, MEDIATYPE_Audio, MEDIASUBTYPE_WAVE, FALSE, TRUE,
+                                          MEDIATYPE_Audio, MEDIASUBTYPE_WAVE),
+              S_OK);
+    std::map<unsigned long, std::u16string> found;
+    REGFILTER* reg = nullptr;
+    ULONG n = 0;
+    while (list->Next(1, &reg, &n) == S_OK) {
+        found[reg->Clsid.Data1] = reg->Name;
+        CoTaskMemFree(reg);
+    }
+    list->Release();
+    mapper->Release();
+    // lpf (1 in, 1 out) and amp_stereo (2/2) are there; gverb (1 in, 2 out) is not.
+    ASSERT_TRUE(found.count(1041));
+    EXPECT_EQ(found[1041], u"Simple Low Pass Filter");
+    EXPECT_TRUE(found.count(1049));
+    EXPECT_FALSE(found.count(1216));
+}
+
+TEST_F(FilterGraphTest, LowPassThroughTheGraphEqualsApplypluginAndSox) {
+    const WAVEFORMATEX w = Pcm16(1, 44100);
+    std::vector<int16_t> input(44100);
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < input.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const double tone = 9000.0 * std::sin(2 * M_PI * 220.0 * i / 44100.0) +
+                            6000.0 * std::sin(2 * M_PI * 5000.0 * i / 44100.0);
+        input[i] = static_cast<int16_t>(tone + static_cast<int>(seed >> 20) - 2048);
+    }
+    testsupport::ScopedTempDir dir;
+    WriteWave(dir.file("in.wav"), w, input);
+    ASSERT_EQ(testsupport::RunCommand("LADSPA_PATH=/usr/lib/ladspa applyplugin -s 0 " + dir.file("in.wav") +
+                                      " " + dir.file("apply.wav") + " filter.so lpf 440 >/dev/null 2>&1"),
+              0);
+    ASSERT_EQ(testsupport::RunCommand("LADSPA_PATH=/usr/lib/ladspa sox -D " + dir.file("in.wav") + " " +
+                                      dir.file("sox.wav") + " ladspa filter.so lpf 440 >/dev/null 2>&1"),
+              0);
+    const std::vector<int16_t> apply = ReadWave(dir.file("apply.wav"));
+    const std::vector<int16_t> sox = ReadWave(dir.file("sox.wav"));
+    ASSERT_GE(apply.size(), input.size());
+    ASSERT_GE(sox.size(), input.size());
+
+    IBaseFilter* lpf = CreateFilter(1041);
+    ASSERT_NE(lpf, nullptr);
+    CMediaType mt;
+    ASSERT_EQ(CreateAudioMediaType(&w, &mt, TRUE), S_OK);
+    const LONG block = 4410 * 2; // not a multiple of the filter's own chunk
+    PushSource* source = Keep(new PushSource(mt, block));
+    Sink* sink = Keep(new Sink);
+    IGraphBuilder* graph = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                               reinterpret_cast<void**>(&graph)),
+              S_OK);
+    ASSERT_EQ(graph->AddFilter(source, nullptr), S_OK);
+    ASSERT_EQ(graph->AddFilter(lpf, nullptr), S_OK);
+    ASSERT_EQ(graph->AddFilter(sink, nullptr), S_OK);
+    IPin* lpfIn = PinOf(lpf, PINDIR_INPUT);
+    IPin* lpfOut = PinOf(lpf, PINDIR_OUTPUT);
+    ASSERT_EQ(graph->ConnectDirect(&source->Pin(), lpfIn, &mt), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(lpfOut, &sink->Pin(), &mt), S_OK);
+
+    // lpf's one control is its cutoff: set it through its persisted state.
+    IPersistStream* persist = nullptr;
+    ASSERT_EQ(lpf->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&persist)), S_OK);
+    ULARGE_INTEGER max{};
+    ASSERT_EQ(persist->GetSizeMax(&max), S_OK);
+    EXPECT_EQ(max.QuadPart, 12u); // id, count, one float
+    IStream* state = nullptr;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &state), S_OK);
+    const DWORD header[2] = {1041, 1};
+    const float cutoff = 440.0f;
+    state->Write(header, 8, nullptr);
+    state->Write(&cutoff, 4, nullptr);
+    LARGE_INTEGER zero{};
+    state->Seek(zero, STREAM_SEEK_SET, nullptr);
+    ASSERT_EQ(persist->Load(state), S_OK);
+    state->Release();
+
+    IMediaControl* control = nullptr;
+    ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control)), S_OK);
+    ASSERT_EQ(control->Run(), S_OK);
+    for (size_t at = 0; at < input.size() * 2; at += block)
+        ASSERT_EQ(source->Pin().Push(reinterpret_cast<const BYTE*>(input.data()) + at, block), S_OK);
+    control->Stop();
+
+    const auto* out = reinterpret_cast<const int16_t*>(sink->Pin().received.data());
+    ASSERT_EQ(sink->Pin().received.size(), input.size() * 2);
+    int worstApply = 0, worstSox = 0;
+    for (size_t i = 0; i < input.size(); ++i) {
+        worstApply = std::max(worstApply, std::abs(out[i] - apply[i]));
+        worstSox = std::max(worstSox, std::abs(out[i] - sox[i]));
+    }
+    EXPECT_LE(worstApply, 1);
+    EXPECT_LE(worstSox, 1);
+
+    // A mono plug-in refuses a stereo type.
+    control->Stop();
+    graph->Disconnect(lpfIn);
+    graph->Disconnect(&source->Pin());
+    WAVEFORMATEX stereo = Pcm16(2, 44100);
+    CMediaType st;
+    CreateAudioMediaType(&stereo, &st, TRUE);
+    EXPECT_EQ(lpfIn->QueryAccept(&st), S_FALSE);
+
+    // A state of another plug-in, or of another control count, changes nothing.
+    IStream* other = nullptr;
+    CreateStreamOnHGlobal(nullptr, TRUE, &other);
+    const DWORD wrong[2] = {1042, 1};
+    other->Write(wrong, 8, nullptr);
+    other->Write(&cutoff, 4, nullptr);
+    other->Seek(zero, STREAM_SEEK_SET, nullptr);
+    EXPECT_EQ(persist->Load(other), E_FAIL);
+    other->SetSize(ULARGE_INTEGER{});
+    other->Seek(zero, STREAM_SEEK_SET, nullptr);
+    EXPECT_NE(persist->Load(other), S_OK); // empty
+    other->Release();
+
+    persist->Release();
+    control->Release();
+    lpfIn->Release();
+    lpfOut->Release();
+    graph->Release();
+    lpf->Release();
+    source->Release();
+    sink->Release();
+}
+
+} // namespace
