@@ -13,10 +13,6 @@
 #include <algorithm>
 #include <cmath>
 
-bool IsVideoClockEnabled() {
-    return false;
-}
-
 void DrawFrameFromCache(ProjektInfo* project, int32_t position) {
     DrawRealTimeBMPandAvi(project, position, 0);
 }
