@@ -1,5 +1,6 @@
 // The play range, the filling of play buffers from wave projects and the position stamps.
 #include "audio/OutputStage.h"
+#include "audio/PlugInSlots.h"
 
 #include "audio/BlockKernels.h"
 
@@ -629,6 +630,10 @@ int32_t MixNextArrangementBuffer(PlayUnit* unit, int32_t attenuate) {
         if (!MixTrackObjects(unit, t, from, available, track, floatMix))
             return 0;
         TrackFXParamBlock* fx = GetMixTrackPtr(p, index);
+        // The track's plug-in chain comes before its equaliser.
+        if (fx && fx->tf_Plugin && (fx->tf_Flags & MFX_FLAG_PLUGIN))
+            AMCalcBufferShortLoop(track, static_cast<int32_t>(blockBytes),
+                                  static_cast<FilterGraph*>(fx->tf_Plugin));
         int32_t left = 0, right = 0;
         if (floatMix) {
             auto* f = static_cast<float*>(track);

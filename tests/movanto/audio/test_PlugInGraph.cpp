@@ -4,9 +4,11 @@
 #include "audio/PlugInGraph.h"
 #include "audio/PlugInRegistry.h"
 #include "audio/PlugInSlots.h"
+#include "audio/OutputStage.h"
 #include "audio/Playback.h"
 #include "audio/samples/SaveSampleBase.h"
 #include "core/AppServices.h"
+#include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/RealTimeEffectBlocks.h"
@@ -277,6 +279,71 @@ TEST_F(PlugInGraphTest, MenuCommandsOnASlot) {
     OnPlugInMenuCommand(project, PLUGIN_CMD_NONE);
     EXPECT_EQ(*MasterSlot(), nullptr);
     SetPlugInWindowOpener(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+using audiotest::TestSample;
+
+// A track of an arrangement with amp_stereo at Gain 0.5 in its slot: the mixer's play buffers
+// are half the dry ones, sample for sample.
+TEST_F(PlugInGraphTest, TrackChainHalvesTheMixedPlayBuffers) {
+    constexpr int32_t kFrames = 512;
+    constexpr int32_t kBlocks = 4;
+    PlayUnits[0].pu_SamplesPerBuffer = kFrames;
+    TestSample s;
+    s.Memory(2 * kFrames * kBlocks, 16, 2);
+    auto* in = static_cast<int16_t*>(FindBlockEntry(&s.si, 0)->be_Memory);
+    for (int i = 0; i < 2 * kFrames * kBlocks; ++i)
+        in[i] = static_cast<int16_t>((i * 977) % 50000 - 25000);
+    SampleInfo* track = CountedListFirst<SampleInfo>(project->pi_SampleInfoList);
+    ASSERT_NE(track, nullptr);
+    track->si_Channels = 2;
+    PlayListEntry object{};
+    object.ple_Sample = &s.si;
+    object.ple_EndZeit = object.ple_EndSample = kFrames * kBlocks;
+    ListAddTail(&track->si_PlayListEntryList.list, &object.ple_Node, &track->si_PlayListEntryList.count, 0);
+    project->pi_Size = kFrames * kBlocks;
+    project->pi_MasterFX.mf_GainLeft = project->pi_MasterFX.mf_GainRight = 1.0f;
+    SetPlayModeWord(project, 1);
+
+    auto mix = [&]() {
+        std::vector<int16_t> out;
+        PlayUnit& u = PlayUnits[0];
+        EXPECT_EQ(PreparePlayUnit(&u, project, -1, nullptr), 1);
+        u.pu_SamplesPerBuffer = kFrames;
+        u.pu_SlotIndex = 100;
+        EXPECT_TRUE(CheckPlaySpan(&u));
+        for (int b = 0; b < kBlocks; ++b) {
+            EXPECT_EQ(FillNextPlayBuffer(&u, 0, 0), 1);
+            const auto* buffer = reinterpret_cast<const int16_t*>(u.pu_PlayBuffers[u.pu_SlotIndex]);
+            out.insert(out.end(), buffer, buffer + 2 * kFrames);
+        }
+        ReleasePlayUnit(&u);
+        ClearPositionQueues();
+        return out;
+    };
+    const std::vector<int16_t> dry = mix();
+    auto** slot = reinterpret_cast<FilterGraph**>(&track->si_MixerBlock.tf_Plugin);
+    InsertPlugInIntoSlot(project, slot, 1 | SLOT_INSERT_NO_WINDOW, RegistryIndex(LadspaClsid(kAmpStereo)),
+                         4096);
+    ASSERT_NE(*slot, nullptr);
+    PInNode* node = nullptr;
+    ASSERT_EQ((*slot)->FindNodeByPosition(0, &node), S_OK);
+    SetControls(node, kAmpStereo, {0.5f});
+    track->si_MixerBlock.tf_Flags |= MFX_FLAG_PLUGIN;
+    const std::vector<int16_t> wet = mix();
+    ASSERT_EQ(wet.size(), dry.size());
+    int nonZero = 0;
+    for (size_t i = 0; i < dry.size(); ++i) {
+        ASSERT_LE(std::abs(2 * wet[i] - dry[i]), 1) << i;
+        nonZero += dry[i] != 0;
+    }
+    EXPECT_GT(nonZero, static_cast<int>(dry.size()) / 2);
+    ListRemove(&object.ple_Node, &track->si_PlayListEntryList.count, 0);
+    CloseTrackGraph(&track->si_MixerBlock, 0);
 }
 
 } // namespace
