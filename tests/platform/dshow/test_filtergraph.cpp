@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -177,6 +179,10 @@ protected:
     }
     void TearDown() override { CoUninitialize(); }
 
+public:
+    IBaseFilter* Create(unsigned long uniqueId) { return CreateFilter(uniqueId); }
+
+protected:
     IBaseFilter* CreateFilter(unsigned long uniqueId) {
         IFilterMapper* mapper = nullptr;
         EXPECT_EQ(CoCreateInstance(CLSID_FilterMapper, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper,
@@ -200,6 +206,118 @@ protected:
         return filter;
     }
 };
+
+struct PluginSetting {
+    unsigned long id;
+    std::vector<float> controls; // the input control ports, in port order
+};
+
+// The input through source, the plug-ins in turn and the sink, pushed in blocks of 4410 frames.
+std::vector<int16_t> RunChain(FilterGraphTest& test, const WAVEFORMATEX& w,
+                              const std::vector<PluginSetting>& chain, const std::vector<int16_t>& input) {
+    CMediaType mt;
+    EXPECT_EQ(CreateAudioMediaType(&w, &mt, TRUE), S_OK);
+    const LONG block = 4410 * w.nBlockAlign;
+    PushSource* source = Keep(new PushSource(mt, block));
+    Sink* sink = Keep(new Sink);
+    IGraphBuilder* graph = nullptr;
+    EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                               reinterpret_cast<void**>(&graph)),
+              S_OK);
+    graph->AddFilter(source, nullptr);
+    graph->AddFilter(sink, nullptr);
+    IPin* upstream = &source->Pin();
+    upstream->AddRef();
+    std::vector<IBaseFilter*> filters;
+    for (const PluginSetting& p : chain) {
+        IBaseFilter* f = test.Create(p.id);
+        EXPECT_NE(f, nullptr) << p.id;
+        if (!f)
+            break;
+        filters.push_back(f);
+        graph->AddFilter(f, nullptr);
+        IPersistStream* persist = nullptr;
+        f->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&persist));
+        IStream* state = nullptr;
+        CreateStreamOnHGlobal(nullptr, TRUE, &state);
+        const DWORD header[2] = {static_cast<DWORD>(p.id), static_cast<DWORD>(p.controls.size())};
+        state->Write(header, 8, nullptr);
+        state->Write(p.controls.data(), static_cast<ULONG>(4 * p.controls.size()), nullptr);
+        LARGE_INTEGER zero{};
+        state->Seek(zero, STREAM_SEEK_SET, nullptr);
+        EXPECT_EQ(persist->Load(state), S_OK) << p.id;
+        state->Release();
+        persist->Release();
+        IPin* in = PinOf(f, PINDIR_INPUT);
+        EXPECT_EQ(graph->ConnectDirect(upstream, in, &mt), S_OK) << p.id;
+        in->Release();
+        upstream->Release();
+        upstream = PinOf(f, PINDIR_OUTPUT);
+    }
+    EXPECT_EQ(graph->ConnectDirect(upstream, &sink->Pin(), &mt), S_OK);
+    upstream->Release();
+    IMediaControl* control = nullptr;
+    graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+    EXPECT_EQ(control->Run(), S_OK);
+    const auto* bytes = reinterpret_cast<const BYTE*>(input.data());
+    const LONG total = static_cast<LONG>(input.size() * 2);
+    for (LONG at = 0; at < total; at += block)
+        EXPECT_EQ(source->Pin().Push(bytes + at, std::min(block, total - at)), S_OK);
+    control->Stop();
+    control->Release();
+    std::vector<int16_t> out(sink->Pin().received.size() / 2);
+    std::memcpy(out.data(), sink->Pin().received.data(), out.size() * 2);
+    graph->Release();
+    for (IBaseFilter* f : filters)
+        f->Release();
+    source->Release();
+    sink->Release();
+    return out;
+}
+
+// swh's sc4 then cmt's freeverb3 on a stereo buffer equal one applyplugin run of both in turn.
+// Levels stay below full scale: applyplugin wraps where the filters saturate.
+TEST_F(FilterGraphTest, StereoCompressorThenReverbEqualsApplyplugin) {
+    const WAVEFORMATEX w = Pcm16(2, 44100);
+    std::vector<int16_t> input(2 * 44100);
+    uint32_t seed = 99;
+    for (size_t i = 0; i < input.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const double tone =
+            5000.0 * std::sin(2 * M_PI * (i & 1 ? 330.0 : 550.0) * static_cast<double>(i / 2) / 44100.0);
+        input[i] = static_cast<int16_t>(tone + static_cast<int>(seed >> 21) - 1024);
+    }
+    const std::vector<float> sc4 = {0.5f, 20.0f, 200.0f, -18.0f, 4.0f, 3.0f, 0.0f};
+    const std::vector<float> freeverb = {0.0f, 0.6f, 0.3f, 0.2f, 0.5f, 0.7f};
+    testsupport::ScopedTempDir dir;
+    WriteWave(dir.file("in.wav"), w, input);
+    auto join = [](const std::vector<float>& v) {
+        std::string s;
+        for (float f : v)
+            s += " " + std::to_string(f);
+        return s;
+    };
+    ASSERT_EQ(testsupport::RunCommand("LADSPA_PATH=/usr/lib/ladspa applyplugin -s 0 " + dir.file("in.wav") +
+                                      " " + dir.file("apply.wav") + " sc4_1882.so sc4" + join(sc4) +
+                                      " cmt.so freeverb3" + join(freeverb) + " >/dev/null 2>&1"),
+              0);
+    const std::vector<int16_t> apply = ReadWave(dir.file("apply.wav"));
+    ASSERT_GE(apply.size(), input.size());
+    const std::vector<int16_t> out = RunChain(*this, w, {{1882, sc4}, {1123, freeverb}}, input);
+    ASSERT_EQ(out.size(), input.size());
+    int worst = 0, changed = 0;
+    for (size_t i = 0; i < input.size(); ++i) {
+        worst = std::max(worst, std::abs(out[i] - apply[i]));
+        changed += out[i] != input[i];
+    }
+    for (size_t i = 0, shown = 0; i < input.size() && shown < 5; ++i)
+        if (std::abs(out[i] - apply[i]) > 2) {
+            ADD_FAILURE() << i << ": in " << input[i] << " ours " << out[i] << " applyplugin " << apply[i];
+            ++shown;
+        }
+    EXPECT_LE(worst, 2);
+    EXPECT_GT(changed, static_cast<int>(input.size()) / 2);
+}
 
 TEST_F(FilterGraphTest, MapperListsTransformPluginsOnlyEachUnderItsName) {
     IFilterMapper* mapper = nullptr;
