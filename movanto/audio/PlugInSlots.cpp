@@ -606,3 +606,8 @@ void RegisterPlugInSlotServices() {
     parts.releaseDxPlugins = &ReleaseObjectChain;
     SetObjectPartServices(&parts);
 }
+
+namespace {
+// An object's chain goes with the object once the engine is linked in.
+const bool kSlotServicesRegistered = (RegisterPlugInSlotServices(), true);
+} // namespace

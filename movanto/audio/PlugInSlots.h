@@ -84,5 +84,6 @@ struct MixerRedraws {
 };
 MixerRedraws& PendingMixerRedraws();
 
-// Registers the object chains' release with the model.
+// Registers the object chains' release with the model (done at start-up; again after a test
+// replaced the services).
 void RegisterPlugInSlotServices();
