@@ -1,10 +1,12 @@
 // The module's COM entry points: a class object for every usable LADSPA plug-in, and the
 // registration of each as an audio transform filter with its in-process server key.
 #include "LadspaFilter.h"
+#include "LadspaPage.h"
 #include "LadspaScan.h"
 #include "win32/registry.h"
 #include "win32/strings.h"
 
+#include <algorithm>
 #include <dlfcn.h>
 #include <string>
 #include <vector>
@@ -45,6 +47,47 @@ private:
     const dxladspa::Plugin* m_plugin;
 };
 
+class PageFactory final : public CUnknown, public IClassFactory {
+public:
+    explicit PageFactory(unsigned page) : CUnknown("PageFactory", nullptr), m_page(page) {}
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        if (riid == IID_IClassFactory)
+            return GetInterface(static_cast<IClassFactory*>(this), object);
+        return CUnknown::NonDelegatingQueryInterface(riid, object);
+    }
+    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        *object = nullptr;
+        if (outer)
+            return CLASS_E_NOAGGREGATION;
+        CUnknown* page = dxladspa::CreatePage(m_page);
+        page->NonDelegatingAddRef();
+        HRESULT hr = page->NonDelegatingQueryInterface(riid, object);
+        page->NonDelegatingRelease();
+        return hr;
+    }
+    STDMETHODIMP LockServer(BOOL) override { return S_OK; }
+
+private:
+    unsigned m_page;
+};
+
+bool WriteServerKey(REFCLSID clsid, const std::string& module) {
+    const std::string key = "CLSID\\" + com::GuidToString(clsid) + "\\InprocServer32";
+    HKEY hkey = nullptr;
+    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                        nullptr, &hkey, nullptr) != ERROR_SUCCESS)
+        return false;
+    const LONG rc = RegSetValueExA(hkey, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(module.c_str()),
+                                   static_cast<DWORD>(module.size() + 1));
+    RegCloseKey(hkey);
+    return rc == ERROR_SUCCESS;
+}
+
 std::string ModulePath() {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&ModulePath), &info) && info.dli_fname)
@@ -66,6 +109,14 @@ DXLADSPA_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, LPVOID* o
     if (!object)
         return E_POINTER;
     *object = nullptr;
+    unsigned page = 0;
+    if (dxladspa::IsPageClsid(clsid, &page)) {
+        auto* factory = new PageFactory(page);
+        factory->NonDelegatingAddRef();
+        HRESULT hr = factory->NonDelegatingQueryInterface(riid, object);
+        factory->NonDelegatingRelease();
+        return hr;
+    }
     const dxladspa::Plugin* plugin = dxladspa::FindPlugin(clsid);
     if (!plugin)
         return CLASS_E_CLASSNOTAVAILABLE;
@@ -101,23 +152,22 @@ DXLADSPA_EXPORT HRESULT DllRegisterServer() {
     data.cPins2 = 2;
     data.rgPins2 = pins;
     HRESULT result = S_OK;
+    unsigned pages = 0;
     for (const dxladspa::Plugin& p : dxladspa::Plugins()) {
-        const std::string key = "CLSID\\" + com::GuidToString(p.clsid) + "\\InprocServer32";
-        HKEY hkey = nullptr;
-        if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
-                            nullptr, &hkey, nullptr) != ERROR_SUCCESS) {
+        pages = std::max(pages, dxladspa::PageCount(p));
+        if (!WriteServerKey(p.clsid, module)) {
             result = E_FAIL;
             continue;
         }
-        RegSetValueExA(hkey, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(module.c_str()),
-                       static_cast<DWORD>(module.size() + 1));
-        RegCloseKey(hkey);
         std::vector<WCHAR> name = Wide(p.descriptor->Name ? p.descriptor->Name : p.descriptor->Label);
         hr = mapper->RegisterFilter(p.clsid, name.data(), nullptr, &CLSID_LegacyAmFilterCategory, nullptr,
                                     &data);
         if (FAILED(hr))
             result = hr;
     }
+    for (unsigned page = 0; page < pages; ++page)
+        if (!WriteServerKey(dxladspa::PageClsid(page), module))
+            result = E_FAIL;
     mapper->Release();
     return result;
 }

@@ -2,6 +2,8 @@
 // kChunkFrames frames, run, and written back (16-bit saturated to its range).
 #include "LadspaFilter.h"
 
+#include "LadspaPage.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -27,6 +29,8 @@ STDMETHODIMP LadspaFilter::NonDelegatingQueryInterface(REFIID riid, void** objec
         return E_POINTER;
     if (riid == IID_IPersistStream)
         return GetInterface(static_cast<IPersistStream*>(this), object);
+    if (riid == IID_ISpecifyPropertyPages)
+        return GetInterface(static_cast<ISpecifyPropertyPages*>(this), object);
     if (riid == IID_ILadspaControls)
         return GetInterface(static_cast<ILadspaControls*>(this), object);
     return CTransInPlaceFilter::NonDelegatingQueryInterface(riid, object);
@@ -205,6 +209,23 @@ STDMETHODIMP LadspaFilter::GetSizeMax(ULARGE_INTEGER* size) {
     if (!size)
         return E_POINTER;
     size->QuadPart = 8 + 4ull * m_controls.size();
+    return S_OK;
+}
+
+STDMETHODIMP LadspaFilter::GetPages(CAUUID* pages) {
+    if (!pages)
+        return E_POINTER;
+    const unsigned count = PageCount(*m_plugin);
+    pages->cElems = 0;
+    pages->pElems = nullptr;
+    if (count == 0)
+        return S_OK;
+    pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID) * count));
+    if (!pages->pElems)
+        return E_OUTOFMEMORY;
+    pages->cElems = count;
+    for (unsigned i = 0; i < count; ++i)
+        pages->pElems[i] = PageClsid(i);
     return S_OK;
 }
 

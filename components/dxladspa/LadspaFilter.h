@@ -21,7 +21,10 @@ protected:
     ~ILadspaControls() = default;
 };
 
-class LadspaFilter final : public CTransInPlaceFilter, public IPersistStream, public ILadspaControls {
+class LadspaFilter final : public CTransInPlaceFilter,
+                           public IPersistStream,
+                           public ISpecifyPropertyPages,
+                           public ILadspaControls {
 public:
     static constexpr unsigned kChunkFrames = 1024;
 
@@ -43,6 +46,9 @@ public:
     STDMETHODIMP Load(IStream* stream) override;
     STDMETHODIMP Save(IStream* stream, BOOL clearDirty) override;
     STDMETHODIMP GetSizeMax(ULARGE_INTEGER* size) override;
+
+    // One generic page for every 12 input control ports.
+    STDMETHODIMP GetPages(CAUUID* pages) override;
 
     const Plugin* GetPlugin() override { return m_plugin; }
     unsigned long GetSampleRate() override { return m_rate ? m_rate : 44100; }

@@ -3,6 +3,10 @@
 #include "TestSupport.h"
 #include "dshow/graph.h"
 #include "dshow/streams.h"
+#include "win32/commctrl.h"
+#include "win32/dialog.h"
+#include "win32/user.h"
+#include "win32/winmsg.h"
 
 #include <gtest/gtest.h>
 
@@ -450,6 +454,90 @@ TEST_F(FilterGraphTest, LowPassThroughTheGraphEqualsApplypluginAndSox) {
     lpf->Release();
     source->Release();
     sink->Release();
+}
+
+} // namespace
+
+namespace {
+
+std::vector<float> SavedControls(IBaseFilter* filter) {
+    IPersistStream* persist = nullptr;
+    filter->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&persist));
+    IStream* stream = nullptr;
+    CreateStreamOnHGlobal(nullptr, TRUE, &stream);
+    persist->Save(stream, FALSE);
+    LARGE_INTEGER zero{};
+    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    DWORD header[2] = {};
+    stream->Read(header, 8, nullptr);
+    std::vector<float> values(header[1]);
+    stream->Read(values.data(), static_cast<ULONG>(values.size() * 4), nullptr);
+    stream->Release();
+    persist->Release();
+    return values;
+}
+
+// The generic page of a plug-in with 15 controls (swh's mbeq): two pages, the second with three
+// rows; a slider and a typed value reach the filter only on Apply, kept inside the port's bounds.
+TEST_F(FilterGraphTest, GenericPropertyPagesShowTwelvePortsEach) {
+    IBaseFilter* eq = CreateFilter(1197);
+    ASSERT_NE(eq, nullptr);
+    ISpecifyPropertyPages* specify = nullptr;
+    ASSERT_EQ(eq->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&specify)), S_OK);
+    CAUUID pages{};
+    ASSERT_EQ(specify->GetPages(&pages), S_OK);
+    specify->Release();
+    ASSERT_EQ(pages.cElems, 2u);
+    IPropertyPage* page = nullptr;
+    ASSERT_EQ(CoCreateInstance(pages.pElems[1], nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
+                               reinterpret_cast<void**>(&page)),
+              S_OK);
+    CoTaskMemFree(pages.pElems);
+    IUnknown* object = eq;
+    ASSERT_EQ(page->SetObjects(1, &object), S_OK);
+    HWND parent = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW, 0, 0, 500, 400, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+    RECT r{0, 0, 460, 320};
+    ASSERT_EQ(page->Activate(parent, &r, FALSE), S_OK);
+    HWND window = GetWindow(parent, GW_CHILD);
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(GetDlgItem(window, 1002), nullptr); // the third row's slider
+    EXPECT_EQ(GetDlgItem(window, 1003), nullptr); // no fourth row on this page
+
+    // Row 0 is port 12 (-70 to 30 dB): the slider's end is the upper bound.
+    HWND slider = GetDlgItem(window, 1000);
+    SendMessageA(slider, TBM_SETPOS, TRUE, 1000);
+    SendMessageA(window, WM_HSCROLL, 0, reinterpret_cast<LPARAM>(slider));
+    EXPECT_EQ(page->IsPageDirty(), S_OK);
+    EXPECT_EQ(SavedControls(eq)[12], 0.0f); // not before Apply
+    // Typed values: one inside the bounds moves the slider, one outside is held to the bound,
+    // text that is no number leaves the value.
+    struct Typed {
+        const char* text;
+        float value;
+        LRESULT position;
+    };
+    HWND field = GetDlgItem(window, 2001);
+    for (const Typed& t :
+         {Typed{"-12.5", -12.5f, 575}, Typed{"500", 30.0f, 1000}, Typed{"abc", 30.0f, 1000}}) {
+        SetWindowTextA(field, t.text);
+        SendMessageA(window, WM_COMMAND, MAKEWPARAM(2001, EN_KILLFOCUS), reinterpret_cast<LPARAM>(field));
+        EXPECT_EQ(SendMessageA(GetDlgItem(window, 1001), TBM_GETPOS, 0, 0), t.position) << t.text;
+    }
+    ASSERT_EQ(page->Apply(), S_OK);
+    EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+    const std::vector<float> values = SavedControls(eq);
+    ASSERT_EQ(values.size(), 15u);
+    EXPECT_EQ(values[12], 30.0f);
+    EXPECT_EQ(values[13], 30.0f);
+    EXPECT_EQ(values[0], 0.0f); // the first page's ports are not this page's
+
+    EXPECT_EQ(page->Deactivate(), S_OK);
+    page->SetObjects(0, nullptr);
+    page->Release();
+    DestroyWindow(parent);
+    eq->Release();
 }
 
 } // namespace
