@@ -3,6 +3,7 @@
 #include "audio/PlugInRegistry.h"
 
 #include "audio/PlugInLog.h"
+#include "audio/PlugInPersistence.h"
 #include "core/AppServices.h"
 #include "core/TextHelpers.h"
 #include "model/ModelFileServices.h"
@@ -197,6 +198,7 @@ int32_t InitAM() {
 }
 
 int32_t ExitAM() {
+    FreeClipboardBlobs();
     PlugInLogText("COM uninitialization");
     PlugInLogResult(true);
     return 0;
