@@ -526,6 +526,56 @@ int32_t LoadGraphFromBytes(const uint8_t* data, size_t size, PersistentGraph* gr
     return 0;
 }
 
+bool IsNamedGraphForm(const uint8_t* data, size_t size) {
+    if (!data || size < GRAPH_STREAM_NAME_BYTES || data[0] == 0)
+        return false;
+    size_t i = 0;
+    while (i < GRAPH_STREAM_NAME_BYTES && data[i] >= 0x20 && data[i] < 0x7F)
+        ++i;
+    if (i == GRAPH_STREAM_NAME_BYTES)
+        return false;
+    for (; i < GRAPH_STREAM_NAME_BYTES; ++i)
+        if (data[i] != 0)
+            return false;
+    return true;
+}
+
+namespace {
+
+const PlugInChainGraphs* g_chainGraphs = nullptr;
+
+bool ReadChainHook(const PlugInChainOwner& owner, const uint8_t* data, uint32_t size) {
+    PersistentGraph* graph = g_chainGraphs ? g_chainGraphs->graphOf(owner, true) : nullptr;
+    if (!graph)
+        return false;
+    const bool header = size >= 16 && std::memcmp(data, &kGraphStreamHeaderId, 16) == 0;
+    if (header || IsNamedGraphForm(data, size))
+        ReadGraphFromBytes(data, size, graph, graph->GraphType(), 0);
+    else
+        LoadGraphFromBytes(data, size, graph);
+    if (g_chainGraphs->closeIfEmpty)
+        g_chainGraphs->closeIfEmpty(owner);
+    return true;
+}
+
+bool WriteChainHook(const PlugInChainOwner& owner, std::vector<uint8_t>* payload) {
+    PersistentGraph* graph = g_chainGraphs ? g_chainGraphs->graphOf(owner, false) : nullptr;
+    if (!graph || graph->PlugInCount() == 0)
+        return false;
+    StoreGraph(graph);
+    *payload = GraphBlobBytes(graph->StoredBlob());
+    return !payload->empty();
+}
+
+const TPlugInChainHooks kChainHooks{ReadChainHook, WriteChainHook};
+
+} // namespace
+
+void SetPlugInChainGraphs(const PlugInChainGraphs* graphs) {
+    g_chainGraphs = graphs;
+    SetPlugInChainHooks(graphs && graphs->graphOf ? &kChainHooks : nullptr);
+}
+
 int32_t CopyGraphToClipboard(PersistentGraph* graph, int32_t slot) {
     if (slot < 1 || slot > 2 || !graph)
         return 1;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "audio/Forward.h"
+#include "project/PlugInChainChunks.h"
 
 #include <objidl.h>
 #include <windows.h>
@@ -94,6 +95,19 @@ int32_t ReadGraphFromBytes(const uint8_t* data, size_t size, PersistentGraph* gr
                            int32_t messageValue);
 // The headerless form of the oldest files (or the stream with header): 0.
 int32_t LoadGraphFromBytes(const uint8_t* data, size_t size, PersistentGraph* graph);
+
+// The graphs of the project file's chains, given by the module that owns the slots' graphs:
+// the owner's graph, made when create is set (null when there is none or it cannot be made), and
+// the close of a graph that ended without plug-ins.
+struct PlugInChainGraphs {
+    PersistentGraph* (*graphOf)(const PlugInChainOwner& owner, bool create);
+    void (*closeIfEmpty)(const PlugInChainOwner& owner);
+};
+// Reads and writes the project file's chains through these graphs (null: their bytes are kept).
+void SetPlugInChainGraphs(const PlugInChainGraphs* graphs);
+// Whether a payload that does not start with the header id is of the named form (a name of
+// printable text, zero-padded to 128 bytes) rather than the headerless one.
+bool IsNamedGraphForm(const uint8_t* data, size_t size);
 
 // The plug-in clipboard: slots 1 and 2.
 int32_t CopyGraphToClipboard(PersistentGraph* graph, int32_t slot);

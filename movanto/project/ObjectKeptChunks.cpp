@@ -5,6 +5,7 @@
 #include "model/ObjectsOnTracksServices.h"
 #include "model/PlayListEntry.h"
 #include "project/ProjectWriter.h"
+#include "project/PlugInChainChunks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -83,6 +84,10 @@ int WriteSelected(HMMIO file, const PlayListEntry* object, const char* fileName,
 bool KeepObjectChunk(PlayListEntry* object, FOURCC id, const void* payload, uint32_t size) {
     if (!object || (size && !payload))
         return false;
+    // The object's plug-in chain goes to the engine when it reads chains.
+    if ((id == CKID_nodx || id == CKID_obdx) &&
+        ReadPlugInChainChunk({id, nullptr, nullptr, object}, payload, size))
+        return true;
     RegisterObjectFileParts();
     auto* kept = static_cast<TKeptChunks*>(object->ple_FileBlocks[0]);
     if (!kept) {
@@ -107,7 +112,22 @@ int32_t CountKeptObjectChunks(const PlayListEntry* object) {
 
 int WriteKeptObjectChunks(HMMIO file, const PlayListEntry* object, const char* fileName,
                           std::initializer_list<FOURCC> ids) {
-    return WriteSelected(file, object, fileName, ids, true);
+    // The engine's chain is written as "nodx" in place of kept chain bytes.
+    std::vector<uint8_t> chain;
+    if (std::find(ids.begin(), ids.end(), CKID_nodx) == ids.end() ||
+        !WritePlugInChainChunk({CKID_nodx, nullptr, nullptr, const_cast<PlayListEntry*>(object)}, &chain))
+        return WriteSelected(file, object, fileName, ids, true);
+    std::vector<FOURCC> rest;
+    for (FOURCC id : ids)
+        if (id != CKID_nodx && id != CKID_obdx)
+            rest.push_back(id);
+    const auto* kept = static_cast<const TKeptChunks*>(object->ple_FileBlocks[0]);
+    if (kept)
+        for (const TKeptChunk& chunk : *kept)
+            if (std::find(rest.begin(), rest.end(), KeyOf(chunk)) != rest.end() &&
+                !WriteOne(file, chunk, fileName))
+                return 0;
+    return WriteWholeChunk(file, CKID_nodx, chain.data(), static_cast<int32_t>(chain.size()), fileName);
 }
 
 int WriteOtherKeptObjectChunks(HMMIO file, const PlayListEntry* object, const char* fileName,

@@ -5,6 +5,8 @@ Header id, a 12, the flags and two values; per plug-in: CLSID, n + 56, a 44-byte
 placement, the state, n (64-bit) and n bytes; the end id; zero bytes up to the end. Prints
 "flags F V1 V2", then "plugin CLSID state S show W data HEX" per record, then "end filler N".
 Exits non-zero on any violation of the layout.
+With "--chunk ID FILE" the stream is the payload of the chunk ID among the RIFF chunks of FILE
+(four-character id, 32-bit little-endian size, payload, a pad byte to an even size).
 """
 import struct
 import sys
@@ -18,8 +20,25 @@ def guid(b, at):
     return uuid.UUID(bytes_le=bytes(b[at:at + 16]))
 
 
+def chunk(path, wanted):
+    b = open(path, "rb").read()
+    at = 0
+    while at + 8 <= len(b):
+        cid = b[at:at + 4].decode("latin-1")
+        (size,) = struct.unpack_from("<I", b, at + 4)
+        if at + 8 + size > len(b):
+            sys.exit(f"chunk {cid} runs past the end")
+        if cid == wanted:
+            return b[at + 8:at + 8 + size]
+        at += 8 + size + (size & 1)
+    sys.exit(f"no chunk {wanted}")
+
+
 def main():
-    b = open(sys.argv[1], "rb").read()
+    if sys.argv[1] == "--chunk":
+        b = chunk(sys.argv[3], sys.argv[2])
+    else:
+        b = open(sys.argv[1], "rb").read()
     if guid(b, 0) != HEADER:
         sys.exit("no header id")
     count, flags, v1, v2 = struct.unpack_from("<Iiii", b, 16)
