@@ -2,6 +2,7 @@
 // hidden ones, sorted by name; and the slot menu built from it, with folders for name prefixes.
 #include "audio/PlugInRegistry.h"
 
+#include "audio/PlugInGraphStore.h"
 #include "audio/PlugInLog.h"
 #include "audio/PlugInPersistence.h"
 #include "core/AppServices.h"
@@ -184,6 +185,7 @@ int32_t InitAM() {
     if (CNelk4App::ReadSettingInt("Setup", "NoDirectXInit", 0) != 0)
         return 0;
     // The scan takes moments; the please-wait window comes with the shell's dialogs.
+    RegisterPlugInChainChunks();
     ReadPlugInFolders();
     SetPlugInLogging(CNelk4App::ReadSettingInt("DirectX", "Logging", 0) == 1);
     SetImmObjectStart(CNelk4App::ReadSettingInt("DirectX", "ImmObjectStart", 0) == 1 ? 1 : 0);

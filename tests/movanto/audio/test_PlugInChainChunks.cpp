@@ -1,5 +1,6 @@
 // The project file's plug-in chains go to the engine's graphs once it registers them, and stay
 // bytes without it; written chunks carry the stored stream as the struct walker reads it.
+#include "audio/PlugInGraphStore.h"
 #include "audio/PlugInPersistence.h"
 
 #include "PlugInGraphFake.h"
@@ -65,7 +66,7 @@ protected:
         stream = StreamOf(source);
     }
     void TearDown() override {
-        SetPlugInChainGraphs(nullptr);
+        RegisterPlugInChainChunks(); // the slots' graphs again
         Slots::Graphs().clear();
         ClearPlugInRegistry();
     }

@@ -1,0 +1,167 @@
+// A track's chain of installed LADSPA plug-ins written as its "tdrx" payload and read back into a
+// new graph: the same plug-ins with every control value bit for bit, and the mute and solo states.
+#include "audio/PlugInGraph.h"
+#include "audio/PlugInGraphStore.h"
+#include "audio/PlugInRegistry.h"
+#include "audio/PlugInSlots.h"
+#include "audio/Playback.h"
+#include "audio/samples/SaveSampleBase.h"
+#include "core/AppServices.h"
+#include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/RealTimeEffectBlocks.h"
+#include "project/ProjectChunks.h"
+#include "samples/AudioSampleFixture.h"
+
+#include "dshow/graph.h"
+#include "win32/messagebox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned long kAmpStereo = 1049; // amp.so amp_stereo: one control, "Gain"
+
+CLSID LadspaClsid(unsigned long id) {
+    CLSID c{0, 0x6C61, 0x6473, {0x70, 0x61, 0x2D, 0x64, 0x78, 0x70, 0x6C, 0x67}};
+    c.Data1 = id;
+    return c;
+}
+
+// What the plug-in's IPersistStream saves: its id, the count and the control values.
+std::vector<uint8_t> Saved(PInNode* node) {
+    IStream* s = nullptr;
+    EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &s), S_OK);
+    EXPECT_EQ(node->pn_Persist->Save(s, FALSE), S_OK);
+    HGLOBAL h = nullptr;
+    GetHGlobalFromStream(s, &h);
+    ULARGE_INTEGER end{};
+    LARGE_INTEGER zero{};
+    s->Seek(zero, STREAM_SEEK_CUR, &end);
+    const auto* p = static_cast<const uint8_t*>(GlobalLock(h));
+    std::vector<uint8_t> bytes(p, p + end.QuadPart);
+    GlobalUnlock(h);
+    s->Release();
+    return bytes;
+}
+
+void SetGain(PInNode* node, float gain) {
+    IStream* s = nullptr;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &s), S_OK);
+    const DWORD header[2] = {static_cast<DWORD>(kAmpStereo), 1};
+    s->Write(header, sizeof header, nullptr);
+    s->Write(&gain, 4, nullptr);
+    LARGE_INTEGER zero{};
+    s->Seek(zero, STREAM_SEEK_SET, nullptr);
+    EXPECT_EQ(node->pn_Persist->Load(s), S_OK);
+    s->Release();
+}
+
+class PlugInGraphStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("MOVANTO_COMPONENT_DIR", DXLADSPA_DIR, 1);
+        setenv("LADSPA_PATH", "/usr/lib/ladspa", 1);
+        saved = CNelk4App::GetSettingsFile();
+        CNelk4App::SetSettingsFile(dir.file("settings.ini").c_str());
+        CNelk4App::WriteSettingInt("DirectX", "IgnoreOldRuntime", 1);
+        ASSERT_EQ(InitSampleBase(), 1);
+        ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+        ASSERT_TRUE(SUCCEEDED(dshow::RegisterGraphClasses()));
+        previousHook = win32::SetAnswerHook([](const win32::Question& q) { return q.defaultAnswer; });
+        InitAM();
+        int32_t value = 0;
+        if (PlugInIndexFromClsid(LadspaClsid(kAmpStereo), &value) != 0)
+            GTEST_SKIP() << "ladspa-sdk's amp.so is not installed";
+        SaveSampleBase.ssb_MixSampleFormat = 1;
+        PlayUnits[0].pu_SamplesPerBuffer = 1024;
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_TrackCount = 1;
+        d.pd_Sample.sd_Length = 44100;
+        d.pd_FileName = "Film.OVQ";
+        d.pd_Folder = folderText.c_str();
+        project = NewProjekt(&d, 0);
+        ASSERT_NE(project, nullptr);
+        project->pi_Periods = 44100;
+        track = CountedListFirst<SampleInfo>(project->pi_SampleInfoList);
+        ASSERT_NE(track, nullptr);
+    }
+    void TearDown() override {
+        if (project)
+            CloseAllGrafs(project, 0);
+        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
+            DeleteProjekt(p);
+        FreeSampleBase();
+        PlayUnits[0].pu_SamplesPerBuffer = 0;
+        win32::SetAnswerHook(previousHook);
+        CNelk4App::SetSettingsFile(saved);
+        CoUninitialize();
+    }
+    FilterGraph** Slot() { return reinterpret_cast<FilterGraph**>(&track->si_MixerBlock.tf_Plugin); }
+    PInNode* Node(int32_t position) {
+        PInNode* n = nullptr;
+        EXPECT_EQ((*Slot())->FindNodeByPosition(position, &n), 0);
+        return n;
+    }
+
+    testsupport::ScopedTempDir dir;
+    std::string folderText = dir.str();
+    CString saved;
+    win32::AnswerHook previousHook;
+    ProjektInfo* project = nullptr;
+    SampleInfo* track = nullptr;
+};
+
+TEST_F(PlugInGraphStoreTest, TrackChainComesBackBitForBit) {
+    int32_t value = 0;
+    ASSERT_EQ(PlugInIndexFromClsid(LadspaClsid(kAmpStereo), &value), 0);
+    struct Case {
+        const char* what;
+        int32_t solo, muted; // positions, -1 for none
+        std::vector<int32_t> states;
+    } cases[] = {
+        {"plain", -1, -1, {PLUGIN_ACTIVE, PLUGIN_ACTIVE, PLUGIN_ACTIVE}},
+        {"one muted", -1, 1, {PLUGIN_ACTIVE, PLUGIN_MUTED, PLUGIN_ACTIVE}},
+        {"one solo", 2, -1, {PLUGIN_MUTED, PLUGIN_MUTED, PLUGIN_SOLO}},
+    };
+    const float gains[3] = {0.5f, 1.0f / 3.0f, 1.9999999f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 3; ++i)
+            InsertPlugInIntoSlot(project, Slot(), PLUGIN_SLOT_TRACK | SLOT_INSERT_NO_WINDOW, value - 2, 4096);
+        ASSERT_NE(*Slot(), nullptr);
+        ASSERT_EQ((*Slot())->GetCount(), 3);
+        std::vector<std::vector<uint8_t>> before;
+        for (int i = 0; i < 3; ++i) {
+            SetGain(Node(i), gains[i]);
+            before.push_back(Saved(Node(i)));
+        }
+        if (c.muted >= 0)
+            (*Slot())->ToggleMute(c.muted);
+        if (c.solo >= 0)
+            (*Slot())->ToggleSolo(c.solo);
+        std::vector<uint8_t> chunk;
+        ASSERT_TRUE(WritePlugInChainChunk({CKID_tdrx, project, track, nullptr}, &chunk));
+        CloseGraf(Slot(), 1);
+        ASSERT_EQ(*Slot(), nullptr);
+
+        // Reopening: the chunk read into the empty slot.
+        ASSERT_TRUE(ReadPlugInChainChunk({CKID_tdrx, project, track, nullptr}, chunk.data(),
+                                         static_cast<uint32_t>(chunk.size())));
+        ASSERT_NE(*Slot(), nullptr);
+        ASSERT_EQ((*Slot())->GetCount(), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(Node(i)->pn_Clsid, LadspaClsid(kAmpStereo));
+            EXPECT_EQ(Saved(Node(i)), before[static_cast<size_t>(i)]) << i;
+            EXPECT_EQ(Node(i)->pn_State, c.states[static_cast<size_t>(i)]) << i;
+        }
+        CloseGraf(Slot(), 1);
+    }
+}
+
+} // namespace
