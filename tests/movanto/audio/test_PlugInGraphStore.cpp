@@ -1,5 +1,6 @@
-// A track's chain of installed LADSPA plug-ins written as its "tdrx" payload and read back into a
-// new graph: the same plug-ins with every control value bit for bit, and the mute and solo states.
+// The installed LADSPA plug-ins as the host lists them, against ladspa-sdk's own tools; and a
+// track's chain of them written as its "tdrx" payload and read back into a new graph: the same
+// plug-ins with every control value bit for bit, and the mute and solo states.
 #include "audio/PlugInGraph.h"
 #include "audio/PlugInGraphStore.h"
 #include "audio/PlugInRegistry.h"
@@ -18,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -162,6 +166,80 @@ TEST_F(PlugInGraphStoreTest, TrackChainComesBackBitForBit) {
         }
         CloseGraf(Slot(), 1);
     }
+}
+
+// Every plug-in listplugins names with one or two audio inputs and as many outputs is listed
+// under its Name, sorted and numbered, less the hidden ones; a folder prefix gathers a package.
+TEST_F(PlugInGraphStoreTest, RegistryMatchesLadspaTools) {
+    const std::string python = testsupport::SystemPython();
+    if (python.empty() || testsupport::RunCommand("which listplugins analyseplugin >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 or ladspa-sdk's tools are not installed";
+    std::string listed;
+    ASSERT_EQ(testsupport::RunCommand(python + " " + MOVANTO_SOURCE_DIR +
+                                          "/tests/movanto/audio/ladspa_registry_check.py",
+                                      &listed),
+              0)
+        << listed;
+    std::vector<std::string> want;
+    std::istringstream lines(listed);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line != "Stereo Amplifier" && line != "Mono Amplifier")
+            want.push_back(line);
+    ASSERT_GT(want.size(), 10u);
+    {
+        std::ofstream ini(DxPluginsIniPath());
+        ini << "[DirectX_Folders]\nFolder01=\"TAP \"\n[DirectX_Hide]\nStereo Amplifier=1\nMono Amplifier=1\n";
+    }
+    ClearPlugInRegistry();
+    ReadPlugInFolders();
+    EXPECT_EQ(ScanAudioPlugIns(), 0);
+    std::remove(DxPluginsIniPath());
+    std::vector<std::string> got;
+    char name[PLUGIN_NAME_BYTES];
+    for (int32_t i = 1; PlugInName(i, name) == 0; ++i)
+        got.push_back(name);
+    // Sorted by name, letters compared as lower case.
+    auto lower = [](std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+        return s;
+    };
+    EXPECT_TRUE(std::is_sorted(got.begin(), got.end(), [&](const std::string& a, const std::string& b) {
+        return lower(a) < lower(b);
+    }));
+    std::vector<std::string> a = got, b = want;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(PlugInCount(), static_cast<int32_t>(got.size()) + 1);
+
+    // The "TAP " folder holds exactly the tap-plugins, and nothing of them stays in the root.
+    const auto taps = static_cast<int32_t>(
+        std::count_if(got.begin(), got.end(), [](const std::string& n) { return n.rfind("TAP ", 0) == 0; }));
+    ASSERT_GT(taps, 1);
+    SetPlugInMenuTarget(nullptr, PLUGIN_SLOT_TRACK, 0, project);
+    HMENU root = CreatePopupMenu();
+    HMENU subs[PLUGIN_MENU_SUBMENUS];
+    for (HMENU& m : subs)
+        m = CreatePopupMenu();
+    BuildPlugInMenu(root, subs);
+    int32_t tapFolders = 0;
+    for (int i = 0; i < GetMenuItemCount(root); ++i) {
+        char text[256] = {};
+        GetMenuStringA(root, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        if (HMENU sub = GetSubMenu(root, i)) {
+            if (std::string(text) == "TAP ") {
+                ++tapFolders;
+                EXPECT_EQ(GetMenuItemCount(sub), taps);
+            }
+        } else {
+            EXPECT_NE(std::string(text).rfind("TAP ", 0), 0u) << text;
+        }
+    }
+    EXPECT_EQ(tapFolders, 1);
+    DestroyMenu(root);
+    for (HMENU m : subs)
+        if (GetMenuItemCount(m) == 0)
+            DestroyMenu(m);
 }
 
 } // namespace
