@@ -107,6 +107,14 @@ protected:
         win32::audio::ResetBackendForTesting();
         setenv("MOVANTO_AUDIO", what.c_str(), 1);
     }
+    // The sample as a wave project at 44100 Hz that loops as a whole.
+    static void Looping(TestSample& s, TestProjekt& p) {
+        p.Add(s);
+        p.pi.pi_Periods = 44100;
+        p.pi.RangeInfo.ri_Left = 0;
+        p.pi.RangeInfo.ri_Right = p.pi.pi_Size;
+        SetPlayModeWord(&p.pi, 0);
+    }
     // Starts playback of the project through the chosen output; the feeder's timer is stopped so
     // that the test ticks it on the virtual clock.
     void Start(ProjektInfo* vip, bool ring) {
@@ -139,11 +147,7 @@ protected:
         TestSample s;
         EXPECT_TRUE(s.OpenWave(source, 16, 2));
         TestProjekt p;
-        p.Add(s);
-        p.pi.pi_Periods = 44100;
-        p.pi.RangeInfo.ri_Left = 0;
-        p.pi.RangeInfo.ri_Right = p.pi.pi_Size;
-        SetPlayModeWord(&p.pi, 0);
+        Looping(s, p);
         Start(&p.pi, ring);
         Run(ring, ms);
         StopPlaybackNow();
@@ -192,10 +196,7 @@ TEST_F(RingBufferTest, SameStreamThroughSdlDiskDriver) {
         TestSample s;
         ASSERT_TRUE(s.OpenWave(src, 16, 2));
         TestProjekt p;
-        p.Add(s);
-        p.pi.pi_Periods = 44100;
-        p.pi.RangeInfo.ri_Right = p.pi.pi_Size;
-        SetPlayModeWord(&p.pi, 0);
+        Looping(s, p);
         SetDirectSoundOutputChosen(true);
         ASSERT_EQ(SelectDirectSoundOutput(), 1);
         ASSERT_EQ(StartPlayback(&p.pi, 0, 0, 0), 1);
@@ -220,11 +221,7 @@ TEST_F(RingBufferTest, FeederWritesQuartersBehindTheCursor) {
     TestSample s;
     s.Memory(200000, 16, 2);
     TestProjekt p;
-    p.Add(s);
-    p.pi.pi_Periods = 44100;
-    p.pi.RangeInfo.ri_Left = 0;
-    p.pi.RangeInfo.ri_Right = p.pi.pi_Size;
-    SetPlayModeWord(&p.pi, 0);
+    Looping(s, p);
     Start(&p.pi, true);
     PlayUnit& u = PlayUnits[0];
     EXPECT_EQ(u.pu_BufferCount, 1);
@@ -261,10 +258,7 @@ TEST_F(RingBufferTest, TickWhileFeedingDoesNotFeedAgain) {
     TestSample s;
     s.Memory(200000, 16, 2);
     TestProjekt p;
-    p.Add(s);
-    p.pi.pi_Periods = 44100;
-    p.pi.RangeInfo.ri_Right = p.pi.pi_Size;
-    SetPlayModeWord(&p.pi, 0);
+    Looping(s, p);
     Start(&p.pi, true);
     PlayUnit& u = PlayUnits[0];
     DirectSoundFeederTick(); // the first tick
@@ -351,10 +345,7 @@ TEST_F(RingBufferTest, StopRequestDuringPlayStopsFromTheTick) {
     TestSample s;
     s.Memory(200000, 16, 2);
     TestProjekt p;
-    p.Add(s);
-    p.pi.pi_Periods = 44100;
-    p.pi.RangeInfo.ri_Right = p.pi.pi_Size;
-    SetPlayModeWord(&p.pi, 0);
+    Looping(s, p);
     Start(&p.pi, true);
     Run(true, 100);
     ASSERT_NE(PlayUnits[0].pu_pDSBSecondary, nullptr);
