@@ -359,6 +359,39 @@ TEST_F(RingBufferTest, StopRequestDuringPlayStopsFromTheTick) {
     EXPECT_FALSE(IsPlayingFlagSet());
 }
 
+// Which timer leaves the picture to the play step: the feeder unless the timer-video flag is set,
+// the video clock whenever its setting is on.
+TEST_F(RingBufferTest, PlayStepDrawsUnlessATimerDoes) {
+    ProjektInfo arr{};
+    arr.pi_Type = PI_TYPE_ARRANGEMENT;
+    arr.pi_Periods = 44100;
+    arr.pi_FrameRate = 25.0;
+    arr.pi_Size = 44100;
+    struct Case {
+        bool ring, setting, timerVideo, drawn;
+    } cases[] = {
+        {true, true, false, true},   {true, true, true, false},  {true, false, false, true},
+        {false, true, false, false}, {false, false, true, true}, {false, false, false, true},
+    };
+    int32_t position = 1764;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ring << c.setting << c.timerVideo);
+        PlayUnit& u = PlayUnits[0];
+        u.pu_Project = &arr;
+        u.pu_UsesDirectSound = c.ring ? 1 : 0;
+        SaveSampleBase.ssb_UseMultiMediaTimerForVideoPlayback = c.setting ? 1 : 0;
+        SetTimerVideoFlag(c.timerVideo);
+        FrameRequest r{};
+        TakeFrameRequest(&arr, &r);
+        position += 1764 * 2; // a new frame each time
+        u.pu_PlayPosition = position;
+        UpdatePlayCursor(&u);
+        EXPECT_EQ(TakeFrameRequest(&arr, &r), c.drawn);
+    }
+    PlayUnits[0].pu_Project = nullptr;
+    PlayUnits[0].pu_UsesDirectSound = 0;
+}
+
 TEST_F(RingBufferTest, FreezeWarningSwitchesToWaveOut) {
     for (const int answer : {IDOK, IDCANCEL}) {
         SetDirectSoundOutputChosen(true);
