@@ -378,8 +378,12 @@ int32_t FillPlayUnit(PlayUnit* unit, int32_t startPosition) {
     EndStatusProgress();
     SetPrefilling(false);
     unit->pu_State = PU_STATE_FILLED;
-    if (unit->pu_UsesDirectSound && unit->pu_DeviceId != -1 && !PrefillDirectSoundBuffer(unit))
-        return 0;
+    if (unit->pu_UsesDirectSound && unit->pu_DeviceId != -1) {
+        // The ring buffer holds a copy: no play buffer is out with the device.
+        unit->pu_OutstandingBuffers = 0;
+        if (!PrefillDirectSoundBuffer(unit))
+            return 0;
+    }
     return 1;
 }
 

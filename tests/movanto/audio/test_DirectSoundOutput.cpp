@@ -179,6 +179,35 @@ TEST_F(RingBufferTest, SameStreamAsWaveOut) {
     EXPECT_EQ(RunCheck("same " + wave + " " + ring + " 44100", &report), 0) << report;
 }
 
+// A file preview reads its file into the ring as it plays, and the unit is released once stopped.
+TEST_F(RingBufferTest, FilePreviewThroughTheRing) {
+    const std::string out = dir.file("preview.wav");
+    UseBackend("capture:" + out);
+    std::string raw(96000, '\0');
+    for (size_t i = 0; i < raw.size(); ++i)
+        raw[i] = static_cast<char>((i * 37) >> 3);
+    const std::string path = dir.file("preview.raw");
+    audiotest::WriteBytes(path, raw);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    SetDirectSoundOutputChosen(true);
+    ASSERT_EQ(SelectDirectSoundOutput(), 1);
+    StartWavePreview(nullptr, nullptr, PU_KIND_FILE_PREVIEW, 2, 16, &file, 1, 44100,
+                     static_cast<int32_t>(raw.size()), nullptr, nullptr);
+    ASSERT_TRUE(IsPlayingFlagSet());
+    StopDirectSoundFeeder();
+    Run(true, 400);
+    StopPlaybackNow();
+    ReleaseFinishedPlayUnits();
+    EXPECT_EQ(PlayUnits[0].pu_State, PU_STATE_RELEASED);
+    const std::string bytes = audiotest::ReadBytes(out);
+    int64_t offset = 0, size = 0;
+    ASSERT_TRUE(audiotest::FindDataChunk(bytes, &offset, &size));
+    // What played before the stop is the file from its start.
+    ASSERT_GE(size, 44100);
+    EXPECT_EQ(bytes.substr(static_cast<size_t>(offset), 44100), raw.substr(0, 44100));
+}
+
 // SDL's disk driver writes what its device played, in real time: the ring buffer fed by its own
 // timer gives the stream that waveOut gives into the capture device.
 TEST_F(RingBufferTest, SameStreamThroughSdlDiskDriver) {
