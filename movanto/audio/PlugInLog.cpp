@@ -5,6 +5,7 @@
 #include "core/Logger.h"
 #include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
+#include "win32/fileapi.h"
 
 #include <atomic>
 #include <cstdio>
@@ -22,9 +23,10 @@ void BuildPath() {
     GlobalLogGetFileName(log, sizeof log);
     std::string folder(log);
     const size_t slash = folder.find_last_of("/\\");
-    if (slash != std::string::npos)
-        folder.resize(slash + 1);
-    else
+    folder.resize(slash != std::string::npos ? slash + 1 : 0);
+    // Without a program log, or while its folder does not exist, the log goes to the program's.
+    const DWORD attributes = folder.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         folder = static_cast<const char*>(GetProgramFolder());
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
         folder += '/';

@@ -106,9 +106,9 @@ TEST_F(PlugInChainChunksTest, ChainsAreKeptAsBytesUntilTheEngineTakesThem) {
     EXPECT_TRUE(KeepObjectChunk(&other, CKID_nodx, unknown.data(), static_cast<uint32_t>(unknown.size())));
     EXPECT_EQ(Slots::Graphs().count({&other, CKID_nodx}), 0u);
     EXPECT_EQ(shown.texts.size(), 1u);
-    ProjektInfo empty{};
     ForgetKeptChunks(&a);
-    ForgetKeptChunks(&empty);
+    GetObjectPartServices().freeFileBlock(&object, 0);
+    GetObjectPartServices().freeFileBlock(&other, 0);
 }
 
 // The written "mdrx" and "nodx" chunks, walked with struct from the file.

@@ -96,8 +96,10 @@ protected:
         ASSERT_NE(track, nullptr);
     }
     void TearDown() override {
-        if (project)
+        if (project) {
             CloseAllGrafs(project, 0);
+            DeleteProjekt(project);
+        }
         while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
             DeleteProjekt(p);
         FreeSampleBase();
@@ -151,6 +153,8 @@ TEST_F(PlugInGraphStoreTest, TrackChainComesBackBitForBit) {
             (*Slot())->ToggleSolo(c.solo);
         std::vector<uint8_t> chunk;
         ASSERT_TRUE(WritePlugInChainChunk({CKID_tdrx, project, track, nullptr}, &chunk));
+        // The graph's stored blob goes with it.
+        FreeGraphBlob(&(*Slot())->fg_StoredBlob);
         CloseGraf(Slot(), 1);
         ASSERT_EQ(*Slot(), nullptr);
 
@@ -194,10 +198,17 @@ TEST_F(PlugInGraphStoreTest, RegistryMatchesLadspaTools) {
     ReadPlugInFolders();
     EXPECT_EQ(ScanAudioPlugIns(), 0);
     std::remove(DxPluginsIniPath());
+    // The LADSPA plug-ins among the listed filters (other tests may register filters of their own).
     std::vector<std::string> got;
     char name[PLUGIN_NAME_BYTES];
-    for (int32_t i = 1; PlugInName(i, name) == 0; ++i)
-        got.push_back(name);
+    for (int32_t i = 1; PlugInName(i, name) == 0; ++i) {
+        CLSID c{};
+        PlugInClsid(i, &c);
+        CLSID ladspa = LadspaClsid(0);
+        ladspa.Data1 = c.Data1;
+        if (c == ladspa)
+            got.push_back(name);
+    }
     // Sorted by name, letters compared as lower case.
     auto lower = [](std::string s) {
         std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -210,7 +221,7 @@ TEST_F(PlugInGraphStoreTest, RegistryMatchesLadspaTools) {
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
     EXPECT_EQ(a, b);
-    EXPECT_EQ(PlugInCount(), static_cast<int32_t>(got.size()) + 1);
+    EXPECT_GE(PlugInCount(), static_cast<int32_t>(got.size()) + 1);
 
     // The "TAP " folder holds exactly the tap-plugins, and nothing of them stays in the root.
     const auto taps = static_cast<int32_t>(

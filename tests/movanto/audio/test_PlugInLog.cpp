@@ -10,9 +10,10 @@
 namespace {
 
 TEST(PlugInLog, PiecesFormLinesAndEachRunStartsAfresh) {
-    SetPlugInLogging(false);
+    SetPlugInLogging(true); // the path is made when the log opens
     const std::string path = PlugInLogPath();
-    ASSERT_NE(path.find("AMLog.txt"), std::string::npos);
+    SetPlugInLogging(false);
+    ASSERT_NE(path.find("AMLog.txt"), std::string::npos) << path;
     std::remove(path.c_str());
     // Off: nothing is written and every call answers 1.
     EXPECT_EQ(OpenPlugInLog(), 1);

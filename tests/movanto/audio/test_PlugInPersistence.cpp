@@ -61,7 +61,8 @@ std::vector<uint8_t> Stream(int32_t flags, const std::vector<Record>& records, s
 
 PersistGraf* BlobOf(const std::vector<uint8_t>& bytes) {
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, std::max<size_t>(bytes.size(), 1));
-    std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
+    if (!bytes.empty())
+        std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
     GlobalUnlock(h);
     return new PersistGraf{0, h, bytes.size()};
 }
