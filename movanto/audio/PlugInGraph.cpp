@@ -4,6 +4,7 @@
 
 #include "audio/PlugInFilters.h"
 #include "audio/PlugInLog.h"
+#include "audio/PlugInPersistence.h"
 #include "audio/PlugInRegistry.h"
 #include "audio/Playback.h"
 #include "audio/samples/SaveSampleBase.h"
@@ -198,6 +199,7 @@ FilterGraph::~FilterGraph() {
     if (fg_Type >= GRAPH_TYPE_OFFLINE && fg_Type <= 4)
         FreeOfflineBuffer();
     delete fg_EditorPlacement;
+    FreeGraphBlob(&fg_StoredBlob);
     for (POSITION pos = GetHeadPosition(); pos;)
         ReleaseNode(GetNext(pos));
     RemoveAll();
@@ -706,6 +708,25 @@ int32_t FilterGraph::RunGraph() {
     if (fg_WasRunning)
         return 1;
     PlugInLogText("run filter graf");
+    if (fg_Kind == 5 && fg_ObjectContext && fg_Project) {
+        // Object chains that ended before this object on its track are done: they stop.
+        const PlayListEntry* context = fg_ObjectContext;
+        for (SampleInfo* t = CountedListFirst<SampleInfo>(fg_Project->pi_SampleInfoList); t;
+             t = CountedListNext<SampleInfo>(t)) {
+            bool holds = false;
+            for (PlayListEntry* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o && !holds;
+                 o = CountedListNext<PlayListEntry>(o))
+                holds = o == context;
+            if (!holds)
+                continue;
+            for (PlayListEntry* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o;
+                 o = CountedListNext<PlayListEntry>(o))
+                if (o != context && o->ple_DxPlugins && o->ple_DxPlugins != this &&
+                    o->ple_EndZeit <= context->ple_StartZeit && IsFilterGraph(o->ple_DxPlugins))
+                    StopGraph(static_cast<FilterGraph*>(o->ple_DxPlugins));
+            break;
+        }
+    }
     HRESULT hr = fg_Control ? fg_Control->Run() : E_FAIL;
     if (SUCCEEDED(hr)) {
         if (fg_Type == GRAPH_TYPE_REALTIME) {

@@ -5,6 +5,8 @@
 #include "audio/AuxReverb.h"
 #include "audio/PlugInFilters.h"
 #include "audio/PlugInGraph.h"
+#include "audio/PlugInGraphStore.h"
+#include "audio/PlugInPersistence.h"
 #include "audio/PlugInLog.h"
 #include "audio/PlugInRegistry.h"
 #include "audio/ReverbDialog.h"
@@ -119,6 +121,13 @@ FilterGraph** TargetSlot(ProjektInfo* project, SampleInfo* track, PlayListEntry*
 
 void ReleaseObjectChain(PlayListEntry* object) {
     CloseObjectGraph(object);
+}
+
+void* CopyObjectChain(ProjektInfo* project, void* source) {
+    FilterGraph* copy = nullptr;
+    if (IsFilterGraph(source))
+        CloneObjectGraph(project, static_cast<FilterGraph*>(source), &copy, 0);
+    return copy;
 }
 
 } // namespace
@@ -560,6 +569,47 @@ int32_t SlotHasPlugIn(FilterGraph* graph, int32_t plugInId) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Copies.
+
+void CloneGraphForSlot(ProjektInfo* project, FilterGraph* source, FilterGraph** target, int32_t kind,
+                       uint32_t flags) {
+    if (!target || (flags & 0x10u))
+        return;
+    if (!source || (source->IsEmpty() && !(source->fg_StateFlags & GRAPH_STATE_CLONE))) {
+        CloseGraf(target, 1);
+        return;
+    }
+    FilterGraphStore store(source);
+    StoreGraph(&store);
+    PersistGraf* copy = DuplicateGraphBlob(source->fg_StoredBlob);
+    CloseGraf(target, 1);
+    if (!copy)
+        return;
+    InitializeGraf(target, project, GRAPH_TYPE_REALTIME, kind, 0);
+    if (!*target) {
+        FreeGraphBlob(&copy);
+        return;
+    }
+    FreeGraphBlob(&(*target)->fg_StoredBlob);
+    (*target)->fg_StoredBlob = copy;
+    (*target)->fg_StateFlags |= GRAPH_STATE_CLONE;
+}
+
+void CloneObjectGraph(ProjektInfo* project, FilterGraph* source, FilterGraph** target, uint32_t flags) {
+    CloneGraphForSlot(project, source, target, kSlotObject, flags);
+}
+
+void RestoreGraphState(FilterGraph* graph) {
+    if (!graph || !(graph->fg_StateFlags & GRAPH_STATE_CLONE))
+        return;
+    graph->SuspendGraph();
+    FilterGraphStore store(graph);
+    RestoreGraphFromBlob(graph->fg_StoredBlob, GRAPH_TYPE_REALTIME, &store);
+    graph->ResumeGraph();
+    graph->fg_StateFlags &= ~GRAPH_STATE_CLONE;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Closing.
 
 void CloseTrackGraph(TrackFXParamBlock* block, int32_t) {
@@ -604,6 +654,7 @@ void CloseGraphIfEmpty(FilterGraph** slot) {
 void RegisterPlugInSlotServices() {
     ObjectPartServices parts = GetObjectPartServices();
     parts.releaseDxPlugins = &ReleaseObjectChain;
+    parts.copyDxPlugins = &CopyObjectChain;
     SetObjectPartServices(&parts);
 }
 

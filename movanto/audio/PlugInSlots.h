@@ -61,6 +61,13 @@ void OpenSlotEditor(ProjektInfo* project, FilterGraph* graph, int32_t plugInId, 
 int32_t SlotHasPlugIn(FilterGraph* graph, int32_t plugInId);
 void SelectBuiltInReverb(ProjektInfo* project, int32_t kind);
 
+// Copies of a chain are made lazily: the target slot gets a new graph holding the source's stored
+// blob, marked as a copy; its plug-ins come with RestoreGraphState. Flag 0x10 copies nothing.
+void CloneGraphForSlot(ProjektInfo* project, FilterGraph* source, FilterGraph** target, int32_t kind,
+                       uint32_t flags);
+void CloneObjectGraph(ProjektInfo* project, FilterGraph* source, FilterGraph** target, uint32_t flags);
+void RestoreGraphState(FilterGraph* graph);
+
 void CloseTrackGraph(TrackFXParamBlock* block, int32_t flags);
 void CloseMasterGraph(MasterFXParamBlock* block);
 void CloseObjectGraph(PlayListEntry* object);
@@ -84,6 +91,6 @@ struct MixerRedraws {
 };
 MixerRedraws& PendingMixerRedraws();
 
-// Registers the object chains' release with the model (done at start-up; again after a test
+// Registers the object chains' release and copy with the model (done at start-up; again after a test
 // replaced the services).
 void RegisterPlugInSlotServices();

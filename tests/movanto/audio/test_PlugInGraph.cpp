@@ -347,3 +347,62 @@ TEST_F(PlugInGraphTest, TrackChainHalvesTheMixedPlayBuffers) {
 }
 
 } // namespace
+
+namespace {
+
+// Copying a chain is lazy: the copy holds the stored stream and gets its plug-ins, with their
+// control values, only from RestoreGraphState.
+TEST_F(PlugInGraphTest, ChainCopiesAreRestoredLazily) {
+    FilterGraph* source = Insert(LadspaClsid(kAmpStereo));
+    ASSERT_NE(source, nullptr);
+    PInNode* node = nullptr;
+    ASSERT_EQ(source->FindNodeByPosition(0, &node), S_OK);
+    SetControls(node, kAmpStereo, {0.25f});
+    FilterGraph* copy = nullptr;
+    CloneGraphForSlot(project, source, &copy, 2, 0x10);
+    EXPECT_EQ(copy, nullptr); // flag 0x10 copies nothing
+    CloneGraphForSlot(project, source, &copy, 2, 0);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetCount(), 0);
+    EXPECT_TRUE(copy->fg_StateFlags & GRAPH_STATE_CLONE);
+    RestoreGraphState(copy);
+    EXPECT_FALSE(copy->fg_StateFlags & GRAPH_STATE_CLONE);
+    ASSERT_EQ(copy->GetCount(), 1);
+    std::vector<int16_t> dry = Ramp16(1024), wet = dry;
+    AMCalcBufferShortLoop(wet.data(), static_cast<int32_t>(wet.size() * 2), copy);
+    for (size_t i = 0; i < dry.size(); ++i)
+        ASSERT_LE(std::abs(4 * wet[i] - dry[i]), 3) << i;
+    CloneGraphForSlot(project, nullptr, &copy, 2, 0); // no source: the target's chain goes
+    EXPECT_EQ(copy, nullptr);
+}
+
+// Closing a null slot or one already closed does nothing; a one-channel graph refuses mono
+// processing; inserting far behind the end appends.
+TEST_F(PlugInGraphTest, ClosingTwiceMonoRefusalAndAppending) {
+    FilterGraph* none = nullptr;
+    CloseGraf(nullptr, 1);
+    CloseGraf(&none, 1);
+    FilterGraph* graph = Insert(LadspaClsid(kAmpStereo));
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->InsertPlugIn(50, RegistryIndex(LadspaClsid(kAmpStereo)), nullptr, 0), 0);
+    ASSERT_EQ(graph->GetCount(), 2);
+    PInNode* last = nullptr;
+    graph->FindNodeByPosition(1, &last);
+    EXPECT_EQ(last->pn_Position, 1);
+    CloseGraf(MasterSlot(), 1);
+    EXPECT_EQ(*MasterSlot(), nullptr);
+    CloseGraf(MasterSlot(), 1);
+
+    SampleInfo* track = CountedListFirst<SampleInfo>(project->pi_SampleInfoList);
+    track->si_Channels = 1;
+    auto** slot = reinterpret_cast<FilterGraph**>(&track->si_MixerBlock.tf_Plugin);
+    InitializeGraf(slot, project, GRAPH_TYPE_REALTIME, 1, 0);
+    ASSERT_NE(*slot, nullptr);
+    EXPECT_EQ((*slot)->fg_Format.nChannels, 1);
+    (*slot)->SetMonoProcessing(1);
+    EXPECT_EQ((*slot)->IsMonoProcessing(), 0u);
+    CloseTrackGraph(&track->si_MixerBlock, 0);
+    EXPECT_EQ(*slot, nullptr);
+}
+
+} // namespace
