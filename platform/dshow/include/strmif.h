@@ -33,8 +33,7 @@ DEFINE_GUID(IID_IMediaEventSink, 0x56A868A2, 0x0AD4, 0x11CE, 0xB0, 0x3A, 0x00, 0
 DEFINE_GUID(IID_IEnumMediaTypes, 0x89C31040, 0x846B, 0x11CE, 0x97, 0xD3, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A);
 DEFINE_GUID(IID_IFilterMapper2, 0xB79BB0B0, 0x33C1, 0x11D1, 0xAB, 0xE1, 0x00, 0xA0, 0xC9, 0x05, 0xF3, 0x75);
 
-// The preset interface some audio plug-ins answer. Its methods are the plug-in's own; the host
-// only asks whether a filter has it.
+// The preset interface some audio plug-ins answer (declared below).
 DEFINE_GUID(IID_IPlugInPresets, 0x36A22460, 0x0CC9, 0x11D0, 0x85, 0x74, 0x00, 0xA0, 0xC9, 0x05, 0x39, 0x12);
 
 // ---------------------------------------------------------------------------------------------
@@ -282,6 +281,18 @@ struct IMediaEvent : public IUnknown {
 
 protected:
     ~IMediaEvent() = default;
+};
+
+// A plug-in's presets: how many, the name of entry i (UTF-16, at most 128 characters with the
+// terminator), and choosing entry i.
+#define PLUGIN_PRESET_NAME_CHARS 128
+struct IPlugInPresets : public IUnknown {
+    STDMETHOD(GetPresetCount)(LONG* count) PURE;
+    STDMETHOD(GetPresetName)(LONG index, WCHAR* name) PURE;
+    STDMETHOD(SelectPreset)(LONG index) PURE;
+
+protected:
+    ~IPlugInPresets() = default;
 };
 
 // What filters tell the graph (EC_COMPLETE from a renderer at the end of its stream).

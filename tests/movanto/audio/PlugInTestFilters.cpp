@@ -1,13 +1,16 @@
 #include "PlugInTestFilters.h"
 
 #include "dshow/streams.h"
+#include "win32/user.h"
 
 #include <stdexcept>
 #include <string>
 
+#undef TranslateAccelerator // the window half's function, not the page's method
+
 namespace {
 
-enum class Fault { Short, Silent, Throwing };
+enum class Fault { Short, Silent, Throwing, None };
 
 class FaultyFilter final : public CTransInPlaceFilter {
 public:
@@ -26,12 +29,146 @@ public:
             return S_FALSE;
         case Fault::Throwing:
             throw std::runtime_error("plug-in failure");
+        case Fault::None:
+            break;
         }
         return S_OK;
     }
 
 private:
     Fault m_fault;
+};
+
+CLSID PageClsid(int page) {
+    CLSID c = CLSID_TestPropertyPage;
+    c.Data4[7] = static_cast<BYTE>(page);
+    return c;
+}
+
+// Passes audio as it is; three pages and 129 presets, "Preset 1" to "Preset 129".
+class PresetsFilter final : public CTransInPlaceFilter, public ISpecifyPropertyPages, public IPlugInPresets {
+public:
+    explicit PresetsFilter(HRESULT* hr)
+        : CTransInPlaceFilter("PresetsFilter", nullptr, CLSID_TestPresetsFilter, hr) {}
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
+        if (riid == IID_ISpecifyPropertyPages)
+            return GetInterface(static_cast<ISpecifyPropertyPages*>(this), object);
+        if (riid == IID_IPlugInPresets)
+            return GetInterface(static_cast<IPlugInPresets*>(this), object);
+        return CTransInPlaceFilter::NonDelegatingQueryInterface(riid, object);
+    }
+    HRESULT CheckInputType(const CMediaType* mt) override {
+        return mt->majortype == MEDIATYPE_Audio && mt->formattype == FORMAT_WaveFormatEx
+                   ? S_OK
+                   : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    HRESULT Transform(IMediaSample*) override { return S_OK; }
+    STDMETHODIMP GetPages(CAUUID* pages) override {
+        if (!pages)
+            return E_POINTER;
+        pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID) * TEST_PAGE_COUNT));
+        if (!pages->pElems)
+            return E_OUTOFMEMORY;
+        pages->cElems = TEST_PAGE_COUNT;
+        for (int i = 0; i < TEST_PAGE_COUNT; ++i)
+            pages->pElems[i] = PageClsid(i + 1);
+        return S_OK;
+    }
+    STDMETHODIMP GetPresetCount(LONG* count) override {
+        if (!count)
+            return E_POINTER;
+        *count = TEST_PRESET_COUNT;
+        return S_OK;
+    }
+    STDMETHODIMP GetPresetName(LONG index, WCHAR* name) override {
+        if (!name)
+            return E_POINTER;
+        if (index < 0 || index >= TEST_PRESET_COUNT)
+            return E_INVALIDARG;
+        const std::string text = "Preset " + std::to_string(index + 1);
+        for (size_t i = 0; i <= text.size(); ++i)
+            name[i] = static_cast<WCHAR>(i < text.size() ? text[i] : 0);
+        return S_OK;
+    }
+    STDMETHODIMP SelectPreset(LONG index) override {
+        if (index < 0 || index >= TEST_PRESET_COUNT)
+            return E_INVALIDARG;
+        m_selected = index;
+        return S_OK;
+    }
+
+private:
+    LONG m_selected = -1;
+};
+
+// A page showing its number, that edits nothing.
+class NumberPage final : public CUnknown, public IPropertyPage {
+public:
+    explicit NumberPage(int number) : CUnknown("NumberPage", nullptr), m_number(number) {}
+    ~NumberPage() override {
+        Deactivate();
+        if (m_site)
+            m_site->Release();
+    }
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
+        if (riid == IID_IPropertyPage)
+            return GetInterface(static_cast<IPropertyPage*>(this), object);
+        return CUnknown::NonDelegatingQueryInterface(riid, object);
+    }
+    STDMETHODIMP SetPageSite(IPropertyPageSite* site) override {
+        if (site)
+            site->AddRef();
+        if (m_site)
+            m_site->Release();
+        m_site = site;
+        return S_OK;
+    }
+    STDMETHODIMP Activate(HWND parent, const RECT* rect, BOOL) override {
+        const RECT r = rect ? *rect : RECT{0, 0, 200, 40};
+        const std::string text = "Page " + std::to_string(m_number);
+        m_window = CreateWindowExA(0, "STATIC", text.c_str(), WS_CHILD | WS_VISIBLE, r.left, r.top,
+                                   r.right - r.left, r.bottom - r.top, parent, nullptr, nullptr, nullptr);
+        return m_window ? S_OK : E_FAIL;
+    }
+    STDMETHODIMP Deactivate() override {
+        if (m_window)
+            DestroyWindow(m_window);
+        m_window = nullptr;
+        return S_OK;
+    }
+    STDMETHODIMP GetPageInfo(PROPPAGEINFO* info) override {
+        if (!info)
+            return E_POINTER;
+        *info = PROPPAGEINFO{};
+        info->cb = sizeof(PROPPAGEINFO);
+        info->size.cx = 200;
+        info->size.cy = 40;
+        return S_OK;
+    }
+    STDMETHODIMP SetObjects(ULONG, IUnknown**) override { return S_OK; } // nothing to edit
+    STDMETHODIMP Show(UINT command) override {
+        if (!m_window)
+            return E_UNEXPECTED;
+        ShowWindow(m_window, static_cast<int>(command));
+        return S_OK;
+    }
+    STDMETHODIMP Move(const RECT* rect) override {
+        if (!rect || !m_window)
+            return E_UNEXPECTED;
+        MoveWindow(m_window, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, TRUE);
+        return S_OK;
+    }
+    STDMETHODIMP IsPageDirty() override { return S_FALSE; }
+    STDMETHODIMP Apply() override { return S_OK; } // nothing changes on this page
+    STDMETHODIMP Help(LPCOLESTR) override { return E_NOTIMPL; }
+    STDMETHODIMP TranslateAccelerator(MSG*) override { return S_FALSE; }
+
+private:
+    int m_number;
+    IPropertyPageSite* m_site = nullptr;
+    HWND m_window = nullptr;
 };
 
 class Factory final : public CUnknown, public IClassFactory {
@@ -45,10 +182,16 @@ public:
     }
     STDMETHODIMP CreateInstance(IUnknown*, REFIID riid, void** object) override {
         HRESULT hr = S_OK;
-        auto* f = new FaultyFilter(m_fault, m_clsid, &hr);
-        f->NonDelegatingAddRef();
-        hr = f->NonDelegatingQueryInterface(riid, object);
-        f->NonDelegatingRelease();
+        CUnknown* made = nullptr;
+        if (m_clsid == CLSID_TestPresetsFilter)
+            made = new PresetsFilter(&hr);
+        else if (m_clsid.Data1 == CLSID_TestPropertyPage.Data1)
+            made = new NumberPage(m_clsid.Data4[7]);
+        else
+            made = new FaultyFilter(m_fault, m_clsid, &hr);
+        made->NonDelegatingAddRef();
+        hr = made->NonDelegatingQueryInterface(riid, object);
+        made->NonDelegatingRelease();
         return hr;
     }
     STDMETHODIMP LockServer(BOOL) override { return S_OK; }
@@ -81,7 +224,8 @@ HRESULT RegisterPlugInTestFilters() {
     };
     const Entry entries[] = {{Fault::Short, &CLSID_TestShortFilter, TEST_SHORT_FILTER_NAME},
                              {Fault::Silent, &CLSID_TestSilentFilter, TEST_SILENT_FILTER_NAME},
-                             {Fault::Throwing, &CLSID_TestThrowingFilter, TEST_THROWING_FILTER_NAME}};
+                             {Fault::Throwing, &CLSID_TestThrowingFilter, TEST_THROWING_FILTER_NAME},
+                             {Fault::None, &CLSID_TestPresetsFilter, TEST_PRESETS_FILTER_NAME}};
     for (const Entry& e : entries) {
         auto* factory = new Factory(e.fault, *e.clsid);
         IUnknown* unknown = nullptr;
@@ -96,6 +240,17 @@ HRESULT RegisterPlugInTestFilters() {
         hr = mapper->RegisterFilter(*e.clsid, wide.c_str(), nullptr, nullptr, nullptr, &data);
         if (FAILED(hr))
             break;
+    }
+    // The pages are classes of their own, not filters.
+    CLSID pages[TEST_PAGE_COUNT];
+    for (int i = 0; i < TEST_PAGE_COUNT && SUCCEEDED(hr); ++i) {
+        pages[i] = PageClsid(i + 1);
+        auto* factory = new Factory(Fault::None, pages[i]);
+        IUnknown* unknown = nullptr;
+        GetInterface(static_cast<IClassFactory*>(factory), reinterpret_cast<void**>(&unknown));
+        DWORD cookie = 0;
+        hr = CoRegisterClassObject(pages[i], unknown, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+        unknown->Release();
     }
     mapper->Release();
     return hr;

@@ -406,3 +406,45 @@ TEST_F(PlugInGraphTest, ClosingTwiceMonoRefusalAndAppending) {
 }
 
 } // namespace
+
+namespace {
+
+// The filter with pages and presets sits in a chain like any other and offers what the property
+// window reads: three creatable pages and 129 named presets.
+TEST_F(PlugInGraphTest, PresetsFilterOffersPagesAndPresets) {
+    FilterGraph* graph = Insert(CLSID_TestPresetsFilter);
+    ASSERT_NE(graph, nullptr);
+    PInNode* node = nullptr;
+    ASSERT_EQ(graph->FindNodeByPosition(0, &node), S_OK);
+    ISpecifyPropertyPages* specify = nullptr;
+    ASSERT_EQ(node->pn_Filter->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&specify)),
+              S_OK);
+    CAUUID pages{};
+    ASSERT_EQ(specify->GetPages(&pages), S_OK);
+    specify->Release();
+    ASSERT_EQ(pages.cElems, static_cast<ULONG>(TEST_PAGE_COUNT));
+    for (ULONG i = 0; i < pages.cElems; ++i) {
+        IPropertyPage* page = nullptr;
+        EXPECT_EQ(CoCreateInstance(pages.pElems[i], nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
+                                   reinterpret_cast<void**>(&page)),
+                  S_OK);
+        if (page)
+            page->Release();
+    }
+    CoTaskMemFree(pages.pElems);
+    IPlugInPresets* presets = nullptr;
+    ASSERT_EQ(node->pn_Filter->QueryInterface(IID_IPlugInPresets, reinterpret_cast<void**>(&presets)), S_OK);
+    LONG count = 0;
+    presets->GetPresetCount(&count);
+    EXPECT_EQ(count, TEST_PRESET_COUNT);
+    WCHAR name[PLUGIN_PRESET_NAME_CHARS] = {};
+    ASSERT_EQ(presets->GetPresetName(128, name), S_OK);
+    EXPECT_EQ(std::u16string(name), u"Preset 129");
+    EXPECT_EQ(presets->GetPresetName(129, name), E_INVALIDARG);
+    presets->Release();
+    std::vector<int16_t> dry = Ramp16(256), wet = dry;
+    AMCalcBufferShortLoop(wet.data(), static_cast<int32_t>(wet.size() * 2), graph);
+    EXPECT_EQ(wet, dry);
+}
+
+} // namespace
