@@ -15,66 +15,13 @@
 
 namespace {
 
-class PluginFactory final : public CUnknown, public IClassFactory {
-public:
-    explicit PluginFactory(const dxladspa::Plugin* plugin)
-        : CUnknown("PluginFactory", nullptr), m_plugin(plugin) {}
-    DECLARE_IUNKNOWN
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (riid == IID_IClassFactory)
-            return GetInterface(static_cast<IClassFactory*>(this), object);
-        return CUnknown::NonDelegatingQueryInterface(riid, object);
-    }
-    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (outer && riid != IID_IUnknown)
-            return CLASS_E_NOAGGREGATION;
-        HRESULT hr = S_OK;
-        auto* filter = new dxladspa::LadspaFilter(m_plugin, outer, &hr);
-        filter->NonDelegatingAddRef();
-        if (SUCCEEDED(hr))
-            hr = filter->NonDelegatingQueryInterface(riid, object);
-        filter->NonDelegatingRelease();
-        return hr;
-    }
-    STDMETHODIMP LockServer(BOOL) override { return S_OK; } // the module stays loaded anyway
+CUnknown* MakeFilter(IUnknown* outer, const void* plugin, HRESULT* result) {
+    return new dxladspa::LadspaFilter(static_cast<const dxladspa::Plugin*>(plugin), outer, result);
+}
 
-private:
-    const dxladspa::Plugin* m_plugin;
-};
-
-class PageFactory final : public CUnknown, public IClassFactory {
-public:
-    explicit PageFactory(unsigned page) : CUnknown("PageFactory", nullptr), m_page(page) {}
-    DECLARE_IUNKNOWN
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (riid == IID_IClassFactory)
-            return GetInterface(static_cast<IClassFactory*>(this), object);
-        return CUnknown::NonDelegatingQueryInterface(riid, object);
-    }
-    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
-        CUnknown* page = dxladspa::CreatePage(m_page);
-        page->NonDelegatingAddRef();
-        HRESULT hr = page->NonDelegatingQueryInterface(riid, object);
-        page->NonDelegatingRelease();
-        return hr;
-    }
-    STDMETHODIMP LockServer(BOOL) override { return S_OK; }
-
-private:
-    unsigned m_page;
-};
+CUnknown* MakePage(IUnknown*, const void* page, HRESULT*) {
+    return dxladspa::CreatePage(static_cast<unsigned>(reinterpret_cast<uintptr_t>(page)));
+}
 
 bool WriteServerKey(REFCLSID clsid, const std::string& module) {
     const std::string key = "CLSID\\" + com::GuidToString(clsid) + "\\InprocServer32";
@@ -110,21 +57,13 @@ DXLADSPA_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, LPVOID* o
         return E_POINTER;
     *object = nullptr;
     unsigned page = 0;
-    if (dxladspa::IsPageClsid(clsid, &page)) {
-        auto* factory = new PageFactory(page);
-        factory->NonDelegatingAddRef();
-        HRESULT hr = factory->NonDelegatingQueryInterface(riid, object);
-        factory->NonDelegatingRelease();
-        return hr;
-    }
+    if (dxladspa::IsPageClsid(clsid, &page))
+        return QueryNewObject(new CClassFactory(&MakePage, reinterpret_cast<const void*>(uintptr_t{page})),
+                              riid, object);
     const dxladspa::Plugin* plugin = dxladspa::FindPlugin(clsid);
     if (!plugin)
         return CLASS_E_CLASSNOTAVAILABLE;
-    auto* factory = new PluginFactory(plugin);
-    factory->NonDelegatingAddRef();
-    HRESULT hr = factory->NonDelegatingQueryInterface(riid, object);
-    factory->NonDelegatingRelease();
-    return hr;
+    return QueryNewObject(new CClassFactory(&MakeFilter, plugin, true), riid, object);
 }
 
 DXLADSPA_EXPORT HRESULT DllCanUnloadNow() {

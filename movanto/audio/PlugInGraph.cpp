@@ -45,11 +45,6 @@ float* g_offlineBuffer = nullptr;
 int32_t g_offlineFloats = 0;
 bool g_removeFailureShown = false;
 
-void LogStep(const char* step, HRESULT hr) {
-    PlugInLogText(step);
-    PlugInLogResultCode(SUCCEEDED(hr), static_cast<long>(hr));
-}
-
 template <typename T> void SafeRelease(T*& p) {
     if (p) {
         p->Release();

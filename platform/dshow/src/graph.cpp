@@ -422,41 +422,20 @@ private:
     bool m_completed = false;
 };
 
-template <typename Make> class CClassFactory final : public CUnknown, public IClassFactory {
-public:
-    explicit CClassFactory(Make make) : CUnknown("CClassFactory", nullptr), m_make(make) {}
-    DECLARE_IUNKNOWN
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (riid == IID_IClassFactory)
-            return GetInterface(static_cast<IClassFactory*>(this), object);
-        return CUnknown::NonDelegatingQueryInterface(riid, object);
-    }
-    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
-        return m_make(riid, object);
-    }
-    STDMETHODIMP LockServer(BOOL) override { return S_OK; } // the classes live as long as the process
-
-private:
-    Make m_make;
-};
-
-HRESULT MakeGraph(REFIID riid, void** object) {
-    auto* graph = new CFilterGraph;
-    graph->NonDelegatingAddRef();
-    HRESULT hr = graph->NonDelegatingQueryInterface(riid, object);
-    graph->NonDelegatingRelease();
-    return hr;
+CUnknown* MakeGraph(IUnknown*, const void*, HRESULT*) {
+    return new CFilterGraph;
 }
 
-HRESULT MakeMapper(REFIID riid, void** object) {
-    return dshow::CreateFilterMapper(nullptr, riid, object);
+} // namespace
+
+namespace dshow {
+CUnknown* MakeFilterMapper();
+} // namespace dshow
+
+namespace {
+
+CUnknown* MakeMapper(IUnknown*, const void*, HRESULT*) {
+    return dshow::MakeFilterMapper();
 }
 
 } // namespace
@@ -469,16 +448,15 @@ HRESULT RegisterGraphClasses() {
     std::lock_guard<std::mutex> guard(lock);
     if (done)
         return S_FALSE;
-    using Fn = HRESULT (*)(REFIID, void**);
     struct Entry {
         const CLSID* clsid;
-        Fn make;
+        CClassFactory::Make make;
     };
     const Entry entries[] = {{&CLSID_FilterGraph, &MakeGraph},
                              {&CLSID_FilterMapper, &MakeMapper},
                              {&CLSID_FilterMapper2, &MakeMapper}};
     for (const Entry& e : entries) {
-        auto* factory = new CClassFactory<Fn>(e.make);
+        auto* factory = new CClassFactory(e.make, nullptr);
         IUnknown* unknown = nullptr;
         GetInterface(static_cast<IClassFactory*>(factory), reinterpret_cast<void**>(&unknown));
         DWORD cookie = 0;

@@ -387,17 +387,17 @@ private:
 
 namespace dshow {
 
+CUnknown* MakeFilterMapper() {
+    return new CFilterMapper;
+}
+
 HRESULT CreateFilterMapper(IUnknown* outer, REFIID riid, void** object) {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (outer)
+    if (outer) {
+        if (object)
+            *object = nullptr;
         return CLASS_E_NOAGGREGATION;
-    auto* mapper = new CFilterMapper;
-    mapper->NonDelegatingAddRef();
-    HRESULT hr = mapper->NonDelegatingQueryInterface(riid, object);
-    mapper->NonDelegatingRelease();
-    return hr;
+    }
+    return QueryNewObject(MakeFilterMapper(), riid, object);
 }
 
 void RegisterInstalledFilterModules() {

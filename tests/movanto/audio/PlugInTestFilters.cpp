@@ -171,35 +171,29 @@ private:
     HWND m_window = nullptr;
 };
 
-class Factory final : public CUnknown, public IClassFactory {
-public:
-    Factory(Fault fault, REFCLSID clsid) : CUnknown("TestFactory", nullptr), m_fault(fault), m_clsid(clsid) {}
-    DECLARE_IUNKNOWN
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
-        if (riid == IID_IClassFactory)
-            return GetInterface(static_cast<IClassFactory*>(this), object);
-        return CUnknown::NonDelegatingQueryInterface(riid, object);
-    }
-    STDMETHODIMP CreateInstance(IUnknown*, REFIID riid, void** object) override {
-        HRESULT hr = S_OK;
-        CUnknown* made = nullptr;
-        if (m_clsid == CLSID_TestPresetsFilter)
-            made = new PresetsFilter(&hr);
-        else if (m_clsid.Data1 == CLSID_TestPropertyPage.Data1)
-            made = new NumberPage(m_clsid.Data4[7]);
-        else
-            made = new FaultyFilter(m_fault, m_clsid, &hr);
-        made->NonDelegatingAddRef();
-        hr = made->NonDelegatingQueryInterface(riid, object);
-        made->NonDelegatingRelease();
-        return hr;
-    }
-    STDMETHODIMP LockServer(BOOL) override { return S_OK; }
+// The class context is the filter's class id (a page's id carries its number in Data4[7]).
+CUnknown* MakeTestObject(IUnknown*, const void* context, HRESULT* result) {
+    const CLSID& clsid = *static_cast<const CLSID*>(context);
+    if (clsid == CLSID_TestPresetsFilter)
+        return new PresetsFilter(result);
+    if (clsid.Data1 == CLSID_TestPropertyPage.Data1)
+        return new NumberPage(clsid.Data4[7]);
+    const Fault fault = clsid == CLSID_TestShortFilter    ? Fault::Short
+                        : clsid == CLSID_TestSilentFilter ? Fault::Silent
+                                                          : Fault::Throwing;
+    return new FaultyFilter(fault, clsid, result);
+}
 
-private:
-    Fault m_fault;
-    CLSID m_clsid;
-};
+HRESULT RegisterTestClass(const CLSID* clsid) {
+    IUnknown* unknown = nullptr;
+    QueryNewObject(new CClassFactory(&MakeTestObject, clsid), IID_IUnknown,
+                   reinterpret_cast<void**>(&unknown));
+    DWORD cookie = 0;
+    const HRESULT hr =
+        CoRegisterClassObject(*clsid, unknown, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+    unknown->Release();
+    return hr;
+}
 
 } // namespace
 
@@ -218,21 +212,15 @@ HRESULT RegisterPlugInTestFilters() {
     data.cPins2 = 2;
     data.rgPins2 = pins;
     struct Entry {
-        Fault fault;
         const CLSID* clsid;
         const char* name;
     };
-    const Entry entries[] = {{Fault::Short, &CLSID_TestShortFilter, TEST_SHORT_FILTER_NAME},
-                             {Fault::Silent, &CLSID_TestSilentFilter, TEST_SILENT_FILTER_NAME},
-                             {Fault::Throwing, &CLSID_TestThrowingFilter, TEST_THROWING_FILTER_NAME},
-                             {Fault::None, &CLSID_TestPresetsFilter, TEST_PRESETS_FILTER_NAME}};
+    const Entry entries[] = {{&CLSID_TestShortFilter, TEST_SHORT_FILTER_NAME},
+                             {&CLSID_TestSilentFilter, TEST_SILENT_FILTER_NAME},
+                             {&CLSID_TestThrowingFilter, TEST_THROWING_FILTER_NAME},
+                             {&CLSID_TestPresetsFilter, TEST_PRESETS_FILTER_NAME}};
     for (const Entry& e : entries) {
-        auto* factory = new Factory(e.fault, *e.clsid);
-        IUnknown* unknown = nullptr;
-        GetInterface(static_cast<IClassFactory*>(factory), reinterpret_cast<void**>(&unknown));
-        DWORD cookie = 0;
-        hr = CoRegisterClassObject(*e.clsid, unknown, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-        unknown->Release();
+        hr = RegisterTestClass(e.clsid);
         if (FAILED(hr))
             break;
         const std::string name = e.name;
@@ -241,16 +229,11 @@ HRESULT RegisterPlugInTestFilters() {
         if (FAILED(hr))
             break;
     }
-    // The pages are classes of their own, not filters.
-    CLSID pages[TEST_PAGE_COUNT];
+    // The pages are classes of their own, not filters; their ids live as long as the process.
+    static CLSID pages[TEST_PAGE_COUNT];
     for (int i = 0; i < TEST_PAGE_COUNT && SUCCEEDED(hr); ++i) {
         pages[i] = PageClsid(i + 1);
-        auto* factory = new Factory(Fault::None, pages[i]);
-        IUnknown* unknown = nullptr;
-        GetInterface(static_cast<IClassFactory*>(factory), reinterpret_cast<void**>(&unknown));
-        DWORD cookie = 0;
-        hr = CoRegisterClassObject(pages[i], unknown, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-        unknown->Release();
+        hr = RegisterTestClass(&pages[i]);
     }
     mapper->Release();
     return hr;

@@ -13,6 +13,32 @@
 #include <vector>
 
 // ---------------------------------------------------------------------------------------------
+// Handing out new objects.
+
+// The interface of a new object (made without a reference), which goes with the answer's last
+// reference, or at once when it does not have the interface.
+HRESULT QueryNewObject(CUnknown* object, REFIID riid, void** out);
+
+// A class object that makes its instances through a function; context is the function's own.
+class CClassFactory final : public CUnknown, public IClassFactory {
+public:
+    // The new object without a reference, or null; outer is the aggregating owner, when allowed.
+    using Make = CUnknown* (*)(IUnknown* outer, const void* context, HRESULT* result);
+    CClassFactory(Make make, const void* context, bool aggregatable = false);
+
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override;
+    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** object) override;
+    // The classes of this process live as long as it does.
+    STDMETHODIMP LockServer(BOOL) override { return S_OK; }
+
+private:
+    Make m_make;
+    const void* m_context;
+    bool m_aggregatable;
+};
+
+// ---------------------------------------------------------------------------------------------
 // Locks.
 class CCritSec {
 public:
