@@ -4,6 +4,7 @@
 #include "model/ArrangementEditing.h"
 #include "model/ObjectList.h"
 #include "model/ObjectSearch.h"
+#include "model/ModelWalk.h"
 #include "model/ObjectsOnTracks.h"
 #include "model/PlaceholderDescription.h"
 #include "model/VirtualClip.h"
@@ -210,6 +211,7 @@ TEST_F(TemplateTest, ResultsOfBadInputLeaveTheArrangementAlone) {
     EXPECT_EQ(FindTemplatePlaceholder(&clip, nullptr, 0, 0, 0), E_INVALIDARG);
     EXPECT_EQ(FindTemplatePlaceholder(&clip, a, 0, 3, 0), E_INVALIDARG);
     EXPECT_EQ(ReplaceSelectedPlaceholder(&clip, a, 0), E_FAIL); // nothing selected
+    EXPECT_EQ(FindTemplatePlaceholder(&clip, a, -1, 0, 0), E_INVALIDARG);
     // An empty clip finds nothing to fill: the search's failure is logged and returned.
     CVirtClip empty;
     modeltest::TraceLogCapture log;
@@ -264,23 +266,24 @@ TEST_F(TemplateTest, TheFitModeCutsTheMaterialOrMakesRoomAndStretchesTheLinkedOb
         int32_t linkedEnd;
     };
     const Case cases[] = {
-        {PH_FIT_MATERIAL_TO_PLACEHOLDER, {"0-2000*1", "2000-3000"}, 3000},
-        {PH_FIT_PLACEHOLDER_TO_MATERIAL, {"0-3000*1", "3000-4000"}, 4000},
-        {0, {"0-3000*1", "2000-3000"}, 3000}, // no fitting: the material overlaps
+        {PH_FIT_MATERIAL_TO_PLACEHOLDER, {"0-200000*1", "200000-300000"}, 300000},
+        {PH_FIT_PLACEHOLDER_TO_MATERIAL, {"0-300000*1", "300000-400000"}, 400000},
+        {0, {"0-300000*1", "200000-300000"}, 300000}, // no fitting: the material overlaps
     };
     for (const Case& c : cases) {
         ProjektInfo* t = NewArrangement(2);
         ASSERT_NE(t, nullptr);
         t->pi_Flags2 |= PI2_TEMPLATE;
         std::swap(a, t);
-        PlayListEntry* p = Placeholder(0, 0, 2000, 1, c.fit, 0, "Musik");
-        Put(a, 0, 2000, 3000);
-        PlayListEntry* linked = Put(a, 1, 0, 3000, kAudio);
+        PlayListEntry* p = Placeholder(0, 0, 200000, 1, c.fit, 0, "Musik");
+        Put(a, 0, 200000, 300000);
+        PlayListEntry* linked = Put(a, 1, 0, 300000, kAudio);
         std::strcpy(linked->ple_Name, "MUSIK"); // the audio text names it in any case
         DropOwnReferences();
-        Put(Clip(), 0, 0, 3000, kAudio);
+        Put(Clip(), 0, 0, 300000, kAudio);
         EXPECT_EQ(ReplacePlaceholder(&clip, p, Track(a, 0), a, 0), S_OK) << c.fit;
         EXPECT_EQ(Marked(a, 0), c.track0) << c.fit;
+        EXPECT_EQ(linked->ple_StartZeit, 0) << c.fit;
         EXPECT_EQ(linked->ple_EndZeit, c.linkedEnd) << c.fit;
         EXPECT_TRUE(questions.empty()); // audio is never asked about
         clip.Close();
@@ -337,22 +340,22 @@ TEST_F(TemplateTest, DeletingFilledMaterialGivesTheRunItsTemplateObjectBack) {
         Spans track0;
     };
     const Case cases[] = {
-        // The template object is 2000 long; the filled material was 3000.
-        {PH_FIT_MATERIAL_TO_PLACEHOLDER, {"0-2000?1", "5000-6000"}},
-        {PH_FIT_PLACEHOLDER_TO_MATERIAL, {"0-2000?1", "4000-5000"}},
+        // The template object is 200000 long; the filled material was 300000.
+        {PH_FIT_MATERIAL_TO_PLACEHOLDER, {"0-200000?1", "500000-600000"}},
+        {PH_FIT_PLACEHOLDER_TO_MATERIAL, {"0-200000?1", "400000-500000"}},
     };
     for (const Case& c : cases) {
         ProjektInfo* t = NewArrangement(2);
         ASSERT_NE(t, nullptr);
         t->pi_Flags2 |= PI2_TEMPLATE;
         std::swap(a, t);
-        PlayListEntry* p = Placeholder(0, 0, 3000, 1, c.fit, 2000);
+        PlayListEntry* p = Placeholder(0, 0, 300000, 1, c.fit, 200000);
         // Filled as a fill leaves it: a filled clone of the description.
         PlaceholderInfo* filled = ClonePlaceholder(PlaceholderOf(p));
         filled->ph_Flags |= PH_FLAG_FILLED;
         Give(p, filled);
         ReleasePlaceholderRef(filled);
-        Put(a, 0, 5000, 6000);
+        Put(a, 0, 500000, 600000);
         DropOwnReferences();
         EXPECT_TRUE(DeleteObjectRestoringPlaceholder(p)) << c.fit;
         EXPECT_EQ(Marked(a, 0), c.track0) << c.fit;
@@ -371,6 +374,54 @@ TEST_F(TemplateTest, DeletingFilledMaterialGivesTheRunItsTemplateObjectBack) {
     EXPECT_TRUE(DeletePlaceholderObject(Track(a, 0), p, a));
     EXPECT_TRUE(Marked(a, 0).empty());
     EXPECT_FALSE(DeleteObjectRestoringPlaceholder(nullptr));
+}
+
+TEST_F(TemplateTest, ASelectedPartOfAFilledRunIsReplacedAndTheRestStays) {
+    struct Case {
+        int32_t fit;
+        int32_t followerStart; // the follower began at the run's end, 200000
+    };
+    const Case cases[] = {{PH_FIT_MATERIAL_TO_PLACEHOLDER, 200000}, {PH_FIT_PLACEHOLDER_TO_MATERIAL, 160000}};
+    for (const Case& c : cases) {
+        ProjektInfo* t = NewArrangement(2);
+        ASSERT_NE(t, nullptr);
+        t->pi_Flags2 |= PI2_TEMPLATE;
+        std::swap(a, t);
+        PlayListEntry* template_ = Placeholder(1, 0, 100, 4, c.fit); // only its template object is used
+        PlaceholderInfo* filled = ClonePlaceholder(PlaceholderOf(template_));
+        filled->ph_Flags |= PH_FLAG_FILLED;
+        DeleteObjectFromTrack(Track(a, 1), template_);
+        PlayListEntry* m1 = Put(a, 0, 0, 100000);
+        PlayListEntry* transition = Put(a, 0, 90000, 110000);
+        transition->ple_Flags2 |= PLE2_TRANSITION;
+        PlayListEntry* m2 = Put(a, 0, 100000, 200000);
+        PlayListEntry* follower = Put(a, 0, 200000, 250000);
+        for (PlayListEntry* o : {m1, m2})
+            Give(o, filled);
+        ReleasePlaceholderRef(filled);
+        m2->ple_Flags |= PLE_SELECTED;
+        DropOwnReferences();
+        Put(Clip(), 0, 0, 60000, kAudio);
+        EXPECT_EQ(ReplaceSelectedPlaceholder(&clip, a, 0), S_OK) << c.fit;
+        // The transition stays between the kept object and the new material (when room is made it
+        // goes with the objects behind it, as the linked shift takes transitions along).
+        const Spans spans = Marked(a, 0);
+        ASSERT_EQ(spans.size(), 4u) << c.fit;
+        EXPECT_EQ(spans[0], "0-100000*4");
+        EXPECT_EQ(spans[2], "100000-160000*4");
+        EXPECT_EQ(spans[3], std::to_string(c.followerStart) + "-" + std::to_string(c.followerStart + 50000));
+        if (c.fit == PH_FIT_MATERIAL_TO_PLACEHOLDER)
+            EXPECT_EQ(spans[1], "90000-110000");
+        EXPECT_EQ(modelwalk::NextObject(m1), transition);
+        EXPECT_EQ(PlaceholderOf(modelwalk::NextObject(transition)), PlaceholderOf(m1)); // the same fill
+        // The run's outer edges carry the template object's fades.
+        EXPECT_EQ(m1->ple_StartOffset, 111);
+        EXPECT_EQ(modelwalk::NextObject(transition)->ple_EndOffset, 222);
+        EXPECT_EQ(follower->ple_StartZeit, c.followerStart);
+        clip.Close();
+        std::swap(a, t);
+        DeleteProjekt(t);
+    }
 }
 
 TEST_F(TemplateTest, DeletingAndMovingTakeTheAudioPartnerAlong) {
