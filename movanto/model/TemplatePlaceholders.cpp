@@ -346,7 +346,7 @@ HRESULT ReplacePlaceholder(CVirtClip* clip, PlayListEntry* p, SampleInfo* t, Pro
     PlaceholderInfo* r = PlaceholderOf(p);
     if (!r)
         return RC_NO_PLACEHOLDER;
-    if (!clip || !t || !a)
+    if (!clip || !t || !a || FindTrackOfObjectIn(a, p) != t) // the run is unlinked from that track
         return E_INVALIDARG;
     DescriptionHold hold(r);
     const int32_t id = r->ph_Id;
@@ -586,7 +586,7 @@ bool DeletePlaceholderObject(SampleInfo* t, PlayListEntry* o, ProjektInfo* a) {
         return false;
     if (!IsFilledPlaceholder(o) || !a)
         return DeleteObjectFromTrack(t, o);
-    if (!FindTrackOfObjectIn(a, o))
+    if (FindTrackOfObjectIn(a, o) != t)
         return false;
     o->ple_Flags |= PLE_SELECTED; // the fill deletes the selected objects of the run
     CVirtClip clip;               // empty: the run gets a copy of its template object back

@@ -77,8 +77,9 @@ HRESULT FindTemplatePlaceholderAt(CVirtClip* clip, ProjektInfo* target, int32_t 
 // The arrangement's first selected object is filled; E_FAIL when none is selected.
 HRESULT ReplaceSelectedPlaceholderIn(CVirtClip* clip, ProjektInfo* arrangement, uint32_t flags);
 // 0; RC_NO_PLACEHOLDER for an object without description; E_INVALIDARG without clip, track or
-// arrangement; E_UNEXPECTED without template object for the number; RC_USER_SHORTENS when the
-// user chose to shorten the material himself (nothing changed then).
+// arrangement, or for an object not on that track of the arrangement; E_UNEXPECTED without template object
+// for the number; RC_USER_SHORTENS when the user chose to shorten the material himself (nothing changed
+// then).
 HRESULT ReplacePlaceholder(CVirtClip* clip, PlayListEntry* object, SampleInfo* track,
                            ProjektInfo* arrangement, uint32_t flags);
 // RC_USER_SHORTENS when the clip starts with a video longer than the span and the user answers

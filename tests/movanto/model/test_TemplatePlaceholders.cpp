@@ -200,6 +200,7 @@ TEST_F(TemplateTest, ResultsOfBadInputLeaveTheArrangementAlone) {
         {"no object", nullptr, t0, a, RC_NO_PLACEHOLDER},
         {"no track", p, nullptr, a, E_INVALIDARG},
         {"no arrangement", p, t0, nullptr, E_INVALIDARG},
+        {"another track", p, Track(a, 1), a, E_INVALIDARG},
         {"no template object", lost, Track(a, 1), a, E_UNEXPECTED},
     };
     for (const Case& c : cases) {
@@ -357,6 +358,7 @@ TEST_F(TemplateTest, DeletingFilledMaterialGivesTheRunItsTemplateObjectBack) {
         ReleasePlaceholderRef(filled);
         Put(a, 0, 500000, 600000);
         DropOwnReferences();
+        EXPECT_FALSE(DeletePlaceholderObject(Track(a, 1), p, a)); // not on that track: untouched
         EXPECT_TRUE(DeleteObjectRestoringPlaceholder(p)) << c.fit;
         EXPECT_EQ(Marked(a, 0), c.track0) << c.fit;
         // The restored object has the template object's fades.
