@@ -385,7 +385,7 @@ HRESULT ReplacePlaceholder(CVirtClip* clip, PlayListEntry* p, SampleInfo* t, Pro
     if (!(flags & ADDF_NO_SHORTEN_ASK) && CheckMovieFitsPlaceholder(clip, c, runEnd - runStart) != S_OK)
         return RC_USER_SHORTENS;
 
-    // The run's outer edges take the material's fades, but an unfilled placeholder keeps its own.
+    // The run's outer edges lose their fades, but an unfilled placeholder keeps its own.
     if (!IsUnfilledPlaceholder(first))
         first->ple_StartOffset = 0;
     if (!IsUnfilledPlaceholder(last))
