@@ -3,6 +3,7 @@
 #include "model/ArrangementEditing.h"
 #include "model/EffectParams.h"
 #include "model/EffectPointsServices.h"
+#include "model/InsertModeLog.h"
 #include "model/MediaThumbnails.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectList.h"
@@ -122,5 +123,7 @@ HRESULT CVirtClip::MoveInto(ProjektInfo* target, int32_t position, int32_t track
     }
     target->pi_Size = size;
     NotifyProjectListeners(target, c, PE_PROJECT_PASTED, 0);
+    if (!all)
+        INSERT_LOG("CVirtClip::MoveInto:  WARNING not every clip object found a place in the target\n");
     return all ? S_OK : E_FAIL;
 }

@@ -426,6 +426,34 @@ TEST_F(TemplateTest, ASelectedPartOfAFilledRunIsReplacedAndTheRestStays) {
     }
 }
 
+TEST_F(TemplateTest, TheClipMovesInPastLockedTracksAndWhatFindsNoTrackStaysLogged) {
+    ProjektInfo* target = NewArrangement(3);
+    ASSERT_NE(target, nullptr);
+    target->pi_Size = 123456;
+    Track(target, 1)->si_PartnerFlags |= TRACK_PASTE_LOCKED;
+    PlayListEntry* upper = Put(Clip(), 0, 100, 200, kAudio);
+    PlayListEntry* lower = Put(Clip(), 1, 150, 250, kAudio);
+    clip.AddUse();
+    EXPECT_EQ(clip.MoveInto(target, 1000, 0), S_OK);
+    EXPECT_EQ(Marked(target, 0), (Spans{"1000-1100"}));
+    EXPECT_TRUE(Marked(target, 1).empty());
+    EXPECT_EQ(Marked(target, 2), (Spans{"1050-1150"}));
+    EXPECT_EQ(clip.GetLength(), 0); // moved, not copied
+    EXPECT_EQ(target->pi_Size, 123456);
+    // From the last track only the first clip track finds a place.
+    for (PlayListEntry* o : {upper, lower})
+        MoveObjectToTrack(Track(Clip(), o == upper ? 0 : 1), FindTrackOfObjectIn(target, o), o, 0);
+    modeltest::TraceLogCapture log;
+    EXPECT_EQ(clip.MoveInto(target, 0, 2), E_FAIL);
+    EXPECT_TRUE(log.Has("CVirtClip::MoveInto:  WARNING not every clip object found a place in the target"));
+    EXPECT_EQ(Marked(target, 2), (Spans{"0-100"}));
+    EXPECT_EQ(Marked(Clip(), 1), (Spans{"1050-1150"}));
+    EXPECT_EQ(clip.MoveInto(nullptr, 0, 0), E_INVALIDARG);
+    EXPECT_EQ(clip.MoveInto(target, -1, 0), E_INVALIDARG);
+    EXPECT_EQ(clip.MoveInto(target, 0, 3), E_INVALIDARG);
+    clip.Release();
+}
+
 TEST_F(TemplateTest, DeletingAndMovingTakeTheAudioPartnerAlong) {
     PlayListEntry* video = Put(a, 0, 0, 1000, kVideo);
     PlayListEntry* audio = Put(a, 1, 0, 1000, kAudio);
