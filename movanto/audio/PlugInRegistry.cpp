@@ -388,6 +388,11 @@ const char* DxPluginsIniPath() {
     return h.iniPath;
 }
 
+void SetDxPluginsIniPath(const char* path) {
+    Host& h = H();
+    std::snprintf(h.iniPath, sizeof h.iniPath, "%s", path ? path : "");
+}
+
 void ResetPlugInFolders() {
     Host& h = H();
     std::fill(std::begin(h.folders), std::end(h.folders), FolderRow{});

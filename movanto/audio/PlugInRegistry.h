@@ -66,6 +66,8 @@ bool IsPlugInExcluded(const char* name, const CLSID& clsid);
 
 // "DxPlugins.ini" in the program file's folder.
 const char* DxPluginsIniPath();
+// Another place for "DxPlugins.ini" (tests give each their own); null: beside the program again.
+void SetDxPluginsIniPath(const char* path);
 // The folder table: row's prefix and title (the title is the prefix when it has none); null past
 // the table's end. ReadPlugInFolders applies "DirectX_Folders" of the ini file.
 const char* PlugInFolderPrefix(int32_t row);

@@ -190,6 +190,9 @@ TEST_F(PlugInGraphStoreTest, RegistryMatchesLadspaTools) {
         if (!line.empty() && line != "Stereo Amplifier" && line != "Mono Amplifier")
             want.push_back(line);
     ASSERT_GT(want.size(), 10u);
+    // An ini of this test's own: tests run side by side.
+    testsupport::ScopedTempDir iniFolder;
+    SetDxPluginsIniPath(iniFolder.file("DxPlugins.ini").c_str());
     {
         std::ofstream ini(DxPluginsIniPath());
         ini << "[DirectX_Folders]\nFolder01=\"TAP \"\n[DirectX_Hide]\nStereo Amplifier=1\nMono Amplifier=1\n";
@@ -197,7 +200,7 @@ TEST_F(PlugInGraphStoreTest, RegistryMatchesLadspaTools) {
     ClearPlugInRegistry();
     ReadPlugInFolders();
     EXPECT_EQ(ScanAudioPlugIns(), 0);
-    std::remove(DxPluginsIniPath());
+    SetDxPluginsIniPath(nullptr);
     // The LADSPA plug-ins among the listed filters (other tests may register filters of their own).
     std::vector<std::string> got;
     char name[PLUGIN_NAME_BYTES];

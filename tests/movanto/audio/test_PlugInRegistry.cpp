@@ -32,10 +32,14 @@ std::u16string Wide(const std::string& s) {
     return std::u16string(s.begin(), s.end());
 }
 
-// Writes "DxPlugins.ini" beside the program for one test and removes it after.
+// A "DxPlugins.ini" of the test's own (tests run side by side), read in place of the program's.
 struct ScopedIni {
-    explicit ScopedIni(const std::string& text) { std::ofstream(DxPluginsIniPath()) << text; }
-    ~ScopedIni() { std::remove(DxPluginsIniPath()); }
+    explicit ScopedIni(const std::string& text) {
+        SetDxPluginsIniPath(folder.file("DxPlugins.ini").c_str());
+        std::ofstream(DxPluginsIniPath()) << text;
+    }
+    ~ScopedIni() { SetDxPluginsIniPath(nullptr); }
+    testsupport::ScopedTempDir folder;
 };
 
 std::vector<std::string> RegistryNames() {
