@@ -5,6 +5,7 @@
 #include "project/ProjectChunks.h"
 #include "project/ProjectWriter.h"
 #include "project/SaveLinks.h"
+#include "project/Thumbnails.h"
 
 #include "model/ProjektConstruction.h"
 
@@ -142,21 +143,28 @@ TEST_F(MovieFilesTest, SoleUnsavedArrangementIsNamedAfterTheMovie) {
 }
 
 TEST_F(MovieFilesTest, ThumbnailHeaderAndPixels) {
-    BITMAPINFOHEADER h = {};
+    // A packed picture: the header, then its rows.
+    struct {
+        BITMAPINFOHEADER h;
+        uint8_t pixels[16];
+    } picture = {};
+    BITMAPINFOHEADER& h = picture.h;
     h.biSize = 40;
     h.biWidth = 2;
     h.biHeight = -2;
     h.biPlanes = 1;
     h.biBitCount = 24;
     h.biSizeImage = 16;
-    const uint8_t pixels[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    for (int i = 0; i < 16; ++i)
+        picture.pixels[i] = static_cast<uint8_t>(i + 1);
+    static_assert(sizeof(picture) == 56);
     const std::string path = folder.file("thumb.bin");
     HMMIO f = mmioOpen(const_cast<char*>(path.c_str()), nullptr, MMIO_CREATE | MMIO_READWRITE);
     ASSERT_NE(f, nullptr);
     MMCKINFO form = {};
     ASSERT_EQ(OpenRiffForm(f, &form, CKID_KVOR), 1);
-    EXPECT_EQ(WriteMovieThumbnailChunks(&h, pixels, path.c_str(), f), 0);
-    EXPECT_EQ(WriteMovieThumbnailChunks(nullptr, pixels, path.c_str(), f), MIOERR_MISSING_ARGUMENT);
+    EXPECT_EQ(WriteThumbnailChunks(f, path.c_str(), &h), 1);
+    EXPECT_EQ(WriteThumbnailChunks(f, path.c_str(), nullptr), 0);
     ASSERT_EQ(CloseChunk(f, &form), 1);
     mmioClose(f, 0);
     const auto b = ReadBytes(path);
