@@ -10,7 +10,8 @@ RECORDS = {  # id: exact payload size of a record of this version
     b"objc": 324, b"OVKH": 8, b"DTIO": 144, b"SHDP": 824, b"SRAP": 824, b"atcr": 20, b"baup": 4,
     b"teq1": 16, b"teq2": 16, b"teq3": 16, b"teq4": 16, b"teq5": 16, b"tpq1": 60, b"tpq2": 60,
     b"tpq3": 60, b"tpq4": 60, b"tpq5": 60, b"comp": 116, b"mpri": 268, b"mphd": 296, b"mevt": 32,
-    b"file": 2296, b"orul": 48, b"orup": 32,
+    b"file": 2296, b"orul": 48, b"orup": 32, b"HOAN": 280, b"tmpd": 280, b"vdp2": 2240, b"tmbi": 40,
+    b"mcso": 16, b"mcao": 16,
 }
 FORMS = (b"KVOR", b"SMOK")  # project-family files; "SMOK" holds one rubber curve
 NESTED = (b"mpli", b"mprj")  # ordinary chunks that hold sub-chunks
@@ -76,11 +77,50 @@ def check_curve(cid, p, faults, path):
         faults.append("%s/orup: relative position %r" % (path, rel))
 
 
+THUMB = {}  # chunk path: image size of the last "tmbi" there
+
+
+def check_description(cid, p, faults, path):
+    """The media description: "vdpr" the first 1472 bytes of the record (version and size 0)
+    then n bytes of private data, n the 64-bit size at 1456; "vdp2" the whole record with
+    version 3 and size 2240; the data address at 1464 always 0; "HOAN" a terminated path, then
+    two 64-bit positions; "tmpd" kind 0..2, padding 0, a terminated path."""
+    if cid in (b"vdpr", b"vdp2"):
+        if len(p) < 1472:
+            faults.append("%s/%r: %d bytes, under the 1472 of the record" % (path, cid, len(p)))
+            return
+        version, size = struct.unpack_from("<II", p, 0)
+        n, address = struct.unpack_from("<QI", p, 1456)
+        want = (0, 0) if cid == b"vdpr" else (3, 2240)
+        if (version, size) != want:
+            faults.append("%s/%r: version %d size %d" % (path, cid, version, size))
+        if address != 0:
+            faults.append("%s/%r: data address 0x%x" % (path, cid, address))
+        if cid == b"vdpr" and len(p) != 1472 + n:
+            faults.append("%s/vdpr: %d bytes for %d of private data" % (path, len(p), n))
+    elif cid == b"HOAN":
+        if b"\0" not in p[0:264]:
+            faults.append("%s/HOAN: path without terminator" % path)
+    elif cid == b"tmpd":
+        kind = struct.unpack_from("<i", p, 0)[0]
+        if not 0 <= kind <= 2 or any(p[4:8]) or any(p[276:280]):
+            faults.append("%s/tmpd: kind %d or padding set" % (path, kind))
+        if b"\0" not in p[16:276]:
+            faults.append("%s/tmpd: path without terminator" % path)
+    elif cid == b"tmbi":
+        THUMB[path] = struct.unpack_from("<I", p, 20)[0]
+    elif cid == b"tmbd":
+        if THUMB.pop(path, None) != len(p):
+            faults.append("%s/tmbd: %d bytes without a \"tmbi\" of that image size before it" % (path, len(p)))
+
+
 def check_record(cid, p, faults, path):
     want = RECORDS.get(cid)
     if want is not None and len(p) != want:
         faults.append("%s/%r: %d bytes, the record has %d" % (path, cid, len(p), want))
         return
+    if cid in (b"vdpr", b"vdp2", b"HOAN", b"tmpd", b"tmbi", b"tmbd"):
+        check_description(cid, p, faults, path)
     if cid in (b"orul", b"orup"):
         check_curve(cid, p, faults, path)
     if cid == b"SVIP":
