@@ -47,6 +47,12 @@ void PutU32(uint8_t* p, uint32_t v) {
         p[i] = uint8_t(v >> (8 * i));
 }
 
+// The size field as read: it bounds the private data that follow the record.
+uint64_t StoredDataSize(const VideoDescription* d) {
+    return uint64_t(U32(d->vd_Record + VDR_DATA_SIZE)) | uint64_t(U32(d->vd_Record + VDR_DATA_SIZE + 4))
+                                                             << 32;
+}
+
 void FreedHook(ProjektInfo* project) {
     FreeProjectDescriptionRecords(project);
 }
@@ -125,7 +131,7 @@ bool ReadRecordChunk(HMMIO file, const MMCKINFO& ck, VideoDescription* d, bool o
     PutU32(d->vd_Record + VDR_SIZE, VIDEO_DESCRIPTION_OLD_SIZE);
     if (ck.cksize <= VIDEO_DESCRIPTION_OLD_SIZE || U32(d->vd_Record + VDR_VERSION) == 2)
         return true;
-    const uint64_t stored = VideoDescriptionDataSize(d);
+    const uint64_t stored = StoredDataSize(d);
     uint64_t rest = ck.cksize - VIDEO_DESCRIPTION_OLD_SIZE;
     if ((stored >> 32) == 0)
         rest = std::min<uint64_t>(rest, stored);
@@ -175,12 +181,15 @@ bool ChecksumMatches(HMMIO file, const MMCKINFO& ck, const std::string& media, c
 // Writes the record's "vdpr", "vdp2" and "vpsd": true, or false after a failed write.
 bool WriteRecordChunks(HMMIO file, VideoDescription* d, const char* path) {
     const uint64_t n = VideoDescriptionDataSize(d);
-    const bool hasData = d->vd_Data && n != 0 && n <= INT32_MAX;
+    const bool hasData = n != 0 && n <= INT32_MAX;
     const int32_t count = hasData ? static_cast<int32_t>(n) : 0;
     PutU32(d->vd_Record + VDR_VERSION, 0);
     PutU32(d->vd_Record + VDR_SIZE, 0);
     uint8_t copy[VIDEO_DESCRIPTION_SIZE];
     std::memcpy(copy, d->vd_Record, sizeof(copy));
+    // The size of the data written with it, and never an address.
+    PutU32(copy + VDR_DATA_SIZE, uint32_t(count));
+    PutU32(copy + VDR_DATA_SIZE + 4, 0);
     PutU32(copy + VDR_DATA_ADDRESS, 0);
     MMCKINFO ck = {};
     if (!OpenChunk(file, &ck, CKID_vdpr, VIDEO_DESCRIPTION_OLD_SIZE + count) ||
@@ -235,10 +244,7 @@ void KeepProjectRecordsFreed() {
 }
 
 uint64_t VideoDescriptionDataSize(const VideoDescription* d) {
-    if (!d)
-        return 0;
-    return uint64_t(U32(d->vd_Record + VDR_DATA_SIZE)) | uint64_t(U32(d->vd_Record + VDR_DATA_SIZE + 4))
-                                                             << 32;
+    return d && d->vd_Data ? StoredDataSize(d) : 0;
 }
 
 bool SetVideoDescriptionData(VideoDescription* d, const void* data, int32_t count) {
@@ -391,7 +397,7 @@ int LoadVideoDescriptionFile(ProjektInfo* project, const char* mediaPath, VideoD
         if (ck.ckid == CKID_vpsd) {
             if (!current)
                 return true;
-            const uint64_t stored = VideoDescriptionDataSize(current);
+            const uint64_t stored = StoredDataSize(current);
             const uint64_t n = stored ? std::min<uint64_t>(stored, ck.cksize) : ck.cksize;
             return ReadPrivateData(file, ck, 0, uint32_t(n), current, avd);
         }

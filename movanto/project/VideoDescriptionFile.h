@@ -32,7 +32,7 @@ struct VideoDescription {
     uint8_t vd_Record[VIDEO_DESCRIPTION_SIZE];
     void* vd_Data;
 };
-// The private stream data's size as the record holds it.
+// The size of the private stream data held (0 without any).
 uint64_t VideoDescriptionDataSize(const VideoDescription* record);
 // Replaces the private data by a copy of count bytes (0 or null data: none); false when the copy
 // cannot be made (the record then has none).
