@@ -144,8 +144,8 @@ bool ReadRecordedAudioLink(HMMIO file, const MMCKINFO& ck, ProjektInfo* project,
                            std::min<uint32_t>(ck.cksize, FILE_RECORDED_AUDIO_LINK_SIZE), path, 1))
         return false;
     r.Get(hoan::Path, project->pi_RecordedAudioFilePath, sizeof(project->pi_RecordedAudioFilePath));
-    project->pi_RecordedAudioLink[0] = static_cast<int32_t>(r.Get(hoan::First));
-    project->pi_RecordedAudioLink[1] = static_cast<int32_t>(r.Get(hoan::Second));
+    project->pi_SourceWords[0] = static_cast<int32_t>(r.Get(hoan::First));
+    project->pi_SourceWords[1] = static_cast<int32_t>(r.Get(hoan::Second));
     project->pi_Flags |= PI_FLAG_RECORDED_AUDIO;
     return true;
 }
@@ -214,8 +214,8 @@ bool WriteProjectChunks(HMMIO file, ProjektInfo* p, const char* path) {
     if (p->pi_Flags & PI_FLAG_RECORDED_AUDIO) {
         CFileRecord r(FILE_RECORDED_AUDIO_LINK_SIZE);
         r.Put(hoan::Path, p->pi_RecordedAudioFilePath);
-        r.Put(hoan::First, static_cast<int64_t>(p->pi_RecordedAudioLink[0]));
-        r.Put(hoan::Second, static_cast<int64_t>(p->pi_RecordedAudioLink[1]));
+        r.Put(hoan::First, static_cast<int64_t>(p->pi_SourceWords[0]));
+        r.Put(hoan::Second, static_cast<int64_t>(p->pi_SourceWords[1]));
         if (!WriteWholeChunk(file, CKID_HOAN, r.Data(), FILE_RECORDED_AUDIO_LINK_SIZE, path))
             return false;
     }

@@ -203,7 +203,7 @@ struct ProjektInfo {
     char pi_OriginalFileNameForHDP[260];
     char pi_Text3[260];
     char pi_SourceFileName[260]; // the media file a wave project was made from
-    int32_t pi_SourceWords[2];   // -1, -1
+    int32_t pi_SourceWords[2];   // -1, -1; the recorded-audio link's two positions
     void* pi_ModuleHandle;       // a module handle freed with the project
     int32_t pi_SourceKept;       // kept in undo copies
     void* pi_Block9600;          // 9600 bytes, memory type 7, freed with the project
@@ -237,10 +237,10 @@ struct ProjektInfo {
     int32_t pi_KeyShift; // whole semitones the import transposed the project's object by
     // The project's date, kept in the arrangement header of its file; no date when new.
     ProjectDateBlock pi_DateBlock;
-    // What a media file's description file keeps for its wave project (owned by the project
-    // files, freed with the project): the recorded-audio link's two positions, the video
-    // description record with its private data, the frame analysis and the programme guide.
-    int32_t pi_RecordedAudioLink[2];
+    // What a media file's description file keeps for its wave project besides the recorded-audio
+    // link (pi_RecordedAudioFilePath, pi_SourceWords), owned by the project files and freed with
+    // the project: the video description record with its private data, the frame analysis and
+    // the programme guide.
     void* pi_VideoDescription; // VideoDescription (project/VideoDescriptionFile.h), or null
     void* pi_FrameAnalysis;    // FrameAnalysisBlock (project/ProjectTrackChunks.h), or null
     void* pi_ProgrammeGuide;   // ProgrammeGuideRecord (project/VideoDescriptionFile.h), or null

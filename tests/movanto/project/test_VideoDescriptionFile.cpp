@@ -57,8 +57,8 @@ protected:
         ProjektInfo* p = WaveProject();
         p->pi_Flags |= PI_FLAG_RECORDED_AUDIO;
         std::strcpy(p->pi_RecordedAudioFilePath, folder.file("Clip.wav").c_str());
-        p->pi_RecordedAudioLink[0] = -1;
-        p->pi_RecordedAudioLink[1] = 70000;
+        p->pi_SourceWords[0] = -1;
+        p->pi_SourceWords[1] = 70000;
         AddMarker(p, 1, 4800, "Start");
         AddMarker(p, 2, 96000, "End");
         AddMarker(p, 3, 48000, "Scene");
@@ -114,8 +114,8 @@ TEST_F(VideoDescriptionTest, WhatTheProjectHoldsSurvivesWritingAndReading) {
     ASSERT_EQ(LoadVideoDescriptionFile(q, nullptr, nullptr), 1);
     EXPECT_STREQ(q->pi_RecordedAudioFilePath, folder.file("Clip.wav").c_str());
     EXPECT_TRUE(q->pi_Flags & PI_FLAG_RECORDED_AUDIO);
-    EXPECT_EQ(q->pi_RecordedAudioLink[0], -1);
-    EXPECT_EQ(q->pi_RecordedAudioLink[1], 70000);
+    EXPECT_EQ(q->pi_SourceWords[0], -1);
+    EXPECT_EQ(q->pi_SourceWords[1], 70000);
     EXPECT_EQ(q->pi_CursorList.count, 3);
     EXPECT_EQ(q->RangeInfo.ri_Left, 4800);
     EXPECT_EQ(q->RangeInfo.ri_Right, 96000);
@@ -179,10 +179,10 @@ TEST_F(VideoDescriptionTest, ARecordWithoutDataAndAProjectWithoutLink) {
     // Reading a file without a link leaves the link as it was.
     ProjektInfo* q = WaveProject();
     std::strcpy(q->pi_RecordedAudioFilePath, "kept");
-    q->pi_RecordedAudioLink[0] = 5;
+    q->pi_SourceWords[0] = 5;
     ASSERT_EQ(LoadVideoDescriptionFile(q, nullptr, nullptr), 1);
     EXPECT_STREQ(q->pi_RecordedAudioFilePath, "kept");
-    EXPECT_EQ(q->pi_RecordedAudioLink[0], 5);
+    EXPECT_EQ(q->pi_SourceWords[0], 5);
     EXPECT_FALSE(q->pi_Flags & PI_FLAG_RECORDED_AUDIO);
 
     // Without a project: a media path and a record, both needed.
