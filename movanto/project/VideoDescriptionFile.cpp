@@ -273,34 +273,32 @@ void ClearVideoDescription(VideoDescription* d) {
     std::memset(d->vd_Record, 0, sizeof(d->vd_Record));
 }
 
-VideoDescription* ProjectVideoDescription(ProjektInfo* p, bool create) {
+namespace {
+// The record in the project's slot, made by make when missing and asked for.
+template <typename T, typename Make>
+T* RecordIn(ProjektInfo* p, void* ProjektInfo::*slot, bool create, Make make) {
     if (!p)
         return nullptr;
-    if (!p->pi_VideoDescription && create) {
-        p->pi_VideoDescription = NewDescription();
+    if (!(p->*slot) && create) {
+        p->*slot = make();
         KeepProjectRecordsFreed();
     }
-    return static_cast<VideoDescription*>(p->pi_VideoDescription);
+    return static_cast<T*>(p->*slot);
+}
+} // namespace
+
+VideoDescription* ProjectVideoDescription(ProjektInfo* p, bool create) {
+    return RecordIn<VideoDescription>(p, &ProjektInfo::pi_VideoDescription, create, NewDescription);
 }
 
 FrameAnalysisBlock* ProjectFrameAnalysis(ProjektInfo* p, bool create) {
-    if (!p)
-        return nullptr;
-    if (!p->pi_FrameAnalysis && create) {
-        p->pi_FrameAnalysis = new (std::nothrow) FrameAnalysisBlock;
-        KeepProjectRecordsFreed();
-    }
-    return static_cast<FrameAnalysisBlock*>(p->pi_FrameAnalysis);
+    return RecordIn<FrameAnalysisBlock>(p, &ProjektInfo::pi_FrameAnalysis, create,
+                                        [] { return new (std::nothrow) FrameAnalysisBlock; });
 }
 
 ProgrammeGuideRecord* ProjectProgrammeGuide(ProjektInfo* p, bool create) {
-    if (!p)
-        return nullptr;
-    if (!p->pi_ProgrammeGuide && create) {
-        p->pi_ProgrammeGuide = new (std::nothrow) ProgrammeGuideRecord;
-        KeepProjectRecordsFreed();
-    }
-    return static_cast<ProgrammeGuideRecord*>(p->pi_ProgrammeGuide);
+    return RecordIn<ProgrammeGuideRecord>(p, &ProjektInfo::pi_ProgrammeGuide, create,
+                                          [] { return new (std::nothrow) ProgrammeGuideRecord; });
 }
 
 void FreeProjectDescriptionRecords(ProjektInfo* p) {

@@ -55,6 +55,30 @@ protected:
         CoreFileClose(f);
         return b;
     }
+    // Reads "tmpd", "tmbi" and "tmbd" of the form into the description as a reader of the form
+    // does; the still-to-be-made mark after each chunk goes to marks.
+    void ReadPictureChunks(const std::string& path, PictureDescription* read,
+                           std::vector<std::string>* marks) {
+        HMMIO f = CoreFileOpen(path.c_str(), MMIO_READ, 0);
+        ASSERT_NE(f, nullptr);
+        MMCKINFO form = {};
+        form.fccType = CKID_KVOR;
+        ASSERT_EQ(mmioDescend(f, &form, nullptr, MMIO_FINDRIFF), MMSYSERR_NOERROR);
+        MMCKINFO ck = {};
+        BITMAPINFOHEADER header = {};
+        while (mmioDescend(f, &ck, &form, 0) == MMSYSERR_NOERROR) {
+            if (ck.ckid == CKID_tmpd)
+                EXPECT_EQ(ReadPictureDescription(path.c_str(), f, ck, read), 1); // short records too
+            else if (ck.ckid == CKID_tmbi)
+                ReadThumbnailHeader(path.c_str(), f, ck, &header);
+            else if (ck.ckid == CKID_tmbd)
+                EXPECT_EQ(ReadThumbnailData(path.c_str(), f, ck, &header, read), 0);
+            if (marks)
+                marks->push_back(std::to_string(read->pd_Flags & PICTURE_FLAG_MAKE_THUMBNAIL));
+            mmioAscend(f, &ck, 0);
+        }
+        CoreFileClose(f);
+    }
     std::vector<int64_t> bytes;
 };
 
@@ -196,25 +220,8 @@ TEST_F(ThumbnailTest, PictureDescriptionFieldsMarkAndRoundTrip) {
         EXPECT_EQ(tree, "RIFF KVOR 428\n  tmpd 280\n  tmbi 40\n  tmbd 80\n");
 
     PictureDescription read = {};
-    HMMIO f = CoreFileOpen(first.c_str(), MMIO_READ, 0);
-    ASSERT_NE(f, nullptr);
-    MMCKINFO form = {};
-    form.fccType = CKID_KVOR;
-    ASSERT_EQ(mmioDescend(f, &form, nullptr, MMIO_FINDRIFF), MMSYSERR_NOERROR);
-    MMCKINFO ck = {};
-    BITMAPINFOHEADER header = {};
     std::vector<std::string> marks;
-    while (mmioDescend(f, &ck, &form, 0) == MMSYSERR_NOERROR) {
-        if (ck.ckid == CKID_tmpd)
-            EXPECT_EQ(ReadPictureDescription(first.c_str(), f, ck, &read), 1);
-        else if (ck.ckid == CKID_tmbi)
-            EXPECT_TRUE(ReadThumbnailHeader(first.c_str(), f, ck, &header));
-        else if (ck.ckid == CKID_tmbd)
-            EXPECT_EQ(ReadThumbnailData(first.c_str(), f, ck, &header, &read), 0);
-        marks.push_back(std::to_string(read.pd_Flags & PICTURE_FLAG_MAKE_THUMBNAIL));
-        mmioAscend(f, &ck, 0);
-    }
-    CoreFileClose(f);
+    ReadPictureChunks(first, &read, &marks);
     EXPECT_EQ(marks, (std::vector<std::string>{"1", "1", "0"}));
     EXPECT_EQ(read.pd_Kind, PICTURE_KIND_POSITION);
     EXPECT_EQ(read.pd_Position, -5);
@@ -235,23 +242,7 @@ TEST_F(ThumbnailTest, ShortThumbnailDataLeaveTheMarkSet) {
                                Form(Chunk("tmpd", tmpd.substr(0, 3)) + Chunk("tmbi", Header(4, 3, 24, 36)) +
                                     Chunk("tmbd", std::string(30, 'z'))));
     PictureDescription read = {};
-    HMMIO f = CoreFileOpen(path.c_str(), MMIO_READ, 0);
-    ASSERT_NE(f, nullptr);
-    MMCKINFO form = {};
-    form.fccType = CKID_KVOR;
-    ASSERT_EQ(mmioDescend(f, &form, nullptr, MMIO_FINDRIFF), MMSYSERR_NOERROR);
-    MMCKINFO ck = {};
-    BITMAPINFOHEADER header = {};
-    while (mmioDescend(f, &ck, &form, 0) == MMSYSERR_NOERROR) {
-        if (ck.ckid == CKID_tmpd)
-            EXPECT_EQ(ReadPictureDescription(path.c_str(), f, ck, &read), 1); // a short record: zero fields
-        else if (ck.ckid == CKID_tmbi)
-            ReadThumbnailHeader(path.c_str(), f, ck, &header);
-        else if (ck.ckid == CKID_tmbd)
-            ReadThumbnailData(path.c_str(), f, ck, &header, &read);
-        mmioAscend(f, &ck, 0);
-    }
-    CoreFileClose(f);
+    ReadPictureChunks(path, &read, nullptr);
     EXPECT_EQ(read.pd_Thumbnail, nullptr);
     EXPECT_EQ(read.pd_Flags & PICTURE_FLAG_MAKE_THUMBNAIL, PICTURE_FLAG_MAKE_THUMBNAIL);
     EXPECT_EQ(read.pd_Kind, 0);
