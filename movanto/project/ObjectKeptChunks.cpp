@@ -185,3 +185,16 @@ bool FindKeptObjectChunk(const PlayListEntry* object, FOURCC id, std::vector<uin
         }
     return false;
 }
+
+bool ReplaceKeptObjectChunk(PlayListEntry* object, FOURCC id, const void* payload, uint32_t size) {
+    auto* kept = object ? static_cast<TKeptChunks*>(object->ple_FileBlocks[0]) : nullptr;
+    if (kept) {
+        TKeptChunk probe{id, {}};
+        if (id == FOURCC_LIST && size >= 4)
+            probe.payload.assign(static_cast<const uint8_t*>(payload),
+                                 static_cast<const uint8_t*>(payload) + 4);
+        const FOURCC key = KeyOf(probe);
+        std::erase_if(*kept, [&](const TKeptChunk& c) { return c.id == id && KeyOf(c) == key; });
+    }
+    return KeepObjectChunk(object, id, payload, size);
+}
