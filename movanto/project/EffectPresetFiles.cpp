@@ -33,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <strings.h>
+#include <unordered_map>
 
 namespace {
 
@@ -50,39 +51,57 @@ bool IsMaster(const PlayListEntry* o) {
     return o->ple_LinkWords[0] != 0;
 }
 
-int32_t TrackIndexOf(ProjektInfo* arrangement, const PlayListEntry* object) {
-    int32_t index = 0;
-    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t), ++index)
-        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
-            if (o == object)
-                return index;
-    return -1;
-}
+// The track index of every object of the arrangement, taken once and kept up to date by the
+// moves below: a linked set's placement asks it for every object, and a walk per question would
+// grow with the arrangement.
+class CTrackMap {
+public:
+    explicit CTrackMap(ProjektInfo* arrangement) : m_Arrangement(arrangement) {
+        int32_t index = 0;
+        for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t), ++index) {
+            m_Tracks.push_back(t);
+            for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+                m_Index[o] = index;
+        }
+    }
+    int32_t IndexOf(const PlayListEntry* o) const {
+        const auto it = m_Index.find(o);
+        return it == m_Index.end() ? -1 : it->second;
+    }
+    // Takes the object off its track and sorts it into the track of the index (the last track
+    // when there are fewer). The linked set is moved object by object: the model's drag would take
+    // every partner of the link along.
+    void PutOnTrack(PlayListEntry* o, int32_t index) {
+        const int32_t from = IndexOf(o);
+        if (from < 0 || m_Tracks.empty())
+            return;
+        index = std::clamp(index, 0, static_cast<int32_t>(m_Tracks.size()) - 1);
+        PlayListEntry* near = from == index ? modelwalk::PrevObject(o) : nullptr;
+        if (!near && from == index)
+            near = modelwalk::NextObject(o);
+        ListRemove(&o->ple_Node, &m_Tracks[from]->si_PlayListEntryList.count, 0);
+        InsertObjectSortedNear(o, m_Tracks[index], false, near);
+        m_Index[o] = index;
+    }
+    void ShiftInTime(PlayListEntry* o, int32_t delta) {
+        if (!delta)
+            return;
+        const int64_t start = static_cast<int64_t>(o->ple_StartZeit) + delta;
+        const int64_t end = static_cast<int64_t>(o->ple_EndZeit) + delta;
+        if (start < 0 || end > INT32_MAX)
+            return; // a move off the timeline is left out
+        o->ple_StartZeit = static_cast<int32_t>(start);
+        o->ple_EndZeit = static_cast<int32_t>(end);
+        PutOnTrack(o, IndexOf(o)); // sorted in again
+    }
+    void Forget(const PlayListEntry* o) { m_Index.erase(o); }
+    ProjektInfo* Arrangement() const { return m_Arrangement; }
 
-// Takes the object off its track and sorts it into the track of the index (the last track when
-// there are fewer). The linked set is moved object by object: the model's drag would take every
-// partner of the link along.
-void PutOnTrack(ProjektInfo* arrangement, PlayListEntry* o, int32_t index) {
-    SampleInfo* from = FindTrackOfObjectIn(arrangement, o);
-    const int32_t count = arrangement->pi_SampleInfoList.count;
-    SampleInfo* to = GetTrackByIndex(arrangement, std::clamp(index, 0, std::max(0, count - 1)));
-    if (!from || !to)
-        return;
-    ListRemove(&o->ple_Node, &from->si_PlayListEntryList.count, 0);
-    InsertObjectSorted(o, to, false);
-}
-
-void ShiftInTime(ProjektInfo* arrangement, PlayListEntry* o, int32_t delta) {
-    if (!delta)
-        return;
-    const int64_t start = static_cast<int64_t>(o->ple_StartZeit) + delta;
-    const int64_t end = static_cast<int64_t>(o->ple_EndZeit) + delta;
-    if (start < 0 || end > INT32_MAX)
-        return; // a move off the timeline is left out
-    o->ple_StartZeit = static_cast<int32_t>(start);
-    o->ple_EndZeit = static_cast<int32_t>(end);
-    PutOnTrack(arrangement, o, TrackIndexOf(arrangement, o)); // sorted in again
-}
+private:
+    ProjektInfo* m_Arrangement;
+    std::vector<SampleInfo*> m_Tracks;
+    std::unordered_map<const PlayListEntry*, int32_t> m_Index;
+};
 
 bool CanHaveAudioEffects(const PlayListEntry* o) {
     return o->ple_Sample && !modelwalk::IsKind(o, SI_PICTURE | SI_TITLE);
@@ -388,11 +407,15 @@ void ReferenceRange(const PlayListEntry* target, int32_t* start, int32_t* end) {
     }
 }
 
+void PlacePresetObjectIn(CTrackMap& map, PlayListEntry* o, int32_t trackShift, int32_t timeShift,
+                         int32_t trackShare, int32_t lengthDifference, PlayListEntry* target);
+
 void PlaceLinkedSet(TPresetRead& r, bool apply, bool antiCropping) {
     ProjektInfo* a = r.arrangement;
     PlayListEntry* target = r.target;
     if (r.collected.empty())
         return;
+    CTrackMap map(a);
     for (PlayListEntry* o : r.collected)
         if (modelwalk::IsKind(o, OBJ_KINDS_WITH_VIDEO_FX)) {
             if (antiCropping)
@@ -430,10 +453,10 @@ void PlaceLinkedSet(TPresetRead& r, bool apply, bool antiCropping) {
                 if (FindKeptObjectChunk(master, id, &bytes))
                     ReplaceKeptObjectChunk(target, id, bytes.data(), static_cast<uint32_t>(bytes.size()));
             }
-        const int32_t masterTrack = TrackIndexOf(a, master);
-        trackShift = TrackIndexOf(a, target) - masterTrack;
+        const int32_t masterTrack = map.IndexOf(master);
+        trackShift = map.IndexOf(target) - masterTrack;
         if (trackShift < 0) {
-            PutOnTrack(a, target, masterTrack);
+            map.PutOnTrack(target, masterTrack);
             trackShift = 0;
         }
         timeShift = refStart - master->ple_StartZeit;
@@ -443,6 +466,7 @@ void PlaceLinkedSet(TPresetRead& r, bool apply, bool antiCropping) {
             timeShift = 0;
         }
         lengthDifference = (refEnd - refStart) - (master->ple_EndZeit - master->ple_StartZeit);
+        map.Forget(master);
         DeleteObjectFromProject(a, master);
     }
     if (!target->ple_Group)
@@ -453,14 +477,14 @@ void PlaceLinkedSet(TPresetRead& r, bool apply, bool antiCropping) {
     std::map<int32_t, int32_t> stretching;
     for (PlayListEntry* o : r.collected)
         if (!IsAlignedPresetObject(o))
-            ++stretching[TrackIndexOf(a, o)];
+            ++stretching[map.IndexOf(o)];
     std::map<PlayListEntry*, int32_t> share;
     for (PlayListEntry* o : r.collected) {
-        const auto n = stretching.find(TrackIndexOf(a, o));
+        const auto n = stretching.find(map.IndexOf(o));
         share[o] = lengthDifference / std::max(1, n == stretching.end() ? 1 : n->second);
     }
     for (PlayListEntry* o : r.collected) {
-        PlacePresetObject(a, o, trackShift, timeShift, share[o], lengthDifference, target);
+        PlacePresetObjectIn(map, o, trackShift, timeShift, share[o], lengthDifference, target);
         o->ple_Flags |= PLE_CHANGED;
         if (r.presetMemory)
             o->ple_Flags |= PLE_PRESET_OBJECT;
@@ -475,7 +499,7 @@ void PlaceLinkedSet(TPresetRead& r, bool apply, bool antiCropping) {
                 moves.emplace_back(n, share[o]);
     }
     for (auto& [o, delta] : moves)
-        ShiftInTime(a, o, delta);
+        map.ShiftInTime(o, delta);
     SetSavedPresetRange(target, -1, -1);
 }
 
@@ -655,13 +679,22 @@ void PlacePresetObject(ProjektInfo* a, PlayListEntry* o, int32_t trackShift, int
                        int32_t trackShare, int32_t lengthDifference, PlayListEntry* target) {
     if (!a || !o || !target)
         return;
+    CTrackMap map(a);
+    PlacePresetObjectIn(map, o, trackShift, timeShift, trackShare, lengthDifference, target);
+}
+
+namespace {
+
+void PlacePresetObjectIn(CTrackMap& map, PlayListEntry* o, int32_t trackShift, int32_t timeShift,
+                         int32_t trackShare, int32_t lengthDifference, PlayListEntry* target) {
+    ProjektInfo* a = map.Arrangement();
     const uint32_t align = PresetAlignmentOf(o);
     if (modelwalk::IsKind(o, SI_VIDEO))
         o->ple_PictureFlags3 |= PLE3_PRESET_VIDEO;
     if (trackShift > 0)
-        PutOnTrack(a, o, TrackIndexOf(a, o) + trackShift);
+        map.PutOnTrack(o, map.IndexOf(o) + trackShift);
     if (timeShift >= 0)
-        ShiftInTime(a, o, (align & PRESET_ALIGN_RIGHT) ? timeShift + lengthDifference : timeShift);
+        map.ShiftInTime(o, (align & PRESET_ALIGN_RIGHT) ? timeShift + lengthDifference : timeShift);
     // A right-aligned object keeps its length and its distance to the end.
     if (trackShare && !(align & (PRESET_ALIGN_SINGLE | PRESET_ALIGN_LOOP | PRESET_ALIGN_RIGHT))) {
         const int32_t length = o->ple_EndZeit - o->ple_StartZeit;
@@ -688,6 +721,8 @@ void PlacePresetObject(ProjektInfo* a, PlayListEntry* o, int32_t trackShift, int
         o->ple_PI->pi_AspectRatio = a->pi_AspectRatio;
     o->ple_PreviewWords[0] = -1;
 }
+
+} // namespace
 
 int LoadObjectEffectsFromFile(const char* path, HMMIO file, PlayListEntry* target, int apply, int redraw,
                               int tempo, uint32_t loadFlags) {
