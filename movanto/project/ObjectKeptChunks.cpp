@@ -178,7 +178,7 @@ bool FindKeptObjectChunk(const PlayListEntry* object, FOURCC id, std::vector<uin
     if (!kept)
         return false;
     for (const TKeptChunk& chunk : *kept)
-        if (chunk.id == id) {
+        if (KeyOf(chunk) == id) {
             if (payload)
                 *payload = chunk.payload;
             return true;

@@ -31,7 +31,8 @@ int WriteKeptObjectChunks(HMMIO file, const PlayListEntry* object, const char* f
 // Writes the kept sub-chunks whose id is none of ids.
 int WriteOtherKeptObjectChunks(HMMIO file, const PlayListEntry* object, const char* fileName,
                                std::initializer_list<FOURCC> ids);
-// The payload of the first kept sub-chunk of this id (not a "LIST"): false when none is kept.
+// The payload of the first kept sub-chunk of this id (the list type for a "LIST", whose payload
+// starts with it): false when none is kept.
 bool FindKeptObjectChunk(const PlayListEntry* object, FOURCC id, std::vector<uint8_t>* payload);
 // Drops the kept sub-chunks of the same id (list type for a "LIST") and keeps this one instead.
 bool ReplaceKeptObjectChunk(PlayListEntry* object, FOURCC id, const void* payload, uint32_t size);

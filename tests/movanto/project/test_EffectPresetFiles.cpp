@@ -221,6 +221,29 @@ TEST_F(EffectPresetFilesTest, BrokenFilesApplyNothingAndNeverFault) {
     DeleteProjekt(a);
 }
 
+TEST_F(EffectPresetFilesTest, MasterEffectFileGivesAudioObjectsTheChain) {
+    ProjektInfo* a = Arrangement("Master", 2);
+    const std::string chain("AUFXgain\x04\0\0\0wxyz", 16); // list type, then one sub-chunk
+    KeepChunk(a, {CKID_AUFX, 0}, chain.data(), static_cast<uint32_t>(chain.size()));
+    const std::string path = folder.file("master.afx");
+    ASSERT_EQ(SaveMasterEffectsIntoFile(a, path.c_str()), 1);
+    EXPECT_EQ(WalkTree(path), "RIFF KVOR 36\n  MAFX 0\n  LIST AUFX 16\n    gain 4\n");
+    ProjektInfo* sound = Media("son.wav", 100000);
+    ASSERT_NE(sound, nullptr);
+    ProjektInfo* silent = Media("muet.wav", 100000);
+    ASSERT_NE(silent, nullptr);
+    Track(silent, 0)->si_Flags = (Track(silent, 0)->si_Flags & ~(SI_MEMORY | SI_HARDDISK)) | SI_VIDEO;
+    PlayListEntry* audio = Play(a, 0, sound, 0, 5000);
+    PlayListEntry* picture = Play(a, 1, silent, 0, 5000);
+    for (PlayListEntry* o : {audio, picture})
+        EXPECT_EQ(LoadObjectEffectsFromFile(path.c_str(), nullptr, o, 1, 0, 0, 0), 1);
+    std::vector<uint8_t> kept;
+    ASSERT_TRUE(FindKeptObjectChunk(audio, CKID_AUFX, &kept));
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), chain);
+    EXPECT_FALSE(FindKeptObjectChunk(picture, CKID_AUFX, nullptr));
+    DeleteProjekt(a);
+}
+
 TEST_F(EffectPresetFilesTest, AlignmentFromNameOrByte) {
     ProjektInfo* a = Arrangement("Align", 1);
     struct Case {
