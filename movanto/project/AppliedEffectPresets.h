@@ -12,8 +12,6 @@
 #include <cstdint>
 #include <string>
 
-class CVideoEffects;
-
 #define PRESET_SLOT_CLIP 0
 #define PRESET_SLOT_IMAGE 1
 #define PRESET_SLOT_COUNT 2
