@@ -24,6 +24,8 @@ PACKAGES=(
   linux-perf
   # real-time effect checks: picture reader, and the LADSPA peers of the equaliser and reverb benchmarks
   python3-pil swh-plugins cmt ladspa-sdk
+  # the audio plug-in host offers the installed LADSPA plug-ins (those above and these)
+  tap-plugins
   # audio effect checks: JACK's ring buffer as the data buffer's benchmark peer, and the leak check
   # of the effect stress run (ladspa-sdk is above)
   libjack-jackd2-dev valgrind

@@ -12,6 +12,8 @@
 //   12, 13 right y1, y2       right y1             -
 #include "audio/EqKernels.h"
 
+#include "audio/BlockKernels.h"
+
 #include "audio/MixRoutines.h"
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/SaveSampleBase.h"
@@ -226,6 +228,8 @@ int FilterStateInvalid(const FilterCoeffState* states, int32_t count) {
 }
 
 int32_t CheckSilenceAndSetZeroQuick(float* samples, int32_t count, int32_t stride) {
+    if (samples && stride == 1)
+        return FlushAndCountZeros(samples, count);
     int32_t zeros = 0;
     for (int32_t i = 0; samples && i < count; ++i) {
         float& v = samples[int64_t(i) * stride];
@@ -255,8 +259,10 @@ void EQChainFloat(FilterCoeffState* states, const EQBandParams* bands, int32_t b
     const auto silentLanes = [&] {
         uint32_t mode = 0;
         if (lanes.count == 2) {
-            mode |= CheckSilenceAndSetZeroQuick(buffer, frames, 2) == frames ? 1u : 0u;
-            mode |= CheckSilenceAndSetZeroQuick(buffer + 1, frames, 2) == frames ? 2u : 0u;
+            int32_t left = 0, right = 0;
+            FlushAndCountZerosStereo(buffer, frames, &left, &right);
+            mode |= left == frames ? 1u : 0u;
+            mode |= right == frames ? 2u : 0u;
         } else if (CheckSilenceAndSetZeroQuick(buffer, frames, lanes.stride) == frames) {
             mode = 3;
         }

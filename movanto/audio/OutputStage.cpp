@@ -1,5 +1,8 @@
 // The play range, the filling of play buffers from wave projects and the position stamps.
 #include "audio/OutputStage.h"
+#include "audio/PlugInSlots.h"
+
+#include "audio/BlockKernels.h"
 
 #include "audio/MasterTrackEffects.h"
 #include "audio/MixRoutines.h"
@@ -535,6 +538,8 @@ namespace {
 
 // Adds one object's 16-bit samples (mono to both sides) into a track block, saturating.
 void AddObject16(int16_t* track, const int16_t* samples, int32_t frames, int32_t channels) {
+    if (channels == 2)
+        return AddStereo16Saturating(track, samples, frames);
     for (int32_t i = 0; i < frames; ++i) {
         const int32_t l = samples[i * channels], r = samples[i * channels + channels - 1];
         track[2 * i] = static_cast<int16_t>(std::clamp(track[2 * i] + l, -32768, 32767));
@@ -543,6 +548,8 @@ void AddObject16(int16_t* track, const int16_t* samples, int32_t frames, int32_t
 }
 
 void AddObjectFloat(float* track, const int16_t* samples, int32_t frames, int32_t channels) {
+    if (channels == 2)
+        return AddStereo16ToFloat(track, samples, frames);
     for (int32_t i = 0; i < frames; ++i) {
         track[2 * i] += samples[i * channels] * (1.0f / 32768.0f);
         track[2 * i + 1] += samples[i * channels + channels - 1] * (1.0f / 32768.0f);
@@ -574,15 +581,14 @@ int32_t MixTrackObjects(PlayUnit* unit, SampleInfo* t, int32_t from, int32_t fra
 }
 
 // Peak levels of a stereo block in 16-bit units.
-template <typename T>
-void BlockPeaks(const T* block, int32_t frames, float scale, int32_t* left, int32_t* right) {
+void BlockPeaks(const float* block, int32_t frames, float scale, int32_t* left, int32_t* right) {
     float l = 0, r = 0;
-    for (int32_t i = 0; i < frames; ++i) {
-        l = std::max(l, std::fabs(static_cast<float>(block[2 * i])));
-        r = std::max(r, std::fabs(static_cast<float>(block[2 * i + 1])));
-    }
+    StereoPeaksFloat(block, frames, &l, &r);
     *left = static_cast<int32_t>(std::min(l * scale, 32768.0f));
     *right = static_cast<int32_t>(std::min(r * scale, 32768.0f));
+}
+void BlockPeaks(const int16_t* block, int32_t frames, float, int32_t* left, int32_t* right) {
+    StereoPeaks16(block, frames, left, right);
 }
 
 // The master meter keeps the last ten blocks' peaks, newest first; 66000 marks a clipped block.
@@ -624,22 +630,22 @@ int32_t MixNextArrangementBuffer(PlayUnit* unit, int32_t attenuate) {
         if (!MixTrackObjects(unit, t, from, available, track, floatMix))
             return 0;
         TrackFXParamBlock* fx = GetMixTrackPtr(p, index);
+        // The track's plug-in chain comes before its equaliser.
+        if (fx && fx->tf_Plugin && (fx->tf_Flags & MFX_FLAG_PLUGIN))
+            AMCalcBufferShortLoop(track, static_cast<int32_t>(blockBytes),
+                                  static_cast<FilterGraph*>(fx->tf_Plugin));
         int32_t left = 0, right = 0;
         if (floatMix) {
             auto* f = static_cast<float*>(track);
             TrackEQProcessFloat(master, fx, f, frames);
             SendTrackToAux(master, TrackSendsOf(t), f, frames);
-            auto* s = static_cast<float*>(sum);
-            for (int32_t i = 0; i < frames * 2; ++i)
-                s[i] += f[i];
+            AddFloatBlock(static_cast<float*>(sum), f, frames * 2);
             BlockPeaks(f, available, 32768.0f, &left, &right);
         } else {
             auto* b = static_cast<int16_t*>(track);
             TrackEQProcess16(master, fx, b, frames);
             SendTrackToAux(master, TrackSendsOf(t), b, frames);
-            auto* s = static_cast<int32_t*>(sum);
-            for (int32_t i = 0; i < frames * 2; ++i)
-                s[i] += b[i];
+            AddInt16ToInt32Block(static_cast<int32_t*>(sum), b, frames * 2);
             BlockPeaks(b, available, 1.0f, &left, &right);
         }
         if (unit->pu_IsProjectUnit)
@@ -654,14 +660,7 @@ int32_t MixNextArrangementBuffer(PlayUnit* unit, int32_t attenuate) {
             MasterFXProcessFloat(master, s, frames,
                                  MFX_PASS_MASTER | MFX_PASS_MASTER_GAINS | MFX_PASS_AUX_RETURNS);
         LeftClipCount = RightClipCount = 0;
-        for (int32_t i = 0; i < frames * 2; ++i) {
-            const float v = std::round(s[i] * 32768.0f);
-            const bool clipped = !(v >= -32768.0f && v <= 32767.0f);
-            if (clipped)
-                ++(i & 1 ? RightClipCount : LeftClipCount);
-            out[i] = static_cast<int16_t>(v == v ? std::clamp(v, -32768.0f, 32767.0f) : 0.0f);
-            out[i] = static_cast<int16_t>(out[i] >> shift);
-        }
+        ConvertFloatMixTo16(s, out, frames * 2, shift, &LeftClipCount, &RightClipCount);
         BlockPeaks(out, frames, 1.0f, &left, &right);
     } else {
         const auto* s = static_cast<const int32_t*>(sum);

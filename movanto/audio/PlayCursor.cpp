@@ -1,6 +1,7 @@
 // The play step: the stamps the device has passed move the play cursor and the picture.
 #include "audio/PlayCursor.h"
 
+#include "audio/DirectSoundOutput.h"
 #include "audio/OutputStage.h"
 #include "audio/Playback.h"
 #include "audio/samples/PlaybackState.h"
@@ -12,10 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-bool IsVideoClockEnabled() {
-    return false;
-}
 
 void DrawFrameFromCache(ProjektInfo* project, int32_t position) {
     DrawRealTimeBMPandAvi(project, position, 0);
@@ -117,7 +114,10 @@ void UpdatePlayCursor(PlayUnit* unit) {
         unit->pu_LastCursorPosition = a;
         BroadcastPlayPosition(p, a, 0);
     }
-    if (IsVideoClockEnabled() || a == -1 || p->pi_Periods <= 0)
+    // With DirectSound output the feeder draws while the timer-video flag is set, and the play
+    // step otherwise; with waveOut the video clock draws whenever its setting is on.
+    const bool timerDraws = unit->pu_UsesDirectSound ? IsTimerVideoFlagSet() : IsVideoClockEnabled();
+    if (timerDraws || a == -1 || p->pi_Periods <= 0)
         return;
     const int32_t snapped = SnapProjektPosToFrame(p, a, 0.5);
     const int32_t frame = static_cast<int32_t>(std::lround(snapped * p->pi_FrameRate / p->pi_Periods));

@@ -17,7 +17,8 @@ void UpdatePlayCursor(PlayUnit* unit);
 int32_t ComputeAutoScroll(int32_t first, int32_t last, int32_t position, int32_t cursor, int32_t rangeEnd,
                           bool noPageScroll);
 
-// False: the video clock of DirectSound output is not built, the play step draws the picture.
+// The setting "UseMultiMediaTimerForVideoPlayback": the video clock (VideoClock.cpp) draws the
+// picture of waveOut output in place of the play step.
 bool IsVideoClockEnabled();
 // Without a frame cache the frame is asked of the video monitor directly.
 void DrawFrameFromCache(ProjektInfo* project, int32_t position);

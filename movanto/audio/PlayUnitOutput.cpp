@@ -2,10 +2,12 @@
 // of every buffer the device returns, and the hidden window that receives those returns.
 #include "audio/Playback.h"
 
+#include "audio/DirectSoundOutput.h"
 #include "audio/MasterTrackEffects.h"
 #include "audio/OutputStage.h"
 #include "audio/PlayCursor.h"
 #include "audio/PlaybackCapture.h"
+#include "audio/VideoClock.h"
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/SbGlobals.h"
 #include "audio/samples/StatusProgress.h"
@@ -228,8 +230,9 @@ int32_t PreparePlayUnit(PlayUnit* unit, ProjektInfo* vip, int32_t deviceId, HWND
         unit->pu_Channels =
             tracks > 1 || (first && first->si_Channels == 2) || (unit->pu_ProjectFormat & 0x80) ? 2 : 1;
     unit->pu_WaveOut = nullptr;
+    const bool directSound = unit->pu_UsesDirectSound != 0;
     if (deviceId != -1) {
-        if (!OpenWaveOutDevice(unit)) {
+        if (!directSound && !OpenWaveOutDevice(unit)) {
             ReleasePlayUnit(unit);
             return 0;
         }
@@ -237,9 +240,11 @@ int32_t PreparePlayUnit(PlayUnit* unit, ProjektInfo* vip, int32_t deviceId, HWND
     }
     if (vip->pi_Type == PI_TYPE_ARRANGEMENT) {
         PrepareProjectReverb(vip);
-        unit->pu_SamplesPerBuffer = settings.studioBuffer;
+        unit->pu_SamplesPerBuffer = directSound ? settings.studioBufferDirectSound : settings.studioBuffer;
     } else
-        unit->pu_SamplesPerBuffer = first && (first->si_StatusFlags & 1) ? 8192 : settings.testBuffer1;
+        unit->pu_SamplesPerBuffer = first && (first->si_StatusFlags & 1) ? 8192
+                                    : directSound                        ? settings.testBuffer2
+                                                                         : settings.testBuffer1;
     unit->pu_BlockLength = unit->pu_SamplesPerBuffer;
     unit->pu_PlayBufferBytes = unit->pu_SpareBufferBytes =
         unit->pu_Channels * unit->pu_BytesPerSample * unit->pu_SamplesPerBuffer;
@@ -255,6 +260,10 @@ int32_t PreparePlayUnit(PlayUnit* unit, ProjektInfo* vip, int32_t deviceId, HWND
     unit->pu_ExtraBuffer = AllocBuffer(unit->pu_TrackBufferBytes);
     unit->pu_AuxBuffers[0] = AllocBuffer(unit->pu_AuxBufferBytes);
     unit->pu_AuxBuffers[1] = AllocBuffer(unit->pu_AuxBufferBytes);
+    if (directSound && deviceId != -1 && !OpenDirectSound(unit)) {
+        ReleasePlayUnit(unit);
+        return 0;
+    }
     if (SampleBase && !SampleBase->sb_MixBuffer)
         SampleBase->sb_MixBuffer = AllocBuffer(unit->pu_TrackBufferBytes);
     unit->pu_MixBuffer = SampleBase ? SampleBase->sb_MixBuffer : nullptr;
@@ -301,14 +310,18 @@ int32_t PreparePreviewUnit(PlayUnit* unit, int32_t deviceId, HWND callbackWindow
     }
     std::memset(unit->pu_Instances, 0, sizeof unit->pu_Instances);
     if (deviceId != -1) {
-        if (!OpenWaveOutDevice(unit))
+        if (!unit->pu_UsesDirectSound && !OpenWaveOutDevice(unit))
             return 0;
         unit->pu_State = PU_STATE_OPENED;
     }
     unit->pu_SamplesPerBuffer = unit->pu_BlockLength = samplesPerBuffer;
     unit->pu_PlayBufferBytes = unit->pu_SpareBufferBytes =
         samplesPerBuffer * channels * unit->pu_BytesPerSample;
-    return AllocPlayBuffers(unit);
+    if (!AllocPlayBuffers(unit))
+        return 0;
+    if (unit->pu_UsesDirectSound && deviceId != -1)
+        OpenDirectSound(unit);
+    return 1;
 }
 
 void StartWavePreview(ProjektInfo* vip, HWND callbackWindow, int32_t kind, int32_t channels,
@@ -365,6 +378,12 @@ int32_t FillPlayUnit(PlayUnit* unit, int32_t startPosition) {
     EndStatusProgress();
     SetPrefilling(false);
     unit->pu_State = PU_STATE_FILLED;
+    if (unit->pu_UsesDirectSound && unit->pu_DeviceId != -1) {
+        // The ring buffer holds a copy: no play buffer is out with the device.
+        unit->pu_OutstandingBuffers = 0;
+        if (!PrefillDirectSoundBuffer(unit))
+            return 0;
+    }
     return 1;
 }
 
@@ -377,8 +396,14 @@ int32_t StartPlayUnit(PlayUnit* unit, int32_t setPlaying) {
     unit->pu_FreezeFlags = 0;
     if (setPlaying)
         SetPlayingFlag(true);
-    if (unit->pu_WaveOut)
-        waveOutRestart(unit->pu_WaveOut);
+    if (unit->pu_UsesDirectSound) {
+        if (unit->pu_DeviceId != -1 && !StartDirectSoundPlayback(unit))
+            return 0;
+    } else {
+        if (unit->pu_WaveOut)
+            waveOutRestart(unit->pu_WaveOut);
+        StartVideoClock();
+    }
     ResetUnitTiming();
     if (SampleBase)
         SampleBase->sb_OutputRate = unit->pu_SampleRate;
@@ -435,40 +460,9 @@ int32_t SendOneBuffer(WAVEHDR* header) {
         break;
     }
     case PU_KIND_FILE_PREVIEW: {
-        std::memset(buffer, unit->pu_BitsPerSample == 8 ? 0x80 : 0, unit->pu_PlayBufferBytes);
-        DWORD got = 0;
-        const DWORD want =
-            static_cast<DWORD>(std::max(0, std::min(unit->pu_PlayBufferBytes, unit->pu_PreviewBytesLeft)));
-        if (unit->pu_PreviewFileCount == 1) {
-            if (!ReadFile(unit->pu_PreviewFiles[0], buffer, want, &got, nullptr) || got < want)
-                SetPlayStopRequest(1);
-            if (unit->pu_BitsPerSample == 16)
-                AttenuatePreview16(reinterpret_cast<int16_t*>(buffer), unit->pu_PlayBufferBytes / 2);
-            else
-                AttenuatePreview8(reinterpret_cast<uint8_t*>(buffer), unit->pu_PlayBufferBytes);
-        } else {
-            // Left and right files: read the halves and interleave.
-            const DWORD half = std::min<DWORD>(want, static_cast<DWORD>(unit->pu_PlayBufferBytes / 2));
-            auto* l = reinterpret_cast<int16_t*>(unit->pu_SpareBuffers[w->wi_Index]);
-            auto* r = reinterpret_cast<int16_t*>(unit->pu_ExtraBuffer ? unit->pu_ExtraBuffer : nullptr);
-            DWORD gl = 0, gr = 0;
-            if (!r || !ReadFile(unit->pu_PreviewFiles[0], l, half / 2, &gl, nullptr) ||
-                !ReadFile(unit->pu_PreviewFiles[1], r, half / 2, &gr, nullptr) || gl < half / 2 ||
-                gr < half / 2)
-                SetPlayStopRequest(1);
-            auto* out = reinterpret_cast<int16_t*>(buffer);
-            for (DWORD i = 0; i < std::min(gl, gr) / 2; ++i) {
-                out[2 * i] = l[i];
-                out[2 * i + 1] = r[i];
-            }
-            AttenuatePreview16(out, unit->pu_PlayBufferBytes / 2);
-            got = half;
-        }
-        unit->pu_PreviewBytesLeft -= static_cast<int32_t>(got);
-        if (unit->pu_PreviewBytesLeft <= 0) {
-            unit->pu_PreviewBytesLeft = 0;
-            SetPlayStopRequest(1);
-        }
+        if (unit->pu_UsesDirectSound)
+            break; // the ring buffer's prefill reads the files
+        ReadPreviewBlock(unit, buffer, unit->pu_PlayBufferBytes, w->wi_Index);
         break;
     }
     case PU_KIND_NOTHING:
@@ -582,7 +576,15 @@ void FreePlaySlotRecords(WAVEHDR* header, WaveInstance* instance) {
 void ReleasePlayUnit(PlayUnit* unit) {
     if (!unit)
         return;
-    if (unit->pu_DeviceId != -1 && unit->pu_WaveOut) {
+    if (unit->pu_UsesDirectSound) {
+        if (unit->pu_DeviceId != -1)
+            ReleaseDirectSoundObjects(unit);
+        else
+            StopVideoClock();
+    } else {
+        StopVideoClock();
+    }
+    if (unit->pu_DeviceId != -1 && unit->pu_WaveOut && !unit->pu_UsesDirectSound) {
         waveOutReset(unit->pu_WaveOut);
         // Take the returns out of the queue so the instances are freed before the close.
         const DWORD until = GetTickCount() + 200;
@@ -625,6 +627,41 @@ void ReleasePlayUnit(PlayUnit* unit) {
     }
     unit->pu_MixBuffer = nullptr;
     unit->pu_State = PU_STATE_RELEASED;
+}
+
+void ReadPreviewBlock(PlayUnit* unit, char* buffer, int32_t bytes, int32_t spareIndex) {
+    std::memset(buffer, unit->pu_BitsPerSample == 8 ? 0x80 : 0, bytes);
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::max(0, std::min(bytes, unit->pu_PreviewBytesLeft)));
+    if (unit->pu_PreviewFileCount == 1) {
+        if (!ReadFile(unit->pu_PreviewFiles[0], buffer, want, &got, nullptr) || got < want)
+            SetPlayStopRequest(1);
+        if (unit->pu_BitsPerSample == 16)
+            AttenuatePreview16(reinterpret_cast<int16_t*>(buffer), bytes / 2);
+        else
+            AttenuatePreview8(reinterpret_cast<uint8_t*>(buffer), bytes);
+    } else {
+        // Left and right files: read the halves and interleave.
+        const DWORD half = std::min<DWORD>(want, static_cast<DWORD>(bytes / 2));
+        auto* l = reinterpret_cast<int16_t*>(unit->pu_SpareBuffers[spareIndex]);
+        auto* r = reinterpret_cast<int16_t*>(unit->pu_ExtraBuffer ? unit->pu_ExtraBuffer : nullptr);
+        DWORD gl = 0, gr = 0;
+        if (!r || !ReadFile(unit->pu_PreviewFiles[0], l, half / 2, &gl, nullptr) ||
+            !ReadFile(unit->pu_PreviewFiles[1], r, half / 2, &gr, nullptr) || gl < half / 2 || gr < half / 2)
+            SetPlayStopRequest(1);
+        auto* out = reinterpret_cast<int16_t*>(buffer);
+        for (DWORD i = 0; i < std::min(gl, gr) / 2; ++i) {
+            out[2 * i] = l[i];
+            out[2 * i + 1] = r[i];
+        }
+        AttenuatePreview16(out, bytes / 2);
+        got = half;
+    }
+    unit->pu_PreviewBytesLeft -= static_cast<int32_t>(got);
+    if (unit->pu_PreviewBytesLeft <= 0) {
+        unit->pu_PreviewBytesLeft = 0;
+        SetPlayStopRequest(1);
+    }
 }
 
 void AttenuatePreview16(int16_t* buffer, int32_t count) {

@@ -4,6 +4,8 @@
 
 #include "audio/Forward.h"
 
+#include <dsound.h>
+
 #include "win32/mmsystem.h"
 
 #include <cstdint>
@@ -97,7 +99,21 @@ struct PlayUnit {
     HANDLE pu_PreviewFiles[2];
     int32_t pu_PreviewBytesLeft;
     int32_t pu_PreviewFileCount;
-    int32_t pu_UsesDirectSound; // DirectSound output is not built: always 0
+    // The DirectSound side of the unit (DirectSoundOutput.cpp); unit 0 only.
+    int32_t pu_DSDeviceIndex; // always 0
+    IDirectSound* pu_DirectSound;
+    DSCAPS pu_DSCaps;
+    GUID pu_DSGuid;
+    int32_t pu_DSPrimaryDevice; // 1 when pu_DSGuid is all zero
+    char pu_DSName[255];
+    IDirectSoundBuffer* pu_pDSBPrimary;
+    IDirectSoundBuffer* pu_pDSBSecondary;
+    int32_t pu_DSBufferSize;   // bytes of the secondary buffer: one play buffer
+    WAVEFORMATEX* pu_DSFormat; // global memory of the largest format size, zero-filled
+    int32_t pu_LastWritePosition;
+    int32_t pu_UsesDirectSound;
+    DWORD pu_DSPlayCursor;     // read last
+    DWORD pu_DSPreviousCursor; // read before it
     int64_t pu_OutputSamples;
     uint32_t pu_PlayModeCopy;
     int32_t pu_IsProjectUnit;
@@ -149,10 +165,12 @@ void SetPlayModeWord(const ProjektInfo* project, uint32_t mode);
 // The "Factors" settings of the play units, read at start-up and whenever asked again; values of 0,
 // below 0 or above 1 << 20 frames are logged and replaced by the defaults.
 struct PlayBufferSettings {
-    int32_t studioBuffer;  // "StudioBuffer", 32768
-    int32_t testBuffer1;   // "TestBuffer1", 4096
-    int32_t slotCount;     // 4 with waveOut output
-    int32_t previewBuffer; // 8192
+    int32_t studioBuffer;            // "StudioBuffer", 32768
+    int32_t testBuffer1;             // "TestBuffer1", 4096
+    int32_t studioBufferDirectSound; // "StudioBufferDirectSound", 8192
+    int32_t testBuffer2;             // "TestBuffer2", 4096
+    int32_t slotCount;               // 4 with waveOut output, 1 with DirectSound
+    int32_t previewBuffer;           // 8192
 };
 const PlayBufferSettings& ReadPlayBufferSettings();
 // The output device of playback ("Special"/"PlayDevice", default 0).
@@ -176,6 +194,10 @@ void OnWaveOutDone(HWAVEOUT device, WAVEHDR* header);
 void ReleasePlayUnit(PlayUnit* unit);
 // Frees a slot's header and instance records (either may be null).
 void FreePlaySlotRecords(WAVEHDR* header, WaveInstance* instance);
+// The next bytes of a file preview into the buffer: silence, then what the one file or the left
+// and right files hold (interleaved through the spare buffer of the slot), attenuated; the end of
+// the files or a short read asks to stop.
+void ReadPreviewBlock(PlayUnit* unit, char* buffer, int32_t bytes, int32_t spareIndex);
 void AttenuatePreview16(int16_t* buffer, int32_t count);
 void AttenuatePreview8(uint8_t* buffer, int32_t count);
 void EnterPlaybackBusy();

@@ -2,6 +2,7 @@
 // the current arrangement, the play position and the estimate of what the device has played.
 #include "audio/Playback.h"
 
+#include "audio/DirectSoundOutput.h"
 #include "audio/OutputStage.h"
 #include "audio/PlayCursor.h"
 #include "audio/PlaybackCapture.h"
@@ -80,7 +81,10 @@ const PlayBufferSettings& ReadPlayBufferSettings() {
     static PlayBufferSettings s;
     s.studioBuffer = CheckedSetting("StudioBuffer", 32768);
     s.testBuffer1 = CheckedSetting("TestBuffer1", 4096);
-    s.slotCount = 4; // waveOut output
+    s.studioBufferDirectSound = CheckedSetting("StudioBufferDirectSound", 8192);
+    s.testBuffer2 = CheckedSetting("TestBuffer2", 4096);
+    // waveOut queues four buffers; DirectSound plays one ring buffer.
+    s.slotCount = PlayUnits[0].pu_UsesDirectSound ? 1 : 4;
     s.previewBuffer = 8192;
     return s;
 }
@@ -265,6 +269,8 @@ void StopPlayUnit(PlayUnit* unit) {
         ClearPositionQueues();
         if (unit->pu_Project && !IsValidProjekt(unit->pu_Project))
             unit->pu_Project = nullptr;
+        if (unit->pu_UsesDirectSound)
+            StopDirectSoundPlayback(unit);
         g_stopRequest = 1;
         unit->pu_PlayPosition = -1;
         // Buffers still with the device are freed when they come back.
@@ -321,7 +327,10 @@ int32_t StopPlaybackAndSetMarkerNow(ProjektInfo* vip, int32_t keepMarker) {
     if (!keepMarker && vip->pi_View && position >= 0)
         vip->RangeInfo.ri_Left = SnapPositionToGrid(vip, position, 0.5, 22);
     BroadcastPlayPosition(vip, vip->RangeInfo.ri_Left, 1);
-    PlayUnits[0].pu_FreezeFlags &= ~0x10;
+    if (PlayUnits[0].pu_FreezeFlags & 0x10) {
+        PlayUnits[0].pu_FreezeFlags &= ~0x10;
+        return ShowDirectSoundFreezeWarning();
+    }
     return 0;
 }
 

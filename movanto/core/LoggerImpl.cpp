@@ -576,6 +576,14 @@ bool CLoggerImpl::WriteBatch(bool* emptied) {
             *emptied = true;
             break;
         }
+        // Lines queued after the file was renamed go to the new file, in the next batch.
+        EnterCriticalSection(&m_SettingsLock);
+        const bool renamed = std::strcmp(name, m_szFileName) != 0;
+        LeaveCriticalSection(&m_SettingsLock);
+        if (renamed) {
+            PutBackLines(line);
+            break;
+        }
         while (line) {
             TLogLine* next = line->pNext;
             std::fwrite(line->szText, 1, static_cast<size_t>(line->nLength), f);

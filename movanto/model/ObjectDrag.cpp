@@ -574,8 +574,12 @@ void ApplyObjectDrag(ProjektInfo* source, ProjektInfo* target, int32_t* delta, i
     // Re-insertion into the target tracks.
     const int32_t targetTracks = target->pi_SampleInfoList.count;
     trackIndex = 0;
+    // A track's taken objects leave it together and come back in their order, each placed from
+    // the one put back before it on the same track: a shift of many objects stays linear.
+    std::vector<std::pair<PlayListEntry*, SampleInfo*>> moves;
     for (SampleInfo* t = modelwalk::FirstTrack(source); t && trackIndex < sourceTracks;
          t = modelwalk::NextTrack(t), ++trackIndex) {
+        moves.clear();
         for (PlayListEntry* o : taken.perTrack[trackIndex]) {
             const int32_t index = StaysOnOwnTrack(c.smart, o) ? trackIndex : trackIndex + *trackDelta;
             SampleInfo* to = GetTrackByIndex(target, std::clamp(index, 0, std::max(targetTracks - 1, 0)));
@@ -583,7 +587,18 @@ void ApplyObjectDrag(ProjektInfo* source, ProjektInfo* target, int32_t* delta, i
                 continue; // no track to receive it: it stays where it is
             ListRemove(&o->ple_Node, &t->si_PlayListEntryList.count, 0);
             ++t->si_ChangeWords[0];
-            InsertObjectSorted(o, to, true);
+            moves.emplace_back(o, to);
+        }
+        SampleInfo* lastTrack[2] = {};
+        PlayListEntry* lastPlaced[2] = {};
+        for (const auto& [o, to] : moves) {
+            const int slot = to == lastTrack[0] ? 0 : to == lastTrack[1] ? 1 : (lastTrack[0] ? 1 : 0);
+            if (lastTrack[slot] != to) {
+                lastTrack[slot] = to;
+                lastPlaced[slot] = nullptr;
+            }
+            InsertObjectSortedNear(o, to, true, lastPlaced[slot]);
+            lastPlaced[slot] = o;
             ++to->si_ChangeWords[1];
         }
     }

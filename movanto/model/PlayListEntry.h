@@ -177,6 +177,7 @@ struct PlayListEntry {
     int32_t ple_HintWord;        // first hint word of the object; 0 none
     int32_t ple_MidiTempoWord;   // tempo word of the MIDI settings (with ple_MidiTable)
     char ple_ThumbFrameNames[PLE_THUMB_FRAME_NAMES][PLE_THUMB_FRAME_NAME_SIZE]; // empty: none
+    int32_t ple_AudioStream; // the audio stream of a medium with several (0..7); -1, -2: not set
 };
 
 // The constants a new object starts with (every field that is not zero in a new object, but

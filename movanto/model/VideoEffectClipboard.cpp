@@ -100,6 +100,10 @@ void SetVideoEffectSetServices(const VideoEffectSetServices* services) {
     Services = services ? *services : VideoEffectSetServices{};
 }
 
+const VideoEffectSetServices& GetVideoEffectSetServices() {
+    return Services;
+}
+
 bool HasVideoEffectClipboard() {
     return SampleBase && SampleBase->sb_VideoEffectClipboard && *SampleBase->sb_VideoEffectClipboard;
 }

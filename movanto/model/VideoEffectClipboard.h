@@ -20,6 +20,8 @@ struct VideoEffectSetServices {
     void (*destroyEffects)(CVideoEffects* set);
 };
 void SetVideoEffectSetServices(const VideoEffectSetServices* services); // null: none
+// The registered services (all null without them).
+const VideoEffectSetServices& GetVideoEffectSetServices();
 
 // For a video or picture object: its set becomes the clipboard (the previous one destroyed).
 // True when the clipboard took a set.

@@ -45,6 +45,17 @@ struct CVirtClip {
     // Closes the clip arrangement (logged when it stays open); the use count becomes 0.
     void Close();
 
+    // Preparing the clip for a template placeholder (every clip object): a reference to the
+    // object's description, first replaced by a filled copy when it is not filled yet.
+    void AttachPlaceholder(PlayListEntry* object);
+    // The object's video effects added, fades left as they are.
+    void ApplyVideoEffectsOf(PlayListEntry* object);
+    // The pictures cropped to the aspect ratio of the object's description (0.1..10, else none).
+    void FitToPlaceholderAspect(PlayListEntry* object);
+    // The clip's objects moved (not copied) into the target from the track on, the first one to
+    // start at the position; paste-locked target tracks are passed over. The target's size stays.
+    HRESULT MoveInto(ProjektInfo* target, int32_t position, int32_t track);
+
     LONG m_useCount = 0;
     ProjektInfo* m_clip = nullptr;
     ProjektInfo* m_model = nullptr; // always null: the clip takes the current arrangement's shape

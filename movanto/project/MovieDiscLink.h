@@ -4,6 +4,7 @@
 #pragma once
 
 #include "project/Forward.h"
+#include "project/Thumbnails.h"
 
 #include <windows.h>
 
@@ -20,7 +21,7 @@ struct DiscProjectInfo {
     std::vector<uint8_t> dpi_DiscBlock; // "DPIN", the disc maker's own, as read
     bool dpi_HasDiscBlock = false;
     std::string dpi_Texts[3];         // "DPLS", "DPES", "DPSH"
-    std::vector<uint8_t> dpi_Picture; // "tmpd", as read
+    CPictureDescription dpi_Picture;  // "tmpd" with its "tmbi" and "tmbd"
     char dpi_FileName[MAX_PATH] = {}; // the disc project's file name, empty without one
     int32_t dpi_ChangeCounter = 0;    // changes since the last save or backup
     int32_t dpi_BackupCounter = 0;    // number of the next numbered backup, 0 to 9

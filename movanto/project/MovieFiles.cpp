@@ -12,6 +12,7 @@
 #include "project/ProjectChunks.h"
 #include "project/ProjectWriter.h"
 #include "project/SaveLinks.h"
+#include "project/Thumbnails.h"
 
 #include <climits>
 #include <cstring>
@@ -82,31 +83,6 @@ void NameSoleArrangementAfterMovie(const DiscProjectInfo* disc, const char* movi
     if (name.size() > limit)
         name.resize(limit);
     SetProjektFileName(a, (name + EXT_OVQ).c_str());
-}
-
-int WriteMovieThumbnailChunks(const BITMAPINFOHEADER* header, const void* bits, const char* fileName,
-                              HMMIO file) {
-    if (!header || !file)
-        return MIOERR_MISSING_ARGUMENT;
-    CFileRecord r(FILE_THUMB_HEADER_SIZE);
-    r.Put(bih::Size, header->biSize);
-    r.Put(bih::Width, header->biWidth);
-    r.Put(bih::Height, header->biHeight);
-    r.Put(bih::Planes, static_cast<int16_t>(header->biPlanes));
-    r.Put(bih::BitCount, static_cast<int16_t>(header->biBitCount));
-    r.Put(bih::Compression, header->biCompression);
-    r.Put(bih::SizeImage, header->biSizeImage);
-    r.Put(bih::XPelsPerMeter, header->biXPelsPerMeter);
-    r.Put(bih::YPelsPerMeter, header->biYPelsPerMeter);
-    r.Put(bih::ClrUsed, header->biClrUsed);
-    r.Put(bih::ClrImportant, header->biClrImportant);
-    if (!WriteWholeChunk(file, CKID_tmbi, r.Data(), FILE_THUMB_HEADER_SIZE, fileName))
-        return MMIOERR_CANNOTWRITE;
-    if (!header->biSizeImage)
-        return 0;
-    if (!bits || header->biSizeImage > INT32_MAX)
-        return MIOERR_MISSING_ARGUMENT;
-    return Code(WriteWholeChunk(file, CKID_tmbd, bits, static_cast<int32_t>(header->biSizeImage), fileName));
 }
 
 int WriteMovieHeader(const DiscProjectInfo* disc, const char* fileName, HMMIO file) {
@@ -180,10 +156,9 @@ int WriteMovieDtio(const DiscProjectInfo* disc, const char* fileName, HMMIO file
     r.Put(pdi::Flags, disc->dpi_DateFlags);
     if (!WriteWholeChunk(file, CKID_DTIO, r.Data(), FILE_DATE_INFO_SIZE, fileName))
         return MMIOERR_CANNOTWRITE;
-    // The disc picture's description, as read.
-    if (!disc->dpi_Picture.empty() &&
-        !WriteWholeChunk(file, CKID_tmpd, disc->dpi_Picture.data(),
-                         static_cast<int32_t>(disc->dpi_Picture.size()), fileName))
+    // The disc picture: its description and thumbnail (no renderer makes a new one).
+    if (disc->dpi_Picture.present &&
+        !WritePictureDescriptionChunk(fileName, file, nullptr, &disc->dpi_Picture.pd, nullptr))
         return MMIOERR_CANNOTWRITE;
     return 0;
 }

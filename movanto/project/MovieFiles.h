@@ -21,11 +21,6 @@
 // project does not keep the names, the arrangement is named after the movie file (its name part
 // without extension, cut so that ".OVQ" fits in 255 characters).
 void NameSoleArrangementAfterMovie(const DiscProjectInfo* disc, const char* movieFileName);
-// The disc picture after "tmpd": "tmbi" (the 40-byte picture header, field by field) and "tmbd"
-// (biSizeImage bytes of pixels, none for an empty picture). 0, or an error code.
-int WriteMovieThumbnailChunks(const BITMAPINFOHEADER* header, const void* bits, const char* fileName,
-                              HMMIO file);
-
 // Writes the whole form into the open file: 1, or 0 after the first failing step was reported.
 // An arrangement that cannot be written keeps its change count, the others are still written,
 // and the file as a whole is reported as failed (the caller keeps the old file).

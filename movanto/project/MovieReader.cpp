@@ -3,6 +3,7 @@
 #include "project/PhysicalProjects.h"
 
 #include "project/MovieDiscLink.h"
+#include "project/Thumbnails.h"
 #include "project/ProjectChunks.h"
 #include "project/ProjectFormWalk.h"
 #include "project/ProjectFormWalkInternal.h"
@@ -22,8 +23,6 @@
 using namespace projectread;
 
 namespace {
-
-constexpr uint32_t kPictureDescriptionSize = 280;
 
 // Rewinds and enters the "KVOR" form; the mmio code.
 MMRESULT EnterForm(HMMIO file, MMCKINFO* form) {
@@ -112,6 +111,8 @@ int ReadMovieFile(const char* path, HMMIO file, int windowFlag, uint32_t openFla
     SetLoadStateWord(GetLoadStateWord() & ~LOAD_STATE_SKIP_ALL);
     DiscProjectInfo* disc = GetDiscProjectInfo();
     const bool skipDisc = (openFlags & PRF_MOVIE_NO_DISC) != 0;
+    BITMAPINFOHEADER thumbnailHeader = {};
+    bool haveThumbnailHeader = false;
     const bool ok = ForEachSubChunk(file, form, path, 1, [&](const MMCKINFO& ck) {
         if (ck.ckid == CKID_OVKH) {
             if (skipDisc)
@@ -136,9 +137,17 @@ int ReadMovieFile(const char* path, HMMIO file, int windowFlag, uint32_t openFla
             return true;
         }
         if (ck.ckid == CKID_tmpd) {
-            CFileRecord r(kPictureDescriptionSize);
-            if (ReadChunkRecord(file, ck, r, path, 1))
-                disc->dpi_Picture.assign(r.Data(), r.Data() + r.Size());
+            ClearPictureDescription(&disc->dpi_Picture.pd);
+            if (ReadPictureDescription(path, file, ck, &disc->dpi_Picture.pd))
+                disc->dpi_Picture.present = true;
+            return true;
+        }
+        if (ck.ckid == CKID_tmbi) {
+            haveThumbnailHeader = ReadThumbnailHeader(path, file, ck, &thumbnailHeader);
+            return true;
+        }
+        if (ck.ckid == CKID_tmbd && haveThumbnailHeader) {
+            ReadThumbnailData(path, file, ck, &thumbnailHeader, &disc->dpi_Picture.pd);
             return true;
         }
         if (ck.ckid != FOURCC_LIST)

@@ -4,7 +4,10 @@
 
 #include "model/ObjectsOnTracksServices.h"
 #include "model/PlayListEntry.h"
+#include "project/AppliedEffectPresets.h"
+#include "project/ProjectChunks.h"
 #include "project/ProjectWriter.h"
+#include "project/PlugInChainChunks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,18 +22,29 @@ struct TKeptChunk {
 };
 using TKeptChunks = std::vector<TKeptChunk>;
 
+// Block 0 holds the kept chunks, block 1 the preset slots (their own unit).
 void FreeKept(PlayListEntry* object, int32_t which) {
+    if (which == 1) {
+        FreeObjectPresetBlock(object);
+        return;
+    }
     delete static_cast<TKeptChunks*>(object->ple_FileBlocks[which]);
     object->ple_FileBlocks[which] = nullptr;
 }
 
 void CopyKept(PlayListEntry* target, const PlayListEntry* source, int32_t which) {
+    if (which == 1) {
+        CopyObjectPresetBlock(target, source);
+        return;
+    }
     const auto* kept = static_cast<const TKeptChunks*>(source->ple_FileBlocks[which]);
     target->ple_FileBlocks[which] = kept ? new (std::nothrow) TKeptChunks(*kept) : nullptr;
 }
 
+} // namespace
+
 // Objects that carry kept chunks must be freed and copied with them.
-void RegisterObjectFileParts() {
+void RegisterObjectFileBlocks() {
     static bool registered = false;
     if (registered)
         return;
@@ -40,6 +54,8 @@ void RegisterObjectFileParts() {
     SetObjectPartServices(&services);
     registered = true;
 }
+
+namespace {
 
 // The id a kept chunk is selected by: the list type of a "LIST".
 FOURCC KeyOf(const TKeptChunk& chunk) {
@@ -78,12 +94,35 @@ int WriteSelected(HMMIO file, const PlayListEntry* object, const char* fileName,
     return 1;
 }
 
+// The preset slots are written where the effect-use lists are asked for.
+int WriteFxUseSlots(HMMIO file, const PlayListEntry* object, const char* fileName,
+                    std::initializer_list<FOURCC> ids) {
+    const auto asked = [&](FOURCC id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+    if (asked(CKID_cfxu) && !WriteObjectFxUseChunks(object, fileName, file, PRESET_SLOT_CLIP))
+        return 0;
+    if (asked(CKID_ifxu) && !WriteObjectFxUseChunks(object, fileName, file, PRESET_SLOT_IMAGE))
+        return 0;
+    return 1;
+}
+
 } // namespace
 
 bool KeepObjectChunk(PlayListEntry* object, FOURCC id, const void* payload, uint32_t size) {
     if (!object || (size && !payload))
         return false;
-    RegisterObjectFileParts();
+    // The object's plug-in chain goes to the engine when it reads chains.
+    if ((id == CKID_nodx || id == CKID_obdx) &&
+        ReadPlugInChainChunk({id, nullptr, nullptr, object}, payload, size))
+        return true;
+    RegisterObjectFileBlocks();
+    // The effect-use lists become the object's preset slots.
+    if (id == FOURCC_LIST && size >= 4) {
+        FOURCC type;
+        std::memcpy(&type, payload, 4);
+        if (type == CKID_cfxu || type == CKID_ifxu)
+            return ReadVideoFxDescriptions(object, static_cast<const uint8_t*>(payload), size,
+                                           type == CKID_cfxu ? PRESET_SLOT_CLIP : PRESET_SLOT_IMAGE) != 0;
+    }
     auto* kept = static_cast<TKeptChunks*>(object->ple_FileBlocks[0]);
     if (!kept) {
         kept = new (std::nothrow) TKeptChunks;
@@ -107,10 +146,55 @@ int32_t CountKeptObjectChunks(const PlayListEntry* object) {
 
 int WriteKeptObjectChunks(HMMIO file, const PlayListEntry* object, const char* fileName,
                           std::initializer_list<FOURCC> ids) {
-    return WriteSelected(file, object, fileName, ids, true);
+    // The engine's chain is written as "nodx" in place of kept chain bytes.
+    std::vector<uint8_t> chain;
+    if (std::find(ids.begin(), ids.end(), CKID_nodx) == ids.end() ||
+        !WritePlugInChainChunk({CKID_nodx, nullptr, nullptr, const_cast<PlayListEntry*>(object)}, &chain))
+        return WriteSelected(file, object, fileName, ids, true) && WriteFxUseSlots(file, object, fileName, ids)
+                   ? 1
+                   : 0;
+    std::vector<FOURCC> rest;
+    for (FOURCC id : ids)
+        if (id != CKID_nodx && id != CKID_obdx)
+            rest.push_back(id);
+    const auto* kept = static_cast<const TKeptChunks*>(object->ple_FileBlocks[0]);
+    if (kept)
+        for (const TKeptChunk& chunk : *kept)
+            if (std::find(rest.begin(), rest.end(), KeyOf(chunk)) != rest.end() &&
+                !WriteOne(file, chunk, fileName))
+                return 0;
+    if (!WriteFxUseSlots(file, object, fileName, ids))
+        return 0;
+    return WriteWholeChunk(file, CKID_nodx, chain.data(), static_cast<int32_t>(chain.size()), fileName);
 }
 
 int WriteOtherKeptObjectChunks(HMMIO file, const PlayListEntry* object, const char* fileName,
                                std::initializer_list<FOURCC> ids) {
     return WriteSelected(file, object, fileName, ids, false);
+}
+
+bool FindKeptObjectChunk(const PlayListEntry* object, FOURCC id, std::vector<uint8_t>* payload) {
+    const auto* kept = object ? static_cast<const TKeptChunks*>(object->ple_FileBlocks[0]) : nullptr;
+    if (!kept)
+        return false;
+    for (const TKeptChunk& chunk : *kept)
+        if (KeyOf(chunk) == id) {
+            if (payload)
+                *payload = chunk.payload;
+            return true;
+        }
+    return false;
+}
+
+bool ReplaceKeptObjectChunk(PlayListEntry* object, FOURCC id, const void* payload, uint32_t size) {
+    auto* kept = object ? static_cast<TKeptChunks*>(object->ple_FileBlocks[0]) : nullptr;
+    if (kept) {
+        TKeptChunk probe{id, {}};
+        if (id == FOURCC_LIST && size >= 4)
+            probe.payload.assign(static_cast<const uint8_t*>(payload),
+                                 static_cast<const uint8_t*>(payload) + 4);
+        const FOURCC key = KeyOf(probe);
+        std::erase_if(*kept, [&](const TKeptChunk& c) { return c.id == id && KeyOf(c) == key; });
+    }
+    return KeepObjectChunk(object, id, payload, size);
 }

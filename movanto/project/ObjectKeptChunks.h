@@ -10,12 +10,17 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 // The largest kept sub-chunk (an object's own data are small; a bigger size is a broken file).
 #define KEPT_OBJECT_CHUNK_MAX (16u * 1024u * 1024u)
 
+// Makes the free and copy services of the model handle the object's project-file blocks.
+void RegisterObjectFileBlocks();
+
 // Appends a copy of one sub-chunk (for a "LIST" the payload starts with its list type): true,
-// or false when memory is out.
+// or false when memory is out. A "LIST"/"cfxu" or "ifxu" is read into the object's preset slots
+// instead (false when it is broken).
 bool KeepObjectChunk(PlayListEntry* object, FOURCC id, const void* payload, uint32_t size);
 // The number of sub-chunks kept with the object.
 int32_t CountKeptObjectChunks(const PlayListEntry* object);
@@ -26,3 +31,8 @@ int WriteKeptObjectChunks(HMMIO file, const PlayListEntry* object, const char* f
 // Writes the kept sub-chunks whose id is none of ids.
 int WriteOtherKeptObjectChunks(HMMIO file, const PlayListEntry* object, const char* fileName,
                                std::initializer_list<FOURCC> ids);
+// The payload of the first kept sub-chunk of this id (the list type for a "LIST", whose payload
+// starts with it): false when none is kept.
+bool FindKeptObjectChunk(const PlayListEntry* object, FOURCC id, std::vector<uint8_t>* payload);
+// Drops the kept sub-chunks of the same id (list type for a "LIST") and keeps this one instead.
+bool ReplaceKeptObjectChunk(PlayListEntry* object, FOURCC id, const void* payload, uint32_t size);

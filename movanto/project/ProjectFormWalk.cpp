@@ -15,6 +15,8 @@
 #include "project/ProjectObjectWalk.h"
 #include "project/ProjectTrackChunks.h"
 #include "project/ProjectWriter.h"
+#include "project/Thumbnails.h"
+#include "project/VideoDescriptionFile.h"
 #include "project/WaveDataConversion.h"
 
 #include "RuViCore/CoreFile.h"
@@ -411,12 +413,24 @@ bool DispatchChunk(TFormWalk& w, const MMCKINFO& ck) {
         return true;
     case CKID_data:
         return w.project->pi_Type != PI_TYPE_WAVE || ReadSampleData(w);
+    case CKID_tmpd:
+        // Read at the record's size; a short read leaves the description as it was.
+        ReadPictureDescription(w.path, w.file, ck, &w.project->pi_Picture);
+        KeepProjectRecordsFreed();
+        return true;
+    case CKID_tmbi:
+        w.haveThumbnailHeader = ReadThumbnailHeader(w.path, w.file, ck, &w.thumbnailHeader);
+        return true;
+    case CKID_tmbd:
+        // A picture that cannot be read is simply missing.
+        if (w.haveThumbnailHeader)
+            ReadThumbnailData(w.path, w.file, ck, &w.thumbnailHeader, &w.project->pi_Picture);
+        w.haveThumbnailHeader = false;
+        KeepProjectRecordsFreed();
+        return true;
     case CKID_MAFX:
     case CKID_dspm:
     case CKID_mp3t:
-    case CKID_tmbi:
-    case CKID_tmbd:
-    case CKID_tmpd:
         return KeepOpaque(w, ck, id);
     default:
         return KeepUnknown(w, ck);

@@ -35,6 +35,8 @@ struct TFormWalk {
     std::vector<ProjektInfo*> physList; // the media list read, by index; null where one did not open
     char folder[MAX_PATH] = {};
     char name[MAX_PATH] = {};
+    BITMAPINFOHEADER thumbnailHeader = {}; // the last "tmbi", for the "tmbd" right after it
+    bool haveThumbnailHeader = false;
 };
 
 // Chunk handlers: true to go on, false when the read has failed (a message was shown where one

@@ -7,6 +7,7 @@
 #include "project/ProjectChunks.h"
 #include "project/ProjectTrackChunks.h"
 #include "project/ProjectWriter.h"
+#include "project/PlugInChainChunks.h"
 #include "RuViCore/CoreFile.h"
 
 #include <cmath>
@@ -220,7 +221,10 @@ int WriteTrackProcessingChunks(ProjektInfo* a, HMMIO file, const char* fileName)
     if (!WriteMasterProcessingChunk(a, CKID_comp, file, fileName))
         return 0;
     for (FOURCC id : kChains) {
-        const std::vector<uint8_t>* chain = FindKeptChunk(a, {id, 0});
+        // The engine's chain when it writes chains, else the bytes kept from reading.
+        std::vector<uint8_t> own;
+        const std::vector<uint8_t>* chain =
+            WritePlugInChainChunk({id, a, nullptr, nullptr}, &own) ? &own : FindKeptChunk(a, {id, 0});
         if (chain && !WriteWholeChunk(file, id, chain->data(), static_cast<int32_t>(chain->size()), fileName))
             return 0;
     }
@@ -381,7 +385,9 @@ int ReadProjectSettingsChunk(ProjektInfo* p, FOURCC id, const void* payload, uin
     }
     for (FOURCC t : kChains)
         if (id == t) {
-            KeepChunk(p, {id, 0}, payload, size); // the plug-in graph stream, as it stands
+            // The plug-in graph stream: into the engine's chain, or kept as it stands.
+            if (!ReadPlugInChainChunk({id, p, nullptr, nullptr}, payload, size))
+                KeepChunk(p, {id, 0}, payload, size);
             return 1;
         }
     return 0;

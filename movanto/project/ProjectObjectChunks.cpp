@@ -76,7 +76,6 @@ int32_t PhysIndexOf(const ObjectFileContext* context, const ProjektInfo* source)
     return it == list.end() ? 0 : static_cast<int32_t>(it - list.begin());
 }
 
-
 // One sub-chunk of an object list read whole into memory: its id, its list type ("LIST" only),
 // and its payload (a "LIST" payload begins with the list type).
 struct SubChunk {
@@ -226,6 +225,8 @@ uint32_t TakeLegacyBits(CEffFlags& active, int32_t* values, uint32_t word, const
     return word;
 }
 
+} // namespace
+
 // "oeff": the flag words with the legacy bits, the mix words, the active set, the preprocessing
 // word and the crop values (the values themselves follow in "oefa").
 void BuildFileEffects(const PlayListEntry* o, bool legacy, CFileRecord& r) {
@@ -248,6 +249,8 @@ void BuildFileEffects(const PlayListEntry* o, bool legacy, CFileRecord& r) {
         r.Put(fe::Crop, i, o->ple_FXValues[fe::kCropFirstEffect + i]);
     r.Put(fe::Version, legacy ? 0 : FILE_EFFECT_FLAGS_VERSION);
 }
+
+namespace {
 
 void ApplyFileEffects(PlayListEntry* o, const CFileRecord& r) {
     const uint32_t w3 = r.Get(fe::Version) == 0 ? 0 : r.Get(fe::Active, 3);

@@ -79,6 +79,9 @@ void ReadFileVideoWords(const CFileRecord& record, int32_t* words);
 // The index of a sample among its project's samples, or -1 (with the internal error).
 int32_t FindSampleInfoNum(const ProjektInfo* project, const SampleInfo* sample);
 
+// The "oeff" record of the object (legacy: the version word 0 of the oldest files).
+void BuildFileEffects(const PlayListEntry* object, bool legacy, CFileRecord& record);
+
 // Fills the 324-byte record from the object: true, or false after message 1598 when the object's
 // sample is not one of its project's (a null object leaves the defaults and answers false).
 bool FillFileObject(CFileRecord& record, const PlayListEntry* object, int32_t trackIndex,

@@ -27,6 +27,7 @@
 #include "project/ProjectObjectWalk.h"
 #include "project/ProjectReadRecords.h"
 #include "project/ProjectWriter.h"
+#include "project/PlugInChainChunks.h"
 #include "RuViCore/CoreFile.h"
 #include "RuViCore/CoreMemory.h"
 
@@ -230,9 +231,13 @@ int WriteTrackInfoChunks(ProjektInfo* a, SampleInfo* t, const char* fileName, HM
     if (!OpenChunk(file, &ck, CKID_trci, FILE_TRACK_INFO_DECLARED) ||
         !WriteChunkData(file, r.Data(), FILE_TRACK_INFO_SIZE, fileName) || !CloseChunk(file, &ck))
         return 0;
-    if (const std::vector<uint8_t>* graph = FindKeptChunk(a, {CKID_tdrx, TrackKeyIndex(a, t)}))
-        if (!WriteWholeChunk(file, CKID_tdrx, graph->data(), static_cast<int32_t>(graph->size()), fileName))
-            return 0;
+    std::vector<uint8_t> own;
+    const std::vector<uint8_t>* graph = WritePlugInChainChunk({CKID_tdrx, a, t, nullptr}, &own)
+                                            ? &own
+                                            : FindKeptChunk(a, {CKID_tdrx, TrackKeyIndex(a, t)});
+    if (graph &&
+        !WriteWholeChunk(file, CKID_tdrx, graph->data(), static_cast<int32_t>(graph->size()), fileName))
+        return 0;
     if (!(flags & SAVE_FLAG_STRUCTURE_ONLY) && !WriteTrackObjects(a, t, fileName, file, context))
         return 0;
     return 1;
@@ -292,8 +297,10 @@ int ReadTrackInfoChunks(const char* fileName, HMMIO file, const MMCKINFO* parent
         } else if (ck.ckid == CKID_tdrx) {
             if (!ReadChunkPayload(file, ck, 0, payload, fileName))
                 return false;
-            KeepChunk(a, {CKID_tdrx, TrackKeyIndex(a, track)}, payload.data(),
-                      static_cast<uint32_t>(payload.size()));
+            if (!ReadPlugInChainChunk({CKID_tdrx, a, track, nullptr}, payload.data(),
+                                      static_cast<uint32_t>(payload.size())))
+                KeepChunk(a, {CKID_tdrx, TrackKeyIndex(a, track)}, payload.data(),
+                          static_cast<uint32_t>(payload.size()));
         } else if (ck.ckid == FOURCC_LIST && ck.fccType == CKID_objs) {
             if (!ReadTrackObject(a, track, fileName, file, &ck, idMap, context))
                 return false;

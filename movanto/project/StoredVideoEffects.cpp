@@ -499,6 +499,34 @@ int32_t NewLinkId() {
     return NewLinkIdFrom(static_cast<int64_t>(std::time(nullptr)), used);
 }
 
+int32_t AssignNewLinkId(const std::vector<PlayListEntry*>& objects, PlayListEntry* master) {
+    if (objects.empty())
+        return 0;
+    const int32_t id = NewLinkId();
+    if (!id)
+        return 0;
+    if (std::find(objects.begin(), objects.end(), master) == objects.end())
+        master = objects.front();
+    for (PlayListEntry* o : objects) {
+        o->ple_LinkId = id;
+        o->ple_LinkWords[0] = o == master ? 1 : 0;
+    }
+    return id;
+}
+
+int32_t RenumberLinkId(int32_t id) {
+    if (!id)
+        return 0;
+    std::vector<PlayListEntry*> carriers;
+    for (ProjektInfo* p = modelwalk::FirstArrangement(); p; p = modelwalk::NextProjekt(p))
+        for (PlayListEntry* o : CollectLinkedObjects(p, id))
+            carriers.push_back(o);
+    const int32_t fresh = carriers.empty() ? 0 : NewLinkId();
+    for (PlayListEntry* o : fresh ? carriers : std::vector<PlayListEntry*>())
+        o->ple_LinkId = fresh;
+    return fresh;
+}
+
 std::vector<PlayListEntry*> CollectLinkedObjects(ProjektInfo* arrangement, int32_t id) {
     std::vector<PlayListEntry*> out;
     if (!arrangement || !id)

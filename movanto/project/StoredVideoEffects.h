@@ -139,5 +139,11 @@ void ApplyVdsiRecord(CVideoEffects& effects, const CFileRecord& record);
 int32_t NewLinkId();
 // The same over a given set of used ids (tests; the clock value is the starting point).
 int32_t NewLinkIdFrom(int64_t start, const std::vector<int32_t>& used);
+// Gives every object a fresh id (NewLinkId) and the master mark to the master alone (the first
+// object when master is null or not among them): the id, or 0 when none is free (nothing changed).
+int32_t AssignNewLinkId(const std::vector<PlayListEntry*>& objects, PlayListEntry* master);
+// Replaces the id by a fresh one on every object of every open arrangement that carries it: the
+// new id, or 0 when no object carries it or no id is free (nothing changed).
+int32_t RenumberLinkId(int32_t id);
 // Every object of the arrangement that carries the id, in track and object order.
 std::vector<PlayListEntry*> CollectLinkedObjects(ProjektInfo* arrangement, int32_t id);

@@ -18,6 +18,7 @@
 #include "project/ProjectLoader.h"
 #include "project/VideoEffectSetServices.h"
 #include "model/VideoEffectClipboard.h"
+#include "project/VideoDescriptionFile.h"
 #include "shell/ApplicationTexts.h"
 #include "shell/CrashHandler.h"
 #include "shell/ProgramSettings.h"
@@ -127,6 +128,7 @@ struct LifeCycleSteps {
         // layers above it register.
         RegisterProjectLoaderServices();
         RegisterVideoEffectSetServices();
+        RegisterVideoDescriptionServices();
         TModelFileServices services = ModelFileServices();
         services.countUsage = [](const char* section, const char* name) {
             if (CUsageCounters* counters = GetUsageCounters())

@@ -114,6 +114,23 @@ struct RuviBlock {
     int32_t ruvi_BPM_Frc_Patch_Auto;
 };
 
+// The picture of a project or disc project: a thumbnail and where the picture comes from. The
+// thumbnail is a packed bottom-up bitmap (header and rows) in CoreAlloc memory of
+// pd_ThumbnailType, pd_ThumbnailLength bytes; null when none.
+#define PICTURE_KIND_NONE 0
+#define PICTURE_KIND_FILE 1
+#define PICTURE_KIND_POSITION 2
+#define PICTURE_FLAG_MAKE_THUMBNAIL 0x1u
+struct PictureDescription {
+    void* pd_Thumbnail;
+    int32_t pd_ThumbnailLength;
+    int32_t pd_ThumbnailType;
+    int32_t pd_Kind;     // PICTURE_KIND_...
+    char pd_Path[260];   // the external picture file, for PICTURE_KIND_FILE
+    int32_t pd_Position; // the picture's position in the project, for PICTURE_KIND_POSITION
+    uint32_t pd_Flags;   // PICTURE_FLAG_...
+};
+
 struct ProjektInfo {
     TListNode pi_Node;              // sb_ProjektList, sb_PLProjektList, pi_UndoPIList or pi_MidiProjects
     char pi_FileName[260];          // file name without folder; the display name
@@ -186,7 +203,7 @@ struct ProjektInfo {
     char pi_OriginalFileNameForHDP[260];
     char pi_Text3[260];
     char pi_SourceFileName[260]; // the media file a wave project was made from
-    int32_t pi_SourceWords[2];   // -1, -1
+    int32_t pi_SourceWords[2];   // -1, -1; the recorded-audio link's two positions
     void* pi_ModuleHandle;       // a module handle freed with the project
     int32_t pi_SourceKept;       // kept in undo copies
     void* pi_Block9600;          // 9600 bytes, memory type 7, freed with the project
@@ -220,4 +237,18 @@ struct ProjektInfo {
     int32_t pi_KeyShift; // whole semitones the import transposed the project's object by
     // The project's date, kept in the arrangement header of its file; no date when new.
     ProjectDateBlock pi_DateBlock;
+    // What a media file's description file keeps for its wave project besides the recorded-audio
+    // link (pi_RecordedAudioFilePath, pi_SourceWords), owned by the project files and freed with
+    // the project: the video description record with its private data, the frame analysis and
+    // the programme guide.
+    void* pi_VideoDescription; // VideoDescription (project/VideoDescriptionFile.h), or null
+    void* pi_FrameAnalysis;    // FrameAnalysisBlock (project/ProjectTrackChunks.h), or null
+    void* pi_ProgrammeGuide;   // ProgrammeGuideRecord (project/VideoDescriptionFile.h), or null
+    // The project's picture (an arrangement's thumbnail, read from "tmpd", "tmbi", "tmbd").
+    PictureDescription pi_Picture;
+    // Stream data of a reader-backed project, taken from its reader when an audio stream is
+    // selected (CoreAlloc memory type 12).
+    void* pi_StreamData;
+    int32_t pi_StreamDataSize;
+    int32_t pi_StreamDataWord;
 };

@@ -14,6 +14,12 @@ typedef const OLECHAR* LPCOLESTR;
 #ifndef CO_E_IIDSTRING
 #define CO_E_IIDSTRING (static_cast<HRESULT>(0x800401F4L))
 #endif
+#ifndef CO_E_DLLNOTFOUND
+#define CO_E_DLLNOTFOUND (static_cast<HRESULT>(0x800401F8L))
+#endif
+#ifndef CO_E_ERRORINDLL
+#define CO_E_ERRORINDLL (static_cast<HRESULT>(0x800401F9L))
+#endif
 #ifndef CO_E_OBJNOTREG
 #define CO_E_OBJNOTREG (static_cast<HRESULT>(0x800401FBL))
 #endif
@@ -45,7 +51,9 @@ HRESULT CoInitialize(LPVOID reserved);
 HRESULT CoInitializeEx(LPVOID reserved, DWORD mode);
 void CoUninitialize();
 
-// Class objects registered by the process itself. Both need COM initialised on the thread.
+// Class objects registered by the process itself, else the in-process server that
+// HKEY_CLASSES_ROOT\CLSID\{clsid}\InprocServer32 names (a path, or a module of the component
+// folder), loaded once and asked through its DllGetClassObject. Both need COM initialised on the thread.
 HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* classObject, DWORD context, DWORD flags,
                               LPDWORD cookie);
 HRESULT CoRevokeClassObject(DWORD cookie);

@@ -1,7 +1,12 @@
 // COM initialisation per thread and the process's class registry behind CoCreateInstance.
 #include "objbase.h"
+#include "win32/registry.h"
+#include "win32/shellfolders.h"
+#include "win32/sysinfo.h"
 
+#include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -28,6 +33,57 @@ std::mutex& RegistryLock() {
 std::vector<Registration>& Registrations() {
     static auto* const list = new std::vector<Registration>;
     return *list;
+}
+
+typedef HRESULT(STDAPICALLTYPE* DllGetClassObjectFn)(REFCLSID, REFIID, LPVOID*);
+
+// In-process servers stay loaded for the rest of the process, as objects they handed out may
+// live anywhere.
+std::map<std::string, HMODULE>& LoadedServers() {
+    static auto* const map = new std::map<std::string, HMODULE>;
+    return *map;
+}
+
+// The module named by HKEY_CLASSES_ROOT\CLSID\{clsid}\InprocServer32 (its default value): a
+// path, or a file name looked for in the program's component folder.
+HRESULT GetServerClassObject(REFCLSID clsid, REFIID riid, LPVOID* object) {
+    const std::string key = "CLSID\\" + com::GuidToString(clsid) + "\\InprocServer32";
+    HKEY hkey = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_QUERY_VALUE, &hkey) != ERROR_SUCCESS)
+        return REGDB_E_CLASSNOTREG;
+    char path[1024] = {};
+    DWORD type = 0;
+    DWORD size = sizeof(path) - 1;
+    const LONG rc = RegQueryValueExA(hkey, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(path), &size);
+    RegCloseKey(hkey);
+    if (rc != ERROR_SUCCESS || type != REG_SZ || !path[0])
+        return REGDB_E_CLASSNOTREG;
+    std::string module(path);
+    if (module.find('/') == std::string::npos)
+        module = win32::ProgramComponentFolder() + "/" + module;
+    HMODULE handle = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(RegistryLock());
+        auto it = LoadedServers().find(module);
+        if (it != LoadedServers().end())
+            handle = it->second;
+    }
+    if (!handle) {
+        handle = LoadLibraryA(module.c_str());
+        if (!handle)
+            return CO_E_DLLNOTFOUND;
+        std::lock_guard<std::mutex> guard(RegistryLock());
+        auto [it, added] = LoadedServers().emplace(module, handle);
+        if (!added) {
+            FreeLibrary(handle);
+            handle = it->second;
+        }
+    }
+    auto entry = reinterpret_cast<DllGetClassObjectFn>(
+        reinterpret_cast<void*>(GetProcAddress(handle, "DllGetClassObject")));
+    if (!entry)
+        return CO_E_ERRORINDLL;
+    return entry(clsid, riid, object);
 }
 
 } // namespace
@@ -108,8 +164,11 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, LPVOID, REFIID riid, LPV
             }
         }
     }
-    if (!found)
-        return REGDB_E_CLASSNOTREG;
+    if (!found) {
+        if (!(context & CLSCTX_INPROC_SERVER))
+            return REGDB_E_CLASSNOTREG;
+        return GetServerClassObject(clsid, riid, object);
+    }
     HRESULT hr = found->QueryInterface(riid, object);
     found->Release();
     return hr;

@@ -1,11 +1,15 @@
-// The multimedia timer: one timer thread runs the callbacks of all timers in due order.
+// The multimedia timer: one timer thread runs the callbacks of all timers in due order, except
+// that a periodic timer of 2 ms or less (an audio feeder) gets a thread of its own, so that the
+// other timers' callbacks never delay it. A callback that throws goes to the crash hook.
 #include "win32/synch.h"
 #include "win32/timeapi.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace {
@@ -16,6 +20,7 @@ constexpr UINT kPeriodMin = 1;
 constexpr UINT kPeriodMax = 1000000;
 constexpr MMRESULT kInvalidParameter = 11; // the multimedia "invalid parameter" result
 constexpr UINT kCallbackKinds = TIME_CALLBACK_EVENT_SET | TIME_CALLBACK_EVENT_PULSE;
+constexpr UINT kOwnThreadPeriod = 2; // ms: periodic timers this fast run on a thread of their own
 
 struct Timer {
     UINT delay;
@@ -23,6 +28,7 @@ struct Timer {
     LPTIMECALLBACK callback;
     DWORD_PTR user;
     Clock::time_point due;
+    UINT lane; // 0: the shared thread; else the timer's own thread (its id)
 };
 
 struct TimerService {
@@ -31,17 +37,19 @@ struct TimerService {
     std::condition_variable done;    // a callback returned
     std::map<UINT, Timer> timers;
     UINT nextId = 1;
-    UINT running = 0; // id whose callback runs now
+    std::map<UINT, UINT> running; // lane -> id whose callback runs now
     bool started = false;
-    std::thread::id thread;
+    std::set<std::thread::id> threads; // every timer thread, for kills from inside a callback
 };
+
+std::atomic<win32::TimerCrashHook> g_crashHook{nullptr};
 
 TimerService& Service() {
     static auto* s = new TimerService; // never destroyed: the timer thread outlives main
     return *s;
 }
 
-void Fire(UINT id, const Timer& t) {
+void Call(UINT id, const Timer& t) {
     switch (t.flags & kCallbackKinds) {
     case TIME_CALLBACK_EVENT_SET:
         SetEvent(reinterpret_cast<HANDLE>(t.callback));
@@ -55,18 +63,38 @@ void Fire(UINT id, const Timer& t) {
     }
 }
 
-void RunTimers() {
+// False when the callback threw (and the crash hook, when there is one, was told).
+bool Fire(UINT id, const Timer& t) {
+    try {
+        Call(id, t);
+        return true;
+    } catch (...) {
+        if (win32::TimerCrashHook hook = g_crashHook.load())
+            hook(id);
+        else
+            throw; // as an unhandled exception of the timer thread
+        return false;
+    }
+}
+
+void RunTimers(UINT lane) {
     TimerService& s = Service();
     std::unique_lock<std::mutex> lock(s.lock);
+    s.threads.insert(std::this_thread::get_id());
     for (;;) {
-        if (s.timers.empty()) {
+        auto next = s.timers.end();
+        for (auto it = s.timers.begin(); it != s.timers.end(); ++it)
+            if (it->second.lane == lane && (next == s.timers.end() || it->second.due < next->second.due))
+                next = it;
+        if (next == s.timers.end()) {
+            if (lane != 0) {
+                // The own thread of a timer ends with its timer.
+                s.threads.erase(std::this_thread::get_id());
+                return;
+            }
             s.changed.wait(lock);
             continue;
         }
-        auto next = s.timers.begin();
-        for (auto it = s.timers.begin(); it != s.timers.end(); ++it)
-            if (it->second.due < next->second.due)
-                next = it;
         const Clock::time_point now = Clock::now();
         if (next->second.due > now) {
             const Clock::time_point due = next->second.due; // the entry may go while we wait
@@ -83,13 +111,22 @@ void RunTimers() {
         } else {
             s.timers.erase(next);
         }
-        s.running = id;
+        s.running[lane] = id;
         lock.unlock();
-        Fire(id, t);
+        const bool ok = Fire(id, t);
         lock.lock();
-        s.running = 0;
+        s.running.erase(lane);
+        if (!ok)
+            s.timers.erase(id); // a callback that threw is not called again
         s.done.notify_all();
     }
+}
+
+bool IsRunning(const TimerService& s, UINT id) {
+    for (const auto& [lane, running] : s.running)
+        if (running == id)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -117,19 +154,27 @@ MMRESULT timeSetEvent(UINT delay, UINT, LPTIMECALLBACK callback, DWORD_PTR user,
     std::lock_guard<std::mutex> g(s.lock);
     if (!s.started) {
         try {
-            std::thread t(RunTimers);
-            s.thread = t.get_id();
-            t.detach();
+            std::thread(RunTimers, 0u).detach();
         } catch (const std::system_error&) {
             return 0;
         }
         s.started = true;
     }
     UINT id = s.nextId;
-    while (id == 0 || s.timers.count(id) || id == s.running)
+    while (id == 0 || s.timers.count(id) || IsRunning(s, id))
         ++id;
     s.nextId = id + 1;
-    s.timers[id] = Timer{delay, flags, callback, user, Clock::now() + std::chrono::milliseconds(delay)};
+    const bool ownThread = (flags & TIME_PERIODIC) && delay <= kOwnThreadPeriod;
+    s.timers[id] = Timer{
+        delay, flags, callback, user, Clock::now() + std::chrono::milliseconds(delay), ownThread ? id : 0};
+    if (ownThread) {
+        try {
+            std::thread(RunTimers, id).detach();
+        } catch (const std::system_error&) {
+            s.timers.erase(id);
+            return 0;
+        }
+    }
     s.changed.notify_all();
     return id;
 }
@@ -144,7 +189,15 @@ MMRESULT timeKillEvent(UINT timerId) {
     s.timers.erase(it);
     s.changed.notify_all();
     // From the callback itself there is nothing to wait for (and waiting would never end).
-    if (synchronous && std::this_thread::get_id() != s.thread)
-        s.done.wait(lock, [&] { return s.running != timerId; });
+    if (synchronous && !s.threads.count(std::this_thread::get_id()))
+        s.done.wait(lock, [&] { return !IsRunning(s, timerId); });
     return TIMERR_NOERROR;
 }
+
+namespace win32 {
+
+TimerCrashHook SetTimerCrashHook(TimerCrashHook hook) {
+    return g_crashHook.exchange(hook);
+}
+
+} // namespace win32

@@ -154,7 +154,8 @@ TEST_F(AddFileToArrangementTest, OverloadsAClassLacksAnswerNotImplementedAndChan
     EXPECT_EQ(insert->Add(AddFileRange{"a.wav", -1, 99}, a, 500, 0, 0), E_NOTIMPL);
     EXPECT_EQ(Objects(a, 0), (std::vector<std::string>{"0-1000"}));
     insert->Release();
-    // Template placeholders are not there yet: no success is reported.
+    // Without template placeholders registered no success is reported.
+    SetTemplatePlaceholderServices(nullptr);
     IAddFileToArrangement* templ = Make(CLSID_AddFileToTemplateArrangement);
     EXPECT_EQ(FindTemplatePlaceholder(nullptr, a, 0, 0, 0), E_NOTIMPL);
     EXPECT_EQ(ReplaceSelectedPlaceholder(nullptr, a, 0), E_NOTIMPL);

@@ -2,11 +2,15 @@
 // and a menu's pending mark that is never stored but kept in memory.
 #include "project/MovieDiscLink.h"
 #include "project/MovieFiles.h"
+#include "project/MovieReader.h"
+#include "project/ProjectFormWalk.h"
 #include "project/ProjectChunks.h"
 #include "project/ProjectWriter.h"
 #include "project/SaveLinks.h"
+#include "project/Thumbnails.h"
 
 #include "model/ProjektConstruction.h"
+#include "RuViCore/CoreFile.h"
 
 #include "../model/ArrangementFixture.h"
 #include "ProjectWriteFixture.h"
@@ -141,22 +145,66 @@ TEST_F(MovieFilesTest, SoleUnsavedArrangementIsNamedAfterTheMovie) {
     }
 }
 
+// The disc picture: its description and thumbnail are written after the date, read back into the
+// disc record, and written again as the same bytes.
+TEST_F(MovieFilesTest, DiscPictureSurvivesWritingAndReading) {
+    DiscProjectInfo* disc = GetDiscProjectInfo();
+    disc->dpi_Picture.present = true;
+    disc->dpi_Picture.pd.pd_Kind = PICTURE_KIND_FILE;
+    std::strcpy(disc->dpi_Picture.pd.pd_Path, "/photos/Menu.jpg");
+    BITMAPINFOHEADER* b = AllocPackedBitmap(8, 6, 24, THUMBNAIL_CHUNK_MEMORY_TYPE);
+    ASSERT_NE(b, nullptr);
+    for (DWORD i = 0; i < b->biSizeImage; ++i)
+        reinterpret_cast<uint8_t*>(b + 1)[i] = static_cast<uint8_t>(i);
+    disc->dpi_Picture.pd.pd_Thumbnail = b;
+    disc->dpi_Picture.pd.pd_ThumbnailLength = PackedBitmapLength(b);
+    disc->dpi_Picture.pd.pd_ThumbnailType = THUMBNAIL_CHUNK_MEMORY_TYPE;
+    const std::string path = Write();
+    EXPECT_EQ(TreeOf(path), "OVKH OVKL() SDIP() DTIO tmpd tmbi tmbd");
+    const auto first = ReadBytes(path);
+    // A copy of the record owns a copy of the picture.
+    const CPictureDescription copy = disc->dpi_Picture;
+    ASSERT_NE(copy.pd.pd_Thumbnail, nullptr);
+    EXPECT_NE(copy.pd.pd_Thumbnail, disc->dpi_Picture.pd.pd_Thumbnail);
+
+    ResetDiscProjectInfo();
+    HMMIO f = CoreFileOpen(path.c_str(), MMIO_READ, 1);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(ReadMovieFile(path.c_str(), f, 0, PRF_DIRECT_CREATE), 1);
+    CoreFileClose(f);
+    const PictureDescription& read = GetDiscProjectInfo()->dpi_Picture.pd;
+    EXPECT_TRUE(GetDiscProjectInfo()->dpi_Picture.present);
+    EXPECT_EQ(read.pd_Kind, PICTURE_KIND_FILE);
+    EXPECT_STREQ(read.pd_Path, "/photos/Menu.jpg");
+    EXPECT_EQ(read.pd_Flags & PICTURE_FLAG_MAKE_THUMBNAIL, 0u);
+    ASSERT_NE(read.pd_Thumbnail, nullptr);
+    EXPECT_EQ(static_cast<const BITMAPINFOHEADER*>(read.pd_Thumbnail)->biWidth, 8);
+    EXPECT_EQ(ReadBytes(Write()), first);
+}
+
 TEST_F(MovieFilesTest, ThumbnailHeaderAndPixels) {
-    BITMAPINFOHEADER h = {};
+    // A packed picture: the header, then its rows.
+    struct {
+        BITMAPINFOHEADER h;
+        uint8_t pixels[16];
+    } picture = {};
+    BITMAPINFOHEADER& h = picture.h;
     h.biSize = 40;
     h.biWidth = 2;
     h.biHeight = -2;
     h.biPlanes = 1;
     h.biBitCount = 24;
     h.biSizeImage = 16;
-    const uint8_t pixels[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    for (int i = 0; i < 16; ++i)
+        picture.pixels[i] = static_cast<uint8_t>(i + 1);
+    static_assert(sizeof(picture) == 56);
     const std::string path = folder.file("thumb.bin");
     HMMIO f = mmioOpen(const_cast<char*>(path.c_str()), nullptr, MMIO_CREATE | MMIO_READWRITE);
     ASSERT_NE(f, nullptr);
     MMCKINFO form = {};
     ASSERT_EQ(OpenRiffForm(f, &form, CKID_KVOR), 1);
-    EXPECT_EQ(WriteMovieThumbnailChunks(&h, pixels, path.c_str(), f), 0);
-    EXPECT_EQ(WriteMovieThumbnailChunks(nullptr, pixels, path.c_str(), f), MIOERR_MISSING_ARGUMENT);
+    EXPECT_EQ(WriteThumbnailChunks(f, path.c_str(), &h), 1);
+    EXPECT_EQ(WriteThumbnailChunks(f, path.c_str(), nullptr), 0);
     ASSERT_EQ(CloseChunk(f, &form), 1);
     mmioClose(f, 0);
     const auto b = ReadBytes(path);

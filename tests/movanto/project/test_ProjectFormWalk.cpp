@@ -122,6 +122,38 @@ TEST_F(ProjectFormWalkTest, UnterminatedParentVideoPathIsCutToItsField) {
     DeleteProjekt(p);
 }
 
+// The picture of an arrangement: its description, then the thumbnail right after its header;
+// a damaged thumbnail is simply missing and the description still wants one.
+TEST_F(ProjectFormWalkTest, PictureChunksGoToTheProjectsPicture) {
+    CFileRecord tmpd(280);
+    tmpd.PutI32(0, 1);
+    tmpd.PutText(16, 260, "/photos/Titre.jpg");
+    CFileRecord bih(40);
+    bih.PutU32(0, 40);
+    bih.PutI32(4, 2);
+    bih.PutI32(8, 2);
+    bih.PutU32(12, 1u | 24u << 16);
+    bih.PutU32(20, 16);
+    const Bytes description(tmpd.Data(), tmpd.Data() + tmpd.Size());
+    const Bytes header(bih.Data(), bih.Data() + bih.Size());
+    struct Case {
+        const char* what;
+        Bytes rows;
+        bool thumbnail;
+    } cases[] = {{"whole rows", Bytes(16, 7), true}, {"rows short of the image", Bytes(10, 7), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjektInfo* p = Read(File("pic.ovq", Form({Chunk("SVIP", VipHeader(1)), Chunk("tmpd", description),
+                                                    Chunk("tmbi", header), Chunk("tmbd", c.rows)})));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->pi_Picture.pd_Kind, PICTURE_KIND_FILE);
+        EXPECT_STREQ(p->pi_Picture.pd_Path, "/photos/Titre.jpg");
+        EXPECT_EQ(p->pi_Picture.pd_Thumbnail != nullptr, c.thumbnail);
+        EXPECT_EQ((p->pi_Picture.pd_Flags & PICTURE_FLAG_MAKE_THUMBNAIL) != 0, !c.thumbnail);
+        DeleteProjekt(p); // frees the thumbnail with the project
+    }
+}
+
 } // namespace
 
 namespace {

@@ -1,6 +1,7 @@
 // Object lists: write -> read -> write is byte-identical, the record fields sit at their
 // offsets, and bad lists (short, oversized, no source, beyond the source) are handled.
 #include "project/FileRecordLayouts.h"
+#include "project/AppliedEffectPresets.h"
 #include "project/ObjectKeptChunks.h"
 #include "project/ProjectChunks.h"
 #include "project/ProjectObjectChunks.h"
@@ -193,7 +194,8 @@ TEST_F(ObjectChunksTest, WriteReadWriteIsByteIdentical) {
     RubberCurve* c = FindRubberCurve(o, 3, 0);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->rc_Points.count, 2);
-    EXPECT_EQ(CountKeptObjectChunks(o), 2);
+    EXPECT_EQ(CountKeptObjectChunks(o), 1);             // "titl"; the effect-use list is a preset slot
+    EXPECT_TRUE(HasAppliedPreset(o, PRESET_SLOT_CLIP)); // made from its "cfxs"
     EXPECT_EQ(o->ple_HintWord, 5);
     EXPECT_STREQ(o->ple_ThumbFrameNames[1], "frame.jpg");
     ASSERT_NE(o->ple_Placeholder, nullptr);

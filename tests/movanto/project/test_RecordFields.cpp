@@ -15,6 +15,7 @@
 #include "project/ProjectChunks.h"
 #include "project/MovieDiscLink.h"
 #include "project/MovieFiles.h"
+#include "project/Thumbnails.h"
 #include "project/MovieReader.h"
 #include "project/ObjectKeptChunks.h"
 #include "project/ProjectHeaderChunks.h"
@@ -831,12 +832,15 @@ TEST_F(RecordFieldsTest, EveryMovieFileRecordFieldIsStoredAtItsOffsetAndReadBack
     h.biYPelsPerMeter = 2836;
     h.biClrUsed = 5;
     h.biClrImportant = 4;
-    const uint8_t pixels[24] = {};
+    std::vector<uint8_t> packed(sizeof(h) + 24);
+    std::memcpy(packed.data(), &h, sizeof(h));
     const std::string picture = folder.file("picture.bin");
     ASSERT_TRUE(SaveWith(picture, [&](HMMIO f) {
         MMCKINFO form = {};
         return OpenRiffForm(f, &form, CKID_KVOR) == 1 &&
-               WriteMovieThumbnailChunks(&h, pixels, picture.c_str(), f) == 0 && CloseChunk(f, &form) == 1;
+               WriteThumbnailChunks(f, picture.c_str(), reinterpret_cast<BITMAPINFOHEADER*>(packed.data())) ==
+                   1 &&
+               CloseChunk(f, &form) == 1;
     }));
     const std::pair<const char*, int64_t> fields[] = {{"size", 40},
                                                       {"width", 3},

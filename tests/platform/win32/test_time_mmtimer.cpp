@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 
 namespace {
 
@@ -97,4 +98,68 @@ TEST(TimeMmTimer, BadRequestsAreRefused) {
     EXPECT_EQ(timeBeginPeriod(1), static_cast<MMRESULT>(TIMERR_NOERROR));
     EXPECT_EQ(timeEndPeriod(1), static_cast<MMRESULT>(TIMERR_NOERROR));
     EXPECT_EQ(timeBeginPeriod(0), static_cast<MMRESULT>(TIMERR_NOCANDO));
+}
+
+namespace {
+
+struct Feeder {
+    std::atomic<int> ticks{0};
+    HANDLE enough = nullptr; // set after a few ticks
+};
+
+void CALLBACK FeederTick(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+    auto* f = reinterpret_cast<Feeder*>(user);
+    if (++f->ticks == 5)
+        SetEvent(f->enough);
+}
+
+// Blocks the shared timer thread until the feeder has ticked.
+void CALLBACK WaitForFeeder(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+    auto* f = reinterpret_cast<Feeder*>(user);
+    WaitForSingleObject(f->enough, 5000);
+}
+
+std::atomic<UINT> g_crashedTimer{0};
+void CALLBACK Throws(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+    ++*reinterpret_cast<std::atomic<int>*>(user);
+    throw std::runtime_error("callback failure");
+}
+
+} // namespace
+
+// A 2 ms periodic timer (the audio feeder) has a thread of its own: a callback that blocks the
+// shared timer thread does not hold it up.
+TEST(TimeMmTimer, FastPeriodicTimerRunsBesideABlockedCallback) {
+    Feeder f;
+    f.enough = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    UINT blocker = timeSetEvent(1000, 1, WaitForFeeder, reinterpret_cast<DWORD_PTR>(&f), TIME_ONESHOT);
+    ASSERT_NE(blocker, 0u);
+    Sleep(1100); // the shared thread now waits inside WaitForFeeder
+    UINT feeder = timeSetEvent(2, 1, FeederTick, reinterpret_cast<DWORD_PTR>(&f),
+                               TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+    ASSERT_NE(feeder, 0u);
+    EXPECT_EQ(WaitForSingleObject(f.enough, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(timeKillEvent(feeder), static_cast<MMRESULT>(TIMERR_NOERROR));
+    const int ticks = f.ticks;
+    Sleep(20);
+    EXPECT_EQ(f.ticks, ticks) << "no tick after a synchronous kill of an own-thread timer";
+    CloseHandle(f.enough);
+}
+
+// A callback that throws is handed to the crash hook once and not called again.
+TEST(TimeMmTimer, ThrowingCallbackGoesToTheCrashHook) {
+    auto previous = win32::SetTimerCrashHook([](UINT id) { g_crashedTimer = id; });
+    for (const UINT delay : {2u, 10u}) { // an own-thread timer and a shared one
+        g_crashedTimer = 0;
+        std::atomic<int> calls{0};
+        UINT id = timeSetEvent(delay, 1, Throws, reinterpret_cast<DWORD_PTR>(&calls), TIME_PERIODIC);
+        ASSERT_NE(id, 0u);
+        for (int i = 0; i < 500 && g_crashedTimer == 0; ++i)
+            Sleep(10);
+        EXPECT_EQ(g_crashedTimer, id);
+        Sleep(50);
+        EXPECT_EQ(calls, 1);
+        EXPECT_NE(timeKillEvent(id), static_cast<MMRESULT>(TIMERR_NOERROR)) << "the timer went";
+    }
+    win32::SetTimerCrashHook(previous);
 }

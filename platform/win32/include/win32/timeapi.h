@@ -11,8 +11,9 @@ DWORD GetTickCount();
 ULONGLONG GetTickCount64();
 
 // ---------------------------------------------------------------------------------------------
-// Multimedia timer. Callbacks run on the timer thread; timeKillEvent may be called from inside
-// a callback (the callback is not waited for then).
+// Multimedia timer. Callbacks run on the timer thread, a periodic timer of 2 ms or less on a
+// thread of its own; timeKillEvent may be called from inside a callback (the callback is not
+// waited for then).
 typedef UINT MMRESULT;
 #define TIMERR_NOERROR 0
 #define TIMERR_BASE 96
@@ -45,6 +46,13 @@ MMRESULT timeGetDevCaps(LPTIMECAPS caps, UINT size);
 // for a callback in progress on another thread, so none runs after it returns.
 MMRESULT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR user, UINT flags);
 MMRESULT timeKillEvent(UINT timerId);
+
+namespace win32 {
+// What a timer callback that throws is handed to (the program's crash handling); the timer is
+// not called again. Without a hook the exception ends the process as an unhandled one.
+typedef void (*TimerCrashHook)(UINT timerId);
+TimerCrashHook SetTimerCrashHook(TimerCrashHook hook);
+} // namespace win32
 
 // ---------------------------------------------------------------------------------------------
 // Performance counter: a steady nanosecond clock (frequency 1e9).

@@ -10,8 +10,15 @@ RECORDS = {  # id: exact payload size of a record of this version
     b"objc": 324, b"OVKH": 8, b"DTIO": 144, b"SHDP": 824, b"SRAP": 824, b"atcr": 20, b"baup": 4,
     b"teq1": 16, b"teq2": 16, b"teq3": 16, b"teq4": 16, b"teq5": 16, b"tpq1": 60, b"tpq2": 60,
     b"tpq3": 60, b"tpq4": 60, b"tpq5": 60, b"comp": 116, b"mpri": 268, b"mphd": 296, b"mevt": 32,
-    b"file": 2296, b"orul": 48, b"orup": 32,
+    b"file": 2296, b"orul": 48, b"orup": 32, b"HOAN": 280, b"tmpd": 280, b"vdp2": 2240, b"tmbi": 40,
+    b"mcso": 16, b"mcao": 16,
+    # presets and object files: the header (an arrangement header under the file kind's id), the
+    # placement of a linked set, the preset paths of an object's slots, the transition record
+    b"trns": 1804, b"SCFX": 1804, b"STFX": 1804, b"SIFX": 1804, b"SAFX": 1804, b"S3FX": 1804,
+    b"SOBJ": 1804, b"SCOI": 20, b"cfxs": 264, b"ifxs": 264, b"trni": 304, b"MAFX": 0,
 }
+HEADERS = (b"SVIP", b"trns", b"SCFX", b"STFX", b"SIFX", b"SAFX", b"S3FX", b"SOBJ")
+NOT_GIVEN = 0x7FEFFFFFFFFFFFFF  # the largest finite double: a transition value not given
 FORMS = (b"KVOR", b"SMOK")  # project-family files; "SMOK" holds one rubber curve
 NESTED = (b"mpli", b"mprj")  # ordinary chunks that hold sub-chunks
 
@@ -76,24 +83,75 @@ def check_curve(cid, p, faults, path):
         faults.append("%s/orup: relative position %r" % (path, rel))
 
 
+THUMB = {}  # chunk path: image size of the last "tmbi" there
+
+
+def check_description(cid, p, faults, path):
+    """The media description: "vdpr" the first 1472 bytes of the record (version and size 0)
+    then n bytes of private data, n the 64-bit size at 1456; "vdp2" the whole record with
+    version 3 and size 2240; the data address at 1464 always 0; "HOAN" a terminated path, then
+    two 64-bit positions; "tmpd" kind 0..2, padding 0, a terminated path."""
+    if cid in (b"vdpr", b"vdp2"):
+        if len(p) < 1472:
+            faults.append("%s/%r: %d bytes, under the 1472 of the record" % (path, cid, len(p)))
+            return
+        version, size = struct.unpack_from("<II", p, 0)
+        n, address = struct.unpack_from("<QI", p, 1456)
+        want = (0, 0) if cid == b"vdpr" else (3, 2240)
+        if (version, size) != want:
+            faults.append("%s/%r: version %d size %d" % (path, cid, version, size))
+        if address != 0:
+            faults.append("%s/%r: data address 0x%x" % (path, cid, address))
+        if cid == b"vdpr" and len(p) != 1472 + n:
+            faults.append("%s/vdpr: %d bytes for %d of private data" % (path, len(p), n))
+    elif cid == b"HOAN":
+        if b"\0" not in p[0:264]:
+            faults.append("%s/HOAN: path without terminator" % path)
+    elif cid == b"tmpd":
+        kind = struct.unpack_from("<i", p, 0)[0]
+        if not 0 <= kind <= 2 or any(p[4:8]) or any(p[276:280]):
+            faults.append("%s/tmpd: kind %d or padding set" % (path, kind))
+        if b"\0" not in p[16:276]:
+            faults.append("%s/tmpd: path without terminator" % path)
+    elif cid == b"tmbi":
+        THUMB[path] = struct.unpack_from("<I", p, 20)[0]
+    elif cid == b"tmbd":
+        if THUMB.pop(path, None) != len(p):
+            faults.append("%s/tmbd: %d bytes without a \"tmbi\" of that image size before it" % (path, len(p)))
+
+
 def check_record(cid, p, faults, path):
     want = RECORDS.get(cid)
     if want is not None and len(p) != want:
         faults.append("%s/%r: %d bytes, the record has %d" % (path, cid, len(p), want))
         return
+    if cid in (b"vdpr", b"vdp2", b"HOAN", b"tmpd", b"tmbi", b"tmbd"):
+        check_description(cid, p, faults, path)
     if cid in (b"orul", b"orup"):
         check_curve(cid, p, faults, path)
-    if cid == b"SVIP":
+    name = cid.decode("latin-1")
+    if cid in HEADERS:
         tracks, kind = struct.unpack_from("<i", p, 8)[0], struct.unpack_from("<i", p, 20)[0]
         if kind != 15:
-            faults.append("SVIP: header kind %d" % kind)
+            faults.append("%s: header kind %d" % (name, kind))
         if struct.unpack_from("<i", p, 112)[0] != tracks:
-            faults.append("SVIP: the two track counts differ")
+            faults.append("%s: the two track counts differ" % name)
         rate = struct.unpack_from("<d", p, 24)[0]
         if not 0.001 <= rate <= 1000:
-            faults.append("SVIP: frame rate %r" % rate)
+            faults.append("%s: frame rate %r" % (name, rate))
         if b"\0" not in p[1292:1548]:
-            faults.append("SVIP: file name without terminator")
+            faults.append("%s: file name without terminator" % name)
+    elif cid == b"SCOI":
+        first, span, start, end, link = struct.unpack_from("<iiiii", p, 0)
+        if first < 0 or span < 1 or end < start or link == 0:
+            faults.append("SCOI: track %d, span %d, times %d..%d, link %d" % (first, span, start, end, link))
+    elif cid in (b"cfxs", b"ifxs"):
+        if struct.unpack_from("<i", p, 0)[0] != 1:
+            faults.append("%s: version is not 1" % name)
+        if text(p, 4, 260) is None:
+            faults.append("%s: path without terminator" % name)
+    elif cid == b"trni":
+        check_transition(p, faults)
     elif cid == b"PROI":
         if struct.unpack_from("<i", p, 24)[0] != 4:
             faults.append("PROI: record version is not 4")
@@ -107,6 +165,27 @@ def check_record(cid, p, faults, path):
     elif cid == b"brch":
         if b"\0" not in p[24:32] or b"\0" not in p[32:288]:
             faults.append("brch: text without terminator")
+
+
+def check_transition(p, faults):
+    """"trni": kind, 0, two durations, the name, the follower mode, the overlap twice; every
+    double finite, not negative or the mark of a value not given."""
+    kind, unused = struct.unpack_from("<ii", p, 0)
+    if unused != 0:
+        faults.append("trni: word at 4 is %d" % unused)
+    for at in (8, 16, 288, 296):
+        bits = struct.unpack_from("<Q", p, at)[0]
+        value = struct.unpack_from("<d", p, at)[0]
+        if bits != NOT_GIVEN and not (value == value and 0.0 <= value < 1e12):
+            faults.append("trni: double at %d is %r" % (at, value))
+    if kind != 6 and struct.unpack_from("<d", p, 16)[0] != 0.0:
+        faults.append("trni: second duration for kind %d" % kind)
+    if p[288:296] != p[296:304]:
+        faults.append("trni: the two overlaps differ")
+    if text(p, 24, 260) is None:
+        faults.append("trni: file name without terminator")
+    if not 0 <= struct.unpack_from("<i", p, 284)[0] <= 15:
+        faults.append("trni: follower mode %d" % struct.unpack_from("<i", p, 284)[0])
 
 
 MEDIA = {}    # form path: number of "file" records of its media list

@@ -1,0 +1,172 @@
+// The video clock runs on a multimedia timer beside waveOut output and draws the frame of the
+// audio position whenever the picture fell out of its tolerance; a held right mouse button
+// freezes the audio-derived frame, and the clock then runs on by the elapsed time.
+#include "audio/VideoClock.h"
+
+#include "audio/DirectSoundOutput.h"
+#include "audio/PlayCursor.h"
+#include "audio/Playback.h"
+#include "audio/samples/PlaybackState.h"
+#include "audio/samples/SaveSampleBase.h"
+#include "core/AppServices.h"
+#include "core/GlobalLocks.h"
+#include "core/SystemInfo.h"
+#include "model/Snapping.h"
+#include "model/ViewServices.h"
+#include "model/records/ProjektInfo.h"
+#include "win32/timeapi.h"
+#include "win32/user.h"
+
+#include <ddraw.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+constexpr UINT kVideoTimerMs = 2;
+
+UINT g_timerId = 0;
+UINT g_timerPeriod = 0;
+IDirectDraw* g_directDraw = nullptr;
+int32_t g_rememberedFrame = -1;
+DWORD g_rememberedTime = 0;
+// Vertical blanks seen by the clock's ticks, for the frame cache's timing display.
+uint32_t g_blanksSeen = 0;
+
+CRITICAL_SECTION* ClockSection() {
+    return GetGlobalCriticalSection(GL_VIDEO_CLOCK);
+}
+
+#define CLOCK_LOCK() CCountedLock clockLock(ClockSection(), __FILE__, __LINE__, 0)
+
+void CALLBACK VideoTimerCallback(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+    TimeFuncVideo();
+}
+
+double SamplesPerFrame(const ProjektInfo* vip) {
+    return vip->pi_FrameRate > 0 ? vip->pi_Periods / vip->pi_FrameRate : 0;
+}
+
+} // namespace
+
+bool IsVideoClockEnabled() {
+    // The frame cache is not built; the setting alone decides.
+    return SaveSampleBase.ssb_UseMultiMediaTimerForVideoPlayback != 0;
+}
+
+int32_t ExtrapolateFrame(int32_t rememberedFrame, double frameRate, uint32_t elapsedMs) {
+    return rememberedFrame + static_cast<int32_t>(frameRate * elapsedMs / 1000);
+}
+
+bool VideoClockShouldDraw(int32_t frame, int32_t lastFrame) {
+    return frame + 10 < lastFrame || lastFrame < frame;
+}
+
+void StepStartMarker(ProjektInfo* vip, int32_t frames) {
+    if (!vip || vip->pi_FrameRate <= 0 || vip->pi_Periods <= 0)
+        return;
+    const int64_t step = static_cast<int64_t>(SamplesPerFrame(vip)) * frames;
+    vip->RangeInfo.ri_Left = static_cast<int32_t>(
+        std::clamp<int64_t>(vip->RangeInfo.ri_Left + step, 0, std::max(0, vip->pi_Size)));
+}
+
+void DrawCacheFrame(ProjektInfo* vip, int32_t position) {
+    if (!vip)
+        return;
+    // The display modes' output devices come with the video engine: the monitor draws.
+    DrawFrameFromCache(vip, position);
+}
+
+void RedrawCurrentFrame(ProjektInfo* vip) {
+    if (vip)
+        DrawRealTimeBMPandAvi(vip, vip->RangeInfo.ri_Left, 0);
+}
+
+void StartVideoClock() {
+    if (!IsVideoClockEnabled())
+        return;
+    if (SaveSampleBase.ssb_CacheDisplayMode == 2 && !g_directDraw) {
+        if (DirectDrawCreate(nullptr, &g_directDraw, nullptr) != DD_OK) {
+            g_directDraw = nullptr;
+            return;
+        }
+        g_blanksSeen = 0;
+    }
+    CLOCK_LOCK();
+    if (g_timerId)
+        return;
+    const UINT period = BeginCallbackTimerPeriod();
+    if (!period)
+        return;
+    g_timerPeriod = period;
+    g_timerId =
+        timeSetEvent(kVideoTimerMs, period, VideoTimerCallback, 0, TIME_PERIODIC | TIME_CALLBACK_FUNCTION);
+    if (!g_timerId) {
+        timeEndPeriod(period);
+        g_timerPeriod = 0;
+        SetMainFrameInfoText("No Timer 3");
+    }
+    g_rememberedFrame = -1;
+    g_rememberedTime = timeGetTime();
+}
+
+void StopVideoClock() {
+    if (!IsVideoClockEnabled() && !g_timerId)
+        return;
+    if (g_directDraw)
+        g_directDraw->Release();
+    g_directDraw = nullptr;
+    UINT id = 0, period = 0;
+    {
+        CLOCK_LOCK();
+        id = g_timerId;
+        period = g_timerPeriod;
+        g_timerId = g_timerPeriod = 0;
+    }
+    // Killed outside the lock: the tick in progress holds it.
+    if (id)
+        timeKillEvent(id);
+    if (period)
+        timeEndPeriod(period);
+}
+
+void TimeFuncVideo() {
+    if (!IsVideoClockEnabled() || GetPlayStopRequest())
+        return;
+    CLOCK_LOCK();
+    if (SaveSampleBase.ssb_CacheDisplayMode == 2 && g_directDraw) {
+        BOOL blank = FALSE;
+        if (g_directDraw->GetVerticalBlankStatus(&blank) == DD_OK && blank)
+            ++g_blanksSeen;
+    }
+    PlayUnit* unit = &PlayUnits[0];
+    ProjektInfo* vip = unit->pu_Project;
+    if (!IsPlayingFlagSet() || unit->pu_State != PU_STATE_RUNNING || !vip || vip != GetCurrentVIP() ||
+        !IsTimerVideoFlagSet() || GetPlayStopRequest() || vip->pi_Periods <= 0)
+        return;
+    const int32_t position = GetQueuedPlayPosition();
+    if (unit->pu_StepDirection == 1 || unit->pu_StepDirection == 2)
+        StepStartMarker(vip, unit->pu_StepDirection == 1 ? 2 : -2);
+    int32_t b = SnapProjektPosToFrame(vip, position, 0.5);
+    if (vip->pi_FrameRate > 1000)
+        return;
+    int32_t c = static_cast<int32_t>(static_cast<double>(b) * vip->pi_FrameRate / vip->pi_Periods);
+    const DWORD now = timeGetTime();
+    if (b > 0 && !(GetAsyncKeyState(VK_RBUTTON) & 0x8000)) {
+        g_rememberedFrame = c;
+        g_rememberedTime = now;
+    } else if (g_rememberedFrame >= 0) {
+        c = ExtrapolateFrame(g_rememberedFrame, vip->pi_FrameRate, now - g_rememberedTime);
+        b = static_cast<int32_t>(c * SamplesPerFrame(vip));
+    }
+    const int32_t last = GetLastFrameNumber();
+    if (last == -1)
+        SetLastFrameNumber(c, 0);
+    if (unit->pu_Kind == PU_KIND_PROJECT && vip->pi_Type == PI_TYPE_ARRANGEMENT && c > 0 &&
+        VideoClockShouldDraw(c, last)) {
+        SetLastFrameNumber(c, 0);
+        DrawCacheFrame(vip, b);
+        unit->pu_PlayPosition = b;
+    }
+}

@@ -1,0 +1,27 @@
+// The video clock: a multimedia timer that, with the setting "UseMultiMediaTimerForVideoPlayback",
+// derives the video frame from the audio position and draws it; and the frame drawing that the
+// clock and the DirectSound feeder share.
+#pragma once
+
+#include "audio/Forward.h"
+
+#include <cstdint>
+
+void StartVideoClock();
+void StopVideoClock();
+// One tick of the clock (the timer's callback calls it).
+void TimeFuncVideo();
+
+// Draws the frame of the position into the display mode's output.
+void DrawCacheFrame(ProjektInfo* vip, int32_t position);
+// Draws the frame at the project's START again (after a stop from the timer thread).
+void RedrawCurrentFrame(ProjektInfo* vip);
+// Moves START by whole video frames (negative: back), inside the project.
+void StepStartMarker(ProjektInfo* vip, int32_t frames);
+
+// The frame the clock extrapolates while the right mouse button is held: the remembered frame
+// plus the frames of the elapsed milliseconds.
+int32_t ExtrapolateFrame(int32_t rememberedFrame, double frameRate, uint32_t elapsedMs);
+// True when the frame is to be drawn: it lies more than 10 frames behind the last one drawn, or
+// after it.
+bool VideoClockShouldDraw(int32_t frame, int32_t lastFrame);

@@ -1,0 +1,7 @@
+// The filter graph's public interfaces and ids in one include.
+#pragma once
+
+#include "ocidl.h"
+#include "strmif.h"
+#include "uuids.h"
+#include "vfwmsgs.h"

@@ -1,0 +1,473 @@
+// The filter graph manager: filters with their names, direct connections, the state of the
+// whole graph (downstream filters first) and its event queue.
+#include "dshow/graph.h"
+#include "dshow/streams.h"
+#include "win32/handles.h"
+#include "win32/synch.h"
+#include "win32/timeapi.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace dshow {
+HRESULT CreateFilterMapper(IUnknown* outer, REFIID riid, void** object);
+}
+
+namespace {
+
+struct Event {
+    LONG code;
+    LONG_PTR param1;
+    LONG_PTR param2;
+};
+
+class CFilterGraph final : public CUnknown,
+                           public IGraphBuilder,
+                           public IMediaControl,
+                           public IMediaEvent,
+                           public IMediaEventSink {
+public:
+    CFilterGraph() : CUnknown("CFilterGraph", nullptr) {
+        m_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    }
+    ~CFilterGraph() override {
+        Stop();
+        for (auto& f : m_filters) {
+            f.filter->JoinFilterGraph(nullptr, nullptr);
+            f.filter->Release();
+        }
+        if (m_event)
+            CloseHandle(m_event);
+    }
+
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        if (riid == IID_IGraphBuilder || riid == IID_IFilterGraph)
+            return GetInterface(static_cast<IGraphBuilder*>(this), object);
+        if (riid == IID_IMediaControl)
+            return GetInterface(static_cast<IMediaControl*>(this), object);
+        if (riid == IID_IMediaEvent)
+            return GetInterface(static_cast<IMediaEvent*>(this), object);
+        if (riid == IID_IMediaEventSink)
+            return GetInterface(static_cast<IMediaEventSink*>(this), object);
+        if (riid == IID_IFilterMapper || riid == IID_IFilterMapper2)
+            return dshow::CreateFilterMapper(nullptr, riid, object);
+        return CUnknown::NonDelegatingQueryInterface(riid, object);
+    }
+
+    // IFilterGraph
+    STDMETHODIMP AddFilter(IBaseFilter* filter, LPCWSTR name) override {
+        if (!filter)
+            return E_POINTER;
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        if (Find(filter) != m_filters.end())
+            return E_INVALIDARG; // already in this graph
+        std::wstring wanted;
+        if (name)
+            for (const WCHAR* p = name; *p; ++p)
+                wanted.push_back(static_cast<wchar_t>(*p));
+        HRESULT result = S_OK;
+        if (wanted.empty() || NameTaken(wanted)) {
+            // Unnamed filters, and names already there, get a number of their own.
+            const std::wstring base = wanted.empty() ? L"Filter" : wanted;
+            for (int n = 1;; ++n) {
+                std::wstring candidate = base + L" " + std::to_wstring(n);
+                if (!NameTaken(candidate)) {
+                    if (!wanted.empty())
+                        result = VFW_S_DUPLICATE_NAME;
+                    wanted = candidate;
+                    break;
+                }
+            }
+        }
+        std::vector<WCHAR> wide(wanted.begin(), wanted.end());
+        wide.push_back(0);
+        HRESULT hr = filter->JoinFilterGraph(this, wide.data());
+        if (FAILED(hr))
+            return hr;
+        filter->AddRef();
+        m_filters.push_back({filter, wanted});
+        if (m_state != State_Stopped) {
+            // A filter added to a running graph follows it.
+            if (m_state == State_Running)
+                filter->Run(0);
+            else
+                filter->Pause();
+        }
+        return result;
+    }
+
+    STDMETHODIMP RemoveFilter(IBaseFilter* filter) override {
+        if (!filter)
+            return E_POINTER;
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        auto it = Find(filter);
+        if (it == m_filters.end())
+            return VFW_E_NOT_FOUND;
+        filter->Stop();
+        // Its connections go with it, both ends.
+        IEnumPins* pins = nullptr;
+        if (SUCCEEDED(filter->EnumPins(&pins)) && pins) {
+            IPin* pin = nullptr;
+            ULONG fetched = 0;
+            while (pins->Next(1, &pin, &fetched) == S_OK && fetched == 1) {
+                IPin* other = nullptr;
+                if (SUCCEEDED(pin->ConnectedTo(&other)) && other) {
+                    other->Disconnect();
+                    other->Release();
+                }
+                pin->Disconnect();
+                pin->Release();
+            }
+            pins->Release();
+        }
+        filter->JoinFilterGraph(nullptr, nullptr);
+        m_filters.erase(it);
+        filter->Release();
+        return S_OK;
+    }
+
+    STDMETHODIMP EnumFilters(IEnumFilters**) override { return E_NOTIMPL; }
+
+    STDMETHODIMP FindFilterByName(LPCWSTR name, IBaseFilter** filter) override {
+        if (!name || !filter)
+            return E_POINTER;
+        *filter = nullptr;
+        std::wstring wanted;
+        for (const WCHAR* p = name; *p; ++p)
+            wanted.push_back(static_cast<wchar_t>(*p));
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        for (auto& f : m_filters)
+            if (f.name == wanted) {
+                f.filter->AddRef();
+                *filter = f.filter;
+                return S_OK;
+            }
+        return VFW_E_NOT_FOUND;
+    }
+
+    STDMETHODIMP ConnectDirect(IPin* out, IPin* in, const AM_MEDIA_TYPE* mt) override {
+        if (!out || !in)
+            return E_POINTER;
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        if (!InGraph(out) || !InGraph(in))
+            return VFW_E_NOT_IN_GRAPH;
+        if (m_state != State_Stopped)
+            return VFW_E_NOT_STOPPED;
+        PIN_DIRECTION dir;
+        if (FAILED(out->QueryDirection(&dir)) || dir != PINDIR_OUTPUT)
+            return VFW_E_INVALID_DIRECTION;
+        return out->Connect(in, mt);
+    }
+
+    STDMETHODIMP Reconnect(IPin*) override { return E_NOTIMPL; }
+
+    STDMETHODIMP Disconnect(IPin* pin) override {
+        if (!pin)
+            return E_POINTER;
+        return pin->Disconnect();
+    }
+
+    STDMETHODIMP SetDefaultSyncSource() override { return E_NOTIMPL; }
+
+    // IGraphBuilder: no intelligent connection; Connect is a direct one with any agreed type.
+    STDMETHODIMP Connect(IPin* out, IPin* in) override { return ConnectDirect(out, in, nullptr); }
+    STDMETHODIMP Render(IPin*) override { return E_NOTIMPL; }
+    STDMETHODIMP RenderFile(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+    STDMETHODIMP AddSourceFilter(LPCWSTR, LPCWSTR, IBaseFilter** filter) override {
+        if (filter)
+            *filter = nullptr;
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP SetLogFile(DWORD_PTR) override { return E_NOTIMPL; }
+    STDMETHODIMP Abort() override { return S_OK; } // nothing runs in the background to abort
+    STDMETHODIMP ShouldOperationContinue() override { return S_OK; }
+
+    // IMediaControl
+    STDMETHODIMP Run() override {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        if (m_state == State_Running)
+            return S_OK;
+        ClearEvents();
+        if (m_state == State_Stopped) {
+            HRESULT hr = ChangeState(State_Paused);
+            if (FAILED(hr))
+                return hr;
+        }
+        return ChangeState(State_Running);
+    }
+    STDMETHODIMP Pause() override {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        return ChangeState(State_Paused);
+    }
+    STDMETHODIMP Stop() override {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        return ChangeState(State_Stopped);
+    }
+    STDMETHODIMP GetState(LONG, OAFilterState* state) override {
+        if (!state)
+            return E_POINTER;
+        *state = m_state;
+        return S_OK;
+    }
+    STDMETHODIMP StopWhenReady() override { return Stop(); }
+
+    // IMediaEvent
+    STDMETHODIMP GetEventHandle(OAEVENT* event) override {
+        if (!event)
+            return E_POINTER;
+        *event = reinterpret_cast<OAEVENT>(m_event);
+        return S_OK;
+    }
+    STDMETHODIMP GetEvent(LONG* code, LONG_PTR* param1, LONG_PTR* param2, LONG milliseconds) override {
+        if (!code || !param1 || !param2)
+            return E_POINTER;
+        if (WaitForSingleObject(m_event, milliseconds < 0 ? INFINITE : static_cast<DWORD>(milliseconds)) !=
+            WAIT_OBJECT_0)
+            return E_ABORT;
+        std::lock_guard<std::mutex> guard(m_eventLock);
+        if (m_events.empty())
+            return E_ABORT;
+        const Event e = m_events.front();
+        m_events.pop_front();
+        if (m_events.empty())
+            ResetEvent(m_event);
+        *code = e.code;
+        *param1 = e.param1;
+        *param2 = e.param2;
+        return S_OK;
+    }
+    STDMETHODIMP WaitForCompletion(LONG milliseconds, LONG* code) override {
+        if (!code)
+            return E_POINTER;
+        *code = 0;
+        const DWORD start = GetTickCount();
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> guard(m_eventLock);
+                if (m_completed) {
+                    *code = EC_COMPLETE;
+                    return S_OK;
+                }
+            }
+            if (m_state != State_Running)
+                return VFW_E_WRONG_STATE;
+            LONG left = INFINITE;
+            if (milliseconds >= 0) {
+                const LONG spent = static_cast<LONG>(GetTickCount() - start);
+                if (spent >= milliseconds)
+                    return E_ABORT;
+                left = milliseconds - spent;
+            }
+            std::unique_lock<std::mutex> guard(m_eventLock);
+            m_completion.wait_for(guard, std::chrono::milliseconds(left < 0 ? 10 : std::min<LONG>(left, 10)));
+        }
+    }
+    STDMETHODIMP CancelDefaultHandling(LONG code) override {
+        std::lock_guard<std::mutex> guard(m_eventLock);
+        m_cancelled.insert(code);
+        return S_OK;
+    }
+    STDMETHODIMP RestoreDefaultHandling(LONG code) override {
+        std::lock_guard<std::mutex> guard(m_eventLock);
+        m_cancelled.erase(code);
+        return S_OK;
+    }
+    STDMETHODIMP FreeEventParams(LONG, LONG_PTR, LONG_PTR) override {
+        return S_OK; // no event of this graph carries memory
+    }
+
+    // IMediaEventSink: EC_COMPLETE is passed on once every renderer has sent it.
+    STDMETHODIMP Notify(LONG code, LONG_PTR param1, LONG_PTR param2) override {
+        std::lock_guard<std::mutex> guard(m_eventLock);
+        if (code == EC_COMPLETE && !m_cancelled.count(EC_COMPLETE)) {
+            if (++m_completeCount < m_renderers)
+                return S_OK;
+            m_completed = true;
+            m_completion.notify_all();
+        }
+        m_events.push_back({code, param1, param2});
+        SetEvent(m_event);
+        return S_OK;
+    }
+
+private:
+    struct Entry {
+        IBaseFilter* filter;
+        std::wstring name;
+    };
+
+    std::vector<Entry>::iterator Find(IBaseFilter* filter) {
+        return std::find_if(m_filters.begin(), m_filters.end(),
+                            [&](const Entry& e) { return e.filter == filter; });
+    }
+    bool NameTaken(const std::wstring& name) const {
+        return std::any_of(m_filters.begin(), m_filters.end(),
+                           [&](const Entry& e) { return e.name == name; });
+    }
+    bool InGraph(IPin* pin) {
+        PIN_INFO info{};
+        if (FAILED(pin->QueryPinInfo(&info)) || !info.pFilter)
+            return false;
+        const bool found = Find(info.pFilter) != m_filters.end();
+        info.pFilter->Release();
+        return found;
+    }
+
+    // The filters a filter's connected outputs feed.
+    std::vector<IBaseFilter*> Downstream(IBaseFilter* filter) {
+        std::vector<IBaseFilter*> out;
+        IEnumPins* pins = nullptr;
+        if (FAILED(filter->EnumPins(&pins)) || !pins)
+            return out;
+        IPin* pin = nullptr;
+        ULONG fetched = 0;
+        while (pins->Next(1, &pin, &fetched) == S_OK && fetched == 1) {
+            PIN_DIRECTION dir;
+            IPin* other = nullptr;
+            if (SUCCEEDED(pin->QueryDirection(&dir)) && dir == PINDIR_OUTPUT &&
+                SUCCEEDED(pin->ConnectedTo(&other)) && other) {
+                PIN_INFO info{};
+                if (SUCCEEDED(other->QueryPinInfo(&info)) && info.pFilter) {
+                    out.push_back(info.pFilter);
+                    info.pFilter->Release();
+                }
+                other->Release();
+            }
+            pin->Release();
+        }
+        pins->Release();
+        return out;
+    }
+
+    // Renderers (filters feeding nobody) first, then the filters upstream of them, so that no
+    // filter delivers to one that is not ready yet.
+    std::vector<IBaseFilter*> DownstreamFirst() {
+        std::vector<IBaseFilter*> order;
+        std::set<IBaseFilter*> done;
+        std::set<IBaseFilter*> visiting;
+        auto visit = [&](auto&& self, IBaseFilter* f) -> void {
+            if (done.count(f) || visiting.count(f))
+                return;
+            visiting.insert(f);
+            for (IBaseFilter* d : Downstream(f))
+                if (Find(d) != m_filters.end())
+                    self(self, d);
+            visiting.erase(f);
+            done.insert(f);
+            order.push_back(f);
+        };
+        for (auto& e : m_filters)
+            visit(visit, e.filter);
+        return order;
+    }
+
+    HRESULT ChangeState(FILTER_STATE target) {
+        if (target == m_state)
+            return S_OK;
+        std::vector<IBaseFilter*> order = DownstreamFirst();
+        if (target == State_Running) {
+            std::lock_guard<std::mutex> guard(m_eventLock);
+            m_renderers = 0;
+            for (IBaseFilter* f : order)
+                if (Downstream(f).empty())
+                    ++m_renderers;
+            m_completeCount = 0;
+            m_completed = false;
+        }
+        HRESULT result = S_OK;
+        for (IBaseFilter* f : order) {
+            HRESULT hr = target == State_Running  ? f->Run(0)
+                         : target == State_Paused ? f->Pause()
+                                                  : f->Stop();
+            if (FAILED(hr)) {
+                result = hr;
+                if (target != State_Stopped)
+                    break;
+            }
+        }
+        if (FAILED(result) && target != State_Stopped) {
+            // A graph that cannot run is left stopped, every filter with it.
+            for (IBaseFilter* f : order)
+                f->Stop();
+            m_state = State_Stopped;
+            return result;
+        }
+        m_state = target;
+        return result;
+    }
+
+    void ClearEvents() {
+        std::lock_guard<std::mutex> guard(m_eventLock);
+        m_events.clear();
+        ResetEvent(m_event);
+    }
+
+    std::recursive_mutex m_lock;
+    std::vector<Entry> m_filters;
+    FILTER_STATE m_state = State_Stopped;
+    HANDLE m_event = nullptr;
+    std::mutex m_eventLock;
+    std::condition_variable m_completion;
+    std::deque<Event> m_events;
+    std::set<LONG> m_cancelled;
+    int m_renderers = 0;
+    int m_completeCount = 0;
+    bool m_completed = false;
+};
+
+CUnknown* MakeGraph(IUnknown*, const void*, HRESULT*) {
+    return new CFilterGraph;
+}
+
+} // namespace
+
+namespace dshow {
+CUnknown* MakeFilterMapper();
+} // namespace dshow
+
+namespace {
+
+CUnknown* MakeMapper(IUnknown*, const void*, HRESULT*) {
+    return dshow::MakeFilterMapper();
+}
+
+} // namespace
+
+namespace dshow {
+
+HRESULT RegisterGraphClasses() {
+    static std::mutex lock;
+    static bool done = false;
+    std::lock_guard<std::mutex> guard(lock);
+    if (done)
+        return S_FALSE;
+    struct Entry {
+        const CLSID* clsid;
+        CClassFactory::Make make;
+    };
+    const Entry entries[] = {{&CLSID_FilterGraph, &MakeGraph},
+                             {&CLSID_FilterMapper, &MakeMapper},
+                             {&CLSID_FilterMapper2, &MakeMapper}};
+    for (const Entry& e : entries) {
+        auto* factory = new CClassFactory(e.make, nullptr);
+        IUnknown* unknown = nullptr;
+        GetInterface(static_cast<IClassFactory*>(factory), reinterpret_cast<void**>(&unknown));
+        DWORD cookie = 0;
+        HRESULT hr =
+            CoRegisterClassObject(*e.clsid, unknown, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+        unknown->Release(); // the registration holds it
+        if (FAILED(hr))
+            return hr;
+    }
+    done = true;
+    return S_OK;
+}
+
+} // namespace dshow

@@ -1,0 +1,501 @@
+// Playback through the DirectSound ring buffer beside waveOut, the feeder's rules and the video
+// clock, on the null and capture devices clocked virtually.
+#include "audio/DirectSoundOutput.h"
+#include "audio/MasterTrackEffects.h"
+#include "audio/OutputStage.h"
+#include "audio/PlayCursor.h"
+#include "audio/Playback.h"
+#include "audio/VideoClock.h"
+#include "audio/samples/PlaybackState.h"
+#include "audio/samples/SaveSampleBase.h"
+#include "audio/samples/SbGlobals.h"
+#include "core/GlobalLocks.h"
+#include "model/PlayListEntry.h"
+#include "model/ViewServices.h"
+#include "win32/fileapi.h"
+
+#include "samples/AudioSampleFixture.h"
+#include "audio/testing.h"
+
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+using audiotest::TestProjekt;
+using audiotest::TestSample;
+
+TEST(DirectSoundRing, FreeBytesCountAcrossTheEnd) {
+    struct Case {
+        int32_t lastWrite, cursor, size, want;
+    } cases[] = {
+        {0, 0, 16384, 0},           // nothing played
+        {0, 4096, 16384, 4096},     // one quarter played
+        {12288, 0, 16384, 4096},    // the cursor wrapped to the start
+        {12288, 2048, 16384, 6144}, // and went on behind it
+        {4096, 4095, 16384, 16380}, // just behind the write position: almost all, whole frames
+        {0, 4099, 16384, 4096},     // a cursor inside a frame counts whole frames
+        {0, 100, 0, 0},             // no buffer
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FreeRingBytes(c.lastWrite, c.cursor, c.size), c.want)
+            << c.lastWrite << " " << c.cursor << " " << c.size;
+}
+
+TEST(DirectSoundRing, FreezeNeedsFortyQuartersAndTwoSeconds) {
+    struct Case {
+        uint32_t elapsed, quarter;
+        bool frozen;
+    } cases[] = {
+        {2001, 23, true},  {2000, 23, false}, // more than 2 s
+        {2001, 60, false},                    // 40 quarters are 2.4 s
+        {2401, 60, true},  {0, 0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsFeedFrozen(c.elapsed, c.quarter), c.frozen) << c.elapsed << " " << c.quarter;
+}
+
+TEST(VideoClockRules, DrawsOutsideTheToleranceAndExtrapolates) {
+    struct Case {
+        int32_t frame, last;
+        bool draw;
+    } cases[] = {
+        {5, 4, true}, {5, 5, false}, {5, 15, false}, {5, 16, true}, {0, -1, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VideoClockShouldDraw(c.frame, c.last), c.draw) << c.frame << " " << c.last;
+    EXPECT_EQ(ExtrapolateFrame(100, 25.0, 1000), 125);
+    EXPECT_EQ(ExtrapolateFrame(100, 29.97, 39), 101); // truncated
+}
+
+// Plays an effect-free wave project through waveOut or the ring buffer into the capture device.
+class RingBufferTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(InitGlobalCriticalSections());
+        win32::audio::UseVirtualClock(true);
+        ASSERT_EQ(InitSampleBase(), 1);
+        ASSERT_EQ(LoadDirectSound(), 1);
+        SaveSampleBase.ssb_UseMultiMediaTimerForVideoPlayback = 0;
+    }
+    void TearDown() override {
+        StopPlaybackNow();
+        ReleaseAllPlayUnits();
+        Pump(5);
+        SetDirectSoundOutputChosen(false);
+        SelectWaveOutOutput();
+        SetTimerVideoFlag(false);
+        UnloadDirectSound();
+        win32::audio::UseVirtualClock(false);
+        FreeSampleBase();
+        win32::audio::ResetBackendForTesting();
+        unsetenv("MOVANTO_AUDIO");
+        DeleteGlobalCriticalSections();
+    }
+    static void Dispatch() {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&m);
+    }
+    static void Pump(int steps) {
+        for (int i = 0; i < steps; ++i) {
+            win32::audio::AdvanceClock(20);
+            Dispatch();
+        }
+    }
+    void UseBackend(const std::string& what) {
+        win32::audio::ResetBackendForTesting();
+        setenv("MOVANTO_AUDIO", what.c_str(), 1);
+    }
+    // The sample as a wave project at 44100 Hz that loops as a whole.
+    static void Looping(TestSample& s, TestProjekt& p) {
+        p.Add(s);
+        p.pi.pi_Periods = 44100;
+        p.pi.RangeInfo.ri_Left = 0;
+        p.pi.RangeInfo.ri_Right = p.pi.pi_Size;
+        SetPlayModeWord(&p.pi, 0);
+    }
+    // Starts playback of the project through the chosen output; the feeder's timer is stopped so
+    // that the test ticks it on the virtual clock.
+    void Start(ProjektInfo* vip, bool ring) {
+        SetDirectSoundOutputChosen(ring);
+        ASSERT_EQ(ring ? SelectDirectSoundOutput() : SelectWaveOutOutput(), ring ? 1 : 0);
+        ASSERT_EQ(StartPlayback(vip, 0, 0, 0), 1);
+        if (ring) {
+            StopDirectSoundFeeder();
+            ASSERT_NE(PlayUnits[0].pu_pDSBSecondary, nullptr);
+        }
+    }
+    // Runs the output for the milliseconds: the feeder every 2 ms, or the device's returns.
+    void Run(bool ring, int ms) {
+        for (int t = 0; t < ms; t += 2) {
+            win32::audio::AdvanceClock(2);
+            if (ring)
+                DirectSoundFeederTick();
+            Dispatch();
+        }
+    }
+    std::string Sox(const std::string& name, const std::string& args) {
+        const std::string path = dir.file(name);
+        EXPECT_EQ(std::system(("sox -n -b 16 -r 44100 -c 2 " + path + " " + args).c_str()), 0);
+        return path;
+    }
+    // Captures playback of the stereo file through one output, looping the whole project.
+    std::string Capture(const std::string& source, bool ring, const std::string& name, int ms) {
+        const std::string out = dir.file(name);
+        UseBackend("capture:" + out);
+        TestSample s;
+        EXPECT_TRUE(s.OpenWave(source, 16, 2));
+        TestProjekt p;
+        Looping(s, p);
+        Start(&p.pi, ring);
+        Run(ring, ms);
+        StopPlaybackNow();
+        ReleaseAllPlayUnits();
+        Pump(2);
+        return out;
+    }
+    int RunCheck(const std::string& args, std::string* report) {
+        const std::string python = testsupport::SystemPython();
+        const std::string script =
+            std::string(MOVANTO_SOURCE_DIR) + "/tests/movanto/audio/ring_buffer_check.py";
+        return testsupport::RunCommand(python + " " + script + " " + args + " 2>&1", report);
+    }
+    bool HaveNumpy() {
+        const std::string python = testsupport::SystemPython();
+        return !python.empty() && testsupport::RunCommand(python + " -c 'import numpy' 2>/dev/null") == 0;
+    }
+    testsupport::ScopedTempDir dir;
+};
+
+TEST_F(RingBufferTest, SameStreamAsWaveOut) {
+    if (!HaveNumpy())
+        GTEST_SKIP() << "python3 with numpy is not installed";
+    const std::string src = Sox("in.wav", "synth 0.5 whitenoise vol 0.5");
+    const std::string wave = Capture(src, false, "waveout.wav", 1500);
+    const std::string ring = Capture(src, true, "ring.wav", 1500);
+    std::string report;
+    // At least two passes of the half-second loop must agree sample for sample.
+    EXPECT_EQ(RunCheck("same " + wave + " " + ring + " 44100", &report), 0) << report;
+}
+
+// A file preview reads its file into the ring as it plays, and the unit is released once stopped.
+TEST_F(RingBufferTest, FilePreviewThroughTheRing) {
+    const std::string out = dir.file("preview.wav");
+    UseBackend("capture:" + out);
+    std::string raw(96000, '\0');
+    for (size_t i = 0; i < raw.size(); ++i)
+        raw[i] = static_cast<char>((i * 37) >> 3);
+    const std::string path = dir.file("preview.raw");
+    audiotest::WriteBytes(path, raw);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    SetDirectSoundOutputChosen(true);
+    ASSERT_EQ(SelectDirectSoundOutput(), 1);
+    StartWavePreview(nullptr, nullptr, PU_KIND_FILE_PREVIEW, 2, 16, &file, 1, 44100,
+                     static_cast<int32_t>(raw.size()), nullptr, nullptr);
+    ASSERT_TRUE(IsPlayingFlagSet());
+    StopDirectSoundFeeder();
+    Run(true, 400);
+    StopPlaybackNow();
+    ReleaseFinishedPlayUnits();
+    EXPECT_EQ(PlayUnits[0].pu_State, PU_STATE_RELEASED);
+    const std::string bytes = audiotest::ReadBytes(out);
+    int64_t offset = 0, size = 0;
+    ASSERT_TRUE(audiotest::FindDataChunk(bytes, &offset, &size));
+    // What played before the stop is the file from its start.
+    ASSERT_GE(size, 44100);
+    EXPECT_EQ(bytes.substr(static_cast<size_t>(offset), 44100), raw.substr(0, 44100));
+}
+
+// SDL's disk driver writes what its device played, in real time: the ring buffer fed by its own
+// timer gives the stream that waveOut gives into the capture device.
+TEST_F(RingBufferTest, SameStreamThroughSdlDiskDriver) {
+    if (!HaveNumpy())
+        GTEST_SKIP() << "python3 with numpy is not installed";
+    const std::string src = Sox("in.wav", "synth 0.5 whitenoise vol 0.5");
+    const std::string wave = Capture(src, false, "waveout.wav", 1500);
+    win32::audio::UseVirtualClock(false);
+    const std::string disk = dir.file("disk.raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", disk.c_str(), 1);
+    UseBackend("sdl");
+    ASSERT_STREQ(win32::audio::BackendName(), "sdl");
+    {
+        TestSample s;
+        ASSERT_TRUE(s.OpenWave(src, 16, 2));
+        TestProjekt p;
+        Looping(s, p);
+        SetDirectSoundOutputChosen(true);
+        ASSERT_EQ(SelectDirectSoundOutput(), 1);
+        ASSERT_EQ(StartPlayback(&p.pi, 0, 0, 0), 1);
+        // The feeder runs on its timer; the stop and end messages come here.
+        const DWORD until = GetTickCount() + 1300;
+        while (GetTickCount() < until && IsPlayingFlagSet()) {
+            Dispatch();
+            Sleep(5);
+        }
+        EXPECT_TRUE(IsPlayingFlagSet());
+        StopPlaybackNow();
+        ReleaseAllPlayUnits();
+    }
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    std::string report;
+    EXPECT_EQ(RunCheck("raw " + wave + " " + disk + " 2 44100", &report), 0) << report;
+}
+
+TEST_F(RingBufferTest, FeederWritesQuartersBehindTheCursor) {
+    UseBackend("null");
+    TestSample s;
+    s.Memory(200000, 16, 2);
+    TestProjekt p;
+    Looping(s, p);
+    Start(&p.pi, true);
+    PlayUnit& u = PlayUnits[0];
+    EXPECT_EQ(u.pu_BufferCount, 1);
+    EXPECT_EQ(u.pu_DSBufferSize, u.pu_PlayBufferBytes);
+    EXPECT_EQ(u.pu_DSBufferSize, 4096 * 4); // "TestBuffer2" frames of a wave project, 16-bit stereo
+    const int32_t quarter = u.pu_DSBufferSize / 4;
+    // The first tick never feeds, even with a quarter played.
+    win32::audio::AdvanceClock(30);
+    DirectSoundFeederTick();
+    EXPECT_EQ(u.pu_LastWritePosition, 0);
+    // Later ticks write one quarter at a time once a quarter has played, wrapping at the end.
+    std::vector<int32_t> writes;
+    for (int t = 0; t < 400; t += 2) {
+        win32::audio::AdvanceClock(2);
+        const int32_t before = u.pu_LastWritePosition;
+        DirectSoundFeederTick();
+        if (u.pu_LastWritePosition != before)
+            writes.push_back(u.pu_LastWritePosition);
+        // The device never overtakes what was written: less than the whole buffer has drained.
+        DWORD play = 0;
+        ASSERT_EQ(u.pu_pDSBSecondary->GetCurrentPosition(&play, nullptr), DS_OK);
+        ASSERT_LT(FreeRingBytes(u.pu_LastWritePosition, static_cast<int32_t>(play), u.pu_DSBufferSize),
+                  u.pu_DSBufferSize - quarter / 2);
+    }
+    ASSERT_GE(writes.size(), 12u);
+    for (size_t i = 0; i < writes.size(); ++i)
+        EXPECT_EQ(writes[i], static_cast<int32_t>((i + 1) % 4) * quarter) << i;
+    // The clock follows the cursor: 430 ms played.
+    EXPECT_NEAR(static_cast<double>(SampleBase->sb_DeviceSamples[0]), 0.430 * 44100, 600);
+}
+
+TEST_F(RingBufferTest, TickWhileFeedingDoesNotFeedAgain) {
+    UseBackend("null");
+    TestSample s;
+    s.Memory(200000, 16, 2);
+    TestProjekt p;
+    Looping(s, p);
+    Start(&p.pi, true);
+    PlayUnit& u = PlayUnits[0];
+    DirectSoundFeederTick(); // the first tick
+    win32::audio::AdvanceClock(60);
+    // A tick on another thread waits for the lock a running tick holds; one that finds the busy
+    // word set leaves the buffer alone. Holding the engine lock here stands for the running tick.
+    CRITICAL_SECTION* engine = GetGlobalCriticalSection(GL_AUDIO_ENGINE);
+    EnterCriticalSection(engine);
+    std::thread other([] { DirectSoundFeederTick(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(u.pu_LastWritePosition, 0); // the other tick waits
+    LeaveCriticalSection(engine);
+    other.join();
+    EXPECT_EQ(u.pu_LastWritePosition, u.pu_DSBufferSize / 4);
+}
+
+TEST_F(RingBufferTest, DevicesAreListedUpTo127) {
+    UseBackend("null");
+    ASSERT_TRUE(EnumerateDirectSoundDevices());
+    ASSERT_GE(DirectSoundDeviceCount(), 2);
+    EXPECT_EQ(DirectSoundDeviceAt(0)->guid, GUID{}); // the primary driver
+    EXPECT_STREQ(DirectSoundDeviceAt(0)->name, "Primary Sound Driver");
+    GUID g{};
+    for (int i = 0; i < 200; ++i) {
+        g.Data1 = static_cast<DWORD>(i + 1);
+        EXPECT_TRUE(DirectSoundEnumCallback(&g, "more", "", nullptr));
+    }
+    EXPECT_EQ(DirectSoundDeviceCount(), DS_MAX_DEVICES);
+    EXPECT_EQ(DirectSoundDeviceAt(DS_MAX_DEVICES), nullptr);
+}
+
+// A selected device that went away plays on the default device and is forgotten.
+TEST_F(RingBufferTest, VanishedDeviceFallsBackToTheDefault) {
+    UseBackend("null");
+    ASSERT_TRUE(EnumerateDirectSoundDevices());
+    GUID gone{};
+    gone.Data1 = 0x12345678;
+    SetSelectedDirectSoundDevice(gone, "Gone");
+    audiotest::ShownMessages shown;
+    TestSample s;
+    s.Memory(20000, 16, 2);
+    TestProjekt p;
+    p.Add(s);
+    p.pi.pi_Periods = 44100;
+    Start(&p.pi, true);
+    EXPECT_EQ(PlayUnits[0].pu_DSGuid, GUID{});
+    EXPECT_EQ(PlayUnits[0].pu_DSPrimaryDevice, 1);
+    EXPECT_STREQ(PlayUnits[0].pu_DSName, "Gone");
+    EXPECT_TRUE(shown.texts.empty());
+    SetSelectedDirectSoundDevice(GUID{}, "");
+}
+
+TEST_F(RingBufferTest, ErrorTexts) {
+    struct Case {
+        HRESULT code;
+        const char* text;
+    } cases[] = {
+        {E_NOINTERFACE, "DirectSound Error:\nNo interface"},
+        {E_FAIL, "DirectSound Error:\nGeneric error"},
+        {CLASS_E_NOAGGREGATION, "DirectSound Error:\nNo aggregation"},
+        {E_OUTOFMEMORY, "DirectSound Error:\nOut of memory"},
+        {E_INVALIDARG, "DirectSound Error:\nInvalid parameter"},
+        {DSERR_ALLOCATED,
+         "Impossible d'ouvrir le périphérique Direct Sound. Il est déjà en cours d'utilisation."},
+        {DSERR_CONTROLUNAVAIL, "DirectSound Error:\nControl not available"},
+        {DSERR_INVALIDCALL, "DirectSound Error:\nInvalid call"},
+        {DSERR_PRIOLEVELNEEDED, "DirectSound Error:\nNo priority level"},
+        {DSERR_NODRIVER, "DirectSound Error:\nNo driver"},
+        {DSERR_BUFFERLOST, "DirectSound Error:\nBuffer lost"},
+        {1, "DirectSound Error:\nDirectSound Create failed"},
+    };
+    for (const Case& c : cases) {
+        audiotest::ShownMessages shown;
+        ReportDirectSoundError(c.code);
+        ASSERT_EQ(shown.texts.size(), 1u) << std::hex << c.code;
+        EXPECT_EQ(shown.texts[0], c.text);
+    }
+}
+
+// Escape or a stop request during a tick stops the output from the timer thread: the objects
+// go, and the main frame is asked to stop.
+TEST_F(RingBufferTest, StopRequestDuringPlayStopsFromTheTick) {
+    UseBackend("null");
+    TestSample s;
+    s.Memory(200000, 16, 2);
+    TestProjekt p;
+    Looping(s, p);
+    Start(&p.pi, true);
+    Run(true, 100);
+    ASSERT_NE(PlayUnits[0].pu_pDSBSecondary, nullptr);
+    // A stop asked while the tick feeds: the fill of the next block sees the end.
+    PlayUnits[0].pu_EndState = 1;
+    Run(true, 100);
+    EXPECT_EQ(PlayUnits[0].pu_pDSBSecondary, nullptr);
+    EXPECT_EQ(PlayUnits[0].pu_FreezeFlags, 2);
+    // The posted stop command ended playback on this thread.
+    Dispatch();
+    EXPECT_FALSE(IsPlayingFlagSet());
+}
+
+// Which timer leaves the picture to the play step: the feeder unless the timer-video flag is set,
+// the video clock whenever its setting is on.
+TEST_F(RingBufferTest, PlayStepDrawsUnlessATimerDoes) {
+    ProjektInfo arr{};
+    arr.pi_Type = PI_TYPE_ARRANGEMENT;
+    arr.pi_Periods = 44100;
+    arr.pi_FrameRate = 25.0;
+    arr.pi_Size = 44100;
+    struct Case {
+        bool ring, setting, timerVideo, drawn;
+    } cases[] = {
+        {true, true, false, true},   {true, true, true, false},  {true, false, false, true},
+        {false, true, false, false}, {false, false, true, true}, {false, false, false, true},
+    };
+    int32_t position = 1764;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ring << c.setting << c.timerVideo);
+        PlayUnit& u = PlayUnits[0];
+        u.pu_Project = &arr;
+        u.pu_UsesDirectSound = c.ring ? 1 : 0;
+        SaveSampleBase.ssb_UseMultiMediaTimerForVideoPlayback = c.setting ? 1 : 0;
+        SetTimerVideoFlag(c.timerVideo);
+        FrameRequest r{};
+        TakeFrameRequest(&arr, &r);
+        position += 1764 * 2; // a new frame each time
+        u.pu_PlayPosition = position;
+        UpdatePlayCursor(&u);
+        EXPECT_EQ(TakeFrameRequest(&arr, &r), c.drawn);
+    }
+    PlayUnits[0].pu_Project = nullptr;
+    PlayUnits[0].pu_UsesDirectSound = 0;
+}
+
+TEST_F(RingBufferTest, FreezeWarningSwitchesToWaveOut) {
+    for (const int answer : {IDOK, IDCANCEL}) {
+        SetDirectSoundOutputChosen(true);
+        PlayUnits[0].pu_UsesDirectSound = 1;
+        std::vector<std::string> kinds;
+        auto previous = win32::SetAnswerHook([&](const win32::Question& q) {
+            kinds.push_back(q.kind);
+            return answer;
+        });
+        EXPECT_EQ(ShowDirectSoundFreezeWarning(), answer == IDOK ? 1 : 0);
+        win32::SetAnswerHook(previous);
+        EXPECT_EQ(kinds, std::vector<std::string>{"CDirectSoundFreezeWarning"});
+        EXPECT_EQ(IsDirectSoundOutputChosen(), answer != IDOK);
+        EXPECT_EQ(PlayUnits[0].pu_UsesDirectSound, answer == IDOK ? 0 : 1);
+    }
+}
+
+// An arrangement played through waveOut with the video clock: every tick's frame is the frame of
+// the position the device played, within the clock's tolerance.
+TEST_F(RingBufferTest, VideoClockFollowsTheDevice) {
+    UseBackend("null");
+    constexpr int32_t kFrames = 44100 * 3;
+    TestSample s;
+    s.Memory(kFrames, 16, 1);
+    ProjektInfo arr{};
+    CountedListInit(&arr.pi_SampleInfoList);
+    arr.pi_Type = PI_TYPE_ARRANGEMENT;
+    arr.pi_Size = kFrames;
+    arr.pi_Periods = 44100;
+    arr.pi_FrameRate = 25.0;
+    arr.RangeInfo.ri_Right = kFrames;
+    SampleInfo track{};
+    CountedListInit(&track.si_PlayListEntryList);
+    track.si_Channels = 1;
+    PlayListEntry object{};
+    object.ple_Sample = &s.si;
+    object.ple_EndZeit = object.ple_EndSample = kFrames;
+    ListAddTail(&track.si_PlayListEntryList.list, &object.ple_Node, &track.si_PlayListEntryList.count, 0);
+    ListAddTail(&arr.pi_SampleInfoList.list, &track.si_Node, &arr.pi_SampleInfoList.count, 0);
+    // Only an open arrangement is the current one.
+    ListAddTail(&SampleBase->sb_PLProjektList.list, &arr.pi_Node, &SampleBase->sb_PLProjektList.count, 0);
+    InitProjectFX(&arr);
+    arr.pi_MasterFX.mf_GainLeft = arr.pi_MasterFX.mf_GainRight = 1.0f;
+    SaveSampleBase.ssb_UseMultiMediaTimerForVideoPlayback = 1;
+    SetTimerVideoFlag(true);
+    SetPlayModeWord(&arr, 0);
+    Start(&arr, false);
+    StopVideoClock(); // the test ticks the clock itself
+    int draws = 0;
+    for (int t = 0; t < 2000; t += 10) {
+        win32::audio::AdvanceClock(10);
+        Dispatch();
+        TimeFuncVideo();
+        FrameRequest r{};
+        if (!TakeFrameRequest(&arr, &r))
+            continue;
+        ++draws;
+        const double played = static_cast<double>(GetEstimatedOutputPosition()) * 25.0 / 44100;
+        const int32_t frame = static_cast<int32_t>(r.fr_Position * 25.0 / 44100);
+        // Never ahead of the device, and behind it by at most the stamps' step and the tick.
+        EXPECT_LE(frame, played + 0.5) << t;
+        EXPECT_GE(frame, played - 1.5) << t;
+        EXPECT_EQ(frame, GetLastFrameNumber());
+    }
+    // About one draw per frame: 25 a second.
+    EXPECT_GE(draws, 40);
+    EXPECT_LE(draws, 52);
+    StopPlaybackNow();
+    ReleaseAllPlayUnits();
+    FreeProjectFX(&arr);
+    ListRemove(&arr.pi_Node, &SampleBase->sb_PLProjektList.count, 0);
+    while (ListRemHead(&arr.pi_SampleInfoList.list, &arr.pi_SampleInfoList.count, 0)) {
+    }
+    while (ListRemHead(&track.si_PlayListEntryList.list, &track.si_PlayListEntryList.count, 0)) {
+    }
+}
+
+} // namespace

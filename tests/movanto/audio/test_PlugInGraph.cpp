@@ -1,0 +1,450 @@
+// Plug-in chains in effect slots: the installed LADSPA plug-ins from the component folder and
+// filters that misbehave, through the push source and the dump sink, processed in place.
+#include "audio/PlugInFilters.h"
+#include "audio/PlugInGraph.h"
+#include "audio/PlugInRegistry.h"
+#include "audio/PlugInSlots.h"
+#include "audio/OutputStage.h"
+#include "audio/Playback.h"
+#include "audio/samples/SaveSampleBase.h"
+#include "core/AppServices.h"
+#include "model/PlayListEntry.h"
+#include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/RealTimeEffectBlocks.h"
+#include "samples/AudioSampleFixture.h"
+
+#include "PlugInTestFilters.h"
+
+#include "dshow/graph.h"
+#include "win32/messagebox.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned long kLowPass = 1041;   // filter.so lpf, mono
+constexpr unsigned long kAmpStereo = 1049; // amp.so amp_stereo, "Gain"
+
+CLSID LadspaClsid(unsigned long id) {
+    CLSID c{0, 0x6C61, 0x6473, {0x70, 0x61, 0x2D, 0x64, 0x78, 0x70, 0x6C, 0x67}};
+    c.Data1 = id;
+    return c;
+}
+
+std::vector<int32_t>& OpenedPositions() {
+    static std::vector<int32_t> positions;
+    return positions;
+}
+
+// The 0-based registry index of a plug-in.
+int32_t RegistryIndex(const CLSID& clsid) {
+    int32_t value = 0;
+    return PlugInIndexFromClsid(clsid, &value) == 0 ? value - 2 : -1;
+}
+
+class PlugInGraphTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("MOVANTO_COMPONENT_DIR", DXLADSPA_DIR, 1);
+        setenv("LADSPA_PATH", "/usr/lib/ladspa", 1);
+        saved = CNelk4App::GetSettingsFile();
+        CNelk4App::SetSettingsFile(dir.file("settings.ini").c_str());
+        CNelk4App::WriteSettingInt("DirectX", "IgnoreOldRuntime", 1);
+        ASSERT_EQ(InitSampleBase(), 1);
+        ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+        ASSERT_TRUE(SUCCEEDED(dshow::RegisterGraphClasses()));
+        ASSERT_EQ(RegisterPlugInTestFilters(), S_OK);
+        previousHook = win32::SetAnswerHook([this](const win32::Question& q) {
+            messages.push_back(q.text);
+            return IDOK;
+        });
+        InitAM();
+        ASSERT_GE(RegistryIndex(LadspaClsid(kAmpStereo)), 0);
+        SaveSampleBase.ssb_MixSampleFormat = 1;
+        PlayUnits[0].pu_SamplesPerBuffer = 1024;
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_TrackCount = 1;
+        d.pd_Sample.sd_Length = 44100;
+        d.pd_FileName = "Film.OVQ";
+        d.pd_Folder = folderText.c_str();
+        project = NewProjekt(&d, 0);
+        ASSERT_NE(project, nullptr);
+        project->pi_Periods = 44100;
+    }
+    void TearDown() override {
+        CloseAllGrafs(project, 0);
+        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
+            DeleteProjekt(p);
+        FreeSampleBase();
+        PlayUnits[0].pu_SamplesPerBuffer = 0;
+        win32::SetAnswerHook(previousHook);
+        CNelk4App::SetSettingsFile(saved);
+        CoUninitialize();
+    }
+
+    FilterGraph** MasterSlot() {
+        return reinterpret_cast<FilterGraph**>(&project->pi_MasterFX.mf_MasterInsert);
+    }
+
+    // Inserts at the end of the master insert, without a property window.
+    FilterGraph* Insert(const CLSID& clsid) {
+        InsertPlugInIntoSlot(project, MasterSlot(), 2 | SLOT_INSERT_NO_WINDOW, RegistryIndex(clsid), 4096);
+        return *MasterSlot();
+    }
+
+    static void SetControls(PInNode* node, unsigned long id, std::vector<float> values) {
+        IStream* stream = nullptr;
+        ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+        const DWORD header[2] = {static_cast<DWORD>(id), static_cast<DWORD>(values.size())};
+        stream->Write(header, sizeof header, nullptr);
+        stream->Write(values.data(), static_cast<ULONG>(values.size() * 4), nullptr);
+        LARGE_INTEGER zero{};
+        stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+        EXPECT_EQ(node->pn_Persist->Load(stream), S_OK);
+        stream->Release();
+    }
+
+    testsupport::ScopedTempDir dir;
+    std::string folderText = dir.str();
+    CString saved;
+    win32::AnswerHook previousHook;
+    std::vector<std::string> messages;
+    ProjektInfo* project = nullptr;
+};
+
+std::vector<int16_t> Ramp16(size_t frames) {
+    std::vector<int16_t> v(frames * 2);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = static_cast<int16_t>(((i * 7919) % 40000) - 20000);
+    return v;
+}
+
+// amp_stereo at Gain 0.5 halves every sample in place, over blocks longer and shorter than the
+// output's buffer, in both mix formats.
+TEST_F(PlugInGraphTest, StereoGainHalvesTheBlockInPlaceInBothMixFormats) {
+    for (const int32_t format : {1, 2}) {
+        SaveSampleBase.ssb_MixSampleFormat = format;
+        FilterGraph* graph = Insert(LadspaClsid(kAmpStereo));
+        ASSERT_NE(graph, nullptr);
+        ASSERT_EQ(graph->GetCount(), 1);
+        PInNode* node = nullptr;
+        ASSERT_EQ(graph->FindNodeByPosition(0, &node), S_OK);
+        SetControls(node, kAmpStereo, {0.5f});
+        for (const size_t frames : {size_t{3000}, size_t{100}}) {
+            if (format == 1) {
+                std::vector<int16_t> dry = Ramp16(frames), wet = dry;
+                AMCalcBufferShortLoop(wet.data(), static_cast<int32_t>(wet.size() * 2), graph);
+                for (size_t i = 0; i < dry.size(); ++i)
+                    ASSERT_LE(std::abs(wet[i] * 2 - dry[i]), 1) << i;
+            } else {
+                std::vector<float> dry(frames * 2), wet;
+                for (size_t i = 0; i < dry.size(); ++i)
+                    dry[i] = std::sin(0.01f * static_cast<float>(i));
+                wet = dry;
+                AMCalcBufferShortLoop(wet.data(), static_cast<int32_t>(wet.size() * 4), graph);
+                for (size_t i = 0; i < dry.size(); ++i)
+                    ASSERT_FLOAT_EQ(wet[i], dry[i] * 0.5f) << i;
+            }
+        }
+        EXPECT_EQ(graph->fg_DeliveryState, DELIVERY_AS_SENT);
+        RemovePlugInFromSlot(project, MasterSlot(), 0, 0);
+        EXPECT_EQ(*MasterSlot(), nullptr); // the last plug-in took the chain with it
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+// A mono-only plug-in in a stereo slot: with the mono retry it ends active in mono processing
+// without a message; muting it connects the source straight to the sink.
+TEST_F(PlugInGraphTest, MonoPlugInInStereoSlotRetriesInMono) {
+    FilterGraph* graph = Insert(LadspaClsid(kLowPass));
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->GetCount(), 1);
+    EXPECT_EQ(graph->IsMonoProcessing(), GRAPH_FLAG_MONO);
+    EXPECT_TRUE(messages.empty());
+
+    // With the left-only flag the right channel keeps the unprocessed input.
+    graph->fg_Flags |= GRAPH_FLAG_LEFT_ONLY;
+    std::vector<int16_t> dry = Ramp16(2000), wet = dry;
+    AMCalcBufferShortLoop(wet.data(), static_cast<int32_t>(wet.size() * 2), graph);
+    int changedLeft = 0;
+    for (size_t f = 0; f < 2000; ++f) {
+        EXPECT_EQ(wet[2 * f + 1], dry[2 * f + 1]);
+        changedLeft += wet[2 * f] != dry[2 * f];
+    }
+    EXPECT_GT(changedLeft, 1000);
+
+    StopGraph(graph);
+    graph->ToggleMute(0);
+    IPin* next = nullptr;
+    ASSERT_EQ(graph->fg_SourcePin->ConnectedTo(&next), S_OK);
+    EXPECT_EQ(next, graph->fg_SinkPin);
+    next->Release();
+    wet = dry;
+    AMCalcBufferShortLoop(wet.data(), static_cast<int32_t>(wet.size() * 2), graph);
+    EXPECT_EQ(wet, dry);
+}
+
+// Without the retry (the menu's insert) the conflict removes the plug-in with the message.
+TEST_F(PlugInGraphTest, TypeConflictRemovesThePlugIn) {
+    InitializeGraf(MasterSlot(), project, GRAPH_TYPE_REALTIME, 2, 0);
+    FilterGraph* graph = *MasterSlot();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->InsertPlugIn(-1, RegistryIndex(LadspaClsid(kLowPass)), nullptr, 0), 1);
+    EXPECT_EQ(graph->GetCount(), 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("Type conflict! The causing Plug-In(s)\n   Simple Low Pass Filter,...", 0),
+              0u)
+        << messages[0];
+}
+
+// Wrong output size and no delivery are each reported on the second push after a run: the first
+// block after the priming push, and only then.
+TEST_F(PlugInGraphTest, DeliveryFaultsAreReportedOnTheSecondPush) {
+    struct Case {
+        const CLSID* clsid;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{&CLSID_TestShortFilter, "Used Plug-Ins are not suitable for realtime processing!"},
+          Case{&CLSID_TestSilentFilter, "Used Plug-Ins do not support synced operation!"}}) {
+        messages.clear();
+        FilterGraph* graph = Insert(*c.clsid);
+        ASSERT_NE(graph, nullptr);
+        std::vector<int16_t> block = Ramp16(1024);
+        AMCalcBufferShortLoop(block.data(), static_cast<int32_t>(block.size() * 2), graph);
+        AMCalcBufferShortLoop(block.data(), static_cast<int32_t>(block.size() * 2), graph);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], c.message);
+        CloseGraf(MasterSlot(), 1);
+    }
+}
+
+// A plug-in that throws loses no buffer: the audio passes and the next push works again.
+TEST_F(PlugInGraphTest, ThrowingPlugInLeavesTheAudioAndTheBuffer) {
+    FilterGraph* graph = Insert(CLSID_TestThrowingFilter);
+    ASSERT_NE(graph, nullptr);
+    std::vector<int16_t> dry = Ramp16(512), wet = dry;
+    AMCalcBufferShortLoop(wet.data(), static_cast<int32_t>(wet.size() * 2), graph);
+    AMCalcBufferShortLoop(wet.data(), static_cast<int32_t>(wet.size() * 2), graph);
+    EXPECT_EQ(wet, dry);
+    IMediaSample* sample = nullptr;
+    ASSERT_EQ(static_cast<CBaseOutputPin*>(graph->fg_Source->Stream())
+                  ->GetDeliveryBuffer(&sample, nullptr, nullptr, AM_GBF_NOWAIT),
+              S_OK);
+    sample->Release();
+}
+
+// Solo keeps one plug-in; solo again brings all back. The source's pin ids are "1", "2", ...
+TEST_F(PlugInGraphTest, SoloAndPinIds) {
+    Insert(LadspaClsid(kAmpStereo));
+    FilterGraph* graph = Insert(LadspaClsid(kAmpStereo));
+    ASSERT_EQ(graph->GetCount(), 2);
+    graph->ToggleSolo(1);
+    PInNode *first = nullptr, *second = nullptr;
+    graph->FindNodeByPosition(0, &first);
+    graph->FindNodeByPosition(1, &second);
+    EXPECT_EQ(first->pn_State, PLUGIN_MUTED);
+    EXPECT_EQ(second->pn_State, PLUGIN_SOLO);
+    graph->ToggleSolo(1);
+    EXPECT_EQ(first->pn_State, PLUGIN_ACTIVE);
+    EXPECT_EQ(second->pn_State, PLUGIN_ACTIVE);
+
+    IPin* pin = nullptr;
+    EXPECT_EQ(graph->fg_Source->FindPin(u"2", &pin), VFW_E_NOT_FOUND);
+    ASSERT_EQ(graph->fg_Source->FindPin(u"1", &pin), S_OK);
+    EXPECT_EQ(pin, graph->fg_SourcePin);
+    pin->Release();
+}
+
+// The menu's commands on a slot: a plug-in, the same one again (its window opens instead),
+// and "no effect", which closes the chain.
+TEST_F(PlugInGraphTest, MenuCommandsOnASlot) {
+    SetPlugInWindowOpener([](FilterGraph*, int32_t position) { OpenedPositions().push_back(position); });
+    OpenedPositions().clear();
+    SetPlugInMenuTarget(reinterpret_cast<void**>(MasterSlot()), 2, 0, project);
+    const uint32_t amp = PLUGIN_CMD_NONE + 1 + static_cast<uint32_t>(RegistryIndex(LadspaClsid(kAmpStereo)));
+    OnPlugInMenuCommand(project, amp);
+    ASSERT_NE(*MasterSlot(), nullptr);
+    EXPECT_EQ((*MasterSlot())->GetCount(), 1);
+    OnPlugInMenuCommand(project, amp);
+    EXPECT_EQ((*MasterSlot())->GetCount(), 1);
+    EXPECT_EQ(OpenedPositions(), (std::vector<int32_t>{0, 0}));
+    OnPlugInMenuCommand(project, PLUGIN_CMD_NONE);
+    EXPECT_EQ(*MasterSlot(), nullptr);
+    SetPlugInWindowOpener(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+using audiotest::TestSample;
+
+// A track of an arrangement with amp_stereo at Gain 0.5 in its slot: the mixer's play buffers
+// are half the dry ones, sample for sample.
+TEST_F(PlugInGraphTest, TrackChainHalvesTheMixedPlayBuffers) {
+    constexpr int32_t kFrames = 512;
+    constexpr int32_t kBlocks = 4;
+    PlayUnits[0].pu_SamplesPerBuffer = kFrames;
+    TestSample s;
+    s.Memory(2 * kFrames * kBlocks, 16, 2);
+    auto* in = static_cast<int16_t*>(FindBlockEntry(&s.si, 0)->be_Memory);
+    for (int i = 0; i < 2 * kFrames * kBlocks; ++i)
+        in[i] = static_cast<int16_t>((i * 977) % 50000 - 25000);
+    SampleInfo* track = CountedListFirst<SampleInfo>(project->pi_SampleInfoList);
+    ASSERT_NE(track, nullptr);
+    track->si_Channels = 2;
+    PlayListEntry object{};
+    object.ple_Sample = &s.si;
+    object.ple_EndZeit = object.ple_EndSample = kFrames * kBlocks;
+    ListAddTail(&track->si_PlayListEntryList.list, &object.ple_Node, &track->si_PlayListEntryList.count, 0);
+    project->pi_Size = kFrames * kBlocks;
+    project->pi_MasterFX.mf_GainLeft = project->pi_MasterFX.mf_GainRight = 1.0f;
+    SetPlayModeWord(project, 1);
+
+    auto mix = [&]() {
+        std::vector<int16_t> out;
+        PlayUnit& u = PlayUnits[0];
+        EXPECT_EQ(PreparePlayUnit(&u, project, -1, nullptr), 1);
+        u.pu_SamplesPerBuffer = kFrames;
+        u.pu_SlotIndex = 100;
+        EXPECT_TRUE(CheckPlaySpan(&u));
+        for (int b = 0; b < kBlocks; ++b) {
+            EXPECT_EQ(FillNextPlayBuffer(&u, 0, 0), 1);
+            const auto* buffer = reinterpret_cast<const int16_t*>(u.pu_PlayBuffers[u.pu_SlotIndex]);
+            out.insert(out.end(), buffer, buffer + 2 * kFrames);
+        }
+        ReleasePlayUnit(&u);
+        ClearPositionQueues();
+        return out;
+    };
+    const std::vector<int16_t> dry = mix();
+    auto** slot = reinterpret_cast<FilterGraph**>(&track->si_MixerBlock.tf_Plugin);
+    InsertPlugInIntoSlot(project, slot, 1 | SLOT_INSERT_NO_WINDOW, RegistryIndex(LadspaClsid(kAmpStereo)),
+                         4096);
+    ASSERT_NE(*slot, nullptr);
+    PInNode* node = nullptr;
+    ASSERT_EQ((*slot)->FindNodeByPosition(0, &node), S_OK);
+    SetControls(node, kAmpStereo, {0.5f});
+    track->si_MixerBlock.tf_Flags |= MFX_FLAG_PLUGIN;
+    const std::vector<int16_t> wet = mix();
+    ASSERT_EQ(wet.size(), dry.size());
+    int nonZero = 0;
+    for (size_t i = 0; i < dry.size(); ++i) {
+        ASSERT_LE(std::abs(2 * wet[i] - dry[i]), 1) << i;
+        nonZero += dry[i] != 0;
+    }
+    EXPECT_GT(nonZero, static_cast<int>(dry.size()) / 2);
+    ListRemove(&object.ple_Node, &track->si_PlayListEntryList.count, 0);
+    CloseTrackGraph(&track->si_MixerBlock, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Copying a chain is lazy: the copy holds the stored stream and gets its plug-ins, with their
+// control values, only from RestoreGraphState.
+TEST_F(PlugInGraphTest, ChainCopiesAreRestoredLazily) {
+    FilterGraph* source = Insert(LadspaClsid(kAmpStereo));
+    ASSERT_NE(source, nullptr);
+    PInNode* node = nullptr;
+    ASSERT_EQ(source->FindNodeByPosition(0, &node), S_OK);
+    SetControls(node, kAmpStereo, {0.25f});
+    FilterGraph* copy = nullptr;
+    CloneGraphForSlot(project, source, &copy, 2, 0x10);
+    EXPECT_EQ(copy, nullptr); // flag 0x10 copies nothing
+    CloneGraphForSlot(project, source, &copy, 2, 0);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetCount(), 0);
+    EXPECT_TRUE(copy->fg_StateFlags & GRAPH_STATE_CLONE);
+    RestoreGraphState(copy);
+    EXPECT_FALSE(copy->fg_StateFlags & GRAPH_STATE_CLONE);
+    ASSERT_EQ(copy->GetCount(), 1);
+    std::vector<int16_t> dry = Ramp16(1024), wet = dry;
+    AMCalcBufferShortLoop(wet.data(), static_cast<int32_t>(wet.size() * 2), copy);
+    for (size_t i = 0; i < dry.size(); ++i)
+        ASSERT_LE(std::abs(4 * wet[i] - dry[i]), 3) << i;
+    CloneGraphForSlot(project, nullptr, &copy, 2, 0); // no source: the target's chain goes
+    EXPECT_EQ(copy, nullptr);
+}
+
+// Closing a null slot or one already closed does nothing; a one-channel graph refuses mono
+// processing; inserting far behind the end appends.
+TEST_F(PlugInGraphTest, ClosingTwiceMonoRefusalAndAppending) {
+    FilterGraph* none = nullptr;
+    CloseGraf(nullptr, 1);
+    CloseGraf(&none, 1);
+    FilterGraph* graph = Insert(LadspaClsid(kAmpStereo));
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->InsertPlugIn(50, RegistryIndex(LadspaClsid(kAmpStereo)), nullptr, 0), 0);
+    ASSERT_EQ(graph->GetCount(), 2);
+    PInNode* last = nullptr;
+    graph->FindNodeByPosition(1, &last);
+    EXPECT_EQ(last->pn_Position, 1);
+    CloseGraf(MasterSlot(), 1);
+    EXPECT_EQ(*MasterSlot(), nullptr);
+    CloseGraf(MasterSlot(), 1);
+
+    SampleInfo* track = CountedListFirst<SampleInfo>(project->pi_SampleInfoList);
+    track->si_Channels = 1;
+    auto** slot = reinterpret_cast<FilterGraph**>(&track->si_MixerBlock.tf_Plugin);
+    InitializeGraf(slot, project, GRAPH_TYPE_REALTIME, 1, 0);
+    ASSERT_NE(*slot, nullptr);
+    EXPECT_EQ((*slot)->fg_Format.nChannels, 1);
+    (*slot)->SetMonoProcessing(1);
+    EXPECT_EQ((*slot)->IsMonoProcessing(), 0u);
+    CloseTrackGraph(&track->si_MixerBlock, 0);
+    EXPECT_EQ(*slot, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The filter with pages and presets sits in a chain like any other and offers what the property
+// window reads: three creatable pages and 129 named presets.
+TEST_F(PlugInGraphTest, PresetsFilterOffersPagesAndPresets) {
+    FilterGraph* graph = Insert(CLSID_TestPresetsFilter);
+    ASSERT_NE(graph, nullptr);
+    PInNode* node = nullptr;
+    ASSERT_EQ(graph->FindNodeByPosition(0, &node), S_OK);
+    ISpecifyPropertyPages* specify = nullptr;
+    ASSERT_EQ(node->pn_Filter->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&specify)),
+              S_OK);
+    CAUUID pages{};
+    ASSERT_EQ(specify->GetPages(&pages), S_OK);
+    specify->Release();
+    ASSERT_EQ(pages.cElems, static_cast<ULONG>(TEST_PAGE_COUNT));
+    for (ULONG i = 0; i < pages.cElems; ++i) {
+        IPropertyPage* page = nullptr;
+        EXPECT_EQ(CoCreateInstance(pages.pElems[i], nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
+                                   reinterpret_cast<void**>(&page)),
+                  S_OK);
+        if (page)
+            page->Release();
+    }
+    CoTaskMemFree(pages.pElems);
+    IPlugInPresets* presets = nullptr;
+    ASSERT_EQ(node->pn_Filter->QueryInterface(IID_IPlugInPresets, reinterpret_cast<void**>(&presets)), S_OK);
+    LONG count = 0;
+    presets->GetPresetCount(&count);
+    EXPECT_EQ(count, TEST_PRESET_COUNT);
+    WCHAR name[PLUGIN_PRESET_NAME_CHARS] = {};
+    ASSERT_EQ(presets->GetPresetName(128, name), S_OK);
+    EXPECT_EQ(std::u16string(name), u"Preset 129");
+    EXPECT_EQ(presets->GetPresetName(129, name), E_INVALIDARG);
+    presets->Release();
+    std::vector<int16_t> dry = Ramp16(256), wet = dry;
+    AMCalcBufferShortLoop(wet.data(), static_cast<int32_t>(wet.size() * 2), graph);
+    EXPECT_EQ(wet, dry);
+}
+
+} // namespace

@@ -1,0 +1,186 @@
+// The preset commands: the extension the user typed stays, "Non" over an existing file shows the
+// dialog again, a missing file can be chosen again, loading for all selected objects leaves audio
+// objects out, and the effect selection of a save gives the object its own effects back.
+#include "project/EffectPresetCommands.h"
+
+#include "PhysicalProjectsFixture.h"
+#include "ProjectReadFixture.h"
+
+#include "model/PlayListEntry.h"
+#include "project/EffectPresetFiles.h"
+#include "project/KeptChunks.h"
+#include "project/ProjectChunks.h"
+#include "RuViCore/CoreFile.h"
+
+#include <deque>
+
+using namespace projectreadtest;
+
+namespace {
+
+class EffectPresetCommandsTest : public physicaltest::PhysicalProjectsTest {
+protected:
+    void SetUp() override {
+        PhysicalProjectsTest::SetUp();
+        video = Media("clip.wav", 200000);
+        ASSERT_NE(video, nullptr);
+        Track(video, 0)->si_Flags |= SI_VIDEO;
+        // Dialogs take the scripted paths; requesters the scripted buttons; all are recorded.
+        win32::SetAnswerHook([this](const win32::Question& q) {
+            asked.push_back(q.kind + "|" + q.text);
+            if (q.pathAnswer) {
+                if (paths.empty())
+                    return IDCANCEL;
+                *q.pathAnswer = paths.front();
+                paths.pop_front();
+                return IDOK;
+            }
+            if (!q.buttons.empty() && !buttons.empty()) {
+                const int b = buttons.front();
+                buttons.pop_front();
+                return b;
+            }
+            return q.defaultAnswer;
+        });
+    }
+    void TearDown() override {
+        AdvancedEffectSelection::SetHook({});
+        PhysicalProjectsTest::TearDown();
+    }
+    ProjektInfo* Arrangement() {
+        ProjektInfo* a = NewArrangement(2);
+        ForgetKeptChunks(a);
+        return a;
+    }
+    PlayListEntry* Clip(ProjektInfo* a, int track, int32_t start, const char* name, ProjektInfo* m) {
+        PlayListEntry* o = Play(a, track, m, start, 5000);
+        std::snprintf(o->ple_Name, sizeof o->ple_Name, "%s", name);
+        std::snprintf(o->ple_SourceFileName, sizeof o->ple_SourceFileName, "%s", m->pi_SourceFileName);
+        return o;
+    }
+    int Count(const std::string& kind) const {
+        int n = 0;
+        for (const std::string& a : asked)
+            n += a.rfind(kind + "|", 0) == 0;
+        return n;
+    }
+
+    ProjektInfo* video = nullptr;
+    std::deque<std::string> paths;
+    std::deque<int> buttons;
+    std::vector<std::string> asked;
+};
+
+TEST_F(EffectPresetCommandsTest, SaveKeepsATypedExtensionAndAsksBeforeOverwriting) {
+    ProjektInfo* a = Arrangement();
+    PlayListEntry* o = Clip(a, 0, 0, "Plan", video);
+    o->ple_FXActive.AtomicSetBit(5);
+    o->ple_FXValues[5] = 321;
+    const std::string typed = folder.file("preset.dat"), plain = folder.file("preset");
+    // A typed extension stays; a name without one gets ".ifx".
+    paths = {typed};
+    ASSERT_EQ(SaveVideoEffectsCommand(a, o), 1);
+    EXPECT_TRUE(CoreFileExists(typed.c_str()));
+    paths = {plain};
+    ASSERT_EQ(SaveVideoEffectsCommand(a, o), 1);
+    EXPECT_TRUE(CoreFileExists((plain + ".ifx").c_str()));
+    // Over an existing file: "Non" shows the dialog again, where the user cancels.
+    const std::string before = testsupport::ReadFileText(typed);
+    o->ple_FXValues[5] = 999;
+    paths = {typed};
+    buttons = {2};
+    asked.clear();
+    EXPECT_EQ(SaveVideoEffectsCommand(a, o), 0);
+    EXPECT_EQ(Count("FileDialog"), 2);
+    EXPECT_EQ(testsupport::ReadFileText(typed), before);
+    // "Écraser" writes.
+    paths = {typed};
+    buttons = {1};
+    EXPECT_EQ(SaveVideoEffectsCommand(a, o), 1);
+    EXPECT_NE(testsupport::ReadFileText(typed), before);
+    // Without an object only the notice is shown.
+    asked.clear();
+    EXPECT_EQ(SaveVideoEffectsCommand(a, nullptr), 0);
+    EXPECT_EQ(Count("FileDialog"), 0);
+}
+
+TEST_F(EffectPresetCommandsTest, EffectSelectionSavesTheChosenEffectsAndRestoresTheObject) {
+    ProjektInfo* a = Arrangement();
+    PlayListEntry* o = Clip(a, 0, 0, "Plan", video);
+    o->ple_FXActive.AtomicSetBit(5);
+    o->ple_FXActive.AtomicSetBit(6);
+    AdvancedEffectSelection::SetHook([](const PlayListEntry*, uint32_t chosen[4]) {
+        chosen[0] = 1u << 5; // effect 5 only
+        chosen[1] = chosen[2] = chosen[3] = 0;
+        return true;
+    });
+    const std::string path = folder.file("choice.ifx");
+    paths = {path};
+    ASSERT_EQ(SaveVideoEffectsCommand(a, o), 1);
+    EXPECT_TRUE(o->ple_FXActive.IsSet(6)) << "the object's own effects are back";
+    PlayListEntry* target = Clip(a, 1, 0, "Ziel", video);
+    ASSERT_EQ(LoadVideoEffectsFile(target, path.c_str(), 1), 1);
+    EXPECT_TRUE(target->ple_FXActive.IsSet(5));
+    EXPECT_FALSE(target->ple_FXActive.IsSet(6));
+    // A cancelled selection writes nothing.
+    AdvancedEffectSelection::SetHook([](const PlayListEntry*, uint32_t*) { return false; });
+    asked.clear();
+    EXPECT_EQ(SaveVideoEffectsCommand(a, o), 0);
+    EXPECT_EQ(Count("FileDialog"), 0);
+}
+
+TEST_F(EffectPresetCommandsTest, LoadForAllSelectedLeavesAudioOut) {
+    ProjektInfo* audio = Media("son.wav", 200000);
+    ProjektInfo* a = Arrangement();
+    PlayListEntry* source = Clip(a, 0, 0, "Quelle", video);
+    source->ple_FXActive.AtomicSetBit(5);
+    source->ple_FXValues[5] = 77;
+    const std::string path = folder.file("all.ifx");
+    ASSERT_EQ(WriteEffectPresetFile(a, Track(a, 0), source, path.c_str(), CKID_SIFX, 0, nullptr), 1);
+    PlayListEntry* v1 = Clip(a, 0, 10000, "V1", video);
+    PlayListEntry* v2 = Clip(a, 1, 10000, "V2", video);
+    PlayListEntry* s = Clip(a, 1, 20000, "S", audio);
+    PlayListEntry* unselected = Clip(a, 0, 20000, "V3", video);
+    for (PlayListEntry* o : {v1, v2, s})
+        o->ple_Flags |= PLE_SELECTED;
+    // A missing file first: "Répéter" shows the dialog again.
+    paths = {folder.file("missing.ifx"), path};
+    buttons = {1};
+    EXPECT_EQ(LoadVideoEffectsCommand(v1, true), 2);
+    EXPECT_EQ(Count("FileDialog"), 2);
+    EXPECT_EQ(v1->ple_FXValues[5], 77);
+    EXPECT_EQ(v2->ple_FXValues[5], 77);
+    EXPECT_FALSE(s->ple_FXActive.IsSet(5));
+    EXPECT_FALSE(unselected->ple_FXActive.IsSet(5));
+    // "Annuler" after a missing file ends the command.
+    paths = {folder.file("missing.ifx")};
+    buttons = {2};
+    EXPECT_EQ(LoadVideoEffectsCommand(v1, false), 0);
+}
+
+TEST_F(EffectPresetCommandsTest, SelectedObjectsSaveAsAnObjectFile) {
+    ProjektInfo* a = Arrangement();
+    PlayListEntry* one = Clip(a, 0, 0, "Un", video);
+    PlayListEntry* two = Clip(a, 1, 2000, "Deux", video);
+    one->ple_Flags |= PLE_SELECTED;
+    two->ple_Flags |= PLE_SELECTED;
+    const std::string path = folder.file("objets");
+    paths = {path};
+    asked.clear();
+    ASSERT_EQ(SaveObjectsAsEffectFile(a, CKID_SCFX, ".cfx", IDS_CLIP_EFFECT_FILTER, "Deux plans", nullptr),
+              1);
+    EXPECT_TRUE(CoreFileExists((path + ".cfx").c_str()));
+    EXPECT_EQ(one->ple_LinkId, two->ple_LinkId);
+    EXPECT_NE(one->ple_LinkId, 0);
+    const std::string bytes = testsupport::ReadFileText(path + ".cfx");
+    EXPECT_NE(bytes.find("ISBJ"), std::string::npos);
+    EXPECT_NE(bytes.find("Deux plans"), std::string::npos);
+    // Nothing selected: nothing written.
+    one->ple_Flags &= ~PLE_SELECTED;
+    two->ple_Flags &= ~PLE_SELECTED;
+    paths = {folder.file("vide.cfx")};
+    EXPECT_EQ(SaveObjectsAsEffectFile(a, CKID_SCFX, ".cfx", IDS_CLIP_EFFECT_FILTER, nullptr, nullptr), 0);
+    EXPECT_FALSE(CoreFileExists(folder.file("vide.cfx").c_str()));
+}
+
+} // namespace
