@@ -75,14 +75,18 @@ TEST(SyncEvent, AutoResetWakesExactlyOneWaiterPerSet) {
 TEST(SyncEvent, PulseReleasesCurrentWaitersAndLeavesItReset) {
     for (BOOL manual : {TRUE, FALSE}) {
         Handle ev(CreateEventA(nullptr, manual, FALSE, nullptr));
-        std::atomic<int> woken{0};
+        std::atomic<int> woken{0}, started{0};
         std::vector<std::thread> waiters;
         for (int i = 0; i < 3; ++i)
             waiters.emplace_back([&] {
-                if (WaitForSingleObject(ev, 400) == WAIT_OBJECT_0)
+                ++started;
+                if (WaitForSingleObject(ev, 1000) == WAIT_OBJECT_0)
                     ++woken;
             });
-        Sleep(60);
+        // The pulse must find all three waiting, also on a loaded machine.
+        while (started < 3)
+            Sleep(1);
+        Sleep(100);
         ASSERT_TRUE(PulseEvent(ev));
         for (auto& t : waiters)
             t.join();
