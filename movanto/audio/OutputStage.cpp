@@ -526,10 +526,35 @@ void StampPositions(PlayUnit* unit, int32_t position, int32_t frames) {
     const int32_t n = frames >= 100 ? kStampsPerBlock : 1;
     const int64_t base = SampleBase->sb_MixedSamples;
     int32_t pos = position;
-    for (int32_t i = 0; i < n; ++i) {
-        SampleBase->sb_MixedSamples += static_cast<int64_t>(std::fabs(s / t));
-        pos += t > 0 ? s : -s;
-        AddPositionStamp(pos);
+    // The block's stamps are taken from the pool and queued in one go each: the same stamps as
+    // one at a time, without a lock and a pool call per stamp.
+    void* records[kStampsPerBlock];
+    if (!TakeElements(kStampPool, sizeof(PositionStamp), __FILE__, __LINE__, 256, records, n)) {
+        for (int32_t i = 0; i < n; ++i) {
+            SampleBase->sb_MixedSamples += static_cast<int64_t>(std::fabs(s / t));
+            pos += t > 0 ? s : -s;
+            AddPositionStamp(pos);
+        }
+    } else {
+        for (int32_t i = 0; i < n; ++i) {
+            SampleBase->sb_MixedSamples += static_cast<int64_t>(std::fabs(s / t));
+            pos += t > 0 ? s : -s;
+            auto* stamp = static_cast<PositionStamp*>(records[i]);
+            *stamp = PositionStamp{};
+            stamp->ps_OutputCount = static_cast<int32_t>(SampleBase->sb_OutputBase +
+                                                         static_cast<int32_t>(SampleBase->sb_MixedSamples));
+            stamp->ps_Position = pos;
+        }
+        std::lock_guard<std::mutex> lock(OutputPositionLock());
+        TCountedList& q = SampleBase->sb_PositionQueue;
+        // The queue keeps its newest stamps, as when they came one by one.
+        while (q.count > POSITION_QUEUE_MAX - n)
+            if (TListNode* old = ListRemHead(&q.list, &q.count, -1))
+                FreeStamp(old);
+            else
+                break;
+        for (int32_t i = 0; i < n; ++i)
+            ListAddTail(&q.list, static_cast<TListNode*>(records[i]), &q.count, -1);
     }
     SampleBase->sb_MixedSamples = base + static_cast<int64_t>(std::fabs(frames / t));
 }
