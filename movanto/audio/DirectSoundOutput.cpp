@@ -374,8 +374,7 @@ int32_t StartDirectSoundPlayback(PlayUnit* unit) {
             return 0;
         }
         unit->pu_DSPlayCursor = unit->pu_DSPreviousCursor = 0;
-        g_lastFeed = timeGetTime();
-        g_firstTick = true;
+        RestartDirectSoundFeedClock();
     }
     StartDirectSoundFeeder();
     return 1;
@@ -617,6 +616,11 @@ int32_t GetQueuedPlayPosition() {
 }
 
 // ---- the feeder ----------------------------------------------------------------------------------
+
+void RestartDirectSoundFeedClock() {
+    g_lastFeed = timeGetTime();
+    g_firstTick = true;
+}
 
 void StartDirectSoundFeeder() {
     ENGINE_LOCK();

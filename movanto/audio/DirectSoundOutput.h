@@ -64,6 +64,10 @@ int32_t GetQueuedPlayPosition();
 // maximum); on failure the frame's info line gets "No Timer 1" or "No Timer 2" and 0 is answered.
 UINT BeginCallbackTimerPeriod();
 void StartDirectSoundFeeder();
+// The feed starts anew, as at the start of playback: the next tick only looks, later ones feed a
+// quarter once a quarter has played. (A test that ticks the feeder itself calls it after
+// stopping the feeder's own timer, which may have ticked in between.)
+void RestartDirectSoundFeedClock();
 void StopDirectSoundFeeder();
 // One tick of the feeder (the timer's callback calls it).
 void DirectSoundFeederTick();

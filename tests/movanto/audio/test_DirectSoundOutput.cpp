@@ -123,6 +123,7 @@ protected:
         ASSERT_EQ(StartPlayback(vip, 0, 0, 0), 1);
         if (ring) {
             StopDirectSoundFeeder();
+            RestartDirectSoundFeedClock(); // the timer may have ticked before it stopped
             ASSERT_NE(PlayUnits[0].pu_pDSBSecondary, nullptr);
         }
     }
