@@ -100,7 +100,7 @@ CLoggerImpl::CLoggerImpl()
     : m_bClosed(false), m_nMaxFileSize(kDefaultMaxFileSize), m_nMaxQueuedBytes(kDefaultMaxQueuedBytes),
       m_nQueuedBytes(0), m_nLevel(1), m_szFileName{}, m_pQueueHead(nullptr), m_pQueueTail(nullptr),
       m_nQueueCount(0), m_pSpare{}, m_nSpareBytes(0), m_nStopping(0), m_nQuitting(0), m_nDrain(0),
-      m_bInDefaultName(false), m_dwThreadId(0), m_hThread(nullptr), m_szFormatBuffer{} {
+      m_bInDefaultName(false), m_dwThreadId(0), m_hThread(nullptr) {
     InitializeCriticalSection(&m_QueueLock);
     InitializeCriticalSection(&m_SettingsLock);
     InitializeCriticalSection(&m_ThreadLock);
@@ -247,12 +247,14 @@ int CLoggerImpl::VPrintf(int32_t severity, DWORD flags, const char* format, va_l
     }
     if (!format)
         return Write(severity, flags, nullptr);
-    if (LogVFormat(m_szFormatBuffer, sizeof(m_szFormatBuffer), format, args) < 0) {
+    // Each caller formats into its own buffer: lines are logged from several threads at once.
+    char text[kFormatBufferSize];
+    if (LogVFormat(text, sizeof(text), format, args) < 0) {
         // A format the C library refuses: the bare format text is logged instead.
         Write(severity, flags, format);
         return LOGGER_ERR_FAILED;
     }
-    return Write(severity, flags, m_szFormatBuffer);
+    return Write(severity, flags, text);
 }
 
 int CLoggerImpl::Write(int32_t severity, DWORD flags, const char* text) {

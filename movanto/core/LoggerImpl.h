@@ -87,7 +87,7 @@ private:
     HANDLE m_hFinishedEvent;
     DWORD m_dwThreadId;
     HANDLE m_hThread;
-    char m_szFormatBuffer[4096];
+    static constexpr size_t kFormatBufferSize = 4096; // the longest formatted line
 };
 
 // "%.4d/%.2d/%.2d %.2d:%.2d:%.2d: " of a local time into buffer (at least 22 bytes); the length.
