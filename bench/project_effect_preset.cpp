@@ -4,6 +4,7 @@
 //
 // Printed: the median time of ours and of the peer and the median of the per-run ratios ours /
 // peer (goal: within 5).
+#include "BenchWave.h"
 #include "RuViCore/CoreLists.h"
 #include "audio/samples/SbGlobals.h"
 #include "model/ObjectList.h"
@@ -56,30 +57,6 @@ double Millis(const std::function<void()>& f) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-bool WriteWave(const std::string& path) {
-    const uint32_t data = kMediumFrames * 2;
-    std::vector<uint8_t> b(44 + data, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    std::copy_n("RIFF", 4, b.begin());
-    put32(4, 36 + data);
-    std::copy_n("WAVEfmt ", 8, b.begin() + 8);
-    put32(16, 16);
-    put32(20, 1 | (1u << 16));
-    put32(24, 48000);
-    put32(28, 96000);
-    put32(32, 2 | (16u << 16));
-    std::copy_n("data", 4, b.begin() + 36);
-    put32(40, data);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 ProjektInfo* NewArrangement(const char* name, int tracks) {
     ProjektDescription d;
     InitNewProjektDescription(&d);
@@ -126,7 +103,7 @@ struct Setup {
         g_folder = dir;
         std::atexit(RemoveFolder);
         const std::string wave = g_folder + "/son.wav";
-        if (!WriteWave(wave))
+        if (!WriteSilentWave(wave, kMediumFrames))
             Fail("cannot write the medium");
         CProjectLoader loader(wave.c_str(), nullptr, nullptr, nullptr, nullptr);
         if (loader.Load(&medium, 5, nullptr, 0, 0, -1, 120.0f) != S_OK || !medium)

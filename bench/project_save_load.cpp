@@ -6,6 +6,7 @@
 // Each size is run several times; printed per size: the median time of ours and of the peer and
 // the median of the per-run ratios ours / peer (goals: load within 3, save within 1.5). Beside the
 // load: the floor the object records set (see RecordFloor) and the load's ratio to it.
+#include "BenchWave.h"
 #include "RuViCore/CoreFile.h"
 #include "audio/samples/SbGlobals.h"
 #include "model/ObjectsOnTracks.h"
@@ -62,31 +63,6 @@ double Millis(const std::function<void()>& f) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// A mono 16-bit WAVE file of silence.
-bool WriteWave(const std::string& path) {
-    const uint32_t data = kMediumFrames * 2;
-    std::vector<uint8_t> b(44 + data, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    std::copy_n("RIFF", 4, b.begin());
-    put32(4, 36 + data);
-    std::copy_n("WAVEfmt ", 8, b.begin() + 8);
-    put32(16, 16);
-    put32(20, 1 | (1u << 16));
-    put32(24, 48000);
-    put32(28, 96000);
-    put32(32, 2 | (16u << 16));
-    std::copy_n("data", 4, b.begin() + 36);
-    put32(40, data);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 // The medium every object plays, opened once.
 ProjektInfo* Medium() {
     static ProjektInfo* medium = [] {
@@ -99,7 +75,7 @@ ProjektInfo* Medium() {
         g_folder = dir;
         std::atexit(RemoveFolder);
         const std::string wave = g_folder + "/son.wav";
-        if (!WriteWave(wave))
+        if (!WriteSilentWave(wave, kMediumFrames))
             Fail("cannot write the medium");
         ProjektInfo* m = nullptr;
         CProjectLoader loader(wave.c_str(), nullptr, nullptr, nullptr, nullptr);
