@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -107,12 +108,17 @@ TEST_F(ObjectRecordsTest, FreeingGivesTheSideBlocksBackAndTheRecordToItsPool) {
 // Under a reserve the records come from the pool a batch at a time: still zeroed however they
 // were left, made as without one, and the batch's unused records back in the pool afterwards.
 TEST_F(ObjectRecordsTest, AReserveHandsOutZeroedRecordsAndGivesTheRestBack) {
-    FreePlayListEntry(CreatePlayListEntry("test", __LINE__, 0));
-    PlayListEntry* dirty = CreatePlayListEntry("test", __LINE__, 1);
-    std::memset(static_cast<void*>(&dirty->ple_StartZeit), 0x5A, sizeof dirty->ple_StartZeit);
-    dirty->ple_Volume = 12345;
-    FreeElement(dirty, POOL_PLAYLISTENTRY, 0); // back with its bytes as they were
     PlayListEntry* plain = CreatePlayListEntry("test", __LINE__, 0);
+    // Line up the records the pool will hand out next, each given back with its bytes dirty, so
+    // that the order the reserve hands them out in is known whatever earlier users left.
+    std::vector<PlayListEntry*> inLine;
+    for (int i = 0; i < 42; ++i)
+        inLine.push_back(CreatePlayListEntry("test", __LINE__, 1));
+    for (auto it = inLine.rbegin(); it != inLine.rend(); ++it) {
+        std::memset(static_cast<void*>(&(*it)->ple_StartZeit), 0x5A, sizeof(*it)->ple_StartZeit);
+        (*it)->ple_Volume = 12345;
+        FreeElement(*it, POOL_PLAYLISTENTRY, 0); // back with its bytes as they were
+    }
     const int32_t freeBefore = GetPoolFreeCount(POOL_PLAYLISTENTRY);
     std::vector<PlayListEntry*> made;
     {
@@ -123,11 +129,12 @@ TEST_F(ObjectRecordsTest, AReserveHandsOutZeroedRecordsAndGivesTheRestBack) {
         EXPECT_LT(GetPoolFreeCount(POOL_PLAYLISTENTRY), freeBefore - 40);
     }
     EXPECT_EQ(GetPoolFreeCount(POOL_PLAYLISTENTRY), freeBefore - 40);
-    // The records left went back in line: the next object takes the one the reserve would have.
+    EXPECT_TRUE(std::equal(made.begin(), made.end(), inLine.begin())) << "taken in the pool's order";
+    // The records left went back in line: the next objects take the ones the reserve would have.
     PlayListEntry* after = CreatePlayListEntry("test", __LINE__, 1);
     PlayListEntry* following = CreatePlayListEntry("test", __LINE__, 1);
-    EXPECT_EQ(reinterpret_cast<char*>(following) - reinterpret_cast<char*>(after),
-              reinterpret_cast<char*>(made[1]) - reinterpret_cast<char*>(made[0]));
+    EXPECT_EQ(after, inLine[40]);
+    EXPECT_EQ(following, inLine[41]);
     FreePlayListEntry(following);
     FreePlayListEntry(after);
     for (size_t i = 0; i < made.size(); ++i) {
