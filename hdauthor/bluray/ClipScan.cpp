@@ -103,17 +103,8 @@ namespace {
 
 // Offset of the byte after the next 00 00 01 at or after from, or 0 when there is none.
 size_t NextStartCode(const std::vector<uint8_t>& b, size_t from) {
-    const uint8_t* base = b.data();
-    for (size_t i = from + 2; i < b.size();) {
-        const void* one = std::memchr(base + i, 1, b.size() - i);
-        if (!one)
-            return 0;
-        i = static_cast<const uint8_t*>(one) - base;
-        if (base[i - 1] == 0 && base[i - 2] == 0)
-            return i + 1;
-        ++i;
-    }
-    return 0;
+    const size_t at = HdFindStartCode(b.data(), from, b.size());
+    return at == kHdNoStartCode ? 0 : at + 3;
 }
 
 // Splits collected H.264 bytes into NAL units and maps the first slice to a picture type. Only
