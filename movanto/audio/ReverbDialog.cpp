@@ -163,59 +163,47 @@ void RegisterReverbDialogTemplate(UINT templateId) {
     t.cy = 221;
     t.fontFace = "MS Sans Serif";
     t.pointSize = 8;
-    auto add = [&](const char* cls, const std::string& text, DWORD style, int id, short x, short y, short cx,
-                   short cy) {
-        win32::DialogItemTemplate item;
-        item.className = cls;
-        item.text = text;
-        item.style = WS_CHILD | style;
-        item.id = id;
-        item.x = x;
-        item.y = y;
-        item.cx = cx;
-        item.cy = cy;
-        t.items.push_back(item);
-    };
     const DWORD shown = WS_VISIBLE;
     const DWORD edit = shown | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
     const DWORD button = shown | WS_TABSTOP | BS_PUSHBUTTON;
     // The controls keep to the upper part; the picture takes the client from 230 pixels down.
-    add("Button", Text(TXT_TIME_GROUP), shown | BS_GROUPBOX, IDC_ECHO_TIME_GROUP, 5, 3, 140, 90);
-    add("Static", Text(TXT_MILLISEC), shown, IDC_STATIC, 12, 17, 38, 8);
-    add("Edit", "", edit, IDC_ECHO_TIME, 52, 15, 40, 12);
-    add("ScrollBar", "", shown | SBS_VERT, IDC_ECHO_TIME_BAR, 125, 12, 10, 76);
-    add("Button", Text(TXT_1000MS), button, IDC_ECHO_TIME_1000, 52, 32, 50, 14);
-    add("Button", Text(TXT_500MS), button, IDC_ECHO_TIME_500, 52, 50, 50, 14);
-    add("Button", Text(TXT_200MS), button, IDC_ECHO_TIME_200, 52, 68, 50, 14);
-    add("Static", Text(TXT_BPM), 0, IDC_STATIC, 12, 34, 38, 8);
-    add("Edit", "", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, IDC_ECHO_BPM, 12, 44, 36, 12);
-    add("Button", Text(TXT_INTENSITY_GROUP), shown | BS_GROUPBOX, IDC_ECHO_INTENSITY_GROUP, 150, 3, 140, 90);
-    add("Edit", "", edit, IDC_ECHO_INTENSITY, 160, 15, 40, 12);
-    add("ScrollBar", "", shown | SBS_VERT, IDC_ECHO_INTENSITY_BAR, 270, 12, 10, 76);
-    add("Button", Text(TXT_95), button, IDC_ECHO_INTENSITY_95, 210, 32, 50, 14);
-    add("Button", Text(TXT_80), button, IDC_ECHO_INTENSITY_80, 210, 50, 50, 14);
-    add("Button", Text(TXT_50), button, IDC_ECHO_INTENSITY_50, 210, 68, 50, 14);
-    add("Button", Text(TXT_REVERB_GROUP), shown | BS_GROUPBOX, IDC_ECHO_REVERB_GROUP, 5, 95, 285, 45);
-    add("Static", Text(TXT_ROOM), shown, IDC_STATIC, 12, 108, 70, 8);
-    add("Edit", "", edit, IDC_ECHO_ROOM, 84, 106, 30, 12);
-    add("Static", Text(TXT_SMALL), shown, IDC_STATIC, 120, 108, 30, 8);
-    add("ScrollBar", "", shown | SBS_HORZ, IDC_ECHO_ROOM_BAR, 152, 107, 96, 10);
-    add("Static", Text(TXT_LARGE), shown, IDC_STATIC, 252, 108, 34, 8);
-    add("Static", Text(TXT_COLOUR), shown, IDC_STATIC, 12, 124, 70, 8);
-    add("Edit", "", edit, IDC_ECHO_COLOUR, 84, 122, 30, 12);
-    add("Static", Text(TXT_DARK), shown, IDC_STATIC, 120, 124, 30, 8);
-    add("ScrollBar", "", shown | SBS_HORZ, IDC_ECHO_COLOUR_BAR, 152, 123, 96, 10);
-    add("Static", Text(TXT_BRIGHT), shown, IDC_STATIC, 252, 124, 34, 8);
-    add("Button", Text(TXT_OK), shown | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 305, 6, 56, 14);
-    add("Button", Text(TXT_CANCEL), button, IDCANCEL, 305, 24, 56, 14);
-    add("Button", Text(TXT_TEST), button, IDC_ECHO_TEST, 305, 42, 56, 14);
-    add("Button", Text(TXT_HELP), WS_TABSTOP | BS_PUSHBUTTON, IDC_ECHO_HELP, 305, 60, 56, 14);
-    add("Button", Text(TXT_MODE_GROUP), BS_GROUPBOX, IDC_ECHO_MODE_GROUP, 300, 78, 64, 62);
+    t.AddItem("Button", Text(TXT_TIME_GROUP), shown | BS_GROUPBOX, IDC_ECHO_TIME_GROUP, 5, 3, 140, 90);
+    t.AddItem("Static", Text(TXT_MILLISEC), shown, IDC_STATIC, 12, 17, 38, 8);
+    t.AddItem("Edit", "", edit, IDC_ECHO_TIME, 52, 15, 40, 12);
+    t.AddItem("ScrollBar", "", shown | SBS_VERT, IDC_ECHO_TIME_BAR, 125, 12, 10, 76);
+    t.AddItem("Button", Text(TXT_1000MS), button, IDC_ECHO_TIME_1000, 52, 32, 50, 14);
+    t.AddItem("Button", Text(TXT_500MS), button, IDC_ECHO_TIME_500, 52, 50, 50, 14);
+    t.AddItem("Button", Text(TXT_200MS), button, IDC_ECHO_TIME_200, 52, 68, 50, 14);
+    t.AddItem("Static", Text(TXT_BPM), 0, IDC_STATIC, 12, 34, 38, 8);
+    t.AddItem("Edit", "", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, IDC_ECHO_BPM, 12, 44, 36, 12);
+    t.AddItem("Button", Text(TXT_INTENSITY_GROUP), shown | BS_GROUPBOX, IDC_ECHO_INTENSITY_GROUP, 150, 3, 140,
+              90);
+    t.AddItem("Edit", "", edit, IDC_ECHO_INTENSITY, 160, 15, 40, 12);
+    t.AddItem("ScrollBar", "", shown | SBS_VERT, IDC_ECHO_INTENSITY_BAR, 270, 12, 10, 76);
+    t.AddItem("Button", Text(TXT_95), button, IDC_ECHO_INTENSITY_95, 210, 32, 50, 14);
+    t.AddItem("Button", Text(TXT_80), button, IDC_ECHO_INTENSITY_80, 210, 50, 50, 14);
+    t.AddItem("Button", Text(TXT_50), button, IDC_ECHO_INTENSITY_50, 210, 68, 50, 14);
+    t.AddItem("Button", Text(TXT_REVERB_GROUP), shown | BS_GROUPBOX, IDC_ECHO_REVERB_GROUP, 5, 95, 285, 45);
+    t.AddItem("Static", Text(TXT_ROOM), shown, IDC_STATIC, 12, 108, 70, 8);
+    t.AddItem("Edit", "", edit, IDC_ECHO_ROOM, 84, 106, 30, 12);
+    t.AddItem("Static", Text(TXT_SMALL), shown, IDC_STATIC, 120, 108, 30, 8);
+    t.AddItem("ScrollBar", "", shown | SBS_HORZ, IDC_ECHO_ROOM_BAR, 152, 107, 96, 10);
+    t.AddItem("Static", Text(TXT_LARGE), shown, IDC_STATIC, 252, 108, 34, 8);
+    t.AddItem("Static", Text(TXT_COLOUR), shown, IDC_STATIC, 12, 124, 70, 8);
+    t.AddItem("Edit", "", edit, IDC_ECHO_COLOUR, 84, 122, 30, 12);
+    t.AddItem("Static", Text(TXT_DARK), shown, IDC_STATIC, 120, 124, 30, 8);
+    t.AddItem("ScrollBar", "", shown | SBS_HORZ, IDC_ECHO_COLOUR_BAR, 152, 123, 96, 10);
+    t.AddItem("Static", Text(TXT_BRIGHT), shown, IDC_STATIC, 252, 124, 34, 8);
+    t.AddItem("Button", Text(TXT_OK), shown | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 305, 6, 56, 14);
+    t.AddItem("Button", Text(TXT_CANCEL), button, IDCANCEL, 305, 24, 56, 14);
+    t.AddItem("Button", Text(TXT_TEST), button, IDC_ECHO_TEST, 305, 42, 56, 14);
+    t.AddItem("Button", Text(TXT_HELP), WS_TABSTOP | BS_PUSHBUTTON, IDC_ECHO_HELP, 305, 60, 56, 14);
+    t.AddItem("Button", Text(TXT_MODE_GROUP), BS_GROUPBOX, IDC_ECHO_MODE_GROUP, 300, 78, 64, 62);
     const UINT modeTexts[] = {TXT_MODE_DELAY, TXT_MODE_RETURN, TXT_MODE_MULTI_TAP, TXT_MODE_TRACK_DELAY,
                               TXT_MODE_REVERB};
     for (int i = 0; i < 5; ++i)
-        add("Button", Text(modeTexts[i]), BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0),
-            IDC_ECHO_MODE_FIRST + i, 305, short(88 + 10 * i), 56, 10);
+        t.AddItem("Button", Text(modeTexts[i]), BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0),
+                  IDC_ECHO_MODE_FIRST + i, 305, short(88 + 10 * i), 56, 10);
     win32::RegisterDialogTemplate(templateId, t);
 }
 

@@ -74,26 +74,13 @@ void RegisterLoadFileMissingTemplate() {
     t.cy = 141;
     t.fontFace = "MS Sans Serif";
     t.pointSize = 8;
-    auto add = [&](const char* cls, const std::string& text, DWORD style, int id, short x, short y, short cx,
-                   short cy) {
-        win32::DialogItemTemplate item;
-        item.className = cls;
-        item.text = text;
-        item.style = WS_CHILD | style;
-        item.id = id;
-        item.x = x;
-        item.y = y;
-        item.cx = cx;
-        item.cy = cy;
-        t.items.push_back(item);
-    };
-    add("Static", "", WS_VISIBLE, IDC_MISSING_MESSAGE, 7, 7, 433, 104);
+    t.AddItem("Static", "", WS_VISIBLE, IDC_MISSING_MESSAGE, 7, 7, 433, 104);
     for (int i = 0; i < 5; ++i)
-        add("Button", Text(kButtons[i].text),
-            WS_VISIBLE | WS_TABSTOP | (i == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
-            static_cast<int>(kButtons[i].id), static_cast<short>(7 + 88 * i), 120, 80, 14);
+        t.AddItem("Button", Text(kButtons[i].text),
+                  WS_VISIBLE | WS_TABSTOP | (i == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
+                  static_cast<int>(kButtons[i].id), static_cast<short>(7 + 88 * i), 120, 80, 14);
     for (int id : kSkinPlaceholders)
-        add("Static", "", 0, id, 0, 0, 1, 1);
+        t.AddItem("Static", "", 0, id, 0, 0, 1, 1);
     win32::RegisterDialogTemplate(IDD_LOAD_FILE_MISSING, t);
 }
 

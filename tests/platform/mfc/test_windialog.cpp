@@ -23,18 +23,7 @@ win32::DialogTemplate MakeTemplate() {
     t.cx = 200;
     t.cy = 120;
     auto add = [&](const char* cls, const char* text, DWORD style, int id, short x, short y, short cx,
-                   short cy) {
-        win32::DialogItemTemplate item;
-        item.className = cls;
-        item.text = text;
-        item.style = WS_CHILD | WS_VISIBLE | style;
-        item.id = id;
-        item.x = x;
-        item.y = y;
-        item.cx = cx;
-        item.cy = cy;
-        t.items.push_back(item);
-    };
+                   short cy) { t.AddItem(cls, text, WS_VISIBLE | style, id, x, y, cx, cy); };
     add("Edit", "", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, kEdit, 5, 5, 80, 12);
     add("Button", "Option", WS_TABSTOP | BS_AUTOCHECKBOX, kCheck, 5, 20, 80, 10);
     add("Button", "Un", WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, kRadio1, 5, 32, 40, 10);

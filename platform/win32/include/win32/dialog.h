@@ -7,6 +7,7 @@
 #include "win32/messagebox.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef ERROR_WINDOW_NOT_DIALOG
@@ -76,6 +77,22 @@ struct DialogTemplate {
     int weight = 400;
     bool italic = false;
     std::vector<DialogItemTemplate> items;
+
+    // Appends a control as resource scripts give it: class, text, style (WS_CHILD is implied),
+    // id and rectangle in dialog units.
+    DialogItemTemplate& AddItem(std::string cls, std::string text, DWORD style, int id, short x, short y,
+                                short cx, short cy) {
+        DialogItemTemplate& item = items.emplace_back();
+        item.className = std::move(cls);
+        item.text = std::move(text);
+        item.style = WS_CHILD | style;
+        item.id = id;
+        item.x = x;
+        item.y = y;
+        item.cx = cx;
+        item.cy = cy;
+        return item;
+    }
 };
 
 // Makes a template known under a resource id or name for CreateDialogParamA/DialogBoxParamA
