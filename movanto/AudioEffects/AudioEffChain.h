@@ -7,6 +7,7 @@
 #include "AudioEffects/MRList.h"
 
 #include <cstdint>
+#include <vector>
 
 // Chain results beside the common effect codes.
 enum : int32_t {
@@ -51,6 +52,33 @@ int32_t ChainOwnerCallback(TAsynchFillRecord* record);
 // Rewrites a marker name of the form "LEN_F_<n>" / "LEN_O_<n>" for a resampling factor; false
 // when the name does not carry the tag (it then stays as it is).
 bool RescaleMarkerName(char* name, int32_t size, double factor);
+
+// Holds an effect's lock, or its lock and a saved list position (LockEffects), for a scope.
+class EffectLockGuard {
+public:
+    EffectLockGuard(IAudioEffect* e, int32_t code) : m_effect(e), m_code(code) { m_effect->Lock(code); }
+    ~EffectLockGuard() { m_effect->Unlock(m_code); }
+    EffectLockGuard(const EffectLockGuard&) = delete;
+    EffectLockGuard& operator=(const EffectLockGuard&) = delete;
+
+private:
+    IAudioEffect* m_effect;
+    int32_t m_code;
+};
+class EffectWalkGuard {
+public:
+    explicit EffectWalkGuard(IAudioEffect* e) : m_effect(e) { m_effect->LockEffects(); }
+    ~EffectWalkGuard() { m_effect->UnlockEffects(); }
+    EffectWalkGuard(const EffectWalkGuard&) = delete;
+    EffectWalkGuard& operator=(const EffectWalkGuard&) = delete;
+
+private:
+    IAudioEffect* m_effect;
+};
+
+// The factory's builder of type 1, and its registration (also made when this unit is linked).
+IAudioEffect* BuildAudioEffChain(int32_t type, const TAudioEffectSettings* settings);
+bool RegisterEffectChainClass();
 
 class CAudioEffChain : public CAudioEffect {
 public:
@@ -170,9 +198,11 @@ protected:
     bool IsCompound() { return GetEffectKind() == EFFECT_KIND_COMPOUND; }
     // One search step shared by FindFirstEff and FindNextEff.
     IAudioEffect* Search(int32_t type, uint32_t flags, bool fromCurrent);
-    IAudioEffect* InsertConfiguredEffect(int32_t type, uint32_t flags, IAudioEffect* lower,
-                                         IAudioEffect* upper, const char* caller);
-    int32_t CollectRemovable(CAudioEffChain* collector, const int32_t* types, int32_t count, bool inactive);
+    // Creates an effect of the configuration and puts it between its configured neighbours.
+    IAudioEffect* InsertConfiguredEffect(int32_t type, uint32_t flags, const char* caller);
+    // The direct sub-effects to remove: those not of the listed types, or the unused ones.
+    int32_t CollectRemovable(std::vector<IAudioEffect*>& collected, const int32_t* types, int32_t count,
+                             bool inactive);
 
     CMRList<IAudioEffect> effects{false};
     int32_t* defaultConfiguration = nullptr;
