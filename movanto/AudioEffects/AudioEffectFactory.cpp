@@ -1,5 +1,6 @@
 #include "AudioEffects/AudioEffectFactory.h"
 
+#include "AudioEffects/AudioEffChain.h"
 #include "AudioEffects/AudioHost.h"
 #include "AudioEffects/ElementaryEffects.h"
 #include "core/Logger.h"
@@ -150,7 +151,7 @@ DspLibraryServices g_dsp{};
 bool g_dspSet = false;
 
 AudioEffectBuilder FindBuilder(int32_t type) {
-    std::call_once(g_elementaryOnce, RegisterElementaryEffects);
+    std::call_once(g_elementaryOnce, RegisterBuiltInEffectClasses);
     std::lock_guard<std::mutex> lock(g_classMutex);
     auto it = Classes().find(type);
     return it == Classes().end() ? nullptr : it->second;
@@ -232,6 +233,11 @@ bool RegisterAudioEffectClass(int32_t type, AudioEffectBuilder builder) {
     else
         Classes().erase(type);
     return true;
+}
+
+void RegisterBuiltInEffectClasses() {
+    RegisterEffectChainClass();
+    RegisterElementaryEffects();
 }
 
 bool HasAudioEffectClass(int32_t type) {

@@ -30,6 +30,9 @@ typedef IAudioEffect* (*AudioEffectBuilder)(int32_t type, const TAudioEffectSett
 // (unknown ids, library-only ids, 300). A later registration replaces an earlier one; null removes.
 bool RegisterAudioEffectClass(int32_t type, AudioEffectBuilder builder);
 bool HasAudioEffectClass(int32_t type);
+// Registers the classes of the effect base itself (the chain and the elementary effects); the
+// factory does so before its first creation.
+void RegisterBuiltInEffectClasses();
 
 // What the factory asks of the DSP libraries. Without them registered no library supplies an
 // effect and a report is written to the trace.

@@ -3,6 +3,7 @@
 // added to it, and a DSP library whose answers and reports the test sets and reads.
 #pragma once
 
+#include "AudioEffects/AudioEffChain.h"
 #include "AudioEffects/AudioEffect.h"
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/ElementaryEffects.h"
@@ -33,8 +34,37 @@ public:
     }
     int32_t GetTypeId() override { return type; }
     const char* GetName() override { return GetEffectTypeName(type, false); }
+    // A tempo effect works while its factor or pitch is not neutral; others always.
+    bool IsProcessingNeeded() override {
+        if (type != 148 && type != 149 && type != 156)
+            return true;
+        return GetParameterValueById(0) != 1.0f || GetParameterValueById(1) != 0.0f;
+    }
+    // Feature query 5 of the tempo/pitch effect: the high-quality algorithm is there.
+    int32_t Command(int32_t code, void*) override { return code == 5 && type == 148 ? featureAnswer : -1; }
     int32_t type;
     int32_t builtAs;
+    int32_t featureAnswer = 1;
+};
+
+// The tempo/pitch/resample container: a chain of a tempo/pitch and a resample stand-in, with the
+// selection in parameter 5 (1.0: resample).
+class CStandInContainer : public CAudioEffChain {
+public:
+    explicit CStandInContainer(const TAudioEffectSettings* s) : CAudioEffChain(0, 3, s) {
+        typeId = 150;
+        AddParameter(5, "Select", 0.0f, 1.0f, 0.0f, 0);
+        AddEffect(new CStandInEffect(148, s, 148));
+        AddEffect(new CStandInEffect(149, s, 149));
+        GetEffectAt(1)->SetActive(false);
+    }
+    int32_t GetTypeId() override { return 150; }
+    const char* GetName() override { return "Tempo-Pitch/Resample"; }
+    int32_t UserApplyDeferredChange(uint32_t, uint32_t) override {
+        ++deferred;
+        return 0;
+    }
+    int32_t deferred = 0;
 };
 
 // A virtual stand-in (a part of a compound).
@@ -53,6 +83,9 @@ inline IAudioEffect* BuildStandIn(int32_t type, const TAudioEffectSettings* s) {
 // Echo rows answer 41 whatever they were built for.
 inline IAudioEffect* BuildEchoStandIn(int32_t type, const TAudioEffectSettings* s) {
     return new CStandInEffect(41, s, type);
+}
+inline IAudioEffect* BuildContainerStandIn(int32_t, const TAudioEffectSettings* s) {
+    return new CStandInContainer(s);
 }
 inline IAudioEffect* BuildVirtualStandIn(int32_t type, const TAudioEffectSettings* s) {
     return new CStandInVirtual(type, s);
@@ -109,7 +142,7 @@ struct StandInClasses {
     ~StandInClasses() {
         for (int32_t t : types)
             RegisterAudioEffectClass(t, nullptr);
-        RegisterElementaryEffects();
+        RegisterBuiltInEffectClasses();
     }
 };
 
