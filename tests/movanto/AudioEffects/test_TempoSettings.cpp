@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -242,6 +243,34 @@ TEST_F(TempoSettings, AdaptingToTheArrangementRate) {
     EXPECT_NEAR(Factor(TOTAL), 44100.0 / 48000.0, 1e-6);
     EXPECT_FALSE(AdaptObjectToSampleRate(&object, 0, 1.0));
     EXPECT_FALSE(AdaptObjectToSampleRate(nullptr, 48000, 1.0));
+}
+
+} // namespace
+
+namespace {
+
+// Missing records and values that are no numbers give the neutral answers and change nothing.
+TEST_F(TempoSettings, MissingArgumentsGiveNeutralAnswers) {
+    double t = 7.0, p = 7.0;
+    EXPECT_FALSE(GetPlayListEntryPitchFactor(nullptr, &t, &p, USER));
+    EXPECT_EQ(t, 1.0);
+    EXPECT_EQ(p, 0.0);
+    EXPECT_FALSE(GetPlayListEntryTSPSResParams(nullptr, &t, &p, TOTAL, nullptr));
+    EXPECT_FALSE(SetAFXChainTSPSResParams(nullptr, 2.0, 0.0, USER));
+    IAudioEffect* empty = nullptr;
+    EXPECT_FALSE(SetAFXChainTSPSResParams(&empty, 2.0, 0.0, USER));
+    EXPECT_FALSE(SetAFXChainTSPSResAlgorithm(&empty, 8, 0));
+    EXPECT_EQ(GetAFXChainTSPSResAlgorithm(nullptr, 0), 0);
+    InitObjectAudioFX(arrangement.get(), &object, nullptr, -1);
+    for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        EXPECT_FALSE(SetPLETSPSFactor(&object, bad, USER | SWITCH, arrangement.get()));
+        EXPECT_FALSE(SetPlayListEntryTSPSResParamsOf(&object, 1.0, bad, USER | SWITCH, arrangement.get()));
+    }
+    EXPECT_DOUBLE_EQ(Factor(USER), 1.0);
+    EXPECT_DOUBLE_EQ(GetPLETSPSPitch(&object, USER), 0.0);
+    EXPECT_FALSE(
+        SetMasterTempoAndPitch(arrangement.get(), 1.0, 0.0, USER | SWITCH | TSPS_RES_FLAG_KEEP_PITCH));
+    EXPECT_EQ(arrangement->pi_MasterAudioFXChains, nullptr); // a neutral tempo makes no master set
 }
 
 } // namespace
