@@ -2,6 +2,7 @@
 #include "AudioEffects/AudioFXMainRuVi.h"
 #include "FactoryStandIns.h"
 #include "model/MarkerListEntry.h"
+#include "model/ObjectListServices.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 
@@ -271,6 +272,32 @@ TEST_F(TempoSettings, MissingArgumentsGiveNeutralAnswers) {
     EXPECT_FALSE(
         SetMasterTempoAndPitch(arrangement.get(), 1.0, 0.0, USER | SWITCH | TSPS_RES_FLAG_KEEP_PITCH));
     EXPECT_EQ(arrangement->pi_MasterAudioFXChains, nullptr); // a neutral tempo makes no master set
+}
+
+} // namespace
+
+namespace {
+
+// The model's tempo of a wave project comes from its beat information, else from pi_BPM.
+TEST(WaveProjectTempo, BeatInfoBeforeTheProjectTempo) {
+    auto p = std::make_unique<ProjektInfo>();
+    p->pi_BPM = 100.0;
+    struct Case {
+        double t0, t1;
+        int32_t kind;
+        double want;
+    } cases[] = {{128.5, 0.0, 0, 128.5}, {0.0, 0.0, 0, 100.0},  {500.0, 0.0, 0, 100.0},
+                 {0.0, 90.0, 1, 90.0},   {128.0, 0.0, 1, -1.0}, {128.0, 0.0, 3, -1.0}};
+    for (const Case& c : cases) {
+        p->pi_BeatInfo = BeatInfoRecord{};
+        SetBeatInfoTempo(&p->pi_BeatInfo, c.t0, false);
+        p->pi_BeatInfo.bi_Tempo1Integer = static_cast<int32_t>(c.t1);
+        EXPECT_DOUBLE_EQ(GetBeatInfoValue(p.get(), c.kind), c.want) << c.t0 << " " << c.kind;
+    }
+    p->pi_BPM = 1.0;
+    p->pi_BeatInfo = BeatInfoRecord{};
+    EXPECT_DOUBLE_EQ(GetBeatInfoValue(p.get(), 0), -1.0);
+    EXPECT_DOUBLE_EQ(GetBeatInfoValue(nullptr, 0), -1.0);
 }
 
 } // namespace
