@@ -132,27 +132,27 @@ int32_t CAudioEffChain::CopyEffectSettings(IAudioEffect* source, uint32_t flags)
         std::vector<IAudioEffect*> mine;
         for (IAudioEffect* x = effects.GetFirst(); x; x = effects.GetNext())
             mine.push_back(x);
-        auto holds = [duplicate](IAudioEffect* e) {
+        // The duplicate's first effect of a type, or null.
+        auto ofType = [duplicate](int32_t type) -> IAudioEffect* {
             EffectWalkGuard theirs(duplicate);
             for (IAudioEffect* d = duplicate->FindFirstEff(4, FIND_NO_CREATE); d;
                  d = duplicate->FindNextEff(4, FIND_NO_CREATE))
-                if (d == e)
-                    return true;
-            return false;
+                if (d->GetTypeId() == type)
+                    return d;
+            return nullptr;
         };
         IAudioEffect* savedSource = nullptr;
         if (!(flags & 0x4) && CAudioEffect::TakeModified(false))
             savedSource = source->RestoreBackupOfClone();
         for (size_t i = 0; !(flags & 0x4) && i < mine.size(); ++i) {
             IAudioEffect* x = mine[i];
-            if (holds(x))
+            if (ofType(x->GetTypeId()))
                 continue;
             if (savedSource && savedSource->FindFirstEff(x->GetTypeId(), FIND_NO_CREATE))
                 continue;
             IAudioEffect* later = nullptr;
             for (size_t j = i + 1; j < mine.size() && !later; ++j)
-                if (holds(mine[j]))
-                    later = mine[j];
+                later = ofType(mine[j]->GetTypeId());
             x->Clone(0);
             duplicate->AddEffectAtPosition(x, later, later == nullptr);
         }
