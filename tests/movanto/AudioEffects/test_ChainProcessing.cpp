@@ -334,3 +334,49 @@ TEST_F(ChainTest, CompoundLoadsRecordsIntoItsOwnParts) {
     target->Release();
     source->Release();
 }
+
+// ---- effect sets of older project files -----------------------------------------------------------
+
+TEST_F(ChainTest, EffectSetRebuildsTheChainSlotBySlot) {
+    TEffectSet set{4, new TEffectSetEntry[4]};
+    auto pairs = [](std::initializer_list<TEffectSetPair> p) {
+        auto* a = new TEffectSetPair[p.size()];
+        std::copy(p.begin(), p.end(), a);
+        return a;
+    };
+    // 81 is the stored id of the stereo enhancer (171); its first pair has no id (position 0), the
+    // second names id 1.
+    set.entries[0] = {0, 81, 0x1, 2, pairs({{0, 3221225472u}, {0x10000001u, 1073741824u}})};
+    set.entries[1] = {7, 81, 0, 0, nullptr};                            // position not below the count
+    set.entries[2] = {2, 999, 0, 0, nullptr};                           // no such effect
+    set.entries[3] = {3, 18, 0, 1, pairs({{0x10000003u, 429496730u}})}; // 18: the echo (41)
+    CAudioEffChain* c = Chain({22});
+    modeltest::TraceLogCapture log;
+    EXPECT_EQ(c->FXSet(&set), 1);
+    EXPECT_TRUE(log.Has("error in FXSet\n"));
+    ASSERT_EQ(Types(c), (std::vector<int32_t>{171, 3, 3, 41}));
+    EXPECT_FLOAT_EQ(c->GetEffectAt(0)->GetParameterValueById(0), 5.0f);
+    EXPECT_FLOAT_EQ(c->GetEffectAt(0)->GetParameterValueById(1), 25.0f);
+    EXPECT_TRUE(c->GetEffectAt(0)->IsBypassed(false));
+    EXPECT_FALSE(c->GetEffectAt(1)->IsActive(false)); // the placeholders are switched off
+    auto* echo = AsOffset(c->GetEffectAt(3));
+    ASSERT_NE(echo, nullptr);
+    ASSERT_EQ(echo->commands.size(), 1u);
+    EXPECT_EQ(echo->commands[0], std::make_pair(1, 10));
+    EXPECT_NEAR(echo->GetParameterValueById(3), 10.0f, 1e-4);
+    FreeEffectSet(&set);
+    EXPECT_EQ(set.count, 0u);
+    EXPECT_EQ(set.entries, nullptr);
+    EXPECT_EQ(c->FXSet(nullptr), AE_ERR_NULL);
+    c->Release();
+}
+
+TEST(LegacyEffects, StoredIdsMapToEffectTypes) {
+    const std::pair<int32_t, int32_t> cases[] = {
+        {0, 0},    {1, 1},    {3, 3},    {4, 10},   {5, 20},   {15, 30},  {16, 39},  {32, 55},  {33, 59},
+        {41, 67},  {42, 79},  {58, 95},  {59, 99},  {60, 101}, {61, 120}, {68, 127}, {69, 139}, {70, 190},
+        {71, 191}, {72, 140}, {79, 147}, {80, 169}, {81, 171}, {82, 172}, {83, 192}, {84, 0},   {-1, 0},
+    };
+    for (auto [stored, type] : cases)
+        EXPECT_EQ(LegacyEffectType(stored), type) << stored;
+}
