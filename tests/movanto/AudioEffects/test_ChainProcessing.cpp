@@ -4,8 +4,10 @@
 
 #include "../model/TraceLogCapture.h"
 #include "AudioEffects/FillRecords.h"
+#include "TestSupport.h"
 
 #include <cmath>
+#include <fstream>
 
 using namespace chaintest;
 
@@ -263,6 +265,45 @@ TEST_F(ChainTest, StateBlobReadsBackWhatItWrote) {
     ASSERT_EQ(n2, n);
     EXPECT_TRUE(std::equal(blob.begin(), blob.end(), again));
     back->Release();
+    c->Release();
+}
+
+// A reader written from the blob's table, not from this code, walks what a nested chain writes.
+TEST_F(ChainTest, StateBlobIsReadByAnOutsideWalker) {
+    const std::string python = testsupport::SystemPython();
+    if (python.empty())
+        GTEST_SKIP() << "python3 is not installed";
+    CAudioEffChain* inner = Chain({81});
+    CAudioEffChain* c = Chain({22});
+    c->AddEffect(inner);
+    c->GetEffectAt(0)->SetParameterValueById(0, 5.0f, false, true);
+    c->GetEffectAt(0)->SetParameterValueById(1, 25.0f, false, true);
+    c->GetEffectAt(0)->SetBypass(true, 0, false);
+    inner->GetEffectAt(0)->SetParameterValueById(7, -10.0f, false, true);
+    inner->GetEffectAt(0)->SetParameterValueById(3, 100.0f, false, true);
+    AsOffset(inner->GetEffectAt(0))->user = {0xde, 0xad, 0xbe, 0xef, 0x01};
+    int32_t n = 0;
+    const uint32_t* words = c->GetStateBlob(&n);
+    ASSERT_NE(words, nullptr);
+    testsupport::ScopedTempDir dir;
+    const std::string path = dir.file("chain.blob");
+    {
+        std::ofstream f(path, std::ios::binary);
+        for (int32_t i = 0; i < n; ++i) {
+            const uint8_t le[4] = {static_cast<uint8_t>(words[i]), static_cast<uint8_t>(words[i] >> 8),
+                                   static_cast<uint8_t>(words[i] >> 16),
+                                   static_cast<uint8_t>(words[i] >> 24)};
+            f.write(reinterpret_cast<const char*>(le), 4);
+        }
+    }
+    const std::string script =
+        std::string(MOVANTO_SOURCE_DIR) + "/tests/movanto/AudioEffects/data/state_blob.py";
+    std::string output;
+    ASSERT_EQ(testsupport::RunCommand(python + " " + script + " " + path, &output), 0) << output;
+    EXPECT_EQ(output, "chain type=1 mode=0 records=2\n"
+                      "  effect type=22 mode=1 0:0.750000 1:0.250000\n"
+                      "  chain type=1 mode=0 records=1\n"
+                      "    effect type=81 mode=0 7:0.000000 3:1.000000 user=deadbeef01\n");
     c->Release();
 }
 
