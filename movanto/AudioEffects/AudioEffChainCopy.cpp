@@ -236,9 +236,28 @@ uint32_t* CAudioEffChain::GetStateBlob(int32_t* countOut) {
     return stateBlob;
 }
 
+namespace {
+// Chains nest a few levels in practice; a blob nesting deeper is damaged or hostile and would
+// otherwise take the stack with it.
+constexpr int32_t kMaxChainNesting = 32;
+thread_local int32_t t_loadDepth = 0;
+
+struct LoadDepth {
+    LoadDepth() { ++t_loadDepth; }
+    ~LoadDepth() { --t_loadDepth; }
+    bool TooDeep() const { return t_loadDepth > kMaxChainNesting; }
+};
+} // namespace
+
 int32_t CAudioEffChain::LoadEffectSpecFromDWORDBuf(const uint32_t* words) {
     if (!words)
         return AE_ERR_NULL;
+    LoadDepth depth;
+    if (depth.TooDeep()) {
+        TraceLog("CAudioEffChain - LoadEffectSpecFromDWORDBuf: chains nested deeper than %d levels\n",
+                 kMaxChainNesting);
+        return AE_ERR_FAILED;
+    }
     // Word 0 bounds everything read: the header takes five words.
     uint32_t total = words[0];
     if (total < 5 || words[1] != static_cast<uint32_t>(GetTypeId()))

@@ -421,3 +421,121 @@ TEST(LegacyEffects, StoredIdsMapToEffectTypes) {
     for (auto [stored, type] : cases)
         EXPECT_EQ(LegacyEffectType(stored), type) << stored;
 }
+
+namespace {
+// An inverse resampler that hands out three markers with every block it fills.
+class CMarkingResampler : public COffsetEffect {
+public:
+    CMarkingResampler() : COffsetEffect(EFFECT_TYPE_INVERSE_RESAMPLER, nullptr) {}
+    int32_t DoAsynchronEffect(void* destination, int32_t bytes, TAEISpecificData*,
+                              TChannelBufferSet*) override {
+        std::memset(destination, 0, bytes);
+        return 0;
+    }
+    int32_t GetMarkers(TAsynchFillRecord* record) override {
+        TAEMarker m{};
+        m.type = 0x20;
+        m.position = 480;
+        m.fill.value = 101;
+        AddFillMarker(record, m);
+        m.position = -3;
+        m.fill.value = -1;
+        AddFillMarker(record, m);
+        m.position = 960;
+        m.fill.value = -2;
+        std::strcpy(m.fill.name, "beat LEN_F_480");
+        AddFillMarker(record, m);
+        return 3;
+    }
+};
+
+std::vector<TAEMarker> Markers(TAsynchFillRecord* r) {
+    std::vector<TAEMarker> v;
+    for (TListNode* n = ListFirst(&r->items); n; n = ListNext(n))
+        v.push_back(reinterpret_cast<TFillMarkerItem*>(n)->marker);
+    return v;
+}
+} // namespace
+
+TEST_F(ChainTest, MarkersOfACalculatedRequestFollowTheResamplingFactor) {
+    CAudioEffChain* c = Chain();
+    auto* resampler = new CMarkingResampler;
+    resampler->SetParameterValueById(0, 2.0f, false, true); // the resampling factor
+    IAudioEffect* requester = CreateAudioEffect(22, nullptr, 0, nullptr);
+    c->AddEffect(resampler);
+    c->AddEffect(requester);
+    int32_t token = 0;
+    TAEISpecificData source{4, &token, sizeof token, 0, nullptr};
+    ASSERT_EQ(c->SetAsynchFillFunc(&source, 0, 0, [](TAsynchFillRecord*) { return 1; }), 0);
+    IAudioEffect* pair[2] = {c, requester};
+    TAEISpecificData owner{5, pair, sizeof pair, 0, nullptr};
+    TAsynchFillRecord request;
+    InitFillRecord(&request);
+    request.ownerRecord = &owner;
+    float block[32];
+    request.destination = block;
+    request.byteCount = sizeof block;
+    TAEMarker stale{};
+    AddFillMarker(&request, stale); // the request's old markers go
+
+    request.flags = 0x4;
+    EXPECT_EQ(c->HandleSubEffectRequest(&request), 0);
+    std::vector<TAEMarker> got = Markers(&request);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].position, 240);
+    EXPECT_EQ(got[0].fill.value, 51); // halves away from zero
+    EXPECT_EQ(got[1].position, -2);
+    EXPECT_EQ(got[1].fill.value, -1);
+    EXPECT_EQ(got[2].position, 480);
+    EXPECT_STREQ(got[2].fill.name, "LEN_F_240");
+    EXPECT_FALSE(c->GetFillContext()->flags & 0x4);
+    EXPECT_EQ(c->GetCalculatingEffect(), nullptr);
+    EXPECT_EQ(c->GetFillContext()->itemCount, 0);
+
+    // Without the calculation flag nothing is handed on.
+    request.flags = 0;
+    EXPECT_EQ(c->HandleSubEffectRequest(&request), 0);
+    EXPECT_TRUE(Markers(&request).empty());
+    ReleaseFillRecord(&request);
+    c->Release();
+}
+
+TEST_F(ChainTest, ChannelBuffersAreMadeOnceAndGrownOnDemand) {
+    CAudioEffChain* c = Chain();
+    TChannelBufferSet* set = c->GetChannelBuffers(0, 0);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(c->GetChannelBuffers(2, 64), set);
+    void* first = GetChannel(set, 0, 64);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(GetChannel(set, 1, 64), nullptr);
+    EXPECT_EQ(GetChannel(set, 2, 1), nullptr);
+    c->GetChannelBuffers(2, 32); // long enough already
+    EXPECT_EQ(GetChannel(set, 0, 32), first);
+    c->GetChannelBuffers(1, 4096);
+    EXPECT_NE(GetChannel(set, 0, 4096), nullptr);
+    c->Release();
+}
+
+TEST_F(ChainTest, DeeplyNestedBlobsAreRefusedBeforeTheStackRunsOut) {
+    // Chains inside chains, each a header and one position word around the next: far deeper than
+    // any chain is built.
+    const int32_t levels = 5000;
+    std::vector<uint32_t> words(6 * levels + 5);
+    for (int32_t level = 0; level < levels; ++level) {
+        uint32_t* at = words.data() + 6 * level;
+        uint32_t total = static_cast<uint32_t>(words.size() - 6 * level);
+        const uint32_t header[6] = {total, EFFECT_TYPE_CHAIN, 0, 1, total - 6, 0};
+        std::copy(header, header + 6, at);
+    }
+    const uint32_t innermost[5] = {5, EFFECT_TYPE_CHAIN, 0, 0, 0};
+    std::copy(innermost, innermost + 5, words.end() - 5);
+    CAudioEffChain* c = Chain();
+    EXPECT_EQ(c->LoadEffectSpecFromDWORDBuf(words.data()), AE_ERR_FAILED);
+    EXPECT_EQ(c->GetEffectCount(), 0);
+    // A few levels read back as they were written.
+    std::vector<uint32_t> shallow(words.end() - (6 * 3 + 5), words.end());
+    EXPECT_EQ(c->LoadEffectSpecFromDWORDBuf(shallow.data()), 0);
+    ASSERT_EQ(c->GetEffectCount(), 1);
+    EXPECT_EQ(c->GetEffectAt(0)->GetEffectAt(0)->GetEffectAt(0)->GetEffectCount(), 0);
+    c->Release();
+}
