@@ -829,20 +829,25 @@ void RestartObjectEffects(PlayListEntry* o) {
 
 } // namespace
 
-void RegisterAudioFXMainServices() {
+void RegisterChainSetParts() {
     ObjectPartServices parts = GetObjectPartServices();
     parts.freeEffectChain = FreeChainsOf;
     parts.copyEffectChain = CopyChains;
     SetObjectPartServices(&parts);
     static const CurveAudioEffectServices curves{EnsureChains, FindChainEffect, IsEffectOn, SwitchEffect};
     SetCurveAudioEffectServices(&curves);
-    static const ObjectTempoServices tempo{TempoFactor, TempoParams, RestartObjectEffects,
-                                           RestartObjectEffects};
-    SetObjectTempoServices(&tempo);
     AddProjektFreedHook(FreeMasterAudioFX);
 }
 
+void RegisterAudioFXMainServices() {
+    RegisterChainSetParts();
+    static const ObjectTempoServices tempo{TempoFactor, TempoParams, RestartObjectEffects,
+                                           RestartObjectEffects};
+    SetObjectTempoServices(&tempo);
+}
+
 namespace {
-// The model reaches the chain sets from the moment the effects are linked in.
-const bool g_servicesRegistered = (RegisterAudioFXMainServices(), true);
+// Objects and arrangements free and copy the chain sets they hold from the moment the effects are
+// linked in.
+const bool g_partsRegistered = (RegisterChainSetParts(), true);
 } // namespace

@@ -116,6 +116,11 @@ double GetMasterPitch(ProjektInfo* arrangement, uint32_t flags);
 bool SetMasterTempoAndPitch(ProjektInfo* arrangement, double tempo, double pitch, uint32_t flags);
 int32_t GetMasterTSPSResAlgorithm(ProjektInfo* arrangement, uint32_t flags);
 
-// Registers the chain sets and the tempo settings with the model (object copies and frees, the
-// curves' 3D effect, the freeing of arrangements, the object tempo services). Done once at start.
+// Registers the chain sets with the model: object copies and frees, the curves' 3D effect and the
+// freeing of arrangements (done when the effects are linked in).
+void RegisterChainSetParts();
+// The chain sets and, beside them, the object tempo services: the model's tempo of an audio object
+// is read from and written into its chain 0 from then on. The start-up registers them once the
+// project files keep the chain sets; until then an audio object's tempo read from a file is its
+// ple_TimeFactor alone.
 void RegisterAudioFXMainServices();

@@ -230,8 +230,9 @@ TEST_F(ChainSets, ApplyingAnObjectOfAnotherArrangementRendersNothing) {
     EXPECT_NE(GetObjectChains(&object), nullptr);
 }
 
-// The services are registered when the effects are linked in.
+// The chain parts are registered when the effects are linked in; the tempo services on request.
 TEST_F(ChainSets, RegisteredServicesReachTheModel) {
+    RegisterAudioFXMainServices();
     InitObjectAudioFX(arrangement.get(), &object, nullptr, -1);
     const ObjectPartServices& parts = GetObjectPartServices();
     ASSERT_NE(parts.copyEffectChain, nullptr);
@@ -249,6 +250,8 @@ TEST_F(ChainSets, RegisteredServicesReachTheModel) {
     EXPECT_TRUE(SetPlayListEntryTSPSResParams(&object, 1.5f, 0.0f, TSPS_SET_TEMPO, arrangement.get()));
     EXPECT_FLOAT_EQ(GetPLETSPSFactor(&object, TSPS_FACTOR_TEMPO, arrangement.get()), 1.5f);
     EXPECT_FLOAT_EQ(object.ple_TimeFactor, 1.0f);
+    SetObjectTempoServices(nullptr);
+    EXPECT_FLOAT_EQ(GetPLETSPSFactor(&object, TSPS_FACTOR_TEMPO, arrangement.get()), 1.0f);
 }
 
 } // namespace
