@@ -31,8 +31,9 @@ class ChainSetsInArrangements : public arrangementtest::ArrangementTest {
 protected:
     void SetUp() override {
         ArrangementTest::SetUp();
-        classes.Add(84);
-        classes.Add(24);
+        for (int32_t t : {84, 24, 156})
+            classes.Add(t);
+        classes.Add(150, BuildContainerStandIn);
         sample.si_Flags = SI_MEMORY;
     }
     StandInClasses classes;
@@ -73,6 +74,31 @@ TEST_F(ChainSetsInArrangements, SetsGoWithTheirRecords) {
     DeleteProjekt(a);
     EXPECT_EQ(master->GetReferenceCount(), 1);
     master->Release();
+}
+
+// Resetting drops the object's chains but keeps its sample-rate adaption, rebuilt in new chains.
+TEST_F(ChainSetsInArrangements, ResetKeepsOnlyTheSampleRateAdaption) {
+    ProjektInfo* a = NewArrangement(1);
+    ASSERT_NE(a, nullptr);
+    PlayListEntry* o = AddObject(a, 0, 0, 1000);
+    o->ple_Sample = &sample;
+    o->ple_Volume = 1000;
+    ASSERT_TRUE(SetPLETSPSFactor(o, 1.5, TSPS_RES_FLAG_USER_DEFINED_EFFECT | TSPS_RES_FLAG_SWITCH_EFFECT, a));
+    ASSERT_TRUE(
+        SetPLETSPSFactor(o, 0.5, TSPS_RES_FLAG_SAMPLE_RATE_ADAPTION | TSPS_RES_FLAG_SWITCH_EFFECT, a));
+    IAudioEffect* before = GetObjectChain(o, 0);
+    before->Clone(0);
+    ResetObjectAudioFX(o, a, true, true);
+    EXPECT_EQ(before->GetReferenceCount(), 1);
+    before->Release();
+    EXPECT_EQ(o->ple_Volume, PLE_DEFAULT_VOLUME);
+    EXPECT_TRUE(o->ple_Flags & PLE_CHANGED);
+    EXPECT_DOUBLE_EQ(GetPLETSPSFactorOf(o, TSPS_RES_FLAG_SAMPLE_RATE_ADAPTION, a), 0.5);
+    EXPECT_DOUBLE_EQ(GetPLETSPSFactorOf(o, TSPS_RES_FLAG_USER_DEFINED_EFFECT, a), 1.5);
+    // Without the user factor the tempo synchronisation decides: neutral here.
+    ResetObjectAudioFX(o, a, false, true);
+    EXPECT_DOUBLE_EQ(GetPLETSPSFactorOf(o, TSPS_RES_FLAG_USER_DEFINED_EFFECT, a), 1.0);
+    EXPECT_DOUBLE_EQ(GetPLETSPSFactorOf(o, TSPS_RES_FLAG_SAMPLE_RATE_ADAPTION, a), 0.5);
 }
 
 } // namespace
