@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace {
 
@@ -47,15 +47,16 @@ namespace {
 
 void LoadInto(const uint8_t* data, size_t size) {
     const size_t n = size / 4;
-    if (n == 0)
+    if (n == 0 || n > 1 << 16)
         return;
-    std::vector<uint32_t> words(std::max<size_t>(n, 8), 0);
-    std::memcpy(words.data(), data, n * 4);
+    // Heap words of exactly the input's length, so that a read past them is caught.
+    std::unique_ptr<uint32_t[]> words(new uint32_t[n]);
+    std::memcpy(words.get(), data, n * 4);
     words[0] = std::min<uint32_t>(words[0], static_cast<uint32_t>(n));
     IAudioEffect* chain = DefaultObjectChain();
     if (!chain)
         return;
-    chain->LoadEffectSpecFromDWORDBuf(words.data());
+    chain->LoadEffectSpecFromDWORDBuf(words.get());
     int32_t count = 0;
     if (uint32_t* blob = chain->GetStateBlob(&count)) {
         // What the chain writes it reads back.
