@@ -366,10 +366,12 @@ bool IsTypeInDefaultConfiguration(int32_t type, int32_t index) {
 
 namespace {
 
-// The first effect of the chain whose group is the group (walking the chain's list).
-IAudioEffect* FirstOfGroup(IAudioEffect* chain, int32_t group) {
-    for (int32_t i = 0, n = chain->GetEffectCount(); i < n; ++i) {
-        IAudioEffect* e = chain->GetEffectAt(i);
+// The first effect of the chain whose group is the group, met walking the chain's list forward
+// or, for a place behind the group, backward from its end.
+IAudioEffect* FirstOfGroup(IAudioEffect* chain, int32_t group, bool fromEnd = false) {
+    const int32_t n = chain->GetEffectCount();
+    for (int32_t k = 0; k < n; ++k) {
+        IAudioEffect* e = chain->GetEffectAt(fromEnd ? n - 1 - k : k);
         if (e && EffectTypeGroup(e->GetTypeId()) == group)
             return e;
     }
@@ -438,7 +440,7 @@ IAudioEffect* AddEffectAtDefaultPosition(IAudioEffect* chain, int32_t type, int3
             }
         IAudioEffect* after = nullptr;
         for (int32_t i = p; i >= 0 && i < n && !after; --i)
-            after = FirstOfGroup(chain, EffectTypeGroup(table[i]));
+            after = FirstOfGroup(chain, EffectTypeGroup(table[i]), true);
         if (!after && index == CHAIN_CONFIG_OBJECT) {
             for (int32_t t : {15, 150, 156})
                 if (!after)

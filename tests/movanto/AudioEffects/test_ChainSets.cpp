@@ -164,6 +164,30 @@ TEST_F(ChainSets, CompactingDropsSwitchedOffEffects) {
     EXPECT_EQ(CompactObjectChains(nullptr), -1);
 }
 
+// New effects find their place by the groups of the object table.
+TEST_F(ChainSets, EffectsAreAddedAtTheirDefaultPosition) {
+    InitObjectAudioFX(arrangement.get(), &object, nullptr, -1);
+    // A compressor goes behind the last effect of its group, after the distortion's place.
+    IAudioEffect* made = AddEffectAtDefaultPosition(Chain(0), 81, CHAIN_CONFIG_OBJECT, nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetTypeId(), 81);
+    EXPECT_EQ(TypesOf(Chain(0)), (std::vector<int32_t>{156, 150, 15, 193, 203, 353, 120, 60, 84, 81, 101}));
+    // The invisible resampler goes first, the container right behind it.
+    const int32_t few[] = {15, 84};
+    InitObjectAudioFX(arrangement.get(), &object, few, 2);
+    AddEffectAtDefaultPosition(Chain(0), 150, CHAIN_CONFIG_OBJECT, nullptr);
+    AddEffectAtDefaultPosition(Chain(0), 156, CHAIN_CONFIG_OBJECT, nullptr);
+    EXPECT_EQ(TypesOf(Chain(0)), (std::vector<int32_t>{156, 150, 15, 84}));
+    EXPECT_EQ(AddEffectAtDefaultPosition(nullptr, 81, CHAIN_CONFIG_OBJECT, nullptr), nullptr);
+    // The chain lookup of an object finds or, when asked, makes the effect.
+    EXPECT_EQ(GetObjectChainEffect(&object, 101, false, nullptr, arrangement.get()), nullptr);
+    IAudioEffect** chains = nullptr;
+    IAudioEffect* eq = GetObjectChainEffect(&object, 101, true, &chains, arrangement.get());
+    ASSERT_NE(eq, nullptr);
+    EXPECT_EQ(chains, GetObjectChains(&object));
+    EXPECT_EQ(TypesOf(Chain(0)).back(), 101);
+}
+
 TEST(ChainSetTables, GroupsAndDefaultConfigurations) {
     struct Case {
         int32_t type, group;
