@@ -4,6 +4,7 @@
 
 #include "AudioEffects/AudioEffChain.h"
 #include "AudioEffects/AudioEffectFactory.h"
+#include "AudioEffects/AudioFXMainRuVi.h"
 #include "AudioEffects/EffectMemory.h"
 #include "core/Logger.h"
 
@@ -16,35 +17,6 @@
 namespace {
 
 constexpr double kFullScale = 2147483648.0; // 2^31: a parameter's whole range
-
-// Puts `replacement` into the owner's slot in place of the effect there, bringing it to the old
-// effect's play state; the old effect is stopped and, with `release`, released.
-bool ExchangeInSlot(IAudioEffect** slot, IAudioEffect* replacement, bool release) {
-    if (!slot || !*slot || !replacement)
-        return false;
-    IAudioEffect* old = *slot;
-    TAudioEffectSettings copy = *old->GetSettings();
-    old->Lock(0);
-    int32_t in = 0, out = 0;
-    old->GetProperty(4, &in);
-    old->GetProperty(5, &out);
-    if (in)
-        replacement->SetProperty(4, in);
-    if (out)
-        replacement->SetProperty(5, out);
-    uint32_t flags = old->GetStateFlags();
-    if (flags & EFFECT_GLOBAL_PLAYING)
-        replacement->GlobalPlayStart(&copy);
-    if (flags & EFFECT_LOCAL_PLAYING)
-        old->LocalPlayStop();
-    if (flags & EFFECT_GLOBAL_PLAYING)
-        old->GlobalPlayStop();
-    *slot = replacement;
-    old->Unlock(0);
-    if (release)
-        old->Release();
-    return true;
-}
 
 } // namespace
 
@@ -359,7 +331,7 @@ IAudioEffect* CAudioEffect::Backup(TAudioEffectBackup* record) {
             LocalPlayStop();
         if (stateWord & EFFECT_GLOBAL_PLAYING)
             GlobalPlayStop();
-        ExchangeInSlot(record->location, copy, true);
+        ExchangeEffectInPlace(record->location, copy, true);
     }
     working->Lock(30);
     working->backup = record;
@@ -477,7 +449,7 @@ IAudioEffect* CAudioEffect::RestoreAudioEffectBackup(IAudioEffect** location) {
             TraceLog("CAudioEffect::RestoreAudioEffectBackup: warning - the effect is restored to another "
                      "location\n");
         IAudioEffect* back = saved->Clone(0);
-        if (ExchangeInSlot(location, back, false)) {
+        if (ExchangeEffectInPlace(location, back, false)) {
             result = saved;
             if (stateWord & EFFECT_LOCAL_PLAYING)
                 LocalPlayStop();
