@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -208,6 +209,41 @@ TEST_F(Pool, ThreadsShareOnePool) {
     EXPECT_EQ(GetVideoAllocatorAllocatedBytes(), allocated0);
     EXPECT_EQ(GetVideoAllocatorTotalBytes(), total0 + Impl()->BytesFree());
     EXPECT_LE(Impl()->FreeCount(), 5);
+}
+
+TEST_F(Pool, HandlesReleasedWhileThePoolDiesFreeEverything) {
+    const int64_t total0 = GetVideoAllocatorTotalBytes(), allocated0 = GetVideoAllocatorAllocatedBytes();
+    for (int round = 0; round < 20; ++round) {
+        IWOXVideoAllocator* pool = nullptr;
+        ASSERT_EQ(CreateVideoAllocator(&pool, "Dying"), S_OK);
+        std::vector<std::vector<IWOXVideoFrame*>> held(4);
+        for (int t = 0; t < 4; ++t)
+            for (int i = 0; i < 8; ++i) {
+                IWOXVideoFrame* f = nullptr;
+                VideoFrameRequest r = Rgb(16, 8 + i);
+                ASSERT_EQ(pool->AllocVideoFrame(&f, &r, (i % 2) ? AVF_REUSABLE : 0, __FILE__, __LINE__),
+                          S_OK);
+                held[t].push_back(f);
+            }
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&, t] {
+                ++ready;
+                while (ready.load() < 5) {
+                }
+                for (IWOXVideoFrame* f : held[t])
+                    f->Release();
+            });
+        ++ready;
+        while (ready.load() < 5) {
+        }
+        pool->Release();
+        for (std::thread& th : threads)
+            th.join();
+    }
+    EXPECT_EQ(GetVideoAllocatorTotalBytes(), total0);
+    EXPECT_EQ(GetVideoAllocatorAllocatedBytes(), allocated0);
 }
 
 TEST(PoolRegistry, DefaultComesFirstAndIsMadeOnce) {
