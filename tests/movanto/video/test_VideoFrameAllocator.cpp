@@ -270,3 +270,30 @@ TEST(PoolRegistry, DefaultComesFirstAndIsMadeOnce) {
     ForEachVideoAllocator([&](CWOXVideoAllocator*, const char* name) { names.push_back(name); });
     EXPECT_EQ(std::count(names.begin(), names.end(), "Export"), 0);
 }
+
+// Readers, display modes and plug-ins call frames and pools through their tables of operations:
+// the slots keep their numbers.
+TEST_F(Pool, OperationsSitInTheirSlots) {
+    IWOXVideoFrame* f = Alloc(Rgb(24, 12, 32), AVF_ALPHA);
+    auto slot = [](void* object, int index) { return (*reinterpret_cast<void***>(object))[index]; };
+    using Flags = DWORD (*)(IWOXVideoFrame*);
+    using BufferWidth = LONG (*)(IWOXVideoFrame*);
+    using Header = BITMAPINFOHEADER* (*)(IWOXVideoFrame*);
+    using SetFlags = HRESULT (*)(IWOXVideoFrame*, DWORD);
+    for (IWOXVideoFrame* frame : {f, static_cast<IWOXVideoFrame*>(AsStandardVideoFrame(f))}) {
+        EXPECT_EQ(reinterpret_cast<Header>(slot(frame, 3))(frame), frame->GetBitmapInfo());
+        EXPECT_EQ(reinterpret_cast<Header>(slot(frame, 5))(frame), frame->GetAlphaBitmapInfo());
+        EXPECT_EQ(reinterpret_cast<BufferWidth>(slot(frame, 11))(frame), 32);
+        EXPECT_EQ(reinterpret_cast<SetFlags>(slot(frame, 15))(frame, VFF_ALPHA_HIDDEN), S_OK);
+        EXPECT_EQ(reinterpret_cast<Flags>(slot(frame, 13))(frame), VFF_ALPHA_HIDDEN);
+        frame->SetFlags(0);
+    }
+    using Alloc =
+        HRESULT (*)(IWOXVideoAllocator*, IWOXVideoFrame**, const VideoFrameRequest*, DWORD, const char*, int);
+    IWOXVideoFrame* second = nullptr;
+    VideoFrameRequest r = Rgb(8, 8);
+    EXPECT_EQ(reinterpret_cast<Alloc>(slot(m_pool, 3))(m_pool, &second, &r, 0, __FILE__, __LINE__), S_OK);
+    ASSERT_NE(second, nullptr);
+    second->Release();
+    f->Release();
+}
