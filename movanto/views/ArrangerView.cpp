@@ -33,6 +33,8 @@ ObjectCurvePainter g_curvePainter = nullptr;
 
 struct Records {
     std::vector<GuideLineRecord> guides;
+    // The guide positions inverted on the rows now; every row painted shows them again.
+    std::vector<int32_t> shownGuides;
     int32_t rowsDrawn = 0;
 };
 std::map<const ProjektInfo*, Records> g_records;
@@ -112,6 +114,33 @@ void PaintCurvesPlainly(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewStat
     DeleteObject(pen);
 }
 
+// A guide line is inverted over the row's height, so drawing it twice takes it away.
+void InvertGuideInRow(HDC dc, const TrackViewState& row, int32_t position) {
+    if (position < row.tvs_Start || position > row.tvs_End || row.tvs_Height <= 0)
+        return;
+    const int32_t x = PositionToViewXClamped(&row, position);
+    const int old = SetROP2(dc, R2_NOT);
+    MoveToEx(dc, x, row.tvs_Y, nullptr);
+    LineTo(dc, x, row.tvs_Y + row.tvs_Height);
+    SetROP2(dc, old);
+}
+
+bool IsRowShown(const ProjektInfo* a, int32_t view, int32_t index) {
+    return index >= a->pi_ViewFirstTrack[view] && index < a->pi_ViewLastTrack[view];
+}
+
+void InvertGuides(HDC dc, ProjektInfo* a, const std::vector<int32_t>& positions) {
+    if (!dc || positions.empty())
+        return;
+    for (int32_t v = 0; v < ViewCount(a); ++v) {
+        int32_t index = 0;
+        for (SampleInfo* t = FirstTrack(a); t; t = NextTrack(t), ++index)
+            if (IsRowShown(a, v, index))
+                for (int32_t p : positions)
+                    InvertGuideInRow(dc, t->si_TrackViews[v], p);
+    }
+}
+
 void PaintRow(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row) {
     if (!dc || !row || row->tvs_Width <= 0 || row->tvs_Height <= 0)
         return;
@@ -135,8 +164,11 @@ void PaintRow(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row) {
         else
             PaintCurvesPlainly(dc, a, track, row, o);
     }
+    Records& records = g_records[a];
+    for (int32_t p : records.shownGuides)
+        InvertGuideInRow(dc, *row, p);
     RestoreDC(dc, saved);
-    ++g_records[a].rowsDrawn;
+    ++records.rowsDrawn;
 }
 
 // The cursor line is inverted, so drawing it twice at a position takes it away.
@@ -218,8 +250,22 @@ void ServiceDrawViewScrollThumb(HDC dc, ProjektInfo* a, SampleInfo*, TrackViewSt
 }
 
 void ServiceShowDragGuides(ProjektInfo* a, int32_t start, int32_t end, int32_t, int32_t flag) {
-    if (a)
-        g_records[a].guides.push_back(GuideLineRecord{start, end, flag});
+    if (!a)
+        return;
+    Records& records = g_records[a];
+    records.guides.push_back(GuideLineRecord{start, end, flag});
+    std::vector<int32_t> positions;
+    for (int32_t p : {start, end})
+        if (p >= 0)
+            positions.push_back(p);
+    HWND w = ArrangerWindowOf(a);
+    if (!w)
+        return;
+    HDC dc = GetDC(w);
+    InvertGuides(dc, a, records.shownGuides); // the last ones go
+    InvertGuides(dc, a, positions);
+    ReleaseDC(w, dc);
+    records.shownGuides = positions;
 }
 
 UINT ServiceShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, int32_t) {
@@ -248,6 +294,7 @@ bool ServiceIsTrackNotDrawn(SampleInfo* track, ProjektInfo* a) {
 void EndGesture(ProjektInfo* a, bool cut) {
     const Gesture g = g_gesture;
     g_gesture = Gesture::None;
+    HideDragGuides(a);
     if (HWND w = ArrangerWindowOf(a))
         KillTimer(w, ARRANGER_AUTOSCROLL_TIMER);
     EndAutoScroll();
@@ -388,6 +435,23 @@ bool RegisterWindowClass() {
 }
 
 } // namespace
+
+void HideDragGuides(ProjektInfo* a) {
+    auto it = g_records.find(a);
+    if (it == g_records.end() || it->second.shownGuides.empty())
+        return;
+    if (HWND w = ArrangerWindowOf(a)) {
+        HDC dc = GetDC(w);
+        InvertGuides(dc, a, it->second.shownGuides);
+        ReleaseDC(w, dc);
+    }
+    it->second.shownGuides.clear();
+}
+
+std::vector<int32_t> ShownDragGuides(const ProjektInfo* arrangement) {
+    auto it = g_records.find(arrangement);
+    return it == g_records.end() ? std::vector<int32_t>{} : it->second.shownGuides;
+}
 
 void SetArrangerMouseSink(const ArrangerMouseSink* sink) {
     g_hasSink = sink != nullptr;

@@ -78,6 +78,10 @@ struct GuideLineRecord {
     int32_t glr_Flag;
 };
 std::vector<GuideLineRecord> TakeGuideLines(const ProjektInfo* arrangement);
+// The guide lines of a drag are inverted over every shown row at their positions until the next
+// guides replace them or the gesture ends (the window then hides them).
+void HideDragGuides(ProjektInfo* arrangement);
+std::vector<int32_t> ShownDragGuides(const ProjektInfo* arrangement);
 int32_t TakeRowDrawCount(const ProjektInfo* arrangement);
 UINT LastPopupMenu(POINT* screenPoint); // the id of the last menu opened and where, 0 none
 void ForgetArrangerRecords(const ProjektInfo* arrangement);

@@ -400,3 +400,66 @@ TEST_F(ArrangerWindowTest, LostCaptureAndADestroyedWindowEndTheGesture) {
 }
 
 } // namespace
+
+namespace {
+
+// The guide lines of a drag stand inverted over every shown row, survive a row drawn again,
+// make way for the next ones and leave nothing behind when hidden.
+TEST_F(ArrangerWindowTest, GuideLinesAreDrawnOverTheRowsAndLeaveNothingBehind) {
+    model.AddObject(model.Track(a, 1), 100000, 300000, model.Media(SI_MEMORY));
+    for (int i = 0; i < 4; ++i)
+        Row(i).tvs_End = 1000000;
+    UpdateWindow(window);
+    HDC dc = GetDC(window);
+    auto column = [&](int32_t position) {
+        std::vector<COLORREF> pixels;
+        const int32_t x = PositionToViewXClamped(&Row(0), position);
+        for (int i = 0; i < 4; ++i)
+            for (int32_t y = Row(i).tvs_Y; y < Row(i).tvs_Y + Row(i).tvs_Height; ++y)
+                pixels.push_back(GetPixel(dc, x, y));
+        return pixels;
+    };
+    auto inverted = [](const std::vector<COLORREF>& now, const std::vector<COLORREF>& before) {
+        if (now.size() != before.size() || now.empty())
+            return false;
+        for (size_t i = 0; i < now.size(); ++i)
+            if (now[i] != (~before[i] & 0xFFFFFFu))
+                return false;
+        return true;
+    };
+    const std::vector<COLORREF> at150 = column(150000), at300 = column(300000), at700 = column(700000);
+
+    ShowDragGuides(a, 150000, 300000, 0, 2);
+    EXPECT_TRUE(inverted(column(150000), at150)); // over the object and the empty rows alike
+    EXPECT_TRUE(inverted(column(300000), at300));
+    EXPECT_EQ(column(700000), at700);
+    DrawOneCompleteView(dc, a, model.Track(a, 1), &Row(1), 0, 0); // a row drawn again keeps them
+    EXPECT_TRUE(inverted(column(150000), at150));
+
+    ShowDragGuides(a, 700000, -1, 0, 0); // the next guides replace the last
+    EXPECT_EQ(column(150000), at150);
+    EXPECT_EQ(column(300000), at300);
+    EXPECT_TRUE(inverted(column(700000), at700));
+    EXPECT_EQ(views::ShownDragGuides(a), std::vector<int32_t>{700000});
+
+    views::HideDragGuides(a);
+    EXPECT_EQ(column(700000), at700);
+    EXPECT_TRUE(views::ShownDragGuides(a).empty());
+    ReleaseDC(window, dc);
+    ASSERT_EQ(views::TakeGuideLines(a).size(), 2u); // still recorded as asked
+}
+
+// A press and release over an object shows its guides while the button is down and takes them
+// away when it comes up.
+TEST_F(ArrangerWindowTest, AClickShowsTheGuidesUntilTheButtonGoesUp) {
+    model.AddObject(model.Track(a, 0), 100000, 600000, model.Media(SI_MEMORY));
+    for (int i = 0; i < 4; ++i)
+        Row(i).tvs_End = 1000000;
+    const int32_t x = PositionToViewXClamped(&Row(0), 300000), y = Row(0).tvs_Y + Row(0).tvs_Height / 2 - 5;
+    SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    EXPECT_EQ(views::ShownDragGuides(a), (std::vector<int32_t>{100000, 600000}));
+    SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    EXPECT_TRUE(views::ShownDragGuides(a).empty());
+}
+
+} // namespace
