@@ -3,6 +3,7 @@
 
 #include "model/ArrangerMouse.h"
 #include "model/ArrangerRows.h"
+#include "model/Ruler.h"
 #include "model/ModelWalk.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
@@ -298,11 +299,19 @@ void EndGesture(ProjektInfo* a, bool cut) {
     if (HWND w = ArrangerWindowOf(a))
         KillTimer(w, ARRANGER_AUTOSCROLL_TIMER);
     EndAutoScroll();
-    if (g == Gesture::Knob)
-        KnobLButtonUp(a, 0, 0);
-    if (cut && g == Gesture::Sink && g_hasSink && g_sink.cancel)
+    if (cut && g != Gesture::None && g_hasSink && g_sink.cancel)
         g_sink.cancel(a);
 }
+
+// Whether the press began something the mouse drags on: an object, a lasso, the view at a grid
+// line, a marker or a range. Only those scroll the view when the mouse leaves it.
+bool GestureFollowsMouse() {
+    const ArrangerGesture& g = GetArrangerGesture();
+    return g.ag_Armed || g.ag_Lasso || g.ag_GridMarkerX >= 0 || GetRulerGestureRow() ||
+           IsRulerSelectingRange();
+}
+
+DWORD g_pressTick = 0;
 
 LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto it = g_windows.find(hwnd);
@@ -334,45 +343,51 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_LBUTTONDOWN:
-        if (!a)
+        if (!a || !g_hasSink || !g_sink.lButtonDown)
             return 0;
         SetCapture(hwnd);
-        if (KnobLButtonDown(a, x, y)) {
-            g_gesture = GetKnobDragState().kds_Active ? Gesture::Knob : Gesture::None;
-            if (g_gesture == Gesture::None)
-                ReleaseCapture();
-            InvalidateRect(hwnd, nullptr, FALSE);
-            return 0;
-        }
+        g_pressTick = GetTickCount();
         g_gesture = Gesture::Sink;
-        if (g_hasSink && g_sink.lButtonDown) {
+        {
             HDC dc = GetDC(hwnd);
             g_sink.lButtonDown(dc, a, x, y, keys);
             ReleaseDC(hwnd, dc);
         }
-        if (g_gesture == Gesture::Sink) {
+        if (g_gesture != Gesture::Sink)
+            return 0; // the press ended it (a closed window, a menu)
+        if (GetKnobDragState().kds_Active) {
+            g_gesture = Gesture::Knob;
+        } else if (GestureFollowsMouse()) {
             TrackViewState* row = nullptr;
             FindNearestRow(a, -1, x, y, nullptr, &row);
             BeginAutoScroll(a, row, 0);
             SetTimer(hwnd, ARRANGER_AUTOSCROLL_TIMER, ARRANGER_AUTOSCROLL_MS, nullptr);
         }
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    case WM_RBUTTONDOWN:
+        if (a && g_hasSink && g_sink.rButtonDown) {
+            HDC dc = GetDC(hwnd);
+            g_sink.rButtonDown(dc, a, x, y, keys);
+            ReleaseDC(hwnd, dc);
+        }
         return 0;
     case WM_MOUSEMOVE:
         if (!a)
             return 0;
-        if (g_gesture == Gesture::Knob) {
-            KnobMouseMove(a, x, y);
-            InvalidateRect(hwnd, nullptr, FALSE);
-        } else if (g_hasSink && g_sink.mouseMove) {
+        if (g_hasSink && g_sink.mouseMove)
             g_sink.mouseMove(a, x, y, keys);
-        }
+        if (g_gesture == Gesture::Knob)
+            InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
     case WM_LBUTTONUP:
         if (!a)
             return 0;
-        if (g_gesture == Gesture::Sink && g_hasSink && g_sink.lButtonUp) {
+        if (g_gesture != Gesture::None && g_hasSink && g_sink.lButtonUp) {
+            const int32_t held =
+                static_cast<int32_t>(std::min<DWORD>(GetTickCount() - g_pressTick, INT32_MAX));
             HDC dc = GetDC(hwnd);
-            g_sink.lButtonUp(dc, a, x, y, keys);
+            g_sink.lButtonUp(dc, a, x, y, keys, held);
             ReleaseDC(hwnd, dc);
         }
         EndGesture(a, false);
@@ -407,21 +422,31 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-// The arranger's own mouse handling on rows and objects.
+// The model's mouse handling: the ruler first, which passes on to the thumbs and the rows. The
+// left button moves START when it lands beside every marker flag.
 void SinkDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
-    ArrangerLButtonDown(dc, a, x, y, keys, 0, false);
+    RulerLButtonDown(dc, a, x, y, keys, 1);
 }
 void SinkMove(ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
-    ArrangerMouseMove(a, x, y, keys, 0, 0);
+    RulerMouseMove(a, x, y, keys);
 }
-void SinkUp(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
-    ArrangerLButtonUp(dc, a, x, y, keys);
+void SinkUp(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keys, int32_t clickMs) {
+    RulerLButtonUp(dc, a, x, y, keys, clickMs);
 }
 void SinkDblClk(ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
-    ArrangerLButtonDblClk(a, x, y, keys);
+    RulerLButtonDblClk(a, x, y, keys);
 }
-constexpr ArrangerMouseSink kArrangerMouse{&SinkDown, &SinkMove, &SinkUp, &SinkDblClk,
-                                           &CancelArrangerGesture};
+void SinkRDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
+    RulerRButtonDown(dc, a, x, y, keys);
+}
+void SinkCancel(ProjektInfo* a) {
+    CancelRulerGesture();
+    if (GetKnobDragState().kds_Active || GetKnobDragState().kds_ViewButtonPressed)
+        KnobLButtonUp(a, 0, 0);
+    CancelArrangerGesture(a);
+}
+constexpr ArrangerMouseSink kArrangerMouse{&SinkDown,   &SinkMove,  &SinkUp,
+                                           &SinkDblClk, &SinkRDown, &SinkCancel};
 
 bool RegisterWindowClass() {
     WNDCLASSA wc{};

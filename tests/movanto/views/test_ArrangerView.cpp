@@ -15,6 +15,7 @@
 
 #include <win32/messagebox.h>
 #include <win32/present.h>
+#include <win32/timeapi.h>
 #include <win32/userinject.h>
 #include <windows.h>
 
@@ -460,6 +461,84 @@ TEST_F(ArrangerWindowTest, AClickShowsTheGuidesUntilTheButtonGoesUp) {
     EXPECT_EQ(views::ShownDragGuides(a), (std::vector<int32_t>{100000, 600000}));
     SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
     EXPECT_TRUE(views::ShownDragGuides(a).empty());
+}
+
+} // namespace
+
+namespace {
+
+struct SinkRecord {
+    std::vector<std::string> calls;
+    int32_t clickMs = -2;
+} g_sinkRecord;
+
+void RecordDown(HDC, ProjektInfo*, int32_t, int32_t, uint32_t) {
+    g_sinkRecord.calls.push_back("down");
+}
+void RecordMove(ProjektInfo*, int32_t, int32_t, uint32_t) {
+    g_sinkRecord.calls.push_back("move");
+}
+void RecordUp(HDC, ProjektInfo*, int32_t, int32_t, uint32_t, int32_t clickMs) {
+    g_sinkRecord.calls.push_back("up");
+    g_sinkRecord.clickMs = clickMs;
+}
+void RecordDblClk(ProjektInfo*, int32_t, int32_t, uint32_t) {
+    g_sinkRecord.calls.push_back("dblclk");
+}
+void RecordRDown(HDC, ProjektInfo*, int32_t, int32_t, uint32_t) {
+    g_sinkRecord.calls.push_back("rdown");
+}
+void RecordCancel(ProjektInfo*) {
+    g_sinkRecord.calls.push_back("cancel");
+}
+
+// The window tells the button-up how long the button was held, by the tick clock that message
+// times and double clicks read.
+TEST_F(ArrangerWindowTest, TheButtonUpTellsHowLongTheButtonWasHeld) {
+    const views::ArrangerMouseSink sink{&RecordDown,   &RecordMove,  &RecordUp,
+                                        &RecordDblClk, &RecordRDown, &RecordCancel};
+    views::SetArrangerMouseSink(&sink);
+    win32::SetManualTickCount(true, 100000);
+    for (ULONGLONG held : {0ull, 499ull, 1200ull}) {
+        g_sinkRecord = SinkRecord{};
+        SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(300, 100));
+        win32::AdvanceTickCount(held);
+        SendMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(310, 100));
+        SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(310, 100));
+        EXPECT_EQ(g_sinkRecord.clickMs, static_cast<int32_t>(held));
+        EXPECT_EQ(g_sinkRecord.calls, (std::vector<std::string>{"down", "move", "up"}));
+    }
+    win32::SetManualTickCount(false);
+    g_sinkRecord = SinkRecord{};
+    SendMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(300, 100));
+    EXPECT_EQ(g_sinkRecord.calls, std::vector<std::string>{"rdown"});
+    views::RegisterArrangerViews();
+}
+
+// Through the window the ruler sees the press first: on the horizontal thumb it drags the
+// thumb, and the arranger never hears of it.
+TEST_F(ArrangerWindowTest, APressOnTheThumbDragsItAndReachesNoObject) {
+    a->pi_ViewFirstTrack[0] = 0;
+    a->pi_ViewLastTrack[0] = 4;
+    for (int i = 0; i < 4; ++i) {
+        Row(i).tvs_Start = 0;
+        Row(i).tvs_End = 100000;
+    }
+    const RECT knob = GetArrangerViewLayout(a)->avl_Knobs[3];
+    int32_t low = 0, high = 0;
+    ASSERT_TRUE(GetKnobThumb(a, 3, &low, &high));
+    const int32_t y = (knob.top + knob.bottom) / 2;
+    SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((low + high) / 2, y));
+    EXPECT_TRUE(GetKnobDragState().kds_Active);
+    EXPECT_FALSE(IsAutoScrolling());
+    SendMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((low + high) / 2 + 20, y));
+    EXPECT_GT(Row(0).tvs_Start, 0);
+    EXPECT_EQ(Row(0).tvs_End - Row(0).tvs_Start, 100000);
+    EXPECT_EQ(Row(3).tvs_Start, Row(0).tvs_Start);
+    SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM((low + high) / 2 + 20, y));
+    EXPECT_FALSE(GetKnobDragState().kds_Active);
+    EXPECT_EQ(GetArrangerGesture().ag_ClickedTrackIndex, -1);
+    EXPECT_EQ(GetCapture(), nullptr);
 }
 
 } // namespace
