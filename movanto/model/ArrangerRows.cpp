@@ -1,6 +1,8 @@
 // Rows, knobs, view buttons, automatic scrolling and the saved view states of the arranger.
 #include "model/ArrangerRows.h"
 
+#include "model/StoryboardMouse.h"
+
 #include "audio/samples/PlaybackState.h"
 #include "core/AppServices.h"
 #include "model/ModelWalk.h"
@@ -228,6 +230,9 @@ int32_t FindTrackIndexAtScreenPoint(ProjektInfo* arrangement, int32_t x, int32_t
                                     uint32_t flags) {
     if (!arrangement)
         return -1;
+    // The storyboard's own layout answers first.
+    if (const int32_t row = StoryboardRowSearch(arrangement, x, y, window, flags); row >= 0)
+        return row;
     POINT p{x, y};
     if (flags & FIND_SCREEN_POINT) {
         HWND w = window;

@@ -119,7 +119,7 @@ TEST_F(HitRegionsTest, EdgesOutsideTheVisibleSpanLoseTheirRegions) {
     EXPECT_FALSE(HasRegion(regions, OR_END_SQUARE));
 }
 
-TEST_F(HitRegionsTest, TransitionsGetTheEffectSwitchAndStoryboardsNothing) {
+TEST_F(HitRegionsTest, TransitionsGetTheEffectSwitchAndStoryboardClipsTheirButtons) {
     PlayListEntry* o = Object(10000, 30000);
     o->ple_Flags2 |= PLE2_TRANSITION;
     views::CalcObjectHitRects(&regions, o, &row, model.Track(a, 0), a);
@@ -129,8 +129,26 @@ TEST_F(HitRegionsTest, TransitionsGetTheEffectSwitchAndStoryboardsNothing) {
     views::CalcObjectHitRects(&regions, o, &row, model.Track(a, 0), a);
     EXPECT_FALSE(HasRegion(regions, OR_EFFECT_SWITCH));
 
-    a->pi_DrawMode = 0; // a storyboard layout
-    EXPECT_EQ(views::CalcObjectHitRects(&regions, o, &row, model.Track(a, 0), a), 0);
+    a->pi_DrawMode = 0; // a storyboard layout: the clip's buttons instead
+    row.tvs_Height = 60;
+    EXPECT_EQ(views::CalcObjectHitRects(&regions, o, &row, model.Track(a, 0), a), 6);
+    struct Case {
+        TObjectRegion region;
+        RECT rect;
+    } const cases[] = {
+        {OR_SB_TRANSITION_LEFT, {200, 74, 212, 86}}, {OR_SB_TRANSITION_RIGHT, {388, 74, 400, 86}},
+        {OR_SB_PICTURE_EDIT, {200, 98, 212, 110}},   {OR_SB_CURSOR, {212, 98, 224, 110}},
+        {OR_SB_TITLE, {224, 98, 236, 110}},          {OR_SB_MENU, {380, 98, 400, 110}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(HasRegion(regions, c.region)) << c.region;
+        EXPECT_TRUE(Same(regions.ohr_Rects[c.region], c.rect)) << c.region;
+    }
+    EXPECT_FALSE(HasRegion(regions, OR_START_STRIP));
+    EXPECT_FALSE(HasRegion(regions, OR_EFFECT_SWITCH));
+    // A narrow clip keeps only its transition buttons; under 12 pixels nothing.
+    EXPECT_EQ(views::CalcObjectHitRects(&regions, Object(10000, 16000), &row, model.Track(a, 0), a), 2);
+    EXPECT_EQ(views::CalcObjectHitRects(&regions, Object(10000, 11100), &row, model.Track(a, 0), a), 0);
     EXPECT_EQ(views::CalcObjectHitRects(&regions, nullptr, &row, nullptr, a), 0);
     EXPECT_EQ(views::CalcObjectHitRects(nullptr, o, &row, nullptr, a), 0);
 }
