@@ -115,9 +115,10 @@ void PaintCurvesPlainly(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewStat
     DeleteObject(pen);
 }
 
-// A guide line is inverted over the row's height, so drawing it twice takes it away.
-void InvertGuideInRow(HDC dc, const TrackViewState& row, int32_t position) {
-    if (position < row.tvs_Start || position > row.tvs_End || row.tvs_Height <= 0)
+// The cursor line and a drag's guide lines are inverted over the row's height, so drawing one
+// twice at a position takes it away.
+void InvertLineInRow(HDC dc, const TrackViewState& row, int32_t position) {
+    if (!dc || position < row.tvs_Start || position > row.tvs_End || row.tvs_Height <= 0)
         return;
     const int32_t x = PositionToViewXClamped(&row, position);
     const int old = SetROP2(dc, R2_NOT);
@@ -138,7 +139,7 @@ void InvertGuides(HDC dc, ProjektInfo* a, const std::vector<int32_t>& positions)
         for (SampleInfo* t = FirstTrack(a); t; t = NextTrack(t), ++index)
             if (IsRowShown(a, v, index))
                 for (int32_t p : positions)
-                    InvertGuideInRow(dc, t->si_TrackViews[v], p);
+                    InvertLineInRow(dc, t->si_TrackViews[v], p);
     }
 }
 
@@ -167,20 +168,9 @@ void PaintRow(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row) {
     }
     Records& records = g_records[a];
     for (int32_t p : records.shownGuides)
-        InvertGuideInRow(dc, *row, p);
+        InvertLineInRow(dc, *row, p);
     RestoreDC(dc, saved);
     ++records.rowsDrawn;
-}
-
-// The cursor line is inverted, so drawing it twice at a position takes it away.
-void InvertCursorLine(HDC dc, const TrackViewState& row, int32_t position) {
-    if (!dc || position < row.tvs_Start || position > row.tvs_End)
-        return;
-    const int32_t x = PositionToViewXClamped(&row, position);
-    const int old = SetROP2(dc, R2_NOT);
-    MoveToEx(dc, x, row.tvs_Y, nullptr);
-    LineTo(dc, x, row.tvs_Y + row.tvs_Height);
-    SetROP2(dc, old);
 }
 
 int32_t ViewOfRow(ProjektInfo* a, const TrackViewState* row) {
@@ -241,7 +231,7 @@ void ServiceDrawOneCompleteView(HDC dc, ProjektInfo* a, SampleInfo* track, Track
 void ServiceDrawCursorLine(HDC dc, ProjektInfo*, SampleInfo*, TrackViewState* row, int32_t position, int,
                            MarkerListEntry*) {
     if (row)
-        InvertCursorLine(dc, *row, position);
+        InvertLineInRow(dc, *row, position);
 }
 
 void ServiceDrawViewScrollThumb(HDC dc, ProjektInfo* a, SampleInfo*, TrackViewState* row, int32_t gadget) {
@@ -639,7 +629,7 @@ void PaintArrangerViews(HDC dc, ProjektInfo* a) {
                 continue;
             TrackViewState* row = &t->si_TrackViews[v];
             PaintRow(dc, a, t, row);
-            InvertCursorLine(dc, *row, a->RangeInfo.ri_Left);
+            InvertLineInRow(dc, *row, a->RangeInfo.ri_Left);
             CommitDrawnSpan(row, 1);
         }
         PaintKnob(dc, a, v);
