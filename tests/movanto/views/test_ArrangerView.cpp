@@ -7,6 +7,7 @@
 #include "model/ArrangerMouse.h"
 #include "model/ArrangerRows.h"
 #include "model/ObjectList.h"
+#include "model/Ruler.h"
 #include "model/PlayListEntry.h"
 #include "model/SearchServices.h"
 #include "model/TrackViews.h"
@@ -557,6 +558,30 @@ TEST_F(ArrangerWindowTest, APressOnTheThumbDragsItAndReachesNoObject) {
     EXPECT_FALSE(GetKnobDragState().kds_Active);
     EXPECT_EQ(GetArrangerGesture().ag_ClickedTrackIndex, -1);
     EXPECT_EQ(GetCapture(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A press in a view's marker strip belongs to the ruler; capture lost in the middle of it ends
+// the ruler's gesture as well.
+TEST_F(ArrangerWindowTest, LostCaptureEndsAGestureTheRulerOwns) {
+    for (int i = 0; i < 4; ++i)
+        Row(i).tvs_End = 1000000;
+    const int32_t y = RulerTop(&Row(0)) + 6, x = Row(0).tvs_X + 200;
+    SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    ASSERT_EQ(GetRulerGestureRow(), &Row(0));
+    EXPECT_EQ(GetArrangerGesture().ag_ClickedTrackIndex, -1); // the rows never saw it
+    EXPECT_TRUE(IsAutoScrolling());
+    HWND other = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 900, 0, 50, 50, nullptr, nullptr,
+                                 nullptr, nullptr);
+    SetCapture(other);
+    win32::PumpPendingMessages();
+    EXPECT_EQ(GetRulerGestureRow(), nullptr);
+    EXPECT_FALSE(IsAutoScrolling());
+    ReleaseCapture();
+    DestroyWindow(other);
 }
 
 } // namespace
