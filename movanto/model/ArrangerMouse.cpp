@@ -43,7 +43,6 @@ using modelwalk::IsTransition;
 
 namespace {
 
-ArrangerGesture Gesture;
 int32_t ScrubPlayRequests = 0;
 ArrangerEditorRequest EditorRequest{AE_NONE, nullptr, 0};
 
@@ -72,6 +71,9 @@ ArrangerGesture Fresh() {
     g.ag_LassoStartTrack = g.ag_LassoEndTrack = -1;
     return g;
 }
+
+// The program-wide gesture: none yet (no row clicked, no grid-marker drag).
+ArrangerGesture Gesture = Fresh();
 
 // The gesture's state goes, and with it the storyboard handler's reference.
 void ResetGesture() {
