@@ -303,6 +303,19 @@ bool GestureFollowsMouse() {
 
 DWORD g_pressTick = 0;
 
+// Whether the point lies on a thumb or a view button, whose looks the window paints anew.
+bool OnThumbsOrButtons(ProjektInfo* a, int32_t x, int32_t y) {
+    if (FindScrollKnobAt(a, x, y) >= 0)
+        return true;
+    const ArrangerViewLayout* layout = GetArrangerViewLayout(a);
+    for (const auto& view : layout->avl_Buttons)
+        for (const ViewButtonState& b : view)
+            if (!IsRectEmpty(&b.vb_Rect) && x >= b.vb_Rect.left && x <= b.vb_Rect.right &&
+                y >= b.vb_Rect.top && y <= b.vb_Rect.bottom)
+                return true;
+    return false;
+}
+
 LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto it = g_windows.find(hwnd);
     ProjektInfo* a = it == g_windows.end() ? nullptr : it->second;
@@ -338,6 +351,10 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         SetCapture(hwnd);
         g_pressTick = GetTickCount();
         g_gesture = Gesture::Sink;
+        // Only the thumbs and buttons are painted anew: a repaint would take away what the
+        // press drew straight into the window (the lasso, inverted lines).
+        if (OnThumbsOrButtons(a, x, y))
+            InvalidateRect(hwnd, nullptr, FALSE);
         {
             HDC dc = GetDC(hwnd);
             g_sink.lButtonDown(dc, a, x, y, keys);
@@ -353,7 +370,6 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             BeginAutoScroll(a, row, 0);
             SetTimer(hwnd, ARRANGER_AUTOSCROLL_TIMER, ARRANGER_AUTOSCROLL_MS, nullptr);
         }
-        InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
     case WM_RBUTTONDOWN:
         if (a && g_hasSink && g_sink.rButtonDown) {

@@ -585,3 +585,32 @@ TEST_F(ArrangerWindowTest, LostCaptureEndsAGestureTheRulerOwns) {
 }
 
 } // namespace
+
+namespace {
+
+// A press paints the window anew only on the thumbs and buttons: on the rows a repaint would
+// take away the lasso the press drew straight into the window.
+TEST_F(ArrangerWindowTest, OnlyPressesOnTheThumbsPaintTheWindowAnew) {
+    for (int i = 0; i < 4; ++i)
+        Row(i).tvs_End = 1000000;
+    const RECT knob = GetArrangerViewLayout(a)->avl_Knobs[3];
+    struct Case {
+        const char* what;
+        int32_t x, y;
+        bool repainted;
+    } const cases[] = {
+        {"a row, off every object: a lasso", Row(1).tvs_X + 300, Row(1).tvs_Y + 5, false},
+        {"the marker strip", Row(0).tvs_X + 300, RulerTop(&Row(0)) + 6, false},
+        {"the horizontal thumb", (knob.left + knob.right) / 2, (knob.top + knob.bottom) / 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UpdateWindow(window);
+        SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.x, c.y));
+        RECT update{};
+        EXPECT_EQ(GetUpdateRect(window, &update, FALSE) != FALSE, c.repainted);
+        SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(c.x, c.y));
+    }
+}
+
+} // namespace
