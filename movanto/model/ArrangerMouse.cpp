@@ -2,10 +2,14 @@
 #include "model/ArrangerMouse.h"
 
 #include "audio/samples/PlaybackState.h"
+#include "core/AppServices.h"
 #include "core/Logger.h"
 #include "core/ProgramListeners.h"
 #include "model/ArrangementEditing.h"
 #include "model/ArrangementLength.h"
+#include "model/ArrangerRows.h"
+#include "model/CurveEditing.h"
+#include "model/EffectParams.h"
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
 #include "model/ModelWalk.h"
@@ -17,6 +21,9 @@
 #include "model/ObjectsOnTracks.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
+#include "model/RubberCurves.h"
+#include "model/StoryboardMouse.h"
+#include "model/TimeStretch.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "model/SearchServices.h"
@@ -36,7 +43,6 @@ using modelwalk::IsTransition;
 
 namespace {
 
-ArrangerGesture Gesture;
 int32_t ScrubPlayRequests = 0;
 ArrangerEditorRequest EditorRequest{AE_NONE, nullptr, 0};
 
@@ -65,6 +71,79 @@ ArrangerGesture Fresh() {
     g.ag_LassoStartTrack = g.ag_LassoEndTrack = -1;
     return g;
 }
+
+// The program-wide gesture: none yet (no row clicked, no grid-marker drag).
+ArrangerGesture Gesture = Fresh();
+
+// The gesture's state goes, and with it the storyboard handler's reference.
+void ResetGesture() {
+    IStoryboardMouseHandler* handler = Gesture.ag_Storyboard;
+    Gesture = Fresh();
+    if (handler)
+        handler->Release();
+}
+
+ArrangerNeighbourHooks NeighbourHooks{};
+
+bool EffectPagesHoldEdit() {
+    return NeighbourHooks.effectPagesHoldEdit && NeighbourHooks.effectPagesHoldEdit();
+}
+
+// A new storyboard handler is offered the press; it stays only when it takes it.
+bool OfferStoryboardHandler(ProjektInfo* a, PlayListEntry* o, uint32_t keyFlags, int32_t x, int32_t y) {
+    IStoryboardMouseHandler* handler = StartStoryboardMouseHandler(a);
+    if (!handler)
+        return false;
+    HWND window = GetArrangerViewLayout(a)->avl_Window;
+    if (!handler->OnLButtonDown(a, o, window, keyFlags, x, y)) {
+        handler->Release();
+        return false;
+    }
+    if (Gesture.ag_Storyboard)
+        Gesture.ag_Storyboard->Release();
+    Gesture.ag_Storyboard = handler;
+    Gesture.ag_StoryboardObject = o;
+    Gesture.ag_Arrangement = Gesture.ag_Current = Gesture.ag_Origin = a;
+    return true;
+}
+
+// The START marker goes to the clip's picture start, as the storyboard's buttons want.
+void MoveStartToPictureStart(ProjektInfo* a, PlayListEntry* o) {
+    const int32_t at = GetPLEStartPosition(o);
+    if (MarkerListEntry* start = at >= 0 ? FindCursorEntry(a, MT_START, nullptr) : nullptr)
+        MoveCursorEntry(a, start, at, -1, 0, nullptr);
+}
+
+// The effect direction of an effect object or a picture placed like a transition: mode 1 sets
+// it, mode 2 clears it.
+void ToggleEffectDirection(PlayListEntry* o, int32_t mode) {
+    if (mode == 1)
+        o->ple_Flags |= PLE_EFFECT_REVERSED;
+    else
+        o->ple_Flags &= ~PLE_EFFECT_REVERSED;
+}
+
+// An audio object's tempo from its source to this arrangement (the source's beat information
+// against the arrangement's tempo); 0 when the source tells no tempo.
+double SourceTempoFactor(const ProjektInfo* a, const PlayListEntry* o) {
+    const double source = o->ple_PI ? GetBeatInfoValue(o->ple_PI, 0) : -1.0;
+    if (!(source > 0.0) || !(a->pi_BPM > 0.0))
+        return 0.0;
+    return a->pi_BPM / source;
+}
+
+bool IsStretched(const ProjektInfo* a, const PlayListEntry* o) {
+    return !FactorIsOne(GetPLETSPSFactor(o, TSPS_FACTOR_TEMPO, a));
+}
+
+bool IsPlacedLikeTransition(const PlayListEntry* o) {
+    return IsTransition(o) && IsKind(o, SI_PICTURE);
+}
+
+constexpr uint32_t kEffectSwitched = 0x2000u;
+constexpr UINT kNoOriginalSoundMessage = 3336;
+constexpr UINT kNoAudioObjectMessage = 5133;
+constexpr int32_t kMoveObjectCursor = 1022;
 
 bool InStoryboardMode(const ProjektInfo* a) {
     return (GetDrawModeProperties(a->pi_DrawMode) & DRAWMODE_STORYBOARD) != 0;
@@ -121,37 +200,106 @@ UINT TransitionButtonMenu(ProjektInfo* a, SampleInfo* track, PlayListEntry* o, b
     return IDR_MENU_TRANSITIONS_INTRO;
 }
 
-// What the region under the point means: a drag mode, or a menu (its id; 0 none). A menu from a
-// transition button keeps the object's group out of the selection.
+// What the region under the point means: a drag mode, a menu (its id; 0 none), or one of the
+// storyboard's decisions. A menu from a transition button keeps the object's group out of the
+// selection.
+enum class Decision { None, Menu, Title, Audio, Length, PictureEditor, Storyboard };
 struct RegionDecision {
+    Decision kind = Decision::None;
     UINT menu = 0;
     bool transitionButton = false;
     bool objectMenuButton = false;
+    bool frameShown = false; // the effect switch showed the frame at the cursor
 };
 
-RegionDecision DecideRegion(const ObjectHitRegions& r, ProjektInfo* a, SampleInfo* track, PlayListEntry* o,
-                            int32_t x, int32_t y) {
+// The intro button stands one automatic-scroll step left of the first transition button.
+bool InIntroButton(const ObjectHitRegions& r, int32_t x, int32_t y) {
+    if (!HasRegion(r, OR_SB_TRANSITION_LEFT))
+        return false;
+    RECT intro = r.ohr_Rects[OR_SB_TRANSITION_LEFT];
+    OffsetRect(&intro, -GetAutoScrollStep(1), 0);
+    return PtInRectInclusive(intro, x, y);
+}
+
+RegionDecision DecideRegion(const ObjectHitRegions& r, ProjektInfo* a, SampleInfo* track, TrackViewState* row,
+                            PlayListEntry* o, uint32_t keyFlags, int32_t x, int32_t y) {
     RegionDecision d;
     int32_t* modes = GetMoveState();
     const bool effect = IsKind(o, SI_EFFECTLIB);
+    const bool picture = IsKind(o, SI_PICTURE);
+    const bool storyboard = InStoryboardMode(a);
     auto in = [&](TObjectRegion region) { return InRegion(r, region, x, y); };
     if (in(OR_SB_TRANSITION_LEFT) || in(OR_SB_TRANSITION_RIGHT)) {
         d.transitionButton = true;
+        d.kind = Decision::Menu;
         d.menu = TransitionButtonMenu(a, track, o, in(OR_SB_TRANSITION_LEFT));
+    } else if (storyboard && !GetPrevClipObject(o) && InIntroButton(r, x, y)) {
+        o->ple_EditFlags |= kEditIntro;
+        d.kind = Decision::Menu;
+        d.menu = IDR_MENU_TRANSITIONS_INTRO;
+    } else if (picture && in(OR_SB_PICTURE_EDIT)) {
+        d.kind = Decision::PictureEditor;
+    } else if (!picture && in(OR_SB_MENU)) {
+        if (storyboard)
+            MoveStartToPictureStart(a, o);
+        d.kind = Decision::Audio;
+    } else if (picture && in(OR_SB_CURSOR)) { // the storyboard's length button
+        if (storyboard) {
+            MoveStartToPictureStart(a, o);
+            for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+                InvalidateTrackViews(t, -1);
+        }
+        d.kind = Decision::Length;
+    } else if (in(OR_SB_TITLE)) {
+        if (storyboard)
+            MoveStartToPictureStart(a, o);
+        d.kind = Decision::Title;
+    } else if (in(OR_EFFECT_SWITCH) && (effect || IsPlacedLikeTransition(o))) {
+        o->ple_Flags |= kEffectSwitched;
+        ToggleEffectDirection(o, (o->ple_Flags & PLE_EFFECT_REVERSED) ? 2 : 1);
+        o->ple_Flags |= PLE_CHANGED;
+        ++track->si_ChangeWords[0];
+        RedrawChangedTracks(a);
+        const int32_t cursor = a->RangeInfo.ri_Left;
+        if (cursor >= o->ple_StartZeit && cursor < o->ple_EndZeit) {
+            DrawRealTimeBMPandAvi(a, cursor, 0);
+            d.frameShown = true;
+        }
     } else if (!effect && in(OR_FADE_IN)) {
         modes[DRAG_MODE_FADE_IN] = 1;
     } else if (!effect && in(OR_FADE_OUT)) {
         modes[DRAG_MODE_FADE_OUT] = 1;
     } else if (!effect && in(OR_VOLUME)) {
         modes[DRAG_MODE_VOLUME] = 1;
+    } else if (row && OfferStoryboardHandler(a, o, keyFlags, x, y)) {
+        d.kind = Decision::Storyboard;
     } else if (in(OR_START_STRIP) || in(OR_START_SQUARE)) {
         modes[DRAG_MODE_START_TRIM] = 1;
     } else if (in(OR_END_STRIP) || in(OR_END_SQUARE)) {
         modes[DRAG_MODE_END_TRIM] = 1;
     } else if (in(OR_MENU_BUTTON)) {
         d.objectMenuButton = true;
+    } else if (HCURSOR move = LoadCursorA(nullptr, MAKEINTRESOURCEA(kMoveObjectCursor))) {
+        SetCursor(move);
     }
     return d;
+}
+
+// The audio decision of a storyboard: the picture's own sound gets the volume dialog; without
+// one the user hears why.
+void DecideAudio(ProjektInfo* a, PlayListEntry* o) {
+    if (PlayListEntry* audio = GetAudioOfVideoObject(a, o)) {
+        SetActiveObject(a, audio, false);
+        AskEditor(AE_VOLUME_DIALOG, audio);
+        return;
+    }
+    const MarkerListEntry* start = FindCursorEntry(a, MT_START, nullptr);
+    const int32_t at = start ? start->mle_StartSample : a->RangeInfo.ri_Left;
+    bool soundAtStart = false;
+    EachObject(a, [&](SampleInfo*, int32_t, PlayListEntry* p) {
+        soundAtStart |= IsKind(p, SI_AUDIO_MASK) && p->ple_StartZeit <= at && p->ple_EndZeit > at;
+    });
+    ShowMessageByID(soundAtStart ? kNoOriginalSoundMessage : kNoAudioObjectMessage, MB_OK);
 }
 
 // The object menus: effect settings, audio objects, video and pictures.
@@ -241,7 +389,7 @@ bool GestureAlive() {
     for (ProjektInfo* p :
          {g.ag_Arrangement, g.ag_Current, g.ag_Origin, g.ag_ScrubArrangement, g.ag_PreviewArrangement})
         if (p && !IsOpenArrangement(p)) {
-            g = Fresh();
+            ResetGesture();
             ClearMoveState();
             return false;
         }
@@ -280,11 +428,17 @@ SampleInfo* FindTrackAtPoint(ProjektInfo* a, int32_t x, int32_t y) {
 }
 
 bool HitTestObject(PlayListEntry* o, TrackViewState* row, ProjektInfo* a, SampleInfo*, int32_t x, int32_t y,
-                   const ObjectHitRegions*, bool viaTransitions) {
+                   const ObjectHitRegions* regions, bool viaTransitions) {
     if (!o || !row || !a)
         return false;
     if (InStoryboardMode(a) && IsTransition(o))
         return false;
+    // A clip's transition buttons, and in front of the first clip its intro button, belong to it.
+    if (regions &&
+        (InRegion(*regions, OR_SB_TRANSITION_LEFT, x, y) || InRegion(*regions, OR_SB_TRANSITION_RIGHT, x, y)))
+        return true;
+    if (regions && InStoryboardMode(a) && !GetPrevClipObject(o) && InIntroButton(*regions, x, y))
+        return true;
     const int32_t p = ViewXToPosition(row, x);
     int32_t start = 0, end = 0;
     GetObjectDisplaySpan(o, row, a, &start, &end);
@@ -546,7 +700,7 @@ void CancelArrangerGesture(ProjektInfo* a) {
             FinishDrag(g.ag_Arrangement, nullptr);
     }
     ClearMoveState();
-    g = Fresh();
+    ResetGesture();
 }
 
 void ArrangerLButtonDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFlags, int32_t,
@@ -559,7 +713,7 @@ void ArrangerLButtonDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t 
     if (Gesture.ag_Armed || Gesture.ag_ScrubArrangement || Gesture.ag_Lasso || Gesture.ag_GridMarkerX >= 0)
         CancelArrangerGesture(nullptr);
     ArrangerGesture& g = Gesture;
-    g = Fresh();
+    ResetGesture();
     ClearTrackChangeCounters(a);
     TrackViewState* row = nullptr;
     SampleInfo* track = nullptr;
@@ -579,6 +733,15 @@ void ArrangerLButtonDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t 
         return;
     }
 
+    // 4. The curve tool switches on the volume curve of the audio object under the point.
+    if (GetEditToolWord() == ARR_TOOL_CURVES && !EffectPagesHoldEdit()) {
+        PlayListEntry* under = FindObjectAtPoint(a, x, y);
+        if (under && IsKind(under, SI_AUDIO_MASK)) {
+            SetRubberCurveActive(under, RFX_VOLUME);
+            RedrawObject(under, a);
+        }
+    }
+
     // 5., 6. The object under the point, from the last of the row.
     PlayListEntry* hit = nullptr;
     ObjectHitRegions regions{};
@@ -594,17 +757,24 @@ void ArrangerLButtonDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t 
     }
     Notify(a, hit, PE_OBJECT_PRESSED);
 
+    // The object the storyboard's handler is offered at the end, when no decision was made.
+    PlayListEntry* handlerObject = nullptr;
     if (hit) {
         g.ag_ClickedPosition = position;
         SetActiveObject(a, hit, false);
         ClearMoveState();
-        RegionDecision decision = DecideRegion(regions, a, track, hit, x, y);
+        RegionDecision decision = DecideRegion(regions, a, track, row, hit, keyFlags, x, y);
+        if (decision.kind == Decision::Storyboard)
+            return; // the storyboard's handler owns the gesture
         if (decision.objectMenuButton && !noMenu) {
             // A title's menu button opens the title as a double click does.
             if (IsKind(hit, SI_TITLE)) {
                 ArrangerLButtonDblClk(a, x, y, keyFlags);
                 return;
             }
+            if (InStoryboardMode(a))
+                MoveStartToPictureStart(a, hit);
+            decision.kind = Decision::Menu;
             decision.menu = ObjectMenuId(hit);
         }
         // 3. Narrow objects have no regions: select and move.
@@ -644,7 +814,8 @@ void ArrangerLButtonDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t 
         g.ag_ClickEvent = m[DRAG_MODE_START_TRIM] ? PE_OBJECT_START_EDGE
                           : m[DRAG_MODE_END_TRIM] ? PE_OBJECT_END_EDGE
                                                   : PE_OBJECT_CLICKED;
-        ShowDragInfoForMode(a, track, hit, true, 0);
+        if (!decision.frameShown)
+            ShowDragInfoForMode(a, track, hit, true, 0);
         MarkTracksWithSelection(a);
 
         // 7. The audio preview plays the object instead of dragging it.
@@ -656,19 +827,47 @@ void ArrangerLButtonDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t 
             g.ag_PreviewArrangement = a;
             ++ScrubPlayRequests;
         }
-        // 8. A menu button opens the object's menu instead.
-        if (decision.menu) {
+        // 8. A decision opens a menu, an editor or a dialog instead of dragging.
+        if (decision.kind == Decision::None) {
+            handlerObject = hit;
+        } else {
             g.ag_Armed = false;
             ClearMoveState();
-            if (!InStoryboardMode(a))
-                ClearMovedMarks(a, true);
-            SetMenuTrack(a, g.ag_ClickedTrackIndex, 0, 0);
-            ShowObjectPopupMenu(nullptr, x, y, decision.menu, 0);
+            switch (decision.kind) {
+            case Decision::Title:
+                if (IsKind(hit, SI_TITLE))
+                    AskEditor(AE_TITLE_EDITOR, hit);
+                break;
+            case Decision::PictureEditor:
+                AskEditor(AE_PICTURE_EDITOR, hit);
+                break;
+            case Decision::Length:
+                AskEditor(AE_LENGTH_DIALOG, hit);
+                break;
+            case Decision::Audio:
+                if (InStoryboardMode(a)) {
+                    DecideAudio(a, hit);
+                    break;
+                }
+                decision.menu = ObjectMenuId(hit);
+                [[fallthrough]];
+            default:
+                if (!InStoryboardMode(a))
+                    ClearMovedMarks(a, true);
+                SetMenuTrack(a, g.ag_ClickedTrackIndex, -1, 1);
+                ShowObjectPopupMenu(GetArrangerViewLayout(a)->avl_Window, x, y, decision.menu, 0);
+                break;
+            }
+            return;
         }
-        return;
     }
 
-    // 7. Off every object: near a grid line the view follows the mouse, else a lasso (all
+    // 7. The storyboard's handler may take the press, with the clicked object or none.
+    if (OfferStoryboardHandler(a, handlerObject, keyFlags, x, y))
+        return;
+    if (hit)
+        return;
+    // Off every object: near a grid line the view follows the mouse, else a lasso (all
     // deselected first unless Shift extends).
     if (dc && !InStoryboardMode(a)) {
         int32_t firstLine = 0, step = 0, count = 0;
@@ -764,11 +963,14 @@ void ArrangerMouseMove(ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFlags, 
         DrawLasso(a);
         return;
     }
+    // 5. The storyboard's handler that owns the gesture.
+    if (g.ag_Storyboard &&
+        g.ag_Storyboard->OnMouseMove(a, g.ag_StoryboardObject, GetArrangerViewLayout(a)->avl_Window, keyFlags,
+                                     x, y, (keyFlags & MK_LBUTTON) != 0))
+        return;
     // 6. The object drag.
-    if (g.ag_Armed && g.ag_ClickedTrackIndex >= 0) {
-        (void)keyFlags;
+    if (g.ag_Armed && g.ag_ClickedTrackIndex >= 0)
         DragObjectsToPoint(a, x, y, keyFlags);
-    }
 }
 
 void ArrangerLButtonUp(HDC, ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFlags) {
@@ -777,13 +979,13 @@ void ArrangerLButtonUp(HDC, ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFl
         return;
     // 1. A grid-marker drag.
     if (g.ag_GridMarkerX >= 0) {
-        g = Fresh();
+        ResetGesture();
         return;
     }
     // 2. Scrub.
     if (g.ag_ScrubArrangement) {
         EndScrub(g.ag_ScrubArrangement);
-        g = Fresh();
+        ResetGesture();
         return;
     }
     // 4. Lasso.
@@ -807,7 +1009,7 @@ void ArrangerLButtonUp(HDC, ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFl
                     SetActiveObject(where, under, false);
             }
         }
-        g = Fresh();
+        ResetGesture();
         return;
     }
     // 5. Audio preview.
@@ -815,8 +1017,20 @@ void ArrangerLButtonUp(HDC, ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFl
         if (IsPlaying(nullptr, 0))
             StopPlayback();
         g.ag_PreviewArrangement->pi_ViewFlags = g.ag_SavedViewFlags;
-        g = Fresh();
+        ResetGesture();
         return;
+    }
+    // 6. The storyboard's handler: its button-up, then the frame at the clip's picture start.
+    if (g.ag_Storyboard) {
+        ProjektInfo* where = g.ag_Arrangement ? g.ag_Arrangement : a;
+        PlayListEntry* clip = g.ag_StoryboardObject;
+        g.ag_Storyboard->OnLButtonUp(where, clip, GetArrangerViewLayout(where)->avl_Window, keyFlags, x, y);
+        if (clip && GetPLEStartPosition(clip) >= 0)
+            DrawRealTimeBMPandAvi(where, GetPLEStartPosition(clip), 0);
+        if (!g.ag_Armed) {
+            ResetGesture();
+            return;
+        }
     }
     // 7. The drag.
     if (g.ag_Armed) {
@@ -824,6 +1038,12 @@ void ArrangerLButtonUp(HDC, ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFl
         PlayListEntry* clicked = g.ag_Clicked;
         if (!InStoryboardMode(home))
             ClearMovedMarks(home, true);
+        // A plain drag that ends over the media explorer hands it the selection.
+        bool anyMode = false;
+        for (int32_t i = DRAG_MODE_START_TRIM; i <= DRAG_MODE_VOLUME; ++i)
+            anyMode |= GetMoveState()[i] != 0;
+        if (!anyMode && IsClientPointOverExplorer(home, x, y) && NeighbourHooks.exportSelectionToExplorer)
+            NeighbourHooks.exportSelectionToExplorer(home);
         if (g.ag_Dragged) {
             FinishDrag(home, &clicked);
             // Objects dragged into another arrangement bring their sample rate along.
@@ -852,10 +1072,10 @@ void ArrangerLButtonUp(HDC, ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFl
         Notify(home, clicked, g.ag_Dragged ? PE_OBJECT_CHANGED : static_cast<TProgramEvent>(g.ag_ClickEvent));
         ClearMoveState();
     }
-    g = Fresh();
+    ResetGesture();
 }
 
-void ArrangerLButtonDblClk(ProjektInfo* a, int32_t x, int32_t y, uint32_t) {
+void ArrangerLButtonDblClk(ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFlags) {
     if (!a || GetEditToolWord() == 0x40000u || !(GetEditToolWord() & ARR_TOOL_PLAIN))
         return;
     TrackViewState* row = nullptr;
@@ -875,6 +1095,9 @@ void ArrangerLButtonDblClk(ProjektInfo* a, int32_t x, int32_t y, uint32_t) {
     if (!hit)
         return;
     ClearMoveState();
+    if (StoryboardDoubleClick(a, track, row, hit, GetArrangerViewLayout(a)->avl_Window, keyFlags, x, y))
+        return;
+    const bool onSquare = InRegion(regions, OR_START_SQUARE, x, y) || InRegion(regions, OR_END_SQUARE, x, y);
     if (InRegion(regions, OR_VOLUME, x, y) && ShowsPitchLine(hit)) {
         ResetObjectTempo(hit, true);
     } else if (InRegion(regions, OR_VOLUME, x, y)) {
@@ -891,6 +1114,19 @@ void ArrangerLButtonDblClk(ProjektInfo* a, int32_t x, int32_t y, uint32_t) {
         ++track->si_ChangeWords[0];
         RedrawChangedTracks(a);
         PushUndoProjekt(a);
+    } else if (onSquare && IsEditToolBit(EDIT_TOOL_STRETCH, a) && IsStretched(a, hit)) {
+        // The tempo goes back to the one the source brings into this arrangement.
+        double factor = IsKind(hit, SI_AUDIO_MASK) ? SourceTempoFactor(a, hit) : 0.0;
+        if (factor == 0.0)
+            factor = 1.0;
+        SetPlayListEntryTSPSResParams(hit, static_cast<float>(factor), 0.0f, TSPS_SET_STRETCH_TOOL, a);
+        UpdateObjectTimeFactor(a, hit, false);
+        hit->ple_Flags |= PLE_CHANGED;
+        ++track->si_ChangeWords[0];
+        RedrawChangedTracks(a);
+        PushUndoProjekt(a);
+    } else if (IsKind(hit, SI_PICTURE) && InRegion(regions, OR_SB_PICTURE_EDIT, x, y)) {
+        AskEditor(AE_PICTURE_EDITOR, hit);
     } else if (IsKind(hit, SI_AUDIO_MASK)) {
         AskEditor(AE_AUDIO_CLEANING, hit);
     } else if (IsKind(hit, SI_TITLE)) {
@@ -900,6 +1136,29 @@ void ArrangerLButtonDblClk(ProjektInfo* a, int32_t x, int32_t y, uint32_t) {
     } else if (IsKind(hit, SI_VIDEO | SI_PICTURE)) {
         AskEditor(AE_EXPLORER_ONLINE_MEDIA, hit);
     }
+}
+
+void SetArrangerNeighbourHooks(const ArrangerNeighbourHooks* hooks) {
+    NeighbourHooks = hooks ? *hooks : ArrangerNeighbourHooks{};
+}
+
+bool IsClientPointOverExplorer(ProjektInfo* a, int32_t x, int32_t y) {
+    if (!a || !NeighbourHooks.isPointOverExplorer)
+        return false;
+    POINT p{x, y};
+    HWND window = GetArrangerViewLayout(a)->avl_Window;
+    if (window)
+        ClientToScreen(window, &p);
+    return NeighbourHooks.isPointOverExplorer(p.x, p.y);
+}
+
+int32_t GetPLEStartPosition(const PlayListEntry* o) {
+    if (!o)
+        return -1;
+    const PlayListEntry* prev = modelwalk::PrevObject(o);
+    if (o->ple_StartXFadeLen > 0 && prev)
+        return prev->ple_EndZeit;
+    return o->ple_StartZeit + std::max(0, o->ple_StartOffset);
 }
 
 bool TakeArrangerEditorRequest(ArrangerEditorRequest* request) {

@@ -10,13 +10,15 @@
 #include <cstdint>
 
 struct ObjectHitRegions;
+struct IStoryboardMouseHandler;
 
 // Key flags of the mouse messages (MK_SHIFT, MK_CONTROL).
 #define ARR_KEY_SHIFT 0x4u
 #define ARR_KEY_CONTROL 0x8u
 
 // Edit tool bits read here.
-#define ARR_TOOL_PLAIN 0x2u // objects react to clicks
+#define ARR_TOOL_PLAIN 0x2u  // objects react to clicks
+#define ARR_TOOL_CURVES 0x4u // the whole word of the curve tool: a press switches on volume curves
 #define ARR_TOOL_PREVIEW 0x2000u
 #define ARR_TOOL_SCRUB 0x8000u
 
@@ -63,6 +65,9 @@ struct ArrangerGesture {
     // Grid-marker drag (the view's span follows the mouse): the last x, -1 when none.
     int32_t ag_GridMarkerX;
     int32_t ag_GridView;
+    // The storyboard's handler that took the press (one reference), and the clip it was given.
+    IStoryboardMouseHandler* ag_Storyboard;
+    PlayListEntry* ag_StoryboardObject;
 };
 ArrangerGesture& GetArrangerGesture();
 
@@ -85,7 +90,10 @@ enum TArrangerEditor : int32_t {
     AE_AUDIO_CLEANING,
     AE_TITLE_EDITOR,
     AE_EFFECT_DIALOG,
-    AE_EXPLORER_ONLINE_MEDIA // explorer command 1394
+    AE_EXPLORER_ONLINE_MEDIA, // explorer command 1394
+    AE_PICTURE_EDITOR,        // the frame editor of a video or picture
+    AE_VOLUME_DIALOG,         // the object volume dialog (of the picture's own sound)
+    AE_LENGTH_DIALOG          // the object length dialog (the disc fill display follows it)
 };
 struct ArrangerEditorRequest {
     TArrangerEditor er_Editor;
@@ -94,6 +102,22 @@ struct ArrangerEditorRequest {
 };
 // The request since the last take; false when none.
 bool TakeArrangerEditorRequest(ArrangerEditorRequest* request);
+
+// --- What the mouse asks of the explorer and the effect pages ---
+// Registered by their owners. Without an explorer no point lies over it (and a drop never
+// reaches it); without effect pages they hold no edit.
+struct ArrangerNeighbourHooks {
+    bool (*isPointOverExplorer)(int32_t screenX, int32_t screenY);
+    void (*exportSelectionToExplorer)(ProjektInfo* arrangement);
+    bool (*effectPagesHoldEdit)();
+};
+void SetArrangerNeighbourHooks(const ArrangerNeighbourHooks* hooks); // null: none
+// Whether the client point of the arrangement's window lies over the media explorer.
+bool IsClientPointOverExplorer(ProjektInfo* arrangement, int32_t x, int32_t y);
+
+// Where the object's picture starts: behind the object in front when it crossfades from it,
+// else behind its fade-in; -1 for null.
+int32_t GetPLEStartPosition(const PlayListEntry* object);
 
 // --- Hit tests ---
 // The track index of the row under the point (-1 for none); row and track come back when asked.

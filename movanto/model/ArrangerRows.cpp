@@ -1,6 +1,8 @@
 // Rows, knobs, view buttons, automatic scrolling and the saved view states of the arranger.
 #include "model/ArrangerRows.h"
 
+#include "model/StoryboardMouse.h"
+
 #include "audio/samples/PlaybackState.h"
 #include "core/AppServices.h"
 #include "model/ModelWalk.h"
@@ -228,6 +230,9 @@ int32_t FindTrackIndexAtScreenPoint(ProjektInfo* arrangement, int32_t x, int32_t
                                     uint32_t flags) {
     if (!arrangement)
         return -1;
+    // The storyboard's own layout answers first.
+    if (const int32_t row = StoryboardRowSearch(arrangement, x, y, window, flags); row >= 0)
+        return row;
     POINT p{x, y};
     if (flags & FIND_SCREEN_POINT) {
         HWND w = window;
@@ -345,13 +350,46 @@ int32_t FindScrollKnobAt(ProjektInfo* arrangement, int32_t x, int32_t y) {
     if (!arrangement)
         return -1;
     const ArrangerViewLayout* layout = GetArrangerViewLayout(arrangement);
+    // A view without thumbs (no window laid it out) has empty rectangles, which hold nothing.
+    auto holds = [&](const RECT& r) { return !IsRectEmpty(&r) && InsideInclusive(r, x, y); };
     for (int32_t view = 0; view < ViewCount(arrangement); ++view) {
-        if (InsideInclusive(layout->avl_Knobs[view], x, y))
+        if (holds(layout->avl_Knobs[view]))
             return view;
-        if (InsideInclusive(layout->avl_Knobs[view + 3], x, y))
+        if (holds(layout->avl_Knobs[view + 3]))
             return view + 3;
     }
     return -1;
+}
+
+bool GetKnobThumb(ProjektInfo* arrangement, int32_t knob, int32_t* low, int32_t* high) {
+    const int32_t view = KnobIndexToView(knob);
+    TrackViewState* row = arrangement && view >= 0 ? FirstRowOfView(arrangement, view) : nullptr;
+    if (!row)
+        return false;
+    const RECT r = GetArrangerViewLayout(arrangement)->avl_Knobs[knob];
+    int64_t lo, hi;
+    if (knob < 3) {
+        const int32_t h = std::max<int32_t>(r.bottom - r.top, 1);
+        if (IsWaveProject(arrangement)) {
+            SampleInfo* t = FirstTrack(arrangement);
+            const int64_t full = std::max<int64_t>(int64_t{t->si_MaxValue} - t->si_MinValue, 1);
+            lo = r.top + (int64_t{t->si_MaxValue} - row->tvs_ValueTop) * h / full;
+            hi = r.top + (int64_t{t->si_MaxValue} - row->tvs_ValueBottom) * h / full;
+        } else {
+            const int64_t count = std::max(TrackCount(arrangement), 1);
+            lo = r.top + int64_t{arrangement->pi_ViewFirstTrack[view]} * h / count;
+            hi = r.top + int64_t{arrangement->pi_ViewLastTrack[view]} * h / count;
+        }
+    } else {
+        const TrackViewState k = KnobRow(r, arrangement->pi_Size);
+        lo = PositionToViewXClamped(&k, row->tvs_Start);
+        hi = PositionToViewXClamped(&k, row->tvs_End);
+    }
+    if (low)
+        *low = static_cast<int32_t>(lo);
+    if (high)
+        *high = static_cast<int32_t>(hi);
+    return true;
 }
 
 int32_t KnobIndexToView(int32_t knob) {
@@ -447,24 +485,13 @@ int KnobLButtonDown(ProjektInfo* arrangement, int32_t x, int32_t y) {
     g_knob.kds_Grab = KNOB_GRAB_BODY;
     arrangement->pi_CurrentView = view;
     SetCurrentViewOfTracks(arrangement);
-    const RECT r = GetArrangerViewLayout(arrangement)->avl_Knobs[knob];
+    int32_t l = 0, rr = 0;
+    GetKnobThumb(arrangement, knob, &l, &rr);
     if (knob < 3) {
-        const int32_t h = std::max<int32_t>(r.bottom - r.top, 1);
-        int64_t top, bottom;
-        if (IsWaveProject(arrangement)) {
-            SampleInfo* t = FirstTrack(arrangement);
-            const int64_t full = std::max<int64_t>(int64_t{t->si_MaxValue} - t->si_MinValue, 1);
-            top = r.top + (int64_t{t->si_MaxValue} - row->tvs_ValueTop) * h / full;
-            bottom = r.top + (int64_t{t->si_MaxValue} - row->tvs_ValueBottom) * h / full;
-        } else {
-            const int64_t count = std::max(TrackCount(arrangement), 1);
-            top = r.top + int64_t{arrangement->pi_ViewFirstTrack[view]} * h / count;
-            bottom = r.top + int64_t{arrangement->pi_ViewLastTrack[view]} * h / count;
-        }
-        if (y < top) {
+        if (y < l) {
             ScrollTracksUp(arrangement, 1, 1);
             g_knob.kds_Active = false;
-        } else if (y > bottom) {
+        } else if (y > rr) {
             ScrollTracksDown(arrangement, 1, 1);
             g_knob.kds_Active = false;
         } else {
@@ -472,9 +499,6 @@ int KnobLButtonDown(ProjektInfo* arrangement, int32_t x, int32_t y) {
         }
         return 1;
     }
-    const TrackViewState k = KnobRow(r, arrangement->pi_Size);
-    const int32_t l = PositionToViewXClamped(&k, row->tvs_Start);
-    const int32_t rr = PositionToViewXClamped(&k, row->tvs_End);
     if (x < l - 1 || x > rr + 1) {
         ScrollViewPage(arrangement, x < l - 1 ? -100.0 : 100.0);
         g_knob.kds_Active = false;
@@ -845,6 +869,7 @@ bool SetArrangementSize(ProjektInfo* arrangement, int64_t size) {
 
 double GetMinimumViewTime(ProjektInfo* arrangement, int32_t flag) {
     (void)flag;
-    const int32_t rate = arrangement && arrangement->pi_Periods > 0 ? arrangement->pi_Periods : GetCurrentSampleRate();
+    const int32_t rate =
+        arrangement && arrangement->pi_Periods > 0 ? arrangement->pi_Periods : GetCurrentSampleRate();
     return 1000.0 * kMinimumViewSamples / std::max(rate, 1);
 }

@@ -55,6 +55,9 @@ int32_t FindTrackByBottom(ProjektInfo* arrangement, int32_t view, int32_t y, Sam
 int32_t FindScrollKnobAt(ProjektInfo* arrangement, int32_t x, int32_t y);
 // 0..2 for the vertical thumbs, 3..5 for the horizontal ones give views 0..2; -1 otherwise.
 int32_t KnobIndexToView(int32_t knob);
+// The thumb's extent inside the knob: y from top to bottom for the vertical knobs 0..2, x from
+// left to right for the horizontal ones. False for a bad knob or an arrangement without tracks.
+bool GetKnobThumb(ProjektInfo* arrangement, int32_t knob, int32_t* low, int32_t* high);
 int ClickViewButton(ProjektInfo* arrangement, int32_t x, int32_t y);
 int KnobLButtonDown(ProjektInfo* arrangement, int32_t x, int32_t y);
 void KnobMouseMove(ProjektInfo* arrangement, int32_t x, int32_t y);

@@ -1,17 +1,22 @@
 #include "model/Ruler.h"
 
+#include "audio/samples/PlaybackState.h"
+#include "core/Logger.h"
 #include "core/ProgramListeners.h"
+#include "model/ArrangerRows.h"
 #include "model/ArrangerMouse.h"
 #include "model/DspMarker.h"
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
 #include "model/ModelWalk.h"
+#include "model/ObjectListServices.h"
 #include "model/ObjectSearch.h"
 #include "model/ProjektConstruction.h"
 #include "model/RangeListEntry.h"
 #include "model/Ranges.h"
 #include "model/SearchServices.h"
 #include "model/Snapping.h"
+#include "model/TrackQueries.h"
 #include "model/TrackViews.h"
 #include "model/UndoHistory.h"
 #include "model/ViewServices.h"
@@ -43,6 +48,15 @@ constexpr uint32_t kFlagAnchorEnd = 0x2u;
 constexpr uint32_t kFlagAnchorMouse = 0x8u;
 constexpr uint32_t kFlagZoomed = 0x4u;
 
+// A click on the START flag shorter than this during playback puts START under the mouse.
+constexpr int32_t kShortClickMs = 500;
+constexpr uint32_t kMoveShortClick = MCE_KEEP_POSITION;
+// Around the horizontal thumb a double click shows the whole arrangement.
+constexpr int32_t kThumbDoubleClickReach = 2;
+constexpr int32_t kSnapRequestStoryboard = 6;
+constexpr int32_t kSnapRequestRaster = 34;
+constexpr uint32_t kToolWithoutObjects = 0x1u; // the tool word's bit: the ruler selects ranges
+
 // The program-wide state of one ruler gesture; reset at its end.
 struct RulerGesture {
     ProjektInfo* arrangement = nullptr;
@@ -50,16 +64,64 @@ struct RulerGesture {
     int32_t view = 0;
     POINT click{};
     int32_t cursorAtClick = 0;
+    int32_t playAtClick = -1;
     int32_t zoomSpan = 0;
     int32_t spanAtClick = 0;
     uint32_t flags = 0;
     bool shiftExtended = false;
     int32_t clickedMarkerPos = -1;
+    // The range selection of a wave project: the row it runs in, whether the whole range moves,
+    // which parts follow the mouse, and the position at the last step.
+    TrackViewState* rangeRow = nullptr;
+    bool moveWhole = false;
+    bool endFollows = false;
+    bool boundFollows = false;
+    int32_t lastPosition = 0;
 };
 RulerGesture g_ruler;
 
-// The range drag of a wave project (not started by this ruler yet): commands wait for its end.
-bool g_rangeDragRuns = false;
+// Range commands wait while a range drag runs.
+bool RangeDragRuns() {
+    return g_ruler.rangeRow != nullptr;
+}
+
+bool IsWave(const ProjektInfo* a) {
+    return a && a->pi_Type == PI_TYPE_WAVE;
+}
+
+bool InStoryboardLayout(const ProjektInfo* a) {
+    return (GetDrawModeProperties(a->pi_DrawMode) & DRAWMODE_STORYBOARD) != 0;
+}
+
+// The arranger's object tools leave the range to the ruler only without bit 0x1.
+bool HasObjectTool() {
+    return (GetEditToolWord() & kToolWithoutObjects) == 0;
+}
+
+// The shortest span a zoom may reach: half the minimum view time, in samples.
+int32_t MinimumZoomSpan(ProjektInfo* a) {
+    const int32_t rate = a->pi_Periods > 0 ? a->pi_Periods : 48000;
+    return std::max(static_cast<int32_t>(GetMinimumViewTime(a, 1) * rate / 1000.0 / 2.0), 2);
+}
+
+// The ruler tells the rows when it owns the mouse and when it selects a range; the automatic
+// scrolling moves the range with the view and runs the ruler's move at the logical point.
+bool RulerOwnsMouse() {
+    return g_ruler.row != nullptr || g_ruler.rangeRow != nullptr;
+}
+bool IsSelectingRange(ProjektInfo* a) {
+    return g_ruler.rangeRow != nullptr && g_ruler.arrangement == a;
+}
+void RulerMoveFromAutoScroll(ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFlags) {
+    RulerMouseMove(a, x, y, keyFlags);
+}
+const AutoScrollRulerHooks kAutoScrollHooks{&IsSelectingRange, &RulerMoveFromAutoScroll};
+struct RulerRegistration {
+    RulerRegistration() {
+        SetRulerOwnsMouseQuery(&RulerOwnsMouse);
+        SetAutoScrollRulerHooks(&kAutoScrollHooks);
+    }
+} RegisterRuler;
 
 void SendMarkerEvent(TProgramEvent event, ProjektInfo* a, MarkerListEntry* m) {
     if (CGeneralProgramListenerAccu* accu = GetProgramListenerAccu())
@@ -81,7 +143,7 @@ void CommitRange(ProjektInfo* a, const TRangeInfo& r) {
 }
 
 bool RangeCommandsAllowed(const ProjektInfo* a) {
-    return a && a->pi_Size != 0 && !g_rangeDragRuns;
+    return a && a->pi_Size != 0 && !RangeDragRuns();
 }
 
 // v + amount kept within lo .. hi.
@@ -477,7 +539,7 @@ bool SelectRangeAtBar(ProjektInfo* a, int32_t x, int32_t y) {
 
 void CancelRulerGesture() {
     // The arrangement may have gone with its window: only an open one is touched.
-    if (g_ruler.row && IsOpenArrangement(g_ruler.arrangement))
+    if (g_ruler.row && (IsOpenArrangement(g_ruler.arrangement) || IsOpenSampleProjekt(g_ruler.arrangement)))
         g_ruler.arrangement->pi_CurrentCursor = nullptr;
     g_ruler = RulerGesture{};
 }
@@ -486,6 +548,97 @@ TrackViewState* GetRulerGestureRow() {
     return g_ruler.row;
 }
 
+bool IsRulerSelectingRange() {
+    return g_ruler.rangeRow != nullptr;
+}
+
+namespace {
+
+// The range selection of a wave project starts at the press: inside the range (and inside its
+// vertical bounds) the whole range moves; with Shift it grows to the point; otherwise a new
+// range starts there.
+void StartRangeSelection(ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFlags) {
+    SampleInfo* track = nullptr;
+    TrackViewState* row = HitTestTrackView(a, x, y, &track);
+    if (!row || !track)
+        return;
+    const int32_t e = ViewXToPosition(row, x);
+    const int32_t v = ViewYToValue(row, y);
+    // Words 3 and 4 of the record are the range's vertical bounds, top then bottom.
+    TRangeInfo r = a->RangeInfo;
+    const int32_t top = std::max(r.ri_ViewWords[0], r.ri_ViewWords[1]);
+    const int32_t bottom = std::min(r.ri_ViewWords[0], r.ri_ViewWords[1]);
+    g_ruler.rangeRow = row;
+    g_ruler.lastPosition = e;
+    if (e > r.ri_Left && e < r.ri_Right && v > bottom && v < top) {
+        g_ruler.moveWhole = true;
+        return;
+    }
+    g_ruler.endFollows = true;
+    if (keyFlags & MK_SHIFT) {
+        r.ri_Right = e;
+    } else {
+        r.ri_Left = r.ri_Right = e;
+        // A row that shows the first track's whole value range selects over its whole height;
+        // a row zoomed in vertically selects from the value under the press.
+        SampleInfo* first = FirstTrack(a);
+        if (first && row->tvs_ValueTop >= first->si_MaxValue && row->tvs_ValueBottom <= first->si_MinValue) {
+            r.ri_ViewWords[0] = first->si_MaxValue;
+            r.ri_ViewWords[1] = first->si_MinValue;
+        } else {
+            r.ri_ViewWords[0] = r.ri_ViewWords[1] = v;
+            g_ruler.boundFollows = true;
+        }
+    }
+    StoreRangeInfo(a, &a->RangeInfo, &r);
+    NotifyRangeChangedTransport(a, r.ri_Left, r.ri_Right);
+    UpdateProjektViews(a, 0);
+}
+
+void FollowRangeSelection(ProjektInfo* a, int32_t x, int32_t y) {
+    TrackViewState* row = g_ruler.rangeRow;
+    const int32_t e = SnapPositionInView(a, row, ViewXToPosition(row, x), SNAP_ROUND_NEAREST, 0);
+    const int32_t v = std::clamp(ViewYToValue(row, y), row->tvs_ValueBottom, row->tvs_ValueTop);
+    TRangeInfo r = a->RangeInfo;
+    if (g_ruler.moveWhole) {
+        const int64_t length = static_cast<int64_t>(r.ri_Right) - r.ri_Left;
+        const int64_t latest = std::max<int64_t>(a->pi_Size - length, 0);
+        const int64_t left = std::clamp<int64_t>(int64_t{r.ri_Left} + e - g_ruler.lastPosition, 0, latest);
+        r.ri_Left = static_cast<int32_t>(left);
+        r.ri_Right = static_cast<int32_t>(left + length);
+    } else {
+        if (g_ruler.endFollows)
+            r.ri_Right = std::clamp(e, 0, std::max(a->pi_Size, 0));
+        if (g_ruler.boundFollows)
+            r.ri_ViewWords[1] = v;
+        if (r.ri_Right < r.ri_Left && r.ri_ViewWords[1] > r.ri_ViewWords[0])
+            TraceLog("Zeichnen\n");
+    }
+    g_ruler.lastPosition = e;
+    StoreRangeInfo(a, &a->RangeInfo, &r);
+    NotifyRangeChangedTransport(a, r.ri_Left, r.ri_Right);
+    UpdateProjektViews(a, 0);
+}
+
+// Left the smaller, right the larger; an empty range takes half the first track's value range,
+// any other has its bounds in order.
+void NormaliseRange(ProjektInfo* a) {
+    TRangeInfo r = a->RangeInfo;
+    if (r.ri_Right < r.ri_Left)
+        std::swap(r.ri_Left, r.ri_Right);
+    if (r.ri_Left == r.ri_Right) {
+        if (SampleInfo* first = FirstTrack(a)) {
+            r.ri_ViewWords[0] = first->si_TrackViews[0].tvs_ValueTop / 2;
+            r.ri_ViewWords[1] = first->si_TrackViews[0].tvs_ValueBottom / 2;
+        }
+    } else if (r.ri_ViewWords[0] < r.ri_ViewWords[1]) {
+        std::swap(r.ri_ViewWords[0], r.ri_ViewWords[1]);
+    }
+    StoreRangeInfo(a, &a->RangeInfo, &r);
+}
+
+} // namespace
+
 void RulerLButtonDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFlags, int startMarkerFlag) {
     g_ruler = RulerGesture{};
     if (!a)
@@ -493,6 +646,11 @@ void RulerLButtonDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t key
     g_ruler.arrangement = a;
     g_ruler.click = POINT{x, y};
     g_ruler.cursorAtClick = a->RangeInfo.ri_Left;
+    if (IsPlaying(a, 0))
+        g_ruler.playAtClick = GetPlayPosition(a);
+    // The thumbs and view buttons come first.
+    if (KnobLButtonDown(a, x, y))
+        return;
     MarkerListEntry* marker = nullptr;
     if (TrackViewState* row = MarkerAreaClick(dc, a, x, y, keyFlags, startMarkerFlag, &marker)) {
         g_ruler.row = row;
@@ -509,6 +667,8 @@ void RulerLButtonDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t key
             g_ruler.shiftExtended = true;
         } else if (marker && marker->mle_Type == MT_END) {
             a->RangeInfo.ri_Right = marker->mle_StartSample;
+            if (!IsPlaying(a, 0))
+                DrawRealTimeBMPandAvi(a, marker->mle_StartSample, 0);
         } else if (marker && marker->mle_Type == MT_START) {
             MoveCursorLine(a, marker->mle_StartSample, g_ruler.cursorAtClick);
             a->RangeInfo.ri_Left = marker->mle_StartSample;
@@ -517,18 +677,92 @@ void RulerLButtonDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t key
     }
     if (IsInMarkerArea(a, x, y, nullptr))
         return;
-    if (IsArrangement(a))
-        ArrangerLButtonDown(dc, a, x, y, keyFlags, 0, false);
+    if (IsArrangement(a)) {
+        if (HasObjectTool())
+            ArrangerLButtonDown(dc, a, x, y, keyFlags, 0, false);
+    } else if (IsWave(a)) {
+        StartRangeSelection(a, x, y, keyFlags);
+    }
 }
 
 void RulerRButtonDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFlags) {
+    if (!a)
+        return;
+    // Beside a horizontal thumb the right button jumps to the object edge before or after the
+    // view's middle.
+    const int32_t knob = FindScrollKnobAt(a, x, y);
+    int32_t low = 0, high = 0;
+    if (knob >= 3 && GetKnobThumb(a, knob, &low, &high)) {
+        if (x < low || x > high) {
+            a->pi_CurrentView = KnobIndexToView(knob);
+            SetCurrentViewOfTracks(a);
+            if (TrackViewState* tvs = GetCurrentTrackView(a)) {
+                const int32_t length = tvs->tvs_End - tvs->tvs_Start;
+                const int32_t middle = tvs->tvs_Start + length / 2;
+                const int32_t distance =
+                    x < low ? -DistanceToPrevEdge(a, middle) : DistanceToNextEdge(a, middle);
+                if (distance != 0) // the edge comes to the view's middle
+                    ScrollViewTo(a, tvs, int64_t{middle} + distance - length / 2, 1);
+            }
+        }
+        return;
+    }
     if (IsArrangement(a))
         ArrangerLButtonDown(dc, a, x, y, keyFlags, 0, true);
 }
 
 void RulerLButtonDblClk(ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFlags) {
-    if (!a || SelectRangeAtBar(a, x, y))
+    if (!a)
         return;
+    const bool storyboard = InStoryboardLayout(a);
+    if (!storyboard) {
+        const int32_t knob = FindScrollKnobAt(a, x, y);
+        int32_t low = 0, high = 0;
+        if (knob >= 0 && GetKnobThumb(a, knob, &low, &high)) {
+            a->pi_CurrentView = KnobIndexToView(knob);
+            SetCurrentViewOfTracks(a);
+            if (knob >= 3) {
+                if (x < low - kThumbDoubleClickReach)
+                    ScrollViewPage(a, -100.0);
+                else if (x > high + kThumbDoubleClickReach)
+                    ScrollViewPage(a, 100.0);
+                else
+                    ShowWholeArrangement(a, 1);
+            } else if (IsArrangement(a)) {
+                if (y < low)
+                    ScrollTracksUp(a, 1, 1);
+                else if (y > high)
+                    ScrollTracksDown(a, 1, 1);
+            }
+            return;
+        }
+    }
+    if (ClickViewButton(a, x, y) || SelectRangeAtBar(a, x, y))
+        return;
+    if ((IsWave(a) || !HasObjectTool()) && !storyboard) {
+        SampleInfo* track = nullptr;
+        TrackViewState* row = HitTestTrackView(a, x, y, &track);
+        if (!row)
+            return;
+        const int32_t e = ViewXToPosition(row, x);
+        const int32_t v = ViewYToValue(row, y);
+        const TRangeInfo& r = a->RangeInfo;
+        const int32_t top = std::max(r.ri_ViewWords[0], r.ri_ViewWords[1]);
+        const int32_t bottom = std::min(r.ri_ViewWords[0], r.ri_ViewWords[1]);
+        const bool inside = e > r.ri_Left && e < r.ri_Right && (IsArrangement(a) || (v > bottom && v < top));
+        const bool isView = r.ri_Left == row->tvs_Start && r.ri_Right == row->tvs_End;
+        if (inside && !isView) {
+            const int32_t view = static_cast<int32_t>(row - &track->si_TrackViews[0]);
+            SetViewSpan(a, view, r.ri_Left, r.ri_Right, a->pi_ViewFirstTrack[view], a->pi_ViewLastTrack[view],
+                        0);
+            RedrawChangedViews(a, 1, 0);
+            a->RangeInfo.ri_Right = a->RangeInfo.ri_Left;
+            UpdateProjektViews(a, 0);
+        } else {
+            ZoomOutView(a, 1);
+        }
+        return;
+    }
     if (IsArrangement(a))
         ArrangerLButtonDblClk(a, x, y, keyFlags);
 }
@@ -536,6 +770,10 @@ void RulerLButtonDblClk(ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFlags)
 void RulerMouseMove(ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFlags) {
     if (!a)
         return;
+    if (GetKnobDragState().kds_Active) {
+        KnobMouseMove(a, x, y);
+        return;
+    }
     TrackViewState* row = g_ruler.arrangement == a ? g_ruler.row : nullptr;
     MarkerListEntry* current = a->pi_CurrentCursor;
     if (row && current) {
@@ -552,7 +790,7 @@ void RulerMouseMove(ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFlags) {
                     h = -h; // above the click zooms out
                 double span = g_ruler.zoomSpan * std::exp(0.05 * h);
                 span = std::min(span, static_cast<double>(std::max(a->pi_Size, 2)));
-                span = std::max(span, 2.0);
+                span = std::max(span, static_cast<double>(MinimumZoomSpan(a)));
                 const int32_t newSpan = static_cast<int32_t>(span);
                 if (newSpan != row->tvs_End - row->tvs_Start) {
                     ZoomViewAround(a, row, newSpan, anchor);
@@ -568,10 +806,12 @@ void RulerMouseMove(ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFlags) {
             }
         }
         if (!g_ruler.shiftExtended) {
-            const int32_t e = ViewXToPosition(row, x);
+            const int32_t e = ViewXToSnappedPosition(x, row, a);
             if (current->mle_Type == MT_END) {
                 MoveCursorEntry(a, current, e, -1, MCE_KEEP_PLAYBACK, nullptr);
                 a->RangeInfo.ri_Right = current->mle_StartSample;
+                if (!IsPlaying(a, 0))
+                    DrawRealTimeBMPandAvi(a, current->mle_StartSample, 0);
             } else if (current->mle_Type == MT_START || IsRangeMarkerType(a, current)) {
                 const int32_t clamped = std::clamp(e, row->tvs_Start, row->tvs_End);
                 const uint32_t flags = current->mle_Type == MT_START ? kMoveDragStart : kMoveDragOther;
@@ -581,41 +821,71 @@ void RulerMouseMove(ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFlags) {
                     a->RangeInfo.ri_Left = current->mle_StartSample;
                 }
             }
+            if (IsWave(a) && !IsPlaying(a, 0))
+                BroadcastPlayPosition(a, current->mle_StartSample, 0);
         }
         return;
     }
-    if (IsArrangement(a))
+    if (IsArrangement(a)) {
         ArrangerMouseMove(a, x, y, keyFlags, 0, 0);
+    } else if (g_ruler.arrangement == a && g_ruler.rangeRow) {
+        FollowRangeSelection(a, x, y);
+    }
 }
 
 void RulerLButtonUp(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFlags, int32_t clickMs) {
-    (void)clickMs;
     if (!a)
         return;
-    TrackViewState* row = g_ruler.arrangement == a ? g_ruler.row : nullptr;
-    if (!row) {
-        if (IsArrangement(a))
-            ArrangerLButtonUp(dc, a, x, y, keyFlags);
+    if (GetKnobDragState().kds_Active || GetKnobDragState().kds_ViewButtonPressed) {
+        KnobLButtonUp(a, x, y);
         g_ruler = RulerGesture{};
         return;
     }
-    MarkerListEntry* current = a->pi_CurrentCursor;
-    if (current && !g_ruler.shiftExtended) {
+    TrackViewState* row = g_ruler.arrangement == a ? g_ruler.row : nullptr;
+    MarkerListEntry* current = row ? a->pi_CurrentCursor : nullptr;
+    if (row && g_ruler.shiftExtended) {
+        UpdateProjektViews(a, 0);
+    } else if (current) {
         int32_t position = current->mle_StartSample;
-        if (a->pi_RasterOn)
-            position = SnapPositionInView(a, row, position, SNAP_ROUND_NEAREST, 34);
         uint32_t flags = 0;
-        if (IsRangeEnd(current))
-            flags |= MCE_NO_LINKED;
-        MoveCursorEntry(a, current, position, -1, flags, nullptr);
+        if (InStoryboardLayout(a)) {
+            position = SnapPositionInView(a, row, position, SNAP_ROUND_NEAREST, kSnapRequestStoryboard);
+        } else {
+            // A short click on the START flag during playback that came up beside it puts START
+            // where the button came up.
+            const bool shortClick = clickMs < kShortClickMs; // -1: not measured
+            if (shortClick && g_ruler.playAtClick >= 0 && current->mle_Type == MT_START &&
+                !IsPointOnMarkerFlag(x, y, a)) {
+                position = ViewXToPosition(row, x);
+                flags |= kMoveShortClick;
+            }
+            if (a->pi_RasterOn)
+                position = SnapPositionInView(a, row, position, SNAP_ROUND_NEAREST, kSnapRequestRaster);
+        }
+        if (IsRangeEnd(current)) {
+            MoveCursorEntry(a, current, position, -1, flags | MCE_NO_LINKED, nullptr);
+        } else {
+            MoveCursorEntry(a, current, position, -1, flags, nullptr);
+            if (IsRangeMarkerType(a, current))
+                if (MarkerListEntry* start = FindCursorEntry(a, MT_START, nullptr)) {
+                    const int32_t old = a->RangeInfo.ri_Left;
+                    MoveCursorEntry(a, start, current->mle_StartSample, -1, MCE_NO_LINKED, nullptr);
+                    MoveCursorLine(a, start->mle_StartSample, old);
+                }
+        }
         if (current->mle_Type == MT_START)
             a->RangeInfo.ri_Left = current->mle_StartSample;
         else if (current->mle_Type == MT_END)
             a->RangeInfo.ri_Right = current->mle_StartSample;
         SendMarkerEvent(kMarkerMovedEvent, a, current);
     }
-    if ((g_ruler.flags & kFlagZoomed) && row->tvs_End - row->tvs_Start != g_ruler.spanAtClick)
+    if (IsWave(a) || !HasObjectTool())
+        NormaliseRange(a);
+    else if (!row)
+        ArrangerLButtonUp(dc, a, x, y, keyFlags);
+    if (row && (g_ruler.flags & kFlagZoomed) && row->tvs_End - row->tvs_Start != g_ruler.spanAtClick)
         ZoomCurrentViewTo(a, a->RangeInfo.ri_Left);
-    a->pi_CurrentCursor = nullptr;
+    if (row)
+        a->pi_CurrentCursor = nullptr;
     g_ruler = RulerGesture{};
 }

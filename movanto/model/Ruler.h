@@ -78,17 +78,27 @@ TrackViewState* MarkerAreaClick(HDC dc, ProjektInfo* arrangement, int32_t x, int
 bool SelectRangeAtBar(ProjektInfo* arrangement, int32_t x, int32_t y);
 
 // --- Ruler gestures ---
+// Every mouse event of an arranger window comes here first: the thumbs and view buttons, then
+// the marker strips, then the rows (the arranger's object handling, or in a wave project the
+// range selection).
 void RulerLButtonDown(HDC dc, ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t keyFlags,
                       int startMarkerFlag);
 void RulerMouseMove(ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t keyFlags);
-// clickMs: how long the button was held, -1 when not measured.
+// clickMs: how long the button was held, -1 when not measured. A click on the START flag shorter
+// than 500 ms during playback that comes up beside the flag puts START under the mouse.
 void RulerLButtonUp(HDC dc, ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t keyFlags,
                     int32_t clickMs);
-// The right button: in an arrangement the arranger's press without its menus.
+// The right button: beside a horizontal thumb the view's middle jumps to the object edge before
+// (left) or after (right) it; elsewhere in an arrangement the arranger's press without menus.
 void RulerRButtonDown(HDC dc, ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t keyFlags);
-// The range bar takes a double click first; the rest goes to the arranger.
+// A double click on a horizontal thumb shows the whole arrangement (beside it: a page back or
+// on); on a vertical one it scrolls the tracks. Then the view buttons and the range bar; in a
+// wave project (or without an object tool) a double click inside the range zooms to it and
+// collapses it, elsewhere it zooms out; the rest goes to the arranger.
 void RulerLButtonDblClk(ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t keyFlags);
 // The gesture ends without a release (capture lost, window gone): the state is reset.
 void CancelRulerGesture();
 // The row of the running ruler gesture, null between gestures.
 TrackViewState* GetRulerGestureRow();
+// Whether the range selection of a wave project runs (range commands wait for its end).
+bool IsRulerSelectingRange();

@@ -137,8 +137,7 @@ int32_t CalcObjectHitRects(ObjectHitRegions* regions, const PlayListEntry* objec
     if (!regions)
         return 0;
     *regions = ObjectHitRegions{};
-    // Storyboard clips take the skin's regions, which no skin provides yet: none.
-    if (!object || !Usable(row) || IsStoryboard(arrangement))
+    if (!object || !Usable(row))
         return 0;
     (void)track;
     int32_t start = 0, end = 0;
@@ -152,6 +151,31 @@ int32_t CalcObjectHitRects(ObjectHitRegions* regions, const PlayListEntry* objec
         if (InView(*row, r))
             Put(regions, region, r);
     };
+    auto count = [&] {
+        int32_t n = 0;
+        for (uint32_t bits = regions->ohr_Valid; bits; bits &= bits - 1)
+            ++n;
+        return n;
+    };
+    if (IsStoryboard(arrangement)) {
+        // A storyboard clip: the transition buttons at its edges halfway down, then along its
+        // bottom the picture-edit, length and title buttons from the left and the menu button
+        // at the right.
+        const int64_t middle = top + height / 2 - HIT_SQUARE_SIZE / 2;
+        putInView(OR_SB_TRANSITION_LEFT, Rect(x0, middle, HIT_SQUARE_SIZE, HIT_SQUARE_SIZE));
+        putInView(OR_SB_TRANSITION_RIGHT,
+                  Rect(x1 - HIT_SQUARE_SIZE, middle, HIT_SQUARE_SIZE, HIT_SQUARE_SIZE));
+        if (width > kSquaresMinWidth + HIT_MENU_BUTTON_WIDTH + 2 * HIT_SQUARE_SIZE) {
+            const int64_t buttonTop = bottom - HIT_SQUARE_SIZE;
+            putInView(OR_SB_PICTURE_EDIT, Rect(x0, buttonTop, HIT_SQUARE_SIZE, HIT_SQUARE_SIZE));
+            putInView(OR_SB_CURSOR, Rect(x0 + HIT_SQUARE_SIZE, buttonTop, HIT_SQUARE_SIZE, HIT_SQUARE_SIZE));
+            putInView(OR_SB_TITLE,
+                      Rect(x0 + 2 * HIT_SQUARE_SIZE, buttonTop, HIT_SQUARE_SIZE, HIT_SQUARE_SIZE));
+            putInView(OR_SB_MENU, Rect(x1 - HIT_MENU_BUTTON_WIDTH, bottom - HIT_MENU_BUTTON_HEIGHT,
+                                       HIT_MENU_BUTTON_WIDTH, HIT_MENU_BUTTON_HEIGHT));
+        }
+        return count();
+    }
     if (InSpan(*row, start))
         Put(regions, OR_START_STRIP, Rect(x0, top, HIT_STRIP_WIDTH, height));
     if (InSpan(*row, end))
@@ -187,10 +211,7 @@ int32_t CalcObjectHitRects(ObjectHitRegions* regions, const PlayListEntry* objec
         putInView(OR_EFFECT_SWITCH,
                   Rect(x0 + kEffectSwitchOffset, top + height / 2 - HIT_EFFECT_SWITCH_WIDTH / 2,
                        HIT_EFFECT_SWITCH_WIDTH, HIT_EFFECT_SWITCH_WIDTH));
-    int32_t n = 0;
-    for (uint32_t bits = regions->ohr_Valid; bits; bits &= bits - 1)
-        ++n;
-    return n;
+    return count();
 }
 
 bool GetGridLines(HDC dc, ProjektInfo* arrangement, const TrackViewState* row, int32_t reserved,

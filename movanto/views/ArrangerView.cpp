@@ -3,6 +3,7 @@
 
 #include "model/ArrangerMouse.h"
 #include "model/ArrangerRows.h"
+#include "model/Ruler.h"
 #include "model/ModelWalk.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
@@ -33,6 +34,8 @@ ObjectCurvePainter g_curvePainter = nullptr;
 
 struct Records {
     std::vector<GuideLineRecord> guides;
+    // The guide positions inverted on the rows now; every row painted shows them again.
+    std::vector<int32_t> shownGuides;
     int32_t rowsDrawn = 0;
 };
 std::map<const ProjektInfo*, Records> g_records;
@@ -112,6 +115,34 @@ void PaintCurvesPlainly(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewStat
     DeleteObject(pen);
 }
 
+// The cursor line and a drag's guide lines are inverted over the row's height, so drawing one
+// twice at a position takes it away.
+void InvertLineInRow(HDC dc, const TrackViewState& row, int32_t position) {
+    if (!dc || position < row.tvs_Start || position > row.tvs_End || row.tvs_Height <= 0)
+        return;
+    const int32_t x = PositionToViewXClamped(&row, position);
+    const int old = SetROP2(dc, R2_NOT);
+    MoveToEx(dc, x, row.tvs_Y, nullptr);
+    LineTo(dc, x, row.tvs_Y + row.tvs_Height);
+    SetROP2(dc, old);
+}
+
+bool IsRowShown(const ProjektInfo* a, int32_t view, int32_t index) {
+    return index >= a->pi_ViewFirstTrack[view] && index < a->pi_ViewLastTrack[view];
+}
+
+void InvertGuides(HDC dc, ProjektInfo* a, const std::vector<int32_t>& positions) {
+    if (!dc || positions.empty())
+        return;
+    for (int32_t v = 0; v < ViewCount(a); ++v) {
+        int32_t index = 0;
+        for (SampleInfo* t = FirstTrack(a); t; t = NextTrack(t), ++index)
+            if (IsRowShown(a, v, index))
+                for (int32_t p : positions)
+                    InvertLineInRow(dc, t->si_TrackViews[v], p);
+    }
+}
+
 void PaintRow(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row) {
     if (!dc || !row || row->tvs_Width <= 0 || row->tvs_Height <= 0)
         return;
@@ -135,19 +166,11 @@ void PaintRow(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row) {
         else
             PaintCurvesPlainly(dc, a, track, row, o);
     }
+    Records& records = g_records[a];
+    for (int32_t p : records.shownGuides)
+        InvertLineInRow(dc, *row, p);
     RestoreDC(dc, saved);
-    ++g_records[a].rowsDrawn;
-}
-
-// The cursor line is inverted, so drawing it twice at a position takes it away.
-void InvertCursorLine(HDC dc, const TrackViewState& row, int32_t position) {
-    if (!dc || position < row.tvs_Start || position > row.tvs_End)
-        return;
-    const int32_t x = PositionToViewXClamped(&row, position);
-    const int old = SetROP2(dc, R2_NOT);
-    MoveToEx(dc, x, row.tvs_Y, nullptr);
-    LineTo(dc, x, row.tvs_Y + row.tvs_Height);
-    SetROP2(dc, old);
+    ++records.rowsDrawn;
 }
 
 int32_t ViewOfRow(ProjektInfo* a, const TrackViewState* row) {
@@ -208,7 +231,7 @@ void ServiceDrawOneCompleteView(HDC dc, ProjektInfo* a, SampleInfo* track, Track
 void ServiceDrawCursorLine(HDC dc, ProjektInfo*, SampleInfo*, TrackViewState* row, int32_t position, int,
                            MarkerListEntry*) {
     if (row)
-        InvertCursorLine(dc, *row, position);
+        InvertLineInRow(dc, *row, position);
 }
 
 void ServiceDrawViewScrollThumb(HDC dc, ProjektInfo* a, SampleInfo*, TrackViewState* row, int32_t gadget) {
@@ -218,8 +241,22 @@ void ServiceDrawViewScrollThumb(HDC dc, ProjektInfo* a, SampleInfo*, TrackViewSt
 }
 
 void ServiceShowDragGuides(ProjektInfo* a, int32_t start, int32_t end, int32_t, int32_t flag) {
-    if (a)
-        g_records[a].guides.push_back(GuideLineRecord{start, end, flag});
+    if (!a)
+        return;
+    Records& records = g_records[a];
+    records.guides.push_back(GuideLineRecord{start, end, flag});
+    std::vector<int32_t> positions;
+    for (int32_t p : {start, end})
+        if (p >= 0)
+            positions.push_back(p);
+    HWND w = ArrangerWindowOf(a);
+    if (!w)
+        return;
+    HDC dc = GetDC(w);
+    InvertGuides(dc, a, records.shownGuides); // the last ones go
+    InvertGuides(dc, a, positions);
+    ReleaseDC(w, dc);
+    records.shownGuides = positions;
 }
 
 UINT ServiceShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, int32_t) {
@@ -248,13 +285,35 @@ bool ServiceIsTrackNotDrawn(SampleInfo* track, ProjektInfo* a) {
 void EndGesture(ProjektInfo* a, bool cut) {
     const Gesture g = g_gesture;
     g_gesture = Gesture::None;
+    HideDragGuides(a);
     if (HWND w = ArrangerWindowOf(a))
         KillTimer(w, ARRANGER_AUTOSCROLL_TIMER);
     EndAutoScroll();
-    if (g == Gesture::Knob)
-        KnobLButtonUp(a, 0, 0);
-    if (cut && g == Gesture::Sink && g_hasSink && g_sink.cancel)
+    if (cut && g != Gesture::None && g_hasSink && g_sink.cancel)
         g_sink.cancel(a);
+}
+
+// Whether the press began something the mouse drags on: an object, a lasso, the view at a grid
+// line, a marker or a range. Only those scroll the view when the mouse leaves it.
+bool GestureFollowsMouse() {
+    const ArrangerGesture& g = GetArrangerGesture();
+    return g.ag_Armed || g.ag_Lasso || g.ag_GridMarkerX >= 0 || GetRulerGestureRow() ||
+           IsRulerSelectingRange();
+}
+
+DWORD g_pressTick = 0;
+
+// Whether the point lies on a thumb or a view button, whose looks the window paints anew.
+bool OnThumbsOrButtons(ProjektInfo* a, int32_t x, int32_t y) {
+    if (FindScrollKnobAt(a, x, y) >= 0)
+        return true;
+    const ArrangerViewLayout* layout = GetArrangerViewLayout(a);
+    for (const auto& view : layout->avl_Buttons)
+        for (const ViewButtonState& b : view)
+            if (!IsRectEmpty(&b.vb_Rect) && x >= b.vb_Rect.left && x <= b.vb_Rect.right &&
+                y >= b.vb_Rect.top && y <= b.vb_Rect.bottom)
+                return true;
+    return false;
 }
 
 LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -287,45 +346,54 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_LBUTTONDOWN:
-        if (!a)
+        if (!a || !g_hasSink || !g_sink.lButtonDown)
             return 0;
         SetCapture(hwnd);
-        if (KnobLButtonDown(a, x, y)) {
-            g_gesture = GetKnobDragState().kds_Active ? Gesture::Knob : Gesture::None;
-            if (g_gesture == Gesture::None)
-                ReleaseCapture();
-            InvalidateRect(hwnd, nullptr, FALSE);
-            return 0;
-        }
+        g_pressTick = GetTickCount();
         g_gesture = Gesture::Sink;
-        if (g_hasSink && g_sink.lButtonDown) {
+        // Only the thumbs and buttons are painted anew: a repaint would take away what the
+        // press drew straight into the window (the lasso, inverted lines).
+        if (OnThumbsOrButtons(a, x, y))
+            InvalidateRect(hwnd, nullptr, FALSE);
+        {
             HDC dc = GetDC(hwnd);
             g_sink.lButtonDown(dc, a, x, y, keys);
             ReleaseDC(hwnd, dc);
         }
-        if (g_gesture == Gesture::Sink) {
+        if (g_gesture != Gesture::Sink)
+            return 0; // the press ended it (a closed window, a menu)
+        if (GetKnobDragState().kds_Active) {
+            g_gesture = Gesture::Knob;
+        } else if (GestureFollowsMouse()) {
             TrackViewState* row = nullptr;
             FindNearestRow(a, -1, x, y, nullptr, &row);
             BeginAutoScroll(a, row, 0);
             SetTimer(hwnd, ARRANGER_AUTOSCROLL_TIMER, ARRANGER_AUTOSCROLL_MS, nullptr);
         }
         return 0;
+    case WM_RBUTTONDOWN:
+        if (a && g_hasSink && g_sink.rButtonDown) {
+            HDC dc = GetDC(hwnd);
+            g_sink.rButtonDown(dc, a, x, y, keys);
+            ReleaseDC(hwnd, dc);
+        }
+        return 0;
     case WM_MOUSEMOVE:
         if (!a)
             return 0;
-        if (g_gesture == Gesture::Knob) {
-            KnobMouseMove(a, x, y);
-            InvalidateRect(hwnd, nullptr, FALSE);
-        } else if (g_hasSink && g_sink.mouseMove) {
+        if (g_hasSink && g_sink.mouseMove)
             g_sink.mouseMove(a, x, y, keys);
-        }
+        if (g_gesture == Gesture::Knob)
+            InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
     case WM_LBUTTONUP:
         if (!a)
             return 0;
-        if (g_gesture == Gesture::Sink && g_hasSink && g_sink.lButtonUp) {
+        if (g_gesture != Gesture::None && g_hasSink && g_sink.lButtonUp) {
+            const int32_t held =
+                static_cast<int32_t>(std::min<DWORD>(GetTickCount() - g_pressTick, INT32_MAX));
             HDC dc = GetDC(hwnd);
-            g_sink.lButtonUp(dc, a, x, y, keys);
+            g_sink.lButtonUp(dc, a, x, y, keys, held);
             ReleaseDC(hwnd, dc);
         }
         EndGesture(a, false);
@@ -360,21 +428,31 @@ LRESULT CALLBACK ArrangerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-// The arranger's own mouse handling on rows and objects.
+// The model's mouse handling: the ruler first, which passes on to the thumbs and the rows. The
+// left button moves START when it lands beside every marker flag.
 void SinkDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
-    ArrangerLButtonDown(dc, a, x, y, keys, 0, false);
+    RulerLButtonDown(dc, a, x, y, keys, 1);
 }
 void SinkMove(ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
-    ArrangerMouseMove(a, x, y, keys, 0, 0);
+    RulerMouseMove(a, x, y, keys);
 }
-void SinkUp(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
-    ArrangerLButtonUp(dc, a, x, y, keys);
+void SinkUp(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keys, int32_t clickMs) {
+    RulerLButtonUp(dc, a, x, y, keys, clickMs);
 }
 void SinkDblClk(ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
-    ArrangerLButtonDblClk(a, x, y, keys);
+    RulerLButtonDblClk(a, x, y, keys);
 }
-constexpr ArrangerMouseSink kArrangerMouse{&SinkDown, &SinkMove, &SinkUp, &SinkDblClk,
-                                           &CancelArrangerGesture};
+void SinkRDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keys) {
+    RulerRButtonDown(dc, a, x, y, keys);
+}
+void SinkCancel(ProjektInfo* a) {
+    CancelRulerGesture();
+    if (GetKnobDragState().kds_Active || GetKnobDragState().kds_ViewButtonPressed)
+        KnobLButtonUp(a, 0, 0);
+    CancelArrangerGesture(a);
+}
+constexpr ArrangerMouseSink kArrangerMouse{&SinkDown,   &SinkMove,  &SinkUp,
+                                           &SinkDblClk, &SinkRDown, &SinkCancel};
 
 bool RegisterWindowClass() {
     WNDCLASSA wc{};
@@ -388,6 +466,23 @@ bool RegisterWindowClass() {
 }
 
 } // namespace
+
+void HideDragGuides(ProjektInfo* a) {
+    auto it = g_records.find(a);
+    if (it == g_records.end() || it->second.shownGuides.empty())
+        return;
+    if (HWND w = ArrangerWindowOf(a)) {
+        HDC dc = GetDC(w);
+        InvertGuides(dc, a, it->second.shownGuides);
+        ReleaseDC(w, dc);
+    }
+    it->second.shownGuides.clear();
+}
+
+std::vector<int32_t> ShownDragGuides(const ProjektInfo* arrangement) {
+    auto it = g_records.find(arrangement);
+    return it == g_records.end() ? std::vector<int32_t>{} : it->second.shownGuides;
+}
 
 void SetArrangerMouseSink(const ArrangerMouseSink* sink) {
     g_hasSink = sink != nullptr;
@@ -550,7 +645,7 @@ void PaintArrangerViews(HDC dc, ProjektInfo* a) {
                 continue;
             TrackViewState* row = &t->si_TrackViews[v];
             PaintRow(dc, a, t, row);
-            InvertCursorLine(dc, *row, a->RangeInfo.ri_Left);
+            InvertLineInRow(dc, *row, a->RangeInfo.ri_Left);
             CommitDrawnSpan(row, 1);
         }
         PaintKnob(dc, a, v);

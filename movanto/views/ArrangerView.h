@@ -31,13 +31,15 @@ namespace views {
 void RegisterArrangerViews();
 void UnregisterArrangerViews();
 
-// The arranger's mouse handling on rows and objects, which its owner registers; the window
-// gives it what the knobs do not take. Key flags are the MK_ word of the message.
+// The model's mouse handling (the ruler, which passes on to the thumbs and the rows), which the
+// views register; the window gives it every mouse message. Key flags are the MK_ word of the
+// message; the button-up tells how long the button was held (the tick clock's milliseconds).
 struct ArrangerMouseSink {
     void (*lButtonDown)(HDC dc, ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t keys);
     void (*mouseMove)(ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t keys);
-    void (*lButtonUp)(HDC dc, ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t keys);
+    void (*lButtonUp)(HDC dc, ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t keys, int32_t clickMs);
     void (*lButtonDblClk)(ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t keys);
+    void (*rButtonDown)(HDC dc, ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t keys);
     // The gesture was cut (capture lost or window destroyed): its state goes.
     void (*cancel)(ProjektInfo* arrangement);
 };
@@ -78,6 +80,10 @@ struct GuideLineRecord {
     int32_t glr_Flag;
 };
 std::vector<GuideLineRecord> TakeGuideLines(const ProjektInfo* arrangement);
+// The guide lines of a drag are inverted over every shown row at their positions until the next
+// guides replace them or the gesture ends (the window then hides them).
+void HideDragGuides(ProjektInfo* arrangement);
+std::vector<int32_t> ShownDragGuides(const ProjektInfo* arrangement);
 int32_t TakeRowDrawCount(const ProjektInfo* arrangement);
 UINT LastPopupMenu(POINT* screenPoint); // the id of the last menu opened and where, 0 none
 void ForgetArrangerRecords(const ProjektInfo* arrangement);

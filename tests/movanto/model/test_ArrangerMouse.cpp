@@ -1,8 +1,10 @@
 #include "model/ArrangerMouse.h"
+#include "model/ArrangerRows.h"
 
 #include "ObjectsOnTracksFixture.h"
 #include "TestSupport.h"
 #include "TraceLogCapture.h"
+#include "ModelTestSupport.h"
 
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
@@ -12,6 +14,10 @@
 #include "model/ObjectList.h"
 #include "model/ObjectListServices.h"
 #include "model/ObjectsOnTracks.h"
+#include "model/ProjektConstruction.h"
+#include "model/EffectParams.h"
+#include "model/RubberCurves.h"
+#include "model/StoryboardMouse.h"
 #include "audio/samples/SbGlobals.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -52,6 +58,9 @@ struct FakeView {
     std::vector<UINT> menus;
     int32_t guides = 0;
     bool transitionButtons = false; // two 12 x 12 buttons at the top corners
+    bool storyboardButtons = false; // picture-edit, length and title from the bottom left, menu at the right
+    bool effectSwitch = false;      // 10 x 10 from 10 pixels right of the left edge, at the top
+    bool squares = false;           // 12 x 12 at the bottom corners
 } g_view;
 
 int32_t FakeHitRects(ObjectHitRegions* r, const PlayListEntry* o, const TrackViewState* row, SampleInfo*,
@@ -68,6 +77,18 @@ int32_t FakeHitRects(ObjectHitRegions* r, const PlayListEntry* o, const TrackVie
     if (g_view.transitionButtons) {
         set(OR_SB_TRANSITION_LEFT, RECT{left, top, left + 11, top + 11});
         set(OR_SB_TRANSITION_RIGHT, RECT{right - 11, top, right, top + 11});
+    }
+    if (g_view.storyboardButtons) {
+        set(OR_SB_PICTURE_EDIT, RECT{left, bottom - 11, left + 11, bottom});
+        set(OR_SB_CURSOR, RECT{left + 12, bottom - 11, left + 23, bottom});
+        set(OR_SB_TITLE, RECT{left + 24, bottom - 11, left + 35, bottom});
+        set(OR_SB_MENU, RECT{right - 19, bottom - 11, right, bottom});
+    }
+    if (g_view.effectSwitch)
+        set(OR_EFFECT_SWITCH, RECT{left + 10, top, left + 19, top + 9});
+    if (g_view.squares) {
+        set(OR_START_SQUARE, RECT{left, bottom - 11, left + 11, bottom});
+        set(OR_END_SQUARE, RECT{right - 11, bottom - 11, right, bottom});
     }
     set(OR_START_STRIP, RECT{left, top, left + 5, bottom});
     set(OR_END_STRIP, RECT{right - 5, top, right, bottom});
@@ -814,6 +835,339 @@ TEST_F(ArrangerMouseTest, TheFeedbackTextFollowsTheMode) {
     ShowDragInfo(a, Track(a, 0), o, DRAG_INFO_START, 0);
     EXPECT_STREQ(GetDragInfoText(), "V: -96 dB");
     SetDragInfoSuppressed(0);
+}
+
+} // namespace
+
+namespace {
+
+// START where the test can watch it; freed by FreeStart.
+MarkerListEntry* AddStart(ProjektInfo* a, int32_t at) {
+    const MarkerDescriptor d{at, 0, 0x7FFF, -0x8000, nullptr};
+    return NewCursorEntry(a, MT_START, &d, nullptr);
+}
+void FreeMarkers(ProjektInfo* a) {
+    FreeAllMarkers(&a->pi_CursorList.list, &a->pi_CursorList.count);
+}
+
+constexpr int32_t kStoryboardMode = 0; // the draw mode of the storyboard layout
+
+// The storyboard clip's buttons ask for their editors instead of dragging; the length and
+// title buttons bring START to the clip's picture start (behind its fade-in) first.
+TEST_F(ArrangerMouseTest, StoryboardButtonsAskForTheirEditorsAtThePictureStart) {
+    ASSERT_TRUE(GetDrawModeProperties(kStoryboardMode) & DRAWMODE_STORYBOARD);
+    g_view.storyboardButtons = true;
+    struct Case {
+        const char* what;
+        uint32_t kind;
+        int32_t dx; // from the clip's left edge, on the bottom line
+        TArrangerEditor editor;
+        int32_t start;     // START afterwards
+        int32_t clipStart; // the clip's start afterwards
+    } const cases[] = {
+        {"picture edit", SI_PICTURE, 3, AE_PICTURE_EDITOR, 1000, 10000},
+        {"picture length", SI_PICTURE, 15, AE_LENGTH_DIALOG, 12000, 10000},
+        {"title", SI_TITLE, 27, AE_TITLE_EDITOR, 12000, 10000},
+        {"a video's picture-edit spot is its start strip", SI_VIDEO, 3, AE_NONE, 1000, 14000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjektInfo* a = Plain(2);
+        a->pi_DrawMode = kStoryboardMode;
+        MarkerListEntry* start = AddStart(a, 1000);
+        ASSERT_NE(start, nullptr);
+        PlayListEntry* o = Clip(Track(a, 0), 10000, 40000, false, model->Media(c.kind));
+        o->ple_StartOffset = 2000;
+        ArrangerEditorRequest r{};
+        TakeArrangerEditorRequest(&r);
+        const int32_t x = X(10000) + c.dx, y = kRowHeight - 2;
+        ArrangerLButtonDown(nullptr, a, x, y, 0, 0, false);
+        ArrangerMouseMove(a, x + 40, y, 0, 0, 0);
+        ArrangerLButtonUp(nullptr, a, x + 40, y, 0);
+        if (c.editor == AE_NONE) {
+            EXPECT_FALSE(TakeArrangerEditorRequest(&r));
+        } else {
+            ASSERT_TRUE(TakeArrangerEditorRequest(&r));
+            EXPECT_EQ(r.er_Editor, c.editor);
+            EXPECT_EQ(r.er_Object, o);
+        }
+        EXPECT_EQ(start->mle_StartSample, c.start);
+        EXPECT_EQ(o->ple_StartZeit, c.clipStart); // a button decides instead of a drag
+        FreeMarkers(a);
+    }
+}
+
+// The menu button of a storyboard clip edits the picture's own sound; without one the user
+// hears whether any sound lies at START.
+TEST_F(ArrangerMouseTest, TheStoryboardsMenuButtonOpensTheVolumeOfThePicturesOwnSound) {
+    g_view.storyboardButtons = true;
+    struct Case {
+        const char* what;
+        bool ownSound, soundAtStart;
+        const char* message;
+    } const cases[] = {
+        {"own sound", true, false, nullptr},
+        {"other sound at START", false, true, "aucun son original"},
+        {"nothing at START", false, false, "Pas d'objet audio"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjektInfo* a = Plain(3);
+        a->pi_DrawMode = kStoryboardMode;
+        MarkerListEntry* start = AddStart(a, 1000);
+        PlayListEntry* v = Clip(Track(a, 0), 10000, 40000, false, model->Media(SI_VIDEO));
+        PlayListEntry* sound = nullptr;
+        if (c.ownSound) {
+            sound = Clip(Track(a, 1), 10000, 40000);
+            sound->ple_Group = v->ple_Group = 5;
+        }
+        if (c.soundAtStart) // under the picture start, but no partner of the picture
+            Clip(Track(a, 2), 5000, 20000);
+        modeltest::ShownMessages shown;
+        ArrangerEditorRequest r{};
+        TakeArrangerEditorRequest(&r);
+        ArrangerLButtonDown(nullptr, a, X(40000) - 3, kRowHeight - 2, 0, 0, false);
+        ArrangerLButtonUp(nullptr, a, X(40000) - 3, kRowHeight - 2, 0);
+        EXPECT_EQ(start->mle_StartSample, 10000); // the picture start
+        if (c.message) {
+            EXPECT_FALSE(TakeArrangerEditorRequest(&r));
+            EXPECT_TRUE(shown.Contains(c.message)) << (shown.texts.empty() ? "" : shown.texts[0]);
+        } else {
+            ASSERT_TRUE(TakeArrangerEditorRequest(&r));
+            EXPECT_EQ(r.er_Editor, AE_VOLUME_DIALOG);
+            EXPECT_EQ(r.er_Object, sound);
+            EXPECT_EQ(FindActiveObject(a, nullptr), sound);
+            EXPECT_TRUE(shown.texts.empty());
+        }
+        EXPECT_TRUE(g_view.menus.empty()); // no menu in the storyboard
+        FreeMarkers(a);
+    }
+}
+
+// In the storyboard the intro button stands one automatic-scroll step left of the first clip's
+// first transition button and asks for the intro transitions.
+TEST_F(ArrangerMouseTest, TheIntroButtonInFrontOfTheFirstClipOpensTheIntroMenu) {
+    g_view.transitionButtons = true;
+    ProjektInfo* a = Plain(2);
+    a->pi_DrawMode = kStoryboardMode;
+    PlayListEntry* first = Clip(Track(a, 1), 10000, 30000);
+    PlayListEntry* second = Clip(Track(a, 1), 40000, 60000);
+    const int32_t step = GetAutoScrollStep(1);
+    ASSERT_GT(step, 12);
+    for (PlayListEntry* o : {first, second}) {
+        g_view.menus.clear();
+        o->ple_EditFlags = 0;
+        const int32_t x = X(o->ple_StartZeit) - step + 2, y = kRowHeight + 2;
+        ArrangerLButtonDown(nullptr, a, x, y, 0, 0, false);
+        ArrangerLButtonUp(nullptr, a, x, y, 0);
+        if (o == first) {
+            EXPECT_EQ(g_view.menus, std::vector<UINT>{IDR_MENU_TRANSITIONS_INTRO});
+            EXPECT_NE(o->ple_EditFlags & 0x80000000u, 0u);
+        } else { // a clip in front: no intro button, and the point lies in the first clip's gap
+            EXPECT_TRUE(g_view.menus.empty());
+        }
+    }
+}
+
+// The effect switch of an effect object turns its direction each time and shows the frame at
+// the cursor when the cursor lies inside the object (the press still arms a plain move).
+TEST_F(ArrangerMouseTest, TheEffectSwitchTurnsTheEffectAndShowsTheFrameAtTheCursor) {
+    g_view.effectSwitch = true;
+    ProjektInfo* a = Plain(1);
+    PlayListEntry* o = Clip(Track(a, 0), 10000, 40000, false, model->Media(SI_EFFECTLIB));
+    a->RangeInfo.ri_Left = 20000;
+    TakeFrameRequest(a, nullptr);
+    const int32_t x = X(10000) + 14, y = 3;
+    for (bool reversed : {true, false}) {
+        ArrangerLButtonDown(nullptr, a, x, y, 0, 0, false);
+        ArrangerLButtonUp(nullptr, a, x, y, 0);
+        EXPECT_EQ((o->ple_Flags & PLE_EFFECT_REVERSED) != 0, reversed);
+        EXPECT_NE(o->ple_Flags & 0x2000u, 0u);
+        FrameRequest f{};
+        ASSERT_TRUE(TakeFrameRequest(a, &f));
+        EXPECT_EQ(f.fr_Position, 20000);
+    }
+    a->RangeInfo.ri_Left = 50000; // outside: the switch turns, no frame
+    ArrangerLButtonDown(nullptr, a, x, y, 0, 0, false);
+    ArrangerLButtonUp(nullptr, a, x, y, 0);
+    EXPECT_NE(o->ple_Flags & PLE_EFFECT_REVERSED, 0u);
+    FrameRequest f{};
+    if (TakeFrameRequest(a, &f))
+        EXPECT_NE(f.fr_Position, 50000);
+    Drag(a, x, y, x + 50, y); // and the drag goes on from the switch
+    EXPECT_EQ(o->ple_StartZeit, 15000);
+    EXPECT_EQ(o->ple_Flags & PLE_EFFECT_REVERSED, 0u);
+}
+
+// A storyboard handler that takes what it is told to and counts what reaches it.
+class FakeStoryboardHandler final : public IStoryboardMouseHandler {
+public:
+    STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
+        if (!out)
+            return E_POINTER;
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IStoryboardMouseHandler)) {
+            *out = this;
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+    STDMETHODIMP_(ULONG) Release() override { return --refs; }
+    STDMETHODIMP_(BOOL)
+    OnLButtonDown(ProjektInfo*, PlayListEntry* o, HWND, uint32_t, int32_t, int32_t) override {
+        offered.push_back(o);
+        return take;
+    }
+    STDMETHODIMP_(BOOL)
+    OnMouseMove(ProjektInfo*, PlayListEntry*, HWND, uint32_t, int32_t, int32_t, BOOL) override {
+        ++moves;
+        return TRUE;
+    }
+    STDMETHODIMP_(void) OnLButtonUp(ProjektInfo*, PlayListEntry*, HWND, uint32_t, int32_t, int32_t) override {
+        ++ups;
+    }
+    ULONG refs = 0;
+    bool take = false;
+    std::vector<PlayListEntry*> offered;
+    int moves = 0, ups = 0;
+};
+FakeStoryboardHandler g_handler;
+
+TEST_F(ArrangerMouseTest, AStoryboardHandlerThatTakesThePressOwnsTheGesture) {
+    const StoryboardMouseServices services{[](ProjektInfo*) -> IStoryboardMouseHandler* {
+                                               g_handler.AddRef();
+                                               return &g_handler;
+                                           },
+                                           nullptr, nullptr};
+    SetStoryboardMouseServices(&services);
+    ProjektInfo* a = Plain(2);
+    PlayListEntry* o = Clip(Track(a, 0), 10000, 40000);
+    o->ple_StartOffset = 1000;
+    struct Case {
+        bool take;
+        int32_t x, y;
+        bool onObject;
+    } const cases[] = {
+        {false, X(25000), Y(0), true}, {true, X(25000), Y(0), true}, {true, X(80000), Y(0), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.take) + " " + std::to_string(c.x));
+        g_handler = FakeStoryboardHandler{};
+        g_handler.take = c.take;
+        TakeFrameRequest(a, nullptr);
+        o->ple_StartZeit = 10000;
+        o->ple_EndZeit = 40000;
+        ArrangerLButtonDown(nullptr, a, c.x, c.y, 0, 0, false);
+        // Asked with the clip where no region decided, and at the end with the clip or none.
+        ASSERT_FALSE(g_handler.offered.empty());
+        EXPECT_EQ(g_handler.offered.back(), c.onObject ? o : nullptr);
+        EXPECT_EQ(GetArrangerGesture().ag_Lasso, 0) << "a lasso only when nobody took the press";
+        ArrangerMouseMove(a, c.x + 50, c.y, MK_LBUTTON, 0, 0);
+        ArrangerLButtonUp(nullptr, a, c.x + 50, c.y, 0);
+        EXPECT_EQ(g_handler.moves, c.take ? 1 : 0);
+        EXPECT_EQ(g_handler.ups, c.take ? 1 : 0);
+        EXPECT_EQ(o->ple_StartZeit, c.take ? 10000 : 15000); // the handler's move is not a drag
+        FrameRequest f{};
+        if (c.take && c.onObject) {
+            ASSERT_TRUE(TakeFrameRequest(a, &f));
+            EXPECT_EQ(f.fr_Position, 11000); // the clip's picture start
+        }
+        EXPECT_EQ(g_handler.refs, 0u) << "every reference given back";
+        EXPECT_EQ(GetArrangerGesture().ag_Storyboard, nullptr);
+    }
+    // A gesture cut short gives its handler back too.
+    g_handler = FakeStoryboardHandler{};
+    g_handler.take = true;
+    ArrangerLButtonDown(nullptr, a, X(25000), Y(0), 0, 0, false);
+    EXPECT_EQ(g_handler.refs, 1u);
+    CancelArrangerGesture(a);
+    EXPECT_EQ(g_handler.refs, 0u);
+    SetStoryboardMouseServices(nullptr);
+}
+
+// The curve tool switches on the volume curve of the audio object under the press (unless the
+// effect pages hold the edit) and drags nothing.
+TEST_F(ArrangerMouseTest, TheCurveToolSwitchesOnTheVolumeCurveOfAnAudioObject) {
+    static bool pagesHold = false;
+    const ArrangerNeighbourHooks hooks{nullptr, nullptr, [] { return pagesHold; }};
+    SetArrangerNeighbourHooks(&hooks);
+    SetEditToolWord(ARR_TOOL_CURVES);
+    ProjektInfo* a = Plain(2);
+    PlayListEntry* audio = Clip(Track(a, 0), 10000, 40000);
+    PlayListEntry* video = Clip(Track(a, 1), 10000, 40000, false, model->Media(SI_VIDEO));
+    struct Case {
+        PlayListEntry* object;
+        int track;
+        bool hold;
+        bool on;
+    } const cases[] = {{audio, 0, true, false}, {video, 1, false, false}, {audio, 0, false, true}};
+    for (const Case& c : cases) {
+        pagesHold = c.hold;
+        Drag(a, X(20000), Y(c.track), X(30000), Y(c.track));
+        EXPECT_EQ(IsRubberCurveActive(c.object, RFX_VOLUME, 0, nullptr) != 0, c.on);
+        EXPECT_EQ(c.object->ple_StartZeit, 10000);
+    }
+    SetArrangerNeighbourHooks(nullptr);
+}
+
+// In the stretch tool a double click on a stretched object's square gives it back the tempo its
+// source brings: the source's tempo against the arrangement's for audio, 1 for the rest.
+TEST_F(ArrangerMouseTest, ADoubleClickOnAStretchedObjectsSquareResetsItsTempo) {
+    g_view.squares = true;
+    SetEditToolWord(ARR_TOOL_PLAIN | EDIT_TOOL_STRETCH);
+    ProjektInfo* a = Plain(2);
+    a->pi_BPM = 120.0;
+    ProjektInfo* source = model->AddWaveProjekt(1000000, 1);
+    source->pi_BPM = 100.0;
+    SetSampleProjektClosingSuppressed(true); // the hand-made source belongs to the test model
+    struct Case {
+        uint32_t kind;
+        bool endSquare;
+        double want;
+    } const cases[] = {{SI_MEMORY, false, 1.2}, {SI_MEMORY, true, 1.2}, {SI_VIDEO, false, 1.0}};
+    for (const Case& c : cases) {
+        PlayListEntry* o = Clip(Track(a, 0), 10000, 40000, false, model->Media(c.kind));
+        o->ple_PI = source;
+        ASSERT_TRUE(SetPlayListEntryTSPSResParams(o, 1.5f, 0.0f, TSPS_SET_STRETCH_TOOL, a));
+        const int32_t undo = GetUndoCount(a);
+        const int32_t x = c.endSquare ? X(o->ple_EndZeit) - 3 : X(o->ple_StartZeit) + 3;
+        ArrangerLButtonDblClk(a, x, kRowHeight - 2, 0);
+        EXPECT_NEAR(GetPLETSPSFactor(o, TSPS_FACTOR_TEMPO, a), c.want, 1e-6) << c.kind;
+        EXPECT_EQ(GetUndoCount(a), undo + 1);
+        DeleteObjectFromTrack(Track(a, 0), o);
+    }
+    // Outside the stretch tool the square is no reset.
+    SetEditToolWord(ARR_TOOL_PLAIN);
+    PlayListEntry* o = Clip(Track(a, 1), 10000, 40000);
+    o->ple_PI = source;
+    SetPlayListEntryTSPSResParams(o, 1.5f, 0.0f, TSPS_SET_STRETCH_TOOL, a);
+    ArrangerLButtonDblClk(a, X(10000) + 3, kRowHeight + kRowHeight - 2, 0);
+    EXPECT_NEAR(GetPLETSPSFactor(o, TSPS_FACTOR_TEMPO, a), 1.5, 1e-6);
+    SetSampleProjektClosingSuppressed(false);
+}
+
+// A plain drag that ends over the media explorer hands it the selection; a trim does not, and
+// without an explorer no point lies over it.
+TEST_F(ArrangerMouseTest, APlainDragEndingOverTheExplorerHandsItTheSelection) {
+    static std::vector<ProjektInfo*> exported;
+    exported.clear();
+    const ArrangerNeighbourHooks hooks{[](int32_t x, int32_t) { return x >= 600; },
+                                       [](ProjektInfo* a) { exported.push_back(a); }, nullptr};
+    ProjektInfo* a = Plain(1);
+    Clip(Track(a, 0), 10000, 30000);
+    EXPECT_FALSE(IsClientPointOverExplorer(a, 700, 10)); // no explorer
+    Drag(a, X(20000), Y(0), 700, Y(0));
+    SetArrangerNeighbourHooks(&hooks);
+    EXPECT_TRUE(IsClientPointOverExplorer(a, 700, 10));
+    EXPECT_FALSE(IsClientPointOverExplorer(nullptr, 700, 10));
+    EXPECT_TRUE(exported.empty());
+    PlayListEntry* o = Clip(Track(a, 0), 30000, 50000);
+    Drag(a, X(40000), Y(0), 700, Y(0));
+    EXPECT_EQ(exported, std::vector<ProjektInfo*>{a});
+    Drag(a, X(o->ple_StartZeit) + 2, Y(0), 650, Y(0)); // the start strip: a trim
+    EXPECT_EQ(exported.size(), 1u);
+    SetArrangerNeighbourHooks(nullptr);
 }
 
 } // namespace

@@ -3,10 +3,14 @@
 #include "model/Ruler.h"
 
 #include "ArrangementFixture.h"
+#include "audio/samples/PlaybackState.h"
+#include "model/ArrangerRows.h"
 #include "model/CursorStepping.h"
 #include "model/DspMarker.h"
 #include "model/Markers.h"
+#include "model/ObjectListServices.h"
 #include "model/Ranges.h"
+#include "model/TrackViews.h"
 #include "model/UndoHistory.h"
 #include "model/ViewServices.h"
 #include "model/records/RealTimeEffectBlocks.h"
@@ -51,6 +55,10 @@ protected:
     }
     void TearDown() override {
         CancelRulerGesture();
+        KnobLButtonUp(nullptr, 0, 0);
+        SetPlaybackHooks(nullptr);
+        if (a)
+            ForgetArrangerViewLayout(a);
         ArrangementTest::TearDown();
     }
     TrackViewState* Row() { return &Track(a, 0)->si_TrackViews[0]; }
@@ -338,6 +346,241 @@ TEST_F(RulerTest, NamedRangesAreCopiedInsideASpanOrShifted) {
     CopyRangesShifted(a, nullptr, 0, 0);
     CopyRangesInto(a, a, 0, kSize);
     EXPECT_EQ(a->pi_RangeList.count, 2);
+}
+
+} // namespace
+
+namespace {
+
+bool g_playing = false;
+bool Playing(ProjektInfo*, uint32_t) {
+    return g_playing;
+}
+int32_t PlayPosition(ProjektInfo*) {
+    return g_playing ? 30000 : -1;
+}
+const TPlaybackHooks kPlayback{&Playing, &PlayPosition, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+// The thumbs of view 0 as a window lays them out: the horizontal knob under the rows (x 100 ..
+// 1100 over 0 .. 480000, 480 samples a pixel), the vertical one beside them, and view button 3.
+class RulerThumbTest : public RulerTest {
+protected:
+    void SetUp() override {
+        RulerTest::SetUp();
+        ArrangerViewLayout* layout = GetArrangerViewLayout(a);
+        layout->avl_Knobs[3] = RECT{100, 300, 1100, 311};
+        layout->avl_Knobs[0] = RECT{1101, 50, 1110, 170};
+        layout->avl_Buttons[0][2].vb_Rect = RECT{0, 300, 10, 311};
+        a->pi_ViewLastTrack[0] = 3;
+    }
+    void SetSpan(int32_t start, int32_t end) {
+        for (int i = 0; i < 3; ++i) {
+            Track(a, i)->si_TrackViews[0].tvs_Start = start;
+            Track(a, i)->si_TrackViews[0].tvs_End = end;
+        }
+    }
+};
+
+TEST_F(RulerThumbTest, ThePressOnAThumbDragsItBeforeMarkersOrObjectsSeeIt) {
+    RulerLButtonDown(nullptr, a, 200, 305, 0, 1);
+    EXPECT_TRUE(GetKnobDragState().kds_Active);
+    EXPECT_EQ(GetRulerGestureRow(), nullptr);
+    RulerMouseMove(a, 250, 305, 0); // 50 pixels: 24000 samples
+    EXPECT_EQ(Row()->tvs_Start, 24000);
+    EXPECT_EQ(Row()->tvs_End, 124000);
+    RulerLButtonUp(nullptr, a, 250, 305, 0, 80);
+    EXPECT_FALSE(GetKnobDragState().kds_Active);
+    EXPECT_EQ(start->mle_StartSample, 20000);
+    EXPECT_EQ(end->mle_StartSample, 60000);
+    // No window laid out view 1: its empty thumbs hold nothing, not even their corner.
+    EXPECT_EQ(FindScrollKnobAt(a, 0, 0), -1);
+}
+
+TEST_F(RulerThumbTest, DoubleClicksOnTheThumbsPageZoomOutOrScrollTracks) {
+    struct Case {
+        int32_t start, end; // the span before
+        int32_t x, y;
+        int32_t wantStart, wantEnd;
+    } const cases[] = {
+        // 0 .. 100000: the thumb spans x 100 .. 308
+        {0, 100000, 150, 305, 0, kSize},            // on it: the whole arrangement
+        {0, 100000, 310, 305, 0, kSize},            // 2 pixels beside it still
+        {0, 100000, 311, 305, 100000, 200000},      // 3 pixels: a page on
+        {200000, 300000, 515, 305, 0, kSize},       // the thumb spans 517 .. 725
+        {200000, 300000, 514, 305, 100000, 200000}, // a page back
+        {200000, 300000, 5, 305, 225000, 275000},   // view button 3 zooms in
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + " over " + std::to_string(c.start));
+        SetSpan(c.start, c.end);
+        RulerLButtonDblClk(a, c.x, c.y, 0);
+        KnobLButtonUp(a, c.x, c.y);
+        EXPECT_EQ(Row()->tvs_Start, c.wantStart);
+        EXPECT_EQ(Row()->tvs_End, c.wantEnd);
+    }
+    // The vertical thumb of one shown track out of three (y 90 .. 130): above it scrolls up,
+    // below it down.
+    a->pi_ViewFirstTrack[0] = 1;
+    a->pi_ViewLastTrack[0] = 2;
+    RulerLButtonDblClk(a, 1105, 60, 0);
+    EXPECT_EQ(a->pi_ViewFirstTrack[0], 0);
+    a->pi_ViewFirstTrack[0] = 1;
+    a->pi_ViewLastTrack[0] = 2;
+    RulerLButtonDblClk(a, 1105, 150, 0);
+    EXPECT_EQ(a->pi_ViewFirstTrack[0], 2);
+}
+
+TEST_F(RulerThumbTest, TheRightButtonBesideTheThumbBringsTheNextObjectEdgeToTheMiddle) {
+    AddObject(a, 1, 150000, 170000);
+    AddObject(a, 2, 5000, 8000);
+    SetSpan(200000, 300000); // middle 250000, thumb x 517 .. 725
+    RulerRButtonDown(nullptr, a, 510, 305, 0);
+    EXPECT_EQ(Row()->tvs_Start + (Row()->tvs_End - Row()->tvs_Start) / 2, 170000);
+    RulerRButtonDown(nullptr, a, 1000, 305, 0); // from 170000 on: none after it
+    EXPECT_EQ(Row()->tvs_Start, 120000);
+    RulerRButtonDown(nullptr, a, 100, 305, 0);
+    EXPECT_EQ(Row()->tvs_Start + (Row()->tvs_End - Row()->tvs_Start) / 2, 150000);
+}
+
+// A click on the START flag that comes up beside it: START goes under the mouse only when the
+// click was short (or not measured) and playback ran when it began.
+TEST_F(RulerTest, AShortClickOnTheStartFlagDuringPlaybackPutsStartWhereTheButtonCameUp) {
+    SetPlaybackHooks(&kPlayback);
+    struct Case {
+        bool playing;
+        int32_t clickMs;
+        int32_t upX, upY;
+        int32_t want;
+    } const cases[] = {
+        {true, 120, 500, 45, 40000}, {true, -1, 500, 45, 40000},   {true, 499, 500, 45, 40000},
+        {true, 500, 500, 45, 20000}, {false, 120, 500, 45, 20000}, {true, 120, 302, 30, 20000}, // on the flag
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.clickMs) + (c.playing ? " playing" : ""));
+        MoveCursorEntry(a, start, 20000, -1, MCE_NO_LINKED, nullptr);
+        a->RangeInfo.ri_Left = 20000;
+        g_playing = c.playing;
+        RulerLButtonDown(nullptr, a, 300, 30, 0, 1);
+        ASSERT_EQ(a->pi_CurrentCursor, start);
+        RulerLButtonUp(nullptr, a, c.upX, c.upY, 0, c.clickMs);
+        EXPECT_EQ(start->mle_StartSample, c.want);
+        EXPECT_EQ(a->RangeInfo.ri_Left, c.want);
+    }
+    g_playing = false;
+}
+
+TEST_F(RulerTest, TheZoomStopsAtHalfTheMinimumViewTime) {
+    RulerLButtonDown(nullptr, a, 300, 30, 0, 1);
+    RulerMouseMove(a, 300, 30 + 400, MK_CONTROL); // far below: zoom in as far as it goes
+    EXPECT_EQ(Row()->tvs_End - Row()->tvs_Start, 50);
+    RulerMouseMove(a, 300, 30 - 400, MK_CONTROL); // far above: never beyond the arrangement
+    EXPECT_EQ(Row()->tvs_End - Row()->tvs_Start, kSize);
+    RulerLButtonUp(nullptr, a, 300, 30, MK_CONTROL, 100);
+}
+
+// A wave project's range is selected in its rows: a new range from the press, the whole range
+// moved from inside it, grown with Shift; bounds from the value when the row is zoomed in.
+class WaveRangeTest : public RulerTest {
+protected:
+    void SetUp() override {
+        RulerTest::SetUp();
+        a->pi_Type = PI_TYPE_WAVE;
+        for (int i = 0; i < 3; ++i) {
+            SampleInfo* t = Track(a, i);
+            t->si_MaxValue = 32767;
+            t->si_MinValue = -32768;
+            t->si_TrackViews[0].tvs_ValueTop = 32767;
+            t->si_TrackViews[0].tvs_ValueBottom = -32768;
+        }
+        a->RangeInfo.ri_ViewWords[0] = 16000;
+        a->RangeInfo.ri_ViewWords[1] = -16000;
+    }
+    // The records were made as an arrangement's and go as one.
+    void TearDown() override {
+        a->pi_Type = PI_TYPE_ARRANGEMENT;
+        RulerTest::TearDown();
+    }
+    struct Range {
+        int32_t left, right, top, bottom;
+    };
+    Range Now() const {
+        return Range{a->RangeInfo.ri_Left, a->RangeInfo.ri_Right, a->RangeInfo.ri_ViewWords[0],
+                     a->RangeInfo.ri_ViewWords[1]};
+    }
+};
+
+TEST_F(WaveRangeTest, PressMoveAndReleaseSelectTheRange) {
+    const int32_t mid = 70; // value about 0 in row 0 (y 50 .. 90)
+    struct Case {
+        const char* what;
+        int32_t pressX;
+        uint32_t keys;
+        int32_t moveX;
+        Range want;
+    } const cases[] = {
+        {"new range", 800, 0, 900, {70000, 80000, 32767, -32768}},
+        {"dragged leftwards", 800, 0, 600, {50000, 70000, 32767, -32768}},
+        {"the whole range", 500, 0, 600, {30000, 70000, 16000, -16000}},
+        {"the whole range stops at the size", 500, 0, 1100, {60000, 100000, 16000, -16000}},
+        {"grown with Shift", 900, MK_SHIFT, 950, {20000, 85000, 16000, -16000}},
+        {"a click: empty, half the values", 800, 0, 800, {70000, 70000, 16383, -16384}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        a->pi_Size = c.moveX == 1100 ? 100000 : kSize;
+        a->RangeInfo.ri_Left = 20000;
+        a->RangeInfo.ri_Right = 60000;
+        a->RangeInfo.ri_ViewWords[0] = 16000;
+        a->RangeInfo.ri_ViewWords[1] = -16000;
+        RulerLButtonDown(nullptr, a, c.pressX, mid, c.keys, 1);
+        EXPECT_TRUE(IsRulerSelectingRange());
+        RangeCommandRight(a, RANGE_ALL, 0); // commands wait for the drag's end
+        EXPECT_NE(a->RangeInfo.ri_Right, a->pi_Size);
+        RulerMouseMove(a, c.moveX, mid, c.keys);
+        RulerLButtonUp(nullptr, a, c.moveX, mid, c.keys, 100);
+        EXPECT_FALSE(IsRulerSelectingRange());
+        const Range r = Now();
+        EXPECT_EQ(r.left, c.want.left);
+        EXPECT_EQ(r.right, c.want.right);
+        EXPECT_EQ(r.top, c.want.top);
+        EXPECT_EQ(r.bottom, c.want.bottom);
+    }
+}
+
+TEST_F(WaveRangeTest, AZoomedRowSelectsFromTheValueUnderThePress) {
+    TrackViewState* row = Row();
+    row->tvs_ValueTop = 16383;
+    row->tvs_ValueBottom = -16384;
+    RulerLButtonDown(nullptr, a, 800, 60, 0, 1);
+    const int32_t v0 = ViewYToValue(row, 60);
+    EXPECT_EQ(a->RangeInfo.ri_ViewWords[0], v0);
+    RulerMouseMove(a, 900, 80, 0); // downwards: the bottom follows
+    RulerLButtonUp(nullptr, a, 900, 80, 0, 100);
+    EXPECT_EQ(a->RangeInfo.ri_ViewWords[0], v0);
+    EXPECT_EQ(a->RangeInfo.ri_ViewWords[1], ViewYToValue(row, 80));
+    EXPECT_GT(a->RangeInfo.ri_ViewWords[0], a->RangeInfo.ri_ViewWords[1]);
+    // Up and left of the press (on the range's edge: a new range) both come back in order.
+    RulerLButtonDown(nullptr, a, 800, 80, 0, 1);
+    RulerMouseMove(a, 700, 55, 0);
+    RulerLButtonUp(nullptr, a, 700, 55, 0, 100);
+    EXPECT_EQ(a->RangeInfo.ri_Left, 60000);
+    EXPECT_EQ(a->RangeInfo.ri_Right, 70000);
+    EXPECT_EQ(a->RangeInfo.ri_ViewWords[0], ViewYToValue(row, 55));
+    EXPECT_EQ(a->RangeInfo.ri_ViewWords[1], ViewYToValue(row, 80));
+}
+
+TEST_F(WaveRangeTest, ADoubleClickInsideTheRangeZoomsToItAndOutsideZoomsOut) {
+    RulerLButtonDblClk(a, 500, 70, 0); // 40000, value 0: inside
+    EXPECT_EQ(Row()->tvs_Start, 20000);
+    EXPECT_EQ(Row()->tvs_End, 60000);
+    EXPECT_EQ(a->RangeInfo.ri_Right, a->RangeInfo.ri_Left); // collapsed
+    a->RangeInfo.ri_Right = 60000;
+    RulerLButtonDblClk(a, 500, 70, 0); // the range is the view: zoom out
+    EXPECT_EQ(Row()->tvs_End - Row()->tvs_Start, 80000);
+    RulerLButtonDblClk(a, 500, 52, 0); // above the vertical bounds: zoom out
+    EXPECT_EQ(Row()->tvs_End - Row()->tvs_Start, 160000);
+    RulerLButtonDblClk(a, 500, 500, 0); // off every row: nothing
+    EXPECT_EQ(Row()->tvs_End - Row()->tvs_Start, 160000);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "model/ArrangerMouse.h"
 #include "model/ArrangerRows.h"
 #include "model/ObjectList.h"
+#include "model/Ruler.h"
 #include "model/PlayListEntry.h"
 #include "model/SearchServices.h"
 #include "model/TrackViews.h"
@@ -15,6 +16,7 @@
 
 #include <win32/messagebox.h>
 #include <win32/present.h>
+#include <win32/timeapi.h>
 #include <win32/userinject.h>
 #include <windows.h>
 
@@ -118,7 +120,7 @@ TEST_F(HitRegionsTest, EdgesOutsideTheVisibleSpanLoseTheirRegions) {
     EXPECT_FALSE(HasRegion(regions, OR_END_SQUARE));
 }
 
-TEST_F(HitRegionsTest, TransitionsGetTheEffectSwitchAndStoryboardsNothing) {
+TEST_F(HitRegionsTest, TransitionsGetTheEffectSwitchAndStoryboardClipsTheirButtons) {
     PlayListEntry* o = Object(10000, 30000);
     o->ple_Flags2 |= PLE2_TRANSITION;
     views::CalcObjectHitRects(&regions, o, &row, model.Track(a, 0), a);
@@ -128,8 +130,26 @@ TEST_F(HitRegionsTest, TransitionsGetTheEffectSwitchAndStoryboardsNothing) {
     views::CalcObjectHitRects(&regions, o, &row, model.Track(a, 0), a);
     EXPECT_FALSE(HasRegion(regions, OR_EFFECT_SWITCH));
 
-    a->pi_DrawMode = 0; // a storyboard layout
-    EXPECT_EQ(views::CalcObjectHitRects(&regions, o, &row, model.Track(a, 0), a), 0);
+    a->pi_DrawMode = 0; // a storyboard layout: the clip's buttons instead
+    row.tvs_Height = 60;
+    EXPECT_EQ(views::CalcObjectHitRects(&regions, o, &row, model.Track(a, 0), a), 6);
+    struct Case {
+        TObjectRegion region;
+        RECT rect;
+    } const cases[] = {
+        {OR_SB_TRANSITION_LEFT, {200, 74, 212, 86}}, {OR_SB_TRANSITION_RIGHT, {388, 74, 400, 86}},
+        {OR_SB_PICTURE_EDIT, {200, 98, 212, 110}},   {OR_SB_CURSOR, {212, 98, 224, 110}},
+        {OR_SB_TITLE, {224, 98, 236, 110}},          {OR_SB_MENU, {380, 98, 400, 110}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(HasRegion(regions, c.region)) << c.region;
+        EXPECT_TRUE(Same(regions.ohr_Rects[c.region], c.rect)) << c.region;
+    }
+    EXPECT_FALSE(HasRegion(regions, OR_START_STRIP));
+    EXPECT_FALSE(HasRegion(regions, OR_EFFECT_SWITCH));
+    // A narrow clip keeps only its transition buttons; under 12 pixels nothing.
+    EXPECT_EQ(views::CalcObjectHitRects(&regions, Object(10000, 16000), &row, model.Track(a, 0), a), 2);
+    EXPECT_EQ(views::CalcObjectHitRects(&regions, Object(10000, 11100), &row, model.Track(a, 0), a), 0);
     EXPECT_EQ(views::CalcObjectHitRects(&regions, nullptr, &row, nullptr, a), 0);
     EXPECT_EQ(views::CalcObjectHitRects(nullptr, o, &row, nullptr, a), 0);
 }
@@ -397,6 +417,200 @@ TEST_F(ArrangerWindowTest, LostCaptureAndADestroyedWindowEndTheGesture) {
         ReleaseCapture();
     }
     DestroyWindow(other);
+}
+
+} // namespace
+
+namespace {
+
+// The guide lines of a drag stand inverted over every shown row, survive a row drawn again,
+// make way for the next ones and leave nothing behind when hidden.
+TEST_F(ArrangerWindowTest, GuideLinesAreDrawnOverTheRowsAndLeaveNothingBehind) {
+    model.AddObject(model.Track(a, 1), 100000, 300000, model.Media(SI_MEMORY));
+    for (int i = 0; i < 4; ++i)
+        Row(i).tvs_End = 1000000;
+    UpdateWindow(window);
+    HDC dc = GetDC(window);
+    auto column = [&](int32_t position) {
+        std::vector<COLORREF> pixels;
+        const int32_t x = PositionToViewXClamped(&Row(0), position);
+        for (int i = 0; i < 4; ++i)
+            for (int32_t y = Row(i).tvs_Y; y < Row(i).tvs_Y + Row(i).tvs_Height; ++y)
+                pixels.push_back(GetPixel(dc, x, y));
+        return pixels;
+    };
+    auto inverted = [](const std::vector<COLORREF>& now, const std::vector<COLORREF>& before) {
+        if (now.size() != before.size() || now.empty())
+            return false;
+        for (size_t i = 0; i < now.size(); ++i)
+            if (now[i] != (~before[i] & 0xFFFFFFu))
+                return false;
+        return true;
+    };
+    const std::vector<COLORREF> at150 = column(150000), at300 = column(300000), at700 = column(700000);
+
+    ShowDragGuides(a, 150000, 300000, 0, 2);
+    EXPECT_TRUE(inverted(column(150000), at150)); // over the object and the empty rows alike
+    EXPECT_TRUE(inverted(column(300000), at300));
+    EXPECT_EQ(column(700000), at700);
+    DrawOneCompleteView(dc, a, model.Track(a, 1), &Row(1), 0, 0); // a row drawn again keeps them
+    EXPECT_TRUE(inverted(column(150000), at150));
+
+    ShowDragGuides(a, 700000, -1, 0, 0); // the next guides replace the last
+    EXPECT_EQ(column(150000), at150);
+    EXPECT_EQ(column(300000), at300);
+    EXPECT_TRUE(inverted(column(700000), at700));
+    EXPECT_EQ(views::ShownDragGuides(a), std::vector<int32_t>{700000});
+
+    views::HideDragGuides(a);
+    EXPECT_EQ(column(700000), at700);
+    EXPECT_TRUE(views::ShownDragGuides(a).empty());
+    ReleaseDC(window, dc);
+    ASSERT_EQ(views::TakeGuideLines(a).size(), 2u); // still recorded as asked
+}
+
+// A press and release over an object shows its guides while the button is down and takes them
+// away when it comes up.
+TEST_F(ArrangerWindowTest, AClickShowsTheGuidesUntilTheButtonGoesUp) {
+    model.AddObject(model.Track(a, 0), 100000, 600000, model.Media(SI_MEMORY));
+    for (int i = 0; i < 4; ++i)
+        Row(i).tvs_End = 1000000;
+    const int32_t x = PositionToViewXClamped(&Row(0), 300000), y = Row(0).tvs_Y + Row(0).tvs_Height / 2 - 5;
+    SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    EXPECT_EQ(views::ShownDragGuides(a), (std::vector<int32_t>{100000, 600000}));
+    SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    EXPECT_TRUE(views::ShownDragGuides(a).empty());
+}
+
+} // namespace
+
+namespace {
+
+struct SinkRecord {
+    std::vector<std::string> calls;
+    int32_t clickMs = -2;
+} g_sinkRecord;
+
+void RecordDown(HDC, ProjektInfo*, int32_t, int32_t, uint32_t) {
+    g_sinkRecord.calls.push_back("down");
+}
+void RecordMove(ProjektInfo*, int32_t, int32_t, uint32_t) {
+    g_sinkRecord.calls.push_back("move");
+}
+void RecordUp(HDC, ProjektInfo*, int32_t, int32_t, uint32_t, int32_t clickMs) {
+    g_sinkRecord.calls.push_back("up");
+    g_sinkRecord.clickMs = clickMs;
+}
+void RecordDblClk(ProjektInfo*, int32_t, int32_t, uint32_t) {
+    g_sinkRecord.calls.push_back("dblclk");
+}
+void RecordRDown(HDC, ProjektInfo*, int32_t, int32_t, uint32_t) {
+    g_sinkRecord.calls.push_back("rdown");
+}
+void RecordCancel(ProjektInfo*) {
+    g_sinkRecord.calls.push_back("cancel");
+}
+
+// The window tells the button-up how long the button was held, by the tick clock that message
+// times and double clicks read.
+TEST_F(ArrangerWindowTest, TheButtonUpTellsHowLongTheButtonWasHeld) {
+    const views::ArrangerMouseSink sink{&RecordDown,   &RecordMove,  &RecordUp,
+                                        &RecordDblClk, &RecordRDown, &RecordCancel};
+    views::SetArrangerMouseSink(&sink);
+    win32::SetManualTickCount(true, 100000);
+    for (ULONGLONG held : {0ull, 499ull, 1200ull}) {
+        g_sinkRecord = SinkRecord{};
+        SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(300, 100));
+        win32::AdvanceTickCount(held);
+        SendMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(310, 100));
+        SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(310, 100));
+        EXPECT_EQ(g_sinkRecord.clickMs, static_cast<int32_t>(held));
+        EXPECT_EQ(g_sinkRecord.calls, (std::vector<std::string>{"down", "move", "up"}));
+    }
+    win32::SetManualTickCount(false);
+    g_sinkRecord = SinkRecord{};
+    SendMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(300, 100));
+    EXPECT_EQ(g_sinkRecord.calls, std::vector<std::string>{"rdown"});
+    views::RegisterArrangerViews();
+}
+
+// Through the window the ruler sees the press first: on the horizontal thumb it drags the
+// thumb, and the arranger never hears of it.
+TEST_F(ArrangerWindowTest, APressOnTheThumbDragsItAndReachesNoObject) {
+    a->pi_ViewFirstTrack[0] = 0;
+    a->pi_ViewLastTrack[0] = 4;
+    for (int i = 0; i < 4; ++i) {
+        Row(i).tvs_Start = 0;
+        Row(i).tvs_End = 100000;
+    }
+    const RECT knob = GetArrangerViewLayout(a)->avl_Knobs[3];
+    int32_t low = 0, high = 0;
+    ASSERT_TRUE(GetKnobThumb(a, 3, &low, &high));
+    const int32_t y = (knob.top + knob.bottom) / 2;
+    SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((low + high) / 2, y));
+    EXPECT_TRUE(GetKnobDragState().kds_Active);
+    EXPECT_FALSE(IsAutoScrolling());
+    SendMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((low + high) / 2 + 20, y));
+    EXPECT_GT(Row(0).tvs_Start, 0);
+    EXPECT_EQ(Row(0).tvs_End - Row(0).tvs_Start, 100000);
+    EXPECT_EQ(Row(3).tvs_Start, Row(0).tvs_Start);
+    SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM((low + high) / 2 + 20, y));
+    EXPECT_FALSE(GetKnobDragState().kds_Active);
+    EXPECT_EQ(GetArrangerGesture().ag_ClickedTrackIndex, -1);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A press in a view's marker strip belongs to the ruler; capture lost in the middle of it ends
+// the ruler's gesture as well.
+TEST_F(ArrangerWindowTest, LostCaptureEndsAGestureTheRulerOwns) {
+    for (int i = 0; i < 4; ++i)
+        Row(i).tvs_End = 1000000;
+    const int32_t y = RulerTop(&Row(0)) + 6, x = Row(0).tvs_X + 200;
+    SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    ASSERT_EQ(GetRulerGestureRow(), &Row(0));
+    EXPECT_EQ(GetArrangerGesture().ag_ClickedTrackIndex, -1); // the rows never saw it
+    EXPECT_TRUE(IsAutoScrolling());
+    HWND other = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 900, 0, 50, 50, nullptr, nullptr,
+                                 nullptr, nullptr);
+    SetCapture(other);
+    win32::PumpPendingMessages();
+    EXPECT_EQ(GetRulerGestureRow(), nullptr);
+    EXPECT_FALSE(IsAutoScrolling());
+    ReleaseCapture();
+    DestroyWindow(other);
+}
+
+} // namespace
+
+namespace {
+
+// A press paints the window anew only on the thumbs and buttons: on the rows a repaint would
+// take away the lasso the press drew straight into the window.
+TEST_F(ArrangerWindowTest, OnlyPressesOnTheThumbsPaintTheWindowAnew) {
+    for (int i = 0; i < 4; ++i)
+        Row(i).tvs_End = 1000000;
+    const RECT knob = GetArrangerViewLayout(a)->avl_Knobs[3];
+    struct Case {
+        const char* what;
+        int32_t x, y;
+        bool repainted;
+    } const cases[] = {
+        {"a row, off every object: a lasso", Row(1).tvs_X + 300, Row(1).tvs_Y + 5, false},
+        {"the marker strip", Row(0).tvs_X + 300, RulerTop(&Row(0)) + 6, false},
+        {"the horizontal thumb", (knob.left + knob.right) / 2, (knob.top + knob.bottom) / 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UpdateWindow(window);
+        SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.x, c.y));
+        RECT update{};
+        EXPECT_EQ(GetUpdateRect(window, &update, FALSE) != FALSE, c.repainted);
+        SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(c.x, c.y));
+    }
 }
 
 } // namespace
