@@ -33,4 +33,36 @@ int RunCommand(const std::string& command, std::string* out = nullptr);
 // Debian's python3 (with numpy), or an empty string when it is not installed.
 std::string SystemPython();
 
+// Whether a program of that name is on the PATH.
+bool HaveTool(const std::string& name);
+
+// Waits until the file exists; false when it did not appear within the time.
+bool WaitForFile(const std::filesystem::path& file, int timeoutMs);
+
+// Runs a shell command in the background; answers its process id (0 on failure).
+int StartBackground(const std::string& command);
+// Ends a process StartBackground started (nothing for 0).
+void StopProcess(int pid);
+
+// An X server of its own for a test (Xvfb picks a free display and names it once it accepts
+// clients, so parallel runs never share one); stopped with the object. Its log goes into the
+// folder given.
+class ScopedXvfb {
+public:
+    ScopedXvfb(const ScopedTempDir& dir, const std::string& screen); // screen as "800x600x24"
+    ~ScopedXvfb();
+    ScopedXvfb(const ScopedXvfb&) = delete;
+    ScopedXvfb& operator=(const ScopedXvfb&) = delete;
+    // ":N", or empty when the server did not start (then Log() says why).
+    const std::string& Display() const { return display_; }
+    std::string Log() const;
+    // Runs xdotool against this display; answers its exit status.
+    int Xdotool(const std::string& args) const;
+
+private:
+    std::filesystem::path log_;
+    std::string display_;
+    int pid_ = 0;
+};
+
 } // namespace testsupport

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,8 +32,12 @@ using searchtest::TestModel;
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::HaveTool;
 using testsupport::ReadFileText;
 using testsupport::RunCommand;
+using testsupport::StartBackground;
+using testsupport::StopProcess;
+using testsupport::WaitForFile;
 using testsupport::WriteFileText;
 
 constexpr const char* kPeerDirVariable = "MOVANTO_ARRANGER_PEER_DIR";
@@ -87,34 +92,6 @@ void WriteAtomically(const fs::path& path, const std::string& text) {
     fs::rename(temp, path); // the reader never sees half a file
 }
 
-bool WaitFor(const fs::path& file, int timeoutMs) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    std::error_code ec;
-    while (!fs::exists(file, ec)) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-bool HaveTool(const std::string& name) {
-    return RunCommand("command -v " + name + " >/dev/null 2>&1") == 0;
-}
-
-int StartBackground(const std::string& command) {
-    std::string out;
-    if (RunCommand(command + " & echo $!", &out) != 0)
-        return 0;
-    return std::atoi(out.c_str());
-}
-
-void StopProcess(int pid) {
-    if (pid > 0)
-        RunCommand("kill " + std::to_string(pid) + " 2>/dev/null; wait " + std::to_string(pid) +
-                   " 2>/dev/null");
-}
-
 std::string ScreenPoint(HWND window, POINT p) {
     ClientToScreen(window, &p);
     return std::to_string(p.x) + " " + std::to_string(p.y);
@@ -164,20 +141,10 @@ protected:
         for (const char* tool : {"Xvfb", "xdotool"})
             if (!HaveTool(tool))
                 GTEST_SKIP() << tool << " is not installed";
-        const std::string number = dir_.file("display");
-        xvfb_ = StartBackground("Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>" + number + " >" +
-                                dir_.file("xvfb.log") + " 2>&1");
-        ASSERT_GT(xvfb_, 0);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (display_.empty() && std::chrono::steady_clock::now() < until) {
-            const std::string text = ReadFileText(number);
-            if (text.find('\n') != std::string::npos)
-                display_ = ":" + text.substr(0, text.find('\n'));
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        xvfb_ = std::make_unique<testsupport::ScopedXvfb>(dir_, "1024x768x24");
+        display_ = xvfb_->Display();
         if (display_.empty())
-            GTEST_SKIP() << "Xvfb did not start: " << ReadFileText(dir_.file("xvfb.log"));
+            GTEST_SKIP() << "Xvfb did not start: " << xvfb_->Log();
     }
     void TearDown() override {
         if (peer_ > 0) {
@@ -185,23 +152,21 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             StopProcess(peer_);
         }
-        StopProcess(xvfb_);
+        xvfb_.reset();
     }
-    int X(const std::string& args) {
-        return RunCommand("DISPLAY=" + display_ + " xdotool " + args + " >/dev/null 2>&1");
-    }
+    int X(const std::string& args) { return xvfb_->Xdotool(args); }
     std::string PeerState() {
         std::error_code ec;
         fs::remove(dir_.path() / "state", ec);
         WriteFileText(dir_.path() / "state-request", "1");
-        if (!WaitFor(dir_.path() / "state", 10000))
+        if (!WaitForFile(dir_.path() / "state", 10000))
             return "";
         return ReadFileText(dir_.path() / "state");
     }
 
     testsupport::ScopedTempDir dir_;
     std::string display_;
-    int xvfb_ = 0;
+    std::unique_ptr<testsupport::ScopedXvfb> xvfb_;
     int peer_ = 0;
 };
 
@@ -228,7 +193,7 @@ TEST_F(ArrangerOnXvfb, ARealDragEndsWhereTheSyntheticGestureDoes) {
                         " DISPLAY=" + display_ + " SDL_VIDEODRIVER=x11 /proc/" + std::to_string(getpid()) +
                         "/exe --gtest_filter=ArrangerOnDisplayPeer.* >" + dir_.file("peer.log") + " 2>&1");
     ASSERT_GT(peer_, 0);
-    ASSERT_TRUE(WaitFor(dir_.path() / "ready", 20000)) << ReadFileText(dir_.file("peer.log"));
+    ASSERT_TRUE(WaitForFile(dir_.path() / "ready", 20000)) << ReadFileText(dir_.file("peer.log"));
     std::istringstream ready(ReadFileText(dir_.path() / "ready"));
     int px, py, mx, my, rx, ry;
     ASSERT_TRUE(ready >> px >> py >> mx >> my >> rx >> ry);

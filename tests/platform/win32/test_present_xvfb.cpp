@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -19,39 +20,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::HaveTool;
 using testsupport::RunCommand;
+using testsupport::StartBackground;
+using testsupport::StopProcess;
+using testsupport::WaitForFile;
 
 std::string UiDemoPath() {
     return std::string(MOVANTO_BINARY_DIR) + "/tools/uidemo/uidemo";
-}
-
-bool HaveTool(const std::string& name) {
-    return RunCommand("command -v " + name + " >/dev/null 2>&1") == 0;
-}
-
-bool WaitFor(const fs::path& file, int timeoutMs) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    std::error_code ec;
-    while (!fs::exists(file, ec)) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-// Runs a command in the background; answers its process id (0 on failure).
-int StartBackground(const std::string& command) {
-    std::string out;
-    if (RunCommand(command + " & echo $!", &out) != 0)
-        return 0;
-    return std::atoi(out.c_str());
-}
-
-void StopProcess(int pid) {
-    if (pid > 0)
-        RunCommand("kill " + std::to_string(pid) + " 2>/dev/null; wait " + std::to_string(pid) +
-                   " 2>/dev/null");
 }
 
 TEST(UiDemo, RunsHeadlessAndCaptures) {
@@ -100,22 +76,10 @@ protected:
         }
         if (!fs::exists(UiDemoPath()))
             GTEST_SKIP() << "uidemo is not built";
-        // Xvfb picks a free display itself and names it once it accepts clients, so parallel
-        // runs never share one.
-        const std::string number = dir_.file("display");
-        xvfb_ = StartBackground("Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>" + number + " >" +
-                                dir_.file("xvfb.log") + " 2>&1");
-        ASSERT_GT(xvfb_, 0);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (display_.empty() && std::chrono::steady_clock::now() < until) {
-            const std::string text = testsupport::ReadFileText(number);
-            if (text.find('\n') != std::string::npos)
-                display_ = ":" + text.substr(0, text.find('\n'));
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        xvfb_ = std::make_unique<testsupport::ScopedXvfb>(dir_, "800x600x24");
+        display_ = xvfb_->Display();
         if (display_.empty())
-            GTEST_SKIP() << "Xvfb did not start: " << testsupport::ReadFileText(dir_.file("xvfb.log"));
+            GTEST_SKIP() << "Xvfb did not start: " << xvfb_->Log();
     }
     void TearDown() override {
         if (demo_ > 0) {
@@ -123,15 +87,13 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             StopProcess(demo_);
         }
-        StopProcess(xvfb_);
+        xvfb_.reset();
     }
-    int X(const std::string& args) {
-        return RunCommand("DISPLAY=" + display_ + " xdotool " + args + " >/dev/null 2>&1");
-    }
+    int X(const std::string& args) { return xvfb_->Xdotool(args); }
 
     testsupport::ScopedTempDir dir_;
     std::string display_;
-    int xvfb_ = 0;
+    std::unique_ptr<testsupport::ScopedXvfb> xvfb_;
     int demo_ = 0;
 };
 
@@ -140,7 +102,8 @@ TEST_F(XvfbDemo, ScreenMatchesCaptureAndClicksReachTheControls) {
                             UiDemoPath() + " --control-dir " + dir_.str() + " >" + dir_.file("demo.log") +
                             " 2>&1");
     ASSERT_GT(demo_, 0);
-    ASSERT_TRUE(WaitFor(dir_.path() / "ready", 15000)) << testsupport::ReadFileText(dir_.file("demo.log"));
+    ASSERT_TRUE(WaitForFile(dir_.path() / "ready", 15000))
+        << testsupport::ReadFileText(dir_.file("demo.log"));
     EXPECT_NE(testsupport::ReadFileText(dir_.file("demo.log")).find("on the display"), std::string::npos);
 
     int left, top, right, bottom, checkX, checkY, editX, editY;
@@ -157,7 +120,7 @@ TEST_F(XvfbDemo, ScreenMatchesCaptureAndClicksReachTheControls) {
             std::error_code ec;
             fs::remove(dir_.path() / "captured", ec);
             testsupport::WriteFileText(dir_.path() / "capture-request", "1");
-            if (!WaitFor(dir_.path() / "captured", 10000))
+            if (!WaitForFile(dir_.path() / "captured", 10000))
                 return false;
             state = testsupport::ReadFileText(dir_.path() / "state");
             if (state.find(wanted) != std::string::npos)
