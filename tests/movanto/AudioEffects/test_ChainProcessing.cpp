@@ -354,10 +354,14 @@ TEST_F(ChainTest, DamagedStateBlobsAreRefusedWithoutOverReading) {
         // A closing line written after the load: once it is there, everything before it is too.
         TraceLog("load done\n");
         ASSERT_TRUE(log.Has("load done\n"));
-        EXPECT_EQ(
-            log.Text().find("CAudioEffChain - LoadEffectSpecFromDWORDBuf: parameter buffer corrupt\n") !=
-                std::string::npos,
-            k.traced)
+        const std::string text = log.Text();
+        EXPECT_EQ(text.find("CAudioEffChain - LoadEffectSpecFromDWORDBuf: parameter buffer corrupt\n") !=
+                      std::string::npos,
+                  k.traced)
+            << k.what;
+        // A blob that is not this chain's says so.
+        EXPECT_EQ(text.find("are no state of Audio Effect Chain\n") != std::string::npos,
+                  k.word <= 1 && k.result < 0 && !k.traced)
             << k.what;
         target->Release();
     }
