@@ -260,8 +260,11 @@ int32_t CAudioEffChain::LoadEffectSpecFromDWORDBuf(const uint32_t* words) {
     }
     // Word 0 bounds everything read: the header takes five words.
     uint32_t total = words[0];
-    if (total < 5 || words[1] != static_cast<uint32_t>(GetTypeId()))
+    if (total < 5 || words[1] != static_cast<uint32_t>(GetTypeId())) {
+        TraceLog("CAudioEffChain - LoadEffectSpecFromDWORDBuf: %u words of type %d are no state of %s\n",
+                 total, total >= 2 ? static_cast<int32_t>(words[1]) : -1, GetName());
         return AE_ERR_FAILED;
+    }
     SetPlayMode(words[2], true);
     uint32_t wanted = words[3];
     // The records end where word 4 says, counted with the position words already read, so the

@@ -110,6 +110,18 @@ TEST_F(ChainTest, FillDrivenChainPullsItsInputThroughEverySubEffect) {
         EXPECT_FLOAT_EQ(v, 6.0f); // the bypassed distortion passes its input on
     for (int32_t i = 0; i < 3; ++i)
         EXPECT_EQ(c->GetEffectAt(i)->GetPosition(1), static_cast<int64_t>(sizeof buffer)) << i;
+    // Effects added or exchanged while the chain plays join the pull at once.
+    IAudioEffect* added = CreateAudioEffect(121, nullptr, 0, nullptr);
+    SetOffset(added, 0.5f);
+    ASSERT_EQ(c->AddEffect(added), 0);
+    IAudioEffect* exchanged = CreateAudioEffect(148, nullptr, 0, nullptr);
+    SetOffset(exchanged, 3.0f);
+    ASSERT_EQ(c->ReplaceEffect(c->GetEffectAt(0), exchanged, true), exchanged);
+    for (IAudioEffect* e : {added, exchanged})
+        EXPECT_TRUE(e->GetStateFlags() & EFFECT_HAS_ASYNCH_FILL_FUNC);
+    EXPECT_GE(c->DoAsynchronEffect(buffer, sizeof buffer, nullptr, nullptr), 0);
+    for (float v : buffer)
+        EXPECT_FLOAT_EQ(v, 8.5f);
     c->GlobalPlayStop();
     c->Release();
 }
@@ -342,10 +354,14 @@ TEST_F(ChainTest, DamagedStateBlobsAreRefusedWithoutOverReading) {
         // A closing line written after the load: once it is there, everything before it is too.
         TraceLog("load done\n");
         ASSERT_TRUE(log.Has("load done\n"));
-        EXPECT_EQ(
-            log.Text().find("CAudioEffChain - LoadEffectSpecFromDWORDBuf: parameter buffer corrupt\n") !=
-                std::string::npos,
-            k.traced)
+        const std::string text = log.Text();
+        EXPECT_EQ(text.find("CAudioEffChain - LoadEffectSpecFromDWORDBuf: parameter buffer corrupt\n") !=
+                      std::string::npos,
+                  k.traced)
+            << k.what;
+        // A blob that is not this chain's says so.
+        EXPECT_EQ(text.find("are no state of Audio Effect Chain\n") != std::string::npos,
+                  k.word <= 1 && k.result < 0 && !k.traced)
             << k.what;
         target->Release();
     }
