@@ -6,6 +6,7 @@
 uint32_t LeftClipCount = 0;
 uint32_t RightClipCount = 0;
 uint32_t ScratchClipCount = 0;
+uint32_t SumClipCount = 0;
 
 int16_t SaturatingAdd16(int16_t dst, int32_t x, uint32_t* clips) {
     const int32_t sum = int32_t(dst) + x;

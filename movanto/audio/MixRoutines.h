@@ -11,6 +11,8 @@
 extern uint32_t LeftClipCount;
 extern uint32_t RightClipCount;
 extern uint32_t ScratchClipCount;
+// Saturations of the summing of tracks into the 16-bit mix.
+extern uint32_t SumClipCount;
 
 // dst + x in 16 bits; on overflow the limit of x's sign, counted in *clips.
 int16_t SaturatingAdd16(int16_t dst, int32_t x, uint32_t* clips);
