@@ -51,10 +51,10 @@ float SourceFloat(const uint8_t* p, int32_t width, int32_t bits, int32_t unsigne
     case 3:
         return static_cast<float>(Read24(p) * (1.0 / 8388608.0));
     default: {
-        if (bits == 24 || bits == 32) {
+        if (bits == 24) {
             int32_t v;
             std::memcpy(&v, p, 4);
-            return static_cast<float>(v * (1.0 / 8388608.0) * (bits == 32 ? 1.0 / 256.0 : 1.0));
+            return static_cast<float>(v * (1.0 / 8388608.0));
         }
         float f;
         std::memcpy(&f, p, 4);
@@ -76,10 +76,10 @@ int16_t Source16(const uint8_t* p, int32_t width, int32_t bits, int32_t unsigned
     case 3:
         return static_cast<int16_t>(Read24(p) >> 8);
     default: {
-        if (bits == 24 || bits == 32) {
+        if (bits == 24) {
             int32_t v;
             std::memcpy(&v, p, 4);
-            return static_cast<int16_t>(std::clamp(bits == 24 ? v >> 8 : v >> 16, -32768, 32767));
+            return static_cast<int16_t>(std::clamp(v >> 8, -32768, 32767));
         }
         float f;
         std::memcpy(&f, p, 4);
@@ -202,7 +202,7 @@ void ConvertSamplesToMixFormat(int32_t width, int32_t bits, void* destination, c
         return;
     const auto* in = static_cast<const uint8_t*>(source) + static_cast<size_t>(sourceOffset) * width;
     const bool to16 = force16 || format == MIX_FORMAT_16BIT;
-    const bool sameFloat = width == 4 && bits != 24 && bits != 32;
+    const bool sameFloat = width == 4 && bits != 24;
     if (to16) {
         int16_t* out = S16(destination, destinationOffset);
         if (width == 2) {

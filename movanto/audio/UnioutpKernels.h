@@ -29,7 +29,7 @@ int32_t MixFrameBytes();
 void ClearMixFrames(void* buffer, int32_t frames, int32_t frameOffset);
 
 // Source samples of the sample's width (1 8-bit, 2 16-bit, 4 float or, with 24 bits, 32-bit
-// integer; 3 packed 24-bit as read from files) into the mix format; force16 makes the
+// integers holding 24 bits; 3 packed 24-bit as read from files) into the mix format; force16 makes the
 // destination 16-bit whatever the format. Source and destination may be the same memory.
 void ConvertSourceToMixFormat(const SampleInfo* sample, void* destination, const void* source, int32_t count,
                               int32_t destinationOffset, int32_t sourceOffset, int32_t unsigned8,
