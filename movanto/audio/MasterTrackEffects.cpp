@@ -311,6 +311,10 @@ void TrackEQProcessFloat(const MasterFXParamBlock* block, TrackFXParamBlock* tra
                          int32_t frames) {
     if (!TrackEQRuns(block, track, buffer, frames))
         return;
+    // Without a band to run there is no filter memory to protect from tiny values.
+    if (track->tf_Bands[0].eb_GainDb == 0.0f && track->tf_Bands[1].eb_GainDb == 0.0f &&
+        track->tf_Bands[2].eb_GainDb == 0.0f)
+        return;
     CheckSilenceAndSetZeroQuick(buffer, 2 * frames, 1);
     TrackEQ(track, buffer, frames, PeakFilterFloat);
     CheckSilenceAndSetZeroQuick(buffer, 2 * frames, 1);

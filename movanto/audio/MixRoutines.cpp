@@ -1,7 +1,13 @@
 #include "audio/MixRoutines.h"
 
+#include "audio/BlockKernels.h"
+
 #include <algorithm>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 uint32_t LeftClipCount = 0;
 uint32_t RightClipCount = 0;
@@ -188,8 +194,7 @@ void MixStereoFloatPlain(const float* src, float* dst, int32_t frames, int repla
     if (replace)
         std::copy(src, src + n, dst);
     else
-        for (int32_t i = 0; i < n; ++i)
-            dst[i] += src[i];
+        AddFloatBlock(dst, src, n);
 }
 
 namespace {
@@ -305,7 +310,16 @@ void ScaleInt16Q16(int16_t* samples, int32_t count, int32_t gainQ16, int32_t str
 }
 
 void ScaleFloat(float* samples, int32_t count, float gain, int32_t stride) {
-    for (int32_t i = 0; i < count; ++i)
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Whole blocks are scaled on every track of every buffer.
+    if (stride == 1) {
+        const __m128 g = _mm_set1_ps(gain);
+        for (; i + 4 <= count; i += 4)
+            _mm_storeu_ps(samples + i, _mm_mul_ps(_mm_loadu_ps(samples + i), g));
+    }
+#endif
+    for (; i < count; ++i)
         samples[int64_t(i) * stride] *= gain;
 }
 

@@ -14,6 +14,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr double kVolumeScale = 65537.0 / 4294967296.0;
@@ -163,6 +167,44 @@ template <typename T> void RepeatFrames(T* b, int32_t frames, int32_t sourceFram
     }
 }
 
+// s[i] *= g + i * step, with the gain of each sample computed in single precision.
+void RampFloat(float* s, int32_t count, float g, float step) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 vstep = _mm_set1_ps(step), vg = _mm_set1_ps(g), four = _mm_set1_ps(4.0f);
+    __m128 index = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+    for (; i + 4 <= count; i += 4) {
+        const __m128 gain = _mm_add_ps(vg, _mm_mul_ps(index, vstep));
+        _mm_storeu_ps(s + i, _mm_mul_ps(_mm_loadu_ps(s + i), gain));
+        index = _mm_add_ps(index, four);
+    }
+#endif
+    for (; i < count; ++i)
+        s[i] *= g + static_cast<float>(i) * step;
+}
+
+// s[j] = float(s[j] * (g0 + j i0 + o j (j - 1) / 2)) in double precision.
+void QuadraticGainsFloat(float* s, int32_t count, double g0, double i0, double o) {
+    const double half = o / 2.0;
+    int32_t j = 0;
+#if defined(__SSE2__)
+    const __m128d vg = _mm_set1_pd(g0), vi = _mm_set1_pd(i0), vh = _mm_set1_pd(half), one = _mm_set1_pd(1.0),
+                  two = _mm_set1_pd(2.0);
+    __m128d index = _mm_setr_pd(0.0, 1.0);
+    for (; j + 2 <= count; j += 2) {
+        const __m128d steps = _mm_mul_pd(_mm_mul_pd(index, _mm_sub_pd(index, one)), vh);
+        const __m128d gain = _mm_add_pd(_mm_add_pd(vg, _mm_mul_pd(index, vi)), steps);
+        const __m128d v = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(s + j))));
+        _mm_store_sd(reinterpret_cast<double*>(s + j), _mm_castps_pd(_mm_cvtpd_ps(_mm_mul_pd(v, gain))));
+        index = _mm_add_pd(index, two);
+    }
+#endif
+    for (; j < count; ++j) {
+        const double jj = j;
+        s[j] = static_cast<float>(s[j] * (g0 + jj * i0 + jj * (jj - 1.0) * half));
+    }
+}
+
 } // namespace
 
 int32_t GetMixSampleFormat() {
@@ -215,6 +257,21 @@ void ConvertSamplesToMixFormat(int32_t width, int32_t bits, void* destination, c
         return;
     }
     float* out = F32(destination, destinationOffset);
+    if (width == 2) {
+        // The core's 16-bit widening; backwards when the output overlaps the input's rest.
+        const auto* o = reinterpret_cast<const uint8_t*>(out);
+        if (o > in && o < in + static_cast<size_t>(count) * 4)
+            ConvertInt16ToFloatBackwards(out, in, count);
+        else if (o == in)
+            ConvertInt16ToFloatBackwards(out, in, count);
+        else
+            ConvertInt16ToFloat(out, in, count);
+        return;
+    }
+    if (width == 1) {
+        Convert8ToFloat(out, in, count, unsigned8);
+        return;
+    }
     if (sameFloat) {
         if (static_cast<const void*>(out) != in)
             std::memmove(out, in, static_cast<size_t>(count) * 4);
@@ -279,13 +336,9 @@ void ApplyMixGainRamp(void* buffer, int32_t offset, int32_t count, int32_t start
         ApplyGainRamp16Scaled(S16(buffer, offset), count, start, end, scale);
     } else if (IsFloatMix()) {
         const double f = scale / 65536.0;
-        float g = static_cast<float>(start / 16384.0 * f);
+        const float g = static_cast<float>(start / 16384.0 * f);
         const float step = static_cast<float>((end / 16384.0 * f - g) / count);
-        float* s = F32(buffer, offset);
-        for (int32_t i = 0; i < count; ++i) {
-            s[i] *= g;
-            g += step;
-        }
+        RampFloat(F32(buffer, offset), count, g, step);
     }
 }
 
@@ -305,14 +358,9 @@ void ApplyQuadraticFade(void* buffer, int32_t count, double from, double to, int
         const double slope = (to - from) * kVolumeScale / length;
         const double m = static_cast<float>(slope * k);
         const double o = (slope - m) * 2.0 / length;
-        double g = b + e * (m + (e * o) / 2.0);
-        double inc = m + e * o;
-        float* s = static_cast<float*>(buffer);
-        for (int32_t i = 0; i < count; ++i) {
-            s[i] = static_cast<float>(s[i] * g);
-            g += inc;
-            inc += o;
-        }
+        // G starts at b + e (m + e o / 2) and steps by I = m + e o, which grows by o: after j
+        // steps G = G0 + j I0 + o j (j - 1) / 2.
+        QuadraticGainsFloat(static_cast<float*>(buffer), count, b + e * (m + (e * o) / 2.0), m + e * o, o);
         return;
     }
     const double slopeLevels = (to - from) / length;
@@ -345,19 +393,34 @@ void ApplyCosineFade(void* buffer, int32_t count, int32_t level, int32_t curve, 
     const double g = std::clamp(curve, -100, 100);
     const double bend = g * 0.005, straight = 1.0 - g * 0.01;
     const double scale = level * static_cast<double>(MIX_VOLUME_FACTOR);
-    const float end = static_cast<float>(position) + static_cast<float>(count);
-    int32_t i = 0;
-    for (float t = static_cast<float>(position); t < end && i < count; t += 1.0f, ++i) {
-        const double u = t / static_cast<double>(length);
-        const double c = std::cos(static_cast<double>(kPi) * u);
-        const double factor =
-            fadeIn ? bend * (1.0 - c) + straight * u : bend * (1.0 + c) + straight * (1.0 - u);
+    // The fade positions are whole numbers (a float counter is exact below 2^24), so cos(pi t / L)
+    // follows by rotation, started afresh from the library every kReseed samples.
+    constexpr int32_t kReseed = 256;
+    const double angle = static_cast<double>(kPi) / length;
+    const double cd = std::cos(angle), sd = std::sin(angle);
+    double factors[kReseed];
+    for (int32_t done = 0; done < count; done += kReseed) {
+        const int32_t n = std::min(kReseed, count - done);
+        const double t0 = static_cast<float>(position + done);
+        double c = std::cos(static_cast<double>(kPi) * (t0 / length));
+        double sn = std::sin(static_cast<double>(kPi) * (t0 / length));
+        // fade-in: bend (1 - cos) + straight u; fade-out: bend (1 + cos) + straight (1 - u).
+        const double sign = fadeIn ? -1.0 : 1.0, base = fadeIn ? 0.0 : 1.0, uSign = fadeIn ? 1.0 : -1.0;
+        for (int32_t i = 0; i < n; ++i) {
+            const double u = (t0 + i) / static_cast<double>(length);
+            factors[i] = scale * (bend * (1.0 + sign * c) + straight * (base + uSign * u));
+            const double next = c * cd - sn * sd;
+            sn = sn * cd + c * sd;
+            c = next;
+        }
         if (format == MIX_FORMAT_FLOAT) {
-            float* s = static_cast<float*>(buffer);
-            s[i] = static_cast<float>(s[i] * scale * factor);
+            float* s = static_cast<float*>(buffer) + done;
+            for (int32_t i = 0; i < n; ++i)
+                s[i] = static_cast<float>(s[i] * factors[i]);
         } else {
-            int16_t* s = static_cast<int16_t*>(buffer);
-            s[i] = static_cast<int16_t>(std::trunc(s[i] * scale * factor));
+            int16_t* s = static_cast<int16_t*>(buffer) + done;
+            for (int32_t i = 0; i < n; ++i)
+                s[i] = static_cast<int16_t>(std::trunc(s[i] * factors[i]));
         }
     }
 }

@@ -227,6 +227,7 @@ int32_t FillPlayBufferForward(PlayUnit* unit, MixParams* params, void* buffer, v
     }
     if (mode & PLAYMODE_STOP_AT_END) {
         SetPlayStopRequest(1);
+        p = std::max(p, params->mp_RangeEnd);
     } else {
         const int32_t s = params->mp_RangeStart, L = params->mp_RangeEnd - s;
         ResetAllEffects(unit);

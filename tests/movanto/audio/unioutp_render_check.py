@@ -74,8 +74,7 @@ class Mix:
             f = scale / 65536.0
             g0 = F32(ls / 16384.0 * f)
             step = F32((le / 16384.0 * f - float(g0)) / n)
-            g = np.cumsum(np.concatenate([[g0], np.full(n - 1, step, dtype=np.float32)]), dtype=np.float32)
-            return block * g
+            return block * (g0 + np.arange(n, dtype=np.float32) * step)
 
         def q16(v):
             return int(min(max(math.trunc(scale * v / 16384.0), 0), 4294967295))
