@@ -77,6 +77,8 @@ CAudioEffect::CAudioEffect(uint32_t mode, uint32_t caps, const TAudioEffectSetti
 }
 
 CAudioEffect::~CAudioEffect() {
+    RemoveBackupRecord(nullptr, false);
+    FreeStateBlob();
     ClearAsynchFillFunc();
     FreeDataBuffers();
     if (fillContext) {
@@ -454,12 +456,6 @@ IAudioEffect* CAudioEffect::FindFirstEff(int32_t type, uint32_t flags) {
     return MatchesEffectType(GetTypeId(), type) ? this : nullptr;
 }
 
-IAudioEffect* CAudioEffect::RestoreAudioEffectBackup(IAudioEffect**) {
-    // No backup can exist yet, so there is nothing to put back and the effect stays.
-    TraceLog("CAudioEffect::RestoreAudioEffectBackup: failed, effect will not be closed\n");
-    return nullptr;
-}
-
 intptr_t CAudioEffect::Control(int32_t code, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
     switch (code) {
     case 11:
@@ -532,19 +528,6 @@ bool CAudioEffect::Unlock(int32_t) {
     LeaveCriticalSectionCounted(&lock);
     AudioLockRankLeave(AUDIO_LOCK_EFFECT);
     return false;
-}
-
-IAudioEffect* CAudioEffect::Clone(uint32_t flags) {
-    // 0x20 only matters for an effect with a backup, which cannot exist yet. A duplicate needs the
-    // effect factory to build the new effect; without it no reference is handed out.
-    if (flags & 0x4) {
-        TraceLog("CAudioEffect::Clone (%s): duplicating an effect is not available\n", GetName());
-        return nullptr;
-    }
-    Lock(3);
-    referenceCount.fetch_add(1);
-    Unlock(3);
-    return this;
 }
 
 int32_t CAudioEffect::Release(int32_t) {

@@ -35,6 +35,15 @@ struct AudioEffectPreset {
     uint8_t dashMark;
 };
 
+// A backup: the saved effect (one reference) and where the working copy holding this record
+// stands, in a chain (one reference) or in an owner's slot.
+struct TAudioEffectBackup {
+    IAudioEffect* savedEffect;
+    IAudioEffect* chain;
+    IAudioEffect** location;
+    bool acceptOnClone;
+};
+
 class CAudioEffect : public IAudioEffect, public CAFXGraphicContextInterface {
 public:
     CAudioEffect(uint32_t playMode, uint32_t capabilities, const TAudioEffectSettings* settings);
@@ -198,14 +207,14 @@ public:
     int32_t InterchangeTwoEffects(IAudioEffect*, IAudioEffect*) override { return AE_ERR_NOT_A_CHAIN; }
     int32_t SortToDefaultConfiguration(bool, IAudioEffect*) override { return AE_ERR_NOT_A_CHAIN; }
     int32_t SetDefaultConfiguration(const int32_t*, int32_t) override { return AE_ERR_NOT_A_CHAIN; }
-    // 11: no backup can be made until effects can be duplicated, so every answer is "none"
+    // 11
     bool HasBackup() override { return backup != nullptr; }
-    IAudioEffect* CloneBackup(uint32_t) override { return nullptr; }
-    IAudioEffect* BackupInChain(IAudioEffect*, bool) override { return nullptr; }
-    IAudioEffect* BackupEffect(IAudioEffect**, bool) override { return nullptr; }
-    int32_t RemoveBackup() override { return AE_ERR_FAILED; }
+    IAudioEffect* CloneBackup(uint32_t flags) override;
+    IAudioEffect* BackupInChain(IAudioEffect* chain, bool acceptOnClone) override;
+    IAudioEffect* BackupEffect(IAudioEffect** location, bool acceptOnClone) override;
+    int32_t RemoveBackup() override;
     IAudioEffect* RestoreAudioEffectBackup(IAudioEffect** location) override;
-    IAudioEffect* RestoreBackupOfClone() override { return nullptr; }
+    IAudioEffect* RestoreBackupOfClone() override;
     // 12
     int32_t DetermineLatency(bool force) override;
     int32_t GetPreviewOffset() override { return QueryPreviewOffset(); }
@@ -213,16 +222,9 @@ public:
     int32_t Command(int32_t, void*) override { return -1; }
     IAudioEffect* FindEffectForSource(int32_t kind) override;
     // 14
-    // Copying settings and data parameters comes with duplication; until then they copy nothing.
-    int32_t CopyDataParametersFrom(IAudioEffect* source, int32_t) override {
-        return source ? AE_ERR_NOT_SUPPORTED : AE_ERR_FAILED;
-    }
-    int32_t CopyDataParametersTo(IAudioEffect* sink) override {
-        return sink ? AE_ERR_NOT_SUPPORTED : AE_ERR_FAILED;
-    }
-    int32_t CopyEffectSettings(IAudioEffect* source, uint32_t) override {
-        return source ? AE_ERR_NOT_SUPPORTED : AE_ERR_NULL;
-    }
+    int32_t CopyDataParametersFrom(IAudioEffect* source, int32_t selector) override;
+    int32_t CopyDataParametersTo(IAudioEffect* sink) override;
+    int32_t CopyEffectSettings(IAudioEffect* source, uint32_t flags) override;
     IAudioEffect* Clone(uint32_t flags) override;
     IAudioEffect* CloneIf(bool doIt) override { return doIt ? Clone(0) : this; }
     int32_t GlobalPlayStart(TAudioEffectSettings* s) override;
@@ -262,15 +264,9 @@ public:
     int32_t QueryCapabilityHook() override;
     int32_t ApplyDeferredChange(IAudioEffect* source, uint32_t mask) override;
     int32_t UserApplyDeferredChange(uint32_t, uint32_t) override { return 0; }
-    uint32_t* GetStateBlob(int32_t* countOut) override {
-        if (countOut)
-            *countOut = 0;
-        return nullptr;
-    }
-    void FreeStateBlob() override {}
-    int32_t LoadEffectSpecFromDWORDBuf(const uint32_t* words) override {
-        return words ? AE_ERR_NOT_SUPPORTED : AE_ERR_NULL;
-    }
+    uint32_t* GetStateBlob(int32_t* countOut) override;
+    void FreeStateBlob() override;
+    int32_t LoadEffectSpecFromDWORDBuf(const uint32_t* words) override;
     int32_t QueryGraphicInterface(uint32_t requestedKinds, void** out) override;
     int32_t ReleaseGraphicInterface() override;
     int32_t SignalGraphicContexts(int32_t ignored) override;
@@ -300,6 +296,13 @@ public:
     virtual int32_t UserAsynchronCalc(void* destination, int32_t bytes, TAERateState* rateState,
                                       TChannelBufferSet* bufferSet);
     virtual int32_t UserQueryCapability() { return -1; }
+    // State beyond the scalar parameters that an effect carries in its state blob.
+    virtual const void* GetUserStateData(int32_t* sizeOut) {
+        if (sizeOut)
+            *sizeOut = 0;
+        return nullptr;
+    }
+    virtual int32_t SetUserStateData(const void* data, int32_t, int32_t) { return data ? 0 : AE_ERR_NULL; }
     virtual const char* TranslatePresetName(int32_t number, const char* name, int32_t* outFound,
                                             int32_t bank);
     AudioEffectPreset* NewPresetRecord(const char* name, const float* values, const int32_t* ids,
@@ -353,6 +356,11 @@ public:
     bool IsReleasePending() const { return releasePending; }
 
 protected:
+    // The common part of BackupEffect and BackupInChain; the record is the caller's on failure.
+    IAudioEffect* Backup(TAudioEffectBackup* record);
+    // Ends a backup (the effect's own when record is null); with inherit the effect takes over the
+    // saved effect's own backup.
+    void RemoveBackupRecord(TAudioEffectBackup* record, bool inherit);
     int32_t FillViaCallback(void* buffer, int32_t bytes);
     int32_t FillFromDataBuffer(void* buffer, int32_t bytes);
     void MoveFillMarkersToDataBuffer(BYTE* space);
@@ -380,7 +388,9 @@ protected:
     TAudioEffectSettings settings;
     CRITICAL_SECTION lock;
     std::atomic<int32_t> sharedBlockUsers{0};
-    void* backup = nullptr;
+    TAudioEffectBackup* backup = nullptr;
+    uint32_t* stateBlob = nullptr;
+    int32_t stateBlobWords = 0;
     int32_t previewOffset = -4, latency = -4, extraPreviewLatency = -4, furtherLatency = -4;
     int32_t cachedLatency[2] = {-4, -4};
     int32_t rawPreviewOffset = -4;

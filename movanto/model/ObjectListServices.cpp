@@ -23,9 +23,15 @@ std::atomic<int32_t> g_releasedTransitions{0};
 
 } // namespace
 
+static ObjectTempoServices g_tempo{};
+
 float GetPLETSPSFactor(const PlayListEntry* object, int32_t mode, const ProjektInfo* arrangement) {
-    (void)arrangement;
-    if (!object || mode == TSPS_FACTOR_PITCH)
+    if (!object)
+        return 1.0f;
+    if (g_tempo.getFactor)
+        return static_cast<float>(
+            g_tempo.getFactor(object, static_cast<uint32_t>(mode), const_cast<ProjektInfo*>(arrangement)));
+    if (mode == TSPS_FACTOR_PITCH)
         return 1.0f;
     const float f = object->ple_TimeFactor;
     // A record that never had its parameters set (zero-filled) plays unchanged.
@@ -34,11 +40,12 @@ float GetPLETSPSFactor(const PlayListEntry* object, int32_t mode, const ProjektI
 
 bool SetPlayListEntryTSPSResParams(PlayListEntry* object, float factor, float pitch, int32_t mode,
                                    ProjektInfo* arrangement) {
-    (void)arrangement;
     if (!object || !std::isfinite(factor) || factor <= 0.0f || !std::isfinite(pitch)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
+    if (g_tempo.setParams)
+        return g_tempo.setParams(object, factor, pitch, static_cast<uint32_t>(mode), arrangement);
     if (pitch != 0.0f) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return false;
@@ -49,13 +56,23 @@ bool SetPlayListEntryTSPSResParams(PlayListEntry* object, float factor, float pi
 }
 
 void ResetObjectRealtimeEffects(PlayListEntry* object) {
-    if (object)
-        object->ple_Flags |= PLE_CHANGED;
+    if (!object)
+        return;
+    if (g_tempo.resetRealtimeEffects)
+        g_tempo.resetRealtimeEffects(object);
+    object->ple_Flags |= PLE_CHANGED;
 }
 
 void RefreshObjectEffectData(PlayListEntry* object) {
-    if (object)
-        object->ple_Flags |= PLE_CHANGED;
+    if (!object)
+        return;
+    if (g_tempo.refreshEffectData)
+        g_tempo.refreshEffectData(object);
+    object->ple_Flags |= PLE_CHANGED;
+}
+
+void SetObjectTempoServices(const ObjectTempoServices* services) {
+    g_tempo = services ? *services : ObjectTempoServices{};
 }
 
 uint32_t GetEditToolWord() {
@@ -85,9 +102,12 @@ bool IsEditToolBit(uint32_t bits, const ProjektInfo* arrangement) {
 }
 
 double GetBeatInfoValue(const ProjektInfo* waveProject, int32_t kind) {
-    if (!waveProject || kind != 0 || !IsValidBpm(waveProject->pi_BPM))
+    if (!waveProject || kind < 0 || kind > 2)
         return -1.0;
-    return waveProject->pi_BPM;
+    if (IsBeatInfoValueValid(&waveProject->pi_BeatInfo, kind))
+        return GetBeatInfoRecordValue(&waveProject->pi_BeatInfo, kind);
+    // Projects whose files carried no beat information keep their tempo in pi_BPM.
+    return kind == 0 && IsValidBpm(waveProject->pi_BPM) ? waveProject->pi_BPM : -1.0;
 }
 
 uint32_t GetEditOptions() {

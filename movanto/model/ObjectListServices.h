@@ -23,18 +23,31 @@
 #define TSPS_SET_TEMPO 533
 #define TSPS_SET_ALL 1029
 
-// The object's factor, 1.0 for an unchanged object (and for a null one). Modes 256 and 512 give
-// the tempo factor (ple_TimeFactor); nothing shifts pitch or resamples here, so mode 1024 gives 1.0.
+// The object's factor, 1.0 for an unchanged object (and for a null one). With the audio effects
+// registered the factor is read from the object's tempo effects (mode: the effects' flag word);
+// without them modes 256 and 512 give the tempo factor (ple_TimeFactor) and mode 1024 gives 1.0.
 float GetPLETSPSFactor(const PlayListEntry* object, int32_t mode, const ProjektInfo* arrangement);
-// Sets the tempo factor (ple_TimeFactor) and keeps the mode bits (ple_TimeStretchMode). False
-// with ERROR_INVALID_PARAMETER for a null object, a factor that is not a positive finite
-// number, and ERROR_NOT_SUPPORTED for a pitch shift (no pitch shifter until the effects exist).
+// Sets tempo factor and pitch (mode: the effects' flag word). With the audio effects registered
+// they go into the object's tempo effects; without them the tempo factor goes into
+// ple_TimeFactor with the mode bits (ple_TimeStretchMode) and a pitch shift is refused
+// (ERROR_NOT_SUPPORTED). False with ERROR_INVALID_PARAMETER for a null object, a factor that is
+// not a positive finite number or a pitch that is not finite.
 bool SetPlayListEntryTSPSResParams(PlayListEntry* object, float factor, float pitch, int32_t mode,
                                    ProjektInfo* arrangement);
 // The object's real-time effects go back to their start state and its effect data are rebuilt;
-// without the effect chains there is nothing to reset: the object is marked changed.
+// the object is marked changed either way.
 void ResetObjectRealtimeEffects(PlayListEntry* object);
 void RefreshObjectEffectData(PlayListEntry* object);
+
+// The effects above the model register the real forms of the functions above.
+struct ObjectTempoServices {
+    double (*getFactor)(const PlayListEntry* object, uint32_t flags, ProjektInfo* arrangement);
+    bool (*setParams)(PlayListEntry* object, double tempo, double pitch, uint32_t flags,
+                      ProjektInfo* arrangement);
+    void (*resetRealtimeEffects)(PlayListEntry* object);
+    void (*refreshEffectData)(PlayListEntry* object);
+};
+void SetObjectTempoServices(const ObjectTempoServices* services); // null: none
 
 // --- Audio engine: the arranger's edit tool word (program-wide) ---
 #define EDIT_TOOL_SMART 0x400u    // moves between tracks
@@ -48,8 +61,9 @@ bool IsEditToolBit(uint32_t bits, const ProjektInfo* arrangement);
 int32_t GetTrackLayoutKind(const ProjektInfo* arrangement);
 void SetTrackLayoutKind(ProjektInfo* arrangement, int32_t kind);
 
-// The tempo of a wave project's beat information (kind 0): until the tempo tools keep their
-// beat blocks, the project's own pi_BPM when it is a valid tempo; -1.0 otherwise.
+// Tempo value 0, 1 or 2 of a wave project's beat information (pi_BeatInfo). A project whose
+// record holds no valid tempo of that kind answers its own pi_BPM for kind 0 when that is a valid
+// tempo; -1.0 otherwise (also for a null project or another kind).
 double GetBeatInfoValue(const ProjektInfo* waveProject, int32_t kind);
 
 // --- Application shell: the program's edit options ---

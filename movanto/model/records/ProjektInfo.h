@@ -4,6 +4,7 @@
 // tracks, markers, ranges, DSP markers, undo copies and MIDI sub-projects.
 #pragma once
 
+#include "model/records/BeatInfoRecord.h"
 #include "model/records/CountedList.h"
 #include "model/records/SampleInfo.h"
 
@@ -251,4 +252,11 @@ struct ProjektInfo {
     void* pi_StreamData;
     int32_t pi_StreamDataSize;
     int32_t pi_StreamDataWord;
+    // The master chain set of an arrangement: two effect chains (IAudioEffect) when present, one
+    // reference held on each; created, copied and freed by the audio effects.
+    class IAudioEffect** pi_MasterAudioFXChains;
+    int32_t pi_MasterAudioFXChainCount;
+    // A wave project's beat information and copies of its three texts.
+    BeatInfoRecord pi_BeatInfo;
+    char pi_BeatInfoTexts[3][BEAT_INFO_TEXT_SIZE];
 };

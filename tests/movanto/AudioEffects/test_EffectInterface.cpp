@@ -77,8 +77,9 @@ TEST(EffectInterface, ChainEditingAndBackupsAnswerThatThereIsNone) {
     EXPECT_EQ(e->CopyDataParametersTo(nullptr), AE_ERR_FAILED);
     EXPECT_EQ(e->LoadEffectSpecFromDWORDBuf(nullptr), AE_ERR_NULL);
     int32_t count = 7;
-    EXPECT_EQ(e->GetStateBlob(&count), nullptr);
-    EXPECT_EQ(count, 0);
+    EXPECT_EQ(e->GetStateBlob(nullptr), nullptr);
+    ASSERT_NE(e->GetStateBlob(&count), nullptr); // a plain effect describes its two parameters
+    EXPECT_EQ(count, 9);
     EXPECT_EQ(e->ExchangeSettings(0), 1);
     EXPECT_FALSE(e->PrepareLoad());
     other->Release();
