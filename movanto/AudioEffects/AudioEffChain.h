@@ -76,6 +76,29 @@ private:
     IAudioEffect* m_effect;
 };
 
+// An effect set as read from older project files: per entry the slot position, the stored
+// (legacy) effect id, the play mode and its parameter pairs (a parameter word and a value of the
+// full 32-bit range).
+struct TEffectSetPair {
+    uint32_t parameter; // bit 28 set: the parameter id in the low 28 bits; else the pair's position
+    uint32_t value;
+};
+struct TEffectSetEntry {
+    uint32_t position;
+    uint32_t storedId;
+    uint32_t playMode;
+    uint32_t parameterCount;
+    TEffectSetPair* pairs; // owned by the set, allocated with new[]
+};
+struct TEffectSet {
+    uint32_t count;
+    TEffectSetEntry* entries; // allocated with new[]
+};
+// Frees every entry's pairs, then the entries; the count becomes 0.
+void FreeEffectSet(TEffectSet* set);
+// The effect type of a stored legacy effect id; 0 for ids that name none.
+int32_t LegacyEffectType(int32_t storedId);
+
 // The factory's builder of type 1, and its registration (also made when this unit is linked).
 IAudioEffect* BuildAudioEffChain(int32_t type, const TAudioEffectSettings* settings);
 bool RegisterEffectChainClass();
@@ -180,6 +203,9 @@ public:
     // Fill-driven: the chain pulls its input through a fill function (latency and offset schemes
     // included); `relaxed` lets scheme 0x10 alone count.
     bool IsFillDriven(bool relaxed = false);
+
+    // Rebuilds the chain from an effect set: 1, or -3 without a set, -2 when memory runs out.
+    int32_t FXSet(const TEffectSet* set);
 
     // state blob
     uint32_t* GetStateBlob(int32_t* countOut) override;

@@ -5,9 +5,12 @@
 
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/EffectMemory.h"
+#include "RuViCore/NumericHelpers.h"
 #include "core/Logger.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -132,27 +135,27 @@ int32_t CAudioEffChain::CopyEffectSettings(IAudioEffect* source, uint32_t flags)
         std::vector<IAudioEffect*> mine;
         for (IAudioEffect* x = effects.GetFirst(); x; x = effects.GetNext())
             mine.push_back(x);
-        auto holds = [duplicate](IAudioEffect* e) {
+        // The duplicate's first effect of a type, or null.
+        auto ofType = [duplicate](int32_t type) -> IAudioEffect* {
             EffectWalkGuard theirs(duplicate);
             for (IAudioEffect* d = duplicate->FindFirstEff(4, FIND_NO_CREATE); d;
                  d = duplicate->FindNextEff(4, FIND_NO_CREATE))
-                if (d == e)
-                    return true;
-            return false;
+                if (d->GetTypeId() == type)
+                    return d;
+            return nullptr;
         };
         IAudioEffect* savedSource = nullptr;
         if (!(flags & 0x4) && CAudioEffect::TakeModified(false))
             savedSource = source->RestoreBackupOfClone();
         for (size_t i = 0; !(flags & 0x4) && i < mine.size(); ++i) {
             IAudioEffect* x = mine[i];
-            if (holds(x))
+            if (ofType(x->GetTypeId()))
                 continue;
             if (savedSource && savedSource->FindFirstEff(x->GetTypeId(), FIND_NO_CREATE))
                 continue;
             IAudioEffect* later = nullptr;
             for (size_t j = i + 1; j < mine.size() && !later; ++j)
-                if (holds(mine[j]))
-                    later = mine[j];
+                later = ofType(mine[j]->GetTypeId());
             x->Clone(0);
             duplicate->AddEffectAtPosition(x, later, later == nullptr);
         }
@@ -233,9 +236,28 @@ uint32_t* CAudioEffChain::GetStateBlob(int32_t* countOut) {
     return stateBlob;
 }
 
+namespace {
+// Chains nest a few levels in practice; a blob nesting deeper is damaged or hostile and would
+// otherwise take the stack with it.
+constexpr int32_t kMaxChainNesting = 32;
+thread_local int32_t t_loadDepth = 0;
+
+struct LoadDepth {
+    LoadDepth() { ++t_loadDepth; }
+    ~LoadDepth() { --t_loadDepth; }
+    bool TooDeep() const { return t_loadDepth > kMaxChainNesting; }
+};
+} // namespace
+
 int32_t CAudioEffChain::LoadEffectSpecFromDWORDBuf(const uint32_t* words) {
     if (!words)
         return AE_ERR_NULL;
+    LoadDepth depth;
+    if (depth.TooDeep()) {
+        TraceLog("CAudioEffChain - LoadEffectSpecFromDWORDBuf: chains nested deeper than %d levels\n",
+                 kMaxChainNesting);
+        return AE_ERR_FAILED;
+    }
     // Word 0 bounds everything read: the header takes five words.
     uint32_t total = words[0];
     if (total < 5 || words[1] != static_cast<uint32_t>(GetTypeId()))
@@ -294,4 +316,96 @@ int32_t CAudioEffChain::LoadEffectSpecFromDWORDBuf(const uint32_t* words) {
         return AE_ERR_FAILED;
     }
     return result;
+}
+
+// ---- effect sets of older project files -----------------------------------------------------------
+
+void FreeEffectSet(TEffectSet* set) {
+    if (!set)
+        return;
+    for (uint32_t i = 0; set->entries && i < set->count; ++i)
+        delete[] set->entries[i].pairs;
+    delete[] set->entries;
+    set->entries = nullptr;
+    set->count = 0;
+}
+
+int32_t LegacyEffectType(int32_t id) {
+    struct Range {
+        int32_t first, last, type;
+    };
+    static constexpr Range ranges[] = {
+        {1, 3, 1},     {4, 4, 10},    {5, 15, 20},   {16, 32, 39},  {33, 41, 59},
+        {42, 58, 79},  {59, 59, 99},  {60, 60, 101}, {61, 68, 120}, {69, 69, 139},
+        {70, 71, 190}, {72, 79, 140}, {80, 80, 169}, {81, 82, 171}, {83, 83, 192},
+    };
+    for (const Range& r : ranges)
+        if (id >= r.first && id <= r.last)
+            return r.type + (id - r.first);
+    return 0;
+}
+
+namespace {
+
+constexpr double kWordScale = 1.0 / 4294967296.0; // a stored value spans the whole 32-bit range
+
+int32_t PairId(const TEffectSetPair& p, uint32_t position) {
+    return (p.parameter & 0x10000000u) ? static_cast<int32_t>(p.parameter & 0x0FFFFFFFu)
+                                       : static_cast<int32_t>(position);
+}
+
+} // namespace
+
+int32_t CAudioEffChain::FXSet(const TEffectSet* set) {
+    if (!set)
+        return AE_ERR_NULL;
+    EffectWalkGuard walk(this);
+    while (IAudioEffect* e = effects.RemoveHead())
+        e->Release();
+    std::unique_ptr<IAudioEffect*[]> slots(new (std::nothrow) IAudioEffect*[set->count]());
+    if (set->count && (!slots || !set->entries))
+        return AE_ERR_FAILED;
+    for (uint32_t i = 0; i < set->count; ++i) {
+        const TEffectSetEntry& entry = set->entries[i];
+        if (entry.position >= set->count) {
+            TraceLog("error in FXSet\n");
+            continue;
+        }
+        IAudioEffect* e =
+            CreateAudioEffect(LegacyEffectType(static_cast<int32_t>(entry.storedId)), nullptr, 0, GetHost());
+        if (!e)
+            continue;
+        const TEffectSetPair* pairs = entry.pairs;
+        uint32_t n = pairs ? entry.parameterCount : 0;
+        float lo, hi, def;
+        if (e->GetTypeId() == EFFECT_TYPE_ECHO) {
+            // The echo's range set comes first: it decides the ranges of the other values.
+            for (uint32_t j = 0; j < n; ++j) {
+                if (PairId(pairs[j], j) != 3 || e->GetParameterRangeById(3, &lo, &hi, &def) <= 0)
+                    continue;
+                int32_t rangeSet =
+                    RoundToInt(lo + pairs[j].value * kWordScale * (static_cast<double>(hi) - lo), 0.5);
+                if (rangeSet >= 0 && rangeSet <= 10)
+                    e->Command(1, reinterpret_cast<void*>(static_cast<intptr_t>(rangeSet)));
+                break;
+            }
+        }
+        e->SetPlayMode(entry.playMode, true);
+        for (uint32_t j = 0; j < n; ++j) {
+            int32_t id = PairId(pairs[j], j);
+            if (e->GetParameterRangeById(id, &lo, &hi, &def) > 0)
+                e->SetParameterValueById(
+                    id, static_cast<float>(lo + pairs[j].value * kWordScale * (static_cast<double>(hi) - lo)),
+                    true, true);
+        }
+        slots[i] = e;
+    }
+    for (uint32_t i = 0; i < set->count; ++i) {
+        // An empty place keeps its position with an effect that does nothing.
+        IAudioEffect* e = slots[i] ? slots[i] : CreateAudioEffect(3, nullptr, 0, GetHost());
+        if (e)
+            AddEffect(e);
+    }
+    SetStateFlags(EFFECT_MODIFIED);
+    return 1;
 }

@@ -16,14 +16,15 @@
 
 namespace chaintest {
 
-// Parameter ids of the test effect: 0 the added offset, 1 a level; types 81 use the ids 7 and 3
-// (in that order), so their ids are neither 0, 1 nor in ascending order.
+// Parameter ids of the test effect: 0 the added offset, 1 a level; type 81 uses the ids 7 and 3
+// (in that order), so its ids are neither 0, 1 nor ascending; type 41 (the echo) has its level
+// as id 3, the parameter that selects an echo's range set.
 class COffsetEffect : public CAudioEffect {
 public:
     COffsetEffect(int32_t type, const TAudioEffectSettings* s)
         : CAudioEffect(0, CAP_ASYNCH | CAP_SYNCH | CAP_STEREO | CAP_FLOAT, s), type(type) {
         idOffset = type == 81 ? 7 : 0;
-        idLevel = type == 81 ? 3 : 1;
+        idLevel = (type == 81 || type == EFFECT_TYPE_ECHO) ? 3 : 1;
         AddParameter(idOffset, "Offset", -10.0f, 10.0f, 0.0f, 0);
         AddParameter(idLevel, "Level", 0.0f, 100.0f, 50.0f, 0);
         const float init[2] = {1.0f, 2.0f};
@@ -55,6 +56,10 @@ public:
         user.assign(b, b + size);
         return 0;
     }
+    int32_t Command(int32_t code, void* data) override {
+        commands.push_back({code, static_cast<int32_t>(reinterpret_cast<intptr_t>(data))});
+        return 0;
+    }
     void SetCalcState() { SetState(EFFECT_CALC); }
     void SetOpenedState() { SetState(EFFECT_OPENED); }
 
@@ -64,6 +69,7 @@ public:
     bool failGlobalStart = false;
     int32_t stopAnswer = 0;
     std::vector<uint8_t> user;
+    std::vector<std::pair<int32_t, int32_t>> commands;
     static inline std::atomic<int32_t> alive{0};
 };
 
@@ -103,7 +109,7 @@ inline CTestCompound* MakeCompound() {
 // The fixture: the chain and the offset effects are what the factory builds for the test types.
 class ChainTest : public ::testing::Test {
 protected:
-    static constexpr int32_t kTypes[] = {22, 61, 81, 121, 148, 171};
+    static constexpr int32_t kTypes[] = {22, 41, 61, 81, 121, 148, 171};
     void SetUp() override {
         ASSERT_TRUE(RegisterEffectChainClass());
         for (int32_t t : kTypes)

@@ -1,6 +1,7 @@
 // A GUI thread edits an effect while an audio thread calculates with it; a watchdog ends the run
 // when the two deadlock. Built under ThreadSanitizer it also shows that nothing races.
 #include "AudioEffects/AEDataBuffer.h"
+#include "ChainTestEffects.h"
 #include "TestEffects.h"
 #include "core/AppServices.h"
 
@@ -114,6 +115,71 @@ TEST(EffectStress, GuiEditsWhileTheAudioThreadCalculates) {
     EXPECT_EQ(synch->Release(), 0);
     EXPECT_EQ(asynch->Release(), 0);
     EXPECT_EQ(g_destroyed, 2);
+}
+
+// The GUI thread changes a playing chain's membership and order while the audio thread runs it.
+TEST(EffectStress, ChainEditsWhileTheAudioThreadProcesses) {
+    Watchdog watchdog(120);
+    SetGuiThreadId(GetCurrentThreadId());
+    const int32_t types[] = {22, 61, 121, 171};
+    ASSERT_TRUE(RegisterEffectChainClass());
+    for (int32_t t : types)
+        ASSERT_TRUE(RegisterAudioEffectClass(t, chaintest::BuildOffset));
+    const int32_t alive = chaintest::COffsetEffect::alive.load();
+    auto* chain = dynamic_cast<CAudioEffChain*>(CreateAudioEffect(EFFECT_TYPE_CHAIN, nullptr, 0, nullptr));
+    ASSERT_NE(chain, nullptr);
+    chain->AddEffectOfType(22, nullptr, true);
+    chain->AddEffectOfType(61, nullptr, true);
+    const int32_t config[] = {20, 60, 120, 170};
+    chain->SetDefaultConfiguration(config, 4);
+    TAudioEffectSettings s = Settings(SCHEME_SYNCH);
+    chain->SetProperty(4, FORMAT_STEREOFLOAT);
+    chain->SetProperty(5, FORMAT_STEREOFLOAT);
+    ASSERT_EQ(chain->GlobalPlayStart(&s), 0);
+    ASSERT_EQ(chain->LocalPlayStart(0), 0);
+
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        IAudioEffect* c = chain->Clone(0);
+        std::vector<float> block(2048);
+        for (int i = 0; i < 5000; ++i) {
+            for (auto& x : block)
+                x = 0.25f;
+            c->DoEffect(block.data(), 8192, -1, nullptr, nullptr);
+        }
+        stop = true;
+        c->Release();
+    });
+    int32_t round = 0;
+    while (!stop) {
+        ++round;
+        int32_t t = types[round % 4];
+        chain->AddEffectOfType(t, chain->GetEffectAt(round % 3), round % 2 == 0);
+        chain->InterchangeTwoEffects(chain->GetEffectAt(0), chain->GetEffectAt(1));
+        chain->SetParameterValueById(0, static_cast<float>(round % 5), t, 0);
+        if (IAudioEffect* e = chain->FindFirstEff(120, 0))
+            e->SetBypass(round % 3 == 0);
+        chain->SortToDefaultConfiguration(false, nullptr);
+        int32_t n = 0;
+        if (uint32_t* words = chain->GetStateBlob(&n)) {
+            std::vector<uint32_t> copy(words, words + n);
+            IAudioEffect* other = CreateAudioEffect(EFFECT_TYPE_CHAIN, nullptr, 0, nullptr);
+            other->LoadEffectSpecFromDWORDBuf(copy.data());
+            other->Release();
+        }
+        if (chain->GetEffectCount() > 6)
+            chain->RemoveEffectsNotOfTypes(config, 2);
+        if (IAudioEffect* last = chain->GetEffectAt(chain->GetEffectCount() - 1); last && round % 4 == 0)
+            chain->RemoveEffect(last, true);
+    }
+    audio.join();
+    chain->GlobalPlayStop();
+    for (int32_t i = 0; IAudioEffect* e = chain->GetEffectAt(i); ++i)
+        EXPECT_FALSE(e->GetStateFlags() & (EFFECT_GLOBAL_PLAYING | EFFECT_LOCAL_PLAYING)) << i;
+    EXPECT_EQ(chain->Release(), 0);
+    EXPECT_EQ(chaintest::COffsetEffect::alive.load(), alive);
+    for (int32_t t : types)
+        RegisterAudioEffectClass(t, nullptr);
 }
 
 } // namespace
