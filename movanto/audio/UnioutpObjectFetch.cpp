@@ -1,5 +1,8 @@
 #include "audio/UnioutpObjectFetch.h"
 
+#include "AudioEffects/AudioEffectTypes.h"
+#include "AudioEffects/AudioFXMainRuVi.h"
+#include "AudioEffects/IAudioEffect.h"
 #include "audio/MixRoutines.h"
 #include "audio/Playback.h"
 #include "audio/PlugInSlots.h"
@@ -163,18 +166,51 @@ double GetObjectStretchFactors(const PlayListEntry* object, double* secondary) {
     return GetPLETSPSFactor(object, TSPS_FACTOR_SOURCE, nullptr);
 }
 
+int32_t RunChainInPlace(IAudioEffect* chain, void* buffer, int32_t bytes, const ProjektInfo* project,
+                        bool startGlobal) {
+    if (!chain || !buffer || bytes < 1 || !MixFrameBytes())
+        return AE_ERR_FAILED;
+    const int32_t format = IsFloatMix() ? FORMAT_STEREOFLOAT : FORMAT_STEREO16;
+    chain->Lock(0);
+    if (startGlobal && !(chain->GetStateFlags() & EFFECT_GLOBAL_PLAYING)) {
+        TAudioEffectSettings settings;
+        FillEffectSettingsForPlay(&settings, project);
+        settings.playScheme = SCHEME_SYNCH;
+        settings.scheme = format;
+        chain->SetProperty(4, format);
+        chain->SetProperty(5, format);
+        chain->GlobalPlayStart(&settings);
+    }
+    StopChangedChain(chain);
+    if (!(chain->GetStateFlags() & EFFECT_LOCAL_PLAYING)) {
+        chain->SetProperty(4, format);
+        chain->SetProperty(5, format);
+        chain->LocalPlayStart(0);
+    }
+    const int32_t result = chain->DoEffect(buffer, bytes, -1, nullptr, nullptr, 0);
+    chain->Unlock(0);
+    return result;
+}
+
 void ApplyObjectBalanceAndChain(PlayListEntry* object, void* buffer, int32_t frames, int32_t sampleOffset) {
     if (!object || !buffer || frames < 1)
         return;
     const double d = object->ple_Balance;
-    if (!(d > 0.0 || d < 0.0) || !(d >= -1.0 && d <= 1.0))
-        return;
-    const int32_t channel = d > 0.0 ? 0 : 1;
-    const double factor = d > 0.0 ? 1.0 - d : 1.0 + d;
-    if (GetMixSampleFormat() == MIX_FORMAT_16BIT)
-        ScaleInt16Q16(static_cast<int16_t*>(buffer) + sampleOffset + channel, frames,
-                      static_cast<int32_t>(factor * 65536.0), 2);
-    else if (IsFloatMix())
-        ScaleFloat(static_cast<float*>(buffer) + sampleOffset + channel, frames, static_cast<float>(factor),
-                   2);
+    if ((d > 0.0 || d < 0.0) && d >= -1.0 && d <= 1.0) {
+        const int32_t channel = d > 0.0 ? 0 : 1;
+        const double factor = d > 0.0 ? 1.0 - d : 1.0 + d;
+        if (GetMixSampleFormat() == MIX_FORMAT_16BIT)
+            ScaleInt16Q16(static_cast<int16_t*>(buffer) + sampleOffset + channel, frames,
+                          static_cast<int32_t>(factor * 65536.0), 2);
+        else if (IsFloatMix())
+            ScaleFloat(static_cast<float*>(buffer) + sampleOffset + channel, frames,
+                       static_cast<float>(factor), 2);
+    }
+    // The object's second chain processes its signal in place.
+    if (GetObjectChainCount(object) > 1)
+        if (IAudioEffect* chain = GetObjectChain(object, 1))
+            RunChainInPlace(chain,
+                            static_cast<uint8_t*>(buffer) +
+                                static_cast<size_t>(sampleOffset) * (MixFrameBytes() / 2),
+                            frames * MixFrameBytes(), object->ple_PI, true);
 }

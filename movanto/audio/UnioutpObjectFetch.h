@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class IAudioEffect;
 struct MixParams;
 struct PlayUnit;
 
@@ -29,3 +30,9 @@ void ApplyObjectBalanceAndChain(PlayListEntry* object, void* buffer, int32_t fra
 // The loop of an object as [start, end); false when the object does not loop or the loop is
 // empty or inverted (which plays as no loop).
 bool ObjectLoop(const PlayListEntry* object, int32_t* start, int32_t* end);
+// Runs a chain over bytes of the mix-format block in place: started for global play first when
+// asked (objects; the master chains are started with the playback), stopped after a change of its
+// configuration, started for local play in the mix format, then processed. 0, or the chain's
+// failure.
+int32_t RunChainInPlace(IAudioEffect* chain, void* buffer, int32_t bytes, const ProjektInfo* project,
+                        bool startGlobal);

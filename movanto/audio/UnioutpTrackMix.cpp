@@ -1,5 +1,6 @@
 #include "audio/UnioutpTrackMix.h"
 
+#include "AudioEffects/IAudioEffect.h"
 #include "audio/BlockKernels.h"
 #include "audio/MasterTrackEffects.h"
 #include "audio/MixRoutines.h"
@@ -7,6 +8,7 @@
 #include "audio/Playback.h"
 #include "audio/PlugInSlots.h"
 #include "audio/UnioutpKernels.h"
+#include "audio/UnioutpObjectFetch.h"
 #include "audio/UnioutpObjectMix.h"
 #include "audio/samples/PlaybackState.h"
 #include "model/records/ProjektInfo.h"
@@ -341,6 +343,11 @@ int32_t FillPlayBuffer(MixParams* params, PlayUnit* unit, void* deviceBuffer, vo
         return FILL_FAILED;
     if (params->mp_Speed < 0)
         ReverseSampleBuffer(IsFloatMix() ? MIX_SAMPLE_TYPE_32 : MIX_SAMPLE_TYPE_16, mixBuffer, 2 * frames, 2);
+    // The master's second chain processes the finished mix in place.
+    ProjektInfo* arrangement = params->mp_Arrangement;
+    if (arrangement->pi_MasterAudioFXChains && arrangement->pi_MasterAudioFXChainCount > 1)
+        if (IAudioEffect* chain = arrangement->pi_MasterAudioFXChains[1])
+            RunChainInPlace(chain, mixBuffer, frames * MixFrameBytes(), arrangement, false);
     ConvertMixToDevice(params, deviceBuffer, mixBuffer, frames);
     return answer;
 }

@@ -10,6 +10,7 @@
 #include "audio/samples/SbGlobals.h"
 #include "model/PlayListEntry.h"
 
+#include "../AudioEffects/ChainTestEffects.h"
 #include "samples/AudioSampleFixture.h"
 #include "audio/testing.h"
 
@@ -274,6 +275,61 @@ TEST_F(UnioutpBuffers, UnknownFormatsAndOddUnitsFailWithoutTouchingTheDevice) {
     EXPECT_EQ(static_cast<uint8_t>(u.pu_PlayBuffers[0][1023]), 0x55);
     ReleasePlayUnit(&u);
     EXPECT_EQ(MixArrangementBuffer(nullptr, 0, 0), 0);
+}
+
+TEST_F(UnioutpMix, ObjectAndMasterChainsProcessTheirSignalInPlace) {
+    ASSERT_TRUE(RegisterEffectChainClass());
+    ASSERT_TRUE(RegisterAudioEffectClass(22, chaintest::BuildOffset));
+    auto chainWith = [](float offset) {
+        IAudioEffect* c = CreateAudioEffect(EFFECT_TYPE_CHAIN, nullptr, 0, nullptr);
+        IAudioEffect* e = CreateAudioEffect(22, nullptr, 0, nullptr);
+        e->SetParameterValueByIndex(0, offset, true, true);
+        static_cast<CAudioEffChain*>(c)->AddEffect(e);
+        return c;
+    };
+    PlayListEntry* o = Add(0, 10000, 0);
+    IAudioEffect* objectChains[2] = {nullptr, chainWith(0.25f)};
+    o->ple_AudioFXChains = objectChains;
+    o->ple_AudioFXChainCount = 2;
+    // The object's chain adds a quarter of full scale to both channels of its frames only.
+    std::vector<float> scratch(16), out(16);
+    ASSERT_EQ(MixTrackObjects(nullptr, &params, &track, scratch.data(), out.data(), 9998, 8, 0, 0), 1);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(out[static_cast<size_t>(i)], (9998 + i / 2) / 32768.0f + 0.25f) << i;
+    for (int i = 4; i < 16; ++i)
+        EXPECT_FLOAT_EQ(out[static_cast<size_t>(i)], 0.0f) << i;
+    EXPECT_TRUE(objectChains[1]->GetStateFlags() & EFFECT_LOCAL_PLAYING);
+    // The master's chain, started with the playback, processes the whole mix buffer.
+    IAudioEffect* masterChains[2] = {nullptr, chainWith(-0.5f)};
+    TAudioEffectSettings settings = chaintest::PlaySettings(SCHEME_SYNCH);
+    masterChains[1]->SetProperty(4, FORMAT_STEREOFLOAT);
+    masterChains[1]->SetProperty(5, FORMAT_STEREOFLOAT);
+    ASSERT_EQ(masterChains[1]->GlobalPlayStart(&settings), 0);
+    arr.pi_MasterAudioFXChains = masterChains;
+    arr.pi_MasterAudioFXChainCount = 2;
+    arr.RangeInfo.ri_Right = 10000;
+    SetPlayModeWord(&arr, 0);
+    PlayUnit& u = PlayUnits[0];
+    ASSERT_EQ(PreparePlayUnit(&u, &arr, -1, nullptr), 1);
+    u.pu_SamplesPerBuffer = 64;
+    u.pu_SlotIndex = 100;
+    ASSERT_TRUE(CheckPlaySpan(&u));
+    u.pu_MixPosition = 100;
+    ASSERT_EQ(FillNextPlayBuffer(&u, 0, 0), 1);
+    const auto* mix = static_cast<const float*>(u.pu_MixBuffer);
+    for (int i = 0; i < 128; ++i)
+        EXPECT_FLOAT_EQ(mix[i], (100 + i / 2) / 32768.0f + 0.25f - 0.5f) << i;
+    ReleasePlayUnit(&u);
+    ClearPositionQueues();
+    arr.pi_MasterAudioFXChains = nullptr;
+    arr.pi_MasterAudioFXChainCount = 0;
+    o->ple_AudioFXChains = nullptr;
+    o->ple_AudioFXChainCount = 0;
+    for (IAudioEffect* c : {objectChains[1], masterChains[1]}) {
+        c->GlobalPlayStop();
+        c->Release();
+    }
+    RegisterAudioEffectClass(22, nullptr);
 }
 
 } // namespace
