@@ -518,7 +518,10 @@ void AddMixBlock(void* destination, const void* source, int32_t frameOffset, int
     if (GetMixSampleFormat() == MIX_FORMAT_16BIT) {
         int16_t* d = S16(destination, at);
         const int16_t* s = S16(source, 2 * frameOffset);
-        for (int32_t i = 0; i < 2 * frames; ++i)
+        uint32_t clips = 0;
+        int32_t i = AddSaturating16Counted(d, s, 2 * frames, 0, &clips, &clips);
+        SumClipCount += clips;
+        for (; i < 2 * frames; ++i)
             d[i] = SaturatingAdd16(d[i], s[i], &SumClipCount);
     } else if (IsFloatMix()) {
         AddFloatBlock(F32(destination, at), F32(source, 2 * frameOffset), 2 * frames);
