@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -218,15 +219,33 @@ TEST_F(UnioutpKernels, SourcesConvertFromEveryWidth) {
 
 TEST_F(UnioutpKernels, SixteenBitSumsSaturateAndCount) {
     Format(1);
-    SumClipCount = 0;
-    int16_t dst[4] = {30000, -30000, 100, 0};
-    const int16_t src[4] = {5000, -5000, 100, -1};
-    AddMixBlock(dst, src, 0, 2, 0);
-    EXPECT_EQ(dst[0], 32767);
-    EXPECT_EQ(dst[1], -32768);
-    EXPECT_EQ(dst[2], 200);
-    EXPECT_EQ(dst[3], -1);
-    EXPECT_EQ(SumClipCount, 2u);
+    // Short blocks and blocks of whole vectors with a tail: every clip counted once, by side.
+    for (const int32_t frames : {2, 9}) {
+        std::vector<int16_t> dst(2 * static_cast<size_t>(frames)), src(dst.size());
+        for (size_t i = 0; i < dst.size(); ++i) {
+            dst[i] = static_cast<int16_t>(i % 3 == 0 ? 30000 : -100);
+            src[i] = static_cast<int16_t>(i % 3 == 0 ? 5000 : 7);
+        }
+        dst[1] = -30000;
+        src[1] = -5000;
+        uint32_t wantLeft = 0, wantRight = 0;
+        std::vector<int16_t> want(dst.size());
+        for (size_t i = 0; i < dst.size(); ++i) {
+            const int32_t v = dst[i] + src[i];
+            want[i] = static_cast<int16_t>(std::clamp(v, -32768, 32767));
+            if (v != want[i])
+                ++(i % 2 ? wantRight : wantLeft);
+        }
+        std::vector<int16_t> sum = dst, mixed = dst;
+        SumClipCount = LeftClipCount = RightClipCount = 0;
+        AddMixBlock(sum.data(), src.data(), 0, frames, 0);
+        EXPECT_EQ(sum, want) << frames;
+        EXPECT_EQ(SumClipCount, wantLeft + wantRight) << frames;
+        MixStereoWithPan(src.data(), 0, mixed.data(), 0, 2 * frames, 0, 0, 0);
+        EXPECT_EQ(mixed, want) << frames;
+        EXPECT_EQ(LeftClipCount, wantLeft) << frames;
+        EXPECT_EQ(RightClipCount, wantRight) << frames;
+    }
 }
 
 TEST_F(UnioutpKernels, ReversalByTypeAndChannels) {
