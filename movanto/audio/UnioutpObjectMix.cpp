@@ -1,5 +1,8 @@
 #include "audio/UnioutpObjectMix.h"
 
+#include "AudioEffects/AudioEffectTypes.h"
+#include "AudioEffects/AudioFXMainRuVi.h"
+#include "AudioEffects/IAudioEffect.h"
 #include "audio/UnioutpKernels.h"
 #include "audio/UnioutpMixParams.h"
 #include "audio/UnioutpObjectFetch.h"
@@ -205,7 +208,12 @@ bool ObjectCoversBlock(PlayUnit*, ProjektInfo* arrangement, PlayListEntry* objec
     if (!object || !flags || !arrangement)
         return false;
     if (*flags & MIX_COVER_RECHECK_TAILS) {
-        if (object->ple_DxPlugins)
+        // Effects that ring on (a plug-in chain, or an effect of the tail group in a chain) give
+        // the object a tail.
+        bool tail = object->ple_DxPlugins != nullptr;
+        for (int32_t i = 0; !tail && i < GetObjectChainCount(object); ++i)
+            tail = IsAnyEffectOfGroupActive(GetObjectChains(object)[i]);
+        if (tail)
             object->ple_MixState |= PLE_MIX_EFFECT_TAIL;
         else
             object->ple_MixState &= ~PLE_MIX_EFFECT_TAIL;
@@ -254,6 +262,17 @@ int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntr
     const int32_t audibleEnd = ObjectAudibleEnd(object, params->mp_Speed);
     if (blockEnd <= start || audibleEnd <= P)
         return 1;
+    // The object's effects stop playing locally with the block that reaches its audible end.
+    struct StopAtEnd {
+        PlayListEntry* object;
+        bool reached;
+        ~StopAtEnd() {
+            for (int32_t i = 0; reached && i < GetObjectChainCount(object); ++i)
+                if (IAudioEffect* c = GetObjectChains(object)[i];
+                    c && (c->GetStateFlags() & EFFECT_LOCAL_PLAYING))
+                    c->LocalPlayStop();
+        }
+    } stopAtEnd{object, blockEnd >= audibleEnd};
     if (fadeIn < 0 || fadeOut < 0 ||
         static_cast<int64_t>(fadeIn) + fadeOut > static_cast<int64_t>(tempEnd) - start) {
         TraceLog("***************************** "

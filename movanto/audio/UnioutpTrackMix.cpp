@@ -1,5 +1,7 @@
 #include "audio/UnioutpTrackMix.h"
 
+#include "AudioEffects/AudioEffectTypes.h"
+#include "AudioEffects/AudioFXMainRuVi.h"
 #include "AudioEffects/IAudioEffect.h"
 #include "audio/BlockKernels.h"
 #include "audio/MasterTrackEffects.h"
@@ -11,6 +13,7 @@
 #include "audio/UnioutpObjectFetch.h"
 #include "audio/UnioutpObjectMix.h"
 #include "audio/samples/PlaybackState.h"
+#include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/RealTimeEffectBlocks.h"
 #include "model/records/SampleInfo.h"
@@ -76,6 +79,32 @@ void RepeatDownwards(void* buffer, int32_t offset, int32_t length) {
 }
 
 } // namespace
+
+namespace {
+
+void StopLocalPlay(IAudioEffect* const* chains, int32_t count) {
+    for (int32_t i = 0; chains && i < count; ++i)
+        if (chains[i] && (chains[i]->GetStateFlags() & EFFECT_LOCAL_PLAYING))
+            chains[i]->LocalPlayStop();
+}
+
+} // namespace
+
+void StopTrackObjectEffects(SampleInfo* track, PlayUnit*, int32_t) {
+    if (!track)
+        return;
+    for (auto* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o; o = CountedListNext(o))
+        StopLocalPlay(GetObjectChains(o), GetObjectChainCount(o));
+}
+
+void StopLocalPlayOfEffects(PlayUnit* unit, int32_t flag) {
+    ProjektInfo* arrangement = unit ? unit->pu_Project : nullptr;
+    if (!arrangement)
+        return;
+    StopLocalPlay(arrangement->pi_MasterAudioFXChains, arrangement->pi_MasterAudioFXChainCount);
+    for (auto* t = CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList); t; t = CountedListNext(t))
+        StopTrackObjectEffects(t, unit, flag);
+}
 
 bool IsMixToFileOn(const ProjektInfo* arrangement) {
     return arrangement && (arrangement->pi_Flags & PI_FLAG_MIX_TO_FILE);
@@ -159,6 +188,8 @@ int32_t MixAllTracks(PlayUnit* unit, MixParams* params, void* destination, void*
         LeftClipCount = RightClipCount = 0;
         if (index < params->mp_FirstTrack || index >= params->mp_EndTrack)
             continue;
+        if (IsTrackExcluded(arrangement, t))
+            StopTrackObjectEffects(t, unit, 8);
         MarkTrackCoverage(unit, arrangement, t, position, frames, &coverage);
         if (!(coverage & MIX_COVER_ALONE))
             ClearMixFrames(trackBuffer, frames, frameOffset);
@@ -232,7 +263,7 @@ int32_t FillPlayBufferForward(PlayUnit* unit, MixParams* params, void* buffer, v
         p = std::max(p, params->mp_RangeEnd);
     } else {
         const int32_t s = params->mp_RangeStart, L = params->mp_RangeEnd - s;
-        ResetAllEffects(unit);
+        StopLocalPlayOfEffects(unit, 8);
         JumpReference = -1;
         const int32_t m = L > 0 ? r / L : 0;
         if (m > 0) {
@@ -283,7 +314,7 @@ int32_t FillPlayBufferBackward(PlayUnit* unit, MixParams* params, void* buffer, 
         } else {
             const int32_t L = e - s, r = frames - std::max(h, 0);
             const int32_t m = L > 0 ? r / L : 0;
-            ResetAllEffects(unit);
+            StopLocalPlayOfEffects(unit, 8);
             JumpReference = -1;
             if (m > 0) {
                 if (!mix(s, L, r - L))

@@ -45,3 +45,8 @@ int32_t ProcessMasterRealTimeDSP(PlayUnit* unit, MixParams* params, void* buffer
 // The mix to the device format (MIX_SAMPLE_TYPE_16 or _24); other codes convert nothing.
 void ConvertMixToDevice(const MixParams* params, void* deviceBuffer, const void* mixBuffer, int32_t frames);
 bool IsMixToFileOn(const ProjektInfo* arrangement);
+// Ends the local play of every master chain and of every object's chains that play locally
+// (loop wraps and range changes; they start again on their next use); the track form does it for
+// the objects of one track.
+void StopLocalPlayOfEffects(PlayUnit* unit, int32_t flag);
+void StopTrackObjectEffects(SampleInfo* track, PlayUnit* unit, int32_t flag);

@@ -298,6 +298,10 @@ TEST_F(UnioutpMix, ObjectAndMasterChainsProcessTheirSignalInPlace) {
         EXPECT_FLOAT_EQ(out[static_cast<size_t>(i)], (9998 + i / 2) / 32768.0f + 0.25f) << i;
     for (int i = 4; i < 16; ++i)
         EXPECT_FLOAT_EQ(out[static_cast<size_t>(i)], 0.0f) << i;
+    // The block reached the object's end: its chain stopped playing locally; a block inside the
+    // object starts it again.
+    EXPECT_FALSE(objectChains[1]->GetStateFlags() & EFFECT_LOCAL_PLAYING);
+    ASSERT_EQ(MixTrackObjects(nullptr, &params, &track, scratch.data(), out.data(), 5000, 8, 0, 0), 1);
     EXPECT_TRUE(objectChains[1]->GetStateFlags() & EFFECT_LOCAL_PLAYING);
     // The master's chain, started with the playback, processes the whole mix buffer.
     IAudioEffect* masterChains[2] = {nullptr, chainWith(-0.5f)};
@@ -315,6 +319,7 @@ TEST_F(UnioutpMix, ObjectAndMasterChainsProcessTheirSignalInPlace) {
     u.pu_SlotIndex = 100;
     ASSERT_TRUE(CheckPlaySpan(&u));
     u.pu_MixPosition = 100;
+    SetPlayStopRequest(0);
     ASSERT_EQ(FillNextPlayBuffer(&u, 0, 0), 1);
     const auto* mix = static_cast<const float*>(u.pu_MixBuffer);
     for (int i = 0; i < 128; ++i)
