@@ -88,6 +88,21 @@ void StopLocalPlay(IAudioEffect* const* chains, int32_t count) {
             chains[i]->LocalPlayStop();
 }
 
+// What both directions do first: the buffer cleared and the range read again; an answer, or -1
+// to go on and mix (nothing is mixed once a stop was asked for).
+int32_t BeginFill(PlayUnit* unit, MixParams* params, void* buffer, int32_t frames) {
+    ClearMixFrames(buffer, frames, 0);
+    if (!SetupPlaybackRange(unit, params))
+        return FILL_FAILED;
+    return GetPlayStopRequest() ? FILL_RANGE_END : -1;
+}
+
+// The master stages over a whole buffer: the gains and bands with the silence test and meters,
+// and in 16 bits the aux returns too (the float mix returns them per mixed span).
+uint32_t FinalStages() {
+    return IsFloatMix() ? 0x3Cu : 0x3Eu;
+}
+
 } // namespace
 
 void StopTrackObjectEffects(SampleInfo* track, PlayUnit*, int32_t) {
@@ -227,11 +242,8 @@ int32_t PrepareDeviceBuffer(PlayUnit* unit, MixParams* params, void* destination
 
 int32_t FillPlayBufferForward(PlayUnit* unit, MixParams* params, void* buffer, void* trackBuffer,
                               void* scratch, int32_t frames, int32_t peakSlot) {
-    ClearMixFrames(buffer, frames, 0);
-    if (!SetupPlaybackRange(unit, params))
-        return FILL_FAILED;
-    if (GetPlayStopRequest())
-        return FILL_RANGE_END;
+    if (const int32_t early = BeginFill(unit, params, buffer, frames); early >= 0)
+        return early;
     int32_t& p = params->mp_Position;
     int32_t k = 0;
     const int32_t d = params->mp_RangeEnd - p;
@@ -243,7 +255,7 @@ int32_t FillPlayBufferForward(PlayUnit* unit, MixParams* params, void* buffer, v
         if (!mix(p, frames, 0))
             return FILL_FAILED;
         p += frames;
-        ProcessMasterRealTimeDSP(unit, params, buffer, frames, 0, IsFloatMix() ? 0x3Cu : 0x3Eu);
+        ProcessMasterRealTimeDSP(unit, params, buffer, frames, 0, FinalStages());
         return FILL_PLAIN;
     }
     if (d > 0) {
@@ -280,17 +292,14 @@ int32_t FillPlayBufferForward(PlayUnit* unit, MixParams* params, void* buffer, v
             p = s + r;
         }
     }
-    ProcessMasterRealTimeDSP(unit, params, buffer, frames, 0, IsFloatMix() ? 0x3Cu : 0x3Eu);
+    ProcessMasterRealTimeDSP(unit, params, buffer, frames, 0, FinalStages());
     return FILL_RANGE_END;
 }
 
 int32_t FillPlayBufferBackward(PlayUnit* unit, MixParams* params, void* buffer, void* trackBuffer,
                                void* scratch, int32_t frames, int32_t peakSlot) {
-    ClearMixFrames(buffer, frames, 0);
-    if (!SetupPlaybackRange(unit, params))
-        return FILL_FAILED;
-    if (GetPlayStopRequest())
-        return FILL_RANGE_END;
+    if (const int32_t early = BeginFill(unit, params, buffer, frames); early >= 0)
+        return early;
     int32_t& p = params->mp_Position;
     const int32_t s = params->mp_RangeStart, e = params->mp_RangeEnd;
     auto mix = [&](int32_t from, int32_t n, int32_t at) {
@@ -336,7 +345,7 @@ int32_t FillPlayBufferBackward(PlayUnit* unit, MixParams* params, void* buffer, 
                 return FILL_FAILED;
         }
     }
-    ProcessMasterRealTimeDSP(unit, params, buffer, frames, 0, IsFloatMix() ? 0x3Cu : 0x3Eu);
+    ProcessMasterRealTimeDSP(unit, params, buffer, frames, 0, FinalStages());
     return answer;
 }
 
