@@ -11,7 +11,6 @@
 #include <cstdint>
 
 struct PlayUnit;
-struct TrackFXParamBlock;
 
 // pi_Flags: playback is also written to a file.
 #define PI_FLAG_MIX_TO_FILE 0x800u
