@@ -397,21 +397,30 @@ void ApplyCosineFade(void* buffer, int32_t count, int32_t level, int32_t curve, 
     // follows by rotation, started afresh from the library every kReseed samples.
     constexpr int32_t kReseed = 256;
     const double angle = static_cast<double>(kPi) / length;
-    const double cd = std::cos(angle), sd = std::sin(angle);
+    const double cd4 = std::cos(4.0 * angle), sd4 = std::sin(4.0 * angle);
+    const double perLength = 1.0 / length;
     double factors[kReseed];
     for (int32_t done = 0; done < count; done += kReseed) {
         const int32_t n = std::min(kReseed, count - done);
         const double t0 = static_cast<float>(position + done);
-        double c = std::cos(static_cast<double>(kPi) * (t0 / length));
-        double sn = std::sin(static_cast<double>(kPi) * (t0 / length));
         // fade-in: bend (1 - cos) + straight u; fade-out: bend (1 + cos) + straight (1 - u).
         const double sign = fadeIn ? -1.0 : 1.0, base = fadeIn ? 0.0 : 1.0, uSign = fadeIn ? 1.0 : -1.0;
-        for (int32_t i = 0; i < n; ++i) {
-            const double u = (t0 + i) / static_cast<double>(length);
-            factors[i] = scale * (bend * (1.0 + sign * c) + straight * (base + uSign * u));
-            const double next = c * cd - sn * sd;
-            sn = sn * cd + c * sd;
-            c = next;
+        // Four interleaved rotations by four steps each keep the multiplications independent.
+        double c[4], sn[4];
+        for (int32_t j = 0; j < 4; ++j) {
+            c[j] = std::cos(static_cast<double>(kPi) * ((t0 + j) / length));
+            sn[j] = std::sin(static_cast<double>(kPi) * ((t0 + j) / length));
+        }
+        for (int32_t i = 0; i < n; i += 4) {
+            for (int32_t j = 0; j < 4 && i + j < n; ++j) {
+                const double u = (t0 + (i + j)) * perLength;
+                factors[i + j] = scale * (bend * (1.0 + sign * c[j]) + straight * (base + uSign * u));
+            }
+            for (int32_t j = 0; j < 4; ++j) {
+                const double next = c[j] * cd4 - sn[j] * sd4;
+                sn[j] = sn[j] * cd4 + c[j] * sd4;
+                c[j] = next;
+            }
         }
         if (format == MIX_FORMAT_FLOAT) {
             float* s = static_cast<float*>(buffer) + done;
