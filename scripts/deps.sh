@@ -33,6 +33,8 @@ PACKAGES=(
   librubberband-dev aubio-tools dvdauthor
   # Ogg Vorbis import (libvorbisfile) and its outside peers oggenc and oggdec
   libvorbis-dev vorbis-tools
+  # the arrangement mix benchmark's peer: cblas_saxpy summing the same source blocks
+  libopenblas-dev
   # sanitizer and fuzzing runtime
   clang libclang-rt-14-dev
 )

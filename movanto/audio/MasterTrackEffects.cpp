@@ -1,4 +1,5 @@
 #include "audio/MasterTrackEffects.h"
+#include "core/Logger.h"
 
 #include "RuViCore/CoreMemory.h"
 #include "audio/MixRoutines.h"
@@ -55,8 +56,6 @@ constexpr int32_t kWorkBufferBytes = 64 * 1024;
 // Memory type of the tracks' and the mixer's work buffers.
 constexpr TMemoryType kWorkBufferType = static_cast<TMemoryType>(12);
 
-const char kUnit[] = "MasterTrackEffects.cpp";
-
 // The records release the effect resources of projects and tracks through these.
 const TRealTimeEffectHooks kHooks{FreeProjectFX, FreeTrackFX};
 const bool kHooksSet = (SetRealTimeEffectHooks(&kHooks), true);
@@ -77,7 +76,9 @@ TrackFXParamBlock* GetMixTrackPtr(ProjektInfo* project, int32_t trackIndex) {
             if (i++ == trackIndex)
                 return &t->si_MixerBlock;
     }
-    ShowInternalError("GetMixTrackPtr fails!", kUnit, __LINE__);
+    // Asked from the buffer fill, possibly on the feeder thread under the audio engine lock: a
+    // box there would stop the audio, so the fault is only logged.
+    TraceLog("GetMixTrackPtr fails! (track %ld)\n", trackIndex);
     return nullptr;
 }
 
@@ -309,6 +310,10 @@ void TrackEQProcess16(const MasterFXParamBlock* block, TrackFXParamBlock* track,
 void TrackEQProcessFloat(const MasterFXParamBlock* block, TrackFXParamBlock* track, float* buffer,
                          int32_t frames) {
     if (!TrackEQRuns(block, track, buffer, frames))
+        return;
+    // Without a band to run there is no filter memory to protect from tiny values.
+    if (track->tf_Bands[0].eb_GainDb == 0.0f && track->tf_Bands[1].eb_GainDb == 0.0f &&
+        track->tf_Bands[2].eb_GainDb == 0.0f)
         return;
     CheckSilenceAndSetZeroQuick(buffer, 2 * frames, 1);
     TrackEQ(track, buffer, frames, PeakFilterFloat);

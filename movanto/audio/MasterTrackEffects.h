@@ -29,7 +29,7 @@ void FreeArrangementFX(MasterFXParamBlock* block);
 // GetMasterFXParamBlock) are the records' own.
 // What the send kernels read of a track; a null track gives the pan factors of no track.
 TrackSends TrackSendsOf(const SampleInfo* track);
-// The block of the track with that index; null (and an internal error) past the last track.
+// The block of the track with that index; null (and a trace line) outside the track list.
 TrackFXParamBlock* GetMixTrackPtr(ProjektInfo* project, int32_t trackIndex);
 // Makes the project current and its block the one the mixer shows.
 void ActivateProjectFX(ProjektInfo* project);

@@ -1,11 +1,18 @@
 #include "audio/MixRoutines.h"
 
+#include "audio/BlockKernels.h"
+
 #include <algorithm>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 uint32_t LeftClipCount = 0;
 uint32_t RightClipCount = 0;
 uint32_t ScratchClipCount = 0;
+uint32_t SumClipCount = 0;
 
 int16_t SaturatingAdd16(int16_t dst, int32_t x, uint32_t* clips) {
     const int32_t sum = int32_t(dst) + x;
@@ -56,7 +63,39 @@ struct Ramp {
 
 } // namespace
 
+int32_t AddSaturating16Counted(int16_t* dst, const int16_t* src, int32_t count, int32_t shift,
+                               uint32_t* evenClips, uint32_t* oddClips) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // A lane saturated where the saturating sum differs from the wrapping one; the byte mask has
+    // two bits a lane, even lanes (left samples) at bits 0-1, 4-5, ...
+    const __m128i bits = _mm_cvtsi32_si128(shift & 31);
+    uint32_t even = 0, odd = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i b = _mm_sra_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), bits);
+        const __m128i sum = _mm_adds_epi16(a, b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), sum);
+        const uint32_t m =
+            ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(sum, _mm_add_epi16(a, b)))) & 0xFFFFu;
+        even += static_cast<uint32_t>(__builtin_popcount(m & 0x3333u)) / 2;
+        odd += static_cast<uint32_t>(__builtin_popcount(m & 0xCCCCu)) / 2;
+    }
+    *evenClips += even;
+    *oddClips += odd;
+#endif
+    return i;
+}
+
 void MixStereo16Plain(const int16_t* src, int16_t* dst, int32_t frames, int32_t shift, int replace) {
+    if (!replace) {
+        // Whole frames only, so that the rest starts on a left sample.
+        const int32_t done =
+            AddSaturating16Counted(dst, src, 2 * frames, shift, &LeftClipCount, &RightClipCount) / 2;
+        src += 2 * done;
+        dst += 2 * done;
+        frames -= done;
+    }
     for (int32_t i = 0; i < frames; ++i) {
         Put16(dst + 2 * i, Shifted(src[2 * i], shift), replace, &LeftClipCount);
         Put16(dst + 2 * i + 1, Shifted(src[2 * i + 1], shift), replace, &RightClipCount);
@@ -187,8 +226,7 @@ void MixStereoFloatPlain(const float* src, float* dst, int32_t frames, int repla
     if (replace)
         std::copy(src, src + n, dst);
     else
-        for (int32_t i = 0; i < n; ++i)
-            dst[i] += src[i];
+        AddFloatBlock(dst, src, n);
 }
 
 namespace {
@@ -304,7 +342,16 @@ void ScaleInt16Q16(int16_t* samples, int32_t count, int32_t gainQ16, int32_t str
 }
 
 void ScaleFloat(float* samples, int32_t count, float gain, int32_t stride) {
-    for (int32_t i = 0; i < count; ++i)
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Whole blocks are scaled on every track of every buffer.
+    if (stride == 1) {
+        const __m128 g = _mm_set1_ps(gain);
+        for (; i + 4 <= count; i += 4)
+            _mm_storeu_ps(samples + i, _mm_mul_ps(_mm_loadu_ps(samples + i), g));
+    }
+#endif
+    for (; i < count; ++i)
         samples[int64_t(i) * stride] *= gain;
 }
 

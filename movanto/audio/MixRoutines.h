@@ -11,6 +11,8 @@
 extern uint32_t LeftClipCount;
 extern uint32_t RightClipCount;
 extern uint32_t ScratchClipCount;
+// Saturations of the summing of tracks into the 16-bit mix.
+extern uint32_t SumClipCount;
 
 // dst + x in 16 bits; on overflow the limit of x's sign, counted in *clips.
 int16_t SaturatingAdd16(int16_t dst, int32_t x, uint32_t* clips);
@@ -19,6 +21,11 @@ int16_t SaturatingAdd16(int16_t dst, int32_t x, uint32_t* clips);
 // below 0 the right channel scaled by (32768 + pan) / 32768, above 0 the left by (32768 - pan) /
 // 32768. shift is the headroom shift (modulo 32); replace overwrites the destination.
 void MixStereo16Pan(const int16_t* src, int16_t* dst, int32_t n, int32_t pan, int32_t shift, int replace);
+// dst += src >> shift over count values with saturation, the clips of even and odd values
+// counted apart; works through whole vectors and answers how many values it did (the caller does
+// the rest).
+int32_t AddSaturating16Counted(int16_t* dst, const int16_t* src, int32_t count, int32_t shift,
+                               uint32_t* evenClips, uint32_t* oddClips);
 void MixStereo16Plain(const int16_t* src, int16_t* dst, int32_t frames, int32_t shift, int replace);
 void MixStereo16ScaledRight(const int16_t* src, int16_t* dst, int32_t frames, int32_t a, int32_t shift,
                             int replace);

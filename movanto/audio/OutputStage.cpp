@@ -7,6 +7,7 @@
 #include "audio/MasterTrackEffects.h"
 #include "audio/MixRoutines.h"
 #include "audio/Playback.h"
+#include "audio/UnioutpTrackMix.h"
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/BlockIndex.h"
 #include "audio/samples/ElementPools.h"
@@ -559,154 +560,8 @@ void StampPositions(PlayUnit* unit, int32_t position, int32_t frames) {
     SampleBase->sb_MixedSamples = base + static_cast<int64_t>(std::fabs(frames / t));
 }
 
-namespace {
-
-// Adds one object's 16-bit samples (mono to both sides) into a track block, saturating.
-void AddObject16(int16_t* track, const int16_t* samples, int32_t frames, int32_t channels) {
-    if (channels == 2)
-        return AddStereo16Saturating(track, samples, frames);
-    for (int32_t i = 0; i < frames; ++i) {
-        const int32_t l = samples[i * channels], r = samples[i * channels + channels - 1];
-        track[2 * i] = static_cast<int16_t>(std::clamp(track[2 * i] + l, -32768, 32767));
-        track[2 * i + 1] = static_cast<int16_t>(std::clamp(track[2 * i + 1] + r, -32768, 32767));
-    }
-}
-
-void AddObjectFloat(float* track, const int16_t* samples, int32_t frames, int32_t channels) {
-    if (channels == 2)
-        return AddStereo16ToFloat(track, samples, frames);
-    for (int32_t i = 0; i < frames; ++i) {
-        track[2 * i] += samples[i * channels] * (1.0f / 32768.0f);
-        track[2 * i + 1] += samples[i * channels + channels - 1] * (1.0f / 32768.0f);
-    }
-}
-
-// Mixes the objects of one track over [from, from + frames) into its block; 0 when a read fails.
-int32_t MixTrackObjects(PlayUnit* unit, SampleInfo* t, int32_t from, int32_t frames, void* block,
-                        bool floatMix) {
-    auto* work = static_cast<int16_t*>(unit->pu_ExtraBuffer);
-    for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o)) {
-        SampleInfo* s = o->ple_Sample;
-        if (!s || !(s->si_Flags & SI_AUDIO_MASK) || (s->si_Bits != 8 && s->si_Bits != 16))
-            continue;
-        const int32_t a = std::max(from, o->ple_StartZeit);
-        const int32_t b = std::min(from + frames, o->ple_EndZeit);
-        if (a >= b)
-            continue;
-        const int32_t ch = s->si_Channels == 2 ? 2 : 1;
-        const int64_t source = static_cast<int64_t>(o->ple_StartSample) + (a - o->ple_StartZeit);
-        if (!CopyDataFor(unit, (b - a) * ch, s, work, source * ch, 0))
-            return 0;
-        if (floatMix)
-            AddObjectFloat(static_cast<float*>(block) + static_cast<size_t>(a - from) * 2, work, b - a, ch);
-        else
-            AddObject16(static_cast<int16_t*>(block) + static_cast<size_t>(a - from) * 2, work, b - a, ch);
-    }
-    return 1;
-}
-
-// Peak levels of a stereo block in 16-bit units.
-void BlockPeaks(const float* block, int32_t frames, float scale, int32_t* left, int32_t* right) {
-    float l = 0, r = 0;
-    StereoPeaksFloat(block, frames, &l, &r);
-    *left = static_cast<int32_t>(std::min(l * scale, 32768.0f));
-    *right = static_cast<int32_t>(std::min(r * scale, 32768.0f));
-}
-void BlockPeaks(const int16_t* block, int32_t frames, float, int32_t* left, int32_t* right) {
-    StereoPeaks16(block, frames, left, right);
-}
-
-// The master meter keeps the last ten blocks' peaks, newest first; 66000 marks a clipped block.
-void StoreMasterPeaks(MasterFXParamBlock* block, int32_t left, int32_t right) {
-    std::memmove(block->mf_LeftPeaks + 1, block->mf_LeftPeaks, sizeof block->mf_LeftPeaks - 4);
-    std::memmove(block->mf_RightPeaks + 1, block->mf_RightPeaks, sizeof block->mf_RightPeaks - 4);
-    block->mf_LeftPeaks[0] = LeftClipCount ? 66000 : left;
-    block->mf_RightPeaks[0] = RightClipCount ? 66000 : right;
-}
-
-} // namespace
-
-int32_t MixNextArrangementBuffer(PlayUnit* unit, int32_t attenuate) {
-    ProjektInfo* p = unit ? unit->pu_Project : nullptr;
-    if (!p)
-        return 0;
-    const int32_t frames = unit->pu_SamplesPerBuffer;
-    void* sum = unit->pu_MixBuffer;
-    void* track = unit->pu_TrackBuffers[0];
-    if (!sum || !unit->pu_ExtraBuffer || frames <= 0)
-        return 0;
-    const bool floatMix = SaveSampleBase.ssb_MixSampleFormat == 2;
-    const size_t blockBytes = static_cast<size_t>(frames) * (floatMix ? 8 : 4);
-    MasterFXParamBlock* master = GetMasterFXParamBlock(p, 0);
-    SetAuxBuffers(unit->pu_AuxBuffers[0], unit->pu_AuxBuffers[1]);
-    ClearAuxBuffers(master, frames);
-    // The 16-bit sum is kept in 32 bits so that tracks add without clipping before the master.
-    std::memset(sum, 0, static_cast<size_t>(frames) * 8);
-    const bool stop = (GetPlayModeWord(p) & PLAYMODE_STOP_AT_END) != 0;
-    const int32_t from = unit->pu_MixPosition;
-    const int32_t available = std::clamp(unit->pu_RangeEnd - from, 0, frames);
-    int32_t index = 0;
-    for (auto* t = CountedListFirst<SampleInfo>(p->pi_SampleInfoList); t && track && available > 0;
-         t = CountedListNext(t), ++index) {
-        if (index < unit->pu_FirstTrack || index >= unit->pu_EndTrack ||
-            (t->si_MixerBlock.tf_Flags & TFX_FLAG_MUTE))
-            continue;
-        std::memset(track, 0, blockBytes);
-        if (!MixTrackObjects(unit, t, from, available, track, floatMix))
-            return 0;
-        TrackFXParamBlock* fx = GetMixTrackPtr(p, index);
-        // The track's plug-in chain comes before its equaliser.
-        if (fx && fx->tf_Plugin && (fx->tf_Flags & MFX_FLAG_PLUGIN))
-            AMCalcBufferShortLoop(track, static_cast<int32_t>(blockBytes),
-                                  static_cast<FilterGraph*>(fx->tf_Plugin));
-        int32_t left = 0, right = 0;
-        if (floatMix) {
-            auto* f = static_cast<float*>(track);
-            TrackEQProcessFloat(master, fx, f, frames);
-            SendTrackToAux(master, TrackSendsOf(t), f, frames);
-            AddFloatBlock(static_cast<float*>(sum), f, frames * 2);
-            BlockPeaks(f, available, 32768.0f, &left, &right);
-        } else {
-            auto* b = static_cast<int16_t*>(track);
-            TrackEQProcess16(master, fx, b, frames);
-            SendTrackToAux(master, TrackSendsOf(t), b, frames);
-            AddInt16ToInt32Block(static_cast<int32_t*>(sum), b, frames * 2);
-            BlockPeaks(b, available, 1.0f, &left, &right);
-        }
-        if (unit->pu_IsProjectUnit)
-            AddMeterStamp(index, left, right);
-    }
-    auto* out = reinterpret_cast<int16_t*>(unit->pu_PlayBuffers[unit->pu_SlotIndex]);
-    const int32_t shift = attenuate ? GetVolumeShift() : 0;
-    int32_t left = 0, right = 0;
-    if (floatMix) {
-        auto* s = static_cast<float*>(sum);
-        if (master)
-            MasterFXProcessFloat(master, s, frames,
-                                 MFX_PASS_MASTER | MFX_PASS_MASTER_GAINS | MFX_PASS_AUX_RETURNS);
-        LeftClipCount = RightClipCount = 0;
-        ConvertFloatMixTo16(s, out, frames * 2, shift, &LeftClipCount, &RightClipCount);
-        BlockPeaks(out, frames, 1.0f, &left, &right);
-    } else {
-        const auto* s = static_cast<const int32_t*>(sum);
-        for (int32_t i = 0; i < frames * 2; ++i)
-            out[i] = static_cast<int16_t>(std::clamp(s[i] >> shift, -32768, 32767));
-        if (master)
-            MasterFXProcess16(master, out, frames);
-        BlockPeaks(out, frames, 1.0f, &left, &right);
-    }
-    if (master)
-        StoreMasterPeaks(master, left, right);
-    StampPositions(unit, from, available);
-    unit->pu_MixPosition = from + available;
-    if (available < frames) {
-        if (stop)
-            SetPlayStopRequest(1);
-        else {
-            unit->pu_MixPosition = unit->pu_RangeStart;
-            unit->pu_SegmentStart = unit->pu_RangeStart;
-            unit->pu_SegmentCounter = 0;
-        }
-    }
-    return 1;
+// The arrangement mixer fills the unit's play buffer; the volume shift of the 16-bit mix is the
+// arrangement's own there.
+int32_t MixNextArrangementBuffer(PlayUnit* unit, int32_t) {
+    return MixArrangementBuffer(unit, 0, 0);
 }

@@ -24,6 +24,18 @@
 #define PLE_FLAG_20000 0x20000u
 #define PLE_GENERATED 0x2000000u
 
+// ple_FadeFlags
+#define PLE_FADE_SILENCED_A 0x100u
+#define PLE_FADE_SILENCED_B 0x4000u
+#define PLE_FADE_NO_FADE_OUT 0x8000u
+#define PLE_FADE_NO_FADE_IN 0x10000u
+#define PLE_FADE_COSINE_IN 0x2000000u
+#define PLE_FADE_COSINE_OUT 0x4000000u
+
+// ple_MixState
+#define PLE_MIX_EFFECT_TAIL 0x1u
+#define PLE_MIX_SILENT_BLOCK 0x200u
+
 // ple_Flags2
 #define PLE2_TRANSITION 0x10000u
 #define PLE2_AUDIO_OF_VIDEO 0x70000000u
@@ -169,13 +181,20 @@ struct PlayListEntry {
     void* ple_PreviewContext;    // its drawing context
     int32_t ple_PreviewWords[2]; // -1, -1
     int32_t ple_TempEndZeit;     // end position while dragging or stretching
-    int32_t ple_EndXFadeLen;     // crossfade into the next clip as last established
-    int32_t ple_StartXFadeLen;   // crossfade from the previous clip
-    void* ple_Placeholder;       // shared placeholder description, counted by references
-    char* ple_Label;             // optional heap text (memory type 1)
-    int32_t ple_LastWord;        // -1
-    int32_t ple_HintWord;        // first hint word of the object; 0 none
-    int32_t ple_MidiTempoWord;   // tempo word of the MIDI settings (with ple_MidiTable)
+    int32_t ple_TempStartOffset; // fade-in length the mixer uses
+    int32_t ple_TempEndOffset;   // fade-out length the mixer uses
+    int8_t ple_FadeInCurve;      // fade shapes, -100..100 (0 straight)
+    int8_t ple_FadeOutCurve;
+    uint32_t ple_FadeFlags;    // PLE_FADE_...
+    uint32_t ple_MixState;     // PLE_MIX_..., kept by the real-time mix
+    double ple_Balance;        // -1.0 (left) .. 1.0 (right)
+    int32_t ple_EndXFadeLen;   // crossfade into the next clip as last established
+    int32_t ple_StartXFadeLen; // crossfade from the previous clip
+    void* ple_Placeholder;     // shared placeholder description, counted by references
+    char* ple_Label;           // optional heap text (memory type 1)
+    int32_t ple_LastWord;      // -1
+    int32_t ple_HintWord;      // first hint word of the object; 0 none
+    int32_t ple_MidiTempoWord; // tempo word of the MIDI settings (with ple_MidiTable)
     char ple_ThumbFrameNames[PLE_THUMB_FRAME_NAMES][PLE_THUMB_FRAME_NAME_SIZE]; // empty: none
     int32_t ple_AudioStream; // the audio stream of a medium with several (0..7); -1, -2: not set
 };

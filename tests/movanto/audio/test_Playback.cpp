@@ -158,6 +158,7 @@ TEST_F(PlaybackTest, ArrangementBlockPassesTrackEqSendsAndMaster) {
             PlayListEntry object{};
             object.ple_Sample = &s.si;
             object.ple_EndZeit = object.ple_EndSample = kFrames;
+            object.ple_Volume = PLE_DEFAULT_VOLUME;
             ListAddTail(&track.si_PlayListEntryList.list, &object.ple_Node, &track.si_PlayListEntryList.count,
                         0);
             ListAddTail(&arr.pi_SampleInfoList.list, &track.si_Node, &arr.pi_SampleInfoList.count, 0);

@@ -304,6 +304,7 @@ TEST_F(PlugInGraphTest, TrackChainHalvesTheMixedPlayBuffers) {
     PlayListEntry object{};
     object.ple_Sample = &s.si;
     object.ple_EndZeit = object.ple_EndSample = kFrames * kBlocks;
+    object.ple_Volume = PLE_DEFAULT_VOLUME;
     ListAddTail(&track->si_PlayListEntryList.list, &object.ple_Node, &track->si_PlayListEntryList.count, 0);
     project->pi_Size = kFrames * kBlocks;
     project->pi_MasterFX.mf_GainLeft = project->pi_MasterFX.mf_GainRight = 1.0f;

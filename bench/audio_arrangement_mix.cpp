@@ -1,0 +1,271 @@
+// The arrangement mix in the float mix format:
+// - MixArrangementBuffer over 16 tracks of 4 objects each (quadratic and cosine fades, a volume
+//   curve on every object) for one 4096-frame buffer at 48 kHz, beside cblas_saxpy summing the
+//   same 16 source blocks (as floats, one gain each) into one buffer. Goal: within 4x, no
+//   allocation per buffer. Counters: ours_ms, peer_ms, ratio = ours / peer, allocations (while
+//   ours was timed).
+// - ConvertMixToDevice from float to 16-bit over 10 s of stereo beside swr_convert (FLT to S16).
+//   Goal: at least as fast. Counters: ours_ms, swr_ms, speedup = swr / ours.
+#include "BenchArrangement.h"
+#include "audio/OutputStage.h"
+#include "audio/Playback.h"
+#include "audio/UnioutpTrackMix.h"
+#include "audio/samples/BlockIndex.h"
+#include "audio/samples/SaveSampleBase.h"
+#include "model/ModelWalk.h"
+#include "model/PlayListEntry.h"
+#include "model/PlayListEntryPool.h"
+#include "model/RubberCurves.h"
+#include "model/RubberCurvesPoints.h"
+#include "model/Tracks.h"
+#include "model/records/SampleInfo.h"
+#include "RuViCore/SampleConvert.h"
+
+#include <benchmark/benchmark.h>
+#include <cblas.h>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/samplefmt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "AllocationCounter.h"
+
+namespace {
+
+constexpr int kTracks = 16;
+constexpr int kObjects = 4;
+constexpr int32_t kFrames = 4096;
+constexpr int32_t kObjectFrames = kFrames / kObjects;
+constexpr int32_t kClipFrames = 1 << 18;
+
+double Millis(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+struct MixArrangement : BenchArrangement {
+    ProjektInfo* clip = nullptr;
+    SampleInfo* source = nullptr;
+    MixArrangement() : BenchArrangement(kTracks) {
+        if (!project)
+            return;
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_Type = PI_TYPE_WAVE;
+        d.pd_FileName = "clip.RAP";
+        d.pd_Folder = folder.c_str();
+        d.pd_Sample.sd_Length = kClipFrames;
+        d.pd_Sample.sd_Flags = SI_KIND_MEMORY | SI_STEREO;
+        clip = NewProjekt(&d, NP_NO_SUBSAMPLES);
+        source = clip ? CountedListFirst<SampleInfo>(clip->pi_SampleInfoList) : nullptr;
+        if (!source)
+            return;
+        std::mt19937 rng(11);
+        std::uniform_int_distribution<int> value(-6000, 6000);
+        for (auto* b = CountedListFirst<BlockEntry>(source->si_Blocks); b; b = CountedListNext(b))
+            if (b->be_Memory)
+                for (int32_t i = 0; i < b->be_ByteSize / 2; ++i)
+                    static_cast<int16_t*>(b->be_Memory)[i] = static_cast<int16_t>(value(rng));
+        int t = 0;
+        for (SampleInfo* track = modelwalk::FirstTrack(project); track;
+             track = modelwalk::NextTrack(track), ++t) {
+            track->si_MixerBlock.tf_Volume = 20000;
+            for (int k = 0; k < kObjects; ++k) {
+                PlayListEntry* o = CreatePlayListEntry("bench", __LINE__, 0);
+                if (!o)
+                    return;
+                const int32_t start = k * kObjectFrames;
+                o->ple_StartZeit = start;
+                o->ple_EndZeit = o->ple_TempEndZeit = start + kObjectFrames;
+                o->ple_PI = clip;
+                o->ple_Sample = LockSample(source);
+                o->ple_StartSample = o->ple_OrigStartSample = Offset(t, k);
+                o->ple_EndSample = o->ple_OrigEndSample = Offset(t, k) + kObjectFrames;
+                o->ple_TempStartOffset = o->ple_TempEndOffset = kObjectFrames / 4;
+                o->ple_FadeInCurve = 40;
+                o->ple_FadeOutCurve = 70;
+                o->ple_FadeFlags = k % 2 ? PLE_FADE_COSINE_OUT : 0;
+                if (RubberCurve* c = CreateRubberCurveOnObject(o, 0)) {
+                    AppendRubberPoint(c, Offset(t, k), -10000, 0, -1.0);
+                    AppendRubberPoint(c, Offset(t, k) + kObjectFrames / 2, 20000, 0, -1.0);
+                    AppendRubberPoint(c, Offset(t, k) + kObjectFrames, 0, 0, -1.0);
+                    SetRubberCurveActive(o, 0);
+                }
+                ListAddTail(&track->si_PlayListEntryList.list, &o->ple_Node,
+                            &track->si_PlayListEntryList.count, 0);
+            }
+        }
+        project->pi_Size = kFrames;
+        project->pi_Periods = 48000;
+        project->pi_MasterFX.mf_GainLeft = project->pi_MasterFX.mf_GainRight = 1.0f;
+    }
+    static int32_t Offset(int t, int k) { return (t * kObjects + k) * 3001; }
+    ~MixArrangement() {
+        if (project)
+            DeleteProjekt(project);
+        project = nullptr;
+        if (clip && IsOpenSampleProjekt(clip))
+            DeleteProjekt(clip);
+    }
+};
+
+void BM_MixArrangementBuffer(benchmark::State& state) {
+    MixArrangement a;
+    if (!a.project || !a.source) {
+        state.SkipWithError("no arrangement");
+        return;
+    }
+    SaveSampleBase.ssb_MixSampleFormat = 2;
+    SetSampleConvertDither(DITHER_MODE_OFF, nullptr);
+    SetPlayModeWord(a.project, 0);
+    a.project->RangeInfo.ri_Left = 0;
+    a.project->RangeInfo.ri_Right = kFrames;
+    PlayUnit& u = PlayUnits[0];
+    std::memset(static_cast<void*>(&u), 0, sizeof u);
+    if (PreparePlayUnit(&u, a.project, -1, nullptr) != 1) {
+        state.SkipWithError("the play unit was not prepared");
+        return;
+    }
+    u.pu_SamplesPerBuffer = kFrames;
+    u.pu_SlotIndex = 0;
+    u.pu_MixPosition = 0;
+    if (!CheckPlaySpan(&u)) {
+        state.SkipWithError("empty range");
+        ReleasePlayUnit(&u);
+        return;
+    }
+    // The peer: the same 16 tracks' source blocks as floats, each added at one gain.
+    std::vector<std::vector<float>> blocks(kTracks, std::vector<float>(2 * kFrames));
+    std::vector<float> work(2 * kFrames);
+    for (int t = 0; t < kTracks; ++t)
+        for (int k = 0; k < kObjects; ++k) {
+            int64_t at = 2 * static_cast<int64_t>(MixArrangement::Offset(t, k));
+            float* to = blocks[static_cast<size_t>(t)].data() + 2 * k * kObjectFrames;
+            int32_t left = 2 * kObjectFrames;
+            for (BlockEntry* b = FindBlockEntry(a.source, at); b && left > 0; b = CountedListNext(b)) {
+                if (!b->be_Memory || at < b->be_FirstSample || at >= b->be_EndSample)
+                    break;
+                const int32_t n = static_cast<int32_t>(std::min<int64_t>(left, b->be_EndSample - at));
+                ConvertInt16ToFloat(to, static_cast<const int16_t*>(b->be_Memory) + (at - b->be_FirstSample),
+                                    n);
+                to += n;
+                at += n;
+                left -= n;
+            }
+            if (left > 0) {
+                state.SkipWithError("the clip's blocks do not hold an object");
+                ReleasePlayUnit(&u);
+                return;
+            }
+        }
+    std::vector<float> sum(2 * kFrames);
+    openblas_set_num_threads(1); // one thread, as the mix runs
+    auto peer = [&] {
+        std::memset(sum.data(), 0, sum.size() * sizeof(float));
+        for (int t = 0; t < kTracks; ++t)
+            cblas_saxpy(2 * kFrames, 0.6f, blocks[static_cast<size_t>(t)].data(), 1, sum.data(), 1);
+    };
+    auto ours = [&] {
+        u.pu_MixPosition = 0;
+        return MixArrangementBuffer(&u, 0, 0);
+    };
+    if (ours() != 1) {
+        state.SkipWithError("MixArrangementBuffer failed");
+        ReleasePlayUnit(&u);
+        return;
+    }
+    ClearPositionQueues();
+    peer();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration oursTime{}, peerTime{};
+    g_allocations = 0;
+    for (auto _ : state) {
+        g_counting = true;
+        const auto t0 = Clock::now();
+        ours();
+        const auto t1 = Clock::now();
+        g_counting = false;
+        benchmark::ClobberMemory();
+        peer();
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(sum.data());
+        benchmark::ClobberMemory();
+        oursTime += t1 - t0;
+        peerTime += t2 - t1;
+        ClearPositionQueues();
+    }
+    const double n = double(state.iterations());
+    state.counters["ours_ms"] = Millis(oursTime) / n;
+    state.counters["peer_ms"] = Millis(peerTime) / n;
+    state.counters["ratio"] = Millis(oursTime) / Millis(peerTime);
+    state.counters["allocations"] = static_cast<double>(g_allocations.load());
+    ReleasePlayUnit(&u);
+}
+
+void BM_ConvertMixToDevice(benchmark::State& state) {
+    constexpr int32_t kDeviceFrames = 48000 * 10;
+    SaveSampleBase.ssb_MixSampleFormat = 2;
+    SetSampleConvertDither(DITHER_MODE_OFF, nullptr);
+    std::vector<float> mix(2 * static_cast<size_t>(kDeviceFrames));
+    for (size_t i = 0; i < mix.size(); ++i)
+        mix[i] = 0.9f * std::sin(static_cast<float>(i) * 0.001f);
+    std::vector<int16_t> ours16(mix.size()), swr16(mix.size());
+    MixParams params{};
+    params.mp_DeviceType = 0;
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    SwrContext* swr = nullptr;
+    if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, 48000, &stereo, AV_SAMPLE_FMT_FLT, 48000, 0,
+                            nullptr) < 0 ||
+        swr_init(swr) < 0) {
+        state.SkipWithError("swr set-up failed");
+        swr_free(&swr);
+        return;
+    }
+    auto peer = [&] {
+        const uint8_t* in[] = {reinterpret_cast<const uint8_t*>(mix.data())};
+        uint8_t* out[] = {reinterpret_cast<uint8_t*>(swr16.data())};
+        return swr_convert(swr, out, kDeviceFrames, in, kDeviceFrames);
+    };
+    ConvertMixToDevice(&params, ours16.data(), mix.data(), kDeviceFrames);
+    if (peer() != kDeviceFrames) {
+        state.SkipWithError("swr_convert converted a different count");
+        swr_free(&swr);
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::duration oursTime{}, swrTime{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        ConvertMixToDevice(&params, ours16.data(), mix.data(), kDeviceFrames);
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(ours16.data());
+        peer();
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(swr16.data());
+        benchmark::ClobberMemory();
+        oursTime += t1 - t0;
+        swrTime += t2 - t1;
+    }
+    const double n = double(state.iterations());
+    state.counters["ours_ms"] = Millis(oursTime) / n;
+    state.counters["swr_ms"] = Millis(swrTime) / n;
+    state.counters["speedup"] = Millis(swrTime) / Millis(oursTime);
+    swr_free(&swr);
+}
+
+} // namespace
+
+BENCHMARK(BM_MixArrangementBuffer)
+    ->Name("MixArrangementBuffer_16Tracks4Objects")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertMixToDevice)->Name("ConvertMixToDevice_FloatTo16_10s")->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,593 @@
+#include "audio/UnioutpKernels.h"
+
+#include "audio/BlockKernels.h"
+#include "audio/MasterTrackEffects.h"
+#include "audio/MixRoutines.h"
+#include "audio/OutputStage.h"
+#include "audio/samples/SaveSampleBase.h"
+#include "model/PlayListEntry.h"
+#include "model/records/SampleInfo.h"
+#include "RuViCore/CoreMemory.h"
+#include "RuViCore/SampleConvert.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr double kVolumeScale = 65537.0 / 4294967296.0;
+constexpr float kPi = 3.1415925f;
+
+inline int16_t* S16(void* p, int32_t offset) {
+    return static_cast<int16_t*>(p) + offset;
+}
+inline float* F32(void* p, int32_t offset) {
+    return static_cast<float*>(p) + offset;
+}
+inline const int16_t* S16(const void* p, int32_t offset) {
+    return static_cast<const int16_t*>(p) + offset;
+}
+inline const float* F32(const void* p, int32_t offset) {
+    return static_cast<const float*>(p) + offset;
+}
+
+int32_t Read24(const uint8_t* p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16 |
+                                static_cast<uint32_t>(p[2]) << 24) >>
+           8;
+}
+
+// One source value as float (1.0 full scale) and as 16-bit.
+float SourceFloat(const uint8_t* p, int32_t width, int32_t bits, int32_t unsigned8) {
+    switch (width) {
+    case 1:
+        return unsigned8 ? (static_cast<int32_t>(p[0]) - 128) / 128.0f : static_cast<int8_t>(p[0]) / 128.0f;
+    case 2: {
+        int16_t v;
+        std::memcpy(&v, p, 2);
+        return v * (1.0f / 32768.0f);
+    }
+    case 3:
+        return static_cast<float>(Read24(p) * (1.0 / 8388608.0));
+    default: {
+        if (bits == 24) {
+            int32_t v;
+            std::memcpy(&v, p, 4);
+            return static_cast<float>(v * (1.0 / 8388608.0));
+        }
+        float f;
+        std::memcpy(&f, p, 4);
+        return f;
+    }
+    }
+}
+
+int16_t Source16(const uint8_t* p, int32_t width, int32_t bits, int32_t unsigned8) {
+    switch (width) {
+    case 1:
+        return static_cast<int16_t>(unsigned8 ? (static_cast<int32_t>(p[0]) - 128) * 256
+                                              : static_cast<int32_t>(static_cast<int8_t>(p[0])) * 256);
+    case 2: {
+        int16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    case 3:
+        return static_cast<int16_t>(Read24(p) >> 8);
+    default: {
+        if (bits == 24) {
+            int32_t v;
+            std::memcpy(&v, p, 4);
+            return static_cast<int16_t>(std::clamp(v >> 8, -32768, 32767));
+        }
+        float f;
+        std::memcpy(&f, p, 4);
+        int16_t out;
+        ConvertFloatTo16(&out, &f, 1);
+        return out;
+    }
+    }
+}
+
+// Converts count values; walks downwards when the output is wider than the input so that the
+// two may share memory.
+template <typename Out, typename Fn>
+void ConvertValues(Out* out, const uint8_t* in, int32_t width, int32_t count, Fn value) {
+    if (sizeof(Out) >= static_cast<size_t>(width)) {
+        for (int32_t i = count - 1; i >= 0; --i)
+            out[i] = value(in + static_cast<size_t>(i) * width);
+    } else {
+        for (int32_t i = 0; i < count; ++i)
+            out[i] = value(in + static_cast<size_t>(i) * width);
+    }
+}
+
+// One channel of a stereo pair ramped (float): g from start to end in 2^-15 units.
+void RampStereoFloat(float* d, const float* s, int32_t frames, int32_t start, int32_t end, int ramped,
+                     int32_t overwrite) {
+    const float step = static_cast<float>((end - start) * (1.0 / 32768.0) / frames);
+    double g = start * (1.0 / 32768.0);
+    const int other = 1 - ramped;
+    for (int32_t i = 0; i < frames; ++i) {
+        const float a = static_cast<float>(s[2 * i + ramped] * g);
+        const float b = s[2 * i + other];
+        if (overwrite) {
+            d[2 * i + ramped] = a;
+            d[2 * i + other] = b;
+        } else {
+            d[2 * i + ramped] += a;
+            d[2 * i + other] += b;
+        }
+        g += step;
+    }
+}
+
+void RampMonoFloat(float* d, const float* s, int32_t frames, int32_t start, int32_t end, int ramped) {
+    const float step = static_cast<float>((end - start) * (1.0 / 32768.0) / frames);
+    double g = start * (1.0 / 32768.0);
+    for (int32_t i = 0; i < frames; ++i) {
+        d[2 * i + ramped] += static_cast<float>(s[i] * g);
+        d[2 * i + 1 - ramped] += s[i];
+        g += step;
+    }
+}
+
+void FadeOf(void* buffer, int32_t offset, const PlayListEntry* object, int32_t length, int32_t position,
+            int32_t count, bool fadeIn) {
+    if (!object || count < 1 || length < 1 || GetMixSampleFormat() < 1 || GetMixSampleFormat() > 2)
+        return;
+    const int32_t curve =
+        std::clamp<int32_t>(fadeIn ? object->ple_FadeInCurve : object->ple_FadeOutCurve, -100, 100);
+    const bool cosine = (object->ple_FadeFlags & (fadeIn ? PLE_FADE_COSINE_IN : PLE_FADE_COSINE_OUT)) != 0;
+    const int32_t volume = object->ple_Volume;
+    void* at =
+        IsFloatMix() ? static_cast<void*>(F32(buffer, offset)) : static_cast<void*>(S16(buffer, offset));
+    if (cosine)
+        ApplyCosineFade(at, count, volume, curve, length, position, fadeIn);
+    else
+        ApplyQuadraticFade(at, count, fadeIn ? 0.0 : volume, fadeIn ? volume : 0.0, curve, length, position);
+}
+
+// The result of copying frame after frame upwards: a destination overlapping its source repeats
+// the frames between them, so it is copied one period at a time from what is already written.
+template <typename T> void RepeatFrames(T* b, int32_t frames, int32_t sourceFrame, int32_t destinationFrame) {
+    const int32_t period = destinationFrame - sourceFrame;
+    if (period > 0 && period < frames) {
+        for (int32_t done = 0; done < frames; done += period)
+            std::memcpy(b + 2 * (destinationFrame + done), b + 2 * (sourceFrame + done),
+                        static_cast<size_t>(std::min(period, frames - done)) * 2 * sizeof(T));
+    } else {
+        std::memmove(b + 2 * destinationFrame, b + 2 * sourceFrame,
+                     static_cast<size_t>(frames) * 2 * sizeof(T));
+    }
+}
+
+// s[i] *= g + i * step, with the gain of each sample computed in single precision.
+void RampFloat(float* s, int32_t count, float g, float step) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 vstep = _mm_set1_ps(step), vg = _mm_set1_ps(g), four = _mm_set1_ps(4.0f);
+    __m128 index = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+    for (; i + 4 <= count; i += 4) {
+        const __m128 gain = _mm_add_ps(vg, _mm_mul_ps(index, vstep));
+        _mm_storeu_ps(s + i, _mm_mul_ps(_mm_loadu_ps(s + i), gain));
+        index = _mm_add_ps(index, four);
+    }
+#endif
+    for (; i < count; ++i)
+        s[i] *= g + static_cast<float>(i) * step;
+}
+
+// s[j] = float(s[j] * (g0 + j i0 + o j (j - 1) / 2)) in double precision.
+void QuadraticGainsFloat(float* s, int32_t count, double g0, double i0, double o) {
+    const double half = o / 2.0;
+    int32_t j = 0;
+#if defined(__SSE2__)
+    const __m128d vg = _mm_set1_pd(g0), vi = _mm_set1_pd(i0), vh = _mm_set1_pd(half), one = _mm_set1_pd(1.0),
+                  two = _mm_set1_pd(2.0);
+    __m128d index = _mm_setr_pd(0.0, 1.0);
+    for (; j + 2 <= count; j += 2) {
+        const __m128d steps = _mm_mul_pd(_mm_mul_pd(index, _mm_sub_pd(index, one)), vh);
+        const __m128d gain = _mm_add_pd(_mm_add_pd(vg, _mm_mul_pd(index, vi)), steps);
+        const __m128d v = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(s + j))));
+        _mm_store_sd(reinterpret_cast<double*>(s + j), _mm_castps_pd(_mm_cvtpd_ps(_mm_mul_pd(v, gain))));
+        index = _mm_add_pd(index, two);
+    }
+#endif
+    for (; j < count; ++j) {
+        const double jj = j;
+        s[j] = static_cast<float>(s[j] * (g0 + jj * i0 + jj * (jj - 1.0) * half));
+    }
+}
+
+} // namespace
+
+int32_t GetMixSampleFormat() {
+    return SaveSampleBase.ssb_MixSampleFormat;
+}
+
+bool IsFloatMix() {
+    return SaveSampleBase.ssb_MixSampleFormat == MIX_FORMAT_FLOAT;
+}
+
+int32_t MixFrameBytes() {
+    switch (GetMixSampleFormat()) {
+    case MIX_FORMAT_16BIT:
+        return 4;
+    case MIX_FORMAT_FLOAT:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+void ClearMixFrames(void* buffer, int32_t frames, int32_t frameOffset) {
+    const int32_t bytes = MixFrameBytes();
+    if (!buffer || frames < 1 || !bytes)
+        return;
+    FastZeroMemory(static_cast<uint8_t*>(buffer) + static_cast<size_t>(frameOffset) * bytes,
+                   static_cast<size_t>(frames) * bytes);
+}
+
+void ConvertSamplesToMixFormat(int32_t width, int32_t bits, void* destination, const void* source,
+                               int32_t count, int32_t destinationOffset, int32_t sourceOffset,
+                               int32_t unsigned8, int32_t force16) {
+    const int32_t format = GetMixSampleFormat();
+    if (!destination || !source || count < 1 || (format != 1 && format != 2))
+        return;
+    if (width != 1 && width != 2 && width != 3 && width != 4)
+        return;
+    const auto* in = static_cast<const uint8_t*>(source) + static_cast<size_t>(sourceOffset) * width;
+    const bool to16 = force16 || format == MIX_FORMAT_16BIT;
+    const bool sameFloat = width == 4 && bits != 24;
+    if (to16) {
+        int16_t* out = S16(destination, destinationOffset);
+        if (width == 2) {
+            if (static_cast<const void*>(out) != in)
+                std::memmove(out, in, static_cast<size_t>(count) * 2);
+            return;
+        }
+        ConvertValues(out, in, width, count,
+                      [&](const uint8_t* p) { return Source16(p, width, bits, unsigned8); });
+        return;
+    }
+    float* out = F32(destination, destinationOffset);
+    if (width == 2) {
+        // The core's 16-bit widening; backwards when the output overlaps the input's rest.
+        const auto* o = reinterpret_cast<const uint8_t*>(out);
+        if (o > in && o < in + static_cast<size_t>(count) * 4)
+            ConvertInt16ToFloatBackwards(out, in, count);
+        else if (o == in)
+            ConvertInt16ToFloatBackwards(out, in, count);
+        else
+            ConvertInt16ToFloat(out, in, count);
+        return;
+    }
+    if (width == 1) {
+        Convert8ToFloat(out, in, count, unsigned8);
+        return;
+    }
+    if (sameFloat) {
+        if (static_cast<const void*>(out) != in)
+            std::memmove(out, in, static_cast<size_t>(count) * 4);
+        return;
+    }
+    ConvertValues(out, in, width, count,
+                  [&](const uint8_t* p) { return SourceFloat(p, width, bits, unsigned8); });
+}
+
+void ConvertSourceToMixFormat(const SampleInfo* sample, void* destination, const void* source, int32_t count,
+                              int32_t destinationOffset, int32_t sourceOffset, int32_t unsigned8,
+                              int32_t force16) {
+    if (!sample)
+        return;
+    ConvertSamplesToMixFormat(sample->si_BytesPerSample, sample->si_Bits, destination, source, count,
+                              destinationOffset, sourceOffset, unsigned8, force16);
+}
+
+int32_t ReverseSampleBuffer(int32_t sampleType, void* buffer, int32_t count, int32_t channels) {
+    if (!buffer || count < 1 || (channels != 1 && channels != 2))
+        return 0;
+    switch (sampleType) {
+    case MIX_SAMPLE_TYPE_16:
+        (channels == 2 ? ReverseStereo16 : ReverseMono16)(static_cast<int16_t*>(buffer), count);
+        return 1;
+    case MIX_SAMPLE_TYPE_24:
+        (channels == 2 ? ReverseStereo24 : ReverseMono24)(static_cast<uint8_t*>(buffer), count);
+        return 1;
+    case MIX_SAMPLE_TYPE_32:
+        (channels == 2 ? ReverseStereo32 : ReverseMono32)(static_cast<int32_t*>(buffer), count);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void InvertLeftChannel(void* buffer, int32_t frameOffset, int32_t frames) {
+    if (!buffer || frames < 1)
+        return;
+    if (GetMixSampleFormat() == MIX_FORMAT_16BIT)
+        InvertLeftChannel16(S16(buffer, 2 * frameOffset), frames);
+    else if (IsFloatMix()) {
+        float* f = F32(buffer, 2 * frameOffset);
+        for (int32_t i = 0; i < frames; ++i)
+            f[2 * i] = -f[2 * i];
+    }
+}
+
+void ApplyMixGain(void* buffer, int32_t offset, int32_t count, float value) {
+    if (!buffer || count < 1 || value == 65535.0f)
+        return;
+    if (GetMixSampleFormat() == MIX_FORMAT_16BIT)
+        ScaleStereo16Saturate(S16(buffer, offset), count, static_cast<int32_t>(value));
+    else if (IsFloatMix())
+        ScaleFloat(F32(buffer, offset), count, static_cast<float>(value * kVolumeScale), 1);
+}
+
+void ApplyMixGainRamp(void* buffer, int32_t offset, int32_t count, int32_t start, int32_t end, double scale) {
+    if (!buffer || count < 1)
+        return;
+    if (GetMixSampleFormat() == MIX_FORMAT_16BIT) {
+        ApplyGainRamp16Scaled(S16(buffer, offset), count, start, end, scale);
+    } else if (IsFloatMix()) {
+        const double f = scale / 65536.0;
+        const float g = static_cast<float>(start / 16384.0 * f);
+        const float step = static_cast<float>((end / 16384.0 * f - g) / count);
+        RampFloat(F32(buffer, offset), count, g, step);
+    }
+}
+
+void ApplyQuadraticFade(void* buffer, int32_t count, double from, double to, int32_t curve, int32_t length,
+                        int32_t position) {
+    if (!buffer || count < 1 || length < 1)
+        return;
+    const int32_t format = GetMixSampleFormat();
+    if (format != 1 && format != 2)
+        return;
+    curve = std::clamp(curve, -100, 100);
+    const double a = from > to ? -curve : curve;
+    const double k = (a + 100.0) / 100.0;
+    const double e = position;
+    if (format == MIX_FORMAT_FLOAT) {
+        const double b = from * kVolumeScale;
+        const double slope = (to - from) * kVolumeScale / length;
+        const double m = static_cast<float>(slope * k);
+        const double o = (slope - m) * 2.0 / length;
+        // G starts at b + e (m + e o / 2) and steps by I = m + e o, which grows by o: after j
+        // steps G = G0 + j I0 + o j (j - 1) / 2.
+        QuadraticGainsFloat(static_cast<float*>(buffer), count, b + e * (m + (e * o) / 2.0), m + e * o, o);
+        return;
+    }
+    const double slopeLevels = (to - from) / length;
+    int16_t* s = static_cast<int16_t*>(buffer);
+    if (curve == 0) {
+        const auto startGain = static_cast<uint32_t>(std::max(0.0, from + slopeLevels * e));
+        const auto endGain = static_cast<uint32_t>(std::max(0.0, from + slopeLevels * (count + e)));
+        ApplyGainRamp16(s, count, startGain, endGain);
+        return;
+    }
+    const double slope = slopeLevels / 65536.0;
+    const double m = slope * k;
+    const double o = (slope - m) * 2.0 / length;
+    double g = from / 65536.0 + e * (m + (e * o) / 2.0);
+    double inc = m + e * o;
+    for (int32_t i = 0; i < count; ++i) {
+        s[i] = static_cast<int16_t>(std::lround(s[i] * g));
+        g += inc;
+        inc += o;
+    }
+}
+
+void ApplyCosineFade(void* buffer, int32_t count, int32_t level, int32_t curve, int32_t length,
+                     int32_t position, bool fadeIn) {
+    if (!buffer || count < 1 || length < 1)
+        return;
+    const int32_t format = GetMixSampleFormat();
+    if (format != 1 && format != 2)
+        return;
+    const double g = std::clamp(curve, -100, 100);
+    const double bend = g * 0.005, straight = 1.0 - g * 0.01;
+    const double scale = level * static_cast<double>(MIX_VOLUME_FACTOR);
+    // The fade positions are whole numbers (a float counter is exact below 2^24), so cos(pi t / L)
+    // follows by rotation, started afresh from the library every kReseed samples.
+    constexpr int32_t kReseed = 256;
+    const double angle = static_cast<double>(kPi) / length;
+    const double cd4 = std::cos(4.0 * angle), sd4 = std::sin(4.0 * angle);
+    const double perLength = 1.0 / length;
+    double factors[kReseed];
+    for (int32_t done = 0; done < count; done += kReseed) {
+        const int32_t n = std::min(kReseed, count - done);
+        const double t0 = static_cast<float>(position + done);
+        // fade-in: bend (1 - cos) + straight u; fade-out: bend (1 + cos) + straight (1 - u).
+        const double sign = fadeIn ? -1.0 : 1.0, base = fadeIn ? 0.0 : 1.0, uSign = fadeIn ? 1.0 : -1.0;
+        // Four interleaved rotations by four steps each keep the multiplications independent.
+        double c[4], sn[4];
+        for (int32_t j = 0; j < 4; ++j) {
+            c[j] = std::cos(static_cast<double>(kPi) * ((t0 + j) / length));
+            sn[j] = std::sin(static_cast<double>(kPi) * ((t0 + j) / length));
+        }
+        for (int32_t i = 0; i < n; i += 4) {
+            for (int32_t j = 0; j < 4 && i + j < n; ++j) {
+                const double u = (t0 + (i + j)) * perLength;
+                factors[i + j] = scale * (bend * (1.0 + sign * c[j]) + straight * (base + uSign * u));
+            }
+            for (int32_t j = 0; j < 4; ++j) {
+                const double next = c[j] * cd4 - sn[j] * sd4;
+                sn[j] = sn[j] * cd4 + c[j] * sd4;
+                c[j] = next;
+            }
+        }
+        if (format == MIX_FORMAT_FLOAT) {
+            float* s = static_cast<float*>(buffer) + done;
+            for (int32_t i = 0; i < n; ++i)
+                s[i] = static_cast<float>(s[i] * factors[i]);
+        } else {
+            int16_t* s = static_cast<int16_t*>(buffer) + done;
+            for (int32_t i = 0; i < n; ++i)
+                s[i] = static_cast<int16_t>(std::trunc(s[i] * factors[i]));
+        }
+    }
+}
+
+void ApplyObjectFadeIn(void* buffer, int32_t offset, const PlayListEntry* object, const SampleInfo*,
+                       int32_t length, int32_t position, int32_t count) {
+    FadeOf(buffer, offset, object, length, position, count, true);
+}
+
+void ApplyObjectFadeOut(void* buffer, int32_t offset, const PlayListEntry* object, const SampleInfo*,
+                        int32_t length, int32_t position, int32_t count) {
+    FadeOf(buffer, offset, object, length, position, count, false);
+}
+
+void MixMonoRampLeft(void* destination, int32_t destinationOffset, const void* source, int32_t sourceOffset,
+                     int32_t frames, int32_t start, int32_t end, int32_t shift, int32_t overwrite) {
+    if (!destination || !source || frames < 1)
+        return;
+    if (GetMixSampleFormat() == MIX_FORMAT_16BIT)
+        MixMono16RampLeft(S16(source, sourceOffset), S16(destination, destinationOffset), frames, start, end,
+                          shift, overwrite);
+    else if (IsFloatMix())
+        RampMonoFloat(F32(destination, destinationOffset), F32(source, sourceOffset), frames, start, end, 0);
+}
+
+void MixMonoRampRight(void* destination, int32_t destinationOffset, const void* source, int32_t sourceOffset,
+                      int32_t frames, int32_t start, int32_t end, int32_t shift, int32_t overwrite) {
+    if (!destination || !source || frames < 1)
+        return;
+    if (GetMixSampleFormat() == MIX_FORMAT_16BIT)
+        MixMono16RampRight(S16(source, sourceOffset), S16(destination, destinationOffset), frames, start, end,
+                           shift, overwrite);
+    else if (IsFloatMix())
+        RampMonoFloat(F32(destination, destinationOffset), F32(source, sourceOffset), frames, start, end, 1);
+}
+
+void MixStereoRampLeft(void* destination, int32_t destinationOffset, const void* source, int32_t sourceOffset,
+                       int32_t frames, int32_t start, int32_t end, int32_t shift, int32_t overwrite) {
+    if (!destination || !source || frames < 1)
+        return;
+    if (GetMixSampleFormat() == MIX_FORMAT_16BIT)
+        MixStereo16RampLeft(S16(source, sourceOffset), S16(destination, destinationOffset), frames, start,
+                            end, shift, overwrite);
+    else if (IsFloatMix())
+        RampStereoFloat(F32(destination, destinationOffset), F32(source, sourceOffset), frames, start, end, 0,
+                        overwrite);
+}
+
+void MixStereoRampRight(void* destination, int32_t destinationOffset, const void* source,
+                        int32_t sourceOffset, int32_t frames, int32_t start, int32_t end, int32_t shift,
+                        int32_t overwrite) {
+    if (!destination || !source || frames < 1)
+        return;
+    if (GetMixSampleFormat() == MIX_FORMAT_16BIT)
+        MixStereo16RampRight(S16(source, sourceOffset), S16(destination, destinationOffset), frames, start,
+                             end, shift, overwrite);
+    else if (IsFloatMix())
+        RampStereoFloat(F32(destination, destinationOffset), F32(source, sourceOffset), frames, start, end, 1,
+                        overwrite);
+}
+
+void MixMonoWithPan(const void* source, int32_t sourceOffset, void* destination, int32_t destinationOffset,
+                    int32_t count, int32_t pan, int32_t shift, int32_t overwrite) {
+    if (!source || !destination || count < 1)
+        return;
+    if (GetMixSampleFormat() == MIX_FORMAT_16BIT) {
+        MixMono16Pan(S16(source, sourceOffset), S16(destination, destinationOffset), count, pan, shift,
+                     overwrite);
+    } else if (IsFloatMix()) {
+        float* d = F32(destination, destinationOffset);
+        // The float mono forms only add: an overwrite clears first.
+        if (overwrite)
+            std::memset(d, 0, static_cast<size_t>(count / 2) * 2 * sizeof(float));
+        MixMonoFloatPan(F32(source, sourceOffset), d, count, pan);
+    }
+}
+
+void MixStereoWithPan(const void* source, int32_t sourceOffset, void* destination, int32_t destinationOffset,
+                      int32_t count, int32_t pan, int32_t shift, int32_t overwrite) {
+    if (!source || !destination || count < 1)
+        return;
+    if (GetMixSampleFormat() == MIX_FORMAT_16BIT)
+        MixStereo16Pan(S16(source, sourceOffset), S16(destination, destinationOffset), count, pan, shift,
+                       overwrite);
+    else if (IsFloatMix())
+        MixStereoFloatPan(F32(source, sourceOffset), F32(destination, destinationOffset), count, pan,
+                          overwrite);
+}
+
+void AddMixBlock(void* destination, const void* source, int32_t frameOffset, int32_t frames,
+                 int32_t channelOffset) {
+    if (!destination || !source || frames < 1)
+        return;
+    const int32_t at = 2 * frameOffset + channelOffset;
+    if (GetMixSampleFormat() == MIX_FORMAT_16BIT) {
+        int16_t* d = S16(destination, at);
+        const int16_t* s = S16(source, 2 * frameOffset);
+        uint32_t clips = 0;
+        int32_t i = AddSaturating16Counted(d, s, 2 * frames, 0, &clips, &clips);
+        SumClipCount += clips;
+        for (; i < 2 * frames; ++i)
+            d[i] = SaturatingAdd16(d[i], s[i], &SumClipCount);
+    } else if (IsFloatMix()) {
+        AddFloatBlock(F32(destination, at), F32(source, 2 * frameOffset), 2 * frames);
+    }
+}
+
+void MixMultiplyAdd(float* destination, const float* source, int32_t frames, float factor) {
+    if (!destination || !source || frames < 1)
+        return;
+    for (int32_t i = 0; i < 2 * frames; ++i)
+        destination[i] += source[i] * factor;
+}
+
+bool IsBlockSilent(const void* buffer, int32_t frames, int32_t frameOffset) {
+    if (!buffer || frames < 1)
+        return true;
+    if (GetMixSampleFormat() == MIX_FORMAT_16BIT) {
+        const int16_t* s = S16(buffer, 2 * frameOffset);
+        for (int32_t i = 0; i < 2 * frames; ++i)
+            if (s[i])
+                return false;
+        return true;
+    }
+    if (!IsFloatMix())
+        return true;
+    const float* f = F32(buffer, 2 * frameOffset);
+    for (int32_t i = 0; i < 2 * frames; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, f + i, 4);
+        if ((bits & 0x78000000u) > 0x28000000u)
+            return false;
+    }
+    return true;
+}
+
+void RepeatMixBlock(void* buffer, int32_t frames, int32_t sourceFrame, int32_t destinationFrame) {
+    if (!buffer || frames < 1)
+        return;
+    if (GetMixSampleFormat() == MIX_FORMAT_16BIT)
+        RepeatFrames(static_cast<int16_t*>(buffer), frames, sourceFrame, destinationFrame);
+    else if (IsFloatMix())
+        RepeatFrames(static_cast<float*>(buffer), frames, sourceFrame, destinationFrame);
+}
+
+double MixShiftToGain(int32_t shift) {
+    switch (shift) {
+    case 1:
+        return 0.5;
+    case 2:
+        return 0.25;
+    case 3:
+        return 0.125;
+    case -1:
+        return 2.0;
+    case -2:
+        return 4.0;
+    default:
+        return 1.0;
+    }
+}

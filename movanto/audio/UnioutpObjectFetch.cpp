@@ -1,0 +1,216 @@
+#include "audio/UnioutpObjectFetch.h"
+
+#include "AudioEffects/AudioEffectTypes.h"
+#include "AudioEffects/AudioFXMainRuVi.h"
+#include "AudioEffects/IAudioEffect.h"
+#include "audio/MixRoutines.h"
+#include "audio/Playback.h"
+#include "audio/PlugInSlots.h"
+#include "audio/UnioutpKernels.h"
+#include "audio/UnioutpMixParams.h"
+#include "audio/samples/BlockIndex.h"
+#include "audio/samples/SampleFileIO.h"
+#include "core/Logger.h"
+#include "model/ObjectListServices.h"
+#include "model/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "RuViCore/SampleConvert.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Bytes of one sample written into the destination.
+int32_t DestinationSampleBytes(int32_t force16) {
+    return force16 || GetMixSampleFormat() == MIX_FORMAT_16BIT ? 2 : 4;
+}
+
+// File data read straight into the destination when it fits there, else through a small buffer.
+int32_t ReadFileData(SampleInfo* sample, void* destination, int64_t sourcePosition, int32_t count,
+                     int32_t destinationOffset, int32_t force16) {
+    const int32_t width = sample->si_FileBytesPerSample > 0 ? sample->si_FileBytesPerSample : 2;
+    const int32_t outBytes = DestinationSampleBytes(force16);
+    auto* out = static_cast<uint8_t*>(destination) + static_cast<size_t>(destinationOffset) * outBytes;
+    if (width <= outBytes) {
+        if (ReadSampleFile(sample, out, sourcePosition * width, count * width, 1) <= 0)
+            return 0;
+        ConvertSamplesToMixFormat(width, sample->si_Bits, out, out, count, 0, 0, 1, force16);
+        return 1;
+    }
+    uint8_t chunk[4096];
+    const int32_t perChunk = static_cast<int32_t>(sizeof chunk) / width;
+    for (int32_t done = 0; done < count; done += perChunk) {
+        const int32_t n = std::min(perChunk, count - done);
+        if (ReadSampleFile(sample, chunk, (sourcePosition + done) * width, n * width, 1) <= 0)
+            return 0;
+        ConvertSamplesToMixFormat(width, sample->si_Bits, out, chunk, n, done, 0, 1, force16);
+    }
+    return 1;
+}
+
+void ExpandMonoToStereo(void* buffer, int32_t frameOffset, int32_t frames) {
+    if (frames < 1)
+        return;
+    if (GetMixSampleFormat() == MIX_FORMAT_16BIT)
+        MonoToStereo16(static_cast<int16_t*>(buffer) + 2 * frameOffset, frames);
+    else if (IsFloatMix())
+        MonoToStereo32(static_cast<float*>(buffer) + 2 * frameOffset, frames);
+}
+
+} // namespace
+
+bool ObjectLoop(const PlayListEntry* object, int32_t* start, int32_t* end) {
+    if (!object || !(object->ple_Flags & PLE_LOOPS) || object->ple_LoopEnd <= object->ple_LoopStart)
+        return false;
+    *start = object->ple_LoopStart;
+    *end = object->ple_LoopEnd;
+    return true;
+}
+
+int32_t CopyDataForMix(ProjektInfo*, PlayListEntry*, SampleInfo*, int32_t count, SampleInfo* sample,
+                       void* destination, int64_t sourcePosition, int32_t destinationOffset, int32_t,
+                       int32_t force16) {
+    if (!sample || !destination)
+        return 0;
+    if (count < 1)
+        return 1;
+    if (sourcePosition < 0) {
+        TraceLog("Kein BE in Copydatafor\n");
+        return 0;
+    }
+    if ((sample->si_Flags & SI_HARDDISK) && sample->si_Extension)
+        return ReadFileData(sample, destination, sourcePosition, count, destinationOffset, force16);
+    const int32_t width = sample->si_BytesPerSample > 0 ? sample->si_BytesPerSample : 2;
+    int64_t position = sourcePosition;
+    int32_t offset = destinationOffset;
+    int32_t left = count;
+    while (left > 0) {
+        BlockEntry* be = FindBlockEntry(sample, position);
+        if (!be || !be->be_Memory || position < be->be_FirstSample || position >= be->be_EndSample) {
+            TraceLog("Kein BE in Copydatafor\n");
+            return 0;
+        }
+        const int32_t n = static_cast<int32_t>(std::min<int64_t>(left, be->be_EndSample - position));
+        ConvertSamplesToMixFormat(width, sample->si_Bits, destination, be->be_Memory, n, offset,
+                                  static_cast<int32_t>(position - be->be_FirstSample), 0, force16);
+        offset += n;
+        position += n;
+        left -= n;
+    }
+    return 1;
+}
+
+int32_t FetchObjectBlock(PlayUnit*, const MixParams* params, PlayListEntry* object, SampleInfo* track,
+                         void* destination, int32_t frames, int32_t position, int32_t destinationFrameOffset,
+                         int32_t, int32_t copy) {
+    if (!params || !params->mp_Arrangement || !object || !destination)
+        return 0;
+    if (frames < 1)
+        return 1;
+    SampleInfo* sample = object->ple_Sample;
+    ProjektInfo* arrangement = params->mp_Arrangement;
+    const int32_t channels = sample && sample->si_Channels == 2 ? 2 : 1;
+    if (copy && sample) {
+        int64_t m = static_cast<int64_t>(object->ple_StartSample) + position - object->ple_StartZeit;
+        int32_t loopStart = 0, loopEnd = 0;
+        const int32_t base = 2 * destinationFrameOffset;
+        if (ObjectLoop(object, &loopStart, &loopEnd)) {
+            const int64_t length = loopEnd - loopStart;
+            int64_t runEnd = loopEnd;
+            if (m < loopStart)
+                runEnd = loopStart;
+            else
+                m -= ((m - loopStart) / length) * length;
+            int32_t done = 0;
+            while (done < frames) {
+                const int32_t n = static_cast<int32_t>(std::min<int64_t>(frames - done, runEnd - m));
+                if (n > 0 && !CopyDataForMix(arrangement, object, track, n * channels, sample, destination,
+                                             m * channels, base + done * channels, 0, 0))
+                    return 0;
+                done += std::max(n, 0);
+                m = loopStart;
+                runEnd = loopEnd;
+            }
+        } else if (!CopyDataForMix(arrangement, object, track, frames * channels, sample, destination,
+                                   m * channels, base, 0, 0)) {
+            return 0;
+        }
+    } else {
+        ClearMixFrames(destination, frames, destinationFrameOffset);
+    }
+    if (channels == 1)
+        ExpandMonoToStereo(destination, destinationFrameOffset, frames);
+    if (object->ple_DxPlugins && copy)
+        AMCalcBufferShortLoopForObject(object,
+                                       static_cast<uint8_t*>(destination) +
+                                           static_cast<size_t>(destinationFrameOffset) * MixFrameBytes(),
+                                       frames * MixFrameBytes(),
+                                       static_cast<FilterGraph*>(object->ple_DxPlugins));
+    if ((object->ple_MixState & PLE_MIX_SILENT_BLOCK) &&
+        !IsBlockSilent(destination, frames, destinationFrameOffset))
+        object->ple_MixState &= ~PLE_MIX_SILENT_BLOCK;
+    if (object->ple_Flags & PLE_FLAG_20000)
+        ClearMixFrames(destination, frames, destinationFrameOffset);
+    return 1;
+}
+
+double GetObjectStretchFactors(const PlayListEntry* object, double* secondary) {
+    if (secondary)
+        *secondary = 1.0;
+    if (!object)
+        return 1.0;
+    if (secondary)
+        *secondary = GetPLETSPSFactor(object, TSPS_FACTOR_PITCH, nullptr);
+    return GetPLETSPSFactor(object, TSPS_FACTOR_SOURCE, nullptr);
+}
+
+int32_t RunChainInPlace(IAudioEffect* chain, void* buffer, int32_t bytes, const ProjektInfo* project,
+                        bool startGlobal) {
+    if (!chain || !buffer || bytes < 1 || !MixFrameBytes())
+        return AE_ERR_FAILED;
+    const int32_t format = IsFloatMix() ? FORMAT_STEREOFLOAT : FORMAT_STEREO16;
+    chain->Lock(0);
+    if (startGlobal && !(chain->GetStateFlags() & EFFECT_GLOBAL_PLAYING)) {
+        TAudioEffectSettings settings;
+        FillEffectSettingsForPlay(&settings, project);
+        settings.playScheme = SCHEME_SYNCH;
+        settings.scheme = format;
+        chain->SetProperty(4, format);
+        chain->SetProperty(5, format);
+        chain->GlobalPlayStart(&settings);
+    }
+    StopChangedChain(chain);
+    if (!(chain->GetStateFlags() & EFFECT_LOCAL_PLAYING)) {
+        chain->SetProperty(4, format);
+        chain->SetProperty(5, format);
+        chain->LocalPlayStart(0);
+    }
+    const int32_t result = chain->DoEffect(buffer, bytes, -1, nullptr, nullptr, 0);
+    chain->Unlock(0);
+    return result;
+}
+
+void ApplyObjectBalanceAndChain(PlayListEntry* object, void* buffer, int32_t frames, int32_t sampleOffset) {
+    if (!object || !buffer || frames < 1)
+        return;
+    const double d = object->ple_Balance;
+    if ((d > 0.0 || d < 0.0) && d >= -1.0 && d <= 1.0) {
+        const int32_t channel = d > 0.0 ? 0 : 1;
+        const double factor = d > 0.0 ? 1.0 - d : 1.0 + d;
+        if (GetMixSampleFormat() == MIX_FORMAT_16BIT)
+            ScaleInt16Q16(static_cast<int16_t*>(buffer) + sampleOffset + channel, frames,
+                          static_cast<int32_t>(factor * 65536.0), 2);
+        else if (IsFloatMix())
+            ScaleFloat(static_cast<float*>(buffer) + sampleOffset + channel, frames,
+                       static_cast<float>(factor), 2);
+    }
+    // The object's second chain processes its signal in place.
+    if (GetObjectChainCount(object) > 1)
+        if (IAudioEffect* chain = GetObjectChain(object, 1))
+            RunChainInPlace(chain,
+                            static_cast<uint8_t*>(buffer) +
+                                static_cast<size_t>(sampleOffset) * (MixFrameBytes() / 2),
+                            frames * MixFrameBytes(), object->ple_PI, true);
+}

@@ -1,0 +1,38 @@
+// An object's raw signal for a run of timeline positions: read from its sample (following its
+// loop), converted to the mix format and to stereo; then its balance and effect chain.
+#pragma once
+
+#include "audio/Forward.h"
+
+#include <cstdint>
+
+class IAudioEffect;
+struct MixParams;
+struct PlayUnit;
+
+// ple_Flags: the object loops.
+#define PLE_LOOPS 0x40u
+
+// count samples of the sample from the source position into destination + offset (mix-format
+// samples, 16-bit with force16). 0 when data is missing ("Kein BE in Copydatafor" traced).
+int32_t CopyDataForMix(ProjektInfo* arrangement, PlayListEntry* object, SampleInfo* track, int32_t count,
+                       SampleInfo* sample, void* destination, int64_t sourcePosition,
+                       int32_t destinationOffset, int32_t reserved, int32_t force16);
+// frames of the object from the timeline position into the stereo destination at the frame
+// offset; with copy off the frames are silence. 1, or 0 when data or the arrangement is missing.
+int32_t FetchObjectBlock(PlayUnit* unit, const MixParams* params, PlayListEntry* object, SampleInfo* track,
+                         void* destination, int32_t frames, int32_t position, int32_t destinationFrameOffset,
+                         int32_t blockStart, int32_t copy);
+// The object's stretch factor (and the secondary one); 1.0 for both without an object.
+double GetObjectStretchFactors(const PlayListEntry* object, double* secondary);
+// The balance (left lowered for d > 0, right for d < 0) over frames at the sample offset.
+void ApplyObjectBalanceAndChain(PlayListEntry* object, void* buffer, int32_t frames, int32_t sampleOffset);
+// The loop of an object as [start, end); false when the object does not loop or the loop is
+// empty or inverted (which plays as no loop).
+bool ObjectLoop(const PlayListEntry* object, int32_t* start, int32_t* end);
+// Runs a chain over bytes of the mix-format block in place: started for global play first when
+// asked (objects; the master chains are started with the playback), stopped after a change of its
+// configuration, started for local play in the mix format, then processed. 0, or the chain's
+// failure.
+int32_t RunChainInPlace(IAudioEffect* chain, void* buffer, int32_t bytes, const ProjektInfo* project,
+                        bool startGlobal);

@@ -1,0 +1,359 @@
+#include "audio/UnioutpObjectMix.h"
+
+#include "AudioEffects/AudioEffectTypes.h"
+#include "AudioEffects/AudioFXMainRuVi.h"
+#include "AudioEffects/IAudioEffect.h"
+#include "audio/UnioutpKernels.h"
+#include "audio/UnioutpMixParams.h"
+#include "audio/UnioutpObjectFetch.h"
+#include "core/Logger.h"
+#include "model/ObjectListServices.h"
+#include "model/PlayListEntry.h"
+#include "model/RubberCurves.h"
+#include "model/SearchServices.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t kSkippedKinds = SI_MIDI | SI_VIDEO | SI_PICTURE | SI_EFFECTLIB | SI_TITLE;
+
+bool IsMixedKind(const PlayListEntry* object) {
+    return object && object->ple_Sample && !(object->ple_Sample->si_Flags & kSkippedKinds);
+}
+
+int32_t TrackVolumeValue(const SampleInfo* track) {
+    return track->si_MixerBlock.tf_Volume + 32768;
+}
+
+// The curve's points as (source position, value), walked in order.
+struct CurveWalk {
+    const RubberCurve* curve = nullptr;
+    double factor = 1.0;
+    bool Open(PlayListEntry* object, int32_t kind) {
+        if (!IsRubberCurveActive(object, kind, 0))
+            return false;
+        curve = FindRubberCurve(object, kind, 0);
+        if (!curve || !CountedListFirst<RubberPoint>(curve->rc_Points))
+            return false;
+        const double f = GetPLETSPSFactor(object, TSPS_FACTOR_TEMPO, nullptr);
+        factor = std::fabs(f - 1.0) <= 1e-6 || f == 0.0 ? 1.0 : f;
+        return true;
+    }
+    int32_t Position(const RubberPoint* p) const {
+        return factor == 1.0 ? p->rp_Position : static_cast<int32_t>(p->rp_Position / factor);
+    }
+    static int32_t Value(const RubberPoint* p) { return std::clamp(p->rp_Value, -32768, 32767); }
+    // The value at x: the line between the points around it (truncated), the first value before
+    // the first point and the last one after the last.
+    int32_t At(int32_t x) const {
+        const RubberPoint* previous = nullptr;
+        for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p)) {
+            const int32_t x1 = Position(p);
+            if (x1 > x) {
+                if (!previous)
+                    return Value(p);
+                const int32_t x0 = Position(previous);
+                const int32_t y0 = Value(previous), y1 = Value(p);
+                if (x1 == x0)
+                    return y1;
+                return static_cast<int32_t>(y0 + static_cast<double>(y1 - y0) * (x - x0) / (x1 - x0));
+            }
+            previous = p;
+        }
+        return previous ? Value(previous) : 0;
+    }
+    // Calls piece(from, to, startValue, endValue) for the pieces of [start, end) between points.
+    template <typename Fn> void Pieces(int32_t start, int32_t end, Fn piece) const {
+        int32_t from = start;
+        for (auto* p = CountedListFirst<RubberPoint>(curve->rc_Points); p && from < end;
+             p = CountedListNext(p)) {
+            const int32_t x = Position(p);
+            if (x <= from)
+                continue;
+            const int32_t to = std::min(x, end);
+            piece(from, to, At(from), to == x ? Value(p) : At(to));
+            from = to;
+        }
+        if (from < end) {
+            const int32_t v = At(from);
+            piece(from, end, v, v);
+        }
+    }
+};
+
+// A one-channel track of a pair feeds its own side; a lone one plays in the centre.
+int32_t TrackPan(const SampleInfo* track) {
+    if (track->si_Channels == 2)
+        return track->si_MixerBlock.tf_Pan;
+    if (track->si_Flags & SI_LEFT_TRACK)
+        return -32768;
+    return track->si_Flags & SI_RIGHT_TRACK ? 32767 : 0;
+}
+
+int32_t CurveLevel(int32_t value) {
+    return static_cast<int32_t>((value + 32768) * 0.25);
+}
+
+// Mixes an object piece into the track buffer: the pan curve when it is on, else the track's pan.
+void MixPiece(const MixParams* params, void* scratch, void* trackBuffer, int32_t offset, int32_t frames,
+              int32_t objectStart, SampleInfo* track, PlayListEntry* object, int32_t overwrite) {
+    const int32_t shift = params->mp_Arrangement->pi_ShiftBits;
+    if (IsRubberCurveActive(object, MIX_CURVE_PAN, 0) && FindRubberCurve(object, MIX_CURVE_PAN, 0))
+        MixWithPanCurve(scratch, offset, trackBuffer, offset, objectStart, objectStart + frames, track,
+                        object, shift, 2, overwrite);
+    else
+        MixStereoWithPan(scratch, offset, trackBuffer, offset, 2 * frames, TrackPan(track), shift, overwrite);
+}
+
+} // namespace
+
+bool IsObjectSilenced(const PlayListEntry* object) {
+    return object && ((object->ple_Flags & PLE_FLAG_20000) ||
+                      (object->ple_FadeFlags & (PLE_FADE_SILENCED_A | PLE_FADE_SILENCED_B)));
+}
+
+bool IsTrackExcluded(ProjektInfo* arrangement, SampleInfo* track) {
+    if (!arrangement || !track)
+        return true;
+    if (track->si_MixerBlock.tf_Flags & TFX_FLAG_MUTE)
+        return true;
+    if (track->si_MixerBlock.tf_Flags & TFX_FLAG_SOLO)
+        return false;
+    for (auto* t = CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList); t; t = CountedListNext(t))
+        if (t->si_MixerBlock.tf_Flags & TFX_FLAG_SOLO)
+            return true;
+    return false;
+}
+
+bool TrackHasObjectsToMix(const MixParams* params, SampleInfo* track) {
+    return params && track && !IsTrackExcluded(params->mp_Arrangement, track) &&
+           CountedListFirst<PlayListEntry>(track->si_PlayListEntryList);
+}
+
+bool TrackContributes(ProjektInfo* arrangement, SampleInfo* track) {
+    return arrangement && track && !IsTrackExcluded(arrangement, track) &&
+           CountedListFirst<PlayListEntry>(track->si_PlayListEntryList);
+}
+
+int32_t ObjectAudibleEnd(const PlayListEntry* object, double speed) {
+    int32_t end = object->ple_TempEndZeit;
+    const auto* next = CountedListNext(const_cast<PlayListEntry*>(object));
+    if (next && !(next->ple_Flags & PLE_MAY_OVERLAP))
+        end = std::min(end, next->ple_StartZeit);
+    if ((object->ple_MixState & PLE_MIX_EFFECT_TAIL) && speed >= 0)
+        end += MIX_EFFECT_TAIL_SAMPLES;
+    return end;
+}
+
+int32_t ApplyObjectRubberCurves(void* buffer, int32_t sampleOffset, int32_t blockFrames, int32_t start,
+                                int32_t end, SampleInfo* track, PlayListEntry* object, int32_t fade) {
+    if (!buffer || !object || !track || end <= start)
+        return 0;
+    CurveWalk walk;
+    if (!walk.Open(object, MIX_CURVE_VOLUME))
+        return 0;
+    const double scale = fade ? 65535.0 : object->ple_Volume;
+    walk.Pieces(start, end, [&](int32_t from, int32_t to, int32_t a, int32_t b) {
+        const int32_t at = sampleOffset + 2 * (from - start);
+        const int32_t count = 2 * std::min(to - from, blockFrames - (from - start));
+        if (count < 1)
+            return;
+        const int32_t ls = CurveLevel(a), le = CurveLevel(b);
+        if (ls != le)
+            ApplyMixGainRamp(buffer, at, count, ls, le, scale);
+        else
+            ApplyMixGain(buffer, at, count, static_cast<float>(scale * ls / 16384.0));
+    });
+    return 1;
+}
+
+void MixWithPanCurve(const void* source, int32_t sourceOffset, void* destination, int32_t destinationOffset,
+                     int32_t start, int32_t end, SampleInfo* track, PlayListEntry* object, int32_t shift,
+                     int32_t sourceChannels, int32_t overwrite) {
+    CurveWalk walk;
+    if (!source || !destination || !track || !walk.Open(object, MIX_CURVE_PAN))
+        return;
+    const bool mono = sourceChannels == 1;
+    // Ramps one side's channel over frames starting at frame `at` of the piece run.
+    auto ramp = [&](bool rightSide, int32_t at, int32_t frames, int32_t from, int32_t to) {
+        const int32_t s = sourceOffset + (mono ? at : 2 * at), d = destinationOffset + 2 * at;
+        if (mono)
+            (rightSide ? MixMonoRampRight : MixMonoRampLeft)(destination, d, source, s, frames, from, to,
+                                                             shift, overwrite);
+        else
+            (rightSide ? MixStereoRampRight : MixStereoRampLeft)(destination, d, source, s, frames, from, to,
+                                                                 shift, overwrite);
+    };
+    walk.Pieces(start, end, [&](int32_t from, int32_t to, int32_t a, int32_t b) {
+        const int32_t k = to - from, at = from - start;
+        // A value of 0 or more pans left by lowering the right channel, a negative one the left.
+        auto level = [](int32_t v) { return v >= 0 ? 32767 - v : 32767 + v; };
+        if ((a >= 0) == (b >= 0)) {
+            ramp(a >= 0, at, k, level(a), level(b));
+            return;
+        }
+        const int32_t split = static_cast<int32_t>(static_cast<int64_t>(a) * k / (a - b));
+        if (split > 0)
+            ramp(a >= 0, at, split, level(a), 32767);
+        ramp(b >= 0, at + split, k - split, 32767, level(b));
+    });
+}
+
+bool ObjectCoversBlock(PlayUnit*, ProjektInfo* arrangement, PlayListEntry* object, SampleInfo*,
+                       int32_t frames, int32_t position, uint32_t* flags) {
+    if (!object || !flags || !arrangement)
+        return false;
+    if (*flags & MIX_COVER_RECHECK_TAILS) {
+        // Effects that ring on (a plug-in chain, or an effect of the tail group in a chain) give
+        // the object a tail.
+        bool tail = object->ple_DxPlugins != nullptr;
+        for (int32_t i = 0; !tail && i < GetObjectChainCount(object); ++i)
+            tail = IsAnyEffectOfGroupActive(GetObjectChains(object)[i]);
+        if (tail)
+            object->ple_MixState |= PLE_MIX_EFFECT_TAIL;
+        else
+            object->ple_MixState &= ~PLE_MIX_EFFECT_TAIL;
+    }
+    const int32_t e = ObjectAudibleEnd(object, 1.0);
+    const int32_t tempEnd = object->ple_TempEndZeit;
+    const int32_t blockEnd = position + frames;
+    if (!IsMixedKind(object) || blockEnd <= object->ple_StartZeit || position >= e)
+        return false;
+    const int32_t bodyStart = object->ple_StartZeit + object->ple_TempStartOffset;
+    const int32_t fadeOutStart = tempEnd - object->ple_TempEndOffset;
+    if ((position >= bodyStart && blockEnd <= std::min(fadeOutStart, e)) ||
+        (position >= fadeOutStart && blockEnd <= std::min(tempEnd, e)))
+        return true;
+    if (blockEnd <= tempEnd || position > std::min(tempEnd + MIX_EFFECT_TAIL_SAMPLES, e))
+        return false;
+    *flags &= ~MIX_COVER_ALONE;
+    return false;
+}
+
+void MarkTrackCoverage(PlayUnit* unit, ProjektInfo* arrangement, SampleInfo* track, int32_t position,
+                       int32_t frames, uint32_t* flags) {
+    if (!flags)
+        return;
+    *flags &= ~MIX_COVER_ALONE;
+    if (!arrangement || !track || IsTrackExcluded(arrangement, track))
+        return;
+    CalcTempObjectBounds(arrangement, track);
+    for (auto* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o; o = CountedListNext(o))
+        if (ObjectCoversBlock(unit, arrangement, o, track, frames, position, flags))
+            *flags |= MIX_COVER_ALONE;
+}
+
+int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntry* object, SampleInfo* track,
+                           void* scratch, void* trackBuffer, int32_t frames, int32_t bufferFrameOffset,
+                           int32_t position, int32_t overwrite) {
+    if (!params || !params->mp_Arrangement || !object || !track || !scratch || !trackBuffer)
+        return 0;
+    if (!IsMixedKind(object))
+        return 1;
+    const int32_t P = position, blockEnd = position + frames;
+    const int32_t start = object->ple_StartZeit, tempEnd = object->ple_TempEndZeit;
+    const int32_t fadeIn = object->ple_TempStartOffset, fadeOut = object->ple_TempEndOffset;
+    const int32_t tail =
+        (object->ple_MixState & PLE_MIX_EFFECT_TAIL) && params->mp_Speed >= 0 ? MIX_EFFECT_TAIL_SAMPLES : 0;
+    const int32_t audibleEnd = ObjectAudibleEnd(object, params->mp_Speed);
+    if (blockEnd <= start || audibleEnd <= P)
+        return 1;
+    // The object's effects stop playing locally with the block that reaches its audible end.
+    struct StopAtEnd {
+        PlayListEntry* object;
+        bool reached;
+        ~StopAtEnd() {
+            for (int32_t i = 0; reached && i < GetObjectChainCount(object); ++i)
+                if (IAudioEffect* c = GetObjectChains(object)[i];
+                    c && (c->GetStateFlags() & EFFECT_LOCAL_PLAYING))
+                    c->LocalPlayStop();
+        }
+    } stopAtEnd{object, blockEnd >= audibleEnd};
+    if (fadeIn < 0 || fadeOut < 0 ||
+        static_cast<int64_t>(fadeIn) + fadeOut > static_cast<int64_t>(tempEnd) - start) {
+        TraceLog("***************************** "
+                 "PLE->ple_TempStartOffset+PLE->ple_TempEndOffset) > "
+                 "(PLE->ple_TempEndZeit-PLE->ple_StartZeit)***\n");
+        return 1;
+    }
+    const bool noFadeIn = (object->ple_FadeFlags & PLE_FADE_NO_FADE_IN) != 0;
+    const bool noFadeOut = (object->ple_FadeFlags & PLE_FADE_NO_FADE_OUT) != 0;
+    const double trackVolume = TrackVolumeValue(track);
+    const float withObject = static_cast<float>(trackVolume * object->ple_Volume / 65535.0);
+    const int32_t pieceEnds[4] = {start + fadeIn, tempEnd - fadeOut, tempEnd, tempEnd + tail};
+    int32_t from = start;
+    for (int piece = 0; piece < 4; ++piece) {
+        const int32_t to = pieceEnds[piece];
+        const int32_t s = std::max({from, P, start});
+        const int32_t e = std::min({to, blockEnd, audibleEnd});
+        from = to;
+        if (e <= s)
+            continue;
+        const int32_t k = e - s;
+        const int32_t frameOffset = s - P + bufferFrameOffset;
+        const int32_t offset = 2 * frameOffset;
+        const int32_t objectStart = std::max(0, object->ple_StartSample + s - start);
+        if (!FetchObjectBlock(unit, params, object, track, scratch, k, s, frameOffset, P, piece < 3 ? 1 : 0))
+            return 0;
+        switch (piece) {
+        case 0: {
+            const bool curve = ApplyObjectRubberCurves(scratch, offset, k, objectStart, objectStart + k,
+                                                       track, object, noFadeIn ? 0 : 1) &
+                               0xFF;
+            if (!noFadeIn)
+                ApplyObjectFadeIn(scratch, offset, object, track, 2 * fadeIn, 2 * std::max(0, P - start),
+                                  2 * k);
+            if (!curve)
+                ApplyMixGain(scratch, offset, 2 * k, noFadeIn ? withObject : static_cast<float>(trackVolume));
+            break;
+        }
+        case 1:
+            if (!(ApplyObjectRubberCurves(scratch, offset, k, objectStart, objectStart + k, track, object,
+                                          0) &
+                  0xFF))
+                ApplyMixGain(scratch, offset, 2 * k, withObject);
+            break;
+        case 2: {
+            const bool curve = ApplyObjectRubberCurves(scratch, offset, k, objectStart, objectStart + k,
+                                                       track, object, noFadeOut ? 0 : 1) &
+                               0xFF;
+            if (!noFadeOut)
+                ApplyObjectFadeOut(scratch, offset, object, track, 2 * fadeOut,
+                                   2 * std::max(0, P - (tempEnd - fadeOut)), 2 * k);
+            if (!curve)
+                ApplyMixGain(scratch, offset, 2 * k,
+                             noFadeOut ? withObject : static_cast<float>(trackVolume));
+            break;
+        }
+        default:
+            ApplyMixGain(scratch, offset, 2 * k, withObject);
+            break;
+        }
+        ApplyObjectBalanceAndChain(object, scratch, k, offset);
+        if (piece < 3)
+            MixPiece(params, scratch, trackBuffer, offset, k, objectStart, track, object, overwrite);
+        else
+            MixStereoWithPan(scratch, offset, trackBuffer, offset, 2 * k, TrackPan(track),
+                             params->mp_Arrangement->pi_ShiftBits, overwrite);
+    }
+    return 1;
+}
+
+int32_t MixTrackObjects(PlayUnit* unit, const MixParams* params, SampleInfo* track, void* scratch,
+                        void* trackBuffer, int32_t position, int32_t frames, int32_t bufferFrameOffset,
+                        int32_t overwrite) {
+    if (!params || !params->mp_Arrangement)
+        return 0;
+    if (!track || IsTrackExcluded(params->mp_Arrangement, track))
+        return 1;
+    CalcTempObjectBounds(params->mp_Arrangement, track);
+    for (auto* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o; o = CountedListNext(o))
+        if (!MixObjectIntoTrack(unit, params, o, track, scratch, trackBuffer, frames, bufferFrameOffset,
+                                position, overwrite))
+            return 0;
+    return 1;
+}

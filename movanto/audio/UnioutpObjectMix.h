@@ -1,0 +1,48 @@
+// One track's block from its objects: which objects sound, each cut into fade-in, body, fade-out
+// and effect tail, fetched, shaped by its curves, fade and volume and added into the track buffer
+// with the track's pan or the object's pan curve.
+#pragma once
+
+#include "audio/Forward.h"
+
+#include <cstdint>
+
+struct MixParams;
+struct PlayUnit;
+
+// ple_Flags: the object may overlap its predecessor.
+#define PLE_MAY_OVERLAP 0x100u
+// Coverage flags between the track mixer and the object mixer.
+#define MIX_COVER_ALONE 0x1u
+#define MIX_COVER_RECHECK_TAILS 0x2u
+// A track's mixer flag: its left channel is inverted.
+#define TFX_FLAG_PHASE_INVERT 0x10000u
+// Curve kinds the mixer applies.
+#define MIX_CURVE_VOLUME 0
+#define MIX_CURVE_PAN 30
+// Length of an object's effect tail in samples.
+#define MIX_EFFECT_TAIL_SAMPLES 220500
+
+int32_t MixTrackObjects(PlayUnit* unit, const MixParams* params, SampleInfo* track, void* scratch,
+                        void* trackBuffer, int32_t position, int32_t frames, int32_t bufferFrameOffset,
+                        int32_t overwrite);
+int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntry* object, SampleInfo* track,
+                           void* scratch, void* trackBuffer, int32_t frames, int32_t bufferFrameOffset,
+                           int32_t position, int32_t overwrite);
+// Low byte 1 when the object has a volume curve (it then replaces the track volume gain).
+int32_t ApplyObjectRubberCurves(void* buffer, int32_t sampleOffset, int32_t blockFrames, int32_t start,
+                                int32_t end, SampleInfo* track, PlayListEntry* object, int32_t fade);
+void MixWithPanCurve(const void* source, int32_t sourceOffset, void* destination, int32_t destinationOffset,
+                     int32_t start, int32_t end, SampleInfo* track, PlayListEntry* object, int32_t shift,
+                     int32_t sourceChannels, int32_t overwrite);
+void MarkTrackCoverage(PlayUnit* unit, ProjektInfo* arrangement, SampleInfo* track, int32_t position,
+                       int32_t frames, uint32_t* flags);
+bool ObjectCoversBlock(PlayUnit* unit, ProjektInfo* arrangement, PlayListEntry* object, SampleInfo* track,
+                       int32_t frames, int32_t position, uint32_t* flags);
+bool IsTrackExcluded(ProjektInfo* arrangement, SampleInfo* track);
+bool TrackHasObjectsToMix(const MixParams* params, SampleInfo* track);
+bool TrackContributes(ProjektInfo* arrangement, SampleInfo* track);
+bool IsObjectSilenced(const PlayListEntry* object);
+// Where the object stops sounding: its end, or the start of the next object unless that one may
+// overlap, plus its effect tail when it has one and the play goes forwards.
+int32_t ObjectAudibleEnd(const PlayListEntry* object, double speed);

@@ -1,0 +1,426 @@
+#include "audio/UnioutpTrackMix.h"
+
+#include "AudioEffects/AudioEffectTypes.h"
+#include "AudioEffects/AudioFXMainRuVi.h"
+#include "AudioEffects/IAudioEffect.h"
+#include "audio/BlockKernels.h"
+#include "audio/MasterTrackEffects.h"
+#include "audio/MixRoutines.h"
+#include "audio/OutputStage.h"
+#include "audio/Playback.h"
+#include "audio/PlugInSlots.h"
+#include "audio/UnioutpKernels.h"
+#include "audio/UnioutpObjectFetch.h"
+#include "audio/UnioutpObjectMix.h"
+#include "audio/samples/PlaybackState.h"
+#include "model/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/RealTimeEffectBlocks.h"
+#include "model/records/SampleInfo.h"
+#include "RuViCore/SampleConvert.h"
+
+#include <algorithm>
+#include <cstring>
+
+int32_t PendingStartPosition = -1;
+
+namespace {
+
+// Where the objects' effect-tail bits were last looked at (-1 after a loop wrap).
+int32_t JumpReference = -1;
+constexpr int32_t kJumpWindow = 44100;
+
+uint8_t* FrameAt(void* buffer, int32_t frame) {
+    return static_cast<uint8_t*>(buffer) + static_cast<size_t>(frame) * MixFrameBytes();
+}
+
+// Peak magnitudes of the block in 16-bit units.
+void BlockPeaks(const void* buffer, int32_t frames, int32_t* left, int32_t* right) {
+    if (IsFloatMix()) {
+        float l = 0, r = 0;
+        StereoPeaksFloat(static_cast<const float*>(buffer), frames, &l, &r);
+        *left = static_cast<int32_t>(std::min(l * 32768.0f, 32768.0f));
+        *right = static_cast<int32_t>(std::min(r * 32768.0f, 32768.0f));
+    } else {
+        StereoPeaks16(static_cast<const int16_t*>(buffer), frames, left, right);
+    }
+}
+
+// The master meter keeps the last ten blocks' peaks, newest first; 66000 marks a clipped block.
+void StoreMasterPeaks(MasterFXParamBlock* block, int32_t left, int32_t right, bool leftClipped,
+                      bool rightClipped) {
+    std::memmove(block->mf_LeftPeaks + 1, block->mf_LeftPeaks, sizeof block->mf_LeftPeaks - 4);
+    std::memmove(block->mf_RightPeaks + 1, block->mf_RightPeaks, sizeof block->mf_RightPeaks - 4);
+    block->mf_LeftPeaks[0] = leftClipped ? 66000 : left;
+    block->mf_RightPeaks[0] = rightClipped ? 66000 : right;
+}
+
+// The aux buses line up with the frames of the block being mixed.
+void PointAuxBuffersAt(PlayUnit* unit, int32_t frameOffset) {
+    void* a = unit->pu_AuxBuffers[0] ? FrameAt(unit->pu_AuxBuffers[0], frameOffset) : nullptr;
+    void* b = unit->pu_AuxBuffers[1] ? FrameAt(unit->pu_AuxBuffers[1], frameOffset) : nullptr;
+    SetAuxBuffers(a, b);
+}
+
+bool Backwards(const ProjektInfo* arrangement) {
+    return (GetPlayModeWord(arrangement) & PLAYMODE_BACKWARDS) != 0;
+}
+
+// Frames below `offset` filled downwards with copies of the `length` frames from it.
+void RepeatDownwards(void* buffer, int32_t offset, int32_t length) {
+    const int32_t bytes = MixFrameBytes();
+    auto* b = static_cast<uint8_t*>(buffer);
+    for (int32_t to = offset - length; to > -length; to -= length) {
+        const int32_t from = std::max(to, 0);
+        const int32_t n = to + length - from;
+        std::memcpy(b + static_cast<size_t>(from) * bytes, b + static_cast<size_t>(from + length) * bytes,
+                    static_cast<size_t>(n) * bytes);
+    }
+}
+
+} // namespace
+
+namespace {
+
+void StopLocalPlay(IAudioEffect* const* chains, int32_t count) {
+    for (int32_t i = 0; chains && i < count; ++i)
+        if (chains[i] && (chains[i]->GetStateFlags() & EFFECT_LOCAL_PLAYING))
+            chains[i]->LocalPlayStop();
+}
+
+// What both directions do first: the buffer cleared and the range read again; an answer, or -1
+// to go on and mix (nothing is mixed once a stop was asked for).
+int32_t BeginFill(PlayUnit* unit, MixParams* params, void* buffer, int32_t frames) {
+    ClearMixFrames(buffer, frames, 0);
+    if (!SetupPlaybackRange(unit, params))
+        return FILL_FAILED;
+    return GetPlayStopRequest() ? FILL_RANGE_END : -1;
+}
+
+// The master stages over a whole buffer: the gains and bands with the silence test and meters,
+// and in 16 bits the aux returns too (the float mix returns them per mixed span).
+uint32_t FinalStages() {
+    return IsFloatMix() ? 0x3Cu : 0x3Eu;
+}
+
+} // namespace
+
+void StopTrackObjectEffects(SampleInfo* track, PlayUnit*, int32_t) {
+    if (!track)
+        return;
+    for (auto* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o; o = CountedListNext(o))
+        StopLocalPlay(GetObjectChains(o), GetObjectChainCount(o));
+}
+
+void StopLocalPlayOfEffects(PlayUnit* unit, int32_t flag) {
+    ProjektInfo* arrangement = unit ? unit->pu_Project : nullptr;
+    if (!arrangement)
+        return;
+    StopLocalPlay(arrangement->pi_MasterAudioFXChains, arrangement->pi_MasterAudioFXChainCount);
+    for (auto* t = CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList); t; t = CountedListNext(t))
+        StopTrackObjectEffects(t, unit, flag);
+}
+
+bool IsMixToFileOn(const ProjektInfo* arrangement) {
+    return arrangement && (arrangement->pi_Flags & PI_FLAG_MIX_TO_FILE);
+}
+
+ProjektInfo* NotifyPlaybackRangeChanged(ProjektInfo* arrangement) {
+    ProjektInfo* current = GetCurrentVIP();
+    if (arrangement && arrangement == current)
+        if (PlayUnit* unit = GetPlayUnitOfProject(arrangement))
+            unit->pu_UnitFlags |= PU_FLAG_REPOSITION;
+    return current;
+}
+
+bool SetupPlaybackRange(PlayUnit* unit, MixParams* params) {
+    if (!unit || !params)
+        return false;
+    unit->pu_MixPosition = params->mp_Position;
+    const bool ok = CheckPlaySpan(unit);
+    params->mp_Position = unit->pu_MixPosition;
+    params->mp_RangeStart = unit->pu_RangeStart;
+    params->mp_RangeEnd = unit->pu_RangeEnd;
+    return ok;
+}
+
+int32_t ProcessTrackRealTimeDSP(ProjektInfo* arrangement, int32_t trackIndex, SampleInfo* track, void* buffer,
+                                int32_t frames, int32_t frameOffset) {
+    if (!arrangement || !track || !buffer || frames < 1)
+        return 1;
+    if (track->si_MixerBlock.tf_Flags & TFX_FLAG_PHASE_INVERT)
+        InvertLeftChannel(buffer, frameOffset, frames);
+    MasterFXParamBlock* master = GetMasterFXParamBlock(arrangement, 0);
+    TrackFXParamBlock* fx = GetMixTrackPtr(arrangement, trackIndex);
+    void* at = FrameAt(buffer, frameOffset);
+    if (fx && fx->tf_Plugin && (fx->tf_Flags & MFX_FLAG_PLUGIN))
+        AMCalcBufferShortLoop(at, frames * MixFrameBytes(), static_cast<FilterGraph*>(fx->tf_Plugin));
+    if (IsFloatMix())
+        TrackEQProcessFloat(master, fx, static_cast<float*>(at), frames);
+    else
+        TrackEQProcess16(master, fx, static_cast<int16_t*>(at), frames);
+    return 1;
+}
+
+int32_t ProcessMasterRealTimeDSP(PlayUnit*, MixParams* params, void* buffer, int32_t frames,
+                                 int32_t frameOffset, uint32_t stages) {
+    MasterFXParamBlock* master = params ? GetMasterFXParamBlock(params->mp_Arrangement, 0) : nullptr;
+    if (!master || !buffer || frames < 1)
+        return 1;
+    void* at = FrameAt(buffer, frameOffset);
+    if (IsFloatMix()) {
+        MasterFXProcessFloat(master, static_cast<float*>(at), frames, stages & 0xEu);
+    } else {
+        if (!(stages & MFX_PASS_MASTER))
+            return 1;
+        MasterFXProcess16(master, static_cast<int16_t*>(at), frames);
+    }
+    if (stages & 0x20u) {
+        int32_t left = 0, right = 0;
+        BlockPeaks(at, frames, &left, &right);
+        StoreMasterPeaks(master, left, right, LeftClipCount != 0, RightClipCount != 0);
+    }
+    return 1;
+}
+
+int32_t MixAllTracks(PlayUnit* unit, MixParams* params, void* destination, void* trackBuffer, void* scratch,
+                     int32_t position, int32_t frames, int32_t frameOffset, int32_t) {
+    ProjektInfo* arrangement = params ? params->mp_Arrangement : nullptr;
+    MasterFXParamBlock* master = arrangement ? GetMasterFXParamBlock(arrangement, 0) : nullptr;
+    if (!master || !unit || !destination || !trackBuffer || !scratch)
+        return 0;
+    if (frames < 1)
+        return 1;
+    uint32_t coverage = 0;
+    if (!(JumpReference > 0 && position > JumpReference && position < JumpReference + kJumpWindow)) {
+        JumpReference = position;
+        coverage |= MIX_COVER_RECHECK_TAILS;
+    }
+    PointAuxBuffersAt(unit, frameOffset);
+    int32_t index = 0;
+    for (auto* t = CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList); t;
+         t = CountedListNext(t), ++index) {
+        LeftClipCount = RightClipCount = 0;
+        if (index < params->mp_FirstTrack || index >= params->mp_EndTrack)
+            continue;
+        if (IsTrackExcluded(arrangement, t))
+            StopTrackObjectEffects(t, unit, 8);
+        MarkTrackCoverage(unit, arrangement, t, position, frames, &coverage);
+        if (!(coverage & MIX_COVER_ALONE))
+            ClearMixFrames(trackBuffer, frames, frameOffset);
+        bool silent = true;
+        if (TrackHasObjectsToMix(params, t)) {
+            if (!MixTrackObjects(unit, params, t, scratch, trackBuffer, position, frames, frameOffset,
+                                 coverage & MIX_COVER_ALONE))
+                return 0;
+            silent = IsBlockSilent(trackBuffer, frames, frameOffset);
+            if (!silent) {
+                ProcessTrackRealTimeDSP(arrangement, index, t, trackBuffer, frames, frameOffset);
+                SendTrackToAux(master, TrackSendsOf(t), FrameAt(trackBuffer, frameOffset), frames);
+            }
+            if (unit->pu_IsProjectUnit) {
+                int32_t left = 0, right = 0;
+                BlockPeaks(FrameAt(trackBuffer, frameOffset), frames, &left, &right);
+                AddMeterStamp(index, LeftClipCount ? 66000 : left, RightClipCount ? 66000 : right);
+            }
+        }
+        if (!silent && TrackContributes(arrangement, t))
+            AddMixBlock(destination, trackBuffer, frameOffset, frames, 0);
+    }
+    if (IsFloatMix())
+        ProcessMasterRealTimeDSP(unit, params, destination, frames, frameOffset, MFX_PASS_AUX_RETURNS);
+    SetAuxBuffers(unit->pu_AuxBuffers[0], unit->pu_AuxBuffers[1]);
+    return 1;
+}
+
+int32_t PrepareDeviceBuffer(PlayUnit* unit, MixParams* params, void* destination, void* trackBuffer,
+                            void* scratch, int32_t position, int32_t frames, int32_t frameOffset,
+                            int32_t peakSlot) {
+    return MixAllTracks(unit, params, destination, trackBuffer, scratch, position, frames, frameOffset,
+                        peakSlot);
+}
+
+int32_t FillPlayBufferForward(PlayUnit* unit, MixParams* params, void* buffer, void* trackBuffer,
+                              void* scratch, int32_t frames, int32_t peakSlot) {
+    if (const int32_t early = BeginFill(unit, params, buffer, frames); early >= 0)
+        return early;
+    int32_t& p = params->mp_Position;
+    int32_t k = 0;
+    const int32_t d = params->mp_RangeEnd - p;
+    auto mix = [&](int32_t from, int32_t n, int32_t at) {
+        StampPositions(unit, from, n);
+        return PrepareDeviceBuffer(unit, params, buffer, trackBuffer, scratch, from, n, at, peakSlot);
+    };
+    if (d >= frames) {
+        if (!mix(p, frames, 0))
+            return FILL_FAILED;
+        p += frames;
+        ProcessMasterRealTimeDSP(unit, params, buffer, frames, 0, FinalStages());
+        return FILL_PLAIN;
+    }
+    if (d > 0) {
+        if (!mix(p, d, 0))
+            return FILL_FAILED;
+        k = d;
+    }
+    const int32_t r = frames - k;
+    const uint32_t mode = GetPlayModeWord(params->mp_Arrangement);
+    if (mode & PLAYMODE_RANGE_ONCE) {
+        SetPlayModeWord(params->mp_Arrangement, mode & ~PLAYMODE_RANGE_ONCE);
+        if (!SetupPlaybackRange(unit, params))
+            return FILL_FAILED;
+    }
+    if (mode & PLAYMODE_STOP_AT_END) {
+        SetPlayStopRequest(1);
+        p = std::max(p, params->mp_RangeEnd);
+    } else {
+        const int32_t s = params->mp_RangeStart, L = params->mp_RangeEnd - s;
+        StopLocalPlayOfEffects(unit, 8);
+        JumpReference = -1;
+        const int32_t m = L > 0 ? r / L : 0;
+        if (m > 0) {
+            if (!PrepareDeviceBuffer(unit, params, buffer, trackBuffer, scratch, s, L, k, peakSlot))
+                return FILL_FAILED;
+            RepeatMixBlock(buffer, r - L, k, k + L);
+            for (int32_t i = 0; i < m; ++i)
+                StampPositions(unit, s, L);
+            StampPositions(unit, s, r - m * L);
+            p = s + r - m * L;
+        } else if (!mix(s, r, k)) {
+            return FILL_FAILED;
+        } else {
+            p = s + r;
+        }
+    }
+    ProcessMasterRealTimeDSP(unit, params, buffer, frames, 0, FinalStages());
+    return FILL_RANGE_END;
+}
+
+int32_t FillPlayBufferBackward(PlayUnit* unit, MixParams* params, void* buffer, void* trackBuffer,
+                               void* scratch, int32_t frames, int32_t peakSlot) {
+    if (const int32_t early = BeginFill(unit, params, buffer, frames); early >= 0)
+        return early;
+    int32_t& p = params->mp_Position;
+    const int32_t s = params->mp_RangeStart, e = params->mp_RangeEnd;
+    auto mix = [&](int32_t from, int32_t n, int32_t at) {
+        StampPositions(unit, from + n, n);
+        return PrepareDeviceBuffer(unit, params, buffer, trackBuffer, scratch, from, n, at, peakSlot);
+    };
+    const int32_t h = p - s;
+    int32_t answer = FILL_RANGE_END;
+    if (h >= frames) {
+        if (!mix(p - frames, frames, 0))
+            return FILL_FAILED;
+        p -= frames;
+        answer = FILL_PLAIN;
+    } else {
+        if (h > 0 && !mix(s, h, frames - h))
+            return FILL_FAILED;
+        p = s;
+        const uint32_t mode = GetPlayModeWord(params->mp_Arrangement);
+        if (mode & PLAYMODE_STOP_AT_END) {
+            SetPlayStopRequest(1);
+        } else {
+            const int32_t L = e - s, r = frames - std::max(h, 0);
+            const int32_t m = L > 0 ? r / L : 0;
+            StopLocalPlayOfEffects(unit, 8);
+            JumpReference = -1;
+            if (m > 0) {
+                if (!mix(s, L, r - L))
+                    return FILL_FAILED;
+                RepeatDownwards(buffer, r - L, L);
+                for (int32_t i = 1; i < m; ++i)
+                    StampPositions(unit, e, L);
+                StampPositions(unit, e, r - m * L);
+                p = e - (r - m * L);
+            } else {
+                if (!mix(e - r, r, 0))
+                    return FILL_FAILED;
+                p = e - r;
+            }
+        }
+        if (mode & PLAYMODE_RANGE_ONCE) {
+            SetPlayModeWord(params->mp_Arrangement, mode & ~PLAYMODE_RANGE_ONCE);
+            if (!SetupPlaybackRange(unit, params))
+                return FILL_FAILED;
+        }
+    }
+    ProcessMasterRealTimeDSP(unit, params, buffer, frames, 0, FinalStages());
+    return answer;
+}
+
+void ConvertMixToDevice(const MixParams* params, void* deviceBuffer, const void* mixBuffer, int32_t frames) {
+    if (!params || !deviceBuffer || !mixBuffer || frames < 1)
+        return;
+    const int32_t values = 2 * frames;
+    const int32_t type = params->mp_DeviceType;
+    if (GetMixSampleFormat() == MIX_FORMAT_16BIT) {
+        if (type == MIX_SAMPLE_TYPE_16 && deviceBuffer != mixBuffer)
+            std::memcpy(deviceBuffer, mixBuffer, static_cast<size_t>(values) * 2);
+        else if (type == MIX_SAMPLE_TYPE_24)
+            Convert16To24(static_cast<uint8_t*>(deviceBuffer), static_cast<const int16_t*>(mixBuffer),
+                          values * 2);
+    } else if (IsFloatMix()) {
+        if (type == MIX_SAMPLE_TYPE_16)
+            ConvertFloatTo16(static_cast<int16_t*>(deviceBuffer), static_cast<const float*>(mixBuffer),
+                             values);
+        else if (type == MIX_SAMPLE_TYPE_24)
+            ConvertFloatTo24(static_cast<uint8_t*>(deviceBuffer), static_cast<const float*>(mixBuffer), 0, 0,
+                             values);
+    }
+}
+
+int32_t FillPlayBuffer(MixParams* params, PlayUnit* unit, void* deviceBuffer, void* mixBuffer,
+                       void* trackBuffer, void* scratch, int32_t frames, int32_t peakSlot) {
+    if (!params || !unit || !deviceBuffer || !mixBuffer || !trackBuffer || !scratch || frames < 1 ||
+        !MixFrameBytes())
+        return FILL_FAILED;
+    const int32_t answer =
+        params->mp_Speed >= 0
+            ? FillPlayBufferForward(unit, params, mixBuffer, trackBuffer, scratch, frames, peakSlot)
+            : FillPlayBufferBackward(unit, params, mixBuffer, trackBuffer, scratch, frames, peakSlot);
+    if (answer == FILL_FAILED)
+        return FILL_FAILED;
+    if (params->mp_Speed < 0)
+        ReverseSampleBuffer(IsFloatMix() ? MIX_SAMPLE_TYPE_32 : MIX_SAMPLE_TYPE_16, mixBuffer, 2 * frames, 2);
+    // The master's second chain processes the finished mix in place.
+    ProjektInfo* arrangement = params->mp_Arrangement;
+    if (arrangement->pi_MasterAudioFXChains && arrangement->pi_MasterAudioFXChainCount > 1)
+        if (IAudioEffect* chain = arrangement->pi_MasterAudioFXChains[1])
+            RunChainInPlace(chain, mixBuffer, frames * MixFrameBytes(), arrangement, false);
+    ConvertMixToDevice(params, deviceBuffer, mixBuffer, frames);
+    return answer;
+}
+
+int32_t MixArrangementBuffer(PlayUnit* unit, int32_t peakSlot, int32_t) {
+    ProjektInfo* arrangement = unit ? unit->pu_Project : nullptr;
+    if (!arrangement || !GetMasterFXParamBlock(arrangement, 0) || unit->pu_BufferCount <= 0)
+        return 0;
+    const int32_t frames = unit->pu_SamplesPerBuffer;
+    // The track, scratch and mix buffers hold one device buffer of float stereo frames.
+    const int32_t capacity = unit->pu_TrackBufferBytes / 8;
+    if (frames < 1 || frames > capacity || unit->pu_MixBufferBytes < frames * 8 || unit->pu_Channels != 2)
+        return 0;
+    MixParams params{};
+    params.mp_Position = unit->pu_MixPosition;
+    params.mp_Arrangement = arrangement;
+    params.mp_RequestStart = arrangement->RangeInfo.ri_Left;
+    params.mp_RequestEnd = arrangement->RangeInfo.ri_Right;
+    if (PendingStartPosition > params.mp_RequestStart && PendingStartPosition < params.mp_RequestEnd) {
+        params.mp_RequestStart = PendingStartPosition;
+        PendingStartPosition = -1;
+    }
+    const double speed = GetPlaySpeedFactor();
+    params.mp_Speed = Backwards(arrangement) ? -std::abs(speed) : std::abs(speed);
+    params.mp_FirstTrack = unit->pu_FirstTrack;
+    params.mp_EndTrack = unit->pu_EndTrack;
+    params.mp_DeviceType = unit->pu_BytesPerSample == 3 ? MIX_SAMPLE_TYPE_24 : MIX_SAMPLE_TYPE_16;
+    const int32_t answer =
+        FillPlayBuffer(&params, unit, unit->pu_PlayBuffers[unit->pu_SlotIndex], unit->pu_MixBuffer,
+                       unit->pu_TrackBuffers[0], unit->pu_ExtraBuffer, frames, peakSlot);
+    if (answer == FILL_FAILED)
+        return 0;
+    unit->pu_OutputSamples += frames;
+    unit->pu_MixPosition = params.mp_Position;
+    return 1;
+}

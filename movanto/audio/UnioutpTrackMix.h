@@ -1,0 +1,51 @@
+// The top of the arrangement mix: for every device buffer, which part of the arrangement plays
+// (range, loop, direction), all tracks mixed through their objects, real-time processing and
+// sends, the master processing and meters, the play position, and the conversion for the device.
+// Runs on the GUI thread or the feeder thread (which holds the audio engine lock), one buffer at
+// a time per play unit; allocates nothing and shows nothing.
+#pragma once
+
+#include "audio/Forward.h"
+#include "audio/UnioutpMixParams.h"
+
+#include <cstdint>
+
+struct PlayUnit;
+
+// pi_Flags: playback is also written to a file.
+#define PI_FLAG_MIX_TO_FILE 0x800u
+
+// Answers of the buffer fills.
+#define FILL_FAILED 0
+#define FILL_RANGE_END 1
+#define FILL_PLAIN 2
+
+// A start position the next buffer takes over when it lies strictly inside the range (-1: none).
+extern int32_t PendingStartPosition;
+
+int32_t MixArrangementBuffer(PlayUnit* unit, int32_t peakSlot, int32_t reserved);
+int32_t FillPlayBuffer(MixParams* params, PlayUnit* unit, void* deviceBuffer, void* mixBuffer,
+                       void* trackBuffer, void* scratch, int32_t frames, int32_t peakSlot);
+int32_t FillPlayBufferForward(PlayUnit* unit, MixParams* params, void* buffer, void* trackBuffer,
+                              void* scratch, int32_t frames, int32_t peakSlot);
+int32_t FillPlayBufferBackward(PlayUnit* unit, MixParams* params, void* buffer, void* trackBuffer,
+                               void* scratch, int32_t frames, int32_t peakSlot);
+bool SetupPlaybackRange(PlayUnit* unit, MixParams* params);
+ProjektInfo* NotifyPlaybackRangeChanged(ProjektInfo* arrangement);
+int32_t PrepareDeviceBuffer(PlayUnit* unit, MixParams* params, void* destination, void* trackBuffer,
+                            void* scratch, int32_t position, int32_t frames, int32_t frameOffset,
+                            int32_t peakSlot);
+int32_t MixAllTracks(PlayUnit* unit, MixParams* params, void* destination, void* trackBuffer, void* scratch,
+                     int32_t position, int32_t frames, int32_t frameOffset, int32_t peakSlot);
+int32_t ProcessTrackRealTimeDSP(ProjektInfo* arrangement, int32_t trackIndex, SampleInfo* track, void* buffer,
+                                int32_t frames, int32_t frameOffset);
+int32_t ProcessMasterRealTimeDSP(PlayUnit* unit, MixParams* params, void* buffer, int32_t frames,
+                                 int32_t frameOffset, uint32_t stages);
+// The mix to the device format (MIX_SAMPLE_TYPE_16 or _24); other codes convert nothing.
+void ConvertMixToDevice(const MixParams* params, void* deviceBuffer, const void* mixBuffer, int32_t frames);
+bool IsMixToFileOn(const ProjektInfo* arrangement);
+// Ends the local play of every master chain and of every object's chains that play locally
+// (loop wraps and range changes; they start again on their next use); the track form does it for
+// the objects of one track.
+void StopLocalPlayOfEffects(PlayUnit* unit, int32_t flag);
+void StopTrackObjectEffects(SampleInfo* track, PlayUnit* unit, int32_t flag);

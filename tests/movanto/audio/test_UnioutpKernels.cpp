@@ -1,0 +1,268 @@
+// The sample kernels of the arrangement mix in both mix formats.
+#include "audio/MixRoutines.h"
+#include "audio/UnioutpKernels.h"
+#include "audio/samples/SaveSampleBase.h"
+#include "model/PlayListEntry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class UnioutpKernels : public ::testing::Test {
+protected:
+    void SetUp() override { saved = SaveSampleBase.ssb_MixSampleFormat; }
+    void TearDown() override { SaveSampleBase.ssb_MixSampleFormat = saved; }
+    static void Format(int32_t f) { SaveSampleBase.ssb_MixSampleFormat = f; }
+    int32_t saved = 2;
+};
+
+PlayListEntry FadingObject(int32_t volume, int curveIn, int curveOut, uint32_t fadeFlags = 0) {
+    PlayListEntry o{};
+    o.ple_Volume = volume;
+    o.ple_FadeInCurve = static_cast<int8_t>(curveIn);
+    o.ple_FadeOutCurve = static_cast<int8_t>(curveOut);
+    o.ple_FadeFlags = fadeFlags;
+    return o;
+}
+
+TEST_F(UnioutpKernels, AnUnknownMixFormatLeavesEveryBufferAlone) {
+    for (const int32_t format : {0, 3, -1}) {
+        Format(format);
+        std::vector<float> b(16, 0.5f), src(16, 0.25f);
+        const std::vector<float> before = b;
+        PlayListEntry o = FadingObject(65535, 0, 0);
+        ClearMixFrames(b.data(), 8, 0);
+        ApplyMixGain(b.data(), 0, 16, 1000.0f);
+        ApplyMixGainRamp(b.data(), 0, 16, 0, 16384, 65536.0);
+        ApplyObjectFadeIn(b.data(), 0, &o, nullptr, 16, 0, 16);
+        ApplyObjectFadeOut(b.data(), 0, &o, nullptr, 16, 0, 16);
+        MixStereoWithPan(src.data(), 0, b.data(), 0, 16, 0, 0, 0);
+        MixMonoWithPan(src.data(), 0, b.data(), 0, 16, 0, 0, 1);
+        MixStereoRampLeft(b.data(), 0, src.data(), 0, 8, 0, 32767, 0, 1);
+        AddMixBlock(b.data(), src.data(), 0, 8, 0);
+        RepeatMixBlock(b.data(), 4, 0, 2);
+        InvertLeftChannel(b.data(), 0, 8);
+        ConvertSamplesToMixFormat(2, 16, b.data(), src.data(), 4, 0, 0, 0, 0);
+        EXPECT_EQ(b, before) << format;
+        EXPECT_EQ(MixFrameBytes(), 0);
+    }
+}
+
+TEST_F(UnioutpKernels, UnityVolumeLeavesBlocksUntouchedAndOtherValuesScale) {
+    Format(2);
+    std::vector<float> f = {0.1f, -0.3f, 1e-20f, 0.7f};
+    const std::vector<float> f0 = f;
+    ApplyMixGain(f.data(), 0, 4, 65535.0f);
+    EXPECT_EQ(f, f0);
+    ApplyMixGain(f.data(), 0, 4, 32768.0f);
+    for (size_t i = 0; i < f.size(); ++i)
+        EXPECT_FLOAT_EQ(f[i], f0[i] * static_cast<float>(32768.0 * 65537.0 / 4294967296.0));
+    Format(1);
+    std::vector<int16_t> s = {1000, -1000, 32767, -32768};
+    const std::vector<int16_t> s0 = s;
+    ApplyMixGain(s.data(), 0, 4, 65535.0f);
+    EXPECT_EQ(s, s0);
+    ApplyMixGain(s.data(), 0, 4, 32768.0f);
+    EXPECT_EQ(s, (std::vector<int16_t>{500, -500, 16383, -16384}));
+}
+
+TEST_F(UnioutpKernels, QuadraticFadesRunFromSilenceToTheObjectVolume) {
+    Format(2);
+    constexpr int32_t kLength = 1000;
+    const double unity = 65535.0 * 65537.0 / 4294967296.0;
+    const double step = unity / kLength;
+    struct Case {
+        int curve;
+        double firstStep; // the first gain step in units of the straight line's
+    } cases[] = {{0, 1.0}, {100, 2.0}, {-100, 0.0}, {-128, 0.0}, {50, 1.5}};
+    for (const Case& c : cases) {
+        PlayListEntry o = FadingObject(65535, c.curve, 0);
+        std::vector<float> b(kLength + 1, 1.0f);
+        ApplyObjectFadeIn(b.data(), 0, &o, nullptr, kLength, 0, kLength + 1);
+        EXPECT_NEAR(b[0], 0.0, 1e-9) << c.curve;
+        EXPECT_NEAR(b[1], c.firstStep * step, 1e-7) << c.curve;
+        // The curve is stepped, so it reaches the volume within a step.
+        EXPECT_NEAR(b[kLength], unity, 1.01 * step) << c.curve;
+        if (c.curve == 0) {
+            for (int i = 0; i <= kLength; ++i)
+                EXPECT_NEAR(b[static_cast<size_t>(i)], i * step, 1e-6) << i;
+        }
+    }
+    // A fade-out of the same curve is the fade-in played backwards.
+    PlayListEntry o = FadingObject(65535, 60, 60);
+    std::vector<float> in(kLength + 1, 1.0f), out(kLength + 1, 1.0f);
+    ApplyObjectFadeIn(in.data(), 0, &o, nullptr, kLength, 0, kLength + 1);
+    ApplyObjectFadeOut(out.data(), 0, &o, nullptr, kLength, 0, kLength + 1);
+    for (int i = 0; i <= kLength; ++i)
+        EXPECT_NEAR(out[static_cast<size_t>(i)], in[static_cast<size_t>(kLength - i)], 1.01 * step) << i;
+}
+
+TEST_F(UnioutpKernels, FadesStartedInsideAFadeContinueTheWholeFade) {
+    for (const uint32_t flags : {0u, static_cast<uint32_t>(PLE_FADE_COSINE_IN)}) {
+        for (const int32_t format : {1, 2}) {
+            Format(format);
+            PlayListEntry o = FadingObject(40000, 0, 0, flags);
+            std::vector<float> whole(100, 0.5f), parts(100, 0.5f);
+            std::vector<int16_t> whole16(100, 16000), parts16(100, 16000);
+            void* w = format == 2 ? static_cast<void*>(whole.data()) : whole16.data();
+            void* p = format == 2 ? static_cast<void*>(parts.data()) : parts16.data();
+            ApplyObjectFadeIn(w, 0, &o, nullptr, 100, 0, 100);
+            ApplyObjectFadeIn(p, 0, &o, nullptr, 100, 0, 37);
+            ApplyObjectFadeIn(p, 37, &o, nullptr, 100, 37, 63);
+            for (int i = 0; i < 100; ++i) {
+                if (format == 2)
+                    EXPECT_NEAR(parts[static_cast<size_t>(i)], whole[static_cast<size_t>(i)], 1e-6) << i;
+                else
+                    EXPECT_NEAR(parts16[static_cast<size_t>(i)], whole16[static_cast<size_t>(i)], 1) << i;
+            }
+        }
+    }
+}
+
+TEST_F(UnioutpKernels, MonoPanLawFeedsOneSideAtTheEnds) {
+    Format(2);
+    struct Case {
+        int32_t pan;
+        float left, right;
+    } cases[] = {{0, 0.5f, 0.5f}, {32767, 0.0f, 0.5f}, {-32768, 0.5f, 0.0f}, {16384, 0.25f, 0.5f}};
+    for (const Case& c : cases) {
+        const float src[2] = {0.5f, 0.5f};
+        float dst[4] = {};
+        MixMonoWithPan(src, 0, dst, 0, 4, c.pan, 0, 0);
+        EXPECT_FLOAT_EQ(dst[0], c.left) << c.pan;
+        EXPECT_FLOAT_EQ(dst[1], c.right) << c.pan;
+    }
+}
+
+TEST_F(UnioutpKernels, PanRampsMoveOneChannelOverTheBlock) {
+    Format(2);
+    std::vector<float> src(8, 1.0f), dst(8, 0.0f);
+    MixStereoRampRight(dst.data(), 0, src.data(), 0, 4, 32768, 0, 0, 0);
+    EXPECT_EQ(dst, (std::vector<float>{1, 1, 1, 0.75f, 1, 0.5f, 1, 0.25f}));
+    std::fill(dst.begin(), dst.end(), 1.0f);
+    MixStereoRampLeft(dst.data(), 0, src.data(), 0, 4, 0, 32768, 0, 1);
+    EXPECT_EQ(dst, (std::vector<float>{0, 1, 0.25f, 1, 0.5f, 1, 0.75f, 1}));
+}
+
+TEST_F(UnioutpKernels, SilenceIsDecidedByTheExponent) {
+    Format(2);
+    for (const auto& [value, silent] :
+         {std::pair{1e-10f, true}, {-1e-10f, true}, {1e-9f, false}, {0.0f, true}}) {
+        const std::vector<float> b(8, value);
+        EXPECT_EQ(IsBlockSilent(b.data(), 4, 0), silent) << value;
+    }
+    Format(1);
+    std::vector<int16_t> s(8, 0);
+    EXPECT_TRUE(IsBlockSilent(s.data(), 4, 0));
+    s[7] = 1;
+    EXPECT_FALSE(IsBlockSilent(s.data(), 4, 0));
+    EXPECT_TRUE(IsBlockSilent(s.data(), 3, 0));
+}
+
+TEST_F(UnioutpKernels, RepeatingFramesCopiesThePeriodOnwards) {
+    for (const int32_t format : {1, 2}) {
+        Format(format);
+        std::vector<float> f(24);
+        std::vector<int16_t> s(24);
+        for (int i = 0; i < 6; ++i) {
+            f[static_cast<size_t>(i)] = static_cast<float>(i + 1);
+            s[static_cast<size_t>(i)] = static_cast<int16_t>(i + 1);
+        }
+        RepeatMixBlock(format == 2 ? static_cast<void*>(f.data()) : s.data(), 9, 0, 3);
+        for (int i = 0; i < 24; ++i) {
+            const double v = format == 2 ? f[static_cast<size_t>(i)] : s[static_cast<size_t>(i)];
+            EXPECT_EQ(v, i % 6 + 1) << format << " " << i;
+        }
+    }
+}
+
+TEST_F(UnioutpKernels, SourcesConvertFromEveryWidth) {
+    struct Case {
+        int32_t width, bits, unsigned8;
+        std::vector<uint8_t> bytes;
+        float want;
+        int16_t want16;
+    } cases[] = {
+        {1, 8, 0, {0xC0}, -0.5f, -16384},
+        {1, 8, 1, {0xC0}, 0.5f, 16384},
+        {2, 16, 0, {0x00, 0x40}, 0.5f, 16384},
+        {4, 32, 0, {0x00, 0x00, 0x00, 0x3F}, 0.5f, 16384},
+        {3, 24, 0, {0x00, 0x00, 0xC0}, -0.5f, -16384},
+    };
+    for (const Case& c : cases) {
+        const int32_t bits = c.bits;
+        Format(2);
+        float f = 7.0f;
+        ConvertSamplesToMixFormat(c.width, bits, &f, c.bytes.data(), 1, 0, 0, c.unsigned8, 0);
+        EXPECT_FLOAT_EQ(f, c.want) << c.width;
+        int16_t s = 7;
+        ConvertSamplesToMixFormat(c.width, bits, &s, c.bytes.data(), 1, 0, 0, c.unsigned8, 1);
+        EXPECT_EQ(s, c.want16) << c.width;
+        Format(1);
+        s = 7;
+        ConvertSamplesToMixFormat(c.width, bits, &s, c.bytes.data(), 1, 0, 0, c.unsigned8, 0);
+        EXPECT_EQ(s, c.want16) << c.width;
+    }
+    // 16-bit to float in place, converted from the end backwards.
+    Format(2);
+    std::vector<float> buffer(4);
+    const int16_t values[4] = {16384, -16384, 8192, 32767};
+    std::memcpy(buffer.data(), values, sizeof values);
+    ConvertSamplesToMixFormat(2, 16, buffer.data(), buffer.data(), 4, 0, 0, 0, 0);
+    EXPECT_EQ(buffer, (std::vector<float>{0.5f, -0.5f, 0.25f, 32767.0f / 32768.0f}));
+}
+
+TEST_F(UnioutpKernels, SixteenBitSumsSaturateAndCount) {
+    Format(1);
+    // Short blocks and blocks of whole vectors with a tail: every clip counted once, by side.
+    for (const int32_t frames : {2, 9}) {
+        std::vector<int16_t> dst(2 * static_cast<size_t>(frames)), src(dst.size());
+        for (size_t i = 0; i < dst.size(); ++i) {
+            dst[i] = static_cast<int16_t>(i % 3 == 0 ? 30000 : -100);
+            src[i] = static_cast<int16_t>(i % 3 == 0 ? 5000 : 7);
+        }
+        dst[1] = -30000;
+        src[1] = -5000;
+        uint32_t wantLeft = 0, wantRight = 0;
+        std::vector<int16_t> want(dst.size());
+        for (size_t i = 0; i < dst.size(); ++i) {
+            const int32_t v = dst[i] + src[i];
+            want[i] = static_cast<int16_t>(std::clamp(v, -32768, 32767));
+            if (v != want[i])
+                ++(i % 2 ? wantRight : wantLeft);
+        }
+        std::vector<int16_t> sum = dst, mixed = dst;
+        SumClipCount = LeftClipCount = RightClipCount = 0;
+        AddMixBlock(sum.data(), src.data(), 0, frames, 0);
+        EXPECT_EQ(sum, want) << frames;
+        EXPECT_EQ(SumClipCount, wantLeft + wantRight) << frames;
+        MixStereoWithPan(src.data(), 0, mixed.data(), 0, 2 * frames, 0, 0, 0);
+        EXPECT_EQ(mixed, want) << frames;
+        EXPECT_EQ(LeftClipCount, wantLeft) << frames;
+        EXPECT_EQ(RightClipCount, wantRight) << frames;
+    }
+}
+
+TEST_F(UnioutpKernels, ReversalByTypeAndChannels) {
+    int16_t s[6] = {1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(ReverseSampleBuffer(MIX_SAMPLE_TYPE_16, s, 6, 2), 1);
+    EXPECT_EQ(std::vector<int16_t>(s, s + 6), (std::vector<int16_t>{5, 6, 3, 4, 1, 2}));
+    uint8_t p[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    EXPECT_EQ(ReverseSampleBuffer(MIX_SAMPLE_TYPE_24, p, 3, 1), 1);
+    EXPECT_EQ(std::vector<uint8_t>(p, p + 9), (std::vector<uint8_t>{7, 8, 9, 4, 5, 6, 1, 2, 3}));
+    EXPECT_EQ(ReverseSampleBuffer(7, s, 6, 2), 0);
+    EXPECT_EQ(ReverseSampleBuffer(MIX_SAMPLE_TYPE_16, s, 6, 3), 0);
+}
+
+TEST_F(UnioutpKernels, LegacyMixShiftsMapToGains) {
+    for (const auto& [shift, gain] :
+         {std::pair{1, 0.5}, {2, 0.25}, {3, 0.125}, {-1, 2.0}, {-2, 4.0}, {0, 1.0}, {7, 1.0}})
+        EXPECT_EQ(MixShiftToGain(shift), gain) << shift;
+}
+
+} // namespace
