@@ -315,6 +315,7 @@ TEST_F(PlugInGraphTest, TrackChainHalvesTheMixedPlayBuffers) {
         EXPECT_EQ(PreparePlayUnit(&u, project, -1, nullptr), 1);
         u.pu_SamplesPerBuffer = kFrames;
         u.pu_SlotIndex = 100;
+        u.pu_MixPosition = 0; // the start of playback sets it, which this test leaves out
         EXPECT_TRUE(CheckPlaySpan(&u));
         for (int b = 0; b < kBlocks; ++b) {
             EXPECT_EQ(FillNextPlayBuffer(&u, 0, 0), 1);
