@@ -168,6 +168,26 @@ void AMCalcBufferShortLoopForObject(PlayListEntry* object, void* buffer, int32_t
     }
 }
 
+void ProcessMasterInsert(MasterFXParamBlock* block, void* buffer, int32_t bytes) {
+    if (block && block->mf_MasterInsert && (block->mf_Flags & MFX_FLAG_PLUGIN))
+        AMCalcBufferShortLoop(buffer, bytes, GraphOf(block->mf_MasterInsert));
+}
+
+bool ProcessAuxReturnChain(MasterFXParamBlock* block, int32_t bus, void* buffer, int32_t bytes) {
+    if (!block || (bus != 0 && bus != 1))
+        return false;
+    void* chain = bus == 0 ? block->mf_Aux1Plugin : block->mf_Aux2Plugin;
+    if (!chain)
+        return false;
+    AMCalcBufferShortLoop(buffer, bytes, GraphOf(chain));
+    return true;
+}
+
+void ProcessObjectChain(PlayListEntry* object, void* buffer, int32_t bytes) {
+    if (object && object->ple_DxPlugins && ObjectChainOn(object))
+        AMCalcBufferShortLoopForObject(object, buffer, bytes, GraphOf(object->ple_DxPlugins));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Arrangement-wide.
 

@@ -4,6 +4,7 @@
 #include "audio/PlugInGraph.h"
 #include "audio/PlugInRegistry.h"
 #include "audio/PlugInSlots.h"
+#include "audio/MasterTrackEffects.h"
 #include "audio/OutputStage.h"
 #include "audio/Playback.h"
 #include "audio/samples/SaveSampleBase.h"
@@ -446,6 +447,90 @@ TEST_F(PlugInGraphTest, PresetsFilterOffersPagesAndPresets) {
     std::vector<int16_t> dry = Ramp16(256), wet = dry;
     AMCalcBufferShortLoop(wet.data(), static_cast<int32_t>(wet.size() * 2), graph);
     EXPECT_EQ(wet, dry);
+}
+
+// The mixer's master section runs the master insert over the sum, and an aux return's chain over
+// that bus before it joins the sum, in both mix formats.
+TEST_F(PlugInGraphTest, MasterSectionRunsInsertAndReturnChains) {
+    constexpr int32_t kFrames = 300;
+    MasterFXParamBlock& m = project->pi_MasterFX;
+    struct Case {
+        const char* name;
+        int32_t kind;
+        void** slot;
+        uint32_t flags;
+        int bus; // -1: the input is the sum itself
+    };
+    const Case cases[] = {
+        {"master insert", 2, &m.mf_MasterInsert, MFX_FLAG_PLUGIN, -1},
+        {"aux 1 return", 3, &m.mf_Aux1Plugin, MFX_FLAG_AUX1_RETURNS, 0},
+        {"aux 2 return", 6, &m.mf_Aux2Plugin, MFX_FLAG_AUX2_RETURNS, 1},
+    };
+    const std::vector<int16_t> input = Ramp16(kFrames);
+    for (const int32_t format : {1, 2}) {
+        SaveSampleBase.ssb_MixSampleFormat = format;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (format == 2 ? " float" : " 16-bit"));
+            m.mf_Flags = c.flags;
+            m.mf_GainLeft = m.mf_GainRight = m.mf_Aux1Return = m.mf_Aux2Return = 1.0f;
+            auto** slot = reinterpret_cast<FilterGraph**>(c.slot);
+            InsertPlugInIntoSlot(project, slot, c.kind | SLOT_INSERT_NO_WINDOW,
+                                 RegistryIndex(LadspaClsid(kAmpStereo)), 4096);
+            ASSERT_NE(*slot, nullptr);
+            PInNode* node = nullptr;
+            ASSERT_EQ((*slot)->FindNodeByPosition(0, &node), S_OK);
+            SetControls(node, kAmpStereo, {0.5f});
+            std::vector<int16_t> sum16(input.size()), aux16(input.size());
+            std::vector<float> sumF(input.size()), auxF(input.size());
+            std::vector<int16_t>& in16 = c.bus < 0 ? sum16 : aux16;
+            std::vector<float>& inF = c.bus < 0 ? sumF : auxF;
+            for (size_t i = 0; i < input.size(); ++i) {
+                in16[i] = input[i];
+                inF[i] = input[i] / 32768.0f;
+            }
+            void* aux = format == 2 ? static_cast<void*>(auxF.data()) : aux16.data();
+            SetAuxBuffers(c.bus == 0 ? aux : nullptr, c.bus == 1 ? aux : nullptr);
+            if (format == 2)
+                MasterFXProcessFloat(&m, sumF.data(), kFrames, MFX_PASS_MASTER | MFX_PASS_AUX_RETURNS);
+            else
+                MasterFXProcess16(&m, sum16.data(), kFrames);
+            for (size_t i = 0; i < input.size(); ++i) {
+                const double out = format == 2 ? sumF[i] * 32768.0 : sum16[i];
+                ASSERT_NEAR(2 * out, input[i], 1.01) << i;
+            }
+            CloseGraf(slot, 1);
+        }
+    }
+    SetAuxBuffers(nullptr, nullptr);
+}
+
+// Playback start runs the arrangement's chains and its stop stops them; freeing a track's or the
+// arrangement's effects closes the track's and the master insert's chain.
+TEST_F(PlugInGraphTest, PlaybackRunsAndStopsChainsAndFreeingEffectsClosesThem) {
+    FilterGraph* master = Insert(LadspaClsid(kAmpStereo));
+    ASSERT_NE(master, nullptr);
+    SampleInfo* track = CountedListFirst<SampleInfo>(project->pi_SampleInfoList);
+    ASSERT_NE(track, nullptr);
+    auto** trackSlot = reinterpret_cast<FilterGraph**>(&track->si_MixerBlock.tf_Plugin);
+    InsertPlugInIntoSlot(project, trackSlot, 1 | SLOT_INSERT_NO_WINDOW,
+                         RegistryIndex(LadspaClsid(kAmpStereo)), 4096);
+    FilterGraph* trackGraph = *trackSlot;
+    ASSERT_NE(trackGraph, nullptr);
+    PrepareEffectsForPlayback(project, &PlayUnits[0], 1);
+    EXPECT_TRUE(IsAMStarted());
+    EXPECT_EQ(master->GraphState(100), State_Running);
+    EXPECT_EQ(trackGraph->GraphState(100), State_Running);
+    ReleaseEffectsAfterPlayback(project, 0);
+    EXPECT_FALSE(IsAMStarted());
+    EXPECT_EQ(master->GraphState(100), State_Stopped);
+    EXPECT_EQ(trackGraph->GraphState(100), State_Stopped);
+    FreeTrackFX(track);
+    EXPECT_EQ(*trackSlot, nullptr);
+    EXPECT_FALSE(IsFilterGraph(trackGraph));
+    EXPECT_TRUE(IsFilterGraph(master));
+    FreeProjectFX(project);
+    EXPECT_EQ(*MasterSlot(), nullptr);
+    EXPECT_FALSE(IsFilterGraph(master));
 }
 
 } // namespace
