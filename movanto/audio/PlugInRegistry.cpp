@@ -2,6 +2,8 @@
 // hidden ones, sorted by name; and the slot menu built from it, with folders for name prefixes.
 #include "audio/PlugInRegistry.h"
 
+#include "audio/OfflineEditing.h"
+
 #include "audio/PlugInGraphStore.h"
 #include "audio/PlugInLog.h"
 #include "audio/PlugInPersistence.h"
@@ -201,6 +203,7 @@ int32_t InitAM() {
 
 int32_t ExitAM() {
     FreeClipboardBlobs();
+    EndOfflineEditing();
     PlugInLogText("COM uninitialization");
     PlugInLogResult(true);
     return 0;

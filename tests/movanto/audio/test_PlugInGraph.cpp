@@ -66,6 +66,9 @@ protected:
             return IDOK;
         });
         InitAM();
+        // The host starts once a process; a suite run before may have emptied its registry.
+        if (RegistryIndex(LadspaClsid(kAmpStereo)) < 0)
+            ScanAudioPlugIns();
         ASSERT_GE(RegistryIndex(LadspaClsid(kAmpStereo)), 0);
         SaveSampleBase.ssb_MixSampleFormat = 1;
         PlayUnits[0].pu_SamplesPerBuffer = 1024;

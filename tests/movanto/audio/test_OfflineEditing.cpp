@@ -1,0 +1,291 @@
+// Offline plug-in editing of wave projects: the chain built in the editor (a scripted one here)
+// applied to the marked range, checked against ladspa-sdk's applyplugin and sox on the same file.
+#include "audio/OfflineEditing.h"
+#include "audio/PlugInGraph.h"
+#include "audio/PlugInRegistry.h"
+#include "audio/PlugInSlots.h"
+#include "audio/samples/SaveSampleBase.h"
+#include "audio/samples/BlockIndex.h"
+#include "core/AppServices.h"
+#include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "samples/AudioSampleFixture.h"
+
+#include "PlugInTestFilters.h"
+
+#include "dshow/graph.h"
+#include "win32/messagebox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned long kLowPass = 1041;   // filter.so lpf, mono, "Cutoff Frequency (Hz)"
+constexpr unsigned long kAmpStereo = 1049; // amp.so amp_stereo, "Gain"
+
+CLSID LadspaClsid(unsigned long id) {
+    CLSID c{0, 0x6C61, 0x6473, {0x70, 0x61, 0x2D, 0x64, 0x78, 0x70, 0x6C, 0x67}};
+    c.Data1 = id;
+    return c;
+}
+
+int32_t RegistryIndex(unsigned long id) {
+    int32_t value = 0;
+    return PlugInIndexFromClsid(LadspaClsid(id), &value) == 0 ? value - 2 : -1;
+}
+
+void SetControls(FilterGraph* graph, int32_t position, unsigned long id, const std::vector<float>& values) {
+    PInNode* node = nullptr;
+    ASSERT_EQ(graph->FindNodeByPosition(position, &node), S_OK);
+    IStream* stream = nullptr;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+    const DWORD header[2] = {static_cast<DWORD>(id), static_cast<DWORD>(values.size())};
+    stream->Write(header, sizeof header, nullptr);
+    stream->Write(values.data(), static_cast<ULONG>(values.size() * 4), nullptr);
+    LARGE_INTEGER zero{};
+    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    EXPECT_EQ(node->pn_Persist->Load(stream), S_OK);
+    stream->Release();
+}
+
+// What the scripted editor does with the offline graph, and how it closes.
+std::function<int(FilterGraph**)>& Editor() {
+    static std::function<int(FilterGraph**)> editor;
+    return editor;
+}
+int RunEditor(ProjektInfo*, FilterGraph** slot) {
+    return Editor() ? Editor()(slot) : IDCANCEL;
+}
+
+class OfflineEditingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("MOVANTO_COMPONENT_DIR", DXLADSPA_DIR, 1);
+        setenv("LADSPA_PATH", "/usr/lib/ladspa", 1);
+        saved = CNelk4App::GetSettingsFile();
+        CNelk4App::SetSettingsFile(dir.file("settings.ini").c_str());
+        CNelk4App::WriteSettingInt("DirectX", "IgnoreOldRuntime", 1);
+        ASSERT_EQ(InitSampleBase(), 1);
+        ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+        ASSERT_TRUE(SUCCEEDED(dshow::RegisterGraphClasses()));
+        previousHook = win32::SetAnswerHook([this](const win32::Question& q) {
+            messages.push_back(q.text);
+            return IDOK;
+        });
+        InitAM();
+        // The host starts once a process; a suite run before may have emptied its registry.
+        if (RegistryIndex(kLowPass) < 0)
+            ScanAudioPlugIns();
+        ASSERT_GE(RegistryIndex(kLowPass), 0);
+        SaveSampleBase.ssb_MixSampleFormat = 1;
+        SetOfflineEditorRunner(&RunEditor);
+    }
+    void TearDown() override {
+        SetOfflineEditorRunner(nullptr);
+        Editor() = nullptr;
+        ExitAM();
+        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
+            DeleteProjekt(p);
+        FreeSampleBase();
+        win32::SetAnswerHook(previousHook);
+        CNelk4App::SetSettingsFile(saved);
+        CoUninitialize();
+    }
+
+    // A wave project in memory holding the values (channels interleaved).
+    ProjektInfo* WaveProject(const std::vector<int16_t>& values, int32_t channels) {
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_Type = PI_TYPE_WAVE;
+        d.pd_FileName = "clip.RAP";
+        d.pd_Folder = folderText.c_str();
+        d.pd_Sample.sd_Length = static_cast<int64_t>(values.size()) / channels;
+        d.pd_Sample.sd_Flags = SI_KIND_MEMORY | (channels == 2 ? SI_STEREO : 0u);
+        ProjektInfo* p = NewProjekt(&d, NP_NO_SUBSAMPLES);
+        if (!p)
+            return nullptr;
+        p->pi_Periods = 44100;
+        SampleInfo* s = CountedListFirst<SampleInfo>(p->pi_SampleInfoList);
+        size_t at = 0;
+        for (auto* b = CountedListFirst<BlockEntry>(s->si_Blocks); b && at < values.size();
+             b = CountedListNext(b))
+            for (int32_t i = 0; i < b->be_ByteSize / 2 && at < values.size(); ++i)
+                static_cast<int16_t*>(b->be_Memory)[i] = values[at++];
+        return p;
+    }
+    static std::vector<int16_t> Values(ProjektInfo* p) {
+        std::vector<int16_t> v;
+        SampleInfo* s = CountedListFirst<SampleInfo>(p->pi_SampleInfoList);
+        for (auto* b = CountedListFirst<BlockEntry>(s->si_Blocks); b; b = CountedListNext(b))
+            for (int32_t i = 0; i < b->be_ByteSize / 2 && static_cast<int64_t>(v.size()) < s->si_Size; ++i)
+                v.push_back(static_cast<int16_t*>(b->be_Memory)[i]);
+        return v;
+    }
+    // A 16-bit wave file's values as sox reads them.
+    static std::vector<int16_t> FileValues(const std::string& path) {
+        std::vector<int16_t> v;
+        for (int32_t x : audiotest::SoxValues(path))
+            v.push_back(static_cast<int16_t>(x >> 16));
+        return v;
+    }
+    // The editor (with fresh, on an emptied chain) puts the plug-ins (id, controls) into the chain
+    // and closes with answer.
+    void ScriptEditor(std::vector<std::pair<unsigned long, std::vector<float>>> chain, int answer,
+                      bool fresh = true) {
+        Editor() = [this, chain, answer, fresh](FilterGraph** slot) {
+            seenCounts.push_back((*slot)->GetCount());
+            if (fresh)
+                (*slot)->RemoveAllPlugIns();
+            for (const auto& [id, controls] : chain) {
+                InsertPlugInIntoSlot(nullptr, slot, 4 | SLOT_INSERT_NO_WINDOW, RegistryIndex(id), 4096);
+                SetControls(*slot, (*slot)->GetCount() - 1, id, controls);
+            }
+            return answer;
+        };
+    }
+
+    testsupport::ScopedTempDir dir;
+    std::string folderText = dir.str();
+    CString saved;
+    win32::AnswerHook previousHook;
+    std::vector<std::string> messages;
+    std::vector<int32_t> seenCounts;
+};
+
+// lpf at 440 Hz over a whole mono 16-bit project of three blocks equals applyplugin and sox on the
+// same file within 1 LSB.
+TEST_F(OfflineEditingTest, LowPassOverTheMarkedRangeEqualsApplypluginAndSox) {
+    const std::string in = dir.file("in.wav");
+    ASSERT_EQ(testsupport::RunCommand("sox -R -n -r 44100 -b 16 -c 1 '" + in +
+                                      "' synth 0.5 whitenoise vol 0.5 >/dev/null 2>&1"),
+              0);
+    const std::vector<int16_t> input = FileValues(in);
+    ASSERT_EQ(input.size(), 22050u);
+    ProjektInfo* p = WaveProject(input, 1);
+    ASSERT_NE(p, nullptr);
+    p->RangeInfo.ri_Left = 0;
+    p->RangeInfo.ri_Right = static_cast<int32_t>(input.size());
+    ScriptEditor({{kLowPass, {440.0f}}}, IDOK);
+    EXPECT_EQ(OnOfflinePlugInEditing(p), 1);
+    const std::vector<int16_t> ours = Values(p);
+    ASSERT_EQ(ours.size(), input.size());
+
+    ASSERT_EQ(testsupport::RunCommand("LADSPA_PATH=/usr/lib/ladspa applyplugin -s 0 '" + in + "' '" +
+                                      dir.file("apply.wav") + "' filter.so lpf 440 >/dev/null 2>&1"),
+              0);
+    ASSERT_EQ(testsupport::RunCommand("LADSPA_PATH=/usr/lib/ladspa sox -D '" + in + "' '" +
+                                      dir.file("sox.wav") + "' ladspa filter.so lpf 440 >/dev/null 2>&1"),
+              0);
+    for (const char* name : {"apply.wav", "sox.wav"}) {
+        SCOPED_TRACE(name);
+        const std::vector<int16_t> theirs = FileValues(dir.file(name));
+        ASSERT_GE(theirs.size(), input.size());
+        int worst = 0, changed = 0;
+        for (size_t i = 0; i < input.size(); ++i) {
+            worst = std::max(worst, std::abs(ours[i] - theirs[i]));
+            changed += ours[i] != input[i];
+        }
+        EXPECT_LE(worst, 1);
+        EXPECT_GT(changed, static_cast<int>(input.size()) / 2);
+    }
+}
+
+// Only the marked range changes, whatever its length against the block length; a cancelled
+// editor leaves the project as it was and drops the graph, but the next editing starts from the
+// chain it had.
+TEST_F(OfflineEditingTest, RangesAndCancelling) {
+    std::vector<int16_t> input(2 * 20000);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = static_cast<int16_t>(((i * 7919) % 40000) - 20000);
+    ProjektInfo* p = WaveProject(input, 2);
+    ASSERT_NE(p, nullptr);
+    struct Case {
+        int32_t start, length;
+    };
+    for (const Case c : {Case{100, 1}, Case{3000, 8191}, Case{0, 8192}, Case{1234, 16385}, Case{19990, 10}}) {
+        SCOPED_TRACE(testing::Message() << c.start << "+" << c.length);
+        std::vector<int16_t> before = Values(p);
+        p->RangeInfo.ri_Left = c.start;
+        p->RangeInfo.ri_Right = c.start + c.length;
+        ScriptEditor({{kAmpStereo, {0.5f}}}, IDOK);
+        EXPECT_EQ(OnOfflinePlugInEditing(p), 1);
+        const std::vector<int16_t> after = Values(p);
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i) {
+            const int64_t frame = static_cast<int64_t>(i / 2);
+            if (frame >= c.start && frame < c.start + c.length)
+                ASSERT_LE(std::abs(2 * after[i] - before[i]), 1) << i;
+            else
+                ASSERT_EQ(after[i], before[i]) << i;
+        }
+    }
+    // Cancelled: nothing changes and the graph goes, the chain is remembered.
+    seenCounts.clear();
+    const std::vector<int16_t> before = Values(p);
+    ScriptEditor({{kAmpStereo, {0.5f}}}, IDCANCEL);
+    EXPECT_EQ(OnOfflinePlugInEditing(p), 0);
+    EXPECT_EQ(Values(p), before);
+    EXPECT_EQ(*OfflineGraphSlot(), nullptr);
+    EXPECT_TRUE(HasRememberedOfflineChain());
+    // Reopened: the editor finds the cancelled editor's chain.
+    ScriptEditor({}, IDOK, false);
+    EXPECT_EQ(OfflineEditPlugIns(p), 1);
+    ASSERT_EQ(seenCounts.size(), 2u);
+    EXPECT_EQ(seenCounts[0], 1); // the chain of the last OK
+    EXPECT_EQ(seenCounts[1], 1);
+    // Without offline graph nothing is applied.
+    EndOfflineEditing();
+    EXPECT_EQ(ApplyOfflinePlugIns(p, 0, 100, 0), 0);
+    EXPECT_FALSE(HasRememberedOfflineChain());
+}
+
+// The block reader and writer: one interleaved record or two mono records, clipped at the end,
+// nothing for bad parameters.
+TEST_F(OfflineEditingTest, BlockReaderAndWriter) {
+    std::vector<int16_t> stereo(2 * 100);
+    for (size_t i = 0; i < stereo.size(); ++i)
+        stereo[i] = static_cast<int16_t>(i);
+    ProjektInfo* p = WaveProject(stereo, 2);
+    ASSERT_NE(p, nullptr);
+    SampleInfo* s = CountedListFirst<SampleInfo>(p->pi_SampleInfoList);
+    OfflineBlockParams one{p, {s, nullptr}, 1, 1.0f};
+    float block[64];
+    ASSERT_EQ(ReadOfflineBlock(block, &one, 10, 95), 5);
+    EXPECT_EQ(block[0], 190.0f);
+    EXPECT_EQ(block[9], 199.0f);
+    const float loud[4] = {40000.0f, -40000.0f, 1.5f, -1.5f};
+    ASSERT_EQ(WriteOfflineBlock(loud, &one, 2, 0), 2);
+    const std::vector<int16_t> v = Values(p);
+    EXPECT_EQ(v[0], 32767);
+    EXPECT_EQ(v[1], -32768);
+    EXPECT_EQ(std::abs(v[2]), 1);
+    struct Bad {
+        const char* name;
+        OfflineBlockParams params;
+        int32_t frames;
+        int64_t position;
+    };
+    const Bad bad[] = {
+        {"no record", {p, {nullptr, nullptr}, 1, 1.0f}, 4, 0},
+        {"three records", {p, {s, s}, 3, 1.0f}, 4, 0},
+        {"two records, not mono", {p, {s, s}, 2, 1.0f}, 4, 0},
+        {"past the end", one, 4, 100},
+        {"negative position", one, 4, -1},
+        {"no frames", one, 0, 0},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.name);
+        EXPECT_EQ(ReadOfflineBlock(block, &b.params, b.frames, b.position), 0);
+        EXPECT_EQ(WriteOfflineBlock(block, &b.params, b.frames, b.position), 0);
+    }
+    EXPECT_EQ(ReadOfflineBlock(block, nullptr, 4, 0), 0);
+    EXPECT_EQ(ReadOfflineBlock(nullptr, &one, 4, 0), 0);
+}
+
+} // namespace
