@@ -2,6 +2,7 @@
 // project's range through it block by block.
 #include "audio/OfflineEditing.h"
 
+#include "audio/PlugInEditorDialog.h"
 #include "audio/PlugInFilters.h"
 #include "audio/PlugInGraph.h"
 #include "audio/PlugInGraphStore.h"
@@ -147,7 +148,8 @@ int32_t OfflineEditPlugIns(ProjektInfo* project) {
         if (g_rememberedChain)
             RestoreGraphFromBlob(g_rememberedChain, GRAPH_TYPE_OFFLINE, &store);
         graph->fg_StateFlags |= GRAPH_STATE_EDITOR_OPEN;
-        answer = g_editorRunner ? g_editorRunner(project, &g_offlineGraph) : IDCANCEL;
+        answer = g_editorRunner ? g_editorRunner(project, &g_offlineGraph)
+                                : static_cast<int>(RunPlugInEditor(project, &g_offlineGraph));
         graph = g_offlineGraph; // the editor works on the slot
     }
     if (graph) {

@@ -39,8 +39,8 @@ int32_t WriteOfflineBlock(const float* buffer, const OfflineBlockParams* params,
 // The process-wide offline graph (type 2, slot kind 4); null while no offline editing runs.
 FilterGraph** OfflineGraphSlot();
 
-// The editor dialog on the offline graph, run modally: IDOK or IDCANCEL. Set by the dialog's
-// module; without one the editing ends as cancelled.
+// What runs the editor on the offline graph modally: IDOK or IDCANCEL. Null: the editor dialog
+// (PlugInEditorDialog.h); tests script their own.
 using OfflineEditorRunner = int (*)(ProjektInfo* project, FilterGraph** slot);
 void SetOfflineEditorRunner(OfflineEditorRunner runner);
 

@@ -586,6 +586,28 @@ HRESULT FilterGraph::ConnectChain(int32_t monoRetry) {
     return 1;
 }
 
+HRESULT FilterGraph::MovePlugIn(int32_t from, int32_t to) {
+    const int32_t count = static_cast<int32_t>(GetCount());
+    if (from < 0 || from >= count || to < 0 || to >= count)
+        return E_FAIL;
+    if (from == to)
+        return 0;
+    SuspendGraph();
+    POSITION at = FindIndex(from);
+    PInNode* node = GetAt(at);
+    RemoveAt(at);
+    if (to == 0)
+        AddHead(node);
+    else
+        InsertAfter(FindIndex(to - 1), node);
+    int32_t index = 0;
+    for (POSITION pos = GetHeadPosition(); pos; ++index)
+        GetNext(pos)->pn_Position = index;
+    ConnectChain(0);
+    ResumeGraph();
+    return 0;
+}
+
 HRESULT FilterGraph::ToggleMute(int32_t position) {
     PInNode* node = nullptr;
     if (FAILED(FindNodeByPosition(position, &node)))

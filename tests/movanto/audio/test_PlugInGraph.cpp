@@ -66,9 +66,12 @@ protected:
             return IDOK;
         });
         InitAM();
-        // The host starts once a process; a suite run before may have emptied its registry.
-        if (RegistryIndex(LadspaClsid(kAmpStereo)) < 0)
+        // The host starts once a process: a suite run before may have emptied its registry or
+        // listed the plug-ins before the test filters were registered.
+        if (RegistryIndex(LadspaClsid(kAmpStereo)) < 0 || RegistryIndex(CLSID_TestPresetsFilter) < 0) {
+            ClearPlugInRegistry();
             ScanAudioPlugIns();
+        }
         ASSERT_GE(RegistryIndex(LadspaClsid(kAmpStereo)), 0);
         SaveSampleBase.ssb_MixSampleFormat = 1;
         PlayUnits[0].pu_SamplesPerBuffer = 1024;
