@@ -5,6 +5,7 @@
 #include "audio/PlugInFilters.h"
 #include "audio/PlugInLog.h"
 #include "audio/PlugInPersistence.h"
+#include "audio/PlugInPropertyWindow.h"
 #include "audio/PlugInRegistry.h"
 #include "audio/Playback.h"
 #include "audio/samples/SaveSampleBase.h"
@@ -80,6 +81,7 @@ bool SlotRegistryValue(void* graph, int32_t plugInId, int32_t* registryValue) {
 }
 
 void ReleaseNode(PInNode* node) {
+    ClosePropertyWindow(node); // the window must not outlive its plug-in
     SafeRelease(node->pn_Persist);
     SafeRelease(node->pn_Page);
     SafeRelease(node->pn_InPin);
