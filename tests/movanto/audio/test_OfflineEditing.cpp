@@ -26,8 +26,10 @@
 
 namespace {
 
-constexpr unsigned long kLowPass = 1041;   // filter.so lpf, mono, "Cutoff Frequency (Hz)"
-constexpr unsigned long kAmpStereo = 1049; // amp.so amp_stereo, "Gain"
+constexpr unsigned long kLowPass = 1041;    // filter.so lpf, mono, "Cutoff Frequency (Hz)"
+constexpr unsigned long kAmpStereo = 1049;  // amp.so amp_stereo, "Gain"
+constexpr unsigned long kCompressor = 1882; // swh sc4, stereo
+constexpr unsigned long kFreeverb = 1123;   // cmt freeverb3, stereo
 
 CLSID LadspaClsid(unsigned long id) {
     CLSID c{0, 0x6C61, 0x6473, {0x70, 0x61, 0x2D, 0x64, 0x78, 0x70, 0x6C, 0x67}};
@@ -158,41 +160,78 @@ protected:
     std::vector<int32_t> seenCounts;
 };
 
-// lpf at 440 Hz over a whole mono 16-bit project of three blocks equals applyplugin and sox on the
-// same file within 1 LSB.
-TEST_F(OfflineEditingTest, LowPassOverTheMarkedRangeEqualsApplypluginAndSox) {
-    const std::string in = dir.file("in.wav");
-    ASSERT_EQ(testsupport::RunCommand("sox -R -n -r 44100 -b 16 -c 1 '" + in +
-                                      "' synth 0.5 whitenoise vol 0.5 >/dev/null 2>&1"),
-              0);
-    const std::vector<int16_t> input = FileValues(in);
-    ASSERT_EQ(input.size(), 22050u);
-    ProjektInfo* p = WaveProject(input, 1);
-    ASSERT_NE(p, nullptr);
-    p->RangeInfo.ri_Left = 0;
-    p->RangeInfo.ri_Right = static_cast<int32_t>(input.size());
-    ScriptEditor({{kLowPass, {440.0f}}}, IDOK);
-    EXPECT_EQ(OnOfflinePlugInEditing(p), 1);
-    const std::vector<int16_t> ours = Values(p);
-    ASSERT_EQ(ours.size(), input.size());
+// Chains applied over a whole project of several blocks equal the outside tools on the same file:
+// lpf at 440 Hz on mono 16-bit equals applyplugin and sox within 1 LSB; sc4 then freeverb3 on
+// stereo equal one applyplugin run of both in turn within 2 LSB (levels below full scale, where
+// applyplugin would wrap and the filters saturate).
+TEST_F(OfflineEditingTest, ChainsOverTheMarkedRangeEqualTheOutsideTools) {
+    using Chain = std::vector<std::pair<unsigned long, std::vector<float>>>;
+    struct Case {
+        const char* name;
+        int channels;
+        const char* synth;    // sox's generator
+        Chain chain;          // ids and controls
+        std::string apply;    // applyplugin's plug-ins and controls
+        std::string soxChain; // sox's ladspa effect, or empty
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"lpf, mono",
+         1,
+         "synth 0.5 whitenoise vol 0.5",
+         {{kLowPass, {440.0f}}},
+         "filter.so lpf 440",
+         "ladspa filter.so lpf 440",
+         1},
+        {"sc4 then freeverb3, stereo",
+         2,
+         "synth 0.6 sine 330 sine 550 vol 0.15 synth 0.6 whitenoise amod 10",
+         {{kCompressor, {0.5f, 20.0f, 200.0f, -18.0f, 4.0f, 3.0f, 0.0f}},
+          {kFreeverb, {0.0f, 0.6f, 0.3f, 0.2f, 0.5f, 0.7f}}},
+         "sc4_1882.so sc4 0.5 20 200 -18 4 3 0 cmt.so freeverb3 0 0.6 0.3 0.2 0.5 0.7",
+         "",
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = dir.file("in.wav");
+        ASSERT_EQ(testsupport::RunCommand("sox -R -n -r 44100 -b 16 -c " + std::to_string(c.channels) + " '" +
+                                          in + "' " + c.synth + " >/dev/null 2>&1"),
+                  0);
+        const std::vector<int16_t> input = FileValues(in);
+        ASSERT_GT(input.size(), static_cast<size_t>(2 * OFFLINE_BLOCK_FRAMES * c.channels));
+        ProjektInfo* p = WaveProject(input, c.channels);
+        ASSERT_NE(p, nullptr);
+        p->RangeInfo.ri_Left = 0;
+        p->RangeInfo.ri_Right = static_cast<int32_t>(input.size()) / c.channels;
+        ScriptEditor(c.chain, IDOK);
+        EXPECT_EQ(OnOfflinePlugInEditing(p), 1);
+        const std::vector<int16_t> ours = Values(p);
+        ASSERT_EQ(ours.size(), input.size());
+        DeleteProjekt(p);
 
-    ASSERT_EQ(testsupport::RunCommand("LADSPA_PATH=/usr/lib/ladspa applyplugin -s 0 '" + in + "' '" +
-                                      dir.file("apply.wav") + "' filter.so lpf 440 >/dev/null 2>&1"),
-              0);
-    ASSERT_EQ(testsupport::RunCommand("LADSPA_PATH=/usr/lib/ladspa sox -D '" + in + "' '" +
-                                      dir.file("sox.wav") + "' ladspa filter.so lpf 440 >/dev/null 2>&1"),
-              0);
-    for (const char* name : {"apply.wav", "sox.wav"}) {
-        SCOPED_TRACE(name);
-        const std::vector<int16_t> theirs = FileValues(dir.file(name));
-        ASSERT_GE(theirs.size(), input.size());
-        int worst = 0, changed = 0;
-        for (size_t i = 0; i < input.size(); ++i) {
-            worst = std::max(worst, std::abs(ours[i] - theirs[i]));
-            changed += ours[i] != input[i];
+        std::vector<std::string> outputs = {"apply.wav"};
+        ASSERT_EQ(testsupport::RunCommand("LADSPA_PATH=/usr/lib/ladspa applyplugin -s 0 '" + in + "' '" +
+                                          dir.file("apply.wav") + "' " + c.apply + " >/dev/null 2>&1"),
+                  0);
+        if (!c.soxChain.empty()) {
+            outputs.push_back("sox.wav");
+            ASSERT_EQ(testsupport::RunCommand("LADSPA_PATH=/usr/lib/ladspa sox -D '" + in + "' '" +
+                                              dir.file("sox.wav") + "' " + c.soxChain + " >/dev/null 2>&1"),
+                      0);
         }
-        EXPECT_LE(worst, 1);
-        EXPECT_GT(changed, static_cast<int>(input.size()) / 2);
+        for (const std::string& name : outputs) {
+            SCOPED_TRACE(name);
+            const std::vector<int16_t> theirs = FileValues(dir.file(name));
+            ASSERT_GE(theirs.size(), input.size());
+            int worst = 0, changed = 0;
+            for (size_t i = 0; i < input.size(); ++i) {
+                worst = std::max(worst, std::abs(ours[i] - theirs[i]));
+                changed += ours[i] != input[i];
+            }
+            EXPECT_LE(worst, c.tolerance);
+            EXPECT_GT(changed, static_cast<int>(input.size()) / 2);
+        }
     }
 }
 
