@@ -7,6 +7,7 @@
 #include "audio/PlugInPersistence.h"
 #include "audio/PlugInRegistry.h"
 #include "audio/PlugInSlots.h"
+#include "core/AppServices.h"
 #include "model/records/ProjektInfo.h"
 
 #include "win32/dialog.h"
@@ -49,7 +50,7 @@ void RegisterPlugInEditorTemplate() {
         item.cy = cy;
         t.items.push_back(item);
     };
-    const DWORD list = WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY;
+    const DWORD list = WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_WANTKEYBOARDINPUT;
     const DWORD button = WS_TABSTOP | BS_PUSHBUTTON;
     const DWORD check = WS_TABSTOP | BS_AUTOCHECKBOX;
     add("Static", "Plugins installés", 0, IDC_STATIC, 5, 4, 120, 8);
@@ -89,6 +90,7 @@ ON_BN_CLICKED(IDC_PLUGIN_MONO, &CDirectEdDlg::OnMono)
 ON_LBN_SELCHANGE(IDC_PLUGIN_INSTALLED, &CDirectEdDlg::OnInstalledSelection)
 ON_LBN_DBLCLK(IDC_PLUGIN_INSTALLED, &CDirectEdDlg::OnInstalledDoubleClick)
 ON_LBN_DBLCLK(IDC_PLUGIN_CHAIN, &CDirectEdDlg::OnChainDoubleClick)
+ON_WM_VKEYTOITEM()
 END_MESSAGE_MAP()
 
 CDirectEdDlg::CDirectEdDlg(CWnd* parent, FilterGraph** slot)
@@ -117,9 +119,7 @@ BOOL CDirectEdDlg::OnInitDialog() {
     for (int id : {IDC_PLUGIN_MONO, IDC_PLUGIN_REALTIME_OPTION})
         ::ShowWindow(::GetDlgItem(m_hWnd, id), offline ? SW_HIDE : SW_SHOW);
     HWND installed = ::GetDlgItem(m_hWnd, IDC_PLUGIN_INSTALLED);
-    char name[PLUGIN_NAME_BYTES];
-    for (int32_t i = 1; SUCCEEDED(PlugInName(i, name)); ++i)
-        ::SendMessageA(installed, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    FillInstalled();
     FillChain(-1);
     ::CheckDlgButton(m_hWnd, IDC_PLUGIN_MONO, g && g->IsMonoProcessing() ? BST_CHECKED : BST_UNCHECKED);
     ::SendMessageA(installed, LB_SETCURSEL, 0, 0);
@@ -169,6 +169,54 @@ void CDirectEdDlg::OnInstalledDoubleClick() {
 
 void CDirectEdDlg::OnChainDoubleClick() {
     OnOpen();
+}
+
+int CDirectEdDlg::OnVKeyToItem(UINT key, CListBox* list, UINT) {
+    const int id = list ? list->GetDlgCtrlID() : 0;
+    if (key == VK_LEFT && (id == IDC_PLUGIN_INSTALLED || id == IDC_PLUGIN_CHAIN)) {
+        OnInsert();
+        return -2;
+    }
+    if (id == IDC_PLUGIN_INSTALLED && key == VK_DELETE) {
+        Rescan();
+        return -2;
+    }
+    if (id != IDC_PLUGIN_CHAIN)
+        return -1;
+    switch (key) {
+    case VK_DELETE:
+        OnRemove();
+        return -2;
+    case 'E':
+        OnOpen();
+        return -2;
+    case 'M':
+        OnMute();
+        return -2;
+    case 'S':
+        OnSolo();
+        return -2;
+    default:
+        return -1;
+    }
+}
+
+void CDirectEdDlg::Rescan() {
+    if (!AskQuestionByID(IDS_PLUGIN_RESCAN_QUESTION, IDS_PLUGIN_RESCAN_GO_ON, IDS_PLUGIN_RESCAN_CANCEL))
+        return;
+    ClearPlugInRegistry();
+    ScanAudioPlugIns();
+    FillInstalled();
+    ::SendMessageA(::GetDlgItem(m_hWnd, IDC_PLUGIN_INSTALLED), LB_SETCURSEL, 0, 0);
+    OnInstalledSelection();
+}
+
+void CDirectEdDlg::FillInstalled() {
+    HWND installed = ::GetDlgItem(m_hWnd, IDC_PLUGIN_INSTALLED);
+    ::SendMessageA(installed, LB_RESETCONTENT, 0, 0);
+    char name[PLUGIN_NAME_BYTES];
+    for (int32_t i = 1; SUCCEEDED(PlugInName(i, name)); ++i)
+        ::SendMessageA(installed, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
 }
 
 void CDirectEdDlg::OnInsert() {

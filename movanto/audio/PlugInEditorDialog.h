@@ -32,6 +32,11 @@ class FilterGraph;
 #define IDC_PLUGIN_REALTIME_OPTION 381 // shown for real-time graphs only
 #define IDC_PLUGIN_HELP 57670
 
+// The question before the installed plug-ins are listed anew (the Delete key in their list).
+#define IDS_PLUGIN_RESCAN_QUESTION 9
+#define IDS_PLUGIN_RESCAN_GO_ON 1633  // "Continuer"
+#define IDS_PLUGIN_RESCAN_CANCEL 1583 // "Annuler"
+
 // The chain rows' images: muted, active (or solo).
 #define PLUGIN_ROW_MUTED 0
 #define PLUGIN_ROW_ACTIVE 1
@@ -65,11 +70,16 @@ protected:
     afx_msg void OnInstalledSelection();
     afx_msg void OnInstalledDoubleClick();
     afx_msg void OnChainDoubleClick();
+    // Keys of the two lists: the left arrow inserts; in the chain Delete removes and E, M and S
+    // open, mute and solo; in the installed plug-ins Delete lists them anew after a question.
+    afx_msg int OnVKeyToItem(UINT key, CListBox* list, UINT index);
+    void Rescan();
     DECLARE_MESSAGE_MAP()
 
 private:
     FilterGraph* Graph() const { return m_pSlot ? *m_pSlot : nullptr; }
     int32_t SelectedPlugIn() const;
+    void FillInstalled();
     void FillChain(int32_t select);
     void Store();
     void Finish();

@@ -57,6 +57,10 @@ std::vector<std::pair<std::string, int>> Chain(HWND dlg) {
     }
     return rows;
 }
+// A key in a list, as a list that wants keyboard input tells its dialog.
+void Key(HWND dlg, int list, UINT key) {
+    SendMessageA(dlg, WM_VKEYTOITEM, MAKEWPARAM(key, 0), reinterpret_cast<LPARAM>(GetDlgItem(dlg, list)));
+}
 bool Shown(HWND dlg, int id) {
     return IsWindowVisible(GetDlgItem(dlg, id)) != FALSE;
 }
@@ -197,6 +201,47 @@ TEST_F(PlugInEditorTest, RealTimeChainFollowsTheButtons) {
     EXPECT_EQ(*slot, nullptr);
     EXPECT_EQ(RunPlugInEditor(p, slot), -1); // no graph, no editor
     EXPECT_EQ(dialogs, 2);
+}
+
+// The lists' keys: the left arrow inserts, M and S mute and solo, E opens, Delete removes in the
+// chain and, after the question, lists the installed plug-ins anew.
+TEST_F(PlugInEditorTest, ListKeys) {
+    ProjektInfo* p = Arrangement();
+    ASSERT_NE(p, nullptr);
+    auto** slot = reinterpret_cast<FilterGraph**>(&p->pi_MasterFX.mf_MasterInsert);
+    InsertPlugInIntoSlot(p, slot, 2 | SLOT_INSERT_NO_WINDOW, RegistryIndex(kAmpStereo), 4096);
+    ASSERT_NE(*slot, nullptr);
+    int questions = 0;
+    auto answerQuestions = win32::SetAnswerHook(nullptr);
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        if (q.kind == "Dialog:Plugins DirectX")
+            return answerQuestions(q);
+        ++questions;
+        return q.buttons.empty() ? IDOK : 1; // the first button: go on
+    });
+    script = [&](HWND dlg) {
+        Select(dlg, IDC_PLUGIN_INSTALLED, RegistryIndex(kFreeverb));
+        Select(dlg, IDC_PLUGIN_CHAIN, 0);
+        Key(dlg, IDC_PLUGIN_INSTALLED, VK_LEFT);
+        EXPECT_EQ(Rows(dlg, IDC_PLUGIN_CHAIN), 2);
+        Key(dlg, IDC_PLUGIN_CHAIN, 'M');
+        EXPECT_EQ(Chain(dlg).at(1).second, PLUGIN_ROW_MUTED);
+        Key(dlg, IDC_PLUGIN_CHAIN, 'S');
+        EXPECT_EQ(Chain(dlg).at(1).second, PLUGIN_ROW_ACTIVE);
+        EXPECT_EQ(Chain(dlg).at(0).second, PLUGIN_ROW_MUTED); // the other is muted by the solo
+        Opened().clear();
+        Key(dlg, IDC_PLUGIN_CHAIN, 'E');
+        EXPECT_EQ(Opened(), std::vector<int32_t>{1});
+        Key(dlg, IDC_PLUGIN_CHAIN, VK_DELETE);
+        EXPECT_EQ(Rows(dlg, IDC_PLUGIN_CHAIN), 1);
+        Key(dlg, IDC_PLUGIN_INSTALLED, VK_DELETE);
+        EXPECT_EQ(questions, 1);
+        EXPECT_EQ(Rows(dlg, IDC_PLUGIN_INSTALLED), PlugInMenuCount());
+        EXPECT_GT(PlugInMenuCount(), 0);
+        return IDOK;
+    };
+    EXPECT_EQ(RunPlugInEditor(p, slot), IDOK);
+    win32::SetAnswerHook(answerQuestions);
 }
 
 // The offline editing opens the editor itself: the offline options show, the mono one does not,
