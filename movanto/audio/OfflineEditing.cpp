@@ -7,6 +7,7 @@
 #include "audio/PlugInGraph.h"
 #include "audio/PlugInGraphStore.h"
 #include "audio/PlugInLog.h"
+#include "audio/PlugInPropertyWindow.h"
 #include "audio/samples/StatusProgress.h"
 #include "audio/samples/SubSampleBuilder.h"
 #include "audio/samples/VPointer.h"
@@ -161,9 +162,10 @@ int32_t OfflineEditPlugIns(ProjektInfo* project) {
         SaveGraphToBlob(&g_rememberedChain, &store);
         StopGraph(graph);
         graph->fg_Type = GRAPH_TYPE_OFFLINE;
-        if (answer == IDOK)
+        if (answer == IDOK) {
+            ClosePropertyWindows(graph);
             g_applyOnOk = true;
-        else
+        } else
             CloseOfflineGraph();
     }
     if (answer == IDOK) {

@@ -5,6 +5,7 @@
 #include "audio/PlugInGraphStore.h"
 #include "audio/PlugInLog.h"
 #include "audio/PlugInPersistence.h"
+#include "audio/PlugInPropertyWindow.h"
 #include "audio/PlugInRegistry.h"
 #include "audio/PlugInSlots.h"
 #include "core/AppServices.h"
@@ -18,6 +19,8 @@
 namespace {
 
 const char kCaption[] = "Plugins DirectX";
+// Asks the open editor to read its graph's chain again.
+constexpr UINT kRefreshMessage = WM_APP + 1;
 
 bool IsOfflineGraph(const FilterGraph* g) {
     return g && g->fg_Type != GRAPH_TYPE_REALTIME;
@@ -91,6 +94,7 @@ ON_LBN_SELCHANGE(IDC_PLUGIN_INSTALLED, &CDirectEdDlg::OnInstalledSelection)
 ON_LBN_DBLCLK(IDC_PLUGIN_INSTALLED, &CDirectEdDlg::OnInstalledDoubleClick)
 ON_LBN_DBLCLK(IDC_PLUGIN_CHAIN, &CDirectEdDlg::OnChainDoubleClick)
 ON_WM_VKEYTOITEM()
+ON_MESSAGE(kRefreshMessage, &CDirectEdDlg::OnRefresh)
 END_MESSAGE_MAP()
 
 CDirectEdDlg::CDirectEdDlg(CWnd* parent, FilterGraph** slot)
@@ -112,6 +116,14 @@ void CDirectEdDlg::DoDataExchange(CDataExchange* pDX) {
 BOOL CDirectEdDlg::OnInitDialog() {
     const BOOL result = CDialog::OnInitDialog();
     FilterGraph* g = Graph();
+    if (g) {
+        g->fg_Editor = m_hWnd;
+        if (g->fg_EditorPlacement && g->fg_EditorPlacement->length == sizeof(WINDOWPLACEMENT))
+            ::SetWindowPlacement(m_hWnd, g->fg_EditorPlacement);
+        // An object's property windows that were open come back with its editor.
+        if (g->fg_Kind == 5)
+            ReopenPropertyWindows(g);
+    }
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_PLUGIN_PASTE), !IsClipboardEmpty(1));
     const bool offline = IsOfflineGraph(g);
     for (int id : {IDC_PLUGIN_OFFLINE_BUTTON, IDC_PLUGIN_OFFLINE_OPTION})
@@ -217,6 +229,16 @@ void CDirectEdDlg::FillInstalled() {
     char name[PLUGIN_NAME_BYTES];
     for (int32_t i = 1; SUCCEEDED(PlugInName(i, name)); ++i)
         ::SendMessageA(installed, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+}
+
+LRESULT CDirectEdDlg::OnRefresh(WPARAM, LPARAM) {
+    FillChain(SelectedPlugIn());
+    return 0;
+}
+
+void RefreshEditorDialog(FilterGraph* graph) {
+    if (graph && IsFilterGraph(graph) && graph->fg_Editor)
+        ::SendMessageA(static_cast<HWND>(graph->fg_Editor), kRefreshMessage, 0, 0);
 }
 
 void CDirectEdDlg::OnInsert() {
@@ -334,6 +356,13 @@ void CDirectEdDlg::OnMono() {
 
 void CDirectEdDlg::Finish() {
     FilterGraph* g = Graph();
+    if (g) {
+        if (!g->fg_EditorPlacement)
+            g->fg_EditorPlacement = new WINDOWPLACEMENT{};
+        g->fg_EditorPlacement->length = sizeof(WINDOWPLACEMENT);
+        ::GetWindowPlacement(m_hWnd, g->fg_EditorPlacement);
+        g->fg_Editor = nullptr;
+    }
     if (g && !IsOfflineGraph(g)) {
         CloseGraphIfEmpty(m_pSlot);
         g = Graph();

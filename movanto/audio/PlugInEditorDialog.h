@@ -70,6 +70,7 @@ protected:
     afx_msg void OnInstalledSelection();
     afx_msg void OnInstalledDoubleClick();
     afx_msg void OnChainDoubleClick();
+    afx_msg LRESULT OnRefresh(WPARAM, LPARAM);
     // Keys of the two lists: the left arrow inserts; in the chain Delete removes and E, M and S
     // open, mute and solo; in the installed plug-ins Delete lists them anew after a question.
     afx_msg int OnVKeyToItem(UINT key, CListBox* list, UINT index);
@@ -89,6 +90,9 @@ private:
 
 // The editor's template, built and registered under its id.
 void RegisterPlugInEditorTemplate();
+
+// Refreshes the chain list of the graph's open editor (nothing without one).
+void RefreshEditorDialog(FilterGraph* graph);
 
 // Runs the editor modally on the slot's graph: IDOK, IDCANCEL, or -1 without graph or when the
 // dialog cannot be made.

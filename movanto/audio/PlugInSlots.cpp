@@ -3,6 +3,7 @@
 #include "audio/PlugInSlots.h"
 
 #include "audio/AuxReverb.h"
+#include "audio/PlugInEditorDialog.h"
 #include "audio/PlugInFilters.h"
 #include "audio/PlugInGraph.h"
 #include "audio/PlugInGraphStore.h"
@@ -559,6 +560,7 @@ int32_t ToggleSlotBypass(ProjektInfo* project, int32_t plugInId, FilterGraph* gr
     int32_t position = 0;
     if (graph && SUCCEEDED(graph->FindNodeBySlotId(plugInId, &position, nullptr))) {
         graph->ToggleMute(position);
+        RefreshEditorDialog(graph);
         return 1;
     }
     return 0;

@@ -180,6 +180,11 @@ TEST_F(PlugInEditorTest, RealTimeChainFollowsTheButtons) {
         Click(dlg, IDC_PLUGIN_DOWN);
         Click(dlg, IDC_PLUGIN_DOWN); // already the last: nothing
         EXPECT_EQ(Chain(dlg), (Rows_{{ampName, PLUGIN_ROW_ACTIVE}, {reverbName, PLUGIN_ROW_MUTED}}));
+        // A change made elsewhere (the mixer's bypass) shows once the editor is told.
+        EXPECT_EQ((*slot)->fg_Editor, static_cast<void*>(dlg));
+        (*slot)->ToggleMute(0);
+        RefreshEditorDialog(*slot);
+        EXPECT_EQ(Chain(dlg), (Rows_{{ampName, PLUGIN_ROW_MUTED}, {reverbName, PLUGIN_ROW_MUTED}}));
         return IDOK;
     };
     EXPECT_EQ(RunPlugInEditor(p, slot), IDOK);
@@ -187,6 +192,9 @@ TEST_F(PlugInEditorTest, RealTimeChainFollowsTheButtons) {
     ASSERT_NE(*slot, nullptr);
     EXPECT_EQ((*slot)->GetCount(), 2);
     EXPECT_EQ((*slot)->fg_StateFlags & GRAPH_STATE_EDITOR_OPEN, 0u);
+    EXPECT_EQ((*slot)->fg_Editor, nullptr);
+    ASSERT_NE((*slot)->fg_EditorPlacement, nullptr); // the next editor opens where this one was
+    EXPECT_EQ((*slot)->fg_EditorPlacement->length, sizeof(WINDOWPLACEMENT));
 
     // Emptied and closed: the slot's chain goes with the editor.
     script = [&](HWND dlg) {
