@@ -40,18 +40,10 @@ void RegisterPlugInEditorTemplate() {
     t.cy = 200;
     t.fontFace = "MS Sans Serif";
     t.pointSize = 8;
-    auto add = [&](const char* cls, const char* text, DWORD style, int id, short x, short y, short cx,
-                   short cy) {
-        win32::DialogItemTemplate item;
-        item.className = cls;
-        item.text = text;
-        item.style = WS_CHILD | WS_VISIBLE | style;
-        item.id = id;
-        item.x = x;
-        item.y = y;
-        item.cx = cx;
-        item.cy = cy;
-        t.items.push_back(item);
+    auto add = [&t](const char* cls, const char* text, DWORD style, int id, short x, short y, short cx,
+                    short cy) {
+        t.items.push_back(
+            win32::DialogItemTemplate{cls, text, WS_CHILD | WS_VISIBLE | style, 0, x, y, cx, cy, id});
     };
     const DWORD list = WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_WANTKEYBOARDINPUT;
     const DWORD button = WS_TABSTOP | BS_PUSHBUTTON;

@@ -53,18 +53,9 @@ void RegisterPlugInPropertiesTemplate() {
     t.cy = 28;
     t.fontFace = "MS Sans Serif";
     t.pointSize = 8;
-    auto add = [&](const char* cls, const char* text, DWORD style, int id, short x, short y, short cx,
-                   short cy) {
-        win32::DialogItemTemplate item;
-        item.className = cls;
-        item.text = text;
-        item.style = WS_CHILD | style;
-        item.id = id;
-        item.x = x;
-        item.y = y;
-        item.cx = cx;
-        item.cy = cy;
-        t.items.push_back(item);
+    auto add = [&t](const char* cls, const char* text, DWORD style, int id, short x, short y, short cx,
+                    short cy) {
+        t.items.push_back(win32::DialogItemTemplate{cls, text, WS_CHILD | style, 0, x, y, cx, cy, id});
     };
     add("ComboBox", "", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, IDC_PROPERTIES_PRESETS, 4, 4,
         120, 100);

@@ -12,7 +12,7 @@
 #include "model/records/SampleInfo.h"
 #include "samples/AudioSampleFixture.h"
 
-#include "PlugInTestFilters.h"
+#include "PlugInHostFixture.h"
 
 #include "dshow/graph.h"
 #include "win32/messagebox.h"
@@ -31,29 +31,12 @@ constexpr unsigned long kAmpStereo = 1049;  // amp.so amp_stereo, "Gain"
 constexpr unsigned long kCompressor = 1882; // swh sc4, stereo
 constexpr unsigned long kFreeverb = 1123;   // cmt freeverb3, stereo
 
-CLSID LadspaClsid(unsigned long id) {
-    CLSID c{0, 0x6C61, 0x6473, {0x70, 0x61, 0x2D, 0x64, 0x78, 0x70, 0x6C, 0x67}};
-    c.Data1 = id;
-    return c;
-}
-
-int32_t RegistryIndex(unsigned long id) {
-    int32_t value = 0;
-    return PlugInIndexFromClsid(LadspaClsid(id), &value) == 0 ? value - 2 : -1;
-}
+using plugintest::RegistryIndex;
 
 void SetControls(FilterGraph* graph, int32_t position, unsigned long id, const std::vector<float>& values) {
     PInNode* node = nullptr;
     ASSERT_EQ(graph->FindNodeByPosition(position, &node), S_OK);
-    IStream* stream = nullptr;
-    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
-    const DWORD header[2] = {static_cast<DWORD>(id), static_cast<DWORD>(values.size())};
-    stream->Write(header, sizeof header, nullptr);
-    stream->Write(values.data(), static_cast<ULONG>(values.size() * 4), nullptr);
-    LARGE_INTEGER zero{};
-    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
-    EXPECT_EQ(node->pn_Persist->Load(stream), S_OK);
-    stream->Release();
+    plugintest::SetControls(node, id, values);
 }
 
 // What the scripted editor does with the offline graph, and how it closes.
@@ -65,39 +48,17 @@ int RunEditor(ProjektInfo*, FilterGraph** slot) {
     return Editor() ? Editor()(slot) : IDCANCEL;
 }
 
-class OfflineEditingTest : public ::testing::Test {
+class OfflineEditingTest : public plugintest::PlugInHostTest {
 protected:
     void SetUp() override {
-        setenv("MOVANTO_COMPONENT_DIR", DXLADSPA_DIR, 1);
-        setenv("LADSPA_PATH", "/usr/lib/ladspa", 1);
-        saved = CNelk4App::GetSettingsFile();
-        CNelk4App::SetSettingsFile(dir.file("settings.ini").c_str());
-        CNelk4App::WriteSettingInt("DirectX", "IgnoreOldRuntime", 1);
-        ASSERT_EQ(InitSampleBase(), 1);
-        ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-        ASSERT_TRUE(SUCCEEDED(dshow::RegisterGraphClasses()));
-        previousHook = win32::SetAnswerHook([this](const win32::Question& q) {
-            messages.push_back(q.text);
-            return IDOK;
-        });
-        InitAM();
-        // The host starts once a process; a suite run before may have emptied its registry.
-        if (RegistryIndex(kLowPass) < 0)
-            ScanAudioPlugIns();
-        ASSERT_GE(RegistryIndex(kLowPass), 0);
-        SaveSampleBase.ssb_MixSampleFormat = 1;
+        PlugInHostTest::SetUp();
         SetOfflineEditorRunner(&RunEditor);
     }
     void TearDown() override {
         SetOfflineEditorRunner(nullptr);
         Editor() = nullptr;
         ExitAM();
-        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
-            DeleteProjekt(p);
-        FreeSampleBase();
-        win32::SetAnswerHook(previousHook);
-        CNelk4App::SetSettingsFile(saved);
-        CoUninitialize();
+        PlugInHostTest::TearDown();
     }
 
     // A wave project in memory holding the values (channels interleaved).
@@ -152,11 +113,6 @@ protected:
         };
     }
 
-    testsupport::ScopedTempDir dir;
-    std::string folderText = dir.str();
-    CString saved;
-    win32::AnswerHook previousHook;
-    std::vector<std::string> messages;
     std::vector<int32_t> seenCounts;
 };
 

@@ -12,6 +12,8 @@
 #include "model/records/ProjektInfo.h"
 #include "samples/AudioSampleFixture.h"
 
+#include "PlugInHostFixture.h"
+
 #include "dshow/graph.h"
 #include "win32/messagebox.h"
 
@@ -27,12 +29,7 @@ namespace {
 constexpr unsigned long kFreeverb = 1123; // cmt freeverb3, stereo
 constexpr unsigned long kAmpStereo = 1049;
 
-int32_t RegistryIndex(unsigned long id) {
-    CLSID c{0, 0x6C61, 0x6473, {0x70, 0x61, 0x2D, 0x64, 0x78, 0x70, 0x6C, 0x67}};
-    c.Data1 = id;
-    int32_t value = 0;
-    return PlugInIndexFromClsid(c, &value) == 0 ? value - 2 : -1;
-}
+using plugintest::RegistryIndex;
 
 void Click(HWND dlg, int id) {
     SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, id)));
@@ -73,18 +70,14 @@ std::vector<int32_t>& Opened() {
     return opened;
 }
 
-class PlugInEditorTest : public ::testing::Test {
+class PlugInEditorTest : public plugintest::PlugInHostTest {
 protected:
     void SetUp() override {
-        setenv("MOVANTO_COMPONENT_DIR", DXLADSPA_DIR, 1);
-        setenv("LADSPA_PATH", "/usr/lib/ladspa", 1);
-        saved = CNelk4App::GetSettingsFile();
-        CNelk4App::SetSettingsFile(dir.file("settings.ini").c_str());
-        CNelk4App::WriteSettingInt("DirectX", "IgnoreOldRuntime", 1);
-        ASSERT_EQ(InitSampleBase(), 1);
-        ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-        ASSERT_TRUE(SUCCEEDED(dshow::RegisterGraphClasses()));
-        previousHook = win32::SetAnswerHook([this](const win32::Question& q) {
+        PlugInHostTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The editor answers through the case's script, every other question by default.
+        win32::SetAnswerHook([this](const win32::Question& q) {
             if (q.kind != "Dialog:Plugins DirectX")
                 return q.defaultAnswer;
             HWND dlg = FindWindowA(nullptr, "Plugins DirectX");
@@ -94,13 +87,7 @@ protected:
                 ShowWindow(dlg, SW_SHOW); // as the modal loop does when it first idles
             return dlg && script ? script(dlg) : IDCANCEL;
         });
-        InitAM();
-        // The host starts once a process; a suite run before may have emptied its registry.
-        if (RegistryIndex(kAmpStereo) < 0)
-            ScanAudioPlugIns();
-        ASSERT_GE(RegistryIndex(kAmpStereo), 0);
         FreeClipboardBlobs();
-        SaveSampleBase.ssb_MixSampleFormat = 1;
         Opened().clear();
         SetPlugInWindowOpener([](FilterGraph*, int32_t position) { Opened().push_back(position); });
     }
@@ -108,30 +95,10 @@ protected:
         SetPlugInWindowOpener(nullptr);
         FreeClipboardBlobs();
         ExitAM();
-        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
-            DeleteProjekt(p);
-        FreeSampleBase();
-        win32::SetAnswerHook(previousHook);
-        CNelk4App::SetSettingsFile(saved);
-        CoUninitialize();
+        PlugInHostTest::TearDown();
     }
-    ProjektInfo* Arrangement() {
-        ProjektDescription d;
-        InitNewProjektDescription(&d);
-        d.pd_TrackCount = 1;
-        d.pd_Sample.sd_Length = 44100;
-        d.pd_FileName = "Film.OVQ";
-        d.pd_Folder = folderText.c_str();
-        ProjektInfo* p = NewProjekt(&d, 0);
-        if (p)
-            p->pi_Periods = 44100;
-        return p;
-    }
+    ProjektInfo* Arrangement() { return NewArrangement(); }
 
-    testsupport::ScopedTempDir dir;
-    std::string folderText = dir.str();
-    CString saved;
-    win32::AnswerHook previousHook;
     std::function<int(HWND)> script;
     int dialogs = 0;
 };

@@ -15,6 +15,7 @@
 #include "model/records/RealTimeEffectBlocks.h"
 #include "samples/AudioSampleFixture.h"
 
+#include "PlugInHostFixture.h"
 #include "PlugInTestFilters.h"
 
 #include "dshow/graph.h"
@@ -32,68 +33,29 @@ namespace {
 constexpr unsigned long kLowPass = 1041;   // filter.so lpf, mono
 constexpr unsigned long kAmpStereo = 1049; // amp.so amp_stereo, "Gain"
 
-CLSID LadspaClsid(unsigned long id) {
-    CLSID c{0, 0x6C61, 0x6473, {0x70, 0x61, 0x2D, 0x64, 0x78, 0x70, 0x6C, 0x67}};
-    c.Data1 = id;
-    return c;
-}
+using plugintest::LadspaClsid;
+using plugintest::RegistryIndex;
+using plugintest::SetControls;
 
 std::vector<int32_t>& OpenedPositions() {
     static std::vector<int32_t> positions;
     return positions;
 }
 
-// The 0-based registry index of a plug-in.
-int32_t RegistryIndex(const CLSID& clsid) {
-    int32_t value = 0;
-    return PlugInIndexFromClsid(clsid, &value) == 0 ? value - 2 : -1;
-}
-
-class PlugInGraphTest : public ::testing::Test {
+class PlugInGraphTest : public plugintest::PlugInHostTest {
 protected:
     void SetUp() override {
-        setenv("MOVANTO_COMPONENT_DIR", DXLADSPA_DIR, 1);
-        setenv("LADSPA_PATH", "/usr/lib/ladspa", 1);
-        saved = CNelk4App::GetSettingsFile();
-        CNelk4App::SetSettingsFile(dir.file("settings.ini").c_str());
-        CNelk4App::WriteSettingInt("DirectX", "IgnoreOldRuntime", 1);
-        ASSERT_EQ(InitSampleBase(), 1);
-        ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-        ASSERT_TRUE(SUCCEEDED(dshow::RegisterGraphClasses()));
-        ASSERT_EQ(RegisterPlugInTestFilters(), S_OK);
-        previousHook = win32::SetAnswerHook([this](const win32::Question& q) {
-            messages.push_back(q.text);
-            return IDOK;
-        });
-        InitAM();
-        // The host starts once a process: a suite run before may have emptied its registry or
-        // listed the plug-ins before the test filters were registered.
-        if (RegistryIndex(LadspaClsid(kAmpStereo)) < 0 || RegistryIndex(CLSID_TestPresetsFilter) < 0) {
-            ClearPlugInRegistry();
-            ScanAudioPlugIns();
-        }
-        ASSERT_GE(RegistryIndex(LadspaClsid(kAmpStereo)), 0);
-        SaveSampleBase.ssb_MixSampleFormat = 1;
+        PlugInHostTest::SetUp();
+        if (HasFatalFailure())
+            return;
         PlayUnits[0].pu_SamplesPerBuffer = 1024;
-        ProjektDescription d;
-        InitNewProjektDescription(&d);
-        d.pd_TrackCount = 1;
-        d.pd_Sample.sd_Length = 44100;
-        d.pd_FileName = "Film.OVQ";
-        d.pd_Folder = folderText.c_str();
-        project = NewProjekt(&d, 0);
+        project = NewArrangement();
         ASSERT_NE(project, nullptr);
-        project->pi_Periods = 44100;
     }
     void TearDown() override {
         CloseAllGrafs(project, 0);
-        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
-            DeleteProjekt(p);
-        FreeSampleBase();
+        PlugInHostTest::TearDown();
         PlayUnits[0].pu_SamplesPerBuffer = 0;
-        win32::SetAnswerHook(previousHook);
-        CNelk4App::SetSettingsFile(saved);
-        CoUninitialize();
     }
 
     FilterGraph** MasterSlot() {
@@ -106,23 +68,6 @@ protected:
         return *MasterSlot();
     }
 
-    static void SetControls(PInNode* node, unsigned long id, std::vector<float> values) {
-        IStream* stream = nullptr;
-        ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
-        const DWORD header[2] = {static_cast<DWORD>(id), static_cast<DWORD>(values.size())};
-        stream->Write(header, sizeof header, nullptr);
-        stream->Write(values.data(), static_cast<ULONG>(values.size() * 4), nullptr);
-        LARGE_INTEGER zero{};
-        stream->Seek(zero, STREAM_SEEK_SET, nullptr);
-        EXPECT_EQ(node->pn_Persist->Load(stream), S_OK);
-        stream->Release();
-    }
-
-    testsupport::ScopedTempDir dir;
-    std::string folderText = dir.str();
-    CString saved;
-    win32::AnswerHook previousHook;
-    std::vector<std::string> messages;
     ProjektInfo* project = nullptr;
 };
 

@@ -10,7 +10,7 @@
 #include "model/records/ProjektInfo.h"
 #include "samples/AudioSampleFixture.h"
 
-#include "PlugInTestFilters.h"
+#include "PlugInHostFixture.h"
 
 #include "dshow/graph.h"
 #include "win32/messagebox.h"
@@ -23,16 +23,8 @@
 
 namespace {
 
-CLSID LadspaClsid(unsigned long id) {
-    CLSID c{0, 0x6C61, 0x6473, {0x70, 0x61, 0x2D, 0x64, 0x78, 0x70, 0x6C, 0x67}};
-    c.Data1 = id;
-    return c;
-}
-
-int32_t RegistryIndex(const CLSID& clsid) {
-    int32_t value = 0;
-    return PlugInIndexFromClsid(clsid, &value) == 0 ? value - 2 : -1;
-}
+using plugintest::LadspaClsid;
+using plugintest::RegistryIndex;
 
 void Click(HWND dlg, int id) {
     SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, id)));
@@ -41,50 +33,19 @@ bool Enabled(HWND dlg, int id) {
     return IsWindowEnabled(GetDlgItem(dlg, id)) != FALSE;
 }
 
-class PlugInPropertyWindowTest : public ::testing::Test {
+class PlugInPropertyWindowTest : public plugintest::PlugInHostTest {
 protected:
     void SetUp() override {
-        setenv("MOVANTO_COMPONENT_DIR", DXLADSPA_DIR, 1);
-        setenv("LADSPA_PATH", "/usr/lib/ladspa", 1);
-        saved = CNelk4App::GetSettingsFile();
-        CNelk4App::SetSettingsFile(dir.file("settings.ini").c_str());
-        CNelk4App::WriteSettingInt("DirectX", "IgnoreOldRuntime", 1);
-        ASSERT_EQ(InitSampleBase(), 1);
-        ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-        ASSERT_TRUE(SUCCEEDED(dshow::RegisterGraphClasses()));
-        ASSERT_EQ(RegisterPlugInTestFilters(), S_OK);
-        previousHook = win32::SetAnswerHook([this](const win32::Question& q) {
-            messages.push_back(q.text);
-            return IDOK;
-        });
-        InitAM();
-        // The host starts once a process: a suite run before may have emptied its registry or
-        // listed the plug-ins before the test filters were registered.
-        if (RegistryIndex(LadspaClsid(1049)) < 0 || RegistryIndex(CLSID_TestPresetsFilter) < 0) {
-            ClearPlugInRegistry();
-            ScanAudioPlugIns();
-        }
-        ASSERT_GE(RegistryIndex(CLSID_TestPresetsFilter), 0);
+        PlugInHostTest::SetUp();
+        if (HasFatalFailure())
+            return;
         InstallPlugInPropertyWindows(); // a suite run before may have put its own opener there
-        SaveSampleBase.ssb_MixSampleFormat = 1;
-        ProjektDescription d;
-        InitNewProjektDescription(&d);
-        d.pd_TrackCount = 1;
-        d.pd_Sample.sd_Length = 44100;
-        d.pd_FileName = "Film.OVQ";
-        d.pd_Folder = folderText.c_str();
-        project = NewProjekt(&d, 0);
+        project = NewArrangement();
         ASSERT_NE(project, nullptr);
-        project->pi_Periods = 44100;
     }
     void TearDown() override {
         CloseAllGrafs(project, 0);
-        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
-            DeleteProjekt(p);
-        FreeSampleBase();
-        win32::SetAnswerHook(previousHook);
-        CNelk4App::SetSettingsFile(saved);
-        CoUninitialize();
+        PlugInHostTest::TearDown();
     }
     FilterGraph** Slot() { return reinterpret_cast<FilterGraph**>(&project->pi_MasterFX.mf_MasterInsert); }
     PInNode* Insert(const CLSID& clsid) {
@@ -99,11 +60,6 @@ protected:
         return w ? w->m_hWnd : nullptr;
     }
 
-    testsupport::ScopedTempDir dir;
-    std::string folderText = dir.str();
-    CString saved;
-    win32::AnswerHook previousHook;
-    std::vector<std::string> messages;
     ProjektInfo* project = nullptr;
 };
 
