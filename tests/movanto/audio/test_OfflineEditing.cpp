@@ -6,6 +6,7 @@
 #include "audio/PlugInSlots.h"
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/BlockIndex.h"
+#include "audio/samples/StatusProgress.h"
 #include "core/AppServices.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
@@ -16,6 +17,7 @@
 
 #include "dshow/graph.h"
 #include "win32/messagebox.h"
+#include "win32/userinject.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +240,35 @@ TEST_F(OfflineEditingTest, RangesAndCancelling) {
     EndOfflineEditing();
     EXPECT_EQ(ApplyOfflinePlugIns(p, 0, 100, 0), 0);
     EXPECT_FALSE(HasRememberedOfflineChain());
+}
+
+// Escape held during the run ends it after the block being processed: the first block is changed,
+// the rest of the range is as it was.
+TEST_F(OfflineEditingTest, EscapeEndsTheRunAfterTheCurrentBlock) {
+    std::vector<int16_t> input(2 * 3 * OFFLINE_BLOCK_FRAMES);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = static_cast<int16_t>(((i * 7919) % 40000) - 20000);
+    ProjektInfo* p = WaveProject(input, 2);
+    ASSERT_NE(p, nullptr);
+    p->RangeInfo.ri_Left = 0;
+    p->RangeInfo.ri_Right = 3 * OFFLINE_BLOCK_FRAMES;
+    ScriptEditor({{kAmpStereo, {0.5f}}}, IDOK);
+    win32::InjectKey(VK_ESCAPE, true);
+    EXPECT_EQ(OnOfflinePlugInEditing(p), 1);
+    win32::InjectKey(VK_ESCAPE, false);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    const std::vector<int16_t> after = Values(p);
+    ASSERT_EQ(after.size(), input.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (i < 2u * OFFLINE_BLOCK_FRAMES)
+            ASSERT_LE(std::abs(2 * after[i] - input[i]), 1) << i;
+        else
+            ASSERT_EQ(after[i], input[i]) << i;
+    }
+    EXPECT_FALSE(GetStatusProgressState().running);
+    SetContinueFlag(true);
 }
 
 // The block reader and writer: one interleaved record or two mono records, clipped at the end,
