@@ -199,7 +199,9 @@ int32_t ProcessOfflineRange(const OfflineRangeParams* params) {
         g->fg_Event->CancelDefaultHandling(EC_COMPLETE);
     g->RunGraph();
     bool ended = false;
-    for (int32_t block = 0; GetContinueFlag() && !ended; ++block) {
+    // Each push that gets through counts a block, the one after the last ends the range: more
+    // pushes than that mean the graph takes none (its buffer cannot be had), and the run ends.
+    for (int32_t block = 0; block <= blocks && GetContinueFlag() && !ended; ++block) {
         const HRESULT pushed = g->fg_Source->Stream()->PushOfflineBlock();
         LONG code = 0;
         LONG_PTR p1 = 0, p2 = 0;
@@ -242,6 +244,13 @@ int32_t ApplyOfflinePlugIns(ProjektInfo* project, int32_t start, int32_t length,
     }
     // The chain's format follows the project: a record set of other channels cannot run.
     if (OfflineBlockChannels(&source) != g->fg_Format.nChannels || start < 0 || length <= 0 || position < 0)
+        return 0;
+    // The range and where it goes stay inside the samples.
+    const int64_t frames = first->si_Channels == 2 ? first->si_Size / 2 : first->si_Size;
+    if (source.ob_SampleCount == 2)
+        length = static_cast<int32_t>(std::min<int64_t>(length, source.ob_Samples[1]->si_Size - start));
+    length = static_cast<int32_t>(std::min<int64_t>({length, frames - start, frames - position}));
+    if (length <= 0)
         return 0;
     range.or_Destination = source;
     range.or_Start = start;

@@ -236,6 +236,15 @@ TEST_F(OfflineEditingTest, RangesAndCancelling) {
     ASSERT_EQ(seenCounts.size(), 2u);
     EXPECT_EQ(seenCounts[0], 1); // the chain of the last OK
     EXPECT_EQ(seenCounts[1], 1);
+    // A range past the samples' end is cut to them; one starting behind the end does nothing.
+    const std::vector<int16_t> whole = Values(p);
+    EXPECT_EQ(ApplyOfflinePlugIns(p, 19995, 100, 19995), 1);
+    EXPECT_EQ(ApplyOfflinePlugIns(p, 20000, 100, 0), 0);
+    EXPECT_EQ(ApplyOfflinePlugIns(p, -5, 100, 0), 0);
+    EXPECT_EQ(ApplyOfflinePlugIns(nullptr, 0, 100, 0), 0);
+    const std::vector<int16_t> cut = Values(p);
+    for (size_t i = 0; i < cut.size(); ++i)
+        ASSERT_EQ(cut[i] != whole[i], i >= 2u * 19995 && whole[i] / 2 != whole[i]) << i;
     // Without offline graph nothing is applied.
     EndOfflineEditing();
     EXPECT_EQ(ApplyOfflinePlugIns(p, 0, 100, 0), 0);
