@@ -1,6 +1,7 @@
 // The plug-in editor dialog.
 #include "audio/PlugInEditorDialog.h"
 
+#include "audio/Playback.h"
 #include "audio/PlugInGraph.h"
 #include "audio/PlugInGraphStore.h"
 #include "audio/PlugInLog.h"
@@ -87,6 +88,7 @@ ON_LBN_DBLCLK(IDC_PLUGIN_INSTALLED, &CDirectEdDlg::OnInstalledDoubleClick)
 ON_LBN_DBLCLK(IDC_PLUGIN_CHAIN, &CDirectEdDlg::OnChainDoubleClick)
 ON_WM_VKEYTOITEM()
 ON_MESSAGE(kRefreshMessage, &CDirectEdDlg::OnRefresh)
+ON_MESSAGE(MM_WOM_DONE, &CDirectEdDlg::OnWaveOutBufferDone)
 END_MESSAGE_MAP()
 
 CDirectEdDlg::CDirectEdDlg(CWnd* parent, FilterGraph** slot)
@@ -225,6 +227,11 @@ void CDirectEdDlg::FillInstalled() {
 
 LRESULT CDirectEdDlg::OnRefresh(WPARAM, LPARAM) {
     FillChain(SelectedPlugIn());
+    return 0;
+}
+
+LRESULT CDirectEdDlg::OnWaveOutBufferDone(WPARAM device, LPARAM header) {
+    OnWaveOutDone(reinterpret_cast<HWAVEOUT>(device), reinterpret_cast<WAVEHDR*>(header));
     return 0;
 }
 

@@ -71,6 +71,8 @@ protected:
     afx_msg void OnInstalledDoubleClick();
     afx_msg void OnChainDoubleClick();
     afx_msg LRESULT OnRefresh(WPARAM, LPARAM);
+    // A finished waveOut buffer that reaches the modal editor goes on to the playback.
+    afx_msg LRESULT OnWaveOutBufferDone(WPARAM device, LPARAM header);
     // Keys of the two lists: the left arrow inserts; in the chain Delete removes and E, M and S
     // open, mute and solo; in the installed plug-ins Delete lists them anew after a question.
     afx_msg int OnVKeyToItem(UINT key, CListBox* list, UINT index);

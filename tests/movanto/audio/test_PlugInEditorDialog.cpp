@@ -78,8 +78,10 @@ protected:
             return;
         // The editor answers through the case's script, every other question by default.
         win32::SetAnswerHook([this](const win32::Question& q) {
-            if (q.kind != "Dialog:Plugins DirectX")
+            if (q.kind != "Dialog:Plugins DirectX") {
+                messages.push_back(q.text);
                 return q.defaultAnswer;
+            }
             HWND dlg = FindWindowA(nullptr, "Plugins DirectX");
             EXPECT_NE(dlg, nullptr);
             ++dialogs;
@@ -147,6 +149,12 @@ TEST_F(PlugInEditorTest, RealTimeChainFollowsTheButtons) {
         Click(dlg, IDC_PLUGIN_DOWN);
         Click(dlg, IDC_PLUGIN_DOWN); // already the last: nothing
         EXPECT_EQ(Chain(dlg), (Rows_{{ampName, PLUGIN_ROW_ACTIVE}, {reverbName, PLUGIN_ROW_MUTED}}));
+        // A waveOut buffer reaching the editor goes to the playback, which finds no such buffer.
+        messages.clear();
+        SendMessageA(dlg, MM_WOM_DONE, 0, 0);
+        EXPECT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(!messages.empty() &&
+                    messages[0].find("No WaveInstance while WomData") != std::string::npos);
         // A change made elsewhere (the mixer's bypass) shows once the editor is told.
         EXPECT_EQ((*slot)->fg_Editor, static_cast<void*>(dlg));
         (*slot)->ToggleMute(0);
