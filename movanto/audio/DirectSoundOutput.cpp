@@ -228,6 +228,18 @@ int32_t ToggleDirectSoundOutput() {
     return SelectDirectSoundOutput();
 }
 
+bool IsToggleOutputCommandEnabled() {
+    return !IsPlayingFlagSet();
+}
+
+bool IsToggleOutputCommandChecked() {
+    return IsDirectSoundOutputChosen();
+}
+
+int32_t OnToggleOutputCommand() {
+    return IsToggleOutputCommandEnabled() ? ToggleDirectSoundOutput() : -1;
+}
+
 // ---- the unit's objects -------------------------------------------------------------------------
 
 int32_t OpenDirectSound(PlayUnit*) {

@@ -47,6 +47,11 @@ int32_t SelectWaveOutOutput();
 // The output switch of the main frame's command: from DirectSound releases unit 0's objects and
 // selects waveOut, otherwise selects DirectSound. Answers the selection's result.
 int32_t ToggleDirectSoundOutput();
+// The document's command PLAY_COMMAND_TOGGLE_OUTPUT: disabled while playback runs (refused with
+// -1 then), checked while DirectSound is chosen; otherwise ToggleDirectSoundOutput's answer.
+int32_t OnToggleOutputCommand();
+bool IsToggleOutputCommandEnabled();
+bool IsToggleOutputCommandChecked();
 
 int32_t OpenDirectSound(PlayUnit* unit);
 int32_t CreateSecondaryBuffer(PlayUnit* unit, const WAVEFORMATEX* format);

@@ -1,6 +1,8 @@
 #include "audio/MasterTrackEffects.h"
 #include "core/Logger.h"
 
+#include "audio/PlugInSlots.h"
+
 #include "RuViCore/CoreMemory.h"
 #include "audio/MixRoutines.h"
 #include "audio/samples/SaveSampleBase.h"
@@ -101,6 +103,7 @@ void FreeTrackFX(SampleInfo* track) {
     if (b.tf_WorkBuffer)
         CoreFree(b.tf_WorkBuffer, kWorkBufferBytes, kWorkBufferType);
     b.tf_WorkBuffer = nullptr;
+    CloseTrackGraph(&b, 0);
 }
 
 void FreeProjectFX(ProjektInfo* project) {
@@ -117,6 +120,7 @@ void FreeProjectFX(ProjektInfo* project) {
         work = nullptr;
         std::memcpy(block->mf_MixerArea + MFX_STORED_MIXER_AREA, &work, sizeof work);
     }
+    CloseMasterGraph(block); // the aux return chains go with CloseAllGrafs
     FreeArrangementFX(block);
     if (GetCurrentFXBlock() == block)
         SetCurrentFXBlock(nullptr);
@@ -377,6 +381,7 @@ void MasterFXProcess16(MasterFXParamBlock* block, int16_t* buffer, int32_t frame
     std::fesetround(FE_TONEAREST);
     if (!block || !buffer || frames <= 0)
         return;
+    ProcessMasterInsert(block, buffer, frames * 4);
     float gl, gr;
     MasterGains(block, &gl, &gr);
     if (gl != 1.0f) {
@@ -400,7 +405,7 @@ void MasterFXProcess16(MasterFXParamBlock* block, int16_t* buffer, int32_t frame
             ScaleInt16Q16(aux, frames, Q16(a), 2);
         if (b != 1.0f)
             ScaleInt16Q16(aux + 1, frames, Q16(b), 2);
-        if (ReverbOn(block, ret))
+        if (!ProcessAuxReturnChain(block, bus, aux, frames * 4) && ReverbOn(block, ret))
             ReverbProcess16(&block->mf_Reverb, aux, 2 * frames, 2);
         MixStereo16Pan(aux, buffer, 2 * frames, 0, 0, 0);
         FastZeroMemory(aux, size_t(frames) * 4);
@@ -416,6 +421,7 @@ void MasterFXProcessFloat(MasterFXParamBlock* block, float* buffer, int32_t fram
     float gl, gr;
     MasterGains(block, &gl, &gr);
     if (passes & MFX_PASS_MASTER) {
+        ProcessMasterInsert(block, buffer, frames * 8);
         if (passes & MFX_PASS_MASTER_GAINS) {
             if (gl != 1.0f)
                 ScaleFloat(buffer, frames, gl, 2);
@@ -437,7 +443,7 @@ void MasterFXProcessFloat(MasterFXParamBlock* block, float* buffer, int32_t fram
             ScaleFloat(aux, frames, a, 2);
         if (b != 1.0f)
             ScaleFloat(aux + 1, frames, b, 2);
-        if (ReverbOn(block, ret))
+        if (!ProcessAuxReturnChain(block, bus, aux, frames * 8) && ReverbOn(block, ret))
             ReverbProcessFloat(&block->mf_Reverb, 32767, aux, 2 * frames, 2, 0);
         MixStereoFloatPan(aux, buffer, 2 * frames, 0, 0);
         FastZeroMemory(aux, size_t(frames) * 8);

@@ -211,8 +211,33 @@ std::mutex& OutputPositionLock() {
     return lock;
 }
 
+namespace {
+
+// Whether the position queue's output counts rise from head to tail, as a playback's do; kept
+// under the output-position lock by whoever queues.
+bool g_positionQueueInOrder = true;
+
+// Notes a stamp of the count about to be queued at the tail of q.
+void NoteQueuedCount(TCountedList& q, int32_t count) {
+    if (!ListFirst(&q.list))
+        g_positionQueueInOrder = true;
+    else if (reinterpret_cast<const PositionStamp*>(q.list.tailPred)->ps_OutputCount > count)
+        g_positionQueueInOrder = false;
+}
+
+} // namespace
+
+bool IsPositionQueueInOrder() {
+    return g_positionQueueInOrder;
+}
+
 void FreeStamp(TListNode* stamp) {
     FreeElement(stamp, kStampPool, 0);
+}
+
+void FreeStamps(TListNode* const* stamps, int32_t count) {
+    static_assert(sizeof(TListNode*) == sizeof(void*));
+    GiveBackElements(kStampPool, reinterpret_cast<void* const*>(stamps), count);
 }
 
 int32_t GetOutputSampleWidth() {
@@ -493,6 +518,7 @@ void AddPositionStamp(int32_t position) {
     while (q.count >= POSITION_QUEUE_MAX)
         if (TListNode* old = ListRemHead(&q.list, &q.count, -1))
             FreeStamp(old);
+    NoteQueuedCount(q, stamp->ps_OutputCount);
     ListAddTail(&q.list, reinterpret_cast<TListNode*>(stamp), &q.count, -1);
 }
 
@@ -554,8 +580,11 @@ void StampPositions(PlayUnit* unit, int32_t position, int32_t frames) {
                 FreeStamp(old);
             else
                 break;
+        // Linked without touching the counter, which then grows once for the block.
+        NoteQueuedCount(q, static_cast<PositionStamp*>(records[0])->ps_OutputCount);
         for (int32_t i = 0; i < n; ++i)
-            ListAddTail(&q.list, static_cast<TListNode*>(records[i]), &q.count, -1);
+            ListAddTail(&q.list, static_cast<TListNode*>(records[i]), nullptr, -2);
+        __atomic_fetch_add(&q.count, n, __ATOMIC_SEQ_CST);
     }
     SampleBase->sb_MixedSamples = base + static_cast<int64_t>(std::fabs(frames / t));
 }

@@ -26,6 +26,11 @@ struct MeterStamp {
 
 std::mutex& OutputPositionLock();
 void FreeStamp(TListNode* stamp);
+// Whether the position queue's output counts rise from head to tail (ask under the lock): the
+// play step then stops at the first stamp not yet played.
+bool IsPositionQueueInOrder();
+// Gives count stamps back to their pool under one pool lock.
+void FreeStamps(TListNode* const* stamps, int32_t count);
 
 void ComputePlaySpan(ProjektInfo* project, int32_t a, int32_t b, uint32_t mode, int32_t* start, int32_t* end);
 bool CheckPlaySpan(PlayUnit* unit);

@@ -35,6 +35,31 @@ int32_t ComputeAutoScroll(int32_t w, int32_t v, int32_t a, int32_t c, int32_t ra
     return -1;
 }
 
+namespace {
+
+// Stamps on their way back to the pool; a full batch goes back at once (under the queue lock
+// then, which the producer also holds around the pool).
+class StampBatch {
+public:
+    ~StampBatch() { Flush(); }
+    void Add(TListNode* stamp) {
+        m_stamps[m_count++] = stamp;
+        if (m_count == kSize)
+            Flush();
+    }
+    void Flush() {
+        FreeStamps(m_stamps, m_count);
+        m_count = 0;
+    }
+
+private:
+    static constexpr int32_t kSize = 512;
+    TListNode* m_stamps[kSize];
+    int32_t m_count = 0;
+};
+
+} // namespace
+
 void ProcessPositionQueues(PlayUnit* unit, int32_t removePassed, int32_t noCursor) {
     if (!SampleBase || !unit)
         return;
@@ -45,10 +70,17 @@ void ProcessPositionQueues(PlayUnit* unit, int32_t removePassed, int32_t noCurso
     }
     bool found = false;
     int32_t position = 0;
+    // Passed stamps are unlinked under the queue lock and given back to the pool a batch at a
+    // time, one pool lock per batch: one lock per stamp cost a quarter of the ring buffer's time. A queue in
+    // order is walked only up to its first stamp still to come.
+    StampBatch spent;
     {
         std::lock_guard<std::mutex> lock(OutputPositionLock());
+        const bool drop = removePassed && unit->pu_State == PU_STATE_RUNNING;
         TCountedList& q = SampleBase->sb_PositionQueue;
+        const bool inOrder = IsPositionQueueInOrder();
         int64_t best = INT64_MIN;
+        int32_t removed = 0;
         TListNode* n = ListFirst(&q.list);
         while (n) {
             TListNode* next = ListNext(n);
@@ -59,25 +91,33 @@ void ProcessPositionQueues(PlayUnit* unit, int32_t removePassed, int32_t noCurso
                     position = s->ps_Position;
                     found = true;
                 }
-                if (removePassed && unit->pu_State == PU_STATE_RUNNING) {
-                    ListRemove(n, &q.count, -1);
-                    FreeStamp(n);
+                if (drop) {
+                    ListRemove(n, nullptr, -2);
+                    ++removed;
+                    spent.Add(n);
                 }
+            } else if (inOrder) {
+                break; // the rest is later still
             }
             n = next;
         }
+        __atomic_fetch_sub(&q.count, removed, __ATOMIC_SEQ_CST);
         // Meter stamps go to the mixer window, which is not built: passed ones are dropped.
         TCountedList& m = SampleBase->sb_MeterQueue;
+        removed = 0;
         n = ListFirst(&m.list);
         while (n) {
             TListNode* next = ListNext(n);
             if (removePassed && reinterpret_cast<MeterStamp*>(n)->ms_OutputCount < now) {
-                ListRemove(n, &m.count, -1);
-                FreeStamp(n);
+                ListRemove(n, nullptr, -2);
+                ++removed;
+                spent.Add(n);
             }
             n = next;
         }
+        __atomic_fetch_sub(&m.count, removed, __ATOMIC_SEQ_CST);
     }
+    spent.Flush();
     if (found && !noCursor) {
         PlayUnits[0].pu_PlayPosition = position;
         UpdatePlayCursor(&PlayUnits[0]);

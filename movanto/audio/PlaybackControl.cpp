@@ -1,6 +1,7 @@
 // The program-wide playback state: starting, stopping and toggling playback through play unit 0,
 // the current arrangement, the play position and the estimate of what the device has played.
 #include "audio/Playback.h"
+#include "audio/PlugInSlots.h"
 
 #include "audio/DirectSoundOutput.h"
 #include "audio/OutputStage.h"
@@ -171,11 +172,14 @@ void ReleaseFinishedPlayUnits() {
             ReleasePlayUnit(&u);
 }
 
-// Effect chains of the effect core are not attached to arrangements yet, so preparing and
-// releasing them has only the release callback to serve.
-void PrepareEffectsForPlayback(ProjektInfo*, PlayUnit*, uint32_t) {}
+// The plug-in chains start and stop with playback; effect chains of the effect core are not
+// attached to arrangements yet, so for them only the release callback is served.
+void PrepareEffectsForPlayback(ProjektInfo* project, PlayUnit*, uint32_t) {
+    StartAM(project);
+}
 
 void ReleaseEffectsAfterPlayback(ProjektInfo* project, uint32_t) {
+    StopAM(project);
     if (auto cb = PlayUnits[0].pu_ReleaseCallback) {
         PlayUnits[0].pu_ReleaseCallback = nullptr;
         cb(project);

@@ -2,10 +2,15 @@
 #include "audio/PlugInFilters.h"
 
 #include "audio/PlugInGraph.h"
+#include "audio/PlugInLog.h"
+#include "RuViCore/CoreMemory.h"
+#include "core/AppServices.h"
 
 #include "win32/sysinfo.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 HRESULT CheckPlugInAudioType(const CMediaType* mt) {
@@ -232,6 +237,119 @@ HRESULT CSynthStream::PushBuffer() {
     return hr;
 }
 
+namespace {
+
+// The offline blocks' float scratch memory.
+constexpr TMemoryType kOfflineFloatMemory = static_cast<TMemoryType>(12);
+// The main frame's message of the offline progress (the push counter in wParam).
+constexpr UINT kOfflineProgressMessage = WM_USER + 3;
+
+int16_t TruncateTo16(float value) {
+    if (!(value > -32768.0f)) // NaN too
+        return value < 0.0f ? -32768 : 0;
+    if (value >= 32767.0f)
+        return 32767;
+    return static_cast<int16_t>(value);
+}
+
+} // namespace
+
+void CSynthStream::SetSourceBlockParams(const OfflineBlockParams& params, int64_t readPosition, int64_t end,
+                                        int32_t blockFrames, int32_t blocks) {
+    CAutoLock lock(&m_streamLock);
+    m_readParams = params;
+    m_readPosition = readPosition;
+    m_readEnd = end;
+    m_blockFrames = std::max(blockFrames, 0);
+    m_blocks = std::max(blocks, 0);
+    m_pushCounter = 0;
+}
+
+HRESULT CSynthStream::PushOfflineBlock() {
+    FILTER_STATE state = State_Stopped;
+    m_source->GetState(0, &state);
+    IMediaSample* sample = nullptr;
+    if (FAILED(GetDeliveryBuffer(&sample, nullptr, nullptr, 0)) || !sample)
+        return E_FAIL;
+    CAutoLock lock(&m_streamLock);
+    FilterGraph* g = m_graph;
+    const int32_t type = g->fg_Type;
+    const bool isFloat = g->fg_Format.wFormatTag == WAVE_FORMAT_IEEE_FLOAT;
+    const int32_t channels = std::max<int32_t>(g->fg_Format.nChannels, 1);
+    const int32_t bytesPerValue = isFloat ? 4 : 2;
+    const int64_t rate = std::max<int64_t>(g->fg_Format.nSamplesPerSec, 1);
+    BYTE* data = nullptr;
+    sample->GetPointer(&data);
+    const int32_t size = sample->GetSize();
+    int32_t frames = 0;
+    if (m_input && type >= GRAPH_TYPE_OFFLINE && type <= 4) {
+        if (type != GRAPH_TYPE_PREVIEW) {
+            char line[48];
+            std::snprintf(line, sizeof line, "Set work %ld\n", static_cast<long>(m_pushCounter));
+            OutputDebugStringA(line);
+            if (HWND main = GetMainFrameHwnd())
+                PostMessageA(main, kOfflineProgressMessage, static_cast<WPARAM>(m_pushCounter), 0);
+            if (++m_pushCounter > m_blocks) {
+                m_pushCounter = 0;
+                sample->Release();
+                DeliverEndOfStream();
+                return 1;
+            }
+        }
+        // A block never outgrows the sample nor the float input buffer.
+        const int64_t fit =
+            std::min<int64_t>(size / (channels * bytesPerValue),
+                              m_inputBytes / (channels * static_cast<int32_t>(sizeof(float))));
+        const int64_t wanted =
+            std::min<int64_t>({std::max<int64_t>(m_readEnd - m_readPosition, 0), m_blockFrames, fit});
+        auto* floats = reinterpret_cast<float*>(m_input);
+        frames = ReadOfflineBlock(floats, &m_readParams, static_cast<int32_t>(wanted), m_readPosition);
+        m_readPosition += frames;
+        const bool scale = g->fg_NeedsScaling != 0;
+        const size_t values = static_cast<size_t>(frames) * static_cast<size_t>(channels);
+        if (isFloat) {
+            auto* out = reinterpret_cast<float*>(data);
+            const float factor = scale ? 1.0f / 32768.0f : 1.0f;
+            for (size_t i = 0; i < values; ++i)
+                out[i] = floats[i] * factor;
+        } else {
+            auto* out = reinterpret_cast<int16_t*>(data);
+            const float factor = scale ? 32768.0f : 1.0f;
+            for (size_t i = 0; i < values; ++i)
+                out[i] = TruncateTo16(floats[i] * factor);
+        }
+    }
+    if (m_streamTime == 0)
+        sample->SetDiscontinuity(TRUE);
+    const int64_t durationFrames =
+        type == GRAPH_TYPE_OFFLINE ? m_blockFrames : m_inputBytes / (channels * bytesPerValue);
+    const int64_t ms = durationFrames * 1000 / rate;
+    REFERENCE_TIME start = m_streamTime;
+    REFERENCE_TIME end = m_streamTime + ms * 10000;
+    sample->SetTime(&start, &end);
+    m_streamTime = end;
+    sample->SetSyncPoint(TRUE);
+    sample->SetActualDataLength(frames * channels * bytesPerValue);
+    HRESULT hr = S_OK;
+    try {
+        if (state != State_Running)
+            hr = g->fg_Sink ? g->fg_Sink->Pin()->Receive(sample) : E_UNEXPECTED;
+        else
+            hr = Deliver(sample);
+    } catch (...) {
+        sample->Release();
+        m_streamTime = 0;
+        throw;
+    }
+    sample->Release();
+    if (FAILED(hr)) {
+        PlugInLogText("send buffer to filtergraf");
+        PlugInLogResultCode(false, static_cast<long>(hr));
+        m_streamTime = 0;
+    }
+    return hr;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 CSynthFilter::CSynthFilter(HRESULT* result, FilterGraph* graph)
@@ -295,8 +413,13 @@ STDMETHODIMP CDumpInputPin::Receive(IMediaSample* sample) {
     const LONG c = sample->GetActualDataLength();
     if (c <= 0)
         return S_OK;
-    if (g->fg_Type != GRAPH_TYPE_REALTIME)
-        return E_NOTIMPL; // the offline graphs' writer is not here
+    if (g->fg_Type == GRAPH_TYPE_PREVIEW)
+        return E_NOTIMPL; // the offline preview is not built
+    if (g->fg_Type != GRAPH_TYPE_REALTIME) {
+        BYTE* data = nullptr;
+        HRESULT hr = sample->GetPointer(&data);
+        return FAILED(hr) ? hr : WriteOfflineSample(data, c);
+    }
     if (end == 0) {
         g->NoteReceived(c); // the priming push is not written
         return S_OK;
@@ -330,6 +453,42 @@ STDMETHODIMP CDumpInputPin::Receive(IMediaSample* sample) {
         }
     }
     g->NoteReceived(c);
+    return S_OK;
+}
+
+void CDumpInputPin::SetSinkBlockParams(const OfflineBlockParams& params, int64_t position) {
+    CAutoLock lock(m_receiveLock);
+    m_writeParams = params;
+    m_writtenPosition = position;
+}
+
+HRESULT CDumpInputPin::WriteOfflineSample(const BYTE* data, LONG bytes) {
+    FilterGraph* g = m_graph;
+    const bool isFloat = g->fg_Format.wFormatTag == WAVE_FORMAT_IEEE_FLOAT;
+    const int32_t channels = std::max<int32_t>(g->fg_Format.nChannels, 1);
+    const int32_t bytesPerValue = isFloat ? 4 : 2;
+    const int32_t frames = bytes / (channels * bytesPerValue);
+    if (frames <= 0)
+        return S_OK;
+    const int32_t values = frames * channels;
+    const int32_t blockBytes = values * static_cast<int32_t>(sizeof(float));
+    auto* block = static_cast<float*>(CoreAlloc(blockBytes, kOfflineFloatMemory));
+    if (!block)
+        return E_OUTOFMEMORY;
+    const bool scale = g->fg_NeedsScaling != 0;
+    if (isFloat) {
+        const float factor = scale ? 32768.0f : 1.0f;
+        const auto* in = reinterpret_cast<const float*>(data);
+        for (int32_t i = 0; i < values; ++i)
+            block[i] = in[i] * factor;
+    } else {
+        const float factor = scale ? 1.0f / 32768.0f : 1.0f;
+        const auto* in = reinterpret_cast<const int16_t*>(data);
+        for (int32_t i = 0; i < values; ++i)
+            block[i] = in[i] * factor;
+    }
+    m_writtenPosition += WriteOfflineBlock(block, &m_writeParams, frames, m_writtenPosition);
+    CoreFree(block, blockBytes, kOfflineFloatMemory);
     return S_OK;
 }
 

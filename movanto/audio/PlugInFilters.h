@@ -3,6 +3,7 @@
 // push delivers synchronously through the plug-ins and the sink has written before it returns.
 #pragma once
 
+#include "audio/OfflineEditing.h"
 #include "dshow/streams.h"
 
 #include <cstdint>
@@ -66,12 +67,28 @@ public:
     // is to be had.
     HRESULT PushBuffer();
 
+    // Offline graphs: what the next pushes read, from the read position up to end in blocks of
+    // blockFrames, the range being blocks pushes long.
+    void SetSourceBlockParams(const OfflineBlockParams& params, int64_t readPosition, int64_t end,
+                              int32_t blockFrames, int32_t blocks);
+    // One offline push: the next block read into the input buffer and sent through the chain
+    // (straight to the sink while the source is not running). The delivery result, or 1 at the
+    // end of the range (end of stream delivered).
+    HRESULT PushOfflineBlock();
+    int64_t ReadPosition() const { return m_readPosition; }
+
 private:
     CCritSec m_streamLock;
     REFERENCE_TIME m_streamTime = 0;
     FilterGraph* m_graph;
     BYTE* m_input = nullptr;
     int32_t m_inputBytes = 0;
+    int32_t m_pushCounter = 0;
+    OfflineBlockParams m_readParams{};
+    int64_t m_readPosition = 0;
+    int64_t m_readEnd = 0;
+    int32_t m_blockFrames = 0;
+    int32_t m_blocks = 0;
 };
 
 class CSynthFilter : public CPersistStream, public CSourceInline {
@@ -118,13 +135,21 @@ public:
     STDMETHODIMP NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
 
     void SetOutputBuffer(void* buffer, int32_t bytes);
+    // Offline graphs: where the received blocks are written, from the frame position on.
+    void SetSinkBlockParams(const OfflineBlockParams& params, int64_t position);
+    int64_t WrittenPosition() const { return m_writtenPosition; }
 
 private:
+    // Offline graphs: the received block as floats to the offline block writer.
+    HRESULT WriteOfflineSample(const BYTE* data, LONG bytes);
+
     CCritSec* m_receiveLock;
     REFERENCE_TIME m_lastSampleTime = 0;
     FilterGraph* m_graph;
     BYTE* m_output = nullptr;
     int32_t m_outputBytes = 0;
+    OfflineBlockParams m_writeParams{};
+    int64_t m_writtenPosition = 0;
 };
 
 // Owns the sink filter and its pin; its IUnknown answers the filter's interfaces.

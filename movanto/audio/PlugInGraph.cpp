@@ -5,6 +5,7 @@
 #include "audio/PlugInFilters.h"
 #include "audio/PlugInLog.h"
 #include "audio/PlugInPersistence.h"
+#include "audio/PlugInPropertyWindow.h"
 #include "audio/PlugInRegistry.h"
 #include "audio/Playback.h"
 #include "audio/samples/SaveSampleBase.h"
@@ -80,6 +81,7 @@ bool SlotRegistryValue(void* graph, int32_t plugInId, int32_t* registryValue) {
 }
 
 void ReleaseNode(PInNode* node) {
+    ClosePropertyWindow(node); // the window must not outlive its plug-in
     SafeRelease(node->pn_Persist);
     SafeRelease(node->pn_Page);
     SafeRelease(node->pn_InPin);
@@ -584,6 +586,28 @@ HRESULT FilterGraph::ConnectChain(int32_t monoRetry) {
         previous = nullptr;
     }
     return 1;
+}
+
+HRESULT FilterGraph::MovePlugIn(int32_t from, int32_t to) {
+    const int32_t count = static_cast<int32_t>(GetCount());
+    if (from < 0 || from >= count || to < 0 || to >= count)
+        return E_FAIL;
+    if (from == to)
+        return 0;
+    SuspendGraph();
+    POSITION at = FindIndex(from);
+    PInNode* node = GetAt(at);
+    RemoveAt(at);
+    if (to == 0)
+        AddHead(node);
+    else
+        InsertAfter(FindIndex(to - 1), node);
+    int32_t index = 0;
+    for (POSITION pos = GetHeadPosition(); pos; ++index)
+        GetNext(pos)->pn_Position = index;
+    ConnectChain(0);
+    ResumeGraph();
+    return 0;
 }
 
 HRESULT FilterGraph::ToggleMute(int32_t position) {

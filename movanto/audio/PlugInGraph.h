@@ -80,6 +80,9 @@ public:
     HRESULT RemovePlugInSafe(int32_t position, int32_t reconnect);
     void RemoveAllPlugIns();
     HRESULT ConnectChain(int32_t monoRetry);
+    // Moves the plug-in at from to position to (both inside the chain) and connects the chain
+    // anew, the graph suspended meanwhile: 0, or E_FAIL for a position outside.
+    HRESULT MovePlugIn(int32_t from, int32_t to);
     HRESULT ToggleMute(int32_t position);
     HRESULT ToggleSolo(int32_t position);
     HRESULT SetMonoProcessing(int32_t on);

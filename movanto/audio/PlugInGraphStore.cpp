@@ -3,6 +3,7 @@
 // own toggles.
 #include "audio/PlugInGraphStore.h"
 
+#include "audio/PlugInEditorDialog.h"
 #include "audio/PlugInGraph.h"
 #include "audio/PlugInRegistry.h"
 #include "audio/PlugInSlots.h"
@@ -114,7 +115,7 @@ void FilterGraphStore::Resume() {
 }
 
 void FilterGraphStore::RefreshEditor() {
-    // The editor dialog comes with the plug-in dialogs; it reads the graph when it opens.
+    RefreshEditorDialog(graph_);
 }
 
 PersistGraf*& FilterGraphStore::StoredBlob() {

@@ -2,6 +2,9 @@
 // hidden ones, sorted by name; and the slot menu built from it, with folders for name prefixes.
 #include "audio/PlugInRegistry.h"
 
+#include "audio/OfflineEditing.h"
+#include "audio/PlugInPropertyWindow.h"
+
 #include "audio/PlugInGraphStore.h"
 #include "audio/PlugInLog.h"
 #include "audio/PlugInPersistence.h"
@@ -195,12 +198,14 @@ int32_t InitAM() {
         hr = dshow::RegisterGraphClasses();
     LogResult(SUCCEEDED(hr) ? 0 : hr);
     ScanAudioPlugIns();
+    InstallPlugInPropertyWindows();
     h.initialised = true;
     return 0;
 }
 
 int32_t ExitAM() {
     FreeClipboardBlobs();
+    EndOfflineEditing();
     PlugInLogText("COM uninitialization");
     PlugInLogResult(true);
     return 0;

@@ -3,6 +3,7 @@
 #include "audio/PlugInSlots.h"
 
 #include "audio/AuxReverb.h"
+#include "audio/PlugInEditorDialog.h"
 #include "audio/PlugInFilters.h"
 #include "audio/PlugInGraph.h"
 #include "audio/PlugInGraphStore.h"
@@ -166,6 +167,26 @@ void AMCalcBufferShortLoopForObject(PlayListEntry* object, void* buffer, int32_t
     } catch (...) {
         OutputDebugStringA("DX FX: Exception in AMCalcBufferShortLoop!\n");
     }
+}
+
+void ProcessMasterInsert(MasterFXParamBlock* block, void* buffer, int32_t bytes) {
+    if (block && block->mf_MasterInsert && (block->mf_Flags & MFX_FLAG_PLUGIN))
+        AMCalcBufferShortLoop(buffer, bytes, GraphOf(block->mf_MasterInsert));
+}
+
+bool ProcessAuxReturnChain(MasterFXParamBlock* block, int32_t bus, void* buffer, int32_t bytes) {
+    if (!block || (bus != 0 && bus != 1))
+        return false;
+    void* chain = bus == 0 ? block->mf_Aux1Plugin : block->mf_Aux2Plugin;
+    if (!chain)
+        return false;
+    AMCalcBufferShortLoop(buffer, bytes, GraphOf(chain));
+    return true;
+}
+
+void ProcessObjectChain(PlayListEntry* object, void* buffer, int32_t bytes) {
+    if (object && object->ple_DxPlugins && ObjectChainOn(object))
+        AMCalcBufferShortLoopForObject(object, buffer, bytes, GraphOf(object->ple_DxPlugins));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -539,6 +560,7 @@ int32_t ToggleSlotBypass(ProjektInfo* project, int32_t plugInId, FilterGraph* gr
     int32_t position = 0;
     if (graph && SUCCEEDED(graph->FindNodeBySlotId(plugInId, &position, nullptr))) {
         graph->ToggleMute(position);
+        RefreshEditorDialog(graph);
         return 1;
     }
     return 0;

@@ -32,6 +32,14 @@ void AMCalcBufferShortLoop(void* buffer, int32_t bytes, FilterGraph* graph);
 void AMCalcBufferShortLoopForObject(PlayListEntry* object, void* buffer, int32_t bytes, FilterGraph* graph);
 void ProcessBufferInBlocks(FilterGraph* graph, void* buffer, int32_t bytes);
 
+// The chains the mixer runs, each when its slot is on: the master insert over the summed block
+// (master flag 0x800), an aux bus's return chain over that bus's buffer (bus 0 or 1; true when a
+// chain took the block, so the built-in reverb stays out), and an object's chain over the
+// object's block before it joins its track (the effect-off bits clear).
+void ProcessMasterInsert(MasterFXParamBlock* block, void* buffer, int32_t bytes);
+bool ProcessAuxReturnChain(MasterFXParamBlock* block, int32_t bus, void* buffer, int32_t bytes);
+void ProcessObjectChain(PlayListEntry* object, void* buffer, int32_t bytes);
+
 // Arrangement-wide, GUI thread.
 void StartAM(ProjektInfo* project);
 void StopAM(ProjektInfo* project);

@@ -1,6 +1,7 @@
 #include "shell/ApplicationLifeCycle.h"
 
 #include "RuViCore/CoreMemory.h"
+#include "audio/DirectSoundOutput.h"
 #include "audio/Playback.h"
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/ProcessorFeatures.h"
@@ -99,6 +100,16 @@ struct LifeCycleSteps {
     }
     static TLifeCycleResult ProcessorKernels(CApplicationLifeCycle&) {
         GetProcessorFeatures(); // detection; the settings step applies "usekatmai"
+        return LIFECYCLE_DONE;
+    }
+    // Without "dsound" the program plays through waveOut only: the start goes on.
+    static TLifeCycleResult DirectSoundLookUp(CApplicationLifeCycle&) {
+        if (LoadDirectSound() != 1)
+            GlobalLogPrintfOwnLevel("DirectSound not available: waveOut output only");
+        return LIFECYCLE_DONE;
+    }
+    static TLifeCycleResult DirectSoundRelease(CApplicationLifeCycle&) {
+        UnloadDirectSound();
         return LIFECYCLE_DONE;
     }
     static TLifeCycleResult SampleBaseStep(CApplicationLifeCycle& app) {
@@ -260,7 +271,7 @@ const CApplicationLifeCycle::TStep kStartSteps[] = {
     {3, "Processor-specific kernels", S::ProcessorKernels},
     {3, "Update bookkeeping", NotAvailable},
     {3, "First run after installation", NotAvailable},
-    {3, "DirectSound look-up", NotAvailable},
+    {3, "DirectSound look-up", S::DirectSoundLookUp},
     {4, "Program globals (SbGlobals)", S::SampleBaseStep},
     {5, "Program settings", S::Settings},
     {5, "Program event reactions", S::Reactions},
@@ -301,7 +312,7 @@ const CApplicationLifeCycle::TStep kExitSteps[] = {
     {0, "Disc host", NotAvailable},
     {0, "File-import controller", NotAvailable},
     {0, "CmCloseMessage broadcast", NotAvailable},
-    {0, "DirectSound", NotAvailable},
+    {0, "DirectSound", S::DirectSoundRelease},
     {0, "Usage counters", S::WriteUsageCounters},
     {0, "Program settings and normal-exit mark", S::WriteSettings},
     {0, "Recent-file list", S::CloseRecentFiles},

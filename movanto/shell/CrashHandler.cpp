@@ -5,6 +5,8 @@
 #include "core/ProgramPaths.h"
 #include "core/SystemInfo.h"
 
+#include "win32/timeapi.h"
+
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -142,7 +144,12 @@ void MarkCrashFilesChecked() {
     CNelk4App::WriteSettingString(kCheckSection, kCheckKey, text);
 }
 
+void InstallTimerCrashHook() {
+    win32::SetTimerCrashHook([](UINT) { HandleCrash(TIMER_CALLBACK_EXCEPTION_CODE, nullptr); });
+}
+
 void InstallCrashSignalHandlers() {
     for (int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE})
         std::signal(s, OnFatalSignal);
+    InstallTimerCrashHook();
 }

@@ -27,5 +27,10 @@ void ResetCrashCount();
 bool IsCrashRecoveryDue();
 // Remembers that the crash files were looked at now.
 void MarkCrashFilesChecked();
-// Installs the signal handlers that turn faults of this process into HandleCrash.
+// Installs the signal handlers that turn faults of this process into HandleCrash, and the
+// multimedia timers' hook (InstallTimerCrashHook).
 void InstallCrashSignalHandlers();
+// A timer callback that throws (the plug-in feeder, the video clock) comes to HandleCrash with
+// TIMER_CALLBACK_EXCEPTION_CODE; the timer is not called again.
+#define TIMER_CALLBACK_EXCEPTION_CODE 0xE06D7363u
+void InstallTimerCrashHook();

@@ -286,6 +286,39 @@ void FreeElement(void* element, int32_t slot, uint32_t flags) {
         TraceLog("FreeElement: %p not taken back: every record of pool %d is free already\n", element, slot);
 }
 
+void GiveBackElements(int32_t slot, void* const* elements, int32_t count) {
+    PoolSlot* s = Pool().Slot(slot);
+    if (!elements || !s || count <= 0)
+        return;
+    std::lock_guard<std::mutex> guard(s->lock);
+    // Records given back together mostly come from one chunk: the last chunk found is tried first.
+    const char* chunkStart = nullptr;
+    const char* chunkEnd = nullptr;
+    int32_t chunkElement = 1;
+    for (int32_t i = 0; i < count; ++i) {
+        void* element = elements[i];
+        if (!element)
+            continue;
+        const char* p = static_cast<const char*>(element);
+        bool owned = p >= chunkStart && p < chunkEnd && (p - chunkStart) % chunkElement == 0;
+        if (!owned) {
+            auto it = s->chunksByAddress.upper_bound(p);
+            if (it != s->chunksByAddress.begin()) {
+                const PoolChunk* chunk = (--it)->second;
+                chunkStart = chunk->memory;
+                chunkEnd = chunk->end;
+                chunkElement = chunk->elementSize;
+                owned = p < chunkEnd && (p - chunkStart) % chunkElement == 0;
+            }
+        }
+        if (!owned)
+            TraceLog("FreeElement: %p is no record of pool %d, not taken back\n", element, slot);
+        else if (!s->free.PushHead(element))
+            TraceLog("FreeElement: %p not taken back: every record of pool %d is free already\n", element,
+                     slot);
+    }
+}
+
 void DestroyCommonPool() {
     Pool().DestroyAll();
 }

@@ -50,6 +50,9 @@ bool TakeElements(int32_t slot, int32_t size, const char* callerFile, int32_t ca
 // traced).
 void FreeElement(void* element, int32_t slot, uint32_t flags);
 
+// FreeElement for count records of one slot under one lock, each checked as FreeElement does.
+void GiveBackElements(int32_t slot, void* const* elements, int32_t count);
+
 // Frees every chunk of every slot. Records still handed out become invalid.
 void DestroyCommonPool();
 

@@ -7,6 +7,7 @@
 #include "core/AppServices.h"
 #include "core/ProgramListeners.h"
 #include "audio/samples/SbGlobals.h"
+#include "audio/samples/ElementPools.h"
 #include "audio/samples/MixerSettings.h"
 #include "model/PlayListEntry.h"
 #include "win32/fileapi.h"
@@ -402,6 +403,57 @@ TEST_F(PlaybackTest, StampQueuesAreBounded) {
     EXPECT_EQ(m->ms_Values[2], 0);
     ClearPositionQueues();
     EXPECT_EQ(SampleBase->sb_PositionQueue.count, 0);
+}
+
+// The play step takes the latest stamp the device has passed, gives every passed stamp back to
+// the pool and keeps the rest, whether the queue came in order or not, and over more passed
+// stamps than one batch holds.
+TEST_F(PlaybackTest, PlayStepDropsPassedStampsInAnyOrder) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> counts; // output counts in queue order; each stamp's position is 7 x count
+        int32_t passed;
+        int32_t latest;
+    };
+    std::vector<int32_t> many(1200);
+    for (int32_t i = 0; i < 1200; ++i)
+        many[i] = i / 12;
+    const Case cases[] = {
+        {"in order", {10, 50, 99, 150, 300}, 3, 99},
+        {"out of order", {150, 10, 300, 99, 50}, 3, 99},
+        {"a late one ahead of passed ones", {10, 150, 20, 30}, 3, 30},
+        {"nothing passed", {100, 200}, 0, -1},
+        {"more than a batch", many, 1200, 99},
+    };
+    SbGlobals& g = *SampleBase;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearPositionQueues();
+        g.sb_OutputBase = 0;
+        for (int32_t count : c.counts) {
+            g.sb_MixedSamples = count;
+            AddPositionStamp(7 * count);
+        }
+        const int32_t freeBefore = GetPoolFreeCount(POOL_SLOT_PEAK);
+        // The clock stands at output count 100.
+        g.sb_OutputRate = 1000;
+        g.sb_PlayedMillis = 100;
+        g.sb_LastEstimate = 0;
+        g.sb_EndOutputSample = -1;
+        g.sb_PlayStartTime = timeGetTime();
+        PlayUnits[0].pu_State = PU_STATE_RUNNING;
+        PlayUnits[0].pu_PlayPosition = -1;
+        ProcessPositionQueues(&PlayUnits[0], 1, 0);
+        EXPECT_EQ(PlayUnits[0].pu_PlayPosition, c.latest < 0 ? -1 : 7 * c.latest);
+        EXPECT_EQ(g.sb_PositionQueue.count, static_cast<int32_t>(c.counts.size()) - c.passed);
+        int32_t left = 0;
+        for (TListNode* n = ListFirst(&g.sb_PositionQueue.list); n; n = ListNext(n), ++left)
+            EXPECT_GE(reinterpret_cast<PositionStamp*>(n)->ps_OutputCount, 100);
+        EXPECT_EQ(left, g.sb_PositionQueue.count);
+        EXPECT_EQ(GetPoolFreeCount(POOL_SLOT_PEAK) - freeBefore, c.passed);
+    }
+    PlayUnits[0].pu_State = 0;
+    ClearPositionQueues();
 }
 
 // The base record counts the platform's devices; a track's release frees the work buffers the

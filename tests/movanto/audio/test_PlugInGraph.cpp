@@ -4,6 +4,7 @@
 #include "audio/PlugInGraph.h"
 #include "audio/PlugInRegistry.h"
 #include "audio/PlugInSlots.h"
+#include "audio/MasterTrackEffects.h"
 #include "audio/OutputStage.h"
 #include "audio/Playback.h"
 #include "audio/samples/SaveSampleBase.h"
@@ -14,6 +15,7 @@
 #include "model/records/RealTimeEffectBlocks.h"
 #include "samples/AudioSampleFixture.h"
 
+#include "PlugInHostFixture.h"
 #include "PlugInTestFilters.h"
 
 #include "dshow/graph.h"
@@ -31,62 +33,29 @@ namespace {
 constexpr unsigned long kLowPass = 1041;   // filter.so lpf, mono
 constexpr unsigned long kAmpStereo = 1049; // amp.so amp_stereo, "Gain"
 
-CLSID LadspaClsid(unsigned long id) {
-    CLSID c{0, 0x6C61, 0x6473, {0x70, 0x61, 0x2D, 0x64, 0x78, 0x70, 0x6C, 0x67}};
-    c.Data1 = id;
-    return c;
-}
+using plugintest::LadspaClsid;
+using plugintest::RegistryIndex;
+using plugintest::SetControls;
 
 std::vector<int32_t>& OpenedPositions() {
     static std::vector<int32_t> positions;
     return positions;
 }
 
-// The 0-based registry index of a plug-in.
-int32_t RegistryIndex(const CLSID& clsid) {
-    int32_t value = 0;
-    return PlugInIndexFromClsid(clsid, &value) == 0 ? value - 2 : -1;
-}
-
-class PlugInGraphTest : public ::testing::Test {
+class PlugInGraphTest : public plugintest::PlugInHostTest {
 protected:
     void SetUp() override {
-        setenv("MOVANTO_COMPONENT_DIR", DXLADSPA_DIR, 1);
-        setenv("LADSPA_PATH", "/usr/lib/ladspa", 1);
-        saved = CNelk4App::GetSettingsFile();
-        CNelk4App::SetSettingsFile(dir.file("settings.ini").c_str());
-        CNelk4App::WriteSettingInt("DirectX", "IgnoreOldRuntime", 1);
-        ASSERT_EQ(InitSampleBase(), 1);
-        ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-        ASSERT_TRUE(SUCCEEDED(dshow::RegisterGraphClasses()));
-        ASSERT_EQ(RegisterPlugInTestFilters(), S_OK);
-        previousHook = win32::SetAnswerHook([this](const win32::Question& q) {
-            messages.push_back(q.text);
-            return IDOK;
-        });
-        InitAM();
-        ASSERT_GE(RegistryIndex(LadspaClsid(kAmpStereo)), 0);
-        SaveSampleBase.ssb_MixSampleFormat = 1;
+        PlugInHostTest::SetUp();
+        if (HasFatalFailure())
+            return;
         PlayUnits[0].pu_SamplesPerBuffer = 1024;
-        ProjektDescription d;
-        InitNewProjektDescription(&d);
-        d.pd_TrackCount = 1;
-        d.pd_Sample.sd_Length = 44100;
-        d.pd_FileName = "Film.OVQ";
-        d.pd_Folder = folderText.c_str();
-        project = NewProjekt(&d, 0);
+        project = NewArrangement();
         ASSERT_NE(project, nullptr);
-        project->pi_Periods = 44100;
     }
     void TearDown() override {
         CloseAllGrafs(project, 0);
-        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
-            DeleteProjekt(p);
-        FreeSampleBase();
+        PlugInHostTest::TearDown();
         PlayUnits[0].pu_SamplesPerBuffer = 0;
-        win32::SetAnswerHook(previousHook);
-        CNelk4App::SetSettingsFile(saved);
-        CoUninitialize();
     }
 
     FilterGraph** MasterSlot() {
@@ -99,23 +68,6 @@ protected:
         return *MasterSlot();
     }
 
-    static void SetControls(PInNode* node, unsigned long id, std::vector<float> values) {
-        IStream* stream = nullptr;
-        ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
-        const DWORD header[2] = {static_cast<DWORD>(id), static_cast<DWORD>(values.size())};
-        stream->Write(header, sizeof header, nullptr);
-        stream->Write(values.data(), static_cast<ULONG>(values.size() * 4), nullptr);
-        LARGE_INTEGER zero{};
-        stream->Seek(zero, STREAM_SEEK_SET, nullptr);
-        EXPECT_EQ(node->pn_Persist->Load(stream), S_OK);
-        stream->Release();
-    }
-
-    testsupport::ScopedTempDir dir;
-    std::string folderText = dir.str();
-    CString saved;
-    win32::AnswerHook previousHook;
-    std::vector<std::string> messages;
     ProjektInfo* project = nullptr;
 };
 
@@ -316,6 +268,7 @@ TEST_F(PlugInGraphTest, TrackChainHalvesTheMixedPlayBuffers) {
         EXPECT_EQ(PreparePlayUnit(&u, project, -1, nullptr), 1);
         u.pu_SamplesPerBuffer = kFrames;
         u.pu_SlotIndex = 100;
+        u.pu_MixPosition = 0; // the start of playback sets it, which this test leaves out
         EXPECT_TRUE(CheckPlaySpan(&u));
         for (int b = 0; b < kBlocks; ++b) {
             EXPECT_EQ(FillNextPlayBuffer(&u, 0, 0), 1);
@@ -446,6 +399,90 @@ TEST_F(PlugInGraphTest, PresetsFilterOffersPagesAndPresets) {
     std::vector<int16_t> dry = Ramp16(256), wet = dry;
     AMCalcBufferShortLoop(wet.data(), static_cast<int32_t>(wet.size() * 2), graph);
     EXPECT_EQ(wet, dry);
+}
+
+// The mixer's master section runs the master insert over the sum, and an aux return's chain over
+// that bus before it joins the sum, in both mix formats.
+TEST_F(PlugInGraphTest, MasterSectionRunsInsertAndReturnChains) {
+    constexpr int32_t kFrames = 300;
+    MasterFXParamBlock& m = project->pi_MasterFX;
+    struct Case {
+        const char* name;
+        int32_t kind;
+        void** slot;
+        uint32_t flags;
+        int bus; // -1: the input is the sum itself
+    };
+    const Case cases[] = {
+        {"master insert", 2, &m.mf_MasterInsert, MFX_FLAG_PLUGIN, -1},
+        {"aux 1 return", 3, &m.mf_Aux1Plugin, MFX_FLAG_AUX1_RETURNS, 0},
+        {"aux 2 return", 6, &m.mf_Aux2Plugin, MFX_FLAG_AUX2_RETURNS, 1},
+    };
+    const std::vector<int16_t> input = Ramp16(kFrames);
+    for (const int32_t format : {1, 2}) {
+        SaveSampleBase.ssb_MixSampleFormat = format;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (format == 2 ? " float" : " 16-bit"));
+            m.mf_Flags = c.flags;
+            m.mf_GainLeft = m.mf_GainRight = m.mf_Aux1Return = m.mf_Aux2Return = 1.0f;
+            auto** slot = reinterpret_cast<FilterGraph**>(c.slot);
+            InsertPlugInIntoSlot(project, slot, c.kind | SLOT_INSERT_NO_WINDOW,
+                                 RegistryIndex(LadspaClsid(kAmpStereo)), 4096);
+            ASSERT_NE(*slot, nullptr);
+            PInNode* node = nullptr;
+            ASSERT_EQ((*slot)->FindNodeByPosition(0, &node), S_OK);
+            SetControls(node, kAmpStereo, {0.5f});
+            std::vector<int16_t> sum16(input.size()), aux16(input.size());
+            std::vector<float> sumF(input.size()), auxF(input.size());
+            std::vector<int16_t>& in16 = c.bus < 0 ? sum16 : aux16;
+            std::vector<float>& inF = c.bus < 0 ? sumF : auxF;
+            for (size_t i = 0; i < input.size(); ++i) {
+                in16[i] = input[i];
+                inF[i] = input[i] / 32768.0f;
+            }
+            void* aux = format == 2 ? static_cast<void*>(auxF.data()) : aux16.data();
+            SetAuxBuffers(c.bus == 0 ? aux : nullptr, c.bus == 1 ? aux : nullptr);
+            if (format == 2)
+                MasterFXProcessFloat(&m, sumF.data(), kFrames, MFX_PASS_MASTER | MFX_PASS_AUX_RETURNS);
+            else
+                MasterFXProcess16(&m, sum16.data(), kFrames);
+            for (size_t i = 0; i < input.size(); ++i) {
+                const double out = format == 2 ? sumF[i] * 32768.0 : sum16[i];
+                ASSERT_NEAR(2 * out, input[i], 1.01) << i;
+            }
+            CloseGraf(slot, 1);
+        }
+    }
+    SetAuxBuffers(nullptr, nullptr);
+}
+
+// Playback start runs the arrangement's chains and its stop stops them; freeing a track's or the
+// arrangement's effects closes the track's and the master insert's chain.
+TEST_F(PlugInGraphTest, PlaybackRunsAndStopsChainsAndFreeingEffectsClosesThem) {
+    FilterGraph* master = Insert(LadspaClsid(kAmpStereo));
+    ASSERT_NE(master, nullptr);
+    SampleInfo* track = CountedListFirst<SampleInfo>(project->pi_SampleInfoList);
+    ASSERT_NE(track, nullptr);
+    auto** trackSlot = reinterpret_cast<FilterGraph**>(&track->si_MixerBlock.tf_Plugin);
+    InsertPlugInIntoSlot(project, trackSlot, 1 | SLOT_INSERT_NO_WINDOW,
+                         RegistryIndex(LadspaClsid(kAmpStereo)), 4096);
+    FilterGraph* trackGraph = *trackSlot;
+    ASSERT_NE(trackGraph, nullptr);
+    PrepareEffectsForPlayback(project, &PlayUnits[0], 1);
+    EXPECT_TRUE(IsAMStarted());
+    EXPECT_EQ(master->GraphState(100), State_Running);
+    EXPECT_EQ(trackGraph->GraphState(100), State_Running);
+    ReleaseEffectsAfterPlayback(project, 0);
+    EXPECT_FALSE(IsAMStarted());
+    EXPECT_EQ(master->GraphState(100), State_Stopped);
+    EXPECT_EQ(trackGraph->GraphState(100), State_Stopped);
+    FreeTrackFX(track);
+    EXPECT_EQ(*trackSlot, nullptr);
+    EXPECT_FALSE(IsFilterGraph(trackGraph));
+    EXPECT_TRUE(IsFilterGraph(master));
+    FreeProjectFX(project);
+    EXPECT_EQ(*MasterSlot(), nullptr);
+    EXPECT_FALSE(IsFilterGraph(master));
 }
 
 } // namespace

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <stdexcept>
+
+#include "win32/timeapi.h"
 
 namespace {
 
@@ -46,6 +50,33 @@ TEST(CrashHandler, ReportBackupsDialogAndExitCode) {
     EXPECT_NE(log.find("exception 0xc0000005"), std::string::npos) << log;
     EXPECT_EQ(g_backups, 1);
     EXPECT_TRUE(std::filesystem::exists(folder + "Film.ovq.crash"));
+}
+
+// A multimedia timer callback that throws reaches the crash handling once, on the timer's thread,
+// and the timer is not called again.
+TEST(CrashHandler, ThrowingTimerCallbackIsHandledAsACrash) {
+    CrashFixture f;
+    shelltest::ScriptedAnswers answers(IDOK);
+    InstallTimerCrashHook();
+    static std::atomic<int> calls{0};
+    calls = 0;
+    const UINT id = timeSetEvent(
+        1, 1,
+        [](UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+            ++calls;
+            throw std::runtime_error("feeder");
+        },
+        0, TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+    ASSERT_NE(id, 0u);
+    for (int i = 0; i < 2000 && GetCrashCount() == 0; ++i)
+        Sleep(5);
+    timeKillEvent(id);
+    win32::SetTimerCrashHook(nullptr);
+    EXPECT_EQ(GetCrashCount(), 1);
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(g_exits, std::vector<int>{-1});
+    const std::string log = testsupport::ReadFileText(GetCrashFolder() + "Crash.log");
+    EXPECT_NE(log.find("exception 0xe06d7363"), std::string::npos) << log;
 }
 
 TEST(CrashHandler, MoreThanAHundredExceptionsEndAtOnce) {

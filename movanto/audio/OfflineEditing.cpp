@@ -1,0 +1,278 @@
+// Offline plug-in editing: the editor on the offline graph, and the run that pushes a wave
+// project's range through it block by block.
+#include "audio/OfflineEditing.h"
+
+#include "audio/PlugInEditorDialog.h"
+#include "audio/PlugInFilters.h"
+#include "audio/PlugInGraph.h"
+#include "audio/PlugInGraphStore.h"
+#include "audio/PlugInLog.h"
+#include "audio/PlugInPropertyWindow.h"
+#include "audio/samples/StatusProgress.h"
+#include "audio/samples/SubSampleBuilder.h"
+#include "audio/samples/VPointer.h"
+#include "model/ProjektConstruction.h"
+#include "model/ViewServices.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+
+#include "win32/user.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+const char kUnit[] = "OfflineEditing.cpp";
+
+FilterGraph* g_offlineGraph = nullptr;
+PersistGraf* g_rememberedChain = nullptr;
+OfflineEditorRunner g_editorRunner = nullptr;
+bool g_applyOnOk = false;
+
+long ProjectInfoValue(const ProjektInfo* project) {
+    return static_cast<long>(reinterpret_cast<intptr_t>(project));
+}
+
+// The frames the record set holds (the shorter of two mono records).
+int64_t RecordFrames(const OfflineBlockParams* p) {
+    const int32_t channels = OfflineBlockChannels(p);
+    if (channels == 0)
+        return 0;
+    if (p->ob_SampleCount == 2)
+        return std::min(p->ob_Samples[0]->si_Size, p->ob_Samples[1]->si_Size);
+    return p->ob_Samples[0]->si_Size / channels;
+}
+
+// Walks frames values of one record from its value position, each handed to fn with its index in
+// the float block (interleaved at stride, starting at offset).
+template <typename Fn>
+int32_t WalkRecord(SampleInfo* sample, int64_t valuePosition, int32_t values, uint32_t mode, Fn fn) {
+    VPointer* p = CreateVPointerOfSampleType(sample, valuePosition, mode, kUnit, __LINE__);
+    if (!p)
+        return 0;
+    for (int32_t i = 0; i < values; ++i)
+        fn(p, i);
+    FreeVPointer(p, kUnit, __LINE__);
+    return values;
+}
+
+// Frames [position, position + frames) clipped to the records: the count left, 0 when none.
+int32_t ClipFrames(const OfflineBlockParams* params, int32_t frames, int64_t position) {
+    if (!params || frames <= 0 || position < 0)
+        return 0;
+    const int64_t available = RecordFrames(params) - position;
+    return static_cast<int32_t>(std::clamp<int64_t>(available, 0, frames));
+}
+
+void CloseOfflineGraph() {
+    CloseGraf(&g_offlineGraph, 1);
+    g_offlineGraph = nullptr;
+}
+
+} // namespace
+
+int32_t OfflineBlockChannels(const OfflineBlockParams* p) {
+    if (!p || p->ob_SampleCount < 1 || p->ob_SampleCount > 2 || !p->ob_Samples[0])
+        return 0;
+    if (p->ob_SampleCount == 2)
+        return p->ob_Samples[1] && p->ob_Samples[0]->si_Channels == 1 && p->ob_Samples[1]->si_Channels == 1
+                   ? 2
+                   : 0;
+    const int32_t channels = p->ob_Samples[0]->si_Channels;
+    return channels == 1 || channels == 2 ? channels : 0;
+}
+
+int32_t ReadOfflineBlock(float* buffer, const OfflineBlockParams* params, int32_t frames, int64_t position) {
+    frames = ClipFrames(params, frames, position);
+    if (!buffer || frames == 0)
+        return 0;
+    const int32_t channels = OfflineBlockChannels(params);
+    if (params->ob_SampleCount == 2) {
+        for (int32_t c = 0; c < 2; ++c)
+            if (!WalkRecord(params->ob_Samples[c], position, frames, VP_READ,
+                            [&](VPointer* p, int32_t i) { buffer[2 * i + c] = ReadSampleAsFloat(p); }))
+                return 0;
+        return frames;
+    }
+    return WalkRecord(params->ob_Samples[0], position * channels, frames * channels, VP_READ,
+                      [&](VPointer* p, int32_t i) { buffer[i] = ReadSampleAsFloat(p); })
+               ? frames
+               : 0;
+}
+
+int32_t WriteOfflineBlock(const float* buffer, const OfflineBlockParams* params, int32_t frames,
+                          int64_t position) {
+    frames = ClipFrames(params, frames, position);
+    if (!buffer || frames == 0)
+        return 0;
+    const int32_t channels = OfflineBlockChannels(params);
+    const float gain = params->ob_Gain;
+    if (params->ob_SampleCount == 2) {
+        for (int32_t c = 0; c < 2; ++c)
+            if (!WalkRecord(params->ob_Samples[c], position, frames, VP_WRITE, [&](VPointer* p, int32_t i) {
+                    WriteSampleFromFloat(p, buffer[2 * i + c] * gain);
+                }))
+                return 0;
+        return frames;
+    }
+    return WalkRecord(params->ob_Samples[0], position * channels, frames * channels, VP_WRITE,
+                      [&](VPointer* p, int32_t i) { WriteSampleFromFloat(p, buffer[i] * gain); })
+               ? frames
+               : 0;
+}
+
+FilterGraph** OfflineGraphSlot() {
+    return &g_offlineGraph;
+}
+
+void SetOfflineEditorRunner(OfflineEditorRunner runner) {
+    g_editorRunner = runner;
+}
+
+bool HasRememberedOfflineChain() {
+    return g_rememberedChain != nullptr;
+}
+
+int32_t OfflineEditPlugIns(ProjektInfo* project) {
+    PlugInLogText("\nBEGIN OFFLINE EDITING");
+    PlugInLogResultCode(true, ProjectInfoValue(project));
+    if (g_offlineGraph)
+        CloseOfflineGraph();
+    g_applyOnOk = false;
+    InitializeGraf(&g_offlineGraph, project, GRAPH_TYPE_OFFLINE, 4, 0);
+    FilterGraph* graph = g_offlineGraph;
+    int answer = IDCANCEL;
+    if (graph) {
+        // The editor opens on the chain of the last editing.
+        FilterGraphStore store(graph);
+        if (g_rememberedChain)
+            RestoreGraphFromBlob(g_rememberedChain, GRAPH_TYPE_OFFLINE, &store);
+        graph->fg_StateFlags |= GRAPH_STATE_EDITOR_OPEN;
+        answer = g_editorRunner ? g_editorRunner(project, &g_offlineGraph)
+                                : static_cast<int>(RunPlugInEditor(project, &g_offlineGraph));
+        graph = g_offlineGraph; // the editor works on the slot
+    }
+    if (graph) {
+        graph->fg_StateFlags &= ~GRAPH_STATE_EDITOR_OPEN;
+        // The chain as it stands is remembered, whichever way the editor closed.
+        FilterGraphStore store(graph);
+        FreeGraphBlob(&g_rememberedChain);
+        StoreGraph(&store);
+        SaveGraphToBlob(&g_rememberedChain, &store);
+        StopGraph(graph);
+        graph->fg_Type = GRAPH_TYPE_OFFLINE;
+        if (answer == IDOK) {
+            ClosePropertyWindows(graph);
+            g_applyOnOk = true;
+        } else
+            CloseOfflineGraph();
+    }
+    if (answer == IDOK) {
+        PlugInLogText("END OFFLINE DIALOG VIA OK");
+        PlugInLogResultCode(true, ProjectInfoValue(project));
+        PlugInLogText("\n");
+        return g_offlineGraph && g_offlineGraph->GetCount() > 0 ? 1 : 0;
+    }
+    PlugInLogText("END OFFLINE DIALOG VIA CANCEL");
+    PlugInLogResultCode(true, ProjectInfoValue(project));
+    PlugInLogText("\n");
+    return 0;
+}
+
+int32_t ProcessOfflineRange(const OfflineRangeParams* params) {
+    FilterGraph* g = g_offlineGraph;
+    if (!g || !params || !g->fg_Source || !g->fg_Sink || !OfflineFloatBuffer())
+        return 0;
+    const int64_t length = std::max<int64_t>(params->or_End - params->or_Start, 0);
+    const int32_t blocks =
+        static_cast<int32_t>(std::min<int64_t>(length / OFFLINE_BLOCK_FRAMES + 1, INT32_MAX));
+    g->fg_Source->Stream()->SetSourceBlockParams(params->or_Source, params->or_Start, params->or_End,
+                                                 OFFLINE_BLOCK_FRAMES, blocks);
+    g->fg_Sink->Pin()->SetSinkBlockParams(params->or_Destination, params->or_Position);
+    g->SetProcessBuffers(OfflineFloatBuffer(),
+                         OfflineFloatBufferFloats() * static_cast<int32_t>(sizeof(float)));
+    StartStatusProgress(0, blocks - 1, IDS_OFFLINE_PLUGIN_PROGRESS, 0, 0, PROGRESS_MODE_PLAIN);
+    SetContinueFlag(true);
+    // The end of the range comes back as the graph's completion, which the program takes itself.
+    if (g->fg_Event)
+        g->fg_Event->CancelDefaultHandling(EC_COMPLETE);
+    g->RunGraph();
+    bool ended = false;
+    // Each push that gets through counts a block, the one after the last ends the range: more
+    // pushes than that mean the graph takes none (its buffer cannot be had), and the run ends.
+    for (int32_t block = 0; block <= blocks && GetContinueFlag() && !ended; ++block) {
+        const HRESULT pushed = g->fg_Source->Stream()->PushOfflineBlock();
+        LONG code = 0;
+        LONG_PTR p1 = 0, p2 = 0;
+        while (g->fg_Event && g->fg_Event->GetEvent(&code, &p1, &p2, 0) == S_OK) {
+            g->fg_Event->FreeEventParams(code, p1, p2);
+            if (code == EC_COMPLETE || code == EC_USERABORT)
+                ended = true;
+        }
+        if (block < blocks - 1)
+            UpdateStatusProgress(block + 1, 1);
+        if (pushed == 1)
+            ended = true;
+    }
+    EndStatusProgress();
+    if (g_applyOnOk)
+        StopGraph(g);
+    g->SetProcessBuffers(nullptr, g->fg_BufferBytes);
+    return 1;
+}
+
+int32_t ApplyOfflinePlugIns(ProjektInfo* project, int32_t start, int32_t length, int32_t position) {
+    FilterGraph* g = g_offlineGraph;
+    if (!g || !project || !IsOpenSampleProjekt(project) || project->pi_Type != PI_TYPE_WAVE)
+        return 0;
+    StopGraph(g);
+    SampleInfo* first = CountedListFirst<SampleInfo>(project->pi_SampleInfoList);
+    if (!first)
+        return 0;
+    OfflineRangeParams range{};
+    range.or_Project = project;
+    OfflineBlockParams& source = range.or_Source;
+    source.ob_Project = project;
+    source.ob_Samples[0] = first;
+    source.ob_SampleCount = 1;
+    source.ob_Gain = 1.0f;
+    // The two channels of a stereo file may be kept apart in two mono records.
+    if (first->si_Channels == 1 && project->pi_SampleInfoList.count == 2) {
+        source.ob_Samples[1] = CountedListNext<SampleInfo>(first);
+        source.ob_SampleCount = 2;
+    }
+    // The chain's format follows the project: a record set of other channels cannot run.
+    if (OfflineBlockChannels(&source) != g->fg_Format.nChannels || start < 0 || length <= 0 || position < 0)
+        return 0;
+    // The range and where it goes stay inside the samples.
+    const int64_t frames = first->si_Channels == 2 ? first->si_Size / 2 : first->si_Size;
+    if (source.ob_SampleCount == 2)
+        length = static_cast<int32_t>(std::min<int64_t>(length, source.ob_Samples[1]->si_Size - start));
+    length = static_cast<int32_t>(std::min<int64_t>({length, frames - start, frames - position}));
+    if (length <= 0)
+        return 0;
+    range.or_Destination = source;
+    range.or_Start = start;
+    range.or_End = static_cast<int64_t>(start) + length;
+    range.or_Position = position;
+    const int32_t result = ProcessOfflineRange(&range);
+    BuildSubSamplesForProjekt(project, position, length);
+    RedrawArrangement(project, 0);
+    return result;
+}
+
+int32_t OnOfflinePlugInEditing(ProjektInfo* project) {
+    if (OfflineEditPlugIns(project) != 1)
+        return 0;
+    const int32_t a = std::min(project->RangeInfo.ri_Left, project->RangeInfo.ri_Right);
+    const int32_t b = std::max(project->RangeInfo.ri_Left, project->RangeInfo.ri_Right);
+    return ApplyOfflinePlugIns(project, a, b - a, a);
+}
+
+void EndOfflineEditing() {
+    if (g_offlineGraph)
+        CloseOfflineGraph();
+    FreeGraphBlob(&g_rememberedChain);
+    g_applyOnOk = false;
+}

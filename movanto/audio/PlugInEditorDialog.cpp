@@ -1,0 +1,391 @@
+// The plug-in editor dialog.
+#include "audio/PlugInEditorDialog.h"
+
+#include "audio/Playback.h"
+#include "audio/PlugInGraph.h"
+#include "audio/PlugInGraphStore.h"
+#include "audio/PlugInLog.h"
+#include "audio/PlugInPersistence.h"
+#include "audio/PlugInPropertyWindow.h"
+#include "audio/PlugInRegistry.h"
+#include "audio/PlugInSlots.h"
+#include "core/AppServices.h"
+#include "model/records/ProjektInfo.h"
+
+#include "win32/dialog.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+const char kCaption[] = "Plugins DirectX";
+// Asks the open editor to read its graph's chain again.
+constexpr UINT kRefreshMessage = WM_APP + 1;
+
+bool IsOfflineGraph(const FilterGraph* g) {
+    return g && g->fg_Type != GRAPH_TYPE_REALTIME;
+}
+
+long GraphInfoValue(const FilterGraph* g) {
+    return static_cast<long>(reinterpret_cast<intptr_t>(g));
+}
+
+} // namespace
+
+void RegisterPlugInEditorTemplate() {
+    win32::DialogTemplate t;
+    t.caption = kCaption;
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER;
+    t.cx = 330;
+    t.cy = 200;
+    t.fontFace = "MS Sans Serif";
+    t.pointSize = 8;
+    auto add = [&t](const char* cls, const char* text, DWORD style, int id, short x, short y, short cx,
+                    short cy) {
+        t.items.push_back(
+            win32::DialogItemTemplate{cls, text, WS_CHILD | WS_VISIBLE | style, 0, x, y, cx, cy, id});
+    };
+    const DWORD list = WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_WANTKEYBOARDINPUT;
+    const DWORD button = WS_TABSTOP | BS_PUSHBUTTON;
+    const DWORD check = WS_TABSTOP | BS_AUTOCHECKBOX;
+    add("Static", "Plugins installés", 0, IDC_STATIC, 5, 4, 120, 8);
+    add("ListBox", "", list, IDC_PLUGIN_INSTALLED, 5, 14, 120, 160);
+    add("Button", "<< Insérer", button, IDC_PLUGIN_INSERT, 130, 14, 60, 14);
+    add("Button", "Supprimer", button, IDC_PLUGIN_REMOVE, 130, 32, 60, 14);
+    add("Button", "Ouvrir", button, IDC_PLUGIN_OPEN, 130, 50, 60, 14);
+    add("Button", "Solo", button, IDC_PLUGIN_SOLO, 130, 68, 29, 14);
+    add("Button", "Muet", button, IDC_PLUGIN_MUTE, 161, 68, 29, 14);
+    add("Button", "Monter", button, IDC_PLUGIN_UP, 130, 86, 29, 14);
+    add("Button", "Descendre", button, IDC_PLUGIN_DOWN, 161, 86, 29, 14);
+    add("Button", "Copier", button, IDC_PLUGIN_COPY, 130, 104, 29, 14);
+    add("Button", "Coller", button, IDC_PLUGIN_PASTE, 161, 104, 29, 14);
+    add("Button", "Mono", check, IDC_PLUGIN_MONO, 130, 124, 60, 10);
+    add("Button", "Option", check, IDC_PLUGIN_REALTIME_OPTION, 130, 136, 60, 10);
+    add("Button", "Option", check, IDC_PLUGIN_OFFLINE_OPTION, 130, 124, 60, 10);
+    add("Button", "Aperçu", button, IDC_PLUGIN_OFFLINE_BUTTON, 130, 136, 60, 14);
+    add("Static", "Chaîne", 0, IDC_STATIC, 195, 4, 130, 8);
+    add("ListBox", "", list, IDC_PLUGIN_CHAIN, 195, 14, 130, 160);
+    add("Button", "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 140, 180, 56, 14);
+    add("Button", "Annuler", button, IDCANCEL, 200, 180, 56, 14);
+    add("Button", "Aide", button, IDC_PLUGIN_HELP, 260, 180, 56, 14);
+    win32::RegisterDialogTemplate(IDD_PLUGIN_EDITOR, t);
+}
+
+BEGIN_MESSAGE_MAP(CDirectEdDlg, CDialog)
+ON_BN_CLICKED(IDC_PLUGIN_INSERT, &CDirectEdDlg::OnInsert)
+ON_BN_CLICKED(IDC_PLUGIN_REMOVE, &CDirectEdDlg::OnRemove)
+ON_BN_CLICKED(IDC_PLUGIN_OPEN, &CDirectEdDlg::OnOpen)
+ON_BN_CLICKED(IDC_PLUGIN_SOLO, &CDirectEdDlg::OnSolo)
+ON_BN_CLICKED(IDC_PLUGIN_MUTE, &CDirectEdDlg::OnMute)
+ON_BN_CLICKED(IDC_PLUGIN_DOWN, &CDirectEdDlg::OnDown)
+ON_BN_CLICKED(IDC_PLUGIN_UP, &CDirectEdDlg::OnUp)
+ON_BN_CLICKED(IDC_PLUGIN_COPY, &CDirectEdDlg::OnCopy)
+ON_BN_CLICKED(IDC_PLUGIN_PASTE, &CDirectEdDlg::OnPaste)
+ON_BN_CLICKED(IDC_PLUGIN_MONO, &CDirectEdDlg::OnMono)
+ON_LBN_SELCHANGE(IDC_PLUGIN_INSTALLED, &CDirectEdDlg::OnInstalledSelection)
+ON_LBN_DBLCLK(IDC_PLUGIN_INSTALLED, &CDirectEdDlg::OnInstalledDoubleClick)
+ON_LBN_DBLCLK(IDC_PLUGIN_CHAIN, &CDirectEdDlg::OnChainDoubleClick)
+ON_WM_VKEYTOITEM()
+ON_MESSAGE(kRefreshMessage, &CDirectEdDlg::OnRefresh)
+ON_MESSAGE(MM_WOM_DONE, &CDirectEdDlg::OnWaveOutBufferDone)
+END_MESSAGE_MAP()
+
+CDirectEdDlg::CDirectEdDlg(CWnd* parent, FilterGraph** slot)
+    : CDialog(IDD_PLUGIN_EDITOR, parent), m_pSlot(slot) {
+    if (FilterGraph* g = Graph())
+        g->fg_StateFlags |= GRAPH_STATE_EDITOR_OPEN;
+}
+
+CDirectEdDlg::~CDirectEdDlg() {
+    if (FilterGraph* g = Graph(); g && IsFilterGraph(g))
+        g->fg_StateFlags &= ~GRAPH_STATE_EDITOR_OPEN;
+}
+
+void CDirectEdDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Check(pDX, IDC_PLUGIN_OFFLINE_OPTION, m_bOption1);
+}
+
+BOOL CDirectEdDlg::OnInitDialog() {
+    const BOOL result = CDialog::OnInitDialog();
+    FilterGraph* g = Graph();
+    if (g) {
+        g->fg_Editor = m_hWnd;
+        if (g->fg_EditorPlacement && g->fg_EditorPlacement->length == sizeof(WINDOWPLACEMENT))
+            ::SetWindowPlacement(m_hWnd, g->fg_EditorPlacement);
+        // An object's property windows that were open come back with its editor.
+        if (g->fg_Kind == 5)
+            ReopenPropertyWindows(g);
+    }
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_PLUGIN_PASTE), !IsClipboardEmpty(1));
+    const bool offline = IsOfflineGraph(g);
+    for (int id : {IDC_PLUGIN_OFFLINE_BUTTON, IDC_PLUGIN_OFFLINE_OPTION})
+        ::ShowWindow(::GetDlgItem(m_hWnd, id), offline ? SW_SHOW : SW_HIDE);
+    for (int id : {IDC_PLUGIN_MONO, IDC_PLUGIN_REALTIME_OPTION})
+        ::ShowWindow(::GetDlgItem(m_hWnd, id), offline ? SW_HIDE : SW_SHOW);
+    HWND installed = ::GetDlgItem(m_hWnd, IDC_PLUGIN_INSTALLED);
+    FillInstalled();
+    FillChain(-1);
+    ::CheckDlgButton(m_hWnd, IDC_PLUGIN_MONO, g && g->IsMonoProcessing() ? BST_CHECKED : BST_UNCHECKED);
+    ::SendMessageA(installed, LB_SETCURSEL, 0, 0);
+    ::SetFocus(installed);
+    OnInstalledSelection();
+    return result && FALSE; // the focus is set
+}
+
+int32_t CDirectEdDlg::SelectedPlugIn() const {
+    FilterGraph* g = Graph();
+    const LRESULT sel = ::SendMessageA(::GetDlgItem(m_hWnd, IDC_PLUGIN_CHAIN), LB_GETCURSEL, 0, 0);
+    return g && sel >= 0 && sel < g->GetCount() ? static_cast<int32_t>(sel) : -1;
+}
+
+void CDirectEdDlg::FillChain(int32_t select) {
+    HWND chain = ::GetDlgItem(m_hWnd, IDC_PLUGIN_CHAIN);
+    ::SendMessageA(chain, LB_RESETCONTENT, 0, 0);
+    FilterGraph* g = Graph();
+    const int32_t count = g ? static_cast<int32_t>(g->GetCount()) : 0;
+    for (int32_t i = 0; i < count; ++i) {
+        PInNode* node = nullptr;
+        if (FAILED(g->FindNodeByPosition(i, &node)))
+            break;
+        const LRESULT row = ::SendMessageA(chain, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(node->pn_Name));
+        ::SendMessageA(chain, LB_SETITEMDATA, static_cast<WPARAM>(row),
+                       node->pn_State == PLUGIN_MUTED ? PLUGIN_ROW_MUTED : PLUGIN_ROW_ACTIVE);
+    }
+    if (select >= 0 && select < count)
+        ::SendMessageA(chain, LB_SETCURSEL, static_cast<WPARAM>(select), 0);
+}
+
+void CDirectEdDlg::Store() {
+    if (FilterGraph* g = Graph()) {
+        FilterGraphStore store(g);
+        StoreGraph(&store);
+    }
+}
+
+void CDirectEdDlg::OnInstalledSelection() {
+    const LRESULT sel = ::SendMessageA(::GetDlgItem(m_hWnd, IDC_PLUGIN_INSTALLED), LB_GETCURSEL, 0, 0);
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_PLUGIN_INSERT), sel >= 0 && Graph());
+}
+
+void CDirectEdDlg::OnInstalledDoubleClick() {
+    OnInsert();
+}
+
+void CDirectEdDlg::OnChainDoubleClick() {
+    OnOpen();
+}
+
+int CDirectEdDlg::OnVKeyToItem(UINT key, CListBox* list, UINT) {
+    const int id = list ? list->GetDlgCtrlID() : 0;
+    if (key == VK_LEFT && (id == IDC_PLUGIN_INSTALLED || id == IDC_PLUGIN_CHAIN)) {
+        OnInsert();
+        return -2;
+    }
+    if (id == IDC_PLUGIN_INSTALLED && key == VK_DELETE) {
+        Rescan();
+        return -2;
+    }
+    if (id != IDC_PLUGIN_CHAIN)
+        return -1;
+    switch (key) {
+    case VK_DELETE:
+        OnRemove();
+        return -2;
+    case 'E':
+        OnOpen();
+        return -2;
+    case 'M':
+        OnMute();
+        return -2;
+    case 'S':
+        OnSolo();
+        return -2;
+    default:
+        return -1;
+    }
+}
+
+void CDirectEdDlg::Rescan() {
+    if (!AskQuestionByID(IDS_PLUGIN_RESCAN_QUESTION, IDS_PLUGIN_RESCAN_GO_ON, IDS_PLUGIN_RESCAN_CANCEL))
+        return;
+    ClearPlugInRegistry();
+    ScanAudioPlugIns();
+    FillInstalled();
+    ::SendMessageA(::GetDlgItem(m_hWnd, IDC_PLUGIN_INSTALLED), LB_SETCURSEL, 0, 0);
+    OnInstalledSelection();
+}
+
+void CDirectEdDlg::FillInstalled() {
+    HWND installed = ::GetDlgItem(m_hWnd, IDC_PLUGIN_INSTALLED);
+    ::SendMessageA(installed, LB_RESETCONTENT, 0, 0);
+    char name[PLUGIN_NAME_BYTES];
+    for (int32_t i = 1; SUCCEEDED(PlugInName(i, name)); ++i)
+        ::SendMessageA(installed, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+}
+
+LRESULT CDirectEdDlg::OnRefresh(WPARAM, LPARAM) {
+    FillChain(SelectedPlugIn());
+    return 0;
+}
+
+LRESULT CDirectEdDlg::OnWaveOutBufferDone(WPARAM device, LPARAM header) {
+    OnWaveOutDone(reinterpret_cast<HWAVEOUT>(device), reinterpret_cast<WAVEHDR*>(header));
+    return 0;
+}
+
+void RefreshEditorDialog(FilterGraph* graph) {
+    if (graph && IsFilterGraph(graph) && graph->fg_Editor)
+        ::SendMessageA(static_cast<HWND>(graph->fg_Editor), kRefreshMessage, 0, 0);
+}
+
+void CDirectEdDlg::OnInsert() {
+    FilterGraph* g = Graph();
+    const LRESULT chosen = ::SendMessageA(::GetDlgItem(m_hWnd, IDC_PLUGIN_INSTALLED), LB_GETCURSEL, 0, 0);
+    if (!g || chosen < 0)
+        return;
+    const int32_t index = static_cast<int32_t>(chosen);
+    char name[PLUGIN_NAME_BYTES] = {};
+    if (FAILED(PlugInName(index + 1, name)))
+        return;
+    CountPlugInUse(name);
+    const int32_t after = std::min(SelectedPlugIn(), static_cast<int32_t>(g->GetCount()) - 1);
+    g->SuspendGraph();
+    PlugInLogInfo("\nBEGIN FILTER INSERT VIA DIALOG", GraphInfoValue(g));
+    const HRESULT hr = g->InsertPlugIn(after, index, name, 1);
+    PlugInLogInfo("END FILTER INSERT VIA DIALOG", GraphInfoValue(g));
+    PlugInLogText("\n");
+    const int32_t inserted = after + 1;
+    if (hr == 0) {
+        OpenPlugInWindow(g, inserted);
+        Store();
+    }
+    g->ResumeGraph();
+    FillChain(hr == 0 ? inserted : SelectedPlugIn());
+}
+
+void CDirectEdDlg::OnRemove() {
+    FilterGraph* g = Graph();
+    const int32_t sel = SelectedPlugIn();
+    if (!g || sel < 0)
+        return;
+    g->SuspendGraph();
+    PlugInLogInfo("\nBEGIN FILTER DELETION VIA DIALOG", GraphInfoValue(g));
+    g->RemovePlugInSafe(sel, 1);
+    PlugInLogInfo("END FILTER DELETION VIA DIALOG", GraphInfoValue(g));
+    PlugInLogText("\n");
+    Store();
+    g->ResumeGraph();
+    FillChain(std::max(sel - 1, 0));
+}
+
+void CDirectEdDlg::OnOpen() {
+    if (const int32_t sel = SelectedPlugIn(); sel >= 0)
+        OpenPlugInWindow(Graph(), sel);
+}
+
+void CDirectEdDlg::OnMute() {
+    if (const int32_t sel = SelectedPlugIn(); sel >= 0) {
+        Graph()->ToggleMute(sel);
+        FillChain(sel);
+        Store();
+    }
+}
+
+void CDirectEdDlg::OnSolo() {
+    if (const int32_t sel = SelectedPlugIn(); sel >= 0) {
+        Graph()->ToggleSolo(sel);
+        FillChain(sel);
+        Store();
+    }
+}
+
+void CDirectEdDlg::OnDown() {
+    const int32_t sel = SelectedPlugIn();
+    if (sel < 0 || sel + 1 >= Graph()->GetCount())
+        return;
+    Graph()->MovePlugIn(sel, sel + 1);
+    Store();
+    FillChain(sel + 1);
+}
+
+void CDirectEdDlg::OnUp() {
+    const int32_t sel = SelectedPlugIn();
+    if (sel <= 0)
+        return;
+    Graph()->MovePlugIn(sel, sel - 1);
+    Store();
+    FillChain(sel - 1);
+}
+
+void CDirectEdDlg::OnCopy() {
+    FilterGraph* g = Graph();
+    if (!g)
+        return;
+    g->SuspendGraph();
+    FilterGraphStore store(g);
+    StoreGraph(&store);
+    CopyGraphToClipboard(&store, 1);
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_PLUGIN_PASTE), !IsClipboardEmpty(1));
+    g->ResumeGraph();
+}
+
+void CDirectEdDlg::OnPaste() {
+    FilterGraph* g = Graph();
+    if (!g || IsClipboardEmpty(1))
+        return;
+    g->SuspendGraph();
+    g->RemoveAllPlugIns();
+    g->ConnectChain(0);
+    FilterGraphStore store(g);
+    PasteGraphFromClipboard(&store, 1);
+    FillChain(-1);
+    g->ResumeGraph();
+}
+
+void CDirectEdDlg::OnMono() {
+    FilterGraph* g = Graph();
+    if (!g || IsOfflineGraph(g))
+        return;
+    g->SuspendGraph();
+    g->SetMonoProcessing(::IsDlgButtonChecked(m_hWnd, IDC_PLUGIN_MONO) == BST_CHECKED ? 1 : 0);
+    g->ResumeGraph();
+}
+
+void CDirectEdDlg::Finish() {
+    FilterGraph* g = Graph();
+    if (g) {
+        if (!g->fg_EditorPlacement)
+            g->fg_EditorPlacement = new WINDOWPLACEMENT{};
+        g->fg_EditorPlacement->length = sizeof(WINDOWPLACEMENT);
+        ::GetWindowPlacement(m_hWnd, g->fg_EditorPlacement);
+        g->fg_Editor = nullptr;
+    }
+    if (g && !IsOfflineGraph(g)) {
+        CloseGraphIfEmpty(m_pSlot);
+        g = Graph();
+    }
+    if (g)
+        g->fg_StateFlags &= ~GRAPH_STATE_EDITOR_OPEN;
+}
+
+void CDirectEdDlg::OnOK() {
+    Finish();
+    CDialog::OnOK();
+}
+
+void CDirectEdDlg::OnCancel() {
+    Finish();
+    CDialog::OnCancel();
+}
+
+INT_PTR RunPlugInEditor(ProjektInfo* project, FilterGraph** slot) {
+    if (!slot || !*slot)
+        return -1;
+    if (!win32::FindDialogTemplate(MAKEINTRESOURCE(IDD_PLUGIN_EDITOR)))
+        RegisterPlugInEditorTemplate();
+    CDirectEdDlg dialog(nullptr, slot);
+    dialog.m_pProjekt = project;
+    return dialog.DoModal();
+}

@@ -1,0 +1,265 @@
+// The plug-in editor run modally and driven through the answer hook: the chain it shows, and
+// what its buttons do to the graph, on a real-time slot and on the offline graph.
+#include "audio/PlugInEditorDialog.h"
+#include "audio/OfflineEditing.h"
+#include "audio/PlugInGraph.h"
+#include "audio/PlugInPersistence.h"
+#include "audio/PlugInRegistry.h"
+#include "audio/PlugInSlots.h"
+#include "audio/samples/SaveSampleBase.h"
+#include "core/AppServices.h"
+#include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
+#include "samples/AudioSampleFixture.h"
+
+#include "PlugInHostFixture.h"
+
+#include "dshow/graph.h"
+#include "win32/messagebox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned long kFreeverb = 1123; // cmt freeverb3, stereo
+constexpr unsigned long kAmpStereo = 1049;
+
+using plugintest::RegistryIndex;
+
+void Click(HWND dlg, int id) {
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, id)));
+}
+void Select(HWND dlg, int list, int row) {
+    SendMessageA(GetDlgItem(dlg, list), LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(list, LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dlg, list)));
+}
+int Rows(HWND dlg, int list) {
+    return static_cast<int>(SendMessageA(GetDlgItem(dlg, list), LB_GETCOUNT, 0, 0));
+}
+// The chain as the editor shows it: each row's name and image.
+std::vector<std::pair<std::string, int>> Chain(HWND dlg) {
+    std::vector<std::pair<std::string, int>> rows;
+    HWND list = GetDlgItem(dlg, IDC_PLUGIN_CHAIN);
+    for (int i = 0; i < Rows(dlg, IDC_PLUGIN_CHAIN); ++i) {
+        char text[256] = {};
+        SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        rows.emplace_back(text,
+                          static_cast<int>(SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0)));
+    }
+    return rows;
+}
+// A key in a list, as a list that wants keyboard input tells its dialog.
+void Key(HWND dlg, int list, UINT key) {
+    SendMessageA(dlg, WM_VKEYTOITEM, MAKEWPARAM(key, 0), reinterpret_cast<LPARAM>(GetDlgItem(dlg, list)));
+}
+bool Shown(HWND dlg, int id) {
+    return IsWindowVisible(GetDlgItem(dlg, id)) != FALSE;
+}
+bool Enabled(HWND dlg, int id) {
+    return IsWindowEnabled(GetDlgItem(dlg, id)) != FALSE;
+}
+
+std::vector<int32_t>& Opened() {
+    static std::vector<int32_t> opened;
+    return opened;
+}
+
+class PlugInEditorTest : public plugintest::PlugInHostTest {
+protected:
+    void SetUp() override {
+        PlugInHostTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The editor answers through the case's script, every other question by default.
+        win32::SetAnswerHook([this](const win32::Question& q) {
+            if (q.kind != "Dialog:Plugins DirectX") {
+                messages.push_back(q.text);
+                return q.defaultAnswer;
+            }
+            HWND dlg = FindWindowA(nullptr, "Plugins DirectX");
+            EXPECT_NE(dlg, nullptr);
+            ++dialogs;
+            if (dlg)
+                ShowWindow(dlg, SW_SHOW); // as the modal loop does when it first idles
+            return dlg && script ? script(dlg) : IDCANCEL;
+        });
+        FreeClipboardBlobs();
+        Opened().clear();
+        SetPlugInWindowOpener([](FilterGraph*, int32_t position) { Opened().push_back(position); });
+    }
+    void TearDown() override {
+        SetPlugInWindowOpener(nullptr);
+        FreeClipboardBlobs();
+        ExitAM();
+        PlugInHostTest::TearDown();
+    }
+    ProjektInfo* Arrangement() { return NewArrangement(); }
+
+    std::function<int(HWND)> script;
+    int dialogs = 0;
+};
+
+// On a real-time slot: the rows follow the chain through insert, mute, move, copy, remove and
+// paste; the mono option shows and the offline ones do not.
+TEST_F(PlugInEditorTest, RealTimeChainFollowsTheButtons) {
+    ProjektInfo* p = Arrangement();
+    ASSERT_NE(p, nullptr);
+    auto** slot = reinterpret_cast<FilterGraph**>(&p->pi_MasterFX.mf_MasterInsert);
+    InsertPlugInIntoSlot(p, slot, 2 | SLOT_INSERT_NO_WINDOW, RegistryIndex(kAmpStereo), 4096);
+    ASSERT_NE(*slot, nullptr);
+    char ampName[PLUGIN_NAME_BYTES] = {};
+    ASSERT_EQ(PlugInName(RegistryIndex(kAmpStereo) + 1, ampName), S_OK);
+    char reverbName[PLUGIN_NAME_BYTES] = {};
+    ASSERT_EQ(PlugInName(RegistryIndex(kFreeverb) + 1, reverbName), S_OK);
+    script = [&](HWND dlg) {
+        EXPECT_EQ(Rows(dlg, IDC_PLUGIN_INSTALLED), PlugInMenuCount());
+        EXPECT_TRUE(Shown(dlg, IDC_PLUGIN_MONO));
+        EXPECT_FALSE(Shown(dlg, IDC_PLUGIN_OFFLINE_OPTION));
+        EXPECT_FALSE(Shown(dlg, IDC_PLUGIN_OFFLINE_BUTTON));
+        EXPECT_FALSE(Enabled(dlg, IDC_PLUGIN_PASTE)); // the clipboard is empty
+        EXPECT_TRUE(((*slot)->fg_StateFlags & GRAPH_STATE_EDITOR_OPEN) != 0);
+        using Rows_ = std::vector<std::pair<std::string, int>>;
+        EXPECT_EQ(Chain(dlg), (Rows_{{ampName, PLUGIN_ROW_ACTIVE}}));
+        // A plug-in behind the selected one, its window opened.
+        Select(dlg, IDC_PLUGIN_CHAIN, 0);
+        Select(dlg, IDC_PLUGIN_INSTALLED, RegistryIndex(kFreeverb));
+        Click(dlg, IDC_PLUGIN_INSERT);
+        EXPECT_EQ(Chain(dlg), (Rows_{{ampName, PLUGIN_ROW_ACTIVE}, {reverbName, PLUGIN_ROW_ACTIVE}}));
+        EXPECT_EQ(Opened(), std::vector<int32_t>{1});
+        Click(dlg, IDC_PLUGIN_MUTE); // the new one is selected
+        Click(dlg, IDC_PLUGIN_UP);
+        EXPECT_EQ(Chain(dlg), (Rows_{{reverbName, PLUGIN_ROW_MUTED}, {ampName, PLUGIN_ROW_ACTIVE}}));
+        PInNode* first = nullptr;
+        EXPECT_EQ((*slot)->FindNodeByPosition(0, &first), S_OK);
+        EXPECT_TRUE(first && first->pn_State == PLUGIN_MUTED && std::string(first->pn_Name) == reverbName);
+        Click(dlg, IDC_PLUGIN_COPY);
+        EXPECT_TRUE(Enabled(dlg, IDC_PLUGIN_PASTE));
+        Click(dlg, IDC_PLUGIN_REMOVE);
+        Click(dlg, IDC_PLUGIN_REMOVE);
+        EXPECT_TRUE(Chain(dlg).empty());
+        Click(dlg, IDC_PLUGIN_PASTE);
+        EXPECT_EQ(Chain(dlg), (Rows_{{reverbName, PLUGIN_ROW_MUTED}, {ampName, PLUGIN_ROW_ACTIVE}}));
+        Select(dlg, IDC_PLUGIN_CHAIN, 0);
+        Click(dlg, IDC_PLUGIN_DOWN);
+        Click(dlg, IDC_PLUGIN_DOWN); // already the last: nothing
+        EXPECT_EQ(Chain(dlg), (Rows_{{ampName, PLUGIN_ROW_ACTIVE}, {reverbName, PLUGIN_ROW_MUTED}}));
+        // A waveOut buffer reaching the editor goes to the playback, which finds no such buffer.
+        messages.clear();
+        SendMessageA(dlg, MM_WOM_DONE, 0, 0);
+        EXPECT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(!messages.empty() &&
+                    messages[0].find("No WaveInstance while WomData") != std::string::npos);
+        // A change made elsewhere (the mixer's bypass) shows once the editor is told.
+        EXPECT_EQ((*slot)->fg_Editor, static_cast<void*>(dlg));
+        (*slot)->ToggleMute(0);
+        RefreshEditorDialog(*slot);
+        EXPECT_EQ(Chain(dlg), (Rows_{{ampName, PLUGIN_ROW_MUTED}, {reverbName, PLUGIN_ROW_MUTED}}));
+        return IDOK;
+    };
+    EXPECT_EQ(RunPlugInEditor(p, slot), IDOK);
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_NE(*slot, nullptr);
+    EXPECT_EQ((*slot)->GetCount(), 2);
+    EXPECT_EQ((*slot)->fg_StateFlags & GRAPH_STATE_EDITOR_OPEN, 0u);
+    EXPECT_EQ((*slot)->fg_Editor, nullptr);
+    ASSERT_NE((*slot)->fg_EditorPlacement, nullptr); // the next editor opens where this one was
+    EXPECT_EQ((*slot)->fg_EditorPlacement->length, sizeof(WINDOWPLACEMENT));
+
+    // Emptied and closed: the slot's chain goes with the editor.
+    script = [&](HWND dlg) {
+        Select(dlg, IDC_PLUGIN_CHAIN, 1);
+        Click(dlg, IDC_PLUGIN_REMOVE);
+        Click(dlg, IDC_PLUGIN_REMOVE);
+        Click(dlg, IDC_PLUGIN_REMOVE); // nothing left to remove
+        EXPECT_TRUE(Chain(dlg).empty());
+        return IDCANCEL;
+    };
+    EXPECT_EQ(RunPlugInEditor(p, slot), IDCANCEL);
+    EXPECT_EQ(*slot, nullptr);
+    EXPECT_EQ(RunPlugInEditor(p, slot), -1); // no graph, no editor
+    EXPECT_EQ(dialogs, 2);
+}
+
+// The lists' keys: the left arrow inserts, M and S mute and solo, E opens, Delete removes in the
+// chain and, after the question, lists the installed plug-ins anew.
+TEST_F(PlugInEditorTest, ListKeys) {
+    ProjektInfo* p = Arrangement();
+    ASSERT_NE(p, nullptr);
+    auto** slot = reinterpret_cast<FilterGraph**>(&p->pi_MasterFX.mf_MasterInsert);
+    InsertPlugInIntoSlot(p, slot, 2 | SLOT_INSERT_NO_WINDOW, RegistryIndex(kAmpStereo), 4096);
+    ASSERT_NE(*slot, nullptr);
+    int questions = 0;
+    auto answerQuestions = win32::SetAnswerHook(nullptr);
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        if (q.kind == "Dialog:Plugins DirectX")
+            return answerQuestions(q);
+        ++questions;
+        return q.buttons.empty() ? IDOK : 1; // the first button: go on
+    });
+    script = [&](HWND dlg) {
+        Select(dlg, IDC_PLUGIN_INSTALLED, RegistryIndex(kFreeverb));
+        Select(dlg, IDC_PLUGIN_CHAIN, 0);
+        Key(dlg, IDC_PLUGIN_INSTALLED, VK_LEFT);
+        EXPECT_EQ(Rows(dlg, IDC_PLUGIN_CHAIN), 2);
+        Key(dlg, IDC_PLUGIN_CHAIN, 'M');
+        EXPECT_EQ(Chain(dlg).at(1).second, PLUGIN_ROW_MUTED);
+        Key(dlg, IDC_PLUGIN_CHAIN, 'S');
+        EXPECT_EQ(Chain(dlg).at(1).second, PLUGIN_ROW_ACTIVE);
+        EXPECT_EQ(Chain(dlg).at(0).second, PLUGIN_ROW_MUTED); // the other is muted by the solo
+        Opened().clear();
+        Key(dlg, IDC_PLUGIN_CHAIN, 'E');
+        EXPECT_EQ(Opened(), std::vector<int32_t>{1});
+        Key(dlg, IDC_PLUGIN_CHAIN, VK_DELETE);
+        EXPECT_EQ(Rows(dlg, IDC_PLUGIN_CHAIN), 1);
+        Key(dlg, IDC_PLUGIN_INSTALLED, VK_DELETE);
+        EXPECT_EQ(questions, 1);
+        EXPECT_EQ(Rows(dlg, IDC_PLUGIN_INSTALLED), PlugInMenuCount());
+        EXPECT_GT(PlugInMenuCount(), 0);
+        return IDOK;
+    };
+    EXPECT_EQ(RunPlugInEditor(p, slot), IDOK);
+    win32::SetAnswerHook(answerQuestions);
+}
+
+// The offline editing opens the editor itself: the offline options show, the mono one does not,
+// and a chain built there is what the command applies.
+TEST_F(PlugInEditorTest, OfflineEditingRunsTheEditor) {
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_Type = PI_TYPE_WAVE;
+    d.pd_FileName = "clip.RAP";
+    d.pd_Folder = folderText.c_str();
+    d.pd_Sample.sd_Length = 1000;
+    d.pd_Sample.sd_Flags = SI_KIND_MEMORY | SI_STEREO;
+    ProjektInfo* p = NewProjekt(&d, NP_NO_SUBSAMPLES);
+    ASSERT_NE(p, nullptr);
+    p->pi_Periods = 44100;
+    script = [&](HWND dlg) {
+        EXPECT_FALSE(Shown(dlg, IDC_PLUGIN_MONO));
+        EXPECT_TRUE(Shown(dlg, IDC_PLUGIN_OFFLINE_OPTION));
+        EXPECT_TRUE(Chain(dlg).empty());
+        Select(dlg, IDC_PLUGIN_INSTALLED, RegistryIndex(kAmpStereo));
+        Click(dlg, IDC_PLUGIN_INSERT);
+        EXPECT_EQ(Rows(dlg, IDC_PLUGIN_CHAIN), 1);
+        return IDOK;
+    };
+    EXPECT_EQ(OfflineEditPlugIns(p), 1);
+    ASSERT_NE(*OfflineGraphSlot(), nullptr);
+    EXPECT_EQ((*OfflineGraphSlot())->GetCount(), 1);
+    // Opened again it shows the remembered chain; cancelled, no graph stays.
+    script = [&](HWND dlg) {
+        EXPECT_EQ(Rows(dlg, IDC_PLUGIN_CHAIN), 1);
+        return IDCANCEL;
+    };
+    EXPECT_EQ(OfflineEditPlugIns(p), 0);
+    EXPECT_EQ(*OfflineGraphSlot(), nullptr);
+    EXPECT_EQ(dialogs, 2);
+}
+
+} // namespace
