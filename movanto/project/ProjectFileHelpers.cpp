@@ -256,6 +256,10 @@ bool BackupPath(const DiscProjectInfo* disc, bool numbered, char* out) {
 
 } // namespace
 
+uint32_t QueryProgramOptionWord() {
+    return g_optionQuery ? g_optionQuery() : 0;
+}
+
 void SetProgramOptionQuery(uint32_t (*query)()) {
     g_optionQuery = query;
 }
@@ -269,7 +273,7 @@ bool IsRecorderActive() {
 }
 
 int AutoBackupDiscProject() {
-    const uint32_t options = g_optionQuery ? g_optionQuery() : 0;
+    const uint32_t options = QueryProgramOptionWord();
     constexpr uint32_t kBackupOption = 0x40000u, kNumberedOption = 0x80000u;
     DiscProjectInfo* disc = GetDiscProjectInfo();
     if (!(options & kBackupOption) || !HasDiscProject() || !DiscProjectCarriesArrangements() ||

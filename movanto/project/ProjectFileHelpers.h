@@ -41,6 +41,8 @@ void SetPreviewExtension(ProjektInfo* project);
 
 // The program's option word is the shell's; it registers where it is read.
 void SetProgramOptionQuery(uint32_t (*query)());
+// The option word through that query (0 without one).
+uint32_t QueryProgramOptionWord();
 // The TV recorder tells whether it records; without one nothing records.
 void SetRecorderActiveQuery(bool (*query)());
 bool IsRecorderActive();
