@@ -4,15 +4,18 @@
 #include "project/EffectPresetCommands.h"
 
 #include "PhysicalProjectsFixture.h"
+#include "RiffWalk.h"
 #include "ProjectReadFixture.h"
 
 #include "model/PlayListEntry.h"
 #include "project/EffectPresetFiles.h"
 #include "project/KeptChunks.h"
+#include "project/ObjectKeptChunks.h"
 #include "project/ProjectChunks.h"
 #include "RuViCore/CoreFile.h"
 
 #include <deque>
+#include <filesystem>
 
 using namespace projectreadtest;
 
@@ -181,6 +184,40 @@ TEST_F(EffectPresetCommandsTest, SelectedObjectsSaveAsAnObjectFile) {
     paths = {folder.file("vide.cfx")};
     EXPECT_EQ(SaveObjectsAsEffectFile(a, CKID_SCFX, ".cfx", IDS_CLIP_EFFECT_FILTER, nullptr, nullptr), 0);
     EXPECT_FALSE(CoreFileExists(folder.file("vide.cfx").c_str()));
+}
+
+TEST_F(EffectPresetCommandsTest, AudioEffectsSaveOnlyAChainAndTheChosenFolderStays) {
+    ProjektInfo* audio = Media("son.wav", 200000);
+    ProjektInfo* a = Arrangement();
+    PlayListEntry* source = Clip(a, 0, 0, "Voix", audio);
+    // Without a chain only the notice is shown.
+    asked.clear();
+    EXPECT_EQ(SaveAudioEffectsCommand(source), 0);
+    EXPECT_EQ(Count("FileDialog"), 0);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("aucun effet audio"), std::string::npos) << asked[0];
+    // A chain (kept as read) goes into the file and onto another object.
+    const std::string chain = std::string("AUFX") + "fxch" + std::string("\x08\0\0\0", 4) + "echo-123";
+    ASSERT_TRUE(KeepObjectChunk(source, FOURCC_LIST, chain.data(), static_cast<uint32_t>(chain.size())));
+    const std::string sub = folder.file("effets");
+    std::filesystem::create_directory(sub);
+    paths = {sub + "/voix"};
+    ASSERT_EQ(SaveAudioEffectsCommand(source), 1);
+    const std::string path = sub + "/voix.afx";
+    std::string tree;
+    if (riffwalk::Walk(path, &tree)) {
+        EXPECT_EQ(tree.rfind("RIFF KVOR ", 0), 0u) << tree;
+        EXPECT_NE(tree.find("  SAFX 1804\n"), std::string::npos) << tree;
+        EXPECT_NE(tree.find("    LIST AUFX 20\n      fxch 8\n"), std::string::npos) << tree;
+    }
+    char chosen[MAX_PATH] = {};
+    GetEffectPresetFolder(PresetFolder::Audio, chosen, MAX_PATH);
+    EXPECT_EQ(std::filesystem::path(chosen), std::filesystem::path(sub + "/"));
+    PlayListEntry* target = Clip(a, 1, 0, "Cible", audio);
+    ASSERT_EQ(LoadAudioEffectsFile(target, path.c_str(), 1), 1);
+    std::vector<uint8_t> kept;
+    ASSERT_TRUE(FindKeptObjectChunk(target, CKID_AUFX, &kept));
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), chain);
 }
 
 } // namespace
