@@ -4,6 +4,7 @@
 #include "project/PictureFolderImport.h"
 
 #include "PhysicalProjectsFixture.h"
+#include "ScriptedAnswers.h"
 
 #include "audio/samples/StatusProgress.h"
 #include "model/ModelFileServices.h"
@@ -13,7 +14,6 @@
 #include "project/ProjectFileHelpers.h"
 #include "project/ProjectLoader.h"
 
-#include <deque>
 #include <filesystem>
 #include <strings.h>
 
@@ -81,17 +81,7 @@ protected:
         SetProgramOptionQuery(&Options);
         g_Made.clear();
         g_Options = 0;
-        win32::SetAnswerHook([this](const win32::Question& q) {
-            asked.push_back(q.kind + "|" + q.caption);
-            if (q.pathAnswer) {
-                if (paths.empty())
-                    return IDCANCEL;
-                *q.pathAnswer = paths.front();
-                paths.pop_front();
-                return IDOK;
-            }
-            return q.defaultAnswer;
-        });
+        script.Install();
     }
     void TearDown() override {
         SetProgramOptionQuery(nullptr);
@@ -110,8 +100,7 @@ protected:
     }
 
     CPictureTypes types;
-    std::deque<std::string> paths;
-    std::vector<std::string> asked;
+    scriptedtest::ScriptedAnswers script;
 };
 
 TEST_F(PictureFolderImportTest, PicturesGoOnTheFirstTrackOfAMovieNamedAfterTheFolder) {
@@ -128,10 +117,10 @@ TEST_F(PictureFolderImportTest, PicturesGoOnTheFirstTrackOfAMovieNamedAfterTheFo
                         std::to_string(f.importType));
     EXPECT_EQ(names, (std::vector<std::string>{"notes.txt:0", "photo1.wav:51", "photo2.wav:51",
                                                "photo3.wav:51", "son.wav:40"}));
-    paths = {vacances};
+    script.paths = {vacances};
     ASSERT_EQ(ImportPictureFolderCommand(), 1);
-    ASSERT_FALSE(asked.empty());
-    EXPECT_EQ(asked[0], "DirDialog|Choisir répertoire...");
+    ASSERT_EQ(script.Count("DirDialog"), 1);
+    EXPECT_EQ(script.captions[0], "Choisir répertoire...");
     ASSERT_EQ(g_Made.size(), 1u);
     ProjektInfo* movie = g_Made[0];
     EXPECT_STREQ(movie->pi_FileName, "Vacances");
@@ -153,16 +142,16 @@ TEST_F(PictureFolderImportTest, PicturesGoOnTheFirstTrackOfAMovieNamedAfterTheFo
 TEST_F(PictureFolderImportTest, FolderWithoutPicturesMakesAnEmptyMovieAndAnEmptyFolderNothing) {
     const std::string texts = Folder("Textes");
     testsupport::WriteFileText(texts + "/lisez-moi.txt", "texte");
-    paths = {texts};
+    script.paths = {texts};
     ASSERT_EQ(ImportPictureFolderCommand(), 1);
     ASSERT_EQ(g_Made.size(), 1u);
     EXPECT_TRUE(Objects(g_Made[0], 0).empty());
-    paths = {Folder("Vide")};
+    script.paths = {Folder("Vide")};
     EXPECT_EQ(ImportPictureFolderCommand(), 0);
     EXPECT_EQ(g_Made.size(), 1u);
     // A cancelled dialog, and a folder that is not there.
     EXPECT_EQ(ImportPictureFolderCommand(), 0);
-    paths = {folder.file("absent")};
+    script.paths = {folder.file("absent")};
     EXPECT_EQ(ImportPictureFolderCommand(), 0);
     EXPECT_EQ(g_Made.size(), 1u);
 }

@@ -6,6 +6,7 @@
 
 #include "ConfigurationFixture.h"
 #include "PhysicalProjectsFixture.h"
+#include "ScriptedAnswers.h"
 #include "ProjectReadFixture.h"
 #include "RiffWalk.h"
 
@@ -22,7 +23,6 @@
 #include "RuViCore/CoreFile.h"
 
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 
 using namespace projectreadtest;
@@ -46,22 +46,7 @@ protected:
         std::filesystem::create_directories(program + "/bitmaps");
         RegisterProjectLoaderServices(); // the virtual clip loads media through the loader
         pictureBytes = GetMemoryTypeBytes(THUMBNAIL_CHUNK_MEMORY_TYPE);
-        win32::SetAnswerHook([this](const win32::Question& q) {
-            asked.push_back(q.kind + "|" + q.text);
-            if (q.pathAnswer) {
-                if (paths.empty())
-                    return IDCANCEL;
-                *q.pathAnswer = paths.front();
-                paths.pop_front();
-                return IDOK;
-            }
-            if (!q.buttons.empty() && !buttons.empty()) {
-                const int b = buttons.front();
-                buttons.pop_front();
-                return b;
-            }
-            return q.defaultAnswer;
-        });
+        script.Install();
     }
     void TearDown() override {
         SetTakesFolder(nullptr);
@@ -126,21 +111,13 @@ protected:
         CoreFileClose(f);
         return o;
     }
-    int Count(const std::string& kind) const {
-        int n = 0;
-        for (const std::string& q : asked)
-            n += q.rfind(kind + "|", 0) == 0;
-        return n;
-    }
 
     ProjektInfo* sound = nullptr;
     ProjektInfo* video = nullptr;
     std::unique_ptr<configtest::ScopedConfiguration> configuration;
     std::string takes, program;
     int64_t pictureBytes = 0;
-    std::deque<std::string> paths;
-    std::deque<int> buttons;
-    std::vector<std::string> asked;
+    scriptedtest::ScriptedAnswers script;
 };
 
 TEST_F(TakeFilesTest, AudioTakeCarriesThePictureBesideItsMediumElseTheProgramsOwn) {
@@ -246,7 +223,7 @@ TEST_F(TakeFilesTest, SelectionSavesVideosTitlesAndLoneSoundsUnderTheNextFreeNam
     for (const char* taken : {"Clip.tak", "Clip001.tak"})
         testsupport::WriteFileText(takes + "/" + taken, "pris");
     const std::string titlePreset = folder.file("Titre.tfx");
-    paths = {titlePreset}; // the title preset's dialog
+    script.paths = {titlePreset}; // the title preset's dialog
     EXPECT_EQ(SaveSelectedObjectsAsTakes(a, 0, 0, 0), 1);
     for (const char* name : {"Clip002.tak", "Seul.tak", "voix.tak"}) {
         const std::string path = takes + "/" + name;
@@ -272,28 +249,28 @@ TEST_F(TakeFilesTest, MediumTakeAsksForTheNameAndTheChosenFolderStays) {
     std::filesystem::create_directory(elsewhere);
     // With a folder: the first free name there, no dialog.
     ASSERT_EQ(SaveTakeFile(sound, takes.c_str()), 1);
-    EXPECT_EQ(Count("FileDialog"), 0);
+    EXPECT_EQ(script.Count("FileDialog"), 0);
     std::string tree;
     if (riffwalk::Walk(takes + "/voix.tak", &tree))
         EXPECT_NE(tree.find("  LIST phys 2308\n"), std::string::npos) << tree;
     // Without: the dialog proposes voix001.tak; over an existing file "Annuler" shows it again.
     const std::string existing = elsewhere + "/pris.tak";
     testsupport::WriteFileText(existing, "pris");
-    paths = {existing, elsewhere + "/neuf"};
-    buttons = {2};
+    script.paths = {existing, elsewhere + "/neuf"};
+    script.buttons = {2};
     ASSERT_EQ(SaveTakeFile(sound, nullptr), 1);
-    EXPECT_EQ(Count("FileDialog"), 2);
-    ASSERT_FALSE(asked.empty());
-    EXPECT_NE(asked.front().find("voix001.tak"), std::string::npos) << asked.front();
+    EXPECT_EQ(script.Count("FileDialog"), 2);
+    ASSERT_FALSE(script.asked.empty());
+    EXPECT_NE(script.asked.front().find("voix001.tak"), std::string::npos) << script.asked.front();
     EXPECT_EQ(testsupport::ReadFileText(existing), "pris");
     EXPECT_TRUE(CoreFileExists((elsewhere + "/neuf.tak").c_str())) << "the extension is forced";
     char chosen[MAX_PATH] = {};
     GetTakesFolder(chosen, MAX_PATH);
     EXPECT_EQ(std::filesystem::path(chosen), std::filesystem::path(elsewhere + "/"));
     // A cancelled dialog saves nothing.
-    asked.clear();
+    script.asked.clear();
     EXPECT_EQ(SaveTakeFile(sound, nullptr), 0);
-    EXPECT_EQ(Count("FileDialog"), 1);
+    EXPECT_EQ(script.Count("FileDialog"), 1);
 }
 
 TEST_F(TakeFilesTest, FailuresWriteNothingAndLoseNothing) {
@@ -305,9 +282,9 @@ TEST_F(TakeFilesTest, FailuresWriteNothingAndLoseNothing) {
     SetTakesFolder(folder.file("absent/plus/loin").c_str());
     o->ple_Flags |= PLE_SELECTED;
     shown.clear();
-    asked.clear();
+    script.asked.clear();
     EXPECT_EQ(SaveSelectedObjectsAsTakes(a, 0, 0, 0), 0);
-    EXPECT_EQ(Count("Requester") + Count("MessageBox"), 1) << "the open failure is shown";
+    EXPECT_EQ(script.Count("Requester") + script.Count("MessageBox"), 1) << "the open failure is shown";
     // A damaged picture beside the medium gives no thumbnail, and the take is still written.
     testsupport::WriteFileText(std::string(sound->pi_DirName) + "/voix.jpg", "pas une image");
     const std::string path = Write(a, o, "abimee.tak");

@@ -6,6 +6,7 @@
 #include "project/TitlePresetCommands.h"
 
 #include "PhysicalProjectsFixture.h"
+#include "ScriptedAnswers.h"
 #include "ProjectReadFixture.h"
 #include "RiffWalk.h"
 
@@ -20,7 +21,6 @@
 #include "project/ProjectChunks.h"
 #include "RuViCore/CoreFile.h"
 
-#include <deque>
 #include <filesystem>
 #include <strings.h>
 
@@ -53,26 +53,13 @@ protected:
         std::filesystem::create_directory(presets);
         SetEffectPresetFolder(PresetFolder::Title, presets.c_str());
         TakeTitleRenderRequests();
-        win32::SetAnswerHook([this](const win32::Question& q) {
-            asked.push_back(q.kind + "|" + q.text);
-            if (q.kind == "DescriptionField") {
-                *q.pathAnswer = description;
-                return IDOK;
-            }
-            if (q.pathAnswer) {
-                if (paths.empty())
-                    return IDCANCEL;
-                *q.pathAnswer = paths.front();
-                paths.pop_front();
-                return IDOK;
-            }
-            if (!q.buttons.empty() && !buttons.empty()) {
-                const int b = buttons.front();
-                buttons.pop_front();
-                return b;
-            }
-            return q.defaultAnswer;
-        });
+        script.first = [this](const win32::Question& q) {
+            if (q.kind != "DescriptionField")
+                return 0;
+            *q.pathAnswer = description;
+            return IDOK;
+        };
+        script.Install();
     }
     void TearDown() override {
         SetFileImportController(nullptr);
@@ -110,9 +97,7 @@ protected:
     CTitleTypes types;
     ProjektInfo* titles = nullptr;
     std::string presets, description;
-    std::deque<std::string> paths;
-    std::deque<int> buttons;
-    std::vector<std::string> asked;
+    scriptedtest::ScriptedAnswers script;
 };
 
 TEST_F(TitlePresetCommandsTest, SavedTitleCarriesNoLinkAndTheEditedDescriptionComesBack) {
@@ -122,13 +107,14 @@ TEST_F(TitlePresetCommandsTest, SavedTitleCarriesNoLinkAndTheEditedDescriptionCo
     t->ple_LinkWords[0] = 1;
     char text[260] = "Avant";
     description = "Générique de fin";
-    paths = {presets + "/fin"};
+    script.paths = {presets + "/fin"};
     ASSERT_EQ(SaveTitlePresetCommand(a, t, text, nullptr), 1);
     EXPECT_STREQ(text, "Générique de fin");
     EXPECT_EQ(t->ple_LinkId, 17) << "the title in the arrangement keeps its link";
     EXPECT_EQ(t->ple_LinkWords[0], 1);
-    ASSERT_FALSE(asked.empty());
-    EXPECT_NE(asked[0].find("Titre.tfx"), std::string::npos) << "the name is proposed: " << asked[0];
+    ASSERT_FALSE(script.asked.empty());
+    EXPECT_NE(script.asked[0].find("Titre.tfx"), std::string::npos)
+        << "the name is proposed: " << script.asked[0];
     const std::string path = presets + "/fin.tfx";
     std::string tree;
     if (riffwalk::Walk(path, &tree)) {
@@ -140,16 +126,16 @@ TEST_F(TitlePresetCommandsTest, SavedTitleCarriesNoLinkAndTheEditedDescriptionCo
     // Over an existing file "Annuler" shows the dialog again; a cancel there writes nothing.
     const std::string before = testsupport::ReadFileText(path);
     t->ple_FXActive.AtomicSetBit(9);
-    paths = {path};
-    buttons = {2};
+    script.paths = {path};
+    script.buttons = {2};
     EXPECT_EQ(SaveTitlePresetCommand(a, t, nullptr, nullptr), 0);
     EXPECT_EQ(testsupport::ReadFileText(path), before);
     // Only titles are saved as title presets.
     ProjektInfo* sound = Media("son.wav", 100000);
     PlayListEntry* s = Play(a, 1, sound, 0, 5000);
-    asked.clear();
+    script.asked.clear();
     EXPECT_EQ(SaveTitlePresetCommand(a, s, nullptr, nullptr), 0);
-    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(script.asked.empty());
 }
 
 TEST_F(TitlePresetCommandsTest, AppliedPresetKeepsEffect84AndReplacesTheTitle) {
@@ -192,14 +178,14 @@ TEST_F(TitlePresetCommandsTest, LoadCommandTakesOnlyTitlesAndAsksAgainForAMissin
     PlayListEntry* source = Title(a, 0, 0, 5000, "Chargé");
     const std::string path = Preset(a, source, "charge.tfx");
     PlayListEntry* target = Title(a, 1, 0, 5000, "Avant");
-    paths = {presets + "/absent", presets + "/charge"};
-    buttons = {1}; // "Répéter"
+    script.paths = {presets + "/absent", presets + "/charge"};
+    script.buttons = {1}; // "Répéter"
     EXPECT_EQ(LoadTitlePresetCommand(target), 1);
     EXPECT_EQ(Text(target), "Chargé");
     ProjektInfo* sound = Media("son.wav", 100000);
-    asked.clear();
+    script.asked.clear();
     EXPECT_EQ(LoadTitlePresetCommand(Play(a, 2, sound, 0, 5000)), 0);
-    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(script.asked.empty());
 }
 
 TEST_F(TitlePresetCommandsTest, DecorationMakesATitleOverTheRangeOnThePresetsTrack) {
