@@ -11,6 +11,7 @@
 #include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
 #include "model/RequesterServices.h"
+#include "model/SearchServices.h"
 #include "model/VirtualClip.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -292,6 +293,12 @@ int WriteMediaAsObjectFile(ProjektInfo* media, const char* path, HMMIO file) {
 }
 
 int SaveTakeFile(ProjektInfo* media, const char* folder) {
+    // A smart preview stands for the medium of its first object.
+    if (media && IsSmartPreviewProjekt(media)) {
+        SampleInfo* first = modelwalk::FirstTrack(media);
+        PlayListEntry* o = first ? modelwalk::FirstObject(first) : nullptr;
+        media = o ? o->ple_PI : nullptr;
+    }
     if (!media)
         return 0;
     char base[MAX_PATH] = {};

@@ -13,6 +13,7 @@
 #include "audio/samples/StatusProgress.h"
 #include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
+#include "model/SearchServices.h"
 #include "project/EffectPresetCommands.h"
 #include "project/KeptChunks.h"
 #include "project/MovieDiscLink.h"
@@ -267,6 +268,14 @@ TEST_F(TakeFilesTest, MediumTakeAsksForTheNameAndTheChosenFolderStays) {
     char chosen[MAX_PATH] = {};
     GetTakesFolder(chosen, MAX_PATH);
     EXPECT_EQ(std::filesystem::path(chosen), std::filesystem::path(elsewhere + "/"));
+    // A smart preview saves the medium of its first object.
+    ProjektInfo* preview = Arrangement();
+    Clip(preview, 0, 0, "Aperçu", video);
+    SetSmartPreviewProjekt(preview);
+    const int saved = SaveTakeFile(preview, takes.c_str());
+    SetSmartPreviewProjekt(nullptr);
+    EXPECT_EQ(saved, 1);
+    EXPECT_TRUE(CoreFileExists((takes + "/clip.tak").c_str()));
     // A cancelled dialog saves nothing.
     script.asked.clear();
     EXPECT_EQ(SaveTakeFile(sound, nullptr), 0);
