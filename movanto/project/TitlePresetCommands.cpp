@@ -222,7 +222,9 @@ int ApplyDecorationToRange(ProjektInfo* a, PlayListEntry* object, const char* pa
             return 0;
         if (title->ple_EndZeit != end)
             ExtendObjectEnd(title, end - title->ple_EndZeit, a);
-        PutOnTrack(a, title, GetTrackIndexOfObject(a, title) + ReadScoiValue(path) - 1);
+        // Moved down by the preset's track span less one, so that a linked set placed around it
+        // finds its tracks (the placement record's third word is a time, not a track count).
+        PutOnTrack(a, title, GetTrackIndexOfObject(a, title) + ReadScoiWord(path, SCOI_TRACK_SPAN) - 1);
         LoadTitleOrClipPreset(title, path, reportErrors, 1, 0);
         if (title->ple_LinkId) {
             const std::vector<PlayListEntry*> linked = CollectLinkedObjects(a, title->ple_LinkId);

@@ -11,6 +11,7 @@
 #include "RiffWalk.h"
 
 #include "model/ImportTrackRules.h"
+#include "model/ObjectList.h"
 #include "model/PlayListEntry.h"
 #include "model/SearchServices.h"
 #include "project/EffectPresetCommands.h"
@@ -232,6 +233,39 @@ TEST_F(TitlePresetCommandsTest, DecorationMakesATitleOverTheRangeOnThePresetsTra
     std::filesystem::remove(presets + "/title.tfx");
     EXPECT_EQ(ApplyDecorationToRange(a, object, deco.c_str(), 21000, 25000, 0, 0), 0);
     EXPECT_EQ(objectsOn(target).size(), 1u);
+}
+
+TEST_F(TitlePresetCommandsTest, LinkedDecorationKeepsItsTracksBelowTheTargetTrack) {
+    ProjektInfo* a = Arrangement(6);
+    PlayListEntry* standard = Title(a, 3, 100000, 30000, "Titre");
+    Preset(a, standard, "title.tfx");
+    DeleteObjectFromProject(a, standard);
+    // A title with a sound one track below it, saved as one linked title preset.
+    ProjektInfo* p = Arrangement(3);
+    PlayListEntry* master = Title(p, 0, 1000, 10000, "Cadre");
+    ProjektInfo* sound = Media("son.wav", 400000);
+    PlayListEntry* below = Play(p, 1, sound, 1000, 10000);
+    for (PlayListEntry* o : {master, below})
+        o->ple_Flags |= PLE_SELECTED;
+    SetActiveObject(p, master, false);
+    const std::string deco = presets + "/lie.tfx";
+    ASSERT_EQ(WriteSelectedObjectsFile(p, deco.c_str(), CKID_STFX, 0, nullptr), 1);
+    PlayListEntry* object = Play(a, 0, sound, 10000, 20000);
+    SetFileImportController(&types);
+    ForgetRememberedIFIType();
+    const int32_t target = GetDefaultTrackForFile(a, deco.c_str());
+    ASSERT_LT(target + 1, 6);
+    ASSERT_EQ(ApplyDecorationToRange(a, object, deco.c_str(), 12000, 20000, 0, 0), 1);
+    const PlayListEntry* title = CountedListFirst<PlayListEntry>(Track(a, target)->si_PlayListEntryList);
+    const PlayListEntry* partner =
+        CountedListFirst<PlayListEntry>(Track(a, target + 1)->si_PlayListEntryList);
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(partner, nullptr);
+    EXPECT_EQ(title->ple_StartZeit, 12000);
+    EXPECT_NE(title->ple_LinkId, 0);
+    EXPECT_EQ(partner->ple_LinkId, title->ple_LinkId) << "the set stays one track apart";
+    for (int t = target + 2; t < 6; ++t)
+        EXPECT_TRUE(Objects(a, t).empty()) << t;
 }
 
 } // namespace
