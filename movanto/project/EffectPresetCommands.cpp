@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,16 +46,6 @@ bool IsFolder(const char* path) {
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// The overwrite question with the path shortened to 40 characters: true when the first button
-// ("Écraser") was chosen.
-bool AskOverwrite(const char* path, UINT secondButton) {
-    char text[1024];
-    const CString shortPath = AbbreviatePath(CString(path), 40, false);
-    std::snprintf(text, sizeof text, LoadResStringDefault(IDS_PRESET_OVERWRITE, "%s"),
-                  static_cast<const char*>(shortPath));
-    return AskQuestion(text, IDS_PRESET_BUTTON_OVERWRITE, secondButton, MB_ICONEXCLAMATION) == 1;
-}
-
 // The save dialog until a name is chosen that may be written: false when cancelled.
 bool ChooseSavePath(char* path, UINT titleId, UINT filterId, PresetFolder kind, const char* defaultName,
                     const char* extension, UINT secondButton) {
@@ -70,7 +61,7 @@ bool ChooseSavePath(char* path, UINT titleId, UINT filterId, PresetFolder kind, 
             return false;
         if (!SetFileExtension(path, extension, false))
             return false;
-        if (!CoreFileExists(path) || AskOverwrite(path, secondButton))
+        if (!CoreFileExists(path) || AskPresetOverwrite(path, secondButton))
             return true;
     }
 }
@@ -114,6 +105,14 @@ void PushUndoOf(PlayListEntry* object) {
 }
 
 } // namespace
+
+bool AskPresetOverwrite(const char* path, UINT secondButton) {
+    char text[1024];
+    const CString shortPath = AbbreviatePath(CString(path), 40, false);
+    std::snprintf(text, sizeof text, LoadResStringDefault(IDS_PRESET_OVERWRITE, "%s"),
+                  static_cast<const char*>(shortPath));
+    return AskQuestion(text, IDS_PRESET_BUTTON_OVERWRITE, secondButton, MB_ICONEXCLAMATION) == 1;
+}
 
 void SetEffectPresetFolder(PresetFolder kind, const char* folder) {
     g_Folders[static_cast<int>(kind)] = folder ? folder : "";
@@ -244,6 +243,35 @@ int LoadAudioEffectsCommand(PlayListEntry* object) {
     const int result = LoadAudioEffectsFile(object, path, 1);
     if (result)
         PushUndoOf(object);
+    return result;
+}
+
+bool HasAudioEffects(const PlayListEntry* object) {
+    std::vector<uint8_t> chain;
+    // The list's payload starts with its type: a chain with anything in it is longer.
+    return object && FindKeptObjectChunk(object, CKID_AUFX, &chain) && chain.size() > 4;
+}
+
+int SaveAudioEffectsCommand(PlayListEntry* object) {
+    if (!object)
+        return 0;
+    if (!HasAudioEffects(object)) {
+        ShowMessageByID(IDS_NO_AUDIO_EFFECTS, MB_ICONINFORMATION);
+        return 0;
+    }
+    ProjektInfo* a = FindArrangementOfObject(object);
+    if (!a)
+        return 0;
+    char path[MAX_PATH] = {};
+    if (!ChooseSavePath(path, IDS_AUDIO_FX_SAVE_TITLE, IDS_AUDIO_FX_FILTER, PresetFolder::Audio,
+                        object->ple_Name, ".afx", IDS_PRESET_BUTTON_NO))
+        return 0;
+    char folder[MAX_PATH] = {};
+    SplitPathFolderFile(path, folder, nullptr);
+    const int result =
+        WriteEffectPresetFile(a, modelwalk::FirstTrack(a), object, path, CKID_SAFX, 0, nullptr);
+    if (result == 1)
+        SetEffectPresetFolder(PresetFolder::Audio, folder);
     return result;
 }
 

@@ -29,6 +29,10 @@
 #define IDS_NO_AUDIO_EFFECTS 417
 #define IDS_SELECT_VIDEO_FIRST 7191
 
+// The overwrite question (text 1642 with the path shortened to 40 characters, "Écraser" and the
+// second button): true when "Écraser" was chosen.
+bool AskPresetOverwrite(const char* path, UINT secondButton);
+
 // The preset folders the dialogs open in (the audio folder takes the folder last chosen).
 enum class PresetFolder { Audio, Video, Title };
 void SetEffectPresetFolder(PresetFolder kind, const char* folder);
@@ -77,6 +81,11 @@ int SaveVideoEffectsCommand(ProjektInfo* arrangement, PlayListEntry* object);
 // else the object alone: the number of objects loaded.
 int LoadVideoEffectsCommand(PlayListEntry* object, bool allSelected);
 int LoadAudioEffectsCommand(PlayListEntry* object);
+// The object's audio effect chain as an ".afx" (form "SAFX"); the chosen folder becomes the
+// audio preset folder. An object without a chain gets the notice 417 and no dialog.
+int SaveAudioEffectsCommand(PlayListEntry* object);
+// The object holds an audio effect chain (kept as read until the chain code owns it).
+bool HasAudioEffects(const PlayListEntry* object);
 // The selected objects as an object file of the form id: 1 when written.
 int SaveObjectsAsEffectFile(ProjektInfo* arrangement, FOURCC formId, const char* extension, UINT filterId,
                             const char* description, const char* folder);

@@ -29,9 +29,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <strings.h>
 #include <unordered_map>
 
@@ -51,22 +54,49 @@ bool IsMaster(const PlayListEntry* o) {
     return o->ple_LinkWords[0] != 0;
 }
 
-// The track index of every object of the arrangement, taken once and kept up to date by the
-// moves below: a linked set's placement asks it for every object, and a walk per question would
-// grow with the arrangement.
+// The list header an object is linked into, reached by walking both ways to the nearer end of
+// its list (the header is the head sentinel, its tail word the tail sentinel); null when the
+// object is not linked.
+const TListHeader* ListHeaderOf(const PlayListEntry* o) {
+    const TListNode* back = &o->ple_Node;
+    const TListNode* ahead = &o->ple_Node;
+    for (;;) {
+        const TListNode* p = back->pred;
+        if (!p)
+            return nullptr;
+        if (!p->pred)
+            return reinterpret_cast<const TListHeader*>(p);
+        back = p;
+        const TListNode* n = ahead->succ;
+        if (!n)
+            return nullptr;
+        if (!n->succ)
+            return reinterpret_cast<const TListHeader*>(reinterpret_cast<const char*>(n) -
+                                                        offsetof(TListHeader, tail));
+        ahead = n;
+    }
+}
+
+// The track index of the objects a placement asks about, found from the object's own list and
+// kept up to date by the moves below: a walk of the arrangement per question (or per placement)
+// would grow with the arrangement.
 class CTrackMap {
 public:
     explicit CTrackMap(ProjektInfo* arrangement) : m_Arrangement(arrangement) {
         int32_t index = 0;
         for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t), ++index) {
             m_Tracks.push_back(t);
-            for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
-                m_Index[o] = index;
+            m_Headers.emplace(&t->si_PlayListEntryList.list, index);
         }
     }
-    int32_t IndexOf(const PlayListEntry* o) const {
-        const auto it = m_Index.find(o);
-        return it == m_Index.end() ? -1 : it->second;
+    int32_t IndexOf(const PlayListEntry* o) {
+        if (const auto it = m_Index.find(o); it != m_Index.end())
+            return it->second;
+        const TListHeader* header = o ? ListHeaderOf(o) : nullptr;
+        const auto track = header ? m_Headers.find(header) : m_Headers.end();
+        const int32_t index = track == m_Headers.end() ? -1 : track->second;
+        m_Index[o] = index;
+        return index;
     }
     // Takes the object off its track and sorts it into the track of the index (the last track
     // when there are fewer). The linked set is moved object by object: the model's drag would take
@@ -80,7 +110,17 @@ public:
         if (!near && from == index)
             near = modelwalk::NextObject(o);
         ListRemove(&o->ple_Node, &m_Tracks[from]->si_PlayListEntryList.count, 0);
-        InsertObjectSortedNear(o, m_Tracks[index], false, near);
+        // The walk starts from whichever of the old neighbour and the track's ends lies nearest:
+        // a set placed at the end of a long track does not walk it from its old place.
+        SampleInfo* to = m_Tracks[index];
+        const int64_t key = o->ple_StartZeit;
+        const auto distance = [key](const PlayListEntry* n) {
+            return n ? std::llabs(static_cast<int64_t>(n->ple_StartZeit) - key) : INT64_MAX;
+        };
+        for (PlayListEntry* end : {modelwalk::FirstObject(to), modelwalk::LastObject(to)})
+            if (distance(end) < distance(near))
+                near = end;
+        InsertObjectSortedNear(o, to, false, near);
         m_Index[o] = index;
     }
     void ShiftInTime(PlayListEntry* o, int32_t delta) {
@@ -100,6 +140,7 @@ public:
 private:
     ProjektInfo* m_Arrangement;
     std::vector<SampleInfo*> m_Tracks;
+    std::unordered_map<const TListHeader*, int32_t> m_Headers;
     std::unordered_map<const PlayListEntry*, int32_t> m_Index;
 };
 
@@ -309,10 +350,25 @@ bool ReadPhys(TPresetRead& r, MMCKINFO& list) {
     if (!ok)
         return false;
     ResetPhysicalIndices();
+    // A medium that several objects use is listed once per object: each distinct record is
+    // loaded once and every index of it gets that project.
+    std::vector<CFileRecord> distinct;
+    std::vector<size_t> of(entries.size());
+    std::unordered_map<std::string, size_t> seen;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string key(reinterpret_cast<const char*>(entries[i].Data()), entries[i].Size());
+        const auto [it, added] = seen.emplace(key, distinct.size());
+        if (added)
+            distinct.push_back(std::move(entries[i]));
+        of[i] = it->second;
+    }
+    std::vector<ProjektInfo*> loaded(distinct.size(), nullptr);
+    if (!distinct.empty())
+        LoadPhysicalProjects(r.arrangement, distinct.data(), r.path, static_cast<int32_t>(distinct.size()),
+                             r.loadFlags, nullptr, loaded.data());
     r.physList.assign(entries.size(), nullptr);
-    if (!entries.empty())
-        LoadPhysicalProjects(r.arrangement, entries.data(), r.path, static_cast<int32_t>(entries.size()),
-                             r.loadFlags, nullptr, r.physList.data());
+    for (size_t i = 0; i < entries.size(); ++i)
+        r.physList[i] = loaded[of[i]];
     return true;
 }
 

@@ -112,21 +112,27 @@ bool HasScoiChunk(const char* path) {
     return found;
 }
 
-int32_t ReadScoiValue(const char* path) {
+int32_t ReadScoiWord(const char* path, int32_t offset) {
     int32_t value = 0;
+    if (offset < 0 || offset + 4 > kScoiRead)
+        return 0;
     WalkForm(path, [&](HMMIO file, const MMCKINFO& chunk) {
         if (chunk.ckid != CKID_SCOI)
             return true;
         uint8_t bytes[kScoiRead] = {};
         const int32_t want = static_cast<int32_t>(std::min<DWORD>(chunk.cksize, kScoiRead));
-        if (want < 12 || CoreFileRead(file, bytes, want, path, 0) != want) {
+        if (want < offset + 4 || CoreFileRead(file, bytes, want, path, 0) != want) {
             value = 0;
             return true;
         }
-        std::memcpy(&value, bytes + 8, 4);
+        std::memcpy(&value, bytes + offset, 4);
         return true; // the last "SCOI" counts
     });
     return value;
+}
+
+int32_t ReadScoiValue(const char* path) {
+    return ReadScoiWord(path, 8);
 }
 
 int ListPhysicalFiles(const char* fileName, HMMIO file, std::vector<std::string>& paths) {
@@ -256,6 +262,10 @@ bool BackupPath(const DiscProjectInfo* disc, bool numbered, char* out) {
 
 } // namespace
 
+uint32_t QueryProgramOptionWord() {
+    return g_optionQuery ? g_optionQuery() : 0;
+}
+
 void SetProgramOptionQuery(uint32_t (*query)()) {
     g_optionQuery = query;
 }
@@ -269,7 +279,7 @@ bool IsRecorderActive() {
 }
 
 int AutoBackupDiscProject() {
-    const uint32_t options = g_optionQuery ? g_optionQuery() : 0;
+    const uint32_t options = QueryProgramOptionWord();
     constexpr uint32_t kBackupOption = 0x40000u, kNumberedOption = 0x80000u;
     DiscProjectInfo* disc = GetDiscProjectInfo();
     if (!(options & kBackupOption) || !HasDiscProject() || !DiscProjectCarriesArrangements() ||

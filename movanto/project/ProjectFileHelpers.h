@@ -18,6 +18,8 @@
 
 // The "KVOR" form of the file holds a top-level "SCOI" chunk.
 bool HasScoiChunk(const char* path);
+// The 32-bit word at the offset of the last "SCOI" (0 when there is none or it is too short).
+int32_t ReadScoiWord(const char* path, int32_t offset);
 // The third 32-bit word of the (last) "SCOI" chunk; 0 without one or when it is shorter than 12
 // bytes.
 int32_t ReadScoiValue(const char* path);
@@ -41,6 +43,8 @@ void SetPreviewExtension(ProjektInfo* project);
 
 // The program's option word is the shell's; it registers where it is read.
 void SetProgramOptionQuery(uint32_t (*query)());
+// The option word through that query (0 without one).
+uint32_t QueryProgramOptionWord();
 // The TV recorder tells whether it records; without one nothing records.
 void SetRecorderActiveQuery(bool (*query)());
 bool IsRecorderActive();

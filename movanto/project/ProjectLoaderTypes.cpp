@@ -94,6 +94,11 @@ int32_t TypeOfFile(const char* path) {
     for (const char* e : kPictureExtensions)
         if (HasExtension(path, e))
             return PLT_PICTURE;
+    // The program's own project forms hold no media: probing them would only read them in vain.
+    unsigned char head[12] = {};
+    if (ReadHead(path, head, sizeof head) && std::memcmp(head, "RIFF", 4) == 0 &&
+        std::memcmp(head + 8, "KVOR", 4) == 0)
+        return 0;
     dshow::MediaProbe probe;
     if (!dshow::ProbeMediaFile(path, &probe))
         return 0;

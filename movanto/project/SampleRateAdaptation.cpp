@@ -11,6 +11,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -34,6 +35,42 @@ int32_t Clamp32(int64_t v) {
 // value x to / from as a 64-bit product divided by from.
 int64_t Scale(int64_t value, int32_t to, int32_t from) {
     return value * to / from;
+}
+
+constexpr int64_t kSampleCeiling = 0x7FFFFFFE;
+
+int64_t Clamp(int64_t v, int64_t low, int64_t high) {
+    return v < low ? low : v > high ? high : v;
+}
+
+// The new source position after a change: below the ceiling; audio and video also not before 0
+// and, when the object loops, inside its loop range.
+int64_t LimitSourcePosition(const PlayListEntry* o, int64_t position) {
+    if (IsPictureTitleOrFxObject(o))
+        return position > kSampleCeiling ? kSampleCeiling : position;
+    position = Clamp(position, 0, kSampleCeiling);
+    if (o->ple_Loop && o->ple_LoopStart <= o->ple_LoopEnd)
+        position = Clamp(position, o->ple_LoopStart, o->ple_LoopEnd);
+    return position;
+}
+
+int64_t CheckDeltaChangeStartSample(const PlayListEntry* o, int64_t delta) {
+    return LimitSourcePosition(o, int64_t(o->ple_StartSample) + delta) - o->ple_StartSample;
+}
+
+int64_t CheckDeltaChangeEndSample(const PlayListEntry* o, int64_t delta) {
+    return LimitSourcePosition(o, int64_t(o->ple_EndSample) + delta) - o->ple_EndSample;
+}
+
+// A change of the end time: the end stays below the ceiling, and the object is never shorter
+// than one sample nor, when it is not stretched, than its two fades.
+int64_t CheckDeltaChangeEndZeit(const PlayListEntry* o, int64_t delta) {
+    const int64_t length = int64_t(o->ple_EndZeit) - o->ple_StartZeit;
+    int64_t shortest = 1;
+    if (!o->ple_TimeStretchMode)
+        shortest = std::max<int64_t>(shortest, int64_t(o->ple_StartOffset) + o->ple_EndOffset);
+    const int64_t longest = kSampleCeiling - o->ple_StartZeit;
+    return Clamp(length + delta, std::min(shortest, longest), longest) - length;
 }
 
 } // namespace
@@ -63,18 +100,26 @@ void AdaptSampleRate(PlayListEntry* o, int32_t sourceRate, ProjektInfo* a) {
         SnapPositionToGrid(a, Clamp32(newStart), SNAP_ROUND_NEAREST, SNAP_REQ_GRID_OR_FRAMES);
     const int32_t snappedEnd =
         SnapPositionToGrid(a, Clamp32(newStart + newLength), SNAP_ROUND_NEAREST, SNAP_REQ_GRID_OR_FRAMES);
-    const int64_t startDelta = snappedStart - start;
-    int64_t endDelta = snappedEnd - end;
-    // The object's time length follows its new source length; a length of at least one sample.
-    int64_t t = end + endDelta - (start + startDelta);
-    if (t < 1) {
+    int64_t startDelta = CheckDeltaChangeStartSample(o, snappedStart - start);
+    int64_t endDelta = CheckDeltaChangeEndSample(o, snappedEnd - end);
+    // The time length follows the new source length as far as the end time may change.
+    const int64_t t = end + endDelta - (start + startDelta);
+    const int64_t length = int64_t(o->ple_EndZeit) - o->ple_StartZeit;
+    const int64_t timeDelta = CheckDeltaChangeEndZeit(o, t - length);
+    if (length + timeDelta < t)
+        endDelta = start + startDelta + length + timeDelta - end;
+    else if (length + timeDelta > t) {
         TraceLog("%s(%d) AdaptSampleRate ERROR - CheckDeltaChangeEndZeit incompatible with "
                  "CheckDeltaChangeEndSample\n",
                  "LoadSave", static_cast<int32_t>(__LINE__));
-        t = 1;
-        endDelta = start + startDelta + 1 - end;
+        // Applied as they are, except that the source keeps at least one sample below the
+        // ceiling.
+        if (t < 1) {
+            const int64_t newEnd = std::min(kSampleCeiling, start + startDelta + 1);
+            startDelta = newEnd - 1 - start;
+            endDelta = newEnd - end;
+        }
     }
-    const int64_t timeDelta = t - (int64_t(o->ple_EndZeit) - o->ple_StartZeit);
     o->ple_StartSample = Clamp32(start + startDelta);
     o->ple_EndSample = Clamp32(end + endDelta);
     o->ple_EndZeit = Clamp32(int64_t(o->ple_EndZeit) + timeDelta);

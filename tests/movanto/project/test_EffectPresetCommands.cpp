@@ -4,15 +4,18 @@
 #include "project/EffectPresetCommands.h"
 
 #include "PhysicalProjectsFixture.h"
+#include "ScriptedAnswers.h"
+#include "RiffWalk.h"
 #include "ProjectReadFixture.h"
 
 #include "model/PlayListEntry.h"
 #include "project/EffectPresetFiles.h"
 #include "project/KeptChunks.h"
+#include "project/ObjectKeptChunks.h"
 #include "project/ProjectChunks.h"
 #include "RuViCore/CoreFile.h"
 
-#include <deque>
+#include <filesystem>
 
 using namespace projectreadtest;
 
@@ -25,23 +28,7 @@ protected:
         video = Media("clip.wav", 200000);
         ASSERT_NE(video, nullptr);
         Track(video, 0)->si_Flags |= SI_VIDEO;
-        // Dialogs take the scripted paths; requesters the scripted buttons; all are recorded.
-        win32::SetAnswerHook([this](const win32::Question& q) {
-            asked.push_back(q.kind + "|" + q.text);
-            if (q.pathAnswer) {
-                if (paths.empty())
-                    return IDCANCEL;
-                *q.pathAnswer = paths.front();
-                paths.pop_front();
-                return IDOK;
-            }
-            if (!q.buttons.empty() && !buttons.empty()) {
-                const int b = buttons.front();
-                buttons.pop_front();
-                return b;
-            }
-            return q.defaultAnswer;
-        });
+        script.Install();
     }
     void TearDown() override {
         AdvancedEffectSelection::SetHook({});
@@ -58,17 +45,9 @@ protected:
         std::snprintf(o->ple_SourceFileName, sizeof o->ple_SourceFileName, "%s", m->pi_SourceFileName);
         return o;
     }
-    int Count(const std::string& kind) const {
-        int n = 0;
-        for (const std::string& a : asked)
-            n += a.rfind(kind + "|", 0) == 0;
-        return n;
-    }
 
     ProjektInfo* video = nullptr;
-    std::deque<std::string> paths;
-    std::deque<int> buttons;
-    std::vector<std::string> asked;
+    scriptedtest::ScriptedAnswers script;
 };
 
 TEST_F(EffectPresetCommandsTest, SaveKeepsATypedExtensionAndAsksBeforeOverwriting) {
@@ -78,30 +57,30 @@ TEST_F(EffectPresetCommandsTest, SaveKeepsATypedExtensionAndAsksBeforeOverwritin
     o->ple_FXValues[5] = 321;
     const std::string typed = folder.file("preset.dat"), plain = folder.file("preset");
     // A typed extension stays; a name without one gets ".ifx".
-    paths = {typed};
+    script.paths = {typed};
     ASSERT_EQ(SaveVideoEffectsCommand(a, o), 1);
     EXPECT_TRUE(CoreFileExists(typed.c_str()));
-    paths = {plain};
+    script.paths = {plain};
     ASSERT_EQ(SaveVideoEffectsCommand(a, o), 1);
     EXPECT_TRUE(CoreFileExists((plain + ".ifx").c_str()));
     // Over an existing file: "Non" shows the dialog again, where the user cancels.
     const std::string before = testsupport::ReadFileText(typed);
     o->ple_FXValues[5] = 999;
-    paths = {typed};
-    buttons = {2};
-    asked.clear();
+    script.paths = {typed};
+    script.buttons = {2};
+    script.asked.clear();
     EXPECT_EQ(SaveVideoEffectsCommand(a, o), 0);
-    EXPECT_EQ(Count("FileDialog"), 2);
+    EXPECT_EQ(script.Count("FileDialog"), 2);
     EXPECT_EQ(testsupport::ReadFileText(typed), before);
     // "Écraser" writes.
-    paths = {typed};
-    buttons = {1};
+    script.paths = {typed};
+    script.buttons = {1};
     EXPECT_EQ(SaveVideoEffectsCommand(a, o), 1);
     EXPECT_NE(testsupport::ReadFileText(typed), before);
     // Without an object only the notice is shown.
-    asked.clear();
+    script.asked.clear();
     EXPECT_EQ(SaveVideoEffectsCommand(a, nullptr), 0);
-    EXPECT_EQ(Count("FileDialog"), 0);
+    EXPECT_EQ(script.Count("FileDialog"), 0);
 }
 
 TEST_F(EffectPresetCommandsTest, EffectSelectionSavesTheChosenEffectsAndRestoresTheObject) {
@@ -115,7 +94,7 @@ TEST_F(EffectPresetCommandsTest, EffectSelectionSavesTheChosenEffectsAndRestores
         return true;
     });
     const std::string path = folder.file("choice.ifx");
-    paths = {path};
+    script.paths = {path};
     ASSERT_EQ(SaveVideoEffectsCommand(a, o), 1);
     EXPECT_TRUE(o->ple_FXActive.IsSet(6)) << "the object's own effects are back";
     PlayListEntry* target = Clip(a, 1, 0, "Ziel", video);
@@ -124,9 +103,9 @@ TEST_F(EffectPresetCommandsTest, EffectSelectionSavesTheChosenEffectsAndRestores
     EXPECT_FALSE(target->ple_FXActive.IsSet(6));
     // A cancelled selection writes nothing.
     AdvancedEffectSelection::SetHook([](const PlayListEntry*, uint32_t*) { return false; });
-    asked.clear();
+    script.asked.clear();
     EXPECT_EQ(SaveVideoEffectsCommand(a, o), 0);
-    EXPECT_EQ(Count("FileDialog"), 0);
+    EXPECT_EQ(script.Count("FileDialog"), 0);
 }
 
 TEST_F(EffectPresetCommandsTest, LoadForAllSelectedLeavesAudioOut) {
@@ -144,17 +123,17 @@ TEST_F(EffectPresetCommandsTest, LoadForAllSelectedLeavesAudioOut) {
     for (PlayListEntry* o : {v1, v2, s})
         o->ple_Flags |= PLE_SELECTED;
     // A missing file first: "Répéter" shows the dialog again.
-    paths = {folder.file("missing.ifx"), path};
-    buttons = {1};
+    script.paths = {folder.file("missing.ifx"), path};
+    script.buttons = {1};
     EXPECT_EQ(LoadVideoEffectsCommand(v1, true), 2);
-    EXPECT_EQ(Count("FileDialog"), 2);
+    EXPECT_EQ(script.Count("FileDialog"), 2);
     EXPECT_EQ(v1->ple_FXValues[5], 77);
     EXPECT_EQ(v2->ple_FXValues[5], 77);
     EXPECT_FALSE(s->ple_FXActive.IsSet(5));
     EXPECT_FALSE(unselected->ple_FXActive.IsSet(5));
     // "Annuler" after a missing file ends the command.
-    paths = {folder.file("missing.ifx")};
-    buttons = {2};
+    script.paths = {folder.file("missing.ifx")};
+    script.buttons = {2};
     EXPECT_EQ(LoadVideoEffectsCommand(v1, false), 0);
 }
 
@@ -165,8 +144,8 @@ TEST_F(EffectPresetCommandsTest, SelectedObjectsSaveAsAnObjectFile) {
     one->ple_Flags |= PLE_SELECTED;
     two->ple_Flags |= PLE_SELECTED;
     const std::string path = folder.file("objets");
-    paths = {path};
-    asked.clear();
+    script.paths = {path};
+    script.asked.clear();
     ASSERT_EQ(SaveObjectsAsEffectFile(a, CKID_SCFX, ".cfx", IDS_CLIP_EFFECT_FILTER, "Deux plans", nullptr),
               1);
     EXPECT_TRUE(CoreFileExists((path + ".cfx").c_str()));
@@ -178,9 +157,43 @@ TEST_F(EffectPresetCommandsTest, SelectedObjectsSaveAsAnObjectFile) {
     // Nothing selected: nothing written.
     one->ple_Flags &= ~PLE_SELECTED;
     two->ple_Flags &= ~PLE_SELECTED;
-    paths = {folder.file("vide.cfx")};
+    script.paths = {folder.file("vide.cfx")};
     EXPECT_EQ(SaveObjectsAsEffectFile(a, CKID_SCFX, ".cfx", IDS_CLIP_EFFECT_FILTER, nullptr, nullptr), 0);
     EXPECT_FALSE(CoreFileExists(folder.file("vide.cfx").c_str()));
+}
+
+TEST_F(EffectPresetCommandsTest, AudioEffectsSaveOnlyAChainAndTheChosenFolderStays) {
+    ProjektInfo* audio = Media("son.wav", 200000);
+    ProjektInfo* a = Arrangement();
+    PlayListEntry* source = Clip(a, 0, 0, "Voix", audio);
+    // Without a chain only the notice is shown.
+    script.asked.clear();
+    EXPECT_EQ(SaveAudioEffectsCommand(source), 0);
+    EXPECT_EQ(script.Count("FileDialog"), 0);
+    ASSERT_EQ(script.asked.size(), 1u);
+    EXPECT_NE(script.asked[0].find("aucun effet audio"), std::string::npos) << script.asked[0];
+    // A chain (kept as read) goes into the file and onto another object.
+    const std::string chain = std::string("AUFX") + "fxch" + std::string("\x08\0\0\0", 4) + "echo-123";
+    ASSERT_TRUE(KeepObjectChunk(source, FOURCC_LIST, chain.data(), static_cast<uint32_t>(chain.size())));
+    const std::string sub = folder.file("effets");
+    std::filesystem::create_directory(sub);
+    script.paths = {sub + "/voix"};
+    ASSERT_EQ(SaveAudioEffectsCommand(source), 1);
+    const std::string path = sub + "/voix.afx";
+    std::string tree;
+    if (riffwalk::Walk(path, &tree)) {
+        EXPECT_EQ(tree.rfind("RIFF KVOR ", 0), 0u) << tree;
+        EXPECT_NE(tree.find("  SAFX 1804\n"), std::string::npos) << tree;
+        EXPECT_NE(tree.find("    LIST AUFX 20\n      fxch 8\n"), std::string::npos) << tree;
+    }
+    char chosen[MAX_PATH] = {};
+    GetEffectPresetFolder(PresetFolder::Audio, chosen, MAX_PATH);
+    EXPECT_EQ(std::filesystem::path(chosen), std::filesystem::path(sub + "/"));
+    PlayListEntry* target = Clip(a, 1, 0, "Cible", audio);
+    ASSERT_EQ(LoadAudioEffectsFile(target, path.c_str(), 1), 1);
+    std::vector<uint8_t> kept;
+    ASSERT_TRUE(FindKeptObjectChunk(target, CKID_AUFX, &kept));
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), chain);
 }
 
 } // namespace

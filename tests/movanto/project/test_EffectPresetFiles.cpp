@@ -172,6 +172,32 @@ TEST_F(EffectPresetFilesTest, LinkedSetIsPlacedAroundTheTarget) {
     }
 }
 
+TEST_F(EffectPresetFilesTest, EachPlacedObjectPlaysItsOwnMediumWhenMediaRepeat) {
+    ProjektInfo* other = Media("autre.wav", 200000);
+    ProjektInfo* p = Arrangement("Preset", 3);
+    PlayListEntry* master = Clip(p, 0, 1000, 11000, "Master");
+    // Media in the order clip, autre, clip, autre on the second track.
+    std::vector<PlayListEntry*> set = {master, Clip(p, 1, 1000, 3000, "A")};
+    set.push_back(Play(p, 1, other, 3000, 2000));
+    set.push_back(Clip(p, 1, 5000, 7000, "C"));
+    set.push_back(Play(p, 1, other, 7000, 2000));
+    for (PlayListEntry* o : set)
+        o->ple_Flags |= PLE_SELECTED;
+    SetActiveObject(p, master, false);
+    const std::string path = folder.file("melange.cfx");
+    ASSERT_EQ(WriteSelectedObjectsFile(p, path.c_str(), CKID_SCFX, 0, nullptr), 1);
+    ProjektInfo* q = Arrangement("Ziel", 4);
+    PlayListEntry* target = Clip(q, 0, 50000, 60000, "Ziel");
+    ASSERT_EQ(LoadObjectEffectsFromFile(path.c_str(), nullptr, target, 1, 0, 0, 0), 1);
+    std::vector<std::string> media;
+    for (auto* o = CountedListFirst<PlayListEntry>(Track(q, 1)->si_PlayListEntryList); o;
+         o = CountedListNext(o))
+        media.push_back(o->ple_PI == medium ? "clip" : o->ple_PI == other ? "autre" : "?");
+    EXPECT_EQ(media, (std::vector<std::string>{"clip", "autre", "clip", "autre"}));
+    DeleteProjekt(q);
+    DeleteProjekt(p);
+}
+
 TEST_F(EffectPresetFilesTest, SecondApplicationRevertsAndRemovesTheFirst) {
     ProjektInfo* p = Arrangement("Preset", 3);
     PlayListEntry* master = Clip(p, 0, 1000, 11000, "Master");

@@ -3,6 +3,7 @@
 // arrangement, and the names it keeps for later.
 #include "project/ProjectLoader.h"
 
+#include "ConfigurationFixture.h"
 #include "PhysicalProjectsFixture.h"
 
 #include "project/FileRecordLayouts.h"
@@ -350,34 +351,7 @@ TEST_F(ProjectLoaderTest, TransitionModulesLieInTheProgramsModuleFolder) {
 
 namespace {
 
-// The program's folders in a temporary folder, for the default files.
-class ScopedConfiguration : public CConfigManFactory {
-public:
-    explicit ScopedConfiguration(const std::string& root) {
-        InitIniFileRegistry();
-        TConfigurationRoots roots;
-        for (const char* sub : {"prog", "common", "commondocs", "config", "data"})
-            std::filesystem::create_directories(root + "/" + sub);
-        roots.programFolder = (root + "/prog").c_str();
-        roots.commonAppData = (root + "/common").c_str();
-        roots.commonDocuments = (root + "/commondocs").c_str();
-        roots.userAppData = (root + "/config").c_str();
-        roots.userDocuments = (root + "/data").c_str();
-        roots.accountName = "tester";
-        roots.programFileName = "movanto";
-        manager = std::make_unique<CConfigurationManager>(roots);
-        SetConfigManFactory(this);
-        CNelk4App::SetSettingsFile(manager->GetUserIniPath());
-    }
-    ~ScopedConfiguration() override {
-        CNelk4App::SetSettingsFile("");
-        SetConfigManFactory(nullptr);
-        manager.reset();
-        FreeIniFileRegistry();
-    }
-    CConfigurationManager* GetConfigurationManager() override { return manager.get(); }
-    std::unique_ptr<CConfigurationManager> manager;
-};
+using configtest::ScopedConfiguration;
 
 // An effect preset plays on the preview medium among the default files, never on the media its
 // list names; a 3D effect has none.

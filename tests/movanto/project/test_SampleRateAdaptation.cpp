@@ -65,6 +65,50 @@ TEST_F(SampleRateAdaptationTest, APictureOfFiveSecondsKeepsFiveSeconds) {
     }
 }
 
+TEST_F(SampleRateAdaptationTest, LimitsOfTheSourceAndTheEndTimeHoldAtTheNewRate) {
+    const uint32_t audio = 0x20u;
+    struct Case {
+        const char* what;
+        int32_t loopStart, loopEnd; // loop range (-1: no loop)
+        int32_t fades;              // start and end offset each
+        uint32_t stretch;
+        int32_t startSample, endSample, length; // after 48000 -> 44100
+    } cases[] = {
+        // 96000..144000 scales to 88200..132300.
+        {"plain", -1, -1, 0, 0, 88200, 132300, 44100},
+        // A loop from 90000 to 130000 keeps the source inside it; the time follows the source.
+        {"loop", 90000, 130000, 0, 0, 90000, 130000, 40000},
+        // Fades of 2 x 30000 keep the object 60000 long: the source range is applied as it is.
+        {"fades", -1, -1, 30000, 0, 88200, 132300, 60000},
+        // A stretched object is not held by its fades.
+        {"stretched fades", -1, -1, 30000, 512, 88200, 132300, 44100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayListEntry* o = Object(0, 1000, 48000, audio);
+        o->ple_StartSample = 96000;
+        o->ple_EndSample = 144000;
+        if (c.loopStart >= 0) {
+            o->ple_Loop = 1;
+            o->ple_LoopStart = c.loopStart;
+            o->ple_LoopEnd = c.loopEnd;
+        }
+        o->ple_StartOffset = o->ple_EndOffset = c.fades;
+        o->ple_TimeStretchMode = c.stretch;
+        AdaptSampleRate(o, 48000, arrangement);
+        EXPECT_EQ(o->ple_StartSample, c.startSample);
+        EXPECT_EQ(o->ple_EndSample, c.endSample);
+        EXPECT_EQ(o->ple_EndZeit - o->ple_StartZeit, c.length);
+    }
+    // A title near the ceiling keeps its source below it.
+    PlayListEntry* title = Object(1, 0, 1000, KIND_PICTURE_TITLE_FX & ~(KIND_PICTURE_TITLE_FX - 1));
+    title->ple_StartSample = 0x7FFFF000;
+    title->ple_EndSample = 0x7FFFFFF0;
+    AdaptSampleRate(title, 22050, arrangement);
+    EXPECT_LE(title->ple_EndSample, 0x7FFFFFFE);
+    EXPECT_LE(title->ple_StartSample, title->ple_EndSample);
+}
+
 TEST_F(SampleRateAdaptationTest, ABlockKeepsItsDistancesAtTheNewRate) {
     const uint32_t picture = KIND_PICTURE_TITLE_FX & ~(KIND_PICTURE_TITLE_FX - 1);
     PlayListEntry* first = Object(0, 96000, 48000, picture);
