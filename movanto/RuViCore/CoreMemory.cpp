@@ -95,14 +95,30 @@ void ReportFailure(bool allocation, int32_t code, TMemoryType type, int32_t size
     g_lastError.store(code);
 }
 
+std::atomic<CoreAllocFailureHook> g_failureHook{nullptr};
+
 } // namespace
 
 extern "C" {
+
+void AdjustMemoryTypeBytes(TMemoryType type, int32_t delta) {
+    if (IsValidType(type))
+        g_typeBytes[type].fetch_add(delta);
+}
+
+void SetCoreAllocFailureHook(CoreAllocFailureHook hook) {
+    g_failureHook.store(hook);
+}
 
 void* CoreAlloc(int32_t size, TMemoryType type) {
     if (size <= 0) {
         ReportFailure(true, size == 0 ? ALLOCATION_ERROR_ZERO_SIZE : ALLOCATION_ERROR_NEGATIVE_SIZE, type,
                       size);
+        return nullptr;
+    }
+    const CoreAllocFailureHook hook = g_failureHook.load();
+    if (hook && hook(size, type)) {
+        ReportFailure(true, ALLOCATION_ERROR_NULL_POINTER, type, size);
         return nullptr;
     }
     const bool zeroed = IsZeroFilledType(type);

@@ -53,6 +53,13 @@ int64_t GetMemoryTypeBytesTotal();            // sum over all 56 types
 int32_t GetAllocatedBlockCount();
 int32_t GetLastAllocationError();
 
+// Moves bytes of live blocks into or out of a type's counter (a holder that re-types its blocks
+// before freeing them under the new type); nothing for a type outside 0..55.
+void AdjustMemoryTypeBytes(TMemoryType type, int32_t delta);
+// Test hook: while set, an allocation for which it answers true fails as an exhausted heap does.
+typedef bool (*CoreAllocFailureHook)(int32_t size, TMemoryType type);
+void SetCoreAllocFailureHook(CoreAllocFailureHook hook);
+
 // The untyped counted heap. The file and line are accepted for diagnostics.
 void* CountedMalloc(size_t size, const char* sourceFile, int sourceLine);
 void CountedFree(void* block);

@@ -1,0 +1,80 @@
+// Filling and testing frame requests, aspect ratios as small integer ratios, and the three
+// interchangeable raw-buffer allocators of the bitmap code.
+#pragma once
+
+#include "frames/MediaSubtypes.h"
+#include "frames/VideoFrameRequest.h"
+#include "model/Forward.h"
+#include "RuViCore/CoreMemory.h"
+
+#include <unknwn.h>
+#include <windows.h>
+
+void ClearVideoFrameRequest(VideoFrameRequest* request);
+void InitVideoFrameRequest(VideoFrameRequest* request, const GUID& subtype, SIZE size, double aspect,
+                           LONG bufferWidth);
+void InitVideoFrameRequestFromBitmap(VideoFrameRequest* request, const BITMAPINFOHEADER* header,
+                                     double aspect, LONG width);
+void InitVideoFrameRequestForProject(VideoFrameRequest* request, const ProjektInfo* project);
+// outputDevice: the output device's video mode (its IUnknown), or null.
+void InitVideoFrameRequestForDevice(VideoFrameRequest* request, const ProjektInfo* project,
+                                    IUnknown* outputDevice);
+void InitVideoFrameRequestForObject(VideoFrameRequest* request, const PlayListEntry* object,
+                                    IUnknown* outputDevice);
+void SetVideoFrameRequestRGB24(VideoFrameRequest* request);
+bool IsVideoFrameRequestValid(const VideoFrameRequest* request);
+double GetVideoFrameRequestAspect(const VideoFrameRequest* request);
+void SetVideoFrameRequestAspect(VideoFrameRequest* request, double aspect);
+
+struct AspectRatioPair {
+    DWORD numerator;
+    DWORD denominator;
+};
+double AspectRatioToDouble(const AspectRatioPair& pair);
+void SetAspectRatio(DWORD* numerator, DWORD* denominator, double aspect);
+void SetAspectRatioPair(AspectRatioPair* pair, double aspect);
+
+bool IsSupportedVideoSubtype(const GUID& subtype);
+HRESULT BitmapHeaderForVideoSubtype(BITMAPINFOHEADER* header, const GUID& subtype, SIZE size, LONG width);
+BITMAPINFOHEADER* AllocBitmapForVideoFrameRequest(const VideoFrameRequest* request, TMemoryType memoryType);
+
+// Hands the rules above to the frames below (frames/VideoFrame.h); done by every allocator and
+// at program start, harmless to repeat.
+void RegisterVideoFrameRequestServices();
+
+class IBufferAllocator {
+public:
+    virtual void* Alloc(size_t size, TMemoryType memoryType, const char* sourceFile, int sourceLine) = 0;
+    virtual void Free(void* block, TMemoryType memoryType) = 0;
+    virtual ~IBufferAllocator() = default;
+};
+class CBufferAllocatorMalloc final : public IBufferAllocator {
+public:
+    void* Alloc(size_t size, TMemoryType memoryType, const char* sourceFile, int sourceLine) override;
+    void Free(void* block, TMemoryType memoryType) override;
+};
+class CBufferAllocatorMyGlobalAlloc final : public IBufferAllocator {
+public:
+    void* Alloc(size_t size, TMemoryType memoryType, const char* sourceFile, int sourceLine) override;
+    void Free(void* block, TMemoryType memoryType) override;
+};
+class CBufferAllocatorNew final : public IBufferAllocator {
+public:
+    void* Alloc(size_t size, TMemoryType memoryType, const char* sourceFile, int sourceLine) override;
+    void Free(void* block, TMemoryType memoryType) override;
+};
+// 0 malloc, 1 CoreAlloc, 2 new; null for any other kind. The caller deletes it.
+IBufferAllocator* CreateBufferAllocator(int kind);
+
+// The display mode's paint interface as frame requests use it: its second operation gives the
+// format the mode wants.
+DEFINE_GUID(IID_IWOXVideoModePaint, 0xA75E072E, 0x4AB0, 0x4837, 0xA4, 0xC6, 0x25, 0x9A, 0x30, 0x14, 0x04,
+            0xD9);
+struct IWOXVideoModePaint : public IUnknown {
+    STDMETHOD(SetFormat)(const VideoFrameRequest* format) PURE;
+    STDMETHOD(GetFormat)(VideoFrameRequest* format) PURE;
+    STDMETHOD(PaintFrame)(IUnknown* frame, DWORD option) PURE;
+
+protected:
+    ~IWOXVideoModePaint() = default;
+};
