@@ -1,10 +1,14 @@
 #include "video/ObjectMixModes.h"
 
+#include "RuViCore/CoreMemory.h"
+#include "core/AppServices.h"
 #include "core/Logger.h"
+#include "core/TextHelpers.h"
 #include "model/EffectPointsServices.h"
 #include "model/EffectPointsText.h"
 #include "model/PlayListEntry.h"
 #include "model/records/SampleInfo.h"
+#include "video/EffectMaps.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -314,4 +318,115 @@ void CReliefEff::Apply(uint8_t* dst, int32_t dstRowLength, uint8_t* src, int32_t
     else
         for (int32_t i = 0; i + 1 < height; ++i)
             std::memmove(dstAt(i + 1, 0), srcAt(i, 0), rowBytes);
+}
+
+namespace {
+
+TransitionImageDescriptor* g_transitionDescriptors[3] = {};
+const TMemoryType kDescriptorMemory = 22;
+
+void Describe(TransitionImageDescriptor* d, IWOXVideoFrame* frame, const RECT* region) {
+    const BITMAPINFOHEADER* h = frame->GetBitmapInfo();
+    std::memset(d, 0, sizeof(*d));
+    if (!h)
+        return;
+    if (region) {
+        d->left = region->left, d->top = region->top, d->right = region->right, d->bottom = region->bottom;
+    } else {
+        d->right = h->biWidth, d->bottom = std::abs(h->biHeight);
+    }
+    d->width = h->biWidth;
+    d->height = std::abs(h->biHeight);
+    d->rowLength = static_cast<int32_t>((static_cast<int64_t>(h->biWidth) * 3 + 3) & ~int64_t{3});
+    d->bitsPerPixel = h->biBitCount;
+    d->reserved = 0;
+    d->pixels = frame->GetBits();
+}
+
+} // namespace
+
+TransitionImageDescriptor** TransitionImageDescriptorSlot(int32_t index) {
+    return index >= 0 && index < 3 ? &g_transitionDescriptors[index] : nullptr;
+}
+
+bool AllocTransitionImageDescriptors() {
+    for (auto& slot : g_transitionDescriptors) {
+        if (slot)
+            continue;
+        slot = static_cast<TransitionImageDescriptor*>(
+            CoreAlloc(TRANSITION_DESCRIPTOR_BLOCK, kDescriptorMemory));
+        if (!slot)
+            return false;
+        std::memset(slot, 0, TRANSITION_DESCRIPTOR_BLOCK);
+    }
+    return true;
+}
+
+void FreeTransitionImageDescriptors() {
+    for (auto& slot : g_transitionDescriptors) {
+        if (slot)
+            CoreFree(slot, TRANSITION_DESCRIPTOR_BLOCK, kDescriptorMemory);
+        slot = nullptr;
+    }
+}
+
+int32_t RunVfxTransitionPlugIn(IWOXVideoFrame* destination, IWOXVideoFrame* source,
+                               TransitionPlugInRecord* plugIn, const RECT& region) {
+    if (!destination || !source || !plugIn)
+        return 0;
+    if (plugIn->progress)
+        plugIn->progress->SetFrames(destination, source);
+    TransitionParameterBlock* block = plugIn->parameters;
+    if (!block || !plugIn->entry)
+        return 0;
+    for (TransitionImageDescriptor* d : g_transitionDescriptors)
+        if (!d)
+            return 0; // no plug-in loaded its descriptor blocks
+    const BITMAPINFOHEADER* sh = source->GetBitmapInfo();
+    const bool wholeSource = !sh || region.left >= region.right || region.top >= region.bottom ||
+                             (region.left <= 0 && region.top <= 0 && region.right >= sh->biWidth &&
+                              region.bottom >= std::abs(sh->biHeight));
+    const bool dstFirst = plugIn->order == 1;
+    Describe(g_transitionDescriptors[dstFirst ? 0 : 1], destination, nullptr);
+    Describe(g_transitionDescriptors[dstFirst ? 1 : 0], source, wholeSource ? nullptr : &region);
+    Describe(g_transitionDescriptors[2], destination, nullptr);
+    for (int i = 0; i < 3; ++i)
+        block->images[i] = &g_transitionDescriptors[i];
+    block->order = dstFirst ? 1 : 2;
+    plugIn->rect = RECT{-1, -1, -1, -1};
+    const uint16_t answer = plugIn->entry(0, &plugIn->parameters);
+    if (HasExtension(plugIn->fileName, ".VFX"))
+        return 0;
+    if (answer != 0) {
+        if (HWND frame = GetMainFrameHwnd())
+            PostMessageA(frame, WM_TRANSITION_PLUGIN_FAILED, 1, answer);
+    }
+    return answer;
+}
+
+namespace {
+
+// The ghost and water modes share one map object for the program's life.
+CIplInvovMaps& GhostWaterMaps() {
+    static CIplInvovMaps maps;
+    return maps;
+}
+
+} // namespace
+
+void RemapMix24(uint8_t* dst, const uint8_t* src, int32_t width, int32_t height, uint32_t secondMixWord) {
+    if (!dst || !src || width <= 0 || height <= 0)
+        return;
+    int32_t kind;
+    if (secondMixWord & GRAPHIC2_GHOST)
+        kind = 0;
+    else if (secondMixWord & GRAPHIC2_WATER)
+        kind = 1;
+    else
+        return;
+    CIplInvovMaps& maps = GhostWaterMaps();
+    maps.SetSource(src);
+    maps.Compute(width, height, kind); // the gradient changes with every frame
+    maps.SetSource(nullptr);
+    RemapNearest24(dst, width, height, maps.XMap(), maps.YMap());
 }

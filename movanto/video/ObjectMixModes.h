@@ -4,10 +4,12 @@
 // plug-ins. Pixels are 24-bit (blue, green, red), rows bottom-up.
 #pragma once
 
+#include "frames/VideoFrame.h"
 #include "model/Forward.h"
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 
 // The key parameters of an object: 32-bit signed words of ple_VideoWords in this order.
@@ -84,3 +86,64 @@ private:
     int32_t m_BrightenShift;
     int32_t m_SourceShift;
 };
+
+// The ghost (second mix word GRAPHIC2_GHOST) or water (GRAPHIC2_WATER) remap of the destination
+// by the brightness gradient of the source (both width × height 24-bit pixels, rows aligned to
+// 32 bits, bottom row first). Other words leave the destination as it is.
+void RemapMix24(uint8_t* dst, const uint8_t* src, int32_t width, int32_t height, uint32_t secondMixWord);
+
+// --- Transition plug-ins ---
+// The part of a descriptor block the mix fills: the image's rectangle and layout. The block the
+// plug-in loader allocates is TRANSITION_DESCRIPTOR_BLOCK bytes (memory type 22); the fields keep
+// their order, the pixel pointer has the program's pointer width.
+struct TransitionImageDescriptor {
+    int32_t left, top, right, bottom;
+    int32_t width;
+    int32_t height;
+    int32_t rowLength; // width × 3 rounded up to a multiple of 4
+    int32_t bitsPerPixel;
+    int32_t reserved; // 0
+    BYTE* pixels;
+};
+#define TRANSITION_DESCRIPTOR_BLOCK 168
+static_assert(offsetof(TransitionImageDescriptor, reserved) == 32);
+static_assert(offsetof(TransitionImageDescriptor, pixels) == (sizeof(void*) == 8 ? 40 : 36));
+static_assert(sizeof(TransitionImageDescriptor) <= TRANSITION_DESCRIPTOR_BLOCK);
+
+// The three program-wide descriptor pointers (first input, second input, output). The plug-in
+// loader makes each block while its pointer is null and frees them at clean-up.
+TransitionImageDescriptor** TransitionImageDescriptorSlot(int32_t index); // null outside 0..2
+bool AllocTransitionImageDescriptors();
+void FreeTransitionImageDescriptors();
+
+struct TransitionParameterBlock {
+    TransitionImageDescriptor** images[3]; // first input, second input, output
+    uint8_t order;                         // 1: destination first; 2: source first
+};
+// Called with 0 and the address of the record's parameter-block pointer; answers 16 bits.
+typedef uint16_t (*TransitionEntryFunction)(int32_t command, TransitionParameterBlock** parameters);
+
+// Told about the two frames before the plug-in runs.
+struct ITransitionProgress {
+    virtual void SetFrames(IWOXVideoFrame* destination, IWOXVideoFrame* source) = 0;
+
+protected:
+    ~ITransitionProgress() = default;
+};
+
+struct TransitionPlugInRecord {
+    char fileName[MAX_PATH];
+    TransitionParameterBlock* parameters;
+    TransitionEntryFunction entry;
+    int32_t order; // 1: destination first
+    RECT rect;
+    ITransitionProgress* progress; // may be null
+};
+
+// Message posted to the main frame with (1, answer) when a plug-in other than ".VFX" fails.
+#define WM_TRANSITION_PLUGIN_FAILED 0x419
+
+// Runs the plug-in over destination and source (the source described by region unless the
+// region is empty or covers it); answers the plug-in's answer (0 for ".VFX" plug-ins).
+int32_t RunVfxTransitionPlugIn(IWOXVideoFrame* destination, IWOXVideoFrame* source,
+                               TransitionPlugInRecord* plugIn, const RECT& region);
