@@ -17,6 +17,11 @@ std::vector<int32_t> Nodes(int32_t length, int32_t step) {
     return nodes;
 }
 
+// rand() in the 15 bits the table's scaling expects (the C library's range is wider here).
+inline float Rand15() {
+    return static_cast<float>(std::rand() & 0x7FFF);
+}
+
 RandomTable& ProgramRandomTable() {
     static RandomTable table;
     return table;
@@ -26,14 +31,14 @@ RandomTable& ProgramRandomTable() {
 
 RandomTable::RandomTable() : index(0), offset(0) {
     for (float& v : values)
-        v = static_cast<float>(std::rand()) * 2.0f / 32767.0f - 1.0f;
+        v = Rand15() * 2.0f / 32767.0f - 1.0f;
 }
 
 float RandomTableNext() {
     RandomTable& t = ProgramRandomTable();
     if (t.index++ == 255) {
         t.index = 0;
-        t.offset = static_cast<int32_t>(static_cast<float>(std::rand()) * (1.0f / 32767.0f) * 256.0f);
+        t.offset = static_cast<int32_t>(Rand15() * (1.0f / 32767.0f) * 256.0f);
         t.offset = std::clamp(t.offset, 0, 256);
     }
     return t.values[t.offset + t.index];
