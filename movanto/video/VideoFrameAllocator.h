@@ -54,18 +54,17 @@ public:
     int32_t InUseCount();
 
 private:
-    struct FreeNode {
+    // A node of either list: a free frame (one reference owned by the list) with the time it was
+    // given back, or a handle handed out with the time of handing out.
+    struct Node {
         TListNode link;
-        CWOXVideoFrame* frame; // one reference owned by the list
-        DWORD time;            // when it was given back
-    };
-    struct InUseNode {
-        TListNode link;
+        CWOXVideoFrame* frame;
         CAllocatedVideoFrame* handle;
-        DWORD time; // when it was handed out
+        DWORD time;
     };
 
     void GiveBack(CAllocatedVideoFrame* handle);
+    static void Prepare(CWOXVideoFrame* frame, DWORD requestFlags);
     void DoGarbageCollection();
     int32_t CountReusable();
 
@@ -83,12 +82,11 @@ class CWOXVideoAllocator::CAllocatedVideoFrame final : public IWOXVideoFrame,
                                                        public IVideoFrameHolder {
 public:
     CAllocatedVideoFrame(CWOXVideoFrame* frame, CWOXVideoAllocator* allocator, bool reusable);
+    // Runs at the last Release: gives the frame back to the allocator, or releases it.
     ~CAllocatedVideoFrame() override;
 
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override;
-    // The last reference gives the frame back to the allocator.
-    STDMETHODIMP_(ULONG) NonDelegatingRelease() override;
 
     STDMETHODIMP_(BITMAPINFOHEADER*) GetBitmapInfo() override;
     STDMETHODIMP_(BYTE*) GetBits() override;
