@@ -1,5 +1,7 @@
 #include "video/FrameStatistics.h"
 
+#include "frames/bm_lpbi.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -10,15 +12,7 @@ enum class PixelKind { Other, Rgb24, Yuyv };
 PixelKind KindOf(const BITMAPINFOHEADER* h) {
     if (h->biCompression == BI_RGB && h->biBitCount == 24)
         return PixelKind::Rgb24;
-    switch (h->biCompression) {
-    case mmioFOURCC('Y', 'U', 'Y', '2'):
-    case mmioFOURCC('V', '4', '2', '2'):
-    case mmioFOURCC('Y', 'U', 'N', 'V'):
-    case mmioFOURCC('Y', 'U', 'Y', 'V'):
-        return PixelKind::Yuyv;
-    default:
-        return PixelKind::Other;
-    }
+    return IsYUYVCompression(h->biCompression) ? PixelKind::Yuyv : PixelKind::Other;
 }
 
 inline int64_t Rgb24Stride(int32_t width) {

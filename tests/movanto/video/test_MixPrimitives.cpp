@@ -63,7 +63,7 @@ IWOXVideoFrame* Frame(int w, int h, uint8_t fill, bool alpha = false, uint8_t al
 
 } // namespace
 
-TEST(MixPrimitives, StraightBlendEndsAreExact) {
+TEST(MixPrimitives, StraightBlendIsExactAtTheEndsAndRoundsBetween) {
     SsePaths off(false);
     for (uint32_t volume : {256u, 300u}) {
         Bitmap dst(5, 3, 24, 40), src(5, 3, 24, 200), opaque(5, 3, 8, 255), clear(5, 3, 8, 0);
@@ -76,6 +76,11 @@ TEST(MixPrimitives, StraightBlendEndsAreExact) {
         EXPECT_EQ(dst.At(0, 0), 200);
         EXPECT_EQ(dst.At(4, 2, 2), 200);
     }
+    // In between the blend rounds to nearest: alpha 64 of 50 over 255 is 203.54.
+    Bitmap under(5, 3, 24, 255), over(5, 3, 24, 50), quarter(5, 3, 8, 64);
+    EXPECT_TRUE(AlphaMixWithAlphaBitmap(under.header, under.Bits(), All(under), over.header, over.Bits(),
+                                        All(over), quarter.header, quarter.Bits(), 256, 256, false, false));
+    EXPECT_EQ(under.At(2, 1), 204);
     Bitmap dst(5, 3, 24, 40), src(5, 3, 24, 200), opaque(5, 3, 8, 255);
     EXPECT_FALSE(AlphaMixWithAlphaBitmap(dst.header, dst.Bits(), All(dst), src.header, src.Bits(), All(src),
                                          opaque.header, opaque.Bits(), 0, 256, false, false));
