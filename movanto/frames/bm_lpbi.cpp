@@ -462,8 +462,20 @@ bool FillBitmapYUYV(BITMAPINFOHEADER* header, BYTE* bits, BYTE y, BYTE u, BYTE v
     return true;
 }
 
+namespace {
+
+// A pixel of three bytes at stored row y lies inside the image the header announces.
+bool Pixel24Inside(const BITMAPINFOHEADER* header, const void* bits, LONG stride, LONG x, LONG y) {
+    if (!header || !bits || x < 0 || y < 0 || x >= header->biWidth || y >= AbsHeight(header) || stride < 0)
+        return false;
+    const int64_t image = header->biSizeImage != 0 ? header->biSizeImage : ComputedImageSize(header);
+    return int64_t{y} * stride + int64_t{x} * 3 + 3 <= image;
+}
+
+} // namespace
+
 void SetPixel24(const BITMAPINFOHEADER* header, BYTE* bits, LONG stride, LONG x, LONG y, COLORREF color) {
-    if (!header || !bits || x < 0 || y < 0 || x >= header->biWidth || y >= AbsHeight(header))
+    if (!Pixel24Inside(header, bits, stride, x, y))
         return;
     BYTE* p = bits + int64_t{y} * stride + int64_t{x} * 3;
     p[0] = GetBValue(color);
@@ -472,7 +484,7 @@ void SetPixel24(const BITMAPINFOHEADER* header, BYTE* bits, LONG stride, LONG x,
 }
 
 COLORREF GetPixel24(const BITMAPINFOHEADER* header, const BYTE* bits, LONG stride, LONG x, LONG y) {
-    if (!header || !bits || x < 0 || y < 0 || x >= header->biWidth || y >= AbsHeight(header))
+    if (!Pixel24Inside(header, bits, stride, x, y))
         return 0x00FFFFFF;
     const BYTE* p = bits + int64_t{y} * stride + int64_t{x} * 3;
     return RGB(p[2], p[1], p[0]);
@@ -620,8 +632,12 @@ void CopyPlane(BYTE* destination, LONG destinationStride, const BYTE* source, LO
 
 void CopyBlock24(BITMAPINFOHEADER* destination, LONG destinationRow, LONG destinationX,
                  const BITMAPINFOHEADER* source, LONG sourceRow, LONG sourceX, LONG rows, LONG columns) {
-    if (!destination || !source || destination->biBitCount != 24 || source->biBitCount != 24 ||
-        destination->biClrUsed != 0 || source->biClrUsed != 0)
+    // Both hold their bits at byte 40: a plain header without colour table.
+    auto plain = [](const BITMAPINFOHEADER* h) {
+        return h->biBitCount == 24 && h->biClrUsed == 0 && (h->biSize == 0 || h->biSize == 40) &&
+               h->biCompression == BI_RGB;
+    };
+    if (!destination || !source || !plain(destination) || !plain(source))
         return;
     Rows to, from;
     BYTE* toBits = reinterpret_cast<BYTE*>(destination) + sizeof(BITMAPINFOHEADER);

@@ -13,21 +13,17 @@ NoiseTable g_noise;
 std::once_flag g_noiseOnce;
 
 std::mutex g_imageLock;
-EffectImage* g_image = nullptr;
+IplImage* g_image = nullptr;
 
-bool SameFormat(const EffectImageFormat& a, const EffectImageFormat& b) {
-    return a.width == b.width && a.height == b.height && a.channels == b.channels &&
-           a.alphaChannel == b.alphaChannel && a.depth == b.depth &&
-           strncasecmp(a.colorModel, b.colorModel, 4) == 0 &&
-           strncasecmp(a.channelSequence, b.channelSequence, 4) == 0 && a.dataOrder == b.dataOrder &&
-           a.origin == b.origin && a.alignment == b.alignment;
-}
-
-void FreeImage(EffectImage* image) {
-    if (image) {
-        free(image->data);
-        delete image;
-    }
+bool SameFormat(const IplImage* image, const EffectImageFormat& f) {
+    char model[5] = {}, sequence[5] = {};
+    std::memcpy(model, image->colorModel, 4);
+    std::memcpy(sequence, image->channelSeq, 4);
+    return image->width == f.width && image->height == f.height && image->nChannels == f.channels &&
+           image->alphaChannel == f.alphaChannel && image->depth == f.depth &&
+           strncasecmp(model, f.colorModel, 4) == 0 && strncasecmp(sequence, f.channelSequence, 4) == 0 &&
+           image->dataOrder == f.dataOrder && image->origin == f.origin &&
+           image->align == (f.alignment == 8 ? 8 : 4);
 }
 
 } // namespace
@@ -69,39 +65,32 @@ NoiseTable* GetProgramNoiseTable() {
     return &g_noise;
 }
 
-EffectImage* EnsureEffectImage(const EffectImageFormat& format) {
+IplImage* EnsureEffectImage(const EffectImageFormat& format) {
     std::lock_guard<std::mutex> lock(g_imageLock);
-    if (g_image && SameFormat(g_image->format, format))
+    if (g_image && SameFormat(g_image, format))
         return g_image;
-    FreeImage(g_image);
+    iplDeallocate(g_image, IPL_IMAGE_ALL);
     g_image = nullptr;
-    if (format.width <= 0 || format.height <= 0 || format.channels <= 0 || format.channels > 4 ||
-        (format.depth != 8 && format.depth != 16 && format.depth != 32))
-        return nullptr;
-    const int64_t alignment = format.alignment == 8 ? 8 : 4;
-    const int64_t bytesPerSample = format.depth / 8;
-    const int64_t rowSamples = format.dataOrder == 1 ? format.width : int64_t(format.width) * format.channels;
-    const int64_t step = (rowSamples * bytesPerSample + alignment - 1) / alignment * alignment;
-    const int64_t size = step * format.height * (format.dataOrder == 1 ? format.channels : 1);
-    if (step > INT32_MAX || size > (int64_t(1) << 32))
-        return nullptr;
-    auto* image =
-        new EffectImage{format, int32_t(step), size, static_cast<uint8_t*>(calloc(1, size_t(size)))};
-    if (!image->data) {
-        delete image;
+    IplImage* image = iplCreateImageHeader(format.channels, format.alphaChannel, format.depth,
+                                           format.colorModel, format.channelSequence, format.dataOrder,
+                                           format.origin, format.alignment, format.width, format.height);
+    const bool allocated = image && (format.depth == IPL_DEPTH_32F ? iplAllocateImageFP(image, 0, 0.0f)
+                                                                   : iplAllocateImage(image, 0, 0));
+    if (!allocated) {
+        iplDeallocate(image, IPL_IMAGE_ALL);
         return nullptr;
     }
     g_image = image;
     return g_image;
 }
 
-EffectImage* GetEffectImage() {
+IplImage* GetEffectImage() {
     std::lock_guard<std::mutex> lock(g_imageLock);
     return g_image;
 }
 
 void ReleaseEffectImage() {
     std::lock_guard<std::mutex> lock(g_imageLock);
-    FreeImage(g_image);
+    iplDeallocate(g_image, IPL_IMAGE_ALL);
     g_image = nullptr;
 }

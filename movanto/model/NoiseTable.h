@@ -21,13 +21,15 @@ NoiseTable* GetProgramNoiseTable();
 int CrtRand();
 void CrtSrand(unsigned seed);
 
+#include <imaging/RuviIpl.h>
+
 // The format of an image of the image library.
 struct EffectImageFormat {
     int32_t width;
     int32_t height;
     int32_t channels;
     int32_t alphaChannel;    // 0: none, else the alpha channel's number
-    int32_t depth;           // bits per channel: 8, 16 or 32
+    int32_t depth;           // bits per channel: 8, 16 or 32 (float)
     char colorModel[5];      // "RGB", "RGBA", "GRAY" ...
     char channelSequence[5]; // "BGR", "BGRA" ...
     int32_t dataOrder;       // 0 pixel order, 1 planes
@@ -35,17 +37,11 @@ struct EffectImageFormat {
     int32_t alignment;       // row alignment in bytes: 4 or 8
 };
 
-struct EffectImage {
-    EffectImageFormat format;
-    int32_t widthStep; // bytes per row (per plane row for planar data)
-    int64_t imageSize;
-    uint8_t* data;
-};
-
 // Makes the cached image have this format (colour model and channel sequence compared without
-// case); a new image is made only when the format differs. Null when the format is unusable
-// (sizes of 0 or less, a depth other than 8, 16 or 32, more than 4 channels) or memory is short.
-EffectImage* EnsureEffectImage(const EffectImageFormat& format);
-EffectImage* GetEffectImage();
+// case); a new image is made only when the format differs, its pixels cleared. Null when the
+// format is unusable (sizes of 0 or less, a depth other than 8, 16 or 32, more than 4 channels)
+// or memory is short.
+IplImage* EnsureEffectImage(const EffectImageFormat& format);
+IplImage* GetEffectImage();
 // Releases the cached image (at program exit).
 void ReleaseEffectImage();

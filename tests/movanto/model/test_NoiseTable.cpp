@@ -49,18 +49,18 @@ TEST(NoiseTable, TheCachedImageIsMadeOncePerFormat) {
     strcpy(format.colorModel, "RGB");
     strcpy(format.channelSequence, "BGR");
     format.alignment = 4;
-    EffectImage* first = EnsureEffectImage(format);
+    IplImage* first = EnsureEffectImage(format);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->widthStep, 100); // 99 bytes, aligned to 4
     EXPECT_EQ(first->imageSize, 1000);
-    uint8_t* data = first->data;
+    char* data = first->imageData;
     strcpy(format.colorModel, "rgb"); // case does not matter
     EXPECT_EQ(EnsureEffectImage(format), first);
-    EXPECT_EQ(first->data, data);
+    EXPECT_EQ(first->imageData, data);
     format.width = 34;
-    EffectImage* second = EnsureEffectImage(format);
+    IplImage* second = EnsureEffectImage(format);
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->format.width, 34);
+    EXPECT_EQ(second->width, 34);
     format.depth = 12;
     EXPECT_EQ(EnsureEffectImage(format), nullptr);
     EXPECT_EQ(GetEffectImage(), nullptr);

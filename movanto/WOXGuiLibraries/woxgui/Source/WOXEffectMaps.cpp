@@ -8,6 +8,21 @@ void CWOX_IplEffectMaps::Update(int width, int height, int strength) {
         Build(width, height, strength);
 }
 
+namespace {
+
+// A top-down one-channel float image of the size, or null.
+IplImage* MakeMap(int width, int height) {
+    IplImage* map = iplCreateImageHeader(1, 0, IPL_DEPTH_32F, "GRAY", "G", IPL_DATA_ORDER_PIXEL,
+                                         IPL_ORIGIN_TL, IPL_ALIGN_DWORD, width, height);
+    if (map && !iplAllocateImageFP(map, 0, 0.0f)) {
+        iplDeallocate(map, IPL_IMAGE_ALL);
+        return nullptr;
+    }
+    return map;
+}
+
+} // namespace
+
 void CWOX_IplEffectMaps::SetGridSteps(int stepX, int stepY) {
     m_nStepX = std::max(stepX, 1);
     m_nStepY = std::max(stepY, 1);
@@ -17,15 +32,19 @@ void CWOX_IplEffectMaps::Build(int width, int height, int strength) {
     if (width <= 0 || height <= 0)
         return;
     if (!m_xMap || width != m_nWidth || height != m_nHeight) {
-        m_xMap = std::make_unique<WOXFloatImage>(width, height);
-        m_yMap = std::make_unique<WOXFloatImage>(width, height);
+        IplImagePtr x(MakeMap(width, height)), y(MakeMap(width, height));
+        if (!x || !y)
+            return;
+        m_xMap = std::move(x);
+        m_yMap = std::move(y);
         m_nWidth = width;
         m_nHeight = height;
     }
     m_nStrength = strength;
     Prepare();
-    std::fill(m_xMap->data.begin(), m_xMap->data.end(), -1.0f);
-    std::fill(m_yMap->data.begin(), m_yMap->data.end(), -1.0f);
+    for (IplImage* map : {m_xMap.get(), m_yMap.get()})
+        for (int y = 0; y < height; ++y)
+            std::fill_n(&IplFloatAt(map, 0, y), width, -1.0f);
     FillGrid();
     if (m_nStepX != 1 || m_nStepY != 1)
         Interpolate();
@@ -62,7 +81,8 @@ void CWOX_IplEffectMaps::FillGrid() {
     const std::vector<int> columns = GridLines(m_nWidth, m_nStepX);
     for (int y : GridLines(m_nHeight, m_nStepY)) {
         for (int x : columns) {
-            MapClamped(static_cast<float>(x), static_cast<float>(y), &m_xMap->At(x, y), &m_yMap->At(x, y));
+            MapClamped(static_cast<float>(x), static_cast<float>(y), &IplFloatAt(m_xMap.get(), x, y),
+                       &IplFloatAt(m_yMap.get(), x, y));
         }
     }
 }
@@ -78,19 +98,19 @@ void CWOX_IplEffectMaps::Interpolate() {
                 const bool lastCell = c + m_nStepX >= w;
                 const int cellWidth = std::min(m_nStepX, w - c);
                 const int span = lastCell ? (w - 1) % m_nStepX : m_nStepX;
-                for (WOXFloatImage* map : {m_xMap.get(), m_yMap.get()}) {
-                    float left = map->At(c, m);
-                    float right = map->At(c + span, m);
+                for (IplImage* map : {m_xMap.get(), m_yMap.get()}) {
+                    float left = IplFloatAt(map, c, m);
+                    float right = IplFloatAt(map, c + span, m);
                     if (i > 0 && o > 0) {
                         const float t = static_cast<float>(i) / static_cast<float>(o);
-                        left += t * (map->At(c, m + o) - left);
-                        right += t * (map->At(c + span, m + o) - right);
+                        left += t * (IplFloatAt(map, c, m + o) - left);
+                        right += t * (IplFloatAt(map, c + span, m + o) - right);
                     }
                     // Pixel k lies k columns from the left grid column and `span` from the right
                     // one, so the last column keeps its own grid value.
                     for (int k = 0; k < cellWidth; ++k) {
                         const float t = span > 0 ? static_cast<float>(k) / static_cast<float>(span) : 0.0f;
-                        map->At(c + k, m + i) = left + (right - left) * t;
+                        IplFloatAt(map, c + k, m + i) = left + (right - left) * t;
                     }
                 }
             }

@@ -2,19 +2,16 @@
 // source (a remapping such as a lens). Computed exactly on a grid and interpolated in between.
 #pragma once
 
+#include <imaging/RuviIpl.h>
+
 #include <memory>
 #include <vector>
 
-// One channel of 32-bit floats, rows top to bottom.
-struct WOXFloatImage {
-    int width = 0;
-    int height = 0;
-    std::vector<float> data;
-
-    WOXFloatImage(int w, int h) : width(w), height(h), data(size_t(w) * size_t(h)) {}
-    float& At(int x, int y) { return data[size_t(y) * size_t(width) + size_t(x)]; }
-    float At(int x, int y) const { return data[size_t(y) * size_t(width) + size_t(x)]; }
+// The maps are one-channel float "GRAY" images of the image library, rows top to bottom.
+struct IplImageDeleter {
+    void operator()(IplImage* image) const { iplDeallocate(image, IPL_IMAGE_ALL); }
 };
+using IplImagePtr = std::unique_ptr<IplImage, IplImageDeleter>;
 
 class CWOX_IplEffectMaps {
 public:
@@ -40,8 +37,8 @@ public:
     int GetWidth() const { return m_nWidth; }
     int GetHeight() const { return m_nHeight; }
     int GetStrength() const { return m_nStrength; }
-    const WOXFloatImage* GetXMap() const { return m_xMap.get(); }
-    const WOXFloatImage* GetYMap() const { return m_yMap.get(); }
+    const IplImage* GetXMap() const { return m_xMap.get(); }
+    const IplImage* GetYMap() const { return m_yMap.get(); }
 
 protected:
     int m_nStrength = 0;
@@ -55,8 +52,8 @@ private:
     int m_nStepX = 10;
     int m_nStepY = 10;
     bool m_bClamp = true;
-    std::unique_ptr<WOXFloatImage> m_xMap;
-    std::unique_ptr<WOXFloatImage> m_yMap;
+    IplImagePtr m_xMap;
+    IplImagePtr m_yMap;
 };
 
 // A lens: the centre of the picture enlarged, its edges compressed; the top-left corner stays.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -87,27 +88,30 @@ TEST(EffectMix, RectMixCopiesOrBlendsAndStaysInsideBothBuffers) {
 TEST(EffectMaps, GridIsExactAndCellsAreInterpolated) {
     CWOX_IplFisheyeMaps maps;
     maps.Build(25, 25, 30);
-    const WOXFloatImage& mx = *maps.GetXMap();
-    const WOXFloatImage& my = *maps.GetYMap();
+    const IplImage* mx = maps.GetXMap();
+    const IplImage* my = maps.GetYMap();
+    ASSERT_EQ(std::string(mx->colorModel, 4), "GRAY");
+    ASSERT_EQ(mx->depth, IPL_DEPTH_32F);
     for (int y : {0, 10, 20, 24}) {
         for (int x : {0, 10, 20, 24}) {
             float sx = 0, sy = 0;
             maps.MapClamped(float(x), float(y), &sx, &sy);
-            EXPECT_FLOAT_EQ(mx.At(x, y), sx) << x << "," << y;
-            EXPECT_FLOAT_EQ(my.At(x, y), sy) << x << "," << y;
+            EXPECT_FLOAT_EQ(IplFloatAt(mx, x, y), sx) << x << "," << y;
+            EXPECT_FLOAT_EQ(IplFloatAt(my, x, y), sy) << x << "," << y;
         }
-        EXPECT_NEAR(mx.At(5, y), (mx.At(0, y) + mx.At(10, y)) / 2, 1e-4f);
+        EXPECT_NEAR(IplFloatAt(mx, 5, y), (IplFloatAt(mx, 0, y) + IplFloatAt(mx, 10, y)) / 2, 1e-4f);
     }
     for (int x : {0, 10, 20, 24})
-        EXPECT_NEAR(my.At(x, 5), (my.At(x, 0) + my.At(x, 10)) / 2, 1e-4f);
-    for (size_t i = 0; i < mx.data.size(); ++i) { // clamped, and nothing left unfilled
-        ASSERT_GE(mx.data[i], 0.0f);
-        ASSERT_LE(mx.data[i], 24.0f);
-        ASSERT_GE(my.data[i], 0.0f);
-        ASSERT_LE(my.data[i], 24.0f);
-    }
-    EXPECT_NEAR(mx.At(0, 0), 0.0f, 1e-3f); // the top-left corner maps onto itself
-    EXPECT_NEAR(mx.At(12, 12), 12.5f, 1.0f);
+        EXPECT_NEAR(IplFloatAt(my, x, 5), (IplFloatAt(my, x, 0) + IplFloatAt(my, x, 10)) / 2, 1e-4f);
+    for (int y = 0; y < 25; ++y) // clamped, and nothing left unfilled
+        for (int x = 0; x < 25; ++x) {
+            ASSERT_GE(IplFloatAt(mx, x, y), 0.0f);
+            ASSERT_LE(IplFloatAt(mx, x, y), 24.0f);
+            ASSERT_GE(IplFloatAt(my, x, y), 0.0f);
+            ASSERT_LE(IplFloatAt(my, x, y), 24.0f);
+        }
+    EXPECT_NEAR(IplFloatAt(mx, 0, 0), 0.0f, 1e-3f); // the top-left corner maps onto itself
+    EXPECT_NEAR(IplFloatAt(mx, 12, 12), 12.5f, 1.0f);
 }
 
 TEST(EffectMaps, StrengthZeroIsIdentityAndUpdateRebuildsOnlyOnChange) {
@@ -117,20 +121,20 @@ TEST(EffectMaps, StrengthZeroIsIdentityAndUpdateRebuildsOnlyOnChange) {
     ASSERT_NE(maps.GetXMap(), nullptr);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x) {
-            EXPECT_FLOAT_EQ(maps.GetXMap()->At(x, y), float(x));
-            EXPECT_FLOAT_EQ(maps.GetYMap()->At(x, y), float(y));
+            EXPECT_FLOAT_EQ(IplFloatAt(maps.GetXMap(), x, y), float(x));
+            EXPECT_FLOAT_EQ(IplFloatAt(maps.GetYMap(), x, y), float(y));
         }
-    const WOXFloatImage* before = maps.GetXMap();
+    const IplImage* before = maps.GetXMap();
     maps.Update(7, 5, 40); // same size: the images are kept, the values change
     EXPECT_EQ(maps.GetXMap(), before);
     EXPECT_EQ(maps.GetStrength(), 40);
-    EXPECT_NE(maps.GetXMap()->At(1, 1), 1.0f);
+    EXPECT_NE(IplFloatAt(maps.GetXMap(), 1, 1), 1.0f);
     maps.Update(0, 0, 40); // refused: the maps stay
     EXPECT_EQ(maps.GetWidth(), 7);
 
     CWOX_IplEffectMaps base; // maps nothing: every value lands clamped at the corner
     base.Build(3, 3, 1);
-    EXPECT_FLOAT_EQ(base.GetXMap()->At(2, 2), 0.0f);
+    EXPECT_FLOAT_EQ(IplFloatAt(base.GetXMap(), 2, 2), 0.0f);
 }
 
 } // namespace

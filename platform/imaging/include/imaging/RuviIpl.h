@@ -1,0 +1,77 @@
+// The part of the image-processing library interface the program uses: images described by an
+// IPL header (channels, depth, colour model, data order, origin, row alignment), their pixel
+// memory, and the remap of a three-channel 8-bit picture through two float coordinate maps.
+//
+// Row numbers are memory rows: with the bottom-left origin row 0 is the picture's bottom row,
+// and the coordinates in remap maps count the same way.
+#pragma once
+
+#include <cstdint>
+
+#define IPL_DEPTH_8U 8
+#define IPL_DEPTH_16U 16
+#define IPL_DEPTH_32F 32
+
+#define IPL_DATA_ORDER_PIXEL 0
+#define IPL_DATA_ORDER_PLANE 1
+#define IPL_ORIGIN_TL 0
+#define IPL_ORIGIN_BL 1
+#define IPL_ALIGN_DWORD 4
+#define IPL_ALIGN_QWORD 8
+
+#define IPL_INTER_NN 0
+
+// What iplDeallocate frees.
+#define IPL_IMAGE_HEADER 1
+#define IPL_IMAGE_DATA 2
+#define IPL_IMAGE_ALL 3
+
+// Results of iplRemap.
+#define IPL_StsOk 0
+#define IPL_StsBadArg (-5)
+#define IPL_StsNotSupported (-15)
+
+struct IplImage {
+    int nSize;          // sizeof(IplImage)
+    int ID;             // 0
+    int nChannels;      // 1..4
+    int alphaChannel;   // 0 none, else the alpha channel's number
+    int depth;          // IPL_DEPTH_8U, IPL_DEPTH_16U, IPL_DEPTH_32F
+    char colorModel[4]; // "GRAY", "RGB", "RGBA" ... (not terminated when four characters long)
+    char channelSeq[4]; // "G", "BGR", "BGRA" ...
+    int dataOrder;      // IPL_DATA_ORDER_*
+    int origin;         // IPL_ORIGIN_*
+    int align;          // IPL_ALIGN_DWORD or IPL_ALIGN_QWORD
+    int width;
+    int height;
+    int imageSize;   // bytes of imageData
+    int widthStep;   // bytes per row (per plane row for planar data)
+    char* imageData; // null until allocated
+};
+
+// A header for the format, or null when the format is unusable (sizes below 1, 0 or more than 4
+// channels, another depth, or more bytes than 31 bits hold). An alignment other than 8 counts
+// as 4.
+IplImage* iplCreateImageHeader(int nChannels, int alphaChannel, int depth, const char* colorModel,
+                               const char* channelSeq, int dataOrder, int origin, int align, int width,
+                               int height);
+// Pixel memory for an integer (8- or 16-bit) or a float image, filled with the value when
+// doFill is set (else cleared); false for a null header, the wrong kind of depth or no memory.
+bool iplAllocateImage(IplImage* image, int doFill, int fillValue);
+bool iplAllocateImageFP(IplImage* image, int doFill, float fillValue);
+// Frees the data, the header or both; null is accepted.
+void iplDeallocate(IplImage* image, int flag);
+
+// dst(x, y) = src(round(xMap(x, y)), round(yMap(x, y))) with nearest interpolation; pixels
+// whose source lies outside src (or whose map value is not a number) keep their value. src and
+// dst are distinct three-channel 8-bit pixel-order images of one origin, the maps one-channel float
+// images of dst's size. Returns IPL_StsOk, or a negative status without touching dst.
+int iplRemap(const IplImage* src, const IplImage* xMap, const IplImage* yMap, IplImage* dst, int interpolate);
+
+// The float at column x of memory row y of a one-channel float image (no checks).
+inline float& IplFloatAt(IplImage* image, int x, int y) {
+    return reinterpret_cast<float*>(image->imageData + static_cast<int64_t>(y) * image->widthStep)[x];
+}
+inline float IplFloatAt(const IplImage* image, int x, int y) {
+    return reinterpret_cast<const float*>(image->imageData + static_cast<int64_t>(y) * image->widthStep)[x];
+}
