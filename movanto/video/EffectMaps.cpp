@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -44,8 +45,18 @@ float RandomTableNext() {
     return t.values[t.offset + t.index];
 }
 
+CIplEffectMaps::~CIplEffectMaps() {
+    FreeMaps();
+}
+
+void CIplEffectMaps::FreeMaps() {
+    iplDeallocate(m_XMap, IPL_IMAGE_ALL);
+    iplDeallocate(m_YMap, IPL_IMAGE_ALL);
+    m_XMap = m_YMap = nullptr;
+}
+
 void CIplEffectMaps::Update(int32_t width, int32_t height, int32_t parameter) {
-    if (width != m_Width || height != m_Height || parameter != m_Parameter || m_XMap.empty())
+    if (width != m_Width || height != m_Height || parameter != m_Parameter || !m_XMap)
         Compute(width, height, parameter);
 }
 
@@ -58,34 +69,36 @@ void CIplEffectMaps::MapPointClamped(int32_t x, int32_t y, float* sx, float* sy)
 }
 
 void CIplEffectMaps::Compute(int32_t width, int32_t height, int32_t parameter) {
-    if (width <= 0 || height <= 0) {
-        m_XMap.clear();
-        m_YMap.clear();
+    m_Parameter = parameter;
+    if (width != m_Width || height != m_Height || !m_XMap) {
+        FreeMaps();
         m_Width = m_Height = 0;
-        m_Parameter = parameter;
-        return;
-    }
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    if (width != m_Width || height != m_Height || m_XMap.size() != count) {
-        m_XMap.assign(count, 0.0f);
-        m_YMap.assign(count, 0.0f);
+        for (IplImage** map : {&m_XMap, &m_YMap}) {
+            *map = iplCreateImageHeader(1, 0, IPL_DEPTH_32F, "GRAY", "GRAY", IPL_DATA_ORDER_PIXEL,
+                                        IPL_ORIGIN_TL, IPL_ALIGN_DWORD, width, height);
+            if (!*map || !iplAllocateImageFP(*map, 0, 0.0f)) {
+                FreeMaps(); // a bad size or no memory: no maps
+                return;
+            }
+        }
         m_Width = width;
         m_Height = height;
         ++m_Allocations;
     }
-    m_Parameter = parameter;
     Prepare();
-    std::fill(m_XMap.begin(), m_XMap.end(), -1.0f);
-    std::fill(m_YMap.begin(), m_YMap.end(), -1.0f);
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    float* xs = reinterpret_cast<float*>(m_XMap->imageData);
+    float* ys = reinterpret_cast<float*>(m_YMap->imageData);
+    std::fill(xs, xs + count, -1.0f);
+    std::fill(ys, ys + count, -1.0f);
     const std::vector<int32_t> rows = Nodes(height, m_GridY), columns = Nodes(width, m_GridX);
     auto at = [width](int32_t x, int32_t y) { return static_cast<size_t>(y) * width + x; };
     for (int32_t y : rows)
         for (int32_t x : columns)
-            MapPointClamped(x, y, &m_XMap[at(x, y)], &m_YMap[at(x, y)]);
+            MapPointClamped(x, y, &xs[at(x, y)], &ys[at(x, y)]);
     if (m_GridX == 1 && m_GridY == 1)
         return;
-    for (std::vector<float>* map : {&m_XMap, &m_YMap}) {
-        float* m = map->data();
+    for (float* m : {xs, ys}) {
         // Node columns between node rows, then every row between node columns.
         for (size_t r = 0; r + 1 < rows.size(); ++r) {
             const int32_t top = rows[r], bottom = rows[r + 1];
@@ -240,23 +253,4 @@ void CIplPlaneProjection::MapPoint(int32_t x, int32_t y, float* sx, float* sy) {
     *sx = (m_Horizon * (static_cast<float>(x) * m_Stretch - m_Offset) * 2.0f - fy * m_WidthF) /
           ((m_Horizon - fy) * 2.0f);
     *sy = fy * m_Depth / (m_Horizon - fy);
-}
-
-void RemapNearest24(uint8_t* pixels, int32_t width, int32_t height, const float* xMap, const float* yMap) {
-    if (!pixels || !xMap || !yMap || width <= 0 || height <= 0)
-        return;
-    const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
-    const std::vector<uint8_t> copy(pixels, pixels + stride * height);
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            const size_t i = static_cast<size_t>(y) * width + x;
-            const float fx = std::floor(xMap[i] + 0.5f), fy = std::floor(yMap[i] + 0.5f);
-            if (!(fx >= 0.0f && fx < static_cast<float>(width) && fy >= 0.0f &&
-                  fy < static_cast<float>(height)))
-                continue;
-            const uint8_t* from =
-                copy.data() + stride * static_cast<size_t>(fy) + 3 * static_cast<size_t>(fx);
-            uint8_t* to = pixels + stride * y + 3 * static_cast<size_t>(x);
-            to[0] = from[0], to[1] = from[1], to[2] = from[2];
-        }
 }

@@ -4,13 +4,14 @@
 // interpolated bilinearly in between.
 #pragma once
 
+#include "imaging/RuviIpl.h"
+
 #include <cstdint>
-#include <vector>
 
 class CIplEffectMaps {
 public:
     CIplEffectMaps() = default;
-    virtual ~CIplEffectMaps() = default;
+    virtual ~CIplEffectMaps();
     CIplEffectMaps(const CIplEffectMaps&) = delete;
     CIplEffectMaps& operator=(const CIplEffectMaps&) = delete;
 
@@ -22,9 +23,13 @@ public:
     int32_t Width() const { return m_Width; }
     int32_t Height() const { return m_Height; }
     int32_t Parameter() const { return m_Parameter; }
-    // Rows of width floats, top row first; null before the first Compute.
-    const float* XMap() const { return m_XMap.empty() ? nullptr : m_XMap.data(); }
-    const float* YMap() const { return m_YMap.empty() ? nullptr : m_YMap.data(); }
+    // One-channel float images ("GRAY", top-left origin, DWORD rows) of width × height for the
+    // library's remap; null before the first Compute or when no memory was left.
+    const IplImage* XMapImage() const { return m_XMap; }
+    const IplImage* YMapImage() const { return m_YMap; }
+    // Their floats as one run of rows (a float row needs no padding), top row first.
+    const float* XMap() const { return m_XMap ? reinterpret_cast<const float*>(m_XMap->imageData) : nullptr; }
+    const float* YMap() const { return m_YMap ? reinterpret_cast<const float*>(m_YMap->imageData) : nullptr; }
     // How often the maps were made anew for a new size (tests: a parameter change reuses them).
     int32_t Allocations() const { return m_Allocations; }
 
@@ -40,8 +45,10 @@ protected:
     int32_t m_Clamp = 1;
 
 private:
-    std::vector<float> m_XMap;
-    std::vector<float> m_YMap;
+    void FreeMaps();
+
+    IplImage* m_XMap = nullptr;
+    IplImage* m_YMap = nullptr;
     int32_t m_Allocations = 0;
 };
 
@@ -124,7 +131,3 @@ struct RandomTable {
     int32_t offset;
 };
 float RandomTableNext();
-
-// Remaps a 24-bit picture (rows aligned to 32 bits) in place through a map pair of its size with
-// nearest-neighbour sampling; pixels whose source lies outside the picture stay as they are.
-void RemapNearest24(uint8_t* pixels, int32_t width, int32_t height, const float* xMap, const float* yMap);

@@ -428,5 +428,19 @@ void RemapMix24(uint8_t* dst, const uint8_t* src, int32_t width, int32_t height,
     maps.SetSource(src);
     maps.Compute(width, height, kind); // the gradient changes with every frame
     maps.SetSource(nullptr);
-    RemapNearest24(dst, width, height, maps.XMap(), maps.YMap());
+    if (!maps.XMapImage())
+        return;
+    // The destination as the library's picture, remapped from a copy of itself.
+    IplImage* picture = iplCreateImageHeader(3, 0, IPL_DEPTH_8U, "RGB", "BGR", IPL_DATA_ORDER_PIXEL,
+                                             IPL_ORIGIN_BL, IPL_ALIGN_DWORD, width, height);
+    IplImage* copy = iplCreateImageHeader(3, 0, IPL_DEPTH_8U, "RGB", "BGR", IPL_DATA_ORDER_PIXEL,
+                                          IPL_ORIGIN_BL, IPL_ALIGN_DWORD, width, height);
+    if (picture && copy && iplAllocateImage(copy, 0, 0)) {
+        picture->imageData = reinterpret_cast<char*>(dst);
+        std::memcpy(copy->imageData, dst, static_cast<size_t>(copy->imageSize));
+        iplRemap(copy, maps.XMapImage(), maps.YMapImage(), picture, IPL_INTER_NN);
+        picture->imageData = nullptr;
+    }
+    iplDeallocate(copy, IPL_IMAGE_ALL);
+    iplDeallocate(picture, IPL_IMAGE_HEADER);
 }

@@ -2,9 +2,13 @@
 // degenerate sizes and parameters. ffmpeg's remap filter checks whole maps (effect_maps_check.py).
 #include "video/EffectMaps.h"
 
+#include "model/EffectPointsText.h"
+#include "video/ObjectMixModes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -146,22 +150,37 @@ TEST(EffectMaps, GhostFollowsTheBrightnessGradient) {
     EXPECT_FLOAT_EQ(X(maps, 4, 0), 4.0f); // row 0 keeps its place
 }
 
-TEST(EffectMaps, NearestRemapLeavesPixelsMappedOutside) {
-    const int w = 4, h = 2, stride = 12;
-    std::vector<uint8_t> pixels(stride * h);
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = static_cast<uint8_t>(i);
-    std::vector<float> xs(w * h), ys(w * h);
+TEST(EffectMaps, MapsAreFloatImagesOfTheFrameSize) {
+    CIplFisheyeMaps maps;
+    maps.Update(50, 20, 7);
+    for (const IplImage* map : {maps.XMapImage(), maps.YMapImage()}) {
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map->nChannels, 1);
+        EXPECT_EQ(map->depth, IPL_DEPTH_32F);
+        EXPECT_EQ(std::string(map->colorModel, 4), "GRAY");
+        EXPECT_EQ(map->origin, IPL_ORIGIN_TL);
+        EXPECT_EQ(map->width, 50);
+        EXPECT_EQ(map->height, 20);
+        EXPECT_EQ(map->widthStep, 200);
+    }
+    EXPECT_EQ(IplFloatAt(maps.XMapImage(), 3, 2), X(maps, 3, 2));
+}
+
+TEST(EffectMaps, GhostRemapMovesPixelsAlongTheGradient) {
+    // A bright right half: the ghost map of its edge pixels points 0.6 × 90 columns on, limited to
+    // the last column; the remap takes that pixel of the destination.
+    const int w = 8, h = 4, stride = 24;
+    std::vector<uint8_t> src(stride * h, 0), dst(stride * h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            xs[y * w + x] = 3.4f - x; // mirrored, rounded to nearest
-            ys[y * w + x] = static_cast<float>(y);
-        }
-    xs[0] = -1.0f;
-    ys[0] = -1.0f;
-    const std::vector<uint8_t> before = pixels;
-    RemapNearest24(pixels.data(), w, h, xs.data(), ys.data());
-    EXPECT_EQ(pixels[0], before[0]);
-    EXPECT_EQ(pixels[3], before[3 * 2]);
-    EXPECT_EQ(pixels[stride], before[stride + 9]);
+        for (int x = 4; x < w; ++x)
+            src[y * stride + 3 * x] = src[y * stride + 3 * x + 1] = src[y * stride + 3 * x + 2] = 90;
+    for (size_t i = 0; i < dst.size(); ++i)
+        dst[i] = static_cast<uint8_t>(i);
+    const std::vector<uint8_t> before = dst;
+    RemapMix24(dst.data(), src.data(), w, h, GRAPHIC2_GHOST);
+    EXPECT_EQ(dst[2 * stride + 3 * 4], before[2 * stride + 3 * 7]);
+    EXPECT_EQ(dst[2 * stride + 3 * 2], before[2 * stride + 3 * 2]);
+    std::vector<uint8_t> same = before;
+    RemapMix24(same.data(), src.data(), w, h, 0);
+    EXPECT_EQ(same, before);
 }

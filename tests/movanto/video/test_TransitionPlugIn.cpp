@@ -1,6 +1,7 @@
 // The transition plug-in call: the descriptor blocks, the plug-in's order, its answer.
 #include "video/ObjectMixModes.h"
 
+#include "core/AppServices.h"
 #include "frames/bm_lpbi.h"
 #include "video/MixPrimitives.h"
 
@@ -116,4 +117,24 @@ TEST_F(TransitionPlugIn, WithoutDescriptorBlocksOrEntryNothingIsCalled) {
     EXPECT_EQ(RunVfxTransitionPlugIn(dst, src, &record, RECT{}), 0);
     EXPECT_EQ(RunVfxTransitionPlugIn(nullptr, src, &record, RECT{}), 0);
     EXPECT_EQ(g_seen.calls, 0);
+}
+
+TEST_F(TransitionPlugIn, AFailingAnswerIsPostedToTheMainFrame) {
+    HWND frame = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(frame, nullptr);
+    const HWND old = GetMainFrameHwnd();
+    SetMainFrameHwnd(frame);
+    g_seen.answer = 0x1234;
+    EXPECT_EQ(RunVfxTransitionPlugIn(dst, src, &record, RECT{}), 0x1234);
+    MSG msg{};
+    ASSERT_TRUE(
+        PeekMessageA(&msg, frame, WM_TRANSITION_PLUGIN_FAILED, WM_TRANSITION_PLUGIN_FAILED, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 1u);
+    EXPECT_EQ(msg.lParam, 0x1234);
+    g_seen.answer = 0;
+    RunVfxTransitionPlugIn(dst, src, &record, RECT{});
+    EXPECT_FALSE(
+        PeekMessageA(&msg, frame, WM_TRANSITION_PLUGIN_FAILED, WM_TRANSITION_PLUGIN_FAILED, PM_REMOVE));
+    SetMainFrameHwnd(old);
+    DestroyWindow(frame);
 }
