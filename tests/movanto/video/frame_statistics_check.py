@@ -36,7 +36,7 @@ def our_flags(path, size, count):
     w, h = size
     out = subprocess.run([FRAMETOOL, "imageinfo", path, str(w), str(h), str(count), "7"], capture_output=True,
                          text=True, check=True).stdout
-    flags = [int(line.split()[1], 16) for line in out.splitlines() if line.startswith("frame")]
+    flags = [int(line.split()[2], 16) for line in out.splitlines() if line.startswith("frame")]
     assert len(flags) == count, out
     return flags
 
@@ -62,10 +62,13 @@ def main():
             clip = os.path.join(tmp, name + ".bgr")
             n = make_clip(graph, clip, size)
             report = detect(graph, "cropdetect=limit=24:round=2:reset=0")
-            crops = [tuple(map(int, m.groups())) for m in re.finditer(r" w:(\d+) h:(\d+) x:\d+ y:\d+", report)]
-            assert len(crops) == n, report
+            # cropdetect skips the first frames; the others carry their frame number as pts.
+            crops = {int(m.group(3)): (int(m.group(1)), int(m.group(2)))
+                     for m in re.finditer(r" w:(\d+) h:(\d+) x:\d+ y:\d+ pts:(\d+)", report)}
+            assert crops and max(crops) < n, report
             flags = our_flags(clip, size, n)
-            for i, ((cw, ch), f) in enumerate(zip(crops, flags)):
+            for i, (cw, ch) in sorted(crops.items()):
+                f = flags[i]
                 found = ch < size[1] - 8  # bars above and below
                 if found != bars:
                     failures.append(f"{name} frame {i}: cropdetect {cw}x{ch} not as made")
