@@ -23,8 +23,9 @@ def ffmpeg(*args):
 
 def make_clip(graph, path, size):
     """Raw BGR frames, bottom row first (vflip), as our bitmaps store them."""
-    ffmpeg("-f", "lavfi", "-i", graph, "-vf", "vflip", "-pix_fmt", "bgr24", "-f", "rawvideo", path)
     w, h = size
+    ffmpeg("-f", "lavfi", "-i", graph, "-vf", "vflip", "-pix_fmt", "bgr24", "-f", "rawvideo", path)
+    assert (w * 3) % 4 == 0  # rows without padding: the raw clip is the frames' stored rows
     return os.path.getsize(path) // (3 * w * h)
 
 
@@ -34,11 +35,10 @@ def detect(graph, detector):
 
 def our_flags(path, size, count):
     w, h = size
-    out = subprocess.run([FRAMETOOL, "imageinfo", path, str(w), str(h), str(count), "7"], capture_output=True,
-                         text=True, check=True).stdout
-    flags = [int(line.split()[2], 16) for line in out.splitlines() if line.startswith("frame")]
-    assert len(flags) == count, out
-    return flags
+    out = path + ".flags.raw"
+    subprocess.run([FRAMETOOL, "image-info", f"width={w}", f"height={h * count}", "bits=24", f"frames={count}",
+                    "mode=7", path, out], check=True)
+    return list(open(out, "rb").read()[:count])
 
 
 def main():
@@ -46,7 +46,7 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         # Black frames, then a pattern.
         graph = f"color=black:s={W}x{H}:r={RATE}:d=0.5[a];testsrc=s={W}x{H}:r={RATE}:d=0.5[b];[a][b]concat"
-        clip = os.path.join(tmp, "black.bgr")
+        clip = os.path.join(tmp, "black.raw")
         n = make_clip(graph, clip, (W, H))
         report = detect(graph, "blackframe=amount=0:threshold=32")
         black = {int(m.group(1)) for m in re.finditer(r"frame:(\d+) pblack:100 ", report)}
@@ -59,7 +59,7 @@ def main():
         for name, graph, size, bars in (
                 ("letterbox", "testsrc=s=320x180:r=10:d=0.5,pad=320:240:0:30", (320, 240), True),
                 ("pillarbox", "testsrc=s=240x180:r=10:d=0.5,pad=320:180:40:0", (320, 180), False)):
-            clip = os.path.join(tmp, name + ".bgr")
+            clip = os.path.join(tmp, name + ".raw")
             n = make_clip(graph, clip, size)
             report = detect(graph, "cropdetect=limit=24:round=2:reset=0")
             # cropdetect skips the first frames; the others carry their frame number as pts.
@@ -78,7 +78,7 @@ def main():
         # A hard cut between two patterns.
         graph = (f"testsrc=s={W}x{H}:r={RATE}:d=1[a];smptebars=s={W}x{H}:r={RATE}:d=1[b];"
                  f"rgbtestsrc=s={W}x{H}:r={RATE}:d=1[c];[a][b][c]concat=n=3")
-        clip = os.path.join(tmp, "cut.bgr")
+        clip = os.path.join(tmp, "cut.raw")
         n = make_clip(graph, clip, (W, H))
         report = detect(graph, "scdet=threshold=10,metadata=print")
         times = [float(m.group(1)) for m in re.finditer(r"lavfi\.scd\.time=([0-9.]+)", report)]

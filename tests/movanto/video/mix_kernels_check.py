@@ -22,10 +22,6 @@ VOLUMES = (0, 1, 128, 255, 256, 300)
 failures = []
 
 
-def stride(w, bits):
-    return ((w * bits + 31) // 32) * 4
-
-
 def picture(w, h, channels=3):
     return RNG.integers(0, 256, (h, w, channels), dtype=np.uint8)
 
@@ -33,7 +29,7 @@ def picture(w, h, channels=3):
 def alpha_plane(w, h, kind):
     if kind == "random":
         return RNG.integers(0, 256, (h, w), dtype=np.uint8)
-    if kind == "blocks":  # uniform runs of 16 and 32 pixels mixed with random ones
+    if kind == "blocks":  # uniform runs of 16 pixels between random ones
         a = RNG.integers(0, 256, (h, w), dtype=np.uint8).reshape(-1)
         for start in range(0, a.size, 48):
             a[start:start + 16] = RNG.choice([0, 255])
@@ -41,40 +37,44 @@ def alpha_plane(w, h, kind):
     return np.full((h, w), kind, dtype=np.uint8)
 
 
-def to_raw(a, bits):
+def write_pnm(path, a):
+    """a: top-down rows, (h, w, 3) blue-green-red or (h, w) grey."""
     h, w = a.shape[:2]
-    row = stride(w, bits)
-    out = np.zeros((h, row), dtype=np.uint8)
-    flat = a.reshape(h, -1)
-    out[:, :flat.shape[1]] = flat
-    return out.tobytes()
+    with open(path, "wb") as f:
+        f.write(f"{'P6' if a.ndim == 3 else 'P5'}\n{w} {h}\n255\n".encode())
+        f.write((a[..., ::-1] if a.ndim == 3 else a).tobytes())
 
 
-def from_raw(data, w, h, bits):
-    row = stride(w, bits)
-    a = np.frombuffer(data, dtype=np.uint8).reshape(h, row)[:, :w * bits // 8]
-    return a.reshape(h, w, bits // 8) if bits > 8 else a.reshape(h, w)
+def read_pnm(path, shape):
+    data = open(path, "rb").read()
+    pixels = np.frombuffer(data[len(data) - int(np.prod(shape)):], dtype=np.uint8).reshape(shape)
+    return pixels[..., ::-1] if len(shape) == 3 else pixels
 
 
-def run(tmp, kernel, w, h, sse, offset, pictures, params):
-    """pictures: list of (array, bits); the first is the destination, rewritten in place."""
+def run(tmp, kernel, pictures, **params):
+    """pictures: top-down arrays; the result has the first one's shape. frametool stores rows
+    bottom first, so memory order is the arrays' rows reversed."""
     paths = []
-    for i, (a, bits) in enumerate(pictures):
-        p = os.path.join(tmp, f"in{i}.raw")
-        with open(p, "wb") as f:
-            f.write(to_raw(a, bits))
-        paths.append(p)
-    out = os.path.join(tmp, "out.raw")
-    cmd = [FRAMETOOL, "mix", kernel, str(w), str(h), str(sse), str(offset), out, *paths, *map(str, params)]
+    for i, a in enumerate(pictures):
+        path = os.path.join(tmp, f"in{i}.{'ppm' if a.ndim == 3 else 'pgm'}")
+        write_pnm(path, a)
+        paths.append(path)
+    out_shape = pictures[0].shape if params.get("out") != "alpha" else pictures[2].shape
+    out = os.path.join(tmp, "out." + ("ppm" if len(out_shape) == 3 else "pgm"))
+    cmd = [FRAMETOOL, kernel, *(f"{k.replace('_', '-')}={v}" for k, v in params.items()), *paths, out]
     res = subprocess.run(cmd, capture_output=True, text=True)
     if res.returncode != 0:
         raise RuntimeError(f"{' '.join(cmd)}: {res.stderr}")
-    with open(out, "rb") as f:
-        data = f.read()
-    results = [from_raw(data[:stride(w, pictures[0][1]) * h], w, h, pictures[0][1])]
-    if len(data) > stride(w, pictures[0][1]) * h:  # a second result: the destination alpha
-        results.append(from_raw(data[stride(w, pictures[0][1]) * h:], w, h, 8))
-    return results
+    return read_pnm(out, out_shape)
+
+
+def memory(a):
+    """Pixels in memory order (bottom row first) as a flat run of pixels."""
+    return a[::-1].reshape(-1, *a.shape[2:])
+
+
+def from_memory(flat, shape):
+    return flat.reshape(shape)[::-1]
 
 
 def check(name, got, want):
@@ -91,111 +91,102 @@ def plain_checks(tmp):
         for v in VOLUMES:
             tag = f"alpha {kind} volume {v}"
             if v:
-                check("AlphaMixWithAlphaBitmap " + tag,
-                      run(tmp, "alphamix", w, h, 0, 0, [(d, 24), (s, 24), (a, 8)], [v, 256, 0, 0])[0],
+                check("AlphaMixWithAlphaBitmap " + tag, run(tmp, "alpha-mix", [d, s, a], volume=v),
                       F.alpha_mix_with_alpha_bitmap(d, s, a, v))
                 for saturate in (0, 1):
                     check(f"AlphaMix saturate {saturate} " + tag,
-                          run(tmp, "alphamix", w, h, 0, 0, [(d, 24), (s, 24), (a, 8)], [v, 256, 1, saturate])[0],
+                          run(tmp, "alpha-mix", [d, s, a], volume=v, premultiplied=1, saturate=saturate),
                           F.alpha_mix(d, s, a, v, saturate))
                 s4 = np.concatenate([s, a[..., None]], axis=-1)
-                check("AlphaMixFromRGBA " + tag, run(tmp, "rgbamix", w, h, 0, 0, [(d, 24), (s4, 32)], [v])[0],
+                check("AlphaMixFromRGBA " + tag, run(tmp, "rgba-mix", [d, s, a], volume=v),
                       F.alpha_mix_from_rgba(d, s4, v))
-            check("AddMix24ScaledAlpha " + tag,
-                  run(tmp, "addmix", w, h, 0, 0, [(d, 24), (s, 24), (a, 8)], [v])[0],
+            check("AddMix24ScaledAlpha " + tag, run(tmp, "add-mix-alpha", [d, s, a], volume=v),
                   F.add_mix_scaled_alpha(d, s, v, a))
-        check(f"AddMix24Alpha alpha {kind}", run(tmp, "addmix", w, h, 0, 0, [(d, 24), (s, 24), (a, 8)], [256])[0],
-              F.add_mix_alpha(d, s, a))
         for colour in (0x00FF8000, 0x00123456):
-            check(f"FillColourThroughAlpha alpha {kind}",
-                  run(tmp, "fillcolour", w, h, 0, 0, [(d, 24), (a, 8)], [colour])[0],
+            check(f"FillColourThroughAlpha alpha {kind}", run(tmp, "fill-colour-alpha", [d, a], colour=colour),
                   F.fill_colour_through_alpha(d, colour, a))
         g = RNG.integers(0, 256, (h, w), dtype=np.uint8)
-        check(f"FillValueThroughAlpha alpha {kind}", run(tmp, "fillvalue", w, h, 0, 0, [(g, 8), (a, 8)], [77])[0],
+        check(f"FillValueThroughAlpha alpha {kind}", run(tmp, "fill-value-alpha", [g, a], value=77),
               F.fill_value_through_alpha(g, 77, a))
         for lower, upper in ((0, 100), (20, 60), (50, 50)):
             check(f"LumaKeyAlpha8 {lower}-{upper} alpha {kind}",
-                  run(tmp, "lumaalpha", w, h, 0, 0, [(a, 8), (s, 24)], [lower, upper])[0],
-                  F.luma_key_alpha8(a, s, lower, upper))
+                  run(tmp, "luma-alpha", [a, s], lower=lower, upper=upper), F.luma_key_alpha8(a, s, lower, upper))
     d, s = picture(w, h), picture(w, h)
     for v in VOLUMES + (65536, 65537):
-        check(f"OverMix24 volume {v}", run(tmp, "overmix", w, h, 0, 0, [(d, 24), (s, 24)], [v])[0],
-              F.over_mix(d, s, v))
-        check(f"AddMix24Scaled volume {v}", run(tmp, "addmix", w, h, 0, 0, [(d, 24), (s, 24)], [v])[0],
-              F.add_mix_scaled(d, s, v))
+        check(f"OverMix24 volume {v}", run(tmp, "over-mix", [d, s], volume=v), F.over_mix(d, s, v))
+        check(f"AddMix24Scaled volume {v}", run(tmp, "add-mix", [d, s], volume=v), F.add_mix_scaled(d, s, v))
     g1, g2 = (RNG.integers(0, 256, (h, w), dtype=np.uint8) for _ in range(2))
-    check("AddMix8Bit", run(tmp, "add8", w, h, 0, 0, [(g1, 8), (g2, 8)], [])[0], F.add_mix(g1, g2))
-    # Cross-fades with and without alpha planes.
+    check("AddMix8Bit", run(tmp, "add-mix-8", [g1, g2]), F.add_mix(g1, g2))
+    # Cross-fades with and without alpha planes; the destination alpha counts only beside the
+    # source alpha unless it is marked valid.
     for dv, sv in ((0, 0), (1, 255), (128, 128), (200, 100), (255, 1), (100, 256), (256, 30)):
         da, sa = alpha_plane(w, h, "random"), alpha_plane(w, h, "random")
         for mode in ("none", "src", "dst", "both", "both-valid"):
-            pics = [(d, 24), (s, 24)]
             use_da = mode in ("dst", "both", "both-valid")
             use_sa = mode in ("src", "both", "both-valid")
             valid = 1 if mode in ("dst", "both-valid") else 0
-            pics += [(da if use_da else np.zeros((h, w), np.uint8), 8), (sa if use_sa else np.zeros((h, w), np.uint8), 8)]
-            got = run(tmp, "crossfade", w, h, 0, 0, pics, [dv, sv, int(use_da), int(use_sa), valid])
-            if sv > 255:
-                want, want_a = s.copy(), (sa.copy() if use_sa and use_da else (da if use_da else None))
+            params = dict(dv=dv, sv=sv, dst_alpha=int(use_da), src_alpha=int(use_sa), valid=valid)
+            got = run(tmp, "cross-fade", [d, s, da, sa], **params)
+            got_alpha = run(tmp, "cross-fade", [d, s, da, sa], out="alpha", **params)
+            eff_da = da if use_da and (valid or use_sa) else None
+            if dv > 255:
+                want, want_a = d, da
+            elif sv > 255:
+                want = s
+                want_a = sa if (use_sa and eff_da is not None) else da
             else:
-                eff_da = da if (use_da and (valid or use_sa)) else None
                 want, want_a = F.cross_fade(d, s, dv, sv, eff_da, sa if use_sa else None, bool(valid))
-                if use_da and want_a is None:
+                if want_a is None:
                     want_a = da
-            check(f"CrossFade {dv}/{sv} {mode}", got[0], want)
-            if use_da:
-                check(f"CrossFade {dv}/{sv} {mode} alpha", got[1], want_a)
+            check(f"CrossFade {dv}/{sv} {mode}", got, want)
+            check(f"CrossFade {dv}/{sv} {mode} alpha", got_alpha, want_a)
     # The object keys and the luma key.
     for kind in ("blue", "green", "white", "black"):
         for upper, lower in ((50, 20), (80, 10), (30, 30), (0, 0)):
             for v in VOLUMES:
                 check(f"{kind} key {upper}/{lower} volume {v}",
-                      run(tmp, "key", w, h, 0, 0, [(d, 24), (s, 24)], [kind, upper, lower, v])[0],
+                      run(tmp, "colour-key", [d, s], kind=kind, upper=upper, lower=lower, volume=v),
                       F.threshold_key(kind, d, s, upper, lower, v))
     for box in ((0, 10, 0, 10, 0, 10), (40, 200, 90, 120, 0, 255)):
         for v in VOLUMES:
             check(f"transparent key {box} volume {v}",
-                  run(tmp, "transparent", w, h, 0, 0, [(d, 24), (s, 24)], [*box, v])[0],
+                  run(tmp, "colour-key", [d, s], kind="transparent", box=",".join(map(str, box)), volume=v),
                   F.transparent_key(d, s, *box, v))
     m = picture(w, h)
     for lower, upper in ((0, 100), (20, 60), (40, 40)):
-        check(f"LumaKeyMix24 {lower}-{upper}",
-              run(tmp, "lumamix", w, h, 0, 0, [(d, 24), (s, 24), (m, 24)], [lower, upper])[0],
+        check(f"LumaKeyMix24 {lower}-{upper}", run(tmp, "luma-mix", [d, s, m], lower=lower, upper=upper),
               F.luma_key_mix(d, s, m, lower, upper))
     rw, rh = 19, 11
     rd, rs = picture(rw, rh), picture(rw, rh) // 4  # flat gradients as well as steep ones
     for threshold, shift in ((0, 2), (40, 1), (120, 3), (2000, 0)):
-        check(f"relief {threshold}/{shift}",
-              run(tmp, "relief", rw, rh, 0, 0, [(rd, 24), (rs, 24)], [threshold, shift])[0],
-              F.relief(rd, rs, threshold, 2, 2, shift))
+        # The relief walks memory rows: bottom first.
+        want = F.relief(rd[::-1], rs[::-1], threshold, 2, 2, shift)[::-1]
+        check(f"relief {threshold}/{shift}", run(tmp, "relief", [rd, rs], threshold=threshold, shift=shift), want)
 
 
 def vector_checks(tmp):
     w, h = 36, 5  # a multiple of 4: whole gap-free rows
-    for offset in (0, 1, 7, 16, 33):
-        address = offset  # frametool places the destination offset bytes past a 64-byte boundary
+    for offset in (0, 1, 7, 16, 33):  # the destination's distance from a 64-byte boundary
         for kind in (*ALPHAS, "random", "blocks"):
             d, s, a = picture(w, h), picture(w, h), alpha_plane(w, h, kind)
             for v in (1, 128, 255, 256, 300):
-                got = run(tmp, "alphamix", w, h, 1, offset, [(d, 24), (s, 24), (a, 8)], [v, 256, 0, 0])[0]
-                flat_d, flat_s, flat_a = d.reshape(-1, 3), s.reshape(-1, 3), a.reshape(-1)
+                got = run(tmp, "alpha-mix", [d, s, a], volume=v, sse=1, offset=offset)
                 if v >= 256:
-                    want = F.alpha_blend_sse2(flat_d, flat_s, flat_a, address)
+                    want = F.alpha_blend_sse2(memory(d), memory(s), memory(a), offset)
                 else:
-                    want = F.alpha_blend_volume_sse2(flat_d, flat_s, flat_a, v, address)
-                check(f"SSE2 blend offset {offset} alpha {kind} volume {v}", got.reshape(-1, 3), want)
+                    want = F.alpha_blend_volume_sse2(memory(d), memory(s), memory(a), v, offset)
+                check(f"SSE2 blend offset {offset} alpha {kind} volume {v}", got, from_memory(want, d.shape))
         d, s = picture(w, h), picture(w, h)
+        zero = np.zeros((h, w), np.uint8)
         for dv, sv in ((128, 128), (255, 1), (1, 255), (200, 56), (0, 0)):
-            got = run(tmp, "crossfade", w, h, 1, offset,
-                      [(d, 24), (s, 24), (np.zeros((h, w), np.uint8), 8), (np.zeros((h, w), np.uint8), 8)],
-                      [dv, sv, 0, 0, 0])[0]
-            check(f"SSE2 cross-fade offset {offset} {dv}/{sv}", got.reshape(-1),
-                  F.cross_fade_sse2(d.reshape(-1), s.reshape(-1), dv, sv, address))
-        check(f"SSE2 add offset {offset}", run(tmp, "addmix", w, h, 1, offset, [(d, 24), (s, 24)], [256])[0],
+            got = run(tmp, "cross-fade", [d, s, zero, zero], dv=dv, sv=sv, sse=1, offset=offset)
+            want = F.cross_fade_sse2(memory(d).reshape(-1), memory(s).reshape(-1), dv, sv, offset)
+            check(f"SSE2 cross-fade offset {offset} {dv}/{sv}", got, from_memory(want, d.shape))
+        check(f"SSE2 add offset {offset}", run(tmp, "add-mix", [d, s], volume=256, sse=1, offset=offset),
               F.add_bytes_sse2(d, s))
         for f in (0, 1, 128, 255):
-            got = run(tmp, "scale", w, h, 1, offset, [(d, 24)], [f])[0]
-            check(f"SSE2 fade offset {offset} factor {f}", got, F.scale_bytes_sse2(d, f))
+            check(f"SSE2 fade offset {offset} factor {f}", run(tmp, "scale-bytes", [d], factor=f, offset=offset),
+                  F.scale_bytes_sse2(d, f))
 
 
 def main():
