@@ -28,6 +28,31 @@ bool FitsFrame(const RECT& r, int32_t width, int32_t height) {
            r.bottom <= height;
 }
 
+// The frame a region or strip test reads: its kind, size and stored rows; false when the frame
+// cannot be read or the rectangle reaches outside it.
+struct Samples {
+    PixelKind kind;
+    int32_t height;
+    int64_t stride;
+    const uint8_t* bits;
+    // Picture row y: top-down for the 4:2:2 formats, bottom-up for RGB24.
+    const uint8_t* Row(int32_t y) const {
+        return bits + stride * (kind == PixelKind::Yuyv ? static_cast<int64_t>(y)
+                                                        : static_cast<int64_t>(height - 1 - y));
+    }
+};
+
+bool SamplesOf(const RECT& r, const BITMAPINFOHEADER* header, const uint8_t* bits, Samples* out) {
+    if (!header || !bits)
+        return false;
+    const PixelKind kind = KindOf(header);
+    const int32_t w = header->biWidth, h = header->biHeight;
+    if (kind == PixelKind::Other || w <= 0 || h <= 0 || !FitsFrame(r, w, h))
+        return false;
+    *out = {kind, h, kind == PixelKind::Yuyv ? YuyvStride(w) : Rgb24Stride(w), bits};
+    return true;
+}
+
 // The luma limit per sample of the 4:2:2 formats.
 inline int64_t LumaLimitPerSample(float threshold, int32_t offset) {
     return (((static_cast<int64_t>(threshold) * 220 + 128) >> 8) + offset);
@@ -157,30 +182,20 @@ void CImageInfo::CompareWith(const CImageInfo& previous) {
 }
 
 bool CImageInfo::IsRegionDark(const RECT& r, const BITMAPINFOHEADER* header, const uint8_t* bits) const {
-    if (!header || !bits)
+    Samples frame;
+    if (!SamplesOf(r, header, bits, &frame))
         return false;
-    const PixelKind kind = KindOf(header);
-    const int32_t w = header->biWidth, h = header->biHeight;
-    if (kind == PixelKind::Other || w <= 0 || h <= 0 || !FitsFrame(r, w, h))
-        return false;
+    const bool yuyv = frame.kind == PixelKind::Yuyv;
     const int64_t n = static_cast<int64_t>(r.bottom - r.top) * (r.right - r.left) / 4;
-    double limit;
-    int64_t stride;
-    if (kind == PixelKind::Yuyv) {
-        limit = static_cast<double>(n * LumaLimitPerSample(m_DarkThreshold, 17));
-        stride = YuyvStride(w);
-    } else {
-        limit = static_cast<double>(m_DarkThreshold) * static_cast<double>(n);
-        stride = Rgb24Stride(w);
-    }
+    const double limit = yuyv ? static_cast<double>(n * LumaLimitPerSample(m_DarkThreshold, 17))
+                              : static_cast<double>(m_DarkThreshold) * static_cast<double>(n);
     double sum = 0.0, squares = 0.0, variance = 0.0;
     int64_t m = 0;
     for (int32_t y = r.top; y < r.bottom; y += 2) {
-        const uint8_t* row = bits + stride * (kind == PixelKind::Yuyv ? static_cast<int64_t>(y)
-                                                                      : static_cast<int64_t>(h - 1 - y));
+        const uint8_t* row = frame.Row(y);
         for (int32_t x = r.left; x < r.right; x += 2) {
             double sample;
-            if (kind == PixelKind::Yuyv) {
+            if (yuyv) {
                 sample = row[2 * static_cast<int64_t>(x)];
             } else {
                 const uint8_t* p = row + 3 * static_cast<int64_t>(x);
@@ -203,21 +218,16 @@ bool CImageInfo::IsRegionDark(const RECT& r, const BITMAPINFOHEADER* header, con
 }
 
 bool CImageInfo::IsStripDark(const RECT& r, const BITMAPINFOHEADER* header, const uint8_t* bits) const {
-    if (!header || !bits)
-        return false;
-    const PixelKind kind = KindOf(header);
-    const int32_t w = header->biWidth, h = header->biHeight;
-    if (kind == PixelKind::Other || w <= 0 || h <= 0 || !FitsFrame(r, w, h))
+    Samples frame;
+    if (!SamplesOf(r, header, bits, &frame))
         return false;
     const int64_t n = static_cast<int64_t>(r.right - r.left) * (r.bottom - r.top);
-    const bool yuyv = kind == PixelKind::Yuyv;
+    const bool yuyv = frame.kind == PixelKind::Yuyv;
     const double limit = yuyv ? static_cast<double>(n * LumaLimitPerSample(m_DarkThreshold, 16))
                               : 3.0 * static_cast<double>(m_DarkThreshold) * static_cast<double>(n);
-    const int64_t stride = yuyv ? YuyvStride(w) : Rgb24Stride(w);
     double sum = 0.0;
     for (int32_t y = r.top; y < r.bottom; ++y) {
-        const uint8_t* row =
-            bits + stride * (yuyv ? static_cast<int64_t>(y) : static_cast<int64_t>(h - 1 - y));
+        const uint8_t* row = frame.Row(y);
         for (int32_t x = r.left; x < r.right; ++x) {
             if (yuyv) {
                 sum += row[2 * static_cast<int64_t>(x)];
