@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The frame measures against ffmpeg's own detectors, on clips ffmpeg makes:
-- every frame that blackframe reports 100 % black gets the black flag (0x2), no other frame;
+- every frame that blackframe reports 100 % black gets the black flag (0x2), no other frame, in
+  RGB24 and in YUY2;
 - a 16:9 picture letterboxed into 4:3 gets the bars flag (0x4) without 0x2 on every frame where
   cropdetect finds bars above and below; a 4:3 picture pillarboxed into 16:9 has side bars only
   (cropdetect keeps the height) and gets neither;
@@ -33,10 +34,10 @@ def detect(graph, detector):
     return ffmpeg("-f", "lavfi", "-i", graph + "," + detector, "-f", "null", "-").stderr
 
 
-def our_flags(path, size, count):
+def our_flags(path, size, count, bits=24):
     w, h = size
     out = path + ".flags.raw"
-    subprocess.run([FRAMETOOL, "image-info", f"width={w}", f"height={h * count}", "bits=24", f"frames={count}",
+    subprocess.run([FRAMETOOL, "image-info", f"width={w}", f"height={h * count}", f"bits={bits}", f"frames={count}",
                     "mode=7", path, out], check=True)
     return list(open(out, "rb").read()[:count])
 
@@ -54,6 +55,12 @@ def main():
         ours = {i for i, f in enumerate(flags) if f & 0x2}
         if not black or ours != black:
             failures.append(f"black frames: ffmpeg {sorted(black)}, ours {sorted(ours)}")
+        # The same clip as YUY2 (rows top first, luma 16 for black).
+        yuy2 = os.path.join(tmp, "black-yuy2.raw")
+        ffmpeg("-f", "lavfi", "-i", graph, "-pix_fmt", "yuyv422", "-f", "rawvideo", yuy2)
+        ours = {i for i, f in enumerate(our_flags(yuy2, (W, H), n, bits=16)) if f & 0x2}
+        if ours != black:
+            failures.append(f"YUY2 black frames: ffmpeg {sorted(black)}, ours {sorted(ours)}")
 
         # Letterbox (bars above and below) and pillarbox (bars left and right).
         for name, graph, size, bars in (
