@@ -301,3 +301,40 @@ TEST(VideoMixPrimitive, ReliefOfAReadOnlySourceLeavesTheSource) {
     src->Release();
     dst->Release();
 }
+
+TEST(MixPrimitives, OtherFormatsAndRectanglesOutsideChangeNothing) {
+    // Planar and 32-bit pictures have no 24-bit rows: every kernel refuses them untouched.
+    for (DWORD compression : {FOURCC_YV12, FOURCC_I420, FOURCC_YUY2, DWORD{BI_RGB}}) {
+        Bitmap dst(8, 4, 24, 9), src(8, 4, 24, 200), alpha(8, 4, 8, 255);
+        BITMAPINFOHEADER odd = *src.header;
+        odd.biCompression = compression;
+        if (compression == BI_RGB)
+            odd.biBitCount = 32;
+        const RECT all = All(dst);
+        EXPECT_FALSE(AlphaMixWithAlphaBitmap(dst.header, dst.Bits(), all, &odd, src.Bits(), all, alpha.header,
+                                             alpha.Bits(), 256, 256, false, false));
+        EXPECT_FALSE(AlphaMix(dst.header, dst.Bits(), all, &odd, src.Bits(), all, alpha.header, alpha.Bits(),
+                              256, true));
+        AddMix24(dst.header, dst.Bits(), &odd, src.Bits(), all);
+        OverMix24(dst.header, dst.Bits(), &odd, src.Bits(), all, 256);
+        BOOL active = FALSE;
+        EXPECT_EQ(CrossFade(dst.header, dst.Bits(), all, nullptr, nullptr, &active, 128, &odd, src.Bits(),
+                            all, nullptr, nullptr, 128),
+                  E_FAIL);
+        EXPECT_FALSE(FillColourThroughAlpha(&odd, src.Bits(), all, 0, alpha.header, alpha.Bits()));
+        EXPECT_EQ(dst.At(7, 3), 9) << compression;
+    }
+    // Rectangles wholly outside either picture leave everything as it was.
+    Bitmap dst(8, 4, 24, 9), src(8, 4, 24, 200), alpha(8, 4, 8, 255);
+    const RECT outside{20, 20, 30, 30}, inverted{6, 3, 2, 1};
+    EXPECT_FALSE(AlphaMixWithAlphaBitmap(dst.header, dst.Bits(), outside, src.header, src.Bits(), All(src),
+                                         alpha.header, alpha.Bits(), 256, 256, false, false));
+    EXPECT_FALSE(AlphaMixWithAlphaBitmap(dst.header, dst.Bits(), All(dst), src.header, src.Bits(), inverted,
+                                         alpha.header, alpha.Bits(), 256, 256, false, false));
+    AddMix24Scaled(dst.header, dst.Bits(), src.header, src.Bits(), inverted, 100);
+    EXPECT_FALSE(
+        FillColourThroughAlpha(dst.header, dst.Bits(), outside, 0xFFFFFF, alpha.header, alpha.Bits()));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(dst.At(x, y), 9) << x << "," << y;
+}
