@@ -229,16 +229,11 @@ IWOXVideoFrame* CloneVideoFrameEx(IWOXVideoFrame* source, TMemoryType memoryType
         return nullptr;
     BITMAPINFOHEADER* alpha = nullptr;
     if (withAlpha) {
-        const DWORD flags = source->GetFlags();
-        const bool hidden = (flags & VFF_ALPHA_HIDDEN) != 0;
-        if (hidden)
-            source->SetFlags(flags & ~VFF_ALPHA_HIDDEN);
+        CAlphaLook look(source);
         BITMAPINFOHEADER* alphaHeader = source->GetAlphaBitmapInfo();
         BYTE* alphaBits = source->GetAlphaBits();
         if (alphaHeader && alphaBits)
             alpha = DuplicateDIB(alphaHeader, alphaBits, memoryType);
-        if (hidden)
-            source->SetFlags(flags);
         if (alphaHeader && alphaBits && !alpha) {
             FreeDIB(image, memoryType);
             return nullptr;

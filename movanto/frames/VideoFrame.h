@@ -116,5 +116,26 @@ void SetVideoFrameMemoryType(IWOXVideoFrame* frame, TMemoryType memoryType);
 void SetBlack(IWOXVideoFrame* frame);
 void FillVideoFrame(IWOXVideoFrame* frame, COLORREF color);
 
+// Shows a hidden alpha for a short look and hides it again when it goes (copies, the pool's
+// matching); the frame must not be in use by another thread meanwhile.
+class CAlphaLook {
+public:
+    explicit CAlphaLook(IWOXVideoFrame* frame) : m_frame(frame), m_flags(frame->GetFlags()) {
+        if (m_flags & VFF_ALPHA_HIDDEN)
+            m_frame->SetFlags(m_flags & ~VFF_ALPHA_HIDDEN);
+    }
+    ~CAlphaLook() {
+        if (m_flags & VFF_ALPHA_HIDDEN)
+            m_frame->SetFlags(m_flags);
+    }
+    bool WasHidden() const { return (m_flags & VFF_ALPHA_HIDDEN) != 0; }
+    CAlphaLook(const CAlphaLook&) = delete;
+    CAlphaLook& operator=(const CAlphaLook&) = delete;
+
+private:
+    IWOXVideoFrame* m_frame;
+    DWORD m_flags;
+};
+
 // The CWOXVideoFrame a frame is or holds, or null.
 CWOXVideoFrame* AsStandardVideoFrame(IWOXVideoFrame* frame);

@@ -115,6 +115,18 @@ void ReplicateFirstRow(BYTE* first, int64_t stride, int64_t rowBytes, int64_t ro
         std::memcpy(first + row * stride, first, static_cast<size_t>(rowBytes));
 }
 
+// The rows of a colour fill and its rectangle (the whole picture without one), clipped; false
+// for a picture without rows or an empty or inverted rectangle.
+bool ColourFillArea(BITMAPINFOHEADER* header, BYTE* bits, const RECT* rect, Rows* rows, int64_t* left,
+                    int64_t* top, int64_t* right, int64_t* bottom) {
+    if (!GetRows(header, bits, rows))
+        return false;
+    if (rect && (rect->right <= rect->left || rect->bottom <= rect->top))
+        return false;
+    const RECT whole{0, 0, header->biWidth, static_cast<LONG>(rows->height)};
+    return ClipToPicture(*rows, rect ? *rect : whole, left, top, right, bottom);
+}
+
 std::atomic<int32_t> g_copyMethod{-1};
 
 } // namespace
@@ -414,13 +426,10 @@ bool FillBitmapRGB(BITMAPINFOHEADER* header, BYTE* bits, DWORD color, const RECT
     if (blue == green && green == red)
         return FillBitmapBytes(header, bits, blue, rect);
     Rows rows;
-    if (!GetRows(header, bits, &rows) || header->biBitCount != 24 || header->biCompression != BI_RGB)
-        return false;
-    RECT whole{0, 0, header->biWidth, static_cast<LONG>(rows.height)};
-    if (rect && (rect->right <= rect->left || rect->bottom <= rect->top))
-        return false;
     int64_t left, top, right, bottom;
-    if (!ClipToPicture(rows, rect ? *rect : whole, &left, &top, &right, &bottom))
+    if (header && (header->biBitCount != 24 || header->biCompression != BI_RGB))
+        return false;
+    if (!ColourFillArea(header, bits, rect, &rows, &left, &top, &right, &bottom))
         return false;
     BYTE* first = rows.bits + (rows.height - bottom) * rows.stride + left * 3;
     const int64_t rowBytes = (right - left) * 3;
@@ -443,13 +452,10 @@ bool FillBitmapYUYV(BITMAPINFOHEADER* header, BYTE* bits, BYTE y, BYTE u, BYTE v
     if (y == u && u == v)
         return FillBitmapBytes(header, bits, y, rect);
     Rows rows;
-    if (!GetRows(header, bits, &rows) || !IsYUYVCompression(header->biCompression) || rows.bitCount != 16)
-        return false;
-    RECT whole{0, 0, header->biWidth, static_cast<LONG>(rows.height)};
-    if (rect && (rect->right <= rect->left || rect->bottom <= rect->top))
-        return false;
     int64_t left, top, right, bottom;
-    if (!ClipToPicture(rows, rect ? *rect : whole, &left, &top, &right, &bottom))
+    if (header && (!IsYUYVCompression(header->biCompression) || header->biBitCount != 16))
+        return false;
+    if (!ColourFillArea(header, bits, rect, &rows, &left, &top, &right, &bottom))
         return false;
     BYTE* first = rows.bits + (rows.height - bottom) * rows.stride + left * 2;
     const int64_t pairs = (right - left) / 2;

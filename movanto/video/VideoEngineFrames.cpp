@@ -42,25 +42,22 @@ IWOXVideoFrame* DuplicateVideoFrame(IWOXVideoFrame* frame, IWOXVideoAllocator* a
     VideoFrameRequest format;
     if (!header || !bits || FAILED(frame->GetFormat(&format)))
         return nullptr;
-    // The alpha is copied even while hidden; the source's flags are put back afterwards.
-    const DWORD flags = frame->GetFlags();
-    const bool hidden = (flags & VFF_ALPHA_HIDDEN) != 0;
-    if (hidden)
-        frame->SetFlags(flags & ~VFF_ALPHA_HIDDEN);
-    BITMAPINFOHEADER* alpha = frame->GetAlphaBitmapInfo();
-    BYTE* alphaBits = frame->GetAlphaBits();
     IWOXVideoFrame* copy = nullptr;
     bool copied = false;
+    bool hidden = false;
     format.flags = 0; // the copy is private; its alpha is hidden again below when the source's was
-
-    if (SUCCEEDED(
-            allocator->AllocVideoFrame(&copy, &format, alpha ? AVF_ALPHA : 0, sourceFile, sourceLine))) {
-        copied =
-            CopyDIBSameSize(copy->GetBitmapInfo(), copy->GetBits(), header, bits) &&
-            (!alpha || CopyDIBSameSize(copy->GetAlphaBitmapInfo(), copy->GetAlphaBits(), alpha, alphaBits));
+    {
+        // The alpha is copied even while hidden; the source's flags are put back afterwards.
+        CAlphaLook look(frame);
+        hidden = look.WasHidden();
+        BITMAPINFOHEADER* alpha = frame->GetAlphaBitmapInfo();
+        BYTE* alphaBits = frame->GetAlphaBits();
+        if (SUCCEEDED(
+                allocator->AllocVideoFrame(&copy, &format, alpha ? AVF_ALPHA : 0, sourceFile, sourceLine)))
+            copied = CopyDIBSameSize(copy->GetBitmapInfo(), copy->GetBits(), header, bits) &&
+                     (!alpha ||
+                      CopyDIBSameSize(copy->GetAlphaBitmapInfo(), copy->GetAlphaBits(), alpha, alphaBits));
     }
-    if (hidden)
-        frame->SetFlags(flags);
     if (!copied) {
         if (copy)
             copy->Release();

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -210,6 +211,41 @@ TEST_F(Pool, ThreadsShareOnePool) {
     EXPECT_LE(Impl()->FreeCount(), 5);
 }
 
+TEST_F(Pool, HandlesReleasedWhileThePoolDiesFreeEverything) {
+    const int64_t total0 = GetVideoAllocatorTotalBytes(), allocated0 = GetVideoAllocatorAllocatedBytes();
+    for (int round = 0; round < 20; ++round) {
+        IWOXVideoAllocator* pool = nullptr;
+        ASSERT_EQ(CreateVideoAllocator(&pool, "Dying"), S_OK);
+        std::vector<std::vector<IWOXVideoFrame*>> held(4);
+        for (int t = 0; t < 4; ++t)
+            for (int i = 0; i < 8; ++i) {
+                IWOXVideoFrame* f = nullptr;
+                VideoFrameRequest r = Rgb(16, 8 + i);
+                ASSERT_EQ(pool->AllocVideoFrame(&f, &r, (i % 2) ? AVF_REUSABLE : 0, __FILE__, __LINE__),
+                          S_OK);
+                held[t].push_back(f);
+            }
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&, t] {
+                ++ready;
+                while (ready.load() < 5) {
+                }
+                for (IWOXVideoFrame* f : held[t])
+                    f->Release();
+            });
+        ++ready;
+        while (ready.load() < 5) {
+        }
+        pool->Release();
+        for (std::thread& th : threads)
+            th.join();
+    }
+    EXPECT_EQ(GetVideoAllocatorTotalBytes(), total0);
+    EXPECT_EQ(GetVideoAllocatorAllocatedBytes(), allocated0);
+}
+
 TEST(PoolRegistry, DefaultComesFirstAndIsMadeOnce) {
     IWOXVideoAllocator* other = nullptr;
     ASSERT_EQ(CreateVideoAllocator(&other, "Export"), S_OK);
@@ -233,4 +269,31 @@ TEST(PoolRegistry, DefaultComesFirstAndIsMadeOnce) {
     names.clear();
     ForEachVideoAllocator([&](CWOXVideoAllocator*, const char* name) { names.push_back(name); });
     EXPECT_EQ(std::count(names.begin(), names.end(), "Export"), 0);
+}
+
+// Readers, display modes and plug-ins call frames and pools through their tables of operations:
+// the slots keep their numbers.
+TEST_F(Pool, OperationsSitInTheirSlots) {
+    IWOXVideoFrame* f = Alloc(Rgb(24, 12, 32), AVF_ALPHA);
+    auto slot = [](void* object, int index) { return (*reinterpret_cast<void***>(object))[index]; };
+    using Flags = DWORD (*)(IWOXVideoFrame*);
+    using BufferWidth = LONG (*)(IWOXVideoFrame*);
+    using Header = BITMAPINFOHEADER* (*)(IWOXVideoFrame*);
+    using SetFlags = HRESULT (*)(IWOXVideoFrame*, DWORD);
+    for (IWOXVideoFrame* frame : {f, static_cast<IWOXVideoFrame*>(AsStandardVideoFrame(f))}) {
+        EXPECT_EQ(reinterpret_cast<Header>(slot(frame, 3))(frame), frame->GetBitmapInfo());
+        EXPECT_EQ(reinterpret_cast<Header>(slot(frame, 5))(frame), frame->GetAlphaBitmapInfo());
+        EXPECT_EQ(reinterpret_cast<BufferWidth>(slot(frame, 11))(frame), 32);
+        EXPECT_EQ(reinterpret_cast<SetFlags>(slot(frame, 15))(frame, VFF_ALPHA_HIDDEN), S_OK);
+        EXPECT_EQ(reinterpret_cast<Flags>(slot(frame, 13))(frame), VFF_ALPHA_HIDDEN);
+        frame->SetFlags(0);
+    }
+    using Alloc =
+        HRESULT (*)(IWOXVideoAllocator*, IWOXVideoFrame**, const VideoFrameRequest*, DWORD, const char*, int);
+    IWOXVideoFrame* second = nullptr;
+    VideoFrameRequest r = Rgb(8, 8);
+    EXPECT_EQ(reinterpret_cast<Alloc>(slot(m_pool, 3))(m_pool, &second, &r, 0, __FILE__, __LINE__), S_OK);
+    ASSERT_NE(second, nullptr);
+    second->Release();
+    f->Release();
 }
