@@ -55,6 +55,13 @@ inline void SpreadAlpha(uint8_t (&out)[52], const uint8_t* alpha, uint32_t volum
     }
 }
 
+// The blend's blocks store through the cache: a block of 48 bytes shares a cache line with the
+// next block, which reads that line back at once; streaming stores would stall on every such
+// partly written line (many times slower on a busy memory bus). The other routines stream.
+inline void StoreBlend(uint8_t* d, __m128i v) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(d), v);
+}
+
 // One block of 16 pixels blended through spread alpha bytes (destination aligned).
 inline void BlendBlock(uint8_t* d, const uint8_t* s, const uint8_t* spread) {
     const __m128i zero = _mm_setzero_si128();
@@ -64,15 +71,14 @@ inline void BlendBlock(uint8_t* d, const uint8_t* s, const uint8_t* spread) {
         const __m128i aLo = _mm_unpacklo_epi8(a, zero), aHi = _mm_unpackhi_epi8(a, zero);
         const __m128i dv = _mm_load_si128(reinterpret_cast<const __m128i*>(d + 16 * k));
         const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
-        _mm_stream_si128(reinterpret_cast<__m128i*>(d + 16 * k),
-                         WeightedSum(dv, sv, _mm_sub_epi16(full, aLo), _mm_sub_epi16(full, aHi), aLo, aHi));
+        StoreBlend(d + 16 * k,
+                   WeightedSum(dv, sv, _mm_sub_epi16(full, aLo), _mm_sub_epi16(full, aHi), aLo, aHi));
     }
 }
 
 inline void CopyBlock48(uint8_t* d, const uint8_t* s) {
     for (int k = 0; k < 3; ++k)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(d + 16 * k),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k)));
+        StoreBlend(d + 16 * k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k)));
 }
 
 // Which of the 16 alpha bytes equal value, as a 16-bit mask.
@@ -153,7 +159,6 @@ void AlphaBlendSSE2(uint8_t* dst, const uint8_t* src, const uint8_t* alpha, int3
         SpreadAlpha(spread, alpha + i, 0);
         BlendBlock(dst + 3 * i, src + 3 * i, spread);
     }
-    _mm_sfence();
 #endif
     for (; i < pixels; ++i)
         BlendStep(dst + 3 * i, src + 3 * i, alpha[i]);
@@ -183,16 +188,15 @@ void AlphaBlendVolumeSSE2(uint8_t* dst, const uint8_t* src, const uint8_t* alpha
                 continue;
             }
             for (int k = 0; k < 3; ++k) {
-                __m128i* at = reinterpret_cast<__m128i*>(d + 16 * k);
                 const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
-                _mm_stream_si128(at, WeightedSum(_mm_load_si128(at), sv, dw, dw, sw, sw));
+                const __m128i dv = _mm_load_si128(reinterpret_cast<const __m128i*>(d + 16 * k));
+                StoreBlend(d + 16 * k, WeightedSum(dv, sv, dw, dw, sw, sw));
             }
             continue;
         }
         SpreadAlpha(spread, alpha + i, v);
         BlendBlock(d, s, spread);
     }
-    _mm_sfence();
 #endif
     for (; i < pixels; ++i)
         BlendVolumeStep(dst + 3 * i, src + 3 * i, alpha[i], v);

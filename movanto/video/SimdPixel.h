@@ -1,7 +1,8 @@
 // The heaviest per-frame pixel loops in SSE2: fade, add, blend through an alpha plane (at full
 // and at reduced volume) and cross-fade. Each treats a whole gap-free frame as one run, walks the
-// bytes before the first aligned address one at a time, the middle in vector blocks with
-// non-temporal stores, and the rest one at a time again; the single steps never pass the end.
+// bytes before the first aligned address one at a time, the middle in vector blocks (with
+// streaming stores, but for the blend, whose blocks share cache lines with the next one), and the
+// rest one at a time again; the single steps never pass the end.
 // Inside the blocks every product is truncated before the sum, so a block byte may come out one
 // or two steps below the plain loops of MixPrimitives; the single steps have formulas of their
 // own too. Both are kept as they are: the callers choose these routines only when
