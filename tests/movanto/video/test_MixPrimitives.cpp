@@ -338,3 +338,50 @@ TEST(MixPrimitives, OtherFormatsAndRectanglesOutsideChangeNothing) {
         for (int x = 0; x < 8; ++x)
             ASSERT_EQ(dst.At(x, y), 9) << x << "," << y;
 }
+
+TEST(VideoMixPrimitive, DispatchesByMixTypeAndContext) {
+    SsePaths off(false);
+    SampleInfo sample{};
+    sample.si_Flags = SI_VIDEO;
+    PlayListEntry object{};
+    object.ple_Sample = &sample;
+    const RECT whole{0, 0, 8, 4};
+    struct Case {
+        int32_t type;
+        uint32_t state;
+        bool alpha; // the source carries an alpha plane of 64
+        uint32_t volume;
+        uint8_t want; // destination 100 under source 60
+    };
+    const Case cases[] = {
+        {VIDEO_MIX_ADD, 0, false, 128, 100 + 30},
+        {VIDEO_MIX_ADD, VMC_FULL_VOLUME_ADD, false, 128, 160},
+        {VIDEO_MIX_ADD, 0, true, 256, 100 + 64 * 60 / 255},
+        {VIDEO_MIX_ADD, VMC_PREMULTIPLIED, true, 128, 160},       // premultiplied: full volume, no mask
+        {VIDEO_MIX_ALPHA, 0, true, 256, 90},                      // (60 K + 100 (2^24 - K) + 2^23) >> 24
+        {VIDEO_MIX_ALPHA, VMC_PREMULTIPLIED, true, 256, 60 + 74}, // 60 + (100 J >> 24)
+        {VIDEO_MIX_ALPHA, 0, false, 128, 60 + 50},
+    };
+    for (const Case& c : cases) {
+        IWOXVideoFrame* dst = Frame(8, 4, 100);
+        IWOXVideoFrame* src = Frame(8, 4, 60, c.alpha, 64);
+        src->SetRect(&whole);
+        const VideoMixContext context{&object, c.state, 0, whole};
+        EXPECT_EQ(VideoMixPrimitive(dst, src, c.volume, c.type, &context, nullptr, nullptr), S_OK);
+        EXPECT_EQ(GetDIBBits(dst->GetBitmapInfo())[5], c.want) << c.type << " " << c.state << " " << c.alpha;
+        src->Release();
+        dst->Release();
+    }
+    // An alpha source replaces the source's own alpha: its image is the mask.
+    IWOXVideoFrame* dst = Frame(8, 4, 100);
+    IWOXVideoFrame* src = Frame(8, 4, 60, true, 255);
+    BITMAPINFOHEADER* clearMask = AllocDIB(8, 4, 8, 18);
+    std::memset(GetDIBBits(clearMask), 0, GetDIBStride(clearMask) * 4);
+    IWOXVideoFrame* mask = NewVideoFrame(clearMask, nullptr, 1.0, 8, true, 18);
+    src->SetRect(&whole);
+    EXPECT_EQ(VideoMixPrimitive(dst, src, 256, VIDEO_MIX_ALPHA, nullptr, nullptr, mask), S_OK);
+    EXPECT_EQ(GetDIBBits(dst->GetBitmapInfo())[0], 100);
+    mask->Release();
+    src->Release();
+    dst->Release();
+}
