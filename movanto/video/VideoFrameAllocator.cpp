@@ -450,6 +450,13 @@ int64_t GetVideoAllocatorAllocatedBytes() {
     return g_allocatedBytes.load();
 }
 
+void GetVideoAllocatorCounts(int64_t* total, int64_t* allocated) {
+    if (total)
+        *total = g_totalBytes.load();
+    if (allocated)
+        *allocated = g_allocatedBytes.load();
+}
+
 void ForEachVideoAllocatorRaw(void (*visit)(CWOXVideoAllocator* allocator, const char* name, void* context),
                               void* context) {
     if (!visit)

@@ -123,6 +123,9 @@ void ReleaseGlobalVideoAllocator();
 // Bytes of all pool frames alive, and of those handed out.
 int64_t GetVideoAllocatorTotalBytes();
 int64_t GetVideoAllocatorAllocatedBytes();
+// Both, in the form the memory statistics take as their video-frame source
+// (TMemoryStatisticsSources::videoFrameCounts, registered at start).
+void GetVideoAllocatorCounts(int64_t* total, int64_t* allocated);
 
 // The registry in order: calls visit(allocator, name) for each while holding the registry lock.
 template <typename Visit> void ForEachVideoAllocator(Visit visit);

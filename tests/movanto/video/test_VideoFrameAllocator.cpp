@@ -4,6 +4,7 @@
 
 #include "frames/bm_lpbi.h"
 #include "video/Video1.h"
+#include "core/TextHelpers.h"
 #include "../frames/FramesTestSupport.h"
 #include "../model/TraceLogCapture.h"
 
@@ -50,6 +51,22 @@ TEST_F(Pool, AReusableFrameComesBackWithTheNewRecordAndTheCountersReturn) {
     EXPECT_EQ(GetVideoAllocatorAllocatedBytes(), allocated0 + size);
     first->Release();
     EXPECT_EQ(GetVideoAllocatorAllocatedBytes(), allocated0);
+    // The memory statistics print both beside the "Video" counter.
+    TMemoryStatisticsSources sources{};
+    sources.videoFrameCounts = GetVideoAllocatorCounts;
+    SetMemoryStatisticsSources(sources);
+    int32_t length = 0;
+    FormatMemoryStatistics(nullptr, &length, MEMSTAT_NAMES | MEMSTAT_VALUES);
+    std::string text(static_cast<size_t>(length), '\0');
+    FormatMemoryStatistics(text.data(), &length, MEMSTAT_NAMES | MEMSTAT_VALUES);
+    SetMemoryStatisticsSources(TMemoryStatisticsSources{});
+    int64_t total = 0, allocated = 0;
+    GetVideoAllocatorCounts(&total, &allocated);
+    EXPECT_EQ(total, total0 + size);
+    char grouped[2][32];
+    FormatGroupedNumber64(total, grouped[0]);
+    FormatGroupedNumber64(allocated, grouped[1]);
+    EXPECT_NE(text.find("(" + std::string(grouped[0]) + "/" + grouped[1] + ")"), std::string::npos) << text;
     EXPECT_EQ(GetVideoAllocatorTotalBytes(), total0 + size);
     EXPECT_EQ(Impl()->BytesFree(), size);
 
