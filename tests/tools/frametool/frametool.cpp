@@ -7,8 +7,15 @@
 // Inputs and outputs are picked by extension: .ppm (RGB), .pgm (grey), .bmp (a packed bitmap
 // with its file header) and .raw (the bitmap's rows as stored: bottom-up, padded; needs
 // width=, height= and bits= for inputs). A kernel is one row of the table at the end.
+#include "audio/samples/ProcessorFeatures.h"
 #include "frames/bm_lpbi.h"
 #include "frames/VideoFrame.h"
+#include "model/PlayListEntry.h"
+#include "video/EffectMaps.h"
+#include "video/FrameStatistics.h"
+#include "video/MixPrimitives.h"
+#include "video/ObjectMixModes.h"
+#include "video/SimdPixel.h"
 #include "video/Video1.h"
 
 #include <cstdio>
@@ -16,6 +23,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -277,6 +285,301 @@ Picture FillYuy2(const Args& a, std::vector<Picture>&) {
     return p;
 }
 
+// ---- mix kernels, frame measures and effect maps -----------------------------------------------
+// name=value arguments of all: sse=0|1 (default 0) allows the SSE2 routines; offset=n places the
+// first input's pixels n bytes past a 64-byte boundary while the kernel runs.
+
+// The first input's pixels at the requested offset for the kernel's run, copied back after.
+class PlacedBits {
+public:
+    PlacedBits(Picture& p, const Args& a) : m_picture(p), m_bytes(GetDIBImageSize(p.header())) {
+        ApplyUseKatmaiSetting(&GetProcessorFeatures(), static_cast<int>(a.Int("sse", 0)));
+        m_store.assign(m_bytes + 128, 0);
+        const uintptr_t base = (reinterpret_cast<uintptr_t>(m_store.data()) + 63) & ~uintptr_t{63};
+        m_bits = reinterpret_cast<BYTE*>(base) + static_cast<size_t>(a.Int("offset", 0)) % 64;
+        std::memcpy(m_bits, p.bits(), m_bytes);
+    }
+    ~PlacedBits() { std::memcpy(m_picture.bits(), m_bits, m_bytes); }
+    PlacedBits(const PlacedBits&) = delete;
+    PlacedBits& operator=(const PlacedBits&) = delete;
+    BYTE* bits() const { return m_bits; }
+
+private:
+    Picture& m_picture;
+    DWORD m_bytes;
+    std::vector<uint8_t> m_store;
+    BYTE* m_bits;
+};
+
+RECT Whole(Picture& p) {
+    return RECT{0, 0, p.width(), p.height()};
+}
+
+uint32_t Volume(const Args& a) {
+    return static_cast<uint32_t>(a.Int("volume", 256));
+}
+
+// An object carrying the key parameters the kernels read.
+PlayListEntry KeyObject(const Args& a) {
+    PlayListEntry object{};
+    object.ple_VideoWords[VKW_LUMA_LOWER] = static_cast<int32_t>(a.Int("lower", 0));
+    object.ple_VideoWords[VKW_LUMA_UPPER] = static_cast<int32_t>(a.Int("upper", 100));
+    return object;
+}
+
+Picture AlphaMixKernel(const Args& a, std::vector<Picture>& in) {
+    Picture &dst = in.at(0), &src = in.at(1), &alpha = in.at(2);
+    {
+        PlacedBits d(dst, a);
+        if (!AlphaMixWithAlphaBitmap(dst.header(), d.bits(), Whole(dst), src.header(), src.bits(), Whole(src),
+                                     alpha.header(), alpha.bits(), Volume(a),
+                                     static_cast<uint32_t>(a.Int("base", 256)),
+                                     a.Int("premultiplied", 0) != 0, a.Int("saturate", 0) != 0))
+            Fail("AlphaMixWithAlphaBitmap refused");
+    }
+    return std::move(dst);
+}
+
+// The source's colours with the alpha plane as fourth byte.
+Picture RgbaMixKernel(const Args& a, std::vector<Picture>& in) {
+    Picture &dst = in.at(0), &rgb = in.at(1), &alpha = in.at(2);
+    Picture rgba = NewPicture(rgb.width(), rgb.height(), 32);
+    for (LONG y = 0; y < rgb.height(); ++y)
+        for (LONG x = 0; x < rgb.width(); ++x) {
+            BYTE* p = rgba.bits() + GetDIBStride(rgba.header()) * y + 4 * x;
+            std::memcpy(p, rgb.bits() + GetDIBStride(rgb.header()) * y + 3 * x, 3);
+            p[3] = alpha.bits()[GetDIBStride(alpha.header()) * y + x];
+        }
+    if (!AlphaMixFromRGBA(dst.header(), dst.bits(), Whole(dst), rgba.header(), rgba.bits(), Whole(rgba),
+                          Volume(a)))
+        Fail("AlphaMixFromRGBA refused");
+    return std::move(dst);
+}
+
+Picture OverMixKernel(const Args& a, std::vector<Picture>& in) {
+    Picture &dst = in.at(0), &src = in.at(1);
+    OverMix24(dst.header(), dst.bits(), src.header(), src.bits(), Whole(dst), Volume(a));
+    return std::move(dst);
+}
+
+Picture AddMixKernel(const Args& a, std::vector<Picture>& in) {
+    Picture &dst = in.at(0), &src = in.at(1);
+    {
+        PlacedBits d(dst, a);
+        AddMix24Scaled(dst.header(), d.bits(), src.header(), src.bits(), Whole(dst), Volume(a));
+    }
+    return std::move(dst);
+}
+
+Picture AddMixAlphaKernel(const Args& a, std::vector<Picture>& in) {
+    Picture &dst = in.at(0), &src = in.at(1), &alpha = in.at(2);
+    AddMix24ScaledAlpha(dst.header(), dst.bits(), src.header(), src.bits(), Whole(dst), Volume(a),
+                        alpha.header(), alpha.bits());
+    return std::move(dst);
+}
+
+Picture AddMix8Kernel(const Args&, std::vector<Picture>& in) {
+    Picture &dst = in.at(0), &src = in.at(1);
+    if (!AddMix8Bit(dst.header(), dst.bits(), Whole(dst), src.header(), src.bits(), Whole(src)))
+        Fail("AddMix8Bit refused");
+    return std::move(dst);
+}
+
+// out=alpha writes the destination alpha instead of the picture.
+Picture CrossFadeKernel(const Args& a, std::vector<Picture>& in) {
+    Picture &dst = in.at(0), &src = in.at(1), &dstAlpha = in.at(2), &srcAlpha = in.at(3);
+    const bool useDst = a.Int("dst-alpha", 0) != 0, useSrc = a.Int("src-alpha", 0) != 0;
+    BOOL valid = a.Int("valid", 0) != 0;
+    {
+        PlacedBits d(dst, a);
+        const HRESULT hr =
+            CrossFade(dst.header(), d.bits(), Whole(dst), useDst ? dstAlpha.header() : nullptr,
+                      useDst ? dstAlpha.bits() : nullptr, &valid, static_cast<uint32_t>(a.Int("dv", 0)),
+                      src.header(), src.bits(), Whole(src), useSrc ? srcAlpha.header() : nullptr,
+                      useSrc ? srcAlpha.bits() : nullptr, static_cast<uint32_t>(a.Int("sv", 0)));
+        if (FAILED(hr))
+            Fail("CrossFade refused");
+    }
+    return a.values.count("out") && a.values.at("out") == "alpha" ? std::move(dstAlpha) : std::move(dst);
+}
+
+Picture FillColourAlphaKernel(const Args& a, std::vector<Picture>& in) {
+    Picture &dst = in.at(0), &alpha = in.at(1);
+    if (!FillColourThroughAlpha(dst.header(), dst.bits(), Whole(dst), Colour(a), alpha.header(),
+                                alpha.bits()))
+        Fail("FillColourThroughAlpha refused");
+    return std::move(dst);
+}
+
+Picture FillValueAlphaKernel(const Args& a, std::vector<Picture>& in) {
+    Picture &dst = in.at(0), &alpha = in.at(1);
+    if (!FillValueThroughAlpha(dst.header(), dst.bits(), Whole(dst), static_cast<BYTE>(a.Int("value", 0)),
+                               alpha.header(), alpha.bits()))
+        Fail("FillValueThroughAlpha refused");
+    return std::move(dst);
+}
+
+Picture LumaAlphaKernel(const Args& a, std::vector<Picture>& in) {
+    Picture &alpha = in.at(0), &key = in.at(1);
+    const PlayListEntry object = KeyObject(a);
+    if (!LumaKeyAlpha8(alpha.header(), alpha.bits(), key.header(), key.bits(), &object, Whole(alpha)))
+        Fail("LumaKeyAlpha8 refused");
+    return std::move(alpha);
+}
+
+// kind=blue|green|white|black upper= lower=, or kind=transparent box=rmin,rmax,gmin,gmax,bmin,bmax.
+Picture ColourKeyKernel(const Args& a, std::vector<Picture>& in) {
+    Picture &dst = in.at(0), &src = in.at(1);
+    const int32_t row = static_cast<int32_t>(GetDIBStride(dst.header()));
+    const std::string kind = a.values.count("kind") ? a.values.at("kind") : "";
+    const int32_t upper = static_cast<int32_t>(a.Int("upper", 0)),
+                  lower = static_cast<int32_t>(a.Int("lower", 0));
+    if (kind == "transparent") {
+        int b[6] = {};
+        if (!a.values.count("box") || std::sscanf(a.values.at("box").c_str(), "%d,%d,%d,%d,%d,%d", &b[0],
+                                                  &b[1], &b[2], &b[3], &b[4], &b[5]) != 6)
+            Fail("box=rmin,rmax,gmin,gmax,bmin,bmax needed");
+        TransparentKey24(dst.bits(), src.bits(), dst.width(), dst.height(), row, b[0], b[1], b[2], b[3], b[4],
+                         b[5], Volume(a));
+    } else if (kind == "blue") {
+        BlueKey24(dst.bits(), src.bits(), dst.width(), dst.height(), row, upper, lower, Volume(a));
+    } else if (kind == "green") {
+        GreenKey24(dst.bits(), src.bits(), dst.width(), dst.height(), row, upper, lower, Volume(a));
+    } else if (kind == "white") {
+        WhiteKey24(dst.bits(), src.bits(), dst.width(), dst.height(), row, upper, lower, Volume(a));
+    } else if (kind == "black") {
+        BlackKey24(dst.bits(), src.bits(), dst.width(), dst.height(), row, upper, lower, Volume(a));
+    } else {
+        Fail("kind=blue|green|white|black|transparent needed");
+    }
+    return std::move(dst);
+}
+
+Picture LumaMixKernel(const Args& a, std::vector<Picture>& in) {
+    Picture &dst = in.at(0), &src = in.at(1), &mask = in.at(2);
+    const PlayListEntry object = KeyObject(a);
+    LumaKeyMix24(dst.header(), dst.bits(), src.header(), src.bits(), mask.header(), mask.bits(), &object);
+    return std::move(dst);
+}
+
+Picture ReliefKernel(const Args& a, std::vector<Picture>& in) {
+    Picture &dst = in.at(0), &src = in.at(1);
+    CReliefEff(static_cast<int32_t>(a.Int("threshold", 0)), 2, 2, static_cast<int32_t>(a.Int("shift", 0)))
+        .Apply(dst.bits(), static_cast<int32_t>(GetDIBStride(dst.header())), src.bits(),
+               static_cast<int32_t>(GetDIBStride(src.header())), dst.width(), dst.height());
+    return std::move(dst);
+}
+
+Picture ScaleBytesKernel(const Args& a, std::vector<Picture>& in) {
+    Picture& p = in.at(0);
+    {
+        PlacedBits d(p, a);
+        ScaleBytesSSE2(d.bits(), static_cast<uint8_t>(a.Int("factor", 256)), p.width(), p.height());
+    }
+    return std::move(p);
+}
+
+// A raw clip read as one tall picture (width=, height= frames × frame height, bits=24, or
+// bits=16 for YUY2 rows top first); the result holds one byte of flags per frame.
+Picture ImageInfoKernel(const Args& a, std::vector<Picture>& in) {
+    Picture& clip = in.at(0);
+    const long frames = a.Int("frames", 1);
+    if (frames < 1 || clip.height() % frames)
+        Fail("frames= must divide the clip's height");
+    BITMAPINFOHEADER header;
+    const bool yuy2 = clip.header()->biBitCount == 16;
+    if (!InitDIBHeaderEx(&header, clip.width(), clip.height() / frames, yuy2 ? 16 : 24,
+                         yuy2 ? FOURCC_YUY2 : BI_RGB, 0, 0, 0, 0, 0))
+        Fail("unusable frame size");
+    const size_t bytes = static_cast<size_t>(GetDIBStride(&header)) * header.biHeight;
+    Picture flags = NewPicture(frames, 1, 8);
+    CImageInfo info, previous;
+    for (long i = 0; i < frames; ++i) {
+        info.AnalyseFrame(&header, clip.bits() + bytes * i, &previous,
+                          static_cast<uint32_t>(a.Int("mode", 7)));
+        flags.bits()[i] = static_cast<BYTE>(info.m_ResultFlags);
+        previous.CopyFrom(info);
+        info.Reset();
+    }
+    return flags;
+}
+
+std::unique_ptr<CIplEffectMaps> MapsOf(const Args& a) {
+    const std::string kind = a.values.count("kind") ? a.values.at("kind") : "";
+    if (kind == "whirlpool")
+        return std::make_unique<CIplWhirlpoolMaps>();
+    if (kind == "fisheye")
+        return std::make_unique<CIplFisheyeMaps>();
+    if (kind == "bonus")
+        return std::make_unique<CIplBonusMaps>();
+    if (kind == "plane")
+        return std::make_unique<CIplPlaneProjection>();
+    if (kind == "explode")
+        return std::make_unique<CIplExplodeMaps>();
+    Fail("kind=whirlpool|fisheye|bonus|plane|explode needed");
+}
+
+// The x map's rows, then the y map's, as a 32-bit picture of floats.
+Picture MapsPicture(const CIplEffectMaps& maps) {
+    if (!maps.XMap())
+        Fail("no maps for that size");
+    const size_t n = static_cast<size_t>(maps.Width()) * maps.Height();
+    Picture p = NewPicture(maps.Width(), 2 * maps.Height(), 32);
+    std::memcpy(p.bits(), maps.XMap(), n * sizeof(float));
+    std::memcpy(p.bits() + n * sizeof(float), maps.YMap(), n * sizeof(float));
+    return p;
+}
+
+// kind= param= width= height=.
+Picture EffectMapsKernel(const Args& a, std::vector<Picture>&) {
+    std::unique_ptr<CIplEffectMaps> maps = MapsOf(a);
+    maps->Update(static_cast<int32_t>(a.Int("width", 0)), static_cast<int32_t>(a.Int("height", 0)),
+                 static_cast<int32_t>(a.Int("param", 0)));
+    return MapsPicture(*maps);
+}
+
+// kind=ghost|water over the brightness of the input picture.
+Picture InvovMapsKernel(const Args& a, std::vector<Picture>& in) {
+    Picture& driver = in.at(0);
+    CIplInvovMaps maps;
+    maps.SetSource(driver.bits());
+    maps.Compute(driver.width(), driver.height(),
+                 a.values.count("kind") && a.values.at("kind") == "water" ? 1 : 0);
+    return MapsPicture(maps);
+}
+
+// The input remapped through kind= param= maps of its size by the library's nearest remap.
+Picture EffectRemapKernel(const Args& a, std::vector<Picture>& in) {
+    Picture& p = in.at(0);
+    std::unique_ptr<CIplEffectMaps> maps = MapsOf(a);
+    maps->Update(p.width(), p.height(), static_cast<int32_t>(a.Int("param", 0)));
+    IplImage* src = iplCreateImageHeader(3, 0, IPL_DEPTH_8U, "RGB", "BGR", IPL_DATA_ORDER_PIXEL,
+                                         IPL_ORIGIN_BL, IPL_ALIGN_DWORD, p.width(), p.height());
+    IplImage* dst = iplCreateImageHeader(3, 0, IPL_DEPTH_8U, "RGB", "BGR", IPL_DATA_ORDER_PIXEL,
+                                         IPL_ORIGIN_BL, IPL_ALIGN_DWORD, p.width(), p.height());
+    if (!src || !dst || !iplAllocateImage(src, 0, 0) || !maps->XMapImage())
+        Fail("no images for the remap");
+    std::memcpy(src->imageData, p.bits(), static_cast<size_t>(src->imageSize));
+    dst->imageData = reinterpret_cast<char*>(p.bits());
+    const int status = iplRemap(src, maps->XMapImage(), maps->YMapImage(), dst, IPL_INTER_NN);
+    dst->imageData = nullptr;
+    iplDeallocate(dst, IPL_IMAGE_HEADER);
+    iplDeallocate(src, IPL_IMAGE_ALL);
+    if (status != IPL_StsOk)
+        Fail("iplRemap refused");
+    return std::move(p);
+}
+
+// kind=ghost|water: RemapMix24 of the first input by the gradient of the second.
+Picture RemapMixKernel(const Args& a, std::vector<Picture>& in) {
+    Picture &dst = in.at(0), &src = in.at(1);
+    if (dst.width() != src.width() || dst.height() != src.height())
+        Fail("both pictures of one size needed");
+    const bool water = a.values.count("kind") && a.values.at("kind") == "water";
+    RemapMix24(dst.bits(), src.bits(), dst.width(), dst.height(), water ? 0x2000u : 0x1000u);
+    return std::move(dst);
+}
+
 struct Kernel {
     const char* name;
     int inputs;
@@ -291,6 +594,25 @@ const Kernel kKernels[] = {
     {"copy-rect", 2, CopyRect, "rect=l,t,r,b x= y=: CopyBitmap of the second input into the first"},
     {"frame", 1, Frame, "rect=l,t,r,b colour=: DrawFrame24 (inclusive rectangle)"},
     {"fill-yuy2", 0, FillYuy2, "width= height= colour=: FillVideoFrame on a YUY2 frame"},
+    {"alpha-mix", 3, AlphaMixKernel, "volume= [base= premultiplied= saturate=]: AlphaMixWithAlphaBitmap"},
+    {"rgba-mix", 3, RgbaMixKernel, "volume=: AlphaMixFromRGBA of colours and alpha joined"},
+    {"over-mix", 2, OverMixKernel, "volume=: OverMix24"},
+    {"add-mix", 2, AddMixKernel, "volume=: AddMix24Scaled (AddMix24 from 256)"},
+    {"add-mix-alpha", 3, AddMixAlphaKernel, "volume=: AddMix24ScaledAlpha"},
+    {"add-mix-8", 2, AddMix8Kernel, "AddMix8Bit"},
+    {"cross-fade", 4, CrossFadeKernel, "dv= sv= dst-alpha= src-alpha= valid= [out=alpha]: CrossFade"},
+    {"fill-colour-alpha", 2, FillColourAlphaKernel, "colour=: FillColourThroughAlpha"},
+    {"fill-value-alpha", 2, FillValueAlphaKernel, "value=: FillValueThroughAlpha"},
+    {"luma-alpha", 2, LumaAlphaKernel, "lower= upper=: LumaKeyAlpha8 of the alpha by the key picture"},
+    {"colour-key", 2, ColourKeyKernel, "kind= upper= lower= | box= volume=: the colour keys"},
+    {"luma-mix", 3, LumaMixKernel, "lower= upper=: LumaKeyMix24 through the third picture"},
+    {"relief", 2, ReliefKernel, "threshold= shift=: CReliefEff (writes into its second input)"},
+    {"scale-bytes", 1, ScaleBytesKernel, "factor=: ScaleBytesSSE2"},
+    {"image-info", 1, ImageInfoKernel, "frames= [mode=]: CImageInfo flags of a raw clip, one byte a frame"},
+    {"effect-maps", 0, EffectMapsKernel, "kind= param= width= height=: the x and y maps as floats"},
+    {"invov-maps", 1, InvovMapsKernel, "kind=ghost|water: the maps of the picture's gradient"},
+    {"effect-remap", 1, EffectRemapKernel, "kind= param=: iplRemap through the maps"},
+    {"remap-mix", 2, RemapMixKernel, "kind=ghost|water: RemapMix24 by the second picture"},
 };
 
 int Usage() {
