@@ -26,6 +26,8 @@
 #include "shell/RecentFiles.h"
 #include "shell/ShellEventReactions.h"
 #include "shell/UsageCounters.h"
+#include "video/Video1.h"
+#include "video/VideoFrameAllocator.h"
 
 #include <atomic>
 #include <chrono>
@@ -118,6 +120,10 @@ struct LifeCycleSteps {
         app.m_sampleBase = true;
         SampleBase->sb_GuiThreadId = GetCurrentThreadId();
         CountWaveDevices();
+        // The frames take the video engine's bitmap rules from here on, and the memory statistics
+        // count the frame pools.
+        RegisterVideoFrameRequestServices();
+        SetMemoryStatisticsSources({GetVideoAllocatorCounts, nullptr, nullptr});
         return LIFECYCLE_DONE;
     }
     static TLifeCycleResult Settings(CApplicationLifeCycle& app) {

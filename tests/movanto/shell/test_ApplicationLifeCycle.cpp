@@ -11,6 +11,9 @@
 #include "model/UndoHistory.h"
 #include "shell/ProgramSettings.h"
 #include "shell/UsageCounters.h"
+#include "frames/MediaSubtypes.h"
+#include "frames/VideoFrame.h"
+#include "video/Video1.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +78,12 @@ TEST(ApplicationLifeCycle, StartsAndEndsThroughTheStepTables) {
                       "MODULES", static_cast<const char*>(CUsageCounters::MakeKey("ProjektOrdner", 1))),
                   nullptr);
         EXPECT_EQ(g_opened, std::vector<std::string>{"/films/Noël.ovq"});
+        // Frames are made by the video engine's rules the start registered.
+        VideoFrameRequest request;
+        InitVideoFrameRequest(&request, MEDIASUBTYPE_RGB24, SIZE{16, 8}, 2.0, 16);
+        IWOXVideoFrame* frame = CreateVideoFrameForFormat(&request, 0, 18, __FILE__, __LINE__);
+        ASSERT_NE(frame, nullptr);
+        frame->Release();
         EXPECT_EQ(CNelk4App::ReadSettingInt("COMMON", "NormalExit", -1), 0); // running
 
         const std::string settings = static_cast<const char*>(CNelk4App::GetSettingsFile());
