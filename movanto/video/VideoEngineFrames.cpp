@@ -81,5 +81,6 @@ bool IsKeyedObjectKind(const PlayListEntry* object, bool entryCondition) {
     const uint32_t kind = object->ple_Sample->si_Flags;
     if (kind & 0x10000u)
         return true;
-    return (kind & 0x2000u) && (object->ple_Flags & 0x10000000u) && entryCondition;
+    // The picture flag word carries the mark a picture window sets on its picture (0x10000000).
+    return (kind & 0x2000u) && (object->ple_PictureFlags & 0x10000000u) && entryCondition;
 }

@@ -85,17 +85,21 @@ TEST(EngineFrames, KeyedObjectKinds) {
     auto object = std::make_unique<PlayListEntry>();
     object->ple_Sample = sample.get();
     struct Case {
-        uint32_t sampleFlags, objectFlags;
+        uint32_t sampleFlags, pictureFlags, objectFlags;
         bool entry, keyed;
     };
+    // The picture mark is read from the picture flag word, never from the object's flag word.
     const Case cases[] = {
-        {0x10000, 0, false, true}, {0x2000, 0x10000000, true, true}, {0x2000, 0x10000000, false, false},
-        {0x2000, 0, true, false},  {0x10, 0x10000000, true, false},
+        {0x10000, 0, 0, false, true},          {0x2000, 0x10000000, 0, true, true},
+        {0x2000, 0x10000000, 0, false, false}, {0x2000, 0, 0, true, false},
+        {0x2000, 0, 0x10000000, true, false},  {0x10, 0x10000000, 0, true, false},
     };
     for (const Case& c : cases) {
         sample->si_Flags = c.sampleFlags;
+        object->ple_PictureFlags = c.pictureFlags;
         object->ple_Flags = c.objectFlags;
-        EXPECT_EQ(IsKeyedObjectKind(object.get(), c.entry), c.keyed) << c.sampleFlags << " " << c.objectFlags;
+        EXPECT_EQ(IsKeyedObjectKind(object.get(), c.entry), c.keyed)
+            << c.sampleFlags << " " << c.pictureFlags << " " << c.objectFlags;
     }
     EXPECT_FALSE(IsKeyedObjectKind(nullptr, true));
 }
