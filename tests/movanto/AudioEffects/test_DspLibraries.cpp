@@ -1,12 +1,14 @@
 // The DSP effect libraries: the loader's cache and reports over libraries that are missing, broken
 // or misbehaving, the built libraries through the loader and the factory, their exports read by
 // nm, and the dynamics library against ladspa-sdk's applyplugin running the same plug-in.
+#include "../model/TraceLogCapture.h"
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/DspLibraries.h"
 #include "TestEffects.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <win32/messagebox.h>
 
 #include <cmath>
 #include <cstring>
@@ -108,6 +110,27 @@ TEST(DspLibraries, ReportTextsNameTheLibraryFileAndTheEffect) {
         EXPECT_FALSE(FormatDspLibraryReport(code, "DSP_DLL_04", 193, nullptr, &message, &log)) << code;
 }
 
+// The program's report shows the message and writes the log text, except for the quiet types.
+TEST(DspLibraries, ProgramReportsAreShownAndLoggedButNotForQuietTypes) {
+    modeltest::TraceLogCapture log;
+    std::vector<std::string> shown;
+    win32::AnswerHook old = win32::SetAnswerHook([&](const win32::Question& q) {
+        shown.push_back(q.text);
+        return q.defaultAnswer;
+    });
+    DspLibraryErrorRecord r;
+    r.path = "/nowhere/DSP_DLL_05.dll";
+    ReportDspLibraryError(DSP_REPORT_MAIN_MISSING, "DSP_DLL_05", 194, &r);
+    r.path = "/nowhere/DSP_DLL_04.dll";
+    ReportDspLibraryError(DSP_REPORT_NOT_FOUND, "DSP_DLL_04", 193, &r);
+    win32::SetAnswerHook(old);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Could not find: DSP_DLL_04.dll (Declipper).");
+    EXPECT_TRUE(log.Has("Could not find: DSP_DLL_04.dll (Declipper) - Effect: \"Declipper\" [193]."));
+    EXPECT_TRUE(log.Has("Fullpath:/nowhere/DSP_DLL_04.dll"));
+    EXPECT_FALSE(log.Has("MainProcMissing"));
+}
+
 // Each way a library can fail is reported once with its code, then the type is never tried again.
 TEST(DspLibraries, FailuresAreReportedOnceAndNeverRetried) {
     testsupport::ScopedTempDir dir;
@@ -174,6 +197,33 @@ TEST(DspLibraries, EveryLibraryExportsBothEntryPoints) {
         ++libraries;
     }
     EXPECT_EQ(libraries, 17);
+}
+
+// What the libraries take from the program that loads them, the program defines and exports.
+TEST(DspLibraries, TheProgramExportsWhatTheLibrariesNeed) {
+    const std::string program = std::string(MOVANTO_BINARY_DIR) + "/movanto/movanto";
+    if (!std::filesystem::exists(program) || testsupport::RunCommand("command -v nm >/dev/null") != 0)
+        GTEST_SKIP() << "the program is not built or nm is missing";
+    testsupport::ScopedTempDir dir;
+    const std::string defined = dir.file("defined"), needed = dir.file("needed");
+    // The program's exports and those of the libraries it links.
+    ASSERT_EQ(
+        testsupport::RunCommand("(nm -D --defined-only " + program + "; for l in $(ldd " + program +
+                                " | awk '/=>/{print $3}'); do nm -D --defined-only $l; done) 2>/dev/null"
+                                " | awk '{print $3}' | sed 's/@.*//' | sort -u > " +
+                                defined),
+        0);
+    for (const char* lib : {"DSP_DLL_01", "DSP_DLL_03", "DSP_DLL_13"}) {
+        std::string missing;
+        ASSERT_EQ(testsupport::RunCommand("nm -D --undefined-only " + std::string(DSPDLL_DIR) + "/" + lib +
+                                              ".dll | awk '{print $2}' | sed 's/@.*//' | sort -u > " +
+                                              needed + " && comm -23 " + needed + " " + defined +
+                                              " | grep -v '^_ITM_\\|^__gmon'",
+                                          &missing),
+                  1)
+            << lib << " needs what the program lacks:\n"
+            << missing;
+    }
 }
 
 // The built libraries supply the library-only types with the parameters the program sets, and
