@@ -1,5 +1,6 @@
 #include "shell/ApplicationLifeCycle.h"
 
+#include "AudioEffects/DspLibraries.h"
 #include "RuViCore/CoreMemory.h"
 #include "audio/DirectSoundOutput.h"
 #include "audio/Playback.h"
@@ -146,6 +147,7 @@ struct LifeCycleSteps {
         RegisterProjectLoaderServices();
         RegisterVideoEffectSetServices();
         RegisterVideoDescriptionServices();
+        RegisterDspLibraries();
         TModelFileServices services = ModelFileServices();
         services.countUsage = [](const char* section, const char* name) {
             if (CUsageCounters* counters = GetUsageCounters())
@@ -256,6 +258,10 @@ struct LifeCycleSteps {
         app.m_instanceMutex = nullptr;
         return LIFECYCLE_DONE;
     }
+    static TLifeCycleResult FreeDspLibraries(CApplicationLifeCycle&) {
+        UnloadDspLibraries();
+        return LIFECYCLE_DONE;
+    }
     static TLifeCycleResult CloseLog(CApplicationLifeCycle&) {
         GlobalLogPrintfOwnLevel("movanto ended");
         GlobalLogClose();
@@ -326,7 +332,7 @@ const CApplicationLifeCycle::TStep kExitSteps[] = {
     {0, "Program globals (SbGlobals)", S::FreeSampleBaseStep},
     {0, "Global critical sections", S::DeleteLocks},
     {0, "AutoPlay class object", NotAvailable},
-    {0, "DSP effect libraries", NotAvailable},
+    {0, "DSP effect libraries", S::FreeDspLibraries},
     {0, "COM", NotAvailable},
     {0, "Log", S::CloseLog},
 };

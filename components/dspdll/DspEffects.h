@@ -1,0 +1,86 @@
+// The effects of the DSP libraries. Each derives from the program's effect base, carries the
+// parameters the program sets on its type and processes float or 16-bit interleaved samples of
+// one or two channels in place.
+#pragma once
+
+#include "LadspaPlugin.h"
+
+#include "AudioEffects/AudioEffect.h"
+#include "AudioEffects/DspLibraries.h"
+
+#include <memory>
+#include <vector>
+
+// A type the libraries supply without processing of their own: the samples pass unchanged.
+class CDspLibraryEffect : public CAudioEffect {
+public:
+    CDspLibraryEffect(int32_t type, const TAudioEffectSettings* settings);
+    int32_t GetTypeId() override { return effectType; }
+    const char* GetName() override;
+    int32_t UserSynchronCalc(void* buffer, int32_t bytes, TChannelBufferSet* bufferSet) override;
+
+protected:
+    // frames of channels floats, interleaved; a negative answer fails the block.
+    virtual int32_t Process(float*, int32_t, int32_t) { return 0; }
+    int32_t effectType;
+
+private:
+    std::vector<float> scratch; // 16-bit blocks are processed as floats
+};
+
+// The multiband stereo enhancer's library form: the stereo enhancer's width, levels, polarity
+// and channel copy on the ids a stored enhancer's settings are carried over to.
+class CDspStereoEnhancer : public CDspLibraryEffect {
+public:
+    explicit CDspStereoEnhancer(const TAudioEffectSettings* settings);
+
+protected:
+    // The members are worked out from the parameters at every block.
+    int32_t Process(float* samples, int32_t frames, int32_t channels) override;
+};
+
+// How a plug-in's audio ports meet our channels.
+enum class LadspaLayout {
+    Stereo,       // two in, two out
+    MonoToStereo, // the channels' mean in, two out
+    PerChannel,   // one in, one out; an instance per channel
+};
+
+struct LadspaControl {
+    const char* name;
+    float minimum, maximum, def;
+};
+
+struct LadspaEffectDescription {
+    const char* file;
+    unsigned long id;
+    LadspaLayout layout;
+    const LadspaControl* controls; // parameters 0.. in the plug-in's control port order
+    int32_t controlCount;
+};
+
+// A type processed by a Debian LADSPA plug-in. Construction fails (IsReady false) when the
+// plug-in is not installed.
+class CDspLadspaEffect : public CDspLibraryEffect {
+public:
+    CDspLadspaEffect(int32_t type, const TAudioEffectSettings* settings, const LadspaEffectDescription& d);
+    bool IsReady() const { return ready; }
+    int32_t UserGlobalPlayStart() override;
+    int32_t UserGlobalPlayStop() override;
+    void UserReset() override;
+
+protected:
+    int32_t Process(float* samples, int32_t frames, int32_t channels) override;
+
+private:
+    bool OpenInstances();
+    LadspaEffectDescription description;
+    std::unique_ptr<CLadspaPlugin> plugins[2];
+    std::vector<float> controls;
+    std::vector<float> channel[4];
+    bool ready = false;
+};
+
+// The effect of a library-only type, or null (error set) for a type the host builds itself or one
+// that cannot be made here.
+IAudioEffect* CreateDspLibraryTypeEffect(int32_t type, const TAudioEffectSettings* settings, int32_t* error);
