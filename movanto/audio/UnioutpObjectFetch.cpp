@@ -174,6 +174,13 @@ void FeedTempoEffect(PlayUnit* unit, ProjektInfo* arrangement, PlayListEntry* ob
                      int32_t frameOffset) {
     int32_t in = FORMAT_STEREO16, out = FORMAT_STEREO16;
     GetObjectChainFormats(object, &in, &out);
+    // The effect core keeps its own copy of the mix format; the block is laid out in the engine's.
+    const int32_t mixFormat = IsFloatMix() ? FORMAT_STEREOFLOAT : FORMAT_STEREO16;
+    if (out != mixFormat) {
+        out = mixFormat;
+        if (mixFormat == FORMAT_STEREO16)
+            in = FORMAT_STEREO16;
+    }
     ObjectFillOwner owner{unit, arrangement, nullptr, track, object, 1};
     TAEISpecificData record{4, &owner, static_cast<int32_t>(sizeof owner), 0, nullptr};
     tempo->Lock(0);
