@@ -104,8 +104,8 @@ void MixPiece(const MixParams* params, void* scratch, void* trackBuffer, int32_t
               int32_t objectStart, SampleInfo* track, PlayListEntry* object, int32_t overwrite) {
     const int32_t shift = params->mp_Arrangement->pi_ShiftBits;
     if (track->si_Channels == 1) {
-        // A one-channel track takes the left channel of the object's block into its own side (the
-        // right one unless it is the left of a pair). The channel is gathered in place, within the
+        // A one-channel track takes the left channel of the object's block into its own side of a
+        // pair; a lone one plays in the centre. The channel is gathered in place, within the
         // piece's own samples.
         if (IsFloatMix()) {
             float* f = static_cast<float*>(scratch) + offset;
@@ -117,7 +117,10 @@ void MixPiece(const MixParams* params, void* scratch, void* trackBuffer, int32_t
                 f[i] = f[2 * i];
         }
         MixMonoWithPan(scratch, offset, trackBuffer, offset, 2 * frames,
-                       (track->si_Flags & SI_LEFT_TRACK) ? -32768 : 32767, shift, overwrite);
+                       (track->si_Flags & SI_LEFT_TRACK)    ? -32768
+                       : (track->si_Flags & SI_RIGHT_TRACK) ? 32767
+                                                            : 0,
+                       shift, overwrite);
         return;
     }
     if (IsRubberCurveActive(object, MIX_CURVE_PAN, 0) && FindRubberCurve(object, MIX_CURVE_PAN, 0))

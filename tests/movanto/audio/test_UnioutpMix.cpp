@@ -525,13 +525,13 @@ TEST_F(UnioutpMix, OneChannelTracksFeedTheirOwnSide) {
     struct Case {
         uint32_t flags;
         int32_t overwrite;
-        bool left;
-    } cases[] = {{SI_LEFT_TRACK, 0, true},
-                 {SI_RIGHT_TRACK, 0, false},
-                 {0, 0, false},
+        bool left, right; // the sides the object reaches
+    } cases[] = {{SI_LEFT_TRACK, 0, true, false},
+                 {SI_RIGHT_TRACK, 0, false, true},
+                 {0, 0, true, true},
                  // The pair's other side in the buffer survives an overwrite.
-                 {SI_LEFT_TRACK, 1, true},
-                 {SI_RIGHT_TRACK, 1, false}};
+                 {SI_LEFT_TRACK, 1, true, false},
+                 {SI_RIGHT_TRACK, 1, false, true}};
     track.si_Channels = 1;
     for (const Case& c : cases) {
         track.si_Flags = c.flags;
@@ -539,11 +539,11 @@ TEST_F(UnioutpMix, OneChannelTracksFeedTheirOwnSide) {
         ASSERT_EQ(
             MixTrackObjects(nullptr, &params, &track, scratch.data(), out.data(), 5000, 4, 0, c.overwrite),
             1);
-        // The own side gets the object (added or stored), the other keeps what it held.
+        // A side the object reaches gets it (added or stored), the other keeps what it held.
         const float own = c.overwrite ? 0.0f : 0.125f;
         for (size_t i = 0; i < 8; i += 2) {
             EXPECT_FLOAT_EQ(out[i], c.left ? reference[i] + own : 0.125f) << c.flags << " " << i;
-            EXPECT_FLOAT_EQ(out[i + 1], c.left ? 0.125f : reference[i] + own) << c.flags << " " << i;
+            EXPECT_FLOAT_EQ(out[i + 1], c.right ? reference[i] + own : 0.125f) << c.flags << " " << i;
         }
     }
     track.si_Channels = 2;
