@@ -15,6 +15,7 @@
 #include "audio/UnioutpObjectMix.h"
 #include "audio/samples/PlaybackState.h"
 #include "core/Logger.h"
+#include "model/EffectPointsServices.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/RealTimeEffectBlocks.h"
@@ -123,6 +124,25 @@ void StopLocalPlayOfEffects(PlayUnit* unit, int32_t flag) {
         StopTrackObjectEffects(t, unit, flag);
 }
 
+void ScanPeaksForMeters(PlayUnit* unit, const void* buffer, int32_t frameOffset, int32_t frames,
+                        int32_t* left, int32_t* right, int32_t channel, double speed, bool leftClipped,
+                        bool rightClipped) {
+    if (!unit || !unit->pu_IsProjectUnit || !buffer || !left || !right || frames < 5 || IsExportModeActive())
+        return;
+    const int32_t parts = frames > 256 ? 16 : 1;
+    const int32_t length = frames / parts;
+    const double pace = std::abs(speed);
+    for (int32_t i = 0; i < parts; ++i) {
+        int32_t l = 0, r = 0;
+        BlockPeaks(FrameAt(const_cast<void*>(buffer), frameOffset + i * length), length, &l, &r);
+        *left = std::max(*left, l);
+        *right = std::max(*right, r);
+        if (pace > 0.0)
+            AddMeterStampAt(frameOffset + static_cast<int32_t>((i + 1) * length / pace), channel,
+                            leftClipped ? 66000 : *left, rightClipped ? 66000 : *right);
+    }
+}
+
 bool IsMixToFileOn(const ProjektInfo* arrangement) {
     return arrangement && (arrangement->pi_Flags & PI_FLAG_MIX_TO_FILE);
 }
@@ -220,11 +240,9 @@ int32_t MixAllTracks(PlayUnit* unit, MixParams* params, void* destination, void*
                 ProcessTrackRealTimeDSP(arrangement, index, t, trackBuffer, frames, frameOffset);
                 SendTrackToAux(master, TrackSendsOf(t), FrameAt(trackBuffer, frameOffset), frames);
             }
-            if (unit->pu_IsProjectUnit) {
-                int32_t left = 0, right = 0;
-                BlockPeaks(FrameAt(trackBuffer, frameOffset), frames, &left, &right);
-                AddMeterStamp(index, LeftClipCount ? 66000 : left, RightClipCount ? 66000 : right);
-            }
+            int32_t left = 0, right = 0;
+            ScanPeaksForMeters(unit, trackBuffer, frameOffset, frames, &left, &right, index, params->mp_Speed,
+                               LeftClipCount != 0, RightClipCount != 0);
         }
         if (!silent && TrackContributes(arrangement, t))
             AddMixBlock(destination, trackBuffer, frameOffset, frames, 0);

@@ -588,4 +588,70 @@ TEST_F(UnioutpMix, AuxSendCurvesFeedTheirBus) {
     SetAuxBuffers(nullptr, nullptr);
 }
 
+TEST_F(UnioutpMix, MetersStampRunningPeaksAfterEachPartOfABlock) {
+    std::vector<float> block(2 * 600);
+    for (size_t j = 0; j < 600; ++j) {
+        block[2 * j] = static_cast<float>(j) / 32768.0f; // left rises by one a frame
+        block[2 * j + 1] = 100.0f / 32768.0f;
+    }
+    PlayUnit unit{};
+    unit.pu_IsProjectUnit = 1;
+    struct Stamp {
+        int32_t at, left, right;
+        bool operator==(const Stamp&) const = default;
+    };
+    struct Case {
+        int32_t offset, frames;
+        double speed;
+        bool monitoring, leftClipped;
+        std::vector<Stamp> want; // output frames after the current count
+    } cases[] = {
+        {0, 4, 1.0, true, false, {}},
+        {10, 100, 1.0, true, false, {{110, 109, 100}}},
+        {0, 100, 2.0, true, false, {{50, 99, 100}}},
+        {0, 100, 0.0, true, false, {}},
+        {0, 100, 1.0, false, false, {}},
+        {0, 100, 1.0, true, true, {{100, 66000, 100}}},
+        // Over 256 frames: 16 parts of 32 frames (the last 8 frames fall outside every part).
+        {0,
+         520,
+         1.0,
+         true,
+         false,
+         {{32, 31, 100},
+          {64, 63, 100},
+          {96, 95, 100},
+          {128, 127, 100},
+          {160, 159, 100},
+          {192, 191, 100},
+          {224, 223, 100},
+          {256, 255, 100},
+          {288, 287, 100},
+          {320, 319, 100},
+          {352, 351, 100},
+          {384, 383, 100},
+          {416, 415, 100},
+          {448, 447, 100},
+          {480, 479, 100},
+          {512, 511, 100}}},
+    };
+    for (const Case& c : cases) {
+        ClearPositionQueues();
+        unit.pu_IsProjectUnit = c.monitoring;
+        const int32_t base = static_cast<int32_t>(SampleBase->sb_OutputBase +
+                                                  static_cast<int32_t>(SampleBase->sb_MixedSamples));
+        int32_t left = 0, right = 0;
+        ScanPeaksForMeters(&unit, block.data(), c.offset, c.frames, &left, &right, 3, c.speed, c.leftClipped,
+                           false);
+        std::vector<Stamp> got;
+        for (TListNode* n = ListFirst(&SampleBase->sb_MeterQueue.list); n; n = ListNext(n)) {
+            const auto* m = reinterpret_cast<const MeterStamp*>(n);
+            EXPECT_EQ(m->ms_Values[0], 3);
+            got.push_back({m->ms_OutputCount - base, m->ms_Values[1], m->ms_Values[2]});
+        }
+        EXPECT_EQ(got, c.want) << c.frames << " " << c.speed;
+    }
+    ClearPositionQueues();
+}
+
 } // namespace
