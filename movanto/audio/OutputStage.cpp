@@ -523,6 +523,10 @@ void AddPositionStamp(int32_t position) {
 }
 
 void AddMeterStamp(int32_t track, int32_t left, int32_t right) {
+    AddMeterStampAt(0, track, left, right);
+}
+
+void AddMeterStampAt(int32_t frames, int32_t track, int32_t left, int32_t right) {
     if (!SampleBase)
         return;
     {
@@ -535,7 +539,8 @@ void AddMeterStamp(int32_t track, int32_t left, int32_t right) {
     if (!stamp)
         return;
     stamp->ms_OutputCount =
-        static_cast<int32_t>(SampleBase->sb_OutputBase + static_cast<int32_t>(SampleBase->sb_MixedSamples));
+        static_cast<int32_t>(SampleBase->sb_OutputBase + static_cast<int32_t>(SampleBase->sb_MixedSamples)) +
+        frames;
     stamp->ms_Values[0] = track;
     stamp->ms_Values[1] = left;
     stamp->ms_Values[2] = right;

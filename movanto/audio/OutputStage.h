@@ -47,8 +47,10 @@ void ReverseStereo32(int32_t* buffer, int32_t count);
 
 void AddPositionStamp(int32_t position);
 void StampPositions(PlayUnit* unit, int32_t position, int32_t frames);
-// Appends a meter stamp (output count, track, left, right) under the output-position lock.
+// Appends a meter stamp (output count, track, left, right) under the output-position lock; the
+// At form stamps the given frames after the current output count.
 void AddMeterStamp(int32_t track, int32_t left, int32_t right);
+void AddMeterStampAt(int32_t frames, int32_t track, int32_t left, int32_t right);
 
 int32_t CopyTracks(PlayUnit* unit, int32_t frames);
 int32_t CopyDataFor(PlayUnit* unit, int32_t count, SampleInfo* sample, int16_t* buffer,

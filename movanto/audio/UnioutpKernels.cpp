@@ -500,9 +500,16 @@ void MixMonoWithPan(const void* source, int32_t sourceOffset, void* destination,
                      overwrite);
     } else if (IsFloatMix()) {
         float* d = F32(destination, destinationOffset);
-        // The float mono forms only add: an overwrite clears first.
-        if (overwrite)
-            std::memset(d, 0, static_cast<size_t>(count / 2) * 2 * sizeof(float));
+        // The float mono forms only add: an overwrite clears first, on a one-sided pan only the side
+        // written (the other may hold the partner track of a pair).
+        if (overwrite) {
+            const int32_t frames = count / 2;
+            if (pan == -32768 || pan == 32767)
+                for (int32_t i = 0, c = pan < 0 ? 0 : 1; i < frames; ++i)
+                    d[2 * i + c] = 0.0f;
+            else
+                std::memset(d, 0, static_cast<size_t>(frames) * 2 * sizeof(float));
+        }
         MixMonoFloatPan(F32(source, sourceOffset), d, count, pan);
     }
 }

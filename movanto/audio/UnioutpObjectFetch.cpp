@@ -2,6 +2,7 @@
 
 #include "AudioEffects/AudioEffectTypes.h"
 #include "AudioEffects/AudioFXMainRuVi.h"
+#include "AudioEffects/FillRecords.h"
 #include "AudioEffects/IAudioEffect.h"
 #include "audio/MixRoutines.h"
 #include "audio/Playback.h"
@@ -18,6 +19,8 @@
 #include "RuViCore/SampleConvert.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -57,6 +60,66 @@ void ExpandMonoToStereo(void* buffer, int32_t frameOffset, int32_t frames) {
         MonoToStereo16(static_cast<int16_t*>(buffer) + 2 * frameOffset, frames);
     else if (IsFloatMix())
         MonoToStereo32(static_cast<float*>(buffer) + 2 * frameOffset, frames);
+}
+
+void ExpandMonoToStereoAs(void* buffer, int32_t frames, bool isFloat) {
+    if (frames < 1)
+        return;
+    if (isFloat)
+        MonoToStereo32(static_cast<float*>(buffer), frames);
+    else
+        MonoToStereo16(static_cast<int16_t*>(buffer), frames);
+}
+
+// What the tempo feed keeps between requests. It lives in the fill record's reserved part, which
+// is zeroed whenever the effect gets its fill function again (a new local play), so a restart
+// reads the start position anew.
+struct ObjectFeedState {
+    int64_t output; // timeline position of the next delivered frame
+    int64_t further[2];
+    int64_t read; // source position
+    double secondary;
+    int32_t initialised;
+    int32_t beatCount;
+};
+static_assert(sizeof(ObjectFeedState) <= sizeof(TAsynchFillRecord::reserved),
+              "the feed state fits the record's reserved part");
+
+ObjectFeedState* FeedState(TAsynchFillRecord* record) {
+    return reinterpret_cast<ObjectFeedState*>(record->reserved);
+}
+
+void AddNamedMarker(TAsynchFillRecord* record, int64_t frame, int64_t value, const char* name) {
+    TAEMarker m{};
+    m.type = 0x20;
+    m.position = frame;
+    m.fill.value = value;
+    std::memcpy(m.fill.name, name, std::min(std::strlen(name), sizeof m.fill.name - 1));
+    AddFillMarker(record, m);
+}
+
+void AddInfoMarkers(TAsynchFillRecord* record, const PlayListEntry* object) {
+    char name[32];
+    const ProjektInfo* source = object->ple_PI;
+    if (source) {
+        const double bpm = GetBeatInfoValue(source, 1);
+        const double alt = GetBeatInfoValue(source, 2);
+        // A missing tempo answers -1.
+        if (bpm > 1e-6) {
+            std::snprintf(name, sizeof name, "%s_%s_%g", "BPM", "W", bpm);
+            AddNamedMarker(record, 0, -2, name);
+        } else if (alt > 1e-6) {
+            std::snprintf(name, sizeof name, "%s_%s_%g", "BPM", "A", alt);
+            AddNamedMarker(record, 0, -2, name);
+        }
+        std::snprintf(name, sizeof name, "%s_%s_%d", "LEN", "F", source->pi_Size);
+        AddNamedMarker(record, 0, -2, name);
+    }
+    if (object->ple_Flags2 & PLE2_REMIX_PART)
+        AddNamedMarker(record, 0, -2, "RMX");
+    std::snprintf(name, sizeof name, "%s_%s_%d", "LEN", "O",
+                  object->ple_OrigEndSample - object->ple_OrigStartSample);
+    AddNamedMarker(record, 0, -2, name);
 }
 
 } // namespace
@@ -102,7 +165,48 @@ int32_t CopyDataForMix(ProjektInfo*, PlayListEntry*, SampleInfo*, int32_t count,
     return 1;
 }
 
-int32_t FetchObjectBlock(PlayUnit*, const MixParams* params, PlayListEntry* object, SampleInfo* track,
+namespace {
+
+// The object's block produced by its tempo effect, which pulls the source through the fill
+// callback at its own pace (and stops delivering at the object's data end).
+void FeedTempoEffect(PlayUnit* unit, ProjektInfo* arrangement, PlayListEntry* object, SampleInfo* track,
+                     IAudioEffect* tempo, void* destination, int32_t frames, int32_t position,
+                     int32_t frameOffset) {
+    int32_t in = FORMAT_STEREO16, out = FORMAT_STEREO16;
+    GetObjectChainFormats(object, &in, &out);
+    // The effect core keeps its own copy of the mix format; the block is laid out in the engine's.
+    const int32_t mixFormat = IsFloatMix() ? FORMAT_STEREOFLOAT : FORMAT_STEREO16;
+    if (out != mixFormat) {
+        out = mixFormat;
+        if (mixFormat == FORMAT_STEREO16)
+            in = FORMAT_STEREO16;
+    }
+    ObjectFillOwner owner{unit, arrangement, nullptr, track, object, 1};
+    TAEISpecificData record{4, &owner, static_cast<int32_t>(sizeof owner), 0, nullptr};
+    tempo->Lock(0);
+    if (!(tempo->GetStateFlags() & EFFECT_GLOBAL_PLAYING)) {
+        TAudioEffectSettings settings;
+        FillEffectSettingsForPlay(&settings, owner.arrangement);
+        tempo->SetProperty(4, in);
+        tempo->SetProperty(5, out);
+        tempo->GlobalPlayStart(&settings);
+    }
+    int32_t current = 0;
+    if (tempo->GetProperty(4, &current) >= 0 && current && current != in)
+        tempo->SetStateFlags(EFFECT_CONFIG_CHANGED);
+    StopChangedChain(tempo);
+    auto* at = static_cast<uint8_t*>(destination) + static_cast<size_t>(frameOffset) * MixFrameBytes();
+    const int32_t r = tempo->FillAudioBufferAsynchron(at, frames * MixFrameBytes(), &record,
+                                                      static_cast<uint32_t>(position), position < 0 ? -1 : 0,
+                                                      in, out, ObjectFillCallback);
+    tempo->Unlock(0);
+    if (r < 0)
+        ClearMixFrames(destination, frames, frameOffset);
+}
+
+} // namespace
+
+int32_t FetchObjectBlock(PlayUnit* unit, const MixParams* params, PlayListEntry* object, SampleInfo* track,
                          void* destination, int32_t frames, int32_t position, int32_t destinationFrameOffset,
                          int32_t, int32_t copy) {
     if (!params || !params->mp_Arrangement || !object || !destination)
@@ -112,7 +216,10 @@ int32_t FetchObjectBlock(PlayUnit*, const MixParams* params, PlayListEntry* obje
     SampleInfo* sample = object->ple_Sample;
     ProjektInfo* arrangement = params->mp_Arrangement;
     const int32_t channels = sample && sample->si_Channels == 2 ? 2 : 1;
-    if (copy && sample) {
+    if (IAudioEffect* tempo = GetObjectChain(object, 0)) {
+        FeedTempoEffect(unit, arrangement, object, track, tempo, destination, frames, position,
+                        destinationFrameOffset);
+    } else if (copy && sample) {
         int64_t m = static_cast<int64_t>(object->ple_StartSample) + position - object->ple_StartZeit;
         int32_t loopStart = 0, loopEnd = 0;
         const int32_t base = 2 * destinationFrameOffset;
@@ -140,9 +247,9 @@ int32_t FetchObjectBlock(PlayUnit*, const MixParams* params, PlayListEntry* obje
     } else {
         ClearMixFrames(destination, frames, destinationFrameOffset);
     }
-    if (channels == 1)
+    if (channels == 1 && !GetObjectChain(object, 0))
         ExpandMonoToStereo(destination, destinationFrameOffset, frames);
-    if (object->ple_DxPlugins && copy)
+    if (object->ple_DxPlugins && (copy || GetObjectChain(object, 0)))
         AMCalcBufferShortLoopForObject(object,
                                        static_cast<uint8_t*>(destination) +
                                            static_cast<size_t>(destinationFrameOffset) * MixFrameBytes(),
@@ -213,4 +320,108 @@ void ApplyObjectBalanceAndChain(PlayListEntry* object, void* buffer, int32_t fra
                             static_cast<uint8_t*>(buffer) +
                                 static_cast<size_t>(sampleOffset) * (MixFrameBytes() / 2),
                             frames * MixFrameBytes(), object->ple_PI, true);
+}
+
+int32_t FillObjectDataRequest(TAsynchFillRecord* record) {
+    if (!IsFillRecord(record) || !record->ownerRecord || record->ownerRecord->kind != 4 ||
+        !record->ownerRecord->data ||
+        record->ownerRecord->size < static_cast<int32_t>(sizeof(ObjectFillOwner)))
+        return 0;
+    const auto* owner = static_cast<const ObjectFillOwner*>(record->ownerRecord->data);
+    PlayListEntry* object = owner->object;
+    if (!object)
+        return 0;
+    if (record->format != FORMAT_STEREO16 && record->format != FORMAT_STEREOFLOAT)
+        return -1;
+    const int32_t bytesPerFrame = record->format == FORMAT_STEREOFLOAT ? 8 : 4;
+    int32_t frames = record->byteCount / bytesPerFrame;
+    if (owner->unit && owner->unit->pu_TrackBufferBytes > 0)
+        frames = std::min(frames, owner->unit->pu_TrackBufferBytes / bytesPerFrame);
+    if (!record->destination || frames < 1)
+        return 1;
+    std::memset(record->destination, 0, static_cast<size_t>(frames) * bytesPerFrame);
+    ClearFillMarkers(record);
+    ObjectFeedState* st = FeedState(record);
+    const bool whole = (object->ple_Flags2 & PLE2_FEED_WHOLE_SOURCE) != 0;
+    if (!st->initialised) {
+        st->output = record->startPosition;
+        st->further[0] = st->further[1] = st->output;
+        if (whole) {
+            st->read = 0;
+            st->secondary = 1.0;
+        } else {
+            const double f = GetObjectStretchFactors(object, &st->secondary);
+            st->read = st->output == object->ple_StartZeit
+                           ? object->ple_OrigStartSample
+                           : std::llround(f * (static_cast<double>(object->ple_StartSample) + st->output -
+                                               object->ple_StartZeit));
+        }
+        st->initialised = 1;
+        AddInfoMarkers(record, object);
+    }
+    SampleInfo* sample = object->ple_Sample;
+    const bool stretched = sample && (sample->si_Flags & SI_FEED_STRETCHED);
+    const int64_t dataEnd = whole ? (object->ple_PI ? object->ple_PI->pi_Size : 0)
+                                  : (stretched ? object->ple_EndSample : object->ple_OrigEndSample);
+    const int32_t channels = sample && sample->si_Channels == 2 ? 2 : 1;
+    const int32_t force16 = record->format == FORMAT_STEREO16;
+    auto read = [&](int64_t from, int32_t n, int32_t at) {
+        return n < 1 || !sample ||
+               CopyDataForMix(owner->arrangement, object, owner->track, n * channels, sample,
+                              record->destination, from * channels, at * channels, 0, force16);
+    };
+    int64_t m = st->read;
+    int32_t loopStart = 0, loopEnd = 0;
+    const bool loops = (object->ple_Flags & PLE_LOOPS) != 0;
+    if (loops) {
+        loopStart = stretched ? object->ple_LoopStart : object->ple_OrigLoopStart;
+        loopEnd = stretched ? object->ple_LoopEnd : object->ple_OrigLoopEnd;
+    }
+    if (loops && loopEnd > loopStart) {
+        const int64_t length = loopEnd - loopStart;
+        int32_t k = 0;
+        while (k < frames) {
+            if (m < loopStart) {
+                // Silence up to the loop start.
+                const int32_t n = static_cast<int32_t>(std::min<int64_t>(frames - k, loopStart - m));
+                k += n;
+                m += n;
+                continue;
+            }
+            m = loopStart + (m - loopStart) % length;
+            const int32_t n = static_cast<int32_t>(std::min<int64_t>(frames - k, loopEnd - m));
+            if (!read(m, n, k))
+                return 0;
+            k += n;
+            m += n;
+            if (m >= loopEnd && k < frames) {
+                AddNamedMarker(record, k, 0, "Loop end");
+                AddNamedMarker(record, k, 0, "Beat");
+                m = loopStart;
+            }
+        }
+    } else {
+        const int64_t from = std::max<int64_t>(m, whole ? 0 : object->ple_OrigStartSample);
+        const int64_t left = m >= dataEnd ? 0 : dataEnd - from;
+        const int32_t n = static_cast<int32_t>(std::min<int64_t>(frames, left));
+        if (!read(m, n, 0))
+            return 0;
+        if (left > 0 && left < frames) {
+            AddNamedMarker(record, n, left, "Data end");
+            AddNamedMarker(record, n, 0, "Beat");
+        }
+        m += frames;
+    }
+    if (channels == 1)
+        ExpandMonoToStereoAs(record->destination, frames, !force16);
+    st->output += frames;
+    st->further[0] += frames;
+    st->further[1] += frames;
+    st->read = m;
+    return 1;
+}
+
+int32_t ObjectFillCallback(TAsynchFillRecord* record) {
+    FillObjectDataRequest(record);
+    return 1;
 }

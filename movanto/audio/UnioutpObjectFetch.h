@@ -8,10 +8,36 @@
 
 class IAudioEffect;
 struct MixParams;
+struct TAsynchFillRecord;
 struct PlayUnit;
 
 // ple_Flags: the object loops.
 #define PLE_LOOPS 0x40u
+
+// ple_Flags2: the tempo feed plays the object from source position 0 at factor 1.0 up to its source
+// project's length; the object is a remix part.
+#define PLE2_FEED_WHOLE_SOURCE 0x8000u
+#define PLE2_REMIX_PART 0x2000000u
+// Sample flag read by the tempo feed: its positions use the stretched fields.
+#define SI_FEED_STRETCHED 0x08u
+
+// Whom a tempo effect's fill callback feeds: handed to the effect on every block (kind 4). Native
+// pointers; the forward flag is always 1.
+struct ObjectFillOwner {
+    PlayUnit* unit;
+    ProjektInfo* arrangement;
+    void* zero;
+    SampleInfo* track;
+    PlayListEntry* object;
+    int32_t forward;
+};
+
+// Serves one request of an object's tempo effect from the object's source: samples (silence where
+// there are none) with "Beat", "Loop end", "Data end" and information markers. 1 after filling, 0
+// for a record without an object owner, -1 for a processing format other than 6 or 7.
+int32_t FillObjectDataRequest(TAsynchFillRecord* record);
+// The fill callback handed to the tempo effect; always 1.
+int32_t ObjectFillCallback(TAsynchFillRecord* record);
 
 // count samples of the sample from the source position into destination + offset (mix-format
 // samples, 16-bit with force16). 0 when data is missing ("Kein BE in Copydatafor" traced).

@@ -3,6 +3,7 @@
 #include "AudioEffects/AudioEffectTypes.h"
 #include "AudioEffects/AudioFXMainRuVi.h"
 #include "AudioEffects/IAudioEffect.h"
+#include "audio/MasterTrackEffects.h"
 #include "audio/UnioutpKernels.h"
 #include "audio/UnioutpMixParams.h"
 #include "audio/UnioutpObjectFetch.h"
@@ -102,6 +103,26 @@ int32_t CurveLevel(int32_t value) {
 void MixPiece(const MixParams* params, void* scratch, void* trackBuffer, int32_t offset, int32_t frames,
               int32_t objectStart, SampleInfo* track, PlayListEntry* object, int32_t overwrite) {
     const int32_t shift = params->mp_Arrangement->pi_ShiftBits;
+    if (track->si_Channels == 1) {
+        // A one-channel track takes the left channel of the object's block into its own side of a
+        // pair; a lone one plays in the centre. The channel is gathered in place, within the
+        // piece's own samples.
+        if (IsFloatMix()) {
+            float* f = static_cast<float*>(scratch) + offset;
+            for (int32_t i = 0; i < frames; ++i)
+                f[i] = f[2 * i];
+        } else {
+            int16_t* f = static_cast<int16_t*>(scratch) + offset;
+            for (int32_t i = 0; i < frames; ++i)
+                f[i] = f[2 * i];
+        }
+        MixMonoWithPan(scratch, offset, trackBuffer, offset, 2 * frames,
+                       (track->si_Flags & SI_LEFT_TRACK)    ? -32768
+                       : (track->si_Flags & SI_RIGHT_TRACK) ? 32767
+                                                            : 0,
+                       shift, overwrite);
+        return;
+    }
     if (IsRubberCurveActive(object, MIX_CURVE_PAN, 0) && FindRubberCurve(object, MIX_CURVE_PAN, 0))
         MixWithPanCurve(scratch, offset, trackBuffer, offset, objectStart, objectStart + frames, track,
                         object, shift, 2, overwrite);
@@ -150,25 +171,61 @@ int32_t ObjectAudibleEnd(const PlayListEntry* object, double speed) {
 }
 
 int32_t ApplyObjectRubberCurves(void* buffer, int32_t sampleOffset, int32_t blockFrames, int32_t start,
-                                int32_t end, SampleInfo* track, PlayListEntry* object, int32_t fade) {
+                                int32_t end, SampleInfo* track, PlayListEntry* object, int32_t fade,
+                                int32_t sendOffset) {
     if (!buffer || !object || !track || end <= start)
         return 0;
-    CurveWalk walk;
-    if (!walk.Open(object, MIX_CURVE_VOLUME))
-        return 0;
+    int32_t answer = 0;
+    // Calls piece(sample offset in the block, samples, start level, end level) for each piece of
+    // the kind's curve that lies in the block.
+    auto walkCurve = [&](int32_t kind, auto piece) {
+        CurveWalk walk;
+        if (!walk.Open(object, kind))
+            return false;
+        walk.Pieces(start, end, [&](int32_t from, int32_t to, int32_t a, int32_t b) {
+            const int32_t count = 2 * std::min(to - from, blockFrames - (from - start));
+            if (count >= 1)
+                piece(2 * (from - start), count, CurveLevel(a), CurveLevel(b));
+        });
+        return true;
+    };
     const double scale = fade ? 65535.0 : object->ple_Volume;
-    walk.Pieces(start, end, [&](int32_t from, int32_t to, int32_t a, int32_t b) {
-        const int32_t at = sampleOffset + 2 * (from - start);
-        const int32_t count = 2 * std::min(to - from, blockFrames - (from - start));
-        if (count < 1)
-            return;
-        const int32_t ls = CurveLevel(a), le = CurveLevel(b);
-        if (ls != le)
-            ApplyMixGainRamp(buffer, at, count, ls, le, scale);
-        else
-            ApplyMixGain(buffer, at, count, static_cast<float>(scale * ls / 16384.0));
-    });
-    return 1;
+    if (walkCurve(MIX_CURVE_VOLUME, [&](int32_t at, int32_t count, int32_t ls, int32_t le) {
+            if (ls != le)
+                ApplyMixGainRamp(buffer, sampleOffset + at, count, ls, le, scale);
+            else
+                ApplyMixGain(buffer, sampleOffset + at, count, static_cast<float>(scale * ls / 16384.0));
+        }))
+        answer = 1;
+    // The aux-send curves add the shaped piece into their send buffer.
+    for (int32_t bus = 0; bus < 2; ++bus) {
+        void* aux = GetAuxBuffer(bus);
+        if (!aux)
+            continue;
+        TrackSends sends = TrackSendsOf(track);
+        sends.ts_Channels = 2; // the object's block is stereo whatever the track
+        walkCurve(MIX_CURVE_AUX_SEND_0 + bus, [&](int32_t at, int32_t count, int32_t ls, int32_t le) {
+            const int32_t frames = count / 2;
+            if (IsFloatMix()) {
+                const float* from = static_cast<const float*>(buffer) + sampleOffset + at;
+                float* to = static_cast<float*>(aux) + sendOffset + at;
+                if (ls != le)
+                    MixSendRampFloat(sends, to, from, frames, ls, le);
+                else
+                    MixMultiplyAdd(to, from, frames, static_cast<float>(ls / 16384.0));
+            } else if (GetMixSampleFormat() == MIX_FORMAT_16BIT) {
+                const int16_t* from = static_cast<const int16_t*>(buffer) + sampleOffset + at;
+                int16_t* to = static_cast<int16_t*>(aux) + sendOffset + at;
+                if (ls < le)
+                    MixSendRampUp16(sends, to, from, frames, ls, le);
+                else if (ls > le)
+                    MixSendRampDown16(sends, to, from, frames, ls, le);
+                else
+                    MixSendConst16(to, from, frames, 2 * ls);
+            }
+        });
+    }
+    return answer;
 }
 
 void MixWithPanCurve(const void* source, int32_t sourceOffset, void* destination, int32_t destinationOffset,
@@ -302,7 +359,7 @@ int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntr
         switch (piece) {
         case 0: {
             const bool curve = ApplyObjectRubberCurves(scratch, offset, k, objectStart, objectStart + k,
-                                                       track, object, noFadeIn ? 0 : 1) &
+                                                       track, object, noFadeIn ? 0 : 1, 2 * (s - P)) &
                                0xFF;
             if (!noFadeIn)
                 ApplyObjectFadeIn(scratch, offset, object, track, 2 * fadeIn, 2 * std::max(0, P - start),
@@ -312,14 +369,14 @@ int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntr
             break;
         }
         case 1:
-            if (!(ApplyObjectRubberCurves(scratch, offset, k, objectStart, objectStart + k, track, object,
-                                          0) &
+            if (!(ApplyObjectRubberCurves(scratch, offset, k, objectStart, objectStart + k, track, object, 0,
+                                          2 * (s - P)) &
                   0xFF))
                 ApplyMixGain(scratch, offset, 2 * k, withObject);
             break;
         case 2: {
             const bool curve = ApplyObjectRubberCurves(scratch, offset, k, objectStart, objectStart + k,
-                                                       track, object, noFadeOut ? 0 : 1) &
+                                                       track, object, noFadeOut ? 0 : 1, 2 * (s - P)) &
                                0xFF;
             if (!noFadeOut)
                 ApplyObjectFadeOut(scratch, offset, object, track, 2 * fadeOut,

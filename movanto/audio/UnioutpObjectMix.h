@@ -19,6 +19,8 @@ struct PlayUnit;
 #define TFX_FLAG_PHASE_INVERT 0x10000u
 // Curve kinds the mixer applies.
 #define MIX_CURVE_VOLUME 0
+#define MIX_CURVE_AUX_SEND_0 4
+#define MIX_CURVE_AUX_SEND_1 5
 #define MIX_CURVE_PAN 30
 // Length of an object's effect tail in samples.
 #define MIX_EFFECT_TAIL_SAMPLES 220500
@@ -29,9 +31,12 @@ int32_t MixTrackObjects(PlayUnit* unit, const MixParams* params, SampleInfo* tra
 int32_t MixObjectIntoTrack(PlayUnit* unit, const MixParams* params, PlayListEntry* object, SampleInfo* track,
                            void* scratch, void* trackBuffer, int32_t frames, int32_t bufferFrameOffset,
                            int32_t position, int32_t overwrite);
-// Low byte 1 when the object has a volume curve (it then replaces the track volume gain).
+// The object's volume curve over the block and its aux-send curves into the send buffers (at
+// sendOffset samples there). Low byte 1 when the object has a volume curve (it then replaces the
+// track volume gain).
 int32_t ApplyObjectRubberCurves(void* buffer, int32_t sampleOffset, int32_t blockFrames, int32_t start,
-                                int32_t end, SampleInfo* track, PlayListEntry* object, int32_t fade);
+                                int32_t end, SampleInfo* track, PlayListEntry* object, int32_t fade,
+                                int32_t sendOffset);
 void MixWithPanCurve(const void* source, int32_t sourceOffset, void* destination, int32_t destinationOffset,
                      int32_t start, int32_t end, SampleInfo* track, PlayListEntry* object, int32_t shift,
                      int32_t sourceChannels, int32_t overwrite);

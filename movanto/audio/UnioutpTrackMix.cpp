@@ -2,6 +2,7 @@
 
 #include "AudioEffects/AudioEffectTypes.h"
 #include "AudioEffects/AudioFXMainRuVi.h"
+#include "AudioEffects/FillRecords.h"
 #include "AudioEffects/IAudioEffect.h"
 #include "audio/BlockKernels.h"
 #include "audio/MasterTrackEffects.h"
@@ -13,6 +14,8 @@
 #include "audio/UnioutpObjectFetch.h"
 #include "audio/UnioutpObjectMix.h"
 #include "audio/samples/PlaybackState.h"
+#include "core/Logger.h"
+#include "model/EffectPointsServices.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/RealTimeEffectBlocks.h"
@@ -121,6 +124,25 @@ void StopLocalPlayOfEffects(PlayUnit* unit, int32_t flag) {
         StopTrackObjectEffects(t, unit, flag);
 }
 
+void ScanPeaksForMeters(PlayUnit* unit, const void* buffer, int32_t frameOffset, int32_t frames,
+                        int32_t* left, int32_t* right, int32_t channel, double speed, bool leftClipped,
+                        bool rightClipped) {
+    if (!unit || !unit->pu_IsProjectUnit || !buffer || !left || !right || frames < 5 || IsExportModeActive())
+        return;
+    const int32_t parts = frames > 256 ? 16 : 1;
+    const int32_t length = frames / parts;
+    const double pace = std::abs(speed);
+    for (int32_t i = 0; i < parts; ++i) {
+        int32_t l = 0, r = 0;
+        BlockPeaks(FrameAt(const_cast<void*>(buffer), frameOffset + i * length), length, &l, &r);
+        *left = std::max(*left, l);
+        *right = std::max(*right, r);
+        if (pace > 0.0)
+            AddMeterStampAt(frameOffset + static_cast<int32_t>((i + 1) * length / pace), channel,
+                            leftClipped ? 66000 : *left, rightClipped ? 66000 : *right);
+    }
+}
+
 bool IsMixToFileOn(const ProjektInfo* arrangement) {
     return arrangement && (arrangement->pi_Flags & PI_FLAG_MIX_TO_FILE);
 }
@@ -218,11 +240,9 @@ int32_t MixAllTracks(PlayUnit* unit, MixParams* params, void* destination, void*
                 ProcessTrackRealTimeDSP(arrangement, index, t, trackBuffer, frames, frameOffset);
                 SendTrackToAux(master, TrackSendsOf(t), FrameAt(trackBuffer, frameOffset), frames);
             }
-            if (unit->pu_IsProjectUnit) {
-                int32_t left = 0, right = 0;
-                BlockPeaks(FrameAt(trackBuffer, frameOffset), frames, &left, &right);
-                AddMeterStamp(index, LeftClipCount ? 66000 : left, RightClipCount ? 66000 : right);
-            }
+            int32_t left = 0, right = 0;
+            ScanPeaksForMeters(unit, trackBuffer, frameOffset, frames, &left, &right, index, params->mp_Speed,
+                               LeftClipCount != 0, RightClipCount != 0);
         }
         if (!silent && TrackContributes(arrangement, t))
             AddMixBlock(destination, trackBuffer, frameOffset, frames, 0);
@@ -233,11 +253,125 @@ int32_t MixAllTracks(PlayUnit* unit, MixParams* params, void* destination, void*
     return 1;
 }
 
+namespace {
+
+// Where the master feed goes on mixing. It lives in the fill record's reserved part, zeroed when
+// the effect gets its fill function again.
+struct MasterFeedState {
+    int64_t position;
+    int32_t initialised;
+};
+static_assert(sizeof(MasterFeedState) <= sizeof(TAsynchFillRecord::reserved),
+              "the feed state fits the record's reserved part");
+
+IAudioEffect* MasterTempoEffect(const ProjektInfo* arrangement) {
+    if (!arrangement || !arrangement->pi_MasterAudioFXChains || arrangement->pi_MasterAudioFXChainCount < 1)
+        return nullptr;
+    return arrangement->pi_MasterAudioFXChains[0];
+}
+
+} // namespace
+
+int32_t FillMasterDataRequest(TAsynchFillRecord* record) {
+    if (!IsFillRecord(record) || !record->ownerRecord || record->ownerRecord->kind != 0 ||
+        !record->ownerRecord->data ||
+        record->ownerRecord->size < static_cast<int32_t>(sizeof(MasterFillOwner)))
+        return 0;
+    const auto* owner = static_cast<const MasterFillOwner*>(record->ownerRecord->data);
+    if (!owner->unit || !owner->params || !owner->trackBuffer || !owner->scratch)
+        return 0;
+    const int32_t format = IsFloatMix() ? FORMAT_STEREOFLOAT : FORMAT_STEREO16;
+    // The tracks are mixed in the mix format only.
+    if ((record->format != FORMAT_STEREO16 && record->format != FORMAT_STEREOFLOAT) ||
+        record->format != format)
+        return -1;
+    const int32_t bytesPerFrame = MixFrameBytes();
+    if (!record->destination || record->byteCount < bytesPerFrame)
+        return 1;
+    std::memset(record->destination, 0, static_cast<size_t>(record->byteCount));
+    auto* st = reinterpret_cast<MasterFeedState*>(record->reserved);
+    if (!st->initialised) {
+        st->position = record->startPosition;
+        st->initialised = 1;
+    }
+    const int32_t frames = record->byteCount / bytesPerFrame;
+    const int32_t chunk =
+        std::max(1, std::min(owner->unit->pu_SamplesPerBuffer, owner->unit->pu_TrackBufferBytes / 8));
+    for (int32_t k = 0; k < frames;) {
+        const int32_t n = std::min(chunk, frames - k);
+        uint8_t* at = static_cast<uint8_t*>(record->destination) + static_cast<size_t>(k) * bytesPerFrame;
+        if (!MixAllTracks(owner->unit, owner->params, at, owner->trackBuffer, owner->scratch,
+                          static_cast<int32_t>(st->position), n, 0, owner->peakSlot))
+            return 1;
+        if (!owner->forward)
+            ReverseSampleBuffer(IsFloatMix() ? MIX_SAMPLE_TYPE_32 : owner->params->mp_DeviceType, at, 2 * n,
+                                2);
+        st->position += n;
+        k += n;
+    }
+    return 1;
+}
+
+int32_t MasterFillCallback(TAsynchFillRecord* record) {
+    FillMasterDataRequest(record);
+    return 1;
+}
+
 int32_t PrepareDeviceBuffer(PlayUnit* unit, MixParams* params, void* destination, void* trackBuffer,
                             void* scratch, int32_t position, int32_t frames, int32_t frameOffset,
                             int32_t peakSlot) {
-    return MixAllTracks(unit, params, destination, trackBuffer, scratch, position, frames, frameOffset,
-                        peakSlot);
+    IAudioEffect* tempo = params ? MasterTempoEffect(params->mp_Arrangement) : nullptr;
+    if (!tempo)
+        return MixAllTracks(unit, params, destination, trackBuffer, scratch, position, frames, frameOffset,
+                            peakSlot);
+    if (!destination || frames < 1)
+        return 0;
+    const int32_t format = IsFloatMix() ? FORMAT_STEREOFLOAT : FORMAT_STEREO16;
+    MasterFillOwner owner{unit,
+                          params,
+                          nullptr,
+                          trackBuffer,
+                          scratch,
+                          nullptr,
+                          peakSlot,
+                          params->mp_Arrangement,
+                          nullptr,
+                          nullptr,
+                          params->mp_Speed > 0 ? 1 : 0};
+    TAEISpecificData record{0, &owner, static_cast<int32_t>(sizeof owner), 0, nullptr};
+    const uint32_t low = static_cast<uint32_t>(position);
+    const int32_t high = position < 0 ? -1 : 0;
+    tempo->Lock(0);
+    int32_t answer = 0;
+    if (tempo->GetStateFlags() & EFFECT_GLOBAL_PLAYING) {
+        int32_t current = 0;
+        if (tempo->GetProperty(4, &current) >= 0 && current && current != format)
+            tempo->SetStateFlags(EFFECT_CONFIG_CHANGED);
+        StopChangedChain(tempo);
+        const uint32_t state = tempo->GetStateFlags();
+        if (state & EFFECT_LOCAL_PLAYING) {
+            if ((state & EFFECT_STATE_FLAG_8000000) &&
+                tempo->SetAsynchFillFunc(&record, low, high, MasterFillCallback) == 0)
+                tempo->ClearStateFlags(EFFECT_STATE_FLAG_8000000);
+        } else {
+            tempo->SetProperty(4, format);
+            tempo->SetProperty(5, format);
+            if (tempo->SetAsynchFillFunc(&record, low, high, MasterFillCallback) == 0 &&
+                tempo->LocalPlayStart(0) < 0)
+                TraceLog("PrepareDeviceBuffer: LocalPlayStart failed\n");
+        }
+        const uint32_t now = tempo->GetStateFlags();
+        if ((now & EFFECT_LOCAL_PLAYING) && (now & EFFECT_HAS_ASYNCH_FILL_FUNC) &&
+            tempo->DoAsynchronEffect(FrameAt(destination, frameOffset), frames * MixFrameBytes(), &record,
+                                     nullptr) >= 0) {
+            answer = 1;
+        } else {
+            tempo->LocalPlayStop();
+            tempo->GlobalPlayStop();
+        }
+    }
+    tempo->Unlock(0);
+    return answer;
 }
 
 int32_t FillPlayBufferForward(PlayUnit* unit, MixParams* params, void* buffer, void* trackBuffer,

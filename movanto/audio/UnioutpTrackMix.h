@@ -11,6 +11,23 @@
 #include <cstdint>
 
 struct PlayUnit;
+struct TAsynchFillRecord;
+
+// Whom the master tempo effect's fill callback feeds: handed to the effect on every buffer (kind
+// 0). Native pointers; the forward flag is 1 when the play speed is above 0.
+struct MasterFillOwner {
+    PlayUnit* unit;
+    MixParams* params;
+    void* zero0;
+    void* trackBuffer;
+    void* scratch;
+    void* zero1;
+    int32_t peakSlot;
+    ProjektInfo* arrangement;
+    void* zero2;
+    void* zero3;
+    int32_t forward;
+};
 
 // pi_Flags: playback is also written to a file.
 #define PI_FLAG_MIX_TO_FILE 0x800u
@@ -35,6 +52,12 @@ ProjektInfo* NotifyPlaybackRangeChanged(ProjektInfo* arrangement);
 int32_t PrepareDeviceBuffer(PlayUnit* unit, MixParams* params, void* destination, void* trackBuffer,
                             void* scratch, int32_t position, int32_t frames, int32_t frameOffset,
                             int32_t peakSlot);
+// Serves one request of the master tempo effect with the mixed tracks, in chunks of at most one
+// device buffer. 1, 0 for a record without a master owner, -1 for a processing format other than
+// the mix format's (6 or 7).
+int32_t FillMasterDataRequest(TAsynchFillRecord* record);
+// The fill callback handed to the master tempo effect; always 1.
+int32_t MasterFillCallback(TAsynchFillRecord* record);
 int32_t MixAllTracks(PlayUnit* unit, MixParams* params, void* destination, void* trackBuffer, void* scratch,
                      int32_t position, int32_t frames, int32_t frameOffset, int32_t peakSlot);
 int32_t ProcessTrackRealTimeDSP(ProjektInfo* arrangement, int32_t trackIndex, SampleInfo* track, void* buffer,
@@ -44,6 +67,13 @@ int32_t ProcessMasterRealTimeDSP(PlayUnit* unit, MixParams* params, void* buffer
 // The mix to the device format (MIX_SAMPLE_TYPE_16 or _24); other codes convert nothing.
 void ConvertMixToDevice(const MixParams* params, void* deviceBuffer, const void* mixBuffer, int32_t frames);
 bool IsMixToFileOn(const ProjektInfo* arrangement);
+// What the mixer's meters show of a block: a block over 256 frames in 16 parts (else one; blocks
+// under 5 frames are left out), the running peaks (16-bit units, raised from *left and *right)
+// stamped after each part at its end in output time. Clipped sides show 66000. Nothing while the
+// unit does not monitor or during an export.
+void ScanPeaksForMeters(PlayUnit* unit, const void* buffer, int32_t frameOffset, int32_t frames,
+                        int32_t* left, int32_t* right, int32_t channel, double speed, bool leftClipped,
+                        bool rightClipped);
 // Ends the local play of every master chain and of every object's chains that play locally
 // (loop wraps and range changes; they start again on their next use); the track form does it for
 // the objects of one track.

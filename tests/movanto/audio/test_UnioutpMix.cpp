@@ -9,13 +9,19 @@
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
 #include "model/PlayListEntry.h"
+#include "model/RubberCurves.h"
+#include "model/RubberCurvesPoints.h"
+
+#include "AudioEffects/FillRecords.h"
 
 #include "../AudioEffects/ChainTestEffects.h"
+#include "../AudioEffects/FactoryStandIns.h"
 #include "samples/AudioSampleFixture.h"
 #include "audio/testing.h"
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -335,6 +341,317 @@ TEST_F(UnioutpMix, ObjectAndMasterChainsProcessTheirSignalInPlace) {
         c->Release();
     }
     RegisterAudioEffectClass(22, nullptr);
+}
+
+// A tempo stand-in that pulls its input through the fill callback, negates it and keeps the names,
+// frames and values of the markers that came with each request.
+class CNegatingTempo : public fxtest::CStandInEffect {
+public:
+    explicit CNegatingTempo(const TAudioEffectSettings* s) : CStandInEffect(148, s, 148) {}
+    bool IsProcessingNeeded() override { return true; }
+    int32_t UserAsynchronCalc(void* destination, int32_t bytes, TAERateState*, TChannelBufferSet*) override {
+        const int32_t r = FillFromSource(destination, bytes, nullptr);
+        auto* f = static_cast<float*>(destination);
+        for (int32_t i = 0; i < bytes / 4; ++i)
+            f[i] = -f[i];
+        markers.clear();
+        if (TAsynchFillRecord* record = GetFillContext())
+            for (TListNode* n = ListFirst(&record->items); n; n = ListNext(n)) {
+                const TAEMarker& m = reinterpret_cast<TFillMarkerItem*>(n)->marker;
+                markers.push_back(std::string(m.fill.name) + "@" + std::to_string(m.position) + "=" +
+                                  std::to_string(m.fill.value));
+            }
+        return r;
+    }
+    std::vector<std::string> markers;
+};
+
+TEST_F(UnioutpMix, TempoEffectsPullTheSourceWithTheirMarkers) {
+    ProjektInfo wave{};
+    wave.pi_Size = 20000;
+    PlayListEntry* o = Add(0, 10000, 100);
+    o->ple_PI = &wave;
+    o->ple_OrigStartSample = 100;
+    o->ple_OrigEndSample = 10100;
+    TAudioEffectSettings settings = chaintest::PlaySettings(SCHEME_ASYNCH);
+    auto* tempo = new CNegatingTempo(&settings);
+    IAudioEffect* chains[2] = {tempo, nullptr};
+    o->ple_AudioFXChains = chains;
+    o->ple_AudioFXChainCount = 2;
+    struct Case {
+        uint32_t flags;
+        int32_t loopStart, loopEnd, origEnd, position;
+        std::vector<int> first, second; // negated source values of two following requests
+        std::vector<std::string> firstMarkers, secondMarkers;
+    } cases[] = {
+        // The first request starts where the object's start maps to, the next one goes on.
+        {0,
+         0,
+         0,
+         10100,
+         500,
+         {-600, -601, -602, -603},
+         {-604, -605, -606, -607},
+         {"LEN_F_20000@0=-2", "LEN_O_10000@0=-2"},
+         {}},
+        // The data ends inside the request: silence after it, then nothing.
+        {0,
+         0,
+         0,
+         603,
+         500,
+         {-600, -601, -602, 0},
+         {0, 0, 0, 0},
+         {"LEN_F_20000@0=-2", "LEN_O_503@0=-2", "Data end@3=3", "Beat@3=0"},
+         {}},
+        // A loop wraps with its marker pair at the frame of the new run.
+        {PLE_LOOPS,
+         600,
+         603,
+         10100,
+         500,
+         {-600, -601, -602, -600},
+         {-601, -602, -600, -601},
+         {"LEN_F_20000@0=-2", "LEN_O_10000@0=-2", "Loop end@3=0", "Beat@3=0"},
+         {"Loop end@2=0", "Beat@2=0"}},
+        // An empty loop is no loop.
+        {PLE_LOOPS,
+         600,
+         600,
+         10100,
+         500,
+         {-600, -601, -602, -603},
+         {-604, -605, -606, -607},
+         {"LEN_F_20000@0=-2", "LEN_O_10000@0=-2"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        o->ple_Flags = (o->ple_Flags & ~PLE_LOOPS) | c.flags;
+        o->ple_OrigLoopStart = c.loopStart;
+        o->ple_OrigLoopEnd = c.loopEnd;
+        o->ple_OrigEndSample = c.origEnd;
+        if (tempo->GetStateFlags() & EFFECT_LOCAL_PLAYING)
+            tempo->LocalPlayStop();
+        int32_t answer = 0;
+        EXPECT_EQ(Fetch(o, c.position, 4, 1, &answer), c.first) << c.origEnd << " " << c.loopEnd;
+        EXPECT_EQ(answer, 1);
+        EXPECT_EQ(tempo->markers, c.firstMarkers) << c.origEnd << " " << c.loopEnd;
+        EXPECT_EQ(Fetch(o, c.position + 4, 4, 1, &answer), c.second) << c.origEnd << " " << c.loopEnd;
+        EXPECT_EQ(tempo->markers, c.secondMarkers) << c.origEnd << " " << c.loopEnd;
+    }
+    EXPECT_TRUE(tempo->GetStateFlags() & EFFECT_GLOBAL_PLAYING);
+    // The source's tempo goes first: the detected one, else the user's.
+    struct Tempo {
+        int32_t detected, user, userFraction;
+        const char* marker;
+    } tempos[] = {
+        {120, 0, 0, "BPM_W_120@0=-2"}, {120, 90, 0, "BPM_W_120@0=-2"}, {0, 95, 50000000, "BPM_A_95.5@0=-2"}};
+    for (const Tempo& t : tempos) {
+        wave.pi_BeatInfo.bi_Tempo1Integer = t.detected;
+        wave.pi_BeatInfo.bi_Tempo2Integer = t.user;
+        wave.pi_BeatInfo.bi_Tempo2Fraction = t.userFraction;
+        tempo->LocalPlayStop();
+        int32_t answer = 0;
+        Fetch(o, 500, 4, 1, &answer);
+        ASSERT_FALSE(tempo->markers.empty());
+        EXPECT_EQ(tempo->markers[0], t.marker);
+    }
+    // Records of another owner or of an unknown format are not served.
+    ObjectFillOwner owner{nullptr, &arr, nullptr, &track, o, 1};
+    TAEISpecificData data{0, &owner, static_cast<int32_t>(sizeof owner), 0, nullptr};
+    TAsynchFillRecord record;
+    InitFillRecord(&record);
+    float out[8] = {};
+    record.destination = out;
+    record.byteCount = sizeof out;
+    record.format = FORMAT_STEREOFLOAT;
+    record.ownerRecord = &data;
+    EXPECT_EQ(FillObjectDataRequest(&record), 0);
+    data.kind = 4;
+    record.format = 3;
+    EXPECT_EQ(FillObjectDataRequest(&record), -1);
+    record.format = FORMAT_STEREOFLOAT;
+    EXPECT_EQ(FillObjectDataRequest(&record), 1);
+    EXPECT_EQ(std::lround(out[2] * 32768.0f), 101);
+    EXPECT_EQ(ObjectFillCallback(nullptr), 1);
+    ClearFillMarkers(&record);
+    o->ple_AudioFXChains = nullptr;
+    o->ple_AudioFXChainCount = 0;
+    tempo->GlobalPlayStop();
+    tempo->Release();
+}
+
+TEST_F(UnioutpBuffers, AMasterTempoEffectPullsTheMixedTracks) {
+    Add(0, 10000, 0);
+    arr.RangeInfo.ri_Right = 10000;
+    TAudioEffectSettings settings = chaintest::PlaySettings(SCHEME_ASYNCH);
+    auto* tempo = new CNegatingTempo(&settings);
+    IAudioEffect* masterChains[2] = {tempo, nullptr};
+    arr.pi_MasterAudioFXChains = masterChains;
+    arr.pi_MasterAudioFXChainCount = 2;
+    // Not started for global play: the buffer fails.
+    int32_t after = 0;
+    SetPlayModeWord(&arr, 0);
+    PlayUnit& u = PlayUnits[0];
+    ASSERT_EQ(PreparePlayUnit(&u, &arr, -1, nullptr), 1);
+    u.pu_SamplesPerBuffer = 64;
+    u.pu_SlotIndex = 100;
+    ASSERT_TRUE(CheckPlaySpan(&u));
+    u.pu_MixPosition = 100;
+    SetPlayStopRequest(0);
+    EXPECT_EQ(MixArrangementBuffer(&u, 0, 0), 0);
+    ReleasePlayUnit(&u);
+    ClearPositionQueues();
+    tempo->SetProperty(4, FORMAT_STEREOFLOAT);
+    tempo->SetProperty(5, FORMAT_STEREOFLOAT);
+    ASSERT_EQ(tempo->GlobalPlayStart(&settings), 0);
+    for (const int32_t from : {100, 164}) {
+        const std::vector<int> got = Buffer(from, 64, 0, &after);
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ(got[static_cast<size_t>(i)], -(from + i)) << from << " " << i;
+        EXPECT_EQ(after, from + 64);
+    }
+    arr.pi_MasterAudioFXChains = nullptr;
+    arr.pi_MasterAudioFXChainCount = 0;
+    tempo->GlobalPlayStop();
+    tempo->Release();
+}
+
+TEST_F(UnioutpMix, OneChannelTracksFeedTheirOwnSide) {
+    Add(0, 10000, 100);
+    std::vector<float> scratch(8), reference(8);
+    ASSERT_EQ(MixTrackObjects(nullptr, &params, &track, scratch.data(), reference.data(), 5000, 4, 0, 0), 1);
+    ASSERT_NE(reference[0], 0.0f);
+    struct Case {
+        uint32_t flags;
+        int32_t overwrite;
+        bool left, right; // the sides the object reaches
+    } cases[] = {{SI_LEFT_TRACK, 0, true, false},
+                 {SI_RIGHT_TRACK, 0, false, true},
+                 {0, 0, true, true},
+                 // The pair's other side in the buffer survives an overwrite.
+                 {SI_LEFT_TRACK, 1, true, false},
+                 {SI_RIGHT_TRACK, 1, false, true}};
+    track.si_Channels = 1;
+    for (const Case& c : cases) {
+        track.si_Flags = c.flags;
+        std::vector<float> out(8, 0.125f);
+        ASSERT_EQ(
+            MixTrackObjects(nullptr, &params, &track, scratch.data(), out.data(), 5000, 4, 0, c.overwrite),
+            1);
+        // A side the object reaches gets it (added or stored), the other keeps what it held.
+        const float own = c.overwrite ? 0.0f : 0.125f;
+        for (size_t i = 0; i < 8; i += 2) {
+            EXPECT_FLOAT_EQ(out[i], c.left ? reference[i] + own : 0.125f) << c.flags << " " << i;
+            EXPECT_FLOAT_EQ(out[i + 1], c.right ? reference[i] + own : 0.125f) << c.flags << " " << i;
+        }
+    }
+    track.si_Channels = 2;
+    track.si_Flags = 0;
+}
+
+TEST_F(UnioutpMix, AuxSendCurvesFeedTheirBus) {
+    PlayListEntry* o = Add(0, 10000, 100);
+    std::vector<float> scratch(8), out(8), aux0(8), aux1(8);
+    SetAuxBuffers(aux0.data(), aux1.data());
+    // Curve positions are source positions: the block at 5000 reads source 5100 on.
+    struct Case {
+        int32_t kind;
+        std::vector<std::pair<int32_t, int32_t>> points;
+        std::vector<float> factors0, factors1; // send factor of each frame on bus 0 and 1
+    } cases[] = {
+        {4, {{0, 0}, {10000, 0}}, {0.5f, 0.5f, 0.5f, 0.5f}, {0, 0, 0, 0}},
+        {5,
+         {{0, 32767}, {10000, 32767}},
+         {0, 0, 0, 0},
+         {16383.0f / 16384, 16383.0f / 16384, 16383.0f / 16384, 16383.0f / 16384}},
+        // A ramp over the block from a quarter to three quarters of the level.
+        {4, {{5100, -16384}, {5104, 16384}}, {0.25f, 0.375f, 0.5f, 0.625f}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        RubberCurve* curve = CreateRubberCurveOnObject(o, c.kind);
+        ASSERT_NE(curve, nullptr);
+        for (const auto& [x, y] : c.points)
+            AppendRubberPoint(curve, x, y, 0, -1.0);
+        SetRubberCurveActive(o, c.kind);
+        std::fill(aux0.begin(), aux0.end(), 0.0f);
+        std::fill(aux1.begin(), aux1.end(), 0.0f);
+        ASSERT_EQ(MixTrackObjects(nullptr, &params, &track, scratch.data(), out.data(), 5000, 4, 0, 0), 1);
+        for (size_t i = 0; i < 4; ++i) {
+            const float source = (5100 + static_cast<float>(i)) / 32768.0f;
+            EXPECT_NEAR(aux0[2 * i], source * c.factors0[i], 1e-6) << c.kind << " " << i;
+            EXPECT_NEAR(aux0[2 * i + 1], source * c.factors0[i], 1e-6) << c.kind << " " << i;
+            EXPECT_NEAR(aux1[2 * i], source * c.factors1[i], 1e-6) << c.kind << " " << i;
+        }
+        DeleteAndSwitchOffCurve(o, c.kind);
+    }
+    SetAuxBuffers(nullptr, nullptr);
+}
+
+TEST_F(UnioutpMix, MetersStampRunningPeaksAfterEachPartOfABlock) {
+    std::vector<float> block(2 * 600);
+    for (size_t j = 0; j < 600; ++j) {
+        block[2 * j] = static_cast<float>(j) / 32768.0f; // left rises by one a frame
+        block[2 * j + 1] = 100.0f / 32768.0f;
+    }
+    PlayUnit unit{};
+    unit.pu_IsProjectUnit = 1;
+    struct Stamp {
+        int32_t at, left, right;
+        bool operator==(const Stamp&) const = default;
+    };
+    struct Case {
+        int32_t offset, frames;
+        double speed;
+        bool monitoring, leftClipped;
+        std::vector<Stamp> want; // output frames after the current count
+    } cases[] = {
+        {0, 4, 1.0, true, false, {}},
+        {10, 100, 1.0, true, false, {{110, 109, 100}}},
+        {0, 100, 2.0, true, false, {{50, 99, 100}}},
+        {0, 100, 0.0, true, false, {}},
+        {0, 100, 1.0, false, false, {}},
+        {0, 100, 1.0, true, true, {{100, 66000, 100}}},
+        // Over 256 frames: 16 parts of 32 frames (the last 8 frames fall outside every part).
+        {0,
+         520,
+         1.0,
+         true,
+         false,
+         {{32, 31, 100},
+          {64, 63, 100},
+          {96, 95, 100},
+          {128, 127, 100},
+          {160, 159, 100},
+          {192, 191, 100},
+          {224, 223, 100},
+          {256, 255, 100},
+          {288, 287, 100},
+          {320, 319, 100},
+          {352, 351, 100},
+          {384, 383, 100},
+          {416, 415, 100},
+          {448, 447, 100},
+          {480, 479, 100},
+          {512, 511, 100}}},
+    };
+    for (const Case& c : cases) {
+        ClearPositionQueues();
+        unit.pu_IsProjectUnit = c.monitoring;
+        const int32_t base = static_cast<int32_t>(SampleBase->sb_OutputBase +
+                                                  static_cast<int32_t>(SampleBase->sb_MixedSamples));
+        int32_t left = 0, right = 0;
+        ScanPeaksForMeters(&unit, block.data(), c.offset, c.frames, &left, &right, 3, c.speed, c.leftClipped,
+                           false);
+        std::vector<Stamp> got;
+        for (TListNode* n = ListFirst(&SampleBase->sb_MeterQueue.list); n; n = ListNext(n)) {
+            const auto* m = reinterpret_cast<const MeterStamp*>(n);
+            EXPECT_EQ(m->ms_Values[0], 3);
+            got.push_back({m->ms_OutputCount - base, m->ms_Values[1], m->ms_Values[2]});
+        }
+        EXPECT_EQ(got, c.want) << c.frames << " " << c.speed;
+    }
+    ClearPositionQueues();
 }
 
 } // namespace

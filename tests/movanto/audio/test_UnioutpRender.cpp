@@ -13,9 +13,11 @@
 #include "model/RubberCurvesPoints.h"
 #include "RuViCore/SampleConvert.h"
 
+#include "../AudioEffects/FactoryStandIns.h"
 #include "samples/AudioSampleFixture.h"
 #include "audio/testing.h"
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -24,6 +26,25 @@
 namespace {
 
 using audiotest::TestSample;
+
+// A tempo stand-in that pulls its source through the fill callback and halves it (float exactly,
+// 16-bit by an arithmetic shift).
+class CHalvingTempo : public fxtest::CStandInEffect {
+public:
+    explicit CHalvingTempo(const TAudioEffectSettings* s) : CStandInEffect(148, s, 148) {}
+    bool IsProcessingNeeded() override { return true; }
+    int32_t UserAsynchronCalc(void* destination, int32_t bytes, TAERateState*, TChannelBufferSet*) override {
+        const int32_t r = FillFromSource(destination, bytes, nullptr);
+        if (processingFormat == FORMAT_STEREOFLOAT)
+            for (int32_t i = 0; i < bytes / 4; ++i)
+                static_cast<float*>(destination)[i] *= 0.5f;
+        else
+            for (int32_t i = 0; i < bytes / 2; ++i)
+                static_cast<int16_t*>(destination)[i] =
+                    static_cast<int16_t>(static_cast<int16_t*>(destination)[i] >> 1);
+        return r;
+    }
+};
 
 constexpr int32_t kRate = 48000;
 constexpr int32_t kBuffer = 4096;
@@ -40,6 +61,7 @@ struct ObjectSpec {
     int32_t loopStart = 0, loopEnd = 0; // a loop when end > start
     std::vector<std::pair<int32_t, int32_t>> volumePoints = {}, panPoints = {};
     bool muted = false;
+    bool halvedByTempo = false; // played through a tempo stand-in that halves its source
 };
 
 struct TrackSpec {
@@ -106,7 +128,7 @@ std::string Json(const Scene& sc) {
           << ",\"curveOut\":" << o.curveOut << ",\"cosineIn\":" << o.cosineIn
           << ",\"cosineOut\":" << o.cosineOut << ",\"volume\":" << o.volume << ",\"balance\":" << o.balance
           << ",\"loop\":[" << o.loopStart << "," << o.loopEnd << "],\"muted\":" << o.muted
-          << ",\"volumePoints\":";
+          << ",\"halvedByTempo\":" << o.halvedByTempo << ",\"volumePoints\":";
         points(o.volumePoints);
         j << ",\"panPoints\":";
         points(o.panPoints);
@@ -157,6 +179,8 @@ protected:
         arr.pi_Periods = kRate;
         std::vector<SampleInfo> tracks(sc.tracks.size());
         std::vector<PlayListEntry> objects(sc.objects.size());
+        // Chain sets of the objects played through a tempo stand-in (chain 0 only).
+        std::vector<std::array<IAudioEffect*, 2>> tempoChains(sc.objects.size(), {nullptr, nullptr});
         for (SampleInfo& t : tracks) {
             std::memset(static_cast<void*>(&t), 0, sizeof t);
             CountedListInit(&t.si_PlayListEntryList);
@@ -198,6 +222,19 @@ protected:
             }
             if (s.muted)
                 o.ple_Flags |= PLE_FLAG_20000;
+            if (s.halvedByTempo) {
+                o.ple_OrigStartSample = o.ple_StartSample;
+                o.ple_OrigEndSample = o.ple_EndSample;
+                o.ple_OrigLoopStart = o.ple_LoopStart;
+                o.ple_OrigLoopEnd = o.ple_LoopEnd;
+                TAudioEffectSettings settings;
+                InitEffectSettings(&settings);
+                settings.playScheme = SCHEME_ASYNCH;
+                settings.sampleRate = kRate;
+                tempoChains[i][0] = new CHalvingTempo(&settings);
+                o.ple_AudioFXChains = tempoChains[i].data();
+                o.ple_AudioFXChainCount = 2;
+            }
             for (const auto& [id, points] : {std::pair{0, &s.volumePoints}, std::pair{30, &s.panPoints}}) {
                 if (points->empty())
                     continue;
@@ -235,6 +272,12 @@ protected:
         SetPlayStopRequest(0);
         for (PlayListEntry& o : objects)
             FreeAllObjectCurves(&o);
+        for (auto& chains : tempoChains)
+            if (chains[0]) {
+                if (chains[0]->GetStateFlags() & EFFECT_GLOBAL_PLAYING)
+                    chains[0]->GlobalPlayStop();
+                chains[0]->Release();
+            }
         return out;
     }
 
@@ -339,6 +382,13 @@ TEST_F(UnioutpRender, RendersMatchTheModelAndSox) {
     loopBack.mode = PLAYMODE_BACKWARDS;
     loopBack.startPosition = 5100;
     scenes.push_back(loopBack);
+    // The first track's objects through a tempo effect (the forward main mix: the effect plays on
+    // forwards whichever way the blocks go).
+    Scene tempo = main;
+    tempo.name = "tempo";
+    for (ObjectSpec& o : tempo.objects)
+        o.halvedByTempo = o.track == 0;
+    scenes.push_back(tempo);
     // A constant object with one-second fades for sox fade: raised cosine (100) and straight (0).
     for (const int curve : {100, 0}) {
         Scene fade;

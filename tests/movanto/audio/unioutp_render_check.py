@@ -199,10 +199,17 @@ class Model:
         m = o['startSample'] + pos - o['start'] + np.arange(frames)
         ls, le = o['loop']
         if le > ls:
-            m = np.where(m < ls, m, ls + (m - ls) % (le - ls))
+            before = m < ls
+            m = np.where(before, m, ls + (m - ls) % (le - ls))
         src = self.sources[o['source']]
         idx = np.stack([2 * m, 2 * m + 1], axis=1).reshape(-1)
         block = self.mix.convert(src[idx])
+        if o.get('halvedByTempo'):
+            # the tempo stand-in halves what it pulls (16-bit: arithmetic shift); its feed gives
+            # silence before a loop's start
+            block = block * np.float32(0.5) if self.mix.f else block >> 1
+            if le > ls:
+                block = np.where(np.repeat(before, 2), 0, block).astype(block.dtype)
         return self.mix.zeros(frames) if o['muted'] else block
 
     def volume_curve(self, block, o, obj_start, scale):
