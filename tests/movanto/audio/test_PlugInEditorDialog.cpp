@@ -54,9 +54,9 @@ std::vector<std::pair<std::string, int>> Chain(HWND dlg) {
     }
     return rows;
 }
-// A key in a list, as a list that wants keyboard input tells its dialog.
+// A key pressed in a list, which offers it to the dialog first.
 void Key(HWND dlg, int list, UINT key) {
-    SendMessageA(dlg, WM_VKEYTOITEM, MAKEWPARAM(key, 0), reinterpret_cast<LPARAM>(GetDlgItem(dlg, list)));
+    SendMessageA(GetDlgItem(dlg, list), WM_KEYDOWN, key, 0);
 }
 bool Shown(HWND dlg, int id) {
     return IsWindowVisible(GetDlgItem(dlg, id)) != FALSE;
