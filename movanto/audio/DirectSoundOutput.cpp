@@ -3,6 +3,7 @@
 // quarter has played, and counts the cursor's progress as the output clock. Every step holds the
 // audio engine lock, so that a stop on the GUI thread waits for a running tick.
 #include "audio/DirectSoundOutput.h"
+#include "audio/OfflineEditing.h"
 
 #include "audio/OutputStage.h"
 #include "audio/PlayCursor.h"
@@ -486,6 +487,14 @@ int32_t FillDirectSoundBlock(PlayUnit* unit, int32_t bytes) {
         break;
     case PU_KIND_NOTHING:
         unit->pu_SamplesPerBuffer = bytes / FrameBytes(unit);
+        break;
+    case PU_KIND_OFFLINE_PREVIEW:
+        unit->pu_SamplesPerBuffer = bytes / FrameBytes(unit);
+        unit->pu_PlayBufferBytes = bytes;
+        if (GetPlayStopRequest())
+            std::memset(buffer, 0, static_cast<size_t>(bytes));
+        else if (!OfflinePreviewStep(unit))
+            SetPlayStopRequest(1);
         break;
     default:
         // The sources of the dialogs, streams and discs come with their subsystems.

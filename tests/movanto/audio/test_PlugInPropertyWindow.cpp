@@ -162,7 +162,7 @@ TEST_F(PlugInPropertyWindowTest, TransportPlugInsOfferKeysToTheMainWindow) {
         ASSERT_NE(window, nullptr);
         main.keys.clear();
         MSG m{window->m_hWnd, WM_KEYDOWN, c.key, 0, 0, {}};
-        const BOOL handled = window->PreTranslateMessage(&m);
+        const BOOL handled = static_cast<CWnd*>(window)->PreTranslateMessage(&m);
         if (c.taken)
             EXPECT_TRUE(handled); // the dialog's own keys answer for the others
         EXPECT_EQ(main.keys, c.seen ? std::vector<UINT>{c.key} : std::vector<UINT>{});
