@@ -72,6 +72,65 @@ void RegisterPlugInEditorTemplate() {
     win32::RegisterDialogTemplate(IDD_PLUGIN_EDITOR, t);
 }
 
+BEGIN_MESSAGE_MAP(CPlugInEditorList, CListBox)
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_RBUTTONDOWN()
+END_MESSAGE_MAP()
+
+int CPlugInEditorList::RowAt(CPoint point) const {
+    BOOL outside = TRUE;
+    const UINT row = ItemFromPoint(point, outside);
+    return outside || static_cast<int>(row) >= GetCount() ? -1 : static_cast<int>(row);
+}
+
+void CPlugInEditorList::OnLButtonDown(UINT flags, CPoint point) {
+    CListBox::OnLButtonDown(flags, point); // selects the row first
+    if (m_pEditor)
+        m_pEditor->OnListClick(GetDlgCtrlID(), RowAt(point), point.x < PLUGIN_ROW_ICON_PIXELS,
+                               CDirectEdDlg::ListClick::Left);
+}
+
+void CPlugInEditorList::OnLButtonDblClk(UINT flags, CPoint point) {
+    if (m_pEditor && m_pEditor->OnListClick(GetDlgCtrlID(), RowAt(point), point.x < PLUGIN_ROW_ICON_PIXELS,
+                                            CDirectEdDlg::ListClick::Double))
+        return;
+    CListBox::OnLButtonDblClk(flags, point);
+}
+
+void CPlugInEditorList::OnRButtonDown(UINT flags, CPoint point) {
+    const int row = RowAt(point);
+    if (row >= 0 && m_pEditor) {
+        SetCurSel(row);
+        m_pEditor->OnListClick(GetDlgCtrlID(), row, point.x < PLUGIN_ROW_ICON_PIXELS,
+                               CDirectEdDlg::ListClick::Right);
+        return;
+    }
+    CListBox::OnRButtonDown(flags, point);
+}
+
+bool CDirectEdDlg::OnListClick(int listId, int row, bool onIcon, ListClick click) {
+    if (row < 0)
+        return false;
+    if (listId == IDC_PLUGIN_INSTALLED) {
+        if (click != ListClick::Right)
+            return false;
+        OnInstalledSelection();
+        OnInsert();
+        return true;
+    }
+    if (listId != IDC_PLUGIN_CHAIN)
+        return false;
+    if (click == ListClick::Right) {
+        OnOpen();
+        return true;
+    }
+    if (!onIcon)
+        return false;
+    OnMute();
+    return true;
+}
+
 BEGIN_MESSAGE_MAP(CDirectEdDlg, CDialog)
 ON_BN_CLICKED(IDC_PLUGIN_INSERT, &CDirectEdDlg::OnInsert)
 ON_BN_CLICKED(IDC_PLUGIN_REMOVE, &CDirectEdDlg::OnRemove)
@@ -125,6 +184,11 @@ BOOL CDirectEdDlg::OnInitDialog() {
     for (int id : {IDC_PLUGIN_MONO, IDC_PLUGIN_REALTIME_OPTION})
         ::ShowWindow(::GetDlgItem(m_hWnd, id), offline ? SW_HIDE : SW_SHOW);
     HWND installed = ::GetDlgItem(m_hWnd, IDC_PLUGIN_INSTALLED);
+    // The lists pass their clicks on.
+    for (CPlugInEditorList* list : {&m_Installed, &m_Chain}) {
+        list->SubclassDlgItem(list == &m_Installed ? IDC_PLUGIN_INSTALLED : IDC_PLUGIN_CHAIN, this);
+        list->m_pEditor = this;
+    }
     FillInstalled();
     FillChain(-1);
     ::CheckDlgButton(m_hWnd, IDC_PLUGIN_MONO, g && g->IsMonoProcessing() ? BST_CHECKED : BST_UNCHECKED);

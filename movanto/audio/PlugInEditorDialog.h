@@ -41,11 +41,36 @@ class FilterGraph;
 #define PLUGIN_ROW_MUTED 0
 #define PLUGIN_ROW_ACTIVE 1
 
+// The editor's two lists hand their clicks to it: the row under the mouse, and for the chain
+// whether the click fell on the row's icon.
+class CPlugInEditorList : public CListBox {
+public:
+    class CDirectEdDlg* m_pEditor = nullptr;
+
+protected:
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
+    afx_msg void OnRButtonDown(UINT flags, CPoint point);
+    // The row under the point, or -1.
+    int RowAt(CPoint point) const;
+    DECLARE_MESSAGE_MAP()
+};
+
+// The chain row's icon: the click's distance from the row's left edge in pixels.
+#define PLUGIN_ROW_ICON_PIXELS 20
+
 class CDirectEdDlg : public CDialog {
 public:
     // Marks the graph as having an open editor.
     CDirectEdDlg(CWnd* parent, FilterGraph** slot);
     ~CDirectEdDlg() override;
+
+    // A click in one of the lists, on the row (not -1) or its icon: a right click in the
+    // installed plug-ins inserts the row's plug-in; in the chain a right click opens the row's
+    // plug-in and a click on its icon mutes it (a double click on the icon does not open it).
+    enum class ListClick { Left, Double, Right };
+    // True when the click was taken (the list does nothing more with it).
+    bool OnListClick(int listId, int row, bool onIcon, ListClick click);
 
     ProjektInfo* m_pProjekt = nullptr;
     int m_bOption1 = FALSE; // control 382
@@ -88,6 +113,8 @@ private:
     void Finish();
 
     FilterGraph** m_pSlot;
+    CPlugInEditorList m_Installed;
+    CPlugInEditorList m_Chain;
 };
 
 // The editor's template, built and registered under its id.

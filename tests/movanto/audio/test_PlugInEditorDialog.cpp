@@ -58,6 +58,15 @@ std::vector<std::pair<std::string, int>> Chain(HWND dlg) {
 void Key(HWND dlg, int list, UINT key) {
     SendMessageA(GetDlgItem(dlg, list), WM_KEYDOWN, key, 0);
 }
+// A mouse message at x pixels into the row of a list.
+void Mouse(HWND dlg, int list, UINT message, int row, int x) {
+    HWND lb = GetDlgItem(dlg, list);
+    RECT r{};
+    ASSERT_NE(SendMessageA(lb, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r)),
+              LB_ERR);
+    SendMessageA(lb, message, message == WM_RBUTTONDOWN ? MK_RBUTTON : MK_LBUTTON, MAKELPARAM(x, r.top + 2));
+    SendMessageA(lb, message == WM_RBUTTONDOWN ? WM_RBUTTONUP : WM_LBUTTONUP, 0, MAKELPARAM(x, r.top + 2));
+}
 bool Shown(HWND dlg, int id) {
     return IsWindowVisible(GetDlgItem(dlg, id)) != FALSE;
 }
@@ -188,6 +197,49 @@ TEST_F(PlugInEditorTest, RealTimeChainFollowsTheButtons) {
 
 // The lists' keys: the left arrow inserts, M and S mute and solo, E opens, Delete removes in the
 // chain and, after the question, lists the installed plug-ins anew.
+// The mouse in the lists: a right click on an installed plug-in inserts it; in the chain a click
+// or double click on a row's icon mutes it, a double click on its text or a right click opens it.
+TEST_F(PlugInEditorTest, ListClicks) {
+    ProjektInfo* p = Arrangement();
+    ASSERT_NE(p, nullptr);
+    auto** slot = reinterpret_cast<FilterGraph**>(&p->pi_MasterFX.mf_MasterInsert);
+    InsertPlugInIntoSlot(p, slot, 2 | SLOT_INSERT_NO_WINDOW, RegistryIndex(kAmpStereo), 4096);
+    ASSERT_NE(*slot, nullptr);
+    script = [&](HWND dlg) {
+        Select(dlg, IDC_PLUGIN_CHAIN, 0);
+        Opened().clear();
+        Mouse(dlg, IDC_PLUGIN_INSTALLED, WM_RBUTTONDOWN, RegistryIndex(kFreeverb), 30);
+        EXPECT_EQ(Rows(dlg, IDC_PLUGIN_CHAIN), 2);
+        EXPECT_EQ(Opened(), std::vector<int32_t>{1});
+        const int icon = PLUGIN_ROW_ICON_PIXELS / 2, text = PLUGIN_ROW_ICON_PIXELS + 20;
+        struct Step {
+            UINT message;
+            int row, x;
+            int image;                  // the row's image afterwards
+            std::vector<int32_t> opens; // plug-ins opened by the step
+        } steps[] = {
+            {WM_LBUTTONDOWN, 1, icon, PLUGIN_ROW_MUTED, {}},
+            {WM_LBUTTONDOWN, 1, text, PLUGIN_ROW_MUTED, {}},
+            {WM_LBUTTONDBLCLK, 1, icon, PLUGIN_ROW_ACTIVE, {}},
+            {WM_LBUTTONDBLCLK, 1, text, PLUGIN_ROW_ACTIVE, {1}},
+            {WM_RBUTTONDOWN, 0, icon, PLUGIN_ROW_ACTIVE, {0}},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(testing::Message() << step.message << " row " << step.row << " x " << step.x);
+            Opened().clear();
+            Mouse(dlg, IDC_PLUGIN_CHAIN, step.message, step.row, step.x);
+            EXPECT_EQ(Chain(dlg).at(step.row).second, step.image);
+            EXPECT_EQ(Opened(), step.opens);
+            EXPECT_EQ(SendMessageA(GetDlgItem(dlg, IDC_PLUGIN_CHAIN), LB_GETCURSEL, 0, 0), step.row);
+        }
+        return IDOK;
+    };
+    EXPECT_EQ(RunPlugInEditor(p, slot), IDOK);
+    PInNode* node = nullptr;
+    ASSERT_EQ((*slot)->FindNodeByPosition(1, &node), S_OK);
+    EXPECT_NE(node->pn_State, PLUGIN_MUTED);
+}
+
 TEST_F(PlugInEditorTest, ListKeys) {
     ProjektInfo* p = Arrangement();
     ASSERT_NE(p, nullptr);
