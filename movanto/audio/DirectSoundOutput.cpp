@@ -692,12 +692,13 @@ void ResetDrawDurations() {
 void DirectSoundFeederTick() {
     if (GetPlayStopRequest())
         return;
-    ProjektInfo* vip = GetCurrentVIP();
     ENGINE_LOCK();
     if (!IsDirectSoundOutputChosen() || !IsPlayingFlagSet())
         return;
     PlayUnit* unit = &PlayUnits[0];
-    g_feederThread = GetCurrentThreadId();
+    // Asked once per thread: the tick runs 500 times a second.
+    static thread_local const DWORD thread = GetCurrentThreadId();
+    g_feederThread = thread;
     bool freeze = false;
     uint32_t elapsed = 0;
     LONG expected = 0;
@@ -724,8 +725,12 @@ void DirectSoundFeederTick() {
         RedrawCurrentFrame(GetCurrentVIP());
         return;
     }
-    if (!vip || !IsTimerVideoFlagSet() || GetPlayStopRequest() || !SampleBase ||
+    if (!IsTimerVideoFlagSet() || GetPlayStopRequest() || !SampleBase ||
         SampleBase->sb_PositionQueue.count >= 2000)
+        return;
+    // Looked up only when the tick draws: finding it walks the project lists.
+    ProjektInfo* vip = GetCurrentVIP();
+    if (!vip)
         return;
     int32_t position = GetQueuedPlayPosition();
     if (unit->pu_StepDirection == 1 || unit->pu_StepDirection == 2)
