@@ -240,6 +240,85 @@ TEST_F(PlugInEditorTest, ListClicks) {
     EXPECT_NE(node->pn_State, PLUGIN_MUTED);
 }
 
+// Two chains: the rows show the first under "Pre" and the second under "Post"; commands work on
+// the selected row's chain, and the first chain's last plug-in moved down goes to the front of
+// the second, in both graphs and both stored chains.
+TEST_F(PlugInEditorTest, TwoChainsUnderPreAndPost) {
+    ProjektInfo* p = Arrangement();
+    ASSERT_NE(p, nullptr);
+    auto** first = reinterpret_cast<FilterGraph**>(&p->pi_MasterFX.mf_MasterInsert);
+    auto** second = reinterpret_cast<FilterGraph**>(&p->pi_MasterFX.mf_Aux1Plugin);
+    InsertPlugInIntoSlot(p, first, 2 | SLOT_INSERT_NO_WINDOW, RegistryIndex(kAmpStereo), 4096);
+    InsertPlugInIntoSlot(p, second, 3 | SLOT_INSERT_NO_WINDOW, RegistryIndex(kFreeverb), 4096);
+    ASSERT_NE(*first, nullptr);
+    ASSERT_NE(*second, nullptr);
+    char amp[PLUGIN_NAME_BYTES] = {}, reverb[PLUGIN_NAME_BYTES] = {};
+    ASSERT_EQ(PlugInName(RegistryIndex(kAmpStereo) + 1, amp), S_OK);
+    ASSERT_EQ(PlugInName(RegistryIndex(kFreeverb) + 1, reverb), S_OK);
+    const std::string pre = "-------------Pre--------------------------------";
+    const std::string post = "-------------Post-----------------------------";
+    using Rows = std::vector<std::pair<std::string, int>>;
+    script = [&](HWND dlg) {
+        EXPECT_EQ(Chain(dlg), (Rows{{pre, PLUGIN_ROW_NONE},
+                                    {amp, PLUGIN_ROW_ACTIVE},
+                                    {post, PLUGIN_ROW_NONE},
+                                    {reverb, PLUGIN_ROW_ACTIVE}}));
+        Select(dlg, IDC_PLUGIN_CHAIN, 3);
+        Click(dlg, IDC_PLUGIN_MUTE);
+        EXPECT_EQ(Chain(dlg).at(3).second, PLUGIN_ROW_MUTED);
+        EXPECT_EQ(Chain(dlg).at(1).second, PLUGIN_ROW_ACTIVE);
+        Select(dlg, IDC_PLUGIN_CHAIN, 1);
+        Click(dlg, IDC_PLUGIN_DOWN);
+        EXPECT_EQ(Chain(dlg), (Rows{{pre, PLUGIN_ROW_NONE},
+                                    {post, PLUGIN_ROW_NONE},
+                                    {amp, PLUGIN_ROW_ACTIVE},
+                                    {reverb, PLUGIN_ROW_MUTED}}));
+        EXPECT_EQ(SendMessageA(GetDlgItem(dlg, IDC_PLUGIN_CHAIN), LB_GETCURSEL, 0, 0), 2);
+        Click(dlg, IDC_PLUGIN_UP); // at the front of its chain: stays
+        EXPECT_EQ(Chain(dlg).at(2).first, amp);
+        // Inserting on the "Pre" row puts the plug-in at the front of the first chain.
+        Select(dlg, IDC_PLUGIN_CHAIN, 0);
+        Select(dlg, IDC_PLUGIN_INSTALLED, RegistryIndex(kFreeverb));
+        Click(dlg, IDC_PLUGIN_INSERT);
+        EXPECT_EQ(Chain(dlg).at(1).first, reverb);
+        EXPECT_EQ(Chain(dlg).at(2).first, post);
+        return IDOK;
+    };
+    EXPECT_EQ(RunPlugInEditor(p, first, second), IDOK);
+    ASSERT_NE(*first, nullptr);
+    ASSERT_NE(*second, nullptr);
+    EXPECT_EQ((*first)->GetCount(), 1);
+    ASSERT_EQ((*second)->GetCount(), 2);
+    PInNode* moved = nullptr;
+    ASSERT_EQ((*second)->FindNodeByPosition(0, &moved), S_OK);
+    EXPECT_STREQ(moved->pn_Name, amp);
+    EXPECT_EQ(moved->pn_Graph, *second);
+    EXPECT_EQ((*second)->fg_StateFlags & GRAPH_STATE_EDITOR_OPEN, 0u);
+    // The moved plug-in works in its new chain (the reverb behind it muted): Gain 0.5 halves.
+    plugintest::SetControls(moved, kAmpStereo, {0.5f});
+    const int32_t savedFormat = SaveSampleBase.ssb_MixSampleFormat;
+    SaveSampleBase.ssb_MixSampleFormat = 1;
+    std::vector<int16_t> dry(2 * 300), wet;
+    for (size_t i = 0; i < dry.size(); ++i)
+        dry[i] = static_cast<int16_t>(static_cast<int>(i) * 37 - 11000);
+    wet = dry;
+    AMCalcBufferShortLoop(wet.data(), static_cast<int32_t>(wet.size() * 2), *second);
+    for (size_t i = 0; i < dry.size(); ++i)
+        ASSERT_LE(std::abs(wet[i] * 2 - dry[i]), 1) << i;
+    StopGraph(*second);
+    SaveSampleBase.ssb_MixSampleFormat = savedFormat;
+    // The second graph's stored-size estimate grew by the moved plug-in as by an inserted one.
+    for (FilterGraph* g : {*second}) {
+        uint64_t want = GRAPH_STORED_BASE;
+        for (int32_t i = 0; i < g->GetCount(); ++i) {
+            PInNode* node = nullptr;
+            ASSERT_EQ(g->FindNodeByPosition(i, &node), S_OK);
+            want += node->pn_StoredSize + GRAPH_STORED_PER_PLUGIN;
+        }
+        EXPECT_EQ(g->fg_StoredSize, want);
+    }
+}
+
 TEST_F(PlugInEditorTest, ListKeys) {
     ProjektInfo* p = Arrangement();
     ASSERT_NE(p, nullptr);
