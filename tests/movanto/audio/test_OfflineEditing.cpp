@@ -4,7 +4,9 @@
 #include "audio/PlugInGraph.h"
 #include "audio/PlugInRegistry.h"
 #include "audio/PlugInSlots.h"
+#include "audio/DirectSoundOutput.h"
 #include "audio/Playback.h"
+#include "audio/samples/PlaybackState.h"
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/BlockIndex.h"
 #include "audio/samples/StatusProgress.h"
@@ -304,6 +306,7 @@ TEST_F(OfflineEditingTest, PreviewLoopsTheRangeThroughTheChain) {
         unit.pu_BufferCount = 2;
         unit.pu_SlotIndex = 100;
         unit.pu_Channels = 2;
+        unit.pu_BytesPerSample = 2;
         unit.pu_SamplesPerBuffer = kFrames;
         unit.pu_PlayBufferBytes = 4 * kFrames;
         unit.pu_PlayBuffers[0] = reinterpret_cast<char*>(slots[0].data());
@@ -323,12 +326,19 @@ TEST_F(OfflineEditingTest, PreviewLoopsTheRangeThroughTheChain) {
                 const std::vector<int16_t>& b = slots[unit.pu_SlotIndex];
                 heard.insert(heard.end(), b.begin(), b.end());
             }
+            // The ring buffer's one block goes on where the preview stands.
+            PlayUnit ring = unit;
+            ring.pu_BufferCount = 1;
+            ring.pu_PlayBuffers[1] = nullptr;
+            EXPECT_EQ(FillDirectSoundBlock(&ring, 4 * kFrames), 1);
+            EXPECT_EQ(GetPlayStopRequest(), 0);
+            heard.insert(heard.end(), slots[0].begin(), slots[0].end());
             return IDCANCEL;
         };
         EXPECT_EQ(OfflineEditPlugIns(p), 0);
         EXPECT_EQ(filled, (std::vector<int32_t>{0, 1, 0, 1, 0}));
         EXPECT_EQ(unit.pu_PlayPosition, 5 * kFrames);
-        ASSERT_EQ(heard.size(), static_cast<size_t>(5 * 2 * kFrames));
+        ASSERT_EQ(heard.size(), static_cast<size_t>(6 * 2 * kFrames));
         const int32_t length = c.end - c.start;
         for (size_t i = 0; i < heard.size(); ++i) {
             const size_t frame = c.start + (i / 2) % length;
@@ -336,6 +346,10 @@ TEST_F(OfflineEditingTest, PreviewLoopsTheRangeThroughTheChain) {
         }
         EXPECT_FALSE(IsOfflinePreviewActive());
         EXPECT_EQ(OfflinePreviewStep(&unit), 0);
+        // Without preview the ring buffer's fill asks playback to stop.
+        FillDirectSoundBlock(&unit, 4 * kFrames);
+        EXPECT_EQ(GetPlayStopRequest(), 1);
+        SetPlayStopRequest(0);
         EXPECT_EQ(OfflinePreviewOutputFloats(), 0);
     }
     DeleteProjekt(p);
