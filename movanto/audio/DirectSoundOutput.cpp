@@ -3,6 +3,7 @@
 // quarter has played, and counts the cursor's progress as the output clock. Every step holds the
 // audio engine lock, so that a stop on the GUI thread waits for a running tick.
 #include "audio/DirectSoundOutput.h"
+#include "audio/OfflineEditing.h"
 
 #include "audio/OutputStage.h"
 #include "audio/PlayCursor.h"
@@ -487,6 +488,14 @@ int32_t FillDirectSoundBlock(PlayUnit* unit, int32_t bytes) {
     case PU_KIND_NOTHING:
         unit->pu_SamplesPerBuffer = bytes / FrameBytes(unit);
         break;
+    case PU_KIND_OFFLINE_PREVIEW:
+        unit->pu_SamplesPerBuffer = bytes / FrameBytes(unit);
+        unit->pu_PlayBufferBytes = bytes;
+        if (GetPlayStopRequest())
+            std::memset(buffer, 0, static_cast<size_t>(bytes));
+        else if (!OfflinePreviewStep(unit))
+            SetPlayStopRequest(1);
+        break;
     default:
         // The sources of the dialogs, streams and discs come with their subsystems.
         std::memset(buffer, 0, static_cast<size_t>(bytes));
@@ -683,12 +692,13 @@ void ResetDrawDurations() {
 void DirectSoundFeederTick() {
     if (GetPlayStopRequest())
         return;
-    ProjektInfo* vip = GetCurrentVIP();
     ENGINE_LOCK();
     if (!IsDirectSoundOutputChosen() || !IsPlayingFlagSet())
         return;
     PlayUnit* unit = &PlayUnits[0];
-    g_feederThread = GetCurrentThreadId();
+    // Asked once per thread: the tick runs 500 times a second.
+    static thread_local const DWORD thread = GetCurrentThreadId();
+    g_feederThread = thread;
     bool freeze = false;
     uint32_t elapsed = 0;
     LONG expected = 0;
@@ -715,8 +725,12 @@ void DirectSoundFeederTick() {
         RedrawCurrentFrame(GetCurrentVIP());
         return;
     }
-    if (!vip || !IsTimerVideoFlagSet() || GetPlayStopRequest() || !SampleBase ||
+    if (!IsTimerVideoFlagSet() || GetPlayStopRequest() || !SampleBase ||
         SampleBase->sb_PositionQueue.count >= 2000)
+        return;
+    // Looked up only when the tick draws: finding it walks the project lists.
+    ProjektInfo* vip = GetCurrentVIP();
+    if (!vip)
         return;
     int32_t position = GetQueuedPlayPosition();
     if (unit->pu_StepDirection == 1 || unit->pu_StepDirection == 2)

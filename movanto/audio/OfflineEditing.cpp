@@ -8,6 +8,7 @@
 #include "audio/PlugInGraphStore.h"
 #include "audio/PlugInLog.h"
 #include "audio/PlugInPropertyWindow.h"
+#include "audio/Playback.h"
 #include "audio/samples/StatusProgress.h"
 #include "audio/samples/SubSampleBuilder.h"
 #include "audio/samples/VPointer.h"
@@ -20,6 +21,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <atomic>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -29,6 +33,92 @@ FilterGraph* g_offlineGraph = nullptr;
 PersistGraf* g_rememberedChain = nullptr;
 OfflineEditorRunner g_editorRunner = nullptr;
 bool g_applyOnOk = false;
+
+// The preview: the sink appends processed floats to the output buffer on the thread that fills
+// play buffers, the step takes them from its front; the offline lock guards the buffer.
+std::mutex g_offlineLock;
+// Held through a preview step, so that the graph is not closed under it.
+std::mutex g_previewStepLock;
+std::vector<float> g_previewOutput;
+std::atomic<bool> g_previewActive{false};
+bool g_previewFirstStep = true;
+int64_t g_previewPosition = 0;
+int64_t g_previewLoopStart = 0;
+int64_t g_previewEnd = 0;
+int32_t g_previewBlockFrames = 0;
+
+void ResetPreview() {
+    std::lock_guard<std::mutex> lock(g_offlineLock);
+    std::vector<float>().swap(g_previewOutput);
+    g_previewActive = false;
+    g_previewFirstStep = true;
+    g_previewPosition = g_previewLoopStart = g_previewEnd = 0;
+    g_previewBlockFrames = 0;
+}
+
+// The record set of a wave project as the offline reader takes it: its first record, or its two
+// mono records kept apart.
+OfflineBlockParams ProjectRecords(ProjektInfo* project) {
+    OfflineBlockParams records{};
+    records.ob_Project = project;
+    records.ob_Gain = 1.0f;
+    SampleInfo* first = project ? CountedListFirst<SampleInfo>(project->pi_SampleInfoList) : nullptr;
+    if (!first)
+        return records;
+    records.ob_Samples[0] = first;
+    records.ob_SampleCount = 1;
+    if (first->si_Channels == 1 && project->pi_SampleInfoList.count == 2) {
+        records.ob_Samples[1] = CountedListNext<SampleInfo>(first);
+        records.ob_SampleCount = 2;
+    }
+    return records;
+}
+
+// Pushes preview blocks until the output buffer holds the play buffer's frames, then moves them
+// into it as 16-bit values of its channels. 0 when the source gives no more.
+int32_t PreviewIntoPlayBuffer(FilterGraph* g, const OfflineRangeParams* params) {
+    const int32_t channels = std::max<int32_t>(g->fg_Format.nChannels, 1);
+    const int32_t outChannels = params->or_PlayChannels == 1 ? 1 : 2;
+    const int32_t frames = std::max(params->or_PlayFrames, 0);
+    const size_t needed = static_cast<size_t>(frames) * static_cast<size_t>(channels);
+    CSynthStream* stream = g->fg_Source->Stream();
+    stream->SetSourceBlockParams(params->or_Source, g_previewPosition, g_previewEnd, g_previewBlockFrames, 0);
+    stream->SetPreviewLoopStart(g_previewLoopStart);
+    g->fg_Sink->Pin()->SetSinkBlockParams(params->or_Destination, 0);
+    g->SetProcessBuffers(OfflineFloatBuffer(),
+                         OfflineFloatBufferFloats() * static_cast<int32_t>(sizeof(float)));
+    int32_t result = 1;
+    for (;;) {
+        const size_t before = static_cast<size_t>(OfflinePreviewOutputFloats());
+        if (before >= needed)
+            break;
+        // A push that brings nothing (the source's end, a failed delivery) ends the preview.
+        if (FAILED(stream->PushOfflineBlock()) ||
+            static_cast<size_t>(OfflinePreviewOutputFloats()) <= before) {
+            result = 0;
+            break;
+        }
+    }
+    g_previewPosition = stream->ReadPosition();
+    g->SetProcessBuffers(nullptr, g->fg_BufferBytes);
+    if (result == 0)
+        return 0;
+    std::vector<float> block;
+    {
+        std::lock_guard<std::mutex> lock(g_offlineLock);
+        block.assign(g_previewOutput.begin(), g_previewOutput.begin() + static_cast<std::ptrdiff_t>(needed));
+        g_previewOutput.erase(g_previewOutput.begin(),
+                              g_previewOutput.begin() + static_cast<std::ptrdiff_t>(needed));
+        if (g_previewOutput.empty())
+            std::vector<float>().swap(g_previewOutput);
+    }
+    auto* out = reinterpret_cast<int16_t*>(params->or_PlayBuffer);
+    for (int32_t f = 0; f < frames; ++f)
+        for (int32_t c = 0; c < outChannels; ++c)
+            out[static_cast<size_t>(f) * outChannels + c] =
+                TruncateTo16(block[static_cast<size_t>(f) * channels + std::min(c, channels - 1)]);
+    return 1;
+}
 
 long ProjectInfoValue(const ProjektInfo* project) {
     return static_cast<long>(reinterpret_cast<intptr_t>(project));
@@ -66,6 +156,8 @@ int32_t ClipFrames(const OfflineBlockParams* params, int32_t frames, int64_t pos
 }
 
 void CloseOfflineGraph() {
+    g_previewActive = false;
+    std::lock_guard<std::mutex> step(g_previewStepLock);
     CloseGraf(&g_offlineGraph, 1);
     g_offlineGraph = nullptr;
 }
@@ -141,6 +233,7 @@ int32_t OfflineEditPlugIns(ProjektInfo* project) {
         CloseOfflineGraph();
     g_applyOnOk = false;
     InitializeGraf(&g_offlineGraph, project, GRAPH_TYPE_OFFLINE, 4, 0);
+    ResetPreview();
     FilterGraph* graph = g_offlineGraph;
     int answer = IDCANCEL;
     if (graph) {
@@ -160,8 +253,13 @@ int32_t OfflineEditPlugIns(ProjektInfo* project) {
         FreeGraphBlob(&g_rememberedChain);
         StoreGraph(&store);
         SaveGraphToBlob(&g_rememberedChain, &store);
-        StopGraph(graph);
-        graph->fg_Type = GRAPH_TYPE_OFFLINE;
+        g_previewActive = false;
+        {
+            std::lock_guard<std::mutex> step(g_previewStepLock);
+            StopGraph(graph);
+            graph->fg_Type = GRAPH_TYPE_OFFLINE;
+        }
+        ResetPreview();
         if (answer == IDOK) {
             ClosePropertyWindows(graph);
             g_applyOnOk = true;
@@ -184,6 +282,15 @@ int32_t ProcessOfflineRange(const OfflineRangeParams* params) {
     FilterGraph* g = g_offlineGraph;
     if (!g || !params || !g->fg_Source || !g->fg_Sink || !OfflineFloatBuffer())
         return 0;
+    if (params->or_PlayBuffer)
+        return PreviewIntoPlayBuffer(g, params);
+    // A run over the project ends a preview that was playing.
+    if (g_previewActive) {
+        StopGraph(g);
+        g_previewActive = false;
+        if (g->fg_Type == GRAPH_TYPE_PREVIEW)
+            g->fg_Type = GRAPH_TYPE_OFFLINE;
+    }
     const int64_t length = std::max<int64_t>(params->or_End - params->or_Start, 0);
     const int32_t blocks =
         static_cast<int32_t>(std::min<int64_t>(length / OFFLINE_BLOCK_FRAMES + 1, INT32_MAX));
@@ -222,6 +329,76 @@ int32_t ProcessOfflineRange(const OfflineRangeParams* params) {
     return 1;
 }
 
+bool BeginOfflinePreview() {
+    FilterGraph* g = g_offlineGraph;
+    if (!g)
+        return false;
+    StopGraph(g);
+    g->fg_Type = GRAPH_TYPE_PREVIEW;
+    {
+        std::lock_guard<std::mutex> lock(g_offlineLock);
+        std::vector<float>().swap(g_previewOutput);
+        g_previewFirstStep = true;
+    }
+    // Pushes reach the plug-ins only while the graph runs.
+    g->RunGraph();
+    g_previewActive = true;
+    return true;
+}
+
+bool IsOfflinePreviewActive() {
+    return g_previewActive;
+}
+
+bool AppendOfflinePreviewOutput(const float* values, int32_t count) {
+    if (!values || count <= 0)
+        return true;
+    std::lock_guard<std::mutex> lock(g_offlineLock);
+    try {
+        g_previewOutput.insert(g_previewOutput.end(), values, values + count);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+int32_t OfflinePreviewOutputFloats() {
+    std::lock_guard<std::mutex> lock(g_offlineLock);
+    return static_cast<int32_t>(std::min<size_t>(g_previewOutput.size(), INT32_MAX));
+}
+
+int32_t OfflinePreviewStep(PlayUnit* unit) {
+    std::lock_guard<std::mutex> step(g_previewStepLock);
+    FilterGraph* g = g_offlineGraph;
+    if (!unit || !g || !g_previewActive || unit->pu_BufferCount <= 0)
+        return 0;
+    ProjektInfo* project = unit->pu_Project;
+    OfflineRangeParams range{};
+    range.or_Project = project;
+    range.or_Source = ProjectRecords(project);
+    if (OfflineBlockChannels(&range.or_Source) != g->fg_Format.nChannels)
+        return 0;
+    range.or_Destination = range.or_Source;
+    unit->pu_SlotIndex =
+        unit->pu_SlotIndex + 1 >= unit->pu_BufferCount || unit->pu_SlotIndex < 0 ? 0 : unit->pu_SlotIndex + 1;
+    if (g_previewFirstStep) {
+        g_previewFirstStep = false;
+        g_previewPosition = g_previewLoopStart = unit->pu_RangeStart;
+        g_previewEnd = unit->pu_RangeEnd;
+    }
+    // Two blocks a buffer.
+    g_previewBlockFrames = std::max(unit->pu_SamplesPerBuffer / 2, 1);
+    range.or_PlayBuffer = unit->pu_PlayBuffers[unit->pu_SlotIndex];
+    range.or_PlayFrames =
+        std::min(unit->pu_SamplesPerBuffer, unit->pu_PlayBufferBytes / (2 * std::max(unit->pu_Channels, 1)));
+    range.or_PlayChannels = unit->pu_Channels;
+    if (!range.or_PlayBuffer || range.or_PlayFrames <= 0)
+        return 0;
+    const int32_t result = ProcessOfflineRange(&range);
+    unit->pu_PlayPosition += unit->pu_SamplesPerBuffer;
+    return result;
+}
+
 int32_t ApplyOfflinePlugIns(ProjektInfo* project, int32_t start, int32_t length, int32_t position) {
     FilterGraph* g = g_offlineGraph;
     if (!g || !project || !IsOpenSampleProjekt(project) || project->pi_Type != PI_TYPE_WAVE)
@@ -232,16 +409,9 @@ int32_t ApplyOfflinePlugIns(ProjektInfo* project, int32_t start, int32_t length,
         return 0;
     OfflineRangeParams range{};
     range.or_Project = project;
-    OfflineBlockParams& source = range.or_Source;
-    source.ob_Project = project;
-    source.ob_Samples[0] = first;
-    source.ob_SampleCount = 1;
-    source.ob_Gain = 1.0f;
     // The two channels of a stereo file may be kept apart in two mono records.
-    if (first->si_Channels == 1 && project->pi_SampleInfoList.count == 2) {
-        source.ob_Samples[1] = CountedListNext<SampleInfo>(first);
-        source.ob_SampleCount = 2;
-    }
+    OfflineBlockParams& source = range.or_Source;
+    source = ProjectRecords(project);
     // The chain's format follows the project: a record set of other channels cannot run.
     if (OfflineBlockChannels(&source) != g->fg_Format.nChannels || start < 0 || length <= 0 || position < 0)
         return 0;
@@ -273,6 +443,7 @@ int32_t OnOfflinePlugInEditing(ProjektInfo* project) {
 void EndOfflineEditing() {
     if (g_offlineGraph)
         CloseOfflineGraph();
+    ResetPreview();
     FreeGraphBlob(&g_rememberedChain);
     g_applyOnOk = false;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class FilterGraph;
+struct PlayUnit;
 
 // The document command of offline plug-in editing.
 #define ID_OFFLINE_PLUGIN_EDITING 32818u
@@ -53,6 +54,8 @@ int32_t ApplyOfflinePlugIns(ProjektInfo* project, int32_t start, int32_t length,
 
 // One offline run: the source range [start, end) in frames, read from the source records and
 // written to the destination records from position on.
+// With a play buffer it is a preview step instead: the processed frames go into the buffer as
+// 16-bit values of its channels, the source being read where the preview stands.
 struct OfflineRangeParams {
     ProjektInfo* or_Project;
     OfflineBlockParams or_Source;
@@ -60,9 +63,29 @@ struct OfflineRangeParams {
     int64_t or_Start;
     int64_t or_End;
     int64_t or_Position;
+    char* or_PlayBuffer;
+    int32_t or_PlayFrames;
+    int32_t or_PlayChannels;
 };
-// 1 after the run, 0 without offline graph.
+// 1 after the run or a filled play buffer; 0 without offline graph, or when the preview's source
+// gives nothing more.
 int32_t ProcessOfflineRange(const OfflineRangeParams* params);
+
+// The play unit kind that plays the offline chain's preview.
+#define PU_KIND_OFFLINE_PREVIEW 14
+
+// The preview: while the editor is open on the offline graph, the graph (then of type 3) plays
+// the wave project's range processed, looping, through a play unit of the preview kind.
+// Switches the offline graph to previewing; false without offline graph.
+bool BeginOfflinePreview();
+bool IsOfflinePreviewActive();
+// Fills the unit's next play buffer from the preview: the result of ProcessOfflineRange.
+int32_t OfflinePreviewStep(PlayUnit* unit);
+// The sink's side of the preview: count floats appended to the offline output buffer under the
+// offline lock; false when the memory cannot be had.
+bool AppendOfflinePreviewOutput(const float* values, int32_t count);
+// The floats waiting in the offline output buffer.
+int32_t OfflinePreviewOutputFloats();
 
 // The document's command: the editor, then with OK the chain over the project's marked range.
 // The answer of ApplyOfflinePlugIns, or 0 when nothing was applied.

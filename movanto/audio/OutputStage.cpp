@@ -15,6 +15,7 @@
 #include "audio/samples/SampleFileIO.h"
 #include "audio/samples/SbGlobals.h"
 #include "RuViCore/CoreMemory.h"
+#include "core/FindBpmAccess.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "win32/sysinfo.h"
@@ -29,6 +30,8 @@ constexpr int32_t kStampPool = 35;
 constexpr int32_t kStampsPerBlock = 160;
 constexpr int32_t kMeterQueueMax = 5000;
 constexpr TMemoryType kTemporary = 12;
+
+bool (*g_waveStampQuery)() = nullptr;
 
 int16_t FloatTo16(float v) {
     if (!(v == v))
@@ -420,12 +423,12 @@ int32_t FillNextPlayBuffer(PlayUnit* unit, int32_t attenuate, int32_t) {
     unit->pu_WriteOffset = 0;
     unit->pu_SlotIndex =
         unit->pu_SlotIndex + 1 >= unit->pu_BufferCount || unit->pu_SlotIndex < 0 ? 0 : unit->pu_SlotIndex + 1;
-    if (unit->pu_AuxBuffers[0])
-        std::memset(unit->pu_AuxBuffers[0], 0, unit->pu_AuxBufferBytes);
-    if (unit->pu_AuxBuffers[1])
-        std::memset(unit->pu_AuxBuffers[1], 0, unit->pu_AuxBufferBytes);
-    if (p->pi_Type == PI_TYPE_ARRANGEMENT)
+    if (p->pi_Type == PI_TYPE_ARRANGEMENT) {
+        // Only the block's frames of the buses that take sends; wave projects never touch them.
+        SetAuxBuffers(unit->pu_AuxBuffers[0], unit->pu_AuxBuffers[1]);
+        ClearAuxBuffers(&p->pi_MasterFX, unit->pu_SamplesPerBuffer);
         return MixNextArrangementBuffer(unit, attenuate);
+    }
     const bool backwards = (GetPlayModeWord(p) & PLAYMODE_BACKWARDS) != 0;
     const int32_t ok = backwards ? FillBackward(unit, unit->pu_SamplesPerBuffer)
                                  : FillForward(unit, unit->pu_SamplesPerBuffer);
@@ -549,11 +552,25 @@ void AddMeterStampAt(int32_t frames, int32_t track, int32_t left, int32_t right)
     ListAddTail(&q.list, reinterpret_cast<TListNode*>(stamp), &q.count, -1);
 }
 
+void SetWaveStampQuery(bool (*query)()) {
+    g_waveStampQuery = query;
+}
+
+bool WaveProjectsStamped() {
+    return GetOpenFindBPMWindow() || (g_waveStampQuery && g_waveStampQuery());
+}
+
 void StampPositions(PlayUnit* unit, int32_t position, int32_t frames) {
     if (!unit || !unit->pu_IsProjectUnit || !unit->pu_Project || !SampleBase || frames <= 4)
         return;
     // The master tempo factor of the effect core is 1 until master tempo exists.
     const double t = 1.0;
+    if (unit->pu_Project->pi_Type != PI_TYPE_ARRANGEMENT && !WaveProjectsStamped()) {
+        // Nobody follows the block by its stamps, but the end of the mixed data is still
+        // counted from the mixed samples.
+        SampleBase->sb_MixedSamples += static_cast<int64_t>(std::fabs(frames / t));
+        return;
+    }
     const int32_t s = frames >= 100 ? frames / kStampsPerBlock : frames;
     const int32_t n = frames >= 100 ? kStampsPerBlock : 1;
     const int64_t base = SampleBase->sb_MixedSamples;

@@ -46,6 +46,11 @@ void ReverseMono32(int32_t* buffer, int32_t count);
 void ReverseStereo32(int32_t* buffer, int32_t count);
 
 void AddPositionStamp(int32_t position);
+// Arrangements are always stamped; a wave project only while something follows its position:
+// the open tempo finder, or the shell's video display or frame cache that the query reports
+// (null: neither).
+void SetWaveStampQuery(bool (*query)());
+bool WaveProjectsStamped();
 void StampPositions(PlayUnit* unit, int32_t position, int32_t frames);
 // Appends a meter stamp (output count, track, left, right) under the output-position lock; the
 // At form stamps the given frames after the current output count.

@@ -1,6 +1,7 @@
 // The waveOut side of a play unit: its buffer slots, the device, the first fill and the refill
 // of every buffer the device returns, and the hidden window that receives those returns.
 #include "audio/Playback.h"
+#include "audio/OfflineEditing.h"
 
 #include "audio/DirectSoundOutput.h"
 #include "audio/MasterTrackEffects.h"
@@ -466,6 +467,14 @@ int32_t SendOneBuffer(WAVEHDR* header) {
         break;
     }
     case PU_KIND_NOTHING:
+        break;
+    case PU_KIND_OFFLINE_PREVIEW:
+        // The step advances to the slot it fills: this header's.
+        unit->pu_SlotIndex = w->wi_Index - 1;
+        if (!OfflinePreviewStep(unit)) {
+            SetPlayStopRequest(1);
+            return 0;
+        }
         break;
     default:
         // The sources of the dialogs, streams and discs come with their subsystems; their

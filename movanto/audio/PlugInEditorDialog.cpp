@@ -72,6 +72,65 @@ void RegisterPlugInEditorTemplate() {
     win32::RegisterDialogTemplate(IDD_PLUGIN_EDITOR, t);
 }
 
+BEGIN_MESSAGE_MAP(CPlugInEditorList, CListBox)
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_RBUTTONDOWN()
+END_MESSAGE_MAP()
+
+int CPlugInEditorList::RowAt(CPoint point) const {
+    BOOL outside = TRUE;
+    const UINT row = ItemFromPoint(point, outside);
+    return outside || static_cast<int>(row) >= GetCount() ? -1 : static_cast<int>(row);
+}
+
+void CPlugInEditorList::OnLButtonDown(UINT flags, CPoint point) {
+    CListBox::OnLButtonDown(flags, point); // selects the row first
+    if (m_pEditor)
+        m_pEditor->OnListClick(GetDlgCtrlID(), RowAt(point), point.x < PLUGIN_ROW_ICON_PIXELS,
+                               CDirectEdDlg::ListClick::Left);
+}
+
+void CPlugInEditorList::OnLButtonDblClk(UINT flags, CPoint point) {
+    if (m_pEditor && m_pEditor->OnListClick(GetDlgCtrlID(), RowAt(point), point.x < PLUGIN_ROW_ICON_PIXELS,
+                                            CDirectEdDlg::ListClick::Double))
+        return;
+    CListBox::OnLButtonDblClk(flags, point);
+}
+
+void CPlugInEditorList::OnRButtonDown(UINT flags, CPoint point) {
+    const int row = RowAt(point);
+    if (row >= 0 && m_pEditor) {
+        SetCurSel(row);
+        m_pEditor->OnListClick(GetDlgCtrlID(), row, point.x < PLUGIN_ROW_ICON_PIXELS,
+                               CDirectEdDlg::ListClick::Right);
+        return;
+    }
+    CListBox::OnRButtonDown(flags, point);
+}
+
+bool CDirectEdDlg::OnListClick(int listId, int row, bool onIcon, ListClick click) {
+    if (row < 0)
+        return false;
+    if (listId == IDC_PLUGIN_INSTALLED) {
+        if (click != ListClick::Right)
+            return false;
+        OnInstalledSelection();
+        OnInsert();
+        return true;
+    }
+    if (listId != IDC_PLUGIN_CHAIN)
+        return false;
+    if (click == ListClick::Right) {
+        OnOpen();
+        return true;
+    }
+    if (!onIcon)
+        return false;
+    OnMute();
+    return true;
+}
+
 BEGIN_MESSAGE_MAP(CDirectEdDlg, CDialog)
 ON_BN_CLICKED(IDC_PLUGIN_INSERT, &CDirectEdDlg::OnInsert)
 ON_BN_CLICKED(IDC_PLUGIN_REMOVE, &CDirectEdDlg::OnRemove)
@@ -91,15 +150,17 @@ ON_MESSAGE(kRefreshMessage, &CDirectEdDlg::OnRefresh)
 ON_MESSAGE(MM_WOM_DONE, &CDirectEdDlg::OnWaveOutBufferDone)
 END_MESSAGE_MAP()
 
-CDirectEdDlg::CDirectEdDlg(CWnd* parent, FilterGraph** slot)
-    : CDialog(IDD_PLUGIN_EDITOR, parent), m_pSlot(slot) {
-    if (FilterGraph* g = Graph())
-        g->fg_StateFlags |= GRAPH_STATE_EDITOR_OPEN;
+CDirectEdDlg::CDirectEdDlg(CWnd* parent, FilterGraph** slot, FilterGraph** second)
+    : CDialog(IDD_PLUGIN_EDITOR, parent), m_pSlot(slot), m_pSecondSlot(second != slot ? second : nullptr) {
+    for (int chain : {0, 1})
+        if (FilterGraph* g = Graph(chain))
+            g->fg_StateFlags |= GRAPH_STATE_EDITOR_OPEN;
 }
 
 CDirectEdDlg::~CDirectEdDlg() {
-    if (FilterGraph* g = Graph(); g && IsFilterGraph(g))
-        g->fg_StateFlags &= ~GRAPH_STATE_EDITOR_OPEN;
+    for (int chain : {0, 1})
+        if (FilterGraph* g = Graph(chain); g && IsFilterGraph(g))
+            g->fg_StateFlags &= ~GRAPH_STATE_EDITOR_OPEN;
 }
 
 void CDirectEdDlg::DoDataExchange(CDataExchange* pDX) {
@@ -110,6 +171,8 @@ void CDirectEdDlg::DoDataExchange(CDataExchange* pDX) {
 BOOL CDirectEdDlg::OnInitDialog() {
     const BOOL result = CDialog::OnInitDialog();
     FilterGraph* g = Graph();
+    if (FilterGraph* second = Graph(1))
+        second->fg_Editor = m_hWnd;
     if (g) {
         g->fg_Editor = m_hWnd;
         if (g->fg_EditorPlacement && g->fg_EditorPlacement->length == sizeof(WINDOWPLACEMENT))
@@ -125,6 +188,11 @@ BOOL CDirectEdDlg::OnInitDialog() {
     for (int id : {IDC_PLUGIN_MONO, IDC_PLUGIN_REALTIME_OPTION})
         ::ShowWindow(::GetDlgItem(m_hWnd, id), offline ? SW_HIDE : SW_SHOW);
     HWND installed = ::GetDlgItem(m_hWnd, IDC_PLUGIN_INSTALLED);
+    // The lists pass their clicks on.
+    for (CPlugInEditorList* list : {&m_Installed, &m_Chain}) {
+        list->SubclassDlgItem(list == &m_Installed ? IDC_PLUGIN_INSTALLED : IDC_PLUGIN_CHAIN, this);
+        list->m_pEditor = this;
+    }
     FillInstalled();
     FillChain(-1);
     ::CheckDlgButton(m_hWnd, IDC_PLUGIN_MONO, g && g->IsMonoProcessing() ? BST_CHECKED : BST_UNCHECKED);
@@ -134,31 +202,74 @@ BOOL CDirectEdDlg::OnInitDialog() {
     return result && FALSE; // the focus is set
 }
 
-int32_t CDirectEdDlg::SelectedPlugIn() const {
-    FilterGraph* g = Graph();
+bool CDirectEdDlg::SelectedRow(int* chain, int32_t* position) const {
     const LRESULT sel = ::SendMessageA(::GetDlgItem(m_hWnd, IDC_PLUGIN_CHAIN), LB_GETCURSEL, 0, 0);
-    return g && sel >= 0 && sel < g->GetCount() ? static_cast<int32_t>(sel) : -1;
-}
-
-void CDirectEdDlg::FillChain(int32_t select) {
-    HWND chain = ::GetDlgItem(m_hWnd, IDC_PLUGIN_CHAIN);
-    ::SendMessageA(chain, LB_RESETCONTENT, 0, 0);
-    FilterGraph* g = Graph();
-    const int32_t count = g ? static_cast<int32_t>(g->GetCount()) : 0;
-    for (int32_t i = 0; i < count; ++i) {
-        PInNode* node = nullptr;
-        if (FAILED(g->FindNodeByPosition(i, &node)))
-            break;
-        const LRESULT row = ::SendMessageA(chain, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(node->pn_Name));
-        ::SendMessageA(chain, LB_SETITEMDATA, static_cast<WPARAM>(row),
-                       node->pn_State == PLUGIN_MUTED ? PLUGIN_ROW_MUTED : PLUGIN_ROW_ACTIVE);
+    if (sel < 0)
+        return false;
+    const int row = static_cast<int>(sel);
+    if (m_PostRow < 0) {
+        *chain = 0;
+        *position = row;
+    } else if (row >= m_PostRow) {
+        *chain = 1;
+        *position = row - m_PostRow - 1;
+    } else {
+        *chain = 0;
+        *position = row - m_PreRow - 1;
     }
-    if (select >= 0 && select < count)
-        ::SendMessageA(chain, LB_SETCURSEL, static_cast<WPARAM>(select), 0);
+    FilterGraph* g = Graph(*chain);
+    return *position < (g ? static_cast<int32_t>(g->GetCount()) : 0);
 }
 
-void CDirectEdDlg::Store() {
-    if (FilterGraph* g = Graph()) {
+int32_t CDirectEdDlg::SelectedPlugIn(int* chain) const {
+    int c = 0;
+    int32_t position = -1;
+    if (!SelectedRow(&c, &position) || position < 0 || !Graph(c))
+        return -1;
+    if (chain)
+        *chain = c;
+    return position;
+}
+
+int CDirectEdDlg::RowOf(int chain, int32_t position) const {
+    if (m_PostRow < 0)
+        return position;
+    return (chain == 0 ? m_PreRow : m_PostRow) + 1 + position;
+}
+
+void CDirectEdDlg::FillChain(int chain, int32_t select) {
+    HWND list = ::GetDlgItem(m_hWnd, IDC_PLUGIN_CHAIN);
+    ::SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    auto row = [list](const char* text, int image) {
+        const LRESULT at = ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+        ::SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(at), image);
+        return static_cast<int>(at);
+    };
+    const bool two = m_pSecondSlot != nullptr;
+    m_PreRow = m_PostRow = -1;
+    for (int c = 0; c < (two ? 2 : 1); ++c) {
+        if (two) {
+            const int separator = row(c == 0 ? "-------------Pre--------------------------------"
+                                             : "-------------Post-----------------------------",
+                                      PLUGIN_ROW_NONE);
+            (c == 0 ? m_PreRow : m_PostRow) = separator;
+        }
+        FilterGraph* g = Graph(c);
+        const int32_t count = g ? static_cast<int32_t>(g->GetCount()) : 0;
+        for (int32_t i = 0; i < count; ++i) {
+            PInNode* node = nullptr;
+            if (FAILED(g->FindNodeByPosition(i, &node)))
+                break;
+            row(node->pn_Name, node->pn_State == PLUGIN_MUTED ? PLUGIN_ROW_MUTED : PLUGIN_ROW_ACTIVE);
+        }
+    }
+    FilterGraph* g = Graph(chain);
+    if (g && select >= 0 && select < static_cast<int32_t>(g->GetCount()))
+        ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(RowOf(chain, select)), 0);
+}
+
+void CDirectEdDlg::Store(int chain) {
+    if (FilterGraph* g = Graph(chain)) {
         FilterGraphStore store(g);
         StoreGraph(&store);
     }
@@ -226,7 +337,9 @@ void CDirectEdDlg::FillInstalled() {
 }
 
 LRESULT CDirectEdDlg::OnRefresh(WPARAM, LPARAM) {
-    FillChain(SelectedPlugIn());
+    int chain = 0;
+    const int32_t position = SelectedPlugIn(&chain);
+    FillChain(chain, position);
     return 0;
 }
 
@@ -241,7 +354,11 @@ void RefreshEditorDialog(FilterGraph* graph) {
 }
 
 void CDirectEdDlg::OnInsert() {
-    FilterGraph* g = Graph();
+    int chain = 0;
+    int32_t selected = -1;
+    if (!SelectedRow(&chain, &selected))
+        chain = 0, selected = -1;
+    FilterGraph* g = Graph(chain);
     const LRESULT chosen = ::SendMessageA(::GetDlgItem(m_hWnd, IDC_PLUGIN_INSTALLED), LB_GETCURSEL, 0, 0);
     if (!g || chosen < 0)
         return;
@@ -250,7 +367,7 @@ void CDirectEdDlg::OnInsert() {
     if (FAILED(PlugInName(index + 1, name)))
         return;
     CountPlugInUse(name);
-    const int32_t after = std::min(SelectedPlugIn(), static_cast<int32_t>(g->GetCount()) - 1);
+    const int32_t after = std::min(selected, static_cast<int32_t>(g->GetCount()) - 1);
     g->SuspendGraph();
     PlugInLogInfo("\nBEGIN FILTER INSERT VIA DIALOG", GraphInfoValue(g));
     const HRESULT hr = g->InsertPlugIn(after, index, name, 1);
@@ -259,15 +376,16 @@ void CDirectEdDlg::OnInsert() {
     const int32_t inserted = after + 1;
     if (hr == 0) {
         OpenPlugInWindow(g, inserted);
-        Store();
+        Store(chain);
     }
     g->ResumeGraph();
-    FillChain(hr == 0 ? inserted : SelectedPlugIn());
+    FillChain(chain, hr == 0 ? inserted : selected);
 }
 
 void CDirectEdDlg::OnRemove() {
-    FilterGraph* g = Graph();
-    const int32_t sel = SelectedPlugIn();
+    int chain = 0;
+    const int32_t sel = SelectedPlugIn(&chain);
+    FilterGraph* g = Graph(chain);
     if (!g || sel < 0)
         return;
     g->SuspendGraph();
@@ -275,48 +393,64 @@ void CDirectEdDlg::OnRemove() {
     g->RemovePlugInSafe(sel, 1);
     PlugInLogInfo("END FILTER DELETION VIA DIALOG", GraphInfoValue(g));
     PlugInLogText("\n");
-    Store();
+    Store(chain);
     g->ResumeGraph();
-    FillChain(std::max(sel - 1, 0));
+    FillChain(chain, std::max(sel - 1, 0));
 }
 
 void CDirectEdDlg::OnOpen() {
-    if (const int32_t sel = SelectedPlugIn(); sel >= 0)
-        OpenPlugInWindow(Graph(), sel);
+    int chain = 0;
+    if (const int32_t sel = SelectedPlugIn(&chain); sel >= 0)
+        OpenPlugInWindow(Graph(chain), sel);
 }
 
 void CDirectEdDlg::OnMute() {
-    if (const int32_t sel = SelectedPlugIn(); sel >= 0) {
-        Graph()->ToggleMute(sel);
-        FillChain(sel);
-        Store();
+    int chain = 0;
+    if (const int32_t sel = SelectedPlugIn(&chain); sel >= 0) {
+        Graph(chain)->ToggleMute(sel);
+        FillChain(chain, sel);
+        Store(chain);
     }
 }
 
 void CDirectEdDlg::OnSolo() {
-    if (const int32_t sel = SelectedPlugIn(); sel >= 0) {
-        Graph()->ToggleSolo(sel);
-        FillChain(sel);
-        Store();
+    int chain = 0;
+    if (const int32_t sel = SelectedPlugIn(&chain); sel >= 0) {
+        Graph(chain)->ToggleSolo(sel);
+        FillChain(chain, sel);
+        Store(chain);
     }
 }
 
 void CDirectEdDlg::OnDown() {
-    const int32_t sel = SelectedPlugIn();
-    if (sel < 0 || sel + 1 >= Graph()->GetCount())
+    int chain = 0;
+    const int32_t sel = SelectedPlugIn(&chain);
+    if (sel < 0)
         return;
-    Graph()->MovePlugIn(sel, sel + 1);
-    Store();
-    FillChain(sel + 1);
+    FilterGraph* g = Graph(chain);
+    if (sel + 1 < g->GetCount()) {
+        g->MovePlugIn(sel, sel + 1);
+        Store(chain);
+        FillChain(chain, sel + 1);
+        return;
+    }
+    // The last of the first chain goes on to the front of the second.
+    FilterGraph* second = Graph(1);
+    if (chain != 0 || !second || g->MovePlugInToGraph(sel, second, 0) != 0)
+        return;
+    Store(0);
+    Store(1);
+    FillChain(1, 0);
 }
 
 void CDirectEdDlg::OnUp() {
-    const int32_t sel = SelectedPlugIn();
+    int chain = 0;
+    const int32_t sel = SelectedPlugIn(&chain);
     if (sel <= 0)
         return;
-    Graph()->MovePlugIn(sel, sel - 1);
-    Store();
-    FillChain(sel - 1);
+    Graph(chain)->MovePlugIn(sel, sel - 1);
+    Store(chain);
+    FillChain(chain, sel - 1);
 }
 
 void CDirectEdDlg::OnCopy() {
@@ -345,15 +479,25 @@ void CDirectEdDlg::OnPaste() {
 }
 
 void CDirectEdDlg::OnMono() {
-    FilterGraph* g = Graph();
-    if (!g || IsOfflineGraph(g))
-        return;
-    g->SuspendGraph();
-    g->SetMonoProcessing(::IsDlgButtonChecked(m_hWnd, IDC_PLUGIN_MONO) == BST_CHECKED ? 1 : 0);
-    g->ResumeGraph();
+    const int32_t on = ::IsDlgButtonChecked(m_hWnd, IDC_PLUGIN_MONO) == BST_CHECKED ? 1 : 0;
+    for (int chain : {0, 1}) {
+        FilterGraph* g = Graph(chain);
+        if (!g || IsOfflineGraph(g))
+            continue;
+        g->SuspendGraph();
+        g->SetMonoProcessing(on);
+        g->ResumeGraph();
+    }
 }
 
 void CDirectEdDlg::Finish() {
+    if (FilterGraph* second = Graph(1)) {
+        second->fg_Editor = nullptr;
+        if (!IsOfflineGraph(second))
+            CloseGraphIfEmpty(m_pSecondSlot);
+        if ((second = Graph(1)))
+            second->fg_StateFlags &= ~GRAPH_STATE_EDITOR_OPEN;
+    }
     FilterGraph* g = Graph();
     if (g) {
         if (!g->fg_EditorPlacement)
@@ -380,12 +524,12 @@ void CDirectEdDlg::OnCancel() {
     CDialog::OnCancel();
 }
 
-INT_PTR RunPlugInEditor(ProjektInfo* project, FilterGraph** slot) {
+INT_PTR RunPlugInEditor(ProjektInfo* project, FilterGraph** slot, FilterGraph** second) {
     if (!slot || !*slot)
         return -1;
     if (!win32::FindDialogTemplate(MAKEINTRESOURCE(IDD_PLUGIN_EDITOR)))
         RegisterPlugInEditorTemplate();
-    CDirectEdDlg dialog(nullptr, slot);
+    CDirectEdDlg dialog(nullptr, slot, second && *second ? second : nullptr);
     dialog.m_pProjekt = project;
     return dialog.DoModal();
 }

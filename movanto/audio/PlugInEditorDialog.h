@@ -37,15 +37,42 @@ class FilterGraph;
 #define IDS_PLUGIN_RESCAN_GO_ON 1633  // "Continuer"
 #define IDS_PLUGIN_RESCAN_CANCEL 1583 // "Annuler"
 
-// The chain rows' images: muted, active (or solo).
+// The chain rows' images: muted, active (or solo), none (the separators).
 #define PLUGIN_ROW_MUTED 0
 #define PLUGIN_ROW_ACTIVE 1
+#define PLUGIN_ROW_NONE 2
+
+// The editor's two lists hand their clicks to it: the row under the mouse, and for the chain
+// whether the click fell on the row's icon.
+class CPlugInEditorList : public CListBox {
+public:
+    class CDirectEdDlg* m_pEditor = nullptr;
+
+protected:
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
+    afx_msg void OnRButtonDown(UINT flags, CPoint point);
+    // The row under the point, or -1.
+    int RowAt(CPoint point) const;
+    DECLARE_MESSAGE_MAP()
+};
+
+// The chain row's icon: the click's distance from the row's left edge in pixels.
+#define PLUGIN_ROW_ICON_PIXELS 20
 
 class CDirectEdDlg : public CDialog {
 public:
-    // Marks the graph as having an open editor.
-    CDirectEdDlg(CWnd* parent, FilterGraph** slot);
+    // Marks the graphs as having an open editor. With a second slot the chain list shows both
+    // chains, the first under a "Pre" row and the second under a "Post" row.
+    CDirectEdDlg(CWnd* parent, FilterGraph** slot, FilterGraph** second = nullptr);
     ~CDirectEdDlg() override;
+
+    // A click in one of the lists, on the row (not -1) or its icon: a right click in the
+    // installed plug-ins inserts the row's plug-in; in the chain a right click opens the row's
+    // plug-in and a click on its icon mutes it (a double click on the icon does not open it).
+    enum class ListClick { Left, Double, Right };
+    // True when the click was taken (the list does nothing more with it).
+    bool OnListClick(int listId, int row, bool onIcon, ListClick click);
 
     ProjektInfo* m_pProjekt = nullptr;
     int m_bOption1 = FALSE; // control 382
@@ -80,14 +107,30 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    FilterGraph* Graph() const { return m_pSlot ? *m_pSlot : nullptr; }
-    int32_t SelectedPlugIn() const;
+    FilterGraph* Graph(int chain = 0) const {
+        FilterGraph** slot = chain == 0 ? m_pSlot : m_pSecondSlot;
+        return slot ? *slot : nullptr;
+    }
+    // The selected row as a chain and a plug-in position in it (-1 on a separator row); false
+    // without selection.
+    bool SelectedRow(int* chain, int32_t* position) const;
+    // The selected plug-in's position in the chain it is in (-1 without one).
+    int32_t SelectedPlugIn(int* chain = nullptr) const;
+    // The list row of a chain's plug-in (its separator row for -1).
+    int RowOf(int chain, int32_t position) const;
     void FillInstalled();
-    void FillChain(int32_t select);
-    void Store();
+    // The rows anew, the chain's plug-in at position selected (none for -1).
+    void FillChain(int chain, int32_t position);
+    void FillChain(int32_t position) { FillChain(0, position); }
+    void Store(int chain = 0);
     void Finish();
 
     FilterGraph** m_pSlot;
+    FilterGraph** m_pSecondSlot;
+    int m_PreRow = -1; // the separators' rows, -1 with one chain
+    int m_PostRow = -1;
+    CPlugInEditorList m_Installed;
+    CPlugInEditorList m_Chain;
 };
 
 // The editor's template, built and registered under its id.
@@ -98,4 +141,4 @@ void RefreshEditorDialog(FilterGraph* graph);
 
 // Runs the editor modally on the slot's graph: IDOK, IDCANCEL, or -1 without graph or when the
 // dialog cannot be made.
-INT_PTR RunPlugInEditor(ProjektInfo* project, FilterGraph** slot);
+INT_PTR RunPlugInEditor(ProjektInfo* project, FilterGraph** slot, FilterGraph** second = nullptr);

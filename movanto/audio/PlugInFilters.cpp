@@ -244,6 +244,8 @@ constexpr TMemoryType kOfflineFloatMemory = static_cast<TMemoryType>(12);
 // The main frame's message of the offline progress (the push counter in wParam).
 constexpr UINT kOfflineProgressMessage = WM_USER + 3;
 
+} // namespace
+
 int16_t TruncateTo16(float value) {
     if (!(value > -32768.0f)) // NaN too
         return value < 0.0f ? -32768 : 0;
@@ -251,8 +253,6 @@ int16_t TruncateTo16(float value) {
         return 32767;
     return static_cast<int16_t>(value);
 }
-
-} // namespace
 
 void CSynthStream::SetSourceBlockParams(const OfflineBlockParams& params, int64_t readPosition, int64_t end,
                                         int32_t blockFrames, int32_t blocks) {
@@ -263,6 +263,12 @@ void CSynthStream::SetSourceBlockParams(const OfflineBlockParams& params, int64_
     m_blockFrames = std::max(blockFrames, 0);
     m_blocks = std::max(blocks, 0);
     m_pushCounter = 0;
+    m_loopStart = readPosition;
+}
+
+void CSynthStream::SetPreviewLoopStart(int64_t loopStart) {
+    CAutoLock lock(&m_streamLock);
+    m_loopStart = loopStart;
 }
 
 HRESULT CSynthStream::PushOfflineBlock() {
@@ -305,6 +311,10 @@ HRESULT CSynthStream::PushOfflineBlock() {
         auto* floats = reinterpret_cast<float*>(m_input);
         frames = ReadOfflineBlock(floats, &m_readParams, static_cast<int32_t>(wanted), m_readPosition);
         m_readPosition += frames;
+        // The preview loops: a block that reaches the end of the range starts it over (also one
+        // that ends exactly there, which would leave an empty block behind it).
+        if (type == GRAPH_TYPE_PREVIEW && m_readEnd - (m_readPosition - frames) <= m_blockFrames)
+            m_readPosition = m_loopStart;
         const bool scale = g->fg_NeedsScaling != 0;
         const size_t values = static_cast<size_t>(frames) * static_cast<size_t>(channels);
         if (isFloat) {
@@ -413,8 +423,8 @@ STDMETHODIMP CDumpInputPin::Receive(IMediaSample* sample) {
     const LONG c = sample->GetActualDataLength();
     if (c <= 0)
         return S_OK;
-    if (g->fg_Type == GRAPH_TYPE_PREVIEW)
-        return E_NOTIMPL; // the offline preview is not built
+    if (g->fg_Type == GRAPH_TYPE_PREVIEW && !IsOfflinePreviewActive())
+        return S_OK; // dropped: nobody plays it
     if (g->fg_Type != GRAPH_TYPE_REALTIME) {
         BYTE* data = nullptr;
         HRESULT hr = sample->GetPointer(&data);
@@ -487,9 +497,15 @@ HRESULT CDumpInputPin::WriteOfflineSample(const BYTE* data, LONG bytes) {
         for (int32_t i = 0; i < values; ++i)
             block[i] = in[i] * factor;
     }
-    m_writtenPosition += WriteOfflineBlock(block, &m_writeParams, frames, m_writtenPosition);
+    HRESULT hr = S_OK;
+    if (g->fg_Type == GRAPH_TYPE_PREVIEW) {
+        if (!AppendOfflinePreviewOutput(block, values))
+            hr = E_OUTOFMEMORY;
+    } else {
+        m_writtenPosition += WriteOfflineBlock(block, &m_writeParams, frames, m_writtenPosition);
+    }
     CoreFree(block, blockBytes, kOfflineFloatMemory);
-    return S_OK;
+    return hr;
 }
 
 STDMETHODIMP CDumpInputPin::EndOfStream() {

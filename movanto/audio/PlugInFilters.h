@@ -76,6 +76,9 @@ public:
     // end of the range (end of stream delivered).
     HRESULT PushOfflineBlock();
     int64_t ReadPosition() const { return m_readPosition; }
+    // Preview graphs: where the read position goes back to once a block ends the range (at
+    // first the read position the parameters gave).
+    void SetPreviewLoopStart(int64_t loopStart);
 
 private:
     CCritSec m_streamLock;
@@ -89,6 +92,7 @@ private:
     int64_t m_readEnd = 0;
     int32_t m_blockFrames = 0;
     int32_t m_blocks = 0;
+    int64_t m_loopStart = 0;
 };
 
 class CSynthFilter : public CPersistStream, public CSourceInline {
@@ -169,6 +173,9 @@ private:
     CCritSec m_filterLock;
     CCritSec m_receiveLock;
 };
+
+// A float in the 16-bit scale to 16 bits by truncation, saturating (NaN: 0).
+int16_t TruncateTo16(float value);
 
 // Both pins accept audio with fixed-size samples and no temporal compression.
 HRESULT CheckPlugInAudioType(const CMediaType* mt);

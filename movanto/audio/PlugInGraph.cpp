@@ -482,10 +482,7 @@ HRESULT FilterGraph::InsertPlugIn(int32_t after, int32_t registryIndex, const ch
     return 1;
 }
 
-HRESULT FilterGraph::RemovePlugIn(int32_t position, int32_t reconnect) {
-    PInNode* node = nullptr;
-    if (FAILED(FindNodeByPosition(position, &node)))
-        return E_FAIL;
+void FilterGraph::DetachNode(PInNode* node, int32_t position) {
     fg_StoredSize -= node->pn_StoredSize;
     if (node->pn_State == PLUGIN_SOLO)
         fg_SoloState = 1;
@@ -507,10 +504,52 @@ HRESULT FilterGraph::RemovePlugIn(int32_t position, int32_t reconnect) {
     if (fg_Builder->RemoveFilter(node->pn_Filter) != S_OK)
         PlugInLogInfo("Remove Filter from Graph:", 1);
     RemoveAt(FindIndex(position));
-    ReleaseNode(node);
     int32_t index = 0;
     for (POSITION pos = GetHeadPosition(); pos; ++index)
         GetNext(pos)->pn_Position = index;
+}
+
+HRESULT FilterGraph::MovePlugInToGraph(int32_t from, FilterGraph* target, int32_t to) {
+    PInNode* node = nullptr;
+    if (!target || target == this || !target->fg_Builder || FAILED(FindNodeByPosition(from, &node)))
+        return E_FAIL;
+    to = std::clamp<int32_t>(to, 0, static_cast<int32_t>(target->GetCount()));
+    SuspendGraph();
+    target->SuspendGraph();
+    DetachNode(node, from);
+    HRESULT hr = target->fg_Builder->AddFilter(node->pn_Filter, nullptr);
+    if (FAILED(hr)) {
+        // It cannot join the other graph: it goes, as when removed.
+        PlugInLogInfo("Add Filter to Graph:", 1);
+        ReleaseNode(node);
+    } else {
+        if (to == 0)
+            target->AddHead(node);
+        else
+            target->InsertAfter(target->FindIndex(to - 1), node);
+        node->pn_Graph = target;
+        node->pn_SlotId = to;
+        if (node->pn_State == PLUGIN_SOLO)
+            node->pn_State = PLUGIN_ACTIVE; // the other chain's solo state is its own
+        target->fg_StoredSize += node->pn_StoredSize + GRAPH_STORED_PER_PLUGIN;
+        int32_t index = 0;
+        for (POSITION pos = target->GetHeadPosition(); pos; ++index)
+            target->GetNext(pos)->pn_Position = index;
+    }
+    ConnectChain(0);
+    target->ConnectChain(0);
+    target->ResumeGraph();
+    ResumeGraph();
+    NoteProjectChange(fg_Project);
+    return FAILED(hr) ? hr : 0;
+}
+
+HRESULT FilterGraph::RemovePlugIn(int32_t position, int32_t reconnect) {
+    PInNode* node = nullptr;
+    if (FAILED(FindNodeByPosition(position, &node)))
+        return E_FAIL;
+    DetachNode(node, position);
+    ReleaseNode(node);
     if (reconnect)
         ConnectChain(0);
     if (fg_Project && !IsOpenArrangement(fg_Project) && !IsOpenSampleProjekt(fg_Project))

@@ -83,6 +83,10 @@ public:
     // Moves the plug-in at from to position to (both inside the chain) and connects the chain
     // anew, the graph suspended meanwhile: 0, or E_FAIL for a position outside.
     HRESULT MovePlugIn(int32_t from, int32_t to);
+    // Moves the plug-in at from into the other graph at position to (clipped to its chain), its
+    // plug-in id the position; both chains connected anew. 0, E_FAIL for a bad position or graph,
+    // or the other graph's refusal (the plug-in is then removed).
+    HRESULT MovePlugInToGraph(int32_t from, FilterGraph* target, int32_t to);
     HRESULT ToggleMute(int32_t position);
     HRESULT ToggleSolo(int32_t position);
     HRESULT SetMonoProcessing(int32_t on);
@@ -106,6 +110,9 @@ public:
     void ExpectDelivery(int32_t bytes);
     void NoteReceived(int32_t bytes);
     void CheckDeliveryResult();
+
+    // Takes the plug-in out of the chain and its DirectShow graph, keeping the node.
+    void DetachNode(PInNode* node, int32_t position);
 
     // Set-up steps of InitializeGraf.
     int32_t CreateDirectShowGraph();

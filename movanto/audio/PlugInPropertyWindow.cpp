@@ -6,6 +6,7 @@
 #include "audio/PlugInRegistry.h"
 #include "audio/PlugInSlots.h"
 #include "audio/samples/PlaybackState.h"
+#include "core/AppServices.h"
 
 #include "win32/dialog.h"
 
@@ -108,13 +109,17 @@ void CAMProperties::PostNcDestroy() {
 }
 
 BOOL CAMProperties::PreTranslateMessage(MSG* msg) {
-    // The space bar plays and stops, as in the main window.
-    if (msg && msg->message == WM_KEYDOWN && msg->wParam == VK_SPACE) {
-        if (IsPlayingFlagSet())
-            StopPlaybackNow();
-        else if (ProjektInfo* p = GetCurrentVIP())
-            StartPlayback(p, 0, 0, 0);
-        return TRUE;
+    if (msg && (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN)) {
+        // The transport plug-ins ("TC...") are played from their window with the main window's keys.
+        if (std::strncmp(m_Name, "TC", 2) == 0)
+            if (CWnd* main = CWnd::FromHandlePermanent(GetMainFrameHwnd()))
+                if (main != this && main->PreTranslateMessage(msg))
+                    return TRUE;
+        // The space bar plays and stops, as in the main window.
+        if (msg->message == WM_KEYDOWN && msg->wParam == VK_SPACE) {
+            TogglePlayback(GetCurrentVIP(), 0);
+            return TRUE;
+        }
     }
     return CDialog::PreTranslateMessage(msg);
 }

@@ -294,6 +294,23 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             Notify(hwnd, LBN_DBLCLK);
         return 0;
     case WM_KEYDOWN: {
+        // A list that wants keyboard input first offers the key to its owner, which takes it
+        // (-2), leaves it to the list (-1) or names the item the list moves to.
+        if (style & LBS_WANTKEYBOARDINPUT)
+            if (HWND owner = GetParent(hwnd)) {
+                const LRESULT r = SendMessageA(owner, WM_VKEYTOITEM, MAKEWPARAM(LOWORD(wParam), st->cur),
+                                               reinterpret_cast<LPARAM>(hwnd));
+                // The owner may have changed or destroyed the list meanwhile.
+                st = IsWindow(hwnd) ? win32::ctl::StateOf<ListState>(hwnd) : nullptr;
+                if (!st || r == -2)
+                    return 0;
+                n = Count(st);
+                if (r >= 0) {
+                    if (n > 0)
+                        UserSelect(hwnd, st, std::clamp(static_cast<int>(r), 0, n - 1), false);
+                    return 0;
+                }
+            }
         RECT rc;
         GetClientRect(hwnd, &rc);
         int page = std::max(1, static_cast<int>(rc.bottom) / ItemHeight(hwnd, st));

@@ -263,6 +263,9 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_NOTIFYFORMAT:
         return 1; // NFR_ANSI
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM:
+        return -1; // the list box does what the key does
     case WM_HELP:
         if (HWND parent = ParentOf(hwnd))
             return SendMessageA(parent, msg, wParam, lParam);

@@ -4,6 +4,9 @@
 #include "audio/PlugInGraph.h"
 #include "audio/PlugInRegistry.h"
 #include "audio/PlugInSlots.h"
+#include "audio/DirectSoundOutput.h"
+#include "audio/Playback.h"
+#include "audio/samples/PlaybackState.h"
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/BlockIndex.h"
 #include "audio/samples/StatusProgress.h"
@@ -278,6 +281,78 @@ TEST_F(OfflineEditingTest, EscapeEndsTheRunAfterTheCurrentBlock) {
     }
     EXPECT_FALSE(GetStatusProgressState().running);
     SetContinueFlag(true);
+}
+
+// The preview plays the unit's range through the chain while the editor is open, looping over
+// the range whatever its length against the buffer, two blocks a buffer, into the unit's slots in
+// turn; without preview, and after the editor closes, a step gives nothing.
+TEST_F(OfflineEditingTest, PreviewLoopsTheRangeThroughTheChain) {
+    std::vector<int16_t> input(2 * 6000);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = static_cast<int16_t>(((i * 7919) % 40000) - 20000);
+    ProjektInfo* p = WaveProject(input, 2);
+    ASSERT_NE(p, nullptr);
+    constexpr int32_t kFrames = 1024;
+    struct Case {
+        int32_t start, end;
+    };
+    for (const Case c : {Case{1000, 4000}, Case{0, 512}, Case{100, 1124}, Case{5000, 5300}}) {
+        SCOPED_TRACE(testing::Message() << c.start << ".." << c.end);
+        std::vector<int16_t> slots[2] = {std::vector<int16_t>(2 * kFrames),
+                                         std::vector<int16_t>(2 * kFrames)};
+        PlayUnit unit{};
+        unit.pu_Project = p;
+        unit.pu_Kind = PU_KIND_OFFLINE_PREVIEW;
+        unit.pu_BufferCount = 2;
+        unit.pu_SlotIndex = 100;
+        unit.pu_Channels = 2;
+        unit.pu_BytesPerSample = 2;
+        unit.pu_SamplesPerBuffer = kFrames;
+        unit.pu_PlayBufferBytes = 4 * kFrames;
+        unit.pu_PlayBuffers[0] = reinterpret_cast<char*>(slots[0].data());
+        unit.pu_PlayBuffers[1] = reinterpret_cast<char*>(slots[1].data());
+        unit.pu_RangeStart = c.start;
+        unit.pu_RangeEnd = c.end;
+        std::vector<int16_t> heard;
+        std::vector<int32_t> filled;
+        Editor() = [&](FilterGraph** slot) {
+            InsertPlugInIntoSlot(nullptr, slot, 4 | SLOT_INSERT_NO_WINDOW, RegistryIndex(kAmpStereo), 4096);
+            SetControls(*slot, 0, kAmpStereo, {0.5f});
+            EXPECT_EQ(OfflinePreviewStep(&unit), 0); // not previewing yet
+            EXPECT_TRUE(BeginOfflinePreview());
+            for (int step = 0; step < 5; ++step) {
+                EXPECT_EQ(OfflinePreviewStep(&unit), 1);
+                filled.push_back(unit.pu_SlotIndex);
+                const std::vector<int16_t>& b = slots[unit.pu_SlotIndex];
+                heard.insert(heard.end(), b.begin(), b.end());
+            }
+            // The ring buffer's one block goes on where the preview stands.
+            PlayUnit ring = unit;
+            ring.pu_BufferCount = 1;
+            ring.pu_PlayBuffers[1] = nullptr;
+            EXPECT_EQ(FillDirectSoundBlock(&ring, 4 * kFrames), 1);
+            EXPECT_EQ(GetPlayStopRequest(), 0);
+            heard.insert(heard.end(), slots[0].begin(), slots[0].end());
+            return IDCANCEL;
+        };
+        EXPECT_EQ(OfflineEditPlugIns(p), 0);
+        EXPECT_EQ(filled, (std::vector<int32_t>{0, 1, 0, 1, 0}));
+        EXPECT_EQ(unit.pu_PlayPosition, 5 * kFrames);
+        ASSERT_EQ(heard.size(), static_cast<size_t>(6 * 2 * kFrames));
+        const int32_t length = c.end - c.start;
+        for (size_t i = 0; i < heard.size(); ++i) {
+            const size_t frame = c.start + (i / 2) % length;
+            ASSERT_LE(std::abs(2 * heard[i] - input[2 * frame + i % 2]), 1) << i;
+        }
+        EXPECT_FALSE(IsOfflinePreviewActive());
+        EXPECT_EQ(OfflinePreviewStep(&unit), 0);
+        // Without preview the ring buffer's fill asks playback to stop.
+        FillDirectSoundBlock(&unit, 4 * kFrames);
+        EXPECT_EQ(GetPlayStopRequest(), 1);
+        SetPlayStopRequest(0);
+        EXPECT_EQ(OfflinePreviewOutputFloats(), 0);
+    }
+    DeleteProjekt(p);
 }
 
 // The block reader and writer: one interleaved record or two mono records, clipped at the end,

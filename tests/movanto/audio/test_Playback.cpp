@@ -197,6 +197,95 @@ TEST_F(PlaybackTest, ArrangementBlockPassesTrackEqSendsAndMaster) {
     SaveSampleBase.ssb_MixSampleFormat = savedFormat;
 }
 
+// A block clears the frames it mixes of each aux bus that takes sends and leaves the other bus
+// alone, in both mix formats; a wave project touches neither.
+TEST_F(PlaybackTest, BlockClearsTheAuxBusesThatTakeSends) {
+    constexpr int32_t kFrames = 256;
+    TestSample s;
+    s.Memory(kFrames, 16, 1);
+    const uint32_t both = MFX_FLAG_AUX1_SENDS | MFX_FLAG_AUX2_SENDS;
+    const int32_t savedFormat = SaveSampleBase.ssb_MixSampleFormat;
+    for (const int32_t format : {1, 2})
+        for (const uint32_t sends : {0u, MFX_FLAG_AUX1_SENDS, MFX_FLAG_AUX2_SENDS, both})
+            for (const int32_t type : {PI_TYPE_ARRANGEMENT, PI_TYPE_WAVE}) {
+                SCOPED_TRACE(testing::Message()
+                             << "format " << format << " sends " << sends << " type " << type);
+                SaveSampleBase.ssb_MixSampleFormat = format;
+                TestProjekt p;
+                p.Add(s);
+                p.pi.pi_Type = type;
+                p.pi.pi_Periods = 44100;
+                InitProjectFX(&p.pi);
+                p.pi.pi_MasterFX.mf_Flags =
+                    (p.pi.pi_MasterFX.mf_Flags & ~(both | MFX_FLAG_AUX1_RETURNS | MFX_FLAG_AUX2_RETURNS)) |
+                    sends;
+                p.pi.RangeInfo.ri_Left = p.pi.RangeInfo.ri_Right = 0;
+                SetPlayModeWord(&p.pi, 0);
+                ASSERT_EQ(PreparePlayUnit(&PlayUnits[0], &p.pi, -1, nullptr), 1);
+                PlayUnit& u = PlayUnits[0];
+                u.pu_SamplesPerBuffer = kFrames;
+                u.pu_PlayBufferBytes = kFrames * 4;
+                u.pu_SlotIndex = 100;
+                for (void* aux : u.pu_AuxBuffers)
+                    std::memset(aux, 0x55, static_cast<size_t>(u.pu_AuxBufferBytes));
+                ASSERT_TRUE(CheckPlaySpan(&u));
+                ASSERT_EQ(FillNextPlayBuffer(&u, 1, 0), 1);
+                const size_t blockBytes = static_cast<size_t>(kFrames) * (format == 2 ? 8 : 4);
+                for (int bus = 0; bus < 2; ++bus) {
+                    const bool cleared = type == PI_TYPE_ARRANGEMENT &&
+                                         (sends & (bus == 0 ? MFX_FLAG_AUX1_SENDS : MFX_FLAG_AUX2_SENDS));
+                    const auto* b = static_cast<const uint8_t*>(u.pu_AuxBuffers[bus]);
+                    EXPECT_EQ(std::count(b, b + blockBytes, cleared ? 0 : 0x55),
+                              static_cast<long>(blockBytes))
+                        << "bus " << bus;
+                }
+                ReleasePlayUnit(&u);
+                ClearPositionQueues();
+                FreeProjectFX(&p.pi);
+            }
+    SaveSampleBase.ssb_MixSampleFormat = savedFormat;
+}
+
+bool g_waveFollowed = false;
+
+// Arrangements are always stamped, wave projects only while the shell follows their position;
+// the mixed-sample count that dates the end of playback grows either way.
+TEST_F(PlaybackTest, WaveProjectsAreStampedOnlyWhileFollowed) {
+    TestSample s;
+    s.Memory(4096, 16, 1);
+    struct Case {
+        int32_t type;
+        bool followed;
+        int32_t stamps;
+    } cases[] = {
+        {PI_TYPE_WAVE, false, 0},
+        {PI_TYPE_WAVE, true, 160},
+        {PI_TYPE_ARRANGEMENT, false, 160},
+    };
+    SetWaveStampQuery([] { return g_waveFollowed; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " followed " << c.followed);
+        TestProjekt p;
+        p.Add(s);
+        p.pi.pi_Type = c.type;
+        ASSERT_EQ(PreparePlayUnit(&PlayUnits[0], &p.pi, -1, nullptr), 1);
+        ClearPositionQueues();
+        g_waveFollowed = c.followed;
+        SampleBase->sb_MixedSamples = 1000;
+        StampPositions(&PlayUnits[0], 0, 1600);
+        EXPECT_EQ(SampleBase->sb_PositionQueue.count, c.stamps);
+        EXPECT_EQ(SampleBase->sb_MixedSamples, 2600);
+        if (c.stamps)
+            EXPECT_EQ(reinterpret_cast<PositionStamp*>(
+                          ListGetNth(&SampleBase->sb_PositionQueue.list, c.stamps, c.stamps - 1))
+                          ->ps_Position,
+                      1600);
+        ReleasePlayUnit(&PlayUnits[0]);
+    }
+    SetWaveStampQuery(nullptr);
+    ClearPositionQueues();
+}
+
 // The play-state events 5 (about to start), 6 (stopped) and 28 (play-out ended) as they arrive.
 struct EventLog : IPlayStateListener {
     void OnPlayStateEvent(int, TProgramEvent event, ProjektInfo*, int64_t) override {

@@ -54,9 +54,18 @@ std::vector<std::pair<std::string, int>> Chain(HWND dlg) {
     }
     return rows;
 }
-// A key in a list, as a list that wants keyboard input tells its dialog.
+// A key pressed in a list, which offers it to the dialog first.
 void Key(HWND dlg, int list, UINT key) {
-    SendMessageA(dlg, WM_VKEYTOITEM, MAKEWPARAM(key, 0), reinterpret_cast<LPARAM>(GetDlgItem(dlg, list)));
+    SendMessageA(GetDlgItem(dlg, list), WM_KEYDOWN, key, 0);
+}
+// A mouse message at x pixels into the row of a list.
+void Mouse(HWND dlg, int list, UINT message, int row, int x) {
+    HWND lb = GetDlgItem(dlg, list);
+    RECT r{};
+    ASSERT_NE(SendMessageA(lb, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r)),
+              LB_ERR);
+    SendMessageA(lb, message, message == WM_RBUTTONDOWN ? MK_RBUTTON : MK_LBUTTON, MAKELPARAM(x, r.top + 2));
+    SendMessageA(lb, message == WM_RBUTTONDOWN ? WM_RBUTTONUP : WM_LBUTTONUP, 0, MAKELPARAM(x, r.top + 2));
 }
 bool Shown(HWND dlg, int id) {
     return IsWindowVisible(GetDlgItem(dlg, id)) != FALSE;
@@ -188,6 +197,128 @@ TEST_F(PlugInEditorTest, RealTimeChainFollowsTheButtons) {
 
 // The lists' keys: the left arrow inserts, M and S mute and solo, E opens, Delete removes in the
 // chain and, after the question, lists the installed plug-ins anew.
+// The mouse in the lists: a right click on an installed plug-in inserts it; in the chain a click
+// or double click on a row's icon mutes it, a double click on its text or a right click opens it.
+TEST_F(PlugInEditorTest, ListClicks) {
+    ProjektInfo* p = Arrangement();
+    ASSERT_NE(p, nullptr);
+    auto** slot = reinterpret_cast<FilterGraph**>(&p->pi_MasterFX.mf_MasterInsert);
+    InsertPlugInIntoSlot(p, slot, 2 | SLOT_INSERT_NO_WINDOW, RegistryIndex(kAmpStereo), 4096);
+    ASSERT_NE(*slot, nullptr);
+    script = [&](HWND dlg) {
+        Select(dlg, IDC_PLUGIN_CHAIN, 0);
+        Opened().clear();
+        Mouse(dlg, IDC_PLUGIN_INSTALLED, WM_RBUTTONDOWN, RegistryIndex(kFreeverb), 30);
+        EXPECT_EQ(Rows(dlg, IDC_PLUGIN_CHAIN), 2);
+        EXPECT_EQ(Opened(), std::vector<int32_t>{1});
+        const int icon = PLUGIN_ROW_ICON_PIXELS / 2, text = PLUGIN_ROW_ICON_PIXELS + 20;
+        struct Step {
+            UINT message;
+            int row, x;
+            int image;                  // the row's image afterwards
+            std::vector<int32_t> opens; // plug-ins opened by the step
+        } steps[] = {
+            {WM_LBUTTONDOWN, 1, icon, PLUGIN_ROW_MUTED, {}},
+            {WM_LBUTTONDOWN, 1, text, PLUGIN_ROW_MUTED, {}},
+            {WM_LBUTTONDBLCLK, 1, icon, PLUGIN_ROW_ACTIVE, {}},
+            {WM_LBUTTONDBLCLK, 1, text, PLUGIN_ROW_ACTIVE, {1}},
+            {WM_RBUTTONDOWN, 0, icon, PLUGIN_ROW_ACTIVE, {0}},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(testing::Message() << step.message << " row " << step.row << " x " << step.x);
+            Opened().clear();
+            Mouse(dlg, IDC_PLUGIN_CHAIN, step.message, step.row, step.x);
+            EXPECT_EQ(Chain(dlg).at(step.row).second, step.image);
+            EXPECT_EQ(Opened(), step.opens);
+            EXPECT_EQ(SendMessageA(GetDlgItem(dlg, IDC_PLUGIN_CHAIN), LB_GETCURSEL, 0, 0), step.row);
+        }
+        return IDOK;
+    };
+    EXPECT_EQ(RunPlugInEditor(p, slot), IDOK);
+    PInNode* node = nullptr;
+    ASSERT_EQ((*slot)->FindNodeByPosition(1, &node), S_OK);
+    EXPECT_NE(node->pn_State, PLUGIN_MUTED);
+}
+
+// Two chains: the rows show the first under "Pre" and the second under "Post"; commands work on
+// the selected row's chain, and the first chain's last plug-in moved down goes to the front of
+// the second, in both graphs and both stored chains.
+TEST_F(PlugInEditorTest, TwoChainsUnderPreAndPost) {
+    ProjektInfo* p = Arrangement();
+    ASSERT_NE(p, nullptr);
+    auto** first = reinterpret_cast<FilterGraph**>(&p->pi_MasterFX.mf_MasterInsert);
+    auto** second = reinterpret_cast<FilterGraph**>(&p->pi_MasterFX.mf_Aux1Plugin);
+    InsertPlugInIntoSlot(p, first, 2 | SLOT_INSERT_NO_WINDOW, RegistryIndex(kAmpStereo), 4096);
+    InsertPlugInIntoSlot(p, second, 3 | SLOT_INSERT_NO_WINDOW, RegistryIndex(kFreeverb), 4096);
+    ASSERT_NE(*first, nullptr);
+    ASSERT_NE(*second, nullptr);
+    char amp[PLUGIN_NAME_BYTES] = {}, reverb[PLUGIN_NAME_BYTES] = {};
+    ASSERT_EQ(PlugInName(RegistryIndex(kAmpStereo) + 1, amp), S_OK);
+    ASSERT_EQ(PlugInName(RegistryIndex(kFreeverb) + 1, reverb), S_OK);
+    const std::string pre = "-------------Pre--------------------------------";
+    const std::string post = "-------------Post-----------------------------";
+    using Rows = std::vector<std::pair<std::string, int>>;
+    script = [&](HWND dlg) {
+        EXPECT_EQ(Chain(dlg), (Rows{{pre, PLUGIN_ROW_NONE},
+                                    {amp, PLUGIN_ROW_ACTIVE},
+                                    {post, PLUGIN_ROW_NONE},
+                                    {reverb, PLUGIN_ROW_ACTIVE}}));
+        Select(dlg, IDC_PLUGIN_CHAIN, 3);
+        Click(dlg, IDC_PLUGIN_MUTE);
+        EXPECT_EQ(Chain(dlg).at(3).second, PLUGIN_ROW_MUTED);
+        EXPECT_EQ(Chain(dlg).at(1).second, PLUGIN_ROW_ACTIVE);
+        Select(dlg, IDC_PLUGIN_CHAIN, 1);
+        Click(dlg, IDC_PLUGIN_DOWN);
+        EXPECT_EQ(Chain(dlg), (Rows{{pre, PLUGIN_ROW_NONE},
+                                    {post, PLUGIN_ROW_NONE},
+                                    {amp, PLUGIN_ROW_ACTIVE},
+                                    {reverb, PLUGIN_ROW_MUTED}}));
+        EXPECT_EQ(SendMessageA(GetDlgItem(dlg, IDC_PLUGIN_CHAIN), LB_GETCURSEL, 0, 0), 2);
+        Click(dlg, IDC_PLUGIN_UP); // at the front of its chain: stays
+        EXPECT_EQ(Chain(dlg).at(2).first, amp);
+        // Inserting on the "Pre" row puts the plug-in at the front of the first chain.
+        Select(dlg, IDC_PLUGIN_CHAIN, 0);
+        Select(dlg, IDC_PLUGIN_INSTALLED, RegistryIndex(kFreeverb));
+        Click(dlg, IDC_PLUGIN_INSERT);
+        EXPECT_EQ(Chain(dlg).at(1).first, reverb);
+        EXPECT_EQ(Chain(dlg).at(2).first, post);
+        return IDOK;
+    };
+    EXPECT_EQ(RunPlugInEditor(p, first, second), IDOK);
+    ASSERT_NE(*first, nullptr);
+    ASSERT_NE(*second, nullptr);
+    EXPECT_EQ((*first)->GetCount(), 1);
+    ASSERT_EQ((*second)->GetCount(), 2);
+    PInNode* moved = nullptr;
+    ASSERT_EQ((*second)->FindNodeByPosition(0, &moved), S_OK);
+    EXPECT_STREQ(moved->pn_Name, amp);
+    EXPECT_EQ(moved->pn_Graph, *second);
+    EXPECT_EQ((*second)->fg_StateFlags & GRAPH_STATE_EDITOR_OPEN, 0u);
+    // The moved plug-in works in its new chain (the reverb behind it muted): Gain 0.5 halves.
+    plugintest::SetControls(moved, kAmpStereo, {0.5f});
+    const int32_t savedFormat = SaveSampleBase.ssb_MixSampleFormat;
+    SaveSampleBase.ssb_MixSampleFormat = 1;
+    std::vector<int16_t> dry(2 * 300), wet;
+    for (size_t i = 0; i < dry.size(); ++i)
+        dry[i] = static_cast<int16_t>(static_cast<int>(i) * 37 - 11000);
+    wet = dry;
+    AMCalcBufferShortLoop(wet.data(), static_cast<int32_t>(wet.size() * 2), *second);
+    for (size_t i = 0; i < dry.size(); ++i)
+        ASSERT_LE(std::abs(wet[i] * 2 - dry[i]), 1) << i;
+    StopGraph(*second);
+    SaveSampleBase.ssb_MixSampleFormat = savedFormat;
+    // The second graph's stored-size estimate grew by the moved plug-in as by an inserted one.
+    for (FilterGraph* g : {*second}) {
+        uint64_t want = GRAPH_STORED_BASE;
+        for (int32_t i = 0; i < g->GetCount(); ++i) {
+            PInNode* node = nullptr;
+            ASSERT_EQ(g->FindNodeByPosition(i, &node), S_OK);
+            want += node->pn_StoredSize + GRAPH_STORED_PER_PLUGIN;
+        }
+        EXPECT_EQ(g->fg_StoredSize, want);
+    }
+}
+
 TEST_F(PlugInEditorTest, ListKeys) {
     ProjektInfo* p = Arrangement();
     ASSERT_NE(p, nullptr);

@@ -127,4 +127,49 @@ TEST_F(PlugInPropertyWindowTest, OnePageNoPagesAndRemoval) {
     EXPECT_FALSE(IsWindow(w));
 }
 
+// The main window that looks at keys first: it records them and takes 'K'.
+class KeyedMain : public CWnd {
+public:
+    BOOL PreTranslateMessage(MSG* msg) override {
+        keys.push_back(static_cast<UINT>(msg->wParam));
+        return msg->wParam == 'K';
+    }
+    std::vector<UINT> keys;
+};
+
+// Keys pressed in the window of a plug-in whose name begins with "TC" go to the main window
+// first, which may take them; other plug-ins keep their keys to themselves.
+TEST_F(PlugInPropertyWindowTest, TransportPlugInsOfferKeysToTheMainWindow) {
+    KeyedMain main;
+    ASSERT_TRUE(main.CreateEx(0, nullptr, "main", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr));
+    const HWND oldMain = GetMainFrameHwnd();
+    SetMainFrameHwnd(main.GetSafeHwnd());
+    struct Case {
+        const char* name;
+        UINT key;
+        bool seen;
+        bool taken;
+    } cases[] = {{"TC Controller", 'K', true, TRUE},
+                 {"TC Controller", 'L', true, FALSE},
+                 {"Amp TC", 'K', false, FALSE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.key);
+        PInNode* node = Insert(LadspaClsid(1049));
+        ASSERT_NE(node, nullptr);
+        std::snprintf(node->pn_Name, sizeof node->pn_Name, "%s", c.name);
+        ASSERT_EQ(ShowPlugInProperties(*Slot(), static_cast<int32_t>((*Slot())->GetCount()) - 1, 0), 0);
+        auto* window = static_cast<CAMProperties*>(node->pn_PropertyWindow);
+        ASSERT_NE(window, nullptr);
+        main.keys.clear();
+        MSG m{window->m_hWnd, WM_KEYDOWN, c.key, 0, 0, {}};
+        const BOOL handled = static_cast<CWnd*>(window)->PreTranslateMessage(&m);
+        if (c.taken)
+            EXPECT_TRUE(handled); // the dialog's own keys answer for the others
+        EXPECT_EQ(main.keys, c.seen ? std::vector<UINT>{c.key} : std::vector<UINT>{});
+        CloseAllGrafs(project, 0);
+    }
+    SetMainFrameHwnd(oldMain);
+    main.DestroyWindow();
+}
+
 } // namespace

@@ -124,4 +124,54 @@ TEST_F(ListBoxTest, OwnerDrawnItemsKeepTheirValueAndAreDrawnByTheParent) {
     EXPECT_EQ(drawn, (std::vector<ULONG_PTR>{0x1111, 0x2222}));
 }
 
+// A list that wants keyboard input asks its owner about each key with the key and the caret;
+// the owner's answer takes the key, leaves it to the list or names the item to move to. A list
+// without the style asks nothing, and an owner that does not answer leaves the key to the list.
+TEST_F(ListBoxTest, KeysGoToTheOwnerFirstWhenTheListWantsThem) {
+    static std::vector<std::pair<WPARAM, LPARAM>> asked;
+    asked.clear();
+    SetWindowLongPtrA(parent, GWLP_WNDPROC,
+                      reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                          if (m == WM_VKEYTOITEM) {
+                              asked.emplace_back(w, l);
+                              switch (LOWORD(w)) {
+                              case 'X':
+                                  return -2;
+                              case 'Z':
+                                  return 0;
+                              case VK_END:
+                                  break; // the default answer
+                              default:
+                                  return -1;
+                              }
+                          }
+                          return ctltest::ParentProc(h, m, w, l);
+                      }));
+    HWND lb = Child(WC_LISTBOXA, "", LBS_NOTIFY | LBS_WANTKEYBOARDINPUT, 9, 120, 100);
+    HWND plain = Child(WC_LISTBOXA, "", LBS_NOTIFY, 10, 120, 100);
+    for (HWND list : {lb, plain})
+        for (const char* s : {"a", "b", "c", "d"})
+            SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    SendMessageA(lb, LB_SETCURSEL, 1, 0);
+    struct Case {
+        WPARAM key;
+        int selected;
+    } cases[] = {{VK_DOWN, 2}, {'X', 2}, {VK_UP, 1}, {'Z', 0}, {VK_END, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const int caret = static_cast<int>(SendMessageA(lb, LB_GETCURSEL, 0, 0));
+        asked.clear();
+        SendMessageA(lb, WM_KEYDOWN, c.key, 0);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(LOWORD(asked[0].first), c.key);
+        EXPECT_EQ(HIWORD(asked[0].first), caret);
+        EXPECT_EQ(asked[0].second, reinterpret_cast<LPARAM>(lb));
+        EXPECT_EQ(SendMessageA(lb, LB_GETCURSEL, 0, 0), c.selected);
+    }
+    asked.clear();
+    SendMessageA(plain, WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(SendMessageA(plain, LB_GETCURSEL, 0, 0), 0);
+}
+
 } // namespace
