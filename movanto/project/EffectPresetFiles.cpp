@@ -79,6 +79,20 @@ const TListHeader* ListHeaderOf(const PlayListEntry* o) {
     }
 }
 
+// The open arrangement whose track (or parked list) holds the object, found from the object's
+// own list: FindArrangementOfObject's walk of every object would grow with the arrangements.
+ProjektInfo* ArrangementHolding(const PlayListEntry* o) {
+    const TListHeader* header = ListHeaderOf(o);
+    if (!header)
+        return nullptr;
+    for (bool parked : {false, true})
+        for (ProjektInfo* a = modelwalk::FirstArrangement(); a; a = modelwalk::NextProjekt(a))
+            for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+                if (header == &(parked ? t->si_ParkedList : t->si_PlayListEntryList).list)
+                    return a;
+    return nullptr;
+}
+
 // The track index of the objects a placement asks about, found from the object's own list and
 // kept up to date by the moves below: a walk of the arrangement per question (or per placement)
 // would grow with the arrangement.
@@ -860,7 +874,7 @@ int LoadObjectEffectsFromFile(const char* path, HMMIO file, PlayListEntry* targe
                               int tempo, uint32_t loadFlags) {
     if (!target)
         return 0;
-    ProjektInfo* arrangement = FindArrangementOfObject(target);
+    ProjektInfo* arrangement = ArrangementHolding(target);
     if (!arrangement)
         return 0;
     HMMIO own = nullptr;
