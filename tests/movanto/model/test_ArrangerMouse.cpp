@@ -2,6 +2,7 @@
 #include "model/ArrangerRows.h"
 
 #include "ObjectsOnTracksFixture.h"
+#include "CurveRowLayout.h"
 #include "TestSupport.h"
 #include "TraceLogCapture.h"
 #include "ModelTestSupport.h"
@@ -1172,23 +1173,12 @@ TEST_F(ArrangerMouseTest, APlainDragEndingOverTheExplorerHandsItTheSelection) {
     SetArrangerNeighbourHooks(nullptr);
 }
 
-// An object's drawing rectangle is its whole row, so that curve values map onto the row: a value
-// of 32767 lies on the row's second pixel (y 1 of track 0), the lowest value on its last.
-int32_t RowLayout(TrackViewLayout* layout, const TrackViewState* row, const PlayListEntry*, SampleInfo*,
-                  ProjektInfo*, int32_t stage, int32_t, uint32_t) {
-    if (!layout || !row || stage != 4)
-        return 0;
-    layout->tvl_Rect =
-        RECT{row->tvs_X, row->tvs_Y, row->tvs_X + row->tvs_Width, row->tvs_Y + row->tvs_Height};
-    layout->tvl_Stage = 4;
-    return 1;
-}
-
 // A press on a handle of an object's edited curve drags the point, not the object; the point
 // stays between its neighbours, follows only while the mouse is over its object, and a moved
-// point leaves one undo step at the button up.
+// point leaves one undo step at the button up. Drawing rectangles are whole rows: a value of
+// 32767 lies on the row's second pixel (y 1 of track 0), the lowest value on its last.
 TEST_F(ArrangerMouseTest, APressOnACurveHandleDragsThePointWithOneUndoStep) {
-    services.calcTrackViewLayout = &RowLayout;
+    services.calcTrackViewLayout = &CurveRowLayout;
     SetArrangerViewServices(&services);
     struct Case {
         const char* what;
@@ -1237,7 +1227,7 @@ TEST_F(ArrangerMouseTest, APressOnACurveHandleDragsThePointWithOneUndoStep) {
 // A point drag cut by lost capture keeps the point where it is as one undo step; a drag whose
 // arrangement closed is dropped untouched.
 TEST_F(ArrangerMouseTest, ACutPointDragKeepsThePointAsOneUndoStep) {
-    services.calcTrackViewLayout = &RowLayout;
+    services.calcTrackViewLayout = &CurveRowLayout;
     SetArrangerViewServices(&services);
     ProjektInfo* a = Plain(1);
     PlayListEntry* o = Clip(Track(a, 0), 10000, 50000);
