@@ -423,6 +423,16 @@ bool StartCurvePointDrag(ProjektInfo* a, SampleInfo* track, int32_t x, int32_t y
     return taken;
 }
 
+// An undo step the views asked for, recorded when the button up is through unless the drag's
+// own step has recorded the same arrangement.
+struct PendingGestureUndo {
+    ProjektInfo* pgu_Arrangement;
+    ~PendingGestureUndo() {
+        if (pgu_Arrangement)
+            PushUndoProjekt(pgu_Arrangement);
+    }
+};
+
 // The undo steps a finished point drag and the views' other gestures leave; true when the
 // gesture was one of them.
 bool RecordGestureUndo() {
@@ -1038,6 +1048,8 @@ void ArrangerLButtonUp(HDC, ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFl
     ArrangerGesture& g = Gesture;
     if (!a || !GestureAlive())
         return;
+    PendingGestureUndo pending{g.ag_UndoRequest};
+    g.ag_UndoRequest = nullptr;
     // 1. A grid-marker drag.
     if (g.ag_GridMarkerX >= 0) {
         ResetGesture();
@@ -1049,8 +1061,17 @@ void ArrangerLButtonUp(HDC, ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFl
         ResetGesture();
         return;
     }
-    // 3. A finished point drag and the views' other gestures leave their undo steps.
-    if (RecordGestureUndo()) {
+    // 3. A finished point drag and the views' other gestures leave their undo steps. A lasso, a
+    // drag or a handler of this gesture still finishes (and the views' step follows).
+    if (g.ag_CurvePoint) {
+        if (g.ag_CurveMoved && pending.pgu_Arrangement == g.ag_Arrangement)
+            pending.pgu_Arrangement = nullptr; // one step for both
+        RecordGestureUndo();
+        ResetGesture();
+        return;
+    }
+    if (pending.pgu_Arrangement && !g.ag_Lasso && !g.ag_Armed && !g.ag_Storyboard &&
+        !g.ag_PreviewArrangement) {
         ResetGesture();
         return;
     }
@@ -1118,6 +1139,8 @@ void ArrangerLButtonUp(HDC, ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFl
             NeighbourHooks.exportSelectionToExplorer(home);
         if (g.ag_Dragged) {
             FinishDrag(home, &clicked);
+            if (pending.pgu_Arrangement == home)
+                pending.pgu_Arrangement = nullptr; // the drag's step holds the views' change
             // Objects dragged into another arrangement bring their sample rate along.
             if (g.ag_Origin && g.ag_Origin != home) {
                 home->pi_Periods = g.ag_Origin->pi_Periods;

@@ -85,7 +85,8 @@ ArrangerGesture& GetArrangerGesture();
 // step. A gesture whose arrangement is no longer open is dropped without touching it.
 void CancelArrangerGesture(ProjektInfo* arrangement);
 // A gesture of the views that changed the arrangement asks for its undo step; the button up (or
-// the end of a cut gesture) records it.
+// the end of a cut gesture) records it, as one step with the drag's own in the same arrangement.
+// A lasso or an object drag under way still finishes.
 void RequestGestureUndo(ProjektInfo* arrangement);
 
 // --- Mouse messages of a row area (client pixels, key flags MK_...) ---

@@ -1266,6 +1266,22 @@ TEST_F(ArrangerMouseTest, AnUndoStepAskedForByTheViewsIsRecordedAtTheButtonUp) {
     CancelArrangerGesture(a);
     EXPECT_EQ(GetUndoCount(a), undo + 2);
     EXPECT_EQ(o->ple_StartZeit, 10000);
+    // Asked for during a drag: the drag finishes, one step holds both.
+    ArrangerLButtonDown(nullptr, a, X(20000), Y(0), 0, 0, false);
+    ArrangerMouseMove(a, X(20000) + 50, Y(0), 0, 0, 0);
+    RequestGestureUndo(a);
+    ArrangerLButtonUp(nullptr, a, X(20000) + 50, Y(0), 0);
+    EXPECT_EQ(o->ple_StartZeit, 15000);
+    EXPECT_EQ(o->ple_Flags & PLE_MOVED, 0u);
+    EXPECT_EQ(GetUndoCount(a), undo + 3);
+    // Asked for during a lasso (whose press deselects): the lasso selects, and the step follows.
+    ArrangerLButtonDown(nullptr, a, X(5000), Y(1), 0, 0, false);
+    ArrangerMouseMove(a, X(40000), Y(0), 0, 0, 0);
+    RequestGestureUndo(a);
+    ArrangerLButtonUp(nullptr, a, X(40000), Y(0), 0);
+    EXPECT_TRUE(modelwalk::IsSelected(o));
+    EXPECT_EQ(GetUndoCount(a), undo + 4);
+    EXPECT_EQ(GetArrangerGesture().ag_Lasso, 0);
 }
 
 // At the button up of a click or drag on objects, the production wizard hears of every selected
