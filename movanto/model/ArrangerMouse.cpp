@@ -17,6 +17,7 @@
 #include "model/ObjectDragMouse.h"
 #include "model/ObjectList.h"
 #include "model/ObjectListServices.h"
+#include "model/ObjectRubberMouseHandler.h"
 #include "model/ObjectSearch.h"
 #include "model/ObjectsOnTracks.h"
 #include "model/PlayListEntry.h"
@@ -386,13 +387,66 @@ void FinishDrag(ProjektInfo* a, PlayListEntry** clicked) {
 // touching it. True when the gesture can go on.
 bool GestureAlive() {
     ArrangerGesture& g = Gesture;
-    for (ProjektInfo* p :
-         {g.ag_Arrangement, g.ag_Current, g.ag_Origin, g.ag_ScrubArrangement, g.ag_PreviewArrangement})
+    for (ProjektInfo* p : {g.ag_Arrangement, g.ag_Current, g.ag_Origin, g.ag_ScrubArrangement,
+                           g.ag_PreviewArrangement, g.ag_UndoRequest})
         if (p && !IsOpenArrangement(p)) {
             ResetGesture();
             ClearMoveState();
             return false;
         }
+    return true;
+}
+
+// A press on a handle of the edited curve of the object under the point: the curve mouse handler
+// takes it and the gesture drags that point. False when the handler does not take the press.
+bool StartCurvePointDrag(ProjektInfo* a, SampleInfo* track, int32_t x, int32_t y) {
+    PlayListEntry* under = FindObjectAtPoint(a, x, y);
+    if (!under || !FindEditCurve(under))
+        return false;
+    IMouseHandler* handler = CreateObjectRubberMouseHandler();
+    if (!handler)
+        return false;
+    bool taken = handler->OnLButtonDown(a, x, y);
+    const RubberMouseState* state = GetRubberMouseState(handler);
+    taken = taken && state && state->rms_Point && (state->rms_Flags & RUBBER_MOUSE_DRAGGING);
+    if (taken) {
+        ArrangerGesture& g = Gesture;
+        g.ag_CurveObject = state->rms_Object;
+        g.ag_Curve = state->rms_Curve;
+        g.ag_CurvePoint = state->rms_Point;
+        g.ag_CurveView = state->rms_View;
+        g.ag_CurveTrack = track;
+        g.ag_CurveMoved = false;
+        g.ag_Arrangement = g.ag_Current = g.ag_Origin = a;
+    }
+    handler->Release();
+    return taken;
+}
+
+// An undo step the views asked for, recorded when the button up is through unless the drag's
+// own step has recorded the same arrangement.
+struct PendingGestureUndo {
+    ProjektInfo* pgu_Arrangement;
+    ~PendingGestureUndo() {
+        if (pgu_Arrangement)
+            PushUndoProjekt(pgu_Arrangement);
+    }
+};
+
+// The undo steps a finished point drag and the views' other gestures leave; true when the
+// gesture was one of them.
+bool RecordGestureUndo() {
+    ArrangerGesture& g = Gesture;
+    const bool curve = g.ag_CurvePoint != nullptr;
+    if (!curve && !g.ag_UndoRequest)
+        return false;
+    ProjektInfo* moved = curve && g.ag_CurveMoved ? g.ag_Arrangement : nullptr;
+    if (moved) {
+        IncProjektChangeCount(moved);
+        PushUndoProjekt(moved);
+    }
+    if (g.ag_UndoRequest && g.ag_UndoRequest != moved)
+        PushUndoProjekt(g.ag_UndoRequest);
     return true;
 }
 
@@ -685,9 +739,10 @@ void CancelArrangerGesture(ProjektInfo* a) {
     if (!GestureAlive())
         return;
     const bool mine = !a || g.ag_Arrangement == a || g.ag_Current == a || g.ag_Origin == a ||
-                      g.ag_ScrubArrangement == a || g.ag_PreviewArrangement == a;
+                      g.ag_ScrubArrangement == a || g.ag_PreviewArrangement == a || g.ag_UndoRequest == a;
     if (!mine)
         return;
+    RecordGestureUndo();
     if (g.ag_ScrubArrangement)
         EndScrub(g.ag_ScrubArrangement);
     if (g.ag_PreviewArrangement && IsPlaying(g.ag_PreviewArrangement, 0))
@@ -703,6 +758,11 @@ void CancelArrangerGesture(ProjektInfo* a) {
     ResetGesture();
 }
 
+void RequestGestureUndo(ProjektInfo* a) {
+    if (a && GestureAlive())
+        Gesture.ag_UndoRequest = a;
+}
+
 void ArrangerLButtonDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFlags, int32_t,
                          bool noMenu) {
     if (!a)
@@ -710,7 +770,8 @@ void ArrangerLButtonDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t 
     // 1. A new gesture: whatever the last one left goes.
     GestureAlive();
     const bool lassoWasActive = Gesture.ag_Lasso != 0;
-    if (Gesture.ag_Armed || Gesture.ag_ScrubArrangement || Gesture.ag_Lasso || Gesture.ag_GridMarkerX >= 0)
+    if (Gesture.ag_Armed || Gesture.ag_ScrubArrangement || Gesture.ag_Lasso || Gesture.ag_GridMarkerX >= 0 ||
+        Gesture.ag_CurvePoint || Gesture.ag_UndoRequest)
         CancelArrangerGesture(nullptr);
     ArrangerGesture& g = Gesture;
     ResetGesture();
@@ -741,6 +802,9 @@ void ArrangerLButtonDown(HDC dc, ProjektInfo* a, int32_t x, int32_t y, uint32_t 
             RedrawObject(under, a);
         }
     }
+    // A handle of an edited curve: the point follows the mouse (the audio preview plays instead).
+    if (!IsEditToolBit(ARR_TOOL_PREVIEW, a) && StartCurvePointDrag(a, track, x, y))
+        return;
 
     // 5., 6. The object under the point, from the last of the row.
     PlayListEntry* hit = nullptr;
@@ -963,6 +1027,13 @@ void ArrangerMouseMove(ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFlags, 
         DrawLasso(a);
         return;
     }
+    // 4. A curve point follows the mouse while it stays over the point's object.
+    if (g.ag_CurvePoint && g.ag_Current == a && FindObjectAtPoint(a, x, y) == g.ag_CurveObject) {
+        if (DragCurvePoint(a, g.ag_CurveTrack, g.ag_CurveView, g.ag_CurveObject, g.ag_Curve, g.ag_CurvePoint,
+                           x, y))
+            g.ag_CurveMoved = true;
+        return;
+    }
     // 5. The storyboard's handler that owns the gesture.
     if (g.ag_Storyboard &&
         g.ag_Storyboard->OnMouseMove(a, g.ag_StoryboardObject, GetArrangerViewLayout(a)->avl_Window, keyFlags,
@@ -977,6 +1048,8 @@ void ArrangerLButtonUp(HDC, ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFl
     ArrangerGesture& g = Gesture;
     if (!a || !GestureAlive())
         return;
+    PendingGestureUndo pending{g.ag_UndoRequest};
+    g.ag_UndoRequest = nullptr;
     // 1. A grid-marker drag.
     if (g.ag_GridMarkerX >= 0) {
         ResetGesture();
@@ -985,6 +1058,20 @@ void ArrangerLButtonUp(HDC, ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFl
     // 2. Scrub.
     if (g.ag_ScrubArrangement) {
         EndScrub(g.ag_ScrubArrangement);
+        ResetGesture();
+        return;
+    }
+    // 3. A finished point drag and the views' other gestures leave their undo steps. A lasso, a
+    // drag or a handler of this gesture still finishes (and the views' step follows).
+    if (g.ag_CurvePoint) {
+        if (g.ag_CurveMoved && pending.pgu_Arrangement == g.ag_Arrangement)
+            pending.pgu_Arrangement = nullptr; // one step for both
+        RecordGestureUndo();
+        ResetGesture();
+        return;
+    }
+    if (pending.pgu_Arrangement && !g.ag_Lasso && !g.ag_Armed && !g.ag_Storyboard &&
+        !g.ag_PreviewArrangement) {
         ResetGesture();
         return;
     }
@@ -1038,6 +1125,12 @@ void ArrangerLButtonUp(HDC, ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFl
         PlayListEntry* clicked = g.ag_Clicked;
         if (!InStoryboardMode(home))
             ClearMovedMarks(home, true);
+        // The production wizard hears of its generated objects that were edited.
+        if (NeighbourHooks.generatedObjectEdited)
+            EachObject(home, [&](SampleInfo*, int32_t, PlayListEntry* o) {
+                if (IsSelected(o) && (o->ple_Flags & PLE_GENERATED))
+                    NeighbourHooks.generatedObjectEdited(home, o);
+            });
         // A plain drag that ends over the media explorer hands it the selection.
         bool anyMode = false;
         for (int32_t i = DRAG_MODE_START_TRIM; i <= DRAG_MODE_VOLUME; ++i)
@@ -1046,6 +1139,8 @@ void ArrangerLButtonUp(HDC, ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFl
             NeighbourHooks.exportSelectionToExplorer(home);
         if (g.ag_Dragged) {
             FinishDrag(home, &clicked);
+            if (pending.pgu_Arrangement == home)
+                pending.pgu_Arrangement = nullptr; // the drag's step holds the views' change
             // Objects dragged into another arrangement bring their sample rate along.
             if (g.ag_Origin && g.ag_Origin != home) {
                 home->pi_Periods = g.ag_Origin->pi_Periods;

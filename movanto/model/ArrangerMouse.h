@@ -68,6 +68,15 @@ struct ArrangerGesture {
     // The storyboard's handler that took the press (one reference), and the clip it was given.
     IStoryboardMouseHandler* ag_Storyboard;
     PlayListEntry* ag_StoryboardObject;
+    // A point of an object's edited curve that the curve mouse handler took at the press.
+    PlayListEntry* ag_CurveObject;
+    RubberCurve* ag_Curve;
+    RubberPoint* ag_CurvePoint;
+    TrackViewState* ag_CurveView;
+    SampleInfo* ag_CurveTrack;
+    bool ag_CurveMoved;
+    // The arrangement whose undo step another gesture of the views asked for (null: none).
+    ProjektInfo* ag_UndoRequest;
 };
 ArrangerGesture& GetArrangerGesture();
 
@@ -75,6 +84,10 @@ ArrangerGesture& GetArrangerGesture();
 // the arrangement still exists. A drag that moved objects keeps them where they are, as one undo
 // step. A gesture whose arrangement is no longer open is dropped without touching it.
 void CancelArrangerGesture(ProjektInfo* arrangement);
+// A gesture of the views that changed the arrangement asks for its undo step; the button up (or
+// the end of a cut gesture) records it, as one step with the drag's own in the same arrangement.
+// A lasso or an object drag under way still finishes.
+void RequestGestureUndo(ProjektInfo* arrangement);
 
 // --- Mouse messages of a row area (client pixels, key flags MK_...) ---
 void ArrangerLButtonDown(HDC dc, ProjektInfo* arrangement, int32_t x, int32_t y, uint32_t keyFlags, int32_t,
@@ -110,6 +123,9 @@ struct ArrangerNeighbourHooks {
     bool (*isPointOverExplorer)(int32_t screenX, int32_t screenY);
     void (*exportSelectionToExplorer)(ProjektInfo* arrangement);
     bool (*effectPagesHoldEdit)();
+    // The production wizard that generated objects (ple_Flags 0x2000000) belong to, told that one
+    // was edited; null while no wizard runs.
+    void (*generatedObjectEdited)(ProjektInfo* arrangement, PlayListEntry* object);
 };
 void SetArrangerNeighbourHooks(const ArrangerNeighbourHooks* hooks); // null: none
 // Whether the client point of the arrangement's window lies over the media explorer.

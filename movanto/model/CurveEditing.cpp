@@ -427,6 +427,20 @@ RubberPoint* AddPointByClick(ProjektInfo* a, SampleInfo* track, const TrackViewS
     return p;
 }
 
+bool DragCurvePoint(ProjektInfo* a, SampleInfo* track, const TrackViewState* tvs, PlayListEntry* object,
+                    RubberCurve* curve, RubberPoint* point, int32_t x, int32_t y) {
+    if (!tvs || !object || !curve || !point)
+        return false;
+    const int32_t position = point->rp_Position, value = point->rp_Value;
+    MovePointClamped(object, curve, point, TimelinePosToPointPos(object, ViewXToPosition(tvs, x)),
+                     CurveViewYToValue(a, track, tvs, object, curve, y));
+    if (point->rp_Position == position && point->rp_Value == value)
+        return false;
+    RedrawObject(object, a);
+    ShowPointInfo(point);
+    return true;
+}
+
 // --- Selection marks ---
 
 bool SyncPointMarks(ProjektInfo* a, PlayListEntry* object, const TrackViewState* tvs, RubberCurve* curve) {

@@ -61,6 +61,11 @@ bool HitTestEditCurve(ProjektInfo* arrangement, SampleInfo* track, const TrackVi
 // is chosen for clicks (GetEditCurveId).
 RubberPoint* AddPointByClick(ProjektInfo* arrangement, SampleInfo* track, const TrackViewState* tvs,
                              PlayListEntry* object, int32_t x, int32_t y);
+// One mouse step of a point drag: the point goes to the position under x and the value of row y,
+// kept between its neighbours and within the parameter's range; the object is redrawn and the
+// point shown in the info line. True when the point's position or value changed.
+bool DragCurvePoint(ProjektInfo* arrangement, SampleInfo* track, const TrackViewState* tvs,
+                    PlayListEntry* object, RubberCurve* curve, RubberPoint* point, int32_t x, int32_t y);
 
 // --- Selection marks ---
 bool SyncPointMarks(ProjektInfo* arrangement, PlayListEntry* object, const TrackViewState* tvs,

@@ -32,11 +32,13 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
 #include <strings.h>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -75,6 +77,20 @@ const TListHeader* ListHeaderOf(const PlayListEntry* o) {
                                                         offsetof(TListHeader, tail));
         ahead = n;
     }
+}
+
+// The open arrangement whose track (or parked list) holds the object, found from the object's
+// own list: FindArrangementOfObject's walk of every object would grow with the arrangements.
+ProjektInfo* ArrangementHolding(const PlayListEntry* o) {
+    const TListHeader* header = ListHeaderOf(o);
+    if (!header)
+        return nullptr;
+    for (bool parked : {false, true})
+        for (ProjektInfo* a = modelwalk::FirstArrangement(); a; a = modelwalk::NextProjekt(a))
+            for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+                if (header == &(parked ? t->si_ParkedList : t->si_PlayListEntryList).list)
+                    return a;
+    return nullptr;
 }
 
 // The track index of the objects a placement asks about, found from the object's own list and
@@ -205,6 +221,49 @@ void DeselectAll(ProjektInfo* arrangement) {
             o->ple_Flags &= ~PLE_SELECTED;
 }
 
+// What the objects of the open arrangements use, taken in one walk when a linked set starts: the
+// renumbering of the stored link id and the free group number of its placement ask the same
+// objects, and nothing but the set's own objects changes in between.
+struct TOpenObjects {
+    bool taken = false;
+    bool sawArrangement = false;          // the walk met the target's arrangement
+    size_t collectedBefore = 0;           // objects of the set read before the walk
+    std::vector<int32_t> linkIds;         // every link id in use, as NewLinkId sees them
+    std::vector<PlayListEntry*> carriers; // the objects of the asked link id
+    std::vector<uint8_t> groupUsed;       // by group number, as GetFreeGroupNumber sees them
+
+    void Take(ProjektInfo* arrangement, int32_t id, size_t collected) {
+        taken = true;
+        sawArrangement = false;
+        collectedBefore = collected;
+        linkIds.clear();
+        carriers.clear();
+        groupUsed.assign(GROUP_NUMBER_LIMIT + 1, 0);
+        auto group = [&](const PlayListEntry* o) {
+            if (o->ple_Group > 0 && o->ple_Group <= GROUP_NUMBER_LIMIT)
+                groupUsed[static_cast<size_t>(o->ple_Group)] = 1;
+        };
+        for (ProjektInfo* a = modelwalk::FirstArrangement(); a; a = modelwalk::NextProjekt(a)) {
+            sawArrangement |= a == arrangement;
+            for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t)) {
+                for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o)) {
+                    if (o->ple_LinkId) {
+                        linkIds.push_back(o->ple_LinkId);
+                        if (id && o->ple_LinkId == id)
+                            carriers.push_back(o);
+                    }
+                    group(o);
+                }
+                for (PlayListEntry* o = modelwalk::FirstParked(t); o; o = modelwalk::NextObject(o))
+                    group(o);
+            }
+            for (const PlayListEntry* o = CountedListFirst<PlayListEntry>(a->pi_PlaceholderList); o;
+                 o = CountedListNext(o))
+                group(o);
+        }
+    }
+};
+
 // What the reader collects while it walks the form.
 struct TPresetRead {
     const char* path = nullptr;
@@ -223,7 +282,38 @@ struct TPresetRead {
     std::vector<ProjektInfo*> physList;
     std::vector<PlayListEntry*> collected;
     int32_t conversionLevel = 0;
+    TOpenObjects open;
 };
+
+// RenumberLinkId over the walk's objects: the carriers of the id get a fresh one.
+void RenumberStoredLinkId(TPresetRead& r, int32_t id) {
+    if (!id)
+        return;
+    r.open.Take(r.arrangement, id, r.collected.size());
+    if (r.open.carriers.empty())
+        return;
+    const int32_t fresh = NewLinkIdFrom(static_cast<int64_t>(std::time(nullptr)), r.open.linkIds);
+    if (!fresh)
+        return;
+    for (PlayListEntry* o : r.open.carriers)
+        o->ple_LinkId = fresh;
+}
+
+// GetFreeGroupNumber from the walk's objects and the set's objects read since (the master left
+// them and its arrangement): the lowest number no object uses.
+int32_t FreeGroupNumber(TPresetRead& r) {
+    if (!r.open.taken || r.open.collectedBefore != 0)
+        return GetFreeGroupNumber();
+    std::vector<uint8_t> used = r.open.groupUsed;
+    if (r.open.sawArrangement)
+        for (const PlayListEntry* o : r.collected)
+            if (o->ple_Group > 0 && o->ple_Group <= GROUP_NUMBER_LIMIT)
+                used[static_cast<size_t>(o->ple_Group)] = 1;
+    for (int32_t g = 1; g <= GROUP_NUMBER_LIMIT; ++g)
+        if (!used[static_cast<size_t>(g)])
+            return g;
+    return 0;
+}
 
 ObjectFileContext ReadContext(TPresetRead& r) {
     ObjectFileContext c;
@@ -409,7 +499,7 @@ bool WalkForm(TPresetRead& r, MMCKINFO& form) {
                 return false;
             r.linked = true;
             // Only the objects read from the file carry the stored id from now on.
-            RenumberLinkId(r.placement.GetI32(SCOI_LINK_ID));
+            RenumberStoredLinkId(r, r.placement.GetI32(SCOI_LINK_ID));
             return true;
         case CKID_S3FX:
         case CKID_SAFX:
@@ -526,7 +616,7 @@ void PlaceLinkedSet(TPresetRead& r, bool apply, bool antiCropping) {
         DeleteObjectFromProject(a, master);
     }
     if (!target->ple_Group)
-        target->ple_Group = GetFreeGroupNumber();
+        target->ple_Group = FreeGroupNumber(r);
     for (PlayListEntry* o : r.collected)
         o->ple_Group = target->ple_Group;
     // Each track's share of the length difference among its objects that stretch.
@@ -784,7 +874,7 @@ int LoadObjectEffectsFromFile(const char* path, HMMIO file, PlayListEntry* targe
                               int tempo, uint32_t loadFlags) {
     if (!target)
         return 0;
-    ProjektInfo* arrangement = FindArrangementOfObject(target);
+    ProjektInfo* arrangement = ArrangementHolding(target);
     if (!arrangement)
         return 0;
     HMMIO own = nullptr;

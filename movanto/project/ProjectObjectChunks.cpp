@@ -22,6 +22,7 @@
 #include "project/RubberCurveFiles.h"
 #include "project/StoredVideoEffects.h"
 #include "RuViCore/CoreFile.h"
+#include "RuViCore/CoreLists.h"
 #include "RuViCore/CoreMemory.h"
 
 #include <algorithm>
@@ -648,6 +649,27 @@ int SaveObjectInFile(const ObjectFileContext* context, SampleInfo* track, PlayLi
 
 namespace {
 
+// Links a read object behind the track's objects of the same or an earlier start, as
+// InsertObjectSorted from the end does on a track in start order, but found from the nearer
+// end: files come sorted, so most objects go behind the last one, and a set read at the start
+// of a long track does not walk all of it.
+void InsertReadObject(PlayListEntry* o, SampleInfo* track) {
+    const int32_t key = o->ple_StartZeit;
+    PlayListEntry* last = modelwalk::LastObject(track);
+    PlayListEntry* first = modelwalk::FirstObject(track);
+    TCountedList& list = track->si_PlayListEntryList;
+    if (!last || last->ple_StartZeit <= key ||
+        static_cast<int64_t>(key) - first->ple_StartZeit >= static_cast<int64_t>(last->ple_StartZeit) - key) {
+        InsertObjectSorted(o, track, true);
+        return;
+    }
+    // In front of the first object that starts later.
+    PlayListEntry* behind = first;
+    while (behind && behind->ple_StartZeit <= key)
+        behind = modelwalk::NextObject(behind);
+    ListInsertBefore(&list.list, &o->ple_Node, behind ? &behind->ple_Node : nullptr, &list.count);
+}
+
 // The record of a curve chunk as a reader pre-fills it.
 CFileRecord CurveRecord(FOURCC id) {
     if (id == CKID_orul) {
@@ -791,7 +813,7 @@ PlayListEntry* CreateObjectFromFileObject(SampleInfo* track, const CFileRecord& 
         source->pi_AspectRatio = aspect;
     o->ple_Sample = LockSample(sample);
     if (track)
-        InsertObjectSorted(o, track, true); // stored order kept for equal starts; files come sorted
+        InsertReadObject(o, track); // stored order kept for equal starts
     return o;
 }
 

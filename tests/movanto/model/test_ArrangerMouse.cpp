@@ -2,6 +2,7 @@
 #include "model/ArrangerRows.h"
 
 #include "ObjectsOnTracksFixture.h"
+#include "CurveRowLayout.h"
 #include "TestSupport.h"
 #include "TraceLogCapture.h"
 #include "ModelTestSupport.h"
@@ -17,6 +18,7 @@
 #include "model/ProjektConstruction.h"
 #include "model/EffectParams.h"
 #include "model/RubberCurves.h"
+#include "model/RubberCurvesPoints.h"
 #include "model/StoryboardMouse.h"
 #include "audio/samples/SbGlobals.h"
 #include "model/records/ProjektInfo.h"
@@ -29,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -1167,6 +1170,151 @@ TEST_F(ArrangerMouseTest, APlainDragEndingOverTheExplorerHandsItTheSelection) {
     EXPECT_EQ(exported, std::vector<ProjektInfo*>{a});
     Drag(a, X(o->ple_StartZeit) + 2, Y(0), 650, Y(0)); // the start strip: a trim
     EXPECT_EQ(exported.size(), 1u);
+    SetArrangerNeighbourHooks(nullptr);
+}
+
+// A press on a handle of an object's edited curve drags the point, not the object; the point
+// stays between its neighbours, follows only while the mouse is over its object, and a moved
+// point leaves one undo step at the button up. Drawing rectangles are whole rows: a value of
+// 32767 lies on the row's second pixel (y 1 of track 0), the lowest value on its last.
+TEST_F(ArrangerMouseTest, APressOnACurveHandleDragsThePointWithOneUndoStep) {
+    services.calcTrackViewLayout = &CurveRowLayout;
+    SetArrangerViewServices(&services);
+    struct Case {
+        const char* what;
+        int32_t pressX, pressY, toX, toY;
+        bool taken;
+        int32_t position, value; // the middle point's timeline position and value afterwards
+        bool undo;
+    } const cases[] = {
+        {"down and right", 300, 1, 320, 39, true, 32000, std::max(-32768, GetSFXMinValue(12)), true},
+        {"past the next point", 300, 1, 450, 1, true, 40000, 32767, true},
+        {"past the previous point", 302, 2, 150, 1, true, 20000, 32767, true},
+        {"off the object", 300, 1, 600, 39, true, 30000, 32767, false},
+        {"held still", 300, 1, 300, 1, true, 30000, 32767, false},
+        {"the line between handles", 250, 1, 280, 39, false, 33000, 32767, true}, // the object moves
+    };
+    for (const Case& c : cases) {
+        ProjektInfo* a = Plain(2);
+        PlayListEntry* o = Clip(Track(a, 0), 10000, 50000);
+        RubberCurve* curve = CreateRubberCurveOnObject(o, 12);
+        ASSERT_NE(curve, nullptr);
+        curve->rc_Flags |= RC_SHOWN | RC_EDITED;
+        o->ple_CurveActive.OrAssign(CEffFlags::FromFlagNumber(12));
+        for (int32_t at : {20000, 30000, 40000})
+            InsertRubberPoint(curve, TimelinePosToPointPos(o, at), 32767, 0, 0.0, 0, 0,
+                              RUBBER_POINT_NO_RELPOS);
+        RubberPoint* middle = CountedListNext(CountedListFirst<RubberPoint>(curve->rc_Points));
+        const int32_t undo = GetUndoCount(a);
+        ArrangerLButtonDown(nullptr, a, c.pressX, c.pressY, 0, 0, false);
+        EXPECT_EQ(GetArrangerGesture().ag_CurvePoint, c.taken ? middle : nullptr) << c.what;
+        ArrangerMouseMove(a, c.toX, c.toY, 0, 0, 0);
+        ArrangerLButtonUp(nullptr, a, c.toX, c.toY, 0);
+        EXPECT_EQ(GetPointTimelinePos(middle, o), c.position) << c.what;
+        EXPECT_EQ(middle->rp_Value, c.value) << c.what;
+        EXPECT_EQ(GetUndoCount(a), undo + (c.undo ? 1 : 0)) << c.what;
+        if (c.taken) {
+            // The object itself stays where it was, and its point is the selected one.
+            EXPECT_EQ(o->ple_StartZeit, 10000) << c.what;
+            EXPECT_TRUE(middle->rp_Flags & RP_SELECTED) << c.what;
+        } else {
+            EXPECT_EQ(o->ple_StartZeit, 10000 + (280 - 250) * 100) << c.what; // a plain move
+        }
+        EXPECT_EQ(GetArrangerGesture().ag_CurvePoint, nullptr) << c.what;
+    }
+}
+
+// A point drag cut by lost capture keeps the point where it is as one undo step; a drag whose
+// arrangement closed is dropped untouched.
+TEST_F(ArrangerMouseTest, ACutPointDragKeepsThePointAsOneUndoStep) {
+    services.calcTrackViewLayout = &CurveRowLayout;
+    SetArrangerViewServices(&services);
+    ProjektInfo* a = Plain(1);
+    PlayListEntry* o = Clip(Track(a, 0), 10000, 50000);
+    RubberCurve* curve = CreateRubberCurveOnObject(o, 12);
+    curve->rc_Flags |= RC_SHOWN | RC_EDITED;
+    o->ple_CurveActive.OrAssign(CEffFlags::FromFlagNumber(12));
+    RubberPoint* p = InsertRubberPoint(curve, TimelinePosToPointPos(o, 30000), 32767, 0, 0.0, 0, 0,
+                                       RUBBER_POINT_NO_RELPOS);
+    const int32_t undo = GetUndoCount(a);
+    ArrangerLButtonDown(nullptr, a, 300, 1, 0, 0, false);
+    ArrangerMouseMove(a, 310, 1, 0, 0, 0);
+    CancelArrangerGesture(a);
+    EXPECT_EQ(GetPointTimelinePos(p, o), 31000);
+    EXPECT_EQ(GetUndoCount(a), undo + 1);
+    EXPECT_EQ(GetArrangerGesture().ag_CurvePoint, nullptr);
+    // A later button up finds no gesture and leaves no further step.
+    ArrangerLButtonUp(nullptr, a, 310, 1, 0);
+    EXPECT_EQ(GetUndoCount(a), undo + 1);
+}
+
+// The views' other gestures ask for their undo step; the button up records it once and ends
+// there, and a cut gesture records it as well.
+TEST_F(ArrangerMouseTest, AnUndoStepAskedForByTheViewsIsRecordedAtTheButtonUp) {
+    ProjektInfo* a = Plain(2);
+    PlayListEntry* o = Clip(Track(a, 0), 10000, 30000);
+    const int32_t undo = GetUndoCount(a);
+    RequestGestureUndo(nullptr); // nothing to record
+    ArrangerLButtonUp(nullptr, a, X(20000), Y(0), 0);
+    EXPECT_EQ(GetUndoCount(a), undo);
+    RequestGestureUndo(a);
+    ArrangerLButtonUp(nullptr, a, X(20000), Y(0), 0);
+    ArrangerLButtonUp(nullptr, a, X(20000), Y(0), 0);
+    EXPECT_EQ(GetUndoCount(a), undo + 1);
+    EXPECT_EQ(GetArrangerGesture().ag_UndoRequest, nullptr);
+    RequestGestureUndo(a);
+    CancelArrangerGesture(a);
+    EXPECT_EQ(GetUndoCount(a), undo + 2);
+    EXPECT_EQ(o->ple_StartZeit, 10000);
+    // Asked for during a drag: the drag finishes, one step holds both.
+    ArrangerLButtonDown(nullptr, a, X(20000), Y(0), 0, 0, false);
+    ArrangerMouseMove(a, X(20000) + 50, Y(0), 0, 0, 0);
+    RequestGestureUndo(a);
+    ArrangerLButtonUp(nullptr, a, X(20000) + 50, Y(0), 0);
+    EXPECT_EQ(o->ple_StartZeit, 15000);
+    EXPECT_EQ(o->ple_Flags & PLE_MOVED, 0u);
+    EXPECT_EQ(GetUndoCount(a), undo + 3);
+    // Asked for during a lasso (whose press deselects): the lasso selects, and the step follows.
+    ArrangerLButtonDown(nullptr, a, X(5000), Y(1), 0, 0, false);
+    ArrangerMouseMove(a, X(40000), Y(0), 0, 0, 0);
+    RequestGestureUndo(a);
+    ArrangerLButtonUp(nullptr, a, X(40000), Y(0), 0);
+    EXPECT_TRUE(modelwalk::IsSelected(o));
+    EXPECT_EQ(GetUndoCount(a), undo + 4);
+    EXPECT_EQ(GetArrangerGesture().ag_Lasso, 0);
+}
+
+// At the button up of a click or drag on objects, the production wizard hears of every selected
+// object it generated, and of no other; without a wizard nobody is told.
+TEST_F(ArrangerMouseTest, EditedGeneratedObjectsAreReportedToTheProductionWizard) {
+    static std::vector<PlayListEntry*> told;
+    told.clear();
+    ProjektInfo* a = Plain(2);
+    PlayListEntry* generated = Clip(Track(a, 0), 10000, 30000);
+    PlayListEntry* own = Clip(Track(a, 0), 40000, 60000);
+    PlayListEntry* generatedAside = Clip(Track(a, 1), 10000, 30000);
+    generated->ple_Flags |= PLE_GENERATED;
+    generatedAside->ple_Flags |= PLE_GENERATED;
+    Drag(a, X(20000), Y(0), X(20000) + 30, Y(0)); // no wizard
+    ArrangerNeighbourHooks hooks{};
+    hooks.generatedObjectEdited = [](ProjektInfo*, PlayListEntry* o) { told.push_back(o); };
+    SetArrangerNeighbourHooks(&hooks);
+    Drag(a, X(23000), Y(0), X(23000) + 30, Y(0));
+    EXPECT_EQ(told, std::vector<PlayListEntry*>{generated});
+    told.clear();
+    // Shift-clicks extend the selection over the other objects: each button up tells of the
+    // selected generated ones.
+    ArrangerLButtonDown(nullptr, a, X(50000), Y(0), ARR_KEY_SHIFT, 0, false);
+    ArrangerLButtonUp(nullptr, a, X(50000), Y(0), ARR_KEY_SHIFT);
+    EXPECT_TRUE(modelwalk::IsSelected(own));
+    EXPECT_EQ(told, std::vector<PlayListEntry*>{generated});
+    told.clear();
+    ArrangerLButtonDown(nullptr, a, X(20000), Y(1), ARR_KEY_SHIFT, 0, false);
+    ArrangerLButtonUp(nullptr, a, X(20000), Y(1), ARR_KEY_SHIFT);
+    std::sort(told.begin(), told.end());
+    std::vector<PlayListEntry*> both{generated, generatedAside};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(told, both);
     SetArrangerNeighbourHooks(nullptr);
 }
 

@@ -7,6 +7,7 @@
 
 #include "../../platform/win32/test_gdi_support.h"
 #include "SearchTestModel.h"
+#include "CurveRowLayout.h"
 #include "TestSupport.h"
 #include "model/ObjectRubberMouseHandler.h"
 #include "model/RubberCurves.h"
@@ -25,22 +26,11 @@ namespace {
 
 using searchtest::TestModel;
 
-// A small view of our own: an object's drawing rectangle is its whole row.
-int32_t RowLayout(TrackViewLayout* layout, const TrackViewState* row, const PlayListEntry*, SampleInfo*,
-                  ProjektInfo*, int32_t stage, int32_t, uint32_t) {
-    if (!layout || !row || stage != 4)
-        return 0;
-    layout->tvl_Rect =
-        RECT{row->tvs_X, row->tvs_Y, row->tvs_X + row->tvs_Width, row->tvs_Y + row->tvs_Height};
-    layout->tvl_Stage = 4;
-    return 1;
-}
-
 class CurveEditingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ArrangerViewServices views{};
-        views.calcTrackViewLayout = RowLayout;
+        views.calcTrackViewLayout = CurveRowLayout;
         SetArrangerViewServices(&views);
         a = model.AddArrangement(2, 100000);
         media = model.Media(0x10); // video

@@ -172,6 +172,43 @@ TEST_F(EffectPresetFilesTest, LinkedSetIsPlacedAroundTheTarget) {
     }
 }
 
+// A target without a group gets the lowest number no object of the open arrangements uses once
+// the set is read: the set's own objects hold their stored numbers until then, and the master,
+// gone by then, holds none.
+TEST_F(EffectPresetFilesTest, ALinkedSetTakesTheLowestFreeGroupNumber) {
+    struct Case {
+        std::vector<int32_t> held; // groups of other clips of the target's arrangement
+        int32_t group;
+    } const cases[] = {{{}, 1}, {{1}, 2}, {{1, 2}, 4}, {{2, 4}, 1}};
+    for (const Case& c : cases) {
+        ProjektInfo* p = Arrangement("Preset", 3);
+        PlayListEntry* master = Clip(p, 0, 1000, 11000, "Master");
+        master->ple_Group = 2;
+        for (PlayListEntry* o : {Clip(p, 1, 1000, 6000, "A"), Clip(p, 1, 6000, 11000, "B"), master}) {
+            o->ple_Flags |= PLE_SELECTED;
+            if (o != master)
+                o->ple_Group = 3;
+        }
+        SetActiveObject(p, master, false);
+        const std::string path = folder.file("groupes.cfx");
+        ASSERT_EQ(WriteSelectedObjectsFile(p, path.c_str(), CKID_SCFX, 0, nullptr), 1);
+        DeleteProjekt(p);
+        ProjektInfo* q = Arrangement("Ziel", 4);
+        PlayListEntry* target = Clip(q, 0, 50000, 60000, "Ziel");
+        int32_t at = 100000;
+        for (int32_t g : c.held) {
+            Clip(q, 3, at, at + 1000, "Autre")->ple_Group = g;
+            at += 2000;
+        }
+        ASSERT_EQ(LoadObjectEffectsFromFile(path.c_str(), nullptr, target, 1, 0, 0, 0), 1);
+        EXPECT_EQ(target->ple_Group, c.group) << c.held.size();
+        for (auto* o = CountedListFirst<PlayListEntry>(Track(q, 1)->si_PlayListEntryList); o;
+             o = CountedListNext(o))
+            EXPECT_EQ(o->ple_Group, c.group);
+        DeleteProjekt(q);
+    }
+}
+
 TEST_F(EffectPresetFilesTest, EachPlacedObjectPlaysItsOwnMediumWhenMediaRepeat) {
     ProjektInfo* other = Media("autre.wav", 200000);
     ProjektInfo* p = Arrangement("Preset", 3);

@@ -18,6 +18,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -647,6 +648,41 @@ TEST_F(ObjectChunksTest, PlaceholdersHintsThumbnailsAndMidiSettings) {
 }
 
 // Without a media list of its own the writer stores the index the list writer gave the source.
+// Objects read onto a track that holds others go behind every object of the same or an earlier
+// start and in front of later ones, in file order among equal starts, wherever on the track they
+// land: at its start, its end, behind it, or in its middle.
+TEST_F(ObjectChunksTest, ReadObjectsTakeTheirPlaceByStartBehindEqualStarts) {
+    const int32_t held[] = {0, 100000, 100000, 200000, 300000, 400000, 500000, 600000, 700000, 900000};
+    std::vector<std::pair<int32_t, PlayListEntry*>> expected;
+    for (int32_t start : held)
+        expected.emplace_back(start, AddObject(target, 0, start, start + 1000));
+    // Written unsorted onto track 1, then read onto track 0.
+    const int32_t stored[] = {100000, 5000, 850000, 950000, 0, 100000, 450000};
+    for (int32_t start : stored) {
+        PlayListEntry* o = MakeObject();
+        o->ple_StartZeit = start;
+        o->ple_EndZeit = start + 4000;
+    }
+    const std::string path = WriteObjects("order.bin", Track(target, 1), SOF_SOURCE_NAME);
+    const std::vector<PlayListEntry*> read = ReadObjects(path, Track(target, 0));
+    ASSERT_EQ(read.size(), std::size(stored));
+    for (size_t i = 0; i < read.size(); ++i) {
+        ASSERT_NE(read[i], nullptr);
+        EXPECT_EQ(read[i]->ple_StartZeit, stored[i]);
+        expected.emplace_back(stored[i], read[i]);
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& l, const auto& r) { return l.first < r.first; });
+    std::vector<PlayListEntry*> want, got;
+    for (auto& e : expected)
+        want.push_back(e.second);
+    for (auto* o = CountedListFirst<PlayListEntry>(Track(target, 0)->si_PlayListEntryList); o;
+         o = CountedListNext(o))
+        got.push_back(o);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(Track(target, 0)->si_PlayListEntryList.count, static_cast<int32_t>(want.size()));
+}
+
 TEST_F(ObjectChunksTest, SourceIndexFromTheListWriter) {
     PlayListEntry* o = AddObject(target, 1, 0, 100);
     o->ple_PI = source;
