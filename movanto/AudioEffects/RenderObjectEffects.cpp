@@ -114,8 +114,16 @@ void StartChains(PlayListEntry* o, int32_t rate, std::vector<int32_t>* rates) {
         TAudioEffectSettings s;
         FillEffectSettingsForPlay(&s, o->ple_PI);
         s.sampleRate = rate;
-        if (i > 0) // every chain after the first processes float
-            s.word6 = (s.word6 & 0x00FFFFFFu) | (32u << 24);
+        // Chain 0 is fill-driven; every further chain processes the float block in place.
+        s.word6 = (s.word6 & 0x00FFFFFFu) | (static_cast<uint32_t>(FORMAT_STEREOFLOAT) << 24);
+        if (i > 0) {
+            s.playScheme = SCHEME_SYNCH;
+            s.scheme = FORMAT_STEREOFLOAT;
+        }
+        if (i > 0) {
+            c->SetProperty(4, FORMAT_STEREOFLOAT);
+            c->SetProperty(5, FORMAT_STEREOFLOAT);
+        }
         c->GlobalPlayStart(&s);
     }
 }
@@ -376,8 +384,11 @@ bool MakeTempFileName(char* out, int32_t size) {
     char* slash = std::strrchr(name, '/');
     if (dot && (!slash || dot > slash))
         *dot = '\0';
-    if (std::strlen(name) + 5 > static_cast<size_t>(size))
+    if (std::strlen(name) + 5 > static_cast<size_t>(size)) {
+        std::snprintf(name + std::strlen(name), 5, ".tmp");
+        DeleteFileA(name); // the reserved name is not handed out
         return false;
+    }
     std::snprintf(out, static_cast<size_t>(size), "%s.tmp", name);
     return true;
 }
