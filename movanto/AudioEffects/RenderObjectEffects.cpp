@@ -85,15 +85,29 @@ int32_t ReadObjectSource(TAsynchFillRecord* record) {
     const int64_t frames = record->byteCount / kFrameBytes;
     const int64_t real = std::clamp<int64_t>(r->endFrame - r->frame, 0, frames);
     const float k = 1.0f / r->scale;
-    for (int64_t i = 0; i < real; ++i) {
-        if (!r->pointer->vp_Current) { // a block that could not be read
+    VPointer* p = r->pointer;
+    for (int64_t i = 0; i < real;) {
+        // A run ended on a page's end last time: the next page first.
+        if (!p->vp_Current || (p->vp_Current >= p->vp_PageEnd && !AdvanceVPointerPage(p))) {
+            // a block that could not be read
             r->failed = true;
             return 0;
         }
-        const float left = ReadSampleAsFloat(r->pointer) * k;
-        const float right = r->channels == 2 ? ReadSampleAsFloat(r->pointer) * k : left;
+        if (p->vp_Stride == 4 && r->channels == 2 && k == 1.0f) {
+            // Float stereo: whole runs of the page at once.
+            const int64_t run = std::min<int64_t>(real - i, (p->vp_PageEnd - p->vp_Current) / 8);
+            if (run > 0) {
+                std::memcpy(out + 2 * i, p->vp_Current, static_cast<size_t>(run) * 8);
+                p->vp_Current += run * 8;
+                i += run;
+                continue;
+            }
+        }
+        const float left = ReadSampleAsFloat(p) * k;
+        const float right = r->channels == 2 ? ReadSampleAsFloat(p) * k : left;
         out[2 * i] = left;
         out[2 * i + 1] = right;
+        ++i;
     }
     std::fill(out + 2 * real, out + 2 * frames, 0.0f);
     r->frame += frames;
@@ -300,8 +314,11 @@ int32_t RenderSampleBlock(SampleInfo* target, int32_t start, int32_t rate, PlayL
         int64_t written = 0;
         int64_t position = sourceStart;
         while (written < values) {
+            // Whole blocks go straight into the copy; the last one through the work buffer.
+            const bool direct = values - written >= blockBytes / 4;
+            void* into = direct ? static_cast<void*>(copy + written) : work;
             const int32_t got = ProcessObjectBlock(o, &reader, position, FORMAT_STEREOFLOAT,
-                                                   FORMAT_STEREOFLOAT, work, blockBytes);
+                                                   FORMAT_STEREOFLOAT, into, blockBytes);
             if (got < 0) {
                 Fail("a chain failed", o);
                 result = RENDER_CHAIN_FAILED;
@@ -310,7 +327,8 @@ int32_t RenderSampleBlock(SampleInfo* target, int32_t start, int32_t rate, PlayL
             if (got == 0)
                 break;
             const int64_t n = std::min<int64_t>(got / 4, values - written);
-            std::memcpy(copy + written, work, static_cast<size_t>(n) * 4);
+            if (!direct)
+                std::memcpy(copy + written, work, static_cast<size_t>(n) * 4);
             written += n;
             position += got / kFrameBytes;
         }
@@ -360,7 +378,7 @@ int32_t RenderObjectEffects(ProjektInfo* target, PlayListEntry* o, bool whole) {
             result = RenderSampleBlock(s, start, target->pi_Periods, o, start, length);
         if (result == RENDER_DONE) {
             IncProjektChangeCount(target);
-            BuildAllSubSamples(target, 0);
+            BuildSubSamplesForProjekt(target, start, length);
             RedrawArrangement(target, 0);
             SaveHdpHeaderIfNeeded(target);
         }
