@@ -10,6 +10,8 @@
 #include "audio/samples/VPointer.h"
 #include "core/Logger.h"
 #include "model/PlayListEntry.h"
+#include "model/ProjektConstruction.h"
+#include "model/Tracks.h"
 #include "model/ProjectSaving.h"
 #include "model/UndoHistory.h"
 #include "model/ViewServices.h"
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -417,4 +420,131 @@ bool MakeTempFileNameMarked(int32_t, char* out, int32_t size) {
 
 int32_t ProgressTextId(int32_t kind) {
     return kind == 0 ? 344 : kind == 1 ? 286 : 0;
+}
+
+// ---- sample-rate variants ----------------------------------------------------------------------
+
+namespace {
+
+std::atomic<const SampleRateVariantServices*> g_variantServices{nullptr};
+
+// Resamples every sample of p into the same sample of the copy (both interleaved by channel).
+bool ResampleSamples(ProjektInfo* p, ProjektInfo* copy) {
+    SampleInfo* to = CountedListFirst<SampleInfo>(copy->pi_SampleInfoList);
+    for (SampleInfo* from = CountedListFirst<SampleInfo>(p->pi_SampleInfoList); from && to;
+         from = CountedListNext(from), to = CountedListNext(to)) {
+        const int32_t channels = std::max(from->si_Channels, 1);
+        const int64_t inFrames = from->si_Size / channels;
+        const int64_t outFrames = to->si_Size / channels;
+        if (inFrames <= 0 || outFrames <= 0)
+            continue;
+        std::vector<float> in(static_cast<size_t>(inFrames * channels));
+        VPointer* r = CreateVPointerOfSampleType(from, 0, VP_READ, __FILE__, __LINE__);
+        if (!r)
+            return false;
+        const float k = 1.0f / RawScale(r->vp_Stride);
+        for (float& v : in)
+            v = ReadSampleAsFloat(r) * k;
+        FreeVPointer(r, __FILE__, __LINE__);
+        std::vector<float> out(static_cast<size_t>(outFrames * channels), 0.0f);
+        if (ResampleInterleavedFloat(in.data(), inFrames, channels, p->pi_Periods, copy->pi_Periods,
+                                     out.data(), outFrames) < 0)
+            return false;
+        VPointer* w = CreateVPointerOfSampleType(to, 0, VP_READ | VP_WRITE, __FILE__, __LINE__);
+        const bool ok = w && WriteValues(w, out.data(), static_cast<int64_t>(out.size()), 2);
+        FreeVPointer(w, __FILE__, __LINE__);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void SetSampleRateVariantServices(const SampleRateVariantServices* services) {
+    g_variantServices.store(services);
+}
+
+bool MakeSampleRateVariantName(const char* fileName, int32_t rate, char* out, int32_t size) {
+    if (!fileName || !out || size < 1 || rate <= 0)
+        return false;
+    const std::string name = fileName;
+    const size_t slash = name.find_last_of("/\\");
+    const size_t dot = name.rfind('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string base = hasExtension ? name.substr(0, dot) : name;
+    const std::string extension = hasExtension ? name.substr(dot) : std::string();
+    const int n = std::snprintf(out, static_cast<size_t>(size), "%s#%02dkHz%s", base.c_str(), rate / 1000,
+                                extension.c_str());
+    return n > 0 && n < size;
+}
+
+ProjektInfo* CreateSampleRateCopy(ProjektInfo* p, int32_t rate) {
+    if (!p || rate <= 0 || p->pi_Periods <= 0 || p->pi_Type != PI_TYPE_WAVE)
+        return nullptr;
+    char name[260];
+    if (!MakeSampleRateVariantName(p->pi_FileName, rate, name, sizeof name))
+        return nullptr;
+    const SampleRateVariantServices* services = g_variantServices.load();
+    ProjektInfo* copy = nullptr;
+    if (services && services->resample) {
+        // The wave-project command of object editing resamples when it is there.
+        copy = services->resample(p, static_cast<double>(rate) / p->pi_Periods, rate);
+    } else {
+        SampleInfo* first = CountedListFirst<SampleInfo>(p->pi_SampleInfoList);
+        if (!first)
+            return nullptr;
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_Type = PI_TYPE_WAVE;
+        d.pd_FileName = name;
+        d.pd_Folder = p->pi_DirName;
+        d.pd_TrackCount = p->pi_SampleInfoList.count;
+        d.pd_SampleRate = rate;
+        d.pd_Sample.sd_Bits = first->si_Bits;
+        d.pd_Sample.sd_Flags = first->si_Flags & (SI_MEMORY | SI_HARDDISK | SI_MONO | SI_STEREO);
+        d.pd_Sample.sd_Length =
+            static_cast<int32_t>(std::llround(static_cast<double>(p->pi_Size) * rate / p->pi_Periods));
+        copy = NewProjekt(&d, NP_NO_SUBSAMPLES);
+        if (copy && (copy->pi_Periods != rate || !ResampleSamples(p, copy))) {
+            DeleteProjekt(copy);
+            copy = nullptr;
+        }
+        if (copy)
+            BuildAllSubSamples(copy, 0);
+    }
+    if (!copy)
+        return nullptr;
+    LockSample(CountedListFirst<SampleInfo>(copy->pi_SampleInfoList));
+    char path[520];
+    std::snprintf(path, sizeof path, "%s\\%s", p->pi_DirName, name);
+    if (services && services->finishCopy)
+        services->finishCopy(p, copy, path);
+    else
+        SetProjektFileName(copy, name);
+    return copy;
+}
+
+ProjektInfo* GetSampleRateVariant(ProjektInfo* p, int32_t rate, bool closeOld, bool load) {
+    if (!p || rate <= 0 || rate == p->pi_Periods)
+        return p;
+    char name[260];
+    if (!MakeSampleRateVariantName(p->pi_FileName, rate, name, sizeof name))
+        return nullptr;
+    const SampleRateVariantServices* services = g_variantServices.load();
+    ProjektInfo* result = services && services->findOpen ? services->findOpen(name) : nullptr;
+    if (!result && services && services->loadFile)
+        result = services->loadFile(name, load, 0);
+    if (!result)
+        result = CreateSampleRateCopy(p, rate);
+    if (result && result->pi_Periods != rate) {
+        if (services && services->closeProject)
+            services->closeProject(result);
+        else
+            CloseProjekt(result);
+        return nullptr;
+    }
+    if (closeOld && result && result != p)
+        CloseProjekt(p);
+    return result;
 }
