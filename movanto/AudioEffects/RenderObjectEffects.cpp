@@ -1,0 +1,550 @@
+#include "AudioEffects/RenderObjectEffects.h"
+
+#include "AudioEffects/AudioEffChain.h"
+#include "AudioEffects/AudioEngineLog.h"
+#include "AudioEffects/AudioFXMainRuVi.h"
+#include "AudioEffects/EngineValues.h"
+#include "AudioEffects/FillRecords.h"
+#include "RuViCore/CoreMemory.h"
+#include "audio/samples/SubSampleBuilder.h"
+#include "audio/samples/VPointer.h"
+#include "core/Logger.h"
+#include "model/PlayListEntry.h"
+#include "model/ProjektConstruction.h"
+#include "model/Tracks.h"
+#include "model/ProjectSaving.h"
+#include "model/UndoHistory.h"
+#include "model/ViewServices.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::atomic<bool> g_applying{false};
+std::atomic<bool> g_failed{false};
+
+constexpr TMemoryType kEffectMemory = static_cast<TMemoryType>(32);
+constexpr int32_t kFrameBytes = 8; // stereo float
+
+// Full scale of the raw values a pointer of the stride reads and writes.
+float RawScale(int32_t stride) {
+    return stride == 1 ? 128.0f : stride == 2 ? 32768.0f : 1.0f;
+}
+
+// The object's one source sample, or null when its source is not a wave project with exactly
+// one sample.
+SampleInfo* SourceSample(const PlayListEntry* o) {
+    const ProjektInfo* p = o ? o->ple_PI : nullptr;
+    if (!p || p->pi_Type != PI_TYPE_WAVE || p->pi_SampleInfoList.count != 1)
+        return nullptr;
+    return CountedListFirst<SampleInfo>(p->pi_SampleInfoList);
+}
+
+void Fail(const char* what, const PlayListEntry* o) {
+    char line[160];
+    std::snprintf(line, sizeof line, "RenderObjectEffects: %s; the target is unchanged (%s)\n", what,
+                  o ? o->ple_Name : "");
+    TraceLog("%s", line);
+    LogAudioEngine(line);
+    g_failed.store(true);
+}
+
+} // namespace
+
+struct ObjectSourceReader {
+    SampleInfo* sample = nullptr;
+    VPointer* pointer = nullptr;
+    int32_t channels = 1;
+    float scale = 1.0f;
+    int64_t frame = 0;    // the next source frame
+    int64_t endFrame = 0; // silence from here on (the effects' tail)
+    bool failed = false;
+    void* self = nullptr; // the owner record's data names the reader
+};
+
+namespace {
+
+// The fill callback of chain 0: stereo float frames of the source, then silence.
+int32_t ReadObjectSource(TAsynchFillRecord* record) {
+    if (!IsFillRecord(record) || !record->ownerRecord || !record->destination ||
+        record->ownerRecord->size < static_cast<int32_t>(sizeof(void*)))
+        return 0;
+    ObjectSourceReader* r = nullptr;
+    std::memcpy(&r, record->ownerRecord->data, sizeof r);
+    if (!r || r->failed)
+        return 0;
+    auto* out = static_cast<float*>(record->destination);
+    const int64_t frames = record->byteCount / kFrameBytes;
+    const int64_t real = std::clamp<int64_t>(r->endFrame - r->frame, 0, frames);
+    const float k = 1.0f / r->scale;
+    VPointer* p = r->pointer;
+    for (int64_t i = 0; i < real;) {
+        // A run ended on a page's end last time: the next page first.
+        if (!p->vp_Current || (p->vp_Current >= p->vp_PageEnd && !AdvanceVPointerPage(p))) {
+            // a block that could not be read
+            r->failed = true;
+            return 0;
+        }
+        if (p->vp_Stride == 4 && r->channels == 2 && k == 1.0f) {
+            // Float stereo: whole runs of the page at once.
+            const int64_t run = std::min<int64_t>(real - i, (p->vp_PageEnd - p->vp_Current) / 8);
+            if (run > 0) {
+                std::memcpy(out + 2 * i, p->vp_Current, static_cast<size_t>(run) * 8);
+                p->vp_Current += run * 8;
+                i += run;
+                continue;
+            }
+        }
+        const float left = ReadSampleAsFloat(p) * k;
+        const float right = r->channels == 2 ? ReadSampleAsFloat(p) * k : left;
+        out[2 * i] = left;
+        out[2 * i + 1] = right;
+        ++i;
+    }
+    std::fill(out + 2 * real, out + 2 * frames, 0.0f);
+    r->frame += frames;
+    return 1;
+}
+
+// Starts the chains for rendering at the rate; the sample rates they had are kept in rates.
+void StartChains(PlayListEntry* o, int32_t rate, std::vector<int32_t>* rates) {
+    const int32_t n = GetObjectChainCount(o);
+    rates->assign(static_cast<size_t>(std::max(n, 0)), 0);
+    for (int32_t i = 0; i < n; ++i) {
+        IAudioEffect* c = GetObjectChain(o, i);
+        if (!c)
+            continue;
+        c->GetProperty(1, &(*rates)[static_cast<size_t>(i)]);
+        c->SetProperty(1, rate);
+        c->ClearCapabilities(CAP_POSITION_RESTART);
+        TAudioEffectSettings s;
+        FillEffectSettingsForPlay(&s, o->ple_PI);
+        s.sampleRate = rate;
+        // Chain 0 is fill-driven; every further chain processes the float block in place.
+        s.word6 = (s.word6 & 0x00FFFFFFu) | (static_cast<uint32_t>(FORMAT_STEREOFLOAT) << 24);
+        if (i > 0) {
+            s.playScheme = SCHEME_SYNCH;
+            s.scheme = FORMAT_STEREOFLOAT;
+        }
+        if (i > 0) {
+            c->SetProperty(4, FORMAT_STEREOFLOAT);
+            c->SetProperty(5, FORMAT_STEREOFLOAT);
+        }
+        c->GlobalPlayStart(&s);
+    }
+}
+
+void StopChains(PlayListEntry* o, const std::vector<int32_t>& rates) {
+    for (int32_t i = 0, n = GetObjectChainCount(o); i < n; ++i)
+        if (IAudioEffect* c = GetObjectChain(o, i)) {
+            c->LocalPlayStop();
+            c->GlobalPlayStop();
+            if (static_cast<size_t>(i) < rates.size())
+                c->SetProperty(1, rates[static_cast<size_t>(i)]);
+        }
+}
+
+// Writes count values of the copy (stereo frames; a mono target takes the left ones) through
+// the pointer, page by page. false when a page could not be had.
+bool WriteValues(VPointer* p, const float* values, int64_t count, int32_t channels) {
+    const int32_t stride = p->vp_Stride;
+    const float scale = RawScale(stride);
+    const int64_t step = channels == 2 ? 1 : 2;
+    for (int64_t i = 0; i < count;) {
+        if (!p->vp_Current)
+            return false;
+        const int64_t room = (p->vp_PageEnd - p->vp_Current) / stride;
+        const int64_t n = std::min<int64_t>(room, (count - i) / step);
+        if (n <= 0)
+            return false;
+        uint8_t* at = p->vp_Current;
+        if (stride == 4 && step == 1) {
+            std::memcpy(at, values + i, static_cast<size_t>(n) * 4);
+        } else {
+            for (int64_t k = 0; k < n; ++k) {
+                float v = values[i + k * step] * scale;
+                if (stride == 4) {
+                    std::memcpy(at + 4 * k, &v, 4);
+                    continue;
+                }
+                v = std::nearbyint(v);
+                if (!(v == v))
+                    v = 0.0f;
+                const float hi = scale - 1.0f, lo = -scale;
+                v = v > hi ? hi : v < lo ? lo : v;
+                if (stride == 2) {
+                    const int16_t s = static_cast<int16_t>(v);
+                    std::memcpy(at + 2 * k, &s, 2);
+                } else {
+                    at[k] = static_cast<uint8_t>(static_cast<int8_t>(v));
+                }
+            }
+        }
+        i += n * step;
+        p->vp_Current += n * stride;
+        if (p->vp_Current >= p->vp_PageEnd && i < count && !AdvanceVPointerPage(p))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void SetRenderingFlag() {
+    RenderingInProgress = true;
+}
+
+bool TakeRenderingFlag() {
+    const bool was = RenderingInProgress;
+    RenderingInProgress = false;
+    return was;
+}
+
+void SetApplyingFlag() {
+    g_applying.store(true);
+}
+
+void ClearApplyingFlag() {
+    g_applying.store(false);
+}
+
+bool IsApplyingEffects() {
+    return g_applying.load();
+}
+
+bool TakeRenderFailure() {
+    return g_failed.exchange(false);
+}
+
+void* AllocEffectBuffer(int64_t bytes) {
+    if (bytes <= 0 || bytes > std::numeric_limits<int32_t>::max())
+        return nullptr;
+    return CoreAlloc(static_cast<int32_t>(bytes), kEffectMemory);
+}
+
+void FreeEffectBuffer(void* buffer, int64_t bytes) {
+    if (buffer && bytes > 0 && bytes <= std::numeric_limits<int32_t>::max())
+        CoreFree(buffer, static_cast<int32_t>(bytes), kEffectMemory);
+}
+
+int32_t ProcessObjectBlock(PlayListEntry* o, ObjectSourceReader* reader, int64_t position,
+                           int32_t inputFormat, int32_t outputFormat, void* buffer, int32_t bytes) {
+    if (!o || !reader || !buffer || bytes <= 0 ||
+        static_cast<int64_t>(o->ple_EndSample) - o->ple_StartSample < 0)
+        return 0;
+    IAudioEffect* c0 = GetObjectChain(o, 0);
+    if (!SourceSample(o) || !c0)
+        return -1;
+    TAEISpecificData owner{4, &reader->self, static_cast<int32_t>(sizeof(void*)), 0, nullptr};
+    const auto low = static_cast<uint32_t>(position & 0xFFFFFFFF);
+    const auto high = static_cast<int32_t>(position >> 32);
+    if (c0->FillAudioBufferAsynchron(buffer, bytes, &owner, low, high, inputFormat, outputFormat,
+                                     ReadObjectSource) < 0 ||
+        reader->failed)
+        return -1;
+    for (int32_t i = 1, n = GetObjectChainCount(o); i < n; ++i) {
+        IAudioEffect* c = GetObjectChain(o, i);
+        if (!c)
+            continue;
+        if (!(c->GetStateFlags() & EFFECT_LOCAL_PLAYING)) {
+            c->SetProperty(4, outputFormat);
+            c->SetProperty(5, outputFormat);
+            c->LocalPlayStart(0);
+        }
+        if (c->DoEffect(buffer, bytes, -1, nullptr, nullptr, 0) < 0)
+            return -1;
+    }
+    // The object's DirectX plug-ins are run by the engine's plug-in host, which no rendering
+    // reaches yet: an object with plug-ins is refused rather than rendered without them.
+    if (o->ple_DxPlugins)
+        return -1;
+    return bytes;
+}
+
+int32_t RenderSampleBlock(SampleInfo* target, int32_t start, int32_t rate, PlayListEntry* o,
+                          int32_t sourceStart, int32_t length) {
+    SampleInfo* source = SourceSample(o);
+    if (!target || !o || length <= 0 || start < 0 || sourceStart < 0)
+        return RENDER_NOTHING;
+    if (!source) {
+        Fail("the source is not a wave project with one sample", o);
+        return RENDER_CHAIN_FAILED;
+    }
+    const int32_t channels = target->si_Channels == 2 ? 2 : 1;
+    const int64_t values = 2 * static_cast<int64_t>(length); // stereo float values rendered
+    // Every block goes into a copy first; the target takes it only when all succeeded.
+    const int64_t copyBytes = values * 4;
+    auto* copy = static_cast<float*>(AllocEffectBuffer(copyBytes));
+    const int32_t blockFrames = std::max(EngineBlockLength, 1);
+    const int32_t blockBytes = blockFrames * kFrameBytes;
+    void* work = AllocEffectBuffer(blockBytes);
+    if (!copy || !work) {
+        FreeEffectBuffer(copy, copyBytes);
+        FreeEffectBuffer(work, blockBytes);
+        Fail("no memory for the rendering", o);
+        return RENDER_NO_MEMORY;
+    }
+    ObjectSourceReader reader;
+    reader.self = &reader;
+    reader.sample = source;
+    reader.channels = source->si_Channels == 2 ? 2 : 1;
+    reader.pointer = CreateVPointerOfSampleType(source, static_cast<int64_t>(sourceStart) * reader.channels,
+                                                VP_READ, __FILE__, __LINE__);
+    reader.scale = reader.pointer ? RawScale(reader.pointer->vp_Stride) : 1.0f;
+    reader.frame = sourceStart;
+    reader.endFrame =
+        std::min<int64_t>(static_cast<int64_t>(sourceStart) + length, source->si_Size / reader.channels);
+    int32_t result = RENDER_DONE;
+    if (!reader.pointer) {
+        Fail("the source samples could not be read", o);
+        result = RENDER_CHAIN_FAILED;
+    }
+    std::vector<int32_t> rates;
+    if (result == RENDER_DONE) {
+        StartChains(o, rate, &rates);
+        SetRenderingFlag();
+        int64_t written = 0;
+        int64_t position = sourceStart;
+        while (written < values) {
+            // Whole blocks go straight into the copy; the last one through the work buffer.
+            const bool direct = values - written >= blockBytes / 4;
+            void* into = direct ? static_cast<void*>(copy + written) : work;
+            const int32_t got = ProcessObjectBlock(o, &reader, position, FORMAT_STEREOFLOAT,
+                                                   FORMAT_STEREOFLOAT, into, blockBytes);
+            if (got < 0) {
+                Fail("a chain failed", o);
+                result = RENDER_CHAIN_FAILED;
+                break;
+            }
+            if (got == 0)
+                break;
+            const int64_t n = std::min<int64_t>(got / 4, values - written);
+            if (!direct)
+                std::memcpy(copy + written, work, static_cast<size_t>(n) * 4);
+            written += n;
+            position += got / kFrameBytes;
+        }
+        StopChains(o, rates);
+        TakeRenderingFlag();
+        if (result == RENDER_DONE) {
+            VPointer* out = CreateVPointerOfSampleType(target, static_cast<int64_t>(start) * channels,
+                                                       VP_READ | VP_WRITE, __FILE__, __LINE__);
+            const int64_t targetValues = written / 2 * channels;
+            if (!out || !WriteValues(out, copy, channels == 2 ? targetValues : written, channels)) {
+                Fail("the target samples could not be written", o);
+                result = RENDER_NO_POINTER;
+            }
+            FreeVPointer(out, __FILE__, __LINE__);
+        }
+    }
+    FreeVPointer(reader.pointer, __FILE__, __LINE__);
+    FreeEffectBuffer(work, blockBytes);
+    FreeEffectBuffer(copy, copyBytes);
+    return result;
+}
+
+int32_t RenderObjectEffects(ProjektInfo* target, PlayListEntry* o, bool whole) {
+    if (!o || !target)
+        return RENDER_NOTHING;
+    SampleInfo* first = CountedListFirst<SampleInfo>(target->pi_SampleInfoList);
+    if (!first)
+        return RENDER_NOTHING;
+    int32_t start = 0, length = 0;
+    if (whole) {
+        length = target->pi_Size;
+        o->ple_Flags2 |= 0x8000u;
+    } else {
+        start = o->ple_StartSample;
+        length = o->ple_EndSample - o->ple_StartSample;
+        const SampleInfo* source = SourceSample(o);
+        if (source) {
+            const int64_t sourceFrames = source->si_Size / std::max(source->si_Channels, 1);
+            length = static_cast<int32_t>(std::min<int64_t>(length, sourceFrames - start));
+        }
+        length = std::min(length, target->pi_Size - start);
+    }
+    int32_t result = RENDER_NOTHING;
+    if (length > 0 && start >= 0) {
+        result = RENDER_DONE;
+        for (SampleInfo* s = first; s && result == RENDER_DONE; s = CountedListNext(s))
+            result = RenderSampleBlock(s, start, target->pi_Periods, o, start, length);
+        if (result == RENDER_DONE) {
+            IncProjektChangeCount(target);
+            BuildSubSamplesForProjekt(target, start, length);
+            RedrawArrangement(target, 0);
+            SaveHdpHeaderIfNeeded(target);
+        }
+    }
+    o->ple_Flags2 &= ~0x8000u;
+    return result;
+}
+
+bool MakeTempFileName(char* out, int32_t size) {
+    if (!out || size < 1)
+        return false;
+    out[0] = '\0';
+    char folder[MAX_PATH + 1] = {};
+    const DWORD n = GetTempPathA(MAX_PATH, folder);
+    if (n == 0 || n > MAX_PATH)
+        return false;
+    char name[MAX_PATH + 16] = {};
+    if (!GetTempFileNameA(folder, "RUV", 0, name))
+        return false;
+    char* dot = std::strrchr(name, '.');
+    char* slash = std::strrchr(name, '/');
+    if (dot && (!slash || dot > slash))
+        *dot = '\0';
+    if (std::strlen(name) + 5 > static_cast<size_t>(size)) {
+        std::snprintf(name + std::strlen(name), 5, ".tmp");
+        DeleteFileA(name); // the reserved name is not handed out
+        return false;
+    }
+    std::snprintf(out, static_cast<size_t>(size), "%s.tmp", name);
+    return true;
+}
+
+bool MakeTempFileNameMarked(int32_t, char* out, int32_t size) {
+    return MakeTempFileName(out, size);
+}
+
+int32_t ProgressTextId(int32_t kind) {
+    return kind == 0 ? 344 : kind == 1 ? 286 : 0;
+}
+
+// ---- sample-rate variants ----------------------------------------------------------------------
+
+namespace {
+
+std::atomic<const SampleRateVariantServices*> g_variantServices{nullptr};
+
+// Resamples every sample of p into the same sample of the copy (both interleaved by channel).
+bool ResampleSamples(ProjektInfo* p, ProjektInfo* copy) {
+    SampleInfo* to = CountedListFirst<SampleInfo>(copy->pi_SampleInfoList);
+    for (SampleInfo* from = CountedListFirst<SampleInfo>(p->pi_SampleInfoList); from && to;
+         from = CountedListNext(from), to = CountedListNext(to)) {
+        const int32_t channels = std::max(from->si_Channels, 1);
+        const int64_t inFrames = from->si_Size / channels;
+        const int64_t outFrames = to->si_Size / channels;
+        if (inFrames <= 0 || outFrames <= 0)
+            continue;
+        std::vector<float> in(static_cast<size_t>(inFrames * channels));
+        VPointer* r = CreateVPointerOfSampleType(from, 0, VP_READ, __FILE__, __LINE__);
+        if (!r)
+            return false;
+        const float k = 1.0f / RawScale(r->vp_Stride);
+        for (float& v : in)
+            v = ReadSampleAsFloat(r) * k;
+        FreeVPointer(r, __FILE__, __LINE__);
+        std::vector<float> out(static_cast<size_t>(outFrames * channels), 0.0f);
+        if (ResampleInterleavedFloat(in.data(), inFrames, channels, p->pi_Periods, copy->pi_Periods,
+                                     out.data(), outFrames) < 0)
+            return false;
+        VPointer* w = CreateVPointerOfSampleType(to, 0, VP_READ | VP_WRITE, __FILE__, __LINE__);
+        const bool ok = w && WriteValues(w, out.data(), static_cast<int64_t>(out.size()), 2);
+        FreeVPointer(w, __FILE__, __LINE__);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void SetSampleRateVariantServices(const SampleRateVariantServices* services) {
+    g_variantServices.store(services);
+}
+
+bool MakeSampleRateVariantName(const char* fileName, int32_t rate, char* out, int32_t size) {
+    if (!fileName || !out || size < 1 || rate <= 0)
+        return false;
+    const std::string name = fileName;
+    const size_t slash = name.find_last_of("/\\");
+    const size_t dot = name.rfind('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string base = hasExtension ? name.substr(0, dot) : name;
+    const std::string extension = hasExtension ? name.substr(dot) : std::string();
+    const int n = std::snprintf(out, static_cast<size_t>(size), "%s#%02dkHz%s", base.c_str(), rate / 1000,
+                                extension.c_str());
+    return n > 0 && n < size;
+}
+
+ProjektInfo* CreateSampleRateCopy(ProjektInfo* p, int32_t rate) {
+    if (!p || rate <= 0 || p->pi_Periods <= 0 || p->pi_Type != PI_TYPE_WAVE)
+        return nullptr;
+    char name[260];
+    if (!MakeSampleRateVariantName(p->pi_FileName, rate, name, sizeof name))
+        return nullptr;
+    const SampleRateVariantServices* services = g_variantServices.load();
+    ProjektInfo* copy = nullptr;
+    if (services && services->resample) {
+        // The wave-project command of object editing resamples when it is there.
+        copy = services->resample(p, static_cast<double>(rate) / p->pi_Periods, rate);
+    } else {
+        SampleInfo* first = CountedListFirst<SampleInfo>(p->pi_SampleInfoList);
+        if (!first)
+            return nullptr;
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_Type = PI_TYPE_WAVE;
+        d.pd_FileName = name;
+        d.pd_Folder = p->pi_DirName;
+        d.pd_TrackCount = p->pi_SampleInfoList.count;
+        d.pd_SampleRate = rate;
+        d.pd_Sample.sd_Bits = first->si_Bits;
+        d.pd_Sample.sd_Flags = first->si_Flags & (SI_MEMORY | SI_HARDDISK | SI_MONO | SI_STEREO);
+        d.pd_Sample.sd_Length =
+            static_cast<int32_t>(std::llround(static_cast<double>(p->pi_Size) * rate / p->pi_Periods));
+        copy = NewProjekt(&d, NP_NO_SUBSAMPLES);
+        if (copy && (copy->pi_Periods != rate || !ResampleSamples(p, copy))) {
+            DeleteProjekt(copy);
+            copy = nullptr;
+        }
+        if (copy)
+            BuildAllSubSamples(copy, 0);
+    }
+    if (!copy)
+        return nullptr;
+    LockSample(CountedListFirst<SampleInfo>(copy->pi_SampleInfoList));
+    char path[520];
+    std::snprintf(path, sizeof path, "%s\\%s", p->pi_DirName, name);
+    if (services && services->finishCopy)
+        services->finishCopy(p, copy, path);
+    else
+        SetProjektFileName(copy, name);
+    return copy;
+}
+
+ProjektInfo* GetSampleRateVariant(ProjektInfo* p, int32_t rate, bool closeOld, bool load) {
+    if (!p || rate <= 0 || rate == p->pi_Periods)
+        return p;
+    char name[260];
+    if (!MakeSampleRateVariantName(p->pi_FileName, rate, name, sizeof name))
+        return nullptr;
+    const SampleRateVariantServices* services = g_variantServices.load();
+    ProjektInfo* result = services && services->findOpen ? services->findOpen(name) : nullptr;
+    if (!result && services && services->loadFile)
+        result = services->loadFile(name, load, 0);
+    if (!result)
+        result = CreateSampleRateCopy(p, rate);
+    if (result && result->pi_Periods != rate) {
+        if (services && services->closeProject)
+            services->closeProject(result);
+        else
+            CloseProjekt(result);
+        return nullptr;
+    }
+    if (closeOld && result && result != p)
+        CloseProjekt(p);
+    return result;
+}

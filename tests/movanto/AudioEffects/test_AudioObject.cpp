@@ -1,0 +1,182 @@
+#include "../model/TraceLogCapture.h"
+#include "AudioEffects/AudioFXMainRuVi.h"
+#include "AudioEffects/AudioObject.h"
+#include "AudioEffects/EffectLabels.h"
+#include "FactoryStandIns.h"
+#include "model/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace fxtest;
+
+namespace {
+
+class AudioObjects : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int32_t t : {101, 102, 24, 46, 84, 191, 148, 149})
+            classes.Add(t, t == 46 ? BuildEchoStandIn : BuildStandIn);
+        classes.Add(150, BuildContainerStandIn);
+        arrangement = std::make_unique<ProjektInfo>();
+        arrangement->pi_Type = PI_TYPE_ARRANGEMENT;
+        arrangement->pi_Periods = 48000;
+        arrangement->pi_BPM = 96.0;
+        sample.si_Flags = SI_MEMORY;
+        object.ple_Sample = &sample;
+        object.ple_TimeFactor = 1.0f;
+        object.ple_Volume = 65535;
+        InitObjectAudioFX(arrangement.get(), &object, nullptr, 0);
+        Add(0, 150);
+        Add(0, 101);
+        Add(1, 46);
+    }
+    void TearDown() override {
+        audio.reset();
+        FreeObjectAudioFX(&object);
+        FreeMasterAudioFX(arrangement.get());
+    }
+    IAudioEffect* Add(int32_t chain, int32_t type) {
+        IAudioEffect* e = CreateAudioEffect(type, nullptr, 0, nullptr);
+        EXPECT_NE(e, nullptr) << type;
+        GetObjectChain(&object, chain)->AddEffect(e);
+        return e;
+    }
+    CAudioObject* Object() {
+        audio.reset(CAudioObject::Instantiate(AUDIO_OBJECT_PLAYLIST_ENTRY, &object));
+        return audio.get();
+    }
+
+    StandInClasses classes;
+    std::unique_ptr<ProjektInfo> arrangement;
+    SampleInfo sample{};
+    PlayListEntry object{};
+    std::unique_ptr<CAudioObject> audio;
+};
+
+TEST(AudioObjectKinds, AnUnknownKindIsLoggedAndGivesNothing) {
+    modeltest::TraceLogCapture log;
+    EXPECT_EQ(CAudioObject::Instantiate(1, nullptr), nullptr);
+    EXPECT_TRUE(log.Has("CAudioObject::Instantiate: unknown object type\n"));
+    EXPECT_EQ(CAudioObject::Instantiate(AUDIO_OBJECT_MASTER, nullptr), nullptr);
+    EXPECT_EQ(LegacySlotType(0), 101);
+    EXPECT_EQ(LegacySlotType(5), 150);
+    EXPECT_EQ(LegacySlotType(11), 235);
+    EXPECT_EQ(LegacySlotType(20), 3);
+    EXPECT_EQ(LegacySlotType(21), 3);
+}
+
+TEST_F(AudioObjects, SlotsStandForTheEffectsOfTheChainsAndEmptyOnesAnswerNeutrally) {
+    CAudioObject* a = Object();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->GetSlotEffectType(0), 101);
+    EXPECT_EQ(a->GetSlotEffectType(3), 41);  // the echo group
+    EXPECT_EQ(a->GetSlotEffectType(5), 148); // the container selects tempo-pitch
+    EXPECT_EQ(a->GetSlotEffect(AUDIO_OBJECT_COMBINED)->GetEffectCount(), 2);
+    // Slot 1 (the parametric equaliser) holds nothing.
+    EXPECT_EQ(a->GetSlotEffect(1), nullptr);
+    EXPECT_EQ(a->GetSlotEffectType(1), 3);
+    EXPECT_FLOAT_EQ(a->GetSlotParameterValue(1, 0), 3.4028235e38f);
+    EXPECT_EQ(a->GetSlotParameterCount(1), -1);
+    EXPECT_EQ(a->GetSlotPlayMode(1), 0x80000000u);
+    EXPECT_STREQ(a->GetSlotEffectName(1), "");
+    EXPECT_FALSE(a->IsSlotEffectActive(1));
+    EXPECT_EQ(a->GetSlotEffect(-1), nullptr);
+    EXPECT_EQ(a->GetSlotEffect(21), nullptr);
+    // Parameters go to the chain's own effect.
+    a->SetSlotParameterValue(0, 22, 7.0f, 1);
+    EXPECT_FLOAT_EQ(FindEffectOfGroup(GetObjectChain(&object, 0), 101, false)->GetParameterValueById(22),
+                    7.0f);
+    EXPECT_FLOAT_EQ(a->GetSlotParameterValue(0, 22), 7.0f);
+    // Toggling the container's selection moves slot 5 to the resample effect.
+    a->RebuildEffectSlots(AUDIO_OBJECT_TOGGLE_SLOT5, false);
+    EXPECT_EQ(a->GetSlotEffectType(5), 149);
+}
+
+TEST_F(AudioObjects, KaraokeIsActiveOnlyWithTheEnhancerOnAndItsKaraokePreset) {
+    CAudioObject* a = Object();
+    EXPECT_FALSE(a->IsSlotEffectActive(AUDIO_OBJECT_KARAOKE)); // no enhancer
+    FakeLibrary library;                                       // the enhancer comes from a DSP library
+    library.supplies = true;
+    IAudioEffect* enhancer = Add(0, 235);
+    ASSERT_NE(enhancer, nullptr);
+    a->ReloadChains();
+    a->RebuildEffectSlots(11, false);
+    ASSERT_EQ(a->GetSlotEffect(11), enhancer);
+    enhancer->SetActive(true);
+    EXPECT_FALSE(a->IsSlotEffectActive(AUDIO_OBJECT_KARAOKE)); // its preset is not "karaoke"
+    a->SetSlotEffectActive(AUDIO_OBJECT_KARAOKE, false);
+    EXPECT_EQ(a->GetSlotEffect(11), nullptr);
+    EXPECT_FALSE(enhancer->IsActive(false));
+}
+
+TEST_F(AudioObjects, PanGainsRoundTripThroughVolumeAndPan) {
+    CAudioObject* a = Object();
+    EXPECT_DOUBLE_EQ(a->GetPanGain(0), 1.0);
+    EXPECT_DOUBLE_EQ(a->GetPanGain(1), 1.0);
+    EXPECT_DOUBLE_EQ(a->GetPanGain(2), -1.0);
+    a->SetPanGain(0, 0.5);
+    EXPECT_NEAR(object.ple_Balance, 0.5, 1e-4);
+    EXPECT_EQ(object.ple_Volume, 65535);
+    EXPECT_NEAR(a->GetPanGain(0), 0.5, 1e-4);
+    EXPECT_NEAR(a->GetPanGain(1), 1.0, 1e-9);
+    a->SetPanGain(1, 0.25); // both lower: the volume follows the larger
+    EXPECT_NEAR(a->GetPanGain(0), 0.5, 1e-4);
+    EXPECT_NEAR(a->GetPanGain(1), 0.25, 1e-4);
+    EXPECT_NE(object.ple_Flags & PLE_CHANGED, 0u);
+    double pan = 1.0;
+    int32_t volume = 0;
+    GainsToPan(65535, 65535.00001, &pan, &volume);
+    EXPECT_EQ(pan, 0.0); // within 0.0001 of 0
+    EXPECT_EQ(volume, 65535);
+}
+
+TEST_F(AudioObjects, NestedBackupsRevertOnlyWhatTheOutermostSaved) {
+    CAudioObject* a = Object();
+    EXPECT_EQ(a->GetBackupDepth(), 4);
+    a->SetSlotParameterValue(0, 22, 1.0f, 1);
+    ASSERT_TRUE(a->PushBackup());
+    a->SetSlotParameterValue(0, 22, 2.0f, 1);
+    ASSERT_TRUE(a->PushBackup());
+    EXPECT_EQ(a->GetBackupCount(), 2);
+    // The inner record is empty: reverting it leaves the change and one level.
+    ASSERT_TRUE(a->RevertBackup());
+    EXPECT_EQ(a->GetBackupCount(), 1);
+    EXPECT_FLOAT_EQ(a->GetSlotParameterValue(0, 22), 2.0f);
+    ASSERT_TRUE(a->RevertBackup());
+    EXPECT_EQ(a->GetBackupCount(), 0);
+    EXPECT_FLOAT_EQ(a->GetSlotParameterValue(0, 22), 1.0f);
+    EXPECT_FLOAT_EQ(FindEffectOfGroup(GetObjectChain(&object, 0), 101, false)->GetParameterValueById(22),
+                    1.0f);
+    EXPECT_FALSE(a->RevertBackup());
+    // Accepted: the working state stays.
+    ASSERT_TRUE(a->PushBackup());
+    a->SetSlotParameterValue(0, 22, 5.0f, 1);
+    ASSERT_TRUE(a->AcceptBackup());
+    EXPECT_FLOAT_EQ(FindEffectOfGroup(GetObjectChain(&object, 0), 101, false)->GetParameterValueById(22),
+                    5.0f);
+    EXPECT_FALSE(GetObjectChain(&object, 0)->HasBackup());
+}
+
+TEST_F(AudioObjects, TheMasterAnswersItsArrangementsValues) {
+    InitMasterAudioFX(arrangement.get());
+    std::unique_ptr<CAudioObject> m(CAudioObject::Instantiate(AUDIO_OBJECT_MASTER, arrangement.get()));
+    ASSERT_NE(m, nullptr);
+    EXPECT_DOUBLE_EQ(m->GetOwnerValue(0), -1.0);
+    EXPECT_DOUBLE_EQ(m->GetOwnerValue(1), 96.0);
+    EXPECT_DOUBLE_EQ(m->GetOwnerValue(2), 48000.0);
+    EXPECT_DOUBLE_EQ(m->GetOwnerValue(4), 1.0);
+    EXPECT_FLOAT_EQ(static_cast<float>(m->GetOwnerValue(9)), 3.4028235e38f);
+    EXPECT_EQ(m->GetBackupDepth(), 0);
+    EXPECT_FALSE(m->PushBackup());
+    EXPECT_EQ(m->GetOwnerArrangement(), arrangement.get());
+    EXPECT_EQ(m->GetSlotEffectType(0), 101); // the master table's graphic equaliser
+    // Without the chain-set files the file operations fail.
+    EXPECT_EQ(m->SaveEffectsToFile("x.fx"), -2);
+    EXPECT_EQ(m->LoadEffectsFromFile(nullptr), -2);
+}
+
+} // namespace
