@@ -6,6 +6,7 @@
 #include "core/AppServices.h"
 #include "core/ResultCodes.h"
 #include "model/ArrangementEditing.h"
+#include "model/ArrangerMouse.h"
 #include "model/InsertModeLog.h"
 #include "model/ListEntries.h"
 #include "model/ModelWalk.h"
@@ -51,15 +52,6 @@ PlayListEntry* Sibling(PlayListEntry* o, bool forward) {
         return nullptr;
     PlayListEntry* n = Neighbour(o, forward);
     return n && HasId(n, IdOf(o)) ? n : nullptr;
-}
-
-// Where the object's picture starts: behind the object in front when it crossfades from it,
-// else behind its fade-in.
-int32_t PictureStart(const PlayListEntry* o) {
-    const PlayListEntry* prev = modelwalk::PrevObject(o);
-    if (o->ple_StartXFadeLen > 0 && prev)
-        return prev->ple_EndZeit;
-    return o->ple_StartZeit + std::max(0, o->ple_StartOffset);
 }
 
 int32_t HalfRasterStep(const ProjektInfo* a) {
@@ -404,7 +396,7 @@ HRESULT ReplacePlaceholder(CVirtClip* clip, PlayListEntry* p, SampleInfo* t, Pro
         modelwalk::IsSelected(p) && (flags & TPL_KEEP_RUN))
         end -= model->ple_EndOffset;
     if (first != last && empty)
-        end = PictureStart(p);
+        end = GetPLEStartPosition(p);
 
     // The template's own placeholder at the run's end is taken out to be put back behind the fill.
     PlayListEntry* kept = nullptr;
