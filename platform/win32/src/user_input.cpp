@@ -5,6 +5,7 @@
 #include "win32/timeapi.h"
 #include "win32/userinject.h"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace win32::user {
@@ -289,11 +290,14 @@ UINT GenericKey(UINT vk) {
     }
 }
 
+// Changed under the user lock; each byte is stored in one atomic step, so that
+// GetAsyncKeyState, which audio threads poll, can read it without taking the lock.
 void SetKey(BYTE* state, UINT vk, bool down) {
-    bool was = (state[vk] & 0x80) != 0;
-    if (down && !was)
-        state[vk] ^= 0x01; // toggles on each press
-    state[vk] = static_cast<BYTE>((state[vk] & 0x01) | (down ? 0x80 : 0));
+    BYTE b = state[vk];
+    if (down && !(b & 0x80))
+        b ^= 0x01; // toggles on each press
+    std::atomic_ref<BYTE>(state[vk]).store(static_cast<BYTE>((b & 0x01) | (down ? 0x80 : 0)),
+                                            std::memory_order_relaxed);
 }
 
 void PushInput(Window* target, const InputMessage& in, bool coalesce) {
@@ -919,8 +923,8 @@ SHORT GetKeyState(int vk) {
 }
 
 SHORT GetAsyncKeyState(int vk) {
-    Lock l(UserLock());
-    return static_cast<SHORT>((S().async[vk & 0xFF] & 0x80) ? 0x8000 : 0);
+    const BYTE b = std::atomic_ref<BYTE>(S().async[vk & 0xFF]).load(std::memory_order_relaxed);
+    return static_cast<SHORT>((b & 0x80) ? 0x8000 : 0);
 }
 
 BOOL GetKeyboardState(PBYTE state) {
