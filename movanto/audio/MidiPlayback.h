@@ -1,0 +1,24 @@
+// MIDI objects played beside the audio: per play buffer the mix hands each MIDI object of a track
+// here; its events in the buffer's window become timed jobs for the MIDI engine, which sends them
+// on its own clock. A batch the engine refuses on the DirectSound feeder thread is logged and
+// counted there; the user hears of it once, on the GUI thread.
+#pragma once
+
+#include "audio/Forward.h"
+
+#include <cstdint>
+
+struct ProjektInfo;
+struct PlayListEntry;
+struct SampleInfo;
+
+// Plays the part of `object` (a MIDI object on `track`) that lies in the next `length` samples
+// from the play start position; `output` is the project being played (the arrangement or its
+// output). Answers `length` when the object was handled, 0 when nothing was played.
+int32_t PlayMidiObject(ProjektInfo* arrangement, ProjektInfo* output, PlayListEntry* object, SampleInfo* track,
+                       int32_t length, uint32_t flags);
+
+// Batches the engine refused since start-up (any thread).
+int32_t MidiOverloadCount();
+// On the GUI thread: shows "MidiEngine overload !" once when batches were refused since the last call.
+void ShowPendingMidiOverload();
