@@ -15,8 +15,8 @@ struct SampleInfo;
 // Plays the part of `object` (a MIDI object on `track`) that lies in the next `length` samples
 // from the play start position; `output` is the project being played (the arrangement or its
 // output). Answers `length` when the object was handled, 0 when nothing was played.
-int32_t PlayMidiObject(ProjektInfo* arrangement, ProjektInfo* output, PlayListEntry* object, SampleInfo* track,
-                       int32_t length, uint32_t flags);
+int32_t PlayMidiObject(ProjektInfo* arrangement, ProjektInfo* output, PlayListEntry* object,
+                       SampleInfo* track, int32_t length, uint32_t flags);
 
 // Batches the engine refused since start-up (any thread).
 int32_t MidiOverloadCount();
