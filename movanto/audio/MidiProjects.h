@@ -3,39 +3,41 @@
 // takes one record per byte (status 0xF0).
 #pragma once
 
-#include <cstddef>
+#include "model/records/MidiEvent.h"
+
 #include <cstdint>
 
-struct MidiEvent {
-    uint16_t seconds;      // whole seconds
-    uint16_t zero;         // 0
-    uint16_t milliseconds; // 0..999
-    uint16_t track;        // index of the source file's track, from the first that holds events
-    uint8_t status;        // 0x8n..0xEn, 0xF0 (a system-exclusive byte), 0xFF meta
-    uint8_t data1;
-    uint8_t data2;
-    uint8_t data3;
-    uint8_t kept1[12];  // carried along unchanged
-    double timeSeconds; // time in seconds
-    double quarters;    // time in quarter notes
-    uint8_t kept2[8];   // carried along unchanged
-};
-static_assert(sizeof(MidiEvent) == 48);
-static_assert(offsetof(MidiEvent, milliseconds) == 4 && offsetof(MidiEvent, track) == 6);
-static_assert(offsetof(MidiEvent, status) == 8 && offsetof(MidiEvent, kept1) == 12);
-static_assert(offsetof(MidiEvent, timeSeconds) == 24 && offsetof(MidiEvent, quarters) == 32);
+struct ProjektInfo;
+struct PlayListEntry;
 
-// The job record of the MIDI engine: engine time and the message.
-struct MidiJob {
-    uint16_t seconds;
-    uint16_t reserved0;
-    uint16_t milliseconds; // 0..999
-    uint16_t track;        // the event's track index
-    uint8_t status;
-    uint8_t data1;
-    uint8_t data2;
-    uint8_t data3;
-    uint32_t reserved1;
-};
-static_assert(sizeof(MidiJob) == 16);
-static_assert(offsetof(MidiJob, milliseconds) == 4 && offsetof(MidiJob, status) == 8);
+// DuplicateMidiProject flags.
+#define DMP_CREATE_EMPTY 0x1u // make the project even when no event passes
+#define DMP_NO_SYSTEM 0x2u    // leave out system and meta messages other than system-exclusive
+#define DMP_NO_SYSEX 0x4u     // leave out system-exclusive bytes
+
+int32_t MidiEventCount(const ProjektInfo* project);
+// A copy of `source` with the events of `track` (-1 all) and of the channels in `channels` (bit n
+// = channel n); with an arrangement it joins the arrangement's MIDI projects. Null when nothing
+// passes (unless DMP_CREATE_EMPTY) or memory runs out.
+ProjektInfo* DuplicateMidiProject(ProjektInfo* arrangement, ProjektInfo* source, int32_t track,
+                                  uint32_t channels, uint32_t flags);
+void CountMidiEvents(ProjektInfo* project);
+// 0 when both hold the same events (or neither has any), 1 otherwise.
+int CompareMidiEvents(const ProjektInfo* a, const ProjektInfo* b);
+void MarkAsMidiProjectMember(ProjektInfo* project);
+bool IsMidiProjectMember(const ProjektInfo* project);
+ProjektInfo* FindOwnMidiCopy(ProjektInfo* arrangement, ProjektInfo* project);
+void AssignMidiProject(ProjektInfo* arrangement, PlayListEntry* object, ProjektInfo* project);
+void ReassignMidiProject(ProjektInfo* arrangement, ProjektInfo* oldProject, ProjektInfo* newProject);
+// After objects came from `other`: the arrangement's MIDI objects play projects of its own.
+void MakeOwnMidiProjects(ProjektInfo* arrangement, ProjektInfo* other);
+void MakeOwnMidiProject(ProjektInfo* arrangement, PlayListEntry* object);
+int32_t CountUsedMidiProjects(ProjektInfo* arrangement, int deep);
+// A MIDI project found without users at three clean-ups in a row is deleted.
+bool RemoveUnusedMidiProjects(ProjektInfo* arrangement);
+// Event times scaled by `factor` (times as whole milliseconds again), unless the project does not
+// rescale.
+void RescaleMidiEvents(ProjektInfo* project, double factor);
+bool SetMidiObjectTempo(PlayListEntry* object, double bpm);
+// Makes the model's copies of MIDI objects rescale their events through this file.
+void RegisterMidiProjectServices();

@@ -1,0 +1,187 @@
+// MIDI projects of an arrangement: filtered copies, own copies for objects from elsewhere, the
+// clean-up of projects without users, tempo rescaling, and the stored flag.
+#include "audio/MidiProjects.h"
+
+#include "../model/ArrangementFixture.h"
+#include "model/Tracks.h"
+#include "project/ProjectTrackChunks.h"
+
+#include <vector>
+
+namespace {
+
+class MidiProjectsTest : public arrangementtest::ArrangementTest {
+protected:
+    // A MIDI project of `events` in the arrangement's list.
+    ProjektInfo* MidiProject(ProjektInfo* owner, const std::vector<MidiEvent>& events) {
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_Type = PI_TYPE_WAVE;
+        d.pd_Sample.sd_Flags = SI_MIDI;
+        d.pd_Sample.sd_Length = 48000;
+        d.pd_TrackCount = 1;
+        d.pd_FileName = "Song.MID";
+        d.pd_Folder = "";
+        d.pd_CreationFlags = PD_CREATE_UNLISTED;
+        d.pd_Tempo = 120.0;
+        ProjektInfo* p = NewProjekt(&d, NP_NO_MASTER | NP_NO_SUBSAMPLES);
+        EXPECT_NE(p, nullptr);
+        p->pi_BPM = 120.0;
+        const int32_t bytes = int32_t(events.size() * sizeof(MidiEvent));
+        p->pi_MidiArray = CoreAlloc(bytes, MEMTYPE_MIDIARRAY);
+        std::memcpy(p->pi_MidiArray, events.data(), size_t(bytes));
+        p->pi_MidiArraySize = bytes;
+        CountMidiEvents(p);
+        MarkAsMidiProjectMember(p);
+        ListAddTail(&owner->pi_MidiProjects.list, &p->pi_Node, &owner->pi_MidiProjects.count, 0);
+        return p;
+    }
+    static std::vector<MidiEvent> Mixed() {
+        // 100 events: tracks 0 and 1, channels 0..3, with system-exclusive bytes on track 1.
+        std::vector<MidiEvent> v(100);
+        for (int i = 0; i < 100; ++i) {
+            MidiEvent& e = v[size_t(i)];
+            e.track = uint16_t(i % 2);
+            e.status = i % 10 == 9 ? 0xF0 : uint8_t(0x90 | (i % 4));
+            e.data1 = uint8_t(40 + i % 50);
+            e.data2 = i % 3 ? 100 : 0;
+            e.seconds = uint16_t(i / 10);
+            e.milliseconds = uint16_t((i % 10) * 100);
+            e.timeSeconds = i / 10.0;
+            e.quarters = i / 5.0;
+        }
+        return v;
+    }
+    PlayListEntry* MidiObject(ProjektInfo* arrangement, ProjektInfo* project, int32_t start) {
+        PlayListEntry* o = AddObject(arrangement, 0, start, start + 1000);
+        AssignMidiProject(arrangement, o, project);
+        return o;
+    }
+    static void Unassign(PlayListEntry* o) {
+        UnLockSample(o->ple_Sample);
+        o->ple_Sample = nullptr;
+        o->ple_PI = nullptr;
+    }
+};
+
+TEST_F(MidiProjectsTest, DuplicatesFilterByTrackChannelAndKind) {
+    ProjektInfo* a = NewArrangement(1);
+    ProjektInfo* src = MidiProject(a, Mixed());
+    EXPECT_EQ(src->pi_MidiTrackCount, 2);
+    EXPECT_EQ(src->pi_MidiUsedTracks, 2);
+    struct Case {
+        int32_t track;
+        uint32_t channels, flags;
+        int32_t count;
+    };
+    // Track 1 holds 50 events, 10 of them system-exclusive bytes (i % 10 == 9); channel 1 is i % 4 == 1.
+    const Case cases[] = {{-1, 0xFFFF, 0, 100},           {1, 0xFFFF, 0, 50},  {1, 0xFFFF, DMP_NO_SYSEX, 40},
+                          {-1, 0x0002, DMP_NO_SYSEX, 20}, {-1, 0x0000, 0, 10}, {0, 0x0000, DMP_NO_SYSEX, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        const int32_t before = a->pi_MidiProjects.count;
+        ProjektInfo* copy = DuplicateMidiProject(a, src, c.track, c.channels, c.flags);
+        if (!c.count) {
+            EXPECT_EQ(copy, nullptr);
+            EXPECT_EQ(a->pi_MidiProjects.count, before);
+            continue;
+        }
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(MidiEventCount(copy), c.count);
+        EXPECT_EQ(copy->pi_MidiSource, src);
+        EXPECT_TRUE(IsMidiProjectMember(copy));
+        EXPECT_EQ(a->pi_MidiProjects.count, before + 1);
+        const auto* e = static_cast<const MidiEvent*>(copy->pi_MidiArray);
+        for (int32_t i = 0; i < c.count; ++i) {
+            if (c.track >= 0)
+                ASSERT_EQ(e[i].track, c.track);
+            if (c.flags & DMP_NO_SYSEX)
+                ASSERT_NE(e[i].status, 0xF0);
+            if (i)
+                ASSERT_LE(e[i - 1].timeSeconds, e[i].timeSeconds);
+        }
+        EXPECT_EQ(CompareMidiEvents(copy, src), c.count == 100 ? 0 : 1);
+    }
+    ProjektInfo* empty = DuplicateMidiProject(nullptr, src, 5, 0xFFFF, DMP_CREATE_EMPTY);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(MidiEventCount(empty), 0);
+    EXPECT_EQ(CompareMidiEvents(empty, empty), 0);
+    EXPECT_EQ(CompareMidiEvents(empty, src), 1);
+    EXPECT_EQ(CompareMidiEvents(nullptr, src), 1);
+    CloseProjekt(empty);
+}
+
+TEST_F(MidiProjectsTest, ObjectsFromAnotherArrangementGetOwnCopiesReusedOnce) {
+    ProjektInfo* a = NewArrangement(1);
+    ProjektInfo* b = NewArrangement(1);
+    ProjektInfo* song = MidiProject(a, Mixed());
+    // Two objects of the same project arrive in B: one copy serves both.
+    PlayListEntry* o1 = MidiObject(b, song, 0);
+    PlayListEntry* o2 = MidiObject(b, song, 5000);
+    MakeOwnMidiProjects(b, a);
+    ASSERT_EQ(b->pi_MidiProjects.count, 1);
+    ProjektInfo* copy = CountedListFirst<ProjektInfo>(b->pi_MidiProjects);
+    EXPECT_EQ(o1->ple_PI, copy);
+    EXPECT_EQ(o2->ple_PI, copy);
+    EXPECT_EQ(copy->pi_MidiSource, song);
+    // A later paste of the same project finds that copy again.
+    PlayListEntry* o3 = MidiObject(b, song, 9000);
+    MakeOwnMidiProjects(b, a);
+    EXPECT_EQ(b->pi_MidiProjects.count, 1);
+    EXPECT_EQ(o3->ple_PI, copy);
+    EXPECT_EQ(FindOwnMidiCopy(b, copy), copy);
+    for (PlayListEntry* o : {o1, o2, o3})
+        Unassign(o);
+}
+
+TEST_F(MidiProjectsTest, UnusedProjectsGoAtTheThirdCleanUpAndAreNotStored) {
+    ProjektInfo* a = NewArrangement(1);
+    ProjektInfo* used = MidiProject(a, Mixed());
+    ProjektInfo* idle = MidiProject(a, Mixed());
+    PlayListEntry* o = MidiObject(a, used, 0);
+    EXPECT_EQ(CountUsedMidiProjects(a, 1), 1);
+    EXPECT_TRUE(idle->pi_ListFlags & PI_LIST_WITHOUT_USERS);
+    EXPECT_FALSE(used->pi_ListFlags & PI_LIST_WITHOUT_USERS);
+    EXPECT_FALSE(RemoveUnusedMidiProjects(a));
+    EXPECT_FALSE(RemoveUnusedMidiProjects(a));
+    // Used again after the second clean-up: its count starts over.
+    PlayListEntry* o2 = MidiObject(a, idle, 3000);
+    EXPECT_FALSE(RemoveUnusedMidiProjects(a));
+    EXPECT_EQ(idle->pi_MidiUnusedCount, 0);
+    Unassign(o2);
+    EXPECT_FALSE(RemoveUnusedMidiProjects(a));
+    EXPECT_FALSE(RemoveUnusedMidiProjects(a));
+    EXPECT_TRUE(RemoveUnusedMidiProjects(a));
+    ASSERT_EQ(a->pi_MidiProjects.count, 1);
+    EXPECT_EQ(CountedListFirst<ProjektInfo>(a->pi_MidiProjects), used);
+    // An arrangement that keeps its MIDI projects removes none.
+    ProjektInfo* idle2 = MidiProject(a, Mixed());
+    a->pi_ListFlags |= PI_LIST_KEEP_MIDI;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(RemoveUnusedMidiProjects(a));
+    EXPECT_EQ(a->pi_MidiProjects.count, 2);
+    (void)idle2;
+    Unassign(o);
+}
+
+TEST_F(MidiProjectsTest, TempoChangesRescaleEventTimes) {
+    ProjektInfo* a = NewArrangement(1);
+    ProjektInfo* song = MidiProject(a, Mixed());
+    PlayListEntry* o = MidiObject(a, song, 0);
+    o->ple_BPM = 120.0f;
+    EXPECT_FALSE(SetMidiObjectTempo(o, 120.00001));
+    ASSERT_TRUE(SetMidiObjectTempo(o, 60.0));
+    const auto* e = static_cast<const MidiEvent*>(song->pi_MidiArray);
+    EXPECT_EQ(e[15].seconds, 3);
+    EXPECT_EQ(e[15].milliseconds, 0);
+    EXPECT_DOUBLE_EQ(e[15].timeSeconds, 3.0);
+    EXPECT_DOUBLE_EQ(e[15].quarters, 6.0);
+    EXPECT_EQ(song->pi_BPM, 60.0);
+    EXPECT_EQ(o->ple_BPM, 60.0f);
+    song->pi_ListFlags |= PI_LIST_MIDI_NO_RESCALE;
+    ASSERT_TRUE(SetMidiObjectTempo(o, 30.0));
+    EXPECT_DOUBLE_EQ(e[15].timeSeconds, 3.0);
+    Unassign(o);
+}
+
+} // namespace
