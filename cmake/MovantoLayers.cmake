@@ -33,6 +33,7 @@ movanto_layer(zipdll_interface FOLDERS components/zipdll/include)
 movanto_layer(ZIPDLL FOLDERS components/zipdll USES zipdll_interface)
 movanto_layer(UNZDLL FOLDERS components/zipdll USES zipdll_interface)
 movanto_layer(dxladspa FOLDERS components/dxladspa USES platform_dshow)
+movanto_layer(mdll32 FOLDERS components/mdll32)
 movanto_layer(uidemo FOLDERS tools/uidemo USES platform_win32)
 
 # ---- the program, in the order of building ----------------------------------------------------

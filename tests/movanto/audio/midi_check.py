@@ -5,6 +5,10 @@ make DIR          writes fmt0.mid, fmt1.mid, fmt2.mid made by mido
 compare MID DUMP  our events (DUMP: "seconds status d1 d2" per line, in our merged order)
                   against mido's reading of MID: same events, same order, times within 1 ms
 csv MID DUMP      the same through midicsv's text (channel messages and system-exclusive)
+delivery MID LOG OFFSET
+                  the engine's delivery log (order status data1 data2 due delivered, in ms) of
+                  MID's events sent at OFFSET ms: every event due within 2 ms of mido's time,
+                  delivered in due order, never early
 """
 import subprocess
 import sys
@@ -164,6 +168,41 @@ def compare(theirs, mine, label):
     return 0
 
 
+def delivery(path, log, offset):
+    theirs = mido_events(path)
+    rows = []
+    with open(log) as f:
+        for line in f:
+            order, st, a, b, due, done = (int(x) for x in line.split())
+            rows.append((order, st, a, b, due, done))
+    if len(rows) != len(theirs):
+        print('delivery: %d jobs logged, mido has %d events' % (len(rows), len(theirs)))
+        return 1
+    worst = 0
+    for i, r in enumerate(rows):
+        if i and rows[i - 1][4] > r[4]:
+            print('delivery: job %d delivered before an earlier one' % i)
+            return 1
+        if r[5] < r[4]:
+            print('delivery: job %d delivered early: %r' % (i, r))
+            return 1
+        worst = max(worst, r[5] - r[4])
+    # Jobs of equal due time keep their queueing order; match each to mido's events by content.
+    pending = sorted(((round(t[0] * 1000) + offset, t[1], t[2], t[3]) for t in theirs))
+    for r in rows:
+        hit = next((k for k, p in enumerate(pending)
+                    if p[1:] == r[1:4] and abs(p[0] - r[4]) <= 2), None)
+        if hit is None:
+            print('delivery: job %r not in mido\'s events within 2 ms' % (r,))
+            return 1
+        pending.pop(hit)
+    if worst > 50:
+        print('delivery: a job came %d ms late' % worst)
+        return 1
+    print('delivery: %d jobs, at most %d ms late' % (len(rows), worst))
+    return 0
+
+
 def main():
     if sys.argv[1] == 'make':
         make(sys.argv[2])
@@ -172,6 +211,8 @@ def main():
         return compare(mido_events(sys.argv[2]), ours(sys.argv[3]), 'mido')
     if sys.argv[1] == 'csv':
         return compare(csv_events(sys.argv[2]), ours(sys.argv[3]), 'midicsv')
+    if sys.argv[1] == 'delivery':
+        return delivery(sys.argv[2], sys.argv[3], int(sys.argv[4]))
     return 2
 
 

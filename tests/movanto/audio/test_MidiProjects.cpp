@@ -93,12 +93,15 @@ TEST_F(MidiProjectsTest, DuplicatesFilterByTrackChannelAndKind) {
         EXPECT_EQ(a->pi_MidiProjects.count, before + 1);
         const auto* e = static_cast<const MidiEvent*>(copy->pi_MidiArray);
         for (int32_t i = 0; i < c.count; ++i) {
-            if (c.track >= 0)
+            if (c.track >= 0) {
                 ASSERT_EQ(e[i].track, c.track);
-            if (c.flags & DMP_NO_SYSEX)
+            }
+            if (c.flags & DMP_NO_SYSEX) {
                 ASSERT_NE(e[i].status, 0xF0);
-            if (i)
+            }
+            if (i) {
                 ASSERT_LE(e[i - 1].timeSeconds, e[i].timeSeconds);
+            }
         }
         EXPECT_EQ(CompareMidiEvents(copy, src), c.count == 100 ? 0 : 1);
     }
