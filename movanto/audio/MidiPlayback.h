@@ -22,3 +22,14 @@ int32_t PlayMidiObject(ProjektInfo* arrangement, ProjektInfo* output, PlayListEn
 int32_t MidiOverloadCount();
 // On the GUI thread: shows "MidiEngine overload !" once when batches were refused since the last call.
 void ShowPendingMidiOverload();
+
+// Playback around the buffers: the engine opened and its clock started at `position`; per
+// buffer the window moves on by `frames`; at the stop every sounding note is ended.
+bool StartMidiPlayback(ProjektInfo* arrangement, int32_t position);
+void AdvanceMidiTime(ProjektInfo* arrangement, int32_t frames);
+void StopMidiOutput(ProjektInfo* arrangement);
+// Note-offs for the notes still sounding on the track, at the current MIDI time.
+void SilenceMidiTrackNow(SampleInfo* track);
+// The window the next buffer covers (arrangement samples) and its MIDI time in milliseconds.
+int32_t MidiPlayStartPosition();
+int64_t MidiTimeMs();
