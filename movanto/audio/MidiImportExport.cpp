@@ -2,12 +2,18 @@
 
 #include "audio/MidiFile.h"
 #include "core/Logger.h"
+#include "core/TextHelpers.h"
 #include "model/ModelFileServices.h"
+#include "model/ObjectSearch.h"
+#include "model/ProjektConstruction.h"
+#include "audio/MidiProjects.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "project/SaveLinks.h"
+#include "RuViCore/CoreLists.h"
 #include "RuViCore/CoreMemory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -229,19 +235,13 @@ int ExportMidi(const char* path, ProjektInfo* project, double bpm, int) {
         target += ".MID";
     else
         target.replace(dot, std::string::npos, ".MID");
-    const int32_t count = project->pi_MidiArray && project->pi_MidiArraySize > 0
-                              ? project->pi_MidiArraySize / int32_t(sizeof(MidiEvent))
-                              : 0;
+    const int32_t count = MidiEventCount(project);
     if (!WriteMidiEventsFile(target.c_str(), static_cast<const MidiEvent*>(project->pi_MidiArray), count,
                              project->pi_TicksPerBeat, bpm))
         return 0; // the project stays modified
     if (!count)
         return 0; // the file holds only the tempo
-    const size_t cut = target.find_last_of('/');
-    const std::string folder = cut == std::string::npos ? std::string() : target.substr(0, cut);
-    const std::string name = cut == std::string::npos ? target : target.substr(cut + 1);
-    std::snprintf(project->pi_DirName, sizeof project->pi_DirName, "%s", folder.c_str());
-    std::snprintf(project->pi_FileName, sizeof project->pi_FileName, "%s", name.c_str());
+    SplitPathFolderFile(target.c_str(), project->pi_DirName, project->pi_FileName);
     project->pi_ChangeCount = 0;
     return 1;
 }
@@ -271,13 +271,106 @@ bool ImportMidiEventsInto(const char* path, ProjektInfo* project) {
     return true;
 }
 
+ProjektInfo* ImportMidiFile(const char* path, ProjektInfo* arrangement, ProjektInfo* existing,
+                            ProjektInfo** out, uint32_t* flags) {
+    if (out)
+        *out = nullptr;
+    MidiFileContent content;
+    if (!path || !ReadMidiFileEvents(path, content))
+        return nullptr;
+    const int32_t rate =
+        arrangement && arrangement->pi_Periods > 0 ? arrangement->pi_Periods : GetDefaultSampleRate();
+    double factor = 1.0;
+    if (!arrangement || !arrangement->pi_FrameWnd) {
+        factor = content.initialBpm / 120.0;
+        if (arrangement && CountObjectsWithTempo(arrangement) == 0)
+            arrangement->pi_BPM = content.initialBpm;
+    }
+    double lastSecond = 0.0;
+    for (MidiEvent& e : content.events) {
+        if (factor != 1.0) {
+            e.timeSeconds *= factor;
+            const double whole = std::floor(e.timeSeconds);
+            e.seconds = uint16_t(std::min(whole, 65535.0));
+            e.milliseconds = uint16_t(std::min(999.0, (e.timeSeconds - whole) * 1000.0));
+        }
+        lastSecond = std::max(lastSecond, double(e.seconds));
+    }
+    const double byEvents = (lastSecond + 1.0) * rate;
+    const double byMusic = std::ceil(content.quarterLength) * 60.0 / content.initialBpm * factor * rate;
+    const double samples = std::min(std::max(byEvents, byMusic), double(INT32_MAX));
+    const int64_t bytes = int64_t(content.events.size()) * int64_t(sizeof(MidiEvent));
+    if (bytes > INT32_MAX)
+        return nullptr;
+    void* block = nullptr;
+    if (bytes) {
+        block = CoreAlloc(int32_t(bytes), MEMTYPE_MIDIARRAY);
+        if (!block)
+            return nullptr;
+        std::memcpy(block, content.events.data(), size_t(bytes));
+    }
+    ProjektInfo* p = existing;
+    if (!p) {
+        char folder[MAX_PATH], name[MAX_PATH];
+        SplitPathFolderFile(path, folder, name);
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_Type = PI_TYPE_WAVE;
+        d.pd_Sample.sd_Flags = SI_MIDI;
+        d.pd_Sample.sd_Length = int32_t(samples);
+        d.pd_TrackCount = 1;
+        d.pd_FileName = name;
+        d.pd_Folder = folder;
+        d.pd_CreationFlags = PD_CREATE_UNLISTED;
+        d.pd_SampleRate = rate;
+        d.pd_Tempo = content.initialBpm;
+        p = NewProjekt(&d, NP_NO_MASTER | NP_NO_SUBSAMPLES);
+        if (!p) {
+            if (block)
+                CoreFree(block, int32_t(bytes), MEMTYPE_MIDIARRAY);
+            return nullptr;
+        }
+        p->pi_SampleFlags |= PI_SAMPLE_MIDI;
+        if (arrangement) {
+            MarkAsMidiProjectMember(p);
+            ListAddTail(&arrangement->pi_MidiProjects.list, &p->pi_Node, &arrangement->pi_MidiProjects.count,
+                        0);
+        }
+    } else if (p->pi_MidiArray) {
+        CoreFree(p->pi_MidiArray, p->pi_MidiArraySize, MEMTYPE_MIDIARRAY);
+    }
+    p->pi_MidiArray = block;
+    p->pi_MidiArraySize = int32_t(bytes);
+    p->pi_Size = int32_t(samples);
+    p->pi_MidiTrackCount = content.trackCount;
+    p->pi_MidiUsedTracks = content.usedTracks;
+    p->pi_MidiNoteCount = content.noteCount;
+    p->pi_TicksPerBeat = content.division;
+    p->pi_BPM = content.initialBpm;
+    if (out)
+        *out = p;
+    uint32_t f = flags ? *flags : 0;
+    if (arrangement && !existing) {
+        if (!(f & IMF_DECIDED))
+            f = arrangement->pi_Type == PI_TYPE_ARRANGEMENT ? IMF_DECIDED : IMF_DROP;
+        if (f & IMF_DROP) {
+            ListRemove(&p->pi_Node, &arrangement->pi_MidiProjects.count, 0);
+            CloseProjekt(p);
+            if (out)
+                *out = nullptr;
+            p = nullptr;
+        }
+    }
+    if (flags)
+        *flags = f;
+    return f & (IMF_DROP | IMF_HOLD) ? nullptr : p;
+}
+
 namespace {
 int WriteProjectMidiFile(ProjektInfo* project, const char* path, double bpm) {
     if (!project || !path)
         return 0;
-    const int32_t count = project->pi_MidiArray && project->pi_MidiArraySize > 0
-                              ? project->pi_MidiArraySize / int32_t(sizeof(MidiEvent))
-                              : 0;
+    const int32_t count = MidiEventCount(project);
     return WriteMidiEventsFile(path, static_cast<const MidiEvent*>(project->pi_MidiArray), count,
                                project->pi_TicksPerBeat, bpm)
                ? 1

@@ -3,12 +3,11 @@
 // writes an array as a single-track file with one tempo.
 #pragma once
 
+#include "audio/Forward.h"
 #include "audio/MidiProjects.h"
 
 #include <cstdint>
 #include <vector>
-
-struct ProjektInfo;
 
 // Tracks taken from a file; the rest are left out.
 inline constexpr int32_t kMaxMidiImportTracks = 128;
@@ -43,6 +42,18 @@ int ExportMidi(const char* path, ProjektInfo* project, double bpm, int ask);
 
 // Replaces the events of a MIDI project by those of a file (the project keeps its other fields).
 bool ImportMidiEventsInto(const char* path, ProjektInfo* project);
+
+// ImportMidiFile flags (in/out).
+#define IMF_DECIDED 0x1u // the caller decided already
+#define IMF_DROP 0x2u    // drop the new project again
+#define IMF_HOLD 0x4u    // the project reaches the caller through `out` only
+
+// A MIDI project of the file's events: `existing` gets them when given, else a new project is made
+// (and, with an arrangement, joins its MIDI projects). Without an arrangement with a window, times
+// are taken at the file's first tempo as 120 BPM (the arrangement takes that tempo when no object
+// carries one). Null when the file cannot be read or memory runs out, and with IMF_DROP or IMF_HOLD.
+ProjektInfo* ImportMidiFile(const char* path, ProjektInfo* arrangement, ProjektInfo* existing,
+                            ProjektInfo** out, uint32_t* flags);
 
 // Makes the project files' MIDI writer this one.
 void RegisterMidiFileServices();

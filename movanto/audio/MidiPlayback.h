@@ -8,10 +8,6 @@
 
 #include <cstdint>
 
-struct ProjektInfo;
-struct PlayListEntry;
-struct SampleInfo;
-
 // Plays the part of `object` (a MIDI object on `track`) that lies in the next `length` samples
 // from the play start position; `output` is the project being played (the arrangement or its
 // output). Answers `length` when the object was handled, 0 when nothing was played.

@@ -3,12 +3,10 @@
 // takes one record per byte (status 0xF0).
 #pragma once
 
+#include "audio/Forward.h"
 #include "model/records/MidiEvent.h"
 
 #include <cstdint>
-
-struct ProjektInfo;
-struct PlayListEntry;
 
 // DuplicateMidiProject flags.
 #define DMP_CREATE_EMPTY 0x1u // make the project even when no event passes

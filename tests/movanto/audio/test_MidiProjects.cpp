@@ -4,6 +4,12 @@
 
 #include "MidiProjectFixture.h"
 
+#include "audio/MidiFile.h"
+#include "audio/MidiImportExport.h"
+
+#include <filesystem>
+#include <string>
+
 #include <vector>
 
 namespace {
@@ -134,3 +140,59 @@ TEST_F(MidiProjectsTest, TempoChangesRescaleEventTimes) {
 }
 
 } // namespace
+
+namespace {
+
+std::string SongFile(const testsupport::ScopedTempDir& dir, uint32_t tempoMicros) {
+    const std::string path = dir.file("song.mid");
+    SmfFile* f = nullptr;
+    int32_t format = 1;
+    EXPECT_EQ(SmfOpen(&f, path.c_str(), &format, 'w'), 0);
+    const SmfEvent tempo{0, 0, uint8_t(tempoMicros >> 16), uint8_t(tempoMicros >> 8), uint8_t(tempoMicros)};
+    SmfWriteEvents(f, 0, &tempo, 1);
+    const SmfEvent notes[] = {{480, 0x90, 60, 100, 0}, {480, 0x80, 60, 0, 0}, {0, 0x91, 62, 0, 0}};
+    SmfWriteEvents(f, 1, notes, 3);
+    EXPECT_TRUE(SmfClose(&f));
+    return path;
+}
+
+} // namespace
+
+TEST_F(MidiProjectsTest, ImportedFilesBecomeMidiProjectsOfTheArrangement) {
+    testsupport::ScopedTempDir dir;
+    ProjektInfo* a = NewArrangement(1);
+    a->pi_Periods = 48000;
+    int window = 0;
+    a->pi_FrameWnd = &window;                        // an open arrangement: times as the file gives them
+    const std::string path = SongFile(dir, 1000000); // 60 BPM
+    ProjektInfo* out = nullptr;
+    uint32_t flags = 0;
+    ProjektInfo* p = ImportMidiFile(path.c_str(), a, nullptr, &out, &flags);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(out, p);
+    EXPECT_EQ(flags, IMF_DECIDED);
+    EXPECT_EQ(a->pi_MidiProjects.count, 1);
+    EXPECT_TRUE(IsMidiProjectMember(p));
+    ASSERT_EQ(MidiEventCount(p), 3);
+    const auto* e = static_cast<const MidiEvent*>(p->pi_MidiArray);
+    EXPECT_DOUBLE_EQ(e[1].timeSeconds, 2.0);
+    EXPECT_EQ(p->pi_MidiNoteCount, 1);
+    EXPECT_EQ(p->pi_BPM, 60.0);
+    EXPECT_EQ(p->pi_Size, 3 * 48000);
+    // Without a window the times count at 120 BPM and the arrangement takes the file's tempo.
+    a->pi_FrameWnd = nullptr;
+    ProjektInfo* q = ImportMidiFile(path.c_str(), a, nullptr, nullptr, nullptr);
+    ASSERT_NE(q, nullptr);
+    EXPECT_DOUBLE_EQ(static_cast<const MidiEvent*>(q->pi_MidiArray)[1].timeSeconds, 1.0);
+    EXPECT_EQ(a->pi_BPM, 60.0);
+    // Dropped at once, refilled in place, unreadable.
+    flags = IMF_DECIDED | IMF_DROP;
+    EXPECT_EQ(ImportMidiFile(path.c_str(), a, nullptr, &out, &flags), nullptr);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(a->pi_MidiProjects.count, 2);
+    EXPECT_EQ(ImportMidiFile(SongFile(dir, 500000).c_str(), a, p, nullptr, nullptr), p);
+    EXPECT_DOUBLE_EQ(static_cast<const MidiEvent*>(p->pi_MidiArray)[1].timeSeconds, 1.0);
+    EXPECT_EQ(ImportMidiFile(dir.file("none.mid").c_str(), a, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("none.mid")));
+    EXPECT_EQ(a->pi_MidiProjects.count, 2);
+}
