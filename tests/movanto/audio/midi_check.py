@@ -9,6 +9,9 @@ delivery MID LOG OFFSET
                   the engine's delivery log (order status data1 data2 due delivered, in ms) of
                   MID's events sent at OFFSET ms: every event due within 2 ms of mido's time,
                   delivered in due order, never early
+onsets OURS REF OFFSET
+                  note onsets (aubioonset) of our engine's WAV render and of fluidsynth's render
+                  of the same events, ours OFFSET ms later: the same onsets within 10 ms
 """
 import subprocess
 import sys
@@ -203,6 +206,24 @@ def delivery(path, log, offset):
     return 0
 
 
+def onset_list(wav):
+    text = subprocess.run(['aubioonset', '-i', wav], check=True, capture_output=True, text=True).stdout
+    return [float(x) for x in text.split()]
+
+
+def onsets(ours_wav, ref_wav, offset):
+    ours, ref = onset_list(ours_wav), onset_list(ref_wav)
+    ref = [t + offset / 1000.0 for t in ref]
+    if not ref or len(ours) != len(ref):
+        print('onsets: ours %r, fluidsynth %r' % (ours, ref))
+        return 1
+    for a, b in zip(ours, ref):
+        if abs(a - b) > 0.010:
+            print('onsets: %.4f against %.4f' % (a, b))
+            return 1
+    return 0
+
+
 def main():
     if sys.argv[1] == 'make':
         make(sys.argv[2])
@@ -211,6 +232,8 @@ def main():
         return compare(mido_events(sys.argv[2]), ours(sys.argv[3]), 'mido')
     if sys.argv[1] == 'csv':
         return compare(csv_events(sys.argv[2]), ours(sys.argv[3]), 'midicsv')
+    if sys.argv[1] == 'onsets':
+        return onsets(sys.argv[2], sys.argv[3], int(sys.argv[4]))
     if sys.argv[1] == 'delivery':
         return delivery(sys.argv[2], sys.argv[3], int(sys.argv[4]))
     return 2

@@ -79,6 +79,18 @@ TEST(MidiEngine, DeliversScriptedJobsInTimeAndRendersThem) {
                   0);
         EXPECT_GT(std::stod(info.substr(info.find(':') + 1)), 0.01);
     }
+    // The render's note onsets against fluidsynth's own render of our export of the same events.
+    if (testsupport::HaveTool("aubioonset") && testsupport::HaveTool("fluidsynth")) {
+        const std::string exported = dir.file("export.mid"), ref = dir.file("ref.wav");
+        ASSERT_TRUE(WriteMidiEventsFile(exported.c_str(), song.events.data(), int32_t(song.events.size()),
+                                        song.division, song.initialBpm));
+        ASSERT_EQ(testsupport::RunCommand("fluidsynth -ni -F " + ref +
+                                          " -r 44100 "
+                                          "/usr/share/sounds/sf2/default-GM.sf2 " +
+                                          exported + " >/dev/null 2>&1"),
+                  0);
+        EXPECT_EQ(testsupport::RunCommand(Check() + "onsets " + wav + " " + ref + " 100"), 0);
+    }
 }
 
 TEST(MidiEngine, TheQueueIsBounded) {
