@@ -37,6 +37,7 @@ movanto_layer(dxladspa FOLDERS components/dxladspa USES platform_dshow)
 foreach(n 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 18)
   movanto_layer(DSP_DLL_${n} FOLDERS components/dspdll USES movanto_AudioEffects)
 endforeach()
+movanto_layer(mdll32 FOLDERS components/mdll32)
 movanto_layer(uidemo FOLDERS tools/uidemo USES platform_win32)
 
 # ---- the program, in the order of building ----------------------------------------------------

@@ -35,6 +35,8 @@ PACKAGES=(
   libvorbis-dev vorbis-tools
   # the arrangement mix benchmark's peer: cblas_saxpy summing the same source blocks
   libopenblas-dev
+  # MIDI: the synthesizer behind mdll32 with its GM sound font, and the outside SMF readers of the checks
+  libfluidsynth-dev fluidsynth timgm6mb-soundfont python3-mido midicsv libsmf-dev
   # sanitizer and fuzzing runtime
   clang libclang-rt-14-dev
 )

@@ -3,6 +3,7 @@
 #include "project/ProjectTrackChunks.h"
 
 #include "model/ProjektConstruction.h"
+#include "model/records/MidiEvent.h"
 #include "model/records/ProjektInfo.h"
 #include "project/FileRecordLayouts.h"
 #include "project/ProjectChunks.h"
@@ -13,20 +14,20 @@
 #include <cstdint>
 #include <cstring>
 
-// The MIDI engine's 48-byte event as this program keeps it: word 0 the engine's own, words 1 to
-// 4 (legacy time fields, message words), the event time and its length in seconds.
+// A MIDI event as the project keeps it (MidiEvent): its first 16 bytes (time fields, track,
+// message) are the chunk's four words, then the time in seconds and in quarter notes.
 namespace engineevent {
-inline constexpr Field<uint32_t> Words{"ev_Words", 4, 0, 4};
-inline constexpr Field<double> Time{"ev_Time", 24};
-inline constexpr Field<double> Length{"ev_Length", 32};
-inline constexpr FieldInfo kFields[] = {Words.Info(), Time.Info(), Length.Info()};
+inline constexpr Field<uint32_t> Words{"ev_Words", offsetof(MidiEvent, seconds), 0, 4};
+inline constexpr Field<double> Time{"ev_Time", offsetof(MidiEvent, timeSeconds)};
+inline constexpr Field<double> Quarters{"ev_Quarters", offsetof(MidiEvent, quarters)};
+inline constexpr FieldInfo kFields[] = {Words.Info(), Time.Info(), Quarters.Info()};
 static_assert(recordlayout::FitsAndDoesNotOverlap(kFields, MIDI_ENGINE_EVENT_SIZE));
+static_assert(sizeof(MidiEvent) == MIDI_ENGINE_EVENT_SIZE);
 } // namespace engineevent
 
-// Bit 0x1000000 of a MIDI project's third flags word excludes it; the model keeps no such word,
-// so every MIDI project is stored.
-static bool IsMidiProjectStored(const ProjektInfo*) {
-    return true;
+// A MIDI project that no object uses is not stored.
+static bool IsMidiProjectStored(const ProjektInfo* p) {
+    return !(p->pi_ListFlags & PI_LIST_WITHOUT_USERS);
 }
 
 static int32_t MidiEventCount(const ProjektInfo* p) {
@@ -54,7 +55,7 @@ int WriteMidiChunks(ProjektInfo* p, const char* fileName, HMMIO file) {
         for (uint32_t w = 0; w < me::Words.count; ++w)
             e.Put(me::Words, w, engine.Get(engineevent::Words, w));
         e.Put(me::Time, engine.Get(engineevent::Time));
-        e.Put(me::Length, engine.Get(engineevent::Length));
+        e.Put(me::Length, engine.Get(engineevent::Quarters));
         MMCKINFO ck;
         std::memset(&ck, 0, sizeof(ck));
         ck.ckid = CKID_mevt;
@@ -146,7 +147,7 @@ int ReadMidiChunks(ProjektInfo* a, HMMIO file, const MMCKINFO* parent, const cha
                        static_cast<uint16_t>(e.Get(me::Words, 1)) / 1000.0;
             const double length = e.Get(me::Length);
             engine.Put(engineevent::Time, time);
-            engine.Put(engineevent::Length, length >= 0.0 ? length : 0.0);
+            engine.Put(engineevent::Quarters, length >= 0.0 ? length : 0.0);
             std::memcpy(events + static_cast<size_t>(used) * MIDI_ENGINE_EVENT_SIZE, engine.Data(),
                         MIDI_ENGINE_EVENT_SIZE);
             ++used;

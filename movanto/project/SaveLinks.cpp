@@ -53,9 +53,18 @@ int SaveProjektAsWaveFile(ProjektInfo* project) {
     return SaveProjektAsWaveFile(path, project);
 }
 
-int WriteStandardMidiFile(ProjektInfo*, const char*, double) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return 0;
+static StandardMidiFileWriter gMidiFileWriter = nullptr;
+
+void SetStandardMidiFileWriter(StandardMidiFileWriter writer) {
+    gMidiFileWriter = writer;
+}
+
+int WriteStandardMidiFile(ProjektInfo* midiProject, const char* fileName, double tempo) {
+    if (!gMidiFileWriter) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return 0;
+    }
+    return gMidiFileWriter(midiProject, fileName, tempo);
 }
 
 // The mark is kept with the project's other kept data, so a freed project's mark never passes

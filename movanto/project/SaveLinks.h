@@ -17,8 +17,11 @@ int WritePhysList(ProjektInfo* arrangement, const char* fileName, HMMIO file, ui
 int WriteMasterEffectChain(ProjektInfo* arrangement, const char* fileName, HMMIO file);
 // A wave project saved under its own path before the arrangement that uses it.
 int SaveProjektAsWaveFile(ProjektInfo* project);
-// A MIDI project written as a standard MIDI file.
+// A MIDI project written as a standard MIDI file, through the writer the audio engine registers
+// (without one the write fails with ERROR_NOT_SUPPORTED).
 int WriteStandardMidiFile(ProjektInfo* midiProject, const char* fileName, double tempo);
+typedef int (*StandardMidiFileWriter)(ProjektInfo* midiProject, const char* fileName, double tempo);
+void SetStandardMidiFileWriter(StandardMidiFileWriter writer);
 
 // The disc host's mark that a project is present on disk.
 void SetVIPHasDiscProject(ProjektInfo* project);

@@ -31,6 +31,10 @@
 
 // pi_Flags2
 #define PI2_MIDI_SUBPROJECT 0x8u
+// pi_ListFlags
+#define PI_LIST_MIDI_NO_RESCALE 0x4u     // event times do not follow a tempo change
+#define PI_LIST_WITHOUT_USERS 0x1000000u // a MIDI project no object uses (not stored)
+#define PI_LIST_KEEP_MIDI 0x4000000u     // an arrangement whose MIDI projects are never removed
 #define PI2_MODULE_FOLDER 0x1000u
 // A disc menu arrangement: its name never blocks a movie's, and it may be replaced.
 #define PI2_MENU_ARRANGEMENT 0x20000u
@@ -259,4 +263,12 @@ struct ProjektInfo {
     // A wave project's beat information and copies of its three texts.
     BeatInfoRecord pi_BeatInfo;
     char pi_BeatInfoTexts[3][BEAT_INFO_TEXT_SIZE];
+    // A MIDI project's counts (from its events), the project it was copied from, and how many
+    // clean-ups in a row found it without users.
+    int32_t pi_MidiTrackCount;
+    int32_t pi_MidiUsedTracks;
+    int32_t pi_MidiNoteCount;
+    ProjektInfo* pi_MidiSource;
+    int32_t pi_MidiUnusedCount;
+    uint32_t pi_ListFlags; // PI_LIST_...
 };

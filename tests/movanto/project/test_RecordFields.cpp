@@ -272,9 +272,9 @@ TEST_F(RecordFieldsTest, EveryFieldOfEveryRecordKindIsStoredAtItsOffsetAndReadBa
     CFileRecord events(2 * MIDI_ENGINE_EVENT_SIZE);
     for (size_t i = 0; i < 2; ++i) {
         const size_t at = i * MIDI_ENGINE_EVENT_SIZE;
-        events.PutU32(at, 0xDEAD);
+        events.PutU32(at + 16, 0xDEAD); // kept with the event, not stored
         for (size_t w = 0; w < 4; ++w)
-            events.PutU32(at + 4 + 4 * w, static_cast<uint32_t>(700 + 10 * i + w));
+            events.PutU32(at + 4 * w, static_cast<uint32_t>(700 + 10 * i + w));
         events.PutDouble(at + 24, 1.25 + i);
         events.PutDouble(at + 32, 0.5 + i);
     }
@@ -700,7 +700,7 @@ TEST_F(RecordFieldsTest, EveryFieldOfEveryRecordKindIsStoredAtItsOffsetAndReadBa
     for (size_t i = 0; i < 2; ++i) {
         const size_t at = i * MIDI_ENGINE_EVENT_SIZE;
         for (size_t w = 0; w < 4; ++w)
-            EXPECT_EQ(revents.GetU32(at + 4 + 4 * w), 700 + 10 * i + w) << i << " " << w;
+            EXPECT_EQ(revents.GetU32(at + 4 * w), 700 + 10 * i + w) << i << " " << w;
         EXPECT_EQ(revents.GetDouble(at + 24), 1.25 + i);
         EXPECT_EQ(revents.GetDouble(at + 32), 0.5 + i);
     }

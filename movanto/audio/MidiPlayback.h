@@ -1,0 +1,31 @@
+// MIDI objects played beside the audio: per play buffer the mix hands each MIDI object of a track
+// here; its events in the buffer's window become timed jobs for the MIDI engine, which sends them
+// on its own clock. A batch the engine refuses on the DirectSound feeder thread is logged and
+// counted there; the user hears of it once, on the GUI thread.
+#pragma once
+
+#include "audio/Forward.h"
+
+#include <cstdint>
+
+// Plays the part of `object` (a MIDI object on `track`) that lies in the next `length` samples
+// from the play start position; `output` is the project being played (the arrangement or its
+// output). Answers `length` when the object was handled, 0 when nothing was played.
+int32_t PlayMidiObject(ProjektInfo* arrangement, ProjektInfo* output, PlayListEntry* object,
+                       SampleInfo* track, int32_t length, uint32_t flags);
+
+// Batches the engine refused since start-up (any thread).
+int32_t MidiOverloadCount();
+// On the GUI thread: shows "MidiEngine overload !" once when batches were refused since the last call.
+void ShowPendingMidiOverload();
+
+// Playback around the buffers: the engine opened and its clock started at `position`; per
+// buffer the window moves on by `frames`; at the stop every sounding note is ended.
+bool StartMidiPlayback(ProjektInfo* arrangement, int32_t position);
+void AdvanceMidiTime(ProjektInfo* arrangement, int32_t frames);
+void StopMidiOutput(ProjektInfo* arrangement);
+// Note-offs for the notes still sounding on the track, at the current MIDI time.
+void SilenceMidiTrackNow(SampleInfo* track);
+// The window the next buffer covers (arrangement samples) and its MIDI time in milliseconds.
+int32_t MidiPlayStartPosition();
+int64_t MidiTimeMs();

@@ -1,0 +1,199 @@
+// MIDI files to event arrays and back: the tempo map, the merge, the export's rules, and the
+// files of outside tools (mido, midicsv) in both directions.
+#include "audio/MidiFile.h"
+#include "audio/MidiImportExport.h"
+
+#include "model/records/ProjektInfo.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Note {
+    int32_t track;
+    int32_t delta;
+    uint8_t status, d1, d2;
+};
+
+// Writes a file through our writer: tempo changes as status 0 (data = microseconds).
+std::string WriteSmf(const testsupport::ScopedTempDir& dir, const char* name, int32_t division,
+                     const std::vector<Note>& notes) {
+    const std::string path = dir.file(name);
+    SmfFile* f = nullptr;
+    int32_t format = 1;
+    EXPECT_EQ(SmfOpen(&f, path.c_str(), &format, 'w'), 0);
+    SmfSetDivision(f, division);
+    for (const Note& n : notes) {
+        SmfEvent e{n.delta, n.status, n.d1, n.d2, 0};
+        if (n.status == 0) {
+            const uint32_t us = uint32_t(n.d1) * 10000u;
+            e = SmfEvent{n.delta, 0, uint8_t(us >> 16), uint8_t(us >> 8), uint8_t(us)};
+        }
+        SmfWriteEvents(f, n.track, &e, 1);
+    }
+    EXPECT_TRUE(SmfClose(&f));
+    return path;
+}
+
+void Dump(const std::vector<MidiEvent>& events, const std::string& path) {
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    for (const MidiEvent& e : events)
+        std::fprintf(out, "%.6f %d %d %d\n", e.timeSeconds, e.status, e.data1, e.data2);
+    std::fclose(out);
+}
+
+std::string Check() {
+    return testsupport::SystemPython() + " " + MOVANTO_SOURCE_DIR + "/tests/movanto/audio/midi_check.py ";
+}
+
+} // namespace
+
+TEST(MidiImport, TempoMapMergeAndTrackNumbers) {
+    testsupport::ScopedTempDir dir;
+    // Track 0: 120 BPM, then 60 at tick 960 (tempo d1 = microseconds / 10000).
+    const auto path = WriteSmf(dir, "map.mid", 480,
+                               {{0, 0, 0, 50, 0},
+                                {0, 960, 0, 100, 0},
+                                {0, 0, 0x90, 1, 1},
+                                {1, 960, 0x90, 60, 100},
+                                {1, 480, 0x80, 60, 0},
+                                {2, 960, 0x91, 61, 100},
+                                {2, 0, 0x91, 61, 0}});
+    MidiFileContent c;
+    ASSERT_TRUE(ReadMidiFileEvents(path.c_str(), c));
+    ASSERT_EQ(c.events.size(), 4u);
+    EXPECT_DOUBLE_EQ(c.initialBpm, 120.0);
+    EXPECT_EQ(c.division, 480);
+    // Same tick: the lower track first; the tempo track contributes nothing.
+    EXPECT_EQ(c.events[0].track, 0);
+    EXPECT_EQ(c.events[1].track, 1);
+    EXPECT_EQ(c.events[2].track, 1);
+    EXPECT_DOUBLE_EQ(c.events[0].timeSeconds, 1.0);
+    EXPECT_DOUBLE_EQ(c.events[3].timeSeconds, 2.0); // tick 1440 after the change to 60 BPM
+    EXPECT_EQ(c.events[3].seconds, 2);
+    EXPECT_EQ(c.events[3].milliseconds, 0);
+    EXPECT_DOUBLE_EQ(c.events[3].quarters, 3.0);
+    EXPECT_EQ(c.trackCount, 2);
+    EXPECT_EQ(c.usedTracks, 2);
+    EXPECT_EQ(c.noteCount, 2);
+}
+
+TEST(MidiImport, ManyTempoChangesAndTracksAndHugeDeltas) {
+    testsupport::ScopedTempDir dir;
+    // 3000 tempo changes (the map grows), 130 tracks (the first 128 are read).
+    std::vector<Note> notes;
+    for (int i = 0; i < 3000; ++i)
+        notes.push_back({0, i ? 10 : 0, 0, uint8_t(i % 2 ? 25 : 50), 0});
+    for (int t = 1; t < 130; ++t)
+        notes.push_back({t, 30000, 0x90, uint8_t(t % 128), 1});
+    const auto path = WriteSmf(dir, "big.mid", 100, notes);
+    MidiFileContent c;
+    ASSERT_TRUE(ReadMidiFileEvents(path.c_str(), c));
+    EXPECT_EQ(c.events.size(), 127u);
+    EXPECT_EQ(c.usedTracks, 127);
+    // 1500 segments of 10 ticks at 0.5 s/quarter and 1500 at 0.25 s/quarter, then 10 ticks at the last.
+    const double expected = 1500 * 0.05 + 1499 * 0.025 + (30000 - 29990) * 0.0025;
+    EXPECT_NEAR(c.events.back().timeSeconds, expected, 1e-9);
+
+    // Skipped meta deltas summing past 0x78000000 are not added.
+    const std::string odd = dir.file("odd.mid");
+    {
+        std::vector<uint8_t> b = {'M', 'T', 'h', 'd', 0,   0,   0,   6, 0, 0, 0,
+                                  1,   0,   96,  'M', 'T', 'r', 'k', 0, 0, 0, 0};
+        for (int i = 0; i < 8; ++i)
+            b.insert(b.end(), {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00});
+        b.insert(b.end(), {0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0});
+        b[21] = uint8_t(b.size() - 22);
+        std::ofstream(odd, std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    }
+    ASSERT_TRUE(ReadMidiFileEvents(odd.c_str(), c));
+    ASSERT_EQ(c.events.size(), 2u);
+    EXPECT_DOUBLE_EQ(c.events[0].quarters, 0.0);
+    EXPECT_DOUBLE_EQ(c.events[1].quarters, 1.0);
+
+    EXPECT_FALSE(ReadMidiFileEvents(dir.file("none.mid").c_str(), c));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("none.mid")));
+}
+
+TEST(MidiExport, TempoSortingAndFailures) {
+    testsupport::ScopedTempDir dir;
+    std::vector<MidiEvent> ev(4);
+    const double times[] = {0.5, 1.0, 0.25, 1.5};
+    for (size_t i = 0; i < ev.size(); ++i) {
+        ev[i].timeSeconds = times[i];
+        ev[i].status = 0x90;
+        ev[i].data1 = uint8_t(60 + i);
+        ev[i].data2 = 100;
+    }
+    ev.push_back(ev[0]);
+    ev.back().status = 0xFF; // meta records are not exported
+    auto project = std::make_unique<ProjektInfo>();
+    project->pi_MidiArray = ev.data();
+    project->pi_MidiArraySize = int32_t(ev.size() * sizeof(MidiEvent));
+    project->pi_TicksPerBeat = 0;
+    project->pi_ChangeCount = 3;
+    const std::string path = dir.file("out.mid");
+    ASSERT_EQ(ExportMidi(dir.file("out.txt").c_str(), project.get(), 0.0, 0), 1);
+    EXPECT_EQ(project->pi_ChangeCount, 0);
+    EXPECT_STREQ(project->pi_FileName, "out.MID");
+    MidiFileContent c;
+    ASSERT_TRUE(ReadMidiFileEvents(dir.file("out.MID").c_str(), c));
+    EXPECT_EQ(c.division, 384);
+    EXPECT_DOUBLE_EQ(c.initialBpm, 120.0); // 500000 microseconds per quarter
+    ASSERT_EQ(c.events.size(), 3u);        // the event at 0.25 s went back in time
+    EXPECT_EQ(c.events[2].data1, 63);
+
+    // Unwritable: reported, the project stays modified, the old file stays.
+    project->pi_ChangeCount = 2;
+    EXPECT_EQ(ExportMidi(dir.file("no/such/x.mid").c_str(), project.get(), 90.0, 0), 0);
+    EXPECT_EQ(project->pi_ChangeCount, 2);
+    EXPECT_EQ(ExportMidi(nullptr, project.get(), 90.0, 0), 0);
+    EXPECT_EQ(ExportMidi(path.c_str(), nullptr, 90.0, 0), 0);
+    project->pi_MidiArray = nullptr;
+    project->pi_MidiArraySize = 0;
+}
+
+// Files mido wrote import with mido's events and times; our exports read the same in mido and
+// midicsv; and export then import keeps every time within 1 ms.
+TEST(MidiImport, OutsideToolsAgree) {
+    if (testsupport::SystemPython().empty() || !testsupport::HaveTool("midicsv"))
+        GTEST_SKIP() << "python3-mido or midicsv missing";
+    testsupport::ScopedTempDir dir;
+    ASSERT_EQ(testsupport::RunCommand(Check() + "make " + dir.str()), 0);
+    for (const char* name : {"fmt0", "fmt1", "fmt2"}) {
+        SCOPED_TRACE(name);
+        MidiFileContent c;
+        ASSERT_TRUE(ReadMidiFileEvents(dir.file(std::string(name) + ".mid").c_str(), c));
+        ASSERT_GT(c.events.size(), 20u);
+        const std::string dump = dir.file(std::string(name) + ".txt");
+        Dump(c.events, dump);
+        EXPECT_EQ(
+            testsupport::RunCommand(Check() + "compare " + dir.file(std::string(name) + ".mid") + " " + dump),
+            0);
+        // Export at the first tempo: tempo changes become plain times.
+        const std::string out = dir.file(std::string(name) + "_out.mid");
+        ASSERT_TRUE(WriteMidiEventsFile(out.c_str(), c.events.data(), int32_t(c.events.size()), c.division,
+                                        c.initialBpm));
+        EXPECT_EQ(testsupport::RunCommand(Check() + "compare " + out + " " + dump), 0);
+        EXPECT_EQ(testsupport::RunCommand(Check() + "csv " + out + " " + dump), 0);
+        MidiFileContent back;
+        ASSERT_TRUE(ReadMidiFileEvents(out.c_str(), back));
+        ASSERT_EQ(back.events.size(), c.events.size());
+        for (size_t i = 0; i < back.events.size(); ++i) {
+            EXPECT_NEAR(back.events[i].timeSeconds, c.events[i].timeSeconds, 0.001) << i;
+            EXPECT_EQ(back.events[i].status, c.events[i].status) << i;
+            EXPECT_EQ(back.events[i].data1, c.events[i].data1) << i;
+        }
+    }
+}
