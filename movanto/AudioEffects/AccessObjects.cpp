@@ -1,0 +1,80 @@
+#include "AudioEffects/AccessObjects.h"
+
+#include "audio/samples/VPointer.h"
+#include "core/ProgramPaths.h"
+#include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
+#include "project/ProjectLookup.h"
+
+#include <cstring>
+#include <string>
+
+// ---- Sample reading -------------------------------------------------------------------------------
+
+VPointer* CSampleAccess::CreateSamplePointer(TTrackHandle track, int64_t start, int64_t, const char* file,
+                                             int32_t line) {
+    if (!track.track)
+        return nullptr;
+    return CreateVPointerOfSampleType(track.track, start, 0, file ? file : "", line);
+}
+
+float CSampleAccess::ReadNextSampleFloat(VPointer* pointer) {
+    return pointer ? ReadSampleAsFloat(pointer) : 0.0f;
+}
+
+int32_t CSampleAccess::ReadNextSampleInt(VPointer* pointer) {
+    return pointer ? ReadSampleAs16(pointer) : 0;
+}
+
+void CSampleAccess::AdvanceSamplePointer(VPointer* pointer) {
+    if (pointer)
+        SkipSample(pointer);
+}
+
+int32_t CSampleAccess::NextSamplePage(VPointer* pointer, const char*, int32_t) {
+    return pointer ? AdvanceVPointerPage(pointer) : 0;
+}
+
+// ---- The noise-sample manager -----------------------------------------------------------------------
+
+void CIDspNoiseSampleManager::AddProjectReference() {
+    // Projects of this program keep no use count: an open project stays until it is closed.
+}
+
+const char* CIDspNoiseSampleManager::GetNoiseSampleName(int32_t variant) {
+    return NoiseSampleName(static_cast<DWORD>(variant) & 1u);
+}
+
+bool CIDspNoiseSampleManager::GetNoiseSamplePath(char* buffer, int32_t length, intptr_t) {
+    if (!buffer || length <= 0)
+        return false;
+    buffer[0] = 0;
+    // The noise-sample project lives in the hard-disk folder (see CreateNoiseSampleProjekt).
+    char folder[MAX_PATH] = {};
+    if (GetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, folder, static_cast<int>(sizeof folder), 0) !=
+            S_OK ||
+        !folder[0])
+        return false;
+    std::string path = folder;
+    if (path.back() != '\\' && path.back() != '/')
+        path += '\\';
+    path += std::string(NoiseSampleName(0)) + ".HDP";
+    size_t n = path.size() < static_cast<size_t>(length) - 1 ? path.size() : static_cast<size_t>(length) - 1;
+    std::memcpy(buffer, path.data(), n);
+    buffer[n] = 0;
+    return n > 0;
+}
+
+bool CIDspNoiseSampleManager::UseCurrentArrangement() {
+    return SetProject(GetCurrentArrangement());
+}
+
+bool CIDspNoiseSampleManager::SetProject(ProjektInfo* project) {
+    if (project)
+        m_project = project;
+    return false;
+}
+
+int32_t CIDspNoiseSampleManager::GetSampleRate() {
+    return m_project ? m_project->pi_Periods : 44100;
+}

@@ -1,0 +1,232 @@
+#include "AudioEffects/ProjectAccess.h"
+
+#include "AudioEffects/AudioHost.h"
+#include "audio/samples/SbGlobals.h"
+#include "core/Logger.h"
+#include "core/ProgramPaths.h"
+#include "model/ModelWalk.h"
+#include "model/ProjektConstruction.h"
+#include "project/ProjectLookup.h"
+#include "project/WaveProjectLoading.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace {
+enum : uint32_t { ERR_NULL_PROJECT = 0x1, ERR_REFUSED_PATH = 0x2 };
+
+std::mutex g_markMutex;
+std::unordered_map<const ProjektInfo*, int32_t> g_marks;
+
+void ForgetMark(ProjektInfo* project) {
+    std::lock_guard<std::mutex> lock(g_markMutex);
+    g_marks.erase(project);
+}
+
+void WatchFreedProjects() {
+    static bool added = AddProjektFreedHook(&ForgetMark);
+    (void)added;
+}
+
+TProjectHandle MakeProjectHandle(ProjektInfo* p, uint32_t* errors) {
+    TProjectHandle h{};
+    if (!p) {
+        if (errors)
+            *errors |= ERR_NULL_PROJECT;
+        return h;
+    }
+    h.sampleRate = p->pi_Periods;
+    h.kindBits = (IsOpenArrangement(p) ? 0x1 : 0) | (p->pi_Type == PI_TYPE_ARRANGEMENT ? 0x2 : 0) |
+                 (p->pi_Type == PI_TYPE_WAVE ? 0x4 : 0);
+    h.trackCount = static_cast<int32_t>(p->pi_SampleInfoList.count);
+    h.size = p->pi_Size;
+    h.project = p;
+    return h;
+}
+
+std::string NativeFolder(std::string folder) {
+    for (char& c : folder)
+        if (c == '\\')
+            c = '/';
+    return folder;
+}
+
+// The canonical folder (missing parts kept lexically) or empty.
+std::filesystem::path Canonical(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::weakly_canonical(NativeFolder(path), ec);
+    return ec ? std::filesystem::path() : p;
+}
+
+bool IsInside(const std::filesystem::path& file, const std::string& folder) {
+    if (folder.empty())
+        return false;
+    std::filesystem::path base = Canonical(folder);
+    if (base.empty())
+        return false;
+    std::filesystem::path parent = file.parent_path();
+    return !parent.empty() && parent == base;
+}
+} // namespace
+
+int32_t GetProjectMark(const ProjektInfo* project) {
+    std::lock_guard<std::mutex> lock(g_markMutex);
+    auto it = g_marks.find(project);
+    return it == g_marks.end() ? -1 : it->second;
+}
+
+void SetProjectMark(const ProjektInfo* project, int32_t mark) {
+    if (!project)
+        return;
+    WatchFreedProjects();
+    std::lock_guard<std::mutex> lock(g_markMutex);
+    if (mark == -1)
+        g_marks.erase(project);
+    else
+        g_marks[project] = mark;
+}
+
+void ClearAllProjectMarks() {
+    if (!SampleBase)
+        return;
+    for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList); p;
+         p = modelwalk::NextProjekt(p))
+        SetProjectMark(p, -1);
+}
+
+bool IsDeletableEffectProjectPath(const char* path) {
+    if (!path || !*path)
+        return false;
+    std::filesystem::path file = Canonical(path);
+    if (file.empty())
+        return false;
+    char temp[MAX_PATH] = {};
+    DWORD n = GetTempPathA(sizeof temp, temp);
+    if (n > 0 && n < sizeof temp && IsInside(file, temp))
+        return true;
+    char hd[MAX_PATH] = {};
+    if (GetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, hd, static_cast<int>(sizeof hd), 0) == S_OK &&
+        IsInside(file, hd)) {
+        std::string stem = file.stem().string();
+        return stem == NoiseSampleName(0) || stem == NoiseSampleName(1);
+    }
+    return false;
+}
+
+TTrackHandle MakeTrackHandle(SampleInfo* track) {
+    TTrackHandle h{};
+    if (!track)
+        return h;
+    h.length = static_cast<int32_t>(track->si_Size);
+    h.bytesPerSample = track->si_BytesPerSample;
+    h.channels = track->si_Channels;
+    h.track = track;
+    return h;
+}
+
+bool CProjectAccess::GetProjectFilePath(TProjectHandle project, char* buffer, int32_t size) {
+    ProjektInfo* p = project.project;
+    if (!p || !buffer || size <= 0)
+        return false;
+    std::string path = p->pi_DirName;
+    if (!path.empty() && path.back() != '\\' && path.back() != '/')
+        path += '\\';
+    path += p->pi_FileName;
+    size_t n = path.size() < static_cast<size_t>(size) - 1 ? path.size() : static_cast<size_t>(size) - 1;
+    std::memcpy(buffer, path.data(), n);
+    buffer[n] = 0;
+    return n > 0;
+}
+
+TProjectHandle* CProjectAccess::FindNoiseSampleProject(TProjectHandle* out, int32_t variant) {
+    if (out)
+        *out = MakeProjectHandle(FindNoiseSampleProjekt(static_cast<DWORD>(variant) & 1u), &m_errors);
+    return out;
+}
+
+TProjectHandle* CProjectAccess::GetExternalNoiseSampleProject(TProjectHandle* out) {
+    if (out)
+        *out = MakeProjectHandle(FindExternalNoiseSampleProjekt(), &m_errors);
+    return out;
+}
+
+TProjectHandle* CProjectAccess::GetFirstArrangement(TProjectHandle* out) {
+    if (out)
+        *out = MakeProjectHandle(modelwalk::FirstArrangement(), &m_errors);
+    return out;
+}
+
+void CProjectAccess::ClearProjectHandle(TProjectHandle* handle) {
+    if (handle)
+        handle->project = nullptr;
+}
+
+TProjectHandle* CProjectAccess::GetProjectHandle(TProjectHandle* out, ProjektInfo* project) {
+    if (out)
+        *out = MakeProjectHandle(project, &m_errors);
+    return out;
+}
+
+ProjektInfo* CProjectAccess::GetProjectPointer(TProjectHandle project) {
+    return project.project;
+}
+
+bool CProjectAccess::IsWaveProject(TProjectHandle project) {
+    return project.project && project.project->pi_Type == PI_TYPE_WAVE;
+}
+
+bool CProjectAccess::DeleteProjectFiles(const char* file, int32_t withData) {
+    // Effects, outside libraries too, name the files: only their own scratch projects go.
+    if (!IsDeletableEffectProjectPath(file)) {
+        m_errors |= ERR_REFUSED_PATH;
+        TraceLog("%s(%ld) project access: deleting '%s' refused: not a noise-sample or temporary project\n",
+                 __FILE__, static_cast<int32_t>(__LINE__), file ? file : "");
+        return false;
+    }
+    return DeleteHDProjektFiles(file, withData ? 1 : 0, nullptr) == 1;
+}
+
+int32_t CProjectAccess::CloseMarkedProjects(TProjectHandle project) {
+    if (!SampleBase)
+        return 0;
+    if (project.project && IsOpenSampleProjekt(project.project)) {
+        SetProjectMark(project.project, -1);
+        if (ProjektInfo* same = FindProjektByName(project.project->pi_FileName, FPBN_WAVE_PROJECTS))
+            SetProjectMark(same, -1);
+    }
+    int32_t closed = 0;
+    ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList);
+    while (p) {
+        ProjektInfo* next = modelwalk::NextProjekt(p);
+        if (GetProjectMark(p) != -1) {
+            CloseProjekt(p);
+            ++closed;
+        }
+        p = next;
+    }
+    return closed;
+}
+
+TTrackHandle* CProjectAccess::GetFirstTrack(TTrackHandle* out, TProjectHandle project) {
+    if (out)
+        *out = MakeTrackHandle(modelwalk::FirstTrack(project.project));
+    return out;
+}
+
+TTrackHandle* CProjectAccess::GetNextTrack(TTrackHandle* out, TTrackHandle track) {
+    if (out)
+        *out = MakeTrackHandle(track.track ? modelwalk::NextTrack(track.track) : nullptr);
+    return out;
+}
+
+TProjectHandle* CProjectAccess::GetNextProject(TProjectHandle* out, TProjectHandle project) {
+    if (out)
+        *out =
+            MakeProjectHandle(project.project ? modelwalk::NextProjekt(project.project) : nullptr, &m_errors);
+    return out;
+}

@@ -1,0 +1,281 @@
+#include "AudioEffects/AccessObjects.h"
+#include "AudioEffects/AudioHost.h"
+#include "AudioEffects/EngineValues.h"
+#include "AudioEffects/ProjectAccess.h"
+#include "TestEffects.h"
+#include "TestSupport.h"
+#include "core/AppServices.h"
+#include "core/ProgramPaths.h"
+#include "shell/ProgramOptionBits.h"
+#include "shell/ProgramSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace aetest;
+using namespace testsupport;
+
+namespace {
+
+// The GUI thread is the test's own thread for the fixture's lifetime.
+class AudioHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedGui = GetGuiThreadId();
+        SetGuiThreadId(GetCurrentThreadId());
+    }
+    void TearDown() override { SetGuiThreadId(savedGui); }
+    template <typename F> void OnCalculationThread(F f) { std::thread(f).join(); }
+
+    CAudioHost host;
+    DWORD savedGui = 0;
+};
+
+class ThrowingProbe : public CGainEffect {
+public:
+    int32_t ProbeRecord(const uint8_t*) override { throw std::runtime_error("probe"); }
+};
+class BusyProbe : public CGainEffect {
+public:
+    int32_t ProbeRecord(const uint8_t* record) override { return record[0] == 1 ? 0 : 1; }
+};
+
+TEST_F(AudioHostTest, HostRecordIsFilledAtItsOffsets) {
+    THostInfo info;
+    std::memset(&info, 0xAB, sizeof info);
+    ASSERT_EQ(host.GetHostInfo(&info), 1);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&info);
+    int32_t words[10];
+    std::memcpy(words, bytes, sizeof words);
+    EXPECT_EQ(words[0], 2);
+    EXPECT_EQ(words[1], 2);
+    EXPECT_EQ(words[2], 0);
+    EXPECT_EQ(words[5], kHostInterfaceMajor);
+    EXPECT_EQ(words[6], kHostInterfaceMinor);
+    EXPECT_EQ(words[7] & ~0x3FF, 0);
+    // Zeroed first: nothing of the fill pattern stays behind the texts.
+    EXPECT_EQ(bytes[399], 0);
+    EXPECT_EQ(bytes[40 + std::strlen(reinterpret_cast<const char*>(bytes + 40))], 0);
+
+    EXPECT_EQ(host.GetHostInfo(nullptr), 0);
+    EXPECT_NE(host.ErrorFlags() & CAudioHost::ERR_NULL_ARGUMENT, 0u);
+}
+
+TEST_F(AudioHostTest, AccessObjectsAreMadeOnceAndOnlyForTheirIndexes) {
+    EXPECT_EQ(host.GetAccessInterface(0), static_cast<void*>(GetGlobalSsbInterface()));
+    EXPECT_NE(host.GetAccessInterface(1), nullptr);
+    EXPECT_NE(host.GetAccessInterface(2), nullptr);
+    for (int index : {-1, 6, 8, 12, 13, 1000})
+        EXPECT_EQ(host.GetAccessInterface(index), nullptr) << index;
+    void* first = host.GetAccessInterface(11);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(host.GetAccessInterface(11), first);
+    EXPECT_FALSE(static_cast<IMultiSelectAccess*>(first)->Operation3());
+    EXPECT_EQ(static_cast<IFxVisuDialog*>(host.GetAccessInterface(5))->Operation0(), nullptr);
+}
+
+TEST_F(AudioHostTest, ThreadKindsAnswerForTheCallingThread) {
+    struct Row {
+        int32_t kind;
+        bool worker, gui, other, notWorker;
+    };
+    // kind < 0 asks about the calling thread; the rest compare the kind itself.
+    const Row rows[] = {
+        {0, true, false, false, false}, {1, false, true, false, true}, {2, false, false, true, true}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(host.IsThreadKindWorker(r.kind), r.worker) << r.kind;
+        EXPECT_EQ(host.IsThreadKindGui(r.kind), r.gui) << r.kind;
+        EXPECT_EQ(host.IsThreadKindOther(r.kind), r.other) << r.kind;
+        EXPECT_EQ(host.IsThreadKindNotWorker(r.kind), r.notWorker) << r.kind;
+    }
+    EXPECT_EQ(host.IsGuiThread(), 1);
+    EXPECT_TRUE(host.IsThreadKindGui(-1));
+    EXPECT_FALSE(host.IsThreadKindOther(-1));
+    bool gui = true, worker = false, other = true;
+    int32_t isGui = 1;
+    OnCalculationThread([&] {
+        gui = host.IsThreadKindGui(-1);
+        worker = host.IsThreadKindWorker(-1);
+        other = host.IsThreadKindOther(-1);
+        isGui = host.IsGuiThread();
+    });
+    EXPECT_FALSE(gui);
+    EXPECT_TRUE(worker);
+    EXPECT_FALSE(other);
+    EXPECT_EQ(isGui, 0);
+}
+
+TEST_F(AudioHostTest, SampleFormatsFollowTheMixFormat) {
+    const int32_t saved = MixSampleFormat;
+    for (int32_t mix : {1, 2}) {
+        MixSampleFormat = mix;
+        for (int32_t format = -1; format <= 8; ++format) {
+            bool expected = format == 0 || format == 1 || format == 4 || format == 5 ||
+                            (format == 6 && mix == 1) || (format == 7 && mix == 2);
+            EXPECT_EQ(host.IsSampleFormatAvailable(format), expected)
+                << "mix " << mix << " format " << format;
+        }
+    }
+    MixSampleFormat = saved;
+}
+
+TEST_F(AudioHostTest, ResponsivenessProbeIsGuardedAgainstExceptions) {
+    EXPECT_EQ(host.IsEffectResponsive(nullptr), 1);
+    auto* plain = new CGainEffect;
+    auto* throwing = new ThrowingProbe;
+    auto* busy = new BusyProbe;
+    EXPECT_EQ(host.IsEffectResponsive(plain), 1); // the base answers the record's first byte
+    EXPECT_EQ(host.IsEffectResponsive(throwing), 0);
+    EXPECT_EQ(host.IsEffectResponsive(busy), 0);
+    plain->Release();
+    throwing->Release();
+    busy->Release();
+}
+
+TEST_F(AudioHostTest, WindowAndPlaybackOperationsAreRefusedOffTheGuiThread) {
+    intptr_t toggled = -1, stopped = -1, window = -1, track = -1;
+    bool menu = true;
+    HMENU m = CreatePopupMenu();
+    AppendMenuA(m, MF_STRING, 10, "");
+    const char* texts[] = {"A"};
+    OnCalculationThread([&] {
+        toggled = host.TogglePlay();
+        stopped = host.StopPlay();
+        window = host.EffectWindowControl(4, 0, 0, 0, 0);
+        track = host.UpdateTrackEffectDisplay(nullptr, 0, 0);
+        menu = host.TrackPopupMenuWithTexts(m, 0, 0, 0, reinterpret_cast<HWND>(1), texts, 1);
+    });
+    DestroyMenu(m);
+    EXPECT_EQ(toggled, 0);
+    EXPECT_EQ(stopped, 0);
+    EXPECT_EQ(window, 0);
+    EXPECT_EQ(track, 0);
+    EXPECT_FALSE(menu);
+    EXPECT_NE(host.ErrorFlags() & CAudioHost::ERR_OFF_GUI_THREAD, 0u);
+}
+
+TEST_F(AudioHostTest, SwitchesAndFixedAnswers) {
+    const int64_t on = 5, off = 0;
+    EXPECT_EQ(host.SetHostSwitch(2, &on, 0, 0, 0), 1);
+    EXPECT_EQ(host.GetHostSwitch(2), 1);
+    EXPECT_TRUE(GetAudioHostSwitch(2));
+    EXPECT_EQ(host.SetHostSwitch(2, nullptr, 0, 0, 0), 0);
+    EXPECT_EQ(host.GetHostSwitch(2), 1);
+    host.SetHostSwitch(2, &off, 0, 0, 0);
+    EXPECT_EQ(host.GetHostSwitch(2), 0);
+    EXPECT_EQ(host.SetHostSwitch(4, &on, 0, 0, 0), 0);
+    EXPECT_EQ(host.GetHostSwitch(4), 0);
+
+    for (int32_t kind = -1; kind <= 9; ++kind)
+        EXPECT_EQ(host.IsHostFeatureAvailable(kind),
+                  kind == 0 || kind == 4 || kind == 5 || kind == 6 || kind == 8)
+            << kind;
+    EXPECT_EQ(host.Reserved12(77), 77);
+    EXPECT_TRUE(host.Reserved29(0, 0));
+    EXPECT_FALSE(host.Reserved30(0));
+    EXPECT_EQ(host.GetProgramPath(nullptr, 0, 5), 4);
+    EXPECT_EQ(host.GetFontName(nullptr, 10, 0), 0);
+    EXPECT_NE(host.ErrorFlags() & CAudioHost::ERR_NO_FONT_BUFFER, 0u);
+}
+
+TEST(AudioHostLanguage, VersionLanguagesMapToHostCodes) {
+    const struct {
+        WORD id;
+        int32_t code;
+    } rows[] = {{1031, 1}, {1036, 2}, {1040, 3}, {1034, 4}, {3082, 4}, {1041, 5},
+                {1043, 6}, {1053, 7}, {1033, 8}, {1045, 9}, {2057, 0}, {0, 0}};
+    for (const auto& r : rows)
+        EXPECT_EQ(HostLanguageCode(r.id), r.code) << r.id;
+}
+
+TEST(GlobalSsbInterface, SwitchesOnlyItsFlagsBit) {
+    const uint32_t saved = ProgramValues.pv_Flags4;
+    ProgramValues.pv_Flags4 = 0x1;
+    CGlobalSsbInterface* g = GetGlobalSsbInterface();
+    g->SetGlobalSwitch(6, 2048, 1);
+    EXPECT_EQ(ProgramValues.pv_Flags4, 0x1u | FLAGS4_GLOBAL_SSB_SWITCH);
+    EXPECT_EQ(g->GetGlobalSwitch(6, 2048), 1);
+    EXPECT_EQ(g->GetGlobalSwitch(6, 2047), 0);
+    g->SetGlobalSwitch(5, 2048, 0); // another kind: ignored
+    EXPECT_EQ(g->GetGlobalSwitch(6, 2048), 1);
+    g->SetGlobalSwitch(6, 2048, 2); // only 1 switches on
+    EXPECT_EQ(ProgramValues.pv_Flags4, 0x1u);
+    ProgramValues.pv_Flags4 = saved;
+}
+
+TEST(NoiseSampleManager, AnswersNamesAndRate) {
+    CIDspNoiseSampleManager m;
+    EXPECT_EQ(m.GetSampleRate(), 44100);
+    EXPECT_STREQ(m.GetNoiseSampleName(0), "NoiseSample");
+    EXPECT_STREQ(m.GetNoiseSampleName(3), "NoiseSampleExtern");
+    EXPECT_FALSE(m.GetNoiseSamplePath(nullptr, 10, 0));
+    EXPECT_FALSE(m.SetProject(nullptr));
+    EXPECT_EQ(m.Project(), nullptr);
+}
+
+// Effects may delete only their own scratch projects.
+TEST(ProjectAccess, DeletesOnlyNoiseSampleAndTemporaryProjects) {
+    ScopedTempDir temp, hd, elsewhere;
+    const char* keep = getenv("TMPDIR");
+    std::string savedTmp = keep ? keep : "";
+    setenv("TMPDIR", temp.str().c_str(), 1);
+    char savedHd[MAX_PATH] = {};
+    GetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, savedHd, sizeof savedHd, 0);
+    ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, hd.str().c_str(), 0), S_OK);
+
+    struct Row {
+        std::string file;
+        bool allowed;
+    } rows[] = {
+        {temp.file("SCRecord.HDP"), true},
+        {hd.file("NoiseSample.HDP"), true},
+        {hd.file("NoiseSampleExtern.HDP"), true},
+        {hd.file("Holiday.HDP"), false},
+        {elsewhere.file("NoiseSample.HDP"), false},
+        {temp.file("../") + elsewhere.path().filename().string() + "/Other.HDP", false},
+    };
+    CProjectAccess access(nullptr);
+    for (const Row& r : rows) {
+        WriteFileText(r.file, "header");
+        EXPECT_EQ(IsDeletableEffectProjectPath(r.file.c_str()), r.allowed) << r.file;
+        if (!r.allowed) {
+            EXPECT_FALSE(access.DeleteProjectFiles(r.file.c_str(), 1)) << r.file;
+            EXPECT_TRUE(std::filesystem::exists(r.file)) << r.file;
+        }
+    }
+    EXPECT_FALSE(access.DeleteProjectFiles(nullptr, 0));
+    EXPECT_NE(access.ErrorFlags(), 0u);
+
+    SetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, savedHd, 0);
+    if (keep)
+        setenv("TMPDIR", savedTmp.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
+TEST(ProjectAccess, NullHandlesAnswerNothing) {
+    CProjectAccess access(nullptr);
+    TProjectHandle p{};
+    p.sampleRate = 7;
+    access.GetProjectHandle(&p, nullptr);
+    EXPECT_EQ(p.project, nullptr);
+    EXPECT_EQ(p.kindBits, 0);
+    EXPECT_EQ(p.sampleRate, 0);
+    EXPECT_NE(access.ErrorFlags(), 0u);
+    char buffer[8] = "x";
+    EXPECT_FALSE(access.GetProjectFilePath(p, buffer, sizeof buffer));
+    EXPECT_FALSE(access.IsWaveProject(p));
+    TTrackHandle t{};
+    access.GetFirstTrack(&t, p);
+    EXPECT_EQ(t.track, nullptr);
+    static_assert(sizeof(TProjectHandle) == 32 && sizeof(TTrackHandle) == 24, "handle words");
+}
+
+} // namespace
