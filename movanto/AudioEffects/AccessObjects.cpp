@@ -4,7 +4,7 @@
 #include "core/ProgramPaths.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
-#include "project/ProjectLookup.h"
+#include "AudioEffects/AudioHost.h"
 
 #include <cstring>
 #include <string>
@@ -42,7 +42,8 @@ void CIDspNoiseSampleManager::AddProjectReference() {
 }
 
 const char* CIDspNoiseSampleManager::GetNoiseSampleName(int32_t variant) {
-    return NoiseSampleName(static_cast<DWORD>(variant) & 1u);
+    auto name = GetAudioHostServices().noiseSampleName;
+    return name ? name(static_cast<DWORD>(variant) & 1u) : "";
 }
 
 bool CIDspNoiseSampleManager::GetNoiseSamplePath(char* buffer, int32_t length, intptr_t) {
@@ -58,7 +59,10 @@ bool CIDspNoiseSampleManager::GetNoiseSamplePath(char* buffer, int32_t length, i
     std::string path = folder;
     if (path.back() != '\\' && path.back() != '/')
         path += '\\';
-    path += std::string(NoiseSampleName(0)) + ".HDP";
+    auto name = GetAudioHostServices().noiseSampleName;
+    if (!name)
+        return false;
+    path += std::string(name(0)) + ".HDP";
     size_t n = path.size() < static_cast<size_t>(length) - 1 ? path.size() : static_cast<size_t>(length) - 1;
     std::memcpy(buffer, path.data(), n);
     buffer[n] = 0;

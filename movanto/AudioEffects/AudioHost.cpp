@@ -5,7 +5,6 @@
 #include "AudioEffects/FillRecords.h"
 #include "AudioEffects/IAudioEffect.h"
 #include "AudioEffects/ProjectAccess.h"
-#include "audio/Playback.h"
 #include "audio/samples/PlaybackState.h"
 #include "core/AppServices.h"
 #include "core/ConfigurationManager.h"
@@ -13,9 +12,6 @@
 #include "core/ProgramPaths.h"
 #include "core/SystemInfo.h"
 #include "model/ProjektConstruction.h"
-#include "shell/ProgramFonts.h"
-#include "shell/ProgramOptionBits.h"
-#include "shell/ProgramSettings.h"
 
 #include <atomic>
 #include <cstdio>
@@ -25,7 +21,12 @@
 #include <vector>
 
 namespace {
+// The global switch's bit of the program setting "Flags4".
+constexpr uint32_t kGlobalSsbSwitchBit = 0x400u;
+
 CGlobalSsbInterface g_globalSsb;
+std::mutex g_servicesMutex;
+TAudioHostServices g_services{};
 std::atomic<bool> g_hostSwitches[4];
 
 void CopyText(char* buffer, size_t size, const std::string& text) {
@@ -45,19 +46,30 @@ std::string WithBackslash(std::string folder) {
 
 // ---- The global switch -------------------------------------------------------------------------
 
+void SetAudioHostServices(const TAudioHostServices& services) {
+    std::lock_guard<std::mutex> lock(g_servicesMutex);
+    g_services = services;
+}
+
+const TAudioHostServices& GetAudioHostServices() {
+    return g_services;
+}
+
 intptr_t CGlobalSsbInterface::GetGlobalSwitch(int32_t kind, int32_t id) {
-    if (kind == 6 && id == 2048)
-        return (ProgramValues.pv_Flags4 & FLAGS4_GLOBAL_SSB_SWITCH) ? 1 : 0;
+    uint32_t* flags = GetAudioHostServices().flags4;
+    if (kind == 6 && id == 2048 && flags)
+        return (*flags & kGlobalSsbSwitchBit) ? 1 : 0;
     return 0;
 }
 
 void CGlobalSsbInterface::SetGlobalSwitch(int32_t kind, int32_t id, int32_t on) {
-    if (kind != 6 || id != 2048)
+    uint32_t* flags = GetAudioHostServices().flags4;
+    if (kind != 6 || id != 2048 || !flags)
         return;
     if (on == 1)
-        ProgramValues.pv_Flags4 |= FLAGS4_GLOBAL_SSB_SWITCH;
+        *flags |= kGlobalSsbSwitchBit;
     else
-        ProgramValues.pv_Flags4 &= ~FLAGS4_GLOBAL_SSB_SWITCH;
+        *flags &= ~kGlobalSsbSwitchBit;
 }
 
 CGlobalSsbInterface* GetGlobalSsbInterface() {
@@ -123,7 +135,12 @@ bool CAudioHost::RefuseOffGuiThread(const char* operation) {
 intptr_t CAudioHost::TogglePlay() {
     if (RefuseOffGuiThread("TogglePlay"))
         return 0;
-    return TogglePlayback(GetCurrentVIP(), 0);
+    auto toggle = GetAudioHostServices().togglePlayback;
+    if (!toggle) {
+        SetError(ERR_NO_SERVICE);
+        return 0;
+    }
+    return toggle(GetCurrentVIP(), 0);
 }
 
 intptr_t CAudioHost::StopPlay() {
@@ -292,8 +309,13 @@ intptr_t CAudioHost::GetFontName(char* buffer, int32_t length, int32_t variant) 
         SetError(ERR_NO_FONT_BUFFER);
         return 0;
     }
-    const char* name = GetProgramFontName(variant);
+    auto fontName = GetAudioHostServices().programFontName;
+    const char* name = fontName ? fontName(variant) : nullptr;
     CopyText(buffer, static_cast<size_t>(length), name ? name : "");
+    if (!name) {
+        SetError(ERR_NO_SERVICE);
+        return 0;
+    }
     return 1;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class IAudioEffect;
+struct ProjektInfo;
 class CDspFXWindow;
 
 // Filled by GetHostInfo; zeroed first.
@@ -119,6 +120,7 @@ public:
         ERR_NO_ARRANGEMENT = 0x2,
         ERR_OFF_GUI_THREAD = 0x4,
         ERR_NO_FONT_BUFFER = 0x8,
+        ERR_NO_SERVICE = 0x10,
     };
 
     CAudioHost();
@@ -181,6 +183,22 @@ private:
     void* m_access[kAccessCount] = {};
     std::atomic<uint32_t> m_errors{0};
 };
+
+// What the host reaches above the effects: the layers that own these register them at start-up
+// (a null entry makes its operations answer nothing).
+struct TAudioHostServices {
+    int32_t (*togglePlayback)(ProjektInfo* arrangement, int32_t ignored);
+    const char* (*programFontName)(int variant);
+    uint32_t* flags4; // the program setting "Flags4"
+    const char* (*noiseSampleName)(DWORD external);
+    ProjektInfo* (*findNoiseSample)(DWORD external);
+    ProjektInfo* (*findExternalNoiseSample)();
+    ProjektInfo* (*findProjectByName)(const char* name, DWORD flags);
+    // 1 on success: the header files, with deleteSamples the sample data too, then the project file.
+    int (*deleteWaveProjectFiles)(const char* path, int deleteSamples, const char* sampleName);
+};
+void SetAudioHostServices(const TAudioHostServices& services);
+const TAudioHostServices& GetAudioHostServices();
 
 // The four engine-wide host switches (kinds 0 to 3).
 bool GetAudioHostSwitch(int32_t kind);

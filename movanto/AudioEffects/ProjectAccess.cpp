@@ -6,8 +6,6 @@
 #include "core/ProgramPaths.h"
 #include "model/ModelWalk.h"
 #include "model/ProjektConstruction.h"
-#include "project/ProjectLookup.h"
-#include "project/WaveProjectLoading.h"
 
 #include <windows.h>
 
@@ -18,7 +16,10 @@
 #include <unordered_map>
 
 namespace {
-enum : uint32_t { ERR_NULL_PROJECT = 0x1, ERR_REFUSED_PATH = 0x2 };
+enum : uint32_t { ERR_NULL_PROJECT = 0x1, ERR_REFUSED_PATH = 0x2, ERR_NO_SERVICE = 0x4 };
+
+// FindProjektByName: wave projects only.
+constexpr DWORD kFindWaveProjects = 1;
 
 std::mutex g_markMutex;
 std::unordered_map<const ProjektInfo*, int32_t> g_marks;
@@ -112,8 +113,9 @@ bool IsDeletableEffectProjectPath(const char* path) {
     char hd[MAX_PATH] = {};
     if (GetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, hd, static_cast<int>(sizeof hd), 0) == S_OK &&
         IsInside(file, hd)) {
+        auto name = GetAudioHostServices().noiseSampleName;
         std::string stem = file.stem().string();
-        return stem == NoiseSampleName(0) || stem == NoiseSampleName(1);
+        return name && (stem == name(0) || stem == name(1));
     }
     return false;
 }
@@ -144,14 +146,20 @@ bool CProjectAccess::GetProjectFilePath(TProjectHandle project, char* buffer, in
 }
 
 TProjectHandle* CProjectAccess::FindNoiseSampleProject(TProjectHandle* out, int32_t variant) {
+    auto find = GetAudioHostServices().findNoiseSample;
+    if (!find)
+        m_errors |= ERR_NO_SERVICE;
     if (out)
-        *out = MakeProjectHandle(FindNoiseSampleProjekt(static_cast<DWORD>(variant) & 1u), &m_errors);
+        *out = MakeProjectHandle(find ? find(static_cast<DWORD>(variant) & 1u) : nullptr, &m_errors);
     return out;
 }
 
 TProjectHandle* CProjectAccess::GetExternalNoiseSampleProject(TProjectHandle* out) {
+    auto find = GetAudioHostServices().findExternalNoiseSample;
+    if (!find)
+        m_errors |= ERR_NO_SERVICE;
     if (out)
-        *out = MakeProjectHandle(FindExternalNoiseSampleProjekt(), &m_errors);
+        *out = MakeProjectHandle(find ? find() : nullptr, &m_errors);
     return out;
 }
 
@@ -188,7 +196,12 @@ bool CProjectAccess::DeleteProjectFiles(const char* file, int32_t withData) {
                  __FILE__, static_cast<int32_t>(__LINE__), file ? file : "");
         return false;
     }
-    return DeleteHDProjektFiles(file, withData ? 1 : 0, nullptr) == 1;
+    auto remove = GetAudioHostServices().deleteWaveProjectFiles;
+    if (!remove) {
+        m_errors |= ERR_NO_SERVICE;
+        return false;
+    }
+    return remove(file, withData ? 1 : 0, nullptr) == 1;
 }
 
 int32_t CProjectAccess::CloseMarkedProjects(TProjectHandle project) {
@@ -196,7 +209,8 @@ int32_t CProjectAccess::CloseMarkedProjects(TProjectHandle project) {
         return 0;
     if (project.project && IsOpenSampleProjekt(project.project)) {
         SetProjectMark(project.project, -1);
-        if (ProjektInfo* same = FindProjektByName(project.project->pi_FileName, FPBN_WAVE_PROJECTS))
+        auto find = GetAudioHostServices().findProjectByName;
+        if (ProjektInfo* same = find ? find(project.project->pi_FileName, kFindWaveProjects) : nullptr)
             SetProjectMark(same, -1);
     }
     int32_t closed = 0;

@@ -6,8 +6,6 @@
 #include "TestSupport.h"
 #include "core/AppServices.h"
 #include "core/ProgramPaths.h"
-#include "shell/ProgramOptionBits.h"
-#include "shell/ProgramSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +15,35 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 using namespace aetest;
 using namespace testsupport;
 
 namespace {
+
+const char* TestNoiseName(DWORD external) {
+    return (external & 1) ? "NoiseSampleExtern" : "NoiseSample";
+}
+
+std::vector<std::string> g_deleted;
+int RecordingDelete(const char* path, int, const char*) {
+    g_deleted.push_back(path);
+    return 1;
+}
+
+// Installs the services for a test and takes them away after it.
+class ScopedServices {
+public:
+    explicit ScopedServices(const TAudioHostServices& s) : saved(GetAudioHostServices()) {
+        SetAudioHostServices(s);
+    }
+    ~ScopedServices() { SetAudioHostServices(saved); }
+
+private:
+    TAudioHostServices saved;
+};
 
 // The GUI thread is the test's own thread for the fixture's lifetime.
 class AudioHostTest : public ::testing::Test {
@@ -161,6 +182,18 @@ TEST_F(AudioHostTest, WindowAndPlaybackOperationsAreRefusedOffTheGuiThread) {
     EXPECT_NE(host.ErrorFlags() & CAudioHost::ERR_OFF_GUI_THREAD, 0u);
 }
 
+TEST_F(AudioHostTest, MissingServicesAnswerNothing) {
+    ScopedServices none(TAudioHostServices{});
+    EXPECT_EQ(host.TogglePlay(), 0);
+    char font[16] = "x";
+    EXPECT_EQ(host.GetFontName(font, sizeof font, 0), 0);
+    EXPECT_STREQ(font, "");
+    EXPECT_NE(host.ErrorFlags() & CAudioHost::ERR_NO_SERVICE, 0u);
+    CProjectAccess access(nullptr);
+    ScopedTempDir temp;
+    EXPECT_FALSE(access.DeleteProjectFiles(temp.file("NoiseSample.HDP").c_str(), 0));
+}
+
 TEST_F(AudioHostTest, SwitchesAndFixedAnswers) {
     const int64_t on = 5, off = 0;
     EXPECT_EQ(host.SetHostSwitch(2, &on, 0, 0, 0), 1);
@@ -196,21 +229,26 @@ TEST(AudioHostLanguage, VersionLanguagesMapToHostCodes) {
 }
 
 TEST(GlobalSsbInterface, SwitchesOnlyItsFlagsBit) {
-    const uint32_t saved = ProgramValues.pv_Flags4;
-    ProgramValues.pv_Flags4 = 0x1;
     CGlobalSsbInterface* g = GetGlobalSsbInterface();
+    EXPECT_EQ(g->GetGlobalSwitch(6, 2048), 0); // no settings word registered
+    uint32_t flags4 = 0x1;
+    TAudioHostServices services{};
+    services.flags4 = &flags4;
+    ScopedServices scoped(services);
     g->SetGlobalSwitch(6, 2048, 1);
-    EXPECT_EQ(ProgramValues.pv_Flags4, 0x1u | FLAGS4_GLOBAL_SSB_SWITCH);
+    EXPECT_EQ(flags4, 0x401u);
     EXPECT_EQ(g->GetGlobalSwitch(6, 2048), 1);
     EXPECT_EQ(g->GetGlobalSwitch(6, 2047), 0);
     g->SetGlobalSwitch(5, 2048, 0); // another kind: ignored
     EXPECT_EQ(g->GetGlobalSwitch(6, 2048), 1);
     g->SetGlobalSwitch(6, 2048, 2); // only 1 switches on
-    EXPECT_EQ(ProgramValues.pv_Flags4, 0x1u);
-    ProgramValues.pv_Flags4 = saved;
+    EXPECT_EQ(flags4, 0x1u);
 }
 
 TEST(NoiseSampleManager, AnswersNamesAndRate) {
+    TAudioHostServices services{};
+    services.noiseSampleName = &TestNoiseName;
+    ScopedServices scoped(services);
     CIDspNoiseSampleManager m;
     EXPECT_EQ(m.GetSampleRate(), 44100);
     EXPECT_STREQ(m.GetNoiseSampleName(0), "NoiseSample");
@@ -222,6 +260,11 @@ TEST(NoiseSampleManager, AnswersNamesAndRate) {
 
 // Effects may delete only their own scratch projects.
 TEST(ProjectAccess, DeletesOnlyNoiseSampleAndTemporaryProjects) {
+    TAudioHostServices services{};
+    services.noiseSampleName = &TestNoiseName;
+    services.deleteWaveProjectFiles = &RecordingDelete;
+    ScopedServices scoped(services);
+    g_deleted.clear();
     ScopedTempDir temp, hd, elsewhere;
     const char* keep = getenv("TMPDIR");
     std::string savedTmp = keep ? keep : "";
@@ -245,10 +288,9 @@ TEST(ProjectAccess, DeletesOnlyNoiseSampleAndTemporaryProjects) {
     for (const Row& r : rows) {
         WriteFileText(r.file, "header");
         EXPECT_EQ(IsDeletableEffectProjectPath(r.file.c_str()), r.allowed) << r.file;
-        if (!r.allowed) {
-            EXPECT_FALSE(access.DeleteProjectFiles(r.file.c_str(), 1)) << r.file;
-            EXPECT_TRUE(std::filesystem::exists(r.file)) << r.file;
-        }
+        const size_t before = g_deleted.size();
+        EXPECT_EQ(access.DeleteProjectFiles(r.file.c_str(), 1), r.allowed) << r.file;
+        EXPECT_EQ(g_deleted.size() - before, r.allowed ? 1u : 0u) << r.file;
     }
     EXPECT_FALSE(access.DeleteProjectFiles(nullptr, 0));
     EXPECT_NE(access.ErrorFlags(), 0u);
