@@ -4,6 +4,7 @@
 #include "audio/samples/SbGlobals.h"
 #include "core/Logger.h"
 #include "core/ProgramPaths.h"
+#include "model/Markers.h"
 #include "model/ModelWalk.h"
 #include "model/ProjektConstruction.h"
 
@@ -243,4 +244,138 @@ TProjectHandle* CProjectAccess::GetNextProject(TProjectHandle* out, TProjectHand
         *out =
             MakeProjectHandle(project.project ? modelwalk::NextProjekt(project.project) : nullptr, &m_errors);
     return out;
+}
+
+namespace {
+// Copies at most length - 1 characters (and never more than the field holds), terminated.
+void CopyOut(char* out, int32_t length, const char* text) {
+    if (!out || length <= 0)
+        return;
+    size_t n = strnlen(text, static_cast<size_t>(length) - 1);
+    std::memcpy(out, text, n);
+    out[n] = 0;
+}
+
+void CopyIn(char* field, size_t fieldSize, const char* text, int32_t length) {
+    if (!text || length <= 0)
+        return;
+    size_t limit =
+        static_cast<size_t>(length) - 1 < fieldSize - 1 ? static_cast<size_t>(length) - 1 : fieldSize - 1;
+    size_t n = strnlen(text, limit);
+    std::memcpy(field, text, n);
+    field[n] = 0;
+}
+
+bool StateBit(int32_t kind, uint32_t* bit) {
+    switch (kind) {
+    case 6:
+        *bit = 0x20000000u;
+        return true;
+    case 7:
+        *bit = 0x2000000u;
+        return true;
+    case 21:
+        *bit = 0x800000u;
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+bool CProjectAccess::GetProjectProperty(TProjectHandle project, int32_t kind, int64_t* value, double* real,
+                                        char* text, int32_t length) {
+    ProjektInfo* p = project.project;
+    if (!p)
+        return false;
+    uint32_t bit = 0;
+    if (StateBit(kind, &bit))
+        return (p->pi_StateFlags & bit) != 0;
+    switch (kind) {
+    case 0:
+    case 1: {
+        int32_t marker = kind == 0 ? p->RangeInfo.ri_Left : p->RangeInfo.ri_Right;
+        if (value)
+            *value = marker;
+        if (real)
+            *real = marker;
+        return true;
+    }
+    case 4:
+        return IsOpenSampleProjekt(p) != 0;
+    case 9:
+        if (value)
+            *value = p->pi_ChangeCount;
+        return true;
+    case 10: {
+        // The file title: no folder, no extension, at most 19 characters.
+        std::string title = std::filesystem::path(NativeFolder(p->pi_FileName)).stem().string();
+        if (title.size() > 19)
+            title.resize(19);
+        CopyOut(text, length, title.c_str());
+        return true;
+    }
+    case 11:
+        CopyOut(text, length, p->pi_FileName);
+        return true;
+    case 12:
+        CopyOut(text, length, p->pi_DirName);
+        return true;
+    case 14:
+        if (value)
+            *value = GetProjectMark(p);
+        return true;
+    case 20:
+        if (value)
+            *value = GetRangeStartPos(p);
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool CProjectAccess::SetProjectProperty(TProjectHandle project, int32_t kind, const int64_t* value,
+                                        const double* real, const char* text, int32_t length) {
+    ProjektInfo* p = project.project;
+    if (!p)
+        return false;
+    uint32_t bit = 0;
+    if (StateBit(kind, &bit)) {
+        if (value && *value)
+            p->pi_StateFlags |= bit;
+        else
+            p->pi_StateFlags &= ~bit;
+        return true;
+    }
+    switch (kind) {
+    case 0:
+    case 1: {
+        if (!value && !real)
+            return false;
+        int32_t marker = value ? static_cast<int32_t>(*value) : static_cast<int32_t>(*real);
+        (kind == 0 ? p->RangeInfo.ri_Left : p->RangeInfo.ri_Right) = marker;
+        return true;
+    }
+    case 8:
+        ++p->pi_ChangeCount;
+        return false;
+    case 9:
+        if (!value)
+            return false;
+        p->pi_ChangeCount = static_cast<int32_t>(*value);
+        return true;
+    case 11:
+        CopyIn(p->pi_FileName, sizeof p->pi_FileName, text, length);
+        return true;
+    case 12:
+        CopyIn(p->pi_DirName, sizeof p->pi_DirName, text, length);
+        return true;
+    case 14:
+        if (!value)
+            return false;
+        SetProjectMark(p, static_cast<int32_t>(*value));
+        return true;
+    default:
+        return false;
+    }
 }

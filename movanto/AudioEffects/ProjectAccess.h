@@ -55,9 +55,16 @@ public:
     bool IsWaveProject(TProjectHandle project);                                   // 28
     bool DeleteProjectFiles(const char* file, int32_t withData);                  // 29
     int32_t CloseMarkedProjects(TProjectHandle project);                          // 34
-    TTrackHandle* GetFirstTrack(TTrackHandle* out, TProjectHandle project);       // 43
-    TTrackHandle* GetNextTrack(TTrackHandle* out, TTrackHandle track);            // 45
-    TProjectHandle* GetNextProject(TProjectHandle* out, TProjectHandle project);  // 46
+    // Kinds 0, 1 (range), 4, 6, 7, 9 to 12, 14, 20 and 21; false for the others and a null project.
+    bool GetProjectProperty(TProjectHandle project, int32_t kind, int64_t* value, double* real, char* text,
+                            int32_t length);                                     // 47
+    TTrackHandle* GetFirstTrack(TTrackHandle* out, TProjectHandle project);      // 43
+    TTrackHandle* GetNextTrack(TTrackHandle* out, TTrackHandle track);           // 45
+    TProjectHandle* GetNextProject(TProjectHandle* out, TProjectHandle project); // 46
+
+    // Kinds 0, 1, 6 to 9, 11, 12, 14 and 21; kind 8 counts a change and answers false.
+    bool SetProjectProperty(TProjectHandle project, int32_t kind, const int64_t* value, const double* real,
+                            const char* text, int32_t length); // 50
 
     uint32_t ErrorFlags() const { return m_errors; }
 

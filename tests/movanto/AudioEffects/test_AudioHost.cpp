@@ -2,6 +2,7 @@
 #include "AudioEffects/AudioHost.h"
 #include "AudioEffects/EngineValues.h"
 #include "AudioEffects/ProjectAccess.h"
+#include "../model/ArrangementFixture.h"
 #include "TestEffects.h"
 #include "TestSupport.h"
 #include "core/AppServices.h"
@@ -182,6 +183,62 @@ TEST_F(AudioHostTest, WindowAndPlaybackOperationsAreRefusedOffTheGuiThread) {
     EXPECT_NE(host.ErrorFlags() & CAudioHost::ERR_OFF_GUI_THREAD, 0u);
 }
 
+std::vector<UINT> g_frameMessages;
+LRESULT CALLBACK FrameProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_USER + 7 || m == WM_COMMAND)
+        g_frameMessages.push_back(m == WM_COMMAND ? static_cast<UINT>(w) : m);
+    return DefWindowProcA(h, m, w, l);
+}
+
+// Off the GUI thread the frame's messages are queued for it, never sent and waited for.
+TEST_F(AudioHostTest, MainWindowMessagesFromCalculationThreadsAreQueued) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = FrameProc;
+    wc.lpszClassName = "AudioHostTestFrame";
+    RegisterClassA(&wc);
+    HWND frame =
+        CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(frame, nullptr);
+    HWND savedFrame = GetMainFrameHwnd();
+    SetMainFrameHwnd(frame);
+    g_frameMessages.clear();
+
+    host.SendMainWindowMessage(WM_USER + 7, 0, 0);
+    EXPECT_EQ(g_frameMessages, std::vector<UINT>{WM_USER + 7}); // sent at once on the GUI thread
+    g_frameMessages.clear();
+
+    intptr_t posted = 0, help = 0;
+    OnCalculationThread([&] {
+        posted = host.SendMainWindowMessage(WM_USER + 7, 0, 0);
+        help = host.ShowHelp();
+    });
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(help, 1);
+    EXPECT_TRUE(g_frameMessages.empty());
+    MSG msg;
+    while (PeekMessageA(&msg, frame, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    EXPECT_EQ(g_frameMessages, (std::vector<UINT>{WM_USER + 7, 57670}));
+
+    SetMainFrameHwnd(savedFrame);
+    DestroyWindow(frame);
+}
+
+// The boxes of other products' operations answer their default off the GUI thread.
+TEST_F(AudioHostTest, OtherProductsBoxesAnswerOffTheGuiThread) {
+    intptr_t add = -1, handle = -1;
+    bool limiter = true;
+    OnCalculationThread([&] {
+        add = host.AddEffectDialogSystemMenu(0, 0, 0);
+        handle = host.HandleEffectDialogSystemMenu(0, 0, 0, 0);
+        host.OpenDestructEffectOptions(0);
+        limiter = host.ControlLimiterFromAudioFXMultibandDialog(0, 0, 0, 0);
+    });
+    EXPECT_EQ(add, 0);
+    EXPECT_EQ(handle, 0);
+    EXPECT_FALSE(limiter);
+}
+
 TEST_F(AudioHostTest, MissingServicesAnswerNothing) {
     ScopedServices none(TAudioHostServices{});
     EXPECT_EQ(host.TogglePlay(), 0);
@@ -318,6 +375,98 @@ TEST(ProjectAccess, NullHandlesAnswerNothing) {
     access.GetFirstTrack(&t, p);
     EXPECT_EQ(t.track, nullptr);
     static_assert(sizeof(TProjectHandle) == 32 && sizeof(TTrackHandle) == 24, "handle words");
+}
+
+} // namespace
+
+namespace {
+
+class ProjectAccessModel : public arrangementtest::ArrangementTest {
+protected:
+    ProjektInfo* NewWave(const char* name) {
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_Type = PI_TYPE_WAVE;
+        d.pd_TrackCount = 1;
+        d.pd_Sample.sd_Length = 1000;
+        d.pd_FileName = name;
+        d.pd_Folder = folder.path().c_str();
+        return NewProjekt(&d, NP_NO_MASTER);
+    }
+    CProjectAccess access{nullptr};
+};
+
+TEST_F(ProjectAccessModel, ClosesExactlyTheMarkedWaveProject) {
+    ProjektInfo* keep = NewWave("Keep.HDP");
+    ProjektInfo* marked = NewWave("Marked.HDP");
+    ASSERT_TRUE(keep && marked);
+    ASSERT_EQ(SampleBase->sb_ProjektList.count, 2);
+    SetProjectMark(keep, 3);
+    CAudioHost host;
+    host.ClearProjectMarks();
+    EXPECT_EQ(GetProjectMark(keep), -1);
+    TProjectHandle h{};
+    access.GetProjectHandle(&h, marked);
+    EXPECT_TRUE(access.IsWaveProject(h));
+    EXPECT_EQ(h.kindBits & 0x4, 0x4);
+    const int64_t five = 5;
+    EXPECT_TRUE(access.SetProjectProperty(h, 14, &five, nullptr, nullptr, 0));
+    EXPECT_EQ(access.CloseMarkedProjects(TProjectHandle{}), 1);
+    ASSERT_EQ(SampleBase->sb_ProjektList.count, 1);
+    EXPECT_EQ(CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList), keep);
+}
+
+TEST_F(ProjectAccessModel, PropertiesReadAndWriteTheProject) {
+    ProjektInfo* a = NewArrangement(2);
+    ASSERT_NE(a, nullptr);
+    TProjectHandle h{};
+    access.GetProjectHandle(&h, a);
+    EXPECT_EQ(h.trackCount, 2);
+    EXPECT_EQ(h.size, 480000);
+    EXPECT_EQ(h.kindBits & 0x2, 0x2);
+
+    int64_t value = 0;
+    double real = 0;
+    const int64_t start = 1200, one = 1;
+    EXPECT_TRUE(access.SetProjectProperty(h, 0, &start, nullptr, nullptr, 0));
+    EXPECT_TRUE(access.GetProjectProperty(h, 0, &value, &real, nullptr, 0));
+    EXPECT_EQ(value, 1200);
+    EXPECT_EQ(real, 1200.0);
+    const double end = 2400.9;
+    EXPECT_TRUE(access.SetProjectProperty(h, 1, nullptr, &end, nullptr, 0));
+    EXPECT_EQ(a->RangeInfo.ri_Right, 2400);
+
+    // Counting a change answers false; setting the counter answers true.
+    a->pi_ChangeCount = 4;
+    EXPECT_FALSE(access.SetProjectProperty(h, 8, nullptr, nullptr, nullptr, 0));
+    EXPECT_EQ(a->pi_ChangeCount, 5);
+    const int64_t nine = 9;
+    EXPECT_TRUE(access.SetProjectProperty(h, 9, &nine, nullptr, nullptr, 0));
+    EXPECT_TRUE(access.GetProjectProperty(h, 9, &value, nullptr, nullptr, 0));
+    EXPECT_EQ(value, 9);
+
+    // The yes/no kinds answer the bit itself.
+    for (int32_t kind : {6, 7, 21}) {
+        EXPECT_FALSE(access.GetProjectProperty(h, kind, nullptr, nullptr, nullptr, 0)) << kind;
+        EXPECT_TRUE(access.SetProjectProperty(h, kind, &one, nullptr, nullptr, 0)) << kind;
+        EXPECT_TRUE(access.GetProjectProperty(h, kind, nullptr, nullptr, nullptr, 0)) << kind;
+    }
+    EXPECT_EQ(a->pi_StateFlags & 0x22800000u, 0x22800000u);
+
+    char text[8];
+    EXPECT_TRUE(access.GetProjectProperty(h, 11, nullptr, nullptr, text, sizeof text));
+    EXPECT_STREQ(text, "Film.OV"); // cut to the buffer
+    EXPECT_TRUE(access.GetProjectProperty(h, 10, nullptr, nullptr, text, sizeof text));
+    EXPECT_STREQ(text, "Film");
+    std::string longName(400, 'x');
+    EXPECT_TRUE(access.SetProjectProperty(h, 11, nullptr, nullptr, longName.c_str(), 1000));
+    EXPECT_EQ(std::strlen(a->pi_FileName), sizeof a->pi_FileName - 1); // never past the field
+
+    value = 77;
+    EXPECT_FALSE(access.GetProjectProperty(h, 20, &value, nullptr, nullptr, 0)); // filled, still false
+    EXPECT_NE(value, 77);
+    EXPECT_FALSE(access.GetProjectProperty(h, 99, &value, nullptr, nullptr, 0));
+    EXPECT_FALSE(access.GetProjectProperty(TProjectHandle{}, 0, &value, nullptr, nullptr, 0));
 }
 
 } // namespace
