@@ -1,5 +1,9 @@
 #include "AudioEffects/AccessObjects.h"
 
+#include "AudioEffects/AudioEffectTypes.h"
+#include "AudioEffects/AudioFXMainRuVi.h"
+#include "AudioEffects/FillRecords.h"
+#include "AudioEffects/IAudioEffect.h"
 #include "audio/samples/VPointer.h"
 #include "core/ProgramPaths.h"
 #include "model/ProjektConstruction.h"
@@ -7,6 +11,7 @@
 #include "AudioEffects/AudioHost.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 // ---- Sample reading -------------------------------------------------------------------------------
@@ -33,6 +38,52 @@ void CSampleAccess::AdvanceSamplePointer(VPointer* pointer) {
 
 int32_t CSampleAccess::NextSamplePage(VPointer* pointer, const char*, int32_t) {
     return pointer ? AdvanceVPointerPage(pointer) : 0;
+}
+
+// ---- Tempo state and fill records ----------------------------------------------------------------
+
+uint32_t CTimeStretchAccess::SetMasterTempoFlags(ProjektInfo* arrangement, uint32_t flags) {
+    if (!arrangement || !arrangement->pi_MasterAudioFXChains || arrangement->pi_MasterAudioFXChainCount < 1 ||
+        !arrangement->pi_MasterAudioFXChains[0])
+        return 0;
+    return arrangement->pi_MasterAudioFXChains[0]->SetStateFlags(flags);
+}
+
+uint32_t CTimeStretchAccess::SetObjectTempoFlags(PlayListEntry* object, uint32_t flags) {
+    IAudioEffect* chain = GetObjectChainCount(object) > 0 ? GetObjectChain(object, 0) : nullptr;
+    return chain ? chain->SetStateFlags(flags) : 0;
+}
+
+intptr_t CTimeStretchAccess::MergeTempoEffect(IAudioEffect*, IAudioEffect**, int32_t) {
+    return 0;
+}
+
+TAsynchFillRecord* CTimeStretchAccess::CreateFillRecord() {
+    auto* record = new (std::nothrow) TAsynchFillRecord;
+    if (!record)
+        return nullptr;
+    InitFillRecord(record);
+    record->host = m_host;
+    if (!PrepareFillRecord(record)) {
+        ReleaseFillRecord(record);
+        delete record;
+        return nullptr;
+    }
+    return record;
+}
+
+void CTimeStretchAccess::FreeFillRecord(TAsynchFillRecord* record) {
+    if (!record)
+        return;
+    ReleaseFillRecord(record);
+    delete record;
+}
+
+void CTimeStretchAccess::FreeAccessMemory(void** block) {
+    if (!block)
+        return;
+    ::operator delete(*block);
+    *block = nullptr;
 }
 
 // ---- The noise-sample manager -----------------------------------------------------------------------

@@ -9,6 +9,10 @@
 
 struct VPointer;
 struct ProjektInfo;
+struct PlayListEntry;
+struct TAsynchFillRecord;
+class IAudioEffect;
+class IAudioHost;
 
 class ISampleAccess {
 public:
@@ -33,6 +37,39 @@ public:
     void AdvanceSamplePointer(VPointer* pointer) override;
     int32_t NextSamplePage(VPointer* pointer, const char* file, int32_t line) override;
     intptr_t Reserved() override { return 0; }
+};
+
+class ITimeStretchAccess {
+public:
+    virtual uint32_t SetMasterTempoFlags(ProjektInfo* arrangement, uint32_t flags) = 0;              // 0
+    virtual uint32_t SetObjectTempoFlags(PlayListEntry* object, uint32_t flags) = 0;                 // 1
+    virtual intptr_t MergeTempoEffect(IAudioEffect* effect, IAudioEffect** list, int32_t count) = 0; // 2
+    virtual TAsynchFillRecord* CreateFillRecord() = 0;                                               // 3
+    virtual void FreeFillRecord(TAsynchFillRecord* record) = 0;                                      // 4
+    virtual void FreeAccessMemory(void** block) = 0;                                                 // 5
+    virtual intptr_t Reserved6(intptr_t, intptr_t, intptr_t) = 0;                                    // 6
+    virtual intptr_t Reserved() = 0;                                                                 // 7
+
+protected:
+    ~ITimeStretchAccess() = default;
+};
+
+class CTimeStretchAccess final : public ITimeStretchAccess {
+public:
+    explicit CTimeStretchAccess(IAudioHost* host) : m_host(host) {}
+    uint32_t SetMasterTempoFlags(ProjektInfo* arrangement, uint32_t flags) override;
+    uint32_t SetObjectTempoFlags(PlayListEntry* object, uint32_t flags) override;
+    // Merging tempo effects into chains is not available here: answers 0.
+    intptr_t MergeTempoEffect(IAudioEffect* effect, IAudioEffect** list, int32_t count) override;
+    // A fill record of this host, prepared; null when memory is short. Freed with FreeFillRecord.
+    TAsynchFillRecord* CreateFillRecord() override;
+    void FreeFillRecord(TAsynchFillRecord* record) override;
+    void FreeAccessMemory(void** block) override;
+    intptr_t Reserved6(intptr_t, intptr_t, intptr_t) override { return -1; }
+    intptr_t Reserved() override { return 0; }
+
+private:
+    IAudioHost* m_host;
 };
 
 class IMultiSelectAccess {

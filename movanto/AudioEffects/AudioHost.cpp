@@ -118,6 +118,7 @@ CAudioHost::~CAudioHost() {
     delete static_cast<CSampleAccess*>(m_access[1]);
     delete static_cast<CProjectAccess*>(m_access[2]);
     delete static_cast<CFxVisuDialog*>(m_access[5]);
+    delete static_cast<CTimeStretchAccess*>(m_access[7]);
     delete static_cast<CMultiSelectAccess*>(m_access[11]);
 }
 
@@ -408,6 +409,9 @@ void* CAudioHost::GetAccessInterface(int32_t index) {
         break;
     case 5:
         entry = new CFxVisuDialog;
+        break;
+    case 7:
+        entry = new CTimeStretchAccess(this);
         break;
     case 11:
         entry = new CMultiSelectAccess;

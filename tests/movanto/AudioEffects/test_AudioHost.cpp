@@ -1,4 +1,5 @@
 #include "AudioEffects/AccessObjects.h"
+#include "AudioEffects/AudioFXMainRuVi.h"
 #include "AudioEffects/AudioHost.h"
 #include "AudioEffects/EngineValues.h"
 #include "AudioEffects/ProjectAccess.h"
@@ -302,6 +303,23 @@ TEST(GlobalSsbInterface, SwitchesOnlyItsFlagsBit) {
     EXPECT_EQ(flags4, 0x1u);
 }
 
+TEST_F(AudioHostTest, TimeStretchAccessMakesFillRecordsOfItsHost) {
+    auto* access = static_cast<ITimeStretchAccess*>(host.GetAccessInterface(7));
+    ASSERT_NE(access, nullptr);
+    EXPECT_EQ(host.GetAccessInterface(7), access);
+    TAsynchFillRecord* record = access->CreateFillRecord();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->host, static_cast<IAudioHost*>(&host));
+    EXPECT_EQ(record->recordSize, static_cast<int32_t>(sizeof(TAsynchFillRecord)));
+    access->FreeFillRecord(record);
+    EXPECT_EQ(access->SetMasterTempoFlags(nullptr, 0x10000), 0u);
+    EXPECT_EQ(access->SetObjectTempoFlags(nullptr, 0x10000), 0u);
+    EXPECT_EQ(access->Reserved6(0, 0, 0), -1);
+    void* block = ::operator new(8);
+    access->FreeAccessMemory(&block);
+    EXPECT_EQ(block, nullptr);
+}
+
 TEST(NoiseSampleManager, AnswersNamesAndRate) {
     TAudioHostServices services{};
     services.noiseSampleName = &TestNoiseName;
@@ -414,6 +432,18 @@ TEST_F(ProjectAccessModel, ClosesExactlyTheMarkedWaveProject) {
     EXPECT_EQ(access.CloseMarkedProjects(TProjectHandle{}), 1);
     ASSERT_EQ(SampleBase->sb_ProjektList.count, 1);
     EXPECT_EQ(CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList), keep);
+}
+
+TEST_F(ProjectAccessModel, TempoFlagsReachTheFirstMasterChain) {
+    ProjektInfo* a = NewArrangement(1);
+    ASSERT_NE(a, nullptr);
+    InitMasterAudioFX(a);
+    ASSERT_TRUE(a->pi_MasterAudioFXChains && a->pi_MasterAudioFXChains[0]);
+    CAudioHost host;
+    auto* access = static_cast<ITimeStretchAccess*>(host.GetAccessInterface(7));
+    access->SetMasterTempoFlags(a, 0x10000);
+    EXPECT_EQ(a->pi_MasterAudioFXChains[0]->SetStateFlags(0) & 0x10000u, 0x10000u);
+    FreeMasterAudioFX(a);
 }
 
 TEST_F(ProjectAccessModel, PropertiesReadAndWriteTheProject) {
