@@ -177,11 +177,12 @@ intptr_t CAudioHost::SetEffectDialogTitle(HWND dialog, intptr_t a, intptr_t b, i
         SetError(ERR_NULL_ARGUMENT);
         return 0;
     }
-    (void)a, (void)b, (void)c, (void)d;
-    // The effect window frame is not part of this program yet: the title is not set.
-    TraceLog("%s(%ld) audio host: no effect window for the dialog title\n", __FILE__,
-             static_cast<int32_t>(__LINE__));
-    return 0;
+    auto title = GetAudioHostServices().setEffectDialogTitle;
+    if (!title) {
+        SetError(ERR_NO_SERVICE);
+        return 0;
+    }
+    return title(dialog, a, b, c, d);
 }
 
 intptr_t CAudioHost::SendMainWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -384,10 +385,14 @@ intptr_t CAudioHost::EffectWindowControl(int32_t kind, intptr_t window, intptr_t
                                          int32_t on) {
     if (RefuseOffGuiThread("EffectWindowControl"))
         return 0;
-    (void)kind, (void)window, (void)value, (void)on;
-    TraceLog("%s(%ld) audio host: effect window operation %ld not available\n", __FILE__,
-             static_cast<int32_t>(__LINE__), static_cast<int32_t>(kind));
-    return 0;
+    auto control = GetAudioHostServices().effectWindowControl;
+    if (!control) {
+        SetError(ERR_NO_SERVICE);
+        TraceLog("%s(%ld) audio host: no effect window for operation %ld\n", __FILE__,
+                 static_cast<int32_t>(__LINE__), kind);
+        return 0;
+    }
+    return control(kind, window, value, on);
 }
 
 void* CAudioHost::GetAccessInterface(int32_t index) {

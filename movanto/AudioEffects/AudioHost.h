@@ -196,6 +196,10 @@ struct TAudioHostServices {
     ProjektInfo* (*findProjectByName)(const char* name, DWORD flags);
     // 1 on success: the header files, with deleteSamples the sample data too, then the project file.
     int (*deleteWaveProjectFiles)(const char* path, int deleteSamples, const char* sampleName);
+    // The effect window frame of the GUI: its operations by kind, and the title of an effect
+    // dialog (on its frame when it has one).
+    intptr_t (*effectWindowControl)(int32_t kind, intptr_t window, intptr_t value, int32_t on);
+    intptr_t (*setEffectDialogTitle)(HWND dialog, intptr_t a, intptr_t b, intptr_t c, intptr_t d);
 };
 void SetAudioHostServices(const TAudioHostServices& services);
 const TAudioHostServices& GetAudioHostServices();

@@ -247,9 +247,31 @@ TEST_F(AudioHostTest, MissingServicesAnswerNothing) {
     EXPECT_EQ(host.GetFontName(font, sizeof font, 0), 0);
     EXPECT_STREQ(font, "");
     EXPECT_NE(host.ErrorFlags() & CAudioHost::ERR_NO_SERVICE, 0u);
+    EXPECT_EQ(host.EffectWindowControl(0, 0, 0, 0, 1), 0);
     CProjectAccess access(nullptr);
     ScopedTempDir temp;
     EXPECT_FALSE(access.DeleteProjectFiles(temp.file("NoiseSample.HDP").c_str(), 0));
+}
+
+intptr_t g_windowCall[4];
+intptr_t RecordingWindowControl(int32_t kind, intptr_t window, intptr_t value, int32_t on) {
+    g_windowCall[0] = kind, g_windowCall[1] = window, g_windowCall[2] = value, g_windowCall[3] = on;
+    return 4242;
+}
+
+// On the GUI thread the window operations reach the registered effect window.
+TEST_F(AudioHostTest, WindowOperationsReachTheRegisteredFrame) {
+    TAudioHostServices services{};
+    services.effectWindowControl = &RecordingWindowControl;
+    ScopedServices scoped(services);
+    EXPECT_EQ(host.EffectWindowControl(8, 11, 22, 0, 1), 4242);
+    EXPECT_EQ(g_windowCall[0], 8);
+    EXPECT_EQ(g_windowCall[1], 11);
+    EXPECT_EQ(g_windowCall[2], 22);
+    EXPECT_EQ(g_windowCall[3], 1);
+    intptr_t offGui = -1;
+    OnCalculationThread([&] { offGui = host.EffectWindowControl(8, 11, 22, 0, 1); });
+    EXPECT_EQ(offGui, 0);
 }
 
 TEST_F(AudioHostTest, SwitchesAndFixedAnswers) {
