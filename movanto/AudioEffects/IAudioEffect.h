@@ -244,4 +244,6 @@ public:
     virtual int32_t GetInterfaceBuild() = 0;
     virtual intptr_t Control(int32_t code, intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5,
                              intptr_t a6) = 0;
+    // The host's responsiveness probe: answers the first byte of the record.
+    virtual int32_t ProbeRecord(const uint8_t* record) { return record ? record[0] : 0; }
 };

@@ -135,6 +135,34 @@ BOOL SetCurrentDirectoryA(LPCSTR pathName) {
     return TRUE;
 }
 
+namespace {
+// A folder only this user can reach: made 0700 when missing, refused when it is a link, another
+// user's, or open to others.
+bool PrivateFolder(const std::string& dir) {
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st {};
+    return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+// Without a temporary folder in the environment: the user's own one below the system folder,
+// else below the user's runtime folder (never the shared system folder itself).
+std::string UserTempFolder() {
+    const std::string name = "movanto-" + std::to_string(static_cast<unsigned long>(getuid()));
+    std::string dir = "/tmp/" + name;
+    if (PrivateFolder(dir))
+        return dir;
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime == '/') {
+        dir = std::string(runtime) + "/" + name;
+        if (PrivateFolder(dir))
+            return dir;
+    }
+    return std::string();
+}
+} // namespace
+
 DWORD GetTempPathA(DWORD size, LPSTR buffer) {
     std::string dir;
     for (const char* var : {"TMPDIR", "TMP", "TEMP"}) {
@@ -145,7 +173,11 @@ DWORD GetTempPathA(DWORD size, LPSTR buffer) {
         }
     }
     if (dir.empty())
-        dir = "/tmp";
+        dir = UserTempFolder();
+    if (dir.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return 0;
+    }
     if (dir.back() != '/')
         dir += '/';
     return CopyOut(dir, buffer, size);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -91,6 +94,33 @@ TEST(TempPath, EndsWithSlashAndFollowsTmpdir) {
         setenv("TMPDIR", keep.c_str(), 1);
     else
         unsetenv("TMPDIR");
+}
+
+// Without a folder in the environment the user gets a private folder, never the shared one.
+TEST(TempPath, FallsBackToThePrivateUserFolder) {
+    std::string saved[3];
+    bool had[3];
+    const char* vars[] = {"TMPDIR", "TMP", "TEMP"};
+    for (int i = 0; i < 3; ++i) {
+        const char* v = getenv(vars[i]);
+        had[i] = v != nullptr;
+        saved[i] = v ? v : "";
+        unsetenv(vars[i]);
+    }
+    char buf[MAX_PATH];
+    DWORD n = GetTempPathA(MAX_PATH, buf);
+    for (int i = 0; i < 3; ++i)
+        if (had[i])
+            setenv(vars[i], saved[i].c_str(), 1);
+    ASSERT_GT(n, 0u);
+    std::string dir(buf, n);
+    EXPECT_NE(dir, "/tmp/");
+    EXPECT_EQ(dir.back(), '/');
+    struct stat st {};
+    ASSERT_EQ(lstat(dir.substr(0, dir.size() - 1).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, getuid());
+    EXPECT_EQ(st.st_mode & 077, 0u);
 }
 
 TEST(TempFileName, CreatesUniqueFilesOrJustNames) {

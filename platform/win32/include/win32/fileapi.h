@@ -247,7 +247,8 @@ DWORD GetLogicalDriveStringsA(DWORD bufferLength, LPSTR buffer);
 DWORD GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart);
 DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);
 BOOL SetCurrentDirectoryA(LPCSTR pathName);
-// The temporary folder, ending with '/'.
+// The temporary folder, ending with '/': TMPDIR, TMP or TEMP, else the user's own folder
+// "/tmp/movanto-<uid>" (0700); 0 when no private folder can be had.
 DWORD GetTempPathA(DWORD bufferLength, LPSTR buffer);
 UINT GetTempFileNameA(LPCSTR pathName, LPCSTR prefixString, UINT unique, LPSTR tempFileName);
 // Identity for existing paths (there are no short names here).
