@@ -30,7 +30,8 @@ struct MidiTrackState {
     const SampleInfo* track = nullptr;
     bool initialised = false;
     bool notesMaySound = false;
-    uint16_t sustain = 0; // bit n: channel n
+    bool silencePending = false; // marked by SilenceMidiArrangement
+    uint16_t sustain = 0;        // bit n: channel n
     int32_t generated = -1;
     uint8_t notes[16][128] = {};
 };
@@ -212,6 +213,37 @@ void SilenceMidiTrackNow(SampleInfo* track) {
     }
 }
 
+void SilenceMidiArrangement(ProjektInfo* arrangement, int32_t position, bool markOnly,
+                            SampleInfo* skipTrack) {
+    if (!arrangement)
+        return;
+    Playback& p = P();
+    std::lock_guard<std::mutex> g(p.lock);
+    if (!p.playing)
+        return;
+    for (MidiTrackState& s : p.tracks) {
+        if (!s.track || s.track == skipTrack)
+            continue;
+        if (markOnly)
+            s.silencePending = true;
+        else
+            Silence(p, s, MsAt(p, position));
+    }
+    SendJobs(p);
+}
+
+bool IsMidiPlaying() {
+    Playback& p = P();
+    std::lock_guard<std::mutex> g(p.lock);
+    return p.playing;
+}
+
+void SetMidiPlayStartPosition(int32_t position) {
+    Playback& p = P();
+    std::lock_guard<std::mutex> g(p.lock);
+    p.playStart = position;
+}
+
 int32_t PlayMidiObject(ProjektInfo* arrangement, ProjektInfo* output, PlayListEntry* object,
                        SampleInfo* track, int32_t length, uint32_t) {
     if (!arrangement || !object || !track || length <= 0)
@@ -230,6 +262,10 @@ int32_t PlayMidiObject(ProjektInfo* arrangement, ProjektInfo* output, PlayListEn
     const int32_t start = p.playStart;
     const int32_t end = start + length;
     s->generated = start;
+    if (s->silencePending) {
+        s->silencePending = false;
+        Silence(p, *s, p.midiTime);
+    }
 
     // The object ends at its own end or where the next object on the track starts.
     int32_t objectEnd = object->ple_EndZeit;

@@ -26,6 +26,13 @@ void AdvanceMidiTime(ProjektInfo* arrangement, int32_t frames);
 void StopMidiOutput(ProjektInfo* arrangement);
 // Note-offs for the notes still sounding on the track, at the current MIDI time.
 void SilenceMidiTrackNow(SampleInfo* track);
+// Loop wraps and jumps: every track but `skipTrack` ends its sounding notes at `position` (of the
+// window being played), or with `markOnly` at the start of its next buffer; only while MIDI plays.
+void SilenceMidiArrangement(ProjektInfo* arrangement, int32_t position, bool markOnly, SampleInfo* skipTrack);
+// Whether the MIDI clock runs (StartMidiPlayback succeeded and StopMidiOutput has not run).
+bool IsMidiPlaying();
+// The mix moves the window after a jump or a loop wrap.
+void SetMidiPlayStartPosition(int32_t position);
 // The window the next buffer covers (arrangement samples) and its MIDI time in milliseconds.
 int32_t MidiPlayStartPosition();
 int64_t MidiTimeMs();

@@ -4,6 +4,7 @@
 #include "audio/PlugInSlots.h"
 
 #include "audio/DirectSoundOutput.h"
+#include "audio/MidiPlayback.h"
 #include "audio/OutputStage.h"
 #include "audio/PlayCursor.h"
 #include "audio/PlaybackCapture.h"
@@ -15,7 +16,11 @@
 #include "model/Markers.h"
 #include "model/ProjektConstruction.h"
 #include "model/Snapping.h"
+#include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "RuViCore/CoreLists.h"
+#include "core/Logger.h"
 #include "win32/sysinfo.h"
 #include "win32/timeapi.h"
 
@@ -172,14 +177,34 @@ void ReleaseFinishedPlayUnits() {
             ReleasePlayUnit(&u);
 }
 
+namespace {
+
+bool HoldsMidiObjects(const ProjektInfo* project) {
+    if (!project || project->pi_Type != PI_TYPE_ARRANGEMENT)
+        return false;
+    for (auto* t = CountedListFirst<SampleInfo>(project->pi_SampleInfoList); t; t = CountedListNext(t))
+        for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o))
+            if (o->ple_Sample && (o->ple_Sample->si_Flags & SI_MIDI))
+                return true;
+    return false;
+}
+
+} // namespace
+
 // The plug-in chains start and stop with playback; effect chains of the effect core are not
 // attached to arrangements yet, so for them only the release callback is served.
-void PrepareEffectsForPlayback(ProjektInfo* project, PlayUnit*, uint32_t) {
+void PrepareEffectsForPlayback(ProjektInfo* project, PlayUnit*, uint32_t mode) {
     StartAM(project);
+    // Playback (not a mixdown) of an arrangement with MIDI objects starts the MIDI clock; the mix
+    // moves its window to the play position with the first block.
+    if (mode == 1 && HoldsMidiObjects(project) && !IsMidiPlaying() && !StartMidiPlayback(project, 0))
+        TraceLog("MIDI objects play without the MIDI engine\n");
 }
 
 void ReleaseEffectsAfterPlayback(ProjektInfo* project, uint32_t) {
     StopAM(project);
+    if (IsMidiPlaying())
+        StopMidiOutput(project);
     if (auto cb = PlayUnits[0].pu_ReleaseCallback) {
         PlayUnits[0].pu_ReleaseCallback = nullptr;
         cb(project);

@@ -6,6 +6,7 @@
 #include "AudioEffects/IAudioEffect.h"
 #include "audio/BlockKernels.h"
 #include "audio/MasterTrackEffects.h"
+#include "audio/MidiPlayback.h"
 #include "audio/MixRoutines.h"
 #include "audio/OutputStage.h"
 #include "audio/Playback.h"
@@ -205,6 +206,34 @@ int32_t ProcessMasterRealTimeDSP(PlayUnit*, MixParams* params, void* buffer, int
     return 1;
 }
 
+namespace {
+
+// The MIDI objects of the block go to the MIDI engine beside the audio: after a jump or a loop
+// wrap the window restarts at the play position with every note ended; then each track that is
+// not excluded hands its MIDI objects over while the window lies inside the range.
+void PlayMidiTracks(PlayUnit* unit, MixParams* params, int32_t position, int32_t frames) {
+    if (!IsMidiPlaying())
+        return;
+    ProjektInfo* arrangement = params->mp_Arrangement;
+    const int32_t start = MidiPlayStartPosition();
+    if (start < unit->pu_RangeStart || start >= unit->pu_RangeEnd) {
+        SilenceMidiArrangement(arrangement, start, false, nullptr);
+        SetMidiPlayStartPosition(position);
+    }
+    int32_t played = 0;
+    for (auto* t = CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList); t; t = CountedListNext(t)) {
+        if (IsTrackExcluded(arrangement, t))
+            continue;
+        for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList);
+             o && MidiPlayStartPosition() < unit->pu_RangeEnd; o = CountedListNext(o))
+            if (o->ple_Sample && (o->ple_Sample->si_Flags & SI_MIDI))
+                played = PlayMidiObject(arrangement, unit->pu_Project, o, t, frames, 0);
+    }
+    AdvanceMidiTime(arrangement, played ? played : frames);
+}
+
+} // namespace
+
 int32_t MixAllTracks(PlayUnit* unit, MixParams* params, void* destination, void* trackBuffer, void* scratch,
                      int32_t position, int32_t frames, int32_t frameOffset, int32_t) {
     ProjektInfo* arrangement = params ? params->mp_Arrangement : nullptr;
@@ -250,6 +279,8 @@ int32_t MixAllTracks(PlayUnit* unit, MixParams* params, void* destination, void*
     if (IsFloatMix())
         ProcessMasterRealTimeDSP(unit, params, destination, frames, frameOffset, MFX_PASS_AUX_RETURNS);
     SetAuxBuffers(unit->pu_AuxBuffers[0], unit->pu_AuxBuffers[1]);
+    if (unit->pu_IsProjectUnit)
+        PlayMidiTracks(unit, params, position, frames);
     return 1;
 }
 

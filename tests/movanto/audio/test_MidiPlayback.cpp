@@ -85,3 +85,57 @@ TEST_F(MidiPlaybackTest, RefusedBatchesAreCountedNotShownOffTheGuiThread) {
 }
 
 } // namespace
+
+namespace {
+
+// Note-offs (status 0x8n) in a delivery log, by due time.
+std::multimap<int64_t, int> NoteOffs(const std::string& log) {
+    std::ifstream in(log);
+    std::multimap<int64_t, int> offs;
+    for (long long order, st, d1, d2, due, done; in >> order >> st >> d1 >> d2 >> due >> done;)
+        if ((st & 0xF0) == 0x80)
+            offs.insert({due, int(d1)});
+    return offs;
+}
+
+} // namespace
+
+// A loop wrap or jump ends every sounding note: at once at the given position, or marked and ended
+// at the start of the track's next buffer; the skipped track keeps its notes.
+TEST_F(MidiPlaybackTest, AnArrangementIsSilencedAtOnceOrAtTheNextBuffer) {
+    ASSERT_NE(GetMidiEngine(), nullptr);
+    for (const bool markOnly : {false, true}) {
+        ProjektInfo* a = NewArrangement(1);
+        a->pi_Periods = 48000;
+        a->pi_Size = 48000 * 4;
+        ProjektInfo* song = MidiProject(a, Mixed());
+        song->pi_Periods = 48000;
+        PlayListEntry* o = MidiObject(a, song, 0);
+        o->ple_EndZeit = 48000 * 3;
+        o->ple_StartSample = 0;
+        o->ple_EndSample = 48000 * 3;
+        testsupport::ScopedTempDir dir;
+        const std::string log = dir.file("delivery.log");
+        setenv("MOVANTO_MIDI_LOG", log.c_str(), 1);
+        ASSERT_TRUE(StartMidiPlayback(a, 0));
+        EXPECT_TRUE(IsMidiPlaying());
+        ASSERT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 24000, 0), 24000); // 0.5 s
+        AdvanceMidiTime(a, 24000);
+        SilenceMidiArrangement(a, 24000 + 2400, markOnly, nullptr); // 50 ms into the next window
+        SilenceMidiArrangement(a, 24000, false, Track(a, 0));       // skipped: nothing
+        if (markOnly) {
+            SetMidiPlayStartPosition(48000 * 3); // past the object: only the marked silence
+            EXPECT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 4800, 0), 4800);
+        }
+        StopMidiOutput(a);
+        EXPECT_FALSE(IsMidiPlaying());
+        unsetenv("MOVANTO_MIDI_LOG");
+        // The first note-offs come where the silence was asked for: 550 ms at once, 500 ms (the
+        // window start) when marked.
+        const auto offs = NoteOffs(log);
+        ASSERT_FALSE(offs.empty()) << markOnly;
+        EXPECT_EQ(offs.begin()->first, markOnly ? 500 : 551) << markOnly;
+        o->ple_PI = nullptr;
+        Unassign(o);
+    }
+}
