@@ -37,6 +37,8 @@ PACKAGES=(
   libopenblas-dev
   # sanitizer and fuzzing runtime
   clang libclang-rt-14-dev
+  # effect settings: zlib for compressed data lines; crudini and zlib-flate read them back in tests
+  zlib1g-dev crudini qpdf
 )
 
 missing=()
