@@ -443,3 +443,70 @@ bool LoadLegacyChain(HMMIO h, MMCKINFO* parent, IAudioEffect* chain) {
     FreeEffectSet(&set);
     return ok;
 }
+
+// ---- payloads of kept lists ----
+
+namespace {
+
+// Runs `read` on a memory file holding LIST "AUFX" with the payload, descended.
+template <typename Read> bool WithPayloadList(const void* payload, uint32_t size, Read read) {
+    if (!payload || size < 4 || size > 0x7FFFFFF0u)
+        return false;
+    FOURCC type;
+    std::memcpy(&type, payload, 4);
+    if (type != FOURCC_AUFX)
+        return false;
+    std::vector<char> bytes(8 + size + (size & 1), 0);
+    std::memcpy(bytes.data(), "LIST", 4);
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + i] = static_cast<char>(size >> (8 * i));
+    std::memcpy(bytes.data() + 8, payload, size);
+    MMIOINFO info{};
+    info.fccIOProc = FOURCC_MEM;
+    info.pchBuffer = bytes.data();
+    info.cchBuffer = static_cast<LONG>(bytes.size());
+    HMMIO h = mmioOpenA(nullptr, &info, MMIO_READ);
+    if (!h)
+        return false;
+    MMCKINFO list{};
+    list.fccType = FOURCC_AUFX;
+    const bool ok = mmioDescend(h, &list, nullptr, MMIO_FINDLIST) == MMSYSERR_NOERROR && read(h, &list);
+    mmioClose(h, 0);
+    return ok;
+}
+
+} // namespace
+
+bool ChainSetToPayload(IAudioEffect* const* chains, int32_t count, std::vector<uint8_t>* payload) {
+    if (!payload)
+        return false;
+    payload->clear();
+    MMIOINFO info{};
+    info.fccIOProc = FOURCC_MEM;
+    info.adwInfo[0] = 4096;
+    HMMIO h = mmioOpenA(nullptr, &info, MMIO_READWRITE | MMIO_CREATE);
+    if (!h)
+        return false;
+    bool ok = SaveChainSet(h, chains, count, 0);
+    int64_t n = 0;
+    const char* bytes = win32::MmioMemoryContents(h, &n);
+    ok = ok && bytes && n >= 12;
+    const uint32_t size = ok ? Le32(reinterpret_cast<const unsigned char*>(bytes) + 4) : 0;
+    ok = ok && 8 + static_cast<int64_t>(size) <= n;
+    if (ok)
+        payload->assign(bytes + 8, bytes + 8 + size);
+    mmioClose(h, 0);
+    return ok && payload->size() >= 4;
+}
+
+bool LoadObjectChainsFromPayload(PlayListEntry* o, const void* payload, uint32_t size) {
+    return o && WithPayloadList(payload, size, [&](HMMIO h, MMCKINFO* list) {
+               return LoadObjectChainsFromChunk(h, list, o, false, nullptr, 0.0);
+           });
+}
+
+bool LoadMasterChainsFromPayload(ProjektInfo* a, const void* payload, uint32_t size) {
+    return a && WithPayloadList(payload, size, [&](HMMIO h, MMCKINFO* list) {
+               return LoadMasterChainsFromChunk(h, list, a);
+           });
+}

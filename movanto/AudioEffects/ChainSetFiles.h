@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 constexpr FOURCC FOURCC_AUFX = mmioFOURCC('A', 'U', 'F', 'X');
 constexpr FOURCC FOURCC_FXST = mmioFOURCC('F', 'X', 'S', 'T');
@@ -42,3 +43,11 @@ bool LoadMasterChainsFromChunk(HMMIO file, MMCKINFO* chunk, ProjektInfo* arrange
 // bounded by the chunk size, and entries whose position is not below the count are dropped.
 bool ReadEffectStateChunk(HMMIO file, MMCKINFO* parent, TEffectSet* set);
 bool LoadLegacyChain(HMMIO file, MMCKINFO* parent, IAudioEffect* chain);
+
+// --- chain sets as the payload of a kept LIST "AUFX" (its list type first) ---
+// The payload of the set's LIST "AUFX"; false when nothing is to be written or writing failed.
+bool ChainSetToPayload(IAudioEffect* const* chains, int32_t count, std::vector<uint8_t>* payload);
+// The object's or the master's chains from such a payload; false (chains as they were) when it
+// does not read.
+bool LoadObjectChainsFromPayload(PlayListEntry* object, const void* payload, uint32_t size);
+bool LoadMasterChainsFromPayload(ProjektInfo* arrangement, const void* payload, uint32_t size);
