@@ -69,6 +69,22 @@ void ReleaseAll(std::vector<IAudioEffect*>& v) {
 
 // ---- writing ----
 
+namespace {
+
+// The container and the "no effect" a set is written with never change: one of each serves
+// every write.
+CAudioEffect* ContainerPrototype() {
+    static CAudioEffect* const container = dynamic_cast<CAudioEffect*>(MakeContainer());
+    return container;
+}
+
+IAudioEffect* NoEffectPrototype() {
+    static IAudioEffect* const none = CreateAudioEffect(TYPE_NO_EFFECT, nullptr, 0, nullptr);
+    return none;
+}
+
+} // namespace
+
 bool WriteChainSetChunk(HMMIO h, IAudioEffect* const* chains, int32_t count, int32_t mode) {
     if (!h || !chains || count <= 0)
         return false;
@@ -77,25 +93,20 @@ bool WriteChainSetChunk(HMMIO h, IAudioEffect* const* chains, int32_t count, int
         any = any || chains[i];
     if (!any)
         return true;
-    IAudioEffect* container = MakeContainer();
-    if (!container)
+    CAudioEffect* container = ContainerPrototype();
+    IAudioEffect* none = NoEffectPrototype();
+    if (!container || !none)
         return false;
-    for (int32_t i = 0; i < count; ++i) {
-        IAudioEffect* entry =
-            chains[i] ? chains[i]->Clone(0) : CreateAudioEffect(TYPE_NO_EFFECT, nullptr, 0, nullptr);
-        if (!entry || container->AddEffect(entry) != 0) {
-            container->Release();
-            return false;
-        }
-    }
+    std::vector<IAudioEffect*> entries(chains, chains + count);
+    for (IAudioEffect*& e : entries)
+        if (!e)
+            e = none;
     MMCKINFO list{};
     list.fccType = FOURCC_AUFX;
-    if (mmioCreateChunk(h, &list, MMIO_CREATELIST) != MMSYSERR_NOERROR) {
-        container->Release();
+    if (mmioCreateChunk(h, &list, MMIO_CREATELIST) != MMSYSERR_NOERROR)
         return false;
-    }
-    const bool saved = container->SaveToRiff(h, mode, static_cast<int32_t>(EFFECT_CHUNK_VERSION));
-    container->Release();
+    const bool saved = SaveChainWithEffects(h, container, entries.data(), count, mode,
+                                            static_cast<int32_t>(EFFECT_CHUNK_VERSION));
     return mmioAscend(h, &list, 0) == MMSYSERR_NOERROR && saved;
 }
 

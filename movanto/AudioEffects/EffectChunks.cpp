@@ -226,39 +226,43 @@ bool CAudioEffect::WriteUserDataList(HMMIO h, const void* data, int32_t length, 
     return Ascend(h, &fxul) && ok;
 }
 
-bool CAudioEffChain::SaveToRiff(HMMIO h, int32_t mode, int32_t version) {
-    if (TestCapabilities(CAP_NEVER_WRITTEN))
+bool SaveChainWithEffects(HMMIO h, CAudioEffect* chain, IAudioEffect* const* subs, int32_t count,
+                          int32_t mode, int32_t version) {
+    if (!chain || count < 0 || (count > 0 && !subs))
+        return false;
+    if (chain->TestCapabilities(CAP_NEVER_WRITTEN))
         return true;
-    std::vector<IAudioEffect*> written;
-    {
-        EffectWalkGuard walk(this);
-        for (int32_t i = 0, n = GetEffectCount(); i < n; ++i) {
-            IAudioEffect* e = GetEffectAt(i);
-            if (e && !e->TestCapabilities(CAP_NEVER_WRITTEN))
-                written.push_back(e);
-        }
-        unsigned char header[EFFECT_HEADER_BYTES];
-        BuildHeader(this, static_cast<uint32_t>(version), static_cast<int32_t>(written.size()), true, header);
-        MMCKINFO afxe;
-        bool created = false;
-        if (!BeginEffect(h, &afxe, header, &created))
-            return false;
-        if (!created)
-            return true;
-        MMCKINFO afxd;
-        bool result = false;
-        if (CreateList(h, &afxd, FOURCC_AFXD)) {
-            WriteEffectData(h, mode); // the chain's own parameters do not decide
-            result = true;
-            for (IAudioEffect* e : written)
-                if (!e->SaveToRiff(h, mode, static_cast<int32_t>(EFFECT_CHUNK_VERSION))) {
-                    result = false;
-                    break;
-                }
-            result = Ascend(h, &afxd) && result;
-        }
-        return Ascend(h, &afxe) && result;
+    int32_t written = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (subs[i] && !subs[i]->TestCapabilities(CAP_NEVER_WRITTEN))
+            ++written;
+    unsigned char header[EFFECT_HEADER_BYTES];
+    BuildHeader(chain, static_cast<uint32_t>(version), written, true, header);
+    MMCKINFO afxe;
+    bool created = false;
+    if (!BeginEffect(h, &afxe, header, &created))
+        return false;
+    if (!created)
+        return true;
+    MMCKINFO afxd;
+    bool result = false;
+    if (CreateList(h, &afxd, FOURCC_AFXD)) {
+        chain->WriteEffectData(h, mode); // the chain's own parameters do not decide
+        result = true;
+        for (int32_t i = 0; i < count && result; ++i)
+            if (subs[i] && !subs[i]->TestCapabilities(CAP_NEVER_WRITTEN))
+                result = subs[i]->SaveToRiff(h, mode, static_cast<int32_t>(EFFECT_CHUNK_VERSION));
+        result = Ascend(h, &afxd) && result;
     }
+    return Ascend(h, &afxe) && result;
+}
+
+bool CAudioEffChain::SaveToRiff(HMMIO h, int32_t mode, int32_t version) {
+    std::vector<IAudioEffect*> subs;
+    EffectWalkGuard walk(this);
+    for (int32_t i = 0, n = GetEffectCount(); i < n; ++i)
+        subs.push_back(GetEffectAt(i));
+    return SaveChainWithEffects(h, this, subs.data(), static_cast<int32_t>(subs.size()), mode, version);
 }
 
 // ---- reading ----

@@ -47,5 +47,10 @@ enum : uint32_t {
 // the factory (may be null). One reference for the caller, or null; `list` is ascended.
 IAudioEffect* LoadEffectFromRiff(HMMIO file, MMCKINFO* list, IAudioEffect* parent, void* format);
 
+class CAudioEffect;
+// Writes `chain` (its header and own data) holding `subs` in place of its own sub-effects.
+bool SaveChainWithEffects(HMMIO file, CAudioEffect* chain, IAudioEffect* const* subs, int32_t count,
+                          int32_t mode, int32_t version);
+
 // Writes one chunk of `bytes` bytes (false on a short write or a failed ascend).
 bool WriteEffectChunk(HMMIO file, FOURCC id, const void* data, int32_t bytes);

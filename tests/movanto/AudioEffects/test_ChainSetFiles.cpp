@@ -3,37 +3,16 @@
 
 #include "AudioEffects/ChainSetFiles.h"
 #include "AudioEffects/EffectChunks.h"
-#include "TestSupport.h"
+#include "MemoryMmioFiles.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 using namespace chaintest;
+using namespace memmmio;
 
 namespace {
-
-HMMIO NewMemoryFile() {
-    MMIOINFO info{};
-    info.fccIOProc = FOURCC_MEM;
-    info.adwInfo[0] = 4096;
-    return mmioOpenA(nullptr, &info, MMIO_READWRITE | MMIO_CREATE);
-}
-
-HMMIO OpenBytes(std::string& bytes) {
-    MMIOINFO info{};
-    info.fccIOProc = FOURCC_MEM;
-    info.pchBuffer = bytes.data();
-    info.cchBuffer = static_cast<LONG>(bytes.size());
-    return mmioOpenA(nullptr, &info, MMIO_READ);
-}
-
-std::string Contents(HMMIO h) {
-    int64_t n = 0;
-    const char* p = win32::MmioMemoryContents(h, &n);
-    return p ? std::string(p, static_cast<size_t>(n)) : std::string();
-}
 
 std::string SaveSet(IAudioEffect* const* chains, int32_t count) {
     HMMIO h = NewMemoryFile();
@@ -64,21 +43,6 @@ bool LoadSet(std::string bytes, IAudioEffect** targets, int32_t count) {
               LoadChainSetChunk(h, &list, targets, count, nullptr);
     mmioClose(h, 0);
     return ok;
-}
-
-std::string Walk(const std::string& bytes, int* status) {
-    testsupport::ScopedTempDir dir;
-    const std::string file = dir.file("set.riff");
-    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    const std::string walker =
-        (std::filesystem::path(__FILE__).parent_path() / "riff_effect_walk.py").string();
-    std::string out;
-    FILE* p = popen(("python3 '" + walker + "' '" + file + "' 2>&1").c_str(), "r");
-    char buf[512];
-    while (p && fgets(buf, sizeof buf, p))
-        out += buf;
-    *status = p ? pclose(p) : -1;
-    return out;
 }
 
 std::string Le32(uint32_t v) {

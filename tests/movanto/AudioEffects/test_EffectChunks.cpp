@@ -4,41 +4,16 @@
 
 #include "../model/TraceLogCapture.h"
 #include "AudioEffects/EffectChunks.h"
-#include "TestSupport.h"
+#include "MemoryMmioFiles.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 using namespace chaintest;
+using namespace memmmio;
 
 namespace {
-
-std::string Walker() {
-    return (std::filesystem::path(__FILE__).parent_path() / "riff_effect_walk.py").string();
-}
-
-HMMIO NewMemoryFile() {
-    MMIOINFO info{};
-    info.fccIOProc = FOURCC_MEM;
-    info.adwInfo[0] = 4096;
-    return mmioOpenA(nullptr, &info, MMIO_READWRITE | MMIO_CREATE);
-}
-
-HMMIO OpenBytes(std::string& bytes) {
-    MMIOINFO info{};
-    info.fccIOProc = FOURCC_MEM;
-    info.pchBuffer = bytes.data();
-    info.cchBuffer = static_cast<LONG>(bytes.size());
-    return bytes.empty() ? nullptr : mmioOpenA(nullptr, &info, MMIO_READ);
-}
-
-std::string Contents(HMMIO h) {
-    int64_t n = 0;
-    const char* p = win32::MmioMemoryContents(h, &n);
-    return p ? std::string(p, static_cast<size_t>(n)) : std::string();
-}
 
 std::string Save(IAudioEffect* e) {
     HMMIO h = NewMemoryFile();
@@ -61,20 +36,6 @@ IAudioEffect* Load(std::string bytes) {
         e = LoadEffectFromRiff(h, &list, nullptr, nullptr);
     mmioClose(h, 0);
     return e;
-}
-
-std::string Walk(const std::string& bytes, int* status) {
-    testsupport::ScopedTempDir dir;
-    const std::string file = dir.file("tree.riff");
-    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    const std::string cmd = "python3 '" + Walker() + "' '" + file + "' 2>&1";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[512];
-    while (p && fgets(buf, sizeof buf, p))
-        out += buf;
-    *status = p ? pclose(p) : -1;
-    return out;
 }
 
 void PutLe32At(std::string& s, size_t at, uint32_t v) {
