@@ -39,6 +39,8 @@ PACKAGES=(
   libfluidsynth-dev fluidsynth timgm6mb-soundfont python3-mido midicsv libsmf-dev
   # sanitizer and fuzzing runtime
   clang libclang-rt-14-dev
+  # effect settings: zlib for compressed data lines; crudini and zlib-flate read them back in tests
+  zlib1g-dev crudini qpdf
 )
 
 missing=()

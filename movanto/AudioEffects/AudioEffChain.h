@@ -207,6 +207,10 @@ public:
     // Rebuilds the chain from an effect set: 1, or -3 without a set, -2 when memory runs out.
     int32_t FXSet(const TEffectSet* set);
 
+    // The chunk form: the chain's own parameters, then one LIST "AFXE" per written sub-effect.
+    bool SaveToRiff(HMMIO file, int32_t dataParameterMode, int32_t version) override;
+    bool LoadFromRiff(HMMIO file, MMCKINFO* list, const uint32_t* header, void* format) override;
+
     // state blob
     uint32_t* GetStateBlob(int32_t* countOut) override;
     int32_t LoadEffectSpecFromDWORDBuf(const uint32_t* words) override;

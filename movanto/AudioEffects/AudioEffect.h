@@ -175,10 +175,9 @@ public:
     int32_t GetUserValue() override { return userValue; }
     void SetUserValue(int32_t value) override { userValue = value; }
     // 9
-    // The chunk and profile forms are written by the effect file code; until it reads and writes
-    // them the base answers "not done".
-    bool LoadFromRiff(HMMIO, MMCKINFO*, const uint32_t*, void*) override { return false; }
-    bool SaveToRiff(HMMIO, int32_t, int32_t) override { return false; }
+    // The chunk form (EffectChunks.cpp): one LIST "AFXE" per effect.
+    bool LoadFromRiff(HMMIO file, MMCKINFO* list, const uint32_t* header, void* format) override;
+    bool SaveToRiff(HMMIO file, int32_t dataParameterMode, int32_t version) override;
     bool PrepareLoad() override { return false; }
     int32_t LoadFromProfile(const char* profile, int32_t group, int32_t ignored) override;
     int32_t SaveToProfile(const char* profile, int32_t group, int32_t ignored) override;
@@ -317,6 +316,22 @@ public:
                          int32_t count, int32_t bank);
     int32_t InsertPresetAllParameters(int32_t position, const char* name, const float* values, int32_t count,
                                       int32_t bank);
+
+    // The chunk and profile forms of the settings (EffectChunks.cpp, EffectProfile.cpp).
+    virtual bool ReadParameterChunk(HMMIO file, int32_t size);
+    virtual bool ReadUserDataList(HMMIO file, MMCKINFO* list);
+    virtual bool WriteEffectData(HMMIO file, int32_t mode);
+    virtual bool WriteParameterChunk(HMMIO file, int32_t position);
+    virtual bool WriteDataParameterChunk(HMMIO file, CAudioParameterBuffer* parameter, int32_t mode);
+    virtual bool WriteUserDataList(HMMIO file, const void* data, int32_t length, uint32_t id, uint32_t kind);
+    virtual bool LoadProfileParameter(const char* profile, const char* section, int32_t position);
+    virtual bool LoadProfileDataParameter(const char* profile, const char* section,
+                                          CAudioParameterBuffer* parameter);
+    virtual bool SaveProfileParameter(const char* profile, const char* section, int32_t position);
+    virtual bool SaveProfileDataParameter(const char* profile, const char* section,
+                                          CAudioParameterBuffer* parameter);
+    // The last step of every LoadFromRiff: the stored capability word against the class's.
+    bool CheckLoadedCapabilities(const uint32_t* header);
 
     // Non-virtual helpers of the Parts' operations.
     int32_t AddParameter(int32_t id, const char* name, float minimum, float maximum, float def,

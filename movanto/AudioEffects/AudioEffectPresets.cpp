@@ -159,15 +159,6 @@ int32_t CAudioEffect::SaveToProfile(const char* profile, int32_t group, int32_t)
     return SaveProfileParameters(profile, name);
 }
 
-// The profile form of the parameters belongs to the effect file code; until it is there nothing is
-// read or written and the answer is "failed".
-int32_t CAudioEffect::LoadProfileParameters(const char*, const char*) {
-    return 0;
-}
-int32_t CAudioEffect::SaveProfileParameters(const char*, const char*) {
-    return 0;
-}
-
 AudioEffectPreset* CAudioEffect::NewPresetRecord(const char* name, const float* values, const int32_t* ids,
                                                  int32_t count) {
     if (!name || !values || !ids || count <= 0)

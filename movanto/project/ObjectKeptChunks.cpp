@@ -2,6 +2,8 @@
 // descriptions objects share.
 #include "project/ObjectKeptChunks.h"
 
+#include "AudioEffects/AudioFXMainRuVi.h"
+#include "AudioEffects/ChainSetFiles.h"
 #include "model/ObjectsOnTracksServices.h"
 #include "model/PlayListEntry.h"
 #include "project/AppliedEffectPresets.h"
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -115,10 +118,13 @@ bool KeepObjectChunk(PlayListEntry* object, FOURCC id, const void* payload, uint
         ReadPlugInChainChunk({id, nullptr, nullptr, object}, payload, size))
         return true;
     RegisterObjectFileBlocks();
-    // The effect-use lists become the object's preset slots.
+    // The effect-use lists become the object's preset slots, a chain set its chains (one that
+    // does not read is kept as it came).
     if (id == FOURCC_LIST && size >= 4) {
         FOURCC type;
         std::memcpy(&type, payload, 4);
+        if (type == CKID_AUFX && LoadObjectChainsFromPayload(object, payload, size))
+            return true;
         if (type == CKID_cfxu || type == CKID_ifxu)
             return ReadVideoFxDescriptions(object, static_cast<const uint8_t*>(payload), size,
                                            type == CKID_cfxu ? PRESET_SLOT_CLIP : PRESET_SLOT_IMAGE) != 0;
@@ -144,13 +150,45 @@ int32_t CountKeptObjectChunks(const PlayListEntry* object) {
     return kept ? static_cast<int32_t>(kept->size()) : 0;
 }
 
+namespace {
+
+// The object's chains, when it has any, in place of kept chain-set bytes.
+bool ObjectChainPayload(const PlayListEntry* object, std::vector<uint8_t>* payload) {
+    return object && GetObjectChains(object) &&
+           ChainSetToPayload(GetObjectChains(object), GetObjectChainCount(object), payload);
+}
+
+} // namespace
+
 int WriteKeptObjectChunks(HMMIO file, const PlayListEntry* object, const char* fileName,
                           std::initializer_list<FOURCC> ids) {
+    std::vector<uint8_t> chains;
+    if (std::find(ids.begin(), ids.end(), CKID_AUFX) != ids.end() && ObjectChainPayload(object, &chains)) {
+        std::vector<FOURCC> others;
+        for (FOURCC id : ids)
+            if (id != CKID_AUFX)
+                others.push_back(id);
+        if (!WriteOne(file, TKeptChunk{FOURCC_LIST, chains}, fileName))
+            return 0;
+        int ok = 1;
+        // The remaining ids, in their order (at most the plug-in chains and records follow).
+        for (FOURCC id : others) {
+            if (!ok)
+                break;
+            if (id == CKID_nodx)
+                ok = WriteKeptObjectChunks(file, object, fileName, {CKID_nodx, CKID_obdx});
+            else if (id != CKID_obdx || std::find(others.begin(), others.end(), CKID_nodx) == others.end())
+                ok = WriteSelected(file, object, fileName, {id}, true) &&
+                     WriteFxUseSlots(file, object, fileName, {id});
+        }
+        return ok;
+    }
     // The engine's chain is written as "nodx" in place of kept chain bytes.
     std::vector<uint8_t> chain;
     if (std::find(ids.begin(), ids.end(), CKID_nodx) == ids.end() ||
         !WritePlugInChainChunk({CKID_nodx, nullptr, nullptr, const_cast<PlayListEntry*>(object)}, &chain))
-        return WriteSelected(file, object, fileName, ids, true) && WriteFxUseSlots(file, object, fileName, ids)
+        return WriteSelected(file, object, fileName, ids, true) &&
+                       WriteFxUseSlots(file, object, fileName, ids)
                    ? 1
                    : 0;
     std::vector<FOURCC> rest;
@@ -174,6 +212,14 @@ int WriteOtherKeptObjectChunks(HMMIO file, const PlayListEntry* object, const ch
 }
 
 bool FindKeptObjectChunk(const PlayListEntry* object, FOURCC id, std::vector<uint8_t>* payload) {
+    if (id == CKID_AUFX) {
+        std::vector<uint8_t> chains;
+        if (ObjectChainPayload(object, &chains)) {
+            if (payload)
+                *payload = std::move(chains);
+            return true;
+        }
+    }
     const auto* kept = object ? static_cast<const TKeptChunks*>(object->ple_FileBlocks[0]) : nullptr;
     if (!kept)
         return false;

@@ -1,5 +1,6 @@
 // The walk through the chunks of one project form and the chunks that need no record of their own.
 #include "project/ProjectFormWalk.h"
+#include "AudioEffects/ChainSetFiles.h"
 #include "model/ObjectsOnTracks.h"
 
 #include "project/ProjectFormWalkInternal.h"
@@ -198,6 +199,17 @@ bool KeepOpaque(TFormWalk& w, const MMCKINFO& ck, FOURCC key) {
     return true;
 }
 
+// The master's chain set; one that does not read is kept as it came, to be written back.
+bool ReadMasterChainSet(TFormWalk& w, const MMCKINFO& ck) {
+    std::vector<uint8_t> payload;
+    if (!ReadPayload(w, ck, payload))
+        return false;
+    if (!LoadMasterChainsFromPayload(w.project, payload.data(), static_cast<uint32_t>(payload.size())))
+        KeepChunk(w.project, KeptChunkKey{ck.fccType, 0}, payload.data(),
+                  static_cast<uint32_t>(payload.size()));
+    return true;
+}
+
 // An unknown chunk: appended whole to the project's blob of unknown chunks.
 bool KeepUnknown(TFormWalk& w, const MMCKINFO& ck) {
     std::vector<uint8_t> payload;
@@ -376,7 +388,7 @@ bool DispatchChunk(TFormWalk& w, const MMCKINFO& ck) {
         case CKID_phys:
             return ReadPhysList(w, ck);
         case CKID_AUFX:
-            return KeepOpaque(w, ck, ck.fccType);
+            return ReadMasterChainSet(w, ck);
         default:
             return KeepUnknown(w, ck);
         }

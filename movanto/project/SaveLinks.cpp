@@ -1,5 +1,7 @@
 #include "project/SaveLinks.h"
 
+#include "AudioEffects/ChainSetFiles.h"
+
 #include "project/KeptChunks.h"
 #include "project/PhysicalProjects.h"
 #include "project/ProjectWriter.h"
@@ -30,6 +32,8 @@ int WritePhysList(ProjektInfo* arrangement, const char* fileName, HMMIO file, ui
 }
 
 int WriteMasterEffectChain(ProjektInfo* arrangement, const char* fileName, HMMIO file) {
+    if (arrangement && arrangement->pi_MasterAudioFXChains)
+        return SaveMasterChains(file, arrangement, 0) ? 1 : 0;
     int kept = WriteKeptList(arrangement, CKID_AUFX, fileName, file);
     return kept >= 0 ? kept : 1; // no chain: nothing to write
 }

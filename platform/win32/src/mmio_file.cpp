@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -33,6 +34,14 @@ struct MmioFile {
     LONG dirtyEnd = 0;
     int64_t pos = 0;      // where the next transfer happens
     int64_t seenSize = 0; // the largest size the disk reported; the file holds at least that
+    // A memory file ("MEM " I/O procedure): the bytes live in mem, fixed when the caller lent
+    // them, else grown by memGrow bytes at a time (0: not expandable).
+    bool memory = false;
+    char* mem = nullptr;
+    int64_t memSize = 0;
+    int64_t memCap = 0;
+    bool ownsMem = false;
+    LONG memGrow = 0;
 
     bool dirty() const { return dirtyEnd > dirtyBegin; }
 };
@@ -105,7 +114,41 @@ bool DiskSeek(MmioFile* m, int64_t offset) {
     return SetFilePointerEx(m->file, d, nullptr, FILE_BEGIN) != FALSE;
 }
 
+LONG MemoryRead(MmioFile* m, int64_t offset, char* p, LONG n) {
+    if (offset >= m->memSize)
+        return 0;
+    const LONG k = static_cast<LONG>(std::min<int64_t>(n, m->memSize - offset));
+    std::memcpy(p, m->mem + offset, static_cast<size_t>(k));
+    return k;
+}
+
+LONG MemoryWrite(MmioFile* m, int64_t offset, const char* p, LONG n) {
+    int64_t end;
+    if (__builtin_add_overflow(offset, static_cast<int64_t>(n), &end) || end > INT32_MAX)
+        return -1;
+    if (end > m->memCap) {
+        if (!m->ownsMem || m->memGrow <= 0)
+            return -1; // a lent buffer or a file opened without an increment keeps its size
+        int64_t cap = m->memCap;
+        while (cap < end)
+            cap += m->memGrow;
+        auto* grown = static_cast<char*>(std::realloc(m->mem, static_cast<size_t>(cap)));
+        if (!grown)
+            return -1;
+        std::memset(grown + m->memCap, 0, static_cast<size_t>(cap - m->memCap));
+        m->mem = grown;
+        m->memCap = cap;
+    }
+    if (offset > m->memSize)
+        std::memset(m->mem + m->memSize, 0, static_cast<size_t>(offset - m->memSize));
+    std::memcpy(m->mem + offset, p, static_cast<size_t>(n));
+    m->memSize = std::max(m->memSize, end);
+    return n;
+}
+
 LONG DiskRead(MmioFile* m, int64_t offset, char* p, LONG n) {
+    if (m->memory)
+        return MemoryRead(m, offset, p, n);
     DWORD got = 0;
     if (!DiskSeek(m, offset) || !ReadFile(m->file, p, static_cast<DWORD>(n), &got, nullptr))
         return -1;
@@ -113,6 +156,8 @@ LONG DiskRead(MmioFile* m, int64_t offset, char* p, LONG n) {
 }
 
 LONG DiskWrite(MmioFile* m, int64_t offset, const char* p, LONG n) {
+    if (m->memory)
+        return MemoryWrite(m, offset, p, n);
     DWORD put = 0;
     if (!DiskSeek(m, offset))
         return -1;
@@ -123,6 +168,10 @@ LONG DiskWrite(MmioFile* m, int64_t offset, const char* p, LONG n) {
 }
 
 int64_t DiskSize(MmioFile* m) {
+    if (m->memory) {
+        m->seenSize = std::max(m->seenSize, m->memSize);
+        return m->memSize;
+    }
     LARGE_INTEGER s{};
     if (!GetFileSizeEx(m->file, &s))
         return -1;
@@ -160,7 +209,7 @@ int64_t LogicalSize(MmioFile* m) {
 void FillInfo(HMMIO h, MmioFile* m, LPMMIOINFO info) {
     std::memset(info, 0, sizeof *info);
     info->dwFlags = m->openFlags | (m->dirty() ? MMIO_DIRTY : 0);
-    info->fccIOProc = FOURCC_DOS;
+    info->fccIOProc = m->memory ? FOURCC_MEM : FOURCC_DOS;
     std::memcpy(info->adwInfo, m->adwInfo, sizeof m->adwInfo);
     info->hmmio = h;
     if (m->buf) {
@@ -210,9 +259,53 @@ HMMIO Answer(LPMMIOINFO info, bool yes, UINT error) {
     return reinterpret_cast<HMMIO>(static_cast<intptr_t>(yes ? TRUE : FALSE));
 }
 
+void Register(MmioFile* m) {
+    Registry& r = Live();
+    std::lock_guard<std::mutex> g(r.lock);
+    r.live.insert(m);
+}
+
+// A memory file: with pchBuffer the caller's cchBuffer bytes are the file (fixed size); without,
+// the file starts empty in a buffer of its own that grows by adwInfo[0] bytes (0: never).
+HMMIO OpenMemory(LPMMIOINFO info, DWORD flags) {
+    if ((flags & 3u) > MMIO_READWRITE || info->cchBuffer < 0 || (info->pchBuffer && info->cchBuffer == 0))
+        return Fail(info, MMSYSERR_INVALPARAM);
+    auto* m = new (std::nothrow) MmioFile;
+    if (!m)
+        return Fail(info, MMIOERR_OUTOFMEMORY);
+    m->memory = true;
+    m->openFlags = flags & ~(MMIO_CREATE | MMIO_ALLOCBUF);
+    m->canRead = (flags & 3u) != MMIO_WRITE;
+    m->canWrite = (flags & 3u) != MMIO_READ;
+    std::memcpy(m->adwInfo, info->adwInfo, sizeof m->adwInfo);
+    if (info->pchBuffer) {
+        m->mem = info->pchBuffer;
+        m->memSize = m->memCap = info->cchBuffer;
+    } else {
+        m->ownsMem = true;
+        m->memGrow = static_cast<LONG>(std::min<DWORD>(info->adwInfo[0], INT32_MAX));
+        m->memCap = info->cchBuffer;
+        if (m->memCap > 0) {
+            m->mem = static_cast<char*>(std::calloc(static_cast<size_t>(m->memCap), 1));
+            if (!m->mem) {
+                delete m;
+                return Fail(info, MMIOERR_OUTOFMEMORY);
+            }
+        }
+    }
+    Register(m);
+    auto h = reinterpret_cast<HMMIO>(m);
+    FillInfo(h, m, info);
+    info->wErrorRet = 0;
+    return h;
+}
+
 } // namespace
 
 HMMIO mmioOpenA(LPSTR fileName, LPMMIOINFO info, DWORD flags) {
+    if (info && !info->pIOProc && info->fccIOProc == FOURCC_MEM && !fileName &&
+        !(flags & (MMIO_PARSE | MMIO_DELETE | MMIO_EXIST | MMIO_GETTEMP)))
+        return OpenMemory(info, flags);
     if (info && (info->pIOProc || (info->fccIOProc != 0 && info->fccIOProc != FOURCC_DOS)))
         return Fail(info, MMIOERR_CANNOTOPEN); // only files on disk here
     if (flags & MMIO_GETTEMP)
@@ -300,11 +393,7 @@ HMMIO mmioOpenA(LPSTR fileName, LPMMIOINFO info, DWORD flags) {
         delete m;
         return Fail(info, MMIOERR_OUTOFMEMORY);
     }
-    {
-        Registry& r = Live();
-        std::lock_guard<std::mutex> g(r.lock);
-        r.live.insert(m);
-    }
+    Register(m);
     auto h = reinterpret_cast<HMMIO>(m);
     if (info)
         FillInfo(h, m, info);
@@ -323,8 +412,12 @@ MMRESULT mmioClose(HMMIO h, UINT) {
     }
     // The handle goes whatever happens: data that cannot be written is reported, not kept.
     MMRESULT result = FlushBuffer(m);
-    if (!CloseHandle(m->file) && result == MMSYSERR_NOERROR)
+    if (m->memory) {
+        if (m->ownsMem)
+            std::free(m->mem);
+    } else if (!CloseHandle(m->file) && result == MMSYSERR_NOERROR) {
         result = MMIOERR_CANNOTCLOSE;
+    }
     if (m->ownsBuf)
         delete[] m->buf;
     delete m;
@@ -454,6 +547,17 @@ int64_t MmioSeek64(HMMIO h, int64_t offset, int origin) {
         return -1;
     m->pos = target;
     return target;
+}
+
+const char* MmioMemoryContents(HMMIO h, int64_t* size) {
+    MmioFile* m = FromHandle(h);
+    if (size)
+        *size = 0;
+    if (!m || !m->memory)
+        return nullptr;
+    if (size)
+        *size = m->memSize;
+    return m->mem;
 }
 
 int64_t MmioFileSize(HMMIO h) {

@@ -100,10 +100,21 @@ TEST(EffectInterface, CloneWithoutTheDuplicateFlagAddsAReference) {
     e->Release();
 }
 
+class CNamelessGain : public CGainEffect {
+public:
+    const char* GetName() override { return ""; }
+};
+
 TEST(EffectInterface, ProfileFormsNeedAStorageNameAndLeaveTheLoadingFlag) {
+    auto* nameless = new CNamelessGain();
+    EXPECT_EQ(nameless->LoadFromProfile("movanto.ini", -1, 0), 0);
+    EXPECT_EQ(nameless->SaveToProfile("movanto.ini", -1, 0), 0);
+    nameless->Release();
+    testsupport::ScopedTempDir dir;
+    const std::string ini = dir.file("fx.ini");
     auto* e = new CGainEffect();
-    EXPECT_EQ(e->LoadFromProfile("movanto.ini", 1, 0), 0);
-    EXPECT_EQ(e->SaveToProfile("movanto.ini", 1, 0), 0);
+    EXPECT_EQ(e->SaveToProfile(ini.c_str(), 1, 0), 1);
+    EXPECT_EQ(e->LoadFromProfile(ini.c_str(), 1, 0), 1);
     EXPECT_EQ(e->GetStateFlags() & EFFECT_LOADING_PROFILE, 0u);
     e->Release();
 }

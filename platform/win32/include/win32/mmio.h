@@ -116,8 +116,10 @@ typedef const MMCKINFO* LPCMMCKINFO;
 
 // Opens a file. Only MMIO_PARSE writes into fileName (the full path, into a MAX_PATH buffer),
 // so a constant name may be passed for every other use. MMIO_EXIST and MMIO_DELETE answer
-// (HMMIO)TRUE or FALSE and open nothing. Errors go to info->wErrorRet. Only files on disk are
-// supported (no I/O procedures, no memory files).
+// (HMMIO)TRUE or FALSE and open nothing. Errors go to info->wErrorRet. Besides files on disk,
+// memory files: a null name and info->fccIOProc FOURCC_MEM; with info->pchBuffer the caller's
+// cchBuffer bytes are the file (it cannot grow), else the file starts empty and grows by
+// info->adwInfo[0] bytes at a time (0: not at all). No other I/O procedures.
 HMMIO mmioOpenA(LPSTR fileName, LPMMIOINFO info, DWORD openFlags);
 MMRESULT mmioClose(HMMIO mmio, UINT flags);
 // Bytes transferred, 0 at the end of the file, -1 on error.
@@ -143,6 +145,8 @@ namespace win32 {
 // 64-bit position and size of an mmio file (RIFF files may reach 4 GiB); -1 on error.
 int64_t MmioSeek64(HMMIO mmio, int64_t offset, int origin);
 int64_t MmioFileSize(HMMIO mmio);
+// The bytes and size of a memory file (valid until the next write or the close); null otherwise.
+const char* MmioMemoryContents(HMMIO mmio, int64_t* size);
 // The file's size when it may be below `end`; otherwise any size of at least `end` that is
 // already known, without asking the disk again (files only grow while open here).
 int64_t MmioFileSizeCovering(HMMIO mmio, int64_t end);

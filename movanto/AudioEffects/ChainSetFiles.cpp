@@ -1,0 +1,523 @@
+// Chain sets in project and effect files, and the older effect-state chunks.
+#include "AudioEffects/ChainSetFiles.h"
+
+#include "AudioEffects/AudioEffectFactory.h"
+#include "AudioEffects/AudioFXMainRuVi.h"
+#include "AudioEffects/EffectChunks.h"
+#include "AudioEffects/LockOrder.h"
+#include "core/Logger.h"
+#include "model/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr int32_t TYPE_NO_EFFECT = 3;
+constexpr int32_t TYPE_TEMPO_PITCH = 148;
+constexpr int32_t TYPE_RESAMPLE = 149;
+constexpr int32_t MAX_READ_CHAINS = 3;
+
+class EngineLock {
+public:
+    EngineLock() { EnterAudioEngineLock("ChainSetFiles", __LINE__); }
+    ~EngineLock() { LeaveAudioEngineLock(); }
+    EngineLock(const EngineLock&) = delete;
+    EngineLock& operator=(const EngineLock&) = delete;
+};
+
+// The container written around a set: an empty chain, 16-bit 44100 Hz, play flag 1.
+IAudioEffect* MakeContainer() {
+    TAudioEffectSettings s;
+    InitEffectSettings(&s);
+    s.sampleRate = 44100;
+    s.playScheme = 1;
+    return CreateAudioEffect(EFFECT_TYPE_CHAIN, &s, 0, nullptr);
+}
+
+bool Nearly(double a, double b) {
+    return std::fabs(a - b) < 1e-6;
+}
+
+uint32_t Le32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+bool ReadWord(HMMIO h, uint32_t* v, int64_t* left) {
+    unsigned char b[4];
+    if (*left < 4 || mmioRead(h, reinterpret_cast<HPSTR>(b), 4) != 4)
+        return false;
+    *left -= 4;
+    *v = Le32(b);
+    return true;
+}
+
+void ReleaseAll(std::vector<IAudioEffect*>& v) {
+    for (IAudioEffect*& e : v)
+        if (e) {
+            e->Release();
+            e = nullptr;
+        }
+}
+
+} // namespace
+
+// ---- writing ----
+
+namespace {
+
+// The container and the "no effect" a set is written with never change: one of each serves
+// every write.
+CAudioEffect* ContainerPrototype() {
+    static CAudioEffect* const container = dynamic_cast<CAudioEffect*>(MakeContainer());
+    return container;
+}
+
+IAudioEffect* NoEffectPrototype() {
+    static IAudioEffect* const none = CreateAudioEffect(TYPE_NO_EFFECT, nullptr, 0, nullptr);
+    return none;
+}
+
+} // namespace
+
+bool WriteChainSetChunk(HMMIO h, IAudioEffect* const* chains, int32_t count, int32_t mode) {
+    if (!h || !chains || count <= 0)
+        return false;
+    bool any = false;
+    for (int32_t i = 0; i < count; ++i)
+        any = any || chains[i];
+    if (!any)
+        return true;
+    CAudioEffect* container = ContainerPrototype();
+    IAudioEffect* none = NoEffectPrototype();
+    if (!container || !none)
+        return false;
+    std::vector<IAudioEffect*> entries(chains, chains + count);
+    for (IAudioEffect*& e : entries)
+        if (!e)
+            e = none;
+    MMCKINFO list{};
+    list.fccType = FOURCC_AUFX;
+    if (mmioCreateChunk(h, &list, MMIO_CREATELIST) != MMSYSERR_NOERROR)
+        return false;
+    const bool saved = SaveChainWithEffects(h, container, entries.data(), count, mode,
+                                            static_cast<int32_t>(EFFECT_CHUNK_VERSION));
+    return mmioAscend(h, &list, 0) == MMSYSERR_NOERROR && saved;
+}
+
+bool SaveChainSet(HMMIO h, IAudioEffect* const* chains, int32_t count, uint32_t flags) {
+    if (count < 0)
+        return false;
+    if (!chains || count == 0)
+        return true;
+    std::vector<IAudioEffect*> copies(static_cast<size_t>(count), nullptr);
+    for (int32_t i = 0; i < count; ++i) {
+        if (!chains[i])
+            continue;
+        IAudioEffect* c = chains[i]->Clone((flags & CHAIN_SET_FOR_EFFECT_FILE) ? 4 : 0);
+        if (c && (flags & CHAIN_SET_FOR_EFFECT_FILE)) {
+            for (IAudioEffect* e = c->FindFirstEff(140, FIND_BY_GROUP | FIND_SWITCHED_ON); e;
+                 e = c->FindNextEff(140, FIND_BY_GROUP | FIND_SWITCHED_ON))
+                SwitchEffectOff(e);
+            if (c->GetEffectKind() == EFFECT_KIND_CHAIN) {
+                c->RemoveInactiveEffects();
+                if (c->GetEffectCount() < 1) {
+                    c->Release();
+                    c = nullptr;
+                }
+            }
+        }
+        copies[static_cast<size_t>(i)] = c;
+    }
+    const bool ok = WriteChainSetChunk(h, copies.data(), count, 0);
+    ReleaseAll(copies);
+    return ok;
+}
+
+bool SaveObjectChains(HMMIO h, PlayListEntry* o, uint32_t flags) {
+    if (!o)
+        return false;
+    return SaveChainSet(h, GetObjectChains(o), GetObjectChainCount(o), flags);
+}
+
+bool SaveMasterChains(HMMIO h, ProjektInfo* a, uint32_t flags) {
+    if (!a)
+        return false;
+    return SaveChainSet(h, a->pi_MasterAudioFXChains, a->pi_MasterAudioFXChains ? CHAIN_SET_SIZE : 0, flags);
+}
+
+// ---- reading ----
+
+bool ReadChainSet(HMMIO h, MMCKINFO* parent, IAudioEffect** out, int32_t count, void* format) {
+    if (!h || !parent || !out || count < 0)
+        return false;
+    IAudioEffect* container = nullptr;
+    bool ok = true;
+    MMCKINFO sub{};
+    while (ok && mmioDescend(h, &sub, parent, 0) == MMSYSERR_NOERROR) {
+        if (sub.ckid == FOURCC_LIST && sub.fccType == FOURCC_AFXE) {
+            IAudioEffect* e = LoadEffectFromRiff(h, &sub, nullptr, format); // ascends itself
+            if (e && container)
+                container->Release();
+            if (e)
+                container = e;
+            continue;
+        }
+        ok = sub.ckid == FOURCC_FXHD || sub.ckid == FOURCC_FXST; // passed over
+        if (mmioAscend(h, &sub, 0) != MMSYSERR_NOERROR)
+            ok = false;
+    }
+    if (!ok) {
+        if (container)
+            container->Release();
+        return false;
+    }
+    // Read in full: now the old chains go, under the engine lock, and the new ones take their places.
+    std::vector<IAudioEffect*> fresh(static_cast<size_t>(count), nullptr);
+    if (container) {
+        EffectWalkGuard walk(container);
+        for (int32_t i = 0; i < count; ++i)
+            if (IAudioEffect* e = container->GetEffectAt(i))
+                fresh[static_cast<size_t>(i)] = e->Clone(0);
+    }
+    EngineLock engine;
+    for (int32_t i = 0; i < count; ++i) {
+        if (out[i])
+            out[i]->Release();
+        out[i] = fresh[static_cast<size_t>(i)];
+    }
+    if (container)
+        container->Release();
+    return true;
+}
+
+bool MergeTempoEffectIntoChains(IAudioEffect* e, IAudioEffect** chains, int32_t count) {
+    if (!e || !chains)
+        return false;
+    IAudioEffect* container = nullptr;
+    for (int32_t i = 0; i < count && !container; ++i) {
+        IAudioEffect* c = chains[i];
+        if (!c || c->GetEffectKind() != EFFECT_KIND_CHAIN)
+            continue;
+        if (c->GetDefaultConfiguration(nullptr, 0) > 0) {
+            container = c->FindFirstEff(EFFECT_TYPE_TEMPO_PITCH_CONTAINER, 0);
+            if (container)
+                c->SortToDefaultConfiguration(true, nullptr);
+        } else {
+            const int32_t* table = GetDefaultChainTable(CHAIN_CONFIG_OBJECT, 0);
+            c->SetDefaultConfiguration(table, DefaultChainTableCount(table));
+            container = c->FindFirstEff(EFFECT_TYPE_TEMPO_PITCH_CONTAINER, 0);
+            if (container)
+                c->SortToDefaultConfiguration(true, nullptr);
+            c->SetDefaultConfiguration(nullptr, 0);
+        }
+    }
+    if (!container)
+        return false;
+    if (Nearly(e->GetParameterValueById(0), 1.0))
+        e->SetParameterValueById(0, 1.0f, false, false);
+    if (e->GetTypeId() == TYPE_RESAMPLE) {
+        container->SetParameterValueById(5, 1.0f, false, false);
+    } else {
+        if (Nearly(e->GetParameterValueById(1), 0.0))
+            e->SetParameterValueById(1, 0.0f, false, false);
+        container->SetParameterValueById(5, 0.0f, false, false);
+    }
+    if (e->IsActive(false) && !e->IsProcessingNeeded())
+        e->SetActive(false);
+    IAudioEffect* copy = e->Clone(0x4);
+    if (!copy)
+        return false;
+    EffectWalkGuard walk(container);
+    if (IAudioEffect* old = container->FindFirstEff(e->GetTypeId(), FIND_NO_CREATE))
+        container->ReplaceEffect(old, copy, true, 0);
+    else
+        container->AddEffect(copy);
+    return true;
+}
+
+bool LoadChainSetChunk(HMMIO h, MMCKINFO* chunk, IAudioEffect** t, int32_t n, void* format) {
+    if (!t || n < 0)
+        return false;
+    IAudioEffect* read[MAX_READ_CHAINS] = {};
+    if (!ReadChainSet(h, chunk, read, MAX_READ_CHAINS, format))
+        return false;
+    int32_t k = 0;
+    for (IAudioEffect*& l : read) {
+        if (!l)
+            continue;
+        const int32_t type = l->GetTypeId();
+        if (type >= 141 && type <= 168) {
+            MergeTempoEffectIntoChains(l, t, n);
+        } else if (k < n) {
+            EngineLock engine;
+            if (t[k])
+                t[k]->Release();
+            t[k] = l->Clone(0);
+            ++k;
+        } else if (t[0] && t[0]->GetEffectKind() == EFFECT_KIND_CHAIN) {
+            EffectLockGuard guard(t[0], 0);
+            for (int32_t i = 0; IAudioEffect* e = l->GetEffectAt(i); ++i) {
+                IAudioEffect* same = nullptr;
+                for (int32_t j = 0; IAudioEffect* x = t[0]->GetEffectAt(j); ++j)
+                    if (x->GetTypeId() == e->GetTypeId()) {
+                        same = x;
+                        break;
+                    }
+                if (same)
+                    t[0]->ReplaceEffect(same, e->Clone(0), true, 0);
+                else
+                    t[0]->AddEffect(e->Clone(0));
+            }
+        }
+        l->Release();
+        l = nullptr;
+    }
+    return true;
+}
+
+bool LoadMasterChainsFromChunk(HMMIO h, MMCKINFO* chunk, ProjektInfo* a) {
+    if (!h || !a)
+        return false;
+    if (!a->pi_MasterAudioFXChains)
+        InitMasterAudioFX(a);
+    if (!a->pi_MasterAudioFXChains)
+        return false;
+    TAudioEffectSettings s;
+    FillMasterEffectFormat(&s, a);
+    // Read into copies: a chunk that fails leaves the master's chains as they were.
+    IAudioEffect* fresh[CHAIN_SET_SIZE] = {};
+    for (int32_t i = 0; i < CHAIN_SET_SIZE; ++i)
+        fresh[i] = a->pi_MasterAudioFXChains[i] ? a->pi_MasterAudioFXChains[i]->Clone(0x4) : nullptr;
+    if (!LoadChainSetChunk(h, chunk, fresh, CHAIN_SET_SIZE, &s)) {
+        for (IAudioEffect* c : fresh)
+            if (c)
+                c->Release();
+        return false;
+    }
+    {
+        EngineLock engine;
+        for (int32_t i = 0; i < CHAIN_SET_SIZE; ++i) {
+            if (a->pi_MasterAudioFXChains[i])
+                a->pi_MasterAudioFXChains[i]->Release();
+            a->pi_MasterAudioFXChains[i] = fresh[i];
+        }
+    }
+    for (int32_t i = 0; i < CHAIN_SET_SIZE; ++i) {
+        IAudioEffect* c = a->pi_MasterAudioFXChains[i];
+        if (!c || c->GetEffectKind() != EFFECT_KIND_CHAIN)
+            continue;
+        for (IAudioEffect* e = c->FindFirstEff(TYPE_TEMPO_PITCH, FIND_NO_CREATE); e;
+             e = c->FindNextEff(TYPE_TEMPO_PITCH, FIND_NO_CREATE)) {
+            const float algorithm = e->GetParameterValueById(3);
+            if (algorithm == 2.0f)
+                e->SetParameterValueById(3, 3.0f, false, false);
+            else if (algorithm == 4.0f)
+                e->SetParameterValueById(3, 1.0f, false, false);
+        }
+    }
+    CheckMasterChainConfiguration(a);
+    UpdateMasterChainConfiguration(a);
+    return true;
+}
+
+bool LoadObjectChainsFromChunk(HMMIO h, MMCKINFO* chunk, PlayListEntry* o, bool adjust, ProjektInfo* a,
+                               double storedTotalFactor) {
+    if (!o || !h)
+        return false;
+    TAudioEffectSettings s;
+    FillEffectSettingsForPlay(&s, a);
+    const double userBefore = GetPLETSPSFactorOf(o, TSPS_RES_FLAG_USER_DEFINED_EFFECT, a);
+    const double rateBefore = GetPLETSPSFactorOf(o, TSPS_RES_FLAG_SAMPLE_RATE_ADAPTION, a);
+    const int32_t algorithmBefore = GetPLETSPSResAlgorithm(o, TSPS_RES_FLAG_USER_DEFINED_EFFECT);
+
+    // Two empty chains to read into; the object's own are exchanged only when the chunk read.
+    IAudioEffect* fresh[CHAIN_SET_SIZE] = {};
+    for (IAudioEffect*& c : fresh)
+        c = CreateAudioEffect(EFFECT_TYPE_CHAIN, &s, 0, nullptr);
+    if (!LoadChainSetChunk(h, chunk, fresh, CHAIN_SET_SIZE, &s)) {
+        for (IAudioEffect* c : fresh)
+            if (c)
+                c->Release();
+        return false;
+    }
+    if (!GetObjectChains(o))
+        InitObjectAudioFX(a, o, nullptr, 0);
+    IAudioEffect** slots = GetObjectChains(o);
+    if (!slots) {
+        for (IAudioEffect* c : fresh)
+            if (c)
+                c->Release();
+        return false;
+    }
+    {
+        EngineLock engine;
+        for (int32_t i = 0; i < CHAIN_SET_SIZE && i < GetObjectChainCount(o); ++i) {
+            if (slots[i])
+                slots[i]->Release();
+            slots[i] = fresh[i];
+            fresh[i] = nullptr;
+        }
+    }
+    for (IAudioEffect* c : fresh)
+        if (c)
+            c->Release();
+    const bool anyEffects = GetObjectEffectCount(o) > 0;
+    if (adjust && slots[0]) {
+        for (int32_t type : {84, 24})
+            if (IAudioEffect* e = slots[0]->FindFirstEff(type, FIND_NO_CREATE))
+                if (!e->IsActive(false))
+                    e->TakeModified(true);
+        CompactObjectChains(o);
+    }
+    // The tempo the file's chains carry wins; an older file without them keeps the object's own.
+    if (adjust && !Nearly(userBefore, 1.0) && !anyEffects && Nearly(storedTotalFactor, 0.0) == false) {
+        if (!Nearly(GetPLETSPSFactorOf(o, TSPS_RES_FLAG_USER_DEFINED_EFFECT, a), userBefore))
+            SetPLETSPSFactor(o, userBefore, TSPS_RES_FLAG_USER_DEFINED_EFFECT | TSPS_RES_FLAG_SWITCH_EFFECT,
+                             a);
+    }
+    if (algorithmBefore != 0 &&
+        GetPLETSPSResAlgorithm(o, TSPS_RES_FLAG_USER_DEFINED_EFFECT) != algorithmBefore)
+        SetPLETSPSResAlgorithm(o, algorithmBefore, TSPS_RES_FLAG_SWITCH_EFFECT);
+    for (int32_t i = 0; i < GetObjectChainCount(o); ++i)
+        if (slots[i])
+            slots[i]->ResetPositions(0);
+    o->ple_Flags |= 0x800;
+    if (!Nearly(rateBefore, 1.0))
+        SetPLETSPSFactor(o, rateBefore, TSPS_RES_FLAG_SAMPLE_RATE_ADAPTION | TSPS_RES_FLAG_SWITCH_EFFECT, a);
+    UpdateObjectChainConfiguration(o, a);
+    CompactObjectChains(o);
+    if (GetObjectEffectCount(o) == 0)
+        FreeObjectAudioFX(o);
+    UpgradeAllChainEffects(a, o);
+    return true;
+}
+
+// ---- "FXST" ----
+
+bool ReadEffectStateChunk(HMMIO h, MMCKINFO* parent, TEffectSet* set) {
+    if (!h || !set)
+        return false;
+    set->count = 0;
+    set->entries = nullptr;
+    MMCKINFO ck{};
+    ck.ckid = FOURCC_FXST;
+    if (mmioDescend(h, &ck, parent, MMIO_FINDCHUNK) != MMSYSERR_NOERROR)
+        return false;
+    int64_t left = ck.cksize;
+    uint32_t n = 0;
+    // An entry takes at least 16 bytes and a pair 8: counts past that cannot be in the chunk.
+    bool ok = ReadWord(h, &n, &left) && n <= left / 16;
+    std::unique_ptr<TEffectSetEntry[]> entries;
+    if (ok && n > 0) {
+        entries.reset(new (std::nothrow) TEffectSetEntry[n]());
+        ok = entries != nullptr;
+    }
+    uint32_t done = 0;
+    for (; ok && done < n; ++done) {
+        TEffectSetEntry& e = entries[done];
+        ok = ReadWord(h, &e.position, &left) && ReadWord(h, &e.storedId, &left) &&
+             ReadWord(h, &e.playMode, &left) && ReadWord(h, &e.parameterCount, &left) &&
+             e.parameterCount <= left / 8;
+        if (!ok)
+            break;
+        if (e.parameterCount > 0) {
+            e.pairs = new (std::nothrow) TEffectSetPair[e.parameterCount]();
+            ok = e.pairs != nullptr;
+        }
+        for (uint32_t p = 0; ok && p < e.parameterCount; ++p)
+            ok = ReadWord(h, &e.pairs[p].parameter, &left) && ReadWord(h, &e.pairs[p].value, &left);
+    }
+    mmioAscend(h, &ck, 0);
+    set->count = n;
+    set->entries = entries.release();
+    if (!ok) {
+        FreeEffectSet(set);
+        return false;
+    }
+    return true;
+}
+
+bool LoadLegacyChain(HMMIO h, MMCKINFO* parent, IAudioEffect* chain) {
+    auto* c = dynamic_cast<CAudioEffChain*>(chain);
+    if (!c || c->GetEffectKind() != EFFECT_KIND_CHAIN)
+        return false;
+    TEffectSet set{};
+    if (!ReadEffectStateChunk(h, parent, &set))
+        return false;
+    const bool ok = c->FXSet(&set) == 1;
+    FreeEffectSet(&set);
+    return ok;
+}
+
+// ---- payloads of kept lists ----
+
+namespace {
+
+// Runs `read` on a memory file holding LIST "AUFX" with the payload, descended.
+template <typename Read> bool WithPayloadList(const void* payload, uint32_t size, Read read) {
+    if (!payload || size < 4 || size > 0x7FFFFFF0u)
+        return false;
+    FOURCC type;
+    std::memcpy(&type, payload, 4);
+    if (type != FOURCC_AUFX)
+        return false;
+    std::vector<char> bytes(8 + size + (size & 1), 0);
+    std::memcpy(bytes.data(), "LIST", 4);
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + i] = static_cast<char>(size >> (8 * i));
+    std::memcpy(bytes.data() + 8, payload, size);
+    MMIOINFO info{};
+    info.fccIOProc = FOURCC_MEM;
+    info.pchBuffer = bytes.data();
+    info.cchBuffer = static_cast<LONG>(bytes.size());
+    HMMIO h = mmioOpenA(nullptr, &info, MMIO_READ);
+    if (!h)
+        return false;
+    MMCKINFO list{};
+    list.fccType = FOURCC_AUFX;
+    const bool ok = mmioDescend(h, &list, nullptr, MMIO_FINDLIST) == MMSYSERR_NOERROR && read(h, &list);
+    mmioClose(h, 0);
+    return ok;
+}
+
+} // namespace
+
+bool ChainSetToPayload(IAudioEffect* const* chains, int32_t count, std::vector<uint8_t>* payload) {
+    if (!payload)
+        return false;
+    payload->clear();
+    MMIOINFO info{};
+    info.fccIOProc = FOURCC_MEM;
+    info.adwInfo[0] = 4096;
+    HMMIO h = mmioOpenA(nullptr, &info, MMIO_READWRITE | MMIO_CREATE);
+    if (!h)
+        return false;
+    bool ok = SaveChainSet(h, chains, count, 0);
+    int64_t n = 0;
+    const char* bytes = win32::MmioMemoryContents(h, &n);
+    ok = ok && bytes && n >= 12;
+    const uint32_t size = ok ? Le32(reinterpret_cast<const unsigned char*>(bytes) + 4) : 0;
+    ok = ok && 8 + static_cast<int64_t>(size) <= n;
+    if (ok)
+        payload->assign(bytes + 8, bytes + 8 + size);
+    mmioClose(h, 0);
+    return ok && payload->size() >= 4;
+}
+
+bool LoadObjectChainsFromPayload(PlayListEntry* o, const void* payload, uint32_t size) {
+    return o && WithPayloadList(payload, size, [&](HMMIO h, MMCKINFO* list) {
+               return LoadObjectChainsFromChunk(h, list, o, false, nullptr, 0.0);
+           });
+}
+
+bool LoadMasterChainsFromPayload(ProjektInfo* a, const void* payload, uint32_t size) {
+    return a && WithPayloadList(payload, size, [&](HMMIO h, MMCKINFO* list) {
+               return LoadMasterChainsFromChunk(h, list, a);
+           });
+}
