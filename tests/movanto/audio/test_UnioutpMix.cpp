@@ -8,6 +8,7 @@
 #include "audio/UnioutpTrackMix.h"
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
+#include "model/MarkerListEntry.h"
 #include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"
 #include "model/RubberCurvesPoints.h"
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -371,6 +373,14 @@ public:
 TEST_F(UnioutpMix, TempoEffectsPullTheSourceWithTheirMarkers) {
     ProjektInfo wave{};
     wave.pi_Size = 20000;
+    // The source's beats at 602 and 605 (and a marker of another name) go to their output frames.
+    CountedListInit(&wave.pi_CursorList);
+    MarkerListEntry beats[3] = {};
+    for (auto [i, at, name] : {std::tuple{0, 602, "Beat"}, {1, 603, "Bar"}, {2, 605, "Beat"}}) {
+        beats[i].mle_StartSample = at;
+        std::strcpy(beats[i].mle_Name, name);
+        ListAddTail(&wave.pi_CursorList.list, &beats[i].mle_Node, &wave.pi_CursorList.count, 0);
+    }
     PlayListEntry* o = Add(0, 10000, 100);
     o->ple_PI = &wave;
     o->ple_OrigStartSample = 100;
@@ -394,8 +404,8 @@ TEST_F(UnioutpMix, TempoEffectsPullTheSourceWithTheirMarkers) {
          500,
          {-600, -601, -602, -603},
          {-604, -605, -606, -607},
-         {"LEN_F_20000@0=-2", "LEN_O_10000@0=-2"},
-         {}},
+         {"LEN_F_20000@0=-2", "LEN_O_10000@0=-2", "Beat@2=0"},
+         {"Beat@1=0"}},
         // The data ends inside the request: silence after it, then nothing.
         {0,
          0,
@@ -404,7 +414,7 @@ TEST_F(UnioutpMix, TempoEffectsPullTheSourceWithTheirMarkers) {
          500,
          {-600, -601, -602, 0},
          {0, 0, 0, 0},
-         {"LEN_F_20000@0=-2", "LEN_O_503@0=-2", "Data end@3=3", "Beat@3=0"},
+         {"LEN_F_20000@0=-2", "LEN_O_503@0=-2", "Beat@2=0", "Data end@3=3", "Beat@3=0"},
          {}},
         // A loop wraps with its marker pair at the frame of the new run.
         {PLE_LOOPS,
@@ -414,8 +424,8 @@ TEST_F(UnioutpMix, TempoEffectsPullTheSourceWithTheirMarkers) {
          500,
          {-600, -601, -602, -600},
          {-601, -602, -600, -601},
-         {"LEN_F_20000@0=-2", "LEN_O_10000@0=-2", "Loop end@3=0", "Beat@3=0"},
-         {"Loop end@2=0", "Beat@2=0"}},
+         {"LEN_F_20000@0=-2", "LEN_O_10000@0=-2", "Beat@2=0", "Loop end@3=0", "Beat@3=0"},
+         {"Beat@1=0", "Loop end@2=0", "Beat@2=0"}},
         // An empty loop is no loop.
         {PLE_LOOPS,
          600,
@@ -424,8 +434,8 @@ TEST_F(UnioutpMix, TempoEffectsPullTheSourceWithTheirMarkers) {
          500,
          {-600, -601, -602, -603},
          {-604, -605, -606, -607},
-         {"LEN_F_20000@0=-2", "LEN_O_10000@0=-2"},
-         {}},
+         {"LEN_F_20000@0=-2", "LEN_O_10000@0=-2", "Beat@2=0"},
+         {"Beat@1=0"}},
     };
     for (const Case& c : cases) {
         o->ple_Flags = (o->ple_Flags & ~PLE_LOOPS) | c.flags;
