@@ -614,15 +614,23 @@ float CurveRampFactor(int32_t start, int32_t end, int32_t i, int32_t count) {
     return static_cast<float>((start + static_cast<double>(end - start) * i / count) / 16384.0);
 }
 
+// Whether a filter call has something to do; the levels are clamped on the way.
+bool CurveFilterArguments(const void* state, const void* samples, int32_t count, int32_t mode, int32_t stride,
+                          int32_t* start, int32_t* end) {
+    if (!state || !samples || count < 1 || stride < 1 ||
+        (mode != CURVE_FILTER_LOW_PASS && mode != CURVE_FILTER_HIGH_PASS))
+        return false;
+    *start = CurveLevelClamp(*start);
+    *end = CurveLevelClamp(*end);
+    return true;
+}
+
 } // namespace
 
 void CurveFilter16(int32_t* state, int16_t* samples, int32_t count, int32_t start, int32_t end, int32_t mode,
                    int32_t stride) {
-    if (!state || !samples || count < 1 || stride < 1 ||
-        (mode != CURVE_FILTER_LOW_PASS && mode != CURVE_FILTER_HIGH_PASS))
+    if (!CurveFilterArguments(state, samples, count, mode, stride, &start, &end))
         return;
-    start = CurveLevelClamp(start);
-    end = CurveLevelClamp(end);
     // s carries 8 fraction bits so that small coefficients still move it.
     int64_t s = std::clamp<int64_t>(*state, -32768 * 256, 32767 * 256);
     for (int32_t i = 0; i < count; ++i) {
@@ -638,11 +646,8 @@ void CurveFilter16(int32_t* state, int16_t* samples, int32_t count, int32_t star
 
 void CurveFilterFloat(float* state, float* samples, int32_t count, int32_t start, int32_t end, int32_t mode,
                       int32_t stride) {
-    if (!state || !samples || count < 1 || stride < 1 ||
-        (mode != CURVE_FILTER_LOW_PASS && mode != CURVE_FILTER_HIGH_PASS))
+    if (!CurveFilterArguments(state, samples, count, mode, stride, &start, &end))
         return;
-    start = CurveLevelClamp(start);
-    end = CurveLevelClamp(end);
     // A state that went bad (NaN from a bad source) would silence the track for good.
     float s = std::isfinite(*state) ? *state : 0.0f;
     for (int32_t i = 0; i < count; ++i) {
