@@ -598,3 +598,83 @@ double MixShiftToGain(int32_t shift) {
         return 1.0;
     }
 }
+
+namespace {
+
+int32_t CurveLevelClamp(int32_t level) {
+    return std::clamp(level, 0, 16383);
+}
+
+// The level of sample i of a ramp of count samples.
+int32_t CurveRampLevel16(int32_t start, int32_t end, int32_t i, int32_t count) {
+    return start + static_cast<int32_t>(static_cast<int64_t>(end - start) * i / count);
+}
+
+float CurveRampFactor(int32_t start, int32_t end, int32_t i, int32_t count) {
+    return static_cast<float>((start + static_cast<double>(end - start) * i / count) / 16384.0);
+}
+
+// Whether a filter call has something to do; the levels are clamped on the way.
+bool CurveFilterArguments(const void* state, const void* samples, int32_t count, int32_t mode, int32_t stride,
+                          int32_t* start, int32_t* end) {
+    if (!state || !samples || count < 1 || stride < 1 ||
+        (mode != CURVE_FILTER_LOW_PASS && mode != CURVE_FILTER_HIGH_PASS))
+        return false;
+    *start = CurveLevelClamp(*start);
+    *end = CurveLevelClamp(*end);
+    return true;
+}
+
+} // namespace
+
+void CurveFilter16(int32_t* state, int16_t* samples, int32_t count, int32_t start, int32_t end, int32_t mode,
+                   int32_t stride) {
+    if (!CurveFilterArguments(state, samples, count, mode, stride, &start, &end))
+        return;
+    // s carries 8 fraction bits so that small coefficients still move it.
+    int64_t s = std::clamp<int64_t>(*state, -32768 * 256, 32767 * 256);
+    for (int32_t i = 0; i < count; ++i) {
+        int16_t& x = samples[static_cast<ptrdiff_t>(i) * stride];
+        const int64_t a = CurveRampLevel16(start, end, i, count);
+        s += (a * ((static_cast<int64_t>(x) << 8) - s)) >> 14;
+        const int64_t low = (s + 128) >> 8;
+        const int64_t y = mode == CURVE_FILTER_LOW_PASS ? low : x - low;
+        x = static_cast<int16_t>(std::clamp<int64_t>(y, -32768, 32767));
+    }
+    *state = static_cast<int32_t>(s);
+}
+
+void CurveFilterFloat(float* state, float* samples, int32_t count, int32_t start, int32_t end, int32_t mode,
+                      int32_t stride) {
+    if (!CurveFilterArguments(state, samples, count, mode, stride, &start, &end))
+        return;
+    // A state that went bad (NaN from a bad source) would silence the track for good.
+    float s = std::isfinite(*state) ? *state : 0.0f;
+    for (int32_t i = 0; i < count; ++i) {
+        float& x = samples[static_cast<ptrdiff_t>(i) * stride];
+        s += CurveRampFactor(start, end, i, count) * (x - s);
+        x = mode == CURVE_FILTER_LOW_PASS ? s : x - s;
+    }
+    *state = std::isfinite(s) ? s : 0.0f;
+}
+
+void CurveOp16(int16_t* samples, int32_t count, int32_t start, int32_t end, int32_t stride) {
+    if (!samples || count < 1 || stride < 1)
+        return;
+    start = CurveLevelClamp(start);
+    end = CurveLevelClamp(end);
+    for (int32_t i = 0; i < count; ++i) {
+        int16_t& x = samples[static_cast<ptrdiff_t>(i) * stride];
+        const int64_t y = (static_cast<int64_t>(x) * CurveRampLevel16(start, end, i, count)) >> 14;
+        x = static_cast<int16_t>(std::clamp<int64_t>(y, -32768, 32767));
+    }
+}
+
+void CurveOpFloat(float* samples, int32_t count, int32_t start, int32_t end, int32_t stride) {
+    if (!samples || count < 1 || stride < 1)
+        return;
+    start = CurveLevelClamp(start);
+    end = CurveLevelClamp(end);
+    for (int32_t i = 0; i < count; ++i)
+        samples[static_cast<ptrdiff_t>(i) * stride] *= CurveRampFactor(start, end, i, count);
+}

@@ -82,5 +82,22 @@ void MixMultiplyAdd(float* destination, const float* source, int32_t frames, flo
 bool IsBlockSilent(const void* buffer, int32_t frames, int32_t frameOffset);
 // Copies 2 * frames samples one by one upwards: overlapping ranges repeat the first frames.
 void RepeatMixBlock(void* buffer, int32_t frames, int32_t sourceFrame, int32_t destinationFrame);
+// Curve filter modes: a one-pole low-pass, and the high-pass that leaves what it removes.
+#define CURVE_FILTER_LOW_PASS 2
+#define CURVE_FILTER_HIGH_PASS 8
+
+// One channel (count samples, stride apart) through a one-pole filter whose coefficient follows
+// the level ramp sample by sample: a = (start + (end - start) i / count) * 2^-14, levels clamped to
+// 0..16383; s += a (x - s), the low-pass gives s, the high-pass x - s. The state is s, kept by the
+// caller so that consecutive calls join as one run; the 16-bit state holds s * 256 and the output
+// saturates. Other modes leave the samples alone.
+void CurveFilter16(int32_t* state, int16_t* samples, int32_t count, int32_t start, int32_t end, int32_t mode,
+                   int32_t stride);
+void CurveFilterFloat(float* state, float* samples, int32_t count, int32_t start, int32_t end, int32_t mode,
+                      int32_t stride);
+// One channel through a gain ramp from start to end level (2^-14 units, the same ramp as above).
+void CurveOp16(int16_t* samples, int32_t count, int32_t start, int32_t end, int32_t stride);
+void CurveOpFloat(float* samples, int32_t count, int32_t start, int32_t end, int32_t stride);
+
 // The factor of a legacy mix shift of old arrangement files.
 double MixShiftToGain(int32_t shift);

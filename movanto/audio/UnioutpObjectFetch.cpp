@@ -12,6 +12,7 @@
 #include "audio/samples/BlockIndex.h"
 #include "audio/samples/SampleFileIO.h"
 #include "core/Logger.h"
+#include "model/MarkerListEntry.h"
 #include "model/ObjectListServices.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
@@ -96,6 +97,32 @@ void AddNamedMarker(TAsynchFillRecord* record, int64_t frame, int64_t value, con
     m.fill.value = value;
     std::memcpy(m.fill.name, name, std::min(std::strlen(name), sizeof m.fill.name - 1));
     AddFillMarker(record, m);
+}
+
+bool IsSourceBeat(const MarkerListEntry* m) {
+    return std::strcmp(m->mle_Name, "Beat") == 0;
+}
+
+int32_t CountSourceBeats(const ProjektInfo* source) {
+    int32_t n = 0;
+    if (source)
+        for (auto* m = CountedListFirst<MarkerListEntry>(source->pi_CursorList); m; m = CountedListNext(m))
+            n += IsSourceBeat(m);
+    return n;
+}
+
+// The source's beat markers in the source run [from, from + frames) go to the request at their
+// output frames, the run starting at output frame `at`; the list is sorted by position.
+void CopySourceBeats(TAsynchFillRecord* record, const ProjektInfo* source, int64_t from, int32_t frames,
+                     int32_t at) {
+    if (!source || frames < 1)
+        return;
+    for (auto* m = CountedListFirst<MarkerListEntry>(source->pi_CursorList); m; m = CountedListNext(m)) {
+        if (m->mle_StartSample >= from + frames)
+            break;
+        if (m->mle_StartSample >= from && IsSourceBeat(m))
+            AddNamedMarker(record, at + (m->mle_StartSample - from), 0, "Beat");
+    }
 }
 
 void AddInfoMarkers(TAsynchFillRecord* record, const PlayListEntry* object) {
@@ -342,6 +369,7 @@ int32_t FillObjectDataRequest(TAsynchFillRecord* record) {
     std::memset(record->destination, 0, static_cast<size_t>(frames) * bytesPerFrame);
     ClearFillMarkers(record);
     ObjectFeedState* st = FeedState(record);
+    st->beatCount = CountSourceBeats(object->ple_PI);
     const bool whole = (object->ple_Flags2 & PLE2_FEED_WHOLE_SOURCE) != 0;
     if (!st->initialised) {
         st->output = record->startPosition;
@@ -392,6 +420,7 @@ int32_t FillObjectDataRequest(TAsynchFillRecord* record) {
             const int32_t n = static_cast<int32_t>(std::min<int64_t>(frames - k, loopEnd - m));
             if (!read(m, n, k))
                 return 0;
+            CopySourceBeats(record, object->ple_PI, m, n, k);
             k += n;
             m += n;
             if (m >= loopEnd && k < frames) {
@@ -406,6 +435,7 @@ int32_t FillObjectDataRequest(TAsynchFillRecord* record) {
         const int32_t n = static_cast<int32_t>(std::min<int64_t>(frames, left));
         if (!read(m, n, 0))
             return 0;
+        CopySourceBeats(record, object->ple_PI, m, n, 0);
         if (left > 0 && left < frames) {
             AddNamedMarker(record, n, left, "Data end");
             AddNamedMarker(record, n, 0, "Beat");

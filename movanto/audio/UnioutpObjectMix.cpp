@@ -197,6 +197,32 @@ int32_t ApplyObjectRubberCurves(void* buffer, int32_t sampleOffset, int32_t bloc
                 ApplyMixGain(buffer, sampleOffset + at, count, static_cast<float>(scale * ls / 16384.0));
         }))
         answer = 1;
+    // The filter curves run each channel through the track's filter state of that side; the
+    // state stays in the track so the next piece or block carries on from it.
+    for (int32_t filter = 0; filter < 2; ++filter) {
+        const int32_t mode = filter == 0 ? CURVE_FILTER_LOW_PASS : CURVE_FILTER_HIGH_PASS;
+        walkCurve(MIX_CURVE_FILTER_1 + filter, [&](int32_t at, int32_t count, int32_t ls, int32_t le) {
+            for (int32_t side = 0; side < 2; ++side) {
+                const int32_t state = 2 * filter + side;
+                if (IsFloatMix())
+                    CurveFilterFloat(&track->si_CurveFilterFloat[state],
+                                     static_cast<float*>(buffer) + sampleOffset + at + side, count / 2, ls,
+                                     le, mode, 2);
+                else if (GetMixSampleFormat() == MIX_FORMAT_16BIT)
+                    CurveFilter16(&track->si_CurveFilterFixed[state],
+                                  static_cast<int16_t*>(buffer) + sampleOffset + at + side, count / 2, ls, le,
+                                  mode, 2);
+            }
+        });
+    }
+    walkCurve(MIX_CURVE_GAIN, [&](int32_t at, int32_t count, int32_t ls, int32_t le) {
+        for (int32_t side = 0; side < 2; ++side) {
+            if (IsFloatMix())
+                CurveOpFloat(static_cast<float*>(buffer) + sampleOffset + at + side, count / 2, ls, le, 2);
+            else if (GetMixSampleFormat() == MIX_FORMAT_16BIT)
+                CurveOp16(static_cast<int16_t*>(buffer) + sampleOffset + at + side, count / 2, ls, le, 2);
+        }
+    });
     // The aux-send curves add the shaped piece into their send buffer.
     for (int32_t bus = 0; bus < 2; ++bus) {
         void* aux = GetAuxBuffer(bus);

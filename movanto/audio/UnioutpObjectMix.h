@@ -19,6 +19,9 @@ struct PlayUnit;
 #define TFX_FLAG_PHASE_INVERT 0x10000u
 // Curve kinds the mixer applies.
 #define MIX_CURVE_VOLUME 0
+#define MIX_CURVE_FILTER_1 1 // the track's first curve filter (low-pass)
+#define MIX_CURVE_FILTER_2 2 // the second (high-pass)
+#define MIX_CURVE_GAIN 3     // the third curve operation, a gain ramp
 #define MIX_CURVE_AUX_SEND_0 4
 #define MIX_CURVE_AUX_SEND_1 5
 #define MIX_CURVE_PAN 30

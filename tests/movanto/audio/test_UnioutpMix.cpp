@@ -8,6 +8,7 @@
 #include "audio/UnioutpTrackMix.h"
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
+#include "model/MarkerListEntry.h"
 #include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"
 #include "model/RubberCurvesPoints.h"
@@ -19,9 +20,12 @@
 #include "samples/AudioSampleFixture.h"
 #include "audio/testing.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -369,6 +373,14 @@ public:
 TEST_F(UnioutpMix, TempoEffectsPullTheSourceWithTheirMarkers) {
     ProjektInfo wave{};
     wave.pi_Size = 20000;
+    // The source's beats at 602 and 605 (and a marker of another name) go to their output frames.
+    CountedListInit(&wave.pi_CursorList);
+    MarkerListEntry beats[3] = {};
+    for (auto [i, at, name] : {std::tuple{0, 602, "Beat"}, {1, 603, "Bar"}, {2, 605, "Beat"}}) {
+        beats[i].mle_StartSample = at;
+        std::strcpy(beats[i].mle_Name, name);
+        ListAddTail(&wave.pi_CursorList.list, &beats[i].mle_Node, &wave.pi_CursorList.count, 0);
+    }
     PlayListEntry* o = Add(0, 10000, 100);
     o->ple_PI = &wave;
     o->ple_OrigStartSample = 100;
@@ -392,8 +404,8 @@ TEST_F(UnioutpMix, TempoEffectsPullTheSourceWithTheirMarkers) {
          500,
          {-600, -601, -602, -603},
          {-604, -605, -606, -607},
-         {"LEN_F_20000@0=-2", "LEN_O_10000@0=-2"},
-         {}},
+         {"LEN_F_20000@0=-2", "LEN_O_10000@0=-2", "Beat@2=0"},
+         {"Beat@1=0"}},
         // The data ends inside the request: silence after it, then nothing.
         {0,
          0,
@@ -402,7 +414,7 @@ TEST_F(UnioutpMix, TempoEffectsPullTheSourceWithTheirMarkers) {
          500,
          {-600, -601, -602, 0},
          {0, 0, 0, 0},
-         {"LEN_F_20000@0=-2", "LEN_O_503@0=-2", "Data end@3=3", "Beat@3=0"},
+         {"LEN_F_20000@0=-2", "LEN_O_503@0=-2", "Beat@2=0", "Data end@3=3", "Beat@3=0"},
          {}},
         // A loop wraps with its marker pair at the frame of the new run.
         {PLE_LOOPS,
@@ -412,8 +424,8 @@ TEST_F(UnioutpMix, TempoEffectsPullTheSourceWithTheirMarkers) {
          500,
          {-600, -601, -602, -600},
          {-601, -602, -600, -601},
-         {"LEN_F_20000@0=-2", "LEN_O_10000@0=-2", "Loop end@3=0", "Beat@3=0"},
-         {"Loop end@2=0", "Beat@2=0"}},
+         {"LEN_F_20000@0=-2", "LEN_O_10000@0=-2", "Beat@2=0", "Loop end@3=0", "Beat@3=0"},
+         {"Beat@1=0", "Loop end@2=0", "Beat@2=0"}},
         // An empty loop is no loop.
         {PLE_LOOPS,
          600,
@@ -422,8 +434,8 @@ TEST_F(UnioutpMix, TempoEffectsPullTheSourceWithTheirMarkers) {
          500,
          {-600, -601, -602, -603},
          {-604, -605, -606, -607},
-         {"LEN_F_20000@0=-2", "LEN_O_10000@0=-2"},
-         {}},
+         {"LEN_F_20000@0=-2", "LEN_O_10000@0=-2", "Beat@2=0"},
+         {"Beat@1=0"}},
     };
     for (const Case& c : cases) {
         o->ple_Flags = (o->ple_Flags & ~PLE_LOOPS) | c.flags;
@@ -586,6 +598,139 @@ TEST_F(UnioutpMix, AuxSendCurvesFeedTheirBus) {
         DeleteAndSwitchOffCurve(o, c.kind);
     }
     SetAuxBuffers(nullptr, nullptr);
+}
+
+// The one-pole curve filters written out: s += a (x - s) with a = level / 2^14; the low-pass gives
+// s, the high-pass x - s. The 16-bit form keeps s with 8 fraction bits and saturates.
+std::vector<float> OnePoleFloat(const std::vector<float>& x, int32_t level, int32_t kind) {
+    std::vector<float> y;
+    float s = 0.0f;
+    const float a = static_cast<float>(level / 16384.0);
+    for (float v : x) {
+        if (kind == 3) {
+            y.push_back(v * a);
+            continue;
+        }
+        s += a * (v - s);
+        y.push_back(kind == 1 ? s : v - s);
+    }
+    return y;
+}
+
+std::vector<float> OnePole16(const std::vector<float>& x, int32_t level, int32_t kind) {
+    std::vector<float> y;
+    int64_t s = 0;
+    for (float f : x) {
+        const int64_t v = static_cast<int64_t>(f);
+        int64_t out;
+        if (kind == 3) {
+            out = (v * level) >> 14;
+        } else {
+            s += (level * (v * 256 - s)) >> 14;
+            const int64_t low = (s + 128) >> 8;
+            out = kind == 1 ? low : v - low;
+        }
+        y.push_back(static_cast<float>(std::clamp<int64_t>(out, -32768, 32767)));
+    }
+    return y;
+}
+
+TEST_F(UnioutpMix, FilterCurvesRunEachChannelThroughTheTracksFilterState) {
+    PlayListEntry* o = Add(0, 20000, 0);
+    constexpr int32_t kFrames = 300;
+    // Curve value v gives the level (v + 32768) / 4.
+    struct Case {
+        int32_t kind, value, format;
+        bool square; // a full-scale square wave, so the 16-bit high-pass must saturate
+    } cases[] = {
+        {1, -30000, 2, false}, {1, 20000, 2, false},  {2, -24000, 2, false}, {2, 30000, 2, false},
+        {3, 0, 2, false},      {1, -30000, 1, false}, {1, 20000, 1, false},  {2, -24000, 1, false},
+        {2, -16384, 1, true},  {3, 12000, 1, false},  {3, 32767, 1, true},
+    };
+    for (const Case& c : cases) {
+        SaveSampleBase.ssb_MixSampleFormat = c.format;
+        const int32_t level = static_cast<int32_t>((c.value + 32768) * 0.25);
+        // Left and right differ so that a channel mix-up shows.
+        std::vector<float> left, right;
+        for (int32_t i = 0; i < kFrames; ++i) {
+            const float l = c.square ? ((i / 8) % 2 ? 32767.0f : -32767.0f) : ((i * 37) % 200 - 100) * 150.0f;
+            left.push_back(l);
+            right.push_back(c.square ? -l : 9000.0f - ((i * 11) % 50) * 300.0f);
+        }
+        const auto model = c.format == 1 ? OnePole16 : OnePoleFloat;
+        const float unit = c.format == 1 ? 1.0f : 32768.0f;
+        std::vector<float> inLeft = left, inRight = right;
+        if (c.format == 2)
+            for (size_t i = 0; i < left.size(); ++i)
+                inLeft[i] /= unit, inRight[i] /= unit;
+        const std::vector<float> wantLeft = model(inLeft, level, c.kind);
+        const std::vector<float> wantRight = model(inRight, level, c.kind);
+
+        RubberCurve* curve = CreateRubberCurveOnObject(o, c.kind);
+        ASSERT_NE(curve, nullptr);
+        AppendRubberPoint(curve, 0, c.value, 0, -1.0);
+        AppendRubberPoint(curve, 20000, c.value, 0, -1.0);
+        SetRubberCurveActive(o, c.kind);
+        // One long run, then the same frames in three blocks on a fresh filter state.
+        std::vector<std::vector<float>> runs;
+        for (const std::vector<int32_t>& cuts : {std::vector<int32_t>{0, kFrames}, {0, 37, 101, kFrames}}) {
+            std::memset(track.si_CurveFilterFloat, 0, sizeof track.si_CurveFilterFloat);
+            std::memset(track.si_CurveFilterFixed, 0, sizeof track.si_CurveFilterFixed);
+            std::vector<float> f(2 * kFrames);
+            std::vector<int16_t> s16(2 * kFrames);
+            for (int32_t i = 0; i < kFrames; ++i) {
+                f[2 * i] = inLeft[i], f[2 * i + 1] = inRight[i];
+                s16[2 * i] = static_cast<int16_t>(left[i]), s16[2 * i + 1] = static_cast<int16_t>(right[i]);
+            }
+            void* buffer = c.format == 1 ? static_cast<void*>(s16.data()) : static_cast<void*>(f.data());
+            for (size_t k = 0; k + 1 < cuts.size(); ++k)
+                ApplyObjectRubberCurves(buffer, 2 * cuts[k], cuts[k + 1] - cuts[k], cuts[k], cuts[k + 1],
+                                        &track, o, 0, 0);
+            if (c.format == 1)
+                for (size_t i = 0; i < f.size(); ++i)
+                    f[i] = s16[i];
+            runs.push_back(f);
+        }
+        for (int32_t i = 0; i < kFrames; ++i) {
+            EXPECT_NEAR(runs[0][2 * i], wantLeft[i], 1e-6) << c.kind << " " << c.format << " " << i;
+            EXPECT_NEAR(runs[0][2 * i + 1], wantRight[i], 1e-6) << c.kind << " " << c.format << " " << i;
+        }
+        EXPECT_EQ(runs[0], runs[1]) << c.kind << " " << c.format;
+        if (c.square && c.kind == 2) {
+            const auto [low, high] = std::minmax_element(runs[0].begin(), runs[0].end());
+            EXPECT_EQ(*high, 32767.0f);
+            EXPECT_EQ(*low, -32768.0f);
+        }
+        DeleteAndSwitchOffCurve(o, c.kind);
+    }
+}
+
+TEST(UnioutpCurveKernels, LevelsRampSampleBySampleAndBadArgumentsChangeNothing) {
+    // A quarter to three quarters over four samples, on every second sample.
+    std::vector<float> f = {1, 9, 1, 9, 1, 9, 1, 9};
+    CurveOpFloat(f.data(), 4, 4096, 12288, 2);
+    EXPECT_EQ(f, (std::vector<float>{0.25f, 9, 0.375f, 9, 0.5f, 9, 0.625f, 9}));
+    std::vector<int16_t> s = {16384, 16384, 16384, 16384};
+    CurveOp16(s.data(), 4, 4096, 12288, 1);
+    EXPECT_EQ(s, (std::vector<int16_t>{4096, 6144, 8192, 10240}));
+    // The low-pass coefficient follows the ramp: from 0 (holds the state) upwards.
+    float state = 0.5f;
+    std::vector<float> x = {1, 1, 1, 1};
+    CurveFilterFloat(&state, x.data(), 4, 0, 8192, CURVE_FILTER_LOW_PASS, 1);
+    EXPECT_FLOAT_EQ(x[0], 0.5f);
+    EXPECT_FLOAT_EQ(x[1], 0.5f + 0.125f * 0.5f);
+    EXPECT_FLOAT_EQ(state, x[3]);
+    // Unknown modes, empty counts and a NaN state leave things as they are or recover.
+    std::vector<float> keep = {0.3f, 0.3f};
+    state = 0.0f;
+    CurveFilterFloat(&state, keep.data(), 2, 8000, 8000, 5, 1);
+    CurveFilterFloat(&state, keep.data(), 0, 8000, 8000, CURVE_FILTER_LOW_PASS, 1);
+    CurveFilterFloat(nullptr, keep.data(), 2, 8000, 8000, CURVE_FILTER_LOW_PASS, 1);
+    EXPECT_EQ(keep, (std::vector<float>{0.3f, 0.3f}));
+    state = std::nanf("");
+    CurveFilterFloat(&state, keep.data(), 2, 16383, 16383, CURVE_FILTER_HIGH_PASS, 1);
+    EXPECT_TRUE(std::isfinite(state));
+    EXPECT_TRUE(std::isfinite(keep[1]));
 }
 
 TEST_F(UnioutpMix, MetersStampRunningPeaksAfterEachPartOfABlock) {

@@ -60,6 +60,8 @@ struct ObjectSpec {
     double balance = 0.0;
     int32_t loopStart = 0, loopEnd = 0; // a loop when end > start
     std::vector<std::pair<int32_t, int32_t>> volumePoints = {}, panPoints = {};
+    // Curves of the low-pass and high-pass filter and of the gain operation (kinds 1, 2, 3).
+    std::vector<std::pair<int32_t, int32_t>> lowPassPoints = {}, highPassPoints = {}, gainPoints = {};
     bool muted = false;
     bool halvedByTempo = false; // played through a tempo stand-in that halves its source
 };
@@ -78,14 +80,15 @@ struct Scene {
     int buffers;
 };
 
-// Sources: 16-bit stereo and mono noise at a fifth of full scale, and a stereo constant.
+// Sources: 16-bit stereo and mono noise at a fifth of full scale, a stereo constant and a
+// full-scale square wave.
 struct Source {
     int channels;
     std::vector<int16_t> values;
 };
 
 std::vector<Source> MakeSources() {
-    std::vector<Source> s(3);
+    std::vector<Source> s(4);
     uint32_t r = 12345;
     auto next = [&r] {
         r = r * 1103515245u + 12345u;
@@ -100,6 +103,13 @@ std::vector<Source> MakeSources() {
         s[1].values.push_back(next());
     for (int i = 0; i < 2 * 160000; ++i)
         s[2].values.push_back(8000);
+    // A full-scale square wave of 16 frames, the right channel opposite the left.
+    s[3].channels = 2;
+    for (int i = 0; i < 30000; ++i) {
+        const int16_t v = (i / 8) % 2 ? 32767 : -32767;
+        s[3].values.push_back(v);
+        s[3].values.push_back(static_cast<int16_t>(-v));
+    }
     return s;
 }
 
@@ -132,7 +142,13 @@ std::string Json(const Scene& sc) {
         points(o.volumePoints);
         j << ",\"panPoints\":";
         points(o.panPoints);
-        j << "}";
+        j << ",\"filterPoints\":[";
+        points(o.lowPassPoints);
+        j << ",";
+        points(o.highPassPoints);
+        j << ",";
+        points(o.gainPoints);
+        j << "]}";
     }
     j << "]}";
     return j.str();
@@ -235,7 +251,9 @@ protected:
                 o.ple_AudioFXChains = tempoChains[i].data();
                 o.ple_AudioFXChainCount = 2;
             }
-            for (const auto& [id, points] : {std::pair{0, &s.volumePoints}, std::pair{30, &s.panPoints}}) {
+            for (const auto& [id, points] :
+                 {std::pair{0, &s.volumePoints}, std::pair{30, &s.panPoints}, std::pair{1, &s.lowPassPoints},
+                  std::pair{2, &s.highPassPoints}, std::pair{3, &s.gainPoints}}) {
                 if (points->empty())
                     continue;
                 RubberCurve* c = CreateRubberCurveOnObject(&o, id);
@@ -389,6 +407,28 @@ TEST_F(UnioutpRender, RendersMatchTheModelAndSox) {
     for (ObjectSpec& o : tempo.objects)
         o.halvedByTempo = o.track == 0;
     scenes.push_back(tempo);
+    // Filter curves: two objects share the first track's filter state from block to block, a
+    // loud square wave drives the high-pass into saturation in the 16-bit mix.
+    Scene filters;
+    filters.name = "filters";
+    filters.tracks = {{}, {0x7FFF, 8000}};
+    ObjectSpec lowPass{0, 0, 0, 11000, 200};
+    lowPass.fadeIn = 700;
+    lowPass.lowPassPoints = {{200, -30000}, {5000, 20000}, {9000, -20000}};
+    lowPass.gainPoints = {{3000, 30000}, {8000, -12000}};
+    ObjectSpec highPass{0, 1, 11000, 21000, 0};
+    highPass.fadeOut = 2000;
+    highPass.highPassPoints = {{0, -28000}, {8000, 16000}};
+    ObjectSpec square{1, 3, 1500, 20000, 0};
+    square.highPassPoints = {{0, -16384}};
+    square.lowPassPoints = {{0, 32767}, {18500, -32768}};
+    filters.objects = {lowPass, highPass, square};
+    filters.rangeLeft = 0;
+    filters.rangeRight = 21000;
+    filters.startPosition = 0;
+    filters.mode = PLAYMODE_STOP_AT_END;
+    filters.buffers = 6;
+    scenes.push_back(filters);
     // A constant object with one-second fades for sox fade: raised cosine (100) and straight (0).
     for (const int curve : {100, 0}) {
         Scene fade;

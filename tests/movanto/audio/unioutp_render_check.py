@@ -6,7 +6,7 @@ interleaved) and, per scene, the tracks, objects, range, play mode and buffer co
 wrote <scene>_float.raw (the float mix) and <scene>_int16.raw (16-bit mix, device buffers).
 
 1. A numpy model of the mix formulas (buffer and range handling, object pieces, quadratic and
-   cosine fades, rubber volume and pan curves, gains, balance, pan law, track sums), worked out
+   cosine fades, rubber volume, pan and filter curves, gains, balance, pan law, track sums), worked out
    from the formulas rather than from the program, must reproduce the float renders within 1e-6
    and the 16-bit ones within 1 LSB.
 2. sox -m of the tracks rendered alone equals the all-track render within 1e-6.
@@ -222,6 +222,50 @@ class Model:
                 block[i0:i1] = self.mix.gain(block[i0:i1], scale * ls / 16384.0)
         return block
 
+    def filter_curves(self, block, o, track, obj_start):
+        # Kinds 1 and 2: a one-pole low-pass and high-pass per channel, a = level / 2^14 ramped
+        # sample by sample, s += a (x - s), the state kept per track and channel; kind 3 a gain
+        # ramp. 16-bit: s with 8 fraction bits, outputs saturated.
+        states = self.states.setdefault(track, [0.0] * 4 if self.mix.f else [0] * 4)
+        frames = len(block) // 2
+        for kind, points in zip((1, 2, 3), o.get('filterPoints', [[], [], []])):
+            if not points:
+                continue
+            for (frm, to, a, b) in curve_pieces(points, obj_start, obj_start + frames):
+                ls = min(16383, max(0, int((a + 32768) * 0.25)))
+                le = min(16383, max(0, int((b + 32768) * 0.25)))
+                n, at = to - frm, frm - obj_start
+                for side in (0, 1):
+                    k = 2 * (kind - 1) + side
+                    s = states[k] if kind < 3 else 0
+                    for i in range(n):
+                        j = 2 * (at + i) + side
+                        x = block[j]
+                        if self.mix.f:
+                            g = F32((ls + (le - ls) * i / n) / 16384.0)
+                            if kind == 3:
+                                block[j] = x * g
+                                continue
+                            s = F32(s + g * F32(x - s))
+                            block[j] = s if kind == 1 else F32(x - s)
+                        else:
+                            d = (le - ls) * i
+                            g = ls + (abs(d) // n) * (1 if d >= 0 else -1)
+                            if kind == 3:
+                                block[j] = max(-32768, min(32767, (int(x) * g) >> 14))
+                                continue
+                            s += (g * (int(x) * 256 - s)) >> 14
+                            low = (s + 128) >> 8
+                            block[j] = max(-32768, min(32767, low if kind == 1 else int(x) - low))
+                    if kind < 3:
+                        states[k] = s
+        return block
+
+    def rubber(self, block, o, track, obj_start, scale):
+        if o['volumePoints']:
+            block = self.volume_curve(block, o, obj_start, scale)
+        return self.filter_curves(block, o, track, obj_start)
+
     def pan_curve(self, block, o, obj_start):
         out = self.mix.zeros(len(block) // 2)
         level = lambda v: 32767 - v if v >= 0 else 32767 + v
@@ -263,16 +307,16 @@ class Model:
             block = self.fetch(o, s, k)
             has_curve = len(o['volumePoints']) > 0
             if piece == 0:
-                if has_curve:
-                    block = self.volume_curve(block, o, obj_start, 65535.0)
+                block = self.rubber(block, o, track, obj_start, 65535.0)
                 block = self.fade(block, o, True, 2 * fi, 2 * max(0, P - start))
                 if not has_curve:
                     block = self.mix.gain(block, tv)
             elif piece == 1:
-                block = self.volume_curve(block, o, obj_start, o['volume']) if has_curve else self.mix.gain(block, with_object)
+                block = self.rubber(block, o, track, obj_start, o['volume'])
+                if not has_curve:
+                    block = self.mix.gain(block, with_object)
             else:
-                if has_curve:
-                    block = self.volume_curve(block, o, obj_start, 65535.0)
+                block = self.rubber(block, o, track, obj_start, 65535.0)
                 block = self.fade(block, o, False, 2 * fo, 2 * max(0, P - (end - fo)))
                 if not has_curve:
                     block = self.mix.gain(block, tv)
@@ -306,6 +350,7 @@ class Model:
         return dest
 
     def render(self, scene):
+        self.states = {}
         n = scene['frames']
         s, e = sorted(scene['range'])
         backwards = bool(scene['mode'] & BACKWARDS)
