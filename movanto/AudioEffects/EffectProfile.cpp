@@ -2,6 +2,7 @@
 // "B%04d" per data parameter with its bytes as hex lines (plain, zlib-compressed or as text).
 #include "AudioEffects/AudioEffect.h"
 #include "AudioEffects/EffectProfile.h"
+#include "core/TextHelpers.h"
 
 #include <windows.h>
 #include <zlib.h>
@@ -16,16 +17,6 @@ namespace {
 constexpr int32_t LINE_BYTES = 32;
 // Inflating never grows the scratch area past this.
 constexpr uLongf MAX_INFLATED_BYTES = 256u << 20;
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::string LineKey(const char* key, int32_t state, int32_t line) {
     char name[64];
@@ -82,7 +73,7 @@ bool ParseEffectProfileHexLine(const char* line, std::vector<unsigned char>* out
     if (n % 2 != 0)
         return false;
     for (size_t i = 0; i < n; i += 2) {
-        const int hi = HexDigit(line[i]), lo = HexDigit(line[i + 1]);
+        const int hi = HexDigitValue(line[i]), lo = HexDigitValue(line[i + 1]);
         if (hi < 0 || lo < 0)
             return false;
         out->push_back(static_cast<unsigned char>(hi * 16 + lo));

@@ -1,6 +1,7 @@
 // Typed reads and writes of CWOXIniFile: integers, 64-bit integers, doubles, texts and binary
 // blocks stored as hexadecimal text, split into "%s_%d" parts when longer than 500 bytes.
 #include "core/IniFile.h"
+#include "core/TextHelpers.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -17,16 +18,6 @@ std::string PartKey(const char* key, int index) {
     char buffer[kTextSize];
     std::snprintf(buffer, sizeof buffer, "%s_%d", key, index);
     return buffer;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -132,8 +123,8 @@ bool CWOXIniFile::GetBinary(const char* section, const char* key, void* buffer, 
         if (text.size() % 2 != 0)
             return false;
         for (size_t i = 0; i < text.size(); i += 2) {
-            int high = HexDigit(text[i]);
-            int low = HexDigit(text[i + 1]);
+            int high = HexDigitValue(text[i]);
+            int low = HexDigitValue(text[i + 1]);
             if (high < 0 || low < 0)
                 return false;
             if (buffer && index < capacity) {

@@ -127,6 +127,17 @@ bool AppendLetterSuffix(char* path, int size, int n);
 
 // ---- Numbers and sizes ------------------------------------------------------------------------
 
+// The value of one hexadecimal digit (either case), -1 for any other character.
+inline int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 // Groups of three digits separated by points ("1.234.567"; "-2.147.483.648"). The buffer holds at
 // least 16 characters (32 for the 64-bit form).
 void FormatGroupedNumber(int32_t value, char* buffer);
