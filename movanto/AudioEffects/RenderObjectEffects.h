@@ -3,6 +3,8 @@
 // applying flags, sample-rate variants of wave projects and temporary file names.
 #pragma once
 
+#include "audio/resample.h"
+
 #include "AudioEffects/IAudioEffect.h"
 #include "audio/samples/Forward.h"
 #include "model/Forward.h"
@@ -56,10 +58,8 @@ ProjektInfo* CreateSampleRateCopy(ProjektInfo* project, int32_t rate);
 // The variant's file name for a project file name: "%s#%02dkHz" on the base name.
 bool MakeSampleRateVariantName(const char* fileName, int32_t rate, char* out, int32_t size);
 
-// Resamples interleaved float frames from one rate to another (libswresample); the frames
-// written, or -1 when the resampler cannot be made.
-int64_t ResampleInterleavedFloat(const float* in, int64_t inFrames, int32_t channels, int32_t fromRate,
-                                 int32_t toRate, float* out, int64_t outFrames);
+// Frames resampled from one rate to another: the platform's converter.
+using win32::audio::ResampleInterleavedFloat;
 
 // The wave-project services of the layers above (the loader, the lookup of open projects, the
 // resampling command); without them no variant is made.

@@ -1,6 +1,5 @@
-// The resampler behind CreateSampleRateCopy while the wave-project command of object editing is
-// not there: libswresample over interleaved float frames, its delay flushed at the end.
-#include "AudioEffects/RenderObjectEffects.h"
+// Sample-rate conversion over libswresample, private to the audio library.
+#include "audio/resample.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -8,9 +7,9 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include <algorithm>
 #include <climits>
-#include <cstring>
+
+namespace win32::audio {
 
 int64_t ResampleInterleavedFloat(const float* in, int64_t inFrames, int32_t channels, int32_t fromRate,
                                  int32_t toRate, float* out, int64_t outFrames) {
@@ -50,3 +49,5 @@ int64_t ResampleInterleavedFloat(const float* in, int64_t inFrames, int32_t chan
     swr_free(&swr);
     return got < 0 ? -1 : written;
 }
+
+} // namespace win32::audio
