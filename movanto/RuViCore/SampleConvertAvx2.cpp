@@ -8,6 +8,9 @@
 
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#if defined(__clang__) // clang takes the target per function, not from the GCC pragma
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#endif
 
 namespace sampleconvert {
 namespace {
@@ -215,6 +218,9 @@ const TKernelTable kAvx2 = {"avx2",          FloatTo16,    FloatTo16Dither, Floa
 } // namespace
 } // namespace sampleconvert
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 #pragma GCC pop_options
 
 namespace sampleconvert {

@@ -15,6 +15,9 @@
 
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#if defined(__clang__) // clang takes the target per function, not from the GCC pragma
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#endif
 #pragma GCC optimize("O3")
 
 #include "ImageKernelBodies.h"
@@ -222,6 +225,9 @@ TImageKernelTable BuildAvx2Table() {
 
 } // namespace
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 #pragma GCC pop_options
 
 const TImageKernelTable& imagekernels::Avx2Table() {
