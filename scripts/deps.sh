@@ -41,6 +41,8 @@ PACKAGES=(
   clang libclang-rt-14-dev
   # effect settings: zlib for compressed data lines; crudini and zlib-flate read them back in tests
   zlib1g-dev crudini qpdf
+  # built-in effects: the FFT, resampler and tempo peers of their benchmarks, and the stretch reference
+  libfftw3-dev libsamplerate0-dev libsoundtouch-dev rubberband-cli
 )
 
 missing=()
