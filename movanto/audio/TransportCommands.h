@@ -44,6 +44,9 @@ bool ExecuteTransportCommand(int command, const char* fileName);
 // True when the message was consumed (the application calls it before the accelerators).
 bool TransportPreTranslateMessage(MSG* msg);
 
+// The shuttle and jog bands tell their windows apart from others (the mouse wheel goes to them).
+void SetShuttleControlTest(bool (*isShuttleControl)(HWND window));
+
 // The one-shot suppression flag of the running thread: true when it was set (it is cleared).
 bool TakeCommandSuppression();
 void SetCommandSuppression();

@@ -60,3 +60,8 @@ bool GetReplaceTarget(ProjektInfo** arrangement, int32_t* position, int32_t* tra
 void ClearReplaceTarget();
 
 #define ID_MONITOR_REPLACE_TARGET_CLEARED 35194
+
+struct IAddFileToArrangement;
+// Where the replace strategy comes from (the model's add-file factory unless replaced; null puts
+// it back).
+void SetReplaceStrategyFactory(long (*factory)(IAddFileToArrangement** strategy));

@@ -93,6 +93,8 @@ void RefreshPendingPreview();
 bool StopPreview(bool quiet);
 void StartFilePreview(const char* fileName, bool closeOtherSamples, bool play);
 bool PreviewKindStartsPending(const char* fileName);
+// Names that begin with "ftp://", "mms://" or "http://" (any case).
+bool IsInternetStreamName(const char* name);
 bool IsTutorialPreviewFile();
 bool IsVideoFilePreviewActive();
 // The 10 ms step of the video file preview (the main frame's preview timer).
