@@ -151,13 +151,16 @@ bool CShuttleControl_CButton::LoadBandPicture() {
 
 BOOL CShuttleControl_CButton::Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     LoadBandPicture();
-    return CButton::Create(text, style & ~0xFFFFu, rect, parent, id);
+    m_creating = true;
+    const BOOL made = CButton::Create(text, style & ~0xFFFFu, rect, parent, id);
+    m_creating = false;
+    return made;
 }
 
 void CShuttleControl_CButton::PreSubclassWindow() {
     CButton::PreSubclassWindow();
     // Attached to an existing window (not through Create): load and restyle here.
-    if (m_band.IsEmpty() && !m_bandFile.IsEmpty()) {
+    if (!m_creating) {
         LoadBandPicture();
         ModifyStyle(0xFFFFu, 0);
         Invalidate(FALSE);

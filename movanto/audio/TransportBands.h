@@ -99,6 +99,7 @@ protected:
     CWOX_DIB* m_frame = nullptr;
     RECT m_outer{0, 0, 0, 0};
     RECT m_inner{0, 0, 0, 0};
+    bool m_creating = false; // inside Create, which loads the picture itself
 };
 
 // The shuttle band: the deflection sets the playback speed while it is dragged.
