@@ -18,12 +18,14 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-int BandStride(int width) {
-    return ((24 * width + 31) / 32) * 4;
+// Scratch for one column's weights (GUI thread only).
+std::vector<double>& RawWeights() {
+    static std::vector<double> raw;
+    return raw;
 }
 
-long RoundHalfAway(double v) {
-    return std::lround(v); // lround rounds halves away from zero
+int BandStride(int width) {
+    return ((24 * width + 31) / 32) * 4;
 }
 
 } // namespace
@@ -53,46 +55,58 @@ bool ResampleBand(const CWOX_DIBBase& band, CWOX_DIBBase& out, double deflection
     const int outStride = BandStride(w);
     const uint8_t* src = band.GetBits();
     uint8_t* dst = out.GetBits();
-    // The weights of each destination column are the same on every row: work them out once.
-    struct Tap {
-        int column;
-        double weight;
-    };
-    std::vector<Tap> taps;
-    std::vector<size_t> first(size_t(w) + 1);
-    std::vector<double> totals(static_cast<size_t>(w));
+    // The weights of each destination column are the same on every row: work them out once,
+    // each divided by the column's weight sum, in units of 1/65536. Then column by column every
+    // row takes its weighted sum.
+    std::vector<int> columns;
+    std::vector<uint32_t> weights;
+    columns.reserve(8);
+    weights.reserve(8);
     for (int j = 0; j < w; ++j) {
-        first[size_t(j)] = taps.size();
+        columns.clear();
+        weights.clear();
         double s0, s1;
         BandSourceInterval(j, w, b, deflection, wheelStyle, &s0, &s1);
         double total = 0.0;
+        std::vector<double>& raw = RawWeights();
+        raw.clear();
         double x = s0;
         do {
             const double c = std::ceil(x);
             if (x + 0.01 < c) {
-                const int column = std::clamp(int(std::floor(x)), 0, b - 1);
-                taps.push_back({column, c - x});
+                columns.push_back(std::clamp(int(std::floor(x)), 0, b - 1) * 3);
+                raw.push_back(c - x);
                 total += c - x;
             }
             x = c + 0.01;
         } while (x < s1);
-        totals[size_t(j)] = std::max(total, 0.0001);
-    }
-    first[size_t(w)] = taps.size();
-    for (int y = 0; y < rows; ++y) {
-        const uint8_t* srow = src + size_t(y) * size_t(bandStride);
-        uint8_t* drow = dst + size_t(y) * size_t(outStride);
-        for (int j = 0; j < w; ++j) {
-            double sum[3] = {0, 0, 0};
-            for (size_t t = first[size_t(j)]; t < first[size_t(j) + 1]; ++t) {
-                const uint8_t* p = srow + size_t(taps[t].column) * 3;
-                sum[0] += p[0] * taps[t].weight;
-                sum[1] += p[1] * taps[t].weight;
-                sum[2] += p[2] * taps[t].weight;
+        total = std::max(total, 0.0001);
+        for (double r : raw)
+            weights.push_back(uint32_t(r / total * 65536.0 + 0.5));
+        uint8_t* d = dst + size_t(j) * 3;
+        const size_t taps = columns.size();
+        if (taps == 1 && weights[0] == 65536) {
+            const uint8_t* p = src + columns[0];
+            for (int y = 0; y < rows; ++y, p += bandStride, d += outStride) {
+                d[0] = p[0];
+                d[1] = p[1];
+                d[2] = p[2];
             }
-            for (int c = 0; c < 3; ++c)
-                drow[size_t(j) * 3 + size_t(c)] =
-                    uint8_t(std::clamp<long>(RoundHalfAway(sum[c] / totals[size_t(j)]), 0, 255));
+            continue;
+        }
+        for (int y = 0; y < rows; ++y, d += outStride) {
+            const uint8_t* row = src + size_t(y) * size_t(bandStride);
+            uint32_t a0 = 32768, a1 = 32768, a2 = 32768;
+            for (size_t t = 0; t < taps; ++t) {
+                const uint8_t* p = row + columns[t];
+                const uint32_t wt = weights[t];
+                a0 += p[0] * wt;
+                a1 += p[1] * wt;
+                a2 += p[2] * wt;
+            }
+            d[0] = uint8_t(std::min<uint32_t>(255, a0 >> 16));
+            d[1] = uint8_t(std::min<uint32_t>(255, a1 >> 16));
+            d[2] = uint8_t(std::min<uint32_t>(255, a2 >> 16));
         }
     }
     return true;
@@ -191,15 +205,14 @@ void CShuttleControl_CButton::ReturnToRest() {
         Redraw();
 }
 
-void CShuttleControl_CButton::PaintBand(HDC dc) {
-    RECT client{};
-    ::GetClientRect(m_hWnd, &client);
-    if (m_band.IsEmpty() || client.right - client.left <= 1)
+void PaintBandPicture(HDC dc, const RECT& client, const CWOX_DIB& band, const CWOX_DIB* frame, const RECT& inner,
+                      const RECT& outer, double deflection, BYTE wheelStyle) {
+    if (!dc || band.IsEmpty() || client.right - client.left <= 1)
         return;
     RECT r = client;
-    const RECT borders{std::abs(m_outer.left - m_inner.left), std::abs(m_outer.top - m_inner.top),
-                       std::abs(m_outer.right - m_inner.right), std::abs(m_outer.bottom - m_inner.bottom)};
-    if (!IsRectEmpty(&m_inner)) {
+    const RECT borders{std::abs(outer.left - inner.left), std::abs(outer.top - inner.top),
+                       std::abs(outer.right - inner.right), std::abs(outer.bottom - inner.bottom)};
+    if (!IsRectEmpty(&inner)) {
         r.left += borders.left;
         r.top += borders.top;
         r.right -= borders.right;
@@ -212,12 +225,18 @@ void CShuttleControl_CButton::PaintBand(HDC dc) {
     CWOX_DIB blank;
     if (!blank.CreateBlank(w, h, 24, 0))
         return;
-    ResampleBand(m_band, blank, m_deflection, m_wheelStyle);
-    if (m_frame) {
-        const RECT source = m_frame->GetFullRect();
-        m_frame->DrawWithMargins(dc, client, source, borders, WOXDIB_IMG_STRETCH, nullptr, nullptr, 0);
+    ResampleBand(band, blank, deflection, wheelStyle);
+    if (frame) {
+        const RECT source = frame->GetFullRect();
+        frame->DrawWithMargins(dc, client, source, borders, WOXDIB_IMG_STRETCH, nullptr, nullptr, 0);
     }
     blank.DrawStretched(dc, r.left, r.top, w, h, 0, 0, w, h, SRCCOPY);
+}
+
+void CShuttleControl_CButton::PaintBand(HDC dc) {
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    PaintBandPicture(dc, client, m_band, m_frame, m_inner, m_outer, m_deflection, m_wheelStyle);
 }
 
 LRESULT CShuttleControl_CButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -32,6 +32,11 @@ constexpr BYTE BAND_STYLE_CYLINDER = 1;
 // averaged per row. Both pictures must be 24 bits per pixel; any other depth paints nothing
 // (false). out keeps its size.
 bool ResampleBand(const CWOX_DIBBase& band, CWOX_DIBBase& out, double deflection, BYTE wheelStyle);
+// Paints a band into the client rectangle on dc as the controls do: the frame picture (when
+// given) as a nine-part frame over the client rectangle with the borders between outer and
+// inner, the resampled band inside. Nothing for a client rectangle of width 1 or less.
+void PaintBandPicture(HDC dc, const RECT& client, const CWOX_DIB& band, const CWOX_DIB* frame, const RECT& inner,
+                      const RECT& outer, double deflection, BYTE wheelStyle);
 // The band interval [s0, s1) of destination column j of w for band width b.
 void BandSourceInterval(int j, int w, int b, double deflection, BYTE wheelStyle, double* s0, double* s1);
 
