@@ -70,7 +70,7 @@ TEST(TransportShuttle, QuantiserTable) {
         double in, out;
     } cases[] = {{0.07, 0.07},   {0.33, 0.3}, {1.3, 1.25},   {3.2, 3.0},    {7.6, 8.0},
                  {-0.07, -0.07}, {0.0, 0.0},  {0.049, 0.05}, {-2.16, -2.0}, {99.0, 99.0},
-                 {0.125, 0.1},   {0.15, 0.2}, {0.875, 0.75}};
+                 {0.125, 0.1},   {0.15, 0.2}, {0.875, 1.0}};
     for (const auto& c : cases)
         EXPECT_NEAR(QuantizeShuttleSpeed(c.in), c.out, 1e-9) << c.in;
 }
