@@ -8,7 +8,9 @@
 #include "core/TextHelpers.h"
 #include "model/AddFileToArrangement.h"
 #include "model/ProjektConstruction.h"
+#include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 
 #include "TestSupport.h"
 
@@ -334,4 +336,102 @@ TEST(TransportMenus, MonitorAndInsertModeMenus) {
         EXPECT_STREQ(text, c.text);
         DestroyMenu(menu);
     }
+}
+
+namespace {
+
+// A replace strategy that records the ranges it was handed.
+struct RecordingStrategy : IAddFileToArrangement {
+    std::vector<AddFileRange> ranges;
+    std::vector<int32_t> positions;
+    ULONG refs = 1;
+    STDMETHODIMP QueryInterface(REFIID, void** out) override {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+    STDMETHODIMP_(ULONG) Release() override { return --refs; }
+    STDMETHODIMP_(int32_t) GetMode() override { return ADD_MODE_REPLACE; }
+    STDMETHODIMP Add(const AddArrangementList&, uint32_t) override { return E_NOTIMPL; }
+    STDMETHODIMP Add(const AddArrangementList&, ProjektInfo*, int32_t, int32_t, uint32_t) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP Add(const AddSourceRange&, uint32_t) override { return E_NOTIMPL; }
+    STDMETHODIMP Add(const AddFileList&, uint32_t) override { return E_NOTIMPL; }
+    STDMETHODIMP Add(const AddFileRange&, uint32_t) override { return E_NOTIMPL; }
+    STDMETHODIMP Add(const AddFileList&, ProjektInfo*, int32_t, int32_t, uint32_t) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP Add(const AddFileRange& file, ProjektInfo*, int32_t position, int32_t, uint32_t) override {
+        ranges.push_back(file);
+        positions.push_back(position);
+        return S_OK;
+    }
+};
+RecordingStrategy* g_strategy = nullptr;
+long GiveRecordingStrategy(IAddFileToArrangement** out) {
+    g_strategy->AddRef();
+    *out = g_strategy;
+    return S_OK;
+}
+
+} // namespace
+
+TEST(TransportInOut, ReplaceTakesAtMostTheGroupSpan) {
+    testsupport::ScopedTempDir dir;
+    ASSERT_EQ(InitSampleBase(), 1);
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_TrackCount = 1;
+    d.pd_Sample.sd_Length = 1;
+    d.pd_SampleRate = 48000;
+    d.pd_FileName = "Film.OVQ";
+    const std::string folder = dir.str();
+    d.pd_Folder = folder.c_str();
+    ProjektInfo* arrangement = NewProjekt(&d, NP_NO_MASTER);
+    ASSERT_NE(arrangement, nullptr);
+    SampleInfo* track = CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList);
+    ASSERT_NE(track, nullptr);
+    // Two objects of group 7 over 0..4 s, then one of group 8 over 4..24 s.
+    std::vector<PlayListEntry*> objects;
+    const int32_t edges[][3] = {{0, 96000, 7}, {96000, 192000, 7}, {192000, 1152000, 8}};
+    for (const auto& e : edges) {
+        auto* o = new PlayListEntry{};
+        o->ple_StartZeit = e[0];
+        o->ple_EndZeit = e[1];
+        o->ple_Group = e[2];
+        ListAddTail(&track->si_PlayListEntryList.list, &o->ple_Node, &track->si_PlayListEntryList.count, -1);
+        objects.push_back(o);
+    }
+    RecordingStrategy strategy;
+    g_strategy = &strategy;
+    SetReplaceStrategyFactory(GiveRecordingStrategy);
+    const int32_t tenSeconds = 480000;
+    // 10 s into a group of 4 s: the first 4 s go in and the target is done.
+    SetReplaceTarget(arrangement, 1000, 0);
+    EXPECT_TRUE(TakePreviewToReplaceTarget("/tmp/take.avi", 0, tenSeconds));
+    ASSERT_EQ(strategy.ranges.size(), 1u);
+    EXPECT_EQ(strategy.ranges[0].startSample, 0);
+    EXPECT_EQ(strategy.ranges[0].endSample, 192000);
+    EXPECT_FALSE(GetReplaceTarget(nullptr, nullptr, nullptr));
+    // 10 s into a group of 20 s: all of it; the target stays and moves on by 10 s.
+    SetReplaceTarget(arrangement, 200000, 0);
+    EXPECT_TRUE(TakePreviewToReplaceTarget("/tmp/take.avi", 5, 5 + tenSeconds));
+    ASSERT_EQ(strategy.ranges.size(), 2u);
+    EXPECT_EQ(strategy.ranges[1].endSample, 5 + tenSeconds);
+    int32_t position = 0;
+    EXPECT_TRUE(GetReplaceTarget(nullptr, &position, nullptr));
+    EXPECT_EQ(position, 200000 + tenSeconds);
+    // No object there: declined, so the insert mode takes it.
+    SetReplaceTarget(arrangement, 5000000, 0);
+    EXPECT_FALSE(TakePreviewToReplaceTarget("/tmp/take.avi", 0, 100));
+    EXPECT_EQ(strategy.refs, 1u);
+    ClearReplaceTarget();
+    SetReplaceStrategyFactory(nullptr);
+    for (PlayListEntry* o : objects) {
+        ListRemove(&o->ple_Node, &track->si_PlayListEntryList.count, -1);
+        delete o;
+    }
+    DeleteProjekt(arrangement);
+    FreeSampleBase();
 }
