@@ -1,3 +1,5 @@
+#include "audio/samples/PlaybackState.h"
+#include "audio/Playback.h"
 #include "audio/TransportCommands.h"
 #include "audio/TransportInOut.h"
 #include "audio/TransportServices.h"
@@ -432,6 +434,43 @@ TEST(TransportInOut, ReplaceTakesAtMostTheGroupSpan) {
         ListRemove(&o->ple_Node, &track->si_PlayListEntryList.count, -1);
         delete o;
     }
+    DeleteProjekt(arrangement);
+    FreeSampleBase();
+}
+
+TEST(TransportShuttle, WindFromRestOnTheCurrentArrangement) {
+    testsupport::ScopedTempDir dir;
+    ASSERT_EQ(InitSampleBase(), 1);
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_TrackCount = 1;
+    d.pd_Sample.sd_Length = 48000 * 60;
+    d.pd_SampleRate = 48000;
+    d.pd_FileName = "Wind.OVQ";
+    const std::string folder = dir.str();
+    d.pd_Folder = folder.c_str();
+    ProjektInfo* arrangement = NewProjekt(&d, NP_NO_MASTER);
+    ASSERT_NE(arrangement, nullptr);
+    SetCurrentArrangement(arrangement);
+    for (bool fine : {false, true}) {
+        CTransportShuttleButtons& shuttle = GetTransportShuttle();
+        std::vector<double> speeds;
+        for (int i = 0; i < 4; ++i) {
+            shuttle.WindForward(fine, false);
+            speeds.push_back(shuttle.GetSpeed());
+            EXPECT_EQ(shuttle.GetAction(), SHUTTLE_ACTION_SHUTTLE);
+            EXPECT_EQ(shuttle.GetMode(), SHUTTLE_MODE_WIND);
+        }
+        const std::vector<double> expected =
+            fine ? std::vector<double>{0.125, 0.25, 0.5, 1} : std::vector<double>{1, 2, 4, 8};
+        EXPECT_EQ(speeds, expected);
+        shuttle.WindStop();
+        EXPECT_FALSE(shuttle.IsActive());
+        EXPECT_EQ(shuttle.GetAction(), SHUTTLE_ACTION_NONE);
+        StopPlayback();
+    }
+    SetCurrentArrangement(nullptr);
+    ReleaseAllPlayUnits();
     DeleteProjekt(arrangement);
     FreeSampleBase();
 }
