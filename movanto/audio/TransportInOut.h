@@ -8,7 +8,6 @@
 
 #include <cstdint>
 
-struct SampleInfo;
 
 // One remembered file: the name (cut to 259 characters), its in and out points and a further
 // value that is always 0.
