@@ -2,6 +2,7 @@
 // the current arrangement, the play position and the estimate of what the device has played.
 #include "audio/Playback.h"
 #include "audio/TransportBroadcast.h"
+#include "audio/TransportCommands.h"
 #include "audio/PlugInSlots.h"
 
 #include "audio/DirectSoundOutput.h"
@@ -436,6 +437,7 @@ void RegisterPlaybackHooks() {
     SetPlaybackHooks(&hooks);
     // The play position reaches every display through the transport's broadcast.
     RegisterPlayPositionBroadcast();
+    RegisterTransportMenus();
     // The project files' tempo changes come with the engine too.
     RegisterWaveTempoHooks();
 }

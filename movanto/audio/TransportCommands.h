@@ -44,6 +44,12 @@ bool ExecuteTransportCommand(int command, const char* fileName);
 // True when the message was consumed (the application calls it before the accelerators).
 bool TransportPreTranslateMessage(MSG* msg);
 
+// Menu resources: the monitor menu (in and out points, takes; one popup with commands
+// 33396..33401) and the insert-mode menu (one popup with commands 34559..34564).
+#define IDR_TRANSPORT_MONITOR_MENU 910
+#define IDR_TRANSPORT_INSERT_MODE_MENU 5288
+void RegisterTransportMenus();
+
 // The shuttle and jog bands tell their windows apart from others (the mouse wheel goes to them).
 void SetShuttleControlTest(bool (*isShuttleControl)(HWND window));
 

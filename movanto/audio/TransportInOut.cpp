@@ -9,6 +9,8 @@
 #include "core/TextHelpers.h"
 #include "model/AddFileToArrangement.h"
 #include "model/CursorStepping.h"
+#include "model/FileImport.h"
+#include "model/ModelWalk.h"
 #include "model/Markers.h"
 #include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
@@ -270,17 +272,57 @@ bool TakePreviewToReplaceTarget(const char* path, int32_t rangeStart, int32_t ra
     // Without a strategy the take goes the insert-mode way rather than being dropped.
     if (FAILED(g_replaceFactory(&strategy)) || !strategy)
         return false;
+    const uint32_t flags = ModifierBits() | 0x400u;
+    int behind = 0;
+    PlayListEntry* object =
+        FindTargetObject(target, g_replace.position, g_replace.track, &behind, flags | 0x100u);
+    PlayListEntry* first = object ? FirstObjectOfGroup(object) : nullptr;
+    PlayListEntry* last = object ? LastObjectOfGroup(object) : nullptr;
+    if (!first || !last) {
+        strategy->Release();
+        return false;
+    }
+    const int64_t span = static_cast<int64_t>(last->ple_EndZeit) - first->ple_StartZeit;
+    int64_t length = static_cast<int64_t>(rangeEnd) - rangeStart;
+    if (length > span) {
+        length = span;
+        rangeEnd = static_cast<int32_t>(rangeStart + span);
+    }
     AddFileRange range;
     range.path = path ? path : "";
     range.startSample = rangeStart;
     range.endSample = rangeEnd;
-    const uint32_t flags = ModifierBits() | 0x400u;
-    const HRESULT hr = strategy->Add(range, target, g_replace.position, g_replace.track, flags);
+    strategy->Add(range, target, g_replace.position, g_replace.track, flags);
     strategy->Release();
-    if (FAILED(hr))
-        return false;
-    g_replace.position += std::max(rangeEnd - rangeStart, 0);
+    g_replace.position =
+        static_cast<int32_t>(std::min<int64_t>(g_replace.position + std::max<int64_t>(length, 0), INT32_MAX));
+    if (length == span)
+        ClearReplaceTarget();
     return true;
+}
+
+PlayListEntry* FirstObjectOfGroup(PlayListEntry* object) {
+    if (!object || object->ple_Group == 0)
+        return nullptr;
+    PlayListEntry* first = object;
+    while (PlayListEntry* prev = modelwalk::PrevObject(first)) {
+        if (prev->ple_Group != object->ple_Group)
+            break;
+        first = prev;
+    }
+    return first;
+}
+
+PlayListEntry* LastObjectOfGroup(PlayListEntry* object) {
+    if (!object || object->ple_Group == 0)
+        return nullptr;
+    PlayListEntry* last = object;
+    while (PlayListEntry* next = modelwalk::NextObject(last)) {
+        if (next->ple_Group != object->ple_Group)
+            break;
+        last = next;
+    }
+    return last;
 }
 
 void SetReplaceTarget(ProjektInfo* arrangement, int32_t position, int32_t track) {

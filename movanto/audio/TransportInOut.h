@@ -8,7 +8,6 @@
 
 #include <cstdint>
 
-struct SampleInfo;
 
 // One remembered file: the name (cut to 259 characters), its in and out points and a further
 // value that is always 0.
@@ -52,6 +51,11 @@ bool SavePreviewTake();
 bool TakePreviewIntoArrangement();
 // True when the replace target took the range; false sends the take the insert-mode way.
 bool TakePreviewToReplaceTarget(const char* path, int32_t rangeStart, int32_t rangeEnd);
+
+// The first and the last object of the linked group the object belongs to (its neighbours on the
+// track with the same group number); null when it has no group.
+PlayListEntry* FirstObjectOfGroup(PlayListEntry* object);
+PlayListEntry* LastObjectOfGroup(PlayListEntry* object);
 
 // The replace target set by the media explorer's replace-from-preview action.
 void SetReplaceTarget(ProjektInfo* arrangement, int32_t position, int32_t track);

@@ -59,6 +59,12 @@ void MoveCursorWithoutFollow(ProjektInfo* project, double position) {
 
 int g_keyboardPeriod = 0; // 0: not read yet
 
+// Frames per second of a video project; 0 for anything else (no frame steps then).
+double FrameRateOf(const ProjektInfo* project) {
+    const double fps = project ? project->pi_FrameRate : 0.0;
+    return std::isfinite(fps) && fps > 0.0 ? fps : 0.0;
+}
+
 // The play line of the frame shown moved: the arrangement's views are redrawn (the views draw the
 // line where the shown frame stands).
 void RedrawPlayLine(ProjektInfo* project, int32_t, int32_t) {
@@ -438,7 +444,7 @@ void CTransportShuttleHandling::StepFrames(double frames) {
     ProjektInfo* project = m_project ? m_project : GetTargetProject(&preview);
     if (!project)
         return;
-    const double fps = GetSampleFrameRate(project);
+    const double fps = FrameRateOf(project);
     if (fps > 0.0) {
         const double rate = project->pi_Periods > 0 ? project->pi_Periods : GetDefaultSampleRate();
         SetPosition(GetCurrentPosition() + rate * frames / fps);
@@ -478,7 +484,7 @@ void CTransportShuttleHandling::Step() {
         break;
     }
     case SHUTTLE_MODE_FRAME_AUDIO: {
-        const double fps = GetSampleFrameRate(m_project);
+        const double fps = FrameRateOf(m_project);
         if (fps > 0.0) {
             const double rate = SampleRate();
             const double f = std::floor(now * fps / rate + 0.5);
