@@ -32,9 +32,11 @@ void BM_JogBandPerDragEvent(benchmark::State& state) {
             p[0] = uint8_t(seed >> 8);
             p[1] = uint8_t(seed >> 16);
             p[2] = uint8_t(seed >> 24);
-            peerPixels[size_t(kH - 1 - y) * kBandW + x] = 0xFF000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+            peerPixels[size_t(kH - 1 - y) * kBandW + x] =
+                0xFF000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
         }
-    pixman_image_t* src = pixman_image_create_bits(PIXMAN_x8r8g8b8, kBandW, kH, peerPixels.data(), kBandW * 4);
+    pixman_image_t* src =
+        pixman_image_create_bits(PIXMAN_x8r8g8b8, kBandW, kH, peerPixels.data(), kBandW * 4);
     const RECT client{0, 0, kW, kH};
     const RECT none{0, 0, 0, 0};
     double deflection = 0.0;
@@ -47,11 +49,12 @@ void BM_JogBandPerDragEvent(benchmark::State& state) {
     auto peer = [&] {
         const double v = (1.0 - (-0.9 + 0.01 * (step++ % 180))) * kBandW * 0.25;
         pixman_transform_t t;
-        pixman_transform_init_scale(&t, pixman_double_to_fixed(double(kBandW) * 0.5 / kW), pixman_double_to_fixed(1.0));
+        pixman_transform_init_scale(&t, pixman_double_to_fixed(double(kBandW) * 0.5 / kW),
+                                    pixman_double_to_fixed(1.0));
         pixman_image_set_transform(src, &t);
         pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-        pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, target.pix, int(v * kW / (kBandW * 0.5)), 0, 0, 0, 0,
-                                 0, kW, kH);
+        pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, target.pix, int(v * kW / (kBandW * 0.5)), 0, 0,
+                                 0, 0, 0, kW, kH);
     };
     const InterleavedTimes t = TimeInterleaved(state, ours, peer, 50);
     pixman_image_unref(src);

@@ -45,7 +45,8 @@ void BM_SkinValueCachedBesideProfile(benchmark::State& state) {
     size_t sink = 0;
     auto ours = [&] { sink += size_t(window.GetSkinValue("ctrl_play", "").GetLength()); };
     auto peer = [&] {
-        sink += GetPrivateProfileStringA("NEWTRAKO:CGRAPH", "ctrl_play", "", buffer, sizeof(buffer), ini.c_str());
+        sink +=
+            GetPrivateProfileStringA("NEWTRAKO:CGRAPH", "ctrl_play", "", buffer, sizeof(buffer), ini.c_str());
     };
     const InterleavedTimes t = TimeInterleaved(state, ours, peer, 200);
     benchmark::DoNotOptimize(sink);

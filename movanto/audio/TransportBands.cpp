@@ -205,8 +205,8 @@ void CShuttleControl_CButton::ReturnToRest() {
         Redraw();
 }
 
-void PaintBandPicture(HDC dc, const RECT& client, const CWOX_DIB& band, const CWOX_DIB* frame, const RECT& inner,
-                      const RECT& outer, double deflection, BYTE wheelStyle) {
+void PaintBandPicture(HDC dc, const RECT& client, const CWOX_DIB& band, const CWOX_DIB* frame,
+                      const RECT& inner, const RECT& outer, double deflection, BYTE wheelStyle) {
     if (!dc || band.IsEmpty() || client.right - client.left <= 1)
         return;
     RECT r = client;
@@ -258,7 +258,8 @@ LRESULT CShuttleControl_CButton::WindowProc(UINT message, WPARAM wParam, LPARAM 
         if (width <= 0)
             return 0;
         const int x = short(LOWORD(lParam));
-        m_deflection = GetDragFactor(UINT(wParam)) * (double(x - m_lastPoint.x) / width) * 2.0 + m_previousDeflection;
+        m_deflection =
+            GetDragFactor(UINT(wParam)) * (double(x - m_lastPoint.x) / width) * 2.0 + m_previousDeflection;
         m_lastPoint = POINT{x, short(HIWORD(lParam))};
         m_previousDeflection = m_deflection;
         Redraw();

@@ -35,8 +35,8 @@ bool ResampleBand(const CWOX_DIBBase& band, CWOX_DIBBase& out, double deflection
 // Paints a band into the client rectangle on dc as the controls do: the frame picture (when
 // given) as a nine-part frame over the client rectangle with the borders between outer and
 // inner, the resampled band inside. Nothing for a client rectangle of width 1 or less.
-void PaintBandPicture(HDC dc, const RECT& client, const CWOX_DIB& band, const CWOX_DIB* frame, const RECT& inner,
-                      const RECT& outer, double deflection, BYTE wheelStyle);
+void PaintBandPicture(HDC dc, const RECT& client, const CWOX_DIB& band, const CWOX_DIB* frame,
+                      const RECT& inner, const RECT& outer, double deflection, BYTE wheelStyle);
 // The band interval [s0, s1) of destination column j of w for band width b.
 void BandSourceInterval(int j, int w, int b, double deflection, BYTE wheelStyle, double* s0, double* s1);
 
@@ -136,13 +136,15 @@ double ShuttleSpeedForDeflection(double deflection);
 bool HandleShuttleBandMessage(CShuttleControl_CButton& control, UINT message, WPARAM wParam, LPARAM lParam);
 bool HandleJogBandMessage(CShuttleControl_CButton& control, UINT message, WPARAM wParam, LPARAM lParam);
 
-template <class TBase> LRESULT CZavirShuttleControl<TBase>::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+template <class TBase>
+LRESULT CZavirShuttleControl<TBase>::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (HandleShuttleBandMessage(*this, message, wParam, lParam))
         return 0;
     return TBase::WindowProc(message, wParam, lParam);
 }
 
-template <class TBase> LRESULT CZavirJogControl<TBase>::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+template <class TBase>
+LRESULT CZavirJogControl<TBase>::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (HandleJogBandMessage(*this, message, wParam, lParam))
         return 0;
     return TBase::WindowProc(message, wParam, lParam);

@@ -238,7 +238,8 @@ std::string CNewZavirWindowBase::LookUpSection(const CString& ini, const CString
     std::string result = kZavirSkinSentinel;
     for (int i = 0; i < count; ++i) {
         char buffer[2048] = {};
-        GetPrivateProfileStringA(section, candidates[i].c_str(), kZavirSkinSentinel, buffer, sizeof(buffer), ini);
+        GetPrivateProfileStringA(section, candidates[i].c_str(), kZavirSkinSentinel, buffer, sizeof(buffer),
+                                 ini);
         std::string value = Trimmed(buffer);
         if (value != kZavirSkinSentinel) {
             result = value;
@@ -384,8 +385,8 @@ void CNewZavirWindowBase::Layout(CWnd* only) {
         ::GetWindowRect(control, &current);
         ::MapWindowPoints(nullptr, host->m_hWnd, reinterpret_cast<POINT*>(&current), 2);
         if (!EqualRect(&current, &target)) {
-            ::MoveWindow(control, target.left, target.top, target.right - target.left, target.bottom - target.top,
-                         TRUE);
+            ::MoveWindow(control, target.left, target.top, target.right - target.left,
+                         target.bottom - target.top, TRUE);
             ::InvalidateRect(control, nullptr, FALSE);
         } else if (changed) {
             ::InvalidateRect(control, nullptr, FALSE);
@@ -571,17 +572,19 @@ void CNewZavirWindowBase::PaintBackground(CDC* cdc) {
         DeleteObject(hole);
     }
     if (GetSkinInt("zavir_transparent", 0) == 0) {
-        const RECT d = GetZavirSkinRect(IsExtended() ? "zavir_rect_extended" : "zavir_rect", RECT{0, 0, 0, 0});
+        const RECT d =
+            GetZavirSkinRect(IsExtended() ? "zavir_rect_extended" : "zavir_rect", RECT{0, 0, 0, 0});
         RECT part = d;
         m_background->ClampRect(&part);
         SelectClipRgn(dc, region);
         if (part.right > part.left && part.bottom > part.top) {
             // Source rows of a bottom-up picture count from its bottom.
             const int h = part.bottom - part.top;
-            const int srcY = m_background->GetHeight() > 0 ? m_background->GetAbsHeight() - part.bottom : part.top;
+            const int srcY =
+                m_background->GetHeight() > 0 ? m_background->GetAbsHeight() - part.bottom : part.top;
             m_background->DrawStretched(dc, client.left, client.top, client.right - client.left,
-                                        client.bottom - client.top, part.left, srcY, part.right - part.left, h,
-                                        SRCCOPY);
+                                        client.bottom - client.top, part.left, srcY, part.right - part.left,
+                                        h, SRCCOPY);
         }
         SelectClipRgn(dc, nullptr);
         ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);

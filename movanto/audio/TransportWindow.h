@@ -65,12 +65,12 @@ COLORREF ParseSkinColor(const char* text, COLORREF defaultColour);
 
 // What the layout formula needs of one control's skin entries.
 struct ZavirPlacement {
-    RECT design{};       // the control's design rectangle (empty: not placed)
-    POINT offset{};      // ".offset"
-    int alignLeft = 0;   // ".align_left"
-    int alignRight = 0;  // ".align_right"
+    RECT design{};      // the control's design rectangle (empty: not placed)
+    POINT offset{};     // ".offset"
+    int alignLeft = 0;  // ".align_left"
+    int alignRight = 0; // ".align_right"
     bool hasFullHoriz = false;
-    int marginLeft = 0;  // ".fullhoriz" margins
+    int marginLeft = 0; // ".fullhoriz" margins
     int marginRight = 0;
 };
 // The control's rectangle in the client rectangle c for the window's design rectangle d.
@@ -151,6 +151,12 @@ public:
     virtual void OnUpdateSlider(CCmdUI* cmdUI);
     virtual void OnUpdateInOutButtons(CCmdUI* cmdUI);
     virtual void OnUpdateTimeDisplay(CCmdUI* cmdUI);
+    // The take button repeats the last take command through the host's command routing.
+    virtual void OnTakeButton();
+    virtual void OnUpdateTakeButton(CCmdUI* cmdUI);
+    virtual void OnUpdateExplorerButtons(CCmdUI* cmdUI);
+    // Shows the one insert button of the arranger's insert mode (in extended mode).
+    virtual void OnUpdateFileToArrangementButtons(CCmdUI* cmdUI);
 
     // The slider value of the current position (0 .. 32000).
     int SliderValueOfPosition();

@@ -8,6 +8,8 @@
 #include "audio/TransportServices.h"
 #include "audio/samples/PlaybackState.h"
 #include "core/AppServices.h"
+#include "model/AddFileToArrangement.h"
+#include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 
 #include <win32/menutemplate.h>
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 
 namespace {
@@ -93,7 +96,8 @@ void CNewZavirWindowBase::ApplyHideShow(const ZavirControlEntry& entry, HWND con
         ::ShowWindow(control, show ? SW_SHOW : SW_HIDE);
 }
 
-BOOL CNewZavirWindowBase::OnCmdMsg(int* id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo, int* result) {
+BOOL CNewZavirWindowBase::OnCmdMsg(int* id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo,
+                                   int* result) {
     if (!id)
         return FALSE;
     const bool update = code == CN_UPDATE_COMMAND_UI;
@@ -218,7 +222,8 @@ void CNewZavirWindowBase::OnUpdateSlider(CCmdUI* cmdUI) {
             slider->SetValue(value);
     }
     int in = 0, out = 0;
-    ProjektInfo* preview = TransportNeighbours().getPreviewVIP ? TransportNeighbours().getPreviewVIP() : nullptr;
+    ProjektInfo* preview =
+        TransportNeighbours().getPreviewVIP ? TransportNeighbours().getPreviewVIP() : nullptr;
     if (IsPreviewActive() && preview) {
         const int32_t inPoint = TransportNeighbours().getPreviewInPosition(preview);
         const int32_t outPoint = TransportNeighbours().getPreviewOutPosition(preview);
@@ -227,7 +232,8 @@ void CNewZavirWindowBase::OnUpdateSlider(CCmdUI* cmdUI) {
             GetTimeRange(&start, &end);
             if (end != start) {
                 auto units = [&](double p) {
-                    return int(std::clamp<long>(std::lround((p - start) / (end - start) * kSliderScale), 0, 32000));
+                    return int(
+                        std::clamp<long>(std::lround((p - start) / (end - start) * kSliderScale), 0, 32000));
                 };
                 in = units(inPoint);
                 out = units(outPoint);
@@ -273,4 +279,88 @@ void CNewZavirWindowBase::OnUpdateTimeDisplay(CCmdUI* cmdUI) {
         ::SetWindowTextA(display, text);
     if (cmdUI)
         cmdUI->Enable(TRUE);
+}
+
+void CNewZavirWindowBase::OnTakeButton() {
+    if (g_lastTakeCommand == 0)
+        return;
+    CWnd* host = GetHostWindow();
+    if (host && host->m_hWnd)
+        host->OnCmdMsg(UINT(g_lastTakeCommand), CN_COMMAND, nullptr, nullptr);
+}
+
+void CNewZavirWindowBase::OnUpdateTakeButton(CCmdUI* cmdUI) {
+    if (!cmdUI || g_lastTakeCommand == 0)
+        return;
+    // The button's text is the third line of the command's string.
+    char text[512] = {};
+    if (::LoadStringA(nullptr, UINT(g_lastTakeCommand), text, int(sizeof(text))) > 0) {
+        const char* part = text;
+        for (int line = 0; line < 2 && part; ++line) {
+            part = std::strchr(part, '\n');
+            if (part)
+                ++part;
+        }
+        if (part) {
+            const char* end = std::strchr(part, '\n');
+            const CString caption(part, int(end ? end - part : std::strlen(part)));
+            if (HWND button = GetControlWindow(52415)) {
+                char current[256] = {};
+                ::GetWindowTextA(button, current, int(sizeof(current)));
+                if (caption != current)
+                    ::SetWindowTextA(button, caption);
+            }
+        }
+    }
+    // The command's own update handler enables or disables the button.
+    const UINT id = cmdUI->m_nID;
+    cmdUI->m_nID = UINT(g_lastTakeCommand);
+    CWnd* host = GetHostWindow();
+    if (host && host->m_hWnd)
+        host->OnCmdMsg(UINT(g_lastTakeCommand), CN_UPDATE_COMMAND_UI, cmdUI, nullptr);
+    cmdUI->m_nID = id;
+}
+
+namespace {
+
+// The main frame shows a document (the arrangement the user works on).
+bool MainFrameHasDocument() {
+    return GetMainFrameHwnd() != nullptr && GetCurrentArrangement() != nullptr;
+}
+
+bool IsPreviewStateForExplorer(PreviewState state) {
+    return state != PREVIEW_STATE_NONE && state != 0x040001 && state != 0x040002 && state != 0x000002;
+}
+
+void ShowIfDifferent(HWND control, bool show) {
+    if (!control)
+        return;
+    const bool shown = (::GetWindowLongA(control, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (show != shown)
+        ::ShowWindow(control, show ? SW_SHOW : SW_HIDE);
+}
+
+} // namespace
+
+void CNewZavirWindowBase::OnUpdateExplorerButtons(CCmdUI* cmdUI) {
+    if (cmdUI)
+        cmdUI->Enable(MainFrameHasDocument());
+    const bool preview = IsPreviewStateForExplorer(GetPreviewState());
+    ShowIfDifferent(GetControlWindow(52404), preview);
+    ShowIfDifferent(GetControlWindow(52435), !preview);
+}
+
+void CNewZavirWindowBase::OnUpdateFileToArrangementButtons(CCmdUI* cmdUI) {
+    if (!cmdUI)
+        return;
+    cmdUI->Enable(MainFrameHasDocument());
+    const ZavirControlEntry* entry = FindZavirControl(uint32_t(cmdUI->m_nID));
+    if (!entry)
+        return;
+    HWND control = GetControlWindow(entry->id);
+    if ((entry->flags & ZAVIR_FLAG_EXTENDED_ONLY) && !IsExtended()) {
+        ShowIfDifferent(control, false);
+        return;
+    }
+    ShowIfDifferent(control, entry->command != 0 && InsertCommandToMode(entry->command) == GetInsertMode());
 }

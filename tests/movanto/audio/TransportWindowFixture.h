@@ -48,6 +48,16 @@ protected:
             return 1;
         return CWnd::WindowProc(message, wParam, lParam);
     }
+
+public:
+    // The monitor offers every command and update request to the strip first.
+    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override {
+        int requested = int(id);
+        int result = 0;
+        if (strip && strip->OnCmdMsg(&requested, code, extra, info, &result))
+            return result;
+        return CWnd::OnCmdMsg(id, code, extra, info);
+    }
 };
 
 class TestMonitorWindow : public CNewZavirWindowBase {
@@ -84,8 +94,8 @@ private:
     CString m_ini;
 };
 
-// A program folder of the test (its own configuration) with the default strip in Bitmaps/newtrako, the message boxes
-// counted, and the skin number and screen class the test sets.
+// A program folder of the test (its own configuration) with the default strip in Bitmaps/newtrako, the
+// message boxes counted, and the skin number and screen class the test sets.
 class TransportWindowTest : public ::testing::Test {
 protected:
     static int& SkinNumber() {
@@ -101,7 +111,8 @@ protected:
         strip_ = program_ / "Bitmaps" / "newtrako";
         fs::create_directories(strip_);
         for (const auto& entry : fs::directory_iterator(TRANSPORT_STRIP_DIR))
-            fs::copy_file(entry.path(), strip_ / entry.path().filename(), fs::copy_options::overwrite_existing);
+            fs::copy_file(entry.path(), strip_ / entry.path().filename(),
+                          fs::copy_options::overwrite_existing);
         ini_ = (strip_ / "newtrako.ini").string();
         SkinNumber() = 0;
         TTransportShellServices shell{};
@@ -139,7 +150,8 @@ protected:
             const RECT r = window.ControlRect(control);
             const bool visible = (::GetWindowLongA(control, GWL_STYLE) & WS_VISIBLE) != 0;
             out += std::string(e->name) + " " + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
-                   std::to_string(r.right) + " " + std::to_string(r.bottom) + " " + (visible ? "1" : "0") + "\n";
+                   std::to_string(r.right) + " " + std::to_string(r.bottom) + " " + (visible ? "1" : "0") +
+                   "\n";
         }
         return out;
     }

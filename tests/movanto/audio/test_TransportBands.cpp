@@ -20,7 +20,8 @@ template <class TBand> struct BandScene {
     TestMonitorWindow window;
     TBand* band = new CAutoDeleteControl<TBand>;
 
-    BandScene(const std::string& ini, const char* bandFile, BYTE style, RECT rect, int width = 600, int height = 80)
+    BandScene(const std::string& ini, const char* bandFile, BYTE style, RECT rect, int width = 600,
+              int height = 80)
         : window(ini, width, height) {
         band->SetBandFile(bandFile, style);
         band->Create("", WS_VISIBLE | SS_NOTIFY, rect, window.GetHostWindow(), kBandId);
@@ -56,7 +57,8 @@ protected:
         const fs::path out = program_ / name;
         std::string log;
         EXPECT_EQ(RunCommand("convert -size " + std::to_string(width) + "x" + std::to_string(height) +
-                                 " -seed 7 plasma:fractal -type TrueColor " + format + ":'" + out.string() + "' 2>&1",
+                                 " -seed 7 plasma:fractal -type TrueColor " + format + ":'" + out.string() +
+                                 "' 2>&1",
                              &log),
                   0)
             << log;
@@ -121,7 +123,9 @@ INSTANTIATE_TEST_SUITE_P(Deflections, TransportBandPixelTest,
                                            PixelCase{"flat_rest", 0.0, BAND_STYLE_FLAT},
                                            PixelCase{"flat_half", 0.5, BAND_STYLE_FLAT},
                                            PixelCase{"flat_far", 0.9, BAND_STYLE_FLAT}),
-                         [](const ::testing::TestParamInfo<PixelCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<PixelCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(TransportBandTest, BandsOfAnotherDepthPaintNoPixels) {
     MakeBand("band32.png", "PNG32", 300, 30);
@@ -188,7 +192,8 @@ class TransportShuttleDragTest : public TransportBandTest, public ::testing::Wit
 
 TEST_P(TransportShuttleDragTest, DragSetsDeflectionAndSpeed) {
     const DragCase& c = GetParam();
-    BandScene<CZavirShuttleControl_CButton> scene(ini_, SHUTTLE_BAND_FILE, BAND_STYLE_FLAT, RECT{100, 20, 300, 44});
+    BandScene<CZavirShuttleControl_CButton> scene(ini_, SHUTTLE_BAND_FILE, BAND_STYLE_FLAT,
+                                                  RECT{100, 20, 300, 44});
     ASSERT_TRUE(scene.band->HasBandPicture());
     const POINT centre = scene.Screen(100, 12);
     const POINT end = scene.Screen(int(std::lround(200 * c.toFraction)), 12);
@@ -217,7 +222,9 @@ INSTANTIATE_TEST_SUITE_P(Drags, TransportShuttleDragTest,
                                            DragCase{"back_half", 0.25, false, -0.5, -2.0},
                                            DragCase{"edge_shift", 1.0, true, 1.0, 90.0},
                                            DragCase{"half_shift", 0.75, true, 0.5, 20.0}),
-                         [](const ::testing::TestParamInfo<DragCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DragCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(TransportShuttleSpeeds, DeflectionsMapThroughTheDecadeCurve) {
     struct Case {
@@ -238,7 +245,8 @@ class TransportJogWheelTest : public TransportBandTest, public ::testing::WithPa
 
 TEST_P(TransportJogWheelTest, NotchesMoveByFrames) {
     const WheelCase& c = GetParam();
-    BandScene<CZavirJogControl_CButton> scene(ini_, JOG_BAND_FILE, BAND_STYLE_CYLINDER, RECT{100, 20, 300, 44});
+    BandScene<CZavirJogControl_CButton> scene(ini_, JOG_BAND_FILE, BAND_STYLE_CYLINDER,
+                                              RECT{100, 20, 300, 44});
     ASSERT_TRUE(scene.band->HasBandPicture());
     GetTransportShuttle().SetOffset(0.0);
     const POINT over = scene.Screen(50, 12);
@@ -262,6 +270,8 @@ INSTANTIATE_TEST_SUITE_P(Notches, TransportJogWheelTest,
                                            WheelCase{"away_from_user", 120, false, -1.0},
                                            WheelCase{"towards_user_shift", -120, true, 5.0},
                                            WheelCase{"away_shift", 120, true, -5.0}),
-                         [](const ::testing::TestParamInfo<WheelCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<WheelCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -51,7 +51,8 @@ TEST_F(TransportOnDisplay, ShowsTheBandsUntilAskedToQuit) {
     ::MoveWindow(window.Host(), 100, 100, 600, 120, TRUE);
     auto* shuttle = new CAutoDeleteControl<CZavirShuttleControl_CButton>;
     shuttle->SetBandFile(SHUTTLE_BAND_FILE, BAND_STYLE_FLAT);
-    ASSERT_TRUE(shuttle->Create("", WS_VISIBLE | SS_NOTIFY, RECT{100, 20, 300, 44}, window.GetHostWindow(), 1));
+    ASSERT_TRUE(
+        shuttle->Create("", WS_VISIBLE | SS_NOTIFY, RECT{100, 20, 300, 44}, window.GetHostWindow(), 1));
     auto* jog = new CAutoDeleteControl<CZavirJogControl_CButton>;
     jog->SetBandFile(JOG_BAND_FILE, BAND_STYLE_CYLINDER);
     ASSERT_TRUE(jog->Create("", WS_VISIBLE | SS_NOTIFY, RECT{100, 70, 300, 94}, window.GetHostWindow(), 2));
@@ -63,7 +64,8 @@ TEST_F(TransportOnDisplay, ShowsTheBandsUntilAskedToQuit) {
         return std::to_string(p.x) + " " + std::to_string(p.y) + " ";
     };
     WriteAtomically(dir / "ready", screen(shuttle->m_hWnd, 100, 12) + screen(shuttle->m_hWnd, 199, 12) +
-                                       screen(shuttle->m_hWnd, 150, 12) + screen(jog->m_hWnd, 100, 12) + "\n");
+                                       screen(shuttle->m_hWnd, 150, 12) + screen(jog->m_hWnd, 100, 12) +
+                                       "\n");
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     std::error_code ec;
     while (!fs::exists(dir / "quit", ec) && std::chrono::steady_clock::now() < until) {
@@ -133,9 +135,10 @@ protected:
 };
 
 TEST_F(TransportOnXvfb, ShuttleDragsAndJogNotchesReadBackFromTheShuttle) {
-    peer_ = StartBackground("env -u MOVANTO_HEADLESS " + std::string(kPeerDirVariable) + "=" + dir_.str() +
-                            " DISPLAY=" + display_ + " SDL_VIDEODRIVER=x11 /proc/" + std::to_string(getpid()) +
-                            "/exe --gtest_filter=TransportOnDisplay.* >" + dir_.file("peer.log") + " 2>&1");
+    peer_ =
+        StartBackground("env -u MOVANTO_HEADLESS " + std::string(kPeerDirVariable) + "=" + dir_.str() +
+                        " DISPLAY=" + display_ + " SDL_VIDEODRIVER=x11 /proc/" + std::to_string(getpid()) +
+                        "/exe --gtest_filter=TransportOnDisplay.* >" + dir_.file("peer.log") + " 2>&1");
     ASSERT_GT(peer_, 0);
     ASSERT_TRUE(WaitForFile(dir_.path() / "ready", 20000)) << ReadFileText(dir_.file("peer.log"));
     std::istringstream ready(ReadFileText(dir_.path() / "ready"));
@@ -148,7 +151,9 @@ TEST_F(TransportOnXvfb, ShuttleDragsAndJogNotchesReadBackFromTheShuttle) {
         int x, y;
         bool shift;
         double deflection, speed;
-    } drags[] = {{ex, ey, false, edge, 9.0}, {hx, hy, false, 0.5, 2.0}, {ex, ey, true, edge, 90.0},
+    } drags[] = {{ex, ey, false, edge, 9.0},
+                 {hx, hy, false, 0.5, 2.0},
+                 {ex, ey, true, edge, 90.0},
                  {hx, hy, true, 0.5, 20.0}};
     for (const Drag& d : drags) {
         std::vector<double> s;

@@ -47,8 +47,9 @@ QV_UniButton::~QV_UniButton() {
         DeleteObject(m_font);
 }
 
-void QV_UniButton::SetPictures(const CWOX_DIBBase* standard, const CWOX_DIBBase* down, const CWOX_DIBBase* disabled,
-                               const CWOX_DIBBase* highlighted, const RECT& source) {
+void QV_UniButton::SetPictures(const CWOX_DIBBase* standard, const CWOX_DIBBase* down,
+                               const CWOX_DIBBase* disabled, const CWOX_DIBBase* highlighted,
+                               const RECT& source) {
     const CWOX_DIBBase* pictures[4] = {standard, down, disabled, highlighted};
     for (int i = 0; i < 4; ++i)
         CopyPicturePart(pictures[i], source, m_pictures[i]);
@@ -251,8 +252,8 @@ void QV_Fader::Paint(HDC dc) {
         if (marked.right > marked.left && m_area.GetWidth() > 0) {
             const double sx = double(m_area.GetWidth()) / std::max<LONG>(1, client.right);
             m_area.DrawStretched(dc, marked.left, marked.top, marked.right - marked.left,
-                                 marked.bottom - marked.top, int(marked.left * sx),
-                                 0, std::max(1, int((marked.right - marked.left) * sx)), m_area.GetAbsHeight(),
+                                 marked.bottom - marked.top, int(marked.left * sx), 0,
+                                 std::max(1, int((marked.right - marked.left) * sx)), m_area.GetAbsHeight(),
                                  SRCCOPY);
         }
     }

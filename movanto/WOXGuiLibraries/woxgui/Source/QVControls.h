@@ -60,8 +60,8 @@ public:
     QV_Fader() = default;
     // Id, maximum (minimum 0), the window that receives WM_HSCROLL, the background picture with
     // the control's source rectangle and the fader borders (null: none). Style is kept.
-    void Setup(UINT id, int maximum, CWnd* host, const CWOX_DIBBase* background, int style, const RECT& source,
-               const RECT* borders);
+    void Setup(UINT id, int maximum, CWnd* host, const CWOX_DIBBase* background, int style,
+               const RECT& source, const RECT* borders);
     void SetDownPicture(const CWOX_DIBBase* picture, const RECT& source);
     void SetSteps(int small, int large) {
         m_smallStep = small;
