@@ -65,6 +65,11 @@ struct ScriptedAnswers {
 // Lets the tests put the shuttle into a mode and an action without a project.
 struct TestShuttle : CTransportShuttleButtons {
     void ForceMode(int32_t mode) { m_mode = mode; }
+    void ForceProject(ProjektInfo* project) { m_project = project; }
+    ~TestShuttle() override {
+        m_project = nullptr;
+        m_mode = SHUTTLE_MODE_NONE;
+    }
 };
 
 } // namespace
@@ -473,4 +478,27 @@ TEST(TransportShuttle, WindFromRestOnTheCurrentArrangement) {
     ReleaseAllPlayUnits();
     DeleteProjekt(arrangement);
     FreeSampleBase();
+}
+
+TEST(TransportShuttle, FrameStepsNeedAFrameRate) {
+    ProjektInfo project{};
+    project.pi_Periods = 48000;
+    project.pi_Size = 480000;
+    const struct {
+        double fps, frames, position;
+    } cases[] = {{0.0, 1.0, 1000.0},
+                 {-25.0, 1.0, 1000.0},
+                 {25.0, 1.0, 2920.0},
+                 {25.0, -1.0, 0.0},
+                 {50.0, 5.0, 5800.0}};
+    for (const auto& c : cases) {
+        project.pi_FrameRate = c.fps;
+        TestShuttle s;
+        s.ForceMode(SHUTTLE_MODE_FRAME_AUDIO);
+        s.ForceProject(&project);
+        s.SetSpeed(0.0);
+        s.SetPosition(1000.0);
+        s.StepFrames(c.frames);
+        EXPECT_NEAR(s.GetCurrentPosition(), c.position, 1e-6) << c.fps << " " << c.frames;
+    }
 }
