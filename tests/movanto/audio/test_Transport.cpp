@@ -65,6 +65,11 @@ struct ScriptedAnswers {
 // Lets the tests put the shuttle into a mode and an action without a project.
 struct TestShuttle : CTransportShuttleButtons {
     void ForceMode(int32_t mode) { m_mode = mode; }
+    void ForceProject(ProjektInfo* project) { m_project = project; }
+    ~TestShuttle() override {
+        m_project = nullptr;
+        m_mode = SHUTTLE_MODE_NONE;
+    }
 };
 
 } // namespace
@@ -472,5 +477,106 @@ TEST(TransportShuttle, WindFromRestOnTheCurrentArrangement) {
     SetCurrentArrangement(nullptr);
     ReleaseAllPlayUnits();
     DeleteProjekt(arrangement);
+    FreeSampleBase();
+}
+
+TEST(TransportShuttle, FrameStepsNeedAFrameRate) {
+    ProjektInfo project{};
+    project.pi_Periods = 48000;
+    project.pi_Size = 480000;
+    const struct {
+        double fps, frames, position;
+    } cases[] = {{0.0, 1.0, 1000.0},
+                 {-25.0, 1.0, 1000.0},
+                 {25.0, 1.0, 2920.0},
+                 {25.0, -1.0, 0.0},
+                 {50.0, 5.0, 5800.0}};
+    for (const auto& c : cases) {
+        project.pi_FrameRate = c.fps;
+        TestShuttle s;
+        s.ForceMode(SHUTTLE_MODE_FRAME_AUDIO);
+        s.ForceProject(&project);
+        s.SetSpeed(0.0);
+        s.SetPosition(1000.0);
+        s.StepFrames(c.frames);
+        EXPECT_NEAR(s.GetCurrentPosition(), c.position, 1e-6) << c.fps << " " << c.frames;
+    }
+}
+
+namespace {
+
+// The sound pool's smart preview as far as the state machine sees it.
+struct FakeSmartPreview : ISmartPreview {
+    bool accepts = true;
+    bool playing = false;
+    std::vector<std::string> opened;
+    std::vector<bool> starts;
+    bool Open(const char* fileName, ProjektInfo*, int, int) override {
+        opened.emplace_back(fileName ? fileName : "");
+        return accepts;
+    }
+    void Start(bool play, bool) override {
+        starts.push_back(play);
+        playing = play;
+    }
+    bool IsPlaying() override { return playing; }
+    bool IsPlayingTrack() override { return false; }
+    int CdTrackNumber(const char*) override { return -1; }
+};
+FakeSmartPreview* g_smart = nullptr;
+bool g_videoRunning = false;
+
+} // namespace
+
+TEST_F(TraceFixture, DerivedStateAndTheSmartPreview) {
+    testsupport::ScopedTempDir dir;
+    ASSERT_EQ(InitSampleBase(), 1);
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_TrackCount = 1;
+    d.pd_Sample.sd_Length = 48000;
+    d.pd_SampleRate = 48000;
+    d.pd_FileName = "Sound.PRV";
+    const std::string folder = dir.str();
+    d.pd_Folder = folder.c_str();
+    ProjektInfo* preview = NewProjekt(&d, NP_NO_MASTER);
+    ASSERT_NE(preview, nullptr);
+    FakeSmartPreview smart;
+    g_smart = &smart;
+    TTransportNeighbours& n = TransportNeighbours();
+    n.getSmartPreview = [] { return static_cast<ISmartPreview*>(g_smart); };
+    n.videoPreviewRunning = [] { return g_videoRunning; };
+
+    // Without a preview project current the smart preview does not count.
+    EXPECT_EQ(DerivePreviewState(), PREVIEW_STATE_NONE);
+    g_videoRunning = true;
+    EXPECT_EQ(DerivePreviewState(), PREVIEW_STATE_PLAYWAVE_VIDEO_PREVIEW_RUNNING);
+    SetCurrentVIP(preview);
+    EXPECT_EQ(DerivePreviewState(), PREVIEW_STATE_SMARTPREVIEW_PAUSED);
+    smart.playing = true;
+    EXPECT_EQ(DerivePreviewState(), PREVIEW_STATE_SMARTPREVIEW_RUNNING);
+    SetPendingPreviewFile("/tmp/waiting.mpg");
+    EXPECT_EQ(DerivePreviewState(), PREVIEW_STATE_PREVIEW_PENDING);
+    SetPendingPreviewFile(nullptr);
+    g_videoRunning = false;
+
+    // PAUSED from the none class opens the file as smart preview, playing, then pauses it.
+    smart.playing = false;
+    SetCurrentVIP(nullptr);
+    SetPreviewFile("/tmp/loop.ogg");
+    RequestPreviewStateChange(PREVIEW_STATE_NONE, PREVIEW_STATECLASS_PAUSED, false);
+    EXPECT_EQ(smart.opened, (std::vector<std::string>{"/tmp/loop.ogg"}));
+    EXPECT_EQ(smart.starts, (std::vector<bool>{true}));
+    // A declined file goes to the audio-engine preview.
+    static std::vector<std::string> played;
+    n.playWave = [](const char* name) { played.emplace_back(name); };
+    smart.accepts = false;
+    SetPreviewFile("/tmp/other.ogg");
+    RequestPreviewStateChange(PREVIEW_STATE_NONE, PREVIEW_STATECLASS_RUN, false);
+    EXPECT_EQ(played, (std::vector<std::string>{"/tmp/other.ogg"}));
+
+    ResetTransportNeighbours();
+    SetCurrentVIP(nullptr);
+    DeleteProjekt(preview);
     FreeSampleBase();
 }
