@@ -1,5 +1,6 @@
 #include "audio/TransportBands.h"
 
+#include "audio/TransportCommands.h"
 #include "audio/TransportServices.h"
 #include "audio/TransportShuttle.h"
 #include "core/AppServices.h"
@@ -114,7 +115,18 @@ bool ResampleBand(const CWOX_DIBBase& band, CWOX_DIBBase& out, double deflection
 
 // ---- CShuttleControl_CButton ----
 
-CShuttleControl_CButton::CShuttleControl_CButton() : m_bandFile(SHUTTLE_BAND_FILE) {}
+namespace {
+
+// For the program's message pre-translation: the mouse wheel over a band goes to that band.
+bool IsBandControlWindow(HWND window) {
+    return dynamic_cast<CShuttleControl_CButton*>(CWnd::FromHandlePermanent(window)) != nullptr;
+}
+
+} // namespace
+
+CShuttleControl_CButton::CShuttleControl_CButton() : m_bandFile(SHUTTLE_BAND_FILE) {
+    SetShuttleControlTest(&IsBandControlWindow);
+}
 
 CShuttleControl_CButton::~CShuttleControl_CButton() {
     delete m_frame;

@@ -64,6 +64,27 @@ TEST(TransportSkinForms, TheControlTableHoldsItsEntriesInOrder) {
     EXPECT_EQ(FindZavirControl(99999u), nullptr);
 }
 
+TEST(TransportTimeDisplay, PositionsAreWrittenInHoursMinutesSecondsAndFrames) {
+    ProjektInfo project{};
+    project.pi_Periods = 48000;
+    project.pi_FrameRate = 25.0;
+    struct Case {
+        int32_t position;
+        const char* text;
+    } cases[] = {{0, "00:00:00:00"},
+                 {1920, "00:00:00:01"},
+                 {48000 * 61 + 1919, "00:01:01:00"},
+                 {48000 * 3600 + 47999, "01:00:00:24"},
+                 {-1, ""}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(FormatTransportPosition(&project, c.position), c.text) << c.position;
+    project.pi_FrameRate = 0; // no video: 25 frames
+    EXPECT_STREQ(FormatTransportPosition(&project, 3840), "00:00:00:02");
+    project.pi_Periods = 0;
+    EXPECT_STREQ(FormatTransportPosition(&project, 3840), "");
+    EXPECT_STREQ(FormatTransportPosition(nullptr, 3840), "");
+}
+
 TEST_F(TransportWindowTest, SkinValuesFollowSkinSectionScreenClassAndCache) {
     Crudini("--set " + ini_ + " NEWTRAKO:CGRAPH_skin03 ctrl_play 1,1,5,5");
     Crudini("--set " + ini_ + " NEWTRAKO:CGRAPH 1280.ctrl_stop 2,2,6,6");

@@ -4,6 +4,8 @@
 // which the test drives through files.
 #include "TransportWindowFixture.h"
 
+#include "audio/TransportCommands.h"
+
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -71,6 +73,9 @@ TEST_F(TransportOnDisplay, ShowsTheBandsUntilAskedToQuit) {
     while (!fs::exists(dir / "quit", ec) && std::chrono::steady_clock::now() < until) {
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            // The application's pre-translation: the wheel goes to the band under the mouse.
+            if (TransportPreTranslateMessage(&msg))
+                continue;
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
@@ -189,10 +194,8 @@ TEST_F(TransportOnXvfb, ShuttleDragsAndJogNotchesReadBackFromTheShuttle) {
         EXPECT_EQ(s[0], SHUTTLE_ACTION_NONE);
         EXPECT_EQ(s[1], 0.0);
     }
-    // Wheel notches over the jog: button 5 turns towards the user (a frame on), 4 away. The wheel
-    // goes to the focus window, so a click gives the jog the focus first.
-    ASSERT_EQ(X("mousemove " + P(jx, jy)), 0);
-    ASSERT_EQ(X("click 1"), 0);
+    // Wheel notches over the jog (the shuttle keeps the focus from its drags): button 5 turns
+    // towards the user (a frame on), 4 away.
     struct Notch {
         int button;
         bool shift;
