@@ -236,6 +236,14 @@ bool RegisterAudioEffectClass(int32_t type, AudioEffectBuilder builder) {
     return true;
 }
 
+bool RegisterAudioEffectClassIfAbsent(int32_t type, AudioEffectBuilder builder) {
+    if (!builder || !BuildsOwnClass(LookupRow(type).source))
+        return false;
+    std::lock_guard<std::mutex> lock(g_classMutex);
+    Classes().emplace(type, builder);
+    return true;
+}
+
 void RegisterBuiltInEffectClasses() {
     RegisterEffectChainClass();
     RegisterElementaryEffects();

@@ -392,5 +392,5 @@ IAudioEffect* BuildEcho(int32_t, const TAudioEffectSettings*) {
 
 void RegisterEchoEffectClasses() {
     for (int32_t type : {41, 43, 44, 45, 46, 47, 48, 49, 50, 51, 53, 55})
-        RegisterAudioEffectClass(type, BuildEcho);
+        RegisterAudioEffectClassIfAbsent(type, BuildEcho);
 }

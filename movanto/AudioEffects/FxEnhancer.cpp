@@ -78,6 +78,13 @@ int32_t CEnhancer::UpdateParameter(int32_t) {
     return (has1 && has2 && has0 && has5) ? 1 : 0;
 }
 
+void CEnhancer::SetParameterValueByIndex(int32_t index, float value, bool notify, bool clamp) {
+    const bool wasOn = IsSwitchedOn();
+    CAudioEffect::SetParameterValueByIndex(index, value, notify, clamp);
+    if (notify && !wasOn && index >= 0 && index < GetParameterCount())
+        UpdateParameter(GetParameterIdAt(index));
+}
+
 bool CEnhancer::IsSwitchedOn() {
     if (width == 0.0f && leftGain == 1.0f && rightGain == 1.0f && copyMode == 0)
         return false;
@@ -318,6 +325,6 @@ IAudioEffect* BuildKaraoke(int32_t, const TAudioEffectSettings*) {
 } // namespace
 
 void RegisterEnhancerEffectClasses() {
-    RegisterAudioEffectClass(171, BuildEnhancer);
-    RegisterAudioEffectClass(172, BuildKaraoke);
+    RegisterAudioEffectClassIfAbsent(171, BuildEnhancer);
+    RegisterAudioEffectClassIfAbsent(172, BuildKaraoke);
 }

@@ -14,6 +14,9 @@ public:
 
     int32_t GetTypeId() override { return 171; }
     int32_t UpdateParameter(int32_t id) override;
+    // Every notified change recomputes the members, also while the effect is still neutral (and
+    // so not switched on): otherwise it could never leave the neutral setting.
+    void SetParameterValueByIndex(int32_t index, float value, bool notify, bool clamp) override;
     int32_t* NewDisplayHandle(int32_t index, float value) override;
     float GetDisplayValue(int32_t index) override;
     bool IsSwitchedOn() override;

@@ -202,6 +202,11 @@ int32_t CReverb::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBufferSet
             xL = s[2 * n];
             xR = s[2 * n + 1];
         }
+        // A sample that is not a number would ring in the lines for good: it enters as silence.
+        if (!std::isfinite(xL))
+            xL = 0.0f;
+        if (!std::isfinite(xR))
+            xR = 0.0f;
         float sL = 0.0f, sR = 0.0f;
         for (int32_t i = 0; i < COMBS; ++i) {
             float* p = cell[i] + position[i];
@@ -286,7 +291,7 @@ IAudioEffect* BuildReverbNone(int32_t, const TAudioEffectSettings*) {
 } // namespace
 
 void RegisterReverbEffectClasses() {
-    RegisterAudioEffectClass(22, BuildReverb);
+    RegisterAudioEffectClassIfAbsent(22, BuildReverb);
     for (int32_t type = 24; type <= 30; ++type)
-        RegisterAudioEffectClass(type, BuildReverbNone);
+        RegisterAudioEffectClassIfAbsent(type, BuildReverbNone);
 }
