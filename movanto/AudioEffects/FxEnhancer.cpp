@@ -156,10 +156,15 @@ int32_t CEnhancer::InitInterface(int32_t) {
 
 namespace {
 
-// Host switch 1 lets the frames run; an effect without a host has no switch to stop it.
-bool FramesMayRun(IAudioHost* host) {
-    return !host || host->GetHostSwitch(1) != 0;
-}
+// Host switch 1 stops the frames of a block when it is switched off while the block runs. Nothing
+// in this program switches it on, so a switch that is off when the block starts stops nothing:
+// otherwise the effect would never process at all.
+struct FrameGate {
+    explicit FrameGate(IAudioHost* host) : host(host), watched(host && host->GetHostSwitch(1) != 0) {}
+    bool MayRun() const { return !watched || host->GetHostSwitch(1) != 0; }
+    IAudioHost* host;
+    bool watched;
+};
 
 template <typename T> inline void Products(int32_t mode, float gl, float gr, T L, T R, float* l, float* r) {
     switch (mode) {
@@ -201,11 +206,11 @@ int32_t CEnhancer::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBufferS
     const float k = 1.0f - a * 0.33333334f;
     const float gl = leftGain, gr = rightGain;
     const int32_t mode = copyMode;
-    IAudioHost* h = GetHost();
+    const FrameGate gate(GetHost());
 
     if (type == 1) {
         int16_t* s = static_cast<int16_t*>(buffer);
-        for (int32_t n = 0; n < frames && FramesMayRun(h); ++n) {
+        for (int32_t n = 0; n < frames && gate.MayRun(); ++n) {
             float l = 0, r = 0;
             Products(mode, gl, gr, s[2 * n], s[2 * n + 1], &l, &r);
             l = std::trunc(l);
@@ -234,7 +239,7 @@ int32_t CEnhancer::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBufferS
             return static_cast<int16_t>(std::clamp(std::trunc(v * 32768.0f), -32768.0f, 32767.0f));
         };
         int32_t n = 0;
-        for (; n < frames && FramesMayRun(h); ++n) {
+        for (; n < frames && gate.MayRun(); ++n) {
             float l = 0, r = 0;
             Products(mode, gl, gr, f[2 * n], f[2 * n + 1], &l, &r);
             const float outL = k * (l + a * r);

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>

@@ -47,7 +47,7 @@ std::vector<float> Noise(size_t n, float amplitude, unsigned seed) {
 }
 
 // Processes in blocks of `block` samples so that the ring position carries across calls.
-void Run(CEchoDelay* e, std::vector<float>& v, size_t block) {
+void RunBlocks(CEchoDelay* e, std::vector<float>& v, size_t block) {
     for (size_t i = 0; i < v.size(); i += block) {
         const size_t n = std::min(block, v.size() - i);
         ASSERT_EQ(e->UserSynchronCalc(v.data() + i, static_cast<int32_t>(n * 4), nullptr), 0);
@@ -101,7 +101,7 @@ TEST(EchoDelay, TapEchoEqualsSoxEcho) {
         EchoPtr e = MakeEcho(c.channels == 1 ? MONOFLOAT : STEREOFLOAT, 0, c.m, c.delay, c.feedback);
         std::vector<float> in = Noise(40000, 0.2f, 7);
         std::vector<float> ours = in;
-        Run(e.get(), ours, 1000);
+        RunBlocks(e.get(), ours, 1000);
         const int f = static_cast<int>(c.feedback);
         const int s = static_cast<int>(c.delay) - 2;
         double N = 1.0;
@@ -131,7 +131,7 @@ TEST(EchoDelay, EndlessFeedbackAndFiveTapsMatchNumpyModels) {
         std::vector<float> in = Noise(30000, 0.3f, 3);
         std::fill(in.begin() + 5000, in.end(), 0.0f);
         std::vector<float> ours = in;
-        Run(e.get(), ours, 4096);
+        RunBlocks(e.get(), ours, 4096);
         EXPECT_EQ(e->GetRingBuffer().GetSize(), 88200u * 4u); // Dmax x 4 bytes
         WriteFloats(dir.file("in.f32"), in);
         WriteFloats(dir.file("out.f32"), ours);
@@ -149,7 +149,7 @@ TEST(EchoDelay, EndlessFeedbackAndFiveTapsMatchNumpyModels) {
         EchoPtr e = MakeEcho(MONOFLOAT, 7, m, d, 1);
         std::vector<float> in = Noise(20000, 0.3f, 5);
         std::vector<float> ours = in;
-        Run(e.get(), ours, 1024);
+        RunBlocks(e.get(), ours, 1024);
         WriteFloats(dir.file("in5.f32"), in);
         WriteFloats(dir.file("out5.f32"), ours);
         const float share[5] = {0.29f, 0.15f, 0.12f, 0.16f, 0.27f};
@@ -203,8 +203,9 @@ TEST(EchoDelay, RangeSetsPresetsAndTempo) {
     EXPECT_EQ(e->Command(1, reinterpret_cast<void*>(intptr_t{-1})), -16);
     EXPECT_EQ(e->Command(1, nullptr), -1);
     EXPECT_EQ(e->Command(2, reinterpret_cast<void*>(intptr_t{1})), -10);
-    EXPECT_EQ(e->Command(1, reinterpret_cast<void*>(intptr_t{0})), 0); // current: nothing changes
+    EXPECT_EQ(e->Command(1, reinterpret_cast<void*>(intptr_t{0})), -1); // set 0 travels as no data
     EXPECT_EQ(e->Command(1, reinterpret_cast<void*>(intptr_t{5})), 0);
+    EXPECT_EQ(e->Command(1, reinterpret_cast<void*>(intptr_t{5})), 0); // current: nothing changes
     e->GetParameterRangeById(1, &lo, &hi, &def);
     EXPECT_FLOAT_EQ(lo, 44.1f);
     EXPECT_FLOAT_EQ(hi, 2205.0f);
@@ -280,7 +281,9 @@ TEST(EchoDelay, BadInputLeavesTheBlockAlone) {
         EXPECT_EQ(e->UserSynchronCalc(v.data(), 2, nullptr), 0);
         e->SetParameterValueById(2, 5.0f, false, false); // endless: the NaN must not recirculate
         for (int i = 0; i < 4000; ++i) {
-            v.assign(64, i == 0 ? std::nanf("") : 0.0f);
+            v.assign(64, 0.0f);
+            if (i == 0)
+                v[0] = std::nanf("");
             ASSERT_EQ(e->UserSynchronCalc(v.data(), 256, nullptr), 0);
             for (size_t k = i == 0 ? 1 : 0; k < v.size(); ++k)
                 ASSERT_EQ(v[k], 0.0f) << "block " << i << " sample " << k;

@@ -191,17 +191,17 @@ TEST(Enhancer, BadInputLeavesBufferAndMetersAlone) {
     EXPECT_EQ(v, original);
     EXPECT_FLOAT_EQ(mono->GetParameterValueById(7), -100.0f);
 
-    // With the program's host, host switch 1 lets the frames run.
+    // Host switch 1 stops frames only when it goes off during a block: off before the block (as
+    // nothing in the program switches it on) or on throughout, the block is processed.
     IAudioHost* host = GetProgramAudioHost();
     const intptr_t before = host->GetHostSwitch(1);
     e->SetHost(host);
-    const int64_t off = 0, on = 1;
-    host->SetHostSwitch(1, &off, 0, 0, 0);
-    EXPECT_EQ(e->UserSynchronCalc(v.data(), 256, nullptr), 0);
-    EXPECT_EQ(v, original);
-    host->SetHostSwitch(1, &on, 0, 0, 0);
-    EXPECT_EQ(e->UserSynchronCalc(v.data(), 256, nullptr), 0);
-    EXPECT_NE(v, original);
+    for (int64_t state : {0, 1}) {
+        host->SetHostSwitch(1, &state, 0, 0, 0);
+        std::vector<float> w = original;
+        EXPECT_EQ(e->UserSynchronCalc(w.data(), 256, nullptr), 0);
+        EXPECT_NE(w, original) << state;
+    }
     const int64_t restore = before;
     host->SetHostSwitch(1, &restore, 0, 0, 0);
 }
