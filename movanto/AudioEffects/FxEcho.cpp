@@ -51,7 +51,8 @@ inline int32_t Saturate16(int32_t v) {
 // dropped so that neither poisons nor slows the memory for the rest of the play.
 inline float Recirculable(float v) {
     const float a = std::fabs(v);
-    return (a >= 1e-20f && a < 1e20f) ? v : 0.0f;
+    const bool keep = (a >= 1e-20f) & (a < 1e20f);
+    return keep ? v : 0.0f;
 }
 
 int32_t RoundHalfUp(float v) {
@@ -329,26 +330,45 @@ void CEchoDelay::TapEcho16(int16_t* x, int32_t count, float m, int32_t d, int32_
 void CEchoDelay::FiveTapFloat(float* x, int32_t count, float m, int32_t d) {
     RingView<float> v(ring);
     const int32_t h = d / 2;
-    int32_t step[5];
+    int32_t tap[5];
     float gain[5];
+    int32_t p = 0;
     for (int32_t t = 0; t < 5; ++t) {
-        step[t] = std::min(2 * static_cast<int32_t>(h * kFiveTapShare[t]), v.length - 1);
+        p = v.Ahead(p, std::min(2 * static_cast<int32_t>(h * kFiveTapShare[t]), v.length - 1));
+        tap[t] = p; // distance ahead of the current position, inside the ring
         gain[t] = 0.7f * m * static_cast<float>(kFiveTapGain[t]) / 32768.0f;
     }
     float* ringData = v.data;
     int32_t r = v.position;
-    for (int32_t i = 0; i < count; ++i) {
-        const float y = x[i] + m * ringData[r];
-        x[i] = y;
-        const float fed = Recirculable(y);
-        int32_t p = r;
-        for (int32_t t = 0; t < 4; ++t) {
-            p = v.Ahead(p, step[t]);
-            ringData[p] += fed * gain[t];
+    int32_t i = 0;
+    while (i < count) {
+        // A run of samples in which neither the current position nor any tap wraps.
+        int32_t q[5];
+        int32_t run = std::min(count - i, v.length - r);
+        for (int32_t t = 0; t < 5; ++t) {
+            q[t] = v.Ahead(r, tap[t]);
+            run = std::min(run, v.length - q[t]);
         }
-        p = v.Ahead(p, step[4]);
-        ringData[p] = fed * gain[4];
-        if (++r == v.length)
+        float* now = ringData + r;
+        float* at0 = ringData + q[0];
+        float* at1 = ringData + q[1];
+        float* at2 = ringData + q[2];
+        float* at3 = ringData + q[3];
+        float* at4 = ringData + q[4];
+        float* in = x + i;
+        for (int32_t j = 0; j < run; ++j) {
+            const float y = in[j] + m * now[j];
+            in[j] = y;
+            const float fed = Recirculable(y);
+            at0[j] += fed * gain[0];
+            at1[j] += fed * gain[1];
+            at2[j] += fed * gain[2];
+            at3[j] += fed * gain[3];
+            at4[j] = fed * gain[4];
+        }
+        i += run;
+        r += run;
+        if (r == v.length)
             r = 0;
     }
     v.position = r;
