@@ -112,15 +112,28 @@ int32_t CReverb::UpdateParameter(int32_t) {
     cutoff = GetParameterValueById(3);
 
     const float r = first * 0.001f;
+    // Every line holds at least one sample; a sample rate so high that the lines would not fit
+    // the effect memory leaves no design (the processing then refuses).
+    constexpr double kMostPerLine = 1 << 24;
+    bool fits = true;
+    auto lineLength = [&fits](float samples) {
+        if (!(samples < kMostPerLine)) {
+            fits = false;
+            return 1;
+        }
+        return std::max(1, static_cast<int32_t>(samples));
+    };
     int32_t sum = 0;
     for (int32_t i = 0; i < COMBS; ++i) {
-        length[i] = static_cast<int32_t>(r * (static_cast<float>(kSpread[i]) * kSpreadScale + 1.0f) * fs);
+        length[i] = lineLength(r * (static_cast<float>(kSpread[i]) * kSpreadScale + 1.0f) * fs);
         combGain[i] = std::pow(10.0f, -3.0f * static_cast<float>(length[i]) / (time * 0.001f * fs));
     }
     for (int32_t i = COMBS; i < LINES; ++i)
-        length[i] = static_cast<int32_t>(r * fs * kAllpassShare);
+        length[i] = lineLength(r * fs * kAllpassShare);
     for (int32_t i = 0; i < LINES; ++i)
         sum += length[i];
+    if (!fits)
+        sum = 0;
     total = sum;
     designed = true;
     if (memory && memoryBytes != total * 4)

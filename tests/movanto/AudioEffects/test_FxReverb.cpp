@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -54,6 +55,18 @@ TEST(Reverb, DesignLengthsAndGains) {
     }
     ReverbPtr wide = MakeReverb(STEREOFLOAT, 44100, 80, 1500, 0.5f, 0.5f); // limited to 50 ms
     EXPECT_EQ(wide->GetLineLength(0), 2205);
+
+    // Sample rates at the far ends: one-sample lines, or no design at all (refused, unchanged).
+    std::vector<float> v(64, 0.25f);
+    ReverbPtr slow = MakeReverb(STEREOFLOAT, 1, 1, 1500, 0.5f, 0.5f);
+    for (int32_t i = 0; i < 16; ++i)
+        EXPECT_EQ(slow->GetLineLength(i), 1) << i;
+    EXPECT_EQ(slow->UserSynchronCalc(v.data(), 256, nullptr), 0);
+    ReverbPtr fast = MakeReverb(STEREOFLOAT, INT32_MAX, 50, 1500, 0.5f, 0.5f);
+    EXPECT_EQ(fast->GetTotalLength(), 0);
+    const std::vector<float> before = v;
+    EXPECT_EQ(fast->UserSynchronCalc(v.data(), 256, nullptr), -2);
+    EXPECT_EQ(v, before);
 }
 
 // Without damping each comb decays by 60 dB in the reverb time; the allpasses keep the energy.
