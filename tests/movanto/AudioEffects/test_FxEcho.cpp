@@ -220,6 +220,15 @@ TEST(EchoDelay, RangeSetsPresetsAndTempo) {
     e->ApplyPresetWithTempo(2, &fast, 0);
     EXPECT_FLOAT_EQ(e->GetParameterValueById(1), 88200.0f);
 
+    // The two display values drive "dry/wet relation" and "delay length" over their ranges.
+    e->NewDisplayHandle(0, 120.0f);
+    EXPECT_FLOAT_EQ(e->GetParameterValueById(0), 0.5f);
+    EXPECT_FLOAT_EQ(e->GetDisplayValue(0), 120.0f);
+    e->NewDisplayHandle(1, 240.0f);
+    EXPECT_FLOAT_EQ(e->GetParameterValueById(1), 88200.0f); // range set 2
+    EXPECT_FLOAT_EQ(e->GetDisplayValue(1), 240.0f);
+    EXPECT_FLOAT_EQ(e->GetDisplayValue(2), 0.0f);
+
     e->ApplyPreset(7, 0, 0);
     EXPECT_EQ(e->GetRangeSet(), 7);
     EXPECT_FLOAT_EQ(e->GetParameterValueById(0), 0.66f);
