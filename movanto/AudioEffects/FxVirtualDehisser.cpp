@@ -52,9 +52,9 @@ bool CopyFloats(IAudioEffect* e, int32_t from, int32_t to) {
     int32_t bytes = e->GetDataParameterSize(from);
     if (bytes <= 0)
         return false;
-    std::vector<uint8_t> data(static_cast<size_t>(bytes));
-    e->GetDataParameterData(data.data(), from, bytes);
-    return e->SetDataParameter(to, data.data(), bytes, true) >= 0;
+    std::vector<float> data(static_cast<size_t>(bytes / 4));
+    int32_t n = ReadEffectFloats(e, from, data.data(), static_cast<int32_t>(data.size()));
+    return n > 0 && e->SetDataParameter(to, data.data(), n * 4, true) == 0;
 }
 
 } // namespace
@@ -237,7 +237,8 @@ int32_t CVirtualFFT_Filter::Command(int32_t code, void* data) {
         if (bytes <= 0)
             return AE_ERR_FAILED;
         std::vector<float> analysis(static_cast<size_t>(bytes / 4));
-        GetDataParameterData(analysis.data(), 13, bytes / 4 * 4);
+        if (ReadEffectFloats(this, 13, analysis.data(), static_cast<int32_t>(analysis.size())) <= 0)
+            return AE_ERR_FAILED;
         std::vector<float>& working = engine->WorkingCurve();
         const size_t n = std::min(working.size(), analysis.size());
         std::copy(analysis.begin(), analysis.begin() + static_cast<std::ptrdiff_t>(n), working.begin());

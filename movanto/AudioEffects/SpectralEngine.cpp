@@ -1,5 +1,6 @@
 #include "AudioEffects/SpectralEngine.h"
 
+#include "AudioEffects/AudioEffect.h"
 #include "AudioEffects/CompoundChain.h"
 #include "AudioEffects/EffectMemory.h"
 #include "AudioEffects/IAudioEffect.h"
@@ -95,6 +96,24 @@ int32_t SpectralLatency(int32_t code, int32_t n) {
         break;
     }
     return n + w + k;
+}
+
+int32_t ReadEffectFloats(IAudioEffect* effect, int32_t id, float* out, int32_t maximum) {
+    auto* e = dynamic_cast<CAudioEffect*>(effect);
+    if (!e || !out || maximum < 0)
+        return -1;
+    e->LockDataParameters();
+    int32_t copied = -1;
+    if (CAudioParameterBuffer* b = e->GetDataParameterById(id)) {
+        if (b->GetKind() == 2) {
+            copied = std::min(maximum, b->data ? b->dataBytes / 4 : 0);
+            if (copied > 0)
+                std::memcpy(out, b->data, static_cast<size_t>(copied) * 4);
+        }
+        b->useCount.fetch_sub(1);
+    }
+    e->UnlockDataParameters();
+    return copied;
 }
 
 double MeasureClippingLevel(IAudioEffect* effect) {
@@ -351,12 +370,8 @@ int32_t SpectralEngine::UpdateCurves(int32_t) {
     IAudioEffect* filter = fftFilter ? fftFilter : access;
     if (!filter)
         return -2;
-    int32_t n = filter->GetDataParameterSize(10);
-    if (n <= 0)
-        return -2;
-    const int32_t fit = std::min(n / 4, static_cast<int32_t>(workingCurve.size()));
-    filter->GetDataParameterData(workingCurve.data(), 10, fit * 4);
-    return 0;
+    return ReadEffectFloats(filter, 10, workingCurve.data(), static_cast<int32_t>(workingCurve.size())) > 0 ? 0
+                                                                                                          : -2;
 }
 
 int32_t SpectralEngine::AnalyseAudioObject(IAudioEffect* effect, bool) {
@@ -406,10 +421,10 @@ bool SpectralEngine::SaveFilterSettings(const char* path, bool) {
     }
     int32_t bytes = filter->GetDataParameterSize(10);
     if (bytes > 0) {
-        std::vector<uint8_t> curve(static_cast<size_t>(bytes));
-        filter->GetDataParameterData(curve.data(), 10, bytes);
-        ok = WritePrivateProfileStructA(kFilterSection, "bufferfilter", curve.data(), static_cast<UINT>(bytes),
-                                        path) &&
+        std::vector<float> curve(static_cast<size_t>(bytes / 4));
+        int32_t n = ReadEffectFloats(filter, 10, curve.data(), static_cast<int32_t>(curve.size()));
+        ok = n > 0 &&
+             WritePrivateProfileStructA(kFilterSection, "bufferfilter", curve.data(), static_cast<UINT>(n * 4), path) &&
              ok;
     }
     ok = WritePrivateProfileStringA(kFilterSection, "UserSaved", "1", path) && ok;

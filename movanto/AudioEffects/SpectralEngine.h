@@ -22,6 +22,10 @@ void SetSpectralAudioSource(SpectralAudioSourceFunc source); // null: none
 // Samples of delay of the spectral engine for a processing-mode code and an FFT size.
 int32_t SpectralLatency(int32_t modeCode, int32_t fftSize);
 
+// Copies up to `maximum` values of an effect's float data parameter into `out`; the number
+// copied, or -1 when the effect has no such float buffer.
+int32_t ReadEffectFloats(IAudioEffect* effect, int32_t id, float* out, int32_t maximum);
+
 // Peak of the audio behind the effect as 20 log10(peak) - 0.1 dB; -200 without audio or peak.
 double MeasureClippingLevel(IAudioEffect* effect);
 

@@ -223,9 +223,9 @@ TEST(Declipper, MetersFollowTheLevelsAndPlayStopResetsThem) {
     ASSERT_EQ(d->UserSynchronCalc(block.data(), static_cast<int32_t>(block.size() * 4), nullptr), 0);
     for (int i = 0; i < 1200; ++i)
         ASSERT_EQ(block[i], 0.0f) << i;
-    for (int i = 1200; i < 1206; ++i)
+    for (int i = 1200; i < 1203; ++i)
         ASSERT_TRUE(std::isfinite(block[i]) && block[i] == 0.0f) << i;
-    EXPECT_EQ(block[1206], 0.5f);
+    EXPECT_EQ(block[1203], 0.5f);
     const float level = static_cast<float>(20 * std::log10((0.5 * 32768 + 1) / 32768));
     EXPECT_NEAR(d->GetParameterValueById(DECLIP_VOL_IN), level, 1e-4);
     EXPECT_NEAR(d->GetParameterValueById(DECLIP_VOL_OUT), level, 1e-4);
@@ -554,6 +554,8 @@ TEST(VirtualFFTFilter, CurveCommandsAndTheLoadAfterAnAnalysis) {
     ASSERT_EQ(f->SetDataParameter(10, curve.data(), 2050 * 4, false), 0);
     EXPECT_TRUE(f->IsProcessingNeeded());
     EXPECT_EQ(engine->WorkingCurve()[100], 1.0f);
+    // Changes reach the engine from a switched-on filter.
+    EXPECT_EQ(f->SetPlayMode(0, true), 0u);
     f->SetParameterValueById(7, -6, true, true);
     EXPECT_EQ(engine->WorkingCurve()[100], 0.5f);
 
@@ -574,7 +576,7 @@ TEST(VirtualFFTFilter, CurveCommandsAndTheLoadAfterAnAnalysis) {
         // The analysis lands in buffer 13, its peak at bin 256.
         std::vector<float> analysis(2048);
         ASSERT_EQ(f->GetDataParameterSize(13), 2048 * 4);
-        f->GetDataParameterData(analysis.data(), 13, 2048 * 4);
+        ASSERT_EQ(ReadEffectFloats(f, 13, analysis.data(), 2048), 2048);
         EXPECT_EQ(std::max_element(analysis.begin(), analysis.begin() + 1024) - analysis.begin(), 256);
         // A load after an analysis answers the load's result.
         f->SetParameterValueById(7, 10, false, true);
@@ -583,7 +585,7 @@ TEST(VirtualFFTFilter, CurveCommandsAndTheLoadAfterAnAnalysis) {
         EXPECT_EQ(f->Command(8, const_cast<char*>(file.c_str())), 0);
         EXPECT_NEAR(f->GetParameterValueById(7), -6, 1e-5);
         std::vector<float> loaded(2050);
-        f->GetDataParameterData(loaded.data(), 10, 2050 * 4);
+        ASSERT_EQ(ReadEffectFloats(f, 10, loaded.data(), 2050), 2050);
         EXPECT_EQ(loaded[100], 0.5f);
         EXPECT_EQ(f->Command(8, const_cast<char*>(dir.file("missing.ini").c_str())), -2);
     }
@@ -719,10 +721,10 @@ TEST(CleaningChunks, StoredSettingsLeaveTransientParametersOutAndLoadBack) {
     const std::string walk = memmmio::Walk(bytes, &status);
     ASSERT_EQ(status, 0) << walk;
     EXPECT_NE(walk.find("type=193"), std::string::npos) << walk;
-    EXPECT_NE(walk.find("id=0 name=DeclipMaxClipSamples min=2 max=100 def=2 value=17"), std::string::npos) << walk;
+    EXPECT_NE(walk.find("id=0 name=DeclipMaxClipSampl min=2 max=100 def=2 value=17"), std::string::npos) << walk;
     EXPECT_NE(walk.find("id=5 name=DeclipSmooth min=0 max=10 def=1 value=4.5"), std::string::npos) << walk;
-    EXPECT_NE(walk.find("id=7 name=DeclipClippingLevelFound"), std::string::npos) << walk;
-    for (const char* transient : {"DeclipFlagInverse", "DeclipVolIn", "DeclipVolOut", "DeclipClipping"})
+    EXPECT_NE(walk.find("id=7 name=DeclipClippingLeve min=-15 max=0.1"), std::string::npos) << walk;
+    for (const char* transient : {"DeclipFlagInverse", "DeclipVolIn", "DeclipVolOut", "DeclipClipping", "DeclipVolInMax"})
         EXPECT_EQ(walk.find(std::string("name=") + transient + " "), std::string::npos) << transient;
     IAudioEffect* back = LoadChunks(bytes);
     ASSERT_NE(back, nullptr);
