@@ -133,15 +133,17 @@ int32_t CAEDeclipper::Calculate(void* buffer, int32_t bytes, void* context, int3
     if (!EnsureHolder(true))
         return noHolder;
     int32_t sampleType = (format & 0x1) ? 2 : 1;
-    return holder->Process(buffer, bytes, this, sampleType, static_cast<uint8_t>(format), context) ? 0
-                                                                                                  : AE_ERR_FAILED;
+    return holder->Process(buffer, bytes, this, sampleType, static_cast<uint8_t>(format), context)
+               ? 0
+               : AE_ERR_FAILED;
 }
 
 int32_t CAEDeclipper::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBufferSet*) {
     return Calculate(buffer, bytes, nullptr, AE_ERR_FAILED);
 }
 
-int32_t CAEDeclipper::UserAsynchronCalc(void* destination, int32_t bytes, TAERateState*, TChannelBufferSet* set) {
+int32_t CAEDeclipper::UserAsynchronCalc(void* destination, int32_t bytes, TAERateState*,
+                                        TChannelBufferSet* set) {
     int32_t r = CheckCalcArguments(destination, bytes, set);
     if (r < 0)
         return r;

@@ -19,11 +19,20 @@ struct ParameterRow {
 };
 
 constexpr ParameterRow kDehisserParameters[] = {
-    {0, "strenghtdehiss", 0, 100, 35, 0},  {1, "mix", 0, 30, 6, 0},         {6, "bypdehissflag", 0, 1, 0, 0},
-    {11, "removedhissflag", 0, 1, 0, 0},   {15, "modefftfilter", 1, 2, 1, 0}, {20, "histo", 1, 2, 1, 0},
-    {21, "hznote", 1, 2, 1, 0},            {22, "scalex", 1, 2, 2, 0},        {23, "scaley", 1, 2, 2, 0},
-    {17, "scrolly", 0, 1000, 500, 0},      {34, "WorkQuality", -1, 1, 0, 0},  {35, "AudioType", -1, 3, 3, 0},
-    {33, "AdaptiveThresholdFlag", 0, 1, 0, 0}, {38, "CurrentOutput", 0, 100, 50, 0x1},
+    {0, "strenghtdehiss", 0, 100, 35, 0},
+    {1, "mix", 0, 30, 6, 0},
+    {6, "bypdehissflag", 0, 1, 0, 0},
+    {11, "removedhissflag", 0, 1, 0, 0},
+    {15, "modefftfilter", 1, 2, 1, 0},
+    {20, "histo", 1, 2, 1, 0},
+    {21, "hznote", 1, 2, 1, 0},
+    {22, "scalex", 1, 2, 2, 0},
+    {23, "scaley", 1, 2, 2, 0},
+    {17, "scrolly", 0, 1000, 500, 0},
+    {34, "WorkQuality", -1, 1, 0, 0},
+    {35, "AudioType", -1, 3, 3, 0},
+    {33, "AdaptiveThresholdFlag", 0, 1, 0, 0},
+    {38, "CurrentOutput", 0, 100, 50, 0x1},
     {39, "StrenghtAdaptive", -25, 25, 0, 0},
 };
 
@@ -132,13 +141,19 @@ int32_t CVirtualDehisser::UserQueryCapability() {
 CVirtualFFT_Filter::CVirtualFFT_Filter(IAudioEffect* owner, const TAudioEffectSettings* s, bool simulation)
     : CVirtualAudioEffect(owner, 0x30004, s) {
     const ParameterRow rows[] = {
-        {7, "vol2", -40, 20, 0, 0},          {9, "vol2old", -40, 20, 0, 0},
-        {17, "scrolly", 0, 1000, 0, 0},      {18, "scrollyfilter", 0, 1000, 714, 0},
-        {16, "scrollx", 0, 10000, 0, 0},     {19, "zoomx", 0, 1000, 0, 0},
-        {20, "histo", 1, 2, 1, 0},           {21, "hznote", 1, 2, 1, 0},
-        {22, "scalex", 1, 2, 2, 0},          {23, "scaley", 1, 2, 2, 0},
+        {7, "vol2", -40, 20, 0, 0},
+        {9, "vol2old", -40, 20, 0, 0},
+        {17, "scrolly", 0, 1000, 0, 0},
+        {18, "scrollyfilter", 0, 1000, 714, 0},
+        {16, "scrollx", 0, 10000, 0, 0},
+        {19, "zoomx", 0, 1000, 0, 0},
+        {20, "histo", 1, 2, 1, 0},
+        {21, "hznote", 1, 2, 1, 0},
+        {22, "scalex", 1, 2, 2, 0},
+        {23, "scaley", 1, 2, 2, 0},
         {29, "specsimflag", 0, 1, simulation ? 1.0f : 0.0f, 0},
-        {1, "mix", 0, 40, 20, 0},            {30, "mixold", 0, 40, 20, 0},
+        {1, "mix", 0, 40, 20, 0},
+        {30, "mixold", 0, 40, 20, 0},
     };
     for (const ParameterRow& p : rows)
         AddParameter(p.id, p.name, p.minimum, p.maximum, p.def, p.flags);
@@ -263,7 +278,8 @@ int32_t CVirtualFFT_Filter::Command(int32_t code, void* data) {
         return loaded ? 0 : AE_ERR_FAILED;
     }
     case 9:
-        return engine && engine->SaveFilterSettings(static_cast<const char*>(data), false) ? 0 : AE_ERR_FAILED;
+        return engine && engine->SaveFilterSettings(static_cast<const char*>(data), false) ? 0
+                                                                                           : AE_ERR_FAILED;
     case 10:
         return engine && engine->DeleteFilterPreset(static_cast<const char*>(data), true) ? 0 : AE_ERR_FAILED;
     case 11:

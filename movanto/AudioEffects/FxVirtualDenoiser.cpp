@@ -12,10 +12,9 @@
 namespace {
 
 constexpr char kDefaultNoisePrintNames[][64] = {
-    "TapeNoise_Weak",     "TapeNoise_Strong",   "Buzz_Hiss_1",        "Buzz_Hiss_2",
-    "Buzz_50Hz_Deep_1",   "Buzz_50Hz_Deep_2",   "Buzz_50Hz_Bright_1", "Buzz_50Hz_Bright_2",
-    "Mains_Humm_50Hz",    "Recorder",           "Buzz_60Hz_Deep_1",   "Buzz_60Hz_Deep_2",
-    "Buzz_60Hz_Bright_1", "Buzz_60Hz_Bright_2", "Mains_Humm_60Hz",
+    "TapeNoise_Weak",   "TapeNoise_Strong",   "Buzz_Hiss_1",        "Buzz_Hiss_2",        "Buzz_50Hz_Deep_1",
+    "Buzz_50Hz_Deep_2", "Buzz_50Hz_Bright_1", "Buzz_50Hz_Bright_2", "Mains_Humm_50Hz",    "Recorder",
+    "Buzz_60Hz_Deep_1", "Buzz_60Hz_Deep_2",   "Buzz_60Hz_Bright_1", "Buzz_60Hz_Bright_2", "Mains_Humm_60Hz",
 };
 constexpr int32_t kDefaultNoisePrintCount = static_cast<int32_t>(std::size(kDefaultNoisePrintNames));
 std::atomic<int32_t> g_defaultNoisePrint{6};
@@ -63,12 +62,12 @@ struct DataRow {
 };
 
 constexpr DataRow kDataParameters[] = {
-    {11, "NBQKanal1", true, 2049, 0},          {12, "NBQKanal2", true, 2049, 0},
-    {13, "Analysebuffer", true, 2049, 0},      {14, "NBQKanal1Backup", true, 2049, 0},
-    {15, "NBQKanal2Backup", true, 2049, 0},    {51, "NBQMonoBackup", true, 2049, 0},
+    {11, "NBQKanal1", true, 2049, 0},           {12, "NBQKanal2", true, 2049, 0},
+    {13, "Analysebuffer", true, 2049, 0},       {14, "NBQKanal1Backup", true, 2049, 0},
+    {15, "NBQKanal2Backup", true, 2049, 0},     {51, "NBQMonoBackup", true, 2049, 0},
     {16, "AnalysebufferBackup", true, 2049, 0}, {35, "NoiseSampleName", false, 260, 8},
-    {36, "PresetName", false, 260, 8},         {37, "LastPresetNameTemp", false, 260, 9},
-    {30, "draw_temp", true, 4098, 1},          {18, "noisesamplename", false, 25, 8},
+    {36, "PresetName", false, 260, 8},          {37, "LastPresetNameTemp", false, 260, 9},
+    {30, "draw_temp", true, 4098, 1},           {18, "noisesamplename", false, 25, 8},
     {41, "presetname", false, 25, 8},
 };
 
@@ -235,7 +234,8 @@ bool CVirtualDenoiser::TakeNoisePrint() {
 
 int32_t CVirtualDenoiser::FindDefaultNoisePrint() {
     int32_t position = 0;
-    for (const char* n = GetFirstPresetName(nullptr, 0); n && *n; n = GetNextPresetName(nullptr, nullptr, 0)) {
+    for (const char* n = GetFirstPresetName(nullptr, 0); n && *n;
+         n = GetNextPresetName(nullptr, nullptr, 0)) {
         if (std::strcmp(n, "Default") == 0)
             return position;
         ++position;
@@ -305,7 +305,8 @@ int32_t CVirtualDenoiser::Command(int32_t code, void* data) {
     case 2:
         if (!data)
             return AE_ERR_NULL;
-        std::memcpy(data, noisePrintName ? noisePrintName : "", noisePrintName ? std::strlen(noisePrintName) + 1 : 1);
+        std::memcpy(data, noisePrintName ? noisePrintName : "",
+                    noisePrintName ? std::strlen(noisePrintName) + 1 : 1);
         return 0;
     case 3:
         if (!data)

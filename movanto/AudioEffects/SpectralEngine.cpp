@@ -370,8 +370,9 @@ int32_t SpectralEngine::UpdateCurves(int32_t) {
     IAudioEffect* filter = fftFilter ? fftFilter : access;
     if (!filter)
         return -2;
-    return ReadEffectFloats(filter, 10, workingCurve.data(), static_cast<int32_t>(workingCurve.size())) > 0 ? 0
-                                                                                                          : -2;
+    return ReadEffectFloats(filter, 10, workingCurve.data(), static_cast<int32_t>(workingCurve.size())) > 0
+               ? 0
+               : -2;
 }
 
 int32_t SpectralEngine::AnalyseAudioObject(IAudioEffect* effect, bool) {
@@ -424,7 +425,8 @@ bool SpectralEngine::SaveFilterSettings(const char* path, bool) {
         std::vector<float> curve(static_cast<size_t>(bytes / 4));
         int32_t n = ReadEffectFloats(filter, 10, curve.data(), static_cast<int32_t>(curve.size()));
         ok = n > 0 &&
-             WritePrivateProfileStructA(kFilterSection, "bufferfilter", curve.data(), static_cast<UINT>(n * 4), path) &&
+             WritePrivateProfileStructA(kFilterSection, "bufferfilter", curve.data(),
+                                        static_cast<UINT>(n * 4), path) &&
              ok;
     }
     ok = WritePrivateProfileStringA(kFilterSection, "UserSaved", "1", path) && ok;
@@ -455,7 +457,8 @@ bool SpectralEngine::LoadFilterSettings(const char* path) {
     int32_t bytes = filter->GetDataParameterSize(10);
     if (bytes > 0) {
         std::vector<uint8_t> curve(static_cast<size_t>(bytes));
-        if (GetPrivateProfileStructA(kFilterSection, "bufferfilter", curve.data(), static_cast<UINT>(bytes), path)) {
+        if (GetPrivateProfileStructA(kFilterSection, "bufferfilter", curve.data(), static_cast<UINT>(bytes),
+                                     path)) {
             filter->SetDataParameter(10, curve.data(), bytes, false);
             any = true;
         }
@@ -477,7 +480,8 @@ bool SpectralEngine::DeleteFilterPreset(const char* path, bool check) {
 
 // ---- DeclipEngineHolder -------------------------------------------------------------------------
 
-DeclipEngineHolder::DeclipEngineHolder() : engine(SpectralEngine::Create(SpectralEngine::KIND_DECLIP, 2048)) {}
+DeclipEngineHolder::DeclipEngineHolder()
+    : engine(SpectralEngine::Create(SpectralEngine::KIND_DECLIP, 2048)) {}
 
 DeclipEngineHolder::~DeclipEngineHolder() {
     delete engine;
@@ -501,8 +505,8 @@ void DeclipEngineHolder::Reset() {
         engine->ResetState();
 }
 
-int32_t DeclipEngineHolder::Process(void* buffer, int32_t bytes, IAudioEffect* effect, int32_t, uint8_t format,
-                                    void*) {
+int32_t DeclipEngineHolder::Process(void* buffer, int32_t bytes, IAudioEffect* effect, int32_t,
+                                    uint8_t format, void*) {
     if (!engine)
         return 0;
     if (effect && effect != engine->owner)
@@ -589,8 +593,8 @@ void SpectralCompoundHost::StopRun() {
     engine->ResetState();
 }
 
-int32_t SpectralCompoundHost::Process(void* buffer, int32_t bytes, IAudioEffect* effect, int32_t, uint32_t flags,
-                                      int32_t, void*) {
+int32_t SpectralCompoundHost::Process(void* buffer, int32_t bytes, IAudioEffect* effect, int32_t,
+                                      uint32_t flags, int32_t, void*) {
     if (!engine)
         return -2;
     if (effect)

@@ -142,8 +142,8 @@ TEST(Declipper, ParametersPresetsAndIdentity) {
     struct Clamp {
         int32_t id;
         float set, expect;
-    } clamps[] = {{0, 1000, 100}, {0, -5, 2}, {1, 3, 0}, {2, -1e9f, -15}, {14, 99, 12},
-                  {5, std::numeric_limits<float>::infinity(), 10}};
+    } clamps[] = {{0, 1000, 100},  {0, -5, 2},   {1, 3, 0},
+                  {2, -1e9f, -15}, {14, 99, 12}, {5, std::numeric_limits<float>::infinity(), 10}};
     for (const Clamp& c : clamps) {
         d->SetParameterValueById(c.id, c.set, true, true);
         EXPECT_FLOAT_EQ(d->GetParameterValueById(c.id), c.expect) << c.id;
@@ -431,8 +431,8 @@ TEST(VirtualDenoiser, NamesCommandsAndNoisePrintList) {
     struct Case {
         int32_t code;
         int32_t expect;
-    } cases[] = {{25, -10}, {0, -10}, {-1, -10}, {1, -3}, {2, -3}, {3, -3}, {6, -1}, {10, -2},
-                 {11, -2},  {15, -1}, {19, -2},  {20, -2}, {4, 0}, {5, 0}, {14, 0}, {17, -2}};
+    } cases[] = {{25, -10}, {0, -10}, {-1, -10}, {1, -3},  {2, -3}, {3, -3}, {6, -1}, {10, -2},
+                 {11, -2},  {15, -1}, {19, -2},  {20, -2}, {4, 0},  {5, 0},  {14, 0}, {17, -2}};
     for (const Case& k : cases)
         EXPECT_EQ(n->Command(k.code, nullptr), k.expect) << k.code;
     int32_t fft = 0;
@@ -519,7 +519,8 @@ TEST(VirtualDehisser, CommandsAndSwitching) {
         int32_t index;
         const char* name;
         float strength;
-    } presets[] = {{0, "None", 54}, {1, "Schwach", 30}, {2, "Mittel", 55}, {3, "Stark", 75}, {4, "Sehr stark", 95}};
+    } presets[] = {
+        {0, "None", 54}, {1, "Schwach", 30}, {2, "Mittel", 55}, {3, "Stark", 75}, {4, "Sehr stark", 95}};
     for (const Preset& p : presets) {
         EXPECT_STREQ(h->GetPresetName(p.index, 0), p.name);
         h->ApplyPreset(p.index, 0, 0);
@@ -635,10 +636,10 @@ int32_t ProcessFile(const DelayCase& k, const std::string& in, const std::string
     size_t at = 0;
     for (int32_t call = 0; at < bytes.size(); ++call) {
         size_t n = std::min(bytes.size() - at, static_cast<size_t>(blocks[call % 5]) * frameBytes);
-        int32_t r = k.effectType == 193
-                        ? static_cast<CAEDeclipper*>(e)->UserSynchronCalc(&bytes[at], static_cast<int32_t>(n), nullptr)
-                        : static_cast<CCompoundDenoisDehiss*>(e)->UserAsynchronCalc(&bytes[at], static_cast<int32_t>(n),
-                                                                                    nullptr, nullptr);
+        int32_t r = k.effectType == 193 ? static_cast<CAEDeclipper*>(e)->UserSynchronCalc(
+                                              &bytes[at], static_cast<int32_t>(n), nullptr)
+                                        : static_cast<CCompoundDenoisDehiss*>(e)->UserAsynchronCalc(
+                                              &bytes[at], static_cast<int32_t>(n), nullptr, nullptr);
         EXPECT_EQ(r, 0) << k.what << " call " << call;
         if (call == 0)
             afterFirst = EffectAllocationCount();
@@ -662,21 +663,23 @@ TEST(CleaningAudio, OutputIsTheInputDelayedByTheReportedLatency) {
         {"compound mode 2 stereo 16-bit", 353, 2, false, 2},
         {"compound mode 2 mono 16-bit", 363, 2, false, 1},
     };
-    const std::string checker = std::string(MOVANTO_SOURCE_DIR) + "/tests/movanto/AudioEffects/delay_check.py";
+    const std::string checker =
+        std::string(MOVANTO_SOURCE_DIR) + "/tests/movanto/AudioEffects/delay_check.py";
     for (const DelayCase& k : cases) {
         testsupport::ScopedTempDir dir;
         const std::string in = dir.file("in.raw"), out = dir.file("out.raw");
         int status = 0;
         const std::string encoding = k.isFloat ? "-e floating-point -b 32" : "-e signed-integer -b 16";
-        std::string log = RunCommand("sox -n -r 44100 -c " + std::to_string(k.channels) + " " + encoding + " -t raw '" +
-                                  in + "' synth 1.2 whitenoise vol 0.7",
-                              &status);
+        std::string log = RunCommand("sox -n -r 44100 -c " + std::to_string(k.channels) + " " + encoding +
+                                         " -t raw '" + in + "' synth 1.2 whitenoise vol 0.7",
+                                     &status);
         ASSERT_EQ(status, 0) << log;
         const int32_t latency = ProcessFile(k, in, out);
         ASSERT_GT(latency, 0) << k.what;
-        log = RunCommand("/usr/bin/python3 '" + checker + "' '" + in + "' '" + out + "' " + (k.isFloat ? "'<f4'" : "'<i2'") +
-                      " " + std::to_string(k.channels) + " " + std::to_string(latency),
-                  &status);
+        log = RunCommand("/usr/bin/python3 '" + checker + "' '" + in + "' '" + out + "' " +
+                             (k.isFloat ? "'<f4'" : "'<i2'") + " " + std::to_string(k.channels) + " " +
+                             std::to_string(latency),
+                         &status);
         EXPECT_EQ(status, 0) << k.what << ": " << log;
         EXPECT_EQ(log, "lag=" + std::to_string(latency) + "\n") << k.what;
     }
@@ -721,10 +724,12 @@ TEST(CleaningChunks, StoredSettingsLeaveTransientParametersOutAndLoadBack) {
     const std::string walk = memmmio::Walk(bytes, &status);
     ASSERT_EQ(status, 0) << walk;
     EXPECT_NE(walk.find("type=193"), std::string::npos) << walk;
-    EXPECT_NE(walk.find("id=0 name=DeclipMaxClipSampl min=2 max=100 def=2 value=17"), std::string::npos) << walk;
+    EXPECT_NE(walk.find("id=0 name=DeclipMaxClipSampl min=2 max=100 def=2 value=17"), std::string::npos)
+        << walk;
     EXPECT_NE(walk.find("id=5 name=DeclipSmooth min=0 max=10 def=1 value=4.5"), std::string::npos) << walk;
     EXPECT_NE(walk.find("id=7 name=DeclipClippingLeve min=-15 max=0.1"), std::string::npos) << walk;
-    for (const char* transient : {"DeclipFlagInverse", "DeclipVolIn", "DeclipVolOut", "DeclipClipping", "DeclipVolInMax"})
+    for (const char* transient :
+         {"DeclipFlagInverse", "DeclipVolIn", "DeclipVolOut", "DeclipClipping", "DeclipVolInMax"})
         EXPECT_EQ(walk.find(std::string("name=") + transient + " "), std::string::npos) << transient;
     IAudioEffect* back = LoadChunks(bytes);
     ASSERT_NE(back, nullptr);
@@ -743,7 +748,8 @@ TEST(CleaningChunks, StoredSettingsLeaveTransientParametersOutAndLoadBack) {
     const std::string tree = memmmio::Walk(compound, &status);
     ASSERT_EQ(status, 0) << tree;
     EXPECT_NE(tree.find("type=353"), std::string::npos) << tree;
-    EXPECT_NE(tree.find("name=NoisePrintFFTSize min=512 max=32768 def=2048 value=4096"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("name=NoisePrintFFTSize min=512 max=32768 def=2048 value=4096"), std::string::npos)
+        << tree;
     EXPECT_EQ(tree.find("name=CurrentOutput"), std::string::npos) << tree;
     IAudioEffect* again = LoadChunks(compound);
     ASSERT_NE(again, nullptr);
