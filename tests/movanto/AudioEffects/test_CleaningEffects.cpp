@@ -760,3 +760,51 @@ TEST(CleaningChunks, StoredSettingsLeaveTransientParametersOutAndLoadBack) {
     again->Release();
     c->Release();
 }
+
+TEST(NoisePrintList, SelectionSearchAndCopy) {
+    CComboBoxList list;
+    for (const char* t : {"Default", "Hum", "hiss", "Tape"})
+        list.AddString(t);
+    EXPECT_EQ(list.GetCurSel(), -1);
+    struct Case {
+        int32_t start;
+        const char* text;
+        int32_t expect;
+    } finds[] = {{-1, "HUM", 1},   {1, "hum", 1},   {0, "Default", 0}, {2, "default", 0},
+                 {-1, "none", -1}, {99, "Tape", 3}, {-1, nullptr, -1}};
+    for (const Case& k : finds)
+        EXPECT_EQ(list.FindStringExact(k.start, k.text), k.expect)
+            << (k.text ? k.text : "null") << " after " << k.start;
+    EXPECT_EQ(list.SetCurSel(2), 2);
+    EXPECT_EQ(list.SetCurSel(4), -1);
+    EXPECT_EQ(list.GetCurSel(), -1);
+    list.SetCurSel(3);
+    std::string text;
+    EXPECT_TRUE(list.GetText(3, &text));
+    EXPECT_EQ(text, "Tape");
+    EXPECT_FALSE(list.GetText(4, &text));
+    EXPECT_FALSE(list.GetText(-1, &text));
+    CComboBoxList copy;
+    copy.AddString("old");
+    copy.CopyFrom(list);
+    EXPECT_EQ(copy.GetCount(), 4);
+    EXPECT_EQ(copy.GetCurSel(), 3);
+    EXPECT_EQ(copy.First(), "Default");
+    copy.CopyFrom(copy);
+    EXPECT_EQ(copy.GetCount(), 4);
+}
+
+TEST(VirtualFFTFilter, PresetFilesOfTheSimulatorAreNotDeletedAndEmptyPathsAreRefused) {
+    CCompoundDenoisDehiss* c = NewCompound(203);
+    ASSERT_NE(c, nullptr);
+    IAudioEffect* f = c->FindFFTFilter();
+    testsupport::ScopedTempDir dir;
+    const std::string file = dir.file("simulator.ini");
+    ASSERT_TRUE(WritePrivateProfileStringA("FFT-Filter-Parameter", "UserSaved", "0", file.c_str()));
+    EXPECT_EQ(f->Command(10, const_cast<char*>(file.c_str())), -2);
+    EXPECT_NE(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(f->Command(8, const_cast<char*>("")), -2);
+    EXPECT_EQ(f->Command(10, const_cast<char*>("")), -2);
+    EXPECT_EQ(f->Command(8, nullptr), -2);
+    c->Release();
+}
