@@ -4,6 +4,7 @@
 #include "AudioEffects/AudioHost.h"
 #include "AudioEffects/ElementaryEffects.h"
 #include "AudioEffects/FxEchoReverbEnhancer.h"
+#include "AudioEffects/FxCleaning.h"
 #include "core/Logger.h"
 
 #include <mutex>
@@ -248,6 +249,7 @@ void RegisterBuiltInEffectClasses() {
     RegisterEffectChainClass();
     RegisterElementaryEffects();
     RegisterEchoReverbEnhancerEffectClasses();
+    RegisterCleaningEffectClasses();
 }
 
 bool HasAudioEffectClass(int32_t type) {
