@@ -527,10 +527,8 @@ void CTransportShuttleButtons::Step() {
     if (m_action == SHUTTLE_ACTION_WIND_REVERSE || m_action == SHUTTLE_ACTION_WIND_FORWARD ||
         m_action == SHUTTLE_ACTION_LEFT_KEY || m_action == SHUTTLE_ACTION_RIGHT_KEY) {
         const double s = GetShuttleSpeed();
-        if (std::fabs(s - GetSpeed()) >= 1e-6) {
+        if (std::fabs(s - GetSpeed()) >= 1e-6)
             SetSpeed(s);
-            return; // SetSpeed stepped already
-        }
     }
     CTransportShuttleHandling::Step();
 }
