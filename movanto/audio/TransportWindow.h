@@ -9,6 +9,7 @@
 #pragma once
 
 #include "audio/Forward.h"
+#include "audio/TransportBroadcast.h"
 
 #include <QVControls.h>
 #include <afx.h>
@@ -84,9 +85,6 @@ bool IsExtended();
 // The last command of the monitor menu that a transport window forwarded (0 at start).
 int32_t GetLastTakeCommand();
 void SetLastTakeCommand(int32_t command);
-// The position as the time display writes it ("%02d:%02d:%02d:%02d", frames at the project's
-// frame rate); empty without a project.
-CString FormatTransportPosition(const ProjektInfo* project, int32_t position);
 
 // The missing-value sentinel of the skin cache.
 extern const char* const kZavirSkinSentinel;

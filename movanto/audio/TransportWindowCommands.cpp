@@ -248,20 +248,6 @@ void CNewZavirWindowBase::OnUpdateInOutButtons(CCmdUI* cmdUI) {
         cmdUI->Enable(IsPreviewRangeAvailable());
 }
 
-// The position as the time display shows it: hours, minutes, seconds and frames at the
-// project's frame rate (25 for a project without video).
-CString FormatTransportPosition(const ProjektInfo* project, int32_t position) {
-    CString text;
-    if (!project || project->pi_Periods <= 0 || position < 0)
-        return text;
-    const double fps = project->pi_FrameRate >= 1.0 ? project->pi_FrameRate : 25.0;
-    const double seconds = double(position) / project->pi_Periods;
-    const long whole = long(std::floor(seconds));
-    const int frames = std::min(int((seconds - double(whole)) * fps), int(std::ceil(fps)) - 1);
-    text.Format("%02ld:%02ld:%02ld:%02d", whole / 3600, (whole / 60) % 60, whole % 60, frames);
-    return text;
-}
-
 void CNewZavirWindowBase::OnUpdateTimeDisplay(CCmdUI* cmdUI) {
     HWND display = GetControlWindow(52422);
     if (!display)
