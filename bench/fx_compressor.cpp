@@ -112,6 +112,7 @@ private:
 };
 
 template <typename F> void Timed(benchmark::State& state, std::vector<double>& out, F body) {
+    out.reserve(out.size() + static_cast<size_t>(state.max_iterations) + 1); // nothing grows while counting
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         body();

@@ -91,6 +91,34 @@ TEST(Compressor, GainChangesAtEveryBlockEndAndBlocksRunAcrossBuffers) {
     EXPECT_EQ(c->GetChannel(0).samplesLeft, block - 10);
 }
 
+TEST(Compressor, ParameterChangesKeepTheRunningGainUnlessTheRampLengthsMove) {
+    struct Case {
+        const char* what;
+        int32_t id;
+        float value;
+        bool kept;
+    };
+    const Case cases[] = {{"volume", VOLUME, -3, true},
+                          {"threshold", THRESHOLD, -12, true},
+                          {"attack by under a sample", ATTACK, 1.02f, true},
+                          {"attack by a millisecond", ATTACK, 2, false},
+                          {"release by a millisecond", RELEASE, 2, false}};
+    for (const Case& k : cases) {
+        auto c = ReadyCompressor(fxtest::STEREO16);
+        SetParameters(c.get(), {{RATIO, 3}, {ATTACK, 1}, {RELEASE, 1}});
+        std::vector<int16_t> b(2 * 44 * 3 + 2, 100);
+        ASSERT_EQ(c->UserSynchronCalc(b.data(), static_cast<int32_t>(b.size() * 2), nullptr), 0);
+        const float running = c->GetChannel(0).gain;
+        ASSERT_GT(running, 2.0f);
+        ASSERT_NE(c->GetChannel(1).gainStep, 0.0f);
+        SetParameters(c.get(), {{k.id, k.value}});
+        EXPECT_FLOAT_EQ(c->GetChannel(0).gain, k.kept ? running : 1.0f) << k.what;
+        EXPECT_FLOAT_EQ(c->GetChannel(1).gain, k.kept ? running : 1.0f) << k.what;
+        // The second channel's ramp stops at every change.
+        EXPECT_EQ(c->GetChannel(1).gainStep, 0.0f) << k.what;
+    }
+}
+
 TEST(Compressor, GateMutesOnlyBlocksBelowItsLevel) {
     struct Case {
         float gateDb;
