@@ -37,7 +37,8 @@ std::vector<float> Material() {
     std::uniform_real_distribution<float> d(-1.0f, 1.0f);
     std::vector<float> s(2 * kFrames);
     for (int i = 0; i < kFrames; ++i) {
-        const float envelope = std::pow(10.0f, -2.0f * (0.5f + 0.5f * std::sin(2 * float(M_PI) * i / 24000.0f)));
+        const float envelope =
+            std::pow(10.0f, -2.0f * (0.5f + 0.5f * std::sin(2 * float(M_PI) * i / 24000.0f)));
         s[2 * i] = envelope * d(rng);
         s[2 * i + 1] = envelope * d(rng);
     }
@@ -49,7 +50,8 @@ class LadspaPlugin {
 public:
     LadspaPlugin(const char* file, unsigned long id, unsigned long rate) {
         m_lib = dlopen((std::string("/usr/lib/ladspa/") + file).c_str(), RTLD_NOW);
-        auto fn = m_lib ? reinterpret_cast<LADSPA_Descriptor_Function>(dlsym(m_lib, "ladspa_descriptor")) : nullptr;
+        auto fn =
+            m_lib ? reinterpret_cast<LADSPA_Descriptor_Function>(dlsym(m_lib, "ladspa_descriptor")) : nullptr;
         for (unsigned long i = 0; fn && (m_desc = fn(i)); ++i)
             if (m_desc->UniqueID == id)
                 break;
@@ -61,7 +63,8 @@ public:
             if (!LADSPA_IS_PORT_CONTROL(m_desc->PortDescriptors[p]))
                 continue;
             const LADSPA_PortRangeHint& h = m_desc->PortRangeHints[p];
-            if (LADSPA_IS_HINT_BOUNDED_BELOW(h.HintDescriptor) && LADSPA_IS_HINT_BOUNDED_ABOVE(h.HintDescriptor))
+            if (LADSPA_IS_HINT_BOUNDED_BELOW(h.HintDescriptor) &&
+                LADSPA_IS_HINT_BOUNDED_ABOVE(h.HintDescriptor))
                 m_controls[p] = 0.5f * (h.LowerBound + h.UpperBound);
             m_desc->connect_port(m_handle, p, &m_controls[p]);
         }
@@ -200,9 +203,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (!g_ours.empty() && !g_peer.empty())
-        std::printf("compressor DoEffect / swh sc4 run(), 10 s of 48 kHz stereo float in blocks of %d frames: "
-                    "ratio %.2f (target <= 2)\n",
-                    kBlock, Median(g_ours) / Median(g_peer));
+        std::printf(
+            "compressor DoEffect / swh sc4 run(), 10 s of 48 kHz stereo float in blocks of %d frames: "
+            "ratio %.2f (target <= 2)\n",
+            kBlock, Median(g_ours) / Median(g_peer));
     if (g_allocationsAfterFirst >= 0)
         std::printf("heap allocations of the compressor after its first block: %ld (target 0)\n",
                     g_allocationsAfterFirst);

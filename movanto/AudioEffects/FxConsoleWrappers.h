@@ -26,12 +26,12 @@ private:
 };
 
 // One concrete wrapper: its type id, display name, console effect number and capabilities.
-#define NELK_FX_WRAPPER(Class, type, name, number, caps)                                                  \
-    class Class : public CNelkFXWrapper {                                                                 \
-    public:                                                                                               \
-        explicit Class(const TAudioEffectSettings* settings) : CNelkFXWrapper(number, caps, settings) {} \
-        const char* GetName() override { return name; }                                                   \
-        int32_t GetTypeId() override { return type; }                                                     \
+#define NELK_FX_WRAPPER(Class, type, name, number, caps)                                                     \
+    class Class : public CNelkFXWrapper {                                                                    \
+    public:                                                                                                  \
+        explicit Class(const TAudioEffectSettings* settings) : CNelkFXWrapper(number, caps, settings) {}     \
+        const char* GetName() override { return name; }                                                      \
+        int32_t GetTypeId() override { return type; }                                                        \
     };
 
 NELK_FX_WRAPPER(CNelkFXWrapperEQ, 302, "Equalizer", 2, 7)

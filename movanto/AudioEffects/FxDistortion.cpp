@@ -61,7 +61,8 @@ void ShapeFloat(float* p, int32_t n, const Shape& s, float gain) {
 
 // ---- CDistortionEff ---------------------------------------------------------------------------
 
-CDistortionEff::CDistortionEff(bool withParameters) : CAudioEffect(PLAYMODE_OFF, CAP_ASYNCH | CAP_SYNCH, nullptr) {
+CDistortionEff::CDistortionEff(bool withParameters)
+    : CAudioEffect(PLAYMODE_OFF, CAP_ASYNCH | CAP_SYNCH, nullptr) {
     if (withParameters) {
         AddParameter(0, "distortion", 0, 100, 0, 0);
         AddParameter(1, "threshold", -100, 10, -20, 0);

@@ -27,10 +27,10 @@ protected:
     // G = 2^(v / 6), v tripled below 0 dB.
     static float OutputGain(float volumeDb);
 
-    float m_distortion = 0;   // D
+    float m_distortion = 0; // D
     float m_thresholdDb = -20;
     float m_volumeDb = 0;
-    float m_gain = 1;         // G
+    float m_gain = 1; // G
 
 private:
     fx::DisplayKnobs m_knobs;

@@ -19,8 +19,8 @@ constexpr MeterRange kMeters[4] = {{-90, 0, -90}, {-90, 0, -90}, {0, 15, 0}, {0,
 constexpr uint32_t kPeakLimit = 32767, kCompressionLimit = 163835; // 5 x 32767
 
 constexpr float kPresets[7][6] = {
-    {1, -6, 20, 100, 0, -100},   {1.5f, -6, 20, 500, -1.5f, -100}, {2, -6, 50, 500, -2, -100},
-    {3, -6, 50, 500, -3, -100},  {1.2f, -6, 10, 50, -1, -100},     {1.5f, -6, 10, 50, -1.2f, -100},
+    {1, -6, 20, 100, 0, -100},    {1.5f, -6, 20, 500, -1.5f, -100}, {2, -6, 50, 500, -2, -100},
+    {3, -6, 50, 500, -3, -100},   {1.2f, -6, 10, 50, -1, -100},     {1.5f, -6, 10, 50, -1.2f, -100},
     {2, -6, 10, 50, -1.5f, -100},
 };
 constexpr const char* kPresetNames[7] = {"None",
@@ -248,7 +248,8 @@ void CCompressor::ChannelPass(S* p, int32_t n, int32_t stride, TCompressorChanne
     else if (sum <= 0.0)
         *compressionOut = kCompressionLimit;
     else
-        *compressionOut = static_cast<uint32_t>(std::min<double>(c.ratio * 32767.0 / (sum / n), kCompressionLimit));
+        *compressionOut =
+            static_cast<uint32_t>(std::min<double>(c.ratio * 32767.0 / (sum / n), kCompressionLimit));
 }
 
 template <typename S> void CCompressor::GainPairs(S* p, int32_t pairs, uint32_t* peaks) {

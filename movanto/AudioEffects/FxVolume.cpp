@@ -115,11 +115,13 @@ void CVolume::DeriveLevelsFromBalance() {
 int32_t CVolume::UpdateParameter(int32_t id) {
     switch (id) {
     case VOL_LEFT_DB:
-        SetParameterValueById(VOL_LEFT_GAIN, FromDb(CAudioEffect::GetParameterValueById(VOL_LEFT_DB)), false, false);
+        SetParameterValueById(VOL_LEFT_GAIN, FromDb(CAudioEffect::GetParameterValueById(VOL_LEFT_DB)), false,
+                              false);
         DeriveBalanceAndMaster();
         return 1;
     case VOL_RIGHT_DB:
-        SetParameterValueById(VOL_RIGHT_GAIN, FromDb(CAudioEffect::GetParameterValueById(VOL_RIGHT_DB)), false, false);
+        SetParameterValueById(VOL_RIGHT_GAIN, FromDb(CAudioEffect::GetParameterValueById(VOL_RIGHT_DB)),
+                              false, false);
         DeriveBalanceAndMaster();
         return 1;
     case VOL_LEFT_GAIN:
@@ -133,8 +135,10 @@ int32_t CVolume::UpdateParameter(int32_t id) {
     case VOL_BALANCE:
     case VOL_MASTER:
         DeriveLevelsFromBalance();
-        SetParameterValueById(VOL_LEFT_GAIN, FromDb(CAudioEffect::GetParameterValueById(VOL_LEFT_DB)), false, false);
-        SetParameterValueById(VOL_RIGHT_GAIN, FromDb(CAudioEffect::GetParameterValueById(VOL_RIGHT_DB)), false, false);
+        SetParameterValueById(VOL_LEFT_GAIN, FromDb(CAudioEffect::GetParameterValueById(VOL_LEFT_DB)), false,
+                              false);
+        SetParameterValueById(VOL_RIGHT_GAIN, FromDb(CAudioEffect::GetParameterValueById(VOL_RIGHT_DB)),
+                              false, false);
         return 1;
     default:
         return 0;

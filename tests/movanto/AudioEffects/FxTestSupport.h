@@ -52,7 +52,8 @@ inline void WriteRaw16(const std::string& path, const std::vector<int16_t>& s) {
 
 // Raw signed 16-bit options of sox for a rate and channel count.
 inline std::string RawFormat(int32_t rate, int32_t channels) {
-    return "-t raw -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 -e signed-integer";
+    return "-t raw -r " + std::to_string(rate) + " -c " + std::to_string(channels) +
+           " -b 16 -e signed-integer";
 }
 
 // Whether sox and Debian's python with numpy are there; otherwise the test says so and skips.
@@ -63,7 +64,8 @@ inline bool HaveOutsideTools() {
 // Runs sox with the arguments given (no dither, quiet); asserts success.
 inline void Sox(const std::string& arguments) {
     std::string out;
-    ASSERT_EQ(testsupport::RunCommand("sox -D -V1 " + arguments + " 2>&1", &out), 0) << arguments << "\n" << out;
+    ASSERT_EQ(testsupport::RunCommand("sox -D -V1 " + arguments + " 2>&1", &out), 0) << arguments << "\n"
+                                                                                     << out;
 }
 
 // Runs one of the check scripts beside these tests with Debian's python; answers its output.

@@ -49,7 +49,8 @@ TEST(Distortion, NeutralSettingsAreSwitchedOffAndTouchNothing) {
     EXPECT_EQ(d->UserSynchronCalc(b.data(), 8, nullptr), 0);
     EXPECT_EQ(b, before);
     // Any of the three makes it work; bypass or off stops it again.
-    for (auto [id, v] : {std::pair{E_DISTORTION, 1.0f}, std::pair{E_CUTOFF, 0.5f}, std::pair{E_VOLUME, 1.0f}}) {
+    for (auto [id, v] :
+         {std::pair{E_DISTORTION, 1.0f}, std::pair{E_CUTOFF, 0.5f}, std::pair{E_VOLUME, 1.0f}}) {
         auto e = Easy(62, fxtest::STEREO16);
         SetParameters(e.get(), {{id, v}});
         EXPECT_TRUE(e->IsSwitchedOn()) << id;
@@ -63,7 +64,8 @@ TEST(Distortion, VolumeAloneScalesWithTheTripledNegativeCurve) {
         float volume;
         int16_t in, out;
     };
-    const Case cases[] = {{-6, 1000, 125}, {-6, -1001, -125}, {6, 1000, 2000}, {6, 20000, 32767}, {6, -20000, -32768}};
+    const Case cases[] = {
+        {-6, 1000, 125}, {-6, -1001, -125}, {6, 1000, 2000}, {6, 20000, 32767}, {6, -20000, -32768}};
     for (const Case& k : cases) {
         auto d = Easy(62, fxtest::MONO16);
         SetParameters(d.get(), {{E_VOLUME, k.volume}});
@@ -151,10 +153,11 @@ TEST(Distortion, FactoryRowsMakeTheFamily) {
         int32_t parameters;
         float distortion, cutOff, volume, threshold;
     };
-    const Case cases[] = {{60, 62, "no distortion", 4, 0, 1, 0, -20}, {62, 62, "no distortion", 4, 0, 1, 0, -20},
-                          {63, 63, "soft", 4, 2.5f, 1, 0, -20},       {64, 64, "medium", 4, 5, 1, 0, -20},
-                          {65, 65, "hard", 4, 10, 1, -2.3f, -6},      {66, 66, "warm", 4, 4, 1, 0, -80},
-                          {67, 67, "sweep", 4, 2.5f, 0.5f, 0, -20}};
+    const Case cases[] = {
+        {60, 62, "no distortion", 4, 0, 1, 0, -20}, {62, 62, "no distortion", 4, 0, 1, 0, -20},
+        {63, 63, "soft", 4, 2.5f, 1, 0, -20},       {64, 64, "medium", 4, 5, 1, 0, -20},
+        {65, 65, "hard", 4, 10, 1, -2.3f, -6},      {66, 66, "warm", 4, 4, 1, 0, -80},
+        {67, 67, "sweep", 4, 2.5f, 0.5f, 0, -20}};
     for (const Case& k : cases) {
         Held<IAudioEffect> e(CreateAudioEffect(k.type, nullptr, 0, nullptr));
         ASSERT_NE(e, nullptr) << k.type;
@@ -225,7 +228,8 @@ TEST(Distortion, CurveMatchesNumpyModelAndHarmonicsGrowAsWithSoxOverdrive) {
         GTEST_SKIP() << "sox or /usr/bin/python3 missing";
     testsupport::ScopedTempDir dir;
     fxtest::Sox("-n " + fxtest::RawFormat(44100, 2) + " " + dir.file("noise.raw") + " synth 1 whitenoise");
-    fxtest::Sox("-n " + fxtest::RawFormat(44100, 1) + " " + dir.file("sine.raw") + " synth 1 sine 1000 vol -1dB");
+    fxtest::Sox("-n " + fxtest::RawFormat(44100, 1) + " " + dir.file("sine.raw") +
+                " synth 1 sine 1000 vol -1dB");
     const auto noise = fxtest::ReadRaw16(dir.file("noise.raw"));
     const auto sine = fxtest::ReadRaw16(dir.file("sine.raw"));
     ASSERT_FALSE(noise.empty());
@@ -233,7 +237,8 @@ TEST(Distortion, CurveMatchesNumpyModelAndHarmonicsGrowAsWithSoxOverdrive) {
     struct Case {
         float distortion, threshold, volume;
     };
-    const Case plain[] = {{0.5f, -20, 0}, {10, -6, -6}, {50, 0, 6}, {100, -40, 0}, {30, 10, -12.5f}, {0, -20, -6}};
+    const Case plain[] = {{0.5f, -20, 0}, {10, -6, -6},     {50, 0, 6},
+                          {100, -40, 0},  {30, 10, -12.5f}, {0, -20, -6}};
     std::ofstream cases(dir.file("cases.txt"));
     int n = 0;
     for (const Case& k : plain) {

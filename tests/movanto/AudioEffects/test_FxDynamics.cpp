@@ -205,7 +205,8 @@ TEST(Compressor, BadInputIsRefusedOrHeldFinite) {
     EXPECT_EQ(c->UserSynchronCalc(f, 3, nullptr), AE_ERR_FORMAT);
     EXPECT_FLOAT_EQ(f[0], 0.5f);
     // Values past the ends are taken at the ends: ratio 0 is 1, attack 0 is 0.1 ms.
-    SetParameters(c.get(), {{RATIO, 1e9f}, {ATTACK, 0}, {RELEASE, -5}, {THRESHOLD, 50}, {GATE, NAN}, {VOLUME, 99}});
+    SetParameters(c.get(),
+                  {{RATIO, 1e9f}, {ATTACK, 0}, {RELEASE, -5}, {THRESHOLD, 50}, {GATE, NAN}, {VOLUME, 99}});
     EXPECT_FLOAT_EQ(c->GetChannel(0).ratio, 5.0f);
     EXPECT_EQ(c->GetChannel(0).blockLength, 4);
     EXPECT_FLOAT_EQ(c->GetOutputGain(), std::pow(10.0f, 12.5f / 20));
@@ -238,9 +239,10 @@ TEST(Compressor, FactoryRowsApplyTheirPresets) {
         const char* name;
         float ratio, release, volume;
     };
-    const Case cases[] = {{81, 81, "Compressor", 1.5f, 500, -1.5f},  {84, 84, "no compressor", 1, 100, 0},
-                          {85, 84, "no compressor", 1.5f, 500, -1.5f}, {86, 84, "no compressor", 2, 500, -2},
-                          {87, 84, "no compressor", 3, 500, -3},     {88, 84, "no compressor", 1.2f, 50, -1}};
+    const Case cases[] = {
+        {81, 81, "Compressor", 1.5f, 500, -1.5f},    {84, 84, "no compressor", 1, 100, 0},
+        {85, 84, "no compressor", 1.5f, 500, -1.5f}, {86, 84, "no compressor", 2, 500, -2},
+        {87, 84, "no compressor", 3, 500, -3},       {88, 84, "no compressor", 1.2f, 50, -1}};
     for (const Case& k : cases) {
         Held<IAudioEffect> e(CreateAudioEffect(k.type, nullptr, 0, nullptr));
         ASSERT_NE(e, nullptr) << k.type;
@@ -272,7 +274,9 @@ TEST(Compressor, SteadyStateGainMatchesTheCurveAndSoxCompand) {
         std::vector<int16_t> s = fxtest::ReadRaw16(in);
         ASSERT_EQ(s.size(), 3u * 44100);
         auto c = ReadyCompressor(fxtest::MONO16);
-        SetParameters(c.get(), {{RATIO, ratio}, {THRESHOLD, threshold}, {ATTACK, 20}, {RELEASE, 100}, {VOLUME, volume}});
+        SetParameters(
+            c.get(),
+            {{RATIO, ratio}, {THRESHOLD, threshold}, {ATTACK, 20}, {RELEASE, 100}, {VOLUME, volume}});
         // In buffers of 1000 samples, as the engine hands them over.
         for (size_t at = 0; at < s.size(); at += 1000) {
             const size_t n = std::min<size_t>(1000, s.size() - at);
@@ -282,8 +286,8 @@ TEST(Compressor, SteadyStateGainMatchesTheCurveAndSoxCompand) {
     }
     std::string out;
     EXPECT_EQ(fxtest::RunCheck("fx_compressor_check.py",
-                               dir.str() + " " + std::to_string(ratio) + " " + std::to_string(threshold) + " " +
-                                   std::to_string(volume),
+                               dir.str() + " " + std::to_string(ratio) + " " + std::to_string(threshold) +
+                                   " " + std::to_string(volume),
                                &out),
               0)
         << out;

@@ -48,11 +48,9 @@ TEST(Resonator, SweepTunesTheWholeBufferToItsStart) {
         int32_t start, end, quality;
         float frequency, bandwidth;
     };
-    const Case cases[] = {{8192, 16384, 8, 1000, 125},
-                          {16384, 16384, 8, 10000, 1250},
-                          {0, 8192, 8, 100, 12},
-                          {8192, 0, 0, 1000, 1000},      // a quality below 1 counts as 1
-                          {-5000, 0, 8, 100, 12},        // cut-offs are held to 0..1
+    const Case cases[] = {{8192, 16384, 8, 1000, 125}, {16384, 16384, 8, 10000, 1250}, {0, 8192, 8, 100, 12},
+                          {8192, 0, 0, 1000, 1000}, // a quality below 1 counts as 1
+                          {-5000, 0, 8, 100, 12},   // cut-offs are held to 0..1
                           {1 << 30, 0, 8, 10000, 1250}};
     for (const Case& k : cases) {
         ResonatorFilter f{};
@@ -98,7 +96,8 @@ TEST(Resonator, MatchesSoxBand) {
     struct Case {
         int32_t frequency, bandwidth;
     };
-    for (const Case& k : {Case{1000, 125}, Case{100, 12}, Case{10000, 1250}, Case{440, 50}, Case{5000, 2000}}) {
+    for (const Case& k :
+         {Case{1000, 125}, Case{100, 12}, Case{10000, 1250}, Case{440, 50}, Case{5000, 2000}}) {
         const std::string out = dir.file("band.raw");
         fxtest::Sox(fxtest::RawFormat(44100, 2) + " " + in + " " + fxtest::RawFormat(44100, 2) + " " + out +
                     " band -n " + std::to_string(k.frequency) + " " + std::to_string(k.bandwidth) + "h");
@@ -109,7 +108,8 @@ TEST(Resonator, MatchesSoxBand) {
         ResonatorInit(&f, 44100, k.frequency, k.bandwidth);
         // In buffers of 882 pairs, as the distortion hands them over.
         for (size_t at = 0; at < ours.size(); at += 1764)
-            ResonatorProcess(&f, ours.data() + at, static_cast<int32_t>(std::min<size_t>(1764, ours.size() - at)));
+            ResonatorProcess(&f, ours.data() + at,
+                             static_cast<int32_t>(std::min<size_t>(1764, ours.size() - at)));
         int worst = 0;
         size_t limited = 0;
         for (size_t i = 0; i < ours.size(); ++i) {
