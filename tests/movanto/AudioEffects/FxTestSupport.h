@@ -3,6 +3,7 @@
 #pragma once
 
 #include "AudioEffects/AudioEffect.h"
+#include "AudioEffects/AudioEffectFactory.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,17 @@
 #include <utility>
 #include <vector>
 
-namespace fxtest {
+namespace gaintest {
 
 // Sample formats of the effect path.
 enum : int32_t { MONO16 = 4, MONOFLOAT = 5, STEREO16 = 6, STEREOFLOAT = 7 };
+
+// An effect from the factory with the built-in classes in place (other tests of this program
+// register stand-ins for some rows and take them out again).
+inline IAudioEffect* Create(int32_t type, TAudioEffectSettings* settings = nullptr) {
+    RegisterBuiltInEffectClasses();
+    return CreateAudioEffect(type, settings, 0, nullptr);
+}
 
 // Switched on (which recomputes its values) and set to the format and rate given.
 inline void MakeReady(CAudioEffect* e, int32_t format, int32_t rate = 44100) {
@@ -75,4 +83,4 @@ inline int RunCheck(const std::string& script, const std::string& arguments, std
                                    out);
 }
 
-} // namespace fxtest
+} // namespace gaintest

@@ -1,4 +1,5 @@
 #include "AudioEffects/AudioEffectFactory.h"
+#include "FxTestSupport.h"
 #include "AudioEffects/FxConsoleWrappers.h"
 #include "TestEffects.h"
 
@@ -18,7 +19,7 @@ struct Released {
 using Held = std::unique_ptr<IAudioEffect, Released>;
 
 TEST(ConsoleWrappers, FactoryMakesTheTableAndNothingForTheBase) {
-    EXPECT_EQ(CreateAudioEffect(300, nullptr, 0, nullptr), nullptr);
+    EXPECT_EQ(gaintest::Create(300), nullptr);
     struct Case {
         int32_t type;
         const char* name;
@@ -39,7 +40,7 @@ TEST(ConsoleWrappers, FactoryMakesTheTableAndNothingForTheBase) {
                           {312, "AUX Send (Post)*", 73, 7}};
     for (const Case& k : cases) {
         TAudioEffectSettings s = aetest::Settings(0x20);
-        Held e(CreateAudioEffect(k.type, &s, 0, nullptr));
+        Held e(gaintest::Create(k.type, &s));
         ASSERT_NE(e, nullptr) << k.type;
         EXPECT_EQ(e->GetTypeId(), k.type);
         EXPECT_STREQ(e->GetName(), k.name);
@@ -55,8 +56,8 @@ TEST(ConsoleWrappers, FactoryMakesTheTableAndNothingForTheBase) {
 }
 
 TEST(ConsoleWrappers, VolumeWrapperCannotBeBypassedOrSwitchedOff) {
-    Held v(CreateAudioEffect(304, nullptr, 0, nullptr));
-    Held g(CreateAudioEffect(310, nullptr, 0, nullptr));
+    Held v(gaintest::Create(304));
+    Held g(gaintest::Create(310));
     v->SetBypass(true);
     v->SetActive(false);
     EXPECT_FALSE(v->IsBypassed());
@@ -70,7 +71,7 @@ TEST(ConsoleWrappers, VolumeWrapperCannotBeBypassedOrSwitchedOff) {
 TEST(ConsoleWrappers, BlocksPassUnchanged) {
     for (int32_t type = 301; type <= 312; ++type) {
         TAudioEffectSettings s = aetest::Settings(0x20);
-        Held e(CreateAudioEffect(type, &s, 0, nullptr));
+        Held e(gaintest::Create(type, &s));
         ASSERT_NE(e, nullptr);
         ASSERT_GE(e->GlobalPlayStart(&s), 0) << type;
         e->SetProperty(4, 7);

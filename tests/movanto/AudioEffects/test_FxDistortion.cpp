@@ -13,8 +13,8 @@
 
 namespace {
 
-using fxtest::MakeReady;
-using fxtest::SetParameters;
+using gaintest::MakeReady;
+using gaintest::SetParameters;
 
 struct Released {
     void operator()(IAudioEffect* e) const {
@@ -26,7 +26,7 @@ template <typename T> using Held = std::unique_ptr<T, Released>;
 
 // An easy-family effect from the factory, switched on, for 16-bit or float buffers.
 Held<CZezaDistortion> Easy(int32_t type, int32_t format, int32_t rate = 44100) {
-    IAudioEffect* e = CreateAudioEffect(type, nullptr, 0, nullptr);
+    IAudioEffect* e = gaintest::Create(type);
     auto* z = dynamic_cast<CZezaDistortion*>(e);
     if (!z && e)
         e->Release();
@@ -41,7 +41,7 @@ Held<CZezaDistortion> Easy(int32_t type, int32_t format, int32_t rate = 44100) {
 enum : int32_t { E_DISTORTION, E_CUTOFF, E_VOLUME, E_THRESHOLD };
 
 TEST(Distortion, NeutralSettingsAreSwitchedOffAndTouchNothing) {
-    auto d = Easy(62, fxtest::STEREO16);
+    auto d = Easy(62, gaintest::STEREO16);
     ASSERT_TRUE(d);
     EXPECT_FALSE(d->IsSwitchedOn());
     std::vector<int16_t> b = {1, -2, 30000, -32768};
@@ -51,7 +51,7 @@ TEST(Distortion, NeutralSettingsAreSwitchedOffAndTouchNothing) {
     // Any of the three makes it work; bypass or off stops it again.
     for (auto [id, v] :
          {std::pair{E_DISTORTION, 1.0f}, std::pair{E_CUTOFF, 0.5f}, std::pair{E_VOLUME, 1.0f}}) {
-        auto e = Easy(62, fxtest::STEREO16);
+        auto e = Easy(62, gaintest::STEREO16);
         SetParameters(e.get(), {{id, v}});
         EXPECT_TRUE(e->IsSwitchedOn()) << id;
         e->SetPlayMode(PLAYMODE_BYPASSED, false);
@@ -67,13 +67,13 @@ TEST(Distortion, VolumeAloneScalesWithTheTripledNegativeCurve) {
     const Case cases[] = {
         {-6, 1000, 125}, {-6, -1001, -125}, {6, 1000, 2000}, {6, 20000, 32767}, {6, -20000, -32768}};
     for (const Case& k : cases) {
-        auto d = Easy(62, fxtest::MONO16);
+        auto d = Easy(62, gaintest::MONO16);
         SetParameters(d.get(), {{E_VOLUME, k.volume}});
         std::vector<int16_t> b = {k.in, k.in};
         ASSERT_EQ(d->UserSynchronCalc(b.data(), 4, nullptr), 0);
         EXPECT_EQ(b[0], k.out) << k.volume << " " << k.in;
     }
-    auto f = Easy(62, fxtest::MONOFLOAT);
+    auto f = Easy(62, gaintest::MONOFLOAT);
     SetParameters(f.get(), {{E_VOLUME, -6}});
     std::vector<float> b = {0.5f, -0.25f};
     ASSERT_EQ(f->UserSynchronCalc(b.data(), 8, nullptr), 0);
@@ -82,7 +82,7 @@ TEST(Distortion, VolumeAloneScalesWithTheTripledNegativeCurve) {
 }
 
 TEST(Distortion, HardPresetCurvePoints) {
-    auto d = Easy(65, fxtest::MONO16);
+    auto d = Easy(65, gaintest::MONO16);
     ASSERT_TRUE(d);
     const float g = std::exp2(-2.3f * 3 / 6);
     EXPECT_FLOAT_EQ(d->GetOutputGain(), g);
@@ -100,7 +100,7 @@ TEST(Distortion, HardPresetCurvePoints) {
 }
 
 TEST(Distortion, FullScaleNegativeWithLargeGainStopsAt32767) {
-    auto d = Easy(62, fxtest::MONO16);
+    auto d = Easy(62, gaintest::MONO16);
     SetParameters(d.get(), {{E_DISTORTION, 10}, {E_VOLUME, 12.5f}, {E_THRESHOLD, 0}});
     std::vector<int16_t> b = {-32768, 32767};
     ASSERT_EQ(d->UserSynchronCalc(b.data(), 4, nullptr), 0);
@@ -109,7 +109,7 @@ TEST(Distortion, FullScaleNegativeWithLargeGainStopsAt32767) {
 }
 
 TEST(Distortion, SweepTunesTheResonatorAndCutOffOneSkipsIt) {
-    auto s = Easy(67, fxtest::STEREO16);
+    auto s = Easy(67, gaintest::STEREO16);
     ASSERT_TRUE(s);
     EXPECT_FLOAT_EQ(s->GetCutOff(), 0.5f);
     std::vector<int16_t> b(1024, 1000);
@@ -123,14 +123,14 @@ TEST(Distortion, SweepTunesTheResonatorAndCutOffOneSkipsIt) {
     ASSERT_EQ(s->UserSynchronCalc(b.data(), 2048, nullptr), 0);
     EXPECT_FLOAT_EQ(s->GetResonator().frequency, 100.0f);
 
-    auto soft = Easy(63, fxtest::STEREO16);
+    auto soft = Easy(63, gaintest::STEREO16);
     ASSERT_EQ(soft->UserSynchronCalc(b.data(), 2048, nullptr), 0);
     EXPECT_FLOAT_EQ(soft->GetResonator().frequency, 0.0f);
 }
 
 TEST(Distortion, FloatBuffersAreFilteredAsTheir16BitForm) {
-    auto a = Easy(67, fxtest::STEREO16, 0); // sample rate 0 counts as 44100
-    auto f = Easy(67, fxtest::STEREOFLOAT, 44100);
+    auto a = Easy(67, gaintest::STEREO16, 0); // sample rate 0 counts as 44100
+    auto f = Easy(67, gaintest::STEREOFLOAT, 44100);
     std::vector<int16_t> s(2048);
     std::vector<float> x(2048);
     for (size_t i = 0; i < s.size(); ++i) {
@@ -159,7 +159,7 @@ TEST(Distortion, FactoryRowsMakeTheFamily) {
         {65, 65, "hard", 4, 10, 1, -2.3f, -6},      {66, 66, "warm", 4, 4, 1, 0, -80},
         {67, 67, "sweep", 4, 2.5f, 0.5f, 0, -20}};
     for (const Case& k : cases) {
-        Held<IAudioEffect> e(CreateAudioEffect(k.type, nullptr, 0, nullptr));
+        Held<IAudioEffect> e(gaintest::Create(k.type));
         ASSERT_NE(e, nullptr) << k.type;
         EXPECT_EQ(e->GetTypeId(), k.typeId);
         EXPECT_STREQ(e->GetName(), k.name);
@@ -171,7 +171,7 @@ TEST(Distortion, FactoryRowsMakeTheFamily) {
         EXPECT_FLOAT_EQ(e->GetParameterValueById(E_VOLUME), k.volume);
         EXPECT_FLOAT_EQ(e->GetParameterValueById(E_THRESHOLD), k.threshold);
     }
-    Held<IAudioEffect> plain(CreateAudioEffect(61, nullptr, 0, nullptr));
+    Held<IAudioEffect> plain(gaintest::Create(61));
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->GetTypeId(), 61);
     EXPECT_STREQ(plain->GetName(), "Distortion");
@@ -183,7 +183,7 @@ TEST(Distortion, FactoryRowsMakeTheFamily) {
 }
 
 TEST(Distortion, DisplayKnobOneDrivesCutOffInTheEasyFamily) {
-    auto d = Easy(63, fxtest::STEREO16);
+    auto d = Easy(63, gaintest::STEREO16);
     int32_t* h = d->NewDisplayHandle(1, 60);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(h[0], 1);
@@ -195,7 +195,7 @@ TEST(Distortion, DisplayKnobOneDrivesCutOffInTheEasyFamily) {
 }
 
 TEST(Distortion, BadInputIsRefusedOrHeldFinite) {
-    auto d = Easy(67, fxtest::STEREOFLOAT, 0);
+    auto d = Easy(67, gaintest::STEREOFLOAT, 0);
     float f[2] = {0.5f, 0.5f};
     EXPECT_EQ(d->UserSynchronCalc(nullptr, 8, nullptr), AE_ERR_NULL);
     EXPECT_EQ(d->UserSynchronCalc(f, 3, nullptr), AE_ERR_NULL);
@@ -213,7 +213,7 @@ TEST(Distortion, BadInputIsRefusedOrHeldFinite) {
         EXPECT_TRUE(std::isfinite(v));
     // The plain distortion with its threshold above full scale: float overs stay finite.
     Held<CDistortionEff> p(new CDistortionEff(true));
-    MakeReady(p.get(), fxtest::MONOFLOAT);
+    MakeReady(p.get(), gaintest::MONOFLOAT);
     SetParameters(p.get(), {{0, 0.1f}, {1, 10}});
     std::vector<float> o = {10.0f, -10.0f, 3.2f, INFINITY};
     ASSERT_EQ(p->UserSynchronCalc(o.data(), 16, nullptr), 0);
@@ -224,14 +224,15 @@ TEST(Distortion, BadInputIsRefusedOrHeldFinite) {
 // The waveshaper against a numpy model of its curve on sox noise, and its harmonics, which grow
 // with "distortion" as sox overdrive's grow with its gain.
 TEST(Distortion, CurveMatchesNumpyModelAndHarmonicsGrowAsWithSoxOverdrive) {
-    if (!fxtest::HaveOutsideTools())
+    if (!gaintest::HaveOutsideTools())
         GTEST_SKIP() << "sox or /usr/bin/python3 missing";
     testsupport::ScopedTempDir dir;
-    fxtest::Sox("-n " + fxtest::RawFormat(44100, 2) + " " + dir.file("noise.raw") + " synth 1 whitenoise");
-    fxtest::Sox("-n " + fxtest::RawFormat(44100, 1) + " " + dir.file("sine.raw") +
-                " synth 1 sine 1000 vol -1dB");
-    const auto noise = fxtest::ReadRaw16(dir.file("noise.raw"));
-    const auto sine = fxtest::ReadRaw16(dir.file("sine.raw"));
+    gaintest::Sox("-n " + gaintest::RawFormat(44100, 2) + " " + dir.file("noise.raw") +
+                  " synth 1 whitenoise");
+    gaintest::Sox("-n " + gaintest::RawFormat(44100, 1) + " " + dir.file("sine.raw") +
+                  " synth 1 sine 1000 vol -1dB");
+    const auto noise = gaintest::ReadRaw16(dir.file("noise.raw"));
+    const auto sine = gaintest::ReadRaw16(dir.file("sine.raw"));
     ASSERT_FALSE(noise.empty());
     ASSERT_FALSE(sine.empty());
     struct Case {
@@ -243,33 +244,33 @@ TEST(Distortion, CurveMatchesNumpyModelAndHarmonicsGrowAsWithSoxOverdrive) {
     int n = 0;
     for (const Case& k : plain) {
         Held<CDistortionEff> p(new CDistortionEff(true));
-        MakeReady(p.get(), fxtest::STEREO16);
+        MakeReady(p.get(), gaintest::STEREO16);
         SetParameters(p.get(), {{0, k.distortion}, {1, k.threshold}, {2, k.volume}});
         std::vector<int16_t> b = noise;
         ASSERT_EQ(p->UserSynchronCalc(b.data(), static_cast<int32_t>(b.size() * 2), nullptr), 0);
         const std::string name = "plain" + std::to_string(n++) + ".raw";
-        fxtest::WriteRaw16(dir.file(name), b);
+        gaintest::WriteRaw16(dir.file(name), b);
         cases << name << " " << k.distortion << " " << k.threshold << " " << k.volume << "\n";
     }
     for (int32_t type : {63, 64, 65, 66}) {
-        auto e = Easy(type, fxtest::STEREO16);
+        auto e = Easy(type, gaintest::STEREO16);
         std::vector<int16_t> b = noise;
         ASSERT_EQ(e->UserSynchronCalc(b.data(), static_cast<int32_t>(b.size() * 2), nullptr), 0);
         const std::string name = "easy" + std::to_string(type) + ".raw";
-        fxtest::WriteRaw16(dir.file(name), b);
+        gaintest::WriteRaw16(dir.file(name), b);
         cases << name << " " << e->GetParameterValueById(E_DISTORTION) << " "
               << e->GetParameterValueById(E_THRESHOLD) << " " << e->GetParameterValueById(E_VOLUME) << "\n";
     }
     cases.close();
     for (int level = 0; level <= 10; level += 2) {
-        auto e = Easy(62, fxtest::MONO16);
+        auto e = Easy(62, gaintest::MONO16);
         SetParameters(e.get(), {{E_DISTORTION, static_cast<float>(level)}});
         std::vector<int16_t> b = sine;
         ASSERT_EQ(e->UserSynchronCalc(b.data(), static_cast<int32_t>(b.size() * 2), nullptr), 0);
-        fxtest::WriteRaw16(dir.file("harm" + std::to_string(level) + ".raw"), b);
+        gaintest::WriteRaw16(dir.file("harm" + std::to_string(level) + ".raw"), b);
     }
     std::string out;
-    EXPECT_EQ(fxtest::RunCheck("fx_distortion_check.py", dir.str(), &out), 0) << out;
+    EXPECT_EQ(gaintest::RunCheck("fx_distortion_check.py", dir.str(), &out), 0) << out;
     std::printf("%s", out.c_str());
 }
 

@@ -12,8 +12,8 @@
 
 namespace {
 
-using fxtest::MakeReady;
-using fxtest::SetParameters;
+using gaintest::MakeReady;
+using gaintest::SetParameters;
 
 enum : int32_t { RATIO, THRESHOLD, ATTACK, RELEASE, VOLUME, GATE };
 
@@ -33,7 +33,7 @@ Held<CCompressor> ReadyCompressor(int32_t format, int32_t rate = 44100) {
 }
 
 TEST(Compressor, SwitchedOffAtUnityLeavesTheBufferAlone) {
-    auto c = ReadyCompressor(fxtest::STEREO16);
+    auto c = ReadyCompressor(gaintest::STEREO16);
     EXPECT_FALSE(c->IsSwitchedOn());
     std::vector<int16_t> b = {1000, -1000, 32767, -32768};
     const std::vector<int16_t> before = b;
@@ -42,7 +42,7 @@ TEST(Compressor, SwitchedOffAtUnityLeavesTheBufferAlone) {
 }
 
 TEST(Compressor, GainOnlyMultipliesAndClips) {
-    auto c = ReadyCompressor(fxtest::STEREO16);
+    auto c = ReadyCompressor(gaintest::STEREO16);
     SetParameters(c.get(), {{VOLUME, 6}});
     ASSERT_TRUE(c->IsSwitchedOn());
     EXPECT_EQ(c->GetModeFlags(), CCompressor::MODE_GAIN_ONLY);
@@ -66,7 +66,7 @@ TEST(Compressor, GainOnlyMultipliesAndClips) {
 
 TEST(Compressor, BlockLengthIsAttackAt44100SamplesPerSecondWhateverTheRate) {
     for (int32_t rate : {44100, 48000, 0}) {
-        auto c = ReadyCompressor(fxtest::STEREOFLOAT, rate);
+        auto c = ReadyCompressor(gaintest::STEREOFLOAT, rate);
         SetParameters(c.get(), {{RATIO, 2}, {ATTACK, 20}, {RELEASE, 100}});
         EXPECT_EQ(c->GetChannel(0).blockLength, 882) << rate;
         EXPECT_FLOAT_EQ(c->GetChannel(1).releaseLength, 4410.0f) << rate;
@@ -74,7 +74,7 @@ TEST(Compressor, BlockLengthIsAttackAt44100SamplesPerSecondWhateverTheRate) {
 }
 
 TEST(Compressor, GainChangesAtEveryBlockEndAndBlocksRunAcrossBuffers) {
-    auto c = ReadyCompressor(fxtest::MONOFLOAT);
+    auto c = ReadyCompressor(gaintest::MONOFLOAT);
     SetParameters(c.get(), {{RATIO, 2}, {ATTACK, 1}, {RELEASE, 1}, {THRESHOLD, -6}});
     const int32_t block = c->GetChannel(0).blockLength; // 44
     ASSERT_EQ(block, 44);
@@ -104,7 +104,7 @@ TEST(Compressor, ParameterChangesKeepTheRunningGainUnlessTheRampLengthsMove) {
                           {"attack by a millisecond", ATTACK, 2, false},
                           {"release by a millisecond", RELEASE, 2, false}};
     for (const Case& k : cases) {
-        auto c = ReadyCompressor(fxtest::STEREO16);
+        auto c = ReadyCompressor(gaintest::STEREO16);
         SetParameters(c.get(), {{RATIO, 3}, {ATTACK, 1}, {RELEASE, 1}});
         std::vector<int16_t> b(2 * 44 * 3 + 2, 100);
         ASSERT_EQ(c->UserSynchronCalc(b.data(), static_cast<int32_t>(b.size() * 2), nullptr), 0);
@@ -127,7 +127,7 @@ TEST(Compressor, GateMutesOnlyBlocksBelowItsLevel) {
     };
     const Case cases[] = {{-100, 1, false}, {-40, 300, true}, {-40, 340, false}, {-100, 300, false}};
     for (const Case& k : cases) {
-        auto c = ReadyCompressor(fxtest::MONO16);
+        auto c = ReadyCompressor(gaintest::MONO16);
         SetParameters(c.get(), {{RATIO, 1.5f}, {GATE, k.gateDb}, {ATTACK, 1}, {RELEASE, 1}});
         std::vector<int16_t> b(44 * 20, k.level);
         ASSERT_EQ(c->UserSynchronCalc(b.data(), static_cast<int32_t>(b.size() * 2), nullptr), 0);
@@ -139,7 +139,7 @@ TEST(Compressor, GateMutesOnlyBlocksBelowItsLevel) {
 }
 
 TEST(Compressor, LongGatedSilenceEndsInZeroGainNotDenormals) {
-    auto c = ReadyCompressor(fxtest::MONOFLOAT);
+    auto c = ReadyCompressor(gaintest::MONOFLOAT);
     SetParameters(c.get(), {{RATIO, 2}, {GATE, -20}, {ATTACK, 0.1f}, {RELEASE, 0.1f}});
     // Denormal input: the gate closes, and the gain falls by a factor of ten per block of four
     // samples; forty blocks would take it to about 1e-40.
@@ -151,7 +151,7 @@ TEST(Compressor, LongGatedSilenceEndsInZeroGainNotDenormals) {
 }
 
 TEST(Compressor, MeterReadsDecayAndKeepMeteringOn) {
-    auto c = ReadyCompressor(fxtest::STEREO16);
+    auto c = ReadyCompressor(gaintest::STEREO16);
     SetParameters(c.get(), {{VOLUME, -6}});
     std::vector<int16_t> b = {16000, -8000, 100, 10};
     ASSERT_EQ(c->UserSynchronCalc(b.data(), 8, nullptr), 0);
@@ -172,7 +172,7 @@ TEST(Compressor, MeterReadsDecayAndKeepMeteringOn) {
 }
 
 TEST(Compressor, CompressionMeterIsRatioOverMeanGain) {
-    auto c = ReadyCompressor(fxtest::MONOFLOAT);
+    auto c = ReadyCompressor(gaintest::MONOFLOAT);
     SetParameters(c.get(), {{RATIO, 4}, {ATTACK, 1}, {RELEASE, 1}});
     std::vector<float> b(44 * 200, 0.001f); // far below the knee: raised by the whole ratio
     ASSERT_EQ(c->UserSynchronCalc(b.data(), static_cast<int32_t>(b.size() * 4), nullptr), 0);
@@ -188,7 +188,7 @@ TEST(Compressor, CompressionMeterIsRatioOverMeanGain) {
 }
 
 TEST(Compressor, MonoBufferUsesTheFirstChannelAlone) {
-    auto c = ReadyCompressor(fxtest::MONO16);
+    auto c = ReadyCompressor(gaintest::MONO16);
     SetParameters(c.get(), {{RATIO, 3}, {ATTACK, 1}, {RELEASE, 1}});
     std::vector<int16_t> b(44 * 10, 100);
     ASSERT_EQ(c->UserSynchronCalc(b.data(), static_cast<int32_t>(b.size() * 2), nullptr), 0);
@@ -198,7 +198,7 @@ TEST(Compressor, MonoBufferUsesTheFirstChannelAlone) {
 }
 
 TEST(Compressor, BadInputIsRefusedOrHeldFinite) {
-    auto c = ReadyCompressor(fxtest::STEREOFLOAT);
+    auto c = ReadyCompressor(gaintest::STEREOFLOAT);
     SetParameters(c.get(), {{RATIO, 2}});
     float f[2] = {0.5f, 0.5f};
     EXPECT_EQ(c->UserSynchronCalc(nullptr, 8, nullptr), AE_ERR_FORMAT);
@@ -244,7 +244,7 @@ TEST(Compressor, FactoryRowsApplyTheirPresets) {
         {85, 84, "no compressor", 1.5f, 500, -1.5f}, {86, 84, "no compressor", 2, 500, -2},
         {87, 84, "no compressor", 3, 500, -3},       {88, 84, "no compressor", 1.2f, 50, -1}};
     for (const Case& k : cases) {
-        Held<IAudioEffect> e(CreateAudioEffect(k.type, nullptr, 0, nullptr));
+        Held<IAudioEffect> e(gaintest::Create(k.type));
         ASSERT_NE(e, nullptr) << k.type;
         EXPECT_EQ(e->GetTypeId(), k.typeId);
         EXPECT_STREQ(e->GetName(), k.name);
@@ -253,7 +253,7 @@ TEST(Compressor, FactoryRowsApplyTheirPresets) {
         EXPECT_FLOAT_EQ(e->GetParameterValueById(VOLUME), k.volume) << k.type;
         EXPECT_FALSE(e->IsActive());
     }
-    Held<IAudioEffect> e(CreateAudioEffect(81, nullptr, 0, nullptr));
+    Held<IAudioEffect> e(gaintest::Create(81));
     // The leading "__" of preset 4 is kept as its mark, not in its name.
     EXPECT_STREQ(e->GetPresetName(4, 0), "Leveler Music Soft");
     EXPECT_STREQ(e->GetPresetName(6, 0), "Leveler Music Hard");
@@ -263,17 +263,17 @@ TEST(Compressor, FactoryRowsApplyTheirPresets) {
 // Steady-state gain of sine bursts made by sox from -40 to 0 dB, against the gain curve's formula
 // and against sox compand given the same static curve.
 TEST(Compressor, SteadyStateGainMatchesTheCurveAndSoxCompand) {
-    if (!fxtest::HaveOutsideTools())
+    if (!gaintest::HaveOutsideTools())
         GTEST_SKIP() << "sox or /usr/bin/python3 missing";
     testsupport::ScopedTempDir dir;
     const float ratio = 3, threshold = -20, volume = -3;
     for (int db = -40; db <= 0; db += 4) {
         const std::string in = dir.file("in" + std::to_string(-db) + ".raw");
-        fxtest::Sox("-n " + fxtest::RawFormat(44100, 1) + " " + in + " synth 3 sine 441 vol " +
-                    std::to_string(db) + "dB");
-        std::vector<int16_t> s = fxtest::ReadRaw16(in);
+        gaintest::Sox("-n " + gaintest::RawFormat(44100, 1) + " " + in + " synth 3 sine 441 vol " +
+                      std::to_string(db) + "dB");
+        std::vector<int16_t> s = gaintest::ReadRaw16(in);
         ASSERT_EQ(s.size(), 3u * 44100);
-        auto c = ReadyCompressor(fxtest::MONO16);
+        auto c = ReadyCompressor(gaintest::MONO16);
         SetParameters(
             c.get(),
             {{RATIO, ratio}, {THRESHOLD, threshold}, {ATTACK, 20}, {RELEASE, 100}, {VOLUME, volume}});
@@ -282,13 +282,13 @@ TEST(Compressor, SteadyStateGainMatchesTheCurveAndSoxCompand) {
             const size_t n = std::min<size_t>(1000, s.size() - at);
             ASSERT_EQ(c->UserSynchronCalc(s.data() + at, static_cast<int32_t>(n * 2), nullptr), 0);
         }
-        fxtest::WriteRaw16(dir.file("out" + std::to_string(-db) + ".raw"), s);
+        gaintest::WriteRaw16(dir.file("out" + std::to_string(-db) + ".raw"), s);
     }
     std::string out;
-    EXPECT_EQ(fxtest::RunCheck("fx_compressor_check.py",
-                               dir.str() + " " + std::to_string(ratio) + " " + std::to_string(threshold) +
-                                   " " + std::to_string(volume),
-                               &out),
+    EXPECT_EQ(gaintest::RunCheck("fx_compressor_check.py",
+                                 dir.str() + " " + std::to_string(ratio) + " " + std::to_string(threshold) +
+                                     " " + std::to_string(volume),
+                                 &out),
               0)
         << out;
     std::printf("%s", out.c_str());

@@ -90,8 +90,8 @@ TEST(Resonator, MatchesSoxBand) {
         GTEST_SKIP() << "sox missing";
     testsupport::ScopedTempDir dir;
     const std::string in = dir.file("noise.raw");
-    fxtest::Sox("-n " + fxtest::RawFormat(44100, 2) + " " + in + " synth 2 whitenoise vol 0.1");
-    const std::vector<int16_t> input = fxtest::ReadRaw16(in);
+    gaintest::Sox("-n " + gaintest::RawFormat(44100, 2) + " " + in + " synth 2 whitenoise vol 0.1");
+    const std::vector<int16_t> input = gaintest::ReadRaw16(in);
     ASSERT_EQ(input.size(), 2u * 2 * 44100);
     struct Case {
         int32_t frequency, bandwidth;
@@ -99,9 +99,10 @@ TEST(Resonator, MatchesSoxBand) {
     for (const Case& k :
          {Case{1000, 125}, Case{100, 12}, Case{10000, 1250}, Case{440, 50}, Case{5000, 2000}}) {
         const std::string out = dir.file("band.raw");
-        fxtest::Sox(fxtest::RawFormat(44100, 2) + " " + in + " " + fxtest::RawFormat(44100, 2) + " " + out +
-                    " band -n " + std::to_string(k.frequency) + " " + std::to_string(k.bandwidth) + "h");
-        const std::vector<int16_t> peer = fxtest::ReadRaw16(out);
+        gaintest::Sox(gaintest::RawFormat(44100, 2) + " " + in + " " + gaintest::RawFormat(44100, 2) + " " +
+                      out + " band -n " + std::to_string(k.frequency) + " " + std::to_string(k.bandwidth) +
+                      "h");
+        const std::vector<int16_t> peer = gaintest::ReadRaw16(out);
         ASSERT_EQ(peer.size(), input.size());
         std::vector<int16_t> ours = input;
         ResonatorFilter f{};

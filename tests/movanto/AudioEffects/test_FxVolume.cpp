@@ -1,4 +1,5 @@
 #include "AudioEffects/AudioEffectFactory.h"
+#include "FxTestSupport.h"
 #include "AudioEffects/FxVolume.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ void ExpectValues(IAudioEffect* v, const Expect& e, const char* what) {
 }
 
 TEST(Volume, FactoryMakesUnityVolumeSwitchedOn) {
-    Held v(CreateAudioEffect(192, nullptr, 0, nullptr));
+    Held v(gaintest::Create(192));
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->GetTypeId(), 192);
     EXPECT_STREQ(v->GetName(), GetEffectTypeName(192, false));
@@ -62,14 +63,14 @@ TEST(Volume, EachFormSetsTheOthers) {
         {"balance NaN is its default", BALANCE, NAN, {0, 0, 1, 1, 0, 65535}},
     };
     for (const Case& k : cases) {
-        Held v(CreateAudioEffect(192, nullptr, 0, nullptr));
+        Held v(gaintest::Create(192));
         v->SetParameterValueById(k.id, k.value, true, false);
         ExpectValues(v.get(), k.after, k.what);
     }
 }
 
 TEST(Volume, SettingByIndexAndRangesOfTheLinkedValues) {
-    Held v(CreateAudioEffect(192, nullptr, 0, nullptr));
+    Held v(gaintest::Create(192));
     v->SetParameterValueByIndex(MASTER, 32767.5f, true, false);
     EXPECT_FLOAT_EQ(v->GetParameterValueById(MASTER), 32767.0f);
     EXPECT_NEAR(v->GetParameterValueById(LEFT_DB), -6.02f, 0.01);
@@ -85,7 +86,7 @@ TEST(Volume, SettingByIndexAndRangesOfTheLinkedValues) {
 }
 
 TEST(Volume, ProcessingLeavesTheBufferUnchanged) {
-    Held v(CreateAudioEffect(192, nullptr, 0, nullptr));
+    Held v(gaintest::Create(192));
     v->SetParameterValueById(LEFT_DB, -20, true, false);
     auto* c = dynamic_cast<CVolume*>(v.get());
     ASSERT_NE(c, nullptr);
