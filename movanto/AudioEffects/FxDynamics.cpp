@@ -56,6 +56,11 @@ inline float Written(float s) {
     return std::fabs(s * 32768.0f);
 }
 
+// A measured level in 16-bit units as a meter value (float overs held to the peak meter's top).
+inline uint32_t PeakValue(float v) {
+    return static_cast<uint32_t>(std::min(v, static_cast<float>(kPeakLimit)));
+}
+
 void RaiseMeter(std::atomic<uint32_t>& meter, uint32_t value, uint32_t limit) {
     value = std::min(value, limit);
     if (value > meter.load(std::memory_order_relaxed))
@@ -242,7 +247,7 @@ void CCompressor::ChannelPass(S* p, int32_t n, int32_t stride, TCompressorChanne
     c.gainStep = step;
     c.samplesLeft = left;
     Leave();
-    *peakOut = static_cast<uint32_t>(passPeak);
+    *peakOut = PeakValue(passPeak);
     if (n <= 0)
         *compressionOut = 0;
     else if (sum <= 0.0)
@@ -259,16 +264,16 @@ template <typename S> void CCompressor::GainPairs(S* p, int32_t pairs, uint32_t*
         Write(p[i], Read(p[i]) * g);
         peak[i & 1] = std::max(peak[i & 1], Written(p[i]));
     }
-    peaks[0] = static_cast<uint32_t>(peak[0]);
-    peaks[1] = static_cast<uint32_t>(peak[1]);
+    peaks[0] = PeakValue(peak[0]);
+    peaks[1] = PeakValue(peak[1]);
 }
 
 template <typename S> void CCompressor::PeakPairs(const S* p, int32_t pairs, uint32_t* peaks) {
     float peak[2] = {0, 0};
     for (int32_t i = 0; i < 2 * pairs; ++i)
         peak[i & 1] = std::max(peak[i & 1], std::fabs(Read(p[i])));
-    peaks[0] = static_cast<uint32_t>(peak[0]);
-    peaks[1] = static_cast<uint32_t>(peak[1]);
+    peaks[0] = PeakValue(peak[0]);
+    peaks[1] = PeakValue(peak[1]);
 }
 
 int32_t CCompressor::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBufferSet*) {

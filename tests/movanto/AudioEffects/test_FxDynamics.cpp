@@ -210,7 +210,7 @@ TEST(Compressor, BadInputIsRefusedOrHeldFinite) {
     EXPECT_FLOAT_EQ(c->GetChannel(0).ratio, 5.0f);
     EXPECT_EQ(c->GetChannel(0).blockLength, 4);
     EXPECT_FLOAT_EQ(c->GetOutputGain(), std::pow(10.0f, 12.5f / 20));
-    std::vector<float> b = {NAN, INFINITY, -INFINITY, 1e-40f, 0.25f, -0.25f};
+    std::vector<float> b = {NAN, INFINITY, -INFINITY, 1e-40f, 0.25f, -0.25f, 1e10f, -1e10f};
     b.resize(4000, 0.1f);
     for (int i = 0; i < 5; ++i)
         ASSERT_EQ(c->UserSynchronCalc(b.data(), static_cast<int32_t>(b.size() * 4), nullptr), 0);
