@@ -260,6 +260,21 @@ TEST(Compressor, FactoryRowsApplyTheirPresets) {
     EXPECT_FALSE(e->HasPreset(7, 0));
 }
 
+// A class registered for the compressor's row replaces it, also when it is registered before the
+// factory's first use (each test runs in a process of its own under ctest).
+TEST(Compressor, ClassRegisteredForItsRowReplacesTheBuiltIn) {
+    ASSERT_TRUE(RegisterAudioEffectClass(
+        81, [](int32_t, const TAudioEffectSettings*) -> IAudioEffect* { return new CCompressorNone(); }));
+    Held<IAudioEffect> e(CreateAudioEffect(81, nullptr, 0, nullptr));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->GetTypeId(), 84);
+    RegisterAudioEffectClass(81, nullptr);
+    RegisterBuiltInEffectClasses();
+    Held<IAudioEffect> again(CreateAudioEffect(81, nullptr, 0, nullptr));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetTypeId(), 81);
+}
+
 // Steady-state gain of sine bursts made by sox from -40 to 0 dB, against the gain curve's formula
 // and against sox compand given the same static curve.
 TEST(Compressor, SteadyStateGainMatchesTheCurveAndSoxCompand) {
