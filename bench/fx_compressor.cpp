@@ -4,12 +4,11 @@
 // /usr/lib/ladspa in this process. Target: within 2x. Also counted: heap allocations while the
 // compressor runs after its first block (target: none).
 #include "AllocationCounter.h"
+#include "LadspaPlugin.h"
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/FxDynamics.h"
 
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
-#include <ladspa.h>
 
 #include <algorithm>
 #include <chrono>
@@ -44,75 +43,6 @@ std::vector<float> Material() {
     }
     return s;
 }
-
-// One LADSPA plug-in with its controls set by port name (others at their defaults).
-class LadspaPlugin {
-public:
-    LadspaPlugin(const char* file, unsigned long id, unsigned long rate) {
-        m_lib = dlopen((std::string("/usr/lib/ladspa/") + file).c_str(), RTLD_NOW);
-        auto fn =
-            m_lib ? reinterpret_cast<LADSPA_Descriptor_Function>(dlsym(m_lib, "ladspa_descriptor")) : nullptr;
-        for (unsigned long i = 0; fn && (m_desc = fn(i)); ++i)
-            if (m_desc->UniqueID == id)
-                break;
-        if (!m_desc)
-            return;
-        m_handle = m_desc->instantiate(m_desc, rate);
-        m_controls.assign(m_desc->PortCount, 0.0f);
-        for (unsigned long p = 0; p < m_desc->PortCount; ++p) {
-            if (!LADSPA_IS_PORT_CONTROL(m_desc->PortDescriptors[p]))
-                continue;
-            const LADSPA_PortRangeHint& h = m_desc->PortRangeHints[p];
-            if (LADSPA_IS_HINT_BOUNDED_BELOW(h.HintDescriptor) &&
-                LADSPA_IS_HINT_BOUNDED_ABOVE(h.HintDescriptor))
-                m_controls[p] = 0.5f * (h.LowerBound + h.UpperBound);
-            m_desc->connect_port(m_handle, p, &m_controls[p]);
-        }
-    }
-    ~LadspaPlugin() {
-        if (m_handle) {
-            if (m_desc->deactivate)
-                m_desc->deactivate(m_handle);
-            m_desc->cleanup(m_handle);
-        }
-        if (m_lib)
-            dlclose(m_lib);
-    }
-    bool Ready() const { return m_handle != nullptr; }
-    // Sets the control port whose name begins with the text given.
-    bool Set(const char* name, float value) {
-        for (unsigned long p = 0; p < m_desc->PortCount; ++p)
-            if (LADSPA_IS_PORT_CONTROL(m_desc->PortDescriptors[p]) &&
-                std::strncmp(m_desc->PortNames[p], name, std::strlen(name)) == 0) {
-                m_controls[p] = value;
-                return true;
-            }
-        return false;
-    }
-    void Connect(const std::vector<float*>& inputs, const std::vector<float*>& outputs) {
-        size_t in = 0, out = 0;
-        for (unsigned long p = 0; p < m_desc->PortCount; ++p) {
-            const LADSPA_PortDescriptor d = m_desc->PortDescriptors[p];
-            if (!LADSPA_IS_PORT_AUDIO(d))
-                continue;
-            if (LADSPA_IS_PORT_INPUT(d) && in < inputs.size())
-                m_desc->connect_port(m_handle, p, inputs[in++]);
-            else if (LADSPA_IS_PORT_OUTPUT(d) && out < outputs.size())
-                m_desc->connect_port(m_handle, p, outputs[out++]);
-        }
-    }
-    void Activate() {
-        if (m_desc->activate)
-            m_desc->activate(m_handle);
-    }
-    void Run(unsigned long frames) { m_desc->run(m_handle, frames); }
-
-private:
-    void* m_lib = nullptr;
-    const LADSPA_Descriptor* m_desc = nullptr;
-    LADSPA_Handle m_handle = nullptr;
-    std::vector<float> m_controls;
-};
 
 template <typename F> void Timed(benchmark::State& state, std::vector<double>& out, F body) {
     out.reserve(out.size() + static_cast<size_t>(state.max_iterations) + 1); // nothing grows while counting
@@ -164,8 +94,8 @@ void BM_Compressor(benchmark::State& state) {
 }
 
 void BM_Sc4(benchmark::State& state) {
-    LadspaPlugin sc4("sc4_1882.so", 1882, kRate);
-    if (!sc4.Ready()) {
+    benchpeer::CLadspaPlugin sc4("sc4_1882.so", "sc4");
+    if (!sc4.Open(kRate)) {
         state.SkipWithError("swh-plugins' sc4 is not installed");
         return;
     }
@@ -182,11 +112,13 @@ void BM_Sc4(benchmark::State& state) {
         inL[i] = material[2 * i];
         inR[i] = material[2 * i + 1];
     }
-    sc4.Activate();
     Timed(state, g_peer, [&] {
         for (int at = 0; at < kFrames; at += kBlock) {
             const int n = std::min(kBlock, kFrames - at);
-            sc4.Connect({inL.data() + at, inR.data() + at}, {outL.data() + at, outR.data() + at});
+            sc4.Connect("Left input", inL.data() + at);
+            sc4.Connect("Right input", inR.data() + at);
+            sc4.Connect("Left output", outL.data() + at);
+            sc4.Connect("Right output", outR.data() + at);
             sc4.Run(n);
         }
         benchmark::DoNotOptimize(outL.data());

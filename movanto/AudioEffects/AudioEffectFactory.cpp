@@ -3,6 +3,8 @@
 #include "AudioEffects/AudioEffChain.h"
 #include "AudioEffects/AudioHost.h"
 #include "AudioEffects/ElementaryEffects.h"
+#include "AudioEffects/FxEchoReverbEnhancer.h"
+#include "AudioEffects/FxCleaning.h"
 #include "AudioEffects/FxGainEffects.h"
 #include "core/Logger.h"
 
@@ -147,26 +149,12 @@ std::unordered_map<int32_t, AudioEffectBuilder>& Classes() {
     return classes;
 }
 std::once_flag g_elementaryOnce;
-// Set on the thread that registers the built-in classes, whose own registrations pass through.
-thread_local bool t_registeringBuiltIns = false;
-
-// The built-in classes go into the table before anything else is registered or looked up, so a
-// class registered later for one of their rows (a stand-in, a replacement) replaces them.
-void EnsureBuiltInClasses() {
-    if (t_registeringBuiltIns)
-        return;
-    std::call_once(g_elementaryOnce, [] {
-        t_registeringBuiltIns = true;
-        RegisterBuiltInEffectClasses();
-        t_registeringBuiltIns = false;
-    });
-}
 
 DspLibraryServices g_dsp{};
 bool g_dspSet = false;
 
 AudioEffectBuilder FindBuilder(int32_t type) {
-    EnsureBuiltInClasses();
+    std::call_once(g_elementaryOnce, RegisterBuiltInEffectClasses);
     std::lock_guard<std::mutex> lock(g_classMutex);
     auto it = Classes().find(type);
     return it == Classes().end() ? nullptr : it->second;
@@ -242,7 +230,6 @@ void ApplyStartPreset(IAudioEffect* e, int32_t preset) {
 bool RegisterAudioEffectClass(int32_t type, AudioEffectBuilder builder) {
     if (!BuildsOwnClass(LookupRow(type).source))
         return false;
-    EnsureBuiltInClasses();
     std::lock_guard<std::mutex> lock(g_classMutex);
     if (builder)
         Classes()[type] = builder;
@@ -251,9 +238,19 @@ bool RegisterAudioEffectClass(int32_t type, AudioEffectBuilder builder) {
     return true;
 }
 
+bool RegisterAudioEffectClassIfAbsent(int32_t type, AudioEffectBuilder builder) {
+    if (!builder || !BuildsOwnClass(LookupRow(type).source))
+        return false;
+    std::lock_guard<std::mutex> lock(g_classMutex);
+    Classes().emplace(type, builder);
+    return true;
+}
+
 void RegisterBuiltInEffectClasses() {
     RegisterEffectChainClass();
     RegisterElementaryEffects();
+    RegisterEchoReverbEnhancerEffectClasses();
+    RegisterCleaningEffectClasses();
     RegisterGainStageEffectClasses();
 }
 

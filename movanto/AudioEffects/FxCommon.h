@@ -4,6 +4,7 @@
 #pragma once
 
 #include "AudioEffects/AudioEffect.h"
+#include "AudioEffects/FxDisplayMap.h"
 
 #include <cmath>
 #include <cstdint>
@@ -42,12 +43,13 @@ inline int16_t RoundClip16(float v) {
 // Below this a running value is taken as zero, so that no decay ends in denormal arithmetic.
 constexpr float kTiny = 1e-20f;
 
-// The two display knobs of the one-knob effect pages: knob i drives parameter knobIds[i]. The
-// handle array has two entries, both -1 but the first, which names the driven parameter.
+// The handle array of the two display knobs of the one-knob effect pages: knob i drives parameter
+// knobIds[i] through the display mapping. The array has two entries, both -1 but the first, which
+// names the driven parameter.
 class DisplayKnobs {
 public:
     ~DisplayKnobs() { delete[] m_handle; }
-    int32_t* NewHandle(IAudioEffect* e, float* displayValues, const int32_t (&knobIds)[2], int32_t index,
+    int32_t* NewHandle(CAudioEffect* e, float* displayValues, const int32_t (&knobIds)[2], int32_t index,
                        float u) {
         auto* made = new (std::nothrow) int32_t[2];
         if (!made)
@@ -55,25 +57,15 @@ public:
         made[0] = made[1] = -1;
         delete[] m_handle;
         m_handle = made;
-        float dmin = 0, dmax = 0, pmin = 0, pmax = 0;
-        if (index < 0 || index > 1 || !e->GetDisplayBounds(index, &dmin, &dmax, nullptr))
+        if (index < 0 || index > 1)
             return m_handle;
-        const int32_t id = knobIds[index];
-        m_handle[0] = id;
+        m_handle[0] = knobIds[index];
         displayValues[index] = u;
-        if (dmax != dmin && e->GetParameterRangeById(id, &pmin, &pmax, nullptr))
-            e->SetParameterValueById(id, pmin + (pmax - pmin) * (u - dmin) / (dmax - dmin), true, false);
+        SetParameterFromDisplay(e, index, knobIds[index], u);
         return m_handle;
     }
-    static float Value(IAudioEffect* e, const int32_t (&knobIds)[2], int32_t index) {
-        float dmin = 0, dmax = 0, pmin = 0, pmax = 0;
-        if (index < 0 || index > 1 || !e->GetDisplayBounds(index, &dmin, &dmax, nullptr))
-            return 0.0f;
-        const int32_t id = knobIds[index];
-        if (!e->GetParameterRangeById(id, &pmin, &pmax, nullptr) || pmax == pmin)
-            return dmin;
-        const float p = e->GetParameterValueById(id);
-        return dmin + std::trunc((p - pmin) * (dmax - dmin) / (pmax - pmin));
+    static float Value(CAudioEffect* e, const int32_t (&knobIds)[2], int32_t index) {
+        return index < 0 || index > 1 ? 0.0f : DisplayFromParameter(e, index, knobIds[index]);
     }
 
 private:

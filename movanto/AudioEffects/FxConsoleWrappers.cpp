@@ -19,16 +19,16 @@ template <typename T> IAudioEffect* Build(int32_t, const TAudioEffectSettings* s
 } // namespace
 
 void RegisterConsoleWrapperEffectClasses() {
-    RegisterAudioEffectClass(301, BuildFx);
-    RegisterAudioEffectClass(302, Build<CNelkFXWrapperEQ>);
-    RegisterAudioEffectClass(303, Build<CNelkFXWrapperDistortion>);
-    RegisterAudioEffectClass(304, Build<CNelkFXWrapperVolume>);
-    RegisterAudioEffectClass(305, Build<CNelkFXWrapperDirectXPre>);
-    RegisterAudioEffectClass(306, Build<CNelkFXWrapperDirectXPost>);
-    RegisterAudioEffectClass(307, Build<CNelkFXWrapperOldDynamics>);
-    RegisterAudioEffectClass(308, Build<CNelkFXWrapperPan>);
-    RegisterAudioEffectClass(309, Build<CNelkFXWrapperDelay>);
-    RegisterAudioEffectClass(310, Build<CNelkFXWrapperGain>);
-    RegisterAudioEffectClass(311, Build<CNelkFXWrapperAuxSendPre>);
-    RegisterAudioEffectClass(312, Build<CNelkFXWrapperAuxSendPost>);
+    RegisterAudioEffectClassIfAbsent(301, BuildFx);
+    RegisterAudioEffectClassIfAbsent(302, Build<CNelkFXWrapperEQ>);
+    RegisterAudioEffectClassIfAbsent(303, Build<CNelkFXWrapperDistortion>);
+    RegisterAudioEffectClassIfAbsent(304, Build<CNelkFXWrapperVolume>);
+    RegisterAudioEffectClassIfAbsent(305, Build<CNelkFXWrapperDirectXPre>);
+    RegisterAudioEffectClassIfAbsent(306, Build<CNelkFXWrapperDirectXPost>);
+    RegisterAudioEffectClassIfAbsent(307, Build<CNelkFXWrapperOldDynamics>);
+    RegisterAudioEffectClassIfAbsent(308, Build<CNelkFXWrapperPan>);
+    RegisterAudioEffectClassIfAbsent(309, Build<CNelkFXWrapperDelay>);
+    RegisterAudioEffectClassIfAbsent(310, Build<CNelkFXWrapperGain>);
+    RegisterAudioEffectClassIfAbsent(311, Build<CNelkFXWrapperAuxSendPre>);
+    RegisterAudioEffectClassIfAbsent(312, Build<CNelkFXWrapperAuxSendPost>);
 }

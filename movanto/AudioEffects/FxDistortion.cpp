@@ -227,12 +227,12 @@ IAudioEffect* BuildPlain(int32_t, const TAudioEffectSettings*) {
 } // namespace
 
 void RegisterDistortionEffectClasses() {
-    RegisterAudioEffectClass(60, Build<CDistortionNone>);
-    RegisterAudioEffectClass(61, BuildPlain);
-    RegisterAudioEffectClass(62, Build<CDistortionNone>);
-    RegisterAudioEffectClass(63, Build<CDistortionSoft>);
-    RegisterAudioEffectClass(64, Build<CDistortionMedium>);
-    RegisterAudioEffectClass(65, Build<CDistortionHard>);
-    RegisterAudioEffectClass(66, Build<CDistortionWarm>);
-    RegisterAudioEffectClass(67, Build<CDistortionSweep>);
+    RegisterAudioEffectClassIfAbsent(60, Build<CDistortionNone>);
+    RegisterAudioEffectClassIfAbsent(61, BuildPlain);
+    RegisterAudioEffectClassIfAbsent(62, Build<CDistortionNone>);
+    RegisterAudioEffectClassIfAbsent(63, Build<CDistortionSoft>);
+    RegisterAudioEffectClassIfAbsent(64, Build<CDistortionMedium>);
+    RegisterAudioEffectClassIfAbsent(65, Build<CDistortionHard>);
+    RegisterAudioEffectClassIfAbsent(66, Build<CDistortionWarm>);
+    RegisterAudioEffectClassIfAbsent(67, Build<CDistortionSweep>);
 }

@@ -344,7 +344,7 @@ IAudioEffect* BuildNone(int32_t, const TAudioEffectSettings*) {
 } // namespace
 
 void RegisterDynamicsEffectClasses() {
-    RegisterAudioEffectClass(81, BuildCompressor);
+    RegisterAudioEffectClassIfAbsent(81, BuildCompressor);
     for (int32_t type = 84; type <= 88; ++type)
-        RegisterAudioEffectClass(type, BuildNone);
+        RegisterAudioEffectClassIfAbsent(type, BuildNone);
 }

@@ -152,5 +152,5 @@ IAudioEffect* BuildVolume(int32_t, const TAudioEffectSettings*) {
 } // namespace
 
 void RegisterVolumeEffectClasses() {
-    RegisterAudioEffectClass(192, BuildVolume);
+    RegisterAudioEffectClassIfAbsent(192, BuildVolume);
 }

@@ -1,6 +1,6 @@
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/FxDistortion.h"
-#include "FxTestSupport.h"
+#include "GainFxTestSupport.h"
 
 #include <gtest/gtest.h>
 

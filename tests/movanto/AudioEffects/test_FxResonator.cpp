@@ -1,5 +1,5 @@
 #include "AudioEffects/FxResonator.h"
-#include "FxTestSupport.h"
+#include "GainFxTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "AudioEffects/AudioEffectFactory.h"
-#include "FxTestSupport.h"
+#include "GainFxTestSupport.h"
 #include "AudioEffects/FxVolume.h"
 
 #include <gtest/gtest.h>
