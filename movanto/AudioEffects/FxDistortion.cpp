@@ -95,10 +95,13 @@ float CDistortionEff::GetDisplayValue(int32_t index) {
     return fx::DisplayKnobs::Value(this, kKnobIds, index);
 }
 
+// The answers come from the parameters, not from the values UpdateParameter keeps: the base asks
+// before it lets a change through to UpdateParameter, so a change away from the neutral settings
+// reaches the effect. "distortion" and "volume" have the same ids in both forms.
 bool CDistortionEff::IsSwitchedOn() {
     if (playMode & (PLAYMODE_BYPASSED | PLAYMODE_OFF))
         return false;
-    return !(m_distortion <= 0 && m_gain == 1.0f);
+    return !(fx::ParameterInRange(this, 0) <= 0 && OutputGain(fx::ParameterInRange(this, 2)) == 1.0f);
 }
 
 int32_t CDistortionEff::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBufferSet*) {
@@ -159,7 +162,7 @@ int32_t CZezaDistortion::UpdateParameter(int32_t) {
 bool CZezaDistortion::IsSwitchedOn() {
     if (playMode & (PLAYMODE_BYPASSED | PLAYMODE_OFF))
         return false;
-    return CDistortionEff::IsSwitchedOn() || m_cutOff < 1 || m_gain != 1.0f;
+    return CDistortionEff::IsSwitchedOn() || fx::ParameterInRange(this, 1) < 1;
 }
 
 int32_t CZezaDistortion::UserLocalPlayStart() {

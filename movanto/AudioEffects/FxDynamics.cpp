@@ -175,8 +175,11 @@ int32_t CCompressor::UpdateParameter(int32_t) {
     return 1;
 }
 
+// From the parameters rather than the values UpdateParameter keeps, so that a change away from
+// the neutral settings reaches UpdateParameter (the base asks this before it passes one on).
 bool CCompressor::IsSwitchedOn() {
-    if (fx::ParameterInRange(this, P_RATIO) <= 1 && m_outputGain == 1.0f && !(m_mode.load() & MODE_METERING))
+    const float gain = std::pow(10.0f, fx::ParameterInRange(this, P_VOLUME) * 0.05f);
+    if (fx::ParameterInRange(this, P_RATIO) <= 1 && gain == 1.0f && !(m_mode.load() & MODE_METERING))
         return false;
     return !(playMode & (PLAYMODE_BYPASSED | PLAYMODE_OFF));
 }

@@ -59,6 +59,22 @@ TEST(Distortion, NeutralSettingsAreSwitchedOffAndTouchNothing) {
     }
 }
 
+TEST(Distortion, AChangeAwayFromNeutralReachesTheEffect) {
+    struct Case {
+        int32_t id;
+        float value;
+    };
+    for (const Case& k : {Case{E_DISTORTION, 5}, Case{E_CUTOFF, 0.5f}, Case{E_VOLUME, -6}}) {
+        auto d = Easy(62, gaintest::STEREO16);
+        ASSERT_FALSE(d->IsSwitchedOn());
+        d->SetParameterValueById(k.id, k.value, true, false);
+        EXPECT_TRUE(d->IsSwitchedOn()) << k.id;
+        EXPECT_FLOAT_EQ(d->GetDistortion(), k.id == E_DISTORTION ? 5.0f : 0.0f);
+        EXPECT_FLOAT_EQ(d->GetCutOff(), k.id == E_CUTOFF ? 0.5f : 1.0f);
+        EXPECT_FLOAT_EQ(d->GetOutputGain(), k.id == E_VOLUME ? 0.125f : 1.0f);
+    }
+}
+
 TEST(Distortion, VolumeAloneScalesWithTheTripledNegativeCurve) {
     struct Case {
         float volume;

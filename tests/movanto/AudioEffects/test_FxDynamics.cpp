@@ -41,6 +41,15 @@ TEST(Compressor, SwitchedOffAtUnityLeavesTheBufferAlone) {
     EXPECT_EQ(b, before);
 }
 
+TEST(Compressor, AChangeAwayFromUnityReachesTheEffect) {
+    auto c = ReadyCompressor(gaintest::STEREO16);
+    ASSERT_FALSE(c->IsSwitchedOn());
+    c->SetParameterValueById(VOLUME, 6, true, false);
+    EXPECT_TRUE(c->IsSwitchedOn());
+    EXPECT_NEAR(c->GetOutputGain(), 1.995f, 1e-3f);
+    EXPECT_EQ(c->GetModeFlags(), CCompressor::MODE_GAIN_ONLY);
+}
+
 TEST(Compressor, GainOnlyMultipliesAndClips) {
     auto c = ReadyCompressor(gaintest::STEREO16);
     SetParameters(c.get(), {{VOLUME, 6}});
