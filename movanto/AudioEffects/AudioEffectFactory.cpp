@@ -5,6 +5,7 @@
 #include "AudioEffects/ElementaryEffects.h"
 #include "AudioEffects/FxEchoReverbEnhancer.h"
 #include "AudioEffects/FxCleaning.h"
+#include "AudioEffects/FxGainEffects.h"
 #include "core/Logger.h"
 
 #include <mutex>
@@ -250,6 +251,7 @@ void RegisterBuiltInEffectClasses() {
     RegisterElementaryEffects();
     RegisterEchoReverbEnhancerEffectClasses();
     RegisterCleaningEffectClasses();
+    RegisterGainStageEffectClasses();
 }
 
 bool HasAudioEffectClass(int32_t type) {
