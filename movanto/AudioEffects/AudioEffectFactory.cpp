@@ -3,6 +3,7 @@
 #include "AudioEffects/AudioEffChain.h"
 #include "AudioEffects/AudioHost.h"
 #include "AudioEffects/ElementaryEffects.h"
+#include "AudioEffects/FxTempoPitchWrapper.h"
 #include "core/Logger.h"
 
 #include <mutex>
@@ -235,9 +236,17 @@ bool RegisterAudioEffectClass(int32_t type, AudioEffectBuilder builder) {
     return true;
 }
 
+bool RegisterAudioEffectClassIfAbsent(int32_t type, AudioEffectBuilder builder) {
+    if (!builder || !BuildsOwnClass(LookupRow(type).source))
+        return false;
+    std::lock_guard<std::mutex> lock(g_classMutex);
+    return Classes().emplace(type, builder).second;
+}
+
 void RegisterBuiltInEffectClasses() {
     RegisterEffectChainClass();
     RegisterElementaryEffects();
+    RegisterTempoPitchEffectClasses();
 }
 
 bool HasAudioEffectClass(int32_t type) {
