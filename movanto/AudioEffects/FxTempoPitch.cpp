@@ -103,8 +103,12 @@ CTempoPitchEff::~CTempoPitchEff() {
 }
 
 void CTempoPitchEff::SetParameterValueById(int32_t id, float value, bool notify, bool clamp) {
-    if (id == TP_ALGORITHM)
+    if (id == TP_ALGORITHM) {
         CAudioEffect::SetParameterValueById(TP_AUTOMATIC_ALGO, 0.0f, true, false);
+        // The last engine mode (9) lies past the range the dialogs offer; it is set as it is.
+        if (clamp && value > 8.0f && value <= 9.0f)
+            clamp = false;
+    }
     CAudioEffect::SetParameterValueById(id, value, notify, clamp);
 }
 

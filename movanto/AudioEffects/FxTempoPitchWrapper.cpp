@@ -197,11 +197,16 @@ void ObjectEffectsChanged(PlayListEntry* o) {
 }
 const ObjectTempoServices g_tempoServices{ObjectTempoFactor, ObjectTempoParams, ObjectEffectsChanged,
                                           ObjectEffectsChanged};
-const bool g_tempoServicesRegistered = (SetObjectTempoServices(&g_tempoServices), true);
+const bool g_tempoServicesRegistered = (RegisterObjectTempoEffectServices(), true);
 
 } // namespace
 
+void RegisterObjectTempoEffectServices() {
+    SetObjectTempoServices(&g_tempoServices);
+}
+
 void RegisterTempoPitchEffectClasses() {
+    RegisterObjectTempoEffectServices();
     for (int32_t type : {147, 149})
         RegisterAudioEffectClassIfAbsent(type, BuildResample);
     RegisterAudioEffectClassIfAbsent(156, BuildInvisibleResample);

@@ -47,3 +47,6 @@ private:
 // Registers the resample, tempo-pitch and container classes with the factory (rows 142-144,
 // 147-150, 156), each only where no class is registered yet.
 void RegisterTempoPitchEffectClasses();
+// The model's tempo and pitch settings of objects go to the tempo effects (made when this unit is
+// linked, and again with the classes).
+void RegisterObjectTempoEffectServices();
