@@ -799,4 +799,37 @@ TEST_F(UnioutpMix, MetersStampRunningPeaksAfterEachPartOfABlock) {
     ClearPositionQueues();
 }
 
+
+TEST_F(UnioutpMix, TheTempoContainerPlaysTheObjectThroughItsSelectedMember) {
+    // Chain 0 of the object is the tempo-pitch/resample container; its resample member at factor
+    // 2 takes every second source frame. The feed starts at (100 + 500) x 2 = 1200 in the source,
+    // and output frame k is the source at 1200 + (k + 1) x 2; the next request goes on from there.
+    ProjektInfo wave{};
+    wave.pi_Size = 20000;
+    CountedListInit(&wave.pi_CursorList);
+    PlayListEntry* o = Add(0, 10000, 100);
+    o->ple_PI = &wave;
+    o->ple_OrigStartSample = 100;
+    o->ple_OrigEndSample = 10100;
+    TAudioEffectSettings settings = chaintest::PlaySettings(SCHEME_ASYNCH);
+    IAudioEffect* container = CreateAudioEffect(150, &settings, 0, nullptr);
+    ASSERT_NE(container, nullptr);
+    container->SetParameterValueById(5, 1.0f, true, false);
+    IAudioEffect* resample = container->FindFirstEff(149, 0x40);
+    ASSERT_NE(resample, nullptr);
+    resample->SetActive(true);
+    resample->SetParameterValueById(0, 2.0f, true, false);
+    container->SetActive(true);
+    IAudioEffect* chains[2] = {container, nullptr};
+    o->ple_AudioFXChains = chains;
+    o->ple_AudioFXChainCount = 2;
+    int32_t answer = 0;
+    EXPECT_EQ(Fetch(o, 500, 4, 1, &answer), (std::vector<int>{1202, 1204, 1206, 1208}));
+    EXPECT_EQ(Fetch(o, 504, 4, 1, &answer), (std::vector<int>{1210, 1212, 1214, 1216}));
+    o->ple_AudioFXChains = nullptr;
+    o->ple_AudioFXChainCount = 0;
+    container->GlobalPlayStop();
+    container->Release();
+}
+
 } // namespace
