@@ -11,6 +11,7 @@
 #include "model/records/SampleInfo.h"
 
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -147,9 +148,9 @@ void CPLETempoPitchSimple::SetParameterValueById(int32_t id, float value, bool, 
 
 int32_t CPLETempoPitchSimple::SetValue(int32_t id, float value) {
     if (id == 0)
-        return SetPlayListEntryTSPSResParams(m_entry, value, 0.0f, TSPS_SET_SPAN_CHANGED, nullptr) ? 1 : 0;
+        return SetPlayListEntryTSPSResParamsOf(m_entry, value, 0.0, TSPS_SET_SPAN_CHANGED, nullptr) ? 1 : 0;
     if (id == 1)
-        return SetPlayListEntryTSPSResParams(m_entry, 1.0f, value, TSPS_SET_PITCH_DRAG, nullptr) ? 1 : 0;
+        return SetPlayListEntryTSPSResParamsOf(m_entry, 1.0, value, TSPS_SET_PITCH_DRAG, nullptr) ? 1 : 0;
     return id - 1;
 }
 
@@ -184,29 +185,25 @@ IAudioEffect* BuildContainer(int32_t, const TAudioEffectSettings* s) {
     return new CTempoPitchResampleEffContainer(s);
 }
 
-// The model's tempo and pitch settings of objects reach the tempo effects from the moment the
-// effects are part of the program.
-double ObjectTempoFactor(const PlayListEntry* o, uint32_t flags, ProjektInfo* a) {
-    return GetPLETSPSFactorOf(o, flags, a);
+// A pitch that the model's own tempo settings cannot hold goes to the object's tempo-pitch
+// wrapper from the moment the effects are part of the program.
+bool WrapperTakesPitch(PlayListEntry* object, double pitch) {
+    auto* wrapper = new (std::nothrow) CPLETempoPitchSimple(object);
+    if (!wrapper)
+        return false;
+    const bool taken = wrapper->GetEntry() && wrapper->SetValue(1, static_cast<float>(pitch)) > 0;
+    wrapper->Release();
+    return taken;
 }
-bool ObjectTempoParams(PlayListEntry* o, double t, double p, uint32_t flags, ProjektInfo* a) {
-    return SetPlayListEntryTSPSResParamsOf(o, t, p, flags, a);
-}
-void ObjectEffectsChanged(PlayListEntry* o) {
-    MarkObjectChainChanged(o);
-}
-const ObjectTempoServices g_tempoServices{ObjectTempoFactor, ObjectTempoParams, ObjectEffectsChanged,
-                                          ObjectEffectsChanged};
-const bool g_tempoServicesRegistered = (RegisterObjectTempoEffectServices(), true);
+const bool g_pitchServiceRegistered = (RegisterObjectPitchService(), true);
 
 } // namespace
 
-void RegisterObjectTempoEffectServices() {
-    SetObjectTempoServices(&g_tempoServices);
+void RegisterObjectPitchService() {
+    SetObjectPitchService(WrapperTakesPitch);
 }
 
 void RegisterTempoPitchEffectClasses() {
-    RegisterObjectTempoEffectServices();
     for (int32_t type : {147, 149})
         RegisterAudioEffectClassIfAbsent(type, BuildResample);
     RegisterAudioEffectClassIfAbsent(156, BuildInvisibleResample);

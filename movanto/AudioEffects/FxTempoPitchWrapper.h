@@ -47,6 +47,6 @@ private:
 // Registers the resample, tempo-pitch and container classes with the factory (rows 142-144,
 // 147-150, 156), each only where no class is registered yet.
 void RegisterTempoPitchEffectClasses();
-// The model's tempo and pitch settings of objects go to the tempo effects (made when this unit is
-// linked, and again with the classes).
-void RegisterObjectTempoEffectServices();
+// The model's pitch setting of an object goes to the object's tempo-pitch wrapper (made when this
+// unit is linked).
+void RegisterObjectPitchService();

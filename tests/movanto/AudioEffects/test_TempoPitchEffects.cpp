@@ -14,6 +14,7 @@
 #include "model/records/SampleInfo.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cmath>
 #include <cstring>
@@ -372,7 +373,8 @@ TEST(TempoPitchContainer, SelectionHandsTheSpeedOver) {
 }
 
 TEST(TempoPitchWrapper, ReadsAndWritesTheMidiObjectsOwnSettings) {
-    RegisterObjectTempoEffectServices();
+    RegisterObjectPitchService();
+    SetObjectTempoServices(nullptr); // the model keeps its own tempo settings
     SampleInfo wave{};
     PlayListEntry audio{};
     audio.ple_Sample = &wave;
@@ -407,4 +409,12 @@ TEST(TempoPitchWrapper, ReadsAndWritesTheMidiObjectsOwnSettings) {
     EXPECT_EQ(object.ple_Transpose, -2);
     wrapper.UserReset();
     EXPECT_EQ(object.ple_Transpose, 0);
+    // An audio object's pitch is refused as before and changes nothing; its tempo stays the model's.
+    audio.ple_TimeFactor = 1.0f;
+    SetLastError(0);
+    EXPECT_FALSE(SetPlayListEntryTSPSResParams(&audio, 1.5f, 2.0f, TSPS_SET_ALL, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+    EXPECT_EQ(audio.ple_TimeFactor, 1.0f);
+    EXPECT_TRUE(SetPlayListEntryTSPSResParams(&audio, 1.5f, 0.0f, TSPS_SET_ALL, nullptr));
+    EXPECT_EQ(audio.ple_TimeFactor, 1.5f);
 }

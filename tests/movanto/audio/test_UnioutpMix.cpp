@@ -9,6 +9,7 @@
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
 #include "model/MarkerListEntry.h"
+#include "model/ObjectListServices.h"
 #include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"
 #include "model/RubberCurvesPoints.h"
@@ -802,8 +803,10 @@ TEST_F(UnioutpMix, MetersStampRunningPeaksAfterEachPartOfABlock) {
 
 TEST_F(UnioutpMix, TheTempoContainerPlaysTheObjectThroughItsSelectedMember) {
     // Chain 0 of the object is the tempo-pitch/resample container; its resample member at factor
-    // 2 takes every second source frame. The feed starts at (100 + 500) x 2 = 1200 in the source,
-    // and output frame k is the source at 1200 + (k + 1) x 2; the next request goes on from there.
+    // 2 takes every second source frame. The object's own time factor stays 1, so the feed starts
+    // at 100 + 500 = 600 in the source and output frame k is the source at 600 + (k + 1) x 2; the
+    // next request goes on from there.
+    SetObjectTempoServices(nullptr); // the object's tempo factor is its own
     ProjektInfo wave{};
     wave.pi_Size = 20000;
     CountedListInit(&wave.pi_CursorList);
@@ -824,8 +827,8 @@ TEST_F(UnioutpMix, TheTempoContainerPlaysTheObjectThroughItsSelectedMember) {
     o->ple_AudioFXChains = chains;
     o->ple_AudioFXChainCount = 2;
     int32_t answer = 0;
-    EXPECT_EQ(Fetch(o, 500, 4, 1, &answer), (std::vector<int>{1202, 1204, 1206, 1208}));
-    EXPECT_EQ(Fetch(o, 504, 4, 1, &answer), (std::vector<int>{1210, 1212, 1214, 1216}));
+    EXPECT_EQ(Fetch(o, 500, 4, 1, &answer), (std::vector<int>{602, 604, 606, 608}));
+    EXPECT_EQ(Fetch(o, 504, 4, 1, &answer), (std::vector<int>{610, 612, 614, 616}));
     o->ple_AudioFXChains = nullptr;
     o->ple_AudioFXChainCount = 0;
     container->GlobalPlayStop();
