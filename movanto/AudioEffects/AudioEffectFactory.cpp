@@ -4,6 +4,8 @@
 #include "AudioEffects/AudioHost.h"
 #include "AudioEffects/ElementaryEffects.h"
 #include "AudioEffects/FxTempoPitchWrapper.h"
+#include "AudioEffects/FxEchoReverbEnhancer.h"
+#include "AudioEffects/FxCleaning.h"
 #include "core/Logger.h"
 
 #include <mutex>
@@ -240,12 +242,15 @@ bool RegisterAudioEffectClassIfAbsent(int32_t type, AudioEffectBuilder builder) 
     if (!builder || !BuildsOwnClass(LookupRow(type).source))
         return false;
     std::lock_guard<std::mutex> lock(g_classMutex);
-    return Classes().emplace(type, builder).second;
+    Classes().emplace(type, builder);
+    return true;
 }
 
 void RegisterBuiltInEffectClasses() {
     RegisterEffectChainClass();
     RegisterElementaryEffects();
+    RegisterEchoReverbEnhancerEffectClasses();
+    RegisterCleaningEffectClasses();
     RegisterTempoPitchEffectClasses();
 }
 
