@@ -114,7 +114,8 @@ void BM_LibsamplerateLinear(benchmark::State& state) {
                 SRC_DATA d{};
                 d.data_in = block.data();
                 d.data_out = out.data() + 2 * produced;
-                d.input_frames = static_cast<long>(std::min<size_t>(n, static_cast<size_t>(std::ceil((kBlock - produced) * kFactor))));
+                d.input_frames = static_cast<long>(
+                    std::min<size_t>(n, static_cast<size_t>(std::ceil((kBlock - produced) * kFactor))));
                 d.output_frames = kBlock - produced;
                 d.src_ratio = 1.0 / kFactor;
                 src_process(src, &d);
@@ -140,8 +141,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (!g_ours.empty() && !g_peer.empty())
-        std::printf("resample effect / libsamplerate SRC_LINEAR, 10 s of 48 kHz stereo float at %.2f: ratio %.2f "
-                    "(target <= 1.5), allocations in a block after the first: %ld\n",
-                    kFactor, Median(g_ours) / Median(g_peer), g_blockAllocations);
+        std::printf(
+            "resample effect / libsamplerate SRC_LINEAR, 10 s of 48 kHz stereo float at %.2f: ratio %.2f "
+            "(target <= 1.5), allocations in a block after the first: %ld\n",
+            kFactor, Median(g_ours) / Median(g_peer), g_blockAllocations);
     return 0;
 }

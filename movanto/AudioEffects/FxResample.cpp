@@ -170,7 +170,8 @@ int32_t CResampleEff::CalcInt16(int16_t* out, int32_t frames, double factor) {
         for (int c = 0; c < 2; ++c) {
             // The difference in full integer range: a jump across zero interpolates through it.
             const int64_t diff = static_cast<int64_t>(next[c]) - m_held16[c];
-            out[2 * k + c] = static_cast<int16_t>(m_held16[c] + ((static_cast<int64_t>(m_position16) * diff) >> 16));
+            out[2 * k + c] =
+                static_cast<int16_t>(m_held16[c] + ((static_cast<int64_t>(m_position16) * diff) >> 16));
         }
     }
     return 0;
@@ -209,7 +210,8 @@ int32_t CResampleEff::UserAsynchronCalc(void* destination, int32_t bytes, TAERat
         m_blockBytes = frames * 8;
         m_blockBpf = 8;
         BlockSource src{this};
-        if (!ResampleLinearStereo(static_cast<float*>(out), frames, static_cast<float>(factor), m_float, src)) {
+        if (!ResampleLinearStereo(static_cast<float*>(out), frames, static_cast<float>(factor), m_float,
+                                  src)) {
             FastZeroMemory(out, static_cast<size_t>(bytes));
             return AE_ERR_FAILED;
         }
@@ -225,7 +227,8 @@ int32_t CResampleEff::UserAsynchronCalc(void* destination, int32_t bytes, TAERat
     if (bufferSet)
         for (int32_t i = 1; i < 32; ++i)
             if (bufferSet->channels[i] && bufferSet->channels[i] != out)
-                std::memcpy(bufferSet->channels[i], out, static_cast<size_t>(std::min(bytes, bufferSet->channelBytes)));
+                std::memcpy(bufferSet->channels[i], out,
+                            static_cast<size_t>(std::min(bytes, bufferSet->channelBytes)));
     return 0;
 }
 

@@ -15,15 +15,14 @@ namespace {
 
 std::atomic<int32_t> g_sharedPreviewOffset{0};
 
-constexpr uint32_t kOptionWideRatio = 0x400;      // "Flags4": slices for wide ratios
+constexpr uint32_t kOptionWideRatio = 0x400;       // "Flags4": slices for wide ratios
 constexpr uint32_t kObjectStretchFlag = 0x2000000; // ple_Flags2 of an object played in slices
 constexpr int32_t kSliceMode = 2048;
 
 // The object behind an owner record of kind 4: the output stage's record holds the unit, the
 // arrangement, a reserved word, the track and then the object.
 PlayListEntry* OwnerObject(const TAEISpecificData* owner) {
-    if (!owner || owner->kind != 4 || !owner->data ||
-        owner->size < static_cast<int32_t>(5 * sizeof(void*)))
+    if (!owner || owner->kind != 4 || !owner->data || owner->size < static_cast<int32_t>(5 * sizeof(void*)))
         return nullptr;
     PlayListEntry* object = nullptr;
     std::memcpy(&object, static_cast<const uint8_t*>(owner->data) + 4 * sizeof(void*), sizeof object);
@@ -257,7 +256,8 @@ int32_t CTempoPitchEff::UserAsynchronCalc(void* destination, int32_t bytes, TAER
     if (bufferSet)
         for (int32_t i = 1; i < 32; ++i)
             if (bufferSet->channels[i] && bufferSet->channels[i] != out)
-                std::memcpy(bufferSet->channels[i], out, static_cast<size_t>(std::min(bytes, bufferSet->channelBytes)));
+                std::memcpy(bufferSet->channels[i], out,
+                            static_cast<size_t>(std::min(bytes, bufferSet->channelBytes)));
     return 0;
 }
 

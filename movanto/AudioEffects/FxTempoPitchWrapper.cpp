@@ -108,7 +108,8 @@ int32_t CTempoPitchResampleEffContainer::RemoveInactiveEffects() {
 
 // ---- wrapper -----------------------------------------------------------------------------------
 
-CPLETempoPitchSimple::CPLETempoPitchSimple(PlayListEntry* entry) : CAudioEffect(0, CAP_ASYNCH | CAP_SYNCH, nullptr) {
+CPLETempoPitchSimple::CPLETempoPitchSimple(PlayListEntry* entry)
+    : CAudioEffect(0, CAP_ASYNCH | CAP_SYNCH, nullptr) {
     typeId = 141;
     if (entry && entry->ple_Sample && (entry->ple_Sample->si_Flags & SI_MIDI))
         m_entry = entry;

@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr int32_t kWindow = 1024;        // analysis and synthesis window (frames)
-constexpr int32_t kHop = kWindow / 2;    // synthesis hop: Hann windows at half overlap sum to 1
-constexpr int32_t kSearch = 192;         // the analysis frame may move this far to fit
-constexpr int32_t kMidCapacity = 16384;  // resampled frames kept (window, search, hops at tempo 8)
+constexpr int32_t kWindow = 1024;       // analysis and synthesis window (frames)
+constexpr int32_t kHop = kWindow / 2;   // synthesis hop: Hann windows at half overlap sum to 1
+constexpr int32_t kSearch = 192;        // the analysis frame may move this far to fit
+constexpr int32_t kMidCapacity = 16384; // resampled frames kept (window, search, hops at tempo 8)
 constexpr double kPi = 3.14159265358979323846;
 
 double Clamp(double v, double lo, double hi, double otherwise) {
@@ -126,7 +126,8 @@ void CStretchEngine::Discard(int64_t before) {
     if (drop <= kMidCapacity / 4)
         return;
     const auto n = static_cast<size_t>(drop);
-    std::memmove(m_mid.data(), m_mid.data() + 2 * n, 2 * (static_cast<size_t>(m_midFrames) - n) * sizeof(float));
+    std::memmove(m_mid.data(), m_mid.data() + 2 * n,
+                 2 * (static_cast<size_t>(m_midFrames) - n) * sizeof(float));
     m_midFrames -= static_cast<int32_t>(n);
     m_midBase += static_cast<int64_t>(n);
 }
@@ -146,8 +147,8 @@ bool CStretchEngine::MakeFrame() {
         const int64_t from = lo - m_midBase;
         const int64_t count = (hi - lo) + kHop;
         for (int64_t i = 0; i < count; ++i)
-            m_mono[static_cast<size_t>(i)] = m_mid[2 * static_cast<size_t>(from + i)] +
-                                               m_mid[2 * static_cast<size_t>(from + i) + 1];
+            m_mono[static_cast<size_t>(i)] =
+                m_mid[2 * static_cast<size_t>(from + i)] + m_mid[2 * static_cast<size_t>(from + i) + 1];
         const float* tmpl = &m_mid[2 * static_cast<size_t>(natural - m_midBase)];
         float templ[kHop];
         for (int32_t i = 0; i < kHop; ++i)
@@ -217,7 +218,8 @@ int32_t CStretchEngine::Run(TStretchJob* job, CAudioEffect* effect) {
         } else {
             auto* o = static_cast<int16_t*>(job->output) + 2 * static_cast<size_t>(k);
             for (int32_t i = 0; i < 2 * n; ++i)
-                o[i] = static_cast<int16_t>(std::lround(std::min(std::max(r[i] * 32768.0f, -32768.0f), 32767.0f)));
+                o[i] = static_cast<int16_t>(
+                    std::lround(std::min(std::max(r[i] * 32768.0f, -32768.0f), 32767.0f)));
         }
         m_readyPos += n;
         k += n;

@@ -21,8 +21,8 @@ enum : uint32_t {
 };
 
 struct TStretchJob {
-    void* output = nullptr;  // the block to fill
-    int32_t byteLength = 0;  // of the block (and of each input block pulled)
+    void* output = nullptr;   // the block to fill
+    int32_t byteLength = 0;   // of the block (and of each input block pulled)
     int32_t sampleFormat = 1; // 1 16-bit stereo, 2 float stereo
     int32_t inputFormat = 0;  // the producer's format code, kept for the engine
     int32_t mode = 2;         // engine mode (2, 4, 8, ... 4096)

@@ -118,10 +118,10 @@ TEST(ResampleEffect, FactoryBuildsTheTempoPathClasses) {
     struct Case {
         int32_t type, answers;
         const char* name;
-    } cases[] = {{147, 149, "Resample Effect"},    {149, 149, "Resample Effect"},
+    } cases[] = {{147, 149, "Resample Effect"},           {149, 149, "Resample Effect"},
                  {156, 156, "Invisible Resample Effect"}, {148, 148, "Tempo-Pitch effect"},
-                 {142, 148, "Tempo-Pitch effect"}, {143, 148, "Tempo-Pitch effect"},
-                 {144, 148, "Tempo-Pitch effect"}, {150, 150, "Tempo-Pitch/Resample"}};
+                 {142, 148, "Tempo-Pitch effect"},        {143, 148, "Tempo-Pitch effect"},
+                 {144, 148, "Tempo-Pitch effect"},        {150, 150, "Tempo-Pitch/Resample"}};
     for (const Case& k : cases) {
         TAudioEffectSettings s = aetest::Settings(0x10);
         IAudioEffect* e = CreateAudioEffect(k.type, &s, 0, nullptr);
@@ -224,9 +224,13 @@ TEST(TempoPitchEffect, AlgorithmsSelectEngineModes) {
     struct Case {
         float algorithm;
         int32_t mode; // -1: refused
-    } cases[] = {{0, 2},    {1, 8},    {2, 4},     {3, 32},    {4, 16},   {4.5f, 16}, {5, 512},
-                 {6, 1024}, {7, 128},  {8, 2048},  {9, 4096},  {10, -1},  {-1, -1},
-                 {std::numeric_limits<float>::quiet_NaN(), -1}};
+    } cases[] = {{0, 2},    {1, 8},
+                 {2, 4},    {3, 32},
+                 {4, 16},   {4.5f, 16},
+                 {5, 512},  {6, 1024},
+                 {7, 128},  {8, 2048},
+                 {9, 4096}, {10, -1},
+                 {-1, -1},  {std::numeric_limits<float>::quiet_NaN(), -1}};
     for (const Case& k : cases) {
         CTempoPitchEff e(nullptr);
         // Presets and automation set values past the range end as they are.
@@ -249,7 +253,7 @@ TEST(TempoPitchEffect, ParametersAndTheirSideEffects) {
     e.SetParameterValueById(TP_AUTOMATIC_ALGO, 1.0f, false, false);
     e.SetParameterValueById(TP_ALGORITHM, 1.0f, false, false);
     EXPECT_EQ(e.GetParameterValueById(TP_AUTOMATIC_ALGO), 0.0f); // setting the algorithm clears it
-    EXPECT_TRUE(e.IsProcessingNeededFor(0x2));                    // no owner, not automatic
+    EXPECT_TRUE(e.IsProcessingNeededFor(0x2));                   // no owner, not automatic
     EXPECT_FALSE(e.IsProcessingNeededFor(0));
     e.SetParameterValueById(TP_PITCH, 3.0f, false, false);
     EXPECT_TRUE(e.IsProcessingNeeded());

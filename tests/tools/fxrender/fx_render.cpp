@@ -91,7 +91,8 @@ int Render(int32_t type, double tempo, double pitch, const char* in, const char*
     e->GlobalPlayStop();
     e->Release();
     std::ofstream f(out, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(output.data()), static_cast<std::streamsize>(frames * 2 * sizeof(float)));
+    f.write(reinterpret_cast<const char*>(output.data()),
+            static_cast<std::streamsize>(frames * 2 * sizeof(float)));
     return f ? 0 : 2;
 }
 
