@@ -808,3 +808,13 @@ TEST(VirtualFFTFilter, PresetFilesOfTheSimulatorAreNotDeletedAndEmptyPathsAreRef
     EXPECT_EQ(f->Command(8, nullptr), -2);
     c->Release();
 }
+
+// A part handing a change on to its compound gives back the reference it took for that.
+TEST(CleaningCompound, PartsHandingChangesOnKeepTheCompoundsReferenceCount) {
+    CCompoundDenoisDehiss* c = NewCompound(203);
+    ASSERT_NE(c, nullptr);
+    IAudioEffect* part = c->GetEffectAt(0);
+    for (int i = 0; i < 3; ++i)
+        part->ApplyDeferredChange(part, 1);
+    EXPECT_EQ(c->Release(), 0);
+}
