@@ -3,9 +3,10 @@
 #include "AudioEffects/AudioEffChain.h"
 #include "AudioEffects/AudioHost.h"
 #include "AudioEffects/ElementaryEffects.h"
-#include "AudioEffects/FxEchoReverbEnhancer.h"
 #include "AudioEffects/FxCleaning.h"
+#include "AudioEffects/FxEchoReverbEnhancer.h"
 #include "AudioEffects/FxGainEffects.h"
+#include "AudioEffects/FxTempoPitchWrapper.h"
 #include "core/Logger.h"
 
 #include <mutex>
@@ -252,6 +253,7 @@ void RegisterBuiltInEffectClasses() {
     RegisterEchoReverbEnhancerEffectClasses();
     RegisterCleaningEffectClasses();
     RegisterGainStageEffectClasses();
+    RegisterTempoPitchEffectClasses();
 }
 
 bool HasAudioEffectClass(int32_t type) {
