@@ -397,11 +397,21 @@ bool BoxReduce8(const BYTE* sourceBits, BYTE* destinationBits, LONG destinationW
 
 bool ResampleBitmap(BITMAPINFOHEADER* destination, BYTE* destinationBits, BITMAPINFOHEADER* source,
                     const BYTE* sourceBits, bool nearest) {
-    TPic dst, src;
-    if (!Checked(destination, destinationBits, dst) || !Checked(source, sourceBits, src) ||
-        destination->biBitCount != source->biBitCount || (dst.bytes != 1 && dst.bytes != 3) ||
-        dst.bytes * 8 != destination->biBitCount)
+    // The plain conditions of the pair; what a scaler refuses beyond them (rows past 31 bits)
+    // comes back as its result.
+    auto plain = [](const BITMAPINFOHEADER* h, const void* b) {
+        return h && b && h->biCompression == BI_RGB && h->biWidth > 0 && h->biHeight > 0 &&
+               (h->biBitCount == 8 || h->biBitCount == 24);
+    };
+    if (!plain(destination, destinationBits) || !plain(source, sourceBits) ||
+        destination->biBitCount != source->biBitCount)
         return false;
+    TPic dst, src;
+    dst.width = destination->biWidth;
+    dst.height = destination->biHeight;
+    dst.bytes = destination->biBitCount / 8;
+    src.width = source->biWidth;
+    src.height = source->biHeight;
     const RECT dr{0, 0, LONG(dst.width), LONG(dst.height)};
     const RECT sr{0, 0, LONG(src.width), LONG(src.height)};
     if (nearest)

@@ -217,9 +217,14 @@ void iplResize(const IplImage* src, IplImage* dst, int xDst, int xSrc, int yDst,
         return;
     }
     TResampleTaps xTaps, yTaps;
-    if (!BuildTaps(xTaps, interpolate, to.width, from.width, xDst, xSrc) ||
-        !BuildTaps(yTaps, interpolate, to.height, from.height, yDst, ySrc)) {
-        iplSetErrStatus(IPL_StsBadArg);
+    try {
+        if (!BuildTaps(xTaps, interpolate, to.width, from.width, xDst, xSrc) ||
+            !BuildTaps(yTaps, interpolate, to.height, from.height, yDst, ySrc)) {
+            iplSetErrStatus(IPL_StsBadArg);
+            return;
+        }
+    } catch (const std::bad_alloc&) {
+        iplSetErrStatus(IPL_StsNoMem);
         return;
     }
     const int channels = src->nChannels;
@@ -227,6 +232,11 @@ void iplResize(const IplImage* src, IplImage* dst, int xDst, int xSrc, int yDst,
                      int64_t{from.x} * channels;
     auto* out = reinterpret_cast<uint8_t*>(dst->imageData) + int64_t{to.y} * dst->widthStep + int64_t{to.x} * channels;
     std::lock_guard<std::mutex> lock(g_resizeLock);
-    const bool done = ResampleSeparable(in, src->widthStep, out, dst->widthStep, channels, xTaps, yTaps, g_resizeWork);
-    iplSetErrStatus(done ? IPL_StsOk : IPL_StsBadArg);
+    try {
+        const bool done =
+            ResampleSeparable(in, src->widthStep, out, dst->widthStep, channels, xTaps, yTaps, g_resizeWork);
+        iplSetErrStatus(done ? IPL_StsOk : IPL_StsBadArg);
+    } catch (const std::bad_alloc&) {
+        iplSetErrStatus(IPL_StsNoMem);
+    }
 }
