@@ -56,6 +56,22 @@ void Horizontal(const uint8_t* row, const TResampleTaps& x, int32_t* out) {
     }
 }
 
+// Two taps per pixel (a single tap padded with a zero weight on the same pixel).
+template <int C>
+void Horizontal2(const uint8_t* row, int n, const int32_t* offsets, const int32_t* w0, const int32_t* w1,
+                 int32_t* out) {
+    for (int i = 0; i < n; ++i) {
+        const uint8_t* p = row + offsets[i];
+        const int32_t a = w0[i], b = w1[i];
+        for (int c = 0; c < C; ++c)
+            out[i * C + c] = (a * p[c] + b * p[C + c] + (1 << (kMidShift - 1))) >> kMidShift;
+    }
+}
+
+inline uint8_t Clamp8(int32_t v) {
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
 } // namespace
 
 void TResampleTaps::Reset(int pixels) {
@@ -179,41 +195,91 @@ bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* des
     work.rows.resize(rowValues * slots);
     work.rowIds.assign(static_cast<size_t>(slots), -1);
     work.sum.resize(rowValues);
+    // Tables of two taps: offsets and weight pairs laid out for the fixed loop. A pixel whose
+    // second tap would read past the source's last pixel reads from one pixel further left.
+    int sourceWidth = 0; // the pixels the table reads
+    for (int i = 0; i < width; ++i)
+        sourceWidth = std::max(sourceWidth, x.first[i] + x.start[i + 1] - x.start[i]);
+    const bool pairs = x.maxTaps <= 2 && sourceWidth > 1;
+    std::vector<int32_t> offsets, w0, w1;
+    if (pairs) {
+        offsets.resize(static_cast<size_t>(width));
+        w0.resize(static_cast<size_t>(width));
+        w1.resize(static_cast<size_t>(width));
+        for (int i = 0; i < width; ++i) {
+            const int count = x.start[i + 1] - x.start[i];
+            int first = x.first[i];
+            int32_t a = x.weights[x.start[i]], b = count > 1 ? x.weights[x.start[i] + 1] : 0;
+            if (count == 1 && first + 1 >= sourceWidth) {
+                first -= 1;
+                b = a;
+                a = 0;
+            }
+            offsets[i] = first * channels;
+            w0[i] = a;
+            w1[i] = b;
+        }
+    }
+    auto horizontal = [&](const uint8_t* in, int32_t* out) {
+        if (pairs) {
+            switch (channels) {
+            case 1:
+                Horizontal2<1>(in, width, offsets.data(), w0.data(), w1.data(), out);
+                break;
+            case 3:
+                Horizontal2<3>(in, width, offsets.data(), w0.data(), w1.data(), out);
+                break;
+            default:
+                Horizontal2<4>(in, width, offsets.data(), w0.data(), w1.data(), out);
+                break;
+            }
+            return;
+        }
+        switch (channels) {
+        case 1:
+            Horizontal<1>(in, x, out);
+            break;
+        case 3:
+            Horizontal<3>(in, x, out);
+            break;
+        default:
+            Horizontal<4>(in, x, out);
+            break;
+        }
+    };
     auto rowOf = [&](int r) -> const int32_t* {
         const int slot = r % slots;
         int32_t* out = work.rows.data() + rowValues * slot;
         if (work.rowIds[slot] != r) {
-            const uint8_t* in = source + sourceStep * r;
-            switch (channels) {
-            case 1:
-                Horizontal<1>(in, x, out);
-                break;
-            case 3:
-                Horizontal<3>(in, x, out);
-                break;
-            default:
-                Horizontal<4>(in, x, out);
-                break;
-            }
+            horizontal(source + sourceStep * r, out);
             work.rowIds[slot] = r;
         }
         return out;
     };
     int32_t* sum = work.sum.data();
+    constexpr int32_t kRound = 1 << (kOutShift - 1);
     for (int j = 0; j < y.Size(); ++j) {
         const int r0 = y.first[j];
         const int32_t* w = y.weights.data() + y.start[j];
         const int count = y.start[j + 1] - y.start[j];
-        std::fill(sum, sum + rowValues, 1 << (kOutShift - 1));
+        uint8_t* row = destination + destinationStep * j;
+        if (count <= 2) {
+            const int32_t* a = rowOf(r0);
+            const int32_t* b = count == 2 ? rowOf(r0 + 1) : a;
+            const int32_t wa = w[0], wb = count == 2 ? w[1] : 0;
+            for (size_t i = 0; i < rowValues; ++i)
+                row[i] = Clamp8((wa * a[i] + wb * b[i] + kRound) >> kOutShift);
+            continue;
+        }
+        std::fill(sum, sum + rowValues, kRound);
         for (int k = 0; k < count; ++k) {
             const int32_t* row = rowOf(r0 + k);
             const int32_t wk = w[k];
             for (size_t i = 0; i < rowValues; ++i)
                 sum[i] += wk * row[i];
         }
-        uint8_t* out = destination + destinationStep * j;
         for (size_t i = 0; i < rowValues; ++i)
-            out[i] = static_cast<uint8_t>(std::clamp(sum[i] >> kOutShift, 0, 255));
+            row[i] = Clamp8(sum[i] >> kOutShift);
     }
     return true;
 }
