@@ -142,6 +142,7 @@ public:
     void Dispatch(int32_t command, int32_t phase);
     void OnHoldTimer(UINT_PTR id);
     void StopHoldTimer();
+    UINT_PTR HoldTimer() const { return m_HoldTimer; }
     RemoteControlDefinition& Definition() { return m_Definition; }
     void SetX10(CX10RemoteControl* x10) { m_X10 = x10; }
     CX10RemoteControl* X10() const { return m_X10; }
