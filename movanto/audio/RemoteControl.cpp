@@ -146,6 +146,9 @@ void GetRemoteControlFolder(char* buffer) {
         return;
     char defaults[MAX_PATH] = "";
     GetProgramFolderPath(defaults, "Default", nullptr, true);
+    buffer[0] = '\0';
+    if (!defaults[0])
+        return; // no data folders (no settings yet)
     char folder[MAX_PATH] = "";
     CombinePath(folder, defaults, "RemoteControl");
     std::error_code ec;
@@ -221,8 +224,8 @@ int RemoteControlDefinition::Load(const char* path) {
         GetPrivateProfileStringA(c.name, "x10code", "", text, sizeof text, path);
         if (std::strlen(text) > RC_X10_CODE_MAX)
             TraceLog("%s(%ld) RemoteControlDefinition::Load: the x10code of %s is cut to %ld characters\n", kUnit,
-                     static_cast<long>(__LINE__), c.name, static_cast<long>(RC_X10_CODE_MAX));
-        std::strncpy(e->rce_X10Code, text, RC_X10_CODE_MAX);
+                     static_cast<int32_t>(__LINE__), c.name, static_cast<int32_t>(RC_X10_CODE_MAX));
+        std::snprintf(e->rce_X10Code, sizeof e->rce_X10Code, "%s", text);
         GetPrivateProfileStringA(c.name, "Message", "0", text, sizeof text, path);
         e->rce_MessageKind = MessageFromText(text);
         GetPrivateProfileStringA(c.name, "MessageParam", "-1", text, sizeof text, path);
@@ -280,6 +283,8 @@ int RemoteControlManager::LoadFile(const char* name) {
         return 0;
     char folder[MAX_PATH];
     GetRemoteControlFolder(folder);
+    if (!folder[0])
+        return 0;
     char path[MAX_PATH];
     CombinePath(path, folder, name[0] ? name : RC_DEFAULT_FILE);
     if (!CoreFileExists(path))

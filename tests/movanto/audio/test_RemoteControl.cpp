@@ -1,3 +1,4 @@
+#include "ConfigurationFixture.h"
 #include "TestSupport.h"
 #include "audio/RemoteControl.h"
 #include "audio/X10RemoteControl.h"
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,9 +44,10 @@ void WriteDefinition(const std::string& name, const std::string& text) {
     testsupport::WriteFileText(Folder() + name, text);
 }
 
-class RemoteControlTest : public ::testing::Test {
+class RemoteControlTest : public testsupport::ConfigurationTest {
 protected:
     void SetUp() override {
+        ConfigurationTest::SetUp();
         StopRemoteControl();
         previousClock = win32::SetTimeGetTimeSource(&Now);
         g_now = 100000;
@@ -54,6 +57,7 @@ protected:
     void TearDown() override {
         StopRemoteControl();
         win32::SetTimeGetTimeSource(previousClock);
+        ConfigurationTest::TearDown();
     }
     RemoteControlManager* Manager() { return GetRemoteControlConsumers(); }
     // The hold timer's tick at the current time.
@@ -75,25 +79,38 @@ TEST_F(RemoteControlTest, ShippedDefaultDefinitionMatchesCrudini) {
     ASSERT_EQ(CheckRemoteControlFile(path.c_str(), name), 1);
     EXPECT_STREQ(name, "Télécommande infrarouge (clavier et touches multimédia)");
     ASSERT_TRUE(testsupport::HaveTool("crudini"));
-    std::string sections;
-    ASSERT_EQ(testsupport::RunCommand("crudini --get '" + path + "'", &sections), 0);
-    int checked = 0;
+    std::string lines;
+    ASSERT_EQ(testsupport::RunCommand("crudini --get --format=lines '" + path + "'", &lines), 0);
+    // "[ section ] key = value" per line; a section's Message line comes before its MessageParam.
+    std::map<std::string, std::pair<std::string, std::string>> keys;
     size_t at = 0;
-    while (at < sections.size()) {
-        const size_t end = sections.find('\n', at);
-        std::string section = sections.substr(at, end - at);
-        at = end == std::string::npos ? sections.size() : end + 1;
-        if (!section.empty() && section.back() == '\r')
-            section.pop_back();
-        if (section == "Main" || section.empty())
+    while (at < lines.size()) {
+        size_t end = lines.find('\n', at);
+        if (end == std::string::npos)
+            end = lines.size();
+        std::string line = lines.substr(at, end - at);
+        at = end + 1;
+        const size_t close = line.find(" ] ");
+        if (line.size() < 4 || line[0] != '[' || close == std::string::npos)
             continue;
-        std::string message, param;
-        testsupport::RunCommand("crudini --get '" + path + "' " + section + " Message", &message);
-        testsupport::RunCommand("crudini --get '" + path + "' " + section + " MessageParam", &param);
-        message = message.substr(0, message.find_first_of("\r\n"));
-        param = param.substr(0, param.find_first_of("\r\n"));
-        const long value = std::strtol(param.c_str(), nullptr, 16);
-        const UINT kind = message == "WM_KEYDOWN" ? WM_KEYDOWN : message == "WM_APPCOMMAND" ? WM_APPCOMMAND : 0;
+        const std::string section = line.substr(2, close - 2);
+        const std::string rest = line.substr(close + 3);
+        const size_t eq = rest.find(" = ");
+        const std::string key = rest.substr(0, eq);
+        const std::string value = eq == std::string::npos ? "" : rest.substr(eq + 3);
+        if (section == "Main")
+            continue;
+        if (key == "Message")
+            keys[section].first = value;
+        else if (key == "MessageParam")
+            keys[section].second = value;
+        else
+            keys[section];
+    }
+    int checked = 0;
+    for (const auto& [section, kv] : keys) {
+        const long value = std::strtol(kv.second.c_str(), nullptr, 16);
+        const UINT kind = kv.first == "WM_KEYDOWN" ? WM_KEYDOWN : kv.first == "WM_APPCOMMAND" ? WM_APPCOMMAND : 0;
         if (kind) {
             const int32_t command = LookupRemoteCommand(kind, value);
             ASSERT_NE(command, 0) << section;
@@ -249,8 +266,9 @@ TEST_F(RemoteControlTest, RawInputReports) {
         ASSERT_TRUE(PeekMessageA(&msg, window, WM_INPUT, WM_INPUT, PM_REMOVE)) << name;
         recorder.calls.clear();
         EXPECT_EQ(HandleRemoteInput(WM_INPUT, msg.lParam, true), c.command != 0) << name;
-        if (c.command)
+        if (c.command) {
             EXPECT_EQ(recorder.calls, (Calls{{c.command, 0}, {c.command, -1}})) << name;
+        }
     }
     // A handle that names no report.
     EXPECT_FALSE(HandleRemoteInput(WM_INPUT, 0x7FFFFFFF, true));

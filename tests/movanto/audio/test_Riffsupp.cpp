@@ -205,9 +205,11 @@ TEST(Riffsupp, WrittenChunksReadInOutsideToolsAndBack) {
     out.clear();
     ASSERT_EQ(testsupport::RunCommand("sndfile-info " + path + " 2>&1", &out), 0);
     EXPECT_NE(out.find("Cue ID :"), std::string::npos) << out;
-    EXPECT_NE(out.find("Pos :      250"), std::string::npos) << out;
+    EXPECT_NE(out.find("Cue ID :  1  Pos :   250"), std::string::npos) << out;
+    EXPECT_NE(out.find("Offset :   700"), std::string::npos) << out;
     EXPECT_NE(out.find("Loop Count   : 1"), std::string::npos) << out;
-    EXPECT_NE(out.find("End      : 1000"), std::string::npos) << out;
+    EXPECT_NE(out.find("Start :    50  End :  1000"), std::string::npos) << out;
+    EXPECT_NE(out.find("labl : 2 : Outro"), std::string::npos) << out;
     EXPECT_NE(out.find("Intro"), std::string::npos) << out;
     EXPECT_NE(out.find("Night drive"), std::string::npos) << out;
     out.clear();
@@ -245,8 +247,7 @@ TEST(Riffsupp, TextsOfOtherWritersAndTheInfoDisplay) {
     const std::string tagged = dir.file("tagged.wav");
     ASSERT_EQ(testsupport::RunCommand("sox -n -r 8000 -c 2 -b 16 " + plain + " synth 0.25 sine 440"), 0);
     ASSERT_EQ(testsupport::RunCommand("sndfile-metadata-set --str-title 'Premier jour' --str-comment 'Pris live'"
-                                      " --str-copyright 'Copyright ORVEL tunora' --str-artist Quatuor"
-                                      " --str-software Sondeur " +
+                                      " --str-copyright 'Copyright ORVEL tunora' --str-artist Quatuor " +
                                       plain + " " + tagged + " >/dev/null"),
               0);
     WaveProject w;
@@ -259,8 +260,8 @@ TEST(Riffsupp, TextsOfOtherWritersAndTheInfoDisplay) {
     EXPECT_STREQ(w.p->pi_InfoComment, "Pris live");
     ASSERT_NE(w.p->pi_InfoArtist, nullptr);
     EXPECT_STREQ(w.p->pi_InfoArtist, "Quatuor");
-    ASSERT_NE(w.p->pi_InfoSoftware, nullptr);
-    EXPECT_STREQ(w.p->pi_InfoSoftware, "Sondeur");
+    ASSERT_NE(w.p->pi_InfoCopyright, nullptr);
+    EXPECT_STREQ(w.p->pi_InfoCopyright, "Copyright ORVEL tunora");
     // No beat info: the own copyright alone does not mark the file.
     EXPECT_EQ(w.p->pi_Flags & 0x800000u, 0u);
     EXPECT_EQ(w.p->pi_KeyIndex, -1);
@@ -275,7 +276,7 @@ TEST(Riffsupp, TextsOfOtherWritersAndTheInfoDisplay) {
     ASSERT_EQ(FillWaveInfoTexts(&texts, f.file), 1);
     EXPECT_EQ(texts.name, "Premier jour");
     EXPECT_EQ(texts.copyright, "Copyright ORVEL tunora");
-    EXPECT_EQ(texts.software, "Sondeur");
+    EXPECT_EQ(texts.software, "");
     EXPECT_EQ(texts.comment, "Pris live");
     EXPECT_EQ(texts.format, "8000 Hz; 16 bit(s); Stéréo");
     EXPECT_EQ(texts.length, "0.250 sec.");

@@ -27,7 +27,7 @@ std::string AsText(const VARIANT& source, HRESULT* result) {
 TEST(Variant, BstrKeepsLengthAndText) {
     BSTR s = com::Utf8ToBstr("Stéréo 🎵");
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(SysStringLen(s), 10u); // the note is a surrogate pair
+    EXPECT_EQ(SysStringLen(s), 9u); // the note is a surrogate pair
     EXPECT_EQ(s[SysStringLen(s)], 0);
     EXPECT_EQ(com::BstrToUtf8(s), "Stéréo 🎵");
     const OLECHAR embedded[] = {'a', 0, 'b'};
