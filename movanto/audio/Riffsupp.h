@@ -5,6 +5,7 @@
 // or one an entry point opens itself through CoreFileOpen.
 #pragma once
 
+#include "audio/Forward.h"
 #include "model/records/BeatInfoRecord.h"
 #include "model/records/Forward.h"
 
@@ -12,8 +13,6 @@
 
 #include <cstdint>
 #include <string>
-
-struct MarkerListEntry;
 
 #define FOURCC_WAVE mmioFOURCC('W', 'A', 'V', 'E')
 #define FOURCC_KVOR mmioFOURCC('K', 'V', 'O', 'R')
