@@ -3,6 +3,9 @@
 #include "AudioEffects/AudioEffChain.h"
 #include "AudioEffects/AudioHost.h"
 #include "AudioEffects/ElementaryEffects.h"
+#include "AudioEffects/FxEchoReverbEnhancer.h"
+#include "AudioEffects/FxCleaning.h"
+#include "AudioEffects/FxGainEffects.h"
 #include "core/Logger.h"
 
 #include <mutex>
@@ -235,9 +238,20 @@ bool RegisterAudioEffectClass(int32_t type, AudioEffectBuilder builder) {
     return true;
 }
 
+bool RegisterAudioEffectClassIfAbsent(int32_t type, AudioEffectBuilder builder) {
+    if (!builder || !BuildsOwnClass(LookupRow(type).source))
+        return false;
+    std::lock_guard<std::mutex> lock(g_classMutex);
+    Classes().emplace(type, builder);
+    return true;
+}
+
 void RegisterBuiltInEffectClasses() {
     RegisterEffectChainClass();
     RegisterElementaryEffects();
+    RegisterEchoReverbEnhancerEffectClasses();
+    RegisterCleaningEffectClasses();
+    RegisterGainStageEffectClasses();
 }
 
 bool HasAudioEffectClass(int32_t type) {
