@@ -3,6 +3,7 @@
 #include "AudioEffects/AudioEffChain.h"
 #include "AudioEffects/AudioHost.h"
 #include "AudioEffects/ElementaryEffects.h"
+#include "AudioEffects/FxParametric.h"
 #include "core/Logger.h"
 
 #include <mutex>
@@ -238,6 +239,7 @@ bool RegisterAudioEffectClass(int32_t type, AudioEffectBuilder builder) {
 void RegisterBuiltInEffectClasses() {
     RegisterEffectChainClass();
     RegisterElementaryEffects();
+    RegisterFilterEffectClasses();
 }
 
 bool HasAudioEffectClass(int32_t type) {
