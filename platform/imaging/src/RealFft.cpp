@@ -14,7 +14,9 @@ namespace {
 constexpr int kMaxOrder = 16;
 
 struct Tables {
-    std::vector<float> cosHalf, sinHalf; // complex transform of m = n / 2 points: e^{-2 pi i k / m}
+    // complex transform of m = n / 2 points: the stage of half length h uses e^{-2 pi i k / 2h} for
+    // k < h, kept at [h + k] so each stage reads its factors in order
+    std::vector<float> stageCos, stageSin;
     std::vector<float> cosFull, sinFull; // split step: e^{-2 pi i k / n}, k < n / 4 + 1
     std::vector<uint32_t> reversed;      // bit reversal of m points
 };
@@ -30,13 +32,14 @@ const Tables& TablesFor(int order) {
         auto t = std::make_unique<Tables>();
         const int n = 1 << order;
         const int m = n / 2;
-        t->cosHalf.resize(m / 2 + 1);
-        t->sinHalf.resize(m / 2 + 1);
-        for (int k = 0; k <= m / 2; ++k) {
-            const double a = -2.0 * std::numbers::pi * k / m;
-            t->cosHalf[k] = float(std::cos(a));
-            t->sinHalf[k] = float(std::sin(a));
-        }
+        t->stageCos.assign(size_t(std::max(m, 2)), 0.0f);
+        t->stageSin.assign(size_t(std::max(m, 2)), 0.0f);
+        for (int h = 1; h < m; h <<= 1)
+            for (int k = 0; k < h; ++k) {
+                const double a = -std::numbers::pi * k / h;
+                t->stageCos[size_t(h + k)] = float(std::cos(a));
+                t->stageSin[size_t(h + k)] = float(std::sin(a));
+            }
         t->cosFull.resize(m / 2 + 1);
         t->sinFull.resize(m / 2 + 1);
         for (int k = 0; k <= m / 2; ++k) {
@@ -60,38 +63,83 @@ const Tables& TablesFor(int order) {
 // In-place complex FFT of m points stored as (re, im) pairs.
 void ComplexFft(float* z, int m, const Tables& t) {
     for (int i = 0; i < m; ++i) {
-        const uint32_t j = t.reversed[i];
+        const uint32_t j = t.reversed[size_t(i)];
         if (j > uint32_t(i)) {
             std::swap(z[2 * i], z[2 * j]);
             std::swap(z[2 * i + 1], z[2 * j + 1]);
         }
     }
-    for (int len = 2; len <= m; len <<= 1) {
-        const int half = len / 2;
-        const int step = m / len;
-        for (int start = 0; start < m; start += len) {
-            float* a = z + 2 * start;
-            float* b = a + 2 * half;
+    // the first two stages need no multiplications
+    for (int s = 0; s + 1 < m; s += 2) {
+        float* a = z + 2 * s;
+        const float ar = a[0], ai = a[1], br = a[2], bi = a[3];
+        a[0] = ar + br;
+        a[1] = ai + bi;
+        a[2] = ar - br;
+        a[3] = ai - bi;
+    }
+    if (m >= 4)
+        for (int s = 0; s < m; s += 4) {
+            float* a = z + 2 * s;
+            const float r0 = a[0], i0 = a[1], r1 = a[2], i1 = a[3], r2 = a[4], i2 = a[5], r3 = a[6], i3 = a[7];
+            a[0] = r0 + r2;
+            a[1] = i0 + i2;
+            a[4] = r0 - r2;
+            a[5] = i0 - i2;
+            // times -i
+            a[2] = r1 + i3;
+            a[3] = i1 - r3;
+            a[6] = r1 - i3;
+            a[7] = i1 + r3;
+        }
+    // then two stages a pass (half and twice half): three multiplications for four points
+    int half = 4;
+    for (; 4 * half <= m; half *= 4) {
+        const float* c1 = t.stageCos.data() + half;
+        const float* s1 = t.stageSin.data() + half;
+        const float* c2 = t.stageCos.data() + 2 * half;
+        const float* s2 = t.stageSin.data() + 2 * half;
+        for (int start = 0; start < m; start += 4 * half) {
+            float* p0 = z + 2 * start;
+            float* p1 = p0 + 2 * half;
+            float* p2 = p1 + 2 * half;
+            float* p3 = p2 + 2 * half;
             for (int k = 0; k < half; ++k) {
-                const int idx = k * step;
-                // e^{-2 pi i idx / m}; the tables hold a quarter turn and a half, mirrored beyond
-                float wr, wi;
-                if (idx <= m / 2) {
-                    wr = t.cosHalf[idx];
-                    wi = t.sinHalf[idx];
-                } else {
-                    wr = -t.cosHalf[m - idx];
-                    wi = t.sinHalf[m - idx];
-                }
-                const float br = b[2 * k], bi = b[2 * k + 1];
-                const float tr = br * wr - bi * wi;
-                const float ti = br * wi + bi * wr;
-                const float ar = a[2 * k], ai = a[2 * k + 1];
-                a[2 * k] = ar + tr;
-                a[2 * k + 1] = ai + ti;
-                b[2 * k] = ar - tr;
-                b[2 * k + 1] = ai - ti;
+                const float w1r = c1[k], w1i = s1[k], w2r = c2[k], w2i = s2[k];
+                const float a0r = p0[2 * k], a0i = p0[2 * k + 1], a1r = p1[2 * k], a1i = p1[2 * k + 1];
+                const float a2r = p2[2 * k], a2i = p2[2 * k + 1], a3r = p3[2 * k], a3i = p3[2 * k + 1];
+                const float t1r = a1r * w1r - a1i * w1i, t1i = a1r * w1i + a1i * w1r;
+                const float t3r = a3r * w1r - a3i * w1i, t3i = a3r * w1i + a3i * w1r;
+                const float b0r = a0r + t1r, b0i = a0i + t1i, b1r = a0r - t1r, b1i = a0i - t1i;
+                const float b2r = a2r + t3r, b2i = a2i + t3i, b3r = a2r - t3r, b3i = a2i - t3i;
+                const float ur = b2r * w2r - b2i * w2i, ui = b2r * w2i + b2i * w2r;
+                // b3 times w2 times -i
+                const float vr = b3r * w2i + b3i * w2r, vi = b3i * w2i - b3r * w2r;
+                p0[2 * k] = b0r + ur;
+                p0[2 * k + 1] = b0i + ui;
+                p2[2 * k] = b0r - ur;
+                p2[2 * k + 1] = b0i - ui;
+                p1[2 * k] = b1r + vr;
+                p1[2 * k + 1] = b1i + vi;
+                p3[2 * k] = b1r - vr;
+                p3[2 * k + 1] = b1i - vi;
             }
+        }
+    }
+    if (2 * half == m) {
+        const float* wc = t.stageCos.data() + half;
+        const float* ws = t.stageSin.data() + half;
+        float* a = z;
+        float* b = z + 2 * half;
+        for (int k = 0; k < half; ++k) {
+            const float wr = wc[k], wi = ws[k];
+            const float br = b[2 * k], bi = b[2 * k + 1];
+            const float tr = br * wr - bi * wi, ti = br * wi + bi * wr;
+            const float ar = a[2 * k], ai = a[2 * k + 1];
+            a[2 * k] = ar + tr;
+            a[2 * k + 1] = ai + ti;
+            b[2 * k] = ar - tr;
+            b[2 * k + 1] = ai - ti;
         }
     }
 }
