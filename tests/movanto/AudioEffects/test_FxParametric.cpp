@@ -361,3 +361,23 @@ TEST(GraphicEqualiser, MonoBlocksAreRefusedUnchanged) {
     EXPECT_EQ(block, before);
     e->Release();
 }
+
+// Settings past the ends design as the ends; no sample rate designs for 44100 Hz.
+TEST(ParametricFilter, OutOfRangeSettingsAndNoSampleRate) {
+    auto* reference = new CParametricEQ(true);
+    reference->SetProperty(1, 44100);
+    reference->SetParameterValueById(PEQ_DAMPING, 20.5f, true, false);
+    reference->SetParameterValueById(PEQ_QUALITY, 0.1f, true, false);
+    auto* e = new CParametricEQ(true);
+    e->SetProperty(1, 0);
+    e->SetParameterValueById(PEQ_DAMPING, 300.0f, true, false);
+    e->SetParameterValueById(PEQ_QUALITY, -5.0f, true, false);
+    e->SetParameterValueById(PEQ_FREQUENCY, std::numeric_limits<float>::quiet_NaN(), true, false);
+    reference->SetParameterValueById(PEQ_FREQUENCY, 2.0f, true, false); // NaN takes the default
+    for (int w = 0; w < PEQ_DESIGN_WORDS; ++w)
+        EXPECT_FLOAT_EQ(e->CurrentDesign()[w], reference->CurrentDesign()[w]) << w;
+    for (int w = 0; w < PEQ_DESIGN_WORDS; ++w)
+        EXPECT_TRUE(std::isfinite(e->CurrentDesign()[w])) << w;
+    e->Release();
+    reference->Release();
+}

@@ -290,3 +290,23 @@ TEST(FourBandEqualiser, FactoryBuildsIt) {
     EXPECT_EQ(e->GetTypeId(), 102);
     e->Release();
 }
+
+// No sample rate designs as 44100 Hz; settings past the ends give finite records.
+TEST(FourBandEqualiser, NoSampleRateAndSettingsPastTheEnds) {
+    CParamEQ* e = Make();
+    e->SetProperty(1, 0);
+    Set(e, {{GAIN_LOW, 6}, {FUNC_LOW, 4}, {FREQ_LOW, 1000}});
+    e->Design(false);
+    EQBandParams b{6, 1000, 1, 4};
+    FilterCoeffState expect{};
+    DesignEqualiserBands(&b, &expect, 1, 44100);
+    EXPECT_EQ(std::memcmp(e->DesignSection(0, 0).fc_Words, expect.fc_Words, 6 * 4), 0);
+    Set(e, {{FREQ_LOW, 1e9f}, {QUAL_LOW, 0}, {GAIN_MID1, 1e6f}, {FREQ_MID1, -5}, {QUAL_MID1, -1},
+            {FUNC_HIGH, 2}, {GAIN_HIGH, std::numeric_limits<float>::quiet_NaN()}});
+    e->Design(false);
+    EXPECT_EQ(SectionRecordsInvalid(&e->DesignSection(0, 0), 4), 0);
+    EqualiserCurve curve{};
+    EXPECT_EQ(e->Command(1, &curve), 0); // no rate: the curve is left alone
+    EXPECT_EQ(curve.points, 0);
+    e->Release();
+}
