@@ -1,7 +1,13 @@
 // The forward real FFT: the n real samples are taken as n / 2 complex values (even, odd), run
-// through an iterative radix-2 complex FFT of n / 2 points, and split into the n / 2 + 1 bins of
-// the real transform. Twiddle tables are made once per order and kept for the process.
+// through an iterative radix-2 complex FFT of n / 2 points (two stages a pass, on separate real
+// and imaginary arrays), and split into the n / 2 + 1 bins of the real transform. Twiddle tables
+// are made once per order and kept for the process.
 #include "imaging/RealFft.h"
+
+// The stages are plain loops over separate arrays, which GCC's vectoriser runs four wide.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
+#endif
 
 #include <array>
 #include <cmath>
@@ -60,37 +66,35 @@ const Tables& TablesFor(int order) {
     return *slot;
 }
 
-// In-place complex FFT of m points stored as (re, im) pairs.
-void ComplexFft(float* z, int m, const Tables& t) {
+// Complex FFT of the m (re, im) pairs of z into the separate real and imaginary arrays re and im
+// (the input taken in bit-reversed order, so the stages run in place there).
+void ComplexFft(const float* z, float* __restrict re, float* __restrict im, int m, const Tables& t) {
     for (int i = 0; i < m; ++i) {
         const uint32_t j = t.reversed[size_t(i)];
-        if (j > uint32_t(i)) {
-            std::swap(z[2 * i], z[2 * j]);
-            std::swap(z[2 * i + 1], z[2 * j + 1]);
-        }
+        re[i] = z[2 * j];
+        im[i] = z[2 * j + 1];
     }
     // the first two stages need no multiplications
     for (int s = 0; s + 1 < m; s += 2) {
-        float* a = z + 2 * s;
-        const float ar = a[0], ai = a[1], br = a[2], bi = a[3];
-        a[0] = ar + br;
-        a[1] = ai + bi;
-        a[2] = ar - br;
-        a[3] = ai - bi;
+        const float ar = re[s], ai = im[s], br = re[s + 1], bi = im[s + 1];
+        re[s] = ar + br;
+        im[s] = ai + bi;
+        re[s + 1] = ar - br;
+        im[s + 1] = ai - bi;
     }
     if (m >= 4)
         for (int s = 0; s < m; s += 4) {
-            float* a = z + 2 * s;
-            const float r0 = a[0], i0 = a[1], r1 = a[2], i1 = a[3], r2 = a[4], i2 = a[5], r3 = a[6], i3 = a[7];
-            a[0] = r0 + r2;
-            a[1] = i0 + i2;
-            a[4] = r0 - r2;
-            a[5] = i0 - i2;
+            const float r0 = re[s], i0 = im[s], r1 = re[s + 1], i1 = im[s + 1];
+            const float r2 = re[s + 2], i2 = im[s + 2], r3 = re[s + 3], i3 = im[s + 3];
+            re[s] = r0 + r2;
+            im[s] = i0 + i2;
+            re[s + 2] = r0 - r2;
+            im[s + 2] = i0 - i2;
             // times -i
-            a[2] = r1 + i3;
-            a[3] = i1 - r3;
-            a[6] = r1 - i3;
-            a[7] = i1 + r3;
+            re[s + 1] = r1 + i3;
+            im[s + 1] = i1 - r3;
+            re[s + 3] = r1 - i3;
+            im[s + 3] = i1 + r3;
         }
     // then two stages a pass (half and twice half): three multiplications for four points
     int half = 4;
@@ -100,14 +104,18 @@ void ComplexFft(float* z, int m, const Tables& t) {
         const float* c2 = t.stageCos.data() + 2 * half;
         const float* s2 = t.stageSin.data() + 2 * half;
         for (int start = 0; start < m; start += 4 * half) {
-            float* p0 = z + 2 * start;
-            float* p1 = p0 + 2 * half;
-            float* p2 = p1 + 2 * half;
-            float* p3 = p2 + 2 * half;
+            float* __restrict r0 = re + start;
+            float* __restrict r1 = r0 + half;
+            float* __restrict r2 = r1 + half;
+            float* __restrict r3 = r2 + half;
+            float* __restrict q0 = im + start;
+            float* __restrict q1 = q0 + half;
+            float* __restrict q2 = q1 + half;
+            float* __restrict q3 = q2 + half;
             for (int k = 0; k < half; ++k) {
                 const float w1r = c1[k], w1i = s1[k], w2r = c2[k], w2i = s2[k];
-                const float a0r = p0[2 * k], a0i = p0[2 * k + 1], a1r = p1[2 * k], a1i = p1[2 * k + 1];
-                const float a2r = p2[2 * k], a2i = p2[2 * k + 1], a3r = p3[2 * k], a3i = p3[2 * k + 1];
+                const float a0r = r0[k], a0i = q0[k], a1r = r1[k], a1i = q1[k];
+                const float a2r = r2[k], a2i = q2[k], a3r = r3[k], a3i = q3[k];
                 const float t1r = a1r * w1r - a1i * w1i, t1i = a1r * w1i + a1i * w1r;
                 const float t3r = a3r * w1r - a3i * w1i, t3i = a3r * w1i + a3i * w1r;
                 const float b0r = a0r + t1r, b0i = a0i + t1i, b1r = a0r - t1r, b1i = a0i - t1i;
@@ -115,33 +123,44 @@ void ComplexFft(float* z, int m, const Tables& t) {
                 const float ur = b2r * w2r - b2i * w2i, ui = b2r * w2i + b2i * w2r;
                 // b3 times w2 times -i
                 const float vr = b3r * w2i + b3i * w2r, vi = b3i * w2i - b3r * w2r;
-                p0[2 * k] = b0r + ur;
-                p0[2 * k + 1] = b0i + ui;
-                p2[2 * k] = b0r - ur;
-                p2[2 * k + 1] = b0i - ui;
-                p1[2 * k] = b1r + vr;
-                p1[2 * k + 1] = b1i + vi;
-                p3[2 * k] = b1r - vr;
-                p3[2 * k + 1] = b1i - vi;
+                r0[k] = b0r + ur;
+                q0[k] = b0i + ui;
+                r2[k] = b0r - ur;
+                q2[k] = b0i - ui;
+                r1[k] = b1r + vr;
+                q1[k] = b1i + vi;
+                r3[k] = b1r - vr;
+                q3[k] = b1i - vi;
             }
         }
     }
     if (2 * half == m) {
         const float* wc = t.stageCos.data() + half;
         const float* ws = t.stageSin.data() + half;
-        float* a = z;
-        float* b = z + 2 * half;
+        float* __restrict ar = re;
+        float* __restrict ai = im;
+        float* __restrict br = re + half;
+        float* __restrict bi = im + half;
         for (int k = 0; k < half; ++k) {
             const float wr = wc[k], wi = ws[k];
-            const float br = b[2 * k], bi = b[2 * k + 1];
-            const float tr = br * wr - bi * wi, ti = br * wi + bi * wr;
-            const float ar = a[2 * k], ai = a[2 * k + 1];
-            a[2 * k] = ar + tr;
-            a[2 * k + 1] = ai + ti;
-            b[2 * k] = ar - tr;
-            b[2 * k + 1] = ai - ti;
+            const float tr = br[k] * wr - bi[k] * wi, ti = br[k] * wi + bi[k] * wr;
+            const float xr = ar[k], xi = ai[k];
+            ar[k] = xr + tr;
+            ai[k] = xi + ti;
+            br[k] = xr - tr;
+            bi[k] = xi - ti;
         }
     }
+}
+
+// The separate arrays of the complex transform, kept for the process (used under the lock).
+std::vector<float>& ScratchRe() {
+    static std::vector<float> v;
+    return v;
+}
+std::vector<float>& ScratchIm() {
+    static std::vector<float> v;
+    return v;
 }
 
 int OrderOf(int32_t n) {
@@ -173,26 +192,28 @@ int32_t RealFftInPlace(float* buffer, int32_t n) {
     }
     const Tables& t = TablesFor(order);
     const int m = n / 2;
-    ComplexFft(buffer, m, t);
+    std::vector<float>& re = ScratchRe();
+    std::vector<float>& im = ScratchIm();
+    if (re.size() < size_t(m)) {
+        re.resize(size_t(m));
+        im.resize(size_t(m));
+    }
+    ComplexFft(buffer, re.data(), im.data(), m, t);
     // X[k] = (Z[k] + conj Z[m-k]) / 2 + e^{-2 pi i k / n} (Z[k] - conj Z[m-k]) / (2i)
-    const float z0r = buffer[0], z0i = buffer[1];
-    for (int k = 1; k < m / 2 + (m % 2 == 0 ? 1 : 0); ++k) {
+    const float z0r = re[0], z0i = im[0];
+    for (int k = 1; 2 * k <= m; ++k) {
         const int j = m - k;
-        if (j < k)
-            break;
-        const float zkr = buffer[2 * k], zki = buffer[2 * k + 1];
-        const float zjr = buffer[2 * j], zji = buffer[2 * j + 1];
+        const float zkr = re[size_t(k)], zki = im[size_t(k)];
+        const float zjr = re[size_t(j)], zji = im[size_t(j)];
         const float er = 0.5f * (zkr + zjr), ei = 0.5f * (zki - zji);
         const float orr = 0.5f * (zki + zji), oi = -0.5f * (zkr - zjr);
-        const float wr = t.cosFull[k], wi = t.sinFull[k];
+        const float wr = t.cosFull[size_t(k)], wi = t.sinFull[size_t(k)];
         const float tr = orr * wr - oi * wi, ti = orr * wi + oi * wr;
         buffer[2 * k] = er + tr;
         buffer[2 * k + 1] = ei + ti;
         if (j != k) {
-            // bin j: e^{-2 pi i j / n} = -conj(e^{-2 pi i k / n}) mirrored
-            const float wjr = -wr, wji = wi;
-            const float ojr = orr, oji = -oi; // O[j] = conj O[k]
-            const float tjr = ojr * wjr - oji * wji, tji = ojr * wji + oji * wjr;
+            // bin j: e^{-2 pi i j / n} = -conj(e^{-2 pi i k / n}), O[j] = conj O[k]
+            const float tjr = -orr * wr + oi * wi, tji = orr * wi + oi * wr;
             buffer[2 * j] = er + tjr;
             buffer[2 * j + 1] = -ei + tji;
         }
