@@ -139,7 +139,11 @@ int32_t CParamEQ::Design(bool force) {
             force = true;
         recordCount = n;
     }
-    int32_t fs = sampleRate > 0 ? sampleRate : 44100;
+    const int32_t fs = sampleRate > 0 ? sampleRate : 44100;
+    // records made for another rate are made again for this one
+    if (fs != designRate)
+        force = true;
+    designRate = fs;
     bool changed = force;
     for (int32_t slot = 0; slot < kBands; ++slot) {
         EQBandParams b;

@@ -74,6 +74,7 @@ private:
     int32_t readerSet = 2;
     RecordSet* working = &sets[2];
     int32_t recordCount = -1;
+    int32_t designRate = 0; // the rate the design records were made for
 };
 
 void RegisterFourBandEqClass();

@@ -310,3 +310,18 @@ TEST(FourBandEqualiser, NoSampleRateAndSettingsPastTheEnds) {
     EXPECT_EQ(curve.points, 0);
     e->Release();
 }
+
+// Playing at another rate designs the records again, also when no setting changed.
+TEST(FourBandEqualiser, AnotherRateDesignsAgain) {
+    CParamEQ* e = Make();
+    e->ClearPlayModeBits(PLAYMODE_OFF, false);
+    Set(e, {{GAIN_LOW, 6}, {FUNC_LOW, 4}, {FREQ_LOW, 1000}});
+    ASSERT_EQ(fxtest::Start(e, 7, 44100), 0);
+    e->GlobalPlayStop();
+    ASSERT_EQ(fxtest::Start(e, 7, 96000), 0);
+    EQBandParams b{6, 1000, 1, 4};
+    FilterCoeffState expect{};
+    DesignEqualiserBands(&b, &expect, 1, 96000);
+    EXPECT_EQ(std::memcmp(e->DesignSection(0, 0).fc_Words, expect.fc_Words, 6 * 4), 0);
+    e->Release();
+}
