@@ -102,7 +102,8 @@ void TenBandEq(benchmark::State& state) {
                 state.SkipWithError("singlePara does not instantiate");
                 return;
             }
-            peers.back()->Connect(kGains[i], CGraphicEQ::CentreFrequency(i), octaves, c ? right.data() : left.data());
+            peers.back()->Connect(kGains[i], CGraphicEQ::CentreFrequency(i), octaves,
+                                  c ? right.data() : left.data());
         }
     std::vector<float> ours(input.size()), theirs(input.size());
     const auto runOurs = [&] {

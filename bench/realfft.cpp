@@ -54,7 +54,8 @@ void RealFft2048(benchmark::State& state) {
     // the two agree
     double worst = 0;
     for (int k = 0; k <= kPoints / 2; ++k)
-        worst = std::max({worst, double(std::fabs(ours[2 * k] - out[k][0])), double(std::fabs(ours[2 * k + 1] - out[k][1]))});
+        worst = std::max({worst, double(std::fabs(ours[2 * k] - out[k][0])),
+                          double(std::fabs(ours[2 * k + 1] - out[k][1]))});
     const double n = double(state.iterations());
     state.counters["ours_ns"] = oursNs / n;
     state.counters["peer_ns"] = peerNs / n;

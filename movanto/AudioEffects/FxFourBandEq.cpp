@@ -16,7 +16,8 @@ SectionCascadeServices g_cascade{};
 std::atomic<bool> g_cascadeSet{false};
 
 // The band slots Low, Mid1, Mid2, High and their parameter ids (gain, frequency, quality, function).
-constexpr int32_t kSlotIds[CParamEQ::kBands][4] = {{10, 11, 12, 13}, {30, 31, 32, 33}, {40, 41, 42, 43}, {20, 21, 22, 23}};
+constexpr int32_t kSlotIds[CParamEQ::kBands][4] = {
+    {10, 11, 12, 13}, {30, 31, 32, 33}, {40, 41, 42, 43}, {20, 21, 22, 23}};
 
 struct ParameterRow {
     int32_t id;
@@ -26,15 +27,15 @@ struct ParameterRow {
 };
 
 constexpr ParameterRow kParameters[] = {
-    {0, "Volume", -20, 20, 0, 0},        {5, "VolMeterIn", -100, 10, -100, 1},
+    {0, "Volume", -20, 20, 0, 0},          {5, "VolMeterIn", -100, 10, -100, 1},
     {6, "VolMeterOut", -100, 10, -100, 1}, {10, "GainLow", -20, 20, 0, 0},
-    {11, "FreqLow", 10, 22000, 100, 0},  {12, "QualLow", 0.1f, 10, 1, 0},
-    {13, "FuncLow", 0, 10, 1, 0},        {20, "GainHigh", -20, 20, 0, 0},
+    {11, "FreqLow", 10, 22000, 100, 0},    {12, "QualLow", 0.1f, 10, 1, 0},
+    {13, "FuncLow", 0, 10, 1, 0},          {20, "GainHigh", -20, 20, 0, 0},
     {21, "FreqHigh", 10, 22000, 10000, 0}, {22, "QualHigh", 0.1f, 10, 1, 0},
-    {23, "FuncHigh", 0, 10, 2, 0},       {30, "GainMid1", -20, 20, 0, 0},
-    {31, "FreqMid1", 10, 22000, 1000, 0}, {32, "QualMid1", 0.1f, 10, 1, 0},
-    {33, "FuncMid1", 0, 10, 0, 0},       {40, "GainMid2", -20, 20, 0, 0},
-    {41, "FreqMid2", 10, 22000, 5000, 0}, {42, "QualMid2", 0.1f, 10, 1, 0},
+    {23, "FuncHigh", 0, 10, 2, 0},         {30, "GainMid1", -20, 20, 0, 0},
+    {31, "FreqMid1", 10, 22000, 1000, 0},  {32, "QualMid1", 0.1f, 10, 1, 0},
+    {33, "FuncMid1", 0, 10, 0, 0},         {40, "GainMid2", -20, 20, 0, 0},
+    {41, "FreqMid2", 10, 22000, 5000, 0},  {42, "QualMid2", 0.1f, 10, 1, 0},
     {43, "FuncMid2", 0, 10, 0, 0},
 };
 
@@ -184,7 +185,8 @@ int32_t CParamEQ::Command(int32_t code, void* value) {
         for (int32_t slot = 0; slot < kBands; ++slot) {
             const EQBandParams& b = design.bands[slot];
             const float q = b.eb_Q > 0 ? b.eb_Q : 0.1f;
-            response.bands[slot] = {b.eb_Frequency, b.eb_GainDb > 0 ? b.eb_Frequency / q : 2 * b.eb_Frequency / q,
+            response.bands[slot] = {b.eb_Frequency,
+                                    b.eb_GainDb > 0 ? b.eb_Frequency / q : 2 * b.eb_Frequency / q,
                                     b.eb_GainDb, b.eb_Type, &design.sections[slot]};
         }
         response.bandCount = kBands;
@@ -234,7 +236,8 @@ int32_t CParamEQ::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBufferSe
             length /= 2;
         else if (c > 2)
             return AE_ERR_FAILED; // one or two interleaved channels a buffer
-        const int32_t present = std::clamp(set->channelCount, 0, std::min(int32_t(kChannels), working->count));
+        const int32_t present =
+            std::clamp(set->channelCount, 0, std::min(int32_t(kChannels), working->count));
         for (int32_t i = 0; i < present; ++i) {
             void* p = set->channels[i];
             if (!p || length <= 0)
@@ -254,9 +257,11 @@ int32_t CParamEQ::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBufferSe
     if (working->count < 1)
         return 0;
     if (isFloat)
-        g_cascade.processFloat(working->sections, bands, kBands, static_cast<float*>(buffer), bytes / 8, 2, volume, 1);
+        g_cascade.processFloat(working->sections, bands, kBands, static_cast<float*>(buffer), bytes / 8, 2,
+                               volume, 1);
     else
-        g_cascade.process16(working->sections, bands, kBands, static_cast<int16_t*>(buffer), bytes / 4, 2, volume);
+        g_cascade.process16(working->sections, bands, kBands, static_cast<int16_t*>(buffer), bytes / 4, 2,
+                            volume);
     return 0;
 }
 

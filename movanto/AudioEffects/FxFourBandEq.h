@@ -63,13 +63,13 @@ private:
         int32_t count; // channels the records cover
     };
     int32_t ChannelCount(bool zeroIsAll);
-    void Publish(); // editing side, under designLock
+    void Publish();  // editing side, under designLock
     void TakeOver(); // processing side
 
     std::mutex designLock;
-    RecordSet design;          // the editing side's records
-    RecordSet sets[3];         // the hand-over sets
-    int32_t writerSet = 0;     // the editing side's set
+    RecordSet design;                  // the editing side's records
+    RecordSet sets[3];                 // the hand-over sets
+    int32_t writerSet = 0;             // the editing side's set
     std::atomic<uint32_t> readySet{1}; // index of the set ready, plus kFresh when not yet taken
     int32_t readerSet = 2;
     RecordSet* working = &sets[2];

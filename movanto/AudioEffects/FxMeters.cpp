@@ -232,8 +232,10 @@ void CAnalyzer::AnalyseWindows(int32_t n) {
         mR = std::max(mR, double(magnitude[1][i]));
         const int64_t next = int64_t(i + 1) * fs / n;
         if (next > kBandEdge[band]) {
-            UpdateAtomicLevel(bands[0][band], std::trunc(std::min(32767.0, mL * kBandWeight[band] * 8.0)), 4, false);
-            UpdateAtomicLevel(bands[1][band], std::trunc(std::min(32767.0, mR * kBandWeight[band] * 8.0)), 4, false);
+            UpdateAtomicLevel(bands[0][band], std::trunc(std::min(32767.0, mL * kBandWeight[band] * 8.0)), 4,
+                              false);
+            UpdateAtomicLevel(bands[1][band], std::trunc(std::min(32767.0, mR * kBandWeight[band] * 8.0)), 4,
+                              false);
             mL = mR = 0;
             ++band;
         }

@@ -139,7 +139,8 @@ int32_t CParametricEQ::UpdateParameter(int32_t) {
     const double f0 = 20.0 * std::pow(10.0, double(value[PEQ_FREQUENCY]));
     const double gainDb = value[PEQ_DAMPING];
     const double bandwidth = gainDb > 0 ? f0 / value[PEQ_QUALITY] : 2.0 * f0 / value[PEQ_QUALITY];
-    if (DoublesNearlyEqual(gainDb, previousDesign[2], 1e-6) && DoublesNearlyEqual(f0, previousDesign[0], 1e-6) &&
+    if (DoublesNearlyEqual(gainDb, previousDesign[2], 1e-6) &&
+        DoublesNearlyEqual(f0, previousDesign[0], 1e-6) &&
         DoublesNearlyEqual(bandwidth, previousDesign[1], 1e-6)) {
         LeaveCriticalSection(&filterLock);
         return 1;

@@ -126,7 +126,8 @@ bool MeasurePeakingNormalisation(const PeakingCoefficients& c, double f0, int32_
     }
     RealFftInPlace(output, kMeasureLength);
     const int bin = SafeRate(fs) * 0.125 > f0 ? 255 : 0;
-    const double reference = std::hypot(double(output[2 * bin]), double(output[2 * bin + 1])) / kMeasureLength;
+    const double reference =
+        std::hypot(double(output[2 * bin]), double(output[2 * bin + 1])) / kMeasureLength;
     CoreFree(input, kMeasureBytes, kEffectBuffers);
     CoreFree(output, kMeasureBytes, kEffectBuffers);
     const double gain = 10000.0 / reference / kMeasureLength;

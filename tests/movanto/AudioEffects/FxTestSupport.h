@@ -66,7 +66,8 @@ inline bool HaveOutsideTools() {
 }
 
 inline void WriteF32(const std::string& path, const std::vector<float>& v) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(v.data()), std::streamsize(v.size() * 4));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(v.data()), std::streamsize(v.size() * 4));
 }
 
 // The bytes of a WAVE file's "data" chunk (empty when there is none).

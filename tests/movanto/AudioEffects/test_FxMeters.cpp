@@ -41,8 +41,8 @@ TEST(MeterLevel, RiseAtOnceFallByTheDivisorAndCap) {
         int32_t divisor;
         bool cap;
         int32_t expect;
-    } cases[] = {{1000, 10, 4, false, 250}, {1000, 600.9, 1, false, 1000}, {100, 40000, 1, true, 32768},
-                 {100, 40000, 4, false, 40000}, {1000, 5, 0, false, 1000}, {0, std::nan(""), 1, true, 0}};
+    } cases[] = {{1000, 10, 4, false, 250},     {1000, 600.9, 1, false, 1000}, {100, 40000, 1, true, 32768},
+                 {100, 40000, 4, false, 40000}, {1000, 5, 0, false, 1000},     {0, std::nan(""), 1, true, 0}};
     for (const Case& k : cases) {
         int32_t v = k.stored;
         UpdateMeterLevel(&v, k.measured, k.divisor, k.cap);

@@ -32,8 +32,8 @@ double Number(const std::map<std::string, std::string>& v, const char* key) {
 }
 
 // Runs the peaking check over an impulse response with the bands (f0, B, gain dB) it should hold.
-void CheckPeakingResponse(const std::vector<float>& ir, int32_t fs, const std::vector<std::array<double, 3>>& bands,
-                          bool centre) {
+void CheckPeakingResponse(const std::vector<float>& ir, int32_t fs,
+                          const std::vector<std::array<double, 3>>& bands, bool centre) {
     testsupport::ScopedTempDir dir;
     fxtest::WriteF32(dir.file("ir.f32"), ir);
     std::string args = "peaking " + dir.file("ir.f32") + " " + std::to_string(fs);
@@ -62,10 +62,14 @@ TEST(ParametricFilter, ClassesRangesDefaultsAndPlayModes) {
         float fmin, fmax, fdef, gmin, gmax, gdef, qmax, qdef;
         bool off;
     } cases[] = {
-        {121, 121, 0.477f, 3, 2, -20.5f, 20.5f, 0, 5, 1, false}, {120, 122, 0.5f, 3, 2, -18, 18, 0, 5, 1, true},
-        {122, 122, 0.5f, 3, 2, -18, 18, 0, 5, 1, true},          {123, 123, 1, 2, 2, -18, 18, 16, 1, 1, true},
-        {124, 124, 0.5f, 3, 1, -18, 18, -16, 5, 4, true},        {125, 125, 0.5f, 3, 2.8f, -18, 18, -16, 5, 4, true},
-        {126, 126, 0.5f, 3, 2, -18, 18, 16, 5, 2, true},         {127, 127, 0.5f, 3, 2.8f, -18, 18, 16, 5, 2, true},
+        {121, 121, 0.477f, 3, 2, -20.5f, 20.5f, 0, 5, 1, false},
+        {120, 122, 0.5f, 3, 2, -18, 18, 0, 5, 1, true},
+        {122, 122, 0.5f, 3, 2, -18, 18, 0, 5, 1, true},
+        {123, 123, 1, 2, 2, -18, 18, 16, 1, 1, true},
+        {124, 124, 0.5f, 3, 1, -18, 18, -16, 5, 4, true},
+        {125, 125, 0.5f, 3, 2.8f, -18, 18, -16, 5, 4, true},
+        {126, 126, 0.5f, 3, 2, -18, 18, 16, 5, 2, true},
+        {127, 127, 0.5f, 3, 2.8f, -18, 18, 16, 5, 2, true},
     };
     for (const Case& k : cases) {
         IAudioEffect* e = Make(k.type);
@@ -99,7 +103,9 @@ TEST(ParametricFilter, ResponseMatchesFreqzAndCentreGainMatchesPeers) {
     struct Case {
         float frequency, damping, quality;
         int32_t fs;
-    } cases[] = {{2.0f, 12.0f, 1.0f, 44100}, {1.0f, -12.0f, 2.0f, 48000}, {2.5f, 6.0f, 1.0f, 44100},
+    } cases[] = {{2.0f, 12.0f, 1.0f, 44100},
+                 {1.0f, -12.0f, 2.0f, 48000},
+                 {2.5f, 6.0f, 1.0f, 44100},
                  {1.5f, 18.0f, 4.0f, 44100}};
     for (const Case& k : cases) {
         auto* e = new CParametricEQ(true);
@@ -120,8 +126,8 @@ TEST(ParametricFilter, SwitchedOnOnlyWithGainOrVolume) {
     struct Case {
         float damping, volume;
         bool on;
-    } cases[] = {{0, 0, false}, {0.1f, 0, false}, {-0.1f, 0, false}, {0.11f, 0, true}, {-0.11f, 0, true},
-                 {0, 1, true}};
+    } cases[] = {{0, 0, false},    {0.1f, 0, false},  {-0.1f, 0, false},
+                 {0.11f, 0, true}, {-0.11f, 0, true}, {0, 1, true}};
     for (const Case& k : cases) {
         auto* e = new CParametricEQ(true);
         e->SetParameterValueById(PEQ_DAMPING, k.damping, true, false);
@@ -140,7 +146,8 @@ TEST(ParametricFilter, VolumeAppliesAtOnceWithoutRedesign) {
     struct Case {
         float volume;
         double gain;
-    } cases[] = {{-12.5f, std::pow(10.0, -37.5 / 20)}, {12.5f, std::pow(10.0, 12.5 / 20)}, {-4, std::pow(10.0, -0.6)}};
+    } cases[] = {
+        {-12.5f, std::pow(10.0, -37.5 / 20)}, {12.5f, std::pow(10.0, 12.5 / 20)}, {-4, std::pow(10.0, -0.6)}};
     for (const Case& k : cases) {
         auto* e = new CParametricEQ(true);
         e->SetParameterValueById(PEQ_DAMPING, 6.0f, true, false);
@@ -254,7 +261,8 @@ TEST(ParametricFilter, PresetDisplayValuesDriveTheirParameters) {
     struct Case {
         int32_t type, display, id;
         float min, max;
-    } cases[] = {{123, 0, PEQ_FREQUENCY, 1, 2}, {123, 1, PEQ_QUALITY, 0.1f, 1}, {124, 1, PEQ_DAMPING, -18, 18}};
+    } cases[] = {
+        {123, 0, PEQ_FREQUENCY, 1, 2}, {123, 1, PEQ_QUALITY, 0.1f, 1}, {124, 1, PEQ_DAMPING, -18, 18}};
     for (const Case& k : cases) {
         IAudioEffect* e = Make(k.type);
         ASSERT_NE(e->NewDisplayHandle(k.display, 60.0f), nullptr);
@@ -337,7 +345,8 @@ TEST(GraphicEqualiser, ResponseMatchesFreqzOfItsSections) {
         auto* e = new CGraphicEQ(nullptr);
         e->ClearPlayModeBits(PLAYMODE_OFF, true);
         ASSERT_EQ(fxtest::Start(e, 7, 48000), 0);
-        const float gains[CGraphicEQ::kBands] = {-12.5f, -12.5f, -12.5f, 0, 3.3f, 5.8f, 5.3f, 0, -12.5f, -12.5f};
+        const float gains[CGraphicEQ::kBands] = {-12.5f, -12.5f, -12.5f, 0,      3.3f,
+                                                 5.8f,   5.3f,   0,      -12.5f, -12.5f};
         std::vector<std::array<double, 3>> bands;
         for (int i = 0; i < CGraphicEQ::kBands; ++i) {
             e->SetParameterValueById(i, gains[i], true, false);

@@ -15,9 +15,21 @@
 
 namespace {
 
-enum : int32_t { VOLUME = 0, GAIN_LOW = 10, FREQ_LOW = 11, QUAL_LOW = 12, FUNC_LOW = 13, GAIN_HIGH = 20,
-                 FREQ_HIGH = 21, FUNC_HIGH = 23, GAIN_MID1 = 30, FREQ_MID1 = 31, QUAL_MID1 = 32, GAIN_MID2 = 40,
-                 FUNC_MID2 = 43 };
+enum : int32_t {
+    VOLUME = 0,
+    GAIN_LOW = 10,
+    FREQ_LOW = 11,
+    QUAL_LOW = 12,
+    FUNC_LOW = 13,
+    GAIN_HIGH = 20,
+    FREQ_HIGH = 21,
+    FUNC_HIGH = 23,
+    GAIN_MID1 = 30,
+    FREQ_MID1 = 31,
+    QUAL_MID1 = 32,
+    GAIN_MID2 = 40,
+    FUNC_MID2 = 43
+};
 
 CParamEQ* Make() {
     return new CParamEQ(nullptr);
@@ -52,8 +64,9 @@ TEST(FourBandEqualiser, PresetsAndDefaultCells) {
     struct Case {
         int32_t id;
         float value;
-    } cases[] = {{VOLUME, 2}, {GAIN_LOW, -20}, {FREQ_LOW, 800}, {QUAL_LOW, 0.6f}, {FUNC_LOW, 5}, {GAIN_HIGH, -12},
-                 {FREQ_HIGH, 3000}, {FUNC_HIGH, 4}, {33, 0}, {FUNC_MID2, 0}, {41, 2000}};
+    } cases[] = {{VOLUME, 2},   {GAIN_LOW, -20},  {FREQ_LOW, 800},   {QUAL_LOW, 0.6f},
+                 {FUNC_LOW, 5}, {GAIN_HIGH, -12}, {FREQ_HIGH, 3000}, {FUNC_HIGH, 4},
+                 {33, 0},       {FUNC_MID2, 0},   {41, 2000}};
     for (const Case& k : cases)
         EXPECT_FLOAT_EQ(e->GetParameterValueById(k.id), k.value) << k.id;
     e->Release();
@@ -65,7 +78,7 @@ TEST(FourBandEqualiser, SwitchedOnUnlessFlat) {
         int32_t id;
         float value;
         bool on;
-    } cases[] = {{GAIN_LOW, 0, false}, {VOLUME, 1, true}, {GAIN_MID2, 0.5f, true}, {FUNC_LOW, 4.9f, true},
+    } cases[] = {{GAIN_LOW, 0, false}, {VOLUME, 1, true},     {GAIN_MID2, 0.5f, true}, {FUNC_LOW, 4.9f, true},
                  {FUNC_HIGH, 5, true}, {FUNC_MID2, 3, false}, {GAIN_HIGH, -0.5f, true}};
     for (const Case& k : cases) {
         CParamEQ* e = Make();
@@ -93,7 +106,9 @@ TEST(FourBandEqualiser, PassBandsMatchSox) {
         int32_t function;
         float frequency, quality;
         const char* sox;
-    } cases[] = {{4, 3000, 0.6f, "lowpass"}, {5, 800, 0.6f, "highpass"}, {4, 200, 2.0f, "lowpass"},
+    } cases[] = {{4, 3000, 0.6f, "lowpass"},
+                 {5, 800, 0.6f, "highpass"},
+                 {4, 200, 2.0f, "lowpass"},
                  {5, 12000, 0.707f, "highpass"}};
     for (const Case& k : cases) {
         CParamEQ* e = Make();
@@ -108,9 +123,10 @@ TEST(FourBandEqualiser, PassBandsMatchSox) {
         }
         fxtest::WriteF32(dir.file("ours.f32"), ours);
         std::string raw;
-        const auto v = fxtest::RunChecks(std::string("pass ") + noise + " " + dir.file("ours.f32") + " " + k.sox +
-                                             " " + std::to_string(k.frequency) + " " + std::to_string(k.quality),
-                                         &raw);
+        const auto v =
+            fxtest::RunChecks(std::string("pass ") + noise + " " + dir.file("ours.f32") + " " + k.sox + " " +
+                                  std::to_string(k.frequency) + " " + std::to_string(k.quality),
+                              &raw);
         EXPECT_LT(Number(v, "pass_max_difference"), 1e-4) << k.sox << " " << k.frequency << " " << raw;
         e->Release();
     }
@@ -123,8 +139,16 @@ TEST(FourBandEqualiser, ShelvesAndPeakingMatchFreqzOfTheirRecords) {
         GTEST_SKIP() << "python3 or sox is not installed";
     CParamEQ* e = Make();
     e->ClearPlayModeBits(PLAYMODE_OFF, false);
-    Set(e, {{GAIN_LOW, 6}, {FREQ_LOW, 200}, {GAIN_MID1, -8}, {FREQ_MID1, 1000}, {QUAL_MID1, 2}, {GAIN_HIGH, 4},
-            {FREQ_HIGH, 8000}, {VOLUME, 2}, {GAIN_MID2, -3}, {FUNC_MID2, 2}});
+    Set(e, {{GAIN_LOW, 6},
+            {FREQ_LOW, 200},
+            {GAIN_MID1, -8},
+            {FREQ_MID1, 1000},
+            {QUAL_MID1, 2},
+            {GAIN_HIGH, 4},
+            {FREQ_HIGH, 8000},
+            {VOLUME, 2},
+            {GAIN_MID2, -3},
+            {FUNC_MID2, 2}});
     ASSERT_EQ(fxtest::Start(e, 7, 48000), 0);
     std::vector<float> block = fxtest::StereoImpulse(65536, 0.25f);
     ASSERT_GT(e->DoEffect(block.data(), int32_t(block.size() * 4), -1, nullptr, nullptr), 0);
@@ -141,9 +165,8 @@ TEST(FourBandEqualiser, ShelvesAndPeakingMatchFreqzOfTheirRecords) {
     fxtest::WriteF32(dir.file("ir.f32"), ir);
     fxtest::WriteF32(dir.file("words.f32"), words);
     std::string raw;
-    const auto v = fxtest::RunChecks("records " + dir.file("ir.f32") + " 48000 " + dir.file("words.f32") + " " +
-                                         functions + " 2",
-                                     &raw);
+    const auto v = fxtest::RunChecks(
+        "records " + dir.file("ir.f32") + " 48000 " + dir.file("words.f32") + " " + functions + " 2", &raw);
     EXPECT_LT(Number(v, "freqz_max_db"), 0.05) << raw;
     // the display curve follows what the processing does
     EqualiserCurve curve{};
@@ -301,8 +324,13 @@ TEST(FourBandEqualiser, NoSampleRateAndSettingsPastTheEnds) {
     FilterCoeffState expect{};
     DesignEqualiserBands(&b, &expect, 1, 44100);
     EXPECT_EQ(std::memcmp(e->DesignSection(0, 0).fc_Words, expect.fc_Words, 6 * 4), 0);
-    Set(e, {{FREQ_LOW, 1e9f}, {QUAL_LOW, 0}, {GAIN_MID1, 1e6f}, {FREQ_MID1, -5}, {QUAL_MID1, -1},
-            {FUNC_HIGH, 2}, {GAIN_HIGH, std::numeric_limits<float>::quiet_NaN()}});
+    Set(e, {{FREQ_LOW, 1e9f},
+            {QUAL_LOW, 0},
+            {GAIN_MID1, 1e6f},
+            {FREQ_MID1, -5},
+            {QUAL_MID1, -1},
+            {FUNC_HIGH, 2},
+            {GAIN_HIGH, std::numeric_limits<float>::quiet_NaN()}});
     e->Design(false);
     EXPECT_EQ(SectionRecordsInvalid(&e->DesignSection(0, 0), 4), 0);
     EqualiserCurve curve{};

@@ -15,7 +15,9 @@ namespace {
 
 std::string Value(const std::string& out, const std::string& key) {
     const size_t at = out.find(key + " ");
-    return at == std::string::npos ? std::string() : out.substr(at + key.size() + 1, out.find('\n', at) - at - key.size() - 1);
+    return at == std::string::npos
+               ? std::string()
+               : out.substr(at + key.size() + 1, out.find('\n', at) - at - key.size() - 1);
 }
 
 } // namespace
