@@ -3,6 +3,7 @@
 #include "AudioEffects/AudioEffChain.h"
 #include "AudioEffects/AudioHost.h"
 #include "AudioEffects/ElementaryEffects.h"
+#include "AudioEffects/FxEchoReverbEnhancer.h"
 #include "AudioEffects/FxParametric.h"
 #include "core/Logger.h"
 
@@ -250,9 +251,18 @@ bool RegisterAudioEffectClass(int32_t type, AudioEffectBuilder builder) {
     return true;
 }
 
+bool RegisterAudioEffectClassIfAbsent(int32_t type, AudioEffectBuilder builder) {
+    if (!builder || !BuildsOwnClass(LookupRow(type).source))
+        return false;
+    std::lock_guard<std::mutex> lock(g_classMutex);
+    Classes().emplace(type, builder);
+    return true;
+}
+
 void RegisterBuiltInEffectClasses() {
     RegisterEffectChainClass();
     RegisterElementaryEffects();
+    RegisterEchoReverbEnhancerEffectClasses();
     RegisterFilterEffectClasses();
 }
 

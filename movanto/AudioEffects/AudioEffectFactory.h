@@ -30,6 +30,9 @@ typedef IAudioEffect* (*AudioEffectBuilder)(int32_t type, const TAudioEffectSett
 // (unknown ids, library-only ids, 300). A later registration replaces an earlier one; null removes.
 bool RegisterAudioEffectClass(int32_t type, AudioEffectBuilder builder);
 bool HasAudioEffectClass(int32_t type);
+// As RegisterAudioEffectClass, but a class registered for the type before stays: the built-in
+// effects register this way, so that a class a caller put in place earlier is kept.
+bool RegisterAudioEffectClassIfAbsent(int32_t type, AudioEffectBuilder builder);
 // Registers the classes of the effect base itself (the chain and the elementary effects); the
 // factory does so before its first creation.
 void RegisterBuiltInEffectClasses();

@@ -274,5 +274,5 @@ IAudioEffect* BuildFourBand(int32_t, const TAudioEffectSettings* settings) {
 } // namespace
 
 void RegisterFourBandEqClass() {
-    RegisterAudioEffectClass(102, BuildFourBand);
+    RegisterAudioEffectClassIfAbsent(102, BuildFourBand);
 }

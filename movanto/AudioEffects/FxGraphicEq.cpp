@@ -195,5 +195,5 @@ IAudioEffect* BuildGraphic(int32_t, const TAudioEffectSettings* settings) {
 } // namespace
 
 void RegisterGraphicEqClass() {
-    RegisterAudioEffectClass(101, BuildGraphic);
+    RegisterAudioEffectClassIfAbsent(101, BuildGraphic);
 }

@@ -325,6 +325,6 @@ IAudioEffect* BuildAnalyzer(int32_t, const TAudioEffectSettings*) {
 } // namespace
 
 void RegisterMeterClasses() {
-    RegisterAudioEffectClass(190, BuildAnalyzer);
-    RegisterAudioEffectClass(191, BuildObjectVolume);
+    RegisterAudioEffectClassIfAbsent(190, BuildAnalyzer);
+    RegisterAudioEffectClassIfAbsent(191, BuildObjectVolume);
 }

@@ -301,10 +301,10 @@ IAudioEffect* BuildPreset(int32_t type, const TAudioEffectSettings*) {
 } // namespace
 
 void RegisterFilterEffectClasses() {
-    RegisterAudioEffectClass(121, BuildParametric);
+    RegisterAudioEffectClassIfAbsent(121, BuildParametric);
     for (int32_t type = 120; type <= 127; ++type)
         if (type != 121)
-            RegisterAudioEffectClass(type, BuildPreset);
+            RegisterAudioEffectClassIfAbsent(type, BuildPreset);
     RegisterGraphicEqClass();
     RegisterFourBandEqClass();
     RegisterMeterClasses();

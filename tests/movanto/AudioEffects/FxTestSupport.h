@@ -1,112 +1,68 @@
-// Helpers of the built-in effect tests: starting an effect for synchronous processing in a
-// format, the outside checks of eq_checks.py, and the sample data of WAVE files made by sox.
+// Support of the built-in effect tests: an effect switched on in a given sample format, raw float
+// files for the outside tools, and running those tools.
 #pragma once
 
 #include "AudioEffects/AudioEffect.h"
 #include "TestSupport.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace fxtest {
 
-// Global and local play in the synchronous scheme with input and output format (7 stereo float,
-// 6 stereo 16-bit, 5 mono float) at the rate.
-inline int32_t Start(IAudioEffect* e, int32_t format, int32_t rate = 44100) {
-    TAudioEffectSettings s;
-    InitEffectSettings(&s);
-    s.playScheme = 0x20;
-    s.sampleRate = rate;
-    int32_t r = e->GlobalPlayStart(&s);
-    if (r != 0)
-        return r;
+// Sample formats of the effect path.
+enum : int32_t { MONO16 = 4, MONOFLOAT = 5, STEREO16 = 6, STEREOFLOAT = 7 };
+
+// Switches the effect on and makes it process the format at the rate.
+inline void Prepare(CAudioEffect* e, int32_t format, int32_t rate) {
+    e->SetProperty(11, format);
     e->SetProperty(1, rate);
-    e->SetProperty(4, format);
-    e->SetProperty(5, format);
-    return e->LocalPlayStart(0);
+    e->SetPlayMode(0, false);
 }
 
-inline std::string ChecksScript() {
-    return MOVANTO_SOURCE_DIR "/tests/movanto/AudioEffects/eq_checks.py";
-}
-
-// Runs a subcommand of eq_checks.py; its "name value" lines, or an empty map on failure.
-inline std::map<std::string, std::string> RunChecks(const std::string& args, std::string* raw = nullptr) {
-    std::map<std::string, std::string> values;
-    const std::string python = testsupport::SystemPython();
-    if (python.empty())
-        return values;
+inline std::string Shell(const std::string& cmd, int* status) {
     std::string out;
-    if (testsupport::RunCommand(python + " " + ChecksScript() + " " + args + " 2>&1", &out) != 0) {
-        if (raw)
-            *raw = out;
-        return values;
-    }
-    if (raw)
-        *raw = out;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const size_t space = line.find(' ');
-        if (space != std::string::npos)
-            values[line.substr(0, space)] = line.substr(space + 1);
-    }
-    return values;
+    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+    char buf[512];
+    while (p && fgets(buf, sizeof buf, p))
+        out += buf;
+    *status = p ? pclose(p) : -1;
+    return out;
 }
 
-inline bool HaveOutsideTools() {
-    return !testsupport::SystemPython().empty() && testsupport::HaveTool("sox");
+inline void WriteFloats(const std::string& path, const std::vector<float>& v) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(v.data()), static_cast<std::streamsize>(v.size() * sizeof(float)));
 }
 
-inline void WriteF32(const std::string& path, const std::vector<float>& v) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(v.data()), std::streamsize(v.size() * 4));
-}
-
-// The bytes of a WAVE file's "data" chunk (empty when there is none).
-inline std::vector<uint8_t> WaveData(const std::string& path) {
+inline std::vector<float> ReadFloats(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
-    std::vector<uint8_t> all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    size_t at = 12;
-    while (at + 8 <= all.size()) {
-        uint32_t size;
-        std::memcpy(&size, &all[at + 4], 4);
-        if (std::memcmp(&all[at], "data", 4) == 0) {
-            const size_t end = std::min(all.size(), at + 8 + size_t(size));
-            return std::vector<uint8_t>(all.begin() + long(at + 8), all.begin() + long(end));
-        }
-        at += 8 + size + (size & 1);
-    }
-    return {};
-}
-
-template <typename T> std::vector<T> WaveSamples(const std::string& path) {
-    const std::vector<uint8_t> bytes = WaveData(path);
-    std::vector<T> v(bytes.size() / sizeof(T));
-    if (!v.empty())
-        std::memcpy(v.data(), bytes.data(), v.size() * sizeof(T));
+    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<float> v(bytes.size() / sizeof(float));
+    std::memcpy(v.data(), bytes.data(), v.size() * sizeof(float));
     return v;
 }
 
-// A stereo float block with an impulse of height a in both channels at frame 0.
-inline std::vector<float> StereoImpulse(int32_t frames, float a) {
-    std::vector<float> v(size_t(frames) * 2, 0.0f);
-    v[0] = v[1] = a;
-    return v;
+// sox on raw 32-bit float files: input, output and the effect arguments.
+inline std::vector<float> Sox(const testsupport::ScopedTempDir& dir, const std::vector<float>& in, int channels,
+                              int rate, const std::string& effect, std::string* log) {
+    const std::string a = dir.file("sox_in.f32"), b = dir.file("sox_out.f32");
+    WriteFloats(a, in);
+    const std::string raw = "-t raw -e floating-point -b 32 -r " + std::to_string(rate) + " -c " +
+                            std::to_string(channels) + " ";
+    int status = 0;
+    *log = Shell("sox -D " + raw + "'" + a + "' " + raw + "'" + b + "' " + effect, &status);
+    if (status != 0)
+        return {};
+    return ReadFloats(b);
 }
 
-inline std::vector<float> LeftChannel(const std::vector<float>& stereo, float scale) {
-    std::vector<float> v(stereo.size() / 2);
-    for (size_t i = 0; i < v.size(); ++i)
-        v[i] = stereo[2 * i] * scale;
-    return v;
+// The outside model script beside this file.
+inline std::string RunCheck(const std::string& arguments, int* status) {
+    return Shell(std::string("/usr/bin/python3 '") + FX_CHECK_SCRIPT + "' " + arguments, status);
 }
 
 } // namespace fxtest

@@ -78,6 +78,7 @@ TEST(EffectFactory, UnknownIdsAreReportedAndRowsWithoutAnEffectAreNot) {
     lib.reports.clear();
     // Virtual ids without the flag, the row that builds nothing, a class not part of the program.
     StandInClasses none;
+    HasAudioEffectClass(22); // the built-in classes are in place before the one of 22 is taken out
     RegisterAudioEffectClass(22, nullptr);
     for (int32_t type : {200, 352, 362, 300, 22})
         EXPECT_EQ(CreateAudioEffect(type, nullptr, 0, nullptr), nullptr) << type;

@@ -1,6 +1,6 @@
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/FxMeters.h"
-#include "FxTestSupport.h"
+#include "FilterTestSupport.h"
 #include "RuViCore/CoreMemory.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ namespace {
 template <typename E> E* Started(int32_t format, int32_t rate = 44100) {
     auto* e = new E();
     e->ClearPlayModeBits(PLAYMODE_OFF, true);
-    EXPECT_EQ(fxtest::Start(e, format, rate), 0);
+    EXPECT_EQ(filtertest::Start(e, format, rate), 0);
     return e;
 }
 
@@ -140,7 +140,7 @@ TEST(Analyzer, WindowSizeFillPositionAndLongBlocks) {
 // Peaks against sox's stats of files sox made, and the band levels against numpy's rfft of the
 // same window.
 TEST(Meters, PeaksMatchSoxStatsAndBandsMatchNumpyRfft) {
-    if (!fxtest::HaveOutsideTools())
+    if (!filtertest::HaveOutsideTools())
         GTEST_SKIP() << "python3 or sox is not installed";
     testsupport::ScopedTempDir dir;
     const char* volumes[] = {"-0.5dB", "-12dB", "-30dB", "-48dB"};
@@ -150,10 +150,10 @@ TEST(Meters, PeaksMatchSoxStatsAndBandsMatchNumpyRfft) {
         ASSERT_EQ(testsupport::RunCommand("sox -D -n -r 44100 -c 2 -b 16 " + file +
                                           " synth 0.2 sine 440 sine 3000 vol " + vol),
                   0);
-        std::vector<int16_t> samples = fxtest::WaveSamples<int16_t>(file);
+        std::vector<int16_t> samples = filtertest::WaveSamples<int16_t>(file);
         ASSERT_GE(samples.size(), size_t(2 * 2048));
         std::string raw;
-        const auto v = fxtest::RunChecks("meters " + file + " 44100", &raw);
+        const auto v = filtertest::RunChecks("meters " + file + " 44100", &raw);
         ASSERT_TRUE(v.count("sox_peak_left") && v.count("bands_left")) << raw;
         auto* volume = Started<CObjectVolume>(6);
         auto* whole = Started<CAnalyzer>(6);

@@ -1,7 +1,7 @@
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/FxGraphicEq.h"
 #include "AudioEffects/FxParametric.h"
-#include "FxTestSupport.h"
+#include "FilterTestSupport.h"
 #include "RuViCore/CoreMemory.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +21,9 @@ IAudioEffect* Make(int32_t type) {
 
 // The left channel's impulse response of an effect started in stereo float.
 std::vector<float> ImpulseResponse(IAudioEffect* e, int32_t frames) {
-    std::vector<float> block = fxtest::StereoImpulse(frames, 0.25f);
+    std::vector<float> block = filtertest::StereoImpulse(frames, 0.25f);
     e->DoEffect(block.data(), int32_t(block.size() * 4), -1, nullptr, nullptr);
-    return fxtest::LeftChannel(block, 4.0f);
+    return filtertest::LeftChannel(block, 4.0f);
 }
 
 double Number(const std::map<std::string, std::string>& v, const char* key) {
@@ -35,12 +35,12 @@ double Number(const std::map<std::string, std::string>& v, const char* key) {
 void CheckPeakingResponse(const std::vector<float>& ir, int32_t fs,
                           const std::vector<std::array<double, 3>>& bands, bool centre) {
     testsupport::ScopedTempDir dir;
-    fxtest::WriteF32(dir.file("ir.f32"), ir);
+    filtertest::WriteF32(dir.file("ir.f32"), ir);
     std::string args = "peaking " + dir.file("ir.f32") + " " + std::to_string(fs);
     for (const auto& b : bands)
         args += " " + std::to_string(b[0]) + " " + std::to_string(b[1]) + " " + std::to_string(b[2]);
     std::string raw;
-    const auto v = fxtest::RunChecks(args, &raw);
+    const auto v = filtertest::RunChecks(args, &raw);
     ASSERT_FALSE(v.empty()) << raw;
     EXPECT_LT(Number(v, "freqz_max_db"), 0.05) << raw;
     if (!centre)
@@ -98,7 +98,7 @@ TEST(ParametricFilter, ClassesRangesDefaultsAndPlayModes) {
 // The section against scipy's freqz of the coefficients' formulas, and its centre gain against
 // sox's equalizer and swh's singlePara.
 TEST(ParametricFilter, ResponseMatchesFreqzAndCentreGainMatchesPeers) {
-    if (!fxtest::HaveOutsideTools())
+    if (!filtertest::HaveOutsideTools())
         GTEST_SKIP() << "python3 or sox is not installed";
     struct Case {
         float frequency, damping, quality;
@@ -109,7 +109,7 @@ TEST(ParametricFilter, ResponseMatchesFreqzAndCentreGainMatchesPeers) {
                  {1.5f, 18.0f, 4.0f, 44100}};
     for (const Case& k : cases) {
         auto* e = new CParametricEQ(true);
-        ASSERT_EQ(fxtest::Start(e, 7, k.fs), 0);
+        ASSERT_EQ(filtertest::Start(e, 7, k.fs), 0);
         e->SetParameterValueById(PEQ_FREQUENCY, k.frequency, true, false);
         e->SetParameterValueById(PEQ_QUALITY, k.quality, true, false);
         e->SetParameterValueById(PEQ_DAMPING, k.damping, true, false);
@@ -133,7 +133,7 @@ TEST(ParametricFilter, SwitchedOnOnlyWithGainOrVolume) {
         e->SetParameterValueById(PEQ_DAMPING, k.damping, true, false);
         e->SetParameterValueById(PEQ_VOLUME, k.volume, true, false);
         EXPECT_EQ(e->IsSwitchedOn(), k.on) << k.damping << " " << k.volume;
-        ASSERT_EQ(fxtest::Start(e, 7), 0);
+        ASSERT_EQ(filtertest::Start(e, 7), 0);
         std::vector<float> block = {0.1f, -0.2f, 0.3f, 0.4f, 0.0f, 0.5f, -0.5f, 0.25f};
         const std::vector<float> before = block;
         e->DoEffect(block.data(), int32_t(block.size() * 4), -1, nullptr, nullptr);
@@ -163,7 +163,7 @@ TEST(ParametricFilter, VolumeAppliesAtOnceWithoutRedesign) {
 TEST(ParametricFilter, SixteenBitResultsAreClamped) {
     auto* e = new CParametricEQ(true);
     e->SetParameterValueById(PEQ_VOLUME, 12.5f, true, false);
-    ASSERT_EQ(fxtest::Start(e, 6), 0);
+    ASSERT_EQ(filtertest::Start(e, 6), 0);
     int16_t block[4] = {20000, -20000, 1000, -1000};
     e->DoEffect(block, sizeof block, -1, nullptr, nullptr);
     EXPECT_EQ(block[0], 32767);
@@ -177,10 +177,10 @@ TEST(ParametricFilter, ResetWhilePlayingKeepsTheSectionWorking) {
     auto* e = static_cast<CFilterPreset*>(Make(124));
     ASSERT_NE(e, nullptr);
     e->ClearPlayModeBits(PLAYMODE_OFF, true);
-    ASSERT_EQ(fxtest::Start(e, 7), 0);
+    ASSERT_EQ(filtertest::Start(e, 7), 0);
     auto* fresh = static_cast<CFilterPreset*>(Make(124));
     fresh->ClearPlayModeBits(PLAYMODE_OFF, true);
-    ASSERT_EQ(fxtest::Start(fresh, 7), 0);
+    ASSERT_EQ(filtertest::Start(fresh, 7), 0);
     e->Reset();
     EXPECT_NE(e->Block()[PEQ_G0], 0.0f);
     for (int w = 0; w < PEQ_DESIGN_WORDS; ++w)
@@ -204,7 +204,7 @@ TEST(ParametricFilter, ResetWhilePlayingKeepsTheSectionWorking) {
 TEST(ParametricFilter, FailedMeasurementKeepsOldCoefficientsAndIsNotRecorded) {
     auto* e = new CParametricEQ(true);
     e->SetParameterValueById(PEQ_DAMPING, 6.0f, true, false);
-    ASSERT_EQ(fxtest::Start(e, 7), 0);
+    ASSERT_EQ(filtertest::Start(e, 7), 0);
     const std::vector<float> block(e->Block(), e->Block() + PEQ_MEMORY);
     const std::vector<float> previous(e->PreviousDesign(), e->PreviousDesign() + PEQ_DESIGN_WORDS);
     const int32_t designs = e->DesignCount();
@@ -225,7 +225,7 @@ TEST(ParametricFilter, FailedMeasurementKeepsOldCoefficientsAndIsNotRecorded) {
 TEST(ParametricFilter, BadBlocksAreRefusedOrRecovered) {
     auto* e = new CParametricEQ(true);
     e->SetParameterValueById(PEQ_DAMPING, 6.0f, true, false);
-    ASSERT_EQ(fxtest::Start(e, 5), 0);
+    ASSERT_EQ(filtertest::Start(e, 5), 0);
     std::vector<float> mono = {0.1f, 0.2f, 0.3f, 0.4f};
     const std::vector<float> monoBefore = mono;
     EXPECT_EQ(e->UserSynchronCalc(mono.data(), 16, nullptr), AE_ERR_FAILED);
@@ -234,7 +234,7 @@ TEST(ParametricFilter, BadBlocksAreRefusedOrRecovered) {
 
     e = new CParametricEQ(true);
     e->SetParameterValueById(PEQ_DAMPING, 6.0f, true, false);
-    ASSERT_EQ(fxtest::Start(e, 7), 0);
+    ASSERT_EQ(filtertest::Start(e, 7), 0);
     float two[2] = {0.5f, 0.5f};
     EXPECT_EQ(e->UserSynchronCalc(two, 2, nullptr), AE_ERR_FORMAT);
     EXPECT_EQ(two[0], 0.5f);
@@ -283,7 +283,7 @@ TEST(GraphicEqualiser, FlatSettingPassesTheBlockUntouched) {
     e->ClearPlayModeBits(PLAYMODE_OFF, true);
     e->ApplyPreset(0, 0, 0); // "None"
     EXPECT_FALSE(e->IsSwitchedOn());
-    ASSERT_EQ(fxtest::Start(e, 7), 0);
+    ASSERT_EQ(filtertest::Start(e, 7), 0);
     std::vector<float> block = {0.1f, -0.2f, 0.3f, 0.4f};
     const std::vector<float> before = block;
     e->DoEffect(block.data(), 16, -1, nullptr, nullptr);
@@ -331,12 +331,12 @@ TEST(GraphicEqualiser, PresetRedesignsOnlyTheBandsItChanges) {
 
 // Band 3 alone, and the "Phone Simulation" setting, against freqz and the peers.
 TEST(GraphicEqualiser, ResponseMatchesFreqzOfItsSections) {
-    if (!fxtest::HaveOutsideTools())
+    if (!filtertest::HaveOutsideTools())
         GTEST_SKIP() << "python3 or sox is not installed";
     {
         auto* e = new CGraphicEQ(nullptr);
         e->ClearPlayModeBits(PLAYMODE_OFF, true);
-        ASSERT_EQ(fxtest::Start(e, 7), 0);
+        ASSERT_EQ(filtertest::Start(e, 7), 0);
         e->SetParameterValueById(3, 12.5f, true, false);
         CheckPeakingResponse(ImpulseResponse(e, 65536), 44100, {{600, 600, 12.5}}, true);
         e->Release();
@@ -344,7 +344,7 @@ TEST(GraphicEqualiser, ResponseMatchesFreqzOfItsSections) {
     {
         auto* e = new CGraphicEQ(nullptr);
         e->ClearPlayModeBits(PLAYMODE_OFF, true);
-        ASSERT_EQ(fxtest::Start(e, 7, 48000), 0);
+        ASSERT_EQ(filtertest::Start(e, 7, 48000), 0);
         const float gains[CGraphicEQ::kBands] = {-12.5f, -12.5f, -12.5f, 0,      3.3f,
                                                  5.8f,   5.3f,   0,      -12.5f, -12.5f};
         std::vector<std::array<double, 3>> bands;
@@ -363,7 +363,7 @@ TEST(GraphicEqualiser, MonoBlocksAreRefusedUnchanged) {
     auto* e = new CGraphicEQ(nullptr);
     e->ClearPlayModeBits(PLAYMODE_OFF, true);
     e->SetParameterValueById(2, 6.0f, true, false);
-    ASSERT_EQ(fxtest::Start(e, 5), 0);
+    ASSERT_EQ(filtertest::Start(e, 5), 0);
     std::vector<float> block = {0.1f, 0.2f, 0.3f, 0.4f};
     const std::vector<float> before = block;
     EXPECT_EQ(e->UserSynchronCalc(block.data(), 16, nullptr), AE_ERR_FAILED);

@@ -1,4 +1,4 @@
-#include "../AudioEffects/FxTestSupport.h"
+#include "../AudioEffects/FilterTestSupport.h"
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/FxFourBandEq.h"
 #include "audio/EqKernels.h"
@@ -93,14 +93,14 @@ TEST(FourBandEqualiser, SwitchedOnUnlessFlat) {
 
 // Codes 4 and 5 against sox's lowpass and highpass on noise sox made.
 TEST(FourBandEqualiser, PassBandsMatchSox) {
-    if (!fxtest::HaveOutsideTools())
+    if (!filtertest::HaveOutsideTools())
         GTEST_SKIP() << "python3 or sox is not installed";
     testsupport::ScopedTempDir dir;
     const std::string noise = dir.file("noise.wav");
     ASSERT_EQ(testsupport::RunCommand("sox -D -n -r 44100 -c 2 -b 32 -e floating-point " + noise +
                                       " synth 0.5 whitenoise vol 0.5"),
               0);
-    const std::vector<float> input = fxtest::WaveSamples<float>(noise);
+    const std::vector<float> input = filtertest::WaveSamples<float>(noise);
     ASSERT_GT(input.size(), 40000u);
     struct Case {
         int32_t function;
@@ -114,17 +114,17 @@ TEST(FourBandEqualiser, PassBandsMatchSox) {
         CParamEQ* e = Make();
         e->ClearPlayModeBits(PLAYMODE_OFF, false);
         Set(e, {{FUNC_LOW, float(k.function)}, {FREQ_LOW, k.frequency}, {QUAL_LOW, k.quality}});
-        ASSERT_EQ(fxtest::Start(e, 7), 0);
+        ASSERT_EQ(filtertest::Start(e, 7), 0);
         std::vector<float> ours = input;
         // in blocks of 4096 bytes, as the engine hands them
         for (size_t at = 0; at < ours.size(); at += 1024) {
             const size_t n = std::min<size_t>(1024, ours.size() - at);
             ASSERT_EQ(e->DoEffect(ours.data() + at, int32_t(n * 4), -1, nullptr, nullptr), int32_t(n * 4));
         }
-        fxtest::WriteF32(dir.file("ours.f32"), ours);
+        filtertest::WriteF32(dir.file("ours.f32"), ours);
         std::string raw;
         const auto v =
-            fxtest::RunChecks(std::string("pass ") + noise + " " + dir.file("ours.f32") + " " + k.sox + " " +
+            filtertest::RunChecks(std::string("pass ") + noise + " " + dir.file("ours.f32") + " " + k.sox + " " +
                                   std::to_string(k.frequency) + " " + std::to_string(k.quality),
                               &raw);
         EXPECT_LT(Number(v, "pass_max_difference"), 1e-4) << k.sox << " " << k.frequency << " " << raw;
@@ -135,7 +135,7 @@ TEST(FourBandEqualiser, PassBandsMatchSox) {
 // Shelves and the peaking band: the impulse response against freqz of the designed records, and
 // the response curve against the impulse response.
 TEST(FourBandEqualiser, ShelvesAndPeakingMatchFreqzOfTheirRecords) {
-    if (!fxtest::HaveOutsideTools())
+    if (!filtertest::HaveOutsideTools())
         GTEST_SKIP() << "python3 or sox is not installed";
     CParamEQ* e = Make();
     e->ClearPlayModeBits(PLAYMODE_OFF, false);
@@ -149,10 +149,10 @@ TEST(FourBandEqualiser, ShelvesAndPeakingMatchFreqzOfTheirRecords) {
             {VOLUME, 2},
             {GAIN_MID2, -3},
             {FUNC_MID2, 2}});
-    ASSERT_EQ(fxtest::Start(e, 7, 48000), 0);
-    std::vector<float> block = fxtest::StereoImpulse(65536, 0.25f);
+    ASSERT_EQ(filtertest::Start(e, 7, 48000), 0);
+    std::vector<float> block = filtertest::StereoImpulse(65536, 0.25f);
     ASSERT_GT(e->DoEffect(block.data(), int32_t(block.size() * 4), -1, nullptr, nullptr), 0);
-    const std::vector<float> ir = fxtest::LeftChannel(block, 4.0f);
+    const std::vector<float> ir = filtertest::LeftChannel(block, 4.0f);
     std::vector<float> words;
     std::string functions;
     for (int slot = 0; slot < 4; ++slot) {
@@ -162,10 +162,10 @@ TEST(FourBandEqualiser, ShelvesAndPeakingMatchFreqzOfTheirRecords) {
     }
     EXPECT_EQ(functions, "1,0,2,2");
     testsupport::ScopedTempDir dir;
-    fxtest::WriteF32(dir.file("ir.f32"), ir);
-    fxtest::WriteF32(dir.file("words.f32"), words);
+    filtertest::WriteF32(dir.file("ir.f32"), ir);
+    filtertest::WriteF32(dir.file("words.f32"), words);
     std::string raw;
-    const auto v = fxtest::RunChecks(
+    const auto v = filtertest::RunChecks(
         "records " + dir.file("ir.f32") + " 48000 " + dir.file("words.f32") + " " + functions + " 2", &raw);
     EXPECT_LT(Number(v, "freqz_max_db"), 0.05) << raw;
     // the display curve follows what the processing does
@@ -189,7 +189,7 @@ TEST(FourBandEqualiser, ChangesWaitForTheNextDesign) {
     CParamEQ* e = Make();
     e->ClearPlayModeBits(PLAYMODE_OFF, false);
     Set(e, {{GAIN_LOW, 6}});
-    ASSERT_EQ(fxtest::Start(e, 7), 0);
+    ASSERT_EQ(filtertest::Start(e, 7), 0);
     float block[8] = {};
     e->DoEffect(block, sizeof block, -1, nullptr, nullptr);
     EXPECT_EQ(e->WorkingBand(0).eb_Frequency, 100.0f);
@@ -197,7 +197,7 @@ TEST(FourBandEqualiser, ChangesWaitForTheNextDesign) {
     e->DoEffect(block, sizeof block, -1, nullptr, nullptr);
     EXPECT_EQ(e->WorkingBand(0).eb_Frequency, 100.0f);
     e->GlobalPlayStop();
-    fxtest::Start(e, 7);
+    filtertest::Start(e, 7);
     e->DoEffect(block, sizeof block, -1, nullptr, nullptr);
     EXPECT_EQ(e->WorkingBand(0).eb_Frequency, 250.0f);
     // no channel count from the buffers: all 32 channel slots receive the records
@@ -212,7 +212,7 @@ TEST(FourBandEqualiser, DesignsHandOverWholeWhileProcessing) {
     CParamEQ* e = Make();
     e->ClearPlayModeBits(PLAYMODE_OFF, false);
     Set(e, {{GAIN_LOW, 6}});
-    ASSERT_EQ(fxtest::Start(e, 7), 0);
+    ASSERT_EQ(filtertest::Start(e, 7), 0);
     // the two the designer alternates, and the one designed at the play start
     const float frequencies[3] = {150, 3000, 100};
     FilterCoeffState reference[3];
@@ -256,7 +256,7 @@ TEST(FourBandEqualiser, ChannelBuffersAndBadBlocks) {
     CParamEQ* e = Make();
     e->ClearPlayModeBits(PLAYMODE_OFF, false);
     Set(e, {{GAIN_MID1, 9}, {VOLUME, -3}});
-    ASSERT_EQ(fxtest::Start(e, 5), 0);
+    ASSERT_EQ(filtertest::Start(e, 5), 0);
     std::vector<float> ch[3];
     for (int c = 0; c < 3; ++c) {
         ch[c].resize(512);
@@ -292,7 +292,7 @@ TEST(FourBandEqualiser, ChannelBuffersAndBadBlocks) {
     e = Make();
     e->ClearPlayModeBits(PLAYMODE_OFF, false);
     Set(e, {{GAIN_LOW, 6}, {FUNC_HIGH, 4}});
-    ASSERT_EQ(fxtest::Start(e, 7), 0);
+    ASSERT_EQ(filtertest::Start(e, 7), 0);
     float two[1] = {0.5f};
     EXPECT_EQ(e->UserSynchronCalc(two, 2, nullptr), AE_ERR_FORMAT);
     std::vector<float> block(64, 0.0f);
@@ -344,9 +344,9 @@ TEST(FourBandEqualiser, AnotherRateDesignsAgain) {
     CParamEQ* e = Make();
     e->ClearPlayModeBits(PLAYMODE_OFF, false);
     Set(e, {{GAIN_LOW, 6}, {FUNC_LOW, 4}, {FREQ_LOW, 1000}});
-    ASSERT_EQ(fxtest::Start(e, 7, 44100), 0);
+    ASSERT_EQ(filtertest::Start(e, 7, 44100), 0);
     e->GlobalPlayStop();
-    ASSERT_EQ(fxtest::Start(e, 7, 96000), 0);
+    ASSERT_EQ(filtertest::Start(e, 7, 96000), 0);
     EQBandParams b{6, 1000, 1, 4};
     FilterCoeffState expect{};
     DesignEqualiserBands(&b, &expect, 1, 96000);

@@ -1,0 +1,78 @@
+// A LADSPA plug-in of Debian's folder (LADSPA_PATH first) loaded in the benchmark's own process:
+// ports found by name, control values kept here, run() over separate channel buffers.
+#pragma once
+
+#include <dlfcn.h>
+#include <ladspa.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace benchpeer {
+
+class CLadspaPlugin {
+public:
+    CLadspaPlugin(const char* library, const char* label) {
+        const char* path = std::getenv("LADSPA_PATH");
+        std::string dir = path && *path ? path : "/usr/lib/ladspa";
+        m_module = dlopen((dir + "/" + library).c_str(), RTLD_NOW);
+        if (!m_module)
+            return;
+        auto fn = reinterpret_cast<LADSPA_Descriptor_Function>(dlsym(m_module, "ladspa_descriptor"));
+        for (unsigned long i = 0; fn && (m_d = fn(i)); ++i)
+            if (std::strcmp(m_d->Label, label) == 0)
+                break;
+        if (m_d)
+            m_controls.assign(m_d->PortCount, 0.0f);
+    }
+    ~CLadspaPlugin() {
+        if (m_h)
+            m_d->cleanup(m_h);
+        if (m_module)
+            dlclose(m_module);
+    }
+    CLadspaPlugin(const CLadspaPlugin&) = delete;
+    CLadspaPlugin& operator=(const CLadspaPlugin&) = delete;
+
+    bool Open(unsigned long rate) {
+        if (!m_d)
+            return false;
+        m_h = m_d->instantiate(m_d, rate);
+        if (!m_h)
+            return false;
+        for (unsigned long p = 0; p < m_d->PortCount; ++p)
+            if (LADSPA_IS_PORT_CONTROL(m_d->PortDescriptors[p]))
+                m_d->connect_port(m_h, p, &m_controls[p]);
+        if (m_d->activate)
+            m_d->activate(m_h);
+        return true;
+    }
+    // The port whose name contains the text; -1 when there is none.
+    long Port(const char* name) const {
+        for (unsigned long p = 0; m_d && p < m_d->PortCount; ++p)
+            if (std::strstr(m_d->PortNames[p], name))
+                return static_cast<long>(p);
+        return -1;
+    }
+    void Set(const char* name, float value) {
+        long p = Port(name);
+        if (p >= 0)
+            m_controls[static_cast<size_t>(p)] = value;
+    }
+    void Connect(const char* name, float* data) {
+        long p = Port(name);
+        if (p >= 0)
+            m_d->connect_port(m_h, static_cast<unsigned long>(p), data);
+    }
+    void Run(unsigned long frames) { m_d->run(m_h, frames); }
+
+private:
+    void* m_module = nullptr;
+    const LADSPA_Descriptor* m_d = nullptr;
+    LADSPA_Handle m_h = nullptr;
+    std::vector<LADSPA_Data> m_controls;
+};
+
+} // namespace benchpeer

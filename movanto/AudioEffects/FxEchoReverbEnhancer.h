@@ -1,0 +1,4 @@
+// The echo, reverb and stereo enhancer families register their factory types together.
+#pragma once
+
+void RegisterEchoReverbEnhancerEffectClasses();
