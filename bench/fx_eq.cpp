@@ -2,10 +2,9 @@
 // swh-plugins singlePara sections (LADSPA 1203) in series per channel, loaded with dlopen from
 // /usr/lib/ladspa in this process. Counters: ours_ms, peer_ms and ratio = ours / peer.
 #include "AudioEffects/FxGraphicEq.h"
+#include "LadspaPlugin.h"
 
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
-#include <ladspa.h>
 
 #include <chrono>
 #include <cmath>
@@ -28,50 +27,7 @@ double Millis(const std::function<void()>& f) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-class Ladspa {
-public:
-    Ladspa(void* lib, unsigned long id, unsigned long rate) {
-        auto fn = reinterpret_cast<LADSPA_Descriptor_Function>(dlsym(lib, "ladspa_descriptor"));
-        for (unsigned long i = 0; fn && (m_desc = fn(i)); ++i)
-            if (m_desc->UniqueID == id)
-                break;
-        if (m_desc)
-            m_handle = m_desc->instantiate(m_desc, rate);
-    }
-    ~Ladspa() {
-        if (m_handle)
-            m_desc->cleanup(m_handle);
-    }
-    bool Ready() const { return m_handle != nullptr; }
-    // gain dB, frequency Hz, bandwidth in octaves; audio in place
-    void Connect(float gain, float frequency, float octaves, float* audio) {
-        m_controls[0] = gain;
-        m_controls[1] = frequency;
-        m_controls[2] = octaves;
-        for (unsigned long p = 0, c = 0; p < m_desc->PortCount; ++p) {
-            const LADSPA_PortDescriptor d = m_desc->PortDescriptors[p];
-            if (LADSPA_IS_PORT_CONTROL(d))
-                m_desc->connect_port(m_handle, p, &m_controls[c++ % 3]);
-            else
-                m_desc->connect_port(m_handle, p, audio);
-        }
-        if (m_desc->activate)
-            m_desc->activate(m_handle);
-    }
-    void Run(unsigned long frames) { m_desc->run(m_handle, frames); }
-
-private:
-    const LADSPA_Descriptor* m_desc = nullptr;
-    LADSPA_Handle m_handle = nullptr;
-    float m_controls[3] = {};
-};
-
 void TenBandEq(benchmark::State& state) {
-    void* lib = dlopen("/usr/lib/ladspa/single_para_1203.so", RTLD_NOW);
-    if (!lib) {
-        state.SkipWithError("swh-plugins' singlePara is not installed");
-        return;
-    }
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> d(-0.25f, 0.25f);
     std::vector<float> input(size_t(kFrames) * 2);
@@ -94,16 +50,21 @@ void TenBandEq(benchmark::State& state) {
     // Q 1 is 1.39 octaves
     const float octaves = float(2 * std::asinh(0.5) / std::log(2.0));
     std::vector<float> left(kBlock), right(kBlock);
-    std::vector<std::unique_ptr<Ladspa>> peers;
+    std::vector<std::unique_ptr<benchpeer::CLadspaPlugin>> peers;
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < CGraphicEQ::kBands; ++i) {
-            peers.push_back(std::make_unique<Ladspa>(lib, 1203, kRate));
-            if (!peers.back()->Ready()) {
-                state.SkipWithError("singlePara does not instantiate");
+            peers.push_back(std::make_unique<benchpeer::CLadspaPlugin>("single_para_1203.so", "singlePara"));
+            benchpeer::CLadspaPlugin& p = *peers.back();
+            if (!p.Open(kRate)) {
+                state.SkipWithError("swh-plugins' singlePara is not installed");
+                eq->Release();
                 return;
             }
-            peers.back()->Connect(kGains[i], CGraphicEQ::CentreFrequency(i), octaves,
-                                  c ? right.data() : left.data());
+            p.Set("Gain", kGains[i]);
+            p.Set("Frequency", CGraphicEQ::CentreFrequency(i));
+            p.Set("Bandwidth", octaves);
+            p.Connect("Input", c ? right.data() : left.data());
+            p.Connect("Output", c ? right.data() : left.data());
         }
     std::vector<float> ours(input.size()), theirs(input.size());
     const auto runOurs = [&] {
@@ -147,7 +108,6 @@ void TenBandEq(benchmark::State& state) {
     std::printf("ten-band equaliser / ten singlePara: %.2f\n", oursMs / peerMs);
     peers.clear();
     eq->Release();
-    dlclose(lib);
 }
 
 } // namespace

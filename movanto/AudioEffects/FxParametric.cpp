@@ -1,6 +1,7 @@
 #include "AudioEffects/FxParametric.h"
 
 #include "AudioEffects/AudioEffectFactory.h"
+#include "AudioEffects/FxDisplayMap.h"
 #include "AudioEffects/FxFourBandEq.h"
 #include "AudioEffects/FxGraphicEq.h"
 #include "AudioEffects/FxMeters.h"
@@ -268,10 +269,8 @@ int32_t CFilterPreset::DisplayParameter(int32_t index) const {
 
 int32_t* CFilterPreset::NewDisplayHandle(int32_t index, float value) {
     const int32_t id = DisplayParameter(index);
-    float lo, hi, def;
-    if (id < 0 || !GetParameterRangeById(id, &lo, &hi, &def))
+    if (id < 0 || !SetParameterFromDisplay(this, index, id, value))
         return nullptr;
-    SetParameterValueById(id, lo + (hi - lo) * (value - 0.0f) / (240.0f - 0.0f), true, false);
     int32_t* handle = CAudioEffect::NewDisplayHandle(index, value);
     displayValue[index] = value;
     if (handle)
@@ -281,10 +280,7 @@ int32_t* CFilterPreset::NewDisplayHandle(int32_t index, float value) {
 
 float CFilterPreset::GetDisplayValue(int32_t index) {
     const int32_t id = DisplayParameter(index);
-    float lo, hi, def;
-    if (id < 0 || !GetParameterRangeById(id, &lo, &hi, &def) || hi == lo)
-        return -1.0f;
-    return std::trunc(0.0f + (GetParameterValueById(id) - lo) * 240.0f / (hi - lo));
+    return id < 0 ? -1.0f : DisplayFromParameter(this, index, id);
 }
 
 // ---- registration ------------------------------------------------------------------------------
