@@ -30,6 +30,8 @@ public:
     void SetParameterValueById(int32_t, float, bool, bool) override {}
     void SetParameterValueByIndex(int32_t, float, bool, bool) override {}
     int32_t UpdateParameter(int32_t) override { return 1; }
+    // The levels are readings, not settings: the chunk form stores none of them.
+    bool WriteEffectData(HMMIO, int32_t) override { return true; }
     int32_t UserLocalPlayStart() override;
     int32_t UserLocalPlayStop() override;
     int32_t UserSynchronCalc(void* buffer, int32_t bytes, TChannelBufferSet* set) override;
@@ -58,6 +60,8 @@ public:
     void SetParameterValueById(int32_t, float, bool, bool) override {}
     void SetParameterValueByIndex(int32_t, float, bool, bool) override {}
     int32_t UpdateParameter(int32_t) override { return 1; }
+    // The levels are readings, not settings: the chunk form stores none of them.
+    bool WriteEffectData(HMMIO, int32_t) override { return true; }
     int32_t UserLocalPlayStart() override;
     int32_t UserLocalPlayStop() override;
     int32_t UserSynchronCalc(void* buffer, int32_t bytes, TChannelBufferSet* set) override;

@@ -1,6 +1,8 @@
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/FxMeters.h"
+#include "AudioEffects/EffectChunks.h"
 #include "FilterTestSupport.h"
+#include "MemoryMmioFiles.h"
 #include "RuViCore/CoreMemory.h"
 
 #include <gtest/gtest.h>
@@ -189,4 +191,25 @@ TEST(Meters, FactoryBuildsBothSwitchedOff) {
         EXPECT_EQ(e->GetParameterCount(), type == 190 ? 22 : 2);
         e->Release();
     }
+}
+
+// A chain holding meters is saved: the levels are readings, stored as nothing, and saving leaves
+// them as they were.
+TEST(Meters, SaveToChunksStoresNoLevels) {
+    auto* v = Started<CObjectVolume>(6);
+    auto* a = Started<CAnalyzer>(6);
+    std::vector<int16_t> block(2048, 20000);
+    v->UserSynchronCalc(block.data(), 4096, nullptr);
+    a->UserSynchronCalc(block.data(), 4096, nullptr);
+    for (IAudioEffect* e : {static_cast<IAudioEffect*>(v), static_cast<IAudioEffect*>(a)}) {
+        HMMIO h = memmmio::NewMemoryFile();
+        ASSERT_NE(h, nullptr);
+        EXPECT_TRUE(e->SaveToRiff(h, 0, static_cast<int32_t>(EFFECT_CHUNK_VERSION))) << e->GetTypeId();
+        EXPECT_NE(memmmio::Contents(h).find("AFXE"), std::string::npos);
+        mmioClose(h, 0);
+    }
+    EXPECT_NEAR(v->GetParameterValueById(0), Db(20000), 1e-4); // the first read after saving
+    EXPECT_EQ(a->PeakLevel(0), 20000);
+    v->Release();
+    a->Release();
 }
