@@ -4,6 +4,7 @@
 #include "AudioEffects/AudioHost.h"
 #include "AudioEffects/ElementaryEffects.h"
 #include "AudioEffects/FxEchoReverbEnhancer.h"
+#include "AudioEffects/FxCleaning.h"
 #include "AudioEffects/FxParametric.h"
 #include "core/Logger.h"
 
@@ -264,6 +265,7 @@ void RegisterBuiltInEffectClasses() {
     RegisterElementaryEffects();
     RegisterEchoReverbEnhancerEffectClasses();
     RegisterFilterEffectClasses();
+    RegisterCleaningEffectClasses();
 }
 
 bool HasAudioEffectClass(int32_t type) {
