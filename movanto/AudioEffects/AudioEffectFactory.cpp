@@ -3,9 +3,11 @@
 #include "AudioEffects/AudioEffChain.h"
 #include "AudioEffects/AudioHost.h"
 #include "AudioEffects/ElementaryEffects.h"
-#include "AudioEffects/FxEchoReverbEnhancer.h"
 #include "AudioEffects/FxCleaning.h"
+#include "AudioEffects/FxEchoReverbEnhancer.h"
+#include "AudioEffects/FxGainEffects.h"
 #include "AudioEffects/FxParametric.h"
+#include "AudioEffects/FxTempoPitchWrapper.h"
 #include "core/Logger.h"
 
 #include <mutex>
@@ -266,6 +268,8 @@ void RegisterBuiltInEffectClasses() {
     RegisterEchoReverbEnhancerEffectClasses();
     RegisterFilterEffectClasses();
     RegisterCleaningEffectClasses();
+    RegisterGainStageEffectClasses();
+    RegisterTempoPitchEffectClasses();
 }
 
 bool HasAudioEffectClass(int32_t type) {

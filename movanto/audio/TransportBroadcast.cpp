@@ -10,25 +10,12 @@
 #include "model/SearchServices.h"
 #include "model/records/ProjektInfo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 namespace {
-
-// The position as hours, minutes, seconds and frames at the arrangement's frame rate (25 when it
-// has none).
-void FormatPosition(ProjektInfo* vip, int32_t position, char* text, int size) {
-    const double rate = vip->pi_Periods > 0 ? vip->pi_Periods : 48000.0;
-    double fps = GetSampleFrameRate(vip);
-    if (!(fps >= 1.0))
-        fps = 25.0;
-    const double seconds = position / rate;
-    const int64_t whole = static_cast<int64_t>(seconds);
-    const int frames = static_cast<int>((seconds - static_cast<double>(whole)) * fps);
-    std::snprintf(text, static_cast<size_t>(size), "%02d:%02d:%02d:%02d", static_cast<int>(whole / 3600),
-                  static_cast<int>(whole / 60 % 60), static_cast<int>(whole % 60), frames);
-}
 
 BOOL CALLBACK CollectChild(HWND window, LPARAM list) {
     reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
@@ -67,6 +54,18 @@ void ForEachApplicationWindow(bool (*visit)(HWND window, CWnd* object, void* con
     }
 }
 
+CString FormatTransportPosition(const ProjektInfo* project, int32_t position) {
+    CString text;
+    if (!project || project->pi_Periods <= 0 || position < 0)
+        return text;
+    const double fps = project->pi_FrameRate >= 1.0 ? project->pi_FrameRate : 25.0;
+    const double seconds = double(position) / project->pi_Periods;
+    const long whole = long(std::floor(seconds));
+    const int frames = std::min(int((seconds - double(whole)) * fps), int(std::ceil(fps)) - 1);
+    text.Format("%02ld:%02ld:%02ld:%02d", whole / 3600, (whole / 60) % 60, whole % 60, frames);
+    return text;
+}
+
 void TransportBroadcastPlayPosition(ProjektInfo* vip, int32_t position, bool redrawFrame) {
     if (!vip)
         return;
@@ -76,7 +75,7 @@ void TransportBroadcastPlayPosition(ProjektInfo* vip, int32_t position, bool red
             position = 0;
     }
     char text[101] = {};
-    FormatPosition(vip, position, text, sizeof text);
+    std::snprintf(text, sizeof text, "%s", static_cast<const char*>(FormatTransportPosition(vip, position)));
     TTransportNeighbours& n = TransportNeighbours();
     if (n.getActiveRecorder()) {
         int32_t length = 0;

@@ -10,6 +10,11 @@
 
 #include <cstdint>
 
+// The position as the time display and the broadcast write it, hours, minutes, seconds and
+// frames ("%02d:%02d:%02d:%02d", frames at the project's frame rate, 25 without video); empty
+// without a project or for a negative position.
+CString FormatTransportPosition(const ProjektInfo* project, int32_t position);
+
 // vip null: nothing. A negative position stands for the cursor (0 without a cursor).
 void TransportBroadcastPlayPosition(ProjektInfo* vip, int32_t position, bool redrawFrame);
 // Makes the function above the engine-wide BroadcastPlayPosition (audio/samples/PlaybackState.h).
