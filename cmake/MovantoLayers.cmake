@@ -56,9 +56,7 @@ movanto_layer(movanto_audio_samples FOLDERS movanto/audio/samples
 movanto_layer(movanto_model FOLDERS movanto/model USES movanto_audio_samples platform_dshow)
 # 5: audio effects, above the model and below the project files, which call them; the audio
 # engine reaches them only through the interfaces it registers with them.
-# 35 to 37, the DSP services the effects stand on (equaliser designs), below the effects.
-movanto_layer(movanto_DspNew FOLDERS movanto/DspNew USES movanto_model_records)
-movanto_layer(movanto_AudioEffects FOLDERS movanto/AudioEffects USES movanto_model movanto_DspNew)
+movanto_layer(movanto_AudioEffects FOLDERS movanto/AudioEffects USES movanto_model)
 # 3: project files; their missing-file question is a skinned dialog of the GUI library.
 movanto_layer(movanto_project FOLDERS movanto/project USES movanto_AudioEffects movanto_woxgui)
 # 4, above the model and the effects: the audio engine.
@@ -98,6 +96,9 @@ movanto_layer(movanto_ExplorerV3 FOLDERS movanto/ExplorerV3 USES movanto_easyfx 
 # 30 and 31: capture engine and dialogs; 32 to 34: DVB, programme guide, TV recorder.
 movanto_layer(movanto_capture FOLDERS movanto/capture USES movanto_Formate)
 movanto_layer(movanto_television FOLDERS movanto/television USES movanto_capture movanto_shell)
+# 35 to 37: spectral DSP, its dialogs, tempo tools; the effects reach its services (the equaliser
+# designs) through the record it registers with them.
+movanto_layer(movanto_DspNew FOLDERS movanto/DspNew USES movanto_audio movanto_dialogs)
 # 38: mixer and legacy skinned controls.
 movanto_layer(movanto_SOLEN FOLDERS movanto/SOLEN USES movanto_woxgui)
 movanto_layer(movanto_NewStyleMixer FOLDERS movanto/NewStyleMixer USES movanto_audio movanto_SOLEN)

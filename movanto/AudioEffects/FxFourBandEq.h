@@ -7,7 +7,7 @@
 #pragma once
 
 #include "AudioEffects/AudioEffect.h"
-#include "DspNew/EqualiserDesign.h"
+#include "AudioEffects/EqualiserSections.h"
 
 #include <atomic>
 #include <cstdint>

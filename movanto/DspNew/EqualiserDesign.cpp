@@ -1,8 +1,5 @@
 #include "DspNew/EqualiserDesign.h"
 
-#include "RuViCore/CoreMemory.h"
-#include "imaging/RealFft.h"
-
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -10,17 +7,9 @@
 
 namespace {
 
-constexpr int32_t kMeasureLength = 512;
-constexpr int32_t kMeasureBytes = 2080; // 512 samples and the two extra words of the transform
-constexpr TMemoryType kEffectBuffers = 32;
-
 // The section forms' word positions (audio/EqKernels.cpp).
 enum : int { W_G = 0, W_A = 1, W_H = 2, W_T = 2, W_U = 3, W_V = 4, W_W = 5 };
 enum : int { B_B0 = 0, B_B1 = 1, B_B2 = 2, B_A1 = 4, B_A2 = 5 };
-
-double SafeRate(int32_t fs) {
-    return fs > 0 ? double(fs) : 44100.0;
-}
 
 // Frequencies beyond the band the rate carries are held just below half the rate.
 double UsableFrequency(double f, double fs) {
@@ -93,62 +82,16 @@ void DesignPass(const EQBandParams& b, float* w, double fs, bool high) {
 
 } // namespace
 
-PeakingCoefficients PeakingCoefficientsFor(double f0, double bandwidth, double gainDb, int32_t fs) {
-    const double rate = SafeRate(fs);
-    const double gain = std::pow(10.0, gainDb * 0.05);
-    return {-std::cos(6.28318 * f0 / rate), std::exp(-6.28318 * bandwidth / rate), 1.0 / (gain + 1.0)};
+void RegisterEqualiserDesignServices() {
+    static const EqualiserDesignServices services = {DesignBandSections, DesignResponseCurve};
+    SetEqualiserDesignServices(&services);
 }
 
-bool MeasurePeakingNormalisation(const PeakingCoefficients& c, double f0, int32_t fs, double* g0,
-                                 float* memory) {
-    float* input = static_cast<float*>(CoreAlloc(kMeasureBytes, kEffectBuffers));
-    float* output = static_cast<float*>(CoreAlloc(kMeasureBytes, kEffectBuffers));
-    if (!input || !output) {
-        if (input)
-            CoreFree(input, kMeasureBytes, kEffectBuffers);
-        if (output)
-            CoreFree(output, kMeasureBytes, kEffectBuffers);
-        return false;
-    }
-    std::fill(input, input + kMeasureLength, 0.0f);
-    input[0] = 10000.0f;
-    const double k1k2 = c.k1 * (1.0 + c.k2), k2 = c.k2, d = c.d;
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    for (int32_t i = 0; i < kMeasureLength; ++i) {
-        const double x = input[i];
-        const double w = x; // measured with g0 = 1
-        const double a = k2 * w + x2 + k1k2 * x1 - k1k2 * y1 - k2 * y2;
-        x2 = x1;
-        x1 = w;
-        y2 = y1;
-        y1 = std::fabs(a) < 0.001 ? 0.0 : a;
-        output[i] = float((x - a) * (1.0 - d) + d * (x + a));
-    }
-    RealFftInPlace(output, kMeasureLength);
-    const int bin = SafeRate(fs) * 0.125 > f0 ? 255 : 0;
-    const double reference =
-        std::hypot(double(output[2 * bin]), double(output[2 * bin + 1])) / kMeasureLength;
-    CoreFree(input, kMeasureBytes, kEffectBuffers);
-    CoreFree(output, kMeasureBytes, kEffectBuffers);
-    const double gain = 10000.0 / reference / kMeasureLength;
-    if (!(reference > 0.0) || !std::isfinite(gain))
-        return false;
-    if (g0)
-        *g0 = gain;
-    if (memory) {
-        memory[0] = float(x1);
-        memory[1] = float(x2);
-        memory[2] = float(y1);
-        memory[3] = float(y2);
-    }
-    return true;
-}
-
-int32_t DesignEqualiserBands(const EQBandParams* bands, FilterCoeffState* sections, int32_t count,
-                             int32_t sampleRate) {
+int32_t DesignBandSections(const EQBandParams* bands, FilterCoeffState* sections, int32_t count,
+                           int32_t sampleRate) {
     if (!bands || !sections)
         return -1;
-    const double fs = SafeRate(sampleRate);
+    const double fs = EqualiserSampleRate(sampleRate);
     int32_t designed = 0;
     for (int32_t i = 0; i < count; ++i) {
         float* w = sections[i].fc_Words;
@@ -211,8 +154,8 @@ double SectionMagnitude(const FilterCoeffState& section, int32_t function, doubl
     return std::abs(h);
 }
 
-int32_t DesignEqualiserResponse(const EqualiserResponse* response, int32_t, int32_t sampleRate, int32_t,
-                                EqualiserCurve* curve) {
+int32_t DesignResponseCurve(const EqualiserResponse* response, int32_t, int32_t sampleRate, int32_t,
+                            EqualiserCurve* curve) {
     if (!response || !curve)
         return -1;
     if (sampleRate <= 0)
@@ -238,18 +181,5 @@ int32_t DesignEqualiserResponse(const EqualiserResponse* response, int32_t, int3
         curve->magnitudeDb[p] = float(db);
     }
     curve->points = points;
-    return 0;
-}
-
-void ClearSectionMemory(FilterCoeffState* sections, int32_t count) {
-    for (int32_t i = 0; sections && i < count; ++i)
-        std::fill(sections[i].fc_Words + 6, sections[i].fc_Words + 14, 0.0f);
-}
-
-int32_t SectionRecordsInvalid(const FilterCoeffState* sections, int32_t count) {
-    for (int32_t i = 0; sections && i < count; ++i)
-        for (int k = 0; k < 6; ++k)
-            if (!std::isfinite(sections[i].fc_Words[k]))
-                return 1;
     return 0;
 }
