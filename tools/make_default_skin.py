@@ -476,10 +476,245 @@ rect=180,186,260,210
 
 CAPTION_FONT = "[font]\n"
 
+# ---- The transport strip under the video monitor ----
+# One picture per button state holds the whole strip: the normal design rectangle is the top
+# 800x80, the extended one (with the status buttons) the top 800x110; the slider thumb lies
+# below both.
+# Every control's rectangle in the skin is "left,top,w,h" and covers w + 1 by h + 1 pixels.
+STRIP_W, STRIP_H, STRIP_EXT_H, STRIP_PICTURE_H = 800, 80, 110, 130
+
+# name, (left, top, w, h), glyph, extra keys
+TRANSPORT_CONTROLS = [
+    ("ctrl_scroll", (8, 4, 783, 15), None, {"fullhoriz": "8,8", "thumb": "0,112,13,15"}),
+    ("ctrl_windpos1", (8, 26, 27, 27), "home", {}),
+    ("ctrl_windreverse", (40, 26, 27, 27), "rewind", {}),
+    ("ctrl_stop", (72, 26, 27, 27), "stop", {}),
+    ("ctrl_play", (104, 26, 27, 27), "play", {}),
+    ("ctrl_windforward", (136, 26, 27, 27), "forward", {}),
+    ("ctrl_record", (168, 26, 27, 27), "record", {}),
+    ("ctrl_setinpoint", (208, 26, 23, 27), "in", {}),
+    ("ctrl_setoutpoint", (236, 26, 23, 27), "out", {}),
+    ("ctrl_gotoinpoint", (264, 26, 23, 27), "goin", {}),
+    ("ctrl_gotooutpoint", (292, 26, 23, 27), "goout", {}),
+    ("ctrl_playaroundframe", (320, 26, 23, 27), "around", {}),
+    ("ctrl_playall", (348, 26, 23, 27), "all", {}),
+    ("ctrl_takebutton", (380, 26, 55, 27), None,
+     {"normcolor": "232,236,240", "actcolor": "255,255,255", "discolor": "120,128,140", "textheight": "12"}),
+    ("ctrl_takemenu", (436, 26, 13, 27), "menu", {}),
+    ("ctrl_scissors", (456, 26, 23, 27), "cut", {}),
+    ("ctrl_scissorsmenu", (480, 26, 13, 27), "menu", {}),
+    ("ctrl_selreverse", (500, 26, 19, 27), "prev", {}),
+    ("ctrl_selforward", (520, 26, 19, 27), "next", {}),
+    ("ctrl_jog", (548, 26, 119, 27), None, {"inner": "550,28,115,23"}),
+    ("ctrl_shuttle", (548, 56, 119, 19), None, {"inner": "550,58,115,15"}),
+    ("ctrl_smptestatic", (676, 26, 115, 21), None,
+     {"textcolor": "84,220,176", "textheight": "14", "align_right": "1"}),
+    ("ctrl_mute", (676, 52, 23, 23), "mute", {"align_right": "1"}),
+    ("ctrl_overview", (704, 52, 23, 23), "overview", {"align_right": "1", "hideshow": "16"}),
+    ("ctrl_vollbild", (732, 52, 23, 23), "full", {"align_right": "1"}),
+    ("ctrl_enhanced", (760, 52, 31, 23), "more", {"align_right": "1"}),
+    ("ctrl_enhanced_normal", (760, 52, 31, 23), "more", {"align_right": "1"}),
+    ("ctrl_explorer", (8, 56, 59, 19), "explorer", {}),
+    ("ctrl_explorer_arr", (8, 56, 59, 19), "arrange", {}),
+    ("ctrl_file2arr_append", (72, 56, 59, 19), "append", {}),
+    ("ctrl_file2arr_insert", (72, 56, 59, 19), "insert", {}),
+    ("ctrl_file2arr_insert_track", (72, 56, 59, 19), "track", {}),
+    ("ctrl_file2arr_insert_range", (72, 56, 59, 19), "range", {}),
+    ("ctrl_file2arr_replace", (72, 56, 59, 19), "replace", {}),
+    ("ctrl_file2arr_overwrite", (72, 56, 59, 19), "overwrite", {}),
+    ("ctrl_file2arr", (136, 56, 19, 19), "menu", {}),
+    ("ctrl_jogstatus", (548, 84, 55, 19), "jogmode", {}),
+    ("ctrl_shuttlestatus", (612, 84, 55, 19), "shuttlemode", {}),
+]
+
+# The same keys on screens of the 1280 and of the 800 class.
+TRANSPORT_SCREEN_KEYS = {
+    "1280.ctrl_smptestatic.textheight": "16",
+    "800.ctrl_smptestatic.textheight": "11",
+    "800.ctrl_takebutton.textheight": "10",
+}
+
+STRIP_FILES = ("zavir_standard.bmp", "zavir_down.bmp", "zavir_disabled.bmp", "zavir_highlighted.bmp")
+
+
+def strip_base():
+    img = np.zeros((STRIP_PICTURE_H, STRIP_W, 3)) + np.array(WELL, float)
+    img[:STRIP_EXT_H] = gradient(STRIP_EXT_H, STRIP_W, DIALOG_TOP, DIALOG_BOTTOM)
+    img[0, :] = DIALOG_EDGE
+    img[STRIP_H - 1, :] = DIALOG_EDGE
+    img[STRIP_EXT_H - 1, :] = DIALOG_EDGE
+    return img
+
+
+def glyph_mask(kind, h, w):
+    """A plain shape per button kind, 1 inside."""
+    y, x = np.mgrid[0:h, 0:w].astype(float) + 0.5
+    cx, cy = w / 2.0, h / 2.0
+    s = min(h, w) * 0.28
+    def tri(x0, direction):
+        # A triangle with its tip at x0 + direction * 2s.
+        u = (x - x0) * direction
+        return (u >= 0) & (u <= 2 * s) & (np.abs(y - cy) <= s - u / 2)
+    def box(x0, x1, y0, y1):
+        return (x >= x0) & (x < x1) & (y >= y0) & (y < y1)
+    if kind == "play":
+        return tri(cx - s, 1)
+    if kind == "stop":
+        return box(cx - s, cx + s, cy - s, cy + s)
+    if kind == "record":
+        return (x - cx) ** 2 + (y - cy) ** 2 <= s * s
+    if kind == "forward":
+        return tri(cx - 2 * s, 1) | tri(cx, 1)
+    if kind == "rewind":
+        return tri(cx + 2 * s, -1) | tri(cx, -1)
+    if kind == "home":
+        return tri(cx + s, -1) | box(cx - s - 2, cx - s, cy - s, cy + s)
+    if kind in ("in", "goin"):
+        m = box(cx - s, cx - s + 2, cy - s, cy + s) | box(cx - s, cx + s * 0.6, cy - s, cy - s + 2) | \
+            box(cx - s, cx + s * 0.6, cy + s - 2, cy + s)
+        return m | (tri(cx - s * 0.2, 1) & (x > cx)) if kind == "goin" else m
+    if kind in ("out", "goout"):
+        m = box(cx + s - 2, cx + s, cy - s, cy + s) | box(cx - s * 0.6, cx + s, cy - s, cy - s + 2) | \
+            box(cx - s * 0.6, cx + s, cy + s - 2, cy + s)
+        return m | (tri(cx + s * 0.2, -1) & (x < cx)) if kind == "goout" else m
+    if kind == "around":
+        return box(cx - 1, cx + 1, cy - s, cy + s) | tri(cx - 2 * s, 1) | tri(cx + 2 * s, -1)
+    if kind == "all":
+        return box(cx - s, cx + s, cy - s, cy - s + 2) | tri(cx - s, 1)
+    if kind == "menu":
+        return tri(cx - s * 0.5, 1) & False | ((y >= cy - 1) & (y <= cy + s * 0.6) &
+                                               (np.abs(x - cx) <= (cy + s * 0.6 - y) * 0.9))
+    if kind == "cut":
+        return ((x - cx + s * 0.5) ** 2 + (y - cy - s * 0.5) ** 2 <= 9) | \
+               ((x - cx - s * 0.5) ** 2 + (y - cy - s * 0.5) ** 2 <= 9) | (np.abs(np.abs(x - cx) - (cy - y) * 0.5) < 1)
+    if kind in ("prev", "next"):
+        return tri(cx + s * 0.6, -1) if kind == "prev" else tri(cx - s * 0.6, 1)
+    if kind == "mute":
+        return box(cx - s, cx - s * 0.3, cy - s * 0.4, cy + s * 0.4) | tri(cx + s, -1) & (x > cx - s * 0.3)
+    if kind == "overview":
+        return box(cx - s, cx + s, cy - s * 0.6, cy - s * 0.2) | box(cx - s, cx + s, cy + s * 0.2, cy + s * 0.6)
+    if kind == "full":
+        return box(cx - s, cx + s, cy - s, cy + s) & ~box(cx - s + 2, cx + s - 2, cy - s + 2, cy + s - 2)
+    if kind == "more":
+        return tri(cx - s * 1.5, 1) | tri(cx + s * 0.2 - s, 1)
+    # Text-like buttons (explorer, insert modes, status): three bars of different length.
+    n = sum(map(ord, kind)) % 5
+    return box(cx - s * 1.8, cx + s * (0.4 + 0.3 * n), cy - 1, cy + 1) | box(cx - s * 1.8, cx - s * 1.8 + 3, cy - s, cy + s)
+
+
+def strip_pictures():
+    """The four strip pictures: standard, down, disabled, highlighted."""
+    looks = [
+        (FACE_TOP, FACE_BOTTOM, FACE_EDGE, INK),
+        (FACE_BOTTOM, FACE_TOP, ACCENT, (255, 255, 255)),
+        ((64, 70, 82), (58, 64, 76), (80, 88, 100), (120, 128, 140)),
+        ((108, 122, 144), FACE_BOTTOM, ACCENT, (255, 255, 255)),
+    ]
+    pictures = []
+    for state, (top, bottom, edge, ink) in enumerate(looks):
+        img = strip_base()
+        for name, (left, ytop, w, h), glyph, extra in TRANSPORT_CONTROLS:
+            cw, ch = w + 1, h + 1
+            if name == "ctrl_scroll":
+                img[ytop:ytop + ch, left:left + cw] = fader_track_strip(ch, cw, state)
+                continue
+            if name in ("ctrl_jog", "ctrl_shuttle"):
+                img[ytop:ytop + ch, left:left + cw] = framed(ch, cw, WELL, WELL, edge if state else FACE_EDGE, 2)
+                continue
+            if name == "ctrl_smptestatic":
+                img[ytop:ytop + ch, left:left + cw] = framed(ch, cw, WELL, WELL, (88, 100, 118))
+                continue
+            face = button(top, bottom, edge)
+            # Stretch the 64x24 button face to the control (nearest sample), then the glyph.
+            ys = (np.arange(ch) * face.shape[0] // ch)
+            xs = (np.arange(cw) * face.shape[1] // cw)
+            part = face[ys][:, xs, :3].copy()
+            if glyph:
+                m = glyph_mask(glyph, ch, cw)
+                part[m] = ink
+            img[ytop:ytop + ch, left:left + cw] = part
+        # The slider thumb lives below the strip in every picture (rectangle 0,112,13,15).
+        img[112:128, 0:14] = framed(16, 14, (150, 164, 186) if state == 3 else FACE_TOP, FACE_BOTTOM, ACCENT)
+        pictures.append(img)
+    return pictures
+
+
+def fader_track_strip(h, w, state):
+    img = np.zeros((h, w, 3)) + np.array(WELL, float)
+    img[0, :] = (22, 26, 34)
+    img[-1, :] = (88, 100, 118)
+    mid = h // 2
+    img[mid - 1:mid + 1, 2:-2] = ACCENT if state != 2 else (80, 88, 100)
+    if state == 1:  # the marked range between in and out points
+        img[2:-2, 2:-2] = (40, 96, 104)
+    return img
+
+
+def shuttle_band():
+    """A flat strip: a centre mark, tick marks every 8 pixels, arrows growing to both ends."""
+    h, w = 16, 480
+    x = np.arange(w)
+    img = np.zeros((h, w, 3)) + np.array(WELL, float)
+    shade = (0.6 + 0.4 * np.abs(x - w / 2) / (w / 2))[None, :, None]
+    img[:, :] = img * shade
+    for t in range(0, w, 8):
+        img[4:12, t] = FACE_EDGE
+    for t in range(0, w, 40):
+        img[2:14, t] = INK
+    img[:, w // 2 - 1:w // 2 + 1] = ACCENT
+    return img
+
+
+def jog_band():
+    """A wheel's surface: ridges every 10 pixels, lit in the middle."""
+    h, w = 24, 400
+    x = np.arange(w)
+    ridge = 0.5 + 0.5 * np.cos(2 * np.pi * x / 10.0)
+    base = np.array(FACE_BOTTOM, float)[None, None, :] * (0.7 + 0.3 * ridge)[None, :, None]
+    img = np.repeat(base, h, axis=0)
+    img[:, ::50] = ACCENT
+    return img
+
+
+def write_jpeg(path, img):
+    from PIL import Image  # only the band pictures need it
+    Image.fromarray(np.clip(np.rint(img), 0, 255).astype(np.uint8), "RGB").save(path, quality=95,
+                                                                               subsampling=0)
+
+
+def transport_skin_ini():
+    lines = ["; The transport strip of the video monitor.", "[NEWTRAKO:CGRAPH]",
+             f"zavir_rect=0,0,{STRIP_W - 1},{STRIP_H - 1}",
+             f"zavir_rect_extended=0,0,{STRIP_W - 1},{STRIP_EXT_H - 1}",
+             "zavir_nobkgnd=0"]
+    for key, name in zip(("filename_standard", "filename_down", "filename_disabled", "filename_highlighted"),
+                         STRIP_FILES):
+        lines.append(f"{key}=Bitmaps\\newtrako\\{name}")
+    for name, (left, top, w, h), glyph, extra in TRANSPORT_CONTROLS:
+        lines.append(f"{name}={left},{top},{w},{h}")
+        for k, v in extra.items():
+            lines.append(f"{name}.{k}={v}")
+    for k, v in TRANSPORT_SCREEN_KEYS.items():
+        lines.append(f"{k}={v}")
+    return "\n".join(lines) + "\n"
+
+
+def write_transport_strip(out):
+    os.makedirs(out, exist_ok=True)
+    for name, img in zip(STRIP_FILES, strip_pictures()):
+        write_bmp(os.path.join(out, name), img)
+    write_jpeg(os.path.join(out, "shuttle-band.jpg"), shuttle_band())
+    write_jpeg(os.path.join(out, "jog-band.jpg"), jog_band())
+    with open(os.path.join(out, "newtrako.ini"), "w", encoding="utf-8", newline="\n") as f:
+        f.write(transport_skin_ini())
+
+
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "skin")
+    strip = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "resources", "Bitmaps", "newtrako")
+    write_transport_strip(strip)
     os.makedirs(os.path.join(out, "fonts"), exist_ok=True)
     general = ["[general]"]
     for key, name, make, write in BITMAPS:

@@ -3,7 +3,10 @@
 #include "AudioEffects/AudioEffChain.h"
 #include "AudioEffects/AudioHost.h"
 #include "AudioEffects/ElementaryEffects.h"
+#include "AudioEffects/FxCleaning.h"
 #include "AudioEffects/FxEchoReverbEnhancer.h"
+#include "AudioEffects/FxGainEffects.h"
+#include "AudioEffects/FxTempoPitchWrapper.h"
 #include "core/Logger.h"
 
 #include <mutex>
@@ -248,6 +251,9 @@ void RegisterBuiltInEffectClasses() {
     RegisterEffectChainClass();
     RegisterElementaryEffects();
     RegisterEchoReverbEnhancerEffectClasses();
+    RegisterCleaningEffectClasses();
+    RegisterGainStageEffectClasses();
+    RegisterTempoPitchEffectClasses();
 }
 
 bool HasAudioEffectClass(int32_t type) {

@@ -911,8 +911,14 @@ int32_t CAudioEffect::ApplyDeferredChange(IAudioEffect*, uint32_t mask) {
         return 0;
     EffectLockScope guard(this, 29);
     deferredChangeMask2 |= mask;
-    if (GetEffectKind() == 1 && GetCompoundEffect())
-        return GetCompoundEffect()->ApplyDeferredChange(this, mask);
+    if (GetEffectKind() == 1) {
+        // The compound comes with a reference of its own: give it back after handing on.
+        if (IAudioEffect* compound = GetCompoundEffect()) {
+            int32_t r = compound->ApplyDeferredChange(this, mask);
+            compound->Release();
+            return r;
+        }
+    }
     if (stateWord & EFFECT_LOCAL_PLAYING)
         return 0;
     return ApplyDeferredChanges();

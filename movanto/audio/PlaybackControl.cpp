@@ -1,6 +1,8 @@
 // The program-wide playback state: starting, stopping and toggling playback through play unit 0,
 // the current arrangement, the play position and the estimate of what the device has played.
 #include "audio/Playback.h"
+#include "audio/TransportBroadcast.h"
+#include "audio/TransportCommands.h"
 #include "audio/PlugInSlots.h"
 
 #include "audio/DirectSoundOutput.h"
@@ -433,6 +435,9 @@ void RegisterPlaybackHooks() {
     static const TPlaybackHooks hooks{HookIsPlaying,        HookPlayPosition, HookAbort, HookStop,
                                       HookStopAndSetMarker, nullptr,          nullptr};
     SetPlaybackHooks(&hooks);
+    // The play position reaches every display through the transport's broadcast.
+    RegisterPlayPositionBroadcast();
+    RegisterTransportMenus();
     // The project files' tempo changes come with the engine too.
     RegisterWaveTempoHooks();
 }

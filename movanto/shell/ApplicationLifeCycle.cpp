@@ -33,6 +33,7 @@
 #include "shell/RecentFiles.h"
 #include "shell/ShellEventReactions.h"
 #include "shell/UsageCounters.h"
+#include "shell/TransportShellServices.h"
 #include "video/Video1.h"
 #include "video/VideoFrameAllocator.h"
 
@@ -160,6 +161,8 @@ struct LifeCycleSteps {
         // The processor paths and the copy method read their settings now that the file is known.
         ReloadProcessorSettings();
         ReloadFastMemorySettings();
+        // The transport reads its preview settings, skins and counters through the shell.
+        RegisterTransportShellServices();
         return LIFECYCLE_DONE;
     }
     static TLifeCycleResult Reactions(CApplicationLifeCycle&) {

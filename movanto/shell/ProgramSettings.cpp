@@ -122,6 +122,8 @@ const IntKey kIntKeys[] = {
     {"EPG", "RepresentingFlags", PV(pv_EPGRepresentingFlags), 3},
     {"NewsFeedControl", "Settings", PV(pv_NewsFeedSettings), 0},
     {"preview", "preview_parameter[0]", PV(pv_PreviewParameter0), 3},
+    {"preview", "preview_parameter[1]", PV(pv_PreviewParameter1), 1},
+    {"preview", "preview_parameter[2]", PV(pv_PreviewParameter2), 1},
 };
 
 const DoubleKey kDoubleKeys[] = {

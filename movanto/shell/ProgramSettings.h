@@ -45,6 +45,7 @@ struct TProgramValues {
     int32_t pv_EPGDeleteGistData, pv_EPGRepresentingFlags; // "EPG"
     int32_t pv_NewsFeedSettings;                           // "NewsFeedControl"
     int32_t pv_PreviewParameter0;                          // "preview"
+    int32_t pv_PreviewParameter1, pv_PreviewParameter2;
 };
 
 // The loaded settings record; null before the settings are loaded.

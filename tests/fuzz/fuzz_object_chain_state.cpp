@@ -32,6 +32,8 @@ IAudioEffect* Build(int32_t type, const TAudioEffectSettings* s) {
 
 IAudioEffect* DefaultObjectChain() {
     static const bool registered = [] {
+        // The program's own classes are registered on the factory's first use: before ours.
+        HasAudioEffectClass(156);
         for (int32_t t : {156, 150, 193, 203, 353, 120, 60, 84, 101})
             RegisterAudioEffectClass(t, Build);
         return true;

@@ -9,6 +9,7 @@
 namespace {
 
 TPlaybackHooks g_hooks{};
+void (*g_broadcast)(ProjektInfo*, int32_t, int32_t) = nullptr;
 
 bool IsListed(const TCountedList& list, const ProjektInfo* project) {
     for (auto* p = CountedListFirst<ProjektInfo>(list); p; p = CountedListNext(p))
@@ -71,7 +72,15 @@ void NotifyRangeChangedTransport(ProjektInfo* arrangement, int32_t start, int32_
         g_hooks.rangeChanged(arrangement, start, end);
 }
 
-void BroadcastPlayPosition(ProjektInfo* project, int32_t position, int32_t) {
+void SetPlayPositionBroadcaster(void (*broadcast)(ProjektInfo*, int32_t, int32_t)) {
+    g_broadcast = broadcast;
+}
+
+void BroadcastPlayPosition(ProjektInfo* project, int32_t position, int32_t flag) {
+    if (g_broadcast) {
+        g_broadcast(project, position, flag);
+        return;
+    }
     // Through the notify function, so that the shell's reactions see the position too.
     NotifyPlayStateListeners(project, PE_PLAY_POSITION, position);
 }

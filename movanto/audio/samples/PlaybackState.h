@@ -29,8 +29,11 @@ void StopPlaybackAndSetMarker(ProjektInfo* project, int32_t setMarker);
 void UpdatePlaybackRange(ProjektInfo* project, int32_t restartPosition, int32_t reserved);
 void NotifyRangeChangedTransport(ProjektInfo* arrangement, int32_t start, int32_t end);
 
-// Publishes a new play-cursor position to the transport's listeners (play-state event 43).
+// Publishes a new play-cursor position: through the transport's broadcast once the engine
+// registered it, else to the play-state listeners alone (event 43).
 void BroadcastPlayPosition(ProjektInfo* project, int32_t position, int32_t flag);
+// The engine's broadcast (null takes it away again).
+void SetPlayPositionBroadcaster(void (*broadcast)(ProjektInfo* project, int32_t position, int32_t redraw));
 
 // The transport's side of the calls above, registered by the audio engine. A null entry keeps
 // the answer of a stopped transport.

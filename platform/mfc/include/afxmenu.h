@@ -28,6 +28,9 @@ public:
 
     BOOL CreateMenu();
     BOOL CreatePopupMenu();
+    // Builds the menu from the registered menu resource (win32::RegisterMenuTemplate).
+    BOOL LoadMenu(UINT nIDResource);
+    BOOL LoadMenu(LPCTSTR lpszResourceName);
     BOOL DestroyMenu();
 
     BOOL DeleteMenu(UINT nPosition, UINT nFlags);

@@ -1,4 +1,5 @@
 // CMenu: menu handles with the framework's operations.
+#include "win32/menutemplate.h"
 #include "win_internal.h"
 
 IMPLEMENT_DYNCREATE(CMenu, CObject)
@@ -171,3 +172,11 @@ UINT CMenu::GetDefaultItem(UINT gmdiFlags, BOOL fByPos) {
 
 void CMenu::DrawItem(LPDRAWITEMSTRUCT) {}
 void CMenu::MeasureItem(LPMEASUREITEMSTRUCT) {}
+
+BOOL CMenu::LoadMenu(UINT nIDResource) {
+    return LoadMenu(MAKEINTRESOURCEA(nIDResource));
+}
+
+BOOL CMenu::LoadMenu(LPCTSTR lpszResourceName) {
+    return Attach(::LoadMenuA(nullptr, lpszResourceName));
+}

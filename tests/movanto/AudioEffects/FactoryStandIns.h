@@ -136,6 +136,9 @@ struct FakeLibrary {
 struct StandInClasses {
     std::vector<int32_t> types;
     void Add(int32_t type, AudioEffectBuilder b = BuildStandIn) {
+        // The factory registers the program's own classes on first use; that comes first, so a
+        // stand-in is not replaced by the real class afterwards.
+        HasAudioEffectClass(type);
         if (RegisterAudioEffectClass(type, b))
             types.push_back(type);
     }

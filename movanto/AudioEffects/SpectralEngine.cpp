@@ -1,0 +1,704 @@
+#include "AudioEffects/SpectralEngine.h"
+
+#include "AudioEffects/AudioEffect.h"
+#include "AudioEffects/CompoundChain.h"
+#include "AudioEffects/EffectMemory.h"
+#include "AudioEffects/IAudioEffect.h"
+#include "core/Logger.h"
+#include "core/TextHelpers.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <strings.h>
+
+namespace {
+
+std::atomic<SpectralAudioSourceFunc> g_audioSource{nullptr};
+
+constexpr const char* kFilterSection = "FFT-Filter-Parameter";
+// The FFT filter's scalar parameters kept in its settings file.
+constexpr int32_t kFilterSettingIds[] = {7, 9, 17, 18, 16, 19, 20, 21, 22, 23, 1, 30};
+
+bool FindAudio(IAudioEffect* effect, const float** samples, int64_t* frames) {
+    SpectralAudioSourceFunc source = g_audioSource.load();
+    *samples = nullptr;
+    *frames = 0;
+    return source && source(effect, samples, frames) && *samples && *frames > 0;
+}
+
+// A finite, normal sample or 0: the delay line carries no NaN, infinity or denormal.
+inline float Clean(float v) {
+    return std::isnormal(v) ? v : 0.0f;
+}
+
+// Level in dB of a peak on the 16-bit scale.
+inline float LevelDb(float peak16, float floor) {
+    float db = static_cast<float>(20.0 * std::log10((static_cast<double>(peak16) + 1.0) / 32768.0));
+    return std::max(db, floor);
+}
+
+void Fft(std::vector<std::complex<double>>& a) {
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(a[i], a[j]);
+    }
+    for (size_t len = 2; len <= n; len <<= 1) {
+        const double angle = -2.0 * 3.14159265358979323846 / static_cast<double>(len);
+        const std::complex<double> step(std::cos(angle), std::sin(angle));
+        for (size_t i = 0; i < n; i += len) {
+            std::complex<double> w(1.0, 0.0);
+            for (size_t k = 0; k < len / 2; ++k) {
+                std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+                w *= step;
+            }
+        }
+    }
+}
+
+} // namespace
+
+void SetSpectralAudioSource(SpectralAudioSourceFunc source) {
+    g_audioSource.store(source);
+}
+
+int32_t SpectralLatency(int32_t code, int32_t n) {
+    int32_t w, k;
+    switch (code) {
+    case 1:
+        w = 4 * n, k = 3000;
+        break;
+    case 3:
+        w = 8 * n, k = 3000;
+        break;
+    case 4:
+    case 6:
+    case 8:
+    case 11:
+        w = 2 * n - 4, k = 2000;
+        break;
+    default:
+        w = 2 * n, k = 2000;
+        break;
+    }
+    return n + w + k;
+}
+
+int32_t ReadEffectFloats(IAudioEffect* effect, int32_t id, float* out, int32_t maximum) {
+    auto* e = dynamic_cast<CAudioEffect*>(effect);
+    if (!e || !out || maximum < 0)
+        return -1;
+    e->LockDataParameters();
+    int32_t copied = -1;
+    if (CAudioParameterBuffer* b = e->GetDataParameterById(id)) {
+        if (b->GetKind() == 2) {
+            copied = std::min(maximum, b->data ? b->dataBytes / 4 : 0);
+            if (copied > 0)
+                std::memcpy(out, b->data, static_cast<size_t>(copied) * 4);
+        }
+        b->useCount.fetch_sub(1);
+    }
+    e->UnlockDataParameters();
+    return copied;
+}
+
+double MeasureClippingLevel(IAudioEffect* effect) {
+    const float* samples;
+    int64_t frames;
+    if (!FindAudio(effect, &samples, &frames))
+        return -200.0;
+    double peak = 0;
+    for (int64_t i = 0; i < frames; ++i)
+        if (std::isfinite(samples[i]))
+            peak = std::max(peak, std::fabs(static_cast<double>(samples[i])));
+    if (!(peak > 0))
+        return -200.0;
+    return 20.0 * std::log10(peak) - 0.1;
+}
+
+// ---- CComboBoxList ------------------------------------------------------------------------------
+
+int32_t CComboBoxList::AddString(const char* text) {
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    texts.emplace_back(text ? text : "");
+    return static_cast<int32_t>(texts.size()) - 1;
+}
+
+int32_t CComboBoxList::GetCount() {
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    return static_cast<int32_t>(texts.size());
+}
+
+bool CComboBoxList::GetText(int32_t index, std::string* out) {
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    if (index < 0 || index >= static_cast<int32_t>(texts.size()))
+        return false;
+    if (out)
+        *out = texts[static_cast<size_t>(index)];
+    return true;
+}
+
+int32_t CComboBoxList::GetCurSel() {
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    return selection;
+}
+
+int32_t CComboBoxList::SetCurSel(int32_t index) {
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    if (index < 0 || index >= static_cast<int32_t>(texts.size())) {
+        selection = -1;
+        return -1;
+    }
+    selection = index;
+    return index;
+}
+
+int32_t CComboBoxList::FindStringExact(int32_t start, const char* text) {
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    if (!text)
+        return -1;
+    const int32_t n = static_cast<int32_t>(texts.size());
+    const int32_t first = (start < -1 || start >= n) ? -1 : start;
+    for (int32_t step = 1; step <= n; ++step) {
+        int32_t i = (first + step) % n;
+        if (strcasecmp(texts[static_cast<size_t>(i)].c_str(), text) == 0)
+            return i;
+    }
+    return -1;
+}
+
+void CComboBoxList::CopyFrom(CComboBoxList& other) {
+    if (&other == this)
+        return;
+    std::scoped_lock guard(mutex, other.mutex);
+    texts = other.texts;
+    selection = other.selection;
+    cursor = 0;
+}
+
+void CComboBoxList::ResetContent() {
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    texts.clear();
+    selection = -1;
+    cursor = 0;
+}
+
+std::string CComboBoxList::First() {
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    cursor = 0;
+    return Next();
+}
+
+std::string CComboBoxList::Next() {
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    if (cursor < 0 || cursor >= static_cast<int32_t>(texts.size()))
+        return std::string();
+    return texts[static_cast<size_t>(cursor++)];
+}
+
+// ---- SpectralEngine -----------------------------------------------------------------------------
+
+SpectralEngine::SpectralEngine(int32_t k, int32_t size) : kind(k), blockSize(size) {}
+
+SpectralEngine* SpectralEngine::Create(int32_t kind, int32_t blockSize) {
+    if (blockSize < 16 || blockSize > 65536 || (blockSize & (blockSize - 1)))
+        return nullptr;
+    auto* e = new (std::nothrow) SpectralEngine(kind, blockSize);
+    if (!e)
+        return nullptr;
+    try {
+        e->workingCurve.assign(static_cast<size_t>(blockSize) + 2, 1.0f);
+    } catch (const std::bad_alloc&) {
+        delete e;
+        return nullptr;
+    }
+    if (kind == KIND_COMPOUND) {
+        e->manager = new (std::nothrow) CDSP1(e);
+        if (!e->manager) {
+            delete e;
+            return nullptr;
+        }
+    }
+    return e;
+}
+
+SpectralEngine::~SpectralEngine() {
+    if (delay)
+        EffectFree(delay, delayBytes);
+    delete manager;
+}
+
+float SpectralEngine::ReadPartParameter(IAudioEffect* part, int32_t id) {
+    if (!part)
+        return 0;
+    float lo, hi, def;
+    if (part->GetParameterRangeById(id, &lo, &hi, &def) <= 0)
+        return 0;
+    return part->GetParameterValueById(id);
+}
+
+void SpectralEngine::SetBlockValue(int32_t entry, float value) {
+    if (entry >= 0 && entry < 32)
+        block[entry] = value;
+}
+
+float SpectralEngine::GetBlockValue(int32_t entry) const {
+    return (entry >= 0 && entry < 32) ? block[entry] : 0.0f;
+}
+
+bool SpectralEngine::SetProcessingMode(int32_t code) {
+    static constexpr int32_t codes[] = {1, 2, 3, 4, 6, 8, 11};
+    static constexpr int32_t modes[] = {8, 3, 7, 4, 6, 9, 11};
+    for (size_t i = 0; i < std::size(codes); ++i) {
+        if (codes[i] != code)
+            continue;
+        bool changed = modeCode != code;
+        modeCode = code;
+        engineMode = modes[i];
+        if (changed)
+            settingsChanged = true;
+        return changed;
+    }
+    return false;
+}
+
+int32_t SpectralEngine::GetLatency() const {
+    return kind == KIND_DECLIP ? 600 : SpectralLatency(modeCode, blockSize);
+}
+
+void SpectralEngine::ResetState() {
+    if (delay)
+        std::memset(delay, 0, static_cast<size_t>(delayBytes));
+    position = 0;
+}
+
+bool SpectralEngine::Reinitialise(int32_t channelCount) {
+    const int32_t frames = GetLatency();
+    const int64_t bytes = static_cast<int64_t>(frames) * channelCount * static_cast<int64_t>(sizeof(float));
+    if (!delay || bytes != delayBytes) {
+        if (delay)
+            EffectFree(delay, delayBytes);
+        delay = nullptr;
+        delayBytes = 0;
+        if (bytes <= 0 || bytes > INT32_MAX)
+            return false;
+        delay = static_cast<float*>(EffectAlloc(static_cast<int32_t>(bytes)));
+        if (!delay)
+            return false;
+        delayBytes = static_cast<int32_t>(bytes);
+    }
+    channels = channelCount;
+    delayFrames = frames;
+    settingsChanged = false;
+    ResetState();
+    return true;
+}
+
+bool SpectralEngine::Process(void* buffer, int32_t bytes, uint8_t format) {
+    const bool isFloat = format & 0x1;
+    const int32_t ch = (format & 0x2) ? 2 : 1;
+    const int32_t frameBytes = ch * (isFloat ? 4 : 2);
+    if (!buffer || bytes < frameBytes)
+        return false;
+    if (settingsChanged || ch != channels || delayFrames != GetLatency() || !delay) {
+        if (!Reinitialise(ch))
+            return false;
+    }
+    const int32_t frames = bytes / frameBytes;
+    float inPeak = 0, outPeak = 0;
+    float* ring = delay;
+    int32_t pos = position;
+    if (isFloat) {
+        auto* s = static_cast<float*>(buffer);
+        for (int32_t f = 0; f < frames; ++f) {
+            float* slot = ring + static_cast<size_t>(pos) * ch;
+            for (int32_t c = 0; c < ch; ++c) {
+                float in = Clean(s[c]);
+                float out = slot[c];
+                slot[c] = in;
+                s[c] = out;
+                inPeak = std::max(inPeak, std::fabs(in));
+                outPeak = std::max(outPeak, std::fabs(out));
+            }
+            s += ch;
+            if (++pos == delayFrames)
+                pos = 0;
+        }
+        inPeak *= 32768.0f;
+        outPeak *= 32768.0f;
+    } else {
+        auto* s = static_cast<int16_t*>(buffer);
+        for (int32_t f = 0; f < frames; ++f) {
+            float* slot = ring + static_cast<size_t>(pos) * ch;
+            for (int32_t c = 0; c < ch; ++c) {
+                float in = s[c];
+                float out = slot[c];
+                slot[c] = in;
+                s[c] = static_cast<int16_t>(out);
+                inPeak = std::max(inPeak, std::fabs(in));
+                outPeak = std::max(outPeak, std::fabs(out));
+            }
+            s += ch;
+            if (++pos == delayFrames)
+                pos = 0;
+        }
+    }
+    position = pos;
+    meters.input = LevelDb(inPeak, -100);
+    meters.output = LevelDb(outPeak, -100);
+    meters.inputMax = std::max(meters.inputMax, meters.input);
+    meters.outputMax = std::max(meters.outputMax, meters.output);
+    return true;
+}
+
+int32_t SpectralEngine::UpdateCurves(int32_t) {
+    block[15] = std::clamp(block[15], -40.0f, 20.0f);
+    IAudioEffect* filter = fftFilter ? fftFilter : access;
+    if (!filter)
+        return -2;
+    return ReadEffectFloats(filter, 10, workingCurve.data(), static_cast<int32_t>(workingCurve.size())) > 0
+               ? 0
+               : -2;
+}
+
+int32_t SpectralEngine::AnalyseAudioObject(IAudioEffect* effect, bool) {
+    IAudioEffect* target = effect ? effect : fftFilter;
+    const float* samples;
+    int64_t frames;
+    if (!target || !FindAudio(target, &samples, &frames))
+        return -1;
+    const size_t n = static_cast<size_t>(blockSize);
+    std::vector<double> sum(n, 0.0);
+    std::vector<std::complex<double>> work(n);
+    int64_t windows = 0;
+    for (int64_t at = 0; at + static_cast<int64_t>(n) <= frames || (at == 0 && windows == 0); at += n) {
+        for (size_t i = 0; i < n; ++i) {
+            int64_t k = at + static_cast<int64_t>(i);
+            double hann = 0.5 - 0.5 * std::cos(2.0 * 3.14159265358979323846 * static_cast<double>(i) /
+                                               static_cast<double>(n));
+            double v = k < frames && std::isfinite(samples[k]) ? samples[k] : 0.0;
+            work[i] = std::complex<double>(v * hann, 0.0);
+        }
+        Fft(work);
+        for (size_t i = 0; i < n; ++i)
+            sum[i] += std::abs(work[i]);
+        ++windows;
+        if (at + static_cast<int64_t>(n) > frames)
+            break;
+    }
+    std::vector<float> spectrum(n);
+    for (size_t i = 0; i < n; ++i)
+        spectrum[i] = static_cast<float>(sum[i] / static_cast<double>(windows));
+    target->SetDataParameter(29, spectrum.data(), static_cast<int32_t>(n * sizeof(float)), true);
+    return 1;
+}
+
+bool SpectralEngine::SaveFilterSettings(const char* path, bool) {
+    IAudioEffect* filter = fftFilter ? fftFilter : access;
+    if (!path || !*path || !filter)
+        return false;
+    char value[64];
+    bool ok = true;
+    for (int32_t id : kFilterSettingIds) {
+        const char* name = filter->GetParameterNameById(id);
+        if (!name)
+            continue;
+        std::snprintf(value, sizeof value, "%.9g", static_cast<double>(filter->GetParameterValueById(id)));
+        ok = WritePrivateProfileStringA(kFilterSection, name, value, path) && ok;
+    }
+    int32_t bytes = filter->GetDataParameterSize(10);
+    if (bytes > 0) {
+        std::vector<float> curve(static_cast<size_t>(bytes / 4));
+        int32_t n = ReadEffectFloats(filter, 10, curve.data(), static_cast<int32_t>(curve.size()));
+        ok = n > 0 &&
+             WritePrivateProfileStructA(kFilterSection, "bufferfilter", curve.data(),
+                                        static_cast<UINT>(n * 4), path) &&
+             ok;
+    }
+    ok = WritePrivateProfileStringA(kFilterSection, "UserSaved", "1", path) && ok;
+    return ok;
+}
+
+bool SpectralEngine::LoadFilterSettings(const char* path) {
+    IAudioEffect* filter = fftFilter ? fftFilter : access;
+    if (!path || !*path) {
+        RequesterMessage("Handling of empty path name not implemented yet.");
+        return false;
+    }
+    if (!filter || GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES)
+        return false;
+    char value[64];
+    bool any = false;
+    for (int32_t id : kFilterSettingIds) {
+        const char* name = filter->GetParameterNameById(id);
+        if (!name || !GetPrivateProfileStringA(kFilterSection, name, "", value, sizeof value, path))
+            continue;
+        char* end = nullptr;
+        double v = std::strtod(value, &end);
+        if (end == value || !std::isfinite(v))
+            continue;
+        filter->SetParameterValueById(id, static_cast<float>(v), true, true);
+        any = true;
+    }
+    int32_t bytes = filter->GetDataParameterSize(10);
+    if (bytes > 0) {
+        std::vector<uint8_t> curve(static_cast<size_t>(bytes));
+        if (GetPrivateProfileStructA(kFilterSection, "bufferfilter", curve.data(), static_cast<UINT>(bytes),
+                                     path)) {
+            filter->SetDataParameter(10, curve.data(), bytes, false);
+            any = true;
+        }
+    }
+    return any;
+}
+
+bool SpectralEngine::DeleteFilterPreset(const char* path, bool check) {
+    if (!path || !*path) {
+        RequesterMessage("Handling of empty string not implemented yet.");
+        return false;
+    }
+    if (check && GetPrivateProfileIntA(kFilterSection, "UserSaved", 1, path) == 0) {
+        RequesterMessage("You cannot delete a preset not created by spectral simulator.");
+        return false;
+    }
+    return DeleteFileA(path) != FALSE;
+}
+
+// ---- DeclipEngineHolder -------------------------------------------------------------------------
+
+DeclipEngineHolder::DeclipEngineHolder()
+    : engine(SpectralEngine::Create(SpectralEngine::KIND_DECLIP, 2048)) {}
+
+DeclipEngineHolder::~DeclipEngineHolder() {
+    delete engine;
+}
+
+void DeclipEngineHolder::Bind(IAudioEffect* effect) {
+    if (!effect || !engine)
+        return;
+    engine->owner = effect;
+    engine->ownerIsDeclipper = effect->GetTypeId() == 193;
+    engine->BindParameters(effect);
+}
+
+void DeclipEngineHolder::RequestReinit() {
+    if (engine)
+        engine->MarkSettingsChanged();
+}
+
+void DeclipEngineHolder::Reset() {
+    if (engine)
+        engine->ResetState();
+}
+
+int32_t DeclipEngineHolder::Process(void* buffer, int32_t bytes, IAudioEffect* effect, int32_t,
+                                    uint8_t format, void*) {
+    if (!engine)
+        return 0;
+    if (effect && effect != engine->owner)
+        Bind(effect);
+    if (!engine->Process(buffer, bytes, format))
+        return 0;
+    if (engine->meters.on && engine->owner)
+        WriteMeters(engine->owner);
+    return 1;
+}
+
+void DeclipEngineHolder::WriteMeters(IAudioEffect* effect) {
+    SpectralEngine::Meters& m = engine->meters;
+    // Clipping: the input peak when it reaches the clipping level.
+    const float clipLevel = SpectralEngine::ReadPartParameter(effect, 2);
+    if (m.input >= clipLevel)
+        m.clippingMax = std::max(m.clippingMax, m.input);
+    auto put = [effect](int32_t id, float v) { effect->SetParameterValueById(id, v, true, true); };
+    put(10, m.input);
+    put(12, m.output);
+    put(11, std::max(SpectralEngine::ReadPartParameter(effect, 11), m.inputMax));
+    put(13, std::max(SpectralEngine::ReadPartParameter(effect, 13), m.outputMax));
+    put(14, std::max(SpectralEngine::ReadPartParameter(effect, 14), m.clippingMax));
+}
+
+int32_t DeclipEngineHolder::QueryMode(int32_t, IAudioEffect*) {
+    return 2;
+}
+
+bool DeclipEngineHolder::SetMetering(bool on) {
+    if (!engine)
+        return false;
+    engine->meters.on = on ? 1 : 0;
+    if (!on)
+        engine->meters = SpectralEngine::Meters{};
+    return true;
+}
+
+// ---- SpectralCompoundHost -----------------------------------------------------------------------
+
+SpectralCompoundHost::SpectralCompoundHost(int32_t fftSize)
+    : engine(SpectralEngine::Create(SpectralEngine::KIND_COMPOUND, fftSize)) {}
+
+SpectralCompoundHost::~SpectralCompoundHost() {
+    StopRun();
+    delete engine;
+}
+
+void SpectralCompoundHost::Register(const char* name, IAudioEffect* effect) {
+    if (!effect || !engine || !name)
+        return;
+    const int32_t type = effect->GetTypeId();
+    if (std::strcmp(name, "Compound") == 0) {
+        engine->owner = effect;
+        if (!engine->compound && IsCompoundSpectralType(type))
+            engine->compound = effect;
+        engine->BindParameters(effect);
+    } else if (std::strcmp(name, "Dehisser") == 0) {
+        if (IsDehisserType(type))
+            engine->dehisser = effect;
+    } else if (std::strcmp(name, "Denoiser") == 0) {
+        if (IsDenoiserType(type))
+            engine->denoiser = effect;
+    } else if (std::strcmp(name, "FFTFilter") == 0) {
+        if (IsFFTFilterType(type))
+            engine->fftFilter = effect;
+    } else {
+        engine->BindParameters(effect);
+    }
+}
+
+void SpectralCompoundHost::Reinit() {
+    if (!engine)
+        return;
+    engine->MarkSettingsChanged();
+}
+
+void SpectralCompoundHost::StopRun() {
+    if (!engine || !engine->runActive || engine->analysisPending)
+        return;
+    if (engine->holdFlags[0] || engine->holdFlags[1])
+        return;
+    engine->runActive = false;
+    engine->ResetState();
+}
+
+int32_t SpectralCompoundHost::Process(void* buffer, int32_t bytes, IAudioEffect* effect, int32_t,
+                                      uint32_t flags, int32_t, void*) {
+    if (!engine)
+        return -2;
+    if (effect)
+        engine->owner = effect;
+    engine->runActive = true;
+    return engine->Process(buffer, bytes, static_cast<uint8_t>(flags & 0x3)) ? 1 : 0;
+}
+
+int32_t SpectralCompoundHost::PrepareDenoiser(int32_t, IAudioEffect* effect) {
+    if (effect)
+        Register("ACCESS", effect);
+    if (CDSP1* m = GetNoisePrintManager()) {
+        m->PrepareAnalysis();
+        m->EndAnalysisSetup();
+    }
+    return 2;
+}
+
+void SpectralCompoundHost::AfterDenoiserPrepare() {
+    if (CDSP1* m = GetNoisePrintManager())
+        m->EndAnalysisSetup();
+}
+
+int32_t SpectralCompoundHost::PrepareDehisser(int32_t, IAudioEffect* dehisser) {
+    Register("ACCESS", dehisser);
+    return 2;
+}
+
+int32_t SpectralCompoundHost::PrepareFFTFilter(void*, IAudioEffect* filter) {
+    Register("ACCESS", filter);
+    // The FFT-filter window belongs to the cleaning dialogs, which this program does not have.
+    return 2;
+}
+
+// ---- CDSP1 --------------------------------------------------------------------------------------
+
+CDSP1::CDSP1(SpectralEngine* e) : engine(e) {
+    list.AddString("Default");
+}
+
+void CDSP1::PrepareAnalysis() {
+    busy = true;
+}
+
+void CDSP1::EndAnalysisSetup() {
+    busy = false;
+}
+
+bool CDSP1::LoadSelectedNoisePrint() {
+    std::string name;
+    if (!list.GetText(list.GetCurSel(), &name))
+        return false;
+    IAudioEffect* denoiser = engine->denoiser;
+    if (!denoiser)
+        return false;
+    // The noise-print buffers are sized for the FFT length; with no stored prints they stay flat.
+    const int32_t bins = engine->GetFftLength() + 1;
+    std::vector<float> zeros(static_cast<size_t>(bins) * 2, 0.0f);
+    for (int32_t id : {11, 12, 13, 14, 15, 16})
+        denoiser->SetDataParameter(id, zeros.data(), bins * 4, true);
+    denoiser->SetDataParameter(30, zeros.data(), bins * 8, true);
+    std::snprintf(engine->noisePrintName, sizeof engine->noisePrintName, "%s", name.c_str());
+    // Nothing was loaded: the print's data lives in files this program does not keep yet.
+    return false;
+}
+
+bool CDSP1::LearnNoisePrint(IAudioEffect*, float) {
+    return false;
+}
+
+bool CDSP1::LearnNoisePrintFrom(void*, void*) {
+    return false;
+}
+
+int32_t CDSP1::SavePrivateNoiseSample() {
+    busy = false;
+    return 0;
+}
+
+bool CDSP1::WriteDefaultNoiseSample(IAudioEffect*) {
+    TraceLog("CDSP1::WriteDefaultNoiseSample: Default noise sample couldn't written.\n");
+    return false;
+}
+
+bool CDSP1::SelectDefaultNoisePrint() {
+    int32_t at = list.FindStringExact(-1, "Default");
+    if (at < 0)
+        return false;
+    list.SetCurSel(at);
+    return LoadSelectedNoisePrint();
+}
+
+void CDSP1::SetNoisePrintActive(bool flag) {
+    engine->bypassFlag = flag ? 0.0f : 1.0f;
+}
+
+bool CDSP1::IsInverted() {
+    return engine->inverseFlag != 0;
+}
+
+void CDSP1::SetInverted(bool flag) {
+    engine->inverseFlag = flag ? 1.0f : 0.0f;
+}
+
+bool CDSP1::LoadNoiseSample() {
+    return false;
+}

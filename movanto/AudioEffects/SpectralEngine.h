@@ -1,0 +1,232 @@
+// The spectral engine behind the declipper and the compound denoiser, as far as this program has
+// it: a pass-through engine. It delays the audio by the latency the effects report (so that a
+// chain stays aligned), keeps the level meters, the named-parameter bridge to the effects, the
+// processing mode, the filter-settings files and the noise-print list of the cleaning dialogs.
+// It repairs, denoises and filters nothing; every request for work it cannot do answers failure.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class IAudioEffect;
+class CDSP1;
+
+// Where the engine finds the audio an effect belongs to (its object in the current arrangement or
+// the current sample). The layer that knows the arrangements registers it; without it no audio is
+// found. Answers true with mono float samples (full scale 1.0) that stay valid until the next call.
+typedef bool (*SpectralAudioSourceFunc)(IAudioEffect* effect, const float** samples, int64_t* frames);
+void SetSpectralAudioSource(SpectralAudioSourceFunc source); // null: none
+
+// Samples of delay of the spectral engine for a processing-mode code and an FFT size.
+int32_t SpectralLatency(int32_t modeCode, int32_t fftSize);
+
+// Copies up to `maximum` values of an effect's float data parameter into `out`; the number
+// copied, or -1 when the effect has no such float buffer.
+int32_t ReadEffectFloats(IAudioEffect* effect, int32_t id, float* out, int32_t maximum);
+
+// Peak of the audio behind the effect as 20 log10(peak) - 0.1 dB; -200 without audio or peak.
+double MeasureClippingLevel(IAudioEffect* effect);
+
+// A text list behind a combo box, under its own lock. No dialog window is attached here, so the
+// selection is the stored one.
+class CComboBoxList {
+public:
+    int32_t AddString(const char* text);
+    int32_t GetCount();
+    // The text at the 0-based index (copied into `out`); false past the end.
+    bool GetText(int32_t index, std::string* out);
+    int32_t GetCurSel();
+    int32_t SetCurSel(int32_t index); // the index, or -1 when it is outside the list
+    int32_t FindStringExact(int32_t start, const char* text);
+    void CopyFrom(CComboBoxList& other);
+    void ResetContent();
+    // Walking the list: First / Next give "" past the end.
+    std::string First();
+    std::string Next();
+
+private:
+    std::recursive_mutex mutex;
+    std::vector<std::string> texts;
+    int32_t selection = -1;
+    int32_t cursor = 0;
+};
+
+class SpectralEngine {
+public:
+    enum : int32_t { KIND_COMPOUND = 2, KIND_DECLIP = 15 };
+    // null when the engine cannot be made.
+    static SpectralEngine* Create(int32_t kind, int32_t blockSize);
+    ~SpectralEngine();
+    SpectralEngine(const SpectralEngine&) = delete;
+    SpectralEngine& operator=(const SpectralEngine&) = delete;
+
+    int32_t GetKind() const { return kind; }
+    int32_t GetFftLength() const { return blockSize; }
+
+    // The named-parameter bridge: the effect whose parameters and buffers the engine reads and
+    // writes, and the parts of the compound.
+    void BindParameters(IAudioEffect* effect) { access = effect; }
+    IAudioEffect* GetParameterEffect() const { return access; }
+    IAudioEffect* owner = nullptr;
+    IAudioEffect* compound = nullptr;
+    IAudioEffect* denoiser = nullptr;
+    IAudioEffect* dehisser = nullptr;
+    IAudioEffect* fftFilter = nullptr;
+    bool ownerIsDeclipper = false;
+    // A parameter of a registered part (0 when the part or the parameter is missing).
+    static float ReadPartParameter(IAudioEffect* part, int32_t id);
+
+    // The engine's parameter block (entries 0..31).
+    void SetBlockValue(int32_t entry, float value);
+    float GetBlockValue(int32_t entry) const;
+
+    // Processing mode codes 1, 2, 3, 4, 6, 8, 11 (engine modes 8, 3, 7, 4, 6, 9, 11); others are
+    // left. True when the mode changed.
+    bool SetProcessingMode(int32_t code);
+    int32_t GetProcessingModeCode() const { return modeCode; }
+    int32_t GetEngineMode() const { return engineMode; }
+    // The delay in samples the engine applies (600 for the declipper).
+    int32_t GetLatency() const;
+
+    void MarkSettingsChanged() { settingsChanged = true; }
+    void ResetState();
+    // Feeds frames (format bit 0 float, bit 1 stereo) through the delay line in place; false for
+    // a length that holds no whole frame of that format, or when memory runs out.
+    bool Process(void* buffer, int32_t bytes, uint8_t format);
+
+    // The meter record: levels of the last buffer and the largest values seen, in dB.
+    struct Meters {
+        uint8_t on = 0;
+        float input = -100, output = -100, inputMax = -100, outputMax = -100, clippingMax = -100;
+    };
+    Meters meters;
+
+    // Refreshes the working filter curve from the FFT filter's "bufferfilter" and keeps the
+    // strength (block entry 15) within -40..20 dB; 0 when done, -2 without FFT filter curve.
+    int32_t UpdateCurves(int32_t flag);
+    // The working filter curve, one gain per bin (FFT length + 2 values).
+    std::vector<float>& WorkingCurve() { return workingCurve; }
+
+    // The FFT filter's analysis of the audio object it belongs to (magnitude spectrum averaged over
+    // the audio, 2048 values into its buffer 29). Positive on success, -1 without audio.
+    int32_t AnalyseAudioObject(IAudioEffect* effect, bool ask);
+    // Learning a filter curve from an analysis and a loaded curve: not part of this engine.
+    int32_t LearnFilterCurve(float* analysis, float* loaded, float* curve, float mix) {
+        (void)analysis, (void)loaded, (void)curve, (void)mix;
+        return 0;
+    }
+    // The FFT filter's settings file (section "FFT-Filter-Parameter"); true when done.
+    bool LoadFilterSettings(const char* path);
+    bool SaveFilterSettings(const char* path, bool flag);
+    bool DeleteFilterPreset(const char* path, bool check);
+
+    // Run and analysis state of the compound's engine.
+    bool runActive = false;
+    bool analysisPending = false;
+    bool holdFlags[2] = {false, false};
+    // Named engine values the noise-print manager uses.
+    float bypassFlag = 0, inverseFlag = 0, analysisMade = 0;
+    char noisePrintName[64] = "";
+
+    CDSP1* GetNoisePrintManager() { return manager; }
+
+private:
+    SpectralEngine(int32_t kind, int32_t blockSize);
+    bool Reinitialise(int32_t channels);
+
+    int32_t kind;
+    int32_t blockSize;
+    IAudioEffect* access = nullptr;
+    float block[32] = {};
+    int32_t modeCode = 2, engineMode = 3;
+    bool settingsChanged = true;
+    int32_t channels = 0;
+    int32_t delayFrames = 0;
+    float* delay = nullptr; // channels x delayFrames, interleaved
+    int32_t delayBytes = 0;
+    int32_t position = 0;
+    std::vector<float> workingCurve;
+    CDSP1* manager = nullptr;
+};
+
+// The declipper's one-pointer holder of its engine (kind 15, block size 2048).
+class DeclipEngineHolder {
+public:
+    DeclipEngineHolder();
+    ~DeclipEngineHolder();
+    DeclipEngineHolder(const DeclipEngineHolder&) = delete;
+    DeclipEngineHolder& operator=(const DeclipEngineHolder&) = delete;
+    SpectralEngine* Engine() { return engine; }
+    void Bind(IAudioEffect* effect);
+    void RequestReinit();
+    void Reset();
+    // 1 when processed, 0 when not (no engine, bad length).
+    int32_t Process(void* buffer, int32_t bytes, IAudioEffect* effect, int32_t sampleType, uint8_t format,
+                    void* context);
+    int32_t QueryMode(int32_t mode, IAudioEffect* effect);
+    // false without engine.
+    bool SetMetering(bool on);
+
+private:
+    void WriteMeters(IAudioEffect* effect);
+    SpectralEngine* engine;
+};
+
+// The compound denoiser's host of its engine (kind 2).
+class SpectralCompoundHost {
+public:
+    explicit SpectralCompoundHost(int32_t fftSize);
+    ~SpectralCompoundHost();
+    SpectralCompoundHost(const SpectralCompoundHost&) = delete;
+    SpectralCompoundHost& operator=(const SpectralCompoundHost&) = delete;
+    SpectralEngine* Engine() { return engine; }
+
+    enum { RUNS_DEHISSER = 0, RUNS_DENOISER = 1, RUNS_FFT_FILTER = 2 };
+    bool runs[3] = {false, false, false};
+    bool previousRuns[3] = {false, false, false};
+
+    void Register(const char* name, IAudioEffect* effect);
+    void Reinit();
+    void StopRun();
+    // 1 when fed through the engine, -2 without engine, 0 for a length of no whole frame.
+    int32_t Process(void* buffer, int32_t bytes, IAudioEffect* effect, int32_t sampleType, uint32_t flags,
+                    int32_t mono, void* context);
+    int32_t PrepareDenoiser(int32_t argument, IAudioEffect* effect);
+    void AfterDenoiserPrepare();
+    int32_t PrepareDehisser(int32_t argument, IAudioEffect* dehisser);
+    int32_t PrepareFFTFilter(void* request, IAudioEffect* filter);
+    CDSP1* GetNoisePrintManager() { return engine ? engine->GetNoisePrintManager() : nullptr; }
+
+private:
+    SpectralEngine* engine;
+};
+
+// The noise-print manager of the cleaning dialogs: the list of noise prints and the current and
+// learned noise samples. Noise-print files and samples are not kept by this program yet, so
+// loading, learning and writing them answer failure.
+class CDSP1 {
+public:
+    explicit CDSP1(SpectralEngine* engine);
+    CComboBoxList& List() { return list; }
+    void PrepareAnalysis();
+    void EndAnalysisSetup();
+    bool LoadSelectedNoisePrint();
+    bool LearnNoisePrint(IAudioEffect* effect, float value);
+    bool LearnNoisePrintFrom(void* sample, void* otherSample);
+    int32_t SavePrivateNoiseSample();
+    bool HasNoiseSample() { return false; }
+    bool WriteDefaultNoiseSample(IAudioEffect* effect);
+    bool SelectDefaultNoisePrint();
+    void SetNoisePrintActive(bool flag);
+    bool IsInverted();
+    void SetInverted(bool flag);
+    bool LoadNoiseSample();
+    bool IsBusy() const { return busy; }
+
+private:
+    SpectralEngine* engine;
+    CComboBoxList list;
+    bool busy = false;
+};

@@ -1,0 +1,352 @@
+// The transport window's command routing: command-update requests keep the controls' visibility
+// current, commands of the table go to the main frame, the items of the monitor menu are
+// remembered as the take button's command; and the handlers of the slider and the displays.
+#include "audio/TransportShuttle.h"
+#include "audio/TransportState.h"
+#include "audio/TransportWindow.h"
+#include "audio/samples/SbGlobals.h"
+#include "audio/TransportServices.h"
+#include "audio/samples/PlaybackState.h"
+#include "core/AppServices.h"
+#include "model/AddFileToArrangement.h"
+#include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
+
+#include <win32/menutemplate.h>
+
+#include <afxcmdtarget.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <deque>
+
+namespace {
+
+// The last command of the monitor menu that the window forwarded; the take button repeats it.
+int32_t g_lastTakeCommand = 0;
+
+constexpr UINT kMonitorMenu = 910;
+constexpr UINT kSliderId = 52402;
+constexpr double kSliderScale = 32000.0;
+
+// The number of the active screen layout (none built: 0).
+int ActiveLayoutNumber() {
+    return 0;
+}
+
+int ScreenClass() {
+    return SampleBase ? SampleBase->sb_ScreenScaling : 0;
+}
+
+int MainScreenMode() {
+    return TransportNeighbours().getMainScreenMode ? TransportNeighbours().getMainScreenMode() : 0;
+}
+
+BOOL RouteToMainFrame(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) {
+    CWnd* frame = CWnd::FromHandlePermanent(GetMainFrameHwnd());
+    return frame ? frame->OnCmdMsg(id, code, extra, info) : FALSE;
+}
+
+// Whether the menu (or a submenu, searched breadth first) has an item with the id.
+bool MenuHasItem(HMENU menu, UINT id) {
+    std::deque<HMENU> queue{menu};
+    while (!queue.empty()) {
+        HMENU m = queue.front();
+        queue.pop_front();
+        const int count = GetMenuItemCount(m);
+        for (int i = 0; i < count; ++i) {
+            if (HMENU sub = GetSubMenu(m, i))
+                queue.push_back(sub);
+            else if (GetMenuItemID(m, i) == id)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int32_t GetLastTakeCommand() {
+    return g_lastTakeCommand;
+}
+
+void SetLastTakeCommand(int32_t command) {
+    g_lastTakeCommand = command;
+}
+
+void CNewZavirWindowBase::ApplyHideShow(const ZavirControlEntry& entry, HWND control) {
+    const int v = GetSkinInt(CString(entry.name) + ".hideshow", 0);
+    if (!(v & 0x37) || !control)
+        return;
+    CTransportShuttleButtons& shuttle = GetTransportShuttle();
+    const bool playing = shuttle.IsPlayingState() || shuttle.GetMode() == SHUTTLE_MODE_FRAME;
+    bool show = m_visible;
+    if ((v & 0x3) && show)
+        show = (v & 0x1) ? !playing : playing;
+    if ((v & 0x4) && show)
+        show = (ActiveLayoutNumber() & 0x4) != 0;
+    if ((v & 0x10) && show)
+        show = ScreenClass() != 1;
+    if (v & 0x20)
+        show = show && MainScreenMode() != 0;
+    show = show && m_visible && (!(entry.flags & ZAVIR_FLAG_EXTENDED_ONLY) || IsExtended());
+    const bool shown = (::GetWindowLongA(control, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (show != shown)
+        ::ShowWindow(control, show ? SW_SHOW : SW_HIDE);
+}
+
+BOOL CNewZavirWindowBase::OnCmdMsg(int* id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo,
+                                   int* result) {
+    if (!id)
+        return FALSE;
+    const bool update = code == CN_UPDATE_COMMAND_UI;
+    const ZavirControlEntry* entry = FindZavirControl(uint32_t(*id));
+    CCmdUI* cmdUI = update ? static_cast<CCmdUI*>(extra) : nullptr;
+    if (update && cmdUI && entry)
+        ApplyHideShow(*entry, GetControlWindow(entry->id));
+    if (entry && entry->command) {
+        if (update && (entry->flags & ZAVIR_FLAG_NO_UPDATE_FORWARD)) {
+            // Its update is the window's own.
+        } else {
+            if (update && cmdUI)
+                cmdUI->m_nID = entry->command;
+            const BOOL answer = RouteToMainFrame(entry->command, code, extra, handlerInfo);
+            if (update && cmdUI)
+                cmdUI->m_nID = entry->id;
+            if (result)
+                *result = answer;
+            return TRUE;
+        }
+    }
+    if (entry)
+        return FALSE;
+    HMENU menu = LoadMenuA(nullptr, MAKEINTRESOURCEA(kMonitorMenu));
+    if (!menu)
+        return FALSE;
+    if (!MenuHasItem(menu, UINT(*id))) {
+        DestroyMenu(menu);
+        return FALSE;
+    }
+    if (!update)
+        g_lastTakeCommand = *id;
+    const BOOL answer = RouteToMainFrame(UINT(*id), code, extra, handlerInfo);
+    if (result)
+        *result = answer;
+    DestroyMenu(menu);
+    return answer != FALSE;
+}
+
+void CNewZavirWindowBase::OnUpdateExtendedButtons(CCmdUI* cmdUI) {
+    if (!cmdUI)
+        return;
+    cmdUI->Enable(TRUE);
+    const bool extended = IsExtended();
+    if (HWND normal = GetControlWindow(52434))
+        ::ShowWindow(normal, extended ? SW_HIDE : SW_SHOW);
+    if (HWND more = GetControlWindow(52403))
+        ::ShowWindow(more, extended ? SW_SHOW : SW_HIDE);
+}
+
+void CNewZavirWindowBase::OnUpdateShuttleDependentButton(CCmdUI* cmdUI) {
+    if (cmdUI)
+        cmdUI->Enable(GetTransportShuttle().IsAvailable());
+}
+
+void CNewZavirWindowBase::OnUpdateRecord(CCmdUI* cmdUI) {
+    if (cmdUI)
+        cmdUI->Enable(GetCurrentVIP() != nullptr);
+}
+
+int CNewZavirWindowBase::SliderValueOfPosition() {
+    double start = 0, end = 1;
+    GetTimeRange(&start, &end);
+    if (end == start)
+        return 0;
+    const double v = (GetTransportShuttle().GetCurrentPosition() - start) / (end - start) * kSliderScale;
+    if (!std::isfinite(v))
+        return 0;
+    return int(std::clamp<long>(std::lround(v), 0, long(kSliderScale)));
+}
+
+void CNewZavirWindowBase::OnSliderPressed() {
+    QV_Fader* slider = GetSlider();
+    if (!slider)
+        return;
+    CTransportShuttleButtons& shuttle = GetTransportShuttle();
+    TransportShell().countUsage("UseSliderZavir", "SESSION", 1, 1, 3);
+    shuttle.EndShuttleAction();
+    shuttle.ClearShiftHeld();
+    if (shuttle.Start(nullptr, 0)) {
+        shuttle.SetSavedSpeed(shuttle.GetSpeed());
+        shuttle.SetSpeed(0.0);
+        shuttle.SetAction(SHUTTLE_ACTION_SLIDER);
+    }
+    slider->SetValue(SliderValueOfPosition());
+}
+
+void CNewZavirWindowBase::OnSliderMoved(int value) {
+    if (!GetSlider())
+        return;
+    double start = 0, end = 1;
+    GetTimeRange(&start, &end);
+    GetTransportShuttle().SetPosition(start + (end - start) * 0.00003125 * value);
+}
+
+void CNewZavirWindowBase::OnSliderReleased() {
+    QV_Fader* slider = GetSlider();
+    if (!slider)
+        return;
+    slider->SetValue(SliderValueOfPosition());
+    CTransportShuttleButtons& shuttle = GetTransportShuttle();
+    if (shuttle.GetAction() == SHUTTLE_ACTION_SLIDER) {
+        shuttle.SetSpeed(shuttle.GetSavedSpeed());
+        shuttle.Stop();
+        shuttle.SetAction(SHUTTLE_ACTION_NONE);
+    }
+}
+
+void CNewZavirWindowBase::OnUpdateSlider(CCmdUI* cmdUI) {
+    QV_Fader* slider = GetSlider();
+    if (!cmdUI || !slider || !IsWindowActive())
+        return;
+    CTransportShuttleButtons& shuttle = GetTransportShuttle();
+    if (!shuttle.IsAvailable()) {
+        cmdUI->Enable(FALSE);
+        return;
+    }
+    cmdUI->Enable(TRUE);
+    if (shuttle.GetAction() != SHUTTLE_ACTION_SLIDER) {
+        const int value = SliderValueOfPosition();
+        if (value != slider->GetValue())
+            slider->SetValue(value);
+    }
+    int in = 0, out = 0;
+    ProjektInfo* preview =
+        TransportNeighbours().getPreviewVIP ? TransportNeighbours().getPreviewVIP() : nullptr;
+    if (IsPreviewActive() && preview) {
+        const int32_t inPoint = TransportNeighbours().getPreviewInPosition(preview);
+        const int32_t outPoint = TransportNeighbours().getPreviewOutPosition(preview);
+        if (!(inPoint == 0 && outPoint == preview->pi_Size)) {
+            double start = 0, end = 1;
+            GetTimeRange(&start, &end);
+            if (end != start) {
+                auto units = [&](double p) {
+                    return int(
+                        std::clamp<long>(std::lround((p - start) / (end - start) * kSliderScale), 0, 32000));
+                };
+                in = units(inPoint);
+                out = units(outPoint);
+            }
+        }
+    }
+    slider->SetMarks(in, out);
+}
+
+void CNewZavirWindowBase::OnUpdateInOutButtons(CCmdUI* cmdUI) {
+    if (cmdUI)
+        cmdUI->Enable(IsPreviewRangeAvailable());
+}
+
+void CNewZavirWindowBase::OnUpdateTimeDisplay(CCmdUI* cmdUI) {
+    HWND display = GetControlWindow(52422);
+    if (!display)
+        return;
+    CTransportShuttleButtons& shuttle = GetTransportShuttle();
+    ProjektInfo* project = shuttle.GetTargetProject(nullptr);
+    if (!project)
+        project = GetCurrentVIP();
+    CString text;
+    if (project && shuttle.IsAvailable())
+        text = FormatTransportPosition(project, int32_t(std::lround(shuttle.GetCurrentPosition())));
+    char current[64] = {};
+    ::GetWindowTextA(display, current, int(sizeof(current)));
+    if (text != current)
+        ::SetWindowTextA(display, text);
+    if (cmdUI)
+        cmdUI->Enable(TRUE);
+}
+
+void CNewZavirWindowBase::OnTakeButton() {
+    if (g_lastTakeCommand == 0)
+        return;
+    CWnd* host = GetHostWindow();
+    if (host && host->m_hWnd)
+        host->OnCmdMsg(UINT(g_lastTakeCommand), CN_COMMAND, nullptr, nullptr);
+}
+
+void CNewZavirWindowBase::OnUpdateTakeButton(CCmdUI* cmdUI) {
+    if (!cmdUI || g_lastTakeCommand == 0)
+        return;
+    // The button's text is the third line of the command's string.
+    char text[512] = {};
+    if (::LoadStringA(nullptr, UINT(g_lastTakeCommand), text, int(sizeof(text))) > 0) {
+        const char* part = text;
+        for (int line = 0; line < 2 && part; ++line) {
+            part = std::strchr(part, '\n');
+            if (part)
+                ++part;
+        }
+        if (part) {
+            const char* end = std::strchr(part, '\n');
+            const CString caption(part, int(end ? end - part : std::strlen(part)));
+            if (HWND button = GetControlWindow(52415)) {
+                char current[256] = {};
+                ::GetWindowTextA(button, current, int(sizeof(current)));
+                if (caption != current)
+                    ::SetWindowTextA(button, caption);
+            }
+        }
+    }
+    // The command's own update handler enables or disables the button.
+    const UINT id = cmdUI->m_nID;
+    cmdUI->m_nID = UINT(g_lastTakeCommand);
+    CWnd* host = GetHostWindow();
+    if (host && host->m_hWnd)
+        host->OnCmdMsg(UINT(g_lastTakeCommand), CN_UPDATE_COMMAND_UI, cmdUI, nullptr);
+    cmdUI->m_nID = id;
+}
+
+namespace {
+
+// The main frame shows a document (the arrangement the user works on).
+bool MainFrameHasDocument() {
+    return GetMainFrameHwnd() != nullptr && GetCurrentArrangement() != nullptr;
+}
+
+bool IsPreviewStateForExplorer(PreviewState state) {
+    return state != PREVIEW_STATE_NONE && state != 0x040001 && state != 0x040002 && state != 0x000002;
+}
+
+void ShowIfDifferent(HWND control, bool show) {
+    if (!control)
+        return;
+    const bool shown = (::GetWindowLongA(control, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (show != shown)
+        ::ShowWindow(control, show ? SW_SHOW : SW_HIDE);
+}
+
+} // namespace
+
+void CNewZavirWindowBase::OnUpdateExplorerButtons(CCmdUI* cmdUI) {
+    if (cmdUI)
+        cmdUI->Enable(MainFrameHasDocument());
+    const bool preview = IsPreviewStateForExplorer(GetPreviewState());
+    ShowIfDifferent(GetControlWindow(52404), preview);
+    ShowIfDifferent(GetControlWindow(52435), !preview);
+}
+
+void CNewZavirWindowBase::OnUpdateFileToArrangementButtons(CCmdUI* cmdUI) {
+    if (!cmdUI)
+        return;
+    cmdUI->Enable(MainFrameHasDocument());
+    const ZavirControlEntry* entry = FindZavirControl(uint32_t(cmdUI->m_nID));
+    if (!entry)
+        return;
+    HWND control = GetControlWindow(entry->id);
+    if ((entry->flags & ZAVIR_FLAG_EXTENDED_ONLY) && !IsExtended()) {
+        ShowIfDifferent(control, false);
+        return;
+    }
+    ShowIfDifferent(control, entry->command != 0 && InsertCommandToMode(entry->command) == GetInsertMode());
+}
