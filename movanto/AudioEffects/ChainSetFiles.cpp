@@ -763,7 +763,8 @@ bool LoadMasterEffectsFile(const char* name, ProjektInfo* a) {
         form.fccType = mmioFOURCC('K', 'V', 'O', 'R');
         MMCKINFO first{};
         if (mmioDescend(h, &form, nullptr, MMIO_FINDRIFF) == MMSYSERR_NOERROR &&
-            mmioDescend(h, &first, &form, 0) == MMSYSERR_NOERROR && mmioAscend(h, &first, 0) == MMSYSERR_NOERROR) {
+            mmioDescend(h, &first, &form, 0) == MMSYSERR_NOERROR &&
+            mmioAscend(h, &first, 0) == MMSYSERR_NOERROR) {
             if (first.ckid == mmioFOURCC('M', 'A', 'F', 'X')) {
                 ok = LoadMasterChainsFromList(h, &form, a);
             } else if (first.ckid == mmioFOURCC('S', 'A', 'F', 'X')) {
@@ -848,8 +849,9 @@ void CarryTimeFactorIntoChains(PlayListEntry* o, ProjektInfo* a) {
     // A factor the chains carry was written by them; only one they lack comes from the record.
     if (!Nearly(GetPLETSPSFactorOf(o, TSPS_RES_FLAG_USER_DEFINED_EFFECT, a), 1.0))
         return;
-    SetPLETSPSFactor(o, stored,
-                     TSPS_RES_FLAG_USER_DEFINED_EFFECT | TSPS_RES_FLAG_KEEP_PITCH | TSPS_RES_FLAG_SWITCH_EFFECT, a);
+    SetPLETSPSFactor(
+        o, stored, TSPS_RES_FLAG_USER_DEFINED_EFFECT | TSPS_RES_FLAG_KEEP_PITCH | TSPS_RES_FLAG_SWITCH_EFFECT,
+        a);
 }
 
 void StoreChainTempoInTimeFactor(PlayListEntry* o, ProjektInfo* a) {

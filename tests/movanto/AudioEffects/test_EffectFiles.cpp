@@ -178,7 +178,8 @@ TEST_F(EffectFiles, LoadingKeepsTheObjectsTempoUnlessCtrlIsHeldOverAFileWithoutE
         if (c.before != 1.0)
             ASSERT_TRUE(SetPLETSPSFactor(&object, c.before, USER | SWITCH, arrangement.get())) << c.what;
         ASSERT_NEAR(UserFactor(), c.before, 1e-9) << c.what;
-        const std::string bytes = c.effects ? SetBytes({NewChain({120}), NewChain({})}) : SetBytes({NewChain({}), NewChain({})});
+        const std::string bytes =
+            c.effects ? SetBytes({NewChain({120}), NewChain({})}) : SetBytes({NewChain({}), NewChain({})});
         PressCtrl(c.ctrl);
         ASSERT_TRUE(LoadIntoObject(bytes, c.adjust, c.stored)) << c.what;
         PressCtrl(false);
@@ -207,8 +208,8 @@ TEST_F(EffectFiles, MasterEffectsFilesLoadTheSetsTheyHold) {
         bool ok;
     } cases[] = {
         {"master file", Chunk("RIFF", "KVOR" + Chunk("MAFX", "") + set), true},
-        {"object file", Chunk("RIFF", "KVOR" + Chunk("SAFX", std::string(8, 'h')) + List("phys", "") + objectList),
-         true},
+        {"object file",
+         Chunk("RIFF", "KVOR" + Chunk("SAFX", std::string(8, 'h')) + List("phys", "") + objectList), true},
         {"object file without a set", Chunk("RIFF", "KVOR" + Chunk("SAFX", "") + List("objs", "")), false},
         {"other first chunk", Chunk("RIFF", "KVOR" + Chunk("SVIP", "") + set), false},
         {"no form", set, false},
@@ -221,8 +222,10 @@ TEST_F(EffectFiles, MasterEffectsFilesLoadTheSetsTheyHold) {
         if (!c.ok)
             continue;
         ASSERT_NE(arrangement->pi_MasterAudioFXChains, nullptr) << c.what;
-        EXPECT_NE(arrangement->pi_MasterAudioFXChains[0]->FindFirstEff(101, FIND_NO_CREATE), nullptr) << c.what;
-        EXPECT_NE(arrangement->pi_MasterAudioFXChains[1]->FindFirstEff(24, FIND_NO_CREATE), nullptr) << c.what;
+        EXPECT_NE(arrangement->pi_MasterAudioFXChains[0]->FindFirstEff(101, FIND_NO_CREATE), nullptr)
+            << c.what;
+        EXPECT_NE(arrangement->pi_MasterAudioFXChains[1]->FindFirstEff(24, FIND_NO_CREATE), nullptr)
+            << c.what;
     }
     EXPECT_FALSE(LoadMasterEffectsFile(dir.file("missing.mfx").c_str(), arrangement.get()));
 }
@@ -230,7 +233,8 @@ TEST_F(EffectFiles, MasterEffectsFilesLoadTheSetsTheyHold) {
 // The outside writer makes an older effects file (form "AUFX", three "FXST" chunks); whole it is
 // imported into the master and into an object, cut anywhere it fails and changes nothing.
 TEST_F(EffectFiles, OlderEffectStatesAreImported) {
-    const std::string writer = std::string(MOVANTO_SOURCE_DIR) + "/tests/movanto/AudioEffects/data/legacy_effect_states.py";
+    const std::string writer =
+        std::string(MOVANTO_SOURCE_DIR) + "/tests/movanto/AudioEffects/data/legacy_effect_states.py";
     const std::string path = dir.file("old.afx");
     auto write = [&](int cut) {
         std::string cmd = "/usr/bin/python3 '" + writer + "' '" + path + "'";

@@ -168,7 +168,8 @@ TEST_F(StretchedObjectTest, AStretchedObjectKeepsItsTempoWhenReopened) {
     PlayListEntry* qo = FirstObject(q);
     ASSERT_NE(qo, nullptr);
     EXPECT_FLOAT_EQ(GetPLETSPSFactor(qo, TSPS_FACTOR_TEMPO, q), 1.5f);
-    IAudioEffect* container = GetObjectChain(qo, 0) ? GetObjectChain(qo, 0)->FindFirstEff(150, FIND_NO_CREATE) : nullptr;
+    IAudioEffect* container =
+        GetObjectChain(qo, 0) ? GetObjectChain(qo, 0)->FindFirstEff(150, FIND_NO_CREATE) : nullptr;
     ASSERT_NE(container, nullptr);
 
     // Stretched again while the chains hold the tempo; saved and read back.
