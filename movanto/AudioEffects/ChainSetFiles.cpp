@@ -550,6 +550,12 @@ bool LoadObjectChainsFromPayload(PlayListEntry* o, const void* payload, uint32_t
            });
 }
 
+bool ApplyObjectChainsFromPayload(PlayListEntry* o, const void* payload, uint32_t size, ProjektInfo* a) {
+    return o && WithPayloadList(payload, size, [&](HMMIO h, MMCKINFO* list) {
+               return LoadObjectChainsFromChunk(h, list, o, true, a, 0.0);
+           });
+}
+
 bool LoadMasterChainsFromPayload(ProjektInfo* a, const void* payload, uint32_t size) {
     return a && WithPayloadList(payload, size, [&](HMMIO h, MMCKINFO* list) {
                return LoadMasterChainsFromChunk(h, list, a);

@@ -94,4 +94,8 @@ bool ChainSetToPayload(IAudioEffect* const* chains, int32_t count, std::vector<u
 // The object's or the master's chains from such a payload; false (chains as they were) when it
 // does not read.
 bool LoadObjectChainsFromPayload(PlayListEntry* object, const void* payload, uint32_t size);
+// The same for chains applied to an object from an effect file: its tempo is kept as
+// LoadObjectChainsFromChunk with the adjust flag keeps it.
+bool ApplyObjectChainsFromPayload(PlayListEntry* object, const void* payload, uint32_t size,
+                                  ProjektInfo* arrangement);
 bool LoadMasterChainsFromPayload(ProjektInfo* arrangement, const void* payload, uint32_t size);

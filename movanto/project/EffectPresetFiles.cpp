@@ -325,6 +325,14 @@ ObjectFileContext ReadContext(TPresetRead& r) {
 }
 
 // The chunks of one stored object applied to the target's effect set.
+// A chain set from an effect file becomes the object's chains, its tempo kept; one that does not
+// read is kept as bytes.
+bool ApplyAudioChainSet(PlayListEntry* object, const std::vector<uint8_t>& bytes, ProjektInfo* arrangement) {
+    const uint32_t size = static_cast<uint32_t>(bytes.size());
+    return ApplyObjectChainsFromPayload(object, bytes.data(), size, arrangement) ||
+           ReplaceKeptObjectChunk(object, FOURCC_LIST, bytes.data(), size);
+}
+
 bool ApplyObjectChunk(TPresetRead& r, const MMCKINFO& sub) {
     PlayListEntry* t = r.target;
     const int32_t kind = r.header.GetI32(SVIP_KIND);
@@ -400,7 +408,7 @@ bool ApplyObjectChunk(TPresetRead& r, const MMCKINFO& sub) {
         {
             std::vector<uint8_t> bytes;
             if (!ReadWhole(r.file, sub, bytes, r.path) ||
-                !ReplaceKeptObjectChunk(t, FOURCC_LIST, bytes.data(), static_cast<uint32_t>(bytes.size())))
+                !ApplyAudioChainSet(t, bytes, r.arrangement))
                 TraceLog("LoadObjectEffectsFromFile: error loading audio fx chunk\n");
         }
         return true;
@@ -533,9 +541,7 @@ bool WalkForm(TPresetRead& r, MMCKINFO& form) {
                 if (!modelwalk::IsKind(r.target, SI_MEMORY | SI_HARDDISK))
                     return true;
                 std::vector<uint8_t> bytes;
-                if (!ReadWhole(r.file, ck, bytes, r.path) ||
-                    !ReplaceKeptObjectChunk(r.target, FOURCC_LIST, bytes.data(),
-                                            static_cast<uint32_t>(bytes.size())))
+                if (!ReadWhole(r.file, ck, bytes, r.path) || !ApplyAudioChainSet(r.target, bytes, r.arrangement))
                     TraceLog("LoadObjectEffectsFromFile: error loading audio fx chunk\n");
             }
             return true;

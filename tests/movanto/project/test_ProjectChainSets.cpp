@@ -232,7 +232,11 @@ TEST_F(StretchedObjectTest, EffectFilesTravelBetweenArrangementsAndObjects) {
     ASSERT_NE(read101, nullptr);
     EXPECT_FLOAT_EQ(read101->GetParameterValueById(0), 7.0f);
 
+    // Applied to a stretched object, which keeps its tempo.
+    RegisterAudioFXMainServices();
+    ASSERT_TRUE(SetPlayListEntryTSPSResParams(target, 1.5f, 0.0f, TSPS_SET_TEMPO, other));
     ASSERT_TRUE(LoadObjectEffectsFile(objectFile.c_str(), target, 0));
+    EXPECT_FLOAT_EQ(GetPLETSPSFactor(target, TSPS_FACTOR_TEMPO, other), 1.5f);
     ASSERT_NE(GetObjectChain(target, 1), nullptr);
     IAudioEffect* readEcho = GetObjectChain(target, 1)->FindFirstEff(24, FIND_NO_CREATE);
     ASSERT_NE(readEcho, nullptr);
