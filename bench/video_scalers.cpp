@@ -42,8 +42,8 @@ struct Picture {
 struct Peer {
     Peer(const Picture& from, const Picture& to, int flags)
         : from(from), to(to),
-          context(sws_getContext(from.width, from.height, AV_PIX_FMT_BGR24, to.width, to.height, AV_PIX_FMT_BGR24,
-                                 flags, nullptr, nullptr, nullptr)) {}
+          context(sws_getContext(from.width, from.height, AV_PIX_FMT_BGR24, to.width, to.height,
+                                 AV_PIX_FMT_BGR24, flags, nullptr, nullptr, nullptr)) {}
     ~Peer() { sws_freeContext(context); }
     void operator()() const {
         const uint8_t* in[4] = {from.Bits(), nullptr, nullptr, nullptr};
@@ -61,7 +61,8 @@ template <typename O> void Compare(benchmark::State& state, O ours, const Peer& 
         state.SkipWithError("no swscale context");
         return;
     }
-    const InterleavedTimes t = TimeInterleaved(state, ours, [&] { peer(); }, 5);
+    const InterleavedTimes t = TimeInterleaved(
+        state, ours, [&] { peer(); }, 5);
     state.counters["ours_ms"] = t.oursMs;
     state.counters["swscale_ms"] = t.peerMs;
     state.counters["ratio"] = t.oursMs / t.peerMs;
@@ -71,7 +72,8 @@ void BM_StretchCopyEnlarge(benchmark::State& state) {
     Picture src(720, 576, 1), dst(1920, 1080, 2), peerDst(1920, 1080, 3);
     const RECT sr = src.Whole(), dr = dst.Whole();
     Peer peer(src, peerDst, SWS_BILINEAR);
-    Compare(state, [&] { StretchCopyBitmap(dst.header, dst.Bits(), &dr, src.header, src.Bits(), &sr); }, peer);
+    Compare(
+        state, [&] { StretchCopyBitmap(dst.header, dst.Bits(), &dr, src.header, src.Bits(), &sr); }, peer);
 }
 
 void BM_StretchCopySupersample(benchmark::State& state) {
@@ -79,20 +81,23 @@ void BM_StretchCopySupersample(benchmark::State& state) {
     Picture src(1920, 1080, 4), dst(720, 576, 5), peerDst(720, 576, 6);
     const RECT sr = src.Whole(), dr = dst.Whole();
     Peer peer(src, peerDst, SWS_AREA);
-    Compare(state, [&] { StretchCopyBitmap(dst.header, dst.Bits(), &dr, src.header, src.Bits(), &sr); }, peer);
+    Compare(
+        state, [&] { StretchCopyBitmap(dst.header, dst.Bits(), &dr, src.header, src.Bits(), &sr); }, peer);
 }
 
 void BM_StretchNearest24(benchmark::State& state) {
     Picture src(720, 576, 7), dst(1920, 1080, 8), peerDst(1920, 1080, 9);
     const RECT sr = src.Whole(), dr = dst.Whole();
     Peer peer(src, peerDst, SWS_POINT);
-    Compare(state, [&] { StretchNearest24(dst.header, dst.Bits(), &dr, src.header, src.Bits(), &sr); }, peer);
+    Compare(
+        state, [&] { StretchNearest24(dst.header, dst.Bits(), &dr, src.header, src.Bits(), &sr); }, peer);
 }
 
 void BM_BoxReduce24(benchmark::State& state) {
     Picture src(1440, 1152, 10), dst(720, 576, 11), peerDst(720, 576, 12);
     Peer peer(src, peerDst, SWS_AREA);
-    Compare(state, [&] { BoxReduce24(src.Bits(), dst.Bits(), 720, 576, 2, 2); }, peer);
+    Compare(
+        state, [&] { BoxReduce24(src.Bits(), dst.Bits(), 720, 576, 2, 2); }, peer);
 }
 
 void BM_AreaScale24MovingRectangle(benchmark::State& state) {
@@ -105,7 +110,8 @@ void BM_AreaScale24MovingRectangle(benchmark::State& state) {
         [&] {
             const double x = 100.0 + 0.37 * (step % 500), y = 50.0 + 0.23 * (step % 700);
             ++step;
-            AreaScale24(dst.header, dst.Bits(), TAreaRect{x, y, x + 1280, y + 720}, src.header, src.Bits(), sr, FALSE);
+            AreaScale24(dst.header, dst.Bits(), TAreaRect{x, y, x + 1280, y + 720}, src.header, src.Bits(),
+                        sr, FALSE);
         },
         peer);
 }

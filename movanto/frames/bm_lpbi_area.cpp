@@ -15,8 +15,8 @@ namespace {
 // One axis of the placement: the destination pixels it writes, their coverage in 1/256 and the
 // taps into the source pixels.
 struct TAxis {
-    int64_t first = 0;              // first destination pixel written
-    std::vector<int32_t> coverage;  // 0..256 per pixel
+    int64_t first = 0;             // first destination pixel written
+    std::vector<int32_t> coverage; // 0..256 per pixel
     TResampleTaps taps;
 };
 
@@ -59,12 +59,14 @@ HRESULT BuildAxis(int64_t start, int64_t extent, int64_t n, int64_t limit, TAxis
         }
         // Source pixel i spans [start + i * extent / n, start + (i + 1) * extent / n).
         const int64_t i0 = std::clamp<int64_t>(FloorDiv((256 * p - start) * n, extent), 0, n - 1);
-        const int64_t i1 = std::clamp<int64_t>(FloorDiv((256 * p + 256 - start) * n + extent - 1, extent), i0 + 1, n);
+        const int64_t i1 =
+            std::clamp<int64_t>(FloorDiv((256 * p + 256 - start) * n + extent - 1, extent), i0 + 1, n);
         weights.assign(static_cast<size_t>(i1 - i0), 0.0);
         for (int64_t i = i0; i < i1; ++i) {
             const double s0 = double(start) + double(i) * double(extent) / double(n);
             const double s1 = double(start) + double(i + 1) * double(extent) / double(n);
-            weights[i - i0] = std::max(0.0, std::min(s1, double(256 * p + 256)) - std::max(s0, double(256 * p)));
+            weights[i - i0] =
+                std::max(0.0, std::min(s1, double(256 * p + 256)) - std::max(s0, double(256 * p)));
         }
         axis.taps.Add(static_cast<int>(i0), weights.data(), static_cast<int>(i1 - i0));
     }
@@ -93,14 +95,15 @@ bool Plane(const BITMAPINFOHEADER* header, const void* bits, int depth, int64_t&
 }
 
 HRESULT AreaScale(TScaler& scaler, int channels, BITMAPINFOHEADER* destination, BYTE* destinationBits,
-                  const TAreaRect& rect, BITMAPINFOHEADER* source, const BYTE* sourceBits, const RECT& sourceRect,
-                  bool blend) {
+                  const TAreaRect& rect, BITMAPINFOHEADER* source, const BYTE* sourceBits,
+                  const RECT& sourceRect, bool blend) {
     int64_t dw, dh, dstride, sw, sh, sstride;
     if (!Plane(destination, destinationBits, channels * 8, dw, dh, dstride) ||
         !Plane(source, sourceBits, channels * 8, sw, sh, sstride))
         return E_INVALIDARG;
-    if (!std::isfinite(rect.x0) || !std::isfinite(rect.y0) || !std::isfinite(rect.x1) || !std::isfinite(rect.y1) ||
-        std::fabs(rect.x0) > 1e7 || std::fabs(rect.y0) > 1e7 || std::fabs(rect.x1) > 1e7 || std::fabs(rect.y1) > 1e7)
+    if (!std::isfinite(rect.x0) || !std::isfinite(rect.y0) || !std::isfinite(rect.x1) ||
+        !std::isfinite(rect.y1) || std::fabs(rect.x0) > 1e7 || std::fabs(rect.y0) > 1e7 ||
+        std::fabs(rect.x1) > 1e7 || std::fabs(rect.y1) > 1e7)
         return E_INVALIDARG;
     if (rect.x0 >= rect.x1 || rect.y0 >= rect.y1 || rect.x1 <= 0 || rect.x0 >= double(dw) || rect.y1 <= 0 ||
         rect.y0 >= double(dh))
@@ -109,7 +112,8 @@ HRESULT AreaScale(TScaler& scaler, int channels, BITMAPINFOHEADER* destination, 
     const int64_t sr = std::min<int64_t>(sourceRect.right, sw), sb = std::min<int64_t>(sourceRect.bottom, sh);
     if (sl >= sr || st >= sb)
         return S_FALSE;
-    const int64_t X0 = Sub(rect.x0), Y0 = Sub(rect.y0), W = Sub(rect.x1 - rect.x0), H = Sub(rect.y1 - rect.y0);
+    const int64_t X0 = Sub(rect.x0), Y0 = Sub(rect.y0), W = Sub(rect.x1 - rect.x0),
+                  H = Sub(rect.y1 - rect.y0);
     std::lock_guard<std::mutex> hold(scaler.lock);
     try {
         TAxis x, y;
@@ -124,7 +128,8 @@ HRESULT AreaScale(TScaler& scaler, int channels, BITMAPINFOHEADER* destination, 
         scaler.block.resize(static_cast<size_t>(rowBytes * ch));
         // Source rows top-down from the rectangle's top.
         const BYTE* top = sourceBits + (sh - 1 - st) * sstride + sl * channels;
-        if (!ResampleSeparable(top, -sstride, scaler.block.data(), rowBytes, channels, x.taps, y.taps, scaler.work))
+        if (!ResampleSeparable(top, -sstride, scaler.block.data(), rowBytes, channels, x.taps, y.taps,
+                               scaler.work))
             return E_INVALIDARG;
         for (int64_t j = 0; j < ch; ++j) {
             const uint8_t* made = scaler.block.data() + j * rowBytes;
@@ -152,26 +157,27 @@ HRESULT AreaScale(TScaler& scaler, int channels, BITMAPINFOHEADER* destination, 
 
 HRESULT AreaScale24(BITMAPINFOHEADER* destination, BYTE* destinationBits, const TAreaRect& destinationRect,
                     BITMAPINFOHEADER* source, const BYTE* sourceBits, const RECT& sourceRect, BOOL blend) {
-    return AreaScale(g_colourScaler, 3, destination, destinationBits, destinationRect, source, sourceBits, sourceRect,
-                     blend != FALSE);
+    return AreaScale(g_colourScaler, 3, destination, destinationBits, destinationRect, source, sourceBits,
+                     sourceRect, blend != FALSE);
 }
 
 HRESULT AreaScale8(BITMAPINFOHEADER* destination, BYTE* destinationBits, const TAreaRect& destinationRect,
                    BITMAPINFOHEADER* source, const BYTE* sourceBits, const RECT& sourceRect) {
-    return AreaScale(g_planeScaler, 1, destination, destinationBits, destinationRect, source, sourceBits, sourceRect,
-                     false);
+    return AreaScale(g_planeScaler, 1, destination, destinationBits, destinationRect, source, sourceBits,
+                     sourceRect, false);
 }
 
 bool AlphaCoverageMask(BITMAPINFOHEADER* header, BYTE* bits, const TAreaRect& rect) {
     int64_t width, height, stride;
     if (!Plane(header, bits, 8, width, height, stride))
         return false;
-    if (!std::isfinite(rect.x0) || !std::isfinite(rect.y0) || !std::isfinite(rect.x1) || !std::isfinite(rect.y1) ||
-        rect.x0 >= rect.x1 || rect.y0 >= rect.y1)
+    if (!std::isfinite(rect.x0) || !std::isfinite(rect.y0) || !std::isfinite(rect.x1) ||
+        !std::isfinite(rect.y1) || rect.x0 >= rect.x1 || rect.y0 >= rect.y1)
         return false;
     const double big = 1e9;
-    const RECT r{LONG(std::clamp(std::floor(rect.x0), -big, big)), LONG(std::clamp(std::floor(rect.y0), -big, big)),
-                 LONG(std::clamp(std::ceil(rect.x1), -big, big)), LONG(std::clamp(std::ceil(rect.y1), -big, big))};
+    const RECT r{
+        LONG(std::clamp(std::floor(rect.x0), -big, big)), LONG(std::clamp(std::floor(rect.y0), -big, big)),
+        LONG(std::clamp(std::ceil(rect.x1), -big, big)), LONG(std::clamp(std::ceil(rect.y1), -big, big))};
     FillBitmapBytes(header, bits, 255, &r);
     auto level = [](double c) { return static_cast<int>(std::floor(std::clamp(c, 0.0, 1.0) * 255 + 0.5)); };
     const double left = r.left + 1 - rect.x0, right = rect.x1 - (r.right - 1);

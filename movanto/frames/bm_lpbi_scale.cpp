@@ -162,7 +162,8 @@ bool NearestStretch(BITMAPINFOHEADER* destination, BYTE* destinationBits, const 
         }
         const int64_t wideSize = 40 + StrideOf(source->biWidth, 24) * source->biHeight;
         bool done = false;
-        if (ConvertTo24(source, static_cast<int32_t>(packed), wide, static_cast<int32_t>(wideSize)) == IMPORT_OK)
+        if (ConvertTo24(source, static_cast<int32_t>(packed), wide, static_cast<int32_t>(wideSize)) ==
+            IMPORT_OK)
             done = NearestStretch(destination, destinationBits, destinationRect, wide, GetDIBBits(wide),
                                   sourceRect, 24);
         else
@@ -174,14 +175,14 @@ bool NearestStretch(BITMAPINFOHEADER* destination, BYTE* destinationBits, const 
     if (!StretchGeometry(dst, *destinationRect, src, *sourceRect, false, g))
         return false;
     if (depth == 8)
-        NearestRows<1, 1>(dst, destinationBits, g.dclip, src, sourceBits, g.sclip, g.xStep, g.yStep, g.skipRows,
-                          g.skipColumns);
+        NearestRows<1, 1>(dst, destinationBits, g.dclip, src, sourceBits, g.sclip, g.xStep, g.yStep,
+                          g.skipRows, g.skipColumns);
     else if (src.bytes == 4)
-        NearestRows<4, 3>(dst, destinationBits, g.dclip, src, sourceBits, g.sclip, g.xStep, g.yStep, g.skipRows,
-                          g.skipColumns);
+        NearestRows<4, 3>(dst, destinationBits, g.dclip, src, sourceBits, g.sclip, g.xStep, g.yStep,
+                          g.skipRows, g.skipColumns);
     else
-        NearestRows<3, 3>(dst, destinationBits, g.dclip, src, sourceBits, g.sclip, g.xStep, g.yStep, g.skipRows,
-                          g.skipColumns);
+        NearestRows<3, 3>(dst, destinationBits, g.dclip, src, sourceBits, g.sclip, g.xStep, g.yStep,
+                          g.skipRows, g.skipColumns);
     return true;
 }
 
@@ -205,13 +206,15 @@ bool BilinearStretch(BITMAPINFOHEADER* destination, BYTE* destinationBits, const
             std::memcpy(destinationBits + Stored(dst, g.dclip.bottom - 1 - k) * dst.stride + g.dclip.left * B,
                         sourceBits + Stored(src, g.sclip.bottom - 1 - from) * src.stride +
                             (g.sclip.left + std::min(g.skipColumns, lastColumn)) * B,
-                        static_cast<size_t>(std::min(width, lastColumn + 1 - std::min(g.skipColumns, lastColumn)) * B));
+                        static_cast<size_t>(
+                            std::min(width, lastColumn + 1 - std::min(g.skipColumns, lastColumn)) * B));
         }
         return true;
     }
     // Column q and fraction m of every destination pixel; a neighbour past the last column is
     // the last column (it carries weight 0 there or the fraction has reached it).
-    std::vector<int32_t> q(static_cast<size_t>(width)), r(static_cast<size_t>(width)), m(static_cast<size_t>(width));
+    std::vector<int32_t> q(static_cast<size_t>(width)), r(static_cast<size_t>(width)),
+        m(static_cast<size_t>(width));
     for (int64_t k = 0; k < width; ++k) {
         const int64_t pos = (g.skipColumns << 16) + g.columnFraction + k * g.xStep;
         const int64_t column = std::min(pos >> 16, lastColumn);
@@ -224,7 +227,8 @@ bool BilinearStretch(BITMAPINFOHEADER* destination, BYTE* destinationBits, const
         const int64_t row = std::min(pos >> 16, lastRow);
         const int64_t gv = row == lastRow ? 0 : (pos & 0xFFFF);
         const BYTE* cur = sourceBits + Stored(src, g.sclip.bottom - 1 - row) * src.stride;
-        const BYTE* next = sourceBits + Stored(src, g.sclip.bottom - 1 - std::min(row + 1, lastRow)) * src.stride;
+        const BYTE* next =
+            sourceBits + Stored(src, g.sclip.bottom - 1 - std::min(row + 1, lastRow)) * src.stride;
         BYTE* out = destinationBits + Stored(dst, g.dclip.bottom - 1 - k) * dst.stride + g.dclip.left * B;
         const int64_t gc = kOne - gv;
         for (int64_t i = 0; i < width; ++i) {
@@ -345,8 +349,8 @@ bool StretchCopyBitmap(BITMAPINFOHEADER* destination, BYTE* destinationBits, con
     const RECT& sr = *sourceRect;
     const int64_t drw = int64_t{dr.right} - dr.left, drh = int64_t{dr.bottom} - dr.top;
     const int64_t srw = int64_t{sr.right} - sr.left, srh = int64_t{sr.bottom} - sr.top;
-    if (drw <= 0 || drh <= 0 || srw <= 0 || srh <= 0 || drw > INT32_MAX || srw > INT32_MAX || drh > INT32_MAX ||
-        srh > INT32_MAX)
+    if (drw <= 0 || drh <= 0 || srw <= 0 || srh <= 0 || drw > INT32_MAX || srw > INT32_MAX ||
+        drh > INT32_MAX || srh > INT32_MAX)
         return false;
     if (drw == srw && drh == srh)
         return CopyBitmap(destination, destinationBits, dr.left, dr.top, source, sourceBits, &sr);
@@ -357,11 +361,13 @@ bool StretchCopyBitmap(BITMAPINFOHEADER* destination, BYTE* destinationBits, con
     if (dr.left < 0)
         cs.left = static_cast<LONG>(cs.left + RoundAway(-double(dr.left) * double(srw) / double(drw)));
     if (dr.bottom > dst.height)
-        cs.bottom = static_cast<LONG>(cs.bottom - RoundAway(double(dr.bottom - dst.height) * double(srh) / double(drh)));
+        cs.bottom = static_cast<LONG>(cs.bottom -
+                                      RoundAway(double(dr.bottom - dst.height) * double(srh) / double(drh)));
     const bool supersample = SupersampleWanted(LONG(drw), LONG(drh), LONG(srw), LONG(srh));
     if (supersample) {
         if (dr.right > dst.width)
-            cs.right = static_cast<LONG>(cs.right - RoundAway(double(dr.right - dst.width) * double(srw) / double(drw)));
+            cs.right = static_cast<LONG>(cs.right -
+                                         RoundAway(double(dr.right - dst.width) * double(srw) / double(drw)));
         if (dr.top < 0)
             cs.top = static_cast<LONG>(cs.top + RoundAway(-double(dr.top) * double(srh) / double(drh)));
     }
@@ -377,7 +383,8 @@ bool StretchCopyBitmap(BITMAPINFOHEADER* destination, BYTE* destinationBits, con
     IplImage* out = WrapBitmap(dst, destinationBits, cd);
     bool done = false;
     if (in && out && in->roi && out->roi) {
-        iplResize(in, out, int(drw), int(srw), int(drh), int(srh), supersample ? IPL_INTER_SUPER : IPL_INTER_LINEAR);
+        iplResize(in, out, int(drw), int(srw), int(drh), int(srh),
+                  supersample ? IPL_INTER_SUPER : IPL_INTER_LINEAR);
         done = iplGetErrStatus() == IPL_StsOk;
     }
     ReleaseWrapped(in);
@@ -421,13 +428,15 @@ bool ResampleBitmap(BITMAPINFOHEADER* destination, BYTE* destinationBits, BITMAP
         return CopyBitmap(destination, destinationBits, 0, 0, source, sourceBits, &sr);
     if (src.width % dst.width == 0 && src.height % dst.height == 0) {
         const LONG fx = LONG(src.width / dst.width), fy = LONG(src.height / dst.height);
-        return dst.bytes == 3 ? BoxReduce24(sourceBits, destinationBits, LONG(dst.width), LONG(dst.height), fx, fy)
-                              : BoxReduce8(sourceBits, destinationBits, LONG(dst.width), LONG(dst.height), fx, fy);
+        return dst.bytes == 3
+                   ? BoxReduce24(sourceBits, destinationBits, LONG(dst.width), LONG(dst.height), fx, fy)
+                   : BoxReduce8(sourceBits, destinationBits, LONG(dst.width), LONG(dst.height), fx, fy);
     }
     return StretchCopyBitmap(destination, destinationBits, &dr, source, sourceBits, &sr);
 }
 
-BITMAPINFOHEADER* ResizeDIB(BITMAPINFOHEADER* source, const BYTE* sourceBits, LONG width, LONG height, bool nearest) {
+BITMAPINFOHEADER* ResizeDIB(BITMAPINFOHEADER* source, const BYTE* sourceBits, LONG width, LONG height,
+                            bool nearest) {
     if (!source || !sourceBits || width <= 0 || height <= 0)
         return nullptr;
     if (source->biWidth == width && source->biHeight == height)

@@ -29,7 +29,8 @@ bool StretchNearest8(BITMAPINFOHEADER* destination, BYTE* destinationBits, const
 // Bilinear stretches whose first and last destination pixels fall on the first and last source
 // pixels (flags are accepted and not used).
 bool StretchBilinear24(BITMAPINFOHEADER* destination, BYTE* destinationBits, const RECT* destinationRect,
-                       BITMAPINFOHEADER* source, const BYTE* sourceBits, const RECT* sourceRect, DWORD flags = 0);
+                       BITMAPINFOHEADER* source, const BYTE* sourceBits, const RECT* sourceRect,
+                       DWORD flags = 0);
 bool StretchBilinear8(BITMAPINFOHEADER* destination, BYTE* destinationBits, const RECT* destinationRect,
                       BITMAPINFOHEADER* source, const BYTE* sourceBits, const RECT* sourceRect);
 

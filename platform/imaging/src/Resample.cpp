@@ -37,8 +37,7 @@ void AddClamped(TResampleTaps& taps, int first, const double* w, int count, int 
     taps.Add(lo, folded, hi - lo + 1);
 }
 
-template <int C>
-void Horizontal(const uint8_t* row, const TResampleTaps& x, int32_t* out) {
+template <int C> void Horizontal(const uint8_t* row, const TResampleTaps& x, int32_t* out) {
     const int n = x.Size();
     const int32_t* first = x.first.data();
     const int32_t* start = x.start.data();
@@ -184,8 +183,8 @@ bool BuildAreaTaps(TResampleTaps& taps, int pixels, int sourcePixels, double dst
 }
 
 bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* destination,
-                       ptrdiff_t destinationStep, int channels, const TResampleTaps& x, const TResampleTaps& y,
-                       TResampleWork& work) {
+                       ptrdiff_t destinationStep, int channels, const TResampleTaps& x,
+                       const TResampleTaps& y, TResampleWork& work) {
     if (!source || !destination || x.Size() == 0 || y.Size() == 0 ||
         (channels != 1 && channels != 3 && channels != 4))
         return false;

@@ -191,10 +191,14 @@ TEST(Scalers, RefuseBadInputAndWriteNothing) {
         const BYTE* bits;
         const RECT* rect;
     } cases[] = {
-        {"null source", nullptr, src.bits(), &good},     {"null bits", src.header, nullptr, &good},
-        {"null rectangle", src.header, src.bits(), nullptr}, {"planar", &planar, src.bits(), &good},
-        {"negative width", &negative, src.bits(), &good}, {"zero height", &flat, src.bits(), &good},
-        {"rows past 31 bits", &huge, src.bits(), &good},  {"empty rectangle", src.header, src.bits(), &empty},
+        {"null source", nullptr, src.bits(), &good},
+        {"null bits", src.header, nullptr, &good},
+        {"null rectangle", src.header, src.bits(), nullptr},
+        {"planar", &planar, src.bits(), &good},
+        {"negative width", &negative, src.bits(), &good},
+        {"zero height", &flat, src.bits(), &good},
+        {"rows past 31 bits", &huge, src.bits(), &good},
+        {"empty rectangle", src.header, src.bits(), &empty},
         {"inverted rectangle", src.header, src.bits(), &inverted},
         {"rectangle outside", src.header, src.bits(), &outside},
     };
@@ -203,8 +207,9 @@ TEST(Scalers, RefuseBadInputAndWriteNothing) {
         EXPECT_FALSE(StretchBilinear24(dst.header, dst.bits(), c.rect, c.source, c.bits, &sr)) << c.name;
         EXPECT_FALSE(StretchCopyBitmap(dst.header, dst.bits(), c.rect, c.source, c.bits, &sr)) << c.name;
         if (c.rect)
-            EXPECT_NE(AreaScale24(dst.header, dst.bits(), TAreaRect{double(c.rect->left), double(c.rect->top),
-                                                                     double(c.rect->right), double(c.rect->bottom)},
+            EXPECT_NE(AreaScale24(dst.header, dst.bits(),
+                                  TAreaRect{double(c.rect->left), double(c.rect->top), double(c.rect->right),
+                                            double(c.rect->bottom)},
                                   c.source, c.bits, sr, FALSE),
                       S_OK)
                 << c.name;
@@ -214,9 +219,11 @@ TEST(Scalers, RefuseBadInputAndWriteNothing) {
     EXPECT_FALSE(StretchBilinear8(grey.header, grey.bits(), &good, src.header, src.bits(), &sr));
     EXPECT_FALSE(StretchCopyBitmap(grey.header, grey.bits(), &good, src.header, src.bits(), &sr));
     EXPECT_FALSE(ResampleBitmap(grey.header, grey.bits(), src.header, src.bits(), false));
-    EXPECT_EQ(AreaScale8(grey.header, grey.bits(), TAreaRect{0, 0, 5, 5}, src.header, src.bits(), sr), E_INVALIDARG);
-    EXPECT_EQ(AreaScale24(dst.header, dst.bits(), TAreaRect{0, 0, 5, 5}, greySrc.header, greySrc.bits(), sr, FALSE),
+    EXPECT_EQ(AreaScale8(grey.header, grey.bits(), TAreaRect{0, 0, 5, 5}, src.header, src.bits(), sr),
               E_INVALIDARG);
+    EXPECT_EQ(
+        AreaScale24(dst.header, dst.bits(), TAreaRect{0, 0, 5, 5}, greySrc.header, greySrc.bits(), sr, FALSE),
+        E_INVALIDARG);
     // Box reduction: null, non-positive sizes and factors, sizes that overflow.
     EXPECT_FALSE(BoxReduce24(nullptr, dst.bits(), 10, 8, 1, 1));
     EXPECT_FALSE(BoxReduce24(src.bits(), dst.bits(), 0, 8, 1, 1));
@@ -238,11 +245,11 @@ TEST(AreaScale, ResultCodesAndCoverage) {
         TAreaRect rect;
         HRESULT expected;
     } nothing[] = {
-        {{-20, 3, -5, 9}, S_FALSE},  // left of the picture
-        {{40, 3, 50, 9}, S_FALSE},   // right of it
-        {{5, 5, 5, 9}, S_FALSE},     // empty
-        {{9, 9, 3, 3}, S_FALSE},     // inverted
-        {{3, 40, 9, 50}, S_FALSE},   // below
+        {{-20, 3, -5, 9}, S_FALSE}, // left of the picture
+        {{40, 3, 50, 9}, S_FALSE},  // right of it
+        {{5, 5, 5, 9}, S_FALSE},    // empty
+        {{9, 9, 3, 3}, S_FALSE},    // inverted
+        {{3, 40, 9, 50}, S_FALSE},  // below
     };
     for (const Case& c : nothing)
         EXPECT_EQ(AreaScale24(dst.header, dst.bits(), c.rect, src.header, src.bits(), sr, FALSE), c.expected);
@@ -251,7 +258,8 @@ TEST(AreaScale, ResultCodesAndCoverage) {
               S_FALSE);
     EXPECT_EQ(dst.bytes(), before);
 
-    ASSERT_EQ(AreaScale24(dst.header, dst.bits(), TAreaRect{10.5, 10.5, 20.5, 20.5}, src.header, src.bits(), sr, FALSE),
+    ASSERT_EQ(AreaScale24(dst.header, dst.bits(), TAreaRect{10.5, 10.5, 20.5, 20.5}, src.header, src.bits(),
+                          sr, FALSE),
               S_OK);
     EXPECT_EQ(dst.at(9, 15), 0);
     EXPECT_EQ(dst.at(10, 15), 128);
@@ -261,7 +269,8 @@ TEST(AreaScale, ResultCodesAndCoverage) {
     EXPECT_EQ(dst.at(21, 15), 0);
     // With the blend flag the border is the picture itself; the coverage belongs to the alpha.
     std::memset(dst.bits(), 0, GetDIBImageSize(dst.header));
-    ASSERT_EQ(AreaScale24(dst.header, dst.bits(), TAreaRect{10.5, 10.5, 20.5, 20.5}, src.header, src.bits(), sr, TRUE),
+    ASSERT_EQ(AreaScale24(dst.header, dst.bits(), TAreaRect{10.5, 10.5, 20.5, 20.5}, src.header, src.bits(),
+                          sr, TRUE),
               S_OK);
     EXPECT_EQ(dst.at(10, 15), 255);
     EXPECT_EQ(dst.at(10, 10), 255);

@@ -49,5 +49,5 @@ struct TResampleWork {
 // destination rows. Strides may be negative. false for empty tables or a channel count other
 // than 1, 3 or 4; nothing is written then.
 bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* destination,
-                       ptrdiff_t destinationStep, int channels, const TResampleTaps& x, const TResampleTaps& y,
-                       TResampleWork& work);
+                       ptrdiff_t destinationStep, int channels, const TResampleTaps& x,
+                       const TResampleTaps& y, TResampleWork& work);
