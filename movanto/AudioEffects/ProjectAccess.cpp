@@ -333,8 +333,23 @@ bool CProjectAccess::GetProjectProperty(TProjectHandle project, int32_t kind, in
             *real = marker;
         return true;
     }
+    case 2:
+        CopyOut(text, length, GetProjectDescription(p));
+        return true;
+    case 3:
+        return ProjectKindBit8(p, 0);
     case 4:
         return IsOpenSampleProjekt(p) != 0;
+    case 5:
+        return (GetProjectKindByte(p) & 0x1) != 0;
+    case 15:
+        return GetProjectSavedWord(p) != 0;
+    case 16:
+        return IsPlaying(p, 0);
+    case 17:
+        if (value)
+            *value = GetPlayPosition(p);
+        return true;
     case 9:
         if (value)
             *value = p->pi_ChangeCount;
@@ -388,9 +403,17 @@ bool CProjectAccess::SetProjectProperty(TProjectHandle project, int32_t kind, co
         (kind == 0 ? p->RangeInfo.ri_Left : p->RangeInfo.ri_Right) = marker;
         return true;
     }
+    case 2:
+        if (!text)
+            return false;
+        SetProjectDescription(p, std::string(text, strnlen(text, length > 0 ? static_cast<size_t>(length) : 0)).c_str());
+        return true;
     case 8:
         ++p->pi_ChangeCount;
         return false;
+    case 18:
+        UpdateProjektViews(p, 0);
+        return true;
     case 9:
         if (!value)
             return false;
@@ -745,8 +768,9 @@ TProjectHandle* CProjectAccess::RecordSideChain(TProjectHandle* out, TProjectHan
     if (!wasOn)
         effect->SetActive(true);
     char temp[MAX_PATH] = {};
-    const bool haveTemp =
-        GetConfiguredDirectory(5, nullptr, temp, static_cast<int>(sizeof temp), 0) == S_OK && temp[0];
+    // The program's temporary folder is the user's own (GetTempPath).
+    const DWORD tempLength = GetTempPathA(sizeof temp, temp);
+    const bool haveTemp = tempLength > 0 && tempLength < sizeof temp;
     if (!wasOn)
         effect->SetActive(false);
     if (!haveTemp) {
@@ -811,7 +835,7 @@ TObjectHandle* CProjectAccess::GetObjectAt(TObjectHandle* out, TProjectHandle ar
         int32_t n = track < 0 ? 0 : track >= a->pi_SampleInfoList.count ? a->pi_SampleInfoList.count - 1 : track;
         found = FindObjectAtPosOnTrack(a, Clamp32(position), n);
         if (found && found->ple_Sample && (found->ple_Sample->si_Flags & (SI_VIDEO | SI_PICTURE)))
-            found = FindAudioPartnerBelow(found, GetTrackByIndex(a, n), 0, Clamp32(position));
+            found = FindAudioPartnerBelow(found, GetTrackByIndex(a, n), PARTNER_AT_POS, Clamp32(position));
         if (found && (!found->ple_Sample || (found->ple_Sample->si_Flags & (SI_MEMORY | SI_HARDDISK | SI_WAVE)) == 0))
             found = nullptr;
     }
