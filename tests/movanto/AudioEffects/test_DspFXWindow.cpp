@@ -1,7 +1,7 @@
 // The frame of effect dialogs, driven through the audio host's effect window operations: the
 // effect dialog inside it gets closing, moving and keys first; modal runs answer a result block;
 // the skinned frame renders like the reviewed picture (ImageMagick compares the capture).
-#include "AudioEffectsGui/DspFXWindow.h"
+#include "AudioEffects/DspFXWindow.h"
 
 #include "AudioEffects/AudioHost.h"
 #include "TestSupport.h"
@@ -155,7 +155,7 @@ TEST_F(DspFXWindowTest, SkinnedFrameLooksLikeTheReviewedPicture) {
     Control(1, reinterpret_cast<intptr_t>(frame), reinterpret_cast<intptr_t>(&area), 1);
     const std::string shot = out.file("dspfx.png");
     ASSERT_TRUE(win32::CaptureWindow(frame, shot));
-    const std::string reference = std::string(MOVANTO_SOURCE_DIR) + "/tests/movanto/AudioEffectsGui/dspfx_window.png";
+    const std::string reference = std::string(MOVANTO_SOURCE_DIR) + "/tests/movanto/AudioEffects/dspfx_window.png";
     std::string diff;
     const int status =
         testsupport::RunCommand("compare -metric AE '" + shot + "' '" + reference + "' null: 2>&1", &diff);

@@ -1,4 +1,4 @@
-#include "AudioEffectsGui/DspFXWindow.h"
+#include "AudioEffects/DspFXWindow.h"
 
 #include "AudioEffects/AudioHost.h"
 #include "WOXRuviBeautyDialog.h"
