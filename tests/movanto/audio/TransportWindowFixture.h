@@ -122,8 +122,6 @@ public:
             shuttle.Stop();
         }
     }
-    bool fullScreen = false; // toggled by the full-screen button
-
     // The monitor's map of control ids to handlers: true when the id is one of them.
     bool RouteOwn(UINT id, int code, void* extra) {
         if (code == CN_UPDATE_COMMAND_UI) {
@@ -170,7 +168,6 @@ public:
         case 52416: OnTakeMenu(); return true;
         case 52423: SelectNeighbourObject(false, nullptr); return true;
         case 52424: SelectNeighbourObject(true, nullptr); return true;
-        case 34263: fullScreen = !fullScreen; return true;
         case 52433: OnInsertModeMenu(); return true;
         case 52404:
         case 52435: ExecuteTransportCommand(0, nullptr); return true;
