@@ -60,9 +60,13 @@ CString GetShortcutText(UINT command) {
             const CString key = AcceleratorKeyText(a.fVirt, a.key);
             if (key.IsEmpty())
                 continue;
-            if (!text.IsEmpty() && text[text.GetLength() - 1] != ' ')
-                text += ' ';
-            text += "(" + key + ")";
+            // The key follows the tip (the second line) when there is one, else the text.
+            const int first = text.Find('\n');
+            const int second = first < 0 ? -1 : text.Find('\n', first + 1);
+            const int at = first < 0 ? text.GetLength() : (second < 0 ? text.GetLength() : second);
+            CString head = text.Left(at);
+            head.TrimRight();
+            text = head + " (" + key + ")" + text.Mid(at);
             break;
         }
     }

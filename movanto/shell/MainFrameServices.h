@@ -17,8 +17,9 @@ struct TMainFrameDuties {
 void SetMainFrameDuties(const TMainFrameDuties* duties);
 const TMainFrameDuties* GetMainFrameDuties();
 
-// The command's string resource cut at '(' with its accelerator key appended in parentheses
-// ("Ctrl+", "Maj+", "Alt+" before the key), empty when the command has no string.
+// The command's string resource ("info line\ntip\n...") cut at '(' with its accelerator key
+// appended in parentheses to the tip, or to the text without a tip ("Ctrl+", "Maj+", "Alt+"
+// before the key); empty when the command has no string.
 CString GetShortcutText(UINT command);
 // The accelerator text of a key ("Ctrl+Maj+K", "F5"), empty for keys without a name.
 CString AcceleratorKeyText(BYTE virtFlags, WORD key);

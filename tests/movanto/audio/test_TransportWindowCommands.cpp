@@ -164,40 +164,32 @@ TEST_F(TransportCommandsTest, ToolTipTextsComeFromTheCommandsShortcutTexts) {
     struct Case {
         UINT control;
         UINT takeCommand;
-        UINT command; // whose text is asked
+        const char* tip;  // null: no text, the request is left
+        const char* info; // the main frame's info line
     } cases[] = {
-        {52409, 0, 52373},     // play: the entry's command
-        {52414, 0, 33396},     // set in point
-        {52415, 33401, 33401}, // the take button: the last take command
-        {52406, 0, 52406},     // no command: the control's own id
+        {52409, 0, "Lecture", "Lance la lecture à la position actuelle"}, // the entry's command
+        {52415, 33401, "Enregistrer la prise (Maj+T)",                       // the last take command
+         "Enregistre la plage entre les points d'entrée et de sortie comme fichier"},
+        {52406, 0, "Aller au début", "Place la position au début"}, // no command: the control's id
+        {52412, 0, nullptr, nullptr},                                 // a command without text
     };
     for (const Case& c : cases) {
         SetLastTakeCommand(int32_t(c.takeCommand));
-        const CString shortcut = GetShortcutText(c.command);
-        const int split = shortcut.Find('\n');
-        const CString first = split < 0 ? shortcut : shortcut.Left(split);
-        const CString second = split < 0 ? CString() : shortcut.Mid(split + 1);
-        const CString expected = second.IsEmpty() ? first : second.Left(second.Find('\n') < 0 ? second.GetLength()
-                                                                                              : second.Find('\n'));
         NMTTDISPINFO info{};
         frame_.infoText = "untouched";
-        HWND control = window.GetControlWindow(c.control);
-        const bool answered = window.OnToolTipText(control, &info);
-        EXPECT_EQ(answered, !expected.IsEmpty()) << c.control;
+        const bool answered = window.OnToolTipText(window.GetControlWindow(c.control), &info);
+        EXPECT_EQ(answered, c.tip != nullptr) << c.control;
         if (!answered) {
             EXPECT_EQ(frame_.infoText, "untouched") << c.control;
             continue;
         }
-        EXPECT_STREQ(info.szText, static_cast<const char*>(expected)) << c.control;
-        EXPECT_EQ(frame_.infoText, std::string(static_cast<const char*>(first))) << c.control;
-        EXPECT_STREQ(static_cast<const char*>(frame_.toolTip.GetToolText(UINT_PTR(c.control))),
-                     static_cast<const char*>(expected))
+        EXPECT_STREQ(info.szText, c.tip) << c.control;
+        EXPECT_EQ(frame_.infoText, c.info) << c.control;
+        EXPECT_STREQ(static_cast<const char*>(frame_.toolTip.GetToolText(UINT_PTR(c.control))), c.tip)
             << c.control;
     }
-    // The accelerator of a command follows its text, in parentheses.
-    const CString take = GetShortcutText(33401);
-    if (!take.IsEmpty())
-        EXPECT_NE(take.Find("(Maj+T)"), -1) << static_cast<const char*>(take);
+    // A text cut at '(' keeps what comes before; a command without a key gets none.
+    EXPECT_STREQ(static_cast<const char*>(GetShortcutText(52374)), "Arrête la lecture\nStop");
     EXPECT_STREQ(static_cast<const char*>(AcceleratorKeyText(FVIRTKEY | FCONTROL, 'K')), "Ctrl+K");
     EXPECT_STREQ(static_cast<const char*>(AcceleratorKeyText(FVIRTKEY | FSHIFT | FALT, VK_F1 + 4)), "Maj+Alt+F5");
     EXPECT_TRUE(AcceleratorKeyText(FVIRTKEY, VK_SHIFT).IsEmpty());
@@ -233,6 +225,12 @@ TEST_F(TransportCommandsTest, TakeMenuChoiceBecomesTheTakeButtonsCommand) {
         ASSERT_EQ(menus[0].size(), 6u);
         EXPECT_EQ(menus[0][5].substr(0, std::strlen("Enregistrer la prise")), "Enregistrer la prise");
         EXPECT_EQ(GetLastTakeCommand(), 33401);
+        // The take button shows the third line of the command's text.
+        CCmdUI ui;
+        Update(window, 52415, ui);
+        char caption[64] = {};
+        ::GetWindowTextA(window.GetControlWindow(52415), caption, int(sizeof(caption)));
+        EXPECT_STREQ(caption, "Prise");
     }
     win32::SetAnswerHook(previousHook_);
 }
