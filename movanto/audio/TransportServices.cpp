@@ -32,10 +32,10 @@ bool ToolTipsShown() {
     return false;
 }
 
-TTransportShellServices g_shell{NoSkin,         PathUnchanged,           DefaultFont,
-                                CountNothing,   DefaultPreviewParameter, NoBasicFlags,
-                                NoShortcutText, NoPopupMenu,             NoToolTip,
-                                SetMainFrameInfoText, ToolTipsShown};
+TTransportShellServices g_shell{
+    NoSkin,       PathUnchanged,  DefaultFont, CountNothing, DefaultPreviewParameter,
+    NoBasicFlags, NoShortcutText, NoPopupMenu, NoToolTip,    SetMainFrameInfoText,
+    ToolTipsShown};
 
 // The answers of absent subsystems.
 ProjektInfo* NoProject() {
@@ -168,10 +168,10 @@ uint32_t DisplayFlagWord = 0;
 uint8_t ProgramOptionByte = 0;
 
 void SetTransportShellServices(const TTransportShellServices* services) {
-    g_shell = TTransportShellServices{NoSkin,         PathUnchanged,           DefaultFont,
-                                      CountNothing,   DefaultPreviewParameter, NoBasicFlags,
-                                      NoShortcutText, NoPopupMenu,             NoToolTip,
-                                      SetMainFrameInfoText, ToolTipsShown};
+    g_shell = TTransportShellServices{
+        NoSkin,       PathUnchanged,  DefaultFont, CountNothing, DefaultPreviewParameter,
+        NoBasicFlags, NoShortcutText, NoPopupMenu, NoToolTip,    SetMainFrameInfoText,
+        ToolTipsShown};
     if (!services)
         return;
     if (services->activeSkinNumber)

@@ -123,8 +123,8 @@ BOOL CNewZavirWindowBase::OnCmdMsg(int* id, int code, void* extra, AFX_CMDHANDLE
         // A held wind button or band shows the speed tip while the left button stays down.
         CWnd* window = cmdUI->m_pOther;
         const bool captured = window && window->m_hWnd && ::GetCapture() == window->m_hWnd;
-        const bool held = captured && entry && (entry->flags & ZAVIR_FLAG_SPEED_TIP) &&
-                          ::GetAsyncKeyState(VK_LBUTTON) < 0;
+        const bool held =
+            captured && entry && (entry->flags & ZAVIR_FLAG_SPEED_TIP) && ::GetAsyncKeyState(VK_LBUTTON) < 0;
         UpdateHoldToolTip(held);
     }
     if (entry && entry->command) {

@@ -59,9 +59,9 @@ bool ToolTipsSuppressed() {
 } // namespace
 
 void RegisterTransportShellServices() {
-    static const TTransportShellServices services{GetActiveSkinNumber, ApplySkin,        FontName,
-                                                  CountUsage,          PreviewParameter, BasicSettingFlags,
-                                                  GetShortcutText,     ShowMainFramePopupMenu,
-                                                  GetMainFrameToolTip, InfoText,         ToolTipsSuppressed};
+    static const TTransportShellServices services{
+        GetActiveSkinNumber, ApplySkin,         FontName,          CountUsage,
+        PreviewParameter,    BasicSettingFlags, GetShortcutText,   ShowMainFramePopupMenu,
+        GetMainFrameToolTip, InfoText,          ToolTipsSuppressed};
     SetTransportShellServices(&services);
 }

@@ -81,7 +81,6 @@ public:
         return r;
     }
 
-
     // The monitor's handlers of the strip's controls.
     void OnWindPressed(bool forward) {
         CTransportShuttleButtons& shuttle = GetTransportShuttle();
@@ -100,9 +99,9 @@ public:
     void OnUpdateWind(CCmdUI* ui, bool forward) {
         CTransportShuttleButtons& shuttle = GetTransportShuttle();
         ui->Enable(shuttle.IsAvailable());
-        ui->SetCheck(shuttle.GetAction() == (forward ? SHUTTLE_ACTION_WIND_FORWARD : SHUTTLE_ACTION_WIND_REVERSE)
-                         ? 2
-                         : 0);
+        ui->SetCheck(
+            shuttle.GetAction() == (forward ? SHUTTLE_ACTION_WIND_FORWARD : SHUTTLE_ACTION_WIND_REVERSE) ? 2
+                                                                                                         : 0);
     }
     void OnUpdateBandStatus(CCmdUI* ui, int32_t action) {
         CTransportShuttleButtons& shuttle = GetTransportShuttle();
@@ -130,25 +129,59 @@ public:
                 return false;
             switch (id) {
             case 52403:
-            case 52434: OnUpdateExtendedButtons(ui); return true;
-            case 52418: OnUpdateBandStatus(ui, SHUTTLE_ACTION_JOG); return true;
-            case 52420: OnUpdateBandStatus(ui, SHUTTLE_ACTION_SHUTTLE); return true;
+            case 52434:
+                OnUpdateExtendedButtons(ui);
+                return true;
+            case 52418:
+                OnUpdateBandStatus(ui, SHUTTLE_ACTION_JOG);
+                return true;
+            case 52420:
+                OnUpdateBandStatus(ui, SHUTTLE_ACTION_SHUTTLE);
+                return true;
             case 52419:
-            case 52421: OnUpdateShuttleDependentButton(ui); return true;
-            case 52407: OnUpdateWind(ui, false); return true;
-            case 52410: OnUpdateWind(ui, true); return true;
-            case 52411: OnUpdateRecord(ui); return true;
-            case 52406: ui->Enable(GetTransportShuttle().IsAvailable()); return true;
-            case 52402: OnUpdateSlider(ui); return true;
-            case 52415: OnUpdateTakeButton(ui); return true;
-            case 52416: OnUpdateInOutButtons(ui); return true;
-            case 52422: OnUpdateTimeDisplay(ui); return true;
-            case 52423: SelectNeighbourObject(false, ui); return true;
-            case 52424: SelectNeighbourObject(true, ui); return true;
-            case 52405: OnUpdateFullScreenButton(ui); return true;
-            case 52433: OnUpdateDocumentButton(ui); return true;
+            case 52421:
+                OnUpdateShuttleDependentButton(ui);
+                return true;
+            case 52407:
+                OnUpdateWind(ui, false);
+                return true;
+            case 52410:
+                OnUpdateWind(ui, true);
+                return true;
+            case 52411:
+                OnUpdateRecord(ui);
+                return true;
+            case 52406:
+                ui->Enable(GetTransportShuttle().IsAvailable());
+                return true;
+            case 52402:
+                OnUpdateSlider(ui);
+                return true;
+            case 52415:
+                OnUpdateTakeButton(ui);
+                return true;
+            case 52416:
+                OnUpdateInOutButtons(ui);
+                return true;
+            case 52422:
+                OnUpdateTimeDisplay(ui);
+                return true;
+            case 52423:
+                SelectNeighbourObject(false, ui);
+                return true;
+            case 52424:
+                SelectNeighbourObject(true, ui);
+                return true;
+            case 52405:
+                OnUpdateFullScreenButton(ui);
+                return true;
+            case 52433:
+                OnUpdateDocumentButton(ui);
+                return true;
             case 52404:
-            case 52435: OnUpdateExplorerButtons(ui); return true;
+            case 52435:
+                OnUpdateExplorerButtons(ui);
+                return true;
             default:
                 if (id >= 52427 && id <= 52432) {
                     OnUpdateFileToArrangementButtons(ui);
@@ -161,17 +194,36 @@ public:
             return false;
         switch (id) {
         case 52403:
-        case 52434: ToggleExtended(); return true;
-        case 52411: OnRecord(); return true;
-        case 52406: OnGoToStart(); return true;
-        case 52415: OnTakeButton(); return true;
-        case 52416: OnTakeMenu(); return true;
-        case 52423: SelectNeighbourObject(false, nullptr); return true;
-        case 52424: SelectNeighbourObject(true, nullptr); return true;
-        case 52433: OnInsertModeMenu(); return true;
+        case 52434:
+            ToggleExtended();
+            return true;
+        case 52411:
+            OnRecord();
+            return true;
+        case 52406:
+            OnGoToStart();
+            return true;
+        case 52415:
+            OnTakeButton();
+            return true;
+        case 52416:
+            OnTakeMenu();
+            return true;
+        case 52423:
+            SelectNeighbourObject(false, nullptr);
+            return true;
+        case 52424:
+            SelectNeighbourObject(true, nullptr);
+            return true;
+        case 52433:
+            OnInsertModeMenu();
+            return true;
         case 52404:
-        case 52435: ExecuteTransportCommand(0, nullptr); return true;
-        default: return false;
+        case 52435:
+            ExecuteTransportCommand(0, nullptr);
+            return true;
+        default:
+            return false;
         }
     }
     // The notifications of the controls: wind buttons pressed and released, the slider's three
@@ -190,10 +242,17 @@ public:
         }
         if (message == WM_HSCROLL && reinterpret_cast<HWND>(lParam) == GetControlWindow(52402)) {
             switch (LOWORD(wParam)) {
-            case SB_THUMBPOSITION: OnSliderPressed(); break;
-            case SB_THUMBTRACK: OnSliderMoved(HIWORD(wParam)); break;
-            case SB_ENDSCROLL: OnSliderReleased(); break;
-            default: break;
+            case SB_THUMBPOSITION:
+                OnSliderPressed();
+                break;
+            case SB_THUMBTRACK:
+                OnSliderMoved(HIWORD(wParam));
+                break;
+            case SB_ENDSCROLL:
+                OnSliderReleased();
+                break;
+            default:
+                break;
             }
             return true;
         }

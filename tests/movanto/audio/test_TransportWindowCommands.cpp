@@ -108,7 +108,8 @@ TEST_F(TransportCommandsTest, HeldWindButtonShowsItsSpeedAfterTwoRestingUpdates)
     EXPECT_FALSE(frame_.toolTip.IsTipShown()); // the pointer has not rested yet
     Update(window, 52410, ui);
     EXPECT_TRUE(frame_.toolTip.IsTipShown());
-    EXPECT_STREQ(static_cast<const char*>(frame_.toolTip.GetShownText()), "Vitesse\xC2\xA0: 2.00 fois"); // the string holds a no-break space
+    EXPECT_STREQ(static_cast<const char*>(frame_.toolTip.GetShownText()),
+                 "Vitesse\xC2\xA0: 2.00 fois"); // the string holds a no-break space
     EXPECT_TRUE(window.IsHoldTipShown());
     // Released: the action ends and the next update hides the tip.
     Mouse(wind, false);
@@ -168,10 +169,10 @@ TEST_F(TransportCommandsTest, ToolTipTextsComeFromTheCommandsShortcutTexts) {
         const char* info; // the main frame's info line
     } cases[] = {
         {52409, 0, "Lecture", "Lance la lecture à la position actuelle"}, // the entry's command
-        {52415, 33401, "Enregistrer la prise (Maj+T)",                       // the last take command
+        {52415, 33401, "Enregistrer la prise (Maj+T)",                    // the last take command
          "Enregistre la plage entre les points d'entrée et de sortie comme fichier"},
         {52406, 0, "Aller au début", "Place la position au début"}, // no command: the control's id
-        {52412, 0, nullptr, nullptr},                                 // a command without text
+        {52412, 0, nullptr, nullptr},                               // a command without text
     };
     for (const Case& c : cases) {
         SetLastTakeCommand(int32_t(c.takeCommand));
@@ -191,7 +192,8 @@ TEST_F(TransportCommandsTest, ToolTipTextsComeFromTheCommandsShortcutTexts) {
     // A text cut at '(' keeps what comes before; a command without a key gets none.
     EXPECT_STREQ(static_cast<const char*>(GetShortcutText(52374)), "Arrête la lecture\nStop");
     EXPECT_STREQ(static_cast<const char*>(AcceleratorKeyText(FVIRTKEY | FCONTROL, 'K')), "Ctrl+K");
-    EXPECT_STREQ(static_cast<const char*>(AcceleratorKeyText(FVIRTKEY | FSHIFT | FALT, VK_F1 + 4)), "Maj+Alt+F5");
+    EXPECT_STREQ(static_cast<const char*>(AcceleratorKeyText(FVIRTKEY | FSHIFT | FALT, VK_F1 + 4)),
+                 "Maj+Alt+F5");
     EXPECT_TRUE(AcceleratorKeyText(FVIRTKEY, VK_SHIFT).IsEmpty());
 }
 
@@ -212,7 +214,8 @@ TEST_F(TransportCommandsTest, TakeMenuChoiceBecomesTheTakeButtonsCommand) {
     struct Case {
         int32_t state;
         bool menu;
-    } cases[] = {{0x000001, false}, {0x040001, false}, {0x110001, false}, {0x110002, false}, {0x100002, true}};
+    } cases[] = {
+        {0x000001, false}, {0x040001, false}, {0x110001, false}, {0x110002, false}, {0x100002, true}};
     for (const Case& c : cases) {
         window.state = c.state;
         menus.clear();

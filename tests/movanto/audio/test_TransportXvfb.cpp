@@ -327,9 +327,10 @@ protected:
 };
 
 TEST_F(TransportArrowOnXvfb, LeftArrowShowsOneFrameBackAtOnceAndMovesAfter250ms) {
-    peer_ = StartBackground("env -u MOVANTO_HEADLESS " + std::string(kArrowPeerDirVariable) + "=" + dir_.str() +
-                            " DISPLAY=" + display_ + " SDL_VIDEODRIVER=x11 /proc/" + std::to_string(getpid()) +
-                            "/exe --gtest_filter=TransportArrowOnDisplay.* >" + dir_.file("peer.log") + " 2>&1");
+    peer_ =
+        StartBackground("env -u MOVANTO_HEADLESS " + std::string(kArrowPeerDirVariable) + "=" + dir_.str() +
+                        " DISPLAY=" + display_ + " SDL_VIDEODRIVER=x11 /proc/" + std::to_string(getpid()) +
+                        "/exe --gtest_filter=TransportArrowOnDisplay.* >" + dir_.file("peer.log") + " 2>&1");
     ASSERT_GT(peer_, 0);
     ASSERT_TRUE(WaitForFile(dir_.path() / "ready", 20000)) << ReadFileText(dir_.file("peer.log"));
     std::istringstream ready(ReadFileText(dir_.path() / "ready"));
