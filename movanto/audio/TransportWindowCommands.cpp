@@ -403,7 +403,10 @@ void CNewZavirWindowBase::UpdateHoldToolTip(bool show) {
             const int32_t rate = project->pi_Periods > 0 ? project->pi_Periods : GetDefaultSampleRate();
             const double samples = shuttle.GetOffset() * rate;
             const int32_t offset = std::isfinite(samples) ? int32_t(std::lround(samples)) : 0;
-            text.Format(format, static_cast<const char*>(FormatTransportPosition(project, std::abs(offset))));
+            // The time form has no sign: a backward offset is written with a leading minus.
+            const CString amount = (offset < 0 ? CString("-") : CString()) +
+                                   FormatTransportPosition(project, offset < 0 ? -offset : offset);
+            text.Format(format, static_cast<const char*>(amount));
         }
     }
     POINT cursor{};
@@ -457,11 +460,11 @@ bool CNewZavirWindowBase::OnToolTipText(HWND control, NMTTDISPINFO* info) {
         if (HWND frame = GetMainFrameHwnd())
             ::MapWindowPoints(nullptr, frame, reinterpret_cast<POINT*>(&r), 2);
         tip->UpdateToolText(tipText, UINT_PTR(controlId), r);
-        // The platform's tip asks for the text it shows; the request's buffer holds it.
-        if (info) {
-            std::snprintf(info->szText, sizeof(info->szText), "%s", static_cast<const char*>(tipText));
-            info->lpszText = info->szText;
-        }
+    }
+    // The tip that asked shows the text itself from the request's buffer (cut to its size).
+    if (info) {
+        std::snprintf(info->szText, sizeof(info->szText), "%s", static_cast<const char*>(tipText));
+        info->lpszText = info->szText;
     }
     return true;
 }

@@ -189,6 +189,14 @@ TEST_F(TransportCommandsTest, ToolTipTextsComeFromTheCommandsShortcutTexts) {
         EXPECT_STREQ(static_cast<const char*>(frame_.toolTip.GetToolText(UINT_PTR(c.control))), c.tip)
             << c.control;
     }
+    // The text request of a tool tip reaches the strip through the monitor window.
+    NMTTDISPINFO request{};
+    HWND play = window.GetControlWindow(52409);
+    request.hdr.hwndFrom = frame_.toolTip.m_hWnd;
+    request.hdr.idFrom = UINT_PTR(play);
+    request.hdr.code = TTN_NEEDTEXT;
+    EXPECT_EQ(::SendMessageA(window.Host(), WM_NOTIFY, 0, LPARAM(&request)), TRUE);
+    EXPECT_STREQ(request.szText, "Lecture");
     // A text cut at '(' keeps what comes before; a command without a key gets none.
     EXPECT_STREQ(static_cast<const char*>(GetShortcutText(52374)), "Arrête la lecture\nStop");
     EXPECT_STREQ(static_cast<const char*>(AcceleratorKeyText(FVIRTKEY | FCONTROL, 'K')), "Ctrl+K");
