@@ -402,7 +402,10 @@ void CNewZavirWindowBase::UpdateHoldToolTip(bool show) {
         if (project && ::LoadStringA(nullptr, IDS_JOG_OFFSET_TEXT, format, int(sizeof(format))) > 0) {
             const int32_t rate = project->pi_Periods > 0 ? project->pi_Periods : GetDefaultSampleRate();
             const double samples = shuttle.GetOffset() * rate;
-            const int32_t offset = std::isfinite(samples) ? int32_t(std::lround(samples)) : 0;
+            const int32_t offset =
+                std::isfinite(samples)
+                    ? int32_t(std::lround(std::clamp(samples, -2147483647.0, 2147483647.0)))
+                    : 0;
             // The time form has no sign: a backward offset is written with a leading minus.
             const CString amount = (offset < 0 ? CString("-") : CString()) +
                                    FormatTransportPosition(project, offset < 0 ? -offset : offset);

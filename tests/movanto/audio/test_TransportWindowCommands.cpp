@@ -128,6 +128,27 @@ TEST_F(TransportCommandsTest, HeldWindButtonShowsItsSpeedAfterTwoRestingUpdates)
     Mouse(wind, false);
 }
 
+TEST_F(TransportCommandsTest, HeldJogShowsItsOffsetInFrames) {
+    // The jog shows in extended mode only.
+    TransportNeighbours().getMainScreenMode = [] { return 1; };
+    SetZavirExtendedMode(true);
+    TestMonitorWindow window(ini_, 800, 110);
+    ASSERT_TRUE(window.CreateControls());
+    HWND jog = window.GetControlWindow(52419);
+    ASSERT_NE(jog, nullptr);
+    Mouse(jog, true);
+    ASSERT_EQ(GetTransportShuttle().GetAction(), SHUTTLE_ACTION_JOG);
+    CCmdUI ui;
+    Update(window, 52419, ui);
+    Update(window, 52419, ui);
+    EXPECT_TRUE(frame_.toolTip.IsTipShown());
+    EXPECT_STREQ(static_cast<const char*>(frame_.toolTip.GetShownText()),
+                 "D\xC3\xA9placement\xC2\xA0: 00:00:00:00 images");
+    Mouse(jog, false);
+    Update(window, 52419, ui);
+    EXPECT_FALSE(frame_.toolTip.IsTipShown());
+}
+
 TEST_F(TransportCommandsTest, WindButtonsStartAndStopTheirActions) {
     TestMonitorWindow window(ini_, 800, 80);
     ASSERT_TRUE(window.CreateControls());
