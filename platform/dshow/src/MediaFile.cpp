@@ -1,6 +1,6 @@
 #include "dshow/MediaFile.h"
 
-#include "vfw.h"
+#include "dshow/vfw.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

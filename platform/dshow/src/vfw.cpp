@@ -1,4 +1,4 @@
-#include "vfw.h"
+#include "dshow/vfw.h"
 
 #include "dshow/MediaFile.h"
 

@@ -1,10 +1,12 @@
 // The AVIFile calls of Video for Windows over the media core: files, streams, their headers and
 // the frame getter that decompresses (the installed codecs being FFmpeg's decoders: raw, 8-bit
-// palette, YUY2, MJPEG, DV, MPEG-4 and the rest).
+// palette, YUY2, MJPEG, DV, MPEG-4 and the rest). The drawing half of Video for Windows is the
+// window library's <vfw.h>, included here, so this header is the whole of it.
 #pragma once
 
 #include "objbase.h"
 #include "windows.h"
+#include <vfw.h>
 #include "win32/gdi.h"
 #include "win32/mmio.h"
 
