@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstdlib>
 
 using namespace avifixtures;
@@ -453,6 +454,106 @@ TEST(ImportRecords, KeepTheirStoredLayout) {
     EXPECT_EQ(offsetof(WOXHostInfo, hi_VideoSize), 32u);
     VideoStreamInfo empty = {};
     EXPECT_TRUE(IsVideoStreamInfoLikelyInvalid(empty));
+}
+
+} // namespace
+
+namespace {
+
+int32_t Ntsc() {
+    return 1;
+}
+int32_t Pal() {
+    return 0;
+}
+double Forced() {
+    return 12.5;
+}
+double SourcesRate(const ProjektInfo*) {
+    return 50.0;
+}
+bool UsesDefault(const ProjektInfo*) {
+    return true;
+}
+
+struct ServicesScope {
+    explicit ServicesScope(const VideoSourceServices& s) { SetVideoSourceServices(&s); }
+    ~ServicesScope() { SetVideoSourceServices(nullptr); }
+};
+
+TEST(SharedReaderRoutines, ArrangementFrameRateFromTheRegisteredServices) {
+    auto* arrangement = reinterpret_cast<const ProjektInfo*>(&Ntsc); // only passed through
+    struct Case {
+        int32_t (*standard)();
+        double (*forced)();
+        double (*sources)(const ProjektInfo*);
+        bool (*useDefault)(const ProjektInfo*);
+        const ProjektInfo* arrangement;
+        double rate;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, nullptr, nullptr, 25.0},
+        {&Ntsc, nullptr, nullptr, nullptr, nullptr, 30000.0 / 1001.0},
+        {&Pal, nullptr, &SourcesRate, nullptr, nullptr, 25.0},
+        {&Ntsc, &Forced, &SourcesRate, nullptr, arrangement, 12.5},
+        {&Pal, nullptr, &SourcesRate, nullptr, arrangement, 50.0},
+        {&Ntsc, nullptr, &SourcesRate, &UsesDefault, arrangement, 30000.0 / 1001.0},
+    };
+    for (const Case& c : cases) {
+        VideoSourceServices s;
+        s.videoStandard = c.standard;
+        s.frameRateOverride = c.forced;
+        s.arrangementSourcesFrameRate = c.sources;
+        s.usesDefaultFrameRate = c.useDefault;
+        ServicesScope scope(s);
+        EXPECT_DOUBLE_EQ(GetArrangementFrameRate(c.arrangement), c.rate);
+    }
+}
+
+TEST(SharedReaderRoutines, OwnEffectMediaByFolderOrPlugins) {
+    testsupport::ScopedTempDir dir;
+    std::filesystem::create_directories(dir.path() / "with" / "Plugins" / "sub");
+    std::filesystem::create_directories(dir.path() / "without" / "Plugins");
+    std::filesystem::create_directories(dir.path() / "Effects");
+    testsupport::WriteFileText(dir.path() / "with" / "Plugins" / "wipe.VFX", "x");
+    static std::string effects;
+    effects = (dir.path() / "Effects").string() + "/";
+    VideoSourceServices s;
+    s.effectMediaFolder = [] { return effects; };
+    ServicesScope scope(s);
+    EXPECT_TRUE(IsOwnEffectMedia(dir.file("with/Plugins/sub/clip.avi").c_str()));
+    EXPECT_FALSE(IsOwnEffectMedia(dir.file("without/Plugins/clip.avi").c_str()));
+    EXPECT_TRUE(IsOwnEffectMedia(dir.file("EFFECTS/clip.avi").c_str()));
+    EXPECT_FALSE(IsOwnEffectMedia(dir.file("other/clip.avi").c_str()));
+    EXPECT_FALSE(IsOwnEffectMedia(nullptr));
+    EXPECT_FALSE(IsOwnEffectMedia(std::string(300, 'a').c_str()));
+}
+
+TEST(AviReader, OwnEffectMediaPlaysAtTheArrangementRate) {
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg missing";
+    testsupport::ScopedTempDir dir;
+    std::filesystem::create_directories(dir.path() / "Plugins");
+    testsupport::WriteFileText(dir.path() / "Plugins" / "fx.vfx", "x");
+    const std::string path = dir.file("Plugins/fx.avi");
+    ASSERT_TRUE(MakeAvi(path, "testsrc=size=32x32:rate=25:duration=2", "-c:v rawvideo -pix_fmt bgr24"));
+    VideoSourceServices s;
+    s.frameRateOverride = [] { return 50.0; };
+    ServicesScope scope(s);
+    Reader reader;
+    ASSERT_EQ(reader->InitVideoStream(path.c_str(), MEDIASUBTYPE_RGB24, 0), S_OK);
+    EXPECT_DOUBLE_EQ(Info(reader.avi).vsi_FrameRate, 50.0);
+    int64_t end = 0;
+    ASSERT_EQ(reader->GetStreamTime(2, 2, &end), S_OK);
+    EXPECT_EQ(end, 1000); // 2000 ms of 25 fps frames at 50 fps
+    ASSERT_EQ(reader->BeginFrameRead(0, 0, 0), S_OK);
+    // 210 ms at 50 fps is frame 10: the file's frame 10, at 401 ms of its own.
+    int64_t position = 210, length = 0;
+    BITMAPINFOHEADER* frame = nullptr;
+    ASSERT_EQ(reader->GetVideoFrame(2, &position, &length, &frame, 0, 0), S_OK);
+    EXPECT_EQ(position, 210);
+    EXPECT_EQ(length, 20);
+    EXPECT_EQ(MaxDifference(frame, FfmpegFrame(dir, path, 10)), 0);
 }
 
 } // namespace
