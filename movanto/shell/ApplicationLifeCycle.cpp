@@ -4,6 +4,7 @@
 #include "RuViCore/CoreMemory.h"
 #include "audio/DirectSoundOutput.h"
 #include "audio/Playback.h"
+#include "audio/RemoteControl.h"
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/ProcessorFeatures.h"
 #include "audio/samples/SbGlobals.h"
@@ -114,6 +115,10 @@ struct LifeCycleSteps {
     }
     static TLifeCycleResult DirectSoundRelease(CApplicationLifeCycle&) {
         UnloadDirectSound();
+        return LIFECYCLE_DONE;
+    }
+    static TLifeCycleResult RemoteControlRelease(CApplicationLifeCycle&) {
+        StopRemoteControl();
         return LIFECYCLE_DONE;
     }
     static TLifeCycleResult SampleBaseStep(CApplicationLifeCycle& app) {
@@ -323,7 +328,7 @@ const CApplicationLifeCycle::TStep kStartSteps[] = {
 const CApplicationLifeCycle::TStep kExitSteps[] = {
     {0, "Open projects", S::CloseProjects},
     {0, "Programme-guide dialog object", NotAvailable},
-    {0, "Remote control", NotAvailable},
+    {0, "Remote control", S::RemoteControlRelease},
     {0, "Disc host", NotAvailable},
     {0, "File-import controller", NotAvailable},
     {0, "CmCloseMessage broadcast", NotAvailable},
