@@ -38,6 +38,8 @@ foreach(n 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 18)
   movanto_layer(DSP_DLL_${n} FOLDERS components/dspdll USES movanto_AudioEffects)
 endforeach()
 movanto_layer(mdll32 FOLDERS components/mdll32)
+movanto_layer(x10bridge_interface FOLDERS components/x10bridge/include USES platform_com)
+movanto_layer(x10bridge FOLDERS components/x10bridge USES x10bridge_interface platform_win32)
 movanto_layer(uidemo FOLDERS tools/uidemo USES platform_win32)
 
 # ---- the program, in the order of building ----------------------------------------------------
@@ -59,7 +61,7 @@ movanto_layer(movanto_AudioEffects FOLDERS movanto/AudioEffects USES movanto_mod
 movanto_layer(movanto_project FOLDERS movanto/project USES movanto_AudioEffects movanto_woxgui)
 # 4, above the model and the effects: the audio engine.
 movanto_layer(movanto_audio FOLDERS movanto/audio
-  USES movanto_AudioEffects movanto_project platform_audio platform_dshow)
+  USES movanto_AudioEffects movanto_project platform_audio platform_dshow x10bridge_interface)
 movanto_layer(movanto_play FOLDERS tools/movanto-play USES movanto_audio)
 # 6 and 7: bitmaps and frame cache; media import.
 movanto_layer(movanto_frames FOLDERS movanto/frames USES movanto_RuViCore platform_imaging)
@@ -94,7 +96,8 @@ movanto_layer(movanto_ExplorerV3 FOLDERS movanto/ExplorerV3 USES movanto_easyfx 
 # 30 and 31: capture engine and dialogs; 32 to 34: DVB, programme guide, TV recorder.
 movanto_layer(movanto_capture FOLDERS movanto/capture USES movanto_Formate)
 movanto_layer(movanto_television FOLDERS movanto/television USES movanto_capture movanto_shell)
-# 35 to 37: spectral DSP, its dialogs, tempo tools.
+# 35 to 37: spectral DSP, its dialogs, tempo tools; the effects reach its services (the equaliser
+# designs) through the record it registers with them.
 movanto_layer(movanto_DspNew FOLDERS movanto/DspNew USES movanto_audio movanto_dialogs)
 # 38: mixer and legacy skinned controls.
 movanto_layer(movanto_SOLEN FOLDERS movanto/SOLEN USES movanto_woxgui)

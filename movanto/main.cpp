@@ -1,6 +1,7 @@
 // movanto: the program runs the application's start-up and shut-down step tables. The main
 // window and its message loop come with the GUI subsystems; until then the program starts,
 // opens what its command line names, and ends.
+#include "DspNew/EqualiserDesign.h"
 #include "core/Logger.h"
 #include "shell/ApplicationLifeCycle.h"
 #include "shell/CrashHandler.h"
@@ -11,6 +12,8 @@
 
 int main(int argc, char** argv) {
     InstallCrashSignalHandlers();
+    // The DSP services the effects call upward.
+    RegisterEqualiserDesignServices();
     CApplicationLifeCycle::SetFileOpener(&OpenProjectFileForStartUp);
     CApplicationLifeCycle app;
     if (!app.InitInstance(argc, argv)) {

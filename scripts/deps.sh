@@ -43,6 +43,8 @@ PACKAGES=(
   zlib1g-dev crudini qpdf
   # built-in effects: the FFT, resampler and tempo peers of their benchmarks, and the stretch reference
   libfftw3-dev libsamplerate0-dev libsoundtouch-dev rubberband-cli
+  # wave-file chunks: sndfile-info and sndfile-metadata-set read and write them in the checks
+  sndfile-programs
 )
 
 missing=()

@@ -3,8 +3,11 @@
 #include "AudioEffects/AudioEffChain.h"
 #include "AudioEffects/AudioHost.h"
 #include "AudioEffects/ElementaryEffects.h"
-#include "AudioEffects/FxEchoReverbEnhancer.h"
 #include "AudioEffects/FxCleaning.h"
+#include "AudioEffects/FxEchoReverbEnhancer.h"
+#include "AudioEffects/FxGainEffects.h"
+#include "AudioEffects/FxParametric.h"
+#include "AudioEffects/FxTempoPitchWrapper.h"
 #include "core/Logger.h"
 
 #include <mutex>
@@ -152,8 +155,21 @@ std::once_flag g_elementaryOnce;
 DspLibraryServices g_dsp{};
 bool g_dspSet = false;
 
+// The built-in classes are registered before the first look-up and before the first other
+// registration, so that a class registered later replaces the built-in one.
+thread_local bool t_registeringBuiltIns = false;
+void EnsureBuiltInClasses() {
+    if (t_registeringBuiltIns)
+        return;
+    std::call_once(g_elementaryOnce, [] {
+        t_registeringBuiltIns = true;
+        RegisterBuiltInEffectClasses();
+        t_registeringBuiltIns = false;
+    });
+}
+
 AudioEffectBuilder FindBuilder(int32_t type) {
-    std::call_once(g_elementaryOnce, RegisterBuiltInEffectClasses);
+    EnsureBuiltInClasses();
     std::lock_guard<std::mutex> lock(g_classMutex);
     auto it = Classes().find(type);
     return it == Classes().end() ? nullptr : it->second;
@@ -229,6 +245,7 @@ void ApplyStartPreset(IAudioEffect* e, int32_t preset) {
 bool RegisterAudioEffectClass(int32_t type, AudioEffectBuilder builder) {
     if (!BuildsOwnClass(LookupRow(type).source))
         return false;
+    EnsureBuiltInClasses();
     std::lock_guard<std::mutex> lock(g_classMutex);
     if (builder)
         Classes()[type] = builder;
@@ -249,7 +266,10 @@ void RegisterBuiltInEffectClasses() {
     RegisterEffectChainClass();
     RegisterElementaryEffects();
     RegisterEchoReverbEnhancerEffectClasses();
+    RegisterFilterEffectClasses();
     RegisterCleaningEffectClasses();
+    RegisterGainStageEffectClasses();
+    RegisterTempoPitchEffectClasses();
 }
 
 bool HasAudioEffectClass(int32_t type) {

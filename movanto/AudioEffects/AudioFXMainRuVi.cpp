@@ -841,11 +841,25 @@ void RegisterChainSetParts() {
     AddProjektFreedHook(FreeMasterAudioFX);
 }
 
+namespace {
+std::atomic<bool> g_tempoRegistered{false};
+} // namespace
+
 void RegisterAudioFXMainServices() {
     RegisterChainSetParts();
     static const ObjectTempoServices tempo{TempoFactor, TempoParams, RestartObjectEffects,
                                            RestartObjectEffects};
     SetObjectTempoServices(&tempo);
+    g_tempoRegistered = true;
+}
+
+bool AudioFXMainServicesRegistered() {
+    return g_tempoRegistered;
+}
+
+void UnregisterAudioFXMainServices() {
+    SetObjectTempoServices(nullptr);
+    g_tempoRegistered = false;
 }
 
 namespace {

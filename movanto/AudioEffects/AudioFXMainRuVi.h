@@ -124,3 +124,7 @@ void RegisterChainSetParts();
 // project files keep the chain sets; until then an audio object's tempo read from a file is its
 // ple_TimeFactor alone.
 void RegisterAudioFXMainServices();
+// Whether the object tempo services are registered (and not taken back since).
+bool AudioFXMainServicesRegistered();
+// Takes the object tempo services back from the model (the chain parts stay).
+void UnregisterAudioFXMainServices();

@@ -3,12 +3,17 @@
 
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/AudioFXMainRuVi.h"
+#include "AudioEffects/AudioObject.h"
 #include "AudioEffects/EffectChunks.h"
 #include "AudioEffects/LockOrder.h"
 #include "core/Logger.h"
+#include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
+#include "model/TimeStretch.h"
+#include "model/records/SampleInfo.h"
 #include "model/records/ProjektInfo.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -326,6 +331,18 @@ bool LoadMasterChainsFromChunk(HMMIO h, MMCKINFO* chunk, ProjektInfo* a) {
     return true;
 }
 
+namespace {
+
+bool ObjectHasTempoSource(const PlayListEntry* o) {
+    return o && o->ple_Sample && (o->ple_Sample->si_Flags & (0x01u | 0x02u | 0x20u));
+}
+
+bool CtrlHeld() {
+    return (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
+}
+
+} // namespace
+
 bool LoadObjectChainsFromChunk(HMMIO h, MMCKINFO* chunk, PlayListEntry* o, bool adjust, ProjektInfo* a,
                                double storedTotalFactor) {
     if (!o || !h)
@@ -335,6 +352,8 @@ bool LoadObjectChainsFromChunk(HMMIO h, MMCKINFO* chunk, PlayListEntry* o, bool 
     const double userBefore = GetPLETSPSFactorOf(o, TSPS_RES_FLAG_USER_DEFINED_EFFECT, a);
     const double rateBefore = GetPLETSPSFactorOf(o, TSPS_RES_FLAG_SAMPLE_RATE_ADAPTION, a);
     const int32_t algorithmBefore = GetPLETSPSResAlgorithm(o, TSPS_RES_FLAG_USER_DEFINED_EFFECT);
+    double sync = ObjectHasTempoSource(o) ? GetObjectTempoSyncFactor(o, a) : 0.0;
+    double stored = storedTotalFactor;
 
     // Two empty chains to read into; the object's own are exchanged only when the chunk read.
     IAudioEffect* fresh[CHAIN_SET_SIZE] = {};
@@ -375,18 +394,33 @@ bool LoadObjectChainsFromChunk(HMMIO h, MMCKINFO* chunk, PlayListEntry* o, bool 
                     e->TakeModified(true);
         CompactObjectChains(o);
     }
-    // The tempo the file's chains carry wins; an older file without them keeps the object's own.
-    if (adjust && !Nearly(userBefore, 1.0) && !anyEffects && Nearly(storedTotalFactor, 0.0) == false) {
-        if (!Nearly(GetPLETSPSFactorOf(o, TSPS_RES_FLAG_USER_DEFINED_EFFECT, a), userBefore))
-            SetPLETSPSFactor(o, userBefore, TSPS_RES_FLAG_USER_DEFINED_EFFECT | TSPS_RES_FLAG_SWITCH_EFFECT,
-                             a);
+    const uint32_t user = TSPS_RES_FLAG_USER_DEFINED_EFFECT;
+    const auto current = [&] { return GetPLETSPSFactorOf(o, user, a); };
+    // Without effects in the file and with Ctrl held the factor stays as the file gave it; else the
+    // object keeps its tempo, brought to the arrangement's tempo when the file says how.
+    if (adjust && !Nearly(userBefore, 1.0) && (anyEffects || !CtrlHeld())) {
+        if (sync != 0.0 && stored != 0.0) {
+            SetPLETSPSFactor(o, current() * sync / stored,
+                             user | TSPS_RES_FLAG_KEEP_PITCH | TSPS_RES_FLAG_SWITCH_EFFECT, a);
+            sync = stored = 0.0;
+        } else if (!anyEffects && sync != 0.0 && Nearly(current(), 1.0)) {
+            SetPLETSPSFactor(o, sync, user | TSPS_RES_FLAG_SWITCH_EFFECT, a);
+        } else if (!Nearly(current(), userBefore)) {
+            SetPLETSPSFactor(o, userBefore, user | TSPS_RES_FLAG_SWITCH_EFFECT, a);
+        }
     }
-    if (algorithmBefore != 0 &&
-        GetPLETSPSResAlgorithm(o, TSPS_RES_FLAG_USER_DEFINED_EFFECT) != algorithmBefore)
+    if (algorithmBefore != 0 && GetPLETSPSResAlgorithm(o, user) != algorithmBefore)
         SetPLETSPSResAlgorithm(o, algorithmBefore, TSPS_RES_FLAG_SWITCH_EFFECT);
     for (int32_t i = 0; i < GetObjectChainCount(o); ++i)
-        if (slots[i])
-            slots[i]->ResetPositions(0);
+        if (IAudioEffect* c = GetObjectChains(o)[i])
+            c->ResetPositions(0);
+    if (adjust) {
+        if (sync != 0.0 && stored != 0.0)
+            SetPLETSPSFactor(o, current() * sync / stored,
+                             user | TSPS_RES_FLAG_KEEP_PITCH | TSPS_RES_FLAG_SWITCH_EFFECT, a);
+        if (!Nearly(current(), userBefore))
+            UpdateObjectTimeFactor(a ? a : FindArrangementOfObject(o), o, false);
+    }
     o->ple_Flags |= 0x800;
     if (!Nearly(rateBefore, 1.0))
         SetPLETSPSFactor(o, rateBefore, TSPS_RES_FLAG_SAMPLE_RATE_ADAPTION | TSPS_RES_FLAG_SWITCH_EFFECT, a);
@@ -516,8 +550,320 @@ bool LoadObjectChainsFromPayload(PlayListEntry* o, const void* payload, uint32_t
            });
 }
 
+bool ApplyObjectChainsFromPayload(PlayListEntry* o, const void* payload, uint32_t size, ProjektInfo* a) {
+    return o && WithPayloadList(payload, size, [&](HMMIO h, MMCKINFO* list) {
+               return LoadObjectChainsFromChunk(h, list, o, true, a, 0.0);
+           });
+}
+
 bool LoadMasterChainsFromPayload(ProjektInfo* a, const void* payload, uint32_t size) {
     return a && WithPayloadList(payload, size, [&](HMMIO h, MMCKINFO* list) {
                return LoadMasterChainsFromChunk(h, list, a);
            });
+}
+
+// ---- imports of the older effect states ----
+
+namespace {
+
+constexpr double kFraction = 1.0 / 4294967296.0;
+
+uint32_t StatePairId(const TEffectSetPair& p, uint32_t position) {
+    return (p.parameter & 0x10000000u) ? (p.parameter & 0x0FFFFFFFu) : position;
+}
+
+// Whether another "FXST" chunk follows below the parent; the file position stays.
+bool NextStateChunkFollows(HMMIO h, MMCKINFO* parent) {
+    const LONG at = mmioSeek(h, 0, SEEK_CUR);
+    if (at < 0)
+        return false;
+    MMCKINFO ck{};
+    ck.ckid = FOURCC_FXST;
+    const bool found = mmioDescend(h, &ck, parent, MMIO_FINDCHUNK) == MMSYSERR_NOERROR;
+    mmioSeek(h, at, SEEK_SET);
+    return found;
+}
+
+} // namespace
+
+bool ImportLegacyEffectStates(HMMIO h, MMCKINFO* chunk, IAudioEffect** chains, int32_t count,
+                              CAudioObject* audioObject) {
+    if (!h || !chains || count < 0)
+        return false;
+    IAudioEffect* made[2] = {};
+    bool ok = true;
+    for (IAudioEffect*& c : made) {
+        c = CreateAudioEffect(EFFECT_TYPE_CHAIN, nullptr, 0, nullptr);
+        ok = c && LoadLegacyChain(h, chunk, c) && ok;
+    }
+    TEffectSet slots{};
+    const bool withSlots = ok && audioObject && NextStateChunkFollows(h, chunk);
+    if (withSlots)
+        ok = ReadEffectStateChunk(h, chunk, &slots);
+    if (!ok) {
+        for (IAudioEffect* c : made)
+            if (c)
+                c->Release();
+        return false;
+    }
+    int32_t next = 0;
+    {
+        EngineLock engine;
+        for (; next < count && next < 2; ++next) {
+            if (chains[next])
+                chains[next]->Release();
+            chains[next] = made[next];
+            made[next] = nullptr;
+        }
+    }
+    if (next < 2 && chains[0] && chains[0]->GetEffectKind() == EFFECT_KIND_CHAIN) {
+        EffectLockGuard guard(chains[0], 0);
+        for (int32_t i = 0; IAudioEffect* e = made[next]->GetEffectAt(i); ++i)
+            chains[0]->AddEffect(e->Clone(0));
+    }
+    for (IAudioEffect* c : made)
+        if (c)
+            c->Release();
+    if (withSlots) {
+        audioObject->RebuildEffectSlots(5, false);
+        if (slots.count > 0) {
+            const TEffectSetEntry& e = slots.entries[0];
+            for (uint32_t p = 0; p < e.parameterCount; ++p) {
+                const int32_t id = static_cast<int32_t>(StatePairId(e.pairs[p], p));
+                float lo = 0.0f, hi = 0.0f, def = 0.0f;
+                if (audioObject->GetSlotParameterRange(5, id, &lo, &hi, &def) < 0)
+                    continue;
+                const double f = e.pairs[p].value * kFraction;
+                audioObject->SetSlotParameterValue(5, id, static_cast<float>(lo + f * (hi - lo)), 1);
+            }
+        }
+        if (slots.count > 1) {
+            const TEffectSetEntry& e = slots.entries[1];
+            for (uint32_t p = 0; p < e.parameterCount; ++p)
+                audioObject->SetPanGain(static_cast<int32_t>(StatePairId(e.pairs[p], p)),
+                                        e.pairs[p].value * kFraction * 4.5);
+        }
+        FreeEffectSet(&slots);
+    }
+    return true;
+}
+
+bool ImportMasterLegacyEffects(HMMIO h, MMCKINFO* chunk, ProjektInfo* a) {
+    if (!h || !a)
+        return false;
+    const bool created = !a->pi_MasterAudioFXChains;
+    if (created)
+        InitMasterAudioFX(a);
+    if (!a->pi_MasterAudioFXChains)
+        return false;
+    std::unique_ptr<CAudioObject> audio(CAudioObject::Instantiate(AUDIO_OBJECT_MASTER, a));
+    bool ok = audio != nullptr;
+    if (ok)
+        ok = ImportLegacyEffectStates(h, chunk, a->pi_MasterAudioFXChains, CHAIN_SET_SIZE, audio.get());
+    audio.reset();
+    if (!ok) {
+        if (created)
+            FreeMasterAudioFX(a);
+        return false;
+    }
+    CheckMasterChainConfiguration(a);
+    UpdateMasterChainConfiguration(a);
+    return true;
+}
+
+bool ImportObjectLegacyEffects(HMMIO h, MMCKINFO* chunk, PlayListEntry* o, ProjektInfo* a) {
+    if (!h || !o)
+        return false;
+    const bool created = !GetObjectChains(o);
+    if (created)
+        InitObjectAudioFX(a, o, nullptr, 0);
+    if (!GetObjectChains(o))
+        return false;
+    std::unique_ptr<CAudioObject> audio(CAudioObject::Instantiate(AUDIO_OBJECT_PLAYLIST_ENTRY, o));
+    bool ok = audio != nullptr;
+    if (ok)
+        ok = ImportLegacyEffectStates(h, chunk, GetObjectChains(o), GetObjectChainCount(o), audio.get());
+    audio.reset();
+    if (!ok) {
+        if (created)
+            FreeObjectAudioFX(o);
+        return false;
+    }
+    CheckObjectChainConfiguration(o);
+    UpdateObjectChainConfiguration(o, a);
+    return true;
+}
+
+// ---- effect files ----
+
+namespace {
+
+std::atomic<const ChainSetFileServices*> g_fileServices{nullptr};
+ChainSetFileServices g_fileServicesCopy{};
+
+const ChainSetFileServices* FileServices() {
+    return g_fileServices.load();
+}
+
+HMMIO OpenForReading(const char* name) {
+    return name && *name ? mmioOpenA(const_cast<char*>(name), nullptr, MMIO_READ | MMIO_ALLOCBUF) : nullptr;
+}
+
+bool MasterHasChain(const ProjektInfo* a) {
+    if (!a->pi_MasterAudioFXChains)
+        return false;
+    for (int32_t i = 0; i < CHAIN_SET_SIZE; ++i)
+        if (a->pi_MasterAudioFXChains[i])
+            return true;
+    return false;
+}
+
+} // namespace
+
+void SetChainSetFileServices(const ChainSetFileServices* services) {
+    if (!services) {
+        g_fileServices = nullptr;
+        return;
+    }
+    g_fileServices = nullptr;
+    g_fileServicesCopy = *services;
+    g_fileServices = &g_fileServicesCopy;
+}
+
+bool LoadMasterChainsFromList(HMMIO h, MMCKINFO* parent, ProjektInfo* a) {
+    if (!h || !a)
+        return false;
+    bool result = false;
+    MMCKINFO sub{};
+    while (mmioDescend(h, &sub, parent, 0) == MMSYSERR_NOERROR) {
+        if (sub.ckid == FOURCC_LIST && sub.fccType == FOURCC_AUFX) {
+            if (!a->pi_MasterAudioFXChains)
+                InitMasterAudioFX(a);
+            if (a->pi_MasterAudioFXChains) {
+                result = LoadMasterChainsFromChunk(h, &sub, a);
+                if (result && !MasterHasChain(a))
+                    FreeMasterAudioFX(a);
+            }
+        }
+        if (mmioAscend(h, &sub, 0) != MMSYSERR_NOERROR)
+            break;
+    }
+    return result;
+}
+
+bool LoadMasterEffectsFile(const char* name, ProjektInfo* a) {
+    if (!a)
+        return false;
+    HMMIO h = OpenForReading(name);
+    if (!h) {
+        TraceLog("LoadMasterEffectsFile: cannot open %s\n", name ? name : "(none)");
+        return false;
+    }
+    bool ok = false;
+    MMCKINFO form{};
+    form.fccType = FOURCC_AUFX;
+    if (mmioDescend(h, &form, nullptr, MMIO_FINDRIFF) == MMSYSERR_NOERROR) {
+        ok = ImportMasterLegacyEffects(h, &form, a);
+    } else if (mmioSeek(h, 0, SEEK_SET) == 0) {
+        form = MMCKINFO{};
+        form.fccType = mmioFOURCC('K', 'V', 'O', 'R');
+        MMCKINFO first{};
+        if (mmioDescend(h, &form, nullptr, MMIO_FINDRIFF) == MMSYSERR_NOERROR &&
+            mmioDescend(h, &first, &form, 0) == MMSYSERR_NOERROR &&
+            mmioAscend(h, &first, 0) == MMSYSERR_NOERROR) {
+            if (first.ckid == mmioFOURCC('M', 'A', 'F', 'X')) {
+                ok = LoadMasterChainsFromList(h, &form, a);
+            } else if (first.ckid == mmioFOURCC('S', 'A', 'F', 'X')) {
+                // The object chains of an object effects file go into the master set.
+                MMCKINFO list{};
+                while (!ok && mmioDescend(h, &list, &form, 0) == MMSYSERR_NOERROR) {
+                    if (list.ckid == FOURCC_LIST)
+                        ok = LoadMasterChainsFromList(h, &list, a);
+                    if (mmioAscend(h, &list, 0) != MMSYSERR_NOERROR)
+                        break;
+                }
+            }
+        }
+    }
+    mmioClose(h, 0);
+    if (!ok)
+        TraceLog("LoadMasterEffectsFile: no master effects read from %s\n", name);
+    return ok;
+}
+
+bool SaveMasterEffectsFile(const char* name, ProjektInfo* a) {
+    const ChainSetFileServices* files = FileServices();
+    if (!name || !*name || !a)
+        return false;
+    if (!files || !files->saveMasterEffectsIntoFile) {
+        TraceLog("SaveMasterEffectsFile: no writer of project files\n");
+        return false;
+    }
+    return files->saveMasterEffectsIntoFile(a, name);
+}
+
+bool SaveObjectEffectsFile(const char* name, PlayListEntry* o) {
+    const ChainSetFileServices* files = FileServices();
+    if (!name || !*name || !o)
+        return false;
+    ProjektInfo* a = FindArrangementOfObject(o);
+    if (!a) {
+        TraceLog("SaveObjectEffectsFile: the object is in no arrangement\n");
+        return false;
+    }
+    if (!files || !files->saveObjectEffectsFile) {
+        TraceLog("SaveObjectEffectsFile: no writer of project files\n");
+        return false;
+    }
+    return files->saveObjectEffectsFile(a, o, name);
+}
+
+bool LoadObjectEffectsFile(const char* name, PlayListEntry* o, int32_t mode) {
+    const ChainSetFileServices* files = FileServices();
+    if (!o)
+        return false;
+    if (!files || !files->loadObjectEffectsFromFile) {
+        TraceLog("LoadObjectEffectsFile: no reader of project files\n");
+        return false;
+    }
+    HMMIO h = OpenForReading(name);
+    if (!h) {
+        TraceLog("LoadObjectEffectsFile: cannot open %s\n", name ? name : "(none)");
+        return false;
+    }
+    const bool ok = files->loadObjectEffectsFromFile(name, h, o, mode);
+    UpdateObjectChainConfiguration(o, FindArrangementOfObject(o));
+    CheckObjectChainConfiguration(o);
+    mmioClose(h, 0);
+    return ok;
+}
+
+void RegisterEffectFileEntryPoints() {
+    static const AudioObjectFileServices services{SaveMasterEffectsFile, LoadMasterEffectsFile,
+                                                  SaveObjectEffectsFile, LoadObjectEffectsFile};
+    SetAudioObjectFileServices(&services);
+}
+
+// ---- the object's time factor ----
+
+void CarryTimeFactorIntoChains(PlayListEntry* o, ProjektInfo* a) {
+    if (!AudioFXMainServicesRegistered() || !ObjectHasAudio(o))
+        return;
+    const double stored = o->ple_TimeFactor;
+    if (!std::isfinite(stored) || stored <= 0.0 || Nearly(stored, 1.0))
+        return;
+    // A factor the chains carry was written by them; only one they lack comes from the record.
+    if (!Nearly(GetPLETSPSFactorOf(o, TSPS_RES_FLAG_USER_DEFINED_EFFECT, a), 1.0))
+        return;
+    SetPLETSPSFactor(
+        o, stored, TSPS_RES_FLAG_USER_DEFINED_EFFECT | TSPS_RES_FLAG_KEEP_PITCH | TSPS_RES_FLAG_SWITCH_EFFECT,
+        a);
+}
+
+void StoreChainTempoInTimeFactor(PlayListEntry* o, ProjektInfo* a) {
+    if (!AudioFXMainServicesRegistered() || !ObjectHasAudio(o))
+        return;
+    const double factor = GetPLETSPSFactorOf(o, TSPS_RES_FLAG_USER_DEFINED_EFFECT, a);
+    if (std::isfinite(factor) && factor > 0.0)
+        o->ple_TimeFactor = static_cast<float>(factor);
 }

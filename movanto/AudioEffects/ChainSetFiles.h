@@ -43,6 +43,50 @@ bool LoadMasterChainsFromChunk(HMMIO file, MMCKINFO* chunk, ProjektInfo* arrange
 // bounded by the chunk size, and entries whose position is not below the count are dropped.
 bool ReadEffectStateChunk(HMMIO file, MMCKINFO* parent, TEffectSet* set);
 bool LoadLegacyChain(HMMIO file, MMCKINFO* parent, IAudioEffect* chain);
+class CAudioObject;
+// Two chains from the next two "FXST" chunks below `chunk`: the first `count` replace the owner's
+// chains, a further one is merged into chain 0. With an audio object a third "FXST" chunk, when
+// there is one, gives slot 5's parameters (entry 0) and the pan gains (entry 1). The owner's chains
+// change only when both chains and the third chunk read.
+bool ImportLegacyEffectStates(HMMIO file, MMCKINFO* chunk, IAudioEffect** chains, int32_t count,
+                              CAudioObject* audioObject);
+// The older effect states into the master's or an object's set (made for the import when missing
+// and freed again when the import fails).
+bool ImportMasterLegacyEffects(HMMIO file, MMCKINFO* chunk, ProjektInfo* arrangement);
+bool ImportObjectLegacyEffects(HMMIO file, MMCKINFO* chunk, PlayListEntry* object, ProjektInfo* arrangement);
+
+// --- effect files ---
+// The master effects file ("KVOR" with "MAFX" and the master's set), an older one (form "AUFX"
+// with "FXST" chunks) or an object effects file ("KVOR" with "SAFX": its object chains go into the
+// master set).
+bool SaveMasterEffectsFile(const char* fileName, ProjektInfo* arrangement);
+bool LoadMasterEffectsFile(const char* fileName, ProjektInfo* arrangement);
+// Every LIST "AUFX" directly below `parent` into the master set; the result of the last one.
+bool LoadMasterChainsFromList(HMMIO file, MMCKINFO* parent, ProjektInfo* arrangement);
+bool SaveObjectEffectsFile(const char* fileName, PlayListEntry* object);
+bool LoadObjectEffectsFile(const char* fileName, PlayListEntry* object, int32_t mode);
+
+// The project files' writers and readers these entry points use; the project layer registers
+// them. Without them saving and loading effect files fails with a trace line.
+struct ChainSetFileServices {
+    // The master effects file: a "KVOR" form with "MAFX" and the master's set.
+    bool (*saveMasterEffectsIntoFile)(ProjektInfo* arrangement, const char* fileName);
+    // The object written as an object file under "SAFX".
+    bool (*saveObjectEffectsFile)(ProjektInfo* arrangement, PlayListEntry* object, const char* fileName);
+    // The object's effects from an open effect or object file.
+    bool (*loadObjectEffectsFromFile)(const char* fileName, HMMIO file, PlayListEntry* object, int32_t mode);
+};
+void SetChainSetFileServices(const ChainSetFileServices* services); // null: none
+// The audio objects' file services (save and load of their effects) set to the entry points above.
+void RegisterEffectFileEntryPoints();
+
+// --- the object's time factor and its chain 0 ---
+// While the object tempo lives in the chains (RegisterAudioFXMainServices), an audio object's
+// ple_TimeFactor is only its stored form: after an object was read a factor the chains do not carry
+// goes into chain 0, and before it is written ple_TimeFactor takes chain 0's factor. Otherwise
+// both do nothing.
+void CarryTimeFactorIntoChains(PlayListEntry* object, ProjektInfo* arrangement);
+void StoreChainTempoInTimeFactor(PlayListEntry* object, ProjektInfo* arrangement);
 
 // --- chain sets as the payload of a kept LIST "AUFX" (its list type first) ---
 // The payload of the set's LIST "AUFX"; false when nothing is to be written or writing failed.
@@ -50,4 +94,8 @@ bool ChainSetToPayload(IAudioEffect* const* chains, int32_t count, std::vector<u
 // The object's or the master's chains from such a payload; false (chains as they were) when it
 // does not read.
 bool LoadObjectChainsFromPayload(PlayListEntry* object, const void* payload, uint32_t size);
+// The same for chains applied to an object from an effect file: its tempo is kept as
+// LoadObjectChainsFromChunk with the adjust flag keeps it.
+bool ApplyObjectChainsFromPayload(PlayListEntry* object, const void* payload, uint32_t size,
+                                  ProjektInfo* arrangement);
 bool LoadMasterChainsFromPayload(ProjektInfo* arrangement, const void* payload, uint32_t size);

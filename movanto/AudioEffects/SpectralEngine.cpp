@@ -6,13 +6,13 @@
 #include "AudioEffects/IAudioEffect.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
+#include "imaging/RealFft.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,31 +43,6 @@ inline float Clean(float v) {
 inline float LevelDb(float peak16, float floor) {
     float db = static_cast<float>(20.0 * std::log10((static_cast<double>(peak16) + 1.0) / 32768.0));
     return std::max(db, floor);
-}
-
-void Fft(std::vector<std::complex<double>>& a) {
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1) {
-        const double angle = -2.0 * 3.14159265358979323846 / static_cast<double>(len);
-        const std::complex<double> step(std::cos(angle), std::sin(angle));
-        for (size_t i = 0; i < n; i += len) {
-            std::complex<double> w(1.0, 0.0);
-            for (size_t k = 0; k < len / 2; ++k) {
-                std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-                w *= step;
-            }
-        }
-    }
 }
 
 } // namespace
@@ -383,7 +358,7 @@ int32_t SpectralEngine::AnalyseAudioObject(IAudioEffect* effect, bool) {
         return -1;
     const size_t n = static_cast<size_t>(blockSize);
     std::vector<double> sum(n, 0.0);
-    std::vector<std::complex<double>> work(n);
+    std::vector<float> work(n + 2);
     int64_t windows = 0;
     for (int64_t at = 0; at + static_cast<int64_t>(n) <= frames || (at == 0 && windows == 0); at += n) {
         for (size_t i = 0; i < n; ++i) {
@@ -391,11 +366,15 @@ int32_t SpectralEngine::AnalyseAudioObject(IAudioEffect* effect, bool) {
             double hann = 0.5 - 0.5 * std::cos(2.0 * 3.14159265358979323846 * static_cast<double>(i) /
                                                static_cast<double>(n));
             double v = k < frames && std::isfinite(samples[k]) ? samples[k] : 0.0;
-            work[i] = std::complex<double>(v * hann, 0.0);
+            work[i] = static_cast<float>(v * hann);
         }
-        Fft(work);
-        for (size_t i = 0; i < n; ++i)
-            sum[i] += std::abs(work[i]);
+        if (RealFftInPlace(work.data(), static_cast<int32_t>(n)) != 0)
+            return -1;
+        // The upper half of a real signal's spectrum mirrors the lower one.
+        for (size_t i = 0; i < n; ++i) {
+            const size_t bin = i <= n / 2 ? i : n - i;
+            sum[i] += std::hypot(static_cast<double>(work[2 * bin]), static_cast<double>(work[2 * bin + 1]));
+        }
         ++windows;
         if (at + static_cast<int64_t>(n) > frames)
             break;

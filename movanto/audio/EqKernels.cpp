@@ -14,6 +14,8 @@
 
 #include "audio/BlockKernels.h"
 
+#include "AudioEffects/FxFourBandEq.h"
+
 #include "audio/MixRoutines.h"
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/SaveSampleBase.h"
@@ -514,3 +516,9 @@ int32_t OfflineResonatorPass8(SampleInfo* sample, int64_t start, int64_t end, in
     FreeVPointer(p, __FILE__, __LINE__);
     return 1;
 }
+
+// The four-band equaliser of the effects runs its sections through the kernels above.
+namespace {
+const SectionCascadeServices kSectionCascade{EQChainFloat, EQChain16};
+const bool kSectionCascadeRegistered = (SetSectionCascadeServices(&kSectionCascade), true);
+} // namespace

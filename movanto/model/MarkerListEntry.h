@@ -33,4 +33,5 @@ struct MarkerListEntry {
     char mle_SecondText[MLE_SECOND_TEXT_SIZE];        // second marker text; empty none
     char mle_NumberText[MLE_NUMBER_TEXT_SIZE];        // number text (decimal); empty none
     uint8_t mle_DisplayBlock[MLE_DISPLAY_BLOCK_SIZE]; // display block stored with the marker
+    int32_t mle_CueId;                                // id of the wave file's cue point it came from
 };

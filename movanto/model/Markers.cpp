@@ -196,6 +196,8 @@ MarkerListEntry* NewCursorEntry(ProjektInfo* p, int32_t type, const MarkerDescri
         return nullptr;
     if (templateMarker)
         CopyCursorEntry(m, templateMarker);
+    else
+        m->mle_CueId = -1; // not from a wave file's cue point
     m->mle_Type = type;
     if (d) {
         m->mle_StartSample = d->md_Position;

@@ -24,6 +24,7 @@ std::atomic<int32_t> g_releasedTransitions{0};
 } // namespace
 
 static ObjectTempoServices g_tempo{};
+static std::atomic<ObjectPitchService> g_pitch{nullptr};
 
 float GetPLETSPSFactor(const PlayListEntry* object, int32_t mode, const ProjektInfo* arrangement) {
     if (!object)
@@ -47,8 +48,13 @@ bool SetPlayListEntryTSPSResParams(PlayListEntry* object, float factor, float pi
     if (g_tempo.setParams)
         return g_tempo.setParams(object, factor, pitch, static_cast<uint32_t>(mode), arrangement);
     if (pitch != 0.0f) {
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return false;
+        const ObjectPitchService service = g_pitch.load();
+        if (!service || !service(object, pitch)) {
+            SetLastError(ERROR_NOT_SUPPORTED);
+            return false;
+        }
+        if (mode & 0x2) // the tempo is kept
+            return true;
     }
     object->ple_TimeFactor = factor;
     object->ple_TimeStretchMode = static_cast<uint32_t>(mode);
@@ -73,6 +79,10 @@ void RefreshObjectEffectData(PlayListEntry* object) {
 
 void SetObjectTempoServices(const ObjectTempoServices* services) {
     g_tempo = services ? *services : ObjectTempoServices{};
+}
+
+void SetObjectPitchService(ObjectPitchService service) {
+    g_pitch = service;
 }
 
 uint32_t GetEditToolWord() {

@@ -29,9 +29,11 @@
 float GetPLETSPSFactor(const PlayListEntry* object, int32_t mode, const ProjektInfo* arrangement);
 // Sets tempo factor and pitch (mode: the effects' flag word). With the audio effects registered
 // they go into the object's tempo effects; without them the tempo factor goes into
-// ple_TimeFactor with the mode bits (ple_TimeStretchMode) and a pitch shift is refused
-// (ERROR_NOT_SUPPORTED). False with ERROR_INVALID_PARAMETER for a null object, a factor that is
-// not a positive finite number or a pitch that is not finite.
+// ple_TimeFactor with the mode bits (ple_TimeStretchMode) and a pitch shift goes to the object's
+// tempo-pitch wrapper when the effects registered one (SetObjectPitchService); one that it does
+// not take is refused (ERROR_NOT_SUPPORTED) and changes nothing. Mode bit 0x2 keeps the tempo.
+// False with ERROR_INVALID_PARAMETER for a null object, a factor that is not a positive finite
+// number or a pitch that is not finite.
 bool SetPlayListEntryTSPSResParams(PlayListEntry* object, float factor, float pitch, int32_t mode,
                                    ProjektInfo* arrangement);
 // The object's real-time effects go back to their start state and its effect data are rebuilt;
@@ -48,6 +50,9 @@ struct ObjectTempoServices {
     void (*refreshEffectData)(PlayListEntry* object);
 };
 void SetObjectTempoServices(const ObjectTempoServices* services); // null: none
+// The pitch of an object's own tempo-pitch wrapper: true when the object took the pitch.
+typedef bool (*ObjectPitchService)(PlayListEntry* object, double pitch);
+void SetObjectPitchService(ObjectPitchService service); // null: none
 
 // --- Audio engine: the arranger's edit tool word (program-wide) ---
 #define EDIT_TOOL_SMART 0x400u    // moves between tracks

@@ -16,6 +16,14 @@ double Interval(double a, double b) {
 } // namespace
 
 bool CSpline::SetPoints(int32_t count, const SplineKnot* knots) {
+    return Build(count, knots);
+}
+
+bool CSpline::SetPoints(int32_t count, const SplinePoint* points) {
+    return Build(count, points);
+}
+
+template <typename Point> bool CSpline::Build(int32_t count, const Point* knots) {
     if (count < 0 || (count > 0 && !knots))
         return false;
     try {
@@ -59,6 +67,8 @@ double CSpline::Evaluate(double x, int32_t i, int32_t j) const {
         return 0.0;
     i = std::clamp(i, 0, n - 1);
     j = std::clamp(j, 0, n - 1);
+    m_lastLower = i;
+    m_lastUpper = j;
     if (i == j)
         return m_y[static_cast<size_t>(i)];
     const auto a0 = static_cast<size_t>(i);

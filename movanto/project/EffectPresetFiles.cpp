@@ -2,6 +2,7 @@
 // the placement of a linked set around it.
 #include "project/EffectPresetFiles.h"
 
+#include "AudioEffects/ChainSetFiles.h"
 #include "core/Logger.h"
 #include "model/EffectPoints.h"
 #include "model/ModelWalk.h"
@@ -324,6 +325,14 @@ ObjectFileContext ReadContext(TPresetRead& r) {
 }
 
 // The chunks of one stored object applied to the target's effect set.
+// A chain set from an effect file becomes the object's chains, its tempo kept; one that does not
+// read is kept as bytes.
+bool ApplyAudioChainSet(PlayListEntry* object, const std::vector<uint8_t>& bytes, ProjektInfo* arrangement) {
+    const uint32_t size = static_cast<uint32_t>(bytes.size());
+    return ApplyObjectChainsFromPayload(object, bytes.data(), size, arrangement) ||
+           ReplaceKeptObjectChunk(object, FOURCC_LIST, bytes.data(), size);
+}
+
 bool ApplyObjectChunk(TPresetRead& r, const MMCKINFO& sub) {
     PlayListEntry* t = r.target;
     const int32_t kind = r.header.GetI32(SVIP_KIND);
@@ -399,7 +408,7 @@ bool ApplyObjectChunk(TPresetRead& r, const MMCKINFO& sub) {
         {
             std::vector<uint8_t> bytes;
             if (!ReadWhole(r.file, sub, bytes, r.path) ||
-                !ReplaceKeptObjectChunk(t, FOURCC_LIST, bytes.data(), static_cast<uint32_t>(bytes.size())))
+                !ApplyAudioChainSet(t, bytes, r.arrangement))
                 TraceLog("LoadObjectEffectsFromFile: error loading audio fx chunk\n");
         }
         return true;
@@ -532,9 +541,7 @@ bool WalkForm(TPresetRead& r, MMCKINFO& form) {
                 if (!modelwalk::IsKind(r.target, SI_MEMORY | SI_HARDDISK))
                     return true;
                 std::vector<uint8_t> bytes;
-                if (!ReadWhole(r.file, ck, bytes, r.path) ||
-                    !ReplaceKeptObjectChunk(r.target, FOURCC_LIST, bytes.data(),
-                                            static_cast<uint32_t>(bytes.size())))
+                if (!ReadWhole(r.file, ck, bytes, r.path) || !ApplyAudioChainSet(r.target, bytes, r.arrangement))
                     TraceLog("LoadObjectEffectsFromFile: error loading audio fx chunk\n");
             }
             return true;
@@ -898,8 +905,11 @@ int LoadObjectEffectsFromFile(const char* path, HMMIO file, PlayListEntry* targe
     if (mmioSeek(file, 0, SEEK_SET) == 0 && mmioDescend(file, &form, nullptr, 0) == MMSYSERR_NOERROR &&
         form.ckid == FOURCC_RIFF) {
         if (form.fccType == CKID_AUFX) {
-            TraceLog("%s(%ld) LoadObjectEffectsFromFile ERROR: no reader of audio effect chain files\n",
-                     kUnit, static_cast<int32_t>(__LINE__));
+            // An older effect file: the effect states of the object's chains.
+            result = ImportObjectLegacyEffects(file, &form, target, arrangement) ? 1 : 0;
+            if (!result)
+                TraceLog("%s(%ld) LoadObjectEffectsFromFile ERROR: the effect states do not read\n", kUnit,
+                         static_cast<int32_t>(__LINE__));
         } else if (form.fccType == CKID_KVOR) {
             const bool walked = WalkForm(*r, form);
             const bool applies = apply && (r->kind == CKID_SIFX || r->kind == CKID_SCFX);
@@ -915,4 +925,28 @@ int LoadObjectEffectsFromFile(const char* path, HMMIO file, PlayListEntry* targe
     if (redraw)
         RedrawDirtyTrackViews(arrangement);
     return result;
+}
+
+namespace {
+
+bool SaveMasterEffectsService(ProjektInfo* arrangement, const char* path) {
+    return SaveMasterEffectsIntoFile(arrangement, path) != 0;
+}
+
+bool SaveObjectEffectsService(ProjektInfo* arrangement, PlayListEntry* object, const char* path) {
+    SampleInfo* track = FindTrackOfObjectIn(arrangement, object);
+    return track && WriteEffectPresetFile(arrangement, track, object, path, CKID_SAFX, 0, nullptr) != 0;
+}
+
+bool LoadObjectEffectsService(const char* path, HMMIO file, PlayListEntry* object, int32_t mode) {
+    return LoadObjectEffectsFromFile(path, file, object, mode, 1, 0, 0) != 0;
+}
+
+} // namespace
+
+void RegisterEffectFileServices() {
+    static const ChainSetFileServices services{SaveMasterEffectsService, SaveObjectEffectsService,
+                                               LoadObjectEffectsService};
+    SetChainSetFileServices(&services);
+    RegisterEffectFileEntryPoints();
 }

@@ -76,3 +76,7 @@ int LoadObjectEffectsFromFile(const char* path, HMMIO file, PlayListEntry* targe
 // One object of a linked set placed against the target (see the reader).
 void PlacePresetObject(ProjektInfo* arrangement, PlayListEntry* object, int32_t trackShift, int32_t timeShift,
                        int32_t trackShare, int32_t lengthDifference, PlayListEntry* target);
+
+// The effect files of the audio effects (master and object effects files) written and read
+// through the writers and readers above.
+void RegisterEffectFileServices();

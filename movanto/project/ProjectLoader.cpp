@@ -1,6 +1,7 @@
 #include "project/ProjectLoader.h"
 
 #include "project/DiscMediaCopy.h"
+#include "project/EffectPresetFiles.h"
 #include "project/LoadFlags.h"
 #include "project/MediaTypeDetection.h"
 #include "project/ProjectLoaderSeam.h"
@@ -526,6 +527,7 @@ int32_t ImportTypeOfFile(const char* path, int32_t* surround) {
 
 void RegisterProjectLoaderServices() {
     RegisterLoaderImportController();
+    RegisterEffectFileServices();
     TModelFileServices services = ModelFileServices();
     services.loadProjektFile = &LoadThroughLoader;
     services.loadProjektByType = &LoadWaveProjectByType;

@@ -1,6 +1,7 @@
 // Writing and reading the object lists ("LIST"/"objs") of project-family files.
 #include "project/ProjectObjectChunks.h"
 
+#include "AudioEffects/ChainSetFiles.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
@@ -562,6 +563,8 @@ int SaveObjectInFile(const ObjectFileContext* context, SampleInfo* track, PlayLi
         return 0;
     CFileRecord fo(FILE_OBJECT_SIZE);
     const int32_t trackIndex = track ? track->si_TrackIndex : -1;
+    // The stored time factor is the one the object plays with.
+    StoreChainTempoInTimeFactor(o, context ? context->arrangement : nullptr);
     if (!FillFileObject(fo, o, trackIndex, context))
         return 0;
     MMCKINFO list = {};
@@ -1200,5 +1203,8 @@ PlayListEntry* ReadObjectEntry(const ObjectReadContext& read, const MMCKINFO* li
             ReleasePlayListEntry(s.object);
         return nullptr;
     }
+    // A factor the object's chains do not carry (an older file) goes into them.
+    if (s.object)
+        CarryTimeFactorIntoChains(s.object, arrangement);
     return s.object;
 }

@@ -1,9 +1,14 @@
 #include "shell/ApplicationLifeCycle.h"
 
+#include "AudioEffects/AudioEffChain.h"
+#include "AudioEffects/AudioEffectFactory.h"
+#include "AudioEffects/AudioFXMainRuVi.h"
+#include "AudioEffects/AudioHost.h"
 #include "AudioEffects/DspLibraries.h"
 #include "RuViCore/CoreMemory.h"
 #include "audio/DirectSoundOutput.h"
 #include "audio/Playback.h"
+#include "audio/RemoteControl.h"
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/ProcessorFeatures.h"
 #include "audio/samples/SbGlobals.h"
@@ -18,11 +23,13 @@
 #include "model/ModelFileServices.h"
 #include "model/ProjektConstruction.h"
 #include "project/ProjectLoader.h"
+#include "project/ProjectLookup.h"
 #include "project/VideoEffectSetServices.h"
 #include "model/VideoEffectClipboard.h"
 #include "project/VideoDescriptionFile.h"
 #include "shell/ApplicationTexts.h"
 #include "shell/CrashHandler.h"
+#include "shell/ProgramFonts.h"
 #include "shell/ProgramSettings.h"
 #include "shell/RecentFiles.h"
 #include "shell/ShellEventReactions.h"
@@ -38,6 +45,25 @@
 const char* const CApplicationLifeCycle::kInstanceMutexName = "Movanto.SingleInstance";
 
 namespace {
+
+// What the effects' host reaches above them: playback, the font, "Flags4" and the project
+// look-ups. The tempo of audio objects lives in their chain 0 once the factory can build the
+// tempo effects; without those classes it stays in the object records.
+void RegisterEffectHostServices() {
+    TAudioHostServices host = GetAudioHostServices();
+    host.togglePlayback = TogglePlayback;
+    host.programFontName = [](int variant) { return GetProgramFontName(variant); };
+    host.flags4 = &ProgramValues.pv_Flags4;
+    host.noiseSampleName = NoiseSampleName;
+    host.findNoiseSample = FindNoiseSampleProjekt;
+    host.findExternalNoiseSample = FindExternalNoiseSampleProjekt;
+    host.findProjectByName = FindProjektByName;
+    SetAudioHostServices(host);
+    if (HasAudioEffectClass(EFFECT_TYPE_TEMPO_PITCH_CONTAINER) && HasAudioEffectClass(148))
+        RegisterAudioFXMainServices();
+    else
+        GlobalLogPrintfOwnLevel("start-up: no tempo effect classes; object tempo kept in the object records");
+}
 
 std::atomic<CApplicationLifeCycle::FileOpener> g_fileOpener{nullptr};
 
@@ -116,6 +142,10 @@ struct LifeCycleSteps {
         UnloadDirectSound();
         return LIFECYCLE_DONE;
     }
+    static TLifeCycleResult RemoteControlRelease(CApplicationLifeCycle&) {
+        StopRemoteControl();
+        return LIFECYCLE_DONE;
+    }
     static TLifeCycleResult SampleBaseStep(CApplicationLifeCycle& app) {
         if (!InitSampleBase())
             return LIFECYCLE_END_FAILED;
@@ -151,6 +181,7 @@ struct LifeCycleSteps {
         RegisterVideoEffectSetServices();
         RegisterVideoDescriptionServices();
         RegisterDspLibraries();
+        RegisterEffectHostServices();
         TModelFileServices services = ModelFileServices();
         services.countUsage = [](const char* section, const char* name) {
             if (CUsageCounters* counters = GetUsageCounters())
@@ -323,7 +354,7 @@ const CApplicationLifeCycle::TStep kStartSteps[] = {
 const CApplicationLifeCycle::TStep kExitSteps[] = {
     {0, "Open projects", S::CloseProjects},
     {0, "Programme-guide dialog object", NotAvailable},
-    {0, "Remote control", NotAvailable},
+    {0, "Remote control", S::RemoteControlRelease},
     {0, "Disc host", NotAvailable},
     {0, "File-import controller", NotAvailable},
     {0, "CmCloseMessage broadcast", NotAvailable},

@@ -139,6 +139,9 @@ struct PictureDescription {
     uint32_t pd_Flags;   // PICTURE_FLAG_...
 };
 
+// Memory type of the info texts (pi_InfoName ...).
+#define PI_INFO_TEXT_MEMTYPE 12
+
 struct ProjektInfo {
     TListNode pi_Node;              // sb_ProjektList, sb_PLProjektList, pi_UndoPIList or pi_MidiProjects
     char pi_FileName[260];          // file name without folder; the display name
@@ -274,6 +277,21 @@ struct ProjektInfo {
     ProjektInfo* pi_MidiSource;
     int32_t pi_MidiUnusedCount;
     uint32_t pi_ListFlags; // PI_LIST_...
+    // A wave file's texts of its "INFO" list, heap copies (CoreAlloc PI_INFO_TEXT_MEMTYPE, the text's
+    // length plus its terminator) freed with the project; null when absent.
+    char* pi_InfoName;
+    char* pi_InfoComment;
+    char* pi_InfoSubject;
+    char* pi_InfoKeywords;
+    char* pi_InfoSoftware;
+    char* pi_InfoEngineer;
+    char* pi_InfoTechnician;
+    char* pi_InfoCopyright;
+    char* pi_InfoArtist;
+    // The sampler chunk's header as read, and its loop in samples (0: none).
+    uint8_t pi_SampleChunkHeader[36];
+    int32_t pi_LoopStart;
+    int32_t pi_LoopEnd;
     // The play restriction: with bit 0x80 of the byte only the two named objects play.
     uint8_t pi_PlayObjectFlags;
     struct PlayListEntry* pi_PlayObjects[2];

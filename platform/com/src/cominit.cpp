@@ -1,4 +1,5 @@
 // COM initialisation per thread and the process's class registry behind CoCreateInstance.
+#include "installed_classes.h"
 #include "objbase.h"
 #include "win32/registry.h"
 #include "win32/shellfolders.h"
@@ -49,16 +50,21 @@ std::map<std::string, HMODULE>& LoadedServers() {
 HRESULT GetServerClassObject(REFCLSID clsid, REFIID riid, LPVOID* object) {
     const std::string key = "CLSID\\" + com::GuidToString(clsid) + "\\InprocServer32";
     HKEY hkey = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_QUERY_VALUE, &hkey) != ERROR_SUCCESS)
+    std::string module;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_QUERY_VALUE, &hkey) == ERROR_SUCCESS) {
+        char path[1024] = {};
+        DWORD type = 0;
+        DWORD size = sizeof(path) - 1;
+        const LONG rc = RegQueryValueExA(hkey, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(path), &size);
+        RegCloseKey(hkey);
+        if (rc != ERROR_SUCCESS || type != REG_SZ || !path[0])
+            return REGDB_E_CLASSNOTREG;
+        module = path;
+    } else if (const char* installed = com::InstalledServerModule(clsid)) {
+        module = installed;
+    } else {
         return REGDB_E_CLASSNOTREG;
-    char path[1024] = {};
-    DWORD type = 0;
-    DWORD size = sizeof(path) - 1;
-    const LONG rc = RegQueryValueExA(hkey, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(path), &size);
-    RegCloseKey(hkey);
-    if (rc != ERROR_SUCCESS || type != REG_SZ || !path[0])
-        return REGDB_E_CLASSNOTREG;
-    std::string module(path);
+    }
     if (module.find('/') == std::string::npos)
         module = win32::ProgramComponentFolder() + "/" + module;
     HMODULE handle = nullptr;

@@ -449,12 +449,20 @@ void Presenter::HandleEvent(const SDL_Event& e) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         const UINT vk = VirtualKeyFromScancode(e.key.keysym.scancode);
-        if (!vk)
+        // Media keys also give their application command after the key, as Windows makes it of
+        // the key.
+        const short command = AppCommandFromScancode(e.key.keysym.scancode);
+        if (!vk) {
+            if (command && e.type == SDL_KEYDOWN)
+                InjectAppCommand(command);
             break;
+        }
         // Printable keys get their character from SDL's text input (which knows the layout),
         // except with Ctrl or Alt held, where Windows makes control characters of them.
         const bool withModifier = (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT)) != 0;
         InjectKey(vk, e.type == SDL_KEYDOWN, KeyTypesText(vk) && !withModifier);
+        if (command && e.type == SDL_KEYDOWN)
+            InjectAppCommand(command);
         break;
     }
     case SDL_TEXTINPUT: {

@@ -14,6 +14,8 @@ SurfacePtr ComposeWindowTree(HWND hwnd);
 // The virtual key of an SDL scancode (0 for keys without one) and whether the key types a
 // character that SDL reports as text input of its own.
 UINT VirtualKeyFromScancode(int scancode);
+// The application command a media key's scancode stands for (APPCOMMAND_...), or 0.
+short AppCommandFromScancode(int scancode);
 bool KeyTypesText(UINT vk);
 
 } // namespace win32

@@ -113,6 +113,47 @@ UINT VirtualKeyFromScancode(int scancode) {
         return VK_LWIN;
     case SDL_SCANCODE_RGUI:
         return VK_RWIN;
+    case SDL_SCANCODE_VOLUMEUP:
+        return VK_VOLUME_UP;
+    case SDL_SCANCODE_VOLUMEDOWN:
+        return VK_VOLUME_DOWN;
+    case SDL_SCANCODE_MUTE:
+    case SDL_SCANCODE_AUDIOMUTE:
+        return VK_VOLUME_MUTE;
+    case SDL_SCANCODE_AUDIONEXT:
+        return VK_MEDIA_NEXT_TRACK;
+    case SDL_SCANCODE_AUDIOPREV:
+        return VK_MEDIA_PREV_TRACK;
+    case SDL_SCANCODE_AUDIOSTOP:
+        return VK_MEDIA_STOP;
+    case SDL_SCANCODE_AUDIOPLAY:
+        return VK_MEDIA_PLAY_PAUSE;
+    default:
+        return 0;
+    }
+}
+
+short AppCommandFromScancode(int scancode) {
+    switch (scancode) {
+    case SDL_SCANCODE_VOLUMEUP:
+        return APPCOMMAND_VOLUME_UP;
+    case SDL_SCANCODE_VOLUMEDOWN:
+        return APPCOMMAND_VOLUME_DOWN;
+    case SDL_SCANCODE_MUTE:
+    case SDL_SCANCODE_AUDIOMUTE:
+        return APPCOMMAND_VOLUME_MUTE;
+    case SDL_SCANCODE_AUDIONEXT:
+        return APPCOMMAND_MEDIA_NEXTTRACK;
+    case SDL_SCANCODE_AUDIOPREV:
+        return APPCOMMAND_MEDIA_PREVIOUSTRACK;
+    case SDL_SCANCODE_AUDIOSTOP:
+        return APPCOMMAND_MEDIA_STOP;
+    case SDL_SCANCODE_AUDIOPLAY:
+        return APPCOMMAND_MEDIA_PLAY_PAUSE;
+    case SDL_SCANCODE_AUDIOREWIND:
+        return APPCOMMAND_MEDIA_REWIND;
+    case SDL_SCANCODE_AUDIOFASTFORWARD:
+        return APPCOMMAND_MEDIA_FAST_FORWARD;
     default:
         return 0;
     }

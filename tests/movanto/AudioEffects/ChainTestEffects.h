@@ -119,6 +119,7 @@ protected:
     void TearDown() override {
         for (int32_t t : kTypes)
             RegisterAudioEffectClass(t, nullptr);
+        RegisterBuiltInEffectClasses(); // the built-in classes of those types come back
         EXPECT_EQ(COffsetEffect::alive.load(), aliveBefore) << "an effect was leaked or released twice";
     }
     // A new chain through the factory, with the given types added in order.

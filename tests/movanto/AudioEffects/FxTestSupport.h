@@ -25,11 +25,7 @@ inline void Prepare(CAudioEffect* e, int32_t format, int32_t rate) {
 
 inline std::string Shell(const std::string& cmd, int* status) {
     std::string out;
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    char buf[512];
-    while (p && fgets(buf, sizeof buf, p))
-        out += buf;
-    *status = p ? pclose(p) : -1;
+    *status = testsupport::RunCommand(cmd + " 2>&1", &out);
     return out;
 }
 

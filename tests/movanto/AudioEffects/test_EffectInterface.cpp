@@ -1,4 +1,5 @@
 #include "../model/TraceLogCapture.h"
+#include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/EffectTypeGroups.h"
 #include "TestEffects.h"
 
@@ -39,7 +40,15 @@ TEST(EffectInterface, APlainEffectStandsWhereAChainIsSearched) {
     e->Release();
 }
 
+// The type the test effect borrows has a built-in class: taken out while a test needs the
+// factory to have none, and back afterwards.
+struct WithoutBuiltInClass {
+    WithoutBuiltInClass() { RegisterAudioEffectClass(101, nullptr); }
+    ~WithoutBuiltInClass() { RegisterBuiltInEffectClasses(); }
+};
+
 TEST(EffectInterface, ChainEditingAndBackupsAnswerThatThereIsNone) {
+    WithoutBuiltInClass noClass;
     auto* e = new CGainEffect();
     auto* other = new CGainEffect();
     IAudioEffect* slot = e;
@@ -87,6 +96,7 @@ TEST(EffectInterface, ChainEditingAndBackupsAnswerThatThereIsNone) {
 }
 
 TEST(EffectInterface, CloneWithoutTheDuplicateFlagAddsAReference) {
+    WithoutBuiltInClass noClass;
     auto* e = new CGainEffect();
     for (uint32_t flags : {0x0u, 0x2u, 0x20u, 0x22u}) {
         EXPECT_EQ(e->Clone(flags), e) << flags;

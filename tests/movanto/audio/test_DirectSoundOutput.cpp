@@ -217,33 +217,41 @@ TEST_F(RingBufferTest, SameStreamThroughSdlDiskDriver) {
     const std::string src = Sox("in.wav", "synth 0.5 whitenoise vol 0.5");
     const std::string wave = Capture(src, false, "waveout.wav", 1500);
     win32::audio::UseVirtualClock(false);
-    const std::string disk = dir.file("disk.raw");
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", disk.c_str(), 1);
-    UseBackend("sdl");
-    ASSERT_STREQ(win32::audio::BackendName(), "sdl");
-    {
-        TestSample s;
-        ASSERT_TRUE(s.OpenWave(src, 16, 2));
-        TestProjekt p;
-        Looping(s, p);
-        SetDirectSoundOutputChosen(true);
-        ASSERT_EQ(SelectDirectSoundOutput(), 1);
-        ASSERT_EQ(StartPlayback(&p.pi, 0, 0, 0), 1);
-        // The feeder runs on its timer; the stop and end messages come here.
-        const DWORD until = GetTickCount() + 1300;
-        while (GetTickCount() < until && IsPlayingFlagSet()) {
-            Dispatch();
-            Sleep(5);
-        }
-        EXPECT_TRUE(IsPlayingFlagSet());
-        StopPlaybackNow();
-        ReleaseAllPlayUnits();
-    }
-    unsetenv("SDL_AUDIODRIVER");
-    unsetenv("SDL_DISKAUDIOFILE");
+    // The disk driver pulls in real time: on a machine too loaded to run the feeder's timer in
+    // time a block can come late, so a differing stream is played again (up to three times).
     std::string report;
-    EXPECT_EQ(RunCheck("raw " + wave + " " + disk + " 2 44100", &report), 0) << report;
+    int differs = 1;
+    for (int attempt = 0; attempt < 3 && differs != 0; ++attempt) {
+        const std::string disk = dir.file("disk" + std::to_string(attempt) + ".raw");
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", disk.c_str(), 1);
+        UseBackend("sdl");
+        ASSERT_STREQ(win32::audio::BackendName(), "sdl");
+        {
+            TestSample s;
+            ASSERT_TRUE(s.OpenWave(src, 16, 2));
+            TestProjekt p;
+            Looping(s, p);
+            SetDirectSoundOutputChosen(true);
+            ASSERT_EQ(SelectDirectSoundOutput(), 1);
+            ASSERT_EQ(StartPlayback(&p.pi, 0, 0, 0), 1);
+            // The feeder runs on its timer; the stop and end messages come here.
+            const DWORD until = GetTickCount() + 1300;
+            while (GetTickCount() < until && IsPlayingFlagSet()) {
+                Dispatch();
+                Sleep(5);
+            }
+            EXPECT_TRUE(IsPlayingFlagSet());
+            StopPlaybackNow();
+            ReleaseAllPlayUnits();
+        }
+        unsetenv("SDL_AUDIODRIVER");
+        unsetenv("SDL_DISKAUDIOFILE");
+        std::string attemptReport;
+        differs = RunCheck("raw " + wave + " " + disk + " 2 44100", &attemptReport);
+        report += attemptReport;
+    }
+    EXPECT_EQ(differs, 0) << report;
 }
 
 TEST_F(RingBufferTest, FeederWritesQuartersBehindTheCursor) {

@@ -9,6 +9,7 @@
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
 #include "model/MarkerListEntry.h"
+#include "model/ObjectListServices.h"
 #include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"
 #include "model/RubberCurvesPoints.h"
@@ -797,6 +798,41 @@ TEST_F(UnioutpMix, MetersStampRunningPeaksAfterEachPartOfABlock) {
         EXPECT_EQ(got, c.want) << c.frames << " " << c.speed;
     }
     ClearPositionQueues();
+}
+
+
+TEST_F(UnioutpMix, TheTempoContainerPlaysTheObjectThroughItsSelectedMember) {
+    // Chain 0 of the object is the tempo-pitch/resample container; its resample member at factor
+    // 2 takes every second source frame. The object's own time factor stays 1, so the feed starts
+    // at 100 + 500 = 600 in the source and output frame k is the source at 600 + (k + 1) x 2; the
+    // next request goes on from there.
+    SetObjectTempoServices(nullptr); // the object's tempo factor is its own
+    ProjektInfo wave{};
+    wave.pi_Size = 20000;
+    CountedListInit(&wave.pi_CursorList);
+    PlayListEntry* o = Add(0, 10000, 100);
+    o->ple_PI = &wave;
+    o->ple_OrigStartSample = 100;
+    o->ple_OrigEndSample = 10100;
+    TAudioEffectSettings settings = chaintest::PlaySettings(SCHEME_ASYNCH);
+    IAudioEffect* container = CreateAudioEffect(150, &settings, 0, nullptr);
+    ASSERT_NE(container, nullptr);
+    container->SetParameterValueById(5, 1.0f, true, false);
+    IAudioEffect* resample = container->FindFirstEff(149, 0x40);
+    ASSERT_NE(resample, nullptr);
+    resample->SetActive(true);
+    resample->SetParameterValueById(0, 2.0f, true, false);
+    container->SetActive(true);
+    IAudioEffect* chains[2] = {container, nullptr};
+    o->ple_AudioFXChains = chains;
+    o->ple_AudioFXChainCount = 2;
+    int32_t answer = 0;
+    EXPECT_EQ(Fetch(o, 500, 4, 1, &answer), (std::vector<int>{602, 604, 606, 608}));
+    EXPECT_EQ(Fetch(o, 504, 4, 1, &answer), (std::vector<int>{610, 612, 614, 616}));
+    o->ple_AudioFXChains = nullptr;
+    o->ple_AudioFXChainCount = 0;
+    container->GlobalPlayStop();
+    container->Release();
 }
 
 } // namespace

@@ -153,3 +153,41 @@ TEST_F(RubberCurveTest, SplineStepsSplitTheCurveIntoSplinesOnEitherSide) {
     for (double t : {1.0, 4.0, 6.0, 8.0})
         EXPECT_TRUE(std::isfinite(tight.Evaluate(t, 0, 1)) && std::isfinite(tight.Evaluate(t, 2, 3))) << t;
 }
+
+TEST(CSplineValuePairs, EdgeCasesOfTheNaturalSpline) {
+    struct Case {
+        std::vector<SplinePoint> points;
+        double t;
+        int32_t lo, hi;
+        double value;
+    } cases[] = {
+        {{{0.0, 1.0}, {4.0, 9.0}}, 1.0, 0, 1, 3.0},                        // two points: a line
+        {{{0.0, 0.0}, {1.0, 1.0}, {2.0, 0.0}}, 0.5, 0, 1, 0.6875},         // y2[1] = -3
+        {{{0.0, 0.0}, {1.0, 1.0}, {2.0, 0.0}}, 1.5, 1, 2, 0.6875},         // the mirror
+        {{{-2.5, 4.0}, {0.25, -1.0}, {3.0, 2.0}}, 0.25, 0, 1, -1.0},       // at a point
+        {{{0.0, 0.0}, {1.0, 1.0}, {2.0, 0.0}}, 3.0, 1, 2, -1.0 * 1.0},     // extrapolated cubic
+    };
+    // Past the last point the last interval's cubic goes on: a = -1, b = 2, y2 = (-3, 0).
+    cases[4].value = -1.0 * 1.0 + 2.0 * 0.0 + ((-1.0 + 1.0) * -3.0 + 0.0) / 6.0;
+    for (const Case& k : cases) {
+        CSpline s;
+        EXPECT_EQ(s.LastUpperIndex(), 0);
+        EXPECT_EQ(s.LastLowerIndex(), 1); // no interval yet
+        ASSERT_TRUE(s.SetPoints(static_cast<int32_t>(k.points.size()), k.points.data()));
+        EXPECT_NEAR(s.Evaluate(k.t, k.lo, k.hi), k.value, 1e-12) << k.t;
+        EXPECT_EQ(s.LastLowerIndex(), k.lo);
+        EXPECT_EQ(s.LastUpperIndex(), k.hi);
+    }
+    // Two points at one position evaluate without a division by zero; setting points again with
+    // another count replaces everything.
+    CSpline s;
+    const SplinePoint same[2] = {{5.0, 1.0}, {5.0, 3.0}};
+    ASSERT_TRUE(s.SetPoints(2, same));
+    EXPECT_TRUE(std::isfinite(s.Evaluate(5.0, 0, 1)));
+    const SplinePoint three[3] = {{0.0, 0.0}, {1.0, 1.0}, {2.0, 0.0}};
+    ASSERT_TRUE(s.SetPoints(3, three));
+    EXPECT_EQ(s.Count(), 3);
+    EXPECT_NEAR(s.Evaluate(0.5, 0, 1), 0.6875, 1e-12);
+    EXPECT_FALSE(s.SetPoints(-1, three));
+    EXPECT_FALSE(s.SetPoints(2, static_cast<const SplinePoint*>(nullptr)));
+}

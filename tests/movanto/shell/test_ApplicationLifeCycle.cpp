@@ -1,5 +1,9 @@
 #include "shell/ApplicationLifeCycle.h"
 
+#include "AudioEffects/AudioEffChain.h"
+#include "AudioEffects/AudioEffectFactory.h"
+#include "AudioEffects/AudioFXMainRuVi.h"
+#include "AudioEffects/AudioHost.h"
 #include "RuViCore/CoreMemory.h"
 #include "ShellTestFixture.h"
 #include "audio/samples/SbGlobals.h"
@@ -78,6 +82,14 @@ TEST(ApplicationLifeCycle, StartsAndEndsThroughTheStepTables) {
                       "MODULES", static_cast<const char*>(CUsageCounters::MakeKey("ProjektOrdner", 1))),
                   nullptr);
         EXPECT_EQ(g_opened, std::vector<std::string>{"/films/Noël.ovq"});
+        // The effects' host reaches playback, the settings and the project look-ups; the object
+        // tempo lives in the chains exactly when the tempo effects can be built.
+        EXPECT_NE(GetAudioHostServices().togglePlayback, nullptr);
+        EXPECT_EQ(GetAudioHostServices().flags4, &ProgramValues.pv_Flags4);
+        EXPECT_NE(GetAudioHostServices().findProjectByName, nullptr);
+        EXPECT_NE(GetAudioHostServices().findNoiseSample, nullptr);
+        EXPECT_EQ(AudioFXMainServicesRegistered(),
+                  HasAudioEffectClass(EFFECT_TYPE_TEMPO_PITCH_CONTAINER) && HasAudioEffectClass(148));
         // Frames are made by the video engine's rules the start registered.
         VideoFrameRequest request;
         InitVideoFrameRequest(&request, MEDIASUBTYPE_RGB24, SIZE{16, 8}, 2.0, 16);

@@ -29,6 +29,9 @@ void InjectChar(UINT codePoint);
 // Each character of `utf8` as key down, WM_CHAR, key up (shift where the character needs it)
 // for ASCII, as InjectChar for the rest.
 void InjectText(const char* utf8);
+// A media key's application command (APPCOMMAND_...) as WM_APPCOMMAND to the window that gets
+// the keys (the presenter sends it beside the key's own messages).
+void InjectAppCommand(short command);
 
 // Convenience for tests: a click (down and up) at a point of a window's client area.
 void InjectClick(HWND hwnd, int clientX, int clientY, MouseButton button = MouseButton::Left);
