@@ -7,12 +7,14 @@
 #include "model/ObjectsOnTracks.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
+#include "model/CursorStepping.h"
 #include "model/ModelWalk.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 
 #include <windows.h>
+#include <mmmidi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -193,7 +195,7 @@ bool StartMidiPlayback(ProjektInfo* arrangement, int32_t position) {
     const MidiEngineFunctions* engine = GetMidiEngine();
     if (!arrangement || !engine)
         return false;
-    if (engine->initMidiDevice(0, 0) != 0) {
+    if (!PrepareMidiDevice(arrangement, 0, 0, 0)) {
         TraceLog("Midi-Device not available !");
         return false;
     }
@@ -691,4 +693,74 @@ int32_t PlayMidiObject(ProjektInfo* arrangement, ProjektInfo* output, PlayListEn
     set->mos_Flags &= uint8_t(~MOS_BEFORE_FIRST_EVENT);
     s->generated = track->si_MidiGenerated = start;
     return length;
+}
+
+int32_t PrepareMidiDevice(ProjektInfo* arrangement, int32_t device, int32_t first, int32_t mode) {
+    const MidiEngineFunctions* engine = GetMidiEngine();
+    if (first || mode) {
+        Playback& p = P();
+        std::lock_guard<std::mutex> g(p.lock);
+        if (arrangement)
+            p.playStart = GetCursorPosition(arrangement);
+        if (mode != 2)
+            p.midiTime = 0;
+        if (mode)
+            return 1;
+    }
+    if (!engine)
+        return 0;
+    // The first use in a program run opens and runs the engine once.
+    static std::once_flag warmed;
+    std::call_once(warmed, [&] {
+        engine->initMidiDevice(device, 0);
+        engine->resetMidiSynch();
+        const MidiEngineTimer timer{1000, 1000, 1};
+        engine->startMidiTimer(&timer);
+        engine->stopMidi();
+    });
+    return engine->initMidiDevice(device, 0) == 0 ? 1 : 0;
+}
+
+void PreviewMidiProject(ProjektInfo* project, int32_t position, int32_t device) {
+    const MidiEngineFunctions* engine = GetMidiEngine();
+    if (device == -1)
+        device = 0; // the configured device
+    if (!engine || device < 0 || UINT(device) >= midiOutGetNumDevs())
+        return;
+    StopMidiOutput(project);
+    if (engine->initMidiDevice(device, 0) != 0)
+        return;
+    const int32_t count = MidiEventCount(project);
+    const MidiEvent* e = count ? static_cast<const MidiEvent*>(project->pi_MidiArray) : nullptr;
+    Playback& p = P();
+    std::lock_guard<std::mutex> g(p.lock);
+    const double rate = SongRate(project, p);
+    const double from = position > 0 ? position / rate : 0.0;
+    int32_t i = 0;
+    if (position > 0 && e) {
+        // The controllers and programs before the position, sent first.
+        p.status.Reset();
+        for (; i < count && e[i].timeSeconds < from; ++i) {
+            const uint8_t kind = e[i].status & 0xF0, ch = e[i].status & 0x0F;
+            if (kind == 0xB0)
+                p.status.controllers[ch][e[i].data1 & 0x7F] = e[i].data2 & 0x7F;
+            else if (kind == 0xC0)
+                p.status.program[ch] = e[i].data1 & 0x7F;
+        }
+        for (uint8_t ch = 0; ch < 16; ++ch) {
+            for (uint8_t cc = 0; cc < 128; ++cc)
+                if (p.status.controllers[ch][cc] != 0xFF)
+                    AddJob(p, 0, 0, uint8_t(0xB0 | ch), cc, p.status.controllers[ch][cc]);
+            if (p.status.program[ch] != 0xFF)
+                AddJob(p, 0, 0, uint8_t(0xC0 | ch), p.status.program[ch], 0);
+        }
+        p.status.Reset();
+    }
+    for (; e && i < count; ++i)
+        if (e[i].status != 0 && e[i].status != 0xFF)
+            AddJob(p, std::llround((e[i].timeSeconds - from) * 1000.0), e[i].track, e[i].status, e[i].data1, e[i].data2);
+    SendJobs(p);
+    p.playing = true;
+    const MidiEngineTimer timer{1000, 1000, 1};
+    engine->startMidiTimer(&timer);
 }

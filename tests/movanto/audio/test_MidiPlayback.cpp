@@ -367,3 +367,33 @@ TEST_F(MidiSettingsPlaybackTest, AScriptedArrangementDeliversWhatTheModelSays) {
 }
 
 } // namespace
+
+namespace {
+
+// The preview of a MIDI project from a position: the controllers and the program before it at
+// time 0, then the events after it at their times from the position.
+TEST_F(MidiSettingsPlaybackTest, APreviewFromAPositionSendsTheStateFirst) {
+    ProjektInfo* a = nullptr;
+    PlayListEntry* o = Object(a, {Ev(0.0, 0xC1, 7, 0), Ev(0.1, 0xB1, 7, 64), Ev(0.2, 0x91, 60, 90), Ev(0.7, 0x81, 60, 0)},
+                              48000);
+    ProjektInfo* song = o->ple_PI;
+    testsupport::ScopedTempDir dir;
+    const std::string log = dir.file("delivery.log");
+    setenv("MOVANTO_MIDI_LOG", log.c_str(), 1);
+    PreviewMidiProject(song, 24000, -1);
+    while (MidiEngineNowMs() < 300)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    StopMidiOutput(a);
+    unsetenv("MOVANTO_MIDI_LOG");
+    std::vector<Job> got;
+    std::ifstream in(log);
+    for (long long order, st, d1, d2, due, done; in >> order >> st >> d1 >> d2 >> due >> done;)
+        got.push_back(Job{due, int(st), int(d1), int(d2)});
+    const std::vector<Job> want = {{0, 0xB1, 7, 64}, {0, 0xC1, 7, 0}, {200, 0x81, 60, 0}};
+    EXPECT_EQ(got, want);
+    PreviewMidiProject(song, 0, 5); // no such device: nothing happens
+    EXPECT_FALSE(IsMidiPlaying());
+    Unassign(o);
+}
+
+} // namespace
