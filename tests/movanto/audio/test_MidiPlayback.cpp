@@ -397,3 +397,30 @@ TEST_F(MidiSettingsPlaybackTest, APreviewFromAPositionSendsTheStateFirst) {
 }
 
 } // namespace
+
+namespace {
+
+// An object at 120 BPM adapted to an arrangement at 60 BPM: twice as long, its events twice as late.
+TEST_F(MidiSettingsPlaybackTest, AnObjectAdaptedToTheArrangementsTempo) {
+    ProjektInfo* a = nullptr;
+    PlayListEntry* o = Object(a, {Ev(0.5, 0x90, 60, 100)}, 48000);
+    o->ple_BPM = 120.0f;
+    o->ple_StartSample = 4800;
+    o->ple_EndSample = 28800;
+    o->ple_LoopStart = 4800;
+    o->ple_LoopEnd = 9600;
+    o->ple_EndZeit = 24000;
+    a->pi_BPM = 60.0;
+    ASSERT_TRUE(AdaptMidiObjectToTempo(o, a));
+    EXPECT_FLOAT_EQ(o->ple_BPM, 60.0f);
+    EXPECT_EQ(o->ple_StartSample, 9600);
+    EXPECT_EQ(o->ple_EndSample, 57600);
+    EXPECT_EQ(o->ple_LoopStart, 9600);
+    EXPECT_EQ(o->ple_LoopEnd, 19200);
+    EXPECT_EQ(o->ple_EndZeit, 48000);
+    EXPECT_NEAR(static_cast<const MidiEvent*>(o->ple_PI->pi_MidiArray)[0].timeSeconds, 1.0, 1e-9);
+    EXPECT_FALSE(AdaptMidiObjectToTempo(o, a)); // already at that tempo
+    Unassign(o);
+}
+
+} // namespace
