@@ -55,8 +55,9 @@ movanto_layer(movanto_audio_samples FOLDERS movanto/audio/samples
 # The model asks the filter graph's probe what a media file holds when it places it.
 movanto_layer(movanto_model FOLDERS movanto/model USES movanto_audio_samples platform_dshow)
 # 5: audio effects, above the model and below the project files, which call them; the audio
-# engine reaches them only through the interfaces it registers with them.
-movanto_layer(movanto_AudioEffects FOLDERS movanto/AudioEffects USES movanto_model)
+# engine reaches them only through the interfaces it registers with them. The effect window is the
+# GUI library's skinned frame.
+movanto_layer(movanto_AudioEffects FOLDERS movanto/AudioEffects USES movanto_model movanto_woxgui)
 # 3: project files; their missing-file question is a skinned dialog of the GUI library.
 movanto_layer(movanto_project FOLDERS movanto/project USES movanto_AudioEffects movanto_woxgui)
 # 4, above the model and the effects: the audio engine.

@@ -474,6 +474,12 @@ id=2
 rect=180,186,260,210
 """
 
+# The frame of effect dialogs: the skinned background alone; the effect's dialog is its child.
+DSPFX_WINDOW = """[dialog]
+controlTemplateFile=woxgui_templates.ini
+template=dlgDefault
+"""
+
 CAPTION_FONT = "[font]\n"
 
 # ---- The transport strip under the video monitor ----
@@ -723,6 +729,7 @@ def main():
     texts = {
         "woxgui_templates.ini": "\n".join(general) + "\n" + TEMPLATES,
         "CWOXSampleSkinDialog.ini": SAMPLE,
+        "CDspFXWindow.ini": DSPFX_WINDOW,
         os.path.join("fonts", "woxgui4_0_caption.ini"): CAPTION_FONT,
     }
     for name, text in texts.items():

@@ -110,14 +110,18 @@ int32_t HostLanguageCode(WORD languageId) {
 
 CAudioHost::CAudioHost() {
     m_access[1] = new CSampleAccess;
-    m_access[2] = new CProjectAccess(this);
+    m_access[2] = static_cast<IProjectAccess*>(new CProjectAccess(this));
 }
 
 CAudioHost::~CAudioHost() {
     // Entry 0 is the static global switch: only forgotten.
     delete static_cast<CSampleAccess*>(m_access[1]);
-    delete static_cast<CProjectAccess*>(m_access[2]);
+    delete static_cast<CProjectAccess*>(static_cast<IProjectAccess*>(m_access[2]));
+    delete static_cast<CWorkSimpleAccess*>(m_access[3]);
+    delete static_cast<CSideChainSettings*>(m_access[4]);
     delete static_cast<CFxVisuDialog*>(m_access[5]);
+    delete static_cast<CBeatMarkerAccess*>(m_access[9]);
+    delete static_cast<CAudioObjectAccess*>(m_access[10]);
     delete static_cast<CTimeStretchAccess*>(m_access[7]);
     delete static_cast<CMultiSelectAccess*>(m_access[11]);
 }
@@ -410,10 +414,22 @@ void* CAudioHost::GetAccessInterface(int32_t index) {
         entry = new CSampleAccess;
         break;
     case 2:
-        entry = new CProjectAccess(this);
+        entry = static_cast<IProjectAccess*>(new CProjectAccess(this));
+        break;
+    case 3:
+        entry = new CWorkSimpleAccess;
+        break;
+    case 4:
+        entry = new CSideChainSettings;
         break;
     case 5:
         entry = new CFxVisuDialog;
+        break;
+    case 9:
+        entry = new CBeatMarkerAccess;
+        break;
+    case 10:
+        entry = new CAudioObjectAccess;
         break;
     case 7:
         entry = new CTimeStretchAccess(this);

@@ -200,6 +200,16 @@ struct TAudioHostServices {
     // dialog (on its frame when it has one).
     intptr_t (*effectWindowControl)(int32_t kind, intptr_t window, intptr_t value, int32_t on);
     intptr_t (*setEffectDialogTitle)(HWND dialog, intptr_t a, intptr_t b, intptr_t c, intptr_t d);
+    // The project files: the open wave project of a file in a folder, loading a wave project file,
+    // whether an arrangement uses a project.
+    ProjektInfo* (*findWaveProjectByPath)(const char* fileName, const char* folder);
+    ProjektInfo* (*loadWaveProjectFile)(const char* path, int32_t flag);
+    int (*isProjectReferencedByVip)(const ProjektInfo* arrangement, const ProjektInfo* project);
+    // Playback and the views: the preview of a wave project (on starts, off stops), the current
+    // track of an arrangement, the program's current message text.
+    int (*previewWaveProject)(ProjektInfo* project, int32_t on);
+    int32_t (*currentTrackIndex)(ProjektInfo* arrangement);
+    const char* (*currentMessageText)();
 };
 void SetAudioHostServices(const TAudioHostServices& services);
 const TAudioHostServices& GetAudioHostServices();

@@ -218,6 +218,7 @@ public:
     int32_t SaveEffectsToFile(const char* fileName) override;
     int32_t LoadEffectsFromFile(const char* fileName) override;
     void ParameterChanged(int32_t slot, int32_t id) override;
+    PlayListEntry* OwnerObject() const { return m_Object; }
 
 protected:
     IAudioEffect** OwnerChains(int32_t* count) override;

@@ -1,5 +1,6 @@
 #include "audio/TransportServices.h"
 
+#include "core/AppServices.h"
 #include "model/AddFileToArrangement.h"
 
 namespace {
@@ -18,9 +19,23 @@ int32_t DefaultPreviewParameter(int kind) {
 uint32_t NoBasicFlags() {
     return 0;
 }
+CString NoShortcutText(UINT) {
+    return CString();
+}
+BOOL NoPopupMenu(UINT, const RECT&, int) {
+    return FALSE;
+}
+CWOX_ToolTip* NoToolTip() {
+    return nullptr;
+}
+bool ToolTipsShown() {
+    return false;
+}
 
-TTransportShellServices g_shell{NoSkin,       PathUnchanged,           DefaultFont,
-                                CountNothing, DefaultPreviewParameter, NoBasicFlags};
+TTransportShellServices g_shell{
+    NoSkin,       PathUnchanged,  DefaultFont, CountNothing, DefaultPreviewParameter,
+    NoBasicFlags, NoShortcutText, NoPopupMenu, NoToolTip,    SetMainFrameInfoText,
+    ToolTipsShown};
 
 // The answers of absent subsystems.
 ProjektInfo* NoProject() {
@@ -153,8 +168,10 @@ uint32_t DisplayFlagWord = 0;
 uint8_t ProgramOptionByte = 0;
 
 void SetTransportShellServices(const TTransportShellServices* services) {
-    g_shell = TTransportShellServices{NoSkin,       PathUnchanged,           DefaultFont,
-                                      CountNothing, DefaultPreviewParameter, NoBasicFlags};
+    g_shell = TTransportShellServices{
+        NoSkin,       PathUnchanged,  DefaultFont, CountNothing, DefaultPreviewParameter,
+        NoBasicFlags, NoShortcutText, NoPopupMenu, NoToolTip,    SetMainFrameInfoText,
+        ToolTipsShown};
     if (!services)
         return;
     if (services->activeSkinNumber)
@@ -169,6 +186,16 @@ void SetTransportShellServices(const TTransportShellServices* services) {
         g_shell.previewParameter = services->previewParameter;
     if (services->basicSettingFlags)
         g_shell.basicSettingFlags = services->basicSettingFlags;
+    if (services->shortcutText)
+        g_shell.shortcutText = services->shortcutText;
+    if (services->showMainFramePopupMenu)
+        g_shell.showMainFramePopupMenu = services->showMainFramePopupMenu;
+    if (services->mainFrameToolTip)
+        g_shell.mainFrameToolTip = services->mainFrameToolTip;
+    if (services->setMainFrameInfoText)
+        g_shell.setMainFrameInfoText = services->setMainFrameInfoText;
+    if (services->toolTipsSuppressed)
+        g_shell.toolTipsSuppressed = services->toolTipsSuppressed;
 }
 
 const TTransportShellServices& TransportShell() {

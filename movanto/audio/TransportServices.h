@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+class CWOX_ToolTip;
+
 // --- Shell services ------------------------------------------------------------------------
 
 struct TTransportShellServices {
@@ -22,9 +24,19 @@ struct TTransportShellServices {
     void (*countUsage)(const char* name, const char* section, int flags, int value, int count);
     int32_t (*previewParameter)(int kind); // "preview_parameter[%ld]" of section "preview"
     uint32_t (*basicSettingFlags)();       // "BasicsettingFlags" of section "system"
+    // The main frame's duties: a command's text for tool tips (its string cut at '(' plus its
+    // accelerator key), a menu resource shown as the frame's skinned popup menu at a screen
+    // rectangle, the frame's tool tip (null when none), its info line, and the program's option
+    // that suppresses tool tips.
+    CString (*shortcutText)(UINT command);
+    BOOL (*showMainFramePopupMenu)(UINT menuId, const RECT& screen, int flags);
+    CWOX_ToolTip* (*mainFrameToolTip)();
+    void (*setMainFrameInfoText)(const char* text);
+    bool (*toolTipsSuppressed)();
 };
 // Null entries keep the answers of a program without settings (skin 0, path unchanged, "Arial",
-// nothing counted, parameters 3, 1, 1, flags 0). Null takes the table away again.
+// nothing counted, parameters 3, 1, 1, flags 0) and without a main frame (no texts, no popup
+// menu, no tool tip, the info line of the core services). Null takes the table away again.
 void SetTransportShellServices(const TTransportShellServices* services);
 const TTransportShellServices& TransportShell();
 

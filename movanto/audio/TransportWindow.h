@@ -14,6 +14,7 @@
 #include <QVControls.h>
 #include <afx.h>
 #include <afxwin.h>
+#include <win32/commctrl.h>
 
 #include <cstdint>
 #include <memory>
@@ -155,6 +156,22 @@ public:
     virtual void OnUpdateExplorerButtons(CCmdUI* cmdUI);
     // Shows the one insert button of the arranger's insert mode (in extended mode).
     virtual void OnUpdateFileToArrangementButtons(CCmdUI* cmdUI);
+    // Pauses a previewed file and shows the monitor menu under the take-menu button.
+    virtual void OnTakeMenu();
+    // The tool tip's text request for a control window: true when the control has a text.
+    virtual bool OnToolTipText(HWND control, NMTTDISPINFO* info);
+    // The main frame's insert-mode menu under the file-to-arrangement button.
+    virtual void OnInsertModeMenu();
+    virtual void OnUpdateDocumentButton(CCmdUI* cmdUI);
+    // Places the full-screen button and checks it while the monitor shows full screen.
+    virtual void OnUpdateFullScreenButton(CCmdUI* cmdUI);
+    // Selects the object before or after the current one of the current arrangement (with an
+    // update request: enables it while there is one).
+    void SelectNeighbourObject(bool next, CCmdUI* cmdUI);
+
+    // The held-button tool tip (shown after the pointer rests for two update requests).
+    bool IsHoldTipShown() const { return m_holdTipShown; }
+    const CString& GetHoldTipText() const { return m_holdTipText; }
 
     // The slider value of the current position (0 .. 32000).
     int SliderValueOfPosition();
@@ -166,12 +183,22 @@ protected:
     QV_Fader* GetSlider();
     // The hide-show rules of a control's update request.
     void ApplyHideShow(const ZavirControlEntry& entry, HWND control);
+    void UpdateHoldToolTip(bool show);
+    // A control's rectangle in screen coordinates (empty without the control).
+    RECT ControlScreenRect(uint32_t id);
 
     std::unique_ptr<CDIB> m_background;
     bool m_visible = true;
     std::unordered_map<std::string, std::string> m_skinCache;
     bool m_controlsCreated = false;
     bool m_createdFlag = true; // false after the controls were created
+
+    // The held-button tool tip: where the pointer and the text were at the last update, how many
+    // updates it rested, and whether the tip shows.
+    POINT m_holdTipCursor{-1, -1};
+    CString m_holdTipText;
+    int m_holdTipRest = 0;
+    bool m_holdTipShown = false;
 
 private:
     std::string LookUpSection(const CString& ini, const CString& section, const char* key);

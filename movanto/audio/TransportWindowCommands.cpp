@@ -1,6 +1,7 @@
 // The transport window's command routing: command-update requests keep the controls' visibility
 // current, commands of the table go to the main frame, the items of the monitor menu are
 // remembered as the take button's command; and the handlers of the slider and the displays.
+#include "audio/TransportCommands.h"
 #include "audio/TransportShuttle.h"
 #include "audio/TransportState.h"
 #include "audio/TransportWindow.h"
@@ -9,17 +10,30 @@
 #include "audio/samples/PlaybackState.h"
 #include "core/AppServices.h"
 #include "model/AddFileToArrangement.h"
+#include "model/ArrangementEditing.h"
+#include "model/ArrangerMouse.h"
+#include "model/CursorStepping.h"
+#include "model/ModelWalk.h"
+#include "model/ObjectList.h"
+#include "model/ObjectListServices.h"
+#include "model/ObjectSearch.h"
+#include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 
 #include <win32/menutemplate.h>
 
+#include <WOXToolTip.h>
 #include <afxcmdtarget.h>
+#include <cstdio>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <vector>
+
+#include <WOXPopupMenu.h>
 
 namespace {
 
@@ -105,6 +119,14 @@ BOOL CNewZavirWindowBase::OnCmdMsg(int* id, int code, void* extra, AFX_CMDHANDLE
     CCmdUI* cmdUI = update ? static_cast<CCmdUI*>(extra) : nullptr;
     if (update && cmdUI && entry)
         ApplyHideShow(*entry, GetControlWindow(entry->id));
+    if (update && cmdUI) {
+        // A held wind button or band shows the speed tip while the left button stays down.
+        CWnd* window = cmdUI->m_pOther;
+        const bool captured = window && window->m_hWnd && ::GetCapture() == window->m_hWnd;
+        const bool held =
+            captured && entry && (entry->flags & ZAVIR_FLAG_SPEED_TIP) && ::GetAsyncKeyState(VK_LBUTTON) < 0;
+        UpdateHoldToolTip(held);
+    }
     if (entry && entry->command) {
         if (update && (entry->flags & ZAVIR_FLAG_NO_UPDATE_FORWARD)) {
             // Its update is the window's own.
@@ -349,4 +371,185 @@ void CNewZavirWindowBase::OnUpdateFileToArrangementButtons(CCmdUI* cmdUI) {
         return;
     }
     ShowIfDifferent(control, entry->command != 0 && InsertCommandToMode(entry->command) == GetInsertMode());
+}
+
+// ---- tool tips ----
+
+void CNewZavirWindowBase::UpdateHoldToolTip(bool show) {
+    CWOX_ToolTip* tip = TransportShell().mainFrameToolTip();
+    if (!show) {
+        if (m_holdTipShown && ::GetAsyncKeyState(VK_LBUTTON) >= 0) {
+            if (tip)
+                tip->Suspend();
+            m_holdTipShown = false;
+            m_holdTipText.Empty();
+            m_holdTipRest = 0;
+        }
+        return;
+    }
+    if (TransportShell().toolTipsSuppressed() || !tip || !tip->m_hWnd)
+        return;
+    CTransportShuttleButtons& shuttle = GetTransportShuttle();
+    CString text;
+    const int32_t action = shuttle.GetAction();
+    char format[256] = {};
+    if (action == SHUTTLE_ACTION_SHUTTLE || action == SHUTTLE_ACTION_WIND_REVERSE ||
+        action == SHUTTLE_ACTION_WIND_FORWARD) {
+        if (::LoadStringA(nullptr, IDS_SHUTTLE_SPEED_TEXT, format, int(sizeof(format))) > 0)
+            text.Format(format, shuttle.GetSpeed());
+    } else if (action == SHUTTLE_ACTION_JOG) {
+        ProjektInfo* project = shuttle.GetTargetProject(nullptr);
+        if (project && ::LoadStringA(nullptr, IDS_JOG_OFFSET_TEXT, format, int(sizeof(format))) > 0) {
+            const int32_t rate = project->pi_Periods > 0 ? project->pi_Periods : GetDefaultSampleRate();
+            const double samples = shuttle.GetOffset() * rate;
+            const int32_t offset =
+                std::isfinite(samples)
+                    ? int32_t(std::lround(std::clamp(samples, -2147483647.0, 2147483647.0)))
+                    : 0;
+            // The time form has no sign: a backward offset is written with a leading minus.
+            const CString amount = (offset < 0 ? CString("-") : CString()) +
+                                   FormatTransportPosition(project, offset < 0 ? -offset : offset);
+            text.Format(format, static_cast<const char*>(amount));
+        }
+    }
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    if (cursor.x != m_holdTipCursor.x || cursor.y != m_holdTipCursor.y || text != m_holdTipText)
+        m_holdTipRest = 0;
+    else
+        ++m_holdTipRest;
+    if (m_holdTipRest == 1) {
+        if (m_holdTipShown)
+            tip->Suspend();
+        if (!text.IsEmpty()) {
+            HWND frame = GetMainFrameHwnd();
+            RECT client{};
+            if (frame)
+                ::GetClientRect(frame, &client);
+            tip->UpdateToolText(text, 1, client);
+            tip->ShowTool(1);
+            m_holdTipShown = true;
+        } else {
+            m_holdTipShown = false;
+        }
+    }
+    m_holdTipCursor = cursor;
+    m_holdTipText = text;
+}
+
+bool CNewZavirWindowBase::OnToolTipText(HWND control, NMTTDISPINFO* info) {
+    if (!control)
+        return false;
+    const UINT controlId = UINT(::GetDlgCtrlID(control));
+    const ZavirControlEntry* entry = FindZavirControl(uint32_t(controlId));
+    UINT command = controlId;
+    if (entry && entry->command)
+        command = entry->command;
+    else if (entry && std::strcmp(entry->name, "ctrl_takebutton") == 0)
+        command = UINT(g_lastTakeCommand);
+    const CString text = TransportShell().shortcutText(command);
+    const int split = text.Find('\n');
+    const CString first = split < 0 ? text : text.Left(split);
+    CString second = split < 0 ? CString() : text.Mid(split + 1);
+    if (const int more = second.Find('\n'); more >= 0)
+        second = second.Left(more);
+    const CString tipText = second.IsEmpty() ? first : second;
+    if (tipText.IsEmpty())
+        return false;
+    TransportShell().setMainFrameInfoText(first);
+    if (CWOX_ToolTip* tip = TransportShell().mainFrameToolTip(); tip && tip->m_hWnd) {
+        RECT r{};
+        ::GetWindowRect(control, &r);
+        if (HWND frame = GetMainFrameHwnd())
+            ::MapWindowPoints(nullptr, frame, reinterpret_cast<POINT*>(&r), 2);
+        tip->UpdateToolText(tipText, UINT_PTR(controlId), r);
+    }
+    // The tip that asked shows the text itself from the request's buffer (cut to its size).
+    if (info) {
+        std::snprintf(info->szText, sizeof(info->szText), "%s", static_cast<const char*>(tipText));
+        info->lpszText = info->szText;
+    }
+    return true;
+}
+
+// ---- menus ----
+
+RECT CNewZavirWindowBase::ControlScreenRect(uint32_t id) {
+    RECT r{0, 0, 0, 0};
+    if (HWND control = GetControlWindow(id))
+        ::GetWindowRect(control, &r);
+    return r;
+}
+
+void CNewZavirWindowBase::OnTakeMenu() {
+    ResolvePendingPreview();
+    if (!IsPreviewActive() || !TransportNeighbours().getPreviewVIP || !TransportNeighbours().getPreviewVIP())
+        return;
+    ExecuteTransportCommand(3, nullptr);
+    const PreviewState state = GetPreviewState();
+    if (state == 0x000001 || state == 0x040001 || state == 0x110001 || state == 0x110002)
+        return;
+    const RECT r = ControlScreenRect(52416);
+    TrackSkinnedPopupMenu(kMonitorMenu, GetHostWindow(), POINT{r.left, r.bottom}, 0);
+}
+
+void CNewZavirWindowBase::OnInsertModeMenu() {
+    TransportShell().showMainFramePopupMenu(IDR_TRANSPORT_INSERT_MODE_MENU, ControlScreenRect(52433), 0);
+}
+
+void CNewZavirWindowBase::OnUpdateDocumentButton(CCmdUI* cmdUI) {
+    if (cmdUI)
+        cmdUI->Enable(MainFrameHasDocument());
+}
+
+void CNewZavirWindowBase::OnUpdateFullScreenButton(CCmdUI* cmdUI) {
+    HWND button = GetControlWindow(52405);
+    CWnd* host = GetHostWindow();
+    if (button && host && host->m_hWnd) {
+        if (MainScreenMode() != 0) {
+            Layout(CWnd::FromHandle(button));
+        } else if (HWND enhanced = GetControlWindow(52403)) {
+            RECT r{};
+            ::GetWindowRect(enhanced, &r);
+            ::MapWindowPoints(nullptr, host->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+            ::MoveWindow(button, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+        }
+    }
+    if (cmdUI && TransportNeighbours().getGraphicsWindow && TransportNeighbours().getGraphicsWindow())
+        cmdUI->SetCheck(TransportNeighbours().isVideoMonitorFullScreen() ? 2 : 0);
+}
+
+// ---- neighbour objects ----
+
+void CNewZavirWindowBase::SelectNeighbourObject(bool next, CCmdUI* cmdUI) {
+    ProjektInfo* arrangement = GetCurrentArrangement();
+    PlayListEntry* object = arrangement ? GetCurrentObject(arrangement) : nullptr;
+    PlayListEntry* neighbour = object ? GetNeighbourObjectWithFlags(object, 0, next ? 0 : 1) : nullptr;
+    if (cmdUI) {
+        cmdUI->Enable(neighbour != nullptr && neighbour != object);
+        return;
+    }
+    if (!neighbour || neighbour == object)
+        return;
+    // The objects whose selection changes are redrawn with their tracks.
+    std::vector<PlayListEntry*> wasSelected;
+    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            if (o->ple_Flags & PLE_SELECTED)
+                wasSelected.push_back(o);
+    DeselectObjectsInRange(arrangement, nullptr, 0, 2147483647);
+    neighbour->ple_Flags |= PLE_SELECTED;
+    if (neighbour->ple_Group != 0)
+        SelectObjectsOfGroup(arrangement, neighbour, PLE_SELECTED);
+    for (PlayListEntry* o : wasSelected)
+        if (!(o->ple_Flags & PLE_SELECTED))
+            o->ple_Flags |= PLE_CHANGED;
+    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            if ((o->ple_Flags & PLE_SELECTED) &&
+                std::find(wasSelected.begin(), wasSelected.end(), o) == wasSelected.end())
+                o->ple_Flags |= PLE_CHANGED;
+    SetActiveObject(arrangement, neighbour, true);
+    MoveRangeStartMarker(arrangement, GetPLEStartPosition(neighbour), 10, 0);
+    RedrawDirtyTrackViews(arrangement);
 }

@@ -34,7 +34,11 @@ int32_t PackedDIBLength(const BITMAPINFOHEADER* header);
 BITMAPINFOHEADER* AllocThumbnailDIB(int32_t width, int32_t height, int bitCount, int32_t* length);
 void FreeThumbnailDIB(BITMAPINFOHEADER* bitmap, int32_t length);
 // Stretches a 24- or 32-bit bitmap into a 24-bit one (bilinear); false for other depths.
+// Through the stretcher registered by the bitmap layer when there is one.
 bool StretchCopyBitmap(const BITMAPINFOHEADER* source, BITMAPINFOHEADER* destination);
+using TThumbnailStretcher = bool (*)(const BITMAPINFOHEADER* source, BITMAPINFOHEADER* destination);
+// Registered from above (null gives the built-in bilinear stretch back).
+void SetThumbnailStretcher(TThumbnailStretcher stretcher);
 // The largest rectangle of the aspect (width / height) inside width x height, centred; empty
 // for an aspect that is not positive.
 RECT FitRectToAspect(double aspect, int width, int height);

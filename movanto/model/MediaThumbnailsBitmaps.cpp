@@ -4,6 +4,7 @@
 #include "RuViCore/CoreMemory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -72,7 +73,17 @@ void FreeThumbnailDIB(BITMAPINFOHEADER* bitmap, int32_t length) {
         CoreFree(bitmap, length, THUMBNAIL_MEMORY_TYPE);
 }
 
+namespace {
+std::atomic<TThumbnailStretcher> g_thumbnailStretcher{nullptr};
+} // namespace
+
+void SetThumbnailStretcher(TThumbnailStretcher stretcher) {
+    g_thumbnailStretcher.store(stretcher);
+}
+
 bool StretchCopyBitmap(const BITMAPINFOHEADER* source, BITMAPINFOHEADER* destination) {
+    if (TThumbnailStretcher stretcher = g_thumbnailStretcher.load())
+        return stretcher(source, destination);
     if (!source || !destination || PackedDIBLength(source) == 0 || destination->biBitCount != 24 ||
         destination->biWidth <= 0 || destination->biHeight <= 0 ||
         (source->biCompression != BI_RGB && source->biCompression != BI_BITFIELDS) ||

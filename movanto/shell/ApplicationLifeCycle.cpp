@@ -4,6 +4,7 @@
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/AudioFXMainRuVi.h"
 #include "AudioEffects/AudioHost.h"
+#include "AudioEffects/DspFXWindow.h"
 #include "AudioEffects/DspLibraries.h"
 #include "RuViCore/CoreMemory.h"
 #include "audio/DirectSoundOutput.h"
@@ -59,6 +60,7 @@ void RegisterEffectHostServices() {
     host.findExternalNoiseSample = FindExternalNoiseSampleProjekt;
     host.findProjectByName = FindProjektByName;
     SetAudioHostServices(host);
+    RegisterEffectWindowServices();
     if (HasAudioEffectClass(EFFECT_TYPE_TEMPO_PITCH_CONTAINER) && HasAudioEffectClass(148))
         RegisterAudioFXMainServices();
     else

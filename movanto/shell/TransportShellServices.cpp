@@ -1,7 +1,10 @@
 #include "shell/TransportShellServices.h"
 
 #include "audio/TransportServices.h"
+#include "core/AppServices.h"
+#include "shell/MainFrameServices.h"
 #include "shell/ProgramFonts.h"
+#include "shell/ProgramOptionBits.h"
 #include "shell/ProgramSettings.h"
 #include "shell/SkinFileNames.h"
 #include "shell/UsageCounters.h"
@@ -41,10 +44,24 @@ uint32_t BasicSettingFlags() {
     return ProgramSettings ? static_cast<uint32_t>(ProgramValues.pv_BasicsettingFlags) : 0u;
 }
 
+void InfoText(const char* text) {
+    const TMainFrameDuties* duties = GetMainFrameDuties();
+    if (duties && duties->setInfoText)
+        duties->setInfoText(text);
+    else
+        SetMainFrameInfoText(text);
+}
+
+bool ToolTipsSuppressed() {
+    return (ProgramOptionWord & PROGRAM_OPTION_TOOLTIPS) == 0;
+}
+
 } // namespace
 
 void RegisterTransportShellServices() {
-    static const TTransportShellServices services{GetActiveSkinNumber, ApplySkin,        FontName,
-                                                  CountUsage,          PreviewParameter, BasicSettingFlags};
+    static const TTransportShellServices services{
+        GetActiveSkinNumber, ApplySkin,         FontName,          CountUsage,
+        PreviewParameter,    BasicSettingFlags, GetShortcutText,   ShowMainFramePopupMenu,
+        GetMainFrameToolTip, InfoText,          ToolTipsSuppressed};
     SetTransportShellServices(&services);
 }

@@ -2,11 +2,14 @@
 #include "video/Video1.h"
 
 #include "frames/bm_lpbi.h"
+#include "frames/bm_lpbi_scale.h"
 #include "frames/VideoFrame.h"
 #include "core/Logger.h"
+#include "model/MediaThumbnails.h"
 #include "model/ObjectSearch.h"
 #include "model/records/ProjektInfo.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -256,8 +259,42 @@ BITMAPINFOHEADER* AllocBitmapForVideoFrameRequest(const VideoFrameRequest* reque
     return bitmap;
 }
 
+bool StretchWholeBitmap(const BITMAPINFOHEADER* source, BITMAPINFOHEADER* destination) {
+    if (!source || !destination || PackedDIBLength(source) == 0 || PackedDIBLength(destination) == 0 ||
+        destination->biBitCount != 24 || destination->biCompression != BI_RGB || destination->biHeight <= 0 ||
+        (source->biCompression != BI_RGB && source->biCompression != BI_BITFIELDS) ||
+        (source->biBitCount != 24 && source->biBitCount != 32))
+        return false;
+    auto* target = const_cast<BITMAPINFOHEADER*>(destination);
+    const RECT to{0, 0, destination->biWidth, destination->biHeight};
+    const LONG width = source->biWidth, height = std::abs(source->biHeight);
+    const RECT from{0, 0, width, height};
+    auto* head = const_cast<BITMAPINFOHEADER*>(source);
+    if (source->biBitCount == 24 && source->biCompression == BI_RGB && source->biHeight > 0)
+        return StretchCopyBitmap(target, GetDIBBits(target), &to, head, GetDIBBits(head), &from);
+    // Other layouts go through a bottom-up 24-bit copy (alpha dropped).
+    BITMAPINFOHEADER* wide = AllocDIB(width, height, 24, 17);
+    if (!wide)
+        return false;
+    const int bytes = source->biBitCount / 8;
+    const int64_t inStride = (int64_t{width} * source->biBitCount + 31) / 32 * 4;
+    const int64_t outStride = GetDIBStride(wide);
+    const BYTE* in = GetDIBBits(head);
+    BYTE* out = GetDIBBits(wide);
+    for (LONG row = 0; row < height; ++row) {
+        const BYTE* s = in + (source->biHeight > 0 ? row : height - 1 - row) * inStride;
+        BYTE* d = out + row * outStride;
+        for (LONG x = 0; x < width; ++x)
+            std::memcpy(d + 3 * x, s + bytes * x, 3);
+    }
+    const bool done = StretchCopyBitmap(target, GetDIBBits(target), &to, wide, out, &from);
+    FreeDIB(wide, 17);
+    return done;
+}
+
 void RegisterVideoFrameRequestServices() {
     SetVideoFrameRequestServices({&AllocBitmapForVideoFrameRequest, &InitVideoFrameRequestFromBitmap});
+    SetThumbnailStretcher(&StretchWholeBitmap);
 }
 
 void* CBufferAllocatorMalloc::Alloc(size_t size, TMemoryType, const char*, int) {

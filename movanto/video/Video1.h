@@ -38,9 +38,12 @@ bool IsSupportedVideoSubtype(const GUID& subtype);
 HRESULT BitmapHeaderForVideoSubtype(BITMAPINFOHEADER* header, const GUID& subtype, SIZE size, LONG width);
 BITMAPINFOHEADER* AllocBitmapForVideoFrameRequest(const VideoFrameRequest* request, TMemoryType memoryType);
 
-// Hands the rules above to the frames below (frames/VideoFrame.h); done by every allocator and
-// at program start, harmless to repeat.
+// Hands the rules above to the frames below (frames/VideoFrame.h) and the frames' stretch to the
+// model's thumbnails; done by every allocator and at program start, harmless to repeat.
 void RegisterVideoFrameRequestServices();
+// The thumbnails' stretch of a whole 24- or 32-bit bitmap (either row order) into a whole
+// bottom-up 24-bit one through StretchCopyBitmap.
+bool StretchWholeBitmap(const BITMAPINFOHEADER* source, BITMAPINFOHEADER* destination);
 
 class IBufferAllocator {
 public:

@@ -1,6 +1,7 @@
 // The filter graph's public interfaces and ids in one include.
 #pragma once
 
+#include "amvideo.h"
 #include "ocidl.h"
 #include "strmif.h"
 #include "uuids.h"

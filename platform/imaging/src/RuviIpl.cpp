@@ -1,6 +1,11 @@
 // IPL images and the nearest remap.
 #include "imaging/RuviIpl.h"
 
+#include "imaging/Resample.h"
+
+#include <atomic>
+#include <mutex>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -126,4 +131,112 @@ int iplRemap(const IplImage* src, const IplImage* xMap, const IplImage* yMap, Ip
         }
     }
     return IPL_StsOk;
+}
+
+namespace {
+
+std::atomic<int> g_errStatus{IPL_StsOk};
+std::atomic<int> g_errMode{IPL_ErrModeLeaf};
+
+struct TRegion {
+    int x, y, width, height;
+};
+
+// The image's region (or all of it), false when it lies outside the image.
+bool RegionOf(const IplImage* image, TRegion& region) {
+    if (!image->roi) {
+        region = {0, 0, image->width, image->height};
+        return true;
+    }
+    const IplROI& r = *image->roi;
+    region = {r.xOffset, r.yOffset, r.width, r.height};
+    return r.xOffset >= 0 && r.yOffset >= 0 && r.width > 0 && r.height > 0 &&
+           int64_t{r.xOffset} + r.width <= image->width && int64_t{r.yOffset} + r.height <= image->height;
+}
+
+bool IsResizeImage(const IplImage* image) {
+    return image && image->imageData && image->depth == IPL_DEPTH_8U && image->dataOrder == IPL_DATA_ORDER_PIXEL &&
+           (image->nChannels == 1 || image->nChannels == 3 || image->nChannels == 4) && image->width > 0 &&
+           image->height > 0 && int64_t{image->widthStep} >= int64_t{image->width} * image->nChannels &&
+           int64_t{image->widthStep} * image->height <= image->imageSize;
+}
+
+bool BuildTaps(TResampleTaps& taps, int interpolate, int pixels, int sourcePixels, int dstSize, int srcSize) {
+    switch (interpolate) {
+    case IPL_INTER_NN:
+        return BuildNearestTaps(taps, pixels, sourcePixels, dstSize, srcSize);
+    case IPL_INTER_LINEAR:
+        return BuildLinearTaps(taps, pixels, sourcePixels, dstSize, srcSize);
+    case IPL_INTER_CUBIC:
+        return BuildCubicTaps(taps, pixels, sourcePixels, dstSize, srcSize);
+    case IPL_INTER_SUPER:
+        return BuildAreaTaps(taps, pixels, sourcePixels, dstSize, srcSize);
+    default:
+        return false;
+    }
+}
+
+// Work memory of iplResize, shared by its calls one at a time.
+std::mutex g_resizeLock;
+TResampleWork g_resizeWork;
+
+} // namespace
+
+IplROI* iplCreateROI(int coi, int xOffset, int yOffset, int width, int height) {
+    if (coi < 0 || coi > 4 || xOffset < 0 || yOffset < 0 || width < 1 || height < 1)
+        return nullptr;
+    return new (std::nothrow) IplROI{coi, xOffset, yOffset, width, height};
+}
+
+void iplDeleteROI(IplROI* roi) {
+    delete roi;
+}
+
+int iplGetErrStatus() {
+    return g_errStatus.load();
+}
+
+void iplSetErrStatus(int status) {
+    g_errStatus.store(status);
+}
+
+int iplGetErrMode() {
+    return g_errMode.load();
+}
+
+void iplSetErrMode(int mode) {
+    g_errMode.store(mode);
+}
+
+void iplResize(const IplImage* src, IplImage* dst, int xDst, int xSrc, int yDst, int ySrc, int interpolate) {
+    TRegion from{}, to{};
+    if (!IsResizeImage(src) || !IsResizeImage(dst) || src == dst || src->nChannels != dst->nChannels ||
+        src->origin != dst->origin || xDst <= 0 || xSrc <= 0 || yDst <= 0 || ySrc <= 0 || !RegionOf(src, from) ||
+        !RegionOf(dst, to)) {
+        iplSetErrStatus(IPL_StsBadArg);
+        return;
+    }
+    TResampleTaps xTaps, yTaps;
+    try {
+        if (!BuildTaps(xTaps, interpolate, to.width, from.width, xDst, xSrc) ||
+            !BuildTaps(yTaps, interpolate, to.height, from.height, yDst, ySrc)) {
+            iplSetErrStatus(IPL_StsBadArg);
+            return;
+        }
+    } catch (const std::bad_alloc&) {
+        iplSetErrStatus(IPL_StsNoMem);
+        return;
+    }
+    const int channels = src->nChannels;
+    const auto* in = reinterpret_cast<const uint8_t*>(src->imageData) + int64_t{from.y} * src->widthStep +
+                     int64_t{from.x} * channels;
+    auto* out = reinterpret_cast<uint8_t*>(dst->imageData) + int64_t{to.y} * dst->widthStep + int64_t{to.x} * channels;
+    std::lock_guard<std::mutex> lock(g_resizeLock);
+    try {
+        const bool done =
+            ResampleSeparable(in, src->widthStep, out, dst->widthStep, channels, xTaps, yTaps, g_resizeWork);
+        iplSetErrStatus(done ? IPL_StsOk : IPL_StsBadArg);
+    } catch (const std::bad_alloc&) {
+        iplSetErrStatus(IPL_StsNoMem);
+    }
 }

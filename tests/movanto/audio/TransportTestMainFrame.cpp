@@ -7,7 +7,26 @@
 #include "core/AppServices.h"
 #include "model/AddFileToArrangement.h"
 #include "model/ProjektConstruction.h"
+#include "shell/MainFrameServices.h"
 #include "shell/TransportShellServices.h"
+
+namespace {
+
+CTransportTestMainFrame* g_frame = nullptr;
+
+CWOX_ToolTip* FrameToolTip() {
+    return g_frame && g_frame->toolTip.m_hWnd ? &g_frame->toolTip : nullptr;
+}
+void FrameInfoText(const char* text) {
+    if (g_frame)
+        g_frame->infoText = text ? text : "";
+}
+HACCEL FrameAccelerators() {
+    return g_frame ? g_frame->accelerators : nullptr;
+}
+const TMainFrameDuties kFrameDuties{FrameToolTip, FrameInfoText, FrameAccelerators};
+
+} // namespace
 
 BEGIN_MESSAGE_MAP(CTransportTestMainFrame, CWnd)
 ON_MESSAGE(WM_PREVIEW_STATE_CHANGED, &CTransportTestMainFrame::OnPreviewStateChanged)
@@ -16,7 +35,15 @@ ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
 CTransportTestMainFrame::~CTransportTestMainFrame() {
+    if (g_frame == this) {
+        g_frame = nullptr;
+        SetMainFrameDuties(nullptr);
+    }
+    if (accelerators)
+        DestroyAcceleratorTable(accelerators);
     if (m_hWnd) {
+        if (toolTip.m_hWnd)
+            toolTip.DestroyWindow();
         SetMainFrameHwnd(m_previousFrame);
         DestroyWindow();
     }
@@ -27,6 +54,9 @@ bool CTransportTestMainFrame::Create(bool timers) {
         return false;
     m_previousFrame = GetMainFrameHwnd();
     SetMainFrameHwnd(m_hWnd);
+    toolTip.Create(this);
+    g_frame = this;
+    SetMainFrameDuties(&kFrameDuties);
     RegisterTransportShellServices();
     if (timers) {
         SetTimer(kPreviewTimer, 10, nullptr);
@@ -119,4 +149,10 @@ void CTransportTestMainFrame::OnTimer(UINT_PTR id) {
 
 void CTransportTestMainFrame::OnKeyDown(UINT key, UINT, UINT) {
     keys.push_back(key);
+}
+
+BOOL CTransportTestMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (lParam == 0)
+        menuCommands.push_back(LOWORD(wParam));
+    return CWnd::OnCommand(wParam, lParam);
 }

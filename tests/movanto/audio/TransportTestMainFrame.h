@@ -3,10 +3,14 @@
 // commands the transport window forwards, handles the preview-state message (dropping queued
 // copies and running one idle update), runs the 10 ms preview timer (StepVideoFilePreview) and
 // the 20 ms play timer, both stepping the shuttle first. It becomes the main frame
-// (GetMainFrame) while it exists and registers the shell's services with the transport.
+// (GetMainFrame) while it exists and registers the shell's services with the transport; it
+// offers its tool tip, its info line and its accelerator table to the windows inside it.
 #pragma once
 
+#include <WOXToolTip.h>
 #include <afxwin.h>
+
+#include <string>
 
 #include <vector>
 
@@ -27,6 +31,13 @@ public:
     int previewSteps = 0;
     int shuttleSteps = 0;
 
+    // The frame's tool tip, its info line, and its accelerators (set by the test).
+    CWOX_ToolTip toolTip;
+    std::string infoText;
+    HACCEL accelerators = nullptr;
+    // Commands chosen from the frame's popup menus (WM_COMMAND).
+    std::vector<UINT> menuCommands;
+
     // Keyboard messages the frame received, in order.
     std::vector<WPARAM> keys;
 
@@ -37,6 +48,7 @@ protected:
     afx_msg LRESULT OnPreviewStateChanged(WPARAM, LPARAM);
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -5,6 +5,13 @@
 #include "TransportWindowFixture.h"
 
 #include "audio/TransportCommands.h"
+#include "audio/TransportState.h"
+
+#include "model/MarkerListEntry.h"
+#include "model/Markers.h"
+#include "model/CursorStepping.h"
+
+#include <win32/timeapi.h>
 
 #include <chrono>
 #include <sstream>
@@ -219,6 +226,149 @@ TEST_F(TransportOnXvfb, ShuttleDragsAndJogNotchesReadBackFromTheShuttle) {
         EXPECT_NEAR(s[3], n.frames, 1e-9) << "button " << n.button << " shift " << n.shift;
         EXPECT_EQ(s[0], SHUTTLE_ACTION_NONE);
     }
+}
+
+} // namespace
+
+namespace {
+
+constexpr const char* kArrowPeerDirVariable = "MOVANTO_TRANSPORT_ARROW_PEER_DIR";
+
+// The peer's clock: timeGetTime reads it, the driver advances it.
+DWORD g_peerClock = 100000;
+DWORD PeerClock() {
+    return g_peerClock;
+}
+
+class TransportArrowOnDisplay : public TransportWindowTest {
+protected:
+    void SetUp() override {
+        if (!std::getenv(kArrowPeerDirVariable))
+            GTEST_SKIP() << "run by TransportArrowOnXvfb with " << kArrowPeerDirVariable;
+        unsetenv("MOVANTO_HEADLESS");
+        TransportWindowTest::SetUp();
+    }
+};
+
+// Shows a monitor on the display with a previewed file (paused, 25 frames a second) and answers
+// "state" with the shuttle's action, position and speed and "advance N" by moving its clock N ms
+// on and stepping the shuttle once, as the main frame's timer does; ends on "quit".
+TEST_F(TransportArrowOnDisplay, AnswersTheShuttlesStateUntilAskedToQuit) {
+    ASSERT_EQ(win32::GetPresenterMode(), win32::PresenterMode::Display);
+    const fs::path dir = std::getenv(kArrowPeerDirVariable);
+    static ProjektInfo* preview;
+    preview = model_.AddArrangement(1, 480000);
+    preview->pi_FrameRate = 25.0;
+    model_.AddObject(model_.Track(preview, 0), 0, 480000);
+    TransportNeighbours().getPreviewVIP = [] { return preview; };
+    const win32::TimeSource previousClock = win32::SetTimeGetTimeSource(&PeerClock);
+    struct PausedMonitor : TestMonitorWindow {
+        using TestMonitorWindow::TestMonitorWindow;
+        bool QueryPreviewState(int* state) override {
+            *state = PREVIEW_STATE_SMARTPREVIEW_PAUSED;
+            return true;
+        }
+    } window(ini_, 600, 120);
+    ::MoveWindow(window.Host(), 100, 100, 600, 120, TRUE);
+    ::UpdateWindow(window.Host());
+    win32::FlushPresenter();
+    // The preview's cursor stands two seconds in.
+    MarkerDescriptor cursor{96000, 96000, 0x7FFF, -0x8000, nullptr};
+    ASSERT_NE(NewCursorEntry(preview, MT_START, &cursor, nullptr), nullptr);
+    ASSERT_EQ(MoveRangeStartMarker(preview, 96000, -1, 0), 1);
+    POINT centre{300, 60};
+    ::ClientToScreen(window.Host(), &centre);
+    WriteAtomically(dir / "ready", std::to_string(centre.x) + " " + std::to_string(centre.y) + "\n");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    std::error_code ec;
+    while (!fs::exists(dir / "quit", ec) && std::chrono::steady_clock::now() < until) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (TransportPreTranslateMessage(&msg))
+                continue;
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        if (fs::exists(dir / "command", ec)) {
+            const std::string command = ReadFileText(dir / "command");
+            fs::remove(dir / "command", ec);
+            if (command.rfind("advance ", 0) == 0) {
+                g_peerClock += DWORD(std::stoul(command.substr(8)));
+                GetTransportShuttle().Step();
+            }
+            CTransportShuttleButtons& s = GetTransportShuttle();
+            std::ostringstream state;
+            state << s.GetAction() << " " << s.GetCurrentPosition() << " " << s.GetSpeed() << "\n";
+            WriteAtomically(dir / "state", state.str());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (GetTransportShuttle().IsActive())
+        GetTransportShuttle().Stop();
+    GetTransportShuttle().SetAction(SHUTTLE_ACTION_NONE);
+    win32::SetTimeGetTimeSource(previousClock);
+}
+
+class TransportArrowOnXvfb : public TransportOnXvfb {
+protected:
+    // action, position and speed after the command.
+    std::vector<double> Ask(const std::string& command) {
+        std::error_code ec;
+        fs::remove(dir_.path() / "state", ec);
+        WriteAtomically(dir_.path() / "command", command);
+        if (!WaitForFile(dir_.path() / "state", 10000))
+            return {};
+        std::istringstream in(ReadFileText(dir_.path() / "state"));
+        std::vector<double> v(3);
+        for (double& x : v)
+            in >> x;
+        return v;
+    }
+};
+
+TEST_F(TransportArrowOnXvfb, LeftArrowShowsOneFrameBackAtOnceAndMovesAfter250ms) {
+    peer_ =
+        StartBackground("env -u MOVANTO_HEADLESS " + std::string(kArrowPeerDirVariable) + "=" + dir_.str() +
+                        " DISPLAY=" + display_ + " SDL_VIDEODRIVER=x11 /proc/" + std::to_string(getpid()) +
+                        "/exe --gtest_filter=TransportArrowOnDisplay.* >" + dir_.file("peer.log") + " 2>&1");
+    ASSERT_GT(peer_, 0);
+    ASSERT_TRUE(WaitForFile(dir_.path() / "ready", 20000)) << ReadFileText(dir_.file("peer.log"));
+    std::istringstream ready(ReadFileText(dir_.path() / "ready"));
+    int x = 0, y = 0;
+    ASSERT_TRUE(ready >> x >> y);
+    ASSERT_EQ(X("mousemove " + P(x, y)), 0);
+    ASSERT_EQ(X("click 1"), 0); // the monitor takes the keyboard
+    std::vector<double> s = Ask("state");
+    ASSERT_EQ(s.size(), 3u) << ReadFileText(dir_.file("peer.log"));
+    ASSERT_EQ(s[0], SHUTTLE_ACTION_NONE);
+    const double start = 96000.0; // where the preview stands
+    ASSERT_EQ(X("keydown Left"), 0);
+    for (int wait = 0; wait < 10 && s.size() == 3 && s[0] != SHUTTLE_ACTION_LEFT_KEY; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        s = Ask("state");
+    }
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[0], SHUTTLE_ACTION_LEFT_KEY);
+    // One frame back at once (48000 / 25 samples), and no speed yet.
+    EXPECT_NEAR(s[1], start - 1920.0, 1e-6);
+    EXPECT_EQ(s[2], 0.0);
+    // 250 ms of the peer's clock pass without a move.
+    s = Ask("advance 250");
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_NEAR(s[1], start - 1920.0, 1e-6);
+    EXPECT_EQ(s[2], 0.0);
+    // Past them the key winds backwards at real time.
+    s = Ask("advance 1");
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[2], -1.0);
+    s = Ask("advance 100");
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_LT(s[1], start - 1920.0);
+    // Released: the next step ends the action.
+    ASSERT_EQ(X("keyup Left"), 0);
+    s = Ask("advance 10");
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[0], SHUTTLE_ACTION_NONE);
 }
 
 } // namespace

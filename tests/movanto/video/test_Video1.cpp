@@ -3,6 +3,8 @@
 #include "video/Video1.h"
 
 #include "frames/bm_lpbi.h"
+#include "frames/bm_lpbi_scale.h"
+#include "model/MediaThumbnails.h"
 #include "model/records/ProjektInfo.h"
 #include "../model/TraceLogCapture.h"
 
@@ -210,4 +212,40 @@ TEST(BufferAllocators, TheCoreFormAccountsFourMoreBytes) {
         a->Free(block, 12);
         EXPECT_EQ(GetMemoryTypeBytes(12), before);
     }
+}
+
+// The model's thumbnails stretch through the frames' scaler once the video engine registered it,
+// whatever the row order and depth of the source.
+TEST(ThumbnailStretcher, TheModelStretchesThroughTheFrameScaler) {
+    RegisterVideoFrameRequestServices();
+    const LONG w = 37, h = 23;
+    BITMAPINFOHEADER* flat = AllocDIB(w, h, 24, 17);
+    BITMAPINFOHEADER* topDown = AllocDIB(w, h, 32, 17);
+    ASSERT_TRUE(flat && topDown);
+    topDown->biHeight = -h;
+    const DWORD flatStride = GetDIBStride(flat);
+    for (LONG y = 0; y < h; ++y)
+        for (LONG x = 0; x < w; ++x) {
+            BYTE* p = GetDIBBits(flat) + y * flatStride + 3 * x;
+            BYTE* q = GetDIBBits(topDown) + (h - 1 - y) * 4 * w + 4 * x;
+            for (int c = 0; c < 3; ++c)
+                p[c] = q[c] = static_cast<BYTE>(x * 11 + y * 5 + c * 70 + (x * y & 7));
+            q[3] = 0x99;
+        }
+    BITMAPINFOHEADER* viaModel = AllocDIB(80, 50, 24, 17);
+    BITMAPINFOHEADER* viaModel32 = AllocDIB(80, 50, 24, 17);
+    BITMAPINFOHEADER* direct = AllocDIB(80, 50, 24, 17);
+    const RECT to{0, 0, 80, 50}, from{0, 0, w, h};
+    ASSERT_TRUE(StretchCopyBitmap(direct, GetDIBBits(direct), &to, flat, GetDIBBits(flat), &from));
+    ASSERT_TRUE(StretchCopyBitmap(static_cast<const BITMAPINFOHEADER*>(flat), viaModel));
+    ASSERT_TRUE(StretchCopyBitmap(static_cast<const BITMAPINFOHEADER*>(topDown), viaModel32));
+    const DWORD bytes = GetDIBImageSize(direct);
+    EXPECT_EQ(std::memcmp(GetDIBBits(viaModel), GetDIBBits(direct), bytes), 0);
+    EXPECT_EQ(std::memcmp(GetDIBBits(viaModel32), GetDIBBits(direct), bytes), 0);
+    BITMAPINFOHEADER* grey = AllocDIB(w, h, 8, 17);
+    EXPECT_FALSE(StretchCopyBitmap(static_cast<const BITMAPINFOHEADER*>(grey), viaModel));
+    for (BITMAPINFOHEADER* b : {flat, viaModel, viaModel32, direct, grey})
+        FreeDIB(b, 17);
+    topDown->biHeight = h;
+    FreeDIB(topDown, 17);
 }

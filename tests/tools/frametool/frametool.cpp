@@ -9,6 +9,7 @@
 // width=, height= and bits= for inputs). A kernel is one row of the table at the end.
 #include "audio/samples/ProcessorFeatures.h"
 #include "frames/bm_lpbi.h"
+#include "frames/bm_lpbi_scale.h"
 #include "frames/VideoFrame.h"
 #include "model/PlayListEntry.h"
 #include "video/EffectMaps.h"
@@ -580,6 +581,86 @@ Picture RemapMixKernel(const Args& a, std::vector<Picture>& in) {
     return std::move(dst);
 }
 
+// ---- scalers ------------------------------------------------------------------------------------
+// The first input is the destination (its pixels outside the drawn part stay), the second the
+// source; drect= and srect= default to the whole pictures; veflags= sets the video engine flags.
+
+RECT RectOr(const Args& a, const char* name, Picture& p) {
+    return a.values.count(name) ? a.Rect(name) : Whole(p);
+}
+
+using StretchFn = bool (*)(BITMAPINFOHEADER*, BYTE*, const RECT*, BITMAPINFOHEADER*, const BYTE*, const RECT*);
+
+Picture Stretch(const Args& a, std::vector<Picture>& in, StretchFn fn, const char* name) {
+    Picture& dst = in.at(0);
+    Picture& src = in.at(1);
+    SetVideoEngineFlags(static_cast<uint32_t>(a.Int("veflags", 0x10000007)));
+    const RECT d = RectOr(a, "drect", dst), s = RectOr(a, "srect", src);
+    if (!fn(dst.header(), dst.bits(), &d, src.header(), src.bits(), &s))
+        Fail(std::string(name) + " refused");
+    return std::move(dst);
+}
+
+bool Bilinear24(BITMAPINFOHEADER* dh, BYTE* db, const RECT* dr, BITMAPINFOHEADER* sh, const BYTE* sb,
+                const RECT* sr) {
+    return StretchBilinear24(dh, db, dr, sh, sb, sr, 0);
+}
+
+Picture NearestKernel(const Args& a, std::vector<Picture>& in) {
+    return Stretch(a, in, in.at(0).header()->biBitCount == 8 ? StretchNearest8 : StretchNearest24, "StretchNearest");
+}
+
+Picture BilinearKernel(const Args& a, std::vector<Picture>& in) {
+    return Stretch(a, in, in.at(0).header()->biBitCount == 8 ? StretchBilinear8 : Bilinear24, "StretchBilinear");
+}
+
+Picture StretchCopyKernel(const Args& a, std::vector<Picture>& in) {
+    return Stretch(a, in, StretchCopyBitmap, "StretchCopyBitmap");
+}
+
+Picture BoxReduceKernel(const Args& a, std::vector<Picture>& in) {
+    Picture& dst = in.at(0);
+    Picture& src = in.at(1);
+    const LONG fx = static_cast<LONG>(a.Int("fx", 2)), fy = static_cast<LONG>(a.Int("fy", 2));
+    const bool ok = dst.header()->biBitCount == 8
+                        ? BoxReduce8(src.bits(), dst.bits(), dst.width(), dst.height(), fx, fy)
+                        : BoxReduce24(src.bits(), dst.bits(), dst.width(), dst.height(), fx, fy);
+    if (!ok)
+        Fail("BoxReduce refused");
+    return std::move(dst);
+}
+
+Picture ResizeKernel(const Args& a, std::vector<Picture>& in) {
+    Picture& src = in.at(0);
+    SetVideoEngineFlags(static_cast<uint32_t>(a.Int("veflags", 0x10000007)));
+    BITMAPINFOHEADER* made = ResizeDIB(src.header(), src.bits(), static_cast<LONG>(a.Int("width", 1)),
+                                       static_cast<LONG>(a.Int("height", 1)), a.Int("nearest", 0) != 0);
+    if (!made)
+        Fail("ResizeDIB gave no bitmap");
+    Picture p;
+    const DWORD packed = GetDIBPackedSize(made);
+    p.block.assign(reinterpret_cast<uint8_t*>(made), reinterpret_cast<uint8_t*>(made) + packed);
+    FreeDIB(made, 17);
+    return p;
+}
+
+// frect=x0,y0,x1,y1 in fractional pixels; blend=1 writes the border unmixed. Prints the result code.
+Picture AreaScaleKernel(const Args& a, std::vector<Picture>& in) {
+    Picture& dst = in.at(0);
+    Picture& src = in.at(1);
+    TAreaRect r{0, 0, 0, 0};
+    auto it = a.values.find("frect");
+    if (it == a.values.end() || std::sscanf(it->second.c_str(), "%lf,%lf,%lf,%lf", &r.x0, &r.y0, &r.x1, &r.y1) != 4)
+        Fail("frect=x0,y0,x1,y1 needed");
+    const RECT s = RectOr(a, "srect", src);
+    const HRESULT hr = dst.header()->biBitCount == 8
+                           ? AreaScale8(dst.header(), dst.bits(), r, src.header(), src.bits(), s)
+                           : AreaScale24(dst.header(), dst.bits(), r, src.header(), src.bits(), s,
+                                         a.Int("blend", 0) ? TRUE : FALSE);
+    std::printf("0x%08x\n", static_cast<unsigned>(hr));
+    return std::move(dst);
+}
+
 struct Kernel {
     const char* name;
     int inputs;
@@ -613,6 +694,12 @@ const Kernel kKernels[] = {
     {"invov-maps", 1, InvovMapsKernel, "kind=ghost|water: the maps of the picture's gradient"},
     {"effect-remap", 1, EffectRemapKernel, "kind= param=: iplRemap through the maps"},
     {"remap-mix", 2, RemapMixKernel, "kind=ghost|water: RemapMix24 by the second picture"},
+    {"stretch-nearest", 2, NearestKernel, "[drect= srect=]: StretchNearest24 / StretchNearest8 by depth"},
+    {"stretch-bilinear", 2, BilinearKernel, "[drect= srect=]: StretchBilinear24 / StretchBilinear8 by depth"},
+    {"stretch-copy", 2, StretchCopyKernel, "[drect= srect= veflags=]: StretchCopyBitmap"},
+    {"box-reduce", 2, BoxReduceKernel, "fx= fy=: BoxReduce24 / BoxReduce8 of the second into the first"},
+    {"resize-dib", 1, ResizeKernel, "width= height= [nearest=1 veflags=]: ResizeDIB"},
+    {"area-scale", 2, AreaScaleKernel, "frect=x0,y0,x1,y1 [srect= blend=1]: AreaScale24 / AreaScale8"},
 };
 
 int Usage() {

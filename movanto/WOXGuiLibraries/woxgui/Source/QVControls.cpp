@@ -165,6 +165,14 @@ LRESULT QV_UniButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         Invalidate(FALSE);
         return r;
     }
+    // Checked like a button by command-update requests.
+    case WM_GETDLGCODE:
+        return CStatic::WindowProc(message, wParam, lParam) | DLGC_BUTTON;
+    case BM_SETCHECK:
+        SetCheck(int(wParam));
+        return 0;
+    case BM_GETCHECK:
+        return m_check;
     default:
         return CStatic::WindowProc(message, wParam, lParam);
     }

@@ -20,16 +20,35 @@
 #define IPL_ALIGN_QWORD 8
 
 #define IPL_INTER_NN 0
+#define IPL_INTER_LINEAR 1
+#define IPL_INTER_CUBIC 2
+#define IPL_INTER_SUPER 3
 
 // What iplDeallocate frees.
 #define IPL_IMAGE_HEADER 1
 #define IPL_IMAGE_DATA 2
 #define IPL_IMAGE_ALL 3
 
-// Results of iplRemap.
+// Results of iplRemap, and the error status the other operations leave.
 #define IPL_StsOk 0
 #define IPL_StsBadArg (-5)
+#define IPL_StsNoMem (-4)
 #define IPL_StsNotSupported (-15)
+
+// Error modes: report (leave) the status and go on; IPL_ErrModeSilent is what callers set.
+#define IPL_ErrModeLeaf 0
+#define IPL_ErrModeParent 1
+#define IPL_ErrModeSilent 2
+
+// A region of interest: a rectangle in memory rows (row 0 is the first row in memory) and the
+// channel of interest (0: all channels).
+struct IplROI {
+    int coi;
+    int xOffset;
+    int yOffset;
+    int width;
+    int height;
+};
 
 struct IplImage {
     int nSize;          // sizeof(IplImage)
@@ -47,6 +66,7 @@ struct IplImage {
     int imageSize;   // bytes of imageData
     int widthStep;   // bytes per row (per plane row for planar data)
     char* imageData; // null until allocated
+    IplROI* roi;     // null: the whole image
 };
 
 // A header for the format, or null when the format is unusable (sizes below 1, 0 or more than 4
@@ -75,3 +95,21 @@ inline float& IplFloatAt(IplImage* image, int x, int y) {
 inline float IplFloatAt(const IplImage* image, int x, int y) {
     return reinterpret_cast<const float*>(image->imageData + static_cast<int64_t>(y) * image->widthStep)[x];
 }
+
+// A region (null for negative offsets or sizes below 1); its owner deletes it (null accepted).
+IplROI* iplCreateROI(int coi, int xOffset, int yOffset, int width, int height);
+void iplDeleteROI(IplROI* roi);
+
+// The process-wide error status and mode.
+int iplGetErrStatus();
+void iplSetErrStatus(int status);
+int iplGetErrMode();
+void iplSetErrMode(int mode);
+
+// Resizes the source region into the destination region by the factors xDst / xSrc and
+// yDst / ySrc (region origin onto region origin, pixel centres onto pixel centres), with
+// IPL_INTER_NN, IPL_INTER_LINEAR, IPL_INTER_CUBIC or IPL_INTER_SUPER (area averaging; linear on
+// an enlarging axis). Both images 8-bit pixel order with equal channel counts (1, 3 or 4) and
+// one origin. Sets the error status to IPL_StsBadArg (nothing written) for anything else, to
+// IPL_StsOk when done.
+void iplResize(const IplImage* src, IplImage* dst, int xDst, int xSrc, int yDst, int ySrc, int interpolate);

@@ -1,0 +1,137 @@
+// Sequential frames of a 720 x 576 MJPEG AVI (made by ffmpeg from its test pattern) through the
+// AVI reader beside a plain FFmpeg loop that demultiplexes, decodes and scales the same frames to
+// bottom-up BGR24, in the same run, taking turns at going first. Goal: ours within 1.3 times the
+// plain loop (ratio <= 1.3).
+//
+// Counters: ours_ms and ffmpeg_ms per clip, ratio = ours / ffmpeg.
+#include "Formate/import/vids_avi.h"
+
+#include <dshow.h>
+
+#include <benchmark/benchmark.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFrames = 50;
+
+const std::string& ClipPath() {
+    static const std::string path = [] {
+        char folder[] = "/tmp/bench_avi_sequential.XXXXXX";
+        if (!mkdtemp(folder))
+            std::abort();
+        const std::string file = std::string(folder) + "/clip.avi";
+        const std::string cmd = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=720x576:rate=25 -frames:v " +
+                                std::to_string(kFrames) + " -c:v mjpeg -q:v 3 " + file;
+        if (std::system(cmd.c_str()) != 0)
+            std::abort();
+        return file;
+    }();
+    return path;
+}
+
+// Ours: every frame of the clip in order through the reader.
+int64_t ReadOurs(CAVIStream* avi) {
+    int64_t sum = 0;
+    for (int n = 0; n < kFrames; ++n) {
+        int64_t position = n * 40 + 20;
+        BITMAPINFOHEADER* frame = nullptr;
+        if (avi->GetVideoFrame(2, &position, nullptr, &frame, 0, 0x2) != S_OK)
+            std::abort(); // every frame is delivered, or the comparison means nothing
+        sum += reinterpret_cast<const uint8_t*>(frame)[40 + n];
+    }
+    return sum;
+}
+
+// The peer: open, demultiplex, decode and scale each frame into a bottom-up picture.
+int64_t ReadPeer(std::vector<uint8_t>& picture) {
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, ClipPath().c_str(), nullptr, nullptr) < 0)
+        std::abort();
+    const AVStream* st = format->streams[0];
+    const AVCodec* dec = avcodec_find_decoder(st->codecpar->codec_id);
+    AVCodecContext* codec = avcodec_alloc_context3(dec);
+    avcodec_parameters_to_context(codec, st->codecpar);
+    avcodec_open2(codec, dec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    SwsContext* sws = nullptr;
+    const int stride = 720 * 3;
+    int64_t sum = 0;
+    int n = 0;
+    while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == 0 && avcodec_send_packet(codec, packet) == 0) {
+            while (avcodec_receive_frame(codec, frame) == 0) {
+                sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format), 720, 576,
+                                           AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+                uint8_t* planes[4] = {picture.data() + int64_t(stride) * 575};
+                int strides[4] = {-stride};
+                sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
+                sum += picture[size_t(n++)];
+            }
+        }
+        av_packet_unref(packet);
+    }
+    if (n != kFrames)
+        std::abort();
+    sws_freeContext(sws);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&codec);
+    avformat_close_input(&format);
+    return sum;
+}
+
+template <typename F> double TimeMs(F f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(f());
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_AviSequential(benchmark::State& state) {
+    std::vector<uint8_t> picture(720 * 3 * 576);
+    double ours = 0, peer = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        // Ours opens the file each round as the peer does.
+        auto once = [] {
+            IWOXVideoImportPlugIn* plugIn = CreateAviVideoReader();
+            auto* avi = static_cast<CAVIStream*>(plugIn);
+            if (avi->InitVideoStream(ClipPath().c_str(), MEDIASUBTYPE_RGB24, 0) != S_OK ||
+                avi->BeginFrameRead(2, 0, 0) != S_OK)
+                std::abort();
+            const int64_t sum = ReadOurs(avi);
+            plugIn->Release();
+            return sum;
+        };
+        if (rounds++ % 2) {
+            ours += TimeMs(once);
+            peer += TimeMs([&] { return ReadPeer(picture); });
+        } else {
+            peer += TimeMs([&] { return ReadPeer(picture); });
+            ours += TimeMs(once);
+        }
+    }
+    state.counters["ours_ms"] = ours / rounds;
+    state.counters["ffmpeg_ms"] = peer / rounds;
+    state.counters["ratio"] = ours / peer;
+    std::printf("sequential MJPEG 720x576: ours / plain FFmpeg = %.3f\n", ours / peer);
+}
+
+BENCHMARK(BM_AviSequential)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,626 @@
+#include "dshow/MediaFile.h"
+
+#include "dshow/vfw.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace dshow {
+
+namespace {
+
+uint32_t Le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t Le16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
+constexpr uint32_t Tag(char a, char b, char c, char d) {
+    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 |
+           uint32_t(uint8_t(d)) << 24;
+}
+
+// The stream headers of an AVI file as stored, and a check of its index against the file.
+// False for a file whose RIFF structure or headers are broken.
+bool ReadAviHeaders(FILE* f, std::vector<MediaStreamInfo>* streams, bool* isAvi) {
+    *isAvi = false;
+    if (fseeko(f, 0, SEEK_END) != 0)
+        return false;
+    const int64_t fileSize = ftello(f);
+    if (fseeko(f, 0, SEEK_SET) != 0 || fileSize < 12)
+        return true;
+    uint8_t head[12];
+    if (fread(head, 1, 12, f) != 12)
+        return true;
+    if (Le32(head) != Tag('R', 'I', 'F', 'F') || Le32(head + 8) != Tag('A', 'V', 'I', ' '))
+        return true;
+    *isAvi = true;
+    const int64_t riffEnd = std::min<int64_t>(fileSize, 8 + int64_t(Le32(head + 4)));
+
+    bool haveHeaders = false;
+    int64_t moviStart = -1;
+    int64_t moviEnd = -1;
+    int64_t pos = 12;
+    while (pos + 8 <= riffEnd) {
+        uint8_t ck[12];
+        if (fseeko(f, pos, SEEK_SET) != 0 || fread(ck, 1, 8, f) != 8)
+            return false;
+        const uint32_t id = Le32(ck);
+        const int64_t size = Le32(ck + 4);
+        const int64_t body = pos + 8;
+        if (body + size > fileSize && id != Tag('L', 'I', 'S', 'T'))
+            return false;
+        if (id == Tag('L', 'I', 'S', 'T')) {
+            if (size < 4 || fread(ck + 8, 1, 4, f) != 4)
+                return false;
+            const uint32_t kind = Le32(ck + 8);
+            if (kind == Tag('h', 'd', 'r', 'l')) {
+                if (body + size > fileSize || size > (64 << 20))
+                    return false;
+                std::vector<uint8_t> hdrl(size_t(size - 4));
+                if (!hdrl.empty() && fread(hdrl.data(), 1, hdrl.size(), f) != hdrl.size())
+                    return false;
+                // The strl lists inside, each with its strh and strf.
+                size_t p = 0;
+                bool sawMain = false;
+                while (p + 8 <= hdrl.size()) {
+                    const uint32_t cid = Le32(&hdrl[p]);
+                    const size_t csize = Le32(&hdrl[p + 4]);
+                    if (csize > hdrl.size() - p - 8)
+                        return false;
+                    const uint8_t* c = &hdrl[p + 8];
+                    if (cid == Tag('a', 'v', 'i', 'h'))
+                        sawMain = csize >= 40;
+                    if (cid == Tag('L', 'I', 'S', 'T') && csize >= 4 && Le32(c) == Tag('s', 't', 'r', 'l')) {
+                        MediaStreamInfo s;
+                        bool sawStrh = false;
+                        size_t q = 4;
+                        while (q + 8 <= csize) {
+                            const uint32_t sid = Le32(c + q);
+                            const size_t ssize = Le32(c + q + 4);
+                            if (ssize > csize - q - 8)
+                                return false;
+                            const uint8_t* d = c + q + 8;
+                            if (sid == Tag('s', 't', 'r', 'h')) {
+                                if (ssize < 48)
+                                    return false;
+                                sawStrh = true;
+                                s.type = Le32(d);
+                                s.handler = Le32(d + 4);
+                                s.flags = Le32(d + 8);
+                                s.priority = Le16(d + 12);
+                                s.language = Le16(d + 14);
+                                s.initialFrames = Le32(d + 16);
+                                s.scale = Le32(d + 20);
+                                s.rate = Le32(d + 24);
+                                s.start = Le32(d + 28);
+                                s.length = Le32(d + 32);
+                                s.suggestedBufferSize = Le32(d + 36);
+                                s.quality = Le32(d + 40);
+                                s.sampleSize = Le32(d + 44);
+                                if (ssize >= 56) {
+                                    s.frame.left = int16_t(Le16(d + 48));
+                                    s.frame.top = int16_t(Le16(d + 50));
+                                    s.frame.right = int16_t(Le16(d + 52));
+                                    s.frame.bottom = int16_t(Le16(d + 54));
+                                }
+                            } else if (sid == Tag('s', 't', 'r', 'f') && sawStrh) {
+                                if (s.type == Tag('v', 'i', 'd', 's')) {
+                                    if (ssize < 40)
+                                        return false;
+                                    s.width = int32_t(Le32(d + 4));
+                                    s.height = int32_t(Le32(d + 8));
+                                    s.compression = Le32(d + 16);
+                                    if (s.width <= 0 || s.height == 0 || s.width > 32768 || s.height > 32768 ||
+                                        s.height < -32768)
+                                        return false;
+                                    if (s.height < 0)
+                                        s.height = -s.height;
+                                } else if (s.type == Tag('a', 'u', 'd', 's') && ssize >= 16) {
+                                    s.channels = Le16(d + 2);
+                                    s.sampleRate = int32_t(Le32(d + 4));
+                                }
+                            }
+                            q += 8 + ssize + (ssize & 1);
+                        }
+                        if (!sawStrh)
+                            return false;
+                        if (s.type == Tag('v', 'i', 'd', 's') && s.frame.right <= s.frame.left) {
+                            s.frame = RECT{0, 0, s.width, s.height};
+                        }
+                        streams->push_back(s);
+                    }
+                    p += 8 + csize + (csize & 1);
+                }
+                if (!sawMain || streams->empty())
+                    return false;
+                haveHeaders = true;
+            } else if (kind == Tag('m', 'o', 'v', 'i')) {
+                moviStart = body;
+                moviEnd = std::min(fileSize, body + size);
+            }
+        } else if (id == Tag('i', 'd', 'x', '1')) {
+            // Every entry must lie inside the file, counted from the movi list or from the file.
+            if (moviStart < 0 || size % 16 != 0)
+                return false;
+            std::vector<uint8_t> idx(size_t(std::min<int64_t>(size, 256 << 20)));
+            if (!idx.empty() && fread(idx.data(), 1, idx.size(), f) != idx.size())
+                return false;
+            int64_t base = -1;
+            for (size_t e = 0; e + 16 <= idx.size(); e += 16) {
+                const int64_t off = Le32(&idx[e + 8]);
+                const int64_t len = Le32(&idx[e + 12]);
+                if (base < 0)
+                    base = off < moviStart ? moviStart : 0;
+                if (base + off + 8 + len > moviEnd)
+                    return false;
+            }
+        }
+        pos = body + size + (size & 1);
+    }
+    return haveHeaders && moviStart >= 0;
+}
+
+void QuietLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+AVPixelFormat ToAv(MediaPixelFormat f) {
+    switch (f) {
+    case MediaPixelFormat::Bgr24: return AV_PIX_FMT_BGR24;
+    case MediaPixelFormat::Yuy2: return AV_PIX_FMT_YUYV422;
+    case MediaPixelFormat::Yv12: return AV_PIX_FMT_YUV420P;
+    }
+    return AV_PIX_FMT_NONE;
+}
+
+} // namespace
+
+int32_t MediaMinimumPitch(MediaPixelFormat format, int32_t width) {
+    switch (format) {
+    case MediaPixelFormat::Bgr24: return (3 * width + 3) & ~3;
+    case MediaPixelFormat::Yuy2: return 2 * ((width + 1) & ~1);
+    case MediaPixelFormat::Yv12: return (width + 1) & ~1;
+    }
+    return 0;
+}
+
+int64_t MediaPictureBytes(MediaPixelFormat format, int32_t width, int32_t height, int32_t pitch) {
+    (void)width;
+    if (format == MediaPixelFormat::Yv12) {
+        const int64_t h2 = (height + 1) / 2;
+        return int64_t(pitch) * height + 2 * int64_t(pitch / 2) * h2;
+    }
+    return int64_t(pitch) * height;
+}
+
+struct MediaFile::Impl {
+    AVFormatContext* format = nullptr;
+    std::vector<MediaStreamInfo> infos;
+    bool isAvi = false;
+
+    struct Video {
+        int index = -1;
+        AVCodecContext* codec = nullptr;
+        std::vector<int64_t> pts; // time stamps of the frames, in order
+        std::vector<uint8_t> key;
+        AVFrame* frame = nullptr;
+        int64_t cachedFrame = -1; // frame number held in frame
+        int64_t nextGuess = -1;   // number the next output gets when it carries no time stamp
+        bool positioned = false;  // the decoder runs forward from a seek
+        bool eof = false;
+        SwsContext* sws = nullptr;
+        bool openFailed = false;
+    };
+    std::vector<Video> video; // one per stream (index -1 when not video)
+
+    struct Audio {
+        AVCodecContext* codec = nullptr;
+        SwrContext* swr = nullptr;
+        int64_t position = -1; // next sample frame held at the front of pending
+        std::vector<int16_t> pending;
+        bool eof = false;
+    };
+    std::vector<Audio> audio;
+    AVPacket* packet = nullptr;
+
+    ~Impl() {
+        for (auto& v : video) {
+            av_frame_free(&v.frame);
+            avcodec_free_context(&v.codec);
+            sws_freeContext(v.sws);
+        }
+        for (auto& a : audio) {
+            avcodec_free_context(&a.codec);
+            swr_free(&a.swr);
+        }
+        av_packet_free(&packet);
+        if (format)
+            avformat_close_input(&format);
+    }
+
+    bool OpenVideoDecoder(Video& v) {
+        if (v.codec)
+            return true;
+        if (v.openFailed)
+            return false;
+        const AVStream* st = format->streams[v.index];
+        const AVCodec* dec = avcodec_find_decoder(st->codecpar->codec_id);
+        v.codec = dec ? avcodec_alloc_context3(dec) : nullptr;
+        if (!v.codec || avcodec_parameters_to_context(v.codec, st->codecpar) < 0 ||
+            avcodec_open2(v.codec, dec, nullptr) < 0) {
+            avcodec_free_context(&v.codec);
+            v.openFailed = true;
+            return false;
+        }
+        v.frame = av_frame_alloc();
+        return v.frame != nullptr;
+    }
+
+    int64_t FrameOfPts(const Video& v, int64_t pts) const {
+        auto it = std::lower_bound(v.pts.begin(), v.pts.end(), pts);
+        if (it != v.pts.end() && *it == pts)
+            return it - v.pts.begin();
+        return -1;
+    }
+
+    // Decodes until frame n is in v.frame; false when it cannot be had.
+    bool Decode(Video& v, int64_t n, int64_t key) {
+        if (v.cachedFrame == n)
+            return true;
+        const bool canContinue = v.positioned && !v.eof && v.cachedFrame < n && v.cachedFrame >= key - 1 &&
+                                 (v.cachedFrame >= 0 || v.nextGuess == key);
+        if (!canContinue) {
+            if (av_seek_frame(format, v.index, v.pts[size_t(key)], AVSEEK_FLAG_BACKWARD) < 0)
+                return false;
+            avcodec_flush_buffers(v.codec);
+            v.positioned = true;
+            v.eof = false;
+            v.cachedFrame = -1;
+            v.nextGuess = key;
+        }
+        // Enough packets to reach n from the key frame, with room for a decoder's delay.
+        int64_t budget = (n - std::max<int64_t>(key, v.cachedFrame)) + 64;
+        for (;;) {
+            int r = avcodec_receive_frame(v.codec, v.frame);
+            if (r == 0) {
+                int64_t num = -1;
+                if (v.frame->best_effort_timestamp != AV_NOPTS_VALUE)
+                    num = FrameOfPts(v, v.frame->best_effort_timestamp);
+                if (num < 0)
+                    num = v.nextGuess;
+                v.nextGuess = num + 1;
+                v.cachedFrame = num;
+                if (num == n)
+                    return true;
+                if (num > n)
+                    return false; // frame n itself did not decode
+                continue;
+            }
+            if (r != AVERROR(EAGAIN) || v.eof) {
+                v.eof = true;
+                v.positioned = false;
+                return false;
+            }
+            if (budget-- <= 0) {
+                v.positioned = false;
+                return false;
+            }
+            r = av_read_frame(format, packet);
+            if (r < 0) {
+                avcodec_send_packet(v.codec, nullptr);
+                v.eof = true;
+                continue;
+            }
+            if (packet->stream_index == v.index) {
+                if (avcodec_send_packet(v.codec, packet) < 0) {
+                    // A packet the decoder refuses stands for its frame: that frame fails.
+                    const int64_t num = packet->pts != AV_NOPTS_VALUE ? FrameOfPts(v, packet->pts) : -1;
+                    if (num >= 0)
+                        v.nextGuess = num + 1;
+                    if (num == n) {
+                        av_packet_unref(packet);
+                        v.cachedFrame = -1;
+                        v.positioned = false;
+                        return false;
+                    }
+                }
+            } else {
+                budget++;
+            }
+            av_packet_unref(packet);
+        }
+    }
+};
+
+MediaFile::MediaFile(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+MediaFile::~MediaFile() = default;
+
+std::unique_ptr<MediaFile> MediaFile::Open(const char* path, HRESULT* error) {
+    auto fail = [&](HRESULT hr) -> std::unique_ptr<MediaFile> {
+        if (error)
+            *error = hr;
+        return nullptr;
+    };
+    if (!path || !*path)
+        return fail(AVIERR_FILEOPEN);
+    QuietLibraries();
+    auto impl = std::make_unique<Impl>();
+    {
+        FILE* f = fopen(path, "rb");
+        if (!f)
+            return fail(AVIERR_FILEOPEN);
+        const bool ok = ReadAviHeaders(f, &impl->infos, &impl->isAvi);
+        fclose(f);
+        if (!ok)
+            return fail(AVIERR_BADFORMAT);
+    }
+    if (avformat_open_input(&impl->format, path, nullptr, nullptr) < 0)
+        return fail(AVIERR_BADFORMAT);
+    if (!impl->isAvi && avformat_find_stream_info(impl->format, nullptr) < 0)
+        return fail(AVIERR_BADFORMAT);
+    AVFormatContext* fc = impl->format;
+    if (impl->isAvi && impl->infos.size() != fc->nb_streams)
+        return fail(AVIERR_BADFORMAT);
+    if (!impl->isAvi) {
+        for (unsigned i = 0; i < fc->nb_streams; ++i) {
+            const AVStream* st = fc->streams[i];
+            MediaStreamInfo s;
+            s.handler = st->codecpar->codec_tag;
+            if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+                s.type = Tag('v', 'i', 'd', 's');
+                AVRational r = st->r_frame_rate.num > 0 ? st->r_frame_rate : st->avg_frame_rate;
+                s.rate = uint32_t(std::max(r.num, 0));
+                s.scale = uint32_t(std::max(r.den, 0));
+                s.width = st->codecpar->width;
+                s.height = st->codecpar->height;
+                s.frame = RECT{0, 0, s.width, s.height};
+                s.compression = st->codecpar->codec_tag;
+            } else if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+                s.type = Tag('a', 'u', 'd', 's');
+                s.rate = uint32_t(std::max(st->codecpar->sample_rate, 0));
+                s.scale = 1;
+                s.sampleRate = st->codecpar->sample_rate;
+                s.channels = st->codecpar->ch_layout.nb_channels;
+                if (st->duration > 0)
+                    s.length = uint32_t(av_rescale_q(st->duration, st->time_base, AVRational{1, s.sampleRate}));
+            }
+            impl->infos.push_back(s);
+        }
+    }
+    impl->video.resize(fc->nb_streams);
+    impl->audio.resize(fc->nb_streams);
+    impl->packet = av_packet_alloc();
+    if (!impl->packet)
+        return fail(AVIERR_MEMORY);
+    for (unsigned i = 0; i < fc->nb_streams; ++i) {
+        AVStream* st = fc->streams[i];
+        if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+            continue;
+        auto& v = impl->video[i];
+        v.index = int(i);
+        const int entries = avformat_index_get_entries_count(st);
+        for (int e = 0; e < entries; ++e) {
+            const AVIndexEntry* ie = avformat_index_get_entry(st, e);
+            if (!ie || ie->size <= 0)
+                continue; // an empty chunk repeats the frame before it: no frame of its own
+            v.pts.push_back(ie->timestamp);
+            v.key.push_back((ie->flags & AVINDEX_KEYFRAME) ? 1 : 0);
+        }
+        if (!std::is_sorted(v.pts.begin(), v.pts.end()))
+            return fail(AVIERR_BADFORMAT);
+        if (!impl->isAvi)
+            impl->infos[i].length = uint32_t(v.pts.size());
+    }
+    if (error)
+        *error = S_OK;
+    return std::unique_ptr<MediaFile>(new MediaFile(std::move(impl)));
+}
+
+int MediaFile::StreamCount() const {
+    return int(m_impl->infos.size());
+}
+
+const MediaStreamInfo& MediaFile::Stream(int index) const {
+    return m_impl->infos[size_t(index)];
+}
+
+int64_t MediaFile::FrameCount(int stream) const {
+    if (stream < 0 || stream >= StreamCount() || m_impl->video[size_t(stream)].index < 0)
+        return -1;
+    return int64_t(m_impl->video[size_t(stream)].pts.size());
+}
+
+bool MediaFile::IsKeyFrame(int stream, int64_t frame) const {
+    const int64_t n = FrameCount(stream);
+    return frame >= 0 && frame < n && m_impl->video[size_t(stream)].key[size_t(frame)] != 0;
+}
+
+int64_t MediaFile::PrecedingKeyFrame(int stream, int64_t frame) const {
+    const int64_t n = FrameCount(stream);
+    if (n <= 0 || frame < 0)
+        return -1;
+    for (int64_t f = std::min(frame, n - 1); f >= 0; --f)
+        if (m_impl->video[size_t(stream)].key[size_t(f)])
+            return f;
+    return -1;
+}
+
+int64_t MediaFile::NextKeyFrame(int stream, int64_t frame) const {
+    const int64_t n = FrameCount(stream);
+    for (int64_t f = std::max<int64_t>(frame + 1, 0); f < n; ++f)
+        if (m_impl->video[size_t(stream)].key[size_t(f)])
+            return f;
+    return -1;
+}
+
+HRESULT MediaFile::GetVideoFrame(int stream, int64_t frame, MediaPixelFormat format, uint8_t* dst,
+                                 int32_t pitch, int32_t width, int32_t height) {
+    const int64_t n = FrameCount(stream);
+    if (n < 0 || frame < 0 || frame >= n || !dst)
+        return E_INVALIDARG;
+    Impl::Video& v = m_impl->video[size_t(stream)];
+    if (!m_impl->OpenVideoDecoder(v))
+        return E_FAIL;
+    const int64_t key = PrecedingKeyFrame(stream, frame);
+    const bool decoded = key >= 0 && m_impl->Decode(v, frame, key);
+    for (auto& a : m_impl->audio) // the audio packets read past are gone
+        a.position = -1;
+    if (!decoded)
+        return E_FAIL;
+    const AVFrame* src = v.frame;
+    if (src->width <= 0 || src->height <= 0)
+        return E_FAIL;
+    if (width <= 0 || height <= 0) {
+        width = src->width;
+        height = src->height;
+    }
+    if (pitch < MediaMinimumPitch(format, width))
+        return E_INVALIDARG;
+    v.sws = sws_getCachedContext(v.sws, src->width, src->height, AVPixelFormat(src->format), width, height,
+                                 ToAv(format), SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!v.sws)
+        return E_FAIL;
+    uint8_t* planes[4] = {};
+    int strides[4] = {};
+    switch (format) {
+    case MediaPixelFormat::Bgr24: // bottom-up: the first stored row is the picture's last
+        planes[0] = dst + int64_t(pitch) * (height - 1);
+        strides[0] = -pitch;
+        break;
+    case MediaPixelFormat::Yuy2:
+        planes[0] = dst;
+        strides[0] = pitch;
+        break;
+    case MediaPixelFormat::Yv12: { // Y, then V, then U
+        const int32_t cp = pitch / 2;
+        const int64_t ch = (height + 1) / 2;
+        planes[0] = dst;
+        planes[2] = dst + int64_t(pitch) * height;
+        planes[1] = planes[2] + int64_t(cp) * ch;
+        strides[0] = pitch;
+        strides[1] = strides[2] = cp;
+        break;
+    }
+    }
+    if (sws_scale(v.sws, src->data, src->linesize, 0, src->height, planes, strides) != height)
+        return E_FAIL;
+    return S_OK;
+}
+
+HRESULT MediaFile::ReadAudio(int stream, int64_t first, int16_t* dst, int64_t count, int64_t* read) {
+    if (read)
+        *read = 0;
+    if (stream < 0 || stream >= StreamCount() || !dst || count < 0 || first < 0)
+        return E_INVALIDARG;
+    AVFormatContext* fc = m_impl->format;
+    AVStream* st = fc->streams[stream];
+    if (st->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+        return E_INVALIDARG;
+    Impl::Audio& a = m_impl->audio[size_t(stream)];
+    if (!a.codec) {
+        const AVCodec* dec = avcodec_find_decoder(st->codecpar->codec_id);
+        a.codec = dec ? avcodec_alloc_context3(dec) : nullptr;
+        if (!a.codec || avcodec_parameters_to_context(a.codec, st->codecpar) < 0 ||
+            avcodec_open2(a.codec, dec, nullptr) < 0) {
+            avcodec_free_context(&a.codec);
+            return E_FAIL;
+        }
+    }
+    const int channels = a.codec->ch_layout.nb_channels;
+    const int rate = a.codec->sample_rate;
+    if (channels <= 0 || rate <= 0)
+        return E_FAIL;
+    if (a.position != first) {
+        const int64_t ts = av_rescale_q(first, AVRational{1, rate}, st->time_base);
+        if (av_seek_frame(fc, stream, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
+            av_seek_frame(fc, stream, 0, AVSEEK_FLAG_BACKWARD) < 0)
+            return E_FAIL;
+        avcodec_flush_buffers(a.codec);
+        a.pending.clear();
+        a.position = -1; // known from the first decoded time stamp
+        a.eof = false;
+    }
+    AVFrame* frame = av_frame_alloc();
+    if (!frame)
+        return E_OUTOFMEMORY;
+    int64_t done = 0;
+    HRESULT hr = S_OK;
+    while (done < count) {
+        // Hand out what is pending from the wanted sample on.
+        if (a.position >= 0 && !a.pending.empty()) {
+            const int64_t have = int64_t(a.pending.size()) / channels;
+            if (a.position + have <= first) {
+                a.position += have;
+                a.pending.clear();
+            } else {
+                const int64_t skip = std::max<int64_t>(0, first + done - a.position);
+                const int64_t take = std::min(have - skip, count - done);
+                std::memcpy(dst + done * channels, a.pending.data() + skip * channels,
+                            size_t(take * channels) * sizeof(int16_t));
+                done += take;
+                a.pending.erase(a.pending.begin(), a.pending.begin() + (skip + take) * channels);
+                a.position += skip + take;
+                continue;
+            }
+        }
+        int r = avcodec_receive_frame(a.codec, frame);
+        if (r == 0) {
+            if (a.position < 0)
+                a.position = frame->best_effort_timestamp != AV_NOPTS_VALUE
+                                  ? av_rescale_q(frame->best_effort_timestamp, st->time_base, AVRational{1, rate})
+                                  : first;
+            a.swr = swr_alloc();
+            if (!a.swr || swr_alloc_set_opts2(&a.swr, &frame->ch_layout, AV_SAMPLE_FMT_S16, rate, &frame->ch_layout,
+                                              AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
+                swr_init(a.swr) < 0) {
+                swr_free(&a.swr);
+                hr = E_FAIL;
+                break;
+            }
+            const size_t base = a.pending.size();
+            a.pending.resize(base + size_t(frame->nb_samples) * size_t(channels));
+            uint8_t* out = reinterpret_cast<uint8_t*>(a.pending.data() + base);
+            const int got = swr_convert(a.swr, &out, frame->nb_samples, const_cast<const uint8_t**>(frame->extended_data),
+                                        frame->nb_samples);
+            swr_free(&a.swr);
+            a.pending.resize(base + size_t(std::max(got, 0)) * size_t(channels));
+            av_frame_unref(frame);
+            continue;
+        }
+        if (r != AVERROR(EAGAIN) || a.eof)
+            break;
+        r = av_read_frame(fc, m_impl->packet);
+        if (r < 0) {
+            avcodec_send_packet(a.codec, nullptr);
+            a.eof = true;
+            continue;
+        }
+        if (m_impl->packet->stream_index == stream)
+            avcodec_send_packet(a.codec, m_impl->packet);
+        av_packet_unref(m_impl->packet);
+    }
+    av_frame_free(&frame);
+    // Video decoders lose their place when audio reading moves the demultiplexer.
+    for (auto& v : m_impl->video)
+        v.positioned = false;
+    if (read)
+        *read = done;
+    return hr;
+}
+
+} // namespace dshow

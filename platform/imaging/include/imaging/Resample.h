@@ -1,0 +1,53 @@
+// Separable resampling of 8-bit pictures with one, three or four interleaved channels.
+//
+// Each axis is described by a tap table: for every destination pixel the first source pixel
+// it reads and the integer weights (kResampleWeightBits fraction bits, summing to one) of the
+// consecutive source pixels from there. Tables are built once per call and used for every row
+// or column; the horizontal pass runs once per source row that the vertical taps reach.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+inline constexpr int kResampleWeightBits = 14;
+
+struct TResampleTaps {
+    std::vector<int32_t> first;   // first source pixel of each destination pixel
+    std::vector<int32_t> start;   // index of its first weight; one entry more than pixels
+    std::vector<int32_t> weights; // every pixel's weights one after the other
+    int maxTaps = 0;
+
+    int Size() const { return static_cast<int>(first.size()); }
+    // Starts an empty table of the given number of destination pixels.
+    void Reset(int pixels);
+    // Appends one destination pixel from real weights of the source pixels first.. (normalised
+    // here; weights that sum to zero or less take the nearest listed pixel).
+    void Add(int firstPixel, const double* realWeights, int count);
+};
+
+// Destination pixel i of a destination of dstSize pixels reads source position
+// (i + 0.5) * srcSize / dstSize - 0.5 (pixel centres on pixel centres), clamped to the source
+// pixels 0 .. srcSize - 1. srcSize and dstSize are the scale factors' parts: the tables cover
+// the pixels 0 .. pixels - 1 of the destination and read source pixels 0 .. sourcePixels - 1.
+// offset moves the destination's origin: pixel i is treated as pixel i + offset.
+bool BuildNearestTaps(TResampleTaps& taps, int pixels, int sourcePixels, double dstSize, double srcSize);
+bool BuildLinearTaps(TResampleTaps& taps, int pixels, int sourcePixels, double dstSize, double srcSize);
+bool BuildCubicTaps(TResampleTaps& taps, int pixels, int sourcePixels, double dstSize, double srcSize);
+// Destination pixel i averages the source span [i, i + 1) * srcSize / dstSize by its exact
+// coverage (clipped to the source); on an enlarging axis this is the linear table.
+bool BuildAreaTaps(TResampleTaps& taps, int pixels, int sourcePixels, double dstSize, double srcSize);
+
+// Work memory of ResampleSeparable, kept by the caller to reuse across calls.
+struct TResampleWork {
+    std::vector<int32_t> rows;
+    std::vector<int32_t> rowIds;
+    std::vector<int32_t> sum;
+};
+
+// Resamples source rows (row r at source + r * sourceStep, channels bytes per pixel) into the
+// destination rows. Strides may be negative. false for empty tables or a channel count other
+// than 1, 3 or 4; nothing is written then.
+bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* destination,
+                       ptrdiff_t destinationStep, int channels, const TResampleTaps& x,
+                       const TResampleTaps& y, TResampleWork& work);

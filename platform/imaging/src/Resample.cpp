@@ -1,0 +1,284 @@
+// Tap tables and the two-pass separable resampler.
+#include "imaging/Resample.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int32_t kOne = 1 << kResampleWeightBits;
+// The horizontal pass keeps this many fraction bits of its sums.
+constexpr int kMidBits = 7;
+constexpr int kMidShift = kResampleWeightBits - kMidBits;
+constexpr int kOutShift = kResampleWeightBits + kMidBits;
+
+bool Valid(int pixels, int sourcePixels, double dstSize, double srcSize) {
+    return pixels > 0 && sourcePixels > 0 && dstSize > 0 && srcSize > 0 && std::isfinite(dstSize) &&
+           std::isfinite(srcSize);
+}
+
+double Cubic(double t) {
+    // Catmull-Rom kernel.
+    t = std::fabs(t);
+    if (t < 1)
+        return 1.5 * t * t * t - 2.5 * t * t + 1;
+    if (t < 2)
+        return -0.5 * t * t * t + 2.5 * t * t - 4 * t + 2;
+    return 0;
+}
+
+// Adds a pixel whose taps reach outside the source: weights of pixels outside go to the edge.
+void AddClamped(TResampleTaps& taps, int first, const double* w, int count, int sourcePixels) {
+    int lo = std::clamp(first, 0, sourcePixels - 1);
+    int hi = std::clamp(first + count - 1, 0, sourcePixels - 1);
+    double folded[8] = {};
+    for (int k = 0; k < count; ++k)
+        folded[std::clamp(first + k, 0, sourcePixels - 1) - lo] += w[k];
+    taps.Add(lo, folded, hi - lo + 1);
+}
+
+template <int C> void Horizontal(const uint8_t* row, const TResampleTaps& x, int32_t* out) {
+    const int n = x.Size();
+    const int32_t* first = x.first.data();
+    const int32_t* start = x.start.data();
+    const int32_t* weights = x.weights.data();
+    for (int i = 0; i < n; ++i) {
+        const uint8_t* p = row + static_cast<ptrdiff_t>(first[i]) * C;
+        const int32_t* w = weights + start[i];
+        const int count = start[i + 1] - start[i];
+        int32_t s[C] = {};
+        for (int k = 0; k < count; ++k)
+            for (int c = 0; c < C; ++c)
+                s[c] += w[k] * p[k * C + c];
+        for (int c = 0; c < C; ++c)
+            out[i * C + c] = (s[c] + (1 << (kMidShift - 1))) >> kMidShift;
+    }
+}
+
+// Two taps per pixel (a single tap padded with a zero weight on the same pixel).
+template <int C>
+void Horizontal2(const uint8_t* row, int n, const int32_t* offsets, const int32_t* w0, const int32_t* w1,
+                 int32_t* out) {
+    for (int i = 0; i < n; ++i) {
+        const uint8_t* p = row + offsets[i];
+        const int32_t a = w0[i], b = w1[i];
+        for (int c = 0; c < C; ++c)
+            out[i * C + c] = (a * p[c] + b * p[C + c] + (1 << (kMidShift - 1))) >> kMidShift;
+    }
+}
+
+inline uint8_t Clamp8(int32_t v) {
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+} // namespace
+
+void TResampleTaps::Reset(int pixels) {
+    first.clear();
+    start.clear();
+    weights.clear();
+    first.reserve(static_cast<size_t>(pixels));
+    start.reserve(static_cast<size_t>(pixels) + 1);
+    weights.reserve(static_cast<size_t>(pixels) * 2);
+    start.push_back(0);
+    maxTaps = 0;
+}
+
+void TResampleTaps::Add(int firstPixel, const double* realWeights, int count) {
+    double total = 0;
+    for (int k = 0; k < count; ++k)
+        total += realWeights[k];
+    // Drop zero weights at both ends so that no pixel reads more than it needs.
+    int lo = 0, hi = count;
+    while (lo < hi - 1 && realWeights[lo] == 0)
+        ++lo;
+    while (hi - 1 > lo && realWeights[hi - 1] == 0)
+        --hi;
+    first.push_back(firstPixel + lo);
+    if (total <= 0) {
+        weights.push_back(kOne);
+        for (int k = lo + 1; k < hi; ++k)
+            weights.push_back(0);
+    } else {
+        // Cumulative rounding keeps the sum exactly one.
+        double cumulative = 0;
+        int32_t given = 0;
+        for (int k = lo; k < hi; ++k) {
+            cumulative += realWeights[k];
+            const int32_t upto = static_cast<int32_t>(std::lround(cumulative / total * kOne));
+            weights.push_back(upto - given);
+            given = upto;
+        }
+    }
+    start.push_back(static_cast<int32_t>(weights.size()));
+    maxTaps = std::max(maxTaps, hi - lo);
+}
+
+bool BuildNearestTaps(TResampleTaps& taps, int pixels, int sourcePixels, double dstSize, double srcSize) {
+    if (!Valid(pixels, sourcePixels, dstSize, srcSize))
+        return false;
+    taps.Reset(pixels);
+    const double one = 1.0;
+    for (int i = 0; i < pixels; ++i) {
+        const int s = static_cast<int>(std::floor((i + 0.5) * srcSize / dstSize));
+        taps.Add(std::clamp(s, 0, sourcePixels - 1), &one, 1);
+    }
+    return true;
+}
+
+bool BuildLinearTaps(TResampleTaps& taps, int pixels, int sourcePixels, double dstSize, double srcSize) {
+    if (!Valid(pixels, sourcePixels, dstSize, srcSize))
+        return false;
+    taps.Reset(pixels);
+    for (int i = 0; i < pixels; ++i) {
+        const double t = std::clamp((i + 0.5) * srcSize / dstSize - 0.5, 0.0, double(sourcePixels - 1));
+        const int s = static_cast<int>(t);
+        const double f = t - s;
+        const double w[2] = {1 - f, f};
+        taps.Add(s, w, s + 1 < sourcePixels ? 2 : 1);
+    }
+    return true;
+}
+
+bool BuildCubicTaps(TResampleTaps& taps, int pixels, int sourcePixels, double dstSize, double srcSize) {
+    if (!Valid(pixels, sourcePixels, dstSize, srcSize))
+        return false;
+    taps.Reset(pixels);
+    for (int i = 0; i < pixels; ++i) {
+        const double t = (i + 0.5) * srcSize / dstSize - 0.5;
+        const int s = static_cast<int>(std::floor(t));
+        double w[4];
+        for (int k = 0; k < 4; ++k)
+            w[k] = Cubic(t - (s - 1 + k));
+        AddClamped(taps, s - 1, w, 4, sourcePixels);
+    }
+    return true;
+}
+
+bool BuildAreaTaps(TResampleTaps& taps, int pixels, int sourcePixels, double dstSize, double srcSize) {
+    if (!Valid(pixels, sourcePixels, dstSize, srcSize))
+        return false;
+    const double scale = srcSize / dstSize;
+    if (scale <= 1)
+        return BuildLinearTaps(taps, pixels, sourcePixels, dstSize, srcSize);
+    taps.Reset(pixels);
+    std::vector<double> w;
+    for (int i = 0; i < pixels; ++i) {
+        const double a = std::clamp(i * scale, 0.0, double(sourcePixels));
+        const double b = std::clamp((i + 1) * scale, 0.0, double(sourcePixels));
+        int s0 = static_cast<int>(std::floor(a));
+        int s1 = static_cast<int>(std::ceil(b));
+        if (s1 <= s0) {
+            // A pixel beyond the source: it takes the last source pixel.
+            const double one = 1.0;
+            taps.Add(std::min(s0, sourcePixels - 1), &one, 1);
+            continue;
+        }
+        w.assign(static_cast<size_t>(s1 - s0), 0.0);
+        for (int s = s0; s < s1; ++s)
+            w[s - s0] = std::min<double>(s + 1, b) - std::max<double>(s, a);
+        taps.Add(s0, w.data(), s1 - s0);
+    }
+    return true;
+}
+
+bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* destination,
+                       ptrdiff_t destinationStep, int channels, const TResampleTaps& x,
+                       const TResampleTaps& y, TResampleWork& work) {
+    if (!source || !destination || x.Size() == 0 || y.Size() == 0 ||
+        (channels != 1 && channels != 3 && channels != 4))
+        return false;
+    const int width = x.Size();
+    const size_t rowValues = static_cast<size_t>(width) * channels;
+    const int slots = std::max(y.maxTaps, 1);
+    work.rows.resize(rowValues * slots);
+    work.rowIds.assign(static_cast<size_t>(slots), -1);
+    work.sum.resize(rowValues);
+    // Tables of two taps: offsets and weight pairs laid out for the fixed loop. A pixel whose
+    // second tap would read past the source's last pixel reads from one pixel further left.
+    int sourceWidth = 0; // the pixels the table reads
+    for (int i = 0; i < width; ++i)
+        sourceWidth = std::max(sourceWidth, x.first[i] + x.start[i + 1] - x.start[i]);
+    const bool pairs = x.maxTaps <= 2 && sourceWidth > 1;
+    std::vector<int32_t> offsets, w0, w1;
+    if (pairs) {
+        offsets.resize(static_cast<size_t>(width));
+        w0.resize(static_cast<size_t>(width));
+        w1.resize(static_cast<size_t>(width));
+        for (int i = 0; i < width; ++i) {
+            const int count = x.start[i + 1] - x.start[i];
+            int first = x.first[i];
+            int32_t a = x.weights[x.start[i]], b = count > 1 ? x.weights[x.start[i] + 1] : 0;
+            if (count == 1 && first + 1 >= sourceWidth) {
+                first -= 1;
+                b = a;
+                a = 0;
+            }
+            offsets[i] = first * channels;
+            w0[i] = a;
+            w1[i] = b;
+        }
+    }
+    auto horizontal = [&](const uint8_t* in, int32_t* out) {
+        if (pairs) {
+            switch (channels) {
+            case 1:
+                Horizontal2<1>(in, width, offsets.data(), w0.data(), w1.data(), out);
+                break;
+            case 3:
+                Horizontal2<3>(in, width, offsets.data(), w0.data(), w1.data(), out);
+                break;
+            default:
+                Horizontal2<4>(in, width, offsets.data(), w0.data(), w1.data(), out);
+                break;
+            }
+            return;
+        }
+        switch (channels) {
+        case 1:
+            Horizontal<1>(in, x, out);
+            break;
+        case 3:
+            Horizontal<3>(in, x, out);
+            break;
+        default:
+            Horizontal<4>(in, x, out);
+            break;
+        }
+    };
+    auto rowOf = [&](int r) -> const int32_t* {
+        const int slot = r % slots;
+        int32_t* out = work.rows.data() + rowValues * slot;
+        if (work.rowIds[slot] != r) {
+            horizontal(source + sourceStep * r, out);
+            work.rowIds[slot] = r;
+        }
+        return out;
+    };
+    int32_t* sum = work.sum.data();
+    constexpr int32_t kRound = 1 << (kOutShift - 1);
+    for (int j = 0; j < y.Size(); ++j) {
+        const int r0 = y.first[j];
+        const int32_t* w = y.weights.data() + y.start[j];
+        const int count = y.start[j + 1] - y.start[j];
+        uint8_t* row = destination + destinationStep * j;
+        if (count <= 2) {
+            const int32_t* a = rowOf(r0);
+            const int32_t* b = count == 2 ? rowOf(r0 + 1) : a;
+            const int32_t wa = w[0], wb = count == 2 ? w[1] : 0;
+            for (size_t i = 0; i < rowValues; ++i)
+                row[i] = Clamp8((wa * a[i] + wb * b[i] + kRound) >> kOutShift);
+            continue;
+        }
+        std::fill(sum, sum + rowValues, kRound);
+        for (int k = 0; k < count; ++k) {
+            const int32_t* row = rowOf(r0 + k);
+            const int32_t wk = w[k];
+            for (size_t i = 0; i < rowValues; ++i)
+                sum[i] += wk * row[i];
+        }
+        for (size_t i = 0; i < rowValues; ++i)
+            row[i] = Clamp8(sum[i] >> kOutShift);
+    }
+    return true;
+}
