@@ -7,6 +7,8 @@
 #include "model/ObjectsOnTracks.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
+#include "core/SystemInfo.h"
+#include "core/TextHelpers.h"
 #include "model/CursorStepping.h"
 #include "model/ModelWalk.h"
 #include "model/PlayListEntry.h"
@@ -21,6 +23,8 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <strings.h>
 
 namespace {
 
@@ -763,4 +767,91 @@ void PreviewMidiProject(ProjektInfo* project, int32_t position, int32_t device) 
     p.playing = true;
     const MidiEngineTimer timer{1000, 1000, 1};
     engine->startMidiTimer(&timer);
+}
+
+namespace {
+
+// Workstations that open the MIDI devices themselves; with more than one of their windows open
+// the engine shares the devices.
+const char* const kWorkstations[] = {"Ardour", "Rosegarden"};
+constexpr UINT kDeviceErrorId = 3997;
+
+std::atomic<int32_t> gOutputDevices{0};
+std::atomic<bool> gNoDevice{false};
+std::atomic<int32_t> gPlayDevice{0};
+std::atomic<int32_t> gErrorState{0};
+
+BOOL CALLBACK CountWorkstationWindow(HWND window, LPARAM param) {
+    char title[256] = "";
+    if (GetWindowTextA(window, title, sizeof title) > 0)
+        for (const char* name : kWorkstations)
+            if (strncasecmp(title, name, std::strlen(name)) == 0) {
+                ++*reinterpret_cast<int32_t*>(param);
+                break;
+            }
+    return TRUE;
+}
+
+} // namespace
+
+int32_t CountAudioWorkstationWindows() {
+    int32_t count = 0;
+    EnumWindows(CountWorkstationWindow, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+int32_t InitMidiAtStartup() {
+    const int32_t instances = CountAudioWorkstationWindows();
+    TraceLog("%ld %s Instances currently running !\n", instances,
+             static_cast<const char*>(GetProductNameString()));
+    if (const MidiEngineFunctions* engine = GetMidiEngine())
+        engine->InitMidiEngine(instances > 1 ? 1 : 0);
+    const UINT outputs = midiOutGetNumDevs();
+    gOutputDevices = int32_t(outputs);
+    gNoDevice = outputs == 0 && midiInGetNumDevs() == 0;
+    return 1;
+}
+
+int32_t MidiOutputDeviceCount() {
+    return gOutputDevices;
+}
+
+bool IsMidiDeviceMissing() {
+    return gNoDevice;
+}
+
+void SetMidiPlayDevice(int32_t device) {
+    gPlayDevice = device;
+}
+
+int32_t GetMidiPlayDevice() {
+    return gPlayDevice;
+}
+
+int32_t MidiErrorState() {
+    return gErrorState;
+}
+
+void ReportMidiDeviceError(uint32_t device) {
+    char name[MAXPNAMELEN + 1] = "";
+    if (device & 0x80000000u) {
+        MIDIINCAPSA caps{};
+        if (midiInGetDevCapsA(device & 0x7FFFFFFFu, &caps, sizeof caps) != MMSYSERR_NOERROR)
+            return;
+        std::memcpy(name, caps.szPname, sizeof caps.szPname);
+    } else {
+        MIDIOUTCAPSA caps{};
+        if (midiOutGetDevCapsA(device, &caps, sizeof caps) != MMSYSERR_NOERROR)
+            return;
+        std::memcpy(name, caps.szPname, sizeof caps.szPname);
+    }
+    // The resource text holds one %s for the name; any other conversion is not trusted.
+    const std::string format = LoadResString(kDeviceErrorId);
+    std::string text;
+    const size_t at = format.find("%s");
+    if (at != std::string::npos)
+        text = format.substr(0, at) + name + format.substr(at + 2);
+    else
+        text = format + " " + name;
+    RequesterMessage(text.c_str());
 }

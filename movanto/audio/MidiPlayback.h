@@ -44,3 +44,21 @@ int32_t PrepareMidiDevice(ProjektInfo* arrangement, int32_t device, int32_t firs
 // Plays a MIDI project alone from `position` (its samples) on `device` (-1: the configured one):
 // the controllers and programs before the position first, then its events.
 void PreviewMidiProject(ProjektInfo* project, int32_t position, int32_t device);
+
+// Program start: counts the windows of the audio workstations that may hold the MIDI engine too,
+// starts the engine, and counts the output devices (the no-device flag when there are neither
+// output nor input devices). Answers 1.
+int32_t InitMidiAtStartup();
+// Top-level windows whose titles begin (ignoring case) with the name of one of the workstations.
+int32_t CountAudioWorkstationWindows();
+// What start-up counted: output devices, and whether there is no MIDI device at all.
+int32_t MidiOutputDeviceCount();
+bool IsMidiDeviceMissing();
+// The output device every track plays on (setting "MidiPlayDevice"; -2: none).
+void SetMidiPlayDevice(int32_t device);
+int32_t GetMidiPlayDevice();
+// The last playback error: 0 none, 1 reported, 21 no device could be opened, 100 while reporting.
+int32_t MidiErrorState();
+// Tells the user that `device` cannot be opened (a device number with the top bit set names an
+// input device); nothing for a device that does not exist.
+void ReportMidiDeviceError(uint32_t device);

@@ -532,3 +532,15 @@ void DispatchRemoteCommand(int32_t command, int32_t phase) {
     if (g_manager)
         g_manager->Dispatch(command, phase);
 }
+
+namespace {
+char g_preset[256] = "";
+} // namespace
+
+void SetRemoteControlPreset(const char* name) {
+    std::snprintf(g_preset, sizeof g_preset, "%s", name ? name : "");
+}
+
+const char* GetRemoteControlPreset() {
+    return g_preset;
+}

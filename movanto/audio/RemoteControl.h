@@ -188,3 +188,7 @@ void GetRemoteControlFolder(char* buffer);
 void GetRemoteControlDisplayName(const char* path, char* buffer, int size);
 // The command table: names by id, and the fixed order in which files are read.
 const char* RemoteCommandName(int32_t command);
+// The definition file chosen by the user (setting "RemoteControlPreset"), kept from start-up for
+// the screens that load it; at most 255 characters are kept, "" when none is chosen.
+void SetRemoteControlPreset(const char* name);
+const char* GetRemoteControlPreset();

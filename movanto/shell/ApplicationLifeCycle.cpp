@@ -8,6 +8,7 @@
 #include "AudioEffects/DspLibraries.h"
 #include "RuViCore/CoreMemory.h"
 #include "audio/DirectSoundOutput.h"
+#include "audio/MidiPlayback.h"
 #include "audio/Playback.h"
 #include "audio/RemoteControl.h"
 #include "audio/samples/PlaybackState.h"
@@ -309,6 +310,13 @@ namespace {
 
 using S = LifeCycleSteps;
 
+// Every track plays on the configured MIDI device; the engine starts with the program.
+TLifeCycleResult StartMidi(CApplicationLifeCycle&) {
+    SetMidiPlayDevice(ProgramValues.pv_MidiPlayDevice);
+    InitMidiAtStartup();
+    return LIFECYCLE_DONE;
+}
+
 const CApplicationLifeCycle::TStep kStartSteps[] = {
     {1, "Command line and installer switches", S::Installer},
     {2, "Global critical sections", S::Locks},
@@ -340,7 +348,7 @@ const CApplicationLifeCycle::TStep kStartSteps[] = {
     {7, "3D video-effect manager", NotAvailable},
     {7, "Processor clock", NotAvailable},
     {7, "Audio output", NotAvailable},
-    {7, "MIDI", NotAvailable},
+    {7, "MIDI", StartMidi},
     {7, "Free disk space check", NotAvailable},
     {8, "First arrangement", NotAvailable},
     {8, "Main screen last used", NotAvailable},

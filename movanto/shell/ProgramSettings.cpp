@@ -1,5 +1,6 @@
 #include "shell/ProgramSettings.h"
 
+#include "audio/RemoteControl.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
 #include "core/ConfigurationManager.h"
@@ -269,6 +270,8 @@ bool LoadProgramSettings(int outputDeviceCount) {
     ProgramValues.pv_UseSoftwareRendering =
         CNelk4App::ReadSettingIntAsText("Special", "UseSoftwareRendering", 0);
     ProgramValues.pv_InsertMode = CNelk4App::ReadSettingInt("Project", "InsertMode", 0);
+    // The remote-control definition the user chose (the recorder screen loads it).
+    SetRemoteControlPreset(CNelk4App::ReadSettingString("VCR", "RemoteControlPreset", ""));
     if (ProgramValues.pv_InsertMode == 0)
         ProgramValues.pv_InsertMode = 1;
 

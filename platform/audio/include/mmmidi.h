@@ -32,3 +32,17 @@ typedef MIDIOUTCAPSA MIDIOUTCAPS;
 UINT midiOutGetNumDevs();
 // MMSYSERR_BADDEVICEID beyond the devices, MMSYSERR_INVALPARAM without a record.
 MMRESULT midiOutGetDevCapsA(UINT_PTR device, LPMIDIOUTCAPSA caps, UINT size);
+
+typedef struct tagMIDIINCAPSA {
+    WORD wMid;
+    WORD wPid;
+    MMVERSION vDriverVersion;
+    CHAR szPname[MAXPNAMELEN];
+    DWORD dwSupport;
+} MIDIINCAPSA, *PMIDIINCAPSA, *LPMIDIINCAPSA;
+typedef MIDIINCAPSA MIDIINCAPS;
+
+// MIDI input is not taken from any device here: there are no input devices to count or name.
+UINT midiInGetNumDevs();
+// MMSYSERR_BADDEVICEID beyond the devices, MMSYSERR_INVALPARAM without a record.
+MMRESULT midiInGetDevCapsA(UINT_PTR device, LPMIDIINCAPSA caps, UINT size);

@@ -45,3 +45,15 @@ MMRESULT midiOutGetDevCapsA(UINT_PTR device, LPMIDIOUTCAPSA caps, UINT size) {
     caps->dwSupport = MIDICAPS_VOLUME | MIDICAPS_LRVOLUME;
     return MMSYSERR_NOERROR;
 }
+
+UINT midiInGetNumDevs() {
+    return 0;
+}
+
+MMRESULT midiInGetDevCapsA(UINT_PTR device, LPMIDIINCAPSA caps, UINT size) {
+    if (!caps || size < sizeof(MIDIINCAPSA))
+        return MMSYSERR_INVALPARAM;
+    if (device >= midiInGetNumDevs())
+        return MMSYSERR_BADDEVICEID;
+    return MMSYSERR_NOERROR;
+}

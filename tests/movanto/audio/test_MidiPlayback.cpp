@@ -7,6 +7,11 @@
 #include "audio/MidiImportExport.h"
 #include "audio/Playback.h"
 #include "model/ObjectsOnTracks.h"
+#include "core/TextHelpers.h"
+#include "win32/messagebox.h"
+
+#include <windows.h>
+#include <mmmidi.h>
 
 #include <algorithm>
 #include <chrono>
@@ -421,6 +426,92 @@ TEST_F(MidiSettingsPlaybackTest, AnObjectAdaptedToTheArrangementsTempo) {
     EXPECT_NEAR(static_cast<const MidiEvent*>(o->ple_PI->pi_MidiArray)[0].timeSeconds, 1.0, 1e-9);
     EXPECT_FALSE(AdaptMidiObjectToTempo(o, a)); // already at that tempo
     Unassign(o);
+}
+
+} // namespace
+
+namespace {
+
+// The requester texts shown while the object lives.
+struct RequesterTexts {
+    std::vector<std::string> texts;
+    win32::AnswerHook previous;
+    RequesterTexts() {
+        previous = win32::SetAnswerHook([this](const win32::Question& q) {
+            texts.push_back(q.text);
+            return IDOK;
+        });
+    }
+    ~RequesterTexts() { win32::SetAnswerHook(previous); }
+};
+
+TEST(MidiStartup, WorkstationWindowsAreCountedByTheStartOfTheirTitles) {
+    const int32_t before = CountAudioWorkstationWindows();
+    const struct {
+        const char* title;
+        bool counted;
+    } cases[] = {
+        {"Ardour - session1", true}, {"ROSEGARDEN", true},       {"rosegarden - song.rg", true},
+        {"Ardou", false},            {"My Ardour session", false}, {"", false},
+    };
+    std::vector<HWND> windows;
+    int32_t want = before;
+    for (const auto& c : cases) {
+        HWND w = CreateWindowExA(0, "STATIC", c.title, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(w, nullptr) << c.title;
+        windows.push_back(w);
+        want += c.counted;
+    }
+    // A child window with such a title is not a program of its own.
+    HWND child = CreateWindowExA(0, "STATIC", "Ardour", WS_CHILD, 0, 0, 1, 1, windows.back(), nullptr, nullptr, nullptr);
+    EXPECT_EQ(CountAudioWorkstationWindows(), want);
+    DestroyWindow(child);
+    for (HWND w : windows)
+        DestroyWindow(w);
+    EXPECT_EQ(CountAudioWorkstationWindows(), before);
+}
+
+TEST(MidiStartup, DevicesAreCountedAndTheirAbsenceFlagged) {
+    const struct {
+        const char* font; // null: the installed default
+        bool noDevice;
+    } cases[] = {{"/nonexistent/none.sf2", true}, {nullptr, false}};
+    for (const auto& c : cases) {
+        if (c.font)
+            setenv("MOVANTO_MIDI_SOUNDFONT", c.font, 1);
+        else
+            unsetenv("MOVANTO_MIDI_SOUNDFONT");
+        if (!c.font && midiOutGetNumDevs() == 0)
+            continue; // no GM sound font installed
+        EXPECT_EQ(InitMidiAtStartup(), 1);
+        EXPECT_EQ(MidiOutputDeviceCount(), int32_t(midiOutGetNumDevs()));
+        EXPECT_EQ(IsMidiDeviceMissing(), c.noDevice) << (c.font ? c.font : "default font");
+    }
+    unsetenv("MOVANTO_MIDI_SOUNDFONT");
+}
+
+TEST(MidiStartup, ADeviceErrorNamesTheDeviceOnce) {
+    unsetenv("MOVANTO_MIDI_SOUNDFONT");
+    if (midiOutGetNumDevs() == 0)
+        GTEST_SKIP() << "no GM sound font installed";
+    std::string format = LoadResString(3997);
+    ASSERT_NE(format.find("%s"), std::string::npos);
+    const std::string named = format.replace(format.find("%s"), 2, "FluidSynth (default-GM.sf2)");
+    const struct {
+        uint32_t device;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {0, {named}},
+        {1, {}},           // beyond the output devices
+        {0x80000000u, {}}, // input device 0: there are none
+        {0x7FFFFFFFu, {}},
+        {0xFFFFFFFFu, {}},
+    };
+    for (const auto& c : cases) {
+        RequesterTexts shown;
+        ReportMidiDeviceError(c.device);
+        EXPECT_EQ(shown.texts, c.shown) << c.device;
+    }
 }
 
 } // namespace

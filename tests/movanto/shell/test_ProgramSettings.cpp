@@ -1,5 +1,7 @@
 #include "shell/ProgramSettings.h"
 
+#include "audio/RemoteControl.h"
+
 #include "ShellTestFixture.h"
 #include "core/SettingsFileCache.h"
 #include "shell/ProgramOptionBits.h"
@@ -8,6 +10,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 using shelltest::SettingsFile;
 
@@ -137,4 +140,29 @@ TEST(ProgramSettingsLoader, FailsWithoutSettingsFile) {
     CNelk4App::SetSettingsFile(nullptr);
     EXPECT_FALSE(LoadProgramSettings(1));
     EXPECT_FALSE(SaveProgramSettings());
+}
+
+TEST(ProgramSettingsLoader, RemoteControlPresetIsKeptUpTo255Characters) {
+    const std::string longName(300, 'x');
+    const struct {
+        std::string stored;
+        std::string kept;
+    } cases[] = {
+        {"", ""},
+        {"[VCR]\nRemoteControlPreset=02_Receiver.ini\n", "02_Receiver.ini"},
+        {"[VCR]\nRemoteControlPreset=" + longName + "\n", longName.substr(0, 255)},
+        {"[TV]\nRemoteControlPreset=elsewhere.ini\n", ""},
+    };
+    for (const auto& c : cases) {
+        LoadedSettings f;
+        testsupport::WriteFileText(f.path, c.stored + "[Special]\nMidiPlayDevice=-2\n");
+        SetRemoteControlPreset("left over");
+        ASSERT_TRUE(LoadProgramSettings(3));
+        EXPECT_EQ(std::string(GetRemoteControlPreset()), c.kept) << c.stored;
+        EXPECT_EQ(ProgramValues.pv_MidiPlayDevice, -2);
+    }
+    LoadedSettings f;
+    testsupport::WriteFileText(f.path, "[Special]\nPlayDevice=0\n");
+    ASSERT_TRUE(LoadProgramSettings(3));
+    EXPECT_EQ(ProgramValues.pv_MidiPlayDevice, 0);
 }
