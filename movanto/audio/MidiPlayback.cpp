@@ -39,7 +39,7 @@ struct MidiTrackState {
     const SampleInfo* track = nullptr;
     bool initialised = false;
     bool notesMaySound = false;
-    bool silencePending = false; // marked by SilenceMidiArrangement
+    uint16_t marks = 0;          // channels marked for silencing at the next buffer
     uint16_t sustain = 0;        // bit n: channel n
     int32_t generated = -1;
     uint8_t notes[16][128] = {};
@@ -270,7 +270,12 @@ void SilenceMidiTrackNow(SampleInfo* track) {
 
 void SilenceMidiArrangement(ProjektInfo* arrangement, int32_t position, bool markOnly,
                             SampleInfo* skipTrack) {
-    if (!arrangement)
+    SilenceMidiArrangement(arrangement, position, 0xFFFF, markOnly, skipTrack);
+}
+
+void SilenceMidiArrangement(ProjektInfo* arrangement, int32_t position, uint16_t channels, bool markOnly,
+                            SampleInfo* skipTrack) {
+    if (!arrangement || !channels)
         return;
     Playback& p = P();
     std::lock_guard<std::mutex> g(p.lock);
@@ -280,9 +285,9 @@ void SilenceMidiArrangement(ProjektInfo* arrangement, int32_t position, bool mar
         if (!s.track || s.track == skipTrack)
             continue;
         if (markOnly)
-            s.silencePending = true;
+            s.marks |= channels;
         else
-            Silence(p, s, MsAt(p, position));
+            Silence(p, s, MsAt(p, position), channels);
     }
     SendJobs(p);
 }
@@ -631,9 +636,9 @@ int32_t PlayMidiObject(ProjektInfo* arrangement, ProjektInfo* output, PlayListEn
         PrepareMidiTrackState(p, *s, track, start);
         s->generated = start;
     }
-    if (s->silencePending) {
-        s->silencePending = false;
-        Silence(p, *s, std::llround(p.midiTime));
+    if (s->marks) {
+        Silence(p, *s, std::llround(p.midiTime), s->marks);
+        s->marks = 0;
     }
 
     // The object ends at its own end or where the next object on the track starts.
@@ -854,4 +859,28 @@ void ReportMidiDeviceError(uint32_t device) {
     else
         text = format + " " + name;
     RequesterMessage(text.c_str());
+}
+
+void MarkMidiChannels(SampleInfo* track, int32_t channel) {
+    if (!track || channel < -1 || channel > 15)
+        return;
+    Playback& p = P();
+    std::lock_guard<std::mutex> g(p.lock);
+    for (MidiTrackState& st : p.tracks)
+        if (st.track == track && st.initialised)
+            st.marks |= channel < 0 ? uint16_t(0xFFFF) : uint16_t(1u << channel);
+}
+
+bool ArrangementHasMidiObjects(const ProjektInfo* arrangement, bool inRange) {
+    if (!arrangement || !modelwalk::IsArrangement(arrangement))
+        return false;
+    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o)) {
+            if (!MidiEventCount(o->ple_PI))
+                continue;
+            if (!inRange ||
+                (o->ple_StartZeit < arrangement->pi_LoopEnd && o->ple_EndZeit > arrangement->pi_LoopStart))
+                return true;
+        }
+    return false;
 }

@@ -29,6 +29,14 @@ void SilenceMidiTrackNow(SampleInfo* track);
 // Loop wraps and jumps: every track but `skipTrack` ends its sounding notes at `position` (of the
 // window being played), or with `markOnly` at the start of its next buffer; only while MIDI plays.
 void SilenceMidiArrangement(ProjektInfo* arrangement, int32_t position, bool markOnly, SampleInfo* skipTrack);
+// The same for the `channels` only (bit n: channel n).
+void SilenceMidiArrangement(ProjektInfo* arrangement, int32_t position, uint16_t channels, bool markOnly,
+                            SampleInfo* skipTrack);
+// Marks `channel` (-1: all) of the track's sounding notes to be ended at its next buffer, as when a
+// MIDI object leaves the track; nothing for a track that has not played.
+void MarkMidiChannels(SampleInfo* track, int32_t channel);
+// Whether the arrangement holds a MIDI object (with `inRange`: one overlapping its loop range).
+bool ArrangementHasMidiObjects(const ProjektInfo* arrangement, bool inRange);
 // Whether the MIDI clock runs (StartMidiPlayback succeeded and StopMidiOutput has not run).
 bool IsMidiPlaying();
 // The mix moves the window after a jump or a loop wrap.

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -217,6 +218,76 @@ protected:
         return o;
     }
 };
+
+// Silencing a channel mask, at once or marked for the next buffer: only those channels' notes end
+// there; the others sound until the stop.
+TEST_F(MidiSettingsPlaybackTest, OnlyTheChannelsAskedForFallSilent) {
+    const struct {
+        const char* what;
+        std::function<void(ProjektInfo*, SampleInfo*)> ask;
+        std::vector<int> silenced; // notes ended a minute in
+    } cases[] = {
+        {"mask ch 1 now", [](ProjektInfo* a, SampleInfo*) { SilenceMidiArrangement(a, MidiPlayStartPosition(), uint16_t(0x0002), false, nullptr); }, {61}},
+        {"mask ch 0+2 marked", [](ProjektInfo* a, SampleInfo*) { SilenceMidiArrangement(a, 0, uint16_t(0x0005), true, nullptr); }, {60, 62}},
+        {"empty mask", [](ProjektInfo* a, SampleInfo*) { SilenceMidiArrangement(a, MidiPlayStartPosition(), uint16_t(0), false, nullptr); }, {}},
+        {"mark ch 2", [](ProjektInfo*, SampleInfo* t) { MarkMidiChannels(t, 2); }, {62}},
+        {"mark all", [](ProjektInfo*, SampleInfo* t) { MarkMidiChannels(t, -1); }, {60, 61, 62}},
+        {"mark ch 16", [](ProjektInfo*, SampleInfo* t) { MarkMidiChannels(t, 16); }, {}},
+        {"mark ch -2", [](ProjektInfo*, SampleInfo* t) { MarkMidiChannels(t, -2); }, {}},
+    };
+    for (const auto& c : cases) {
+        ProjektInfo* a = nullptr;
+        const int32_t length = 48000 * 100;
+        PlayListEntry* o = Object(a, {Ev(0.01, 0x90, 60, 100), Ev(0.01, 0x91, 61, 100), Ev(0.01, 0x92, 62, 100)}, length);
+        a->pi_Size = length;
+        testsupport::ScopedTempDir dir;
+        const std::string log = dir.file("delivery.log");
+        setenv("MOVANTO_MIDI_LOG", log.c_str(), 1);
+        ASSERT_TRUE(StartMidiPlayback(a, 0));
+        ASSERT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 4800, 0), 4800);
+        AdvanceMidiTime(a, 48000 * 60); // a minute in: far from the stop's engine time
+        c.ask(a, Track(a, 0));
+        ASSERT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 4800, 0), 4800);
+        StopMidiOutput(a);
+        unsetenv("MOVANTO_MIDI_LOG");
+        std::vector<int> silenced, all;
+        for (const auto& [due, note] : NoteOffs(log)) {
+            all.push_back(note);
+            if (due >= 60000)
+                silenced.push_back(note);
+        }
+        std::sort(silenced.begin(), silenced.end());
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(silenced, c.silenced) << c.what;
+        EXPECT_EQ(all, (std::vector<int>{60, 61, 62})) << c.what; // every note ends once
+        o->ple_PI = nullptr;
+        Unassign(o);
+    }
+}
+
+TEST_F(MidiSettingsPlaybackTest, MidiObjectsAreFoundInTheArrangementOrItsLoopRange) {
+    const struct {
+        int32_t loopStart, loopEnd;
+        bool inRange;
+    } cases[] = {
+        {0, 48000, true},          {47999, 96000, true}, {48000, 96000, false},
+        {-100, 0, false},          {-100, 1, true},      {0, 0, false},
+    };
+    for (const auto& c : cases) {
+        ProjektInfo* a = nullptr;
+        PlayListEntry* o = Object(a, {Ev(0.01, 0x90, 60, 100)}, 48000);
+        a->pi_LoopStart = c.loopStart;
+        a->pi_LoopEnd = c.loopEnd;
+        EXPECT_TRUE(ArrangementHasMidiObjects(a, false)) << c.loopStart;
+        EXPECT_EQ(ArrangementHasMidiObjects(a, true), c.inRange) << c.loopStart << ".." << c.loopEnd;
+        ProjektInfo* song = o->ple_PI;
+        o->ple_PI = nullptr; // an object without MIDI events is audio
+        EXPECT_FALSE(ArrangementHasMidiObjects(a, false));
+        o->ple_PI = song;
+        Unassign(o);
+    }
+    EXPECT_FALSE(ArrangementHasMidiObjects(nullptr, false));
+}
 
 // Starting inside an object first sends the program and the controllers its earlier events left
 // (the program first, then pitch bend, then the controllers in number order), then the notes.
