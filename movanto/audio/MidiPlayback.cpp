@@ -61,6 +61,11 @@ struct MidiStatus {
     }
 };
 
+std::atomic<bool> gNoDevice{false};
+std::atomic<int32_t> gPlayDevice{0};
+std::atomic<int32_t> gErrorState{0};
+constexpr UINT kNoDeviceId = 3999;
+
 struct Playback {
     std::mutex lock;
     bool playing = false;
@@ -195,15 +200,70 @@ int64_t MidiTimeMs() {
     return std::llround(P().midiTime);
 }
 
-bool StartMidiPlayback(ProjektInfo* arrangement, int32_t position) {
-    const MidiEngineFunctions* engine = GetMidiEngine();
-    if (!arrangement || !engine)
+bool StartMidiPlayback(ProjektInfo* arrangement, int32_t position, int32_t quiet) {
+    if (!arrangement)
         return false;
-    if (!PrepareMidiDevice(arrangement, 0, 0, 0)) {
-        TraceLog("Midi-Device not available !");
+    Playback& p = P();
+    {
+        std::lock_guard<std::mutex> g(p.lock);
+        for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t))
+            t->si_MidiBlocked = 0;
+        for (MidiTrackState& s : p.tracks)
+            s.marks = 0;
+        if (p.playing && !quiet)
+            return true;
+    }
+    // Every MIDI object starts with its chase to send and its events to be searched.
+    bool midi = false, audio = false;
+    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t)) {
+        t->si_MidiGenerated = -1;
+        midi = midi || t->si_MidiSend;
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o)) {
+            if (!MidiEventCount(o->ple_PI)) {
+                audio = true;
+                continue;
+            }
+            midi = true;
+            if (MidiObjectSettings* set = GetMidiSettings(o, 1))
+                set->mos_Flags = uint8_t((set->mos_Flags | MOS_BEFORE_FIRST_EVENT | MOS_SEND_CHASE) & ~MOS_NOTES_SOUNDING);
+            o->ple_MidiEventIndex = -1;
+        }
+    }
+    if (quiet || !midi || midiOutGetNumDevs() == 0)
+        return true;
+    if (gNoDevice && !audio) {
+        ShowMessageByID(kNoDeviceId, MB_OK);
         return false;
     }
-    Playback& p = P();
+    {
+        std::lock_guard<std::mutex> g(p.lock);
+        p.playing = false;
+    }
+    if (gNoDevice)
+        return true;
+    // Every track plays on the configured device; the audio plays on when it cannot be opened.
+    const int32_t device = gPlayDevice;
+    bool ready = false, first = true;
+    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t)) {
+        const bool opened = device >= 0 && PrepareMidiDevice(arrangement, device, first, 0);
+        first = false;
+        if (!opened && !audio) {
+            gErrorState = 100;
+            ReportMidiDeviceError(uint32_t(device));
+            gErrorState = 1;
+            if (const MidiEngineFunctions* engine = GetMidiEngine())
+                engine->stopMidi();
+            return false;
+        }
+        t->si_MidiDeviceReady = opened;
+        ready = ready || opened;
+    }
+    const MidiEngineFunctions* engine = GetMidiEngine();
+    if (!ready || !engine) {
+        TraceLog("Midi-Device not available !");
+        gErrorState = 21;
+        return true;
+    }
     std::lock_guard<std::mutex> g(p.lock);
     for (MidiTrackState& s : p.tracks)
         s = MidiTrackState{};
@@ -211,22 +271,10 @@ bool StartMidiPlayback(ProjektInfo* arrangement, int32_t position) {
     p.midiTime = 0;
     p.rate = arrangement->pi_Periods > 0 ? arrangement->pi_Periods : 48000;
     p.status.Reset();
-    // Every MIDI object starts with its chase to send and its events to be searched.
-    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t)) {
-        t->si_MidiBlocked = 0;
-        t->si_MidiGenerated = -1;
-        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o)) {
-            if (!MidiEventCount(o->ple_PI))
-                continue;
-            if (MidiObjectSettings* set = GetMidiSettings(o, 1))
-                set->mos_Flags = uint8_t((set->mos_Flags | MOS_BEFORE_FIRST_EVENT | MOS_SEND_CHASE) & ~MOS_NOTES_SOUNDING);
-            o->ple_MidiEventIndex = -1;
-        }
-    }
     engine->resetMidiSynch();
     const MidiEngineTimer timer{1000, 1000, 1};
     p.playing = engine->startMidiTimer(&timer) == 0;
-    return p.playing;
+    return true;
 }
 
 void AdvanceMidiTime(ProjektInfo*, int32_t frames) {
@@ -782,10 +830,6 @@ const char* const kWorkstations[] = {"Ardour", "Rosegarden"};
 constexpr UINT kDeviceErrorId = 3997;
 
 std::atomic<int32_t> gOutputDevices{0};
-std::atomic<bool> gNoDevice{false};
-std::atomic<int32_t> gPlayDevice{0};
-std::atomic<int32_t> gErrorState{0};
-
 BOOL CALLBACK CountWorkstationWindow(HWND window, LPARAM param) {
     char title[256] = "";
     if (GetWindowTextA(window, title, sizeof title) > 0)

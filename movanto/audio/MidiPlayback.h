@@ -19,9 +19,12 @@ int32_t MidiOverloadCount();
 // On the GUI thread: shows "MidiEngine overload !" once when batches were refused since the last call.
 void ShowPendingMidiOverload();
 
-// Playback around the buffers: the engine opened and its clock started at `position`; per
-// buffer the window moves on by `frames`; at the stop every sounding note is ended.
-bool StartMidiPlayback(ProjektInfo* arrangement, int32_t position);
+// Playback around the buffers: the configured device opened for every track and the engine's
+// clock started at `position`; per buffer the window moves on by `frames`; at the stop every
+// sounding note is ended. Answers false when playback is to be refused: MIDI alone and no device
+// (the user is told). With `quiet` the device is not opened and nobody is told. MIDI may not
+// play when it answers true (IsMidiPlaying, MidiErrorState).
+bool StartMidiPlayback(ProjektInfo* arrangement, int32_t position, int32_t quiet = 0);
 void AdvanceMidiTime(ProjektInfo* arrangement, int32_t frames);
 void StopMidiOutput(ProjektInfo* arrangement);
 // Note-offs for the notes still sounding on the track, at the current MIDI time.

@@ -29,6 +29,20 @@
 
 namespace {
 
+// The requester texts shown while the object lives.
+struct RequesterTexts {
+    std::vector<std::string> texts;
+    win32::AnswerHook previous;
+    RequesterTexts() {
+        previous = win32::SetAnswerHook([this](const win32::Question& q) {
+            texts.push_back(q.text);
+            return IDOK;
+        });
+    }
+    ~RequesterTexts() { win32::SetAnswerHook(previous); }
+};
+
+
 class MidiPlaybackTest : public midiprojecttest::MidiProjectTest {};
 
 TEST_F(MidiPlaybackTest, ObjectEventsBecomeJobsAtTheirTimesAndEndWithTheObject) {
@@ -289,6 +303,56 @@ TEST_F(MidiSettingsPlaybackTest, MidiObjectsAreFoundInTheArrangementOrItsLoopRan
     EXPECT_FALSE(ArrangementHasMidiObjects(nullptr, false));
 }
 
+// A device that cannot be opened or is missing refuses MIDI-only playback and lets playback with
+// audio go on without MIDI; the user hears of a device missing since start-up.
+TEST_F(MidiSettingsPlaybackTest, MissingDevicesRefuseOnlyMidiAlone) {
+    unsetenv("MOVANTO_MIDI_SOUNDFONT");
+    if (midiOutGetNumDevs() == 0)
+        GTEST_SKIP() << "no GM sound font installed";
+    const struct {
+        bool noDeviceAtStart; // no device was there when the program started
+        int32_t device;       // configured device
+        bool audio;           // the arrangement holds audio as well
+        int32_t quiet;
+        bool goesOn, plays;
+        int32_t errorState;
+        size_t shown; // requesters
+    } cases[] = {
+        {false, 0, false, 0, true, true, 0, 0},
+        {false, 0, true, 0, true, true, 0, 0},
+        {false, 0, false, 1, true, false, 0, 0},
+        {false, 5, false, 0, false, false, 1, 0}, // beyond the devices: refused, not named
+        {false, 5, true, 0, true, false, 21, 0},
+        {false, -2, true, 0, true, false, 21, 0},
+        {true, 0, false, 0, false, false, 0, 1},
+        {true, 0, true, 0, true, false, 0, 0},
+        {true, 0, false, 1, true, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        if (c.noDeviceAtStart)
+            setenv("MOVANTO_MIDI_SOUNDFONT", "/nonexistent/none.sf2", 1);
+        InitMidiAtStartup();
+        unsetenv("MOVANTO_MIDI_SOUNDFONT");
+        SetMidiPlayDevice(c.device);
+        ProjektInfo* a = nullptr;
+        PlayListEntry* o = Object(a, {Ev(0.01, 0x90, 60, 100)}, 48000);
+        if (c.audio)
+            AddObject(a, 0, 48000, 96000);
+        RequesterTexts shown;
+        const int32_t errorBefore = MidiErrorState();
+        EXPECT_EQ(StartMidiPlayback(a, 0, c.quiet), c.goesOn) << c.device << " " << c.audio;
+        EXPECT_EQ(IsMidiPlaying(), c.plays) << c.device << " " << c.audio;
+        EXPECT_EQ(MidiErrorState(), c.errorState ? c.errorState : errorBefore) << c.device << " " << c.audio;
+        EXPECT_EQ(shown.texts.size(), c.shown) << c.device << " " << c.audio;
+        if (c.shown)
+            EXPECT_EQ(shown.texts[0], LoadResString(3999));
+        StopMidiOutput(a);
+        o->ple_PI = nullptr;
+        Unassign(o);
+    }
+    SetMidiPlayDevice(0);
+}
+
 // Starting inside an object first sends the program and the controllers its earlier events left
 // (the program first, then pitch bend, then the controllers in number order), then the notes.
 TEST_F(MidiSettingsPlaybackTest, AStartInsideAnObjectChasesProgramAndControllers) {
@@ -502,19 +566,6 @@ TEST_F(MidiSettingsPlaybackTest, AnObjectAdaptedToTheArrangementsTempo) {
 } // namespace
 
 namespace {
-
-// The requester texts shown while the object lives.
-struct RequesterTexts {
-    std::vector<std::string> texts;
-    win32::AnswerHook previous;
-    RequesterTexts() {
-        previous = win32::SetAnswerHook([this](const win32::Question& q) {
-            texts.push_back(q.text);
-            return IDOK;
-        });
-    }
-    ~RequesterTexts() { win32::SetAnswerHook(previous); }
-};
 
 TEST(MidiStartup, WorkstationWindowsAreCountedByTheStartOfTheirTitles) {
     const int32_t before = CountAudioWorkstationWindows();
