@@ -7,6 +7,7 @@
 #include "AudioEffects/ProjectAccess.h"
 #include "RuViCore/CoreMemory.h"
 #include "ShellTestFixture.h"
+#include "audio/Playback.h"
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/SbGlobals.h"
 #include "audio/testing.h"
@@ -237,6 +238,19 @@ int64_t SoxFrames(const std::string& path) {
     return text.empty() ? -1 : std::stoll(text);
 }
 
+// The samples of a sound file as sox reads them: signed 16-bit, interleaved.
+std::string RawSamples16(const std::string& path) {
+    std::string bytes;
+    if (FILE* pipe = popen(("sox '" + path + "' -t s16 -").c_str(), "r")) {
+        char block[4096];
+        size_t n;
+        while ((n = std::fread(block, 1, sizeof block, pipe)) > 0)
+            bytes.append(block, n);
+        pclose(pipe);
+    }
+    return bytes;
+}
+
 } // namespace
 
 // After the start the effects reach the project files and playback through the project access
@@ -317,9 +331,23 @@ TEST(ApplicationLifeCycle, TheEffectsHostReachesTheProjectFilesAndPlayback) {
         EXPECT_TRUE(access->IsProjectUsedBy(a, loaded));
         EXPECT_FALSE(access->IsProjectUsedBy(loaded, a));
 
-        // The preview plays the wave project and stops again; an arrangement is no preview.
+        // The preview plays the wave project to its end: the device heard what sox wrote. Started
+        // again it stops when asked; an arrangement is no preview.
         EXPECT_FALSE(access->PreviewProject(a, 1, 0));
         EXPECT_FALSE(IsPlaying(nullptr, PLAY_FLAG_PREVIEW));
+        ASSERT_TRUE(access->PreviewProject(loaded, 1, 0));
+        for (int i = 0; i < 2000 && IsPlayingFlagSet(); ++i) {
+            win32::audio::AdvanceClock(20);
+            MSG m;
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&m);
+        }
+        EXPECT_FALSE(IsPlayingFlagSet());
+        ReleaseAllPlayUnits(); // closes the device: the capture file is complete
+        const std::string want = RawSamples16(wav), heard = RawSamples16(dir.file("out.wav"));
+        ASSERT_EQ(want.size(), static_cast<size_t>(frames) * 4);
+        ASSERT_GE(heard.size(), want.size());
+        EXPECT_EQ(heard.compare(0, want.size(), want), 0);
         EXPECT_TRUE(access->PreviewProject(loaded, 1, 0));
         EXPECT_TRUE(IsPlaying(loaded.project, PLAY_FLAG_PREVIEW));
         EXPECT_TRUE(access->PreviewProject(loaded, 0, 0));
