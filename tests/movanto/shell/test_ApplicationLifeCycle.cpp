@@ -31,6 +31,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -352,6 +353,29 @@ TEST(ApplicationLifeCycle, TheEffectsHostReachesTheProjectFilesAndPlayback) {
         EXPECT_TRUE(IsPlaying(loaded.project, PLAY_FLAG_PREVIEW));
         EXPECT_TRUE(access->PreviewProject(loaded, 0, 0));
         EXPECT_FALSE(IsPlaying(nullptr, PLAY_FLAG_PREVIEW));
+
+        // Deleting reaches the project files' routine for files in the temporary folder only: the
+        // sound file there is no wave project file (the routine says so and keeps it), one
+        // elsewhere is refused before anything is asked.
+        {
+            testsupport::ScopedTempDir elsewhere;
+            const std::string outside = elsewhere.file("Prise.wav");
+            std::filesystem::copy_file(wav, outside);
+            const char* previousTemp = std::getenv("TMPDIR");
+            const std::string keptTemp = previousTemp ? previousTemp : "";
+            setenv("TMPDIR", folder.c_str(), 1);
+            shelltest::ScriptedAnswers answers(IDOK);
+            EXPECT_FALSE(access->DeleteProjectFiles(outside.c_str(), 1));
+            EXPECT_TRUE(answers.asked.empty());
+            EXPECT_FALSE(access->DeleteProjectFiles(wav.c_str(), 1));
+            EXPECT_EQ(answers.asked.size(), 1u);
+            EXPECT_TRUE(std::filesystem::exists(wav));
+            EXPECT_TRUE(std::filesystem::exists(outside));
+            if (previousTemp)
+                setenv("TMPDIR", keptTemp.c_str(), 1);
+            else
+                unsetenv("TMPDIR");
+        }
 
         // No current track is kept by the arranger yet: the slot answers 0.
         EXPECT_EQ(access->GetCurrentTrack(a), 0);
