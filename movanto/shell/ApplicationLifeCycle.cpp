@@ -23,9 +23,11 @@
 #include "core/TextHelpers.h"
 #include "model/ModelFileServices.h"
 #include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
 #include "project/ProjectLoader.h"
 #include "project/ProjectLookup.h"
 #include "project/VideoEffectSetServices.h"
+#include "project/WaveProjectLoading.h"
 #include "model/VideoEffectClipboard.h"
 #include "project/VideoDescriptionFile.h"
 #include "shell/ApplicationTexts.h"
@@ -47,6 +49,28 @@ const char* const CApplicationLifeCycle::kInstanceMutexName = "Movanto.SingleIns
 
 namespace {
 
+// The effects' preview of a wave project (a noise sample, a side-chain recording): on plays it
+// from its start, stopping whatever plays; off stops it when it is the one playing.
+int PreviewWaveProject(ProjektInfo* project, int32_t on) {
+    if (!project || project->pi_Type != PI_TYPE_WAVE)
+        return 0;
+    if (!on) {
+        if (IsPlaying(project, PLAY_FLAG_PREVIEW))
+            StopPlaybackNow();
+        return 1;
+    }
+    if (IsPlaying(nullptr, PLAY_FLAG_PREVIEW))
+        StopPlaybackNow();
+    SetPlayModeWord(project, (GetPlayModeWord(project) | PLAYMODE_STOP_AT_END) & ~PLAYMODE_RANGE_ONCE);
+    return StartPlayback(project, 0, 0, 0) ? 1 : 0;
+}
+
+// An effect's wave project file, loaded on its own (tempo 120); the flag asks for the loader's
+// error report.
+ProjektInfo* LoadWaveProjectForEffect(const char* path, int32_t flag) {
+    return LoadProjektFileDefault(path, nullptr, flag ? PLF_REPORT : 0u, 0u);
+}
+
 // What the effects' host reaches above them: playback, the font, "Flags4" and the project
 // look-ups. The tempo of audio objects lives in their chain 0 once the factory can build the
 // tempo effects; without those classes it stays in the object records.
@@ -59,6 +83,13 @@ void RegisterEffectHostServices() {
     host.findNoiseSample = FindNoiseSampleProjekt;
     host.findExternalNoiseSample = FindExternalNoiseSampleProjekt;
     host.findProjectByName = FindProjektByName;
+    host.deleteWaveProjectFiles = DeleteHDProjektFiles;
+    host.findWaveProjectByPath = FindWaveProjektByPath;
+    host.loadWaveProjectFile = LoadWaveProjectForEffect;
+    host.isProjectReferencedByVip = IsProjectReferencedByVIP;
+    host.previewWaveProject = PreviewWaveProject;
+    // The arranger keeps no current track yet (a project file's current-track word is checked and
+    // dropped) and the main frame with its message line is not built: both stay unanswered.
     SetAudioHostServices(host);
     RegisterEffectWindowServices();
     if (HasAudioEffectClass(EFFECT_TYPE_TEMPO_PITCH_CONTAINER) && HasAudioEffectClass(148))
