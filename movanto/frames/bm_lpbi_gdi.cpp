@@ -273,8 +273,11 @@ HRESULT RenderDIBThroughDrawDib(BITMAPINFOHEADER* destination, BYTE* destination
                     MakeGreyInfo(source, &grey);
                     drawn = &grey.header;
                 }
+                // DrawDib counts the source's rows as stored: bottom-up pictures from the bottom.
+                const LONG sourceY =
+                    source->biHeight > 0 ? source->biHeight - sourceRect->bottom : sourceRect->top;
                 drew = DrawDibDraw(g_drawDib, memory.Get(), 0, 0, destination->biWidth, rows, drawn,
-                                   const_cast<BYTE*>(sourceBits), sourceRect->left, sourceRect->top,
+                                   const_cast<BYTE*>(sourceBits), sourceRect->left, sourceY,
                                    sourceRect->right - sourceRect->left, sourceRect->bottom - sourceRect->top,
                                    0) != FALSE;
             }

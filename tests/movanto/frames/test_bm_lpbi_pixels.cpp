@@ -282,3 +282,65 @@ TEST(GdiConversions, TransparentBitmapLeavesTheKeyColourOut) {
     SetTransparentBlit(nullptr);
     DeleteGdiObject(bitmap);
 }
+
+// A part of the source drawn through DrawDib over the whole destination; unusable arguments give
+// E_INVALIDARG with the destination untouched.
+TEST(GdiConversions, DrawDibRendersTheSourceRectangle) {
+    DIB source(4, 4, 24);
+    const LONG stride = static_cast<LONG>(GetDIBStride(source.header));
+    for (LONG y = 0; y < 4; ++y)
+        for (LONG x = 0; x < 4; ++x)
+            SetPixel24(source.header, source.bits(), stride, x, 3 - y, RGB(x * 40, y * 40, 99));
+    DIB out(2, 2, 24);
+    const RECT corner{2, 2, 4, 4}; // the bottom-right quarter, top-down
+    ASSERT_EQ(RenderDIBThroughDrawDib(out.header, out.bits(), source.header, source.bits(), &corner), S_OK);
+    for (LONG y = 0; y < 2; ++y)
+        for (LONG x = 0; x < 2; ++x)
+            EXPECT_EQ(GetPixel24(out.header, out.bits(), 8, x, 1 - y), RGB((x + 2) * 40, (y + 2) * 40, 99))
+                << x << "," << y;
+
+    BITMAPINFOHEADER planar = *out.header, wide = *out.header;
+    planar.biCompression = FOURCC_YV12;
+    planar.biBitCount = 12;
+    wide.biSizeImage = 4;
+    const RECT empty{1, 1, 1, 2}, inverted{3, 3, 1, 1};
+    const std::vector<BYTE> before = out.Snapshot();
+    EXPECT_EQ(RenderDIBThroughDrawDib(&planar, out.bits(), source.header, source.bits(), &corner), E_INVALIDARG);
+    EXPECT_EQ(RenderDIBThroughDrawDib(&wide, out.bits(), source.header, source.bits(), &corner), E_INVALIDARG);
+    EXPECT_EQ(RenderDIBThroughDrawDib(out.header, nullptr, source.header, source.bits(), &corner), E_INVALIDARG);
+    EXPECT_EQ(RenderDIBThroughDrawDib(out.header, out.bits(), source.header, nullptr, &corner), E_INVALIDARG);
+    EXPECT_EQ(RenderDIBThroughDrawDib(out.header, out.bits(), source.header, source.bits(), &empty), E_INVALIDARG);
+    EXPECT_EQ(RenderDIBThroughDrawDib(out.header, out.bits(), source.header, source.bits(), &inverted),
+              E_INVALIDARG);
+    EXPECT_EQ(RenderWholeDIBThroughDrawDib(out.header, out.bits(), nullptr, source.bits()), E_INVALIDARG);
+    EXPECT_EQ(out.Snapshot(), before);
+}
+
+// The 24-bit header of the source's size is written in front of the converted rows.
+TEST(GdiConversions, ConvertIntoWritesHeaderAndRows) {
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[16];
+        BYTE rows[2][4];
+    } picture{};
+    picture.header = BITMAPINFOHEADER{40, 3, 2, 1, 4, BI_RGB, 8, 0, 0, 16, 0};
+    picture.colours[1] = RGBQUAD{1, 2, 3, 0};
+    picture.colours[15] = RGBQUAD{200, 150, 100, 0};
+    picture.rows[0][0] = 0x1F; // stored row 0: colours 1, 15, 0
+    picture.rows[1][1] = 0x10; // stored row 1: colours 0, 0, 1
+    std::vector<BYTE> block(40 + 2 * 12, 0xAA);
+    auto* made = reinterpret_cast<BITMAPINFOHEADER*>(block.data());
+    ASSERT_TRUE(ConvertToDIB24Into(made, &picture.header, &picture.rows[0][0]));
+    EXPECT_EQ(made->biBitCount, 24);
+    EXPECT_EQ(made->biWidth, 3);
+    EXPECT_EQ(made->biHeight, 2);
+    EXPECT_EQ(made->biClrUsed, 0u);
+    BYTE* bits = block.data() + 40;
+    EXPECT_EQ(GetPixel24(made, bits, 12, 0, 0), RGB(3, 2, 1));
+    EXPECT_EQ(GetPixel24(made, bits, 12, 1, 0), RGB(100, 150, 200));
+    EXPECT_EQ(GetPixel24(made, bits, 12, 2, 0), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel24(made, bits, 12, 2, 1), RGB(3, 2, 1));
+    BITMAPINFOHEADER negativeWidth = picture.header;
+    negativeWidth.biWidth = -3;
+    EXPECT_FALSE(ConvertToDIB24Into(made, &negativeWidth, &picture.rows[0][0]));
+}
