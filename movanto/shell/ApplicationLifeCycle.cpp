@@ -38,8 +38,11 @@
 #include "shell/ShellEventReactions.h"
 #include "shell/UsageCounters.h"
 #include "shell/TransportShellServices.h"
+#include "frames/bm_lpbi_pixels.h"
 #include "video/Video1.h"
 #include "video/VideoFrameAllocator.h"
+
+#include <WOXBlitOperation.h>
 
 #include <atomic>
 #include <chrono>
@@ -188,6 +191,8 @@ struct LifeCycleSteps {
         // The frames take the video engine's bitmap rules from here on, and the memory statistics
         // count the frame pools.
         RegisterVideoFrameRequestServices();
+        // Key-colour blits of the bitmaps go through the GUI library's mask method.
+        SetTransparentBlit(&TransparentBltEmulation);
         SetMemoryStatisticsSources({GetVideoAllocatorCounts, nullptr, nullptr});
         return LIFECYCLE_DONE;
     }
