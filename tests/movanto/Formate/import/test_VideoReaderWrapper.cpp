@@ -2,6 +2,7 @@
 // reopen racing a reader on another thread, the engine listener registry, the recorded audio
 // state, and the guarded frame with the wrapper lock it holds.
 #include "Formate/import/VideoReaderWrapper.h"
+#include "Formate/import/ImportModules.h"
 #include "Formate/import/vids_avi.h"
 
 #include "../../model/TraceLogCapture.h"
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -425,4 +427,36 @@ TEST(GuardedFrame, HoldsTheWrapperLockFromHandOutToRelease) {
     other.join();
     EXPECT_TRUE(reopened.load());
     EXPECT_EQ(s->QueryState(0, 0, 0, 0), E_FAIL);
+}
+
+TEST(ImportModules, MissingOrUnfitModulesGiveNoReader) {
+    testsupport::ScopedTempDir dir;
+    const std::string folder = dir.file("RegModule");
+    std::filesystem::create_directories(folder);
+    // Not a module at all; a real shared library without the class export.
+    WriteBytes(folder + "/woxdsread.dll", Bytes{'n', 'o', 't', ' ', 'e', 'l', 'f'});
+    std::filesystem::copy_file("/usr/lib/x86_64-linux-gnu/libz.so.1", folder + "/woxx3dread.dll");
+    struct Case {
+        const char* name;
+        IWOXVideoImportPlugIn* (*factory)();
+    };
+    const char* old = std::getenv("MOVANTO_COMPONENT_DIR");
+    const std::string kept = old ? old : "";
+    setenv("MOVANTO_COMPONENT_DIR", dir.path().c_str(), 1);
+    for (const Case& c : {Case{"missing", &CreateWoxMpeg2Reader}, Case{"not a module", &CreateWoxDSReader},
+                          Case{"no class export", &CreateWoxX3DReader}}) {
+        EXPECT_EQ(c.factory(), nullptr) << c.name;
+        EXPECT_EQ(CreateReaderWrapper(c.factory), nullptr) << c.name;
+    }
+    void* object = reinterpret_cast<void*>(1);
+    EXPECT_EQ(CreateInstanceFromModuleDll("woxx3dread.dll", CLSID_WOXX3DReader, IID_IWOXVideoImportPlugIn, &object, 0,
+                                          folder.c_str()),
+              E_FAIL);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(CreateInstanceFromModuleDll("x.dll", CLSID_WOXX3DReader, IID_IWOXVideoImportPlugIn, nullptr, 0, nullptr),
+              E_POINTER);
+    if (old)
+        setenv("MOVANTO_COMPONENT_DIR", kept.c_str(), 1);
+    else
+        unsetenv("MOVANTO_COMPONENT_DIR");
 }
