@@ -460,3 +460,74 @@ TEST(ImportModules, MissingOrUnfitModulesGiveNoReader) {
     else
         unsetenv("MOVANTO_COMPONENT_DIR");
 }
+
+namespace {
+
+// A reader whose every open describes the other of two streams, cheaply, so that reopens can
+// race readers many times over.
+class AlternatingReader final : public VideoStream {
+public:
+    static IWOXVideoImportPlugIn* Make() {
+        auto* r = new AlternatingReader;
+        r->AddRef();
+        return r;
+    }
+    static VideoStreamInfo Record(int which) {
+        VideoStreamInfo info = {};
+        info.vsi_Size = 608;
+        info.vsi_ValidMask = VSI_VALID_BUILT_IN;
+        info.vsi_Source = which ? RECT{0, 0, 720, 576} : RECT{0, 0, 64, 48};
+        info.vsi_FrameRate = which ? 25.0 : 30000.0 / 1001.0;
+        std::memset(info.vsi_Reserved, which ? 0xA5 : 0x5A, sizeof info.vsi_Reserved);
+        return info;
+    }
+    STDMETHODIMP CheckFile(const char*, uint32_t*, uint32_t*) override { return S_OK; }
+    STDMETHODIMP InitVideoStream(const char*, GUID, uint32_t) override {
+        m_which ^= 1;
+        return S_OK;
+    }
+    STDMETHODIMP CloseVideoStream() override { return S_OK; }
+    STDMETHODIMP GetStreamInfo(VideoStreamInfo* info) override {
+        *info = Record(m_which);
+        return S_OK;
+    }
+    STDMETHODIMP BeginFrameRead(uint32_t, uint32_t, uint32_t) override { return S_OK; }
+    STDMETHODIMP EndFrameRead() override { return S_OK; }
+    STDMETHODIMP GetVideoFrame(uint32_t, int64_t*, int64_t*, BITMAPINFOHEADER**, uint32_t, uint32_t) override {
+        return E_FAIL;
+    }
+    STDMETHODIMP QueryState(uint32_t, uint32_t, uint32_t, uint32_t) override { return S_OK; }
+    STDMETHODIMP GetStreamTime(uint32_t, uint32_t, int64_t*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetModuleInfo(ImportModuleInfo*) override { return E_NOTIMPL; }
+
+private:
+    int m_which = 1;
+};
+
+} // namespace
+
+TEST(ReaderWrapper, ManyReopensRacingAReaderGiveWholeRecordsOnly) {
+    Ref<IWOXVideoImportPlugIn> plugIn(CreateReaderWrapper(&AlternatingReader::Make));
+    ASSERT_NE(plugIn.p, nullptr);
+    IWOXVideoStream* s = AsReaderWrapper(plugIn.p);
+    const VideoStreamInfo a = AlternatingReader::Record(0), b = AlternatingReader::Record(1);
+    ASSERT_EQ(s->InitVideoStream("x", MEDIASUBTYPE_RGB24, 0), S_OK);
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0}, seen{0};
+    std::thread reader([&] {
+        while (!done) {
+            HRESULT hr = E_FAIL;
+            const VideoStreamInfo got = Info(s, &hr);
+            ++seen;
+            if (hr != S_OK || (std::memcmp(&got, &a, sizeof got) != 0 && std::memcmp(&got, &b, sizeof got) != 0))
+                ++torn;
+        }
+    });
+    for (int i = 0; i < 200000 || seen.load() < 1000; ++i) {
+        s->InitVideoStream("x", MEDIASUBTYPE_RGB24, 0);
+        Info(s);
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(torn.load(), 0);
+}
