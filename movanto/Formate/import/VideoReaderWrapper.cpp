@@ -793,10 +793,10 @@ STDMETHODIMP CWOXVideoReaderWrapper::GetVideoFrame(uint32_t unit, int64_t* posit
             FrameRequestAccounting(position);
             m_frame.m_bitmap = nullptr;
             const GUID wanted = subtype ? *subtype : MEDIASUBTYPE_RGB24;
-            const int32_t askedPitch = int32_t(pitch);
-            const uint32_t usedPitch = IsEqualGUID(wanted, MEDIASUBTYPE_RGB24) ? 0 : pitch;
+            // RGB24 comes at the reader's own pitch.
+            const int32_t askedPitch = IsEqualGUID(wanted, MEDIASUBTYPE_RGB24) ? 0 : int32_t(pitch);
             if (m_colorFormat)
-                SetColorFormat(wanted, usedPitch, int32_t(usedPitch) <= 0 ? 1 : 9);
+                SetColorFormat(wanted, uint32_t(askedPitch), askedPitch <= 0 ? 1 : 9);
             hr = m_stream->GetVideoFrame(unit, position, duration, &m_frame.m_bitmap, reserved, flags);
             if (askedPitch > 0 && m_colorFormat && m_frame.m_bitmap && m_frame.m_bitmap->biWidth != askedPitch) {
                 TraceLog("%s(%ld): ERROR! The videoframe given by reader has a wrong pitch (should be: %ld, but is: "

@@ -531,3 +531,115 @@ TEST(ReaderWrapper, ManyReopensRacingAReaderGiveWholeRecordsOnly) {
     reader.join();
     EXPECT_EQ(torn.load(), 0);
 }
+
+namespace {
+
+// A reader that takes colour formats, records them, and delivers a 24-bit picture of its own width
+// whatever the pitch asked for.
+class FormatReader final : public VideoStream, public IWOXColorFormatSupport {
+public:
+    static std::vector<std::pair<uint32_t, uint32_t>> s_calls; // (pitch, mode)
+    static int s_readerCalls;
+    static IWOXVideoImportPlugIn* Make() {
+        auto* r = new FormatReader;
+        r->VideoStream::AddRef();
+        return r;
+    }
+    FormatReader() {
+        m_bitmap.assign(sizeof(BITMAPINFOHEADER) + 12 * 3 * 4, 0);
+        auto* h = reinterpret_cast<BITMAPINFOHEADER*>(m_bitmap.data());
+        h->biSize = sizeof(BITMAPINFOHEADER);
+        h->biWidth = 12;
+        h->biHeight = 4;
+        h->biPlanes = 1;
+        h->biBitCount = 24;
+    }
+    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
+        if (object && IsEqualGUID(riid, IID_IWOXColorFormatSupport)) {
+            VideoStream::AddRef();
+            *object = static_cast<IWOXColorFormatSupport*>(this);
+            return S_OK;
+        }
+        return VideoStream::QueryInterface(riid, object);
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return VideoStream::AddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return VideoStream::Release(); }
+    STDMETHODIMP SetColorFormat(GUID subtype, uint32_t pitch, uint32_t mode) override {
+        s_calls.emplace_back(pitch, mode);
+        return IsEqualGUID(subtype, MEDIASUBTYPE_RGB24) || IsEqualGUID(subtype, MEDIASUBTYPE_YUY2) ? S_OK : S_FALSE;
+    }
+    STDMETHODIMP CheckFile(const char*, uint32_t*, uint32_t*) override { return S_OK; }
+    STDMETHODIMP InitVideoStream(const char*, GUID, uint32_t) override { return S_OK; }
+    STDMETHODIMP CloseVideoStream() override { return S_OK; }
+    STDMETHODIMP GetStreamInfo(VideoStreamInfo* info) override {
+        info->vsi_ValidMask = VSI_VALID_BUILT_IN_ASPECT;
+        info->vsi_Source = RECT{1, 0, 11, 4};
+        info->vsi_AspectRatio = 16.0 / 9.0;
+        return S_OK;
+    }
+    STDMETHODIMP BeginFrameRead(uint32_t, uint32_t, uint32_t) override { return S_OK; }
+    STDMETHODIMP EndFrameRead() override { return S_OK; }
+    STDMETHODIMP GetVideoFrame(uint32_t, int64_t*, int64_t*, BITMAPINFOHEADER** frame, uint32_t, uint32_t) override {
+        ++s_readerCalls;
+        *frame = reinterpret_cast<BITMAPINFOHEADER*>(m_bitmap.data());
+        return S_OK;
+    }
+    STDMETHODIMP QueryState(uint32_t, uint32_t, uint32_t, uint32_t) override { return S_OK; }
+    STDMETHODIMP GetStreamTime(uint32_t, uint32_t, int64_t*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetModuleInfo(ImportModuleInfo*) override { return E_NOTIMPL; }
+
+private:
+    std::vector<uint8_t> m_bitmap;
+};
+std::vector<std::pair<uint32_t, uint32_t>> FormatReader::s_calls;
+int FormatReader::s_readerCalls = 0;
+
+} // namespace
+
+TEST(GuardedFrame, AskedPitchAndColourFormatReachTheReader) {
+    Ref<IWOXVideoImportPlugIn> plugIn(CreateReaderWrapper(&FormatReader::Make));
+    ASSERT_NE(plugIn.p, nullptr);
+    CWOXVideoReaderWrapper* w = AsReaderWrapper(plugIn.p);
+    IWOXVideoStreamWrapperSafeBuffer* safe = w;
+    ASSERT_EQ(static_cast<IWOXVideoStream*>(w)->InitVideoStream("x", MEDIASUBTYPE_RGB24, 0), S_OK);
+    struct Case {
+        const char* name;
+        const GUID* subtype;
+        uint32_t pitch;
+        std::vector<std::pair<uint32_t, uint32_t>> calls;
+        int readerCalls;
+        LONG width; // GetDimensions
+    };
+    const Case cases[] = {
+        {"rgb24 by default, no pitch", nullptr, 0, {{0, 1}}, 1, 12},
+        {"rgb24 drops the pitch", &MEDIASUBTYPE_RGB24, 16, {{0, 1}}, 1, 12},
+        {"yuy2 at the reader's width", &MEDIASUBTYPE_YUY2, 12, {{12, 9}}, 1, 10},
+        {"a pitch the reader ignores: fetched again in rgb24", &MEDIASUBTYPE_YUY2, 16, {{16, 9}, {0, 1}}, 2, 10},
+    };
+    for (const Case& c : cases) {
+        FormatReader::s_calls.clear();
+        FormatReader::s_readerCalls = 0;
+        int64_t at = 0;
+        IWOXVideoFrame* frame = nullptr;
+        ASSERT_EQ(safe->GetVideoFrame(2, &at, nullptr, &frame, 0, c.subtype, c.pitch, 0), S_OK) << c.name;
+        EXPECT_EQ(FormatReader::s_calls, c.calls) << c.name;
+        EXPECT_EQ(FormatReader::s_readerCalls, c.readerCalls) << c.name;
+        SIZE size = {};
+        frame->GetDimensions(&size);
+        EXPECT_EQ(size.cx, c.width) << c.name;
+        EXPECT_EQ(frame->GetBufferWidth(), 12) << c.name;
+        RECT rect = {};
+        frame->GetRect(&rect);
+        EXPECT_EQ(rect.left, 1);
+        EXPECT_EQ(rect.right, 11);
+        EXPECT_DOUBLE_EQ(frame->GetAspectRatio(), 16.0 / 9.0);
+        frame->Release();
+    }
+    // Mode 4 only asks: answered once by the reader, then from the wrapper's answers.
+    FormatReader::s_calls.clear();
+    IWOXColorFormatSupport* formats = w;
+    EXPECT_EQ(formats->SetColorFormat(MEDIASUBTYPE_YV12, 0, 4), S_FALSE);
+    EXPECT_EQ(formats->SetColorFormat(MEDIASUBTYPE_YV12, 0, 4), S_FALSE);
+    EXPECT_EQ(FormatReader::s_calls.size(), 1u);
+    EXPECT_EQ(GetRecordedStateFlags(w) & RWS_COLOR_FORMAT, RWS_COLOR_FORMAT);
+}
