@@ -420,17 +420,33 @@ int32_t FillPlayBufferForward(PlayUnit* unit, MixParams* params, void* buffer, v
     const int32_t d = params->mp_RangeEnd - p;
     // The master tempo effect pulls x arrangement frames for each frame it puts out, so the
     // position and its notices move on by what it read.
+    // The part of a frame left over is carried to the next buffer, or the position would fall
+    // behind what the effect read by up to a frame each buffer.
     const double x = PlayTempoFactor(params->mp_Arrangement);
-    auto read = [x](int32_t n) { return static_cast<int32_t>(n * x); };
+    double carry = unit->pu_TempoCarryPosition == p ? unit->pu_TempoCarry : 0.0;
+    unit->pu_TempoCarry = 0.0;
+    unit->pu_TempoCarryPosition = -1;
+    auto read = [&](int32_t n) {
+        const double exact = n * x + carry;
+        const auto whole = static_cast<int32_t>(exact);
+        carry = exact - whole;
+        return whole;
+    };
+    auto keepCarry = [&] {
+        unit->pu_TempoCarry = carry;
+        unit->pu_TempoCarryPosition = p;
+    };
     auto mix = [&](int32_t from, int32_t n, int32_t at) {
         StampPositions(unit, from, n);
         return PrepareDeviceBuffer(unit, params, buffer, trackBuffer, scratch, from, n, at, peakSlot);
     };
     if (d >= frames) {
-        StampPositions(unit, p, read(frames));
+        const int32_t moved = read(frames);
+        StampPositions(unit, p, moved);
         if (!PrepareDeviceBuffer(unit, params, buffer, trackBuffer, scratch, p, frames, 0, peakSlot))
             return FILL_FAILED;
-        p += read(frames);
+        p += moved;
+        keepCarry();
         ProcessMasterRealTimeDSP(unit, params, buffer, frames, 0, FinalStages());
         return FILL_PLAIN;
     }
@@ -463,10 +479,13 @@ int32_t FillPlayBufferForward(PlayUnit* unit, MixParams* params, void* buffer, v
             StampPositions(unit, s, r - m * L);
             p = s + r - m * L;
         } else {
-            StampPositions(unit, s, read(r));
+            carry = 0.0; // the effect starts reading afresh at the range start
+            const int32_t moved = read(r);
+            StampPositions(unit, s, moved);
             if (!PrepareDeviceBuffer(unit, params, buffer, trackBuffer, scratch, s, r, k, peakSlot))
                 return FILL_FAILED;
-            p = s + read(r);
+            p = s + moved;
+            keepCarry();
         }
     }
     ProcessMasterRealTimeDSP(unit, params, buffer, frames, 0, FinalStages());

@@ -930,20 +930,22 @@ TEST_F(UnioutpMasterTempo, ThePositionMovesOnByTheFramesTheTempoEffectReads) {
 }
 
 TEST_F(UnioutpMasterTempo, TheTempoEffectReadsTheSourceWhereThePositionIs) {
-    // Through the resample member the output follows the source ramp at x frames a frame, so the
-    // value heard at the end of each buffer stays as near the position as in the first buffer.
+    // Through the resample member the output follows the source ramp at x frames a frame: the
+    // value heard at the end of each buffer is the position after it, within a frame, also where
+    // a buffer reads a part of a frame (1001 x 0.8 = 800.8).
     Add(0, 20000, 0);
     arr.RangeInfo.ri_Right = 20000;
     for (const double x : {1.25, 0.8}) {
         SetTempo(x, TSPS_RES_FLAG_RESAMPLE);
-        const int32_t frames = 1000;
-        const Played got = Play(100, frames, 3);
+        const int32_t frames = 1001;
+        const Played got = Play(100, frames, 10);
         std::vector<double> lag;
-        for (int32_t k = 0; k < 3; ++k)
+        for (int32_t k = 0; k < 10; ++k)
             lag.push_back(got.after[static_cast<size_t>(k)] - got.left[static_cast<size_t>((k + 1) * frames - 1)]);
-        EXPECT_NEAR(lag[1], lag[0], 2.0) << x;
-        EXPECT_NEAR(lag[2], lag[0], 2.0) << x;
-        EXPECT_LT(std::abs(lag[0]), 200.0) << x;
+        for (int32_t k = 0; k < 10; ++k)
+            EXPECT_LT(std::abs(lag[static_cast<size_t>(k)]), 1.0) << x << " " << k;
+        // The whole frames read so far.
+        EXPECT_EQ(got.after[9], 100 + static_cast<int32_t>(10 * frames * static_cast<double>(static_cast<float>(x))));
         FreeMasterAudioFX(&arr);
     }
 }
