@@ -7,6 +7,7 @@
 #include "../tests/movanto/AudioEffects/TestEffects.h"
 #include "AudioEffects/AEDataBuffer.h"
 #include "AudioEffects/EffectMemory.h"
+#include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
 #include <jack/ringbuffer.h>
@@ -21,19 +22,6 @@ namespace {
 constexpr int kFrames = 1024, kBlocks = 1000;
 std::vector<double> g_effect, g_amp, g_buffer, g_jack;
 int64_t g_allocations = -1;
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
-template <typename F> void Timed(benchmark::State& state, std::vector<double>& out, F body) {
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        body();
-        out.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-}
 
 void BM_GainDoEffect(benchmark::State& state) {
     auto* e = new aetest::CGainEffect();

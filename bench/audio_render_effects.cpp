@@ -9,6 +9,7 @@
 #include "AudioEffects/EngineValues.h"
 #include "AudioEffects/RenderObjectEffects.h"
 #include "model/PlayListEntry.h"
+#include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,19 +23,6 @@ namespace {
 
 constexpr int32_t kFrames = 60 * 44100;
 std::vector<double> g_render, g_chains;
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
-template <typename F> void Timed(benchmark::State& state, std::vector<double>& out, F body) {
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        body();
-        out.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-}
 
 struct Feed {
     const float* values;

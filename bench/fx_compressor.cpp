@@ -7,6 +7,7 @@
 #include "LadspaPlugin.h"
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/FxDynamics.h"
+#include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,11 +26,6 @@ constexpr int kRate = 48000, kFrames = 10 * kRate, kBlock = 1024;
 std::vector<double> g_ours, g_peer;
 long g_allocationsAfterFirst = -1;
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 // Speech-like material: noise under a slow envelope that swings over 40 dB.
 std::vector<float> Material() {
     std::mt19937 rng(5);
@@ -42,15 +38,6 @@ std::vector<float> Material() {
         s[2 * i + 1] = envelope * d(rng);
     }
     return s;
-}
-
-template <typename F> void Timed(benchmark::State& state, std::vector<double>& out, F body) {
-    out.reserve(out.size() + static_cast<size_t>(state.max_iterations) + 1); // nothing grows while counting
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        body();
-        out.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
 }
 
 void BM_Compressor(benchmark::State& state) {

@@ -7,6 +7,8 @@
 #include "../tests/movanto/AudioEffects/TestEffects.h"
 #include "AudioEffects/FillRecords.h"
 #include "AudioEffects/FxResample.h"
+#include "SideBySide.h"
+#include "StereoFillSource.h"
 
 #include <benchmark/benchmark.h>
 #include <samplerate.h>
@@ -20,45 +22,16 @@
 
 namespace {
 
-constexpr int32_t kRate = 48000, kFrames = 10 * kRate, kBlock = 1024;
+using stereofill::kFrames;
+using stereofill::kRate;
+constexpr int32_t kBlock = 1024;
 constexpr double kFactor = 1.25;
 std::vector<double> g_ours, g_peer;
 long g_blockAllocations = -1;
 
-const std::vector<float>& Input() {
-    static std::vector<float> v = [] {
-        std::vector<float> x(2 * static_cast<size_t>(kFrames));
-        for (int32_t i = 0; i < kFrames; ++i) {
-            x[2 * i] = 0.5f * static_cast<float>(std::sin(i * 0.031));
-            x[2 * i + 1] = 0.4f * static_cast<float>(std::sin(i * 0.017));
-        }
-        return x;
-    }();
-    return v;
-}
-
-struct Source {
-    size_t next = 0;
-};
-
-int32_t Fill(TAsynchFillRecord* record) {
-    Source* src = nullptr;
-    std::memcpy(&src, record->ownerRecord->data, sizeof src);
-    const std::vector<float>& in = Input();
-    const size_t frames = static_cast<size_t>(record->byteCount) / 8;
-    auto* out = static_cast<float*>(record->destination);
-    for (size_t i = 0; i < frames; ++i, ++src->next) {
-        const size_t k = (src->next % kFrames) * 2;
-        out[2 * i] = in[k];
-        out[2 * i + 1] = in[k + 1];
-    }
-    return 1;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
+using stereofill::Fill;
+using stereofill::Input;
+using stereofill::Source;
 
 void BM_ResampleEffect(benchmark::State& state) {
     auto* e = new CResampleEff(nullptr);

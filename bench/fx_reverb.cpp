@@ -3,6 +3,7 @@
 #include "AudioEffects/EffectMemory.h"
 #include "AudioEffects/FxReverb.h"
 #include "LadspaPlugin.h"
+#include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,19 +18,6 @@ namespace {
 constexpr int kRate = 48000, kFrames = 1024, kTotal = 10 * kRate;
 std::vector<double> g_ours, g_peer;
 int64_t g_allocations = -1;
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
-template <typename F> void Timed(benchmark::State& state, std::vector<double>& out, F body) {
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        body();
-        out.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-}
 
 std::vector<float> Material() {
     std::vector<float> v(2 * kTotal);

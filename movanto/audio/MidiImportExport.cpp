@@ -1,11 +1,13 @@
 #include "audio/MidiImportExport.h"
 
 #include "audio/MidiFile.h"
+#include "core/AppServices.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
 #include "model/ModelFileServices.h"
 #include "model/ObjectSearch.h"
 #include "model/ProjektConstruction.h"
+#include "model/RequesterServices.h"
 #include "audio/MidiProjects.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -19,6 +21,8 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+
+#include <windows.h>
 
 namespace {
 
@@ -225,9 +229,29 @@ bool WriteMidiEventsFile(const char* path, const MidiEvent* events, int32_t coun
     return SmfClose(&file);
 }
 
-int ExportMidi(const char* path, ProjektInfo* project, double bpm, int) {
-    if (!project || !path || !*path)
+namespace {
+// The export's file dialog (title, filter) and its overwrite question with its two buttons.
+constexpr UINT kExportTitleId = 402;
+constexpr UINT kExportFilterId = 440;
+constexpr UINT kOverwriteQuestionId = 1642;
+constexpr UINT kOverwriteButtonId = 1643;
+constexpr UINT kCancelButtonId = 1583;
+} // namespace
+
+int ExportMidi(const char* path, ProjektInfo* project, double bpm, int ask) {
+    if (!project)
         return 0;
+    char chosen[MAX_PATH] = {};
+    if (!path || !*path) {
+        // The file dialog proposes the project's name as a MIDI file.
+        char folder[MAX_PATH] = {}, name[MAX_PATH] = {};
+        std::snprintf(folder, sizeof folder, "%s", project->pi_DirName);
+        std::snprintf(name, sizeof name, "%s", project->pi_FileName);
+        SetExtensionMID(name, true);
+        if (!RunFileDialogID(chosen, kExportTitleId, folder, name, kExportFilterId, 0) || !chosen[0])
+            return 0;
+        path = chosen;
+    }
     std::string target(path);
     const size_t slash = target.find_last_of('/');
     const size_t dot = target.find_last_of('.');
@@ -235,6 +259,14 @@ int ExportMidi(const char* path, ProjektInfo* project, double bpm, int) {
         target += ".MID";
     else
         target.replace(dot, std::string::npos, ".MID");
+    if (ask && GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        std::string text(LoadResString(kOverwriteQuestionId));
+        const size_t at = text.find("%s");
+        if (at != std::string::npos)
+            text.replace(at, 2, target);
+        if (AskQuestion(text.c_str(), kOverwriteButtonId, kCancelButtonId, MB_ICONQUESTION) != 1)
+            return 0;
+    }
     const int32_t count = MidiEventCount(project);
     if (!WriteMidiEventsFile(target.c_str(), static_cast<const MidiEvent*>(project->pi_MidiArray), count,
                              project->pi_TicksPerBeat, bpm))

@@ -2,14 +2,19 @@
 
 #include "audio/MidiEngine.h"
 #include "audio/MidiProjects.h"
+#include "audio/Playback.h"
+#include "audio/UnioutpObjectMix.h"
+#include "model/ObjectsOnTracks.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
+#include "model/CursorStepping.h"
 #include "model/ModelWalk.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 
 #include <windows.h>
+#include <mmmidi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -34,17 +39,38 @@ struct MidiTrackState {
     uint16_t sustain = 0;        // bit n: channel n
     int32_t generated = -1;
     uint8_t notes[16][128] = {};
+    int16_t shifts[16][128] = {}; // ms the quantisation moved each sounding note's note-on
+    bool chasePending = false;    // the chased state still has to be sent
+};
+
+// The last state of every channel of the output device, collected for the chase.
+struct MidiStatus {
+    uint8_t controllers[16][128];
+    uint8_t program[16];
+    uint8_t pressure[16];
+    uint16_t bend[16];
+    void Reset() {
+        std::memset(controllers, 0xFF, sizeof(controllers));
+        std::memset(program, 0xFF, sizeof(program));
+        std::memset(pressure, 0xFF, sizeof(pressure));
+        std::memset(bend, 0xFF, sizeof(bend));
+    }
 };
 
 struct Playback {
     std::mutex lock;
     bool playing = false;
     int32_t playStart = 0;
-    int64_t midiTime = 0;
+    double midiTime = 0; // ms
     int32_t rate = 48000;
     MidiTrackState tracks[kMaxTracks];
     MidiJob jobs[kBatch];
+    int64_t jobMs[kBatch] = {};
     int32_t jobCount = 0;
+    bool sortJobs = false; // quantised notes may come out of order
+    MidiStatus status{};
+    int64_t lastMeterMs = -1000;
+    int32_t meterPeak = 0;
 };
 
 Playback& P() {
@@ -75,6 +101,12 @@ MidiTrackState* StateOf(Playback& p, const SampleInfo* track) {
 void SendJobs(Playback& p) {
     if (!p.jobCount)
         return;
+    if (p.sortJobs)
+        for (int32_t i = 1; i < p.jobCount; ++i)
+            for (int32_t k = i; k > 0 && p.jobMs[k - 1] > p.jobMs[k]; --k) {
+                std::swap(p.jobs[k - 1], p.jobs[k]);
+                std::swap(p.jobMs[k - 1], p.jobMs[k]);
+            }
     const MidiEngineFunctions* engine = GetMidiEngine();
     if (!engine || engine->startMidiJob(p.jobCount, 0, p.jobs, 0) < 0) {
         // The batch is lost; the user hears of it on the GUI thread (ShowPendingMidiOverload).
@@ -88,6 +120,7 @@ void AddJob(Playback& p, int64_t ms, uint16_t track, uint8_t status, uint8_t d1,
     if (ms < 0)
         ms = 0;
     ms = std::min<int64_t>(ms, 65535999);
+    p.jobMs[p.jobCount] = ms;
     MidiJob& j = p.jobs[p.jobCount++];
     j = MidiJob{};
     j.seconds = uint16_t(ms / 1000);
@@ -101,22 +134,26 @@ void AddJob(Playback& p, int64_t ms, uint16_t track, uint8_t status, uint8_t d1,
 }
 
 // Note-offs for every counted note and the sustain pedals released, at `ms`.
-void Silence(Playback& p, MidiTrackState& s, int64_t ms) {
+void Silence(Playback& p, MidiTrackState& s, int64_t ms, uint16_t channels = 0xFFFF) {
     if (!s.notesMaySound && !s.sustain)
         return;
-    for (int ch = 0; ch < 16; ++ch)
+    for (int ch = 0; ch < 16; ++ch) {
+        if (!(channels & (1u << ch)))
+            continue;
         for (int note = 0; note < 128; ++note)
             for (; s.notes[ch][note] > 0; --s.notes[ch][note])
                 AddJob(p, ms, 0, uint8_t(0x80 | ch), uint8_t(note), 0);
+    }
     for (int ch = 0; ch < 16; ++ch)
-        if (s.sustain & (1u << ch))
+        if ((channels & s.sustain) & (1u << ch))
             AddJob(p, ms, 0, uint8_t(0xB0 | ch), 64, 0);
-    s.sustain = 0;
-    s.notesMaySound = false;
+    s.sustain &= uint16_t(~channels);
+    if (channels == 0xFFFF)
+        s.notesMaySound = false;
 }
 
 int64_t MsAt(const Playback& p, int32_t position) {
-    return p.midiTime + int64_t(std::max(position - p.playStart, 0)) * 1000 / p.rate + 1;
+    return std::llround(p.midiTime) + int64_t(std::max(position - p.playStart, 0)) * 1000 / p.rate + 1;
 }
 
 // The first event at or after `seconds`.
@@ -151,14 +188,14 @@ int32_t MidiPlayStartPosition() {
 }
 
 int64_t MidiTimeMs() {
-    return P().midiTime;
+    return std::llround(P().midiTime);
 }
 
 bool StartMidiPlayback(ProjektInfo* arrangement, int32_t position) {
     const MidiEngineFunctions* engine = GetMidiEngine();
     if (!arrangement || !engine)
         return false;
-    if (engine->initMidiDevice(0, 0) != 0) {
+    if (!PrepareMidiDevice(arrangement, 0, 0, 0)) {
         TraceLog("Midi-Device not available !");
         return false;
     }
@@ -169,6 +206,19 @@ bool StartMidiPlayback(ProjektInfo* arrangement, int32_t position) {
     p.playStart = position;
     p.midiTime = 0;
     p.rate = arrangement->pi_Periods > 0 ? arrangement->pi_Periods : 48000;
+    p.status.Reset();
+    // Every MIDI object starts with its chase to send and its events to be searched.
+    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t)) {
+        t->si_MidiBlocked = 0;
+        t->si_MidiGenerated = -1;
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o)) {
+            if (!MidiEventCount(o->ple_PI))
+                continue;
+            if (MidiObjectSettings* set = GetMidiSettings(o, 1))
+                set->mos_Flags = uint8_t((set->mos_Flags | MOS_BEFORE_FIRST_EVENT | MOS_SEND_CHASE) & ~MOS_NOTES_SOUNDING);
+            o->ple_MidiEventIndex = -1;
+        }
+    }
     engine->resetMidiSynch();
     const MidiEngineTimer timer{1000, 1000, 1};
     p.playing = engine->startMidiTimer(&timer) == 0;
@@ -179,7 +229,8 @@ void AdvanceMidiTime(ProjektInfo*, int32_t frames) {
     Playback& p = P();
     std::lock_guard<std::mutex> g(p.lock);
     p.playStart += frames;
-    p.midiTime += int64_t(frames) * 1000 / p.rate;
+    const double speed = std::fabs(GetPlaySpeedFactor());
+    p.midiTime += double(frames) * 1000.0 / p.rate / (speed > 0 ? speed : 1.0);
 }
 
 void StopMidiOutput(ProjektInfo*) {
@@ -208,7 +259,7 @@ void SilenceMidiTrackNow(SampleInfo* track) {
     if (!p.playing)
         return;
     if (MidiTrackState* s = StateOf(p, track)) {
-        Silence(p, *s, p.midiTime);
+        Silence(p, *s, std::llround(p.midiTime));
         SendJobs(p);
     }
 }
@@ -244,86 +295,472 @@ void SetMidiPlayStartPosition(int32_t position) {
     p.playStart = position;
 }
 
-int32_t PlayMidiObject(ProjektInfo* arrangement, ProjektInfo* output, PlayListEntry* object,
-                       SampleInfo* track, int32_t length, uint32_t) {
-    if (!arrangement || !object || !track || length <= 0)
-        return 0;
+
+namespace {
+
+// One piece of an object played in one go: a loop pass, or the whole object.
+struct ObjectPass {
+    int32_t start;      // timeline position where the piece begins
+    double sourceStart; // object time (seconds, event time / speed) at `start`
+    double sourceEnd;   // object time where the piece ends
+    bool continuation;  // a loop pass after the first
+};
+
+double SpeedOf(const PlayListEntry* o) {
+    return o->ple_MidiSpeed > 0 ? o->ple_MidiSpeed : 1.0;
+}
+
+double SongRate(const ProjektInfo* song, const Playback& p) {
+    return song && song->pi_Periods > 0 ? song->pi_Periods : p.rate;
+}
+
+bool IsChannelMessage(uint8_t status) {
+    return status >= 0x80 && status < 0xF0;
+}
+
+uint8_t TargetChannel(const SampleInfo* track, const MidiObjectSettings* set, uint8_t ch) {
+    if (track->si_MidiChannel < 16)
+        return track->si_MidiChannel;
+    if (set->mos_Flags & MOS_UNMAPPED)
+        return ch;
+    return set->mos_Channel[ch] & 0x0F;
+}
+
+bool Plays(const MidiObjectSettings* set, uint8_t ch) {
+    return (set->mos_Flags & MOS_UNMAPPED) || (set->mos_ChannelMask & (1u << ch));
+}
+
+void Sustain(MidiTrackState& s, uint8_t channel, uint8_t value) {
+    if (value >= 64)
+        s.sustain |= uint16_t(1u << channel);
+    else
+        s.sustain &= uint16_t(~(1u << channel));
+}
+
+// The controllers, programs, channel pressures and pitch bends of `object`'s events that lie
+// before `position` (timeline), mapped to their target channels; later values win.
+void CollectMidiObjectState(Playback& p, const SampleInfo* track, PlayListEntry* object, int32_t position) {
     ProjektInfo* song = object->ple_PI;
     const int32_t count = MidiEventCount(song);
-    if (!count)
+    MidiObjectSettings* set = GetMidiSettings(object, 0);
+    if (!count || !set)
+        return;
+    const MidiEvent* e = static_cast<const MidiEvent*>(song->pi_MidiArray);
+    const double rate = SongRate(song, p), speed = SpeedOf(object);
+    const double sourceStart = object->ple_StartSample / rate;
+    const double sourceEnd = object->ple_EndSample > object->ple_StartSample ? object->ple_EndSample / rate : 1e30;
+    for (int32_t i = 0; i < count; ++i) {
+        const MidiEvent& ev = e[i];
+        const double t = ev.timeSeconds / speed;
+        if (t >= sourceEnd)
+            break;
+        if (object->ple_StartZeit + (t - sourceStart) * p.rate >= position)
+            break;
+        if (t < sourceStart || !IsChannelMessage(ev.status) || !Plays(set, ev.status & 0x0F))
+            continue;
+        const uint8_t ch = TargetChannel(track, set, ev.status & 0x0F);
+        switch (ev.status & 0xF0) {
+        case 0xB0: p.status.controllers[ch][ev.data1 & 0x7F] = ev.data2 & 0x7F; break;
+        case 0xC0: p.status.program[ch] = ev.data1 & 0x7F; break;
+        case 0xD0: p.status.pressure[ch] = ev.data1 & 0x7F; break;
+        case 0xE0: p.status.bend[ch] = uint16_t((ev.data1 & 0x7F) | (ev.data2 & 0x7F) << 7); break;
+        default: break;
+        }
+    }
+}
+
+// A fresh chase of the track: the state of its MIDI objects before `position`.
+void PrepareMidiTrackState(Playback& p, MidiTrackState& s, const SampleInfo* track, int32_t position) {
+    s.chasePending = true;
+    p.status.Reset();
+    for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = modelwalk::NextObject(o))
+        if (o->ple_StartZeit < position && MidiEventCount(o->ple_PI))
+            CollectMidiObjectState(p, track, o, position);
+}
+
+void SendChasedControllers(Playback& p, MidiTrackState& s, int64_t ms, uint8_t from, uint8_t to, bool mapped) {
+    MidiStatus& st = p.status;
+    if (st.bend[from] != 0xFFFF) {
+        AddJob(p, ms, 0, uint8_t(0xE0 | to), uint8_t(st.bend[from] & 0x7F), uint8_t(st.bend[from] >> 7));
+        st.bend[from] = 0xFFFF;
+    }
+    if (st.pressure[from] != 0xFF) {
+        AddJob(p, ms, 0, uint8_t(0xD0 | to), st.pressure[from], 0);
+        st.pressure[from] = 0xFF;
+    }
+    for (int cc = 1; cc < 128; ++cc) {
+        if (cc == 32 || (mapped && (cc == 6 || cc == 38 || (cc >= 98 && cc <= 101))))
+            continue;
+        uint8_t& v = st.controllers[from][cc];
+        if (v == 0xFF)
+            continue;
+        AddJob(p, ms, 0, uint8_t(0xB0 | to), uint8_t(cc), v);
+        if (cc == 64)
+            Sustain(s, to, v);
+        v = 0xFF;
+    }
+}
+
+// The chased state sent at the current MIDI time, through the object's channel settings and
+// the track's overrides.
+void SendChase(Playback& p, MidiTrackState& s, const SampleInfo* track, MidiObjectSettings* set) {
+    const int64_t ms = std::llround(p.midiTime);
+    MidiStatus& st = p.status;
+    const bool noChased = set->mos_Flags & MOS_NO_CHASED_VALUES;
+    if (set->mos_Flags & MOS_UNMAPPED) {
+        for (uint8_t ch = 0; ch < 16; ++ch) {
+            const uint8_t to = track->si_MidiChannel < 16 ? track->si_MidiChannel : ch;
+            if (st.program[ch] != 0xFF) {
+                for (const uint8_t cc : {uint8_t(0), uint8_t(32)})
+                    if (st.controllers[ch][cc] != 0xFF) {
+                        AddJob(p, ms, 0, uint8_t(0xB0 | to), cc, st.controllers[ch][cc]);
+                        st.controllers[ch][cc] = 0xFF;
+                    }
+                AddJob(p, ms, 0, uint8_t(0xC0 | to), st.program[ch], 0);
+                st.program[ch] = 0xFF;
+            }
+            SendChasedControllers(p, s, ms, ch, to, false);
+        }
+    } else {
+        uint16_t done = 0;
+        const bool trackOverride = track->si_MidiChannel < 16 && track->si_MidiProgram >= 0 && s.chasePending;
+        const bool trackBank = trackOverride && (track->si_MidiBankMsb >= 0 || track->si_MidiBankLsb >= 0);
+        for (uint8_t ch = 0; ch < 16; ++ch) {
+            if (!(set->mos_ChannelMask & (1u << ch)))
+                continue;
+            const uint8_t to = TargetChannel(track, set, ch);
+            if (done & (1u << to))
+                continue;
+            done |= uint16_t(1u << to);
+            int program = -1;
+            if (trackOverride)
+                program = track->si_MidiProgram & 0x7F;
+            else if (set->mos_Program[ch] != MOS_NONE)
+                program = set->mos_Program[ch] & 0x7F;
+            else if (!noChased && st.program[to] != 0xFF) {
+                program = st.program[to];
+                st.program[to] = 0xFF;
+            }
+            if (program >= 0) {
+                const int16_t overrides[2] = {track->si_MidiBankMsb, track->si_MidiBankLsb};
+                for (int b = 0; b < 2; ++b) {
+                    const uint8_t cc = b ? 32 : 0;
+                    int value = -1;
+                    if (trackBank)
+                        value = overrides[b] >= 0 ? overrides[b] & 0x7F : -1;
+                    else if (set->mos_Bank[ch][b] != MOS_NONE)
+                        value = set->mos_Bank[ch][b] & 0x7F;
+                    else if (!noChased && !trackOverride && st.controllers[to][cc] != 0xFF) {
+                        value = st.controllers[to][cc];
+                        st.controllers[to][cc] = 0xFF;
+                    }
+                    if (value >= 0)
+                        AddJob(p, ms, 0, uint8_t(0xB0 | to), cc, uint8_t(value));
+                }
+                AddJob(p, ms, 0, uint8_t(0xC0 | to), uint8_t(program), 0);
+            }
+            if (set->mos_Volume[ch] != MOS_NONE)
+                AddJob(p, ms, 0, uint8_t(0xB0 | to), 7, set->mos_Volume[ch] & 0x7F);
+            if (!noChased && s.chasePending)
+                SendChasedControllers(p, s, ms, to, to, true);
+        }
+    }
+    set->mos_Flags &= uint8_t(~(MOS_NO_CHASED_VALUES | MOS_SEND_CHASE));
+    s.chasePending = false;
+}
+
+// The grid step of the quantisation in milliseconds.
+double QuantiseGridMs(const ProjektInfo* arrangement, const ProjektInfo* output, uint8_t notesPerBar) {
+    const ProjektInfo* tempoOf = output && modelwalk::IsArrangement(output) ? output : arrangement;
+    const double bpm = tempoOf->pi_BPM > 0 ? tempoOf->pi_BPM : 120.0;
+    const int32_t beats = tempoOf->pi_BarMeasures[0] < 1 ? 4 : tempoOf->pi_BarMeasures[0];
+    return beats * 60000.0 / (bpm * notesPerBar);
+}
+
+void GenerateMidiJobs(Playback& p, MidiTrackState& s, SampleInfo* track, ProjektInfo* arrangement,
+                      ProjektInfo* output, PlayListEntry* object, MidiObjectSettings* set,
+                      const ObjectPass& pass, int32_t start, int32_t end, int32_t objectEnd) {
+    ProjektInfo* song = object->ple_PI;
+    const int32_t count = MidiEventCount(song);
+    if (track->si_MidiBlocked || !count)
+        return;
+    if (set->mos_Flags & MOS_SEND_CHASE)
+        SendChase(p, s, track, set);
+    if (set->mos_PendingSilence) {
+        Silence(p, s, MsAt(p, start), set->mos_PendingSilence);
+        set->mos_PendingSilence = 0;
+    }
+    if (IsObjectSilenced(object))
+        return;
+    const MidiEvent* e = static_cast<const MidiEvent*>(song->pi_MidiArray);
+    const double speed = SpeedOf(object);
+    const double playSpeed = std::fabs(GetPlaySpeedFactor()) > 0 ? std::fabs(GetPlaySpeedFactor()) : 1.0;
+    const bool unmapped = set->mos_Flags & MOS_UNMAPPED;
+    const bool quantise = !unmapped && set->mos_Quantise > 0;
+    const double grid = quantise ? QuantiseGridMs(arrangement, output, set->mos_Quantise) : 0;
+    const double windowStart = pass.sourceStart + (start - pass.start) / double(p.rate); // object time
+
+    int32_t i = object->ple_MidiEventIndex;
+    if (i > 0 && i < count && e[i].timeSeconds / speed >= windowStart)
+        i = object->ple_MidiEventIndex = -1;
+    if (i <= 0 || i >= count)
+        i = FindMidiEventAfter(e, count, pass.sourceStart * speed - 0.002);
+
+    bool beforeFirst = set->mos_Flags & MOS_BEFORE_FIRST_EVENT;
+    double from = start;
+    if (beforeFirst)
+        from -= 2.5;
+    else if (start - pass.start >= 0 && start - pass.start <= 2 && !pass.continuation) {
+        from -= 1.1;
+        beforeFirst = true;
+    }
+    const uint16_t trackVolume = uint16_t(track->si_MidiVolume);
+    for (; i < count; ++i) {
+        const MidiEvent& ev = e[i];
+        const double t = ev.timeSeconds / speed;
+        const double pos = pass.start + (t - pass.sourceStart) * p.rate;
+        if (t >= pass.sourceEnd || pos >= end || pos >= objectEnd)
+            break;
+        if (pos < from || t < pass.sourceStart || ev.status == 0 || ev.status == 0xFF)
+            continue;
+        uint8_t status = ev.status, d1 = ev.data1, d2 = ev.data2;
+        double ms = p.midiTime + (pos - start) * 1000.0 / p.rate / playSpeed;
+        if (IsChannelMessage(status)) {
+            const uint8_t ch = status & 0x0F;
+            if (!Plays(set, ch))
+                continue;
+            const uint8_t to = TargetChannel(track, set, ch);
+            const uint8_t kind = status & 0xF0;
+            status = uint8_t(kind | to);
+            if (kind == 0x90 && d2 > 0) {
+                if (t > pass.sourceEnd - 0.001)
+                    continue;
+                double v = d2;
+                if (!unmapped && object->ple_MidiVolume != 0xFFFF)
+                    v = v * object->ple_MidiVolume / 65535.0;
+                if (track->si_MidiVolume != 0x7FFF)
+                    v = v * (int32_t(int16_t(trackVolume)) + 32768) / 65535.0;
+                const int32_t fadeIn = object->ple_TempStartOffset, fadeOut = object->ple_TempEndOffset;
+                if (fadeIn > 0 && pos - object->ple_StartZeit < fadeIn)
+                    v = v * (pos - object->ple_StartZeit) / fadeIn;
+                if (fadeOut > 0 && objectEnd - pos < fadeOut)
+                    v = v * (objectEnd - pos) / fadeOut;
+                d2 = uint8_t(std::clamp(int32_t(v + 0.499), 1, 127));
+                d1 = uint8_t(std::clamp(int32_t(d1) + set->mos_Transpose[ch], 0, 127));
+                uint8_t& n = s.notes[to][d1];
+                if (n < kMaxNoteCount)
+                    ++n;
+                s.notesMaySound = true;
+                set->mos_Flags |= MOS_NOTES_SOUNDING;
+                if (quantise) {
+                    const double at = (set->mos_Flags & MOS_QUANTISE_FROM_OBJECT)
+                                          ? (pos - object->ple_StartZeit) * 1000.0 / p.rate
+                                          : pos * 1000.0 / p.rate;
+                    const double shift = std::floor(at / grid + 0.5) * grid - at;
+                    s.shifts[to][d1] = int16_t(std::clamp(std::llround(shift), -32768LL, 32767LL));
+                    ms += s.shifts[to][d1];
+                    p.sortJobs = true;
+                }
+            } else if (kind == 0x80 || kind == 0x90) {
+                if (beforeFirst && pos < start)
+                    continue;
+                d1 = uint8_t(std::clamp(int32_t(d1) + set->mos_Transpose[ch], 0, 127));
+                uint8_t& n = s.notes[to][d1];
+                if (n)
+                    --n;
+                if (quantise)
+                    ms += s.shifts[to][d1];
+            } else if (kind == 0xB0) {
+                if (!unmapped && (set->mos_Flags & MOS_DROP_CONTROLLERS))
+                    continue;
+                if ((d1 == 0 || d1 == 32) &&
+                    (track->si_MidiBankMsb >= 0 || track->si_MidiBankLsb >= 0 ||
+                     (!unmapped && (set->mos_Bank[ch][0] != MOS_NONE || set->mos_Bank[ch][1] != MOS_NONE))))
+                    continue;
+                if (d1 == 64)
+                    Sustain(s, to, d2);
+            } else if (kind == 0xC0) {
+                if (track->si_MidiProgram >= 0 || (!unmapped && set->mos_Program[ch] != MOS_NONE))
+                    continue;
+            }
+        }
+        AddJob(p, std::llround(ms), ev.track, status, d1, d2);
+    }
+    object->ple_MidiEventIndex = i < count ? i : -1;
+    SendJobs(p);
+    p.sortJobs = false;
+    set->mos_Flags &= uint8_t(~MOS_BEFORE_FIRST_EVENT);
+}
+
+} // namespace
+
+int32_t PlayMidiObject(ProjektInfo* arrangement, ProjektInfo* output, PlayListEntry* object,
+                       SampleInfo* track, int32_t length, uint32_t) {
+    if (!arrangement)
+        return 0;
+    if (PlaybackAbortFlag()) {
+        TraceLog("No MidiOutput (AbortPlayback)!!!\n");
+        return 0;
+    }
+    if (!object || !track || length <= 0)
+        return 0;
+    if ((arrangement->pi_PlayObjectFlags & PI_PLAY_NAMED_OBJECTS) && object != arrangement->pi_PlayObjects[0] &&
+        object != arrangement->pi_PlayObjects[1])
+        return 0;
+    ProjektInfo* song = object->ple_PI;
+    if (!MidiEventCount(song))
         return 0;
     Playback& p = P();
     std::lock_guard<std::mutex> g(p.lock);
     if (!p.playing)
         return 0;
-    MidiTrackState* s = StateOf(p, track);
+    MidiObjectSettings* set = GetMidiSettings(object, 0);
+    if (!set) // made at the start of playback; an object added since gets its settings now
+        set = GetMidiSettings(object, 1);
+    MidiTrackState* s = set ? StateOf(p, track) : nullptr;
     if (!s)
         return 0;
     const int32_t start = p.playStart;
     const int32_t end = start + length;
-    s->generated = start;
+    const bool firstBuffer = s->generated < 0;
+    if (firstBuffer) {
+        PrepareMidiTrackState(p, *s, track, start);
+        s->generated = start;
+    }
     if (s->silencePending) {
         s->silencePending = false;
-        Silence(p, *s, p.midiTime);
+        Silence(p, *s, std::llround(p.midiTime));
     }
 
     // The object ends at its own end or where the next object on the track starts.
     int32_t objectEnd = object->ple_EndZeit;
     if (const PlayListEntry* next = modelwalk::NextObject(object))
-        if (next->ple_StartZeit > object->ple_StartZeit)
+        if (next->ple_StartZeit > object->ple_StartZeit && !(next->ple_Flags & PLE_MAY_OVERLAP))
             objectEnd = std::min(objectEnd, next->ple_StartZeit);
     if (output && output->pi_Size > 0)
         objectEnd = std::min(objectEnd, output->pi_Size - 1);
     if (objectEnd <= start || object->ple_StartZeit >= end) {
-        if (s->notesMaySound || s->sustain) {
-            Silence(p, *s, p.midiTime);
+        if ((set->mos_Flags & MOS_NOTES_SOUNDING) || s->sustain) {
+            Silence(p, *s, std::llround(p.midiTime));
             SendJobs(p);
+            set->mos_Flags &= uint8_t(~MOS_NOTES_SOUNDING);
         }
+        s->generated = track->si_MidiGenerated = start;
         return length;
     }
+    if (firstBuffer && object->ple_StartZeit > start - length) {
+        p.status.Reset();
+        CollectMidiObjectState(p, track, object, start);
+        set->mos_Flags |= MOS_BEFORE_FIRST_EVENT | MOS_SEND_CHASE;
+    } else if (!firstBuffer && start < s->generated) {
+        PrepareMidiTrackState(p, *s, track, start);
+        set->mos_Flags |= MOS_BEFORE_FIRST_EVENT | MOS_SEND_CHASE;
+        object->ple_MidiEventIndex = -1;
+    }
 
-    const double rate = song->pi_Periods > 0 ? song->pi_Periods : p.rate;
-    const MidiEvent* e = static_cast<const MidiEvent*>(song->pi_MidiArray);
-    const double sourceOffset = object->ple_StartSample / rate; // seconds into the project
-    const double sourceEnd =
-        object->ple_EndSample > object->ple_StartSample ? object->ple_EndSample / rate : 1e30;
-    // Window start in the object's time (seconds into the project).
-    const double windowStart = (start - object->ple_StartZeit) / double(p.rate) + sourceOffset;
-    const double windowEnd = (end - object->ple_StartZeit) / double(p.rate) + sourceOffset;
-    for (int32_t i = FindMidiEventAfter(e, count, std::max(windowStart, sourceOffset) - 0.002); i < count;
-         ++i) {
-        const MidiEvent& ev = e[i];
-        const double t = ev.timeSeconds;
-        if (t >= sourceEnd || t >= windowEnd)
-            break;
-        if (t < windowStart || t < sourceOffset)
-            continue;
-        const int64_t ms = p.midiTime + std::llround((t - windowStart) * 1000.0);
-        const uint8_t kind = ev.status & 0xF0, ch = ev.status & 0x0F;
-        if (ev.status == 0 || ev.status == 0xFF)
-            continue;
-        if (kind == 0x90 && ev.data2 > 0) {
-            if (t > sourceEnd - 0.001)
-                continue;
-            uint8_t& n = s->notes[ch][ev.data1 & 0x7F];
-            if (n < kMaxNoteCount)
-                ++n;
-            s->notesMaySound = true;
-        } else if (kind == 0x80 || kind == 0x90) {
-            uint8_t& n = s->notes[ch][ev.data1 & 0x7F];
-            if (n)
-                --n;
-        } else if (kind == 0xB0 && ev.data1 == 64) {
-            if (ev.data2 >= 64)
-                s->sustain |= uint16_t(1u << ch);
-            else
-                s->sustain &= uint16_t(~(1u << ch));
+    const double rate = SongRate(song, p);
+    const double sourceStart = object->ple_StartSample / rate;
+    const double sourceEnd = object->ple_EndSample > object->ple_StartSample ? object->ple_EndSample / rate : 1e30;
+    const bool looped = (object->ple_Flags & PLE_LOOP_SET_UP) && object->ple_LoopEnd > object->ple_LoopStart &&
+                        (object->ple_LoopEnd - object->ple_LoopStart) / rate * p.rate >= 1.0 &&
+                        object->ple_LoopEnd / rate > sourceStart;
+    if (!looped) {
+        GenerateMidiJobs(p, *s, track, arrangement, output, object, set, {object->ple_StartZeit, sourceStart, sourceEnd, false},
+                         start, end, objectEnd);
+    } else {
+        // Pass by pass: the source from its start to the loop end, then the loop again and again;
+        // the track falls silent where a pass reaches the loop end.
+        const double loopStart = object->ple_LoopStart / rate, loopEnd = object->ple_LoopEnd / rate;
+        ObjectPass pass{object->ple_StartZeit, sourceStart, loopEnd, false};
+        while (pass.start < objectEnd && pass.start < end) {
+            const double passEnd = pass.start + (pass.sourceEnd - pass.sourceStart) * p.rate;
+            if (passEnd > start)
+                GenerateMidiJobs(p, *s, track, arrangement, output, object, set, pass, start, end, objectEnd);
+            if (passEnd >= start && passEnd < end && passEnd < objectEnd) {
+                Silence(p, *s, MsAt(p, int32_t(std::llround(passEnd))));
+                SendJobs(p);
+            }
+            object->ple_MidiEventIndex = -1;
+            pass = {int32_t(std::llround(passEnd)), loopStart, loopEnd, true};
         }
-        AddJob(p, ms, ev.track, ev.status, ev.data1, ev.data2);
     }
     // The object ends inside this buffer: its notes end with it.
-    if (objectEnd >= start && objectEnd < end)
+    if (objectEnd >= start && objectEnd < end) {
         Silence(p, *s, MsAt(p, objectEnd));
+        set->mos_Flags &= uint8_t(~MOS_NOTES_SOUNDING);
+    }
     SendJobs(p);
+    set->mos_Flags &= uint8_t(~MOS_BEFORE_FIRST_EVENT);
+    s->generated = track->si_MidiGenerated = start;
     return length;
+}
+
+int32_t PrepareMidiDevice(ProjektInfo* arrangement, int32_t device, int32_t first, int32_t mode) {
+    const MidiEngineFunctions* engine = GetMidiEngine();
+    if (first || mode) {
+        Playback& p = P();
+        std::lock_guard<std::mutex> g(p.lock);
+        if (arrangement)
+            p.playStart = GetCursorPosition(arrangement);
+        if (mode != 2)
+            p.midiTime = 0;
+        if (mode)
+            return 1;
+    }
+    if (!engine)
+        return 0;
+    // The first use in a program run opens and runs the engine once.
+    static std::once_flag warmed;
+    std::call_once(warmed, [&] {
+        engine->initMidiDevice(device, 0);
+        engine->resetMidiSynch();
+        const MidiEngineTimer timer{1000, 1000, 1};
+        engine->startMidiTimer(&timer);
+        engine->stopMidi();
+    });
+    return engine->initMidiDevice(device, 0) == 0 ? 1 : 0;
+}
+
+void PreviewMidiProject(ProjektInfo* project, int32_t position, int32_t device) {
+    const MidiEngineFunctions* engine = GetMidiEngine();
+    if (device == -1)
+        device = 0; // the configured device
+    if (!engine || device < 0 || UINT(device) >= midiOutGetNumDevs())
+        return;
+    StopMidiOutput(project);
+    if (engine->initMidiDevice(device, 0) != 0)
+        return;
+    const int32_t count = MidiEventCount(project);
+    const MidiEvent* e = count ? static_cast<const MidiEvent*>(project->pi_MidiArray) : nullptr;
+    Playback& p = P();
+    std::lock_guard<std::mutex> g(p.lock);
+    const double rate = SongRate(project, p);
+    const double from = position > 0 ? position / rate : 0.0;
+    int32_t i = 0;
+    if (position > 0 && e) {
+        // The controllers and programs before the position, sent first.
+        p.status.Reset();
+        for (; i < count && e[i].timeSeconds < from; ++i) {
+            const uint8_t kind = e[i].status & 0xF0, ch = e[i].status & 0x0F;
+            if (kind == 0xB0)
+                p.status.controllers[ch][e[i].data1 & 0x7F] = e[i].data2 & 0x7F;
+            else if (kind == 0xC0)
+                p.status.program[ch] = e[i].data1 & 0x7F;
+        }
+        for (uint8_t ch = 0; ch < 16; ++ch) {
+            for (uint8_t cc = 0; cc < 128; ++cc)
+                if (p.status.controllers[ch][cc] != 0xFF)
+                    AddJob(p, 0, 0, uint8_t(0xB0 | ch), cc, p.status.controllers[ch][cc]);
+            if (p.status.program[ch] != 0xFF)
+                AddJob(p, 0, 0, uint8_t(0xC0 | ch), p.status.program[ch], 0);
+        }
+        p.status.Reset();
+    }
+    for (; e && i < count; ++i)
+        if (e[i].status != 0 && e[i].status != 0xFF)
+            AddJob(p, std::llround((e[i].timeSeconds - from) * 1000.0), e[i].track, e[i].status, e[i].data1, e[i].data2);
+    SendJobs(p);
+    p.playing = true;
+    const MidiEngineTimer timer{1000, 1000, 1};
+    engine->startMidiTimer(&timer);
 }

@@ -36,3 +36,11 @@ void SetMidiPlayStartPosition(int32_t position);
 // The window the next buffer covers (arrangement samples) and its MIDI time in milliseconds.
 int32_t MidiPlayStartPosition();
 int64_t MidiTimeMs();
+
+// Opens `device` for playback (the engine run once at its first use in the program); with
+// `first` or `mode` the play start becomes the play cursor and the MIDI time 0 (not for mode 2),
+// and with `mode` nothing is opened. 1 when the device is ready.
+int32_t PrepareMidiDevice(ProjektInfo* arrangement, int32_t device, int32_t first, int32_t mode);
+// Plays a MIDI project alone from `position` (its samples) on `device` (-1: the configured one):
+// the controllers and programs before the position first, then its events.
+void PreviewMidiProject(ProjektInfo* project, int32_t position, int32_t device);

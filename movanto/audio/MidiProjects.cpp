@@ -313,6 +313,25 @@ bool SetMidiObjectTempo(PlayListEntry* object, double bpm) {
     return true;
 }
 
+bool AdaptMidiObjectToTempo(PlayListEntry* object, ProjektInfo* arrangement) {
+    if (!object || !arrangement || !(arrangement->pi_BPM > 0.0) || !(object->ple_BPM > 0.0f))
+        return false;
+    const double factor = double(object->ple_BPM) / arrangement->pi_BPM;
+    if (!SetMidiObjectTempo(object, arrangement->pi_BPM))
+        return false;
+    auto scaled = [factor](int32_t v) {
+        return int32_t(std::clamp<long long>(std::llround(v * factor), INT32_MIN, INT32_MAX));
+    };
+    const int32_t length = object->ple_EndSample - object->ple_StartSample;
+    object->ple_StartSample = scaled(object->ple_StartSample);
+    object->ple_EndSample = object->ple_StartSample + scaled(length);
+    object->ple_LoopStart = scaled(object->ple_LoopStart);
+    object->ple_LoopEnd = scaled(object->ple_LoopEnd);
+    object->ple_EndZeit = object->ple_StartZeit + scaled(object->ple_EndZeit - object->ple_StartZeit);
+    object->ple_Flags |= PLE_CHANGED;
+    return true;
+}
+
 void RegisterMidiProjectServices() {
     ObjectPartServices parts = GetObjectPartServices();
     parts.rebuildMidiTempoMap = &RebuildMidiTempoMap;

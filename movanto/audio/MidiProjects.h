@@ -37,5 +37,8 @@ bool RemoveUnusedMidiProjects(ProjektInfo* arrangement);
 // rescale.
 void RescaleMidiEvents(ProjektInfo* project, double factor);
 bool SetMidiObjectTempo(PlayListEntry* object, double bpm);
+// The object follows the arrangement's tempo: its events take that tempo and its source range,
+// loop and length scale with the old tempo over the new one.
+bool AdaptMidiObjectToTempo(PlayListEntry* object, ProjektInfo* arrangement);
 // Makes the model's copies of MIDI objects rescale their events through this file.
 void RegisterMidiProjectServices();

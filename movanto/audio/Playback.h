@@ -227,3 +227,6 @@ bool IsPlaybackBusy();
 int32_t StopPlaybackNow();
 int32_t StopPlaybackAndSetMarkerNow(ProjektInfo* vip, int32_t keepMarker);
 int32_t AbortPlaybackNow();
+// Set while playback is being aborted (the MIDI playback sends nothing then).
+bool PlaybackAbortFlag();
+void SetPlaybackAbortFlag(bool on);

@@ -26,6 +26,7 @@
 #include "win32/sysinfo.h"
 #include "win32/timeapi.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -380,9 +381,23 @@ int32_t StopPlaybackAndMoveRange(ProjektInfo* vip) {
     return 0;
 }
 
+namespace {
+std::atomic<bool> gAbortingPlayback{false};
+}
+bool PlaybackAbortFlag() {
+    return gAbortingPlayback.load();
+}
+void SetPlaybackAbortFlag(bool on) {
+    gAbortingPlayback.store(on);
+}
+
 int32_t AbortPlaybackNow() {
     if (!g_playing)
         return 0;
+    SetPlaybackAbortFlag(true);
+    struct Clear {
+        ~Clear() { SetPlaybackAbortFlag(false); }
+    } clear;
     g_stopRequest = 1;
     PlayUnits[0].pu_PlayPosition = -1;
     StopPlayUnit(&PlayUnits[0]);

@@ -46,4 +46,7 @@ void SetPlayListEntryConstants(PlayListEntry* object) {
     object->ple_PreviewWords[0] = -1;
     object->ple_PreviewWords[1] = -1;
     object->ple_LastWord = -1;
+    object->ple_MidiVolume = 0xFFFF;
+    object->ple_MidiSpeed = 1.0f;
+    object->ple_MidiEventIndex = -1;
 }

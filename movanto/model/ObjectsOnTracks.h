@@ -6,6 +6,7 @@
 
 #include "model/PlayListEntryPool.h"
 #include "model/Forward.h"
+#include "model/records/MidiObjectSettings.h"
 
 #include <cstdint>
 
@@ -61,6 +62,8 @@ public:
 // --- Side blocks ---
 uint8_t* GetMidiChannelTable(PlayListEntry* object, int create);
 void FreeMidiChannelTable(PlayListEntry* object);
+// The channel table seen as the object's MIDI settings (created with defaults when `create`).
+MidiObjectSettings* GetMidiSettings(PlayListEntry* object, int create);
 void SetTranspose(PlayListEntry* object, int32_t semitones);
 // event[0] status, event[1] note number; other events are left alone. Channel 0..15.
 void TransposeMidiEvent(uint8_t* event, const PlayListEntry* object, int32_t channel);

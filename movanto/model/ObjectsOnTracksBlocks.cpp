@@ -30,6 +30,7 @@ constexpr int kMidiChannelOffset = 16;
 constexpr int kMidiTablesOffset = 32;
 constexpr int kMidiTablesSize = 3 * kMidiChannels;
 constexpr int kMidiEndWordsOffset = kMidiTablesOffset + kMidiTablesSize;
+constexpr int kMidiVolumesOffset = offsetof(MidiObjectSettings, mos_Volume);
 
 ObjectPartServices Services{};
 int32_t MoveState[MOVE_STATE_WORDS] = {};
@@ -71,6 +72,7 @@ uint8_t* GetMidiChannelTable(PlayListEntry* o, int create) {
     }
     std::memset(table + kMidiTablesOffset, 255, kMidiTablesSize);
     std::memset(table + kMidiEndWordsOffset, 0xFF, 2 * sizeof(int16_t));
+    std::memset(table + kMidiVolumesOffset, 255, 2 * kMidiChannels);
     o->ple_MidiTable = table;
     return table;
 }
@@ -101,6 +103,10 @@ void TransposeMidiEvent(uint8_t* event, const PlayListEntry* o, int32_t channel)
         shift = static_cast<int8_t>(o->ple_MidiTable[channel]);
     const int64_t note = static_cast<int64_t>(event[1]) + shift;
     event[1] = static_cast<uint8_t>(std::clamp<int64_t>(note, 0, 127));
+}
+
+MidiObjectSettings* GetMidiSettings(PlayListEntry* o, int create) {
+    return reinterpret_cast<MidiObjectSettings*>(GetMidiChannelTable(o, create));
 }
 
 void* GetObjectPictureBlock(PlayListEntry* o, int create) {

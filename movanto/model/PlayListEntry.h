@@ -18,6 +18,7 @@
 #define PLE_SELECTED 0x1u
 #define PLE_SPLIT_SECOND 0x10u
 #define PLE_LOOP_SET_UP 0x40u
+#define PLE_MAY_OVERLAP 0x100u // may overlap its predecessor
 #define PLE_WAS_SELECTED 0x400u
 #define PLE_CHANGED 0x800u
 #define PLE_EFFECT_REVERSED 0x4000u
@@ -197,6 +198,11 @@ struct PlayListEntry {
     int32_t ple_MidiTempoWord; // tempo word of the MIDI settings (with ple_MidiTable)
     char ple_ThumbFrameNames[PLE_THUMB_FRAME_NAMES][PLE_THUMB_FRAME_NAME_SIZE]; // empty: none
     int32_t ple_AudioStream; // the audio stream of a medium with several (0..7); -1, -2: not set
+    // MIDI playback: the object's MIDI volume (0xFFFF unchanged), its speed factor and the event
+    // index the next buffer resumes from (-1: search).
+    uint16_t ple_MidiVolume;
+    float ple_MidiSpeed;
+    int32_t ple_MidiEventIndex;
 };
 
 // The constants a new object starts with (every field that is not zero in a new object, but

@@ -34,6 +34,12 @@ void InitTrackRecord(ProjektInfo* project, SampleInfo* t) {
     t->si_EffFlags = GetInitialEffFlags();
     t->si_Word1 = -1;
     t->si_Word2 = 4;
+    t->si_MidiChannel = 255;
+    t->si_MidiProgram = -1;
+    t->si_MidiBankMsb = -1;
+    t->si_MidiBankLsb = -1;
+    t->si_MidiVolume = 0x7FFF;
+    t->si_MidiGenerated = -1;
     t->si_SubSample = nullptr;
     t->si_FileFlags = SI_FILEFLAGS_NEW;
     t->si_PartnerFlags = 0;

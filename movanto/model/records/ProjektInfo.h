@@ -34,7 +34,10 @@
 // pi_ListFlags
 #define PI_LIST_MIDI_NO_RESCALE 0x4u     // event times do not follow a tempo change
 #define PI_LIST_WITHOUT_USERS 0x1000000u // a MIDI project no object uses (not stored)
-#define PI_LIST_KEEP_MIDI 0x4000000u     // an arrangement whose MIDI projects are never removed
+#define PI_LIST_KEEP_MIDI 0x4000000u
+
+// pi_PlayObjectFlags
+#define PI_PLAY_NAMED_OBJECTS 0x80u     // an arrangement whose MIDI projects are never removed
 #define PI2_MODULE_FOLDER 0x1000u
 // A disc menu arrangement: its name never blocks a movie's, and it may be replaced.
 #define PI2_MENU_ARRANGEMENT 0x20000u
@@ -289,4 +292,7 @@ struct ProjektInfo {
     uint8_t pi_SampleChunkHeader[36];
     int32_t pi_LoopStart;
     int32_t pi_LoopEnd;
+    // The play restriction: with bit 0x80 of the byte only the two named objects play.
+    uint8_t pi_PlayObjectFlags;
+    struct PlayListEntry* pi_PlayObjects[2];
 };

@@ -207,4 +207,19 @@ struct SampleInfo {
     // then of the second), carried from block to block so the pieces join; float and 16-bit mix.
     float si_CurveFilterFloat[4];
     int32_t si_CurveFilterFixed[4];
+    // MIDI playback of a track: its overrides (channel 255, program and banks -1: none; volume
+    // 0x7FFF: unchanged), whether it sends MIDI, its playback state (audio/MidiPlayback.cpp), the
+    // channels asked to fall silent, whether MIDI is blocked, whether its device is ready, and the
+    // position up to which MIDI was generated (-1: not yet).
+    uint8_t si_MidiChannel;
+    uint8_t si_MidiSend;
+    uint8_t si_MidiBlocked;
+    uint8_t si_MidiDeviceReady;
+    int16_t si_MidiProgram;
+    int16_t si_MidiBankMsb;
+    int16_t si_MidiBankLsb;
+    int16_t si_MidiVolume;
+    uint16_t si_MidiSilenceMask;
+    int32_t si_MidiGenerated;
+    void* si_MidiTrackState;
 };

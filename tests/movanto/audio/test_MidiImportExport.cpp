@@ -5,6 +5,7 @@
 
 #include "model/records/ProjektInfo.h"
 #include "TestSupport.h"
+#include "win32/messagebox.h"
 
 #include <gtest/gtest.h>
 
@@ -196,4 +197,66 @@ TEST(MidiImport, OutsideToolsAgree) {
             EXPECT_EQ(back.events[i].data1, c.events[i].data1) << i;
         }
     }
+}
+
+// Without a path the file dialog proposes the project's name as ".MID"; an existing file is
+// overwritten only when the question is answered with its first button.
+TEST(MidiExport, FileDialogAndOverwriteQuestion) {
+    testsupport::ScopedTempDir dir;
+    std::vector<MidiEvent> ev(2);
+    for (int i = 0; i < 2; ++i) {
+        ev[size_t(i)].timeSeconds = i * 0.5;
+        ev[size_t(i)].status = 0x90;
+        ev[size_t(i)].data1 = uint8_t(60 + i);
+        ev[size_t(i)].data2 = 100;
+    }
+    auto project = std::make_unique<ProjektInfo>();
+    project->pi_MidiArray = ev.data();
+    project->pi_MidiArraySize = int32_t(ev.size() * sizeof(MidiEvent));
+    std::snprintf(project->pi_FileName, sizeof project->pi_FileName, "%s", "Song.hdp");
+    const std::string target = dir.file("Chosen.MID");
+    struct Case {
+        const char* name;
+        bool exists;
+        int ask;
+        int button; // 1 overwrite, 2 cancel; 0: the dialog is cancelled
+        int result;
+        bool written;
+    };
+    const Case cases[] = {
+        {"dialog cancelled", false, 1, 0, 0, false},
+        {"new file", false, 1, 1, 1, true},
+        {"existing, overwrite", true, 1, 1, 1, true},
+        {"existing, cancel", true, 1, 2, 0, false},
+        {"existing, not asked", true, 0, 2, 1, true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(target);
+        if (c.exists)
+            std::ofstream(target) << "old";
+        std::string proposed, question;
+        auto previous = win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.kind == "FileDialog") {
+                proposed = q.text;
+                if (!c.button)
+                    return IDCANCEL;
+                if (q.pathAnswer)
+                    *q.pathAnswer = target;
+                return IDOK;
+            }
+            question = q.text;
+            return c.button;
+        });
+        EXPECT_EQ(ExportMidi(nullptr, project.get(), 120.0, c.ask), c.result) << c.name;
+        win32::SetAnswerHook(previous);
+        EXPECT_NE(proposed.find("Song.MID"), std::string::npos) << c.name << ": " << proposed;
+        EXPECT_EQ(!question.empty(), c.exists && c.ask && c.button != 0) << c.name;
+        if (!question.empty())
+            EXPECT_NE(question.find("Chosen.MID"), std::string::npos) << question;
+        MidiFileContent back;
+        EXPECT_EQ(ReadMidiFileEvents(target.c_str(), back), c.written) << c.name;
+        std::snprintf(project->pi_FileName, sizeof project->pi_FileName, "%s", "Song.hdp");
+    }
+    project->pi_MidiArray = nullptr;
+    project->pi_MidiArraySize = 0;
 }

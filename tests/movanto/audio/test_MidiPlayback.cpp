@@ -4,6 +4,16 @@
 
 #include "audio/MidiEngine.h"
 #include "MidiProjectFixture.h"
+#include "audio/MidiImportExport.h"
+#include "audio/Playback.h"
+#include "model/ObjectsOnTracks.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <ostream>
+#include <vector>
 
 #include <cmath>
 #include <cstdlib>
@@ -139,3 +149,278 @@ TEST_F(MidiPlaybackTest, AnArrangementIsSilencedAtOnceOrAtTheNextBuffer) {
         Unassign(o);
     }
 }
+
+namespace {
+
+struct Job {
+    int64_t due;
+    int status, d1, d2;
+    bool operator==(const Job&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Job& j) {
+    return os << "{" << j.due << ", 0x" << std::hex << j.status << std::dec << ", " << j.d1 << ", " << j.d2 << "}";
+}
+
+MidiEvent Ev(double t, int status, int d1, int d2) {
+    MidiEvent e{};
+    e.status = uint8_t(status);
+    e.data1 = uint8_t(d1);
+    e.data2 = uint8_t(d2);
+    e.timeSeconds = t;
+    e.seconds = uint16_t(t);
+    e.milliseconds = uint16_t(std::llround(t * 1000) % 1000);
+    return e;
+}
+
+class MidiSettingsPlaybackTest : public midiprojecttest::MidiProjectTest {
+protected:
+    // Plays `o` from `from` in buffers of 4800 samples up to `to`, then stops; the delivered jobs
+    // in due order (equal times in delivery order).
+    std::vector<Job> Play(ProjektInfo* a, PlayListEntry* o, int32_t from, int32_t to) {
+        testsupport::ScopedTempDir dir;
+        const std::string log = dir.file("delivery.log");
+        setenv("MOVANTO_MIDI_LOG", log.c_str(), 1);
+        EXPECT_TRUE(StartMidiPlayback(a, from));
+        for (int32_t pos = from; pos < to; pos += 4800) {
+            EXPECT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 4800, 0), 4800);
+            AdvanceMidiTime(a, 4800);
+        }
+        StopMidiOutput(a);
+        unsetenv("MOVANTO_MIDI_LOG");
+        std::vector<std::pair<std::pair<int64_t, long long>, Job>> rows;
+        std::ifstream in(log);
+        for (long long order, st, d1, d2, due, done; in >> order >> st >> d1 >> d2 >> due >> done;)
+            rows.push_back({{due, order}, Job{due, int(st), int(d1), int(d2)}});
+        std::sort(rows.begin(), rows.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        std::vector<Job> jobs;
+        for (const auto& r : rows)
+            jobs.push_back(r.second);
+        return jobs;
+    }
+    PlayListEntry* Object(ProjektInfo*& a, const std::vector<MidiEvent>& events, int32_t length) {
+        a = NewArrangement(1);
+        a->pi_Periods = 48000;
+        a->pi_Size = 48000 * 10;
+        a->pi_BPM = 120.0;
+        ProjektInfo* song = MidiProject(a, events);
+        song->pi_Periods = 48000;
+        PlayListEntry* o = MidiObject(a, song, 0);
+        o->ple_EndZeit = length;
+        o->ple_StartSample = 0;
+        o->ple_EndSample = length;
+        return o;
+    }
+};
+
+// Starting inside an object first sends the program and the controllers its earlier events left
+// (the program first, then pitch bend, then the controllers in number order), then the notes.
+TEST_F(MidiSettingsPlaybackTest, AStartInsideAnObjectChasesProgramAndControllers) {
+    ProjektInfo* a = nullptr;
+    PlayListEntry* o = Object(a,
+                              {Ev(0.0, 0xB0, 7, 90), Ev(0.05, 0xB0, 7, 80), Ev(0.1, 0xC0, 5, 0), Ev(0.2, 0xB0, 64, 127),
+                               Ev(0.3, 0xE0, 0, 72), Ev(1.0, 0x90, 60, 100), Ev(1.5, 0x80, 60, 0)},
+                              48000 * 2);
+    std::vector<Job> got = Play(a, o, 24000, 48000 * 2);
+    // The held pedal is released at the stop (a few ms into the engine's clock).
+    const auto release = std::find_if(got.begin(), got.end(), [](const Job& j) { return j.status == 0xB0 && j.d1 == 64 && j.d2 == 0; });
+    ASSERT_NE(release, got.end());
+    got.erase(release);
+    const std::vector<Job> want = {{0, 0xC0, 5, 0},      {0, 0xE0, 0, 72},    {0, 0xB0, 7, 80},
+                                   {0, 0xB0, 64, 127},   {500, 0x90, 60, 100}, {1000, 0x80, 60, 0}};
+    EXPECT_EQ(got, want);
+    Unassign(o);
+}
+
+// The object's and the track's settings change each note as a table of cases.
+TEST_F(MidiSettingsPlaybackTest, SettingsShapeTheNotes) {
+    struct Case {
+        const char* name;
+        void (*set)(PlayListEntry*, MidiObjectSettings*, SampleInfo*);
+        Job on, off;
+    };
+    const Case cases[] = {
+        {"plain", [](PlayListEntry*, MidiObjectSettings*, SampleInfo*) {}, {300, 0x90, 60, 100}, {470, 0x80, 60, 0}},
+        {"transpose and map",
+         [](PlayListEntry*, MidiObjectSettings* s, SampleInfo*) {
+             s->mos_Transpose[0] = 3;
+             s->mos_Channel[0] = 5;
+         },
+         {300, 0x95, 63, 100},
+         {470, 0x85, 63, 0}},
+        {"track channel", [](PlayListEntry*, MidiObjectSettings*, SampleInfo* t) { t->si_MidiChannel = 9; },
+         {300, 0x99, 60, 100}, {470, 0x89, 60, 0}},
+        {"object volume", [](PlayListEntry* o, MidiObjectSettings*, SampleInfo*) { o->ple_MidiVolume = 32767; },
+         {300, 0x90, 60, 50}, {470, 0x80, 60, 0}},
+        {"track volume", [](PlayListEntry*, MidiObjectSettings*, SampleInfo* t) { t->si_MidiVolume = 0; },
+         {300, 0x90, 60, 50}, {470, 0x80, 60, 0}},
+        {"fade in", [](PlayListEntry* o, MidiObjectSettings*, SampleInfo*) { o->ple_TempStartOffset = 48000; },
+         {300, 0x90, 60, 30}, {470, 0x80, 60, 0}},
+        {"fade out", [](PlayListEntry* o, MidiObjectSettings*, SampleInfo*) { o->ple_TempEndOffset = 96000; },
+         {300, 0x90, 60, 85}, {470, 0x80, 60, 0}},
+        // 16 notes per 4/4 bar at 120 BPM: a 125 ms grid; 300 ms goes to 250, its note-off with it.
+        {"quantise 16", [](PlayListEntry*, MidiObjectSettings* s, SampleInfo*) { s->mos_Quantise = 16; },
+         {250, 0x90, 60, 100}, {420, 0x80, 60, 0}},
+        {"unplayed channel", [](PlayListEntry*, MidiObjectSettings* s, SampleInfo*) { s->mos_ChannelMask = 0xFFFE; },
+         {-1, 0, 0, 0}, {-1, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        ProjektInfo* a = nullptr;
+        PlayListEntry* o = Object(a, {Ev(0.3, 0x90, 60, 100), Ev(0.47, 0x80, 60, 0)}, 48000 * 2);
+        MidiObjectSettings* s = GetMidiSettings(o, 1);
+        ASSERT_NE(s, nullptr);
+        c.set(o, s, Track(a, 0));
+        const std::vector<Job> got = Play(a, o, 0, 48000);
+        if (c.on.due < 0) {
+            EXPECT_TRUE(got.empty()) << c.name;
+        } else {
+            EXPECT_EQ(got, (std::vector<Job>{c.on, c.off})) << c.name;
+        }
+        Unassign(o);
+    }
+}
+
+// A looped object plays its loop pass after pass; each pass that reaches the loop end ends the
+// notes still sounding there.
+TEST_F(MidiSettingsPlaybackTest, LoopPassesRepeatAndFallSilentAtEachWrap) {
+    ProjektInfo* a = nullptr;
+    PlayListEntry* o = Object(a, {Ev(0.1, 0x90, 60, 100), Ev(0.45, 0xB0, 10, 20)}, 72000);
+    o->ple_Flags |= PLE_LOOP_SET_UP;
+    o->ple_LoopStart = 0;
+    o->ple_LoopEnd = 24000; // 0.5 s
+    const std::vector<Job> got = Play(a, o, 0, 96000);
+    const std::vector<Job> want = {{100, 0x90, 60, 100}, {450, 0xB0, 10, 20}, {501, 0x80, 60, 0},
+                                   {600, 0x90, 60, 100}, {950, 0xB0, 10, 20}, {1001, 0x80, 60, 0},
+                                   {1100, 0x90, 60, 100}, {1450, 0xB0, 10, 20}, {1500, 0x80, 60, 0}};
+    EXPECT_EQ(got, want);
+    Unassign(o);
+}
+
+// Only the named objects play under the play restriction; nothing plays while playback aborts.
+TEST_F(MidiSettingsPlaybackTest, RestrictionAndAbortPlayNothing) {
+    ProjektInfo* a = nullptr;
+    PlayListEntry* o = Object(a, {Ev(0.1, 0x90, 60, 100)}, 48000);
+    ASSERT_TRUE(StartMidiPlayback(a, 0));
+    a->pi_PlayObjectFlags = PI_PLAY_NAMED_OBJECTS;
+    EXPECT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 4800, 0), 0);
+    a->pi_PlayObjects[1] = o;
+    EXPECT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 4800, 0), 4800);
+    SetPlaybackAbortFlag(true);
+    EXPECT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 4800, 0), 0);
+    SetPlaybackAbortFlag(false);
+    StopMidiOutput(a);
+    Unassign(o);
+}
+
+} // namespace
+
+namespace {
+
+// Outside check: two objects of a file mido wrote, played through the engine from inside both
+// (chase), one quantised and one looped, stopped while a note sounds; the delivery log against
+// a mido-based model of the jobs (tests/movanto/audio/midi_arrangement_check.py).
+TEST_F(MidiSettingsPlaybackTest, AScriptedArrangementDeliversWhatTheModelSays) {
+    if (testsupport::SystemPython().empty())
+        GTEST_SKIP() << "python3-mido missing";
+    const std::string check =
+        testsupport::SystemPython() + " " + MOVANTO_SOURCE_DIR + "/tests/movanto/audio/midi_arrangement_check.py ";
+    testsupport::ScopedTempDir dir;
+    ASSERT_EQ(testsupport::RunCommand(check + "make " + dir.str()), 0);
+    MidiFileContent file;
+    ASSERT_TRUE(ReadMidiFileEvents(dir.file("song.mid").c_str(), file));
+    ProjektInfo* a = NewArrangement(2);
+    a->pi_Periods = 48000;
+    a->pi_Size = 48000 * 10;
+    a->pi_BPM = 120.0;
+    ProjektInfo* song = MidiProject(a, file.events);
+    song->pi_Periods = 48000;
+    PlayListEntry* quantised = MidiObject(a, song, 0);
+    quantised->ple_EndZeit = 96000;
+    quantised->ple_EndSample = 96000;
+    GetMidiSettings(quantised, 1)->mos_Quantise = 16;
+    PlayListEntry* looped = AddObject(a, 1, 0, 72000);
+    AssignMidiProject(a, looped, song);
+    looped->ple_StartSample = 0;
+    looped->ple_EndSample = 72000;
+    looped->ple_Flags |= PLE_LOOP_SET_UP;
+    looped->ple_LoopStart = 0;
+    looped->ple_LoopEnd = 24000;
+    GetMidiSettings(looped, 1)->mos_Channel[0] = 1;
+
+    const std::string log = dir.file("delivery.log");
+    setenv("MOVANTO_MIDI_LOG", log.c_str(), 1);
+    ASSERT_TRUE(StartMidiPlayback(a, 24000));
+    for (int32_t pos = 24000; pos < 86400; pos += 4800) {
+        EXPECT_EQ(PlayMidiObject(a, a, quantised, Track(a, 0), 4800, 0), 4800);
+        EXPECT_EQ(PlayMidiObject(a, a, looped, Track(a, 1), 4800, 0), 4800);
+        AdvanceMidiTime(a, 4800);
+    }
+    // The engine sends the queued jobs at their times; stop once they are out.
+    while (MidiEngineNowMs() < 1300)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int64_t stop = MidiEngineNowMs();
+    StopMidiOutput(a);
+    unsetenv("MOVANTO_MIDI_LOG");
+    EXPECT_EQ(testsupport::RunCommand(check + "check " + dir.file("song.mid") + " " + log + " " + std::to_string(stop)), 0);
+    Unassign(quantised);
+    Unassign(looped);
+}
+
+} // namespace
+
+namespace {
+
+// The preview of a MIDI project from a position: the controllers and the program before it at
+// time 0, then the events after it at their times from the position.
+TEST_F(MidiSettingsPlaybackTest, APreviewFromAPositionSendsTheStateFirst) {
+    ProjektInfo* a = nullptr;
+    PlayListEntry* o = Object(a, {Ev(0.0, 0xC1, 7, 0), Ev(0.1, 0xB1, 7, 64), Ev(0.2, 0x91, 60, 90), Ev(0.7, 0x81, 60, 0)},
+                              48000);
+    ProjektInfo* song = o->ple_PI;
+    testsupport::ScopedTempDir dir;
+    const std::string log = dir.file("delivery.log");
+    setenv("MOVANTO_MIDI_LOG", log.c_str(), 1);
+    PreviewMidiProject(song, 24000, -1);
+    while (MidiEngineNowMs() < 300)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    StopMidiOutput(a);
+    unsetenv("MOVANTO_MIDI_LOG");
+    std::vector<Job> got;
+    std::ifstream in(log);
+    for (long long order, st, d1, d2, due, done; in >> order >> st >> d1 >> d2 >> due >> done;)
+        got.push_back(Job{due, int(st), int(d1), int(d2)});
+    const std::vector<Job> want = {{0, 0xB1, 7, 64}, {0, 0xC1, 7, 0}, {200, 0x81, 60, 0}};
+    EXPECT_EQ(got, want);
+    PreviewMidiProject(song, 0, 5); // no such device: nothing happens
+    EXPECT_FALSE(IsMidiPlaying());
+    Unassign(o);
+}
+
+} // namespace
+
+namespace {
+
+// An object at 120 BPM adapted to an arrangement at 60 BPM: twice as long, its events twice as late.
+TEST_F(MidiSettingsPlaybackTest, AnObjectAdaptedToTheArrangementsTempo) {
+    ProjektInfo* a = nullptr;
+    PlayListEntry* o = Object(a, {Ev(0.5, 0x90, 60, 100)}, 48000);
+    o->ple_BPM = 120.0f;
+    o->ple_StartSample = 4800;
+    o->ple_EndSample = 28800;
+    o->ple_LoopStart = 4800;
+    o->ple_LoopEnd = 9600;
+    o->ple_EndZeit = 24000;
+    a->pi_BPM = 60.0;
+    ASSERT_TRUE(AdaptMidiObjectToTempo(o, a));
+    EXPECT_FLOAT_EQ(o->ple_BPM, 60.0f);
+    EXPECT_EQ(o->ple_StartSample, 9600);
+    EXPECT_EQ(o->ple_EndSample, 57600);
+    EXPECT_EQ(o->ple_LoopStart, 9600);
+    EXPECT_EQ(o->ple_LoopEnd, 19200);
+    EXPECT_EQ(o->ple_EndZeit, 48000);
+    EXPECT_NEAR(static_cast<const MidiEvent*>(o->ple_PI->pi_MidiArray)[0].timeSeconds, 1.0, 1e-9);
+    EXPECT_FALSE(AdaptMidiObjectToTempo(o, a)); // already at that tempo
+    Unassign(o);
+}
+
+} // namespace

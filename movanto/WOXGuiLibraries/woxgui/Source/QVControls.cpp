@@ -38,6 +38,20 @@ RECT ClientRectOf(HWND hwnd) {
     return r;
 }
 
+// The window's text centred in the rectangle, transparent, in the font (if any) and colour given.
+void DrawWindowTextCentred(HWND hwnd, HDC dc, RECT r, HFONT font, COLORREF colour) {
+    char text[256] = {};
+    ::GetWindowTextA(hwnd, text, int(sizeof(text)));
+    if (!text[0])
+        return;
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, colour);
+    DrawTextA(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    if (old)
+        SelectObject(dc, old);
+}
+
 } // namespace
 
 // ---- QV_UniButton ----
@@ -101,19 +115,11 @@ void QV_UniButton::Paint(HDC dc) {
     const int shown = GetShownPicture();
     const CWOX_DIB& picture = m_pictures[shown].IsEmpty() ? m_pictures[0] : m_pictures[shown];
     DrawPictureInto(dc, picture, client);
-    char text[256] = {};
-    ::GetWindowTextA(m_hWnd, text, int(sizeof(text)));
-    if (!text[0])
+    if (::GetWindowTextLengthA(m_hWnd) <= 0)
         return;
     if (m_hasFont && !m_font)
         m_font = CreateFontIndirectA(&m_logFont);
-    HGDIOBJ old = m_font ? SelectObject(dc, m_font) : nullptr;
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, m_colours[shown == 2 ? 2 : (shown == 1 ? 1 : 0)]);
-    RECT r = client;
-    DrawTextA(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    if (old)
-        SelectObject(dc, old);
+    DrawWindowTextCentred(m_hWnd, dc, client, m_font, m_colours[shown == 2 ? 2 : (shown == 1 ? 1 : 0)]);
 }
 
 LRESULT QV_UniButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -342,17 +348,7 @@ void QV_Static::Paint(HDC dc) {
         FillRect(dc, &client, brush);
         DeleteObject(brush);
     }
-    char text[256] = {};
-    ::GetWindowTextA(m_hWnd, text, int(sizeof(text)));
-    if (!text[0])
-        return;
-    HGDIOBJ old = m_font ? SelectObject(dc, m_font) : nullptr;
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, m_colour);
-    RECT r = client;
-    DrawTextA(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    if (old)
-        SelectObject(dc, old);
+    DrawWindowTextCentred(m_hWnd, dc, client, m_font, m_colour);
 }
 
 LRESULT QV_Static::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
