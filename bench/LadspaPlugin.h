@@ -67,6 +67,17 @@ public:
             m_d->connect_port(m_h, static_cast<unsigned long>(p), data);
     }
     void Run(unsigned long frames) { m_d->run(m_h, frames); }
+    // Runs over interleaved stereo material in blocks of `block` frames, splitting each block
+    // into the connected left and right inputs first, as a host does per callback.
+    void RunInterleaved(const std::vector<float>& material, float* inL, float* inR, int block, int total) {
+        for (int f = 0; f + block <= total; f += block) {
+            for (int i = 0; i < block; ++i) {
+                inL[i] = material[2 * static_cast<size_t>(f + i)];
+                inR[i] = material[2 * static_cast<size_t>(f + i) + 1];
+            }
+            Run(static_cast<unsigned long>(block));
+        }
+    }
 
 private:
     void* m_module = nullptr;

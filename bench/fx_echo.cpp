@@ -72,13 +72,7 @@ void BM_TapStereoEcho(benchmark::State& state) {
     peer.Connect("Output Left", outL.data());
     peer.Connect("Output Right", outR.data());
     Timed(state, g_peer, [&] {
-        for (int f = 0; f + kFrames <= kTotal; f += kFrames) {
-            for (int i = 0; i < kFrames; ++i) {
-                inL[i] = material[2 * (f + i)];
-                inR[i] = material[2 * (f + i) + 1];
-            }
-            peer.Run(kFrames);
-        }
+        peer.RunInterleaved(material, inL.data(), inR.data(), kFrames, kTotal);
         benchmark::DoNotOptimize(outL.data());
     });
 }

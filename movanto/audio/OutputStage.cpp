@@ -563,8 +563,8 @@ bool WaveProjectsStamped() {
 void StampPositions(PlayUnit* unit, int32_t position, int32_t frames) {
     if (!unit || !unit->pu_IsProjectUnit || !unit->pu_Project || !SampleBase || frames <= 4)
         return;
-    // The master tempo factor of the effect core is 1 until master tempo exists.
-    const double t = 1.0;
+    // Position frames per output frame: the mixed-samples counter runs in output time.
+    const double t = PlayTempoFactor(unit->pu_Project);
     if (unit->pu_Project->pi_Type != PI_TYPE_ARRANGEMENT && !WaveProjectsStamped()) {
         // Nobody follows the block by its stamps, but the end of the mixed data is still
         // counted from the mixed samples.

@@ -124,6 +124,10 @@ struct PlayUnit {
     void (*pu_ReleaseCallback)(ProjektInfo* project);
     void* pu_PreviewUserPtr;
     void (*pu_PreviewUserDestroy)(void* userPtr); // how the preview's object is destroyed
+    // The part of a frame the master tempo effect read beyond the whole frames the position
+    // moved on, valid while the position is still pu_TempoCarryPosition.
+    double pu_TempoCarry;
+    int32_t pu_TempoCarryPosition;
 };
 
 extern PlayUnit PlayUnits[PLAY_UNIT_COUNT];

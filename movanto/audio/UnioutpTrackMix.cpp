@@ -24,6 +24,7 @@
 #include "RuViCore/SampleConvert.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 int32_t PendingStartPosition = -1;
@@ -405,6 +406,11 @@ int32_t PrepareDeviceBuffer(PlayUnit* unit, MixParams* params, void* destination
     return answer;
 }
 
+double PlayTempoFactor(ProjektInfo* arrangement) {
+    const double x = arrangement ? GetMasterTempoFactor(arrangement, TSPS_RES_FLAG_TOTAL_FACTORS) : 1.0;
+    return std::isfinite(x) && x > 0 ? x : 1.0;
+}
+
 int32_t FillPlayBufferForward(PlayUnit* unit, MixParams* params, void* buffer, void* trackBuffer,
                               void* scratch, int32_t frames, int32_t peakSlot) {
     if (const int32_t early = BeginFill(unit, params, buffer, frames); early >= 0)
@@ -412,14 +418,35 @@ int32_t FillPlayBufferForward(PlayUnit* unit, MixParams* params, void* buffer, v
     int32_t& p = params->mp_Position;
     int32_t k = 0;
     const int32_t d = params->mp_RangeEnd - p;
+    // The master tempo effect pulls x arrangement frames for each frame it puts out, so the
+    // position and its notices move on by what it read.
+    // The part of a frame left over is carried to the next buffer, or the position would fall
+    // behind what the effect read by up to a frame each buffer.
+    const double x = PlayTempoFactor(params->mp_Arrangement);
+    double carry = unit->pu_TempoCarryPosition == p ? unit->pu_TempoCarry : 0.0;
+    unit->pu_TempoCarry = 0.0;
+    unit->pu_TempoCarryPosition = -1;
+    auto read = [&](int32_t n) {
+        const double exact = n * x + carry;
+        const auto whole = static_cast<int32_t>(exact);
+        carry = exact - whole;
+        return whole;
+    };
+    auto keepCarry = [&] {
+        unit->pu_TempoCarry = carry;
+        unit->pu_TempoCarryPosition = p;
+    };
     auto mix = [&](int32_t from, int32_t n, int32_t at) {
         StampPositions(unit, from, n);
         return PrepareDeviceBuffer(unit, params, buffer, trackBuffer, scratch, from, n, at, peakSlot);
     };
     if (d >= frames) {
-        if (!mix(p, frames, 0))
+        const int32_t moved = read(frames);
+        StampPositions(unit, p, moved);
+        if (!PrepareDeviceBuffer(unit, params, buffer, trackBuffer, scratch, p, frames, 0, peakSlot))
             return FILL_FAILED;
-        p += frames;
+        p += moved;
+        keepCarry();
         ProcessMasterRealTimeDSP(unit, params, buffer, frames, 0, FinalStages());
         return FILL_PLAIN;
     }
@@ -451,10 +478,14 @@ int32_t FillPlayBufferForward(PlayUnit* unit, MixParams* params, void* buffer, v
                 StampPositions(unit, s, L);
             StampPositions(unit, s, r - m * L);
             p = s + r - m * L;
-        } else if (!mix(s, r, k)) {
-            return FILL_FAILED;
         } else {
-            p = s + r;
+            carry = 0.0; // the effect starts reading afresh at the range start
+            const int32_t moved = read(r);
+            StampPositions(unit, s, moved);
+            if (!PrepareDeviceBuffer(unit, params, buffer, trackBuffer, scratch, s, r, k, peakSlot))
+                return FILL_FAILED;
+            p = s + moved;
+            keepCarry();
         }
     }
     ProcessMasterRealTimeDSP(unit, params, buffer, frames, 0, FinalStages());

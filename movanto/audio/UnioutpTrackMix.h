@@ -41,6 +41,9 @@ struct MasterFillOwner {
 extern int32_t PendingStartPosition;
 
 int32_t MixArrangementBuffer(PlayUnit* unit, int32_t peakSlot, int32_t reserved);
+// Arrangement frames the master tempo effect plays per output frame (1 without one, or for a
+// factor that is not a positive number).
+double PlayTempoFactor(ProjektInfo* arrangement);
 int32_t FillPlayBuffer(MixParams* params, PlayUnit* unit, void* deviceBuffer, void* mixBuffer,
                        void* trackBuffer, void* scratch, int32_t frames, int32_t peakSlot);
 int32_t FillPlayBufferForward(PlayUnit* unit, MixParams* params, void* buffer, void* trackBuffer,

@@ -78,8 +78,20 @@ ProjektInfo* FindProjektByName(const char* name, DWORD flags) {
 }
 
 ProjektInfo* FindWaveProjektByPath(const char* fileName, const char* folder) {
-    if (!fileName)
-        return nullptr;
+    std::string splitFolder, splitName;
+    if (!fileName || !*fileName) {
+        // Without a name the folder is the full path: its last part is the name.
+        if (!folder)
+            return nullptr;
+        const std::string path = folder;
+        const size_t cut = path.find_last_of("\\/");
+        if (cut == std::string::npos || cut + 1 >= path.size())
+            return nullptr;
+        splitName = path.substr(cut + 1);
+        splitFolder = path.substr(0, cut ? cut : 1); // a file at the root keeps the separator
+        fileName = splitName.c_str();
+        folder = splitFolder.c_str();
+    }
     if (ProjektInfo* p = FindWaveByName(fileName, folder))
         return p;
     if (!HasExtension(fileName, ".WAV"))

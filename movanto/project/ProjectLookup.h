@@ -16,7 +16,8 @@
 // Case-insensitive on the project's file name; wave projects are searched first.
 ProjektInfo* FindProjektByName(const char* name, DWORD flags);
 // Matches the file name and, when a folder is given, the project's folder; a ".WAV" name that
-// matches nothing is tried again with the HD project extension.
+// matches nothing is tried again with the HD project extension. Without a name the folder is the
+// full path of the file.
 ProjektInfo* FindWaveProjektByPath(const char* fileName, const char* folder);
 // 1 when an object of any track (or a parked object) or a placeholder object of the arrangement
 // comes from the project.

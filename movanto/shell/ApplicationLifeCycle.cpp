@@ -24,9 +24,11 @@
 #include "core/TextHelpers.h"
 #include "model/ModelFileServices.h"
 #include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
 #include "project/ProjectLoader.h"
 #include "project/ProjectLookup.h"
 #include "project/VideoEffectSetServices.h"
+#include "project/WaveProjectLoading.h"
 #include "model/VideoEffectClipboard.h"
 #include "project/VideoDescriptionFile.h"
 #include "shell/ApplicationTexts.h"
@@ -37,8 +39,11 @@
 #include "shell/ShellEventReactions.h"
 #include "shell/UsageCounters.h"
 #include "shell/TransportShellServices.h"
+#include "frames/bm_lpbi_pixels.h"
 #include "video/Video1.h"
 #include "video/VideoFrameAllocator.h"
+
+#include <WOXBlitOperation.h>
 
 #include <atomic>
 #include <chrono>
@@ -47,6 +52,28 @@
 const char* const CApplicationLifeCycle::kInstanceMutexName = "Movanto.SingleInstance";
 
 namespace {
+
+// The effects' preview of a wave project (a noise sample, a side-chain recording): on plays it
+// from its start, stopping whatever plays; off stops it when it is the one playing.
+int PreviewWaveProject(ProjektInfo* project, int32_t on) {
+    if (!project || project->pi_Type != PI_TYPE_WAVE)
+        return 0;
+    if (!on) {
+        if (IsPlaying(project, PLAY_FLAG_PREVIEW))
+            StopPlaybackNow();
+        return 1;
+    }
+    if (IsPlaying(nullptr, PLAY_FLAG_PREVIEW))
+        StopPlaybackNow();
+    SetPlayModeWord(project, (GetPlayModeWord(project) | PLAYMODE_STOP_AT_END) & ~PLAYMODE_RANGE_ONCE);
+    return StartPlayback(project, 0, 0, 0) ? 1 : 0;
+}
+
+// An effect's wave project file, loaded on its own (tempo 120); the flag asks for the loader's
+// error report.
+ProjektInfo* LoadWaveProjectForEffect(const char* path, int32_t flag) {
+    return LoadProjektFileDefault(path, nullptr, flag ? PLF_REPORT : 0u, 0u);
+}
 
 // What the effects' host reaches above them: playback, the font, "Flags4" and the project
 // look-ups. The tempo of audio objects lives in their chain 0 once the factory can build the
@@ -60,6 +87,13 @@ void RegisterEffectHostServices() {
     host.findNoiseSample = FindNoiseSampleProjekt;
     host.findExternalNoiseSample = FindExternalNoiseSampleProjekt;
     host.findProjectByName = FindProjektByName;
+    host.deleteWaveProjectFiles = DeleteHDProjektFiles;
+    host.findWaveProjectByPath = FindWaveProjektByPath;
+    host.loadWaveProjectFile = LoadWaveProjectForEffect;
+    host.isProjectReferencedByVip = IsProjectReferencedByVIP;
+    host.previewWaveProject = PreviewWaveProject;
+    // The arranger keeps no current track yet (a project file's current-track word is checked and
+    // dropped) and the main frame with its message line is not built: both stay unanswered.
     SetAudioHostServices(host);
     RegisterEffectWindowServices();
     if (HasAudioEffectClass(EFFECT_TYPE_TEMPO_PITCH_CONTAINER) && HasAudioEffectClass(148))
@@ -158,6 +192,8 @@ struct LifeCycleSteps {
         // The frames take the video engine's bitmap rules from here on, and the memory statistics
         // count the frame pools.
         RegisterVideoFrameRequestServices();
+        // Key-colour blits of the bitmaps go through the GUI library's mask method.
+        SetTransparentBlit(&TransparentBltEmulation);
         SetMemoryStatisticsSources({GetVideoAllocatorCounts, nullptr, nullptr});
         return LIFECYCLE_DONE;
     }

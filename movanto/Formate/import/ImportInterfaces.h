@@ -174,6 +174,29 @@ struct IWOXVideoImportPlugIn : public IUnknown {
     STDMETHOD(GetModuleInfo)(ImportModuleInfo* info) PURE;
 };
 
+// The record an audio reader describes its file in (the audio readers' own header).
+struct WOXAudioReaderInfo;
+
+struct IWOXBasicAudioReader : public IUnknown {
+    // 3: 0 when the reader can read the file.
+    STDMETHOD(CheckAudioFile)(const char* path) PURE;
+    // 4: the state may be null, and so may the user-interface callback.
+    STDMETHOD(OpenAudio)(const char* path, const WOXAudioReaderState* state, int32_t flags,
+                         IUnknown* userInterface) PURE;
+    // 5
+    STDMETHOD(CloseAudio)() PURE;
+    // 6
+    STDMETHOD(GetAudioInfo)(WOXAudioReaderInfo* info, int32_t mode) PURE;
+    // 7
+    STDMETHOD(BeginAudioRead)(int32_t a, int32_t b) PURE;
+    // 8
+    STDMETHOD(EndAudioRead)() PURE;
+    // 9: interleaved 16-bit PCM from a sample frame on.
+    STDMETHOD(GetAudioBuffer)(int64_t start, void* buffer, int32_t bytes, int32_t reserved) PURE;
+    // 10: the record's first word holds its size.
+    STDMETHOD(GetAudioFileDetails)(void* details) PURE;
+};
+
 struct IWOXStatus : public IUnknown {
     STDMETHOD(GetStatus)(void* buffer, int64_t* size, uint32_t reserved) PURE;
     STDMETHOD(SetStatus)(const void* buffer, int64_t size, uint32_t reserved) PURE;

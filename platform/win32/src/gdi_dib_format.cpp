@@ -318,14 +318,19 @@ void WriteDibRow(const DibFormat& f, uint8_t* dst, const uint32_t* in, int x0, i
     }
 }
 
-bool DecodeRle(const DibFormat& f, const uint8_t* data, size_t size, std::vector<uint8_t>& rows) {
+bool DecodeRle(const DibFormat& f, const uint8_t* data, size_t size, std::vector<uint8_t>& rows,
+               std::vector<uint8_t>* written) {
     bool four = f.compression == BI_RLE4;
     rows.assign(f.imageBytes(), 0);
+    if (written)
+        written->assign(static_cast<size_t>(f.width) * static_cast<size_t>(f.height), 0);
     int x = 0, y = 0; // y counts rows from the bottom, as stored
     auto put = [&](int v) {
         if (x >= f.width || y >= f.height)
             return; // outside: ignored
         uint8_t* row = rows.data() + static_cast<size_t>(y) * static_cast<size_t>(f.stride);
+        if (written)
+            (*written)[static_cast<size_t>(y) * static_cast<size_t>(f.width) + static_cast<size_t>(x)] = 1;
         if (four) {
             uint8_t& b = row[x >> 1];
             b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | (v & 0xF))

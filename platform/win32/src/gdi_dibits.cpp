@@ -208,10 +208,10 @@ int SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
     }
     if (b->stock)
         return 0;
-    std::vector<uint8_t> rle;
+    std::vector<uint8_t> rle, written; // run-length data leaves the pixels it skips as they were
     const auto* data = static_cast<const uint8_t*>(bits);
     if (f.compression == BI_RLE8 || f.compression == BI_RLE4) {
-        if (!DecodeRle(f, data, DibDataSize(info, f), rle)) {
+        if (!DecodeRle(f, data, DibDataSize(info, f), rle, &written)) {
             SetLastError(ERROR_INVALID_DATA);
             return 0;
         }
@@ -236,8 +236,10 @@ int SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
                    row.data(), 0, f.width);
         uint32_t* dst = b->surface->row(y);
         int n = std::min(f.width, b->width);
+        const uint8_t* set = written.empty() ? nullptr : written.data() + static_cast<size_t>(scan) * f.width;
         for (int x = 0; x < n; ++x)
-            dst[x] = b->mono() ? MonoOf(row[static_cast<size_t>(x)]) : row[static_cast<size_t>(x)];
+            if (!set || set[x])
+                dst[x] = b->mono() ? MonoOf(row[static_cast<size_t>(x)]) : row[static_cast<size_t>(x)];
     }
     b->exportBits();
     b->surface->touch();

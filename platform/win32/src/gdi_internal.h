@@ -173,8 +173,11 @@ bool ParseDibFormat(const BITMAPINFO* info, UINT usage, const struct DC* dc, Dib
 void ReadDibRow(const DibFormat& f, const uint8_t* src, uint32_t* out, int x0, int count);
 void WriteDibRow(const DibFormat& f, uint8_t* dst, const uint32_t* in, int x0, int count);
 size_t DibStride(int width, int bpp);
-// Expands an RLE8/RLE4 image into 8/4-bit rows (bottom-up); false on malformed data.
-bool DecodeRle(const DibFormat& f, const uint8_t* data, size_t size, std::vector<uint8_t>& rows);
+// Expands an RLE8/RLE4 image into 8/4-bit rows (bottom-up); false on malformed data. With
+// `written`, one byte a pixel (bottom-up rows of width bytes) tells the pixels the data set; the
+// ones it skips with ends of line, jumps or an early end stay 0.
+bool DecodeRle(const DibFormat& f, const uint8_t* data, size_t size, std::vector<uint8_t>& rows,
+               std::vector<uint8_t>* written = nullptr);
 
 // ---------------------------------------------------------------------------------------------
 // Device contexts

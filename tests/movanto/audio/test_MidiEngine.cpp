@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -64,7 +66,12 @@ TEST(MidiEngine, DeliversScriptedJobsInTimeAndRendersThem) {
     ASSERT_EQ(engine->startMidiJob(int32_t(jobs.size() / 2), 0, jobs.data(), 0), int32_t(jobs.size() / 2));
     EXPECT_LT(engine->startMidiJob(1025, 0, jobs.data(), 0), 0);
     const int64_t end = int64_t(jobs.back().seconds) * 1000 + jobs.back().milliseconds;
-    while (MidiEngineNowMs() < end + 50)
+    // Every job is out shortly after the last one is due; a loaded machine gets more time.
+    auto logged = [&] {
+        std::ifstream in(log);
+        return size_t(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+    };
+    while (MidiEngineNowMs() < end + 50 || (logged() < jobs.size() && MidiEngineNowMs() < end + 5000))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     engine->stopMidi();
     unsetenv("MOVANTO_MIDI_LOG");

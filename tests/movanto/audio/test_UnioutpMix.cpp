@@ -14,6 +14,8 @@
 #include "model/RubberCurves.h"
 #include "model/RubberCurvesPoints.h"
 
+#include "AudioEffects/AudioEffectFactory.h"
+#include "AudioEffects/AudioFXMainRuVi.h"
 #include "AudioEffects/FillRecords.h"
 
 #include "../AudioEffects/ChainTestEffects.h"
@@ -833,6 +835,144 @@ TEST_F(UnioutpMix, TheTempoContainerPlaysTheObjectThroughItsSelectedMember) {
     o->ple_AudioFXChainCount = 0;
     container->GlobalPlayStop();
     container->Release();
+}
+
+// With a master tempo the arrangement moves on by what the tempo effect reads: x frames for each
+// frame of the buffer; the position stamps cover those frames and the output count the buffer.
+class UnioutpMasterTempo : public UnioutpBuffers {
+protected:
+    void TearDown() override {
+        FreeMasterAudioFX(&arr);
+        UnioutpBuffers::TearDown();
+    }
+    // Plays `buffers` buffers of `frames` from `position`; the position after each, the frames
+    // its stamps moved on and the output samples they counted.
+    struct Played {
+        std::vector<int32_t> after, stamped, counted;
+        std::vector<float> left; // the whole output, left channel in 16-bit units
+    };
+    Played Play(int32_t position, int32_t frames, int32_t buffers) {
+        Played got;
+        SetPlayModeWord(&arr, 0);
+        PlayUnit& u = PlayUnits[0];
+        EXPECT_EQ(PreparePlayUnit(&u, &arr, -1, nullptr), 1);
+        u.pu_SamplesPerBuffer = frames;
+        u.pu_SlotIndex = 100;
+        u.pu_IsProjectUnit = 1;
+        SetPlayStopRequest(0);
+        u.pu_MixPosition = position;
+        EXPECT_TRUE(CheckPlaySpan(&u));
+        u.pu_MixPosition = position;
+        ClearPositionQueues();
+        for (int32_t b = 0; b < buffers; ++b) {
+            const int64_t counted = SampleBase->sb_MixedSamples;
+            const int32_t from = u.pu_MixPosition;
+            EXPECT_EQ(FillNextPlayBuffer(&u, 0, 0), 1) << b;
+            int32_t last = from;
+            for (TListNode* n = ListFirst(&SampleBase->sb_PositionQueue.list); n; n = ListNext(n))
+                last = reinterpret_cast<const PositionStamp*>(n)->ps_Position;
+            got.after.push_back(u.pu_MixPosition);
+            got.stamped.push_back(last - from);
+            got.counted.push_back(static_cast<int32_t>(SampleBase->sb_MixedSamples - counted));
+            const auto* mix = static_cast<const float*>(u.pu_MixBuffer);
+            for (int32_t i = 0; i < frames; ++i)
+                got.left.push_back(mix[2 * static_cast<size_t>(i)] * 32768.0f);
+            ClearPositionQueues();
+        }
+        ReleasePlayUnit(&u);
+        SetPlayStopRequest(0);
+        return got;
+    }
+    // The master's chain 0 at tempo x, started as for playback.
+    void SetTempo(double x, uint32_t kind) {
+        RegisterBuiltInEffectClasses();
+        // The master's default chain 0 holds no tempo: the user puts the tempo container in.
+        InitMasterAudioFX(&arr);
+        ASSERT_NE(arr.pi_MasterAudioFXChains, nullptr);
+        TAudioEffectSettings made = chaintest::PlaySettings(SCHEME_ASYNCH);
+        ASSERT_EQ(arr.pi_MasterAudioFXChains[0]->AddEffect(CreateAudioEffect(150, &made, 0, nullptr)), 0);
+        ASSERT_TRUE(SetMasterTempoAndPitch(&arr, x, 0.0,
+                                           TSPS_RES_FLAG_USER_DEFINED_EFFECT | TSPS_RES_FLAG_SWITCH_EFFECT |
+                                               TSPS_RES_FLAG_KEEP_PITCH | kind) ||
+                    x == 1.0);
+        // The effect keeps the factor as a float.
+        ASSERT_DOUBLE_EQ(GetMasterTempoFactor(&arr, TSPS_RES_FLAG_TOTAL_FACTORS), static_cast<float>(x));
+        if (IAudioEffect* chain = arr.pi_MasterAudioFXChains ? arr.pi_MasterAudioFXChains[0] : nullptr) {
+            TAudioEffectSettings settings = chaintest::PlaySettings(SCHEME_ASYNCH);
+            settings.sampleRate = arr.pi_Periods;
+            chain->SetProperty(4, FORMAT_STEREOFLOAT);
+            chain->SetProperty(5, FORMAT_STEREOFLOAT);
+            ASSERT_EQ(chain->GlobalPlayStart(&settings), 0);
+        }
+    }
+};
+
+TEST_F(UnioutpMasterTempo, ThePositionMovesOnByTheFramesTheTempoEffectReads) {
+    Add(0, 20000, 0);
+    arr.RangeInfo.ri_Right = 20000;
+    struct Case {
+        double x;
+        int32_t frames;
+    } cases[] = {{1.25, 3200}, {0.8, 3200}, {1.25, 1000}, {0.8, 1000}};
+    for (const Case& c : cases) {
+        SetTempo(c.x, 0);
+        const double x = static_cast<float>(c.x);
+        const int32_t read = static_cast<int32_t>(c.frames * x);
+        const Played got = Play(100, c.frames, 3);
+        for (int32_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(got.after[static_cast<size_t>(k)], 100 + (k + 1) * read) << c.x << " " << k;
+            // The stamps step by a 160th of the frames read.
+            EXPECT_EQ(got.stamped[static_cast<size_t>(k)], read / 160 * 160) << c.x << " " << k;
+            EXPECT_EQ(got.counted[static_cast<size_t>(k)], static_cast<int32_t>(read / x)) << c.x << " " << k;
+        }
+        FreeMasterAudioFX(&arr);
+    }
+}
+
+TEST_F(UnioutpMasterTempo, TheTempoEffectReadsTheSourceWhereThePositionIs) {
+    // Through the resample member the output follows the source ramp at x frames a frame: the
+    // value heard at the end of each buffer is the position after it, within a frame, also where
+    // a buffer reads a part of a frame (1001 x 0.8 = 800.8).
+    Add(0, 20000, 0);
+    arr.RangeInfo.ri_Right = 20000;
+    for (const double x : {1.25, 0.8}) {
+        SetTempo(x, TSPS_RES_FLAG_RESAMPLE);
+        const int32_t frames = 1001;
+        const Played got = Play(100, frames, 10);
+        std::vector<double> lag;
+        for (int32_t k = 0; k < 10; ++k)
+            lag.push_back(got.after[static_cast<size_t>(k)] - got.left[static_cast<size_t>((k + 1) * frames - 1)]);
+        for (int32_t k = 0; k < 10; ++k)
+            EXPECT_LT(std::abs(lag[static_cast<size_t>(k)]), 1.0) << x << " " << k;
+        // The whole frames read so far.
+        EXPECT_EQ(got.after[9], 100 + static_cast<int32_t>(10 * frames * static_cast<double>(static_cast<float>(x))));
+        FreeMasterAudioFX(&arr);
+    }
+}
+
+TEST_F(UnioutpMasterTempo, ALoopWrapMovesOnByTheFramesReadAfterTheRangeStart) {
+    Add(0, 20000, 0);
+    arr.RangeInfo.ri_Left = 100;
+    arr.RangeInfo.ri_Right = 5000;
+    for (const double x : {1.25, 0.8, 1.0}) {
+        SetTempo(x, 0);
+        const Played got = Play(4000, 3200, 1);
+        // 1000 frames reach the range end; the other 2200 are played from its start.
+        EXPECT_EQ(got.after[0], 100 + static_cast<int32_t>(2200 * static_cast<double>(static_cast<float>(x))))
+            << x;
+        FreeMasterAudioFX(&arr);
+    }
+}
+
+TEST_F(UnioutpMasterTempo, WithoutAMasterTempoBuffersPlayAsBefore) {
+    Add(0, 20000, 0);
+    arr.RangeInfo.ri_Right = 20000;
+    const Played got = Play(100, 3200, 2);
+    EXPECT_EQ(got.after, (std::vector<int32_t>{3300, 6500}));
+    EXPECT_EQ(got.stamped, (std::vector<int32_t>{3200, 3200}));
+    EXPECT_EQ(got.counted, (std::vector<int32_t>{3200, 3200}));
+    for (int32_t i = 0; i < 6400; ++i)
+        ASSERT_EQ(std::lround(got.left[static_cast<size_t>(i)]), 100 + i) << i;
 }
 
 } // namespace

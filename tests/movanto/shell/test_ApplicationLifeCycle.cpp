@@ -4,11 +4,17 @@
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/AudioFXMainRuVi.h"
 #include "AudioEffects/AudioHost.h"
+#include "AudioEffects/ProjectAccess.h"
 #include "RuViCore/CoreMemory.h"
 #include "ShellTestFixture.h"
+#include "audio/Playback.h"
+#include "audio/samples/PlaybackState.h"
 #include "audio/samples/SbGlobals.h"
+#include "audio/testing.h"
 #include "core/SettingsFileCache.h"
 #include "model/ModelFileServices.h"
+#include "model/PlayListEntry.h"
+#include "model/PlayListEntryPool.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -22,6 +28,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -88,6 +98,11 @@ TEST(ApplicationLifeCycle, StartsAndEndsThroughTheStepTables) {
         EXPECT_EQ(GetAudioHostServices().flags4, &ProgramValues.pv_Flags4);
         EXPECT_NE(GetAudioHostServices().findProjectByName, nullptr);
         EXPECT_NE(GetAudioHostServices().findNoiseSample, nullptr);
+        EXPECT_NE(GetAudioHostServices().findWaveProjectByPath, nullptr);
+        EXPECT_NE(GetAudioHostServices().loadWaveProjectFile, nullptr);
+        EXPECT_NE(GetAudioHostServices().isProjectReferencedByVip, nullptr);
+        EXPECT_NE(GetAudioHostServices().previewWaveProject, nullptr);
+        EXPECT_NE(GetAudioHostServices().deleteWaveProjectFiles, nullptr);
         EXPECT_EQ(AudioFXMainServicesRegistered(),
                   HasAudioEffectClass(EFFECT_TYPE_TEMPO_PITCH_CONTAINER) && HasAudioEffectClass(148));
         // Frames are made by the video engine's rules the start registered.
@@ -209,4 +224,164 @@ TEST(ApplicationLifeCycle, TheShutDownFreesTheOpenProjects) {
     ASSERT_NE(closing, log.end());
     EXPECT_EQ(closing->result, LIFECYCLE_DONE);
     EXPECT_LT(closing, globals);
+}
+
+namespace {
+
+int64_t SoxFrames(const std::string& path) {
+    std::string text;
+    if (FILE* pipe = popen(("soxi -s '" + path + "'").c_str(), "r")) {
+        char line[64] = {};
+        if (std::fgets(line, sizeof line, pipe))
+            text = line;
+        pclose(pipe);
+    }
+    return text.empty() ? -1 : std::stoll(text);
+}
+
+// The samples of a sound file as sox reads them: signed 16-bit, interleaved.
+std::string RawSamples16(const std::string& path) {
+    std::string bytes;
+    if (FILE* pipe = popen(("sox '" + path + "' -t s16 -").c_str(), "r")) {
+        char block[4096];
+        size_t n;
+        while ((n = std::fread(block, 1, sizeof block, pipe)) > 0)
+            bytes.append(block, n);
+        pclose(pipe);
+    }
+    return bytes;
+}
+
+} // namespace
+
+// After the start the effects reach the project files and playback through the project access
+// of the program's host: a wave file sox made is loaded, found again by name and folder or by its
+// full path, asked for by an arrangement, previewed and stopped.
+TEST(ApplicationLifeCycle, TheEffectsHostReachesTheProjectFilesAndPlayback) {
+    testsupport::ScopedTempDir dir;
+    const std::string folder = dir.str();
+    const std::string wav = dir.file("Prise.wav");
+    ASSERT_EQ(std::system(("sox -n -b 16 -r 44100 -c 2 '" + wav + "' synth 0.5 sine 440 vol 0.5").c_str()), 0);
+    const int64_t frames = SoxFrames(wav);
+    ASSERT_GT(frames, 0);
+    setenv("MOVANTO_AUDIO", ("capture:" + dir.file("out.wav")).c_str(), 1);
+    win32::audio::ResetBackendForTesting();
+    win32::audio::UseVirtualClock(true);
+    {
+        CApplicationLifeCycle app;
+        ASSERT_TRUE(Start(app, {"-nocheck"}));
+        auto* access = static_cast<IProjectAccess*>(GetProgramAudioHost()->GetAccessInterface(2));
+        ASSERT_NE(access, nullptr);
+
+        // Loading: the file becomes a wave project of sox's rate and length.
+        TProjectHandle loaded{};
+        access->LoadProjectFile(&loaded, wav.c_str(), 0, 0, 0, 0);
+        ASSERT_NE(loaded.project, nullptr);
+        EXPECT_EQ(loaded.sampleRate, 44100);
+        EXPECT_NE(loaded.kindBits & 0x4, 0);
+        EXPECT_EQ(loaded.size, frames);
+        EXPECT_EQ(loaded.project->pi_Size, frames);
+        TProjectHandle missing{};
+        access->LoadProjectFile(&missing, dir.file("Absent.wav").c_str(), 0, 0, 0, 0);
+        EXPECT_EQ(missing.project, nullptr);
+
+        // Finding: by name and folder (either case), by the full path alone; other names or
+        // folders find nothing.
+        struct Case {
+            const char* name;
+            std::string folder;
+            bool found;
+        };
+        std::string upper = folder;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const Case cases[] = {
+            {loaded.project->pi_FileName, folder, true},
+            {loaded.project->pi_FileName, upper + "/", true},
+            {nullptr, folder + "/" + loaded.project->pi_FileName, true},
+            {"", folder + "/" + loaded.project->pi_FileName, true},
+            {"Autre.wav", folder, false},
+            {loaded.project->pi_FileName, folder + "/ailleurs", false},
+            {nullptr, folder + "/", false},
+            {nullptr, "Prise.wav", false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name ? c.name : "(no name)") + " in " + c.folder);
+            TProjectHandle found{};
+            access->FindProjectByPath(&found, c.name, 0, c.folder.c_str());
+            EXPECT_EQ(found.project, c.found ? loaded.project : nullptr);
+        }
+
+        // An arrangement uses the project once one of its objects comes from it.
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_TrackCount = 2;
+        d.pd_Sample.sd_Length = 48000;
+        d.pd_FileName = "Film.OVQ";
+        d.pd_Folder = folder.c_str();
+        ProjektInfo* arrangement = NewProjekt(&d, NP_NO_MASTER);
+        ASSERT_NE(arrangement, nullptr);
+        TProjectHandle a{};
+        access->GetProjectHandle(&a, arrangement);
+        EXPECT_FALSE(access->IsProjectUsedBy(a, loaded));
+        PlayListEntry* o = CreatePlayListEntry("test", __LINE__, 0);
+        ASSERT_NE(o, nullptr);
+        o->ple_PI = loaded.project;
+        SampleInfo* second = CountedListNext(CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList));
+        ListAddTail(&second->si_PlayListEntryList.list, &o->ple_Node, &second->si_PlayListEntryList.count, 0);
+        EXPECT_TRUE(access->IsProjectUsedBy(a, loaded));
+        EXPECT_FALSE(access->IsProjectUsedBy(loaded, a));
+
+        // The preview plays the wave project to its end: the device heard what sox wrote. Started
+        // again it stops when asked; an arrangement is no preview.
+        EXPECT_FALSE(access->PreviewProject(a, 1, 0));
+        EXPECT_FALSE(IsPlaying(nullptr, PLAY_FLAG_PREVIEW));
+        ASSERT_TRUE(access->PreviewProject(loaded, 1, 0));
+        for (int i = 0; i < 2000 && IsPlayingFlagSet(); ++i) {
+            win32::audio::AdvanceClock(20);
+            MSG m;
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&m);
+        }
+        EXPECT_FALSE(IsPlayingFlagSet());
+        ReleaseAllPlayUnits(); // closes the device: the capture file is complete
+        const std::string want = RawSamples16(wav), heard = RawSamples16(dir.file("out.wav"));
+        ASSERT_EQ(want.size(), static_cast<size_t>(frames) * 4);
+        ASSERT_GE(heard.size(), want.size());
+        EXPECT_EQ(heard.compare(0, want.size(), want), 0);
+        EXPECT_TRUE(access->PreviewProject(loaded, 1, 0));
+        EXPECT_TRUE(IsPlaying(loaded.project, PLAY_FLAG_PREVIEW));
+        EXPECT_TRUE(access->PreviewProject(loaded, 0, 0));
+        EXPECT_FALSE(IsPlaying(nullptr, PLAY_FLAG_PREVIEW));
+
+        // Deleting reaches the project files' routine for files in the temporary folder only: the
+        // sound file there is no wave project file (the routine says so and keeps it), one
+        // elsewhere is refused before anything is asked.
+        {
+            testsupport::ScopedTempDir elsewhere;
+            const std::string outside = elsewhere.file("Prise.wav");
+            std::filesystem::copy_file(wav, outside);
+            const char* previousTemp = std::getenv("TMPDIR");
+            const std::string keptTemp = previousTemp ? previousTemp : "";
+            setenv("TMPDIR", folder.c_str(), 1);
+            shelltest::ScriptedAnswers answers(IDOK);
+            EXPECT_FALSE(access->DeleteProjectFiles(outside.c_str(), 1));
+            EXPECT_TRUE(answers.asked.empty());
+            EXPECT_FALSE(access->DeleteProjectFiles(wav.c_str(), 1));
+            EXPECT_EQ(answers.asked.size(), 1u);
+            EXPECT_TRUE(std::filesystem::exists(wav));
+            EXPECT_TRUE(std::filesystem::exists(outside));
+            if (previousTemp)
+                setenv("TMPDIR", keptTemp.c_str(), 1);
+            else
+                unsetenv("TMPDIR");
+        }
+
+        // No current track is kept by the arranger yet: the slot answers 0.
+        EXPECT_EQ(access->GetCurrentTrack(a), 0);
+        app.ExitInstance();
+    }
+    win32::audio::UseVirtualClock(false);
+    win32::audio::ResetBackendForTesting();
+    unsetenv("MOVANTO_AUDIO");
 }

@@ -9,6 +9,7 @@
 // width=, height= and bits= for inputs). A kernel is one row of the table at the end.
 #include "audio/samples/ProcessorFeatures.h"
 #include "frames/bm_lpbi.h"
+#include "frames/bm_lpbi_pixels.h"
 #include "frames/bm_lpbi_scale.h"
 #include "frames/VideoFrame.h"
 #include "model/PlayListEntry.h"
@@ -661,6 +662,105 @@ Picture AreaScaleKernel(const Args& a, std::vector<Picture>& in) {
     return std::move(dst);
 }
 
+// The tint writes into a copy of its first input, whose bits sit right behind the header.
+Picture TintKernel(const Args& a, std::vector<Picture>& in) {
+    Picture& dst = in.at(0);
+    Picture& mask = in.at(1);
+    if (!TintWithMask(dst.header(), static_cast<LONG>(a.Int("drow", 0)), static_cast<LONG>(a.Int("dx", 0)),
+                      mask.header(), static_cast<LONG>(a.Int("mrow", 0)), static_cast<LONG>(a.Int("mx", 0)),
+                      static_cast<LONG>(a.Int("rows", 1 << 20)), static_cast<LONG>(a.Int("cols", 1 << 20)), Colour(a),
+                      a.Int("invert", 0) != 0))
+        Fail("TintWithMask refused");
+    return std::move(dst);
+}
+
+// kind=vertical|horizontal|quadrant|flip-v|flip-h with keep-left= keep-top=; the second input is
+// the alpha plane, written instead of the picture with out=alpha.
+Picture MirrorKernel(const Args& a, std::vector<Picture>& in) {
+    Picture& pic = in.at(0);
+    Picture& plane = in.at(1);
+    const std::string kind = a.values.count("kind") ? a.values.at("kind") : "";
+    const bool left = a.Int("keep-left", 1) != 0, top = a.Int("keep-top", 1) != 0;
+    BITMAPINFOHEADER* ah = a.Int("no-alpha", 0) ? nullptr : plane.header();
+    BYTE* ab = ah ? plane.bits() : nullptr;
+    bool ok = false;
+    if (kind == "vertical")
+        ok = MirrorVertical(pic.header(), pic.bits(), ah, ab, top);
+    else if (kind == "horizontal")
+        ok = MirrorHorizontal(pic.header(), pic.bits(), ah, ab, left);
+    else if (kind == "quadrant")
+        ok = MirrorQuadrant(pic.header(), pic.bits(), ah, ab, left, top);
+    else if (kind == "flip-v")
+        ok = FlipVertical(pic.header(), pic.bits(), ah, ab);
+    else if (kind == "flip-h")
+        ok = FlipHorizontal(pic.header(), pic.bits(), ah, ab);
+    else
+        Fail("kind=vertical|horizontal|quadrant|flip-v|flip-h needed");
+    if (!ok)
+        Fail("mirror refused");
+    return a.values.count("out") && a.values.at("out") == "alpha" ? std::move(plane) : std::move(pic);
+}
+
+Picture ExpandPlaneKernel(const Args&, std::vector<Picture>& in) {
+    Picture& plane = in.at(0);
+    BITMAPINFOHEADER* made = AllocExpandedPlane(plane.header(), plane.bits(), 12);
+    if (!made)
+        Fail("AllocExpandedPlane refused");
+    Picture p;
+    p.block.assign(reinterpret_cast<uint8_t*>(made), reinterpret_cast<uint8_t*>(made) + GetDIBPackedSize(made));
+    FreeExpandedPlane(made, 12);
+    return p;
+}
+
+// kind=blue (TakePlaneFrom24) or mask (MaskPlaneFrom24).
+Picture TakePlaneKernel(const Args& a, std::vector<Picture>& in) {
+    Picture& pic = in.at(0);
+    Picture plane = NewPicture(pic.width(), pic.height(), 8);
+    const bool mask = a.values.count("kind") && a.values.at("kind") == "mask";
+    if (!(mask ? MaskPlaneFrom24 : TakePlaneFrom24)(pic.header(), pic.bits(), plane.header(), plane.bits()))
+        Fail("plane refused");
+    return plane;
+}
+
+// The 32-bit join of a picture and its plane, then split again when split=1 (out=alpha: the plane).
+Picture Alpha32Kernel(const Args& a, std::vector<Picture>& in) {
+    Picture& pic = in.at(0);
+    Picture& plane = in.at(1);
+    BITMAPINFOHEADER* made = CombineAlpha32(pic.header(), pic.bits(), plane.header(), plane.bits());
+    if (!made)
+        Fail("CombineAlpha32 refused");
+    Picture joined;
+    joined.block.assign(reinterpret_cast<uint8_t*>(made), reinterpret_cast<uint8_t*>(made) + GetDIBPackedSize(made));
+    FreeDIB(made, 12);
+    if (!a.Int("split", 0))
+        return joined;
+    Picture colours = NewPicture(pic.width(), pic.height(), 24);
+    Picture alpha = NewPicture(pic.width(), pic.height(), 8);
+    if (!SplitAlpha32(joined.header(), joined.bits(), colours.header(), colours.bits(), alpha.header(), alpha.bits()))
+        Fail("SplitAlpha32 refused");
+    return a.values.count("out") && a.values.at("out") == "alpha" ? std::move(alpha) : std::move(colours);
+}
+
+// Any drawable bitmap to 24 bits: through=convert (ConvertToDIB24) or drawdib
+// (RenderWholeDIBThroughDrawDib).
+Picture To24Kernel(const Args& a, std::vector<Picture>& in) {
+    Picture& src = in.at(0);
+    const bool drawdib = a.values.count("through") && a.values.at("through") == "drawdib";
+    if (drawdib) {
+        Picture dst = NewPicture(src.width(), src.height(), 24);
+        if (RenderWholeDIBThroughDrawDib(dst.header(), dst.bits(), src.header(), GetDIBPaletteBits(src.header())) != S_OK)
+            Fail("RenderWholeDIBThroughDrawDib failed");
+        return dst;
+    }
+    BITMAPINFOHEADER* made = ConvertToDIB24(src.header());
+    if (!made)
+        Fail("ConvertToDIB24 gave no bitmap");
+    Picture p;
+    p.block.assign(reinterpret_cast<uint8_t*>(made), reinterpret_cast<uint8_t*>(made) + GetDIBPackedSize(made));
+    FreeDIB(made, 17);
+    return p;
+}
+
 struct Kernel {
     const char* name;
     int inputs;
@@ -700,6 +800,12 @@ const Kernel kKernels[] = {
     {"box-reduce", 2, BoxReduceKernel, "fx= fy=: BoxReduce24 / BoxReduce8 of the second into the first"},
     {"resize-dib", 1, ResizeKernel, "width= height= [nearest=1 veflags=]: ResizeDIB"},
     {"area-scale", 2, AreaScaleKernel, "frect=x0,y0,x1,y1 [srect= blend=1]: AreaScale24 / AreaScale8"},
+    {"tint", 2, TintKernel, "colour= [drow= dx= mrow= mx= rows= cols= invert=1]: TintWithMask"},
+    {"mirror", 2, MirrorKernel, "kind= [keep-left= keep-top= no-alpha=1 out=alpha]: mirrors and flips"},
+    {"expand-plane", 1, ExpandPlaneKernel, "AllocExpandedPlane"},
+    {"take-plane", 1, TakePlaneKernel, "kind=blue|mask: TakePlaneFrom24 / MaskPlaneFrom24"},
+    {"alpha32", 2, Alpha32Kernel, "[split=1 out=alpha]: CombineAlpha32 (and SplitAlpha32)"},
+    {"to24", 1, To24Kernel, "through=convert|drawdib: ConvertToDIB24 / RenderWholeDIBThroughDrawDib"},
 };
 
 int Usage() {

@@ -204,10 +204,12 @@ TEST_P(AviBroken, OpensOrFailsCleanly) {
     const std::string path = dir.file("clip.avi");
     ASSERT_TRUE(MakeAvi(path, "testsrc=size=32x32:rate=25:duration=4.8", "-c:v mjpeg"));
     Bytes bytes = ReadBytes(path);
-    if (c.spoil)
+    if (c.spoil) {
         ASSERT_EQ(SpoilVideoChunks(bytes, c.spoil), c.spoil);
-    if (c.breakIndex)
+    }
+    if (c.breakIndex) {
         ASSERT_TRUE(BreakIndex(bytes));
+    }
     if (c.truncate)
         bytes.resize(c.truncate);
     WriteBytes(path, bytes);
@@ -257,8 +259,9 @@ TEST_P(AviOddRate, OpensWithNoFrameDuration) {
     BITMAPINFOHEADER* frame = nullptr;
     const HRESULT hr = reader->GetVideoFrame(2, &position, &length, &frame, 0, 0);
     EXPECT_EQ(hr, c.frames ? S_OK : E_FAIL);
-    if (c.frames)
+    if (c.frames) {
         EXPECT_EQ(length, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, AviOddRate,

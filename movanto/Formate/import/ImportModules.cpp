@@ -1,0 +1,71 @@
+#include "Formate/import/ImportModules.h"
+
+#include "core/ComponentLibrary.h"
+
+#include <atomic>
+#include <string>
+
+#ifndef LOAD_WITH_ALTERED_SEARCH_PATH
+#define LOAD_WITH_ALTERED_SEARCH_PATH 0x00000008
+#endif
+
+namespace {
+
+std::atomic<IUnknown*> g_host{nullptr};
+
+using SetHostFn = HRESULT (*)(IUnknown* host);
+using GetClassObjectFn = HRESULT (*)(REFCLSID clsid, REFIID iid, void** object);
+
+IWOXVideoImportPlugIn* FromModule(const char* dllName, REFCLSID clsid) {
+    void* object = nullptr;
+    if (FAILED(CreateInstanceFromModuleDll(dllName, clsid, IID_IWOXVideoImportPlugIn, &object, 0, nullptr)))
+        return nullptr;
+    return static_cast<IWOXVideoImportPlugIn*>(object);
+}
+
+} // namespace
+
+void SetImportModuleHost(IUnknown* host) { g_host = host; }
+
+HRESULT CreateInstanceFromModuleDll(const char* dllName, REFCLSID clsid, REFIID iid, void** object, uint32_t flags,
+                                    const char* folder) {
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (!dllName || !*dllName)
+        return E_INVALIDARG;
+    if (flags & MODULE_DLL_POOLED)
+        return E_NOTIMPL;
+    std::string path;
+    if (flags & MODULE_DLL_FULL_PATH) {
+        path = dllName;
+    } else {
+        path = folder ? std::string(folder) : GetComponentFolder() + "/" IMPORT_MODULE_FOLDER;
+        path += "/";
+        path += dllName;
+    }
+    HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!module)
+        return E_FAIL;
+    if (auto setHost = reinterpret_cast<SetHostFn>(reinterpret_cast<void*>(GetProcAddress(module, "WOXSetHost"))))
+        setHost(g_host.load());
+    auto getClassObject =
+        reinterpret_cast<GetClassObjectFn>(reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
+    if (!getClassObject)
+        return E_FAIL;
+    IClassFactory* factory = nullptr;
+    HRESULT hr = getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+    if (FAILED(hr) || !factory)
+        return FAILED(hr) ? hr : E_FAIL;
+    hr = factory->CreateInstance(nullptr, iid, object);
+    factory->Release();
+    if (FAILED(hr))
+        *object = nullptr;
+    return hr;
+}
+
+IWOXVideoImportPlugIn* CreateWoxMpeg2Reader() { return FromModule("woxmpeg2.dll", CLSID_WOXMpeg2Reader); }
+IWOXVideoImportPlugIn* CreateWoxDSReader() { return FromModule("woxdsread.dll", CLSID_WOXDSReader); }
+IWOXVideoImportPlugIn* CreateWoxX3DReader() { return FromModule("woxx3dread.dll", CLSID_WOXX3DReader); }
+IWOXVideoImportPlugIn* CreateWoxWMSyncReader() { return FromModule("woxwmsync.dll", CLSID_WOXWMSyncReader); }
+IWOXVideoImportPlugIn* CreateWoxAviModuleReader() { return FromModule("woxavireader.dll", CLSID_WOXAviReader); }

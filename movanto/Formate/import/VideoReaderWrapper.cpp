@@ -1,0 +1,907 @@
+#include "Formate/import/VideoReaderWrapper.h"
+
+#include "core/Logger.h"
+#include "frames/bm_lpbi.h"
+
+#include <dshow.h>
+#include <objbase.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+struct EngineState {
+    bool inFrame = false;
+    std::map<std::pair<uint32_t, uint32_t>, uint32_t> uses; // stays empty without a reader pool
+    std::vector<VideoEngineListener*> listeners;
+};
+
+// Lives until the process ends, like the lock that guards it.
+EngineState& Engine() {
+    static auto* state = new EngineState;
+    return *state;
+}
+
+void RegisterListener(VideoEngineListener* listener) {
+    std::lock_guard shared(GetSharedReaderLock());
+    auto& list = Engine().listeners;
+    if (std::find(list.begin(), list.end(), listener) == list.end())
+        list.push_back(listener);
+}
+
+void RemoveListener(VideoEngineListener* listener) {
+    std::lock_guard shared(GetSharedReaderLock());
+    auto& list = Engine().listeners;
+    list.erase(std::remove(list.begin(), list.end(), listener), list.end());
+}
+
+void CopyPath(char (&to)[260], const char* from) {
+    std::memset(to, 0, sizeof to);
+    if (from)
+        std::strncpy(to, from, sizeof to - 1);
+}
+
+template <typename I> void ReleaseInto(I*& p) {
+    if (p) {
+        p->Release();
+        p = nullptr;
+    }
+}
+
+} // namespace
+
+bool CWOXVideoReaderWrapper::AnswerKeyLess::operator()(const std::pair<GUID, bool>& a,
+                                                      const std::pair<GUID, bool>& b) const {
+    const int c = std::memcmp(&a.first, &b.first, sizeof(GUID));
+    return c != 0 ? c < 0 : a.second < b.second;
+}
+
+std::recursive_mutex& GetSharedReaderLock() {
+    static auto* lock = new std::recursive_mutex;
+    return *lock;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The guarded frame
+
+STDMETHODIMP CWOXVideoStreamWrapperVideoFrame::QueryInterface(REFIID riid, void** object) {
+    if (!object)
+        return E_POINTER;
+    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IWOXVideoFrame)) {
+        AddRef();
+        *object = static_cast<IWOXVideoFrame*>(this);
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP_(ULONG) CWOXVideoStreamWrapperVideoFrame::AddRef() {
+    m_lock.lock();
+    m_holder = std::this_thread::get_id();
+    return ULONG(++m_refs);
+}
+
+STDMETHODIMP_(ULONG) CWOXVideoStreamWrapperVideoFrame::Release() {
+    // Only the holding thread owns the lock: a release from elsewhere cannot leave it.
+    if (m_refs <= 0 || m_holder != std::this_thread::get_id()) {
+        TraceLog("%s(%ld): ERROR! The guarded video frame was released by a thread that does not hold it\n",
+                 __FILE__, int32_t(__LINE__));
+        return 0;
+    }
+    const LONG left = --m_refs;
+    if (left == 0)
+        m_holder = std::thread::id();
+    m_lock.unlock();
+    return ULONG(left);
+}
+
+STDMETHODIMP_(BITMAPINFOHEADER*) CWOXVideoStreamWrapperVideoFrame::GetBitmapInfo() { return m_bitmap; }
+
+namespace {
+DWORD ColourBytes(const BITMAPINFOHEADER* h) {
+    if (h->biCompression == BI_BITFIELDS)
+        return 12;
+    DWORD colours = h->biClrUsed;
+    if (colours == 0 && h->biBitCount <= 8 && h->biBitCount > 0)
+        colours = 1u << h->biBitCount;
+    return colours * 4;
+}
+
+bool SizeComputable(DWORD compression) {
+    static const char* const fourccs[] = {"I420", "Y411", "YV12", "V422", "YUY2", "RGBA", "YUNV", "IYUV", "YUYV"};
+    if (compression == BI_RGB || compression == BI_BITFIELDS)
+        return true;
+    for (const char* f : fourccs)
+        if (compression == (DWORD(uint8_t(f[0])) | DWORD(uint8_t(f[1])) << 8 | DWORD(uint8_t(f[2])) << 16 | DWORD(uint8_t(f[3])) << 24))
+            return true;
+    return false;
+}
+} // namespace
+
+STDMETHODIMP_(BYTE*) CWOXVideoStreamWrapperVideoFrame::GetBits() {
+    if (!m_bitmap)
+        return nullptr;
+    if (m_bitmap->biSize == 0)
+        m_bitmap->biSize = sizeof(BITMAPINFOHEADER);
+    return reinterpret_cast<BYTE*>(m_bitmap) + m_bitmap->biSize + ColourBytes(m_bitmap);
+}
+
+STDMETHODIMP_(BITMAPINFOHEADER*) CWOXVideoStreamWrapperVideoFrame::GetAlphaBitmapInfo() { return nullptr; }
+STDMETHODIMP_(BYTE*) CWOXVideoStreamWrapperVideoFrame::GetAlphaBits() { return nullptr; }
+
+STDMETHODIMP_(DWORD) CWOXVideoStreamWrapperVideoFrame::GetSize() {
+    if (!m_bitmap)
+        return 0;
+    const DWORD header = m_bitmap->biSize ? m_bitmap->biSize : DWORD(sizeof(BITMAPINFOHEADER));
+    if (m_bitmap->biSizeImage == 0 && SizeComputable(m_bitmap->biCompression)) {
+        const int64_t width = m_bitmap->biWidth;
+        const int64_t row = width < 0 ? 0 : ((width * m_bitmap->biBitCount + 31) / 8) & ~int64_t(3);
+        const int64_t height = m_bitmap->biHeight < 0 ? -int64_t(m_bitmap->biHeight) : m_bitmap->biHeight;
+        m_bitmap->biSizeImage = DWORD(row * height);
+    }
+    return header + ColourBytes(m_bitmap) + m_bitmap->biSizeImage;
+}
+
+STDMETHODIMP CWOXVideoStreamWrapperVideoFrame::GetFormat(VideoFrameRequest* format) {
+    if (!format)
+        return E_INVALIDARG;
+    if (!m_bitmap)
+        return E_POINTER;
+    // The record for a bitmap as any wrapped bitmap gets it (frames/VideoFrame.h).
+    IWOXVideoFrame* wrapped = NewVideoFrame(m_bitmap, nullptr, GetAspectRatio(), m_width, false, 12);
+    if (!wrapped)
+        return E_POINTER;
+    const HRESULT hr = wrapped->GetFormat(format);
+    wrapped->Release();
+    return hr;
+}
+
+STDMETHODIMP CWOXVideoStreamWrapperVideoFrame::GetDimensions(SIZE* size) {
+    if (!size)
+        return E_POINTER;
+    size->cx = m_bitmap ? m_width : 0;
+    size->cy = m_bitmap ? (m_bitmap->biHeight < 0 ? -m_bitmap->biHeight : m_bitmap->biHeight) : 0;
+    return S_OK;
+}
+
+STDMETHODIMP_(double) CWOXVideoStreamWrapperVideoFrame::GetAspectRatio() {
+    if (m_aspect == -1.0 && m_bitmap && m_bitmap->biHeight != 0)
+        return double(m_bitmap->biWidth) / double(m_bitmap->biHeight);
+    return m_aspect;
+}
+
+STDMETHODIMP_(LONG) CWOXVideoStreamWrapperVideoFrame::GetBufferWidth() { return m_bitmap ? m_bitmap->biWidth : 0; }
+
+STDMETHODIMP CWOXVideoStreamWrapperVideoFrame::GetRect(RECT* rect) {
+    if (!rect)
+        return E_POINTER;
+    *rect = m_rect;
+    return S_OK;
+}
+
+STDMETHODIMP_(DWORD) CWOXVideoStreamWrapperVideoFrame::GetFlags() { return m_flags; }
+
+STDMETHODIMP CWOXVideoStreamWrapperVideoFrame::SetRect(const RECT* rect) {
+    if (!rect)
+        return E_INVALIDARG;
+    m_rect = *rect;
+    return S_OK;
+}
+
+STDMETHODIMP CWOXVideoStreamWrapperVideoFrame::SetFlags(DWORD flags) {
+    const DWORD kept = VFF_READONLY | VFF_BORROWED;
+    if ((m_flags & kept & ~flags) != 0 || (flags & VFF_ALPHA_HIDDEN))
+        return E_INVALIDARG;
+    m_flags = flags;
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The wrapper
+
+CWOXVideoReaderWrapper::CWOXVideoReaderWrapper(uint32_t flags, GUID moduleId, ReaderFactory factory)
+    : m_factory(factory), m_moduleId(moduleId) {
+    m_wrapperFlags = (flags & 0x4) ? RWF_HARDWARE_WANTED : 0;
+    m_streamInfo.vsi_Size = VIDEO_STREAM_INFO_SIZE;
+    CoCreateGuid(&m_wrapperId);
+    GetSharedReaderLock();
+}
+
+CWOXVideoReaderWrapper::~CWOXVideoReaderWrapper() {
+    RemoveListener(this);
+    std::lock_guard own(m_ownLock);
+    ReleaseInterfaces();
+    ClearAudioRecord();
+    ReleaseInto(m_invited);
+    CoTaskMemFree(m_moduleInfo.imi_ExcludeExtensions);
+    CoTaskMemFree(m_moduleInfo.imi_IncludeExtensions);
+    CoTaskMemFree(m_moduleInfo.imi_Name);
+}
+
+STDMETHODIMP CWOXVideoReaderWrapper::QueryInterface(REFIID riid, void** object) {
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (m_interfaceMask == 0) {
+        std::lock_guard own(m_ownLock);
+        std::lock_guard shared(GetSharedReaderLock());
+        CheckReaderInstance();
+    }
+    const uint32_t mask = m_interfaceMask;
+    struct Entry {
+        const GUID* iid;
+        uint32_t bit;
+        void* base;
+    };
+    const Entry entries[] = {
+        {&IID_IUnknown, 0, static_cast<IWOXVideoStream*>(this)},
+        {&IID_IWOXVideoStream, 0x4, static_cast<IWOXVideoStream*>(this)},
+        {&IID_IWOXBasicAudioReader, 0x8, static_cast<IWOXBasicAudioReader*>(this)},
+        {&IID_IWOXStatus, 0x10, static_cast<IWOXStatus*>(this)},
+        {&IID_IWOXVideoImportPlugIn, 0x20, static_cast<IWOXVideoImportPlugIn*>(this)},
+        {&IID_IWOXColorFormatSupport, 0x40, static_cast<IWOXColorFormatSupport*>(this)},
+        {&IID_IWOXInviteAbstractStreamRead, 0x80, static_cast<IWOXInviteAbstractStreamRead*>(this)},
+        {&IID_IWOXInviteVideoExport, 0x100, static_cast<IWOXInviteVideoExport*>(this)},
+        {&IID_IWOXAudioStream, 0x800, static_cast<IWOXAudioStream*>(this)},
+        {&IID_IWOXStreamingBufferCallback, 0x1000, static_cast<IWOXStreamingBufferCallback*>(this)},
+        {&IID_IWOXVideoStreamCodecKitOffset, 0x2000, static_cast<IWOXVideoStreamCodecKitOffset*>(this)},
+        {&IID_IWOXVideoStreamFrameGetter, 0x4000, static_cast<IWOXVideoStreamFrameGetter*>(this)},
+        {&IID_IWOXVideoStreamWrapperSafeBuffer, 0, static_cast<IWOXVideoStreamWrapperSafeBuffer*>(this)},
+        {&IID_IWOXClientServerExchange2, 0x40000, static_cast<IWOXClientServerExchange2*>(this)},
+    };
+    for (const Entry& e : entries) {
+        if (IsEqualGUID(riid, *e.iid)) {
+            if (e.bit != 0 && (mask & e.bit) == 0)
+                return E_NOINTERFACE;
+            AddRef();
+            *object = e.base;
+            return S_OK;
+        }
+    }
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP_(ULONG) CWOXVideoReaderWrapper::AddRef() { return ULONG(++m_refs); }
+
+STDMETHODIMP_(ULONG) CWOXVideoReaderWrapper::Release() {
+    const LONG left = --m_refs;
+    if (left == 0)
+        delete this;
+    return ULONG(left);
+}
+
+template <typename I, typename Fn> HRESULT CWOXVideoReaderWrapper::Forward(I* const& pointer, Fn fn) {
+    std::lock_guard own(m_ownLock);
+    std::lock_guard shared(GetSharedReaderLock());
+    CheckReaderInstance();
+    if (!pointer)
+        return E_NOTIMPL;
+    return fn(pointer);
+}
+
+void CWOXVideoReaderWrapper::CheckReaderInstance() {
+    // Without a reader pool a wrapper that lost its instance has nothing to ask: its operations
+    // answer E_NOTIMPL.
+}
+
+void CWOXVideoReaderWrapper::ReleaseInterfaces() {
+    ReleaseInto(m_unknown);
+    ReleaseInto(m_stream);
+    ReleaseInto(m_audio);
+    ReleaseInto(m_status);
+    ReleaseInto(m_colorFormat);
+    ReleaseInto(m_invite);
+    ReleaseInto(m_inviteExport);
+    ReleaseInto(m_audioStream);
+    ReleaseInto(m_bufferCallback);
+    ReleaseInto(m_codecKit);
+    ReleaseInto(m_frameGetter);
+    ReleaseInto(m_exchange);
+    ReleaseInto(m_reader);
+    m_interfaceMask = 0;
+}
+
+bool CWOXVideoReaderWrapper::AttachReader(IWOXVideoImportPlugIn* instance) {
+    if (!instance)
+        return false;
+    std::lock_guard own(m_ownLock);
+    std::lock_guard shared(GetSharedReaderLock());
+    if (instance != m_reader) {
+        ReleaseInterfaces();
+        m_reader = instance;
+    }
+    m_interfaceMask = 0x20;
+    auto query = [&](auto*& into, const GUID& iid, uint32_t bit) {
+        ReleaseInto(into);
+        if (SUCCEEDED(instance->QueryInterface(iid, reinterpret_cast<void**>(&into))) && into)
+            m_interfaceMask |= bit;
+        else
+            into = nullptr;
+    };
+    query(m_unknown, IID_IUnknown, 0x2);
+    if (!m_unknown) {
+        ReleaseInto(m_reader);
+        return false;
+    }
+    query(m_stream, IID_IWOXVideoStream, 0x4);
+    query(m_audio, IID_IWOXBasicAudioReader, 0x8);
+    query(m_status, IID_IWOXStatus, 0x10);
+    query(m_colorFormat, IID_IWOXColorFormatSupport, 0x40);
+    query(m_invite, IID_IWOXInviteAbstractStreamRead, 0x80);
+    query(m_inviteExport, IID_IWOXInviteVideoExport, 0x100);
+    query(m_audioStream, IID_IWOXAudioStream, 0x800);
+    query(m_bufferCallback, IID_IWOXStreamingBufferCallback, 0x1000);
+    query(m_codecKit, IID_IWOXVideoStreamCodecKitOffset, 0x2000);
+    query(m_frameGetter, IID_IWOXVideoStreamFrameGetter, 0x4000);
+    query(m_exchange, IID_IWOXClientServerExchange2, 0x40000);
+    return m_stream != nullptr && m_reader != nullptr;
+}
+
+void CWOXVideoReaderWrapper::DetachReaderInstance() {
+    std::lock_guard own(m_ownLock);
+    std::lock_guard shared(GetSharedReaderLock());
+    ReleaseInterfaces();
+    m_wrapperFlags = (m_wrapperFlags & ~RWF_NO_REPLAY) | RWF_NEEDS_INSTANCE;
+}
+
+void CWOXVideoReaderWrapper::FrameRequestAccounting(const int64_t* position) {
+    // Uses are counted for pooled wrappers only; this one keeps its instance.
+    if (position)
+        m_lastPosition = *position;
+}
+
+void CWOXVideoReaderWrapper::ClearAudioRecord() {
+    ReleaseInto(m_audioCallback);
+    m_audioData.clear();
+    m_audioState = {};
+    m_audioFlags = 0;
+    m_presence &= ~0x20u;
+}
+
+// IWOXVideoStream ------------------------------------------------------------------------------
+
+STDMETHODIMP CWOXVideoReaderWrapper::CheckFile(const char* path, uint32_t* reserved, uint32_t* importType) {
+    return Forward(m_stream, [&](IWOXVideoStream* s) { return s->CheckFile(path, reserved, importType); });
+}
+
+STDMETHODIMP CWOXVideoReaderWrapper::InitVideoStream(const char* path, GUID subtype, uint32_t flags) {
+    {
+        std::lock_guard answers(m_answerLock);
+        m_answers.clear();
+    }
+    RegisterListener(this);
+    return Forward(m_stream, [&](IWOXVideoStream* s) {
+        {
+            std::lock_guard cache(m_cacheLock);
+            m_streamInfoCached = false;
+        }
+        m_initFlags = flags;
+        if ((m_wrapperFlags & RWF_INSTANCE_HAS_FILE) == 0) {
+            const HRESULT hr = s->InitVideoStream(path, subtype, flags);
+            if (FAILED(hr))
+                return hr;
+        }
+        CopyPath(m_path, path);
+        m_openSubtype = subtype;
+        m_openFlags = flags;
+        m_stateFlags |= RWS_FILE_OPEN;
+        m_presence |= 0x1 | 0x2 | 0x4;
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CWOXVideoReaderWrapper::CloseVideoStream() {
+    m_wrapperFlags &= ~RWF_INSTANCE_HAS_FILE;
+    std::lock_guard own(m_ownLock);
+    RemoveListener(this);
+    m_initFlags = 0;
+    std::memset(m_path, 0, sizeof m_path);
+    m_openSubtype = {};
+    m_openFlags = 0;
+    m_stateFlags &= ~RWS_FILE_OPEN;
+    m_presence &= ~0xFu;
+    ReleaseInto(m_invited);
+    m_stateFlags &= ~RWS_INVITED;
+    m_presence &= ~0x80u;
+    {
+        std::lock_guard cache(m_cacheLock);
+        m_streamInfoCached = false;
+    }
+    return Forward(m_stream, [](IWOXVideoStream* s) { return s->CloseVideoStream(); });
+}
+
+STDMETHODIMP CWOXVideoReaderWrapper::GetStreamInfo(VideoStreamInfo* info) {
+    if (!info)
+        return E_POINTER;
+    if (info->vsi_Size != VIDEO_STREAM_INFO_SIZE)
+        return E_INVALIDARG;
+    {
+        std::lock_guard cache(m_cacheLock);
+        if (m_streamInfoCached) {
+            if ((m_initFlags & VS_OPEN_NO_INFO_CACHE) == 0) {
+                *info = m_streamInfo;
+                return S_OK;
+            }
+            m_streamInfoCached = false;
+        }
+    }
+    return Forward(m_stream, [&](IWOXVideoStream* s) {
+        if (m_initFlags & VS_OPEN_NO_INFO_CACHE)
+            return s->GetStreamInfo(info);
+        VideoStreamInfo fresh = {};
+        fresh.vsi_Size = VIDEO_STREAM_INFO_SIZE;
+        const HRESULT hr = s->GetStreamInfo(&fresh);
+        if (FAILED(hr))
+            return hr;
+        *info = fresh;
+        if (IsVideoStreamInfoLikelyInvalid(fresh)) {
+            TraceLog("%s(%ld): CWOXVideoReaderWrapper::GetStreamInfo WARNING: the stream info is likely invalid\n",
+                     __FILE__, int32_t(__LINE__));
+            return hr;
+        }
+        std::lock_guard cache(m_cacheLock);
+        m_streamInfo = fresh;
+        m_streamInfoCached = true;
+        return hr;
+    });
+}
+
+STDMETHODIMP CWOXVideoReaderWrapper::BeginFrameRead(uint32_t a, uint32_t b, uint32_t c) {
+    return Forward(m_stream, [&](IWOXVideoStream* s) {
+        const HRESULT hr = s->BeginFrameRead(a, b, c);
+        if (SUCCEEDED(hr))
+            m_stateFlags |= RWS_FRAME_READING;
+        return hr;
+    });
+}
+
+STDMETHODIMP CWOXVideoReaderWrapper::EndFrameRead() {
+    return Forward(m_stream, [&](IWOXVideoStream* s) {
+        m_stateFlags &= ~RWS_FRAME_READING;
+        return s->EndFrameRead();
+    });
+}
+
+STDMETHODIMP CWOXVideoReaderWrapper::GetVideoFrame(uint32_t unit, int64_t* position, int64_t* duration,
+                                                   BITMAPINFOHEADER** frame, uint32_t reserved, uint32_t flags) {
+    return Forward(m_stream, [&](IWOXVideoStream* s) {
+        FrameRequestAccounting(position);
+        return s->GetVideoFrame(unit, position, duration, frame, reserved, flags);
+    });
+}
+
+STDMETHODIMP CWOXVideoReaderWrapper::QueryState(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    return Forward(m_stream, [&](IWOXVideoStream* s) { return s->QueryState(a, b, c, d); });
+}
+
+STDMETHODIMP CWOXVideoReaderWrapper::GetStreamTime(uint32_t kind, uint32_t unit, int64_t* time) {
+    return Forward(m_stream, [&](IWOXVideoStream* s) { return s->GetStreamTime(kind, unit, time); });
+}
+
+// IWOXBasicAudioReader -------------------------------------------------------------------------
+
+STDMETHODIMP CWOXVideoReaderWrapper::CheckAudioFile(const char* path) {
+    return Forward(m_audio, [&](IWOXBasicAudioReader* a) { return a->CheckAudioFile(path); });
+}
+
+STDMETHODIMP CWOXVideoReaderWrapper::OpenAudio(const char* path, const WOXAudioReaderState* state, int32_t flags,
+                                               IUnknown* userInterface) {
+    return Forward(m_audio, [&](IWOXBasicAudioReader* a) {
+        const HRESULT hr = a->OpenAudio(path, state, flags, userInterface);
+        if (FAILED(hr))
+            return hr;
+        ClearAudioRecord();
+        m_audioFlags = flags;
+        if (userInterface) {
+            userInterface->AddRef();
+            m_audioCallback = userInterface;
+        }
+        CopyPath(m_audioPath, path);
+        if (state) {
+            m_audioState = *state;
+            if (state->ars_Data && state->ars_Size > 0) {
+                const auto* bytes = static_cast<const uint8_t*>(state->ars_Data);
+                m_audioData.assign(bytes, bytes + state->ars_Size);
+                m_audioState.ars_Data = m_audioData.data();
+                m_presence |= 0x20;
+            } else {
+                m_audioState.ars_Data = nullptr;
+            }
+        }
+        m_stateFlags |= RWS_AUDIO_OPEN;
+        return hr;
+    });
+}
+
+STDMETHODIMP CWOXVideoReaderWrapper::CloseAudio() {
+    return Forward(m_audio, [&](IWOXBasicAudioReader* a) {
+        m_stateFlags &= ~RWS_AUDIO_OPEN;
+        ClearAudioRecord();
+        return a->CloseAudio();
+    });
+}
+
+STDMETHODIMP CWOXVideoReaderWrapper::GetAudioInfo(WOXAudioReaderInfo* info, int32_t mode) {
+    return Forward(m_audio, [&](IWOXBasicAudioReader* a) { return a->GetAudioInfo(info, mode); });
+}
+
+STDMETHODIMP CWOXVideoReaderWrapper::BeginAudioRead(int32_t x, int32_t y) {
+    return Forward(m_audio, [&](IWOXBasicAudioReader* a) {
+        const HRESULT hr = a->BeginAudioRead(x, y);
+        // Recorded only when reading really began: a replay must not begin what never was.
+        if (SUCCEEDED(hr))
+            m_stateFlags |= RWS_AUDIO_READING;
+        return hr;
+    });
+}
+
+STDMETHODIMP CWOXVideoReaderWrapper::EndAudioRead() {
+    return Forward(m_audio, [&](IWOXBasicAudioReader* a) {
+        m_stateFlags &= ~RWS_AUDIO_READING;
+        return a->EndAudioRead();
+    });
+}
+
+STDMETHODIMP CWOXVideoReaderWrapper::GetAudioBuffer(int64_t start, void* buffer, int32_t bytes, int32_t reserved) {
+    return Forward(m_audio, [&](IWOXBasicAudioReader* a) { return a->GetAudioBuffer(start, buffer, bytes, reserved); });
+}
+
+STDMETHODIMP CWOXVideoReaderWrapper::GetAudioFileDetails(void* details) {
+    return Forward(m_audio, [&](IWOXBasicAudioReader* a) { return a->GetAudioFileDetails(details); });
+}
+
+// IWOXStatus -----------------------------------------------------------------------------------
+
+STDMETHODIMP CWOXVideoReaderWrapper::GetStatus(void* buffer, int64_t* size, uint32_t reserved) {
+    return Forward(m_status, [&](IWOXStatus* s) { return s->GetStatus(buffer, size, reserved); });
+}
+
+STDMETHODIMP CWOXVideoReaderWrapper::SetStatus(const void* buffer, int64_t size, uint32_t reserved) {
+    return Forward(m_status, [&](IWOXStatus* s) {
+        const HRESULT hr = s->SetStatus(buffer, size, reserved);
+        if (SUCCEEDED(hr)) {
+            const uint32_t bytes = uint32_t(uint64_t(size) & 0xFFFFFFFFu);
+            const auto* from = static_cast<const uint8_t*>(buffer);
+            if (from)
+                m_blob.assign(from, from + bytes);
+            else
+                m_blob.clear();
+            m_blobReserved = reserved;
+            m_stateFlags |= RWS_STATUS_BLOB;
+            m_presence |= 0x8;
+        }
+        return hr;
+    });
+}
+
+STDMETHODIMP CWOXVideoReaderWrapper::SetHostInfo(const WOXHostInfo* host) {
+    return Forward(m_status, [&](IWOXStatus* s) {
+        const HRESULT hr = s->SetHostInfo(host);
+        if (SUCCEEDED(hr))
+            m_stateFlags |= RWS_HOST_INFO;
+        return hr;
+    });
+}
+
+// IWOXVideoImportPlugIn ------------------------------------------------------------------------
+
+STDMETHODIMP CWOXVideoReaderWrapper::GetModuleInfo(ImportModuleInfo* info) {
+    if (!info)
+        return E_POINTER;
+    {
+        std::lock_guard cache(m_cacheLock);
+        if (m_moduleInfoCached) {
+            *info = m_moduleInfo;
+            return S_OK;
+        }
+    }
+    return Forward(m_reader, [&](IWOXVideoImportPlugIn* r) {
+        ImportModuleInfo fresh = {};
+        fresh.imi_Size = IMPORT_MODULE_INFO_SIZE;
+        const HRESULT hr = r->GetModuleInfo(&fresh);
+        if (FAILED(hr))
+            return hr;
+        std::lock_guard cache(m_cacheLock);
+        if (m_moduleInfoCached) {
+            // Asked twice at once: keep the record handed out first, free this one's strings.
+            CoTaskMemFree(fresh.imi_ExcludeExtensions);
+            CoTaskMemFree(fresh.imi_IncludeExtensions);
+            CoTaskMemFree(fresh.imi_Name);
+        } else {
+            m_moduleInfo = fresh;
+            m_moduleInfoCached = true;
+        }
+        *info = m_moduleInfo;
+        return hr;
+    });
+}
+
+// IWOXColorFormatSupport -----------------------------------------------------------------------
+
+STDMETHODIMP CWOXVideoReaderWrapper::SetColorFormat(GUID subtype, uint32_t pitch, uint32_t mode) {
+    const std::pair<GUID, bool> key{subtype, m_frameGetter != nullptr};
+    if (mode == 4) {
+        std::lock_guard answers(m_answerLock);
+        const auto hit = m_answers.find(key);
+        if (hit != m_answers.end())
+            return hit->second;
+    }
+    const HRESULT hr = Forward(m_colorFormat, [&](IWOXColorFormatSupport* c) {
+        const HRESULT answer = c->SetColorFormat(subtype, pitch, mode);
+        if (mode != 4) {
+            if (FAILED(answer)) {
+                m_stateFlags &= ~RWS_COLOR_FORMAT;
+                m_presence &= ~0x40u;
+                m_formatSubtype = {};
+                m_formatPitch = 0;
+                m_formatMode = 0;
+            } else {
+                m_stateFlags |= RWS_COLOR_FORMAT;
+                m_presence |= 0x40;
+                m_formatSubtype = subtype;
+                m_formatPitch = pitch;
+                m_formatMode = mode;
+            }
+        }
+        return answer;
+    });
+    if (mode == 4) {
+        std::lock_guard answers(m_answerLock);
+        m_answers[key] = hr;
+    }
+    return hr;
+}
+
+// IWOXInviteAbstractStreamRead -----------------------------------------------------------------
+
+STDMETHODIMP CWOXVideoReaderWrapper::Invite(IUnknown* object) {
+    return Forward(m_invite, [&](IWOXInviteAbstractStreamRead* i) {
+        const HRESULT hr = i->Invite(object);
+        if (SUCCEEDED(hr) && object) {
+            object->AddRef();
+            ReleaseInto(m_invited);
+            m_invited = object;
+            m_presence |= 0x80;
+            m_stateFlags |= RWS_INVITED;
+        }
+        return hr;
+    });
+}
+
+// Forwarded unchanged --------------------------------------------------------------------------
+
+STDMETHODIMP CWOXVideoReaderWrapper::Operation1(uintptr_t a) {
+    return Forward(m_inviteExport, [&](IWOXInviteVideoExport* i) { return i->Operation1(a); });
+}
+STDMETHODIMP CWOXVideoReaderWrapper::Operation2(uintptr_t a, uintptr_t b) {
+    return Forward(m_inviteExport, [&](IWOXInviteVideoExport* i) { return i->Operation2(a, b); });
+}
+HRESULT CWOXVideoReaderWrapper::InviteExportOperation3(uintptr_t a, uintptr_t b) {
+    return Forward(m_inviteExport, [&](IWOXInviteVideoExport* i) { return i->Operation3(a, b); });
+}
+STDMETHODIMP CWOXVideoReaderWrapper::Operation4(uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d) {
+    return Forward(m_inviteExport, [&](IWOXInviteVideoExport* i) { return i->Operation4(a, b, c, d); });
+}
+STDMETHODIMP CWOXVideoReaderWrapper::GetAudioFormat(void* format) {
+    return Forward(m_audioStream, [&](IWOXAudioStream* s) { return s->GetAudioFormat(format); });
+}
+STDMETHODIMP CWOXVideoReaderWrapper::Operation4(uintptr_t a) {
+    return Forward(m_audioStream, [&](IWOXAudioStream* s) { return s->Operation4(a); });
+}
+STDMETHODIMP CWOXVideoReaderWrapper::GetStatusCode(HRESULT* status) {
+    return Forward(m_audioStream, [&](IWOXAudioStream* s) { return s->GetStatusCode(status); });
+}
+STDMETHODIMP CWOXVideoReaderWrapper::SetStreamingBufferCallback(IWOXStreamingBufferCallback* callback) {
+    return Forward(m_audioStream, [&](IWOXAudioStream* s) { return s->SetStreamingBufferCallback(callback); });
+}
+STDMETHODIMP CWOXVideoReaderWrapper::OnStreamData(uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d,
+                                                  const void* data, uint32_t bytes) {
+    return Forward(m_bufferCallback,
+                   [&](IWOXStreamingBufferCallback* s) { return s->OnStreamData(a, b, c, d, data, bytes); });
+}
+STDMETHODIMP CWOXVideoReaderWrapper::GetAvailableBytes(uint32_t* count) {
+    return Forward(m_bufferCallback, [&](IWOXStreamingBufferCallback* s) { return s->GetAvailableBytes(count); });
+}
+STDMETHODIMP CWOXVideoReaderWrapper::ReadStreamData(void* buffer, uint32_t bytes) {
+    return Forward(m_bufferCallback, [&](IWOXStreamingBufferCallback* s) { return s->ReadStreamData(buffer, bytes); });
+}
+STDMETHODIMP CWOXVideoReaderWrapper::GetReadPosition(int64_t* position) {
+    return Forward(m_bufferCallback, [&](IWOXStreamingBufferCallback* s) { return s->GetReadPosition(position); });
+}
+STDMETHODIMP CWOXVideoReaderWrapper::SetReadPosition(int64_t position) {
+    return Forward(m_bufferCallback, [&](IWOXStreamingBufferCallback* s) { return s->SetReadPosition(position); });
+}
+STDMETHODIMP CWOXVideoReaderWrapper::GetFrame(uint32_t unit, int64_t* position, int64_t* duration,
+                                              IWOXVideoFrame** frame, uint32_t reserved, uint32_t flags) {
+    return Forward(m_frameGetter, [&](IWOXVideoStreamFrameGetter* g) {
+        FrameRequestAccounting(position);
+        return g->GetFrame(unit, position, duration, frame, reserved, flags);
+    });
+}
+STDMETHODIMP CWOXVideoReaderWrapper::Operation4(uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d, uintptr_t e,
+                                                uintptr_t f) {
+    return Forward(m_frameGetter, [&](IWOXVideoStreamFrameGetter* g) { return g->Operation4(a, b, c, d, e, f); });
+}
+HRESULT CWOXVideoReaderWrapper::CodecKitOperation3(uintptr_t a, uintptr_t b) {
+    return Forward(m_codecKit, [&](IWOXVideoStreamCodecKitOffset* k) { return k->Operation3(a, b); });
+}
+STDMETHODIMP CWOXVideoReaderWrapper::Exchange(GUID property, uint32_t type, uint32_t size, void* value,
+                                              uint32_t reserved) {
+    return Forward(m_exchange, [&](IWOXClientServerExchange2* x) {
+        const HRESULT hr = x->Exchange(property, type, size, value, reserved);
+        if (value)
+            std::memcpy(&m_exchangeValue, value, sizeof m_exchangeValue);
+        return hr;
+    });
+}
+STDMETHODIMP CWOXVideoReaderWrapper::Operation4(uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d, uintptr_t e,
+                                                uintptr_t f, uintptr_t g, uintptr_t h) {
+    return Forward(m_exchange, [&](IWOXClientServerExchange2* x) { return x->Operation4(a, b, c, d, e, f, g, h); });
+}
+STDMETHODIMP CWOXVideoReaderWrapper::Operation5(uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d, uintptr_t e,
+                                                uintptr_t f, uintptr_t g, uintptr_t h, uintptr_t i) {
+    return Forward(m_exchange,
+                   [&](IWOXClientServerExchange2* x) { return x->Operation5(a, b, c, d, e, f, g, h, i); });
+}
+STDMETHODIMP CWOXVideoReaderWrapper::Operation6(uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d, uintptr_t e,
+                                                uintptr_t f) {
+    return Forward(m_exchange, [&](IWOXClientServerExchange2* x) { return x->Operation6(a, b, c, d, e, f); });
+}
+
+// VideoEngineListener --------------------------------------------------------------------------
+
+bool CWOXVideoReaderWrapper::OnEngineFrameBegin() {
+    std::lock_guard shared(GetSharedReaderLock());
+    EngineState& engine = Engine();
+    if (!engine.inFrame) {
+        m_useCount = 0;
+        engine.uses.clear();
+        engine.inFrame = true;
+    }
+    return true;
+}
+
+bool CWOXVideoReaderWrapper::OnEngineFrameEnd() {
+    std::lock_guard shared(GetSharedReaderLock());
+    m_useCount = 0;
+    Engine().inFrame = false;
+    return true;
+}
+
+// The guarded frame ----------------------------------------------------------------------------
+
+STDMETHODIMP CWOXVideoReaderWrapper::GetVideoFrame(uint32_t unit, int64_t* position, int64_t* duration,
+                                                   IWOXVideoFrame** frame, uint32_t reserved, const GUID* subtype,
+                                                   uint32_t pitch, uint32_t flags) {
+    if (!frame || !position)
+        return E_POINTER;
+    // Taking the frame takes the own lock first, then the shared lock (see the header).
+    m_frame.AddRef();
+    if (m_frame.m_refs > 1)
+        TraceLog("%s(%ld): WARNING! GetVideoFrame called recursivly without releasing the previously given video "
+                 "frame!\n",
+                 __FILE__, int32_t(__LINE__));
+    HRESULT hr = S_OK;
+    {
+        std::lock_guard shared(GetSharedReaderLock());
+        CheckReaderInstance();
+        if (!m_stream) {
+            hr = E_UNEXPECTED;
+        } else {
+            FrameRequestAccounting(position);
+            m_frame.m_bitmap = nullptr;
+            const GUID wanted = subtype ? *subtype : MEDIASUBTYPE_RGB24;
+            // RGB24 comes at the reader's own pitch.
+            const int32_t askedPitch = IsEqualGUID(wanted, MEDIASUBTYPE_RGB24) ? 0 : int32_t(pitch);
+            if (m_colorFormat)
+                SetColorFormat(wanted, uint32_t(askedPitch), askedPitch <= 0 ? 1 : 9);
+            hr = m_stream->GetVideoFrame(unit, position, duration, &m_frame.m_bitmap, reserved, flags);
+            if (askedPitch > 0 && m_colorFormat && m_frame.m_bitmap && m_frame.m_bitmap->biWidth != askedPitch) {
+                TraceLog("%s(%ld): ERROR! The videoframe given by reader has a wrong pitch (should be: %ld, but is: "
+                         "%ld) try RGB24...\n",
+                         __FILE__, int32_t(__LINE__), int32_t(askedPitch), int32_t(m_frame.m_bitmap->biWidth));
+                SetColorFormat(MEDIASUBTYPE_RGB24, 0, 1);
+                m_frame.m_bitmap = nullptr;
+                hr = m_stream->GetVideoFrame(unit, position, duration, &m_frame.m_bitmap, reserved, flags);
+            }
+            m_frame.m_aspect = -1.0;
+            m_frame.m_width = m_frame.m_bitmap ? m_frame.m_bitmap->biWidth : 0;
+            VideoStreamInfo info = {};
+            info.vsi_Size = VIDEO_STREAM_INFO_SIZE;
+            if (SUCCEEDED(GetStreamInfo(&info))) {
+                if (info.vsi_ValidMask & VSI_VALID_ASPECT_RATIO)
+                    m_frame.m_aspect = info.vsi_AspectRatio;
+                if (info.vsi_ValidMask & VSI_VALID_SOURCE) {
+                    m_frame.m_rect = info.vsi_Source;
+                    if (askedPitch > 0)
+                        m_frame.m_width = info.vsi_Source.right - info.vsi_Source.left;
+                }
+            }
+        }
+    }
+    if (FAILED(hr)) {
+        m_frame.Release();
+        return hr;
+    }
+    *frame = &m_frame;
+    return hr;
+}
+
+// Creation and the process-wide functions ------------------------------------------------------
+
+IWOXVideoImportPlugIn* CreateReaderWrapper(ReaderFactory factory) {
+    if (!factory)
+        return nullptr;
+    auto* wrapper = new CWOXVideoReaderWrapper(0, GUID{}, factory);
+    wrapper->AddRef();
+    if (!wrapper->AttachReader(factory())) {
+        wrapper->Release();
+        return nullptr;
+    }
+    return static_cast<IWOXVideoImportPlugIn*>(wrapper);
+}
+
+bool NotifyEngineFrame(bool begin) {
+    std::lock_guard shared(GetSharedReaderLock());
+    bool answer = true;
+    for (VideoEngineListener* listener : Engine().listeners)
+        answer = begin ? listener->OnEngineFrameBegin() : listener->OnEngineFrameEnd();
+    return answer;
+}
+
+size_t CountEngineListeners() {
+    std::lock_guard shared(GetSharedReaderLock());
+    return Engine().listeners.size();
+}
+
+CWOXVideoReaderWrapper* AsReaderWrapper(IUnknown* stream) {
+    return stream ? dynamic_cast<CWOXVideoReaderWrapper*>(stream) : nullptr;
+}
+
+bool IsReaderAttached(IWOXVideoStream* stream) {
+    auto* w = AsReaderWrapper(stream);
+    return w && (w->WrapperFlags() & RWF_NEEDS_INSTANCE) == 0;
+}
+
+bool IsHardwareReaderWanted(IWOXVideoStream* stream) {
+    auto* w = AsReaderWrapper(stream);
+    return w && (w->WrapperFlags() & RWF_HARDWARE_WANTED) != 0;
+}
+
+bool WantHardwareReader(IWOXVideoStream* stream) {
+    auto* w = AsReaderWrapper(stream);
+    return w && (w->SetWrapperFlags(RWF_HARDWARE_WANTED) & RWF_HARDWARE_WANTED) != 0;
+}
+
+bool DetachReaderInstance(IWOXVideoStream* stream) {
+    auto* w = AsReaderWrapper(stream);
+    if (!w)
+        return false;
+    w->DetachReaderInstance();
+    return true;
+}
+
+bool ForgetStreamInfo(IWOXVideoStream* stream) {
+    auto* w = AsReaderWrapper(stream);
+    if (!w)
+        return false;
+    w->ForgetStreamInfo();
+    return true;
+}
+
+std::recursive_mutex* GetWrapperLock(IWOXVideoStream* stream) {
+    auto* w = AsReaderWrapper(stream);
+    return w ? &w->OwnLock() : nullptr;
+}
+
+uint32_t GetInitFlags(IWOXVideoStream* stream) {
+    auto* w = AsReaderWrapper(stream);
+    return w ? w->InitFlags() : 0;
+}
+
+uint32_t GetRecordedStateFlags(IWOXVideoStream* stream) {
+    auto* w = AsReaderWrapper(stream);
+    return w ? w->StateFlags() : 0;
+}
