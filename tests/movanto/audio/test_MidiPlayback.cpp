@@ -420,6 +420,24 @@ TEST_F(MidiSettingsPlaybackTest, SettingsShapeTheNotes) {
     }
 }
 
+// Quantisation takes the nearer grid line: on the 125 ms grid of 16 notes per bar at 120 BPM a
+// note at 340 ms goes up to 375 and one at 310 ms down to 250, each note-off moved with its note.
+TEST_F(MidiSettingsPlaybackTest, QuantisationTakesTheNearerGridLine) {
+    struct Case {
+        double on, off;
+        Job wantOn, wantOff;
+    };
+    const Case cases[] = {{0.34, 0.5, {375, 0x90, 60, 100}, {535, 0x80, 60, 0}},
+                          {0.31, 0.5, {250, 0x90, 60, 100}, {440, 0x80, 60, 0}}};
+    for (const Case& c : cases) {
+        ProjektInfo* a = nullptr;
+        PlayListEntry* o = Object(a, {Ev(c.on, 0x90, 60, 100), Ev(c.off, 0x80, 60, 0)}, 48000 * 2);
+        GetMidiSettings(o, 1)->mos_Quantise = 16;
+        EXPECT_EQ(Play(a, o, 0, 48000), (std::vector<Job>{c.wantOn, c.wantOff})) << c.on;
+        Unassign(o);
+    }
+}
+
 // A looped object plays its loop pass after pass; each pass that reaches the loop end ends the
 // notes still sounding there.
 TEST_F(MidiSettingsPlaybackTest, LoopPassesRepeatAndFallSilentAtEachWrap) {
