@@ -14,7 +14,6 @@
 #include <samplerate.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -51,13 +50,11 @@ void BM_ResampleEffect(benchmark::State& state) {
     e->FillAudioBufferAsynchron(out.data(), 8 * kBlock, &owner, 0, 0, 7, 7, Fill);
     g_counting = false;
     g_blockAllocations = g_allocations.load();
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+    Timed(state, g_ours, [&] {
         for (int32_t b = 0; b < blocks; ++b)
             e->FillAudioBufferAsynchron(out.data(), 8 * kBlock, &owner, 0, 0, 7, 7, Fill);
         benchmark::DoNotOptimize(out.data());
-        g_ours.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
+    });
     e->LocalPlayStop();
     e->GlobalPlayStop();
     e->Release();
@@ -73,8 +70,7 @@ void BM_LibsamplerateLinear(benchmark::State& state) {
     const std::vector<float>& in = Input();
     std::vector<float> block(2 * kBlock), out(2 * kBlock);
     const int32_t blocks = static_cast<int32_t>(kFrames / kFactor) / kBlock;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+    Timed(state, g_peer, [&] {
         src_reset(src);
         size_t next = 0;
         // Each output block consumes its share of input; the input is copied to a block first, as
@@ -99,8 +95,7 @@ void BM_LibsamplerateLinear(benchmark::State& state) {
             }
         }
         benchmark::DoNotOptimize(out.data());
-        g_peer.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
+    });
     src_delete(src);
 }
 

@@ -54,13 +54,11 @@ void BM_TempoPitchEffect(benchmark::State& state) {
         e->FillAudioBufferAsynchron(out.data(), 8 * kBlock, &owner, 0, 0, 7, 7, Fill);
     g_counting = false;
     g_blockAllocations = g_allocations.load();
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+    Timed(state, g_ours, [&] {
         for (int32_t b = 0; b < kOutBlocks; ++b)
             e->FillAudioBufferAsynchron(out.data(), 8 * kBlock, &owner, 0, 0, 7, 7, Fill);
         benchmark::DoNotOptimize(out.data());
-        g_ours.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
+    });
     e->LocalPlayStop();
     e->GlobalPlayStop();
     e->Release();
