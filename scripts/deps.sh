@@ -45,6 +45,10 @@ PACKAGES=(
   libfftw3-dev libsamplerate0-dev libsoundtouch-dev rubberband-cli
   # wave-file chunks: sndfile-info and sndfile-metadata-set read and write them in the checks
   sndfile-programs
+  # picture files: GIF and TIFF decoders; exiftool writes the Exif fixtures, jpeginfo checks JPEG streams
+  libgif-dev libtiff-dev libimage-exiftool-perl jpeginfo
+  # MPEG audio: libmpg123's feed decoder behind the MP3 components and readers
+  libmpg123-dev mpg123
 )
 
 missing=()
