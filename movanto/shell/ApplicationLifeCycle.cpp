@@ -33,6 +33,7 @@
 #include "project/VideoDescriptionFile.h"
 #include "shell/ApplicationTexts.h"
 #include "shell/CrashHandler.h"
+#include "shell/ImportServices.h"
 #include "shell/ProgramFonts.h"
 #include "shell/ProgramSettings.h"
 #include "shell/RecentFiles.h"
@@ -219,6 +220,9 @@ struct LifeCycleSteps {
         RegisterProjectLoaderServices();
         RegisterVideoEffectSetServices();
         RegisterVideoDescriptionServices();
+        // The readers learn the video standard and the current arrangement, the frame functions
+        // use the engine's frame pools, and a freed media file lets its reader go.
+        RegisterImportServices();
         RegisterDspLibraries();
         RegisterEffectHostServices();
         TModelFileServices services = ModelFileServices();

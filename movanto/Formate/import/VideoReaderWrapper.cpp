@@ -1,5 +1,7 @@
 #include "Formate/import/VideoReaderWrapper.h"
 
+#include "Formate/import/ReaderAspect.h"
+
 #include "core/Logger.h"
 #include "frames/bm_lpbi.h"
 
@@ -811,8 +813,7 @@ STDMETHODIMP CWOXVideoReaderWrapper::GetVideoFrame(uint32_t unit, int64_t* posit
             VideoStreamInfo info = {};
             info.vsi_Size = VIDEO_STREAM_INFO_SIZE;
             if (SUCCEEDED(GetStreamInfo(&info))) {
-                if (info.vsi_ValidMask & VSI_VALID_ASPECT_RATIO)
-                    m_frame.m_aspect = info.vsi_AspectRatio;
+                m_frame.m_aspect = GetStreamAspectRatio(info);
                 if (info.vsi_ValidMask & VSI_VALID_SOURCE) {
                     m_frame.m_rect = info.vsi_Source;
                     if (askedPitch > 0)
