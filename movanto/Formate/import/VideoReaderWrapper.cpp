@@ -283,6 +283,17 @@ template <typename I, typename Fn> HRESULT CWOXVideoReaderWrapper::Forward(I* co
     return fn(pointer);
 }
 
+template <typename I, typename Fn> HRESULT CWOXVideoReaderWrapper::ForwardStateless(I* const& pointer, Fn fn) {
+    // A question that changes no recorded state needs only the shared lock while the wrapper holds
+    // its instance; the instance cannot change under that lock.
+    if ((m_wrapperFlags.load(std::memory_order_acquire) & RWF_NEEDS_INSTANCE) == 0) {
+        std::lock_guard shared(GetSharedReaderLock());
+        if ((m_wrapperFlags.load(std::memory_order_relaxed) & RWF_NEEDS_INSTANCE) == 0)
+            return pointer ? fn(pointer) : E_NOTIMPL;
+    }
+    return Forward(pointer, fn);
+}
+
 void CWOXVideoReaderWrapper::CheckReaderInstance() {
     // Without a reader pool a wrapper that lost its instance has nothing to ask: its operations
     // answer E_NOTIMPL.
@@ -475,11 +486,11 @@ STDMETHODIMP CWOXVideoReaderWrapper::GetVideoFrame(uint32_t unit, int64_t* posit
 }
 
 STDMETHODIMP CWOXVideoReaderWrapper::QueryState(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-    return Forward(m_stream, [&](IWOXVideoStream* s) { return s->QueryState(a, b, c, d); });
+    return ForwardStateless(m_stream, [&](IWOXVideoStream* s) { return s->QueryState(a, b, c, d); });
 }
 
 STDMETHODIMP CWOXVideoReaderWrapper::GetStreamTime(uint32_t kind, uint32_t unit, int64_t* time) {
-    return Forward(m_stream, [&](IWOXVideoStream* s) { return s->GetStreamTime(kind, unit, time); });
+    return ForwardStateless(m_stream, [&](IWOXVideoStream* s) { return s->GetStreamTime(kind, unit, time); });
 }
 
 // IWOXBasicAudioReader -------------------------------------------------------------------------

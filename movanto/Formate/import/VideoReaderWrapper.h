@@ -228,6 +228,8 @@ private:
 
     // Runs fn on the current instance under both locks; E_NOTIMPL without that interface.
     template <typename I, typename Fn> HRESULT Forward(I* const& pointer, Fn fn);
+    // The same for questions that record nothing: only the shared lock while an instance is held.
+    template <typename I, typename Fn> HRESULT ForwardStateless(I* const& pointer, Fn fn);
     void CheckReaderInstance();
     void ReleaseInterfaces();
     void FrameRequestAccounting(const int64_t* position);
