@@ -76,3 +76,11 @@ HRESULT AreaScale8(BITMAPINFOHEADER* destination, BYTE* destinationBits, const T
                    BITMAPINFOHEADER* source, const BYTE* sourceBits, const RECT& sourceRect);
 // Writes the coverage of the rectangle (255 inside, fractions on the border) into an 8-bit plane.
 bool AlphaCoverageMask(BITMAPINFOHEADER* header, BYTE* bits, const TAreaRect& rect);
+
+// The smoothing scaler of the bitmap object's Resize: the whole source picture into the
+// width x height block at (x, y) of the destination (y from the top), clipped to the destination.
+// Bilinear in 16.16 fixed point; vertical enlargement repeats rows and blends a repeated row
+// with the next computed one. Refuses null pointers, headers other than 40 bytes, RLE data and
+// empty sizes; a source that is not 24-bit is accepted without drawing.
+bool SmoothStretch24(BITMAPINFOHEADER* source, const BYTE* sourceBits, BITMAPINFOHEADER* destination,
+                     BYTE* destinationBits, LONG x, LONG y, LONG width, LONG height);

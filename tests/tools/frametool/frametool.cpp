@@ -8,6 +8,7 @@
 // with its file header) and .raw (the bitmap's rows as stored: bottom-up, padded; needs
 // width=, height= and bits= for inputs). A kernel is one row of the table at the end.
 #include "audio/samples/ProcessorFeatures.h"
+#include "frames/bm_cdib.h"
 #include "frames/bm_lpbi.h"
 #include "frames/bm_lpbi_pixels.h"
 #include "frames/bm_lpbi_scale.h"
@@ -815,9 +816,37 @@ int Usage() {
     return 2;
 }
 
+// load-dib <file> <out.rgb>: LoadDIBFromFile, the held picture converted to 24 bits and written
+// as top-down rows of red, green and blue bytes without padding.
+int LoadDibTool(const char* path, const char* output) {
+    CDIB* made = nullptr;
+    const bool ok = LoadDIBFromFile(path, &made, false, false);
+    std::unique_ptr<CDIB> held(made);
+    if (!ok || !held || held->IsEmpty())
+        Fail(std::string("LoadDIBFromFile refused ") + path);
+    BITMAPINFOHEADER* rgb = ConvertToDIB24(held->GetHeader());
+    if (!rgb)
+        Fail("ConvertToDIB24 gave no bitmap");
+    const LONG w = rgb->biWidth, h = std::abs(rgb->biHeight);
+    const LONG stride = (3 * w + 3) & ~3;
+    std::vector<uint8_t> out;
+    out.reserve(size_t(3) * w * h);
+    for (LONG y = 0; y < h; ++y) {
+        const BYTE* row = GetDIBBits(rgb) + int64_t(h - 1 - y) * stride;
+        for (LONG x = 0; x < w; ++x)
+            out.insert(out.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
+    }
+    FreeDIB(rgb, 17);
+    WriteFile(output, out.data(), out.size());
+    std::printf("%ld %ld %d\n", long(w), long(h), int(held->GetBitCount()));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "load-dib") == 0)
+        return LoadDibTool(argv[2], argv[3]);
     if (argc < 3)
         return Usage();
     const Kernel* kernel = nullptr;
