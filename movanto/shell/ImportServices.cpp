@@ -1,7 +1,9 @@
 #include "shell/ImportServices.h"
 
 #include "Formate/import/FrameFetch.h"
+#include "Formate/import/ReaderAspect.h"
 #include "Formate/import/vids_avi.h"
+#include "frames/SourceGeometryHooks.h"
 #include "model/ProjektConstruction.h"
 #include "model/SearchServices.h"
 #include "video/Video1.h"
@@ -48,4 +50,8 @@ void RegisterImportServices() {
     SetFrameFetchServices(&frames);
 
     AddProjektFreedHook(&FreeProjektReader);
+
+    // The source geometry of the frames asks a project's reader for its aspect ratio and rate.
+    SetReaderAspectRatioQuery(&GetProjektReaderAspectRatio);
+    SetReaderFrameRateQuery(&GetProjektReaderFrameRate);
 }

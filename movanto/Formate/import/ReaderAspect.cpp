@@ -1,18 +1,9 @@
 #include "Formate/import/ReaderAspect.h"
 
+#include "frames/PreviewGeometry.h"
 #include "model/records/ProjektInfo.h"
 
 namespace {
-
-struct StandardFrame {
-    int32_t width, height;
-    double aspect;
-};
-// Searched in this order.
-constexpr StandardFrame kStandardFrames[] = {
-    {720, 480, 4.0 / 3.0}, {720, 576, 4.0 / 3.0}, {360, 288, 4.0 / 3.0}, {352, 288, 4.0 / 3.0},
-    {352, 240, 4.0 / 3.0}, {640, 576, 4.0 / 3.0}, {360, 576, 4.0 / 3.0},
-};
 
 bool QueryStreamInfo(IWOXVideoStream* reader, VideoStreamInfo* info) {
     if (!reader)
@@ -23,17 +14,6 @@ bool QueryStreamInfo(IWOXVideoStream* reader, VideoStreamInfo* info) {
 }
 
 } // namespace
-
-bool LookupStandardFrameAspect(int32_t width, int32_t height, double* aspect) {
-    for (const StandardFrame& f : kStandardFrames) {
-        if (f.width == width && f.height == height) {
-            if (aspect)
-                *aspect = f.aspect;
-            return true;
-        }
-    }
-    return false;
-}
 
 double GetStreamAspectRatio(const VideoStreamInfo& info) {
     if (info.vsi_ValidMask & VSI_VALID_ASPECT_RATIO)
@@ -51,7 +31,7 @@ double GetStreamAspectRatio(const VideoStreamInfo& info) {
     if (width <= 0 || height <= 0)
         return -1.0;
     double aspect = 0.0;
-    if (width <= INT32_MAX && height <= INT32_MAX && LookupStandardFrameAspect(int32_t(width), int32_t(height), &aspect))
+    if (width <= INT32_MAX && height <= INT32_MAX && LookupStandardFrameAspect(LONG(width), LONG(height), &aspect))
         return aspect;
     return double(width) / double(height);
 }

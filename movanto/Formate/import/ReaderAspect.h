@@ -8,8 +8,6 @@
 
 struct ProjektInfo;
 
-// True with the table's ratio when (width, height) is one of the standard frame sizes.
-bool LookupStandardFrameAspect(int32_t width, int32_t height, double* aspect);
 // The stream's aspect ratio, or -1 when the description tells no usable size.
 double GetStreamAspectRatio(const VideoStreamInfo& info);
 // The aspect ratio from the reader's stream description; -1 without reader or when it does not
