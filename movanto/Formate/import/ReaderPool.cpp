@@ -249,9 +249,11 @@ HRESULT CVideoReaderPoolManager::GetReaderInstance(CWOXVideoReaderWrapper* wrapp
     // 3 and 4. Whether a new instance may be made.
     const bool wantHardware = (wrapper->WrapperFlags() & RWF_HARDWARE_WANTED) && IsHardwareReadingAllowed();
     bool makeNew;
+    bool admitted = false; // a new hardware instance fits into video memory
     if (wantHardware) {
         const int32_t m = CountPoolReaders(module, 1);
-        makeNew = (m < hardwareNeed || m == 0) && IsReaderPossibleForFrameSize(kAdmissionWidth, kAdmissionHeight);
+        admitted = (m < hardwareNeed || m == 0) && IsReaderPossibleForFrameSize(kAdmissionWidth, kAdmissionHeight);
+        makeNew = admitted;
     } else {
         const int32_t m = CountPoolReaders(module, 2);
         makeNew = m < processorNeed || m == 0;
@@ -274,7 +276,7 @@ HRESULT CVideoReaderPoolManager::GetReaderInstance(CWOXVideoReaderWrapper* wrapp
 
     if (makeNew) {
         // 5. A hardware instance comes with a spare beside it, brought into the same state.
-        if (wantHardware && CountPoolReaders(module, 1) < kDefaultMaxHardwareReaders) {
+        if (admitted && CountPoolReaders(module, 1) < kDefaultMaxHardwareReaders) {
             if (VideoReaderPoolInfo* spare = NewEntry(wrapper, GUID{})) {
                 spare->owner = nullptr;
                 wrapper->ApplyRecordedState(spare->reader);
