@@ -1,8 +1,12 @@
 // The reader pool lending instances of a fake module to pooled wrappers: reuse by wrapper, take-over
 // with the recorded state replayed, growth by what one engine frame needs, ownerless entries, and
 // the hardware admission.
+#include "Formate/import/FrameFetch.h"
 #include "Formate/import/ReaderPool.h"
 #include "Formate/import/vids_avi.h"
+
+#include "AviFixtures.h"
+#include "video/Video1.h"
 
 #include <dshow.h>
 
@@ -341,4 +345,49 @@ TEST(HardwareAdmission, NoMpegPropertyModuleDescribesNothing) {
     EXPECT_FALSE(IsHardwareReaderPossibleForFile("/no/such.mpg", &possible));
     EXPECT_FALSE(possible);
     EXPECT_FALSE(GetMpegProperties(nullptr, &w, &h, &second));
+}
+
+TEST(ReaderPoolAvi, TwoClipsSharingOneAviReaderGiveFfmpegsFrames) {
+    if (!avifixtures::HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg missing";
+    RegisterVideoFrameRequestServices();
+    testsupport::ScopedTempDir dir;
+    const std::string one = dir.file("one.avi"), two = dir.file("two.avi");
+    ASSERT_TRUE(avifixtures::MakeAvi(one, "testsrc=size=64x48:rate=25:duration=1", "-c:v rawvideo -pix_fmt bgr24"));
+    ASSERT_TRUE(avifixtures::MakeAvi(two, "testsrc2=size=64x48:rate=25:duration=1", "-c:v rawvideo -pix_fmt bgr24"));
+    CVideoReaderPoolManager pool;
+    IWOXVideoImportPlugIn* pa = CreatePooledReaderWrapper(&CreateAviVideoReader, &pool, 0, kModuleB);
+    IWOXVideoImportPlugIn* pb = CreatePooledReaderWrapper(&CreateAviVideoReader, &pool, 0, kModuleB);
+    IWOXVideoStream *a = AsReaderWrapper(pa), *b = AsReaderWrapper(pb);
+    for (auto [s, path] : {std::pair{a, one}, std::pair{b, two}}) {
+        ASSERT_EQ(s->InitVideoStream(path.c_str(), MEDIASUBTYPE_RGB24, 0), S_OK);
+        ASSERT_EQ(s->BeginFrameRead(2, 0, 0), S_OK);
+    }
+    // One instance goes back and forth, reopening each clip; every frame is that clip's.
+    struct Step {
+        IWOXVideoStream* s;
+        const std::string* path;
+        int n;
+    } steps[] = {{a, &one, 3}, {b, &two, 3}, {a, &one, 20}, {b, &two, 0}, {b, &two, 24}, {a, &one, 1}};
+    for (const Step& step : steps) {
+        int64_t position = step.n * 40;
+        IWOXVideoFrame* frame = nullptr;
+        ASSERT_EQ(GetRGB24Frame(step.s, &position, &frame, 0, __FILE__, __LINE__), S_OK) << *step.path;
+        const avifixtures::Bytes reference = avifixtures::FfmpegFrame(dir, *step.path, step.n);
+        const BITMAPINFOHEADER* h = frame->GetBitmapInfo();
+        ASSERT_EQ(reference.size(), size_t(64 * 48 * 3));
+        int worst = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64 * 3; ++x)
+                worst = std::max(worst, std::abs(int(frame->GetBits()[(47 - y) * 192 + x]) -
+                                                 int(reference[size_t(y * 192 + x)])));
+        EXPECT_EQ(worst, 0) << *step.path << " frame " << step.n;
+        EXPECT_EQ(h->biWidth, 64);
+        frame->Release();
+    }
+    EXPECT_EQ(pool.CountPoolReaders(kModuleB, 2), 1);
+    pa->Release();
+    pb->Release();
+    pool.ReleaseAllPoolReaders();
+    EXPECT_EQ(pool.GetPoolEntryCount(), 0);
 }
