@@ -6,6 +6,7 @@
 #include "core/Logger.h"
 #include "frames/bm_lpbi.h"
 #include "frames/bm_lpbi_scale.h"
+#include "model/ModelWalk.h"
 #include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
 #include "model/SearchServices.h"
@@ -28,6 +29,7 @@ namespace {
 const char kUnit[] = "Video1.cpp";
 
 std::atomic<VideoSourceReaderLookup> g_readerLookup{nullptr};
+std::atomic<int64_t> g_maxBitmapPixels{4000000};
 
 // The engine is one caller at a time: a thread already inside is refused (it would wait for
 // itself), every other thread waits for its turn.
@@ -299,6 +301,8 @@ CVideoListEntry* CVideoEngine::AddRenderEntry(PlayListEntry* object, SampleInfo*
     entry->opacity = 256;
     if (IsEffectObject(object))
         entry->state |= VLE_PLUGIN_HOLDER;
+    else if (IsAlphaMaskObject(object))
+        entry->state |= VLE_ALPHA_HOLDER;
     Append(entry);
     return entry;
 }
@@ -809,4 +813,132 @@ IWOXVideoFrame* GetVideoFrameFromVIPForDevice(ProjektInfo* arrangement, int32_t 
                                               const VideoFrameRequest* request, uint32_t flags,
                                               IWOXVideoAllocator* allocator, IUnknown* outputDevice) {
     return GetVideoFrameFromVIP(arrangement, position, request, flags, allocator, outputDevice);
+}
+
+// Siblings of the door ---------------------------------------------------------------------------
+
+void SetMaxBitmapPixels(int64_t pixels) {
+    g_maxBitmapPixels = pixels < 0 ? 0 : pixels;
+}
+
+int64_t GetMaxBitmapPixels(const CVideoEngine* engine) {
+    if (engine && (engine->RequestFlags() & VEF_DURING_EXPORT))
+        return 0;
+    return g_maxBitmapPixels.load();
+}
+
+PlayListEntry* FindLinkedVideoObject(int32_t linkKey) {
+    if (linkKey == 0)
+        return nullptr;
+    for (ProjektInfo* a = modelwalk::FirstArrangement(); a; a = modelwalk::NextProjekt(a))
+        for (auto* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t; t = CountedListNext(t))
+            for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o))
+                if ((o->ple_Flags & PLE_SELECTED) && IsVisual(o) && o->ple_LinkId == linkKey)
+                    return o;
+    return nullptr;
+}
+
+IWOXVideoFrame* RenderSingleObject(PlayListEntry* object, SampleInfo* track, ProjektInfo* arrangement,
+                                   int32_t position, const VideoFrameRequest* request, uint32_t flags,
+                                   IWOXVideoAllocator* allocator) {
+    if (!object || !IsVisual(object) || !arrangement || !allocator || !IsVideoFrameRequestValid(request))
+        return nullptr;
+    CVideoEngine* engine = CreateVideoEngine(arrangement, position, request, flags, allocator, nullptr);
+    if (!engine)
+        return nullptr;
+    const uint32_t state = (flags & VEF_SINGLE_WORKER) && (KindOf(object) & VE_KIND_VIDEO) ? 0x30000u : 0u;
+    IWOXVideoFrame* frame = nullptr;
+    if (engine->AddRenderEntry(object, track, state))
+        frame = engine->Render();
+    engine->NonDelegatingRelease();
+    return frame;
+}
+
+IWOXVideoFrame* GetPLEVideoFrameAtPosition(PlayListEntry* object, int32_t position, const VideoFrameRequest* request,
+                                           uint32_t flags, IWOXVideoAllocator* allocator) {
+    if (object && !IsVisual(object))
+        object = FindLinkedVideoObject(object->ple_LinkId);
+    if (!object)
+        return nullptr;
+    SampleInfo* track = nullptr;
+    ProjektInfo* arrangement = FindArrangementAndTrack(object, &track);
+    if (!arrangement)
+        return nullptr;
+    IWOXVideoAllocator* pool = allocator;
+    if (pool)
+        pool->AddRef();
+    else if (FAILED(GetGlobalVideoAllocator(&pool)) || !pool)
+        return nullptr;
+    IWOXVideoFrame* frame = RenderSingleObject(object, track, arrangement, position, request, flags, pool);
+    pool->Release();
+    return frame;
+}
+
+IWOXVideoFrame* GetObjectFrameFromEngine(PlayListEntry* object, ProjektInfo* arrangement, int32_t position,
+                                         const VideoFrameRequest* request, uint32_t flags,
+                                         IWOXVideoAllocator* allocator) {
+    if (!object || !arrangement || !allocator || !IsVideoFrameRequestValid(request))
+        return nullptr;
+    CVideoEngine* engine = CreateVideoEngine(arrangement, position, request, flags, allocator, nullptr);
+    if (!engine)
+        return nullptr;
+    engine->BuildRenderList();
+    engine->PrepareList();
+    engine->DecideOutputFormat();
+    CVideoListEntry* entry = engine->FindEntry(object);
+    IWOXVideoFrame* frame = entry ? GetEntryFrame(entry, flags & VEF_QUALITY_MASK) : nullptr;
+    engine->NonDelegatingRelease();
+    return frame;
+}
+
+PlayListEntry* ObjectAtPoint(ProjektInfo* arrangement, int32_t position, POINT point, SIZE frameSize, double aspect) {
+    if (!arrangement || frameSize.cx <= 0 || frameSize.cy <= 0)
+        return nullptr;
+    VideoFrameRequest request;
+    InitVideoFrameRequest(&request, MEDIASUBTYPE_RGB24, frameSize, aspect, 0);
+    CVideoEngine* engine = CreateVideoEngine(arrangement, position, &request, 0, nullptr, nullptr);
+    if (!engine)
+        return nullptr;
+    engine->BuildRenderList();
+    engine->PrepareList();
+    CVideoListEntry* last = engine->Head();
+    while (last && last->next)
+        last = last->next;
+    PlayListEntry* hit = nullptr;
+    for (CVideoListEntry* e = last; e && !hit; e = e->prev) {
+        const PlayListEntry* o = e->object;
+        if (!IsRenderable(o) || IsSingleTrackTransition(o) || IsEffectObject(o) || IsAlphaMaskObject(o))
+            continue;
+        // Every picture lies in its rectangle (no geometry yet).
+        if (point.x >= e->rect.left && point.x < e->rect.right && point.y >= e->rect.top && point.y < e->rect.bottom)
+            hit = e->object;
+    }
+    engine->NonDelegatingRelease();
+    return hit;
+}
+
+bool FindTransitionNeighbours(PlayListEntry* transitionObject, ProjektInfo* arrangement, PlayListEntry** outgoing,
+                              PlayListEntry** incoming, SampleInfo** outgoingTrack, SampleInfo** incomingTrack) {
+    if (!transitionObject || !arrangement || !IsTransitionObject(transitionObject))
+        return false;
+    VideoFrameRequest request;
+    InitVideoFrameRequest(&request, MEDIASUBTYPE_RGB24, SIZE{16, 16}, -1.0, 0);
+    CVideoEngine* engine =
+        CreateVideoEngine(arrangement, transitionObject->ple_StartZeit, &request, 0, nullptr, nullptr);
+    if (!engine)
+        return false;
+    engine->BuildRenderList();
+    CVideoListEntry* holder = engine->FindEntry(transitionObject);
+    CVideoListEntry* before = holder ? engine->FindTransitionPartner(holder, true) : nullptr;
+    CVideoListEntry* after = holder ? engine->FindTransitionPartner(holder, false) : nullptr;
+    if (outgoing)
+        *outgoing = before ? before->object : nullptr;
+    if (incoming)
+        *incoming = after ? after->object : nullptr;
+    if (outgoingTrack)
+        *outgoingTrack = before ? before->track : nullptr;
+    if (incomingTrack)
+        *incomingTrack = after ? after->track : nullptr;
+    engine->NonDelegatingRelease();
+    return holder != nullptr;
 }

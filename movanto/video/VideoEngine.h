@@ -165,3 +165,28 @@ IWOXVideoFrame* GetVideoFrameFromVIPForDevice(ProjektInfo* arrangement, int32_t 
                                               IWOXVideoAllocator* allocator, IUnknown* outputDevice);
 // How many callers wait for the engine right now.
 int32_t CountVideoEngineWaiters();
+
+// The largest picture (pixels) the entries may use for pictures; 0 means no limit, and so does
+// an engine rendering during an export (request flag 0x10).
+void SetMaxBitmapPixels(int64_t pixels);
+int64_t GetMaxBitmapPixels(const CVideoEngine* engine);
+
+// The first selected visual object of any open arrangement with the link key; null for key 0.
+PlayListEntry* FindLinkedVideoObject(int32_t linkKey);
+// One visual object alone at the position (needs an allocator and a valid request).
+IWOXVideoFrame* RenderSingleObject(PlayListEntry* object, SampleInfo* track, ProjektInfo* arrangement,
+                                   int32_t position, const VideoFrameRequest* request, uint32_t flags,
+                                   IWOXVideoAllocator* allocator);
+// The same for an object of an open arrangement (a sound part stands for its linked picture).
+IWOXVideoFrame* GetPLEVideoFrameAtPosition(PlayListEntry* object, int32_t position, const VideoFrameRequest* request,
+                                           uint32_t flags, IWOXVideoAllocator* allocator);
+// The object's own frame as the prepared list at the position fetches it, before any mixing.
+IWOXVideoFrame* GetObjectFrameFromEngine(PlayListEntry* object, ProjektInfo* arrangement, int32_t position,
+                                         const VideoFrameRequest* request, uint32_t flags,
+                                         IWOXVideoAllocator* allocator);
+// The topmost picture object covering the point of an output frame of that size, or null.
+PlayListEntry* ObjectAtPoint(ProjektInfo* arrangement, int32_t position, POINT point, SIZE frameSize, double aspect);
+// The objects before and after a transition object at its start, and their tracks; false when the
+// object is no transition or is not in the list there. Outputs may be null.
+bool FindTransitionNeighbours(PlayListEntry* transitionObject, ProjektInfo* arrangement, PlayListEntry** outgoing,
+                              PlayListEntry** incoming, SampleInfo** outgoingTrack, SampleInfo** incomingTrack);

@@ -373,3 +373,70 @@ TEST_F(VideoEngineTest, SameThreadReentryIsRefusedOtherThreadsWait) {
         got->Release();
     }
 }
+
+TEST_F(VideoEngineTest, TransitionObjectWithoutEffectHostShowsAPlainCrossFade) {
+    const std::string a = MakeClip("a.avi", "testsrc"), b = MakeClip("b.avi", "smptebars");
+    Arrangement arr;
+    PlayListEntry* outgoing = arr.Clip(arr.Track(), a, 0, 96000);
+    SampleInfo* effectTrack = arr.Track();
+    PlayListEntry* effect = arr.Clip(effectTrack, "", 24000, 72000, SI_EFFECTLIB, 0);
+    SampleInfo* upperTrack = arr.Track();
+    PlayListEntry* incoming = arr.Clip(upperTrack, b, 24000, 96000);
+    // position, outgoing frame, incoming frame, incoming share of the transition's span.
+    struct Case {
+        int32_t position;
+        int out, in, share;
+    };
+    for (const Case& k : {Case{36000, 18, 6, 64}, Case{60000, 31, 22, 192}}) {
+        SCOPED_TRACE(k.position);
+        const VideoFrameRequest request = Request();
+        Frame f(GetVideoFrameFromVIP(arr.arrangement.get(), k.position, &request, 0, nullptr, nullptr));
+        ASSERT_NE(f.p, nullptr);
+        const std::string raw = dir.file("engine.raw");
+        WriteBytes(raw, TopDown(f.p));
+        const std::string cmd = "/usr/bin/python3 " MOVANTO_SOURCE_DIR "/tests/movanto/video/crossfade_check.py " + a +
+                                " " + std::to_string(k.out) + " " + b + " " + std::to_string(k.in) + " " +
+                                std::to_string(256 - k.share) + " " + std::to_string(k.share) + " " +
+                                std::to_string(kW) + " " + std::to_string(kH) + " " + raw;
+        EXPECT_EQ(testsupport::RunCommand(cmd), 0) << cmd;
+    }
+
+    // The neighbours of the transition, the object under a point, one object alone.
+    PlayListEntry *before = nullptr, *after = nullptr;
+    SampleInfo *beforeTrack = nullptr, *afterTrack = nullptr;
+    ASSERT_TRUE(FindTransitionNeighbours(effect, arr.arrangement.get(), &before, &after, &beforeTrack, &afterTrack));
+    EXPECT_EQ(before, outgoing);
+    EXPECT_EQ(after, incoming);
+    EXPECT_EQ(afterTrack, upperTrack);
+    EXPECT_FALSE(FindTransitionNeighbours(outgoing, arr.arrangement.get(), &before, nullptr, nullptr, nullptr));
+    EXPECT_EQ(ObjectAtPoint(arr.arrangement.get(), 12000, POINT{10, 10}, SIZE{kW, kH}, -1.0), outgoing);
+    EXPECT_EQ(ObjectAtPoint(arr.arrangement.get(), 80000, POINT{10, 10}, SIZE{kW, kH}, -1.0), incoming);
+    EXPECT_EQ(ObjectAtPoint(arr.arrangement.get(), 80000, POINT{kW, 10}, SIZE{kW, kH}, -1.0), nullptr);
+    EXPECT_EQ(ObjectAtPoint(arr.arrangement.get(), 100000, POINT{10, 10}, SIZE{kW, kH}, -1.0), nullptr);
+    IWOXVideoAllocator* pool = nullptr;
+    ASSERT_EQ(GetGlobalVideoAllocator(&pool), S_OK);
+    const VideoFrameRequest request = Request();
+    Frame alone(RenderSingleObject(outgoing, &arr.tracks.front(), arr.arrangement.get(), 80000, &request, 0, pool));
+    ASSERT_NE(alone.p, nullptr);
+    EXPECT_EQ(TopDown(alone.p), FfmpegFrame(dir, a, 41));
+    EXPECT_EQ(RenderSingleObject(effect, effectTrack, arr.arrangement.get(), 40000, &request, 0, pool), nullptr);
+    Frame own(GetObjectFrameFromEngine(outgoing, arr.arrangement.get(), 36000, &request, 0, pool));
+    ASSERT_NE(own.p, nullptr);
+    EXPECT_EQ(TopDown(own.p), FfmpegFrame(dir, a, 18));
+    pool->Release();
+}
+
+TEST(VideoEngine, PictureSizeLimitIsOffDuringExport) {
+    SetMaxBitmapPixels(4000000);
+    VideoFrameRequest request;
+    InitVideoFrameRequest(&request, MEDIASUBTYPE_RGB24, SIZE{16, 16}, -1.0, 0);
+    ProjektInfo arrangement{};
+    for (const uint32_t flags : {0u, VEF_DURING_EXPORT}) {
+        CVideoEngine* engine = CreateVideoEngine(&arrangement, 0, &request, flags, nullptr, nullptr);
+        ASSERT_NE(engine, nullptr);
+        EXPECT_EQ(GetMaxBitmapPixels(engine), flags ? 0 : 4000000);
+        engine->NonDelegatingRelease();
+    }
+    EXPECT_EQ(CreateVideoEngine(nullptr, 0, &request, 0, nullptr, nullptr), nullptr);
+    EXPECT_EQ(FindLinkedVideoObject(0), nullptr);
+}
