@@ -328,3 +328,41 @@ TEST(ImportModules, ModulesThatCannotServeGiveNothing) {
               CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(object, nullptr);
 }
+
+TEST(ImportModules, DamagedStreamsFailCleanly) {
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg missing";
+    testsupport::ScopedTempDir dir;
+    const std::string good = dir.file("g.ts");
+    ASSERT_TRUE(MakeAvi(good, "testsrc=size=64x48:rate=25:duration=2", std::string(kMpegCodec) + " -f mpegts"));
+    const Bytes bytes = ReadBytes(good);
+    // Cut in half, spoiled in the middle, only the first packets: each opens or is refused, and
+    // every frame asked for is delivered or refused.
+    Bytes half(bytes.begin(), bytes.begin() + std::ptrdiff_t(bytes.size() / 2));
+    Bytes spoiled = bytes;
+    for (size_t i = bytes.size() / 3; i < bytes.size() / 2; ++i)
+        spoiled[i] = uint8_t(i * 7);
+    Bytes head(bytes.begin(), bytes.begin() + 188 * 3);
+    for (const Bytes* damaged : {&half, &spoiled, &head}) {
+        const std::string path = dir.file("d.ts");
+        WriteBytes(path, *damaged);
+        Ref<IWOXVideoImportPlugIn> module(CreateWoxMpeg2Reader());
+        ASSERT_NE(module.p, nullptr);
+        Ref<IWOXVideoStream> s;
+        Ask(module.p, IID_IWOXVideoStream, &s);
+        if (s->InitVideoStream(path.c_str(), MEDIASUBTYPE_RGB24, 0) != S_OK)
+            continue;
+        ASSERT_EQ(s->BeginFrameRead(2, 0, 0), S_OK);
+        int64_t start = 0, end = 0;
+        ASSERT_EQ(s->GetStreamTime(WOX_STREAM_TIME_START, 2, &start), S_OK);
+        ASSERT_EQ(s->GetStreamTime(WOX_STREAM_TIME_END, 2, &end), S_OK);
+        EXPECT_LE(start, end);
+        for (int64_t at = end; at >= start - 40; at -= 40) {
+            int64_t where = at;
+            BITMAPINFOHEADER* bmp = nullptr;
+            const HRESULT hr = s->GetVideoFrame(2, &where, nullptr, &bmp, 0, 0);
+            EXPECT_TRUE(hr == S_OK || hr == E_FAIL) << hr;
+            EXPECT_EQ(hr == S_OK, bmp != nullptr);
+        }
+    }
+}
