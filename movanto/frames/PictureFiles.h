@@ -4,6 +4,8 @@
 // run on any thread: they report by result and trace log, never by a box.
 #pragma once
 
+#include "imaging/PictureFormats.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -23,19 +25,7 @@
 #define PICTURE_LOAD_THUMBNAIL 0x4u
 #define PICTURE_LOAD_QUIET 0x20000u
 
-// Format codes of the other pictures. 59 is never a picture; the JPEG-like codes are 10, 11,
-// 21 to 24, 98 and 101.
-enum PictureFormatCode : int32_t {
-    PICTURE_FORMAT_NONE = 59,
-    PICTURE_FORMAT_JPEG_IN_TIFF = 10,
-    PICTURE_FORMAT_PNG = 75,
-    PICTURE_FORMAT_GIF = 76,
-    PICTURE_FORMAT_TIFF = 77,
-    PICTURE_FORMAT_TGA = 78,
-    PICTURE_FORMAT_PPM = 79,
-    PICTURE_FORMAT_PGM = 80,
-    PICTURE_FORMAT_PCX = 81,
-};
+// The other formats' codes are those of imaging/PictureFormats.h (59: not a picture).
 
 // Frees a DIB of this unit (size from its header).
 void FreePictureDIB(BITMAPINFOHEADER* dib);
