@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // Stage bits of an entry, also the request masks of GetBitmapFrame.
 #define BMPCACHE_SOURCE 0x1u       // the full picture read from the file (or generated)
@@ -120,17 +121,16 @@ public:
     BMPObject* Duplicate();
     int32_t EntryCount();
 
-    // Walks the entries in list order; the visitor's false ends the walk. The entry visited is
-    // referenced for the call, so it may be removed meanwhile.
+    // Walks the entries in list order; the visitor's false ends the walk. Every entry of the walk
+    // is referenced until it ends, so entries removed meanwhile stay valid.
     template <class Visitor> void ForEachEntry(Visitor visit);
 
 private:
-    BMPCacheEntry* FirstReferenced();
-    BMPCacheEntry* NextReferenced(BMPCacheEntry* entry);
+    std::vector<BMPCacheEntry*> Snapshot();
+    friend BMPObject* CreateBMPObject(const char* path, DWORD options);
     bool InsertLocked(BMPCacheEntry* entry);
     void UnlinkLocked(BMPCacheEntry* entry);
-    bool Supersedes(DWORD newMask, DWORD oldMask, bool any802, bool any400, const char* sourceFile,
-                    int sourceLine);
+    bool InsertNew(IWOXVideoFrame* frame, DWORD mask, const BMPEntryParams& params);
 
     std::mutex m_lock;
     BMPCacheEntry* m_head = nullptr;
@@ -143,11 +143,12 @@ private:
 };
 
 template <class Visitor> void BMPObject::ForEachEntry(Visitor visit) {
-    for (BMPCacheEntry* entry = FirstReferenced(); entry;) {
-        const bool goOn = visit(entry);
-        BMPCacheEntry* next = goOn ? NextReferenced(entry) : nullptr;
+    std::vector<BMPCacheEntry*> entries = Snapshot();
+    bool goOn = true;
+    for (BMPCacheEntry* entry : entries) {
+        if (goOn)
+            goOn = visit(entry);
         entry->Release();
-        entry = next;
     }
 }
 
@@ -157,7 +158,7 @@ BMPObject* CreateBMPObject(const char* path, DWORD options);
 void FreeBMPObject(BMPObject* object);
 
 // The process-wide budget for bitmap memory in bytes (-1: no limit). Initially the larger of
-// 40 bytes and a twelfth of the physical memory.
+// 40 MiB and a twelfth of the physical memory.
 int64_t GetBitmapBudget();
 int64_t SetBitmapBudget(int64_t bytes); // the old value
 // Drops source pictures of other photos while the bitmap bytes exceed the budget; served is the
