@@ -165,9 +165,11 @@ BITMAPINFOHEADER* HeaderOnlyDIB(int32_t width, int32_t height) {
 
 // The JPEG parameters of a file through the core's importer.
 bool JpegFileSize(const char* path, int32_t* width, int32_t* height) {
+    // The importer's own choice goes by the extension; the content decides here.
     CJpgImport importer;
     ImagePictureInfo info;
-    if (importer.Open(path) != IMPORT_OK || importer.GetInfo(&info, 1) != IMPORT_OK)
+    importer.Open(path);
+    if (importer.GetInfo(&info, 1) != IMPORT_OK)
         return false;
     *width = info.width;
     *height = info.height;

@@ -239,13 +239,14 @@ bool TiffHeader(const uint8_t* data, size_t size, PictureFormatInfo* info) {
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+    const bool alpha = extraCount > 0 && extra &&
+                       (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
     TIFFClose(tif);
     info->format = compression == COMPRESSION_JPEG || compression == COMPRESSION_OJPEG ? PICTURE_FORMAT_JPEG_IN_TIFF
                                                                                       : PICTURE_FORMAT_TIFF;
     info->width = int32_t(std::min<uint32_t>(width, INT32_MAX));
     info->height = int32_t(std::min<uint32_t>(height, INT32_MAX));
-    info->hasAlpha = extraCount > 0 && extra &&
-                     (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
+    info->hasAlpha = alpha;
     return info->width > 0 && info->height > 0;
 }
 
