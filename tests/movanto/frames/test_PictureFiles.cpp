@@ -374,3 +374,122 @@ TEST_F(PictureFiles, JpegTestBySizeAndFormat) {
     EXPECT_FALSE(IsJpegPictureFile(dir.file("j.tif").c_str(), -1, true));
     EXPECT_FALSE(IsJpegPictureFile("", -1, false));
 }
+
+namespace {
+
+// A JPEG start with an Exif block written field by field (little-endian): IFD0 at 8, linked to
+// IFD1 holding the thumbnail offset and length, or the changes a case makes to it.
+struct ExifBuilder {
+    std::vector<uint8_t> tiff; // from the TIFF header on
+    void U16(size_t at, uint16_t v) {
+        tiff[at] = uint8_t(v);
+        tiff[at + 1] = uint8_t(v >> 8);
+    }
+    void U32(size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            tiff[at + size_t(i)] = uint8_t(v >> (8 * i));
+    }
+    void Entry(size_t at, uint16_t tag, uint16_t format, uint32_t count, uint32_t value) {
+        U16(at, tag);
+        U16(at + 2, format);
+        U32(at + 4, count);
+        U32(at + 8, value);
+    }
+    // IFD0 at 8 (one entry, a link to IFD1 at 26), IFD1 at 26 with tags 513 and 514, thumbnail
+    // bytes at 64.
+    ExifBuilder() : tiff(96, 0) {
+        tiff[0] = 'I';
+        tiff[1] = 'I';
+        U16(2, 42);
+        U32(4, 8);
+        U16(8, 1);
+        Entry(10, 0x0112, 3, 1, 1); // orientation
+        U32(22, 26);
+        U16(26, 2);
+        Entry(28, 513, 4, 1, 64);
+        Entry(40, 514, 4, 1, 32);
+        U32(52, 0);
+    }
+    std::vector<uint8_t> File(int segmentsBefore = 1) const {
+        std::vector<uint8_t> f = {0xFF, 0xD8};
+        for (int i = 0; i < segmentsBefore; ++i) {
+            const uint8_t app0[] = {0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
+            f.insert(f.end(), app0, app0 + sizeof app0);
+        }
+        const size_t length = 2 + 6 + tiff.size();
+        f.push_back(0xFF);
+        f.push_back(0xE1);
+        f.push_back(uint8_t(length >> 8));
+        f.push_back(uint8_t(length));
+        const char exif[] = {'E', 'x', 'i', 'f', 0, 0};
+        f.insert(f.end(), exif, exif + 6);
+        f.insert(f.end(), tiff.begin(), tiff.end());
+        return f;
+    }
+};
+
+} // namespace
+
+TEST(ExifThumbnailSearch, BadExifDataGivesNoThumbnail) {
+    {
+        const ExifBuilder good;
+        const std::vector<uint8_t> f = good.File();
+        uint32_t offset = 0, length = 0;
+        ASSERT_TRUE(FindExifThumbnailInMemory(f.data(), f.size(), &offset, &length));
+        // The segment data start behind 2 + 18 + 4 bytes, the TIFF header 6 bytes later.
+        EXPECT_EQ(offset, 2u + 18u + 4u + 6u + 64u);
+        EXPECT_EQ(length, 32u);
+    }
+    struct Case {
+        const char* name;
+        void (*change)(ExifBuilder&);
+        int segmentsBefore;
+        bool found;
+    } cases[] = {
+        {"one byte beyond the data", [](ExifBuilder& b) { b.Entry(40, 514, 4, 1, 33); }, 1, false},
+        {"offset beyond the segment", [](ExifBuilder& b) { b.Entry(28, 513, 4, 1, 4000); }, 1, false},
+        {"looping link", [](ExifBuilder& b) { b.U32(54 - 2, 26); b.Entry(40, 514, 4, 1, 0); }, 1, false},
+        {"count x size past 32 bits", [](ExifBuilder& b) { b.Entry(28, 513, 5, 0x20000001, 64); }, 1, false},
+        {"byte order", [](ExifBuilder& b) { b.tiff[0] = 'X'; }, 1, false},
+        {"not 42", [](ExifBuilder& b) { b.U16(2, 43); }, 1, false},
+        {"APP1 after 20 segments", [](ExifBuilder&) {}, 20, false},
+        {"APP1 as the 20th segment", [](ExifBuilder&) {}, 19, true},
+        {"directory end at the data end", [](ExifBuilder& b) { b.tiff.resize(64 + 32); }, 1, true},
+        {"short rational", [](ExifBuilder& b) { b.Entry(40, 514, 5, 1, 80); b.U32(80, 64); b.U32(84, 2); }, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExifBuilder b;
+        c.change(b);
+        const std::vector<uint8_t> f = b.File(c.segmentsBefore);
+        uint32_t offset = 0, length = 0;
+        EXPECT_EQ(FindExifThumbnailInMemory(f.data(), f.size(), &offset, &length), c.found);
+    }
+}
+
+// IFD1 reached through four nested sub-directory links is read; through five it is not.
+TEST(ExifThumbnailSearch, NestingDepthIsLimited) {
+    for (int depth : {4, 5}) {
+        SCOPED_TRACE(depth);
+        ExifBuilder b;
+        b.tiff.assign(400, 0);
+        b.tiff[0] = 'I';
+        b.tiff[1] = 'I';
+        b.U16(2, 42);
+        b.U32(4, 8);
+        // Directories at 8, 26, 44, ...: each one entry linking to the next (tag 34665).
+        size_t at = 8;
+        for (int level = 0; level < depth; ++level, at += 18) {
+            b.U16(at, 1);
+            b.Entry(at + 2, 34665, 4, 1, uint32_t(at + 18));
+            b.U32(at + 14, 0);
+        }
+        b.U16(at, 2);
+        b.Entry(at + 2, 513, 4, 1, 300);
+        b.Entry(at + 14, 514, 4, 1, 16);
+        b.U32(at + 26, 0);
+        const std::vector<uint8_t> f = b.File();
+        uint32_t offset = 0, length = 0;
+        EXPECT_EQ(FindExifThumbnailInMemory(f.data(), f.size(), &offset, &length), depth < 5);
+    }
+}
