@@ -8,6 +8,7 @@
 #include "core/Logger.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace {
@@ -505,4 +506,35 @@ void ClearAllPreloadedFlags() {
     std::lock_guard<std::mutex> lock(g_objectsLock);
     for (BMPObject* object : LiveObjects())
         object->ClearFlags(BMPOBJ_PRELOADED);
+}
+
+// ---- Objects of projects ------------------------------------------------------------------------
+
+namespace {
+std::mutex g_projectsLock;
+std::map<const void*, BMPObject*>& ProjectObjects() {
+    static std::map<const void*, BMPObject*> objects;
+    return objects;
+}
+} // namespace
+
+BMPObject* AttachBMPObject(const void* project, BMPObject* object) {
+    if (!project)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(g_projectsLock);
+    auto& objects = ProjectObjects();
+    auto it = objects.find(project);
+    BMPObject* old = it != objects.end() ? it->second : nullptr;
+    if (object)
+        objects[project] = object;
+    else if (it != objects.end())
+        objects.erase(it);
+    return old;
+}
+
+BMPObject* FindBMPObject(const void* project) {
+    std::lock_guard<std::mutex> lock(g_projectsLock);
+    auto& objects = ProjectObjects();
+    auto it = objects.find(project);
+    return it != objects.end() ? it->second : nullptr;
 }

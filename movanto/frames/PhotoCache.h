@@ -168,3 +168,8 @@ void EnforceBitmapBudget(BMPObject* served);
 void SetBitmapBudgetListener(void (*listener)(bool overBudget));
 // Clears the preloaded flag on every live object.
 void ClearAllPreloadedFlags();
+
+// The object of a bitmap project, kept beside the project (keyed by the project record): the
+// project owns it and detaches it (null) when it goes. The old object, or null.
+BMPObject* AttachBMPObject(const void* project, BMPObject* object);
+BMPObject* FindBMPObject(const void* project);
