@@ -40,6 +40,7 @@
 #include "shell/UsageCounters.h"
 #include "shell/TransportShellServices.h"
 #include "frames/bm_lpbi_pixels.h"
+#include "video/PhotoObjectServices.h"
 #include "video/Video1.h"
 #include "video/VideoFrameAllocator.h"
 
@@ -192,6 +193,8 @@ struct LifeCycleSteps {
         // The frames take the video engine's bitmap rules from here on, and the memory statistics
         // count the frame pools.
         RegisterVideoFrameRequestServices();
+        // Thumbnails of pictures and the photo objects' caches are the bitmap layer's.
+        RegisterPhotoObjectServices();
         // Key-colour blits of the bitmaps go through the GUI library's mask method.
         SetTransparentBlit(&TransparentBltEmulation);
         SetMemoryStatisticsSources({GetVideoAllocatorCounts, nullptr, nullptr});
