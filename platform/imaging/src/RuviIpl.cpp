@@ -3,6 +3,8 @@
 
 #include "imaging/Resample.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -320,4 +322,28 @@ void iplWarpAffine(const IplImage* src, IplImage* dst, const double coeffs[2][3]
         }
     }
     iplSetErrStatus(IPL_StsOk);
+}
+
+IplImage* iplTranslateDIB(const tagBITMAPINFOHEADER* dib, bool* cloneData) {
+    if (cloneData)
+        *cloneData = false;
+    if (!dib || dib->biCompression != BI_RGB || dib->biWidth <= 0 || dib->biHeight == 0 || dib->biClrUsed > 256 ||
+        (dib->biBitCount != 8 && dib->biBitCount != 24 && dib->biBitCount != 32))
+        return nullptr;
+    const int channels = dib->biBitCount / 8;
+    const int64_t height = dib->biHeight < 0 ? -int64_t{dib->biHeight} : dib->biHeight;
+    const int64_t stride = (int64_t{dib->biWidth} * dib->biBitCount + 31) / 32 * 4;
+    if (stride * height > INT32_MAX)
+        return nullptr;
+    IplImage* image = iplCreateImageHeader(channels, 0, IPL_DEPTH_8U, channels == 1 ? "GRAY" : "RGB",
+                                           channels == 1 ? "G" : (channels == 4 ? "BGRA" : "BGR"),
+                                           IPL_DATA_ORDER_PIXEL, dib->biHeight > 0 ? IPL_ORIGIN_BL : IPL_ORIGIN_TL,
+                                           IPL_ALIGN_DWORD, dib->biWidth, int(height));
+    if (!image)
+        return nullptr;
+    const DWORD headerSize = dib->biSize ? dib->biSize : 40;
+    const DWORD colours = dib->biClrUsed ? dib->biClrUsed : (dib->biBitCount == 8 ? 256u : 0u);
+    const auto* base = reinterpret_cast<const char*>(dib);
+    image->imageData = const_cast<char*>(base + headerSize + 4 * colours);
+    return image;
 }

@@ -124,3 +124,10 @@ void iplGetAffineTransform(const IplImage* src, double coeffs[2][3], const doubl
 // the others keep their value. Both images 8-bit pixel order of one channel count and origin;
 // a map without inverse or other images give IPL_StsBadArg, nothing written.
 void iplWarpAffine(const IplImage* src, IplImage* dst, const double coeffs[2][3], int interpolate);
+
+// A header over a packed bitmap's own pixels (8-bit: one channel; 24 and 32 bits: three and
+// four channels) behind its header and colour table, bottom-left origin for a positive height;
+// the pixels are not copied (cloneData false) and must be detached (imageData = nullptr) before
+// the header is released. Null for other bitmaps or sizes past 31 bits.
+struct tagBITMAPINFOHEADER;
+IplImage* iplTranslateDIB(const tagBITMAPINFOHEADER* dib, bool* cloneData);
