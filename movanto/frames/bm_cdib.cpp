@@ -10,6 +10,8 @@
 #include <WOXBlitOperation.h>
 #include <WOXMemoryLayer.h>
 
+#include <vfw.h>
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -544,6 +546,77 @@ bool CDIB::DrawColorKeyed(HDC dc, int x, int y, int sourceX, int sourceY, int wi
         }
     }
     return true;
+}
+
+namespace {
+
+// The DrawDib handle of the bitmap objects, opened on first use and closed at exit.
+HDRAWDIB SharedDrawDib() {
+    static struct Handle {
+        HDRAWDIB handle = DrawDibOpen();
+        ~Handle() {
+            if (handle)
+                DrawDibClose(handle);
+        }
+    } shared;
+    return shared.handle;
+}
+
+bool DrawDib1to1(HDC dc, int x, int y, BITMAPINFOHEADER* header) {
+    return DrawDibDraw(SharedDrawDib(), dc, x, y, header->biWidth, header->biHeight, header, GetDIBBits(header), 0,
+                       0, header->biWidth, header->biHeight, 0) != FALSE;
+}
+
+} // namespace
+
+bool CDIB::DrawDibScaled(HDC dc, int x, int y, int width, int height, int sourceX, int sourceY, int sourceWidth,
+                         int sourceHeight) {
+    if (!dc || !m_lpbi || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0 || !SharedDrawDib())
+        return false;
+    if (width == sourceWidth && height == sourceHeight)
+        return DrawDibDraw(SharedDrawDib(), dc, x, y, width, height, m_lpbi, GetBits(), sourceX, sourceY, sourceWidth,
+                           sourceHeight, 0) != FALSE;
+    BITMAPINFOHEADER* scaled = AllocDIB(width, height, 24, kTemporary);
+    if (!scaled)
+        return false;
+    const RECT to{0, 0, width, height};
+    const RECT from{sourceX, sourceY, sourceX + sourceWidth, sourceY + sourceHeight};
+    bool ok = StretchBilinear24(scaled, GetDIBBits(scaled), &to, m_lpbi, GetBits(), &from);
+    ok = ok && DrawDib1to1(dc, x, y, scaled);
+    FreeDIB(scaled, kTemporary);
+    return ok;
+}
+
+bool CDIB::DrawDibStretched(HDC dc, int x, int y, int width, int height) {
+    if (!dc || !m_lpbi || width <= 0 || height <= 0 || m_lpbi->biHeight <= 0 || !SharedDrawDib())
+        return false;
+    BITMAPINFOHEADER* stretched = AllocDIB(width, height, 24, kDIB);
+    if (!stretched)
+        return false;
+    std::memset(GetDIBBits(stretched), 0, GetDIBImageSize(stretched));
+    const RECT to{0, 0, width, height};
+    const RECT from{0, 0, GetWidth(), GetHeight()};
+    bool ok = m_lpbi->biBitCount == 24 && StretchCopyBitmap(stretched, GetDIBBits(stretched), &to, m_lpbi, GetBits(), &from);
+    ok = ok && DrawDib1to1(dc, x, y, stretched);
+    FreeDIB(stretched, kDIB);
+    return ok;
+}
+
+bool CDIB::DrawDibToRect(HDC dc, const RECT& rect) {
+    return DrawDibStretched(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+bool CDIB::DrawTransparent(HDC dc, int x, int y, COLORREF key) {
+    if (!dc || !m_lpbi || m_lpbi->biHeight <= 0)
+        return false;
+    HBITMAP device = CreateCompatibleBitmap(dc, GetWidth(), GetHeight());
+    if (!device)
+        return false;
+    bool ok = SetDIBits(dc, device, 0, UINT(GetHeight()), GetBits(), reinterpret_cast<const BITMAPINFO*>(m_lpbi),
+                        DIB_RGB_COLORS) != 0;
+    ok = ok && DrawTransparentBitmap(dc, device, x, y, key);
+    DeleteObject(device);
+    return ok;
 }
 
 int CDIB::DrawGrey(HDC dc, int x, int y) {

@@ -65,6 +65,15 @@ public:
     virtual int DrawAt(HDC dc, int x, int y);
     virtual bool DrawColorKeyed(HDC dc, int x, int y, int sourceX, int sourceY, int width, int height,
                                 COLORREF key);
+    // Through the shared DrawDib handle: the source rectangle scaled bilinearly into a temporary
+    // 24-bit picture first when the sizes differ; the whole picture stretched into the width and
+    // height or the rectangle. Nothing for empty sizes, no device context or no picture.
+    virtual bool DrawDibScaled(HDC dc, int x, int y, int width, int height, int sourceX, int sourceY,
+                               int sourceWidth, int sourceHeight);
+    virtual bool DrawDibStretched(HDC dc, int x, int y, int width, int height);
+    virtual bool DrawDibToRect(HDC dc, const RECT& rect);
+    // A device copy of the picture drawn leaving the key colour out.
+    virtual bool DrawTransparent(HDC dc, int x, int y, COLORREF key);
     virtual int DrawGrey(HDC dc, int x, int y);
     // 24-bit only: mode 1 grey (mean of the three bytes), mode 2 every byte halved.
     virtual void Desaturate(int mode);
