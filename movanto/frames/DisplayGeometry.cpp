@@ -17,17 +17,20 @@ std::atomic<TAskQuestion> g_askQuestion{nullptr};
 
 // DirectDraw's enumeration of display devices, looked up in the loaded "ddraw.dll".
 using TEnumCallback = BOOL (*)(GUID* guid, char* description, char* driverName, void* context,
-                                    HMONITOR monitor);
+                               HMONITOR monitor);
 using TEnumerateEx = HRESULT (*)(TEnumCallback callback, void* context, DWORD flags);
 constexpr DWORD kAttachedSecondaryDevices = 0x1;
 
-bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+bool IsEmpty(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
 
 BOOL EnumerateDevice(GUID* guid, char*, char* driverName, void* context, HMONITOR monitor) {
     auto* list = static_cast<MonitorList*>(context);
     MONITORINFO info{};
     info.cbSize = sizeof(info);
-    if (list->count >= MONITOR_LIST_MAX || !monitor || !GetMonitorInfo(monitor, &info) || IsEmpty(info.rcMonitor))
+    if (list->count >= MONITOR_LIST_MAX || !monitor || !GetMonitorInfo(monitor, &info) ||
+        IsEmpty(info.rcMonitor))
         return TRUE;
     AddMonitorToList(list, info.rcMonitor, info.rcWork, driverName, monitor, guid,
                      (info.dwFlags & MONITORINFOF_PRIMARY) != 0);
@@ -64,7 +67,8 @@ bool AddMonitorToList(MonitorList* list, const RECT& monitorRect, const RECT& wo
     const int i = list->count++;
     list->monitorRect[i] = monitorRect;
     list->workRect[i] = workRect;
-    const double ratio = double(monitorRect.right - monitorRect.left) / double(monitorRect.bottom - monitorRect.top);
+    const double ratio =
+        double(monitorRect.right - monitorRect.left) / double(monitorRect.bottom - monitorRect.top);
     list->wide[i] = ratio >= 2.0 ? 1 : 0;
     list->monitor[i] = monitor;
     list->deviceId[i] = deviceId;
@@ -96,8 +100,10 @@ int EnumerateMonitors(MonitorList* list) {
     ResetMonitorList(list);
     if (GetSystemMetrics(SM_CMONITORS) > 1) {
         HMODULE ddraw = GetModuleHandleA("ddraw.dll");
-        auto enumerate = ddraw ? reinterpret_cast<TEnumerateEx>(GetProcAddress(ddraw, "DirectDrawEnumerateExA")) : nullptr;
-        if (enumerate && SUCCEEDED(enumerate(&EnumerateDevice, list, kAttachedSecondaryDevices)) && list->count > 0)
+        auto enumerate =
+            ddraw ? reinterpret_cast<TEnumerateEx>(GetProcAddress(ddraw, "DirectDrawEnumerateExA")) : nullptr;
+        if (enumerate && SUCCEEDED(enumerate(&EnumerateDevice, list, kAttachedSecondaryDevices)) &&
+            list->count > 0)
             return 0;
     }
     SingleDisplayFill(list);
@@ -119,8 +125,8 @@ int FindMonitorIndex(const MonitorList* list, const RECT& rect) {
         const RECT& first = list->monitorRect[i];
         if (centre >= first.left && centre < first.right)
             return i;
-        if (i + 1 < list->count && list->monitor[i + 1] == monitor && centre >= list->monitorRect[i + 1].left &&
-            centre < list->monitorRect[i + 1].right)
+        if (i + 1 < list->count && list->monitor[i + 1] == monitor &&
+            centre >= list->monitorRect[i + 1].left && centre < list->monitorRect[i + 1].right)
             return i + 1;
         return -1;
     }
@@ -201,8 +207,12 @@ void CentreRectOnScreen(RECT* rect) {
     rect->bottom = rect->top + h;
 }
 
-void SetUseVerticalBlankWait(bool use) { g_useVerticalBlankWait.store(use); }
-void SetVerticalBlankWaiter(void (*waiter)()) { g_verticalBlankWaiter.store(waiter); }
+void SetUseVerticalBlankWait(bool use) {
+    g_useVerticalBlankWait.store(use);
+}
+void SetVerticalBlankWaiter(void (*waiter)()) {
+    g_verticalBlankWaiter.store(waiter);
+}
 
 void WaitForVerticalBlank(bool onlyIfEnabled) {
     if (onlyIfEnabled && !g_useVerticalBlankWait.load())
@@ -211,7 +221,9 @@ void WaitForVerticalBlank(bool onlyIfEnabled) {
         waiter();
 }
 
-void SetAskQuestion(TAskQuestion ask) { g_askQuestion.store(ask); }
+void SetAskQuestion(TAskQuestion ask) {
+    g_askQuestion.store(ask);
+}
 
 bool ConfirmVideoOutputDisplay() {
     TAskQuestion ask = g_askQuestion.load();

@@ -9,7 +9,9 @@ namespace {
 constexpr TMemoryType kTemporary = 12;
 
 // The packed rule: behind the header and 4 x biClrUsed colour bytes.
-BYTE* DefaultBits(BITMAPINFOHEADER* header) { return GetDIBBits(header); }
+BYTE* DefaultBits(BITMAPINFOHEADER* header) {
+    return GetDIBBits(header);
+}
 
 } // namespace
 
@@ -85,8 +87,8 @@ void ReleaseIplImage(IplImage* image, BITMAPINFOHEADER* header, BYTE* bits, BITM
                      BYTE* alphaBits, BITMAPINFOHEADER* temporary) {
     if (temporary && temporary->biBitCount == 32) {
         if (header && alphaHeader)
-            SplitAlpha32(temporary, GetDIBBits(temporary), header, bits ? bits : DefaultBits(header), alphaHeader,
-                         alphaBits ? alphaBits : DefaultBits(alphaHeader));
+            SplitAlpha32(temporary, GetDIBBits(temporary), header, bits ? bits : DefaultBits(header),
+                         alphaHeader, alphaBits ? alphaBits : DefaultBits(alphaHeader));
         FreeDIB(temporary, kTemporary);
     } else if (temporary) {
         FreeBitmapInfo(temporary);

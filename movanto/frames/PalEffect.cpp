@@ -14,7 +14,9 @@ constexpr size_t kTableBytes = size_t(PALETTE_RAMP_LENGTH) * PALETTE_RAMP_COUNT 
 std::mutex g_sharedLock;
 std::unique_ptr<CPalEffect> g_shared;
 
-uint32_t ReadU32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+uint32_t ReadU32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+}
 
 } // namespace
 
@@ -45,8 +47,8 @@ void CPalEffect::Load(const std::string& path) {
     if (ok) {
         BITMAPINFOHEADER info{};
         ReadBmpInfoHeader(head + 14, &info);
-        ok = info.biSize >= 40 && info.biWidth == PALETTE_RAMP_LENGTH && info.biHeight == PALETTE_RAMP_COUNT &&
-             info.biBitCount == 24 && info.biCompression == BI_RGB;
+        ok = info.biSize >= 40 && info.biWidth == PALETTE_RAMP_LENGTH &&
+             info.biHeight == PALETTE_RAMP_COUNT && info.biBitCount == 24 && info.biCompression == BI_RGB;
         ok = ok && std::fseek(f, long(ReadU32(head + 10)), SEEK_SET) == 0;
     }
     if (ok) {

@@ -9,7 +9,9 @@
 
 namespace {
 
-HMONITOR Handle(intptr_t n) { return reinterpret_cast<HMONITOR>(n); }
+HMONITOR Handle(intptr_t n) {
+    return reinterpret_cast<HMONITOR>(n);
+}
 
 TEST(MonitorListTest, WideDesktopsSplitExactlyTwoToOneDoesNot) {
     struct Case {
@@ -73,7 +75,8 @@ TEST(MonitorListTest, TheMonitorOfARectangleAndItsNeighbour) {
     MonitorList list;
     ResetMonitorList(&list);
     AddMonitorToList(&list, RECT{0, 0, w, h}, RECT{0, 0, w, h - 24}, "D1", own, nullptr, true);
-    AddMonitorToList(&list, RECT{0, 5000, 800, 5600}, RECT{0, 5000, 800, 5600}, "D2", Handle(77), nullptr, false);
+    AddMonitorToList(&list, RECT{0, 5000, 800, 5600}, RECT{0, 5000, 800, 5600}, "D2", Handle(77), nullptr,
+                     false);
     ASSERT_EQ(list.count, 3);
     struct Case {
         LONG centre;

@@ -43,7 +43,8 @@ TEST(IplBridgeTest, PlanesShareTheCallersBits) {
 TEST(IplBridgeTest, PicturesWithoutAlphaSayNoAlphaChannelAndRegionsCountFromTheBottom) {
     Picture picture(5, 4, 32, 1);
     BITMAPINFOHEADER* temporary = nullptr;
-    IplImage* image = TranslateBitmapToIplImage(picture.header, nullptr, nullptr, nullptr, RECT{1, 1, 4, 3}, &temporary);
+    IplImage* image =
+        TranslateBitmapToIplImage(picture.header, nullptr, nullptr, nullptr, RECT{1, 1, 4, 3}, &temporary);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(temporary, nullptr);
     EXPECT_EQ(image->alphaChannel, 0);

@@ -68,9 +68,10 @@ TEST(PalEffectTest, PixelSumsPickTheEntryFromTheRight) {
     std::filesystem::remove(path);
     ASSERT_TRUE(effect.IsLoaded());
     effect.SetPalette(77);
-    // Two rows of three pixels (stride 12): black, white, (10, 20, 30); then (1, 0, 0), (0, 0, 0), (255, 0, 0).
-    std::vector<uint8_t> bits = {0, 0, 0, 255, 255, 255, 10, 20, 30, 0xEE, 0xEE, 0xEE,
-                                 1, 0, 0, 0,   0,   0,   255, 0, 0,  0xEE, 0xEE, 0xEE};
+    // Two rows of three pixels (stride 12): black, white, (10, 20, 30); then (1, 0, 0), (0, 0, 0), (255, 0,
+    // 0).
+    std::vector<uint8_t> bits = {0, 0, 0, 255, 255, 255, 10,  20, 30, 0xEE, 0xEE, 0xEE,
+                                 1, 0, 0, 0,   0,   0,   255, 0,  0,  0xEE, 0xEE, 0xEE};
     effect.Apply(bits.data(), 3, 2);
     auto entry = [](int k) { return std::vector<uint8_t>{uint8_t(k & 255), 77, uint8_t(k >> 8)}; };
     const int columns[6] = {767, 2, 767 - 60, 766, 767, 512};

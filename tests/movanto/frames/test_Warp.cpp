@@ -61,14 +61,17 @@ TEST(WarpBitmapTest, RefusedArgumentsWriteNothing) {
         EXPECT_EQ(iplGetErrStatus(), IPL_StsOk) << c.name;
     }
     Picture dst(16, 16, 24, 9), src(8, 8, 24, 200);
-    EXPECT_FALSE(WarpBitmap(nullptr, dst.bits(), TAreaRect{0, 0, 8, 8}, src.header, src.bits(), RECT{0, 0, 8, 8}));
-    EXPECT_FALSE(WarpBitmap(dst.header, dst.bits(), TAreaRect{0, 0, 8, 8}, src.header, nullptr, RECT{0, 0, 8, 8}));
+    EXPECT_FALSE(
+        WarpBitmap(nullptr, dst.bits(), TAreaRect{0, 0, 8, 8}, src.header, src.bits(), RECT{0, 0, 8, 8}));
+    EXPECT_FALSE(
+        WarpBitmap(dst.header, dst.bits(), TAreaRect{0, 0, 8, 8}, src.header, nullptr, RECT{0, 0, 8, 8}));
 }
 
 TEST(WarpBitmapTest, FillsTheRectangleAndKeepsTheRest) {
     Picture dst(16, 16, 24, 9), src(8, 8, 24, 200);
     const int mode = iplGetErrMode();
-    ASSERT_TRUE(WarpBitmap(dst.header, dst.bits(), TAreaRect{2, 3, 12, 9}, src.header, src.bits(), RECT{0, 0, 8, 8}));
+    ASSERT_TRUE(
+        WarpBitmap(dst.header, dst.bits(), TAreaRect{2, 3, 12, 9}, src.header, src.bits(), RECT{0, 0, 8, 8}));
     EXPECT_EQ(iplGetErrMode(), mode);
     const LONG stride = (3 * 16 + 3) & ~3;
     for (LONG y = 0; y < 16; ++y)
@@ -81,10 +84,10 @@ TEST(WarpBitmapTest, FillsTheRectangleAndKeepsTheRest) {
 
 TEST(WarpAffineLibrary, SingularMapsAndOddImagesAreBadArguments) {
     Picture a(8, 8, 24, 1), b(8, 8, 24, 2);
-    IplImage* src = iplCreateImageHeader(3, 0, IPL_DEPTH_8U, "RGB", "BGR", IPL_DATA_ORDER_PIXEL, IPL_ORIGIN_BL,
-                                         IPL_ALIGN_DWORD, 8, 8);
-    IplImage* dst = iplCreateImageHeader(3, 0, IPL_DEPTH_8U, "RGB", "BGR", IPL_DATA_ORDER_PIXEL, IPL_ORIGIN_BL,
-                                         IPL_ALIGN_DWORD, 8, 8);
+    IplImage* src = iplCreateImageHeader(3, 0, IPL_DEPTH_8U, "RGB", "BGR", IPL_DATA_ORDER_PIXEL,
+                                         IPL_ORIGIN_BL, IPL_ALIGN_DWORD, 8, 8);
+    IplImage* dst = iplCreateImageHeader(3, 0, IPL_DEPTH_8U, "RGB", "BGR", IPL_DATA_ORDER_PIXEL,
+                                         IPL_ORIGIN_BL, IPL_ALIGN_DWORD, 8, 8);
     ASSERT_TRUE(src && dst);
     src->imageData = reinterpret_cast<char*>(a.bits());
     dst->imageData = reinterpret_cast<char*>(b.bits());

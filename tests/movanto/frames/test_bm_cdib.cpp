@@ -111,7 +111,11 @@ TEST(CDIBLoadBMP, RefusesBadFilesWithoutReadingOutside) {
         {"offset inside the table", [](Bytes& b) { Put32(b, 10, 54); }},
         {"other header size", [](Bytes& b) { Put32(b, 14, 64); }},
         {"bit fields", [](Bytes& b) { Put32(b, 30, 3); }},
-        {"RLE8 on 4 bits", [](Bytes& b) { Put16(b, 28, 4); Put32(b, 30, 1); }},
+        {"RLE8 on 4 bits",
+         [](Bytes& b) {
+             Put16(b, 28, 4);
+             Put32(b, 30, 1);
+         }},
         {"two planes", [](Bytes& b) { Put16(b, 26, 2); }},
         {"depth 7", [](Bytes& b) { Put16(b, 28, 7); }},
         {"header only", [](Bytes& b) { b.resize(20); }},
@@ -239,10 +243,13 @@ TEST(CDIBTest, CopyAndBlendRefuseRectanglesOutside) {
     }
     EXPECT_FALSE(dst.CopyRectFrom(src.GetHeader(), RECT{0, 0, 2, 2}, POINT{3, 0}));
     EXPECT_EQ(dst.GetBits()[0], 100);
-    // (127 * 100 + 128 * 200 + 127) / 255 = 150; premultiplied: min(127 * 100 + 255 * 200 + 127, 65025) / 255.
-    ASSERT_TRUE(dst.BlendMasked(src.GetHeader(), RECT{0, 0, 1, 1}, mask.GetHeader(), POINT{0, 0}, POINT{0, 3}, false));
+    // (127 * 100 + 128 * 200 + 127) / 255 = 150; premultiplied: min(127 * 100 + 255 * 200 + 127, 65025) /
+    // 255.
+    ASSERT_TRUE(dst.BlendMasked(src.GetHeader(), RECT{0, 0, 1, 1}, mask.GetHeader(), POINT{0, 0}, POINT{0, 3},
+                                false));
     EXPECT_EQ(dst.GetBits()[0], 150);
-    ASSERT_TRUE(dst.BlendMasked(src.GetHeader(), RECT{0, 0, 1, 1}, mask.GetHeader(), POINT{0, 0}, POINT{1, 3}, true));
+    ASSERT_TRUE(
+        dst.BlendMasked(src.GetHeader(), RECT{0, 0, 1, 1}, mask.GetHeader(), POINT{0, 0}, POINT{1, 3}, true));
     EXPECT_EQ(dst.GetBits()[3], 250);
     ASSERT_TRUE(dst.CopyRectFrom(src.GetHeader(), RECT{0, 0, 1, 1}, POINT{3, 3}));
     EXPECT_EQ(dst.GetBits()[9], 200);
@@ -357,7 +364,8 @@ struct Target {
     HDC dc = CreateCompatibleDC(screen);
     HBITMAP bitmap;
     HGDIOBJ old;
-    Target(int w, int h, COLORREF fill) : bitmap(CreateCompatibleBitmap(screen, w, h)), old(SelectObject(dc, bitmap)) {
+    Target(int w, int h, COLORREF fill)
+        : bitmap(CreateCompatibleBitmap(screen, w, h)), old(SelectObject(dc, bitmap)) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 SetPixel(dc, x, y, fill);
