@@ -41,6 +41,8 @@ movanto_layer(mdll32 FOLDERS components/mdll32)
 movanto_layer(x10bridge_interface FOLDERS components/x10bridge/include USES platform_com)
 movanto_layer(x10bridge FOLDERS components/x10bridge USES x10bridge_interface platform_win32)
 movanto_layer(uidemo FOLDERS tools/uidemo USES platform_win32)
+movanto_layer(mp3util_interface FOLDERS components/mp3util/include)
+movanto_layer(mp3util FOLDERS components/mp3util USES mp3util_interface movanto_core)
 
 # ---- the program, in the order of building ----------------------------------------------------
 # 1: core services and the audio-core support library.
@@ -67,7 +69,7 @@ movanto_layer(movanto_play FOLDERS tools/movanto-play USES movanto_audio)
 # 6 and 7: bitmaps and frame cache; media import.
 movanto_layer(movanto_frames FOLDERS movanto/frames USES movanto_RuViCore platform_imaging)
 movanto_layer(movanto_Formate_import FOLDERS movanto/Formate/import
-  USES movanto_frames movanto_audio_samples platform_dshow)
+  USES movanto_frames movanto_audio_samples platform_dshow mp3util_interface)
 # 8: the video engine.
 movanto_layer(movanto_video FOLDERS movanto/video USES movanto_model movanto_Formate_import)
 # 9 to 13: the GUI library; 27: the media database.

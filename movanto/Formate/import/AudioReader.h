@@ -186,3 +186,14 @@ private:
 // Registers the program's sample kernels as the manager's depth changes (done by the first
 // wave-file reader made; callable more than once).
 void RegisterAcmSampleNarrowers();
+
+// The program's progress object as the audio readers are handed it (through OpenAudio's
+// IUnknown pointer): slots 4 to 6 open, move and close the progress display.
+struct IWOXUserInterfaceCallback : public IUnknown {
+    STDMETHOD(OpenProgress)(const char* text, int32_t minimum, int32_t maximum) PURE;
+    STDMETHOD(StepProgress)(int64_t position) PURE;
+    STDMETHOD(CloseProgress)() PURE;
+};
+
+// The description the MP3 and Ogg Vorbis readers give ("%d Hz, %s, %d kBit/s").
+void FormatCompressedAudioDescription(char* out, size_t size, DWORD rate, WORD channels, int32_t kbps);

@@ -538,7 +538,7 @@ bool CL3CodecPLoader::Load() {
     m_Module = LoadComponentLibrary("l3codecp.acm");
     if (!m_Module)
         return false;
-    auto proc = reinterpret_cast<DRIVERPROC>(GetProcAddress(m_Module, "DriverProc"));
+    auto proc = reinterpret_cast<DRIVERPROC>(reinterpret_cast<void (*)()>(GetProcAddress(m_Module, "DriverProc")));
     const MMRESULT r = proc ? acmDriverAddA(&m_Driver, m_Module, reinterpret_cast<LPARAM>(proc), 0,
                                             ACM_DRIVERADDF_FUNCTION | ACM_DRIVERADDF_GLOBAL)
                             : MMSYSERR_INVALPARAM;

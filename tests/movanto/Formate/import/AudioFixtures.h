@@ -32,14 +32,14 @@ inline std::vector<int16_t> ReadRaw16(const std::string& path) {
     return v;
 }
 
-inline bool Run(const std::string& command) {
+inline bool RunTool(const std::string& command) {
     return testsupport::RunCommand(command + " >/dev/null 2>&1") == 0;
 }
 
 // A test signal of two sweeps and noise, stereo 44100 Hz, written by sox in the encoding asked.
 inline bool MakeSoxWave(const std::string& path, const std::string& encoding, double seconds = 0.6,
                         int channels = 2, int rate = 44100) {
-    return Run("sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " " + encoding + " " +
+    return RunTool("sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " " + encoding + " " +
                path + " synth " + std::to_string(seconds) + " sine 200:6000 sine 3000:300 whitenoise vol 0.7");
 }
 
@@ -47,7 +47,7 @@ inline bool MakeSoxWave(const std::string& path, const std::string& encoding, do
 inline std::vector<int16_t> SoxDecode16(const testsupport::ScopedTempDir& dir, const std::string& path) {
     const std::string out = dir.file("sox_ref.raw");
     std::remove(out.c_str());
-    if (!Run("sox -D " + path + " -b 16 -e signed -t raw " + out))
+    if (!RunTool("sox -D " + path + " -b 16 -e signed -t raw " + out))
         return {};
     return ReadRaw16(out);
 }
@@ -56,7 +56,7 @@ inline std::vector<int16_t> SoxDecode16(const testsupport::ScopedTempDir& dir, c
 inline std::vector<int16_t> FfmpegDecode16(const testsupport::ScopedTempDir& dir, const std::string& path) {
     const std::string out = dir.file("ff_ref.raw");
     std::remove(out.c_str());
-    if (!Run("ffmpeg -nostdin -loglevel error -y -i " + path + " -f s16le -acodec pcm_s16le " + out))
+    if (!RunTool("ffmpeg -nostdin -loglevel error -y -i " + path + " -f s16le -acodec pcm_s16le " + out))
         return {};
     return ReadRaw16(out);
 }
@@ -69,13 +69,18 @@ inline double AlignedSnr(const std::vector<int16_t>& a, const std::vector<int16_
     int bestLag = 0;
     const size_t n = std::min(a.size(), b.size());
     for (int lag = -maxLag; lag <= maxLag; ++lag) {
+        // The mean product over the overlap: a longer overlap must not win by its length.
         double sum = 0;
+        size_t count = 0;
         const long shift = long(lag) * channels;
-        for (size_t i = 0; i < n; i += 7) {
+        for (size_t i = 0; i < n; ++i) {
             const long j = long(i) + shift;
-            if (j >= 0 && size_t(j) < b.size())
+            if (j >= 0 && size_t(j) < b.size()) {
                 sum += double(a[i]) * b[size_t(j)];
+                ++count;
+            }
         }
+        sum = count ? sum / double(count) : -1e300;
         if (sum > best) {
             best = sum;
             bestLag = lag;
