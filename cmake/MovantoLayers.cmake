@@ -43,6 +43,7 @@ movanto_layer(x10bridge FOLDERS components/x10bridge USES x10bridge_interface pl
 movanto_layer(uidemo FOLDERS tools/uidemo USES platform_win32)
 movanto_layer(mp3util_interface FOLDERS components/mp3util/include)
 movanto_layer(mp3util FOLDERS components/mp3util USES mp3util_interface movanto_core)
+movanto_layer(l3codecp FOLDERS components/l3codecp USES platform_audio)
 
 # ---- the program, in the order of building ----------------------------------------------------
 # 1: core services and the audio-core support library.

@@ -160,6 +160,7 @@ private:
     int64_t m_DataSize = 0;
     int32_t m_ReadChunk = 256;
     int32_t m_ChunkOutput = 0;
+    int64_t m_DecoderEnd = -1; // the source offset the stream's decoder stands at
     bool m_Parsed = false;
     std::atomic<ULONG> m_Refs{1};
 };

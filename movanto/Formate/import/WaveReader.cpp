@@ -22,6 +22,8 @@ namespace {
 constexpr int32_t kSharedBufferBytes = 65536;
 constexpr int32_t kMaxOutputPiece = 0xFC00;
 constexpr int32_t kMaxReadChunk = 2048;
+// Conversions in a row that take input and give nothing before the read gives up (silence).
+constexpr int32_t kMaxIdleConversions = 64;
 constexpr TMemoryType kTemporaryMemory = 12;
 
 std::mutex g_ReadLock; // guards the shared buffers and every read of every wave-file reader
@@ -299,6 +301,7 @@ STDMETHODIMP CACMReader::OpenAudio(const char* path, const WOXAudioReaderState*,
         return E_FAIL;
     }
     m_ReadChunk = m_Source.BlockAlign() > 256 ? m_Source.BlockAlign() : 256;
+    m_DecoderEnd = -1;
     DWORD chunkOutput = 0;
     acmStreamSize(m_Stream, static_cast<DWORD>(m_ReadChunk + 16), &chunkOutput, ACM_STREAMSIZEF_SOURCE);
     m_ChunkOutput = static_cast<int32_t>(chunkOutput);
@@ -460,6 +463,7 @@ STDMETHODIMP CACMReader::GetAudioBuffer(int64_t start, void* buffer, int32_t byt
         }
     }
 
+    int32_t idleConversions = 0;
     while (wanted > 0 && offset < m_DataSize) {
         const int32_t ask = static_cast<int32_t>(std::min<int64_t>(wanted + skip, kMaxOutputPiece));
         DWORD sourceBytes = 0;
@@ -478,7 +482,15 @@ STDMETHODIMP CACMReader::GetAudioBuffer(int64_t start, void* buffer, int32_t byt
         m_Header.cbSrcLength = static_cast<DWORD>(got);
         m_Header.cbDstLength = kSharedBufferBytes;
         m_Header.cbSrcLengthUsed = m_Header.cbDstLengthUsed = 0;
-        const MMRESULT r = acmStreamConvert(m_Stream, &m_Header, ACM_STREAMCONVERTF_BLOCKALIGN);
+        // A decoder that keeps state between calls starts afresh where the data does not follow on.
+        const DWORD flags = ACM_STREAMCONVERTF_BLOCKALIGN | (offset != m_DecoderEnd ? ACM_STREAMCONVERTF_START : 0);
+        const MMRESULT r = acmStreamConvert(m_Stream, &m_Header, flags);
+        m_DecoderEnd = r == MMSYSERR_NOERROR ? offset + m_Header.cbSrcLengthUsed : -1;
+        if (r == MMSYSERR_NOERROR && m_Header.cbDstLengthUsed == 0 && m_Header.cbSrcLengthUsed > 0 &&
+            ++idleConversions < kMaxIdleConversions) {
+            offset += m_Header.cbSrcLengthUsed; // taken in, nothing out yet
+            continue;
+        }
         if (r != MMSYSERR_NOERROR || m_Header.cbDstLengthUsed == 0 || m_Header.cbSrcLengthUsed == 0) {
             // Too little source for one output block: read more once the chunk may grow.
             if (r == MMSYSERR_NOERROR && got == m_ReadChunk && m_ReadChunk < kMaxReadChunk &&

@@ -69,18 +69,18 @@ inline double AlignedSnr(const std::vector<int16_t>& a, const std::vector<int16_
     int bestLag = 0;
     const size_t n = std::min(a.size(), b.size());
     for (int lag = -maxLag; lag <= maxLag; ++lag) {
-        // The mean product over the overlap: a longer overlap must not win by its length.
-        double sum = 0;
-        size_t count = 0;
+        // Normalised over the overlap: neither its length nor quiet parts decide.
+        double sum = 0, aa = 0, bb = 0;
         const long shift = long(lag) * channels;
         for (size_t i = 0; i < n; ++i) {
             const long j = long(i) + shift;
             if (j >= 0 && size_t(j) < b.size()) {
                 sum += double(a[i]) * b[size_t(j)];
-                ++count;
+                aa += double(a[i]) * a[i];
+                bb += double(b[size_t(j)]) * b[size_t(j)];
             }
         }
-        sum = count ? sum / double(count) : -1e300;
+        sum = aa > 0 && bb > 0 ? sum / std::sqrt(aa * bb) : -1e300;
         if (sum > best) {
             best = sum;
             bestLag = lag;

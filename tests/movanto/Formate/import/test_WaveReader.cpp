@@ -306,3 +306,43 @@ TEST(WaveReader, RetryAt44100CountsAtTheDeliveredRate) {
 }
 
 } // namespace
+
+namespace {
+
+// MPEG audio in WAVE (ffmpeg's libmp3lame) decodes through the registered "l3codecp.acm" like
+// ffmpeg decodes it (aligned, SNR >= 60 dB); without the driver the file does not open.
+TEST(WaveReader, MpegLayer3InWave) {
+    if (!testsupport::HaveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    testsupport::ScopedTempDir dir;
+    const std::string path = dir.file("mp3.wav");
+    ASSERT_TRUE(RunTool("ffmpeg -nostdin -loglevel error -y -f lavfi -i "
+                        "\"aevalsrc='0.3*sin(2*PI*440*t)+0.2*sin(2*PI*1234*t+1)':s=44100:d=3\" -ac 2 "
+                        "-c:a libmp3lame -b:a 192k " + path));
+    const std::vector<int16_t> ref = FfmpegDecode16(dir, path);
+    ASSERT_FALSE(ref.empty());
+    {
+        ReaderRef reader;
+        EXPECT_EQ(reader.r->OpenAudio(path.c_str(), nullptr, 0, nullptr), E_FAIL);
+    }
+    setenv("MOVANTO_COMPONENT_DIR", MOVANTO_BINARY_DIR "/lib/movanto", 1);
+    CL3CodecPLoader loader;
+    ASSERT_TRUE(loader.Load());
+    EXPECT_TRUE(loader.IsL3CodecLoaded());
+    {
+        ReaderRef reader;
+        ASSERT_EQ(reader.r->CheckAudioFile(path.c_str()), 0);
+        ASSERT_EQ(reader.r->OpenAudio(path.c_str(), nullptr, 0, nullptr), S_OK);
+        const WOXAudioReaderInfo info = InfoOf(reader.r);
+        EXPECT_EQ(std::string(info.ari_Description).rfind("MPEG Layer-3  ", 0), 0u) << info.ari_Description;
+        EXPECT_NEAR(double(info.ari_Length), double(ref.size() / 2), 2 * 1152.0);
+        const std::vector<int16_t> ours = ReadAll(reader.r, info.ari_Length, 2);
+        EXPECT_GE(AlignedSnr(ref, ours, 2), 60.0);
+    }
+    loader.Unload();
+    EXPECT_FALSE(loader.IsL3CodecLoaded());
+    ReaderRef reader;
+    EXPECT_EQ(reader.r->OpenAudio(path.c_str(), nullptr, 0, nullptr), E_FAIL);
+}
+
+} // namespace
