@@ -62,7 +62,7 @@ movanto_layer(movanto_model FOLDERS movanto/model USES movanto_audio_samples pla
 # GUI library's skinned frame.
 movanto_layer(movanto_AudioEffects FOLDERS movanto/AudioEffects USES movanto_model movanto_woxgui)
 # 3: project files; their missing-file question is a skinned dialog of the GUI library.
-movanto_layer(movanto_project FOLDERS movanto/project USES movanto_AudioEffects movanto_woxgui)
+movanto_layer(movanto_project FOLDERS movanto/project USES movanto_AudioEffects movanto_woxgui movanto_Formate_import)
 # 4, above the model and the effects: the audio engine.
 movanto_layer(movanto_audio FOLDERS movanto/audio
   USES movanto_AudioEffects movanto_project platform_audio platform_dshow x10bridge_interface)

@@ -375,6 +375,17 @@ HRESULT DecodeOggToWave(const char* wavePath, const char* oggPath, uint32_t) {
     return S_OK;
 }
 
+bool ReadOggComments(const char* oggPath, OggCommentResult* result) {
+    if (!result)
+        return false;
+    *result = OggCommentResult{};
+    OggFile ogg(oggPath, false);
+    if (!ogg.IsOpen())
+        return false;
+    ParseFileComments(ogg.Get(), result);
+    return true;
+}
+
 char* GetOggComment(const char* oggPath, const char* key, int32_t size) {
     if (!key || !*key || size <= 0)
         return nullptr;

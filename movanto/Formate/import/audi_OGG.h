@@ -88,6 +88,9 @@ struct OggCommentResult {
 };
 void ParseOggComments(const char* const* comments, const int* lengths, int count, OggCommentResult* result);
 
+// The parsed comments of an Ogg file's first stream; false when the file does not open.
+bool ReadOggComments(const char* oggPath, OggCommentResult* result);
+
 const char* VorbisErrorName(int code);
 // OGG_IMPORT_TYPE when the name ends in ".OGG" (any case), else 0.
 int IsOggFileName(int ignored, const char* fileName);
