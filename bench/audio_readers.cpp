@@ -54,22 +54,26 @@ std::string Make(const std::string& name, std::string command) {
 }
 
 const std::string& ImaPath() {
-    static const std::string p = Make("ima.wav", "sox -n -r 44100 -c 2 -e ima-adpcm @ synth " + std::to_string(kSeconds) +
-                                                     " sine 200:6000 whitenoise vol 0.5");
+    static const std::string p =
+        Make("ima.wav", "sox -n -r 44100 -c 2 -e ima-adpcm @ synth " + std::to_string(kSeconds) +
+                            " sine 200:6000 whitenoise vol 0.5");
     return p;
 }
 
 const std::string& Mp3Path() {
-    static const std::string p =
-        Make("in.mp3", "ffmpeg -nostdin -loglevel error -y -f lavfi -i \"aevalsrc='0.3*sin(2*PI*440*t)+0.1*sin(2*PI*3000*t)'"
-                       ":s=44100:d=" + std::to_string(kSeconds) + "\" -ac 2 -c:a libmp3lame -b:a 192k @");
+    static const std::string p = Make(
+        "in.mp3",
+        "ffmpeg -nostdin -loglevel error -y -f lavfi -i \"aevalsrc='0.3*sin(2*PI*440*t)+0.1*sin(2*PI*3000*t)'"
+        ":s=44100:d=" +
+            std::to_string(kSeconds) + "\" -ac 2 -c:a libmp3lame -b:a 192k @");
     return p;
 }
 
 const std::string& OggPath() {
     static const std::string p = [] {
-        const std::string wav = Make("src.wav", "sox -n -r 44100 -c 2 -b 16 @ synth " + std::to_string(kSeconds) +
-                                                    " sine 200:6000 whitenoise vol 0.5");
+        const std::string wav =
+            Make("src.wav", "sox -n -r 44100 -c 2 -b 16 @ synth " + std::to_string(kSeconds) +
+                                " sine 200:6000 whitenoise vol 0.5");
         return Make("in.ogg", "oggenc -Q -q 4 " + wav + " -o @");
     }();
     return p;
@@ -170,7 +174,8 @@ void BM_ImaAdpcm(benchmark::State& state) {
         // 64 KiB of source at a time, as the reader reads it.
         const size_t piece = size_t(kPiece / w.blockAlign) * size_t(w.blockAlign) / 4;
         for (size_t at = 0; at + size_t(w.blockAlign) <= w.data.size(); at += piece) {
-            const size_t n = std::min(piece, w.data.size() - at) / size_t(w.blockAlign) * size_t(w.blockAlign);
+            const size_t n =
+                std::min(piece, w.data.size() - at) / size_t(w.blockAlign) * size_t(w.blockAlign);
             av_new_packet(packet, int(n));
             std::memcpy(packet->data, w.data.data() + at, n);
             if (avcodec_send_packet(c, packet) == 0)
@@ -267,7 +272,8 @@ void BM_OggSequential(benchmark::State& state) {
         for (;;) {
             int32_t done = 0;
             while (done < kPiece) {
-                const long got = ov_read(&vf, reinterpret_cast<char*>(buffer.data()) + done, kPiece - done, 0, 2, 1, &link);
+                const long got = ov_read(&vf, reinterpret_cast<char*>(buffer.data()) + done, kPiece - done, 0,
+                                         2, 1, &link);
                 if (got < 1)
                     break;
                 done += int32_t(got);

@@ -24,10 +24,11 @@ struct StreamState {
 };
 
 bool Accepts(const WAVEFORMATEX* src, const WAVEFORMATEX* dst) {
-    return src && dst && src->wFormatTag == WAVE_FORMAT_MPEGLAYER3 && src->nChannels >= 1 && src->nChannels <= 2 &&
-           src->nSamplesPerSec >= 8000 && src->nSamplesPerSec <= 48000 && src->nAvgBytesPerSec > 0 &&
-           dst->wFormatTag == WAVE_FORMAT_PCM && dst->wBitsPerSample == 16 && dst->nChannels == src->nChannels &&
-           dst->nSamplesPerSec == src->nSamplesPerSec && dst->nBlockAlign == 2 * dst->nChannels;
+    return src && dst && src->wFormatTag == WAVE_FORMAT_MPEGLAYER3 && src->nChannels >= 1 &&
+           src->nChannels <= 2 && src->nSamplesPerSec >= 8000 && src->nSamplesPerSec <= 48000 &&
+           src->nAvgBytesPerSec > 0 && dst->wFormatTag == WAVE_FORMAT_PCM && dst->wBitsPerSample == 16 &&
+           dst->nChannels == src->nChannels && dst->nSamplesPerSec == src->nSamplesPerSec &&
+           dst->nBlockAlign == 2 * dst->nChannels;
 }
 
 bool Restart(StreamState* s) {
@@ -48,7 +49,8 @@ StreamState* Open(const WAVEFORMATEX* src) {
         mpg123_delete(h);
         return nullptr;
     }
-    auto* s = new (std::nothrow) StreamState{h, src->nChannels, long(src->nSamplesPerSec), src->nAvgBytesPerSec};
+    auto* s =
+        new (std::nothrow) StreamState{h, src->nChannels, long(src->nSamplesPerSec), src->nAvgBytesPerSec};
     if (!s || !Restart(s)) {
         delete s;
         mpg123_delete(h);
@@ -87,7 +89,8 @@ LRESULT Convert(StreamState* s, ACMDRVSTREAMHEADER* h) {
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) LRESULT CALLBACK DriverProc(DWORD_PTR, HDRVR, UINT message,
-                                                                              LPARAM lParam1, LPARAM lParam2) {
+                                                                              LPARAM lParam1,
+                                                                              LPARAM lParam2) {
     switch (message) {
     case DRV_LOAD:
     case DRV_OPEN:
@@ -140,7 +143,8 @@ extern "C" __attribute__((visibility("default"))) LRESULT CALLBACK DriverProc(DW
         const uint64_t pcmPerSecond = uint64_t(s->rate) * 2 * s->channels;
         const uint64_t frameBytes = 2u * s->channels;
         if (z->fdwSize & ACM_STREAMSIZEF_DESTINATION) {
-            const uint64_t src = (uint64_t(z->cbDstLength) * s->sourceBytesPerSecond + pcmPerSecond - 1) / pcmPerSecond;
+            const uint64_t src =
+                (uint64_t(z->cbDstLength) * s->sourceBytesPerSecond + pcmPerSecond - 1) / pcmPerSecond;
             z->cbSrcLength = DWORD(std::min<uint64_t>(src, 0xFFFFFFFFu));
         } else {
             uint64_t dst = uint64_t(z->cbSrcLength) * pcmPerSecond / s->sourceBytesPerSecond;

@@ -63,8 +63,8 @@ int ReadOggMarkers(ProjektInfo* project, const char* oggPath) {
     return added ? 1 : 0;
 }
 
-ProjektInfo* ImportOggAsWaveProject(const char* oggPath, ProjektInfo* parent, const char* targetPath, DWORD flags,
-                                    DWORD) {
+ProjektInfo* ImportOggAsWaveProject(const char* oggPath, ProjektInfo* parent, const char* targetPath,
+                                    DWORD flags, DWORD) {
     if (!oggPath || !targetPath || !*targetPath)
         return nullptr;
     char wave[MAX_PATH];
@@ -74,7 +74,9 @@ ProjektInfo* ImportOggAsWaveProject(const char* oggPath, ProjektInfo* parent, co
         return nullptr;
     ProjektInfo* project = nullptr;
     CProjectLoader loader(wave, nullptr);
-    if (loader.Load(&project, parent ? PLM_WAVE_PROJECT : PLM_ALONE, parent, PLF_NO_VIDEO_COPY, 0, -1, 120.0f) != S_OK || !project)
+    if (loader.Load(&project, parent ? PLM_WAVE_PROJECT : PLM_ALONE, parent, PLF_NO_VIDEO_COPY, 0, -1,
+                    120.0f) != S_OK ||
+        !project)
         return nullptr;
     SafeStrCopy(project->pi_SourceFileName, oggPath, sizeof(project->pi_SourceFileName));
     return project;

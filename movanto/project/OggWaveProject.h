@@ -9,7 +9,7 @@
 
 // The wave project of the Ogg file, decoded into the target path with the extension ".WAV", or
 // null. The project's source file is the Ogg file.
-ProjektInfo* ImportOggAsWaveProject(const char* oggPath, ProjektInfo* parent, const char* targetPath, DWORD flags,
-                                    DWORD extra);
+ProjektInfo* ImportOggAsWaveProject(const char* oggPath, ProjektInfo* parent, const char* targetPath,
+                                    DWORD flags, DWORD extra);
 // 1 when at least one marker was added from the file's comments, else 0.
 int ReadOggMarkers(ProjektInfo* project, const char* oggPath);

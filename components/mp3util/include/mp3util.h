@@ -32,5 +32,5 @@ typedef int32_t (*PFN_GetFrameSize)(const void* data, int32_t bytes);
 // make stay as they were. The number of frames placed (the last one decoded + 1).
 MP3UTIL_API int32_t DecompressData(void* output, int32_t outputBytes, const void* input, int32_t inputBytes,
                                    int32_t frames);
-typedef int32_t (*PFN_DecompressData)(void* output, int32_t outputBytes, const void* input, int32_t inputBytes,
-                                      int32_t frames);
+typedef int32_t (*PFN_DecompressData)(void* output, int32_t outputBytes, const void* input,
+                                      int32_t inputBytes, int32_t frames);

@@ -38,8 +38,8 @@ struct WOXAudioReaderInfo {
     uint32_t ari_Flags;     // bit 0: mark the arrangement object
     uint32_t ari_Reserved;
     uint32_t ari_Pad;
-    int64_t ari_Length;     // sample frames
-    uint32_t ari_BitRate;   // kbit/s
+    int64_t ari_Length;   // sample frames
+    uint32_t ari_BitRate; // kbit/s
     uint8_t ari_Reserved2[24];
     WAVEFORMATEX ari_Format; // the PCM that GetAudioBuffer delivers
     uint8_t ari_FormatPad[2];
@@ -48,8 +48,10 @@ struct WOXAudioReaderInfo {
     uint8_t ari_Rest[8];
 };
 #pragma pack(pop)
-static_assert(offsetof(WOXAudioReaderInfo, ari_Length) == 24 && offsetof(WOXAudioReaderInfo, ari_BitRate) == 32 &&
-                  offsetof(WOXAudioReaderInfo, ari_Format) == 60 && offsetof(WOXAudioReaderInfo, ari_State) == 80,
+static_assert(offsetof(WOXAudioReaderInfo, ari_Length) == 24 &&
+                  offsetof(WOXAudioReaderInfo, ari_BitRate) == 32 &&
+                  offsetof(WOXAudioReaderInfo, ari_Format) == 60 &&
+                  offsetof(WOXAudioReaderInfo, ari_State) == 80,
               "WOXAudioReaderInfo keeps its stored offsets");
 static_assert(sizeof(WOXAudioReaderInfo) == WOX_AUDIO_READER_INFO_SIZE, "WOXAudioReaderInfo keeps its size");
 
@@ -120,7 +122,7 @@ public:
     STDMETHODIMP_(ULONG) Release() override;
     STDMETHODIMP CheckAudioFile(const char* path) override;
     STDMETHODIMP OpenAudio(const char* path, const WOXAudioReaderState* state, int32_t flags,
-                         IUnknown* userInterface) override;
+                           IUnknown* userInterface) override;
     STDMETHODIMP CloseAudio() override;
     STDMETHODIMP GetAudioInfo(WOXAudioReaderInfo* info, int32_t mode) override;
     STDMETHODIMP BeginAudioRead(int32_t a, int32_t b) override;

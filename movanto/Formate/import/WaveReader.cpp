@@ -215,7 +215,8 @@ HRESULT CACMReader::Parse(const char* path) {
         return fail();
     m_Source.Allocate(m_Source.Capacity(), 0);
     WAVEFORMATEX* f = m_Source.Format();
-    if (mmioRead(file, reinterpret_cast<HPSTR>(f), static_cast<LONG>(chunk.cksize)) != static_cast<LONG>(chunk.cksize))
+    if (mmioRead(file, reinterpret_cast<HPSTR>(f), static_cast<LONG>(chunk.cksize)) !=
+        static_cast<LONG>(chunk.cksize))
         return fail();
     if (chunk.cksize < sizeof(WAVEFORMATEX))
         f->cbSize = 0;
@@ -265,8 +266,8 @@ STDMETHODIMP CACMReader::CheckAudioFile(const char* path) {
         CloseAudio();
         return E_FAIL;
     }
-    const MMRESULT r = acmStreamOpen(nullptr, nullptr, m_Source.Format(), &m_Output, nullptr, 0, 0,
-                                     ACM_STREAMOPENF_QUERY);
+    const MMRESULT r =
+        acmStreamOpen(nullptr, nullptr, m_Source.Format(), &m_Output, nullptr, 0, 0, ACM_STREAMOPENF_QUERY);
     CloseAudio();
     return r == MMSYSERR_NOERROR ? 0 : 1;
 }
@@ -279,11 +280,13 @@ STDMETHODIMP CACMReader::OpenAudio(const char* path, const WOXAudioReaderState*,
         CloseAudio();
         return E_FAIL;
     }
-    if (acmStreamOpen(&m_Stream, nullptr, m_Source.Format(), &m_Output, nullptr, 0, 0, 0) != MMSYSERR_NOERROR) {
+    if (acmStreamOpen(&m_Stream, nullptr, m_Source.Format(), &m_Output, nullptr, 0, 0, 0) !=
+        MMSYSERR_NOERROR) {
         const DWORD sourceRate = m_Output.nSamplesPerSec;
         m_Output.nSamplesPerSec = 44100;
         m_Output.nAvgBytesPerSec = 44100u * m_Output.nBlockAlign;
-        if (acmStreamOpen(&m_Stream, nullptr, m_Source.Format(), &m_Output, nullptr, 0, 0, 0) != MMSYSERR_NOERROR) {
+        if (acmStreamOpen(&m_Stream, nullptr, m_Source.Format(), &m_Output, nullptr, 0, 0, 0) !=
+            MMSYSERR_NOERROR) {
             CloseAudio();
             return E_FAIL;
         }
@@ -343,8 +346,8 @@ void CACMReader::GetSourceFormatName(char* out, size_t size) const {
         return;
     static const char kVendor[] = "Lernout & H";
     if (strncasecmp(details.szFormatTag, kVendor, sizeof(kVendor) - 1) == 0)
-        std::snprintf(details.szFormatTag + sizeof(kVendor) - 1, sizeof(details.szFormatTag) - sizeof(kVendor) + 1,
-                      ".");
+        std::snprintf(details.szFormatTag + sizeof(kVendor) - 1,
+                      sizeof(details.szFormatTag) - sizeof(kVendor) + 1, ".");
     std::snprintf(out, size, "%s", details.szFormatTag);
 }
 
@@ -435,7 +438,8 @@ STDMETHODIMP CACMReader::GetAudioBuffer(int64_t start, void* buffer, int32_t byt
     } else {
         for (CacheSlot& s : m_Slots)
             if (!s.used) {
-                s.buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(std::max(m_ChunkOutput, 1))));
+                s.buffer =
+                    static_cast<uint8_t*>(std::malloc(static_cast<size_t>(std::max(m_ChunkOutput, 1))));
                 if (!s.buffer)
                     break;
                 s.used = true;
@@ -483,7 +487,8 @@ STDMETHODIMP CACMReader::GetAudioBuffer(int64_t start, void* buffer, int32_t byt
         m_Header.cbDstLength = kSharedBufferBytes;
         m_Header.cbSrcLengthUsed = m_Header.cbDstLengthUsed = 0;
         // A decoder that keeps state between calls starts afresh where the data does not follow on.
-        const DWORD flags = ACM_STREAMCONVERTF_BLOCKALIGN | (offset != m_DecoderEnd ? ACM_STREAMCONVERTF_START : 0);
+        const DWORD flags =
+            ACM_STREAMCONVERTF_BLOCKALIGN | (offset != m_DecoderEnd ? ACM_STREAMCONVERTF_START : 0);
         const MMRESULT r = acmStreamConvert(m_Stream, &m_Header, flags);
         m_DecoderEnd = r == MMSYSERR_NOERROR ? offset + m_Header.cbSrcLengthUsed : -1;
         if (r == MMSYSERR_NOERROR && m_Header.cbDstLengthUsed == 0 && m_Header.cbSrcLengthUsed > 0 &&
@@ -550,19 +555,31 @@ bool CL3CodecPLoader::Load() {
     m_Module = LoadComponentLibrary("l3codecp.acm");
     if (!m_Module)
         return false;
-    auto proc = reinterpret_cast<DRIVERPROC>(reinterpret_cast<void (*)()>(GetProcAddress(m_Module, "DriverProc")));
+    auto proc =
+        reinterpret_cast<DRIVERPROC>(reinterpret_cast<void (*)()>(GetProcAddress(m_Module, "DriverProc")));
     const MMRESULT r = proc ? acmDriverAddA(&m_Driver, m_Module, reinterpret_cast<LPARAM>(proc), 0,
                                             ACM_DRIVERADDF_FUNCTION | ACM_DRIVERADDF_GLOBAL)
                             : MMSYSERR_INVALPARAM;
     if (r != MMSYSERR_NOERROR) {
         const char* text = nullptr;
         switch (r) {
-        case 3: text = "The driver is not enabled.\n"; break;
-        case 5: text = "The specified handle is invalid.\n"; break;
-        case 7: text = "The system is unable to allocate resources.\n"; break;
-        case 10: text = "At least one flag is invalid.\n"; break;
-        case 11: text = "At least one parameter is invalid.\n"; break;
-        default: break;
+        case 3:
+            text = "The driver is not enabled.\n";
+            break;
+        case 5:
+            text = "The specified handle is invalid.\n";
+            break;
+        case 7:
+            text = "The system is unable to allocate resources.\n";
+            break;
+        case 10:
+            text = "At least one flag is invalid.\n";
+            break;
+        case 11:
+            text = "At least one parameter is invalid.\n";
+            break;
+        default:
+            break;
         }
         if (text)
             logger_detail::GlobalLogPrintfOwnLevelArgs("%s", text);

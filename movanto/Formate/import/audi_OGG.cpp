@@ -162,12 +162,23 @@ void ParseMarker(const std::string& value, int32_t version, std::vector<OggMarke
         if (std::sscanf(rest.c_str(), "%255s $%04lX", word, &group) >= 1) {
             for (const char* c = word; *c; ++c)
                 switch (*c) {
-                case 'P': m.status |= 8; break;
-                case 'H': m.status |= 16; break;
-                case 'T': m.status |= 1; break;
-                case 'Q': m.status |= 2; break;
-                case 'B': m.status |= 4; break;
-                default: break;
+                case 'P':
+                    m.status |= 8;
+                    break;
+                case 'H':
+                    m.status |= 16;
+                    break;
+                case 'T':
+                    m.status |= 1;
+                    break;
+                case 'Q':
+                    m.status |= 2;
+                    break;
+                case 'B':
+                    m.status |= 4;
+                    break;
+                default:
+                    break;
                 }
             m.status |= uint32_t(group & 0xFFFFF) << 12;
         }
@@ -200,10 +211,11 @@ bool WriteTags(HMMIO file, const WaveTagInfo& tags) {
     list.fccType = mmioFOURCC('I', 'N', 'F', 'O');
     if (mmioCreateChunk(file, &list, MMIO_CREATELIST) != MMSYSERR_NOERROR)
         return false;
-    const bool texts = WriteTextChunk(file, mmioFOURCC('I', 'N', 'A', 'M'), tags.wti_Title) &&
-                       WriteTextChunk(file, mmioFOURCC('I', 'C', 'M', 'T'), tags.wti_Comment) &&
-                       WriteTextChunk(file, mmioFOURCC('I', 'C', 'O', 'P'), tags.wti_Tempo != 0 ? kPublisher : "") &&
-                       WriteTextChunk(file, mmioFOURCC('I', 'A', 'R', 'T'), tags.wti_Artist);
+    const bool texts =
+        WriteTextChunk(file, mmioFOURCC('I', 'N', 'A', 'M'), tags.wti_Title) &&
+        WriteTextChunk(file, mmioFOURCC('I', 'C', 'M', 'T'), tags.wti_Comment) &&
+        WriteTextChunk(file, mmioFOURCC('I', 'C', 'O', 'P'), tags.wti_Tempo != 0 ? kPublisher : "") &&
+        WriteTextChunk(file, mmioFOURCC('I', 'A', 'R', 'T'), tags.wti_Artist);
     if (!texts || mmioAscend(file, &list, 0) != MMSYSERR_NOERROR)
         return false;
     RuviChunkInfo ruvi{};
@@ -260,7 +272,8 @@ void ParseOggComments(const char* const* comments, const int* lengths, int count
         }
     }
     for (const auto& [key, value] : pairs) {
-        if (strcasecmp(key.c_str(), "_MarkerListVersion") == 0 || strcasecmp(key.c_str(), "_MarkerCount") == 0)
+        if (strcasecmp(key.c_str(), "_MarkerListVersion") == 0 ||
+            strcasecmp(key.c_str(), "_MarkerCount") == 0)
             continue;
         if (IsMarkerKey(key))
             ParseMarker(value, result->markerListVersion, &result->markers);
@@ -271,22 +284,38 @@ void ParseOggComments(const char* const* comments, const int* lengths, int count
 
 const char* VorbisErrorName(int code) {
     switch (code) {
-    case 0: return "success";
-    case -1: return "OV_FALSE";
-    case -2: return "OV_EOF";
-    case -3: return "interruption in the data";
-    case -128: return "read error";
-    case -129: return "internal logic fault";
-    case -130: return "OV_EIMPL";
-    case -131: return "OV_EINVAL";
-    case -132: return "bitstream is not vorbis data";
-    case -133: return "invalid vorbis bitstream header";
-    case -134: return "vorbis version mismatch";
-    case -135: return "OV_ENOTAUDIO";
-    case -136: return "OV_EBADPACKET";
-    case -137: return "invalid stream section supplied or link corrupt";
-    case -138: return "OV_ENOSEEK";
-    default: return "unknown error code from vorbis library";
+    case 0:
+        return "success";
+    case -1:
+        return "OV_FALSE";
+    case -2:
+        return "OV_EOF";
+    case -3:
+        return "interruption in the data";
+    case -128:
+        return "read error";
+    case -129:
+        return "internal logic fault";
+    case -130:
+        return "OV_EIMPL";
+    case -131:
+        return "OV_EINVAL";
+    case -132:
+        return "bitstream is not vorbis data";
+    case -133:
+        return "invalid vorbis bitstream header";
+    case -134:
+        return "vorbis version mismatch";
+    case -135:
+        return "OV_ENOTAUDIO";
+    case -136:
+        return "OV_EBADPACKET";
+    case -137:
+        return "invalid stream section supplied or link corrupt";
+    case -138:
+        return "OV_ENOSEEK";
+    default:
+        return "unknown error code from vorbis library";
     }
 }
 
@@ -325,10 +354,11 @@ HRESULT DecodeOggToWave(const char* wavePath, const char* oggPath, uint32_t) {
     riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
     MMCKINFO fmt{};
     fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
-    bool created = file && mmioCreateChunk(file, &riff, MMIO_CREATERIFF) == MMSYSERR_NOERROR &&
-                   mmioCreateChunk(file, &fmt, 0) == MMSYSERR_NOERROR &&
-                   mmioWrite(file, reinterpret_cast<const char*>(&format), sizeof(format)) == LONG(sizeof(format)) &&
-                   mmioAscend(file, &fmt, 0) == MMSYSERR_NOERROR;
+    bool created =
+        file && mmioCreateChunk(file, &riff, MMIO_CREATERIFF) == MMSYSERR_NOERROR &&
+        mmioCreateChunk(file, &fmt, 0) == MMSYSERR_NOERROR &&
+        mmioWrite(file, reinterpret_cast<const char*>(&format), sizeof(format)) == LONG(sizeof(format)) &&
+        mmioAscend(file, &fmt, 0) == MMSYSERR_NOERROR;
     // Any failure from here on removes the unfinished file.
     auto fail = [&]() {
         if (file)

@@ -58,7 +58,8 @@ static_assert(sizeof(WaveTagInfo) == 160 && offsetof(WaveTagInfo, wti_Genre) == 
                   offsetof(WaveTagInfo, wti_Tempo) == 156,
               "WaveTagInfo keeps its stored layout");
 static_assert(sizeof(RuviChunkInfo) == 176 && offsetof(RuviChunkInfo, rci_Harmony) == 34 &&
-                  offsetof(RuviChunkInfo, rci_TSAlgoInfo) == 124 && offsetof(RuviChunkInfo, rci_HarmonyPatchQel) == 136 &&
+                  offsetof(RuviChunkInfo, rci_TSAlgoInfo) == 124 &&
+                  offsetof(RuviChunkInfo, rci_HarmonyPatchQel) == 136 &&
                   offsetof(RuviChunkInfo, rci_BPMIntPatchAuto) == 168,
               "RuviChunkInfo keeps its stored layout");
 
@@ -70,10 +71,10 @@ void SetRuviChunkTempo(RuviChunkInfo* info, double tempo);
 #define OGG_MARKER_BAR 7
 #define OGG_MARKER_QUARTER 8
 struct OggMarker {
-    bool dsp;             // a DSP marker of version 2
-    uint32_t position;    // sample frames
-    int32_t type;         // OGG_MARKER_* for the other versions
-    uint32_t status;      // DSP status bits (P 8, H 16, T 1, Q 2, B 4) and the group << 12
+    bool dsp;          // a DSP marker of version 2
+    uint32_t position; // sample frames
+    int32_t type;      // OGG_MARKER_* for the other versions
+    uint32_t status;   // DSP status bits (P 8, H 16, T 1, Q 2, B 4) and the group << 12
 };
 
 // What the comments say: tags (as the wave import writes them), markers and the

@@ -293,7 +293,8 @@ STDMETHODIMP CMP3Reader::OpenAudio(const char* path, const WOXAudioReaderState* 
     if (!fromState) {
         auto* progress = static_cast<IWOXUserInterfaceCallback*>(userInterface);
         if (progress)
-            progress->OpenProgress("Vérification fichier MP3...", 0, int32_t(std::min<int64_t>(m_FileSize, INT32_MAX)));
+            progress->OpenProgress("Vérification fichier MP3...", 0,
+                                   int32_t(std::min<int64_t>(m_FileSize, INT32_MAX)));
         {
             Mp3Lock lock;
             rewind(m_File);
@@ -313,11 +314,13 @@ STDMETHODIMP CMP3Reader::OpenAudio(const char* path, const WOXAudioReaderState* 
     const int64_t last = m_FrameCount > 8 ? m_Table[8] : m_FileSize;
     const size_t headBytes = size_t(std::max<int64_t>(last - first, 0));
     std::vector<uint8_t> head(headBytes);
-    if (headBytes < 4 || fseeko(m_File, first, SEEK_SET) != 0 || fread(head.data(), 1, headBytes, m_File) != headBytes)
+    if (headBytes < 4 || fseeko(m_File, first, SEEK_SET) != 0 ||
+        fread(head.data(), 1, headBytes, m_File) != headBytes)
         return fail();
     {
         Mp3Lock lock;
-        if (!reinterpret_cast<PFN_GetAudioFormat>(m_GetAudioFormat)(head.data(), int32_t(headBytes), &m_Output))
+        if (!reinterpret_cast<PFN_GetAudioFormat>(m_GetAudioFormat)(head.data(), int32_t(headBytes),
+                                                                    &m_Output))
             return fail();
         m_FrameSize = reinterpret_cast<PFN_GetFrameSize>(m_GetFrameSize)(head.data(), int32_t(headBytes));
     }
@@ -377,8 +380,8 @@ STDMETHODIMP CMP3Reader::GetAudioInfo(WOXAudioReaderInfo* info, int32_t) {
     info->ari_BitRate = uint32_t(m_BitRate);
     std::memcpy(&info->ari_Format, &m_Output, 16);
     info->ari_Format.cbSize = 0;
-    FormatCompressedAudioDescription(info->ari_Description, sizeof(info->ari_Description), m_Output.nSamplesPerSec,
-                                     m_Output.nChannels, m_BitRate);
+    FormatCompressedAudioDescription(info->ari_Description, sizeof(info->ari_Description),
+                                     m_Output.nSamplesPerSec, m_Output.nChannels, m_BitRate);
     return S_OK;
 }
 
@@ -536,8 +539,8 @@ STDMETHODIMP COGGReader::GetAudioInfo(WOXAudioReaderInfo* info, int32_t) {
     info->ari_BitRate = uint32_t(m_BitRate / 1000);
     info->ari_Format = m_Output;
     // No state: the reader has no scan to hand back.
-    FormatCompressedAudioDescription(info->ari_Description, sizeof(info->ari_Description), m_Output.nSamplesPerSec,
-                                     m_Output.nChannels, int32_t(m_BitRate / 1000));
+    FormatCompressedAudioDescription(info->ari_Description, sizeof(info->ari_Description),
+                                     m_Output.nSamplesPerSec, m_Output.nChannels, int32_t(m_BitRate / 1000));
     return S_OK;
 }
 

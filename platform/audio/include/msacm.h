@@ -107,8 +107,9 @@ MMRESULT acmFormatTagDetailsA(HACMDRIVER driver, LPACMFORMATTAGDETAILSA details,
 
 // A conversion stream from source to destination (the driver argument, filter, callback and
 // instance must be null or 0). QUERY only asks whether some driver converts.
-MMRESULT acmStreamOpen(HACMSTREAM* stream, HACMDRIVER driver, LPWAVEFORMATEX source, LPWAVEFORMATEX destination,
-                       void* filter, DWORD_PTR callback, DWORD_PTR instance, DWORD flags);
+MMRESULT acmStreamOpen(HACMSTREAM* stream, HACMDRIVER driver, LPWAVEFORMATEX source,
+                       LPWAVEFORMATEX destination, void* filter, DWORD_PTR callback, DWORD_PTR instance,
+                       DWORD flags);
 MMRESULT acmStreamClose(HACMSTREAM stream, DWORD flags);
 // Bytes of output that input bytes give (SOURCE), or bytes of input needed for output bytes
 // (DESTINATION); 0 when the count is below one block.

@@ -60,7 +60,8 @@ MMRESULT acmMetrics(HACMOBJ object, UINT metric, LPVOID output) {
         DWORD largest = sizeof(WAVEFORMATEX);
         for (const auto& [proc, id] : DriversInOrder()) {
             DWORD size = 0;
-            if (proc(id, nullptr, ACMDM_DRIVER_DETAILS, reinterpret_cast<LPARAM>(&size), 0) == MMSYSERR_NOERROR)
+            if (proc(id, nullptr, ACMDM_DRIVER_DETAILS, reinterpret_cast<LPARAM>(&size), 0) ==
+                MMSYSERR_NOERROR)
                 largest = std::max(largest, size);
         }
         *value = largest;
@@ -111,7 +112,8 @@ MMRESULT acmDriverRemove(HACMDRIVERID id, DWORD flags) {
     Driver removed{};
     {
         std::lock_guard<std::mutex> guard(g_Lock);
-        auto it = std::find_if(g_Drivers.begin(), g_Drivers.end(), [&](const Driver& d) { return d.handle == id; });
+        auto it =
+            std::find_if(g_Drivers.begin(), g_Drivers.end(), [&](const Driver& d) { return d.handle == id; });
         if (!id || it == g_Drivers.end())
             return MMSYSERR_INVALHANDLE;
         removed = *it;
@@ -156,8 +158,9 @@ MMRESULT acmFormatTagDetailsA(HACMDRIVER driver, LPACMFORMATTAGDETAILSA details,
     return MMSYSERR_INVALFLAG;
 }
 
-MMRESULT acmStreamOpen(HACMSTREAM* stream, HACMDRIVER driver, LPWAVEFORMATEX source, LPWAVEFORMATEX destination,
-                       void* filter, DWORD_PTR callback, DWORD_PTR instance, DWORD flags) {
+MMRESULT acmStreamOpen(HACMSTREAM* stream, HACMDRIVER driver, LPWAVEFORMATEX source,
+                       LPWAVEFORMATEX destination, void* filter, DWORD_PTR callback, DWORD_PTR instance,
+                       DWORD flags) {
     const bool query = (flags & ACM_STREAMOPENF_QUERY) != 0;
     if (stream)
         *stream = nullptr;
@@ -170,7 +173,8 @@ MMRESULT acmStreamOpen(HACMSTREAM* stream, HACMDRIVER driver, LPWAVEFORMATEX sou
     auto* s = new (std::nothrow) Stream{};
     if (!s)
         return MMSYSERR_NOMEM;
-    s->source.assign(reinterpret_cast<uint8_t*>(source), reinterpret_cast<uint8_t*>(source) + FormatBytes(source));
+    s->source.assign(reinterpret_cast<uint8_t*>(source),
+                     reinterpret_cast<uint8_t*>(source) + FormatBytes(source));
     s->destination.assign(reinterpret_cast<uint8_t*>(destination),
                           reinterpret_cast<uint8_t*>(destination) + FormatBytes(destination));
     s->instance.cbStruct = sizeof(ACMDRVSTREAMINSTANCE);
@@ -180,7 +184,8 @@ MMRESULT acmStreamOpen(HACMSTREAM* stream, HACMDRIVER driver, LPWAVEFORMATEX sou
     s->instance.has = reinterpret_cast<HACMSTREAM>(s);
     for (const auto& [proc, id] : DriversInOrder()) {
         s->instance.dwDriver = 0;
-        if (proc(id, nullptr, ACMDM_STREAM_OPEN, reinterpret_cast<LPARAM>(&s->instance), 0) != MMSYSERR_NOERROR)
+        if (proc(id, nullptr, ACMDM_STREAM_OPEN, reinterpret_cast<LPARAM>(&s->instance), 0) !=
+            MMSYSERR_NOERROR)
             continue;
         if (query) {
             delete s;
@@ -270,8 +275,8 @@ MMRESULT acmStreamConvert(HACMSTREAM stream, LPACMSTREAMHEADER header, DWORD fla
     h.cbDstLength = header->cbDstLength;
     h.fdwConvert = flags;
     header->fdwStatus &= ~ACMSTREAMHEADER_STATUSF_DONE;
-    const LRESULT r = s->proc(s->driverId, nullptr, ACMDM_STREAM_CONVERT, reinterpret_cast<LPARAM>(&s->instance),
-                              reinterpret_cast<LPARAM>(&h));
+    const LRESULT r = s->proc(s->driverId, nullptr, ACMDM_STREAM_CONVERT,
+                              reinterpret_cast<LPARAM>(&s->instance), reinterpret_cast<LPARAM>(&h));
     header->cbSrcLengthUsed = std::min(h.cbSrcLengthUsed, header->cbSrcLength);
     header->cbDstLengthUsed = std::min(h.cbDstLengthUsed, header->cbDstLength);
     header->fdwStatus |= ACMSTREAMHEADER_STATUSF_DONE;

@@ -31,17 +31,18 @@ AcmSampleNarrowers Narrowers() {
     return g_Narrowers;
 }
 
-const int16_t kMsDefaultCoefficients[7][2] = {{256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208},
-                                              {392, -232}};
-const int kMsAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230};
+const int16_t kMsDefaultCoefficients[7][2] = {{256, 0}, {512, -256}, {0, 0},     {192, 64},
+                                              {240, 0}, {460, -208}, {392, -232}};
+const int kMsAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614,
+                               768, 614, 512, 409, 307, 230, 230, 230};
 const int kImaIndex[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
-const int kImaStep[89] = {7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
-                          25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,
-                          88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,   253,   279,
-                          307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,   876,   963,
-                          1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,  3327,
-                          3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487,
-                          12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+const int kImaStep[89] = {
+    7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
+    31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
+    130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
+    544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
+    2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
+    9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 
 int16_t Clamp16(int v) {
     return static_cast<int16_t>(std::clamp(v, -32768, 32767));
@@ -349,7 +350,8 @@ LRESULT CALLBACK acmBuiltInDriverProc(DWORD_PTR, HDRVR, UINT message, LPARAM lPa
         delete reinterpret_cast<Codec*>(reinterpret_cast<ACMDRVSTREAMINSTANCE*>(lParam1)->dwDriver);
         return MMSYSERR_NOERROR;
     case ACMDM_STREAM_SIZE: {
-        const Codec& c = *reinterpret_cast<Codec*>(reinterpret_cast<ACMDRVSTREAMINSTANCE*>(lParam1)->dwDriver);
+        const Codec& c =
+            *reinterpret_cast<Codec*>(reinterpret_cast<ACMDRVSTREAMINSTANCE*>(lParam1)->dwDriver);
         auto* s = reinterpret_cast<ACMDRVSTREAMSIZE*>(lParam2);
         const uint64_t outBlock = OutputBlockBytes(c);
         if (s->fdwSize & ACM_STREAMSIZEF_DESTINATION) {
@@ -362,7 +364,8 @@ LRESULT CALLBACK acmBuiltInDriverProc(DWORD_PTR, HDRVR, UINT message, LPARAM lPa
         return MMSYSERR_NOERROR;
     }
     case ACMDM_STREAM_CONVERT: {
-        const Codec& c = *reinterpret_cast<Codec*>(reinterpret_cast<ACMDRVSTREAMINSTANCE*>(lParam1)->dwDriver);
+        const Codec& c =
+            *reinterpret_cast<Codec*>(reinterpret_cast<ACMDRVSTREAMINSTANCE*>(lParam1)->dwDriver);
         return Convert(c, reinterpret_cast<ACMDRVSTREAMHEADER*>(lParam2));
     }
     case ACMDM_STREAM_RESET:

@@ -32,8 +32,8 @@ TEST_F(OggWaveProjectTest, ImportWithMarkersAndTempo) {
     const std::string ogg = folder.file("song.ogg");
     ASSERT_TRUE(RunQuiet("sox -n -r 44100 -c 2 -b 16 " + wav + " synth 3 sine 440"));
     ASSERT_TRUE(RunQuiet("oggenc -Q -c TITLE=Song -c _MarkerListVersion=2 -c 'Marker1=44100 PQ $0003' "
-                    "-c 'Marker2=22050 T $0001' -c _WOXRUVI_BPMInt=128 -c _WOXRUVI_TSAlgoInfo=513 -o " +
-                    ogg + " " + wav));
+                         "-c 'Marker2=22050 T $0001' -c _WOXRUVI_BPMInt=128 -c _WOXRUVI_TSAlgoInfo=513 -o " +
+                         ogg + " " + wav));
     ProjektInfo* p = ImportOggAsWaveProject(ogg.c_str(), nullptr, folder.file("song.xyz").c_str(), 0x200, 0);
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(std::filesystem::exists(folder.file("song.WAV")));
@@ -62,7 +62,8 @@ TEST_F(OggWaveProjectTest, ImportWithMarkersAndTempo) {
             quarter = true;
     EXPECT_TRUE(quarter);
     EXPECT_EQ(ReadOggMarkers(p, folder.file("none.ogg").c_str()), 0);
-    EXPECT_EQ(ImportOggAsWaveProject(folder.file("none.ogg").c_str(), nullptr, folder.file("x.wav").c_str(), 0x200, 0),
+    EXPECT_EQ(ImportOggAsWaveProject(folder.file("none.ogg").c_str(), nullptr, folder.file("x.wav").c_str(),
+                                     0x200, 0),
               nullptr);
 }
 

@@ -22,7 +22,8 @@ inline Bytes ReadBytes(const std::string& path) {
 }
 
 inline void WriteBytes(const std::string& path, const Bytes& b) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
 inline std::vector<int16_t> ReadRaw16(const std::string& path) {
@@ -39,8 +40,9 @@ inline bool RunTool(const std::string& command) {
 // A test signal of two sweeps and noise, stereo 44100 Hz, written by sox in the encoding asked.
 inline bool MakeSoxWave(const std::string& path, const std::string& encoding, double seconds = 0.6,
                         int channels = 2, int rate = 44100) {
-    return RunTool("sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " " + encoding + " " +
-               path + " synth " + std::to_string(seconds) + " sine 200:6000 sine 3000:300 whitenoise vol 0.7");
+    return RunTool("sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " " + encoding +
+                   " " + path + " synth " + std::to_string(seconds) +
+                   " sine 200:6000 sine 3000:300 whitenoise vol 0.7");
 }
 
 // sox's own 16-bit decode of a file.

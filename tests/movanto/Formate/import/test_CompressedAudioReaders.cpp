@@ -15,11 +15,12 @@ void UseBuiltComponents() {
     setenv("MOVANTO_COMPONENT_DIR", MOVANTO_BINARY_DIR "/lib/movanto", 1);
 }
 
-const char kSignal[] = "aevalsrc='0.3*sin(2*PI*440*t)+0.2*sin(2*PI*1234*t+1)+0.1*sin(2*PI*5000*t)':s=44100:d=4";
+const char kSignal[] =
+    "aevalsrc='0.3*sin(2*PI*440*t)+0.2*sin(2*PI*1234*t+1)+0.1*sin(2*PI*5000*t)':s=44100:d=4";
 
 bool MakeMp3(const std::string& path, const std::string& options) {
-    return RunTool(std::string("ffmpeg -nostdin -loglevel error -y -f lavfi -i \"") + kSignal + "\" " + options +
-               " -c:a libmp3lame " + path);
+    return RunTool(std::string("ffmpeg -nostdin -loglevel error -y -f lavfi -i \"") + kSignal + "\" " +
+                   options + " -c:a libmp3lame " + path);
 }
 
 struct Reader {
@@ -84,7 +85,8 @@ TEST_P(Mp3Reader, RandomReadsMatchFfmpeg) {
     }
     // A read near the end decodes the frames there are and leaves the rest zero.
     std::vector<int16_t> tail(size_t(second) * ch, 7);
-    ASSERT_EQ(reader.r->GetAudioBuffer(info.ari_Length - 100, tail.data(), int32_t(tail.size() * 2), 0), S_OK);
+    ASSERT_EQ(reader.r->GetAudioBuffer(info.ari_Length - 100, tail.data(), int32_t(tail.size() * 2), 0),
+              S_OK);
     EXPECT_TRUE(std::all_of(tail.begin() + 200 * ch, tail.end(), [](int16_t v) { return v == 0; }));
 }
 
@@ -109,7 +111,8 @@ TEST(Mp3Probe, TaggedCbrFile) {
         "t.add(m.TPE1(encoding=3,text='Artist'))\n"
         "t.add(m.TALB(encoding=3,text='Album'))\n"
         "t.add(m.APIC(encoding=3,mime='image/png',type=3,desc='c',data=b'\\x00'*5000))\n"
-        "t.save('" + path + "', v1=2)\n";
+        "t.save('" +
+        path + "', v1=2)\n";
     testsupport::WriteFileText(dir.file("tag.py"), script);
     ASSERT_TRUE(RunTool(testsupport::SystemPython() + " " + dir.file("tag.py")));
     std::string duration;
@@ -150,7 +153,8 @@ TEST(Mp3Reader, StateSparesTheScan) {
     const WOXAudioReaderInfo info = InfoOf(first.r);
     ASSERT_EQ(info.ari_State.ars_Type, ARS_TYPE_MP3_FRAME_TABLE);
     std::vector<uint8_t> table(static_cast<const uint8_t*>(info.ari_State.ars_Data),
-                               static_cast<const uint8_t*>(info.ari_State.ars_Data) + info.ari_State.ars_Size);
+                               static_cast<const uint8_t*>(info.ari_State.ars_Data) +
+                                   info.ari_State.ars_Size);
     const WOXAudioReaderState state{ARS_TYPE_MP3_FRAME_TABLE, info.ari_State.ars_Size, table.data()};
     const int32_t scans = CMP3Reader::FrameTableScans();
     Reader second(CreateMP3Reader());

@@ -11,8 +11,8 @@ using namespace audiofixtures;
 namespace {
 
 bool HaveVorbisTools() {
-    return testsupport::HaveTool("oggenc") && testsupport::HaveTool("oggdec") && testsupport::HaveTool("sox") &&
-           testsupport::HaveTool("ffprobe");
+    return testsupport::HaveTool("oggenc") && testsupport::HaveTool("oggdec") &&
+           testsupport::HaveTool("sox") && testsupport::HaveTool("ffprobe");
 }
 
 std::string MakeOgg(const testsupport::ScopedTempDir& dir, const std::string& comments) {
@@ -44,8 +44,9 @@ TEST(OggImport, DecodesWithCommentsLikeOggdec) {
     if (!HaveVorbisTools())
         GTEST_SKIP() << "vorbis-tools missing";
     testsupport::ScopedTempDir dir;
-    const std::string ogg = MakeOgg(dir, "-c TITLE=Sunrise -c ARTIST=Band -c DESCRIPTION=Early -c Tempo=123.5 "
-                                         "-c _MarkerListVersion=2 -c 'Marker1=44100 PQ $0003' -c _WOXRUVI_BPMInt=123");
+    const std::string ogg =
+        MakeOgg(dir, "-c TITLE=Sunrise -c ARTIST=Band -c DESCRIPTION=Early -c Tempo=123.5 "
+                     "-c _MarkerListVersion=2 -c 'Marker1=44100 PQ $0003' -c _WOXRUVI_BPMInt=123");
     ASSERT_FALSE(ogg.empty());
     ASSERT_TRUE(RunTool("oggdec -Q -b 16 -o " + dir.file("ref.wav") + " " + ogg));
     const std::string wav = dir.file("out.wav");

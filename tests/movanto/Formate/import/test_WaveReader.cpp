@@ -42,7 +42,7 @@ std::vector<int16_t> ReadAll(IWOXBasicAudioReader* r, int64_t frames, int channe
 struct SoxCase {
     const char* name;
     const char* encoding;
-    int tolerance; // 0 exact
+    int tolerance;   // 0 exact
     int sourceBlock; // 0: any
 };
 
@@ -129,7 +129,8 @@ TEST(WaveReader, ConsecutiveReadsEqualOneRead) {
 TEST(WaveReader, LengthInfoAndDetails) {
     testsupport::ScopedTempDir dir;
     const std::string path = dir.file("count.wav");
-    WriteBytes(path, RiffWave({{"fmt ", FmtPayload(1, 2, 22050, 16, 4, 88200)}, {"data", CountingPcm(1000)}}));
+    WriteBytes(path,
+               RiffWave({{"fmt ", FmtPayload(1, 2, 22050, 16, 4, 88200)}, {"data", CountingPcm(1000)}}));
     ReaderRef reader;
     WOXAudioReaderInfo info{};
     info.ari_Size = WOX_AUDIO_READER_INFO_SIZE;
@@ -217,7 +218,8 @@ TEST(WaveReader, ZeroLengthReadsSilence) {
     Bytes fact;
     Put32(fact, 0);
     const std::string path = dir.file("zero.wav");
-    WriteBytes(path, RiffWave({{"fmt ", FmtPayload(1, 2, 44100, 16, 4, 176400)}, {"fact", fact},
+    WriteBytes(path, RiffWave({{"fmt ", FmtPayload(1, 2, 44100, 16, 4, 176400)},
+                               {"fact", fact},
                                {"data", CountingPcm(100)}}));
     ReaderRef reader;
     ASSERT_EQ(reader.r->OpenAudio(path.c_str(), nullptr, 0, nullptr), S_OK);
@@ -318,7 +320,8 @@ TEST(WaveReader, MpegLayer3InWave) {
     const std::string path = dir.file("mp3.wav");
     ASSERT_TRUE(RunTool("ffmpeg -nostdin -loglevel error -y -f lavfi -i "
                         "\"aevalsrc='0.3*sin(2*PI*440*t)+0.2*sin(2*PI*1234*t+1)':s=44100:d=3\" -ac 2 "
-                        "-c:a libmp3lame -b:a 192k " + path));
+                        "-c:a libmp3lame -b:a 192k " +
+                        path));
     const std::vector<int16_t> ref = FfmpegDecode16(dir, path);
     ASSERT_FALSE(ref.empty());
     {
