@@ -7,6 +7,8 @@
 #include "core/ID3v2.h"
 #include "core/Logger.h"
 #include "core/SystemInfo.h"
+#include "RuViCore/CoreMemory.h"
+#include "model/records/ProjektInfo.h"
 
 #include <mp3util.h>
 #include <vorbis/vorbisfile.h>
@@ -192,6 +194,29 @@ bool ReadID3v1Texts(const char* path, TID3v1Texts* texts) {
     copy(texts->year, sizeof(texts->year), 93, 4);
     copy(texts->comment, sizeof(texts->comment), 97, 30);
     return true;
+}
+
+namespace {
+
+void ReplaceInfoText(char** slot, const char* text) {
+    const int32_t size = int32_t(std::strlen(text) + 1);
+    auto* copy = static_cast<char*>(CoreAlloc(size, PI_INFO_TEXT_MEMTYPE));
+    if (!copy)
+        return;
+    std::memcpy(copy, text, size_t(size));
+    if (*slot)
+        CoreFree(*slot, int32_t(std::strlen(*slot) + 1), PI_INFO_TEXT_MEMTYPE);
+    *slot = copy;
+}
+
+} // namespace
+
+void LookUpID3(const char* path, ProjektInfo* project) {
+    TID3v1Texts texts;
+    if (!project || !ReadID3v1Texts(path, &texts))
+        return;
+    ReplaceInfoText(&project->pi_InfoName, texts.title);
+    ReplaceInfoText(&project->pi_InfoArtist, texts.artist);
 }
 
 // ---- CMP3Reader -------------------------------------------------------------------------------

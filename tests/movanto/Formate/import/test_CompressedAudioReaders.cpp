@@ -1,6 +1,8 @@
 #include "AudioFixtures.h"
 #include "Formate/import/audi_OGG.h"
 #include "Formate/import/audr_mp3.h"
+#include "RuViCore/CoreMemory.h"
+#include "model/records/ProjektInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +140,17 @@ TEST(Mp3Probe, TaggedCbrFile) {
     EXPECT_STREQ(texts.title, "A title that fills thirty chrs");
     EXPECT_STREQ(texts.artist, "Artist");
     EXPECT_STREQ(texts.album, "Album");
+
+    ProjektInfo project{};
+    LookUpID3(path.c_str(), &project);
+    ASSERT_NE(project.pi_InfoName, nullptr);
+    EXPECT_STREQ(project.pi_InfoName, "A title that fills thirty chrs");
+    ASSERT_NE(project.pi_InfoArtist, nullptr);
+    EXPECT_STREQ(project.pi_InfoArtist, "Artist");
+    LookUpID3(dir.file("missing.mp3").c_str(), &project); // nothing changes
+    EXPECT_STREQ(project.pi_InfoArtist, "Artist");
+    CoreFree(project.pi_InfoName, int32_t(std::strlen(project.pi_InfoName) + 1), PI_INFO_TEXT_MEMTYPE);
+    CoreFree(project.pi_InfoArtist, int32_t(std::strlen(project.pi_InfoArtist) + 1), PI_INFO_TEXT_MEMTYPE);
 }
 
 // The published frame table opens the file again without a scan; bad state is not trusted.
