@@ -2,12 +2,12 @@
 #include "Formate/import/audr_mp3.h"
 
 #include "Formate/import/audi_OGG.h"
+#include "RuViCore/CoreMemory.h"
 #include "core/ComponentLibrary.h"
 #include "core/GlobalLocks.h"
 #include "core/ID3v2.h"
 #include "core/Logger.h"
 #include "core/SystemInfo.h"
-#include "RuViCore/CoreMemory.h"
 #include "model/records/ProjektInfo.h"
 
 #include <mp3util.h>
