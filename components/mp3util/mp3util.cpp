@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -96,10 +97,17 @@ MP3UTIL_API int32_t CreateFrameTable(MP3ReadCallback read, uint32_t** table, int
     StreamWindow stream(read);
     std::vector<uint32_t> offsets;
     int64_t p = 0;
-    // An ID3v2 tag: "ID3", version, flags, a syncsafe size; a footer adds 10 bytes.
-    if (const uint8_t* h = stream.Get(0, 10);
-        h && !std::memcmp(h, "ID3", 3) && ((h[6] | h[7] | h[8] | h[9]) & 0x80) == 0)
-        p = 10 + ((int64_t(h[6]) << 21) | (h[7] << 14) | (h[8] << 7) | h[9]) + ((h[5] & 0x10) ? 10 : 0);
+    // An ID3v2 tag in front: its header read by the core's tag reader, its size skipped.
+    if (const uint8_t* h = stream.Get(0, 10); h && !std::memcmp(h, "ID3", 3)) {
+        uint8_t header[10];
+        std::memcpy(header, h, sizeof(header));
+        if (FILE* memory = fmemopen(header, sizeof(header), "rb")) {
+            ID3V2Tag tag;
+            if (tag.ReadHeader(memory) && tag.GetSize() >= 0)
+                p = tag.GetTotalSize();
+            fclose(memory);
+        }
+    }
     bool synced = false;
     while (p <= kLargestOffset) {
         const uint8_t* h = stream.Get(p, 4);
