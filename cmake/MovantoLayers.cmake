@@ -33,6 +33,9 @@ movanto_layer(zipdll_interface FOLDERS components/zipdll/include)
 movanto_layer(ZIPDLL FOLDERS components/zipdll USES zipdll_interface)
 movanto_layer(UNZDLL FOLDERS components/zipdll USES zipdll_interface)
 movanto_layer(dxladspa FOLDERS components/dxladspa USES platform_dshow)
+# The import modules compile against media import's reader interfaces (headers only).
+movanto_layer(woxmpeg2 FOLDERS components/woxmpeg2 USES platform_dshow movanto_Formate_import)
+movanto_layer(woxavireader FOLDERS components/woxavireader components/woxmpeg2 USES platform_dshow movanto_Formate_import)
 # The DSP effect libraries compile against the effect base, which the loading program exports.
 foreach(n 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 18)
   movanto_layer(DSP_DLL_${n} FOLDERS components/dspdll USES movanto_AudioEffects)
