@@ -6,6 +6,7 @@
 #include "AudioEffects/AudioHost.h"
 #include "AudioEffects/DspFXWindow.h"
 #include "AudioEffects/DspLibraries.h"
+#include "Formate/import/AudioReader.h"
 #include "RuViCore/CoreMemory.h"
 #include "audio/DirectSoundOutput.h"
 #include "audio/MidiPlayback.h"
@@ -349,6 +350,18 @@ namespace {
 
 using S = LifeCycleSteps;
 
+// The MPEG audio driver of the compression manager, for MP3 in wave files; without it such files
+// do not open and the start goes on.
+TLifeCycleResult LoadMp3AcmDriver(CApplicationLifeCycle&) {
+    CL3CodecPLoader::Instance().Load();
+    return LIFECYCLE_DONE;
+}
+
+TLifeCycleResult UnloadMp3AcmDriver(CApplicationLifeCycle&) {
+    CL3CodecPLoader::Instance().Unload();
+    return LIFECYCLE_DONE;
+}
+
 // Every track plays on the configured MIDI device; the engine starts with the program.
 TLifeCycleResult StartMidi(CApplicationLifeCycle&) {
     SetMidiPlayDevice(ProgramValues.pv_MidiPlayDevice);
@@ -364,6 +377,7 @@ const CApplicationLifeCycle::TStep kStartSteps[] = {
     {2, "Single instance", S::SingleInstance},
     {3, "COM and OLE", NotAvailable},
     {3, "Processor-specific kernels", S::ProcessorKernels},
+    {3, "MP3 compression driver", LoadMp3AcmDriver},
     {3, "Update bookkeeping", NotAvailable},
     {3, "First run after installation", NotAvailable},
     {3, "DirectSound look-up", S::DirectSoundLookUp},
@@ -417,6 +431,7 @@ const CApplicationLifeCycle::TStep kExitSteps[] = {
     {0, "AutoPlay class object", NotAvailable},
     {0, "DSP effect libraries", S::FreeDspLibraries},
     {0, "COM", NotAvailable},
+    {0, "MP3 compression driver", UnloadMp3AcmDriver},
     {0, "Log", S::CloseLog},
 };
 
