@@ -37,26 +37,35 @@ uint32_t KindFlags(ProjektInfo* project) {
     return first ? first->si_Flags : 0;
 }
 
-LONG RoundToLong(double v) { return static_cast<LONG>(std::lround(v)); }
+LONG RoundToLong(double v) {
+    return static_cast<LONG>(std::lround(v));
+}
 
 } // namespace
 
-void SetDebugMarkFrames(DWORD flags) { g_debugMarkFrames.store(flags); }
-DWORD GetDebugMarkFrames() { return g_debugMarkFrames.load(); }
+void SetDebugMarkFrames(DWORD flags) {
+    g_debugMarkFrames.store(flags);
+}
+DWORD GetDebugMarkFrames() {
+    return g_debugMarkFrames.load();
+}
 
-void SetVideoMonitorRectQuery(TVideoMonitorRectQuery query) { g_monitorRect.store(query); }
+void SetVideoMonitorRectQuery(TVideoMonitorRectQuery query) {
+    g_monitorRect.store(query);
+}
 
 bool IsFullOutputRect(const RECT& rect) {
     TVideoMonitorRectQuery query = g_monitorRect.load();
     RECT output{};
     if (!query || !query(&output))
         return false;
-    return output.right - output.left == rect.right - rect.left && output.bottom - output.top == rect.bottom - rect.top;
+    return output.right - output.left == rect.right - rect.left &&
+           output.bottom - output.top == rect.bottom - rect.top;
 }
 
 void DrawColoredBars(BITMAPINFOHEADER* header, BYTE* bits) {
-    if (!header || !bits || header->biBitCount != 24 || header->biCompression != BI_RGB || header->biWidth <= 0 ||
-        header->biHeight == 0)
+    if (!header || !bits || header->biBitCount != 24 || header->biCompression != BI_RGB ||
+        header->biWidth <= 0 || header->biHeight == 0)
         return;
     const LONG height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
     const LONG lines = std::min<LONG>(height / 8, 20);
@@ -78,12 +87,13 @@ void PaintVideo(HDRAWDIB drawDib, HDC dc, const RECT& d, BITMAPINFOHEADER* heade
     std::lock_guard<std::mutex> lock(g_bitmapLock);
     if ((GetDebugMarkFrames() & DEBUG_MARK_COLORED_BARS) && IsFullOutputRect(d))
         DrawColoredBars(header, bits);
-    if (!DrawDibDraw(drawDib, dc, d.left, d.top, d.right - d.left, d.bottom - d.top, header, bits, s.left, s.top,
-                     s.right - s.left, s.bottom - s.top, 0))
+    if (!DrawDibDraw(drawDib, dc, d.left, d.top, d.right - d.left, d.bottom - d.top, header, bits, s.left,
+                     s.top, s.right - s.left, s.bottom - s.top, 0))
         TraceLog("%s(%ld): -  Help me! PaintVideo failed, dest rect: %ld,%ld,%ld,%ld, source rect: "
                  "%ld,%ld,%ld,%ld, GetLastError returned %ld\n",
-                 __FILE__, int32_t(__LINE__), int32_t(d.left), int32_t(d.top), int32_t(d.right), int32_t(d.bottom),
-                 int32_t(s.left), int32_t(s.top), int32_t(s.right), int32_t(s.bottom), int32_t(GetLastError()));
+                 __FILE__, int32_t(__LINE__), int32_t(d.left), int32_t(d.top), int32_t(d.right),
+                 int32_t(d.bottom), int32_t(s.left), int32_t(s.top), int32_t(s.right), int32_t(s.bottom),
+                 int32_t(GetLastError()));
 }
 
 bool LookupStandardFrameAspect(LONG width, LONG height, double* aspect) {

@@ -7,8 +7,12 @@ std::atomic<TReaderAspectRatioQuery> g_aspectQuery{nullptr};
 std::atomic<TReaderFrameRateQuery> g_frameRateQuery{nullptr};
 } // namespace
 
-void SetReaderAspectRatioQuery(TReaderAspectRatioQuery query) { g_aspectQuery.store(query); }
-void SetReaderFrameRateQuery(TReaderFrameRateQuery query) { g_frameRateQuery.store(query); }
+void SetReaderAspectRatioQuery(TReaderAspectRatioQuery query) {
+    g_aspectQuery.store(query);
+}
+void SetReaderFrameRateQuery(TReaderFrameRateQuery query) {
+    g_frameRateQuery.store(query);
+}
 
 double QueryReaderAspectRatio(ProjektInfo* project) {
     TReaderAspectRatioQuery query = g_aspectQuery.load();

@@ -10,6 +10,8 @@
 #include <WOXBlitOperation.h>
 #include <WOXMemoryLayer.h>
 
+#include <vfw.h>
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -29,7 +31,9 @@ constexpr int64_t kMaxBlock = 0x7FFFFFF0;
 std::mutex g_stretchLock;
 
 // Whole 32-bit words per row, also for 1- and 4-bit rows whose width is not a multiple of 8.
-int64_t RowBytes(int64_t width, int64_t bitCount) { return (width * bitCount + 31) / 32 * 4; }
+int64_t RowBytes(int64_t width, int64_t bitCount) {
+    return (width * bitCount + 31) / 32 * 4;
+}
 
 int64_t PackedBlockSize(LONG width, LONG height, WORD bitCount, DWORD colours) {
     if (width <= 0 || height <= 0 || bitCount == 0 || bitCount > 32 || colours > 256)
@@ -38,15 +42,21 @@ int64_t PackedBlockSize(LONG width, LONG height, WORD bitCount, DWORD colours) {
     return size > kMaxBlock ? -1 : size;
 }
 
-DWORD PackedSizeOf(BITMAPINFOHEADER* header) { return header ? GetDIBPackedSize(header) : 0; }
+DWORD PackedSizeOf(BITMAPINFOHEADER* header) {
+    return header ? GetDIBPackedSize(header) : 0;
+}
 
 void FreeBlock(BITMAPINFOHEADER* header) {
     if (header)
         CoreFree(header, static_cast<int32_t>(PackedSizeOf(header)), kDIB);
 }
 
-uint32_t ReadU32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
-uint16_t ReadU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t ReadU32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+}
+uint16_t ReadU16(const uint8_t* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
 
 // Reads exactly count bytes; false on a short read or a file error.
 bool ReadExact(CFile& file, void* buffer, UINT count) {
@@ -72,7 +82,9 @@ bool Is24Packed(const BITMAPINFOHEADER* h) {
     return h && h->biBitCount == 24 && h->biCompression == BI_RGB && h->biWidth > 0 && h->biHeight != 0;
 }
 
-LONG AbsHeight(const BITMAPINFOHEADER* h) { return h->biHeight < 0 ? -h->biHeight : h->biHeight; }
+LONG AbsHeight(const BITMAPINFOHEADER* h) {
+    return h->biHeight < 0 ? -h->biHeight : h->biHeight;
+}
 
 // Pointer to the top-down row y of a 24-bit packed bitmap with bits at byte 40.
 BYTE* Row24(const BITMAPINFOHEADER* h, LONG y) {
@@ -115,21 +127,34 @@ void CDIB::Replace(BITMAPINFOHEADER* packed) {
     BitmapChanged();
 }
 
-BYTE* CDIB::GetBits() const { return m_lpbi ? GetDIBBits(m_lpbi) : nullptr; }
+BYTE* CDIB::GetBits() const {
+    return m_lpbi ? GetDIBBits(m_lpbi) : nullptr;
+}
 
-LONG CDIB::GetWidth() const { return m_lpbi ? m_lpbi->biWidth : 0; }
-LONG CDIB::GetHeight() const { return m_lpbi ? m_lpbi->biHeight : 0; }
-WORD CDIB::GetBitCount() const { return m_lpbi ? m_lpbi->biBitCount : 0; }
+LONG CDIB::GetWidth() const {
+    return m_lpbi ? m_lpbi->biWidth : 0;
+}
+LONG CDIB::GetHeight() const {
+    return m_lpbi ? m_lpbi->biHeight : 0;
+}
+WORD CDIB::GetBitCount() const {
+    return m_lpbi ? m_lpbi->biBitCount : 0;
+}
 
 LONG CDIB::GetStride() const {
     return m_lpbi ? static_cast<LONG>(RowBytes(m_lpbi->biWidth, m_lpbi->biBitCount)) : 0;
 }
 
-DWORD CDIB::GetImageSize() { return m_lpbi ? GetDIBImageSize(m_lpbi) : 0; }
-DWORD CDIB::GetPackedSize() { return PackedSizeOf(m_lpbi); }
+DWORD CDIB::GetImageSize() {
+    return m_lpbi ? GetDIBImageSize(m_lpbi) : 0;
+}
+DWORD CDIB::GetPackedSize() {
+    return PackedSizeOf(m_lpbi);
+}
 
 BYTE* CDIB::GetPixelAddress(LONG x, LONG y) {
-    if (!m_lpbi || m_lpbi->biBitCount != 24 || x < 0 || y < 0 || x >= m_lpbi->biWidth || y >= AbsHeight(m_lpbi))
+    if (!m_lpbi || m_lpbi->biBitCount != 24 || x < 0 || y < 0 || x >= m_lpbi->biWidth ||
+        y >= AbsHeight(m_lpbi))
         return nullptr;
     return GetBits() + int64_t(AbsHeight(m_lpbi) - y - 1) * GetStride() + 3 * x;
 }
@@ -140,10 +165,14 @@ DWORD CDIB::GetColorCount() const {
     if (m_lpbi->biSize != 12 && m_lpbi->biClrUsed != 0)
         return m_lpbi->biClrUsed;
     switch (m_lpbi->biBitCount) {
-    case 1: return 2;
-    case 4: return 16;
-    case 8: return 256;
-    default: return 0;
+    case 1:
+        return 2;
+    case 4:
+        return 16;
+    case 8:
+        return 256;
+    default:
+        return 0;
     }
 }
 
@@ -153,7 +182,8 @@ bool CDIB::CreateFromRect(const RECT& rect, WORD bitCount, DWORD colours) {
 
 bool CDIB::Create(LONG width, LONG height, WORD bitCount, DWORD colours) {
     const int64_t size = PackedBlockSize(width, height, bitCount, colours);
-    auto* made = size > 0 ? static_cast<BITMAPINFOHEADER*>(CoreAlloc(static_cast<int32_t>(size), kDIB)) : nullptr;
+    auto* made =
+        size > 0 ? static_cast<BITMAPINFOHEADER*>(CoreAlloc(static_cast<int32_t>(size), kDIB)) : nullptr;
     if (!made) {
         TraceLog("Not enough memory to Create DIB\n");
         return false;
@@ -170,9 +200,13 @@ bool CDIB::Create(LONG width, LONG height, WORD bitCount, DWORD colours) {
     return true;
 }
 
-void CDIB::Free() { Replace(nullptr); }
+void CDIB::Free() {
+    Replace(nullptr);
+}
 
-void CDIB::Attach(BITMAPINFOHEADER* packed) { Replace(packed); }
+void CDIB::Attach(BITMAPINFOHEADER* packed) {
+    Replace(packed);
+}
 
 BITMAPINFOHEADER* CDIB::Detach() {
     BITMAPINFOHEADER* held = m_lpbi;
@@ -236,15 +270,16 @@ bool CDIB::CopyRectFrom(const BITMAPINFOHEADER* source, const RECT& r, POINT at)
     if (int64_t(at.x) + w > m_lpbi->biWidth || int64_t(at.y) + h > AbsHeight(m_lpbi))
         return false;
     for (LONG y = 0; y < h; ++y)
-        std::memmove(Row24(m_lpbi, at.y + y) + 3 * at.x, Row24(source, r.top + y) + 3 * r.left, size_t(3) * w);
+        std::memmove(Row24(m_lpbi, at.y + y) + 3 * at.x, Row24(source, r.top + y) + 3 * r.left,
+                     size_t(3) * w);
     BitmapChanged();
     return true;
 }
 
-bool CDIB::BlendMasked(const BITMAPINFOHEADER* source, const RECT& r, const BITMAPINFOHEADER* mask, POINT maskAt,
-                       POINT at, bool premultiplied) {
-    if (!m_lpbi || !Is24Packed(source) || !Is24Packed(mask) || m_lpbi->biBitCount != 24 || m_lpbi->biSize != 40 ||
-        m_lpbi->biClrUsed != 0 || !RectInside(r, source->biWidth, AbsHeight(source)))
+bool CDIB::BlendMasked(const BITMAPINFOHEADER* source, const RECT& r, const BITMAPINFOHEADER* mask,
+                       POINT maskAt, POINT at, bool premultiplied) {
+    if (!m_lpbi || !Is24Packed(source) || !Is24Packed(mask) || m_lpbi->biBitCount != 24 ||
+        m_lpbi->biSize != 40 || m_lpbi->biClrUsed != 0 || !RectInside(r, source->biWidth, AbsHeight(source)))
         return false;
     const LONG w = r.right - r.left, h = r.bottom - r.top;
     const RECT destination{at.x, at.y, at.x + w, at.y + h};
@@ -394,7 +429,8 @@ bool CDIB::LoadBMP(CFile& file) {
         return fail();
     if (rle) {
         std::vector<BYTE> data(static_cast<size_t>(dataSize));
-        if (!ReadExact(file, data.data(), static_cast<UINT>(dataSize)) || !DecodeRunLengthRows(info, data, GetBits()))
+        if (!ReadExact(file, data.data(), static_cast<UINT>(dataSize)) ||
+            !DecodeRunLengthRows(info, data, GetBits()))
             return fail();
     } else if (!ReadExact(file, GetBits(), static_cast<UINT>(imageSize))) {
         return fail();
@@ -449,7 +485,8 @@ bool CDIB::AppendRows(const BITMAPINFOHEADER* header, const BYTE* bits) {
         height = static_cast<LONG>(std::min<int64_t>(int64_t(height) + m_lpbi->biHeight, 0x7FFFFFFF));
     }
     const int64_t size = PackedBlockSize(header->biWidth, height, header->biBitCount, header->biClrUsed);
-    auto* made = size > 0 ? static_cast<BITMAPINFOHEADER*>(CoreAlloc(static_cast<int32_t>(size), kDIB)) : nullptr;
+    auto* made =
+        size > 0 ? static_cast<BITMAPINFOHEADER*>(CoreAlloc(static_cast<int32_t>(size), kDIB)) : nullptr;
     if (!made)
         return false;
     std::memset(made, 0, 40);
@@ -462,7 +499,8 @@ bool CDIB::AppendRows(const BITMAPINFOHEADER* header, const BYTE* bits) {
     const int64_t stride = RowBytes(header->biWidth, header->biBitCount);
     made->biSizeImage = static_cast<DWORD>(stride * height);
     std::memcpy(reinterpret_cast<BYTE*>(made) + 40,
-                reinterpret_cast<const BYTE*>(header) + GetDIBHeaderSize(given), 4 * size_t(header->biClrUsed));
+                reinterpret_cast<const BYTE*>(header) + GetDIBHeaderSize(given),
+                4 * size_t(header->biClrUsed));
     BYTE* out = reinterpret_cast<BYTE*>(made) + 40 + 4 * size_t(header->biClrUsed);
     const size_t givenBytes = size_t(stride) * header->biHeight;
     std::memcpy(out, bits, givenBytes);
@@ -482,7 +520,8 @@ bool CDIB::Resize(LONG width, LONG height) {
     if (!m_lpbi || m_lpbi->biHeight <= 0)
         return false;
     const int64_t size = PackedBlockSize(width, height, m_lpbi->biBitCount, m_lpbi->biClrUsed);
-    auto* made = size > 0 ? static_cast<BITMAPINFOHEADER*>(CoreAlloc(static_cast<int32_t>(size), kDIB)) : nullptr;
+    auto* made =
+        size > 0 ? static_cast<BITMAPINFOHEADER*>(CoreAlloc(static_cast<int32_t>(size), kDIB)) : nullptr;
     if (!made)
         return false;
     std::memset(made, 0, static_cast<size_t>(size));
@@ -493,7 +532,8 @@ bool CDIB::Resize(LONG width, LONG height) {
     made->biBitCount = m_lpbi->biBitCount;
     made->biClrUsed = m_lpbi->biClrUsed;
     made->biSizeImage = static_cast<DWORD>(RowBytes(width, made->biBitCount) * height);
-    std::memcpy(reinterpret_cast<BYTE*>(made) + 40, reinterpret_cast<BYTE*>(m_lpbi) + 40, 4 * size_t(made->biClrUsed));
+    std::memcpy(reinterpret_cast<BYTE*>(made) + 40, reinterpret_cast<BYTE*>(m_lpbi) + 40,
+                4 * size_t(made->biClrUsed));
     if (!SmoothStretch24(m_lpbi, GetBits(), made, GetDIBBits(made), 0, 0, width, height)) {
         CoreFree(made, static_cast<int32_t>(size), kDIB);
         return false;
@@ -521,7 +561,8 @@ int CDIB::DrawAt(HDC dc, int x, int y) {
     return StretchDraw(dc, x, y, GetWidth(), GetHeight(), 0, 0, GetWidth(), GetHeight());
 }
 
-bool CDIB::DrawColorKeyed(HDC dc, int x, int y, int sourceX, int sourceY, int width, int height, COLORREF key) {
+bool CDIB::DrawColorKeyed(HDC dc, int x, int y, int sourceX, int sourceY, int width, int height,
+                          COLORREF key) {
     if (!dc || !m_lpbi)
         return false;
     if (m_lpbi->biBitCount != 24)
@@ -544,6 +585,79 @@ bool CDIB::DrawColorKeyed(HDC dc, int x, int y, int sourceX, int sourceY, int wi
         }
     }
     return true;
+}
+
+namespace {
+
+// The DrawDib handle of the bitmap objects, opened on first use and closed at exit.
+HDRAWDIB SharedDrawDib() {
+    static struct Handle {
+        HDRAWDIB handle = DrawDibOpen();
+        ~Handle() {
+            if (handle)
+                DrawDibClose(handle);
+        }
+    } shared;
+    return shared.handle;
+}
+
+bool DrawDib1to1(HDC dc, int x, int y, BITMAPINFOHEADER* header) {
+    return DrawDibDraw(SharedDrawDib(), dc, x, y, header->biWidth, header->biHeight, header,
+                       GetDIBBits(header), 0, 0, header->biWidth, header->biHeight, 0) != FALSE;
+}
+
+} // namespace
+
+bool CDIB::DrawDibScaled(HDC dc, int x, int y, int width, int height, int sourceX, int sourceY,
+                         int sourceWidth, int sourceHeight) {
+    if (!dc || !m_lpbi || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0 ||
+        !SharedDrawDib())
+        return false;
+    if (width == sourceWidth && height == sourceHeight)
+        return DrawDibDraw(SharedDrawDib(), dc, x, y, width, height, m_lpbi, GetBits(), sourceX, sourceY,
+                           sourceWidth, sourceHeight, 0) != FALSE;
+    BITMAPINFOHEADER* scaled = AllocDIB(width, height, 24, kTemporary);
+    if (!scaled)
+        return false;
+    const RECT to{0, 0, width, height};
+    const RECT from{sourceX, sourceY, sourceX + sourceWidth, sourceY + sourceHeight};
+    bool ok = StretchBilinear24(scaled, GetDIBBits(scaled), &to, m_lpbi, GetBits(), &from);
+    ok = ok && DrawDib1to1(dc, x, y, scaled);
+    FreeDIB(scaled, kTemporary);
+    return ok;
+}
+
+bool CDIB::DrawDibStretched(HDC dc, int x, int y, int width, int height) {
+    if (!dc || !m_lpbi || width <= 0 || height <= 0 || m_lpbi->biHeight <= 0 || !SharedDrawDib())
+        return false;
+    BITMAPINFOHEADER* stretched = AllocDIB(width, height, 24, kDIB);
+    if (!stretched)
+        return false;
+    std::memset(GetDIBBits(stretched), 0, GetDIBImageSize(stretched));
+    const RECT to{0, 0, width, height};
+    const RECT from{0, 0, GetWidth(), GetHeight()};
+    bool ok = m_lpbi->biBitCount == 24 &&
+              StretchCopyBitmap(stretched, GetDIBBits(stretched), &to, m_lpbi, GetBits(), &from);
+    ok = ok && DrawDib1to1(dc, x, y, stretched);
+    FreeDIB(stretched, kDIB);
+    return ok;
+}
+
+bool CDIB::DrawDibToRect(HDC dc, const RECT& rect) {
+    return DrawDibStretched(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+bool CDIB::DrawTransparent(HDC dc, int x, int y, COLORREF key) {
+    if (!dc || !m_lpbi || m_lpbi->biHeight <= 0)
+        return false;
+    HBITMAP device = CreateCompatibleBitmap(dc, GetWidth(), GetHeight());
+    if (!device)
+        return false;
+    bool ok = SetDIBits(dc, device, 0, UINT(GetHeight()), GetBits(),
+                        reinterpret_cast<const BITMAPINFO*>(m_lpbi), DIB_RGB_COLORS) != 0;
+    ok = ok && DrawTransparentBitmap(dc, device, x, y, key);
+    DeleteObject(device);
+    return ok;
 }
 
 int CDIB::DrawGrey(HDC dc, int x, int y) {
@@ -590,14 +704,18 @@ void CDIB::Desaturate(int mode) {
 
 CLayerDIB::CLayerDIB() = default;
 
-CLayerDIB::~CLayerDIB() { DropLayer(); }
+CLayerDIB::~CLayerDIB() {
+    DropLayer();
+}
 
 void CLayerDIB::DropLayer() {
     delete m_pLayer;
     m_pLayer = nullptr;
 }
 
-void CLayerDIB::BitmapChanged() { DropLayer(); }
+void CLayerDIB::BitmapChanged() {
+    DropLayer();
+}
 
 bool CLayerDIB::CreateFromRect(const RECT& rect, WORD bitCount, DWORD colours) {
     if (!CDIB::CreateFromRect(rect, bitCount, colours))
@@ -624,21 +742,22 @@ bool CLayerDIB::EnsureLayer() {
     }
     {
         std::lock_guard<std::mutex> lock(g_stretchLock);
-        StretchDIBits(layer->GetLayerDC(), 0, 0, GetWidth(), AbsHeight(m_lpbi), 0, 0, GetWidth(), AbsHeight(m_lpbi),
-                      GetBits(), reinterpret_cast<const BITMAPINFO*>(m_lpbi), DIB_RGB_COLORS, SRCCOPY);
+        StretchDIBits(layer->GetLayerDC(), 0, 0, GetWidth(), AbsHeight(m_lpbi), 0, 0, GetWidth(),
+                      AbsHeight(m_lpbi), GetBits(), reinterpret_cast<const BITMAPINFO*>(m_lpbi),
+                      DIB_RGB_COLORS, SRCCOPY);
     }
     m_pLayer = layer;
     return true;
 }
 
-int CLayerDIB::StretchDraw(HDC dc, int x, int y, int width, int height, int sourceX, int sourceY, int sourceWidth,
-                           int sourceHeight) {
+int CLayerDIB::StretchDraw(HDC dc, int x, int y, int width, int height, int sourceX, int sourceY,
+                           int sourceWidth, int sourceHeight) {
     EnsureLayer();
     if (!dc || !m_pLayer || !m_pLayer->GetRect() || !m_pLayer->GetLayerDC())
         return CDIB::StretchDraw(dc, x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight);
     const int top = std::abs(sourceY + sourceHeight - GetHeight());
-    return StretchBlt(dc, x, y, width, height, m_pLayer->GetLayerDC(), sourceX, top, sourceWidth, sourceHeight,
-                      SRCCOPY)
+    return StretchBlt(dc, x, y, width, height, m_pLayer->GetLayerDC(), sourceX, top, sourceWidth,
+                      sourceHeight, SRCCOPY)
                ? height
                : 0;
 }

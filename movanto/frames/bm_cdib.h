@@ -48,8 +48,9 @@ public:
     // Key as 0x00RRGGBB, colour as COLORREF, weight 0..1 (1 keeps the source).
     virtual bool TintFrom(const CDIB* source, DWORD key, COLORREF colour, double weight);
     virtual bool CopyRectFrom(const BITMAPINFOHEADER* source, const RECT& sourceRect, POINT destination);
-    virtual bool BlendMasked(const BITMAPINFOHEADER* source, const RECT& sourceRect, const BITMAPINFOHEADER* mask,
-                             POINT maskPoint, POINT destination, bool premultiplied);
+    virtual bool BlendMasked(const BITMAPINFOHEADER* source, const RECT& sourceRect,
+                             const BITMAPINFOHEADER* mask, POINT maskPoint, POINT destination,
+                             bool premultiplied);
     // A BMP file from the file's current position: 1, 4, 8, 16, 24 or 32 bits, info or core
     // header, uncompressed rows or RLE8/RLE4 data (decoded); sizes, colour count and offsets are
     // checked against the file before anything is allocated.
@@ -59,12 +60,21 @@ public:
     virtual bool AppendRows(const BITMAPINFOHEADER* header, const BYTE* bits);
     virtual bool AppendDIB(const CDIB* other);
     virtual bool Resize(LONG width, LONG height);
-    virtual int StretchDraw(HDC dc, int x, int y, int width, int height, int sourceX, int sourceY, int sourceWidth,
-                            int sourceHeight);
+    virtual int StretchDraw(HDC dc, int x, int y, int width, int height, int sourceX, int sourceY,
+                            int sourceWidth, int sourceHeight);
     virtual int Draw(HDC dc, int x, int y, int width, int height, int sourceX, int sourceY, bool whole);
     virtual int DrawAt(HDC dc, int x, int y);
     virtual bool DrawColorKeyed(HDC dc, int x, int y, int sourceX, int sourceY, int width, int height,
                                 COLORREF key);
+    // Through the shared DrawDib handle: the source rectangle scaled bilinearly into a temporary
+    // 24-bit picture first when the sizes differ; the whole picture stretched into the width and
+    // height or the rectangle. Nothing for empty sizes, no device context or no picture.
+    virtual bool DrawDibScaled(HDC dc, int x, int y, int width, int height, int sourceX, int sourceY,
+                               int sourceWidth, int sourceHeight);
+    virtual bool DrawDibStretched(HDC dc, int x, int y, int width, int height);
+    virtual bool DrawDibToRect(HDC dc, const RECT& rect);
+    // A device copy of the picture drawn leaving the key colour out.
+    virtual bool DrawTransparent(HDC dc, int x, int y, COLORREF key);
     virtual int DrawGrey(HDC dc, int x, int y);
     // 24-bit only: mode 1 grey (mean of the three bytes), mode 2 every byte halved.
     virtual void Desaturate(int mode);

@@ -528,3 +528,58 @@ bool SmoothStretch24(BITMAPINFOHEADER* source, const BYTE* sourceBits, BITMAPINF
     }
     return true;
 }
+
+// ---- affine warp ---------------------------------------------------------------------------
+
+void AffineQuadFromRect(double points[3][2], LONG imageWidth, LONG imageHeight, const TAreaRect& rect) {
+    (void)imageWidth;
+    const double w = std::max(0.0, rect.x1 - rect.x0 - 1.0), h = std::max(0.0, rect.y1 - rect.y0 - 1.0);
+    const double top = double(imageHeight) - 1.0 - rect.y0;
+    points[0][0] = rect.x0;
+    points[0][1] = top;
+    points[1][0] = rect.x0 + w;
+    points[1][1] = top;
+    points[2][0] = rect.x0;
+    points[2][1] = top - h;
+}
+
+bool WarpAffine(const IplImage* source, IplImage* destination, const TAreaRect& rect, int interpolation) {
+    if (!source || !destination)
+        return false;
+    const int mode = iplGetErrMode();
+    iplSetErrMode(IPL_ErrModeSilent);
+    iplSetErrStatus(IPL_StsOk);
+    double quad[3][2];
+    AffineQuadFromRect(quad, destination->width, destination->height, rect);
+    double coeffs[2][3] = {};
+    iplGetAffineTransform(source, coeffs, quad);
+    bool ok = iplGetErrStatus() == IPL_StsOk;
+    if (ok) {
+        iplWarpAffine(source, destination, coeffs, interpolation);
+        ok = iplGetErrStatus() == IPL_StsOk;
+    }
+    iplSetErrMode(mode);
+    iplSetErrStatus(IPL_StsOk);
+    return ok;
+}
+
+bool WarpBitmap(BITMAPINFOHEADER* destination, BYTE* destinationBits, const TAreaRect& rect,
+                BITMAPINFOHEADER* source, const BYTE* sourceBits, const RECT& sourceRect) {
+    TPic dst, src;
+    if (!Checked(destination, destinationBits, dst) || !Checked(source, sourceBits, src) ||
+        destination->biBitCount != source->biBitCount || (dst.bytes != 1 && dst.bytes != 3 && dst.bytes != 4) ||
+        dst.bytes * 8 != destination->biBitCount || !std::isfinite(rect.x0) || !std::isfinite(rect.y0) ||
+        !std::isfinite(rect.x1) || !std::isfinite(rect.y1) || rect.x1 <= rect.x0 || rect.y1 <= rect.y0)
+        return false;
+    RECT cs;
+    if (!ClipTo(sourceRect, src.width, src.height, cs))
+        return false;
+    IplImage* in = WrapBitmap(src, sourceBits, cs);
+    IplImage* out = WrapBitmap(dst, destinationBits, RECT{0, 0, LONG(dst.width), LONG(dst.height)});
+    bool done = false;
+    if (in && out && in->roi)
+        done = WarpAffine(in, out, rect, IPL_INTER_LINEAR);
+    ReleaseWrapped(in);
+    ReleaseWrapped(out);
+    return done;
+}

@@ -84,3 +84,16 @@ bool AlphaCoverageMask(BITMAPINFOHEADER* header, BYTE* bits, const TAreaRect& re
 // empty sizes; a source that is not 24-bit is accepted without drawing.
 bool SmoothStretch24(BITMAPINFOHEADER* source, const BYTE* sourceBits, BITMAPINFOHEADER* destination,
                      BYTE* destinationBits, LONG x, LONG y, LONG width, LONG height);
+
+struct IplImage;
+// The top-left, top-right and bottom-left corners of the rectangle (its width and height less
+// one pixel, not below 0) in the image library's bottom-up rows of an image of the height.
+void AffineQuadFromRect(double points[3][2], LONG imageWidth, LONG imageHeight, const TAreaRect& rect);
+// The source image's region warped onto the destination rectangle (top-down, fractional) of
+// the destination image; true when the library reported no error. The library's error mode is
+// silent during the call and restored afterwards.
+bool WarpAffine(const IplImage* source, IplImage* destination, const TAreaRect& rect, int interpolation);
+// The source rectangle of a picture warped bilinearly onto the fractional destination rectangle
+// of another of the same depth (8, 24 or 32 bits); pixels outside the rectangle stay as they are.
+bool WarpBitmap(BITMAPINFOHEADER* destination, BYTE* destinationBits, const TAreaRect& rect,
+                BITMAPINFOHEADER* source, const BYTE* sourceBits, const RECT& sourceRect);

@@ -45,8 +45,9 @@ TEST(StandardFrameAspect, TableRowsAndOthers) {
         LONG w, h;
         bool found;
     };
-    const Case cases[] = {{720, 480, true}, {720, 576, true}, {360, 288, true}, {352, 288, true}, {352, 240, true},
-                          {640, 576, true}, {360, 576, true}, {704, 576, false}, {576, 720, false}, {0, 0, false}};
+    const Case cases[] = {{720, 480, true},  {720, 576, true}, {360, 288, true}, {352, 288, true},
+                          {352, 240, true},  {640, 576, true}, {360, 576, true}, {704, 576, false},
+                          {576, 720, false}, {0, 0, false}};
     for (const Case& c : cases) {
         double aspect = 0.0;
         EXPECT_EQ(LookupStandardFrameAspect(c.w, c.h, &aspect), c.found) << c.w << "x" << c.h;
@@ -126,7 +127,8 @@ TEST(ThumbnailCopy, SizesFollowTheAspectRatio) {
         EXPECT_EQ(thumb->biWidth, c.wantW) << c.w << "x" << c.h;
         EXPECT_EQ(thumb->biHeight, c.wantH) << c.w << "x" << c.h;
         EXPECT_EQ(thumb->biBitCount, 24);
-        EXPECT_EQ(GetPixel24(thumb, GetDIBBits(thumb), (3 * c.wantW + 3) & ~3, 0, c.wantH / 2), RGB(10, 20, 30));
+        EXPECT_EQ(GetPixel24(thumb, GetDIBBits(thumb), (3 * c.wantW + 3) & ~3, 0, c.wantH / 2),
+                  RGB(10, 20, 30));
         FreeDIB(thumb, 19);
     }
     EXPECT_EQ(MakeThumbnailCopy(nullptr, 0), nullptr);

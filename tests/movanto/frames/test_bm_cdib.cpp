@@ -3,7 +3,9 @@
 // changes.
 #include "FramesTestSupport.h"
 #include "frames/bm_cdib.h"
+#include "frames/bm_lpbi_pixels.h"
 #include "frames/bm_lpbi_scale.h"
+#include "WOXBlitOperation.h"
 
 #include <afx.h>
 #include <gtest/gtest.h>
@@ -109,7 +111,11 @@ TEST(CDIBLoadBMP, RefusesBadFilesWithoutReadingOutside) {
         {"offset inside the table", [](Bytes& b) { Put32(b, 10, 54); }},
         {"other header size", [](Bytes& b) { Put32(b, 14, 64); }},
         {"bit fields", [](Bytes& b) { Put32(b, 30, 3); }},
-        {"RLE8 on 4 bits", [](Bytes& b) { Put16(b, 28, 4); Put32(b, 30, 1); }},
+        {"RLE8 on 4 bits",
+         [](Bytes& b) {
+             Put16(b, 28, 4);
+             Put32(b, 30, 1);
+         }},
         {"two planes", [](Bytes& b) { Put16(b, 26, 2); }},
         {"depth 7", [](Bytes& b) { Put16(b, 28, 7); }},
         {"header only", [](Bytes& b) { b.resize(20); }},
@@ -237,10 +243,13 @@ TEST(CDIBTest, CopyAndBlendRefuseRectanglesOutside) {
     }
     EXPECT_FALSE(dst.CopyRectFrom(src.GetHeader(), RECT{0, 0, 2, 2}, POINT{3, 0}));
     EXPECT_EQ(dst.GetBits()[0], 100);
-    // (127 * 100 + 128 * 200 + 127) / 255 = 150; premultiplied: min(127 * 100 + 255 * 200 + 127, 65025) / 255.
-    ASSERT_TRUE(dst.BlendMasked(src.GetHeader(), RECT{0, 0, 1, 1}, mask.GetHeader(), POINT{0, 0}, POINT{0, 3}, false));
+    // (127 * 100 + 128 * 200 + 127) / 255 = 150; premultiplied: min(127 * 100 + 255 * 200 + 127, 65025) /
+    // 255.
+    ASSERT_TRUE(dst.BlendMasked(src.GetHeader(), RECT{0, 0, 1, 1}, mask.GetHeader(), POINT{0, 0}, POINT{0, 3},
+                                false));
     EXPECT_EQ(dst.GetBits()[0], 150);
-    ASSERT_TRUE(dst.BlendMasked(src.GetHeader(), RECT{0, 0, 1, 1}, mask.GetHeader(), POINT{0, 0}, POINT{1, 3}, true));
+    ASSERT_TRUE(
+        dst.BlendMasked(src.GetHeader(), RECT{0, 0, 1, 1}, mask.GetHeader(), POINT{0, 0}, POINT{1, 3}, true));
     EXPECT_EQ(dst.GetBits()[3], 250);
     ASSERT_TRUE(dst.CopyRectFrom(src.GetHeader(), RECT{0, 0, 1, 1}, POINT{3, 3}));
     EXPECT_EQ(dst.GetBits()[9], 200);
@@ -347,6 +356,70 @@ TEST(CLayerDIBTest, DrawsTheNewPixelsAfterAnEdit) {
     DeleteObject(target);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
+}
+
+// A memory device context with a bitmap of the size, filled with a colour.
+struct Target {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap;
+    HGDIOBJ old;
+    Target(int w, int h, COLORREF fill)
+        : bitmap(CreateCompatibleBitmap(screen, w, h)), old(SelectObject(dc, bitmap)) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                SetPixel(dc, x, y, fill);
+    }
+    ~Target() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        ReleaseDC(nullptr, screen);
+    }
+};
+
+// A 2 x 2 picture: top row red, green; bottom row blue, white.
+void FourColours(CDIB& dib) {
+    ASSERT_TRUE(dib.Create(2, 2, 24, 0));
+    const COLORREF colours[4] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 255)};
+    for (int i = 0; i < 4; ++i) {
+        BYTE* p = dib.GetPixelAddress(i % 2, i / 2);
+        p[0] = GetBValue(colours[i]), p[1] = GetGValue(colours[i]), p[2] = GetRValue(colours[i]);
+    }
+}
+
+TEST(CDIBDrawing, DrawDibScalesAndStretchesIntoTheRectangle) {
+    CDIB dib;
+    FourColours(dib);
+    Target target(8, 8, RGB(1, 2, 3));
+    ASSERT_TRUE(dib.DrawDibScaled(target.dc, 0, 0, 4, 4, 0, 0, 2, 2));
+    EXPECT_EQ(GetPixel(target.dc, 0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(target.dc, 3, 3), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(target.dc, 5, 5), RGB(1, 2, 3));
+    ASSERT_TRUE(dib.DrawDibToRect(target.dc, RECT{4, 4, 8, 8}));
+    EXPECT_EQ(GetPixel(target.dc, 4, 7), RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(target.dc, 7, 4), RGB(0, 255, 0));
+    EXPECT_FALSE(dib.DrawDibScaled(target.dc, 0, 0, 0, 4, 0, 0, 2, 2));
+    EXPECT_FALSE(dib.DrawDibStretched(nullptr, 0, 0, 4, 4));
+    CDIB empty;
+    EXPECT_FALSE(empty.DrawDibStretched(target.dc, 0, 0, 4, 4));
+}
+
+TEST(CDIBDrawing, TransparentAndColourKeyedDrawsLeaveTheKeyOut) {
+    CDIB dib;
+    FourColours(dib);
+    SetTransparentBlit(&TransparentBltEmulation);
+    Target target(4, 4, RGB(1, 2, 3));
+    ASSERT_TRUE(dib.DrawTransparent(target.dc, 1, 1, RGB(0, 255, 0)));
+    SetTransparentBlit(nullptr);
+    EXPECT_EQ(GetPixel(target.dc, 1, 1), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(target.dc, 2, 1), RGB(1, 2, 3));
+    EXPECT_EQ(GetPixel(target.dc, 2, 2), RGB(255, 255, 255));
+    Target keyed(4, 4, RGB(1, 2, 3));
+    ASSERT_TRUE(dib.DrawColorKeyed(keyed.dc, 0, 0, 0, 0, -1, -1, RGB(255, 0, 0)));
+    EXPECT_EQ(GetPixel(keyed.dc, 0, 0), RGB(1, 2, 3));
+    EXPECT_EQ(GetPixel(keyed.dc, 0, 1), RGB(0, 0, 255));
+    EXPECT_FALSE(dib.DrawColorKeyed(keyed.dc, 0, 0, 1, 0, 2, 2, 0)) << "past the picture: nothing drawn";
 }
 
 } // namespace

@@ -663,6 +663,19 @@ Picture AreaScaleKernel(const Args& a, std::vector<Picture>& in) {
     return std::move(dst);
 }
 
+Picture WarpKernel(const Args& a, std::vector<Picture>& in) {
+    Picture& dst = in.at(0);
+    Picture& src = in.at(1);
+    TAreaRect r{0, 0, 0, 0};
+    auto it = a.values.find("frect");
+    if (it == a.values.end() || std::sscanf(it->second.c_str(), "%lf,%lf,%lf,%lf", &r.x0, &r.y0, &r.x1, &r.y1) != 4)
+        Fail("frect=x0,y0,x1,y1 needed");
+    const RECT s = RectOr(a, "srect", src);
+    if (!WarpBitmap(dst.header(), dst.bits(), r, src.header(), src.bits(), s))
+        Fail("WarpBitmap refused");
+    return std::move(dst);
+}
+
 // The tint writes into a copy of its first input, whose bits sit right behind the header.
 Picture TintKernel(const Args& a, std::vector<Picture>& in) {
     Picture& dst = in.at(0);
@@ -801,6 +814,7 @@ const Kernel kKernels[] = {
     {"box-reduce", 2, BoxReduceKernel, "fx= fy=: BoxReduce24 / BoxReduce8 of the second into the first"},
     {"resize-dib", 1, ResizeKernel, "width= height= [nearest=1 veflags=]: ResizeDIB"},
     {"area-scale", 2, AreaScaleKernel, "frect=x0,y0,x1,y1 [srect= blend=1]: AreaScale24 / AreaScale8"},
+    {"warp", 2, WarpKernel, "frect=x0,y0,x1,y1 [srect=]: WarpBitmap of the second into the first"},
     {"tint", 2, TintKernel, "colour= [drow= dx= mrow= mx= rows= cols= invert=1]: TintWithMask"},
     {"mirror", 2, MirrorKernel, "kind= [keep-left= keep-top= no-alpha=1 out=alpha]: mirrors and flips"},
     {"expand-plane", 1, ExpandPlaneKernel, "AllocExpandedPlane"},
