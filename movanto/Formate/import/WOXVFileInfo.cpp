@@ -261,6 +261,13 @@ bool CWOXVFrameTable::Build(HANDLE file, const WOXVRebuildCallback* callback) {
             }
             audio.push_back({int64_t(walk.position), uint32_t(walk.size + 16), header.startSample, header.sampleCount});
             kind = 2;
+        } else if ((Same(walk.id, WOXV_ID_VIDEO_FRAME, 8) || Same(walk.id, WOXV_ID_AUDIO_FRAME, 8)) && !representable) {
+            // A size no entry can hold runs past any file: the file ends in this frame.
+            TraceLog("%s(%ld) CWOXVFrameTable::Build:  INFO file ends in a frame of size %I64u. Truncating file to "
+                     "%I64d video frames and %I64d audio frames.\n",
+                     __FILE__, __LINE__, uint64_t(walk.size), NumVideoFrames(), NumAudioFrames());
+            normalEnd = false;
+            break;
         } else if (Same(walk.id, WOXV_ID_TABLE0, 8) || Same(walk.id, WOXV_ID_TABLE0_SCRAMBLED, 8) ||
                    (Same(walk.id, R64_ID_LIST32, 8) && Same(walk.form, WOXV_FORM_TABLE, 8))) {
             kind = 3;

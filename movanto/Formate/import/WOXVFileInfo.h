@@ -6,6 +6,7 @@
 #include "Formate/import/OrvelRIFF64.h"
 
 #include <windows.h>
+#include <mmsystem.h>
 
 #include <atomic>
 #include <cstdint>
