@@ -219,6 +219,12 @@ bool Decode(MemJpegContext* c, const uint8_t* data, int32_t size, BITMAPINFOHEAD
     SetupJpegSource(&info, &source, &memory);
     jpeg_read_header(&info, TRUE);
     c->NativeColorFormat = NativeFormatOf(info);
+    // A stream may claim any size; video frames stay within this many pixels.
+    if (uint64_t(info.image_width) * info.image_height > MEMJPEG_MAX_PIXELS) {
+        jpeg_destroy_decompress(&info);
+        *bitmap = nullptr;
+        return false;
+    }
     const bool done = target == 0 ? DecodeRgb(c, &info, minWidth, minHeight, bitmap)
                                   : DecodeYuv(c, &info, target, minWidth, minHeight, bitmap);
     jpeg_destroy_decompress(&info);

@@ -22,6 +22,9 @@
 #define MEMJPEG_YUNV MEMJPEG_FOURCC('Y', 'U', 'N', 'V')
 #define MEMJPEG_YUYV MEMJPEG_FOURCC('Y', 'U', 'Y', 'V')
 
+// The largest picture decoded (8192 x 8192): a stream may state any size.
+#define MEMJPEG_MAX_PIXELS (8192ull * 8192ull)
+
 struct MemJpegContext {
     // The layout of the last JPEG decoded: YV12 (4:2:0), YUY2 (4:2:2), 0 other, -1 none yet.
     int32_t NativeColorFormat = -1;

@@ -275,6 +275,13 @@ HRESULT CJpegVideoStream::ReadHeaders() {
     }
     if (!full)
         full = std::move(shortForm);
+    // A picture size no frame can have makes the header unusable.
+    if (full && (full->jpgvh_ulWidth == 0 || full->jpgvh_ulHeight == 0 || full->jpgvh_ulWidth > 8192 ||
+                 full->jpgvh_ulHeight > 8192)) {
+        TraceLog("%s(%ld) CJpegVideoStream::ReadHeaders:  ERROR invalid picture size %lu x %lu\n", __FILE__, __LINE__,
+                 uint32_t(full->jpgvh_ulWidth), uint32_t(full->jpgvh_ulHeight));
+        full.reset();
+    }
     if (full) {
         if (full->jpgvh_ulVersion < 2)
             full->jpgvh_ulMaxVideoFrameSize = full->jpgvh_ulMaxVideoFrameSizeV1;
