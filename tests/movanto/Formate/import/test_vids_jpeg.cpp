@@ -357,3 +357,120 @@ TEST_F(JpegReaderTest, BadFilesGiveClearErrors) {
 }
 
 } // namespace
+
+namespace {
+
+// The capture dialog's recording object as the reader sees it: it hands out the file information
+// of the file it is writing.
+class FakeCapture : public IWOXStatus {
+public:
+    explicit FakeCapture(CWOXVFileInfo* info) : m_info(info) {}
+    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
+        if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IWOXStatus)) {
+            *object = static_cast<IWOXStatus*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
+    STDMETHODIMP_(ULONG) Release() override { return --m_refs; }
+    STDMETHODIMP GetStatus(void* buffer, int64_t* size, uint32_t reserved) override {
+        if (reserved != WOXV_STATUS_FILE_INFO || !buffer || !size || *size < int64_t(sizeof(void*)))
+            return E_INVALIDARG;
+        m_info->AddRef();
+        std::memcpy(buffer, &m_info, sizeof(void*));
+        return S_OK;
+    }
+    STDMETHODIMP SetStatus(const void*, int64_t, uint32_t) override { return E_NOTIMPL; }
+    STDMETHODIMP SetHostInfo(const WOXHostInfo*) override { return E_NOTIMPL; }
+    ULONG m_refs = 1;
+
+private:
+    CWOXVFileInfo* m_info;
+};
+
+FakeCapture* g_capture = nullptr;
+
+IUnknown* CurrentCapture() {
+    if (!g_capture)
+        return nullptr;
+    g_capture->AddRef();
+    return g_capture;
+}
+
+TEST(JpegReaderCapture, ReadsTheFileWhileItIsRecorded) {
+    testsupport::ScopedTempDir dir;
+    WoxvSpec spec;
+    spec.frames = 3;
+    spec.finished = false;
+    WoxvLayout file = MakeWoxv(spec);
+    const std::string path = dir.file("rec.woxv");
+    // Two frames are on disk; the third is appended while the reader reads.
+    const size_t third = size_t(file.video[2].position);
+    ASSERT_TRUE(WriteWoxv(path, std::vector<uint8_t>(file.bytes.begin(), file.bytes.begin() + third)));
+    CWOXVFileInfo* info = nullptr;
+    ASSERT_EQ(CWOXVFileInfo::OpenFile(&info, path.c_str(),
+                                      WOXV_MODE_READWRITE | WOXV_MODE_CAPTURE | WOXV_MODE_EMPTY_TABLE,
+                                      INVALID_HANDLE_VALUE),
+              S_OK);
+    info->table->video.assign(file.video.begin(), file.video.begin() + 2);
+    FakeCapture capture(info);
+    g_capture = &capture;
+    SetCurrentCaptureObjectSource(CurrentCapture);
+    {
+        Reader r;
+        ASSERT_EQ(r.Open(path), S_OK);
+        VideoStreamInfo streamInfo = {};
+        streamInfo.vsi_Size = 608;
+        ASSERT_EQ(r.stream->GetStreamInfo(&streamInfo), S_OK);
+        EXPECT_EQ(streamInfo.vsi_Flags, 0x2000u);
+        EXPECT_EQ(r.stream->NumVideoFrames(), 2);
+        EXPECT_NE(r.Frame(40), nullptr);
+        // At the end time of the two frames: the last of them.
+        BITMAPINFOHEADER* last = r.Frame(80);
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(Pixels(last), DecodedRgb(file.streams[1]));
+        EXPECT_EQ(r.Frame(120), nullptr);
+        {
+            std::lock_guard<std::recursive_mutex> guard(*info->lock);
+            ASSERT_EQ(R64Seek(info->file, int64_t(third), FILE_BEGIN), int64_t(third));
+            DWORD put = 0;
+            ASSERT_TRUE(WriteFile(info->file, file.bytes.data() + third, DWORD(file.bytes.size() - third), &put, nullptr));
+            info->position = ~0ull;
+            info->table->video.push_back(file.video[2]);
+        }
+        BITMAPINFOHEADER* frame = r.Frame(80);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(Pixels(frame), DecodedRgb(file.streams[2]));
+    }
+    SetCurrentCaptureObjectSource(nullptr);
+    g_capture = nullptr;
+    EXPECT_EQ(info->refs.load(), 1); // the reader gave its reference back
+    info->Release();
+}
+
+// The reported audio length is the 64-bit total, also from 0x78000000 samples on.
+TEST(JpegReaderAudio, ReportsLengthsBeyondTwoGigaSamples) {
+    testsupport::ScopedTempDir dir;
+    WoxvSpec spec;
+    spec.frames = 2;
+    spec.audioPerFrame = 4;
+    WoxvLayout file = MakeWoxv(spec);
+    // The second block starts 0x80000000 samples in: its header and its table entry say so.
+    const int64_t start = 0x80000000ll;
+    std::memcpy(&file.bytes[size_t(file.audio[1].position) + 20], &start, 8);
+    const size_t afte = file.bytes.size() - 24;
+    std::memcpy(&file.bytes[afte + 12], &start, 8);
+    const std::string path = dir.file("long.woxv");
+    ASSERT_TRUE(WriteWoxv(path, file.bytes));
+    Reader r;
+    ASSERT_EQ(r.Open(path), S_OK);
+    WOXAudioReaderInfo audio = {};
+    audio.ari_Size = WOX_AUDIO_READER_INFO_SIZE;
+    ASSERT_EQ(r.stream->GetAudioInfo(&audio, 0), S_OK);
+    EXPECT_EQ(audio.ari_Length, start + 4);
+}
+
+} // namespace
