@@ -102,8 +102,9 @@ TEST_P(WoxvTableTest, ReadsOrRebuildsTheTable) {
         EXPECT_EQ(info->CheckFrameTable(), 1);
         // Every entry found is the frame the writer put there.
         for (int64_t i = 0; i < info->NumVideoFrames(); ++i) {
-            EXPECT_EQ(info->table->video[size_t(i)].position, file.video[size_t(i)].position);
-            EXPECT_EQ(info->table->video[size_t(i)].sztSize, file.video[size_t(i)].sztSize);
+            const WOXVVideoEntry found = info->table->video[size_t(i)], written = file.video[size_t(i)];
+            EXPECT_EQ(int64_t(found.position), int64_t(written.position));
+            EXPECT_EQ(uint32_t(found.sztSize), uint32_t(written.sztSize));
         }
         EXPECT_EQ(info->ReadFrameTable(3, 0, 0, nullptr), S_FALSE);
     }
@@ -184,12 +185,12 @@ TEST(WoxvScramble, TwiceGivesTheDataBackAndLeavesTheTail) {
 TEST(WoxvFrameTable, ResolvesDroppedFramesAndFindsAudioBySample) {
     CWOXVFrameTable t;
     t.video = {{100, 50}, {100, 50}, {200, 0}, {300, 60}, {-1, 0xFFFFFFFFu}};
-    EXPECT_EQ(t.VideoFrameTableEntry(1).position, 100);
-    EXPECT_EQ(t.VideoFrameTableEntry(2).position, 100);
-    EXPECT_EQ(t.VideoFrameTableEntry(3).position, 300);
-    EXPECT_EQ(t.VideoFrameTableEntry(4).position, 300);
-    EXPECT_EQ(t.VideoFrameTableEntry(5).position, -1);
-    EXPECT_EQ(t.MaxVideoFrameSize(), 60u);
+    EXPECT_EQ(int64_t(t.VideoFrameTableEntry(1).position), 100);
+    EXPECT_EQ(int64_t(t.VideoFrameTableEntry(2).position), 100);
+    EXPECT_EQ(int64_t(t.VideoFrameTableEntry(3).position), 300);
+    EXPECT_EQ(int64_t(t.VideoFrameTableEntry(4).position), 300);
+    EXPECT_EQ(int64_t(t.VideoFrameTableEntry(5).position), -1);
+    EXPECT_EQ(uint32_t(t.MaxVideoFrameSize()), 60u);
     EXPECT_FALSE(t.Check()); // the invalid entry
     t.video.pop_back();
     EXPECT_TRUE(t.Check());

@@ -327,7 +327,7 @@ TEST_F(JpegReaderTest, AudioWithoutTheFlagIsIgnoredAndVersionOneTakesTheOldSize)
     Reader r;
     ASSERT_EQ(r.Open(path), S_OK);
     EXPECT_EQ(r.stream->NumAudioFrames(), 0);
-    EXPECT_EQ(r.stream->Header()->jpgvh_ulMaxVideoFrameSize, file.header.jpgvh_ulMaxVideoFrameSizeV1);
+    EXPECT_EQ(uint32_t(r.stream->Header()->jpgvh_ulMaxVideoFrameSize), uint32_t(file.header.jpgvh_ulMaxVideoFrameSizeV1));
     EXPECT_NE(r.Frame(0), nullptr);
     EXPECT_EQ(r.stream->CheckAudioFile(nullptr), S_FALSE);
 }
