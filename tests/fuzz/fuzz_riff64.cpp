@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FILE* f = std::fopen(path.c_str(), "wb");
         if (!f)
             return;
-        std::fwrite(bytes, 1, count, f);
+        if (count)
+            std::fwrite(bytes, 1, count, f);
         std::fclose(f);
         HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
