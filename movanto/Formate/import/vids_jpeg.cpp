@@ -1,6 +1,7 @@
 #include "Formate/import/vids_jpeg.h"
 
 #include "core/Logger.h"
+#include "frames/PreviewGeometry.h"
 #include "imaging/ImageKernels.h"
 
 #include <dshow.h>
@@ -34,13 +35,6 @@ bool SameId(const char* a, const char* b) {
 
 int32_t Stride24(int32_t width) {
     return (width * 3 + 3) & ~3;
-}
-
-// The picture aspect of the usual frame sizes: PAL and NTSC 4:3 frames.
-double StandardAspect(uint32_t width, uint32_t height) {
-    if ((width == 720 || width == 704) && (height == 576 || height == 480))
-        return 4.0 / 3.0;
-    return -1.0;
 }
 
 #define WOXV_FORMAT_FAMILY_PLANAR 1
@@ -485,8 +479,8 @@ STDMETHODIMP CJpegVideoStream::GetStreamInfo(VideoStreamInfo* info) {
         const bool singleFields = FieldsStored() && (m_openFlags & (VS_OPEN_FIELDS | VS_OPEN_HALF_HEIGHT_FIELD));
         info->vsi_FrameRate = FrameRate() * (singleFields && mode ? 2 : 1);
         double aspect = h.jpgvh_dAspectRatio;
-        if (aspect <= 0)
-            aspect = StandardAspect(h.jpgvh_ulWidth, h.jpgvh_ulHeight);
+        if (aspect <= 0 && !LookupStandardFrameAspect(LONG(h.jpgvh_ulWidth), LONG(h.jpgvh_ulHeight), &aspect))
+            aspect = -1.0;
         if (aspect <= 0 && h.jpgvh_ulHeight)
             aspect = double(h.jpgvh_ulWidth) / h.jpgvh_ulHeight;
         info->vsi_AspectRatio = aspect > 0 ? aspect : -1.0;
