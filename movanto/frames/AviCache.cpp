@@ -131,6 +131,7 @@ IWOXVideoFrame* AddThreadResult(ProjektInfo* source, BITMAPINFOHEADER* bitmap, i
             FreeDIB(stored, MEMTYPE_VIDEO_CACHE);
         return nullptr;
     }
+    std::memset(r, 0, sizeof(*r));
     r->tr_Kind = kind;
     r->tr_Source = source;
     r->tr_Frame = frame;

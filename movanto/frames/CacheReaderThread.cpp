@@ -238,16 +238,18 @@ void CacheWorkerCore::ProcessQueue() {
         params->AddRefReleasable();
         const HRESULT hr = params->Read();
         // A stop that came during the read delivers nothing more.
+        params->ReleaseReleasable();
         if (SUCCEEDED(hr) && !m_stopping && m_window.load()) {
-            element->AddRefReleasable(); // for the message; the window releases it
-            if (!PostMessageA(m_window.load(), WM_CACHE_FRAME_READY, 0, reinterpret_cast<LPARAM>(element)))
-                element->ReleaseReleasable();
+            // The message carries the worker's reference, so that the element and the callback
+            // it holds end on the GUI thread.
+            if (PostMessageA(m_window.load(), WM_CACHE_FRAME_READY, 0, reinterpret_cast<LPARAM>(element)))
+                element = nullptr;
             const size_t p = (handled * 1000 + std::max<size_t>(total, 1) / 2) / std::max<size_t>(total, 1);
             Post(WM_CACHE_PROGRESS, 2, static_cast<LPARAM>(p & 0xFFFF));
         }
         ++handled;
-        params->ReleaseReleasable();
-        element->ReleaseReleasable();
+        if (element)
+            element->ReleaseReleasable();
         if (QueueCount() == 0)
             break;
     }

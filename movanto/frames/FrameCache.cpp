@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -154,10 +155,12 @@ int StoreOutFrame(ProjektInfo* arrangement, IWOXVideoFrame* frame, int64_t posit
             entry = reinterpret_cast<FrameCacheEntry*>(
                 ListRemHead(&SampleBase->sb_OutFreeList.list, &SampleBase->sb_OutFreeList.count, 0));
     }
-    if (!entry)
+    if (!entry) {
         entry = static_cast<FrameCacheEntry*>(CoreAlloc(sizeof(FrameCacheEntry), MEMTYPE_FRAME_CACHE));
-    if (!entry)
-        return 0;
+        if (!entry)
+            return 0;
+        std::memset(entry, 0, sizeof(*entry));
+    }
     if (entry->fce_Frame) // a recycled entry still holds its old frame
         entry->fce_Frame->Release();
     frame->AddRef();
