@@ -20,7 +20,10 @@ namespace {
 FrameCacheServices g_services{};
 std::atomic<uint32_t> g_restriction{3};
 std::atomic<bool> g_copySpeedTest{false};
-int32_t g_lastShownGeneration = -1;
+// Below every generation a render can carry (the counter is -1 at most before its increment).
+constexpr int32_t kNoGeneration = -2;
+int32_t g_lastShownGeneration = kNoGeneration;
+FrameCacheEntry* g_onScreen = nullptr; // the output entry whose in-use byte is set
 
 constexpr int32_t kKeptEntries = 5;
 
@@ -66,13 +69,33 @@ bool PlaybackRuns() {
 }
 
 void FreeEntry(FrameCacheEntry* entry) {
+    if (entry == g_onScreen)
+        g_onScreen = nullptr;
     if (entry->fce_Frame)
         entry->fce_Frame->Release();
     CoreFree(entry, sizeof(FrameCacheEntry), MEMTYPE_FRAME_CACHE);
 }
 
+// Every change of the cache's lists happens under its own lock, so the list functions run
+// without the shared core-list lock (plain counters).
+constexpr int kUnderCacheLock = -2;
+
+void MarkOnScreen(FrameCacheEntry* entry) {
+    if (g_onScreen && g_onScreen != entry)
+        g_onScreen->fce_InUse = 0;
+    entry->fce_InUse = 1;
+    g_onScreen = entry;
+}
+
+FrameCacheEntry* FindLocked(int32_t number) {
+    for (auto* e = CountedListFirst<FrameCacheEntry>(SampleBase->sb_OutFrameList); e; e = CountedListNext(e))
+        if (e->fce_FrameNumber == number)
+            return e;
+    return nullptr;
+}
+
 void FreeList(TCountedList& list) {
-    while (TListNode* node = ListRemHead(&list.list, &list.count, 0))
+    while (TListNode* node = ListRemHead(&list.list, &list.count, kUnderCacheLock))
         FreeEntry(reinterpret_cast<FrameCacheEntry*>(node));
 }
 
@@ -148,13 +171,11 @@ int StoreOutFrame(ProjektInfo* arrangement, IWOXVideoFrame* frame, int64_t posit
     BITMAPINFOHEADER* header = frame->GetBitmapInfo();
     if (!header || !frame->GetBits())
         return 0;
+    OUT_CACHE_LOCK;
     FrameCacheEntry* entry = nullptr;
-    {
-        OUT_CACHE_LOCK;
-        if (SampleBase->sb_OutFreeList.count > 0)
-            entry = reinterpret_cast<FrameCacheEntry*>(
-                ListRemHead(&SampleBase->sb_OutFreeList.list, &SampleBase->sb_OutFreeList.count, 0));
-    }
+    if (SampleBase->sb_OutFreeList.count > 0)
+        entry = reinterpret_cast<FrameCacheEntry*>(
+            ListRemHead(&SampleBase->sb_OutFreeList.list, &SampleBase->sb_OutFreeList.count, kUnderCacheLock));
     if (!entry) {
         entry = static_cast<FrameCacheEntry*>(CoreAlloc(sizeof(FrameCacheEntry), MEMTYPE_FRAME_CACHE));
         if (!entry)
@@ -176,8 +197,8 @@ int StoreOutFrame(ProjektInfo* arrangement, IWOXVideoFrame* frame, int64_t posit
     entry->fce_Stale = 0;
     entry->fce_Object = nullptr;
     entry->fce_Generation = SampleBase->sb_FrameCacheGeneration;
-    OUT_CACHE_LOCK;
-    ListAddTail(&SampleBase->sb_OutFrameList.list, &entry->fce_Node, &SampleBase->sb_OutFrameList.count, 0);
+    ListAddTail(&SampleBase->sb_OutFrameList.list, &entry->fce_Node, &SampleBase->sb_OutFrameList.count,
+                kUnderCacheLock);
     return 1;
 }
 
@@ -186,10 +207,7 @@ FrameCacheEntry* FindOutFrame(ProjektInfo* arrangement, int64_t position) {
         return nullptr;
     const int32_t number = VipSamplesToFramesRounded(arrangement, position, 0.5);
     OUT_CACHE_LOCK;
-    for (auto* e = CountedListFirst<FrameCacheEntry>(SampleBase->sb_OutFrameList); e; e = CountedListNext(e))
-        if (e->fce_FrameNumber == number)
-            return e;
-    return nullptr;
+    return FindLocked(number);
 }
 
 IWOXVideoFrame* GetOutFrameFromCache(ProjektInfo* arrangement, int64_t position) {
@@ -198,19 +216,10 @@ IWOXVideoFrame* GetOutFrameFromCache(ProjektInfo* arrangement, int64_t position)
     const int32_t number = VipSamplesToFramesRounded(arrangement, position, 0.5);
     {
         OUT_CACHE_LOCK;
-        FrameCacheEntry* hit = nullptr;
-        for (auto* e = CountedListFirst<FrameCacheEntry>(SampleBase->sb_OutFrameList); e; e = CountedListNext(e))
-            if (e->fce_FrameNumber == number) {
-                hit = e;
-                break;
-            }
-        if (hit) {
-            for (auto* e = CountedListFirst<FrameCacheEntry>(SampleBase->sb_OutFrameList); e;
-                 e = CountedListNext(e))
-                e->fce_InUse = 0;
+        if (FrameCacheEntry* hit = FindLocked(number)) {
+            MarkOnScreen(hit);
             hit->fce_LastUse = timeGetTime();
             ++hit->fce_UseCount;
-            hit->fce_InUse = 1;
             hit->fce_Frame->AddRef();
             return hit->fce_Frame;
         }
@@ -230,12 +239,14 @@ bool TrimOutFrameCache(ProjektInfo*) {
         auto* head = CountedListFirst<FrameCacheEntry>(list);
         if (list.count <= kKeptEntries || !head || head->fce_InUse)
             break;
-        MarkStaleInFrames(head->fce_Generation);
-        ListRemove(&head->fce_Node, &list.count, 0);
+        if (SampleBase->sb_InFrameList.count > 0)
+            MarkStaleInFrames(head->fce_Generation);
+        ListRemove(&head->fce_Node, &list.count, kUnderCacheLock);
         if (SaveSampleBase.ssb_NoUseDynamicFrameCacheMemoryManagement)
             FreeEntry(head);
         else
-            ListAddTail(&SampleBase->sb_OutFreeList.list, &head->fce_Node, &SampleBase->sb_OutFreeList.count, 0);
+            ListAddTail(&SampleBase->sb_OutFreeList.list, &head->fce_Node, &SampleBase->sb_OutFreeList.count,
+                        kUnderCacheLock);
         removed = true;
     }
     return removed;
@@ -256,10 +267,19 @@ int ShowFrameFromCache(ProjektInfo* arrangement, int64_t position) {
             g_services.drawRealTime(arrangement, static_cast<int32_t>(position), 0);
     } else {
         OUT_CACHE_LOCK;
-        FrameCacheEntry* hit = FindOutFrame(arrangement, position);
+        FrameCacheEntry* hit = FindLocked(VipSamplesToFramesRounded(arrangement, position, 0.5));
         if (hit) {
-            if (hit->fce_Generation != g_lastShownGeneration)
-                PaintCachedOutFrame(arrangement, position);
+            // The fetch of step 4, done here under the lock already held: the entry goes on
+            // screen (the trim keeps it) and is painted unless its generation is there already.
+            MarkOnScreen(hit);
+            if (hit->fce_Generation != g_lastShownGeneration && g_services.paintDirect) {
+                hit->fce_LastUse = timeGetTime();
+                ++hit->fce_UseCount;
+                IWOXVideoFrame* frame = hit->fce_Frame;
+                frame->AddRef();
+                g_services.paintDirect(arrangement, frame, static_cast<int32_t>(position));
+                frame->Release();
+            }
             g_lastShownGeneration = hit->fce_Generation;
         } else {
             char text[32];
@@ -274,6 +294,8 @@ int ShowFrameFromCache(ProjektInfo* arrangement, int64_t position) {
                 g_lastShownGeneration = tail->fce_Generation;
             }
         }
+        TrimOutFrameCache(arrangement); // trims until nothing more goes
+        return 0;
     }
     while (TrimOutFrameCache(arrangement)) {
     }
@@ -313,6 +335,7 @@ void PreloadFrameCache(ProjektInfo* arrangement, int64_t start) {
         return;
     SampleBase->sb_FrameCacheFlags = FCF_BUSY | FCF_PRELOAD;
     SampleBase->sb_FrameCacheGeneration = -1;
+    g_lastShownGeneration = kNoGeneration;
     const int32_t first = VipSamplesToFrames(arrangement, start);
     for (int32_t i = 0; i < SaveSampleBase.ssb_NumberOfPreLoadFrames; ++i) {
         const int32_t position = VipFramesToSamples(arrangement, first + i);
@@ -336,6 +359,9 @@ void FlushOutFrameCache() {
     OUT_CACHE_LOCK;
     FreeList(SampleBase->sb_OutFrameList);
     SampleBase->sb_FrameCacheGeneration = -1;
+    // Generations start again after a flush: the next frame shown is painted whatever number
+    // it carries, so that a frame of another position never counts as already on screen.
+    g_lastShownGeneration = kNoGeneration;
     FreeList(SampleBase->sb_OutFreeList);
 }
 
@@ -411,11 +437,12 @@ void PurgeStaleInFrames(ProjektInfo*, int64_t) {
     for (auto* e = CountedListFirst<FrameCacheEntry>(list); e;) {
         auto* next = CountedListNext(e);
         if (e->fce_Stale) {
-            ListRemove(&e->fce_Node, &list.count, 0);
+            ListRemove(&e->fce_Node, &list.count, kUnderCacheLock);
             if (SaveSampleBase.ssb_NoUseDynamicFrameCacheMemoryManagement)
                 FreeEntry(e);
             else
-                ListAddTail(&SampleBase->sb_InFreeList.list, &e->fce_Node, &SampleBase->sb_InFreeList.count, 0);
+                ListAddTail(&SampleBase->sb_InFreeList.list, &e->fce_Node, &SampleBase->sb_InFreeList.count,
+                            kUnderCacheLock);
         }
         e = next;
     }

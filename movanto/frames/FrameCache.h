@@ -99,5 +99,5 @@ int StoreInFrame(ProjektInfo* project, PlayListEntry* object, IWOXVideoFrame* fr
 
 // Entries of the output list (the memory statistics show it).
 int32_t GetOutFrameCacheCount();
-// The last shown generation (kept across flushes).
+// The generation last shown; forgotten by a flush and a preload, which restart the counter.
 int32_t GetLastShownGeneration();

@@ -202,17 +202,18 @@ TEST_F(FrameCacheTest, PreloadRendersMissingFramesAndZeroFramesStillResets) {
     EXPECT_EQ(Listed(), (std::vector<int32_t>{1, 0, 2, 3}));
 }
 
-TEST_F(FrameCacheTest, TheLastShownGenerationSurvivesAFlush) {
-    SampleBase->sb_FrameCacheGeneration = 100;
-    RenderFrameIntoCache(A(), At(0)); // generation 101
+TEST_F(FrameCacheTest, AFrameAlreadyOnScreenIsKeptAndAFlushForgetsWhatWasShown) {
+    for (int i = 0; i < 8; ++i)
+        RenderFrameIntoCache(A(), At(i));
     ShowFrameFromCache(A(), At(0));
-    ASSERT_EQ(m_rec.painted, std::vector<int32_t>{0});
+    ShowFrameFromCache(A(), At(0));
+    EXPECT_EQ(m_rec.painted, std::vector<int32_t>{0}) << "the frame on screen is not painted twice";
+    EXPECT_EQ(GetOutFrameCacheCount(), 8) << "nor trimmed";
     FlushFrameCaches(A());
     EXPECT_EQ(SampleBase->sb_FrameCacheGeneration, -1);
-    SampleBase->sb_FrameCacheGeneration = 100;
-    RenderFrameIntoCache(A(), At(5)); // generation 101 again after the flush
+    RenderFrameIntoCache(A(), At(5)); // the counter starts again: generation 0 once more
     ShowFrameFromCache(A(), At(5));
-    EXPECT_EQ(m_rec.painted, std::vector<int32_t>{0}) << "a frame of the generation on screen is not repainted";
+    EXPECT_EQ(m_rec.painted, (std::vector<int32_t>{0, 5})) << "a new frame with a reused generation is painted";
 }
 
 TEST_F(FrameCacheTest, PlaybackLevelsSetTheRecord) {
