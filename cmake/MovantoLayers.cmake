@@ -71,8 +71,7 @@ movanto_layer(movanto_audio FOLDERS movanto/audio
   USES movanto_AudioEffects movanto_project platform_audio platform_dshow x10bridge_interface)
 movanto_layer(movanto_play FOLDERS tools/movanto-play USES movanto_audio)
 # 6 and 7: bitmaps and frame cache; media import.
-movanto_layer(movanto_frames FOLDERS movanto/frames USES movanto_RuViCore platform_imaging movanto_woxgui
-  movanto_model_records)
+movanto_layer(movanto_frames FOLDERS movanto/frames USES movanto_audio_samples platform_imaging movanto_woxgui)
 movanto_layer(movanto_Formate_import FOLDERS movanto/Formate/import
   USES movanto_frames movanto_audio_samples platform_dshow mp3util_interface)
 # 8: the video engine.

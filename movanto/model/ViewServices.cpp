@@ -238,8 +238,19 @@ void DrawRealTimeBMPandAvi(ProjektInfo* arrangement, int32_t position, uint32_t)
     RecordFrame(arrangement, position, 0);
 }
 
-void DrawFrameAsync(ProjektInfo* project, int32_t position, int32_t) {
-    RecordFrame(project, position, 1);
+namespace {
+std::atomic<AsyncFrameDrawer> g_asyncDrawer{nullptr};
+} // namespace
+
+void SetAsyncFrameDrawer(AsyncFrameDrawer drawer) {
+    g_asyncDrawer = drawer;
+}
+
+void DrawFrameAsync(ProjektInfo* project, int32_t position, int32_t reserved) {
+    if (AsyncFrameDrawer drawer = g_asyncDrawer.load())
+        drawer(project, position, reserved);
+    else
+        RecordFrame(project, position, 1);
 }
 
 bool TakeFrameRequest(const ProjektInfo* project, FrameRequest* request) {

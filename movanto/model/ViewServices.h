@@ -88,6 +88,10 @@ void SetFollowCursorOption(bool on);
 // The monitor does not exist yet: the request is recorded per project for it to take.
 void DrawRealTimeBMPandAvi(ProjektInfo* arrangement, int32_t position, uint32_t flags);
 void DrawFrameAsync(ProjektInfo* project, int32_t position, int32_t reserved);
+// The threaded renderer of the video engine takes the asynchronous draws once it registers;
+// until then they are recorded. Null: recorded again.
+using AsyncFrameDrawer = void (*)(ProjektInfo* project, int32_t position, int32_t reserved);
+void SetAsyncFrameDrawer(AsyncFrameDrawer drawer);
 struct FrameRequest {
     int32_t fr_Position; // the last position asked for
     int32_t fr_Async;    // 1 when it came through DrawFrameAsync

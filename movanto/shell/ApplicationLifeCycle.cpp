@@ -23,7 +23,12 @@
 #include "core/ProgramPaths.h"
 #include "core/SystemInfo.h"
 #include "core/TextHelpers.h"
+#include "frames/AviCache.h"
+#include "frames/FrameCache.h"
 #include "model/ModelFileServices.h"
+#include "model/ProjectFinding.h"
+#include "model/ViewServices.h"
+#include "video/Video0_draw.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "project/ProjectLoader.h"
@@ -199,7 +204,7 @@ struct LifeCycleSteps {
         RegisterPhotoObjectServices();
         // Key-colour blits of the bitmaps go through the GUI library's mask method.
         SetTransparentBlit(&TransparentBltEmulation);
-        SetMemoryStatisticsSources({GetVideoAllocatorCounts, nullptr, nullptr});
+        SetMemoryStatisticsSources({GetVideoAllocatorCounts, GetOutFrameCacheCount, nullptr});
         return LIFECYCLE_DONE;
     }
     static TLifeCycleResult Settings(CApplicationLifeCycle& app) {
@@ -366,6 +371,45 @@ TLifeCycleResult UnloadMp3AcmDriver(CApplicationLifeCycle&) {
     return LIFECYCLE_DONE;
 }
 
+// The output frame cache and the background frame reading: what they ask of the render entry
+// and the audio engine, the crash handling of their threads, the command gate of the threaded
+// renderer, and the stored playback level applied to the live settings.
+const FrameCacheServices kFrameCacheServices = {
+    DrawRealTimeBMPandAvi,
+    nullptr, // the output device's direct paint comes with the display modes
+    [](ProjektInfo* arrangement) -> uint32_t {
+        const PlayUnit* unit = GetPlayUnitOfProject(arrangement);
+        return unit ? static_cast<uint32_t>(unit->pu_State) : 0u;
+    },
+    [](int32_t frame, bool quiet) { SetLastFrameNumber(frame, quiet ? 1 : 0); },
+    nullptr,
+    [](int32_t first, int32_t second) {
+        if (HWND frame = GetMainFrameHwnd())
+            PostMessageA(frame, 1200, static_cast<WPARAM>(first), static_cast<LPARAM>(second));
+    },
+};
+
+TLifeCycleResult StartVideoPlayback(CApplicationLifeCycle&) {
+    SetFrameCacheServices(&kFrameCacheServices);
+    SetWorkerCrashHandler(HandleCrash);
+    static const SourceReaderServices sources = {nullptr, nullptr,
+                                                 [](const ProjektInfo* p) { return GetWaveProjektFlags(p); }, nullptr};
+    SetSourceReaderServices(&sources);
+    RegisterThreadedRenderer();
+    InstallThreadedRenderCommandGate();
+    ApplyVideoPlaybackLevel(&SaveSampleBase, SaveSampleBase.ssb_DynamicFrameCacheSize);
+    return LIFECYCLE_DONE;
+}
+
+TLifeCycleResult StopBackgroundReading(CApplicationLifeCycle&) {
+    DestroyCacheReaderThreads();
+    GetThreadedRenderer().Stop();
+    RemoveThreadedRenderCommandGate();
+    if (SampleBase)
+        FlushFrameCaches(GetCurrentVIP());
+    return LIFECYCLE_DONE;
+}
+
 // Every track plays on the configured MIDI device; the engine starts with the program.
 TLifeCycleResult StartMidi(CApplicationLifeCycle&) {
     SetMidiPlayDevice(ProgramValues.pv_MidiPlayDevice);
@@ -399,6 +443,7 @@ const CApplicationLifeCycle::TStep kStartSteps[] = {
     {6, "COM modules and filters of RegModule", NotAvailable},
     {6, "AutoPlay server", NotAvailable},
     {6, "File-import controller", NotAvailable},
+    {6, "Video playback level and background frame reading", StartVideoPlayback},
     {6, "CmOpenMessage broadcast", NotAvailable},
     {7, "Screen check", S::ScreenCheck},
     {7, "MainFrame layout", NotAvailable},
@@ -423,6 +468,7 @@ const CApplicationLifeCycle::TStep kExitSteps[] = {
     {0, "Programme-guide dialog object", NotAvailable},
     {0, "Remote control", S::RemoteControlRelease},
     {0, "Disc host", NotAvailable},
+    {0, "Cache reader threads and threaded renderer", StopBackgroundReading},
     {0, "File-import controller", NotAvailable},
     {0, "CmCloseMessage broadcast", NotAvailable},
     {0, "DirectSound", S::DirectSoundRelease},

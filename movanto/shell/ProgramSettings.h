@@ -27,8 +27,7 @@ struct TProgramValues {
     uint32_t pv_VEFlags, pv_ExportVEFlags; // "Video Settings"
     int32_t pv_RealtimePrecision;
     int32_t pv_MaxBitmapPixels;
-    int32_t pv_ThreadedArrangerHandlingFlags; // "system"
-    int32_t pv_BitmapPreloadTime;
+    int32_t pv_BitmapPreloadTime; // "system"
     int32_t pv_UseKatmai;
     int32_t pv_BasicsettingFlags;
     int32_t pv_CaptureOptionFlags; // "VideoCapture"

@@ -9,6 +9,9 @@
 #define SSB_FOLDER_SIZE 260
 
 // ssb_NoiseKind
+// ssb_VideoPlaybackFlags
+#define VPF_AVI_PRIO 0x400000u
+
 #define NOISE_KIND_NONE 1
 #define NOISE_KIND_RECTANGULAR 2
 #define NOISE_KIND_TRIANGULAR 3
@@ -59,6 +62,21 @@ struct TSaveSampleBase {
     int32_t ssb_DVBPreBufferSizeInBytes;
     int32_t ssb_DVBPreBufferMillis;
     int32_t ssb_BackupMPGHeaderBeforeDP4Patch;
+    // The output frame cache and the background frame reading ("Video", "system")
+    int32_t ssb_UseDynamicFrameCache;
+    int32_t ssb_MaxFrameCaches;        // frames ahead the play step may hold
+    int32_t ssb_NumberOfPreLoadFrames; // frames of the preload; the overload recovery threshold
+    int32_t ssb_NumberOfReLoadFrames;  // frames the play step renders at most
+    int32_t ssb_CursorDrawMode;
+    int32_t ssb_ProcessWorkingSize;
+    int32_t ssb_InFrameBlockSize;
+    int32_t ssb_UseDynamicInFrameCache;
+    int32_t ssb_NoUseDynamicFrameCacheMemoryManagement; // 1: entries leaving the cache are freed
+    int32_t ssb_UseVBIWaitForVideoPlayback;
+    uint32_t ssb_VideoPlaybackFlags; // VPF_AVI_PRIO while the frame cache is on; not stored
+    int32_t ssb_ThreadedArrangerHandlingFlags;
+    int32_t ssb_ThreadedArrangerHandlingPriority[3]; // the renderer, worker 0, worker 1
+    int32_t ssb_ProcessorSpeed;
     // New projects
     int32_t ssb_VideoWidth;
     int32_t ssb_VideoHeight;

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <initializer_list>
 #include <new>
 
 SbGlobals* SampleBase = nullptr;
@@ -29,8 +30,10 @@ void InitLists(SbGlobals* sb) {
                              &sb->sb_MainFrameList, &sb->sb_ViewList,      &sb->sb_PeakPositionList};
     for (TCountedList* l : lists)
         CountedListInit(l, 0);
-    for (TCountedList& l : sb->sb_FrameCacheLists)
-        CountedListInit(&l, 0);
+    for (TCountedList* l : {&sb->sb_OutFrameList, &sb->sb_InFrameList, &sb->sb_OutFreeList, &sb->sb_InFreeList,
+                            &sb->sb_ThreadResultList})
+        CountedListInit(l, 0);
+    sb->sb_FrameCacheGeneration = -1;
 }
 
 void FreePages(SbGlobals* sb) {

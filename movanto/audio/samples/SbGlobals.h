@@ -69,8 +69,15 @@ struct SbGlobals {
     int32_t sb_WaveInDevices;
     int32_t sb_WaveOutDevices;
     void* sb_MixBuffer;                 //     shared mix buffer of the play units
-    TCountedList sb_FrameCacheLists[5]; // 11. frame cache and video clock
-    int32_t sb_FrameCacheWords[8];
+    TCountedList sb_OutFrameList;       // 11. the output frame cache (frames/FrameCache.h)
+    TCountedList sb_InFrameList;        //     the source-frame cache
+    TCountedList sb_OutFreeList;        //     entries kept for reuse
+    TCountedList sb_InFreeList;
+    TCountedList sb_ThreadResultList;   //     frames read by the cache reader threads
+    uint32_t sb_FrameCacheFlags;        //     FCF_... of frames/FrameCache.h
+    int32_t sb_FrameCacheGeneration;    //     +1 before each render into the cache, -1 after a flush
+    DWORD sb_CacheMonitorClearTime;     //     the cache monitor's clear time and time base
+    int32_t sb_CacheMonitorTimeBase;
     PlayListEntry* sb_PreviewedObject; // 12. object of the running wave preview
     int32_t sb_Tables[2][32];          // 13. all -1 at start
     TCountedList sb_MainFrameList;     // 14.
@@ -109,7 +116,6 @@ struct SbGlobals {
     int32_t sb_ProgramMode;           // 2, 3 and 4 change the default preset index and track count
     char sb_CreatingProjektPath[260]; // path of the project being created
     int32_t sb_CurveHandleSize[3][2]; // per display mode: width and height (6 each)
-    int32_t sb_FrameCacheSize;
     ProjektInfo* sb_CurrentVIP; // the project that plays or played last
 };
 

@@ -4,6 +4,12 @@
 #include "win32/errors.h"
 
 #include <pthread.h>
+#include <cerrno>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <system_error>
 #include <thread>
 
@@ -24,6 +30,7 @@ public:
     DWORD suspendCount = 0;
     std::condition_variable changed; // thread id known, suspend count lowered
     std::atomic<int> priority{THREAD_PRIORITY_NORMAL};
+    std::atomic<pid_t> nativeId{0}; // the kernel's id of the thread, once it runs
 };
 
 thread_local std::shared_ptr<ThreadCore> tCurrent;
@@ -80,6 +87,7 @@ struct Finisher {
 
 void RunThread(const std::shared_ptr<ThreadCore>& core, LPTHREAD_START_ROUTINE start, LPVOID parameter) {
     tCurrent = core;
+    core->nativeId = static_cast<pid_t>(syscall(SYS_gettid));
     {
         std::unique_lock<std::mutex> lock(WaitLock());
         core->threadId = GetCurrentThreadId();
@@ -89,6 +97,38 @@ void RunThread(const std::shared_ptr<ThreadCore>& core, LPTHREAD_START_ROUTINE s
     }
     Finisher finisher{core};
     tExitCode = start(parameter);
+}
+
+// The niceness a priority stands for; above normal counts as normal (never raised).
+int NiceOfPriority(int priority) {
+    switch (priority) {
+    case THREAD_PRIORITY_IDLE:
+        return 19;
+    case THREAD_PRIORITY_LOWEST:
+        return 10;
+    case THREAD_PRIORITY_BELOW_NORMAL:
+        return 5;
+    default:
+        return 0;
+    }
+}
+
+// Applies a priority to the kernel thread: the idle priority as the idle scheduling class, the
+// others as niceness. Only ever lowers: raising again needs privileges a program does not hold,
+// so a higher value is recorded but leaves the thread as it is.
+void ApplyPriority(pid_t tid, int priority) {
+    if (tid <= 0)
+        return;
+    const int nice = NiceOfPriority(priority);
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+    if (errno == 0 && nice > current)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);
+    if (priority == THREAD_PRIORITY_IDLE && sched_getscheduler(tid) != SCHED_IDLE) {
+        sched_param param{};
+        param.sched_priority = 0;
+        sched_setscheduler(tid, SCHED_IDLE, &param);
+    }
 }
 
 } // namespace
@@ -203,10 +243,13 @@ BOOL SetThreadPriority(HANDLE thread, int priority) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (core)
+    if (core) {
         core->priority = priority;
-    else
+        ApplyPriority(core->nativeId.load(), priority);
+    } else {
         tPriority = priority;
+        ApplyPriority(static_cast<pid_t>(syscall(SYS_gettid)), priority);
+    }
     return TRUE;
 }
 

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <thread>
@@ -226,4 +229,66 @@ TEST(Thread, AForkedChildHasItsOwnThreadId) {
     EXPECT_NE(child, parent);
     close(fds[0]);
     close(fds[1]);
+}
+
+namespace {
+
+// A thread that reports its own niceness and scheduling class each time it is woken.
+struct PriorityProbe {
+    HANDLE wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    HANDLE answered = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    std::atomic<bool> done{false};
+    std::atomic<int> nice{0};
+    std::atomic<int> policy{0};
+    ~PriorityProbe() {
+        CloseHandle(wake);
+        CloseHandle(answered);
+    }
+};
+
+DWORD WINAPI ReportPriority(LPVOID p) {
+    auto* probe = static_cast<PriorityProbe*>(p);
+    for (;;) {
+        WaitForSingleObject(probe->wake, INFINITE);
+        if (probe->done)
+            return 0;
+        probe->nice = getpriority(PRIO_PROCESS, 0);
+        probe->policy = sched_getscheduler(0);
+        SetEvent(probe->answered);
+    }
+}
+
+} // namespace
+
+TEST(Thread, PriorityIsAppliedToTheKernelThreadAndOnlyLowered) {
+    PriorityProbe probe;
+    Handle t(CreateThread(nullptr, 0, ReportPriority, &probe, 0, nullptr));
+    const int base = getpriority(PRIO_PROCESS, 0);
+    auto ask = [&] {
+        SetEvent(probe.wake);
+        return WaitForSingleObject(probe.answered, INFINITE) == WAIT_OBJECT_0;
+    };
+    struct Step {
+        int priority;
+        int leastNice;
+        int policy;
+    };
+    // Normal again after below normal keeps the thread low; idle is the idle class.
+    const Step steps[] = {
+        {THREAD_PRIORITY_NORMAL, base, SCHED_OTHER},
+        {THREAD_PRIORITY_BELOW_NORMAL, std::max(base, 5), SCHED_OTHER},
+        {THREAD_PRIORITY_NORMAL, std::max(base, 5), SCHED_OTHER},
+        {THREAD_PRIORITY_IDLE, std::max(base, 19), SCHED_IDLE},
+        {THREAD_PRIORITY_HIGHEST, std::max(base, 19), SCHED_IDLE},
+    };
+    for (const Step& s : steps) {
+        ASSERT_TRUE(SetThreadPriority(t, s.priority));
+        EXPECT_EQ(GetThreadPriority(t), s.priority) << "the value asked for is answered";
+        ASSERT_TRUE(ask());
+        EXPECT_GE(probe.nice.load(), s.leastNice) << s.priority;
+        EXPECT_EQ(probe.policy.load(), s.policy) << s.priority;
+    }
+    probe.done = true;
+    SetEvent(probe.wake);
+    EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
 }

@@ -76,6 +76,9 @@ BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
 BOOL TerminateThread(HANDLE thread, DWORD exitCode);
 DWORD ResumeThread(HANDLE thread);
 DWORD SuspendThread(HANDLE thread);
+// Applied to the kernel thread, lowering only: below normal and lowest as niceness 5 and 10, idle
+// as the idle scheduling class; a higher value (normal again, above normal) is recorded and
+// answered by GetThreadPriority but leaves the thread as low as it was.
 BOOL SetThreadPriority(HANDLE thread, int priority);
 int GetThreadPriority(HANDLE thread);
 DWORD GetThreadId(HANDLE thread);

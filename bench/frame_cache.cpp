@@ -1,0 +1,164 @@
+// Simulated 25 fps playback of 1080p frames: each step renders one frame ahead into the output
+// frame cache (RenderFrameIntoCache), shows the frame of the play position (ShowFrameFromCache,
+// which trims). Beside it a plain queue of frame references doing the same bookkeeping. The
+// frames themselves come from a fixed set, so both sides time the bookkeeping alone; with
+// "NoUseDynamicFrameCacheMemoryManagement" 0 the cache allocates nothing per frame.
+#include "AllocationCounter.h"
+
+#include "audio/samples/SaveSampleBase.h"
+#include "audio/samples/SbGlobals.h"
+#include "frames/FrameCache.h"
+#include "frames/bm_lpbi.h"
+#include "model/records/ProjektInfo.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+namespace {
+
+constexpr int kFrames = 8;
+constexpr int kAhead = 10;
+constexpr int64_t kSamplesPerFrame = 48000 / 25;
+// Positions are 32-bit sample counts: the simulated play restarts (both sides) after this many.
+constexpr int64_t kRestart = 500000;
+
+std::vector<IWOXVideoFrame*> g_pool;
+ProjektInfo g_arrangement;
+int g_shown = 0;
+double g_cacheNs = 0, g_queueNs = 0;
+double g_cacheAllocsPerFrame = -1;
+
+void EnsureSetUp() {
+    if (!g_pool.empty())
+        return;
+    InitSampleBase();
+    SetSaveSampleBaseDefaults();
+    SaveSampleBase.ssb_UseDynamicFrameCache = 1;
+    SaveSampleBase.ssb_NoUseDynamicFrameCacheMemoryManagement = 0;
+    SetFrameCacheRestriction(1); // not tied to a running play unit here
+    std::memset(&g_arrangement, 0, sizeof(g_arrangement));
+    g_arrangement.pi_Type = PI_TYPE_ARRANGEMENT;
+    g_arrangement.pi_FrameRate = 25.0;
+    g_arrangement.pi_Periods = 48000;
+    for (int i = 0; i < kFrames; ++i)
+        g_pool.push_back(NewVideoFrame(AllocDIB(1920, 1080, 24, 18), nullptr, -1.0, 0, true, 18));
+    static const FrameCacheServices services = {
+        // The render entry's output step hands the finished frame to the cache.
+        [](ProjektInfo* arrangement, int32_t position, uint32_t) {
+            StoreOutFrame(arrangement, g_pool[(position / kSamplesPerFrame) % kFrames], position);
+        },
+        [](ProjektInfo*, IWOXVideoFrame* frame, int32_t) {
+            benchmark::DoNotOptimize(frame->GetBits());
+            ++g_shown;
+        },
+        nullptr, nullptr, nullptr, nullptr,
+    };
+    SetFrameCacheServices(&services);
+}
+
+void BM_FrameCache(benchmark::State& state) {
+    EnsureSetUp();
+    FlushOutFrameCache();
+    int64_t frame = 0;
+    for (; frame < kAhead; ++frame)
+        RenderFrameIntoCache(&g_arrangement, frame * kSamplesPerFrame);
+    int64_t steps = 0;
+    g_allocations = 0;
+    g_counting = true;
+    const auto start = std::chrono::steady_clock::now();
+    int64_t done = 0;
+    for (auto _ : state) {
+        if (steps == kRestart) {
+            FlushOutFrameCache();
+            for (steps = 0; steps < kAhead; ++steps)
+                RenderFrameIntoCache(&g_arrangement, steps * kSamplesPerFrame);
+            steps = 0;
+        }
+        RenderFrameIntoCache(&g_arrangement, (steps + kAhead) * kSamplesPerFrame);
+        ShowFrameFromCache(&g_arrangement, steps * kSamplesPerFrame);
+        ++steps;
+        ++done;
+    }
+    steps = done;
+    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    g_counting = false;
+    g_cacheNs = ns / double(steps ? steps : 1);
+    g_cacheAllocsPerFrame = double(g_allocations.load()) / double(steps ? steps : 1);
+    state.counters["ns_per_frame"] = g_cacheNs;
+    state.counters["allocations_per_frame"] = g_cacheAllocsPerFrame;
+    if (IsCacheOverloaded(&g_arrangement))
+        state.SkipWithError("a frame was missing");
+}
+
+// The peer: a queue of frame references; the show finds the frame of the position, the trim
+// keeps the last five.
+void BM_PlainQueue(benchmark::State& state) {
+    EnsureSetUp();
+    struct Held {
+        IWOXVideoFrame* frame;
+        int64_t number;
+    };
+    std::deque<Held> queue;
+    auto push = [&](int64_t number) {
+        IWOXVideoFrame* f = g_pool[number % kFrames];
+        f->AddRef();
+        queue.push_back({f, number});
+    };
+    for (int64_t n = 0; n < kAhead; ++n)
+        push(n);
+    int64_t steps = 0;
+    const auto start = std::chrono::steady_clock::now();
+    int64_t done = 0;
+    for (auto _ : state) {
+        if (steps == kRestart) {
+            for (Held& h : queue)
+                h.frame->Release();
+            queue.clear();
+            for (steps = 0; steps < kAhead; ++steps)
+                push(steps);
+            steps = 0;
+        }
+        ++done;
+        push(steps + kAhead);
+        for (const Held& h : queue)
+            if (h.number == steps) {
+                h.frame->AddRef();
+                benchmark::DoNotOptimize(h.frame->GetBits());
+                ++g_shown;
+                h.frame->Release();
+                break;
+            }
+        while (queue.size() > 5 && queue.front().number < steps) {
+            queue.front().frame->Release();
+            queue.pop_front();
+        }
+        ++steps;
+    }
+    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    steps = done;
+    g_queueNs = ns / double(steps ? steps : 1);
+    state.counters["ns_per_frame"] = g_queueNs;
+    for (Held& h : queue)
+        h.frame->Release();
+}
+
+BENCHMARK(BM_FrameCache)->MinTime(1.0);
+BENCHMARK(BM_PlainQueue)->MinTime(1.0);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    if (g_queueNs > 0)
+        std::printf("25 fps 1080p playback bookkeeping: cache %.0f ns, plain queue %.0f ns per frame, ratio %.2f "
+                    "(goal <= 2); cache allocations per frame %.3f (goal 0)\n",
+                    g_cacheNs, g_queueNs, g_cacheNs / g_queueNs, g_cacheAllocsPerFrame);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,465 @@
+// The output frame cache and the switched-off source-frame cache.
+#include "frames/FrameCache.h"
+
+#include "audio/samples/PlaybackState.h"
+#include "audio/samples/SaveSampleBase.h"
+#include "audio/samples/SbGlobals.h"
+#include "core/GlobalLocks.h"
+#include "core/Logger.h"
+#include "core/SystemInfo.h"
+#include "frames/AviCache.h"
+#include "model/records/ProjektInfo.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+FrameCacheServices g_services{};
+std::atomic<uint32_t> g_restriction{3};
+std::atomic<bool> g_copySpeedTest{false};
+// Below every generation a render can carry (the counter is -1 at most before its increment).
+constexpr int32_t kNoGeneration = -2;
+int32_t g_lastShownGeneration = kNoGeneration;
+FrameCacheEntry* g_onScreen = nullptr; // the output entry whose in-use byte is set
+
+constexpr int32_t kKeptEntries = 5;
+
+// The two frame-cache locks: the program's global sections once they exist, else our own (the
+// tests and tools that run without the start-up).
+CRITICAL_SECTION* FrameCacheLock(TGlobalLock which) {
+    if (CRITICAL_SECTION* cs = GetGlobalCriticalSection(which))
+        return cs;
+    static CRITICAL_SECTION own[2];
+    static const bool made = [] {
+        InitializeCriticalSection(&own[0]);
+        InitializeCriticalSection(&own[1]);
+        return true;
+    }();
+    (void)made;
+    return &own[which == GL_FRAME_CACHE_1 ? 0 : 1];
+}
+
+class CacheLock {
+public:
+    CacheLock(TGlobalLock which, const char* file, int line) : m_cs(FrameCacheLock(which)) {
+        EnterCriticalSectionCounted(m_cs, file, line);
+    }
+    ~CacheLock() { LeaveCriticalSectionCounted(m_cs); }
+    CacheLock(const CacheLock&) = delete;
+    CacheLock& operator=(const CacheLock&) = delete;
+
+private:
+    CRITICAL_SECTION* m_cs;
+};
+#define OUT_CACHE_LOCK CacheLock outLock(GL_FRAME_CACHE_1, __FILE__, __LINE__)
+#define IN_CACHE_LOCK CacheLock inLock(GL_FRAME_CACHE_2, __FILE__, __LINE__)
+
+double FrameRateOf(const ProjektInfo* arrangement) {
+    return arrangement && arrangement->pi_FrameRate > 0.0 ? arrangement->pi_FrameRate : 25.0;
+}
+double SampleRateOf(const ProjektInfo* arrangement) {
+    return arrangement && arrangement->pi_Periods > 0 ? arrangement->pi_Periods : 48000.0;
+}
+
+bool PlaybackRuns() {
+    return IsPlaying(nullptr, 0);
+}
+
+void FreeEntry(FrameCacheEntry* entry) {
+    if (entry == g_onScreen)
+        g_onScreen = nullptr;
+    if (entry->fce_Frame)
+        entry->fce_Frame->Release();
+    CoreFree(entry, sizeof(FrameCacheEntry), MEMTYPE_FRAME_CACHE);
+}
+
+// Every change of the cache's lists happens under its own lock, so the list functions run
+// without the shared core-list lock (plain counters).
+constexpr int kUnderCacheLock = -2;
+
+void MarkOnScreen(FrameCacheEntry* entry) {
+    if (g_onScreen && g_onScreen != entry)
+        g_onScreen->fce_InUse = 0;
+    entry->fce_InUse = 1;
+    g_onScreen = entry;
+}
+
+FrameCacheEntry* FindLocked(int32_t number) {
+    for (auto* e = CountedListFirst<FrameCacheEntry>(SampleBase->sb_OutFrameList); e; e = CountedListNext(e))
+        if (e->fce_FrameNumber == number)
+            return e;
+    return nullptr;
+}
+
+void FreeList(TCountedList& list) {
+    while (TListNode* node = ListRemHead(&list.list, &list.count, kUnderCacheLock))
+        FreeEntry(reinterpret_cast<FrameCacheEntry*>(node));
+}
+
+void PaintFrameAt(ProjektInfo* arrangement, FrameCacheEntry* entry, int64_t position) {
+    if (!g_services.paintDirect || !entry->fce_Frame)
+        return;
+    // The fetch marks the entry as the one on screen and hands out a reference for the paint.
+    IWOXVideoFrame* frame = GetOutFrameFromCache(arrangement, position);
+    if (!frame)
+        return;
+    g_services.paintDirect(arrangement, frame, static_cast<int32_t>(position));
+    frame->Release();
+}
+
+void FormatPosition(const ProjektInfo* arrangement, int64_t position, char* text, size_t size) {
+    const int32_t frame = VipSamplesToFrames(arrangement, position);
+    const int32_t fps = static_cast<int32_t>(std::lround(FrameRateOf(arrangement)));
+    const int32_t seconds = fps > 0 ? frame / fps : 0;
+    std::snprintf(text, size, "%02d:%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60,
+                  fps > 0 ? frame % fps : 0);
+}
+
+} // namespace
+
+void SetFrameCacheServices(const FrameCacheServices* services) {
+    g_services = services ? *services : FrameCacheServices{};
+}
+
+void SetFrameCacheRestriction(uint32_t word) {
+    g_restriction = word;
+}
+uint32_t GetFrameCacheRestriction() {
+    return g_restriction;
+}
+void SetCopySpeedTestRunning(bool running) {
+    g_copySpeedTest = running;
+}
+
+int32_t VipSamplesToFramesRounded(const ProjektInfo* arrangement, int64_t position, double rounding) {
+    return static_cast<int32_t>(
+        std::floor(static_cast<double>(position) * FrameRateOf(arrangement) / SampleRateOf(arrangement) + rounding));
+}
+int32_t VipSamplesToFrames(const ProjektInfo* arrangement, int64_t position) {
+    return VipSamplesToFramesRounded(arrangement, position, 0.0);
+}
+int32_t VipFramesToSamples(const ProjektInfo* arrangement, int32_t frame) {
+    return static_cast<int32_t>(std::llround(frame * SampleRateOf(arrangement) / FrameRateOf(arrangement)));
+}
+
+bool IsOutFrameCacheUsable() {
+    // No display mode offers a GPU cache here: the setting alone decides.
+    return SaveSampleBase.ssb_UseDynamicFrameCache != 0 && SampleBase != nullptr;
+}
+
+bool IsOutFrameCacheAllowed(ProjektInfo* arrangement) {
+    if (g_copySpeedTest)
+        return true;
+    if (!IsOutFrameCacheUsable())
+        return false;
+    if (!(g_restriction & 0x2u))
+        return true;
+    if (!arrangement || !g_services.playUnitState)
+        return false;
+    const uint32_t state = g_services.playUnitState(arrangement);
+    return state == 0x200u || state == 0x300u;
+}
+
+int StoreOutFrame(ProjektInfo* arrangement, IWOXVideoFrame* frame, int64_t position) {
+    if (!IsOutFrameCacheUsable() || !IsOutFrameCacheAllowed(arrangement))
+        return 0;
+    if (!frame || !arrangement)
+        return 0;
+    BITMAPINFOHEADER* header = frame->GetBitmapInfo();
+    if (!header || !frame->GetBits())
+        return 0;
+    OUT_CACHE_LOCK;
+    FrameCacheEntry* entry = nullptr;
+    if (SampleBase->sb_OutFreeList.count > 0)
+        entry = reinterpret_cast<FrameCacheEntry*>(
+            ListRemHead(&SampleBase->sb_OutFreeList.list, &SampleBase->sb_OutFreeList.count, kUnderCacheLock));
+    if (!entry) {
+        entry = static_cast<FrameCacheEntry*>(CoreAlloc(sizeof(FrameCacheEntry), MEMTYPE_FRAME_CACHE));
+        if (!entry)
+            return 0;
+        std::memset(entry, 0, sizeof(*entry));
+    }
+    if (entry->fce_Frame) // a recycled entry still holds its old frame
+        entry->fce_Frame->Release();
+    frame->AddRef();
+    entry->fce_Frame = frame;
+    entry->fce_Project = arrangement;
+    entry->fce_Kind = 1;
+    entry->fce_Height = header->biHeight;
+    entry->fce_Width = header->biWidth;
+    entry->fce_FrameNumber = VipSamplesToFramesRounded(arrangement, position, 0.5);
+    entry->fce_UseCount = 0;
+    entry->fce_LastUse = timeGetTime();
+    entry->fce_InUse = 0;
+    entry->fce_Stale = 0;
+    entry->fce_Object = nullptr;
+    entry->fce_Generation = SampleBase->sb_FrameCacheGeneration;
+    ListAddTail(&SampleBase->sb_OutFrameList.list, &entry->fce_Node, &SampleBase->sb_OutFrameList.count,
+                kUnderCacheLock);
+    return 1;
+}
+
+FrameCacheEntry* FindOutFrame(ProjektInfo* arrangement, int64_t position) {
+    if (!SampleBase)
+        return nullptr;
+    const int32_t number = VipSamplesToFramesRounded(arrangement, position, 0.5);
+    OUT_CACHE_LOCK;
+    return FindLocked(number);
+}
+
+IWOXVideoFrame* GetOutFrameFromCache(ProjektInfo* arrangement, int64_t position) {
+    if (!IsOutFrameCacheUsable() || !IsOutFrameCacheAllowed(arrangement))
+        return nullptr;
+    const int32_t number = VipSamplesToFramesRounded(arrangement, position, 0.5);
+    {
+        OUT_CACHE_LOCK;
+        if (FrameCacheEntry* hit = FindLocked(number)) {
+            MarkOnScreen(hit);
+            hit->fce_LastUse = timeGetTime();
+            ++hit->fce_UseCount;
+            hit->fce_Frame->AddRef();
+            return hit->fce_Frame;
+        }
+    }
+    if (PlaybackRuns())
+        TraceLog("GetOutFrameFromCache == 0 for Frame %4ld\n", static_cast<int32_t>(number));
+    return nullptr;
+}
+
+bool TrimOutFrameCache(ProjektInfo*) {
+    if (!SampleBase)
+        return false;
+    bool removed = false;
+    OUT_CACHE_LOCK;
+    for (;;) {
+        TCountedList& list = SampleBase->sb_OutFrameList;
+        auto* head = CountedListFirst<FrameCacheEntry>(list);
+        if (list.count <= kKeptEntries || !head || head->fce_InUse)
+            break;
+        if (SampleBase->sb_InFrameList.count > 0)
+            MarkStaleInFrames(head->fce_Generation);
+        ListRemove(&head->fce_Node, &list.count, kUnderCacheLock);
+        if (SaveSampleBase.ssb_NoUseDynamicFrameCacheMemoryManagement)
+            FreeEntry(head);
+        else
+            ListAddTail(&SampleBase->sb_OutFreeList.list, &head->fce_Node, &SampleBase->sb_OutFreeList.count,
+                        kUnderCacheLock);
+        removed = true;
+    }
+    return removed;
+}
+
+void PaintCachedOutFrame(ProjektInfo* arrangement, int64_t position) {
+    IWOXVideoFrame* frame = GetOutFrameFromCache(arrangement, position);
+    if (!frame)
+        return;
+    if (g_services.paintDirect)
+        g_services.paintDirect(arrangement, frame, static_cast<int32_t>(position));
+    frame->Release();
+}
+
+int ShowFrameFromCache(ProjektInfo* arrangement, int64_t position) {
+    if (!IsOutFrameCacheUsable()) {
+        if (g_services.drawRealTime)
+            g_services.drawRealTime(arrangement, static_cast<int32_t>(position), 0);
+    } else {
+        OUT_CACHE_LOCK;
+        FrameCacheEntry* hit = FindLocked(VipSamplesToFramesRounded(arrangement, position, 0.5));
+        if (hit) {
+            // The fetch of step 4, done here under the lock already held: the entry goes on
+            // screen (the trim keeps it) and is painted unless its generation is there already.
+            MarkOnScreen(hit);
+            if (hit->fce_Generation != g_lastShownGeneration && g_services.paintDirect) {
+                hit->fce_LastUse = timeGetTime();
+                ++hit->fce_UseCount;
+                IWOXVideoFrame* frame = hit->fce_Frame;
+                frame->AddRef();
+                g_services.paintDirect(arrangement, frame, static_cast<int32_t>(position));
+                frame->Release();
+            }
+            g_lastShownGeneration = hit->fce_Generation;
+        } else {
+            char text[32];
+            FormatPosition(arrangement, position, text, sizeof(text));
+            if (!(SampleBase->sb_FrameCacheFlags & FCF_OVERLOAD))
+                SignalCacheFault(1000, 100);
+            SampleBase->sb_FrameCacheFlags |= FCF_OVERLOAD;
+            TraceLog("OverLoad %s not fou nd---------\n", static_cast<const char*>(text));
+            if (auto* tail = CountedListLast<FrameCacheEntry>(SampleBase->sb_OutFrameList)) {
+                if (tail->fce_Generation != g_lastShownGeneration)
+                    PaintFrameAt(arrangement, tail, VipFramesToSamples(arrangement, tail->fce_FrameNumber));
+                g_lastShownGeneration = tail->fce_Generation;
+            }
+        }
+        TrimOutFrameCache(arrangement); // trims until nothing more goes
+        return 0;
+    }
+    while (TrimOutFrameCache(arrangement)) {
+    }
+    return 0;
+}
+
+void UpdateCacheOverload(ProjektInfo* arrangement, int64_t position) {
+    if (!SampleBase || !(SampleBase->sb_FrameCacheFlags & FCF_OVERLOAD))
+        return;
+    const int32_t now = VipSamplesToFrames(arrangement, position);
+    OUT_CACHE_LOCK;
+    int32_t ahead = 0;
+    for (auto* e = CountedListFirst<FrameCacheEntry>(SampleBase->sb_OutFrameList); e; e = CountedListNext(e))
+        if (e->fce_FrameNumber > now)
+            ++ahead;
+    if (ahead > SaveSampleBase.ssb_NumberOfPreLoadFrames)
+        SampleBase->sb_FrameCacheFlags &= ~FCF_OVERLOAD;
+}
+
+int IsCacheOverloaded(ProjektInfo*) {
+    return SampleBase && (SampleBase->sb_FrameCacheFlags & FCF_OVERLOAD) ? 1 : 0;
+}
+
+int RenderFrameIntoCache(ProjektInfo* arrangement, int64_t position) {
+    if (!SampleBase)
+        return 0;
+    ++SampleBase->sb_FrameCacheGeneration;
+    if (g_services.drawRealTime)
+        g_services.drawRealTime(arrangement, static_cast<int32_t>(position), 0);
+    if (PlaybackRuns())
+        PurgeStaleInFrames(arrangement, position);
+    return 0;
+}
+
+void PreloadFrameCache(ProjektInfo* arrangement, int64_t start) {
+    if (!IsOutFrameCacheUsable() || !arrangement)
+        return;
+    SampleBase->sb_FrameCacheFlags = FCF_BUSY | FCF_PRELOAD;
+    SampleBase->sb_FrameCacheGeneration = -1;
+    g_lastShownGeneration = kNoGeneration;
+    const int32_t first = VipSamplesToFrames(arrangement, start);
+    for (int32_t i = 0; i < SaveSampleBase.ssb_NumberOfPreLoadFrames; ++i) {
+        const int32_t position = VipFramesToSamples(arrangement, first + i);
+        if (!FindOutFrame(arrangement, position))
+            RenderFrameIntoCache(arrangement, position);
+        if (g_services.setLastFrameNumber)
+            g_services.setLastFrameNumber(first + i, false);
+    }
+    if (g_services.setLastFrameNumber)
+        g_services.setLastFrameNumber(-1, true);
+    if (g_services.resetVideoClock)
+        g_services.resetVideoClock();
+    SampleBase->sb_FrameCacheFlags &= ~FCF_PRELOAD;
+}
+
+void FlushOutFrameCache() {
+    if (!SampleBase)
+        return;
+    if (g_services.setLastFrameNumber)
+        g_services.setLastFrameNumber(0, false);
+    OUT_CACHE_LOCK;
+    FreeList(SampleBase->sb_OutFrameList);
+    SampleBase->sb_FrameCacheGeneration = -1;
+    // Generations start again after a flush: the next frame shown is painted whatever number
+    // it carries, so that a frame of another position never counts as already on screen.
+    g_lastShownGeneration = kNoGeneration;
+    FreeList(SampleBase->sb_OutFreeList);
+}
+
+void FlushInFrameCache() {
+    if (!SampleBase)
+        return;
+    IN_CACHE_LOCK;
+    FreeList(SampleBase->sb_InFrameList);
+    FreeList(SampleBase->sb_InFreeList);
+}
+
+void FlushFrameCaches(ProjektInfo* arrangement) {
+    if (!arrangement)
+        return;
+    CacheLock engine(GL_AUDIO_ENGINE, __FILE__, __LINE__);
+    FlushOutFrameCache();
+    FlushInFrameCache();
+}
+
+void DropCachedFramesOfSample(ProjektInfo* project) {
+    if (!project)
+        return;
+    DropThreadResults(project, 0);
+    DropThreadResults(project, 1);
+    if (project->pi_Type == PI_TYPE_ARRANGEMENT)
+        FlushFrameCaches(project);
+}
+
+void ApplyVideoPlaybackLevel(TSaveSampleBase* settings, int32_t level) {
+    if (!settings)
+        return;
+    ProjektInfo* current = GetCurrentVIP();
+    if (current && IsPlaying(nullptr, 0))
+        StopPlaybackAndSetMarker(current, 1);
+    if (level == 2 && settings->ssb_ProcessorSpeed < 1000000)
+        level = 1;
+    if (level != 1 && level != 2)
+        level = 0;
+    settings->ssb_UseDynamicFrameCache = level == 0 ? 0 : 1;
+    settings->ssb_MaxFrameCaches = level == 0 ? 30 : 50;
+    settings->ssb_NumberOfPreLoadFrames = 10;
+    settings->ssb_NumberOfReLoadFrames = 2;
+    settings->ssb_UseDynamicInFrameCache = level == 2 ? 1 : 0;
+    settings->ssb_InFrameBlockSize = 11;
+    settings->ssb_UseMultiMediaTimerForVideoPlayback = level == 0 ? 0 : 1;
+    if (settings->ssb_UseDynamicFrameCache)
+        settings->ssb_VideoPlaybackFlags |= VPF_AVI_PRIO;
+    else
+        settings->ssb_VideoPlaybackFlags &= ~VPF_AVI_PRIO;
+    FlushFrameCaches(current);
+    settings->ssb_DynamicFrameCacheSize = level;
+}
+
+void SignalCacheFault(int32_t first, int32_t second) {
+    if (g_services.signalFault)
+        g_services.signalFault(first, second);
+}
+
+void MarkStaleInFrames(int32_t generation) {
+    if (!SampleBase)
+        return;
+    IN_CACHE_LOCK;
+    for (auto* e = CountedListFirst<FrameCacheEntry>(SampleBase->sb_InFrameList); e; e = CountedListNext(e))
+        if (e->fce_Generation < generation)
+            e->fce_Stale = 1;
+}
+
+void PurgeStaleInFrames(ProjektInfo*, int64_t) {
+    if (!SampleBase)
+        return;
+    IN_CACHE_LOCK;
+    TCountedList& list = SampleBase->sb_InFrameList;
+    for (auto* e = CountedListFirst<FrameCacheEntry>(list); e;) {
+        auto* next = CountedListNext(e);
+        if (e->fce_Stale) {
+            ListRemove(&e->fce_Node, &list.count, kUnderCacheLock);
+            if (SaveSampleBase.ssb_NoUseDynamicFrameCacheMemoryManagement)
+                FreeEntry(e);
+            else
+                ListAddTail(&SampleBase->sb_InFreeList.list, &e->fce_Node, &SampleBase->sb_InFreeList.count,
+                            kUnderCacheLock);
+        }
+        e = next;
+    }
+}
+
+FrameCacheEntry* FindInFrame(PlayListEntry*, int32_t) {
+    return nullptr;
+}
+
+int StoreInFrame(ProjektInfo*, PlayListEntry*, IWOXVideoFrame*, int32_t) {
+    return 0;
+}
+
+int32_t GetOutFrameCacheCount() {
+    return SampleBase ? SampleBase->sb_OutFrameList.count : 0;
+}
+
+int32_t GetLastShownGeneration() {
+    return g_lastShownGeneration;
+}

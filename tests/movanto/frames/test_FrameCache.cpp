@@ -1,0 +1,266 @@
+// The output frame cache: store, fetch, trim, show with its overload, preload, flush, playback
+// levels and the reuse of entries.
+#include "frames/FrameCache.h"
+
+#include "audio/samples/SaveSampleBase.h"
+#include "audio/samples/SbGlobals.h"
+#include "frames/bm_lpbi.h"
+#include "model/records/ProjektInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Recorder {
+    std::vector<int32_t> rendered; // positions given to the render entry
+    std::vector<int32_t> painted;  // frame numbers painted
+    int faults = 0;
+    uint32_t playState = 0x200;
+    bool storeOnRender = true;
+};
+Recorder* g_rec = nullptr;
+ProjektInfo* g_arrangement = nullptr;
+
+IWOXVideoFrame* MakeFrame() {
+    return NewVideoFrame(AllocDIB(8, 4, 24, 18), nullptr, -1.0, 0, true, 18);
+}
+
+const FrameCacheServices kServices = {
+    // The render entry's output step stores the finished frame, else paints it.
+    [](ProjektInfo* arrangement, int32_t position, uint32_t) {
+        g_rec->rendered.push_back(position);
+        IWOXVideoFrame* f = MakeFrame();
+        if (!g_rec->storeOnRender || !StoreOutFrame(arrangement, f, position))
+            g_rec->painted.push_back(VipSamplesToFramesRounded(arrangement, position, 0.5));
+        f->Release();
+    },
+    [](ProjektInfo* arrangement, IWOXVideoFrame*, int32_t position) {
+        g_rec->painted.push_back(VipSamplesToFramesRounded(arrangement, position, 0.5));
+    },
+    [](ProjektInfo*) { return g_rec->playState; },
+    nullptr,
+    nullptr,
+    [](int32_t, int32_t) { ++g_rec->faults; },
+};
+
+class FrameCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(InitSampleBase(), 1);
+        m_saved = std::make_unique<TSaveSampleBase>(SaveSampleBase);
+        SetSaveSampleBaseDefaults();
+        SaveSampleBase.ssb_UseDynamicFrameCache = 1;
+        m_arrangement = std::make_unique<ProjektInfo>();
+        std::memset(m_arrangement.get(), 0, sizeof(ProjektInfo));
+        m_arrangement->pi_Type = PI_TYPE_ARRANGEMENT;
+        m_arrangement->pi_FrameRate = 25.0;
+        m_arrangement->pi_Periods = 48000;
+        g_arrangement = m_arrangement.get();
+        g_rec = &m_rec;
+        SetFrameCacheServices(&kServices);
+        SetFrameCacheRestriction(3);
+    }
+    void TearDown() override {
+        FlushOutFrameCache();
+        FlushInFrameCache();
+        SetFrameCacheServices(nullptr);
+        SaveSampleBase = *m_saved;
+        FreeSampleBase();
+        g_rec = nullptr;
+    }
+    ProjektInfo* A() { return m_arrangement.get(); }
+    static int64_t At(int32_t frame) { return static_cast<int64_t>(frame) * 1920; } // 48000 / 25
+    void Store(int32_t frame) {
+        IWOXVideoFrame* f = MakeFrame();
+        ASSERT_EQ(StoreOutFrame(A(), f, At(frame)), 1);
+        f->Release();
+    }
+    std::vector<int32_t> Listed() {
+        std::vector<int32_t> out;
+        for (auto* e = CountedListFirst<FrameCacheEntry>(SampleBase->sb_OutFrameList); e; e = CountedListNext(e))
+            out.push_back(e->fce_FrameNumber);
+        return out;
+    }
+
+    Recorder m_rec;
+    std::unique_ptr<ProjektInfo> m_arrangement;
+    std::unique_ptr<TSaveSampleBase> m_saved;
+};
+
+TEST_F(FrameCacheTest, OffTheStoreRefusesTheShowRendersAndThePreloadReturns) {
+    SaveSampleBase.ssb_UseDynamicFrameCache = 0;
+    SaveSampleBase.ssb_NumberOfPreLoadFrames = 5;
+    IWOXVideoFrame* f = MakeFrame();
+    EXPECT_EQ(StoreOutFrame(A(), f, At(1)), 0);
+    f->Release();
+    ShowFrameFromCache(A(), At(3));
+    EXPECT_EQ(m_rec.rendered, std::vector<int32_t>{static_cast<int32_t>(At(3))});
+    EXPECT_EQ(m_rec.painted, std::vector<int32_t>{3}) << "the render entry painted it itself";
+    m_rec.rendered.clear();
+    PreloadFrameCache(A(), 0);
+    EXPECT_TRUE(m_rec.rendered.empty());
+    EXPECT_EQ(GetOutFrameCacheCount(), 0);
+}
+
+TEST_F(FrameCacheTest, RestrictedToRunningPlaybackExceptDuringTheCopyTest) {
+    struct Case {
+        uint32_t restriction;
+        uint32_t playState;
+        bool copyTest;
+        int stored;
+    };
+    const Case cases[] = {
+        {3, 0, false, 0},     {3, 0x200, false, 1}, {3, 0x300, false, 1},
+        {3, 0x400, false, 0}, {3, 0, true, 1},      {1, 0, false, 1},
+    };
+    for (const Case& c : cases) {
+        SetFrameCacheRestriction(c.restriction);
+        SetCopySpeedTestRunning(c.copyTest);
+        m_rec.playState = c.playState;
+        IWOXVideoFrame* f = MakeFrame();
+        EXPECT_EQ(StoreOutFrame(A(), f, At(1)), c.stored) << c.restriction << " " << c.playState << " " << c.copyTest;
+        f->Release();
+    }
+    SetCopySpeedTestRunning(false);
+}
+
+TEST_F(FrameCacheTest, TheFetchTakesTheOlderOfTwoEntriesAndHandsOutAReference) {
+    Store(4);
+    IWOXVideoFrame* second = MakeFrame();
+    ASSERT_EQ(StoreOutFrame(A(), second, At(4)), 1);
+    IWOXVideoFrame* got = GetOutFrameFromCache(A(), At(4));
+    ASSERT_NE(got, nullptr);
+    EXPECT_NE(got, second);
+    EXPECT_EQ(got, CountedListFirst<FrameCacheEntry>(SampleBase->sb_OutFrameList)->fce_Frame);
+    FlushOutFrameCache();
+    EXPECT_NE(got->GetBits(), nullptr) << "the caller's reference outlives the cache";
+    got->Release();
+    second->Release();
+    EXPECT_EQ(GetOutFrameFromCache(A(), At(5)), nullptr);
+}
+
+TEST_F(FrameCacheTest, TheTrimStopsAtTheFrameOnScreenAndKeepsFive) {
+    struct Case {
+        int entries;
+        int onScreen; // index of the entry fetched last, -1 none
+        int left;
+    };
+    const Case cases[] = {{6, 0, 6}, {7, 1, 6}, {9, -1, 5}, {4, -1, 4}};
+    for (const Case& c : cases) {
+        FlushOutFrameCache();
+        for (int i = 0; i < c.entries; ++i)
+            Store(i);
+        if (c.onScreen >= 0)
+            GetOutFrameFromCache(A(), At(c.onScreen))->Release();
+        while (TrimOutFrameCache(A())) {
+        }
+        EXPECT_EQ(GetOutFrameCacheCount(), c.left) << c.entries << " " << c.onScreen;
+    }
+}
+
+TEST_F(FrameCacheTest, AMissOnAnEmptyCacheRaisesTheOverloadAndPaintsNothing) {
+    ShowFrameFromCache(A(), At(2));
+    EXPECT_TRUE(IsCacheOverloaded(A()));
+    EXPECT_TRUE(m_rec.painted.empty());
+    EXPECT_EQ(m_rec.faults, 1);
+    ShowFrameFromCache(A(), At(3));
+    EXPECT_EQ(m_rec.faults, 1) << "one beep per overload";
+}
+
+TEST_F(FrameCacheTest, AMissShowsTheNewestFrameOnceAndTheRecoveryNeedsFramesAhead) {
+    SaveSampleBase.ssb_NumberOfPreLoadFrames = 2;
+    SampleBase->sb_FrameCacheGeneration = 200; // generations no other test showed
+    for (int i = 0; i < 3; ++i)
+        RenderFrameIntoCache(A(), At(i));
+    ShowFrameFromCache(A(), At(10));
+    EXPECT_EQ(m_rec.painted, std::vector<int32_t>{2});
+    ShowFrameFromCache(A(), At(11));
+    EXPECT_EQ(m_rec.painted, std::vector<int32_t>{2}) << "the same generation is not painted again";
+    UpdateCacheOverload(A(), At(0));
+    EXPECT_TRUE(IsCacheOverloaded(A())) << "two frames ahead are not more than two";
+    RenderFrameIntoCache(A(), At(3));
+    UpdateCacheOverload(A(), At(0));
+    EXPECT_FALSE(IsCacheOverloaded(A()));
+}
+
+TEST_F(FrameCacheTest, PreloadRendersMissingFramesAndZeroFramesStillResets) {
+    ShowFrameFromCache(A(), At(1)); // overload
+    SampleBase->sb_FrameCacheGeneration = 7;
+    SaveSampleBase.ssb_NumberOfPreLoadFrames = 0;
+    PreloadFrameCache(A(), At(0));
+    EXPECT_TRUE(m_rec.rendered.empty());
+    EXPECT_FALSE(IsCacheOverloaded(A()));
+    EXPECT_EQ(SampleBase->sb_FrameCacheGeneration, -1);
+    SaveSampleBase.ssb_NumberOfPreLoadFrames = 4;
+    Store(1);
+    PreloadFrameCache(A(), At(0));
+    EXPECT_EQ(m_rec.rendered.size(), 3u) << "frame 1 was there already";
+    EXPECT_EQ(Listed(), (std::vector<int32_t>{1, 0, 2, 3}));
+}
+
+TEST_F(FrameCacheTest, AFrameAlreadyOnScreenIsKeptAndAFlushForgetsWhatWasShown) {
+    for (int i = 0; i < 8; ++i)
+        RenderFrameIntoCache(A(), At(i));
+    ShowFrameFromCache(A(), At(0));
+    ShowFrameFromCache(A(), At(0));
+    EXPECT_EQ(m_rec.painted, std::vector<int32_t>{0}) << "the frame on screen is not painted twice";
+    EXPECT_EQ(GetOutFrameCacheCount(), 8) << "nor trimmed";
+    FlushFrameCaches(A());
+    EXPECT_EQ(SampleBase->sb_FrameCacheGeneration, -1);
+    RenderFrameIntoCache(A(), At(5)); // the counter starts again: generation 0 once more
+    ShowFrameFromCache(A(), At(5));
+    EXPECT_EQ(m_rec.painted, (std::vector<int32_t>{0, 5})) << "a new frame with a reused generation is painted";
+}
+
+TEST_F(FrameCacheTest, PlaybackLevelsSetTheRecord) {
+    struct Case {
+        int32_t level;
+        int32_t speed;
+        int32_t applied;
+        int32_t on, maxFrames, inCache, timer;
+    };
+    const Case cases[] = {
+        {0, 2000000, 0, 0, 30, 0, 0}, {1, 0, 1, 1, 50, 0, 1},         {2, 2000000, 2, 1, 50, 1, 1},
+        {2, 999999, 1, 1, 50, 0, 1},  {7, 2000000, 0, 0, 30, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TSaveSampleBase record = SaveSampleBase;
+        record.ssb_ProcessorSpeed = c.speed;
+        Store(1);
+        ApplyVideoPlaybackLevel(&record, c.level);
+        EXPECT_EQ(record.ssb_DynamicFrameCacheSize, c.applied) << c.level;
+        EXPECT_EQ(record.ssb_UseDynamicFrameCache, c.on) << c.level;
+        EXPECT_EQ(record.ssb_MaxFrameCaches, c.maxFrames) << c.level;
+        EXPECT_EQ(record.ssb_NumberOfPreLoadFrames, 10);
+        EXPECT_EQ(record.ssb_NumberOfReLoadFrames, 2);
+        EXPECT_EQ(record.ssb_InFrameBlockSize, 11);
+        EXPECT_EQ(record.ssb_UseDynamicInFrameCache, c.inCache) << c.level;
+        EXPECT_EQ(record.ssb_UseMultiMediaTimerForVideoPlayback, c.timer) << c.level;
+        EXPECT_EQ((record.ssb_VideoPlaybackFlags & VPF_AVI_PRIO) != 0, c.on != 0) << c.level;
+    }
+}
+
+TEST_F(FrameCacheTest, WithMemoryManagementTrimmedEntriesAreReusedWithoutAllocating) {
+    SaveSampleBase.ssb_NoUseDynamicFrameCacheMemoryManagement = 0;
+    for (int i = 0; i < 8; ++i)
+        Store(i);
+    while (TrimOutFrameCache(A())) {
+    }
+    ASSERT_EQ(SampleBase->sb_OutFreeList.count, 3);
+    IWOXVideoFrame* f = MakeFrame();
+    f->AddRef(); // the frame the recycled entry held is freed, this one stays
+    const int32_t blocks = GetAllocatedBlockCount();
+    const int64_t cacheBytes = GetMemoryTypeBytes(MEMTYPE_FRAME_CACHE);
+    ASSERT_EQ(StoreOutFrame(A(), f, At(8)), 1);
+    EXPECT_EQ(GetMemoryTypeBytes(MEMTYPE_FRAME_CACHE), cacheBytes) << "the entry came from the free list";
+    EXPECT_EQ(GetAllocatedBlockCount(), blocks - 1) << "only the recycled entry's old frame went";
+    EXPECT_EQ(SampleBase->sb_OutFreeList.count, 2);
+    f->Release();
+    f->Release();
+}
+
+} // namespace
