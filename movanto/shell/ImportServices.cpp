@@ -6,7 +6,10 @@
 #include "frames/SourceGeometryHooks.h"
 #include "model/ProjektConstruction.h"
 #include "model/SearchServices.h"
+#include "model/records/ProjektInfo.h"
+#include "Formate/import/ImportInterfaces.h"
 #include "video/Video1.h"
+#include "video/VideoEngine.h"
 #include "video/VideoEngineFrames.h"
 #include "video/VideoFrameAllocator.h"
 
@@ -36,6 +39,14 @@ IWOXVideoFrame* DuplicateIntoPool(IWOXVideoFrame* frame, double aspect, const ch
     return copy;
 }
 
+// The engine's entries fetch through the reader a media file keeps.
+IUnknown* SourceReaderOf(const ProjektInfo* source) {
+    if (!source || !source->pi_VideoReader)
+        return nullptr;
+    source->pi_VideoReader->AddRef();
+    return source->pi_VideoReader;
+}
+
 } // namespace
 
 void RegisterImportServices() {
@@ -50,6 +61,7 @@ void RegisterImportServices() {
     SetFrameFetchServices(&frames);
 
     AddProjektFreedHook(&FreeProjektReader);
+    SetVideoSourceReaderLookup(&SourceReaderOf);
 
     // The source geometry of the frames asks a project's reader for its aspect ratio and rate.
     SetReaderAspectRatioQuery(&GetProjektReaderAspectRatio);
