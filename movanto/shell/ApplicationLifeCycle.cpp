@@ -42,6 +42,10 @@
 #include "frames/bm_lpbi_pixels.h"
 #include "video/Video1.h"
 #include "video/VideoFrameAllocator.h"
+#include "frames/StretchLock.h"
+#include "video/VideoOutput.h"
+#include "video/VideoOverlays.h"
+#include "model/ViewServices.h"
 
 #include <WOXBlitOperation.h>
 
@@ -346,6 +350,25 @@ namespace {
 
 using S = LifeCycleSteps;
 
+// The lock of every StretchDIBits and DrawDib paint of the bitmaps and the preview.
+TLifeCycleResult StretchLockStep(CApplicationLifeCycle&) {
+    return InitStretchDIBitsLock() ? LIFECYCLE_DONE : LIFECYCLE_END_FAILED;
+}
+TLifeCycleResult StretchLockRelease(CApplicationLifeCycle&) {
+    DeleteStretchDIBitsLock();
+    return LIFECYCLE_DONE;
+}
+// The program's frame requests are painted into the video output from here on.
+TLifeCycleResult VideoOutputStep(CApplicationLifeCycle&) {
+    RegisterRealTimeFramePainter();
+    return LIFECYCLE_DONE;
+}
+TLifeCycleResult VideoOutputRelease(CApplicationLifeCycle&) {
+    SetRealTimeFrameDrawer(nullptr);
+    ReleaseVideoTimeDisplay();
+    return LIFECYCLE_DONE;
+}
+
 // Every track plays on the configured MIDI device; the engine starts with the program.
 TLifeCycleResult StartMidi(CApplicationLifeCycle&) {
     SetMidiPlayDevice(ProgramValues.pv_MidiPlayDevice);
@@ -356,6 +379,7 @@ TLifeCycleResult StartMidi(CApplicationLifeCycle&) {
 const CApplicationLifeCycle::TStep kStartSteps[] = {
     {1, "Command line and installer switches", S::Installer},
     {2, "Global critical sections", S::Locks},
+    {2, "StretchDIBits lock", StretchLockStep},
     {2, "Start-up log", S::StartLog},
     {2, "Splash window and start-up monitor", NotAvailable},
     {2, "Single instance", S::SingleInstance},
@@ -366,6 +390,7 @@ const CApplicationLifeCycle::TStep kStartSteps[] = {
     {3, "DirectSound look-up", S::DirectSoundLookUp},
     {4, "Program globals (SbGlobals)", S::SampleBaseStep},
     {5, "Program settings", S::Settings},
+    {5, "Video output", VideoOutputStep},
     {5, "Program event reactions", S::Reactions},
     {5, "Project loader services", S::LoaderServices},
     {5, "Helper messages", NotAvailable},
@@ -410,7 +435,9 @@ const CApplicationLifeCycle::TStep kExitSteps[] = {
     {0, "Recent-file list", S::CloseRecentFiles},
     {0, "GUI window classes", NotAvailable},
     {0, "Program globals (SbGlobals)", S::FreeSampleBaseStep},
+    {0, "Video output", VideoOutputRelease},
     {0, "Global critical sections", S::DeleteLocks},
+    {0, "StretchDIBits lock", StretchLockRelease},
     {0, "AutoPlay class object", NotAvailable},
     {0, "DSP effect libraries", S::FreeDspLibraries},
     {0, "COM", NotAvailable},
