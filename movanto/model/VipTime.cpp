@@ -32,6 +32,11 @@ int32_t TimeCodeTypeOf(double fps) {
     return TIMECODE_25;
 }
 
+// Values outside the 64-bit range (and NaN) give 0.
+bool Representable(double v) {
+    return std::isfinite(v) && std::fabs(v) < 9.0e18;
+}
+
 } // namespace
 
 double MsToSamples(int32_t rate, double milliseconds) {
@@ -55,18 +60,14 @@ double VipSamplesToFrames(const ProjektInfo* project, double position) {
 }
 
 int64_t VipSamplesToFramesRounded(const ProjektInfo* project, double position, double rounding) {
-    const double frames = VipSamplesToFrames(project, position) + rounding;
-    if (!std::isfinite(frames))
-        return 0;
-    return static_cast<int64_t>(std::floor(frames));
+    const double frames = std::floor(VipSamplesToFrames(project, position) + rounding);
+    return Representable(frames) ? static_cast<int64_t>(frames) : 0;
 }
 
 int64_t VipFramesToSamples(const ProjektInfo* project, double frames) {
     const double fps = FramesPerSecondOf(project);
     const double samples = fps > 0.0 ? frames * RateOf(project) / fps : 0.0;
-    if (!std::isfinite(samples))
-        return 0;
-    return static_cast<int64_t>(std::llround(samples));
+    return Representable(samples) ? static_cast<int64_t>(std::llround(samples)) : 0;
 }
 
 int FormatVipPosition(const ProjektInfo* project, int64_t position, char* text, size_t size, int /*option*/) {

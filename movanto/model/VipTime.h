@@ -18,7 +18,7 @@ double VipSamplesToMs(const ProjektInfo* project, double samples);
 
 // Samples as frames of the project's frame rate (fractional), as a frame number with the
 // rounding added before cutting down (0.5 nearest, 0.0 the frame the position lies in), and
-// frames back to the sample position (rounded to nearest).
+// frames back to the sample position (rounded to nearest); 0 beyond the 64-bit range.
 double VipSamplesToFrames(const ProjektInfo* project, double position);
 int64_t VipSamplesToFramesRounded(const ProjektInfo* project, double position, double rounding);
 int64_t VipFramesToSamples(const ProjektInfo* project, double frames);
