@@ -19,8 +19,7 @@ bool WaitMutexDispatching(HANDLE mutex, const char* sourceFile, int line) {
             PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
             continue;
         }
-        TraceLog("%s(%ld) WaitMutexDispatching: ERROR: wait failed (%lu)\n", file, line,
-                 GetLastError());
+        TraceLog("%s(%ld) WaitMutexDispatching: ERROR: wait failed (%lu)\n", file, line, GetLastError());
         return false;
     }
 }
@@ -28,7 +27,6 @@ bool WaitMutexDispatching(HANDLE mutex, const char* sourceFile, int line) {
 bool ReleaseMutexLogged(HANDLE mutex, const char* sourceFile, int line) {
     if (mutex && ReleaseMutex(mutex))
         return true;
-    TraceLog("%s(%ld) ReleaseMutexLogged: ERROR: mutex not released\n", sourceFile ? sourceFile : "",
-             line);
+    TraceLog("%s(%ld) ReleaseMutexLogged: ERROR: mutex not released\n", sourceFile ? sourceFile : "", line);
     return false;
 }

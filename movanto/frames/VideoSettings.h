@@ -8,13 +8,13 @@
 #define VIDEO_FONT_FACE_SIZE 32
 
 struct TVideoSettings {
-    uint32_t vs_VEFlags;                   // "Video Settings" "VEFlags": bit 2 supersampling
-    uint32_t vs_ExportVEFlags;             // "Video Settings" "ExportVEFlags"
-    int32_t vs_MaxBitmapPixels;            // "Video Settings" "MaxBitmapPixels"
-    int32_t vs_DebugMarkFrames;            // "Special": 0x4 white fitting borders, 0x8, 0x10 marks
-    int32_t vs_KeepAspRatioForVideoMonitor; // "Video": fit the monitor picture to its aspect
-    int32_t vs_UseVBIWaitForVideoPlayback; // "Video"
-    int32_t vs_UseDynamicFrameCache;       // "Video": 0 while the program has no output frame cache
+    uint32_t vs_VEFlags;                            // "Video Settings" "VEFlags": bit 2 supersampling
+    uint32_t vs_ExportVEFlags;                      // "Video Settings" "ExportVEFlags"
+    int32_t vs_MaxBitmapPixels;                     // "Video Settings" "MaxBitmapPixels"
+    int32_t vs_DebugMarkFrames;                     // "Special": 0x4 white fitting borders, 0x8, 0x10 marks
+    int32_t vs_KeepAspRatioForVideoMonitor;         // "Video": fit the monitor picture to its aspect
+    int32_t vs_UseVBIWaitForVideoPlayback;          // "Video"
+    int32_t vs_UseDynamicFrameCache;                // "Video": 0 while the program has no output frame cache
     char vs_TimeCodeFontFace[VIDEO_FONT_FACE_SIZE]; // face of the time-code glyphs
 };
 

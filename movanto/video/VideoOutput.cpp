@@ -183,12 +183,13 @@ void PaintBitmapToDC(HDC dc, const RECT& destination, BITMAPINFOHEADER* header, 
     }
     CStretchDIBitsGuard lock;
     const int w = header->biWidth, h = std::abs(header->biHeight);
-    if (!DrawDibDraw(OutputDrawDib(), dc, destination.left, destination.top, destination.right - destination.left,
-                     destination.bottom - destination.top, header, bits, 0, 0, w, h, 0))
+    if (!DrawDibDraw(OutputDrawDib(), dc, destination.left, destination.top,
+                     destination.right - destination.left, destination.bottom - destination.top, header, bits,
+                     0, 0, w, h, 0))
         TraceLog("%s(%ld): -  Help me! PaintVideo failed, dest rect: %ld,%ld,%ld,%ld, source rect: "
                  "%ld,%ld,%ld,%ld, GetLastError returned %ld\n",
-                 kUnit, __LINE__, destination.left, destination.top, destination.right, destination.bottom, 0, 0,
-                 w, h, static_cast<int>(GetLastError()));
+                 kUnit, __LINE__, destination.left, destination.top, destination.right, destination.bottom, 0,
+                 0, w, h, static_cast<int>(GetLastError()));
 }
 
 } // namespace
@@ -286,8 +287,8 @@ VideoOutputDevice* MonitorOutputDevice(ProjektInfo*) {
         return nullptr;
     }
     if (!haveMode) {
-        TraceLog("%s(%ld): WARNING! We didn't get the active video mode - was it destroyed by anyone?\n", kUnit,
-                 __LINE__);
+        TraceLog("%s(%ld): WARNING! We didn't get the active video mode - was it destroyed by anyone?\n",
+                 kUnit, __LINE__);
         RECT client{};
         GetClientRect(window, &client);
         return MakeVideoOutputDevice(window, dc, client, VOD_ORIGIN_MONITOR);
@@ -328,9 +329,10 @@ VideoOutputDevice* CreateVideoOutputDevicePtr(ProjektInfo* arrangement) {
     if (mode)
         mode->Release();
     if (!device)
-        TraceLog("%s(%ld): CreateVideoOutputDevicePtr: ERROR: no VideoOutputDevice pointer available - drawing "
-                 "will fail\n",
-                 kUnit, __LINE__);
+        TraceLog(
+            "%s(%ld): CreateVideoOutputDevicePtr: ERROR: no VideoOutputDevice pointer available - drawing "
+            "will fail\n",
+            kUnit, __LINE__);
     return device;
 }
 
@@ -385,7 +387,8 @@ bool StretchFrameIntoRect(BITMAPINFOHEADER* destination, BYTE* destinationBits, 
     return StretchCopyBitmap(destination, destinationBits, &target, source, sourceBits, &whole);
 }
 
-IWOXVideoFrame* FitVideo(const RECT& rect, IWOXVideoFrame* frame, bool keepAspect, IWOXVideoAllocator* allocator) {
+IWOXVideoFrame* FitVideo(const RECT& rect, IWOXVideoFrame* frame, bool keepAspect,
+                         IWOXVideoAllocator* allocator) {
     if (!frame || IsRectEmpty(&rect))
         return nullptr;
     BITMAPINFOHEADER* source = frame->GetBitmapInfo();
@@ -427,7 +430,8 @@ IWOXVideoFrame* FitVideo(const RECT& rect, IWOXVideoFrame* frame, bool keepAspec
     return fitted;
 }
 
-IWOXVideoFrame* FitVideoToDevice(VideoOutputDevice* device, IWOXVideoFrame* frame, IWOXVideoAllocator* allocator) {
+IWOXVideoFrame* FitVideoToDevice(VideoOutputDevice* device, IWOXVideoFrame* frame,
+                                 IWOXVideoAllocator* allocator) {
     if (!frame)
         return nullptr;
     if (!device) {
@@ -439,8 +443,8 @@ IWOXVideoFrame* FitVideoToDevice(VideoOutputDevice* device, IWOXVideoFrame* fram
     const bool rgb = h && h->biCompression == BI_RGB && (h->biBitCount == 24 || h->biBitCount == 32);
     if (rgb && !ModeScalesItself(device->mode)) {
         const RECT rect{0, 0, device->rect.right - device->rect.left, device->rect.bottom - device->rect.top};
-        if (IWOXVideoFrame* fitted = FitVideo(rect, frame, VideoSettings.vs_KeepAspRatioForVideoMonitor != 0,
-                                              allocator))
+        if (IWOXVideoFrame* fitted =
+                FitVideo(rect, frame, VideoSettings.vs_KeepAspRatioForVideoMonitor != 0, allocator))
             return fitted;
     }
     frame->AddRef();
@@ -467,13 +471,13 @@ DWORD GetOutputOverlayFlags(DWORD requestFlags) {
 }
 
 IWOXVideoFrame* PrepareFrameForOutput(VideoOutputDevice* device, IWOXVideoFrame* frame,
-                                      IWOXVideoAllocator* allocator, ProjektInfo* arrangement, int32_t position,
-                                      DWORD overlayFlags) {
+                                      IWOXVideoAllocator* allocator, ProjektInfo* arrangement,
+                                      int32_t position, DWORD overlayFlags) {
     if (!frame)
         return nullptr;
     IUnknown* mode = device ? device->mode : nullptr;
-    Held<IWOXVideoModeGpu> gpu(device && device->kind == 6 ? Query<IWOXVideoModeGpu>(mode, IID_IWOXVideoModeGpu)
-                                                           : nullptr);
+    Held<IWOXVideoModeGpu> gpu(
+        device && device->kind == 6 ? Query<IWOXVideoModeGpu>(mode, IID_IWOXVideoModeGpu) : nullptr);
     IWOXVideoFrame* result = nullptr;
     if (gpu && !GpuHasOverlayStage(gpu.p)) {
         // The GPU draws the crop frame itself.
@@ -579,21 +583,23 @@ void PaintVideoDirect(VideoOutputDevice* device, ProjektInfo*, IWOXVideoFrame* f
     const int32_t w = header->biWidth, h = std::abs(header->biHeight);
     const double sizeAspect = h > 0 && w > 0 ? static_cast<double>(w) / h : -1.0;
     if (aspect > 0.0 && (h <= 0 || std::fabs(aspect * h - w) > 1.0))
-        GlobalLogPrintfOwnLevel("%s(%ld) PaintVideoDirect() - VFWPaintVideo: ASPECT RATIO ERROR - paint bitmap "
-                                "aspect ratio (%g) incompatible with paint aspect ratio (%g) (error in "
-                                "PaintVideoPrepareLPBI?)\n",
-                                kUnit, __LINE__, sizeAspect, aspect);
+        GlobalLogPrintfOwnLevel(
+            "%s(%ld) PaintVideoDirect() - VFWPaintVideo: ASPECT RATIO ERROR - paint bitmap "
+            "aspect ratio (%g) incompatible with paint aspect ratio (%g) (error in "
+            "PaintVideoPrepareLPBI?)\n",
+            kUnit, __LINE__, sizeAspect, aspect);
     PaintBitmapToDC(device->dc, device->rect, header, frame->GetBits());
 }
 
 void PaintFrameToDevice(VideoOutputDevice* device, IWOXVideoFrame* frame, IWOXVideoAllocator* allocator,
                         ProjektInfo* arrangement, int32_t position, DWORD overlayFlags) {
-    Held<IWOXVideoFrame> prepared(PrepareFrameForOutput(device, frame, allocator, arrangement, position, overlayFlags));
+    Held<IWOXVideoFrame> prepared(
+        PrepareFrameForOutput(device, frame, allocator, arrangement, position, overlayFlags));
     PaintVideoDirect(device, arrangement, prepared.p);
 }
 
-HRESULT RenderToOutputDevice(VideoOutputDevice* device, ProjektInfo* arrangement, int32_t position, DWORD flags,
-                             IWOXVideoAllocator* allocator) {
+HRESULT RenderToOutputDevice(VideoOutputDevice* device, ProjektInfo* arrangement, int32_t position,
+                             DWORD flags, IWOXVideoAllocator* allocator) {
     if (!device || !arrangement)
         return E_INVALIDARG;
     VideoFrameRequest request;

@@ -51,7 +51,7 @@ struct VideoOutputDevice {
 // window, no style-wizard preview, the recorder not the output.
 struct VideoOutputServices {
     HRESULT (*getActiveVideoMode)(IUnknown** mode);
-    HWND (*getMonitorWindow)();             // the video monitor window, made ready
+    HWND (*getMonitorWindow)();                    // the video monitor window, made ready
     bool (*discMakerPreview)(HDC* dc, RECT* rect); // true while visible with its record
     bool (*videoWindow)(HDC* dc, RECT* rect);      // the asynchronous frame display's window
     bool (*styleWizardPreview)(HWND* window, RECT* rect);
@@ -90,12 +90,12 @@ VideoFrameRequest* NewRequestForMonitor(ProjektInfo* project);
 void PaintRealTimeFrame(ProjektInfo* arrangement, int32_t position, uint32_t flags);
 // Hands PaintRealTimeFrame to DrawRealTimeBMPandAvi (the shell at start-up).
 void RegisterRealTimeFramePainter();
-HRESULT RenderToOutputDevice(VideoOutputDevice* device, ProjektInfo* arrangement, int32_t position, DWORD flags,
-                             IWOXVideoAllocator* allocator);
+HRESULT RenderToOutputDevice(VideoOutputDevice* device, ProjektInfo* arrangement, int32_t position,
+                             DWORD flags, IWOXVideoAllocator* allocator);
 DWORD GetOutputOverlayFlags(DWORD requestFlags);
 IWOXVideoFrame* PrepareFrameForOutput(VideoOutputDevice* device, IWOXVideoFrame* frame,
-                                      IWOXVideoAllocator* allocator, ProjektInfo* arrangement, int32_t position,
-                                      DWORD overlayFlags);
+                                      IWOXVideoAllocator* allocator, ProjektInfo* arrangement,
+                                      int32_t position, DWORD overlayFlags);
 void PaintFrameToDevice(VideoOutputDevice* device, IWOXVideoFrame* frame, IWOXVideoAllocator* allocator,
                         ProjektInfo* arrangement, int32_t position, DWORD overlayFlags);
 void PaintVideoDirect(VideoOutputDevice* device, ProjektInfo* arrangement, IWOXVideoFrame* frame);
@@ -103,12 +103,14 @@ void PaintVideoDirect(VideoOutputDevice* device, ProjektInfo* arrangement, IWOXV
 // ---- Fitting ----
 // The frame fitted into the device rectangle (a new reference; the frame itself when no fitting
 // is needed or possible); null without frame.
-IWOXVideoFrame* FitVideoToDevice(VideoOutputDevice* device, IWOXVideoFrame* frame, IWOXVideoAllocator* allocator);
+IWOXVideoFrame* FitVideoToDevice(VideoOutputDevice* device, IWOXVideoFrame* frame,
+                                 IWOXVideoAllocator* allocator);
 // A new RGB24 frame of the rectangle's size holding the frame stretched into it (into its largest
 // centred rectangle of the frame's aspect with keepAspect, black bars beside); the frame itself
 // (a new reference) when it already fills the rectangle; null for an empty rectangle, no frame
 // or a failed allocation.
-IWOXVideoFrame* FitVideo(const RECT& rect, IWOXVideoFrame* frame, bool keepAspect, IWOXVideoAllocator* allocator);
+IWOXVideoFrame* FitVideo(const RECT& rect, IWOXVideoFrame* frame, bool keepAspect,
+                         IWOXVideoAllocator* allocator);
 // Clears the destination (white with "DebugMarkFrames" 0x4) unless the rectangle covers it, then
 // stretches the whole source into the rectangle, first reduced to its centred sub-rectangle of
 // the aspect when that lies within 0.1 to 10.

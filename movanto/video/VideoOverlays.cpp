@@ -81,8 +81,8 @@ bool DrawTextIntoBitmap(BITMAPINFOHEADER* header, BYTE* bits, LONG x, LONG y, LO
             info.biPlanes = 1;
             info.biBitCount = 24;
             void* pixels = nullptr;
-            HBITMAP bitmap = CreateDIBSection(mem, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &pixels,
-                                              nullptr, 0);
+            HBITMAP bitmap = CreateDIBSection(mem, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                              &pixels, nullptr, 0);
             if (bitmap && pixels) {
                 HGDIOBJ oldBitmap = SelectObject(mem, bitmap);
                 SetTextColor(mem, RGB(255, 255, 255));
@@ -97,7 +97,8 @@ bool DrawTextIntoBitmap(BITMAPINFOHEADER* header, BYTE* bits, LONG x, LONG y, LO
                         const LONG ty = y + gy;
                         if (ty < 0 || ty >= h)
                             continue;
-                        const BYTE* in = glyph + static_cast<size_t>(extent.cy - 1 - gy) * Stride24(extent.cx);
+                        const BYTE* in =
+                            glyph + static_cast<size_t>(extent.cy - 1 - gy) * Stride24(extent.cx);
                         BYTE* out = RowTopDown(header, bits, ty);
                         for (LONG gx = 0; gx < extent.cx; ++gx) {
                             const LONG tx = x + gx;
@@ -165,7 +166,8 @@ HRESULT CVideoTimeDisplay::SetSize(IWOXVideoAllocator* allocator, LONG width, LO
     return CreateAlphaBitmaps(allocator, font.cx, font.cy);
 }
 
-HRESULT CVideoTimeDisplay::CreateAlphaBitmaps(IWOXVideoAllocator* allocator, LONG fontWidth, LONG fontHeight) {
+HRESULT CVideoTimeDisplay::CreateAlphaBitmaps(IWOXVideoAllocator* allocator, LONG fontWidth,
+                                              LONG fontHeight) {
     ReleaseGlyphs();
     HRESULT result = S_OK;
     const char* failed = nullptr;
@@ -177,7 +179,8 @@ HRESULT CVideoTimeDisplay::CreateAlphaBitmaps(IWOXVideoAllocator* allocator, LON
     auto fail = [&](const char* step) {
         if (!failed)
             failed = step;
-        TraceLog("%s(%ld) CVideoTimeDisplay::CreateAlphaBitmaps ERROR - failed to %s\n", kUnit, __LINE__, step);
+        TraceLog("%s(%ld) CVideoTimeDisplay::CreateAlphaBitmaps ERROR - failed to %s\n", kUnit, __LINE__,
+                 step);
     };
     do {
         if (!screen) {
@@ -307,7 +310,8 @@ void CVideoTimeDisplay::CropGlyphs(IWOXVideoAllocator* allocator) {
             const LONG sy = crop.top + y;
             if (sy < 0 || sy >= fromHeight)
                 continue;
-            std::memcpy(RowTopDown(to, toBits, y), RowTopDown(from, fromBits, sy), static_cast<size_t>(columns) * 3);
+            std::memcpy(RowTopDown(to, toBits, y), RowTopDown(from, fromBits, sy),
+                        static_cast<size_t>(columns) * 3);
         }
         glyph->Release();
         glyph = cropped;
@@ -339,8 +343,9 @@ RECT CVideoTimeDisplay::TextRect(const BITMAPINFOHEADER* frame, const char* text
     return RECT{left, top, left + textWidth, top + glyphHeight};
 }
 
-HRESULT CVideoTimeDisplay::DrawTimeOverlay(BITMAPINFOHEADER* header, BYTE* bits, IWOXVideoAllocator* allocator,
-                                           ProjektInfo* arrangement, int32_t position) {
+HRESULT CVideoTimeDisplay::DrawTimeOverlay(BITMAPINFOHEADER* header, BYTE* bits,
+                                           IWOXVideoAllocator* allocator, ProjektInfo* arrangement,
+                                           int32_t position) {
     if (!header || !bits || !arrangement)
         return E_INVALIDARG;
     if (!(SaveSampleBase.ssb_TimeWindowFlags & 0x1))
@@ -392,8 +397,8 @@ IWOXVideoFrame* WritableFrameCopy(IWOXVideoFrame* frame, IWOXVideoAllocator* all
         return CloneVideoFrameEx(frame, kVideoMemory, false, false);
     VideoFrameRequest format{};
     IWOXVideoFrame* copy = nullptr;
-    if (FAILED(frame->GetFormat(&format)) || FAILED(allocator->AllocVideoFrame(&copy, &format, 0, kUnit, __LINE__)) ||
-        !copy)
+    if (FAILED(frame->GetFormat(&format)) ||
+        FAILED(allocator->AllocVideoFrame(&copy, &format, 0, kUnit, __LINE__)) || !copy)
         return nullptr;
     if (!CopyDIBSameSize(copy->GetBitmapInfo(), copy->GetBits(), frame->GetBitmapInfo(), frame->GetBits())) {
         copy->Release();
@@ -402,7 +407,8 @@ IWOXVideoFrame* WritableFrameCopy(IWOXVideoFrame* frame, IWOXVideoAllocator* all
     return copy;
 }
 
-HRESULT DrawTime(IWOXVideoFrame** frame, IWOXVideoAllocator* allocator, ProjektInfo* arrangement, int32_t position) {
+HRESULT DrawTime(IWOXVideoFrame** frame, IWOXVideoAllocator* allocator, ProjektInfo* arrangement,
+                 int32_t position) {
     IWOXVideoFrame* copy = frame && *frame && arrangement ? WritableFrameCopy(*frame, allocator) : nullptr;
     if (!copy) {
         TraceLog("%s(%ld) DrawTime: failed\n", kUnit, __LINE__);
@@ -410,7 +416,8 @@ HRESULT DrawTime(IWOXVideoFrame** frame, IWOXVideoAllocator* allocator, ProjektI
     }
     (*frame)->Release();
     *frame = copy;
-    GetVideoTimeDisplay()->DrawTimeOverlay(copy->GetBitmapInfo(), copy->GetBits(), allocator, arrangement, position);
+    GetVideoTimeDisplay()->DrawTimeOverlay(copy->GetBitmapInfo(), copy->GetBits(), allocator, arrangement,
+                                           position);
     return S_OK;
 }
 
@@ -429,10 +436,12 @@ RECT TVCropRect(LONG width, LONG height, const int32_t crop[4]) {
                 static_cast<LONG>((height - 1) - height * crop[3] * 0.005)};
 }
 
-IWOXVideoFrame* DrawTVCropFrame(ProjektInfo* arrangement, IWOXVideoFrame* frame, IWOXVideoAllocator* allocator) {
+IWOXVideoFrame* DrawTVCropFrame(ProjektInfo* arrangement, IWOXVideoFrame* frame,
+                                IWOXVideoAllocator* allocator) {
     if (!frame)
         return nullptr;
-    if (!SaveSampleBase.ssb_AntiCroppingShowFrame || IsExportModeActive() || !Is24BitRgb(frame->GetBitmapInfo())) {
+    if (!SaveSampleBase.ssb_AntiCroppingShowFrame || IsExportModeActive() ||
+        !Is24BitRgb(frame->GetBitmapInfo())) {
         frame->AddRef();
         return frame;
     }
@@ -450,7 +459,8 @@ IWOXVideoFrame* DrawTVCropFrame(ProjektInfo* arrangement, IWOXVideoFrame* frame,
     return copy;
 }
 
-HRESULT MarkFramesForDebugging(IWOXVideoFrame** frame, IWOXVideoAllocator* allocator, VideoOutputDevice* device) {
+HRESULT MarkFramesForDebugging(IWOXVideoFrame** frame, IWOXVideoAllocator* allocator,
+                               VideoOutputDevice* device) {
     IWOXVideoFrame* copy = frame && *frame && device ? WritableFrameCopy(*frame, allocator) : nullptr;
     if (!copy || !Is24BitRgb(copy->GetBitmapInfo())) {
         if (copy)
@@ -462,7 +472,8 @@ HRESULT MarkFramesForDebugging(IWOXVideoFrame** frame, IWOXVideoAllocator* alloc
     *frame = copy;
     BITMAPINFOHEADER* h = copy->GetBitmapInfo();
     char size[64];
-    std::snprintf(size, sizeof size, "%ldx%ld", static_cast<long>(h->biWidth), static_cast<long>(std::abs(h->biHeight)));
+    std::snprintf(size, sizeof size, "%ldx%ld", static_cast<long>(h->biWidth),
+                  static_cast<long>(std::abs(h->biHeight)));
     for (char* c = size; *c; ++c)
         *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
     char name[97] = "no video mode";

@@ -34,7 +34,9 @@ public:
     LONG GlyphHeight() const;
     RECT TextRect(const BITMAPINFOHEADER* frame, const char* text) const;
 
-    IWOXVideoFrame* Glyph(int index) const { return index >= 0 && index < TIME_GLYPH_COUNT ? m_glyphs[index] : nullptr; }
+    IWOXVideoFrame* Glyph(int index) const {
+        return index >= 0 && index < TIME_GLYPH_COUNT ? m_glyphs[index] : nullptr;
+    }
     LONG Width() const { return m_width; }
     LONG Height() const { return m_height; }
     // Glyph 0 to 9 for "0" to "9", 10 (the colon) for any other byte.
@@ -54,14 +56,17 @@ void ReleaseVideoTimeDisplay();
 
 // Replaces *frame by a writable copy holding the time code: E_FAIL (logged) without arrangement
 // or copy, else 0.
-HRESULT DrawTime(IWOXVideoFrame** frame, IWOXVideoAllocator* allocator, ProjektInfo* arrangement, int32_t position);
+HRESULT DrawTime(IWOXVideoFrame** frame, IWOXVideoAllocator* allocator, ProjektInfo* arrangement,
+                 int32_t position);
 // A new reference: a copy with the white crop outline when the crop frame is on and no export
 // runs, else the frame itself.
-IWOXVideoFrame* DrawTVCropFrame(ProjektInfo* arrangement, IWOXVideoFrame* frame, IWOXVideoAllocator* allocator);
+IWOXVideoFrame* DrawTVCropFrame(ProjektInfo* arrangement, IWOXVideoFrame* frame,
+                                IWOXVideoAllocator* allocator);
 // The outline of crop values (left, top, right, bottom in half percent steps) on w x h.
 RECT TVCropRect(LONG width, LONG height, const int32_t crop[4]);
 // Replaces *frame by a copy with the frame size and the display mode's name in green.
-HRESULT MarkFramesForDebugging(IWOXVideoFrame** frame, IWOXVideoAllocator* allocator, VideoOutputDevice* device);
+HRESULT MarkFramesForDebugging(IWOXVideoFrame** frame, IWOXVideoAllocator* allocator,
+                               VideoOutputDevice* device);
 // The arrangement's four crop values (left, top, right, bottom).
 void GetArrangementTVCrop(const ProjektInfo* arrangement, int32_t crop[4]);
 // A writable copy of the frame (from the allocator when given), or null.

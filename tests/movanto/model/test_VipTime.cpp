@@ -38,8 +38,8 @@ TEST(VipTime, ConversionsUseTheProjectsRates) {
         int64_t frame;
     };
     const Case cases[] = {
-        {pal.get(), 1919.0, 0.0, 0},   {pal.get(), 1920.0, 0.0, 1},  {pal.get(), 960.0, 0.5, 1},
-        {pal.get(), 959.0, 0.5, 0},    {ntsc.get(), 44100.0, 0.0, 29}, {ntsc.get(), 44100.0, 0.5, 30},
+        {pal.get(), 1919.0, 0.0, 0}, {pal.get(), 1920.0, 0.0, 1},    {pal.get(), 960.0, 0.5, 1},
+        {pal.get(), 959.0, 0.5, 0},  {ntsc.get(), 44100.0, 0.0, 29}, {ntsc.get(), 44100.0, 0.5, 30},
     };
     for (const Case& c : cases)
         EXPECT_EQ(VipSamplesToFramesRounded(c.project, c.position, c.rounding), c.frame) << c.position;

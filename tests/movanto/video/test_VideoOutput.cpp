@@ -279,8 +279,8 @@ HWND MonitorWindow() {
 TEST(PaintRealTimeFrame, WithoutDisplayModeGdiPaintsTheMonitorWindowAndExportsPaintNothing) {
     SettingsScope scope;
     auto arrangement = MakeArrangement();
-    g_monitor = CreateWindowExA(0, "STATIC", "monitor", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
-                                nullptr, nullptr);
+    g_monitor = CreateWindowExA(0, "STATIC", "monitor", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                                nullptr, nullptr, nullptr);
     ASSERT_TRUE(g_monitor);
     VideoOutputServices services{};
     services.getMonitorWindow = &MonitorWindow;
@@ -432,7 +432,8 @@ TEST(TimeDisplay, DrawsTheTimeCodeAtTheBottomWithOrWithoutItsBox) {
     BITMAPINFOHEADER* h = frame->GetBitmapInfo();
     SaveSampleBase.ssb_TimeWindowFlags = 18;
     EXPECT_EQ(display.DrawTimeOverlay(h, frame->GetBits(), nullptr, arrangement.get(), 48000), 1);
-    EXPECT_EQ(display.DrawTimeOverlay(nullptr, frame->GetBits(), nullptr, arrangement.get(), 0), E_INVALIDARG);
+    EXPECT_EQ(display.DrawTimeOverlay(nullptr, frame->GetBits(), nullptr, arrangement.get(), 0),
+              E_INVALIDARG);
 
     SaveSampleBase.ssb_TimeWindowFlags = 0x11;
     SaveSampleBase.ssb_TimeWindowBack = 0;
@@ -452,7 +453,9 @@ TEST(TimeDisplay, DrawsTheTimeCodeAtTheBottomWithOrWithoutItsBox) {
 
     FramePtr plain(MakeFrame(720, 576, 0.0, RGB(0, 0, 200)));
     SaveSampleBase.ssb_TimeWindowFlags = 0x13;
-    ASSERT_EQ(display.DrawTimeOverlay(plain->GetBitmapInfo(), plain->GetBits(), nullptr, arrangement.get(), 0), S_OK);
+    ASSERT_EQ(
+        display.DrawTimeOverlay(plain->GetBitmapInfo(), plain->GetBits(), nullptr, arrangement.get(), 0),
+        S_OK);
     EXPECT_EQ(At(plain.get(), text.left, text.top), RGB(0, 0, 200)); // no box
 }
 
@@ -461,7 +464,8 @@ TEST(DebugMarks, NeedADeviceAndWriteGreenText) {
     FramePtr frame(MakeFrame(720, 576, 0.0, RGB(0, 0, 0)));
     IWOXVideoFrame* f = frame.release();
     EXPECT_EQ(MarkFramesForDebugging(&f, nullptr, nullptr), E_FAIL);
-    VideoOutputDevice* device = MakeVideoOutputDevice(nullptr, reinterpret_cast<HDC>(1), RECT{0, 0, 720, 576}, 3);
+    VideoOutputDevice* device =
+        MakeVideoOutputDevice(nullptr, reinterpret_cast<HDC>(1), RECT{0, 0, 720, 576}, 3);
     ASSERT_EQ(MarkFramesForDebugging(&f, nullptr, device), S_OK);
     bool green = false;
     for (LONG y = 10; y < 40 && !green; ++y)
@@ -469,5 +473,5 @@ TEST(DebugMarks, NeedADeviceAndWriteGreenText) {
             green = GetGValue(At(f, x, y)) > 128 && GetRValue(At(f, x, y)) == 0;
     EXPECT_TRUE(green);
     f->Release();
-    delete device; // a device without mode and without an owned dc
+    ReleaseVideoOutputDevice(device); // no mode, no dc of its own
 }
