@@ -33,6 +33,9 @@ movanto_layer(zipdll_interface FOLDERS components/zipdll/include)
 movanto_layer(ZIPDLL FOLDERS components/zipdll USES zipdll_interface)
 movanto_layer(UNZDLL FOLDERS components/zipdll USES zipdll_interface)
 movanto_layer(dxladspa FOLDERS components/dxladspa USES platform_dshow)
+# The import modules compile against media import's reader interfaces (headers only).
+movanto_layer(woxmpeg2 FOLDERS components/woxmpeg2 USES platform_dshow movanto_Formate_import)
+movanto_layer(woxavireader FOLDERS components/woxavireader components/woxmpeg2 USES platform_dshow movanto_Formate_import)
 # The DSP effect libraries compile against the effect base, which the loading program exports.
 foreach(n 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 18)
   movanto_layer(DSP_DLL_${n} FOLDERS components/dspdll USES movanto_AudioEffects)
@@ -41,6 +44,9 @@ movanto_layer(mdll32 FOLDERS components/mdll32)
 movanto_layer(x10bridge_interface FOLDERS components/x10bridge/include USES platform_com)
 movanto_layer(x10bridge FOLDERS components/x10bridge USES x10bridge_interface platform_win32)
 movanto_layer(uidemo FOLDERS tools/uidemo USES platform_win32)
+movanto_layer(mp3util_interface FOLDERS components/mp3util/include)
+movanto_layer(mp3util FOLDERS components/mp3util USES mp3util_interface movanto_core)
+movanto_layer(l3codecp FOLDERS components/l3codecp USES platform_audio)
 
 # ---- the program, in the order of building ----------------------------------------------------
 # 1: core services and the audio-core support library.
@@ -59,15 +65,16 @@ movanto_layer(movanto_model FOLDERS movanto/model USES movanto_audio_samples pla
 # GUI library's skinned frame.
 movanto_layer(movanto_AudioEffects FOLDERS movanto/AudioEffects USES movanto_model movanto_woxgui)
 # 3: project files; their missing-file question is a skinned dialog of the GUI library.
-movanto_layer(movanto_project FOLDERS movanto/project USES movanto_AudioEffects movanto_woxgui)
+movanto_layer(movanto_project FOLDERS movanto/project USES movanto_AudioEffects movanto_woxgui movanto_Formate_import)
 # 4, above the model and the effects: the audio engine.
 movanto_layer(movanto_audio FOLDERS movanto/audio
   USES movanto_AudioEffects movanto_project platform_audio platform_dshow x10bridge_interface)
 movanto_layer(movanto_play FOLDERS tools/movanto-play USES movanto_audio)
 # 6 and 7: bitmaps and frame cache; media import.
-movanto_layer(movanto_frames FOLDERS movanto/frames USES movanto_RuViCore platform_imaging)
+movanto_layer(movanto_frames FOLDERS movanto/frames USES movanto_RuViCore platform_imaging movanto_woxgui
+  movanto_model_records)
 movanto_layer(movanto_Formate_import FOLDERS movanto/Formate/import
-  USES movanto_frames movanto_audio_samples platform_dshow)
+  USES movanto_frames movanto_audio_samples platform_dshow mp3util_interface)
 # 8: the video engine.
 movanto_layer(movanto_video FOLDERS movanto/video USES movanto_model movanto_Formate_import)
 # 9 to 13: the GUI library; 27: the media database.

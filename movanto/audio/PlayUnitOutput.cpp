@@ -355,7 +355,10 @@ void StartWavePreview(ProjektInfo* vip, HWND callbackWindow, int32_t kind, int32
 int32_t FillPlayUnit(PlayUnit* unit, int32_t startPosition) {
     if (!unit)
         return 0;
-    PrepareEffectsForPlayback(unit->pu_Project, unit, 1);
+    if (!PrepareEffectsForPlayback(unit->pu_Project, unit, 1)) {
+        ReleasePlayUnit(unit);
+        return 0;
+    }
     unit->pu_OutstandingBuffers = 0;
     unit->pu_MixPosition = unit->pu_SegmentStart = startPosition;
     unit->pu_SegmentCounter = 0;

@@ -158,7 +158,8 @@ void ReleaseFinishedPlayUnits();
 void ClearPositionQueues();
 void EndPlayback(ProjektInfo* vip);
 void StopPlayUnit(PlayUnit* unit);
-void PrepareEffectsForPlayback(ProjektInfo* project, PlayUnit* unit, uint32_t flags);
+// False when playback must not start (the MIDI engine refused the arrangement).
+bool PrepareEffectsForPlayback(ProjektInfo* project, PlayUnit* unit, uint32_t flags);
 void ReleaseEffectsAfterPlayback(ProjektInfo* project, uint32_t flags);
 void ResetAllEffects(PlayUnit* unit);
 

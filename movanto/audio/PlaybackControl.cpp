@@ -196,12 +196,17 @@ bool HoldsMidiObjects(const ProjektInfo* project) {
 
 // The plug-in chains start and stop with playback; effect chains of the effect core are not
 // attached to arrangements yet, so for them only the release callback is served.
-void PrepareEffectsForPlayback(ProjektInfo* project, PlayUnit*, uint32_t mode) {
+bool PrepareEffectsForPlayback(ProjektInfo* project, PlayUnit*, uint32_t mode) {
     StartAM(project);
     // Playback (not a mixdown) of an arrangement with MIDI objects starts the MIDI clock; the mix
-    // moves its window to the play position with the first block.
-    if (mode == 1 && HoldsMidiObjects(project) && !IsMidiPlaying() && !StartMidiPlayback(project, 0))
-        TraceLog("MIDI objects play without the MIDI engine\n");
+    // moves its window to the play position with the first block. The MIDI engine refuses when
+    // the arrangement would play nothing but MIDI on a device that cannot be opened.
+    if (mode == 1 && HoldsMidiObjects(project) && !IsMidiPlaying() && !StartMidiPlayback(project, 0)) {
+        TraceLog("Playback refused: the MIDI device cannot play the arrangement\n");
+        StopAM(project);
+        return false;
+    }
+    return true;
 }
 
 void ReleaseEffectsAfterPlayback(ProjektInfo* project, uint32_t) {

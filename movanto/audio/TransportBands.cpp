@@ -7,7 +7,7 @@
 #include "core/ProgramPaths.h"
 #include "model/SearchServices.h"
 
-#include <LegacyDIB.h>
+#include <WOXDIB.h>
 #include <WOXDIBModes.h>
 
 #include <algorithm>
@@ -142,7 +142,7 @@ void CShuttleControl_CButton::SetBandFile(const char* relativePath, BYTE wheelSt
     m_wheelStyle = wheelStyle;
 }
 
-void CShuttleControl_CButton::SetFrame(const RECT& inner, const RECT& outer, CDIB* background) {
+void CShuttleControl_CButton::SetFrame(const RECT& inner, const RECT& outer, CWOX_DIB* background) {
     m_inner = inner;
     m_outer = outer;
     delete m_frame;

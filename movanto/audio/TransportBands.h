@@ -12,7 +12,7 @@
 #include <afxctl.h>
 #include <afxwin.h>
 
-class CDIB;
+class CWOX_DIB;
 
 // Notification codes (high word of WM_COMMAND's wParam) of the band controls.
 constexpr UINT BAND_NOTIFY_DOWN = 0x1501;
@@ -65,7 +65,7 @@ public:
     void SetBandFile(const char* relativePath, BYTE wheelStyle);
     // The band rectangle inside the control's rectangle (frame borders) and the window
     // background, whose outer-rectangle part is kept as the frame picture.
-    void SetFrame(const RECT& inner, const RECT& outer, CDIB* background);
+    void SetFrame(const RECT& inner, const RECT& outer, CWOX_DIB* background);
     using CButton::Create;
     // Loads the band picture, then creates the window without the low 16 style bits.
     BOOL Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id) override;

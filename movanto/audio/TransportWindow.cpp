@@ -11,7 +11,7 @@
 #include "audio/TransportState.h"
 #include "model/records/ProjektInfo.h"
 
-#include <LegacyDIB.h>
+#include <WOXDIB.h>
 #include <afxexcept.h>
 
 #include <algorithm>
@@ -146,6 +146,16 @@ RECT ComputeZavirRect(const ZavirPlacement& p, const RECT& c, const RECT& d) {
 // ---- extended mode ----
 
 namespace {
+
+// A picture the window must not go on without: a file that cannot be read raises the resource
+// exception, a picture too large to allocate the memory exception.
+void LoadPictureOrThrow(const char* path, CWOX_DIB* out) {
+    if (!out)
+        AfxThrowMemoryException();
+    if (!path || !*path || !out->LoadFile(path))
+        AfxThrowResourceException();
+}
+
 
 bool g_extendedMode = false;
 
@@ -433,7 +443,7 @@ template <class T> T* MakeControl(bool positionDependent) {
 
 class CMyBigClickAreaThumbFader : public QV_Fader {};
 
-bool CNewZavirWindowBase::CreateControl(const ZavirControlEntry& e, const RECT& design, CDIB* pictures[4]) {
+bool CNewZavirWindowBase::CreateControl(const ZavirControlEntry& e, const RECT& design, CWOX_DIB* pictures[4]) {
     CWnd* host = GetHostWindow();
     const CString name = e.name;
     const bool dependent = (e.flags & ZAVIR_FLAG_POSITION_DEPENDENT) != 0;
@@ -516,12 +526,12 @@ bool CNewZavirWindowBase::CreateControls() {
         return true;
     static const char* const kPictureKeys[4] = {"filename_standard", "filename_down", "filename_disabled",
                                                 "filename_highlighted"};
-    std::unique_ptr<CDIB> extra[3];
+    std::unique_ptr<CWOX_DIB> extra[3];
     try {
-        m_background = std::make_unique<CDIB>();
+        m_background = std::make_unique<CWOX_DIB>();
         for (auto& p : extra)
-            p = std::make_unique<CDIB>();
-        CDIB* pictures[4] = {m_background.get(), extra[0].get(), extra[1].get(), extra[2].get()};
+            p = std::make_unique<CWOX_DIB>();
+        CWOX_DIB* pictures[4] = {m_background.get(), extra[0].get(), extra[1].get(), extra[2].get()};
         for (int i = 0; i < 4; ++i) {
             CString relative = GetSkinValue(kPictureKeys[i], "");
             relative.Replace('\\', '/');
@@ -532,7 +542,7 @@ bool CNewZavirWindowBase::CreateControls() {
             const bool jpeg = n >= 4 && strcasecmp(path + n - 4, ".jpg") == 0;
             if (!jpeg)
                 ApplySkinToPath(path);
-            LoadDIBOrThrow(path, pictures[i]);
+            LoadPictureOrThrow(path, pictures[i]);
         }
         for (const ZavirControlEntry* e = g_ZavirControls; e->name[0]; ++e) {
             const RECT design = GetZavirSkinRect(e->name, RECT{0, 0, 0, 0});

@@ -22,7 +22,7 @@
 #include <string>
 #include <unordered_map>
 
-class CDIB;
+class CWOX_DIB;
 class CCmdUI;
 struct AFX_CMDHANDLERINFO;
 
@@ -135,7 +135,7 @@ public:
     HWND GetControlWindow(uint32_t id);
     bool IsVisible() const { return m_visible; }
     bool ControlsCreated() const { return m_controlsCreated; }
-    const CDIB* GetBackgroundPicture() const { return m_background.get(); }
+    const CWOX_DIB* GetBackgroundPicture() const { return m_background.get(); }
 
     // Every live window.
     static const std::set<CNewZavirWindowBase*>& Registry();
@@ -179,7 +179,7 @@ public:
 protected:
     // Enters a created control in the host's control map (nothing here).
     virtual void AddToControlMap(CWnd* /*control*/) {}
-    bool CreateControl(const ZavirControlEntry& entry, const RECT& design, CDIB* pictures[4]);
+    bool CreateControl(const ZavirControlEntry& entry, const RECT& design, CWOX_DIB* pictures[4]);
     QV_Fader* GetSlider();
     // The hide-show rules of a control's update request.
     void ApplyHideShow(const ZavirControlEntry& entry, HWND control);
@@ -187,7 +187,7 @@ protected:
     // A control's rectangle in screen coordinates (empty without the control).
     RECT ControlScreenRect(uint32_t id);
 
-    std::unique_ptr<CDIB> m_background;
+    std::unique_ptr<CWOX_DIB> m_background;
     bool m_visible = true;
     std::unordered_map<std::string, std::string> m_skinCache;
     bool m_controlsCreated = false;

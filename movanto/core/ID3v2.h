@@ -125,6 +125,20 @@ char* GetID3v2Album(const char* path);
 int64_t FindAudioStart(FILE* stream, int64_t from, int64_t fileSize);
 // The length of the MPEG audio frame the header begins, 0 when it is no frame header.
 int GetMpegFrameLength(const unsigned char header[4]);
+// What an MPEG audio frame header says; false when it is no frame header (free format, reserved
+// rates and versions included).
+struct TMpegHeaderInfo {
+    bool mpeg1;
+    int layer;          // 1 to 3
+    int bitrateKbps;
+    int sampleRate;     // Hz
+    int channels;       // 1 for single channel, else 2
+    int frameLength;    // bytes with padding
+    int samplesPerFrame;
+};
+bool GetMpegHeaderInfo(const unsigned char header[4], TMpegHeaderInfo* info);
+// The bit-rate table of ISO/IEC 11172-3 and 13818-3 (kbit/s; 0 for free format and index 15).
+int GetMpegBitrateKbps(bool mpeg1, int layer, int bitrateIndex);
 // Replaces the first cutLength bytes of the file by the data: a new file is written beside it
 // and renamed over it, so a failure leaves the file as it was.
 bool ReplaceFileHead(const char* path, int64_t cutLength, const void* data, int32_t dataLength);

@@ -450,3 +450,136 @@ BITMAPINFOHEADER* ResizeDIB(BITMAPINFOHEADER* source, const BYTE* sourceBits, LO
     }
     return resized;
 }
+
+// ---- smoothing scaler ----------------------------------------------------------------------
+
+bool SmoothStretch24(BITMAPINFOHEADER* source, const BYTE* sourceBits, BITMAPINFOHEADER* destination,
+                     BYTE* destinationBits, LONG x, LONG y, LONG width, LONG height) {
+    if (!source || !sourceBits || !destination || !destinationBits || source->biSize != 40 ||
+        source->biCompression == BI_RLE8 || source->biCompression == BI_RLE4 || source->biWidth <= 0 ||
+        source->biHeight <= 0 || width <= 0 || height <= 0)
+        return false;
+    if (source->biBitCount != 24)
+        return true;
+    if (destination->biBitCount != 24 || destination->biCompression != BI_RGB || destination->biWidth <= 0 ||
+        destination->biHeight <= 0)
+        return false;
+    const int64_t sw = source->biWidth, sh = source->biHeight;
+    const int64_t dw = destination->biWidth, dh = destination->biHeight;
+    if (sw * 3 + 3 > 0x7FFFFFFF || dw * 3 + 3 > 0x7FFFFFFF || sw > 32767 || sh > 32767)
+        return false;
+    const int64_t sStride = (sw * 3 + 3) & ~int64_t(3), dStride = (dw * 3 + 3) & ~int64_t(3);
+    if (sStride * sh > 0x7FFFFFFF || dStride * dh > 0x7FFFFFFF)
+        return false;
+    // The block in stored rows and columns, cut at the destination's edges.
+    const int64_t firstRow = std::max<int64_t>(0, dh - int64_t(y) - height);
+    if (x < 0 || firstRow >= dh || x >= dw)
+        return true;
+    const int64_t rows = std::min<int64_t>(height, dh - firstRow);
+    const int64_t columns = std::min<int64_t>(width, dw - x);
+    const int64_t xStep = sw * 65536 / width, yStep = sh * 65536 / height;
+    BYTE* out = destinationBits + firstRow * dStride + 3 * int64_t(x);
+
+    if (xStep == 65536 && yStep == 65536) {
+        for (int64_t r = 0; r < rows; ++r)
+            std::memcpy(out + r * dStride, sourceBits + r * sStride, size_t(3 * columns));
+        return true;
+    }
+    int64_t sourceRow = 0, w = 0;
+    bool previousRepeated = false;
+    for (int64_t r = 0; r < rows; ++r) {
+        BYTE* d = out + r * dStride;
+        w += yStep;
+        if (r == 0 || w > 65535) {
+            if (w > 65536) {
+                const int64_t advance = (w - 1) >> 16;
+                sourceRow = std::min(sourceRow + advance, sh - 1);
+                w -= advance << 16;
+            }
+            const int64_t g = r == 0 ? 0 : (w & 0xFFFF);
+            const BYTE* row0 = sourceBits + sourceRow * sStride;
+            const BYTE* row1 = sourceBits + std::min(sourceRow + 1, sh - 1) * sStride;
+            int64_t pixel = 0, accumulator = 0;
+            for (int64_t k = 0; k < columns; ++k) {
+                accumulator += xStep;
+                if (accumulator > 65536) {
+                    const int64_t advance = (accumulator - 1) >> 16;
+                    pixel = std::min(pixel + advance, sw - 1);
+                    accumulator -= advance << 16;
+                }
+                const int64_t m = accumulator & 0xFFFF;
+                const int64_t left = pixel, right = std::min(pixel + 1, sw - 1);
+                for (int c = 0; c < 3; ++c) {
+                    const int64_t top = (row0[3 * left + c] * (65536 - m) + row0[3 * right + c] * m) >> 16;
+                    const int64_t bottom = (row1[3 * left + c] * (65536 - m) + row1[3 * right + c] * m) >> 16;
+                    d[3 * k + c] = static_cast<BYTE>((top * (65536 - g) + bottom * g) >> 16);
+                }
+            }
+            if (previousRepeated) {
+                BYTE* before = d - dStride;
+                for (int64_t k = 0; k < 3 * columns; ++k)
+                    before[k] = static_cast<BYTE>((before[k] + d[k]) >> 1);
+            }
+            previousRepeated = false;
+        } else {
+            std::memcpy(d, d - dStride, size_t(3 * columns));
+            previousRepeated = true;
+        }
+    }
+    return true;
+}
+
+// ---- affine warp ---------------------------------------------------------------------------
+
+void AffineQuadFromRect(double points[3][2], LONG imageWidth, LONG imageHeight, const TAreaRect& rect) {
+    (void)imageWidth;
+    const double w = std::max(0.0, rect.x1 - rect.x0 - 1.0), h = std::max(0.0, rect.y1 - rect.y0 - 1.0);
+    const double top = double(imageHeight) - 1.0 - rect.y0;
+    points[0][0] = rect.x0;
+    points[0][1] = top;
+    points[1][0] = rect.x0 + w;
+    points[1][1] = top;
+    points[2][0] = rect.x0;
+    points[2][1] = top - h;
+}
+
+bool WarpAffine(const IplImage* source, IplImage* destination, const TAreaRect& rect, int interpolation) {
+    if (!source || !destination)
+        return false;
+    const int mode = iplGetErrMode();
+    iplSetErrMode(IPL_ErrModeSilent);
+    iplSetErrStatus(IPL_StsOk);
+    double quad[3][2];
+    AffineQuadFromRect(quad, destination->width, destination->height, rect);
+    double coeffs[2][3] = {};
+    iplGetAffineTransform(source, coeffs, quad);
+    bool ok = iplGetErrStatus() == IPL_StsOk;
+    if (ok) {
+        iplWarpAffine(source, destination, coeffs, interpolation);
+        ok = iplGetErrStatus() == IPL_StsOk;
+    }
+    iplSetErrMode(mode);
+    iplSetErrStatus(IPL_StsOk);
+    return ok;
+}
+
+bool WarpBitmap(BITMAPINFOHEADER* destination, BYTE* destinationBits, const TAreaRect& rect,
+                BITMAPINFOHEADER* source, const BYTE* sourceBits, const RECT& sourceRect) {
+    TPic dst, src;
+    if (!Checked(destination, destinationBits, dst) || !Checked(source, sourceBits, src) ||
+        destination->biBitCount != source->biBitCount || (dst.bytes != 1 && dst.bytes != 3 && dst.bytes != 4) ||
+        dst.bytes * 8 != destination->biBitCount || !std::isfinite(rect.x0) || !std::isfinite(rect.y0) ||
+        !std::isfinite(rect.x1) || !std::isfinite(rect.y1) || rect.x1 <= rect.x0 || rect.y1 <= rect.y0)
+        return false;
+    RECT cs;
+    if (!ClipTo(sourceRect, src.width, src.height, cs))
+        return false;
+    IplImage* in = WrapBitmap(src, sourceBits, cs);
+    IplImage* out = WrapBitmap(dst, destinationBits, RECT{0, 0, LONG(dst.width), LONG(dst.height)});
+    bool done = false;
+    if (in && out && in->roi)
+        done = WarpAffine(in, out, rect, IPL_INTER_LINEAR);
+    ReleaseWrapped(in);
+    ReleaseWrapped(out);
+    return done;
+}

@@ -76,3 +76,24 @@ HRESULT AreaScale8(BITMAPINFOHEADER* destination, BYTE* destinationBits, const T
                    BITMAPINFOHEADER* source, const BYTE* sourceBits, const RECT& sourceRect);
 // Writes the coverage of the rectangle (255 inside, fractions on the border) into an 8-bit plane.
 bool AlphaCoverageMask(BITMAPINFOHEADER* header, BYTE* bits, const TAreaRect& rect);
+
+// The smoothing scaler of the bitmap object's Resize: the whole source picture into the
+// width x height block at (x, y) of the destination (y from the top), clipped to the destination.
+// Bilinear in 16.16 fixed point; vertical enlargement repeats rows and blends a repeated row
+// with the next computed one. Refuses null pointers, headers other than 40 bytes, RLE data and
+// empty sizes; a source that is not 24-bit is accepted without drawing.
+bool SmoothStretch24(BITMAPINFOHEADER* source, const BYTE* sourceBits, BITMAPINFOHEADER* destination,
+                     BYTE* destinationBits, LONG x, LONG y, LONG width, LONG height);
+
+struct IplImage;
+// The top-left, top-right and bottom-left corners of the rectangle (its width and height less
+// one pixel, not below 0) in the image library's bottom-up rows of an image of the height.
+void AffineQuadFromRect(double points[3][2], LONG imageWidth, LONG imageHeight, const TAreaRect& rect);
+// The source image's region warped onto the destination rectangle (top-down, fractional) of
+// the destination image; true when the library reported no error. The library's error mode is
+// silent during the call and restored afterwards.
+bool WarpAffine(const IplImage* source, IplImage* destination, const TAreaRect& rect, int interpolation);
+// The source rectangle of a picture warped bilinearly onto the fractional destination rectangle
+// of another of the same depth (8, 24 or 32 bits); pixels outside the rectangle stay as they are.
+bool WarpBitmap(BITMAPINFOHEADER* destination, BYTE* destinationBits, const TAreaRect& rect,
+                BITMAPINFOHEADER* source, const BYTE* sourceBits, const RECT& sourceRect);

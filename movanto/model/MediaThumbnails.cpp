@@ -8,6 +8,7 @@
 #include "RuViCore/CoreMemory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -288,11 +289,29 @@ BITMAPINFOHEADER* LoadCachedThumbnail(const char* path, int32_t* length) {
     return CachedThumbnail(use, record, length);
 }
 
-BITMAPINFOHEADER* LoadImageThumbnail(const char* path, int32_t* length, BOOL /*fast*/) {
+namespace {
+std::atomic<TImageFileLoader> g_imageFileLoader{nullptr};
+} // namespace
+
+void SetImageFileLoader(TImageFileLoader loader) {
+    g_imageFileLoader.store(loader, std::memory_order_release);
+}
+
+BITMAPINFOHEADER* LoadImageThumbnail(const char* path, int32_t* length, BOOL fast) {
     CThumbnailCacheUse use;
     CWoxStretchedExtendedThumbnailInfoObject record(GetProcessFileRelatedCache(), path);
     if (BITMAPINFOHEADER* stored = CachedThumbnail(use, record, length))
         return stored;
+    if (TImageFileLoader loader = g_imageFileLoader.load(std::memory_order_acquire)) {
+        BITMAPINFOHEADER* picture = nullptr;
+        int32_t size = 0;
+        if (!path || !loader(path, fast ? 0x4u : 0u, &picture, &size) || !picture)
+            return nullptr;
+        if (length)
+            *length = size;
+        StoreForLoader(use, record, picture, kThumbnailNoAspect);
+        return picture;
+    }
     // The picture is decoded without the cache's file lock: other processes need not wait for it.
     CImageImport importer;
     if (!path || importer.Open(path) != IMPORT_OK)

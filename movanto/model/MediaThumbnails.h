@@ -103,7 +103,13 @@ void SetThumbnailVideoSource(IThumbnailVideoSource* source);
 // ---- The loaders and drawing ----
 
 // The picture at full size (memory type 17, length in *length) or null; stores its thumbnail.
+// With fast, an embedded thumbnail may stand for the picture.
 BITMAPINFOHEADER* LoadImageThumbnail(const char* path, int32_t* length, BOOL fast);
+// The picture-file reader of the bitmap layer: a 24-bit packed bitmap of memory type 17 and its
+// length, or false. loadFlags 0, or 4 when an embedded thumbnail will do. Registered from above
+// (null gives the core's importer back).
+using TImageFileLoader = bool (*)(const char* path, DWORD loadFlags, BITMAPINFOHEADER** picture, int32_t* length);
+void SetImageFileLoader(TImageFileLoader loader);
 // A frame of a video file of import type 45, or its stored thumbnail; null otherwise.
 BITMAPINFOHEADER* LoadVideoThumbnail(const char* path, int32_t* length, int ignored,
                                      const DWORD moduleArguments[4], double* aspect);

@@ -448,7 +448,7 @@ ProjektInfo* NewProjektLike(const char* fileName, ProjektInfo* templateProjekt) 
 }
 
 namespace {
-constexpr int kMaxFreedHooks = 8;
+constexpr int kMaxFreedHooks = 16;
 std::atomic<ProjektFreedHook> g_freedHooks[kMaxFreedHooks];
 } // namespace
 

@@ -28,7 +28,7 @@ ProjektInfo* NewProjektLike(const char* fileName, ProjektInfo* templateProjekt);
 // Releases everything kept for the project and frees it.
 void DeleteProjekt(ProjektInfo* project);
 // Layers above the model release what they keep for a project (by its address) when it is freed:
-// each hook is called first thing in DeleteProjekt. At most 8; false when full. Adding a hook twice
+// each hook is called first thing in DeleteProjekt. At most 16; false when full. Adding a hook twice
 // keeps one.
 typedef void (*ProjektFreedHook)(ProjektInfo* project);
 bool AddProjektFreedHook(ProjektFreedHook hook);

@@ -6,6 +6,7 @@
 #include "AudioEffects/AudioHost.h"
 #include "AudioEffects/DspFXWindow.h"
 #include "AudioEffects/DspLibraries.h"
+#include "Formate/import/AudioReader.h"
 #include "RuViCore/CoreMemory.h"
 #include "audio/DirectSoundOutput.h"
 #include "audio/MidiPlayback.h"
@@ -33,6 +34,7 @@
 #include "project/VideoDescriptionFile.h"
 #include "shell/ApplicationTexts.h"
 #include "shell/CrashHandler.h"
+#include "shell/ImportServices.h"
 #include "shell/ProgramFonts.h"
 #include "shell/ProgramSettings.h"
 #include "shell/RecentFiles.h"
@@ -40,6 +42,7 @@
 #include "shell/UsageCounters.h"
 #include "shell/TransportShellServices.h"
 #include "frames/bm_lpbi_pixels.h"
+#include "video/PhotoObjectServices.h"
 #include "video/Video1.h"
 #include "video/VideoFrameAllocator.h"
 #include "frames/StretchLock.h"
@@ -196,6 +199,8 @@ struct LifeCycleSteps {
         // The frames take the video engine's bitmap rules from here on, and the memory statistics
         // count the frame pools.
         RegisterVideoFrameRequestServices();
+        // Thumbnails of pictures and the photo objects' caches are the bitmap layer's.
+        RegisterPhotoObjectServices();
         // Key-colour blits of the bitmaps go through the GUI library's mask method.
         SetTransparentBlit(&TransparentBltEmulation);
         SetMemoryStatisticsSources({GetVideoAllocatorCounts, nullptr, nullptr});
@@ -223,6 +228,9 @@ struct LifeCycleSteps {
         RegisterProjectLoaderServices();
         RegisterVideoEffectSetServices();
         RegisterVideoDescriptionServices();
+        // The readers learn the video standard and the current arrangement, the frame functions
+        // use the engine's frame pools, and a freed media file lets its reader go.
+        RegisterImportServices();
         RegisterDspLibraries();
         RegisterEffectHostServices();
         TModelFileServices services = ModelFileServices();
@@ -369,6 +377,18 @@ TLifeCycleResult VideoOutputRelease(CApplicationLifeCycle&) {
     return LIFECYCLE_DONE;
 }
 
+// The MPEG audio driver of the compression manager, for MP3 in wave files; without it such files
+// do not open and the start goes on.
+TLifeCycleResult LoadMp3AcmDriver(CApplicationLifeCycle&) {
+    CL3CodecPLoader::Instance().Load();
+    return LIFECYCLE_DONE;
+}
+
+TLifeCycleResult UnloadMp3AcmDriver(CApplicationLifeCycle&) {
+    CL3CodecPLoader::Instance().Unload();
+    return LIFECYCLE_DONE;
+}
+
 // Every track plays on the configured MIDI device; the engine starts with the program.
 TLifeCycleResult StartMidi(CApplicationLifeCycle&) {
     SetMidiPlayDevice(ProgramValues.pv_MidiPlayDevice);
@@ -385,6 +405,7 @@ const CApplicationLifeCycle::TStep kStartSteps[] = {
     {2, "Single instance", S::SingleInstance},
     {3, "COM and OLE", NotAvailable},
     {3, "Processor-specific kernels", S::ProcessorKernels},
+    {3, "MP3 compression driver", LoadMp3AcmDriver},
     {3, "Update bookkeeping", NotAvailable},
     {3, "First run after installation", NotAvailable},
     {3, "DirectSound look-up", S::DirectSoundLookUp},
@@ -441,6 +462,7 @@ const CApplicationLifeCycle::TStep kExitSteps[] = {
     {0, "AutoPlay class object", NotAvailable},
     {0, "DSP effect libraries", S::FreeDspLibraries},
     {0, "COM", NotAvailable},
+    {0, "MP3 compression driver", UnloadMp3AcmDriver},
     {0, "Log", S::CloseLog},
 };
 

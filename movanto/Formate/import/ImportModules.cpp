@@ -3,6 +3,8 @@
 #include "core/ComponentLibrary.h"
 
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <string>
 
 #ifndef LOAD_WITH_ALTERED_SEARCH_PATH
@@ -15,6 +17,31 @@ std::atomic<IUnknown*> g_host{nullptr};
 
 using SetHostFn = HRESULT (*)(IUnknown* host);
 using GetClassObjectFn = HRESULT (*)(REFCLSID clsid, REFIID iid, void** object);
+
+// The shared modules: each loaded once, handed the host once, and kept until the process ends.
+std::mutex g_sharedLock;
+std::map<std::string, HMODULE>& SharedModules() {
+    static auto* modules = new std::map<std::string, HMODULE>;
+    return *modules;
+}
+
+HMODULE LoadModule(const std::string& path, bool shared) {
+    std::unique_lock lock(g_sharedLock, std::defer_lock);
+    if (shared) {
+        lock.lock();
+        auto it = SharedModules().find(path);
+        if (it != SharedModules().end())
+            return it->second;
+    }
+    HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!module)
+        return nullptr;
+    if (auto setHost = reinterpret_cast<SetHostFn>(reinterpret_cast<void*>(GetProcAddress(module, "WOXSetHost"))))
+        setHost(g_host.load());
+    if (shared)
+        SharedModules()[path] = module;
+    return module;
+}
 
 IWOXVideoImportPlugIn* FromModule(const char* dllName, REFCLSID clsid) {
     void* object = nullptr;
@@ -34,8 +61,6 @@ HRESULT CreateInstanceFromModuleDll(const char* dllName, REFCLSID clsid, REFIID 
     *object = nullptr;
     if (!dllName || !*dllName)
         return E_INVALIDARG;
-    if (flags & MODULE_DLL_POOLED)
-        return E_NOTIMPL;
     std::string path;
     if (flags & MODULE_DLL_FULL_PATH) {
         path = dllName;
@@ -44,11 +69,9 @@ HRESULT CreateInstanceFromModuleDll(const char* dllName, REFCLSID clsid, REFIID 
         path += "/";
         path += dllName;
     }
-    HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE module = LoadModule(path, (flags & MODULE_DLL_POOLED) != 0);
     if (!module)
         return E_FAIL;
-    if (auto setHost = reinterpret_cast<SetHostFn>(reinterpret_cast<void*>(GetProcAddress(module, "WOXSetHost"))))
-        setHost(g_host.load());
     auto getClassObject =
         reinterpret_cast<GetClassObjectFn>(reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
     if (!getClassObject)
@@ -69,3 +92,8 @@ IWOXVideoImportPlugIn* CreateWoxDSReader() { return FromModule("woxdsread.dll", 
 IWOXVideoImportPlugIn* CreateWoxX3DReader() { return FromModule("woxx3dread.dll", CLSID_WOXX3DReader); }
 IWOXVideoImportPlugIn* CreateWoxWMSyncReader() { return FromModule("woxwmsync.dll", CLSID_WOXWMSyncReader); }
 IWOXVideoImportPlugIn* CreateWoxAviModuleReader() { return FromModule("woxavireader.dll", CLSID_WOXAviReader); }
+
+size_t CountSharedModules() {
+    std::lock_guard lock(g_sharedLock);
+    return SharedModules().size();
+}

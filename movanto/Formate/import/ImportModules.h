@@ -17,10 +17,13 @@ void SetImportModuleHost(IUnknown* host);
 
 // Loads the module (folder: null for the import-module folder of the component folder), hands it
 // the host, and creates the class's object for the interface. E_FAIL when the module cannot be
-// loaded or lacks DllGetClassObject; else the module's answer. The pooled path is not offered:
-// E_NOTIMPL. Modules loaded here stay loaded.
+// loaded or lacks DllGetClassObject; else the module's answer. Through the pool a module is loaded
+// and handed the host once and kept for later calls. Modules loaded here stay loaded.
 HRESULT CreateInstanceFromModuleDll(const char* dllName, REFCLSID clsid, REFIID iid, void** object, uint32_t flags,
                                     const char* folder);
+
+// How many modules the pool of shared modules keeps.
+size_t CountSharedModules();
 
 // The module readers' factories: one new reader with one reference, or null when the module is
 // missing, cannot be loaded or refuses the class (nothing is shown to the user).

@@ -1,5 +1,10 @@
 #include "Formate/import/VideoReaderWrapper.h"
 
+#include "Formate/import/FrameFetch.h"
+#include "Formate/import/ReaderAspect.h"
+#include "Formate/import/ReaderPool.h"
+#include "Formate/import/vids_avi.h"
+
 #include "core/Logger.h"
 #include "frames/bm_lpbi.h"
 
@@ -13,7 +18,7 @@ namespace {
 
 struct EngineState {
     bool inFrame = false;
-    std::map<std::pair<uint32_t, uint32_t>, uint32_t> uses; // stays empty without a reader pool
+    std::map<GUID, uint32_t, GuidLess> uses; // per module: processor uses low, hardware uses high
     std::vector<VideoEngineListener*> listeners;
 };
 
@@ -212,6 +217,12 @@ CWOXVideoReaderWrapper::CWOXVideoReaderWrapper(uint32_t flags, GUID moduleId, Re
 CWOXVideoReaderWrapper::~CWOXVideoReaderWrapper() {
     RemoveListener(this);
     std::lock_guard own(m_ownLock);
+    if (m_pool) {
+        // The entries stay in the pool with their instances, ownerless.
+        std::lock_guard shared(GetSharedReaderLock());
+        m_pool->OrphanPoolEntriesOf(this);
+        m_poolEntry = nullptr;
+    }
     ReleaseInterfaces();
     ClearAudioRecord();
     ReleaseInto(m_invited);
@@ -281,9 +292,127 @@ template <typename I, typename Fn> HRESULT CWOXVideoReaderWrapper::Forward(I* co
     return fn(pointer);
 }
 
+template <typename I, typename Fn> HRESULT CWOXVideoReaderWrapper::ForwardStateless(I* const& pointer, Fn fn) {
+    // A question that changes no recorded state needs only the shared lock while the wrapper holds
+    // its instance; the instance cannot change under that lock.
+    if ((m_wrapperFlags.load(std::memory_order_acquire) & RWF_NEEDS_INSTANCE) == 0) {
+        std::lock_guard shared(GetSharedReaderLock());
+        if ((m_wrapperFlags.load(std::memory_order_relaxed) & RWF_NEEDS_INSTANCE) == 0)
+            return pointer ? fn(pointer) : E_NOTIMPL;
+    }
+    return Forward(pointer, fn);
+}
+
 void CWOXVideoReaderWrapper::CheckReaderInstance() {
+    std::lock_guard own(m_ownLock);
+    std::lock_guard shared(GetSharedReaderLock());
     // Without a reader pool a wrapper that lost its instance has nothing to ask: its operations
     // answer E_NOTIMPL.
+    if ((m_wrapperFlags & RWF_NEEDS_INSTANCE) == 0 || !m_pool)
+        return;
+    IWOXVideoImportPlugIn* instance = nullptr;
+    VideoReaderPoolInfo* entry = nullptr;
+    const HRESULT hr = m_pool->GetReaderInstance(this, &instance, &entry);
+    if (FAILED(hr) || !instance)
+        return;
+    m_poolEntry = entry;
+    if (m_wrapperFlags & RWF_NO_REPLAY) {
+        if (AttachReader(instance))
+            m_wrapperFlags &= ~RWF_NEEDS_INSTANCE;
+    } else {
+        ReplayState(instance);
+    }
+}
+
+void CWOXVideoReaderWrapper::SnapshotStatus() {
+    if (!m_status)
+        return;
+    int64_t size = 0;
+    if (FAILED(m_status->GetStatus(nullptr, &size, 0)) || size <= 0 || size > INT32_MAX)
+        return;
+    if ((m_stateFlags & RWS_STATUS_BLOB) && int64_t(m_blob.size()) == size)
+        return;
+    std::vector<uint8_t> blob(size_t(size), 0);
+    int64_t got = size;
+    if (FAILED(m_status->GetStatus(blob.data(), &got, 0)))
+        return;
+    m_blob = std::move(blob);
+    m_blobReserved = 0;
+    m_stateFlags |= RWS_STATUS_BLOB;
+    m_presence |= 0x8;
+}
+
+HRESULT CWOXVideoReaderWrapper::ReplayState(IWOXVideoImportPlugIn* instance) {
+    if (!instance)
+        return 0;
+    std::lock_guard own(m_ownLock);
+    std::lock_guard shared(GetSharedReaderLock());
+    if (!AttachReader(instance) || !m_stream)
+        return 0;
+    const HRESULT hr = ApplyRecordedState(m_reader);
+    if (SUCCEEDED(hr))
+        m_wrapperFlags = (m_wrapperFlags & ~RWF_NEEDS_INSTANCE) | RWF_REPLAYED;
+    return hr;
+}
+
+HRESULT CWOXVideoReaderWrapper::ApplyRecordedState(IUnknown* instance) {
+    auto query = [instance](const GUID& iid) -> IUnknown* {
+        void* p = nullptr;
+        return instance && SUCCEEDED(instance->QueryInterface(iid, &p)) ? static_cast<IUnknown*>(p) : nullptr;
+    };
+    struct Held {
+        IUnknown* p;
+        ~Held() {
+            if (p)
+                p->Release();
+        }
+    };
+    Held stream{query(IID_IWOXVideoStream)}, status{query(IID_IWOXStatus)}, formats{query(IID_IWOXColorFormatSupport)},
+        audio{query(IID_IWOXBasicAudioReader)}, exchange{query(IID_IWOXClientServerExchange2)},
+        invite{query(IID_IWOXInviteAbstractStreamRead)};
+    auto* s = static_cast<IWOXVideoStream*>(stream.p);
+    if (!s)
+        return 0;
+    if (m_stateFlags & RWS_STATUS_BLOB) {
+        if (!(m_presence & 0x8) || !status.p ||
+            FAILED(static_cast<IWOXStatus*>(status.p)->SetStatus(m_blob.data(), int64_t(m_blob.size()), m_blobReserved)))
+            return E_FAIL;
+    }
+    if (m_stateFlags & RWS_HOST_INFO) {
+        const VideoSourceServices& services = GetVideoSourceServices();
+        ApplyReaderStatus(instance, services.currentArrangement ? services.currentArrangement() : nullptr, nullptr);
+    }
+    if (m_stateFlags & RWS_FILE_OPEN) {
+        if (FAILED(s->InitVideoStream(m_path, (m_presence & 0x1) ? m_openSubtype : MEDIASUBTYPE_RGB24,
+                                      (m_presence & 0x2) ? m_openFlags : 0)))
+            return E_FAIL;
+    }
+    if ((m_stateFlags & RWS_FRAME_READING) && FAILED(s->BeginFrameRead(2, 0, 0)))
+        return E_FAIL;
+    if ((m_stateFlags & RWS_COLOR_FORMAT) && formats.p) {
+        if (!(m_presence & 0x40))
+            return E_FAIL;
+        static_cast<IWOXColorFormatSupport*>(formats.p)->SetColorFormat(m_formatSubtype, m_formatPitch, m_formatMode);
+    }
+    if (m_stateFlags & RWS_AUDIO_OPEN) {
+        auto* a = static_cast<IWOXBasicAudioReader*>(audio.p);
+        if (!a)
+            return E_FAIL;
+        if (exchange.p) {
+            uint32_t value = m_exchangeValue;
+            static_cast<IWOXClientServerExchange2*>(exchange.p)->Exchange(WOX_PROPERTY_READER_VALUE, 5, 4, &value, 0);
+        }
+        if (FAILED(a->OpenAudio(m_audioPath, &m_audioState, m_audioFlags, m_audioCallback)))
+            return E_FAIL;
+    }
+    if (m_stateFlags & RWS_AUDIO_READING) {
+        auto* a = static_cast<IWOXBasicAudioReader*>(audio.p);
+        if (!a || FAILED(a->BeginAudioRead(0, 0)))
+            return E_FAIL;
+    }
+    if ((m_stateFlags & RWS_INVITED) && (!invite.p || !m_invited))
+        return E_FAIL;
+    return S_OK;
 }
 
 void CWOXVideoReaderWrapper::ReleaseInterfaces() {
@@ -309,6 +438,12 @@ bool CWOXVideoReaderWrapper::AttachReader(IWOXVideoImportPlugIn* instance) {
     std::lock_guard own(m_ownLock);
     std::lock_guard shared(GetSharedReaderLock());
     if (instance != m_reader) {
+        if (m_pool) {
+            // The reference to the instance given up passes to its pool entry.
+            SnapshotStatus();
+            m_pool->MarkPoolEntryDetached(m_reader, instance);
+            m_reader = nullptr;
+        }
         ReleaseInterfaces();
         m_reader = instance;
     }
@@ -347,9 +482,38 @@ void CWOXVideoReaderWrapper::DetachReaderInstance() {
 }
 
 void CWOXVideoReaderWrapper::FrameRequestAccounting(const int64_t* position) {
-    // Uses are counted for pooled wrappers only; this one keeps its instance.
+    std::lock_guard own(m_ownLock);
+    std::lock_guard shared(GetSharedReaderLock());
+    EngineState& engine = Engine();
+    if (m_pool && engine.inFrame && std::this_thread::get_id() == m_pool->CreatorThread()) {
+        ++m_useCount;
+        const bool hardware = m_frameGetter && (m_wrapperFlags & RWF_HARDWARE_WANTED);
+        uint32_t& uses = engine.uses[m_moduleId];
+        uses += hardware ? 0x10000u : 1u;
+    }
     if (position)
         m_lastPosition = *position;
+    if (!m_pool)
+        return;
+    int32_t count = 0;
+    m_pool->CountWrapperEntries(m_wrapperId, &count);
+    if (count == 0 || uint32_t(count) < m_useCount) {
+        m_wrapperFlags = (m_wrapperFlags & ~RWF_INSTANCE_HAS_FILE) | RWF_NEEDS_INSTANCE;
+        CheckReaderInstance();
+        return;
+    }
+    IWOXVideoImportPlugIn* instance = nullptr;
+    VideoReaderPoolInfo* entry = nullptr;
+    if (FAILED(m_pool->GetReaderInstance(this, &instance, &entry)) || !instance)
+        return;
+    m_poolEntry = entry;
+    // An instance that does not hold this wrapper's file yet is brought into its state.
+    if (m_wrapperFlags & RWF_NO_REPLAY) {
+        if (AttachReader(instance))
+            m_wrapperFlags &= ~RWF_NEEDS_INSTANCE;
+    } else {
+        ReplayState(instance);
+    }
 }
 
 void CWOXVideoReaderWrapper::ClearAudioRecord() {
@@ -466,18 +630,19 @@ STDMETHODIMP CWOXVideoReaderWrapper::EndFrameRead() {
 
 STDMETHODIMP CWOXVideoReaderWrapper::GetVideoFrame(uint32_t unit, int64_t* position, int64_t* duration,
                                                    BITMAPINFOHEADER** frame, uint32_t reserved, uint32_t flags) {
-    return Forward(m_stream, [&](IWOXVideoStream* s) {
+    return Forward(m_stream, [&](IWOXVideoStream*) {
+        // Accounting may move the wrapper to another instance.
         FrameRequestAccounting(position);
-        return s->GetVideoFrame(unit, position, duration, frame, reserved, flags);
+        return m_stream ? m_stream->GetVideoFrame(unit, position, duration, frame, reserved, flags) : E_NOTIMPL;
     });
 }
 
 STDMETHODIMP CWOXVideoReaderWrapper::QueryState(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-    return Forward(m_stream, [&](IWOXVideoStream* s) { return s->QueryState(a, b, c, d); });
+    return ForwardStateless(m_stream, [&](IWOXVideoStream* s) { return s->QueryState(a, b, c, d); });
 }
 
 STDMETHODIMP CWOXVideoReaderWrapper::GetStreamTime(uint32_t kind, uint32_t unit, int64_t* time) {
-    return Forward(m_stream, [&](IWOXVideoStream* s) { return s->GetStreamTime(kind, unit, time); });
+    return ForwardStateless(m_stream, [&](IWOXVideoStream* s) { return s->GetStreamTime(kind, unit, time); });
 }
 
 // IWOXBasicAudioReader -------------------------------------------------------------------------
@@ -715,9 +880,9 @@ STDMETHODIMP CWOXVideoReaderWrapper::SetReadPosition(int64_t position) {
 }
 STDMETHODIMP CWOXVideoReaderWrapper::GetFrame(uint32_t unit, int64_t* position, int64_t* duration,
                                               IWOXVideoFrame** frame, uint32_t reserved, uint32_t flags) {
-    return Forward(m_frameGetter, [&](IWOXVideoStreamFrameGetter* g) {
+    return Forward(m_frameGetter, [&](IWOXVideoStreamFrameGetter*) {
         FrameRequestAccounting(position);
-        return g->GetFrame(unit, position, duration, frame, reserved, flags);
+        return m_frameGetter ? m_frameGetter->GetFrame(unit, position, duration, frame, reserved, flags) : E_NOTIMPL;
     });
 }
 STDMETHODIMP CWOXVideoReaderWrapper::Operation4(uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d, uintptr_t e,
@@ -787,10 +952,11 @@ STDMETHODIMP CWOXVideoReaderWrapper::GetVideoFrame(uint32_t unit, int64_t* posit
     {
         std::lock_guard shared(GetSharedReaderLock());
         CheckReaderInstance();
+        if (m_stream)
+            FrameRequestAccounting(position);
         if (!m_stream) {
             hr = E_UNEXPECTED;
         } else {
-            FrameRequestAccounting(position);
             m_frame.m_bitmap = nullptr;
             const GUID wanted = subtype ? *subtype : MEDIASUBTYPE_RGB24;
             // RGB24 comes at the reader's own pitch.
@@ -811,8 +977,7 @@ STDMETHODIMP CWOXVideoReaderWrapper::GetVideoFrame(uint32_t unit, int64_t* posit
             VideoStreamInfo info = {};
             info.vsi_Size = VIDEO_STREAM_INFO_SIZE;
             if (SUCCEEDED(GetStreamInfo(&info))) {
-                if (info.vsi_ValidMask & VSI_VALID_ASPECT_RATIO)
-                    m_frame.m_aspect = info.vsi_AspectRatio;
+                m_frame.m_aspect = GetStreamAspectRatio(info);
                 if (info.vsi_ValidMask & VSI_VALID_SOURCE) {
                     m_frame.m_rect = info.vsi_Source;
                     if (askedPitch > 0)
@@ -841,6 +1006,37 @@ IWOXVideoImportPlugIn* CreateReaderWrapper(ReaderFactory factory) {
         return nullptr;
     }
     return static_cast<IWOXVideoImportPlugIn*>(wrapper);
+}
+
+uint32_t GetEngineFrameUses(const GUID& moduleId) {
+    std::lock_guard shared(GetSharedReaderLock());
+    const auto& uses = Engine().uses;
+    const auto it = uses.find(moduleId);
+    return it == uses.end() ? 0 : it->second;
+}
+
+void ClearEngineFrameUses() {
+    std::lock_guard shared(GetSharedReaderLock());
+    Engine().uses.clear();
+}
+
+IWOXVideoImportPlugIn* CreatePooledReaderWrapper(ReaderFactory factory, CVideoReaderPoolManager* pool,
+                                                 uint32_t requestFlags, GUID moduleId) {
+    if (!factory || !pool)
+        return CreateReaderWrapper(factory);
+    auto* wrapper = new CWOXVideoReaderWrapper(requestFlags, moduleId, factory);
+    wrapper->AddRef();
+    wrapper->m_pool = pool;
+    wrapper->m_wrapperFlags = (wrapper->m_wrapperFlags & ~RWF_INSTANCE_HAS_FILE) | RWF_NEEDS_INSTANCE;
+    return static_cast<IWOXVideoImportPlugIn*>(wrapper);
+}
+
+bool RemoveFromPool(IWOXVideoStream* stream) {
+    auto* w = AsReaderWrapper(stream);
+    if (!w || !w->Pool())
+        return false;
+    std::lock_guard shared(GetSharedReaderLock());
+    return w->Pool()->RemovePoolEntriesOf(w);
 }
 
 bool NotifyEngineFrame(bool begin) {

@@ -43,6 +43,8 @@ using ReaderFactory = IWOXVideoImportPlugIn* (*)();
 #define VS_OPEN_NO_INFO_CACHE 0x20000u
 
 class CWOXVideoReaderWrapper;
+class CVideoReaderPoolManager;
+struct VideoReaderPoolInfo;
 
 // The frame object embedded in each wrapper: the reader's bitmap, handed out while the wrapper's
 // own lock is held by the thread that asked for it (AddRef takes the lock, Release leaves it).
@@ -205,7 +207,22 @@ public:
     // Releases every interface of the current instance; the wrapper then needs a new one.
     void DetachReaderInstance();
 
+    // Brings a new instance into the recorded state (attached first); S_OK, E_FAIL when a step
+    // failed (the wrapper then still needs an instance), 0 for an instance that reads no video.
+    HRESULT ReplayState(IWOXVideoImportPlugIn* instance);
+    // Keeps the current instance's status blob when it changed.
+    void SnapshotStatus();
+
     uint32_t WrapperFlags() const { return m_wrapperFlags; }
+    const GUID& WrapperId() const { return m_wrapperId; }
+    const GUID& ModuleId() const { return m_moduleId; }
+    ReaderFactory Factory() const { return m_factory; }
+    CVideoReaderPoolManager* Pool() const { return m_pool; }
+    uint32_t UseCount() const { return m_useCount; }
+    int64_t LastPosition() const { return m_lastPosition; }
+    IWOXVideoImportPlugIn* CurrentInstance() const { return m_reader; }
+    // The path of the open file as recorded (empty when none).
+    const char* RecordedPath() const { return m_path; }
     // Sets bits; the flags before.
     uint32_t SetWrapperFlags(uint32_t bits) { return m_wrapperFlags.fetch_or(bits); }
     std::recursive_mutex& OwnLock() { return m_ownLock; }
@@ -220,6 +237,9 @@ public:
     }
 
 private:
+    friend class CVideoReaderPoolManager;
+    friend IWOXVideoImportPlugIn* CreatePooledReaderWrapper(ReaderFactory, CVideoReaderPoolManager*, uint32_t, GUID);
+
     struct AnswerKeyLess {
         bool operator()(const std::pair<GUID, bool>& a, const std::pair<GUID, bool>& b) const;
     };
@@ -228,10 +248,14 @@ private:
 
     // Runs fn on the current instance under both locks; E_NOTIMPL without that interface.
     template <typename I, typename Fn> HRESULT Forward(I* const& pointer, Fn fn);
+    // The same for questions that record nothing: only the shared lock while an instance is held.
+    template <typename I, typename Fn> HRESULT ForwardStateless(I* const& pointer, Fn fn);
     void CheckReaderInstance();
     void ReleaseInterfaces();
     void FrameRequestAccounting(const int64_t* position);
     void ClearAudioRecord();
+    // Steps of the replay after attaching, on the given instance's interfaces.
+    HRESULT ApplyRecordedState(IUnknown* instance);
 
     std::atomic<LONG> m_refs{0};
     uint32_t m_stateFlags = 0; // RWS_*, under the own lock
@@ -289,6 +313,11 @@ private:
     int64_t m_lastPosition = 0;
     uint32_t m_useCount = 0;
 
+    // The pool that lends the instances (null for an unpooled wrapper) and the entry holding the
+    // current one.
+    CVideoReaderPoolManager* m_pool = nullptr;
+    VideoReaderPoolInfo* m_poolEntry = nullptr;
+
     std::mutex m_answerLock;
     std::map<std::pair<GUID, bool>, HRESULT, AnswerKeyLess> m_answers;
 };
@@ -296,6 +325,11 @@ private:
 // An unpooled wrapper around one new instance of factory, with one reference, as its import-module
 // interface; null without factory or when the instance does not read video.
 IWOXVideoImportPlugIn* CreateReaderWrapper(ReaderFactory factory);
+
+// The uses of a module's readers in the current engine frame: processor uses in the low 16 bits,
+// hardware uses in the high 16 bits (0 outside an engine frame or without uses).
+uint32_t GetEngineFrameUses(const GUID& moduleId);
+void ClearEngineFrameUses();
 
 // Calls every registered wrapper's begin (true) or end (false) of an engine frame; the last answer
 // (true without listeners).

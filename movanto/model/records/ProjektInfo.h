@@ -295,4 +295,9 @@ struct ProjektInfo {
     // The play restriction: with bit 0x80 of the byte only the two named objects play.
     uint8_t pi_PlayObjectFlags;
     struct PlayListEntry* pi_PlayObjects[2];
+    // A media file's video reader (one reference; null when the file has none) and its reader
+    // description record (Formate/import/FrameFetch.h); the import layer's freed-project hook
+    // releases both.
+    struct IWOXVideoStream* pi_VideoReader;
+    struct ReaderDescription* pi_ReaderDescription;
 };

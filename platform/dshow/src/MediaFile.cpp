@@ -278,29 +278,129 @@ struct MediaFile::Impl {
         return -1;
     }
 
+    // Reads every packet once: each video stream's frames by time stamp (display order) with
+    // their key marks; then goes back to the start. False when no video frame was found in a file
+    // that has a video stream.
+    bool ScanFrames() {
+        bool anyVideo = false;
+        std::vector<std::vector<std::pair<int64_t, uint8_t>>> found(video.size());
+        for (auto& v : video)
+            if (v.index >= 0) {
+                anyVideo = true;
+                v.pts.clear();
+                v.key.clear();
+            }
+        if (!anyVideo)
+            return true;
+        std::vector<uint8_t> untimed(video.size(), 0);
+        while (av_read_frame(format, packet) >= 0) {
+            const int k = packet->stream_index;
+            if (k >= 0 && size_t(k) < video.size() && video[size_t(k)].index >= 0 && packet->size > 0) {
+                if (packet->pts != AV_NOPTS_VALUE)
+                    found[size_t(k)].emplace_back(packet->pts, (packet->flags & AV_PKT_FLAG_KEY) ? 1 : 0);
+                else
+                    untimed[size_t(k)] = 1;
+            }
+            av_packet_unref(packet);
+        }
+        // Where packets carry no display time of their own (program streams stamp only some,
+        // elementary streams none), the decoder tells each picture's time and whether it is key.
+        for (size_t k = 0; k < video.size(); ++k)
+            if (untimed[k]) {
+                found[k].clear();
+                if (!DecodeTimes(video[k], &found[k]))
+                    found[k].clear();
+            }
+        bool any = false;
+        for (size_t k = 0; k < video.size(); ++k) {
+            auto& list = found[k];
+            std::sort(list.begin(), list.end());
+            list.erase(std::unique(list.begin(), list.end(),
+                                   [](const auto& a, const auto& b) { return a.first == b.first; }),
+                       list.end());
+            for (const auto& [t, key] : list) {
+                video[k].pts.push_back(t);
+                video[k].key.push_back(key);
+            }
+            any = any || !list.empty();
+        }
+        if (avformat_seek_file(format, -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_BYTE) < 0)
+            av_seek_frame(format, -1, 0, AVSEEK_FLAG_BACKWARD);
+        return any;
+    }
+
+    // Decodes the whole stream once from the start: each picture's time and key mark, in
+    // display order. The decoder is left flushed.
+    bool DecodeTimes(Video& v, std::vector<std::pair<int64_t, uint8_t>>* out) {
+        if (!OpenVideoDecoder(v))
+            return false;
+        if (avformat_seek_file(format, -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_BYTE) < 0 &&
+            av_seek_frame(format, -1, 0, AVSEEK_FLAG_BACKWARD) < 0)
+            return false;
+        avcodec_flush_buffers(v.codec);
+        const AVStream* st = format->streams[v.index];
+        const AVRational rate = st->r_frame_rate.num > 0 ? st->r_frame_rate : st->avg_frame_rate;
+        const int64_t step = rate.num > 0 ? std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), st->time_base)) : 1;
+        int64_t last = AV_NOPTS_VALUE;
+        const auto take = [&] {
+            while (avcodec_receive_frame(v.codec, v.frame) == 0) {
+                int64_t t = v.frame->best_effort_timestamp;
+                if (t == AV_NOPTS_VALUE || (last != AV_NOPTS_VALUE && t <= last))
+                    t = last == AV_NOPTS_VALUE ? 0 : last + step;
+                last = t;
+                out->emplace_back(t, v.frame->key_frame || v.frame->pict_type == AV_PICTURE_TYPE_I ? 1 : 0);
+            }
+        };
+        while (av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == v.index)
+                avcodec_send_packet(v.codec, packet);
+            av_packet_unref(packet);
+            take();
+        }
+        avcodec_send_packet(v.codec, nullptr);
+        take();
+        avcodec_flush_buffers(v.codec);
+        v.cachedFrame = -1;
+        v.positioned = false;
+        return true;
+    }
+
     // Decodes until frame n is in v.frame; false when it cannot be had.
     bool Decode(Video& v, int64_t n, int64_t key) {
         if (v.cachedFrame == n)
             return true;
         const bool canContinue = v.positioned && !v.eof && v.cachedFrame < n && v.cachedFrame >= key - 1 &&
                                  (v.cachedFrame >= 0 || v.nextGuess == key);
+        int64_t from = key;
         if (!canContinue) {
-            if (av_seek_frame(format, v.index, v.pts[size_t(key)], AVSEEK_FLAG_BACKWARD) < 0)
+            // Streams without a whole index seek by time stamps only roughly: they start one key
+            // frame earlier and skip pictures until one is known by its time stamp.
+            if (!isAvi && key > 0) {
+                from = key - 1;
+                while (from > 0 && !v.key[size_t(from)])
+                    --from;
+            }
+            // The first key frame is read from the start of the file.
+            const bool toStart = !isAvi && from == 0;
+            if (toStart ? avformat_seek_file(format, -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_BYTE) < 0
+                        : av_seek_frame(format, v.index, v.pts[size_t(from)], AVSEEK_FLAG_BACKWARD) < 0)
                 return false;
             avcodec_flush_buffers(v.codec);
             v.positioned = true;
             v.eof = false;
             v.cachedFrame = -1;
-            v.nextGuess = key;
+            v.nextGuess = isAvi ? key : -2;
         }
         // Enough packets to reach n from the key frame, with room for a decoder's delay.
-        int64_t budget = (n - std::max<int64_t>(key, v.cachedFrame)) + 64;
+        int64_t budget = (n - std::max<int64_t>(from, v.cachedFrame)) + 64;
         for (;;) {
             int r = avcodec_receive_frame(v.codec, v.frame);
             if (r == 0) {
                 int64_t num = -1;
                 if (v.frame->best_effort_timestamp != AV_NOPTS_VALUE)
                     num = FrameOfPts(v, v.frame->best_effort_timestamp);
+                if (num < 0 && v.nextGuess == -2)
+                    continue; // not yet known where the decoder stands
                 if (num < 0)
                     num = v.nextGuess;
                 v.nextGuess = num + 1;
@@ -421,14 +521,43 @@ std::unique_ptr<MediaFile> MediaFile::Open(const char* path, HRESULT* error) {
             v.pts.push_back(ie->timestamp);
             v.key.push_back((ie->flags & AVINDEX_KEYFRAME) ? 1 : 0);
         }
-        if (!std::is_sorted(v.pts.begin(), v.pts.end()))
+        if (impl->isAvi && !std::is_sorted(v.pts.begin(), v.pts.end()))
             return fail(AVIERR_BADFORMAT);
-        if (!impl->isAvi)
-            impl->infos[i].length = uint32_t(v.pts.size());
     }
+    // Other containers (MPEG program and transport streams, elementary streams) keep no whole
+    // index: their frames are found by reading every packet once, and put in display order.
+    if (!impl->isAvi && !impl->ScanFrames())
+        return fail(AVIERR_BADFORMAT);
+    if (!impl->isAvi)
+        for (unsigned i = 0; i < fc->nb_streams; ++i) {
+            const AVStream* st = fc->streams[i];
+            auto& v = impl->video[i];
+            if (v.index < 0)
+                continue;
+            MediaStreamInfo& s = impl->infos[i];
+            s.length = uint32_t(v.pts.size());
+            if (!v.pts.empty() && s.scale > 0 && st->time_base.den > 0)
+                s.start = uint32_t(std::max<int64_t>(
+                    0, av_rescale_q_rnd(v.pts.front(), st->time_base, AVRational{int(s.scale), int(s.rate)},
+                                        AV_ROUND_NEAR_INF)));
+        }
     if (error)
         *error = S_OK;
     return std::unique_ptr<MediaFile>(new MediaFile(std::move(impl)));
+}
+
+std::string MediaFile::ContainerName() const {
+    return m_impl->format && m_impl->format->iformat && m_impl->format->iformat->name ? m_impl->format->iformat->name
+                                                                                       : "";
+}
+
+int64_t MediaFile::FrameTimeUs(int stream, int64_t frame) const {
+    if (stream < 0 || size_t(stream) >= m_impl->video.size() || m_impl->video[size_t(stream)].index < 0)
+        return -1;
+    const auto& v = m_impl->video[size_t(stream)];
+    if (frame < 0 || frame >= int64_t(v.pts.size()))
+        return -1;
+    return av_rescale_q(v.pts[size_t(frame)], m_impl->format->streams[stream]->time_base, AVRational{1, 1000000});
 }
 
 int MediaFile::StreamCount() const {

@@ -3,6 +3,9 @@
 
 #include "imaging/Resample.h"
 
+#include <windows.h>
+
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -239,4 +242,108 @@ void iplResize(const IplImage* src, IplImage* dst, int xDst, int xSrc, int yDst,
     } catch (const std::bad_alloc&) {
         iplSetErrStatus(IPL_StsNoMem);
     }
+}
+
+void iplGetAffineTransform(const IplImage* src, double coeffs[2][3], const double quad[3][2]) {
+    TRegion r{};
+    if (!src || !coeffs || !quad || !RegionOf(src, r) || r.width < 2 || r.height < 2) {
+        iplSetErrStatus(IPL_StsBadArg);
+        return;
+    }
+    const bool bottomUp = src->origin == IPL_ORIGIN_BL;
+    const double top = bottomUp ? r.y + r.height - 1 : r.y;
+    const double bottom = bottomUp ? r.y : r.y + r.height - 1;
+    const double s0x = r.x, s0y = top;
+    // Source steps: along the row (u) and down the picture (v).
+    const double ux = r.width - 1, vy = bottom - top;
+    // A u = d1 and A v = d2 with u = (ux, 0), v = (0, vy).
+    const double d1x = quad[1][0] - quad[0][0], d1y = quad[1][1] - quad[0][1];
+    const double d2x = quad[2][0] - quad[0][0], d2y = quad[2][1] - quad[0][1];
+    const double a00 = d1x / ux, a10 = d1y / ux, a01 = d2x / vy, a11 = d2y / vy;
+    coeffs[0][0] = a00;
+    coeffs[0][1] = a01;
+    coeffs[0][2] = quad[0][0] - (a00 * s0x + a01 * s0y);
+    coeffs[1][0] = a10;
+    coeffs[1][1] = a11;
+    coeffs[1][2] = quad[0][1] - (a10 * s0x + a11 * s0y);
+    iplSetErrStatus(IPL_StsOk);
+}
+
+void iplWarpAffine(const IplImage* src, IplImage* dst, const double coeffs[2][3], int interpolate) {
+    TRegion from{}, to{};
+    if (!IsResizeImage(src) || !IsResizeImage(dst) || src == dst || !coeffs || src->nChannels != dst->nChannels ||
+        src->origin != dst->origin || !RegionOf(src, from) || !RegionOf(dst, to) ||
+        (interpolate != IPL_INTER_NN && interpolate != IPL_INTER_LINEAR)) {
+        iplSetErrStatus(IPL_StsBadArg);
+        return;
+    }
+    const double a = coeffs[0][0], b = coeffs[0][1], c = coeffs[0][2];
+    const double d = coeffs[1][0], e = coeffs[1][1], f = coeffs[1][2];
+    const double det = a * e - b * d;
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12 || !std::isfinite(c) || !std::isfinite(f)) {
+        iplSetErrStatus(IPL_StsBadArg);
+        return;
+    }
+    // The inverse map: src = M (dst - t).
+    const double ia = e / det, ib = -b / det, id = -d / det, ie = a / det;
+    const int channels = src->nChannels;
+    const double minX = from.x, maxX = from.x + from.width - 1, minY = from.y, maxY = from.y + from.height - 1;
+    constexpr double kEdge = 1e-6;
+    const auto* in = reinterpret_cast<const uint8_t*>(src->imageData);
+    auto* out = reinterpret_cast<uint8_t*>(dst->imageData);
+    for (int y = to.y; y < to.y + to.height; ++y) {
+        uint8_t* row = out + int64_t{y} * dst->widthStep;
+        for (int x = to.x; x < to.x + to.width; ++x) {
+            const double sx = ia * (x - c) + ib * (y - f);
+            const double sy = id * (x - c) + ie * (y - f);
+            // Nearest takes every point whose nearest pixel is in the region, linear every point
+            // between the region's outer pixel centres.
+            const double margin = interpolate == IPL_INTER_NN ? 0.5 - kEdge : kEdge;
+            if (!(sx >= minX - margin && sx <= maxX + margin && sy >= minY - margin && sy <= maxY + margin))
+                continue;
+            uint8_t* p = row + int64_t{x} * channels;
+            if (interpolate == IPL_INTER_NN) {
+                const int64_t nx = std::clamp<int64_t>(std::llround(sx), from.x, from.x + from.width - 1);
+                const int64_t ny = std::clamp<int64_t>(std::llround(sy), from.y, from.y + from.height - 1);
+                std::memcpy(p, in + ny * src->widthStep + nx * channels, size_t(channels));
+                continue;
+            }
+            const double cx = std::clamp(sx, minX, maxX), cy = std::clamp(sy, minY, maxY);
+            const int x0 = static_cast<int>(std::floor(cx)), y0 = static_cast<int>(std::floor(cy));
+            const int x1 = std::min(x0 + 1, from.x + from.width - 1), y1 = std::min(y0 + 1, from.y + from.height - 1);
+            const double fx = cx - x0, fy = cy - y0;
+            const uint8_t* r0 = in + int64_t{y0} * src->widthStep;
+            const uint8_t* r1 = in + int64_t{y1} * src->widthStep;
+            for (int k = 0; k < channels; ++k) {
+                const double top = r0[x0 * channels + k] * (1 - fx) + r0[x1 * channels + k] * fx;
+                const double bottom = r1[x0 * channels + k] * (1 - fx) + r1[x1 * channels + k] * fx;
+                p[k] = static_cast<uint8_t>(std::lround(top * (1 - fy) + bottom * fy));
+            }
+        }
+    }
+    iplSetErrStatus(IPL_StsOk);
+}
+
+IplImage* iplTranslateDIB(const tagBITMAPINFOHEADER* dib, bool* cloneData) {
+    if (cloneData)
+        *cloneData = false;
+    if (!dib || dib->biCompression != BI_RGB || dib->biWidth <= 0 || dib->biHeight == 0 || dib->biClrUsed > 256 ||
+        (dib->biBitCount != 8 && dib->biBitCount != 24 && dib->biBitCount != 32))
+        return nullptr;
+    const int channels = dib->biBitCount / 8;
+    const int64_t height = dib->biHeight < 0 ? -int64_t{dib->biHeight} : dib->biHeight;
+    const int64_t stride = (int64_t{dib->biWidth} * dib->biBitCount + 31) / 32 * 4;
+    if (stride * height > INT32_MAX)
+        return nullptr;
+    IplImage* image = iplCreateImageHeader(channels, 0, IPL_DEPTH_8U, channels == 1 ? "GRAY" : "RGB",
+                                           channels == 1 ? "G" : (channels == 4 ? "BGRA" : "BGR"),
+                                           IPL_DATA_ORDER_PIXEL, dib->biHeight > 0 ? IPL_ORIGIN_BL : IPL_ORIGIN_TL,
+                                           IPL_ALIGN_DWORD, dib->biWidth, int(height));
+    if (!image)
+        return nullptr;
+    const DWORD headerSize = dib->biSize ? dib->biSize : 40;
+    const DWORD colours = dib->biClrUsed ? dib->biClrUsed : (dib->biBitCount == 8 ? 256u : 0u);
+    const auto* base = reinterpret_cast<const char*>(dib);
+    image->imageData = const_cast<char*>(base + headerSize + 4 * colours);
+    return image;
 }

@@ -347,9 +347,22 @@ TEST_F(MidiSettingsPlaybackTest, MissingDevicesRefuseOnlyMidiAlone) {
         if (c.shown)
             EXPECT_EQ(shown.texts[0], LoadResString(3999));
         StopMidiOutput(a);
+        if (!c.quiet) {
+            // Playback asks the same of the MIDI engine and fills no buffer when it refuses.
+            EXPECT_EQ(PrepareEffectsForPlayback(a, &PlayUnits[0], 1), c.goesOn) << c.device << " " << c.audio;
+            StopMidiOutput(a);
+            if (!c.goesOn) {
+                PlayUnits[0].pu_Project = a;
+                EXPECT_EQ(FillPlayUnit(&PlayUnits[0], 0), 0) << c.device;
+                EXPECT_NE(PlayUnits[0].pu_State, PU_STATE_FILLED);
+                PlayUnits[0].pu_Project = nullptr;
+            }
+        }
         o->ple_PI = nullptr;
         Unassign(o);
     }
+    // The last case started without a device: the tests after this one find the synthesizer again.
+    InitMidiAtStartup();
     SetMidiPlayDevice(0);
 }
 

@@ -3,7 +3,7 @@
 // program-wide shuttle.
 #include "TransportWindowFixture.h"
 
-#include <LegacyDIB.h>
+#include <WOXDIB.h>
 
 #include <cmath>
 

@@ -13,6 +13,7 @@
 #include "model/records/ProjektInfo.h"
 #include "project/ObjectKeptChunks.h"
 #include "project/ProjectChunks.h"
+#include "project/ProjectWriter.h"
 
 using namespace projectreadtest;
 using chaintest::AsOffset;
@@ -20,10 +21,16 @@ using chaintest::BuildOffset;
 
 namespace {
 
+// Files saved in different seconds differ in their header's save time.
+int32_t FixedClock() {
+    return 1262304000;
+}
+
 class ProjectChainSetTest : public physicaltest::PhysicalProjectsTest {
 protected:
     void SetUp() override {
         PhysicalProjectsTest::SetUp();
+        SetProjectWriteTimeSource(&FixedClock);
         ASSERT_TRUE(RegisterEffectChainClass());
         for (int32_t t : {120, 24})
             ASSERT_TRUE(RegisterAudioEffectClass(t, BuildOffset));
@@ -31,6 +38,7 @@ protected:
     void TearDown() override {
         for (int32_t t : {120, 24})
             RegisterAudioEffectClass(t, nullptr);
+        SetProjectWriteTimeSource(nullptr);
         PhysicalProjectsTest::TearDown();
     }
     static PlayListEntry* FirstObject(ProjektInfo* p) {

@@ -11,10 +11,11 @@
 TEST(AcmMetrics, LargestFormatAndRefusals) {
     DWORD v = 0;
     ASSERT_EQ(acmMetrics(nullptr, ACM_METRIC_MAX_SIZE_FORMAT, &v), MMSYSERR_NOERROR);
-    // Every format the devices take fits, the extensible one included.
-    EXPECT_EQ(v, 40u);
+    // Every format the devices take fits, the extensible one included (40 bytes), and so does the
+    // largest of the manager's own decoders: Microsoft ADPCM with its seven coefficient pairs.
+    EXPECT_EQ(v, 50u);
     EXPECT_EQ(acmMetrics(nullptr, ACM_METRIC_COUNT_CODECS, &v), MMSYSERR_NOERROR);
-    EXPECT_EQ(v, 0u);
+    EXPECT_EQ(v, 1u); // the manager's own driver
     EXPECT_EQ(acmMetrics(nullptr, ACM_METRIC_MAX_SIZE_FORMAT, nullptr), MMSYSERR_INVALPARAM);
     EXPECT_EQ(acmMetrics(reinterpret_cast<HACMOBJ>(1), ACM_METRIC_MAX_SIZE_FORMAT, &v), MMSYSERR_INVALHANDLE);
     EXPECT_EQ(acmMetrics(nullptr, 999, &v), MMSYSERR_NOTSUPPORTED);

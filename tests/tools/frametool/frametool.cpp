@@ -8,6 +8,7 @@
 // with its file header) and .raw (the bitmap's rows as stored: bottom-up, padded; needs
 // width=, height= and bits= for inputs). A kernel is one row of the table at the end.
 #include "audio/samples/ProcessorFeatures.h"
+#include "frames/bm_cdib.h"
 #include "frames/bm_lpbi.h"
 #include "frames/bm_lpbi_pixels.h"
 #include "frames/bm_lpbi_scale.h"
@@ -662,6 +663,19 @@ Picture AreaScaleKernel(const Args& a, std::vector<Picture>& in) {
     return std::move(dst);
 }
 
+Picture WarpKernel(const Args& a, std::vector<Picture>& in) {
+    Picture& dst = in.at(0);
+    Picture& src = in.at(1);
+    TAreaRect r{0, 0, 0, 0};
+    auto it = a.values.find("frect");
+    if (it == a.values.end() || std::sscanf(it->second.c_str(), "%lf,%lf,%lf,%lf", &r.x0, &r.y0, &r.x1, &r.y1) != 4)
+        Fail("frect=x0,y0,x1,y1 needed");
+    const RECT s = RectOr(a, "srect", src);
+    if (!WarpBitmap(dst.header(), dst.bits(), r, src.header(), src.bits(), s))
+        Fail("WarpBitmap refused");
+    return std::move(dst);
+}
+
 // The tint writes into a copy of its first input, whose bits sit right behind the header.
 Picture TintKernel(const Args& a, std::vector<Picture>& in) {
     Picture& dst = in.at(0);
@@ -800,6 +814,7 @@ const Kernel kKernels[] = {
     {"box-reduce", 2, BoxReduceKernel, "fx= fy=: BoxReduce24 / BoxReduce8 of the second into the first"},
     {"resize-dib", 1, ResizeKernel, "width= height= [nearest=1 veflags=]: ResizeDIB"},
     {"area-scale", 2, AreaScaleKernel, "frect=x0,y0,x1,y1 [srect= blend=1]: AreaScale24 / AreaScale8"},
+    {"warp", 2, WarpKernel, "frect=x0,y0,x1,y1 [srect=]: WarpBitmap of the second into the first"},
     {"tint", 2, TintKernel, "colour= [drow= dx= mrow= mx= rows= cols= invert=1]: TintWithMask"},
     {"mirror", 2, MirrorKernel, "kind= [keep-left= keep-top= no-alpha=1 out=alpha]: mirrors and flips"},
     {"expand-plane", 1, ExpandPlaneKernel, "AllocExpandedPlane"},
@@ -815,9 +830,37 @@ int Usage() {
     return 2;
 }
 
+// load-dib <file> <out.rgb>: LoadDIBFromFile, the held picture converted to 24 bits and written
+// as top-down rows of red, green and blue bytes without padding.
+int LoadDibTool(const char* path, const char* output) {
+    CDIB* made = nullptr;
+    const bool ok = LoadDIBFromFile(path, &made, false, false);
+    std::unique_ptr<CDIB> held(made);
+    if (!ok || !held || held->IsEmpty())
+        Fail(std::string("LoadDIBFromFile refused ") + path);
+    BITMAPINFOHEADER* rgb = ConvertToDIB24(held->GetHeader());
+    if (!rgb)
+        Fail("ConvertToDIB24 gave no bitmap");
+    const LONG w = rgb->biWidth, h = std::abs(rgb->biHeight);
+    const LONG stride = (3 * w + 3) & ~3;
+    std::vector<uint8_t> out;
+    out.reserve(size_t(3) * w * h);
+    for (LONG y = 0; y < h; ++y) {
+        const BYTE* row = GetDIBBits(rgb) + int64_t(h - 1 - y) * stride;
+        for (LONG x = 0; x < w; ++x)
+            out.insert(out.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
+    }
+    FreeDIB(rgb, 17);
+    WriteFile(output, out.data(), out.size());
+    std::printf("%ld %ld %d\n", long(w), long(h), int(held->GetBitCount()));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "load-dib") == 0)
+        return LoadDibTool(argv[2], argv[3]);
     if (argc < 3)
         return Usage();
     const Kernel* kernel = nullptr;

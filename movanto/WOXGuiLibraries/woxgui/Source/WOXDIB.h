@@ -117,9 +117,15 @@ public:
     void ClampRect(RECT* rect) const;
     // 24-bit bitmaps only.
     void Fill(COLORREF colour);
-    // Resamples this bitmap into the destination's full size (0 nearest, 1 linear, 2 cubic,
-    // 3 supersampling; others linear). 8, 24 and 32 bits, both bitmaps the same depth.
+    // An image-library header over the bitmap's own pixels (8 bits any size; 24 and 32 bits at
+    // least 2 x 2); false for other bitmaps.
+    bool GetIplImage(struct IplImage* image) const;
+    // Resamples this bitmap into the destination's full size through the image library (0
+    // nearest, 1 linear, 2 cubic, 3 supersampling; others linear); both must give image headers
+    // of one channel count.
     bool ResizeTo(CWOX_DIBBase& destination, int interpolation) const;
+    // GetIplImage's header with colour bitmaps of at least minimum pixels each way.
+    bool DescribeForImageLibrary(struct IplImage* image, int minimum) const;
     // Writes the source turned by angle degrees about (centreX, centreY) into this bitmap.
     bool RotateFrom(const CWOX_DIBBase& source, float centreX, float centreY, float angle);
     // Converts to 24 bits, or a 24-bit bitmap to 8-bit grey; owned memory only.

@@ -3,8 +3,11 @@
 
 #include "WOXDIBPixels.h"
 
+#include <imaging/RuviIpl.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -26,16 +29,6 @@ struct Sampler {
     }
 };
 
-double Cubic(double t) {
-    // Catmull-Rom kernel.
-    t = std::fabs(t);
-    if (t < 1)
-        return 1.5 * t * t * t - 2.5 * t * t + 1;
-    if (t < 2)
-        return -0.5 * t * t * t + 2.5 * t * t - 4 * t + 2;
-    return 0;
-}
-
 uint8_t ToByte(double v) {
     return uint8_t(std::clamp(std::lround(v), 0L, 255L));
 }
@@ -48,69 +41,67 @@ double Linear(const Sampler& s, double x, double y, int c) {
     return top * (1 - fy) + bottom * fy;
 }
 
-double Bicubic(const Sampler& s, double x, double y, int c) {
-    const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
-    double sum = 0;
-    for (int j = -1; j <= 2; ++j) {
-        const double wy = Cubic(y - (y0 + j));
-        for (int i = -1; i <= 2; ++i)
-            sum += s.at(x0 + i, y0 + j, c) * Cubic(x - (x0 + i)) * wy;
-    }
-    return sum;
-}
-
-// Average of the source area that destination pixel (dx, dy) covers.
-double Area(const Sampler& s, int dx, int dy, double sx, double sy, int c) {
-    const double x0 = dx * sx, x1 = (dx + 1) * sx, y0 = dy * sy, y1 = (dy + 1) * sy;
-    double sum = 0, weight = 0;
-    for (int y = int(std::floor(y0)); y < int(std::ceil(y1)); ++y) {
-        const double wy = std::min<double>(y + 1, y1) - std::max<double>(y, y0);
-        for (int x = int(std::floor(x0)); x < int(std::ceil(x1)); ++x) {
-            const double w = (std::min<double>(x + 1, x1) - std::max<double>(x, x0)) * wy;
-            sum += s.at(x, y, c) * w;
-            weight += w;
-        }
-    }
-    return weight > 0 ? sum / weight : 0;
-}
-
 } // namespace
 
-bool CWOX_DIBBase::ResizeTo(CWOX_DIBBase& destination, int interpolation) const {
-    const int channels = ChannelsOf(*this);
-    if (channels == 0 || ChannelsOf(destination) != channels || &destination == this)
+bool CWOX_DIBBase::GetIplImage(IplImage* image) const { return DescribeForImageLibrary(image, 2); }
+
+// The header of GetIplImage; colour bitmaps must be at least minimum pixels wide and high.
+bool CWOX_DIBBase::DescribeForImageLibrary(IplImage* image, int minimum) const {
+    if (!image || IsEmpty())
         return false;
-    const Sampler s{*this, channels, GetWidth(), GetAbsHeight()};
-    const int dw = destination.GetWidth(), dh = destination.GetAbsHeight();
-    const double sx = double(s.width) / dw, sy = double(s.height) / dh;
-    if (interpolation < 0 || interpolation > 3)
-        interpolation = 1;
-    // Supersampling averages areas when shrinking; growing has no area to average.
-    if (interpolation == 3 && sx <= 1 && sy <= 1)
-        interpolation = 1;
-    for (int y = 0; y < dh; ++y) {
-        uint8_t* row = destination.GetRowPointer(y);
-        const double fy = (y + 0.5) * sy - 0.5;
-        for (int x = 0; x < dw; ++x) {
-            const double fx = (x + 0.5) * sx - 0.5;
-            for (int c = 0; c < channels; ++c) {
-                double v;
-                switch (interpolation) {
-                case 0:
-                    v = s.at(int((x + 0.5) * sx), int((y + 0.5) * sy), c);
-                    break;
-                case 2:
-                    v = Bicubic(s, fx, fy, c);
-                    break;
-                case 3:
-                    v = Area(s, x, y, sx, sy, c);
-                    break;
-                default:
-                    v = Linear(s, fx, fy, c);
-                    break;
-                }
-                row[x * channels + c] = ToByte(v);
-            }
+    const int bits = GetBitCount(), width = GetWidth(), height = GetAbsHeight();
+    int channels = 0;
+    if ((bits == 24 || bits == 32) && width >= minimum && height >= minimum && width > 0 && height > 0)
+        channels = bits / 8;
+    else if (bits == 8 && width > 0 && height > 0)
+        channels = 1;
+    if (channels == 0)
+        return false;
+    const int64_t size = int64_t(GetStride()) * height;
+    if (size <= 0 || size > INT32_MAX)
+        return false;
+    *image = IplImage{};
+    image->nSize = sizeof(IplImage);
+    image->nChannels = channels;
+    image->alphaChannel = 0;
+    image->depth = IPL_DEPTH_8U;
+    std::memcpy(image->colorModel, channels == 1 ? "GRAY" : "RGB", channels == 1 ? 4 : 3);
+    std::memcpy(image->channelSeq, channels == 1 ? "GRAY" : "BGR", channels == 1 ? 4 : 3);
+    image->dataOrder = IPL_DATA_ORDER_PIXEL;
+    image->origin = m_header->bmiHeader.biHeight > 0 ? IPL_ORIGIN_BL : IPL_ORIGIN_TL;
+    image->align = IPL_ALIGN_DWORD;
+    image->width = width;
+    image->height = height;
+    image->imageSize = int(size);
+    image->widthStep = GetStride();
+    image->imageData = reinterpret_cast<char*>(m_bits);
+    image->roi = nullptr;
+    return true;
+}
+
+bool CWOX_DIBBase::ResizeTo(CWOX_DIBBase& destination, int interpolation) const {
+    // Also one pixel wide or high, as skin edges are: the resampler takes them.
+    IplImage from{}, to{};
+    if (&destination == this || !DescribeForImageLibrary(&from, 1) || !destination.DescribeForImageLibrary(&to, 1) ||
+        from.nChannels != to.nChannels)
+        return false;
+    if (interpolation < IPL_INTER_NN || interpolation > IPL_INTER_SUPER)
+        interpolation = IPL_INTER_LINEAR;
+    // The library maps memory rows onto memory rows: into a bitmap of the other row order the rows
+    // come out upside down and are turned afterwards.
+    const bool turn = to.origin != from.origin;
+    to.origin = from.origin;
+    iplResize(&from, &to, to.width, from.width, to.height, from.height, interpolation);
+    if (iplGetErrStatus() != IPL_StsOk)
+        return false;
+    if (turn) {
+        std::vector<uint8_t> row(size_t(to.widthStep));
+        for (int top = 0, bottom = to.height - 1; top < bottom; ++top, --bottom) {
+            char* a = to.imageData + int64_t(top) * to.widthStep;
+            char* b = to.imageData + int64_t(bottom) * to.widthStep;
+            std::memcpy(row.data(), a, row.size());
+            std::memcpy(a, b, row.size());
+            std::memcpy(b, row.data(), row.size());
         }
     }
     return true;

@@ -52,6 +52,8 @@ public:
     MediaFile(const MediaFile&) = delete;
     MediaFile& operator=(const MediaFile&) = delete;
 
+    // The demultiplexer's name ("avi", "mpeg", "mpegts", "mpegvideo", ...).
+    std::string ContainerName() const;
     int StreamCount() const;
     const MediaStreamInfo& Stream(int index) const;
 
@@ -61,6 +63,8 @@ public:
     bool IsKeyFrame(int stream, int64_t frame) const;
     int64_t PrecedingKeyFrame(int stream, int64_t frame) const; // the frame itself when key
     int64_t NextKeyFrame(int stream, int64_t frame) const;      // the first key frame after
+    // The frame's time stamp in microseconds on the file's clock (-1 without such a frame).
+    int64_t FrameTimeUs(int stream, int64_t frame) const;
 
     // Decodes the frame into dst (MediaPictureBytes bytes at pitch) at width x height (0 for the
     // stream's own size). S_OK; E_INVALIDARG for a bad stream, frame or pitch; E_FAIL when the

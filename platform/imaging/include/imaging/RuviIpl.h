@@ -113,3 +113,21 @@ void iplSetErrMode(int mode);
 // one origin. Sets the error status to IPL_StsBadArg (nothing written) for anything else, to
 // IPL_StsOk when done.
 void iplResize(const IplImage* src, IplImage* dst, int xDst, int xSrc, int yDst, int ySrc, int interpolate);
+
+// The affine map (dst = A src + b, coeffs[0] = {a00, a01, b0}, coeffs[1] = {a10, a11, b1}) that
+// takes the picture's top-left, top-right and bottom-left pixel centres of the source region
+// (memory coordinates, the top depending on the origin) onto quad[0], quad[1] and quad[2]
+// (x, y in memory rows). The region must be at least 2 x 2 pixels; else IPL_StsBadArg.
+void iplGetAffineTransform(const IplImage* src, double coeffs[2][3], const double quad[3][2]);
+// Every pixel of the destination region whose source point (through the inverse map) lies in
+// the source region takes the source there (IPL_INTER_NN nearest, IPL_INTER_LINEAR bilinear);
+// the others keep their value. Both images 8-bit pixel order of one channel count and origin;
+// a map without inverse or other images give IPL_StsBadArg, nothing written.
+void iplWarpAffine(const IplImage* src, IplImage* dst, const double coeffs[2][3], int interpolate);
+
+// A header over a packed bitmap's own pixels (8-bit: one channel; 24 and 32 bits: three and
+// four channels) behind its header and colour table, bottom-left origin for a positive height;
+// the pixels are not copied (cloneData false) and must be detached (imageData = nullptr) before
+// the header is released. Null for other bitmaps or sizes past 31 bits.
+struct tagBITMAPINFOHEADER;
+IplImage* iplTranslateDIB(const tagBITMAPINFOHEADER* dib, bool* cloneData);

@@ -455,6 +455,18 @@ TEST(ImportModules, MissingOrUnfitModulesGiveNoReader) {
     EXPECT_EQ(object, nullptr);
     EXPECT_EQ(CreateInstanceFromModuleDll("x.dll", CLSID_WOXX3DReader, IID_IWOXVideoImportPlugIn, nullptr, 0, nullptr),
               E_POINTER);
+    // Through the pool of shared modules a library is loaded once and kept; a missing one is not.
+    const size_t shared = CountSharedModules();
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(CreateInstanceFromModuleDll("woxx3dread.dll", CLSID_WOXX3DReader, IID_IWOXVideoImportPlugIn,
+                                              &object, MODULE_DLL_POOLED, folder.c_str()),
+                  E_FAIL);
+        EXPECT_EQ(CreateInstanceFromModuleDll("absent.dll", CLSID_WOXX3DReader, IID_IWOXVideoImportPlugIn, &object,
+                                              MODULE_DLL_POOLED, folder.c_str()),
+                  E_FAIL);
+        EXPECT_EQ(object, nullptr);
+        EXPECT_EQ(CountSharedModules(), shared + 1);
+    }
     if (old)
         setenv("MOVANTO_COMPONENT_DIR", kept.c_str(), 1);
     else

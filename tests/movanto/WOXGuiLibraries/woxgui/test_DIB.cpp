@@ -5,6 +5,7 @@
 #include "WOXDIBPixels.h"
 
 #include <gtest/gtest.h>
+#include <imaging/RuviIpl.h>
 
 #include <cstring>
 #include <vector>
@@ -303,4 +304,31 @@ TEST(DIBCore, RotateTurnsAboutTheCentre) {
     CWOX_DIB grey;
     ASSERT_TRUE(grey.CreateBlank(3, 3, 8, 0));
     EXPECT_FALSE(grey.RotateFrom(source, 1, 1, 10));
+}
+
+TEST(DIBCore, ImageLibraryHeaderDescribesTheOwnPixels) {
+    struct Case {
+        int width, height, bits;
+        bool ok;
+        int channels;
+    };
+    const Case cases[] = {{3, 2, 24, true, 3}, {1, 5, 24, false, 0}, {5, 1, 32, false, 0},
+                          {1, 1, 8, true, 1},  {4, 4, 32, true, 4},  {4, 4, 16, false, 0}};
+    for (const Case& c : cases) {
+        CWOX_DIB dib;
+        ASSERT_TRUE(dib.CreateBlank(c.width, c.height, c.bits, c.bits == 8 ? 256 : 0));
+        IplImage image{};
+        EXPECT_EQ(dib.GetIplImage(&image), c.ok) << c.width << "x" << c.height << "x" << c.bits;
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(image.nChannels, c.channels);
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
+        EXPECT_EQ(image.widthStep, dib.GetStride());
+        EXPECT_EQ(image.imageData, reinterpret_cast<char*>(dib.GetBits()));
+        EXPECT_EQ(image.origin, dib.GetHeight() > 0 ? IPL_ORIGIN_BL : IPL_ORIGIN_TL);
+    }
+    CWOX_DIB empty;
+    IplImage image{};
+    EXPECT_FALSE(empty.GetIplImage(&image));
 }

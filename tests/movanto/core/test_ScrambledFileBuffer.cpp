@@ -1,4 +1,4 @@
-#include "shell/ScrambledFileBuffer.h"
+#include "core/ScrambledFileBuffer.h"
 
 #include "TestSupport.h"
 

@@ -1,0 +1,484 @@
+#include "ModuleReader.h"
+
+#include <objbase.h>
+#include <uuids.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+int64_t FrameUs(const dshow::MediaStreamInfo& s) {
+    return int64_t(s.scale) * 1000000 / s.rate;
+}
+
+// The status blob: "WXIX", version 1, frame count, then per frame its start in milliseconds
+// (64-bit, little-endian as stored) and a key byte.
+const uint32_t kBlobMagic = 0x58495857u; // "WXIX"
+const uint32_t kBlobVersion = 1;
+const size_t kBlobHead = 16;
+
+char* TaskString(const char* text) {
+    const size_t n = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(CoTaskMemAlloc(n));
+    if (copy)
+        std::memcpy(copy, text, n);
+    return copy;
+}
+
+int FirstStream(const dshow::MediaFile& file, uint32_t type) {
+    for (int i = 0; i < file.StreamCount(); ++i)
+        if (file.Stream(i).type == type)
+            return i;
+    return -1;
+}
+
+constexpr uint32_t Tag(char a, char b, char c, char d) {
+    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
+}
+const uint32_t kVideo = Tag('v', 'i', 'd', 's');
+const uint32_t kAudio = Tag('a', 'u', 'd', 's');
+
+class CModuleClassFactory final : public IClassFactory {
+public:
+    explicit CModuleClassFactory(const ModuleDescription& d) : m_description(d) {}
+    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
+            *object = static_cast<IClassFactory*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
+    STDMETHODIMP_(ULONG) Release() override {
+        const ULONG n = --m_refs;
+        if (n == 0)
+            delete this;
+        return n;
+    }
+    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        *object = nullptr;
+        if (outer)
+            return CLASS_E_NOAGGREGATION;
+        auto* reader = new (std::nothrow) CModuleVideoReader(m_description);
+        if (!reader)
+            return E_OUTOFMEMORY;
+        reader->AddRef();
+        const HRESULT hr = reader->QueryInterface(riid, object);
+        reader->Release();
+        return hr;
+    }
+    STDMETHODIMP LockServer(BOOL) override { return S_OK; }
+
+private:
+    ~CModuleClassFactory() = default;
+    const ModuleDescription& m_description;
+    std::atomic<ULONG> m_refs{0};
+};
+
+} // namespace
+
+HRESULT GetModuleClassObject(const ModuleDescription& description, REFCLSID clsid, REFIID iid, void** object) {
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (!IsEqualCLSID(clsid, description.classId))
+        return CLASS_E_CLASSNOTAVAILABLE;
+    auto* factory = new (std::nothrow) CModuleClassFactory(description);
+    if (!factory)
+        return E_OUTOFMEMORY;
+    factory->AddRef();
+    const HRESULT hr = factory->QueryInterface(iid, object);
+    factory->Release();
+    return hr;
+}
+
+CModuleVideoReader::CModuleVideoReader(const ModuleDescription& description)
+    : m_description(description), m_subtype(MEDIASUBTYPE_RGB24) {}
+
+STDMETHODIMP CModuleVideoReader::QueryInterface(REFIID riid, void** object) {
+    if (!object)
+        return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IWOXVideoImportPlugIn))
+        *object = static_cast<IWOXVideoImportPlugIn*>(this);
+    else if (IsEqualIID(riid, IID_IWOXVideoStream))
+        *object = static_cast<IWOXVideoStream*>(this);
+    else if (IsEqualIID(riid, IID_IWOXStatus))
+        *object = static_cast<IWOXStatus*>(this);
+    else if (IsEqualIID(riid, IID_IWOXColorFormatSupport))
+        *object = static_cast<IWOXColorFormatSupport*>(this);
+    else if (IsEqualIID(riid, IID_IWOXBasicAudioReader))
+        *object = static_cast<IWOXBasicAudioReader*>(this);
+    else {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP_(ULONG) CModuleVideoReader::AddRef() {
+    return ++m_refs;
+}
+
+STDMETHODIMP_(ULONG) CModuleVideoReader::Release() {
+    const ULONG n = --m_refs;
+    if (n == 0)
+        delete this;
+    return n;
+}
+
+std::unique_ptr<dshow::MediaFile> CModuleVideoReader::OpenOwn(const char* path, HRESULT* error) const {
+    *error = E_FAIL;
+    if (!path || !*path)
+        return nullptr;
+    std::unique_ptr<dshow::MediaFile> file = dshow::MediaFile::Open(path);
+    if (!file)
+        return nullptr;
+    const std::string container = file->ContainerName();
+    bool own = false;
+    for (const char* const* c = m_description.containers; *c && !own; ++c)
+        own = container == *c;
+    if (!own) {
+        *error = S_FALSE;
+        return nullptr;
+    }
+    *error = S_OK;
+    return file;
+}
+
+STDMETHODIMP CModuleVideoReader::CheckFile(const char* path, uint32_t*, uint32_t* importType) {
+    HRESULT hr;
+    std::unique_ptr<dshow::MediaFile> file = OpenOwn(path, &hr);
+    if (!file)
+        return hr;
+    const int video = FirstStream(*file, kVideo);
+    if (video < 0 || file->FrameCount(video) <= 0)
+        return S_FALSE;
+    if (importType)
+        *importType = FirstStream(*file, kAudio) >= 0 ? 3 : 1; // video, with sound
+    return S_OK;
+}
+
+STDMETHODIMP CModuleVideoReader::InitVideoStream(const char* path, GUID subtype, uint32_t) {
+    HRESULT hr;
+    std::unique_ptr<dshow::MediaFile> file = OpenOwn(path, &hr);
+    if (!file)
+        return E_FAIL;
+    const int video = FirstStream(*file, kVideo);
+    if (video < 0 || file->FrameCount(video) <= 0 || file->Stream(video).rate == 0 || file->Stream(video).scale == 0)
+        return E_FAIL;
+    std::lock_guard lock(m_lock);
+    m_times.clear();
+    for (int64_t n = 0, count = file->FrameCount(video); n < count; ++n)
+        m_times.push_back(file->FrameTimeUs(video, n));
+    if (!std::is_sorted(m_times.begin(), m_times.end()) || m_times.front() < 0)
+        return E_FAIL;
+    m_file = std::move(file);
+    m_video = video;
+    m_reading = false;
+    m_blob.clear();
+    if (IsEqualGUID(subtype, MEDIASUBTYPE_YUY2) || IsEqualGUID(subtype, MEDIASUBTYPE_YV12))
+        m_subtype = subtype;
+    else
+        m_subtype = MEDIASUBTYPE_RGB24;
+    m_pitch = 0;
+    return S_OK;
+}
+
+STDMETHODIMP CModuleVideoReader::CloseVideoStream() {
+    std::lock_guard lock(m_lock);
+    m_file.reset();
+    m_video = -1;
+    m_reading = false;
+    m_frame.clear();
+    return S_OK;
+}
+
+int64_t CModuleVideoReader::StartMs() const {
+    return m_times.front() / 1000;
+}
+
+int64_t CModuleVideoReader::FrameAtMs(int64_t ms) const {
+    if (ms < 0 || ms > INT64_MAX / 1000)
+        return -1;
+    // The frame shown at the position: the last one that starts at or before it.
+    const auto it = std::upper_bound(m_times.begin(), m_times.end(), ms * 1000);
+    const int64_t n = (it - m_times.begin()) - 1;
+    const dshow::MediaStreamInfo& s = m_file->Stream(m_video);
+    if (n < 0 || (n == int64_t(m_times.size()) - 1 && ms * 1000 >= m_times.back() + FrameUs(s)))
+        return -1;
+    return n;
+}
+
+STDMETHODIMP CModuleVideoReader::GetStreamInfo(VideoStreamInfo* info) {
+    if (!info)
+        return E_POINTER;
+    if (info->vsi_Size != VIDEO_STREAM_INFO_SIZE)
+        return E_INVALIDARG;
+    std::lock_guard lock(m_lock);
+    if (!m_file)
+        return OLE_E_ADVF;
+    const dshow::MediaStreamInfo& s = m_file->Stream(m_video);
+    std::memset(reinterpret_cast<uint8_t*>(info) + 4, 0, sizeof *info - 4);
+    info->vsi_ValidMask = VSI_VALID_SOURCE | VSI_VALID_FRAME_RATE | VSI_VALID_FIELD_ORDER | VSI_VALID_TARGET;
+    info->vsi_Flags = FirstStream(*m_file, kAudio) >= 0 ? 0 : VSI_FLAG_NO_AUDIO;
+    info->vsi_Source = RECT{0, 0, s.width, s.height};
+    info->vsi_Target = info->vsi_Source;
+    info->vsi_FrameRate = double(s.rate) / s.scale;
+    info->vsi_FieldOrder = 0;
+    return S_OK;
+}
+
+STDMETHODIMP CModuleVideoReader::BeginFrameRead(uint32_t, uint32_t, uint32_t) {
+    std::lock_guard lock(m_lock);
+    if (!m_file)
+        return OLE_E_ADVF;
+    m_reading = true;
+    return S_OK;
+}
+
+STDMETHODIMP CModuleVideoReader::EndFrameRead() {
+    std::lock_guard lock(m_lock);
+    m_reading = false;
+    return S_OK;
+}
+
+STDMETHODIMP CModuleVideoReader::GetVideoFrame(uint32_t unit, int64_t* position, int64_t* duration,
+                                               BITMAPINFOHEADER** frame, uint32_t, uint32_t flags) {
+    if (!position || !frame)
+        return E_POINTER;
+    *frame = nullptr;
+    std::lock_guard lock(m_lock);
+    if (!m_file || !m_reading)
+        return OLE_E_ADVF;
+    if (unit != WOX_UNIT_MILLISECONDS)
+        return WOX_E_UNSUPPORTED_UNIT;
+    const dshow::MediaStreamInfo& s = m_file->Stream(m_video);
+    int64_t n = FrameAtMs(*position);
+    if (n < 0)
+        return E_FAIL;
+    if (flags & WOX_READ_KEY_FRAME)
+        n = std::max<int64_t>(0, m_file->PrecedingKeyFrame(m_video, n));
+    dshow::MediaPixelFormat format = dshow::MediaPixelFormat::Bgr24;
+    DWORD compression = BI_RGB;
+    WORD bits = 24;
+    if (IsEqualGUID(m_subtype, MEDIASUBTYPE_YUY2))
+        format = dshow::MediaPixelFormat::Yuy2, compression = Tag('Y', 'U', 'Y', '2'), bits = 16;
+    else if (IsEqualGUID(m_subtype, MEDIASUBTYPE_YV12))
+        format = dshow::MediaPixelFormat::Yv12, compression = Tag('Y', 'V', '1', '2'), bits = 12;
+    const int32_t width = s.width, height = s.height;
+    const int32_t pixels = std::max(m_pitch, width);
+    const int32_t pitch = format == dshow::MediaPixelFormat::Bgr24 ? dshow::MediaMinimumPitch(format, width)
+                          : format == dshow::MediaPixelFormat::Yuy2 ? 2 * pixels
+                                                                    : pixels;
+    const int64_t bytes = dshow::MediaPictureBytes(format, width, height, pitch);
+    m_frame.assign(sizeof(BITMAPINFOHEADER) + size_t(bytes), 0);
+    if (FAILED(m_file->GetVideoFrame(m_video, n, format, m_frame.data() + sizeof(BITMAPINFOHEADER), pitch)))
+        return E_FAIL;
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(m_frame.data());
+    header->biSize = sizeof(BITMAPINFOHEADER);
+    header->biWidth = format == dshow::MediaPixelFormat::Bgr24 ? width : pixels;
+    header->biHeight = height;
+    header->biPlanes = 1;
+    header->biBitCount = bits;
+    header->biCompression = compression;
+    header->biSizeImage = DWORD(bytes);
+    *frame = header;
+    if (duration)
+        *duration = int64_t(s.scale) * 1000 / s.rate;
+    return S_OK;
+}
+
+STDMETHODIMP CModuleVideoReader::QueryState(uint32_t, uint32_t, uint32_t, uint32_t) {
+    std::lock_guard lock(m_lock);
+    if (!m_file)
+        return OLE_E_ADVF;
+    return FirstStream(*m_file, kAudio) >= 0 ? S_OK : E_FAIL;
+}
+
+STDMETHODIMP CModuleVideoReader::GetStreamTime(uint32_t kind, uint32_t unit, int64_t* time) {
+    if (!time)
+        return E_POINTER;
+    std::lock_guard lock(m_lock);
+    if (!m_file)
+        return OLE_E_ADVF;
+    if (unit != WOX_UNIT_MILLISECONDS)
+        return WOX_E_UNSUPPORTED_UNIT;
+    const dshow::MediaStreamInfo& s = m_file->Stream(m_video);
+    if (kind == WOX_STREAM_TIME_START)
+        *time = StartMs();
+    else if (kind == WOX_STREAM_TIME_END)
+        *time = (m_times.back() + FrameUs(s)) / 1000;
+    else
+        return E_INVALIDARG;
+    return S_OK;
+}
+
+STDMETHODIMP CModuleVideoReader::GetModuleInfo(ImportModuleInfo* info) {
+    if (!info)
+        return E_POINTER;
+    info->imi_Size = IMPORT_MODULE_INFO_SIZE;
+    info->imi_ModuleId = m_description.classId;
+    info->imi_KindFlags = IMI_KIND_INCLUDE_LIST;
+    info->imi_ExcludeExtensions = nullptr;
+    info->imi_IncludeExtensions = TaskString(m_description.extensions);
+    info->imi_Name = TaskString(m_description.name);
+    return S_OK;
+}
+
+std::vector<uint8_t> CModuleVideoReader::IndexBlob() const {
+    const int64_t count = m_file->FrameCount(m_video);
+    std::vector<uint8_t> blob(kBlobHead + size_t(count) * 9);
+    const auto put = [&blob](size_t at, uint64_t v, int bytes) {
+        for (int k = 0; k < bytes; ++k)
+            blob[at + size_t(k)] = uint8_t(v >> (8 * k));
+    };
+    put(0, kBlobMagic, 4);
+    put(4, kBlobVersion, 4);
+    put(8, uint64_t(count), 8);
+    for (int64_t n = 0; n < count; ++n) {
+        const size_t at = kBlobHead + size_t(n) * 9;
+        put(at, uint64_t(m_times[size_t(n)] / 1000), 8);
+        blob[at + 8] = m_file->IsKeyFrame(m_video, n) ? 1 : 0;
+    }
+    return blob;
+}
+
+STDMETHODIMP CModuleVideoReader::GetStatus(void* buffer, int64_t* size, uint32_t) {
+    if (!size)
+        return E_POINTER;
+    std::lock_guard lock(m_lock);
+    if (!m_file && m_blob.empty())
+        return OLE_E_ADVF;
+    const std::vector<uint8_t> blob = m_file ? IndexBlob() : m_blob;
+    if (!buffer) {
+        *size = int64_t(blob.size());
+        return S_OK;
+    }
+    if (*size < int64_t(blob.size())) {
+        *size = int64_t(blob.size());
+        return E_INVALIDARG;
+    }
+    std::memcpy(buffer, blob.data(), blob.size());
+    *size = int64_t(blob.size());
+    return S_OK;
+}
+
+STDMETHODIMP CModuleVideoReader::SetStatus(const void* buffer, int64_t size, uint32_t) {
+    if (!buffer || size < int64_t(kBlobHead))
+        return E_INVALIDARG;
+    const auto* b = static_cast<const uint8_t*>(buffer);
+    const auto get = [b](size_t at, int bytes) {
+        uint64_t v = 0;
+        for (int k = 0; k < bytes; ++k)
+            v |= uint64_t(b[at + size_t(k)]) << (8 * k);
+        return v;
+    };
+    const uint64_t count = get(8, 8);
+    if (get(0, 4) != kBlobMagic || get(4, 4) != kBlobVersion || count > uint64_t(INT32_MAX) ||
+        uint64_t(size) != kBlobHead + count * 9)
+        return E_INVALIDARG;
+    std::lock_guard lock(m_lock);
+    // An open stream keeps the index read from its file; the blob waits for no one else.
+    if (m_file)
+        return IndexBlob() == std::vector<uint8_t>(b, b + size) ? S_OK : S_FALSE;
+    m_blob.assign(b, b + size);
+    return S_OK;
+}
+
+STDMETHODIMP CModuleVideoReader::SetHostInfo(const WOXHostInfo* host) {
+    return host ? S_OK : E_POINTER;
+}
+
+STDMETHODIMP CModuleVideoReader::SetColorFormat(GUID subtype, uint32_t pitch, uint32_t) {
+    if (!IsEqualGUID(subtype, MEDIASUBTYPE_RGB24) && !IsEqualGUID(subtype, MEDIASUBTYPE_YUY2) &&
+        !IsEqualGUID(subtype, MEDIASUBTYPE_YV12))
+        return E_INVALIDARG;
+    if (pitch > 65536)
+        return E_INVALIDARG;
+    std::lock_guard lock(m_lock);
+    if (m_file && pitch != 0 && int32_t(pitch) < m_file->Stream(m_video).width)
+        return E_INVALIDARG;
+    m_subtype = subtype;
+    m_pitch = IsEqualGUID(subtype, MEDIASUBTYPE_RGB24) ? 0 : int32_t(pitch);
+    return S_OK;
+}
+
+STDMETHODIMP CModuleVideoReader::CheckAudioFile(const char* path) {
+    HRESULT hr;
+    std::unique_ptr<dshow::MediaFile> file = OpenOwn(path, &hr);
+    if (!file)
+        return hr == S_FALSE ? S_FALSE : E_FAIL;
+    return FirstStream(*file, kAudio) >= 0 ? S_OK : S_FALSE;
+}
+
+STDMETHODIMP CModuleVideoReader::OpenAudio(const char* path, const WOXAudioReaderState*, int32_t, IUnknown*) {
+    HRESULT hr;
+    std::unique_ptr<dshow::MediaFile> file = OpenOwn(path, &hr);
+    if (!file)
+        return E_FAIL;
+    const int audio = FirstStream(*file, kAudio);
+    if (audio < 0)
+        return E_FAIL;
+    std::lock_guard lock(m_lock);
+    m_audioFile = std::move(file);
+    m_audio = audio;
+    m_audioReading = false;
+    return S_OK;
+}
+
+STDMETHODIMP CModuleVideoReader::CloseAudio() {
+    std::lock_guard lock(m_lock);
+    m_audioFile.reset();
+    m_audio = -1;
+    m_audioReading = false;
+    return S_OK;
+}
+
+// The audio description record belongs to the audio readers and is not laid out yet: nothing
+// can be written into it.
+STDMETHODIMP CModuleVideoReader::GetAudioInfo(WOXAudioReaderInfo*, int32_t) {
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CModuleVideoReader::BeginAudioRead(int32_t, int32_t) {
+    std::lock_guard lock(m_lock);
+    if (!m_audioFile)
+        return OLE_E_ADVF;
+    m_audioReading = true;
+    return S_OK;
+}
+
+STDMETHODIMP CModuleVideoReader::EndAudioRead() {
+    std::lock_guard lock(m_lock);
+    m_audioReading = false;
+    return S_OK;
+}
+
+STDMETHODIMP CModuleVideoReader::GetAudioBuffer(int64_t start, void* buffer, int32_t bytes, int32_t) {
+    if (!buffer || bytes < 0 || start < 0)
+        return E_INVALIDARG;
+    std::lock_guard lock(m_lock);
+    if (!m_audioFile || !m_audioReading)
+        return OLE_E_ADVF;
+    const int32_t channels = std::max(1, m_audioFile->Stream(m_audio).channels);
+    const int64_t frames = bytes / (2 * channels);
+    int64_t read = 0;
+    if (FAILED(m_audioFile->ReadAudio(m_audio, start, static_cast<int16_t*>(buffer), frames, &read)))
+        return E_FAIL;
+    // Past the end the buffer is silence.
+    std::memset(static_cast<uint8_t*>(buffer) + read * 2 * channels, 0, size_t(bytes - read * 2 * channels));
+    return read == frames ? S_OK : S_FALSE;
+}
+
+STDMETHODIMP CModuleVideoReader::GetAudioFileDetails(void*) {
+    return E_NOTIMPL;
+}

@@ -1,0 +1,436 @@
+#include "Formate/import/MemJpeg.h"
+
+#include "core/Logger.h"
+#include "imaging/JpegMemory.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+int64_t Stride24(int64_t width) {
+    return ((width * 24 + 31) / 32) * 4;
+}
+
+int64_t StridePacked(int64_t width) {
+    return ((width * 16 + 31) / 32) * 4;
+}
+
+int32_t RoundUp(int32_t value, int32_t step) {
+    return (value + step - 1) / step * step;
+}
+
+// The output bitmap with room for bytes of pixels; null when it cannot grow.
+BITMAPINFOHEADER* PrepareOutput(MemJpegContext* c, int32_t width, int32_t height, int bitCount, uint32_t compression,
+                                int64_t imageBytes) {
+    const int64_t needed = 40 + imageBytes;
+    if (needed > INT32_MAX)
+        return nullptr;
+    if (!c->output || c->outputSize < needed) {
+        auto* grown = static_cast<uint8_t*>(malloc(size_t(needed)));
+        if (!grown) {
+            TraceLog("%s(%ld) CopyJpegBuffToDib_IJL:  ERROR unable to allocate dest dib\n", __FILE__, __LINE__);
+            return nullptr;
+        }
+        free(c->output);
+        c->output = grown;
+        c->outputSize = needed;
+    }
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(c->output);
+    std::memset(header, 0, sizeof(*header));
+    header->biSize = 40;
+    header->biWidth = width;
+    header->biHeight = height;
+    header->biPlanes = 1;
+    header->biBitCount = WORD(bitCount);
+    header->biCompression = compression;
+    header->biSizeImage = DWORD(imageBytes);
+    return header;
+}
+
+int32_t NativeFormatOf(const jpeg_decompress_struct& info) {
+    if (info.jpeg_color_space != JCS_YCbCr || info.num_components != 3)
+        return 0;
+    const jpeg_component_info* k = info.comp_info;
+    const bool chromaFull = k[1].h_samp_factor == 1 && k[1].v_samp_factor == 1 && k[2].h_samp_factor == 1 &&
+                            k[2].v_samp_factor == 1;
+    if (!chromaFull)
+        return 0;
+    if (k[0].h_samp_factor == 2 && k[0].v_samp_factor == 2)
+        return int32_t(MEMJPEG_YV12);
+    if (k[0].h_samp_factor == 2 && k[0].v_samp_factor == 1)
+        return int32_t(MEMJPEG_YUY2);
+    return 0;
+}
+
+// Bottom-up BGR rows of the output; pixels the picture does not cover are cleared.
+bool DecodeRgb(MemJpegContext* c, jpeg_decompress_struct* info, int32_t minWidth, int32_t minHeight,
+               BITMAPINFOHEADER** bitmap) {
+    const int32_t jw = int32_t(info->image_width), jh = int32_t(info->image_height);
+    const int32_t width = std::max(minWidth, jw), height = std::max(minHeight, jh);
+    const int64_t stride = Stride24(width);
+    BITMAPINFOHEADER* header = PrepareOutput(c, width, height, 24, BI_RGB, stride * height);
+    if (!header)
+        return false;
+    uint8_t* bits = c->output + 40;
+    if (width != jw || height != jh)
+        std::memset(bits, 0, size_t(stride * height));
+    else if (stride != int64_t(jw) * 3)
+        for (int32_t y = 0; y < height; ++y) // row padding
+            std::memset(bits + stride * y + int64_t(jw) * 3, 0, size_t(stride - int64_t(jw) * 3));
+    info->out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(info);
+    // The picture sits at the top of the bottom-up bitmap.
+    while (info->output_scanline < info->output_height) {
+        JSAMPROW rows[16];
+        const int count = int(std::min<JDIMENSION>(16, info->output_height - info->output_scanline));
+        for (int i = 0; i < count; ++i)
+            rows[i] = bits + stride * (int64_t(height) - 1 - int64_t(info->output_scanline) - i);
+        jpeg_read_scanlines(info, rows, JDIMENSION(count));
+    }
+    jpeg_finish_decompress(info);
+    *bitmap = header;
+    return true;
+}
+
+// Raw planes (component strides = blocks x 8) into the context's plane buffer.
+bool ReadRawPlanes(MemJpegContext* c, jpeg_decompress_struct* info, uint8_t* planes[3], int32_t strides[3]) {
+    const int group = info->max_v_samp_factor * DCTSIZE;
+    const int32_t totalRows = RoundUp(int32_t(info->output_height), group);
+    int64_t offsets[4] = {0, 0, 0, 0};
+    int32_t rowsOf[3];
+    for (int k = 0; k < 3; ++k) {
+        const jpeg_component_info& comp = info->comp_info[k];
+        strides[k] = int32_t(comp.width_in_blocks * DCTSIZE);
+        rowsOf[k] = totalRows * comp.v_samp_factor / info->max_v_samp_factor;
+        offsets[k + 1] = offsets[k] + int64_t(strides[k]) * rowsOf[k];
+    }
+    if (offsets[3] > INT32_MAX)
+        return false;
+    if (c->planes.size() < size_t(offsets[3]))
+        c->planes.resize(size_t(offsets[3]));
+    for (int k = 0; k < 3; ++k)
+        planes[k] = c->planes.data() + offsets[k];
+    while (info->output_scanline < info->output_height) {
+        JSAMPROW rows[3][2 * DCTSIZE];
+        JSAMPARRAY arrays[3];
+        const int32_t done = int32_t(info->output_scanline);
+        for (int k = 0; k < 3; ++k) {
+            const int perCall = info->comp_info[k].v_samp_factor * DCTSIZE;
+            const int32_t first = done * info->comp_info[k].v_samp_factor / info->max_v_samp_factor;
+            for (int i = 0; i < perCall; ++i)
+                rows[k][i] = planes[k] + int64_t(strides[k]) * (first + i);
+            arrays[k] = rows[k];
+        }
+        if (jpeg_read_raw_data(info, arrays, JDIMENSION(group)) == 0)
+            return false;
+    }
+    return true;
+}
+
+bool DecodeYuv(MemJpegContext* c, jpeg_decompress_struct* info, uint32_t target, int32_t minWidth,
+               int32_t minHeight, BITMAPINFOHEADER** bitmap) {
+    const bool planar = IsPlanarJpegFormat(target);
+    const int32_t native = c->NativeColorFormat;
+    if ((planar && native != int32_t(MEMJPEG_YV12)) || (!planar && native != int32_t(MEMJPEG_YUY2)))
+        return false; // the sampling does not fit the target
+    const int32_t jw = int32_t(info->image_width), jh = int32_t(info->image_height);
+    const int32_t width = std::max(minWidth, jw), height = std::max(minHeight, jh);
+    info->raw_data_out = TRUE;
+    info->out_color_space = JCS_YCbCr;
+    jpeg_start_decompress(info);
+    uint8_t* planes[3];
+    int32_t strides[3];
+    if (!ReadRawPlanes(c, info, planes, strides))
+        return false;
+    jpeg_finish_decompress(info);
+    const int32_t jcw = (jw + 1) / 2;
+    if (planar) {
+        const int32_t cw = (width + 1) / 2, ch = (height + 1) / 2, jch = (jh + 1) / 2;
+        const int64_t ySize = int64_t(width) * height, cSize = int64_t(cw) * ch;
+        BITMAPINFOHEADER* header = PrepareOutput(c, width, height, 12, target, ySize + 2 * cSize);
+        if (!header)
+            return false;
+        uint8_t* y = c->output + 40;
+        uint8_t* first = y + ySize;
+        uint8_t* second = first + cSize;
+        uint8_t* u = target == MEMJPEG_YV12 ? second : first;
+        uint8_t* v = target == MEMJPEG_YV12 ? first : second;
+        if (width != jw || height != jh) {
+            std::memset(y, 16, size_t(ySize));
+            std::memset(first, 128, size_t(2 * cSize));
+        }
+        for (int32_t r = 0; r < jh; ++r)
+            std::memcpy(y + int64_t(r) * width, planes[0] + int64_t(r) * strides[0], size_t(jw));
+        for (int32_t r = 0; r < jch; ++r) {
+            std::memcpy(u + int64_t(r) * cw, planes[1] + int64_t(r) * strides[1], size_t(jcw));
+            std::memcpy(v + int64_t(r) * cw, planes[2] + int64_t(r) * strides[2], size_t(jcw));
+        }
+        *bitmap = header;
+        return true;
+    }
+    const int64_t stride = StridePacked(RoundUp(width, 2));
+    BITMAPINFOHEADER* header = PrepareOutput(c, width, height, 16, target, stride * height);
+    if (!header)
+        return false;
+    uint8_t* out = c->output + 40;
+    if (width != jw || height != jh)
+        for (int64_t i = 0; i + 1 < stride * height; i += 2) {
+            out[i] = 16;
+            out[i + 1] = 128;
+        }
+    for (int32_t r = 0; r < jh; ++r) {
+        uint8_t* o = out + stride * r;
+        const uint8_t* yr = planes[0] + int64_t(r) * strides[0];
+        const uint8_t* ur = planes[1] + int64_t(r) * strides[1];
+        const uint8_t* vr = planes[2] + int64_t(r) * strides[2];
+        for (int32_t x = 0; x < jcw; ++x) {
+            o[4 * x] = yr[2 * x];
+            o[4 * x + 1] = ur[x];
+            o[4 * x + 2] = 2 * x + 1 < jw ? yr[2 * x + 1] : yr[2 * x];
+            o[4 * x + 3] = vr[x];
+        }
+    }
+    *bitmap = header;
+    return true;
+}
+
+// Every libjpeg error returns here through the error manager; nothing with a destructor lives
+// in this frame.
+bool Decode(MemJpegContext* c, const uint8_t* data, int32_t size, BITMAPINFOHEADER** bitmap, uint32_t target,
+            int32_t minWidth, int32_t minHeight) {
+    jpeg_decompress_struct info;
+    JpegErrorManager errors;
+    jpeg_source_mgr source;
+    JpegMemorySource memory;
+    std::memset(&info, 0, sizeof(info));
+    info.err = InitJpegErrorManager(&errors);
+    if (setjmp(errors.jump)) {
+        TraceLog("IJG Library Exited\n");
+        jpeg_destroy_decompress(&info);
+        *bitmap = nullptr;
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    memory.AttachSource(data, size, 0);
+    SetupJpegSource(&info, &source, &memory);
+    jpeg_read_header(&info, TRUE);
+    c->NativeColorFormat = NativeFormatOf(info);
+    // A stream may claim any size; video frames stay within this many pixels.
+    if (uint64_t(info.image_width) * info.image_height > MEMJPEG_MAX_PIXELS) {
+        jpeg_destroy_decompress(&info);
+        *bitmap = nullptr;
+        return false;
+    }
+    const bool done = target == 0 ? DecodeRgb(c, &info, minWidth, minHeight, bitmap)
+                                  : DecodeYuv(c, &info, target, minWidth, minHeight, bitmap);
+    jpeg_destroy_decompress(&info);
+    if (!done)
+        *bitmap = nullptr;
+    return done;
+}
+
+// Rows first..first+count-1 of a plane (top-down, stride), the last row and column repeated, into
+// count rows of paddedWidth at the expansion buffer.
+void ExpandRows(uint8_t* to, int32_t paddedWidth, const uint8_t* plane, int64_t stride, int32_t width,
+                int32_t height, int32_t first, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t r = std::min(first + i, height - 1);
+        uint8_t* row = to + int64_t(i) * paddedWidth;
+        std::memcpy(row, plane + stride * r, size_t(width));
+        std::memset(row + width, row[width - 1], size_t(paddedWidth - width));
+    }
+}
+
+bool Encode(MemJpegContext* c, const BITMAPINFOHEADER* h, const uint8_t* bits, int32_t quality, int32_t reserve,
+            uint8_t** buffer, int32_t* size) {
+    const uint32_t format = h->biCompression;
+    const bool rgb = format == BI_RGB && h->biBitCount == 24;
+    const bool planar = IsPlanarJpegFormat(format);
+    const bool packed = IsPackedJpegFormat(format);
+    if (!rgb && !planar && !packed)
+        return false;
+    const int32_t width = h->biWidth;
+    const int32_t height = h->biHeight < 0 ? -h->biHeight : h->biHeight;
+    if (width <= 0 || height <= 0 || width > 65500 || height > 65500 || reserve < 0)
+        return false;
+    const int32_t padded = RoundUp(width, 16);
+    const int32_t cPadded = padded / 2;
+    if (!rgb) {
+        const size_t need = size_t(padded) * 16 + size_t(cPadded) * 16 * 2;
+        if (c->expansion.size() < need)
+            c->expansion.resize(need);
+    }
+    jpeg_compress_struct info;
+    JpegErrorManager errors;
+    jpeg_destination_mgr manager;
+    std::memset(&info, 0, sizeof(info));
+    info.err = InitJpegErrorManager(&errors);
+    if (setjmp(errors.jump)) {
+        TraceLog("IJG Library Exited\n");
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    c->destination.startOffset = reserve;
+    SetupJpegDestination(&info, &manager, &c->destination);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 3;
+    info.in_color_space = rgb ? JCS_EXT_BGR : JCS_YCbCr;
+    jpeg_set_defaults(&info);
+    jpeg_set_colorspace(&info, JCS_YCbCr);
+    const int v = packed ? 1 : 2;
+    info.comp_info[0].h_samp_factor = 2;
+    info.comp_info[0].v_samp_factor = v;
+    for (int k = 1; k < 3; ++k)
+        info.comp_info[k].h_samp_factor = info.comp_info[k].v_samp_factor = 1;
+    jpeg_set_quality(&info, quality, TRUE);
+    info.raw_data_in = rgb ? FALSE : TRUE;
+    jpeg_start_compress(&info, TRUE);
+    if (rgb) {
+        const int64_t stride = Stride24(width);
+        while (info.next_scanline < info.image_height) {
+            JSAMPROW rows[16];
+            const int count = int(std::min<JDIMENSION>(16, info.image_height - info.next_scanline));
+            for (int i = 0; i < count; ++i) // bottom-up bitmap: the first picture row is stored last
+                rows[i] = const_cast<uint8_t*>(bits) + stride * (int64_t(height) - 1 - info.next_scanline - i);
+            jpeg_write_scanlines(&info, rows, JDIMENSION(count));
+        }
+    } else {
+        uint8_t* ey = c->expansion.data();
+        uint8_t* eu = ey + int64_t(padded) * 16;
+        uint8_t* ev = eu + int64_t(cPadded) * 16;
+        const int group = v * DCTSIZE;
+        const int32_t cw = (width + 1) / 2;
+        const int32_t ch = planar ? (height + 1) / 2 : height;
+        const uint8_t* yPlane = bits;
+        const uint8_t* first = bits + int64_t(width) * height;
+        const uint8_t* second = first + int64_t(cw) * ch;
+        const uint8_t* uPlane = format == MEMJPEG_YV12 ? second : first;
+        const uint8_t* vPlane = format == MEMJPEG_YV12 ? first : second;
+        const int64_t packedStride = StridePacked(RoundUp(width, 2));
+        while (info.next_scanline < info.image_height) {
+            const int32_t row = int32_t(info.next_scanline);
+            if (planar) {
+                ExpandRows(ey, padded, yPlane, width, width, height, row, group);
+                ExpandRows(eu, cPadded, uPlane, cw, cw, ch, row / 2, DCTSIZE);
+                ExpandRows(ev, cPadded, vPlane, cw, cw, ch, row / 2, DCTSIZE);
+            } else {
+                for (int i = 0; i < group; ++i) {
+                    const uint8_t* p = bits + packedStride * std::min(row + i, height - 1);
+                    uint8_t* yr = ey + int64_t(i) * padded;
+                    uint8_t* ur = eu + int64_t(i) * cPadded;
+                    uint8_t* vr = ev + int64_t(i) * cPadded;
+                    for (int32_t x = 0; x < cw; ++x) {
+                        yr[2 * x] = p[4 * x];
+                        yr[2 * x + 1] = p[4 * x + 2];
+                        ur[x] = p[4 * x + 1];
+                        vr[x] = p[4 * x + 3];
+                    }
+                    std::memset(yr + 2 * cw, yr[2 * cw - 1], size_t(padded - 2 * cw));
+                    std::memset(ur + cw, ur[cw - 1], size_t(cPadded - cw));
+                    std::memset(vr + cw, vr[cw - 1], size_t(cPadded - cw));
+                }
+            }
+            JSAMPROW yRows[16], uRows[8], vRows[8];
+            for (int i = 0; i < group; ++i)
+                yRows[i] = ey + int64_t(i) * padded;
+            for (int i = 0; i < DCTSIZE; ++i) {
+                uRows[i] = eu + int64_t(i) * cPadded;
+                vRows[i] = ev + int64_t(i) * cPadded;
+            }
+            JSAMPARRAY arrays[3] = {yRows, uRows, vRows};
+            jpeg_write_raw_data(&info, arrays, JDIMENSION(group));
+        }
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    int32_t length = 0;
+    uint8_t* data = nullptr;
+    if (!c->destination.GetCompressed(&length, &data) || length <= reserve)
+        return false;
+    *buffer = data;
+    *size = length;
+    return true;
+}
+
+} // namespace
+
+bool IsPlanarJpegFormat(uint32_t f) {
+    return f == MEMJPEG_I420 || f == MEMJPEG_Y411 || f == MEMJPEG_YV12 || f == MEMJPEG_IYUV;
+}
+
+bool IsPackedJpegFormat(uint32_t f) {
+    return f == MEMJPEG_YUY2 || f == MEMJPEG_V422 || f == MEMJPEG_YUNV || f == MEMJPEG_YUYV;
+}
+
+bool CreateMemJpegContext(MemJpegContext** context) {
+    if (!context)
+        return false;
+    if (!*context) {
+        *context = new (std::nothrow) MemJpegContext;
+        return *context != nullptr;
+    }
+    MemJpegContext* c = *context;
+    free(c->output);
+    c->destination.FreeBuffer();
+    *c = MemJpegContext();
+    return true;
+}
+
+void DestroyMemJpegContext(MemJpegContext** context) {
+    if (!context || !*context)
+        return;
+    free((*context)->output);
+    (*context)->destination.FreeBuffer();
+    delete *context;
+    *context = nullptr;
+}
+
+bool CopyJpegBuffToDib(MemJpegContext* context, const uint8_t* data, int32_t size, BITMAPINFOHEADER** bitmap,
+                       uint32_t target, int32_t minWidth, int32_t minHeight) {
+    if (!bitmap)
+        return false;
+    *bitmap = nullptr;
+    if (!context || !data || size <= 0)
+        return false;
+    if (target != 0 && !IsPlanarJpegFormat(target) && !IsPackedJpegFormat(target))
+        return false;
+    return Decode(context, data, size, bitmap, target, std::max(0, minWidth), std::max(0, minHeight));
+}
+
+bool CopyDibToJpegBuff(MemJpegContext* context, uint8_t** buffer, int32_t* size, const BITMAPINFOHEADER* header,
+                       const uint8_t* bits, int32_t quality) {
+    if (!context || !buffer || !size || !header || !bits)
+        return false;
+    const uint32_t f = header->biCompression;
+    if (!(f == BI_RGB && header->biBitCount == 24) && !IsPlanarJpegFormat(f) && !IsPackedJpegFormat(f)) {
+        if (f == BI_RGB)
+            TraceLog("%s(%ld) CopyDibToJpegBuff_IJG:  ERROR color format not supported\n", __FILE__, __LINE__);
+        return false;
+    }
+    return Encode(context, header, bits, std::clamp(quality, 1, 100), *size, buffer, size);
+}
+
+bool SaveDibAsJpegFile(const BITMAPINFOHEADER* header, const uint8_t* bits, const char* path, int32_t quality) {
+    if (!path)
+        return false;
+    MemJpegContext* context = nullptr;
+    if (!CreateMemJpegContext(&context))
+        return false;
+    uint8_t* data = nullptr;
+    int32_t size = 0;
+    bool written = false;
+    if (CopyDibToJpegBuff(context, &data, &size, header, bits, quality)) {
+        if (FILE* f = fopen(path, "wb+")) {
+            written = fwrite(data, 1, size_t(size), f) == size_t(size);
+            written = (fclose(f) == 0) && written;
+        }
+    }
+    DestroyMemJpegContext(&context);
+    return written;
+}

@@ -1,0 +1,670 @@
+#include "Formate/import/WOXVFileInfo.h"
+
+#include "core/Logger.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+bool Same(const char* a, const char* b, size_t n) {
+    return std::memcmp(a, b, n) == 0;
+}
+
+int64_t FileSize(HANDLE file) {
+    LARGE_INTEGER size;
+    return GetFileSizeEx(file, &size) ? size.QuadPart : -1;
+}
+
+bool ReadAt(HANDLE file, uint64_t position, void* data, DWORD count, DWORD* got = nullptr) {
+    if (R64Seek(file, int64_t(position), FILE_BEGIN) != int64_t(position))
+        return false;
+    DWORD n = 0;
+    const bool ok = ReadFile(file, data, count, &n, nullptr) != FALSE;
+    if (got)
+        *got = n;
+    return ok && (got || n == count);
+}
+
+bool WriteAll(HANDLE file, const void* data, uint64_t count) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (count > 0) {
+        const DWORD part = DWORD(std::min<uint64_t>(count, 1u << 30));
+        DWORD put = 0;
+        if (!WriteFile(file, p, part, &put, nullptr) || put != part)
+            return false;
+        p += part;
+        count -= part;
+    }
+    return true;
+}
+
+bool WriteAt(HANDLE file, uint64_t position, const void* data, DWORD count) {
+    return R64Seek(file, int64_t(position), FILE_BEGIN) == int64_t(position) && WriteAll(file, data, count);
+}
+
+// The id with non-printable bytes shown as '.'.
+std::string PrintableId(const char* id) {
+    std::string text(id, 8);
+    for (char& ch : text)
+        if (uint8_t(ch) < 0x20 || uint8_t(ch) > 0x7E)
+            ch = '.';
+    return text;
+}
+
+R64ListInfo Unlimited(const R64ListInfo& list) {
+    R64ListInfo copy = list;
+    copy.size = R64_UNLIMITED_SIZE;
+    return copy;
+}
+
+bool VideoInvalid(const WOXVVideoEntry& e) {
+    return e.position == -1 || e.sztSize == 0xFFFFFFFFu;
+}
+
+} // namespace
+
+void ScrambleFrameData(uint8_t* data, uint64_t size, uint32_t value) {
+    if (!data || value == 0)
+        return;
+    for (uint64_t i = 0; i + 4 <= size; i += 4) {
+        uint32_t word;
+        std::memcpy(&word, data + i, 4);
+        word ^= value;
+        std::memcpy(data + i, &word, 4);
+    }
+}
+
+// ---- the frame table ----
+
+WOXVVideoEntry CWOXVFrameTable::VideoFrameTableEntry(int64_t index) const {
+    if (index < 0 || index >= NumVideoFrames())
+        return WOXVVideoEntry();
+    for (int64_t i = index; i >= 0; --i) {
+        const WOXVVideoEntry& e = video[size_t(i)];
+        if (VideoInvalid(e)) {
+            TraceLog("%s(%ld) CWOXVFrameTable::VideoFrameTableEntry:  WARNING ft_pvfte[%I64d] invalid\n", __FILE__,
+                     __LINE__, i);
+            continue;
+        }
+        if (e.sztSize == 0)
+            continue;
+        if (i > 0 && video[size_t(i - 1)].position == e.position && video[size_t(i - 1)].sztSize == e.sztSize)
+            continue;
+        return e;
+    }
+    return WOXVVideoEntry();
+}
+
+WOXVAudioEntry CWOXVFrameTable::AudioFrameTableEntry(int64_t index) const {
+    if (index < 0 || index >= NumAudioFrames())
+        return WOXVAudioEntry();
+    return audio[size_t(index)];
+}
+
+uint32_t CWOXVFrameTable::MaxVideoFrameSize() const {
+    uint32_t m = 0;
+    for (const auto& e : video)
+        if (!VideoInvalid(e))
+            m = std::max(m, e.sztSize);
+    return m;
+}
+
+uint32_t CWOXVFrameTable::MaxAudioFrameSize() const {
+    uint32_t m = 0;
+    for (const auto& e : audio)
+        if (e.sztSize != 0xFFFFFFFFu)
+            m = std::max(m, e.sztSize);
+    return m;
+}
+
+int64_t CWOXVFrameTable::AudioTotalLengthSamples() const {
+    if (audio.empty())
+        return -1;
+    const WOXVAudioEntry& last = audio.back();
+    return last.startSample + int64_t(last.sampleCount) - audio.front().startSample;
+}
+
+int64_t CWOXVFrameTable::FindAudioFrameBySample(int64_t sample) const {
+    const int64_t total = AudioTotalLengthSamples();
+    if (sample < 0 || total <= 0 || sample >= total)
+        return -1;
+    const int64_t first = audio.front().startSample;
+    const int64_t n = NumAudioFrames();
+    int64_t i = int64_t((__int128(n) * sample) / total);
+    i = std::clamp<int64_t>(i, 0, n - 1);
+    while (i > 0 && audio[size_t(i)].startSample - first > sample)
+        --i;
+    while (i < n - 1 && audio[size_t(i)].startSample - first + int64_t(audio[size_t(i)].sampleCount) <= sample)
+        ++i;
+    const WOXVAudioEntry& e = audio[size_t(i)];
+    if (e.startSample - first > sample || e.startSample - first + int64_t(e.sampleCount) <= sample)
+        return -1;
+    return i;
+}
+
+bool CWOXVFrameTable::Check() const {
+    bool ok = true;
+    for (size_t i = 0; i < video.size(); ++i) {
+        const WOXVVideoEntry& e = video[i];
+        if (VideoInvalid(e)) {
+            TraceLog("%s(%ld) CWOXVFrameTable::Check:  ERROR video frame %I64d is invalid\n", __FILE__, __LINE__,
+                     int64_t(i));
+            ok = false;
+            continue;
+        }
+        if (i == 0)
+            continue;
+        const WOXVVideoEntry& p = video[i - 1];
+        if (e.position < p.position) {
+            TraceLog("%s(%ld) CWOXVFrameTable::Check:  ERROR video frame %I64d (at %I64d) is behind video frame %I64d "
+                     "(at %I64d)\n",
+                     __FILE__, __LINE__, int64_t(i), e.position, int64_t(i - 1), p.position);
+            ok = false;
+        } else if (e.position == p.position && e.sztSize != 0 && e.sztSize != p.sztSize) {
+            TraceLog("%s(%ld) CWOXVFrameTable::Check:  WARNING video frame %I64d repeats frame %I64d with another "
+                     "size\n",
+                     __FILE__, __LINE__, int64_t(i), int64_t(i - 1));
+        }
+        if (e.sztSize > 0x100000u)
+            TraceLog("%s(%ld) CWOXVFrameTable::Check:  WARNING video frame %I64d is larger than 1 MB\n", __FILE__,
+                     __LINE__, int64_t(i));
+    }
+    for (size_t i = 0; i < audio.size(); ++i) {
+        const WOXVAudioEntry& e = audio[i];
+        if (e.position == -1 || e.sztSize == 0xFFFFFFFFu) {
+            TraceLog("%s(%ld) CWOXVFrameTable::Check:  ERROR audio frame %I64d is invalid\n", __FILE__, __LINE__,
+                     int64_t(i));
+            ok = false;
+            continue;
+        }
+        if (e.sampleCount == 0)
+            TraceLog("%s(%ld) CWOXVFrameTable::Check:  WARNING audio frame %I64d is empty\n", __FILE__, __LINE__,
+                     int64_t(i));
+        if (i == 0)
+            continue;
+        const WOXVAudioEntry& p = audio[i - 1];
+        if (e.position < p.position) {
+            TraceLog("%s(%ld) CWOXVFrameTable::Check:  ERROR audio frame %I64d (at %I64d) is behind audio frame %I64d "
+                     "(at %I64d)\n",
+                     __FILE__, __LINE__, int64_t(i), e.position, int64_t(i - 1), p.position);
+            ok = false;
+        } else if (e.position == p.position) {
+            TraceLog("%s(%ld) CWOXVFrameTable::Check:  WARNING audio frame %I64d is a dropped frame\n", __FILE__,
+                     __LINE__, int64_t(i));
+        } else if (p.startSample + int64_t(p.sampleCount) != e.startSample) {
+            TraceLog("%s(%ld) CWOXVFrameTable::Check:  WARNING audio frames %I64d and %I64d leave a gap or overlap\n",
+                     __FILE__, __LINE__, int64_t(i - 1), int64_t(i));
+        }
+    }
+    return ok;
+}
+
+int64_t CWOXVFrameTable::EndOfLastFrame() const {
+    int64_t end = -1;
+    if (!video.empty() && !VideoInvalid(video.back()))
+        end = video.back().position + int64_t(video.back().sztSize);
+    if (!audio.empty() && audio.back().position >= 0 && audio.back().sztSize != 0xFFFFFFFFu)
+        end = std::max(end, audio.back().position + int64_t(audio.back().sztSize));
+    return end;
+}
+
+bool CWOXVFrameTable::Build(HANDLE file, const WOXVRebuildCallback* callback) {
+    video.clear();
+    audio.clear();
+    R64ListInfo* root = R64OpenRoot(file, WOXV_FORM_FILE);
+    if (!root) {
+        TraceLog("%s(%ld) CWOXVFrameTable::Build:  ERROR unable to build frame table.\n", __FILE__, __LINE__);
+        return false;
+    }
+    const R64ListInfo wideRoot = Unlimited(*root);
+    R64Free(&root);
+    R64ListInfo* list = R64FindList(file, &wideRoot, nullptr, R64_ID_LIST64, WOXV_FORM_FRAMES);
+    if (!list) {
+        TraceLog("%s(%ld) CWOXVFrameTable::Build:  ERROR unable to build frame table.\n", __FILE__, __LINE__);
+        return false;
+    }
+    if (list->size == 0)
+        TraceLog("%s(%ld) CWOXVFrameTable::Build:  INFO frame list chunk size zero - frame list chunk was not closed "
+                 "correctly.\n",
+                 __FILE__, __LINE__);
+    const R64ListInfo frames = Unlimited(*list);
+    R64Free(&list);
+    const int64_t fileSize = std::max<int64_t>(1, FileSize(file));
+    int32_t reported = -1;
+    int previousKind = 0; // 1 video, 2 audio
+    bool normalEnd = true;
+    R64ListInfo walk = {};
+    while (R64Descend(file, &walk, &frames)) {
+        if (callback && callback->progress) {
+            const int32_t permille =
+                int32_t(std::lround(std::min(1000.0, double(walk.position) * 1000.0 / double(fileSize))));
+            if (permille != reported)
+                callback->progress(callback->context, reported = permille);
+        }
+        int kind = 0;
+        const bool representable = walk.size <= 0xFFFFFFFFull - 16;
+        if (Same(walk.id, WOXV_ID_VIDEO_FRAME, 8) && representable) {
+            video.push_back({int64_t(walk.position), uint32_t(walk.size + 16)});
+            kind = 1;
+        } else if (Same(walk.id, WOXV_ID_AUDIO_FRAME, 8) && representable) {
+            WOXVAudioFrameHeader header;
+            header.startSample = -1;
+            header.sampleCount = 0xFFFFFFFFu;
+            const DWORD want = DWORD(std::min<uint64_t>(walk.size, 16));
+            DWORD got = 0;
+            if (!ReadFile(file, &header, want, &got, nullptr) || got != want) {
+                normalEnd = false;
+                break; // the file ends inside this audio frame
+            }
+            audio.push_back({int64_t(walk.position), uint32_t(walk.size + 16), header.startSample, header.sampleCount});
+            kind = 2;
+        } else if ((Same(walk.id, WOXV_ID_VIDEO_FRAME, 8) || Same(walk.id, WOXV_ID_AUDIO_FRAME, 8)) && !representable) {
+            // A size no entry can hold runs past any file: the file ends in this frame.
+            TraceLog("%s(%ld) CWOXVFrameTable::Build:  INFO file ends in a frame of size %I64u. Truncating file to "
+                     "%I64d video frames and %I64d audio frames.\n",
+                     __FILE__, __LINE__, uint64_t(walk.size), NumVideoFrames(), NumAudioFrames());
+            normalEnd = false;
+            break;
+        } else if (Same(walk.id, WOXV_ID_TABLE0, 8) || Same(walk.id, WOXV_ID_TABLE0_SCRAMBLED, 8) ||
+                   (Same(walk.id, R64_ID_LIST32, 8) && Same(walk.form, WOXV_FORM_TABLE, 8))) {
+            kind = 3;
+        } else {
+            // Garbage: it overwrote the end of the frame before it.
+            if (previousKind == 1 && !video.empty()) {
+                video.pop_back();
+                TraceLog("%s(%ld) CWOXVFrameTable::Build:  INFO End of video frame %I64d has been overwritten - at "
+                         "least we assume it has been because following WXRIFF64 chunk is corrupt (Chunk ID = %.8s, "
+                         "Chunk Size = %I64u). Truncating file to %I64d video frames and %I64d audio frames.\n",
+                         __FILE__, __LINE__, NumVideoFrames(), PrintableId(walk.id).c_str(),
+                         uint64_t(walk.size), NumVideoFrames(), NumAudioFrames());
+            } else if (previousKind == 2 && !audio.empty()) {
+                audio.pop_back();
+                TraceLog("%s(%ld) CWOXVFrameTable::Build:  INFO End of audio frame %I64d has been overwritten - at "
+                         "least we assume it has been because following WXRIFF64 chunk is corrupt (Chunk ID = %.8s, "
+                         "Chunk Size = %I64u). Truncating file to %I64d video frames and %I64d audio frames.\n",
+                         __FILE__, __LINE__, NumAudioFrames(), PrintableId(walk.id).c_str(),
+                         uint64_t(walk.size), NumVideoFrames(), NumAudioFrames());
+            }
+            normalEnd = false;
+            break;
+        }
+        if (!R64SkipChunk(file, &walk)) {
+            if (kind == 1) {
+                video.pop_back();
+                TraceLog("%s(%ld) CWOXVFrameTable::Build:  INFO file ends in video frame %I64d. Truncating file to "
+                         "%I64d video frames and %I64d audio frames.\n",
+                         __FILE__, __LINE__, NumVideoFrames(), NumVideoFrames(), NumAudioFrames());
+            } else if (kind == 2) {
+                audio.pop_back();
+                TraceLog("%s(%ld) CWOXVFrameTable::Build:  INFO file ends in audio frame %I64d. Truncating file to "
+                         "%I64d video frames and %I64d audio frames.\n",
+                         __FILE__, __LINE__, NumAudioFrames(), NumVideoFrames(), NumAudioFrames());
+            }
+            normalEnd = false;
+            break;
+        }
+        previousKind = kind;
+    }
+    if (video.empty() || !Check()) {
+        TraceLog("%s(%ld) CWOXVFrameTable::Build:  ERROR unable to build frame table.\n", __FILE__, __LINE__);
+        video.clear();
+        audio.clear();
+        return false;
+    }
+    if (normalEnd)
+        TraceLog("%s(%ld) CWOXVFrameTable::Build:  INFO no corrupt or incomplete audio or video frames found.\n",
+                 __FILE__, __LINE__);
+    TraceLog("%s(%ld) CWOXVFrameTable::Build:  INFO found %I64d video frames and %I64d audio frames in file.\n",
+             __FILE__, __LINE__, NumVideoFrames(), NumAudioFrames());
+    return true;
+}
+
+bool CWOXVFrameTable::ReadStored(HANDLE file, uint32_t version, int64_t expectedVideo, int64_t expectedAudio) {
+    video.clear();
+    audio.clear();
+    if (expectedVideo <= 0 || expectedAudio < 0)
+        return false;
+    R64ListInfo* root = R64OpenRoot(file, WOXV_FORM_FILE);
+    if (!root)
+        return false;
+    bool accepted = false;
+    if (R64ListInfo* list = R64FindList32(file, root, WOXV_FORM_TABLE)) {
+        R32ListInfo walk = {};
+        bool exceeded = false;
+        while (R64Descend32(file, &walk, list)) {
+            if (Same(walk.id, "VFTE", 4)) {
+                if (NumVideoFrames() >= expectedVideo) {
+                    exceeded = true;
+                    break;
+                }
+                WOXVVideoEntry e;
+                DWORD got = 0;
+                const DWORD want = std::min<DWORD>(walk.size, 12);
+                if (!ReadFile(file, &e, want, &got, nullptr) || got != want)
+                    break;
+                video.push_back(e);
+            } else if (Same(walk.id, "AFTE", 4)) {
+                if (NumAudioFrames() >= expectedAudio) {
+                    exceeded = true;
+                    break;
+                }
+                WOXVAudioEntry e;
+                DWORD got = 0;
+                const DWORD want = std::min<DWORD>(walk.size, 24);
+                if (!ReadFile(file, &e, want, &got, nullptr) || got != want)
+                    break;
+                audio.push_back(e);
+            }
+            if (!R64SkipChunk32(file, &walk))
+                break;
+        }
+        // A normal end: the walk stopped at the list's end.
+        const uint64_t next = walk.position == 0 ? list->position + 24 : walk.position + 8 + walk.size;
+        const bool normal = !exceeded && next >= R64ChunkEnd(list);
+        accepted = normal && NumVideoFrames() == expectedVideo && NumAudioFrames() == expectedAudio && Check();
+        R64Free(&list);
+    }
+    if (!accepted && version < 2) {
+        video.clear();
+        audio.clear();
+        if (R64ChunkInfo* chunk = R64FindChunkFirst(file, root, WOXV_ID_TABLE0)) {
+            const uint64_t count = chunk->size / 8;
+            const int64_t size = FileSize(file);
+            if (count >= 2 && chunk->size <= uint64_t(std::max<int64_t>(size, 0))) {
+                std::vector<uint64_t> positions(static_cast<size_t>(count));
+                if (ReadAt(file, chunk->position + 16, positions.data(), DWORD(count * 8))) {
+                    for (uint64_t i = 0; i + 1 < count; ++i) {
+                        if (positions[i + 1] < positions[i] || positions[i + 1] - positions[i] > 0xFFFFFFFFull)
+                            continue;
+                        video.push_back({int64_t(positions[i]), uint32_t(positions[i + 1] - positions[i])});
+                    }
+                    accepted = NumVideoFrames() == expectedVideo && expectedAudio == 0 && Check();
+                }
+            }
+            R64Free(&chunk);
+        }
+    }
+    R64Free(&root);
+    if (!accepted) {
+        video.clear();
+        audio.clear();
+    }
+    return accepted;
+}
+
+bool CWOXVFrameTable::Write(HANDLE file, bool scrambledName) const {
+    R64ChunkInfo* chunk = nullptr;
+    if (!R64CreateChunk(file, &chunk, scrambledName ? WOXV_ID_TABLE0_SCRAMBLED : WOXV_ID_TABLE0))
+        return false;
+    std::vector<uint64_t> positions;
+    positions.reserve(video.size() + 1);
+    for (const auto& e : video)
+        positions.push_back(uint64_t(e.position));
+    positions.push_back(video.empty() ? 0 : uint64_t(video.back().position) + video.back().sztSize);
+    bool ok = WriteAll(file, positions.data(), positions.size() * 8) && R64AscendChunk(file, chunk);
+    R64Free(&chunk);
+    if (!ok)
+        return false;
+    R64ListInfo* list = nullptr;
+    if (!R64CreateList(file, &list, R64_ID_LIST32, WOXV_FORM_TABLE))
+        return false;
+    std::vector<uint8_t> body;
+    body.reserve(video.size() * 20 + audio.size() * 32);
+    auto put = [&body](const char* id, const void* data, uint32_t size) {
+        R32Chunk header;
+        std::memcpy(header.rc_id, id, 4);
+        header.rc_ui32Size = size;
+        const auto* h = reinterpret_cast<const uint8_t*>(&header);
+        body.insert(body.end(), h, h + 8);
+        const auto* d = static_cast<const uint8_t*>(data);
+        body.insert(body.end(), d, d + size);
+    };
+    for (const auto& e : video)
+        put("VFTE", &e, 12);
+    for (const auto& e : audio)
+        put("AFTE", &e, 24);
+    ok = (body.empty() || WriteAll(file, body.data(), body.size())) && (body.empty() || R64AscendList(file, list));
+    R64Free(&list);
+    return ok;
+}
+
+bool CWOXVFrameTable::AppendFrameTableToFile(HANDLE file) const {
+    const int64_t end = EndOfLastFrame();
+    R64ListInfo* root = R64OpenRoot(file, WOXV_FORM_FILE);
+    if (!root || end <= 0) {
+        R64Free(&root);
+        return false;
+    }
+    if (root->size == 0)
+        TraceLog("%s(%ld) CWOXVFrameTable::AppendFrameTableToFile:  WARNING RIFF chunk is empty\n", __FILE__,
+                 __LINE__);
+    else if (R64ChunkEnd(root) < uint64_t(end))
+        TraceLog("%s(%ld) CWOXVFrameTable::AppendFrameTableToFile:  WARNING RIFF chunk does not contain all frames\n",
+                 __FILE__, __LINE__);
+    else if (R64ChunkEnd(root) > uint64_t(end))
+        TraceLog("%s(%ld) CWOXVFrameTable::AppendFrameTableToFile:  WARNING RIFF chunk ends beyond last frame\n",
+                 __FILE__, __LINE__);
+    const R64ListInfo wideRoot = Unlimited(*root);
+    R64ListInfo* list = R64FindList(file, &wideRoot, nullptr, R64_ID_LIST64, WOXV_FORM_FRAMES);
+    bool ok = list != nullptr;
+    if (ok && int64_t(list->position) >= end) {
+        TraceLog("%s(%ld) CWOXVFrameTable::AppendFrameTableToFile:  ERROR FRAMES LIST CHUNK starts beyond the end of "
+                 "last frame\n",
+                 __FILE__, __LINE__);
+        ok = false;
+    }
+    if (ok && R64ChunkEnd(list) != uint64_t(end)) {
+        TraceLog("%s(%ld) CWOXVFrameTable::AppendFrameTableToFile:  INFO frames list chunk is %s than expected and is "
+                 "corrected\n",
+                 __FILE__, __LINE__, R64ChunkEnd(list) < uint64_t(end) ? "smaller" : "larger");
+        R64ListHeader header;
+        std::memcpy(header.rl_id, list->id, 8);
+        header.rl_ui64Size = uint64_t(end) - list->position - 24;
+        std::memcpy(header.rl_form, list->form, 8);
+        ok = WriteAt(file, list->position, &header, 24);
+    }
+    ok = ok && R64Seek(file, end, FILE_BEGIN) == end && Write(file, false) && SetEndOfFile(file);
+    if (ok) {
+        const int64_t size = FileSize(file);
+        R64ListHeader header;
+        std::memcpy(header.rl_id, root->id, 8);
+        header.rl_ui64Size = uint64_t(size) - 24;
+        std::memcpy(header.rl_form, root->form, 8);
+        ok = size > 24 && WriteAt(file, 0, &header, 24);
+    }
+    R64Free(&list);
+    R64Free(&root);
+    return ok;
+}
+
+HRESULT RewriteHeaders(HANDLE file, WOXVHeader header) {
+    if (file == INVALID_HANDLE_VALUE)
+        return E_FAIL;
+    const int64_t saved = R64Seek(file, 0, FILE_CURRENT);
+    const uint32_t c = header.jpgvh_ulColorFormat;
+    if (c == 0x32595559u /*YUY2*/ || c == 0x32323456u /*V422*/ || c == 0x564E5559u /*YUNV*/ ||
+        c == 0x56595559u /*YUYV*/)
+        header.jpgvh_ulColorFormat = 0x32315659u; // YV12
+    bool full = false, shortForm = false;
+    if (R64ListInfo* root = R64OpenRoot(file, WOXV_FORM_FILE)) {
+        R64ListInfo walk = {};
+        while (R64Descend(file, &walk, root)) {
+            // A header chunk shorter than the record takes what fits: the chunk behind it stays.
+            if (Same(walk.id, WOXV_ID_HEADER2, 8))
+                full = WriteAt(file, walk.position + 16, &header, DWORD(std::min<uint64_t>(walk.size, 112)));
+            else if (Same(walk.id, WOXV_ID_HEADER, 8))
+                shortForm = WriteAt(file, walk.position + 16, &header,
+                                    DWORD(std::min<uint64_t>(walk.size, WOXV_SHORT_HEADER_SIZE)));
+            if ((full && shortForm) || !R64SkipChunk(file, &walk))
+                break;
+        }
+        R64Free(&root);
+    }
+    if (saved >= 0)
+        R64Seek(file, saved, FILE_BEGIN);
+    return full && shortForm ? S_OK : E_FAIL;
+}
+
+// ---- the file information ----
+
+namespace {
+
+HANDLE OpenHandle(const std::string& path, uint32_t mode) {
+    const DWORD access = (mode & WOXV_MODE_READWRITE) ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+    const DWORD disposition = (mode & WOXV_MODE_CREATE_ALWAYS) ? CREATE_ALWAYS
+                              : (mode & WOXV_MODE_OPEN_ALWAYS) ? OPEN_ALWAYS
+                                                               : OPEN_EXISTING;
+    return CreateFileA(path.c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+} // namespace
+
+HRESULT CWOXVFileInfo::OpenFile(CWOXVFileInfo** out, const char* path, uint32_t mode, HANDLE handle) {
+    if (!out || !path)
+        return E_POINTER;
+    *out = nullptr;
+    auto* info = new (std::nothrow) CWOXVFileInfo;
+    if (!info)
+        return E_OUTOFMEMORY;
+    info->name = path;
+    info->mode = mode;
+    info->lock = new (std::nothrow) std::recursive_mutex;
+    if (mode & WOXV_MODE_EMPTY_TABLE)
+        info->table = new (std::nothrow) CWOXVFrameTable;
+    if (!info->lock || ((mode & WOXV_MODE_EMPTY_TABLE) && !info->table)) {
+        DestroyFileInfo(info);
+        return E_OUTOFMEMORY;
+    }
+    info->file = handle != INVALID_HANDLE_VALUE ? handle : OpenHandle(info->name, mode);
+    if (info->file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_SHARING_VIOLATION)
+            TraceLog("%s(%ld) CWOXVFileInfo::OpenFile:  ERROR sharing violation opening file - GetLastError() = %u\n",
+                     __FILE__, __LINE__, unsigned(error));
+        else
+            TraceLog("%s(%ld) CWOXVFileInfo::OpenFile:  ERROR failed to open file to write frame table built from "
+                     "file - GetLastError() = %u\n",
+                     __FILE__, __LINE__, unsigned(error));
+        DestroyFileInfo(info);
+        return E_ACCESSDENIED;
+    }
+    *out = info;
+    return S_OK;
+}
+
+CWOXVFileInfo::~CWOXVFileInfo() {
+    delete table;
+    delete lock;
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+}
+
+void DestroyFileInfo(CWOXVFileInfo* info) {
+    delete info;
+}
+
+LONG CWOXVFileInfo::Release() {
+    const LONG left = --refs;
+    if (left == 0)
+        DestroyFileInfo(this);
+    return left;
+}
+
+void CWOXVFileInfo::CloseFileHandle() {
+    if (!lock)
+        return;
+    std::lock_guard<std::recursive_mutex> guard(*lock);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    file = INVALID_HANDLE_VALUE;
+}
+
+bool CWOXVFileInfo::ReopenFile() {
+    CloseFileHandle();
+    HANDLE h = OpenHandle(name, mode & ~(WOXV_MODE_CREATE_ALWAYS));
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    file = h;
+    position = uint64_t(std::max<int64_t>(0, R64Seek(h, 0, FILE_CURRENT)));
+    return true;
+}
+
+#define WOXV_LOCKED_COUNT(what, expression)                                                                           \
+    if (!lock) {                                                                                                      \
+        TraceLog("%s(%ld) CWOXVFileInfo::" what ":  ERROR no critical section -> no access to frame table -> can't "  \
+                 "get " what "\n",                                                                                    \
+                 __FILE__, __LINE__);                                                                           \
+        return -1;                                                                                                    \
+    }                                                                                                                 \
+    std::lock_guard<std::recursive_mutex> guard(*lock);                                                               \
+    return table ? (expression) : -1;
+
+int64_t CWOXVFileInfo::NumVideoFrames() {
+    WOXV_LOCKED_COUNT("NumVideoFrames", table->NumVideoFrames())
+}
+int64_t CWOXVFileInfo::NumAudioFrames() {
+    WOXV_LOCKED_COUNT("NumAudioFrames", table->NumAudioFrames())
+}
+int64_t CWOXVFileInfo::FrameTableSize() {
+    WOXV_LOCKED_COUNT("FrameTableSize", table->FrameTableSize())
+}
+int64_t CWOXVFileInfo::AudioTotalLengthSamples() {
+    WOXV_LOCKED_COUNT("AudioTotalLengthSamples", table->AudioTotalLengthSamples())
+}
+int32_t CWOXVFileInfo::CheckFrameTable() {
+    WOXV_LOCKED_COUNT("CheckFrameTable", (table->Check() ? 1 : 0))
+}
+
+HRESULT CWOXVFileInfo::ReadFrameTable(uint32_t version, int64_t expectedVideo, int64_t expectedAudio,
+                                      const WOXVRebuildCallback* callback) {
+    if (!lock)
+        return E_FAIL;
+    std::lock_guard<std::recursive_mutex> guard(*lock);
+    if (table)
+        return S_FALSE;
+    if (file == INVALID_HANDLE_VALUE)
+        return E_FAIL;
+    auto* loaded = new (std::nothrow) CWOXVFrameTable;
+    if (!loaded)
+        return E_OUTOFMEMORY;
+    if (loaded->ReadStored(file, version, expectedVideo, expectedAudio)) {
+        table = loaded;
+        return S_OK;
+    }
+    int32_t answer = 1;
+    if (callback && callback->askWriteBack)
+        answer = callback->askWriteBack(callback->context, name.c_str());
+    if (answer < 0) {
+        TraceLog("%s(%ld) CWOXVFileInfo::ReadFrameTable:  ERROR unable to read frame table for file %s.\n", __FILE__,
+                 __LINE__, name.c_str());
+        delete loaded;
+        return E_FAIL;
+    }
+    TraceLog("%s(%ld) CWOXVFileInfo::ReadFrameTable:  WARNING unable to read frame table for file %s.  Rebuilding "
+             "...\n",
+             __FILE__, __LINE__, name.c_str());
+    if (!loaded->Build(file, callback)) {
+        delete loaded;
+        return E_FAIL;
+    }
+    table = loaded;
+    position = ~0ull; // the scan moved the file
+    if (answer != 0)
+        return S_OK;
+    // Written back: reopened for writing, then again in the mode the object had.
+    const uint32_t previous = mode;
+    CloseFileHandle();
+    bool written = false;
+    HANDLE rw = OpenHandle(name, WOXV_MODE_READWRITE);
+    if (rw != INVALID_HANDLE_VALUE) {
+        written = table->AppendFrameTableToFile(rw);
+        CloseHandle(rw);
+    }
+    mode = previous;
+    if (!ReopenFile())
+        return E_FAIL;
+    return written ? WOXV_S_TABLE_REBUILT_WRITTEN : S_OK;
+}

@@ -1,0 +1,194 @@
+// The JPEG-frame video files (".woxv"): their stored records, the frame table with its recovery
+// scan and consistency check, and the file information object the writer and the readers share
+// (handle, cached position, table, lock, reference count).
+#pragma once
+
+#include "Formate/import/OrvelRIFF64.h"
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#define WOXV_FORM_FILE "WXJVID64"
+#define WOXV_ID_HEADER2 "WXJVH264"
+#define WOXV_ID_HEADER "WXJVHD64"
+#define WOXV_ID_WAVEFORMAT "WXWFMT64"
+#define WOXV_ID_CODEC "WXJVCO64"
+#define WOXV_ID_PRODUCER "WXJVPD64"
+#define WOXV_ID_SCRAMBLE "WXRVPI64"
+#define WOXV_FORM_FRAMES "WXJVFL64"
+#define WOXV_ID_TABLE0 "WXJVFT64"
+#define WOXV_ID_TABLE0_SCRAMBLED "WXRVFT64"
+#define WOXV_FORM_TABLE "WXJVTL32"
+#define WOXV_ID_VIDEO_FRAME "WXJVVF64"
+#define WOXV_ID_AUDIO_FRAME "WXJVAF64"
+
+#define WOXV_FLAG_NOAUDIO 0x1u
+#define WOXV_FLAG_SCRAMBLED 0x2u
+#define WOXV_FLAG_AVI 0x4u
+#define WOXV_FLAG_FIELDS_TFF 0x8u
+#define WOXV_FLAG_FIELDS_BFF 0x10u
+
+// The table was rebuilt by scanning and written back into the file.
+#define WOXV_S_TABLE_REBUILT_WRITTEN static_cast<HRESULT>(0x0004000EL)
+
+#pragma pack(push, 1)
+// The video header, 112 bytes; "WXJVHD64" holds its first 72.
+struct WOXVHeader {
+    uint32_t jpgvh_ulSize = 112;
+    uint32_t jpgvh_ulVersion = 3;
+    int64_t jpgvh_n64EndPosition = 16;
+    int64_t jpgvh_n64VideoFrames = 0;
+    uint32_t jpgvh_ulMaxVideoFrameSizeV1 = 0;
+    uint32_t jpgvh_ulQuality = 75;
+    uint32_t jpgvh_ulReserved32 = 1;
+    uint32_t jpgvh_ulReserved36 = 0;
+    double jpgvh_dFrameRate = 25.0;
+    uint32_t jpgvh_ulWidth = 320;
+    uint32_t jpgvh_ulHeight = 240;
+    uint32_t jpgvh_ulWidth2 = 0xFFFFFFFFu;
+    uint32_t jpgvh_ulHeight2 = 0xFFFFFFFFu;
+    uint32_t jpgvh_ulFlags = 0;
+    uint32_t jpgvh_ulMaxVideoFrameSize = 0;
+    int64_t jpgvh_n64AudioFrames = 0;
+    uint32_t jpgvh_ulMaxAudioFrameSize = 0;
+    uint32_t jpgvh_ulReserved84 = 0;
+    double jpgvh_dAspectRatio = -1.0;
+    uint32_t jpgvh_ulColorFormat = 0;
+    uint32_t jpgvh_ulReserved100 = 0;
+    int64_t jpgvh_n64AudioSamples = -1;
+};
+#define WOXV_SHORT_HEADER_SIZE 72u
+
+// Frame table entries as stored in the "VFTE" and "AFTE" chunks; all fields -1 when empty.
+struct WOXVVideoEntry {
+    int64_t position = -1;
+    uint32_t sztSize = 0xFFFFFFFFu; // the whole chunk with its 16-byte header
+};
+struct WOXVAudioEntry {
+    int64_t position = -1;
+    uint32_t sztSize = 0xFFFFFFFFu;
+    int64_t startSample = -1;
+    uint32_t sampleCount = 0xFFFFFFFFu;
+};
+// The header in front of an audio frame's PCM data.
+struct WOXVAudioFrameHeader {
+    uint32_t size = 16;
+    int64_t startSample = 0;
+    uint32_t sampleCount = 0;
+};
+// The 32-bit sub-record in front of each field ("FLDA", "FLDB").
+struct WOXVFieldRecord {
+    char id[4];
+    uint32_t length;
+};
+#pragma pack(pop)
+static_assert(sizeof(WOXVHeader) == 112 && sizeof(WOXVVideoEntry) == 12 && sizeof(WOXVAudioEntry) == 24 &&
+                  sizeof(WOXVAudioFrameHeader) == 16 && sizeof(WOXVFieldRecord) == 8,
+              "the file's records keep their stored sizes");
+static_assert(offsetof(WOXVHeader, jpgvh_ulMaxVideoFrameSizeV1) == 24 && offsetof(WOXVHeader, jpgvh_dFrameRate) == 40 &&
+                  offsetof(WOXVHeader, jpgvh_ulFlags) == 64 && offsetof(WOXVHeader, jpgvh_n64AudioFrames) == 72 &&
+                  offsetof(WOXVHeader, jpgvh_dAspectRatio) == 88 && offsetof(WOXVHeader, jpgvh_ulColorFormat) == 96 &&
+                  offsetof(WOXVHeader, jpgvh_n64AudioSamples) == 104,
+              "the video header keeps its stored offsets");
+
+// XORs floor(n / 4) little-endian words with the value; the last n mod 4 bytes stay.
+void ScrambleFrameData(uint8_t* data, uint64_t size, uint32_t value);
+
+// What a rebuild may ask the user and tell about its progress; any member may be null.
+struct WOXVRebuildCallback {
+    // Negative: refuse the rebuild; 0: write the rebuilt table back; other: keep it in memory.
+    int32_t (*askWriteBack)(void* context, const char* path) = nullptr;
+    // 0 to 1000, on change only.
+    void (*progress)(void* context, int32_t permille) = nullptr;
+    void* context = nullptr;
+};
+
+class CWOXVFrameTable {
+public:
+    std::vector<WOXVVideoEntry> video;
+    std::vector<WOXVAudioEntry> audio;
+
+    int64_t NumVideoFrames() const { return int64_t(video.size()); }
+    int64_t NumAudioFrames() const { return int64_t(audio.size()); }
+    int64_t FrameTableSize() const { return NumVideoFrames() + NumAudioFrames(); }
+    // The usable entry of video frame i (dropped and invalid entries resolved backwards), or an
+    // empty entry.
+    WOXVVideoEntry VideoFrameTableEntry(int64_t index) const;
+    WOXVAudioEntry AudioFrameTableEntry(int64_t index) const;
+    uint32_t MaxVideoFrameSize() const;
+    uint32_t MaxAudioFrameSize() const;
+    // Last start + count - first start; -1 without audio.
+    int64_t AudioTotalLengthSamples() const;
+    // The frame holding the sample (counted from the first frame's start), or -1.
+    int64_t FindAudioFrameBySample(int64_t sample) const;
+
+    // The recovery scan over the frames list; false when no video frame was found or the check
+    // fails.
+    bool Build(HANDLE file, const WOXVRebuildCallback* callback);
+    bool Check() const;
+    // The stored table list (or, for header versions below 2, the version-0 table) with exactly
+    // the expected counts; false leaves the table empty.
+    bool ReadStored(HANDLE file, uint32_t version, int64_t expectedVideo, int64_t expectedAudio);
+    // The version-0 table and the table list at the current position.
+    bool Write(HANDLE file, bool scrambledName) const;
+    // Behind the last frame of an existing file: frames list corrected, table written, file
+    // truncated, root size covering the file.
+    bool AppendFrameTableToFile(HANDLE file) const;
+    // End of the last frame: the larger of the last video and the last audio entry's end.
+    int64_t EndOfLastFrame() const;
+};
+
+// Overwrites the two header chunks of the file with the record (the short chunk with its first 72
+// bytes, a YUY2-family colour format stored as YV12); the file position is kept. S_OK only when
+// both were written.
+HRESULT RewriteHeaders(HANDLE file, WOXVHeader header);
+
+#define WOXV_MODE_READ 0x1u
+#define WOXV_MODE_READWRITE 0x2u
+#define WOXV_MODE_OPEN_ALWAYS 0x4u
+#define WOXV_MODE_CREATE_ALWAYS 0x8u
+#define WOXV_MODE_CAPTURE 0x10u
+#define WOXV_MODE_EMPTY_TABLE 0x20u
+
+class CWOXVFileInfo {
+public:
+    std::string name;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    uint64_t position = 0; // cached; advanced by every read
+    CWOXVFrameTable* table = nullptr;
+    std::recursive_mutex* lock = nullptr; // null when it could not be made
+    uint32_t mode = 0;
+    std::atomic<LONG> refs{1};
+
+    // S_OK, E_POINTER, E_OUTOFMEMORY or E_ACCESSDENIED; *out null on failure. A given handle is
+    // taken over (closed with the object).
+    static HRESULT OpenFile(CWOXVFileInfo** out, const char* path, uint32_t mode, HANDLE handle);
+    LONG AddRef() { return ++refs; }
+    LONG Release();
+
+    int64_t NumVideoFrames();
+    int64_t NumAudioFrames();
+    int64_t FrameTableSize();
+    int64_t AudioTotalLengthSamples();
+    // 1 passes, 0 fails, -1 without a table.
+    int32_t CheckFrameTable();
+    // S_FALSE (already loaded), S_OK, WOXV_S_TABLE_REBUILT_WRITTEN or E_FAIL.
+    HRESULT ReadFrameTable(uint32_t version, int64_t expectedVideo, int64_t expectedAudio,
+                           const WOXVRebuildCallback* callback);
+    void CloseFileHandle();
+    // Reopens the named file in the object's mode; false when it cannot be opened.
+    bool ReopenFile();
+
+private:
+    CWOXVFileInfo() = default;
+    ~CWOXVFileInfo();
+    friend void DestroyFileInfo(CWOXVFileInfo* info);
+};
+
+void DestroyFileInfo(CWOXVFileInfo* info);

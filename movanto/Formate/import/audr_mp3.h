@@ -1,0 +1,114 @@
+// The MP3 reader (through the decoder component "mp3util.DLL"), the Ogg Vorbis reader (through
+// vorbisfile), the quick MPEG header probe and the ID3v1 lookup.
+#pragma once
+
+#include "Formate/import/AudioReader.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+struct OggVorbis_File;
+
+// True when a valid MPEG audio frame header is found behind any ID3v2 tag (outs may be null):
+// the length in sample frames, the 16-bit PCM format and the bit rate in kbit/s.
+bool ProbeMP3File(const char* path, int64_t* length, WAVEFORMATEX* format, int32_t* bitRate);
+// The probe's length (low 32 bits) and rate; 0 (rate untouched) when the probe fails.
+uint32_t GetMP3LengthAndRate(const char* path, int32_t* rate);
+
+// The ID3v1 texts of a file: title, artist and album (30 characters each at most) when its last
+// 128 bytes are a tag. Logs under "LookUp ID3" and answers false otherwise.
+struct TID3v1Texts {
+    char title[31];
+    char artist[31];
+    char album[31];
+    char year[5];
+    char comment[31];
+};
+bool ReadID3v1Texts(const char* path, TID3v1Texts* texts);
+// The ID3v1 title and artist of the file become the wave project's title and artist texts (the
+// previous ones are freed); the project keeps no album text. Nothing changes without a tag.
+struct ProjektInfo;
+void LookUpID3(const char* path, ProjektInfo* project);
+
+class CMP3Reader final : public IWOXBasicAudioReader {
+public:
+    CMP3Reader();
+    ~CMP3Reader();
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
+    STDMETHODIMP CheckAudioFile(const char* path) override;
+    STDMETHODIMP OpenAudio(const char* path, const WOXAudioReaderState* state, int32_t flags,
+                           IUnknown* userInterface) override;
+    STDMETHODIMP CloseAudio() override;
+    STDMETHODIMP GetAudioInfo(WOXAudioReaderInfo* info, int32_t mode) override;
+    STDMETHODIMP BeginAudioRead(int32_t a, int32_t b) override;
+    STDMETHODIMP EndAudioRead() override;
+    STDMETHODIMP GetAudioBuffer(int64_t start, void* buffer, int32_t bytes, int32_t reserved) override;
+    STDMETHODIMP GetAudioFileDetails(void* details) override;
+
+    // Calls of the frame-table scan (tests count them).
+    static int32_t FrameTableScans();
+
+private:
+    void* m_CreateFrameTable = nullptr;
+    void* m_GetAudioFormat = nullptr;
+    void* m_GetFrameSize = nullptr;
+    void* m_DecompressData = nullptr;
+    FILE* m_File = nullptr;
+    WAVEFORMATEX m_Output{};
+    int64_t m_FileSize = 0;
+    int32_t m_FrameSize = 0;
+    uint32_t* m_Table = nullptr; // GlobalAlloc memory
+    int32_t m_FrameCount = 0;
+    std::string m_Path;
+    uint8_t* m_Decode = nullptr;
+    size_t m_DecodeCapacity = 0;
+    uint8_t* m_Read = nullptr;
+    size_t m_ReadCapacity = 0;
+    bool m_Opened = false;
+    int32_t m_BitRate = 0;
+    int64_t m_ProbeLength = 0;
+    bool m_Probed = false;
+    std::atomic<ULONG> m_Refs{1};
+    HMODULE m_Module = nullptr;
+};
+
+class COGGReader final : public IWOXBasicAudioReader {
+public:
+    COGGReader();
+    ~COGGReader();
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
+    STDMETHODIMP CheckAudioFile(const char* path) override;
+    STDMETHODIMP OpenAudio(const char* path, const WOXAudioReaderState* state, int32_t flags,
+                           IUnknown* userInterface) override;
+    STDMETHODIMP CloseAudio() override;
+    STDMETHODIMP GetAudioInfo(WOXAudioReaderInfo* info, int32_t mode) override;
+    STDMETHODIMP BeginAudioRead(int32_t a, int32_t b) override;
+    STDMETHODIMP EndAudioRead() override;
+    STDMETHODIMP GetAudioBuffer(int64_t start, void* buffer, int32_t bytes, int32_t reserved) override;
+    STDMETHODIMP GetAudioFileDetails(void* details) override;
+
+    // Seeks made by reads (tests count them).
+    int32_t SeekCount() const { return m_Seeks; }
+
+private:
+    bool Open(const char* path);
+
+    OggVorbis_File* m_File = nullptr; // null when closed
+    int64_t m_Position = 0;
+    int64_t m_Total = 0;
+    long m_BitRate = 0;
+    WAVEFORMATEX m_Output{};
+    bool m_Alive = true;
+    int32_t m_Seeks = 0;
+    std::atomic<ULONG> m_Refs{1};
+};
+
+IWOXBasicAudioReader* CreateMP3Reader();
+IWOXBasicAudioReader* CreateOGGReader();

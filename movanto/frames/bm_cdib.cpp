@@ -1,0 +1,819 @@
+#include "frames/bm_cdib.h"
+
+#include "core/AppServices.h"
+#include "core/ImageImport.h"
+#include "core/Logger.h"
+#include "core/ProgramPaths.h"
+#include "frames/bm_lpbi_pixels.h"
+#include "frames/bm_lpbi_scale.h"
+
+#include <WOXBlitOperation.h>
+#include <WOXMemoryLayer.h>
+
+#include <vfw.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+IMPLEMENT_DYNAMIC(CDIB, CObject)
+IMPLEMENT_DYNAMIC(CLayerDIB, CDIB)
+
+namespace {
+
+constexpr TMemoryType kDIB = 41;
+constexpr TMemoryType kTemporary = 12;
+constexpr int64_t kMaxBlock = 0x7FFFFFF0;
+
+// StretchDIBits calls of the bitmap objects are serialised.
+std::mutex g_stretchLock;
+
+// Whole 32-bit words per row, also for 1- and 4-bit rows whose width is not a multiple of 8.
+int64_t RowBytes(int64_t width, int64_t bitCount) {
+    return (width * bitCount + 31) / 32 * 4;
+}
+
+int64_t PackedBlockSize(LONG width, LONG height, WORD bitCount, DWORD colours) {
+    if (width <= 0 || height <= 0 || bitCount == 0 || bitCount > 32 || colours > 256)
+        return -1;
+    const int64_t size = RowBytes(width, bitCount) * height + 4 * int64_t(colours) + 40;
+    return size > kMaxBlock ? -1 : size;
+}
+
+DWORD PackedSizeOf(BITMAPINFOHEADER* header) {
+    return header ? GetDIBPackedSize(header) : 0;
+}
+
+void FreeBlock(BITMAPINFOHEADER* header) {
+    if (header)
+        CoreFree(header, static_cast<int32_t>(PackedSizeOf(header)), kDIB);
+}
+
+uint32_t ReadU32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+}
+uint16_t ReadU16(const uint8_t* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
+
+// Reads exactly count bytes; false on a short read or a file error.
+bool ReadExact(CFile& file, void* buffer, UINT count) {
+    try {
+        return file.Read(buffer, count) == count;
+    } catch (CException* e) {
+        e->Delete();
+        return false;
+    }
+}
+
+bool SeekTo(CFile& file, ULONGLONG position) {
+    try {
+        return file.Seek(static_cast<LONGLONG>(position), CFile::begin) == position;
+    } catch (CException* e) {
+        e->Delete();
+        return false;
+    }
+}
+
+// 24-bit pictures without colour table whose bits follow the 40-byte header.
+bool Is24Packed(const BITMAPINFOHEADER* h) {
+    return h && h->biBitCount == 24 && h->biCompression == BI_RGB && h->biWidth > 0 && h->biHeight != 0;
+}
+
+LONG AbsHeight(const BITMAPINFOHEADER* h) {
+    return h->biHeight < 0 ? -h->biHeight : h->biHeight;
+}
+
+// Pointer to the top-down row y of a 24-bit packed bitmap with bits at byte 40.
+BYTE* Row24(const BITMAPINFOHEADER* h, LONG y) {
+    const LONG stride = static_cast<LONG>(RowBytes(h->biWidth, 24));
+    const LONG height = AbsHeight(h);
+    const LONG stored = h->biHeight > 0 ? height - 1 - y : y;
+    return reinterpret_cast<BYTE*>(const_cast<BITMAPINFOHEADER*>(h)) + 40 + int64_t(stored) * stride;
+}
+
+bool RectInside(const RECT& r, LONG width, LONG height) {
+    return r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height && r.left < r.right &&
+           r.top < r.bottom;
+}
+
+} // namespace
+
+// ---- CDIB -------------------------------------------------------------------------------------
+
+CDIB::CDIB() = default;
+
+CDIB::CDIB(const CDIB* other) {
+    if (!other || other->IsEmpty())
+        return;
+    BITMAPINFOHEADER* source = other->m_lpbi;
+    if (!Create(source->biWidth, source->biHeight, source->biBitCount, other->GetColorCount()))
+        return;
+    const DWORD size = std::min(PackedSizeOf(source), PackedSizeOf(m_lpbi));
+    std::memcpy(m_lpbi, source, size);
+}
+
+CDIB::~CDIB() {
+    FreeBlock(m_lpbi);
+    m_lpbi = nullptr;
+}
+
+void CDIB::Replace(BITMAPINFOHEADER* packed) {
+    if (packed != m_lpbi)
+        FreeBlock(m_lpbi);
+    m_lpbi = packed;
+    BitmapChanged();
+}
+
+BYTE* CDIB::GetBits() const {
+    return m_lpbi ? GetDIBBits(m_lpbi) : nullptr;
+}
+
+LONG CDIB::GetWidth() const {
+    return m_lpbi ? m_lpbi->biWidth : 0;
+}
+LONG CDIB::GetHeight() const {
+    return m_lpbi ? m_lpbi->biHeight : 0;
+}
+WORD CDIB::GetBitCount() const {
+    return m_lpbi ? m_lpbi->biBitCount : 0;
+}
+
+LONG CDIB::GetStride() const {
+    return m_lpbi ? static_cast<LONG>(RowBytes(m_lpbi->biWidth, m_lpbi->biBitCount)) : 0;
+}
+
+DWORD CDIB::GetImageSize() {
+    return m_lpbi ? GetDIBImageSize(m_lpbi) : 0;
+}
+DWORD CDIB::GetPackedSize() {
+    return PackedSizeOf(m_lpbi);
+}
+
+BYTE* CDIB::GetPixelAddress(LONG x, LONG y) {
+    if (!m_lpbi || m_lpbi->biBitCount != 24 || x < 0 || y < 0 || x >= m_lpbi->biWidth ||
+        y >= AbsHeight(m_lpbi))
+        return nullptr;
+    return GetBits() + int64_t(AbsHeight(m_lpbi) - y - 1) * GetStride() + 3 * x;
+}
+
+DWORD CDIB::GetColorCount() const {
+    if (!m_lpbi)
+        return 0;
+    if (m_lpbi->biSize != 12 && m_lpbi->biClrUsed != 0)
+        return m_lpbi->biClrUsed;
+    switch (m_lpbi->biBitCount) {
+    case 1:
+        return 2;
+    case 4:
+        return 16;
+    case 8:
+        return 256;
+    default:
+        return 0;
+    }
+}
+
+bool CDIB::CreateFromRect(const RECT& rect, WORD bitCount, DWORD colours) {
+    return Create(rect.right - rect.left, rect.bottom - rect.top, bitCount, colours);
+}
+
+bool CDIB::Create(LONG width, LONG height, WORD bitCount, DWORD colours) {
+    const int64_t size = PackedBlockSize(width, height, bitCount, colours);
+    auto* made =
+        size > 0 ? static_cast<BITMAPINFOHEADER*>(CoreAlloc(static_cast<int32_t>(size), kDIB)) : nullptr;
+    if (!made) {
+        TraceLog("Not enough memory to Create DIB\n");
+        return false;
+    }
+    std::memset(made, 0, sizeof(BITMAPINFOHEADER));
+    made->biSize = 40;
+    made->biWidth = width;
+    made->biHeight = height;
+    made->biPlanes = 1;
+    made->biBitCount = bitCount;
+    made->biSizeImage = static_cast<DWORD>(RowBytes(width, bitCount) * height);
+    made->biClrUsed = colours;
+    Replace(made);
+    return true;
+}
+
+void CDIB::Free() {
+    Replace(nullptr);
+}
+
+void CDIB::Attach(BITMAPINFOHEADER* packed) {
+    Replace(packed);
+}
+
+BITMAPINFOHEADER* CDIB::Detach() {
+    BITMAPINFOHEADER* held = m_lpbi;
+    m_lpbi = nullptr;
+    BitmapChanged();
+    return held;
+}
+
+bool CDIB::CreateFromHeader(const BITMAPINFOHEADER* header, const BYTE* bits) {
+    if (!header || !bits || header->biBitCount > 32 || header->biClrUsed > 256)
+        return false;
+    if (!Create(header->biWidth, header->biHeight, header->biBitCount, header->biClrUsed))
+        return false;
+    const DWORD image = m_lpbi->biSizeImage;
+    const DWORD front = PackedSizeOf(m_lpbi) - image;
+    std::memcpy(m_lpbi, header, front);
+    // The copied header keeps this block's own geometry.
+    m_lpbi->biSize = 40;
+    m_lpbi->biCompression = BI_RGB;
+    m_lpbi->biSizeImage = image;
+    std::memcpy(GetBits(), bits, image);
+    BitmapChanged();
+    return true;
+}
+
+bool CDIB::TintFrom(const CDIB* source, DWORD key, COLORREF colour, double weight) {
+    if (!source || source == this || source->IsEmpty() || source->GetBitCount() != 24)
+        return false;
+    const BITMAPINFOHEADER* from = source->m_lpbi;
+    if (!Create(from->biWidth, from->biHeight, 24, from->biClrUsed))
+        return false;
+    weight = std::clamp(weight, 0.0, 1.0);
+    const int i = static_cast<int>(256.0 * weight);
+    const int e = static_cast<int>(256.0 * (1.0 - weight));
+    const BYTE channel[3] = {GetBValue(colour), GetGValue(colour), GetRValue(colour)};
+    BYTE table[3][256];
+    for (int c = 0; c < 3; ++c)
+        for (int v = 0; v < 256; ++v)
+            table[c][v] = static_cast<BYTE>((v * i + channel[c] * e) >> 8);
+    const LONG stride = GetStride();
+    const BYTE* in = source->GetBits();
+    BYTE* out = GetBits();
+    for (LONG row = 0; row < AbsHeight(m_lpbi); ++row) {
+        const BYTE* s = in + int64_t(row) * stride;
+        BYTE* d = out + int64_t(row) * stride;
+        for (LONG x = 0; x < m_lpbi->biWidth; ++x, s += 3, d += 3) {
+            const DWORD value = (DWORD(s[2]) << 16) | (DWORD(s[1]) << 8) | s[0];
+            for (int c = 0; c < 3; ++c)
+                d[c] = value == key ? channel[c] : table[c][s[c]];
+        }
+    }
+    BitmapChanged();
+    return true;
+}
+
+bool CDIB::CopyRectFrom(const BITMAPINFOHEADER* source, const RECT& r, POINT at) {
+    if (!Is24Packed(source) || !m_lpbi || m_lpbi->biBitCount != 24 || m_lpbi->biSize != 40 ||
+        m_lpbi->biClrUsed != 0 || !RectInside(r, source->biWidth, AbsHeight(source)) || at.x < 0 || at.y < 0)
+        return false;
+    const LONG w = r.right - r.left, h = r.bottom - r.top;
+    if (int64_t(at.x) + w > m_lpbi->biWidth || int64_t(at.y) + h > AbsHeight(m_lpbi))
+        return false;
+    for (LONG y = 0; y < h; ++y)
+        std::memmove(Row24(m_lpbi, at.y + y) + 3 * at.x, Row24(source, r.top + y) + 3 * r.left,
+                     size_t(3) * w);
+    BitmapChanged();
+    return true;
+}
+
+bool CDIB::BlendMasked(const BITMAPINFOHEADER* source, const RECT& r, const BITMAPINFOHEADER* mask,
+                       POINT maskAt, POINT at, bool premultiplied) {
+    if (!m_lpbi || !Is24Packed(source) || !Is24Packed(mask) || m_lpbi->biBitCount != 24 ||
+        m_lpbi->biSize != 40 || m_lpbi->biClrUsed != 0 || !RectInside(r, source->biWidth, AbsHeight(source)))
+        return false;
+    const LONG w = r.right - r.left, h = r.bottom - r.top;
+    const RECT destination{at.x, at.y, at.x + w, at.y + h};
+    const RECT maskRect{maskAt.x, maskAt.y, maskAt.x + w, maskAt.y + h};
+    if (!RectInside(destination, m_lpbi->biWidth, AbsHeight(m_lpbi)) ||
+        !RectInside(maskRect, mask->biWidth, AbsHeight(mask)))
+        return false;
+    for (LONG y = 0; y < h; ++y) {
+        BYTE* d = Row24(m_lpbi, at.y + y) + 3 * at.x;
+        const BYTE* s = Row24(source, r.top + y) + 3 * r.left;
+        const BYTE* m = Row24(mask, maskAt.y + y) + 3 * maskAt.x;
+        for (LONG k = 0; k < 3 * w; ++k) {
+            const uint32_t sourceTerm = premultiplied ? 255u * s[k] : uint32_t(m[k]) * s[k];
+            const uint32_t sum = (255u - m[k]) * d[k] + sourceTerm + 127u;
+            d[k] = static_cast<BYTE>(std::min(sum, 65025u) / 255u);
+        }
+    }
+    BitmapChanged();
+    return true;
+}
+
+namespace {
+
+// Decodes RLE8/RLE4 data into index rows of the header's depth: the data are drawn through the
+// platform's decoder with a grey table whose level is the index, so the blue byte of each
+// decoded pixel is the index (pixels the data skip stay index 0).
+bool DecodeRunLengthRows(const BITMAPINFOHEADER& fileHeader, const std::vector<BYTE>& data, BYTE* rows) {
+    const LONG width = fileHeader.biWidth, height = fileHeader.biHeight;
+    const DWORD colours = fileHeader.biBitCount == 8 ? 256 : 16;
+    std::vector<BYTE> source(40 + 4 * colours);
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(source.data());
+    *header = fileHeader;
+    header->biSize = 40;
+    header->biClrUsed = colours;
+    header->biClrImportant = 0;
+    header->biSizeImage = static_cast<DWORD>(data.size());
+    auto* table = reinterpret_cast<RGBQUAD*>(source.data() + 40);
+    for (DWORD i = 0; i < colours; ++i)
+        table[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+    BITMAPINFOHEADER* decoded = AllocDIB(width, height, 24, kTemporary);
+    if (!decoded)
+        return false;
+    const bool ok = ConvertDIB(decoded, GetDIBBits(decoded), header, data.data());
+    if (ok) {
+        const BYTE* in = GetDIBBits(decoded);
+        const int64_t inStride = RowBytes(width, 24), outStride = RowBytes(width, fileHeader.biBitCount);
+        for (LONG y = 0; y < height; ++y) {
+            const BYTE* s = in + y * inStride;
+            BYTE* d = rows + y * outStride;
+            std::memset(d, 0, size_t(outStride));
+            for (LONG x = 0; x < width; ++x) {
+                const BYTE index = s[3 * x];
+                if (fileHeader.biBitCount == 8)
+                    d[x] = index;
+                else
+                    d[x / 2] |= static_cast<BYTE>((index & 15) << ((x & 1) ? 0 : 4));
+            }
+        }
+    }
+    FreeDIB(decoded, kTemporary);
+    return ok;
+}
+
+} // namespace
+
+bool CDIB::LoadBMP(CFile& file) {
+    auto fail = [this] {
+        Free();
+        return false;
+    };
+    ULONGLONG start = 0, length = 0;
+    try {
+        start = file.GetPosition();
+        length = file.GetLength();
+    } catch (CException* e) {
+        e->Delete();
+        return fail();
+    }
+    uint8_t fileHeader[14];
+    if (length < start + 14 || !ReadExact(file, fileHeader, 14) || ReadU16(fileHeader) != 0x4D42)
+        return fail();
+    const uint64_t pixelOffset = ReadU32(fileHeader + 10);
+    uint8_t raw[40] = {};
+    if (!ReadExact(file, raw, 4))
+        return fail();
+    const uint32_t headerSize = ReadU32(raw);
+    BITMAPINFOHEADER info{};
+    if (headerSize == 40) {
+        if (!ReadExact(file, raw + 4, 36))
+            return fail();
+        ReadBmpInfoHeader(raw, &info);
+    } else if (headerSize == 12) {
+        if (!ReadExact(file, raw + 4, 8))
+            return fail();
+        info.biSize = 12;
+        info.biWidth = ReadU16(raw + 4);
+        info.biHeight = ReadU16(raw + 6);
+        info.biPlanes = ReadU16(raw + 8);
+        info.biBitCount = ReadU16(raw + 10);
+        info.biCompression = BI_RGB;
+    } else {
+        return fail();
+    }
+    const WORD bits = info.biBitCount;
+    if (info.biWidth <= 0 || info.biHeight <= 0 || info.biPlanes != 1 ||
+        (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
+        return fail();
+    const bool rle = info.biCompression == BI_RLE8 || info.biCompression == BI_RLE4;
+    if (!(info.biCompression == BI_RGB || (info.biCompression == BI_RLE8 && bits == 8) ||
+          (info.biCompression == BI_RLE4 && bits == 4)))
+        return fail();
+    const uint64_t maxColours = bits <= 8 ? (1u << bits) : 256u;
+    if (headerSize == 40 && info.biClrUsed > maxColours)
+        return fail();
+    const DWORD colours =
+        (headerSize == 40 && info.biClrUsed) ? info.biClrUsed : (bits <= 8 ? DWORD(1u << bits) : 0u);
+    const uint64_t entryBytes = headerSize == 12 ? 3 : 4;
+    const uint64_t tableEnd = start + 14 + headerSize + entryBytes * colours;
+    const uint64_t imageSize = uint64_t(RowBytes(info.biWidth, bits)) * uint64_t(info.biHeight);
+    const uint64_t dataStart = start + pixelOffset;
+    if (imageSize == 0 || imageSize > uint64_t(kMaxBlock) || tableEnd > length || dataStart < tableEnd ||
+        dataStart > length)
+        return fail();
+    uint64_t dataSize = imageSize;
+    if (rle) {
+        dataSize = info.biSizeImage ? info.biSizeImage : length - dataStart;
+        if (dataSize == 0 || dataSize > uint64_t(kMaxBlock))
+            return fail();
+    }
+    if (dataStart + dataSize > length)
+        return fail();
+
+    if (!Create(info.biWidth, info.biHeight, bits, colours))
+        return fail();
+    auto* table = reinterpret_cast<BYTE*>(m_lpbi) + 40;
+    if (headerSize == 40) {
+        if (colours && !ReadExact(file, table, 4 * colours))
+            return fail();
+    } else {
+        for (DWORD i = 0; i < colours; ++i) {
+            if (!ReadExact(file, table + 4 * i, 3))
+                return fail();
+            table[4 * i + 3] = 0;
+        }
+    }
+    if (!SeekTo(file, dataStart))
+        return fail();
+    if (rle) {
+        std::vector<BYTE> data(static_cast<size_t>(dataSize));
+        if (!ReadExact(file, data.data(), static_cast<UINT>(dataSize)) ||
+            !DecodeRunLengthRows(info, data, GetBits()))
+            return fail();
+    } else if (!ReadExact(file, GetBits(), static_cast<UINT>(imageSize))) {
+        return fail();
+    }
+    BitmapChanged();
+    return true;
+}
+
+bool CDIB::LoadJPEG(const char* path) {
+    if (!path || !*path)
+        return false;
+    CJpgImport importer;
+    ImagePictureInfo info;
+    if (importer.Open(path) != IMPORT_OK || importer.GetInfo(&info, 0) != IMPORT_OK) {
+        TraceLog("Cannot read JPEG file header from %s file\n", path);
+        return false;
+    }
+    if (!Create(info.width, info.height, 24, 0))
+        return false;
+    if (importer.Import(m_lpbi, GetBits(), static_cast<int32_t>(m_lpbi->biSizeImage), nullptr) != IMPORT_OK) {
+        TraceLog("Cannot read image data from %s file\n", path);
+        BitmapChanged();
+        return false;
+    }
+    // The importer writes its own header; the block keeps the class's.
+    m_lpbi->biSize = 40;
+    m_lpbi->biWidth = info.width;
+    m_lpbi->biHeight = info.height;
+    m_lpbi->biPlanes = 1;
+    m_lpbi->biBitCount = 24;
+    m_lpbi->biCompression = BI_RGB;
+    m_lpbi->biSizeImage = static_cast<DWORD>(RowBytes(info.width, 24) * info.height);
+    m_lpbi->biClrUsed = 0;
+    BitmapChanged();
+    return true;
+}
+
+bool CDIB::AppendRows(const BITMAPINFOHEADER* header, const BYTE* bits) {
+    if (!header)
+        return true;
+    if (header->biWidth <= 0 || header->biHeight <= 0 || header->biBitCount == 0 || header->biBitCount > 32 ||
+        header->biClrUsed > 256 || header->biCompression != BI_RGB)
+        return false;
+    auto* given = const_cast<BITMAPINFOHEADER*>(header);
+    if (!bits)
+        bits = GetDIBBits(given);
+    LONG height = header->biHeight;
+    if (m_lpbi) {
+        if (m_lpbi->biWidth != header->biWidth || m_lpbi->biBitCount != header->biBitCount ||
+            m_lpbi->biClrUsed != header->biClrUsed || m_lpbi->biHeight <= 0)
+            return false;
+        height = static_cast<LONG>(std::min<int64_t>(int64_t(height) + m_lpbi->biHeight, 0x7FFFFFFF));
+    }
+    const int64_t size = PackedBlockSize(header->biWidth, height, header->biBitCount, header->biClrUsed);
+    auto* made =
+        size > 0 ? static_cast<BITMAPINFOHEADER*>(CoreAlloc(static_cast<int32_t>(size), kDIB)) : nullptr;
+    if (!made)
+        return false;
+    std::memset(made, 0, 40);
+    made->biSize = 40;
+    made->biWidth = header->biWidth;
+    made->biHeight = height;
+    made->biPlanes = 1;
+    made->biBitCount = header->biBitCount;
+    made->biClrUsed = header->biClrUsed;
+    const int64_t stride = RowBytes(header->biWidth, header->biBitCount);
+    made->biSizeImage = static_cast<DWORD>(stride * height);
+    std::memcpy(reinterpret_cast<BYTE*>(made) + 40,
+                reinterpret_cast<const BYTE*>(header) + GetDIBHeaderSize(given),
+                4 * size_t(header->biClrUsed));
+    BYTE* out = reinterpret_cast<BYTE*>(made) + 40 + 4 * size_t(header->biClrUsed);
+    const size_t givenBytes = size_t(stride) * header->biHeight;
+    std::memcpy(out, bits, givenBytes);
+    if (m_lpbi)
+        std::memcpy(out + givenBytes, GetBits(), size_t(stride) * m_lpbi->biHeight);
+    Replace(made);
+    return true;
+}
+
+bool CDIB::AppendDIB(const CDIB* other) {
+    if (!other || other->IsEmpty())
+        return true;
+    return AppendRows(other->m_lpbi, other->GetBits());
+}
+
+bool CDIB::Resize(LONG width, LONG height) {
+    if (!m_lpbi || m_lpbi->biHeight <= 0)
+        return false;
+    const int64_t size = PackedBlockSize(width, height, m_lpbi->biBitCount, m_lpbi->biClrUsed);
+    auto* made =
+        size > 0 ? static_cast<BITMAPINFOHEADER*>(CoreAlloc(static_cast<int32_t>(size), kDIB)) : nullptr;
+    if (!made)
+        return false;
+    std::memset(made, 0, static_cast<size_t>(size));
+    made->biSize = 40;
+    made->biWidth = width;
+    made->biHeight = height;
+    made->biPlanes = 1;
+    made->biBitCount = m_lpbi->biBitCount;
+    made->biClrUsed = m_lpbi->biClrUsed;
+    made->biSizeImage = static_cast<DWORD>(RowBytes(width, made->biBitCount) * height);
+    std::memcpy(reinterpret_cast<BYTE*>(made) + 40, reinterpret_cast<BYTE*>(m_lpbi) + 40,
+                4 * size_t(made->biClrUsed));
+    if (!SmoothStretch24(m_lpbi, GetBits(), made, GetDIBBits(made), 0, 0, width, height)) {
+        CoreFree(made, static_cast<int32_t>(size), kDIB);
+        return false;
+    }
+    Replace(made);
+    return true;
+}
+
+int CDIB::StretchDraw(HDC dc, int x, int y, int width, int height, int sourceX, int sourceY, int sourceWidth,
+                      int sourceHeight) {
+    if (!dc || !m_lpbi)
+        return 0;
+    std::lock_guard<std::mutex> lock(g_stretchLock);
+    return StretchDIBits(dc, x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight, GetBits(),
+                         reinterpret_cast<const BITMAPINFO*>(m_lpbi), DIB_RGB_COLORS, SRCCOPY);
+}
+
+int CDIB::Draw(HDC dc, int x, int y, int width, int height, int sourceX, int sourceY, bool whole) {
+    if (whole)
+        return StretchDraw(dc, x, y, width, height, 0, 0, GetWidth(), GetHeight());
+    return StretchDraw(dc, x, y, width, height, sourceX, sourceY, width, height);
+}
+
+int CDIB::DrawAt(HDC dc, int x, int y) {
+    return StretchDraw(dc, x, y, GetWidth(), GetHeight(), 0, 0, GetWidth(), GetHeight());
+}
+
+bool CDIB::DrawColorKeyed(HDC dc, int x, int y, int sourceX, int sourceY, int width, int height,
+                          COLORREF key) {
+    if (!dc || !m_lpbi)
+        return false;
+    if (m_lpbi->biBitCount != 24)
+        return Draw(dc, x, y, width, height, sourceX, sourceY, false) != 0;
+    if (width == -1)
+        width = GetWidth();
+    if (height == -1)
+        height = GetHeight();
+    if (width <= 0 || height <= 0 || sourceX < 0 || sourceY < 0 || int64_t(sourceX) + width > GetWidth() ||
+        int64_t(sourceY) + height > GetHeight())
+        return false;
+    const LONG stride = GetStride();
+    const BYTE* bits = GetBits();
+    for (int i = 0; i < height; ++i) {
+        const BYTE* row = bits + int64_t(sourceY + i) * stride + 3 * int64_t(sourceX);
+        for (int k = 0; k < width; ++k, row += 3) {
+            if (row[0] == GetBValue(key) && row[1] == GetGValue(key) && row[2] == GetRValue(key))
+                continue;
+            ::SetPixel(dc, x + k, y + height - 1 - i, RGB(row[2], row[1], row[0]));
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// The DrawDib handle of the bitmap objects, opened on first use and closed at exit.
+HDRAWDIB SharedDrawDib() {
+    static struct Handle {
+        HDRAWDIB handle = DrawDibOpen();
+        ~Handle() {
+            if (handle)
+                DrawDibClose(handle);
+        }
+    } shared;
+    return shared.handle;
+}
+
+bool DrawDib1to1(HDC dc, int x, int y, BITMAPINFOHEADER* header) {
+    return DrawDibDraw(SharedDrawDib(), dc, x, y, header->biWidth, header->biHeight, header,
+                       GetDIBBits(header), 0, 0, header->biWidth, header->biHeight, 0) != FALSE;
+}
+
+} // namespace
+
+bool CDIB::DrawDibScaled(HDC dc, int x, int y, int width, int height, int sourceX, int sourceY,
+                         int sourceWidth, int sourceHeight) {
+    if (!dc || !m_lpbi || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0 ||
+        !SharedDrawDib())
+        return false;
+    if (width == sourceWidth && height == sourceHeight)
+        return DrawDibDraw(SharedDrawDib(), dc, x, y, width, height, m_lpbi, GetBits(), sourceX, sourceY,
+                           sourceWidth, sourceHeight, 0) != FALSE;
+    BITMAPINFOHEADER* scaled = AllocDIB(width, height, 24, kTemporary);
+    if (!scaled)
+        return false;
+    const RECT to{0, 0, width, height};
+    const RECT from{sourceX, sourceY, sourceX + sourceWidth, sourceY + sourceHeight};
+    bool ok = StretchBilinear24(scaled, GetDIBBits(scaled), &to, m_lpbi, GetBits(), &from);
+    ok = ok && DrawDib1to1(dc, x, y, scaled);
+    FreeDIB(scaled, kTemporary);
+    return ok;
+}
+
+bool CDIB::DrawDibStretched(HDC dc, int x, int y, int width, int height) {
+    if (!dc || !m_lpbi || width <= 0 || height <= 0 || m_lpbi->biHeight <= 0 || !SharedDrawDib())
+        return false;
+    BITMAPINFOHEADER* stretched = AllocDIB(width, height, 24, kDIB);
+    if (!stretched)
+        return false;
+    std::memset(GetDIBBits(stretched), 0, GetDIBImageSize(stretched));
+    const RECT to{0, 0, width, height};
+    const RECT from{0, 0, GetWidth(), GetHeight()};
+    bool ok = m_lpbi->biBitCount == 24 &&
+              StretchCopyBitmap(stretched, GetDIBBits(stretched), &to, m_lpbi, GetBits(), &from);
+    ok = ok && DrawDib1to1(dc, x, y, stretched);
+    FreeDIB(stretched, kDIB);
+    return ok;
+}
+
+bool CDIB::DrawDibToRect(HDC dc, const RECT& rect) {
+    return DrawDibStretched(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+bool CDIB::DrawTransparent(HDC dc, int x, int y, COLORREF key) {
+    if (!dc || !m_lpbi || m_lpbi->biHeight <= 0)
+        return false;
+    HBITMAP device = CreateCompatibleBitmap(dc, GetWidth(), GetHeight());
+    if (!device)
+        return false;
+    bool ok = SetDIBits(dc, device, 0, UINT(GetHeight()), GetBits(),
+                        reinterpret_cast<const BITMAPINFO*>(m_lpbi), DIB_RGB_COLORS) != 0;
+    ok = ok && DrawTransparentBitmap(dc, device, x, y, key);
+    DeleteObject(device);
+    return ok;
+}
+
+int CDIB::DrawGrey(HDC dc, int x, int y) {
+    if (!m_lpbi)
+        return 0;
+    if (m_lpbi->biBitCount == 24) {
+        CDIB copy(this);
+        copy.Desaturate(1);
+        return copy.DrawAt(dc, x, y);
+    }
+    if (m_lpbi->biBitCount == 8 && m_lpbi->biHeight > 0) {
+        CDIB grey;
+        if (!grey.Create(GetWidth(), GetHeight(), 24, 0))
+            return 0;
+        const LONG inStride = GetStride(), outStride = grey.GetStride();
+        for (LONG row = 0; row < GetHeight(); ++row) {
+            const BYTE* s = GetBits() + int64_t(row) * inStride;
+            BYTE* d = grey.GetBits() + int64_t(row) * outStride;
+            for (LONG k = 0; k < GetWidth(); ++k)
+                d[3 * k] = d[3 * k + 1] = d[3 * k + 2] = s[k];
+        }
+        return grey.DrawAt(dc, x, y);
+    }
+    return DrawAt(dc, x, y);
+}
+
+void CDIB::Desaturate(int mode) {
+    if (!m_lpbi || m_lpbi->biBitCount != 24 || (mode != 1 && mode != 2))
+        return;
+    const LONG stride = GetStride();
+    for (LONG row = 0; row < AbsHeight(m_lpbi); ++row) {
+        BYTE* p = GetBits() + int64_t(row) * stride;
+        for (LONG k = 0; k < GetWidth(); ++k, p += 3) {
+            if (mode == 1)
+                p[0] = p[1] = p[2] = static_cast<BYTE>((p[0] + p[1] + p[2]) / 3);
+            else
+                p[0] >>= 1, p[1] >>= 1, p[2] >>= 1;
+        }
+    }
+    BitmapChanged();
+}
+
+// ---- CLayerDIB --------------------------------------------------------------------------------
+
+CLayerDIB::CLayerDIB() = default;
+
+CLayerDIB::~CLayerDIB() {
+    DropLayer();
+}
+
+void CLayerDIB::DropLayer() {
+    delete m_pLayer;
+    m_pLayer = nullptr;
+}
+
+void CLayerDIB::BitmapChanged() {
+    DropLayer();
+}
+
+bool CLayerDIB::CreateFromRect(const RECT& rect, WORD bitCount, DWORD colours) {
+    if (!CDIB::CreateFromRect(rect, bitCount, colours))
+        return false;
+    m_rcCreate = rect;
+    return true;
+}
+
+bool CLayerDIB::EnsureLayer() {
+    if (!m_lpbi)
+        return false;
+    const RECT* rect = m_pLayer ? m_pLayer->GetRect() : nullptr;
+    if (rect && rect->right - rect->left == GetWidth() && rect->bottom - rect->top == AbsHeight(m_lpbi))
+        return false;
+    DropLayer();
+    HDC screen = ::GetDC(nullptr);
+    if (!screen)
+        return false;
+    auto* layer = new CWOXDCLayer(screen, RECT{0, 0, GetWidth(), AbsHeight(m_lpbi)}, false);
+    ::ReleaseDC(nullptr, screen);
+    if (!layer->GetLayerDC() || !layer->GetRect()) {
+        delete layer;
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_stretchLock);
+        StretchDIBits(layer->GetLayerDC(), 0, 0, GetWidth(), AbsHeight(m_lpbi), 0, 0, GetWidth(),
+                      AbsHeight(m_lpbi), GetBits(), reinterpret_cast<const BITMAPINFO*>(m_lpbi),
+                      DIB_RGB_COLORS, SRCCOPY);
+    }
+    m_pLayer = layer;
+    return true;
+}
+
+int CLayerDIB::StretchDraw(HDC dc, int x, int y, int width, int height, int sourceX, int sourceY,
+                           int sourceWidth, int sourceHeight) {
+    EnsureLayer();
+    if (!dc || !m_pLayer || !m_pLayer->GetRect() || !m_pLayer->GetLayerDC())
+        return CDIB::StretchDraw(dc, x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight);
+    const int top = std::abs(sourceY + sourceHeight - GetHeight());
+    return StretchBlt(dc, x, y, width, height, m_pLayer->GetLayerDC(), sourceX, top, sourceWidth,
+                      sourceHeight, SRCCOPY)
+               ? height
+               : 0;
+}
+
+int CLayerDIB::DrawAt(HDC dc, int x, int y) {
+    return StretchDraw(dc, x, y, GetWidth(), GetHeight(), 0, 0, GetWidth(), GetHeight());
+}
+
+bool CLayerDIB::DrawColorKeyed(HDC dc, int x, int y, int sourceX, int sourceY, int width, int height,
+                               COLORREF key) {
+    EnsureLayer();
+    const RECT* rect = m_pLayer ? m_pLayer->GetRect() : nullptr;
+    if (!dc || !rect || !m_pLayer->GetLayerDC())
+        return CDIB::DrawColorKeyed(dc, x, y, sourceX, sourceY, width, height, key);
+    if (width == -1)
+        width = rect->right - rect->left;
+    if (height == -1)
+        height = rect->bottom - rect->top;
+    const int top = std::abs(sourceY + height - GetHeight());
+    const RECT destination{x, y, x + width, y + height};
+    const RECT source{sourceX, top, sourceX + width, top + height};
+    return TransparentCopy(dc, destination, m_pLayer->GetLayerDC(), source, key);
+}
+
+// ---- loading from files -----------------------------------------------------------------------
+
+bool LoadDIBFromFile(const char* path, CDIB** out, bool relative, bool layer) {
+    if (!out)
+        return false;
+    CDIB* made = layer ? new CLayerDIB() : new CDIB();
+    *out = made;
+    if (!path || !*path)
+        return false;
+    std::string full = path;
+    if (relative) {
+        char buffer[MAX_PATH + 1] = {};
+        if (GetProgramFilePath(buffer, path, sizeof(buffer)) >= int(sizeof(buffer)))
+            return false;
+        full = buffer;
+    }
+    CFile file;
+    if (file.Open(full.c_str(), CFile::modeRead | CFile::typeBinary | CFile::shareDenyWrite))
+        return made->LoadBMP(file);
+    std::string jpeg = full;
+    const size_t slash = jpeg.find_last_of("/\\");
+    const size_t dot = jpeg.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        jpeg.erase(dot);
+    jpeg += ".jpg";
+    if (made->LoadJPEG(jpeg.c_str()))
+        return true;
+    CString text;
+    CString format;
+    if (!format.LoadString(IDS_BITMAP_LOAD_FAILED))
+        format = "Impossible de charger fichier \"%s\".";
+    text.Format(format, full.c_str());
+    ShowMessage(text, MB_ICONEXCLAMATION | MB_OK);
+    return false;
+}

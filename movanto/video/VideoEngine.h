@@ -1,0 +1,192 @@
+// The frame-composing engine: one arrangement at one position becomes one video frame. A short-
+// lived CVideoEngine collects a render entry per visible object, drops what lies under an opaque
+// full-frame picture, merges cross-fades and transitions, and draws the rest bottom to top.
+#pragma once
+
+#include "frames/VideoFrame.h"
+#include "model/Forward.h"
+#include "video/VideoFrameAllocator.h"
+
+#include <com/unknown.h>
+#include <windows.h>
+
+#include <cstdint>
+
+// Render entry state bits.
+#define VLE_FULL_FRAME 0x10u
+#define VLE_GEOMETRY 0x1E0u
+#define VLE_PREMULTIPLIED 0x200u
+#define VLE_ALPHA_REQUIRED 0x400u
+#define VLE_ALPHA_INITIALISED 0x800u
+#define VLE_MIXED 0x1000u
+#define VLE_FULL_VOLUME_ADD 0x2000u
+#define VLE_ALPHA_HOLDER 0x4000u
+#define VLE_PLUGIN_HOLDER 0x8000u
+#define VLE_WORKER 0x60000u
+#define VLE_KEEP 0x80000u
+#define VLE_NATIVE 0x200000u
+#define VLE_CROSSFADE_UPPER 0x800000u
+#define VLE_CROSSFADE_LOWER 0x1000000u
+
+// Request flags of GetVideoFrameFromVIP.
+#define VEF_QUALITY_MASK 0x0Fu
+#define VEF_DURING_EXPORT 0x10u
+#define VEF_NO_TV_CROP 0x20u
+#define VEF_SINGLE_WORKER 0x100u
+#define VEF_READONLY_OK 0x400u
+#define VEF_INCLUDE_HIDDEN 0x1000u
+
+// Mix step results.
+#define VE_MIX_DROPPED static_cast<HRESULT>(1)
+#define VE_E_NO_INPUT static_cast<HRESULT>(0x80041000L)
+#define VE_E_NO_MASK static_cast<HRESULT>(0x80041001L)
+#define VE_E_DECLINED static_cast<HRESULT>(0x80041002L)
+
+// Sample kinds the engine tells apart.
+#define VE_KIND_VIDEO 0x10u
+#define VE_KIND_PICTURE 0x2000u
+#define VE_KIND_EFFECT 0x4000u
+#define VE_KIND_TITLE 0x10000u
+#define VE_KIND_VISUAL 0x12010u
+#define VE_KIND_RENDERABLE 0x16010u
+
+class CVideoEngine;
+
+// Where an entry finds the reader of its object's source project: a new reference to the
+// project's reader wrapper (its IWOXVideoStream), or null when the project has none. Whoever
+// owns the projects' readers registers it; without it no source frame can be fetched.
+typedef IUnknown* (*VideoSourceReaderLookup)(const ProjektInfo* source);
+void SetVideoSourceReaderLookup(VideoSourceReaderLookup lookup);
+
+// One object of the render list. Entries are made and deleted by their engine.
+struct CVideoListEntry {
+    CVideoListEntry* prev = nullptr;
+    CVideoListEntry* next = nullptr;
+    PlayListEntry* object = nullptr;
+    SampleInfo* track = nullptr;
+    IWOXVideoFrame* frame = nullptr; // one reference
+    CVideoEngine* engine = nullptr;
+    int32_t layer = 0;
+    RECT rect = {};
+    uint16_t opacity = 256; // 0..256, 256 opaque
+    int32_t mixType = 1;
+    uint32_t alphaInitWord = 0;
+    uint32_t state = 0;
+    uint32_t gpuState = 0;
+    bool allowsNative = false;
+
+    CVideoListEntry() = default;
+    ~CVideoListEntry();
+    CVideoListEntry(const CVideoListEntry&) = delete;
+    CVideoListEntry& operator=(const CVideoListEntry&) = delete;
+};
+
+// The entry's frame with an added reference, fetched (and kept) when it has none; null on failure.
+IWOXVideoFrame* GetEntryFrame(CVideoListEntry* entry, uint32_t fetchFlags);
+// The source position (milliseconds) of an object at an arrangement position.
+int64_t GetPLESourcePosition(const PlayListEntry* object, const ProjektInfo* arrangement, int32_t position);
+
+class CVideoEngine : public IUnknown, public CUnknown {
+public:
+    CVideoEngine();
+    ~CVideoEngine() override;
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override;
+
+    void Init(ProjektInfo* arrangement, int32_t position, const VideoFrameRequest* request, uint32_t flags,
+              IWOXVideoAllocator* allocator);
+
+    void BuildRenderList();
+    CVideoListEntry* AddRenderEntry(PlayListEntry* object, SampleInfo* track, uint32_t entryState);
+    void PrepareList();
+    void DropHiddenEntries();
+    void NumberLayers();
+    void DecideOutputFormat();
+    CVideoListEntry* FindEntry(const PlayListEntry* object) const;
+    IWOXVideoFrame* Render(); // new reference, never null with an arrangement and allocator
+
+    // Transitions.
+    CVideoListEntry* MixTransition(CVideoListEntry* entry);
+    CVideoListEntry* MixCrossFadePair(CVideoListEntry* entry, HRESULT* result);
+    CVideoListEntry* MixCrossFade(CVideoListEntry* lower, CVideoListEntry* upper, HRESULT* result);
+    CVideoListEntry* MixPlainTransition(CVideoListEntry* outgoing, CVideoListEntry* holder,
+                                        CVideoListEntry* incoming, HRESULT* result);
+    CVideoListEntry* MixVfxTransition(CVideoListEntry* outgoing, CVideoListEntry* holder,
+                                      CVideoListEntry* incoming, HRESULT* result);
+    CVideoListEntry* FindTransitionPartner(CVideoListEntry* holder, bool backwards) const;
+    CVideoListEntry* TransitionHolderOf(CVideoListEntry* entry) const;
+    IWOXVideoFrame* GetFrameForCrossFade(CVideoListEntry* entry, uint32_t flags);
+
+    void RemoveEntry(CVideoListEntry* entry);
+    void ClearList();
+
+    ProjektInfo* Arrangement() const { return m_arrangement; }
+    int32_t Position() const { return m_position; }
+    const VideoFrameRequest& Request() const { return m_request; }
+    uint32_t RequestFlags() const { return m_requestFlags; }
+    uint32_t State() const { return m_state; }
+    IWOXVideoAllocator* Allocator() const { return m_allocator; }
+    CVideoListEntry* Head() const { return m_head; }
+    int32_t Count() const { return m_count; }
+
+private:
+    HRESULT MixAll();
+    HRESULT MixWithDst(CVideoListEntry* entry);
+    HRESULT MakeResultWritable();
+    void Append(CVideoListEntry* entry);
+    bool FindEntryPointer(const CVideoListEntry* entry) const;
+
+    ProjektInfo* m_arrangement = nullptr;
+    int32_t m_position = -1;
+    VideoFrameRequest m_request = {};
+    uint32_t m_state = 0;
+    uint32_t m_requestFlags = 0;
+    IWOXVideoAllocator* m_allocator = nullptr;
+    CVideoListEntry* m_head = nullptr;
+    CVideoListEntry* m_tail = nullptr;
+    int32_t m_count = 0;
+    IWOXVideoFrame* m_output = nullptr;
+};
+
+// The engine with one reference, or null without an arrangement.
+CVideoEngine* CreateVideoEngine(ProjektInfo* arrangement, int32_t position, const VideoFrameRequest* request,
+                                uint32_t flags, IWOXVideoAllocator* allocator, IUnknown* outputDevice);
+
+// The arrangement's frame at the position: a new reference, or null for a null arrangement, an
+// invalid request, or a call made again by the thread already inside the engine. Calls from
+// other threads wait for the running one. A null allocator means the global one.
+IWOXVideoFrame* GetVideoFrameFromVIP(ProjektInfo* arrangement, int32_t position, const VideoFrameRequest* request,
+                                     uint32_t flags, IWOXVideoAllocator* allocator, IUnknown* outputDevice);
+IWOXVideoFrame* GetVideoFrameFromVIPDefault(ProjektInfo* arrangement, int32_t position,
+                                            const VideoFrameRequest* request, uint32_t flags,
+                                            IWOXVideoAllocator* allocator);
+IWOXVideoFrame* GetVideoFrameFromVIPForDevice(ProjektInfo* arrangement, int32_t position,
+                                              const VideoFrameRequest* request, uint32_t flags,
+                                              IWOXVideoAllocator* allocator, IUnknown* outputDevice);
+// How many callers wait for the engine right now.
+int32_t CountVideoEngineWaiters();
+
+// The largest picture (pixels) the entries may use for pictures; 0 means no limit, and so does
+// an engine rendering during an export (request flag 0x10).
+void SetMaxBitmapPixels(int64_t pixels);
+int64_t GetMaxBitmapPixels(const CVideoEngine* engine);
+
+// The first selected visual object of any open arrangement with the link key; null for key 0.
+PlayListEntry* FindLinkedVideoObject(int32_t linkKey);
+// One visual object alone at the position (needs an allocator and a valid request).
+IWOXVideoFrame* RenderSingleObject(PlayListEntry* object, SampleInfo* track, ProjektInfo* arrangement,
+                                   int32_t position, const VideoFrameRequest* request, uint32_t flags,
+                                   IWOXVideoAllocator* allocator);
+// The same for an object of an open arrangement (a sound part stands for its linked picture).
+IWOXVideoFrame* GetPLEVideoFrameAtPosition(PlayListEntry* object, int32_t position, const VideoFrameRequest* request,
+                                           uint32_t flags, IWOXVideoAllocator* allocator);
+// The object's own frame as the prepared list at the position fetches it, before any mixing.
+IWOXVideoFrame* GetObjectFrameFromEngine(PlayListEntry* object, ProjektInfo* arrangement, int32_t position,
+                                         const VideoFrameRequest* request, uint32_t flags,
+                                         IWOXVideoAllocator* allocator);
+// The topmost picture object covering the point of an output frame of that size, or null.
+PlayListEntry* ObjectAtPoint(ProjektInfo* arrangement, int32_t position, POINT point, SIZE frameSize, double aspect);
+// The objects before and after a transition object at its start, and their tracks; false when the
+// object is no transition or is not in the list there. Outputs may be null.
+bool FindTransitionNeighbours(PlayListEntry* transitionObject, ProjektInfo* arrangement, PlayListEntry** outgoing,
+                              PlayListEntry** incoming, SampleInfo** outgoingTrack, SampleInfo** incomingTrack);

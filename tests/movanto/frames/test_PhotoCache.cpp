@@ -1,0 +1,298 @@
+// The photo bitmap cache and the photo frame pipeline.
+#include "PictureTestSupport.h"
+
+#include "frames/PhotoCache.h"
+#include "frames/PhotoFrames.h"
+
+#include "RuViCore/CoreMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace picturetest;
+
+namespace {
+
+IWOXVideoFrame* Frame(LONG w, LONG h) {
+    BITMAPINFOHEADER* dib = AllocFilledDIB(w, h, 24, PICTURE_MEMORY_TYPE, RGB(10, 20, 30));
+    return NewVideoFrame(dib, nullptr, -1.0, 0, true, PICTURE_MEMORY_TYPE);
+}
+
+struct FrameRef {
+    IWOXVideoFrame* f;
+    explicit FrameRef(IWOXVideoFrame* frame) : f(frame) {}
+    ~FrameRef() {
+        if (f)
+            f->Release();
+    }
+};
+
+std::vector<DWORD> Masks(BMPObject& object) {
+    std::vector<DWORD> masks;
+    object.ForEachEntry([&](BMPCacheEntry* e) {
+        masks.push_back(e->mask);
+        return true;
+    });
+    return masks;
+}
+
+class PhotoPipeline : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testsupport::HaveTool("convert") || !testsupport::HaveTool("identify"))
+            GTEST_SKIP() << "ImageMagick is not installed";
+    }
+    testsupport::ScopedTempDir dir;
+};
+
+} // namespace
+
+TEST(PhotoCache, StageLevelsAndInvalidationMasks) {
+    const struct {
+        DWORD mask;
+        int level;
+    } levels[] = {{0x455, 5}, {0x415, 4}, {0x40D, 3}, {0x5, 2}, {0x1, 1}, {0x2, 1}, {0x800, 0}, {0, 0}};
+    for (const auto& c : levels)
+        EXPECT_EQ(StageLevel(c.mask), c.level) << std::hex << c.mask;
+    const struct {
+        int kind;
+        DWORD mask;
+    } kinds[] = {{1, ~0u}, {2, 0x4}, {3, 0x18}, {4, 0x18}, {5, 0x40}, {6, 0}, {0, 0}};
+    for (const auto& c : kinds)
+        EXPECT_EQ(InvalidationMask(c.kind), c.mask) << c.kind;
+}
+
+TEST(PhotoCache, EntriesRunFromLargestFrameAndSupersede) {
+    BMPObject object("x.jpg", 0);
+    FrameRef small(Frame(8, 8)), big(Frame(64, 64)), mid(Frame(32, 32));
+    EXPECT_TRUE(object.AddEntry(small.f, 0x1, BMPEntryParams()));
+    EXPECT_TRUE(object.AddEntry(big.f, 0x415, BMPEntryParams()));
+    EXPECT_TRUE(object.AddEntry(mid.f, 0x5, BMPEntryParams()));
+    EXPECT_EQ(Masks(object), (std::vector<DWORD>{0x415, 0x5, 0x1}));
+    // An equal mask supersedes, and so does a level-2 source-based mask the plain source; a render
+    // entry of a higher level supersedes a lower one.
+    FrameRef again(Frame(16, 16));
+    EXPECT_TRUE(object.StoreEntry(again.f, 0x5, BMPEntryParams(), __FILE__, __LINE__));
+    EXPECT_EQ(Masks(object), (std::vector<DWORD>{0x415, 0x5}));
+    FrameRef render(Frame(40, 40));
+    EXPECT_TRUE(object.StoreEntry(render.f, 0x455, BMPEntryParams(), __FILE__, __LINE__));
+    EXPECT_EQ(Masks(object), (std::vector<DWORD>{0x455, 0x5}));
+    // Frames differing in the active bit never supersede each other.
+    FrameRef active(Frame(40, 40));
+    EXPECT_TRUE(object.StoreEntry(active.f, 0x655, BMPEntryParams(), __FILE__, __LINE__));
+    EXPECT_EQ(object.EntryCount(), 3);
+    IWOXVideoFrame* found = object.FindEntryFrame(0x5, 0);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found, again.f);
+    found->Release();
+    FrameRef thumb(Frame(4, 4));
+    EXPECT_TRUE(object.AddEntry(thumb.f, 0x2, BMPEntryParams()));
+    object.DropSourceEntries();
+    EXPECT_EQ(Masks(object), (std::vector<DWORD>{0x2}));
+}
+
+TEST(PhotoCache, LevelChangesDropWhatTheyMakeUseless) {
+    BMPObject object("x.jpg", 0);
+    FrameRef a(Frame(8, 8)), b(Frame(8, 8)), c(Frame(8, 8)), d(Frame(8, 8));
+    auto fill = [&] {
+        object.Clear();
+        object.AddEntry(a.f, 0x1, BMPEntryParams());
+        object.AddEntry(b.f, 0x40D, BMPEntryParams());
+        object.AddEntry(c.f, 0x415, BMPEntryParams());
+        object.AddEntry(d.f, 0x455, BMPEntryParams());
+    };
+    fill();
+    EXPECT_EQ(object.SetCacheLevel(2), 5); // stored as 3
+    EXPECT_EQ(object.Level(), 3);
+    EXPECT_EQ(Masks(object), (std::vector<DWORD>{0x1}));
+    fill();
+    EXPECT_EQ(object.SetCacheLevel(5), 3);
+    EXPECT_EQ(Masks(object), (std::vector<DWORD>{0x1}));
+    fill();
+    EXPECT_EQ(object.SetCacheLevel(4), 5);
+    EXPECT_EQ(Masks(object), (std::vector<DWORD>{0x1, 0x40D, 0x415}));
+    fill();
+    EXPECT_TRUE(object.Invalidate(1));
+    EXPECT_EQ(object.EntryCount(), 0);
+}
+
+TEST(PhotoCache, PreloadedObjectsKeepTheirEntries) {
+    BMPObject prepared("x.jpg", 0), object("x.jpg", 0);
+    FrameRef a(Frame(8, 8)), b(Frame(16, 16)), c(Frame(4, 4));
+    prepared.AddEntry(a.f, 0x1, BMPEntryParams());
+    prepared.AddEntry(b.f, 0x415, BMPEntryParams());
+    object.AddEntry(c.f, 0x1, BMPEntryParams());
+    EXPECT_TRUE(object.AdoptPreloaded(&prepared));
+    object.SetFlags(BMPOBJ_PRELOADED);
+    EXPECT_EQ(Masks(object), (std::vector<DWORD>{0x415, 0x1, 0x1}));
+    FrameRef d(Frame(32, 32));
+    EXPECT_FALSE(object.StoreEntry(d.f, 0x455, BMPEntryParams(), __FILE__, __LINE__));
+    object.Invalidate(3);
+    object.SetCacheLevel(1);
+    EXPECT_EQ(object.EntryCount(), 3);
+    ClearAllPreloadedFlags();
+    EXPECT_EQ(object.Flags() & BMPOBJ_PRELOADED, 0u);
+    object.Invalidate(3);
+    EXPECT_EQ(object.EntryCount(), 2);
+    BMPObject never("y.jpg", BMPOBJ_NEVER_CACHE);
+    EXPECT_FALSE(never.AdoptPreloaded(&prepared));
+}
+
+// The budget drops the source picture of the least recently used photo, never below three
+// holders and never the one just served.
+TEST(PhotoCache, BudgetDropsOldestUnusedSource) {
+    const int64_t saved = SetBitmapBudget(-1);
+    std::vector<std::unique_ptr<BMPObject>> objects;
+    auto add = [&] {
+        objects.push_back(std::make_unique<BMPObject>("p.jpg", 0));
+        FrameRef f(Frame(200, 200));
+        objects.back()->AddEntry(f.f, 0x1, BMPEntryParams());
+        std::this_thread::sleep_for(std::chrono::milliseconds(3)); // distinct insertion times
+    };
+    add();
+    add();
+    SetBitmapBudget(1);
+    // Two holders only: nothing goes.
+    EnforceBitmapBudget(nullptr);
+    EXPECT_EQ(objects[0]->EntryCount(), 1);
+    EXPECT_EQ(objects[1]->EntryCount(), 1);
+    add();
+    // A source frame someone still holds is not taken.
+    IWOXVideoFrame* held = objects[0]->FindSourceFrame();
+    EnforceBitmapBudget(objects[2].get());
+    EXPECT_EQ(objects[0]->EntryCount(), 1);
+    EXPECT_EQ(objects[1]->EntryCount(), 0);
+    EXPECT_EQ(objects[2]->EntryCount(), 1);
+    held->Release();
+    SetBitmapBudget(saved);
+}
+
+TEST_F(PhotoPipeline, RequestChecks) {
+    BMPObject object(MakeJpeg(dir, "p.jpg", 64, 48).c_str(), 0);
+    IWOXVideoFrame* frame = nullptr;
+    DWORD mask = 0;
+    EXPECT_EQ(GetBitmapFrame(&object, &frame, &mask, nullptr, 0, 0, 0, 0), E_INVALIDARG);
+    mask = BMPREQ_RENDER;
+    EXPECT_EQ(GetBitmapFrame(&object, &frame, &mask, nullptr, 0, 0, 0, 0), E_POINTER);
+    EXPECT_EQ(GetBitmapFrame(&object, nullptr, &mask, nullptr, 0, 0, 0, 0), E_POINTER);
+    BMPObject missing(dir.file("missing.jpg").c_str(), 0);
+    mask = BMPREQ_SOURCE;
+    EXPECT_EQ(GetBitmapFrame(&missing, &frame, &mask, nullptr, 0, 0, 0, 0), E_FAIL);
+    EXPECT_EQ(frame, nullptr);
+    EXPECT_EQ(mask, 0u);
+}
+
+// A render request without effects is served at level 4; the second time it comes from the cache.
+TEST_F(PhotoPipeline, RenderRequestAtLevelFourThenFromCache) {
+    BMPObject object(MakeJpeg(dir, "p.jpg", 64, 48).c_str(), 0);
+    CPlainPhotoRenderEntry entry(720, 576, RECT{100, 50, 420, 290});
+    IWOXVideoFrame* first = nullptr;
+    DWORD mask = BMPREQ_RENDER;
+    ASSERT_EQ(GetBitmapFrame(&object, &first, &mask, &entry, 0, 0, 0, 0), S_OK);
+    EXPECT_EQ(mask, 0x455u);
+    SIZE size{};
+    first->GetDimensions(&size);
+    EXPECT_EQ(size.cx, 720);
+    EXPECT_EQ(size.cy, 576);
+    EXPECT_TRUE(first->GetFlags() & VFF_READONLY);
+    // The corrected source (level 2) superseded the plain one.
+    EXPECT_EQ(Masks(object), (std::vector<DWORD>{0x415, 0x5}));
+    IWOXVideoFrame* second = nullptr;
+    mask = BMPREQ_RENDER;
+    ASSERT_EQ(GetBitmapFrame(&object, &second, &mask, &entry, 0, 0, 0, 0), S_OK);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(mask, 0x455u);
+    // The picture lies in the entry's rectangle, black around it.
+    BITMAPINFOHEADER* h = second->GetBitmapInfo();
+    EXPECT_EQ(GetPixel24(h, second->GetBits(), LONG(GetDIBStride(h)), 10, 10), RGB(0, 0, 0));
+    first->Release();
+    second->Release();
+}
+
+TEST_F(PhotoPipeline, ThumbnailRequests) {
+    BMPObject bare(MakeJpeg(dir, "p.jpg", 64, 48).c_str(), 0);
+    IWOXVideoFrame* frame = nullptr;
+    DWORD mask = BMPCACHE_THUMB;
+    ASSERT_EQ(GetBitmapFrame(&bare, &frame, &mask, nullptr, 0, 0, 0, 0), S_OK);
+    EXPECT_EQ(mask, DWORD(BMPCACHE_SOURCE));
+    EXPECT_TRUE(bare.Flags() & BMPOBJ_NO_THUMB);
+    frame->Release();
+
+    if (!testsupport::HaveTool("exiftool"))
+        GTEST_SKIP() << "exiftool is not installed";
+    const std::string photo = MakeJpeg(dir, "photo.jpg", 160, 120);
+    const std::string thumb = MakeJpeg(dir, "thumb.jpg", 40, 30);
+    ASSERT_TRUE(Shell("exiftool -q -overwrite_original '-ThumbnailImage<=" + thumb + "' '" + photo + "'"));
+    BMPObject camera(photo.c_str(), 0);
+    CPlainPhotoRenderEntry entry(80, 60, RECT{0, 0, 80, 60});
+    mask = BMPREQ_THUMBNAIL;
+    ASSERT_EQ(GetBitmapFrame(&camera, &frame, &mask, &entry, 0, 80, 60, 0), S_OK);
+    EXPECT_EQ(mask & (BMPCACHE_THUMB | BMPCACHE_FINALSCALE), DWORD(BMPCACHE_THUMB | BMPCACHE_FINALSCALE));
+    SIZE size{};
+    frame->GetDimensions(&size);
+    EXPECT_EQ(size.cx, 80);
+    frame->Release();
+}
+
+TEST(PhotoFrames, DisabledSingleEffects) {
+    CPlainPhotoRenderEntry entry(720, 576, RECT{0, 0, 720, 576});
+    EXPECT_FALSE(IsSingleFXDisabled(&entry, 0, false));
+    EXPECT_FALSE(IsSingleFXDisabled(&entry, DISABLE_SINGLEFX_IGNORE, false));
+    EXPECT_FALSE(IsSingleFXDisabled(&entry, DISABLE_SINGLEFX_77, false));
+    EXPECT_FALSE(IsSingleFXDisabled(&entry, 0x10, true)); // unknown: a warning, no cap
+    EXPECT_TRUE(IsPortraitAfterRotation(400, 500, 0));
+    EXPECT_FALSE(IsPortraitAfterRotation(400, 500, 1));
+    EXPECT_FALSE(IsPortraitAfterRotation(640, 480, 0));
+    EXPECT_TRUE(IsPortraitAfterRotation(640, 480, 3));
+}
+
+namespace {
+IWOXVideoFrame* RenderGrey(void*, int64_t, LONG width, LONG height) {
+    BITMAPINFOHEADER* dib = AllocFilledDIB(width, height, 24, PICTURE_MEMORY_TYPE, RGB(128, 128, 128));
+    return NewVideoFrame(dib, nullptr, -1.0, 0, true, PICTURE_MEMORY_TYPE);
+}
+} // namespace
+
+// The JPEG files for the disc host, checked by ImageMagick's identify and PIL.
+TEST_F(PhotoPipeline, BitmapToJpegSizes) {
+    std::string info;
+    // A picture whose sides are multiples of 4 is written as it is.
+    const std::string plain = MakeJpeg(dir, "plain.jpg", 640, 480);
+    ASSERT_TRUE(BitmapToJPEG(plain.c_str(), dir.file("o1.jpg").c_str(), 0, 720, 576, nullptr, -1));
+    ASSERT_TRUE(Shell("identify -format '%wx%h %Q' '" + dir.file("o1.jpg") + "'", &info));
+    EXPECT_EQ(info, "640x480 75");
+    // A portrait photo object at a position: the centre of a 900 x 720 render.
+    const std::string portrait = MakeJpeg(dir, "portrait.jpg", 402, 602);
+    PhotoObjectRender object;
+    object.render = RenderGrey;
+    ASSERT_TRUE(BitmapToJPEG(portrait.c_str(), dir.file("o2.jpg").c_str(), 0, 720, 576, &object, 0));
+    info.clear();
+    ASSERT_TRUE(Shell("identify -format '%wx%h' '" + dir.file("o2.jpg") + "'", &info));
+    EXPECT_EQ(info, "576x720");
+    // A wide picture alone, larger than the byte limit: 720 x 360 at y = 108 between black bars.
+    const std::string wide = MakeJpeg(dir, "wide.jpg", 1000, 500, "-fill white -colorize 100%");
+    ASSERT_TRUE(BitmapToJPEG(wide.c_str(), dir.file("o3.jpg").c_str(), 100000, 720, 576, nullptr, -1));
+    const std::string python = testsupport::SystemPython();
+    if (python.empty())
+        GTEST_SKIP() << "python3 is not installed";
+    const std::string script =
+        "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('L')\n"
+        "w, h = im.size\npx = im.load()\n"
+        "rows = [sum(px[x, y] for x in range(w)) / w for y in range(h)]\n"
+        "bright = [y for y in range(h) if rows[y] > 128]\n"
+        "dark = max(rows[:100] + rows[476:])\n"
+        "print(w, h, bright[0], bright[-1], int(dark))\n";
+    testsupport::WriteFileText(dir.file("bars.py"), script);
+    info.clear();
+    ASSERT_TRUE(Shell(python + " '" + dir.file("bars.py") + "' '" + dir.file("o3.jpg") + "'", &info));
+    int w = 0, h = 0, top = 0, bottom = 0, dark = 255;
+    ASSERT_EQ(std::sscanf(info.c_str(), "%d %d %d %d %d", &w, &h, &top, &bottom, &dark), 5) << info;
+    EXPECT_EQ(w, 720);
+    EXPECT_EQ(h, 576);
+    EXPECT_NEAR(top, 108, 1);
+    EXPECT_NEAR(bottom, 467, 1);
+    EXPECT_LE(dark, 3);
+    EXPECT_FALSE(BitmapToJPEG("", dir.file("o4.jpg").c_str(), 0, 720, 576, nullptr, -1));
+    EXPECT_FALSE(BitmapToJPEG(wide.c_str(), dir.file("o4.jpg").c_str(), 100000, 3, 576, nullptr, -1));
+}
