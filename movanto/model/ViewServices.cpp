@@ -234,8 +234,16 @@ void RecordFrame(const ProjektInfo* project, int32_t position, int32_t async) {
 
 } // namespace
 
-void DrawRealTimeBMPandAvi(ProjektInfo* arrangement, int32_t position, uint32_t) {
+static std::atomic<TRealTimeFrameDrawer> g_frameDrawer{nullptr};
+
+void SetRealTimeFrameDrawer(TRealTimeFrameDrawer drawer) {
+    g_frameDrawer.store(drawer);
+}
+
+void DrawRealTimeBMPandAvi(ProjektInfo* arrangement, int32_t position, uint32_t flags) {
     RecordFrame(arrangement, position, 0);
+    if (TRealTimeFrameDrawer drawer = g_frameDrawer.load())
+        drawer(arrangement, position, flags);
 }
 
 namespace {

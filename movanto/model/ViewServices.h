@@ -85,8 +85,11 @@ bool GetFollowCursorOption();
 void SetFollowCursorOption(bool on);
 
 // --- Video engine: the frame shown in the video monitor ---
-// The monitor does not exist yet: the request is recorded per project for it to take.
+// Every request is recorded per project for the monitor to take, and painted by the drawer the
+// video engine registers (none: only recorded).
 void DrawRealTimeBMPandAvi(ProjektInfo* arrangement, int32_t position, uint32_t flags);
+using TRealTimeFrameDrawer = void (*)(ProjektInfo* arrangement, int32_t position, uint32_t flags);
+void SetRealTimeFrameDrawer(TRealTimeFrameDrawer drawer); // null: none
 void DrawFrameAsync(ProjektInfo* project, int32_t position, int32_t reserved);
 // The threaded renderer of the video engine takes the asynchronous draws once it registers;
 // until then they are recorded. Null: recorded again.

@@ -50,6 +50,10 @@
 #include "video/PhotoObjectServices.h"
 #include "video/Video1.h"
 #include "video/VideoFrameAllocator.h"
+#include "frames/StretchLock.h"
+#include "video/VideoOutput.h"
+#include "video/VideoOverlays.h"
+#include "model/ViewServices.h"
 
 #include <WOXBlitOperation.h>
 
@@ -359,6 +363,25 @@ namespace {
 
 using S = LifeCycleSteps;
 
+// The lock of every StretchDIBits and DrawDib paint of the bitmaps and the preview.
+TLifeCycleResult StretchLockStep(CApplicationLifeCycle&) {
+    return InitStretchDIBitsLock() ? LIFECYCLE_DONE : LIFECYCLE_END_FAILED;
+}
+TLifeCycleResult StretchLockRelease(CApplicationLifeCycle&) {
+    DeleteStretchDIBitsLock();
+    return LIFECYCLE_DONE;
+}
+// The program's frame requests are painted into the video output from here on.
+TLifeCycleResult VideoOutputStep(CApplicationLifeCycle&) {
+    RegisterRealTimeFramePainter();
+    return LIFECYCLE_DONE;
+}
+TLifeCycleResult VideoOutputRelease(CApplicationLifeCycle&) {
+    SetRealTimeFrameDrawer(nullptr);
+    ReleaseVideoTimeDisplay();
+    return LIFECYCLE_DONE;
+}
+
 // The MPEG audio driver of the compression manager, for MP3 in wave files; without it such files
 // do not open and the start goes on.
 TLifeCycleResult LoadMp3AcmDriver(CApplicationLifeCycle&) {
@@ -420,6 +443,7 @@ TLifeCycleResult StartMidi(CApplicationLifeCycle&) {
 const CApplicationLifeCycle::TStep kStartSteps[] = {
     {1, "Command line and installer switches", S::Installer},
     {2, "Global critical sections", S::Locks},
+    {2, "StretchDIBits lock", StretchLockStep},
     {2, "Start-up log", S::StartLog},
     {2, "Splash window and start-up monitor", NotAvailable},
     {2, "Single instance", S::SingleInstance},
@@ -431,6 +455,7 @@ const CApplicationLifeCycle::TStep kStartSteps[] = {
     {3, "DirectSound look-up", S::DirectSoundLookUp},
     {4, "Program globals (SbGlobals)", S::SampleBaseStep},
     {5, "Program settings", S::Settings},
+    {5, "Video output", VideoOutputStep},
     {5, "Program event reactions", S::Reactions},
     {5, "Project loader services", S::LoaderServices},
     {5, "Helper messages", NotAvailable},
@@ -477,7 +502,9 @@ const CApplicationLifeCycle::TStep kExitSteps[] = {
     {0, "Recent-file list", S::CloseRecentFiles},
     {0, "GUI window classes", NotAvailable},
     {0, "Program globals (SbGlobals)", S::FreeSampleBaseStep},
+    {0, "Video output", VideoOutputRelease},
     {0, "Global critical sections", S::DeleteLocks},
+    {0, "StretchDIBits lock", StretchLockRelease},
     {0, "AutoPlay class object", NotAvailable},
     {0, "DSP effect libraries", S::FreeDspLibraries},
     {0, "COM", NotAvailable},

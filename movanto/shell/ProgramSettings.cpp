@@ -40,6 +40,7 @@ struct DoubleKey {
 
 #define SSB(f) [] { return &SaveSampleBase.f; }
 #define PV(f) [] { return reinterpret_cast<int32_t*>(&ProgramValues.f); }
+#define VS(f) [] { return reinterpret_cast<int32_t*>(&VideoSettings.f); }
 
 const IntKey kIntKeys[] = {
     {"Factors", "PlayBufferNumber", SSB(ssb_PlayBufferNumber), 6},
@@ -57,7 +58,7 @@ const IntKey kIntKeys[] = {
     {"Special", "RecordDevice", SSB(ssb_RecordDevice), 0},
     {"Special", "RemoveTimerMessages", PV(pv_RemoveTimerMessages), 1},
     {"Special", "GridFlags", PV(pv_GridFlags), 0},
-    {"Special", "DebugMarkFrames", PV(pv_DebugMarkFrames), 0},
+    {"Special", "DebugMarkFrames", VS(vs_DebugMarkFrames), 0},
     {"Special", "MemCpyIndex", PV(pv_MemCpyIndex), 0},
     {"Special", "PlayDevice", PV(pv_PlayDevice), 0},
     {"Special", "MidiPlayDevice", PV(pv_MidiPlayDevice), 0},
@@ -91,7 +92,7 @@ const IntKey kIntKeys[] = {
     {"Video Settings", "VideoRenderStretchThreshold", SSB(ssb_VideoRenderStretchThreshold), 0},
     {"Video Settings", "PreviewTransitions", SSB(ssb_PreviewTransitions), 1},
     {"Video Settings", "Realtime Precision", PV(pv_RealtimePrecision), 0},
-    {"Video Settings", "MaxBitmapPixels", PV(pv_MaxBitmapPixels), 4000000},
+    {"Video Settings", "MaxBitmapPixels", VS(vs_MaxBitmapPixels), 4000000},
     {"Video", "UseMultiMediaTimerForVideoPlayback", SSB(ssb_UseMultiMediaTimerForVideoPlayback), 0},
     {"Video", "DynamicFrameCacheSize", SSB(ssb_DynamicFrameCacheSize), 2},
     {"Video", "CacheDisplayMode", SSB(ssb_CacheDisplayMode), 0},
@@ -121,7 +122,8 @@ const IntKey kIntKeys[] = {
     {"system", "ProcessorSpeed", SSB(ssb_ProcessorSpeed), kNoOwnDefault},
     {"Video", "VideoOptimizationMode", PV(pv_VideoOptimizationMode), 6},
     {"Video", "VideoOptimizationModeCapture", PV(pv_VideoOptimizationModeCapture), 4},
-    {"Video", "KeepAspRatioForVideoMonitor", PV(pv_KeepAspRatioForVideoMonitor), 1},
+    {"Video", "KeepAspRatioForVideoMonitor", VS(vs_KeepAspRatioForVideoMonitor), 1},
+    {"Video", "UseVBIWaitForVideoPlayback", VS(vs_UseVBIWaitForVideoPlayback), 0},
     {"Video", "VidRecStretchFlags", PV(pv_VidRecStretchFlags), 0},
     {"system", "ThreadedArrangerHandlingFlags", SSB(ssb_ThreadedArrangerHandlingFlags), kNoOwnDefault},
     {"system", "BitmapPreloadTime", PV(pv_BitmapPreloadTime), 10000},
@@ -165,6 +167,7 @@ const FolderKey kFolderKeys[] = {
 
 #undef SSB
 #undef PV
+#undef VS
 
 // The values as loaded: the writer stores only what changed since.
 std::vector<int32_t> g_loadedInts;
@@ -177,8 +180,7 @@ constexpr uint32_t kVEFlagsStoredBits = 0xF0000000u;
 
 void SetProgramValueDefaults() {
     ProgramValues = TProgramValues{};
-    ProgramValues.pv_VEFlags = kVEFlagsStart;
-    ProgramValues.pv_ExportVEFlags = kVEFlagsStart;
+    SetVideoSettingsDefaults();
     ProgramValues.pv_UseSoftwareRendering = 0;
     ProgramValues.pv_InsertMode = 1;
     ProgramValues.pv_CommercialThreshold = 35.0;
@@ -276,12 +278,13 @@ bool LoadProgramSettings(int outputDeviceCount) {
     g_loadedFlags3 = ProgramValues.pv_Flags3;
 
     // Only the top four bits of the video-effect flags are the user's; the rest stay at the start value.
-    for (auto [key, field] : {std::pair{"VEFlags", &ProgramValues.pv_VEFlags},
-                              std::pair{"ExportVEFlags", &ProgramValues.pv_ExportVEFlags}}) {
+    for (auto [key, field] : {std::pair{"VEFlags", &VideoSettings.vs_VEFlags},
+                              std::pair{"ExportVEFlags", &VideoSettings.vs_ExportVEFlags}}) {
         const uint32_t stored = static_cast<uint32_t>(
             CNelk4App::ReadSettingInt("Video Settings", key, static_cast<int>(kVEFlagsStart)));
         *field = (kVEFlagsStart & ~kVEFlagsStoredBits) | (stored & kVEFlagsStoredBits);
     }
+    ApplyVideoSettings();
 
     ProgramValues.pv_UseSoftwareRendering =
         CNelk4App::ReadSettingIntAsText("Special", "UseSoftwareRendering", 0);
@@ -338,10 +341,10 @@ bool SaveProgramSettings() {
     const int loadedFlags3 = static_cast<int>(g_loadedFlags3);
     ok = CNelk4App::WriteSettingInt("Factors", "Flags3", flags3, &loadedFlags3) && ok;
     ok = CNelk4App::DoWriteSettingInt("Video Settings", "VEFlags",
-                                      static_cast<int>(ProgramValues.pv_VEFlags)) &&
+                                      static_cast<int>(VideoSettings.vs_VEFlags)) &&
          ok;
     ok = CNelk4App::DoWriteSettingInt("Video Settings", "ExportVEFlags",
-                                      static_cast<int>(ProgramValues.pv_ExportVEFlags)) &&
+                                      static_cast<int>(VideoSettings.vs_ExportVEFlags)) &&
          ok;
     ok = CNelk4App::DoWriteSettingInt(kExitSection, kExitKey, 1) && ok;
     return ok;

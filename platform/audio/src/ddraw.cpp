@@ -1,12 +1,10 @@
-// DirectDraw's vertical blank from a clock at the display's refresh rate: SDL's current display
-// mode when the presenter shows windows, 60 Hz when headless or when the mode gives no rate.
+// DirectDraw's vertical blank from the presenter's refresh clock (win32/present.h): the primary
+// monitor's rate, 60 Hz when it states none.
 #include <ddraw.h>
 
 #include "com/unknown.h"
 #include "win32/present.h"
 #include "win32/timeapi.h"
-
-#include <SDL.h>
 
 #include <chrono>
 #include <thread>
@@ -14,23 +12,13 @@
 namespace win32::audio {
 
 bool IsInVerticalBlankAt(uint64_t nanoseconds, DWORD refreshHz) {
-    if (refreshHz == 0)
-        return false;
-    const uint64_t period = 1000000000ull / refreshHz;
-    return nanoseconds % period < period / 20;
+    return win32::IsInVerticalBlankAt(nanoseconds, refreshHz);
 }
 
 namespace {
 
-constexpr DWORD kHeadlessRefreshHz = 60;
-
 DWORD DisplayRefreshHz() {
-    if (GetPresenterMode() == PresenterMode::Headless || !SDL_WasInit(SDL_INIT_VIDEO))
-        return kHeadlessRefreshHz;
-    SDL_DisplayMode mode{};
-    if (SDL_GetCurrentDisplayMode(0, &mode) != 0 || mode.refresh_rate <= 0)
-        return kHeadlessRefreshHz;
-    return static_cast<DWORD>(mode.refresh_rate);
+    return win32::PresenterRefreshHz();
 }
 
 uint64_t NowNanoseconds() {
@@ -63,12 +51,7 @@ public:
     STDMETHODIMP WaitForVerticalBlank(DWORD flags, HANDLE) override {
         if (flags != DDWAITVB_BLOCKBEGIN && flags != DDWAITVB_BLOCKEND)
             return DDERR_UNSUPPORTED;
-        const uint64_t period = 1000000000ull / hz_;
-        const uint64_t now = NowNanoseconds();
-        const uint64_t start = now - now % period;
-        const uint64_t target = flags == DDWAITVB_BLOCKBEGIN ? start + period : start + period / 20;
-        const uint64_t until = target > now ? target : target + period;
-        std::this_thread::sleep_for(std::chrono::nanoseconds(until - now));
+        win32::WaitForVerticalBlankOnClock(hz_, flags == DDWAITVB_BLOCKEND);
         return DD_OK;
     }
 

@@ -16,10 +16,35 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace win32 {
 
+namespace user {
+void SetDisplayMonitors(const std::vector<MonitorLayoutEntry>& displays);
+} // namespace user
+
 namespace {
+
+// SDL's displays as monitors, display 0 (the primary) first.
+std::vector<MonitorLayoutEntry> DisplaysOfSdl() {
+    std::vector<MonitorLayoutEntry> list;
+    const int n = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < n && i < 32; ++i) {
+        SDL_Rect b{}, u{};
+        if (SDL_GetDisplayBounds(i, &b) != 0 || b.w <= 0 || b.h <= 0)
+            continue;
+        MonitorLayoutEntry e{};
+        e.rect = RECT{b.x, b.y, b.x + b.w, b.y + b.h};
+        if (SDL_GetDisplayUsableBounds(i, &u) == 0 && u.w > 0 && u.h > 0)
+            e.work = RECT{u.x, u.y, u.x + u.w, u.y + u.h};
+        SDL_DisplayMode mode{};
+        if (SDL_GetCurrentDisplayMode(i, &mode) == 0 && mode.refresh_rate > 0)
+            e.refreshHz = static_cast<DWORD>(mode.refresh_rate);
+        list.push_back(e);
+    }
+    return list;
+}
 
 struct ShownWindow {
     SDL_Window* window = nullptr;
@@ -155,6 +180,7 @@ void Presenter::Run(std::promise<bool>* started) {
     SDL_Rect bounds;
     if (SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0)
         SetScreenSize(bounds.w, bounds.h);
+    user::SetDisplayMonitors(DisplaysOfSdl());
     started->set_value(true);
 
     for (;;) {
@@ -206,6 +232,7 @@ void Presenter::Run(std::promise<bool>* started) {
     for (auto& [id, cursor] : cursors_)
         SDL_FreeCursor(cursor);
     cursors_.clear();
+    user::SetDisplayMonitors({});
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     flushed_.notify_all();
 }

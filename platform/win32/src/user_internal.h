@@ -80,6 +80,11 @@ bool RectEmpty(const RECT& r);
 RECT RectIntersect(const RECT& a, const RECT& b);
 RECT RectOffset(RECT r, int dx, int dy);
 RECT MakeRect(int l, int t, int r, int b);
+// The monitors (user_monitors.cpp): how many, the union of their rectangles and the primary
+// one's work area.
+int MonitorCount();
+RECT VirtualScreen();
+RECT PrimaryWorkArea();
 
 // ---------------------------------------------------------------------------------------------
 struct WindowClass {

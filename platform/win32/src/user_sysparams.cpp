@@ -1,5 +1,5 @@
-// System metrics, colours and parameters: the fixed values of a plain desktop, and the one
-// monitor, which is the screen.
+// System metrics, colours and parameters: the fixed values of a plain desktop; the screen and
+// its work area are the monitors' (user_monitors.cpp).
 #include "user_internal.h"
 
 namespace win32::user {
@@ -48,12 +48,6 @@ struct Params {
 };
 Params g_params;
 
-const HMONITOR kMonitor = reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(0x10001));
-
-RECT Screen() {
-    return MakeRect(0, 0, ScreenWidth(), ScreenHeight());
-}
-
 template <typename T> BOOL Put(PVOID out, T value) {
     if (!out) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -73,14 +67,19 @@ int GetSystemMetrics(int index) {
     int cx = ScreenWidth(), cy = ScreenHeight();
     switch (index) {
     case SM_CXSCREEN:
-    case SM_CXVIRTUALSCREEN:
         return cx;
     case SM_CYSCREEN:
-    case SM_CYVIRTUALSCREEN:
         return cy;
     case SM_XVIRTUALSCREEN:
+        return VirtualScreen().left;
     case SM_YVIRTUALSCREEN:
-        return 0;
+        return VirtualScreen().top;
+    case SM_CXVIRTUALSCREEN:
+        return VirtualScreen().right - VirtualScreen().left;
+    case SM_CYVIRTUALSCREEN:
+        return VirtualScreen().bottom - VirtualScreen().top;
+    case SM_CMONITORS:
+        return MonitorCount();
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
     case SM_CYVSCROLL:
@@ -150,7 +149,6 @@ int GetSystemMetrics(int index) {
         return 13;
     case SM_MOUSEPRESENT:
     case SM_MOUSEWHEELPRESENT:
-    case SM_CMONITORS:
         return 1;
     case SM_CMOUSEBUTTONS:
         return 3;
@@ -208,7 +206,7 @@ BOOL SystemParametersInfoA(UINT action, UINT uiParam, PVOID pvParam, UINT winIni
     bool changed = false;
     switch (action) {
     case SPI_GETWORKAREA:
-        ok = Put(pvParam, Screen());
+        ok = Put(pvParam, PrimaryWorkArea());
         break;
     case SPI_GETFONTSMOOTHING:
         ok = Put(pvParam, g_params.fontSmoothing);
@@ -291,46 +289,4 @@ BOOL SystemParametersInfoA(UINT action, UINT uiParam, PVOID pvParam, UINT winIni
     if (ok && changed && (winIni & SPIF_SENDCHANGE))
         SendNotifyMessageA(HWND_BROADCAST, WM_SETTINGCHANGE, action, 0);
     return ok;
-}
-
-HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
-    RECT s = Screen();
-    if (PtInRect(&s, point) || flags != MONITOR_DEFAULTTONULL)
-        return kMonitor;
-    return nullptr;
-}
-
-HMONITOR MonitorFromRect(const RECT* rect, DWORD flags) {
-    if (!rect) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    RECT s = Screen();
-    if (!RectEmpty(RectIntersect(*rect, s)) || flags != MONITOR_DEFAULTTONULL)
-        return kMonitor;
-    return nullptr;
-}
-
-HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
-    RECT r;
-    if (!GetWindowRect(hwnd, &r))
-        return flags == MONITOR_DEFAULTTONULL ? nullptr : kMonitor;
-    if (IsIconic(hwnd))
-        return kMonitor;
-    return MonitorFromRect(&r, flags);
-}
-
-BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info) {
-    if (monitor != kMonitor) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (!info || info->cbSize < sizeof(MONITORINFO)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    info->rcMonitor = Screen();
-    info->rcWork = Screen();
-    info->dwFlags = MONITORINFOF_PRIMARY;
-    return TRUE;
 }

@@ -48,8 +48,8 @@ TEST(ProgramSettingsLoader, DefaultsOwnDefaultsAndCorrections) {
     EXPECT_EQ(s.ssb_AntiCroppingPercent[1], 10);
     EXPECT_EQ(s.ssb_AntiCroppingPercent[2], 7);
     // Only bits 28-31 of the stored video-effect flags are taken.
-    EXPECT_EQ(ProgramValues.pv_VEFlags, 0xF0000007u);
-    EXPECT_EQ(ProgramValues.pv_ExportVEFlags, 0x10000007u);
+    EXPECT_EQ(VideoSettings.vs_VEFlags, 0xF0000007u);
+    EXPECT_EQ(VideoSettings.vs_ExportVEFlags, 0x10000007u);
     EXPECT_EQ(ProgramValues.pv_Flags3, FLAGS3_STORED_BITS_MASK);
     // Device 3 of 3 devices does not exist.
     EXPECT_EQ(ProgramValues.pv_PlayDevice, 0);

@@ -288,10 +288,15 @@ bool CWOX_DIBBase::LoadFromHBITMAP(HBITMAP bitmap) {
     return LoadFrom(loader);
 }
 
-bool CWOX_DIBBase::LoadFromResource(UINT) {
-    // The program module carries no bitmap resources here: skin pictures are files.
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return false;
+bool CWOX_DIBBase::LoadFromResource(UINT resourceId) {
+    // The program's RT_BITMAP resource as a DIB section of its own depth.
+    HBITMAP bitmap = reinterpret_cast<HBITMAP>(
+        LoadImageA(nullptr, MAKEINTRESOURCEA(resourceId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    if (!bitmap)
+        return false;
+    const bool loaded = LoadFromHBITMAP(bitmap);
+    DeleteObject(bitmap);
+    return loaded;
 }
 
 bool CWOX_DIBBase::WriteToHBITMAP(CBitmap* target, int width, int height, COLORREF background) const {

@@ -5,6 +5,7 @@
 #include "win32/gdi.h"
 #include "win32/types.h"
 
+#include <cstdint>
 #include <string>
 
 namespace win32 {
@@ -37,5 +38,29 @@ BOOL CaptureWindow(HWND hwnd, const char* pngPath);
 inline BOOL CaptureWindow(HWND hwnd, const std::string& pngPath) {
     return CaptureWindow(hwnd, pngPath.c_str());
 }
+
+// ---- Monitors ----
+struct MonitorLayoutEntry {
+    RECT rect;      // in desktop coordinates
+    RECT work;      // work area; empty: the whole rectangle
+    DWORD refreshHz; // 0: 60
+    char name[32];  // empty: "\\.\DISPLAYn"
+};
+// The monitors of the process: while the presenter shows windows SDL's displays; otherwise the
+// layout set here, else the MOVANTO_MONITORS variable ("WxH+X+Y[@Hz]" separated by commas, the
+// first the primary), else one monitor of the screen's size. Entries with an empty rectangle are
+// skipped; at most 32 are kept. An empty list goes back to the variable and the screen.
+void SetMonitorLayout(const MonitorLayoutEntry* entries, int count);
+// Parses the variable's form; false (list untouched) for a malformed text.
+bool ParseMonitorLayout(const char* text, MonitorLayoutEntry* entries, int capacity, int* count);
+int GetMonitorLayout(MonitorLayoutEntry* entries, int capacity);
+
+// ---- The refresh clock ----
+// The primary monitor's refresh rate (60 without one that states it).
+DWORD PresenterRefreshHz();
+// The vertical blank is the first 1/20 of each refresh period of the monotonic clock.
+bool IsInVerticalBlankAt(uint64_t nanoseconds, DWORD refreshHz);
+// Sleeps until the next blank begins (or, with toEnd, ends).
+void WaitForVerticalBlankOnClock(DWORD refreshHz, bool toEnd);
 
 } // namespace win32

@@ -3,6 +3,10 @@
 
 #include "win32/types.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 namespace win32 {
 
 // The program's instance handle: the dynamic loader's handle of the main program, the same
@@ -18,3 +22,37 @@ HINSTANCE ProgramInstance();
 int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size);
 
 #define LoadString LoadStringA
+
+// ---- Bitmap resources (RT_BITMAP) ----
+// The program's bitmap resources are BMP files in the folder "Bitmaps/Resources" of the program
+// folder (win32::ProgramDataFolder), named by number ("130.bmp") or by name ("LOGO.bmp");
+// win32::SetBitmapResourceFolder names another folder. A resource is the file without its
+// 14-byte file header, as a module stores it: a BITMAPINFOHEADER, colours and rows. Files are
+// checked before they are taken: header size, width and height, planes, depth, colour count and
+// the size of the rows against the file; anything else is not a resource.
+#ifndef MAKEINTRESOURCEA
+#define MAKEINTRESOURCEA(i) (reinterpret_cast<LPSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
+#endif
+#ifndef MAKEINTRESOURCE
+#define MAKEINTRESOURCE MAKEINTRESOURCEA
+#endif
+#define IS_INTRESOURCE(p) ((reinterpret_cast<ULONG_PTR>(p) >> 16) == 0)
+#define RT_BITMAP MAKEINTRESOURCEA(2)
+
+// Only RT_BITMAP is found; null with ERROR_RESOURCE_TYPE_NOT_FOUND for other types or other
+// modules than the program's, ERROR_RESOURCE_NAME_NOT_FOUND for a missing or malformed file.
+HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
+#define FindResource FindResourceA
+// The resource's bytes stay loaded for the process (resources are never freed on Windows).
+HGLOBAL LoadResource(HMODULE module, HRSRC resource);
+LPVOID LockResource(HGLOBAL data);
+DWORD SizeofResource(HMODULE module, HRSRC resource);
+BOOL FreeResource(HGLOBAL data);
+
+namespace win32 {
+// Empty: the default folder again. Resources found before stay valid.
+void SetBitmapResourceFolder(const char* folder);
+// The packed bitmap (header, colours, rows) of a BMP file's bytes after those checks; empty for
+// anything they refuse.
+std::vector<uint8_t> PackedBitmapFromBmpBytes(const uint8_t* data, size_t length);
+} // namespace win32

@@ -921,7 +921,8 @@ BOOL SetSysColors(int count, const INT* indexes, const COLORREF* colors);
 BOOL SystemParametersInfoA(UINT action, UINT uiParam, PVOID pvParam, UINT winIni);
 #define SystemParametersInfo SystemParametersInfoA
 
-// Monitors: one monitor, the screen.
+// Monitors: the displays SDL reports while the presenter shows windows, else the configured
+// list (win32/present.h: SetMonitorLayout, MOVANTO_MONITORS), else one monitor, the screen.
 #define MONITOR_DEFAULTTONULL 0x00000000u
 #define MONITOR_DEFAULTTOPRIMARY 0x00000001u
 #define MONITOR_DEFAULTTONEAREST 0x00000002u
@@ -935,8 +936,64 @@ typedef struct tagMONITORINFO {
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
 HMONITOR MonitorFromPoint(POINT point, DWORD flags);
 HMONITOR MonitorFromRect(const RECT* rect, DWORD flags);
+#define CCHDEVICENAME 32
+typedef struct tagMONITORINFOEXA {
+    DWORD cbSize;
+    RECT rcMonitor;
+    RECT rcWork;
+    DWORD dwFlags;
+    CHAR szDevice[CCHDEVICENAME];
+} MONITORINFOEXA, *LPMONITORINFOEXA;
+// Fills a MONITORINFO, or a MONITORINFOEXA (with the device name) when cbSize says so.
 BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info);
 #define GetMonitorInfo GetMonitorInfoA
+typedef BOOL (*MONITORENUMPROC)(HMONITOR monitor, HDC dc, LPRECT rect, LPARAM data);
+// Calls the procedure for each monitor meeting the clip rectangle (null: all), in order, the
+// primary first; the device context is passed through. FALSE when the procedure stops it.
+BOOL EnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC proc, LPARAM data);
+
+// ---------------------------------------------------------------------------------------------
+// Icons: a colour bitmap and an AND mask (a colour bitmap of 32 bits with alpha is blended by its
+// alpha instead); handles are made by CreateIconIndirect and freed by DestroyIcon.
+typedef struct _ICONINFO {
+    BOOL fIcon;
+    DWORD xHotspot;
+    DWORD yHotspot;
+    HBITMAP hbmMask;
+    HBITMAP hbmColor;
+} ICONINFO, *PICONINFO;
+#define DI_MASK 0x0001u
+#define DI_IMAGE 0x0002u
+#define DI_NORMAL 0x0003u
+#define DI_DEFAULTSIZE 0x0008u
+// Copies both bitmaps (the caller keeps its own); null with ERROR_INVALID_PARAMETER without a
+// mask or for bitmaps of different sizes.
+HICON CreateIconIndirect(PICONINFO info);
+// Copies of the icon's bitmaps for the caller to delete.
+BOOL GetIconInfo(HICON icon, PICONINFO info);
+BOOL DestroyIcon(HICON icon);
+HICON CopyIcon(HICON icon);
+// At x, y in the icon's size (SM_CXICON x SM_CYICON with DI_DEFAULTSIZE or a size of 0 and that
+// flag); the mask is ANDed, the image XORed (DI_NORMAL), or blended by its alpha when it has
+// one. A brush with a step draws off-screen on that brush first (flicker-free drawing).
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH background, UINT flags);
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
+
+// Bitmap resources (win32/resources.h) as device-dependent bitmaps; LR_LOADFROMFILE reads a BMP
+// file of that path instead; LR_CREATEDIBSECTION gives a DIB section of the file's depth.
+#ifndef IMAGE_BITMAP
+#define IMAGE_BITMAP 0
+#define IMAGE_ICON 1
+#endif
+#define LR_DEFAULTCOLOR 0x0000u
+#define LR_LOADFROMFILE 0x0010u
+#define LR_CREATEDIBSECTION 0x2000u
+HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
+#define LoadBitmap LoadBitmapA
+// IMAGE_BITMAP only (null with ERROR_RESOURCE_TYPE_NOT_FOUND otherwise); a width or height
+// other than 0 stretches the bitmap to it.
+HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int height, UINT flags);
+#define LoadImage LoadImageA
 
 // ---------------------------------------------------------------------------------------------
 // Scroll bars of a window (SB_HORZ, SB_VERT: drawn in its frame, shown and hidden as their range

@@ -1,0 +1,326 @@
+// Icons and bitmap resources of user32: icons hold copies of a colour bitmap and an AND mask and
+// draw them with the GDI's blits; LoadBitmap and LoadImage make bitmaps of the program's
+// RT_BITMAP resources or of BMP files.
+#include "user_internal.h"
+
+#include "win32/resources.h"
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <vector>
+
+namespace win32::user {
+namespace {
+
+constexpr uintptr_t kIconBase = 0x7E000000;
+
+struct Icon {
+    HBITMAP color = nullptr; // may be null: a monochrome icon lives in the mask alone
+    HBITMAP mask = nullptr;
+    int width = 0;
+    int height = 0;
+    bool alpha = false;
+};
+
+std::map<uintptr_t, Icon> g_icons;
+uintptr_t g_nextIcon = kIconBase + 1;
+
+HBITMAP CopyBitmap(HBITMAP source) {
+    BITMAP bm{};
+    if (!source || !GetObjectA(source, sizeof bm, &bm))
+        return nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC from = CreateCompatibleDC(screen);
+    HDC to = CreateCompatibleDC(screen);
+    HBITMAP copy = bm.bmBitsPixel == 1 ? CreateBitmap(bm.bmWidth, bm.bmHeight, 1, 1, nullptr)
+                                       : CreateCompatibleBitmap(screen, bm.bmWidth, bm.bmHeight);
+    if (copy) {
+        HGDIOBJ a = SelectObject(from, source);
+        HGDIOBJ b = SelectObject(to, copy);
+        BitBlt(to, 0, 0, bm.bmWidth, bm.bmHeight, from, 0, 0, SRCCOPY);
+        SelectObject(from, a);
+        SelectObject(to, b);
+    }
+    DeleteDC(from);
+    DeleteDC(to);
+    ReleaseDC(nullptr, screen);
+    return copy;
+}
+
+// True when a 32-bit colour bitmap carries any alpha.
+bool HasAlpha(HBITMAP color, int width, int height) {
+    BITMAP bm{};
+    if (!color || !GetObjectA(color, sizeof bm, &bm) || bm.bmBitsPixel != 32)
+        return false;
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = width;
+    h.biHeight = -height;
+    h.biPlanes = 1;
+    h.biBitCount = 32;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    HDC screen = GetDC(nullptr);
+    const int rows =
+        GetDIBits(screen, color, 0, height, pixels.data(), reinterpret_cast<BITMAPINFO*>(&h), DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    if (rows <= 0)
+        return false;
+    for (uint32_t p : pixels)
+        if (p >> 24)
+            return true;
+    return false;
+}
+
+bool Find(HICON icon, Icon* out) {
+    Lock l(UserLock());
+    auto it = g_icons.find(reinterpret_cast<uintptr_t>(icon));
+    if (it == g_icons.end())
+        return false;
+    *out = it->second;
+    return true;
+}
+
+} // namespace
+} // namespace win32::user
+
+using namespace win32;
+using namespace win32::user;
+
+HICON CreateIconIndirect(PICONINFO info) {
+    BITMAP mask{}, color{};
+    if (!info || !info->hbmMask || !GetObjectA(info->hbmMask, sizeof mask, &mask) ||
+        (info->hbmColor && (!GetObjectA(info->hbmColor, sizeof color, &color) ||
+                            color.bmWidth != mask.bmWidth || color.bmHeight != mask.bmHeight))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    Icon icon;
+    icon.width = mask.bmWidth;
+    icon.height = info->hbmColor ? mask.bmHeight : mask.bmHeight / 2; // a monochrome mask holds both halves
+    icon.mask = CopyBitmap(info->hbmMask);
+    icon.color = info->hbmColor ? CopyBitmap(info->hbmColor) : nullptr;
+    if (!icon.mask || (info->hbmColor && !icon.color) || icon.height <= 0) {
+        DeleteObject(icon.mask);
+        DeleteObject(icon.color);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    icon.alpha = HasAlpha(icon.color, icon.width, icon.height);
+    Lock l(UserLock());
+    const uintptr_t handle = g_nextIcon++;
+    g_icons[handle] = icon;
+    return reinterpret_cast<HICON>(handle);
+}
+
+BOOL GetIconInfo(HICON handle, PICONINFO info) {
+    Icon icon;
+    if (!info || !Find(handle, &icon)) {
+        SetLastError(info ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    info->fIcon = TRUE;
+    info->xHotspot = static_cast<DWORD>(icon.width / 2);
+    info->yHotspot = static_cast<DWORD>(icon.height / 2);
+    info->hbmMask = CopyBitmap(icon.mask);
+    info->hbmColor = icon.color ? CopyBitmap(icon.color) : nullptr;
+    return TRUE;
+}
+
+HICON CopyIcon(HICON handle) {
+    ICONINFO info{};
+    if (!GetIconInfo(handle, &info))
+        return nullptr;
+    HICON copy = CreateIconIndirect(&info);
+    DeleteObject(info.hbmMask);
+    DeleteObject(info.hbmColor);
+    return copy;
+}
+
+BOOL DestroyIcon(HICON handle) {
+    Icon icon;
+    {
+        Lock l(UserLock());
+        auto it = g_icons.find(reinterpret_cast<uintptr_t>(handle));
+        if (it == g_icons.end()) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        icon = it->second;
+        g_icons.erase(it);
+    }
+    DeleteObject(icon.mask);
+    if (icon.color)
+        DeleteObject(icon.color);
+    return TRUE;
+}
+
+BOOL DrawIconEx(HDC dc, int x, int y, HICON handle, int width, int height, UINT step, HBRUSH background,
+                UINT flags) {
+    Icon icon;
+    if (!dc || !Find(handle, &icon)) {
+        SetLastError(dc ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    (void)step;
+    if (width == 0)
+        width = (flags & DI_DEFAULTSIZE) ? GetSystemMetrics(SM_CXICON) : icon.width;
+    if (height == 0)
+        height = (flags & DI_DEFAULTSIZE) ? GetSystemMetrics(SM_CYICON) : icon.height;
+    if (!(flags & DI_NORMAL))
+        flags |= DI_NORMAL;
+    HDC target = dc;
+    HDC buffer = nullptr;
+    HBITMAP bufferBitmap = nullptr;
+    HGDIOBJ bufferOld = nullptr;
+    int tx = x, ty = y;
+    if (background) {
+        // Drawn on the brush off-screen first, then copied in one blit.
+        buffer = CreateCompatibleDC(dc);
+        bufferBitmap = CreateCompatibleBitmap(dc, width, height);
+        bufferOld = SelectObject(buffer, bufferBitmap);
+        RECT r{0, 0, width, height};
+        FillRect(buffer, &r, background);
+        target = buffer;
+        tx = ty = 0;
+    }
+    HDC source = CreateCompatibleDC(dc);
+    BOOL ok = TRUE;
+    if (icon.alpha && (flags & DI_IMAGE)) {
+        HGDIOBJ old = SelectObject(source, icon.color);
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        ok = AlphaBlend(target, tx, ty, width, height, source, 0, 0, icon.width, icon.height, blend);
+        SelectObject(source, old);
+    } else {
+        HGDIOBJ old = SelectObject(source, icon.mask);
+        if (flags & DI_MASK)
+            ok = StretchBlt(target, tx, ty, width, height, source, 0, 0, icon.width, icon.height,
+                            (flags & DI_IMAGE) ? SRCAND : SRCCOPY);
+        if (flags & DI_IMAGE) {
+            if (icon.color) {
+                SelectObject(source, icon.color);
+                ok = StretchBlt(target, tx, ty, width, height, source, 0, 0, icon.width, icon.height,
+                                (flags & DI_MASK) ? SRCINVERT : SRCCOPY) &&
+                     ok;
+            } else {
+                ok = StretchBlt(target, tx, ty, width, height, source, 0, icon.height, icon.width,
+                                icon.height, (flags & DI_MASK) ? SRCINVERT : SRCCOPY) &&
+                     ok;
+            }
+        }
+        SelectObject(source, old);
+    }
+    DeleteDC(source);
+    if (buffer) {
+        BitBlt(dc, x, y, width, height, buffer, 0, 0, SRCCOPY);
+        SelectObject(buffer, bufferOld);
+        DeleteObject(bufferBitmap);
+        DeleteDC(buffer);
+    }
+    return ok;
+}
+
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
+    return DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
+}
+
+namespace {
+
+HBITMAP BitmapFromPacked(const BITMAPINFOHEADER* header, int width, int height, bool dibSection) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(header);
+    size_t colours = header->biBitCount <= 8
+                         ? (header->biClrUsed ? header->biClrUsed : (1u << header->biBitCount))
+                         : header->biClrUsed;
+    if (header->biCompression == BI_BITFIELDS && header->biSize == 40)
+        colours += 3;
+    const void* bits = bytes + header->biSize + colours * 4;
+    const int w = header->biWidth, h = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+    const int outW = width > 0 ? width : w, outH = height > 0 ? height : h;
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = nullptr;
+    if (dibSection) {
+        BITMAPINFOHEADER out = *header;
+        out.biSize = sizeof out;
+        out.biWidth = outW;
+        out.biHeight = header->biHeight < 0 ? -outH : outH;
+        out.biSizeImage = 0;
+        std::vector<uint8_t> info(sizeof out + colours * 4);
+        std::memcpy(info.data(), &out, sizeof out);
+        std::memcpy(info.data() + sizeof out, bytes + header->biSize, colours * 4);
+        void* dibBits = nullptr;
+        bitmap = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS,
+                                  &dibBits, nullptr, 0);
+    } else {
+        bitmap = CreateCompatibleBitmap(screen, outW, outH);
+    }
+    if (bitmap) {
+        HDC mem = CreateCompatibleDC(screen);
+        HGDIOBJ old = SelectObject(mem, bitmap);
+        SetStretchBltMode(mem, COLORONCOLOR);
+        StretchDIBits(mem, 0, 0, outW, outH, 0, 0, w, h, bits, reinterpret_cast<const BITMAPINFO*>(header),
+                      DIB_RGB_COLORS, SRCCOPY);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+    }
+    ReleaseDC(nullptr, screen);
+    return bitmap;
+}
+
+HBITMAP BitmapFromBmpBytes(const uint8_t* bytes, size_t size, int width, int height, bool dibSection) {
+    std::vector<uint8_t> packed = win32::PackedBitmapFromBmpBytes(bytes, size);
+    if (packed.empty())
+        return nullptr;
+    return BitmapFromPacked(reinterpret_cast<const BITMAPINFOHEADER*>(packed.data()), width, height,
+                            dibSection);
+}
+
+} // namespace
+
+HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
+    return reinterpret_cast<HBITMAP>(LoadImageA(instance, name, IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+}
+
+HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int height, UINT flags) {
+    if (type != IMAGE_BITMAP) {
+        SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+        return nullptr;
+    }
+    if (width < 0 || height < 0 || !name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (flags & LR_LOADFROMFILE) {
+        if (IS_INTRESOURCE(name)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+        // A file passes the checks a resource passes.
+        std::ifstream in(name, std::ios::binary);
+        std::vector<uint8_t> bytes;
+        if (in) {
+            in.seekg(0, std::ios::end);
+            const std::streamoff n = in.tellg();
+            if (n > 0 && n <= (int64_t{256} << 20)) {
+                bytes.resize(static_cast<size_t>(n));
+                in.seekg(0);
+                in.read(reinterpret_cast<char*>(bytes.data()), n);
+            }
+        }
+        const HBITMAP made =
+            BitmapFromBmpBytes(bytes.data(), bytes.size(), width, height, (flags & LR_CREATEDIBSECTION) != 0);
+        if (!made)
+            SetLastError(ERROR_FILE_NOT_FOUND);
+        return reinterpret_cast<HANDLE>(made);
+    }
+    HMODULE module = reinterpret_cast<HMODULE>(instance);
+    HRSRC resource = FindResourceA(module, name, RT_BITMAP);
+    const auto* header =
+        resource ? static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(module, resource)))
+                 : nullptr;
+    if (!header)
+        return nullptr;
+    return reinterpret_cast<HANDLE>(
+        BitmapFromPacked(header, width, height, (flags & LR_CREATEDIBSECTION) != 0));
+}
