@@ -807,7 +807,7 @@ void CDIB::Desaturate(int mode) {
 // ---- icon static -------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CIconStatic, CStatic)
-    ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 void CIconStatic::SetIconHandle(HICON icon) {
@@ -879,8 +879,8 @@ CBitmap* RenderDIBToDeviceBitmap(HDC target, int width, int height, BITMAPINFOHE
         renderer.lastDrawn =
             DrawDibDraw(renderer.drawDib, renderer.memory, destination.left, destination.top,
                         destination.right - destination.left, destination.bottom - destination.top, header,
-                        reinterpret_cast<BYTE*>(header) + 40, source.left, source.top, source.right - source.left,
-                        source.bottom - source.top, flags) != FALSE;
+                        reinterpret_cast<BYTE*>(header) + 40, source.left, source.top,
+                        source.right - source.left, source.bottom - source.top, flags) != FALSE;
     }
     SelectObject(renderer.memory, previous);
     auto* bitmap = new CBitmap();

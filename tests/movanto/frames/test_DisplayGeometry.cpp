@@ -150,8 +150,8 @@ MonitorList OneMonitor(RECT* work) {
     *work = RECT{screen.left, screen.top, screen.right, screen.bottom - 40};
     MonitorList list;
     ResetMonitorList(&list);
-    AddMonitorToList(&list, screen, *work, "DISPLAY", MonitorFromRect(&screen, MONITOR_DEFAULTTONULL), nullptr,
-                     true);
+    AddMonitorToList(&list, screen, *work, "DISPLAY", MonitorFromRect(&screen, MONITOR_DEFAULTTONULL),
+                     nullptr, true);
     return list;
 }
 
@@ -167,7 +167,8 @@ TEST(FitToMonitorTest, MainFrameAskedOrMovedIntoTheWorkArea) {
     EXPECT_FALSE(FitMainFrameToMonitor(&list, &area)) << "no main window";
     FitTestApp app;
     CWnd main;
-    ASSERT_TRUE(main.CreateEx(0, AfxRegisterWndClass(0), "Main", WS_POPUP, 10, 20, 300, 200, nullptr, nullptr));
+    ASSERT_TRUE(
+        main.CreateEx(0, AfxRegisterWndClass(0), "Main", WS_POPUP, 10, 20, 300, 200, nullptr, nullptr));
     app.m_pMainWnd = &main;
     EXPECT_FALSE(FitMainFrameToMonitor(&list, &area));
     EXPECT_TRUE(EqualRect(&area, &work));
@@ -202,7 +203,8 @@ TEST(FitToMonitorTest, VideoWindowPlacedWhenItDiffersOrForced) {
         int placed;
     };
     const RECT inside{5, 5, 100, 80};
-    for (const Case& c : {Case{inside, false, false, 1}, Case{work, false, true, 0}, Case{work, true, true, 1}}) {
+    for (const Case& c :
+         {Case{inside, false, false, 1}, Case{work, false, true, 0}, Case{work, true, true, 1}}) {
         FakeVideoWindow::rect = c.start;
         FakeVideoWindow::placed = 0;
         EXPECT_EQ(FitVideoWindowToMonitor(&list, &area, c.force), c.fills);

@@ -59,9 +59,9 @@ TEST(TextGlyphsTest, CharacterMap) {
         unsigned char c;
         int index;
     };
-    for (const Case& c : {Case{' ', 0}, Case{'0', 1}, Case{'9', 10}, Case{':', 11}, Case{'.', 12}, Case{'-', 13},
-                          Case{'A', 14}, Case{'Z', 39}, Case{'(', 40}, Case{')', 41}, Case{'a', 0}, Case{0xFF, 0},
-                          Case{'/', 0}})
+    for (const Case& c : {Case{' ', 0}, Case{'0', 1}, Case{'9', 10}, Case{':', 11}, Case{'.', 12},
+                          Case{'-', 13}, Case{'A', 14}, Case{'Z', 39}, Case{'(', 40}, Case{')', 41},
+                          Case{'a', 0}, Case{0xFF, 0}, Case{'/', 0}})
         EXPECT_EQ(TextGlyphIndex(c.c), c.index) << c.c;
 }
 
@@ -91,7 +91,8 @@ TEST(TextGlyphsTest, CentredGlyphsAndSpacesForOtherCharacters) {
     for (char c : std::string("12:34")) {
         const BITMAPINFOHEADER* glyph = GetTextGlyph(TextGlyphIndex(c));
         for (LONG row = 0; row < std::abs(glyph->biHeight); ++row)
-            ASSERT_EQ(std::memcmp(Pixel(picture.header(), x, 2 + row), Pixel(glyph, 0, row), 3 * glyph->biWidth), 0)
+            ASSERT_EQ(
+                std::memcmp(Pixel(picture.header(), x, 2 + row), Pixel(glyph, 0, row), 3 * glyph->biWidth), 0)
                 << c << " row " << row;
         x += glyph->biWidth;
     }
@@ -108,7 +109,8 @@ TEST(TextGlyphsTest, CentredGlyphsAndSpacesForOtherCharacters) {
 TEST(TextGlyphsTest, TooWideTextShowsDashesAndAnotherHeightRebuilds) {
     MainWindow main;
     Picture wide(40, 20, 24, 0x40), dashes(40, 20, 24, 0x40);
-    DrawTextToBitmap(wide.header(), -1, 0, 14, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", RGB(255, 255, 0), RGB(0, 0, 0), 0);
+    DrawTextToBitmap(wide.header(), -1, 0, 14, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", RGB(255, 255, 0), RGB(0, 0, 0),
+                     0);
     DrawTextToBitmap(dashes.header(), -1, 0, 14, "---", RGB(255, 255, 0), RGB(0, 0, 0), 0);
     EXPECT_EQ(wide.block, dashes.block);
     EXPECT_NE(wide.block, Picture(40, 20, 24, 0x40).block);

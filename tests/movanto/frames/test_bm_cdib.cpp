@@ -481,7 +481,8 @@ TEST(CDIBLoadFromResource, TakesTableAndRowsAndRefusesWhatItCannotHold) {
     ASSERT_TRUE(fromV4.LoadFromResource("V4"));
     EXPECT_EQ(fromV4.GetHeader()->biSize, 40u);
     EXPECT_EQ(fromV4.GetHeader()->biSizeImage, 24u);
-    EXPECT_EQ(std::memcmp(reinterpret_cast<uint8_t*>(fromV4.GetHeader()) + 40, plain.data() + 54, 16 + 24), 0);
+    EXPECT_EQ(std::memcmp(reinterpret_cast<uint8_t*>(fromV4.GetHeader()) + 40, plain.data() + 54, 16 + 24),
+              0);
 
     const BITMAPINFOHEADER* before = dib.GetHeader();
     for (LPCSTR name : {"MISSING", "TOPDOWN", "FIELDS", "a/b", static_cast<LPCSTR>(nullptr)}) {
@@ -495,7 +496,8 @@ TEST(CDIBLoadFromResource, ImageMagickPictureEqualsItsOwnDecoding) {
         GTEST_SKIP() << "ImageMagick is not installed";
     ResourceFolder folder;
     const std::string path = folder.dir.file("PAL.bmp");
-    ASSERT_EQ(testsupport::RunCommand("convert -size 9x4 gradient:yellow-navy -type Palette -colors 12 BMP3:" + path),
+    ASSERT_EQ(testsupport::RunCommand(
+                  "convert -size 9x4 gradient:yellow-navy -type Palette -colors 12 BMP3:" + path),
               0);
     std::string rgb;
     ASSERT_EQ(testsupport::RunCommand("convert " + path + " -depth 8 rgb:- | od -An -v -tu1", &rgb), 0);
@@ -535,7 +537,8 @@ void Pattern(CWOX_DIB& dib, int w, int h) {
     for (int y = 0; y < h; ++y) {
         uint8_t* row = dib.GetRowPointer(y);
         for (int x = 0; x < w; ++x)
-            row[3 * x] = uint8_t(8 * x), row[3 * x + 1] = uint8_t(12 * y), row[3 * x + 2] = uint8_t(100 + x + y);
+            row[3 * x] = uint8_t(8 * x), row[3 * x + 1] = uint8_t(12 * y),
+                    row[3 * x + 2] = uint8_t(100 + x + y);
     }
 }
 
@@ -572,17 +575,22 @@ TEST(SaveWoxDIBToFileTest, OutsideReadersSeeThePicture) {
     ASSERT_TRUE(SaveWoxDIBToFile(dir.file("p.bmp").c_str(), &dib, false));
     ASSERT_TRUE(SaveWoxDIBToFile(dir.file("p.JPG").c_str(), &dib, false));
     std::string rgb;
-    ASSERT_EQ(testsupport::RunCommand("convert " + dir.file("p.bmp") + " -depth 8 rgb:- | od -An -v -tu1", &rgb), 0);
+    ASSERT_EQ(
+        testsupport::RunCommand("convert " + dir.file("p.bmp") + " -depth 8 rgb:- | od -An -v -tu1", &rgb),
+        0);
     EXPECT_EQ(Numbers(rgb), want);
     std::string pil;
-    ASSERT_EQ(testsupport::RunCommand("/usr/bin/python3 -c \"from PIL import Image; import sys; "
-                                      "print(' '.join(map(str, Image.open(sys.argv[1]).convert('RGB').tobytes())))\" " +
-                                          dir.file("p.bmp"),
-                                      &pil),
+    ASSERT_EQ(testsupport::RunCommand(
+                  "/usr/bin/python3 -c \"from PIL import Image; import sys; "
+                  "print(' '.join(map(str, Image.open(sys.argv[1]).convert('RGB').tobytes())))\" " +
+                      dir.file("p.bmp"),
+                  &pil),
               0);
     EXPECT_EQ(Numbers(pil), want);
     std::string jpeg;
-    ASSERT_EQ(testsupport::RunCommand("convert " + dir.file("p.JPG") + " -depth 8 rgb:- | od -An -v -tu1", &jpeg), 0);
+    ASSERT_EQ(
+        testsupport::RunCommand("convert " + dir.file("p.JPG") + " -depth 8 rgb:- | od -An -v -tu1", &jpeg),
+        0);
     const std::vector<int> got = Numbers(jpeg);
     ASSERT_EQ(got.size(), want.size());
     double error = 0;
@@ -619,8 +627,10 @@ TEST(RenderDIBToDeviceBitmapTest, DrawsIntoTheRectangleOverTheBackground) {
         RECT destination;
         POINT red, white, background;
     };
-    for (const Case& c : {Case{{1, 1, 3, 3}, {1, 1}, {2, 2}, {0, 0}}, Case{{2, 0, 6, 4}, {2, 0}, {5, 3}, {1, 3}}}) {
-        CBitmap* made = RenderDIBToDeviceBitmap(screen, 6, 4, dib.GetHeader(), source, c.destination, RGB(9, 8, 7));
+    for (const Case& c :
+         {Case{{1, 1, 3, 3}, {1, 1}, {2, 2}, {0, 0}}, Case{{2, 0, 6, 4}, {2, 0}, {5, 3}, {1, 3}}}) {
+        CBitmap* made =
+            RenderDIBToDeviceBitmap(screen, 6, 4, dib.GetHeader(), source, c.destination, RGB(9, 8, 7));
         ASSERT_NE(made, nullptr);
         HDC mem = CreateCompatibleDC(screen);
         HGDIOBJ old = SelectObject(mem, made->GetSafeHandle());
