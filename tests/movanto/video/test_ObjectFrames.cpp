@@ -224,6 +224,16 @@ TEST_F(ObjectFramesTest, TheSourceIsReadInTheBackgroundAndTheObjectPaintedAgainO
     EXPECT_EQ(Shown(), kSourceColour);
     EXPECT_EQ(ReadCount(), 1u);
     EXPECT_EQ(GetQueuedRequestCount(0), 0);
+
+    // The next frame: the nearest stored one shows at once while the exact one is queued.
+    PauseThreadedRequests(1, 0);
+    Clear();
+    DrawPLEFrameToOutputThreaded(&m_object, 48000 + 1920, 0);
+    EXPECT_EQ(Shown(), kSourceColour);
+    MakeFrameRequestKey(&key, &m_source, 1040, 1);
+    EXPECT_TRUE(IsFrameRequestQueued(key));
+    CancelAllThreadedRequests(0);
+    PauseThreadedRequests(0, 0);
 }
 
 TEST_F(ObjectFramesTest, NothingIsPaintedOrQueuedWhilePlayingOrWithoutThreading) {
@@ -265,14 +275,16 @@ TEST_F(ObjectFramesTest, TheRepaintCallbackAnswers) {
         ProjektInfo* arrangement; // null: no engine
         bool playing;
         bool heldElsewhere;
+        bool output;
         HRESULT result;
     };
     const Case cases[] = {
-        {"no engine", nullptr, false, false, E_UNEXPECTED},
-        {"playing", &m_arrangement, true, false, E_UNEXPECTED},
-        {"arrangement closed", &closed, false, false, E_INVALIDARG},
-        {"engine held elsewhere", &m_arrangement, false, true, 1},
-        {"painted", &m_arrangement, false, false, S_OK},
+        {"no engine", nullptr, false, false, true, E_UNEXPECTED},
+        {"playing", &m_arrangement, true, false, true, E_UNEXPECTED},
+        {"arrangement closed", &closed, false, false, true, E_INVALIDARG},
+        {"engine held elsewhere", &m_arrangement, false, true, true, 1},
+        {"no output to paint into", &m_arrangement, false, false, false, E_FAIL},
+        {"painted", &m_arrangement, false, false, true, S_OK},
     };
     IWOXVideoAllocator* allocator = nullptr;
     ASSERT_TRUE(SUCCEEDED(GetGlobalVideoAllocator(&allocator)) && allocator);
@@ -286,7 +298,11 @@ TEST_F(ObjectFramesTest, TheRepaintCallbackAnswers) {
         if (engine && !c.heldElsewhere)
             engine->Release(); // the callback's reference alone
         Clear();
+        const HWND monitor = g_monitor;
+        if (!c.output)
+            g_monitor = nullptr;
         EXPECT_EQ(cb->OnFrameReady(nullptr, nullptr, 0, 0), c.result) << c.name;
+        g_monitor = monitor;
         if (c.result == S_OK)
             EXPECT_EQ(Shown(), RGB(0, 0, 0)) << "the empty engine paints black";
         else
