@@ -161,6 +161,12 @@ STDMETHODIMP CDrawRealTimeBMPandAviForObjectCB::OnFrameReady(IWOXVideoFrame*, IU
     ProjektInfo* arrangement = m_engine->Arrangement();
     if (!arrangement || (!IsOpenArrangement(arrangement) && arrangement != GetCurrentArrangement()))
         return E_INVALIDARG;
+    // The objects may have been deleted or moved while the frame was read.
+    for (const CVideoListEntry* e = m_engine->Head(); e; e = e->next) {
+        SampleInfo* track = nullptr;
+        if (FindArrangementAndTrack(e->object, &track) != arrangement || track != e->track)
+            return E_INVALIDARG;
+    }
     // A picture somebody else still renders would be stale by the time it is painted.
     m_engine->AddRef();
     if (m_engine->Release() > 1)

@@ -29,8 +29,8 @@ public:
     STDMETHODIMP QueryInterface(REFIID riid, void** object) override;
     STDMETHODIMP_(ULONG) AddRef() override;
     STDMETHODIMP_(ULONG) Release() override;
-    // E_UNEXPECTED without engine or while playback runs, E_INVALIDARG when the arrangement is
-    // gone, 1 (nothing painted) while somebody else holds the engine, E_FAIL when there was no
+    // E_UNEXPECTED without engine or while playback runs, E_INVALIDARG when the arrangement or
+    // one of the engine's objects is gone (or moved to another track), 1 (nothing painted) while somebody else holds the engine, E_FAIL when there was no
     // output to paint into, else S_OK after the paint.
     STDMETHODIMP OnFrameReady(IWOXVideoFrame* frame, IUnknown* sourceReader, DWORD positionLow,
                               DWORD positionHigh) override;

@@ -277,6 +277,7 @@ TEST_F(ObjectFramesTest, TheRepaintCallbackAnswers) {
         bool heldElsewhere;
         bool output;
         HRESULT result;
+        bool objectGone = false;
     };
     const Case cases[] = {
         {"no engine", nullptr, false, false, true, E_UNEXPECTED},
@@ -285,6 +286,7 @@ TEST_F(ObjectFramesTest, TheRepaintCallbackAnswers) {
         {"engine held elsewhere", &m_arrangement, false, true, true, 1},
         {"no output to paint into", &m_arrangement, false, false, false, E_FAIL},
         {"painted", &m_arrangement, false, false, true, S_OK},
+        {"object deleted meanwhile", &m_arrangement, false, false, true, E_INVALIDARG, true},
     };
     IWOXVideoAllocator* allocator = nullptr;
     ASSERT_TRUE(SUCCEEDED(GetGlobalVideoAllocator(&allocator)) && allocator);
@@ -292,6 +294,10 @@ TEST_F(ObjectFramesTest, TheRepaintCallbackAnswers) {
         g_playing = c.playing;
         CVideoEngine* engine =
             c.arrangement ? CreateVideoEngine(c.arrangement, 0, &request, 0, allocator, nullptr) : nullptr;
+        if (c.objectGone) {
+            ASSERT_NE(engine->AddRenderEntry(&m_object, &m_track, 0), nullptr);
+            ListRemove(&m_object.ple_Node, &m_track.si_PlayListEntryList.count, 0);
+        }
         CDrawRealTimeBMPandAviForObjectCB* cb = CreateDrawForObjectCallback(engine, true);
         ASSERT_NE(cb, nullptr);
         EXPECT_EQ(cb->References(), 1);
@@ -309,6 +315,9 @@ TEST_F(ObjectFramesTest, TheRepaintCallbackAnswers) {
             EXPECT_EQ(Shown(), RGB(9, 9, 9)) << c.name;
         if (engine && c.heldElsewhere)
             engine->Release();
+        if (c.objectGone)
+            ListAddTail(&m_track.si_PlayListEntryList.list, &m_object.ple_Node, &m_track.si_PlayListEntryList.count,
+                        0);
         EXPECT_EQ(cb->Release(), 0u);
     }
     allocator->Release();
