@@ -3,6 +3,7 @@
 
 #include "Formate/import/FrameFetch.h"
 #include "Formate/import/ImportInterfaces.h"
+#include "Formate/import/VideoReaderWrapper.h"
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/Logger.h"
@@ -106,6 +107,9 @@ IWOXVideoFrame* ReadRGB24(IUnknown* reader, int64_t position, const char* file, 
     if (!reader || FAILED(reader->QueryInterface(IID_IWOXVideoStream, reinterpret_cast<void**>(&stream))) ||
         !stream)
         return nullptr;
+    // A reader reads frames only once asked to begin.
+    if (!(GetRecordedStateFlags(stream) & RWS_FRAME_READING))
+        stream->BeginFrameRead(2, 0, 0);
     IWOXVideoFrame* frame = nullptr;
     int64_t at = position;
     if (FAILED(GetRGB24Frame(stream, &at, &frame, 0, file, line)))

@@ -2,6 +2,12 @@
 // thread and painted again once stored; the repaint callback's answers.
 #include "video/ObjectFrames.h"
 
+#include "../Formate/import/AviFixtures.h"
+#include "Formate/import/ImportInterfaces.h"
+#include "Formate/import/VideoReaderWrapper.h"
+#include "Formate/import/vids_avi.h"
+#include "TestSupport.h"
+
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
@@ -17,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -325,4 +332,67 @@ TEST_F(ObjectFramesTest, TheRepaintCallbackAnswers) {
     EXPECT_EQ(taken->References(), 0);
     EXPECT_EQ(taken->AddRef(), 1u);
     EXPECT_EQ(taken->Release(), 0u);
+}
+
+// The media files' side of the threaded requests on an ffmpeg-made clip: frame numbers at the rate
+// ffprobe reports, the worker's read equal to ffmpeg's decode, the project found by its reader.
+TEST(EngineSourceReaders, FrameNumbersReadsAndProjectsAgreeWithFfmpeg) {
+    using namespace avifixtures;
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg missing";
+    testsupport::ScopedTempDir dir;
+    const std::string path = dir.file("clip.avi");
+    ASSERT_TRUE(MakeAvi(path, "testsrc=size=66x48:rate=30:duration=1", "-c:v rawvideo -pix_fmt bgr24"));
+    const double rate = Rational(Probe(path)["r_frame_rate"]);
+    ASSERT_GT(rate, 0.0);
+    ASSERT_EQ(InitSampleBase(), 1);
+    RegisterVideoFrameRequestServices();
+    IWOXVideoImportPlugIn* plugIn = CreateReaderWrapper(&CreateAviVideoReader);
+    ASSERT_NE(plugIn, nullptr);
+    IWOXVideoStream* stream = nullptr;
+    plugIn->QueryInterface(IID_IWOXVideoStream, reinterpret_cast<void**>(&stream));
+    plugIn->Release();
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(stream->InitVideoStream(path.c_str(), MEDIASUBTYPE_RGB24, 0), S_OK);
+    ProjektInfo source{};
+    source.pi_Type = PI_TYPE_WAVE;
+    source.pi_VideoReader = stream;
+    const SourceReaderServices* services = GetEngineSourceReaderServices();
+
+    for (int64_t ms : {int64_t{0}, int64_t{33}, int64_t{34}, int64_t{500}, int64_t{999}}) {
+        int64_t frame = -1;
+        ASSERT_TRUE(services->frameNumberOf(&source, ms, &frame)) << ms;
+        EXPECT_EQ(frame, static_cast<int64_t>(std::floor(ms * rate / 1000.0 + 1e-6))) << ms;
+    }
+    int64_t frame = -1;
+    ProjektInfo readerless{};
+    EXPECT_FALSE(services->frameNumberOf(&readerless, 0, &frame));
+
+    // The worker's read of 500 ms is ffmpeg's frame 15.
+    IUnknown* reader = services->readerOf(&source);
+    ASSERT_EQ(reader, stream);
+    IWOXVideoFrame* read = GetEngineCacheReadServices()->readRGB24Frame(reader, 500, __FILE__, __LINE__);
+    ASSERT_NE(read, nullptr);
+    const Bytes expected = FfmpegFrame(dir, path, 15);
+    ASSERT_EQ(expected.size(), size_t{66 * 48 * 3});
+    const BITMAPINFOHEADER* h = read->GetBitmapInfo();
+    ASSERT_EQ(h->biWidth, 66);
+    const LONG rows = std::abs(h->biHeight);
+    ASSERT_EQ(rows, 48);
+    const size_t stride = (66 * 3 + 3) & ~3u;
+    size_t differing = 0;
+    for (LONG y = 0; y < rows; ++y) {
+        const BYTE* row = read->GetBits() + stride * size_t(h->biHeight > 0 ? rows - 1 - y : y);
+        differing += std::memcmp(row, expected.data() + size_t(y) * 66 * 3, 66 * 3) != 0;
+    }
+    EXPECT_EQ(differing, 0u);
+    read->Release();
+
+    EXPECT_EQ(services->projectOfReader(reader), nullptr) << "not a listed media file";
+    ListAddTail(&SampleBase->sb_ProjektList.list, &source.pi_Node, &SampleBase->sb_ProjektList.count, 0);
+    EXPECT_EQ(services->projectOfReader(reader), &source);
+    ListRemove(&source.pi_Node, &SampleBase->sb_ProjektList.count, 0);
+    reader->Release();
+    stream->Release();
+    FreeSampleBase();
 }
