@@ -77,10 +77,12 @@ bool FrameNumberOf(ProjektInfo* source, int64_t position, int64_t* frame) {
         return false;
     VideoStreamInfo info = {};
     info.vsi_Size = VIDEO_STREAM_INFO_SIZE;
-    if (FAILED(source->pi_VideoReader->GetStreamInfo(&info)) || !(info.vsi_ValidMask & VSI_VALID_FRAME_RATE) ||
-        !(info.vsi_FrameRate > 0.0) || !std::isfinite(info.vsi_FrameRate))
+    if (FAILED(source->pi_VideoReader->GetStreamInfo(&info)) ||
+        !(info.vsi_ValidMask & VSI_VALID_FRAME_RATE) || !(info.vsi_FrameRate > 0.0) ||
+        !std::isfinite(info.vsi_FrameRate))
         return false;
-    *frame = static_cast<int64_t>(std::floor(static_cast<double>(position) * info.vsi_FrameRate / 1000.0 + 1e-6));
+    *frame =
+        static_cast<int64_t>(std::floor(static_cast<double>(position) * info.vsi_FrameRate / 1000.0 + 1e-6));
     return true;
 }
 
@@ -95,7 +97,8 @@ ProjektInfo* ProjectOfReader(IUnknown* reader) {
     if (FAILED(reader->QueryInterface(IID_IWOXVideoStream, reinterpret_cast<void**>(&stream))) || !stream)
         return nullptr;
     ProjektInfo* found = nullptr;
-    for (auto* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList); p && !found; p = CountedListNext(p))
+    for (auto* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList); p && !found;
+         p = CountedListNext(p))
         if (p->pi_VideoReader == stream)
             found = p;
     stream->Release();
@@ -216,14 +219,15 @@ bool FetchEntryFrameThreaded(CVideoListEntry* entry, IWOXVideoFrame** frame) {
         return hr == S_OK && *frame;
     }
     CVideoEngine* replay = ReplayEngineFor(entry);
-    CDrawRealTimeBMPandAviForObjectCB* callback = replay ? CreateDrawForObjectCallback(replay, true) : nullptr;
+    CDrawRealTimeBMPandAviForObjectCB* callback =
+        replay ? CreateDrawForObjectCallback(replay, true) : nullptr;
     if (replay)
         replay->Release();
     if (!callback)
         return false;
     // The nearest stored frame shows at once while the exact one is read.
-    const HRESULT hr =
-        RequestFrameForSample(frame, source, position, 0, callback, TFR_QUEUE | TFR_NEAREST, 1, entry->object);
+    const HRESULT hr = RequestFrameForSample(frame, source, position, 0, callback, TFR_QUEUE | TFR_NEAREST, 1,
+                                             entry->object);
     callback->Release();
     if (hr == S_OK)
         return true;
@@ -248,12 +252,14 @@ void DrawPLEFrameToOutput(PlayListEntry* object, int32_t position, uint32_t flag
     VideoOutputDevice* device = arrangement ? CreateVideoOutputDevicePtr(arrangement) : nullptr;
     Allocator allocator;
     const RecorderSourceTest claimed = g_recorderSourceTest.load();
-    if (device && allocator.p && !DeviceRectEmpty(device) && !(claimed && object->ple_PI && claimed(object->ple_PI))) {
+    if (device && allocator.p && !DeviceRectEmpty(device) &&
+        !(claimed && object->ple_PI && claimed(object->ple_PI))) {
         VideoFrameRequest request;
         InitVideoFrameRequestForObject(&request, object, device->mode);
-        if (IWOXVideoFrame* frame =
-                GetPLEVideoFrameAtPosition(object, position, &request, flags | VEF_READONLY_OK, allocator.p)) {
-            PaintFrameToDevice(device, frame, allocator.p, arrangement, position, GetOutputOverlayFlags(flags));
+        if (IWOXVideoFrame* frame = GetPLEVideoFrameAtPosition(object, position, &request,
+                                                               flags | VEF_READONLY_OK, allocator.p)) {
+            PaintFrameToDevice(device, frame, allocator.p, arrangement, position,
+                               GetOutputOverlayFlags(flags));
             frame->Release();
         }
     }

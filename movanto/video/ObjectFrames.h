@@ -30,8 +30,8 @@ public:
     STDMETHODIMP_(ULONG) AddRef() override;
     STDMETHODIMP_(ULONG) Release() override;
     // E_UNEXPECTED without engine or while playback runs, E_INVALIDARG when the arrangement or
-    // one of the engine's objects is gone (or moved to another track), 1 (nothing painted) while somebody else holds the engine, E_FAIL when there was no
-    // output to paint into, else S_OK after the paint.
+    // one of the engine's objects is gone (or moved to another track), 1 (nothing painted) while somebody
+    // else holds the engine, E_FAIL when there was no output to paint into, else S_OK after the paint.
     STDMETHODIMP OnFrameReady(IWOXVideoFrame* frame, IUnknown* sourceReader, DWORD positionLow,
                               DWORD positionHigh) override;
 

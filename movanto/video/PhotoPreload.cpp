@@ -10,7 +10,8 @@
 
 #include <strings.h>
 
-CPreloadBMPCB::CPreloadBMPCB(CVideoEngine* context, bool addRef) : m_context(context), m_refs(addRef ? 1 : 0) {
+CPreloadBMPCB::CPreloadBMPCB(CVideoEngine* context, bool addRef)
+    : m_context(context), m_refs(addRef ? 1 : 0) {
     if (m_context)
         m_context->AddRef();
 }
@@ -52,15 +53,18 @@ STDMETHODIMP CPreloadBMPCB::OnFrameReady(IWOXVideoFrame*, IUnknown* result, DWOR
     BMPObject* object = nullptr;
     const char* fileName = nullptr;
     const CVideoListEntry* first = m_context->Head();
-    if (SUCCEEDED(prepared->GetPreparedObject(&object, &fileName)) && object && fileName && first && first->track) {
-        for (auto* o = CountedListFirst<PlayListEntry>(first->track->si_PlayListEntryList); o; o = CountedListNext(o)) {
+    if (SUCCEEDED(prepared->GetPreparedObject(&object, &fileName)) && object && fileName && first &&
+        first->track) {
+        for (auto* o = CountedListFirst<PlayListEntry>(first->track->si_PlayListEntryList); o;
+             o = CountedListNext(o)) {
             if (!o->ple_Sample || !(o->ple_Sample->si_Flags & SI_PICTURE) || !o->ple_PI)
                 continue;
             // The picture file's path as the requests spell it.
             FrameRequestKey key;
             MakeFrameRequestKey(&key, o->ple_PI, 0, 2);
             BMPObject* own = FindBMPObject(o->ple_PI);
-            if (own && own != object && strcasecmp(key.frk_Path, fileName) == 0 && own->AdoptPreloaded(object))
+            if (own && own != object && strcasecmp(key.frk_Path, fileName) == 0 &&
+                own->AdoptPreloaded(object))
                 own->SetFlags(BMPOBJ_PRELOADED);
         }
     }

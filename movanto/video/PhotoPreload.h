@@ -11,7 +11,8 @@
 
 // What the preloader hands over: the prepared photo cache and its picture file.
 // {E66134AC-8F5C-4541-AA6D-F76DE3545E14}
-DEFINE_GUID(IID_IPreparedBMPObject, 0xE66134AC, 0x8F5C, 0x4541, 0xAA, 0x6D, 0xF7, 0x6D, 0xE3, 0x54, 0x5E, 0x14);
+DEFINE_GUID(IID_IPreparedBMPObject, 0xE66134AC, 0x8F5C, 0x4541, 0xAA, 0x6D, 0xF7, 0x6D, 0xE3, 0x54, 0x5E,
+            0x14);
 struct IPreparedBMPObject : public IUnknown {
     // The prepared object (owned by the result) and its file name (valid while it lives).
     STDMETHOD(GetPreparedObject)(BMPObject** object, const char** fileName) PURE;

@@ -121,11 +121,11 @@ protected:
         m_arrangement.pi_Periods = 48000;
         m_arrangement.pi_FrameRate = 25.0;
         CountedListInit(&m_arrangement.pi_SampleInfoList);
-        ListAddTail(&SampleBase->sb_PLProjektList.list, &m_arrangement.pi_Node, &SampleBase->sb_PLProjektList.count,
-                    0);
+        ListAddTail(&SampleBase->sb_PLProjektList.list, &m_arrangement.pi_Node,
+                    &SampleBase->sb_PLProjektList.count, 0);
         CountedListInit(&m_track.si_PlayListEntryList);
-        ListAddTail(&m_arrangement.pi_SampleInfoList.list, &m_track.si_Node, &m_arrangement.pi_SampleInfoList.count,
-                    0);
+        ListAddTail(&m_arrangement.pi_SampleInfoList.list, &m_track.si_Node,
+                    &m_arrangement.pi_SampleInfoList.count, 0);
         m_media.si_Flags = SI_VIDEO;
         m_source.pi_Type = PI_TYPE_WAVE;
         m_source.pi_SampleFlags = SI_VIDEO;
@@ -137,7 +137,8 @@ protected:
         m_object.ple_StartZeit = 0;
         m_object.ple_EndZeit = m_object.ple_TempEndZeit = 480000;
         m_object.ple_PictureFlags = GRAPHIC_SOLID;
-        ListAddTail(&m_track.si_PlayListEntryList.list, &m_object.ple_Node, &m_track.si_PlayListEntryList.count, 0);
+        ListAddTail(&m_track.si_PlayListEntryList.list, &m_object.ple_Node,
+                    &m_track.si_PlayListEntryList.count, 0);
 
         g_source = &m_source;
         g_reader = &m_reader;
@@ -147,8 +148,8 @@ protected:
         SetSourceReaderServices(&kSources);
         SetPlaybackHooks(&kPlayback);
 
-        g_monitor = CreateWindowExA(0, "STATIC", "monitor", WS_POPUP | WS_VISIBLE, 0, 0, 80, 60, nullptr, nullptr,
-                                    nullptr, nullptr);
+        g_monitor = CreateWindowExA(0, "STATIC", "monitor", WS_POPUP | WS_VISIBLE, 0, 0, 80, 60, nullptr,
+                                    nullptr, nullptr, nullptr);
         ASSERT_TRUE(g_monitor);
         VideoOutputServices services{};
         services.getMonitorWindow = [] { return g_monitor; };
@@ -252,8 +253,8 @@ TEST_F(ObjectFramesTest, NothingIsPaintedOrQueuedWhilePlayingOrWithoutThreading)
     };
     const Case cases[] = {
         {true, THREADING_ON | THREADING_ENGINE_FRAMES, false, false},
-        {false, THREADING_ON, false, true},              // read synchronously (no reader: black)
-        {false, THREADING_ENGINE_FRAMES, false, true},   // "Use Threading" off
+        {false, THREADING_ON, false, true},            // read synchronously (no reader: black)
+        {false, THREADING_ENGINE_FRAMES, false, true}, // "Use Threading" off
         {false, THREADING_ON | THREADING_ENGINE_FRAMES, true, true},
     };
     ASSERT_NE(GetCacheReaderThread(0, true), nullptr);
@@ -323,8 +324,8 @@ TEST_F(ObjectFramesTest, TheRepaintCallbackAnswers) {
         if (engine && c.heldElsewhere)
             engine->Release();
         if (c.objectGone)
-            ListAddTail(&m_track.si_PlayListEntryList.list, &m_object.ple_Node, &m_track.si_PlayListEntryList.count,
-                        0);
+            ListAddTail(&m_track.si_PlayListEntryList.list, &m_object.ple_Node,
+                        &m_track.si_PlayListEntryList.count, 0);
         EXPECT_EQ(cb->Release(), 0u);
     }
     allocator->Release();

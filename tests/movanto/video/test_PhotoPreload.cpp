@@ -59,8 +59,8 @@ protected:
         m_arrangement.pi_Type = PI_TYPE_ARRANGEMENT;
         m_arrangement.pi_Periods = 48000;
         CountedListInit(&m_arrangement.pi_SampleInfoList);
-        ListAddTail(&SampleBase->sb_PLProjektList.list, &m_arrangement.pi_Node, &SampleBase->sb_PLProjektList.count,
-                    0);
+        ListAddTail(&SampleBase->sb_PLProjektList.list, &m_arrangement.pi_Node,
+                    &SampleBase->sb_PLProjektList.count, 0);
         m_picture.si_Flags = SI_PICTURE;
         m_video.si_Flags = SI_VIDEO;
     }
@@ -74,7 +74,8 @@ protected:
     SampleInfo* Track() {
         SampleInfo& t = m_tracks.emplace_back();
         CountedListInit(&t.si_PlayListEntryList);
-        ListAddTail(&m_arrangement.pi_SampleInfoList.list, &t.si_Node, &m_arrangement.pi_SampleInfoList.count, 0);
+        ListAddTail(&m_arrangement.pi_SampleInfoList.list, &t.si_Node, &m_arrangement.pi_SampleInfoList.count,
+                    0);
         return &t;
     }
     // An object on the track showing the file, with its own (empty) photo cache.
@@ -123,7 +124,8 @@ TEST_F(PhotoPreloadTest, ObjectsOfTheTrackShowingTheFileAdoptThePreparedPicture)
     BMPObject prepared("/photos/a.jpg", 0);
     IWOXVideoFrame* frame = Picture(32, 24);
     ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(prepared.AddEntry(frame, BMPCACHE_SOURCE | BMPCACHE_RENDER, BMPEntryParams{32, 24, -1.0, 0, 0}));
+    ASSERT_TRUE(
+        prepared.AddEntry(frame, BMPCACHE_SOURCE | BMPCACHE_RENDER, BMPEntryParams{32, 24, -1.0, 0, 0}));
     frame->Release();
     PreparedResult result(&prepared, "/photos/a.jpg", true);
 
@@ -136,8 +138,9 @@ TEST_F(PhotoPreloadTest, ObjectsOfTheTrackShowingTheFileAdoptThePreparedPicture)
         int32_t entries;
         bool preloaded;
     };
-    for (const Expect& e : {Expect{first, 1, true}, Expect{sameFileUpperCase, 1, true}, Expect{differentFile, 0, false},
-                            Expect{video, 0, false}, Expect{otherTrack, 0, false}}) {
+    for (const Expect& e :
+         {Expect{first, 1, true}, Expect{sameFileUpperCase, 1, true}, Expect{differentFile, 0, false},
+          Expect{video, 0, false}, Expect{otherTrack, 0, false}}) {
         EXPECT_EQ(e.object->EntryCount(), e.entries);
         EXPECT_EQ((e.object->Flags() & BMPOBJ_PRELOADED) != 0, e.preloaded);
     }
