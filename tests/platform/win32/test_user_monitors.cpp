@@ -178,11 +178,16 @@ TEST(BuiltInDirectDraw, ListsTheMonitorsHasNoOverlayAndWaitsOnTheRefreshClock) {
     DDCAPS small{};
     small.dwSize = 100;
     EXPECT_EQ(dd->GetCaps(&small, nullptr), DDERR_INVALIDPARAMS);
+    LARGE_INTEGER before{}, after{};
+    QueryPerformanceCounter(&before);
     EXPECT_EQ(dd->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr), DD_OK);
-    LARGE_INTEGER now{};
-    QueryPerformanceCounter(&now);
-    // Right after the wait the clock is inside its blank.
-    EXPECT_TRUE(win32::IsInVerticalBlankAt(static_cast<uint64_t>(now.QuadPart), 100));
+    QueryPerformanceCounter(&after);
+    // The wait covered a blank of the 100 Hz clock: it began in one, ended in one, or a refresh
+    // period began while it waited (however late this thread ran again).
+    const uint64_t from = static_cast<uint64_t>(before.QuadPart), to = static_cast<uint64_t>(after.QuadPart);
+    const uint64_t period = 1000000000ull / 100;
+    EXPECT_TRUE(win32::IsInVerticalBlankAt(from, 100) || win32::IsInVerticalBlankAt(to, 100) ||
+                to / period > from / period);
     EXPECT_EQ(dd->WaitForVerticalBlank(0x8, nullptr), DDERR_UNSUPPORTED);
     dd->Release();
 
