@@ -1,0 +1,110 @@
+// Frames of picture objects for callers outside the engine, checked against ImageMagick.
+#include "video/bm_project.h"
+
+#include "frames/PictureFiles.h"
+#include "video/PhotoObjectServices.h"
+#include "video/PhotoProjects.h"
+
+#include "../model/ArrangementFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+using arrangementtest::ArrangementTest;
+
+std::string TopDownRGB(IWOXVideoFrame* frame) {
+    const BITMAPINFOHEADER* h = frame->GetBitmapInfo();
+    const BYTE* bits = frame->GetBits();
+    const int w = h->biWidth, rows = std::abs(h->biHeight), stride = (3 * w + 3) & ~3;
+    std::string out;
+    for (int y = rows - 1; y >= 0; --y)
+        for (int x = 0; x < w; ++x) {
+            const BYTE* p = bits + y * stride + 3 * x;
+            out += {char(p[2]), char(p[1]), char(p[0])};
+        }
+    return out;
+}
+
+class PictureObjectFramesTest : public ArrangementTest {
+protected:
+    void SetUp() override {
+        ArrangementTest::SetUp();
+        RegisterPhotoObjectServices();
+    }
+};
+
+} // namespace
+
+// Turned by the object's quarter turns, the picture equals ImageMagick's clockwise rotation.
+TEST_F(PictureObjectFramesTest, PictureAsStoredAndTurned) {
+    if (!testsupport::HaveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    const std::string png = folder.file("corners.png");
+    ASSERT_EQ(testsupport::RunCommand(
+                  "convert -size 40x20 xc:gray -fill red -draw 'point 0,0' -fill lime "
+                  "-draw 'rectangle 30,0 39,4' -fill blue -draw 'rectangle 0,15 9,19' -depth 8 '" +
+                  png + "'"),
+              0);
+    ProjektInfo* movie = NewArrangement(1);
+    ProjektInfo* photo = CreateBMPProject(png.c_str(), movie, 0);
+    ASSERT_NE(photo, nullptr);
+    PlayListEntry* object = AddObject(movie, 0, 0, 48000);
+    ASSERT_NE(object, nullptr);
+    object->ple_PI = photo;
+    object->ple_Sample = CountedListFirst<SampleInfo>(photo->pi_SampleInfoList);
+    // The object plays no counted sample: unhook it before the arrangement goes.
+    struct Unhook {
+        PlayListEntry* o;
+        ~Unhook() {
+            o->ple_PI = nullptr;
+            o->ple_Sample = nullptr;
+        }
+    } unhook{object};
+    ASSERT_TRUE(IsPictureObject(object));
+
+    IWOXVideoFrame* stored = GetPictureObjectFrame(object);
+    ASSERT_NE(stored, nullptr);
+    std::string expected;
+    ASSERT_EQ(testsupport::RunCommand("convert '" + png + "' -depth 8 rgb:-", &expected), 0);
+    EXPECT_EQ(TopDownRGB(stored), expected);
+    stored->Release();
+
+    for (int turns : {0, 1, 2, 3}) {
+        SCOPED_TRACE(turns);
+        SetPhotoRotation(object, turns);
+        const bool odd = turns & 1;
+        // The size asked for is that of the turned picture.
+        IWOXVideoFrame* turned = GetRotatedPictureObjectFrame(object, odd ? SIZE{20, 40} : SIZE{40, 20}, 0);
+        ASSERT_NE(turned, nullptr);
+        EXPECT_EQ(turned->GetBitmapInfo()->biWidth, odd ? 20 : 40);
+        expected.clear(); // the command's output is appended
+        ASSERT_EQ(testsupport::RunCommand("convert '" + png + "' -rotate " + std::to_string(90 * turns) +
+                                              " -depth 8 rgb:-",
+                                          &expected),
+                  0);
+        const std::string got = TopDownRGB(turned);
+        EXPECT_TRUE(got == expected)
+            << "first difference at byte "
+            << std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first - got.begin()
+            << " of " << got.size() << "/" << expected.size();
+        turned->Release();
+    }
+
+    // Objects that are no pictures, or lie in no open arrangement, have no picture frame.
+    SampleInfo video{};
+    video.si_Flags = SI_VIDEO;
+    PlayListEntry loose{};
+    loose.ple_PI = photo;
+    loose.ple_Sample = object->ple_Sample;
+    EXPECT_EQ(GetRotatedPictureObjectFrame(&loose, SIZE{40, 20}, 0), nullptr);
+    loose.ple_Sample = &video;
+    EXPECT_EQ(GetPictureObjectFrame(&loose), nullptr);
+    EXPECT_EQ(GetPictureObjectFrame(nullptr), nullptr);
+    loose.ple_Sample = object->ple_Sample;
+    loose.ple_PI = movie; // no BMPObject
+    EXPECT_EQ(GetPictureObjectFrame(&loose), nullptr);
+}
