@@ -1,5 +1,7 @@
 #include "video/bm_project.h"
 
+#include "frames/AviCache.h"
+#include "frames/CacheReaderThread.h"
 #include "frames/PhotoFrames.h"
 #include "video/PhotoProjects.h"
 #include "video/Video1.h"
@@ -89,4 +91,83 @@ IWOXVideoFrame* GetRotatedPictureObjectFrame(PlayListEntry* object, SIZE size, u
         frame = turned;
     }
     return frame;
+}
+
+namespace {
+
+// Replaces the frame with the result of a frame operation; false when it failed.
+bool Replace(IWOXVideoFrame** frame, IWOXVideoFrame* result) {
+    if (!result)
+        return false;
+    (*frame)->Release();
+    *frame = result;
+    return true;
+}
+
+} // namespace
+
+IWOXVideoFrame* FetchPictureFrame(IPictureObjectEntry* entry, uint32_t effectState) {
+    PlayListEntry* object = entry ? entry->Object() : nullptr;
+    BMPObject* cache = IsPictureObject(object) && object->ple_PI ? GetBMPObject(object->ple_PI) : nullptr;
+    if (!cache)
+        return nullptr;
+    CancelThreadedRequestsOf(object, 1); // the picture preloads
+    IWOXVideoFrame* frame = nullptr;
+    DWORD mask = BMPREQ_RENDER;
+    if (FAILED(GetBitmapFrame(cache, &frame, &mask, entry, effectState, 0, 0, BMPREQ_CLEAR_PRELOADED)) ||
+        !frame)
+        return nullptr;
+    if (entry->State() & 0x1u)
+        entry->ResetGPU();
+    bool ok = true;
+    if (!(mask & BMPCACHE_PREFX))
+        ok = Replace(&frame, entry->ApplyCorrections(frame));
+    if (ok && (mask & BMPCACHE_GEOMETRY)) {
+        if (entry->IsSpecialKind() && (entry->State() & 0x1u))
+            entry->SpecialKindStep();
+    } else if (ok) {
+        if (mask & BMPCACHE_FIT) {
+            RECT rect{};
+            frame->GetRect(&rect);
+            entry->SetSourceRect(rect);
+            entry->ClearState(0x6u);
+        }
+        ok = Replace(&frame, entry->ResizePosRotate(frame, frame->GetAlphaBitmapInfo() != nullptr));
+    }
+    if (ok && !(mask & BMPCACHE_FX))
+        ok = entry->EffectStep(&frame, effectState);
+    if (ok && !(mask & BMPCACHE_FX2)) {
+        ok = entry->SingleFX(&frame);
+    } else if (ok) {
+        if (entry->SecondSingleFXAllowed(effectState))
+            ok = entry->SecondSingleFX(&frame, effectState);
+        else
+            entry->RecordTime();
+    }
+    if (!ok) {
+        frame->Release();
+        return nullptr;
+    }
+    return frame;
+}
+
+HRESULT PrefetchPictureFrame(IPictureObjectEntry* entry) {
+    PlayListEntry* object = entry ? entry->Object() : nullptr;
+    if (!object || !object->ple_Sample || !(object->ple_Sample->si_Flags & SI_PICTURE) || !object->ple_PI)
+        return E_FAIL;
+    BMPObject* cache = GetBMPObject(object->ple_PI);
+    if (!cache)
+        return E_FAIL;
+    IWOXVideoFrame* frame = nullptr;
+    DWORD mask = BMPREQ_RENDER;
+    if (SUCCEEDED(GetBitmapFrame(cache, &frame, &mask, entry, 0, 0, 0, BMPREQ_KEEP_BUDGET))) {
+        if (frame)
+            frame->Release();
+        return E_FAIL;
+    }
+    FrameRequestKey key;
+    MakeFrameRequestKey(&key, object->ple_PI, entry->RequestPosition(), 2);
+    if (IsFrameRequestQueued(key))
+        return HRESULT(0x60000001);
+    return entry->ScheduleLoad();
 }

@@ -108,3 +108,113 @@ TEST_F(PictureObjectFramesTest, PictureAsStoredAndTurned) {
     loose.ple_PI = movie; // no BMPObject
     EXPECT_EQ(GetPictureObjectFrame(&loose), nullptr);
 }
+
+namespace {
+
+// The engine's entry as far as the picture fetch sees it: the plain entry's answers, and a record
+// of the steps asked for.
+class RecordingEntry : public IPictureObjectEntry {
+public:
+    RecordingEntry(PlayListEntry* object, LONG w, LONG h) : plain(w, h, RECT{0, 0, w, h}), object(object) {}
+    DWORD Flags() override { return plain.Flags(); }
+    void AddFlags(DWORD f) override { plain.AddFlags(f); }
+    SIZE OutputSize() override { return plain.OutputSize(); }
+    double OutputAspect() override { return plain.OutputAspect(); }
+    int32_t OutputFormatId() override { return plain.OutputFormatId(); }
+    RECT Rectangle() override { return plain.Rectangle(); }
+    bool IsActive() override { return true; }
+    int QuarterTurns() override { return 0; }
+    int64_t PixelLimit() override { return 0; }
+    bool NeedsEffects(uint32_t s) override { return plain.NeedsEffects(s); }
+    bool SecondGroupApplies(uint32_t s) override { return plain.SecondGroupApplies(s); }
+    int SecondGroupResult(uint32_t s) override { return plain.SecondGroupResult(s); }
+    bool Level3Limit() override { return false; }
+    bool Level4Limit(uint32_t) override { return false; }
+    bool Fits() override { return true; }
+    bool StageActive(PhotoStage) override { return false; }
+    bool FormatEffectActive() override { return false; }
+    bool Effect77Active() override { return false; }
+    IWOXVideoFrame* ApplyCorrections(IWOXVideoFrame* f) override { return plain.ApplyCorrections(f); }
+    IWOXVideoFrame* ResizePosRotate(IWOXVideoFrame* f, bool a) override {
+        return plain.ResizePosRotate(f, a);
+    }
+    IWOXVideoFrame* DoSingleFX(IWOXVideoFrame* f) override { return plain.DoSingleFX(f); }
+    IWOXVideoFrame* ApplySecondGroup(IWOXVideoFrame* f, uint32_t s) override {
+        return plain.ApplySecondGroup(f, s);
+    }
+
+    PlayListEntry* Object() override { return object; }
+    DWORD State() override { return state; }
+    void ClearState(DWORD bits) override { state &= ~bits; }
+    void ResetGPU() override { steps += "gpu "; }
+    bool IsSpecialKind() override { return false; }
+    void SpecialKindStep() override { steps += "special "; }
+    void SetSourceRect(const RECT&) override { steps += "rect "; }
+    bool EffectStep(IWOXVideoFrame**, uint32_t) override {
+        steps += "effects ";
+        return true;
+    }
+    bool SingleFX(IWOXVideoFrame**) override {
+        steps += "single ";
+        return singleOk;
+    }
+    bool SecondSingleFXAllowed(uint32_t) override { return false; }
+    bool SecondSingleFX(IWOXVideoFrame**, uint32_t) override { return true; }
+    void RecordTime() override { steps += "time "; }
+    int64_t RequestPosition() override { return 0; }
+    HRESULT ScheduleLoad() override {
+        steps += "schedule ";
+        return S_OK;
+    }
+
+    CPlainPhotoRenderEntry plain;
+    PlayListEntry* object;
+    DWORD state = 0;
+    bool singleOk = true;
+    std::string steps;
+};
+
+} // namespace
+
+TEST_F(PictureObjectFramesTest, EngineEntryFetchesThePositionedPicture) {
+    if (!testsupport::HaveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    const std::string png = folder.file("p.png");
+    ASSERT_EQ(testsupport::RunCommand("convert -size 40x20 xc:teal '" + png + "'"), 0);
+    ProjektInfo* photo = CreateBMPProject(png.c_str(), nullptr, 0);
+    ASSERT_NE(photo, nullptr);
+    PlayListEntry object{};
+    object.ple_PI = photo;
+    object.ple_Sample = CountedListFirst<SampleInfo>(photo->pi_SampleInfoList);
+    struct Case {
+        DWORD state;
+        bool singleOk;
+        bool frame;
+        const char* steps;
+    } const cases[] = {
+        {0, true, true, "single "}, {1, true, true, "gpu single "}, {0, false, false, "single "}};
+    for (const Case& c : cases) {
+        RecordingEntry entry(&object, 80, 40);
+        entry.state = c.state;
+        entry.singleOk = c.singleOk;
+        IWOXVideoFrame* frame = FetchPictureFrame(&entry, 0);
+        EXPECT_EQ(frame != nullptr, c.frame);
+        EXPECT_EQ(entry.steps, c.steps);
+        if (frame) {
+            EXPECT_EQ(frame->GetBitmapInfo()->biWidth, 80);
+            EXPECT_EQ(std::abs(frame->GetBitmapInfo()->biHeight), 40);
+            frame->Release();
+        }
+    }
+    // The picture loads at once here, so nothing is scheduled.
+    RecordingEntry entry(&object, 80, 40);
+    EXPECT_EQ(PrefetchPictureFrame(&entry), E_FAIL);
+    EXPECT_EQ(entry.steps, "");
+    SampleInfo video{};
+    video.si_Flags = SI_VIDEO;
+    object.ple_Sample = &video;
+    EXPECT_EQ(FetchPictureFrame(&entry, 0), nullptr);
+    EXPECT_EQ(PrefetchPictureFrame(&entry), E_FAIL);
+    EXPECT_EQ(FetchPictureFrame(nullptr, 0), nullptr);
+    EXPECT_EQ(PrefetchPictureFrame(nullptr), E_FAIL);
+}
