@@ -4,6 +4,7 @@
 #include "frames/PictureFiles.h"
 
 #include "video/VideoEngine.h"
+#include "video/bm_project.h"
 #include "video/Video1.h"
 #include "video/VideoFrameAllocator.h"
 
@@ -344,10 +345,8 @@ bool DrawBMPProjectPreview(HDC dc, PlayListEntry* object, const RECT& destinatio
     const LONG w = destination.right - destination.left, h = destination.bottom - destination.top;
     if (!dc || !cache || w <= 0 || h <= 0)
         return false;
-    CPlainPhotoRenderEntry entry(w, h, RECT{0, 0, w, h}, GetPhotoRotation(object));
-    IWOXVideoFrame* frame = nullptr;
-    DWORD mask = BMPREQ_PREVIEW;
-    if (FAILED(GetBitmapFrame(cache, &frame, &mask, &entry, 0, w, h, 0)) || !frame)
+    IWOXVideoFrame* frame = GetTurnedPictureFrame(cache, GetPhotoRotation(object), SIZE{w, h}, SIZE{w, h}, 0);
+    if (!frame)
         return false;
     HDRAWDIB handle = nullptr;
     {

@@ -68,24 +68,30 @@ IWOXVideoFrame* GetRotatedPictureObjectFrame(PlayListEntry* object, SIZE size, u
     if (!arrangement)
         return nullptr;
     const int turns = int(object->ple_FXFlags & PLE_FX_ROTATION_MASK);
-    ArrangementEntry entry(arrangement, turns);
-    if (!entry.Valid())
+    const VideoFrameRequest request = ArrangementEntry::RequestFor(arrangement);
+    return GetTurnedPictureFrame(cache, turns, SIZE{request.width, request.height}, size, effectState);
+}
+
+IWOXVideoFrame* GetTurnedPictureFrame(BMPObject* cache, int turns, SIZE output, SIZE size,
+                                      uint32_t effectState) {
+    if (!cache || output.cx <= 0 || output.cy <= 0)
         return nullptr;
+    turns &= 3;
+    CPlainPhotoRenderEntry entry(output.cx, output.cy, RECT{0, 0, output.cx, output.cy}, turns);
     if (turns & 1)
         std::swap(size.cx, size.cy);
     IWOXVideoFrame* frame = nullptr;
     DWORD mask = BMPREQ_THUMBNAIL;
-    if (FAILED(GetBitmapFrame(cache, &frame, &mask, &entry.entry, effectState, size.cx, size.cy, 0)) ||
-        !frame)
+    if (FAILED(GetBitmapFrame(cache, &frame, &mask, &entry, effectState, size.cx, size.cy, 0)) || !frame)
         return nullptr;
     if (turns == 0)
         return frame;
     const BITMAPINFOHEADER* h = frame->GetBitmapInfo();
     const LONG w = h->biWidth, ht = h->biHeight < 0 ? -h->biHeight : h->biHeight;
-    // The final size is the frame's turned: ResizeRotateFrame takes the size after the turn.
-    IWOXVideoFrame* turned =
-        (turns & 1) ? ResizeRotateFrame(frame, ht, w, turns, frame->GetAlphaBitmapInfo() != nullptr)
-                    : ResizeRotateFrame(frame, w, ht, turns, frame->GetAlphaBitmapInfo() != nullptr);
+    const bool alpha = frame->GetAlphaBitmapInfo() != nullptr;
+    // ResizeRotateFrame takes the size after the turn: the frame's own, turned.
+    IWOXVideoFrame* turned = (turns & 1) ? ResizeRotateFrame(frame, ht, w, turns, alpha)
+                                         : ResizeRotateFrame(frame, w, ht, turns, alpha);
     if (turned) {
         frame->Release();
         frame = turned;

@@ -21,6 +21,9 @@ IWOXVideoFrame* GetPictureObjectFrame(PlayListEntry* object);
 // the state word applied) and turned by the object's quarter turns. The object must lie in an
 // open arrangement, whose output the picture is made for.
 IWOXVideoFrame* GetRotatedPictureObjectFrame(PlayListEntry* object, SIZE size, uint32_t effectState);
+// The same for a picture made for an output of the given size (the preview drawing's rectangle).
+IWOXVideoFrame* GetTurnedPictureFrame(BMPObject* cache, int quarterTurns, SIZE output, SIZE size,
+                                      uint32_t effectState);
 
 // What the engine's per-object render entry does around the pipeline when it renders a picture
 // object. The engine's entry implements it; the pipeline's predicates and picture operations come

@@ -218,3 +218,38 @@ TEST_F(PictureObjectFramesTest, EngineEntryFetchesThePositionedPicture) {
     EXPECT_EQ(FetchPictureFrame(nullptr, 0), nullptr);
     EXPECT_EQ(PrefetchPictureFrame(nullptr), E_FAIL);
 }
+
+// The preview lands in the rectangle of the device context, scaled, and nowhere else.
+TEST_F(PictureObjectFramesTest, PreviewIsDrawnIntoTheRectangle) {
+    if (!testsupport::HaveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    const std::string png = folder.file("teal.png");
+    ASSERT_EQ(testsupport::RunCommand("convert -size 40x20 xc:'rgb(0,128,128)' '" + png + "'"), 0);
+    ProjektInfo* photo = CreateBMPProject(png.c_str(), nullptr, 0);
+    ASSERT_NE(photo, nullptr);
+    PlayListEntry object{};
+    object.ple_PI = photo;
+    object.ple_Sample = CountedListFirst<SampleInfo>(photo->pi_SampleInfoList);
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 100;
+    info.bmiHeader.biHeight = 60;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    void* pixels = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+    ASSERT_NE(bitmap, nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const COLORREF outside = GetPixel(dc, 5, 5);
+    EXPECT_TRUE(DrawBMPProjectPreview(dc, &object, RECT{10, 10, 90, 50}));
+    EXPECT_EQ(GetPixel(dc, 10, 10), RGB(0, 128, 128));
+    EXPECT_EQ(GetPixel(dc, 89, 49), RGB(0, 128, 128));
+    EXPECT_EQ(GetPixel(dc, 5, 5), outside);
+    EXPECT_EQ(GetPixel(dc, 95, 55), outside);
+    EXPECT_FALSE(DrawBMPProjectPreview(dc, &object, RECT{10, 10, 10, 50})); // empty rectangle
+    EXPECT_FALSE(DrawBMPProjectPreview(nullptr, &object, RECT{10, 10, 90, 50}));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
