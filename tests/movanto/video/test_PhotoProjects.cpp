@@ -354,3 +354,32 @@ TEST_F(PhotoProjectsTest, ObjectPicturesAsJpegFiles) {
         folder.file("out1.jpg") + "'";
     EXPECT_EQ(testsupport::RunCommand(check), 0);
 }
+
+// A generated picture keeps the source made for the output it is asked for and drops the others.
+TEST_F(PhotoProjectsTest, GeneratedPictureKeepsTheSourceOfItsOutput) {
+    ProjektInfo* key = NewArrangement(1);
+    BMPObject* cache = new BMPObject(nullptr, BMPOBJ_GENERATED);
+    AttachBMPObject(key, cache);
+    PlayListEntry* object = ObjectOf(key);
+    SampleInfo title{};
+    title.si_Flags = SI_TITLE;
+    object->ple_Sample = &title;
+    auto add = [&](LONG w, LONG h, double aspect) {
+        BMPEntryParams params;
+        params.width = w;
+        params.height = h;
+        params.aspect = aspect;
+        IWOXVideoFrame* f = SmallFrame(w / 10, h / 10);
+        cache->AddEntry(f, BMPCACHE_SOURCE, params);
+        f->Release();
+    };
+    add(720, 576, 1.0);
+    add(640, 480, 1.0);
+    add(720, 576, 1.0 + 1e-3);
+    EXPECT_FALSE(PrepareGeneratedBitmap(object, SIZE{720, 576}, 1.0 + 1e-7)); // one fits: nothing to do
+    EXPECT_EQ(cache->EntryCount(), 1);
+    // No source fits 1024x576; without a title renderer nothing new is made, and that is no success.
+    EXPECT_FALSE(PrepareGeneratedBitmap(object, SIZE{1024, 576}, 1.0));
+    EXPECT_EQ(cache->EntryCount(), 0);
+    FreeBMPObject(key);
+}
