@@ -111,15 +111,27 @@ private:
     int32_t m_Capacity = 0;
 };
 
+// The COM part every basic audio reader shares: one reference when made, its own interface and
+// IUnknown answered, deleted with the last reference.
+class CBasicAudioReaderBase : public IWOXBasicAudioReader {
+public:
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
+
+protected:
+    virtual ~CBasicAudioReaderBase() = default;
+
+private:
+    std::atomic<ULONG> m_Refs{1};
+};
+
 // The reader of RIFF wave files.
-class CACMReader final : public IWOXBasicAudioReader {
+class CACMReader final : public CBasicAudioReaderBase {
 public:
     CACMReader();
     ~CACMReader();
 
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
     STDMETHODIMP CheckAudioFile(const char* path) override;
     STDMETHODIMP OpenAudio(const char* path, const WOXAudioReaderState* state, int32_t flags,
                            IUnknown* userInterface) override;
@@ -164,7 +176,6 @@ private:
     int32_t m_ChunkOutput = 0;
     int64_t m_DecoderEnd = -1; // the source offset the stream's decoder stands at
     bool m_Parsed = false;
-    std::atomic<ULONG> m_Refs{1};
 };
 
 // A new wave-file reader with one reference, or null.

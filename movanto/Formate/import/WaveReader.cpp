@@ -168,7 +168,7 @@ CACMReader::~CACMReader() {
     CloseAudio();
 }
 
-STDMETHODIMP CACMReader::QueryInterface(REFIID iid, void** out) {
+STDMETHODIMP CBasicAudioReaderBase::QueryInterface(REFIID iid, void** out) {
     if (!out)
         return E_POINTER;
     if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IWOXBasicAudioReader)) {
@@ -180,11 +180,11 @@ STDMETHODIMP CACMReader::QueryInterface(REFIID iid, void** out) {
     return E_NOINTERFACE;
 }
 
-STDMETHODIMP_(ULONG) CACMReader::AddRef() {
+STDMETHODIMP_(ULONG) CBasicAudioReaderBase::AddRef() {
     return ++m_Refs;
 }
 
-STDMETHODIMP_(ULONG) CACMReader::Release() {
+STDMETHODIMP_(ULONG) CBasicAudioReaderBase::Release() {
     const ULONG left = --m_Refs;
     if (left == 0)
         delete this;

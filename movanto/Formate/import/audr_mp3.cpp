@@ -235,29 +235,6 @@ CMP3Reader::~CMP3Reader() {
     CloseAudio();
 }
 
-STDMETHODIMP CMP3Reader::QueryInterface(REFIID iid, void** out) {
-    if (!out)
-        return E_POINTER;
-    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IWOXBasicAudioReader)) {
-        *out = static_cast<IWOXBasicAudioReader*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) CMP3Reader::AddRef() {
-    return ++m_Refs;
-}
-
-STDMETHODIMP_(ULONG) CMP3Reader::Release() {
-    const ULONG left = --m_Refs;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 STDMETHODIMP CMP3Reader::CheckAudioFile(const char* path) {
     int64_t length = 0;
     int32_t rate = 0;
@@ -467,29 +444,6 @@ COGGReader::COGGReader() = default;
 COGGReader::~COGGReader() {
     CloseAudio();
     m_Alive = false;
-}
-
-STDMETHODIMP COGGReader::QueryInterface(REFIID iid, void** out) {
-    if (!out)
-        return E_POINTER;
-    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IWOXBasicAudioReader)) {
-        *out = static_cast<IWOXBasicAudioReader*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) COGGReader::AddRef() {
-    return ++m_Refs;
-}
-
-STDMETHODIMP_(ULONG) COGGReader::Release() {
-    const ULONG left = --m_Refs;
-    if (left == 0)
-        delete this;
-    return left;
 }
 
 bool COGGReader::Open(const char* path) {

@@ -31,14 +31,11 @@ bool ReadID3v1Texts(const char* path, TID3v1Texts* texts);
 struct ProjektInfo;
 void LookUpID3(const char* path, ProjektInfo* project);
 
-class CMP3Reader final : public IWOXBasicAudioReader {
+class CMP3Reader final : public CBasicAudioReaderBase {
 public:
     CMP3Reader();
     ~CMP3Reader();
 
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
     STDMETHODIMP CheckAudioFile(const char* path) override;
     STDMETHODIMP OpenAudio(const char* path, const WOXAudioReaderState* state, int32_t flags,
                            IUnknown* userInterface) override;
@@ -72,18 +69,14 @@ private:
     int32_t m_BitRate = 0;
     int64_t m_ProbeLength = 0;
     bool m_Probed = false;
-    std::atomic<ULONG> m_Refs{1};
     HMODULE m_Module = nullptr;
 };
 
-class COGGReader final : public IWOXBasicAudioReader {
+class COGGReader final : public CBasicAudioReaderBase {
 public:
     COGGReader();
     ~COGGReader();
 
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
     STDMETHODIMP CheckAudioFile(const char* path) override;
     STDMETHODIMP OpenAudio(const char* path, const WOXAudioReaderState* state, int32_t flags,
                            IUnknown* userInterface) override;
@@ -107,7 +100,6 @@ private:
     WAVEFORMATEX m_Output{};
     bool m_Alive = true;
     int32_t m_Seeks = 0;
-    std::atomic<ULONG> m_Refs{1};
 };
 
 IWOXBasicAudioReader* CreateMP3Reader();

@@ -624,14 +624,19 @@ STDMETHODIMP CAVIStream::GetStreamTime(uint32_t kind, uint32_t unit, int64_t* ti
 }
 
 STDMETHODIMP CAVIStream::GetModuleInfo(ImportModuleInfo* info) {
+    return DescribeIncludeListModule(info, WOX_MODULE_ID_INTERNAL_AVI, "AVI", AVI_MODULE_NAME);
+}
+
+HRESULT DescribeIncludeListModule(ImportModuleInfo* info, const GUID& moduleId, const char* extensions,
+                                  const char* name) {
     if (!info)
         return E_POINTER;
     info->imi_Size = IMPORT_MODULE_INFO_SIZE;
-    info->imi_ModuleId = WOX_MODULE_ID_INTERNAL_AVI;
+    info->imi_ModuleId = moduleId;
     info->imi_KindFlags = IMI_KIND_INCLUDE_LIST;
     info->imi_ExcludeExtensions = nullptr;
-    info->imi_IncludeExtensions = TaskString("AVI");
-    info->imi_Name = TaskString(AVI_MODULE_NAME);
+    info->imi_IncludeExtensions = TaskString(extensions);
+    info->imi_Name = TaskString(name);
     return S_OK;
 }
 

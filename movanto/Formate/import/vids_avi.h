@@ -42,6 +42,11 @@ double GetArrangementFrameRate(const ProjektInfo* arrangement);
 // True for media in the configured effect-media folder, or in a "Plugins" folder holding "*.vfx".
 bool IsOwnEffectMedia(const char* path);
 
+// The description of a reader module that takes the files of its extension list; the texts are
+// task-memory copies the caller frees with CoTaskMemFree.
+HRESULT DescribeIncludeListModule(ImportModuleInfo* info, const GUID& moduleId, const char* extensions,
+                                  const char* name);
+
 // Open flags of InitVideoStream that ask for field-wise output and for the two deinterlacers.
 #define VS_OPEN_FIELDS 0x10
 #define VS_OPEN_DEINTERLACE_A 0x100

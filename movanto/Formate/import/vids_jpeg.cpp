@@ -17,14 +17,6 @@ namespace {
 
 IUnknown* (*g_captureSource)() = nullptr;
 
-char* TaskString(const char* text) {
-    const size_t n = std::strlen(text) + 1;
-    auto* copy = static_cast<char*>(CoTaskMemAlloc(n));
-    if (copy)
-        std::memcpy(copy, text, n);
-    return copy;
-}
-
 bool SameName(const std::string& a, const char* b) {
     return b && strcasecmp(a.c_str(), b) == 0;
 }
@@ -848,15 +840,7 @@ STDMETHODIMP CJpegVideoStream::GetStreamTime(uint32_t kind, uint32_t unit, int64
 }
 
 STDMETHODIMP CJpegVideoStream::GetModuleInfo(ImportModuleInfo* info) {
-    if (!info)
-        return E_POINTER;
-    info->imi_Size = IMPORT_MODULE_INFO_SIZE;
-    info->imi_ModuleId = WOX_MODULE_ID_INTERNAL_WOXV;
-    info->imi_KindFlags = IMI_KIND_INCLUDE_LIST;
-    info->imi_ExcludeExtensions = nullptr;
-    info->imi_IncludeExtensions = TaskString("WOXV");
-    info->imi_Name = TaskString(WOXV_MODULE_NAME);
-    return S_OK;
+    return DescribeIncludeListModule(info, WOX_MODULE_ID_INTERNAL_WOXV, "WOXV", WOXV_MODULE_NAME);
 }
 
 // ---- IWOXStatus ----
