@@ -172,6 +172,7 @@ ProjektInfo* DuplicateBMPProject(ProjektInfo* project, ProjektInfo** holder) {
         TraceLog("DuplicateBMPProject called for a project without a BMP object\n");
         return nullptr;
     }
+    HookProjectFreeing();
     ProjektInfo* copy =
         NewBitmapProject(project->pi_DirName, project->pi_FileName, project->pi_Periods, project->pi_Size);
     if (!copy)
