@@ -14,6 +14,8 @@ namespace {
 std::atomic<bool> g_useVerticalBlankWait{false};
 std::atomic<void (*)()> g_verticalBlankWaiter{nullptr};
 std::atomic<TAskQuestion> g_askQuestion{nullptr};
+std::atomic<TPlaceVideoOutputWindow> g_placeVideoWindow{nullptr};
+std::atomic<TGetVideoOutputWindowRect> g_getVideoWindowRect{nullptr};
 
 // DirectDraw's enumeration of display devices, looked up in the loaded "ddraw.dll".
 using TEnumCallback = BOOL (*)(GUID* guid, char* description, char* driverName, void* context,
@@ -205,6 +207,58 @@ void CentreRectOnScreen(RECT* rect) {
     rect->top = screen.top + (screen.bottom - screen.top) / 2 - h / 2;
     rect->right = rect->left + w;
     rect->bottom = rect->top + h;
+}
+
+namespace {
+
+// The work area of the monitor holding the rectangle, from the given list or one made now.
+bool WorkAreaFor(const MonitorList* list, const RECT& rect, RECT* area) {
+    MonitorList own;
+    if (!list) {
+        EnumerateMonitors(&own);
+        list = &own;
+    }
+    const RECT* found = GetMonitorRectForRect(list, rect, true);
+    if (!found || IsEmpty(*found))
+        return false;
+    *area = *found;
+    return true;
+}
+
+} // namespace
+
+bool FitMainFrameToMonitor(const MonitorList* list, RECT* out) {
+    CWnd* main = AfxGetMainWnd();
+    HWND window = main ? main->GetSafeHwnd() : nullptr;
+    RECT frame{}, area{};
+    if (!window || !GetWindowRect(window, &frame) || !WorkAreaFor(list, frame, &area))
+        return false;
+    const bool fills = EqualRect(&frame, &area) != FALSE;
+    if (out)
+        *out = area;
+    else if (!fills)
+        SetWindowPos(window, nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    return fills;
+}
+
+bool FitVideoWindowToMonitor(const MonitorList* list, RECT* out, bool force) {
+    TGetVideoOutputWindowRect getRect = g_getVideoWindowRect.load();
+    TPlaceVideoOutputWindow place = g_placeVideoWindow.load();
+    RECT window{}, area{};
+    if (!getRect || !place || !getRect(&window) || !WorkAreaFor(list, window, &area))
+        return false;
+    const bool fills = EqualRect(&window, &area) != FALSE;
+    if (out)
+        *out = area;
+    if (!fills || force)
+        place(area);
+    return fills;
+}
+
+void SetVideoOutputWindowPlacement(TPlaceVideoOutputWindow place, TGetVideoOutputWindowRect getRect) {
+    g_placeVideoWindow.store(place);
+    g_getVideoWindowRect.store(getRect);
 }
 
 void SetUseVerticalBlankWait(bool use) {

@@ -44,6 +44,20 @@ void GetScreenRect(RECT* out);
 void GetWorkAreaRect(RECT* out);
 void CentreRectOnScreen(RECT* rect);
 
+// The work area of the main window's monitor (list null: enumerated now). With an out rectangle
+// the area is returned and nothing moves; without one the main window is moved into the area
+// when it differs. True when the window filled the area already; false without a main window or
+// when it stands on no monitor of the list.
+bool FitMainFrameToMonitor(const MonitorList* list, RECT* out);
+// The same for the video output window: placed into its monitor's work area when the rectangles
+// differ, or always with the force flag; the area is returned through out when given. False
+// without a video output window.
+bool FitVideoWindowToMonitor(const MonitorList* list, RECT* out, bool force);
+// The video output window's placement and rectangle, registered by the display modes.
+using TPlaceVideoOutputWindow = void (*)(const RECT& rect);
+using TGetVideoOutputWindowRect = bool (*)(RECT* out);
+void SetVideoOutputWindowPlacement(TPlaceVideoOutputWindow place, TGetVideoOutputWindowRect getRect);
+
 // "UseVBIWaitForVideoPlayback" (section "Video") and the wait a display device offers; without
 // one registered the wait returns at once.
 void SetUseVerticalBlankWait(bool use);

@@ -6,6 +6,9 @@
 #include "core/ProgramPaths.h"
 #include "frames/bm_lpbi_pixels.h"
 #include "frames/bm_lpbi_scale.h"
+#include "frames/PictureFiles.h"
+
+#include <WOXDIB.h>
 
 #include <WOXBlitOperation.h>
 #include <WOXMemoryLayer.h>
@@ -15,11 +18,13 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <strings.h>
 #include <string>
 #include <vector>
 
 IMPLEMENT_DYNAMIC(CDIB, CObject)
 IMPLEMENT_DYNAMIC(CLayerDIB, CDIB)
+IMPLEMENT_DYNAMIC(CIconStatic, CStatic)
 
 namespace {
 
@@ -99,13 +104,82 @@ bool RectInside(const RECT& r, LONG width, LONG height) {
            r.top < r.bottom;
 }
 
+// A core header's bit count decides; otherwise biClrUsed when set, else the full table of 1-,
+// 4- and 8-bit pictures.
+DWORD ColourCountOf(const BITMAPINFOHEADER* h) {
+    if (!h)
+        return 0;
+    if (h->biSize != 12 && h->biClrUsed != 0)
+        return h->biClrUsed;
+    switch (h->biBitCount) {
+    case 1:
+        return 2;
+    case 4:
+        return 16;
+    case 8:
+        return 256;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
+
+// ---- drawing capabilities ----------------------------------------------------------------------
+
+namespace {
+
+std::mutex g_capsLock;
+CSystemDrawCapabilities* g_caps = nullptr;
+
+CSystemDrawCapabilities* TakeCapabilities() {
+    std::lock_guard<std::mutex> lock(g_capsLock);
+    if (!g_caps)
+        g_caps = new CSystemDrawCapabilities();
+    g_caps->AddRef();
+    return g_caps;
+}
+
+void ReleaseCapabilities(CSystemDrawCapabilities* caps) {
+    if (!caps)
+        return;
+    std::lock_guard<std::mutex> lock(g_capsLock);
+    if (caps->Release() == 0 && g_caps == caps)
+        g_caps = nullptr;
+}
+
+} // namespace
+
+LONG CSystemDrawCapabilities::AddRef() {
+    const LONG count = InterlockedIncrement(&m_cRef);
+    if (count == 1)
+        Probe();
+    return count;
+}
+
+LONG CSystemDrawCapabilities::Release() {
+    const LONG count = InterlockedDecrement(&m_cRef);
+    if (count == 0)
+        delete this;
+    return count;
+}
+
+void CSystemDrawCapabilities::Probe() {
+    BindMsimg32();
+    m_pfnAlphaBlend = GetAlphaBlendProc();
+    m_pfnTransparentBlt = GetTransparentBltProc();
+}
+
+CSystemDrawCapabilities* GetSystemDrawCapabilities() {
+    std::lock_guard<std::mutex> lock(g_capsLock);
+    return g_caps;
+}
 
 // ---- CDIB -------------------------------------------------------------------------------------
 
-CDIB::CDIB() = default;
+CDIB::CDIB() : m_pCaps(TakeCapabilities()) {}
 
-CDIB::CDIB(const CDIB* other) {
+CDIB::CDIB(const CDIB* other) : m_pCaps(TakeCapabilities()) {
     if (!other || other->IsEmpty())
         return;
     BITMAPINFOHEADER* source = other->m_lpbi;
@@ -118,6 +192,8 @@ CDIB::CDIB(const CDIB* other) {
 CDIB::~CDIB() {
     FreeBlock(m_lpbi);
     m_lpbi = nullptr;
+    ReleaseCapabilities(m_pCaps);
+    m_pCaps = nullptr;
 }
 
 void CDIB::Replace(BITMAPINFOHEADER* packed) {
@@ -160,20 +236,7 @@ BYTE* CDIB::GetPixelAddress(LONG x, LONG y) {
 }
 
 DWORD CDIB::GetColorCount() const {
-    if (!m_lpbi)
-        return 0;
-    if (m_lpbi->biSize != 12 && m_lpbi->biClrUsed != 0)
-        return m_lpbi->biClrUsed;
-    switch (m_lpbi->biBitCount) {
-    case 1:
-        return 2;
-    case 4:
-        return 16;
-    case 8:
-        return 256;
-    default:
-        return 0;
-    }
+    return ColourCountOf(m_lpbi);
 }
 
 bool CDIB::CreateFromRect(const RECT& rect, WORD bitCount, DWORD colours) {
@@ -439,6 +502,36 @@ bool CDIB::LoadBMP(CFile& file) {
     return true;
 }
 
+bool CDIB::LoadFromResource(LPCSTR name) {
+    if (!name)
+        return false;
+    HINSTANCE module = AfxGetResourceHandle();
+    HRSRC found = ::FindResource(module, name, RT_BITMAP);
+    HGLOBAL loaded = found ? ::LoadResource(module, found) : nullptr;
+    const BYTE* bytes = loaded ? static_cast<const BYTE*>(::LockResource(loaded)) : nullptr;
+    const DWORD size = found ? ::SizeofResource(module, found) : 0;
+    if (!bytes || size < 40)
+        return false;
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, bytes, sizeof(header));
+    // The copy below takes the table and rows as they follow the resource's own header, so only
+    // plain rows behind a header of at least 40 bytes are taken.
+    if (header.biSize < 40 || header.biSize > size || header.biCompression != BI_RGB || header.biHeight <= 0)
+        return false;
+    CDIB made;
+    const DWORD colours = ColourCountOf(&header);
+    if (colours > 256 || !made.Create(header.biWidth, header.biHeight, header.biBitCount, colours))
+        return false;
+    const int64_t table = 4 * int64_t(colours);
+    const int64_t image = made.GetImageSize();
+    if (int64_t(header.biSize) + table + image > int64_t(size))
+        return false;
+    BYTE* target = reinterpret_cast<BYTE*>(made.m_lpbi);
+    std::memcpy(target + 40, bytes + header.biSize, size_t(table + image));
+    Replace(made.Detach());
+    return true;
+}
+
 bool CDIB::LoadJPEG(const char* path) {
     if (!path || !*path)
         return false;
@@ -684,6 +777,17 @@ int CDIB::DrawGrey(HDC dc, int x, int y) {
     return DrawAt(dc, x, y);
 }
 
+int CDIB::DrawToScreen(int x, int y) {
+    if (!m_lpbi)
+        return 0;
+    HDC screen = ::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    if (!screen)
+        return 0;
+    const int drawn = m_lpbi->biBitCount == 8 ? DrawGrey(screen, x, y) : DrawAt(screen, x, y);
+    ::DeleteDC(screen);
+    return drawn;
+}
+
 void CDIB::Desaturate(int mode) {
     if (!m_lpbi || m_lpbi->biBitCount != 24 || (mode != 1 && mode != 2))
         return;
@@ -698,6 +802,90 @@ void CDIB::Desaturate(int mode) {
         }
     }
     BitmapChanged();
+}
+
+// ---- icon static -------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CIconStatic, CStatic)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+void CIconStatic::SetIconHandle(HICON icon) {
+    m_hIcon = icon;
+    if (GetSafeHwnd())
+        Invalidate();
+}
+
+void CIconStatic::OnPaint() {
+    CPaintDC dc(this);
+    if (m_hIcon)
+        ::DrawIconEx(dc.GetSafeHdc(), 0, 0, m_hIcon, 0, 0, 0, nullptr, DI_NORMAL);
+}
+
+// ---- device bitmaps through DrawDib -----------------------------------------------------------
+
+namespace {
+
+// One per process: the memory context made for the last target and the DrawDib handle.
+struct DibRenderer {
+    CCriticalSection lock;
+    HDC memory = nullptr;
+    HDC madeFor = nullptr;
+    HDRAWDIB drawDib = DrawDibOpen();
+    bool lastDrawn = false;
+    ~DibRenderer() {
+        if (drawDib)
+            DrawDibClose(drawDib);
+        if (memory)
+            DeleteDC(memory);
+    }
+};
+
+DibRenderer& TheRenderer() {
+    static DibRenderer renderer;
+    return renderer;
+}
+
+} // namespace
+
+CBitmap* RenderDIBToDeviceBitmap(HDC target, int width, int height, BITMAPINFOHEADER* header,
+                                 const RECT& source, const RECT& destination, COLORREF background) {
+    if (!target || width <= 0 || height <= 0)
+        return nullptr;
+    DibRenderer& renderer = TheRenderer();
+    CSingleLock hold(&renderer.lock, TRUE);
+    if (renderer.memory && renderer.madeFor != target) {
+        DeleteDC(renderer.memory);
+        renderer.memory = nullptr;
+    }
+    if (!renderer.memory) {
+        renderer.lastDrawn = false;
+        renderer.memory = CreateCompatibleDC(target);
+        renderer.madeFor = target;
+        if (!renderer.memory)
+            return nullptr;
+    }
+    HBITMAP device = CreateCompatibleBitmap(target, width, height);
+    if (!device)
+        return nullptr;
+    HGDIOBJ previous = SelectObject(renderer.memory, device);
+    const RECT whole{0, 0, width, height};
+    if (HBRUSH brush = CreateSolidBrush(background)) {
+        FillRect(renderer.memory, &whole, brush);
+        DeleteObject(brush);
+    }
+    if (header && header->biWidth != 0 && header->biHeight != 0 && renderer.drawDib) {
+        const UINT flags = renderer.lastDrawn ? DDF_SAME_HDC : 0;
+        renderer.lastDrawn =
+            DrawDibDraw(renderer.drawDib, renderer.memory, destination.left, destination.top,
+                        destination.right - destination.left, destination.bottom - destination.top, header,
+                        reinterpret_cast<BYTE*>(header) + 40, source.left, source.top,
+                        source.right - source.left, source.bottom - source.top, flags) != FALSE;
+    }
+    SelectObject(renderer.memory, previous);
+    auto* bitmap = new CBitmap();
+    bitmap->Attach(device);
+    return bitmap;
 }
 
 // ---- CLayerDIB --------------------------------------------------------------------------------
@@ -784,6 +972,20 @@ bool CLayerDIB::DrawColorKeyed(HDC dc, int x, int y, int sourceX, int sourceY, i
 
 // ---- loading from files -----------------------------------------------------------------------
 
+namespace {
+
+// The program folder + name with the relative flag, else the name; empty when it does not fit.
+std::string BuildBitmapPath(const char* path, bool relative) {
+    if (!relative)
+        return path;
+    char buffer[MAX_PATH + 1] = {};
+    if (GetProgramFilePath(buffer, path, sizeof(buffer)) >= int(sizeof(buffer)))
+        return {};
+    return buffer;
+}
+
+} // namespace
+
 bool LoadDIBFromFile(const char* path, CDIB** out, bool relative, bool layer) {
     if (!out)
         return false;
@@ -791,13 +993,9 @@ bool LoadDIBFromFile(const char* path, CDIB** out, bool relative, bool layer) {
     *out = made;
     if (!path || !*path)
         return false;
-    std::string full = path;
-    if (relative) {
-        char buffer[MAX_PATH + 1] = {};
-        if (GetProgramFilePath(buffer, path, sizeof(buffer)) >= int(sizeof(buffer)))
-            return false;
-        full = buffer;
-    }
+    const std::string full = BuildBitmapPath(path, relative);
+    if (full.empty())
+        return false;
     CFile file;
     if (file.Open(full.c_str(), CFile::modeRead | CFile::typeBinary | CFile::shareDenyWrite))
         return made->LoadBMP(file);
@@ -815,5 +1013,29 @@ bool LoadDIBFromFile(const char* path, CDIB** out, bool relative, bool layer) {
         format = "Impossible de charger fichier \"%s\".";
     text.Format(format, full.c_str());
     ShowMessage(text, MB_ICONEXCLAMATION | MB_OK);
+    return false;
+}
+
+namespace {
+
+bool HasExtension(const std::string& path, const char* extension) {
+    const size_t length = std::strlen(extension);
+    return path.size() > length && strcasecmp(path.c_str() + path.size() - length, extension) == 0;
+}
+
+} // namespace
+
+bool SaveWoxDIBToFile(const char* path, const CWOX_DIB* dib, bool relative) {
+    if (!path || !*path || !dib || dib->IsEmpty())
+        return false;
+    const std::string full = BuildBitmapPath(path, relative);
+    if (full.empty())
+        return false;
+    const BITMAPINFOHEADER* header = &dib->GetHeader()->bmiHeader;
+    if (HasExtension(full, ".bmp"))
+        return SUCCEEDED(SaveDIBAsBMP(full.c_str(), header, dib->GetBits()));
+    if (HasExtension(full, ".jpg") || HasExtension(full, ".jpeg"))
+        return SaveDIBAsJPEG(full.c_str(), header, dib->GetBits(), 0);
+    TraceLog("SaveWoxDIBToFile: no writer for %s\n", full.c_str());
     return false;
 }

@@ -11,11 +11,44 @@
 #include "frames/bm_lpbi.h"
 
 #include <afx.h>
+#include <afxctl.h>
+#include <afxmt.h>
+#include <afxgdi.h>
 #include <windows.h>
 
 #include <cstdint>
 
 class CWOXDCLayer;
+
+// The blend and colour-key entry points of the platform, probed once for all bitmap objects:
+// the first reference probes, the last one deletes the shared object.
+class CSystemDrawCapabilities {
+public:
+    using AlphaBlendProc = BOOL (*)(HDC, int, int, int, int, HDC, int, int, int, int, BLENDFUNCTION);
+    using TransparentBltProc = BOOL (*)(HDC, int, int, int, int, HDC, int, int, int, int, UINT);
+
+    CSystemDrawCapabilities() = default;
+    CSystemDrawCapabilities(const CSystemDrawCapabilities&) = delete;
+    CSystemDrawCapabilities& operator=(const CSystemDrawCapabilities&) = delete;
+    virtual ~CSystemDrawCapabilities() = default;
+    virtual LONG AddRef();
+    // Deletes the object when the count reaches 0; the count after the release.
+    virtual LONG Release();
+    virtual void Probe();
+    virtual bool HasTransparentBlt() const { return m_pfnTransparentBlt != nullptr; }
+    virtual bool HasAlphaBlend() const { return m_pfnAlphaBlend != nullptr; }
+
+    AlphaBlendProc GetAlphaBlend() const { return m_pfnAlphaBlend; }
+    TransparentBltProc GetTransparentBlt() const { return m_pfnTransparentBlt; }
+
+private:
+    volatile LONG m_cRef = 0;
+    AlphaBlendProc m_pfnAlphaBlend = nullptr;
+    TransparentBltProc m_pfnTransparentBlt = nullptr;
+};
+
+// The shared object while any bitmap object exists, else null.
+CSystemDrawCapabilities* GetSystemDrawCapabilities();
 
 class CDIB : public CObject {
     DECLARE_DYNAMIC(CDIB)
@@ -55,6 +88,10 @@ public:
     // header, uncompressed rows or RLE8/RLE4 data (decoded); sizes, colour count and offsets are
     // checked against the file before anything is allocated.
     virtual bool LoadBMP(CFile& file);
+    // The RT_BITMAP resource of the class library's resource module: uncompressed rows of 1 to
+    // 32 bits with a bottom-up picture; false when it is missing, compressed or shorter than its
+    // header says.
+    virtual bool LoadFromResource(LPCSTR name);
     virtual bool LoadJPEG(const char* path);
     // The given rows become the bottom rows and this picture's rows the upper ones.
     virtual bool AppendRows(const BITMAPINFOHEADER* header, const BYTE* bits);
@@ -76,10 +113,13 @@ public:
     // A device copy of the picture drawn leaving the key colour out.
     virtual bool DrawTransparent(HDC dc, int x, int y, COLORREF key);
     virtual int DrawGrey(HDC dc, int x, int y);
+    // Onto the whole screen: grey levels for 8-bit pictures, the picture itself otherwise.
+    virtual int DrawToScreen(int x, int y);
     // 24-bit only: mode 1 grey (mean of the three bytes), mode 2 every byte halved.
     virtual void Desaturate(int mode);
 
     BITMAPINFOHEADER* GetHeader() const { return m_lpbi; }
+    CSystemDrawCapabilities* GetCapabilities() const { return m_pCaps; }
     BYTE* GetBits() const;
     bool IsEmpty() const { return m_lpbi == nullptr; }
     // To be called after the pixels were written through GetBits or GetPixelAddress.
@@ -91,6 +131,7 @@ protected:
     void Replace(BITMAPINFOHEADER* packed);
 
     BITMAPINFOHEADER* m_lpbi = nullptr;
+    CSystemDrawCapabilities* m_pCaps = nullptr;
 };
 
 class CLayerDIB : public CDIB {
@@ -127,6 +168,37 @@ private:
 // the BMP file at the path (relative: below the program folder); when it cannot be opened the
 // ".jpg" file of the same name is tried, and its failure is shown to the user.
 bool LoadDIBFromFile(const char* path, CDIB** out, bool relative, bool layer);
+
+// A static control that paints its icon at (0, 0) in the icon's own size.
+class CIconStatic : public CStatic {
+    DECLARE_DYNAMIC(CIconStatic)
+
+public:
+    CIconStatic() = default;
+    ~CIconStatic() override = default;
+    // The icon stays the caller's; the control is repainted.
+    void SetIconHandle(HICON icon);
+    HICON GetIconHandle() const { return m_hIcon; }
+
+protected:
+    void OnPaint();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    HICON m_hIcon = nullptr;
+};
+
+// Draws the source rectangle of a packed bitmap (bits at byte 40) into the destination
+// rectangle of a new device bitmap of width x height compatible with the target, filled with
+// the background first. The caller owns the result; null without a target or for an empty size.
+CBitmap* RenderDIBToDeviceBitmap(HDC target, int width, int height, BITMAPINFOHEADER* header,
+                                 const RECT& source, const RECT& destination, COLORREF background);
+
+class CWOX_DIB;
+// Writes the GUI bitmap by the file's extension: ".bmp" as a BMP file, ".jpg" or ".jpeg" as JPEG;
+// the path is built as LoadDIBFromFile builds it. False for an empty path, a null or empty
+// bitmap, another extension or a failed write.
+bool SaveWoxDIBToFile(const char* path, const CWOX_DIB* dib, bool relative);
 
 // The message shown when neither file can be read.
 #define IDS_BITMAP_LOAD_FAILED 1753

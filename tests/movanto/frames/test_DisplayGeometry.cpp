@@ -3,6 +3,7 @@
 // output answered by a fake requester.
 #include "frames/DisplayGeometry.h"
 
+#include <afxwin.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -140,6 +141,81 @@ TEST(VerticalBlankTest, WaitsOnlyWhenEnabledOrForced) {
     EXPECT_EQ(waits, 2);
     SetVerticalBlankWaiter(nullptr);
     SetUseVerticalBlankWait(false);
+}
+
+// One monitor as the platform knows it, with a work area 40 pixels short of the bottom.
+MonitorList OneMonitor(RECT* work) {
+    RECT screen;
+    GetScreenRect(&screen);
+    *work = RECT{screen.left, screen.top, screen.right, screen.bottom - 40};
+    MonitorList list;
+    ResetMonitorList(&list);
+    AddMonitorToList(&list, screen, *work, "DISPLAY", MonitorFromRect(&screen, MONITOR_DEFAULTTONULL),
+                     nullptr, true);
+    return list;
+}
+
+class FitTestApp : public CWinApp {
+public:
+    FitTestApp() : CWinApp("Movanto") {}
+};
+
+TEST(FitToMonitorTest, MainFrameAskedOrMovedIntoTheWorkArea) {
+    RECT work;
+    const MonitorList list = OneMonitor(&work);
+    RECT area{};
+    EXPECT_FALSE(FitMainFrameToMonitor(&list, &area)) << "no main window";
+    FitTestApp app;
+    CWnd main;
+    ASSERT_TRUE(
+        main.CreateEx(0, AfxRegisterWndClass(0), "Main", WS_POPUP, 10, 20, 300, 200, nullptr, nullptr));
+    app.m_pMainWnd = &main;
+    EXPECT_FALSE(FitMainFrameToMonitor(&list, &area));
+    EXPECT_TRUE(EqualRect(&area, &work));
+    RECT frame{};
+    GetWindowRect(main.GetSafeHwnd(), &frame);
+    EXPECT_EQ(frame.left, 10) << "only asked: not moved";
+    EXPECT_FALSE(FitMainFrameToMonitor(&list, nullptr));
+    GetWindowRect(main.GetSafeHwnd(), &frame);
+    EXPECT_TRUE(EqualRect(&frame, &work));
+    EXPECT_TRUE(FitMainFrameToMonitor(&list, &area)) << "fills its work area now";
+    app.m_pMainWnd = nullptr;
+    main.DestroyWindow();
+}
+
+struct FakeVideoWindow {
+    static inline RECT rect{};
+    static inline int placed = 0;
+    static void Place(const RECT& r) { rect = r, ++placed; }
+    static bool Get(RECT* out) { return *out = rect, true; }
+};
+
+TEST(FitToMonitorTest, VideoWindowPlacedWhenItDiffersOrForced) {
+    RECT work;
+    const MonitorList list = OneMonitor(&work);
+    RECT area{};
+    EXPECT_FALSE(FitVideoWindowToMonitor(&list, &area, true)) << "no video output window";
+    SetVideoOutputWindowPlacement(&FakeVideoWindow::Place, &FakeVideoWindow::Get);
+    struct Case {
+        RECT start;
+        bool force;
+        bool fills;
+        int placed;
+    };
+    const RECT inside{5, 5, 100, 80};
+    for (const Case& c :
+         {Case{inside, false, false, 1}, Case{work, false, true, 0}, Case{work, true, true, 1}}) {
+        FakeVideoWindow::rect = c.start;
+        FakeVideoWindow::placed = 0;
+        EXPECT_EQ(FitVideoWindowToMonitor(&list, &area, c.force), c.fills);
+        EXPECT_EQ(FakeVideoWindow::placed, c.placed);
+        EXPECT_TRUE(EqualRect(&area, &work));
+        EXPECT_TRUE(EqualRect(&FakeVideoWindow::rect, &work));
+    }
+    FakeVideoWindow::rect = RECT{-5000, -5000, -4000, -4000};
+    EXPECT_FALSE(FitVideoWindowToMonitor(&list, nullptr, true)) << "on no monitor: left where it is";
+    EXPECT_EQ(FakeVideoWindow::rect.left, -5000);
+    SetVideoOutputWindowPlacement(nullptr, nullptr);
 }
 
 } // namespace

@@ -6,12 +6,17 @@
 #include "frames/bm_lpbi_pixels.h"
 #include "frames/bm_lpbi_scale.h"
 #include "WOXBlitOperation.h"
+#include "WOXDIB.h"
+#include "TestSupport.h"
+#include "win32/resources.h"
 
 #include <afx.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -420,6 +425,264 @@ TEST(CDIBDrawing, TransparentAndColourKeyedDrawsLeaveTheKeyOut) {
     EXPECT_EQ(GetPixel(keyed.dc, 0, 0), RGB(1, 2, 3));
     EXPECT_EQ(GetPixel(keyed.dc, 0, 1), RGB(0, 0, 255));
     EXPECT_FALSE(dib.DrawColorKeyed(keyed.dc, 0, 0, 1, 0, 2, 2, 0)) << "past the picture: nothing drawn";
+}
+
+// The bytes of a command's output read as unsigned decimal numbers ("od -tu1").
+std::vector<int> Numbers(const std::string& text) {
+    std::vector<int> values;
+    std::istringstream in(text);
+    int v;
+    while (in >> v)
+        values.push_back(v);
+    return values;
+}
+
+// Top-down red, green, blue bytes of a bitmap object after conversion to 24 bits.
+std::vector<int> RgbRows(CDIB& dib) {
+    std::vector<int> out;
+    for (LONG y = 0; y < dib.GetHeight(); ++y)
+        for (LONG x = 0; x < dib.GetWidth(); ++x) {
+            const BYTE* p = dib.GetPixelAddress(x, y);
+            out.insert(out.end(), {p[2], p[1], p[0]});
+        }
+    return out;
+}
+
+struct ResourceFolder {
+    testsupport::ScopedTempDir dir;
+    ResourceFolder() { win32::SetBitmapResourceFolder(dir.str().c_str()); }
+    ~ResourceFolder() { win32::SetBitmapResourceFolder(nullptr); }
+    void Put(const std::string& name, const Bytes& bytes) const {
+        std::ofstream(dir.file(name + ".bmp"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+};
+
+TEST(CDIBLoadFromResource, TakesTableAndRowsAndRefusesWhatItCannotHold) {
+    ResourceFolder folder;
+    const Bytes plain = MakeBmp(5, 3, 8, 4);
+    folder.Put("131", plain);
+    // The same picture behind a 108-byte header: table and rows follow that header.
+    Bytes v4(14 + 108 + 16 + 24);
+    std::memcpy(v4.data(), plain.data(), 14 + 40);
+    Put32(v4, 10, 14 + 108 + 16);
+    Put32(v4, 14, 108);
+    std::memcpy(v4.data() + 14 + 108, plain.data() + 54, 16 + 24);
+    folder.Put("V4", v4);
+    folder.Put("TOPDOWN", MakeBmp(2, -2, 24, 0));
+    folder.Put("FIELDS", MakeBmp(2, 2, 32, 3, BI_BITFIELDS));
+
+    CDIB dib;
+    ASSERT_TRUE(dib.LoadFromResource(MAKEINTRESOURCE(131)));
+    EXPECT_EQ(dib.GetWidth(), 5);
+    EXPECT_EQ(dib.GetColorCount(), 4u);
+    EXPECT_EQ(std::memcmp(reinterpret_cast<uint8_t*>(dib.GetHeader()) + 40, plain.data() + 54, 16 + 24), 0);
+    CDIB fromV4;
+    ASSERT_TRUE(fromV4.LoadFromResource("V4"));
+    EXPECT_EQ(fromV4.GetHeader()->biSize, 40u);
+    EXPECT_EQ(fromV4.GetHeader()->biSizeImage, 24u);
+    EXPECT_EQ(std::memcmp(reinterpret_cast<uint8_t*>(fromV4.GetHeader()) + 40, plain.data() + 54, 16 + 24),
+              0);
+
+    const BITMAPINFOHEADER* before = dib.GetHeader();
+    for (LPCSTR name : {"MISSING", "TOPDOWN", "FIELDS", "a/b", static_cast<LPCSTR>(nullptr)}) {
+        EXPECT_FALSE(dib.LoadFromResource(name)) << (name ? name : "null");
+        EXPECT_EQ(dib.GetHeader(), before) << "the held picture stays";
+    }
+}
+
+TEST(CDIBLoadFromResource, ImageMagickPictureEqualsItsOwnDecoding) {
+    if (!testsupport::HaveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    ResourceFolder folder;
+    const std::string path = folder.dir.file("PAL.bmp");
+    ASSERT_EQ(testsupport::RunCommand(
+                  "convert -size 9x4 gradient:yellow-navy -type Palette -colors 12 BMP3:" + path),
+              0);
+    std::string rgb;
+    ASSERT_EQ(testsupport::RunCommand("convert " + path + " -depth 8 rgb:- | od -An -v -tu1", &rgb), 0);
+    CDIB dib;
+    ASSERT_TRUE(dib.LoadFromResource("PAL"));
+    EXPECT_TRUE(dib.GetBitCount() == 4 || dib.GetBitCount() == 8) << dib.GetBitCount();
+    BITMAPINFOHEADER* wide = ConvertToDIB24(dib.GetHeader());
+    ASSERT_TRUE(wide);
+    CDIB full;
+    ASSERT_TRUE(full.CreateFromHeader(wide, GetDIBBits(wide)));
+    FreeDIB(wide, 17);
+    EXPECT_EQ(RgbRows(full), Numbers(rgb));
+}
+
+TEST(CDIBDrawing, DrawToScreenPaintsOntoTheDisplay) {
+    CDIB dib;
+    FourColours(dib);
+    EXPECT_EQ(dib.DrawToScreen(3, 2), 2);
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(GetPixel(screen, 3, 2), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(screen, 4, 3), RGB(255, 255, 255));
+    ReleaseDC(nullptr, screen);
+    CDIB grey;
+    ASSERT_TRUE(grey.Create(1, 1, 8, 256));
+    grey.GetBits()[0] = 77;
+    EXPECT_NE(grey.DrawToScreen(0, 0), 0);
+    screen = GetDC(nullptr);
+    EXPECT_EQ(GetPixel(screen, 0, 0), RGB(77, 77, 77)) << "8-bit pictures show their index as grey";
+    ReleaseDC(nullptr, screen);
+    CDIB empty;
+    EXPECT_EQ(empty.DrawToScreen(0, 0), 0);
+}
+
+// A 24-bit GUI bitmap of a smooth pattern.
+void Pattern(CWOX_DIB& dib, int w, int h) {
+    ASSERT_TRUE(dib.CreateBlank(w, h, 24, 0));
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = dib.GetRowPointer(y);
+        for (int x = 0; x < w; ++x)
+            row[3 * x] = uint8_t(8 * x), row[3 * x + 1] = uint8_t(12 * y),
+                    row[3 * x + 2] = uint8_t(100 + x + y);
+    }
+}
+
+std::vector<int> PatternRgb(const CWOX_DIB& dib) {
+    std::vector<int> out;
+    for (int y = 0; y < dib.GetAbsHeight(); ++y) {
+        const uint8_t* row = dib.GetRowPointer(y);
+        for (int x = 0; x < dib.GetWidth(); ++x)
+            out.insert(out.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
+    }
+    return out;
+}
+
+TEST(SaveWoxDIBToFileTest, RefusesWhatItCannotWrite) {
+    testsupport::ScopedTempDir dir;
+    CWOX_DIB dib;
+    Pattern(dib, 4, 3);
+    CWOX_DIB empty;
+    EXPECT_FALSE(SaveWoxDIBToFile(nullptr, &dib, false));
+    EXPECT_FALSE(SaveWoxDIBToFile("", &dib, false));
+    EXPECT_FALSE(SaveWoxDIBToFile(dir.file("a.bmp").c_str(), nullptr, false));
+    EXPECT_FALSE(SaveWoxDIBToFile(dir.file("a.bmp").c_str(), &empty, false));
+    EXPECT_FALSE(SaveWoxDIBToFile(dir.file("a.png").c_str(), &dib, false));
+    EXPECT_FALSE(SaveWoxDIBToFile(dir.file("no/such/folder/a.bmp").c_str(), &dib, false));
+}
+
+TEST(SaveWoxDIBToFileTest, OutsideReadersSeeThePicture) {
+    if (!testsupport::HaveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    testsupport::ScopedTempDir dir;
+    CWOX_DIB dib;
+    Pattern(dib, 7, 5);
+    const std::vector<int> want = PatternRgb(dib);
+    ASSERT_TRUE(SaveWoxDIBToFile(dir.file("p.bmp").c_str(), &dib, false));
+    ASSERT_TRUE(SaveWoxDIBToFile(dir.file("p.JPG").c_str(), &dib, false));
+    std::string rgb;
+    ASSERT_EQ(
+        testsupport::RunCommand("convert " + dir.file("p.bmp") + " -depth 8 rgb:- | od -An -v -tu1", &rgb),
+        0);
+    EXPECT_EQ(Numbers(rgb), want);
+    std::string pil;
+    ASSERT_EQ(testsupport::RunCommand(
+                  "/usr/bin/python3 -c \"from PIL import Image; import sys; "
+                  "print(' '.join(map(str, Image.open(sys.argv[1]).convert('RGB').tobytes())))\" " +
+                      dir.file("p.bmp"),
+                  &pil),
+              0);
+    EXPECT_EQ(Numbers(pil), want);
+    std::string jpeg;
+    ASSERT_EQ(
+        testsupport::RunCommand("convert " + dir.file("p.JPG") + " -depth 8 rgb:- | od -An -v -tu1", &jpeg),
+        0);
+    const std::vector<int> got = Numbers(jpeg);
+    ASSERT_EQ(got.size(), want.size());
+    double error = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+        error += std::abs(got[i] - want[i]);
+    EXPECT_LT(error / double(got.size()), 6.0) << "a lossy copy of the same picture";
+}
+
+TEST(SystemDrawCapabilitiesTest, SharedWhileBitmapsLiveAndBoundToThePlatform) {
+    ASSERT_EQ(GetSystemDrawCapabilities(), nullptr) << "no bitmap object alive";
+    {
+        CDIB first;
+        CSystemDrawCapabilities* caps = first.GetCapabilities();
+        ASSERT_NE(caps, nullptr);
+        EXPECT_TRUE(caps->HasAlphaBlend());
+        EXPECT_TRUE(caps->HasTransparentBlt());
+        EXPECT_EQ(caps->GetAlphaBlend(), &AlphaBlend);
+        EXPECT_EQ(caps->GetTransparentBlt(), &TransparentBlt);
+        CDIB second(&first);
+        EXPECT_EQ(second.GetCapabilities(), caps);
+        EXPECT_EQ(GetSystemDrawCapabilities(), caps);
+    }
+    EXPECT_EQ(GetSystemDrawCapabilities(), nullptr) << "the last bitmap object released it";
+    CDIB again;
+    EXPECT_NE(again.GetCapabilities(), nullptr);
+}
+
+TEST(RenderDIBToDeviceBitmapTest, DrawsIntoTheRectangleOverTheBackground) {
+    CDIB dib;
+    FourColours(dib);
+    HDC screen = GetDC(nullptr);
+    const RECT source{0, 0, 2, 2};
+    struct Case {
+        RECT destination;
+        POINT red, white, background;
+    };
+    for (const Case& c :
+         {Case{{1, 1, 3, 3}, {1, 1}, {2, 2}, {0, 0}}, Case{{2, 0, 6, 4}, {2, 0}, {5, 3}, {1, 3}}}) {
+        CBitmap* made =
+            RenderDIBToDeviceBitmap(screen, 6, 4, dib.GetHeader(), source, c.destination, RGB(9, 8, 7));
+        ASSERT_NE(made, nullptr);
+        HDC mem = CreateCompatibleDC(screen);
+        HGDIOBJ old = SelectObject(mem, made->GetSafeHandle());
+        EXPECT_EQ(GetPixel(mem, c.red.x, c.red.y), RGB(255, 0, 0));
+        EXPECT_EQ(GetPixel(mem, c.white.x, c.white.y), RGB(255, 255, 255));
+        EXPECT_EQ(GetPixel(mem, c.background.x, c.background.y), RGB(9, 8, 7));
+        SelectObject(mem, old);
+        DeleteDC(mem);
+        delete made;
+    }
+    CBitmap* blank = RenderDIBToDeviceBitmap(screen, 3, 3, nullptr, source, source, RGB(1, 2, 3));
+    ASSERT_NE(blank, nullptr) << "no picture: the background alone";
+    delete blank;
+    EXPECT_EQ(RenderDIBToDeviceBitmap(nullptr, 3, 3, dib.GetHeader(), source, source, 0), nullptr);
+    EXPECT_EQ(RenderDIBToDeviceBitmap(screen, 0, 3, dib.GetHeader(), source, source, 0), nullptr);
+    ReleaseDC(nullptr, screen);
+}
+
+TEST(CIconStaticTest, PaintsItsIconAtTheCornerInItsOwnSize) {
+    HDC screen = GetDC(nullptr);
+    HBITMAP image = CreateCompatibleBitmap(screen, 4, 4);
+    HBITMAP mask = CreateBitmap(4, 4, 1, 1, nullptr);
+    {
+        HDC mem = CreateCompatibleDC(screen);
+        HGDIOBJ old = SelectObject(mem, image);
+        const RECT all{0, 0, 4, 4};
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        FillRect(mem, &all, red);
+        DeleteObject(red);
+        SelectObject(mem, mask);
+        FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        SelectObject(mem, old);
+        DeleteDC(mem);
+    }
+    ICONINFO info{TRUE, 0, 0, mask, image};
+    HICON icon = CreateIconIndirect(&info);
+    ASSERT_NE(icon, nullptr);
+    CIconStatic control;
+    ASSERT_TRUE(control.Create("", WS_POPUP | WS_VISIBLE, CRect(0, 0, 10, 10), nullptr));
+    control.SetIconHandle(icon);
+    EXPECT_EQ(control.GetIconHandle(), icon);
+    control.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    HDC dc = ::GetDC(control.GetSafeHwnd());
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 3, 3), RGB(255, 0, 0));
+    EXPECT_NE(GetPixel(dc, 5, 5), RGB(255, 0, 0)) << "drawn in the icon's size";
+    ::ReleaseDC(control.GetSafeHwnd(), dc);
+    control.DestroyWindow();
+    DestroyIcon(icon);
+    DeleteObject(image);
+    DeleteObject(mask);
+    ReleaseDC(nullptr, screen);
 }
 
 } // namespace
