@@ -54,6 +54,7 @@
 #include "video/VideoFrameAllocator.h"
 #include "frames/StretchLock.h"
 #include "video/VideoOutput.h"
+#include "video/ObjectFrames.h"
 #include "video/VideoOverlays.h"
 #include "model/ViewServices.h"
 
@@ -378,10 +379,12 @@ TLifeCycleResult StretchLockRelease(CApplicationLifeCycle&) {
 // The program's frame requests are painted into the video output from here on.
 TLifeCycleResult VideoOutputStep(CApplicationLifeCycle&) {
     RegisterRealTimeFramePainter();
+    RegisterEngineFrameRenderer();
     return LIFECYCLE_DONE;
 }
 TLifeCycleResult VideoOutputRelease(CApplicationLifeCycle&) {
     SetRealTimeFrameDrawer(nullptr);
+    SetOutputFrameRenderer(nullptr);
     ReleaseVideoTimeDisplay();
     return LIFECYCLE_DONE;
 }
@@ -419,9 +422,8 @@ const FrameCacheServices kFrameCacheServices = {
 TLifeCycleResult StartVideoPlayback(CApplicationLifeCycle&) {
     SetFrameCacheServices(&kFrameCacheServices);
     SetWorkerCrashHandler(HandleCrash);
-    static const SourceReaderServices sources = {nullptr, nullptr,
-                                                 [](const ProjektInfo* p) { return GetWaveProjektFlags(p); }, nullptr};
-    SetSourceReaderServices(&sources);
+    SetSourceReaderServices(GetEngineSourceReaderServices());
+    SetCacheReadServices(GetEngineCacheReadServices());
     RegisterThreadedRenderer();
     InstallThreadedRenderCommandGate();
     ApplyVideoPlaybackLevel(&SaveSampleBase, SaveSampleBase.ssb_DynamicFrameCacheSize);

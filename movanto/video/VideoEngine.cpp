@@ -13,6 +13,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "video/MixPrimitives.h"
+#include "video/ObjectFrames.h"
 #include "video/ObjectMixModes.h"
 #include "video/Video1.h"
 #include "video/VideoEngineFrames.h"
@@ -151,6 +152,17 @@ IWOXVideoFrame* CopySourceFrame(IWOXVideoFrame* source, IWOXVideoAllocator* allo
     return frame;
 }
 
+// Keeps the fetched output-sized frame in the entry; the frame with a reference, or null.
+IWOXVideoFrame* KeepEntryFrame(CVideoListEntry* entry, IWOXVideoFrame* frame) {
+    if (!frame)
+        return nullptr;
+    RECT whole{0, 0, entry->engine->Request().width, entry->engine->Request().height};
+    frame->SetRect(&whole);
+    entry->frame = frame;
+    frame->AddRef();
+    return frame;
+}
+
 } // namespace
 
 void SetVideoSourceReaderLookup(VideoSourceReaderLookup lookup) {
@@ -182,9 +194,19 @@ IWOXVideoFrame* GetEntryFrame(CVideoListEntry* entry, uint32_t) {
     }
     CVideoEngine* engine = entry->engine;
     const VideoSourceReaderLookup lookup = g_readerLookup.load();
-    if (!engine || !entry->object || !entry->object->ple_PI || !lookup)
+    if (!engine || !entry->object || !entry->object->ple_PI)
         return nullptr;
-    IUnknown* reader = lookup(entry->object->ple_PI);
+    IWOXVideoFrame* result = nullptr;
+    IWOXVideoFrame* stored = nullptr;
+    if (FetchEntryFrameThreaded(entry, &stored)) {
+        // Read in the background: the stored frame, or nothing until the worker has read it.
+        if (!stored)
+            return nullptr;
+        result = CopySourceFrame(stored, engine->Allocator(), engine->Request());
+        stored->Release();
+        return KeepEntryFrame(entry, result);
+    }
+    IUnknown* reader = lookup ? lookup(entry->object->ple_PI) : nullptr;
     if (!reader)
         return nullptr;
     IWOXVideoStream* stream = nullptr;
@@ -192,7 +214,6 @@ IWOXVideoFrame* GetEntryFrame(CVideoListEntry* entry, uint32_t) {
     reader->QueryInterface(IID_IWOXVideoStream, reinterpret_cast<void**>(&stream));
     reader->QueryInterface(IID_IWOXVideoStreamWrapperSafeBuffer, reinterpret_cast<void**>(&safe));
     reader->Release();
-    IWOXVideoFrame* result = nullptr;
     if (stream && safe) {
         if (!(GetRecordedStateFlags(stream) & RWS_FRAME_READING))
             stream->BeginFrameRead(2, 0, 0);
@@ -207,13 +228,7 @@ IWOXVideoFrame* GetEntryFrame(CVideoListEntry* entry, uint32_t) {
         stream->Release();
     if (safe)
         safe->Release();
-    if (!result)
-        return nullptr;
-    RECT whole{0, 0, engine->Request().width, engine->Request().height};
-    result->SetRect(&whole);
-    entry->frame = result;
-    result->AddRef();
-    return result;
+    return KeepEntryFrame(entry, result);
 }
 
 // The engine ---------------------------------------------------------------------------------------

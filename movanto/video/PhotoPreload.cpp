@@ -1,0 +1,73 @@
+// The adoption of pictures prepared by the cache reader thread.
+#include "video/PhotoPreload.h"
+
+#include "frames/AviCache.h"
+#include "model/PlayListEntry.h"
+#include "model/ProjektConstruction.h"
+#include "model/records/CountedList.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+
+#include <strings.h>
+
+CPreloadBMPCB::CPreloadBMPCB(CVideoEngine* context, bool addRef)
+    : m_context(context), m_refs(addRef ? 1 : 0) {
+    if (m_context)
+        m_context->AddRef();
+}
+
+CPreloadBMPCB::~CPreloadBMPCB() {
+    if (m_context)
+        m_context->Release();
+}
+
+STDMETHODIMP CPreloadBMPCB::QueryInterface(REFIID, void** object) {
+    if (object)
+        *object = nullptr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP_(ULONG) CPreloadBMPCB::AddRef() {
+    return static_cast<ULONG>(++m_refs);
+}
+
+STDMETHODIMP_(ULONG) CPreloadBMPCB::Release() {
+    const LONG left = --m_refs;
+    if (left == 0)
+        delete this;
+    return static_cast<ULONG>(left < 0 ? 0 : left);
+}
+
+STDMETHODIMP CPreloadBMPCB::OnFrameReady(IWOXVideoFrame*, IUnknown* result, DWORD, DWORD) {
+    if (!m_context)
+        return E_UNEXPECTED;
+    if (!result)
+        return E_POINTER;
+    ProjektInfo* arrangement = m_context->Arrangement();
+    if (!arrangement || (!IsValidProjekt(arrangement) && arrangement != GetCurrentArrangement()))
+        return E_INVALIDARG;
+    IPreparedBMPObject* prepared = nullptr;
+    const HRESULT hr = result->QueryInterface(IID_IPreparedBMPObject, reinterpret_cast<void**>(&prepared));
+    if (FAILED(hr) || !prepared)
+        return FAILED(hr) ? hr : E_NOINTERFACE;
+    BMPObject* object = nullptr;
+    const char* fileName = nullptr;
+    const CVideoListEntry* first = m_context->Head();
+    if (SUCCEEDED(prepared->GetPreparedObject(&object, &fileName)) && object && fileName && first &&
+        first->track) {
+        for (auto* o = CountedListFirst<PlayListEntry>(first->track->si_PlayListEntryList); o;
+             o = CountedListNext(o)) {
+            if (!o->ple_Sample || !(o->ple_Sample->si_Flags & SI_PICTURE) || !o->ple_PI)
+                continue;
+            // The picture file's path as the requests spell it.
+            FrameRequestKey key;
+            MakeFrameRequestKey(&key, o->ple_PI, 0, 2);
+            BMPObject* own = FindBMPObject(o->ple_PI);
+            if (own && own != object && strcasecmp(key.frk_Path, fileName) == 0 &&
+                own->AdoptPreloaded(object))
+                own->SetFlags(BMPOBJ_PRELOADED);
+        }
+    }
+    prepared->Release();
+    return hr;
+}
