@@ -48,6 +48,8 @@
 #include "shell/TransportShellServices.h"
 #include "frames/bm_lpbi_pixels.h"
 #include "video/PhotoObjectServices.h"
+#include "video/PhotoProjects.h"
+#include "project/SaveLinks.h"
 #include "video/Video1.h"
 #include "video/VideoFrameAllocator.h"
 #include "frames/StretchLock.h"
@@ -207,6 +209,8 @@ struct LifeCycleSteps {
         RegisterVideoFrameRequestServices();
         // Thumbnails of pictures and the photo objects' caches are the bitmap layer's.
         RegisterPhotoObjectServices();
+        // Copies of bitmap projects carry the disc host's mark.
+        SetBMPProjectDiscMarker(&SetVIPHasDiscProject);
         // Key-colour blits of the bitmaps go through the GUI library's mask method.
         SetTransparentBlit(&TransparentBltEmulation);
         SetMemoryStatisticsSources({GetVideoAllocatorCounts, GetOutFrameCacheCount, nullptr});
