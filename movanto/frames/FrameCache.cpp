@@ -229,11 +229,11 @@ IWOXVideoFrame* GetOutFrameFromCache(ProjektInfo* arrangement, int64_t position)
     return nullptr;
 }
 
-bool TrimOutFrameCache(ProjektInfo*) {
-    if (!SampleBase)
-        return false;
+namespace {
+
+// The trim's work, for callers that hold the output-cache lock already.
+bool TrimOutFrameCacheLocked() {
     bool removed = false;
-    OUT_CACHE_LOCK;
     for (;;) {
         TCountedList& list = SampleBase->sb_OutFrameList;
         auto* head = CountedListFirst<FrameCacheEntry>(list);
@@ -250,6 +250,15 @@ bool TrimOutFrameCache(ProjektInfo*) {
         removed = true;
     }
     return removed;
+}
+
+} // namespace
+
+bool TrimOutFrameCache(ProjektInfo*) {
+    if (!SampleBase)
+        return false;
+    OUT_CACHE_LOCK;
+    return TrimOutFrameCacheLocked();
 }
 
 void PaintCachedOutFrame(ProjektInfo* arrangement, int64_t position) {
@@ -294,7 +303,7 @@ int ShowFrameFromCache(ProjektInfo* arrangement, int64_t position) {
                 g_lastShownGeneration = tail->fce_Generation;
             }
         }
-        TrimOutFrameCache(arrangement); // trims until nothing more goes
+        TrimOutFrameCacheLocked(); // trims until nothing more goes, under the lock held
         return 0;
     }
     while (TrimOutFrameCache(arrangement)) {

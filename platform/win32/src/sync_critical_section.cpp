@@ -1,8 +1,9 @@
-// Critical sections as on Windows: LockCount is the lock word. An entry adds one to it; the
-// thread that takes it from -1 to 0 owns the section, any other waits until a release hands the
-// section over. Uncontended, an entry and a leave are one atomic operation each, with no call
-// into the kernel; the owner re-enters by counting. Waiters sleep on a futex word that counts
-// the hand-overs not yet taken up.
+// Critical sections as on Windows: LockCount is the lock word. The thread that takes it from -1
+// to 0 owns the section; any other adds one to it and waits until a release hands the section
+// over. Uncontended, an entry and a leave are one atomic operation each, with no call into the
+// kernel; the owner re-enters by counting in RecursionCount alone, which only it touches, so a
+// nested entry and leave need no atomic operation at all. Waiters sleep on a futex word that
+// counts the hand-overs not yet taken up.
 #include "win32/errors.h"
 #include "win32/synch.h"
 
@@ -86,13 +87,13 @@ void EnterCriticalSection(LPCRITICAL_SECTION cs) {
     if (!cs)
         return;
     const HANDLE self = ThreadIdAsHandle(GetCurrentThreadId());
-    if (TakeFree(cs)) {
-        Own(cs, self);
+    // Only this thread stores itself as the owner, and it clears that before it lets go.
+    if (LoadOwner(cs) == self) {
+        ++cs->RecursionCount;
         return;
     }
-    if (LoadOwner(cs) == self) {
-        __atomic_add_fetch(&cs->LockCount, 1, __ATOMIC_RELAXED);
-        ++cs->RecursionCount;
+    if (TakeFree(cs)) {
+        Own(cs, self);
         return;
     }
     // A short spin before waiting, as asked by the spin count.
@@ -110,14 +111,13 @@ BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs) {
     if (!cs)
         return FALSE;
     const HANDLE self = ThreadIdAsHandle(GetCurrentThreadId());
-    if (TakeFree(cs)) {
-        Own(cs, self);
+    if (LoadOwner(cs) == self) {
+        ++cs->RecursionCount;
         return TRUE;
     }
-    if (LoadOwner(cs) != self)
+    if (!TakeFree(cs))
         return FALSE;
-    __atomic_add_fetch(&cs->LockCount, 1, __ATOMIC_RELAXED);
-    ++cs->RecursionCount;
+    Own(cs, self);
     return TRUE;
 }
 
@@ -127,10 +127,8 @@ void LeaveCriticalSection(LPCRITICAL_SECTION cs) {
     // Leaving a section one does not hold is a caller fault; ignoring it keeps the owner's lock.
     if (LoadOwner(cs) != ThreadIdAsHandle(GetCurrentThreadId()) || cs->RecursionCount <= 0)
         return;
-    if (--cs->RecursionCount > 0) {
-        __atomic_sub_fetch(&cs->LockCount, 1, __ATOMIC_RELAXED);
+    if (--cs->RecursionCount > 0)
         return;
-    }
     StoreOwner(cs, nullptr);
     // Still 0 or above: a thread has counted itself in and waits for the section.
     if (__atomic_sub_fetch(&cs->LockCount, 1, __ATOMIC_RELEASE) >= 0)
