@@ -1,14 +1,59 @@
 // Counted critical sections, the global render mutex, the library holder and the wide-text holder.
 #include "core/SystemInfo.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace {
 
-std::atomic<LONG> g_entered{0};
-std::atomic<LONG> g_left{0};
+// The lock statistics are counted per thread, so that counting costs no atomic operation on a
+// line every thread shares; a reading sums the live threads and what ended threads left.
+struct LockCounts {
+    std::atomic<LONG> entered{0};
+    std::atomic<LONG> left{0};
+};
+
+struct LockCountRegistry {
+    std::mutex lock;
+    std::vector<LockCounts*> live;
+    LONG endedEntered = 0;
+    LONG endedLeft = 0;
+};
+
+// Lives until the process ends: threads may count while static objects are destroyed.
+LockCountRegistry& Registry() {
+    static auto* registry = new LockCountRegistry;
+    return *registry;
+}
+
+struct ThreadLockCounts {
+    LockCounts counts;
+    ThreadLockCounts() {
+        LockCountRegistry& r = Registry();
+        std::lock_guard guard(r.lock);
+        r.live.push_back(&counts);
+    }
+    ~ThreadLockCounts() {
+        LockCountRegistry& r = Registry();
+        std::lock_guard guard(r.lock);
+        r.endedEntered += counts.entered.load(std::memory_order_relaxed);
+        r.endedLeft += counts.left.load(std::memory_order_relaxed);
+        r.live.erase(std::find(r.live.begin(), r.live.end(), &counts));
+    }
+};
+
+LockCounts& ThisThreadCounts() {
+    thread_local ThreadLockCounts counts;
+    return counts.counts;
+}
+
+// Only the owning thread writes its counter: a plain add, read atomically by the summing side.
+void Count(std::atomic<LONG>& counter) {
+    counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
 
 std::mutex g_renderMutexLock;
 HANDLE g_renderMutex = nullptr;
@@ -19,21 +64,28 @@ void EnterCriticalSectionCounted(CRITICAL_SECTION* section, const char* /*source
     if (section == nullptr)
         return;
     EnterCriticalSection(section);
-    g_entered.fetch_add(1, std::memory_order_relaxed);
+    Count(ThisThreadCounts().entered);
 }
 
 void LeaveCriticalSectionCounted(CRITICAL_SECTION* section) {
     if (section == nullptr)
         return;
-    g_left.fetch_add(1, std::memory_order_relaxed);
+    Count(ThisThreadCounts().left);
     LeaveCriticalSection(section);
 }
 
 void GetCountedLockStatistics(LONG* entered, LONG* left) {
+    LockCountRegistry& r = Registry();
+    std::lock_guard guard(r.lock);
+    LONG inSum = r.endedEntered, outSum = r.endedLeft;
+    for (const LockCounts* c : r.live) {
+        inSum += c->entered.load(std::memory_order_relaxed);
+        outSum += c->left.load(std::memory_order_relaxed);
+    }
     if (entered != nullptr)
-        *entered = g_entered.load(std::memory_order_relaxed);
+        *entered = inSum;
     if (left != nullptr)
-        *left = g_left.load(std::memory_order_relaxed);
+        *left = outSum;
 }
 
 CCountedLock::CCountedLock(CRITICAL_SECTION* section, const char* sourceFile, int line, int value)

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -351,6 +352,36 @@ TEST(SystemInfoTest, CountedLockHoldsTheSection) {
         CCountedLock owner(&section, __FILE__, __LINE__, 0);
         owner.m_deleteSection = true; // the section goes with the lock
     }
+}
+
+// Threads count where they run; what an ended thread counted stays in the statistics, and
+// the counted section still keeps the shared counter exact.
+TEST(SystemInfoTest, CountedLockStatisticsKeepWhatEndedThreadsCounted) {
+    CRITICAL_SECTION section;
+    InitializeCriticalSection(&section);
+    LONG enteredBefore = 0, leftBefore = 0;
+    GetCountedLockStatistics(&enteredBefore, &leftBefore);
+    constexpr int kThreads = 4, kRounds = 500;
+    int64_t shared = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                EnterCriticalSectionCounted(&section, __FILE__, __LINE__);
+                EnterCriticalSectionCounted(&section, __FILE__, __LINE__); // nested
+                ++shared;
+                LeaveCriticalSectionCounted(&section);
+                LeaveCriticalSectionCounted(&section);
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    LONG entered = 0, left = 0;
+    GetCountedLockStatistics(&entered, &left);
+    EXPECT_EQ(shared, int64_t(kThreads) * kRounds);
+    EXPECT_GE(entered - enteredBefore, 2 * kThreads * kRounds);
+    EXPECT_GE(left - leftBefore, 2 * kThreads * kRounds);
+    DeleteCriticalSection(&section);
 }
 
 TEST(SystemInfoTest, GlobalRenderMutex) {
