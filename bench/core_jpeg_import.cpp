@@ -5,6 +5,8 @@
 // Counters: ms per picture for each, ratio = ours / turbojpeg (goal: at most 1.1).
 #include "core/ImageImport.h"
 
+#include "PhotoBench.h"
+
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
@@ -21,23 +23,9 @@ const std::string& Photo() {
     static std::string path = [] {
         std::string p =
             std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/movanto_bench_photo.jpg";
-        // A smooth picture with detail, as a camera gives, compressed by turbojpeg itself.
-        const int w = 4000, h = 3000;
-        std::vector<unsigned char> rgb(size_t(w) * h * 3);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                unsigned char* p = &rgb[(size_t(y) * w + x) * 3];
-                p[0] = static_cast<unsigned char>((x * 255) / w);
-                p[1] = static_cast<unsigned char>((y * 255) / h);
-                p[2] = static_cast<unsigned char>(((x ^ y) & 0x3F) + 96);
-            }
-        tjhandle compressor = tjInitCompress();
-        unsigned char* jpeg = nullptr;
-        unsigned long size = 0;
-        tjCompress2(compressor, rgb.data(), w, 0, h, TJPF_RGB, &jpeg, &size, TJSAMP_420, 90, 0);
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(jpeg), std::streamsize(size));
-        tjFree(jpeg);
-        tjDestroy(compressor);
+        // The camera-like picture of the photo benchmarks, compressed by turbojpeg itself.
+        const std::vector<unsigned char> jpeg = photobench::Compress(4000, 3000, 90);
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
         return p;
     }();
     return path;
