@@ -61,6 +61,7 @@ TEST_F(MidiPlaybackTest, ObjectEventsBecomeJobsAtTheirTimesAndEndWithTheObject) 
     const std::string log = dir.file("delivery.log");
     setenv("MOVANTO_MIDI_LOG", log.c_str(), 1);
     ASSERT_TRUE(StartMidiPlayback(a, 0));
+    StartMidiClock();
     for (int32_t pos = 0; pos < 48000 * 3; pos += 4800) {
         EXPECT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 4800, 0), 4800);
         AdvanceMidiTime(a, 4800);
@@ -101,6 +102,7 @@ TEST_F(MidiPlaybackTest, RefusedBatchesAreCountedNotShownOffTheGuiThread) {
     PlayListEntry* o = MidiObject(a, song, 0);
     o->ple_EndZeit = 48000 * 20;
     ASSERT_TRUE(StartMidiPlayback(a, 0));
+    StartMidiClock();
     // Fill the engine's queue with jobs far ahead.
     std::vector<MidiJob> filler(1024);
     for (MidiJob& j : filler)
@@ -148,6 +150,7 @@ TEST_F(MidiPlaybackTest, AnArrangementIsSilencedAtOnceOrAtTheNextBuffer) {
         const std::string log = dir.file("delivery.log");
         setenv("MOVANTO_MIDI_LOG", log.c_str(), 1);
         ASSERT_TRUE(StartMidiPlayback(a, 0));
+        StartMidiClock();
         EXPECT_TRUE(IsMidiPlaying());
         ASSERT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 24000, 0), 24000); // 0.5 s
         AdvanceMidiTime(a, 24000);
@@ -202,6 +205,7 @@ protected:
         const std::string log = dir.file("delivery.log");
         setenv("MOVANTO_MIDI_LOG", log.c_str(), 1);
         EXPECT_TRUE(StartMidiPlayback(a, from));
+        StartMidiClock();
         for (int32_t pos = from; pos < to; pos += 4800) {
             EXPECT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 4800, 0), 4800);
             AdvanceMidiTime(a, 4800);
@@ -258,6 +262,7 @@ TEST_F(MidiSettingsPlaybackTest, OnlyTheChannelsAskedForFallSilent) {
         const std::string log = dir.file("delivery.log");
         setenv("MOVANTO_MIDI_LOG", log.c_str(), 1);
         ASSERT_TRUE(StartMidiPlayback(a, 0));
+        StartMidiClock();
         ASSERT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 4800, 0), 4800);
         AdvanceMidiTime(a, 48000 * 60); // a minute in: far from the stop's engine time
         c.ask(a, Track(a, 0));
@@ -366,6 +371,62 @@ TEST_F(MidiSettingsPlaybackTest, MissingDevicesRefuseOnlyMidiAlone) {
     SetMidiPlayDevice(0);
 }
 
+// A MIDI project played alone opens the configured device itself (or refuses with 3999 when no
+// device was there at start-up); the clock starts only when the playback start asks for it, and
+// the stop takes the device from every track of the arrangement.
+TEST_F(MidiSettingsPlaybackTest, AProjectAloneOpensTheDeviceAndTheClockStartsApart) {
+    unsetenv("MOVANTO_MIDI_SOUNDFONT");
+    if (midiOutGetNumDevs() == 0)
+        GTEST_SKIP() << "no GM sound font installed";
+    InitMidiAtStartup();
+    ProjektInfo* a = nullptr;
+    PlayListEntry* o = Object(a, {Ev(0.01, 0x90, 60, 100)}, 48000);
+    ProjektInfo* song = o->ple_PI;
+    const struct {
+        bool noDeviceAtStart;
+        int32_t device, quiet;
+        bool goesOn, plays, asked;
+    } cases[] = {
+        {false, 0, 0, true, true, false},   {false, -2, 0, true, false, false},
+        {false, 0, 1, true, false, false},  {false, 7, 0, false, false, false},
+        {true, 0, 0, false, false, true},
+    };
+    for (const auto& c : cases) {
+        if (c.noDeviceAtStart)
+            setenv("MOVANTO_MIDI_SOUNDFONT", "/nonexistent/none.sf2", 1);
+        InitMidiAtStartup();
+        unsetenv("MOVANTO_MIDI_SOUNDFONT");
+        SetMidiPlayDevice(c.device);
+        RequesterTexts shown;
+        EXPECT_EQ(StartMidiPlayback(song, 0, c.quiet), c.goesOn) << c.device << " " << c.quiet;
+        EXPECT_EQ(IsMidiPlaying(), c.plays) << c.device << " " << c.quiet;
+        EXPECT_FALSE(IsMidiClockRunning());
+        EXPECT_EQ(!shown.texts.empty() && shown.texts[0] == LoadResString(3999), c.asked) << c.device;
+        StopMidiOutput(song);
+    }
+    InitMidiAtStartup();
+    SetMidiPlayDevice(0);
+    ASSERT_TRUE(StartMidiPlayback(a, 0));
+    EXPECT_TRUE(Track(a, 0)->si_MidiDeviceReady);
+    EXPECT_FALSE(IsMidiClockRunning());
+    EXPECT_TRUE(StartMidiClock());
+    EXPECT_TRUE(IsMidiClockRunning());
+    StopMidiOutput(a);
+    EXPECT_FALSE(IsMidiPlaying());
+    EXPECT_FALSE(IsMidiClockRunning());
+    EXPECT_FALSE(Track(a, 0)->si_MidiDeviceReady);
+    o->ple_PI = nullptr;
+    Unassign(o);
+}
+
+TEST(MidiStop, TheWaitGrowsWithWhatTheEngineStillHasToDeliver) {
+    const struct {
+        int32_t lastBuffer, silencing, ms;
+    } cases[] = {{0, 0, 100}, {50, 20, 100}, {51, 0, 202}, {0, 21, 142}, {60, 30, 280}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MidiStopWaitMs(c.lastBuffer, c.silencing), c.ms) << c.lastBuffer << " " << c.silencing;
+}
+
 // Starting inside an object first sends the program and the controllers its earlier events left
 // (the program first, then pitch bend, then the controllers in number order), then the notes.
 TEST_F(MidiSettingsPlaybackTest, AStartInsideAnObjectChasesProgramAndControllers) {
@@ -472,6 +533,7 @@ TEST_F(MidiSettingsPlaybackTest, RestrictionAndAbortPlayNothing) {
     ProjektInfo* a = nullptr;
     PlayListEntry* o = Object(a, {Ev(0.1, 0x90, 60, 100)}, 48000);
     ASSERT_TRUE(StartMidiPlayback(a, 0));
+    StartMidiClock();
     a->pi_PlayObjectFlags = PI_PLAY_NAMED_OBJECTS;
     EXPECT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 4800, 0), 0);
     a->pi_PlayObjects[1] = o;
@@ -521,6 +583,7 @@ TEST_F(MidiSettingsPlaybackTest, AScriptedArrangementDeliversWhatTheModelSays) {
     const std::string log = dir.file("delivery.log");
     setenv("MOVANTO_MIDI_LOG", log.c_str(), 1);
     ASSERT_TRUE(StartMidiPlayback(a, 24000));
+    StartMidiClock();
     for (int32_t pos = 24000; pos < 86400; pos += 4800) {
         EXPECT_EQ(PlayMidiObject(a, a, quantised, Track(a, 0), 4800, 0), 4800);
         EXPECT_EQ(PlayMidiObject(a, a, looped, Track(a, 1), 4800, 0), 4800);
