@@ -7,6 +7,7 @@
 #include "audio/MidiImportExport.h"
 #include "audio/Playback.h"
 #include "model/ObjectsOnTracks.h"
+#include "model/ObjectsOnTracksServices.h"
 #include "core/TextHelpers.h"
 #include "win32/messagebox.h"
 
@@ -133,10 +134,12 @@ std::multimap<int64_t, int> NoteOffs(const std::string& log) {
 } // namespace
 
 // A loop wrap or jump ends every sounding note: at once at the given position, or marked and ended
-// at the start of the track's next buffer; the skipped track keeps its notes.
+// at the start of the track's next buffer; the skipped track keeps its notes. A MIDI object that
+// leaves its track marks the track the same way.
 TEST_F(MidiPlaybackTest, AnArrangementIsSilencedAtOnceOrAtTheNextBuffer) {
     ASSERT_NE(GetMidiEngine(), nullptr);
-    for (const bool markOnly : {false, true}) {
+    for (const int how : {0, 1, 2}) { // at once, marked, the object left the track
+        const bool markOnly = how != 0;
         ProjektInfo* a = NewArrangement(1);
         a->pi_Periods = 48000;
         a->pi_Size = 48000 * 4;
@@ -154,7 +157,10 @@ TEST_F(MidiPlaybackTest, AnArrangementIsSilencedAtOnceOrAtTheNextBuffer) {
         EXPECT_TRUE(IsMidiPlaying());
         ASSERT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 24000, 0), 24000); // 0.5 s
         AdvanceMidiTime(a, 24000);
-        SilenceMidiArrangement(a, 24000 + 2400, markOnly, nullptr); // 50 ms into the next window
+        if (how == 2)
+            NotifyObjectLeftTrack(Track(a, 0), o);
+        else
+            SilenceMidiArrangement(a, 24000 + 2400, markOnly, nullptr); // 50 ms into the next window
         SilenceMidiArrangement(a, 24000, false, Track(a, 0));       // skipped: nothing
         if (markOnly) {
             SetMidiPlayStartPosition(48000 * 3); // past the object: only the marked silence
@@ -166,8 +172,8 @@ TEST_F(MidiPlaybackTest, AnArrangementIsSilencedAtOnceOrAtTheNextBuffer) {
         // The first note-offs come where the silence was asked for: 550 ms at once, 500 ms (the
         // window start) when marked.
         const auto offs = NoteOffs(log);
-        ASSERT_FALSE(offs.empty()) << markOnly;
-        EXPECT_EQ(offs.begin()->first, markOnly ? 500 : 551) << markOnly;
+        ASSERT_FALSE(offs.empty()) << how;
+        EXPECT_EQ(offs.begin()->first, markOnly ? 500 : 551) << how;
         o->ple_PI = nullptr;
         Unassign(o);
     }
