@@ -2,6 +2,7 @@
 
 #include "audio/MidiEngine.h"
 #include "audio/MidiProjects.h"
+#include "audio/OutputStage.h"
 #include "audio/Playback.h"
 #include "audio/UnioutpObjectMix.h"
 #include "model/ObjectsOnTracks.h"
@@ -10,6 +11,7 @@
 #include "core/SystemInfo.h"
 #include "core/TextHelpers.h"
 #include "model/CursorStepping.h"
+#include "model/EffectPointsServices.h"
 #include "model/ModelWalk.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
@@ -225,6 +227,8 @@ void ResetPlayWindow(Playback& p, const ProjektInfo* project, int32_t position) 
     p.rate = project->pi_Periods > 0 ? project->pi_Periods : 48000;
     p.status.Reset();
     p.bufferJobs = p.lastBufferJobs = 0;
+    p.lastMeterMs = -1000;
+    p.meterPeak = 0;
 }
 
 // A MIDI project played alone (not through an arrangement) opens the configured device.
@@ -447,6 +451,14 @@ struct ObjectPass {
     bool continuation;  // a loop pass after the first
 };
 
+int32_t TrackIndexOf(const ProjektInfo* arrangement, const SampleInfo* track) {
+    int32_t index = 0;
+    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t), ++index)
+        if (t == track)
+            return index;
+    return 0;
+}
+
 double SpeedOf(const PlayListEntry* o) {
     return o->ple_MidiSpeed > 0 ? o->ple_MidiSpeed : 1.0;
 }
@@ -659,6 +671,7 @@ void GenerateMidiJobs(Playback& p, MidiTrackState& s, SampleInfo* track, Projekt
         beforeFirst = true;
     }
     const uint16_t trackVolume = uint16_t(track->si_MidiVolume);
+    int32_t meterChannel = -1;
     for (; i < count; ++i) {
         const MidiEvent& ev = e[i];
         const double t = ev.timeSeconds / speed;
@@ -696,6 +709,7 @@ void GenerateMidiJobs(Playback& p, MidiTrackState& s, SampleInfo* track, Projekt
                     ++n;
                 s.notesMaySound = true;
                 set->mos_Flags |= MOS_NOTES_SOUNDING;
+                p.meterPeak = std::max(p.meterPeak, int32_t(d2));
                 if (quantise) {
                     const double at = (set->mos_Flags & MOS_QUANTISE_FROM_OBJECT)
                                           ? (pos - object->ple_StartZeit) * 1000.0 / p.rate
@@ -729,6 +743,15 @@ void GenerateMidiJobs(Playback& p, MidiTrackState& s, SampleInfo* track, Projekt
             }
         }
         AddJob(p, std::llround(ms), ev.track, status, d1, d2);
+        // The mixer's meters show the loudest note of every 100 ms, where it sounds.
+        if (output && ms - p.lastMeterMs >= 100) {
+            if (meterChannel < 0)
+                meterChannel = TrackIndexOf(arrangement, track);
+            if (p.meterPeak > 0 && !IsExportModeActive())
+                AddMeterStampAt(std::max(int32_t(pos - start), 0), meterChannel, p.meterPeak * 256, p.meterPeak * 256);
+            p.lastMeterMs = int64_t(ms);
+            p.meterPeak = 0;
+        }
     }
     object->ple_MidiEventIndex = i < count ? i : -1;
     SendJobs(p);

@@ -6,6 +6,9 @@
 #include "MidiProjectFixture.h"
 #include "audio/MidiImportExport.h"
 #include "audio/Playback.h"
+#include "RuViCore/CoreLists.h"
+#include "audio/samples/SbGlobals.h"
+#include "audio/OutputStage.h"
 #include "model/ObjectsOnTracks.h"
 #include "model/ObjectsOnTracksServices.h"
 #include "core/TextHelpers.h"
@@ -421,6 +424,29 @@ TEST_F(MidiSettingsPlaybackTest, AProjectAloneOpensTheDeviceAndTheClockStartsApa
     EXPECT_FALSE(IsMidiPlaying());
     EXPECT_FALSE(IsMidiClockRunning());
     EXPECT_FALSE(Track(a, 0)->si_MidiDeviceReady);
+    o->ple_PI = nullptr;
+    Unassign(o);
+}
+
+// The mixer's meters of a MIDI track show the loudest note of every 100 ms (velocity x 256 on both
+// sides) at the note's place in the buffer; an export shows nothing.
+TEST_F(MidiSettingsPlaybackTest, MetersShowTheLoudestNoteOfEachTenthOfASecond) {
+    std::vector<MidiEvent> events;
+    for (int i = 0; i < 20; ++i)
+        events.push_back(Ev(0.06 * i, 0x90, 60 + i, 10 + i));
+    ProjektInfo* a = nullptr;
+    PlayListEntry* o = Object(a, events, 48000 * 2);
+    ClearPositionQueues();
+    Play(a, o, 0, 48000 * 2);
+    std::vector<int32_t> peaks;
+    for (TListNode* n = ListFirst(&SampleBase->sb_MeterQueue.list); n; n = ListNext(n)) {
+        const auto* m = reinterpret_cast<const MeterStamp*>(n);
+        EXPECT_EQ(m->ms_Values[0], 0);
+        EXPECT_EQ(m->ms_Values[1], m->ms_Values[2]);
+        peaks.push_back(m->ms_Values[1] / 256);
+    }
+    EXPECT_EQ(peaks, (std::vector<int32_t>{10, 12, 14, 16, 18, 20, 22, 24, 26, 28}));
+    ClearPositionQueues();
     o->ple_PI = nullptr;
     Unassign(o);
 }
