@@ -7,6 +7,8 @@
 #include "model/ObjectsOnTracks.h"
 #include "model/records/MidiObjectSettings.h"
 
+#include "../../platform/win32/test_gdi_support.h"
+
 #include <windows.h>
 
 #include <cmath>
@@ -14,66 +16,28 @@
 
 namespace {
 
-MidiEvent Ev(double t, int status, int d1, int d2) {
-    MidiEvent e{};
-    e.status = uint8_t(status);
-    e.data1 = uint8_t(d1);
-    e.data2 = uint8_t(d2);
-    e.timeSeconds = t;
-    e.seconds = uint16_t(t);
-    e.milliseconds = uint16_t(std::llround(t * 1000) % 1000);
-    return e;
+using midiprojecttest::Ev;
+
+// The colour of a pixel as a COLORREF.
+COLORREF At(const gditest::Canvas& c, int x, int y) {
+    GdiFlush();
+    const uint32_t p = c.at(x, y);
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
 }
 
-// A 32-bit top-down bitmap in a memory DC, white before drawing.
-class Canvas {
-public:
-    Canvas(int w, int h) : m_w(w) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        m_dc = CreateCompatibleDC(nullptr);
-        void* bits = nullptr;
-        m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        m_bits = static_cast<uint32_t*>(bits);
-        m_old = SelectObject(m_dc, m_bitmap);
-        for (int i = 0; i < w * h; ++i)
-            m_bits[i] = 0xFFFFFF;
-    }
-    ~Canvas() {
-        SelectObject(m_dc, m_old);
-        DeleteObject(m_bitmap);
-        DeleteDC(m_dc);
-    }
-    HDC dc() const { return m_dc; }
-    COLORREF At(int x, int y) const {
-        GdiFlush();
-        const uint32_t p = m_bits[y * m_w + x];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
-    // The columns of row y that are not white, as [first, last] runs.
-    std::vector<std::pair<int, int>> Runs(int y) const {
-        std::vector<std::pair<int, int>> runs;
-        for (int x = 0; x < m_w; ++x)
-            if (At(x, y) != RGB(255, 255, 255)) {
-                if (!runs.empty() && runs.back().second == x - 1)
-                    runs.back().second = x;
-                else
-                    runs.push_back({x, x});
-            }
-        return runs;
-    }
-
-private:
-    int m_w;
-    HDC m_dc;
-    HBITMAP m_bitmap;
-    HGDIOBJ m_old;
-    uint32_t* m_bits;
-};
+// The columns of row y that are not white, as [first, last] runs.
+std::vector<std::pair<int, int>> Runs(const gditest::Canvas& c, int y) {
+    GdiFlush();
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < c.width(); ++x)
+        if (c.at(x, y) != 0xFFFFFF) {
+            if (!runs.empty() && runs.back().second == x - 1)
+                runs.back().second = x;
+            else
+                runs.push_back({x, x});
+        }
+    return runs;
+}
 
 class MidiDrawingTest : public midiprojecttest::MidiProjectTest {
 protected:
@@ -114,57 +78,57 @@ TEST_F(MidiDrawingTest, NotesBecomeBarsAtTheirKeys) {
         Ev(0.95, 0x90, 80, 30),                          // never ended: reaches the right edge
         Ev(1.50, 0x90, 70, 30), Ev(1.60, 0x80, 70, 0),   // after the visible end: at the edge
     });
-    Canvas c(100, 60);
-    DrawMidiObject(c.dc(), a, o, RECT{0, 0, 100, 60}, 0x0001, false);
+    gditest::Canvas c(100, 60);
+    DrawMidiObject(c.dc, a, o, RECT{0, 0, 100, 60}, 0x0001, false);
     const int y60 = 58 - (60 - 36);
-    EXPECT_EQ(c.Runs(y60), (std::vector<std::pair<int, int>>{{10, 49}}));
-    EXPECT_EQ(c.Runs(y60 + 1), (std::vector<std::pair<int, int>>{{10, 49}}));
-    EXPECT_EQ(c.At(10, y60), MidiVelocityColor(127));
-    EXPECT_TRUE(c.Runs(58 - (40 - 36)).empty());
-    EXPECT_EQ(c.Runs(58), (std::vector<std::pair<int, int>>{{40, 41}}));
+    EXPECT_EQ(Runs(c, y60), (std::vector<std::pair<int, int>>{{10, 49}}));
+    EXPECT_EQ(Runs(c, y60 + 1), (std::vector<std::pair<int, int>>{{10, 49}}));
+    EXPECT_EQ(At(c, 10, y60), MidiVelocityColor(127));
+    EXPECT_TRUE(Runs(c, 58 - (40 - 36)).empty());
+    EXPECT_EQ(Runs(c, 58), (std::vector<std::pair<int, int>>{{40, 41}}));
     // The second note-on opens a bar of its own; its end draws it with a black mark at its start,
     // and the first bar, open again, reaches the right edge.
     const int y90 = 58 - (90 - 36);
-    EXPECT_EQ(c.Runs(y90), (std::vector<std::pair<int, int>>{{60, 99}}));
-    EXPECT_EQ(c.Runs(58 - (80 - 36)), (std::vector<std::pair<int, int>>{{95, 99}}));
-    EXPECT_EQ(c.Runs(58 - (70 - 36)), (std::vector<std::pair<int, int>>{{99, 99}}));
-    EXPECT_EQ(c.At(60, y90), MidiVelocityColor(64));
+    EXPECT_EQ(Runs(c, y90), (std::vector<std::pair<int, int>>{{60, 99}}));
+    EXPECT_EQ(Runs(c, 58 - (80 - 36)), (std::vector<std::pair<int, int>>{{95, 99}}));
+    EXPECT_EQ(Runs(c, 58 - (70 - 36)), (std::vector<std::pair<int, int>>{{99, 99}}));
+    EXPECT_EQ(At(c, 60, y90), MidiVelocityColor(64));
 }
 
 TEST_F(MidiDrawingTest, MutedObjectsTakeTheSkinsColourAndQuantisedOnesTheGrid) {
     PlayListEntry* o = Object({Ev(0.11, 0x90, 60, 127), Ev(0.37, 0x80, 60, 0)});
     const int y = 58 - (60 - 36);
     {
-        Canvas c(100, 60);
-        DrawMidiObject(c.dc(), a, o, RECT{0, 0, 100, 60}, 0xFFFF, true);
-        EXPECT_EQ(c.At(11, y), RGB(128, 128, 128)); // the skin defines no colour
+        gditest::Canvas c(100, 60);
+        DrawMidiObject(c.dc, a, o, RECT{0, 0, 100, 60}, 0xFFFF, true);
+        EXPECT_EQ(At(c, 11, y), RGB(128, 128, 128)); // the skin defines no colour
     }
     std::vector<int32_t> table(51, -1);
     table[50] = int32_t(RGB(10, 200, 30));
     SetCommonSkinColors(table.data(), table.size());
     {
-        Canvas c(100, 60);
-        DrawMidiObject(c.dc(), a, o, RECT{0, 0, 100, 60}, 0xFFFF, true);
-        EXPECT_EQ(c.At(11, y), RGB(10, 200, 30));
+        gditest::Canvas c(100, 60);
+        DrawMidiObject(c.dc, a, o, RECT{0, 0, 100, 60}, 0xFFFF, true);
+        EXPECT_EQ(At(c, 11, y), RGB(10, 200, 30));
     }
     SetCommonSkinColors(nullptr, 0);
     // Sixteenths at 120 BPM: a grid of 125 ms; 0.11 s -> 0.125 s, 0.37 s -> 0.375 s.
     MidiObjectSettings* set = GetMidiSettings(o, 1);
     ASSERT_NE(set, nullptr);
     set->mos_Quantise = 16;
-    Canvas c(100, 60);
-    DrawMidiObject(c.dc(), a, o, RECT{0, 0, 100, 60}, 0xFFFF, false);
-    EXPECT_EQ(c.Runs(y), (std::vector<std::pair<int, int>>{{12, 36}}));
+    gditest::Canvas c(100, 60);
+    DrawMidiObject(c.dc, a, o, RECT{0, 0, 100, 60}, 0xFFFF, false);
+    EXPECT_EQ(Runs(c, y), (std::vector<std::pair<int, int>>{{12, 36}}));
     Unassign(o);
 }
 
 TEST_F(MidiDrawingTest, EventsBeforeTheVisibleStartBeginAtTheLeftEdge) {
     PlayListEntry* o = Object({Ev(0.20, 0x90, 60, 100), Ev(0.80, 0x80, 60, 0)}, 0.5);
-    Canvas c(100, 60);
-    DrawMidiObject(c.dc(), a, o, RECT{0, 0, 100, 60}, 0xFFFF, false);
-    EXPECT_EQ(c.Runs(58 - 24), (std::vector<std::pair<int, int>>{{0, 29}}));
+    gditest::Canvas c(100, 60);
+    DrawMidiObject(c.dc, a, o, RECT{0, 0, 100, 60}, 0xFFFF, false);
+    EXPECT_EQ(Runs(c, 58 - 24), (std::vector<std::pair<int, int>>{{0, 29}}));
     DrawMidiObject(nullptr, a, o, RECT{0, 0, 100, 60}, 0xFFFF, false); // nothing, no crash
-    DrawMidiObject(c.dc(), a, o, RECT{0, 0, 0, 60}, 0xFFFF, false);
+    DrawMidiObject(c.dc, a, o, RECT{0, 0, 0, 60}, 0xFFFF, false);
     Unassign(o);
 }
 

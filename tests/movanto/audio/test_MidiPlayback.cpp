@@ -194,16 +194,7 @@ std::ostream& operator<<(std::ostream& os, const Job& j) {
     return os << "{" << j.due << ", 0x" << std::hex << j.status << std::dec << ", " << j.d1 << ", " << j.d2 << "}";
 }
 
-MidiEvent Ev(double t, int status, int d1, int d2) {
-    MidiEvent e{};
-    e.status = uint8_t(status);
-    e.data1 = uint8_t(d1);
-    e.data2 = uint8_t(d2);
-    e.timeSeconds = t;
-    e.seconds = uint16_t(t);
-    e.milliseconds = uint16_t(std::llround(t * 1000) % 1000);
-    return e;
-}
+using midiprojecttest::Ev;
 
 class MidiSettingsPlaybackTest : public midiprojecttest::MidiProjectTest {
 protected:
