@@ -2,7 +2,7 @@
 
 #include "audio/MidiPlayback.h"
 #include "audio/MidiProjects.h"
-#include "core/AppServices.h"
+#include "core/SkinColors.h"
 #include "model/ObjectsOnTracks.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -348,30 +347,4 @@ bool IsGuiThread() {
     DWORD gui = g_guiThread.load();
     // Before start-up has named the GUI thread, the calling thread counts as it.
     return gui == 0 || gui == GetCurrentThreadId();
-}
-
-namespace {
-
-struct SkinColors {
-    std::mutex lock;
-    std::vector<int32_t> colors;
-};
-
-SkinColors& Colors() {
-    static SkinColors c;
-    return c;
-}
-
-} // namespace
-
-int32_t GetCommonSkinColor(int32_t entry) {
-    SkinColors& c = Colors();
-    std::lock_guard<std::mutex> g(c.lock);
-    return entry >= 0 && size_t(entry) < c.colors.size() ? c.colors[size_t(entry)] : -1;
-}
-
-void SetCommonSkinColors(const int32_t* colors, size_t count) {
-    SkinColors& c = Colors();
-    std::lock_guard<std::mutex> g(c.lock);
-    c.colors.assign(colors, colors ? colors + count : colors);
 }

@@ -7,9 +7,6 @@
 #include <windows.h>
 #include <afx.h>
 
-#include <cstddef>
-#include <cstdint>
-
 // Scoped lock over a Windows critical section.
 class CAutoCriticalSection {
 public:
@@ -111,8 +108,3 @@ inline HRESULT ProcessMonitorStepId(UINT stringId) {
 void SetGuiThreadId(DWORD threadId);
 DWORD GetGuiThreadId();
 bool IsGuiThread();
-
-// The common colour table of the skin: the colour of `entry`, -1 when the skin defines none (no
-// skin has set a table yet, or the entry lies beyond it). The skin loader sets the table.
-int32_t GetCommonSkinColor(int32_t entry);
-void SetCommonSkinColors(const int32_t* colors, size_t count);

@@ -3,7 +3,7 @@
 #include "audio/MidiDrawing.h"
 
 #include "MidiProjectFixture.h"
-#include "core/AppServices.h"
+#include "core/SkinColors.h"
 #include "model/ObjectsOnTracks.h"
 #include "model/records/MidiObjectSettings.h"
 
