@@ -1,6 +1,7 @@
 #include "video/VideoOutput.h"
 
 #include "video/VideoLoggers.h"
+#include "video/SampleGeometry.h"
 
 #include "core/LoggerRegistry.h"
 
@@ -175,7 +176,8 @@ HDRAWDIB OutputDrawDib() {
 
 // The last step of a GDI paint: the whole bitmap into the destination through DrawDib, under
 // the StretchDIBits lock; without pixels the rectangle is filled dark grey.
-void PaintBitmapToDC(HDC dc, const RECT& destination, BITMAPINFOHEADER* header, BYTE* bits) {
+void PaintBitmapToDC(HDC dc, const RECT& destination, BITMAPINFOHEADER* header, BYTE* bits,
+                     HDRAWDIB drawDib = nullptr) {
     if (!dc)
         return;
     if (!header || !bits) {
@@ -187,7 +189,7 @@ void PaintBitmapToDC(HDC dc, const RECT& destination, BITMAPINFOHEADER* header, 
     }
     CStretchDIBitsGuard lock;
     const int w = header->biWidth, h = std::abs(header->biHeight);
-    if (!DrawDibDraw(OutputDrawDib(), dc, destination.left, destination.top,
+    if (!DrawDibDraw(drawDib ? drawDib : OutputDrawDib(), dc, destination.left, destination.top,
                      destination.right - destination.left, destination.bottom - destination.top, header, bits,
                      0, 0, w, h, 0))
         TraceLog("%s(%ld): -  Help me! PaintVideo failed, dest rect: %ld,%ld,%ld,%ld, source rect: "
@@ -542,7 +544,7 @@ IWOXVideoFrame* PrepareFrameForOutput(VideoOutputDevice* device, IWOXVideoFrame*
     return result;
 }
 
-void PaintVideoDirect(VideoOutputDevice* device, ProjektInfo*, IWOXVideoFrame* frame) {
+void PaintVideoDirect(VideoOutputDevice* device, ProjektInfo* project, IWOXVideoFrame* frame) {
     if (!device || !frame || !frame->GetBitmapInfo()) {
         TraceLog("%s(%ld): ERROR: PaintVideoDirect called with bad parameters\n", kUnit, __LINE__);
         return;
@@ -592,7 +594,7 @@ void PaintVideoDirect(VideoOutputDevice* device, ProjektInfo*, IWOXVideoFrame* f
                         "aspect ratio (%g) incompatible with paint aspect ratio (%g) (error in "
                         "PaintVideoPrepareLPBI?)\n",
                         kUnit, __LINE__, sizeAspect, aspect);
-    PaintBitmapToDC(device->dc, device->rect, header, frame->GetBits());
+    PaintBitmapToDC(device->dc, device->rect, header, frame->GetBits(), GetSampleDrawDib(project));
 }
 
 void PaintFrameToDevice(VideoOutputDevice* device, IWOXVideoFrame* frame, IWOXVideoAllocator* allocator,
@@ -674,5 +676,6 @@ void PaintRealTimeFrame(ProjektInfo* arrangement, int32_t position, uint32_t fla
 
 void RegisterRealTimeFramePainter() {
     RegisterVideoLoggers();
+    RegisterSampleGeometryServices();
     SetRealTimeFrameDrawer(&PaintRealTimeFrame);
 }

@@ -300,4 +300,10 @@ struct ProjektInfo {
     // releases both.
     struct IWOXVideoStream* pi_VideoReader;
     struct ReaderDescription* pi_ReaderDescription;
+    // The DrawDib handles the preview paints the project's pictures and its video frames with
+    // (HDRAWDIB; made on first use, closed when the project is freed, the video one also with its
+    // reader), and the project's thumbnail slot (null until one is stored).
+    void* pi_PictureDrawDib;
+    void* pi_VideoDrawDib;
+    struct SampleThumbnailSlot* pi_ThumbnailSlot;
 };
