@@ -1,6 +1,7 @@
 #include "Formate/import/ReaderPool.h"
 
 #include "Formate/import/FrameFetch.h"
+#include "Formate/import/ImportController.h"
 #include "core/ComponentLibrary.h"
 #include "core/Logger.h"
 #include "core/LoggerRegistry.h"
@@ -65,7 +66,9 @@ constexpr int32_t kAdmissionWidth = 1440, kAdmissionHeight = 1080;
 
 } // namespace
 
-bool GuidLess::operator()(const GUID& a, const GUID& b) const { return std::memcmp(&a, &b, sizeof(GUID)) < 0; }
+bool GuidLess::operator()(const GUID& a, const GUID& b) const {
+    return std::memcmp(&a, &b, sizeof(GUID)) < 0;
+}
 
 bool GetModuleColour(const GUID& moduleId, COLORREF* colour) {
     for (const ModuleColour& m : kModuleColours) {
@@ -111,9 +114,13 @@ void StopPooledReader(IUnknown* instance, uint32_t stateFlags) {
 
 // ---------------------------------------------------------------------------------------------
 
-CVideoReaderPoolManager::CVideoReaderPoolManager() : m_creator(std::this_thread::get_id()) { GetSharedReaderLock(); }
+CVideoReaderPoolManager::CVideoReaderPoolManager() : m_creator(std::this_thread::get_id()) {
+    GetSharedReaderLock();
+}
 
-CVideoReaderPoolManager::~CVideoReaderPoolManager() { ReleaseAllPoolReaders(); }
+CVideoReaderPoolManager::~CVideoReaderPoolManager() {
+    ReleaseAllPoolReaders();
+}
 
 int32_t CVideoReaderPoolManager::ProcessorNeed(const GUID& moduleId) {
     std::lock_guard shared(GetSharedReaderLock());
@@ -134,7 +141,8 @@ int32_t CVideoReaderPoolManager::CountPoolReaders(const GUID& moduleId, int32_t 
     for (const VideoReaderPoolInfo& e : m_entries) {
         if (mode == 0)
             ++count;
-        else if (mode == 1 && e.hardware && (IsEqualGUID(moduleId, none) || IsEqualGUID(e.moduleId, moduleId)))
+        else if (mode == 1 && e.hardware &&
+                 (IsEqualGUID(moduleId, none) || IsEqualGUID(e.moduleId, moduleId)))
             ++count;
         else if (mode == 2 && !e.hardware && IsEqualGUID(e.moduleId, moduleId))
             ++count;
@@ -146,8 +154,9 @@ HRESULT CVideoReaderPoolManager::CountWrapperEntries(const GUID& wrapperId, int3
     if (!count)
         return E_POINTER;
     std::lock_guard shared(GetSharedReaderLock());
-    *count = int32_t(std::count_if(m_entries.begin(), m_entries.end(),
-                                   [&](const VideoReaderPoolInfo& e) { return IsEqualGUID(e.wrapperId, wrapperId); }));
+    *count = int32_t(std::count_if(m_entries.begin(), m_entries.end(), [&](const VideoReaderPoolInfo& e) {
+        return IsEqualGUID(e.wrapperId, wrapperId);
+    }));
     return S_OK;
 }
 
@@ -173,7 +182,8 @@ VideoReaderPoolInfo* CVideoReaderPoolManager::PickNearPosition(const GUID& wrapp
     for (VideoReaderPoolInfo& e : m_entries) {
         if (!IsEqualGUID(e.wrapperId, wrapperId))
             continue;
-        const int64_t distance = int64_t(int32_t(uint32_t(position))) - int64_t(int32_t(uint32_t(e.position)));
+        const int64_t distance =
+            int64_t(int32_t(uint32_t(position))) - int64_t(int32_t(uint32_t(e.position)));
         if (distance >= -kNearPosition && distance <= kNearPosition) {
             e.lastUse = Now();
             return &e;
@@ -189,12 +199,14 @@ VideoReaderPoolInfo* CVideoReaderPoolManager::PickNearPosition(const GUID& wrapp
 VideoReaderPoolInfo* CVideoReaderPoolManager::LeastRecentlyUsed(const GUID& moduleId, bool hardware) {
     VideoReaderPoolInfo* oldest = nullptr;
     for (VideoReaderPoolInfo& e : m_entries)
-        if (IsEqualGUID(e.moduleId, moduleId) && e.hardware == hardware && (!oldest || e.lastUse < oldest->lastUse))
+        if (IsEqualGUID(e.moduleId, moduleId) && e.hardware == hardware &&
+            (!oldest || e.lastUse < oldest->lastUse))
             oldest = &e;
     return oldest;
 }
 
-VideoReaderPoolInfo* CVideoReaderPoolManager::NewEntry(CWOXVideoReaderWrapper* wrapper, const GUID& wrapperId) {
+VideoReaderPoolInfo* CVideoReaderPoolManager::NewEntry(CWOXVideoReaderWrapper* wrapper,
+                                                       const GUID& wrapperId) {
     IWOXVideoImportPlugIn* reader = wrapper->Factory() ? wrapper->Factory()() : nullptr;
     if (!reader)
         return nullptr; // no instance, no entry
@@ -211,7 +223,8 @@ VideoReaderPoolInfo* CVideoReaderPoolManager::NewEntry(CWOXVideoReaderWrapper* w
     return &m_entries.back();
 }
 
-HRESULT CVideoReaderPoolManager::GetReaderInstance(CWOXVideoReaderWrapper* wrapper, IWOXVideoImportPlugIn** instance,
+HRESULT CVideoReaderPoolManager::GetReaderInstance(CWOXVideoReaderWrapper* wrapper,
+                                                   IWOXVideoImportPlugIn** instance,
                                                    VideoReaderPoolInfo** entry) {
     if (!wrapper || !instance || !entry)
         return E_POINTER;
@@ -247,25 +260,28 @@ HRESULT CVideoReaderPoolManager::GetReaderInstance(CWOXVideoReaderWrapper* wrapp
     }
 
     // 3 and 4. Whether a new instance may be made.
-    const bool wantHardware = (wrapper->WrapperFlags() & RWF_HARDWARE_WANTED) && IsHardwareReadingAllowed();
-    bool makeNew;
+    // A wanted hardware instance that video memory does not admit is made or taken as a
+    // processor instance of the wrapper's own module, never another module's.
+    bool wantHardware = (wrapper->WrapperFlags() & RWF_HARDWARE_WANTED) && IsHardwareReadingAllowed();
+    bool makeNew = false;
     bool admitted = false; // a new hardware instance fits into video memory
     if (wantHardware) {
         const int32_t m = CountPoolReaders(module, 1);
-        admitted = (m < hardwareNeed || m == 0) && IsReaderPossibleForFrameSize(kAdmissionWidth, kAdmissionHeight);
-        makeNew = admitted;
-    } else {
+        if (m < hardwareNeed || m == 0) {
+            admitted = IsReaderPossibleForFrameSize(kAdmissionWidth, kAdmissionHeight);
+            makeNew = admitted;
+            wantHardware = admitted;
+        }
+    }
+    if (!wantHardware) {
         const int32_t m = CountPoolReaders(module, 2);
         makeNew = m < processorNeed || m == 0;
     }
 
-    // 6. Taking an instance of the wrapper's own module over; a wanted hardware instance that is
-    // not admitted falls back to a processor instance of the module.
+    // 6. Taking an instance of the wrapper's own module and kind over.
     VideoReaderPoolInfo* taken = nullptr;
     if (!makeNew) {
         taken = LeastRecentlyUsed(module, wantHardware);
-        if (!taken && wantHardware)
-            taken = LeastRecentlyUsed(module, false);
         // An instance whose owner's guarded frame is held on another thread cannot be taken now.
         // (A successful try keeps the owner's lock until it has given the instance up.)
         if (taken && taken->owner && taken->owner != wrapper && !taken->owner->OwnLock().try_lock())
@@ -301,7 +317,8 @@ HRESULT CVideoReaderPoolManager::GetReaderInstance(CWOXVideoReaderWrapper* wrapp
         owner->AttachReader(taken->reader);
         owner->SnapshotStatus();
         owner->m_wrapperFlags =
-            (owner->m_wrapperFlags & ~(RWF_REPLAYED | RWF_NEEDS_INSTANCE | RWF_INSTANCE_HAS_FILE)) | RWF_NEEDS_INSTANCE;
+            (owner->m_wrapperFlags & ~(RWF_REPLAYED | RWF_NEEDS_INSTANCE | RWF_INSTANCE_HAS_FILE)) |
+            RWF_NEEDS_INSTANCE;
         StopPooledReader(taken->reader, owner->m_stateFlags);
         owner->ReleaseInterfaces();
         if (owner->m_poolEntry == taken)
@@ -330,7 +347,8 @@ void CVideoReaderPoolManager::DropEntry(std::list<VideoReaderPoolInfo>::iterator
 
 void CVideoReaderPoolManager::RemovePoolEntry(VideoReaderPoolInfo* entry, bool keep) {
     std::lock_guard shared(GetSharedReaderLock());
-    auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const VideoReaderPoolInfo& e) { return &e == entry; });
+    auto it = std::find_if(m_entries.begin(), m_entries.end(),
+                           [&](const VideoReaderPoolInfo& e) { return &e == entry; });
     if (it == m_entries.end())
         return;
     if (keep) {
@@ -441,7 +459,8 @@ bool CVideoReaderPoolManager::DescribePoolEntry(int32_t index, std::string* text
     return true;
 }
 
-bool CVideoReaderPoolManager::GetPoolEntryInfo(CWOXVideoReaderWrapper* owner, int32_t* readerNumber, GUID* moduleId) {
+bool CVideoReaderPoolManager::GetPoolEntryInfo(CWOXVideoReaderWrapper* owner, int32_t* readerNumber,
+                                               GUID* moduleId) {
     std::lock_guard shared(GetSharedReaderLock());
     for (const VideoReaderPoolInfo& e : m_entries) {
         if (e.owner == owner && owner) {
@@ -464,8 +483,10 @@ void CVideoReaderPoolManager::DumpReaderPool() {
         if (stream) {
             VideoStreamInfo info = {};
             info.vsi_Size = VIDEO_STREAM_INFO_SIZE;
-            const bool gpu = SUCCEEDED(stream->GetStreamInfo(&info)) && info.vsi_FormatCode == VSI_FORMAT_HARDWARE;
-            const std::string text = std::string(e.owner ? e.owner->RecordedPath() : "") + (gpu ? " [GPU]" : " [CPU]");
+            const bool gpu =
+                SUCCEEDED(stream->GetStreamInfo(&info)) && info.vsi_FormatCode == VSI_FORMAT_HARDWARE;
+            const std::string text =
+                std::string(e.owner ? e.owner->RecordedPath() : "") + (gpu ? " [GPU]" : " [CPU]");
             // The references apart from this look: the query's own and the count's AddRef.
             const int32_t refs = int32_t(stream->AddRef()) - 2;
             stream->Release();
@@ -523,8 +544,8 @@ void Detect(const HardwareReaderQueries& q) {
         word = "ATI";
     }
     if (word)
-        GlobalLogPrintf(HardwareLog().GetLevel(), "HWReaderCounter (): Found renderer: %s, means %s", name.c_str(),
-                        word);
+        GlobalLogPrintf(HardwareLog().GetLevel(), "HWReaderCounter (): Found renderer: %s, means %s",
+                        name.c_str(), word);
 }
 
 bool Admit(int32_t width, int32_t height) {
@@ -562,7 +583,8 @@ GetMpegPropsFn MpegPropsExport() {
     static GetMpegPropsFn fn = [] {
         const std::string path = GetComponentFolder() + "/RegModule/mpeg2.dll";
         HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-        return module ? reinterpret_cast<GetMpegPropsFn>(reinterpret_cast<void*>(GetProcAddress(module, "GetMpegProps")))
+        return module ? reinterpret_cast<GetMpegPropsFn>(
+                            reinterpret_cast<void*>(GetProcAddress(module, "GetMpegProps")))
                       : nullptr;
     }();
     return fn;
@@ -601,7 +623,7 @@ void ResetHardwareReaderCounter() {
 
 bool IsHardwareReadingAllowed() {
     const HardwareReaderQueries q = Queries();
-    return q.hardwareReadingAllowed && q.hardwareReadingAllowed();
+    return q.hardwareReadingAllowed ? q.hardwareReadingAllowed() : IsHardwareReadingAllowedByController();
 }
 
 bool IsReaderPossibleForFrameSize(int32_t width, int32_t height) {
