@@ -66,9 +66,7 @@ constexpr int32_t kAdmissionWidth = 1440, kAdmissionHeight = 1080;
 
 } // namespace
 
-bool GuidLess::operator()(const GUID& a, const GUID& b) const {
-    return std::memcmp(&a, &b, sizeof(GUID)) < 0;
-}
+bool GuidLess::operator()(const GUID& a, const GUID& b) const { return std::memcmp(&a, &b, sizeof(GUID)) < 0; }
 
 bool GetModuleColour(const GUID& moduleId, COLORREF* colour) {
     for (const ModuleColour& m : kModuleColours) {
@@ -114,13 +112,9 @@ void StopPooledReader(IUnknown* instance, uint32_t stateFlags) {
 
 // ---------------------------------------------------------------------------------------------
 
-CVideoReaderPoolManager::CVideoReaderPoolManager() : m_creator(std::this_thread::get_id()) {
-    GetSharedReaderLock();
-}
+CVideoReaderPoolManager::CVideoReaderPoolManager() : m_creator(std::this_thread::get_id()) { GetSharedReaderLock(); }
 
-CVideoReaderPoolManager::~CVideoReaderPoolManager() {
-    ReleaseAllPoolReaders();
-}
+CVideoReaderPoolManager::~CVideoReaderPoolManager() { ReleaseAllPoolReaders(); }
 
 int32_t CVideoReaderPoolManager::ProcessorNeed(const GUID& moduleId) {
     std::lock_guard shared(GetSharedReaderLock());
@@ -141,8 +135,7 @@ int32_t CVideoReaderPoolManager::CountPoolReaders(const GUID& moduleId, int32_t 
     for (const VideoReaderPoolInfo& e : m_entries) {
         if (mode == 0)
             ++count;
-        else if (mode == 1 && e.hardware &&
-                 (IsEqualGUID(moduleId, none) || IsEqualGUID(e.moduleId, moduleId)))
+        else if (mode == 1 && e.hardware && (IsEqualGUID(moduleId, none) || IsEqualGUID(e.moduleId, moduleId)))
             ++count;
         else if (mode == 2 && !e.hardware && IsEqualGUID(e.moduleId, moduleId))
             ++count;
@@ -154,9 +147,8 @@ HRESULT CVideoReaderPoolManager::CountWrapperEntries(const GUID& wrapperId, int3
     if (!count)
         return E_POINTER;
     std::lock_guard shared(GetSharedReaderLock());
-    *count = int32_t(std::count_if(m_entries.begin(), m_entries.end(), [&](const VideoReaderPoolInfo& e) {
-        return IsEqualGUID(e.wrapperId, wrapperId);
-    }));
+    *count = int32_t(std::count_if(m_entries.begin(), m_entries.end(),
+                                   [&](const VideoReaderPoolInfo& e) { return IsEqualGUID(e.wrapperId, wrapperId); }));
     return S_OK;
 }
 
@@ -182,8 +174,7 @@ VideoReaderPoolInfo* CVideoReaderPoolManager::PickNearPosition(const GUID& wrapp
     for (VideoReaderPoolInfo& e : m_entries) {
         if (!IsEqualGUID(e.wrapperId, wrapperId))
             continue;
-        const int64_t distance =
-            int64_t(int32_t(uint32_t(position))) - int64_t(int32_t(uint32_t(e.position)));
+        const int64_t distance = int64_t(int32_t(uint32_t(position))) - int64_t(int32_t(uint32_t(e.position)));
         if (distance >= -kNearPosition && distance <= kNearPosition) {
             e.lastUse = Now();
             return &e;
@@ -199,14 +190,12 @@ VideoReaderPoolInfo* CVideoReaderPoolManager::PickNearPosition(const GUID& wrapp
 VideoReaderPoolInfo* CVideoReaderPoolManager::LeastRecentlyUsed(const GUID& moduleId, bool hardware) {
     VideoReaderPoolInfo* oldest = nullptr;
     for (VideoReaderPoolInfo& e : m_entries)
-        if (IsEqualGUID(e.moduleId, moduleId) && e.hardware == hardware &&
-            (!oldest || e.lastUse < oldest->lastUse))
+        if (IsEqualGUID(e.moduleId, moduleId) && e.hardware == hardware && (!oldest || e.lastUse < oldest->lastUse))
             oldest = &e;
     return oldest;
 }
 
-VideoReaderPoolInfo* CVideoReaderPoolManager::NewEntry(CWOXVideoReaderWrapper* wrapper,
-                                                       const GUID& wrapperId) {
+VideoReaderPoolInfo* CVideoReaderPoolManager::NewEntry(CWOXVideoReaderWrapper* wrapper, const GUID& wrapperId) {
     IWOXVideoImportPlugIn* reader = wrapper->Factory() ? wrapper->Factory()() : nullptr;
     if (!reader)
         return nullptr; // no instance, no entry
@@ -223,8 +212,7 @@ VideoReaderPoolInfo* CVideoReaderPoolManager::NewEntry(CWOXVideoReaderWrapper* w
     return &m_entries.back();
 }
 
-HRESULT CVideoReaderPoolManager::GetReaderInstance(CWOXVideoReaderWrapper* wrapper,
-                                                   IWOXVideoImportPlugIn** instance,
+HRESULT CVideoReaderPoolManager::GetReaderInstance(CWOXVideoReaderWrapper* wrapper, IWOXVideoImportPlugIn** instance,
                                                    VideoReaderPoolInfo** entry) {
     if (!wrapper || !instance || !entry)
         return E_POINTER;
@@ -317,8 +305,7 @@ HRESULT CVideoReaderPoolManager::GetReaderInstance(CWOXVideoReaderWrapper* wrapp
         owner->AttachReader(taken->reader);
         owner->SnapshotStatus();
         owner->m_wrapperFlags =
-            (owner->m_wrapperFlags & ~(RWF_REPLAYED | RWF_NEEDS_INSTANCE | RWF_INSTANCE_HAS_FILE)) |
-            RWF_NEEDS_INSTANCE;
+            (owner->m_wrapperFlags & ~(RWF_REPLAYED | RWF_NEEDS_INSTANCE | RWF_INSTANCE_HAS_FILE)) | RWF_NEEDS_INSTANCE;
         StopPooledReader(taken->reader, owner->m_stateFlags);
         owner->ReleaseInterfaces();
         if (owner->m_poolEntry == taken)
@@ -347,8 +334,7 @@ void CVideoReaderPoolManager::DropEntry(std::list<VideoReaderPoolInfo>::iterator
 
 void CVideoReaderPoolManager::RemovePoolEntry(VideoReaderPoolInfo* entry, bool keep) {
     std::lock_guard shared(GetSharedReaderLock());
-    auto it = std::find_if(m_entries.begin(), m_entries.end(),
-                           [&](const VideoReaderPoolInfo& e) { return &e == entry; });
+    auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const VideoReaderPoolInfo& e) { return &e == entry; });
     if (it == m_entries.end())
         return;
     if (keep) {
@@ -459,8 +445,7 @@ bool CVideoReaderPoolManager::DescribePoolEntry(int32_t index, std::string* text
     return true;
 }
 
-bool CVideoReaderPoolManager::GetPoolEntryInfo(CWOXVideoReaderWrapper* owner, int32_t* readerNumber,
-                                               GUID* moduleId) {
+bool CVideoReaderPoolManager::GetPoolEntryInfo(CWOXVideoReaderWrapper* owner, int32_t* readerNumber, GUID* moduleId) {
     std::lock_guard shared(GetSharedReaderLock());
     for (const VideoReaderPoolInfo& e : m_entries) {
         if (e.owner == owner && owner) {
@@ -483,10 +468,8 @@ void CVideoReaderPoolManager::DumpReaderPool() {
         if (stream) {
             VideoStreamInfo info = {};
             info.vsi_Size = VIDEO_STREAM_INFO_SIZE;
-            const bool gpu =
-                SUCCEEDED(stream->GetStreamInfo(&info)) && info.vsi_FormatCode == VSI_FORMAT_HARDWARE;
-            const std::string text =
-                std::string(e.owner ? e.owner->RecordedPath() : "") + (gpu ? " [GPU]" : " [CPU]");
+            const bool gpu = SUCCEEDED(stream->GetStreamInfo(&info)) && info.vsi_FormatCode == VSI_FORMAT_HARDWARE;
+            const std::string text = std::string(e.owner ? e.owner->RecordedPath() : "") + (gpu ? " [GPU]" : " [CPU]");
             // The references apart from this look: the query's own and the count's AddRef.
             const int32_t refs = int32_t(stream->AddRef()) - 2;
             stream->Release();
@@ -544,8 +527,8 @@ void Detect(const HardwareReaderQueries& q) {
         word = "ATI";
     }
     if (word)
-        GlobalLogPrintf(HardwareLog().GetLevel(), "HWReaderCounter (): Found renderer: %s, means %s",
-                        name.c_str(), word);
+        GlobalLogPrintf(HardwareLog().GetLevel(), "HWReaderCounter (): Found renderer: %s, means %s", name.c_str(),
+                        word);
 }
 
 bool Admit(int32_t width, int32_t height) {
@@ -583,8 +566,7 @@ GetMpegPropsFn MpegPropsExport() {
     static GetMpegPropsFn fn = [] {
         const std::string path = GetComponentFolder() + "/RegModule/mpeg2.dll";
         HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-        return module ? reinterpret_cast<GetMpegPropsFn>(
-                            reinterpret_cast<void*>(GetProcAddress(module, "GetMpegProps")))
+        return module ? reinterpret_cast<GetMpegPropsFn>(reinterpret_cast<void*>(GetProcAddress(module, "GetMpegProps")))
                       : nullptr;
     }();
     return fn;
