@@ -2,6 +2,8 @@
 // device, and the buffers go to a file instead of the sound card.
 #include "audio/Mixdown.h"
 
+#include "audio/MidiPlayback.h"
+
 #include "RuViCore/CoreFile.h"
 #include "audio/OutputStage.h"
 #include "audio/Playback.h"
@@ -364,16 +366,14 @@ int32_t MixdownCommand(ProjektInfo* a, int32_t whole, int32_t mode, int32_t asWa
     if (!IsArrangement(a))
         return 0;
     int32_t first = INT32_MAX, last = 0;
-    bool midi = false;
     for (auto* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t; t = CountedListNext(t))
         for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o)) {
             first = std::min(first, o->ple_StartZeit);
             last = std::max(last, o->ple_EndZeit);
-            midi = midi || (o->ple_Sample && (o->ple_Sample->si_Flags & SI_MIDI));
         }
     if (last == 0)
         return 0;
-    if (midi && !AskQuestion(LoadResString(IDS_MIXDOWN_MIDI_QUESTION), 1633, 1583, MB_ICONQUESTION))
+    if (ArrangementHasMidiObjects(a, false) && !AskQuestion(LoadResString(IDS_MIXDOWN_MIDI_QUESTION), 1633, 1583, MB_ICONQUESTION))
         return 0;
     TRangeInfo& r = a->RangeInfo;
     if (whole) {
