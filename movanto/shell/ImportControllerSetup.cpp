@@ -69,14 +69,9 @@ public:
 
 CImportControllerTypes g_types;
 
-// The media format key of a project's reader: the format code of its stream description.
+// The media format key of a project's reader.
 uint32_t ReaderFormatKey(const ProjektInfo* project) {
-    IWOXVideoStream* reader = project ? project->pi_VideoReader : nullptr;
-    if (!reader)
-        return 0;
-    VideoStreamInfo info = {};
-    info.vsi_Size = VIDEO_STREAM_INFO_SIZE;
-    return SUCCEEDED(reader->GetStreamInfo(&info)) ? info.vsi_FormatCode : 0u;
+    return project ? GetStreamFormatKey(project->pi_VideoReader) : 0u;
 }
 
 } // namespace

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (name.size() > 200)
             name.resize(200);
         if (name.empty() || name == "." || name == "..")
-            name = "x";
+            name.append(1, 'x');
         const std::string path = folder + name;
         FILE* f = std::fopen(path.c_str(), "wb");
         if (!f)

@@ -525,7 +525,10 @@ HRESULT CFileImportController::GetControllerFlags(uint32_t* flags) {
 }
 
 int32_t CFileImportController::SetControllerFlag(uint32_t mask, BOOL on) {
-    m_flags = on ? (m_flags | mask) : (m_flags & ~mask);
+    if (on)
+        m_flags.fetch_or(mask);
+    else
+        m_flags.fetch_and(~mask);
     return 0;
 }
 
@@ -748,4 +751,12 @@ bool BrowseForImportFiles(std::vector<std::string>* paths, UINT titleId, const c
         start = end + 1;
     }
     return !paths->empty();
+}
+
+uint32_t GetStreamFormatKey(IWOXVideoStream* reader) {
+    if (!reader)
+        return 0;
+    VideoStreamInfo info = {};
+    info.vsi_Size = VIDEO_STREAM_INFO_SIZE;
+    return SUCCEEDED(reader->GetStreamInfo(&info)) ? info.vsi_FormatCode : 0u;
 }

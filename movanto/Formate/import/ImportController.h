@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -100,7 +101,7 @@ private:
     ImportModule* FindRow(const GUID& moduleId);
 
     std::list<ImportModule> m_modules;
-    uint32_t m_flags = 0;
+    std::atomic<uint32_t> m_flags{0}; // read by the readers' threads (hardware reading allowed)
 };
 
 // An internal module: describes its row and recognises files with its test, nothing else.
@@ -170,3 +171,7 @@ bool BrowseForImportFile(char* outPath, UINT titleId, const char* folder, const 
 // The multi-selection form: the chosen paths, one per line of the answer.
 bool BrowseForImportFiles(std::vector<std::string>* paths, UINT titleId, const char* folder, const char* name,
                           uint32_t filterId, DWORD dialogFlags, HWND owner);
+
+// The media format key of a reader: the format code of its stream description; 0 without reader
+// or when the reader cannot describe its stream.
+uint32_t GetStreamFormatKey(IWOXVideoStream* reader);

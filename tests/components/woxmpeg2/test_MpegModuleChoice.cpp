@@ -111,8 +111,9 @@ TEST(MpegModuleChoice, TheMpegRowReadsThroughTheChosenModule) {
         g_world = {c.renderer, c.options};
         EXPECT_EQ(ChooseMpegModule(), c.module);
         IWOXVideoImportPlugIn* made = CreateMpegModuleReader();
-        if (c.module == MpegModule::WoxMpeg2)
+        if (c.module == MpegModule::WoxMpeg2) {
             ASSERT_NE(made, nullptr);
+        }
         if (made) {
             EXPECT_TRUE(IsEqualGUID(ModuleOf(made), c.id));
             made->Release();

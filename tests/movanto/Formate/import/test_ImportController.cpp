@@ -9,6 +9,8 @@
 #include "TestSupport.h"
 #include "win32/messagebox.h"
 
+#include <dshow.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -309,4 +311,19 @@ TEST_F(ImportController, FileDialogsOfferTheImportFilter) {
     EXPECT_FALSE(BrowseForImportFiles(&paths, 0, nullptr, nullptr, 3604, 0, nullptr));
     EXPECT_TRUE(paths.empty());
     win32::SetAnswerHook(previous);
+}
+
+TEST_F(ImportController, TheMediaFormatKeyIsTheStreamsFormatCode) {
+    IWOXVideoImportPlugIn* plugIn = CreateAviVideoReader();
+    ASSERT_NE(plugIn, nullptr);
+    void* p = nullptr;
+    ASSERT_EQ(plugIn->QueryInterface(IID_IWOXVideoStream, &p), S_OK);
+    auto* stream = static_cast<IWOXVideoStream*>(p);
+    EXPECT_EQ(GetStreamFormatKey(stream), 0u); // not open: no description
+    ASSERT_EQ(stream->InitVideoStream(At("clip.avi").c_str(), MEDIASUBTYPE_RGB24, 0), S_OK);
+    EXPECT_EQ(GetStreamFormatKey(stream), uint32_t(VSI_FORMAT_AVI));
+    stream->CloseVideoStream();
+    stream->Release();
+    plugIn->Release();
+    EXPECT_EQ(GetStreamFormatKey(nullptr), 0u);
 }
