@@ -85,6 +85,8 @@ void StartFileImportController() {
     tests.projectImportType = &GetIFITypeOfRiff;
     tests.waveImportType = &CheckWaveFile;
     SetProgramFileTests(&tests);
+    // The built-in readers of the DirectShow, web-stream and QuickTime rows take their rows here,
+    // before the table is built (RegisterImportReaderFactory with the row's name).
     CreateFileImportController();
     if (GetFileImportController() != &g_types)
         g_types.previous = GetFileImportController();

@@ -3,6 +3,8 @@
 // a module, the file-dialog filters, and the MPEG module choice.
 #include "Formate/import/AudioReader.h"
 #include "Formate/import/ImportController.h"
+#include "Formate/import/ImportModuleTests.h"
+#include "RuViCore/CoreFile.h"
 #include "Formate/import/VideoReaderWrapper.h"
 #include "Formate/import/vids_avi.h"
 
@@ -326,4 +328,48 @@ TEST_F(ImportController, TheMediaFormatKeyIsTheStreamsFormatCode) {
     stream->Release();
     plugIn->Release();
     EXPECT_EQ(GetStreamFormatKey(nullptr), 0u);
+}
+
+TEST_F(ImportController, TheInternalRowsTestsOnFilesOfRealTools) {
+    struct Case {
+        const char* file;
+        BOOL midi, picture, multiAudio, directShow;
+    } cases[] = {
+        {"song.mid", TRUE, FALSE, FALSE, FALSE},
+        {"picture.bmp", FALSE, TRUE, FALSE, TRUE}, // the media reading opens a picture as one frame
+        {"tone.wav", FALSE, FALSE, TRUE, TRUE},
+        {"clip.avi", FALSE, FALSE, FALSE, TRUE},
+        {"noise.avi", FALSE, FALSE, FALSE, FALSE},
+    };
+    for (const Case& c : cases) {
+        const std::string path = At(c.file);
+        HMMIO file = CoreFileOpen(path.c_str(), MMIO_READ, 0);
+        ASSERT_NE(file, nullptr) << c.file;
+        EXPECT_EQ(IsMidiImportFile(file, path.c_str()), c.midi) << c.file;
+        EXPECT_EQ(IsPictureImportFile(file, path.c_str()), c.picture) << c.file;
+        EXPECT_EQ(IsMultiAudioImportFile(file, path.c_str()), c.multiAudio) << c.file;
+        CoreFileClose(file);
+        EXPECT_EQ(IsDirectShowImportFile(path.c_str()), c.directShow) << c.file;
+    }
+    struct Name {
+        const char* path;
+        BOOL (*test)(HMMIO, const char*);
+        BOOL expected;
+    } names[] = {
+        {"a.M3D", &IsM3DImportFile, TRUE},
+        {"a.s3d", &IsM3DImportFile, TRUE},
+        {"a.m3", &IsM3DImportFile, FALSE},
+        {"a.T3D", &IsT3DImportFile, TRUE},
+        {"a.rtf", &IsTitleImportFile, TRUE},
+        {"a.ttlx", &IsTitleImportFile, FALSE},
+        {"a.TPT", &IsTitlePresetImportFile, TRUE},
+        {"a.cda", &IsCdaImportFile, TRUE},
+        {"a.VXX", &IsVideoEffectPlugInImportFile, FALSE}, // no such library
+    };
+    for (const Name& n : names)
+        EXPECT_EQ(n.test(nullptr, n.path), n.expected) << n.path;
+    EXPECT_TRUE(IsAiffImportFile("a.aiff"));
+    EXPECT_FALSE(IsAiffImportFile("a.aifc")); // the row lists AIFC, the test does not take it
+    EXPECT_EQ(OggImportTypeOfFile(nullptr, "a.OGG"), 124);
+    EXPECT_EQ(OggImportTypeOfFile(nullptr, nullptr), 0);
 }
