@@ -3,6 +3,7 @@
 #include "audio/Mixdown.h"
 
 #include "audio/MidiPlayback.h"
+#include "audio/Riffsupp.h"
 
 #include "RuViCore/CoreFile.h"
 #include "audio/OutputStage.h"
@@ -329,6 +330,7 @@ int32_t MixdownToHdProjekt(ProjektInfo* a, const char* file, int32_t mode, int32
     }
 
     w->pi_BPM = a->pi_BPM;
+    InitMixFileInfo(w, true);
     if (!replaces) {
         // The wave file stays; its project and overview go.
         w->pi_Flags |= PI_FLAG_KEEP_ON_DISK;
@@ -373,7 +375,8 @@ int32_t MixdownCommand(ProjektInfo* a, int32_t whole, int32_t mode, int32_t asWa
         }
     if (last == 0)
         return 0;
-    if (ArrangementHasMidiObjects(a, false) && !AskQuestion(LoadResString(IDS_MIXDOWN_MIDI_QUESTION), 1633, 1583, MB_ICONQUESTION))
+    if (ArrangementHasMidiObjects(a, false) &&
+        !AskQuestion(LoadResString(IDS_MIXDOWN_MIDI_QUESTION), 1633, 1583, MB_ICONQUESTION))
         return 0;
     TRangeInfo& r = a->RangeInfo;
     if (whole) {
@@ -510,7 +513,10 @@ int32_t ExportArrangementAsWave(ProjektInfo* a, const char* file, int32_t length
         ExportModeScope exportMode;
         ok = MixArrangementToWaveFile(a, f, file, length, mono, start) == 1;
     }
-    ok = ok && mmioAscend(f, &data, 0) == MMSYSERR_NOERROR && mmioAscend(f, &riff, 0) == MMSYSERR_NOERROR;
+    ok = ok && mmioAscend(f, &data, 0) == MMSYSERR_NOERROR;
+    // The arrangement's texts, tempo and bar follow the sound.
+    ok = ok && WriteWaveInfoChunks(a, f, file, false) == 1;
+    ok = ok && mmioAscend(f, &riff, 0) == MMSYSERR_NOERROR;
     ok = mmioClose(f, 0) == MMSYSERR_NOERROR && ok;
     if (!ok) {
         DeleteFileA(file);
