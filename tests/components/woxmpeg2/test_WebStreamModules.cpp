@@ -109,6 +109,7 @@ TEST(WindowsMediaAndQuickTimeModules, StreamsEqualFfprobeAndFfmpeg) {
         ASSERT_EQ(s->GetStreamTime(WOX_STREAM_TIME_START, 2, &start), S_OK);
         ASSERT_EQ(s->GetStreamTime(WOX_STREAM_TIME_END, 2, &end), S_OK);
         EXPECT_EQ(end - start, std::stoll(probe.at("nb_read_frames")) * 40);
+        SCOPED_TRACE(testing::Message() << "stream from " << start << " to " << end);
         ASSERT_EQ(s->BeginFrameRead(2, 0, 0), S_OK);
         for (const int64_t n : {int64_t{0}, int64_t{13}, int64_t{4}, int64_t{49}}) {
             SCOPED_TRACE(n);
@@ -172,7 +173,7 @@ public:
             "s.serve_forever()\n";
         testsupport::WriteFileText(dir.file("serve.py"), script);
         m_pid = testsupport::StartBackground("exec /usr/bin/python3 " + dir.file("serve.py") + " " + dir.file("www") +
-                                             " " + portFile + " 2>" + m_log);
+                                             " " + portFile + " >/dev/null 2>" + m_log);
         if (m_pid && testsupport::WaitForFile(portFile, 20000))
             m_port = testsupport::ReadFileText(portFile);
     }

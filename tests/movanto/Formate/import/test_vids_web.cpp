@@ -7,6 +7,7 @@
 #include "Formate/import/WebStreamReader.h"
 #include "TestSupport.h"
 
+#include <mmsystem.h>
 #include <objbase.h>
 #include <uuids.h>
 
@@ -186,14 +187,17 @@ TEST(WebPlayList, WrappedAddressesGetAPlayListOfTheirOwnThatXmllintAccepts) {
         EXPECT_NE(list, previous);
         ASSERT_TRUE(std::filesystem::exists(list));
         // The list before is gone: one lives at a time.
-        if (!previous.empty())
+        if (!previous.empty()) {
             EXPECT_FALSE(std::filesystem::exists(previous));
+        }
         previous = list;
         if (testsupport::HaveTool("xmllint")) {
             std::string out;
             EXPECT_EQ(testsupport::RunCommand("xmllint --noout '" + list + "' 2>&1", &out), 0) << out;
             EXPECT_EQ(testsupport::RunCommand("xmllint --xpath 'string(/ruvi/entry/href/@href)' '" + list + "'", &out),
                       0);
+            while (!out.empty() && out.back() == '\n')
+                out.pop_back();
             EXPECT_EQ(out, k.path);
         }
         std::string address;
