@@ -133,7 +133,8 @@ public:
             m_height = s->codecpar->height;
             m_frameRate = s->avg_frame_rate.den > 0 ? av_q2d(s->avg_frame_rate) : 0.0;
         }
-        m_durationMs = format->duration == AV_NOPTS_VALUE || format->duration < 0 ? 0 : format->duration / 1000;
+        m_durationMs =
+            format->duration == AV_NOPTS_VALUE || format->duration < 0 ? 0 : format->duration / 1000;
         m_bitRate = uint32_t(std::max<int64_t>(0, std::min<int64_t>(format->bit_rate, UINT32_MAX)));
         m_consumed = false;
         m_status = WEBSTREAM_STATUS_OPENED;
@@ -159,7 +160,8 @@ public:
         if (m_video < 0)
             return E_FAIL; // sound only: no picture to describe
         std::memset(reinterpret_cast<uint8_t*>(info) + 4, 0, sizeof *info - 4);
-        info->vsi_ValidMask = VSI_VALID_SOURCE | VSI_VALID_TARGET | (m_frameRate > 0 ? VSI_VALID_FRAME_RATE : 0);
+        info->vsi_ValidMask =
+            VSI_VALID_SOURCE | VSI_VALID_TARGET | (m_frameRate > 0 ? VSI_VALID_FRAME_RATE : 0);
         info->vsi_Source = RECT{0, 0, m_width, m_height};
         info->vsi_Target = info->vsi_Source;
         info->vsi_FrameRate = m_frameRate;
@@ -346,7 +348,8 @@ private:
         SwrContext* resampler = nullptr;
         AVPacket* packet = av_packet_alloc();
         AVFrame* frame = av_frame_alloc();
-        bool failed = !decoder || !packet || !frame || avcodec_parameters_to_context(decoder, stream->codecpar) < 0 ||
+        bool failed = !decoder || !packet || !frame ||
+                      avcodec_parameters_to_context(decoder, stream->codecpar) < 0 ||
                       avcodec_open2(decoder, codec, nullptr) < 0;
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         if (!failed) {
@@ -364,7 +367,8 @@ private:
                 return;
             pcm.resize(size_t(most) * 4);
             uint8_t* out[1] = {pcm.data()};
-            const int n = swr_convert(resampler, out, most, in ? const_cast<const uint8_t**>(in->extended_data) : nullptr,
+            const int n = swr_convert(resampler, out, most,
+                                      in ? const_cast<const uint8_t**>(in->extended_data) : nullptr,
                                       in ? in->nb_samples : 0);
             if (n > 0)
                 Push(pcm.data(), uint32_t(n) * 4);

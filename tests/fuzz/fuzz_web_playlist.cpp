@@ -27,7 +27,8 @@ extern "C" const char* const* FuzzSeeds(size_t* count) {
     static const char* const seeds[] = {
         "<asx version=\"3.0\"><entry><ref href=\"http://h/a.wma\" title=\"t\"/></entry></asx>",
         "\x02[InternetShortcut]\r\nURL=http://h/list.asx\r\n[DEFAULT]\r\nbaseurl=http://h/b.asx\r\n",
-        "<?xml version=\"1.0\"?><!DOCTYPE a SYSTEM \"http://h/x.dtd\" [<!ENTITY e SYSTEM \"file:///etc/passwd\">"
+        "<?xml version=\"1.0\"?><!DOCTYPE a SYSTEM \"http://h/x.dtd\" [<!ENTITY e SYSTEM "
+        "\"file:///etc/passwd\">"
         "<!ENTITY l \"&e;&e;\">]><a><r HREF=\"&l;x\"/>&l;</a>",
         "<ruvi><entry><href href=\"mms://h/b.wmv\"/></entry></ruvi>",
     };

@@ -187,8 +187,8 @@ CWebStream::CWebStream() {
     m_callback.owner = this;
     m_audio.owner = this;
     void* inner = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_WOXStreamingReader, nullptr, CLSCTX_INPROC_SERVER, IID_IWOXVideoStream,
-                                   &inner)) &&
+    if (SUCCEEDED(CoCreateInstance(CLSID_WOXStreamingReader, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IWOXVideoStream, &inner)) &&
         inner) {
         m_inner = static_cast<IWOXVideoStream*>(inner);
         m_refs = 1;
@@ -250,7 +250,8 @@ STDMETHODIMP_(ULONG) CWebStream::Release() {
 STDMETHODIMP CWebStream::CheckFile(const char* path, uint32_t* reserved, uint32_t* importType) {
     if (reserved)
         *reserved = 0;
-    if (!path || !(EndsWithNoCase(path, ".asx") || EndsWithNoCase(path, ".xml") || EndsWithNoCase(path, ".url")))
+    if (!path ||
+        !(EndsWithNoCase(path, ".asx") || EndsWithNoCase(path, ".xml") || EndsWithNoCase(path, ".url")))
         return E_FAIL;
     if (importType)
         *importType = WEB_IMPORT_TYPE_STREAM;
@@ -269,11 +270,13 @@ STDMETHODIMP CWebStream::InitVideoStream(const char* path, GUID subtype, uint32_
     if (!m_inner)
         return E_FAIL;
     const VideoSourceServices& services = GetVideoSourceServices();
-    ApplyReaderStatus(m_inner, services.currentArrangement ? services.currentArrangement() : nullptr, nullptr);
+    ApplyReaderStatus(m_inner, services.currentArrangement ? services.currentArrangement() : nullptr,
+                      nullptr);
     if (FAILED(resolved))
         return resolved;
     std::string lower = address;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     m_openMode = 0;
     if (m_innerAudio) {
         m_innerAudio->SetStreamingBufferCallback(nullptr);
@@ -348,8 +351,8 @@ STDMETHODIMP CWebStream::GetModuleInfo(ImportModuleInfo* info) {
         return E_FAIL;
     if (!info)
         return E_POINTER;
-    const HRESULT hr = DescribeIncludeListModule(info, CLSID_WOXStreamingReader, WEB_MODULE_EXTENSIONS,
-                                                 WEB_MODULE_NAME);
+    const HRESULT hr =
+        DescribeIncludeListModule(info, CLSID_WOXStreamingReader, WEB_MODULE_EXTENSIONS, WEB_MODULE_NAME);
     info->imi_KindFlags = WEB_MODULE_KIND;
     return hr;
 }
@@ -366,8 +369,8 @@ STDMETHODIMP_(ULONG) CWebStream::BufferCallback::Release() {
     return owner->Release();
 }
 
-STDMETHODIMP CWebStream::BufferCallback::OnStreamData(uintptr_t, uintptr_t, uintptr_t, uintptr_t, const void* data,
-                                                      uint32_t bytes) {
+STDMETHODIMP CWebStream::BufferCallback::OnStreamData(uintptr_t, uintptr_t, uintptr_t, uintptr_t,
+                                                      const void* data, uint32_t bytes) {
     WebLock lock;
     owner->m_queue.WriteQueue(data, bytes);
     return S_OK;
@@ -536,9 +539,9 @@ int FillWebStreamAudioBuffer(const WebStreamPlayUnit* unit) {
             }
             // A stream of unknown length (live) has no end to reach by position.
             const bool atEnd = durationMs > 0 && double(position) >= double(durationMs) * 0.001 *
-                                                                       double(format.nAvgBytesPerSec);
-            const bool stopping = status == 0 || status == 4 || status == 12 || status == 13 || status == 23 ||
-                                  status == 33;
+                                                                         double(format.nAvgBytesPerSec);
+            const bool stopping =
+                status == 0 || status == 4 || status == 12 || status == 13 || status == 23 || status == 33;
             if (atEnd || stopping) {
                 if (unit->stopPlayback)
                     unit->stopPlayback(unit->context);

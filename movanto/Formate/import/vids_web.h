@@ -33,7 +33,7 @@ private:
     uint32_t m_capacity = 0;
     uint32_t m_fill = 0;
     uint8_t* m_buffer = nullptr;
-    uint32_t m_read = 0;  // offsets into the buffer
+    uint32_t m_read = 0; // offsets into the buffer
     uint32_t m_write = 0;
     CRITICAL_SECTION m_section;
 };

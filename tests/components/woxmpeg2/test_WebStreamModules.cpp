@@ -42,8 +42,8 @@ int MaxDifference(const BITMAPINFOHEADER* frame, const Bytes& reference) {
     int worst = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < 3 * w; ++x)
-            worst = std::max(worst,
-                             std::abs(int(bits[(h - 1 - y) * stride + x]) - int(reference[size_t(y * 3 * w + x)])));
+            worst = std::max(
+                worst, std::abs(int(bits[(h - 1 - y) * stride + x]) - int(reference[size_t(y * 3 * w + x)])));
     return worst;
 }
 
@@ -120,7 +120,8 @@ TEST(WindowsMediaAndQuickTimeModules, StreamsEqualFfprobeAndFfmpeg) {
         }
         ImportModuleInfo module = {};
         ASSERT_EQ(own->GetModuleInfo(&module), S_OK);
-        EXPECT_TRUE(IsEqualGUID(module.imi_ModuleId, k.quickTime ? CLSID_WOXQtmReader : CLSID_WOXWMSyncReader));
+        EXPECT_TRUE(
+            IsEqualGUID(module.imi_ModuleId, k.quickTime ? CLSID_WOXQtmReader : CLSID_WOXWMSyncReader));
         CoTaskMemFree(module.imi_IncludeExtensions);
         CoTaskMemFree(module.imi_Name);
         s->Release();
@@ -172,8 +173,8 @@ public:
             "import os; os.rename(sys.argv[2]+'.tmp',sys.argv[2])\n"
             "s.serve_forever()\n";
         testsupport::WriteFileText(dir.file("serve.py"), script);
-        m_pid = testsupport::StartBackground("exec /usr/bin/python3 " + dir.file("serve.py") + " " + dir.file("www") +
-                                             " " + portFile + " >/dev/null 2>" + m_log);
+        m_pid = testsupport::StartBackground("exec /usr/bin/python3 " + dir.file("serve.py") + " " +
+                                             dir.file("www") + " " + portFile + " >/dev/null 2>" + m_log);
         if (m_pid && testsupport::WaitForFile(portFile, 20000))
             m_port = testsupport::ReadFileText(portFile);
     }
@@ -210,9 +211,10 @@ TEST(WebStream, SoundPulledOverHttpEqualsFfmpegDecode) {
     // The play list names a DTD and an external entity on the same server: neither is fetched.
     testsupport::WriteFileText(dir.file("www/list.asx"),
                                "<?xml version=\"1.0\"?>\n<!DOCTYPE asx SYSTEM \"" + server.Url("evil.dtd") +
-                                   "\" [<!ENTITY e SYSTEM \"" + server.Url("entity.xml") + "\">]>\n"
-                                   "<asx version=\"3.0\"><entry>&e;<ref href=\"" + server.Url("radio.wma") +
-                                   "\" title=\"Radio\"/></entry></asx>\n");
+                                   "\" [<!ENTITY e SYSTEM \"" + server.Url("entity.xml") +
+                                   "\">]>\n"
+                                   "<asx version=\"3.0\"><entry>&e;<ref href=\"" +
+                                   server.Url("radio.wma") + "\" title=\"Radio\"/></entry></asx>\n");
     const std::string shortcut = dir.file("radio.url");
     testsupport::WriteFileText(shortcut, "[InternetShortcut]\nURL=" + server.Url("list.asx") + "\n");
 
@@ -225,7 +227,8 @@ TEST(WebStream, SoundPulledOverHttpEqualsFfmpegDecode) {
     ASSERT_EQ(web->InitVideoStream(shortcut.c_str(), MEDIASUBTYPE_RGB24, 0), S_OK);
     EXPECT_EQ(web->OpenMode(), uint32_t(WEB_OPEN_AUDIO_ONLY));
     std::string duration;
-    ASSERT_EQ(testsupport::RunCommand("ffprobe -v error -show_entries format=duration -of csv=p=0 " + wma, &duration),
+    ASSERT_EQ(testsupport::RunCommand("ffprobe -v error -show_entries format=duration -of csv=p=0 " + wma,
+                                      &duration),
               0);
     EXPECT_NEAR(double(web->DurationMs()), std::stod(duration) * 1000, 50);
     ASSERT_EQ(web->BeginFrameRead(2, 0, 0), S_OK);
@@ -248,7 +251,8 @@ TEST(WebStream, SoundPulledOverHttpEqualsFfmpegDecode) {
     unit.stopPlayback = [](void* c) { *static_cast<bool*>(c) = true; };
     unit.context = &stopped;
     // Each pull waits, as playback's pace does, until a buffer's worth arrived or the stream ended.
-    IWOXStreamingBufferCallback* queue = Ask<IWOXStreamingBufferCallback>(plugIn, IID_IWOXStreamingBufferCallback);
+    IWOXStreamingBufferCallback* queue =
+        Ask<IWOXStreamingBufferCallback>(plugIn, IID_IWOXStreamingBufferCallback);
     IWOXAudioStream* audio = Ask<IWOXAudioStream>(plugIn, IID_IWOXAudioStream);
     ASSERT_NE(queue, nullptr);
     ASSERT_NE(audio, nullptr);
@@ -259,7 +263,8 @@ TEST(WebStream, SoundPulledOverHttpEqualsFfmpegDecode) {
             HRESULT status = 0;
             queue->GetAvailableBytes(&available);
             audio->GetStatusCode(&status);
-            if (available >= uint32_t(size) || (status != WEBSTREAM_STATUS_BUFFERING && status != WEBSTREAM_STATUS_PLAYING))
+            if (available >= uint32_t(size) ||
+                (status != WEBSTREAM_STATUS_BUFFERING && status != WEBSTREAM_STATUS_PLAYING))
                 break;
             std::this_thread::yield();
         }
@@ -296,8 +301,11 @@ TEST(WebStream, AddressesTheReaderCannotOpenFailCleanly) {
     };
     const std::string junk = dir.file("junk.wma");
     testsupport::WriteFileText(junk, std::string(4000, 'x'));
-    const Case cases[] = {{"http://127.0.0.1:9/none.wma"}, {"ftp://127.0.0.1/a.wma"}, {"gopher://x/a.wma"},
-                          {junk.c_str()}, {"/nonexistent/a.wma"}};
+    const Case cases[] = {{"http://127.0.0.1:9/none.wma"},
+                          {"ftp://127.0.0.1/a.wma"},
+                          {"gopher://x/a.wma"},
+                          {junk.c_str()},
+                          {"/nonexistent/a.wma"}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.address);
         const std::string list = dir.file("l.asx");

@@ -96,9 +96,10 @@ TEST(RingBufferQueue, ShortReadsAndBadArguments) {
 TEST(WebPlayList, ResolvesTheHrefOfPlayListsAndShortcuts) {
     testsupport::ScopedTempDir dir;
     const std::string asx = dir.file("list.asx");
-    testsupport::WriteFileText(asx, "<asx version=\"3.0\"><title>x</title>\n"
-                                    "<entry><ref href=\"http://h/first.wma\"/></entry>\n"
-                                    "<entry><ref HREF=\"http://h/second.wma\" title=\"Second\"/></entry></asx>\n");
+    testsupport::WriteFileText(asx,
+                               "<asx version=\"3.0\"><title>x</title>\n"
+                               "<entry><ref href=\"http://h/first.wma\"/></entry>\n"
+                               "<entry><ref HREF=\"http://h/second.wma\" title=\"Second\"/></entry></asx>\n");
     struct Case {
         const char* name;
         const char* text; // null: the file is not written
@@ -142,11 +143,12 @@ TEST(WebPlayList, ExternalEntitiesAndDtdsAreNeverRead) {
     const std::string dtd = dir.file("evil.dtd");
     testsupport::WriteFileText(dtd, "<!ENTITY fromdtd \"DTDTEXT\">");
     const std::string list = dir.file("x.asx");
-    testsupport::WriteFileText(list, "<?xml version=\"1.0\"?>\n<!DOCTYPE asx SYSTEM \"file://" + dtd +
-                                         "\" [\n<!ENTITY secret SYSTEM \"file://" + secret +
-                                         "\">\n<!ENTITY inner \"INNER\">\n]>\n"
-                                         "<asx><entry>&secret;&fromdtd;<ref href=\"http://h/a&amp;b&inner;.wma\"/>"
-                                         "</entry></asx>\n");
+    testsupport::WriteFileText(list,
+                               "<?xml version=\"1.0\"?>\n<!DOCTYPE asx SYSTEM \"file://" + dtd +
+                                   "\" [\n<!ENTITY secret SYSTEM \"file://" + secret +
+                                   "\">\n<!ENTITY inner \"INNER\">\n]>\n"
+                                   "<asx><entry>&secret;&fromdtd;<ref href=\"http://h/a&amp;b&inner;.wma\"/>"
+                                   "</entry></asx>\n");
     std::string address;
     ASSERT_EQ(ResolveWebStreamAddress(list.c_str(), &address), S_OK);
     // Character and built-in references are read; nothing declared is substituted.
@@ -155,7 +157,8 @@ TEST(WebPlayList, ExternalEntitiesAndDtdsAreNeverRead) {
     std::string laughs = "<!DOCTYPE a [<!ENTITY l0 \"ha\">";
     for (int i = 1; i < 12; ++i)
         laughs += "<!ENTITY l" + std::to_string(i) + " \"&l" + std::to_string(i - 1) + ";&l" +
-                  std::to_string(i - 1) + ";&l" + std::to_string(i - 1) + ";&l" + std::to_string(i - 1) + ";\">";
+                  std::to_string(i - 1) + ";&l" + std::to_string(i - 1) + ";&l" + std::to_string(i - 1) +
+                  ";\">";
     laughs += "]><a><r href=\"&l11;\"/>&l11;</a>";
     // Refused as a loop or read with the reference unexpanded: either way no address from it.
     FindPlayListAddress(laughs.data(), laughs.size(), "laughs", &address);
@@ -168,7 +171,7 @@ TEST(WebPlayList, WrappedAddressesGetAPlayListOfTheirOwnThatXmllintAccepts) {
         bool wrapped;
     };
     const Case cases[] = {
-        {"http://h/clip.wma", true}, {"MMS://h/clip.WMV", true}, {"http://h/a&b <c>.wmv", true},
+        {"http://h/clip.wma", true},  {"MMS://h/clip.WMV", true},  {"http://h/a&b <c>.wmv", true},
         {"/home/me/clip.wma", false}, {"mms://h/clip.mp3", false}, {"https://h/clip.wma", false},
     };
     std::string previous;
@@ -194,7 +197,8 @@ TEST(WebPlayList, WrappedAddressesGetAPlayListOfTheirOwnThatXmllintAccepts) {
         if (testsupport::HaveTool("xmllint")) {
             std::string out;
             EXPECT_EQ(testsupport::RunCommand("xmllint --noout '" + list + "' 2>&1", &out), 0) << out;
-            EXPECT_EQ(testsupport::RunCommand("xmllint --xpath 'string(/ruvi/entry/href/@href)' '" + list + "'", &out),
+            EXPECT_EQ(testsupport::RunCommand(
+                          "xmllint --xpath 'string(/ruvi/entry/href/@href)' '" + list + "'", &out),
                       0);
             while (!out.empty() && out.back() == '\n')
                 out.pop_back();
@@ -260,7 +264,8 @@ struct ScriptedReader final : IWOXVideoStream, IWOXAudioStream {
     STDMETHODIMP GetStreamInfo(VideoStreamInfo*) override { return E_NOTIMPL; }
     STDMETHODIMP BeginFrameRead(uint32_t, uint32_t, uint32_t) override { return S_OK; }
     STDMETHODIMP EndFrameRead() override { return S_OK; }
-    STDMETHODIMP GetVideoFrame(uint32_t, int64_t*, int64_t*, BITMAPINFOHEADER**, uint32_t, uint32_t flags) override {
+    STDMETHODIMP GetVideoFrame(uint32_t, int64_t*, int64_t*, BITMAPINFOHEADER**, uint32_t,
+                               uint32_t flags) override {
         frameFlags = flags;
         return E_NOTIMPL;
     }
@@ -313,8 +318,8 @@ class WebStreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CoInitialize(nullptr);
-        ASSERT_EQ(CoRegisterClassObject(CLSID_WOXStreamingReader, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                                        &cookie),
+        ASSERT_EQ(CoRegisterClassObject(CLSID_WOXStreamingReader, &factory, CLSCTX_INPROC_SERVER,
+                                        REGCLS_MULTIPLEUSE, &cookie),
                   S_OK);
     }
     void TearDown() override {
@@ -353,8 +358,11 @@ TEST_F(WebStreamTest, DescribesItselfAndChecksByExtensionAndAddress) {
         uint32_t kind;
     };
     const Case cases[] = {
-        {List("a.asx", "http://h/Clip.WMA"), S_OK, 125}, {List("b.xml", "http://h/clip.wmv"), S_OK, 123},
-        {broken, S_OK, 123}, {dir.file("c.wma"), E_FAIL, 0}, {dir.file("noext"), E_FAIL, 0},
+        {List("a.asx", "http://h/Clip.WMA"), S_OK, 125},
+        {List("b.xml", "http://h/clip.wmv"), S_OK, 123},
+        {broken, S_OK, 123},
+        {dir.file("c.wma"), E_FAIL, 0},
+        {dir.file("noext"), E_FAIL, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.path);
@@ -387,7 +395,9 @@ TEST_F(WebStreamTest, OpensSoundAddressesInAudioModeAndLivesWithItsReader) {
     HRESULT status = 0;
     EXPECT_EQ(audio->GetStatusCode(&status), E_FAIL); // no inner audio stream yet
 
-    ASSERT_EQ(web->InitVideoStream(List("s.asx", "http://h/Radio.WMA?x=1").c_str(), MEDIASUBTYPE_RGB24, 0x1234), S_OK);
+    ASSERT_EQ(
+        web->InitVideoStream(List("s.asx", "http://h/Radio.WMA?x=1").c_str(), MEDIASUBTYPE_RGB24, 0x1234),
+        S_OK);
     EXPECT_EQ(inner->opened, "http://h/Radio.WMA?x=1");
     EXPECT_TRUE(IsEqualGUID(inner->subtype, MEDIASUBTYPE_PCM));
     EXPECT_EQ(inner->mode, uint32_t(WEB_OPEN_AUDIO_ONLY));
@@ -470,11 +480,16 @@ TEST_F(WebStreamTest, PullsFillPlayBuffersAndStopAtTheEnd) {
         int stops;
     };
     const Case cases[] = {
-        {WEBSTREAM_STATUS_PLAYING, 1000, 10000, size, 0},   {WEBSTREAM_STATUS_BUFFERING, 0, 10000, size, 0},
-        {WEBSTREAM_STATUS_OPENED, 0, 10000, 0, 0},          {WEBSTREAM_STATUS_OPENED, 8, 10000, size, 0},
-        {WEBSTREAM_STATUS_END, 1000, 10000, 0, 1},          {WEBSTREAM_STATUS_FAILED, 0, 10000, 0, 1},
-        {WEBSTREAM_STATUS_STOPPED, 0, 10000, 0, 1},         {23, 0, 10000, 0, 1},
-        {33, 0, 10000, 0, 1},                               {WEBSTREAM_STATUS_PLAYING, 1764000, 10000, 0, 1},
+        {WEBSTREAM_STATUS_PLAYING, 1000, 10000, size, 0},
+        {WEBSTREAM_STATUS_BUFFERING, 0, 10000, size, 0},
+        {WEBSTREAM_STATUS_OPENED, 0, 10000, 0, 0},
+        {WEBSTREAM_STATUS_OPENED, 8, 10000, size, 0},
+        {WEBSTREAM_STATUS_END, 1000, 10000, 0, 1},
+        {WEBSTREAM_STATUS_FAILED, 0, 10000, 0, 1},
+        {WEBSTREAM_STATUS_STOPPED, 0, 10000, 0, 1},
+        {23, 0, 10000, 0, 1},
+        {33, 0, 10000, 0, 1},
+        {WEBSTREAM_STATUS_PLAYING, 1764000, 10000, 0, 1},
         {WEBSTREAM_STATUS_PLAYING, 1764000, 0, size, 0}, // a live stream has no end to reach
     };
     for (const Case& k : cases) {
