@@ -2,8 +2,8 @@
 // (no other scheme, no address the stream itself names), tells the stream's duration and status,
 // and between BeginFrameRead and EndFrameRead decodes the sound from the start on a thread of its
 // own, pushing it as 44100 Hz 16-bit stereo PCM through the streaming-buffer callback it was
-// given. The callback is held without a reference: its owner clears it before it goes, and no
-// push runs after SetStreamingBufferCallback(null) returned.
+// given; its pictures are decoded forward on request. The callback is held without a reference: its owner
+// clears it before it goes, and no push runs after SetStreamingBufferCallback(null) returned.
 #include "Formate/import/WebStreamReader.h"
 
 #include <mmsystem.h>
@@ -15,6 +15,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
 }
 
 #include <strings.h>
@@ -202,15 +203,29 @@ public:
         return S_OK;
     }
 
-    // The pictures of a stream are not decoded here: only its sound is delivered.
-    STDMETHODIMP GetVideoFrame(uint32_t unit, int64_t* position, int64_t*, BITMAPINFOHEADER** frame, uint32_t,
-                               uint32_t) override {
+    // The picture shown at a position (milliseconds from the stream's first picture), decoded
+    // forward on a connection of its own; an earlier position opens the address again.
+    STDMETHODIMP GetVideoFrame(uint32_t unit, int64_t* position, int64_t* duration, BITMAPINFOHEADER** frame,
+                               uint32_t, uint32_t) override {
         if (!position || !frame)
             return E_POINTER;
         *frame = nullptr;
         if (unit != WOX_UNIT_MILLISECONDS)
             return WOX_E_UNSUPPORTED_UNIT;
-        return E_NOTIMPL;
+        std::lock_guard lock(m_lock);
+        if (m_address.empty())
+            return OLE_E_ADVF;
+        if (m_video < 0 || *position < 0)
+            return E_FAIL;
+        if (!m_picture.format || (m_picture.shownMs >= 0 && *position < m_picture.shownMs))
+            if (!OpenPictures())
+                return E_FAIL;
+        if (!m_picture.Advance(*position))
+            return E_FAIL;
+        *frame = reinterpret_cast<BITMAPINFOHEADER*>(m_picture.bitmap.data());
+        if (duration)
+            *duration = m_frameRate > 0 ? int64_t(1000.0 / m_frameRate) : 0;
+        return S_OK;
     }
 
     STDMETHODIMP QueryState(uint32_t, uint32_t, uint32_t, uint32_t) override {
@@ -278,6 +293,125 @@ private:
         CloseFormat();
     }
 
+    // The picture side: its own demuxer and decoder, the picture shown last as a bottom-up 24-bit
+    // packed bitmap, and the next decoded picture held until its time comes.
+    struct Pictures {
+        AVFormatContext* format = nullptr;
+        AVCodecContext* codec = nullptr;
+        SwsContext* sws = nullptr;
+        AVPacket* packet = nullptr;
+        AVFrame* next = nullptr;
+        bool nextReady = false;
+        bool eof = false;
+        int index = -1;
+        int64_t startPts = 0;
+        AVRational timeBase = {1, 1000};
+        int64_t shownMs = -1;
+        std::vector<uint8_t> bitmap;
+
+        void Close() {
+            sws_freeContext(sws);
+            sws = nullptr;
+            av_frame_free(&next);
+            av_packet_free(&packet);
+            avcodec_free_context(&codec);
+            if (format)
+                avformat_close_input(&format);
+            nextReady = eof = false;
+            shownMs = -1;
+        }
+        int64_t Ms(const AVFrame* f) const {
+            const int64_t pts =
+                f->best_effort_timestamp == AV_NOPTS_VALUE ? startPts : f->best_effort_timestamp;
+            return av_rescale_q(pts - startPts, timeBase, AVRational{1, 1000});
+        }
+        // The next decoded picture into `next`; false at the end or on an error.
+        bool Decode() {
+            for (;;) {
+                const int r = avcodec_receive_frame(codec, next);
+                if (r == 0)
+                    return true;
+                if (r != AVERROR(EAGAIN) || eof)
+                    return false;
+                if (av_read_frame(format, packet) < 0) {
+                    eof = true;
+                    avcodec_send_packet(codec, nullptr);
+                    continue;
+                }
+                if (packet->stream_index == index)
+                    avcodec_send_packet(codec, packet);
+                av_packet_unref(packet);
+            }
+        }
+        bool Show(const AVFrame* f) {
+            const int w = f->width, h = f->height;
+            if (w <= 0 || h <= 0 || w > 16384 || h > 16384)
+                return false;
+            sws = sws_getCachedContext(sws, w, h, AVPixelFormat(f->format), w, h, AV_PIX_FMT_BGR24,
+                                       SWS_BICUBIC, nullptr, nullptr, nullptr);
+            if (!sws)
+                return false;
+            const int pitch = (3 * w + 3) & ~3;
+            bitmap.assign(sizeof(BITMAPINFOHEADER) + size_t(pitch) * size_t(h), 0);
+            auto* header = reinterpret_cast<BITMAPINFOHEADER*>(bitmap.data());
+            header->biSize = sizeof(BITMAPINFOHEADER);
+            header->biWidth = w;
+            header->biHeight = h;
+            header->biPlanes = 1;
+            header->biBitCount = 24;
+            header->biCompression = BI_RGB;
+            header->biSizeImage = DWORD(size_t(pitch) * size_t(h));
+            uint8_t* planes[4] = {bitmap.data() + sizeof(BITMAPINFOHEADER) + size_t(pitch) * size_t(h - 1)};
+            int strides[4] = {-pitch};
+            return sws_scale(sws, f->data, f->linesize, 0, h, planes, strides) == h;
+        }
+        // Shows the last picture that starts at or before the position.
+        bool Advance(int64_t ms) {
+            bool shown = shownMs >= 0 && shownMs <= ms;
+            for (;;) {
+                if (!nextReady) {
+                    if (!Decode())
+                        break;
+                    nextReady = true;
+                }
+                const int64_t at = Ms(next);
+                if (at > ms)
+                    break;
+                if (!Show(next))
+                    return false;
+                shownMs = at;
+                shown = true;
+                av_frame_unref(next);
+                nextReady = false;
+            }
+            return shown;
+        }
+    };
+
+    bool OpenPictures() {
+        m_picture.Close();
+        m_picture.format = Open(m_address.c_str());
+        if (!m_picture.format)
+            return false;
+        const int index = av_find_best_stream(m_picture.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        const AVCodec* codec =
+            index >= 0 ? avcodec_find_decoder(m_picture.format->streams[index]->codecpar->codec_id) : nullptr;
+        m_picture.codec = codec ? avcodec_alloc_context3(codec) : nullptr;
+        m_picture.packet = av_packet_alloc();
+        m_picture.next = av_frame_alloc();
+        if (!m_picture.codec || !m_picture.packet || !m_picture.next ||
+            avcodec_parameters_to_context(m_picture.codec, m_picture.format->streams[index]->codecpar) < 0 ||
+            avcodec_open2(m_picture.codec, codec, nullptr) < 0) {
+            m_picture.Close();
+            return false;
+        }
+        const AVStream* st = m_picture.format->streams[index];
+        m_picture.index = index;
+        m_picture.timeBase = st->time_base;
+        m_picture.startPts = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time;
+        return true;
+    }
+
     static int Interrupted(void* self) { return static_cast<CStreamingReader*>(self)->m_stop ? 1 : 0; }
 
     AVFormatContext* Open(const char* address) {
@@ -307,6 +441,7 @@ private:
     }
 
     void CloseFormat() {
+        m_picture.Close();
         if (m_format)
             avformat_close_input(&m_format);
         m_audio = m_video = -1;
@@ -422,6 +557,7 @@ private:
     int64_t m_durationMs = 0;
     uint32_t m_bitRate = 0;
     bool m_consumed = false;
+    Pictures m_picture;
 };
 
 class CStreamingReaderFactory final : public IClassFactory {

@@ -323,3 +323,50 @@ TEST(WebStream, AddressesTheReaderCannotOpenFailCleanly) {
         plugIn->Release();
     }
 }
+
+TEST(WebStream, PicturesOfAVideoStreamEqualFfmpegDecode) {
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg missing";
+    ComScope com;
+    testsupport::ScopedTempDir dir;
+    std::filesystem::create_directories(dir.file("www"));
+    const std::string wmv = dir.file("www/clip.wmv");
+    ASSERT_TRUE(MakeAvi(wmv, kPicture, "-c:v wmv2 -q:v 2 -g 12 -c:a wmav2 -ac 2", kTone));
+    const auto probe = Probe(wmv);
+    LoopbackServer server(dir);
+    ASSERT_TRUE(server.Running());
+    const std::string list = dir.file("clip.asx");
+    testsupport::WriteFileText(list,
+                               "<asx><entry><ref href=\"" + server.Url("clip.wmv") + "\"/></entry></asx>");
+    IWOXVideoImportPlugIn* plugIn = CreateWebStream();
+    ASSERT_NE(plugIn, nullptr);
+    auto* web = static_cast<CWebStream*>(plugIn);
+    uint32_t kind = 0;
+    EXPECT_EQ(web->CheckFile(list.c_str(), nullptr, &kind), S_OK);
+    EXPECT_EQ(kind, uint32_t(WEB_IMPORT_TYPE_STREAM));
+    ASSERT_EQ(web->InitVideoStream(list.c_str(), MEDIASUBTYPE_RGB24, 0), S_OK);
+    EXPECT_EQ(web->OpenMode(), 0u);
+    VideoStreamInfo info = {};
+    info.vsi_Size = 608;
+    ASSERT_EQ(web->GetStreamInfo(&info), S_OK);
+    EXPECT_EQ(info.vsi_Source.right, std::stoi(probe.at("width")));
+    EXPECT_EQ(info.vsi_Source.bottom, std::stoi(probe.at("height")));
+    EXPECT_DOUBLE_EQ(info.vsi_FrameRate, Rational(probe.at("r_frame_rate")));
+    ASSERT_EQ(web->BeginFrameRead(2, 0, 0), S_OK);
+    // Forward, the same picture again, and back (the address is read again from its start).
+    for (const int64_t n : {int64_t{0}, int64_t{3}, int64_t{3}, int64_t{17}, int64_t{49}, int64_t{5}}) {
+        SCOPED_TRACE(n);
+        int64_t at = n * 40 + 10, duration = 0;
+        BITMAPINFOHEADER* bmp = nullptr;
+        ASSERT_EQ(web->GetVideoFrame(2, &at, &duration, &bmp, 0, 0), S_OK);
+        EXPECT_EQ(duration, 40);
+        EXPECT_EQ(MaxDifference(bmp, FfmpegFrame(dir, wmv, n)), 0);
+    }
+    int64_t after = 5000, before = -1;
+    BITMAPINFOHEADER* bmp = nullptr;
+    EXPECT_EQ(web->GetVideoFrame(2, &after, nullptr, &bmp, 0, 0), S_OK); // the last picture stays shown
+    EXPECT_EQ(web->GetVideoFrame(2, &before, nullptr, &bmp, 0, 0), E_FAIL);
+    EXPECT_EQ(web->GetVideoFrame(1, &after, nullptr, &bmp, 0, 0), WOX_E_UNSUPPORTED_UNIT);
+    EXPECT_EQ(web->EndFrameRead(), S_OK);
+    plugIn->Release();
+}

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -517,6 +518,24 @@ TEST_F(WebStreamTest, PullsFillPlayBuffersAndStopAtTheEnd) {
     EXPECT_EQ(FillWebStreamAudioBuffer(nullptr), 0);
     ASSERT_EQ(web->EndFrameRead(), S_OK);
     plugIn->Release();
+}
+
+} // namespace
+
+namespace {
+
+TEST(WebStream, WithoutTheStreamingReaderNoStreamIsMade) {
+    CoInitialize(nullptr);
+    testsupport::ScopedTempDir empty;
+    const char* before = std::getenv("MOVANTO_COMPONENT_DIR");
+    const std::string saved = before ? before : "";
+    setenv("MOVANTO_COMPONENT_DIR", empty.str().c_str(), 1);
+    EXPECT_EQ(CreateWebStream(), nullptr);
+    if (before)
+        setenv("MOVANTO_COMPONENT_DIR", saved.c_str(), 1);
+    else
+        unsetenv("MOVANTO_COMPONENT_DIR");
+    CoUninitialize();
 }
 
 } // namespace
