@@ -36,6 +36,10 @@ movanto_layer(dxladspa FOLDERS components/dxladspa USES platform_dshow)
 # The import modules compile against media import's reader interfaces (headers only).
 movanto_layer(woxmpeg2 FOLDERS components/woxmpeg2 USES platform_dshow movanto_Formate_import)
 movanto_layer(woxavireader FOLDERS components/woxavireader components/woxmpeg2 USES platform_dshow movanto_Formate_import)
+movanto_layer(woxwmsync FOLDERS components/woxwmsync components/woxmpeg2 USES platform_dshow movanto_Formate_import)
+movanto_layer(woxqtm FOLDERS components/woxqtm components/woxmpeg2 USES platform_dshow movanto_Formate_import)
+# The streaming reader of web streams: COM over libavformat, with media import's interface headers.
+movanto_layer(woxstreamread FOLDERS components/woxstreamread USES platform_com movanto_Formate_import)
 # The DSP effect libraries compile against the effect base, which the loading program exports.
 foreach(n 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 18)
   movanto_layer(DSP_DLL_${n} FOLDERS components/dspdll USES movanto_AudioEffects)

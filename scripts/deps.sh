@@ -49,6 +49,8 @@ PACKAGES=(
   libgif-dev libtiff-dev libimage-exiftool-perl jpeginfo
   # MPEG audio: libmpg123's feed decoder behind the MP3 components and readers
   libmpg123-dev mpg123
+  # web-stream play lists: libxml2 reads and writes them, xmllint checks ours from outside
+  libxml2-dev libxml2-utils
 )
 
 missing=()

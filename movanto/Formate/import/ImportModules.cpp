@@ -97,3 +97,16 @@ size_t CountSharedModules() {
     std::lock_guard lock(g_sharedLock);
     return SharedModules().size();
 }
+
+IWOXVideoImportPlugIn* CreateQuickTimeImportModule() {
+    void* object = nullptr;
+    if (FAILED(CreateInstanceFromModuleDll("woxqtm.dll", CLSID_WOXQtmReader, IID_IWOXVideoStream, &object,
+                                           MODULE_DLL_POOLED, nullptr)) ||
+        !object)
+        return nullptr;
+    auto* stream = static_cast<IWOXVideoStream*>(object);
+    void* plugIn = nullptr;
+    stream->QueryInterface(IID_IWOXVideoImportPlugIn, &plugIn);
+    stream->Release();
+    return static_cast<IWOXVideoImportPlugIn*>(plugIn);
+}

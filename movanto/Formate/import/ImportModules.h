@@ -32,3 +32,6 @@ IWOXVideoImportPlugIn* CreateWoxDSReader();
 IWOXVideoImportPlugIn* CreateWoxX3DReader();
 IWOXVideoImportPlugIn* CreateWoxWMSyncReader();
 IWOXVideoImportPlugIn* CreateWoxAviModuleReader();
+// The QuickTime module's reader ("woxqtm.dll", through the pool of shared modules): made for
+// IWOXVideoStream, handed out as its IWOXVideoImportPlugIn; null when missing.
+IWOXVideoImportPlugIn* CreateQuickTimeImportModule();

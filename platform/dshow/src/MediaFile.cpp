@@ -380,10 +380,15 @@ struct MediaFile::Impl {
                 while (from > 0 && !v.key[size_t(from)])
                     --from;
             }
-            // The first key frame is read from the start of the file.
+            // The first key frame is read from the start of the file: by its bytes where time stamps
+            // are missing or jump (MPEG streams), by time where the container keeps an index (ASF,
+            // QuickTime), whose byte 0 is no packet.
             const bool toStart = !isAvi && from == 0;
-            if (toStart ? avformat_seek_file(format, -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_BYTE) < 0
-                        : av_seek_frame(format, v.index, v.pts[size_t(from)], AVSEEK_FLAG_BACKWARD) < 0)
+            const bool byBytes =
+                format->iformat && (format->iformat->flags & (AVFMT_TS_DISCONT | AVFMT_NOTIMESTAMPS));
+            if (toStart && byBytes
+                    ? avformat_seek_file(format, -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_BYTE) < 0
+                    : av_seek_frame(format, v.index, v.pts[size_t(from)], AVSEEK_FLAG_BACKWARD) < 0)
                 return false;
             avcodec_flush_buffers(v.codec);
             v.positioned = true;
