@@ -1,6 +1,10 @@
 #include "shell/ImportControllerSetup.h"
 
 #include "Formate/import/ImportController.h"
+#include "Formate/import/ImportModuleTests.h"
+#include "Formate/import/ImportModules.h"
+#include "Formate/import/vids_web.h"
+#include "audio/MidiImportExport.h"
 #include "audio/samples/SaveSampleBase.h"
 #include "model/records/ProjektInfo.h"
 #include "project/MediaTypeDetection.h"
@@ -86,7 +90,11 @@ void StartFileImportController() {
     tests.waveImportType = &CheckWaveFile;
     SetProgramFileTests(&tests);
     // The built-in readers of the DirectShow, web-stream and QuickTime rows take their rows here,
-    // before the table is built (RegisterImportReaderFactory with the row's name).
+    // before the table is built.
+    RegisterImportReaderFactory("Internal WEB Stream Import", &CreateWebStream);
+    RegisterImportReaderFactory("woxqtm", &CreateQuickTimeImportModule);
+    // MIDI files are the MIDI engine's to recognise.
+    SetMidiHeaderProbe(&IsMidiFileHeader);
     CreateFileImportController();
     if (GetFileImportController() != &g_types)
         g_types.previous = GetFileImportController();

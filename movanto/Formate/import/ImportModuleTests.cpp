@@ -8,6 +8,7 @@
 
 #include "dshow/MediaProbe.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -53,10 +54,23 @@ BOOL IsAiffImportFile(const char* path) {
     return HasAny(path, {".aif", ".aiff"});
 }
 
+namespace {
+std::atomic<MidiHeaderProbe> g_midiProbe{nullptr};
+} // namespace
+
+void SetMidiHeaderProbe(MidiHeaderProbe probe) {
+    g_midiProbe = probe;
+}
+
 BOOL IsMidiImportFile(HMMIO file, const char*) {
-    char head[4] = {};
-    if (!file || mmioSeek(file, 0, SEEK_SET) != 0 || mmioRead(file, head, 4) != 4)
+    char head[12] = {};
+    if (!file || mmioSeek(file, 0, SEEK_SET) != 0)
         return FALSE;
+    const LONG got = mmioRead(file, head, sizeof head);
+    if (got < 4)
+        return FALSE;
+    if (const MidiHeaderProbe probe = g_midiProbe.load())
+        return probe(head, size_t(got)) ? TRUE : FALSE;
     return std::memcmp(head, "MThd", 4) == 0 ? TRUE : FALSE;
 }
 

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 
 BOOL IsVideoEffectPlugInImportFile(HMMIO file, const char* path); // a ".VXX" library exporting "xEffect"
@@ -13,10 +14,14 @@ BOOL IsM3DImportFile(HMMIO file, const char* path);               // ".M3D", ".S
 BOOL IsT3DImportFile(HMMIO file, const char* path);               // ".T3D"
 BOOL IsTitleImportFile(HMMIO file, const char* path);             // ".ttl", ".rtf"
 BOOL IsTitlePresetImportFile(HMMIO file, const char* path);       // ".tpt", ".tfx"
-BOOL IsMidiImportFile(HMMIO file, const char* path);              // "MThd" at the start
-BOOL IsCdaImportFile(HMMIO file, const char* path);               // ".cda"
-BOOL IsPictureImportFile(HMMIO file, const char* path);           // a picture kind the picture files know
-BOOL IsMultiAudioImportFile(HMMIO file, const char* path);        // an audio reader opens it
-int32_t OggImportTypeOfFile(HMMIO file, const char* path);        // 124 for a ".OGG" name
-BOOL IsAiffImportFile(const char* path);                          // ".aif", ".aiff"
-BOOL IsDirectShowImportFile(const char* path);                    // the media reading finds a stream
+// The MIDI engine's probe of a file's first bytes (a standard MIDI file or an RMID form); until
+// one is registered the file must begin with "MThd".
+typedef bool (*MidiHeaderProbe)(const void* bytes, size_t size);
+void SetMidiHeaderProbe(MidiHeaderProbe probe);
+BOOL IsMidiImportFile(HMMIO file, const char* path);       // the probe, on up to 12 bytes
+BOOL IsCdaImportFile(HMMIO file, const char* path);        // ".cda"
+BOOL IsPictureImportFile(HMMIO file, const char* path);    // a picture kind the picture files know
+BOOL IsMultiAudioImportFile(HMMIO file, const char* path); // an audio reader opens it
+int32_t OggImportTypeOfFile(HMMIO file, const char* path); // 124 for a ".OGG" name
+BOOL IsAiffImportFile(const char* path);                   // ".aif", ".aiff"
+BOOL IsDirectShowImportFile(const char* path);             // the media reading finds a stream

@@ -42,6 +42,25 @@ TEST(ImportControllerSetup, TheProjectFilesAskTheImportController) {
     EXPECT_FALSE(HasImportFilterForExtension("/v/clip.avix"));
     EXPECT_FALSE(HasImportFilterForExtension("/v/song.mid")); // one of the program's own formats
     EXPECT_EQ(HasImportPropertyBit3(0, 0, 0, 0), 0);
+    // MIDI files are recognised by the MIDI engine's probe: a standard file from mido and the same
+    // song in an RMID form (which the header test alone would not take).
+    const std::string mid = (testsupport::SandboxDir() / "song.mid").string();
+    const std::string rmi = (testsupport::SandboxDir() / "song.rmi.mid").string();
+    ASSERT_EQ(
+        testsupport::RunCommand(
+            testsupport::SystemPython() +
+            " -c \"import mido,struct; m=mido.MidiFile(); t=mido.MidiTrack(); m.tracks.append(t); "
+            "t.append(mido.Message('note_on',note=60,time=0)); t.append(mido.Message('note_off',note=60,"
+            "time=96)); m.save('" +
+            mid + "'); d=open('" + mid +
+            "','rb').read(); "
+            "open('" +
+            rmi +
+            "','wb').write(b'RIFF'+struct.pack('<I',12+len(d))+b'RMIDdata'+"
+            "struct.pack('<I',len(d))+d)\""),
+        0);
+    EXPECT_EQ(GetIFITypeOfFile(mid.c_str(), __FILE__, __LINE__), 48);
+    EXPECT_EQ(GetIFITypeOfFile(rmi.c_str(), __FILE__, __LINE__), 48);
 
     StopFileImportController();
     EXPECT_EQ(GetImportController(), nullptr);
