@@ -36,6 +36,10 @@ movanto_layer(dxladspa FOLDERS components/dxladspa USES platform_dshow)
 # The import modules compile against media import's reader interfaces (headers only).
 movanto_layer(woxmpeg2 FOLDERS components/woxmpeg2 USES platform_dshow movanto_Formate_import)
 movanto_layer(woxavireader FOLDERS components/woxavireader components/woxmpeg2 USES platform_dshow movanto_Formate_import)
+# The codec firm's filters of RegModule, over the graph's FFmpeg filters.
+foreach(kit qzvrend2 ckmp4demux ckmpgdmx ckstdavcvd ckm4vd)
+  movanto_layer(${kit} FOLDERS components/codeckit USES platform_dshow)
+endforeach()
 # The DSP effect libraries compile against the effect base, which the loading program exports.
 foreach(n 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 18)
   movanto_layer(DSP_DLL_${n} FOLDERS components/dspdll USES movanto_AudioEffects)
