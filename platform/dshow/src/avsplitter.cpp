@@ -314,6 +314,7 @@ private:
     // Positions the file so that the first key frame read lies at or before t; the packet is
     // kept for the thread to send first.
     bool SeekDemuxer(REFERENCE_TIME t);
+    int ProbeFieldOrder();
     void Stream();
     REFERENCE_TIME PacketTime(int64_t ts) const {
         return av_rescale_q(ts - m_startTs, m_format->streams[m_video]->time_base, AVRational{1, 10000000});
@@ -475,7 +476,10 @@ HRESULT CAvSplitter::OpenStream(IAsyncReader* reader) {
     vih.rcTarget = vih.rcSource;
     vih.dwBitRate = DWORD(std::max<int64_t>(0, std::min<int64_t>(par->bit_rate, 0xFFFFFFFF)));
     vih.AvgTimePerFrame = m_fps > 0 ? llround(1e7 / m_fps) : 0;
-    switch (par->field_order) {
+    int fieldOrder = par->field_order;
+    if (fieldOrder == AV_FIELD_UNKNOWN)
+        fieldOrder = ProbeFieldOrder();
+    switch (fieldOrder) {
     case AV_FIELD_TT:
     case AV_FIELD_BT:
         vih.dwInterlaceFlags = AMINTERLACE_IsInterlaced | AMINTERLACE_Field1First | AMINTERLACE_FieldPatBothRegular |
@@ -532,6 +536,40 @@ HRESULT CAvSplitter::OpenStream(IAsyncReader* reader) {
     return S_OK;
 }
 
+int CAvSplitter::ProbeFieldOrder() {
+    // The container does not say: the first decoded picture tells, then the file starts anew.
+    const AVStream* st = m_format->streams[m_video];
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    AVCodecContext* ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    int order = AV_FIELD_UNKNOWN;
+    if (ctx && packet && frame && avcodec_parameters_to_context(ctx, st->codecpar) >= 0 &&
+        avcodec_open2(ctx, codec, nullptr) >= 0) {
+        for (int n = 0; n < 400 && order == AV_FIELD_UNKNOWN; ++n) {
+            const bool end = av_read_frame(m_format, packet) < 0;
+            if (!end && packet->stream_index != m_video) {
+                av_packet_unref(packet);
+                continue;
+            }
+            avcodec_send_packet(ctx, end ? nullptr : packet);
+            av_packet_unref(packet);
+            if (avcodec_receive_frame(ctx, frame) == 0)
+                order = !frame->interlaced_frame ? AV_FIELD_PROGRESSIVE
+                        : frame->top_field_first ? AV_FIELD_TT
+                                                 : AV_FIELD_BB;
+            if (end)
+                break;
+        }
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&ctx);
+    if (av_seek_frame(m_format, m_video, m_startTs, AVSEEK_FLAG_BACKWARD) < 0)
+        avformat_seek_file(m_format, -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_BYTE);
+    return order;
+}
+
 void CAvSplitter::CloseStream() {
     StopThread(false);
     if (m_output) {
@@ -570,9 +608,10 @@ bool CAvSplitter::SeekDemuxer(REFERENCE_TIME t) {
         const REFERENCE_TIME at = std::max<REFERENCE_TIME>(0, t - back);
         const int64_t ts = m_startTs + av_rescale_q(at, AVRational{1, 10000000}, st->time_base);
         const bool toStart = at == 0;
-        int r = toStart ? avformat_seek_file(m_format, -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_BYTE)
-                        : av_seek_frame(m_format, m_video, ts, AVSEEK_FLAG_BACKWARD);
-        if (r < 0 && !toStart)
+        // By time stamp (the demultiplexer's index keeps its picture count right); the start of
+        // the file by bytes only where the stream cannot seek by time.
+        int r = av_seek_frame(m_format, m_video, ts, AVSEEK_FLAG_BACKWARD);
+        if (r < 0)
             r = avformat_seek_file(m_format, -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_BYTE);
         if (r < 0)
             return false;
@@ -587,17 +626,29 @@ bool CAvSplitter::SeekDemuxer(REFERENCE_TIME t) {
         }
         if (!found) {
             if (toStart)
-                return false;
+                break;
             back = back * 2 + 10000000;
             continue;
         }
         const int64_t pts = m_packet->pts != AV_NOPTS_VALUE ? m_packet->pts : m_packet->dts;
-        if (toStart || pts == AV_NOPTS_VALUE || PacketTime(pts) <= t) {
+        if (pts == AV_NOPTS_VALUE || PacketTime(pts) <= t) {
             m_packetPending = true;
             return true;
         }
         av_packet_unref(m_packet);
+        if (toStart)
+            break;
         back = back * 2 + 10000000; // one second further back, then twice as far
+    }
+    // Streams whose time stamps lead nowhere start from their first byte.
+    if (avformat_seek_file(m_format, -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_BYTE) < 0)
+        return false;
+    while (av_read_frame(m_format, m_packet) >= 0) {
+        if (m_packet->stream_index == m_video && (m_packet->flags & AV_PKT_FLAG_KEY)) {
+            m_packetPending = true;
+            return true;
+        }
+        av_packet_unref(m_packet);
     }
     return false;
 }
