@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -21,6 +22,15 @@ class CFrameInputPin final : public CRenderedInputPin {
 public:
     CFrameInputPin(CFrameRenderer* filter, CCritSec* lock, HRESULT* hr);
     HRESULT CheckMediaType(const CMediaType* mt) override;
+    // Room for the picture's header before each buffer: the pictures go out where they came in.
+    STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES* props) override {
+        if (!props)
+            return E_POINTER;
+        *props = ALLOCATOR_PROPERTIES{kQueued + 2, 0, 1, LONG(sizeof(BITMAPINFOHEADER))};
+        return S_OK;
+    }
+    IMemAllocator* NotifiedAllocator() const { return m_allocator; }
+    static constexpr LONG kQueued = 3;
     STDMETHODIMP Receive(IMediaSample* sample) override;
     STDMETHODIMP EndOfStream() override;
     STDMETHODIMP BeginFlush() override;
@@ -33,7 +43,11 @@ private:
 class CFrameRenderer final : public CBaseFilter, public IRendererFrameAccess, public dshow::CSeekingPassThru {
 public:
     CFrameRenderer();
-    ~CFrameRenderer() override { delete m_pin; }
+    ~CFrameRenderer() override {
+        DropQueue();
+        m_handed.Free();
+        delete m_pin;
+    }
 
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
@@ -56,7 +70,7 @@ public:
         }
         const HRESULT hr = CBaseFilter::Stop();
         std::lock_guard<std::mutex> guard(m_slotLock);
-        m_full = false;
+        DropQueue();
         m_ended = false;
         return hr;
     }
@@ -86,22 +100,24 @@ public:
             return E_POINTER;
         *frame = nullptr;
         std::unique_lock<std::mutex> guard(m_slotLock);
-        const auto ready = [&] { return m_full || m_ended || m_stopping || m_state == State_Stopped; };
+        const auto ready = [&] { return !m_queue.empty() || m_ended || m_stopping || m_state == State_Stopped; };
         if (timeout == INFINITE)
             m_changed.wait(guard, ready);
         else if (!m_changed.wait_for(guard, std::chrono::milliseconds(timeout), ready))
             return VFW_E_TIMEOUT;
-        if (!m_full)
+        if (m_queue.empty())
             return m_ended ? S_FALSE : VFW_E_WRONG_STATE;
-        m_taken.swap(m_slot);
-        m_lastStart = m_slotStart;
-        m_full = false;
+        // The picture handed out last goes back to its allocator only now: it was valid until this call.
+        m_handed.Free();
+        m_handed = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_lastStart = m_handed.start;
         m_changed.notify_all();
-        *frame = reinterpret_cast<BITMAPINFOHEADER*>(m_taken.data());
+        *frame = m_handed.Bitmap();
         if (start)
-            *start = m_slotStart;
+            *start = m_handed.start;
         if (end)
-            *end = m_slotEnd;
+            *end = m_handed.end;
         return S_OK;
     }
 
@@ -135,7 +151,8 @@ public:
         return hr;
     }
 
-    // From the streaming thread: waits until the slot is free, then fills it.
+    // From the streaming thread: waits until the queue has room, then queues the picture with its
+    // header in front of it: in the sample's own prefix when the allocator left one, else in a copy.
     HRESULT Take(IMediaSample* sample) {
         const CMediaType& mt = m_pin->CurrentMediaType();
         const BITMAPINFOHEADER* header = mt.formattype == FORMAT_VideoInfo2
@@ -146,22 +163,36 @@ public:
         const LONG bytes = std::max<LONG>(sample->GetActualDataLength(), 0);
         REFERENCE_TIME start = 0, end = 0;
         const bool timed = SUCCEEDED(sample->GetTime(&start, &end));
+        BITMAPINFOHEADER h = *header;
+        h.biSize = sizeof(BITMAPINFOHEADER);
+        h.biSizeImage = DWORD(bytes);
+        bool prefixed = false;
+        if (IMemAllocator* allocator = m_pin->NotifiedAllocator()) {
+            ALLOCATOR_PROPERTIES props{};
+            prefixed = SUCCEEDED(allocator->GetProperties(&props)) && props.cbPrefix >= LONG(sizeof h);
+        }
         std::unique_lock<std::mutex> guard(m_slotLock);
-        m_changed.wait(guard, [&] { return !m_full || m_flushing || m_stopping; });
+        m_changed.wait(guard, [&] { return LONG(m_queue.size()) < CFrameInputPin::kQueued || m_flushing || m_stopping; });
         if (m_flushing)
             return S_FALSE;
         if (m_stopping)
             return VFW_E_WRONG_STATE;
-        m_slot.resize(sizeof(BITMAPINFOHEADER) + size_t(bytes));
-        BITMAPINFOHEADER h = *header;
-        h.biSize = sizeof(BITMAPINFOHEADER);
-        h.biSizeImage = DWORD(bytes);
-        std::memcpy(m_slot.data(), &h, sizeof h);
-        if (bytes > 0)
-            std::memcpy(m_slot.data() + sizeof h, data, size_t(bytes));
-        m_slotStart = timed ? start : m_slotEnd;
-        m_slotEnd = timed ? end : m_slotStart;
-        m_full = true;
+        Picture p;
+        if (prefixed) {
+            std::memcpy(data - sizeof h, &h, sizeof h);
+            sample->AddRef();
+            p.sample = sample;
+            p.bitmap = reinterpret_cast<BITMAPINFOHEADER*>(data - sizeof h);
+        } else {
+            p.copy.resize(sizeof h + size_t(bytes));
+            std::memcpy(p.copy.data(), &h, sizeof h);
+            if (bytes > 0)
+                std::memcpy(p.copy.data() + sizeof h, data, size_t(bytes));
+        }
+        p.start = timed ? start : m_lastQueuedEnd;
+        p.end = timed ? end : p.start;
+        m_lastQueuedEnd = p.end;
+        m_queue.push_back(std::move(p));
         m_changed.notify_all();
         return S_OK;
     }
@@ -174,7 +205,7 @@ public:
         std::lock_guard<std::mutex> guard(m_slotLock);
         m_flushing = on;
         if (on) {
-            m_full = false;
+            DropQueue();
             m_ended = false;
         }
         m_changed.notify_all();
@@ -187,12 +218,45 @@ private:
     GUID m_subtype = MEDIASUBTYPE_RGB24;
     std::mutex m_slotLock;
     std::condition_variable m_changed;
-    std::vector<BYTE> m_slot;
-    std::vector<BYTE> m_taken;
-    REFERENCE_TIME m_slotStart = 0;
-    REFERENCE_TIME m_slotEnd = 0;
+    struct Picture {
+        IMediaSample* sample = nullptr; // holds the picture in its buffer, header in the prefix
+        BITMAPINFOHEADER* bitmap = nullptr;
+        std::vector<BYTE> copy;         // or a copy of both
+        REFERENCE_TIME start = 0;
+        REFERENCE_TIME end = 0;
+        Picture() = default;
+        Picture(Picture&& o) noexcept { *this = std::move(o); }
+        Picture& operator=(Picture&& o) noexcept {
+            if (this != &o) {
+                Free();
+                sample = o.sample;
+                bitmap = o.bitmap;
+                copy = std::move(o.copy);
+                start = o.start;
+                end = o.end;
+                o.sample = nullptr;
+                o.bitmap = nullptr;
+            }
+            return *this;
+        }
+        ~Picture() { Free(); }
+        void Free() {
+            if (sample)
+                sample->Release();
+            sample = nullptr;
+            bitmap = nullptr;
+            copy.clear();
+        }
+        BITMAPINFOHEADER* Bitmap() {
+            return sample ? bitmap : copy.empty() ? nullptr : reinterpret_cast<BITMAPINFOHEADER*>(copy.data());
+        }
+    };
+    void DropQueue() { m_queue.clear(); }
+
+    std::deque<Picture> m_queue;
+    Picture m_handed;
+    REFERENCE_TIME m_lastQueuedEnd = 0;
     REFERENCE_TIME m_lastStart = 0;
-    bool m_full = false;
     bool m_ended = false;
     bool m_flushing = false;
     bool m_stopping = false;

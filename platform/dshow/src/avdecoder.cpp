@@ -11,6 +11,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -397,9 +398,12 @@ HRESULT CDecoderOutputPin::CheckMediaType(const CMediaType* mt) {
 HRESULT CDecoderOutputPin::GetMediaType(int position, CMediaType* mt) {
     return m_decoder->PictureType(position, mt);
 }
-HRESULT CDecoderOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES*) {
+HRESULT CDecoderOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
     const LONG bytes = LONG(CurrentMediaType().lSampleSize);
-    ALLOCATOR_PROPERTIES want{3, bytes, 1, 0}, got{};
+    // As many buffers as the downstream filter holds, and the prefix it asks for.
+    ALLOCATOR_PROPERTIES want{std::max<LONG>(3, request ? request->cBuffers : 0), bytes,
+                              std::max<LONG>(1, request ? request->cbAlign : 1), request ? request->cbPrefix : 0},
+        got{};
     HRESULT hr = allocator->SetProperties(&want, &got);
     return FAILED(hr) ? hr : got.cbBuffer < bytes ? E_FAIL : S_OK;
 }
