@@ -197,27 +197,20 @@ CDShowStream::~CDShowStream() {
 void CDShowStream::ResetGraph() {
     if (m_control && (m_state & 0x2))
         m_control->Stop();
-    SafeRelease(m_seeking);
+    m_reader.Reset();
     SafeRelease(m_access);
     SafeRelease(m_control);
     SafeRelease(m_graph);
     m_state = 0;
     m_formatCode = VSI_FORMAT_AVI;
     m_stopPosition = m_startPosition = 0;
-    m_rate = 1.0;
-    m_currentFrame = -1;
-    m_frameStep = 1;
     m_frameRate = 25.0;
     m_aspect = -1.0;
     m_width = 320;
     m_height = 240;
     m_timeFormat = TIME_FORMAT_FRAME;
-    m_lastFrame = nullptr;
-    m_lastStart = m_lastEnd = 0;
-    m_lastFlags = 0;
     m_interlace = -1;
     m_infoFlags = 0;
-    m_positionCount = 0;
 }
 
 STDMETHODIMP CDShowStream::CloseVideoStream() {
@@ -252,7 +245,7 @@ STDMETHODIMP CDShowStream::BeginFrameRead(uint32_t, uint32_t, uint32_t) {
         return OLE_E_ADVF;
     if (m_state & 0x2)
         return S_OK;
-    const HRESULT hr = m_control ? m_control->Run() : E_FAIL;
+    const HRESULT hr = m_reader.Run();
     if (hr == S_OK)
         m_state |= 0x2;
     return hr;
@@ -261,10 +254,8 @@ STDMETHODIMP CDShowStream::BeginFrameRead(uint32_t, uint32_t, uint32_t) {
 STDMETHODIMP CDShowStream::EndFrameRead() {
     if (!(m_state & 0x2))
         return OLE_E_ADVF;
-    if (m_control)
-        m_control->Stop();
+    m_reader.Stop();
     m_state &= ~0x2u;
-    m_lastFlags = 0; // the graph starts again from where it was set
     return S_OK;
 }
 
@@ -284,16 +275,6 @@ STDMETHODIMP CDShowStream::GetStreamTime(uint32_t kind, uint32_t unit, int64_t* 
     return S_OK;
 }
 
-HRESULT CDShowStream::Position(LONGLONG target) {
-    ++m_positionCount;
-    return m_seeking->SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
-}
-
-HRESULT CDShowStream::TakeFrame(BITMAPINFOHEADER** frame, REFERENCE_TIME* start, REFERENCE_TIME* end) {
-    // A graph that cannot deliver within five seconds is stuck: the call fails, the reader stays.
-    return m_access->GetNextFrame(5000, frame, start, end);
-}
-
 STDMETHODIMP CDShowStream::GetVideoFrame(uint32_t unit, int64_t* position, int64_t* duration,
                                          BITMAPINFOHEADER** frame, uint32_t, uint32_t flags) {
     if (!position || !frame)
@@ -302,122 +283,9 @@ STDMETHODIMP CDShowStream::GetVideoFrame(uint32_t unit, int64_t* position, int64
         return OLE_E_ADVF;
     if (unit != WOX_UNIT_MILLISECONDS)
         return WOX_E_UNSUPPORTED_UNIT;
-    if (!m_seeking || !m_access)
+    if (!m_reader.Attached())
         return E_FAIL;
-    LONGLONG graphPosition = 0;
-    m_seeking->GetCurrentPosition(&graphPosition);
-    const bool frames = m_timeFormat == TIME_FORMAT_FRAME;
-    const double fps = m_frameRate > 0 ? m_frameRate : 25.0;
-    const double frameDuration = 1e7 / fps;
-    const auto frameOfTime = [&](REFERENCE_TIME t) { return int64_t(std::llround(double(t) / frameDuration)); };
-
-    BITMAPINFOHEADER* got = nullptr;
-    REFERENCE_TIME start = 0, end = 0;
-    HRESULT result = S_OK;
-
-    if ((flags & WOX_READ_SEQUENTIAL) && m_formatCode != 8) {
-        if (frames) {
-            const int64_t target = int64_t(std::floor(double(*position) * fps / (m_rate * 1000.0) + 0.5));
-            if (!(m_lastFlags & WOX_READ_SEQUENTIAL) || target <= m_currentFrame) {
-                Position(target);
-                m_currentFrame = target - 1;
-            }
-            while (m_currentFrame < target) {
-                BITMAPINFOHEADER* f = nullptr;
-                if (TakeFrame(&f, &start, &end) != S_OK)
-                    break;
-                got = f;
-                m_lastStart = start;
-                m_lastEnd = end;
-                m_currentFrame += m_frameStep;
-            }
-        } else {
-            const REFERENCE_TIME targetTime = REFERENCE_TIME(double(*position) * 10000.0 / m_rate);
-            const int64_t target = int64_t(double(targetTime) / frameDuration);
-            if (!(m_lastFlags & WOX_READ_SEQUENTIAL) || target <= m_currentFrame) {
-                Position(targetTime);
-                m_currentFrame = target - 1;
-            }
-            bool retried = false;
-            while (m_currentFrame < target) {
-                BITMAPINFOHEADER* f = nullptr;
-                if (TakeFrame(&f, &start, &end) != S_OK) {
-                    if (retried)
-                        break;
-                    retried = true;
-                    Position(targetTime);
-                    continue;
-                }
-                got = f;
-                m_lastStart = start;
-                m_lastEnd = end;
-                m_currentFrame = std::max(m_currentFrame + 1, frameOfTime(start));
-            }
-        }
-        if (!got) {
-            got = m_lastFrame; // nothing new arrived: the last picture stands
-            start = m_lastStart;
-            end = m_lastEnd;
-        }
-        if (!got)
-            result = E_FAIL;
-    } else {
-        int64_t target = 0;
-        REFERENCE_TIME targetTime = 0;
-        bool noPositioning = false;
-        const bool current = (flags & WOX_READ_CURRENT) != 0;
-        if (frames) {
-            target = current ? graphPosition : int64_t(double(*position) * fps / (m_rate * 1000.0));
-            noPositioning = target == m_currentFrame + 1;
-            targetTime = REFERENCE_TIME(std::llround(double(target) * frameDuration));
-        } else {
-            targetTime = current ? graphPosition : std::llround(double(*position) * 10000.0 / m_rate);
-            target = int64_t(double(targetTime) / frameDuration);
-            if (m_currentFrame >= 0) {
-                const double after = double(targetTime) - double(m_currentFrame) * frameDuration;
-                if (after >= 0 && after < frameDuration)
-                    target = m_currentFrame;
-                else if (after >= frameDuration / 2 && after < 1.5 * frameDuration) {
-                    target = m_currentFrame + 1;
-                    noPositioning = true;
-                }
-            }
-        }
-        if (target == m_currentFrame && !current && !(m_lastFlags & WOX_READ_CURRENT) && m_lastFrame) {
-            got = m_lastFrame;
-            start = m_lastStart;
-            end = m_lastEnd;
-        } else {
-            OAFilterState state = State_Stopped;
-            if (FAILED(m_control->GetState(1000, &state)) || state != State_Running)
-                return E_FAIL;
-            if (!noPositioning && !current)
-                Position(frames ? target : targetTime);
-            BITMAPINFOHEADER* f = nullptr;
-            HRESULT hr = TakeFrame(&f, &start, &end);
-            if (hr != S_OK)
-                hr = TakeFrame(&f, &start, &end);
-            if (hr != S_OK || !f) {
-                *frame = nullptr;
-                return E_FAIL;
-            }
-            got = f;
-            m_lastStart = start;
-            m_lastEnd = end;
-            m_currentFrame = frames ? target : frameOfTime(start);
-        }
-    }
-    if (FAILED(result)) {
-        *frame = nullptr;
-        return result;
-    }
-    m_lastFrame = got;
-    m_lastFlags = flags;
-    *frame = got;
-    *position = int64_t(std::llround(double(start) * m_rate / 10000.0));
-    if (duration)
-        *duration = (end - start) / 10000;
-    return S_OK;
+    return m_reader.GetFrame(position, duration, frame, flags & (GFR_CURRENT | GFR_SEQUENTIAL), m_formatCode != 8);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -629,7 +497,7 @@ STDMETHODIMP CAviDSStream::InitVideoStream(const char* path, GUID subtype, uint3
                 s->Release();
             }
         }
-        hr = dshow::SetupSeeking(m_graph, m_timeFormat, &m_seeking, &m_startPosition, &m_stopPosition);
+        hr = m_reader.Attach(m_graph, m_access, m_timeFormat, 25.0, &m_startPosition, &m_stopPosition);
     }
     IPin* input = SUCCEEDED(hr) ? dshow::FindPinOf(m_renderer, PINDIR_INPUT, true) : nullptr;
     dshow::ConnectionVideoFormat format{};
@@ -683,6 +551,7 @@ STDMETHODIMP CAviDSStream::InitVideoStream(const char* path, GUID subtype, uint3
         if (containerRate > 0 && std::fabs(containerRate - m_frameRate) > 0.01)
             m_frameRate = SnapFrameRate(containerRate, m_frameRate);
     }
+    m_reader.SetFrameRate(m_frameRate);
     return S_OK;
 }
 

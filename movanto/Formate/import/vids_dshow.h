@@ -10,6 +10,7 @@
 
 #include <dshow.h>
 #include <dshow/FrameAccess.h>
+#include <dshow/GraphFrameReader.h>
 
 #include <cstdint>
 #include <string>
@@ -56,36 +57,27 @@ public:
     virtual void ResetGraph();
 
     // How often the reader positioned the graph since it was opened.
-    int64_t PositionCount() const { return m_positionCount; }
+    int64_t PositionCount() const { return m_reader.PositionCount(); }
     uint32_t StreamFlags() const { return m_infoFlags; }
 
 protected:
-    HRESULT Position(LONGLONG target);
-    HRESULT TakeFrame(BITMAPINFOHEADER** frame, REFERENCE_TIME* start, REFERENCE_TIME* end);
-
     uint32_t m_state = 0; // 0x1 opened, 0x2 graph running
     uint32_t m_formatCode = VSI_FORMAT_AVI;
     IGraphBuilder* m_graph = nullptr;
     IMediaControl* m_control = nullptr;
     IRendererFrameAccess* m_access = nullptr;
-    IMediaSeeking* m_seeking = nullptr;
+    // The seeking interface, the time format, the rate factor, the current and last frame and the
+    // last request live in the frame reader.
+    dshow::GraphFrameReader m_reader;
     LONGLONG m_stopPosition = 0;  // 100 ns
     LONGLONG m_startPosition = 0; // 100 ns
-    double m_rate = 1.0;
-    int64_t m_currentFrame = -1;
-    int64_t m_frameStep = 1;
     double m_frameRate = 25.0;
     double m_aspect = -1.0;
     int32_t m_width = 320;
     int32_t m_height = 240;
     GUID m_timeFormat;
-    BITMAPINFOHEADER* m_lastFrame = nullptr;
-    REFERENCE_TIME m_lastStart = 0;
-    REFERENCE_TIME m_lastEnd = 0;
-    uint32_t m_lastFlags = 0;
     int32_t m_interlace = -1; // -1 unknown, 0 frames, 1 top field first, 2 bottom field first
     uint32_t m_infoFlags = 0;
-    int64_t m_positionCount = 0;
 };
 
 class CAviDSStream : public CDShowStream, public CVideoConversion {
