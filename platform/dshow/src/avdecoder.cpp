@@ -257,8 +257,13 @@ public:
         std::lock_guard<std::recursive_mutex> guard(m_receiveLock);
         if (m_codec)
             avcodec_flush_buffers(m_codec);
+        m_lastTime = AV_NOPTS_VALUE; // untimed pictures after a seek count from the new segment
     }
-    void SetSegment(REFERENCE_TIME start) { m_segmentStart = start; }
+    void SetSegment(REFERENCE_TIME start) {
+        std::lock_guard<std::recursive_mutex> guard(m_receiveLock);
+        m_segmentStart = start;
+        m_lastTime = AV_NOPTS_VALUE;
+    }
 
     CDecoderOutputPin* Output() const { return m_output; }
 
@@ -274,7 +279,7 @@ private:
                 t = m_lastTime == AV_NOPTS_VALUE ? m_segmentStart : m_lastTime + frameTime;
             m_lastTime = t;
             const REFERENCE_TIME duration = m_frame->pkt_duration > 0 ? m_frame->pkt_duration : frameTime;
-            if (t + duration / 2 <= m_segmentStart) {
+            if (t + duration <= m_segmentStart) {
                 av_frame_unref(m_frame);
                 continue;
             }

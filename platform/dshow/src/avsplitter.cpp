@@ -630,8 +630,10 @@ bool CAvSplitter::SeekDemuxer(REFERENCE_TIME t) {
             back = back * 2 + 10000000;
             continue;
         }
-        const int64_t pts = m_packet->pts != AV_NOPTS_VALUE ? m_packet->pts : m_packet->dts;
-        if (pts == AV_NOPTS_VALUE || PacketTime(pts) <= t) {
+        // Only a display time says the key frame is early enough: its decoding time is earlier
+        // than its picture, and streams that lost the time stamp at the seek point say nothing.
+        const int64_t pts = m_packet->pts;
+        if (pts != AV_NOPTS_VALUE && PacketTime(pts) <= t) {
             m_packetPending = true;
             return true;
         }

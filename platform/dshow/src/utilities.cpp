@@ -136,8 +136,14 @@ HRESULT GetConnectionVideoFormat(IPin* pin, ConnectionVideoFormat* format) {
             perFrame = v->AvgTimePerFrame;
             hr = S_OK;
         }
-        if (SUCCEEDED(hr) && perFrame > 0)
-            format->frameRate = 1e7 / double(perFrame);
+        if (SUCCEEDED(hr) && perFrame > 0) {
+            // 100 ns per frame cannot hold the 1001-based rates exactly; those are restored.
+            double rate = 1e7 / double(perFrame);
+            const double ntsc = std::round(rate * 1.001) / 1.001;
+            if (std::fabs(ntsc - rate) < 1e-4 && std::fabs(ntsc - std::round(ntsc)) > 1e-3)
+                rate = ntsc;
+            format->frameRate = rate;
+        }
     }
     FreeMediaType(mt);
     return hr;
