@@ -3,6 +3,9 @@
 #include "Formate/import/vids_dshow.h"
 #include "TestSupport.h"
 
+#include <dshow/graph.h>
+#include <dshow/streams.h>
+
 #include <gtest/gtest.h>
 #include <objbase.h>
 
@@ -289,6 +292,58 @@ TEST_F(DShowReader, RefusesWhatItCannotRead) {
     int64_t position = 0;
     BITMAPINFOHEADER* frame = nullptr;
     EXPECT_EQ(reader.r->GetVideoFrame(WOX_UNIT_MILLISECONDS, &position, nullptr, &frame, 0, 0), OLE_E_ADVF);
+}
+
+// A filter that answers the DV decoder's interface and keeps what it is told.
+class FakeDvDecoder final : public CBaseFilter, public IIPDVDec {
+public:
+    FakeDvDecoder() : CBaseFilter("FakeDv", nullptr, &m_lock, GUID_NULL) {}
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
+        if (riid == IID_IIPDVDec)
+            return GetInterface(static_cast<IIPDVDec*>(this), object);
+        return CBaseFilter::NonDelegatingQueryInterface(riid, object);
+    }
+    int GetPinCount() override { return 0; }
+    CBasePin* GetPin(int) override { return nullptr; }
+    STDMETHODIMP get_IPDisplay(int* v) override {
+        *v = m_value;
+        return S_OK;
+    }
+    STDMETHODIMP put_IPDisplay(int v) override {
+        m_value = v;
+        return S_OK;
+    }
+    int m_value = 0;
+
+private:
+    CCritSec m_lock;
+};
+
+TEST(DShowReaderRules, DvDecoderResolution) {
+    const struct {
+        int32_t code;
+        int value;
+    } cases[] = {{2, DVRESOLUTION_HALF}, {4, DVRESOLUTION_QUARTER}, {8, DVRESOLUTION_DC}, {1, DVRESOLUTION_FULL},
+                 {0, DVRESOLUTION_FULL}, {3, DVRESOLUTION_FULL}};
+    auto* dv = new FakeDvDecoder;
+    dv->AddRef();
+    for (const auto& c : cases) {
+        ASSERT_EQ(SetDVDecoderResolution(dv, c.code), S_OK);
+        EXPECT_EQ(GetDVDecoderResolution(dv), c.value) << c.code;
+    }
+    dv->Release();
+    // A filter without the interface: nothing set, 0 read.
+    IBaseFilter* source = nullptr;
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    dshow::RegisterGraphClasses();
+    ASSERT_EQ(CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                               reinterpret_cast<void**>(&source)),
+              S_OK);
+    EXPECT_TRUE(FAILED(SetDVDecoderResolution(source, 2)));
+    EXPECT_EQ(GetDVDecoderResolution(source), 0);
+    source->Release();
+    EXPECT_EQ(GetDVDecoderResolution(nullptr), 0);
 }
 
 TEST(DShowReaderRules, SnapFrameRate) {
