@@ -39,8 +39,9 @@ const std::string& ClipPath() {
         if (!mkdtemp(folder))
             std::abort();
         const std::string file = std::string(folder) + "/clip.mp4";
-        const std::string cmd = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=720x576:rate=25 -frames:v " +
-                                std::to_string(kFrames) + " -c:v libx264 -preset veryfast -bf 2 -pix_fmt yuv420p " + file;
+        const std::string cmd =
+            "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=720x576:rate=25 -frames:v " +
+            std::to_string(kFrames) + " -c:v libx264 -preset veryfast -bf 2 -pix_fmt yuv420p " + file;
         if (std::system(cmd.c_str()) != 0)
             std::abort();
         return file;
@@ -90,8 +91,8 @@ int64_t ReadPeer(std::vector<uint8_t>& picture) {
     int n = 0;
     auto take = [&] {
         while (avcodec_receive_frame(codec, frame) == 0) {
-            sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format), 720, 576,
-                                       AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+            sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format), 720,
+                                       576, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
             uint8_t* planes[4] = {picture.data() + int64_t(stride) * 575};
             int strides[4] = {-stride};
             sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);

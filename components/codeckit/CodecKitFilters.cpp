@@ -21,13 +21,13 @@ const dshow::ModuleParameterInfo kDecoderParameters[] = {{&kDecoderMode, MODPARA
 
 #if CODECKIT_FILTER == 1
 const CLSID kClass = {0x2A55FF12, 0x1657, 0x41D7, {0x9D, 0x2D, 0xA2, 0xCD, 0xC6, 0x97, 0x8F, 0xF2}};
-const dshow::AvSplitterKind kKind = {&kClass, "MP4 Demultiplexer", "mov,mp4,m4a,3gp,3g2,mj2,mpegts", kDemuxParameters, 3,
-                                     true};
+const dshow::AvSplitterKind kKind = {
+    &kClass, "MP4 Demultiplexer", "mov,mp4,m4a,3gp,3g2,mj2,mpegts", kDemuxParameters, 3, true};
 #define CODECKIT_MAKE dshow::MakeAvSplitter
 #elif CODECKIT_FILTER == 2
 const CLSID kClass = {0x136DCBF5, 0x3874, 0x4B70, {0xAE, 0x3E, 0x15, 0x99, 0x7D, 0x63, 0x34, 0xF7}};
-const dshow::AvSplitterKind kKind = {&kClass, "MPEG Demultiplexer", "mpeg,mpegts,mpegvideo,h264", kDemuxParameters, 3,
-                                     true};
+const dshow::AvSplitterKind kKind = {
+    &kClass, "MPEG Demultiplexer", "mpeg,mpegts,mpegvideo,h264", kDemuxParameters, 3, true};
 #define CODECKIT_MAKE dshow::MakeAvSplitter
 #elif CODECKIT_FILTER == 3
 const CLSID kClass = {0x5A157B06, 0xE2F2, 0x4109, {0x99, 0x4D, 0x49, 0x39, 0x82, 0x07, 0xFF, 0x22}};

@@ -100,7 +100,9 @@ public:
             return E_POINTER;
         *frame = nullptr;
         std::unique_lock<std::mutex> guard(m_slotLock);
-        const auto ready = [&] { return !m_queue.empty() || m_ended || m_stopping || m_state == State_Stopped; };
+        const auto ready = [&] {
+            return !m_queue.empty() || m_ended || m_stopping || m_state == State_Stopped;
+        };
         if (timeout == INFINITE)
             m_changed.wait(guard, ready);
         else if (!m_changed.wait_for(guard, std::chrono::milliseconds(timeout), ready))
@@ -136,7 +138,8 @@ public:
         *current = t;
         return S_OK;
     }
-    STDMETHODIMP SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) override {
+    STDMETHODIMP SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
+                              DWORD stopFlags) override {
         HRESULT hr = dshow::CSeekingPassThru::SetPositions(current, currentFlags, stop, stopFlags);
         if (SUCCEEDED(hr) && current &&
             (currentFlags & AM_SEEKING_PositioningBitsMask) == AM_SEEKING_AbsolutePositioning) {
@@ -155,9 +158,10 @@ public:
     // header in front of it: in the sample's own prefix when the allocator left one, else in a copy.
     HRESULT Take(IMediaSample* sample) {
         const CMediaType& mt = m_pin->CurrentMediaType();
-        const BITMAPINFOHEADER* header = mt.formattype == FORMAT_VideoInfo2
-                                             ? &reinterpret_cast<const VIDEOINFOHEADER2*>(mt.pbFormat)->bmiHeader
-                                             : &reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader;
+        const BITMAPINFOHEADER* header =
+            mt.formattype == FORMAT_VideoInfo2
+                ? &reinterpret_cast<const VIDEOINFOHEADER2*>(mt.pbFormat)->bmiHeader
+                : &reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader;
         BYTE* data = nullptr;
         sample->GetPointer(&data);
         const LONG bytes = std::max<LONG>(sample->GetActualDataLength(), 0);
@@ -172,7 +176,9 @@ public:
             prefixed = SUCCEEDED(allocator->GetProperties(&props)) && props.cbPrefix >= LONG(sizeof h);
         }
         std::unique_lock<std::mutex> guard(m_slotLock);
-        m_changed.wait(guard, [&] { return LONG(m_queue.size()) < CFrameInputPin::kQueued || m_flushing || m_stopping; });
+        m_changed.wait(guard, [&] {
+            return LONG(m_queue.size()) < CFrameInputPin::kQueued || m_flushing || m_stopping;
+        });
         if (m_flushing)
             return S_FALSE;
         if (m_stopping)
@@ -221,7 +227,7 @@ private:
     struct Picture {
         IMediaSample* sample = nullptr; // holds the picture in its buffer, header in the prefix
         BITMAPINFOHEADER* bitmap = nullptr;
-        std::vector<BYTE> copy;         // or a copy of both
+        std::vector<BYTE> copy; // or a copy of both
         REFERENCE_TIME start = 0;
         REFERENCE_TIME end = 0;
         Picture() = default;
@@ -248,7 +254,9 @@ private:
             copy.clear();
         }
         BITMAPINFOHEADER* Bitmap() {
-            return sample ? bitmap : copy.empty() ? nullptr : reinterpret_cast<BITMAPINFOHEADER*>(copy.data());
+            return sample         ? bitmap
+                   : copy.empty() ? nullptr
+                                  : reinterpret_cast<BITMAPINFOHEADER*>(copy.data());
         }
     };
     void DropQueue() { m_queue.clear(); }

@@ -30,12 +30,18 @@ void Put32(uint8_t* p, uint32_t v) {
 
 uint32_t StreamType(AVCodecID id) {
     switch (id) {
-    case AV_CODEC_ID_MPEG1VIDEO: return 0x01;
-    case AV_CODEC_ID_MPEG2VIDEO: return 0x02;
-    case AV_CODEC_ID_MPEG4: return 0x10;
-    case AV_CODEC_ID_H264: return 0x1B;
-    case AV_CODEC_ID_HEVC: return 0x24;
-    default: return 0;
+    case AV_CODEC_ID_MPEG1VIDEO:
+        return 0x01;
+    case AV_CODEC_ID_MPEG2VIDEO:
+        return 0x02;
+    case AV_CODEC_ID_MPEG4:
+        return 0x10;
+    case AV_CODEC_ID_H264:
+        return 0x1B;
+    case AV_CODEC_ID_HEVC:
+        return 0x24;
+    default:
+        return 0;
     }
 }
 
@@ -43,8 +49,8 @@ uint32_t StreamType(AVCodecID id) {
 
 using PropsCallback = HRESULT (*)(const uint8_t* record, void* context);
 
-extern "C" __attribute__((visibility("default"))) HRESULT GetMpegProps(const char* path, PropsCallback callback,
-                                                                        void* context) {
+extern "C" __attribute__((visibility("default"))) HRESULT
+GetMpegProps(const char* path, PropsCallback callback, void* context) {
     if (!path || !callback)
         return E_POINTER;
     av_log_set_level(AV_LOG_QUIET);

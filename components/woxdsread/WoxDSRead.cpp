@@ -111,8 +111,8 @@ public:
         Close();
         HRESULT hr = BuildFront(path, &m_graph, &m_source, &m_demux);
         if (SUCCEEDED(hr))
-            hr = dshow::CreateFilterFromModule((ModuleFolder() + "/qzvrend2.ax").c_str(), CLSID_FrameDeliveringRenderer,
-                                               &m_renderer);
+            hr = dshow::CreateFilterFromModule((ModuleFolder() + "/qzvrend2.ax").c_str(),
+                                               CLSID_FrameDeliveringRenderer, &m_renderer);
         if (SUCCEEDED(hr))
             hr = m_graph->AddFilter(m_renderer, reinterpret_cast<LPCWSTR>(u"Video Renderer"));
         IRendererFrameAccess* access = nullptr;
@@ -141,7 +141,7 @@ public:
         m_height = std::abs(format.header.biHeight);
         m_rate = format.frameRate > 0 ? format.frameRate : 25.0;
         m_aspect = format.aspectRatio;
-        m_fieldOrder = !(format.interlaceFlags & AMINTERLACE_IsInterlaced)     ? 0
+        m_fieldOrder = !(format.interlaceFlags & AMINTERLACE_IsInterlaced) ? 0
                        : (format.interlaceFlags & AMINTERLACE_Field1First) ? 1
                                                                            : 2;
         m_reader.SetFrameRate(m_rate);
@@ -162,7 +162,8 @@ public:
         if (!m_open)
             return OLE_E_ADVF;
         std::memset(reinterpret_cast<uint8_t*>(info) + 4, 0, sizeof *info - 4);
-        info->vsi_ValidMask = VSI_VALID_SOURCE | VSI_VALID_FRAME_RATE | VSI_VALID_FIELD_ORDER | VSI_VALID_TARGET;
+        info->vsi_ValidMask =
+            VSI_VALID_SOURCE | VSI_VALID_FRAME_RATE | VSI_VALID_FIELD_ORDER | VSI_VALID_TARGET;
         if (m_aspect > 0) {
             info->vsi_ValidMask |= VSI_VALID_ASPECT_RATIO;
             info->vsi_AspectRatio = m_aspect;
@@ -243,7 +244,8 @@ private:
         Close();
     }
 
-    static HRESULT BuildFront(const char* path, IGraphBuilder** graph, IBaseFilter** source, IBaseFilter** demux) {
+    static HRESULT BuildFront(const char* path, IGraphBuilder** graph, IBaseFilter** source,
+                              IBaseFilter** demux) {
         dshow::RegisterGraphClasses();
         HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                       reinterpret_cast<void**>(graph));

@@ -21,10 +21,14 @@
 namespace {
 
 // The codec kit's filters in "RegModule".
-const CLSID CLSID_CodecKitMp4Demux = {0x2A55FF12, 0x1657, 0x41D7, {0x9D, 0x2D, 0xA2, 0xCD, 0xC6, 0x97, 0x8F, 0xF2}};
-const CLSID CLSID_CodecKitMpegDemux = {0x136DCBF5, 0x3874, 0x4B70, {0xAE, 0x3E, 0x15, 0x99, 0x7D, 0x63, 0x34, 0xF7}};
-const CLSID CLSID_CodecKitAvcDecoder = {0x5A157B06, 0xE2F2, 0x4109, {0x99, 0x4D, 0x49, 0x39, 0x82, 0x07, 0xFF, 0x22}};
-const CLSID CLSID_CodecKitMpeg4Decoder = {0xFC86AD6C, 0x894A, 0x44E9, {0xA2, 0x83, 0x4B, 0x5A, 0x9D, 0xD6, 0xCA, 0x65}};
+const CLSID CLSID_CodecKitMp4Demux = {
+    0x2A55FF12, 0x1657, 0x41D7, {0x9D, 0x2D, 0xA2, 0xCD, 0xC6, 0x97, 0x8F, 0xF2}};
+const CLSID CLSID_CodecKitMpegDemux = {
+    0x136DCBF5, 0x3874, 0x4B70, {0xAE, 0x3E, 0x15, 0x99, 0x7D, 0x63, 0x34, 0xF7}};
+const CLSID CLSID_CodecKitAvcDecoder = {
+    0x5A157B06, 0xE2F2, 0x4109, {0x99, 0x4D, 0x49, 0x39, 0x82, 0x07, 0xFF, 0x22}};
+const CLSID CLSID_CodecKitMpeg4Decoder = {
+    0xFC86AD6C, 0x894A, 0x44E9, {0xA2, 0x83, 0x4B, 0x5A, 0x9D, 0xD6, 0xCA, 0x65}};
 const GUID kDemuxSpan = {0xFE8522C7, 0xE8E6, 0x44A2, {0xB6, 0x1A, 0xDF, 0x72, 0xEC, 0xA6, 0xDB, 0x45}};
 const GUID kDemuxFlagA = {0x64B52AAA, 0xC4E5, 0x45BE, {0xAD, 0x97, 0x82, 0xB5, 0xE2, 0x47, 0xFF, 0xCA}};
 const GUID kDemuxFlagB = {0x25A0589F, 0xC6AE, 0x40B1, {0x99, 0x8E, 0xFD, 0xF1, 0x45, 0xAC, 0xA5, 0xEC}};
@@ -83,8 +87,9 @@ std::string ModulePath(const char* file) {
 // Makes the filter (from the module file when one is named), adds it and connects the upstream
 // filter to it: directly, or from upstream's output of the major type. On failure the filter
 // leaves the graph again.
-HRESULT AddFilterAndConnect(IGraphBuilder* graph, IBaseFilter* upstream, REFCLSID clsid, const GUID* majorType,
-                            IBaseFilter** out, const char* moduleFile, const char16_t* name) {
+HRESULT AddFilterAndConnect(IGraphBuilder* graph, IBaseFilter* upstream, REFCLSID clsid,
+                            const GUID* majorType, IBaseFilter** out, const char* moduleFile,
+                            const char16_t* name) {
     *out = nullptr;
     IBaseFilter* filter = nullptr;
     HRESULT hr = moduleFile ? dshow::CreateFilterFromModule(ModulePath(moduleFile).c_str(), clsid, &filter)
@@ -148,7 +153,7 @@ double SnapFrameRate(double fileRate, double measuredRate) {
         double near;
         double tolerance;
         double rate;
-    } standards[] = {{12, 0.01, 12}, {15, 0.01, 15},       {24, 0.01, 25}, {25, 0.01, 25},
+    } standards[] = {{12, 0.01, 12},       {15, 0.01, 15}, {24, 0.01, 25}, {25, 0.01, 25},
                      {29.97, 0.01, 29.97}, {30, 0.01, 30}, {60, 0.01, 60}, {59.94, 0.3, 59.94}};
     // 60 is looked at before the wide window around 59.94, which would otherwise take it too.
     for (const auto& s : standards)
@@ -285,7 +290,8 @@ STDMETHODIMP CDShowStream::GetVideoFrame(uint32_t unit, int64_t* position, int64
         return WOX_E_UNSUPPORTED_UNIT;
     if (!m_reader.Attached())
         return E_FAIL;
-    return m_reader.GetFrame(position, duration, frame, flags & (GFR_CURRENT | GFR_SEQUENTIAL), m_formatCode != 8);
+    return m_reader.GetFrame(position, duration, frame, flags & (GFR_CURRENT | GFR_SEQUENTIAL),
+                             m_formatCode != 8);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -356,7 +362,8 @@ STDMETHODIMP CAviDSStream::CheckFile(const char* path, uint32_t* reserved, uint3
         load->Release();
     }
     if (SUCCEEDED(hr))
-        hr = AddFilterAndConnect(graph, source, CLSID_AviSplitter, nullptr, &splitter, nullptr, u"AVI Splitter");
+        hr = AddFilterAndConnect(graph, source, CLSID_AviSplitter, nullptr, &splitter, nullptr,
+                                 u"AVI Splitter");
     SafeRelease(splitter);
     SafeRelease(source);
     SafeRelease(graph);
@@ -370,14 +377,15 @@ HRESULT CAviDSStream::BuildDecodingGraph(const char* path, IBaseFilter* source, 
         hr = AddFilterAndConnect(m_graph, source, CLSID_CodecKitMp4Demux, nullptr, &m_demux, "ckmp4demux.ax",
                                  u"MP4 Demultiplexer");
         if (FAILED(hr))
-            hr = AddFilterAndConnect(m_graph, source, CLSID_CodecKitMpegDemux, nullptr, &m_demux, "ckmpgdmx.ax",
-                                     u"MPEG Demultiplexer");
+            hr = AddFilterAndConnect(m_graph, source, CLSID_CodecKitMpegDemux, nullptr, &m_demux,
+                                     "ckmpgdmx.ax", u"MPEG Demultiplexer");
         if (FAILED(hr)) {
             TraceLog("vids_dshow reader using failed.\n");
             return hr;
         }
         IModuleParameters* params = nullptr;
-        if (SUCCEEDED(m_demux->QueryInterface(IID_IModuleParameters, reinterpret_cast<void**>(&params))) && params) {
+        if (SUCCEEDED(m_demux->QueryInterface(IID_IModuleParameters, reinterpret_cast<void**>(&params))) &&
+            params) {
             SetParameter<int32_t>(params, kDemuxSpan, MODPARAM_I4, 20000000);
             SetParameter<int16_t>(params, kDemuxFlagA, MODPARAM_I2, 1);
             SetParameter<int16_t>(params, kDemuxFlagB, MODPARAM_I2, 0);
@@ -392,7 +400,8 @@ HRESULT CAviDSStream::BuildDecodingGraph(const char* path, IBaseFilter* source, 
                 AM_MEDIA_TYPE* first = nullptr;
                 ULONG fetched = 0;
                 if (types->Next(1, &first, &fetched) == S_OK && fetched == 1) {
-                    if (first->formattype == FORMAT_VideoInfo2 && first->cbFormat >= sizeof(VIDEOINFOHEADER2)) {
+                    if (first->formattype == FORMAT_VideoInfo2 &&
+                        first->cbFormat >= sizeof(VIDEOINFOHEADER2)) {
                         const auto* v = reinterpret_cast<const VIDEOINFOHEADER2*>(first->pbFormat);
                         if (v->AvgTimePerFrame > 0)
                             m_fileRate = 1e7 / double(v->AvgTimePerFrame);
@@ -410,11 +419,12 @@ HRESULT CAviDSStream::BuildDecodingGraph(const char* path, IBaseFilter* source, 
             if (InList(ext, kM2tsList))
                 m_infoFlags |= DSR_FLAG_AVCHD;
         } else
-            hr = AddFilterAndConnect(m_graph, m_demux, CLSID_CodecKitMpeg4Decoder, &MEDIATYPE_Video, &m_decoder,
-                                     "ckm4vd.ax", u"MPEG-4 Video Decoder");
+            hr = AddFilterAndConnect(m_graph, m_demux, CLSID_CodecKitMpeg4Decoder, &MEDIATYPE_Video,
+                                     &m_decoder, "ckm4vd.ax", u"MPEG-4 Video Decoder");
         if (m_decoder) {
             IModuleParameters* params = nullptr;
-            if (SUCCEEDED(m_decoder->QueryInterface(IID_IModuleParameters, reinterpret_cast<void**>(&params))) &&
+            if (SUCCEEDED(
+                    m_decoder->QueryInterface(IID_IModuleParameters, reinterpret_cast<void**>(&params))) &&
                 params) {
                 SetParameter<uint32_t>(params, kDecoderMode, MODPARAM_UI4, 2u);
                 params->CommitSettings();
@@ -425,7 +435,8 @@ HRESULT CAviDSStream::BuildDecodingGraph(const char* path, IBaseFilter* source, 
                 m_infoFlags |= DSR_FLAG_CODEC_KIT_DECODER;
         }
     } else if (ext == "AVI") {
-        hr = AddFilterAndConnect(m_graph, source, CLSID_AviSplitter, nullptr, &m_demux, nullptr, u"AVI Splitter");
+        hr = AddFilterAndConnect(m_graph, source, CLSID_AviSplitter, nullptr, &m_demux, nullptr,
+                                 u"AVI Splitter");
         if (FAILED(hr)) {
             TraceLog("vids_dshow reader using failed.\n");
             return hr;
@@ -592,7 +603,8 @@ STDMETHODIMP CAviDSStream::QueryState(uint32_t, uint32_t, uint32_t, uint32_t) {
 
 STDMETHODIMP CAviDSStream::GetModuleInfo(ImportModuleInfo* info) {
     const std::string list = std::string(kMp4List) + "|AVI|" + kM2tsList;
-    return DescribeIncludeListModule(info, WOX_MODULE_ID_INTERNAL_DSHOW_AVI, list.c_str(), DSHOW_AVI_MODULE_NAME);
+    return DescribeIncludeListModule(info, WOX_MODULE_ID_INTERNAL_DSHOW_AVI, list.c_str(),
+                                     DSHOW_AVI_MODULE_NAME);
 }
 
 IWOXVideoImportPlugIn* CreateDShowVideoReader() {

@@ -23,8 +23,8 @@
 #define DSR_READ_AS_DELIVERED 0x8u
 
 #define DSHOW_AVI_MODULE_NAME "Internal DirectShow AVI Import"
-DEFINE_GUID(WOX_MODULE_ID_INTERNAL_DSHOW_AVI, 0xBF8FE8F0, 0x69C0, 0x4DCD, 0xA3, 0x8C, 0xE6, 0xCF, 0x9B, 0x3C, 0x63,
-            0xCE);
+DEFINE_GUID(WOX_MODULE_ID_INTERNAL_DSHOW_AVI, 0xBF8FE8F0, 0x69C0, 0x4DCD, 0xA3, 0x8C, 0xE6, 0xCF, 0x9B, 0x3C,
+            0x63, 0xCE);
 
 // True for the extensions the codec kit's filters read: "MP4|MPEG4|MPEG-4|M4V|3GP|3G2",
 // "M2TS|MTS", "AAC|M4A" (case-insensitive, whole extension).

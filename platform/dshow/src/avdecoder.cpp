@@ -25,8 +25,8 @@ int FourccCodec(DWORD fourcc);
 namespace {
 
 bool IsPictureSubtype(const GUID& g) {
-    return g == MEDIASUBTYPE_RGB24 || g == MEDIASUBTYPE_RGB32 || g == MEDIASUBTYPE_YUY2 || g == MEDIASUBTYPE_YV12 ||
-           g == MEDIASUBTYPE_UYVY;
+    return g == MEDIASUBTYPE_RGB24 || g == MEDIASUBTYPE_RGB32 || g == MEDIASUBTYPE_YUY2 ||
+           g == MEDIASUBTYPE_YV12 || g == MEDIASUBTYPE_UYVY;
 }
 
 // The picture header of a video type's format block, or null.
@@ -129,7 +129,8 @@ public:
             return S_FALSE;
         ULONG headerBytes = 0;
         const BITMAPINFOHEADER* bih = PictureHeader(mt, &headerBytes);
-        if (!bih || bih->biWidth <= 0 || bih->biHeight == 0 || bih->biWidth > 16384 || std::abs(bih->biHeight) > 16384)
+        if (!bih || bih->biWidth <= 0 || bih->biHeight == 0 || bih->biWidth > 16384 ||
+            std::abs(bih->biHeight) > 16384)
             return S_FALSE;
         const AVCodec* codec = avcodec_find_decoder(AVCodecID(FourccCodec(mt->subtype.Data1)));
         if (!codec || codec->type != AVMEDIA_TYPE_VIDEO || !CodecListed(m_kind->codecs, codec->name))
@@ -208,7 +209,8 @@ public:
         const bool rgb = position == 0;
         b.biBitCount = rgb ? 24 : 16;
         b.biCompression = rgb ? BI_RGB : MEDIASUBTYPE_YUY2.Data1;
-        b.biSizeImage = DWORD(rgb ? ((3 * m_width + 3) & ~3) * m_height : 2 * ((m_width + 1) & ~1) * m_height);
+        b.biSizeImage =
+            DWORD(rgb ? ((3 * m_width + 3) & ~3) * m_height : 2 * ((m_width + 1) & ~1) * m_height);
         *mt = CMediaType();
         mt->SetType(&MEDIATYPE_Video);
         mt->SetSubtype(rgb ? &MEDIASUBTYPE_RGB24 : &MEDIASUBTYPE_YUY2);
@@ -269,7 +271,8 @@ public:
 
 private:
     HRESULT DeliverPictures() {
-        const REFERENCE_TIME frameTime = m_inputInfo.AvgTimePerFrame > 0 ? m_inputInfo.AvgTimePerFrame : 400000;
+        const REFERENCE_TIME frameTime =
+            m_inputInfo.AvgTimePerFrame > 0 ? m_inputInfo.AvgTimePerFrame : 400000;
         for (;;) {
             const int r = avcodec_receive_frame(m_codec, m_frame);
             if (r != 0)
@@ -303,15 +306,16 @@ private:
         BYTE* dst = nullptr;
         out->GetPointer(&dst);
         const int pitch = rgb ? (3 * m_width + 3) & ~3 : 2 * ((m_width + 1) & ~1);
-        m_sws = sws_getCachedContext(m_sws, m_width, m_height, AVPixelFormat(m_frame->format), m_width, m_height,
-                                     rgb ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_YUYV422, SWS_BICUBIC, nullptr, nullptr,
-                                     nullptr);
+        m_sws = sws_getCachedContext(m_sws, m_width, m_height, AVPixelFormat(m_frame->format), m_width,
+                                     m_height, rgb ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_YUYV422, SWS_BICUBIC,
+                                     nullptr, nullptr, nullptr);
         if (!m_sws || out->GetSize() < pitch * m_height) {
             out->Release();
             return E_FAIL;
         }
         // RGB rows are stored bottom-up: the first row written is the last one stored.
-        uint8_t* planes[4] = {rgb ? dst + size_t(pitch) * size_t(m_height - 1) : dst, nullptr, nullptr, nullptr};
+        uint8_t* planes[4] = {rgb ? dst + size_t(pitch) * size_t(m_height - 1) : dst, nullptr, nullptr,
+                              nullptr};
         int strides[4] = {rgb ? -pitch : pitch, 0, 0, 0};
         sws_scale(m_sws, m_frame->data, m_frame->linesize, 0, m_height, planes, strides);
         out->SetActualDataLength(pitch * m_height);
@@ -378,11 +382,13 @@ STDMETHODIMP CDecoderInputPin::EndFlush() {
 STDMETHODIMP CDecoderInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
     CBaseInputPin::NewSegment(start, stop, rate);
     m_decoder->SetSegment(start);
-    return m_decoder->Output()->IsConnected() ? m_decoder->Output()->DeliverNewSegment(start, stop, rate) : S_OK;
+    return m_decoder->Output()->IsConnected() ? m_decoder->Output()->DeliverNewSegment(start, stop, rate)
+                                              : S_OK;
 }
 
 CDecoderOutputPin::CDecoderOutputPin(CAvVideoDecoder* filter, CCritSec* lock, HRESULT* hr, IPin* input)
-    : CBaseOutputPin("Decoder output", filter, lock, hr, u"Out"), CSeekingPassThru(input), m_decoder(filter) {}
+    : CBaseOutputPin("Decoder output", filter, lock, hr, u"Out"), CSeekingPassThru(input), m_decoder(filter) {
+}
 
 HRESULT CDecoderOutputPin::CheckMediaType(const CMediaType* mt) {
     for (int i = 0; i < 2; ++i) {
@@ -391,7 +397,9 @@ HRESULT CDecoderOutputPin::CheckMediaType(const CMediaType* mt) {
             offered.subtype == mt->subtype) {
             ULONG bytes = 0;
             const BITMAPINFOHEADER* b = PictureHeader(mt, &bytes);
-            if (b && b->biWidth == reinterpret_cast<const VIDEOINFOHEADER2*>(offered.pbFormat)->bmiHeader.biWidth &&
+            if (b &&
+                b->biWidth ==
+                    reinterpret_cast<const VIDEOINFOHEADER2*>(offered.pbFormat)->bmiHeader.biWidth &&
                 std::abs(b->biHeight) ==
                     reinterpret_cast<const VIDEOINFOHEADER2*>(offered.pbFormat)->bmiHeader.biHeight &&
                 b->biHeight > 0)
@@ -407,7 +415,8 @@ HRESULT CDecoderOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_
     const LONG bytes = LONG(CurrentMediaType().lSampleSize);
     // As many buffers as the downstream filter holds, and the prefix it asks for.
     ALLOCATOR_PROPERTIES want{std::max<LONG>(3, request ? request->cBuffers : 0), bytes,
-                              std::max<LONG>(1, request ? request->cbAlign : 1), request ? request->cbPrefix : 0},
+                              std::max<LONG>(1, request ? request->cbAlign : 1),
+                              request ? request->cbPrefix : 0},
         got{};
     HRESULT hr = allocator->SetProperties(&want, &got);
     return FAILED(hr) ? hr : got.cbBuffer < bytes ? E_FAIL : S_OK;
@@ -415,7 +424,8 @@ HRESULT CDecoderOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_
 
 } // namespace
 
-const AvDecoderKind kSystemVideoDecoderKind = {&CLSID_SystemVideoDecoder, "Video Decoder", nullptr, nullptr, 0};
+const AvDecoderKind kSystemVideoDecoderKind = {&CLSID_SystemVideoDecoder, "Video Decoder", nullptr, nullptr,
+                                               0};
 
 CUnknown* MakeAvVideoDecoder(IUnknown*, const void* kind, HRESULT* result) {
     if (!kind)

@@ -39,9 +39,12 @@ constexpr DWORD Fourcc(char a, char b, char c, char d) {
 const struct {
     AVCodecID id;
     DWORD fourcc;
-} kCanonical[] = {{AV_CODEC_ID_H264, Fourcc('H', '2', '6', '4')},   {AV_CODEC_ID_HEVC, Fourcc('H', 'E', 'V', 'C')},
-                  {AV_CODEC_ID_MPEG4, Fourcc('M', 'P', '4', 'V')},  {AV_CODEC_ID_MPEG2VIDEO, Fourcc('M', 'P', 'G', '2')},
-                  {AV_CODEC_ID_MPEG1VIDEO, Fourcc('M', 'P', 'G', '1')}, {AV_CODEC_ID_MJPEG, Fourcc('M', 'J', 'P', 'G')},
+} kCanonical[] = {{AV_CODEC_ID_H264, Fourcc('H', '2', '6', '4')},
+                  {AV_CODEC_ID_HEVC, Fourcc('H', 'E', 'V', 'C')},
+                  {AV_CODEC_ID_MPEG4, Fourcc('M', 'P', '4', 'V')},
+                  {AV_CODEC_ID_MPEG2VIDEO, Fourcc('M', 'P', 'G', '2')},
+                  {AV_CODEC_ID_MPEG1VIDEO, Fourcc('M', 'P', 'G', '1')},
+                  {AV_CODEC_ID_MJPEG, Fourcc('M', 'J', 'P', 'G')},
                   {AV_CODEC_ID_DVVIDEO, Fourcc('d', 'v', 's', 'd')}};
 
 bool NameListed(const char* list, const char* names) {
@@ -83,7 +86,8 @@ private:
 
 class CPacketOutputPin final : public CBaseOutputPin {
 public:
-    CPacketOutputPin(CAvSplitter* filter, CCritSec* lock, HRESULT* hr, const CMediaType& mt, LONG bufferBytes);
+    CPacketOutputPin(CAvSplitter* filter, CCritSec* lock, HRESULT* hr, const CMediaType& mt,
+                     LONG bufferBytes);
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override;
     HRESULT CheckMediaType(const CMediaType* mt) override {
@@ -244,7 +248,8 @@ public:
         *t = FromTime(ToTime(s, from), to);
         return S_OK;
     }
-    STDMETHODIMP SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) override;
+    STDMETHODIMP SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
+                              DWORD stopFlags) override;
     STDMETHODIMP GetPositions(LONGLONG* c, LONGLONG* s) override {
         if (c)
             *c = FromTime(m_current, m_timeFormat);
@@ -401,11 +406,18 @@ int ReadThrough(void* opaque, uint8_t* buffer, int size) {
 int64_t SeekThrough(void* opaque, int64_t offset, int whence) {
     auto* io = static_cast<IoState*>(opaque);
     switch (whence & ~AVSEEK_FORCE) {
-    case AVSEEK_SIZE: return io->total;
-    case SEEK_SET: break;
-    case SEEK_CUR: offset += *io->position; break;
-    case SEEK_END: offset += io->total; break;
-    default: return -1;
+    case AVSEEK_SIZE:
+        return io->total;
+    case SEEK_SET:
+        break;
+    case SEEK_CUR:
+        offset += *io->position;
+        break;
+    case SEEK_END:
+        offset += io->total;
+        break;
+    default:
+        return -1;
     }
     if (offset < 0)
         return -1;
@@ -426,7 +438,8 @@ HRESULT CAvSplitter::OpenStream(IAsyncReader* reader) {
     auto* state = new IoState{m_reader, &m_readPos, m_total};
     const int ioBytes = 1 << 16;
     auto* ioBuffer = static_cast<uint8_t*>(av_malloc(ioBytes));
-    m_io = ioBuffer ? avio_alloc_context(ioBuffer, ioBytes, 0, state, &ReadThrough, nullptr, &SeekThrough) : nullptr;
+    m_io = ioBuffer ? avio_alloc_context(ioBuffer, ioBytes, 0, state, &ReadThrough, nullptr, &SeekThrough)
+                    : nullptr;
     if (!m_io) {
         av_free(ioBuffer);
         delete state;
@@ -444,7 +457,8 @@ HRESULT CAvSplitter::OpenStream(IAsyncReader* reader) {
         CloseStream();
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
-    if (!NameListed(m_kind->formats, m_format->iformat->name) || avformat_find_stream_info(m_format, nullptr) < 0) {
+    if (!NameListed(m_kind->formats, m_format->iformat->name) ||
+        avformat_find_stream_info(m_format, nullptr) < 0) {
         CloseStream();
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
@@ -461,7 +475,8 @@ HRESULT CAvSplitter::OpenStream(IAsyncReader* reader) {
         CloseStream();
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
-    const AVRational rate = st->r_frame_rate.num > 0 && st->r_frame_rate.den > 0 ? st->r_frame_rate : st->avg_frame_rate;
+    const AVRational rate =
+        st->r_frame_rate.num > 0 && st->r_frame_rate.den > 0 ? st->r_frame_rate : st->avg_frame_rate;
     m_fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
     m_startTs = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
     if (st->duration > 0)
@@ -482,15 +497,16 @@ HRESULT CAvSplitter::OpenStream(IAsyncReader* reader) {
     switch (fieldOrder) {
     case AV_FIELD_TT:
     case AV_FIELD_BT:
-        vih.dwInterlaceFlags = AMINTERLACE_IsInterlaced | AMINTERLACE_Field1First | AMINTERLACE_FieldPatBothRegular |
-                               AMINTERLACE_DisplayModeBobOrWeave;
+        vih.dwInterlaceFlags = AMINTERLACE_IsInterlaced | AMINTERLACE_Field1First |
+                               AMINTERLACE_FieldPatBothRegular | AMINTERLACE_DisplayModeBobOrWeave;
         break;
     case AV_FIELD_BB:
     case AV_FIELD_TB:
         vih.dwInterlaceFlags =
             AMINTERLACE_IsInterlaced | AMINTERLACE_FieldPatBothRegular | AMINTERLACE_DisplayModeBobOrWeave;
         break;
-    default: break;
+    default:
+        break;
     }
     AVRational sar = st->sample_aspect_ratio.num > 0 ? st->sample_aspect_ratio : par->sample_aspect_ratio;
     if (sar.num > 0 && sar.den > 0) {
@@ -714,7 +730,8 @@ void CAvSplitter::Stream() {
     }
 }
 
-STDMETHODIMP CAvSplitter::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) {
+STDMETHODIMP CAvSplitter::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
+                                       DWORD stopFlags) {
     if (!m_format)
         return VFW_E_NOT_CONNECTED;
     const DWORD how = currentFlags & AM_SEEKING_PositioningBitsMask;

@@ -61,7 +61,8 @@ HRESULT GraphFrameReader::Stop() {
 
 HRESULT GraphFrameReader::Position(LONGLONG target) {
     ++m_positionCount;
-    return m_seeking->SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+    return m_seeking->SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr,
+                                   AM_SEEKING_NoPositioning);
 }
 
 HRESULT GraphFrameReader::Take(BITMAPINFOHEADER** frame, REFERENCE_TIME* start, REFERENCE_TIME* end) {
@@ -69,8 +70,8 @@ HRESULT GraphFrameReader::Take(BITMAPINFOHEADER** frame, REFERENCE_TIME* start, 
     return m_access->GetNextFrame(5000, frame, start, end);
 }
 
-HRESULT GraphFrameReader::GetFrame(int64_t* positionMs, int64_t* durationMs, BITMAPINFOHEADER** frame, uint32_t flags,
-                                   bool sequentialAllowed) {
+HRESULT GraphFrameReader::GetFrame(int64_t* positionMs, int64_t* durationMs, BITMAPINFOHEADER** frame,
+                                   uint32_t flags, bool sequentialAllowed) {
     if (!positionMs || !frame)
         return E_POINTER;
     if (!m_seeking || !m_access)
@@ -80,7 +81,9 @@ HRESULT GraphFrameReader::GetFrame(int64_t* positionMs, int64_t* durationMs, BIT
     const bool frames = m_timeFormat == TIME_FORMAT_FRAME;
     const double fps = m_frameRate;
     const double frameDuration = 1e7 / fps;
-    const auto frameOfTime = [&](REFERENCE_TIME t) { return int64_t(std::llround(double(t) / frameDuration)); };
+    const auto frameOfTime = [&](REFERENCE_TIME t) {
+        return int64_t(std::llround(double(t) / frameDuration));
+    };
 
     BITMAPINFOHEADER* got = nullptr;
     REFERENCE_TIME start = 0, end = 0;

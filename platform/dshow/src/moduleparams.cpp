@@ -10,9 +10,11 @@ namespace {
 
 DWORD SizeOfType(DWORD type) {
     switch (type) {
-    case MODPARAM_I2: return 2;
+    case MODPARAM_I2:
+        return 2;
     case MODPARAM_I4:
-    case MODPARAM_UI4: return 4;
+    case MODPARAM_UI4:
+        return 4;
     }
     return 0;
 }

@@ -13,8 +13,7 @@ namespace dshow {
 namespace {
 
 // Every pin of the direction, in order, each with a reference.
-template <typename F>
-void ForEachPin(IBaseFilter* filter, PIN_DIRECTION direction, F&& f) {
+template <typename F> void ForEachPin(IBaseFilter* filter, PIN_DIRECTION direction, F&& f) {
     IEnumPins* pins = nullptr;
     if (!filter || FAILED(filter->EnumPins(&pins)) || !pins)
         return;
@@ -90,7 +89,8 @@ HRESULT ConnectFilters(IGraphBuilder* graph, IBaseFilter* upstream, IBaseFilter*
     return result;
 }
 
-HRESULT RenderPinOfType(IGraphBuilder* graph, IBaseFilter* upstream, REFGUID majorType, IBaseFilter* downstream) {
+HRESULT RenderPinOfType(IGraphBuilder* graph, IBaseFilter* upstream, REFGUID majorType,
+                        IBaseFilter* downstream) {
     if (!graph || !upstream || !downstream)
         return E_POINTER;
     IPin* out = nullptr;
@@ -205,7 +205,8 @@ HRESULT CreateFilterFromModule(const char* modulePath, REFCLSID clsid, IBaseFilt
             modules->emplace(modulePath, module); // kept: the filters' code lives in it
         }
     }
-    auto get = reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
+    auto get = reinterpret_cast<GetClassObject>(
+        reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
     if (!get)
         return CLASS_E_CLASSNOTAVAILABLE;
     IClassFactory* factory = nullptr;

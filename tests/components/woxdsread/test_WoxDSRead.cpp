@@ -19,8 +19,8 @@ using Bytes = std::vector<uint8_t>;
 
 std::string ProbeFirst(const std::string& path, const char* entry) {
     std::string out;
-    testsupport::RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=" + std::string(entry) +
-                                " -of default=nw=1:nk=1 " + path,
+    testsupport::RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=" +
+                                std::string(entry) + " -of default=nw=1:nk=1 " + path,
                             &out);
     return out.substr(0, out.find_first_of("\r\n"));
 }
@@ -29,7 +29,8 @@ Bytes FfmpegFrame(const std::string& dir, const std::string& path, int n) {
     const std::string out = dir + "/ref.raw";
     std::remove(out.c_str());
     if (testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -i " + path + " -vf \"select=eq(n\\," +
-                                std::to_string(n) + ")\" -vsync 0 -frames:v 1 -pix_fmt bgr24 -f rawvideo " + out) != 0)
+                                std::to_string(n) + ")\" -vsync 0 -frames:v 1 -pix_fmt bgr24 -f rawvideo " +
+                                out) != 0)
         return {};
     std::ifstream f(out, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -55,7 +56,8 @@ IWOXVideoStream* MakeReader() {
     if (!module)
         return nullptr;
     using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
-    auto get = reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
+    auto get = reinterpret_cast<GetClassObject>(
+        reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
     IClassFactory* factory = nullptr;
     if (!get || FAILED(get(CLSID_WOXDSReader, IID_IClassFactory, reinterpret_cast<void**>(&factory))))
         return nullptr;
@@ -79,8 +81,8 @@ TEST(WoxDSRead, MpegThroughTheGraphEqualsFfmpeg) {
     };
     for (const auto& f : files) {
         const std::string path = dir.file(f.name);
-        ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i " + std::string(f.args) +
-                                          " " + path),
+        ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i " +
+                                          std::string(f.args) + " " + path),
                   0);
         IWOXVideoStream* reader = MakeReader();
         ASSERT_NE(reader, nullptr);
@@ -93,7 +95,8 @@ TEST(WoxDSRead, MpegThroughTheGraphEqualsFfmpeg) {
         EXPECT_EQ(info.vsi_Source.bottom, std::stoi(ProbeFirst(path, "height")));
         const std::string rate = ProbeFirst(path, "r_frame_rate");
         EXPECT_NEAR(info.vsi_FrameRate,
-                    std::stod(rate.substr(0, rate.find('/'))) / std::stod(rate.substr(rate.find('/') + 1)), 1e-6);
+                    std::stod(rate.substr(0, rate.find('/'))) / std::stod(rate.substr(rate.find('/') + 1)),
+                    1e-6);
         ASSERT_EQ(reader->BeginFrameRead(2, 0, 0), S_OK);
         const double fps = info.vsi_FrameRate;
         // On from the start, a jump ahead, one back, and random pictures.
@@ -105,7 +108,8 @@ TEST(WoxDSRead, MpegThroughTheGraphEqualsFfmpeg) {
             // Inside the picture's time, not on its edge: milliseconds do not hit 1001-based starts.
             int64_t position = int64_t((r.frame + 0.5) * 1000.0 / fps), duration = 0;
             BITMAPINFOHEADER* frame = nullptr;
-            ASSERT_EQ(reader->GetVideoFrame(WOX_UNIT_MILLISECONDS, &position, &duration, &frame, 0, r.flags), S_OK)
+            ASSERT_EQ(reader->GetVideoFrame(WOX_UNIT_MILLISECONDS, &position, &duration, &frame, 0, r.flags),
+                      S_OK)
                 << f.name << " frame " << r.frame;
             EXPECT_NEAR(double(position), r.frame * 1000.0 / fps, 1.0) << f.name << " frame " << r.frame;
             EXPECT_LE(WorstDifference(frame, FfmpegFrame(dir.str(), path, r.frame)), 1)

@@ -33,10 +33,12 @@ protected:
     void SetUp() override {
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         ASSERT_TRUE(SUCCEEDED(dshow::RegisterGraphClasses()));
-        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.out()),
+        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                   graph.out()),
                   S_OK);
-        ASSERT_EQ(CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, source.out()),
-                  S_OK);
+        ASSERT_EQ(
+            CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, source.out()),
+            S_OK);
         ASSERT_TRUE(SUCCEEDED(graph.p->AddFilter(source.p, u"Source")));
     }
     HRESULT Load(const std::string& path) {
@@ -55,7 +57,8 @@ TEST_F(GraphSource, PullsTheFilesBytes) {
     std::vector<BYTE> bytes(100000);
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = BYTE(i * 131 + (i >> 8));
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     EXPECT_EQ(Load(dir.file("missing.bin")), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     ASSERT_EQ(Load(path), S_OK);
     EXPECT_EQ(Load(path), E_UNEXPECTED); // one file per source
@@ -73,9 +76,9 @@ TEST_F(GraphSource, PullsTheFilesBytes) {
         LONG length;
         HRESULT answer;
         LONG valid; // bytes that must equal the file's
-    } cases[] = {{0, 16, S_OK, 16},          {4096, 5000, S_OK, 5000}, {99990, 10, S_OK, 10},
-                 {99995, 10, S_FALSE, 5},    {200000, 4, S_FALSE, 0},  {-1, 4, E_INVALIDARG, 0},
-                 {10, -3, E_INVALIDARG, 0},  {50, 0, S_OK, 0}};
+    } cases[] = {{0, 16, S_OK, 16},         {4096, 5000, S_OK, 5000}, {99990, 10, S_OK, 10},
+                 {99995, 10, S_FALSE, 5},   {200000, 4, S_FALSE, 0},  {-1, 4, E_INVALIDARG, 0},
+                 {10, -3, E_INVALIDARG, 0}, {50, 0, S_OK, 0}};
     for (const auto& c : cases) {
         std::vector<BYTE> got(size_t(std::max<LONG>(c.length, 1)), 0xEE);
         EXPECT_EQ(reader.p->SyncRead(c.at, c.length, got.data()), c.answer) << c.at << "+" << c.length;
@@ -88,13 +91,16 @@ TEST_F(GraphSource, AviSplitterOffersTheVideoStreamAndSeeks) {
     if (testsupport::RunCommand("ffmpeg -version >/dev/null 2>&1 && ffprobe -version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "ffmpeg missing";
     const std::string path = dir.file("clip.avi");
-    ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=25 "
-                                      "-t 2 -c:v mpeg4 -q:v 3 " + path),
-              0);
+    ASSERT_EQ(
+        testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=25 "
+                                "-t 2 -c:v mpeg4 -q:v 3 " +
+                                path),
+        0);
     ASSERT_EQ(Load(path), S_OK);
     Ref<IBaseFilter> splitter;
-    ASSERT_EQ(CoCreateInstance(CLSID_AviSplitter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, splitter.out()),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_AviSplitter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, splitter.out()),
+        S_OK);
     ASSERT_TRUE(SUCCEEDED(graph.p->AddFilter(splitter.p, u"Splitter")));
     ASSERT_EQ(dshow::ConnectFilters(graph.p, source.p, splitter.p), S_OK);
 
@@ -112,7 +118,8 @@ TEST_F(GraphSource, AviSplitterOffersTheVideoStreamAndSeeks) {
     const auto* vih = reinterpret_cast<const VIDEOINFOHEADER2*>(mt->pbFormat);
     std::string probed;
     testsupport::RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=width,height "
-                            "-of csv=p=0 " + path,
+                            "-of csv=p=0 " +
+                                path,
                             &probed);
     EXPECT_EQ(std::to_string(vih->bmiHeader.biWidth) + "," + std::to_string(vih->bmiHeader.biHeight),
               probed.substr(0, probed.find('\n')));
@@ -129,7 +136,8 @@ TEST_F(GraphSource, AviSplitterOffersTheVideoStreamAndSeeks) {
     ASSERT_EQ(seeking.p->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
     ASSERT_EQ(seeking.p->GetDuration(&duration), S_OK);
     EXPECT_EQ(duration, 50);
-    ASSERT_EQ(seeking.p->ConvertTimeFormat(&converted, &TIME_FORMAT_MEDIA_TIME, 25, &TIME_FORMAT_FRAME), S_OK);
+    ASSERT_EQ(seeking.p->ConvertTimeFormat(&converted, &TIME_FORMAT_MEDIA_TIME, 25, &TIME_FORMAT_FRAME),
+              S_OK);
     EXPECT_EQ(converted, 10000000);
     GUID unknown = {0x12345678, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
     EXPECT_EQ(seeking.p->SetTimeFormat(&unknown), E_INVALIDARG);
@@ -151,8 +159,9 @@ TEST_F(GraphSource, SplitterRefusesWhatIsNoAvi) {
     }
     ASSERT_EQ(Load(path), S_OK);
     Ref<IBaseFilter> splitter;
-    ASSERT_EQ(CoCreateInstance(CLSID_AviSplitter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, splitter.out()),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_AviSplitter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, splitter.out()),
+        S_OK);
     ASSERT_TRUE(SUCCEEDED(graph.p->AddFilter(splitter.p, u"Splitter")));
     EXPECT_TRUE(FAILED(dshow::ConnectFilters(graph.p, source.p, splitter.p)));
     EXPECT_EQ(dshow::FindPinOf(splitter.p, PINDIR_OUTPUT, false), nullptr);

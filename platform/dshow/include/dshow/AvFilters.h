@@ -50,7 +50,8 @@ CUnknown* MakeAvVideoDecoder(IUnknown* outer, const void* kind, HRESULT* result)
 // a compressed video pin and a filter that takes only pictures.
 extern const AvSplitterKind kAviSplitterKind;
 extern const AvDecoderKind kSystemVideoDecoderKind;
-DEFINE_GUID(CLSID_SystemVideoDecoder, 0x6C1A9E30, 0x5D2B, 0x4E8F, 0x9A, 0x41, 0x27, 0xB3, 0xC0, 0x5E, 0x18, 0xD4);
+DEFINE_GUID(CLSID_SystemVideoDecoder, 0x6C1A9E30, 0x5D2B, 0x4E8F, 0x9A, 0x41, 0x27, 0xB3, 0xC0, 0x5E, 0x18,
+            0xD4);
 
 // The FOURCC subtype GUID ({fourcc-0000-0010-8000-00AA00389B71}).
 GUID FourccSubtype(DWORD fourcc);

@@ -13,7 +13,8 @@ HRESULT ConnectFilters(IGraphBuilder* graph, IBaseFilter* upstream, IBaseFilter*
 // The first free output of upstream whose types are of the major type, connected to the first
 // free input of downstream through whatever the graph inserts; VFW_E_NOT_FOUND without such an
 // output.
-HRESULT RenderPinOfType(IGraphBuilder* graph, IBaseFilter* upstream, REFGUID majorType, IBaseFilter* downstream);
+HRESULT RenderPinOfType(IGraphBuilder* graph, IBaseFilter* upstream, REFGUID majorType,
+                        IBaseFilter* downstream);
 // The first pin of the direction (connected or not, as asked), with a reference, or null.
 IPin* FindPinOf(IBaseFilter* filter, PIN_DIRECTION direction, bool connected);
 

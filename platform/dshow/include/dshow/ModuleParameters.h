@@ -5,11 +5,12 @@
 
 #include "dshow.h"
 
-DEFINE_GUID(IID_IModuleParameters, 0x3F0B5C1E, 0x8D47, 0x4A26, 0xB1, 0x9E, 0x62, 0xC4, 0x0D, 0x7A, 0x55, 0x13);
+DEFINE_GUID(IID_IModuleParameters, 0x3F0B5C1E, 0x8D47, 0x4A26, 0xB1, 0x9E, 0x62, 0xC4, 0x0D, 0x7A, 0x55,
+            0x13);
 
 // Value types.
-#define MODPARAM_I2 2u  // 16-bit signed
-#define MODPARAM_I4 3u  // 32-bit signed
+#define MODPARAM_I2 2u   // 16-bit signed
+#define MODPARAM_I4 3u   // 32-bit signed
 #define MODPARAM_UI4 19u // 32-bit unsigned
 
 struct IModuleParameters : public IUnknown {

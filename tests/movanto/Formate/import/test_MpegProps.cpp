@@ -12,8 +12,8 @@ namespace {
 
 std::string ProbeFirst(const std::string& path, const char* entry) {
     std::string out;
-    testsupport::RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=" + std::string(entry) +
-                                " -of default=nw=1:nk=1 " + path,
+    testsupport::RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=" +
+                                std::string(entry) + " -of default=nw=1:nk=1 " + path,
                             &out);
     return out.substr(0, out.find_first_of("\r\n"));
 }
@@ -29,13 +29,14 @@ TEST(MpegPropertyModule, AgreesWithFfprobe) {
     } files[] = {
         {"pal.mpg", "testsrc=size=720x576:rate=25 -t 0.5 -c:v mpeg2video -f vob"},
         {"one.mpg", "testsrc=size=352x288:rate=25 -t 0.5 -c:v mpeg1video -f mpeg"},
-        {"avc.ts", "testsrc=size=640x360:rate=25 -t 0.5 -c:v libx264 -preset veryfast -pix_fmt yuv420p -f mpegts"},
+        {"avc.ts",
+         "testsrc=size=640x360:rate=25 -t 0.5 -c:v libx264 -preset veryfast -pix_fmt yuv420p -f mpegts"},
         {"m2v.ts", "testsrc=size=704x480:rate=30000/1001 -t 0.5 -c:v mpeg2video -f mpegts"},
     };
     for (const auto& f : files) {
         const std::string path = dir.file(f.name);
-        ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i " + std::string(f.args) +
-                                          " " + path),
+        ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i " +
+                                          std::string(f.args) + " " + path),
                   0);
         int32_t w = 0, h = 0;
         bool avc = true;
@@ -46,7 +47,8 @@ TEST(MpegPropertyModule, AgreesWithFfprobe) {
     }
     // A file without pictures, and one that is no media at all: nothing to tell.
     const std::string tone = dir.file("tone.wav");
-    ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=d=0.2 " + tone), 0);
+    ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=d=0.2 " + tone),
+              0);
     const std::string text = dir.file("text.mpg");
     ASSERT_EQ(testsupport::RunCommand("echo not a stream > " + text), 0);
     for (const std::string& path : {tone, text}) {

@@ -23,13 +23,14 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 bool HaveFfmpeg() {
-    return testsupport::RunCommand("ffmpeg -version >/dev/null 2>&1 && ffprobe -version >/dev/null 2>&1") == 0;
+    return testsupport::RunCommand("ffmpeg -version >/dev/null 2>&1 && ffprobe -version >/dev/null 2>&1") ==
+           0;
 }
 
 std::string Probe(const std::string& path, const char* entry) {
     std::string out;
-    testsupport::RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=" + std::string(entry) +
-                                " -of default=nw=1:nk=1 " + path,
+    testsupport::RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=" +
+                                std::string(entry) + " -of default=nw=1:nk=1 " + path,
                             &out);
     // Transport streams list the stream once per program: the first line counts.
     return out.substr(0, out.find_first_of("\r\n"));
@@ -45,7 +46,8 @@ Bytes FfmpegFrame(const std::string& dir, const std::string& path, int n) {
     const std::string out = dir + "/ref.raw";
     std::remove(out.c_str());
     if (testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -i " + path + " -vf \"select=eq(n\\," +
-                                std::to_string(n) + ")\" -vsync 0 -frames:v 1 -pix_fmt bgr24 -f rawvideo " + out) != 0)
+                                std::to_string(n) + ")\" -vsync 0 -frames:v 1 -pix_fmt bgr24 -f rawvideo " +
+                                out) != 0)
         return {};
     return ReadBytes(out);
 }
@@ -86,10 +88,12 @@ protected:
             const char* name;
             const char* args;
         } files[] = {
-            {"sd.mp4", "testsrc=size=720x576:rate=25 -t 2 -c:v libx264 -preset veryfast -bf 2 -g 12 -pix_fmt yuv420p"},
+            {"sd.mp4",
+             "testsrc=size=720x576:rate=25 -t 2 -c:v libx264 -preset veryfast -bf 2 -g 12 -pix_fmt yuv420p"},
             {"hd.mp4", "testsrc=size=1280x720:rate=25 -t 0.4 -c:v libx264 -preset veryfast -pix_fmt yuv420p"},
-            {"tff.mts", "testsrc=size=720x576:rate=25 -t 1 -vf setfield=tff -flags +ildct+ilme -c:v libx264 -preset "
-                        "veryfast -x264opts tff=1 -pix_fmt yuv420p -f mpegts"},
+            {"tff.mts",
+             "testsrc=size=720x576:rate=25 -t 1 -vf setfield=tff -flags +ildct+ilme -c:v libx264 -preset "
+             "veryfast -x264opts tff=1 -pix_fmt yuv420p -f mpegts"},
             {"clip.avi", "testsrc=size=320x240:rate=25 -t 2 -c:v mpeg4 -q:v 2 -g 10"},
         };
         for (const auto& f : files)
@@ -174,7 +178,8 @@ TEST_P(DShowReaderFrames, EqualFfmpegDecode) {
     for (int n : c.frames) {
         int64_t position = int64_t(n) * 40, duration = 0;
         BITMAPINFOHEADER* frame = nullptr;
-        ASSERT_EQ(reader.r->GetVideoFrame(WOX_UNIT_MILLISECONDS, &position, &duration, &frame, 0, c.flags), S_OK)
+        ASSERT_EQ(reader.r->GetVideoFrame(WOX_UNIT_MILLISECONDS, &position, &duration, &frame, 0, c.flags),
+                  S_OK)
             << "frame " << n;
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(frame->biBitCount, 24);
@@ -231,16 +236,17 @@ TEST_F(DShowReader, YuyvRequestComesOutAsRgb24) {
     const auto ffmpegYuyv = [&](int n) {
         const std::string out = s_dir->file("ref.yuyv");
         std::remove(out.c_str());
-        EXPECT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -i " + path + " -vf \"select=eq(n\\," +
-                                          std::to_string(n) + ")\" -vsync 0 -frames:v 1 -pix_fmt yuyv422 -f rawvideo " +
-                                          out),
+        EXPECT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -i " + path +
+                                          " -vf \"select=eq(n\\," + std::to_string(n) +
+                                          ")\" -vsync 0 -frames:v 1 -pix_fmt yuyv422 -f rawvideo " + out),
                   0);
         return ReadBytes(out);
     };
     int64_t position = 200;
     BITMAPINFOHEADER* frame = nullptr;
-    ASSERT_EQ(reader.r->GetVideoFrame(WOX_UNIT_MILLISECONDS, &position, nullptr, &frame, 0, DSR_READ_AS_DELIVERED),
-              S_OK);
+    ASSERT_EQ(
+        reader.r->GetVideoFrame(WOX_UNIT_MILLISECONDS, &position, nullptr, &frame, 0, DSR_READ_AS_DELIVERED),
+        S_OK);
     EXPECT_EQ(frame->biCompression, MEDIASUBTYPE_YUY2.Data1);
     const Bytes yuyv5 = ffmpegYuyv(5);
     ASSERT_EQ(yuyv5.size(), size_t(320 * 240 * 2));
@@ -324,8 +330,8 @@ TEST(DShowReaderRules, DvDecoderResolution) {
     const struct {
         int32_t code;
         int value;
-    } cases[] = {{2, DVRESOLUTION_HALF}, {4, DVRESOLUTION_QUARTER}, {8, DVRESOLUTION_DC}, {1, DVRESOLUTION_FULL},
-                 {0, DVRESOLUTION_FULL}, {3, DVRESOLUTION_FULL}};
+    } cases[] = {{2, DVRESOLUTION_HALF}, {4, DVRESOLUTION_QUARTER}, {8, DVRESOLUTION_DC},
+                 {1, DVRESOLUTION_FULL}, {0, DVRESOLUTION_FULL},    {3, DVRESOLUTION_FULL}};
     auto* dv = new FakeDvDecoder;
     dv->AddRef();
     for (const auto& c : cases) {
@@ -349,9 +355,10 @@ TEST(DShowReaderRules, DvDecoderResolution) {
 TEST(DShowReaderRules, SnapFrameRate) {
     const struct {
         double file, measured, expected;
-    } cases[] = {{25, 23.976, 25},   {25, 24.0, 25},  {25, 25.005, 25},     {30, 29.97, 29.97},
-                 {25, 59.8, 59.94},  {25, 60.0, 60},   {25, 60.005, 60}, {25, 60.2, 59.94},  {25, 12.0, 12},       {29.97, 15.0, 15},
-                 {25, 17.0, 25},     {24, 30.0, 30},  {24.0, 24.005, 24.0}, {50, 59.5, 50}};
+    } cases[] = {{25, 23.976, 25},     {25, 24.0, 25},    {25, 25.005, 25}, {30, 29.97, 29.97},
+                 {25, 59.8, 59.94},    {25, 60.0, 60},    {25, 60.005, 60}, {25, 60.2, 59.94},
+                 {25, 12.0, 12},       {29.97, 15.0, 15}, {25, 17.0, 25},   {24, 30.0, 30},
+                 {24.0, 24.005, 24.0}, {50, 59.5, 50}};
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(SnapFrameRate(c.file, c.measured), c.expected) << c.file << " " << c.measured;
 }
@@ -360,9 +367,9 @@ TEST(DShowReaderRules, CodecKitExtensionsAreWholeItems) {
     const struct {
         const char* path;
         bool kit;
-    } cases[] = {{"/a/b.mp4", true},  {"x.MPEG-4", true}, {"x.m2ts", true}, {"x.MTS", true}, {"x.m4a", true},
-                 {"x.3g2", true},     {"x.mp", false},    {"x.mts2", false}, {"x.avi", false}, {"mp4", false},
-                 {"dir.mp4/x", false}, {"", false}};
+    } cases[] = {{"/a/b.mp4", true}, {"x.MPEG-4", true}, {"x.m2ts", true},     {"x.MTS", true},
+                 {"x.m4a", true},    {"x.3g2", true},    {"x.mp", false},      {"x.mts2", false},
+                 {"x.avi", false},   {"mp4", false},     {"dir.mp4/x", false}, {"", false}};
     for (const auto& c : cases)
         EXPECT_EQ(IsCodecFirmMediaFile(c.path), c.kit) << c.path;
     EXPECT_FALSE(IsCodecFirmMediaFile(nullptr));
