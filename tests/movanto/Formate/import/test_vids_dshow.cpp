@@ -272,6 +272,41 @@ TEST_F(DShowReader, YuyvRequestComesOutAsRgb24) {
     EXPECT_LE(worst, 2);
 }
 
+// A file cut short: what is there reads, asking past the cut fails or repeats the last picture,
+// and nothing waits for pictures that never come.
+TEST_F(DShowReader, TruncatedFileEndsCleanly) {
+    const std::string whole = s_dir->file("whole.mp4"), cut = s_dir->file("cut.mp4");
+    ASSERT_EQ(testsupport::RunCommand(
+                  "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=25 -t 2 "
+                  "-c:v libx264 -preset veryfast -pix_fmt yuv420p -movflags +faststart " +
+                  whole),
+              0);
+    const Bytes bytes = ReadBytes(whole);
+    std::ofstream(cut, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size() / 2));
+    ReaderRef reader;
+    ASSERT_EQ(reader.r->InitVideoStream(cut.c_str(), MEDIASUBTYPE_RGB24, 0), S_OK);
+    ASSERT_EQ(reader.r->BeginFrameRead(2, 0, 0), S_OK);
+    int64_t position = 0;
+    BITMAPINFOHEADER* frame = nullptr;
+    ASSERT_EQ(
+        reader.r->GetVideoFrame(WOX_UNIT_MILLISECONDS, &position, nullptr, &frame, 0, WOX_READ_SEQUENTIAL),
+        S_OK);
+    EXPECT_LE(WorstDifference(frame, FfmpegFrame(s_dir->str(), whole, 0)), 1);
+    for (int n = 1; n < 50; ++n) {
+        position = int64_t(n) * 40;
+        const HRESULT hr = reader.r->GetVideoFrame(WOX_UNIT_MILLISECONDS, &position, nullptr, &frame, 0,
+                                                   WOX_READ_SEQUENTIAL);
+        ASSERT_TRUE(hr == S_OK || hr == E_FAIL) << n;
+        if (hr == S_OK)
+            ASSERT_NE(frame, nullptr);
+    }
+    position = 1960;
+    const HRESULT hr = reader.r->GetVideoFrame(WOX_UNIT_MILLISECONDS, &position, nullptr, &frame, 0, 0);
+    EXPECT_TRUE(hr == S_OK || hr == E_FAIL);
+    EXPECT_EQ(reader.r->EndFrameRead(), S_OK);
+}
+
 TEST_F(DShowReader, RefusesWhatItCannotRead) {
     const std::string junk = s_dir->file("junk.mp4");
     {
