@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "dshow/AvFilters.h"
 #include "dshow/DirectShowUtilities.h"
+#include "dshow/FrameAccess.h"
 #include "dshow/ModuleParameters.h"
 #include "dshow/graph.h"
 
@@ -165,6 +166,30 @@ TEST_F(GraphSource, SplitterRefusesWhatIsNoAvi) {
     ASSERT_TRUE(SUCCEEDED(graph.p->AddFilter(splitter.p, u"Splitter")));
     EXPECT_TRUE(FAILED(dshow::ConnectFilters(graph.p, source.p, splitter.p)));
     EXPECT_EQ(dshow::FindPinOf(splitter.p, PINDIR_OUTPUT, false), nullptr);
+}
+
+// Filters from module files by class id: the renderer's module, a class it does not have, a
+// module that is not there.
+TEST(FilterModules, MadeByClassFromTheirFile) {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    const std::string module = std::string(CODECKIT_DIR) + "/qzvrend2.ax";
+    IBaseFilter* filter = nullptr;
+    ASSERT_EQ(dshow::CreateFilterFromModule(module.c_str(), CLSID_FrameDeliveringRenderer, &filter), S_OK);
+    ASSERT_NE(filter, nullptr);
+    Ref<IRendererFrameAccess> access;
+    EXPECT_EQ(filter->QueryInterface(IID_IRendererFrameAccess, access.out()), S_OK);
+    EXPECT_EQ(access.p->SetRequestedSubtype(&MEDIASUBTYPE_YV12), E_INVALIDARG);
+    BITMAPINFOHEADER* frame = nullptr;
+    EXPECT_EQ(access.p->GetNextFrame(0, &frame, nullptr, nullptr),
+              VFW_E_WRONG_STATE); // stopped: nothing comes
+    filter->Release();
+    filter = reinterpret_cast<IBaseFilter*>(1);
+    EXPECT_EQ(dshow::CreateFilterFromModule(module.c_str(), CLSID_AviSplitter, &filter),
+              CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(filter, nullptr);
+    EXPECT_TRUE(
+        FAILED(dshow::CreateFilterFromModule("/no/such/module.ax", CLSID_FrameDeliveringRenderer, &filter)));
+    EXPECT_EQ(filter, nullptr);
 }
 
 TEST(ModuleParameters, TypedValuesCommittedTogether) {
