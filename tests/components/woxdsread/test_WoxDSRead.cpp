@@ -1,6 +1,7 @@
 // The import module "woxdsread.dll" loaded from RegModule of the component folder: MPEG files made
 // by ffmpeg read through the graph, beside ffprobe and ffmpeg's decode.
 #include "Formate/import/ImportInterfaces.h"
+#include "Formate/import/ImportModules.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,25 @@ TEST(WoxDSRead, RefusesWhatIsNoMpeg) {
     info.vsi_Size = VIDEO_STREAM_INFO_SIZE;
     EXPECT_EQ(reader->GetStreamInfo(&info), OLE_E_ADVF);
     reader->Release();
+}
+
+// The program's factory of the module finds it in RegModule and makes its reader.
+TEST(WoxDSRead, TheProgramsFactoryMakesTheReader) {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    setenv("MOVANTO_COMPONENT_DIR", MOVANTO_BINARY_DIR "/lib/movanto", 1);
+    IWOXVideoImportPlugIn* plugIn = CreateWoxDSReader();
+    ASSERT_NE(plugIn, nullptr);
+    ImportModuleInfo info{};
+    ASSERT_EQ(plugIn->GetModuleInfo(&info), S_OK);
+    EXPECT_EQ(info.imi_ModuleId, CLSID_WOXDSReader);
+    EXPECT_STREQ(info.imi_IncludeExtensions, "MPG|MPEG|MPE|M1V|M2V|MPV|VOB|TS|M2T|M2TS|MTS");
+    CoTaskMemFree(info.imi_IncludeExtensions);
+    CoTaskMemFree(info.imi_Name);
+    IWOXVideoStream* stream = nullptr;
+    EXPECT_EQ(plugIn->QueryInterface(IID_IWOXVideoStream, reinterpret_cast<void**>(&stream)), S_OK);
+    if (stream)
+        stream->Release();
+    plugIn->Release();
 }
 
 } // namespace
