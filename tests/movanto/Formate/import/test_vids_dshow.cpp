@@ -298,8 +298,7 @@ TEST_F(DShowReader, TruncatedFileEndsCleanly) {
         const HRESULT hr = reader.r->GetVideoFrame(WOX_UNIT_MILLISECONDS, &position, nullptr, &frame, 0,
                                                    WOX_READ_SEQUENTIAL);
         ASSERT_TRUE(hr == S_OK || hr == E_FAIL) << n;
-        if (hr == S_OK)
-            ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(hr != S_OK || frame != nullptr) << n;
     }
     position = 1960;
     const HRESULT hr = reader.r->GetVideoFrame(WOX_UNIT_MILLISECONDS, &position, nullptr, &frame, 0, 0);
