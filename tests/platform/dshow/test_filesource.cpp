@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -86,6 +88,37 @@ TEST_F(GraphSource, PullsTheFilesBytes) {
         for (LONG i = 0; i < c.valid; ++i)
             ASSERT_EQ(got[size_t(i)], bytes[size_t(c.at + i)]) << c.at << "+" << i;
     }
+    // Queued requests: read where the sample's times say (bytes times 10^7), answered in order.
+    ALLOCATOR_PROPERTIES want{2, 4096, 1, 0};
+    Ref<IMemAllocator> allocator;
+    ASSERT_EQ(reader.p->RequestAllocator(nullptr, &want, &allocator.p), S_OK);
+    ASSERT_EQ(allocator.p->Commit(), S_OK);
+    const LONGLONG starts[] = {8192, 99000};
+    for (size_t k = 0; k < 2; ++k) {
+        IMediaSample* sample = nullptr;
+        ASSERT_EQ(allocator.p->GetBuffer(&sample, nullptr, nullptr, 0), S_OK);
+        REFERENCE_TIME from = starts[k] * 10000000, to = (starts[k] + 4096) * 10000000;
+        sample->SetTime(&from, &to);
+        ASSERT_EQ(reader.p->Request(sample, DWORD_PTR(k + 1)), S_OK);
+    }
+    for (size_t k = 0; k < 2; ++k) {
+        IMediaSample* sample = nullptr;
+        DWORD_PTR user = 0;
+        const HRESULT hr = reader.p->WaitForNext(1000, &sample, &user);
+        EXPECT_EQ(hr, k == 0 ? S_OK : S_FALSE); // the second one runs past the end
+        ASSERT_NE(sample, nullptr);
+        EXPECT_EQ(user, DWORD_PTR(k + 1));
+        const LONG expected = LONG(std::min<LONGLONG>(4096, LONGLONG(bytes.size()) - starts[k]));
+        EXPECT_EQ(sample->GetActualDataLength(), expected);
+        BYTE* data = nullptr;
+        sample->GetPointer(&data);
+        EXPECT_EQ(std::memcmp(data, bytes.data() + starts[k], size_t(expected)), 0);
+        sample->Release();
+    }
+    IMediaSample* none = nullptr;
+    DWORD_PTR user = 0;
+    EXPECT_EQ(reader.p->WaitForNext(0, &none, &user), VFW_E_TIMEOUT);
+    allocator.p->Decommit();
 }
 
 TEST_F(GraphSource, AviSplitterOffersTheVideoStreamAndSeeks) {
