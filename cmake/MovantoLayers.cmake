@@ -40,6 +40,12 @@ movanto_layer(woxwmsync FOLDERS components/woxwmsync components/woxmpeg2 USES pl
 movanto_layer(woxqtm FOLDERS components/woxqtm components/woxmpeg2 USES platform_dshow movanto_Formate_import)
 # The streaming reader of web streams: COM over libavformat, with media import's interface headers.
 movanto_layer(woxstreamread FOLDERS components/woxstreamread USES platform_com movanto_Formate_import)
+# The codec firm's filters of RegModule, over the graph's FFmpeg filters.
+foreach(kit qzvrend2 ckmp4demux ckmpgdmx ckstdavcvd ckm4vd)
+  movanto_layer(${kit} FOLDERS components/codeckit USES platform_dshow)
+endforeach()
+movanto_layer(mpeg2props FOLDERS components/mpeg2props USES platform_win32)
+movanto_layer(woxdsread FOLDERS components/woxdsread USES platform_dshow movanto_Formate_import)
 # The DSP effect libraries compile against the effect base, which the loading program exports.
 foreach(n 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 18)
   movanto_layer(DSP_DLL_${n} FOLDERS components/dspdll USES movanto_AudioEffects)

@@ -33,3 +33,12 @@ typedef struct tagVIDEOINFOHEADER2 {
 
 static_assert(sizeof(VIDEOINFOHEADER) == 88, "VIDEOINFOHEADER keeps its stored size");
 static_assert(sizeof(VIDEOINFOHEADER2) == 112, "VIDEOINFOHEADER2 keeps its stored size");
+
+// dwInterlaceFlags of VIDEOINFOHEADER2.
+#define AMINTERLACE_IsInterlaced 0x00000001u
+#define AMINTERLACE_1FieldPerSample 0x00000002u
+#define AMINTERLACE_Field1First 0x00000004u
+#define AMINTERLACE_FieldPatternMask 0x00000030u
+#define AMINTERLACE_FieldPatBothRegular 0x00000020u
+#define AMINTERLACE_DisplayModeMask 0x000000C0u
+#define AMINTERLACE_DisplayModeBobOrWeave 0x00000080u

@@ -421,3 +421,94 @@ void DeleteMediaType(AM_MEDIA_TYPE* mt);
 HRESULT CopyMediaType(AM_MEDIA_TYPE* target, const AM_MEDIA_TYPE* source);
 // A deep copy in task memory, or null.
 AM_MEDIA_TYPE* CreateMediaType(const AM_MEDIA_TYPE* source);
+
+// ---------------------------------------------------------------------------------------------
+// Seeking, file sources and pulled byte streams.
+DEFINE_GUID(IID_IMediaSeeking, 0x36B73880, 0xC2C8, 0x11CF, 0x8B, 0x46, 0x00, 0x80, 0x5F, 0x6C, 0xEF, 0x60);
+DEFINE_GUID(IID_IFileSourceFilter, 0x56A868A6, 0x0AD4, 0x11CE, 0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70);
+DEFINE_GUID(IID_IAsyncReader, 0x56A868AA, 0x0AD4, 0x11CE, 0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70);
+DEFINE_GUID(TIME_FORMAT_NONE, 0x00000000, 0x0000, 0x0000, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00);
+DEFINE_GUID(TIME_FORMAT_FRAME, 0x7B785570, 0x8C82, 0x11CF, 0xBC, 0x0C, 0x00, 0xAA, 0x00, 0xAC, 0x74, 0xF6);
+DEFINE_GUID(TIME_FORMAT_MEDIA_TIME, 0x7B785574, 0x8C82, 0x11CF, 0xBC, 0x0C, 0x00, 0xAA, 0x00, 0xAC, 0x74, 0xF6);
+
+// Seeking capabilities.
+#define AM_SEEKING_CanSeekAbsolute 0x1u
+#define AM_SEEKING_CanSeekForwards 0x2u
+#define AM_SEEKING_CanSeekBackwards 0x4u
+#define AM_SEEKING_CanGetCurrentPos 0x8u
+#define AM_SEEKING_CanGetStopPos 0x10u
+#define AM_SEEKING_CanGetDuration 0x20u
+// Positioning flags of SetPositions (the low bits say how the value counts).
+#define AM_SEEKING_NoPositioning 0x0u
+#define AM_SEEKING_AbsolutePositioning 0x1u
+#define AM_SEEKING_RelativePositioning 0x2u
+#define AM_SEEKING_IncrementalPositioning 0x3u
+#define AM_SEEKING_PositioningBitsMask 0x3u
+
+struct IMediaSeeking : public IUnknown {
+    STDMETHOD(GetCapabilities)(DWORD* capabilities) PURE;
+    STDMETHOD(CheckCapabilities)(DWORD* capabilities) PURE;
+    STDMETHOD(IsFormatSupported)(const GUID* format) PURE;
+    STDMETHOD(QueryPreferredFormat)(GUID* format) PURE;
+    STDMETHOD(GetTimeFormat)(GUID* format) PURE;
+    STDMETHOD(IsUsingTimeFormat)(const GUID* format) PURE;
+    STDMETHOD(SetTimeFormat)(const GUID* format) PURE;
+    STDMETHOD(GetDuration)(LONGLONG* duration) PURE;
+    STDMETHOD(GetStopPosition)(LONGLONG* stop) PURE;
+    STDMETHOD(GetCurrentPosition)(LONGLONG* current) PURE;
+    STDMETHOD(ConvertTimeFormat)
+    (LONGLONG* target, const GUID* targetFormat, LONGLONG source, const GUID* sourceFormat) PURE;
+    STDMETHOD(SetPositions)(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) PURE;
+    STDMETHOD(GetPositions)(LONGLONG* current, LONGLONG* stop) PURE;
+    STDMETHOD(GetAvailable)(LONGLONG* earliest, LONGLONG* latest) PURE;
+    STDMETHOD(SetRate)(double rate) PURE;
+    STDMETHOD(GetRate)(double* rate) PURE;
+    STDMETHOD(GetPreroll)(LONGLONG* preroll) PURE;
+
+protected:
+    ~IMediaSeeking() = default;
+};
+
+struct IFileSourceFilter : public IUnknown {
+    STDMETHOD(Load)(LPCOLESTR fileName, const AM_MEDIA_TYPE* mt) PURE;
+    // The name in task memory; the type when asked for.
+    STDMETHOD(GetCurFile)(LPOLESTR* fileName, AM_MEDIA_TYPE* mt) PURE;
+
+protected:
+    ~IFileSourceFilter() = default;
+};
+
+// Bytes of a source pulled by the filter downstream: queued requests, or synchronous reads.
+struct IAsyncReader : public IUnknown {
+    STDMETHOD(RequestAllocator)
+    (IMemAllocator* preferred, ALLOCATOR_PROPERTIES* props, IMemAllocator** actual) PURE;
+    // Reads into the sample from the sample's start time (a byte offset times 10^7); the answer
+    // comes through WaitForNext with the user value.
+    STDMETHOD(Request)(IMediaSample* sample, DWORD_PTR user) PURE;
+    STDMETHOD(WaitForNext)(DWORD timeout, IMediaSample** sample, DWORD_PTR* user) PURE;
+    STDMETHOD(SyncReadAligned)(IMediaSample* sample) PURE;
+    // S_OK for all bytes, S_FALSE for fewer at the end of the source.
+    STDMETHOD(SyncRead)(LONGLONG position, LONG length, BYTE* buffer) PURE;
+    STDMETHOD(Length)(LONGLONG* total, LONGLONG* available) PURE;
+    STDMETHOD(BeginFlush)() PURE;
+    STDMETHOD(EndFlush)() PURE;
+
+protected:
+    ~IAsyncReader() = default;
+};
+
+// The display resolution of the DV decoder.
+DEFINE_GUID(IID_IIPDVDec, 0xB8E8BD60, 0x0BFE, 0x11D0, 0xAF, 0x91, 0x00, 0xAA, 0x00, 0xB6, 0x7A, 0x42);
+enum _DVRESOLUTION {
+    DVRESOLUTION_FULL = 1000,
+    DVRESOLUTION_HALF = 1001,
+    DVRESOLUTION_QUARTER = 1002,
+    DVRESOLUTION_DC = 1003
+};
+struct IIPDVDec : public IUnknown {
+    STDMETHOD(get_IPDisplay)(int* displayPix) PURE;
+    STDMETHOD(put_IPDisplay)(int displayPix) PURE;
+
+protected:
+    ~IIPDVDec() = default;
+};

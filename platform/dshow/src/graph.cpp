@@ -1,6 +1,8 @@
 // The filter graph manager: filters with their names, direct connections, the state of the
 // whole graph (downstream filters first) and its event queue.
 #include "dshow/graph.h"
+#include "dshow/AsyncReader.h"
+#include "dshow/AvFilters.h"
 #include "dshow/streams.h"
 #include "win32/handles.h"
 #include "win32/synch.h"
@@ -29,7 +31,8 @@ class CFilterGraph final : public CUnknown,
                            public IGraphBuilder,
                            public IMediaControl,
                            public IMediaEvent,
-                           public IMediaEventSink {
+                           public IMediaEventSink,
+                           public IMediaSeeking {
 public:
     CFilterGraph() : CUnknown("CFilterGraph", nullptr) {
         m_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -56,6 +59,8 @@ public:
             return GetInterface(static_cast<IMediaEvent*>(this), object);
         if (riid == IID_IMediaEventSink)
             return GetInterface(static_cast<IMediaEventSink*>(this), object);
+        if (riid == IID_IMediaSeeking)
+            return GetInterface(static_cast<IMediaSeeking*>(this), object);
         if (riid == IID_IFilterMapper || riid == IID_IFilterMapper2)
             return dshow::CreateFilterMapper(nullptr, riid, object);
         return CUnknown::NonDelegatingQueryInterface(riid, object);
@@ -176,8 +181,15 @@ public:
 
     STDMETHODIMP SetDefaultSyncSource() override { return E_NOTIMPL; }
 
-    // IGraphBuilder: no intelligent connection; Connect is a direct one with any agreed type.
-    STDMETHODIMP Connect(IPin* out, IPin* in) override { return ConnectDirect(out, in, nullptr); }
+    // IGraphBuilder: a direct connection with any agreed type, else one through the system's
+    // video decoder when the output carries compressed video.
+    STDMETHODIMP Connect(IPin* out, IPin* in) override {
+        HRESULT hr = ConnectDirect(out, in, nullptr);
+        if (SUCCEEDED(hr) || hr == E_POINTER || hr == VFW_E_NOT_IN_GRAPH || hr == VFW_E_NOT_STOPPED ||
+            hr == VFW_E_ALREADY_CONNECTED || hr == VFW_E_INVALID_DIRECTION)
+            return hr;
+        return ConnectThroughDecoder(out, in, hr);
+    }
     STDMETHODIMP Render(IPin*) override { return E_NOTIMPL; }
     STDMETHODIMP RenderFile(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
     STDMETHODIMP AddSourceFilter(LPCWSTR, LPCWSTR, IBaseFilter** filter) override {
@@ -297,11 +309,84 @@ public:
         return S_OK;
     }
 
+    // IMediaSeeking: answered by the renderer (a filter feeding nobody) that seeks.
+#define GRAPH_SEEK(call)                                                                                       \
+    IMediaSeeking* s = RendererSeeking();                                                                      \
+    if (!s)                                                                                                    \
+        return E_NOTIMPL;                                                                                      \
+    const HRESULT hr = s->call;                                                                                \
+    s->Release();                                                                                              \
+    return hr
+    STDMETHODIMP GetCapabilities(DWORD* c) override { GRAPH_SEEK(GetCapabilities(c)); }
+    STDMETHODIMP CheckCapabilities(DWORD* c) override { GRAPH_SEEK(CheckCapabilities(c)); }
+    STDMETHODIMP IsFormatSupported(const GUID* f) override { GRAPH_SEEK(IsFormatSupported(f)); }
+    STDMETHODIMP QueryPreferredFormat(GUID* f) override { GRAPH_SEEK(QueryPreferredFormat(f)); }
+    STDMETHODIMP GetTimeFormat(GUID* f) override { GRAPH_SEEK(GetTimeFormat(f)); }
+    STDMETHODIMP IsUsingTimeFormat(const GUID* f) override { GRAPH_SEEK(IsUsingTimeFormat(f)); }
+    STDMETHODIMP SetTimeFormat(const GUID* f) override { GRAPH_SEEK(SetTimeFormat(f)); }
+    STDMETHODIMP GetDuration(LONGLONG* d) override { GRAPH_SEEK(GetDuration(d)); }
+    STDMETHODIMP GetStopPosition(LONGLONG* p) override { GRAPH_SEEK(GetStopPosition(p)); }
+    STDMETHODIMP GetCurrentPosition(LONGLONG* p) override { GRAPH_SEEK(GetCurrentPosition(p)); }
+    STDMETHODIMP ConvertTimeFormat(LONGLONG* t, const GUID* tf, LONGLONG v, const GUID* vf) override {
+        GRAPH_SEEK(ConvertTimeFormat(t, tf, v, vf));
+    }
+    STDMETHODIMP SetPositions(LONGLONG* c, DWORD cf, LONGLONG* p, DWORD pf) override {
+        GRAPH_SEEK(SetPositions(c, cf, p, pf));
+    }
+    STDMETHODIMP GetPositions(LONGLONG* c, LONGLONG* p) override { GRAPH_SEEK(GetPositions(c, p)); }
+    STDMETHODIMP GetAvailable(LONGLONG* e, LONGLONG* l) override { GRAPH_SEEK(GetAvailable(e, l)); }
+    STDMETHODIMP SetRate(double r) override { GRAPH_SEEK(SetRate(r)); }
+    STDMETHODIMP GetRate(double* r) override { GRAPH_SEEK(GetRate(r)); }
+    STDMETHODIMP GetPreroll(LONGLONG* p) override { GRAPH_SEEK(GetPreroll(p)); }
+#undef GRAPH_SEEK
+
 private:
     struct Entry {
         IBaseFilter* filter;
         std::wstring name;
     };
+
+    IMediaSeeking* RendererSeeking() {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        for (auto& e : m_filters) {
+            if (!Downstream(e.filter).empty())
+                continue;
+            IMediaSeeking* s = nullptr;
+            if (SUCCEEDED(e.filter->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&s))) && s)
+                return s;
+        }
+        return nullptr;
+    }
+
+    HRESULT ConnectThroughDecoder(IPin* out, IPin* in, HRESULT direct) {
+        IBaseFilter* decoder = nullptr;
+        if (FAILED(CoCreateInstance(dshow::CLSID_SystemVideoDecoder, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                    reinterpret_cast<void**>(&decoder))) ||
+            !decoder)
+            return direct;
+        if (FAILED(AddFilter(decoder, u"Video Decoder"))) {
+            decoder->Release();
+            return direct;
+        }
+        IPin* decIn = nullptr;
+        IPin* decOut = nullptr;
+        decoder->FindPin(u"In", &decIn);
+        decoder->FindPin(u"Out", &decOut);
+        HRESULT hr = decIn && decOut ? ConnectDirect(out, decIn, nullptr) : E_FAIL;
+        if (SUCCEEDED(hr)) {
+            hr = ConnectDirect(decOut, in, nullptr);
+            if (FAILED(hr))
+                out->Disconnect(), decIn->Disconnect();
+        }
+        if (decIn)
+            decIn->Release();
+        if (decOut)
+            decOut->Release();
+        if (FAILED(hr))
+            RemoveFilter(decoder);
+        decoder->Release();
+        return SUCCEEDED(hr) ? S_OK : direct;
+    }
 
     std::vector<Entry>::iterator Find(IBaseFilter* filter) {
         return std::find_if(m_filters.begin(), m_filters.end(),
@@ -451,12 +536,16 @@ HRESULT RegisterGraphClasses() {
     struct Entry {
         const CLSID* clsid;
         CClassFactory::Make make;
+        const void* context = nullptr;
     };
     const Entry entries[] = {{&CLSID_FilterGraph, &MakeGraph},
                              {&CLSID_FilterMapper, &MakeMapper},
-                             {&CLSID_FilterMapper2, &MakeMapper}};
+                             {&CLSID_FilterMapper2, &MakeMapper},
+                             {&CLSID_AsyncReader, AsyncReaderMaker()},
+                             {&CLSID_AviSplitter, &MakeAvSplitter, &kAviSplitterKind},
+                             {&CLSID_SystemVideoDecoder, &MakeAvVideoDecoder, &kSystemVideoDecoderKind}};
     for (const Entry& e : entries) {
-        auto* factory = new CClassFactory(e.make, nullptr);
+        auto* factory = new CClassFactory(e.make, e.context);
         IUnknown* unknown = nullptr;
         GetInterface(static_cast<IClassFactory*>(factory), reinterpret_cast<void**>(&unknown));
         DWORD cookie = 0;
