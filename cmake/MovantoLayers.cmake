@@ -74,6 +74,8 @@ movanto_layer(movanto_play FOLDERS tools/movanto-play USES movanto_audio)
 movanto_layer(movanto_frames FOLDERS movanto/frames USES movanto_audio_samples platform_imaging movanto_woxgui)
 movanto_layer(movanto_Formate_import FOLDERS movanto/Formate/import
   USES movanto_frames movanto_audio_samples platform_dshow mp3util_interface)
+# 7, above the audio engine: audio extraction into wave projects, album files, audio-CD tracks.
+movanto_layer(movanto_Formate_audioimport FOLDERS movanto/Formate/audioimport USES movanto_audio)
 # 8: the video engine.
 movanto_layer(movanto_video FOLDERS movanto/video USES movanto_model movanto_Formate_import)
 # 9 to 13: the GUI library; 27: the media database.

@@ -49,6 +49,8 @@ PACKAGES=(
   libgif-dev libtiff-dev libimage-exiftool-perl jpeginfo
   # MPEG audio: libmpg123's feed decoder behind the MP3 components and readers
   libmpg123-dev mpg123
+  # audio CDs: libcdio-paranoia behind the CD extraction component; cd-info reads the test images
+  libcdio-paranoia-dev libcdio-utils
 )
 
 missing=()
