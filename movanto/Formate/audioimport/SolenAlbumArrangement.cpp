@@ -93,8 +93,10 @@ bool CSolenAlbumFile::BuildArrangement() {
                 const int32_t length = MsToArrangementSamples(arr, ms);
                 if (g_services.SetPictureLength)
                     g_services.SetPictureLength(object, length);
-                else
-                    object->ple_EndZeit = object->ple_StartZeit + length;
+                else {
+                    object->ple_EndSample = object->ple_StartSample + length;
+                    object->ple_EndZeit = object->ple_TempEndZeit = object->ple_StartZeit + length;
+                }
             }
         }
         transitions.emplace_back(object, static_cast<int32_t>(slide.TransitionMs()));
