@@ -71,6 +71,29 @@ bool AskAudioInfo(IWOXBasicAudioReader* reader, WOXAudioReaderInfo* info) {
     return SUCCEEDED(reader->GetAudioInfo(info, 2));
 }
 
+// Takes groupBytes of every frame; the usual group sizes get copies of a fixed size.
+template <int G> void DeinterleaveFixed(uint8_t* out, const uint8_t* in, int32_t frames, int32_t stride) {
+    for (int32_t f = 0; f < frames; ++f, out += G, in += stride)
+        std::memcpy(out, in, G);
+}
+
+void Deinterleave(uint8_t* out, const uint8_t* in, int32_t frames, int32_t groupBytes, int32_t stride) {
+    switch (groupBytes) {
+    case 2:
+        return DeinterleaveFixed<2>(out, in, frames, stride);
+    case 4:
+        return DeinterleaveFixed<4>(out, in, frames, stride);
+    case 6:
+        return DeinterleaveFixed<6>(out, in, frames, stride);
+    case 8:
+        return DeinterleaveFixed<8>(out, in, frames, stride);
+    default:
+        for (int32_t f = 0; f < frames; ++f)
+            std::memcpy(out + static_cast<size_t>(f) * groupBytes, in + static_cast<size_t>(f) * stride,
+                        static_cast<size_t>(groupBytes));
+    }
+}
+
 } // namespace
 
 HRESULT CWorkSimple::WorkStart(int32_t, int32_t start, int32_t, int32_t end, int32_t, int32_t) {
@@ -188,9 +211,7 @@ bool SplitReaderAudio(IUnknown* readerObject, IWOXBasicAudioReader* audio, const
         for (int32_t o = 0; o < count && !aborted; ++o) {
             uint8_t* out = static_cast<uint8_t*>(buffers[static_cast<size_t>(o)]);
             const uint8_t* in = chunk.data() + static_cast<size_t>(o) * groupBytes;
-            for (int32_t f = 0; f < n; ++f)
-                std::memcpy(out + static_cast<size_t>(f) * groupBytes,
-                            in + static_cast<size_t>(f) * blockAlign, static_cast<size_t>(groupBytes));
+            Deinterleave(out, in, n, groupBytes, blockAlign);
             const int32_t size = n * groupBytes;
             SampleInfo* track = FirstTrackOf(projects[static_cast<size_t>(o)]);
             if (!track || WriteSampleFile(track, out, done * groupBytes, size, 1) != size) {
