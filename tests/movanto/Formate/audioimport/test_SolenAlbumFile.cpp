@@ -3,6 +3,8 @@
 // arrangement built with its music cycled over the picture spans.
 #include "Formate/audioimport/SolenAlbumFile.h"
 
+#include "Formate/audioimport/AlbumImportServices.h"
+
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
 #include "model/NewProjects.h"
@@ -331,6 +333,43 @@ TEST_F(AlbumTest, MusicIsCycledOverThePictureSpansCutAndContinued) {
         EXPECT_EQ(o->ple_EndOffset, fade);
     }
     EXPECT_EQ(Requesters(), 0);
+}
+
+struct ServiceCalls {
+    std::vector<std::pair<PlayListEntry*, int32_t>> transitions;
+    std::vector<PlayListEntry*> aligned;
+    int refreshes = 0;
+};
+ServiceCalls g_calls;
+
+TEST_F(AlbumTest, TransitionsAlignmentAndExplorerMarksGoThroughTheRegisteredServices) {
+    const std::string a = Tone(dir.file("s/a.wav"), 0.5);
+    const std::string b = Tone(dir.file("s/b.wav"), 0.5);
+    const std::string albumPath = WriteAlbum(dir.file("s/album.alb"), dir.file("s/album.alb"),
+                                             {{"a.wav", a, 13}, {"b.wav", b, 13}}, {{0, 0, 0}, {0, 500, 0}});
+    g_calls = ServiceCalls{};
+    TAlbumImportServices services;
+    services.ApplyTransition = [](ProjektInfo*, PlayListEntry* o, int32_t type, int32_t samples) {
+        g_calls.transitions.emplace_back(o, type * 1000000 + samples);
+        return true;
+    };
+    services.AlignLinkedObjects = [](ProjektInfo*, PlayListEntry* o) { g_calls.aligned.push_back(o); };
+    services.RefreshUsedMarks = [] { ++g_calls.refreshes; };
+    SetAlbumImportServices(services);
+    CSolenAlbumFile album;
+    ProjektInfo* arr =
+        album.AlbLoadRiffProjectFromFile(albumPath.c_str(), nullptr, 0, nullptr, 0, 0, 0, 0, 0);
+    SetAlbumImportServices(TAlbumImportServices{});
+    ASSERT_NE(arr, nullptr);
+    const std::vector<PlayListEntry*> pictures = Objects(arr, 0);
+    ASSERT_EQ(pictures.size(), 2u);
+    // Only the second slide has a transition: type 3, 500 ms in the arrangement's samples.
+    ASSERT_EQ(g_calls.transitions.size(), 1u);
+    EXPECT_EQ(g_calls.transitions[0].first, pictures[1]);
+    EXPECT_EQ(g_calls.transitions[0].second, 3 * 1000000 + arr->pi_Periods / 2);
+    // From the last object to the first.
+    EXPECT_EQ(g_calls.aligned, (std::vector<PlayListEntry*>{pictures[1], pictures[0]}));
+    EXPECT_EQ(g_calls.refreshes, 1);
 }
 
 TEST_F(AlbumTest, AnAlbumWithoutMusicHasPicturesOnly) {
