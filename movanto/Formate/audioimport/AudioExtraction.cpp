@@ -13,6 +13,7 @@
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
 #include "model/MultichannelWavSplit.h"
+#include "model/RequesterServices.h"
 #include "model/ProjectSaving.h"
 #include "model/ProjektConstruction.h"
 #include "model/SampleMemory.h"
@@ -239,6 +240,74 @@ bool SplitReaderAudio(IUnknown* readerObject, IWOXBasicAudioReader* audio, const
         outputs[o] = p;
     }
     return true;
+}
+
+int32_t ImportObjectAudio(const char* mediaPath, int32_t* out1, int32_t* out2, int32_t,
+                          ProjektInfo* sourceProject, ProjektInfo** projectOut, int32_t,
+                          const char* targetWavePath, uint32_t flags) {
+    if (projectOut)
+        *projectOut = nullptr;
+    if (out1)
+        *out1 = 0;
+    if (out2)
+        *out2 = 0;
+    if (!mediaPath || !sourceProject || !sourceProject->pi_VideoReader)
+        return 1;
+    IWOXVideoStream* reader = sourceProject->pi_VideoReader;
+    char target[MAX_PATH] = {};
+    if (targetWavePath && *targetWavePath)
+        SafeStrCopy(target, targetWavePath, MAX_PATH);
+    else if (!AudioProjectNameForMedia(target, mediaPath))
+        return 1;
+    if (!SetFileExtension(target, ".WAV", true))
+        return 1;
+    VideoStreamInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.vsi_Size = sizeof info;
+    if (FAILED(reader->GetStreamInfo(&info)))
+        return 1;
+    const uint32_t kind = info.vsi_FormatCode;
+    if (kind == AUDIO_KIND_NONE)
+        return 1;
+    // The channel count, from the reader's audio (opened here when it is not yet, and closed
+    // again after the split).
+    int32_t channels = 0;
+    IWOXBasicAudioReader* audio = nullptr;
+    bool openedHere = false;
+    void* found = nullptr;
+    if (SUCCEEDED(reader->QueryInterface(IID_IWOXBasicAudioReader, &found)) && found) {
+        audio = static_cast<IWOXBasicAudioReader*>(found);
+        WOXAudioReaderInfo audioInfo;
+        if (!AskAudioInfo(audio, &audioInfo) && SUCCEEDED(audio->OpenAudio(mediaPath, nullptr, 0, nullptr))) {
+            openedHere = true;
+            audio->BeginAudioRead(0, 0);
+        }
+        if (AskAudioInfo(audio, &audioInfo))
+            channels = audioInfo.ari_Format.nChannels;
+    }
+    int32_t result = 1;
+    if ((kind == AUDIO_KIND_MULTICHANNEL || kind == AUDIO_KIND_MIXED || kind == AUDIO_KIND_SURROUND) &&
+        channels == 6) {
+        ProjektInfo* made[3] = {};
+        result = SplitReaderAudio(nullptr, audio, mediaPath, made, 3, 0, target, flags) ? 3 : -1;
+        if (result == 3) {
+            sourceProject->pi_Flags |= PI_FLAG_AUDIO_IMPORTED;
+            if (projectOut)
+                *projectOut = made[0];
+        }
+    }
+    if (audio) {
+        if (openedHere) {
+            audio->EndAudioRead();
+            audio->CloseAudio();
+        }
+        audio->Release();
+    }
+    if (result != 1)
+        return result;
+    TraceLog("%s(%d) ImportObjectAudio: no extraction of kind 0x%lx with %ld channels here for %s\n",
+             "AudioExtraction", __LINE__, kind, channels, mediaPath);
+    return 1;
 }
 
 IUnknown* CreateDefaultExporter() {

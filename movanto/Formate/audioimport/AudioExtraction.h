@@ -50,6 +50,29 @@ bool SplitReaderAudio(IUnknown* readerObject, IWOXBasicAudioReader* audio, const
                       ProjektInfo** outputs, int32_t count, int32_t ignored, const char* targetPath,
                       uint32_t flags);
 
+// Stream kinds of a reader's stream information (its format code) that the extraction tells apart.
+#define AUDIO_KIND_PLAIN 0
+#define AUDIO_KIND_OWN_FILE 1
+#define AUDIO_KIND_MODULE 2
+#define AUDIO_KIND_MULTICHANNEL 4
+#define AUDIO_KIND_MIXED 0x20
+#define AUDIO_KIND_WAX 0x200
+#define AUDIO_KIND_SURROUND 0x2000
+#define AUDIO_KIND_NONE 0x4000
+// The source project's flag once its audio was copied into wave projects.
+#define PI_FLAG_AUDIO_IMPORTED 0x20000000u
+
+// Copies the audio of the media file that sourceProject represents (it carries the file's
+// reader) into wave projects: 3 when a 6-channel source of kind 4, 0x20 or 0x2000 was split into
+// three stereo projects (the first in *projectOut), -1 when that split failed, else 1 with
+// *projectOut null. The target is targetWavePath with the extension ".WAV", or the wave name the
+// folder rules give the media file. The other ways of extraction (the import modules' own audio
+// operation, the capture engine's DirectShow load) are not part of this program yet: they are
+// logged and give no project.
+int32_t ImportObjectAudio(const char* mediaPath, int32_t* out1, int32_t* out2, int32_t ignored,
+                          ProjektInfo* sourceProject, ProjektInfo** projectOut, int32_t mode,
+                          const char* targetWavePath, uint32_t flags);
+
 // The exporter object of the export module "woxexp.dll", or null when the module is not there or
 // refuses the class.
 IUnknown* CreateDefaultExporter();

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,79 @@ TEST_F(AudioExtractionTest, BadArgumentsAndMissingModulesGiveNothing) {
     reader->Release();
     EXPECT_FALSE(fs::exists(dir.file("bad.WAV")));
     EXPECT_EQ(CreateDefaultExporter(), nullptr);
+}
+
+// A media file's reader as the source project carries it: its stream kind, and the wave reader
+// behind it for the audio.
+class KindReader final : public IWOXVideoStream {
+public:
+    KindReader(uint32_t kind, IWOXBasicAudioReader* audio) : m_kind(kind), m_audio(audio) {}
+    ~KindReader() { m_audio->Release(); }
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+        if (iid == IID_IWOXBasicAudioReader) {
+            m_audio->AddRef();
+            *out = m_audio;
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP CheckFile(const char*, uint32_t*, uint32_t*) override { return S_OK; }
+    STDMETHODIMP InitVideoStream(const char*, GUID, uint32_t) override { return S_OK; }
+    STDMETHODIMP CloseVideoStream() override { return S_OK; }
+    STDMETHODIMP GetStreamInfo(VideoStreamInfo* info) override {
+        info->vsi_FormatCode = m_kind;
+        return S_OK;
+    }
+    STDMETHODIMP BeginFrameRead(uint32_t, uint32_t, uint32_t) override { return S_OK; }
+    STDMETHODIMP EndFrameRead() override { return S_OK; }
+    STDMETHODIMP GetVideoFrame(uint32_t, int64_t*, int64_t*, BITMAPINFOHEADER**, uint32_t,
+                               uint32_t) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP QueryState(uint32_t, uint32_t, uint32_t, uint32_t) override { return E_NOTIMPL; }
+    STDMETHODIMP GetStreamTime(uint32_t, uint32_t, int64_t*) override { return E_NOTIMPL; }
+
+private:
+    uint32_t m_kind;
+    IWOXBasicAudioReader* m_audio;
+};
+
+TEST_F(AudioExtractionTest, SixChannelMediaOfTheSplitKindsBecomeThreeProjects) {
+    const std::string six = MakeTones(6);
+    const std::string two = MakeTones(2);
+    struct Case {
+        uint32_t kind;
+        const std::string* media;
+        int32_t result;
+    };
+    const Case cases[] = {{AUDIO_KIND_MULTICHANNEL, &six, 3}, {AUDIO_KIND_MIXED, &six, 3},
+                          {AUDIO_KIND_SURROUND, &six, 3},     {AUDIO_KIND_NONE, &six, 1},
+                          {AUDIO_KIND_MULTICHANNEL, &two, 1}, {AUDIO_KIND_PLAIN, &six, 1}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + *c.media);
+        KindReader reader(c.kind, CreateACMReader());
+        auto source = std::make_unique<ProjektInfo>();
+        source->pi_VideoReader = &reader;
+        ProjektInfo* made = nullptr;
+        const std::string target = dir.file("media" + std::to_string(++n) + ".mts");
+        EXPECT_EQ(ImportObjectAudio(c.media->c_str(), nullptr, nullptr, 0, source.get(), &made, 0,
+                                    target.c_str(), 0),
+                  c.result);
+        EXPECT_EQ(made != nullptr, c.result == 3);
+        EXPECT_EQ((source->pi_Flags & PI_FLAG_AUDIO_IMPORTED) != 0, c.result == 3);
+        if (made) {
+            EXPECT_EQ(Shell("soxi -c '" + dir.file("media" + std::to_string(n) + "_03.WAV") + "'"), "2\n");
+        }
+    }
+    // No reader: nothing to copy.
+    auto bare = std::make_unique<ProjektInfo>();
+    ProjektInfo* made = nullptr;
+    EXPECT_EQ(ImportObjectAudio(six.c_str(), nullptr, nullptr, 0, bare.get(), &made, 0, nullptr, 0), 1);
+    EXPECT_EQ(made, nullptr);
 }
 
 TEST_F(AudioExtractionTest, WorkStepStopsTheModuleOnEscape) {
