@@ -57,6 +57,7 @@ movanto_layer(uidemo FOLDERS tools/uidemo USES platform_win32)
 movanto_layer(mp3util_interface FOLDERS components/mp3util/include)
 movanto_layer(mp3util FOLDERS components/mp3util USES mp3util_interface movanto_core)
 movanto_layer(l3codecp FOLDERS components/l3codecp USES platform_audio)
+movanto_layer(Dac32 FOLDERS components/dac32)
 
 # ---- the program, in the order of building ----------------------------------------------------
 # 1: core services and the audio-core support library.
@@ -84,6 +85,8 @@ movanto_layer(movanto_play FOLDERS tools/movanto-play USES movanto_audio)
 movanto_layer(movanto_frames FOLDERS movanto/frames USES movanto_audio_samples platform_imaging movanto_woxgui)
 movanto_layer(movanto_Formate_import FOLDERS movanto/Formate/import
   USES movanto_frames movanto_audio_samples platform_dshow mp3util_interface)
+# 7, above the audio engine: audio extraction into wave projects, album files, audio-CD tracks.
+movanto_layer(movanto_Formate_audioimport FOLDERS movanto/Formate/audioimport USES movanto_audio Dac32)
 # 8: the video engine.
 movanto_layer(movanto_video FOLDERS movanto/video USES movanto_model movanto_Formate_import)
 # 9 to 13: the GUI library; 27: the media database.

@@ -51,6 +51,8 @@ PACKAGES=(
   libmpg123-dev mpg123
   # web-stream play lists: libxml2 reads and writes them, xmllint checks ours from outside
   libxml2-dev libxml2-utils
+  # audio CDs: libcdio-paranoia behind the CD extraction component; cd-info reads the test images
+  libcdio-paranoia-dev libcdio-utils
 )
 
 missing=()
