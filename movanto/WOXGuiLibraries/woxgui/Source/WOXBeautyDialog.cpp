@@ -218,13 +218,15 @@ void CWOX_BeautyDialog::PaintComposed(CDC* pDC, const RECT& client) {
     const int height = client.bottom - client.top;
     if (m_backgroundRC.GetWidth() != width || m_backgroundRC.GetHeight() != height ||
         !m_backgroundLayer.IsReady()) {
-        m_backgroundRC.SetSize(width, height);
+        m_backgroundRC.SetSurfaceSize(width, height);
         m_backgroundLayer.Recreate(pDC->GetSafeHdc(), RECT{0, 0, width, height}, 255, false);
         m_drawingListener.SetBackgroundLayer(&m_backgroundLayer);
         m_drawingListener.SetBackgroundDirty(true);
     }
+    m_backgroundRC.AttachDC(pDC);
     CDC* surface = m_backgroundRC.GetDC();
     if (!surface || !m_backgroundLayer.IsReady()) {
+        m_backgroundRC.DetachDC();
         PaintBackground(pDC, client);
         return;
     }
@@ -235,7 +237,8 @@ void CWOX_BeautyDialog::PaintComposed(CDC* pDC, const RECT& client) {
         m_backgroundLayer.BlitTo(surface->GetSafeHdc(), &all);
         m_drawingListener.ComposeIfDirty(m_drawingHandler, &m_backgroundRC, all);
     }
-    WOXControlRCBlitParams params;
+    m_backgroundRC.DetachDC();
+    BlitParameters params;
     params.mode = WOXRC_BLIT_COPY;
     m_backgroundRC.Blit(pDC, client, params);
 }
