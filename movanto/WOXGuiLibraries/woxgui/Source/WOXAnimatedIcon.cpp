@@ -73,7 +73,7 @@ void CWOXAnimatedIcon::DrawToSurface(IWOXMemoryRC* surface) {
     if (!surface || !GetFrameRect(m_nCurrentFrame, &frame))
         return;
     const POINT at = TargetCorner();
-    surface->SetPerPixelAlpha(m_pFrameDIB->IsPremultiplied());
+    surface->SetTransparent(m_pFrameDIB->IsPremultiplied());
     m_pFrameDIB->DrawPartOnTarget(surface, at.x, at.y, frame.right - frame.left, frame.bottom - frame.top,
                                   frame.left, frame.top);
 }
