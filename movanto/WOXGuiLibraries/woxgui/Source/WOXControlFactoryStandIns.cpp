@@ -1,6 +1,7 @@
 // Plain platform windows in place of the skinned button, static and fader until those controls
 // exist and register themselves (which replaces these).
 #include "WOXControlFactory.h"
+#include "WOXUniButton.h"
 
 #include <afxcmn.h>
 #include <afxwin.h>
@@ -57,9 +58,7 @@ void RegisterIfAbsent(const char* className, CWnd* (*create)(), void (*destroy)(
 } // namespace
 
 void RegisterStandInControlFactories() {
-    RegisterIfAbsent(
-        "CWOX_UniButton", []() -> CWnd* { return new CButton; }, DestroyObject<CButton>,
-        SetupTextControl<CButton>);
+    RegisterUniButtonControlFactory(); // the skinned button itself
     RegisterIfAbsent(
         "CWOX_Static", []() -> CWnd* { return new CStatic; }, DestroyObject<CStatic>,
         SetupTextControl<CStatic>);
