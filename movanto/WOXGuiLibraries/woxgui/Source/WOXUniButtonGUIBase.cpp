@@ -354,13 +354,19 @@ WOXFontPtr CWOX_UniButtonGUIBase::GetCurrentFont() const {
 void CWOX_UniButtonGUIBase::SelectCurrentFont(int slot) {
     if (!m_state)
         return;
-    m_state->currentFont.Reset(); // the previous GDI font goes
     const WOXLogFontPtr font = GetFont(slot);
+    // The GDI font of the same description stays (a font per draw is costly); any other goes.
+    if (font && m_state->currentFont &&
+        std::memcmp(&m_state->currentLogFont, font.Get(), sizeof(LOGFONTA)) == 0)
+        return;
+    m_state->currentFont.Reset();
     if (!font)
         return;
     auto* made = new CFont();
-    if (made->CreateFontIndirect(font.Get()))
+    if (made->CreateFontIndirect(font.Get())) {
         m_state->currentFont = WOXFontPtr(made);
-    else
+        m_state->currentLogFont = *font;
+    } else {
         delete made;
+    }
 }

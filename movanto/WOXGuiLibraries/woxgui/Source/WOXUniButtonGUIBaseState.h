@@ -19,7 +19,8 @@ struct CWOX_UniButtonGUIBase::State {
     CWOXSize maxTextExtent{0, 0};
     int32_t defaultFontHeight = 14;
     WOXFontPtr currentFont;
-    WOXLogFontPtr fonts[4]; // normal, pushed, disabled, highlighted
+    LOGFONTA currentLogFont{}; // what the current font was made from
+    WOXLogFontPtr fonts[4];    // normal, pushed, disabled, highlighted
     SmartPointer<CWOXMarkupTextDocument> markup;
     tagsWOXBBorderStyle borderStyle;
     CWOXRect markerRect;
