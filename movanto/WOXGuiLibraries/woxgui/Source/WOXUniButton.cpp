@@ -212,6 +212,16 @@ bool CWOX_UniButton::ApplyTemplate(const WOXUniButtonTemplate* r) {
         LoadIconFrames(r->pIconDIB, &part, r->dwIconCount, r->dwIconFlags);
         SetIconMargins(r->rcIconOffset);
         SetIconFrame(r->dwIconIndex);
+        if (o & WOXB_OPT_SETICONANIMATION) { // first and last frame, hold, interval; cycles
+            AnimationParameters animation;
+            animation.firstFrame = static_cast<uint32_t>(r->iconAnimation.nFirst);
+            animation.lastFrame = static_cast<uint32_t>(r->iconAnimation.nSecond);
+            animation.hold = r->iconAnimation.nThird;
+            animation.interval = static_cast<uint32_t>(r->iconAnimation.nFourth);
+            animation.cycles = static_cast<uint32_t>(r->iconAnimation.nCycles);
+            if (SetIconAnimation(animation) && (o & WOXB_OPT_STARTICONANIMATION))
+                StartIconAnimation();
+        }
     }
     if (o & WOXB_OPT_SETANIMATION) // animation number, duration and its two parameters
         SetAnimation(static_cast<int>(r->dwAnimationType[0]), r->dwAnimationType[1],

@@ -18,6 +18,9 @@ struct WOXUniButtonTemplate;
 #define WOXB_RADIO 0x10u
 #define WOXB_MASKED_BUTTON 0x20000u
 #define WOXB_ANIMATION_CTRL 0x40000u
+#ifndef WOXB_OPT_STARTICONANIMATION
+#define WOXB_OPT_STARTICONANIMATION 0x40000000u
+#endif
 
 // The window timer of the hover animation.
 constexpr UINT_PTR WOXB_ANIMATION_TIMER_ID = 6239;

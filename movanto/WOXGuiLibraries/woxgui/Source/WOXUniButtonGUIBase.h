@@ -6,6 +6,7 @@
 #include "WOXButtonTemplate.h"
 #include "WOXControlGUIBase.h"
 #include "WOXControlBase.h"
+#include "WOXDIB.h"
 #include "WOXGuiTypes.h"
 #include "WOXListener.h"
 #include "WOXProperty.h"
@@ -17,7 +18,6 @@
 #include <cstdint>
 #include <vector>
 
-class CWOX_DIB;
 class CWOXMarkupTextDocument;
 class IWOXMemoryRC;
 
