@@ -1,6 +1,6 @@
 #include "WOXBeautyDialog.h"
 
-#include "WOXBeautyDialogDIBList.h"
+#include "WOXGuiLibraryInit.h"
 #include "WOXButtonTemplate.h"
 #include "WOXDIB.h"
 #include "WOXGuiThread.h"
@@ -90,7 +90,7 @@ void CWOX_BeautyDialog::SetDescription(const char* folder, const char* file) {
 
 BOOL CWOX_BeautyDialog::LoadDescription(const char* folder, const char* file) {
     m_hasTemplate = false;           // its bitmaps belong to the template files about to be replaced
-    InstallStandInTemplateDIBList(); // STAND-IN: until the shared bitmap list exists
+    InitWoxGuiLibrary(); // a dialog shown before the library start-up still finds its bitmaps
     CWnd* dialog = GetSafeHwnd() ? this : nullptr;
     if (!m_designer.LoadDescription(folder, file, dialog)) {
         TraceLog("skin: description %s%s cannot be loaded", folder ? folder : "", file ? file : "");
