@@ -4,6 +4,7 @@
 #pragma once
 
 #include "TestSupport.h"
+#include "WOXDIB.h"
 #include "WOXButtonTemplate.h"
 #include "WOXColorFrameTemplate.h"
 #include "WOXDialogTemplate.h"
@@ -19,7 +20,10 @@
 
 namespace templatetest {
 
-struct FakeDib {
+// An empty bitmap that remembers its path: controls made from the records see a bitmap without
+// an image, never a foreign object.
+struct FakeDib : CWOX_DIB {
+    explicit FakeDib(std::string p) : path(std::move(p)) {}
     std::string path;
 };
 
@@ -31,8 +35,8 @@ inline std::map<std::string, std::unique_ptr<FakeDib>>& LoadedDibs() {
 inline CWOX_DIB* LoadDib(const char* path) {
     auto& slot = LoadedDibs()[path];
     if (!slot)
-        slot = std::make_unique<FakeDib>(FakeDib{path});
-    return reinterpret_cast<CWOX_DIB*>(slot.get());
+        slot = std::make_unique<FakeDib>(path);
+    return slot.get();
 }
 
 inline void ReleaseDib(CWOX_DIB*) {}
@@ -41,7 +45,7 @@ inline void ReleaseDib(CWOX_DIB*) {}
 inline std::string DibName(CWOX_DIB* dib) {
     if (!dib)
         return std::string();
-    const std::string& path = reinterpret_cast<FakeDib*>(dib)->path;
+    const std::string& path = static_cast<FakeDib*>(dib)->path;
     return path.substr(path.find_last_of('/') + 1);
 }
 
