@@ -36,6 +36,18 @@ CWOX_Static::~CWOX_Static() {
     m_pPainter = nullptr;
 }
 
+void CWOX_Static::SetFlags(DWORD flags) {
+    if (m_pPainter && flags != GetFlags())
+        m_pPainter->Invalidate(this);
+    CWOX_SimpleControl::SetFlags(flags);
+}
+
+void CWOX_Static::SetTextValue(CString text) {
+    if (m_pPainter)
+        m_pPainter->Invalidate(this);
+    CWOX_SimpleControl::SetTextValue(text);
+}
+
 void CWOX_Static::SetActive(bool active) {
     const DWORD value = GetFlags();
     SetFlags(active ? (value | WOXCTRL_FLG_ACTIVECAPTION) : (value & ~WOXCTRL_FLG_ACTIVECAPTION));

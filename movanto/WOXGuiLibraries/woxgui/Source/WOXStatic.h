@@ -39,6 +39,9 @@ public:
     void ApplyTemplate(const WOXStaticTemplate& record);
     // The caption's active look (flags bit 0x200).
     void SetActive(bool active);
+    // State and text changes make the painter draw anew.
+    void SetFlags(DWORD flags) override;
+    void SetTextValue(CString text) override;
 
     // ---- drawing ----
     // Draws the look that the state asks for into the surface; false without a surface DC.
