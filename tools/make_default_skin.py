@@ -715,12 +715,34 @@ def write_transport_strip(out):
         f.write(transport_skin_ini())
 
 
+def sparkle(size, rays, tint):
+    # A glint on black: the animation adds it to the button's pixels, so black adds nothing.
+    y, x = np.mgrid[0:size, 0:size].astype(float) + 0.5
+    dx, dy = x - size / 2.0, y - size / 2.0
+    r = np.hypot(dx, dy) / (size / 2.0)
+    angle = np.arctan2(dy, dx)
+    glow = np.clip(1.0 - r, 0.0, 1.0) ** 2
+    ray = np.clip(np.cos(angle * rays / 2.0) ** 16 * (1.0 - r), 0.0, 1.0)
+    value = np.clip(glow + ray, 0.0, 1.0)[..., None]
+    return value * np.array(tint, float)
+
+
+SPARKLES = (("blend1.jpg", 16, 4, (255, 255, 255)), ("blend2.jpg", 12, 6, (255, 240, 200)),
+            ("blend3.jpg", 20, 8, (200, 240, 255)))
+
+
+def write_sparkles(out):
+    os.makedirs(out, exist_ok=True)
+    for name, size, rays, tint in SPARKLES:
+        write_jpeg(os.path.join(out, name), sparkle(size, rays, tint))
+
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "skin")
     strip = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "resources", "Bitmaps", "newtrako")
     write_transport_strip(strip)
+    write_sparkles(sys.argv[3] if len(sys.argv) > 3 else os.path.join(here, "..", "resources", "Palette"))
     os.makedirs(os.path.join(out, "fonts"), exist_ok=True)
     general = ["[general]"]
     for key, name, make, write in BITMAPS:

@@ -2,6 +2,7 @@
 // exist and register themselves (which replaces these).
 #include "WOXControlFactory.h"
 #include "WOXStatic.h"
+#include "WOXUniButton.h"
 
 #include <afxcmn.h>
 #include <afxwin.h>
@@ -58,9 +59,7 @@ void RegisterIfAbsent(const char* className, CWnd* (*create)(), void (*destroy)(
 } // namespace
 
 void RegisterStandInControlFactories() {
-    RegisterIfAbsent(
-        "CWOX_UniButton", []() -> CWnd* { return new CButton; }, DestroyObject<CButton>,
-        SetupTextControl<CButton>);
+    RegisterUniButtonControlFactory(); // the skinned button itself
     if (!IsControlFactoryRegistered("CWOX_Static"))
         RegisterStaticControlFactory(); // the skinned static itself
     RegisterIfAbsent(

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "TestSupport.h"
-#include "WOXDIB.h"
 #include "WOXButtonTemplate.h"
 #include "WOXColorFrameTemplate.h"
+#include "WOXDIB.h"
 #include "WOXDialogTemplate.h"
 #include "WOXStaticTemplate.h"
 #include "WOXTemplateCache.h"
@@ -17,11 +17,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace templatetest {
 
-// An empty bitmap that remembers its path: controls made from the records see a bitmap without
-// an image, never a foreign object.
+// A real but empty bitmap, so a control that reads the record's bitmaps finds no image.
 struct FakeDib : CWOX_DIB {
     explicit FakeDib(std::string p) : path(std::move(p)) {}
     std::string path;
