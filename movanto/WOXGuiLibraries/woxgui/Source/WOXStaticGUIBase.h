@@ -13,7 +13,7 @@
 
 #include <string>
 
-class CWOX_DIB;
+#include "WOXDIB.h"
 class IWOXMemoryRC;
 
 // Style bits of the static that the painter reads.

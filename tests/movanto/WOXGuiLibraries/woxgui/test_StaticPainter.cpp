@@ -135,8 +135,9 @@ TEST_F(StaticPainterTest, TextModesPlaceTheText) {
         }
         EXPECT_LE(ink.right, c.right + 1) << std::hex << c.style;
         EXPECT_GE(ink.right, c.right - 3) << std::hex << c.style;
-        if (c.options == 0)
+        if (c.options == 0) {
             EXPECT_LE(ink.top, 3); // at the top
+        }
     }
 }
 
@@ -234,8 +235,9 @@ TEST_F(StaticPainterTest, TruncationEndsInDotsOneCharacterLessPerStep) {
         painter.TruncateWithEllipsisStepwise(&surface, &control, slow, true);
         SelectObject(dc->GetSafeHdc(), old);
         EXPECT_STREQ(slow, fast) << W;
-        if (want.size() > 4) // the shortest may already fit a longer candidate
+        if (want.size() > 4) { // the shortest may already fit a longer candidate
             EXPECT_STREQ(fast, want.c_str()) << W;
+        }
     }
     // Too narrow for anything: down to one character and the dots; a fitting text stays.
     FakeControl narrow(2, 20, "", 0), wide(1000, 20, "", 0);
