@@ -10,6 +10,8 @@ IMPLEMENT_DYNAMIC(CWOX_Static, CWOX_SimpleControl)
 BEGIN_MESSAGE_MAP(CWOX_Static, CWOX_SimpleControl)
 ON_WM_PAINT()
 ON_WM_SIZE()
+ON_WM_TIMER()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 void CWOX_StaticListenerAccu::FireStaticPainted(const CWOX_Sender& sender, CDC* dc) {
@@ -100,6 +102,15 @@ void CWOX_Static::ApplyTemplate(const WOXStaticTemplate& t) {
         }
         p.BlitOptions = CWOX_StaticGUIBase::OptionsPtr(options);
     }
+    if (t.pIconDIB && !t.pIconDIB->IsEmpty() && t.dwIconCount) {
+        const RECT& placement = t.rcIconPlacement;
+        const RECT part = (placement.right > placement.left && placement.bottom > placement.top)
+                              ? placement
+                              : t.pIconDIB->GetFullRect();
+        LoadIconFrames(t.pIconDIB, &part, t.dwIconCount, t.dwIconFlags);
+        SetIconMargins(t.rcIconOffset);
+        SetIconFrame(t.dwIconIndex);
+    }
     if (t.pBackgroundDIB && !t.pBackgroundDIB->IsEmpty()) {
         // The template's bitmap belongs to the shared list; the painter holds its own copy.
         auto* copy = new CWOX_DIB(*t.pBackgroundDIB);
@@ -148,8 +159,28 @@ bool CWOX_Static::OnPainted(const CWOX_Sender&, IWOXMemoryRC* surface) {
     return false;
 }
 
-bool CWOX_Static::OnDrawIcon(const CWOX_Sender&, IWOXMemoryRC*, HICON, const CWOXRect&) {
-    return false; // the painter draws the icon it holds
+bool CWOX_Static::OnDrawIcon(const CWOX_Sender&, IWOXMemoryRC* surface, HICON, const CWOXRect&) {
+    // The animated icon's frame first; the painter then draws the icon handle it holds, if any.
+    if (surface && GetAnimatedIcon())
+        DrawIconToDC(surface->GetDC());
+    return false;
+}
+
+int CWOX_Static::RedrawIcon() {
+    m_pPainter->Invalidate(this);
+    if (!GetSafeHwnd())
+        return 0;
+    Invalidate(FALSE);
+    return 1;
+}
+
+void CWOX_Static::OnTimer(UINT_PTR id) {
+    OnIconTimer(id);
+}
+
+void CWOX_Static::OnDestroy() {
+    StopIconAnimation(false);
+    Default();
 }
 
 bool CWOX_Static::OnDrawText(const CWOX_Sender&, StaticTextRecord* record) {

@@ -2,6 +2,7 @@
 // dialog designer from a static template.
 #pragma once
 
+#include "WOXAnimatedIconControl.h"
 #include "WOXMemoryDrawingDrawer.h"
 #include "WOXSimpleControl.h"
 #include "WOXStaticGUIBase.h"
@@ -25,7 +26,10 @@ public:
     bool FireStaticDrawText(const CWOX_Sender& sender, StaticTextRecord* record);
 };
 
-class CWOX_Static : public CWOX_SimpleControl, public CWOXMemoryRCDrawer, public CWOX_StaticGUIBaseListener {
+class CWOX_Static : public CWOX_SimpleControl,
+                    public CWOXMemoryRCDrawer,
+                    public CWOX_StaticGUIBaseListener,
+                    public CWOXAnimatedIconControl {
     DECLARE_DYNAMIC(CWOX_Static)
 
 public:
@@ -54,10 +58,14 @@ public:
     bool OnDrawIcon(const CWOX_Sender& sender, IWOXMemoryRC* surface, HICON icon,
                     const CWOXRect& rect) override;
     bool OnDrawText(const CWOX_Sender& sender, StaticTextRecord* record) override;
+    // The icon's frame changed: the static draws anew.
+    int RedrawIcon() override;
 
 protected:
     afx_msg void OnPaint();
     afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnTimer(UINT_PTR id);
+    afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -124,6 +124,27 @@ TEST_F(StaticControlTest, FactoryMakesTheSkinnedStaticFromItsTemplate) {
     EXPECT_TRUE(skinned->IsInitialized());
 }
 
+TEST_F(StaticControlTest, IconStripFramesShowInTheStatic) {
+    // Three 10 x 10 frames side by side: red, green, blue.
+    CWOX_DIB strip = drawtest::MakePicture(30, 10, [](int x, int) {
+        return x < 10 ? RGB(255, 0, 0) : x < 20 ? RGB(0, 255, 0) : RGB(0, 0, 255);
+    });
+    CWOX_Static& s = Add("", {0, 0, 10, 10}, WOXS_NO_BACKGRND, 510);
+    WOXStaticTemplate record;
+    record.dwFlags = WOXS_NO_BACKGRND;
+    record.pIconDIB = &strip;
+    record.dwIconCount = 3;
+    record.dwIconIndex = 1;
+    s.ApplyTemplate(record);
+    ASSERT_EQ(s.GetIconFrameCount(), 3u);
+    ASSERT_TRUE(s.RenderToSurface());
+    EXPECT_EQ(statictest::Pixel(s.GetControlRC(), 5, 5) & 0xFFFFFF, 0x00FF00u);
+    s.SetIconFrame(2);
+    s.RedrawIcon();
+    ASSERT_TRUE(s.RenderToSurface());
+    EXPECT_EQ(statictest::Pixel(s.GetControlRC(), 5, 5) & 0xFFFFFF, 0x0000FFu);
+}
+
 // Every background kind and text mode, captured and judged by the outside script.
 TEST_F(StaticControlTest, CapturedPixelsFollowThePaintersRules) {
     const std::string python = testsupport::SystemPython();
