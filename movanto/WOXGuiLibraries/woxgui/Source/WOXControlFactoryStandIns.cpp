@@ -1,6 +1,7 @@
 // Plain platform windows in place of the skinned button, static and fader until those controls
 // exist and register themselves (which replaces these).
 #include "WOXControlFactory.h"
+#include "WOXStatic.h"
 #include "WOXUniButton.h"
 
 #include <afxcmn.h>
@@ -59,9 +60,8 @@ void RegisterIfAbsent(const char* className, CWnd* (*create)(), void (*destroy)(
 
 void RegisterStandInControlFactories() {
     RegisterUniButtonControlFactory(); // the skinned button itself
-    RegisterIfAbsent(
-        "CWOX_Static", []() -> CWnd* { return new CStatic; }, DestroyObject<CStatic>,
-        SetupTextControl<CStatic>);
+    if (!IsControlFactoryRegistered("CWOX_Static"))
+        RegisterStaticControlFactory(); // the skinned static itself
     RegisterIfAbsent(
         "CWOX_Fader", []() -> CWnd* { return new CSliderCtrl; }, DestroyObject<CSliderCtrl>, SetupFader);
 }

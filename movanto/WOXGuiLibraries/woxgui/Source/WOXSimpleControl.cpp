@@ -1,6 +1,8 @@
 // The simple-control base: cached window state and the messages every owner-drawn control shares.
 #include "WOXSimpleControl.h"
 
+#include "WOXUtf8.h"
+
 #include <cstring>
 
 IMPLEMENT_DYNAMIC(CWOX_SimpleControl, CStatic)
@@ -20,20 +22,6 @@ ON_WM_SYSKEYDOWN()
 ON_WM_SYSKEYUP()
 ON_WM_GETDLGCODE()
 END_MESSAGE_MAP()
-
-namespace {
-
-// The longest prefix of at most `limit` bytes that ends between two UTF-8 characters.
-size_t Utf8Prefix(const char* text, size_t length, size_t limit) {
-    if (length <= limit)
-        return length;
-    size_t n = limit;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n; // text[n] continues a character: cut before its lead byte
-    return n;
-}
-
-} // namespace
 
 CWOX_SimpleControl::CWOX_SimpleControl() = default;
 
