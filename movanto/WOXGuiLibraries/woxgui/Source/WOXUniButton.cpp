@@ -206,6 +206,11 @@ bool CWOX_UniButton::ApplyTemplate(const WOXUniButtonTemplate* r) {
             SetWindowPos(nullptr, 0, 0, part.right - part.left, part.bottom - part.top,
                          SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    if ((r->dwFlags & WOXB_MASKED_BUTTON) && r->pStandardDIB && !r->pStandardDIB->IsEmpty()) {
+        const WOXDIBPtr standard = p.GetStandardBitmap();
+        if (standard && !standard->IsEmpty())
+            BuildMask(standard.Get(), POINT{standard->GetWidth() / 2, standard->GetAbsHeight() / 2});
+    }
     // The icon strip.
     if (r->pIconDIB && r->dwIconCount) {
         const RECT part = PartOf(r->pIconDIB, r->rcIconPlacement);
@@ -276,6 +281,32 @@ int CWOX_UniButton::ChooseLook() const {
     return 0;
 }
 
+bool CWOX_UniButton::BuildMask(const CWOX_DIB* skin, POINT key) {
+    auto mask = std::make_unique<CVisibilityMask>();
+    if (!mask->CreateFromDIB(skin, key))
+        return false;
+    // The monochrome bitmap lets the mask follow the button's size.
+    mask->CreateGdiBitmap();
+    if (GetSafeHwnd()) {
+        RECT client{};
+        GetClientRect(&client);
+        mask->Scale(client.right, client.bottom);
+    }
+    m_mask = std::move(mask);
+    m_pPainter->Invalidate(this);
+    Redraw();
+    return true;
+}
+
+bool CWOX_UniButton::IsOnButton(CPoint point) const {
+    RECT client{};
+    if (GetSafeHwnd())
+        GetClientRect(&client);
+    if (!PtInRect(&client, point))
+        return false;
+    return !m_mask || m_mask->IsVisible(uint32_t(point.x), uint32_t(point.y));
+}
+
 // ---- drawing ------------------------------------------------------------------------------------
 
 void CWOX_UniButton::RedrawSurface() {
@@ -312,11 +343,24 @@ void CWOX_UniButton::OnPaint() {
         return; // the dialog's drawing manager composes the surface
     RECT client{};
     GetClientRect(&client);
+    if (m_mask && rc.GetBits()) {
+        // Only the shape is painted: the other pixels become fully transparent.
+        GdiFlush();
+        auto* pixels = reinterpret_cast<uint32_t*>(rc.GetBits());
+        const int width = rc.GetWidth(), height = rc.GetHeight();
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (!m_mask->IsVisible(uint32_t(x), uint32_t(y)))
+                    pixels[y * width + x] = 0;
+        rc.SetTransparent(true);
+    }
     rc.BlitSimple(&dc, client, rc.IsTransparent() ? WOXRC_BLIT_ALPHA : WOXRC_BLIT_COPY);
 }
 
 void CWOX_UniButton::OnSize(UINT type, int cx, int cy) {
     CWOX_SimpleControl::OnSize(type, cx, cy);
+    if (m_mask)
+        m_mask->Scale(cx, cy);
     m_pPainter->Invalidate(this);
 }
 
@@ -362,9 +406,7 @@ void CWOX_UniButton::HandleMouseEvent(WOXMemoryRCMouseEvent& event, bool /*route
 }
 
 void CWOX_UniButton::OnMouseMove(UINT /*flags*/, CPoint point) {
-    RECT client{};
-    GetClientRect(&client);
-    const bool inside = PtInRect(&client, point) != FALSE;
+    const bool inside = IsOnButton(point);
     if (!m_bTracking && GetSafeHwnd()) {
         TRACKMOUSEEVENT track{};
         track.cbSize = sizeof track;
@@ -386,6 +428,7 @@ void CWOX_UniButton::OnMouseMove(UINT /*flags*/, CPoint point) {
             StopAnimation();
         Redraw();
     }
+    NotifyOpenerMouseMove(static_cast<uint32_t>(GetSafeHwnd() ? GetDlgCtrlID() : 0));
 }
 
 void CWOX_UniButton::OnMouseLeave() {
@@ -398,13 +441,14 @@ void CWOX_UniButton::OnMouseLeave() {
 }
 
 void CWOX_UniButton::OnLButtonDown(UINT flags, CPoint point) {
-    if (!HasFlag(WOXCTRL_FLG_ENABLED))
+    if (!HasFlag(WOXCTRL_FLG_ENABLED) || !IsOnButton(point))
         return;
     if (GetSafeHwnd())
         SetCapture();
     SetFlagBits(WOXCTRL_FLG_PRESSED | WOXCTRL_FLG_PUSHED, 0);
     Redraw();
     m_listeners.FireLButtonDown(ButtonSender(), flags, point);
+    NotifyOpenerPressed(static_cast<uint32_t>(GetSafeHwnd() ? GetDlgCtrlID() : 0));
 }
 
 void CWOX_UniButton::OnLButtonUp(UINT flags, CPoint point) {
@@ -412,9 +456,7 @@ void CWOX_UniButton::OnLButtonUp(UINT flags, CPoint point) {
         return;
     if (GetSafeHwnd() && GetCapture() == this)
         ReleaseCapture();
-    RECT client{};
-    GetClientRect(&client);
-    const bool inside = PtInRect(&client, point) != FALSE;
+    const bool inside = IsOnButton(point);
     SetFlagBits(0, WOXCTRL_FLG_PRESSED | WOXCTRL_FLG_PUSHED);
     if (inside) {
         const DWORD style = CWOX_ControlBase::GetStyle();

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "WOXAnimatedIconControl.h"
+#include "WOXDropDownContainerOpener.h"
 #include "WOXMemoryDrawingDrawer.h"
 #include "WOXSimpleControl.h"
 #include "WOXUniButtonGUIBase.h"
+#include "WOXVisibilityMask.h"
 
 #include <memory>
 #include <vector>
@@ -52,7 +54,8 @@ public:
 class CWOX_UniButton : public CWOX_SimpleControl,
                        public CWOXMemoryRCDrawer,
                        public CWOXAnimatedIconControl,
-                       public CWOX_UniButtonGUIBaseListener {
+                       public CWOX_UniButtonGUIBaseListener,
+                       public CWOX_DropDownContainerOpener {
     DECLARE_DYNAMIC(CWOX_UniButton)
 public:
     CWOX_UniButton();
@@ -96,6 +99,12 @@ public:
 
     // Which draw entry the state word chooses: 0 normal, 1 disabled, 2 highlighted, 3 pushed.
     int ChooseLook() const;
+    // A shaped button (WOXB_MASKED_BUTTON): the mask of the skin bitmap's pixels near the colour
+    // at the key point, scaled with the button; only those pixels are painted and take the mouse.
+    bool BuildMask(const CWOX_DIB* skin, POINT key);
+    const CVisibilityMask* GetMask() const { return m_mask.get(); }
+    // Inside the client rectangle and, for a shaped button, on its mask.
+    bool IsOnButton(CPoint point) const;
 
 protected:
     afx_msg void OnPaint();
@@ -131,6 +140,7 @@ private:
     bool m_bAnimating = false;
     WOXDIBPtr m_animatedBitmap; // the state bitmap whose pixels the animation writes
     std::vector<uint8_t> m_effect, m_snapshot;
+    std::unique_ptr<CVisibilityMask> m_mask;
 };
 
 // Registers "CWOX_UniButton" with the control factory (replacing the plain stand-in).

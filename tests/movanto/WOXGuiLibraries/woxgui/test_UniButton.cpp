@@ -221,3 +221,66 @@ TEST(UniButton, HoverAnimationBlendsTheShownBitmapAndRestoresIt) {
     EXPECT_EQ(std::vector<uint8_t>(standard->GetBits(), standard->GetBits() + original.size()), original);
     win32::SetTimeGetTimeSource(previous);
 }
+
+TEST(UniButton, TellsItsDropDownOpenerListenersOfPressesAndMoves) {
+    struct Opener : IWOX_DropDownContainerOpenerListener {
+        std::vector<std::string> log;
+        void OnOpenerPressed(CWOX_Sender* s, int32_t) override {
+            log.push_back("pressed " + std::to_string(s->GetId()));
+        }
+        void OnOpenerMouseMove(CWOX_Sender* s, int32_t) override {
+            log.push_back("move " + std::to_string(s->GetId()));
+        }
+    } opener;
+    Parent parent;
+    ASSERT_TRUE(parent.Make());
+    CWOX_UniButton button;
+    ASSERT_TRUE(button.CreateButton("Menu", WS_VISIBLE, RECT{0, 0, 40, 20}, &parent, 45));
+    button.CWOX_DropDownContainerOpener::AddListenerWithMask(&opener, 0);
+    button.SendMessage(WM_MOUSEMOVE, 0, At(4, 4));
+    button.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(4, 4));
+    button.SendMessage(WM_LBUTTONUP, 0, At(4, 4));
+    button.EnableWindow(FALSE);
+    button.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(4, 4)); // refused: no notice
+    EXPECT_EQ(opener.log, (std::vector<std::string>{"move 45", "pressed 45"}));
+    button.CWOX_DropDownContainerOpener::RemoveListener(&opener);
+}
+
+TEST(UniButton, ShapedButtonPaintsAndTakesTheMouseOnlyOnItsMask) {
+    Parent parent;
+    ASSERT_TRUE(parent.Make());
+    CWOX_UniButton button;
+    ASSERT_TRUE(button.CreateButton("", WS_VISIBLE, RECT{0, 0, 20, 10}, &parent, 46));
+    WOXDIBPtr face = Solid(20, 10, RGB(255, 0, 255));
+    for (int y = 2; y < 8; ++y)
+        for (int x = 6; x < 14; ++x) {
+            uint8_t* p = face->GetRowPointer(y) + 3 * x;
+            p[0] = 0, p[1] = 0, p[2] = 200;
+        }
+    button.GetPainter()->StandardBitmap = face;
+    ASSERT_TRUE(button.BuildMask(face.Get(), POINT{10, 5}));
+    std::vector<std::string> log;
+    Events events;
+    events.log = &log;
+    button.GetButtonListeners().AddListenerWithMask(&events, 0);
+    button.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(1, 1)); // off the shape
+    button.SendMessage(WM_LBUTTONUP, 0, At(1, 1));
+    EXPECT_TRUE(log.empty());
+    button.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(10, 5));
+    button.SendMessage(WM_LBUTTONUP, 0, At(10, 5));
+    EXPECT_EQ(log, (std::vector<std::string>{"down 46 10,5", "up 46 10,5"}));
+    button.GetButtonListeners().RemoveListener(&events);
+    // A paint leaves the pixels off the shape fully transparent.
+    button.SendMessage(WM_PAINT, 0, 0);
+    GdiFlush();
+    CWOXControlRC& rc = button.GetControlRC();
+    ASSERT_NE(rc.GetBits(), nullptr);
+    const auto* pixels = reinterpret_cast<const uint32_t*>(rc.GetBits());
+    EXPECT_EQ(pixels[1 * 20 + 1], 0u);
+    EXPECT_EQ(pixels[5 * 20 + 10] & 0xFFFFFFu, 0xC80000u);
+    // The mask follows the button's size.
+    button.SetWindowPos(nullptr, 0, 0, 40, 20, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(button.GetMask()->GetWidth(), 40u);
+    EXPECT_TRUE(button.IsOnButton(CPoint(20, 10)));
+    EXPECT_FALSE(button.IsOnButton(CPoint(2, 2)));
+}
