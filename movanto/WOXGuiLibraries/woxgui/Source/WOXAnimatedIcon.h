@@ -2,12 +2,12 @@
 // shown still or animated over a range of frames by a window timer of its control.
 #pragma once
 
+#include "Forward.h"
+
 #include <afxwin.h>
 
 #include <cstdint>
 
-class CWOX_DIB;
-class IWOXMemoryRC;
 class CWOXAnimatedIconControl;
 
 // Draw flags of an icon.

@@ -1,12 +1,11 @@
 // The effects of the button animations (numbers of CreateGUIAnimation).
 #pragma once
 
+#include "Forward.h"
 #include "WOXEffectMaps.h"
 #include "WOXEffectPrimitives.h"
 #include "WOXGUIAnimation.h"
 #include "WOXImageBlend.h"
-
-class CWOX_DIB;
 
 // The three bytes of every pixel turned round: a colour swap.
 class CFCAnimation : public CGUIAnimation {

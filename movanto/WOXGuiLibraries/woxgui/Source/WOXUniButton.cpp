@@ -607,8 +607,29 @@ void DestroyUniButton(CWnd* control) {
     delete static_cast<CWOX_UniButton*>(control);
 }
 
+// A dialog may bind an object of its own to a described button: a plain window keeps its own
+// drawing and only takes the description's text and placement.
+bool SetupForeignButton(CWnd* control, const WOXControlCreateContext& context) {
+    const WOXControlDescription& d = *context.pDescription;
+    if (context.bCreateWindow) {
+        auto* plain = dynamic_cast<CButton*>(control);
+        return plain && plain->Create(d.strText.c_str(), d.dwStyle | WS_CHILD, d.rcPlacement, context.pParent,
+                                      context.nId) != FALSE;
+    }
+    if (!control->GetSafeHwnd())
+        return false;
+    if (!d.strText.empty())
+        control->SetWindowText(d.strText.c_str());
+    control->MoveWindow(&d.rcPlacement, FALSE);
+    return true;
+}
+
 bool SetupUniButton(CWnd* control, const WOXControlCreateContext& context) {
-    auto* button = static_cast<CWOX_UniButton*>(control);
+    if (!control || !context.pDescription)
+        return false;
+    auto* button = dynamic_cast<CWOX_UniButton*>(control);
+    if (!button)
+        return SetupForeignButton(control, context);
     const WOXControlDescription& d = *context.pDescription;
     if (context.bCreateWindow) {
         if (!button->CreateButton(d.strText.c_str(), d.dwStyle, d.rcPlacement, context.pParent, context.nId))

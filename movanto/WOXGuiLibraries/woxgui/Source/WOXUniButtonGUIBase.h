@@ -3,6 +3,7 @@
 // render it into the control's surface, and the ideal size of its text.
 #pragma once
 
+#include "Forward.h"
 #include "WOXButtonTemplate.h"
 #include "WOXControlGUIBase.h"
 #include "WOXControlBase.h"
@@ -19,7 +20,6 @@
 #include <vector>
 
 class CWOXMarkupTextDocument;
-class IWOXMemoryRC;
 
 // Button style word (the control's style).
 #define WOXB_STATUS 0x1u
