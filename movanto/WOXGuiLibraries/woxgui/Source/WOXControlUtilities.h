@@ -2,11 +2,11 @@
 // the longest token of a text.
 #pragma once
 
+#include "Forward.h"
+
 #include <windows.h>
 
 #include <string>
-
-class CWOX_DIBBase;
 
 // The nearest integer, halves away from zero; NaN gives 0 and values beyond int saturate.
 int RoundHalfAway(double value);

@@ -556,19 +556,23 @@ void DestroyUniButton(CWnd* control) {
 }
 
 bool SetupUniButton(CWnd* control, const WOXControlCreateContext& context) {
+    // A dialog may bind the description to a plain button of its own: that one only takes the
+    // text and the placement.
     auto* button = static_cast<CWOX_UniButton*>(control);
     const WOXControlDescription& d = *context.pDescription;
+    if (!dynamic_cast<CWOX_UniButton*>(control) && context.bCreateWindow)
+        return false;
     if (context.bCreateWindow) {
         if (!button->CreateButton(d.strText.c_str(), d.dwStyle, d.rcPlacement, context.pParent, context.nId))
             return false;
     } else {
-        if (!button->GetSafeHwnd())
+        if (!control->GetSafeHwnd())
             return false;
         if (!d.strText.empty())
-            button->SetWindowText(d.strText.c_str());
-        button->MoveWindow(&d.rcPlacement, FALSE);
+            control->SetWindowText(d.strText.c_str());
+        control->MoveWindow(&d.rcPlacement, FALSE);
     }
-    if (context.pTemplateRecord)
+    if (context.pTemplateRecord && dynamic_cast<CWOX_UniButton*>(control))
         button->ApplyTemplate(static_cast<const WOXUniButtonTemplate*>(context.pTemplateRecord));
     return true;
 }
