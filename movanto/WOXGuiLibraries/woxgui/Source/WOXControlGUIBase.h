@@ -4,11 +4,11 @@
 // and setter; what they mean is each painter's.
 #pragma once
 
+#include "Forward.h"
 #include "WOXGuiTypes.h"
 #include "WOXProperty.h"
 
 class CWOX_ControlBase;
-class IWOXMemoryRC;
 
 class CWOX_ControlGUIBase {
 public:

@@ -3,10 +3,10 @@
 // bitmaps take. The library start-up makes the single list and its shut-down deletes it.
 #pragma once
 
+#include "Forward.h"
+
 #include <cstdint>
 #include <vector>
-
-class CWOX_DIB;
 
 struct DIBListEntry {
     char name[260] = {}; // the path exactly as acquired

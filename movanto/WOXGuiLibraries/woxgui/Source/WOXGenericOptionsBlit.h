@@ -3,11 +3,9 @@
 // source size at 0, 0, else the border-and-fill blit).
 #pragma once
 
+#include "Forward.h"
 #include "WOXBlitPaintInfo.h"
 #include "WOXGuiTypes.h"
-
-class CWOX_DIBBase;
-class IWOXMemoryRC;
 
 // The blit request the record describes; side modes 0 take the record's default mode.
 WOXBitmapPaintInfo MakePaintInfo(const tagsWOXGUIGenericOptions& options);

@@ -2,6 +2,8 @@
 // default font.
 #pragma once
 
+#include "Forward.h"
+
 #include <windows.h>
 
 // Makes the bitmap list (once) and fits the default font to the library's character set; the
@@ -10,7 +12,6 @@ void InitWoxGuiLibrary();
 // Drops every cached control template, then deletes the bitmap list.
 void ExitWoxGuiLibrary();
 
-class CWOX_DIB;
 // A use of the shared list's bitmap of the path, under the list's lock; null without the list or
 // when the file does not load.
 CWOX_DIB* AcquireSharedDIB(const char* path);

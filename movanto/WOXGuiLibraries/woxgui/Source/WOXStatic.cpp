@@ -200,8 +200,20 @@ void DestroyStatic(CWnd* control) {
 }
 
 bool SetupStatic(CWnd* window, const WOXControlCreateContext& context) {
-    auto* control = static_cast<CWOX_Static*>(window);
+    if (!window || !context.pDescription)
+        return false;
     const WOXControlDescription& d = *context.pDescription;
+    // A dialog may bind the description to a plain static of its own: that one only takes the
+    // text and the placement.
+    auto* control = dynamic_cast<CWOX_Static*>(window);
+    if (!control) {
+        if (context.bCreateWindow || !window->GetSafeHwnd())
+            return false;
+        if (!d.strText.empty())
+            window->SetWindowText(d.strText.c_str());
+        window->MoveWindow(&d.rcPlacement, FALSE);
+        return true;
+    }
     if (context.bCreateWindow) {
         if (!control->Create(d.strText.c_str(), d.dwStyle | WS_CHILD, d.rcPlacement, context.pParent,
                              context.nId))

@@ -4,6 +4,7 @@
 // telling the control through its listener interface.
 #pragma once
 
+#include "Forward.h"
 #include "WOXControlBase.h"
 #include "WOXControlGUIBase.h"
 #include "WOXListener.h"
@@ -14,7 +15,6 @@
 #include <string>
 
 #include "WOXDIB.h"
-class IWOXMemoryRC;
 
 // Style bits of the static that the painter reads.
 #define WOXS_GETTEXT 0x1u

@@ -3,11 +3,11 @@
 // bitmap as they are.
 #pragma once
 
+#include "Forward.h"
+
 #include <afxwin.h>
 
 #include <cstdint>
-
-class CWOX_DIB;
 
 class CVisibilityMask {
 public:

@@ -124,6 +124,37 @@ TEST_F(StaticControlTest, FactoryMakesTheSkinnedStaticFromItsTemplate) {
     EXPECT_TRUE(skinned->IsInitialized());
 }
 
+TEST_F(StaticControlTest, APlainStaticBoundByItsDialogTakesOnlyTextAndPlace) {
+    RegisterStandInControlFactories();
+    WOXControlFactoryOps ops;
+    ASSERT_TRUE(FindControlFactory("CWOX_Static", &ops));
+    CStatic plain; // the dialog's own member, not made by the factory
+    ASSERT_TRUE(plain.Create("avant", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &parent, 778));
+    WOXStaticTemplate record;
+    record.dwFlags = WOXS_BLACK_BACKGRND;
+    WOXControlDescription description;
+    description.strText = "après";
+    description.rcPlacement = RECT{3, 4, 53, 24};
+    WOXControlCreateContext context;
+    context.pDescription = &description;
+    context.pParent = &parent;
+    context.nId = 778;
+    context.bCreateWindow = false;
+    context.pTemplateRecord = &record;
+    EXPECT_TRUE(ops.setup(&plain, context));
+    CString text;
+    plain.GetWindowText(text);
+    EXPECT_EQ(text, "après");
+    CRect placed;
+    plain.GetWindowRect(&placed);
+    parent.ScreenToClient(&placed);
+    EXPECT_EQ(placed, CRect(3, 4, 53, 24));
+    context.bCreateWindow = true;
+    CStatic windowless;
+    EXPECT_FALSE(ops.setup(&windowless, context)); // not the factory's object: no window is made
+    plain.DestroyWindow();
+}
+
 TEST_F(StaticControlTest, IconStripFramesShowInTheStatic) {
     // Three 10 x 10 frames side by side: red, green, blue.
     CWOX_DIB strip = drawtest::MakePicture(30, 10, [](int x, int) {

@@ -271,6 +271,20 @@ TEST_F(StaticPainterTest, TruncationCutsOnlyBetweenCharacters) {
     }
 }
 
+TEST_F(StaticPainterTest, LongTextsAreCutTo2047BytesBetweenCharacters) {
+    // 2,046 letters and a two-byte character across the limit: the character goes whole.
+    const std::string text = std::string(2046, 'a') + "\xC3\xA9" + "tail";
+    FakeControl control(40, 20, text.c_str(), 0);
+    Draw(control);
+    ASSERT_EQ(recorder.texts.size(), 1u);
+    EXPECT_EQ(recorder.texts[0], std::string(2046, 'a'));
+    painter.Invalidate(&control);
+    const std::string fits = std::string(2045, 'b') + "\xC3\xA9" + "tail";
+    control.SetText(fits.c_str());
+    Draw(control);
+    EXPECT_EQ(recorder.texts.back(), std::string(2045, 'b') + "\xC3\xA9");
+}
+
 TEST_F(StaticPainterTest, PreferredSizeHonoursLimitsAndMargins) {
     painter.Rect = CWOXRect{2, 3, 4, 5};
     surface.SetSurfaceSize(10, 10);

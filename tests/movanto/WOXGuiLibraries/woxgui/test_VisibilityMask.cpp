@@ -3,9 +3,13 @@
 #include "WOXVisibilityMask.h"
 #include "test_DrawSurface.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -147,6 +151,43 @@ TEST(VisibilityMask, ClearedMaskAnswersFalseWithoutReading) {
     EXPECT_EQ(mask.GetBits(), nullptr);
     EXPECT_FALSE(mask.IsVisible(3, 3));
     EXPECT_FALSE(mask.CreateGdiBitmap());
+}
+
+// A shape drawn by ImageMagick with antialiased edges: the mask of its 32-bit pixels, written as a
+// PBM file, must match the PNG's own alpha as python reads it.
+TEST(VisibilityMask, MaskOfAnOutsidePictureMatchesItsAlpha) {
+    const std::string python = testsupport::SystemPython();
+    if (python.empty() || !testsupport::HaveTool("convert"))
+        GTEST_SKIP() << "ImageMagick and python3 with PIL judge the mask";
+    testsupport::ScopedTempDir dir;
+    const std::string png = dir.file("shape.png");
+    ASSERT_EQ(testsupport::RunCommand("convert -size 37x21 xc:none -fill 'rgba(200,40,40,0.8)' -draw "
+                                      "'circle 18,10 18,2' -draw 'rectangle 0,0 3,20' PNG32:'" +
+                                      png + "'"),
+              0);
+    CWOX_DIB picture;
+    ASSERT_TRUE(picture.LoadFile(png.c_str()));
+    ASSERT_EQ(picture.GetBitCount(), 32);
+    const int width = picture.GetWidth(), height = picture.GetAbsHeight();
+    Section section(width, height, 32, {0, 0, 0, 0});
+    for (int y = 0; y < height; ++y)
+        std::memcpy(section.At(0, y, 4), picture.GetRowPointer(y), size_t(width) * 4);
+    CVisibilityMask mask;
+    ASSERT_TRUE(mask.CreateFromBitmap(&section.bitmap));
+    const std::string pbm = dir.file("mask.pbm");
+    {
+        std::ofstream out(pbm, std::ios::binary);
+        out << "P4\n" << mask.GetStride() << ' ' << mask.GetRows() << '\n';
+        out.write(reinterpret_cast<const char*>(mask.GetBits()),
+                  std::streamsize(mask.GetStride() / 8 * mask.GetRows()));
+    }
+    const std::string script =
+        std::string(MOVANTO_SOURCE_DIR) + "/tests/movanto/WOXGuiLibraries/woxgui/scripts/check_mask_pbm.py";
+    std::string said;
+    EXPECT_EQ(testsupport::RunCommand(python + " '" + script + "' '" + png + "' '" + pbm + "' 2>&1", &said),
+              0)
+        << said;
+    EXPECT_EQ(said, "ok\n");
 }
 
 } // namespace
