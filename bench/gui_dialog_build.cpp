@@ -11,7 +11,7 @@
 #include <windows.h>
 
 #include "WOXRuviBeautyDialog.h"
-#include "WOXBeautyDialogDIBList.h"
+#include "WOXDIBList.h"
 #include "WOXBeautyDialogDesignerCache.h"
 #include "WOXDialogDescriptionCache.h"
 
@@ -192,7 +192,7 @@ void BM_DialogBuildCold(benchmark::State& state) {
             break;
         }
     // 0: every build released the template file and its bitmaps, so the next one started cold.
-    state.counters["bitmaps_held_between_builds"] = GetStandInTemplateDIBCount();
+    state.counters["bitmaps_held_between_builds"] = GetWoxDIBList() ? GetWoxDIBList()->GetCount() : 0;
 }
 BENCHMARK(BM_DialogBuildCold)->Unit(benchmark::kMicrosecond);
 

@@ -209,6 +209,23 @@ def edit_frame():
 
 
 # name in [general], file, picture maker, writer
+def icon_strip():
+    # Five 16x16 frames of a filling ring on the magenta key, for animated button icons.
+    h, w, n = 16, 16, 5
+    img = np.zeros((h, w * n, 3))
+    img[:, :] = (255, 0, 255)
+    y, x = np.mgrid[0:h, 0:w].astype(float) + 0.5
+    dist = np.hypot(x - 8, y - 8)
+    angle = (np.degrees(np.arctan2(x - 8, 8 - y)) + 360.0) % 360.0
+    for i in range(n):
+        ring = (dist > 3.5) & (dist < 7.0)
+        lit = ring & (angle < 72.0 * (i + 1))
+        frame = img[:, i * w:(i + 1) * w]
+        frame[ring] = FACE_EDGE
+        frame[lit] = ACCENT
+    return img
+
+
 BITMAPS = [
     ("dibStandard", "button_standard.bmp", lambda: button(FACE_TOP, FACE_BOTTOM, FACE_EDGE), write_bmp),
     ("dibPressed", "button_pressed.bmp", lambda: button(FACE_BOTTOM, FACE_TOP, ACCENT), write_bmp),
@@ -229,6 +246,7 @@ BITMAPS = [
     ("dib12", "colour_table.bmp", colour_table, write_bmp),
     ("dib13", "tree_buttons.bmp", tree_buttons, write_bmp),
     ("dib14", "header.bmp", header_strip, write_bmp),
+    ("dib15", "icon_strip.bmp", icon_strip, write_bmp),
 ]
 
 NINE_PART = "{p}.borders={b}\n{p}.center=WOXDIB_IMG_STRETCH\n"
@@ -435,6 +453,79 @@ headerBorders=4,4,4,4
 
 # The sample dialog: 360x220, OK and Cancel kept 10 pixels off the bottom right, the fader
 # following the width; the caption has no rule.
+# Buttons beyond the plain one: a check button with an etched marker, a button whose bitmap glows
+# while the mouse is over it, and one with an animated icon from the strip.
+BUTTON_TEMPLATES = """
+[btnMarker]
+controlClass=CWOX_UniButton
+baseTemplate=btnDefault
+options=WOXB_OPT_TEXTCOLOR|WOXB_OPT_PREGENERICSTRUCT|WOXB_OPT_SETMARKER|WOXB_OPT_TEXTOFFSET
+flags=WOXB_STATUS
+markerRect=6,7,16,17
+markerStyle=WOXB_MST_BORDER
+markerColor=84,170,176
+textOffset=14,0,0,0
+
+[btnAnimated]
+controlClass=CWOX_UniButton
+baseTemplate=btnDefault
+options=WOXB_OPT_TEXTCOLOR|WOXB_OPT_PREGENERICSTRUCT|WOXB_OPT_SETANIMATION
+flags=WOXB_ANIMATION_CTRL
+animationType=1,400,0,0
+
+[btnIcon]
+controlClass=CWOX_UniButton
+baseTemplate=btnDefault
+options=WOXB_OPT_TEXTCOLOR|WOXB_OPT_PREGENERICSTRUCT|WOXB_OPT_SETICONDIB|WOXB_OPT_SETICONOFFSET|WOXB_OPT_SETICONANIMATION|WOXB_OPT_STARTICONANIMATION|WOXB_OPT_TEXTOFFSET
+iconStaticDib=dib15
+iconPlacement=0,0,80,16
+iconCount=5
+iconFlags=WOXICON_FLG_DRAW_TRANSPARENT
+iconOffset=6,4,0,0
+iconAnimation=0,4,0,120
+textOffset=16,0,0,0
+"""
+
+# The description tools/skindemo shows by default: every button look of the skin.
+SKIN_DEMO = """[dialog]
+controlTemplateFile=woxgui_templates.ini
+template=dlgDefault
+[IDC_TITLE_CAPTION]
+type=CWOX_Static
+template=staticCaption
+style=WS_VISIBLE
+text=Movanto
+rect=20,12,340,36
+[IDC_MARKER]
+type=CWOX_UniButton
+template=btnMarker
+style=WS_VISIBLE
+text=Repère
+id=1001
+rect=20,60,140,84
+[IDC_ANIMATED]
+type=CWOX_UniButton
+template=btnAnimated
+style=WS_VISIBLE
+text=Survol
+id=1002
+rect=160,60,280,84
+[IDC_ICON]
+type=CWOX_UniButton
+template=btnIcon
+style=WS_VISIBLE
+text=Lecture
+id=1003
+rect=20,100,140,124
+[IDOK]
+type=CWOX_UniButton
+template=btnDefault
+style=WS_VISIBLE
+text=OK
+id=1
+rect=270,186,350,210
+"""
+
 SAMPLE = """[dialog]
 controlTemplateFile=woxgui_templates.ini
 template=dlgDefault
@@ -715,19 +806,42 @@ def write_transport_strip(out):
         f.write(transport_skin_ini())
 
 
+def sparkle(size, rays, tint):
+    # A glint on black: the animation adds it to the button's pixels, so black adds nothing.
+    y, x = np.mgrid[0:size, 0:size].astype(float) + 0.5
+    dx, dy = x - size / 2.0, y - size / 2.0
+    r = np.hypot(dx, dy) / (size / 2.0)
+    angle = np.arctan2(dy, dx)
+    glow = np.clip(1.0 - r, 0.0, 1.0) ** 2
+    ray = np.clip(np.cos(angle * rays / 2.0) ** 16 * (1.0 - r), 0.0, 1.0)
+    value = np.clip(glow + ray, 0.0, 1.0)[..., None]
+    return value * np.array(tint, float)
+
+
+SPARKLES = (("blend1.jpg", 16, 4, (255, 255, 255)), ("blend2.jpg", 12, 6, (255, 240, 200)),
+            ("blend3.jpg", 20, 8, (200, 240, 255)))
+
+
+def write_sparkles(out):
+    os.makedirs(out, exist_ok=True)
+    for name, size, rays, tint in SPARKLES:
+        write_jpeg(os.path.join(out, name), sparkle(size, rays, tint))
+
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "skin")
     strip = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "resources", "Bitmaps", "newtrako")
     write_transport_strip(strip)
+    write_sparkles(sys.argv[3] if len(sys.argv) > 3 else os.path.join(here, "..", "resources", "Palette"))
     os.makedirs(os.path.join(out, "fonts"), exist_ok=True)
     general = ["[general]"]
     for key, name, make, write in BITMAPS:
         write(os.path.join(out, name), make())
         general.append(f"{key}={name}")
     texts = {
-        "woxgui_templates.ini": "\n".join(general) + "\n" + TEMPLATES,
+        "woxgui_templates.ini": "\n".join(general) + "\n" + TEMPLATES + BUTTON_TEMPLATES,
+        "CWOXSkinDemoDialog.ini": SKIN_DEMO,
         "CWOXSampleSkinDialog.ini": SAMPLE,
         "CDspFXWindow.ini": DSPFX_WINDOW,
         os.path.join("fonts", "woxgui4_0_caption.ini"): CAPTION_FONT,

@@ -1,6 +1,7 @@
 #include "WOXBeautyDialog.h"
 
-#include "WOXBeautyDialogDIBList.h"
+#include "WOXGuiLibraryInit.h"
+#include "WOXStatic.h"
 #include "WOXButtonTemplate.h"
 #include "WOXDIB.h"
 #include "WOXGuiThread.h"
@@ -89,8 +90,8 @@ void CWOX_BeautyDialog::SetDescription(const char* folder, const char* file) {
 }
 
 BOOL CWOX_BeautyDialog::LoadDescription(const char* folder, const char* file) {
-    m_hasTemplate = false;           // its bitmaps belong to the template files about to be replaced
-    InstallStandInTemplateDIBList(); // STAND-IN: until the shared bitmap list exists
+    m_hasTemplate = false; // its bitmaps belong to the template files about to be replaced
+    InitWoxGuiLibrary();   // a dialog shown before the library start-up still finds its bitmaps
     CWnd* dialog = GetSafeHwnd() ? this : nullptr;
     if (!m_designer.LoadDescription(folder, file, dialog)) {
         TraceLog("skin: description %s%s cannot be loaded", folder ? folder : "", file ? file : "");
@@ -218,13 +219,15 @@ void CWOX_BeautyDialog::PaintComposed(CDC* pDC, const RECT& client) {
     const int height = client.bottom - client.top;
     if (m_backgroundRC.GetWidth() != width || m_backgroundRC.GetHeight() != height ||
         !m_backgroundLayer.IsReady()) {
-        m_backgroundRC.SetSize(width, height);
+        m_backgroundRC.SetSurfaceSize(width, height);
         m_backgroundLayer.Recreate(pDC->GetSafeHdc(), RECT{0, 0, width, height}, 255, false);
         m_drawingListener.SetBackgroundLayer(&m_backgroundLayer);
         m_drawingListener.SetBackgroundDirty(true);
     }
+    m_backgroundRC.AttachDC(pDC);
     CDC* surface = m_backgroundRC.GetDC();
     if (!surface || !m_backgroundLayer.IsReady()) {
+        m_backgroundRC.DetachDC();
         PaintBackground(pDC, client);
         return;
     }
@@ -235,7 +238,8 @@ void CWOX_BeautyDialog::PaintComposed(CDC* pDC, const RECT& client) {
         m_backgroundLayer.BlitTo(surface->GetSafeHdc(), &all);
         m_drawingListener.ComposeIfDirty(m_drawingHandler, &m_backgroundRC, all);
     }
-    WOXControlRCBlitParams params;
+    m_backgroundRC.DetachDC();
+    BlitParameters params;
     params.mode = WOXRC_BLIT_COPY;
     m_backgroundRC.Blit(pDC, client, params);
 }
@@ -468,6 +472,13 @@ void CWOX_BeautyDialog::OnGetMinMaxInfo(MINMAXINFO* lpMMI) {
 
 void CWOX_BeautyDialog::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) {
     CDialog::OnActivate(nState, pWndOther, bMinimized);
+    // Caption statics show the active look while their dialog is active.
+    const bool active = nState != WA_INACTIVE;
+    for (HWND child = ::GetWindow(GetSafeHwnd(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        auto* caption = dynamic_cast<CWOX_Static*>(CWnd::FromHandlePermanent(child));
+        if (caption && (caption->CWOX_ControlBase::GetStyle() & WOXS_CAPTIONSTATIC))
+            caption->SetActive(active);
+    }
 }
 
 HBRUSH CWOX_BeautyDialog::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {

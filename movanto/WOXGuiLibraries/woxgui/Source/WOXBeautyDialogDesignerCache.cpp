@@ -50,3 +50,7 @@ bool RemoveControlTemplateCacheEntry(const char* folder, const char* file) {
         Entries().erase(it);
     return true;
 }
+
+void RemoveAllControlTemplateCacheEntries() {
+    Entries().clear();
+}

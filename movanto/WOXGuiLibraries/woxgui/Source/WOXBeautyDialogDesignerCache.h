@@ -9,3 +9,5 @@
 CWOXControlTemplateCacheEntry* GetControlTemplateCacheEntry(const char* folder, const char* file);
 // Releases one use; the entry is freed with its last use. False when there is no such entry.
 bool RemoveControlTemplateCacheEntry(const char* folder, const char* file);
+// Frees every entry, whatever its uses (the library's shut-down).
+void RemoveAllControlTemplateCacheEntries();

@@ -1,6 +1,8 @@
 // Plain platform windows in place of the skinned button, static and fader until those controls
 // exist and register themselves (which replaces these).
 #include "WOXControlFactory.h"
+#include "WOXStatic.h"
+#include "WOXUniButton.h"
 
 #include <afxcmn.h>
 #include <afxwin.h>
@@ -57,12 +59,9 @@ void RegisterIfAbsent(const char* className, CWnd* (*create)(), void (*destroy)(
 } // namespace
 
 void RegisterStandInControlFactories() {
-    RegisterIfAbsent(
-        "CWOX_UniButton", []() -> CWnd* { return new CButton; }, DestroyObject<CButton>,
-        SetupTextControl<CButton>);
-    RegisterIfAbsent(
-        "CWOX_Static", []() -> CWnd* { return new CStatic; }, DestroyObject<CStatic>,
-        SetupTextControl<CStatic>);
+    RegisterUniButtonControlFactory(); // the skinned button itself
+    if (!IsControlFactoryRegistered("CWOX_Static"))
+        RegisterStaticControlFactory(); // the skinned static itself
     RegisterIfAbsent(
         "CWOX_Fader", []() -> CWnd* { return new CSliderCtrl; }, DestroyObject<CSliderCtrl>, SetupFader);
 }

@@ -1,6 +1,8 @@
 #include "WOXCreateCtrlBase.h"
 
 #include "WOXDIB.h"
+#include "WOXDIBList.h"
+#include "WOXGuiLibraryInit.h"
 #include "core/AppServices.h"
 #include "core/IniFileReader.h"
 
@@ -83,14 +85,34 @@ bool CWOX_CreateCtrlBase::JoinSkinPath(char* out, int size, const char* folder, 
 CWOX_DIB* CWOX_CreateCtrlBase::GetBitmap(int index) const {
     if (index < 0 || index >= BitmapCount)
         return nullptr;
-    return m_bitmaps[index].get();
+    return m_bitmaps[index];
+}
+
+void CWOX_CreateCtrlBase::LoadSkinBitmap(int index, const char* path) {
+    InitWoxGuiLibrary();
+    if (std::strlen(path) < sizeof(DIBListEntry::name)) {
+        m_bitmaps[index] = AcquireSharedDIB(path);
+        return;
+    }
+    // The list keeps names of MAX_PATH; deeper skin folders load their own copy.
+    auto dib = std::make_unique<CWOX_DIB>();
+    if (dib->LoadFile(path)) {
+        m_bitmaps[index] = dib.release();
+        m_owned[index] = true;
+    }
 }
 
 void CWOX_CreateCtrlBase::ReleaseSkin() {
     SetReader(nullptr);
     m_reader.reset();
-    for (auto& bitmap : m_bitmaps)
-        bitmap.reset();
+    for (int i = 0; i < BitmapCount; ++i) {
+        if (m_owned[i])
+            delete m_bitmaps[i];
+        else if (m_bitmaps[i])
+            ReleaseSharedDIB(m_bitmaps[i]);
+        m_bitmaps[i] = nullptr;
+        m_owned[i] = false;
+    }
 }
 
 BOOL CWOX_CreateCtrlBase::InitSkin(const char* section, CWnd* owner, DWORD flags, const char* fallbackSection,
@@ -132,9 +154,11 @@ BOOL CWOX_CreateCtrlBase::InitSkin(const char* section, CWnd* owner, DWORD flags
                   m_fallbackSection.c_str());
         if (!*name)
             continue;
-        auto dib = std::make_unique<CWOX_DIB>();
         char bitmapPath[kPathSize] = {};
-        if (!JoinSkinPath(bitmapPath, sizeof bitmapPath, folder, name) || !dib->LoadFile(bitmapPath)) {
+        const bool joined = JoinSkinPath(bitmapPath, sizeof bitmapPath, folder, name);
+        if (joined)
+            LoadSkinBitmap(i, bitmapPath);
+        if (!m_bitmaps[i]) {
             std::string message = "Dialog bitmap missing: ";
             message += OrEmpty(folder);
             message += name;
@@ -144,7 +168,6 @@ BOOL CWOX_CreateCtrlBase::InitSkin(const char* section, CWnd* owner, DWORD flags
             SetLastError(ERROR_FILE_NOT_FOUND);
             return FALSE;
         }
-        m_bitmaps[i] = std::move(dib);
     }
     return TRUE;
 }

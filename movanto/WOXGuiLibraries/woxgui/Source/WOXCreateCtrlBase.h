@@ -110,14 +110,18 @@ public:
 
 private:
     void ReleaseSkin();
+    // Fills bitmap slot index from the path; leaves it null when the file does not load.
+    void LoadSkinBitmap(int index, const char* path);
 
     CWnd* m_pOwner = nullptr;
     DWORD m_dwFlags = 0;
     std::string m_section;
     std::string m_fallbackSection;
     std::string m_skinFile;
-    // Stand-ins for the process-wide reader and bitmap caches, which do not exist yet: the
-    // factory owns what it loaded.
+    // Stand-in for the process-wide description reader cache, which does not exist yet: the
+    // factory owns the reader it loaded.
     std::unique_ptr<CWOXIniFileReader> m_reader;
-    std::unique_ptr<CWOX_DIB> m_bitmaps[BitmapCount];
+    // From the shared bitmap list, or loaded here for a path too long for it (m_owned).
+    CWOX_DIB* m_bitmaps[BitmapCount] = {};
+    bool m_owned[BitmapCount] = {};
 };

@@ -1,4 +1,4 @@
-// Bitmap draws onto a control's render context: the context learns whether the picture carries
+// Bitmap draws onto a control's surface: the surface turns transparent when the picture carries
 // premultiplied alpha, then the picture is drawn into its device context.
 #include "WOXBlitPaintInfo.h"
 #include "WOXDIB.h"
@@ -10,7 +10,7 @@ namespace {
 HDC PrepareTarget(IWOXMemoryRC* target, const CWOX_DIBBase& picture) {
     if (!target)
         return nullptr;
-    target->SetPerPixelAlpha(picture.IsPremultiplied());
+    target->SetTransparent(picture.IsPremultiplied());
     CDC* dc = target->GetDC();
     return dc ? dc->GetSafeHdc() : nullptr;
 }

@@ -53,14 +53,56 @@ bool CWOXMemoryRCDrawer::ContainsPoint(POINT parentPoint) {
     const CPoint position = control->GetPosition();
     const CWOXSize size = control->GetSize();
     const RECT rect{position.x, position.y, position.x + size.cx, position.y + size.cy};
-    return ::PtInRect(&rect, parentPoint) != FALSE;
+    if (!::PtInRect(&rect, parentPoint))
+        return false;
+    return m_renderContext.IsPointVisible(parentPoint.x - position.x, parentPoint.y - position.y);
+}
+
+namespace {
+
+// The control's rectangle in its owner's client coordinates; false when this is not a control.
+bool ControlRect(const IWOXMemoryRCDrawer* drawer, RECT* rect) {
+    const auto* control = dynamic_cast<const CWOX_ControlBase*>(drawer);
+    if (!control)
+        return false;
+    const CPoint position = control->GetPosition();
+    const CWOXSize size = control->GetSize();
+    *rect = RECT{position.x, position.y, position.x + size.cx, position.y + size.cy};
+    return true;
+}
+
+} // namespace
+
+void CWOXMemoryRCDrawer::InvalidateThroughManager() {
+    RECT rect{};
+    if (ControlRect(this, &rect))
+        FireSetDrawerRect(this, rect);
+}
+
+void CWOXMemoryRCDrawer::RedrawThroughManager(CDC* dc) {
+    RECT rect{};
+    if (dc && ControlRect(this, &rect))
+        FirePaintDrawerBackground(this, dc, rect);
+}
+
+void CWOXMemoryRCDrawer::MouseEvent(int32_t type, POINT point, int32_t button, uint32_t keyFlags) {
+    RECT rect{};
+    if (!ControlRect(this, &rect))
+        return;
+    WOXMemoryRCMouseEvent event;
+    event.type = type;
+    event.point = point;
+    event.parentPoint = POINT{point.x + rect.left, point.y + rect.top};
+    event.button = button;
+    event.keyFlags = keyFlags;
+    FireRouteMouseEvent(this, event);
 }
 
 IWOXMemoryRC* CWOXMemoryRCDrawer::GetRenderContext() {
     if (const auto* control = dynamic_cast<const CWOX_ControlBase*>(this)) {
         const CWOXSize size = control->GetSize();
         if (size.cx != m_renderContext.GetWidth() || size.cy != m_renderContext.GetHeight())
-            m_renderContext.SetSize(size.cx, size.cy);
+            m_renderContext.SetSurfaceSize(size.cx, size.cy);
     }
     return &m_renderContext;
 }

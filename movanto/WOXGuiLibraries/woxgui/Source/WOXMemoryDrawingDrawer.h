@@ -83,8 +83,23 @@ public:
     void SetVisibilityMask(uint32_t mask) { m_dwVisibilityMask = mask; }
     uint32_t GetVisibilityMask() const { return m_dwVisibilityMask; }
 
-    // Inside the control's rectangle (position and size); false when this is not a control.
+    // Inside the control's rectangle (position and size) and on a visible pixel of its surface;
+    // false when this is not a control.
     bool ContainsPoint(POINT parentPoint) override;
+
+    // ---- what a control asks its manager ----
+    // Whether a listener (the dialog's drawing manager) composes this control.
+    bool IsManaged() { return FireIsManagedDrawing(this); }
+    // Reports the control's rectangle to the manager, which invalidates it in the dialog.
+    void InvalidateThroughManager();
+    // Lets the manager paint what lies under the control into dc (a transparent control's
+    // background).
+    void RedrawThroughManager(CDC* dc);
+    // A mouse event of the control's window (type WOXRC_MOUSE_*, point in control coordinates,
+    // button 1 left, 2 right, 0 none) handed to the manager, which routes it to the control on top.
+    void MouseEvent(int32_t type, POINT point, int32_t button, uint32_t keyFlags = 0);
+    void NotifyShown(bool shown) { FireDrawerShown(this, shown); }
+    void NotifyMoving(const RECT& newRect) { FireDrawerMoved(this, newRect); }
     // Follows the control's size.
     IWOXMemoryRC* GetRenderContext() override;
     CWOXControlRC& GetControlRC() { return m_renderContext; }

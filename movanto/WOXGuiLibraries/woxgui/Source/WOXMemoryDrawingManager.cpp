@@ -252,8 +252,8 @@ void CWOXMemoryRCDrawingManager::ComposeDrawer(IWOXMemoryRCDrawer* drawer, IWOXM
     IWOXMemoryRC* surface = drawer->GetRenderContext();
     if (!surface)
         return;
-    WOXControlRCBlitParams params;
+    BlitParameters params;
     params.alpha = state.opacity;
-    params.mode = surface->HasPerPixelAlpha() ? WOXRC_BLIT_ALPHA : WOXRC_BLIT_COPY;
+    params.mode = surface->IsTransparent() ? WOXRC_BLIT_ALPHA : WOXRC_BLIT_COPY;
     surface->Blit(target->GetDC(), state.rect, params);
 }

@@ -131,3 +131,17 @@ void iplWarpAffine(const IplImage* src, IplImage* dst, const double coeffs[2][3]
 // the header is released. Null for other bitmaps or sizes past 31 bits.
 struct tagBITMAPINFOHEADER;
 IplImage* iplTranslateDIB(const tagBITMAPINFOHEADER* dib, bool* cloneData);
+
+// Colour-space conversion of 8-bit three-channel pixel-order images of one size. The RGB image's
+// channel sequence ("RGB", "BGR", ...) says where red, green and blue lie in a pixel; the HLS
+// image holds hue (0..179, degrees halved), lightness and saturation (0..255) in that order.
+// Sets IPL_StsBadArg (nothing written) for other images, IPL_StsOk when done. The two images
+// may be one (converted in place).
+void iplRGB2HLS(const IplImage* rgbImage, IplImage* hlsImage);
+void iplHLS2RGB(const IplImage* hlsImage, IplImage* rgbImage);
+
+// Grey-level dilation with the 3 x 3 square, nIterations times: each channel of each pixel
+// becomes the largest value of that channel among the pixel and its neighbours inside the
+// image. 8-bit pixel-order images of one size and channel count (1 to 4); src and dst may be
+// one image. Sets IPL_StsBadArg (nothing written) for other images or iterations below 0.
+void iplDilate(const IplImage* srcImage, IplImage* dstImage, int nIterations);

@@ -3,6 +3,7 @@
 // resized (the rules move the controls), and its flags, keys, wheel, tool tips and darkening.
 #include "TestSupport.h"
 #include "WOXBeautyDialog.h"
+#include "WOXStatic.h"
 #include "WOXLayoutManager.h"
 #include "WOXRuviBeautyDialog.h"
 #include "WOXRuviLayoutWndStandIn.h"
@@ -432,6 +433,23 @@ TEST_F(BeautyDialogTest, SpaceKeyGoesToTheDialogOnlyWithKeyHandling) {
     dlg.ModifyDialogFlags(WOXBDLG_FLG_HANDLE_KEYS, FALSE);
     dlg.PreTranslateMessage(&space);
     EXPECT_EQ(dlg.spaces.size(), 1u);
+}
+
+TEST_F(BeautyDialogTest, CaptionStaticsFollowTheDialogsActivation) {
+    CTestDialog dlg;
+    ASSERT_TRUE(dlg.CreateModeless(kTemplateId, nullptr));
+    CWOX_Static caption, label;
+    ASSERT_TRUE(caption.Create("Titre", WS_CHILD | WS_VISIBLE, CRect(0, 0, 80, 16), &dlg, 901));
+    ASSERT_TRUE(label.Create("Texte", WS_CHILD | WS_VISIBLE, CRect(0, 20, 80, 36), &dlg, 902));
+    caption.SetStyle(WOXS_CAPTIONSTATIC);
+    dlg.SendMessage(WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_TRUE(caption.HasFlag(WOXCTRL_FLG_ACTIVECAPTION));
+    EXPECT_FALSE(label.HasFlag(WOXCTRL_FLG_ACTIVECAPTION));
+    dlg.SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_FALSE(caption.HasFlag(WOXCTRL_FLG_ACTIVECAPTION));
+    caption.DestroyWindow();
+    label.DestroyWindow();
+    dlg.DestroyWindow();
 }
 
 TEST_F(BeautyDialogTest, WheelIsForwardedToTheWindowUnderTheCursorWithTheReflectFlag) {

@@ -2,7 +2,8 @@
 // the template cache with every bitmap it names, and its sample dialog builds headless, renders
 // and keeps its controls where the placement rules put them.
 #include "TestSupport.h"
-#include "WOXBeautyDialogDIBList.h"
+#include "WOXDIBList.h"
+#include "WOXGuiLibraryInit.h"
 #include "WOXBeautyDialogDesignerCache.h"
 #include "WOXComboBoxTemplate.h"
 #include "WOXDIB.h"
@@ -61,7 +62,7 @@ class DefaultSkinTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(RegisterBuiltInTemplateClasses());
-        InstallStandInTemplateDIBList();
+        InitWoxGuiLibrary();
         entry = GetControlTemplateCacheEntry(kSkinFolder.c_str(), kTemplateFile);
         ASSERT_NE(entry, nullptr) << kSkinFolder << kTemplateFile;
         ini = ParseIni(testsupport::ReadFileText(kSkinFolder + kTemplateFile));

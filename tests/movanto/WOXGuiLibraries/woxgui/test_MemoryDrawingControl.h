@@ -32,7 +32,7 @@ public:
         auto* pixels = reinterpret_cast<uint32_t*>(rc.GetBits());
         for (int i = 0; i < rc.GetWidth() * rc.GetHeight(); ++i)
             pixels[i] = m_bgra;
-        rc.SetPerPixelAlpha((m_bgra >> 24) != 0xFF);
+        rc.SetTransparent((m_bgra >> 24) != 0xFF);
     }
     void HandleMouseEvent(WOXMemoryRCMouseEvent& event, bool routed) override {
         if (m_log)

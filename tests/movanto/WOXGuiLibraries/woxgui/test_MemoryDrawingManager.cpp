@@ -157,6 +157,57 @@ TEST(MemoryDrawingManager, MouseRoutingSendsMoveThenLeaveAndButtonsKeepTheHover)
     EXPECT_EQ(manager.GetHovered(), nullptr);
 }
 
+TEST(MemoryDrawingManager, ShapedControlsAreHitOnlyOnVisiblePixels) {
+    std::vector<std::string> log;
+    CWOXMemoryRCDrawingManager manager;
+    SolidControl under("under", {0, 0, 20, 20}, 0xFF0000FF, &log), shaped("shaped", {0, 0, 20, 20}, 0, &log);
+    manager.RegisterDrawer(&under);
+    manager.RegisterDrawer(&shaped);
+    // The shaped control draws one opaque pixel at (4, 5) on a transparent surface.
+    CWOXControlRC& surface = shaped.GetControlRC();
+    shaped.GetRenderContext();
+    surface.AttachDC(nullptr);
+    ASSERT_NE(surface.GetDC(), nullptr);
+    surface.ClearSurface();
+    GdiFlush();
+    reinterpret_cast<uint32_t*>(surface.GetBits())[5 * 20 + 4] = 0xFFFFFFFF;
+    surface.DetachDC();
+
+    EXPECT_EQ(manager.HitTest({4, 5}), &shaped);
+    EXPECT_EQ(manager.HitTest({5, 5}), &under); // a transparent pixel lets the click through
+
+    // The drawer's own mouse event goes to the control under the point, in owner coordinates.
+    shaped.SetPosition(10, 10);
+    under.SetPosition(10, 10);
+    manager.SetDrawerRect(&shaped, {10, 10, 30, 30});
+    shaped.MouseEvent(WOXRC_MOUSE_BUTTONDOWN, POINT{4, 5}, 1);
+    shaped.MouseEvent(WOXRC_MOUSE_BUTTONDOWN, POINT{6, 6}, 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"shaped:3", "under:3"}));
+}
+
+TEST(MemoryDrawingManager, DrawersAskAndTellTheirManager) {
+    OwnerLog owner;
+    CWOXMemoryRCDrawingManager manager;
+    manager.AddListenerWithMask(&owner, 0);
+    SolidControl control("c", {3, 4, 13, 9}, 0xFF0000FF);
+    EXPECT_FALSE(control.IsManaged()); // not registered yet: nobody answers
+    manager.RegisterDrawer(&control);
+    owner.answer = true;
+    EXPECT_TRUE(control.IsManaged());
+    EXPECT_EQ(owner.queries, 1);
+
+    control.InvalidateThroughManager();
+    RECT stored{};
+    ASSERT_TRUE(manager.GetStoredRect(&control, &stored));
+    EXPECT_TRUE(memtest::SameRect(stored, {3, 4, 13, 9}));
+
+    CWOXControlRC scratch(4, 4);
+    control.RedrawThroughManager(scratch.GetDC());
+    EXPECT_EQ(owner.backgroundDC, scratch.GetDC());
+    EXPECT_TRUE(memtest::SameRect(owner.backgroundRect, {3, 4, 13, 9}));
+    manager.RemoveListener(&owner);
+}
+
 TEST(MemoryDrawingManager, MovesInvalidateTheUnionAndMarkTheListChanged) {
     CWOXMemoryRCDrawingManager manager;
     OwnerLog owner;

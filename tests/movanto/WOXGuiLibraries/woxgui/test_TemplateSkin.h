@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "WOXButtonTemplate.h"
 #include "WOXColorFrameTemplate.h"
+#include "WOXDIB.h"
 #include "WOXDialogTemplate.h"
 #include "WOXStaticTemplate.h"
 #include "WOXTemplateCache.h"
@@ -16,10 +17,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace templatetest {
 
-struct FakeDib {
+// A real but empty bitmap, so a control that reads the record's bitmaps finds no image.
+struct FakeDib : CWOX_DIB {
+    explicit FakeDib(std::string p) : path(std::move(p)) {}
     std::string path;
 };
 
@@ -31,8 +35,8 @@ inline std::map<std::string, std::unique_ptr<FakeDib>>& LoadedDibs() {
 inline CWOX_DIB* LoadDib(const char* path) {
     auto& slot = LoadedDibs()[path];
     if (!slot)
-        slot = std::make_unique<FakeDib>(FakeDib{path});
-    return reinterpret_cast<CWOX_DIB*>(slot.get());
+        slot = std::make_unique<FakeDib>(path);
+    return slot.get();
 }
 
 inline void ReleaseDib(CWOX_DIB*) {}
@@ -41,7 +45,7 @@ inline void ReleaseDib(CWOX_DIB*) {}
 inline std::string DibName(CWOX_DIB* dib) {
     if (!dib)
         return std::string();
-    const std::string& path = reinterpret_cast<FakeDib*>(dib)->path;
+    const std::string& path = static_cast<FakeDib*>(dib)->path;
     return path.substr(path.find_last_of('/') + 1);
 }
 

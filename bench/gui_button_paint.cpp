@@ -1,0 +1,150 @@
+// A 120x32 skinned button painted into its surface and copied out, beside pixman doing the
+// same pixel work in the same run:
+//  - valid cache: the painter's render is still current, so a repaint is the surface copied into
+//    the paint DC; the peer copies the same pixels with pixman (SRC). Goal: ratio <= 2.
+//  - full render: the cache is stale, so the painter fills, draws the nine-part state bitmap,
+//    writes the text and copies; the peer composites the nine pieces (nearest scaling) and draws
+//    the text with the platform's TextOut. Goal: ratio <= 1.5.
+//
+// Counters: ours_us and pixman_us per paint, ratio = ours / pixman.
+#include "PixmanPeer.h"
+#include "WOXDIB.h"
+#include "WOXMemoryRC.h"
+#include "WOXUniButtonGUIBase.h"
+
+#include <chrono>
+#include <cstdint>
+
+namespace {
+
+constexpr int kW = 120, kH = 32, kPic = 48, kPicH = 24, kBorder = 6;
+
+struct Control : CWOX_ControlBase {
+    Control() {
+        SetSize(kW, kH);
+        SetFlags(WOXCTRL_FLG_ENABLED | WOXCTRL_FLG_HASTEXT);
+        SetExtendedStyle(WOXB_XFLG_GENERICDRAWING);
+        SetText("Enregistrer");
+    }
+};
+
+template <typename F> double TimeUs(F f, int n) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < n; ++i)
+        f();
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / n;
+}
+
+struct Setup {
+    Control control;
+    CWOX_UniButtonGUIBase painter;
+    CWOXControlRC surface{kW, kH};
+    DibPixmanSurface screen{kW, kH};
+    DibPixmanSurface peerScreen{kW, kH};
+    uint32_t picture[kPic * kPicH];
+    pixman_image_t* pix = nullptr;
+    HFONT font = nullptr;
+    Setup() {
+        WOXDIBPtr face(new CWOX_DIB());
+        face->CreateBlank(kPic, kPicH, 24, 0);
+        for (int y = 0; y < kPicH; ++y) {
+            uint8_t* row = face->GetRowPointer(y);
+            for (int x = 0; x < kPic; ++x) {
+                const uint8_t v = uint8_t(60 + 3 * y + (x < kBorder || x >= kPic - kBorder ? 40 : 0));
+                row[3 * x] = v, row[3 * x + 1] = uint8_t(v + 10), row[3 * x + 2] = uint8_t(v + 20);
+                picture[y * kPic + x] = 0xFF000000u | (uint32_t(v + 20) << 16) | (uint32_t(v + 10) << 8) | v;
+            }
+        }
+        painter.StandardBitmap = face;
+        painter.CurrentBitmap = face;
+        auto* options = new tagsWOXGUIGenericOptions();
+        options->borders = CWOXRect{kBorder, kBorder, kBorder, kBorder};
+        options->centreMode = WOXDIB_IMG_STRETCH;
+        options->defaultMode = WOXDIB_IMG_STRETCH;
+        painter.GenericOptions = WOXGenericOptionsPtr(options);
+        pix = pixman_image_create_bits(PIXMAN_x8r8g8b8, kPic, kPicH, picture, kPic * 4);
+        font = CreateFontIndirectA(painter.GetNormalFont().Get());
+    }
+    ~Setup() {
+        pixman_image_unref(pix);
+        DeleteObject(font);
+    }
+    void OursPaint() {
+        painter.DrawNormal(&surface, &control);
+        surface.BlitSimple(CDC::FromHandle(screen.dc), RECT{0, 0, kW, kH}, WOXRC_BLIT_COPY);
+    }
+    void Piece(int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh) {
+        pixman_transform_t t;
+        pixman_transform_init_scale(&t, pixman_double_to_fixed(double(sw) / dw),
+                                    pixman_double_to_fixed(double(sh) / dh));
+        pixman_image_set_transform(pix, &t);
+        pixman_image_set_filter(pix, PIXMAN_FILTER_NEAREST, nullptr, 0);
+        pixman_image_composite32(PIXMAN_OP_SRC, pix, nullptr, peerScreen.pix, sx * dw / sw, sy * dh / sh, 0,
+                                 0, dx, dy, dw, dh);
+    }
+    void PeerFullRender() {
+        const int b = kBorder, mw = kPic - 2 * b, mh = kPicH - 2 * b, cw = kW - 2 * b, ch = kPicH - 2 * b;
+        const int cols[3][4] = {{0, b, 0, b}, {b, mw, b, cw}, {kPic - b, b, kW - b, b}};
+        const int rows[3][4] = {{0, b, 0, b}, {b, mh, b, ch}, {kPicH - b, b, kPicH - b, b}};
+        for (const auto& r : rows)
+            for (const auto& c : cols)
+                Piece(c[0], r[0], c[1], r[1], c[2], r[2], c[3], r[3]);
+        HGDIOBJ old = SelectObject(peerScreen.dc, font);
+        SetBkMode(peerScreen.dc, TRANSPARENT);
+        TextOutA(peerScreen.dc, 30, 9, "Enregistrer", 11);
+        SelectObject(peerScreen.dc, old);
+    }
+    void PeerCopy() {
+        pixman_image_composite32(PIXMAN_OP_SRC, screen.pix, nullptr, peerScreen.pix, 0, 0, 0, 0, 0, 0, kW,
+                                 kH);
+    }
+};
+
+void Report(benchmark::State& state, double o, double p, int rounds) {
+    state.counters["ours_us"] = o / rounds;
+    state.counters["pixman_us"] = p / rounds;
+    state.counters["ratio"] = o / p;
+}
+
+template <class Ours, class Peer> void Interleave(benchmark::State& state, Ours ours, Peer peer) {
+    double o = 0, p = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        if (rounds++ % 2) {
+            o += TimeUs(ours, 200);
+            p += TimeUs(peer, 200);
+        } else {
+            p += TimeUs(peer, 200);
+            o += TimeUs(ours, 200);
+        }
+    }
+    Report(state, o, p, rounds);
+}
+
+void BM_ButtonRepaintValidCache(benchmark::State& state) {
+    Setup s;
+    s.OursPaint();
+    Interleave(
+        state, [&] { s.OursPaint(); }, [&] { s.PeerCopy(); });
+}
+
+void BM_ButtonFullRender(benchmark::State& state) {
+    Setup s;
+    Interleave(
+        state,
+        [&] {
+            s.painter.Invalidate(&s.control);
+            s.OursPaint();
+        },
+        [&] {
+            s.PeerFullRender();
+            s.PeerCopy();
+        });
+}
+
+} // namespace
+
+BENCHMARK(BM_ButtonRepaintValidCache)->Iterations(30);
+BENCHMARK(BM_ButtonFullRender)->Iterations(30);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,84 @@
+// The GUI library's start-up and shut-down.
+#include "WOXGuiLibraryInit.h"
+
+#include "WOXBeautyDialogDesignerCache.h"
+#include "WOXDIBList.h"
+#include "WOXGuiLibraryOptions.h"
+#include "WOXTemplateCache.h"
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+CWOX_DIBList* g_list = nullptr;
+
+// The list has no lock of its own: the template hooks and the start-up serialise on this one.
+std::mutex& ListLock() {
+    static auto* lock = new std::mutex; // outlives static destruction of the template caches
+    return *lock;
+}
+
+LOGFONT MakeInitialFont() {
+    LOGFONT font{};
+    font.lfHeight = -11;
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = DEFAULT_CHARSET;
+    std::strcpy(font.lfFaceName, "Arial");
+    return font;
+}
+
+LOGFONT& DefaultFont() {
+    static LOGFONT font = MakeInitialFont();
+    return font;
+}
+
+} // namespace
+
+CWOX_DIBList* GetWoxDIBList() {
+    return g_list;
+}
+
+CWOX_DIB* AcquireSharedDIB(const char* path) {
+    std::lock_guard<std::mutex> guard(ListLock());
+    return g_list ? g_list->Acquire(path, false) : nullptr;
+}
+
+bool ReleaseSharedDIB(CWOX_DIB* dib) {
+    std::lock_guard<std::mutex> guard(ListLock());
+    return g_list && g_list->Release(&dib);
+}
+
+void InitWoxGuiLibrary() {
+    bool made = false;
+    {
+        std::lock_guard<std::mutex> guard(ListLock());
+        if (!g_list) {
+            g_list = new CWOX_DIBList;
+            made = true;
+        }
+    }
+    // The template cache loads through the list (again, should another loader have been set).
+    SetTemplateDIBList(&AcquireSharedDIB, [](CWOX_DIB* dib) { ReleaseSharedDIB(dib); });
+    if (!made)
+        return;
+    LOGFONT font = GetDefaultLogFont();
+    font.lfCharSet = GetWoxGuiLibraryCharset();
+    SetDefaultLogFont(font);
+}
+
+void ExitWoxGuiLibrary() {
+    // The templates give their bitmaps back first.
+    RemoveAllControlTemplateCacheEntries();
+    std::lock_guard<std::mutex> guard(ListLock());
+    delete g_list;
+    g_list = nullptr;
+}
+
+LOGFONT GetDefaultLogFont() {
+    return DefaultFont();
+}
+
+void SetDefaultLogFont(const LOGFONT& font) {
+    DefaultFont() = font;
+}

@@ -1,0 +1,286 @@
+// The skinned button: made by the factory, its look by state, mouse and check handling with
+// its events, and the hover animation on a clock the test steps.
+#include "WOXControlFactory.h"
+#include "WOXDIB.h"
+#include "WOXGUIAnimationEffects.h"
+#include "WOXUniButton.h"
+
+#include <afxwin.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+DWORD g_now = 0;
+DWORD Now() {
+    return g_now;
+}
+
+class Parent : public CWnd {
+public:
+    bool Make() {
+        return CreateEx(0, nullptr, "parent", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr) != FALSE;
+    }
+    ~Parent() override {
+        if (GetSafeHwnd())
+            DestroyWindow();
+    }
+    std::vector<std::string>* log = nullptr;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_COMMAND && log)
+            log->push_back("command " + std::to_string(LOWORD(wParam)) + " " +
+                           std::to_string(HIWORD(wParam)));
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+struct Events : CWOX_UniButtonListener {
+    std::vector<std::string>* log = nullptr;
+    void OnLButtonDown(const CWOX_Sender& s, UINT, CPoint p) override { Add("down", s, p); }
+    void OnLButtonUp(const CWOX_Sender& s, UINT, CPoint p) override { Add("up", s, p); }
+    void OnRButtonDown(const CWOX_Sender& s, UINT, CPoint p) override { Add("right", s, p); }
+    void OnCheckChanged(const CWOX_Sender&, BOOL checked) override {
+        log->push_back(checked ? "checked" : "unchecked");
+    }
+    void Add(const char* what, const CWOX_Sender& s, CPoint p) {
+        log->push_back(std::string(what) + " " + std::to_string(s.GetId()) + " " + std::to_string(p.x) + "," +
+                       std::to_string(p.y));
+    }
+};
+
+WOXDIBPtr Solid(int w, int h, COLORREF colour) {
+    WOXDIBPtr dib(new CWOX_DIB());
+    dib->CreateBlank(w, h, 24, 0);
+    dib->Fill(colour);
+    return dib;
+}
+
+uint32_t SurfacePixel(CWOX_UniButton& button, int x, int y) {
+    button.RedrawSurface();
+    GdiFlush();
+    CWOXControlRC& rc = button.GetControlRC();
+    return reinterpret_cast<const uint32_t*>(rc.GetBits())[y * rc.GetWidth() + x] & 0xFFFFFFu;
+}
+
+LPARAM At(int x, int y) {
+    return MAKELPARAM(x, y);
+}
+
+} // namespace
+
+TEST(UniButton, TheFactoryMakesTheSkinnedButton) {
+    RegisterStandInControlFactories();
+    WOXControlFactoryOps ops;
+    ASSERT_TRUE(FindControlFactory("CWOX_UniButton", &ops));
+    CWnd* made = ops.create();
+    ASSERT_NE(dynamic_cast<CWOX_UniButton*>(made), nullptr);
+    ops.destroy(made);
+}
+
+TEST(UniButton, PainterIsRegisteredBothWays) {
+    CWOX_UniButton button;
+    CWOX_UniButtonGUIBase* painter = button.GetPainter();
+    ASSERT_NE(painter, nullptr);
+    EXPECT_TRUE(button.CWOX_ControlBase::HasListener(static_cast<CWOXPropertyChangedListener*>(painter)));
+    EXPECT_TRUE(painter->HasListener(static_cast<CWOX_UniButtonGUIBaseListener*>(&button)));
+    // A change of the state word reaches the painter.
+    Parent parent;
+    ASSERT_TRUE(parent.Make());
+    ASSERT_TRUE(button.CreateButton("OK", WS_VISIBLE, RECT{10, 10, 70, 34}, &parent, 41));
+    button.RedrawSurface();
+    ASSERT_TRUE(painter->IsValid());
+    button.SetFlags(button.GetFlags() | WOXCTRL_FLG_MOUSEOVER);
+    EXPECT_FALSE(painter->IsValid());
+}
+
+TEST(UniButton, LookFollowsTheStateWord) {
+    Parent parent;
+    ASSERT_TRUE(parent.Make());
+    CWOX_UniButton button;
+    ASSERT_TRUE(button.CreateButton("", WS_VISIBLE, RECT{0, 0, 20, 10}, &parent, 42));
+    CWOX_UniButtonGUIBase& p = *button.GetPainter();
+    p.StandardBitmap = Solid(20, 10, RGB(200, 0, 0));
+    p.PressedBitmap = Solid(20, 10, RGB(0, 200, 0));
+    p.MouseOverBitmap = Solid(20, 10, RGB(0, 0, 200));
+    p.DisabledBitmap = Solid(20, 10, RGB(90, 90, 90));
+    const struct {
+        DWORD flags;
+        int look;
+        uint32_t pixel;
+    } cases[] = {
+        {WOXCTRL_FLG_ENABLED, 0, 0xC80000},
+        {WOXCTRL_FLG_ENABLED | WOXCTRL_FLG_MOUSEOVER, 2, 0x0000C8},
+        {WOXCTRL_FLG_ENABLED | WOXCTRL_FLG_PUSHED | WOXCTRL_FLG_MOUSEOVER, 3, 0x00C800},
+        {WOXCTRL_FLG_ENABLED | WOXCTRL_FLG_CHECKED, 3, 0x00C800},
+        {WOXCTRL_FLG_CHECKED | WOXCTRL_FLG_MOUSEOVER, 1, 0x5A5A5A},
+    };
+    for (const auto& c : cases) {
+        button.SetFlags(c.flags);
+        EXPECT_EQ(button.ChooseLook(), c.look) << c.flags;
+        EXPECT_EQ(SurfacePixel(button, 5, 5), c.pixel) << c.flags;
+    }
+    // Without a mouse-over bitmap the mouse over the button shows the normal look.
+    p.MouseOverBitmap = WOXDIBPtr();
+    button.SetFlags(WOXCTRL_FLG_ENABLED | WOXCTRL_FLG_MOUSEOVER);
+    EXPECT_EQ(button.ChooseLook(), 0);
+}
+
+TEST(UniButton, MouseEventsAndCheckToggling) {
+    std::vector<std::string> log;
+    Parent parent;
+    parent.log = &log;
+    ASSERT_TRUE(parent.Make());
+    CWOX_UniButton button;
+    ASSERT_TRUE(button.CreateButton("Option", WS_VISIBLE, RECT{10, 10, 70, 34}, &parent, 43));
+    button.SetStyle(WOXB_STATUS);
+    Events events;
+    events.log = &log;
+    button.GetButtonListeners().AddListenerWithMask(&events, 0);
+
+    button.SendMessage(WM_MOUSEMOVE, 0, At(5, 5));
+    EXPECT_TRUE(button.HasFlag(WOXCTRL_FLG_MOUSEOVER));
+    button.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(5, 6));
+    EXPECT_TRUE(button.HasFlag(WOXCTRL_FLG_PUSHED));
+    EXPECT_EQ(button.ChooseLook(), 3);
+    button.SendMessage(WM_LBUTTONUP, 0, At(6, 6));
+    EXPECT_TRUE(button.GetCheck());
+    EXPECT_FALSE(button.HasFlag(WOXCTRL_FLG_PUSHED));
+    // A release outside the button changes nothing and sends no command.
+    button.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(5, 6));
+    button.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(90, 6));
+    EXPECT_FALSE(button.HasFlag(WOXCTRL_FLG_PUSHED));
+    button.SendMessage(WM_LBUTTONUP, 0, At(90, 6));
+    EXPECT_TRUE(button.GetCheck());
+    button.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, At(3, 4));
+    button.SimulateClick(); // flags 0 at the centre
+    EXPECT_FALSE(button.GetCheck());
+    const std::vector<std::string> want = {"down 43 5,6", "checked",     "up 43 6,6",    "command 43 0",
+                                           "down 43 5,6", "up 43 90,6",  "right 43 3,4", "down 43 30,12",
+                                           "unchecked",   "up 43 30,12", "command 43 0"};
+    EXPECT_EQ(log, want);
+    // A disabled button takes no press.
+    log.clear();
+    button.EnableWindow(FALSE);
+    EXPECT_FALSE(button.HasFlag(WOXCTRL_FLG_ENABLED));
+    button.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(5, 6));
+    button.SendMessage(WM_LBUTTONUP, 0, At(5, 6));
+    EXPECT_TRUE(log.empty());
+    button.GetButtonListeners().RemoveListener(&events);
+
+    CWOX_UniButton windowless;
+    windowless.SetCheck(TRUE);
+    EXPECT_FALSE(windowless.GetCheck());
+}
+
+TEST(UniButton, HoverAnimationBlendsTheShownBitmapAndRestoresIt) {
+    g_now = 50000;
+    const win32::TimeSource previous = win32::SetTimeGetTimeSource(&Now);
+    Parent parent;
+    ASSERT_TRUE(parent.Make());
+    CWOX_UniButton button;
+    ASSERT_TRUE(button.CreateButton("", WS_VISIBLE, RECT{0, 0, 12, 6}, &parent, 44));
+    button.SetStyle(WOXB_ANIMATION_CTRL);
+    WOXDIBPtr standard(new CWOX_DIB());
+    standard->CreateBlank(12, 6, 24, 0);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 36; ++x)
+            standard->GetRowPointer(y)[x] = uint8_t(7 * x + 31 * y);
+    const std::vector<uint8_t> original(standard->GetBits(), standard->GetBits() + standard->GetStride() * 6);
+    button.GetPainter()->StandardBitmap = standard;
+    button.SetAnimation(1, 500, 0, 0);
+    button.RedrawSurface();
+
+    button.SendMessage(WM_MOUSEMOVE, 0, At(3, 3));
+    ASSERT_TRUE(button.IsAnimating());
+    g_now += 250; // level 127
+    ASSERT_TRUE(button.StepAnimation());
+    ASSERT_EQ(button.GetAnimation()->GetLevel(), 127);
+    const int level = 127;
+    const uint8_t* bits = standard->GetBits();
+    for (size_t row = 0; row < 6; ++row)
+        for (size_t i = 0; i < 36; i += 3) {
+            const uint8_t* snap = original.data() + row * standard->GetStride() + i;
+            const uint8_t effect[3] = {snap[2], snap[0], snap[1]};
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(bits[row * standard->GetStride() + i + c],
+                          (effect[c] * level >> 8) + (snap[c] * (255 - level) >> 8))
+                    << row << " " << i;
+        }
+    // The surface shows the blend.
+    EXPECT_EQ(SurfacePixel(button, 0, 5) & 0xFF, bits[0]);
+    // Leaving fades out; once it ends the bitmap is the original again.
+    button.SendMessage(WM_MOUSELEAVE, 0, 0);
+    g_now += 400;
+    EXPECT_FALSE(button.StepAnimation());
+    EXPECT_FALSE(button.IsAnimating());
+    EXPECT_EQ(std::vector<uint8_t>(standard->GetBits(), standard->GetBits() + original.size()), original);
+    win32::SetTimeGetTimeSource(previous);
+}
+
+TEST(UniButton, TellsItsDropDownOpenerListenersOfPressesAndMoves) {
+    struct Opener : IWOX_DropDownContainerOpenerListener {
+        std::vector<std::string> log;
+        void OnOpenerPressed(CWOX_Sender* s, int32_t) override {
+            log.push_back("pressed " + std::to_string(s->GetId()));
+        }
+        void OnOpenerMouseMove(CWOX_Sender* s, int32_t) override {
+            log.push_back("move " + std::to_string(s->GetId()));
+        }
+    } opener;
+    Parent parent;
+    ASSERT_TRUE(parent.Make());
+    CWOX_UniButton button;
+    ASSERT_TRUE(button.CreateButton("Menu", WS_VISIBLE, RECT{0, 0, 40, 20}, &parent, 45));
+    button.CWOX_DropDownContainerOpener::AddListenerWithMask(&opener, 0);
+    button.SendMessage(WM_MOUSEMOVE, 0, At(4, 4));
+    button.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(4, 4));
+    button.SendMessage(WM_LBUTTONUP, 0, At(4, 4));
+    button.EnableWindow(FALSE);
+    button.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(4, 4)); // refused: no notice
+    EXPECT_EQ(opener.log, (std::vector<std::string>{"move 45", "pressed 45"}));
+    button.CWOX_DropDownContainerOpener::RemoveListener(&opener);
+}
+
+TEST(UniButton, ShapedButtonPaintsAndTakesTheMouseOnlyOnItsMask) {
+    Parent parent;
+    ASSERT_TRUE(parent.Make());
+    CWOX_UniButton button;
+    ASSERT_TRUE(button.CreateButton("", WS_VISIBLE, RECT{0, 0, 20, 10}, &parent, 46));
+    WOXDIBPtr face = Solid(20, 10, RGB(255, 0, 255));
+    for (int y = 2; y < 8; ++y)
+        for (int x = 6; x < 14; ++x) {
+            uint8_t* p = face->GetRowPointer(y) + 3 * x;
+            p[0] = 0, p[1] = 0, p[2] = 200;
+        }
+    button.GetPainter()->StandardBitmap = face;
+    ASSERT_TRUE(button.BuildMask(face.Get(), POINT{10, 5}));
+    std::vector<std::string> log;
+    Events events;
+    events.log = &log;
+    button.GetButtonListeners().AddListenerWithMask(&events, 0);
+    button.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(1, 1)); // off the shape
+    button.SendMessage(WM_LBUTTONUP, 0, At(1, 1));
+    EXPECT_TRUE(log.empty());
+    button.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(10, 5));
+    button.SendMessage(WM_LBUTTONUP, 0, At(10, 5));
+    EXPECT_EQ(log, (std::vector<std::string>{"down 46 10,5", "up 46 10,5"}));
+    button.GetButtonListeners().RemoveListener(&events);
+    // A paint leaves the pixels off the shape fully transparent.
+    button.SendMessage(WM_PAINT, 0, 0);
+    GdiFlush();
+    CWOXControlRC& rc = button.GetControlRC();
+    ASSERT_NE(rc.GetBits(), nullptr);
+    const auto* pixels = reinterpret_cast<const uint32_t*>(rc.GetBits());
+    EXPECT_EQ(pixels[1 * 20 + 1], 0u);
+    EXPECT_EQ(pixels[5 * 20 + 10] & 0xFFFFFFu, 0xC80000u);
+    // The mask follows the button's size.
+    button.SetWindowPos(nullptr, 0, 0, 40, 20, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(button.GetMask()->GetWidth(), 40u);
+    EXPECT_TRUE(button.IsOnButton(CPoint(20, 10)));
+    EXPECT_FALSE(button.IsOnButton(CPoint(2, 2)));
+}

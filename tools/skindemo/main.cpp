@@ -1,0 +1,184 @@
+// skindemo: shows a skin's dialog description (by default the default skin's button looks) with
+// its skinned controls, on the display or headless, and logs what the controls report.
+//
+//   skindemo [--skin DIR] [--description FILE]
+//                               run until the window is closed
+//   skindemo --capture F --exit-after MS
+//                               capture the dialog to F after MS milliseconds, then quit
+//   skindemo --control-dir D    outside checks: once shown it writes D/ready, one line per
+//                               described control ("name id left top right bottom", screen
+//                               coordinates); every control event is appended to D/events as a
+//                               line; on D/capture-request it captures the dialog to
+//                               D/capture.png and writes D/captured; D/quit ends it
+#include "WOXRuviBeautyDialog.h"
+#include "WOXUniButton.h"
+
+#include "win32/present.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UINT kDialogTemplateId = 7480;
+constexpr UINT_PTR kPollTimer = 7481;
+constexpr UINT_PTR kExitTimer = 7482;
+
+std::string g_controlDir;
+std::string g_capturePath;
+
+void LogEvent(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    if (g_controlDir.empty())
+        return;
+    std::ofstream(g_controlDir + "/events", std::ios::app) << line << "\n";
+}
+
+// The control events of every skinned button, one line each.
+struct ButtonEvents : CWOX_UniButtonListener {
+    static std::string Point(CPoint p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
+    void OnLButtonDown(const CWOX_Sender& s, UINT, CPoint p) override {
+        LogEvent("button " + std::to_string(s.GetId()) + " down " + Point(p));
+    }
+    void OnLButtonUp(const CWOX_Sender& s, UINT, CPoint p) override {
+        LogEvent("button " + std::to_string(s.GetId()) + " up " + Point(p));
+    }
+    void OnRButtonDown(const CWOX_Sender& s, UINT, CPoint p) override {
+        LogEvent("button " + std::to_string(s.GetId()) + " right " + Point(p));
+    }
+    void OnCheckChanged(const CWOX_Sender& s, BOOL checked) override {
+        LogEvent("button " + std::to_string(s.GetId()) + (checked ? " checked" : " unchecked"));
+    }
+} g_buttonEvents;
+
+class CSkinDemoDialog : public CWOXRuvi_BeautyDialog {
+public:
+    CSkinDemoDialog() : CWOXRuvi_BeautyDialog(kDialogTemplateId, nullptr) {}
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        LogEvent("command " + std::to_string(LOWORD(wParam)) + " " + std::to_string(HIWORD(wParam)));
+        if (LOWORD(wParam) == IDOK && g_controlDir.empty() && g_capturePath.empty()) {
+            DestroyWindow();
+            PostQuitMessage(0);
+            return TRUE;
+        }
+        return CWOXRuvi_BeautyDialog::OnCommand(wParam, lParam);
+    }
+};
+
+void WriteReady(CSkinDemoDialog& dialog) {
+    std::ofstream ready(g_controlDir + "/ready.tmp");
+    CWOX_BeautyDialogDesigner& designer = dialog.GetDesigner();
+    for (int i = 0; i < designer.GetControlCount(); ++i) {
+        const WOXControlDescription* d = designer.GetControlDescription(i);
+        if (!d || !d->pControl || !d->pControl->GetSafeHwnd())
+            continue;
+        RECT r{};
+        d->pControl->GetWindowRect(&r);
+        ready << d->strName << " " << d->pControl->GetDlgCtrlID() << " " << r.left << " " << r.top << " "
+              << r.right << " " << r.bottom << "\n";
+    }
+    ready.close();
+    std::filesystem::rename(g_controlDir + "/ready.tmp", g_controlDir + "/ready");
+}
+
+void Poll(CSkinDemoDialog& dialog, bool& running) {
+    namespace fs = std::filesystem;
+    if (fs::exists(g_controlDir + "/capture-request")) {
+        fs::remove(g_controlDir + "/capture-request");
+        win32::CaptureWindow(dialog.GetSafeHwnd(), g_controlDir + "/capture.png");
+        std::ofstream(g_controlDir + "/captured") << "1\n";
+    }
+    if (fs::exists(g_controlDir + "/quit"))
+        running = false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string skin, description = "CWOXSkinDemoDialog.ini";
+    int exitAfter = -1;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string key = argv[i], value = argv[i + 1];
+        if (key == "--skin")
+            skin = value;
+        else if (key == "--description")
+            description = value;
+        else if (key == "--capture")
+            g_capturePath = value;
+        else if (key == "--exit-after")
+            exitAfter = std::atoi(value.c_str());
+        else if (key == "--control-dir")
+            g_controlDir = value;
+        else {
+            std::fprintf(stderr, "skindemo: unknown option %s\n", key.c_str());
+            return 2;
+        }
+    }
+    win32::DialogTemplate t;
+    t.style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
+    t.caption = "Movanto";
+    t.cx = 100;
+    t.cy = 60;
+    win32::RegisterDialogTemplate(kDialogTemplateId, t);
+
+    CSkinDemoDialog dialog;
+    if (!dialog.CreateModeless(kDialogTemplateId, nullptr)) {
+        std::fprintf(stderr, "skindemo: the dialog window could not be made\n");
+        return 1;
+    }
+    dialog.SetWindowPos(nullptr, 40, 40, 360, 220, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!dialog.LoadDialogDescription(description.c_str(), TRUE, skin.empty() ? nullptr : skin.c_str(),
+                                      TRUE)) {
+        std::fprintf(stderr, "skindemo: %s could not be read from the skin\n", description.c_str());
+        dialog.DestroyWindow();
+        return 1;
+    }
+    CWOX_BeautyDialogDesigner& designer = dialog.GetDesigner();
+    for (int i = 0; i < designer.GetControlCount(); ++i)
+        if (WOXControlDescription* d = designer.GetControlDescription(i))
+            if (auto* button = dynamic_cast<CWOX_UniButton*>(d->pControl))
+                button->GetButtonListeners().AddListenerWithMask(&g_buttonEvents, 0);
+    dialog.ShowWindow(SW_SHOW);
+    dialog.UpdateWindow();
+    if (!g_controlDir.empty()) {
+        std::filesystem::create_directories(g_controlDir);
+        WriteReady(dialog);
+        SetTimer(dialog.GetSafeHwnd(), kPollTimer, 20, nullptr);
+    }
+    if (exitAfter >= 0)
+        SetTimer(dialog.GetSafeHwnd(), kExitTimer, static_cast<UINT>(exitAfter), nullptr);
+
+    bool running = true;
+    MSG msg;
+    while (running && dialog.GetSafeHwnd() && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message == WM_TIMER && msg.hwnd == dialog.GetSafeHwnd() && msg.wParam == kPollTimer) {
+            Poll(dialog, running);
+            continue;
+        }
+        if (msg.message == WM_TIMER && msg.hwnd == dialog.GetSafeHwnd() && msg.wParam == kExitTimer) {
+            if (!g_capturePath.empty() && !win32::CaptureWindow(dialog.GetSafeHwnd(), g_capturePath))
+                std::fprintf(stderr, "skindemo: the capture to %s failed\n", g_capturePath.c_str());
+            running = false;
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    for (int i = 0; i < designer.GetControlCount(); ++i)
+        if (WOXControlDescription* d = designer.GetControlDescription(i))
+            if (auto* button = dynamic_cast<CWOX_UniButton*>(d->pControl))
+                button->GetButtonListeners().RemoveListener(&g_buttonEvents);
+    if (dialog.GetSafeHwnd())
+        dialog.DestroyWindow();
+    return 0;
+}
