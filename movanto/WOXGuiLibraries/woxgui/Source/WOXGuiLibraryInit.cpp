@@ -50,13 +50,18 @@ bool ReleaseSharedDIB(CWOX_DIB* dib) {
 }
 
 void InitWoxGuiLibrary() {
+    bool made = false;
     {
         std::lock_guard<std::mutex> guard(ListLock());
-        if (g_list)
-            return;
-        g_list = new CWOX_DIBList;
+        if (!g_list) {
+            g_list = new CWOX_DIBList;
+            made = true;
+        }
     }
+    // The template cache loads through the list (again, should another loader have been set).
     SetTemplateDIBList(&AcquireSharedDIB, [](CWOX_DIB* dib) { ReleaseSharedDIB(dib); });
+    if (!made)
+        return;
     LOGFONT font = GetDefaultLogFont();
     font.lfCharSet = GetWoxGuiLibraryCharset();
     SetDefaultLogFont(font);

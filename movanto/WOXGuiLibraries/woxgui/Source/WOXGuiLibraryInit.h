@@ -7,7 +7,8 @@
 #include <windows.h>
 
 // Makes the bitmap list (once) and fits the default font to the library's character set; the
-// template cache takes its bitmaps from the list from then on. Calling it again changes nothing.
+// template cache takes its bitmaps from the list from then on. Calling it again keeps the list
+// and only makes the template cache load through it again.
 void InitWoxGuiLibrary();
 // Drops every cached control template, then deletes the bitmap list.
 void ExitWoxGuiLibrary();

@@ -54,7 +54,15 @@ void CWOX_Static::SetActive(bool active) {
     const DWORD value = GetFlags();
     SetFlags(active ? (value | WOXCTRL_FLG_ACTIVECAPTION) : (value & ~WOXCTRL_FLG_ACTIVECAPTION));
     m_pPainter->Invalidate(this);
-    if (GetSafeHwnd())
+    Redraw();
+}
+
+void CWOX_Static::Redraw() {
+    if (!GetSafeHwnd())
+        return;
+    if (IsManaged())
+        InvalidateThroughManager(); // the dialog's drawing manager composes the surface
+    else
         Invalidate(FALSE);
 }
 
@@ -170,7 +178,7 @@ int CWOX_Static::RedrawIcon() {
     m_pPainter->Invalidate(this);
     if (!GetSafeHwnd())
         return 0;
-    Invalidate(FALSE);
+    Redraw();
     return 1;
 }
 

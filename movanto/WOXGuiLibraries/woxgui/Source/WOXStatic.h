@@ -43,6 +43,8 @@ public:
     void ApplyTemplate(const WOXStaticTemplate& record);
     // The caption's active look (flags bit 0x200).
     void SetActive(bool active);
+    // Paints anew: through the dialog's drawing manager when it composes the static.
+    void Redraw();
     // State and text changes make the painter draw anew.
     void SetFlags(DWORD flags) override;
     void SetTextValue(CString text) override;

@@ -5,6 +5,7 @@
 #include "WOXStatic.h"
 #include "WOXStaticTemplate.h"
 #include "test_DrawSurface.h"
+#include "test_MemoryDrawingControl.h"
 #include "test_StaticPainter.h"
 
 #include "TestSupport.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -153,6 +155,30 @@ TEST_F(StaticControlTest, APlainStaticBoundByItsDialogTakesOnlyTextAndPlace) {
     CStatic windowless;
     EXPECT_FALSE(ops.setup(&windowless, context)); // not the factory's object: no window is made
     plain.DestroyWindow();
+}
+
+TEST_F(StaticControlTest, AManagedStaticRedrawsThroughItsDrawingManager) {
+    CWOX_Static& s = Add("Géré", {20, 30, 80, 50}, WOXS_BLACK_BACKGRND, 520);
+    memtest::OwnerLog owner;
+    owner.answer = true;
+    CWOXMemoryRCDrawingManager manager;
+    manager.AddListenerWithMask(&owner, 0);
+    ASSERT_TRUE(manager.RegisterDrawer(&s));
+    EXPECT_TRUE(s.IsManaged());
+    s.SetActive(true);
+    RECT stored{};
+    ASSERT_TRUE(manager.GetStoredRect(&s, &stored));
+    EXPECT_TRUE(memtest::SameRect(stored, {20, 30, 80, 50}));
+    // The manager composes the static's surface into the dialog's.
+    CWOXControlRC target(100, 80);
+    ASSERT_NE(target.GetDC(), nullptr);
+    std::memset(target.GetBits(), 0xFF, size_t(100) * 80 * 4); // white under the static
+    ASSERT_TRUE(s.RenderToSurface());
+    EXPECT_TRUE(manager.Compose(&target, {0, 0, 100, 80}, WOXRC_BLIT_ALPHA));
+    EXPECT_EQ(statictest::Pixel(target, 21, 31) & 0xFFFFFF, 0u);        // the static's black
+    EXPECT_EQ(statictest::Pixel(target, 19, 29) & 0xFFFFFF, 0xFFFFFFu); // outside it
+    manager.UnregisterDrawer(&s);
+    manager.RemoveListener(&owner);
 }
 
 TEST_F(StaticControlTest, IconStripFramesShowInTheStatic) {
