@@ -6,7 +6,8 @@
 //    writes the text and copies; the peer composites the nine pieces (nearest scaling) and draws
 //    the text with the platform's TextOut. Goal: ratio <= 1.5.
 //
-// Counters: ours_us and pixman_us per paint, ratio = ours / pixman.
+// Counters: ours_us and pixman_us per paint, ratio = ours / pixman; bitblt_us is the platform's
+// BitBlt of the surface alone.
 #include "PixmanPeer.h"
 #include "WOXDIB.h"
 #include "WOXMemoryRC.h"
@@ -126,6 +127,10 @@ void BM_ButtonRepaintValidCache(benchmark::State& state) {
     s.OursPaint();
     Interleave(
         state, [&] { s.OursPaint(); }, [&] { s.PeerCopy(); });
+    // What the platform's copy of the surface alone costs, to tell the painter's share.
+    HDC surfaceDC = s.surface.GetDC()->GetSafeHdc();
+    state.counters["bitblt_us"] =
+        TimeUs([&] { BitBlt(s.screen.dc, 0, 0, kW, kH, surfaceDC, 0, 0, SRCCOPY); }, 2000);
 }
 
 void BM_ButtonFullRender(benchmark::State& state) {

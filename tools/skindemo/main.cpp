@@ -76,6 +76,7 @@ protected:
 };
 
 void WriteReady(CSkinDemoDialog& dialog) {
+    win32::FlushPresenter();
     std::ofstream ready(g_controlDir + "/ready.tmp");
     CWOX_BeautyDialogDesigner& designer = dialog.GetDesigner();
     for (int i = 0; i < designer.GetControlCount(); ++i) {
@@ -95,6 +96,7 @@ void Poll(CSkinDemoDialog& dialog, bool& running) {
     namespace fs = std::filesystem;
     if (fs::exists(g_controlDir + "/capture-request")) {
         fs::remove(g_controlDir + "/capture-request");
+        win32::FlushPresenter();
         win32::CaptureWindow(dialog.GetSafeHwnd(), g_controlDir + "/capture.png");
         std::ofstream(g_controlDir + "/captured") << "1\n";
     }
@@ -124,6 +126,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    const win32::PresenterMode mode = win32::StartPresenter();
+    std::printf("skindemo: %s\n", mode == win32::PresenterMode::Display ? "on the display" : "headless");
     win32::DialogTemplate t;
     t.style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
     t.caption = "Movanto";
@@ -134,6 +138,7 @@ int main(int argc, char** argv) {
     CSkinDemoDialog dialog;
     if (!dialog.CreateModeless(kDialogTemplateId, nullptr)) {
         std::fprintf(stderr, "skindemo: the dialog window could not be made\n");
+        win32::StopPresenter();
         return 1;
     }
     dialog.SetWindowPos(nullptr, 40, 40, 360, 220, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -141,6 +146,7 @@ int main(int argc, char** argv) {
                                       TRUE)) {
         std::fprintf(stderr, "skindemo: %s could not be read from the skin\n", description.c_str());
         dialog.DestroyWindow();
+        win32::StopPresenter();
         return 1;
     }
     CWOX_BeautyDialogDesigner& designer = dialog.GetDesigner();
@@ -180,5 +186,6 @@ int main(int argc, char** argv) {
                 button->GetButtonListeners().RemoveListener(&g_buttonEvents);
     if (dialog.GetSafeHwnd())
         dialog.DestroyWindow();
+    win32::StopPresenter();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "WOXUniButtonGUIBaseState.h"
 
 #include "WOXBlitPaintInfo.h"
+#include "WOXControlUtilities.h"
 #include "WOXDIB.h"
 #include "WOXMemoryRC.h"
 
@@ -257,15 +258,9 @@ void CWOX_UniButtonGUIBase::DrawFocusMark(CDC* dc, const CSize& size) {
 
 bool CWOX_UniButtonGUIBase::SetStateBitmapFromSkin(int index, const CWOX_DIB* skin, const RECT* source,
                                                    CWOX_ControlBase* control) {
-    if (!m_state || !skin || !source || !control || index < 0 || index >= WOXB_COUNT_DIBS || skin->IsEmpty())
-        return false;
-    RECT rect = *source;
-    if (rect.left > rect.right)
-        std::swap(rect.left, rect.right);
-    if (rect.top > rect.bottom)
-        std::swap(rect.top, rect.bottom);
-    if (rect.right <= rect.left || rect.bottom <= rect.top || rect.left < 0 || rect.top < 0 ||
-        rect.right > skin->GetWidth() || rect.bottom > skin->GetAbsHeight())
+    RECT rect{};
+    if (!m_state || !control || index < 0 || index >= WOXB_COUNT_DIBS ||
+        !ValidateSourceRect(&rect, skin, source))
         return false;
     m_state->sourceRects[index] = CWOXRect{rect.left, rect.top, rect.right, rect.bottom};
     WOXDIBPtr bitmap(new CWOX_DIB());

@@ -3,6 +3,7 @@
 
 #include "WOXUniButtonGUIBaseState.h"
 
+#include "WOXControlUtilities.h"
 #include "WOXDIB.h"
 #include "WOXDrawDIB.h"
 #include "WOXMarkup.h"
@@ -10,24 +11,6 @@
 #include <string>
 
 namespace {
-
-// The longest token of the text split at the delimiters; the first of equal length wins.
-std::string LongestToken(const CString& text, const char* delimiters) {
-    const std::string all(static_cast<const char*>(text));
-    std::string best;
-    size_t start = 0;
-    while (start <= all.size()) {
-        const size_t end = all.find_first_of(delimiters, start);
-        const std::string token =
-            all.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (token.size() > best.size())
-            best = token;
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return best;
-}
 
 SIZE Extent(HDC dc, const std::string& text) {
     SIZE size{0, 0};
@@ -135,15 +118,15 @@ CWOXSize CWOX_UniButtonGUIBase::CalcIdealSize(CWOX_ControlBase* control) {
     HFONT font = m_state->currentFont ? static_cast<HFONT>(m_state->currentFont->GetSafeHandle()) : nullptr;
     HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
     const bool multiline = (control->GetStyle() & WOXB_MULTILINE) != 0;
-    const std::string measured =
-        multiline ? LongestToken(text, "\r\n") : std::string(static_cast<const char*>(text));
+    const std::string measured = multiline ? GetLongestToken(static_cast<const char*>(text), "\r\n")
+                                           : std::string(static_cast<const char*>(text));
     const SIZE extent = Extent(dc, measured);
     LONG w = extent.cx, h = extent.cy;
     const CWOXSize maxExtent = m_state->maxTextExtent, minExtent = m_state->minTextExtent;
     if (maxExtent.cx != 0 && maxExtent.cx < w)
         w = maxExtent.cx;
     if (multiline) {
-        const SIZE word = Extent(dc, LongestToken(text, " \r\n"));
+        const SIZE word = Extent(dc, GetLongestToken(static_cast<const char*>(text), " \r\n"));
         if (word.cx > w)
             w = word.cx;
         RECT laid{0, 0, w, 0};
