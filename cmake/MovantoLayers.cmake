@@ -98,7 +98,7 @@ movanto_layer(movanto_layout FOLDERS movanto/layout USES movanto_woxgui)
 movanto_layer(movanto_dialogs FOLDERS movanto/dialogs USES movanto_woxgui movanto_project)
 # 16: the application shell.
 movanto_layer(movanto_shell FOLDERS movanto/shell
-  USES movanto_audio movanto_video movanto_layout movanto_dialogs)
+  USES movanto_audio movanto_video movanto_layout movanto_dialogs movanto_Formate_audioimport)
 # 17 to 22: views, preview, object editing, titles, video effects, effect pages.
 movanto_layer(movanto_views FOLDERS movanto/views USES movanto_shell)
 movanto_layer(movanto_preview FOLDERS movanto/preview USES movanto_shell)

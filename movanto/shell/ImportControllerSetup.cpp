@@ -3,7 +3,9 @@
 #include "Formate/import/ImportController.h"
 #include "Formate/import/ImportModuleTests.h"
 #include "Formate/import/ImportModules.h"
+#include "Formate/import/vids_dshow.h"
 #include "Formate/import/vids_web.h"
+#include "Formate/audioimport/SolenAlbumFile.h"
 #include "audio/MidiImportExport.h"
 #include "audio/samples/SaveSampleBase.h"
 #include "model/records/ProjektInfo.h"
@@ -88,10 +90,12 @@ void StartFileImportController() {
     ProgramFileTests tests;
     tests.projectImportType = &GetIFITypeOfRiff;
     tests.waveImportType = &CheckWaveFile;
+    tests.albumImportType = &CSolenAlbumFile::CheckFileType;
     SetProgramFileTests(&tests);
     // The built-in readers of the DirectShow, web-stream and QuickTime rows take their rows here,
     // before the table is built.
     RegisterImportReaderFactory("Internal WEB Stream Import", &CreateWebStream);
+    RegisterImportReaderFactory("Internal DirectShow AVI Import", &CreateDShowVideoReader);
     RegisterImportReaderFactory("woxqtm", &CreateQuickTimeImportModule);
     // MIDI files are the MIDI engine's to recognise.
     SetMidiHeaderProbe(&IsMidiFileHeader);
