@@ -34,8 +34,7 @@ IWOXVideoFrame* NewPoolAlphaFrame(int32_t width, int32_t height, const char* sou
     return frame;
 }
 
-IWOXVideoFrame* DuplicateIntoPool(IWOXVideoFrame* frame, double aspect, const char* sourceFile,
-                                  int sourceLine) {
+IWOXVideoFrame* DuplicateIntoPool(IWOXVideoFrame* frame, double aspect, const char* sourceFile, int sourceLine) {
     IWOXVideoAllocator* allocator = nullptr;
     if (FAILED(GetGlobalVideoAllocator(&allocator)) || !allocator)
         return nullptr;
