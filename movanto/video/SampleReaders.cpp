@@ -1,0 +1,185 @@
+#include "video/SampleReaders.h"
+
+#include "core/Logger.h"
+#include "core/TextHelpers.h"
+#include "model/ProjectFinding.h"
+
+#include <dshow.h>
+#include <vfw.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+#define IDS_INSTALL_NAMED_CODEC 9018
+#define IDS_INSTALL_CODEC_FOR_FORMAT 9019
+
+struct CodecRow {
+    const char* code;
+    const char* name;
+};
+const CodecRow kCodecs[] = {
+    {"DIVX", "DivX"},
+    {"DX50", "DivX"},
+    {"DIV3", "DivX"},
+    {"DIV4", "DivX"},
+    {"XVID", "XVID"},
+    {"IV30", "Ligos Indeo"},
+    {"IV40", "Ligos Indeo"},
+    {"IV50", "Ligos Indeo"},
+    {"MPG4", "Microsoft MPEG-4"},
+    {"MP42", "Microsoft MPEG-4"},
+    {"MP43", "Microsoft MPEG-4"},
+    {"HFYU", "HuffYUV"},
+    {"CVID", "Cinepak"},
+};
+
+struct ConditionRow {
+    uint32_t code;
+    const char* trace;
+};
+const ConditionRow kConditions[] = {
+    {READER_CONDITION_NO_AVI_FILE, "AVI Reader: no Avi File"},
+    {READER_CONDITION_NO_VIDEO_STREAM_HEADER, "AVI Reader: no video stream header"},
+    {READER_CONDITION_NO_VIDEO_FORMAT_HEADER, "AVI Reader: no video format header"},
+    {READER_CONDITION_NO_AUDIO_STREAM_HEADER, "AVI Reader: no audio stream header"},
+    {READER_CONDITION_NO_AUDIO_FORMAT_HEADER, "AVI Reader: no audio format header"},
+    {READER_CONDITION_NO_INDEX, "AVI Reader: no Index"},
+};
+
+constexpr int32_t kConditionSeverity = 5;
+
+// A "%s" text of the string table with one argument.
+std::string Format(UINT id, const char* fallback, const std::string& argument) {
+    const char* pattern = LoadResStringDefault(id, fallback);
+    const int n = std::snprintf(nullptr, 0, pattern, argument.c_str());
+    if (n <= 0)
+        return pattern;
+    std::string out(size_t(n) + 1, '\0');
+    std::snprintf(out.data(), out.size(), pattern, argument.c_str());
+    out.resize(size_t(n));
+    return out;
+}
+
+// Printable four-character code (bytes in memory order; others shown as '?').
+std::string CodeText(const char code[4]) {
+    std::string text(code, 4);
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+            c = '?';
+    return text;
+}
+
+void ReportConditions(IWOXVideoStream* reader, std::string* message) {
+    IWOXStatus* status = nullptr;
+    if (FAILED(reader->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status))) || !status)
+        return;
+    char code[4] = {};
+    int64_t size = sizeof code;
+    if (message && SUCCEEDED(status->GetStatus(code, &size, READER_CONDITION_MISSING_CODEC)) && size == 4)
+        *message = MissingCodecMessage(code);
+    for (const ConditionRow& row : kConditions) {
+        uint8_t answer[16] = {};
+        int64_t answerSize = sizeof answer;
+        if (SUCCEEDED(status->GetStatus(answer, &answerSize, row.code)))
+            GlobalLogPrintf(kConditionSeverity, "%s", row.trace);
+    }
+    status->Release();
+}
+
+} // namespace
+
+const char* CodecNameOf(const char code[4]) {
+    if (!code)
+        return nullptr;
+    for (const CodecRow& row : kCodecs)
+        if (std::memcmp(row.code, code, 4) == 0)
+            return row.name;
+    return nullptr;
+}
+
+std::string MissingCodecMessage(const char code[4]) {
+    static const char kZero[4] = {};
+    const char* c = code ? code : kZero;
+    if (const char* name = CodecNameOf(c))
+        return Format(IDS_INSTALL_NAMED_CODEC, "\n\nInstallez s'il vous plaît le codec suivant : %s", name);
+    return Format(IDS_INSTALL_CODEC_FOR_FORMAT,
+                  "\n\nInstallez s'il vous plaît un codec capable de décoder le format '%s'.", CodeText(c));
+}
+
+HRESULT OpenReaderWithDiagnostics(IWOXVideoStream* reader, ReaderDescription** description, const char* path,
+                                  const GUID& subtype, uint32_t initFlags, const ProjektInfo* arrangement,
+                                  std::string* message) {
+    if (!reader || !description)
+        return E_POINTER;
+    ApplyReaderStatus(reader, arrangement, *description);
+    if (arrangement && (arrangement->pi_Flags & PI_FLAG_READER_INIT_40000))
+        initFlags |= READER_INIT_FLAG_40000;
+    const HRESULT hr = reader->InitVideoStream(path, subtype, initFlags);
+    if (FAILED(hr))
+        ReportConditions(reader, message);
+    return hr;
+}
+
+HRESULT OpenSampleReader(ProjektInfo* project, const char* path, const GUID& subtype, uint32_t requestFlags,
+                         const ProjektInfo* arrangement, std::string* message) {
+    if (!project)
+        return E_POINTER;
+    return OpenReaderWithDiagnostics(project->pi_VideoReader, &project->pi_ReaderDescription, path, subtype,
+                                     requestFlags, arrangement, message);
+}
+
+bool OpenSampleReaderStream(const ProjektInfo* arrangement, ProjektInfo* project, const char* path,
+                            uint32_t requestFlags, const GUID& subtype, std::string* message) {
+    if (!project || !project->pi_VideoReader)
+        return false;
+    IWOXVideoStream* reader = project->pi_VideoReader;
+    if (FAILED(OpenSampleReader(project, path, subtype, requestFlags, arrangement, message)))
+        return false;
+    if (FAILED(reader->BeginFrameRead(0, 0, 0))) {
+        reader->CloseVideoStream();
+        return false;
+    }
+    VideoStreamInfo info{};
+    info.vsi_Size = sizeof info;
+    if (FAILED(reader->GetStreamInfo(&info))) {
+        reader->EndFrameRead();
+        reader->CloseVideoStream();
+        return false;
+    }
+    if (!project->pi_VideoDrawHandle)
+        project->pi_VideoDrawHandle = DrawDibOpen();
+    return true;
+}
+
+void CloseSampleDrawDib(ProjektInfo* project) {
+    if (!project)
+        return;
+    if (project->pi_VideoReader)
+        project->pi_VideoReader->EndFrameRead();
+    if (project->pi_VideoDrawHandle) {
+        DrawDibClose(static_cast<HDRAWDIB>(project->pi_VideoDrawHandle));
+        project->pi_VideoDrawHandle = nullptr;
+    }
+}
+
+void ReleaseSampleReader(ProjektInfo* project) {
+    if (!project || !project->pi_VideoReader)
+        return;
+    CloseSampleDrawDib(project);
+    project->pi_VideoReader->EndFrameRead();
+    project->pi_VideoReader->CloseVideoStream();
+    project->pi_VideoReader->Release();
+    project->pi_VideoReader = nullptr;
+}
+
+IWOXVideoStream* GetReaderOfOpenFile(const char* path) {
+    if (!path || !path[0])
+        return nullptr;
+    ProjektInfo* open = FindProjektForPath(path);
+    if (!open || !open->pi_VideoReader)
+        return nullptr;
+    open->pi_VideoReader->AddRef();
+    return open->pi_VideoReader;
+}

@@ -1,0 +1,48 @@
+// The video reader of a media file's wave project: opening it with diagnostics (a failed open
+// names the codec to install and logs the reader's conditions), beginning and ending the frame
+// read with the project's DrawDib handle, and finding the reader of a file already open.
+#pragma once
+
+#include "Formate/import/FrameFetch.h"
+#include "Formate/import/ImportInterfaces.h"
+#include "model/records/ProjektInfo.h"
+
+#include <string>
+
+// The arrangement flag that opens every reader with the init flag 0x40000.
+#define PI_FLAG_READER_INIT_40000 0x20000u
+#define READER_INIT_FLAG_40000 0x40000u
+
+// The reader's condition codes asked through IWOXStatus::GetStatus after a failed open.
+#define READER_CONDITION_MISSING_CODEC 1
+#define READER_CONDITION_NO_AVI_FILE 2
+#define READER_CONDITION_NO_VIDEO_STREAM_HEADER 3
+#define READER_CONDITION_NO_VIDEO_FORMAT_HEADER 4
+#define READER_CONDITION_NO_AUDIO_STREAM_HEADER 5
+#define READER_CONDITION_NO_AUDIO_FORMAT_HEADER 6
+#define READER_CONDITION_NO_INDEX 7
+
+// The product name of a codec's four-character code ("DivX", "XVID", ...), or null.
+const char* CodecNameOf(const char code[4]);
+// String 9018 with the codec's name, or string 9019 with the code itself.
+std::string MissingCodecMessage(const char code[4]);
+
+// Opens the reader (InitVideoStream) after handing it the description's recorded state; on a
+// failure with message, the missing codec's message, and each condition 2 to 7 the reader reports
+// is logged at severity 5. E_POINTER without reader or description record.
+HRESULT OpenReaderWithDiagnostics(IWOXVideoStream* reader, ReaderDescription** description, const char* path,
+                                  const GUID& subtype, uint32_t initFlags, const ProjektInfo* arrangement,
+                                  std::string* message);
+// The project's own reader and description through OpenReaderWithDiagnostics.
+HRESULT OpenSampleReader(ProjektInfo* project, const char* path, const GUID& subtype, uint32_t requestFlags,
+                         const ProjektInfo* arrangement, std::string* message);
+// Opens the project's reader, begins the frame read, reads the stream information and opens the
+// project's DrawDib handle; false (the stream closed again) when any step fails.
+bool OpenSampleReaderStream(const ProjektInfo* arrangement, ProjektInfo* project, const char* path,
+                            uint32_t requestFlags, const GUID& subtype, std::string* message = nullptr);
+// Ends the frame read and closes the project's DrawDib handle.
+void CloseSampleDrawDib(ProjektInfo* project);
+// CloseSampleDrawDib, closes the stream and releases the project's reader.
+void ReleaseSampleReader(ProjektInfo* project);
+// The reader of the open project of the file with a new reference, or null.
+IWOXVideoStream* GetReaderOfOpenFile(const char* path);
