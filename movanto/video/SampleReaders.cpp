@@ -2,12 +2,17 @@
 
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
+#include "Formate/import/ReaderPool.h"
+#include "frames/MediaSubtypes.h"
 #include "model/ProjectFinding.h"
+#include "model/VipTime.h"
 
 #include <dshow.h>
 #include <vfw.h>
 
 #include <cstdio>
+#include <atomic>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -49,6 +54,20 @@ const ConditionRow kConditions[] = {
 };
 
 constexpr int32_t kConditionSeverity = 5;
+
+std::atomic<TModuleReaderSource> g_moduleReaders{nullptr};
+std::atomic<uint32_t> g_resolutionFlags{1};
+
+// 6 when a hardware reader could read the file (a picture of 720 lines or more), else 2.
+uint32_t ModuleRequestFlags(const char* path) {
+    bool possible = false;
+    return IsHardwareReaderPossibleForFile(path, &possible) && possible ? 6u : 2u;
+}
+
+IWOXVideoStream* ModuleReader(const GUID& module, const char* path) {
+    const TModuleReaderSource source = g_moduleReaders.load();
+    return source ? source(module, ModuleRequestFlags(path)) : nullptr;
+}
 
 // A "%s" text of the string table with one argument.
 std::string Format(UINT id, const char* fallback, const std::string& argument) {
@@ -182,4 +201,89 @@ IWOXVideoStream* GetReaderOfOpenFile(const char* path) {
         return nullptr;
     open->pi_VideoReader->AddRef();
     return open->pi_VideoReader;
+}
+
+void SetModuleReaderSource(TModuleReaderSource source) {
+    g_moduleReaders.store(source);
+}
+
+uint32_t GetReaderResolutionFlags() {
+    return g_resolutionFlags.load();
+}
+
+void SetReaderResolutionFlags(uint32_t flags) {
+    g_resolutionFlags.store(flags);
+}
+
+const char* ReaderResolutionName(uint32_t flags) {
+    if (flags & 1u)
+        return "full";
+    if (flags & 2u)
+        return "half";
+    if (flags & 4u)
+        return "quarter";
+    if (flags & 8u)
+        return "small";
+    return "unknown";
+}
+
+int32_t OpenSampleVideoReader(const ProjektInfo* arrangement, ProjektInfo* project, const char* path,
+                              const GUID& module, int32_t requestFlags, bool useOpenReader) {
+    if (!project || !path)
+        return 0;
+    ReleaseSampleReader(project);
+    CloseSampleDrawDib(project);
+    IWOXVideoStream* reader = nullptr;
+    if (useOpenReader)
+        reader = GetReaderOfOpenFile(path);
+    if (!reader)
+        reader = ModuleReader(module, path);
+    if (!reader)
+        return 0;
+    project->pi_VideoReader = reader;
+    const uint32_t flags = requestFlags == -1 ? GetReaderResolutionFlags() : uint32_t(requestFlags);
+    if (!OpenSampleReaderStream(arrangement, project, path, flags, MEDIASUBTYPE_RGB24)) {
+        reader->Release();
+        project->pi_VideoReader = nullptr;
+        return 0;
+    }
+    int64_t end = 0;
+    if (SUCCEEDED(reader->GetStreamTime(WOX_STREAM_TIME_END, WOX_UNIT_MILLISECONDS, &end)) && end > 0) {
+        const double samples = VipMsToSamples(project, double(end));
+        if (samples > double(project->pi_Size) && samples < double(INT32_MAX))
+            project->pi_Size = int32_t(samples);
+    }
+    FillReaderDescription(&project->pi_ReaderDescription, reader);
+    return 1;
+}
+
+int64_t GetMediaFileLength(const char* path, const GUID& module, double* frameRate) {
+    if (!path || !path[0])
+        return -1;
+    IWOXVideoStream* reader = ModuleReader(module, path);
+    if (!reader)
+        return -1;
+    int64_t result = -1;
+    if (SUCCEEDED(reader->InitVideoStream(path, MEDIASUBTYPE_RGB24, 0x4000))) {
+        VideoStreamInfo info{};
+        info.vsi_Size = sizeof info;
+        if (frameRate && SUCCEEDED(reader->GetStreamInfo(&info)))
+            *frameRate = info.vsi_FrameRate;
+        int64_t end = 0;
+        if (SUCCEEDED(reader->GetStreamTime(WOX_STREAM_TIME_END, WOX_UNIT_MILLISECONDS, &end)))
+            result = end;
+        reader->CloseVideoStream();
+    }
+    reader->Release();
+    return result;
+}
+
+int64_t GetMediaFileLengthInSamples(const char* path, const ProjektInfo* arrangement, const GUID& module) {
+    double rate = 0.0;
+    const int64_t ms = GetMediaFileLength(path, module, &rate);
+    if (ms < 0)
+        return -1;
+    // The program's default rate without an arrangement.
+    const int32_t sampleRate = arrangement && arrangement->pi_Periods > 0 ? arrangement->pi_Periods : 44100;
+    return int64_t(std::llround(MsToSamples(sampleRate, double(ms))));
 }

@@ -46,3 +46,27 @@ void CloseSampleDrawDib(ProjektInfo* project);
 void ReleaseSampleReader(ProjektInfo* project);
 // The reader of the open project of the file with a new reference, or null.
 IWOXVideoStream* GetReaderOfOpenFile(const char* path);
+
+// A new reader of an import module (one reference) for the request flags (6 when a hardware reader
+// could read the file, else 2), or null: the file-import controller's, which registers it. Without
+// it no reader is made and every open below fails.
+using TModuleReaderSource = IWOXVideoStream* (*)(const GUID& module, uint32_t requestFlags);
+void SetModuleReaderSource(TModuleReaderSource source);
+
+// The program's reader resolution flags (1 full, 2 half, 4 quarter, 8 small), the default request
+// flags of every open; kept by the shell's settings (1 until it sets them).
+uint32_t GetReaderResolutionFlags();
+void SetReaderResolutionFlags(uint32_t flags);
+// "full", "half", "quarter", "small" by the first set bit, else "unknown".
+const char* ReaderResolutionName(uint32_t flags);
+
+// Replaces the project's reader: the reader of an open project of the file (useOpenReader) or a
+// new one of the module, opened as a stream; the project's length grows to the stream's end and
+// its description is refilled. 1 opened, 0 failed (the project then has no reader).
+int32_t OpenSampleVideoReader(const ProjektInfo* arrangement, ProjektInfo* project, const char* path,
+                              const GUID& module, int32_t requestFlags, bool useOpenReader);
+// The end time (ms) of the file read by the module, the stream's frame rate in *frameRate; -1 when
+// no reader opens it.
+int64_t GetMediaFileLength(const char* path, const GUID& module, double* frameRate);
+// The same in samples at the arrangement's rate (rounded); -1 when no reader opens it.
+int64_t GetMediaFileLengthInSamples(const char* path, const ProjektInfo* arrangement, const GUID& module);

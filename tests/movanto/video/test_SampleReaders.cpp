@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -184,6 +185,69 @@ TEST(SampleReaderStream, OpensBeginsAndReleasesWithItsDrawDib) {
     EXPECT_FALSE(OpenSampleReaderStream(nullptr, nullptr, path.c_str(), 0, MEDIASUBTYPE_RGB24));
     EXPECT_EQ(GetReaderOfOpenFile(nullptr), nullptr);
     EXPECT_EQ(GetReaderOfOpenFile(path.c_str()), nullptr); // no open project of the file
+}
+
+IWOXVideoStream* AviModuleReader(const GUID&, uint32_t requestFlags) {
+    EXPECT_TRUE(requestFlags == 2 || requestFlags == 6);
+    return NewAviReader();
+}
+
+TEST(SampleVideoReader, OpensThroughTheModuleSourceAndLengthsAgreeWithFfprobe) {
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg missing";
+    testsupport::ScopedTempDir dir;
+    const std::string path = dir.file("two.avi");
+    ASSERT_TRUE(MakeAvi(path, "testsrc=size=32x24:rate=5:duration=2", "-c:v rawvideo -pix_fmt bgr24"));
+    const auto probe = Probe(path);
+    const double seconds = std::stod(probe.at("duration"));
+    const double fps = Rational(probe.at("r_frame_rate"));
+
+    auto project = std::make_unique<ProjektInfo>();
+    project->pi_Periods = 48000;
+    project->pi_Size = 4800;
+    // Without the controller's reader source nothing opens.
+    EXPECT_EQ(
+        OpenSampleVideoReader(nullptr, project.get(), path.c_str(), WOX_MODULE_ID_INTERNAL_AVI, -1, false),
+        0);
+    EXPECT_EQ(project->pi_VideoReader, nullptr);
+    EXPECT_EQ(GetMediaFileLength(path.c_str(), WOX_MODULE_ID_INTERNAL_AVI, nullptr), -1);
+
+    SetModuleReaderSource(&AviModuleReader);
+    EXPECT_EQ(
+        OpenSampleVideoReader(nullptr, project.get(), path.c_str(), WOX_MODULE_ID_INTERNAL_AVI, -1, false),
+        1);
+    EXPECT_NE(project->pi_VideoReader, nullptr);
+    EXPECT_EQ(project->pi_Size, int32_t(std::lround(seconds * 48000))); // grown to the stream's end
+    double rate = 0;
+    EXPECT_EQ(GetMediaFileLength(path.c_str(), WOX_MODULE_ID_INTERNAL_AVI, &rate),
+              int64_t(std::lround(seconds * 1000)));
+    EXPECT_DOUBLE_EQ(rate, fps);
+    ProjektInfo arrangement{};
+    arrangement.pi_Periods = 44100;
+    EXPECT_EQ(GetMediaFileLengthInSamples(path.c_str(), &arrangement, WOX_MODULE_ID_INTERNAL_AVI),
+              std::llround(seconds * 44100));
+    // A longer stored length stays; a missing file fails and leaves the project without reader.
+    project->pi_Size = 10 * 48000;
+    EXPECT_EQ(
+        OpenSampleVideoReader(nullptr, project.get(), path.c_str(), WOX_MODULE_ID_INTERNAL_AVI, 1, false), 1);
+    EXPECT_EQ(project->pi_Size, 10 * 48000);
+    EXPECT_EQ(OpenSampleVideoReader(nullptr, project.get(), dir.file("gone.avi").c_str(),
+                                    WOX_MODULE_ID_INTERNAL_AVI, 1, false),
+              0);
+    EXPECT_EQ(project->pi_VideoReader, nullptr);
+    EXPECT_EQ(GetMediaFileLength(dir.file("gone.avi").c_str(), WOX_MODULE_ID_INTERNAL_AVI, nullptr), -1);
+    SetModuleReaderSource(nullptr);
+    FreeReaderDescription(&project->pi_ReaderDescription);
+}
+
+TEST(SampleVideoReader, ResolutionNamesByTheFirstSetBit) {
+    const struct {
+        uint32_t flags;
+        const char* name;
+    } cases[] = {{1, "full"},     {3, "full"},  {2, "half"},    {6, "half"},      {4, "quarter"},
+                 {12, "quarter"}, {8, "small"}, {0, "unknown"}, {0x10, "unknown"}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(ReaderResolutionName(c.flags), c.name) << c.flags;
 }
 
 } // namespace
