@@ -352,6 +352,10 @@ bool DeinterlaceBits(const BITMAPINFOHEADER* header, const BYTE* source, BYTE* d
     size_t stride = 0;
     if (!source || !destination || !Workable(header, &height, &stride))
         return false;
+    // The filter reads rows it has already written past: the two must not overlap.
+    const size_t bytes = stride * size_t(height);
+    if (destination < source + bytes && source < destination + bytes)
+        return false;
     uint32_t keep = fieldWord >> 28;
     if (((fieldWord >> 24) & 0xF) == 2)
         keep = keep == 1 ? 2 : 1;

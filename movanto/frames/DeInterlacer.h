@@ -52,7 +52,8 @@ BITMAPINFOHEADER* DeinterlaceFrame(uint32_t objectSetting, const BITMAPINFOHEADE
                                    bool firstHalf, uint32_t callerValue);
 
 // The filter itself from source to destination bits of the header's geometry (each stride x
-// height bytes) by the field word; false for a header it cannot work on. Thread-safe.
+// height bytes, not overlapping) by the field word; false for a header it cannot work on or
+// overlapping bits. Thread-safe.
 bool DeinterlaceBits(const BITMAPINFOHEADER* header, const BYTE* source, BYTE* destination,
                      uint32_t fieldWord);
 

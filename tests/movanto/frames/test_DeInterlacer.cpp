@@ -328,6 +328,10 @@ TEST_F(DeinterlaceFrameTest, BadHeadersGiveNull) {
         EXPECT_FALSE(DeinterlaceBits(&h, bits.data(), bits.data() + 2048, DEINTERLACE_KEEP_TOP));
     }
     const BITMAPINFOHEADER good = header(8, 8, 24, BI_RGB);
+    // In place, or overlapping by a row: refused.
+    EXPECT_FALSE(DeinterlaceBits(&good, bits.data(), bits.data(), DEINTERLACE_KEEP_TOP));
+    EXPECT_FALSE(DeinterlaceBits(&good, bits.data(), bits.data() + 24, DEINTERLACE_KEEP_TOP));
+    EXPECT_TRUE(DeinterlaceBits(&good, bits.data(), bits.data() + 8 * 24, DEINTERLACE_KEEP_TOP));
     EXPECT_EQ(DeinterlaceFrame(kTopOn, nullptr, bits.data(), true, 0), nullptr);
     EXPECT_EQ(DeinterlaceFrame(kTopOn, &good, nullptr, true, 0), nullptr);
 }
