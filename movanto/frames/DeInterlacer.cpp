@@ -156,8 +156,34 @@ void AverageLine(BYTE* out, const BYTE* a, const BYTE* b, size_t bytes) {
         out[i] = static_cast<BYTE>((a[i] >> 1) + (b[i] >> 1));
 }
 
+// Two rebuilt lines m and m + 2 with the kept lines m + 1 and m + 3 in one pass over rows m - 2 to
+// m + 4, so that each row is loaded once per pair: the SSE2 kernel's form for a 16-byte-aligned
+// destination. r[0..6] are the rows m - 2 .. m + 4 of the source, o[0..3] the rows m .. m + 3 of
+// the output. (Groups of three or four rebuilt lines measured slower: too many rows at once.)
+void FilterPair16(BYTE* const o[4], const BYTE* const r[7], size_t bytes) {
+    size_t i = 0;
+    for (; i + 16 <= bytes; i += 16) {
+        const __m128i r0 = Load16(r[0] + i), r1 = Load16(r[1] + i), r2 = Load16(r[2] + i),
+                      r3 = Load16(r[3] + i), r4 = Load16(r[4] + i), r5 = Load16(r[5] + i),
+                      r6 = Load16(r[6] + i);
+        _mm_store_si128(reinterpret_cast<__m128i*>(o[0] + i), FilterVector(r0, r1, r2, r3, r4));
+        _mm_store_si128(reinterpret_cast<__m128i*>(o[1] + i), r3);
+        _mm_store_si128(reinterpret_cast<__m128i*>(o[2] + i), FilterVector(r2, r3, r4, r5, r6));
+        _mm_store_si128(reinterpret_cast<__m128i*>(o[3] + i), r5);
+    }
+    if (i < bytes) {
+        FilterBytes(o[0], LineInputs{r[0], r[1], r[2], r[3], r[4]}, i, bytes);
+        FilterBytes(o[2], LineInputs{r[2], r[3], r[4], r[5], r[6]}, i, bytes);
+        std::memcpy(o[1] + i, r[3] + i, bytes - i);
+        std::memcpy(o[3] + i, r[5] + i, bytes - i);
+    }
+}
+
 // The field geometry in memory row order: the kept rows copied, the others rebuilt.
 void RunFields(LineFilter filter, const BYTE* src, BYTE* dst, size_t stride, LONG height, bool keepEven) {
+    // The SSE2 kernel takes the rebuilt lines in pairs where the destination rows are aligned.
+    const bool pairs =
+        filter == FilterLine16<true> && (reinterpret_cast<uintptr_t>(dst) & 15) == 0 && stride % 16 == 0;
     auto in = [&](LONG m) { return src + size_t(m) * stride; };
     auto out = [&](LONG m) { return dst + size_t(m) * stride; };
     LONG m;
@@ -183,7 +209,13 @@ void RunFields(LineFilter filter, const BYTE* src, BYTE* dst, size_t stride, LON
     }
     while (m < height) {
         const LONG left = height - m;
-        if (left >= 3) {
+        if (pairs && left >= 5) {
+            BYTE* const o[4] = {out(m), out(m + 1), out(m + 2), out(m + 3)};
+            const BYTE* const r[7] = {in(m - 2), in(m - 1), in(m),    in(m + 1),
+                                      in(m + 2), in(m + 3), in(m + 4)};
+            FilterPair16(o, r, stride);
+            m += 4;
+        } else if (left >= 3) {
             filter(out(m), out(m + 1), LineInputs{in(m - 2), in(m - 1), in(m), in(m + 1), in(m + 2)}, stride);
             m += 2;
         } else if (left == 2) {
