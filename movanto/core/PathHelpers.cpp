@@ -275,6 +275,21 @@ bool HasExtension(const char* path, const char* extension) {
     return pathparts::CompareNoCase(p.ext.c_str(), extension) == 0;
 }
 
+bool IsWholeToken(const char* list, const char* token) {
+    if (!list || !token || token[0] == '\0')
+        return false;
+    const size_t n = std::strlen(token);
+    for (const char* p = list;;) {
+        const char* bar = std::strchr(p, '|');
+        const size_t len = bar ? static_cast<size_t>(bar - p) : std::strlen(p);
+        if (len == n && _strnicmp(p, token, n) == 0)
+            return true;
+        if (!bar)
+            return false;
+        p = bar + 1;
+    }
+}
+
 const char* GetExtensionOVQ() {
     return ".OVQ";
 }

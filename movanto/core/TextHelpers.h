@@ -85,6 +85,9 @@ bool GetMediaFolderName(const char* path, char* buffer);
 bool MergeNumericExtension(const char* path, char* buffer);
 // The path's extension (with its dot) equals the given one ignoring case.
 bool HasExtension(const char* path, const char* extension);
+// The token equals one whole item of the "|"-separated list, ignoring case ("JPE" is not "JPEG",
+// an empty token or item matches nothing).
+bool IsWholeToken(const char* list, const char* token);
 const char* GetExtensionOVQ();
 // The path with the suffix appended to its folder and the extension replaced.
 CString ReplaceFolderAndExtension(const char* path, const char* folderSuffix, const char* extension);

@@ -32,21 +32,6 @@ std::string ExtensionSuffix(const char* ext) {
     return s;
 }
 
-bool IsWholeToken(const char* list, const char* token) {
-    if (token[0] == '\0')
-        return false;
-    const size_t n = std::strlen(token);
-    for (const char* p = list;;) {
-        const char* bar = std::strchr(p, '|');
-        const size_t len = bar ? static_cast<size_t>(bar - p) : std::strlen(p);
-        if (len == n && _strnicmp(p, token, n) == 0)
-            return true;
-        if (!bar)
-            return false;
-        p = bar + 1;
-    }
-}
-
 // "%s_%0*d" of base and n.
 std::string Numbered(const std::string& base, int n, int width) {
     char digits[16];

@@ -39,6 +39,7 @@
 #include "project/VideoDescriptionFile.h"
 #include "shell/ApplicationTexts.h"
 #include "shell/CrashHandler.h"
+#include "shell/ImportControllerSetup.h"
 #include "shell/ImportServices.h"
 #include "shell/ProgramFonts.h"
 #include "shell/ProgramSettings.h"
@@ -430,6 +431,16 @@ TLifeCycleResult StartVideoPlayback(CApplicationLifeCycle&) {
     return LIFECYCLE_DONE;
 }
 
+// The file-import controller: which module takes a file, the reader pool, the import filters.
+TLifeCycleResult ImportControllerStep(CApplicationLifeCycle&) {
+    StartFileImportController();
+    return LIFECYCLE_DONE;
+}
+TLifeCycleResult ImportControllerRelease(CApplicationLifeCycle&) {
+    StopFileImportController();
+    return LIFECYCLE_DONE;
+}
+
 TLifeCycleResult StopBackgroundReading(CApplicationLifeCycle&) {
     DestroyCacheReaderThreads();
     GetThreadedRenderer().Stop();
@@ -473,7 +484,7 @@ const CApplicationLifeCycle::TStep kStartSteps[] = {
     {5, "Main frame window", NotAvailable},
     {6, "COM modules and filters of RegModule", NotAvailable},
     {6, "AutoPlay server", NotAvailable},
-    {6, "File-import controller", NotAvailable},
+    {6, "File-import controller", ImportControllerStep},
     {6, "Video playback level and background frame reading", StartVideoPlayback},
     {6, "CmOpenMessage broadcast", NotAvailable},
     {7, "Screen check", S::ScreenCheck},
@@ -500,7 +511,7 @@ const CApplicationLifeCycle::TStep kExitSteps[] = {
     {0, "Remote control", S::RemoteControlRelease},
     {0, "Disc host", NotAvailable},
     {0, "Cache reader threads and threaded renderer", StopBackgroundReading},
-    {0, "File-import controller", NotAvailable},
+    {0, "File-import controller", ImportControllerRelease},
     {0, "CmCloseMessage broadcast", NotAvailable},
     {0, "DirectSound", S::DirectSoundRelease},
     {0, "Usage counters", S::WriteUsageCounters},

@@ -1,6 +1,7 @@
 #include "Formate/import/ReaderPool.h"
 
 #include "Formate/import/FrameFetch.h"
+#include "Formate/import/ImportController.h"
 #include "core/ComponentLibrary.h"
 #include "core/Logger.h"
 #include "core/LoggerRegistry.h"
@@ -247,25 +248,28 @@ HRESULT CVideoReaderPoolManager::GetReaderInstance(CWOXVideoReaderWrapper* wrapp
     }
 
     // 3 and 4. Whether a new instance may be made.
-    const bool wantHardware = (wrapper->WrapperFlags() & RWF_HARDWARE_WANTED) && IsHardwareReadingAllowed();
-    bool makeNew;
+    // A wanted hardware instance that video memory does not admit is made or taken as a
+    // processor instance of the wrapper's own module, never another module's.
+    bool wantHardware = (wrapper->WrapperFlags() & RWF_HARDWARE_WANTED) && IsHardwareReadingAllowed();
+    bool makeNew = false;
     bool admitted = false; // a new hardware instance fits into video memory
     if (wantHardware) {
         const int32_t m = CountPoolReaders(module, 1);
-        admitted = (m < hardwareNeed || m == 0) && IsReaderPossibleForFrameSize(kAdmissionWidth, kAdmissionHeight);
-        makeNew = admitted;
-    } else {
+        if (m < hardwareNeed || m == 0) {
+            admitted = IsReaderPossibleForFrameSize(kAdmissionWidth, kAdmissionHeight);
+            makeNew = admitted;
+            wantHardware = admitted;
+        }
+    }
+    if (!wantHardware) {
         const int32_t m = CountPoolReaders(module, 2);
         makeNew = m < processorNeed || m == 0;
     }
 
-    // 6. Taking an instance of the wrapper's own module over; a wanted hardware instance that is
-    // not admitted falls back to a processor instance of the module.
+    // 6. Taking an instance of the wrapper's own module and kind over.
     VideoReaderPoolInfo* taken = nullptr;
     if (!makeNew) {
         taken = LeastRecentlyUsed(module, wantHardware);
-        if (!taken && wantHardware)
-            taken = LeastRecentlyUsed(module, false);
         // An instance whose owner's guarded frame is held on another thread cannot be taken now.
         // (A successful try keeps the owner's lock until it has given the instance up.)
         if (taken && taken->owner && taken->owner != wrapper && !taken->owner->OwnLock().try_lock())
@@ -601,7 +605,7 @@ void ResetHardwareReaderCounter() {
 
 bool IsHardwareReadingAllowed() {
     const HardwareReaderQueries q = Queries();
-    return q.hardwareReadingAllowed && q.hardwareReadingAllowed();
+    return q.hardwareReadingAllowed ? q.hardwareReadingAllowed() : IsHardwareReadingAllowedByController();
 }
 
 bool IsReaderPossibleForFrameSize(int32_t width, int32_t height) {

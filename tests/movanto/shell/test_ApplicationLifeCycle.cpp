@@ -82,6 +82,8 @@ TEST(ApplicationLifeCycle, StartsAndEndsThroughTheStepTables) {
         ASSERT_NE(Find(app, "Main frame window", 5), nullptr);
         EXPECT_EQ(Find(app, "Main frame window", 5)->result, LIFECYCLE_NOT_AVAILABLE);
         EXPECT_EQ(Find(app, "Program settings", 5)->result, LIFECYCLE_DONE);
+        ASSERT_NE(Find(app, "File-import controller", 6), nullptr);
+        EXPECT_EQ(Find(app, "File-import controller", 6)->result, LIFECYCLE_DONE);
         // The model reaches the project loader and the usage counters the start registered.
         EXPECT_NE(ModelFileServices().loadProjektFile, nullptr);
         EXPECT_NE(ModelFileServices().loadProjektByType, nullptr);
@@ -116,6 +118,8 @@ TEST(ApplicationLifeCycle, StartsAndEndsThroughTheStepTables) {
         const std::string settings = static_cast<const char*>(CNelk4App::GetSettingsFile());
         EXPECT_EQ(app.ExitInstance(), 0);
         EXPECT_EQ(SampleBase, nullptr);
+        ASSERT_NE(Find(app, "File-import controller", 0), nullptr);
+        EXPECT_EQ(Find(app, "File-import controller", 0)->result, LIFECYCLE_DONE);
         ASSERT_NE(Find(app, "Program settings and normal-exit mark", 0), nullptr);
         EXPECT_NE(testsupport::ReadFileText(settings).find("NormalExit=1"), std::string::npos);
         EXPECT_NE(testsupport::ReadFileText(settings).find("File1=/films/Noël.ovq"), std::string::npos);
