@@ -2,10 +2,13 @@
 
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
+#include "Formate/import/ImportController.h"
 #include "Formate/import/ReaderPool.h"
 #include "frames/MediaSubtypes.h"
 #include "model/ProjectFinding.h"
 #include "model/VipTime.h"
+#include "video/VideoModeInterfaces.h"
+#include "video/VideoOutput.h"
 
 #include <dshow.h>
 #include <vfw.h>
@@ -14,6 +17,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -64,9 +68,28 @@ uint32_t ModuleRequestFlags(const char* path) {
     return IsHardwareReaderPossibleForFile(path, &possible) && possible ? 6u : 2u;
 }
 
+IWOXVideoStream* StreamOfPlugIn(IWOXVideoImportPlugIn* plugIn) {
+    if (!plugIn)
+        return nullptr;
+    IWOXVideoStream* stream = nullptr;
+    if (FAILED(plugIn->QueryInterface(IID_IWOXVideoStream, reinterpret_cast<void**>(&stream))))
+        stream = nullptr;
+    plugIn->Release();
+    return stream;
+}
+
+// The registered source, else the file-import controller's reader of the module.
 IWOXVideoStream* ModuleReader(const GUID& module, const char* path) {
-    const TModuleReaderSource source = g_moduleReaders.load();
-    return source ? source(module, ModuleRequestFlags(path)) : nullptr;
+    const uint32_t flags = ModuleRequestFlags(path);
+    if (const TModuleReaderSource source = g_moduleReaders.load())
+        return source(module, flags);
+    CFileImportController* controller = GetImportController();
+    if (!controller)
+        return nullptr;
+    IWOXVideoImportPlugIn* plugIn = nullptr;
+    if (FAILED(controller->GetReaderForModule(module, &plugIn, flags)))
+        return nullptr;
+    return StreamOfPlugIn(plugIn);
 }
 
 // A "%s" text of the string table with one argument.
@@ -236,8 +259,13 @@ int32_t OpenSampleVideoReader(const ProjektInfo* arrangement, ProjektInfo* proje
     IWOXVideoStream* reader = nullptr;
     if (useOpenReader)
         reader = GetReaderOfOpenFile(path);
-    if (!reader)
+    if (!reader) {
+        // The MPEG module's reader is chosen under the hardware mode of this file.
+        std::unique_ptr<CReaderPoolModeGuard> guard;
+        if (IsEqualGUID(module, CLSID_WOXMpeg2Reader))
+            guard = std::make_unique<CReaderPoolModeGuard>(path, false);
         reader = ModuleReader(module, path);
+    }
     if (!reader)
         return 0;
     project->pi_VideoReader = reader;
@@ -286,4 +314,44 @@ int64_t GetMediaFileLengthInSamples(const char* path, const ProjektInfo* arrange
     // The program's default rate without an arrangement.
     const int32_t sampleRate = arrangement && arrangement->pi_Periods > 0 ? arrangement->pi_Periods : 44100;
     return int64_t(std::llround(MsToSamples(sampleRate, double(ms))));
+}
+
+namespace {
+
+// The active display mode answers the asynchronous display and GPU-cache interface.
+bool DisplayModeOffersGpu() {
+    IUnknown* mode = nullptr;
+    if (FAILED(GetActiveVideoMode(&mode)) || !mode)
+        return false;
+    IUnknown* async = nullptr;
+    const bool offers =
+        SUCCEEDED(mode->QueryInterface(IID_IWOXVideoModeAsyncDisplay, reinterpret_cast<void**>(&async))) &&
+        async;
+    if (async)
+        async->Release();
+    mode->Release();
+    return offers;
+}
+
+} // namespace
+
+CReaderPoolModeGuard::CReaderPoolModeGuard(const char* path, bool hardwareOff) {
+    CFileImportController* controller = GetImportController();
+    if (!controller || FAILED(controller->GetControllerFlags(&m_kept)))
+        return;
+    m_held = true;
+    bool possible = false;
+    const bool hardware = !hardwareOff && !(m_kept & FIC_HARDWARE_READING_OFF) && path &&
+                          IsHardwareReaderPossibleForFile(path, &possible) && possible &&
+                          DisplayModeOffersGpu();
+    controller->SetControllerFlag(hardware ? FIC_HARDWARE_READING_FORCED : FIC_HARDWARE_READING_OFF, TRUE);
+}
+
+CReaderPoolModeGuard::~CReaderPoolModeGuard() {
+    CFileImportController* controller = m_held ? GetImportController() : nullptr;
+    if (!controller)
+        return;
+    controller->SetControllerFlag(0xFFFFFFFFu, FALSE);
+    if (m_kept)
+        controller->SetControllerFlag(m_kept, TRUE);
 }

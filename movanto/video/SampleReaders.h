@@ -48,8 +48,8 @@ void ReleaseSampleReader(ProjektInfo* project);
 IWOXVideoStream* GetReaderOfOpenFile(const char* path);
 
 // A new reader of an import module (one reference) for the request flags (6 when a hardware reader
-// could read the file, else 2), or null: the file-import controller's, which registers it. Without
-// it no reader is made and every open below fails.
+// could read the file, else 2), or null. Without a registered source the file-import controller's
+// reader of the module; without either no reader is made and every open below fails.
 using TModuleReaderSource = IWOXVideoStream* (*)(const GUID& module, uint32_t requestFlags);
 void SetModuleReaderSource(TModuleReaderSource source);
 
@@ -70,3 +70,19 @@ int32_t OpenSampleVideoReader(const ProjektInfo* arrangement, ProjektInfo* proje
 int64_t GetMediaFileLength(const char* path, const GUID& module, double* frameRate);
 // The same in samples at the arrangement's rate (rounded); -1 when no reader opens it.
 int64_t GetMediaFileLengthInSamples(const char* path, const ProjektInfo* arrangement, const GUID& module);
+
+// Holds the file-import controller's flags for one open: hardware reading forced (0x2) when
+// hardware is not switched off, the controller allows it, a hardware reader could read the file
+// and the active display mode offers the asynchronous GPU display; otherwise hardware reading off
+// (0x1). The flags the controller had come back when the guard goes. Nothing without controller.
+class CReaderPoolModeGuard {
+public:
+    CReaderPoolModeGuard(const char* path, bool hardwareOff);
+    ~CReaderPoolModeGuard();
+    CReaderPoolModeGuard(const CReaderPoolModeGuard&) = delete;
+    CReaderPoolModeGuard& operator=(const CReaderPoolModeGuard&) = delete;
+
+private:
+    bool m_held = false;
+    uint32_t m_kept = 0;
+};

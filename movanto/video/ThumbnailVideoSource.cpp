@@ -1,6 +1,7 @@
 #include "video/ThumbnailVideoSource.h"
 
 #include "Formate/import/FrameFetch.h"
+#include "Formate/import/ImportController.h"
 #include "Formate/import/ImportModules.h"
 #include "Formate/import/VideoReaderWrapper.h"
 #include "Formate/import/vids_avi.h"
@@ -45,6 +46,12 @@ GUID ModuleIdFromWords(const DWORD words[4]) {
 }
 
 IWOXVideoStream* CreateKnownModuleReader(const GUID& module) {
+    // The file-import controller's reader of its own, when the controller is there.
+    if (CFileImportController* controller = GetImportController()) {
+        IWOXVideoImportPlugIn* plugIn = nullptr;
+        if (SUCCEEDED(controller->GetReaderForModule(module, &plugIn, IMPORT_READER_OWN)) && plugIn)
+            return StreamOf(plugIn);
+    }
     if (IsEqualGUID(module, GUID_NULL) || IsEqualGUID(module, WOX_MODULE_ID_INTERNAL_AVI))
         return StreamOf(CreateReaderWrapper(&CreateAviVideoReader));
     if (IsEqualGUID(module, WOX_MODULE_ID_INTERNAL_WOXV))

@@ -16,7 +16,8 @@ using TThumbnailReaderMaker = IWOXVideoStream* (*)(const GUID& module);
 // The module id carried as four 32-bit words (Data1; Data2 | Data3 << 16; Data4 in two words,
 // little-endian).
 GUID ModuleIdFromWords(const DWORD words[4]);
-// The reader of a module id among those this layer knows; null for an unknown id.
+// The file-import controller's reader of the module when there is a controller, else the reader
+// of a module id among those this layer knows; null for an unknown id.
 IWOXVideoStream* CreateKnownModuleReader(const GUID& module);
 
 class CReaderThumbnailSource : public IThumbnailVideoSource {

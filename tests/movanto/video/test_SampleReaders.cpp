@@ -5,6 +5,7 @@
 
 #include "../Formate/import/AviFixtures.h"
 #include "../model/TraceLogCapture.h"
+#include "Formate/import/ImportController.h"
 #include "Formate/import/VideoReaderWrapper.h"
 #include "Formate/import/vids_avi.h"
 #include "TestSupport.h"
@@ -237,6 +238,15 @@ TEST(SampleVideoReader, OpensThroughTheModuleSourceAndLengthsAgreeWithFfprobe) {
     EXPECT_EQ(project->pi_VideoReader, nullptr);
     EXPECT_EQ(GetMediaFileLength(dir.file("gone.avi").c_str(), WOX_MODULE_ID_INTERNAL_AVI, nullptr), -1);
     SetModuleReaderSource(nullptr);
+
+    // Without a registered source the file-import controller makes the module's reader.
+    CreateFileImportController();
+    EXPECT_EQ(
+        OpenSampleVideoReader(nullptr, project.get(), path.c_str(), WOX_MODULE_ID_INTERNAL_AVI, 1, false), 1);
+    EXPECT_EQ(GetMediaFileLength(path.c_str(), WOX_MODULE_ID_INTERNAL_AVI, nullptr),
+              int64_t(std::lround(seconds * 1000)));
+    ReleaseSampleReader(project.get());
+    DestroyFileImportController();
     FreeReaderDescription(&project->pi_ReaderDescription);
 }
 
@@ -248,6 +258,37 @@ TEST(SampleVideoReader, ResolutionNamesByTheFirstSetBit) {
                  {12, "quarter"}, {8, "small"}, {0, "unknown"}, {0x10, "unknown"}};
     for (const auto& c : cases)
         EXPECT_STREQ(ReaderResolutionName(c.flags), c.name) << c.flags;
+}
+
+TEST(ReaderPoolModeGuard, SetsHardwareOffForTheOpenAndRestoresTheFlags) {
+    { CReaderPoolModeGuard nothing("/x/clip.mpg", false); } // without controller: nothing at all
+    CreateFileImportController();
+    CFileImportController* controller = GetImportController();
+    ASSERT_NE(controller, nullptr);
+    const struct {
+        uint32_t before;
+        bool hardwareOff;
+        uint32_t during;
+    } cases[] = {
+        {0, true, FIC_HARDWARE_READING_OFF},
+        // No display mode offers the GPU display here: hardware stays off.
+        {0, false, FIC_HARDWARE_READING_OFF},
+        {FIC_HARDWARE_READING_FORCED, false, FIC_HARDWARE_READING_FORCED | FIC_HARDWARE_READING_OFF},
+        {FIC_HARDWARE_READING_OFF, false, FIC_HARDWARE_READING_OFF},
+    };
+    for (const auto& c : cases) {
+        controller->SetControllerFlag(0xFFFFFFFFu, FALSE);
+        controller->SetControllerFlag(c.before, TRUE);
+        uint32_t flags = 0;
+        {
+            CReaderPoolModeGuard guard("/x/clip.mpg", c.hardwareOff);
+            ASSERT_EQ(controller->GetControllerFlags(&flags), S_OK);
+            EXPECT_EQ(flags, c.during) << c.before << c.hardwareOff;
+        }
+        ASSERT_EQ(controller->GetControllerFlags(&flags), S_OK);
+        EXPECT_EQ(flags, c.before);
+    }
+    DestroyFileImportController();
 }
 
 } // namespace
