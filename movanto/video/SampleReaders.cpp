@@ -5,7 +5,13 @@
 #include "Formate/import/ImportController.h"
 #include "Formate/import/ReaderPool.h"
 #include "frames/MediaSubtypes.h"
+#include "audio/samples/SaveSampleBase.h"
+#include "model/MediaVideoInfo.h"
+#include "model/ModelWalk.h"
+#include "model/ObjectSearch.h"
 #include "model/ProjectFinding.h"
+#include "model/ProjektConstruction.h"
+#include "Formate/import/VideoReaderWrapper.h"
 #include "model/VipTime.h"
 #include "video/VideoModeInterfaces.h"
 #include "video/VideoOutput.h"
@@ -354,4 +360,71 @@ CReaderPoolModeGuard::~CReaderPoolModeGuard() {
     controller->SetControllerFlag(0xFFFFFFFFu, FALSE);
     if (m_kept)
         controller->SetControllerFlag(m_kept, TRUE);
+}
+
+int32_t SwitchVideoReadersGpuCpu(bool toHardware, bool reopenHardwareStreams) {
+    const char* direction = toHardware ? "From CPU TO GPU" : "From GPU TO CPU";
+    TraceLog("---> GPU/CPU Switch %s before\n", direction);
+    CFileImportController* controller = GetImportController();
+    if (controller)
+        controller->DumpReaderPool();
+    if (!controller)
+        return 0;
+    int32_t result = 1;
+    bool reopened = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(GetSharedReaderLock());
+        controller->ResetPoolNeeds();
+        const bool hardwareForbidden =
+            (SaveSampleBase.ssb_VideoOptions & VIDEO_OPTION_NO_HARDWARE_READING) != 0;
+        for (ProjektInfo* p = SampleBase ? CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList)
+                                         : nullptr;
+             p; p = modelwalk::NextProjekt(p)) {
+            IWOXVideoStream* reader = p->pi_VideoReader;
+            char path[MAX_PATH] = {};
+            if (!reader || !GetWaveProjektMediaPath(p, path, sizeof path))
+                continue;
+            bool possible = false;
+            if (IsHardwareReaderPossibleForFile(path, &possible) && possible)
+                WantHardwareReader(reader);
+            ForgetStreamInfo(reader);
+            if (!IsReaderAttached(reader))
+                continue;
+            const ProjektInfo* arrangement = FindArrangementUsingProjekt(p);
+            if (!arrangement)
+                arrangement = GetCurrentArrangement();
+            VideoStreamInfo info{};
+            info.vsi_Size = sizeof info;
+            if (!arrangement || FAILED(reader->GetStreamInfo(&info)))
+                continue;
+            bool compressed = false;
+            const bool movie = IsMovieStream(reader, &compressed);
+            const bool hardwareStream = info.vsi_FormatCode == VSI_FORMAT_HARDWARE;
+            const bool eligible = toHardware ? (movie && compressed && !hardwareForbidden) : hardwareStream;
+            if (eligible) {
+                const uint32_t flags = toHardware ? (FIC_HARDWARE_READING_OFF | FIC_HARDWARE_READING_FORCED)
+                                                  : FIC_HARDWARE_READING_OFF;
+                if (controller->SetControllerFlag(flags, TRUE) >= 0 &&
+                    (!toHardware || IsHardwareReaderWanted(reader))) {
+                    RemoveFromPool(reader);
+                    DetachReaderInstance(reader);
+                    ReleaseSampleReader(p);
+                    OpenSampleVideoReader(arrangement, p, path, CLSID_WOXMpeg2Reader,
+                                          int32_t(GetReaderResolutionFlags()), false);
+                    reopened = true;
+                }
+                controller->SetControllerFlag(flags, FALSE);
+            } else if (!toHardware && reopenHardwareStreams && hardwareStream) {
+                ReleaseSampleReader(p);
+                OpenSampleVideoReader(arrangement, p, path, CLSID_WOXMpeg2Reader,
+                                      int32_t(GetReaderResolutionFlags()), false);
+            }
+        }
+    }
+    if (toHardware && !reopened)
+        return result;
+    controller->ReleasePoolReaders(toHardware, true);
+    TraceLog("---> GPU/CPU Switch %s after\n", direction);
+    controller->DumpReaderPool();
+    return result;
 }

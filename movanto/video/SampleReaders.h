@@ -86,3 +86,11 @@ private:
     bool m_held = false;
     uint32_t m_kept = 0;
 };
+
+// Switches the open video readers of the program's wave projects to hardware (toHardware) or to
+// processor decoding: compressed movie streams go to the hardware reader unless the video options
+// forbid it, hardware-decoded streams back to the processor; each by reopening the MPEG module's
+// reader under the controller's flags. The pool then releases the readers of the other kind.
+// 1, or 0 without controller. Traces "---> GPU/CPU Switch %s before" and, after a change,
+// "... after".
+int32_t SwitchVideoReadersGpuCpu(bool toHardware, bool reopenHardwareStreams);

@@ -9,11 +9,13 @@
 #include "Formate/import/VideoReaderWrapper.h"
 #include "Formate/import/vids_avi.h"
 #include "TestSupport.h"
+#include "audio/samples/SbGlobals.h"
 #include "frames/MediaSubtypes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -289,6 +291,70 @@ TEST(ReaderPoolModeGuard, SetsHardwareOffForTheOpenAndRestoresTheFlags) {
         EXPECT_EQ(flags, c.before);
     }
     DestroyFileImportController();
+}
+
+TEST(SwitchVideoReadersGpuCpu, TracesAndAnswersByDirection) {
+    {
+        modeltest::TraceLogCapture log;
+        EXPECT_EQ(SwitchVideoReadersGpuCpu(true, false), 0); // no controller
+        EXPECT_TRUE(log.Has("---> GPU/CPU Switch From CPU TO GPU before"));
+    }
+    CreateFileImportController();
+    {
+        // To the processor the pool is always told and the after trace written.
+        modeltest::TraceLogCapture log;
+        EXPECT_EQ(SwitchVideoReadersGpuCpu(false, true), 1);
+        EXPECT_TRUE(log.Has("---> GPU/CPU Switch From GPU TO CPU after"));
+    }
+    {
+        // To hardware with nothing reopened: no after trace.
+        modeltest::TraceLogCapture log;
+        EXPECT_EQ(SwitchVideoReadersGpuCpu(true, false), 1);
+        EXPECT_TRUE(log.Has("---> GPU/CPU Switch From CPU TO GPU before"));
+        EXPECT_EQ(log.Text().find("From CPU TO GPU after"), std::string::npos);
+    }
+    uint32_t flags = 0xFFu;
+    ASSERT_EQ(GetImportController()->GetControllerFlags(&flags), S_OK);
+    EXPECT_EQ(flags, 0u); // the flags as they were
+    DestroyFileImportController();
+}
+
+TEST(SwitchVideoReadersGpuCpu, ProcessorReadersOfOtherFormatsStayOpen) {
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg missing";
+    testsupport::ScopedTempDir dir;
+    const std::string path = dir.file("clip.avi");
+    ASSERT_TRUE(MakeAvi(path, "testsrc=size=32x24:rate=5:duration=1", "-c:v rawvideo -pix_fmt bgr24"));
+    auto globals = std::make_unique<SbGlobals>();
+    CountedListInit(&globals->sb_ProjektList);
+    CountedListInit(&globals->sb_PLProjektList);
+    SbGlobals* saved = SampleBase;
+    SampleBase = globals.get();
+    auto project = std::make_unique<ProjektInfo>();
+    project->pi_Periods = 48000;
+    std::snprintf(project->pi_SourceFileName, sizeof project->pi_SourceFileName, "%s", path.c_str());
+    ListAddTail(&globals->sb_ProjektList.list, &project->pi_Node, &globals->sb_ProjektList.count, 0);
+    auto arrangement = std::make_unique<ProjektInfo>();
+    arrangement->pi_Type = PI_TYPE_ARRANGEMENT;
+    ListAddTail(&globals->sb_PLProjektList.list, &arrangement->pi_Node, &globals->sb_PLProjektList.count, 0);
+    CreateFileImportController();
+    ASSERT_EQ(OpenSampleVideoReader(arrangement.get(), project.get(), path.c_str(),
+                                    WOX_MODULE_ID_INTERNAL_AVI, 1, false),
+              1);
+    IWOXVideoStream* before = project->pi_VideoReader;
+    {
+        // An uncompressed AVI stream is neither a hardware stream nor one for the hardware reader.
+        modeltest::TraceLogCapture log;
+        EXPECT_EQ(SwitchVideoReadersGpuCpu(false, true), 1);
+        EXPECT_EQ(SwitchVideoReadersGpuCpu(true, true), 1);
+        EXPECT_TRUE(log.Has("---> GPU/CPU Switch From GPU TO CPU after"));
+        EXPECT_EQ(log.Text().find("From CPU TO GPU after"), std::string::npos);
+    }
+    EXPECT_EQ(project->pi_VideoReader, before);
+    ReleaseSampleReader(project.get());
+    FreeReaderDescription(&project->pi_ReaderDescription);
+    DestroyFileImportController();
+    SampleBase = saved;
 }
 
 } // namespace
