@@ -11,6 +11,8 @@
 #include "model/ObjectSearch.h"
 #include "model/ProjectFinding.h"
 #include "model/ProjektConstruction.h"
+#include "model/TrackViews.h"
+#include "model/records/SampleInfo.h"
 #include "Formate/import/VideoReaderWrapper.h"
 #include "model/VipTime.h"
 #include "video/VideoModeInterfaces.h"
@@ -20,6 +22,7 @@
 #include <vfw.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -284,8 +287,14 @@ int32_t OpenSampleVideoReader(const ProjektInfo* arrangement, ProjektInfo* proje
     int64_t end = 0;
     if (SUCCEEDED(reader->GetStreamTime(WOX_STREAM_TIME_END, WOX_UNIT_MILLISECONDS, &end)) && end > 0) {
         const double samples = VipMsToSamples(project, double(end));
-        if (samples > double(project->pi_Size) && samples < double(INT32_MAX))
+        if (samples > double(project->pi_Size) && samples < double(INT32_MAX)) {
+            // The project and its first sample (which counts the samples of every channel) grow to
+            // the stream's end, and the views showing it start again.
             project->pi_Size = int32_t(samples);
+            if (SampleInfo* first = modelwalk::FirstTrack(project))
+                first->si_Size = int64_t(project->pi_Size) * std::max<int32_t>(first->si_Channels, 1);
+            ResetArrangementViews(project);
+        }
     }
     FillReaderDescription(&project->pi_ReaderDescription, reader);
     return 1;

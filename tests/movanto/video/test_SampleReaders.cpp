@@ -10,6 +10,7 @@
 #include "Formate/import/vids_avi.h"
 #include "TestSupport.h"
 #include "audio/samples/SbGlobals.h"
+#include "model/records/SampleInfo.h"
 #include "frames/MediaSubtypes.h"
 
 #include <gtest/gtest.h>
@@ -215,12 +216,18 @@ TEST(SampleVideoReader, OpensThroughTheModuleSourceAndLengthsAgreeWithFfprobe) {
     EXPECT_EQ(project->pi_VideoReader, nullptr);
     EXPECT_EQ(GetMediaFileLength(path.c_str(), WOX_MODULE_ID_INTERNAL_AVI, nullptr), -1);
 
+    SampleInfo sample{};
+    sample.si_Channels = 2;
+    sample.si_Size = 2 * 4800;
+    CountedListInit(&project->pi_SampleInfoList);
+    ListAddTail(&project->pi_SampleInfoList.list, &sample.si_Node, &project->pi_SampleInfoList.count, 0);
     SetModuleReaderSource(&AviModuleReader);
     EXPECT_EQ(
         OpenSampleVideoReader(nullptr, project.get(), path.c_str(), WOX_MODULE_ID_INTERNAL_AVI, -1, false),
         1);
     EXPECT_NE(project->pi_VideoReader, nullptr);
     EXPECT_EQ(project->pi_Size, int32_t(std::lround(seconds * 48000))); // grown to the stream's end
+    EXPECT_EQ(sample.si_Size, 2 * int64_t(project->pi_Size));           // and its first sample
     double rate = 0;
     EXPECT_EQ(GetMediaFileLength(path.c_str(), WOX_MODULE_ID_INTERNAL_AVI, &rate),
               int64_t(std::lround(seconds * 1000)));
