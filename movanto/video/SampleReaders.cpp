@@ -300,6 +300,25 @@ int32_t OpenSampleVideoReader(const ProjektInfo* arrangement, ProjektInfo* proje
     return 1;
 }
 
+int32_t ReopenSampleVideoReader(const ProjektInfo* arrangement, ProjektInfo* project, const char* path,
+                                uint32_t requestFlags, const GUID& subtype) {
+    if (!arrangement || !project || !project->pi_VideoReader || !path)
+        return 0;
+    IWOXVideoStream* reader = project->pi_VideoReader;
+    // The wrapper's own lock first, then the shared one: the order the wrapper takes them in.
+    std::recursive_mutex* own = GetWrapperLock(reader);
+    std::unique_lock<std::recursive_mutex> wrapper =
+        own ? std::unique_lock(*own) : std::unique_lock<std::recursive_mutex>();
+    std::lock_guard<std::recursive_mutex> shared(GetSharedReaderLock());
+    // The pooled instance is opened again in place: a wrapper whose instance was detached from
+    // the pool has none to open until the pool lends it one.
+    CloseSampleDrawDib(project);
+    reader->CloseVideoStream();
+    if (arrangement->pi_Flags & PI_FLAG_REOPEN_0x800)
+        requestFlags |= 0x3000u;
+    return OpenSampleReaderStream(arrangement, project, path, requestFlags, subtype) ? 1 : 0;
+}
+
 int64_t GetMediaFileLength(const char* path, const GUID& module, double* frameRate) {
     if (!path || !path[0])
         return -1;
@@ -424,9 +443,7 @@ int32_t SwitchVideoReadersGpuCpu(bool toHardware, bool reopenHardwareStreams) {
                 }
                 controller->SetControllerFlag(flags, FALSE);
             } else if (!toHardware && reopenHardwareStreams && hardwareStream) {
-                ReleaseSampleReader(p);
-                OpenSampleVideoReader(arrangement, p, path, CLSID_WOXMpeg2Reader,
-                                      int32_t(GetReaderResolutionFlags()), false);
+                ReopenSampleVideoReader(arrangement, p, path, GetReaderResolutionFlags(), MEDIASUBTYPE_RGB24);
             }
         }
     }

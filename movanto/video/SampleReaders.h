@@ -12,6 +12,8 @@
 // The arrangement flag that opens every reader with the init flag 0x40000.
 #define PI_FLAG_READER_INIT_40000 0x20000u
 #define READER_INIT_FLAG_40000 0x40000u
+// The arrangement flag under which a reopen asks for the request flags 0x3000 too.
+#define PI_FLAG_REOPEN_0x800 0x800u
 
 // The reader's condition codes asked through IWOXStatus::GetStatus after a failed open.
 #define READER_CONDITION_MISSING_CODEC 1
@@ -65,6 +67,11 @@ const char* ReaderResolutionName(uint32_t flags);
 // its description is refilled. 1 opened, 0 failed (the project then has no reader).
 int32_t OpenSampleVideoReader(const ProjektInfo* arrangement, ProjektInfo* project, const char* path,
                               const GUID& module, int32_t requestFlags, bool useOpenReader);
+// Closes and opens the project's reader again with the request flags and subtype, under the
+// shared reader lock and the wrapper's own lock so that no worker reads meanwhile; the reader's
+// instance is reopened in place. 1 reopened, 0 failed or nothing to reopen.
+int32_t ReopenSampleVideoReader(const ProjektInfo* arrangement, ProjektInfo* project, const char* path,
+                                uint32_t requestFlags, const GUID& subtype);
 // The end time (ms) of the file read by the module, the stream's frame rate in *frameRate; -1 when
 // no reader opens it.
 int64_t GetMediaFileLength(const char* path, const GUID& module, double* frameRate);

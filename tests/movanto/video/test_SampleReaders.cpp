@@ -349,6 +349,20 @@ TEST(SwitchVideoReadersGpuCpu, ProcessorReadersOfOtherFormatsStayOpen) {
                                     WOX_MODULE_ID_INTERNAL_AVI, 1, false),
               1);
     IWOXVideoStream* before = project->pi_VideoReader;
+    // Reopened in place: the same reader, readable again.
+    EXPECT_EQ(ReopenSampleVideoReader(arrangement.get(), project.get(), path.c_str(), 1, MEDIASUBTYPE_RGB24),
+              1);
+    EXPECT_EQ(project->pi_VideoReader, before);
+    VideoStreamInfo info{};
+    info.vsi_Size = sizeof info;
+    EXPECT_EQ(before->GetStreamInfo(&info), S_OK);
+    EXPECT_EQ(info.vsi_Source.right - info.vsi_Source.left, 32);
+    EXPECT_EQ(ReopenSampleVideoReader(nullptr, project.get(), path.c_str(), 1, MEDIASUBTYPE_RGB24), 0);
+    EXPECT_EQ(ReopenSampleVideoReader(arrangement.get(), project.get(), dir.file("gone.avi").c_str(), 1,
+                                      MEDIASUBTYPE_RGB24),
+              0);
+    EXPECT_EQ(ReopenSampleVideoReader(arrangement.get(), project.get(), path.c_str(), 1, MEDIASUBTYPE_RGB24),
+              1);
     {
         // An uncompressed AVI stream is neither a hardware stream nor one for the hardware reader.
         modeltest::TraceLogCapture log;
