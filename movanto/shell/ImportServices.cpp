@@ -12,6 +12,10 @@
 #include "video/VideoEngine.h"
 #include "video/VideoEngineFrames.h"
 #include "video/VideoFrameAllocator.h"
+#include "frames/DeInterlacer.h"
+#include "model/EffectPointsServices.h"
+#include "project/MediaTypeDetection.h"
+#include "video/ThumbnailVideoSource.h"
 
 #include <dshow.h>
 
@@ -47,6 +51,11 @@ IUnknown* SourceReaderOf(const ProjektInfo* source) {
     return source->pi_VideoReader;
 }
 
+// The media thumbnails ask the file's import type through the import controller.
+int32_t ThumbnailImportType(const char* path) {
+    return GetIFITypeOfFile(path, __FILE__, __LINE__);
+}
+
 } // namespace
 
 void RegisterImportServices() {
@@ -66,4 +75,10 @@ void RegisterImportServices() {
     // The source geometry of the frames asks a project's reader for its aspect ratio and rate.
     SetReaderAspectRatioQuery(&GetProjektReaderAspectRatio);
     SetReaderFrameRateQuery(&GetProjektReaderFrameRate);
+
+    // Video frames of media thumbnails through the readers; the deinterlacer asks whether an
+    // export runs (the TV recorder's live display is not there yet).
+    RegisterThumbnailVideoSource(&ThumbnailImportType, nullptr);
+    static const DeinterlaceServices deinterlace{&IsExportModeActive, nullptr};
+    SetDeinterlaceServices(&deinterlace);
 }

@@ -13,6 +13,7 @@
 #include "frames/bm_lpbi_pixels.h"
 #include "frames/bm_lpbi_scale.h"
 #include "frames/VideoFrame.h"
+#include "frames/DeInterlacer.h"
 #include "model/PlayListEntry.h"
 #include "video/EffectMaps.h"
 #include "video/FrameStatistics.h"
@@ -775,6 +776,37 @@ Picture To24Kernel(const Args& a, std::vector<Picture>& in) {
     return p;
 }
 
+// The deinterlacer's filter on one picture with one kernel: field=top|bottom half=1|2
+// kernel=c|mmx|sse|sse2 [yuy2=1: the input's rows are YUY2 and stored top-down]. The output is
+// aligned like the input, so every kernel can run; a kernel that was not the one chosen fails.
+Picture DeinterlaceKernel(const Args& a, std::vector<Picture>& in) {
+    Picture& src = in.at(0);
+    if (a.Int("yuy2", 0))
+        src.header()->biCompression = FOURCC_YUY2;
+    const std::string kernel = a.values.count("kernel") ? a.values.at("kernel") : "sse2";
+    static const char* const kNames[] = {"c", "mmx", "sse", "sse2"};
+    int wanted = -1;
+    for (int i = 0; i < 4; ++i)
+        if (kernel == kNames[i])
+            wanted = i;
+    if (wanted < 0)
+        Fail("unknown kernel " + kernel);
+    ProcessorFeatures& f = GetProcessorFeatures();
+    f.pf_UseMMX = f.pf_HasMMX = wanted >= 1;
+    f.pf_UseSSE = f.pf_HasSSE = f.pf_SSEUsable = wanted >= 2;
+    f.pf_HasSSE2 = wanted >= 3;
+    Picture dst;
+    dst.block = src.block;
+    const bool top = !a.values.count("field") || a.values.at("field") == "top";
+    const uint32_t word = (top ? DEINTERLACE_KEEP_TOP : DEINTERLACE_KEEP_BOTTOM) |
+                          (a.Int("half", 1) == 2 ? DEINTERLACE_SECOND_HALF : DEINTERLACE_FIRST_HALF);
+    if (!DeinterlaceBits(src.header(), src.bits(), dst.bits(), word))
+        Fail("DeinterlaceBits refused the picture");
+    if (GetSelectedDeinterlaceKernel() != wanted)
+        Fail("the " + kernel + " kernel was not chosen");
+    return dst;
+}
+
 struct Kernel {
     const char* name;
     int inputs;
@@ -821,6 +853,7 @@ const Kernel kKernels[] = {
     {"take-plane", 1, TakePlaneKernel, "kind=blue|mask: TakePlaneFrom24 / MaskPlaneFrom24"},
     {"alpha32", 2, Alpha32Kernel, "[split=1 out=alpha]: CombineAlpha32 (and SplitAlpha32)"},
     {"to24", 1, To24Kernel, "through=convert|drawdib: ConvertToDIB24 / RenderWholeDIBThroughDrawDib"},
+    {"deinterlace", 1, DeinterlaceKernel, "field=top|bottom half=1|2 kernel=c|mmx|sse|sse2 [yuy2=1]: DeinterlaceBits"},
 };
 
 int Usage() {
