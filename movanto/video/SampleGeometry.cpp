@@ -35,8 +35,9 @@ void ClearSlot(SampleThumbnailSlot* slot) {
 void ProjectFreed(ProjektInfo* project) {
     if (project->pi_PictureDrawDib)
         DrawDibClose(static_cast<HDRAWDIB>(project->pi_PictureDrawDib));
-    CloseSampleVideoDrawDib(project);
-    project->pi_PictureDrawDib = nullptr;
+    if (project->pi_VideoDrawHandle)
+        DrawDibClose(static_cast<HDRAWDIB>(project->pi_VideoDrawHandle));
+    project->pi_PictureDrawDib = project->pi_VideoDrawHandle = nullptr;
     if (SampleThumbnailSlot* slot = project->pi_ThumbnailSlot) {
         ClearSlot(slot);
         delete slot;
@@ -58,17 +59,10 @@ HDRAWDIB GetSampleDrawDib(ProjektInfo* project) {
     // The render thread and the GUI thread paint: one handle is opened, never two.
     static std::mutex lock;
     std::lock_guard<std::mutex> g(lock);
-    void*& handle = (KindOf(project) & kPictureKinds) ? project->pi_PictureDrawDib : project->pi_VideoDrawDib;
+    void*& handle = (KindOf(project) & kPictureKinds) ? project->pi_PictureDrawDib : project->pi_VideoDrawHandle;
     if (!handle)
         handle = DrawDibOpen();
     return static_cast<HDRAWDIB>(handle);
-}
-
-void CloseSampleVideoDrawDib(ProjektInfo* project) {
-    if (!project || !project->pi_VideoDrawDib)
-        return;
-    DrawDibClose(static_cast<HDRAWDIB>(project->pi_VideoDrawDib));
-    project->pi_VideoDrawDib = nullptr;
 }
 
 double GetPLEAspectRatio(PlayListEntry* object) {

@@ -22,11 +22,10 @@ struct SampleThumbnailSlot {
     bool sts_Owned;          // the slot made the bitmap (a thumbnail copy) and frees it
 };
 
-// The handle for a project with a picture kind (0x16000), else its video handle; opened on first
-// use and kept in the project. Null for a null project or when none can be opened.
+// The handle for a project with a picture kind (0x16000), else its video handle (the one the
+// reader's frame read opens, closed with it: SampleReaders.h); opened on first use and kept in the
+// project. Null for a null project or when none can be opened.
 HDRAWDIB GetSampleDrawDib(ProjektInfo* project);
-// Closes the project's video handle (its reader was closed).
-void CloseSampleVideoDrawDib(ProjektInfo* project);
 
 // The aspect ratio of the object's source project (0 for a null object or source).
 double GetPLEAspectRatio(PlayListEntry* object);

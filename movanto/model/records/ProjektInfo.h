@@ -195,7 +195,7 @@ struct ProjektInfo {
     int32_t pi_Word9;           // -1
     int32_t pi_CreationTime[2]; // seconds since 1970, twice
     int32_t pi_ShiftBits;
-    void* pi_VideoDrawHandle; // closed by DeleteProjekt
+    void* pi_VideoDrawHandle; // HDRAWDIB of the video frames; closed with the reader or the project
     int32_t pi_Res[2];        // video width and height
     double pi_AspectRatio;
     double pi_FrameRate;
@@ -300,10 +300,9 @@ struct ProjektInfo {
     // releases both.
     struct IWOXVideoStream* pi_VideoReader;
     struct ReaderDescription* pi_ReaderDescription;
-    // The DrawDib handles the preview paints the project's pictures and its video frames with
-    // (HDRAWDIB; made on first use, closed when the project is freed, the video one also with its
-    // reader), and the project's thumbnail slot (null until one is stored).
+    // The DrawDib handle the preview paints the project's pictures with (HDRAWDIB; the video
+    // frames take pi_VideoDrawHandle; made on first use, closed when the project is freed), and the
+    // project's thumbnail slot (null until one is stored).
     void* pi_PictureDrawDib;
-    void* pi_VideoDrawDib;
     struct SampleThumbnailSlot* pi_ThumbnailSlot;
 };

@@ -1,5 +1,6 @@
 // A media project's DrawDib handles, an object's aspect ratio and the project's thumbnail slot.
 #include "video/SampleGeometry.h"
+#include "video/SampleReaders.h"
 
 #include "frames/PreviewGeometry.h"
 #include "frames/bm_lpbi.h"
@@ -56,12 +57,12 @@ TEST_F(SampleGeometryTest, PicturesAndVideoPaintThroughTheirOwnHandleKeptUntilTh
     ASSERT_NE(p, nullptr);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(GetSampleDrawDib(photo), p);
-    EXPECT_EQ(photo->pi_VideoDrawDib, nullptr);
+    EXPECT_EQ(photo->pi_VideoDrawHandle, nullptr);
     EXPECT_EQ(video->pi_PictureDrawDib, nullptr);
     EXPECT_EQ(GetSampleDrawDib(nullptr), nullptr);
     // Closing the reader closes the video handle; the next paint opens another.
-    CloseSampleVideoDrawDib(video);
-    EXPECT_EQ(video->pi_VideoDrawDib, nullptr);
+    CloseSampleDrawDib(video);
+    EXPECT_EQ(video->pi_VideoDrawHandle, nullptr);
     EXPECT_FALSE(DrawDibClose(v));
     const HDRAWDIB again = GetSampleDrawDib(video);
     ASSERT_NE(again, nullptr);
