@@ -70,6 +70,8 @@ void BM_MidiPlayBuffer(benchmark::State& state) {
     fluid_synth_sfload(synth, "/usr/share/sounds/sf2/default-GM.sf2", 1);
 
     StartMidiPlayback(a, 0);
+
+    StartMidiClock();
     engine->resetMidiSynch(); // the jobs stay queued: the bench measures the generation alone
     double ours = 0, theirs = 0;
     long allocations = 0;

@@ -2,6 +2,7 @@
 
 #include "audio/MidiEngine.h"
 #include "audio/MidiProjects.h"
+#include "audio/OutputStage.h"
 #include "audio/Playback.h"
 #include "audio/UnioutpObjectMix.h"
 #include "model/ObjectsOnTracks.h"
@@ -10,6 +11,7 @@
 #include "core/SystemInfo.h"
 #include "core/TextHelpers.h"
 #include "model/CursorStepping.h"
+#include "model/EffectPointsServices.h"
 #include "model/ModelWalk.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
@@ -68,7 +70,8 @@ constexpr UINT kNoDeviceId = 3999;
 
 struct Playback {
     std::mutex lock;
-    bool playing = false;
+    bool playing = false; // a device was opened for the playback
+    bool timer = false;   // the engine's clock runs
     int32_t playStart = 0;
     double midiTime = 0; // ms
     int32_t rate = 48000;
@@ -80,6 +83,8 @@ struct Playback {
     MidiStatus status{};
     int64_t lastMeterMs = -1000;
     int32_t meterPeak = 0;
+    int32_t bufferJobs = 0;     // jobs sent for the buffer being played
+    int32_t lastBufferJobs = 0; // jobs the buffer before it sent
 };
 
 Playback& P() {
@@ -116,6 +121,7 @@ void SendJobs(Playback& p) {
                 std::swap(p.jobs[k - 1], p.jobs[k]);
                 std::swap(p.jobMs[k - 1], p.jobMs[k]);
             }
+    p.bufferJobs += p.jobCount;
     const MidiEngineFunctions* engine = GetMidiEngine();
     if (!engine || engine->startMidiJob(p.jobCount, 0, p.jobs, 0) < 0) {
         // The batch is lost; the user hears of it on the GUI thread (ShowPendingMidiOverload).
@@ -200,6 +206,53 @@ int64_t MidiTimeMs() {
     return std::llround(P().midiTime);
 }
 
+namespace {
+
+// A device that cannot be opened for MIDI alone: the user is told and the playback refused.
+bool RefuseForDevice(int32_t device) {
+    gErrorState = 100;
+    ReportMidiDeviceError(uint32_t(device));
+    gErrorState = 1;
+    if (const MidiEngineFunctions* engine = GetMidiEngine())
+        engine->stopMidi();
+    return false;
+}
+
+// The window starts at `position` with no track state and no chased values.
+void ResetPlayWindow(Playback& p, const ProjektInfo* project, int32_t position) {
+    for (MidiTrackState& s : p.tracks)
+        s = MidiTrackState{};
+    p.playStart = position;
+    p.midiTime = 0;
+    p.rate = project->pi_Periods > 0 ? project->pi_Periods : 48000;
+    p.status.Reset();
+    p.bufferJobs = p.lastBufferJobs = 0;
+    p.lastMeterMs = -1000;
+    p.meterPeak = 0;
+}
+
+// A MIDI project played alone (not through an arrangement) opens the configured device.
+bool StartMidiProjectPlayback(ProjektInfo* project, int32_t position, int32_t quiet) {
+    const SampleInfo* sample = modelwalk::FirstTrack(project);
+    const int32_t device = gPlayDevice;
+    if (!sample || !(sample->si_Flags & SI_MIDI) || quiet || device == -2 || midiOutGetNumDevs() == 0)
+        return true;
+    if (gNoDevice) {
+        ShowMessageByID(kNoDeviceId, MB_OK);
+        return false;
+    }
+    const bool opened = device >= 0 && PrepareMidiDevice(project, device, 1, 0);
+    Playback& p = P();
+    {
+        std::lock_guard<std::mutex> g(p.lock);
+        ResetPlayWindow(p, project, position);
+        p.playing = opened;
+    }
+    return opened || RefuseForDevice(device);
+}
+
+} // namespace
+
 bool StartMidiPlayback(ProjektInfo* arrangement, int32_t position, int32_t quiet) {
     if (!arrangement)
         return false;
@@ -213,6 +266,8 @@ bool StartMidiPlayback(ProjektInfo* arrangement, int32_t position, int32_t quiet
         if (p.playing && !quiet)
             return true;
     }
+    if (!modelwalk::IsArrangement(arrangement))
+        return StartMidiProjectPlayback(arrangement, position, quiet);
     // Every MIDI object starts with its chase to send and its events to be searched.
     bool midi = false, audio = false;
     for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t)) {
@@ -247,34 +302,39 @@ bool StartMidiPlayback(ProjektInfo* arrangement, int32_t position, int32_t quiet
     for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t)) {
         const bool opened = device >= 0 && PrepareMidiDevice(arrangement, device, first, 0);
         first = false;
-        if (!opened && !audio) {
-            gErrorState = 100;
-            ReportMidiDeviceError(uint32_t(device));
-            gErrorState = 1;
-            if (const MidiEngineFunctions* engine = GetMidiEngine())
-                engine->stopMidi();
-            return false;
-        }
+        if (!opened && !audio)
+            return RefuseForDevice(device);
         t->si_MidiDeviceReady = opened;
         ready = ready || opened;
     }
-    const MidiEngineFunctions* engine = GetMidiEngine();
-    if (!ready || !engine) {
+    if (!ready || !GetMidiEngine()) {
         TraceLog("Midi-Device not available !");
         gErrorState = 21;
         return true;
     }
     std::lock_guard<std::mutex> g(p.lock);
-    for (MidiTrackState& s : p.tracks)
-        s = MidiTrackState{};
-    p.playStart = position;
-    p.midiTime = 0;
-    p.rate = arrangement->pi_Periods > 0 ? arrangement->pi_Periods : 48000;
-    p.status.Reset();
+    ResetPlayWindow(p, arrangement, position);
+    p.playing = true;
+    return true;
+}
+
+bool StartMidiClock() {
+    const MidiEngineFunctions* engine = GetMidiEngine();
+    Playback& p = P();
+    std::lock_guard<std::mutex> g(p.lock);
+    p.timer = false;
+    if (!engine)
+        return false;
     engine->resetMidiSynch();
     const MidiEngineTimer timer{1000, 1000, 1};
-    p.playing = engine->startMidiTimer(&timer) == 0;
-    return true;
+    p.timer = engine->startMidiTimer(&timer) == 0;
+    return p.timer;
+}
+
+bool IsMidiClockRunning() {
+    Playback& p = P();
+    std::lock_guard<std::mutex> g(p.lock);
+    return p.timer;
 }
 
 void AdvanceMidiTime(ProjektInfo*, int32_t frames) {
@@ -283,26 +343,54 @@ void AdvanceMidiTime(ProjektInfo*, int32_t frames) {
     p.playStart += frames;
     const double speed = std::fabs(GetPlaySpeedFactor());
     p.midiTime += double(frames) * 1000.0 / p.rate / (speed > 0 ? speed : 1.0);
+    p.lastBufferJobs = p.bufferJobs;
+    p.bufferJobs = 0;
 }
 
-void StopMidiOutput(ProjektInfo*) {
+int32_t MidiStopWaitMs(int32_t lastBufferJobs, int32_t silencingJobs) {
+    int32_t ms = 100;
+    if (lastBufferJobs > 50)
+        ms += 2 * lastBufferJobs;
+    if (silencingJobs > 20)
+        ms += 2 * silencingJobs;
+    return ms;
+}
+
+void StopMidiOutput(ProjektInfo* arrangement) {
     const MidiEngineFunctions* engine = GetMidiEngine();
     if (!engine)
         return;
     Playback& p = P();
-    std::lock_guard<std::mutex> g(p.lock);
+    std::unique_lock<std::mutex> g(p.lock);
     if (p.playing) {
+        // Every sounding note ends a little after now; the engine gets time to deliver them
+        // before it stops.
+        const int32_t lastBuffer = p.bufferJobs ? p.bufferJobs : p.lastBufferJobs;
+        SendJobs(p);
+        const int32_t before = p.bufferJobs;
         const int64_t at = MidiEngineNowMs() + 8;
         for (MidiTrackState& s : p.tracks)
             if (s.track && s.initialised)
                 Silence(p, s, at);
         SendJobs(p);
+        const int32_t silencing = p.bufferJobs - before;
         engine->flushAllJobs();
+        g.unlock();
+        Sleep(DWORD(MidiStopWaitMs(lastBuffer, silencing)));
+        g.lock();
     }
     engine->stopMidi();
     for (MidiTrackState& s : p.tracks)
         s = MidiTrackState{};
     p.playing = false;
+    p.timer = false;
+    p.bufferJobs = p.lastBufferJobs = 0;
+    g.unlock();
+    if (gErrorState != 0)
+        gErrorState = 1;
+    if (arrangement)
+        for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t))
+            t->si_MidiDeviceReady = 0;
 }
 
 void SilenceMidiTrackNow(SampleInfo* track) {
@@ -362,6 +450,14 @@ struct ObjectPass {
     double sourceEnd;   // object time where the piece ends
     bool continuation;  // a loop pass after the first
 };
+
+int32_t TrackIndexOf(const ProjektInfo* arrangement, const SampleInfo* track) {
+    int32_t index = 0;
+    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t), ++index)
+        if (t == track)
+            return index;
+    return 0;
+}
 
 double SpeedOf(const PlayListEntry* o) {
     return o->ple_MidiSpeed > 0 ? o->ple_MidiSpeed : 1.0;
@@ -526,13 +622,16 @@ void SendChase(Playback& p, MidiTrackState& s, const SampleInfo* track, MidiObje
     s.chasePending = false;
 }
 
-// The grid step of the quantisation in milliseconds.
+} // namespace
+
 double QuantiseGridMs(const ProjektInfo* arrangement, const ProjektInfo* output, uint8_t notesPerBar) {
     const ProjektInfo* tempoOf = output && modelwalk::IsArrangement(output) ? output : arrangement;
     const double bpm = tempoOf->pi_BPM > 0 ? tempoOf->pi_BPM : 120.0;
     const int32_t beats = tempoOf->pi_BarMeasures[0] < 1 ? 4 : tempoOf->pi_BarMeasures[0];
     return beats * 60000.0 / (bpm * notesPerBar);
 }
+
+namespace {
 
 void GenerateMidiJobs(Playback& p, MidiTrackState& s, SampleInfo* track, ProjektInfo* arrangement,
                       ProjektInfo* output, PlayListEntry* object, MidiObjectSettings* set,
@@ -572,6 +671,7 @@ void GenerateMidiJobs(Playback& p, MidiTrackState& s, SampleInfo* track, Projekt
         beforeFirst = true;
     }
     const uint16_t trackVolume = uint16_t(track->si_MidiVolume);
+    int32_t meterChannel = -1;
     for (; i < count; ++i) {
         const MidiEvent& ev = e[i];
         const double t = ev.timeSeconds / speed;
@@ -609,6 +709,7 @@ void GenerateMidiJobs(Playback& p, MidiTrackState& s, SampleInfo* track, Projekt
                     ++n;
                 s.notesMaySound = true;
                 set->mos_Flags |= MOS_NOTES_SOUNDING;
+                p.meterPeak = std::max(p.meterPeak, int32_t(d2));
                 if (quantise) {
                     const double at = (set->mos_Flags & MOS_QUANTISE_FROM_OBJECT)
                                           ? (pos - object->ple_StartZeit) * 1000.0 / p.rate
@@ -642,6 +743,15 @@ void GenerateMidiJobs(Playback& p, MidiTrackState& s, SampleInfo* track, Projekt
             }
         }
         AddJob(p, std::llround(ms), ev.track, status, d1, d2);
+        // The mixer's meters show the loudest note of every 100 ms, where it sounds.
+        if (output && ms - p.lastMeterMs >= 100) {
+            if (meterChannel < 0)
+                meterChannel = TrackIndexOf(arrangement, track);
+            if (p.meterPeak > 0 && !IsExportModeActive())
+                AddMeterStampAt(std::max(int32_t(pos - start), 0), meterChannel, p.meterPeak * 256, p.meterPeak * 256);
+            p.lastMeterMs = int64_t(ms);
+            p.meterPeak = 0;
+        }
     }
     object->ple_MidiEventIndex = i < count ? i : -1;
     SendJobs(p);

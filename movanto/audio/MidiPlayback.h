@@ -24,9 +24,19 @@ void ShowPendingMidiOverload();
 // sounding note is ended. Answers false when playback is to be refused: MIDI alone and no device
 // (the user is told). With `quiet` the device is not opened and nobody is told. MIDI may not
 // play when it answers true (IsMidiPlaying, MidiErrorState).
+// A MIDI project played alone opens the configured device the same way.
 bool StartMidiPlayback(ProjektInfo* arrangement, int32_t position, int32_t quiet = 0);
+// Starts the engine's clock once the playback start has prepared the devices (false when the
+// engine's timer does not run).
+bool StartMidiClock();
+bool IsMidiClockRunning();
 void AdvanceMidiTime(ProjektInfo* arrangement, int32_t frames);
+// Ends every sounding note, waits for the engine to deliver (MidiStopWaitMs) and stops it; every
+// track of the arrangement loses its device.
 void StopMidiOutput(ProjektInfo* arrangement);
+// The wait at the stop: 100 ms, plus 2 ms per job of the last buffer when it sent more than 50 and
+// 2 ms per note-off of the stop when there were more than 20.
+int32_t MidiStopWaitMs(int32_t lastBufferJobs, int32_t silencingJobs);
 // Note-offs for the notes still sounding on the track, at the current MIDI time.
 void SilenceMidiTrackNow(SampleInfo* track);
 // Loop wraps and jumps: every track but `skipTrack` ends its sounding notes at `position` (of the
@@ -42,6 +52,9 @@ void MarkMidiChannels(SampleInfo* track, int32_t channel);
 bool ArrangementHasMidiObjects(const ProjektInfo* arrangement, bool inRange);
 // Whether the MIDI clock runs (StartMidiPlayback succeeded and StopMidiOutput has not run).
 bool IsMidiPlaying();
+// The grid step of a quantisation of `notesPerBar` in milliseconds: the bar of the output's
+// arrangement (the arrangement's when the output is none).
+double QuantiseGridMs(const ProjektInfo* arrangement, const ProjektInfo* output, uint8_t notesPerBar);
 // The mix moves the window after a jump or a loop wrap.
 void SetMidiPlayStartPosition(int32_t position);
 // The window the next buffer covers (arrangement samples) and its MIDI time in milliseconds.

@@ -1,4 +1,5 @@
 #include "audio/MidiProjects.h"
+#include "audio/MidiPlayback.h"
 
 #include "core/Logger.h"
 #include "model/ModelWalk.h"
@@ -335,6 +336,7 @@ bool AdaptMidiObjectToTempo(PlayListEntry* object, ProjektInfo* arrangement) {
 void RegisterMidiProjectServices() {
     ObjectPartServices parts = GetObjectPartServices();
     parts.rebuildMidiTempoMap = &RebuildMidiTempoMap;
+    parts.midiObjectLeftTrack = [](SampleInfo* track, PlayListEntry*) { MarkMidiChannels(track, -1); };
     SetObjectPartServices(&parts);
 }
 

@@ -2,6 +2,9 @@
 // device, and the buffers go to a file instead of the sound card.
 #include "audio/Mixdown.h"
 
+#include "audio/MidiPlayback.h"
+#include "audio/Riffsupp.h"
+
 #include "RuViCore/CoreFile.h"
 #include "audio/OutputStage.h"
 #include "audio/Playback.h"
@@ -327,6 +330,7 @@ int32_t MixdownToHdProjekt(ProjektInfo* a, const char* file, int32_t mode, int32
     }
 
     w->pi_BPM = a->pi_BPM;
+    InitMixFileInfo(w, true);
     if (!replaces) {
         // The wave file stays; its project and overview go.
         w->pi_Flags |= PI_FLAG_KEEP_ON_DISK;
@@ -364,16 +368,15 @@ int32_t MixdownCommand(ProjektInfo* a, int32_t whole, int32_t mode, int32_t asWa
     if (!IsArrangement(a))
         return 0;
     int32_t first = INT32_MAX, last = 0;
-    bool midi = false;
     for (auto* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t; t = CountedListNext(t))
         for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o)) {
             first = std::min(first, o->ple_StartZeit);
             last = std::max(last, o->ple_EndZeit);
-            midi = midi || (o->ple_Sample && (o->ple_Sample->si_Flags & SI_MIDI));
         }
     if (last == 0)
         return 0;
-    if (midi && !AskQuestion(LoadResString(IDS_MIXDOWN_MIDI_QUESTION), 1633, 1583, MB_ICONQUESTION))
+    if (ArrangementHasMidiObjects(a, false) &&
+        !AskQuestion(LoadResString(IDS_MIXDOWN_MIDI_QUESTION), 1633, 1583, MB_ICONQUESTION))
         return 0;
     TRangeInfo& r = a->RangeInfo;
     if (whole) {
@@ -510,7 +513,10 @@ int32_t ExportArrangementAsWave(ProjektInfo* a, const char* file, int32_t length
         ExportModeScope exportMode;
         ok = MixArrangementToWaveFile(a, f, file, length, mono, start) == 1;
     }
-    ok = ok && mmioAscend(f, &data, 0) == MMSYSERR_NOERROR && mmioAscend(f, &riff, 0) == MMSYSERR_NOERROR;
+    ok = ok && mmioAscend(f, &data, 0) == MMSYSERR_NOERROR;
+    // The arrangement's texts, tempo and bar follow the sound.
+    ok = ok && WriteWaveInfoChunks(a, f, file, false) == 1;
+    ok = ok && mmioAscend(f, &riff, 0) == MMSYSERR_NOERROR;
     ok = mmioClose(f, 0) == MMSYSERR_NOERROR && ok;
     if (!ok) {
         DeleteFileA(file);

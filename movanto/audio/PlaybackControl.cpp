@@ -180,19 +180,6 @@ void ReleaseFinishedPlayUnits() {
             ReleasePlayUnit(&u);
 }
 
-namespace {
-
-bool HoldsMidiObjects(const ProjektInfo* project) {
-    if (!project || project->pi_Type != PI_TYPE_ARRANGEMENT)
-        return false;
-    for (auto* t = CountedListFirst<SampleInfo>(project->pi_SampleInfoList); t; t = CountedListNext(t))
-        for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o))
-            if (o->ple_Sample && (o->ple_Sample->si_Flags & SI_MIDI))
-                return true;
-    return false;
-}
-
-} // namespace
 
 // The plug-in chains start and stop with playback; effect chains of the effect core are not
 // attached to arrangements yet, so for them only the release callback is served.
@@ -201,11 +188,13 @@ bool PrepareEffectsForPlayback(ProjektInfo* project, PlayUnit*, uint32_t mode) {
     // Playback (not a mixdown) of an arrangement with MIDI objects starts the MIDI clock; the mix
     // moves its window to the play position with the first block. The MIDI engine refuses when
     // the arrangement would play nothing but MIDI on a device that cannot be opened.
-    if (mode == 1 && HoldsMidiObjects(project) && !IsMidiPlaying() && !StartMidiPlayback(project, 0)) {
+    if (mode == 1 && ArrangementHasMidiObjects(project, false) && !IsMidiPlaying() && !StartMidiPlayback(project, 0)) {
         TraceLog("Playback refused: the MIDI device cannot play the arrangement\n");
         StopAM(project);
         return false;
     }
+    if (mode == 1 && IsMidiPlaying() && !IsMidiClockRunning() && !StartMidiClock())
+        TraceLog("The MIDI clock does not run: MIDI objects stay silent\n");
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "model/ImportTrackRules.h"
 #include "model/Markers.h"
 #include "model/ModelWalk.h"
+#include "model/ObjectsOnTracksServices.h"
 #include "model/ObjectDrag.h"
 #include "model/ObjectList.h"
 #include "model/ObjectListServices.h"
@@ -65,6 +66,7 @@ bool UnlinkObject(SampleInfo* track, PlayListEntry* object) {
         for (auto* o = CountedListFirst<PlayListEntry>(*list); o; o = modelwalk::NextObject(o))
             if (o == object) {
                 ListRemove(&object->ple_Node, &list->count, 0);
+                NotifyObjectLeftTrack(track, object);
                 return true;
             }
     return false;

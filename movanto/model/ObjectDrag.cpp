@@ -4,6 +4,7 @@
 #include "model/ObjectDrag.h"
 
 #include "model/ModelWalk.h"
+#include "model/ObjectsOnTracksServices.h"
 #include "model/ObjectList.h"
 #include "model/ObjectListInternal.h"
 #include "model/ObjectListServices.h"
@@ -587,6 +588,8 @@ void ApplyObjectDrag(ProjektInfo* source, ProjektInfo* target, int32_t* delta, i
                 continue; // no track to receive it: it stays where it is
             ListRemove(&o->ple_Node, &t->si_PlayListEntryList.count, 0);
             ++t->si_ChangeWords[0];
+            if (to != t)
+                NotifyObjectLeftTrack(t, o);
             moves.emplace_back(o, to);
         }
         SampleInfo* lastTrack[2] = {};

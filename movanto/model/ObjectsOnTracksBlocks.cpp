@@ -49,6 +49,12 @@ const ObjectPartServices& GetObjectPartServices() {
     return Services;
 }
 
+void NotifyObjectLeftTrack(SampleInfo* track, PlayListEntry* object) {
+    if (track && object && object->ple_Sample && (object->ple_Sample->si_Flags & SI_MIDI) &&
+        Services.midiObjectLeftTrack)
+        Services.midiObjectLeftTrack(track, object);
+}
+
 void ClearMoveState() {
     std::fill(std::begin(MoveState), std::end(MoveState), 0);
 }

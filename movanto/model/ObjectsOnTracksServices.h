@@ -36,7 +36,12 @@ struct ObjectPartServices {
     // Placeholder descriptions: one reference more / less (freed at zero).
     void (*addPlaceholderRef)(void* placeholder);
     void (*releasePlaceholderRef)(void* placeholder);
+    // MIDI playback: a MIDI object left the track (its notes still sounding are to be ended).
+    void (*midiObjectLeftTrack)(SampleInfo* track, PlayListEntry* object);
 };
+
+// Tells the MIDI playback that a MIDI object left `track` (nothing for other objects).
+void NotifyObjectLeftTrack(SampleInfo* track, PlayListEntry* object);
 
 // Registered parts replace the missing ones (a null member keeps none for that part).
 void SetObjectPartServices(const ObjectPartServices* services);

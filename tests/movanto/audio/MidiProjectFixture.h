@@ -6,10 +6,23 @@
 #include "../model/ArrangementFixture.h"
 #include "model/Tracks.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 namespace midiprojecttest {
+
+// One event at `t` seconds.
+inline MidiEvent Ev(double t, int status, int d1, int d2) {
+    MidiEvent e{};
+    e.status = uint8_t(status);
+    e.data1 = uint8_t(d1);
+    e.data2 = uint8_t(d2);
+    e.timeSeconds = t;
+    e.seconds = uint16_t(t);
+    e.milliseconds = uint16_t(std::llround(t * 1000) % 1000);
+    return e;
+}
 
 class MidiProjectTest : public arrangementtest::ArrangementTest {
 protected:

@@ -6,7 +6,11 @@
 #include "MidiProjectFixture.h"
 #include "audio/MidiImportExport.h"
 #include "audio/Playback.h"
+#include "RuViCore/CoreLists.h"
+#include "audio/samples/SbGlobals.h"
+#include "audio/OutputStage.h"
 #include "model/ObjectsOnTracks.h"
+#include "model/ObjectsOnTracksServices.h"
 #include "core/TextHelpers.h"
 #include "win32/messagebox.h"
 
@@ -61,6 +65,7 @@ TEST_F(MidiPlaybackTest, ObjectEventsBecomeJobsAtTheirTimesAndEndWithTheObject) 
     const std::string log = dir.file("delivery.log");
     setenv("MOVANTO_MIDI_LOG", log.c_str(), 1);
     ASSERT_TRUE(StartMidiPlayback(a, 0));
+    StartMidiClock();
     for (int32_t pos = 0; pos < 48000 * 3; pos += 4800) {
         EXPECT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 4800, 0), 4800);
         AdvanceMidiTime(a, 4800);
@@ -101,6 +106,7 @@ TEST_F(MidiPlaybackTest, RefusedBatchesAreCountedNotShownOffTheGuiThread) {
     PlayListEntry* o = MidiObject(a, song, 0);
     o->ple_EndZeit = 48000 * 20;
     ASSERT_TRUE(StartMidiPlayback(a, 0));
+    StartMidiClock();
     // Fill the engine's queue with jobs far ahead.
     std::vector<MidiJob> filler(1024);
     for (MidiJob& j : filler)
@@ -131,10 +137,12 @@ std::multimap<int64_t, int> NoteOffs(const std::string& log) {
 } // namespace
 
 // A loop wrap or jump ends every sounding note: at once at the given position, or marked and ended
-// at the start of the track's next buffer; the skipped track keeps its notes.
+// at the start of the track's next buffer; the skipped track keeps its notes. A MIDI object that
+// leaves its track marks the track the same way.
 TEST_F(MidiPlaybackTest, AnArrangementIsSilencedAtOnceOrAtTheNextBuffer) {
     ASSERT_NE(GetMidiEngine(), nullptr);
-    for (const bool markOnly : {false, true}) {
+    for (const int how : {0, 1, 2}) { // at once, marked, the object left the track
+        const bool markOnly = how != 0;
         ProjektInfo* a = NewArrangement(1);
         a->pi_Periods = 48000;
         a->pi_Size = 48000 * 4;
@@ -148,10 +156,14 @@ TEST_F(MidiPlaybackTest, AnArrangementIsSilencedAtOnceOrAtTheNextBuffer) {
         const std::string log = dir.file("delivery.log");
         setenv("MOVANTO_MIDI_LOG", log.c_str(), 1);
         ASSERT_TRUE(StartMidiPlayback(a, 0));
+        StartMidiClock();
         EXPECT_TRUE(IsMidiPlaying());
         ASSERT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 24000, 0), 24000); // 0.5 s
         AdvanceMidiTime(a, 24000);
-        SilenceMidiArrangement(a, 24000 + 2400, markOnly, nullptr); // 50 ms into the next window
+        if (how == 2)
+            NotifyObjectLeftTrack(Track(a, 0), o);
+        else
+            SilenceMidiArrangement(a, 24000 + 2400, markOnly, nullptr); // 50 ms into the next window
         SilenceMidiArrangement(a, 24000, false, Track(a, 0));       // skipped: nothing
         if (markOnly) {
             SetMidiPlayStartPosition(48000 * 3); // past the object: only the marked silence
@@ -163,8 +175,8 @@ TEST_F(MidiPlaybackTest, AnArrangementIsSilencedAtOnceOrAtTheNextBuffer) {
         // The first note-offs come where the silence was asked for: 550 ms at once, 500 ms (the
         // window start) when marked.
         const auto offs = NoteOffs(log);
-        ASSERT_FALSE(offs.empty()) << markOnly;
-        EXPECT_EQ(offs.begin()->first, markOnly ? 500 : 551) << markOnly;
+        ASSERT_FALSE(offs.empty()) << how;
+        EXPECT_EQ(offs.begin()->first, markOnly ? 500 : 551) << how;
         o->ple_PI = nullptr;
         Unassign(o);
     }
@@ -182,16 +194,7 @@ std::ostream& operator<<(std::ostream& os, const Job& j) {
     return os << "{" << j.due << ", 0x" << std::hex << j.status << std::dec << ", " << j.d1 << ", " << j.d2 << "}";
 }
 
-MidiEvent Ev(double t, int status, int d1, int d2) {
-    MidiEvent e{};
-    e.status = uint8_t(status);
-    e.data1 = uint8_t(d1);
-    e.data2 = uint8_t(d2);
-    e.timeSeconds = t;
-    e.seconds = uint16_t(t);
-    e.milliseconds = uint16_t(std::llround(t * 1000) % 1000);
-    return e;
-}
+using midiprojecttest::Ev;
 
 class MidiSettingsPlaybackTest : public midiprojecttest::MidiProjectTest {
 protected:
@@ -202,6 +205,7 @@ protected:
         const std::string log = dir.file("delivery.log");
         setenv("MOVANTO_MIDI_LOG", log.c_str(), 1);
         EXPECT_TRUE(StartMidiPlayback(a, from));
+        StartMidiClock();
         for (int32_t pos = from; pos < to; pos += 4800) {
             EXPECT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 4800, 0), 4800);
             AdvanceMidiTime(a, 4800);
@@ -258,6 +262,7 @@ TEST_F(MidiSettingsPlaybackTest, OnlyTheChannelsAskedForFallSilent) {
         const std::string log = dir.file("delivery.log");
         setenv("MOVANTO_MIDI_LOG", log.c_str(), 1);
         ASSERT_TRUE(StartMidiPlayback(a, 0));
+        StartMidiClock();
         ASSERT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 4800, 0), 4800);
         AdvanceMidiTime(a, 48000 * 60); // a minute in: far from the stop's engine time
         c.ask(a, Track(a, 0));
@@ -366,6 +371,85 @@ TEST_F(MidiSettingsPlaybackTest, MissingDevicesRefuseOnlyMidiAlone) {
     SetMidiPlayDevice(0);
 }
 
+// A MIDI project played alone opens the configured device itself (or refuses with 3999 when no
+// device was there at start-up); the clock starts only when the playback start asks for it, and
+// the stop takes the device from every track of the arrangement.
+TEST_F(MidiSettingsPlaybackTest, AProjectAloneOpensTheDeviceAndTheClockStartsApart) {
+    unsetenv("MOVANTO_MIDI_SOUNDFONT");
+    if (midiOutGetNumDevs() == 0)
+        GTEST_SKIP() << "no GM sound font installed";
+    InitMidiAtStartup();
+    ProjektInfo* a = nullptr;
+    PlayListEntry* o = Object(a, {Ev(0.01, 0x90, 60, 100)}, 48000);
+    ProjektInfo* song = o->ple_PI;
+    const struct {
+        bool noDeviceAtStart;
+        int32_t device, quiet;
+        bool goesOn, plays, asked;
+    } cases[] = {
+        {false, 0, 0, true, true, false},   {false, -2, 0, true, false, false},
+        {false, 0, 1, true, false, false},  {false, 7, 0, false, false, false},
+        {true, 0, 0, false, false, true},
+    };
+    for (const auto& c : cases) {
+        if (c.noDeviceAtStart)
+            setenv("MOVANTO_MIDI_SOUNDFONT", "/nonexistent/none.sf2", 1);
+        InitMidiAtStartup();
+        unsetenv("MOVANTO_MIDI_SOUNDFONT");
+        SetMidiPlayDevice(c.device);
+        RequesterTexts shown;
+        EXPECT_EQ(StartMidiPlayback(song, 0, c.quiet), c.goesOn) << c.device << " " << c.quiet;
+        EXPECT_EQ(IsMidiPlaying(), c.plays) << c.device << " " << c.quiet;
+        EXPECT_FALSE(IsMidiClockRunning());
+        EXPECT_EQ(!shown.texts.empty() && shown.texts[0] == LoadResString(3999), c.asked) << c.device;
+        StopMidiOutput(song);
+    }
+    InitMidiAtStartup();
+    SetMidiPlayDevice(0);
+    ASSERT_TRUE(StartMidiPlayback(a, 0));
+    EXPECT_TRUE(Track(a, 0)->si_MidiDeviceReady);
+    EXPECT_FALSE(IsMidiClockRunning());
+    EXPECT_TRUE(StartMidiClock());
+    EXPECT_TRUE(IsMidiClockRunning());
+    StopMidiOutput(a);
+    EXPECT_FALSE(IsMidiPlaying());
+    EXPECT_FALSE(IsMidiClockRunning());
+    EXPECT_FALSE(Track(a, 0)->si_MidiDeviceReady);
+    o->ple_PI = nullptr;
+    Unassign(o);
+}
+
+// The mixer's meters of a MIDI track show the loudest note of every 100 ms (velocity x 256 on both
+// sides) at the note's place in the buffer; an export shows nothing.
+TEST_F(MidiSettingsPlaybackTest, MetersShowTheLoudestNoteOfEachTenthOfASecond) {
+    std::vector<MidiEvent> events;
+    for (int i = 0; i < 20; ++i)
+        events.push_back(Ev(0.06 * i, 0x90, 60 + i, 10 + i));
+    ProjektInfo* a = nullptr;
+    PlayListEntry* o = Object(a, events, 48000 * 2);
+    ClearPositionQueues();
+    Play(a, o, 0, 48000 * 2);
+    std::vector<int32_t> peaks;
+    for (TListNode* n = ListFirst(&SampleBase->sb_MeterQueue.list); n; n = ListNext(n)) {
+        const auto* m = reinterpret_cast<const MeterStamp*>(n);
+        EXPECT_EQ(m->ms_Values[0], 0);
+        EXPECT_EQ(m->ms_Values[1], m->ms_Values[2]);
+        peaks.push_back(m->ms_Values[1] / 256);
+    }
+    EXPECT_EQ(peaks, (std::vector<int32_t>{10, 12, 14, 16, 18, 20, 22, 24, 26, 28}));
+    ClearPositionQueues();
+    o->ple_PI = nullptr;
+    Unassign(o);
+}
+
+TEST(MidiStop, TheWaitGrowsWithWhatTheEngineStillHasToDeliver) {
+    const struct {
+        int32_t lastBuffer, silencing, ms;
+    } cases[] = {{0, 0, 100}, {50, 20, 100}, {51, 0, 202}, {0, 21, 142}, {60, 30, 280}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MidiStopWaitMs(c.lastBuffer, c.silencing), c.ms) << c.lastBuffer << " " << c.silencing;
+}
+
 // Starting inside an object first sends the program and the controllers its earlier events left
 // (the program first, then pitch bend, then the controllers in number order), then the notes.
 TEST_F(MidiSettingsPlaybackTest, AStartInsideAnObjectChasesProgramAndControllers) {
@@ -472,6 +556,7 @@ TEST_F(MidiSettingsPlaybackTest, RestrictionAndAbortPlayNothing) {
     ProjektInfo* a = nullptr;
     PlayListEntry* o = Object(a, {Ev(0.1, 0x90, 60, 100)}, 48000);
     ASSERT_TRUE(StartMidiPlayback(a, 0));
+    StartMidiClock();
     a->pi_PlayObjectFlags = PI_PLAY_NAMED_OBJECTS;
     EXPECT_EQ(PlayMidiObject(a, a, o, Track(a, 0), 4800, 0), 0);
     a->pi_PlayObjects[1] = o;
@@ -521,6 +606,7 @@ TEST_F(MidiSettingsPlaybackTest, AScriptedArrangementDeliversWhatTheModelSays) {
     const std::string log = dir.file("delivery.log");
     setenv("MOVANTO_MIDI_LOG", log.c_str(), 1);
     ASSERT_TRUE(StartMidiPlayback(a, 24000));
+    StartMidiClock();
     for (int32_t pos = 24000; pos < 86400; pos += 4800) {
         EXPECT_EQ(PlayMidiObject(a, a, quantised, Track(a, 0), 4800, 0), 4800);
         EXPECT_EQ(PlayMidiObject(a, a, looped, Track(a, 1), 4800, 0), 4800);

@@ -1,6 +1,8 @@
 // Mixdown, wave export and the capture of playback, on arrangements of sox-made WAVE files,
 // checked against sox, soxi and ffprobe.
 #include "audio/Mixdown.h"
+#include "audio/Riffsupp.h"
+#include "model/ModelWalk.h"
 #include "audio/MasterTrackEffects.h"
 #include "audio/PlaybackCapture.h"
 #include "audio/Playback.h"
@@ -236,6 +238,8 @@ TEST_F(MixdownTest, ExportStereoAndMono) {
     ProjektInfo* a = Arrangement(1);
     ASSERT_NE(Place(a, src, 0, 0), nullptr);
     MasterGains(a, 1.0f);
+    SetInfoString(&a->pi_InfoName, "Sommernacht");
+    SetInfoString(&a->pi_InfoArtist, "Die Band");
     for (const int mono : {0, 1}) {
         SCOPED_TRACE(mono);
         const std::string out = dir.file(mono ? "mono.wav" : "stereo.wav");
@@ -254,6 +258,13 @@ TEST_F(MixdownTest, ExportStereoAndMono) {
         ASSERT_GE(bytes.size(), 36u);
         EXPECT_EQ(static_cast<uint8_t>(bytes[32]), mono ? 2 : 4); // block alignment
         FfprobeSilent(out);
+        // The arrangement's texts travel in the file's INFO list, as ffprobe reads them.
+        std::string tags;
+        testsupport::RunCommand("ffprobe -v error -show_entries format_tags=title,artist -of "
+                                "default=noprint_wrappers=1 '" +
+                                    out + "'",
+                                &tags);
+        EXPECT_EQ(tags, "TAG:title=Sommernacht\nTAG:artist=Die Band\n");
     }
     // Bad input: nothing written, nothing left.
     EXPECT_EQ(ExportArrangementAsWave(a, dir.file("none/x.wav").c_str(), 100, 0, 0), 0);
@@ -277,6 +288,12 @@ TEST_F(MixdownTest, ReplacingModesCutTheRange) {
     EXPECT_TRUE(Exists("cut.WAV"));
     EXPECT_EQ(Objects(a), (std::vector<std::string>{"0:0-10000", "1:50000-74100", "2:10000-50000"}));
     EXPECT_FALSE(IsMixdownRunning(a));
+    // The mixdown's project says what it is.
+    const PlayListEntry* mix =
+        modelwalk::FirstObject(modelwalk::NextTrack(modelwalk::NextTrack(modelwalk::FirstTrack(a))));
+    ASSERT_TRUE(mix && mix->ple_PI);
+    EXPECT_STREQ(mix->ple_PI->pi_InfoName, "Mix file");
+    EXPECT_STREQ(mix->ple_PI->pi_InfoSoftware, "Created with ORVEL tunora");
 }
 
 // The command: the whole arrangement from its first to its last object into the file the user
