@@ -425,7 +425,7 @@ void ApplyVideoPlaybackLevel(TSaveSampleBase* settings, int32_t level) {
 }
 
 namespace {
-std::atomic<bool> g_faultBeep{false};
+std::atomic<bool> g_faultBeep{true};
 }
 
 void SetCacheFaultBeep(bool on) {

@@ -91,7 +91,7 @@ void FlushInFrameCache();
 void DropCachedFramesOfSample(ProjektInfo* project);
 // Applies level 0, 1 or 2 to the record and flushes the current arrangement's caches.
 void ApplyVideoPlaybackLevel(TSaveSampleBase* settings, int32_t level);
-// Tells the main frame of a cache fault (it beeps) while the beep switch is on (off at start;
+// Tells the main frame of a cache fault (it beeps) while the beep switch is on (on at start;
 // the cache settings dialog sets it, it is not kept in the ini).
 void SignalCacheFault(int32_t first, int32_t second);
 void SetCacheFaultBeep(bool on);

@@ -4,6 +4,7 @@
 
 #include "audio/samples/SaveSampleBase.h"
 #include "frames/FrameCache.h"
+#include "frames/PreviewGeometry.h"
 #include "frames/VideoSettings.h"
 #include "frames/bm_lpbi.h"
 
@@ -83,6 +84,8 @@ protected:
         savedBase_ = new TSaveSampleBase(SaveSampleBase);
         savedVideo_ = VideoSettings;
         savedCopy_ = GetFastCopyMethod();
+        savedMarks_ = GetDebugMarkFrames();
+        savedBeep_ = GetCacheFaultBeep();
         SetCacheDialogServices(&kServices);
         Output::redraws = 0;
     }
@@ -92,13 +95,16 @@ protected:
         delete savedBase_;
         VideoSettings = savedVideo_;
         SetFastCopyMethod(savedCopy_);
-        SetCacheFaultBeep(false);
+        SetDebugMarkFrames(savedMarks_);
+        SetCacheFaultBeep(savedBeep_);
     }
 
 private:
     TSaveSampleBase* savedBase_ = nullptr; // large: kept off the stack
     TVideoSettings savedVideo_{};
     int32_t savedCopy_ = -1;
+    DWORD savedMarks_ = 0;
+    bool savedBeep_ = true;
 };
 
 TEST_F(CacheSettingsDialogTest, ShowsTheStoredValuesAndWritesTheChosenOnes) {
@@ -112,6 +118,7 @@ TEST_F(CacheSettingsDialogTest, ShowsTheStoredValuesAndWritesTheChosenOnes) {
     SaveSampleBase.ssb_TimeWindowFlags = 18; // 0x12: shown "Disabled"
     VideoSettings.vs_DebugMarkFrames = 0x21;
     SetFastCopyMethod(-1);
+    SetCacheFaultBeep(false);
     ScopedDialogScript script(kCacheCaption, [](HWND dlg) {
         EXPECT_EQ(IsDlgButtonChecked(dlg, IDC_CACHE_OUT_ENABLE), BST_CHECKED);
         EXPECT_EQ(Selection(dlg, IDC_CACHE_MAX_FRAMES), 4);
@@ -125,6 +132,7 @@ TEST_F(CacheSettingsDialogTest, ShowsTheStoredValuesAndWritesTheChosenOnes) {
         EXPECT_EQ(IsDlgButtonChecked(dlg, IDC_CACHE_MARK_OUT_FRAMES), BST_CHECKED);
         EXPECT_EQ(IsDlgButtonChecked(dlg, IDC_CACHE_MARK_THREAD_BITMAPS), BST_CHECKED);
         EXPECT_EQ(IsDlgButtonChecked(dlg, IDC_CACHE_MARK_COLOURED_BARS), BST_UNCHECKED);
+        EXPECT_EQ(IsDlgButtonChecked(dlg, IDC_CACHE_BEEP), BST_UNCHECKED);
         char text[32] = {};
         SendDlgItemMessageA(dlg, IDC_CACHE_DVB_PRELOAD, CB_GETLBTEXT, 25, reinterpret_cast<LPARAM>(text));
         EXPECT_STREQ(text, "25");
