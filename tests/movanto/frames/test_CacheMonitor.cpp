@@ -261,3 +261,39 @@ TEST_F(CacheMonitorTest, StandardPlotsMarkTheMillisecondsSinceTheClear) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CacheMonitorTest, FrameTimePlotsSitOnTheirGrid) {
+    SaveSampleBase.ssb_CacheDisplayMode = 1;
+    CDynamicFrameCache* m = OpenCacheMonitor(&m_parentWnd);
+    ASSERT_NE(m, nullptr);
+    m->ClearPlots();
+    RECT client{};
+    ::GetClientRect(m->GetSafeHwnd(), &client);
+    const int w = client.right / 50 * 50;
+    ASSERT_GT(w, 100);
+    HDC dc = ::GetDC(m->GetSafeHwnd());
+    // Horizontal lines every 5 pixels, darker every 25 and 50; vertical ones every 50 pixels.
+    struct Case {
+        int x, y;
+        COLORREF colour;
+    } cases[] = {
+        {7, 50, RGB(0xC8, 0xC8, 0xC8)}, {7, 25, RGB(0xD7, 0xD7, 0xD7)}, {7, 5, RGB(0xE6, 0xE6, 0xE6)},
+        {50, 7, RGB(0xE6, 0xE6, 0xE6)}, {7, 7, RGB(255, 255, 255)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetPixel(dc, c.x, c.y), c.colour) << c.x << "," << c.y;
+    // Frame 3 of a 20 ms read: a line of 10 pixels at x = 1 + 6, from y = 1 down.
+    CacheMonitorMarkFrameTime(3, 20, RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 7, 1), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 7, 10), RGB(255, 0, 0));
+    EXPECT_NE(GetPixel(dc, 7, 11), RGB(255, 0, 0));
+    // The slot of a frame past the last wraps to the start.
+    const int slots = (client.bottom - 10) * (w / 2) / 50;
+    CacheMonitorMarkFrameTime(slots + 4, 4, RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(dc, 9, 1), RGB(0, 0, 255));
+    ::ReleaseDC(m->GetSafeHwnd(), dc);
+}
+
+} // namespace
