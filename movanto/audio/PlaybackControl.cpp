@@ -1,6 +1,11 @@
 // The program-wide playback state: starting, stopping and toggling playback through play unit 0,
 // the current arrangement, the play position and the estimate of what the device has played.
 #include "audio/Playback.h"
+
+#include "AudioEffects/AudioEffectTypes.h"
+#include "AudioEffects/AudioFXMainRuVi.h"
+#include "AudioEffects/IAudioEffect.h"
+#include "audio/UnioutpKernels.h"
 #include "audio/TransportBroadcast.h"
 #include "audio/TransportCommands.h"
 #include "audio/PlugInSlots.h"
@@ -180,17 +185,74 @@ void ReleaseFinishedPlayUnits() {
             ReleasePlayUnit(&u);
 }
 
+namespace {
 
-// The plug-in chains start and stop with playback; effect chains of the effect core are not
-// attached to arrangements yet, so for them only the release callback is served.
+// Every master chain starts its run in the mix format with the master block format (the chains
+// after the first with the second form of the record): the output stage processes a chain only
+// while it plays, and the master tempo over chain 0 answers nothing before. Object chains start
+// themselves with their first block.
+void StartMasterChains(ProjektInfo* project) {
+    if (!project->pi_MasterAudioFXChains)
+        return;
+    const int32_t width = IsFloatMix() ? FORMAT_STEREOFLOAT : FORMAT_STEREO16;
+    bool first = true;
+    for (int32_t i = 0; i < project->pi_MasterAudioFXChainCount; ++i) {
+        IAudioEffect* chain = project->pi_MasterAudioFXChains[i];
+        if (!chain)
+            continue;
+        TAudioEffectSettings settings;
+        FillMasterEffectFormat(&settings, project);
+        if (!first)
+            settings.playScheme = 32;
+        first = false;
+        chain->Lock(0);
+        chain->SetProperty(4, width);
+        chain->SetProperty(5, width);
+        if (!(chain->GetStateFlags() & EFFECT_GLOBAL_PLAYING) && chain->GlobalPlayStart(&settings) < 0)
+            TraceLog("PrepareEffectsForPlayback: master chain %ld does not start\n", i);
+        chain->Unlock(0);
+    }
+}
+
+// After the run every chain is reset and gives back its buffers.
+void StopChain(IAudioEffect* chain) {
+    if (!chain)
+        return;
+    chain->Lock(0);
+    chain->Reset();
+    chain->GlobalPlayStop();
+    chain->Unlock(0);
+}
+
+void StopEffectChains(ProjektInfo* project) {
+    if (!project)
+        return;
+    for (int32_t i = 0; project->pi_MasterAudioFXChains && i < project->pi_MasterAudioFXChainCount; ++i)
+        StopChain(project->pi_MasterAudioFXChains[i]);
+    if (project->pi_Type != PI_TYPE_ARRANGEMENT)
+        return;
+    for (auto* t = CountedListFirst<SampleInfo>(project->pi_SampleInfoList); t; t = CountedListNext(t))
+        for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o))
+            for (int32_t i = 0; i < GetObjectChainCount(o); ++i)
+                StopChain(GetObjectChain(o, i));
+}
+
+} // namespace
+
+// The plug-in graphs and the master chains start with playback and a mixdown, and stop with them.
 bool PrepareEffectsForPlayback(ProjektInfo* project, PlayUnit*, uint32_t mode) {
     StartAM(project);
+    if (!project)
+        return true;
+    StartMasterChains(project);
     // Playback (not a mixdown) of an arrangement with MIDI objects starts the MIDI clock; the mix
     // moves its window to the play position with the first block. The MIDI engine refuses when
     // the arrangement would play nothing but MIDI on a device that cannot be opened.
-    if (mode == 1 && ArrangementHasMidiObjects(project, false) && !IsMidiPlaying() && !StartMidiPlayback(project, 0)) {
+    if (mode == 1 && ArrangementHasMidiObjects(project, false) && !IsMidiPlaying() &&
+        !StartMidiPlayback(project, 0)) {
         TraceLog("Playback refused: the MIDI device cannot play the arrangement\n");
         StopAM(project);
+        StopEffectChains(project);
         return false;
     }
     if (mode == 1 && IsMidiPlaying() && !IsMidiClockRunning() && !StartMidiClock())
@@ -200,6 +262,7 @@ bool PrepareEffectsForPlayback(ProjektInfo* project, PlayUnit*, uint32_t mode) {
 
 void ReleaseEffectsAfterPlayback(ProjektInfo* project, uint32_t) {
     StopAM(project);
+    StopEffectChains(project);
     if (IsMidiPlaying())
         StopMidiOutput(project);
     if (auto cb = PlayUnits[0].pu_ReleaseCallback) {

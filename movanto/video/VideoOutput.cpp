@@ -1,5 +1,9 @@
 #include "video/VideoOutput.h"
 
+#include "video/VideoLoggers.h"
+
+#include "core/LoggerRegistry.h"
+
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/SaveSampleBase.h"
 #include "core/Logger.h"
@@ -583,11 +587,11 @@ void PaintVideoDirect(VideoOutputDevice* device, ProjektInfo*, IWOXVideoFrame* f
     const int32_t w = header->biWidth, h = std::abs(header->biHeight);
     const double sizeAspect = h > 0 && w > 0 ? static_cast<double>(w) / h : -1.0;
     if (aspect > 0.0 && (h <= 0 || std::fabs(aspect * h - w) > 1.0))
-        GlobalLogPrintfOwnLevel(
-            "%s(%ld) PaintVideoDirect() - VFWPaintVideo: ASPECT RATIO ERROR - paint bitmap "
-            "aspect ratio (%g) incompatible with paint aspect ratio (%g) (error in "
-            "PaintVideoPrepareLPBI?)\n",
-            kUnit, __LINE__, sizeAspect, aspect);
+        GlobalLogPrintf(VideoEngineLog().GetLevel(),
+                        "%s(%ld) PaintVideoDirect() - VFWPaintVideo: ASPECT RATIO ERROR - paint bitmap "
+                        "aspect ratio (%g) incompatible with paint aspect ratio (%g) (error in "
+                        "PaintVideoPrepareLPBI?)\n",
+                        kUnit, __LINE__, sizeAspect, aspect);
     PaintBitmapToDC(device->dc, device->rect, header, frame->GetBits());
 }
 
@@ -669,5 +673,6 @@ void PaintRealTimeFrame(ProjektInfo* arrangement, int32_t position, uint32_t fla
 }
 
 void RegisterRealTimeFramePainter() {
+    RegisterVideoLoggers();
     SetRealTimeFrameDrawer(&PaintRealTimeFrame);
 }

@@ -1,5 +1,7 @@
 #include "Formate/import/vids_jpeg.h"
 
+#include "core/TimingLog.h"
+
 #include "core/Logger.h"
 #include "frames/PreviewGeometry.h"
 #include "imaging/ImageKernels.h"
@@ -102,12 +104,15 @@ bool CJpegVideoStream::FieldsStored() const {
 }
 
 bool CJpegVideoStream::RequestCounts() const {
-    return FieldsStored() && (m_openFlags & (VS_OPEN_TOP_FIELD_FIRST | VS_OPEN_BOTTOM_FIELD_FIRST | VS_OPEN_FRAMES));
+    return FieldsStored() &&
+           (m_openFlags & (VS_OPEN_TOP_FIELD_FIRST | VS_OPEN_BOTTOM_FIELD_FIRST | VS_OPEN_FRAMES));
 }
 
 uint32_t CJpegVideoStream::InterlaceMode() const {
     if (RequestCounts())
-        return (m_openFlags & VS_OPEN_TOP_FIELD_FIRST) ? 1 : (m_openFlags & VS_OPEN_BOTTOM_FIELD_FIRST) ? 2 : 0;
+        return (m_openFlags & VS_OPEN_TOP_FIELD_FIRST)      ? 1
+               : (m_openFlags & VS_OPEN_BOTTOM_FIELD_FIRST) ? 2
+                                                            : 0;
     if (!m_header)
         return 0;
     if (m_header->jpgvh_ulFlags & WOXV_FLAG_FIELDS_TFF)
@@ -125,9 +130,10 @@ void CJpegVideoStream::ReleaseFileInfo() {
         const std::string name = info->name;
         const LONG left = info->Release();
         if (left != (capture ? 1 : 0))
-            TraceLog("%s(%ld) CJpegVideoStream::ReleaseFileInfo:  WARNING reader finished with file info and ref. "
-                     "count (%ld) too big for %s %s.  File info may not be properly deleted.\n",
-                     __FILE__, __LINE__, int32_t(left), capture ? "capture file" : "file", name.c_str());
+            TraceLog(
+                "%s(%ld) CJpegVideoStream::ReleaseFileInfo:  WARNING reader finished with file info and ref. "
+                "count (%ld) too big for %s %s.  File info may not be properly deleted.\n",
+                __FILE__, __LINE__, int32_t(left), capture ? "capture file" : "file", name.c_str());
     }
     m_header.reset();
     m_codecRecord.reset();
@@ -152,7 +158,8 @@ HRESULT CJpegVideoStream::StartRead(const char* path) {
         if (g_captureSource) {
             if (IUnknown* capture = g_captureSource()) {
                 IWOXStatus* status = nullptr;
-                if (SUCCEEDED(capture->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status))) && status) {
+                if (SUCCEEDED(capture->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status))) &&
+                    status) {
                     CWOXVFileInfo* shared = nullptr;
                     int64_t size = sizeof(shared);
                     if (SUCCEEDED(status->GetStatus(&shared, &size, WOXV_STATUS_FILE_INFO)) && shared) {
@@ -167,6 +174,7 @@ HRESULT CJpegVideoStream::StartRead(const char* path) {
             }
         }
         if (!m_fileInfo) {
+            timinglog::Step step("WOXVR get file handle");
             if (FAILED(CWOXVFileInfo::OpenFile(&m_fileInfo, name, WOXV_MODE_READ, INVALID_HANDLE_VALUE)))
                 return E_FAIL;
         }
@@ -183,15 +191,17 @@ HRESULT CJpegVideoStream::StartRead(const char* path) {
 
 HRESULT CJpegVideoStream::StopRead() {
     if (m_numReaders <= 0) {
-        TraceLog("%s(%ld) CJpegVideoStream::StopRead:  WARNING more calls to StopRead than successful calls to "
-                 "StartRead.\n",
-                 __FILE__, __LINE__);
+        TraceLog(
+            "%s(%ld) CJpegVideoStream::StopRead:  WARNING more calls to StopRead than successful calls to "
+            "StartRead.\n",
+            __FILE__, __LINE__);
         return S_FALSE;
     }
     if (!m_fileInfo) {
-        TraceLog("%s(%ld) CJpegVideoStream::StopRead:  WARNING invalid file info (StopRead called for a StartRead "
-                 "that failed?)\n",
-                 __FILE__, __LINE__);
+        TraceLog(
+            "%s(%ld) CJpegVideoStream::StopRead:  WARNING invalid file info (StopRead called for a StartRead "
+            "that failed?)\n",
+            __FILE__, __LINE__);
         return S_FALSE;
     }
     --m_numReaders;
@@ -255,8 +265,8 @@ HRESULT CJpegVideoStream::ReadHeaders() {
         }
         const bool framesList = SameId(walk.id, R64_ID_LIST64) && SameId(walk.form, WOXV_FORM_FRAMES);
         if (!R64SkipChunk(file, &walk))
-            TraceLog("%s(%ld) CJpegVideoStream::ReadHeaders:  WARNING failed to ascend %.8s chunk\n", __FILE__,
-                     __LINE__, std::string(walk.id, 8).c_str());
+            TraceLog("%s(%ld) CJpegVideoStream::ReadHeaders:  WARNING failed to ascend %.8s chunk\n",
+                     __FILE__, __LINE__, std::string(walk.id, 8).c_str());
         walking = result == S_OK && !framesList && R64Descend(file, &walk, root);
     }
     if (!full)
@@ -264,8 +274,8 @@ HRESULT CJpegVideoStream::ReadHeaders() {
     // A picture size no frame can have makes the header unusable.
     if (full && (full->jpgvh_ulWidth == 0 || full->jpgvh_ulHeight == 0 || full->jpgvh_ulWidth > 8192 ||
                  full->jpgvh_ulHeight > 8192)) {
-        TraceLog("%s(%ld) CJpegVideoStream::ReadHeaders:  ERROR invalid picture size %lu x %lu\n", __FILE__, __LINE__,
-                 uint32_t(full->jpgvh_ulWidth), uint32_t(full->jpgvh_ulHeight));
+        TraceLog("%s(%ld) CJpegVideoStream::ReadHeaders:  ERROR invalid picture size %lu x %lu\n", __FILE__,
+                 __LINE__, uint32_t(full->jpgvh_ulWidth), uint32_t(full->jpgvh_ulHeight));
         full.reset();
     }
     if (full) {
@@ -278,8 +288,8 @@ HRESULT CJpegVideoStream::ReadHeaders() {
     if (SUCCEEDED(result) && (m_fileInfo->mode & WOXV_MODE_CAPTURE) && m_fileInfo->table)
         UpdateHeaderFromTable();
     if (!R64SkipChunk(file, root))
-        TraceLog("%s(%ld) CJpegVideoStream::ReadHeaders:  WARNING failed to ascend %.8s chunk\n", __FILE__, __LINE__,
-                 std::string(root->id, 8).c_str());
+        TraceLog("%s(%ld) CJpegVideoStream::ReadHeaders:  WARNING failed to ascend %.8s chunk\n", __FILE__,
+                 __LINE__, std::string(root->id, 8).c_str());
     R64Free(&root);
     m_fileInfo->position = ~0ull;
     return m_header ? result : E_FAIL;
@@ -303,7 +313,8 @@ HRESULT CJpegVideoStream::ReadFrameTable() {
     // A fresh object of its own for the same file (the old one may be shared).
     CWOXVFileInfo* fresh = nullptr;
     if (!(m_fileInfo->mode & WOXV_MODE_CAPTURE)) {
-        if (FAILED(CWOXVFileInfo::OpenFile(&fresh, m_fileInfo->name.c_str(), WOXV_MODE_READ, INVALID_HANDLE_VALUE)))
+        if (FAILED(CWOXVFileInfo::OpenFile(&fresh, m_fileInfo->name.c_str(), WOXV_MODE_READ,
+                                           INVALID_HANDLE_VALUE)))
             return E_FAIL;
         CWOXVFileInfo* old = m_fileInfo;
         m_fileInfo = fresh;
@@ -318,8 +329,8 @@ HRESULT CJpegVideoStream::ReadFrameTable() {
     if (hr == WOXV_S_TABLE_REBUILT_WRITTEN) {
         UpdateHeaderFromTable();
         m_fileInfo->CloseFileHandle();
-        HANDLE rw = CreateFileA(m_fileInfo->name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE rw = CreateFileA(m_fileInfo->name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         HRESULT rewrite = E_FAIL;
         if (rw != INVALID_HANDLE_VALUE) {
             WOXVHeader record = *m_header;
@@ -328,7 +339,8 @@ HRESULT CJpegVideoStream::ReadFrameTable() {
             CloseHandle(rw);
         }
         if (FAILED(rewrite))
-            TraceLog("%s(%ld) CJpegVideoStream::ReadFrameTable:  WARNING failed to rewrite header after frame table "
+            TraceLog("%s(%ld) CJpegVideoStream::ReadFrameTable:  WARNING failed to rewrite header after "
+                     "frame table "
                      "rebuild\n",
                      __FILE__, __LINE__);
         if (!m_fileInfo->ReopenFile())
@@ -363,7 +375,8 @@ int64_t CJpegVideoStream::NumAudioFrames() {
         n = m_header->jpgvh_n64AudioFrames;
     if (m_header && (m_header->jpgvh_ulFlags & WOXV_FLAG_AVI)) {
         if (n < 0) {
-            TraceLog("%s(%ld) CJpegVideoStream::NumAudioFrames:  WARNING failed to determine number of audio frames "
+            TraceLog("%s(%ld) CJpegVideoStream::NumAudioFrames:  WARNING failed to determine number of audio "
+                     "frames "
                      "defaulting to 0\n",
                      __FILE__, __LINE__);
             return 0;
@@ -379,9 +392,10 @@ int64_t CJpegVideoStream::NumAudioFrames() {
 
 int64_t CJpegVideoStream::AudioTotalLengthSamples() {
     if (!m_fileInfo || !m_header) {
-        TraceLog("%s(%ld) CJpegVideoStream::AudioTotalLengthSamples:  ERROR AudioTotalLengthSamples called before "
-                 "Init\n",
-                 __FILE__, __LINE__);
+        TraceLog(
+            "%s(%ld) CJpegVideoStream::AudioTotalLengthSamples:  ERROR AudioTotalLengthSamples called before "
+            "Init\n",
+            __FILE__, __LINE__);
         return -1;
     }
     int64_t total;
@@ -394,9 +408,10 @@ int64_t CJpegVideoStream::AudioTotalLengthSamples() {
     }
     if (!(m_header->jpgvh_ulFlags & WOXV_FLAG_AVI)) {
         if (total > 0)
-            TraceLog("%s(%ld) CJpegVideoStream::AudioTotalLengthSamples:  WARNING file contains audio data but is "
-                     "not WOXV_FLAG_AVI\n",
-                     __FILE__, __LINE__);
+            TraceLog(
+                "%s(%ld) CJpegVideoStream::AudioTotalLengthSamples:  WARNING file contains audio data but is "
+                "not WOXV_FLAG_AVI\n",
+                __FILE__, __LINE__);
         return -1;
     }
     if (total < 0)
@@ -468,7 +483,8 @@ STDMETHODIMP CJpegVideoStream::GetStreamInfo(VideoStreamInfo* info) {
         info->vsi_Source = {0, 0, LONG(h.jpgvh_ulWidth), LONG(h.jpgvh_ulHeight)};
         info->vsi_Target = info->vsi_Source;
         const uint32_t mode = InterlaceMode();
-        const bool singleFields = FieldsStored() && (m_openFlags & (VS_OPEN_FIELDS | VS_OPEN_HALF_HEIGHT_FIELD));
+        const bool singleFields =
+            FieldsStored() && (m_openFlags & (VS_OPEN_FIELDS | VS_OPEN_HALF_HEIGHT_FIELD));
         info->vsi_FrameRate = FrameRate() * (singleFields && mode ? 2 : 1);
         double aspect = h.jpgvh_dAspectRatio;
         if (aspect <= 0 && !LookupStandardFrameAspect(LONG(h.jpgvh_ulWidth), LONG(h.jpgvh_ulHeight), &aspect))
@@ -486,10 +502,12 @@ STDMETHODIMP CJpegVideoStream::BeginFrameRead(uint32_t, uint32_t, uint32_t) {
     m_subtype = MEDIASUBTYPE_RGB24;
     m_requestedWidth = -1;
     if (++m_numVideoReaders > 1) {
-        TraceLog("%s(%ld) CJpegVideoStream::BeginFrameRead:  WARNING BeginFrameRead has already been called.  Are you "
-                 "sure you know what you are doing?  Video reader is not thread safe and multiple readers is less "
-                 "efficient.\n",
-                 __FILE__, __LINE__);
+        TraceLog(
+            "%s(%ld) CJpegVideoStream::BeginFrameRead:  WARNING BeginFrameRead has already been called.  Are "
+            "you "
+            "sure you know what you are doing?  Video reader is not thread safe and multiple readers is less "
+            "efficient.\n",
+            __FILE__, __LINE__);
         return S_OK;
     }
     bool ok = m_header && SUCCEEDED(ReadFrameTable()) && CreateMemJpegContext(&m_jpeg);
@@ -497,8 +515,10 @@ STDMETHODIMP CJpegVideoStream::BeginFrameRead(uint32_t, uint32_t, uint32_t) {
         try {
             // The header may state any size: no frame is larger than the file.
             LARGE_INTEGER fileSize;
-            const uint64_t limit = GetFileSizeEx(m_fileInfo->file, &fileSize) ? uint64_t(fileSize.QuadPart) : 0;
-            m_frameBuffer.assign(size_t(std::min<uint64_t>(uint64_t(m_header->jpgvh_ulMaxVideoFrameSize) + 16, limit)), 0);
+            const uint64_t limit =
+                GetFileSizeEx(m_fileInfo->file, &fileSize) ? uint64_t(fileSize.QuadPart) : 0;
+            m_frameBuffer.assign(
+                size_t(std::min<uint64_t>(uint64_t(m_header->jpgvh_ulMaxVideoFrameSize) + 16, limit)), 0);
         } catch (const std::bad_alloc&) {
             ok = false;
         }
@@ -530,8 +550,8 @@ bool CJpegVideoStream::ReadFileAt(void* buffer, uint64_t position, uint32_t coun
     std::lock_guard<std::recursive_mutex> guard(*m_fileInfo->lock);
     if (m_fileInfo->position != position) {
         if (R64Seek(m_fileInfo->file, int64_t(position), FILE_BEGIN) != int64_t(position))
-            TraceLog("%s(%ld) CJpegVideoStream::ReadFile:  ERROR seek failed - GetLastError() = %u\n", __FILE__,
-                     __LINE__, unsigned(GetLastError()));
+            TraceLog("%s(%ld) CJpegVideoStream::ReadFile:  ERROR seek failed - GetLastError() = %u\n",
+                     __FILE__, __LINE__, unsigned(GetLastError()));
         m_fileInfo->position = position;
     }
     DWORD got = 0;
@@ -544,7 +564,8 @@ const uint8_t* CJpegVideoStream::ReadVideoFrame(int64_t index, uint32_t* size) {
     std::lock_guard<std::recursive_mutex> guard(*m_fileInfo->lock);
     const WOXVVideoEntry e = m_fileInfo->table->VideoFrameTableEntry(index);
     if (e.position <= 0 || e.sztSize == 0 || e.sztSize == 0xFFFFFFFFu || e.sztSize < 16) {
-        TraceLog("%s(%ld) CJpegVideoStream::ReadVideoFrame:  ERROR can't find valid frame\n", __FILE__, __LINE__);
+        TraceLog("%s(%ld) CJpegVideoStream::ReadVideoFrame:  ERROR can't find valid frame\n", __FILE__,
+                 __LINE__);
         return nullptr;
     }
     if (e.position == m_heldPosition && e.sztSize == m_heldSize) {
@@ -554,16 +575,19 @@ const uint8_t* CJpegVideoStream::ReadVideoFrame(int64_t index, uint32_t* size) {
     m_heldPosition = -1;
     // A table entry may state any size: bounded by the file, that frame fails beyond it.
     LARGE_INTEGER fileSize;
-    if (!GetFileSizeEx(m_fileInfo->file, &fileSize) || uint64_t(e.position) + e.sztSize > uint64_t(fileSize.QuadPart)) {
-        TraceLog("%s(%ld) CJpegVideoStream::ReadVideoFrame:  ERROR video frame %I64d has not been read correctly\n",
+    if (!GetFileSizeEx(m_fileInfo->file, &fileSize) ||
+        uint64_t(e.position) + e.sztSize > uint64_t(fileSize.QuadPart)) {
+        TraceLog("%s(%ld) CJpegVideoStream::ReadVideoFrame:  ERROR video frame %I64d has not been read "
+                 "correctly\n",
                  __FILE__, __LINE__, index);
         return nullptr;
     }
     if (e.sztSize > uint64_t(m_header->jpgvh_ulMaxVideoFrameSize) + 16 || m_frameBuffer.size() < e.sztSize) {
         if (e.sztSize > uint64_t(m_header->jpgvh_ulMaxVideoFrameSize) + 16) {
-            TraceLog("%s(%ld) CJpegVideoStream::GetVideoFrameBuffer:  WARNING video frame size (%ld) larger than "
-                     "jpgvh_ulMaxVideoFrameSize (%ld)\n",
-                     __FILE__, __LINE__, int32_t(e.sztSize), int32_t(m_header->jpgvh_ulMaxVideoFrameSize));
+            TraceLog(
+                "%s(%ld) CJpegVideoStream::GetVideoFrameBuffer:  WARNING video frame size (%ld) larger than "
+                "jpgvh_ulMaxVideoFrameSize (%ld)\n",
+                __FILE__, __LINE__, int32_t(e.sztSize), int32_t(m_header->jpgvh_ulMaxVideoFrameSize));
             m_header->jpgvh_ulMaxVideoFrameSize = e.sztSize - 16;
         }
         try {
@@ -572,29 +596,40 @@ const uint8_t* CJpegVideoStream::ReadVideoFrame(int64_t index, uint32_t* size) {
             return nullptr;
         }
     }
-    if (!ReadFileAt(m_frameBuffer.data(), uint64_t(e.position), e.sztSize)) {
-        TraceLog("%s(%ld) CJpegVideoStream::ReadVideoFrame:  ERROR video frame %I64d has not been read correctly\n",
+    bool read;
+    {
+        timinglog::Step step("  WOXVR read frame");
+        read = ReadFileAt(m_frameBuffer.data(), uint64_t(e.position), e.sztSize);
+    }
+    if (!read) {
+        TraceLog("%s(%ld) CJpegVideoStream::ReadVideoFrame:  ERROR video frame %I64d has not been read "
+                 "correctly\n",
                  __FILE__, __LINE__, index);
         return nullptr;
     }
     R64Chunk chunk;
     std::memcpy(&chunk, m_frameBuffer.data(), 16);
     if (!SameId(chunk.rc_id, WOXV_ID_VIDEO_FRAME)) {
-        TraceLog("%s(%ld) CJpegVideoStream::ReadVideoFrame:  ERROR video frame %I64d has not been read correctly\n",
+        TraceLog("%s(%ld) CJpegVideoStream::ReadVideoFrame:  ERROR video frame %I64d has not been read "
+                 "correctly\n",
                  __FILE__, __LINE__, index);
         return nullptr;
     }
     if (chunk.rc_ui64Size > uint64_t(e.sztSize) - 16) {
-        TraceLog("%s(%ld) CJpegVideoStream::ReadVideoFrame:  ERROR frame table frame size too small for video frame "
-                 "%I64d -> only part of the video frame has been read (vfte.sztSize = %ld, sizeof(R64Chunk) + "
-                 "pR64Chunk->rc_ui64Size = %I64u ( %ld + %I64u ) )\n",
-                 __FILE__, __LINE__, index, int32_t(e.sztSize), uint64_t(16 + chunk.rc_ui64Size), int32_t(16),
-                 uint64_t(chunk.rc_ui64Size));
+        TraceLog(
+            "%s(%ld) CJpegVideoStream::ReadVideoFrame:  ERROR frame table frame size too small for video "
+            "frame "
+            "%I64d -> only part of the video frame has been read (vfte.sztSize = %ld, sizeof(R64Chunk) + "
+            "pR64Chunk->rc_ui64Size = %I64u ( %ld + %I64u ) )\n",
+            __FILE__, __LINE__, index, int32_t(e.sztSize), uint64_t(16 + chunk.rc_ui64Size), int32_t(16),
+            uint64_t(chunk.rc_ui64Size));
         return nullptr;
     }
     if (chunk.rc_ui64Size < uint64_t(e.sztSize) - 16)
-        TraceLog("%s(%ld) CJpegVideoStream::ReadVideoFrame:  WARNING riff chunk and frame table have different frame "
-                 "sizes for video frame %I64d (vfte.sztSize = %ld, sizeof(R64Chunk) + pR64Chunk->rc_ui64Size = %I64u "
+        TraceLog("%s(%ld) CJpegVideoStream::ReadVideoFrame:  WARNING riff chunk and frame table have "
+                 "different frame "
+                 "sizes for video frame %I64d (vfte.sztSize = %ld, sizeof(R64Chunk) + pR64Chunk->rc_ui64Size "
+                 "= %I64u "
                  "( %ld + %I64u ) )\n",
                  __FILE__, __LINE__, index, int32_t(e.sztSize), uint64_t(16 + chunk.rc_ui64Size), int32_t(16),
                  uint64_t(chunk.rc_ui64Size));
@@ -608,6 +643,7 @@ const uint8_t* CJpegVideoStream::ReadVideoFrame(int64_t index, uint32_t* size) {
 }
 
 BITMAPINFOHEADER* CJpegVideoStream::Decode(const uint8_t* data, uint32_t size, uint32_t format) {
+    timinglog::Step step("  WOXVR decompress frame");
     BITMAPINFOHEADER* out = nullptr;
     const int32_t minWidth = std::max(0, m_requestedWidth);
     if (format != 0) {
@@ -627,8 +663,8 @@ BITMAPINFOHEADER* CJpegVideoStream::Decode(const uint8_t* data, uint32_t size, u
     return out;
 }
 
-BITMAPINFOHEADER* CJpegVideoStream::PrepareFrame(std::vector<uint8_t>* frame, int32_t width, int32_t height, int bits,
-                                                 uint32_t compression) {
+BITMAPINFOHEADER* CJpegVideoStream::PrepareFrame(std::vector<uint8_t>* frame, int32_t width, int32_t height,
+                                                 int bits, uint32_t compression) {
     if (width <= 0 || height <= 0 || width > 32768 || height > 32768)
         return nullptr;
     const int32_t stride = ((width * bits + 31) / 32) * 4;
@@ -647,6 +683,7 @@ BITMAPINFOHEADER* CJpegVideoStream::PrepareFrame(std::vector<uint8_t>* frame, in
 }
 
 bool CJpegVideoStream::ExpandField(BITMAPINFOHEADER* picture, int parity, bool doubling) {
+    timinglog::Step step("  WOXVR field to frame");
     auto* frame = reinterpret_cast<BITMAPINFOHEADER*>(m_fieldFrame.data());
     if (!frame || !picture || picture->biBitCount != 24 || picture->biWidth != frame->biWidth)
         return false;
@@ -667,8 +704,8 @@ bool CJpegVideoStream::ExpandField(BITMAPINFOHEADER* picture, int parity, bool d
     return true;
 }
 
-BITMAPINFOHEADER* CJpegVideoStream::GetVideoField(const uint8_t* data, uint32_t size, int field, uint32_t flags,
-                                                  int64_t position) {
+BITMAPINFOHEADER* CJpegVideoStream::GetVideoField(const uint8_t* data, uint32_t size, int field,
+                                                  uint32_t flags, int64_t position) {
     WOXVFieldRecord a, b;
     if (size < 8 || (std::memcpy(&a, data, 8), std::memcmp(a.id, "FLDA", 4) != 0) || a.length == 0 ||
         a.length > size - 8) {
@@ -676,8 +713,8 @@ BITMAPINFOHEADER* CJpegVideoStream::GetVideoField(const uint8_t* data, uint32_t 
         return nullptr;
     }
     const uint64_t bAt = 8 + uint64_t(a.length);
-    if (bAt + 8 > size || (std::memcpy(&b, data + bAt, 8), std::memcmp(b.id, "FLDB", 4) != 0) || b.length == 0 ||
-        b.length > size - bAt - 8) {
+    if (bAt + 8 > size || (std::memcpy(&b, data + bAt, 8), std::memcmp(b.id, "FLDB", 4) != 0) ||
+        b.length == 0 || b.length > size - bAt - 8) {
         TraceLog("%s(%ld) CJpegVideoStream::GetVideoField:  ERROR field B not found\n", __FILE__, __LINE__);
         return nullptr;
     }
@@ -687,7 +724,8 @@ BITMAPINFOHEADER* CJpegVideoStream::GetVideoField(const uint8_t* data, uint32_t 
         return picture;
     const bool topFirst = InterlaceMode() == 1;
     const int parity = (field == 0) == topFirst ? 0 : 1;
-    if (!PrepareFrame(&m_fieldFrame, LONG(m_header->jpgvh_ulWidth), LONG(m_header->jpgvh_ulHeight), 24, BI_RGB) ||
+    if (!PrepareFrame(&m_fieldFrame, LONG(m_header->jpgvh_ulWidth), LONG(m_header->jpgvh_ulHeight), 24,
+                      BI_RGB) ||
         !ExpandField(picture, parity, (flags & VS_OPEN_FIELDS) != 0))
         return nullptr;
     auto* frame = reinterpret_cast<BITMAPINFOHEADER*>(m_fieldFrame.data());
@@ -716,8 +754,8 @@ BITMAPINFOHEADER* CJpegVideoStream::ThroughConversion(BITMAPINFOHEADER* bitmap, 
     return SUCCEEDED(Convert(bitmap, &out, std::max(0, code))) ? out : nullptr;
 }
 
-STDMETHODIMP CJpegVideoStream::GetVideoFrame(uint32_t unit, int64_t* position, int64_t*, BITMAPINFOHEADER** frame,
-                                             uint32_t, uint32_t) {
+STDMETHODIMP CJpegVideoStream::GetVideoFrame(uint32_t unit, int64_t* position, int64_t*,
+                                             BITMAPINFOHEADER** frame, uint32_t, uint32_t) {
     if (!position || !frame)
         return E_POINTER;
     *frame = nullptr;
@@ -725,6 +763,7 @@ STDMETHODIMP CJpegVideoStream::GetVideoFrame(uint32_t unit, int64_t* position, i
         return OLE_E_ADVF;
     if (unit != 2)
         return static_cast<HRESULT>(0x80040003L);
+    timinglog::Step step("WOXVR get video frame %9lld", static_cast<long long>(*position));
     const int32_t width = int32_t(m_header->jpgvh_ulWidth);
     // The decode format.
     const bool yuvAllowed = InterlaceMode() == 0 && !FieldsStored();
@@ -790,13 +829,15 @@ STDMETHODIMP CJpegVideoStream::GetVideoFrame(uint32_t unit, int64_t* position, i
         const int32_t w = result->biWidth, h = result->biHeight;
         const int32_t outWidth = std::max(w, m_requestedWidth);
         if (m_yuy2Frame.empty())
-            TraceLog("%s(%ld) CJpegVideoStream::GetVideoFrame: Warning, no buffer for YV12 to YUY2 conversion, "
-                     "creating ... \n",
-                     __FILE__, __LINE__);
+            TraceLog(
+                "%s(%ld) CJpegVideoStream::GetVideoFrame: Warning, no buffer for YV12 to YUY2 conversion, "
+                "creating ... \n",
+                __FILE__, __LINE__);
         else if (reinterpret_cast<BITMAPINFOHEADER*>(m_yuy2Frame.data())->biWidth != outWidth)
-            TraceLog("%s(%ld) CJpegVideoStream::GetVideoFrame: Warning, conversion buffer has bad size, resizing "
-                     "...\n",
-                     __FILE__, __LINE__);
+            TraceLog(
+                "%s(%ld) CJpegVideoStream::GetVideoFrame: Warning, conversion buffer has bad size, resizing "
+                "...\n",
+                __FILE__, __LINE__);
         BITMAPINFOHEADER* yuy2 = PrepareFrame(&m_yuy2Frame, outWidth, h, 16, MEMJPEG_YUY2);
         if (!yuy2) {
             TraceLog("%s(%ld) CJpegVideoStream::GetVideoFrame: Error, no buffer for YV12 to YUY2 conversion "
@@ -806,7 +847,9 @@ STDMETHODIMP CJpegVideoStream::GetVideoFrame(uint32_t unit, int64_t* position, i
             const uint8_t* y = reinterpret_cast<const uint8_t*>(result) + 40;
             const uint8_t* v = y + size_t(w) * h;
             const uint8_t* u = v + size_t((w + 1) / 2) * ((h + 1) / 2);
-            ConvertYV12ToYUY2(y, u, v, m_yuy2Frame.data() + 40, w, h, w, (w + 1) / 2, ((outWidth * 16 + 31) / 32) * 4);
+            timinglog::Step convert("  ConvertYV12ToYUY2");
+            ConvertYV12ToYUY2(y, u, v, m_yuy2Frame.data() + 40, w, h, w, (w + 1) / 2,
+                              ((outWidth * 16 + 31) / 32) * 4);
             result = yuy2;
         }
     }
@@ -883,7 +926,8 @@ STDMETHODIMP CJpegVideoStream::SetColorFormat(GUID subtype, uint32_t pitch, uint
 
 uint32_t CJpegVideoStream::GetColorFormat() const {
     if (!m_decoded)
-        TraceLog("%s(%ld) CJpegVideoStream::GetColorFormat:  WARNING no video frame has been read so color format not "
+        TraceLog("%s(%ld) CJpegVideoStream::GetColorFormat:  WARNING no video frame has been read so color "
+                 "format not "
                  "guaranteed to be correct\n",
                  __FILE__, __LINE__);
     return m_header ? m_header->jpgvh_ulColorFormat : 0;
@@ -951,7 +995,8 @@ const uint8_t* CJpegVideoStream::ReadAudioFrame(int64_t index, uint32_t* dataSiz
         return nullptr;
     }
     if (e.sztSize <= 16 || e.position <= 0) {
-        TraceLog("%s(%ld) CJpegVideoStream::ReadAudioFrame:  ERROR can't find valid frame\n", __FILE__, __LINE__);
+        TraceLog("%s(%ld) CJpegVideoStream::ReadAudioFrame:  ERROR can't find valid frame\n", __FILE__,
+                 __LINE__);
         return nullptr;
     }
     if (m_heldAudio != index) {
@@ -959,7 +1004,8 @@ const uint8_t* CJpegVideoStream::ReadAudioFrame(int64_t index, uint32_t* dataSiz
         LARGE_INTEGER fileSize;
         if (!GetFileSizeEx(m_fileInfo->file, &fileSize) ||
             uint64_t(e.position) + e.sztSize > uint64_t(fileSize.QuadPart)) {
-            TraceLog("%s(%ld) CJpegVideoStream::ReadAudioFrame:  ERROR audio frame %I64d has not been read correctly\n",
+            TraceLog("%s(%ld) CJpegVideoStream::ReadAudioFrame:  ERROR audio frame %I64d has not been read "
+                     "correctly\n",
                      __FILE__, __LINE__, index);
             return nullptr;
         }
@@ -970,20 +1016,30 @@ const uint8_t* CJpegVideoStream::ReadAudioFrame(int64_t index, uint32_t* dataSiz
             return nullptr;
         }
         R64Chunk chunk;
-        if (!ReadFileAt(m_audioBuffer.data(), uint64_t(e.position), e.sztSize) ||
+        bool read;
+        {
+            timinglog::Step step("WOXVRA read audio buffer ( start = %9lld, end = %9lld, length = %u )",
+                                 static_cast<long long>(e.startSample),
+                                 static_cast<long long>(e.startSample + int64_t(e.sampleCount)), e.sztSize);
+            read = ReadFileAt(m_audioBuffer.data(), uint64_t(e.position), e.sztSize);
+        }
+        if (!read ||
             (std::memcpy(&chunk, m_audioBuffer.data(), 16), !SameId(chunk.rc_id, WOXV_ID_AUDIO_FRAME))) {
-            TraceLog("%s(%ld) CJpegVideoStream::ReadAudioFrame:  ERROR audio frame %I64d has not been read correctly\n",
+            TraceLog("%s(%ld) CJpegVideoStream::ReadAudioFrame:  ERROR audio frame %I64d has not been read "
+                     "correctly\n",
                      __FILE__, __LINE__, index);
             return nullptr;
         }
         if (chunk.rc_ui64Size > uint64_t(e.sztSize) - 16) {
-            TraceLog("%s(%ld) CJpegVideoStream::ReadAudioFrame:  ERROR frame table frame size too small for audio "
-                     "frame %I64d -> only part of the audio frame has been read\n",
-                     __FILE__, __LINE__, index);
+            TraceLog(
+                "%s(%ld) CJpegVideoStream::ReadAudioFrame:  ERROR frame table frame size too small for audio "
+                "frame %I64d -> only part of the audio frame has been read\n",
+                __FILE__, __LINE__, index);
             return nullptr;
         }
         if (chunk.rc_ui64Size < uint64_t(e.sztSize) - 16)
-            TraceLog("%s(%ld) CJpegVideoStream::ReadAudioFrame:  WARNING riff chunk and frame table have different "
+            TraceLog("%s(%ld) CJpegVideoStream::ReadAudioFrame:  WARNING riff chunk and frame table have "
+                     "different "
                      "frame sizes for audio frame %I64d\n",
                      __FILE__, __LINE__, index);
         m_heldAudio = index;
@@ -991,8 +1047,8 @@ const uint8_t* CJpegVideoStream::ReadAudioFrame(int64_t index, uint32_t* dataSiz
     WOXVAudioFrameHeader header;
     std::memcpy(&header, m_audioBuffer.data() + 16, 16);
     if (header.size != 16 || e.sztSize < 32) {
-        TraceLog("%s(%ld) CJpegVideoStream::GetAudioFrame:  ERROR invalid audio frame header size\n", __FILE__,
-                 __LINE__);
+        TraceLog("%s(%ld) CJpegVideoStream::GetAudioFrame:  ERROR invalid audio frame header size\n",
+                 __FILE__, __LINE__);
         return nullptr;
     }
     *dataSize = e.sztSize - 32;
@@ -1004,11 +1060,15 @@ STDMETHODIMP CJpegVideoStream::GetAudioBuffer(int64_t start, void* buffer, int32
         return E_POINTER;
     if (bytes < 0)
         return E_INVALIDARG;
-    if (!m_hasHost || !m_waveFormat || !m_fileInfo || m_fileInfo->file == INVALID_HANDLE_VALUE || !m_fileInfo->table)
+    if (!m_hasHost || !m_waveFormat || !m_fileInfo || m_fileInfo->file == INVALID_HANDLE_VALUE ||
+        !m_fileInfo->table)
         return OLE_E_ADVF;
     const int32_t frameBytes = m_waveFormat->wBitsPerSample * m_waveFormat->nChannels / 8;
     if (frameBytes <= 0 || m_waveFormat->nSamplesPerSec == 0 || !(m_header->jpgvh_ulFlags & WOXV_FLAG_AVI))
         return E_FAIL;
+    timinglog::Step step("WOXVRA get audio buffer  ( start = %9lld, end = %9lld, length = %d )",
+                         static_cast<long long>(start),
+                         static_cast<long long>(start + int64_t(bytes) / frameBytes), bytes);
     const CWOXVFrameTable& table = *m_fileInfo->table;
     int64_t index = table.FindAudioFrameBySample(start);
     if (index < 0 || index >= table.NumAudioFrames())
@@ -1028,9 +1088,11 @@ STDMETHODIMP CJpegVideoStream::GetAudioBuffer(int64_t start, void* buffer, int32
             const uint8_t* pcm = ReadAudioFrame(index, &dataSize);
             const int64_t offset = (at - from) * frameBytes;
             if (pcm && offset + count * frameBytes <= int64_t(dataSize)) {
+                timinglog::Step copy("WOXVRA copy audio buffer");
                 std::memcpy(out + done * frameBytes, pcm + offset, size_t(count * frameBytes));
             } else {
-                TraceLog("%s(%ld) CJpegVideoStream::GetAudioBuffer:  WARNING couldn't read audio frame %I64d (start "
+                TraceLog("%s(%ld) CJpegVideoStream::GetAudioBuffer:  WARNING couldn't read audio frame %I64d "
+                         "(start "
                          "sample = %I64d, end sample = %I64d) using zeros\n",
                          __FILE__, __LINE__, index, from, to);
                 std::memset(out + done * frameBytes, 0, size_t(count * frameBytes));
@@ -1041,9 +1103,10 @@ STDMETHODIMP CJpegVideoStream::GetAudioBuffer(int64_t start, void* buffer, int32
         ++index;
     }
     if (done * frameBytes < bytes) {
-        TraceLog("%s(%ld) CJpegVideoStream::GetAudioBuffer:  WARNING audio requested from beyond end of physical "
-                 "material - padding with zeros\n",
-                 __FILE__, __LINE__);
+        TraceLog(
+            "%s(%ld) CJpegVideoStream::GetAudioBuffer:  WARNING audio requested from beyond end of physical "
+            "material - padding with zeros\n",
+            __FILE__, __LINE__);
         std::memset(out + done * frameBytes, 0, size_t(bytes - done * frameBytes));
         zeros = true;
     }

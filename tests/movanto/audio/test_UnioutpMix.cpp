@@ -802,7 +802,6 @@ TEST_F(UnioutpMix, MetersStampRunningPeaksAfterEachPartOfABlock) {
     ClearPositionQueues();
 }
 
-
 TEST_F(UnioutpMix, TheTempoContainerPlaysTheObjectThroughItsSelectedMember) {
     // Chain 0 of the object is the tempo-pitch/resample container; its resample member at factor
     // 2 takes every second source frame. The object's own time factor stays 1, so the feed starts
@@ -884,7 +883,7 @@ protected:
         return got;
     }
     // The master's chain 0 at tempo x, started as for playback.
-    void SetTempo(double x, uint32_t kind) {
+    void SetTempo(double x, uint32_t kind, bool start = true) {
         RegisterBuiltInEffectClasses();
         // The master's default chain 0 holds no tempo: the user puts the tempo container in.
         InitMasterAudioFX(&arr);
@@ -897,7 +896,8 @@ protected:
                     x == 1.0);
         // The effect keeps the factor as a float.
         ASSERT_DOUBLE_EQ(GetMasterTempoFactor(&arr, TSPS_RES_FLAG_TOTAL_FACTORS), static_cast<float>(x));
-        if (IAudioEffect* chain = arr.pi_MasterAudioFXChains ? arr.pi_MasterAudioFXChains[0] : nullptr) {
+        if (IAudioEffect* chain =
+                start && arr.pi_MasterAudioFXChains ? arr.pi_MasterAudioFXChains[0] : nullptr) {
             TAudioEffectSettings settings = chaintest::PlaySettings(SCHEME_ASYNCH);
             settings.sampleRate = arr.pi_Periods;
             chain->SetProperty(4, FORMAT_STEREOFLOAT);
@@ -906,6 +906,29 @@ protected:
         }
     }
 };
+
+// The playback start runs every master chain and the stop ends them: a master tempo that does
+// not run would answer no frames.
+TEST_F(UnioutpMasterTempo, PlaybackStartsAndStopsTheMasterChains) {
+    Add(0, 20000, 0);
+    arr.RangeInfo.ri_Right = 20000;
+    SetTempo(1.25, 0, false);
+    auto running = [&] {
+        std::vector<bool> on;
+        for (int32_t i = 0; i < arr.pi_MasterAudioFXChainCount; ++i)
+            if (IAudioEffect* chain = arr.pi_MasterAudioFXChains[i])
+                on.push_back(chain->GetStateFlags() & EFFECT_GLOBAL_PLAYING);
+        return on;
+    };
+    ASSERT_FALSE(running().empty());
+    EXPECT_EQ(running(), std::vector<bool>(running().size(), false));
+    ASSERT_TRUE(PrepareEffectsForPlayback(&arr, &PlayUnits[0], 0));
+    EXPECT_EQ(running(), std::vector<bool>(running().size(), true));
+    const Played got = Play(100, 3200, 1);
+    EXPECT_EQ(got.after[0], 100 + 4000);
+    ReleaseEffectsAfterPlayback(&arr, 0);
+    EXPECT_EQ(running(), std::vector<bool>(running().size(), false));
+}
 
 TEST_F(UnioutpMasterTempo, ThePositionMovesOnByTheFramesTheTempoEffectReads) {
     Add(0, 20000, 0);
@@ -941,11 +964,13 @@ TEST_F(UnioutpMasterTempo, TheTempoEffectReadsTheSourceWhereThePositionIs) {
         const Played got = Play(100, frames, 10);
         std::vector<double> lag;
         for (int32_t k = 0; k < 10; ++k)
-            lag.push_back(got.after[static_cast<size_t>(k)] - got.left[static_cast<size_t>((k + 1) * frames - 1)]);
+            lag.push_back(got.after[static_cast<size_t>(k)] -
+                          got.left[static_cast<size_t>((k + 1) * frames - 1)]);
         for (int32_t k = 0; k < 10; ++k)
             EXPECT_LT(std::abs(lag[static_cast<size_t>(k)]), 1.0) << x << " " << k;
         // The whole frames read so far.
-        EXPECT_EQ(got.after[9], 100 + static_cast<int32_t>(10 * frames * static_cast<double>(static_cast<float>(x))));
+        EXPECT_EQ(got.after[9],
+                  100 + static_cast<int32_t>(10 * frames * static_cast<double>(static_cast<float>(x))));
         FreeMasterAudioFX(&arr);
     }
 }

@@ -2,6 +2,9 @@
 // monitor window, export mode and the overlays.
 #include "video/VideoOutput.h"
 #include "video/VideoOverlays.h"
+#include "video/VideoLoggers.h"
+
+#include "core/LoggerRegistry.h"
 
 #include "audio/samples/SaveSampleBase.h"
 #include "frames/MediaSubtypes.h"
@@ -13,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -319,6 +323,27 @@ TEST(PaintRealTimeFrame, WithoutDisplayModeGdiPaintsTheMonitorWindowAndExportsPa
     // No monitor window: no device, nothing painted, no crash.
     PaintRealTimeFrame(arrangement.get(), 0, 0);
     EXPECT_EQ(CreateVideoOutputDevicePtr(arrangement.get()), nullptr);
+}
+
+// The start-up registration gives the logging console the engine's two categories, at level 1
+// until the user stores another.
+TEST(VideoLoggers, BothCategoriesAreRegisteredAtStartUp) {
+    RegisterRealTimeFramePainter();
+    SetRealTimeFrameDrawer(nullptr);
+    std::vector<std::string> names;
+    CLoggerRegistryImpl* registry = GetLoggerRegistry();
+    ASSERT_NE(registry, nullptr);
+    EnterCriticalSection(&registry->m_Lock);
+    for (CLoggerRegistryItem* item : registry->m_Items) {
+        char name[LOGGER_ITEM_NAME_MAX + 1] = "";
+        item->GetName(name, sizeof name);
+        names.push_back(name);
+    }
+    LeaveCriticalSection(&registry->m_Lock);
+    for (const char* wanted : {"VideoEngine", "Video Allocator"})
+        EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
+    EXPECT_EQ(&VideoEngineLog(), &VideoEngineLog());
+    EXPECT_EQ(VideoAllocatorLog().GetLevel(), 1);
 }
 
 TEST(OutputOverlays, FlagsFollowSettingsExportAndTheRecorder) {

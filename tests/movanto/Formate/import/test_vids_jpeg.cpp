@@ -2,6 +2,8 @@
 
 #include "TestSupport.h"
 #include "WoxvWriter.h"
+#include "../../model/TraceLogCapture.h"
+#include "core/TimingLog.h"
 
 #include <dshow.h>
 #include <gtest/gtest.h>
@@ -15,7 +17,10 @@
 namespace {
 
 struct Reader {
-    Reader() { stream = new CJpegVideoStream; stream->AddRef(); }
+    Reader() {
+        stream = new CJpegVideoStream;
+        stream->AddRef();
+    }
     ~Reader() {
         stream->EndFrameRead();
         stream->CloseVideoStream();
@@ -44,7 +49,8 @@ std::vector<uint8_t> DecodedRgb(const std::vector<uint8_t>& jpeg) {
     BITMAPINFOHEADER* out = nullptr;
     std::vector<uint8_t> pixels;
     if (CopyJpegBuffToDib(c, jpeg.data(), int32_t(jpeg.size()), &out, 0, 0, 0))
-        pixels.assign(reinterpret_cast<uint8_t*>(out) + 40, reinterpret_cast<uint8_t*>(out) + 40 + out->biSizeImage);
+        pixels.assign(reinterpret_cast<uint8_t*>(out) + 40,
+                      reinterpret_cast<uint8_t*>(out) + 40 + out->biSizeImage);
     DestroyMemJpegContext(&c);
     return pixels;
 }
@@ -56,7 +62,8 @@ std::vector<uint8_t> Pixels(const BITMAPINFOHEADER* frame) {
 
 class JpegReaderTest : public ::testing::Test {
 protected:
-    std::string Write(const WoxvSpec& spec, WoxvLayout* layout = nullptr, void (*damage)(WoxvLayout*) = nullptr) {
+    std::string Write(const WoxvSpec& spec, WoxvLayout* layout = nullptr,
+                      void (*damage)(WoxvLayout*) = nullptr) {
         WoxvLayout file = MakeWoxv(spec);
         if (damage)
             damage(&file);
@@ -100,6 +107,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, JpegReaderFrameTest,
                                            FrameCase{"ExactlyAtEnd", 0, 160, 3},
                                            FrameCase{"Scrambled", 0xC3A5965Au, 120, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// With the timing channel on, a frame read writes its steps as START and FINISH pairs; with the
+// log off nothing is measured.
+TEST_F(JpegReaderTest, TimedStepsGoToTheTimingChannel) {
+    WoxvSpec spec;
+    spec.frames = 2;
+    modeltest::TraceLogCapture log;
+    ASSERT_TRUE(timinglog::IsEnabled());
+    timinglog::ResetAverages();
+    Reader r;
+    ASSERT_EQ(r.Open(Write(spec)), S_OK);
+    ASSERT_NE(r.Frame(40), nullptr);
+    for (const char* line : {"WOXVR get video frame        40 START", "  WOXVR read frame START",
+                             "  WOXVR decompress frame FINISH", "WOXVR get video frame        40 FINISH"})
+        EXPECT_TRUE(log.Has(line)) << line << "\n" << log.Text();
+    GetGlobalLogger()->SetLevel(0);
+    EXPECT_FALSE(timinglog::IsEnabled());
+}
 
 TEST_F(JpegReaderTest, DescribesTheStream) {
     WoxvSpec spec;
@@ -179,13 +204,15 @@ TEST_F(JpegReaderTest, YuvOutputEqualsFfmpegWithinOne) {
         const char* pixfmt;
         WORD bits;
     };
-    for (const Format& f : {Format{MEDIASUBTYPE_YV12, "yuvj420p", 12}, Format{MEDIASUBTYPE_YUY2, "yuvj422p", 16}}) {
+    for (const Format& f :
+         {Format{MEDIASUBTYPE_YV12, "yuvj420p", 12}, Format{MEDIASUBTYPE_YUY2, "yuvj422p", 16}}) {
         ASSERT_EQ(r.stream->SetColorFormat(f.subtype, 0, 1), S_OK);
         BITMAPINFOHEADER* frame = r.Frame(40);
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(frame->biBitCount, f.bits);
-        ASSERT_EQ(testsupport::RunCommand("ffmpeg -v error -y -i '" + jpg + "' -sws_flags neighbor -f rawvideo -pix_fmt " +
-                                          f.pixfmt + " '" + raw + "'"),
+        ASSERT_EQ(testsupport::RunCommand("ffmpeg -v error -y -i '" + jpg +
+                                          "' -sws_flags neighbor -f rawvideo -pix_fmt " + f.pixfmt + " '" +
+                                          raw + "'"),
                   0);
         std::ifstream in(raw, std::ios::binary);
         const std::vector<uint8_t> theirs((std::istreambuf_iterator<char>(in)), {});
@@ -327,7 +354,8 @@ TEST_F(JpegReaderTest, AudioWithoutTheFlagIsIgnoredAndVersionOneTakesTheOldSize)
     Reader r;
     ASSERT_EQ(r.Open(path), S_OK);
     EXPECT_EQ(r.stream->NumAudioFrames(), 0);
-    EXPECT_EQ(uint32_t(r.stream->Header()->jpgvh_ulMaxVideoFrameSize), uint32_t(file.header.jpgvh_ulMaxVideoFrameSizeV1));
+    EXPECT_EQ(uint32_t(r.stream->Header()->jpgvh_ulMaxVideoFrameSize),
+              uint32_t(file.header.jpgvh_ulMaxVideoFrameSizeV1));
     EXPECT_NE(r.Frame(0), nullptr);
     EXPECT_EQ(r.stream->CheckAudioFile(nullptr), S_FALSE);
 }
@@ -437,7 +465,8 @@ TEST(JpegReaderCapture, ReadsTheFileWhileItIsRecorded) {
             std::lock_guard<std::recursive_mutex> guard(*info->lock);
             ASSERT_EQ(R64Seek(info->file, int64_t(third), FILE_BEGIN), int64_t(third));
             DWORD put = 0;
-            ASSERT_TRUE(WriteFile(info->file, file.bytes.data() + third, DWORD(file.bytes.size() - third), &put, nullptr));
+            ASSERT_TRUE(WriteFile(info->file, file.bytes.data() + third, DWORD(file.bytes.size() - third),
+                                  &put, nullptr));
             info->position = ~0ull;
             info->table->video.push_back(file.video[2]);
         }
