@@ -424,8 +424,20 @@ void ApplyVideoPlaybackLevel(TSaveSampleBase* settings, int32_t level) {
     settings->ssb_DynamicFrameCacheSize = level;
 }
 
+namespace {
+std::atomic<bool> g_faultBeep{true};
+}
+
+void SetCacheFaultBeep(bool on) {
+    g_faultBeep.store(on);
+}
+
+bool GetCacheFaultBeep() {
+    return g_faultBeep.load();
+}
+
 void SignalCacheFault(int32_t first, int32_t second) {
-    if (g_services.signalFault)
+    if (g_faultBeep.load() && g_services.signalFault)
         g_services.signalFault(first, second);
 }
 
@@ -471,4 +483,22 @@ int32_t GetOutFrameCacheCount() {
 
 int32_t GetLastShownGeneration() {
     return g_lastShownGeneration;
+}
+
+void ListOutFrames(std::vector<FrameCacheListing>* out) {
+    out->clear();
+    if (!SampleBase)
+        return;
+    OUT_CACHE_LOCK;
+    for (auto* e = CountedListFirst<FrameCacheEntry>(SampleBase->sb_OutFrameList); e; e = CountedListNext(e))
+        out->push_back({e->fce_FrameNumber, e->fce_Generation});
+}
+
+void ListInFrames(std::vector<FrameCacheListing>* out) {
+    out->clear();
+    if (!SampleBase)
+        return;
+    IN_CACHE_LOCK;
+    for (auto* e = CountedListFirst<FrameCacheEntry>(SampleBase->sb_InFrameList); e; e = CountedListNext(e))
+        out->push_back({e->fce_FrameNumber, e->fce_Generation});
 }

@@ -10,6 +10,7 @@
 #include "model/records/CountedList.h"
 
 #include <cstdint>
+#include <vector>
 
 struct TSaveSampleBase;
 struct PlayListEntry;
@@ -90,12 +91,25 @@ void FlushInFrameCache();
 void DropCachedFramesOfSample(ProjektInfo* project);
 // Applies level 0, 1 or 2 to the record and flushes the current arrangement's caches.
 void ApplyVideoPlaybackLevel(TSaveSampleBase* settings, int32_t level);
+// Tells the main frame of a cache fault (it beeps) while the beep switch is on (on at start;
+// the cache settings dialog sets it, it is not kept in the ini).
 void SignalCacheFault(int32_t first, int32_t second);
+void SetCacheFaultBeep(bool on);
+bool GetCacheFaultBeep();
 void MarkStaleInFrames(int32_t generation);
 void PurgeStaleInFrames(ProjektInfo* arrangement, int64_t position);
 // The source-frame cache's lookup is switched off: always null, never stored.
 FrameCacheEntry* FindInFrame(PlayListEntry* object, int32_t frameNumber);
 int StoreInFrame(ProjektInfo* project, PlayListEntry* object, IWOXVideoFrame* frame, int32_t frameNumber);
+
+// The frame numbers (and for output entries the generations) of the lists, copied under their
+// locks for the cache monitor.
+struct FrameCacheListing {
+    int32_t frameNumber;
+    int32_t generation;
+};
+void ListOutFrames(std::vector<FrameCacheListing>* out);
+void ListInFrames(std::vector<FrameCacheListing>* out);
 
 // Entries of the output list (the memory statistics show it).
 int32_t GetOutFrameCacheCount();

@@ -379,6 +379,22 @@ int64_t CWOXVideoAllocator::BytesInUse() {
     return bytes;
 }
 
+std::vector<IWOXVideoFrame*> CWOXVideoAllocator::SnapshotFrames(bool inUse) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::vector<IWOXVideoFrame*> frames;
+    // A handle's frame stays with it until GiveBack takes it under this lock, so the reference
+    // taken here never meets a frame on its way out.
+    for (TListNode* n = ListFirst(inUse ? &m_inUse : &m_free); n; n = ListNext(n)) {
+        Node* node = reinterpret_cast<Node*>(n);
+        CWOXVideoFrame* frame = inUse ? (node->handle ? node->handle->m_frame : nullptr) : node->frame;
+        if (!frame)
+            continue;
+        frame->AddRef();
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
 int64_t CWOXVideoAllocator::BytesFree() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     int64_t bytes = 0;

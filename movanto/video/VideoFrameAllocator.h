@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 DEFINE_GUID(IID_IWOXVideoAllocator, 0xEAF9B9D2, 0x58AE, 0x42E9, 0xA6, 0x3C, 0x15, 0xA0, 0xD2, 0x50, 0xBF,
             0xC3);
@@ -52,6 +53,9 @@ public:
     int64_t BytesFree();
     int32_t FreeCount();
     int32_t InUseCount();
+    // The pool's frames for the debug listing, each with one reference for the caller: the
+    // frames the handed-out handles hold, or the free ones.
+    std::vector<IWOXVideoFrame*> SnapshotFrames(bool inUse);
 
 private:
     // A node of either list: a free frame (one reference owned by the list) with the time it was

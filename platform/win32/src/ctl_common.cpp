@@ -17,6 +17,8 @@ void RegisterSystemClasses() {
     ctl::RegisterToolTipClass();
     ctl::RegisterDateTimeClass();
     ctl::RegisterStatusBarClass();
+    ctl::RegisterTreeViewClass();
+    ctl::RegisterProgressClass();
     ctl::RegisterDialogClass();
 }
 

@@ -21,6 +21,8 @@ void RegisterHeaderClass();
 void RegisterToolTipClass();
 void RegisterDateTimeClass();
 void RegisterStatusBarClass();
+void RegisterTreeViewClass();
+void RegisterProgressClass();
 void RegisterDialogClass();
 
 // The per-window state of a control lives behind a pointer in its first extra bytes.

@@ -308,3 +308,45 @@ TEST_F(WinCtrlTest, BitmapButtonDrawsTheBitmapOfItsState) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WinCtrlTest, TreeAndProgressControls) {
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS, CRect(0, 0, 200, 150), &parent, 43));
+    HTREEITEM root = tree.InsertItem("Video Allocator - Default (0)");
+    HTREEITEM free = tree.InsertItem("Free (0)", root);
+    HTREEITEM allocated = tree.InsertItem("Allocated (0)", root, TVI_FIRST);
+    EXPECT_EQ(tree.GetRootItem(), root);
+    EXPECT_EQ(tree.GetChildItem(root), allocated);
+    EXPECT_EQ(tree.GetNextSiblingItem(allocated), free);
+    EXPECT_EQ(tree.GetParentItem(free), root);
+    EXPECT_TRUE(tree.ItemHasChildren(root));
+    EXPECT_FALSE(tree.ItemHasChildren(free));
+    EXPECT_TRUE(tree.SetItemData(free, 0xBEEF));
+    EXPECT_EQ(tree.GetItemData(free), 0xBEEFu);
+    // Texts longer than the first buffer are read whole.
+    std::string longText(700, 'x');
+    EXPECT_TRUE(tree.SetItemText(free, longText.c_str()));
+    EXPECT_EQ(std::string(tree.GetItemText(free)), longText);
+    EXPECT_TRUE(tree.SelectItem(free));
+    EXPECT_EQ(tree.GetSelectedItem(), free);
+    EXPECT_EQ(tree.GetItemState(root, TVIS_EXPANDED), static_cast<UINT>(TVIS_EXPANDED));
+    EXPECT_EQ(tree.GetCount(), 3u);
+    EXPECT_TRUE(tree.DeleteAllItems());
+    EXPECT_EQ(tree.GetCount(), 0u);
+    EXPECT_EQ(tree.GetItemText(free), CString());
+
+    CProgressCtrl progress;
+    ASSERT_TRUE(progress.Create(WS_CHILD | WS_VISIBLE, CRect(0, 160, 200, 180), &parent, 44));
+    progress.SetRange32(0, 1764000);
+    int low = -1, high = -1;
+    progress.GetRange(low, high);
+    EXPECT_EQ(low, 0);
+    EXPECT_EQ(high, 1764000);
+    EXPECT_EQ(progress.SetPos(1764), 0);
+    EXPECT_EQ(progress.OffsetPos(1764), 1764);
+    EXPECT_EQ(progress.GetPos(), 3528);
+}
+
+} // namespace
