@@ -3,12 +3,14 @@
 // from "RegModule" beside this module. It delivers RGB24 or YUY2 pictures as the renderer has
 // them; it offers no hardware frame getter.
 #include "Formate/import/ImportInterfaces.h"
+#include <com/comutil.h>
 
 #include <dshow.h>
 #include <dshow/DirectShowUtilities.h>
 #include <dshow/FrameAccess.h>
 #include <dshow/GraphFrameReader.h>
 #include <dshow/graph.h>
+#include <com/classfactory.h>
 #include <objbase.h>
 
 #include <dlfcn.h>
@@ -41,24 +43,6 @@ char* TaskCopy(const char* text) {
     auto* out = static_cast<char*>(CoTaskMemAlloc(n));
     if (out)
         std::memcpy(out, text, n);
-    return out;
-}
-
-template <typename T> void SafeRelease(T*& p) {
-    if (p) {
-        p->Release();
-        p = nullptr;
-    }
-}
-
-std::u16string Wide(const char* text) {
-    std::u16string out;
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    if (n <= 1)
-        return out;
-    std::vector<WCHAR> wide(static_cast<size_t>(n), 0);
-    MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), n);
-    out.assign(wide.begin(), wide.end() - 1);
     return out;
 }
 
@@ -258,7 +242,7 @@ private:
         if (SUCCEEDED(hr))
             hr = (*source)->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&load));
         if (SUCCEEDED(hr)) {
-            const std::u16string wide = Wide(path);
+            const std::u16string wide = WideFromUtf8(path);
             hr = load->Load(reinterpret_cast<LPCOLESTR>(wide.c_str()), nullptr);
             load->Release();
         }
@@ -305,46 +289,6 @@ private:
     LONGLONG m_stop = 0;
 };
 
-class CFactory final : public IClassFactory {
-public:
-    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *object = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
-        auto* reader = new (std::nothrow) CDSMpegReader;
-        if (!reader)
-            return E_OUTOFMEMORY;
-        reader->AddRef();
-        const HRESULT hr = reader->QueryInterface(riid, object);
-        reader->Release();
-        return hr;
-    }
-    STDMETHODIMP LockServer(BOOL) override { return S_OK; }
-
-private:
-    std::atomic<ULONG> m_refs{0};
-};
-
 } // namespace
 
 #define WOXDSREAD_EXPORT extern "C" __attribute__((visibility("default")))
@@ -356,16 +300,6 @@ WOXDSREAD_EXPORT HRESULT WOXSetHost(IUnknown* host) {
 }
 
 WOXDSREAD_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (clsid != CLSID_WOXDSReader)
-        return CLASS_E_CLASSNOTAVAILABLE;
-    auto* factory = new (std::nothrow) CFactory;
-    if (!factory)
-        return E_OUTOFMEMORY;
-    factory->AddRef();
-    const HRESULT hr = factory->QueryInterface(iid, object);
-    factory->Release();
-    return hr;
+    return GetSimpleClassObject(clsid, CLSID_WOXDSReader, iid, object,
+                                [] { return NewReferencedObject<CDSMpegReader>(); });
 }

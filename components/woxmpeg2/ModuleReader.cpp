@@ -1,5 +1,6 @@
 #include "ModuleReader.h"
 
+#include <com/classfactory.h>
 #include <objbase.h>
 #include <uuids.h>
 
@@ -35,69 +36,19 @@ int FirstStream(const dshow::MediaFile& file, uint32_t type) {
 }
 
 constexpr uint32_t Tag(char a, char b, char c, char d) {
-    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
+    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 |
+           uint32_t(uint8_t(d)) << 24;
 }
 const uint32_t kVideo = Tag('v', 'i', 'd', 's');
 const uint32_t kAudio = Tag('a', 'u', 'd', 's');
 
-class CModuleClassFactory final : public IClassFactory {
-public:
-    explicit CModuleClassFactory(const ModuleDescription& d) : m_description(d) {}
-    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-            *object = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG n = --m_refs;
-        if (n == 0)
-            delete this;
-        return n;
-    }
-    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
-        auto* reader = new (std::nothrow) CModuleVideoReader(m_description);
-        if (!reader)
-            return E_OUTOFMEMORY;
-        reader->AddRef();
-        const HRESULT hr = reader->QueryInterface(riid, object);
-        reader->Release();
-        return hr;
-    }
-    STDMETHODIMP LockServer(BOOL) override { return S_OK; }
-
-private:
-    ~CModuleClassFactory() = default;
-    const ModuleDescription& m_description;
-    std::atomic<ULONG> m_refs{0};
-};
-
 } // namespace
 
-HRESULT GetModuleClassObject(const ModuleDescription& description, REFCLSID clsid, REFIID iid, void** object) {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (!IsEqualCLSID(clsid, description.classId))
-        return CLASS_E_CLASSNOTAVAILABLE;
-    auto* factory = new (std::nothrow) CModuleClassFactory(description);
-    if (!factory)
-        return E_OUTOFMEMORY;
-    factory->AddRef();
-    const HRESULT hr = factory->QueryInterface(iid, object);
-    factory->Release();
-    return hr;
+HRESULT GetModuleClassObject(const ModuleDescription& description, REFCLSID clsid, REFIID iid,
+                             void** object) {
+    return GetSimpleClassObject(clsid, description.classId, iid, object, [&description] {
+        return NewReferencedObject<CModuleVideoReader>(description);
+    });
 }
 
 CModuleVideoReader::CModuleVideoReader(const ModuleDescription& description)
@@ -173,7 +124,8 @@ STDMETHODIMP CModuleVideoReader::InitVideoStream(const char* path, GUID subtype,
     if (!file)
         return E_FAIL;
     const int video = FirstStream(*file, kVideo);
-    if (video < 0 || file->FrameCount(video) <= 0 || file->Stream(video).rate == 0 || file->Stream(video).scale == 0)
+    if (video < 0 || file->FrameCount(video) <= 0 || file->Stream(video).rate == 0 ||
+        file->Stream(video).scale == 0)
         return E_FAIL;
     std::lock_guard lock(m_lock);
     m_times.clear();
@@ -276,7 +228,7 @@ STDMETHODIMP CModuleVideoReader::GetVideoFrame(uint32_t unit, int64_t* position,
         format = dshow::MediaPixelFormat::Yv12, compression = Tag('Y', 'V', '1', '2'), bits = 12;
     const int32_t width = s.width, height = s.height;
     const int32_t pixels = std::max(m_pitch, width);
-    const int32_t pitch = format == dshow::MediaPixelFormat::Bgr24 ? dshow::MediaMinimumPitch(format, width)
+    const int32_t pitch = format == dshow::MediaPixelFormat::Bgr24  ? dshow::MediaMinimumPitch(format, width)
                           : format == dshow::MediaPixelFormat::Yuy2 ? 2 * pixels
                                                                     : pixels;
     const int64_t bytes = dshow::MediaPictureBytes(format, width, height, pitch);

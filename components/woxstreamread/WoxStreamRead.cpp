@@ -7,6 +7,7 @@
 #include "Formate/import/WebStreamReader.h"
 
 #include <mmsystem.h>
+#include <com/classfactory.h>
 #include <objbase.h>
 
 extern "C" {
@@ -560,61 +561,10 @@ private:
     Pictures m_picture;
 };
 
-class CStreamingReaderFactory final : public IClassFactory {
-public:
-    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (SameGuid(riid, IID_IUnknown) || SameGuid(riid, IID_IClassFactory)) {
-            *object = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG n = --m_refs;
-        if (n == 0)
-            delete this;
-        return n;
-    }
-    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
-        auto* reader = new (std::nothrow) CStreamingReader;
-        if (!reader)
-            return E_OUTOFMEMORY;
-        reader->AddRef();
-        const HRESULT hr = reader->QueryInterface(riid, object);
-        reader->Release();
-        return hr;
-    }
-    STDMETHODIMP LockServer(BOOL) override { return S_OK; }
-
-private:
-    ~CStreamingReaderFactory() = default;
-    std::atomic<ULONG> m_refs{0};
-};
-
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid,
                                                                             void** object) {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (!SameGuid(clsid, CLSID_WOXStreamingReader))
-        return CLASS_E_CLASSNOTAVAILABLE;
-    auto* factory = new (std::nothrow) CStreamingReaderFactory;
-    if (!factory)
-        return E_OUTOFMEMORY;
-    factory->AddRef();
-    const HRESULT hr = factory->QueryInterface(iid, object);
-    factory->Release();
-    return hr;
+    return GetSimpleClassObject(clsid, CLSID_WOXStreamingReader, iid, object,
+                                [] { return NewReferencedObject<CStreamingReader>(); });
 }

@@ -8,6 +8,7 @@
 // Empty lines and lines starting with '#' are skipped.
 #include "x10bridge.h"
 
+#include "com/classfactory.h"
 #include "objbase.h"
 #include "win32/user.h"
 
@@ -110,7 +111,9 @@ public:
     STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
     STDMETHODIMP GetTypeInfo(UINT, DWORD, void**) override { return E_NOTIMPL; }
     STDMETHODIMP GetIDsOfNames(REFIID, void*, UINT, DWORD, LONG*) override { return E_NOTIMPL; }
-    STDMETHODIMP Invoke(LONG, REFIID, DWORD, WORD, void*, VARIANT*, void*, UINT*) override { return E_NOTIMPL; }
+    STDMETHODIMP Invoke(LONG, REFIID, DWORD, WORD, void*, VARIANT*, void*, UINT*) override {
+        return E_NOTIMPL;
+    }
     STDMETHODIMP GetEventCount(LONG* count) override {
         if (!count)
             return E_POINTER;
@@ -187,55 +190,12 @@ private:
     LONG m_Delivered = 0;
 };
 
-class Factory final : public IClassFactory {
-public:
-    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *object = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++m_Refs; }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG n = --m_Refs;
-        if (n == 0)
-            delete this;
-        return n;
-    }
-    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
-        Bridge* bridge = new Bridge;
-        const HRESULT hr = bridge->QueryInterface(riid, object);
-        bridge->Release();
-        return hr;
-    }
-    STDMETHODIMP LockServer(BOOL) override { return S_OK; }
-
-private:
-    std::atomic<ULONG> m_Refs{1};
-};
-
 } // namespace
 
 X10BRIDGE_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, LPVOID* object) {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (clsid != CLSID_X10Bridge)
-        return CLASS_E_CLASSNOTAVAILABLE;
-    Factory* factory = new Factory;
-    const HRESULT hr = factory->QueryInterface(riid, object);
-    factory->Release();
-    return hr;
+    // A new bridge holds its first reference.
+    return GetSimpleClassObject(clsid, CLSID_X10Bridge, riid, object,
+                                [] { return new (std::nothrow) Bridge; });
 }
 
 X10BRIDGE_EXPORT HRESULT DllCanUnloadNow() {

@@ -2,6 +2,8 @@
 // mute, solo and type conflicts, running and stopping, and the delivery check.
 #include "audio/PlugInGraph.h"
 
+#include "com/comutil.h"
+
 #include "audio/PlugInFilters.h"
 #include "audio/PlugInLog.h"
 #include "audio/PlugInPersistence.h"
@@ -45,13 +47,6 @@ CList<FilterGraph*>& RegisteredGraphs() {
 float* g_offlineBuffer = nullptr;
 int32_t g_offlineFloats = 0;
 bool g_removeFailureShown = false;
-
-template <typename T> void SafeRelease(T*& p) {
-    if (p) {
-        p->Release();
-        p = nullptr;
-    }
-}
 
 void AllocOfflineBuffer() {
     if (g_offlineBuffer)

@@ -1,5 +1,8 @@
 #include "Formate/import/vids_dshow.h"
 
+#include "com/comutil.h"
+#include "core/TextHelpers.h"
+
 #include "core/ComponentLibrary.h"
 #include "core/Logger.h"
 
@@ -56,28 +59,7 @@ std::string UpperExtension(const char* path) {
 
 // Whole "|"-separated items only: "MP" is not in "MP4|M4V".
 bool InList(const std::string& ext, const char* list) {
-    if (ext.empty())
-        return false;
-    const std::string all = std::string("|") + list + "|";
-    return all.find("|" + ext + "|") != std::string::npos;
-}
-
-template <typename T> void SafeRelease(T*& p) {
-    if (p) {
-        p->Release();
-        p = nullptr;
-    }
-}
-
-std::u16string Wide(const char* text) {
-    std::u16string out;
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    if (n <= 1)
-        return out;
-    std::vector<WCHAR> wide(static_cast<size_t>(n), 0);
-    MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), n);
-    out.assign(wide.begin(), wide.end() - 1);
-    return out;
+    return IsWholeToken(list, ext.c_str());
 }
 
 std::string ModulePath(const char* file) {
@@ -357,7 +339,7 @@ STDMETHODIMP CAviDSStream::CheckFile(const char* path, uint32_t* reserved, uint3
     if (SUCCEEDED(hr))
         hr = source->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&load));
     if (SUCCEEDED(hr)) {
-        const std::u16string wide = Wide(path);
+        const std::u16string wide = WideFromUtf8(path);
         hr = load->Load(reinterpret_cast<LPCOLESTR>(wide.c_str()), nullptr);
         load->Release();
     }
@@ -487,7 +469,7 @@ STDMETHODIMP CAviDSStream::InitVideoStream(const char* path, GUID subtype, uint3
         IFileSourceFilter* load = nullptr;
         hr = m_source->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&load));
         if (SUCCEEDED(hr)) {
-            const std::u16string wide = Wide(path);
+            const std::u16string wide = WideFromUtf8(path);
             hr = load->Load(reinterpret_cast<LPCOLESTR>(wide.c_str()), nullptr);
             load->Release();
         }

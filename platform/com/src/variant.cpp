@@ -2,6 +2,8 @@
 // character. Text conversions use the C locale.
 #include "oleauto.h"
 
+#include "com/comutil.h"
+
 #include <windows.h>
 
 #include <cmath>
@@ -11,10 +13,10 @@
 #include <new>
 #include <strings.h>
 
-namespace {
-
 // The platform's UTF-8 conversions (invalid input becomes U+FFFD there).
-std::u16string Utf8ToUtf16(const char* s) {
+std::u16string WideFromUtf8(const char* s) {
+    if (!s)
+        return std::u16string();
     const int n = MultiByteToWideChar(CP_UTF8, 0, s, -1, nullptr, 0);
     if (n <= 1)
         return std::u16string();
@@ -22,6 +24,12 @@ std::u16string Utf8ToUtf16(const char* s) {
     MultiByteToWideChar(CP_UTF8, 0, s, -1, out.data(), n);
     out.resize(static_cast<size_t>(n - 1));
     return out;
+}
+
+namespace {
+
+std::u16string Utf8ToUtf16(const char* s) {
+    return WideFromUtf8(s);
 }
 
 std::string Utf16ToUtf8(const char16_t* s, size_t n) {
@@ -69,32 +77,69 @@ std::string NumberText(double v) {
 // The source's text, or false for a type that has none.
 bool ToText(const VARIANT& v, std::string* out, HRESULT* error) {
     switch (v.vt) {
-    case VT_EMPTY: *out = ""; return true;
-    case VT_I1: *out = std::to_string(v.cVal); return true;
-    case VT_UI1: *out = std::to_string(v.bVal); return true;
-    case VT_I2: *out = std::to_string(v.iVal); return true;
-    case VT_UI2: *out = std::to_string(v.uiVal); return true;
-    case VT_I4: *out = std::to_string(v.lVal); return true;
-    case VT_INT: *out = std::to_string(v.intVal); return true;
-    case VT_UI4: *out = std::to_string(v.ulVal); return true;
-    case VT_UINT: *out = std::to_string(v.uintVal); return true;
-    case VT_I8: *out = std::to_string(v.llVal); return true;
-    case VT_UI8: *out = std::to_string(v.ullVal); return true;
-    case VT_R4: *out = NumberText(v.fltVal); return true;
-    case VT_R8: *out = NumberText(v.dblVal); return true;
-    case VT_BOOL: *out = v.boolVal ? "True" : "False"; return true;
-    case VT_DATE: *out = DateText(v.date); return true;
-    case VT_BSTR: *out = com::BstrToUtf8(v.bstrVal); return true;
+    case VT_EMPTY:
+        *out = "";
+        return true;
+    case VT_I1:
+        *out = std::to_string(v.cVal);
+        return true;
+    case VT_UI1:
+        *out = std::to_string(v.bVal);
+        return true;
+    case VT_I2:
+        *out = std::to_string(v.iVal);
+        return true;
+    case VT_UI2:
+        *out = std::to_string(v.uiVal);
+        return true;
+    case VT_I4:
+        *out = std::to_string(v.lVal);
+        return true;
+    case VT_INT:
+        *out = std::to_string(v.intVal);
+        return true;
+    case VT_UI4:
+        *out = std::to_string(v.ulVal);
+        return true;
+    case VT_UINT:
+        *out = std::to_string(v.uintVal);
+        return true;
+    case VT_I8:
+        *out = std::to_string(v.llVal);
+        return true;
+    case VT_UI8:
+        *out = std::to_string(v.ullVal);
+        return true;
+    case VT_R4:
+        *out = NumberText(v.fltVal);
+        return true;
+    case VT_R8:
+        *out = NumberText(v.dblVal);
+        return true;
+    case VT_BOOL:
+        *out = v.boolVal ? "True" : "False";
+        return true;
+    case VT_DATE:
+        *out = DateText(v.date);
+        return true;
+    case VT_BSTR:
+        *out = com::BstrToUtf8(v.bstrVal);
+        return true;
     case VT_NULL:
-    case VT_ERROR: *error = DISP_E_TYPEMISMATCH; return false;
-    default: *error = DISP_E_BADVARTYPE; return false;
+    case VT_ERROR:
+        *error = DISP_E_TYPEMISMATCH;
+        return false;
+    default:
+        *error = DISP_E_BADVARTYPE;
+        return false;
     }
 }
 
 } // namespace
 
 BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
-    auto* block = static_cast<uint8_t*>(std::malloc(sizeof(uint32_t) + (size_t{length} + 1) * sizeof(OLECHAR)));
+    auto* block =
+        static_cast<uint8_t*>(std::malloc(sizeof(uint32_t) + (size_t{length} + 1) * sizeof(OLECHAR)));
     if (!block)
         return nullptr;
     const uint32_t bytes = length * static_cast<uint32_t>(sizeof(OLECHAR));
@@ -215,9 +260,14 @@ HRESULT VariantChangeType(VARIANTARG* target, const VARIANTARG* source, uint16_t
                 return DISP_E_OVERFLOW;
             result.iVal = static_cast<int16_t>(std::lround(v));
             break;
-        case VT_R8: result.dblVal = v; break;
-        case VT_BOOL: result.boolVal = v != 0 ? VARIANT_TRUE : VARIANT_FALSE; break;
-        default: return DISP_E_BADVARTYPE;
+        case VT_R8:
+            result.dblVal = v;
+            break;
+        case VT_BOOL:
+            result.boolVal = v != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+            break;
+        default:
+            return DISP_E_BADVARTYPE;
         }
     } else {
         return source->vt == VT_NULL || source->vt == VT_ERROR ? DISP_E_TYPEMISMATCH : DISP_E_BADVARTYPE;

@@ -1,5 +1,7 @@
 // Reading pictures from a reading graph at millisecond positions.
 #include "dshow/GraphFrameReader.h"
+
+#include "com/comutil.h"
 #include "dshow/DirectShowUtilities.h"
 
 #include <algorithm>
@@ -7,14 +9,7 @@
 
 namespace dshow {
 
-namespace {
-template <typename T> void SafeRelease(T*& p) {
-    if (p) {
-        p->Release();
-        p = nullptr;
-    }
-}
-} // namespace
+namespace {} // namespace
 
 HRESULT GraphFrameReader::Attach(IGraphBuilder* graph, IRendererFrameAccess* access, REFGUID timeFormat,
                                  double frameRate, LONGLONG* start, LONGLONG* stop) {
