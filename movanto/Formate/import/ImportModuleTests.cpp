@@ -27,12 +27,8 @@ bool HasAny(const char* path, std::initializer_list<const char*> extensions) {
 BOOL IsVideoEffectPlugInImportFile(HMMIO, const char* path) {
     if (!HasAny(path, {".VXX"}))
         return FALSE;
-    HMODULE module = LoadLibraryExA(path, nullptr, 0);
-    if (!module)
-        return FALSE;
-    const bool effect = GetProcAddress(module, "xEffect") != nullptr;
-    FreeLibrary(module);
-    return effect ? TRUE : FALSE;
+    // The library's export table is read from the file: probing a file runs none of its code.
+    return win32::ModuleFileExports(path, "xEffect") ? TRUE : FALSE;
 }
 
 BOOL IsM3DImportFile(HMMIO, const char* path) {

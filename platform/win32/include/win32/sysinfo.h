@@ -240,6 +240,11 @@ HMODULE GetModuleHandleA(LPCSTR moduleName);
 
 namespace win32 {
 
+// Whether the shared object at `path` defines the global symbol `name` in its dynamic symbol table,
+// read from the file without loading it (no code of the file runs). False for anything that is not
+// a 64-bit little-endian ELF shared object, or whose tables lie outside the file.
+bool ModuleFileExports(const char* path, const char* name);
+
 // Modules that the platform's own libraries provide in place of a system DLL ("dsound"): a name
 // without folder, with or without ".dll" and in any case, loads the registered module instead of
 // a shared object. The lookup answers an entry point by name, or null. Registering a name again
