@@ -1,6 +1,7 @@
 // Plain platform windows in place of the skinned button, static and fader until those controls
 // exist and register themselves (which replaces these).
 #include "WOXControlFactory.h"
+#include "WOXPeakMeterCtrl.h"
 #include "WOXStatic.h"
 #include "WOXUniButton.h"
 
@@ -62,6 +63,8 @@ void RegisterStandInControlFactories() {
     RegisterUniButtonControlFactory(); // the skinned button itself
     if (!IsControlFactoryRegistered("CWOX_Static"))
         RegisterStaticControlFactory(); // the skinned static itself
+    if (!IsControlFactoryRegistered("CWOX_PeakMeterCtrl"))
+        RegisterPeakMeterControlFactory();
     RegisterIfAbsent(
         "CWOX_Fader", []() -> CWnd* { return new CSliderCtrl; }, DestroyObject<CSliderCtrl>, SetupFader);
 }
