@@ -1,6 +1,7 @@
 // Plain platform windows in place of the skinned button, static and fader until those controls
 // exist and register themselves (which replaces these).
 #include "WOXControlFactory.h"
+#include "WOXColorFrame.h"
 #include "WOXPeakMeterCtrl.h"
 #include "WOXStatic.h"
 #include "WOXUniButton.h"
@@ -65,6 +66,8 @@ void RegisterStandInControlFactories() {
         RegisterStaticControlFactory(); // the skinned static itself
     if (!IsControlFactoryRegistered("CWOX_PeakMeterCtrl"))
         RegisterPeakMeterControlFactory();
+    if (!IsControlFactoryRegistered("CWOX_ColorFrame"))
+        RegisterColorFrameControlFactory();
     RegisterIfAbsent(
         "CWOX_Fader", []() -> CWnd* { return new CSliderCtrl; }, DestroyObject<CSliderCtrl>, SetupFader);
 }
