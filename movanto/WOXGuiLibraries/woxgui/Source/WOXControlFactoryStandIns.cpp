@@ -2,6 +2,7 @@
 // exist and register themselves (which replaces these).
 #include "WOXControlFactory.h"
 #include "WOXColorFrame.h"
+#include "WOXKnob.h"
 #include "WOXPeakMeterCtrl.h"
 #include "WOXStatic.h"
 #include "WOXUniButton.h"
@@ -68,6 +69,8 @@ void RegisterStandInControlFactories() {
         RegisterPeakMeterControlFactory();
     if (!IsControlFactoryRegistered("CWOX_ColorFrame"))
         RegisterColorFrameControlFactory();
+    if (!IsControlFactoryRegistered("CWOX_Knob"))
+        RegisterKnobControlFactory();
     RegisterIfAbsent(
         "CWOX_Fader", []() -> CWnd* { return new CSliderCtrl; }, DestroyObject<CSliderCtrl>, SetupFader);
 }

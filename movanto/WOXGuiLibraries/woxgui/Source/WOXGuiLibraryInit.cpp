@@ -4,6 +4,7 @@
 #include "WOXBeautyDialogDesignerCache.h"
 #include "WOXDIBList.h"
 #include "WOXGuiLibraryOptions.h"
+#include "WOXHoverReport.h"
 #include "WOXTemplateCache.h"
 
 #include <cstring>
@@ -60,6 +61,7 @@ void InitWoxGuiLibrary() {
     }
     // The template cache loads through the list (again, should another loader have been set).
     SetTemplateDIBList(&AcquireSharedDIB, [](CWOX_DIB* dib) { ReleaseSharedDIB(dib); });
+    SetHoverReportSwitch((GetWoxGuiLibraryOptions() & WOXGUI_OPT_HOVERREPORT) != 0);
     if (!made)
         return;
     LOGFONT font = GetDefaultLogFont();
