@@ -2,6 +2,7 @@
 // exist and register themselves (which replaces these).
 #include "WOXControlFactory.h"
 #include "WOXColorFrame.h"
+#include "WOXFader.h"
 #include "WOXKnob.h"
 #include "WOXPeakMeterCtrl.h"
 #include "WOXStatic.h"
@@ -40,14 +41,6 @@ template <class Control> bool SetupTextControl(CWnd* control, const WOXControlCr
                                                   context.pParent, context.nId) != FALSE;
 }
 
-bool SetupFader(CWnd* control, const WOXControlCreateContext& context) {
-    if (!context.bCreateWindow)
-        return ApplyToExisting(control, context);
-    const WOXControlDescription& d = *context.pDescription;
-    return static_cast<CSliderCtrl*>(control)->Create(ChildStyle(d), d.rcPlacement, context.pParent,
-                                                      context.nId) != FALSE;
-}
-
 void RegisterIfAbsent(const char* className, CWnd* (*create)(), void (*destroy)(CWnd*),
                       bool (*setup)(CWnd*, const WOXControlCreateContext&)) {
     if (IsControlFactoryRegistered(className))
@@ -71,6 +64,6 @@ void RegisterStandInControlFactories() {
         RegisterColorFrameControlFactory();
     if (!IsControlFactoryRegistered("CWOX_Knob"))
         RegisterKnobControlFactory();
-    RegisterIfAbsent(
-        "CWOX_Fader", []() -> CWnd* { return new CSliderCtrl; }, DestroyObject<CSliderCtrl>, SetupFader);
+    if (!IsControlFactoryRegistered("CWOX_Fader"))
+        RegisterFaderControlFactory(); // the skinned fader itself
 }
