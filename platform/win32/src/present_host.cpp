@@ -3,11 +3,13 @@
 // window trees into them when a surface changed, and turns SDL's input into injected input.
 #include "present_internal.h"
 
+#include "win32/cursorwarp.h"
 #include "win32/userinject.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +92,17 @@ public:
         Wake();
     }
     bool ShowsWindows() const override { return true; }
+    bool WarpCursor(int x, int y) {
+        if (shownCount_.load() == 0)
+            return false;
+        {
+            std::lock_guard<std::mutex> l(m_);
+            warp_ = POINT{x, y};
+            warpPending_ = true;
+        }
+        Wake();
+        return true;
+    }
 
 private:
     void MarkDirty(HWND hwnd) {
@@ -115,6 +128,9 @@ private:
     void HandleEvent(const SDL_Event& e);
     HWND WindowOfId(Uint32 id) const;
     POINT ToScreen(Uint32 windowId, int x, int y) const;
+    // Moves the display's pointer into the topmost shown window under the screen point; a point
+    // outside every shown window is input directly.
+    void WarpTo(POINT p);
     void ApplyCursor(UINT id);
 
     std::mutex m_; // guards what the window threads hand over: dirty set, cursor, capture, flush
@@ -125,6 +141,9 @@ private:
     bool cursorDirty_ = false;
     bool captureOn_ = false;
     bool captureDirty_ = false;
+    POINT warp_{0, 0};
+    bool warpPending_ = false;
+    std::atomic<size_t> shownCount_{0};
     uint64_t flushWanted_ = 0;
     uint64_t flushDone_ = 0;
     bool stopping_ = false;
@@ -192,7 +211,8 @@ void Presenter::Run(std::promise<bool>* started) {
         }
         std::set<HWND> dirty;
         HWND raise = nullptr;
-        bool cursorDirty, captureDirty, captureOn;
+        bool cursorDirty, captureDirty, captureOn, warp;
+        POINT warpTo{};
         UINT cursorId;
         uint64_t flushWanted;
         {
@@ -206,6 +226,9 @@ void Presenter::Run(std::promise<bool>* started) {
             captureOn = captureOn_;
             cursorId = cursorId_;
             cursorDirty_ = captureDirty_ = false;
+            warp = warpPending_;
+            warpTo = warp_;
+            warpPending_ = false;
             flushWanted = flushWanted_;
         }
         for (HWND hwnd : dirty)
@@ -219,6 +242,8 @@ void Presenter::Run(std::promise<bool>* started) {
             ApplyCursor(cursorId);
         if (captureDirty)
             SDL_CaptureMouse(captureOn ? SDL_TRUE : SDL_FALSE);
+        if (warp)
+            WarpTo(warpTo);
         Refresh();
         {
             std::lock_guard<std::mutex> l(m_);
@@ -278,6 +303,7 @@ void Presenter::SyncWindow(HWND hwnd) {
         shown.title = text;
         byId_[SDL_GetWindowID(window)] = hwnd;
         shown_[hwnd] = shown;
+        shownCount_.store(shown_.size());
         ApplyOpacity(hwnd, window);
         return;
     }
@@ -302,6 +328,7 @@ void Presenter::CloseWindow(HWND hwnd) {
     byId_.erase(SDL_GetWindowID(it->second.window));
     SDL_DestroyWindow(it->second.window);
     shown_.erase(it);
+    shownCount_.store(shown_.size());
 }
 
 // Changes whenever a surface of the tree was drawn into, replaced or moved.
@@ -357,6 +384,17 @@ HWND Presenter::WindowOfId(Uint32 id) const {
 }
 
 // SDL gives positions inside its window; the layer's screen is where the window says it is.
+void Presenter::WarpTo(POINT p) {
+    for (auto& [hwnd, shown] : shown_) {
+        const RECT& r = shown.rect;
+        if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom && IsWindowVisible(hwnd)) {
+            SDL_WarpMouseInWindow(shown.window, p.x - r.left, p.y - r.top);
+            return;
+        }
+    }
+    InjectMouseMove(p.x, p.y);
+}
+
 POINT Presenter::ToScreen(Uint32 windowId, int x, int y) const {
     HWND hwnd = WindowOfId(windowId);
     auto it = shown_.find(hwnd);
@@ -558,6 +596,7 @@ PresenterMode StartPresenter() {
     // The presenter thread must be gone before the window manager's state is torn down.
     std::atexit(StopPresenter);
     SetWindowHost(presenter);
+    SetCursorWarpHook([](int x, int y) { return g_presenter && g_presenter->WarpCursor(x, y); });
     // Windows made before the start become visible now.
     EnumWindows(
         [](HWND hwnd, LPARAM) -> BOOL {
@@ -573,6 +612,7 @@ void StopPresenter() {
     if (!g_presenter)
         return;
     SetWindowHost(nullptr);
+    SetCursorWarpHook(nullptr);
     g_presenter->Stop();
     delete g_presenter;
     g_presenter = nullptr;

@@ -1,12 +1,17 @@
 // Cursor shapes: the system's standard cursors, the current cursor and its show count.
 #include "user_internal.h"
 
+#include "win32/cursorwarp.h"
 #include "win32/userinject.h"
+
+#include <atomic>
 
 #include <map>
 
 namespace win32::user {
 namespace {
+
+std::atomic<win32::CursorWarpHook> g_cursorWarp{nullptr};
 
 // Standard cursors are shared handles that stand for their IDC_ number.
 constexpr uintptr_t kCursorBase = 0x7C000000;
@@ -122,7 +127,11 @@ BOOL GetCursorPos(LPPOINT point) {
 BOOL SetCursorPos(int x, int y) {
     x = std::max(0, std::min(x, ScreenWidth() - 1));
     y = std::max(0, std::min(y, ScreenHeight() - 1));
-    win32::InjectMouseMove(x, y);
+    // On a display the pointer itself moves and its move arrives as input; otherwise the move
+    // is input at once. Either way the windows see one move.
+    const win32::CursorWarpHook warp = win32::user::g_cursorWarp.load();
+    if (!warp || !warp(x, y))
+        win32::InjectMouseMove(x, y);
     return TRUE;
 }
 
@@ -132,3 +141,11 @@ BOOL DestroyCursor(HCURSOR cursor) {
     SetLastError(ERROR_INVALID_CURSOR_HANDLE);
     return FALSE;
 }
+
+namespace win32 {
+
+CursorWarpHook SetCursorWarpHook(CursorWarpHook hook) {
+    return user::g_cursorWarp.exchange(hook);
+}
+
+} // namespace win32
