@@ -226,6 +226,134 @@ def icon_strip():
     return img
 
 
+# ---- Value controls: extended knob, bar-mode fader, LED meter, captioned frame ----
+def knob_extended_strip():
+    # Face, arc and pointer side by side (48 + 48 + 8 pixels wide), opaque 24-bit.
+    size = 48
+    y, x = np.mgrid[0:size, 0:size].astype(float) + 0.5
+    dist = np.hypot(x - size / 2.0, y - size / 2.0)
+    face = np.array(WELL, float) * np.ones((size, size, 3))
+    inside = (dist < size / 2.0 - 6)[..., None]
+    face = np.where(inside, gradient(size, size, FACE_TOP, FACE_BOTTOM), face)
+    arc = face.copy()
+    ring = ((dist >= size / 2.0 - 5) & (dist < size / 2.0 - 1))[..., None]
+    arc = np.where(ring, np.array(ACCENT, float), arc)
+    pointer = np.array(FACE_TOP, float) * np.ones((24, 8, 3))
+    pointer[10:22, 3:5] = INK  # pointing down: the knob's angle 0
+    strip = np.zeros((size, 104, 3))
+    strip[:, 0:48] = face
+    strip[:, 48:96] = arc
+    strip[:24, 96:104] = pointer
+    strip[24:, 96:104] = WELL
+    return strip
+
+
+def fader_bar():
+    # The band a bar-mode fader shows between its default and its value: 320 x 24.
+    img = gradient(24, 320, ACCENT, (40, 110, 116))
+    img[0, :] = img[-1, :] = (22, 26, 34)
+    return img
+
+
+def led_meter(lit):
+    # Two bars of square LEDs, 120 x 16: green, amber, red; unlit ones dimmed.
+    h, w = 16, 120
+    x = np.arange(w)
+    green, amber, red = np.array((90, 200, 120)), np.array((230, 190, 80)), np.array((220, 90, 80))
+    colour = np.where((x < 84)[:, None], green, np.where((x < 104)[:, None], amber, red)).astype(float)
+    if not lit:
+        colour = colour * 0.2 + np.array(WELL) * 0.8
+    img = np.zeros((h, w, 3)) + np.array(WELL, float)
+    for top in (1, 9):
+        img[top:top + 6, :] = colour
+    img[:, 4::5] = WELL
+    return img
+
+
+def value_control_bitmaps():
+    # Keys dib80 and up: the template cache reads dib0 to dib99.
+    return [
+        ("dib80", "knob_extended.bmp", knob_extended_strip, write_bmp),
+        ("dib81", "fader_bar.bmp", fader_bar, write_bmp),
+        ("dib82", "meter_led_off.bmp", lambda: led_meter(False), write_bmp),
+        ("dib83", "meter_led_on.bmp", lambda: led_meter(True), write_bmp),
+    ]
+
+
+def value_control_templates():
+    return """
+[knobExtended]
+controlClass=CWOX_Knob
+options=WOXK_OPT_INIT|WOXK_OPT_POSITIONINDICATORDIB|WOXK_OPT_KNOBDIB
+flags=WOXK_EXTENDEDDESIGN|WOXK_MOUSEROTATE
+backgroundKnobDib=dib80
+placement=0,0,48,48
+PostionIndicatorDibPlacement=48,0,96,48
+knobDibPlacement=96,0,104,24
+
+[faderBar]
+controlClass=CWOX_Fader
+options=WOXF_OPT_BKGDIB|WOXF_OPT_THUMBDIB
+flags=WOXF_HORIZONTAL|WOXF_SMART_CONTROL
+backgroundFaderDib=dib3
+backgroundDIB.placement=0,0,64,8
+thumbFaderDib=dib81
+thumbDIB.placement=0,0,320,24
+
+[meterLed]
+controlClass=CWOX_PeakMeterCtrl
+options=WOXPM_OPT_INIT|WOXPM_OPT_SETBARS
+flags=WOXP_HORIZONTAL|WOXP_DRAWPEAKMAX|WOXP_DRAWPEAKMAXDIB
+backgroundPeakmeterDib=dib82
+ledPeakmeterDib=dib83
+barCount=2
+barThickness=6
+barDistance=2
+barOffset=1
+
+[frameCaption]
+controlClass=CWOX_ColorFrame
+options=WOXCOLF_OPT_SETFLAGS|WOXCOLF_OPT_FRAMECOLOR|WOXCOLF_OPT_BKGCOLOR|WOXCOLF_OPT_SETFONT|WOXCOLF_OPT_CAPTIONHEIGHT
+flags=WOXCOLF_FLG_EXTENDEDDESIGN|WOXCOLF_FLG_SOLID
+frameColor=96,110,130
+backgroundColor=30,34,44
+font.name=DejaVu Sans
+font.height=12
+captionColor=232,236,240
+captionHeight=16
+"""
+
+
+def value_control_demo():
+    # A dialog of value controls for skindemo --description: an extended knob, a bar-mode fader,
+    # an LED meter and, last so that it lies below them, a captioned frame.
+    return """[dialog]
+controlTemplateFile=woxgui_templates.ini
+template=dlgDefault
+[IDC_VALUE_KNOB]
+type=CWOX_Knob
+template=knobExtended
+style=WS_VISIBLE
+rect=16,80,64,128
+[IDC_VALUE_FADER]
+type=CWOX_Fader
+template=faderBar
+style=WS_VISIBLE
+rect=16,140,336,164
+[IDC_VALUE_METER]
+type=CWOX_PeakMeterCtrl
+template=meterLed
+style=WS_VISIBLE
+rect=80,96,200,112
+[IDC_VALUE_FRAME]
+type=CWOX_ColorFrame
+template=frameCaption
+style=WS_VISIBLE
+text=Valeurs
+rect=8,60,352,180
+"""
+
+
 BITMAPS = [
     ("dibStandard", "button_standard.bmp", lambda: button(FACE_TOP, FACE_BOTTOM, FACE_EDGE), write_bmp),
     ("dibPressed", "button_pressed.bmp", lambda: button(FACE_BOTTOM, FACE_TOP, ACCENT), write_bmp),
@@ -248,6 +376,7 @@ BITMAPS = [
     ("dib14", "header.bmp", header_strip, write_bmp),
     ("dib15", "icon_strip.bmp", icon_strip, write_bmp),
 ]
+BITMAPS += value_control_bitmaps()
 
 NINE_PART = "{p}.borders={b}\n{p}.center=WOXDIB_IMG_STRETCH\n"
 
@@ -840,8 +969,9 @@ def main():
         write(os.path.join(out, name), make())
         general.append(f"{key}={name}")
     texts = {
-        "woxgui_templates.ini": "\n".join(general) + "\n" + TEMPLATES + BUTTON_TEMPLATES,
+        "woxgui_templates.ini": "\n".join(general) + "\n" + TEMPLATES + BUTTON_TEMPLATES + value_control_templates(),
         "CWOXSkinDemoDialog.ini": SKIN_DEMO,
+        "CWOXValueControlsDialog.ini": value_control_demo(),
         "CWOXSampleSkinDialog.ini": SAMPLE,
         "CDspFXWindow.ini": DSPFX_WINDOW,
         os.path.join("fonts", "woxgui4_0_caption.ini"): CAPTION_FONT,

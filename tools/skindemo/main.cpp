@@ -10,6 +10,8 @@
 //                               coordinates); every control event is appended to D/events as a
 //                               line; on D/capture-request it captures the dialog to
 //                               D/capture.png and writes D/captured; D/quit ends it
+#include "WOXFader.h"
+#include "WOXKnob.h"
 #include "WOXRuviBeautyDialog.h"
 #include "WOXUniButton.h"
 
@@ -58,6 +60,51 @@ struct ButtonEvents : CWOX_UniButtonListener {
         LogEvent("button " + std::to_string(s.GetId()) + (checked ? " checked" : " unchecked"));
     }
 } g_buttonEvents;
+
+// Knob values ("knob ID value V") and fader positions ("fader ID position P", "fader ID set P").
+struct KnobEvents : CWOXPropertyChangedListener {
+    void PropertyChanged(const CWOX_Sender& s, int code) override {
+        if (code != WOX_PROPERTY_VALUE)
+            return;
+        auto* knob = dynamic_cast<CWOX_Knob*>(static_cast<CWOX_ControlBase*>(s.GetOwner()));
+        if (knob)
+            LogEvent("knob " + std::to_string(knob->GetDlgCtrlID()) + " value " + std::to_string(knob->GetValueRaw()));
+    }
+} g_knobEvents;
+
+struct FaderEvents : CWOX_FaderListener {
+    void OnFaderPositionChanged(const CWOX_Sender& s, long position, bool) override {
+        LogEvent("fader " + std::to_string(s.GetId()) + " position " + std::to_string(position));
+    }
+    void OnFaderValueSet(const CWOX_Sender& s, long value) override {
+        LogEvent("fader " + std::to_string(s.GetId()) + " set " + std::to_string(value));
+    }
+} g_faderEvents;
+
+// Registers (or, with add false, removes) the event loggers of every described control.
+void ListenToControls(CWOX_BeautyDialogDesigner& designer, bool add) {
+    for (int i = 0; i < designer.GetControlCount(); ++i) {
+        WOXControlDescription* d = designer.GetControlDescription(i);
+        if (!d)
+            continue;
+        if (auto* button = dynamic_cast<CWOX_UniButton*>(d->pControl)) {
+            if (add)
+                button->GetButtonListeners().AddListenerWithMask(&g_buttonEvents, 0);
+            else
+                button->GetButtonListeners().RemoveListener(&g_buttonEvents);
+        } else if (auto* knob = dynamic_cast<CWOX_Knob*>(d->pControl)) {
+            if (add)
+                knob->AddListenerWithMask(&g_knobEvents, 0);
+            else
+                knob->RemoveListener(&g_knobEvents);
+        } else if (auto* fader = dynamic_cast<CWOX_Fader*>(d->pControl)) {
+            if (add)
+                fader->GetListeners().AddListenerWithMask(&g_faderEvents, 0);
+            else
+                fader->GetListeners().RemoveListener(&g_faderEvents);
+        }
+    }
+}
 
 class CSkinDemoDialog : public CWOXRuvi_BeautyDialog {
 public:
@@ -150,10 +197,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     CWOX_BeautyDialogDesigner& designer = dialog.GetDesigner();
-    for (int i = 0; i < designer.GetControlCount(); ++i)
-        if (WOXControlDescription* d = designer.GetControlDescription(i))
-            if (auto* button = dynamic_cast<CWOX_UniButton*>(d->pControl))
-                button->GetButtonListeners().AddListenerWithMask(&g_buttonEvents, 0);
+    ListenToControls(designer, true);
     dialog.ShowWindow(SW_SHOW);
     dialog.UpdateWindow();
     if (!g_controlDir.empty()) {
@@ -180,10 +224,7 @@ int main(int argc, char** argv) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
-    for (int i = 0; i < designer.GetControlCount(); ++i)
-        if (WOXControlDescription* d = designer.GetControlDescription(i))
-            if (auto* button = dynamic_cast<CWOX_UniButton*>(d->pControl))
-                button->GetButtonListeners().RemoveListener(&g_buttonEvents);
+    ListenToControls(designer, false);
     if (dialog.GetSafeHwnd())
         dialog.DestroyWindow();
     win32::StopPresenter();

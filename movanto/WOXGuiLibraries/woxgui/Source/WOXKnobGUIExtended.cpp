@@ -192,12 +192,22 @@ void CWOX_KnobGUIExtended::DrawPointer(HDC dc, float angle, CWOX_ControlBase*) {
         return;
     const int pw = pointer->GetWidth(), ph = pointer->GetAbsHeight();
     const int g = ph < pw ? pw : ph;
-    CWOX_DIB turned;
-    if (!turned.CreateBlank(g, g, pointer->GetBitCount(), 0))
+    // The pointer in the middle of a g x g square of the key colour, turned about the square's
+    // middle and drawn with the key colour left out, centred on C: only the pointer shows, and
+    // it turns about the knob's centre whatever its proportions.
+    CWOX_DIB square, turned;
+    if (!square.CreateBlank(g, g, 24, 0) || !turned.CreateBlank(g, g, 24, 0))
         return;
+    square.Fill(RGB(255, 0, 255));
+    turned.Fill(RGB(255, 0, 255));
+    CWOX_DIB upright;
+    const RECT all{0, 0, pw, ph};
+    if (!upright.CopyFrom(*pointer, &all) || (upright.GetBitCount() != 24 && !upright.ConvertDepth(24)))
+        return;
+    upright.PasteInto(square, (g - pw) / 2, (g - ph) / 2);
     // The bitmap rotation turns counter-clockwise on screen; the knob's angle runs clockwise.
-    turned.RotateFrom(*pointer, float(g / 2), float(g / 2), -angle);
-    turned.Draw(dc, c.x - pw / 2, c.y - ph / 2, SRCCOPY);
+    turned.RotateFrom(square, float(g / 2), float(g / 2), -angle);
+    turned.DrawPartColorKey(dc, c.x - g / 2, c.y - g / 2, 0, 0, g, g, RGB(255, 0, 255));
 }
 
 void CWOX_KnobGUIExtended::RenderExtended(IWOXMemoryRC* surface, CWOX_ControlBase* control) {

@@ -106,7 +106,7 @@ def main():
             far = edge_distance(cxp, cyp, poly) > 1.5
             arc_box = (px >= cx - aw // 2) & (px < cx - aw // 2 + aw) & (py >= cy - ah // 2) & (py < cy - ah // 2 + ah)
             g = max(pw, ph)
-            pointer = (px >= cx - pw // 2 - 1) & (px < cx - pw // 2 + g + 1) & (py >= cy - ph // 2 - 1) & (py < cy - ph // 2 + g + 1)
+            pointer = (px >= cx - g // 2 - 1) & (px < cx - g // 2 + g + 1) & (py >= cy - g // 2 - 1) & (py < cy - g // 2 + g + 1)
             red = (area == (255, 0, 0)).all(axis=2)
             blue = (area == (0, 0, 255)).all(axis=2)
             want_red = arc_box & ins & far & ~pointer
