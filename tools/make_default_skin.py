@@ -282,6 +282,11 @@ def value_control_bitmaps():
 
 def value_control_templates():
     return """
+[faderHorizontal]
+controlClass=CWOX_Fader
+baseTemplate=faderDefault
+flags=WOXF_HORIZONTAL
+
 [knobExtended]
 controlClass=CWOX_Knob
 options=WOXK_OPT_INIT|WOXK_OPT_POSITIONINDICATORDIB|WOXK_OPT_KNOBDIB
@@ -330,6 +335,11 @@ def value_control_demo():
     return """[dialog]
 controlTemplateFile=woxgui_templates.ini
 template=dlgDefault
+[IDC_VALUE_SLIDER]
+type=CWOX_Fader
+template=faderHorizontal
+style=WS_VISIBLE
+rect=16,24,336,48
 [IDC_VALUE_KNOB]
 type=CWOX_Knob
 template=knobExtended

@@ -421,6 +421,8 @@ bool SetupKnob(CWnd* object, const WOXControlCreateContext& context) {
         description.rect = CWOXRect{d.rcPlacement.left, d.rcPlacement.top, d.rcPlacement.right, d.rcPlacement.bottom};
         description.maximum = 100;
     }
+    // A static window takes the mouse only with SS_NOTIFY.
+    description.windowStyle |= SS_NOTIFY;
     if (context.bCreateWindow)
         description.flags |= WOXKNOB_DESC_CREATE;
     else if (!knob->GetSafeHwnd())

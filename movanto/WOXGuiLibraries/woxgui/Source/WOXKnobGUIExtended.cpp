@@ -192,14 +192,16 @@ void CWOX_KnobGUIExtended::DrawPointer(HDC dc, float angle, CWOX_ControlBase*) {
         return;
     const int pw = pointer->GetWidth(), ph = pointer->GetAbsHeight();
     const int g = ph < pw ? pw : ph;
-    // The pointer in the middle of a g x g square of the key colour, turned about the square's
-    // middle and drawn with the key colour left out, centred on C: only the pointer shows, and
-    // it turns about the knob's centre whatever its proportions.
+    // The pointer in the middle of a g x g square of its own background colour (its top-left
+    // pixel), turned about the square's middle and drawn with that colour left out, centred on
+    // C: only the pointer shows (its edges blend with its own background, not with a key
+    // colour), and it turns about the knob's centre whatever its proportions.
     CWOX_DIB square, turned;
     if (!square.CreateBlank(g, g, 24, 0) || !turned.CreateBlank(g, g, 24, 0))
         return;
-    square.Fill(RGB(255, 0, 255));
-    turned.Fill(RGB(255, 0, 255));
+    const COLORREF key = pointer->GetPixel(POINT{0, 0});
+    square.Fill(key);
+    turned.Fill(key);
     CWOX_DIB upright;
     const RECT all{0, 0, pw, ph};
     if (!upright.CopyFrom(*pointer, &all) || (upright.GetBitCount() != 24 && !upright.ConvertDepth(24)))
@@ -207,7 +209,7 @@ void CWOX_KnobGUIExtended::DrawPointer(HDC dc, float angle, CWOX_ControlBase*) {
     upright.PasteInto(square, (g - pw) / 2, (g - ph) / 2);
     // The bitmap rotation turns counter-clockwise on screen; the knob's angle runs clockwise.
     turned.RotateFrom(square, float(g / 2), float(g / 2), -angle);
-    turned.DrawPartColorKey(dc, c.x - g / 2, c.y - g / 2, 0, 0, g, g, RGB(255, 0, 255));
+    turned.DrawPartColorKey(dc, c.x - g / 2, c.y - g / 2, 0, 0, g, g, key);
 }
 
 void CWOX_KnobGUIExtended::RenderExtended(IWOXMemoryRC* surface, CWOX_ControlBase* control) {
