@@ -7,6 +7,7 @@
 #include "WOXGenericOptionsBlit.h"
 #include "WOXMemoryLayer.h"
 #include "WOXMemoryRC.h"
+#include "WOXSurfaceCopy.h"
 
 #include <algorithm>
 
@@ -30,6 +31,8 @@ void Part(HDC dc, const CWOX_DIB& b, int x, int y, int w, int h, int sx, int sy,
     w = right - sx;
     h = bottom - sy;
     if (w <= 0 || h <= 0)
+        return;
+    if (CopyBitmapPartToDC(dc, b, x, y, w, h, sx, sy, keyed))
         return;
     const int fromBottom = b.GetAbsHeight() - sy - h;
     if (keyed)
@@ -118,7 +121,8 @@ void CWOX_FaderGUIBase::DrawTrack(HDC dc, const RECT& c, CWOX_ControlBase* contr
             if ((style & WOXF_DRAW_BY_RECIPE) && k.recipes[0]) {
                 k.recipes[0]->lastRect = CWOXRect{};
                 DrawByRecipe(*track, surface, c, *k.recipes[0]);
-            } else {
+            } else if (track->GetWidth() != w || track->GetAbsHeight() != h ||
+                       !CopyBitmapPartToDC(dc, *track, c.left, c.top, w, h, 0, 0)) {
                 track->DrawStretched(dc, c.left, c.top, w, h, 0, 0, track->GetWidth(), track->GetAbsHeight(),
                                      SRCCOPY);
             }

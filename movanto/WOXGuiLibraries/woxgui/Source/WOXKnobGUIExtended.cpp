@@ -4,6 +4,7 @@
 #include "WOXControlUtilities.h"
 #include "WOXKnob.h"
 #include "WOXMemoryRC.h"
+#include "WOXSurfaceCopy.h"
 
 #include <algorithm>
 #include <cmath>
@@ -209,7 +210,8 @@ void CWOX_KnobGUIExtended::DrawPointer(HDC dc, float angle, CWOX_ControlBase*) {
     upright.PasteInto(square, (g - pw) / 2, (g - ph) / 2);
     // The bitmap rotation turns counter-clockwise on screen; the knob's angle runs clockwise.
     turned.RotateFrom(square, float(g / 2), float(g / 2), -angle);
-    turned.DrawPartColorKey(dc, c.x - g / 2, c.y - g / 2, 0, 0, g, g, key);
+    if (!CopyBitmapPartToDC(dc, turned, c.x - g / 2, c.y - g / 2, g, g, 0, 0, true, key))
+        turned.DrawPartColorKey(dc, c.x - g / 2, c.y - g / 2, 0, 0, g, g, key);
 }
 
 void CWOX_KnobGUIExtended::RenderExtended(IWOXMemoryRC* surface, CWOX_ControlBase* control) {
@@ -220,7 +222,8 @@ void CWOX_KnobGUIExtended::RenderExtended(IWOXMemoryRC* surface, CWOX_ControlBas
     if (cdc) {
         const HDC dc = cdc->GetSafeHdc();
         const BitmapPtr face = GetFaceBitmap();
-        if (face && !face->IsEmpty())
+        if (face && !face->IsEmpty() &&
+            !CopyBitmapPartToDC(dc, *face, 0, 0, face->GetWidth(), face->GetAbsHeight(), 0, 0))
             face->Draw(dc, 0, 0, SRCCOPY);
         DrawArc(dc, theta, control);
         DrawPointer(dc, theta, control);

@@ -5,6 +5,7 @@
 
 #include "WOXMemoryLayer.h"
 #include "WOXMemoryRC.h"
+#include "WOXSurfaceCopy.h"
 
 #include <algorithm>
 
@@ -23,13 +24,15 @@ bool Empty(const RECT& r) {
 
 // The bitmap's pixels under r (a pixel (x, y) of the control shows the bitmap's (x, y) counted
 // from its top-left corner); the part of r beyond the bitmap stays as it is.
-void CopyOneToOne(HDC dc, const CWOX_DIB& bitmap, RECT r) {
+void CopyOneToOne(HDC dc, const CWOX_DIB& bitmap, RECT r, const CWOXDCPixels* fast = nullptr) {
     if (bitmap.IsEmpty())
         return;
     r = Clip(r, bitmap.GetFullRect());
     if (Empty(r))
         return;
     const int h = r.bottom - r.top;
+    if (fast && fast->Copy(bitmap, r.left, r.top, r.right - r.left, h, r.left, r.top))
+        return;
     const int srcY = bitmap.GetHeight() > 0 ? bitmap.GetAbsHeight() - r.bottom : r.top;
     bitmap.DrawPart(dc, r.left, r.top, r.right - r.left, h, r.left, srcY);
 }
@@ -112,6 +115,7 @@ void CWOX_PeakMeterCtrlGUIBase::PaintBar(IWOXMemoryRC* surface, int bar, const R
     if (!cdc)
         return;
     const HDC dc = cdc->GetSafeHdc();
+    const CWOXDCPixels fast(dc);
     const PeakMeterGUISettings& s = *m_settings;
     const DWORD style = control->GetStyle();
     const CWOXSize size = control->GetSize();
@@ -163,7 +167,7 @@ void CWOX_PeakMeterCtrlGUIBase::PaintBar(IWOXMemoryRC* surface, int bar, const R
     const CWOX_DIB* background = s.backgroundBitmap.Get();
     const CWOX_DIB* led = s.ledBitmap.Get();
     if (!(style & WOXP_ANALOGFADING) && background && !Empty(unlit))
-        CopyOneToOne(dc, *background, unlit);
+        CopyOneToOne(dc, *background, unlit, &fast);
 
     if (!Empty(lit)) {
         const WOXAlphaBlendProc blend = (style & WOXP_USE_ALPHABLENDING) ? GetAlphaBlendProc() : nullptr;
@@ -176,7 +180,7 @@ void CWOX_PeakMeterCtrlGUIBase::PaintBar(IWOXMemoryRC* surface, int bar, const R
                     blend(dc, part.left, part.top, part.right - part.left, part.bottom - part.top, source, part.left,
                           part.top, part.right - part.left, part.bottom - part.top, ConstantBlend(s.alpha));
             } else {
-                CopyOneToOne(dc, *led, lit);
+                CopyOneToOne(dc, *led, lit, &fast);
             }
         } else if (blend) {
             const BITMAPINFO header = MakeWorkingHeader32(w, -h);
@@ -195,17 +199,17 @@ void CWOX_PeakMeterCtrlGUIBase::PaintBar(IWOXMemoryRC* surface, int bar, const R
         if (style & WOXP_DRAWSEPARATION)
             FillColour(dc, gap, s.separationColor.ToColorRef());
         else if (background)
-            CopyOneToOne(dc, *background, gap);
+            CopyOneToOne(dc, *background, gap, &fast);
     }
 
     if ((style & WOXP_DRAWPEAKMAX) && !Empty(marker)) {
         if (background)
-            CopyOneToOne(dc, *background, marker);
+            CopyOneToOne(dc, *background, marker, &fast);
         const RECT inner{marker.left + s.markerInsets.left, marker.top + s.markerInsets.top,
                          marker.right - s.markerInsets.right, marker.bottom - s.markerInsets.bottom};
         if (!Empty(inner)) {
             if ((style & WOXP_DRAWPEAKMAXDIB) && led)
-                CopyOneToOne(dc, *led, inner);
+                CopyOneToOne(dc, *led, inner, &fast);
             else
                 FillColour(dc, inner, FindColorStep(mark).colour);
         }
