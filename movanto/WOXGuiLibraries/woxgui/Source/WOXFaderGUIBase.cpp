@@ -121,8 +121,9 @@ CWOXSize CWOX_FaderGUIBase::GetThumbSize() const {
 void CWOX_FaderGUIBase::SetThumbSize(CWOXSize size) {
     if (!m_look)
         return;
-    m_look->thumbHeight = size.cy;
-    m_look->thumbWidth = size.cx;
+    // A thumb is at least one pixel each way: never an inverted rectangle no point hits.
+    m_look->thumbHeight = std::max<int32_t>(size.cy, 1);
+    m_look->thumbWidth = std::max<int32_t>(size.cx, 1);
     Stale();
 }
 float CWOX_FaderGUIBase::GetThumbPercent() const {

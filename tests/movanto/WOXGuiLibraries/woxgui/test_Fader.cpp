@@ -134,6 +134,9 @@ TEST_F(FaderTest, ThumbHitsPagesAndPercent) {
     p->SetBitmapSlot(WOXF_THUMB, SmartPointer<CWOX_DIB>(new CWOX_DIB));
     p->SetThumbPercent(20, &f);
     EXPECT_EQ(p->GetThumbSize().cx, 1);
+    // Zero or negative thumb sizes give one pixel; margins wider than the control leave one too.
+    p->ThumbSize = CWOXSize(-5, 0);
+    EXPECT_EQ(p->GetThumbSize(), CWOXSize(1, 1));
     // Margins wider than the control leave at least one pixel.
     p->SetMargins(CWOXRect{0, 150, 0, 150}, &f);
     EXPECT_GE(p->GetThumbSize().cy, 1);
