@@ -2,6 +2,7 @@
 // separator line, and with the extended design a skin bitmap and a caption, drawn by its painter.
 #pragma once
 
+#include "Forward.h"
 #include "WOXColorFrameExtended.h"
 #include "WOXColorFrameGUIBase.h"
 #include "WOXMemoryRC.h"
@@ -10,7 +11,6 @@
 #include <memory>
 
 struct WOXColorFrameTemplate;
-struct WOXBitmapPaintInfo;
 
 class CWOX_ColorFrame : public CWOX_SimpleControl {
     DECLARE_DYNAMIC(CWOX_ColorFrame)
