@@ -3,6 +3,7 @@
 #include "WOXDIB.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 CWOXDCPixels::CWOXDCPixels(HDC dc) {
@@ -46,9 +47,14 @@ bool CWOXDCPixels::Copy(const CWOX_DIBBase& bitmap, int x, int y, int w, int h, 
         return true;
     const int step = bpp / 8, count = right - left;
     const uint32_t keyValue = (uint32_t(GetRValue(key)) << 16) | (uint32_t(GetGValue(key)) << 8) | GetBValue(key);
+    // Row addresses step by a fixed amount in both pictures (upwards in memory for bottom-up ones).
+    const uint8_t* firstFrom = bitmap.GetRowPointer(sy + (top - y)) + size_t(sx + (left - x)) * step;
+    const ptrdiff_t fromStep = bh > 1 ? bitmap.GetRowPointer(1) - bitmap.GetRowPointer(0) : 0;
+    uint8_t* firstTo = m_bits + size_t(m_topDown ? top : m_height - 1 - top) * m_stride + size_t(left) * 4;
+    const ptrdiff_t toStep = m_topDown ? m_stride : -ptrdiff_t(m_stride);
     for (int row = top; row < bottom; ++row) {
-        const uint8_t* from = bitmap.GetRowPointer(sy + (row - y)) + size_t(sx + (left - x)) * step;
-        auto* to = reinterpret_cast<uint32_t*>(m_bits + size_t(m_topDown ? row : m_height - 1 - row) * m_stride) + left;
+        const uint8_t* from = firstFrom + (row - top) * fromStep;
+        auto* to = reinterpret_cast<uint32_t*>(firstTo + (row - top) * toStep);
         if (!keyed) {
             // Four-byte loads for all but the row's last pixel, which might end the buffer.
             int i = 0;
