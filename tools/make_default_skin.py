@@ -282,6 +282,12 @@ def value_control_bitmaps():
 
 def value_control_templates():
     return """
+[dlgValueControls]
+controlClass=CWOX_BeautyDialog
+baseTemplate=dlgDefault
+options=WOXBDLG_OPT_INIT|WOXBDLG_OPT_PREINITGENERIC
+flags=WOXBDLG_FLG_MOUSE_REFLECT
+
 [faderHorizontal]
 controlClass=CWOX_Fader
 baseTemplate=faderDefault
@@ -334,7 +340,7 @@ def value_control_demo():
     # an LED meter and, last so that it lies below them, a captioned frame.
     return """[dialog]
 controlTemplateFile=woxgui_templates.ini
-template=dlgDefault
+template=dlgValueControls
 [IDC_VALUE_SLIDER]
 type=CWOX_Fader
 template=faderHorizontal
