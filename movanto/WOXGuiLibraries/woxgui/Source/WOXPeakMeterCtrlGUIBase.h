@@ -14,6 +14,7 @@
 #include <vector>
 
 class CWOX_PeakMeterCtrl;
+class CWOXDCPixels;
 
 // Style bits of the meter.
 #define WOXP_HORIZONTAL 0x1u
@@ -164,4 +165,6 @@ private:
     Self* m_pPainterOwner = this;
     SmartPointer<PeakMeterGUISettings> m_settings;
     CWOXDCLayer* m_pLedLayer = nullptr;
+    // The surface's pixels while PaintMeter runs (prepared once for all bars).
+    const CWOXDCPixels* m_pFastTarget = nullptr;
 };

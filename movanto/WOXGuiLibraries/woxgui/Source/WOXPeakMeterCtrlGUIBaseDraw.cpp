@@ -91,8 +91,11 @@ void CWOX_PeakMeterCtrlGUIBase::PaintMeter(IWOXMemoryRC* surface, CWOX_ControlBa
                                                        : RECT{0, 0, std::min<int32_t>(P, size.cx), size.cy};
     PaintLeadingStrip(surface, strip, control);
     const int count = std::clamp(meter->GetBarCount(), 0, WOXPM_MAX_BARS);
+    const CWOXDCPixels fast(dc->GetSafeHdc());
+    m_pFastTarget = &fast;
     for (int bar = 0; bar < count; ++bar)
         PaintBar(surface, bar, RECT{0, 0, size.cx, size.cy}, control);
+    m_pFastTarget = nullptr;
     MarkValid();
 }
 
@@ -115,7 +118,9 @@ void CWOX_PeakMeterCtrlGUIBase::PaintBar(IWOXMemoryRC* surface, int bar, const R
     if (!cdc)
         return;
     const HDC dc = cdc->GetSafeHdc();
-    const CWOXDCPixels fast(dc);
+    // The meter's paint prepares the surface's pixels once for all its bars.
+    const CWOXDCPixels own(m_pFastTarget ? nullptr : dc);
+    const CWOXDCPixels& fast = m_pFastTarget ? *m_pFastTarget : own;
     const PeakMeterGUISettings& s = *m_settings;
     const DWORD style = control->GetStyle();
     const CWOXSize size = control->GetSize();
