@@ -311,27 +311,29 @@ bool IsPointInQuad(const DQUAD& quad, const DPOINT& point) {
 }
 
 bool IsRectInQuad(const DQUAD& q, const RECT& r) {
+    // The span of the quad on each vertical edge of the rectangle comes from every edge that
+    // reaches it: taking only the first two values found would make a shared corner count twice
+    // and shrink the span to a point there.
     for (const double x : {double(r.left), double(r.right)}) {
-        double ys[2];
+        double lo = DBL_MAX, hi = -DBL_MAX;
         int n = 0;
-        for (int i = 0; i < 4 && n < 2; ++i) {
+        for (int i = 0; i < 4; ++i) {
             const DPOINT& a = q.p[i];
             const DPOINT& b = q.p[(i + 1) % 4];
             if (!Between(x, a.x, b.x))
                 continue;
+            DPOINT at;
             if (a.x == b.x) {
-                ys[n++] = a.y;
-                if (n < 2)
-                    ys[n++] = b.y;
+                lo = std::min({lo, a.y, b.y}), hi = std::max({hi, a.y, b.y});
+                n += 2;
                 continue;
             }
-            DPOINT at;
             LineYAtX(&at, a.x, a.y, b.x, b.y, x);
-            ys[n++] = at.y;
+            lo = std::min(lo, at.y), hi = std::max(hi, at.y);
+            ++n;
         }
         if (n < 2)
             return false;
-        const double lo = std::min(ys[0], ys[1]), hi = std::max(ys[0], ys[1]);
         if (!(r.top >= lo && r.bottom <= hi))
             return false;
     }
