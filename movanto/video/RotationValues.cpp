@@ -34,10 +34,11 @@ double RadToDeg(double radians) {
 double NormalizeDegrees(double x) {
     if (!std::isfinite(x))
         return 0.0;
+    // fmod keeps huge angles exact where x - trunc(x / 360) * 360 would lose them.
     if (x < 0.0)
-        x = x + (1.0 - std::trunc(x / 360.0)) * 360.0;
+        x = std::fmod(x, 360.0) + 360.0;
     if (x > 360.0)
-        x = x - std::trunc(x / 360.0) * 360.0;
+        x = std::fmod(x, 360.0);
     return x;
 }
 

@@ -1,0 +1,216 @@
+// Local source positions (reverse, clamping, stroboscope, speed, time stretch, loops), reader
+// positions, and the frame copies that leave shared frames alone.
+#include "video/Video3.h"
+
+#include "../model/TraceLogCapture.h"
+#include "audio/samples/PlaybackState.h"
+#include "audio/samples/SbGlobals.h"
+#include "frames/MediaSubtypes.h"
+#include "frames/bm_lpbi.h"
+#include "model/EffectPoints.h"
+#include "model/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "video/Video1.h"
+#include "video/VideoEngineFrames.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+namespace {
+
+struct Clip {
+    Clip(int32_t startZeit, int32_t start, int32_t end) {
+        sample.si_Flags = SI_PICTURE; // no reader: the last-field limit does not apply
+        o.ple_Sample = &sample;
+        o.ple_PI = &source;
+        source.pi_Periods = 48000;
+        o.ple_StartZeit = startZeit;
+        o.ple_StartSample = o.ple_OrigStartSample = start;
+        o.ple_EndSample = o.ple_OrigEndSample = end;
+        SetNewObjectEffectDefaults(&o);
+    }
+    Clip& With(std::initializer_list<EffectParamId> ids) {
+        for (EffectParamId id : ids)
+            SFXSetActive(&o, id);
+        return *this;
+    }
+    SampleInfo sample{};
+    ProjektInfo source{};
+    PlayListEntry o{};
+};
+
+} // namespace
+
+TEST(Video3, LocalPositionsFollowTheObjectsRules) {
+    struct {
+        int32_t startZeit, start, end;
+        std::initializer_list<EffectParamId> effects;
+        int32_t position, local;
+    } cases[] = {
+        {1000, 0, 48000, {}, 1500, 500},
+        {1000, 0, 48000, {}, 900, 0},                          // clamped to the start
+        {1000, 0, 48000, {}, 100000, 48000},                   // past the end
+        {0, 0, 48000, {FX_REVERSE}, 0, 48000},                 // reverse from the end
+        {0, 0, 48000, {FX_REVERSE}, 48000, 0},
+        {0, 0, 100000, {FX_SPEED_DOUBLE}, 1001, 2002},         // on the absolute local position
+        {0, 0, 100000, {FX_SPEED_HALF}, 1001, 500},            // toward zero
+        {0, 0, 100000, {FX_SPEED_DOUBLE, FX_SPEED_HALF}, 1001, 1001},
+        {0, 5000, 1000, {}, 3000, 1000},                       // inverted range: the end wins
+        {INT32_MAX, 0, 1000, {}, INT32_MIN, 0},                // 64-bit offsets
+    };
+    for (const auto& c : cases) {
+        Clip clip(c.startZeit, c.start, c.end);
+        clip.With(c.effects);
+        EXPECT_EQ(CalcLocalPosition(&clip.o, c.position, CALC_LOCAL_LOOPING), c.local)
+            << c.startZeit << " " << c.position;
+    }
+    EXPECT_EQ(CalcLocalPosition(nullptr, 10, 1), 0);
+}
+
+TEST(Video3, StroboscopeStepsFromTheTempo) {
+    ASSERT_EQ(InitSampleBase(), 1);
+    ProjektInfo arrangement{};
+    arrangement.pi_Periods = 48000;
+    arrangement.pi_Type = PI_TYPE_ARRANGEMENT;
+    ListAddTail(&SampleBase->sb_PLProjektList.list, &arrangement.pi_Node, &SampleBase->sb_PLProjektList.count, 0);
+    struct {
+        double bpm;
+        std::initializer_list<EffectParamId> effects;
+        int32_t local, want;
+    } cases[] = {{120.0, {FX_STROP_ONE}, 30000, 24000},
+                 {120.0, {FX_STROP_TWO, FX_STROP_ONE}, 30000, 24000},
+                 {120.0, {FX_STROP_TWO, FX_STROP_ONE}, 23999, 12000},
+                 {120.0, {FX_STROP_FOUR}, 100000, 96000},
+                 {0.0, {FX_STROP_ONE}, 30000, 30000},   // no tempo: no step
+                 {1e12, {FX_STROP_HALF}, 30000, 30000}}; // the step truncates to 0
+    for (const auto& c : cases) {
+        arrangement.pi_BPM = c.bpm;
+        SetCurrentVIP(&arrangement);
+        ASSERT_EQ(GetCurrentVIP(), &arrangement);
+        Clip clip(0, 0, 1000000);
+        clip.With(c.effects);
+        int32_t p = c.local;
+        DoEffectsForCalcLocalPosition(&clip.o, &p);
+        EXPECT_EQ(p, c.want) << c.bpm;
+    }
+    SetCurrentVIP(nullptr);
+    Clip clip(0, 0, 1000000);
+    clip.With({FX_STROP_ONE});
+    int32_t p = 30000;
+    DoEffectsForCalcLocalPosition(&clip.o, &p); // no arrangement: no step
+    EXPECT_EQ(p, 30000);
+    DoEffectsForCalcLocalPosition(&clip.o, nullptr);
+    ListRemove(&arrangement.pi_Node, &SampleBase->sb_PLProjektList.count, 0);
+    FreeSampleBase();
+}
+
+TEST(Video3, TimeStretchAndLoops) {
+    modeltest::TraceLogCapture log;
+    Clip clip(0, 0, 1000);
+    clip.o.ple_OrigEndSample = 2000;
+    clip.o.ple_TimeFactor = 2.0f;
+    for (auto [in, out] : {std::pair{500, 1000}, {1000, 2000}, {1200, 2000}, {0, 0}, {-5, 0}}) {
+        int32_t p = in;
+        DoEffectsForCalcLocalPosition(&clip.o, &p);
+        EXPECT_EQ(p, out) << in;
+    }
+    EXPECT_TRUE(log.Has("Video3(88) DoEffectsForCalcLocalPosition - ERROR original variables more restrictive"));
+    EXPECT_TRUE(log.Has("Video3(93) DoEffectsForCalcLocalPosition"));
+    Clip slow(0, 0, 1000);
+    slow.o.ple_TimeFactor = 0.5f;
+    int32_t p = 333;
+    DoEffectsForCalcLocalPosition(&slow.o, &p);
+    EXPECT_EQ(p, 167); // half away from zero
+
+    Clip loop(0, 0, 100000);
+    loop.o.ple_Flags |= PLE_LOOP_SET_UP;
+    loop.o.ple_OrigLoopStart = 1000, loop.o.ple_OrigLoopEnd = 2000;
+    for (auto [in, out] : {std::pair{2500, 1500}, {500, 1500}, {1000, 1000}, {1999, 1999}, {2000, 1000}, {-1, 1999}}) {
+        int32_t q = in;
+        DoLoopingForCalcLocalPosition(&loop.o, &q, CALC_LOCAL_LOOPING);
+        EXPECT_EQ(q, out) << in;
+    }
+    int32_t q = 2500;
+    DoLoopingForCalcLocalPosition(&loop.o, &q, 0); // looping not asked
+    EXPECT_EQ(q, 2500);
+    loop.o.ple_OrigLoopEnd = 1000;
+    DoLoopingForCalcLocalPosition(&loop.o, &q, CALC_LOCAL_LOOPING);
+    EXPECT_EQ(q, 0);
+    EXPECT_TRUE(log.Has("Video3(126) DoLoopingForCalcLocalPosition - ERROR loop length is ZERO OR LESS"));
+}
+
+TEST(Video3, MillisecondsOfSourcePositions) {
+    modeltest::TraceLogCapture log;
+    Clip clip(0, 0, 1000);
+    EXPECT_EQ(SamplesToMilliSecondsForGetVideoFrame(&clip.o, 48000), 1001);
+    EXPECT_EQ(SamplesToMilliSecondsForGetVideoFrame(&clip.o, 0), 1);
+    EXPECT_EQ(SamplesToMilliSecondsForGetVideoFrame(&clip.o, int64_t{1} << 40), 22906492246);
+    clip.source.pi_Periods = 0;
+    EXPECT_EQ(SamplesToMilliSecondsForGetVideoFrame(&clip.o, 48000), 1);
+    EXPECT_EQ(SamplesToMilliSecondsForGetVideoFrame(nullptr, 48000), -1);
+    clip.o.ple_PI = nullptr;
+    EXPECT_EQ(SamplesToMilliSecondsForGetVideoFrame(&clip.o, 48000), -1);
+    EXPECT_TRUE(log.Has("Video3(446) SamplesToMilliSecondsForGetVideoFrame() error: PLE is NULL"));
+    EXPECT_TRUE(log.Has("Video3(445) SamplesToMilliSecondsForGetVideoFrame() error: PLE has no physical PI"));
+}
+
+TEST(Video3, CopiesLeaveSharedFramesAlone) {
+    IWOXVideoAllocator* pool = nullptr;
+    ASSERT_EQ(GetGlobalVideoAllocator(&pool), S_OK);
+    VideoFrameRequest format;
+    InitVideoFrameRequest(&format, MEDIASUBTYPE_RGB24, SIZE{16, 8}, -1.0, 0);
+    IWOXVideoFrame* shared = nullptr;
+    ASSERT_EQ(pool->AllocVideoFrame(&shared, &format, AVF_ALPHA, __FILE__, __LINE__), S_OK);
+    shared->GetBits()[5] = 77;
+    shared->GetAlphaBits()[3] = 200;
+    ASSERT_EQ(shared->SetFlags(VFF_READONLY | VFF_ALPHA_HIDDEN), S_OK);
+    const DWORD before = shared->GetFlags();
+
+    IWOXVideoFrame* copy = CopyVideoFrameNew(shared, pool, __FILE__, __LINE__);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(shared->GetFlags(), before) << "the source's flags are never touched";
+    EXPECT_EQ(copy->GetFlags(), VFF_ALPHA_HIDDEN);
+    EXPECT_EQ(copy->GetBits()[5], 77);
+    ASSERT_EQ(SetVideoFrameAlphaHidden(copy, false), S_OK);
+    EXPECT_EQ(copy->GetAlphaBits()[3], 200);
+
+    // Writeable frames are themselves, shared ones copies.
+    IWOXVideoFrame* w = GetWriteableVideoFrame(copy, pool, __FILE__, __LINE__);
+    EXPECT_EQ(w, copy);
+    w->Release();
+    IWOXVideoFrame* held = shared;
+    held->AddRef();
+    EXPECT_EQ(MakeVideoFrameWriteable(&held, pool), S_OK);
+    EXPECT_NE(held, shared);
+    EXPECT_EQ(held->GetFlags() & VFF_READONLY, 0u);
+    held->Release();
+
+    // A copy into a frame without alpha traces and still copies the image.
+    modeltest::TraceLogCapture log;
+    IWOXVideoFrame* plain = nullptr;
+    ASSERT_EQ(pool->AllocVideoFrame(&plain, &format, 0, __FILE__, __LINE__), S_OK);
+    EXPECT_EQ(CopyVideoFrame(plain, shared), S_OK);
+    EXPECT_EQ(plain->GetBits()[5], 77);
+    EXPECT_TRUE(log.Has("CopyVideoFrame ERROR: no dest alpha channel"));
+    EXPECT_EQ(shared->GetFlags(), before);
+    // Other sizes and missing frames fail.
+    VideoFrameRequest other;
+    InitVideoFrameRequest(&other, MEDIASUBTYPE_RGB24, SIZE{8, 8}, -1.0, 0);
+    IWOXVideoFrame* small = nullptr;
+    ASSERT_EQ(pool->AllocVideoFrame(&small, &other, 0, __FILE__, __LINE__), S_OK);
+    EXPECT_EQ(CopyVideoFrame(small, shared), E_FAIL);
+    EXPECT_EQ(CopyVideoFrame(nullptr, shared), E_INVALIDARG);
+    EXPECT_EQ(DuplicateVideoFrame(nullptr, pool, __FILE__, __LINE__, -1.0), nullptr);
+    EXPECT_EQ(GetWriteableVideoFrame(nullptr, pool, __FILE__, __LINE__), nullptr);
+    IWOXVideoFrame* none = nullptr;
+    EXPECT_EQ(EnsureVideoFrameWriteable(&none, 12, "caller.cpp", 9), E_FAIL);
+    EXPECT_TRUE(IsRGB24Frame(plain));
+    EXPECT_FALSE(IsRGB24Frame(nullptr));
+    small->Release();
+    plain->Release();
+    copy->Release();
+    shared->Release();
+    pool->Release();
+}
