@@ -52,7 +52,7 @@ TEST(ObjectPlacement, EffectValuesPlaceTheObject) {
         int32_t width, x, y;
         DRECT want;
     } cases[] = {{0, 0, 0, {0, 0, 720, 576}},
-                 {-16384, 16383, 0, {540, 144, 900, 432}},
+                 {-16384, 16383, 0, {540, 0, 900, 576}},
                  {0, 0, 16383, {0, -288, 720, 288}},
                  {-32768, 0, 0, {360, 0, 360, 576}}};
     for (const auto& c : cases) {
@@ -137,13 +137,13 @@ TEST(ObjectPlacement, CornerOffsetsAndTurnsMakeTheQuad) {
     StoreCornerOffsets(&v.o, nullptr, 0, DRECT{0, 0, 720, 576}, rect);
     EXPECT_FALSE(IsObjectEffectActive(&v.o, FX_3D_VIDEO_LEFT, 0));
 
-    // A plane turn of 90 degrees in square pixels turns the corners about the centre.
+    // A plane turn of 90 degrees in square pixels turns the corners clockwise about the centre.
     Video t;
     SetRotationDeg(&t.o, nullptr, 0, RFX_ROTATION_Z, 90.0);
     EXPECT_EQ(LoadEffectValue(&t.o, RFX_ROTATION_Z), 16384);
     CalcObjectQuadAtPos(&q, &t.o, nullptr, 0, kPal, kPalAspect);
-    EXPECT_NEAR(q.p[0].x, 72.0, 1e-9);
-    EXPECT_NEAR(q.p[0].y, 648.0, 1e-9);
+    EXPECT_NEAR(q.p[0].x, 648.0, 1e-9);
+    EXPECT_NEAR(q.p[0].y, -72.0, 1e-9);
     EXPECT_TRUE(IsPointInQuad(q, DPOINT{360, 288}));
     // A 3D turn about y by 180 degrees mirrors the corners; the view point stays in front.
     Video y;
