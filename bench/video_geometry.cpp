@@ -92,6 +92,8 @@ void BM_FrameGeometry16Objects(benchmark::State& state) {
     Scene scene;
     std::vector<uint8_t> a(size_t(1920) * 3 * 1080, 1), b(a.size());
     int32_t position = 0;
+    // The first frame builds the curves' position indexes, once per curve.
+    benchmark::DoNotOptimize(scene.Frame(0));
     g_allocations = 0;
     g_counting = true;
     for (int i = 0; i < 1000; ++i)
