@@ -54,6 +54,7 @@
 #include "video/Video1.h"
 #include "video/VideoFrameAllocator.h"
 #include "video/VideoEngineFlags.h"
+#include "video/Video3.h"
 #include "frames/StretchLock.h"
 #include "video/VideoOutput.h"
 #include "video/ObjectFrames.h"
@@ -253,6 +254,11 @@ struct LifeCycleSteps {
                 counters->Count(name, section, 1, 1, 1);
         };
         SetModelFileServices(&services);
+        // Direct YUV deliveries of the readers are counted for the session.
+        SetUsageCountHook([](const char* name, const char* category) {
+            if (CUsageCounters* counters = GetUsageCounters())
+                counters->Count(name, category, 1, 1, 1);
+        });
         return LIFECYCLE_DONE;
     }
     static TLifeCycleResult RecentFiles(CApplicationLifeCycle&) {

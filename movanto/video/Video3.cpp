@@ -7,6 +7,7 @@
 #include "RuViCore/NumericHelpers.h"
 #include "audio/samples/PlaybackState.h"
 #include "core/Logger.h"
+#include "core/PerfStopwatch.h"
 #include "core/TextHelpers.h"
 #include "frames/MediaSubtypes.h"
 #include "frames/bm_lpbi.h"
@@ -33,6 +34,9 @@ namespace {
 const char kUnit[] = "Video3";
 
 std::atomic<TUsageCountHook> g_usageHook{nullptr};
+
+// Measures the source fetch once the engine's measuring tree gives it a stopwatch.
+std::atomic<CPerfStopwatch*> g_sourceFetchSlot{nullptr};
 
 bool On(const PlayListEntry* object, EffectParamId id) {
     return IsObjectEffectActive(object, id, 0) != 0;
@@ -201,6 +205,10 @@ void DiscardTimerMessages() {
         ;
 }
 
+void SetSourceFetchStopwatch(CPerfStopwatch* slot) {
+    g_sourceFetchSlot.store(slot, std::memory_order_release);
+}
+
 void SetUsageCountHook(TUsageCountHook hook) {
     g_usageHook.store(hook, std::memory_order_release);
 }
@@ -290,6 +298,9 @@ IWOXVideoFrame* GetVideoFrameFromPhysicalPI(ProjektInfo* pi, int64_t ms, int32_t
             pi->pi_VideoReader->GetStreamTime(1, 2, &start) == S_OK && ms >= start) {
             if (IsExportModeActive())
                 flags |= FETCH_FLAG_EXPORT;
+            CPerfStopwatch* slot = g_sourceFetchSlot.load(std::memory_order_acquire);
+            if (slot)
+                slot->Start();
             int64_t at = ms;
             const HRESULT hr = GetPIVideoFrame(pi, &at, &frame, request, 0, flags, kUnit, 662,
                                                object ? GetPLEAspectRatio(object) : -1.0);
@@ -297,6 +308,8 @@ IWOXVideoFrame* GetVideoFrameFromPhysicalPI(ProjektInfo* pi, int64_t ms, int32_t
                 TraceLog("%s(%ld): Failed to GetVideoFrame (hr=0x%08lXL) for %s at %ld local_ms = %9I64d, and %ld "
                          "arrangement samples\n",
                          kUnit, LONG(__LINE__), ULONG(hr), pi->pi_FileName, LONG(0), ms, LONG(arrPos));
+            if (slot)
+                slot->Stop();
         }
     } else if (kinds & (SI_PICTURE | SI_TITLE)) {
         frame = GetBMPProjectSourceFrame(pi);
