@@ -2,13 +2,19 @@
 // positions, and the frame copies that leave shared frames alone.
 #include "video/Video3.h"
 
+#include "../Formate/import/AviFixtures.h"
 #include "../model/TraceLogCapture.h"
+#include "Formate/import/ImportInterfaces.h"
+#include "Formate/import/VideoReaderWrapper.h"
+#include "Formate/import/vids_avi.h"
+#include "TestSupport.h"
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/SbGlobals.h"
 #include "frames/MediaSubtypes.h"
 #include "frames/bm_lpbi.h"
 #include "model/EffectPoints.h"
 #include "model/PlayListEntry.h"
+#include "model/ProjectFinding.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "video/Video1.h"
@@ -16,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <initializer_list>
+#include <random>
 
 namespace {
 
@@ -40,6 +48,13 @@ struct Clip {
     ProjektInfo source{};
     PlayListEntry o{};
 };
+
+int On(std::initializer_list<EffectParamId> ids, EffectParamId id) {
+    for (EffectParamId i : ids)
+        if (i == id)
+            return 1;
+    return 0;
+}
 
 } // namespace
 
@@ -213,4 +228,124 @@ TEST(Video3, CopiesLeaveSharedFramesAlone) {
     copy->Release();
     shared->Release();
     pool->Release();
+}
+
+// Frames that carry their number as pixels (red + 256 green), fetched through the reader at 200
+// positions per object; a Python model of the position rules and ffprobe's frame rate judge them.
+TEST(Video3, PositionsThroughTheReaderMatchTheModel) {
+    using namespace avifixtures;
+    const std::string python = testsupport::SystemPython();
+    if (!HaveFfmpeg() || python.empty())
+        GTEST_SKIP() << "ffmpeg and python3 are needed";
+    testsupport::ScopedTempDir dir;
+    modeltest::TraceLogCapture log;
+    ASSERT_EQ(InitSampleBase(), 1);
+    RegisterVideoFrameRequestServices();
+    ProjektInfo arrangement{};
+    arrangement.pi_Type = PI_TYPE_ARRANGEMENT;
+    arrangement.pi_Periods = 48000;
+    arrangement.pi_BPM = 137.0;
+    ListAddTail(&SampleBase->sb_PLProjektList.list, &arrangement.pi_Node, &SampleBase->sb_PLProjektList.count, 0);
+    SetCurrentVIP(&arrangement);
+    const std::string list = dir.file("fetched.txt");
+    std::FILE* f = std::fopen(list.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::mt19937 rng(99);
+    for (const char* rate : {"25", "30000/1001"}) {
+        const std::string path = dir.file(std::string("numbers") + (rate[0] == '2' ? "25" : "2997") + ".avi");
+        ASSERT_TRUE(MakeAvi(path,
+                            std::string("color=black:s=64x16:r=") + rate +
+                                ":d=34,format=rgb24,geq=r='mod(N\\,256)':g='floor(N/256)':b=128",
+                            "-c:v rawvideo -pix_fmt bgr24"));
+        IWOXVideoImportPlugIn* plugIn = CreateReaderWrapper(&CreateAviVideoReader);
+        ASSERT_NE(plugIn, nullptr);
+        IWOXVideoStream* stream = nullptr;
+        plugIn->QueryInterface(IID_IWOXVideoStream, reinterpret_cast<void**>(&stream));
+        plugIn->Release();
+        ASSERT_NE(stream, nullptr);
+        ASSERT_EQ(stream->InitVideoStream(path.c_str(), MEDIASUBTYPE_RGB24, 0), S_OK);
+        ProjektInfo source{};
+        source.pi_Type = PI_TYPE_WAVE;
+        source.pi_SampleFlags = SI_VIDEO;
+        source.pi_Periods = 48000;
+        source.pi_VideoReader = stream;
+        std::snprintf(source.pi_DirName, sizeof source.pi_DirName, "%s", dir.str().c_str());
+        std::snprintf(source.pi_FileName, sizeof source.pi_FileName, "%s",
+                      path.substr(dir.str().size() + 1).c_str());
+        {
+            VideoStreamInfo info{};
+            info.vsi_Size = VIDEO_STREAM_INFO_SIZE;
+            int64_t first = -1;
+            ASSERT_EQ(stream->GetStreamInfo(&info), S_OK);
+            ASSERT_EQ(stream->GetStreamTime(1, 2, &first), S_OK);
+            ASSERT_EQ(GetWaveProjektFlags(&source), SI_VIDEO);
+            // The engine opens the reading session before it renders.
+            ASSERT_TRUE(SUCCEEDED(stream->BeginFrameRead(2, 0, 0)));
+        }
+        struct Config {
+            const char* name;
+            int32_t startZeit, start, end;
+            std::initializer_list<EffectParamId> effects;
+            float factor;
+            int32_t loopStart, loopEnd;
+        } configs[] = {{"offset", 96000, 24000, 1400000, {}, 1.0f, 0, 0},
+                       {"reverse", 0, 48000, 1500000, {FX_REVERSE}, 1.0f, 0, 0},
+                       {"double", 0, 0, 700000, {FX_SPEED_DOUBLE}, 1.0f, 0, 0},
+                       {"half", 10000, 0, 1500000, {FX_SPEED_HALF}, 1.0f, 0, 0},
+                       {"strobe", 0, 0, 1500000, {FX_STROP_TWO, FX_STROP_HALF}, 1.0f, 0, 0},
+                       {"loop", 0, 0, 1500000, {}, 1.0f, 100000, 400000},
+                       {"stretch", 0, 0, 700000, {}, 2.0f, 0, 0}};
+        for (const Config& c : configs) {
+            SampleInfo sample{};
+            sample.si_Flags = SI_VIDEO;
+            PlayListEntry o{};
+            o.ple_Sample = &sample;
+            o.ple_PI = &source;
+            o.ple_OrigSize[0] = 64, o.ple_OrigSize[1] = 16;
+            o.ple_StartZeit = c.startZeit;
+            o.ple_StartSample = c.start, o.ple_EndSample = c.end;
+            o.ple_OrigStartSample = int32_t(c.start * c.factor), o.ple_OrigEndSample = int32_t(c.end * c.factor);
+            o.ple_TimeFactor = c.factor;
+            if (c.loopEnd) {
+                o.ple_Flags |= PLE_LOOP_SET_UP;
+                o.ple_OrigLoopStart = o.ple_LoopStart = c.loopStart;
+                o.ple_OrigLoopEnd = o.ple_LoopEnd = c.loopEnd;
+            }
+            SetNewObjectEffectDefaults(&o);
+            for (EffectParamId id : c.effects)
+                SFXSetActive(&o, id);
+            std::uniform_int_distribution<int32_t> at(c.startZeit - 20000, c.startZeit + (c.end - c.start) + 20000);
+            for (int n = 0; n < 200; ++n) {
+                const int32_t pos = at(rng);
+                const int32_t local = CalcLocalPosition(&o, pos, CALC_LOCAL_LOOPING);
+                const int64_t ms = SamplesToMilliSecondsForGetVideoFrame(&o, local);
+                VideoFrameRequest request;
+                InitVideoFrameRequest(&request, MEDIASUBTYPE_RGB24, SIZE{64, 16}, -1.0, 0);
+                IWOXVideoFrame* frame = GetVideoFrameFromPhysicalPI(&source, ms, pos, &request, 0, &o);
+                long number = -1;
+                if (frame) {
+                    const BITMAPINFOHEADER* h = frame->GetBitmapInfo();
+                    const BYTE* first = frame->GetBits(); // a bottom-up row: every row holds the number
+                    if (h && first)
+                        number = long(first[2]) + 256L * first[1];
+                    frame->Release();
+                }
+                std::fprintf(f, "%s %s %ld %ld %ld %.3f %ld %ld %d %d %d %d %d %ld %ld %ld\n", rate, c.name,
+                             long(c.startZeit), long(c.start), long(c.end), double(c.factor), long(c.loopStart),
+                             long(c.loopEnd), On(c.effects, FX_REVERSE), On(c.effects, FX_SPEED_DOUBLE),
+                             On(c.effects, FX_SPEED_HALF), On(c.effects, FX_STROP_TWO), On(c.effects, FX_STROP_HALF),
+                             long(pos), long(local), number);
+            }
+        }
+        stream->EndFrameRead();
+        stream->Release();
+    }
+    std::fclose(f);
+    SetCurrentVIP(nullptr);
+    ListRemove(&arrangement.pi_Node, &SampleBase->sb_PLProjektList.count, 0);
+    FreeSampleBase();
+    std::string out;
+    const int rc = testsupport::RunCommand(
+        python + " " MOVANTO_SOURCE_DIR "/tests/movanto/video/local_position_check.py " + list + " 137", &out);
+    EXPECT_EQ(rc, 0) << out << log.Text().substr(0, 2000);
 }
