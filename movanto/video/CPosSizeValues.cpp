@@ -4,6 +4,7 @@
 #include "model/EffectPoints.h"
 #include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"
+#include "model/RubberCurvesPoints.h"
 #include "model/records/SampleInfo.h"
 #include "video/ObjectQuad.h"
 #include "video/ObjectRects.h"
@@ -361,4 +362,86 @@ void ResetPLEPosSize(PlayListEntry* o) {
         SFXSetPassive(o, id);
         SFXSetValue(o, id, 0, 0);
     }
+}
+
+bool ScaleFXValueAt(int32_t id, PlayListEntry* o, int32_t position, double factor) {
+    if (!o || !std::isfinite(factor))
+        return false;
+    const double f = FXValueToFactor(GetFXStaticOrCurveValue(id, o, position)) * factor;
+    return SetRubberPoint(o, id, position, std::clamp(ToSigned16Offset(f), -32768, 32767));
+}
+
+bool SetFXOffsetAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, int32_t id, double offset) {
+    if (!o || !std::isfinite(offset))
+        return false;
+    const int64_t v = int64_t{GetFXStaticOrCurveValue(id, o, position)} + OffsetToFXValue(offset) -
+                      GetFXValueAt(o, arr, position, id, 0, nullptr);
+    return SetRubberPoint(o, id, position, int32_t(std::clamp<int64_t>(v, -32768, 32767)));
+}
+
+namespace {
+
+double SetSizePixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
+                       double wanted, int32_t id) {
+    auto size = [&](uint32_t flags) {
+        DRECT r;
+        GetPLEPosRectD(&r, o, arr, position, frame, aspect, nullptr, flags, 0);
+        return id == RFX_WIDTH ? Width(r) : Height(r);
+    };
+    if (!o || !std::isfinite(wanted))
+        return 0.0;
+    double q = size(0), r = size(POSRECT_KEEP_FRACTIONS);
+    bool switchedOff = false;
+    if (std::fabs(r) < 1e-6 && CurveOn(o, id, 0) && GetRubberValueAt(o, position, id) == -32768) {
+        SetRubberCurvePassive(o, id);
+        switchedOff = true;
+        q = size(0), r = size(POSRECT_KEEP_FRACTIONS);
+    }
+    if (std::fabs(r) < 1e-6)
+        return q;
+    if (ScaleFXValueAt(id, o, position, wanted / r))
+        q = size(0);
+    if (switchedOff && !CurveOn(o, id, 0)) {
+        SetRubberCurveActive(o, id);
+        q = size(0);
+    }
+    return q;
+}
+
+} // namespace
+
+double SetPLEWidthPixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
+                           double pixels) {
+    return SetSizePixelsAt(o, arr, position, frame, aspect, pixels, RFX_WIDTH);
+}
+
+double SetPLEHeightPixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
+                            double pixels) {
+    return SetSizePixelsAt(o, arr, position, frame, aspect, pixels, RFX_HEIGHT);
+}
+
+double SetPLELeftPixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
+                          double x) {
+    SetFXOffsetAt(o, arr, position, RFX_X_POSITION, CalcPLEXOffsetForLeft(o, arr, position, frame, aspect, x));
+    DRECT r;
+    GetPLEPosRectD(&r, o, arr, position, frame, aspect);
+    return r.left;
+}
+
+double SetPLETopPixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
+                         double y) {
+    SetFXOffsetAt(o, arr, position, RFX_Y_POSITION, CalcPLEYOffsetForTop(o, arr, position, frame, aspect, y));
+    DRECT r;
+    GetPLEPosRectD(&r, o, arr, position, frame, aspect);
+    return r.top;
+}
+
+void SetPLEPosRectAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
+                     const DRECT& rect) {
+    if (!o || frame.cx <= 0 || frame.cy <= 0 || !(Width(rect) > 0.0) || !(Height(rect) > 0.0))
+        return;
+    SetPLEWidthPixelsAt(o, arr, position, frame, aspect, Width(rect));
+    SetPLEHeightPixelsAt(o, arr, position, frame, aspect, Height(rect));
+    SetPLELeftPixelsAt(o, arr, position, frame, aspect, rect.left);
+    SetPLETopPixelsAt(o, arr, position, frame, aspect, rect.top);
 }

@@ -81,3 +81,18 @@ double SetPLETopPixels(PlayListEntry* object, ProjektInfo* arrangement, int32_t 
 void SetPLEPosRect(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
                    double frameAspect, double left, double top, double width, double height);
 void ResetPLEPosSize(PlayListEntry* object);
+
+// Keyframe forms: the values become rubber points at the position.
+bool ScaleFXValueAt(int32_t effectId, PlayListEntry* object, int32_t position, double factor);
+bool SetFXOffsetAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, int32_t effectId,
+                   double offset);
+double SetPLEWidthPixelsAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
+                           double frameAspect, double pixels);
+double SetPLEHeightPixelsAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
+                            double frameAspect, double pixels);
+double SetPLELeftPixelsAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
+                          double frameAspect, double pixels);
+double SetPLETopPixelsAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
+                         double frameAspect, double pixels);
+void SetPLEPosRectAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
+                     double frameAspect, const DRECT& rect);

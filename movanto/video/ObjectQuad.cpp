@@ -5,6 +5,7 @@
 #include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"
+#include "model/RubberCurvesPoints.h"
 #include "video/CDbl3DQuad.h"
 #include "video/CPosSizeValues.h"
 #include "video/ObjectRects.h"
@@ -477,5 +478,41 @@ HRESULT DragQuadHandle(PlayListEntry* o, const SampleInfo* track, int32_t positi
     rect.left += want.x - got.x, rect.right += want.x - got.x;
     rect.top += want.y - got.y, rect.bottom += want.y - got.y;
     SetPLEPosRect(o, arr, position, output, aspect, rect.left, rect.top, Width(rect), Height(rect));
+    return S_OK;
+}
+
+HRESULT SetCornerCurvePoint(PlayListEntry* o, int32_t position, int32_t id, double pixels, double size) {
+    if (!o)
+        return E_INVALIDARG;
+    return SetRubberPoint(o, id, position, std::clamp(PixelsToCurveValue(pixels, size), -32768, 32767)) ? S_OK
+                                                                                                       : E_FAIL;
+}
+
+void StoreCornerCurvePoints(PlayListEntry* o, int32_t position, const DQUAD& q, const DRECT& r) {
+    double d[4];
+    QuadExcess(d, q, r);
+    for (int i = 0; i < 4; ++i)
+        SetCornerCurvePoint(o, position, kCornerIds[i], d[i], i % 2 == 0 ? Width(r) : Height(r));
+}
+
+HRESULT ApplyQuadDragCurve(PlayListEntry* o, const SampleInfo* track, int32_t position, SIZE output, double aspect,
+                           const DQUAD& dragged, double targetAspect, uint32_t mode) {
+    if (!o || output.cx <= 0 || output.cy <= 0)
+        return E_INVALIDARG;
+    DQUAD q;
+    DragObjectQuad(&q, o, track, position, output, aspect, dragged, targetAspect, mode);
+    DRECT b;
+    GetQuadBoundsD(&b, q);
+    ProjektInfo* arr = ArrangementOf(o);
+    // A rubber point of the corner switch at the position: the curve of FX_3D_VIDEO_LEFT has one.
+    const bool cornerPoint = IsRubberCurveActive(o, FX_3D_VIDEO_LEFT, 0) != 0;
+    if (cornerPoint && (mode & QUAD_HANDLE_MASK) == QUAD_HANDLE_MOVE) {
+        SetPLELeftPixelsAt(o, arr, position, output, aspect, b.left);
+        SetPLETopPixelsAt(o, arr, position, output, aspect, b.top);
+        return S_OK;
+    }
+    SetPLEPosRectAt(o, arr, position, output, aspect, b);
+    if (!(mode & (QUAD_KEEP_RECT | QUAD_KEEP_ASPECT)) || !cornerPoint)
+        StoreCornerCurvePoints(o, position, q, b);
     return S_OK;
 }

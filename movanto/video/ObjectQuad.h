@@ -32,6 +32,7 @@ void GetCornerOffsets(double out[4], PlayListEntry* object, const SampleInfo* tr
 void GetCornerCurveOffsets(double out[4], PlayListEntry* object, const SampleInfo* track, int32_t position,
                            const DRECT& rect);
 HRESULT SetCornerValue(PlayListEntry* object, int32_t effectId, double pixels, double size);
+HRESULT SetCornerCurvePoint(PlayListEntry* object, int32_t position, int32_t effectId, double pixels, double size);
 void ResetCornerOffsets(PlayListEntry* object);
 
 void CalcObjectQuad(DQUAD* out, PlayListEntry* object, const SampleInfo* track, int32_t position, SIZE output,
@@ -45,11 +46,14 @@ double MapRange(double x, double x0, double x1, double y0, double y1);
 void QuadExcess(double out[4], const DQUAD& quad, const DRECT& rect);
 void StoreCornerOffsets(PlayListEntry* object, const SampleInfo* track, int32_t position, const DRECT& rect,
                         const DQUAD& quad);
+void StoreCornerCurvePoints(PlayListEntry* object, int32_t position, const DQUAD& quad, const DRECT& rect);
 void MirrorQuadHandles(DQUAD* quad, uint32_t handleMode);
 void FitQuadToAspect(DQUAD* quad, double aspect, uint32_t handleMode);
 void DragObjectQuad(DQUAD* out, PlayListEntry* object, const SampleInfo* track, int32_t position, SIZE output,
                     double outputAspect, const DQUAD& dragged, double targetAspect, uint32_t handleMode);
 HRESULT ApplyQuadDrag(PlayListEntry* object, const SampleInfo* track, int32_t position, SIZE output,
                       double outputAspect, const DQUAD& dragged, double targetAspect, uint32_t handleMode);
+HRESULT ApplyQuadDragCurve(PlayListEntry* object, const SampleInfo* track, int32_t position, SIZE output,
+                           double outputAspect, const DQUAD& dragged, double targetAspect, uint32_t handleMode);
 HRESULT DragQuadHandle(PlayListEntry* object, const SampleInfo* track, int32_t position, SIZE output,
                        double outputAspect, const DQUAD& dragged, double targetAspect, uint32_t handleMode);

@@ -9,6 +9,7 @@
 #include "../model/TraceLogCapture.h"
 #include "model/EffectPoints.h"
 #include "model/PlayListEntry.h"
+#include "model/RubberCurves.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 
@@ -230,4 +231,56 @@ TEST(ObjectPlacement, RotationValues) {
     EXPECT_EQ(LoadEffectValue(&v.o, FX_ROTATION_X), 9000);
     EXPECT_DOUBLE_EQ(GetRotationDeg(&v.o, nullptr, 0, FX_ROTATION_X), 45.0);
     EXPECT_DOUBLE_EQ(GetStaticRotationDeg(&v.o, FX_ROTATION_X), 45.0);
+}
+
+TEST(ObjectPlacement, KeyframesAndSubpixelAnimation) {
+    // An animated x keeps its fraction with VEFlags bit 1, while top is rounded.
+    Video v;
+    v.o.ple_EndSample = 480000, v.o.ple_EndZeit = 480000;
+    ASSERT_TRUE(SetFXOffsetAt(&v.o, nullptr, 0, RFX_X_POSITION, 0.1234));
+    SetRubberCurveActive(&v.o, RFX_X_POSITION);
+    v.Set(RFX_Y_POSITION, 1001);
+    DRECT r = v.Rect();
+    EXPECT_NE(r.left, std::round(r.left)) << "VEFlags bit 1 is on by default";
+    EXPECT_EQ(r.top, std::round(r.top));
+    uint32_t animated = 0;
+    GetPLEPosRectD(&r, &v.o, nullptr, 0, kPal, kPalAspect, &animated);
+    EXPECT_EQ(animated & POSRECT_ANIMATED_MASK, POSRECT_ANIMATED_X);
+    VideoEngineFlags.store(VIDENG_FLAGS_DEFAULT & ~VIDENG_FLAG_SUBPIXEL_DYN_SIZE_POS);
+    r = v.Rect();
+    EXPECT_EQ(r.left, std::round(r.left));
+    VideoEngineFlags.store(VIDENG_FLAGS_DEFAULT);
+
+    // A keyframe of the width: the size at that position is the one asked for.
+    Video k;
+    k.o.ple_EndSample = 480000, k.o.ple_EndZeit = 480000;
+    const double w = SetPLEWidthPixelsAt(&k.o, nullptr, 0, kPal, kPalAspect, 360);
+    EXPECT_NEAR(w, 360.0, 0.5);
+    EXPECT_TRUE(IsRubberCurveActive(&k.o, RFX_WIDTH, 0));
+    SetPLEPosRectAt(&k.o, nullptr, 0, kPal, kPalAspect, DRECT{100, 50, 460, 338});
+    r = k.Rect(POSRECT_KEEP_FRACTIONS);
+    EXPECT_NEAR(r.left, 100, 1.0);
+    EXPECT_NEAR(r.top, 50, 1.0);
+    EXPECT_NEAR(r.right, 460, 1.0);
+    // Empty frames and rectangles set nothing.
+    Video none;
+    SetPLEPosRectAt(&none.o, nullptr, 0, SIZE{0, 0}, kPalAspect, DRECT{0, 0, 10, 10});
+    SetPLEPosRectAt(&none.o, nullptr, 0, kPal, kPalAspect, DRECT{0, 0, 0, 10});
+    EXPECT_FALSE(IsRubberCurveActive(&none.o, RFX_WIDTH, 0));
+}
+
+TEST(ObjectPlacement, DraggedQuadsBecomeKeyframes) {
+    Video v;
+    v.o.ple_EndSample = 480000, v.o.ple_EndZeit = 480000;
+    // The top-left corner pulled in by 72 pixels: the left corner offset becomes a curve point.
+    DQUAD drag{{{72, 0}, {720, 0}, {720, 576}, {0, 576}}};
+    ASSERT_EQ(ApplyQuadDragCurve(&v.o, nullptr, 0, kPal, kPalAspect, drag, 1.25, 1), S_OK);
+    EXPECT_TRUE(IsRubberCurveActive(&v.o, FX_3D_VIDEO_LEFT, 0));
+    EXPECT_NEAR(GetCornerCurve(&v.o, 0, FX_3D_VIDEO_LEFT, 720), 72.0, 0.05);
+    DQUAD q;
+    CalcObjectQuadAtPos(&q, &v.o, nullptr, 0, kPal, kPalAspect);
+    EXPECT_NEAR(q.p[0].x, 72.0, 0.05);
+    EXPECT_NEAR(q.p[3].x, 0.0, 0.05);
+    EXPECT_EQ(ApplyQuadDragCurve(nullptr, nullptr, 0, kPal, kPalAspect, drag, 1.25, 1), E_INVALIDARG);
+    EXPECT_EQ(SetCornerCurvePoint(nullptr, 0, FX_3D_VIDEO_LEFT, 1, 10), E_INVALIDARG);
 }
