@@ -11,6 +11,8 @@
 #include "video/ObjectSizes.h"
 #include "video/PixelRects.h"
 #include "video/VideoEngineFlags.h"
+#include "frames/PreviewGeometry.h"
+#include "model/records/ProjektInfo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -444,4 +446,31 @@ void SetPLEPosRectAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE 
     SetPLEHeightPixelsAt(o, arr, position, frame, aspect, Height(rect));
     SetPLELeftPixelsAt(o, arr, position, frame, aspect, rect.left);
     SetPLETopPixelsAt(o, arr, position, frame, aspect, rect.top);
+}
+
+namespace {
+
+bool ProjectFrame(ProjektInfo* project, SIZE* frame, double* aspect) {
+    if (!project)
+        return false;
+    *frame = SIZE{project->pi_Res[0], project->pi_Res[1]};
+    const double a = GetSampleAspectRatio(project);
+    *aspect = a > 0.0 ? a : (frame->cy > 0 ? double(frame->cx) / frame->cy : 1.0);
+    return true;
+}
+
+} // namespace
+
+void GetPLEPosRectForPI(DRECT* out, PlayListEntry* o, ProjektInfo* arr, ProjektInfo* project, int32_t position) {
+    SIZE frame{0, 0};
+    double aspect = 1.0;
+    ProjectFrame(project, &frame, &aspect);
+    GetPLEPosRectD(out, o, arr, position, frame, aspect);
+}
+
+void SetPLEPosRectForPI(PlayListEntry* o, ProjektInfo* arr, ProjektInfo* project, int32_t position, const DRECT& r) {
+    SIZE frame{0, 0};
+    double aspect = 1.0;
+    if (ProjectFrame(project, &frame, &aspect))
+        SetPLEPosRect(o, arr, position, frame, aspect, r.left, r.top, Width(r), Height(r));
 }

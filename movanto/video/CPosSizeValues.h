@@ -59,6 +59,11 @@ void CalcPLEPosRectAnyMode(PlayListEntry* object, ProjektInfo* arrangement, int3
                            uint32_t* animated, uint32_t flags, uint32_t bypass);
 void GetPLEPosRectD(DRECT* out, PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
                     double frameAspect, uint32_t* animated = nullptr, uint32_t flags = 0, uint32_t bypass = 0);
+// The same with the project's pi_Res as the frame and its picture aspect.
+void GetPLEPosRectForPI(DRECT* out, PlayListEntry* object, ProjektInfo* arrangement, ProjektInfo* project,
+                        int32_t position);
+void SetPLEPosRectForPI(PlayListEntry* object, ProjektInfo* arrangement, ProjektInfo* project, int32_t position,
+                        const DRECT& rect);
 double GetPosRoundingOffset(uint32_t animated);
 void GetPLEPosRect(RECT* out, PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
                    double frameAspect);

@@ -115,6 +115,16 @@ TEST(ObjectPlacement, PixelSettersStoreTheValues) {
     EXPECT_FALSE(IsObjectEffectActive(&keep.o, RFX_X_POSITION, 0));
     ResetPLEPosSize(&w.o);
     EXPECT_EQ(w.Rect().right, 720.0);
+    // Through a project's frame: its size and aspect.
+    ProjektInfo arr{};
+    arr.pi_Type = PI_TYPE_ARRANGEMENT;
+    arr.pi_Res[0] = 720, arr.pi_Res[1] = 576, arr.pi_AspectRatio = kPalAspect;
+    SetPLEPosRectForPI(&w.o, nullptr, &arr, 0, DRECT{0, 0, 360, 576});
+    DRECT p;
+    GetPLEPosRectForPI(&p, &w.o, nullptr, &arr, 0);
+    EXPECT_NEAR(p.right - p.left, 360, 1.0);
+    GetPLEPosRectForPI(&p, &w.o, nullptr, nullptr, 0);
+    EXPECT_EQ(p.right, 0.0);
 }
 
 TEST(ObjectPlacement, CornerOffsetsAndTurnsMakeTheQuad) {

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 #include <initializer_list>
 #include <random>
 
@@ -337,8 +338,43 @@ TEST(Video3, PositionsThroughTheReaderMatchTheModel) {
                              long(pos), long(local), number);
             }
         }
+        // A YUY2 request: either delivered as asked (counted once as a direct YUV use) or as RGB24,
+        // which succeeds and leaves the request reset to RGB24.
+        static int counted = 0;
+        counted = 0;
+        SetUsageCountHook([](const char* name, const char* category) {
+            if (std::string(name) == "UseDirectYUV" && std::string(category) == "SESSION")
+                ++counted;
+        });
+        VideoFrameRequest yuv;
+        InitVideoFrameRequest(&yuv, MEDIASUBTYPE_YUY2, SIZE{64, 16}, -1.0, 0);
+        IWOXVideoFrame* got = nullptr;
+        int64_t at = 500;
+        const HRESULT hr = GetPIVideoFrame(&source, &at, &got, &yuv, 0, 0, __FILE__, __LINE__);
+        ASSERT_NE(got, nullptr);
+        const DWORD compression = got->GetBitmapInfo()->biCompression;
+        if (compression == MakeFourCC('Y', 'U', 'Y', '2')) {
+            EXPECT_EQ(hr, S_OK);
+            EXPECT_EQ(counted, 1);
+            EXPECT_TRUE(IsEqualGUID(yuv.subtype, MEDIASUBTYPE_YUY2));
+        } else {
+            EXPECT_EQ(hr, S_OK);
+            EXPECT_EQ(counted, 0);
+            EXPECT_TRUE(IsEqualGUID(yuv.subtype, MEDIASUBTYPE_RGB24));
+        }
+        got->Release();
+        SetUsageCountHook(nullptr);
+        // No source, no frame pointer, no reader.
+        EXPECT_EQ(GetPIVideoFrame(nullptr, &at, &got, &yuv, 0, 0, __FILE__, __LINE__), E_POINTER);
+        ProjektInfo readerless{};
+        EXPECT_EQ(GetPIVideoFrame(&readerless, &at, &got, &yuv, 0, 0, __FILE__, __LINE__), E_INVALIDARG);
+        // Before the stream's start nothing is fetched.
+        EXPECT_EQ(GetVideoFrameFromPhysicalPI(&source, -5, 0, &yuv, 0, nullptr), nullptr);
         stream->EndFrameRead();
         stream->Release();
+        // A missing file gives no frame.
+        std::snprintf(source.pi_FileName, sizeof source.pi_FileName, "%s", "gone.avi");
+        EXPECT_EQ(GetVideoFrameFromPhysicalPI(&source, 500, 0, &yuv, 0, nullptr), nullptr);
     }
     std::fclose(f);
     SetCurrentVIP(nullptr);
