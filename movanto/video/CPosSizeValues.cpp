@@ -5,6 +5,7 @@
 #include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"
 #include "model/RubberCurvesPoints.h"
+#include "model/RubberRecords.h"
 #include "model/records/SampleInfo.h"
 #include "video/ObjectQuad.h"
 #include "video/ObjectRects.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -246,10 +248,24 @@ void GetPLEMaxPosSize(SIZE* out, PlayListEntry* o, ProjektInfo* arrangement, SIZ
     *out = SIZE{0, 0};
     if (!o)
         return;
-    // The object's start and end (the curves' keyframes lie between them and are not walked).
-    for (int32_t at : {o->ple_StartZeit, o->ple_EndZeit}) {
+    // The object's start, every keyframe of its size curves inside it (once each, ascending) and
+    // its end.
+    std::vector<int32_t> at{o->ple_StartZeit, o->ple_EndZeit};
+    for (int32_t id : {RFX_WIDTH, RFX_HEIGHT, RFX_Z_POSITION}) {
+        const RubberCurve* curve = FindRubberCurve(o, id, 0);
+        if (!curve)
+            continue;
+        for (const RubberPoint* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p)) {
+            const int32_t t = GetPointTimelinePos(p, o);
+            if (t >= o->ple_StartZeit && t <= o->ple_EndZeit)
+                at.push_back(t);
+        }
+    }
+    std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    for (int32_t t : at) {
         RECT r;
-        GetPLEPosRect(&r, o, arrangement, at, frame, aspect);
+        GetPLEPosRect(&r, o, arrangement, t, frame, aspect);
         out->cx = std::max<LONG>(out->cx, r.right - r.left);
         out->cy = std::max<LONG>(out->cy, r.bottom - r.top);
     }

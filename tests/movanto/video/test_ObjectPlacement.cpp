@@ -10,6 +10,7 @@
 #include "model/EffectPoints.h"
 #include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"
+#include "model/RubberCurvesPoints.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 
@@ -272,6 +273,17 @@ TEST(ObjectPlacement, KeyframesAndSubpixelAnimation) {
     EXPECT_NEAR(r.left, 100, 1.0);
     EXPECT_NEAR(r.top, 50, 1.0);
     EXPECT_NEAR(r.right, 460, 1.0);
+    // The largest size over the object's keyframes.
+    Video grow;
+    grow.o.ple_EndSample = 480000, grow.o.ple_EndZeit = 480000;
+    ASSERT_TRUE(SetRubberPoint(&grow.o, RFX_WIDTH, 0, -16384));
+    ASSERT_TRUE(SetRubberPoint(&grow.o, RFX_WIDTH, 240000, 16384));
+    ASSERT_TRUE(SetRubberPoint(&grow.o, RFX_WIDTH, 480000, -16384));
+    SetRubberCurveActive(&grow.o, RFX_WIDTH);
+    SIZE most;
+    GetPLEMaxPosSize(&most, &grow.o, nullptr, kPal, kPalAspect);
+    EXPECT_EQ(most.cx, 1080);
+    EXPECT_EQ(most.cy, 576);
     // Empty frames and rectangles set nothing.
     Video none;
     SetPLEPosRectAt(&none.o, nullptr, 0, SIZE{0, 0}, kPalAspect, DRECT{0, 0, 10, 10});
