@@ -126,6 +126,11 @@ void GetPIPreviewSize(SIZE* out, const ProjektInfo* project) {
     GetPIPreviewSizeWithFlags(out, project, GetPreviewSizeFlags(project));
 }
 
+void GetLargestPreviewSize(SIZE* out) {
+    if (out)
+        *out = SIZE{1920, 1080};
+}
+
 bool IsAspectKnown(double aspect) {
     return aspect >= 0.1 && aspect <= 10.0; // NaN fails both
 }

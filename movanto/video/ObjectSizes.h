@@ -34,6 +34,8 @@ void CalcPreviewFrameSize(SIZE* out, SIZE size, const RECT& target, int factor, 
 void GetPreviewFrameSize(SIZE* out, SIZE size, uint32_t flags);
 void GetPIPreviewSizeWithFlags(SIZE* out, const ProjektInfo* project, uint32_t flags);
 void GetPIPreviewSize(SIZE* out, const ProjektInfo* project);
+// The largest preview the object editing offers: 1920 x 1080.
+void GetLargestPreviewSize(SIZE* out);
 
 // --- Aspects (an aspect outside 0.1 .. 10 is unknown) ---
 bool IsAspectKnown(double aspect);

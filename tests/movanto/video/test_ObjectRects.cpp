@@ -183,6 +183,9 @@ TEST(ObjectRects, SizesAndAspects) {
     EXPECT_EQ(Str(target), "10,10,730,586");
     SetPreviewMonitorQuery(nullptr);
 
+    GetLargestPreviewSize(&s);
+    EXPECT_EQ(s.cx, 1920);
+    EXPECT_EQ(s.cy, 1080);
     SetRealtimePrecision(0x24);
     EXPECT_EQ(GetPreviewReduction(), 4);
     EXPECT_EQ(GetPreviewSizeFlags(nullptr), PREVIEW_SIZE_REDUCE);
