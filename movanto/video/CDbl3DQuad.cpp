@@ -74,7 +74,8 @@ HRESULT CDbl3DQuad::GetPerspectiveQuad(DQUAD* out, const DPOINT3& v) const {
     }
     const bool inside = v.x >= minX && v.x <= maxX && v.y >= minY && v.y <= maxY;
     if ((inside && maxZ >= v.z) || !std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
-        TraceLog("%s(%ld) CDbl3DQuad::GetPerspectiveQuad ERROR: view point not in front\n", kUnit, LONG(3096));
+        TraceLog("%s(%ld) CDbl3DQuad::GetPerspectiveQuad ERROR: view point not in front\n", kUnit,
+                 LONG(3096));
         return E_FAIL;
     }
     // Outside the x/y extent the depth is not checked by the test above, but a corner at or

@@ -77,8 +77,8 @@ int32_t GetFXValueAt(PlayListEntry* o, const ProjektInfo*, int32_t position, int
     return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-double GetFXOffsetAt(PlayListEntry* o, const ProjektInfo* arrangement, int32_t position, int32_t id, uint32_t bypass,
-                     bool* animated) {
+double GetFXOffsetAt(PlayListEntry* o, const ProjektInfo* arrangement, int32_t position, int32_t id,
+                     uint32_t bypass, bool* animated) {
     return GetFXValueAt(o, arrangement, position, id, bypass, animated) / 32767.0;
 }
 
@@ -92,8 +92,8 @@ bool UsesCompatibilityGeometry(const PlayListEntry*) {
     return false;
 }
 
-void CPosSizeValues::InitFromPLE(PlayListEntry* o, const ProjektInfo* arrangement, int32_t position, uint32_t bypass,
-                                 uint32_t flags) {
+void CPosSizeValues::InitFromPLE(PlayListEntry* o, const ProjektInfo* arrangement, int32_t position,
+                                 uint32_t bypass, uint32_t flags) {
     if ((flags & POSRECT_COMPAT) || UsesCompatibilityGeometry(o)) {
         InitFromCompat(o, arrangement, position);
         return;
@@ -138,8 +138,8 @@ void RoundUnlessAnimated(double* left, double* top, double* width, double* heigh
 
 } // namespace
 
-void CPosSizeValues::Apply(double* left, double* top, double* width, double* height, double fl, double ft, double fw,
-                           double fh, uint32_t flags) const {
+void CPosSizeValues::Apply(double* left, double* top, double* width, double* height, double fl, double ft,
+                           double fw, double fh, uint32_t flags) const {
     const double w = std::max(0.0, m_width * m_depth * *width);
     const double h = std::max(0.0, m_height * *height * m_depth);
     const double cx = fl + fw / 2.0 + fw * m_x;
@@ -149,8 +149,8 @@ void CPosSizeValues::Apply(double* left, double* top, double* width, double* hei
     RoundUnlessAnimated(left, top, width, height, m_animated, flags);
 }
 
-void CPosSizeValues::ApplyCompat(double* left, double* top, double* width, double* height, double fl, double ft,
-                                 double fw, double fh, uint32_t flags) const {
+void CPosSizeValues::ApplyCompat(double* left, double* top, double* width, double* height, double fl,
+                                 double ft, double fw, double fh, uint32_t flags) const {
     const double w = std::max(0.0, m_width * m_depth * *width);
     const double h = std::max(0.0, m_height * *height * m_depth);
     *width = w, *height = h;
@@ -171,16 +171,17 @@ void CPosSizeValues::GetAnimatedMask(uint32_t* flags) const {
         *flags |= POSRECT_ANIMATED_SIZE;
 }
 
-void CalcPLEPosRect(PlayListEntry* o, ProjektInfo* arrangement, int32_t position, SIZE frameSize, double aspect,
-                    double* left, double* top, double* width, double* height, uint32_t* animated, uint32_t flags,
-                    uint32_t bypass) {
+void CalcPLEPosRect(PlayListEntry* o, ProjektInfo* arrangement, int32_t position, SIZE frameSize,
+                    double aspect, double* left, double* top, double* width, double* height,
+                    uint32_t* animated, uint32_t flags, uint32_t bypass) {
     uint32_t dummy = 0;
     if (!animated)
         animated = &dummy;
     *animated &= ~POSRECT_ANIMATED_MASK;
     RECT frame;
     GetAntiCroppingFrameRect(&frame, o, arrangement, frameSize, bypass);
-    double l = frame.left, t = frame.top, w = double(frame.right) - frame.left, h = double(frame.bottom) - frame.top;
+    double l = frame.left, t = frame.top, w = double(frame.right) - frame.left,
+           h = double(frame.bottom) - frame.top;
     if (o && frameSize.cx > 0 && frameSize.cy > 0) {
         if (IsQuadInUse(o, nullptr, bypass))
             flags |= POSRECT_KEEP_FRACTIONS;
@@ -189,7 +190,8 @@ void CalcPLEPosRect(PlayListEntry* o, ProjektInfo* arrangement, int32_t position
             const double p = CalcPixelAspect(frameSize, aspect);
             RECT place;
             GetPLEPlacementRectForMode(&place, o, flags, bypass, frame, p);
-            l = place.left, t = place.top, w = double(place.right) - place.left, h = double(place.bottom) - place.top;
+            l = place.left, t = place.top, w = double(place.right) - place.left,
+            h = double(place.bottom) - place.top;
             if (!(flags & POSRECT_PLACEMENT_ONLY)) {
                 CPosSizeValues v;
                 v.InitFromPLE(o, arrangement, position, bypass, flags);
@@ -212,12 +214,13 @@ void CalcPLEPosRect(PlayListEntry* o, ProjektInfo* arrangement, int32_t position
         *height = h;
 }
 
-void CalcPLEPosRectAnyMode(PlayListEntry* o, ProjektInfo* arrangement, int32_t position, SIZE frame, double aspect,
-                           double* left, double* top, double* width, double* height, uint32_t* animated,
-                           uint32_t flags, uint32_t bypass) {
+void CalcPLEPosRectAnyMode(PlayListEntry* o, ProjektInfo* arrangement, int32_t position, SIZE frame,
+                           double aspect, double* left, double* top, double* width, double* height,
+                           uint32_t* animated, uint32_t flags, uint32_t bypass) {
     if (UsesCompatibilityGeometry(o))
         flags |= POSRECT_COMPAT;
-    CalcPLEPosRect(o, arrangement, position, frame, aspect, left, top, width, height, animated, flags, bypass);
+    CalcPLEPosRect(o, arrangement, position, frame, aspect, left, top, width, height, animated, flags,
+                   bypass);
 }
 
 void GetPLEPosRectD(DRECT* out, PlayListEntry* o, ProjektInfo* arrangement, int32_t position, SIZE frame,
@@ -255,7 +258,8 @@ void GetPLEMaxPosSize(SIZE* out, PlayListEntry* o, ProjektInfo* arrangement, SIZ
         const RubberCurve* curve = FindRubberCurve(o, id, 0);
         if (!curve)
             continue;
-        for (const RubberPoint* p = CountedListFirst<RubberPoint>(curve->rc_Points); p; p = CountedListNext(p)) {
+        for (const RubberPoint* p = CountedListFirst<RubberPoint>(curve->rc_Points); p;
+             p = CountedListNext(p)) {
             const int32_t t = GetPointTimelinePos(p, o);
             if (t >= o->ple_StartZeit && t <= o->ple_EndZeit)
                 at.push_back(t);
@@ -273,8 +277,8 @@ void GetPLEMaxPosSize(SIZE* out, PlayListEntry* o, ProjektInfo* arrangement, SIZ
 
 namespace {
 
-double SetSizePixels(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect, double wanted,
-                     int32_t id) {
+double SetSizePixels(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
+                     double wanted, int32_t id) {
     auto size = [&](uint32_t flags) {
         DRECT r;
         GetPLEPosRectD(&r, o, arr, position, frame, aspect, nullptr, flags, 0);
@@ -349,22 +353,26 @@ void AddFXValueDelta(PlayListEntry* o, ProjektInfo* arr, int32_t position, int32
     SFXSetValue(o, id, int32_t(std::clamp<int64_t>(value, -32768, 32767)), 1);
 }
 
-double SetPLELeftPixels(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect, double x) {
-    AddFXValueDelta(o, arr, position, RFX_X_POSITION, CalcPLEXOffsetForLeft(o, arr, position, frame, aspect, x));
+double SetPLELeftPixels(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
+                        double x) {
+    AddFXValueDelta(o, arr, position, RFX_X_POSITION,
+                    CalcPLEXOffsetForLeft(o, arr, position, frame, aspect, x));
     DRECT r;
     GetPLEPosRectD(&r, o, arr, position, frame, aspect);
     return r.left;
 }
 
-double SetPLETopPixels(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect, double y) {
-    AddFXValueDelta(o, arr, position, RFX_Y_POSITION, CalcPLEYOffsetForTop(o, arr, position, frame, aspect, y));
+double SetPLETopPixels(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
+                       double y) {
+    AddFXValueDelta(o, arr, position, RFX_Y_POSITION,
+                    CalcPLEYOffsetForTop(o, arr, position, frame, aspect, y));
     DRECT r;
     GetPLEPosRectD(&r, o, arr, position, frame, aspect);
     return r.top;
 }
 
-void SetPLEPosRect(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect, double left,
-                   double top, double width, double height) {
+void SetPLEPosRect(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
+                   double left, double top, double width, double height) {
     if (!o || frame.cx <= 0 || frame.cy <= 0 || !(width > 0.0) || !(height > 0.0))
         return;
     SetPLEWidthPixels(o, arr, position, frame, aspect, width);
@@ -440,7 +448,8 @@ double SetPLEHeightPixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position
 
 double SetPLELeftPixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
                           double x) {
-    SetFXOffsetAt(o, arr, position, RFX_X_POSITION, CalcPLEXOffsetForLeft(o, arr, position, frame, aspect, x));
+    SetFXOffsetAt(o, arr, position, RFX_X_POSITION,
+                  CalcPLEXOffsetForLeft(o, arr, position, frame, aspect, x));
     DRECT r;
     GetPLEPosRectD(&r, o, arr, position, frame, aspect);
     return r.left;
@@ -477,14 +486,16 @@ bool ProjectFrame(ProjektInfo* project, SIZE* frame, double* aspect) {
 
 } // namespace
 
-void GetPLEPosRectForPI(DRECT* out, PlayListEntry* o, ProjektInfo* arr, ProjektInfo* project, int32_t position) {
+void GetPLEPosRectForPI(DRECT* out, PlayListEntry* o, ProjektInfo* arr, ProjektInfo* project,
+                        int32_t position) {
     SIZE frame{0, 0};
     double aspect = 1.0;
     ProjectFrame(project, &frame, &aspect);
     GetPLEPosRectD(out, o, arr, position, frame, aspect);
 }
 
-void SetPLEPosRectForPI(PlayListEntry* o, ProjektInfo* arr, ProjektInfo* project, int32_t position, const DRECT& r) {
+void SetPLEPosRectForPI(PlayListEntry* o, ProjektInfo* arr, ProjektInfo* project, int32_t position,
+                        const DRECT& r) {
     SIZE frame{0, 0};
     double aspect = 1.0;
     if (ProjectFrame(project, &frame, &aspect))

@@ -24,12 +24,12 @@ double FXValueToFactor(int32_t value);
 double GetFXFactor(const PlayListEntry* object, int32_t effectId);
 int32_t ToSigned16Offset(double factor);
 int32_t OffsetToFXValue(double offset);
-double GetFXFactorAt(PlayListEntry* object, const ProjektInfo* arrangement, int32_t position, int32_t effectId,
-                     uint32_t bypass, bool* animated);
-int32_t GetFXValueAt(PlayListEntry* object, const ProjektInfo* arrangement, int32_t position, int32_t effectId,
-                     uint32_t bypass, bool* animated);
-double GetFXOffsetAt(PlayListEntry* object, const ProjektInfo* arrangement, int32_t position, int32_t effectId,
-                     uint32_t bypass, bool* animated);
+double GetFXFactorAt(PlayListEntry* object, const ProjektInfo* arrangement, int32_t position,
+                     int32_t effectId, uint32_t bypass, bool* animated);
+int32_t GetFXValueAt(PlayListEntry* object, const ProjektInfo* arrangement, int32_t position,
+                     int32_t effectId, uint32_t bypass, bool* animated);
+double GetFXOffsetAt(PlayListEntry* object, const ProjektInfo* arrangement, int32_t position,
+                     int32_t effectId, uint32_t bypass, bool* animated);
 int32_t GetFXStaticOrCurveValue(int32_t effectId, PlayListEntry* object, int32_t position);
 
 class CPosSizeValues {
@@ -42,8 +42,8 @@ public:
     void InitFromCompat(PlayListEntry* object, const ProjektInfo* arrangement, int32_t position);
     void Apply(double* left, double* top, double* width, double* height, double frameLeft, double frameTop,
                double frameWidth, double frameHeight, uint32_t flags) const;
-    void ApplyCompat(double* left, double* top, double* width, double* height, double frameLeft, double frameTop,
-                     double frameWidth, double frameHeight, uint32_t flags) const;
+    void ApplyCompat(double* left, double* top, double* width, double* height, double frameLeft,
+                     double frameTop, double frameWidth, double frameHeight, uint32_t flags) const;
     void GetAnimatedMask(uint32_t* flags) const;
 };
 
@@ -58,16 +58,18 @@ void CalcPLEPosRectAnyMode(PlayListEntry* object, ProjektInfo* arrangement, int3
                            double frameAspect, double* left, double* top, double* width, double* height,
                            uint32_t* animated, uint32_t flags, uint32_t bypass);
 void GetPLEPosRectD(DRECT* out, PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
-                    double frameAspect, uint32_t* animated = nullptr, uint32_t flags = 0, uint32_t bypass = 0);
+                    double frameAspect, uint32_t* animated = nullptr, uint32_t flags = 0,
+                    uint32_t bypass = 0);
 // The same with the project's pi_Res as the frame and its picture aspect.
 void GetPLEPosRectForPI(DRECT* out, PlayListEntry* object, ProjektInfo* arrangement, ProjektInfo* project,
                         int32_t position);
-void SetPLEPosRectForPI(PlayListEntry* object, ProjektInfo* arrangement, ProjektInfo* project, int32_t position,
-                        const DRECT& rect);
+void SetPLEPosRectForPI(PlayListEntry* object, ProjektInfo* arrangement, ProjektInfo* project,
+                        int32_t position, const DRECT& rect);
 double GetPosRoundingOffset(uint32_t animated);
 void GetPLEPosRect(RECT* out, PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
                    double frameAspect);
-void GetPLEMaxPosSize(SIZE* out, PlayListEntry* object, ProjektInfo* arrangement, SIZE frame, double frameAspect);
+void GetPLEMaxPosSize(SIZE* out, PlayListEntry* object, ProjektInfo* arrangement, SIZE frame,
+                      double frameAspect);
 
 double SetPLEWidthPixels(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
                          double frameAspect, double pixels);

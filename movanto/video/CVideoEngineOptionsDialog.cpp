@@ -38,22 +38,28 @@ void RegisterVideoEngineOptionsTemplate() {
     t.AddItem("Button", "size pos", BS_GROUPBOX, -1, 5, 3, 405, 187);
     t.AddItem("Button", "dynamic size pos", BS_GROUPBOX, -1, 11, 47, 393, 137);
     t.AddItem("Button", "Default", BS_PUSHBUTTON | WS_TABSTOP, IDC_VEO_DEFAULT, 360, 196, 50, 14);
+    t.AddItem(
+        "Button",
+        "VIDENG_FLAG_SUPERSAMPLE\nUse supersampling for static zoom factors less than 0.5 -> superior image "
+        "quality for large digital photos",
+        check, IDC_VEO_SUPERSAMPLE, 17, 20, 386, 20);
     t.AddItem("Button",
-              "VIDENG_FLAG_SUPERSAMPLE\nUse supersampling for static zoom factors less than 0.5 -> superior image "
-              "quality for large digital photos",
-              check, IDC_VEO_SUPERSAMPLE, 17, 20, 386, 20);
-    t.AddItem("Button", "VIDENG_FLAG_SUBPIXEL_DYN_SIZE_POS\nEnables subpixel accuracy for dynamic size pos effects",
+              "VIDENG_FLAG_SUBPIXEL_DYN_SIZE_POS\nEnables subpixel accuracy for dynamic size pos effects",
               check, IDC_VEO_SUBPIXEL_DYN, 17, 61, 311, 20);
     t.AddItem("Button",
-              "VIDENG_FLAG_HQ_SUBPIXEL_DYN_SIZE_POS\nHigh quality subpixel dynamic size pos with supersampling.\nIf "
+              "VIDENG_FLAG_HQ_SUBPIXEL_DYN_SIZE_POS\nHigh quality subpixel dynamic size pos with "
+              "supersampling.\nIf "
               "this flag is not set then low quality affine transform is used.",
               check, IDC_VEO_HQ_SUBPIXEL_DYN, 30, 87, 315, 30);
-    t.AddItem("Button",
-              "VIDENG_FLAG_HQ_SUBPIXEL_MOVE\nIf pure dynamic pos. ie, no static or dynamic resize (think titles) then "
-              "use high quality smooth move functions\nIf this flag is not set then calculation is determined by "
-              "VIDENG_FLAG_HQ_SUBPIXEL_DYN_SIZE_POS.",
-              check, IDC_VEO_HQ_SUBPIXEL_MOVE, 32, 140, 367, 30);
-    t.AddItem("Button", "C", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, IDC_VEO_KERNEL_PLAIN, 61, 119, 29, 10);
+    t.AddItem(
+        "Button",
+        "VIDENG_FLAG_HQ_SUBPIXEL_MOVE\nIf pure dynamic pos. ie, no static or dynamic resize (think titles) "
+        "then "
+        "use high quality smooth move functions\nIf this flag is not set then calculation is determined by "
+        "VIDENG_FLAG_HQ_SUBPIXEL_DYN_SIZE_POS.",
+        check, IDC_VEO_HQ_SUBPIXEL_MOVE, 32, 140, 367, 30);
+    t.AddItem("Button", "C", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, IDC_VEO_KERNEL_PLAIN, 61, 119, 29,
+              10);
     t.AddItem("Button", "SSE2", BS_AUTORADIOBUTTON, IDC_VEO_KERNEL_SSE2, 102, 119, 34, 10);
     t.AddItem("Button", "DP4 SSE2 v1", BS_AUTORADIOBUTTON, IDC_VEO_KERNEL_DP4_V1, 146, 119, 60, 10);
     t.AddItem("Button", "DP4 SSE2 v2", BS_AUTORADIOBUTTON, IDC_VEO_KERNEL_DP4_V2, 217, 119, 60, 10);
@@ -126,7 +132,8 @@ void CVideoEngineOptionsDialog::EnableKernelRadios(bool enable) {
     ::EnableWindow(::GetDlgItem(GetSafeHwnd(), IDC_VEO_KERNEL_PLAIN), enable);
     if (!s_hasSSE2()) {
         uint32_t w = VideoEngineFlags.load();
-        while (!VideoEngineFlags.compare_exchange_weak(w, (w & ~VIDENG_KERNEL_MASK) | (1u << VIDENG_KERNEL_SHIFT)))
+        while (!VideoEngineFlags.compare_exchange_weak(w, (w & ~VIDENG_KERNEL_MASK) |
+                                                              (1u << VIDENG_KERNEL_SHIFT)))
             ;
         enable = false;
     }

@@ -133,7 +133,8 @@ void GetCornerOffsets(double out[4], PlayListEntry* o, const SampleInfo*, int32_
         out[i] = GetCornerOffset(o, position, kCornerIds[i], i % 2 == 0 ? Width(r) : Height(r));
 }
 
-void GetCornerCurveOffsets(double out[4], PlayListEntry* o, const SampleInfo*, int32_t position, const DRECT& r) {
+void GetCornerCurveOffsets(double out[4], PlayListEntry* o, const SampleInfo*, int32_t position,
+                           const DRECT& r) {
     for (int i = 0; i < 4; ++i)
         out[i] = GetCornerCurve(o, position, kCornerIds[i], i % 2 == 0 ? Width(r) : Height(r));
 }
@@ -178,8 +179,8 @@ void ApplyCornerOffsets(DQUAD* q, const double d[4]) {
 
 } // namespace
 
-void Calc3DQuad(DQUAD* out, PlayListEntry* o, const SampleInfo* track, int32_t position, SIZE output, double aspect,
-                const DRECT& rect) {
+void Calc3DQuad(DQUAD* out, PlayListEntry* o, const SampleInfo* track, int32_t position, SIZE output,
+                double aspect, const DRECT& rect) {
     if (!out)
         return;
     DQUAD q = RectQuad(rect);
@@ -289,15 +290,32 @@ void MirrorQuadHandles(DQUAD* quad, uint32_t mode) {
     DPOINT* p = quad->p;
     const uint32_t h = mode & QUAD_HANDLE_MASK;
     switch (h) {
-    case 1: p[3].x = p[0].x, p[1].y = p[0].y; break;
-    case 2: p[2].x = p[1].x, p[0].y = p[1].y; break;
-    case 3: p[1].x = p[2].x, p[3].y = p[2].y; break;
-    case 4: p[0].x = p[3].x, p[2].y = p[3].y; break;
-    case 5: p[0].y = p[1].y, p[3].y = p[2].y; break;
-    case 6: p[0].x = p[3].x, p[1].x = p[2].x; break;
-    case 7: p[1].y = p[0].y, p[2].y = p[3].y; break;
-    case 8: p[2].x = p[1].x, p[3].x = p[0].x; break;
-    default: return;
+    case 1:
+        p[3].x = p[0].x, p[1].y = p[0].y;
+        break;
+    case 2:
+        p[2].x = p[1].x, p[0].y = p[1].y;
+        break;
+    case 3:
+        p[1].x = p[2].x, p[3].y = p[2].y;
+        break;
+    case 4:
+        p[0].x = p[3].x, p[2].y = p[3].y;
+        break;
+    case 5:
+        p[0].y = p[1].y, p[3].y = p[2].y;
+        break;
+    case 6:
+        p[0].x = p[3].x, p[1].x = p[2].x;
+        break;
+    case 7:
+        p[1].y = p[0].y, p[2].y = p[3].y;
+        break;
+    case 8:
+        p[2].x = p[1].x, p[3].x = p[0].x;
+        break;
+    default:
+        return;
     }
     if (p[2].x < p[0].x) {
         if (h == 1 || h == 4 || h == 5)
@@ -405,8 +423,8 @@ HRESULT ApplyQuadDrag(PlayListEntry* o, const SampleInfo* track, int32_t positio
     return S_OK;
 }
 
-HRESULT DragQuadHandle(PlayListEntry* o, const SampleInfo* track, int32_t position, SIZE output, double aspect,
-                       const DQUAD& q, double targetAspect, uint32_t mode) {
+HRESULT DragQuadHandle(PlayListEntry* o, const SampleInfo* track, int32_t position, SIZE output,
+                       double aspect, const DQUAD& q, double targetAspect, uint32_t mode) {
     if (!o || output.cx <= 0 || output.cy <= 0)
         return E_INVALIDARG;
     ProjektInfo* arr = ArrangementOf(o);
@@ -484,8 +502,9 @@ HRESULT DragQuadHandle(PlayListEntry* o, const SampleInfo* track, int32_t positi
 HRESULT SetCornerCurvePoint(PlayListEntry* o, int32_t position, int32_t id, double pixels, double size) {
     if (!o)
         return E_INVALIDARG;
-    return SetRubberPoint(o, id, position, std::clamp(PixelsToCurveValue(pixels, size), -32768, 32767)) ? S_OK
-                                                                                                       : E_FAIL;
+    return SetRubberPoint(o, id, position, std::clamp(PixelsToCurveValue(pixels, size), -32768, 32767))
+               ? S_OK
+               : E_FAIL;
 }
 
 void StoreCornerCurvePoints(PlayListEntry* o, int32_t position, const DQUAD& q, const DRECT& r) {
@@ -495,8 +514,8 @@ void StoreCornerCurvePoints(PlayListEntry* o, int32_t position, const DQUAD& q, 
         SetCornerCurvePoint(o, position, kCornerIds[i], d[i], i % 2 == 0 ? Width(r) : Height(r));
 }
 
-HRESULT ApplyQuadDragCurve(PlayListEntry* o, const SampleInfo* track, int32_t position, SIZE output, double aspect,
-                           const DQUAD& dragged, double targetAspect, uint32_t mode) {
+HRESULT ApplyQuadDragCurve(PlayListEntry* o, const SampleInfo* track, int32_t position, SIZE output,
+                           double aspect, const DQUAD& dragged, double targetAspect, uint32_t mode) {
     if (!o || output.cx <= 0 || output.cy <= 0)
         return E_INVALIDARG;
     DQUAD q;

@@ -32,13 +32,14 @@ void GetCornerOffsets(double out[4], PlayListEntry* object, const SampleInfo* tr
 void GetCornerCurveOffsets(double out[4], PlayListEntry* object, const SampleInfo* track, int32_t position,
                            const DRECT& rect);
 HRESULT SetCornerValue(PlayListEntry* object, int32_t effectId, double pixels, double size);
-HRESULT SetCornerCurvePoint(PlayListEntry* object, int32_t position, int32_t effectId, double pixels, double size);
+HRESULT SetCornerCurvePoint(PlayListEntry* object, int32_t position, int32_t effectId, double pixels,
+                            double size);
 void ResetCornerOffsets(PlayListEntry* object);
 
 void CalcObjectQuad(DQUAD* out, PlayListEntry* object, const SampleInfo* track, int32_t position, SIZE output,
                     double outputAspect, const DRECT& rect, uint32_t effectMode);
-void CalcObjectQuadAtPos(DQUAD* out, PlayListEntry* object, const SampleInfo* track, int32_t position, SIZE output,
-                         double outputAspect);
+void CalcObjectQuadAtPos(DQUAD* out, PlayListEntry* object, const SampleInfo* track, int32_t position,
+                         SIZE output, double outputAspect);
 void Calc3DQuad(DQUAD* out, PlayListEntry* object, const SampleInfo* track, int32_t position, SIZE output,
                 double outputAspect, const DRECT& rect);
 
@@ -54,6 +55,7 @@ void DragObjectQuad(DQUAD* out, PlayListEntry* object, const SampleInfo* track, 
 HRESULT ApplyQuadDrag(PlayListEntry* object, const SampleInfo* track, int32_t position, SIZE output,
                       double outputAspect, const DQUAD& dragged, double targetAspect, uint32_t handleMode);
 HRESULT ApplyQuadDragCurve(PlayListEntry* object, const SampleInfo* track, int32_t position, SIZE output,
-                           double outputAspect, const DQUAD& dragged, double targetAspect, uint32_t handleMode);
+                           double outputAspect, const DQUAD& dragged, double targetAspect,
+                           uint32_t handleMode);
 HRESULT DragQuadHandle(PlayListEntry* object, const SampleInfo* track, int32_t position, SIZE output,
                        double outputAspect, const DQUAD& dragged, double targetAspect, uint32_t handleMode);

@@ -32,7 +32,8 @@ uint32_t SampleKind(const PlayListEntry* object) {
 }
 
 RECT Intersect(const RECT& a, const RECT& b) {
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+           std::min(a.bottom, b.bottom)};
     if (r.right < r.left || r.bottom < r.top)
         return kEmpty;
     return r;
@@ -84,10 +85,18 @@ void FitRectToAspect(RECT* out, const RECT& src, double a, uint32_t flags) {
     const uint32_t m = flags & 3;
     bool keepWidth;
     switch (m) {
-    case 0: keepWidth = a > g; break;
-    case 1: keepWidth = a < g; break;
-    case 2: keepWidth = true; break;
-    default: keepWidth = false; break;
+    case 0:
+        keepWidth = a > g;
+        break;
+    case 1:
+        keepWidth = a < g;
+        break;
+    case 2:
+        keepWidth = true;
+        break;
+    default:
+        keepWidth = false;
+        break;
     }
     int64_t left = src.left, top = src.top, right = src.right, bottom = src.bottom;
     if (keepWidth) {
@@ -127,11 +136,15 @@ void FitRectToAspectD(DRECT* out, const DRECT& src, double a, uint32_t flags) {
     const bool keepWidth = m == 0 ? a > g : m == 1 ? a < g : m == 2;
     if (keepWidth) {
         const double nh = w / a;
-        out->top = (flags & FIT_ALIGN_TOP) ? src.top : (flags & FIT_ALIGN_BOTTOM) ? src.bottom - nh : src.top + (h - nh) * 0.5;
+        out->top = (flags & FIT_ALIGN_TOP)      ? src.top
+                   : (flags & FIT_ALIGN_BOTTOM) ? src.bottom - nh
+                                                : src.top + (h - nh) * 0.5;
         out->bottom = out->top + nh;
     } else {
         const double nw = h * a;
-        out->left = (flags & FIT_ALIGN_LEFT) ? src.left : (flags & FIT_ALIGN_RIGHT) ? src.right - nw : src.left + (w - nw) * 0.5;
+        out->left = (flags & FIT_ALIGN_LEFT)    ? src.left
+                    : (flags & FIT_ALIGN_RIGHT) ? src.right - nw
+                                                : src.left + (w - nw) * 0.5;
         out->right = out->left + nw;
     }
 }
@@ -150,8 +163,8 @@ void MapRectBetweenRects(RECT* out, const RECT& rect, const RECT& from, const RE
                 RoundToInt((double(rect.bottom) - from.top) * sy, 0.5) + to.top};
 }
 
-void CalcPLEOutputRect(RECT* out, uint32_t fmt, PlayListEntry* object, int32_t mediaWidth, int32_t mediaHeight,
-                       uint32_t mode, SIZE target, uint32_t bypass) {
+void CalcPLEOutputRect(RECT* out, uint32_t fmt, PlayListEntry* object, int32_t mediaWidth,
+                       int32_t mediaHeight, uint32_t mode, SIZE target, uint32_t bypass) {
     if (!out)
         return;
     if (mediaWidth <= 0 || mediaHeight <= 0) {
@@ -189,8 +202,8 @@ void CalcPLEOutputRect(RECT* out, uint32_t fmt, PlayListEntry* object, int32_t m
     if (target.cx > 0 && target.cy > 0 && size.cx > 0 && size.cy > 0 &&
         (target.cx != size.cx || target.cy != size.cy)) {
         const double sx = double(target.cx) / size.cx, sy = double(target.cy) / size.cy;
-        rect = RECT{RoundToInt(rect.left * sx, 0.5), RoundToInt(rect.top * sy, 0.5), RoundToInt(rect.right * sx, 0.5),
-                    RoundToInt(rect.bottom * sy, 0.5)};
+        rect = RECT{RoundToInt(rect.left * sx, 0.5), RoundToInt(rect.top * sy, 0.5),
+                    RoundToInt(rect.right * sx, 0.5), RoundToInt(rect.bottom * sy, 0.5)};
     }
     *out = rect;
 }
@@ -205,7 +218,8 @@ void GetPLEOutputRect(RECT* out, PlayListEntry* object, uint32_t mode, SIZE targ
     GetPLEMediaSize(&media, object);
     if (media.cx <= 0 || media.cy <= 0)
         return;
-    CalcPLEOutputRect(out, object->ple_FXFlags | OUTPUT_RECT_CROP, object, media.cx, media.cy, mode, target, bypass);
+    CalcPLEOutputRect(out, object->ple_FXFlags | OUTPUT_RECT_CROP, object, media.cx, media.cy, mode, target,
+                      bypass);
 }
 
 void GetPLECropRectInMedia(RECT* out, PlayListEntry* object) {
@@ -224,7 +238,8 @@ void GetPLERotatedOutputSize(SIZE* out, PlayListEntry* object, SIZE size) {
     if (!object)
         return;
     RECT r;
-    GetPLEOutputRect(&r, object, object->ple_FXFlags & ~OUTPUT_RECT_CROP, SwapSizeForRotation(size, Turn(object)), 0);
+    GetPLEOutputRect(&r, object, object->ple_FXFlags & ~OUTPUT_RECT_CROP,
+                     SwapSizeForRotation(size, Turn(object)), 0);
     *out = SIZE{r.right - r.left, r.bottom - r.top};
 }
 
@@ -245,8 +260,8 @@ double GetPLEPlacementAspect(PlayListEntry* object, uint32_t flags, uint32_t byp
     SIZE original;
     GetPLEOriginalSize(&original, object);
     RECT r;
-    GetPLEOutputRect(&r, object, object->ple_FXFlags & ~OUTPUT_RECT_CROP, SwapSizeForRotation(original, Turn(object)),
-                     bypass);
+    GetPLEOutputRect(&r, object, object->ple_FXFlags & ~OUTPUT_RECT_CROP,
+                     SwapSizeForRotation(original, Turn(object)), bypass);
     return CalcDisplayAspectForSize(object, SIZE{r.right - r.left, r.bottom - r.top});
 }
 
@@ -311,7 +326,8 @@ void GetPLEPlacementRectForMode(RECT* out, PlayListEntry* object, uint32_t flags
 }
 
 bool IsValidRect(const RECT& r) {
-    return r.left >= 0 && r.top >= 0 && r.right >= 0 && r.bottom >= 0 && r.right >= r.left && r.bottom >= r.top;
+    return r.left >= 0 && r.top >= 0 && r.right >= 0 && r.bottom >= 0 && r.right >= r.left &&
+           r.bottom >= r.top;
 }
 
 namespace {
@@ -339,7 +355,8 @@ void GetPLECropRect(RECT* out, const PlayListEntry* object) {
     if (!out)
         return;
     if (object && IsObjectEffectActive(object, FX_CROP, 0))
-        *out = RECT{GetPLECropLeft(object), GetPLECropTop(object), GetPLECropRight(object), GetPLECropBottom(object)};
+        *out = RECT{GetPLECropLeft(object), GetPLECropTop(object), GetPLECropRight(object),
+                    GetPLECropBottom(object)};
     else
         *out = RECT{-1, -1, -1, -1};
 }
@@ -405,10 +422,18 @@ void RotateRectInSizeQuarterTurns(RECT* out, const RECT& r, SIZE size, uint32_t 
     }
     const LONG w = size.cx, h = size.cy;
     switch (turn & 3) {
-    case 1: *out = RECT{h - r.bottom, r.left, h - r.top, r.right}; break;
-    case 2: *out = RECT{w - r.right, h - r.bottom, w - r.left, h - r.top}; break;
-    case 3: *out = RECT{r.top, w - r.right, r.bottom, w - r.left}; break;
-    default: *out = r; break;
+    case 1:
+        *out = RECT{h - r.bottom, r.left, h - r.top, r.right};
+        break;
+    case 2:
+        *out = RECT{w - r.right, h - r.bottom, w - r.left, h - r.top};
+        break;
+    case 3:
+        *out = RECT{r.top, w - r.right, r.bottom, w - r.left};
+        break;
+    default:
+        *out = r;
+        break;
     }
 }
 
@@ -420,10 +445,18 @@ void RotateRectQuarterTurnsAboutD(DRECT* out, const DRECT& r, uint32_t turn, dou
     if (cy == DBL_MAX)
         cy = (r.top + r.bottom) / 2.0;
     switch (turn & 3) {
-    case 1: *out = DRECT{cx - (r.bottom - cy), cy + (r.left - cx), cx - (r.top - cy), cy + (r.right - cx)}; break;
-    case 2: *out = DRECT{2 * cx - r.right, 2 * cy - r.bottom, 2 * cx - r.left, 2 * cy - r.top}; break;
-    case 3: *out = DRECT{cx + (r.top - cy), cy - (r.right - cx), cx + (r.bottom - cy), cy - (r.left - cx)}; break;
-    default: *out = r; break;
+    case 1:
+        *out = DRECT{cx - (r.bottom - cy), cy + (r.left - cx), cx - (r.top - cy), cy + (r.right - cx)};
+        break;
+    case 2:
+        *out = DRECT{2 * cx - r.right, 2 * cy - r.bottom, 2 * cx - r.left, 2 * cy - r.top};
+        break;
+    case 3:
+        *out = DRECT{cx + (r.top - cy), cy - (r.right - cx), cx + (r.bottom - cy), cy - (r.left - cx)};
+        break;
+    default:
+        *out = r;
+        break;
     }
 }
 
@@ -435,10 +468,18 @@ void RotateRectQuarterTurnsAbout(RECT* out, const RECT& r, uint32_t turn, int32_
     const int64_t y = cy == INT_MAX ? int64_t((double(r.top) + r.bottom) / 2.0) : cy;
     auto c = [](int64_t v) { return LONG(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
     switch (turn & 3) {
-    case 1: *out = RECT{c(x - (r.bottom - y)), c(y + (r.left - x)), c(x - (r.top - y)), c(y + (r.right - x))}; break;
-    case 2: *out = RECT{c(2 * x - r.right), c(2 * y - r.bottom), c(2 * x - r.left), c(2 * y - r.top)}; break;
-    case 3: *out = RECT{c(x + (r.top - y)), c(y - (r.right - x)), c(x + (r.bottom - y)), c(y - (r.left - x))}; break;
-    default: *out = r; break;
+    case 1:
+        *out = RECT{c(x - (r.bottom - y)), c(y + (r.left - x)), c(x - (r.top - y)), c(y + (r.right - x))};
+        break;
+    case 2:
+        *out = RECT{c(2 * x - r.right), c(2 * y - r.bottom), c(2 * x - r.left), c(2 * y - r.top)};
+        break;
+    case 3:
+        *out = RECT{c(x + (r.top - y)), c(y - (r.right - x)), c(x + (r.bottom - y)), c(y - (r.left - x))};
+        break;
+    default:
+        *out = r;
+        break;
     }
 }
 

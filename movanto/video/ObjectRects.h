@@ -46,8 +46,8 @@ void FitRectToAspectD(DRECT* out, const DRECT& source, double aspect, uint32_t f
 void MapRectBetweenRects(RECT* out, const RECT& rect, const RECT& from, const RECT& to);
 
 // --- Output rectangle ---
-void CalcPLEOutputRect(RECT* out, uint32_t format, PlayListEntry* object, int32_t mediaWidth, int32_t mediaHeight,
-                       uint32_t mode, SIZE target, uint32_t bypass);
+void CalcPLEOutputRect(RECT* out, uint32_t format, PlayListEntry* object, int32_t mediaWidth,
+                       int32_t mediaHeight, uint32_t mode, SIZE target, uint32_t bypass);
 void GetPLEOutputRect(RECT* out, PlayListEntry* object, uint32_t mode, SIZE target, uint32_t bypass);
 void GetPLECropRectInMedia(RECT* out, PlayListEntry* object);
 void GetPLERotatedOutputSize(SIZE* out, PlayListEntry* object, SIZE size);
@@ -56,7 +56,8 @@ void GetPLERotatedOutputSize(SIZE* out, PlayListEntry* object, SIZE size);
 void GetAntiCroppingFrameRect(RECT* out, PlayListEntry* object, ProjektInfo* arrangement, SIZE frame,
                               uint32_t bypass);
 double GetPLEPlacementAspect(PlayListEntry* object, uint32_t flags, uint32_t bypass);
-void GetPLEPlacementRect(RECT* out, PlayListEntry* object, double aspect, const RECT& frame, double pixelAspect);
+void GetPLEPlacementRect(RECT* out, PlayListEntry* object, double aspect, const RECT& frame,
+                         double pixelAspect);
 void GetPLEPlacementRectForMode(RECT* out, PlayListEntry* object, uint32_t flags, uint32_t bypass,
                                 const RECT& frame, double pixelAspect);
 

@@ -200,9 +200,11 @@ void CalcPIVideoSize(SIZE* out, ProjektInfo* project) {
         if (project->pi_VideoReader->GetStreamInfo(&info) != S_OK)
             return;
         if (info.vsi_ValidMask & VSI_VALID_TARGET)
-            *out = SIZE{info.vsi_Target.right - info.vsi_Target.left, info.vsi_Target.bottom - info.vsi_Target.top};
+            *out = SIZE{info.vsi_Target.right - info.vsi_Target.left,
+                        info.vsi_Target.bottom - info.vsi_Target.top};
         else if (info.vsi_ValidMask & VSI_VALID_SOURCE)
-            *out = SIZE{info.vsi_Source.right - info.vsi_Source.left, info.vsi_Source.bottom - info.vsi_Source.top};
+            *out = SIZE{info.vsi_Source.right - info.vsi_Source.left,
+                        info.vsi_Source.bottom - info.vsi_Source.top};
     } else if (kinds & SI_PICTURE) {
         SIZE size{0, 0};
         if (GetBMPProjectSourceSize(&size, project))
@@ -256,7 +258,8 @@ void GetPLEOriginalSize(SIZE* out, PlayListEntry* object) {
         return;
     const uint32_t kinds = SampleKind(object);
     ProjektInfo* source = object->ple_PI;
-    if ((kinds & SI_PICTURE) && !(kinds & SI_VIDEO) && source && (source->pi_Res[0] <= 0 || source->pi_Res[1] <= 0)) {
+    if ((kinds & SI_PICTURE) && !(kinds & SI_VIDEO) && source &&
+        (source->pi_Res[0] <= 0 || source->pi_Res[1] <= 0)) {
         SIZE media;
         GetPLEMediaSize(&media, object);
         source->pi_Res[0] = media.cx;

@@ -17,10 +17,10 @@ int32_t GetRealtimePrecision();
 
 // --- Preview sizes ---
 // Flags of the preview size.
-#define PREVIEW_SIZE_FIT 0x1u        // fit into the target rectangle
-#define PREVIEW_SIZE_REDUCE 0x2u     // divide by the reduction factor
-#define PREVIEW_SIZE_MULTIPLE4 0x4u  // multiples of 4
-#define PREVIEW_TARGET_MONITOR 0x8u  // the whole monitor while the video monitor shows full screen
+#define PREVIEW_SIZE_FIT 0x1u       // fit into the target rectangle
+#define PREVIEW_SIZE_REDUCE 0x2u    // divide by the reduction factor
+#define PREVIEW_SIZE_MULTIPLE4 0x4u // multiples of 4
+#define PREVIEW_TARGET_MONITOR 0x8u // the whole monitor while the video monitor shows full screen
 
 bool IsEvenReductionFactor(int factor);
 int GetPreviewReduction();

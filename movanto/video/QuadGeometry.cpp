@@ -10,7 +10,6 @@
 
 namespace {
 
-
 bool CoordEqual(double a, double b) {
     if (std::fabs(a) < 1e-6 && std::fabs(b) < 1e-6)
         return true;
@@ -119,7 +118,8 @@ void RotateRectToQuadD(DQUAD* out, const DRECT& r, double angle, double cx, doub
 }
 
 void RotateRectToQuad(DQUAD* out, const RECT& r, double angle, double cx, double cy) {
-    RotateRectToQuadD(out, DRECT{double(r.left), double(r.top), double(r.right), double(r.bottom)}, angle, cx, cy);
+    RotateRectToQuadD(out, DRECT{double(r.left), double(r.top), double(r.right), double(r.bottom)}, angle, cx,
+                      cy);
 }
 
 void GetRotatedFrameQuad(DQUAD* out, SIZE frame, double displayAspect, const DRECT& rect, double angle) {

@@ -65,7 +65,8 @@ int32_t CheckRotationEffectValue(int64_t v, int32_t id) {
         return int32_t(v);
     TraceLog("%s(%ld) ROTATION EFFECT VALUE ERROR: %s - reducing to 0->360 range\n", kUnit, LONG(__LINE__),
              v > INT32_MAX ? "OVERFLOW" : "UNDERFFLOW");
-    return int32_t(NormalizeRotationValue(v, id == RFX_ROTATION_Z ? ROTATION_Z_FULL_CIRCLE : ROTATION_XY_FULL_CIRCLE));
+    return int32_t(
+        NormalizeRotationValue(v, id == RFX_ROTATION_Z ? ROTATION_Z_FULL_CIRCLE : ROTATION_XY_FULL_CIRCLE));
 }
 
 double RotationValueToDeg(double value, int64_t c) {
@@ -76,7 +77,8 @@ int32_t DegToEffectValue(double degrees, int64_t c) {
     if (c <= 0)
         return 0;
     if (std::isnan(degrees)) {
-        TraceLog("%s(%ld) DegToEffectValue ERROR: %s - reducing to 0->360 range\n", kUnit, LONG(__LINE__), "NAN");
+        TraceLog("%s(%ld) DegToEffectValue ERROR: %s - reducing to 0->360 range\n", kUnit, LONG(__LINE__),
+                 "NAN");
         return 0;
     }
     const double max = double(INT32_MAX / c) * 360.0, min = double(INT32_MIN / c) * 360.0;
@@ -103,7 +105,8 @@ double GetRotationDeg(PlayListEntry* object, const SampleInfo* track, int32_t po
     return RotationValueToDeg(GetRotationEffectValue(object, track, position, id), RotationFullCircle(id));
 }
 
-double GetRotationDegNormalized(PlayListEntry* object, const SampleInfo* track, int32_t position, int32_t id) {
+double GetRotationDegNormalized(PlayListEntry* object, const SampleInfo* track, int32_t position,
+                                int32_t id) {
     return NormalizeDegrees(GetRotationDeg(object, track, position, id));
 }
 
@@ -125,7 +128,8 @@ double GetStaticRotationDeg(const PlayListEntry* object, int32_t id) {
     return RotationValueToDeg(SFXGetValue(object, id, nullptr), RotationFullCircle(id));
 }
 
-void SetRotationDeg(PlayListEntry* object, const SampleInfo* track, int32_t position, int32_t id, double degrees) {
+void SetRotationDeg(PlayListEntry* object, const SampleInfo* track, int32_t position, int32_t id,
+                    double degrees) {
     if (!object || !IsRotationId(id))
         return;
     const int64_t total = GetRotationEffectValue(object, track, position, id);

@@ -20,9 +20,11 @@ int32_t DegToEffectValue(double degrees, int64_t fullCircle);
 // The full circle of a turn effect, 0 for other ids.
 int64_t RotationFullCircle(int32_t effectId);
 
-int32_t GetRotationEffectValue(PlayListEntry* object, const SampleInfo* track, int32_t position, int32_t effectId);
+int32_t GetRotationEffectValue(PlayListEntry* object, const SampleInfo* track, int32_t position,
+                               int32_t effectId);
 double GetRotationDeg(PlayListEntry* object, const SampleInfo* track, int32_t position, int32_t effectId);
-double GetRotationDegNormalized(PlayListEntry* object, const SampleInfo* track, int32_t position, int32_t effectId);
+double GetRotationDegNormalized(PlayListEntry* object, const SampleInfo* track, int32_t position,
+                                int32_t effectId);
 double GetRotationRad(PlayListEntry* object, const SampleInfo* track, int32_t position, int32_t effectId);
 double GetRotationZDeg(PlayListEntry* object, const SampleInfo* track, int32_t position);
 double GetRotationZRad(PlayListEntry* object, const SampleInfo* track, int32_t position);

@@ -63,8 +63,8 @@ bool CheckStretchedVariables(const PlayListEntry* o, double factor, const char* 
             ok = false;
     if (ok)
         return true;
-    TraceLog("%s(%ld) %s - ERROR original variables not consistent with stretched variables for PLE %s:\n", unit,
-             line, function, NameOf(o));
+    TraceLog("%s(%ld) %s - ERROR original variables not consistent with stretched variables for PLE %s:\n",
+             unit, line, function, NameOf(o));
     for (const auto& v : values)
         if (std::fabs(double(v.original) - factor * double(v.stretched)) > 1.0)
             TraceLog("    %s: original %ld, stretched %ld x factor %.6f\n", v.name, LONG(v.original),
@@ -107,15 +107,17 @@ void DoEffectsForCalcLocalPosition(PlayListEntry* o, int32_t* position) {
             result = RoundToInt(double(factor) * double(p), 0.5);
         } else if (p >= o->ple_EndSample) {
             if (p > o->ple_EndSample)
-                TraceLog("%s(%ld) DoEffectsForCalcLocalPosition - ERROR original variables more restrictive than "
-                         "stretched variables for PLE %s -> orginal and stretched variables inconsistent\n",
-                         kUnit, LONG(88), NameOf(o));
+                TraceLog(
+                    "%s(%ld) DoEffectsForCalcLocalPosition - ERROR original variables more restrictive than "
+                    "stretched variables for PLE %s -> orginal and stretched variables inconsistent\n",
+                    kUnit, LONG(88), NameOf(o));
             result = o->ple_OrigEndSample;
         } else if (p <= o->ple_StartSample) {
             if (p < o->ple_StartSample)
-                TraceLog("%s(%ld) DoEffectsForCalcLocalPosition - ERROR original variables more restrictive than "
-                         "stretched variables for PLE %s -> orginal and stretched variables inconsistent\n",
-                         kUnit, LONG(93), NameOf(o));
+                TraceLog(
+                    "%s(%ld) DoEffectsForCalcLocalPosition - ERROR original variables more restrictive than "
+                    "stretched variables for PLE %s -> orginal and stretched variables inconsistent\n",
+                    kUnit, LONG(93), NameOf(o));
             result = o->ple_OrigStartSample;
         } else {
             const double span = double(o->ple_EndSample) - o->ple_StartSample;
@@ -133,9 +135,10 @@ void DoLoopingForCalcLocalPosition(PlayListEntry* o, int32_t* position, uint32_t
         return;
     const int64_t length = int64_t{o->ple_OrigLoopEnd} - o->ple_OrigLoopStart;
     if (length <= 0) {
-        TraceLog("%s(%ld) DoLoopingForCalcLocalPosition - ERROR loop length is ZERO OR LESS for PLE %s returning "
-                 "ZERO\n",
-                 kUnit, LONG(126), NameOf(o));
+        TraceLog(
+            "%s(%ld) DoLoopingForCalcLocalPosition - ERROR loop length is ZERO OR LESS for PLE %s returning "
+            "ZERO\n",
+            kUnit, LONG(126), NameOf(o));
         *position = 0;
         return;
     }
@@ -168,7 +171,8 @@ int32_t CalcLocalPosition(PlayListEntry* o, int32_t pos, uint32_t flags) {
     DoLoopingForCalcLocalPosition(o, &result, flags);
     CheckStretchedVariables(o, factor, kUnit, 221, "CalcLocalPosition");
     // A video never goes past the start of the field that holds its last sample.
-    if (o->ple_Sample && (o->ple_Sample->si_Flags & SI_VIDEO) && o->ple_PI && o->ple_PI->pi_VideoReader && arrangement) {
+    if (o->ple_Sample && (o->ple_Sample->si_Flags & SI_VIDEO) && o->ple_PI && o->ple_PI->pi_VideoReader &&
+        arrangement) {
         VideoStreamInfo info;
         std::memset(&info, 0, sizeof info);
         info.vsi_Size = VIDEO_STREAM_INFO_SIZE;
@@ -176,7 +180,8 @@ int32_t CalcLocalPosition(PlayListEntry* o, int32_t pos, uint32_t flags) {
             std::isfinite(info.vsi_FrameRate)) {
             const bool looping = (flags & CALC_LOCAL_LOOPING) && (o->ple_Flags & PLE_LOOP_SET_UP);
             const int32_t last = (looping ? o->ple_OrigLoopEnd : o->ple_OrigEndSample) - 1;
-            const int32_t cap = SnapSamplePosToFrame(arrangement->pi_Periods, last, 2.0 * info.vsi_FrameRate, 0.0);
+            const int32_t cap =
+                SnapSamplePosToFrame(arrangement->pi_Periods, last, 2.0 * info.vsi_FrameRate, 0.0);
             result = std::min(result, cap);
         }
     }
@@ -189,7 +194,8 @@ int64_t SamplesToMilliSecondsForGetVideoFrame(const PlayListEntry* o, int64_t sa
         return -1;
     }
     if (!o->ple_PI) {
-        TraceLog("%s(%ld) SamplesToMilliSecondsForGetVideoFrame() error: PLE has no physical PI\n", kUnit, LONG(445));
+        TraceLog("%s(%ld) SamplesToMilliSecondsForGetVideoFrame() error: PLE has no physical PI\n", kUnit,
+                 LONG(445));
         return -1;
     }
     const int32_t rate = o->ple_PI->pi_Periods;
@@ -221,7 +227,8 @@ GUID SubtypeOfHeader(const BITMAPINFOHEADER* h) {
         return GUID_NULL_SUBTYPE;
     if (h->biCompression == BI_RGB && h->biBitCount == 24)
         return MEDIASUBTYPE_RGB24;
-    if ((h->biCompression == BI_RGB || h->biCompression == MakeFourCC('R', 'G', 'B', 'A')) && h->biBitCount == 32)
+    if ((h->biCompression == BI_RGB || h->biCompression == MakeFourCC('R', 'G', 'B', 'A')) &&
+        h->biBitCount == 32)
         return MEDIASUBTYPE_RGB32;
     if (h->biCompression == MakeFourCC('Y', 'U', 'Y', '2'))
         return MEDIASUBTYPE_YUY2;
@@ -244,8 +251,8 @@ HRESULT GetPIVideoFrame(ProjektInfo* pi, int64_t* ms, IWOXVideoFrame** frame, Vi
         sizeHint = uint32_t(request->width);
     const int64_t asked = *ms;
     const GUID subtype = request->subtype;
-    HRESULT hr = VideoReader_GetFrame(pi->pi_VideoReader, 2, ms, nullptr, frame, mode, flags, &subtype, sizeHint,
-                                      file, line, aspect);
+    HRESULT hr = VideoReader_GetFrame(pi->pi_VideoReader, 2, ms, nullptr, frame, mode, flags, &subtype,
+                                      sizeHint, file, line, aspect);
     if (*frame) {
         BITMAPINFOHEADER* h = (*frame)->GetBitmapInfo();
         const GUID got = SubtypeOfHeader(h);
@@ -262,13 +269,14 @@ HRESULT GetPIVideoFrame(ProjektInfo* pi, int64_t* ms, IWOXVideoFrame** frame, Vi
         }
     }
     if (FAILED(hr))
-        TraceLog("%s(%ld) GetVideoFrame failed (hr=0x%08lXL), pos %I64d \n", file ? file : "", LONG(line), ULONG(hr),
-                 asked);
+        TraceLog("%s(%ld) GetVideoFrame failed (hr=0x%08lXL), pos %I64d \n", file ? file : "", LONG(line),
+                 ULONG(hr), asked);
     return hr;
 }
 
-IWOXVideoFrame* GetVideoFrameFromPhysicalPI(ProjektInfo* pi, int64_t ms, int32_t arrPos, VideoFrameRequest* request,
-                                            uint32_t flags, PlayListEntry* object) {
+IWOXVideoFrame* GetVideoFrameFromPhysicalPI(ProjektInfo* pi, int64_t ms, int32_t arrPos,
+                                            VideoFrameRequest* request, uint32_t flags,
+                                            PlayListEntry* object) {
     if (!pi || !request)
         return nullptr;
     const uint32_t kinds = GetWaveProjektFlags(pi);
@@ -284,8 +292,8 @@ IWOXVideoFrame* GetVideoFrameFromPhysicalPI(ProjektInfo* pi, int64_t ms, int32_t
     }
     DiscardTimerMessages();
     if (object && !EnsurePLEOriginalSize(object)) {
-        TraceLog("%s(%ld) GetVideoFrameFromPhysicalPI() error: no original size values set in PLE for %s\n", kUnit,
-                 LONG(__LINE__), pi->pi_FileName);
+        TraceLog("%s(%ld) GetVideoFrameFromPhysicalPI() error: no original size values set in PLE for %s\n",
+                 kUnit, LONG(__LINE__), pi->pi_FileName);
         return nullptr;
     }
     IWOXVideoFrame* frame = nullptr;
@@ -305,9 +313,10 @@ IWOXVideoFrame* GetVideoFrameFromPhysicalPI(ProjektInfo* pi, int64_t ms, int32_t
             const HRESULT hr = GetPIVideoFrame(pi, &at, &frame, request, 0, flags, kUnit, 662,
                                                object ? GetPLEAspectRatio(object) : -1.0);
             if (hr != S_OK)
-                TraceLog("%s(%ld): Failed to GetVideoFrame (hr=0x%08lXL) for %s at %ld local_ms = %9I64d, and %ld "
-                         "arrangement samples\n",
-                         kUnit, LONG(__LINE__), ULONG(hr), pi->pi_FileName, LONG(0), ms, LONG(arrPos));
+                TraceLog(
+                    "%s(%ld): Failed to GetVideoFrame (hr=0x%08lXL) for %s at %ld local_ms = %9I64d, and %ld "
+                    "arrangement samples\n",
+                    kUnit, LONG(__LINE__), ULONG(hr), pi->pi_FileName, LONG(0), ms, LONG(arrPos));
             if (slot)
                 slot->Stop();
         }
@@ -317,7 +326,8 @@ IWOXVideoFrame* GetVideoFrameFromPhysicalPI(ProjektInfo* pi, int64_t ms, int32_t
             SetVideoFrameRequestRGB24(request);
     }
     if (frame && (frame->GetFlags() & VFF_BORROWED)) {
-        TraceLog("%s(%ld): WARNING! GetVideoFrameFromPhysicalPI got an video frame which should be released asap\n",
+        TraceLog("%s(%ld): WARNING! GetVideoFrameFromPhysicalPI got an video frame which should be released "
+                 "asap\n",
                  kUnit, LONG(__LINE__));
         IWOXVideoAllocator* allocator = nullptr;
         if (SUCCEEDED(GetGlobalVideoAllocator(&allocator)) && allocator) {
@@ -352,8 +362,8 @@ VideoFrameRequest GetVideoFrameInfo(IWOXVideoFrame* frame) {
     if (!frame)
         return r;
     if (FAILED(frame->GetFormat(&r))) {
-        TraceLog("%s(%ld) GetVideoFrameInfo WARNING: failed to get video frame info from video frame\n", kUnit,
-                 LONG(__LINE__));
+        TraceLog("%s(%ld) GetVideoFrameInfo WARNING: failed to get video frame info from video frame\n",
+                 kUnit, LONG(__LINE__));
         ClearVideoFrameRequest(&r);
     }
     return r;
@@ -389,8 +399,8 @@ HRESULT CopyVideoFrame(IWOXVideoFrame* dst, IWOXVideoFrame* src) {
     return S_OK;
 }
 
-IWOXVideoFrame* DuplicateVideoFrame(IWOXVideoFrame* src, IWOXVideoAllocator* allocator, const char* file, int line,
-                                    double aspect) {
+IWOXVideoFrame* DuplicateVideoFrame(IWOXVideoFrame* src, IWOXVideoAllocator* allocator, const char* file,
+                                    int line, double aspect) {
     if (!src)
         return nullptr;
     VideoFrameRequest format;
@@ -422,7 +432,8 @@ IWOXVideoFrame* DuplicateVideoFrame(IWOXVideoFrame* src, IWOXVideoAllocator* all
     return copy;
 }
 
-IWOXVideoFrame* CopyVideoFrameNew(IWOXVideoFrame* src, IWOXVideoAllocator* allocator, const char* file, int line) {
+IWOXVideoFrame* CopyVideoFrameNew(IWOXVideoFrame* src, IWOXVideoAllocator* allocator, const char* file,
+                                  int line) {
     return DuplicateVideoFrame(src, allocator, file, line, -1.0);
 }
 

@@ -23,7 +23,8 @@ int64_t SamplesToMilliSecondsForGetVideoFrame(const PlayListEntry* object, int64
 // One reference for the caller, or null (no source, missing file, missing sizes, failed stream
 // query, a position before the stream's start).
 IWOXVideoFrame* GetVideoFrameFromPhysicalPI(ProjektInfo* source, int64_t ms, int32_t arrangementPosition,
-                                            VideoFrameRequest* request, uint32_t flags, PlayListEntry* object);
+                                            VideoFrameRequest* request, uint32_t flags,
+                                            PlayListEntry* object);
 HRESULT GetPIVideoFrame(ProjektInfo* source, int64_t* ms, IWOXVideoFrame** frame, VideoFrameRequest* request,
                         uint32_t mode, uint32_t flags, const char* sourceFile, int sourceLine,
                         double aspect = -1.0);
@@ -39,10 +40,10 @@ void SetSourceFetchStopwatch(CPerfStopwatch* slot);
 VideoFrameRequest GetVideoFrameInfo(IWOXVideoFrame* frame);
 bool IsRGB24Frame(IWOXVideoFrame* frame);
 HRESULT CopyVideoFrame(IWOXVideoFrame* destination, IWOXVideoFrame* source);
-IWOXVideoFrame* DuplicateVideoFrame(IWOXVideoFrame* source, IWOXVideoAllocator* allocator, const char* sourceFile,
-                                    int sourceLine, double aspect);
-IWOXVideoFrame* CopyVideoFrameNew(IWOXVideoFrame* source, IWOXVideoAllocator* allocator, const char* sourceFile,
-                                  int sourceLine);
+IWOXVideoFrame* DuplicateVideoFrame(IWOXVideoFrame* source, IWOXVideoAllocator* allocator,
+                                    const char* sourceFile, int sourceLine, double aspect);
+IWOXVideoFrame* CopyVideoFrameNew(IWOXVideoFrame* source, IWOXVideoAllocator* allocator,
+                                  const char* sourceFile, int sourceLine);
 IWOXVideoFrame* GetWriteableVideoFrame(IWOXVideoFrame* frame, IWOXVideoAllocator* allocator,
                                        const char* sourceFile, int sourceLine);
 HRESULT MakeVideoFrameWriteable(IWOXVideoFrame** frame, IWOXVideoAllocator* allocator);

@@ -26,15 +26,15 @@ TEST(GeometryMedia, AspectsAndFitsAgreeWithFfmpeg) {
     struct {
         int w, h;
         const char* dar;
-    } clips[] = {{720, 576, "4/3"},   {720, 576, "16/9"},  {720, 480, "4/3"},
-                 {720, 480, "16/9"},  {1440, 1080, "16/9"}, {1920, 1080, "16/9"}};
+    } clips[] = {{720, 576, "4/3"},  {720, 576, "16/9"},   {720, 480, "4/3"},
+                 {720, 480, "16/9"}, {1440, 1080, "16/9"}, {1920, 1080, "16/9"}};
     int n = 0;
     for (const auto& c : clips) {
         for (int turn : {0, 1}) {
             const std::string path = dir.file("clip" + std::to_string(n++) + ".mkv");
             const std::string vf = std::string("setdar=") + c.dar + (turn ? ",transpose=1" : "");
-            const std::string cmd = "ffmpeg -v error -y -f lavfi -i color=white:s=" + std::to_string(c.w) + "x" +
-                                    std::to_string(c.h) + ":d=0.04 -vf " + vf + " -c:v ffv1 " + path;
+            const std::string cmd = "ffmpeg -v error -y -f lavfi -i color=white:s=" + std::to_string(c.w) +
+                                    "x" + std::to_string(c.h) + ":d=0.04 -vf " + vf + " -c:v ffv1 " + path;
             ASSERT_EQ(testsupport::RunCommand(cmd), 0) << cmd;
             // The unturned clip's aspect, read by our probe, and the object turned by a quarter.
             const std::string source = turn ? dir.file("clip" + std::to_string(n - 2) + ".mkv") : path;
@@ -55,8 +55,9 @@ TEST(GeometryMedia, AspectsAndFitsAgreeWithFfmpeg) {
             SIZE shown{probe.width, probe.height};
             if (turn)
                 shown = SIZE{probe.height, probe.width};
-            const double par = turn ? RotateAspect(CalcPixelAspect(SIZE{probe.width, probe.height}, probe.displayAspect), 1)
-                                    : CalcPixelAspect(shown, probe.displayAspect);
+            const double par =
+                turn ? RotateAspect(CalcPixelAspect(SIZE{probe.width, probe.height}, probe.displayAspect), 1)
+                     : CalcPixelAspect(shown, probe.displayAspect);
             std::fprintf(f, "A %s %.9f %.9f\n", path.c_str(), par, GetPLEDisplayAspect(&o));
         }
     }
@@ -75,6 +76,8 @@ TEST(GeometryMedia, AspectsAndFitsAgreeWithFfmpeg) {
     std::fclose(f);
     std::string out;
     const int rc = testsupport::RunCommand(
-        python + " " MOVANTO_SOURCE_DIR "/tests/movanto/video/geometry_media_check.py " + list + " " + dir.str(), &out);
+        python + " " MOVANTO_SOURCE_DIR "/tests/movanto/video/geometry_media_check.py " + list + " " +
+            dir.str(),
+        &out);
     EXPECT_EQ(rc, 0) << out;
 }

@@ -170,7 +170,9 @@ TEST(ObjectPlacement, CornerOffsetsAndTurnsMakeTheQuad) {
 TEST(ObjectPlacement, HandlesAndDrags) {
     struct {
         double x, x0, x1, y0, y1, want;
-    } maps[] = {{5, 0, 10, 100, 200, 150}, {0, 0, 10, 100, 200, 100}, {10, 0, 10, 100, 200, 200},
+    } maps[] = {{5, 0, 10, 100, 200, 150},
+                {0, 0, 10, 100, 200, 100},
+                {10, 0, 10, 100, 200, 200},
                 {5, 10, 0, 100, 200, 100}};
     for (const auto& c : maps)
         EXPECT_DOUBLE_EQ(MapRange(c.x, c.x0, c.x1, c.y0, c.y1), c.want);
@@ -215,8 +217,13 @@ TEST(ObjectPlacement, RotationValues) {
         double deg;
         int64_t circle;
         int32_t value;
-    } toValue[] = {{90, 65536, 16384}, {-90, 65536, -16384}, {0.00274658203125, 65536, 1},
-                   {-0.00274658203125, 65536, -1}, {NAN, 65536, 0}, {2e7, 72000, 40000}, {1e300, 72000, -1}};
+    } toValue[] = {{90, 65536, 16384},
+                   {-90, 65536, -16384},
+                   {0.00274658203125, 65536, 1},
+                   {-0.00274658203125, 65536, -1},
+                   {NAN, 65536, 0},
+                   {2e7, 72000, 40000},
+                   {1e300, 72000, -1}};
     for (const auto& c : toValue) {
         const int32_t v = DegToEffectValue(c.deg, c.circle);
         if (c.value >= 0 || c.deg == -0.00274658203125 || c.deg == -90)
@@ -224,7 +231,8 @@ TEST(ObjectPlacement, RotationValues) {
         else
             EXPECT_TRUE(v >= 0 && v <= c.circle) << c.deg << " reduced to one turn";
     }
-    for (auto [in, out] : {std::pair{-30.0, 330.0}, {360.0, 360.0}, {720.0, 0.0}, {-360.0, 360.0}, {370.0, 10.0}})
+    for (auto [in, out] :
+         {std::pair{-30.0, 330.0}, {360.0, 360.0}, {720.0, 0.0}, {-360.0, 360.0}, {370.0, 10.0}})
         EXPECT_DOUBLE_EQ(NormalizeDegrees(in), out) << in;
     EXPECT_EQ(NormalizeDegrees(NAN), 0.0);
     for (auto [in, out] : {std::pair{int64_t{-1}, int64_t{71999}}, {72000, 72000}, {144001, 1}})

@@ -158,8 +158,8 @@ TEST(QuadGeometry, OutsideJudgesAgree) {
         DQUAD out;
         if (q.GetPerspectiveQuad(&out, view) != S_OK)
             continue;
-        std::fprintf(f, "T %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g", l, t, l + w, t + hh, ax, ay,
-                     az, view.x, view.y, view.z);
+        std::fprintf(f, "T %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g", l, t, l + w, t + hh,
+                     ax, ay, az, view.x, view.y, view.z);
         for (const DPOINT& p : out.p)
             std::fprintf(f, " %.17g %.17g", p.x, p.y);
         std::fprintf(f, "\n");
@@ -191,11 +191,13 @@ TEST(QuadGeometry, OutsideJudgesAgree) {
         std::fprintf(f, "P");
         for (const DPOINT& c : q.p)
             std::fprintf(f, " %.17g %.17g", c.x, c.y);
-        std::fprintf(f, " %.17g %.17g %d %ld %ld %ld %ld %d\n", p.x, p.y, IsPointInQuad(q, p) ? 1 : 0, long(rc.left),
-                     long(rc.top), long(rc.right), long(rc.bottom), IsRectInQuad(q, rc) ? 1 : 0);
+        std::fprintf(f, " %.17g %.17g %d %ld %ld %ld %ld %d\n", p.x, p.y, IsPointInQuad(q, p) ? 1 : 0,
+                     long(rc.left), long(rc.top), long(rc.right), long(rc.bottom),
+                     IsRectInQuad(q, rc) ? 1 : 0);
     }
     std::fclose(f);
     std::string out;
-    const int rc = testsupport::RunCommand(python + " " MOVANTO_SOURCE_DIR "/tests/movanto/video/quad_check.py " + file, &out);
+    const int rc = testsupport::RunCommand(
+        python + " " MOVANTO_SOURCE_DIR "/tests/movanto/video/quad_check.py " + file, &out);
     EXPECT_EQ(rc, 0) << out;
 }

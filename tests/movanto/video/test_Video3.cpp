@@ -66,15 +66,15 @@ TEST(Video3, LocalPositionsFollowTheObjectsRules) {
         int32_t position, local;
     } cases[] = {
         {1000, 0, 48000, {}, 1500, 500},
-        {1000, 0, 48000, {}, 900, 0},                          // clamped to the start
-        {1000, 0, 48000, {}, 100000, 48000},                   // past the end
-        {0, 0, 48000, {FX_REVERSE}, 0, 48000},                 // reverse from the end
+        {1000, 0, 48000, {}, 900, 0},          // clamped to the start
+        {1000, 0, 48000, {}, 100000, 48000},   // past the end
+        {0, 0, 48000, {FX_REVERSE}, 0, 48000}, // reverse from the end
         {0, 0, 48000, {FX_REVERSE}, 48000, 0},
-        {0, 0, 100000, {FX_SPEED_DOUBLE}, 1001, 2002},         // on the absolute local position
-        {0, 0, 100000, {FX_SPEED_HALF}, 1001, 500},            // toward zero
+        {0, 0, 100000, {FX_SPEED_DOUBLE}, 1001, 2002}, // on the absolute local position
+        {0, 0, 100000, {FX_SPEED_HALF}, 1001, 500},    // toward zero
         {0, 0, 100000, {FX_SPEED_DOUBLE, FX_SPEED_HALF}, 1001, 1001},
-        {0, 5000, 1000, {}, 3000, 1000},                       // inverted range: the end wins
-        {INT32_MAX, 0, 1000, {}, INT32_MIN, 0},                // 64-bit offsets
+        {0, 5000, 1000, {}, 3000, 1000},        // inverted range: the end wins
+        {INT32_MAX, 0, 1000, {}, INT32_MIN, 0}, // 64-bit offsets
     };
     for (const auto& c : cases) {
         Clip clip(c.startZeit, c.start, c.end);
@@ -90,7 +90,8 @@ TEST(Video3, StroboscopeStepsFromTheTempo) {
     ProjektInfo arrangement{};
     arrangement.pi_Periods = 48000;
     arrangement.pi_Type = PI_TYPE_ARRANGEMENT;
-    ListAddTail(&SampleBase->sb_PLProjektList.list, &arrangement.pi_Node, &SampleBase->sb_PLProjektList.count, 0);
+    ListAddTail(&SampleBase->sb_PLProjektList.list, &arrangement.pi_Node, &SampleBase->sb_PLProjektList.count,
+                0);
     struct {
         double bpm;
         std::initializer_list<EffectParamId> effects;
@@ -99,7 +100,7 @@ TEST(Video3, StroboscopeStepsFromTheTempo) {
                  {120.0, {FX_STROP_TWO, FX_STROP_ONE}, 30000, 24000},
                  {120.0, {FX_STROP_TWO, FX_STROP_ONE}, 23999, 12000},
                  {120.0, {FX_STROP_FOUR}, 100000, 96000},
-                 {0.0, {FX_STROP_ONE}, 30000, 30000},   // no tempo: no step
+                 {0.0, {FX_STROP_ONE}, 30000, 30000},    // no tempo: no step
                  {1e12, {FX_STROP_HALF}, 30000, 30000}}; // the step truncates to 0
     for (const auto& c : cases) {
         arrangement.pi_BPM = c.bpm;
@@ -132,7 +133,8 @@ TEST(Video3, TimeStretchAndLoops) {
         DoEffectsForCalcLocalPosition(&clip.o, &p);
         EXPECT_EQ(p, out) << in;
     }
-    EXPECT_TRUE(log.Has("Video3(88) DoEffectsForCalcLocalPosition - ERROR original variables more restrictive"));
+    EXPECT_TRUE(
+        log.Has("Video3(88) DoEffectsForCalcLocalPosition - ERROR original variables more restrictive"));
     EXPECT_TRUE(log.Has("Video3(93) DoEffectsForCalcLocalPosition"));
     Clip slow(0, 0, 1000);
     slow.o.ple_TimeFactor = 0.5f;
@@ -143,7 +145,8 @@ TEST(Video3, TimeStretchAndLoops) {
     Clip loop(0, 0, 100000);
     loop.o.ple_Flags |= PLE_LOOP_SET_UP;
     loop.o.ple_OrigLoopStart = 1000, loop.o.ple_OrigLoopEnd = 2000;
-    for (auto [in, out] : {std::pair{2500, 1500}, {500, 1500}, {1000, 1000}, {1999, 1999}, {2000, 1000}, {-1, 1999}}) {
+    for (auto [in, out] :
+         {std::pair{2500, 1500}, {500, 1500}, {1000, 1000}, {1999, 1999}, {2000, 1000}, {-1, 1999}}) {
         int32_t q = in;
         DoLoopingForCalcLocalPosition(&loop.o, &q, CALC_LOCAL_LOOPING);
         EXPECT_EQ(q, out) << in;
@@ -246,7 +249,8 @@ TEST(Video3, PositionsThroughTheReaderMatchTheModel) {
     arrangement.pi_Type = PI_TYPE_ARRANGEMENT;
     arrangement.pi_Periods = 48000;
     arrangement.pi_BPM = 137.0;
-    ListAddTail(&SampleBase->sb_PLProjektList.list, &arrangement.pi_Node, &SampleBase->sb_PLProjektList.count, 0);
+    ListAddTail(&SampleBase->sb_PLProjektList.list, &arrangement.pi_Node, &SampleBase->sb_PLProjektList.count,
+                0);
     SetCurrentVIP(&arrangement);
     const std::string list = dir.file("fetched.txt");
     std::FILE* f = std::fopen(list.c_str(), "w");
@@ -305,7 +309,8 @@ TEST(Video3, PositionsThroughTheReaderMatchTheModel) {
             o.ple_OrigSize[0] = 64, o.ple_OrigSize[1] = 16;
             o.ple_StartZeit = c.startZeit;
             o.ple_StartSample = c.start, o.ple_EndSample = c.end;
-            o.ple_OrigStartSample = int32_t(c.start * c.factor), o.ple_OrigEndSample = int32_t(c.end * c.factor);
+            o.ple_OrigStartSample = int32_t(c.start * c.factor),
+            o.ple_OrigEndSample = int32_t(c.end * c.factor);
             o.ple_TimeFactor = c.factor;
             if (c.loopEnd) {
                 o.ple_Flags |= PLE_LOOP_SET_UP;
@@ -315,7 +320,8 @@ TEST(Video3, PositionsThroughTheReaderMatchTheModel) {
             SetNewObjectEffectDefaults(&o);
             for (EffectParamId id : c.effects)
                 SFXSetActive(&o, id);
-            std::uniform_int_distribution<int32_t> at(c.startZeit - 20000, c.startZeit + (c.end - c.start) + 20000);
+            std::uniform_int_distribution<int32_t> at(c.startZeit - 20000,
+                                                      c.startZeit + (c.end - c.start) + 20000);
             for (int n = 0; n < 200; ++n) {
                 const int32_t pos = at(rng);
                 const int32_t local = CalcLocalPosition(&o, pos, CALC_LOCAL_LOOPING);
@@ -332,10 +338,11 @@ TEST(Video3, PositionsThroughTheReaderMatchTheModel) {
                     frame->Release();
                 }
                 std::fprintf(f, "%s %s %ld %ld %ld %.3f %ld %ld %d %d %d %d %d %ld %ld %ld\n", rate, c.name,
-                             long(c.startZeit), long(c.start), long(c.end), double(c.factor), long(c.loopStart),
-                             long(c.loopEnd), On(c.effects, FX_REVERSE), On(c.effects, FX_SPEED_DOUBLE),
-                             On(c.effects, FX_SPEED_HALF), On(c.effects, FX_STROP_TWO), On(c.effects, FX_STROP_HALF),
-                             long(pos), long(local), number);
+                             long(c.startZeit), long(c.start), long(c.end), double(c.factor),
+                             long(c.loopStart), long(c.loopEnd), On(c.effects, FX_REVERSE),
+                             On(c.effects, FX_SPEED_DOUBLE), On(c.effects, FX_SPEED_HALF),
+                             On(c.effects, FX_STROP_TWO), On(c.effects, FX_STROP_HALF), long(pos),
+                             long(local), number);
             }
         }
         // A YUY2 request: either delivered as asked (counted once as a direct YUV use) or as RGB24,
@@ -382,6 +389,7 @@ TEST(Video3, PositionsThroughTheReaderMatchTheModel) {
     FreeSampleBase();
     std::string out;
     const int rc = testsupport::RunCommand(
-        python + " " MOVANTO_SOURCE_DIR "/tests/movanto/video/local_position_check.py " + list + " 137", &out);
+        python + " " MOVANTO_SOURCE_DIR "/tests/movanto/video/local_position_check.py " + list + " 137",
+        &out);
     EXPECT_EQ(rc, 0) << out << log.Text().substr(0, 2000);
 }
