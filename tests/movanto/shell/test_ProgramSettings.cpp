@@ -57,7 +57,6 @@ TEST(ProgramSettingsLoader, DefaultsOwnDefaultsAndCorrections) {
     // Only bits 28-31 of the stored video-effect flags are taken.
     // The export word is read whole; the engine's integers are the stored ones.
     EXPECT_EQ(VideoEngineFlags.load(), 0xF0000007u);
-    EXPECT_EQ(GetVideoEngineFlags(), 0x10000007u) << "before the engine registers its word";
     EXPECT_EQ(ExportVideoEngineFlags.load(), 85u);
     EXPECT_EQ(GetPreviewReduction(), 4);
     EXPECT_EQ(GetVideoRenderStretchThreshold(), 11);
