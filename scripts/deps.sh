@@ -53,6 +53,8 @@ PACKAGES=(
   libxml2-dev libxml2-utils
   # audio CDs: libcdio-paranoia behind the CD extraction component; cd-info reads the test images
   libcdio-paranoia-dev libcdio-utils
+  # the video geometry checks: perspective transforms and point-in-polygon (opencv), polygon containment (shapely)
+  python3-opencv python3-shapely
 )
 
 missing=()

@@ -229,9 +229,11 @@ IWOXVideoFrame* CloneVideoFrameEx(IWOXVideoFrame* source, TMemoryType memoryType
         return nullptr;
     BITMAPINFOHEADER* alpha = nullptr;
     if (withAlpha) {
-        CAlphaLook look(source);
-        BITMAPINFOHEADER* alphaHeader = source->GetAlphaBitmapInfo();
-        BYTE* alphaBits = source->GetAlphaBits();
+        // A hidden alpha is read as stored: the source may be a shared frame other threads read,
+        // so its flags are never touched.
+        CWOXVideoFrame* standard = AsStandardVideoFrame(source);
+        BITMAPINFOHEADER* alphaHeader = standard ? standard->StoredAlphaBitmapInfo() : source->GetAlphaBitmapInfo();
+        BYTE* alphaBits = standard ? (alphaHeader ? GetDIBBits(alphaHeader) : nullptr) : source->GetAlphaBits();
         if (alphaHeader && alphaBits)
             alpha = DuplicateDIB(alphaHeader, alphaBits, memoryType);
         if (alphaHeader && alphaBits && !alpha) {

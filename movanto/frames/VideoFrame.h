@@ -72,6 +72,8 @@ public:
 
     TMemoryType MemoryType() const { return m_memoryType; }
     bool HasAlphaBitmap() const { return m_alpha != nullptr; }
+    // The alpha bitmap as stored, whether hidden or not; reading it changes nothing.
+    BITMAPINFOHEADER* StoredAlphaBitmapInfo() const { return m_alpha; }
     // Replaces the whole record (no layout check: SetVideoFrameRequest checks).
     void ReplaceFormat(const VideoFrameRequest& format) { m_format = format; }
     void SetMemoryType(TMemoryType type) { m_memoryType = type; }

@@ -1,6 +1,5 @@
 // The settings the bitmap and video libraries read, kept here below them: the shell reads them
-// from the settings file at start-up into this record (and writes them back at exit), and
-// ApplyVideoSettings hands the ones with an owner of their own to it.
+// from the settings file at start-up into this record (and writes them back at exit).
 #pragma once
 
 #include <cstdint>
@@ -8,8 +7,6 @@
 #define VIDEO_FONT_FACE_SIZE 32
 
 struct TVideoSettings {
-    uint32_t vs_VEFlags;                            // "Video Settings" "VEFlags": bit 2 supersampling
-    uint32_t vs_ExportVEFlags;                      // "Video Settings" "ExportVEFlags"
     int32_t vs_MaxBitmapPixels;                     // "Video Settings" "MaxBitmapPixels"
     int32_t vs_DebugMarkFrames;                     // "Special": 0x4 white fitting borders, 0x8, 0x10 marks
     int32_t vs_KeepAspRatioForVideoMonitor;         // "Video": fit the monitor picture to its aspect
@@ -21,8 +18,7 @@ struct TVideoSettings {
 // Holds the defaults until the shell loads the settings.
 extern TVideoSettings VideoSettings;
 
-// The defaults: VEFlags 0x10000007, 4000000 pixels, monitor aspect kept, time-code face "Arial",
-// everything else 0.
+// The defaults: 4000000 pixels, monitor aspect kept, time-code face "Arial", everything else 0
+// (the engine's option words are the engine's own).
 void SetVideoSettingsDefaults();
-// Hands VEFlags to the scalers (SetVideoEngineFlags).
-void ApplyVideoSettings();
+

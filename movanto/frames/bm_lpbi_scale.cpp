@@ -22,6 +22,7 @@ constexpr TMemoryType kBitmapCacheMemory = 17;
 constexpr int64_t kOne = 65536;
 
 std::atomic<uint32_t> g_videoEngineFlags{0x10000007u};
+std::atomic<std::atomic<uint32_t>*> g_flagsWord{&g_videoEngineFlags};
 
 // A checked picture: bottom-up BI_RGB rows of a known depth.
 struct TPic {
@@ -305,12 +306,16 @@ void ReleaseWrapped(IplImage* image) {
 
 } // namespace
 
+void UseVideoEngineFlagsWord(std::atomic<uint32_t>* word) {
+    g_flagsWord.store(word ? word : &g_videoEngineFlags);
+}
+
 void SetVideoEngineFlags(uint32_t flags) {
-    g_videoEngineFlags.store(flags);
+    g_flagsWord.load()->store(flags);
 }
 
 uint32_t GetVideoEngineFlags() {
-    return g_videoEngineFlags.load();
+    return g_flagsWord.load()->load();
 }
 
 bool StretchNearest24(BITMAPINFOHEADER* destination, BYTE* destinationBits, const RECT* destinationRect,

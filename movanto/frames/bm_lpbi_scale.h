@@ -11,10 +11,13 @@
 
 #include "frames/bm_lpbi.h"
 
+#include <atomic>
 #include <cstdint>
 
 // The video engine's flag word ("VEFlags", section "Video Settings"); bit 2 asks for
-// supersampling when a picture is reduced to half or less. 0x10000007 until set.
+// supersampling when a picture is reduced to half or less. The engine hands its word over at
+// start (UseVideoEngineFlagsWord); before that a word of this library holds 0x10000007.
+void UseVideoEngineFlagsWord(std::atomic<uint32_t>* word); // null: this library's own again
 void SetVideoEngineFlags(uint32_t flags);
 uint32_t GetVideoEngineFlags();
 

@@ -203,7 +203,19 @@ struct PlayListEntry {
     uint16_t ple_MidiVolume;
     float ple_MidiSpeed;
     int32_t ple_MidiEventIndex;
+    // Geometry of the video engine: the media size the object was measured with (both 0: not
+    // measured yet), the placement word (PLE_PLACE_...), the group flag byte (PLE_GROUP_COVER) and
+    // the title layout byte (PLE_TITLE_KEEP_...).
+    int32_t ple_OrigSize[2];
+    uint32_t ple_PlacementFlags;
+    uint8_t ple_GroupFlags;
+    uint8_t ple_TitleLayout;
 };
+#define PLE_PLACE_FORCE_FIT 0x80000000u        // a video keeps its display aspect when placed
+#define PLE_PLACE_COVER_LANDSCAPE 0x40000000u  // cover instead of fit when the output is landscape
+#define PLE_GROUP_COVER 0x40u                  // a grouped object covers instead of fitting
+#define PLE_TITLE_KEEP_WIDTH 0x10u             // a title keeps the frame rectangle's width
+#define PLE_TITLE_KEEP_HEIGHT 0x20u            // and its height
 
 // The constants a new object starts with (every field that is not zero in a new object, but
 // ple_ID, ple_Number, the effect defaults and the flag sets, which their owners set).

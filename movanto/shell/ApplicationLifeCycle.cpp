@@ -53,6 +53,8 @@
 #include "project/SaveLinks.h"
 #include "video/Video1.h"
 #include "video/VideoFrameAllocator.h"
+#include "video/VideoEngineFlags.h"
+#include "video/Video3.h"
 #include "frames/StretchLock.h"
 #include "video/VideoOutput.h"
 #include "video/ObjectFrames.h"
@@ -208,6 +210,8 @@ struct LifeCycleSteps {
         // The frames take the video engine's bitmap rules from here on, and the memory statistics
         // count the frame pools.
         RegisterVideoFrameRequestServices();
+        // The scalers read the engine's option word, and the model's render facts are the engine's.
+        RegisterVideoEngineGeometry();
         // Thumbnails of pictures and the photo objects' caches are the bitmap layer's.
         RegisterPhotoObjectServices();
         // Copies of bitmap projects carry the disc host's mark.
@@ -250,6 +254,11 @@ struct LifeCycleSteps {
                 counters->Count(name, section, 1, 1, 1);
         };
         SetModelFileServices(&services);
+        // Direct YUV deliveries of the readers are counted for the session.
+        SetUsageCountHook([](const char* name, const char* category) {
+            if (CUsageCounters* counters = GetUsageCounters())
+                counters->Count(name, category, 1, 1, 1);
+        });
         return LIFECYCLE_DONE;
     }
     static TLifeCycleResult RecentFiles(CApplicationLifeCycle&) {

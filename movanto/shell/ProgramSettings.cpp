@@ -6,6 +6,9 @@
 #include "core/ConfigurationManager.h"
 #include "project/ProjectFileHelpers.h"
 #include "shell/ProgramOptionBits.h"
+#include "video/ObjectRects.h"
+#include "video/ObjectSizes.h"
+#include "video/VideoEngineFlags.h"
 
 #include <algorithm>
 #include <atomic>
@@ -175,12 +178,11 @@ std::vector<double> g_loadedDoubles;
 std::vector<std::string> g_loadedFolders;
 uint32_t g_loadedFlags3 = 0;
 
-constexpr uint32_t kVEFlagsStart = 0x10000007u;
-constexpr uint32_t kVEFlagsStoredBits = 0xF0000000u;
-
 void SetProgramValueDefaults() {
     ProgramValues = TProgramValues{};
     SetVideoSettingsDefaults();
+    VideoEngineFlags.store(VIDENG_FLAGS_DEFAULT);
+    ExportVideoEngineFlags.store(0);
     ProgramValues.pv_UseSoftwareRendering = 0;
     ProgramValues.pv_InsertMode = 1;
     ProgramValues.pv_CommercialThreshold = 35.0;
@@ -277,14 +279,14 @@ bool LoadProgramSettings(int outputDeviceCount) {
         static_cast<uint32_t>(CNelk4App::ReadSettingInt("Factors", "Flags3", 0)) & FLAGS3_STORED_BITS_MASK;
     g_loadedFlags3 = ProgramValues.pv_Flags3;
 
-    // Only the top four bits of the video-effect flags are the user's; the rest stay at the start value.
-    for (auto [key, field] : {std::pair{"VEFlags", &VideoSettings.vs_VEFlags},
-                              std::pair{"ExportVEFlags", &VideoSettings.vs_ExportVEFlags}}) {
-        const uint32_t stored = static_cast<uint32_t>(
-            CNelk4App::ReadSettingInt("Video Settings", key, static_cast<int>(kVEFlagsStart)));
-        *field = (kVEFlagsStart & ~kVEFlagsStoredBits) | (stored & kVEFlagsStoredBits);
-    }
-    ApplyVideoSettings();
+    // The engine's option word keeps its start value but for the four top bits the user stored;
+    // the export word is taken whole.
+    const uint32_t current = VideoEngineFlags.load();
+    VideoEngineFlags.store(MergeStoredVideoEngineFlags(
+        current, static_cast<uint32_t>(CNelk4App::ReadSettingInt("Video Settings", "VEFlags", static_cast<int>(current)))));
+    ExportVideoEngineFlags.store(static_cast<uint32_t>(CNelk4App::ReadSettingInt("Video Settings", "ExportVEFlags", 0)));
+    SetRealtimePrecision(ProgramValues.pv_RealtimePrecision);
+    SetVideoRenderStretchThreshold(SaveSampleBase.ssb_VideoRenderStretchThreshold);
 
     ProgramValues.pv_UseSoftwareRendering =
         CNelk4App::ReadSettingIntAsText("Special", "UseSoftwareRendering", 0);
@@ -341,10 +343,10 @@ bool SaveProgramSettings() {
     const int loadedFlags3 = static_cast<int>(g_loadedFlags3);
     ok = CNelk4App::WriteSettingInt("Factors", "Flags3", flags3, &loadedFlags3) && ok;
     ok = CNelk4App::DoWriteSettingInt("Video Settings", "VEFlags",
-                                      static_cast<int>(VideoSettings.vs_VEFlags)) &&
+                                      static_cast<int>(VideoEngineFlags.load())) &&
          ok;
     ok = CNelk4App::DoWriteSettingInt("Video Settings", "ExportVEFlags",
-                                      static_cast<int>(VideoSettings.vs_ExportVEFlags)) &&
+                                      static_cast<int>(ExportVideoEngineFlags.load())) &&
          ok;
     ok = CNelk4App::DoWriteSettingInt(kExitSection, kExitKey, 1) && ok;
     return ok;

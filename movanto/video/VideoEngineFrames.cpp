@@ -9,11 +9,9 @@
 
 HRESULT EnsureVideoFrameWriteable(IWOXVideoFrame** frame, TMemoryType memoryType, const char* sourceFile,
                                   int sourceLine) {
-    if (!frame || !*frame)
-        return E_INVALIDARG;
-    if ((*frame)->GetFlags() == 0)
-        return S_OK;
-    IWOXVideoFrame* copy = CloneVideoFrame(*frame, memoryType);
+    if (frame && *frame && (*frame)->GetFlags() == 0)
+        return S_FALSE;
+    IWOXVideoFrame* copy = frame && *frame ? CloneVideoFrame(*frame, memoryType) : nullptr;
     CWOXVideoFrame* standard = copy ? dynamic_cast<CWOXVideoFrame*>(copy) : nullptr;
     if (!standard) {
         if (copy)
@@ -31,48 +29,6 @@ HRESULT EnsureVideoFrameWriteable(IWOXVideoFrame** frame, TMemoryType memoryType
     (*frame)->Release();
     *frame = copy;
     return S_OK;
-}
-
-IWOXVideoFrame* DuplicateVideoFrame(IWOXVideoFrame* frame, IWOXVideoAllocator* allocator,
-                                    const char* sourceFile, int sourceLine, double aspect) {
-    if (!frame || !allocator)
-        return nullptr;
-    BITMAPINFOHEADER* header = frame->GetBitmapInfo();
-    BYTE* bits = frame->GetBits();
-    VideoFrameRequest format;
-    if (!header || !bits || FAILED(frame->GetFormat(&format)))
-        return nullptr;
-    IWOXVideoFrame* copy = nullptr;
-    bool copied = false;
-    bool hidden = false;
-    format.flags = 0; // the copy is private; its alpha is hidden again below when the source's was
-    {
-        // The alpha is copied even while hidden; the source's flags are put back afterwards.
-        CAlphaLook look(frame);
-        hidden = look.WasHidden();
-        BITMAPINFOHEADER* alpha = frame->GetAlphaBitmapInfo();
-        BYTE* alphaBits = frame->GetAlphaBits();
-        if (SUCCEEDED(
-                allocator->AllocVideoFrame(&copy, &format, alpha ? AVF_ALPHA : 0, sourceFile, sourceLine)))
-            copied = CopyDIBSameSize(copy->GetBitmapInfo(), copy->GetBits(), header, bits) &&
-                     (!alpha ||
-                      CopyDIBSameSize(copy->GetAlphaBitmapInfo(), copy->GetAlphaBits(), alpha, alphaBits));
-    }
-    if (!copied) {
-        if (copy)
-            copy->Release();
-        return nullptr;
-    }
-    if (CWOXVideoFrame* standard = AsStandardVideoFrame(copy)) {
-        VideoFrameRequest result;
-        standard->GetFormat(&result);
-        if (aspect != -1.0)
-            SetVideoFrameRequestAspect(&result, aspect);
-        if (hidden)
-            result.flags |= VFF_ALPHA_HIDDEN;
-        standard->ReplaceFormat(result);
-    }
-    return copy;
 }
 
 bool IsKeyedObjectKind(const PlayListEntry* object, bool entryCondition) {

@@ -305,4 +305,8 @@ struct ProjektInfo {
     // project's thumbnail slot (null until one is stored).
     void* pi_PictureDrawDib;
     struct SampleThumbnailSlot* pi_ThumbnailSlot;
+    // The arrangement's anti-cropping margins (left, top, right, bottom in 1/200 of the frame's
+    // width or height) and their switch.
+    int32_t pi_AntiCropMargins[4];
+    int32_t pi_AntiCropOn;
 };

@@ -5,6 +5,10 @@
 #include "ShellTestFixture.h"
 #include "core/SettingsFileCache.h"
 #include "shell/ProgramOptionBits.h"
+#include "frames/bm_lpbi_scale.h"
+#include "video/ObjectRects.h"
+#include "video/ObjectSizes.h"
+#include "video/VideoEngineFlags.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +33,9 @@ TEST(ProgramSettingsLoader, DefaultsOwnDefaultsAndCorrections) {
                                        "AntiCroppingPercentTop=0\n"
                                        "AntiCroppingPercentLeft=7\n"
                                        "VEFlags=-1\n"
+                                       "ExportVEFlags=85\n"
+                                       "Realtime Precision=4\n"
+                                       "VideoRenderStretchThreshold=11\n"
                                        "[Special]\n"
                                        "PlayDevice=3\n"
                                        "[Factors]\n"
@@ -48,8 +55,11 @@ TEST(ProgramSettingsLoader, DefaultsOwnDefaultsAndCorrections) {
     EXPECT_EQ(s.ssb_AntiCroppingPercent[1], 10);
     EXPECT_EQ(s.ssb_AntiCroppingPercent[2], 7);
     // Only bits 28-31 of the stored video-effect flags are taken.
-    EXPECT_EQ(VideoSettings.vs_VEFlags, 0xF0000007u);
-    EXPECT_EQ(VideoSettings.vs_ExportVEFlags, 0x10000007u);
+    // The export word is read whole; the engine's integers are the stored ones.
+    EXPECT_EQ(VideoEngineFlags.load(), 0xF0000007u);
+    EXPECT_EQ(ExportVideoEngineFlags.load(), 85u);
+    EXPECT_EQ(GetPreviewReduction(), 4);
+    EXPECT_EQ(GetVideoRenderStretchThreshold(), 11);
     EXPECT_EQ(ProgramValues.pv_Flags3, FLAGS3_STORED_BITS_MASK);
     // Device 3 of 3 devices does not exist.
     EXPECT_EQ(ProgramValues.pv_PlayDevice, 0);
@@ -165,4 +175,28 @@ TEST(ProgramSettingsLoader, RemoteControlPresetIsKeptUpTo255Characters) {
     testsupport::WriteFileText(f.path, "[Special]\nPlayDevice=0\n");
     ASSERT_TRUE(LoadProgramSettings(3));
     EXPECT_EQ(ProgramValues.pv_MidiPlayDevice, 0);
+}
+
+TEST(ProgramSettingsLoader, VideoEngineWordsAtStartUp) {
+    struct {
+        const char* stored;
+        uint32_t flags, exportFlags;
+    } cases[] = {{"VEFlags=85\n", 0x00000007u, 0u},
+                 {"VEFlags=268435456\n", 0x10000007u, 0u},
+                 {"", 0x10000007u, 0u},
+                 {"ExportVEFlags=-1\n", 0x10000007u, 0xFFFFFFFFu}};
+    for (const auto& c : cases) {
+        LoadedSettings f;
+        testsupport::WriteFileText(f.path, std::string("[Video Settings]\n") + c.stored);
+        ASSERT_TRUE(LoadProgramSettings(3));
+        EXPECT_EQ(VideoEngineFlags.load(), c.flags) << c.stored;
+        EXPECT_EQ(ExportVideoEngineFlags.load(), c.exportFlags) << c.stored;
+    }
+    // Once registered, the scalers read the engine's word itself, not a copy.
+    RegisterVideoEngineGeometry();
+    VideoEngineFlags.store(0x3u);
+    EXPECT_EQ(GetVideoEngineFlags(), 0x3u);
+    SetVideoEngineFlags(0x10000007u);
+    EXPECT_EQ(VideoEngineFlags.load(), 0x10000007u);
+    UseVideoEngineFlagsWord(nullptr);
 }

@@ -29,7 +29,7 @@ IWOXVideoFrame* MakeFrame(DWORD flags) {
 TEST(EngineFrames, SharedFramesAreCopiedBeforeWriting) {
     IWOXVideoFrame* own = MakeFrame(0);
     IWOXVideoFrame* kept = own;
-    EXPECT_EQ(EnsureVideoFrameWriteable(&own, 18, __FILE__, __LINE__), S_OK);
+    EXPECT_EQ(EnsureVideoFrameWriteable(&own, 18, __FILE__, __LINE__), S_FALSE);
     EXPECT_EQ(own, kept);
     own->Release();
 

@@ -7,6 +7,15 @@
 // Inputs and outputs are picked by extension: .ppm (RGB), .pgm (grey), .bmp (a packed bitmap
 // with its file header) and .raw (the bitmap's rows as stored: bottom-up, padded; needs
 // width=, height= and bits= for inputs). A kernel is one row of the table at the end.
+#include "model/EffectPoints.h"
+#include "model/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "video/CPosSizeValues.h"
+#include "video/ObjectQuad.h"
+#include "video/ObjectRects.h"
+#include "video/ObjectSizes.h"
+#include "video/Video3.h"
 #include "audio/samples/ProcessorFeatures.h"
 #include "frames/bm_cdib.h"
 #include "frames/bm_lpbi.h"
@@ -22,6 +31,9 @@
 #include "video/SimdPixel.h"
 #include "video/Video1.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -889,11 +901,129 @@ int LoadDibTool(const char* path, const char* output) {
     return 0;
 }
 
+
+// geometry <object.json> <out.json>: one object (media size, aspect, quarter turn, crop, the
+// arrangement's anti-cropping margins, effect values, kind, the position) through the engine's
+// geometry; out: the local position, the output, placement and position rectangles and the quad.
+// The input is a flat JSON object of numbers and arrays of numbers ("fx": [id, value, ...]).
+std::vector<double> JsonNumbers(const std::string& text, const char* key) {
+    std::vector<double> out;
+    const std::string k = std::string("\"") + key + "\"";
+    size_t at = text.find(k);
+    if (at == std::string::npos)
+        return out;
+    at = text.find(':', at + k.size());
+    if (at == std::string::npos)
+        return out;
+    ++at;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+        ++at;
+    const bool list = at < text.size() && text[at] == '[';
+    const size_t end = list ? text.find(']', at) : text.find_first_of(",}", at);
+    if (end == std::string::npos)
+        return out;
+    std::string body = text.substr(list ? at + 1 : at, end - (list ? at + 1 : at));
+    for (char& c : body)
+        if (c == ',')
+            c = ' ';
+    std::istringstream in(body);
+    double v;
+    while (in >> v)
+        out.push_back(v);
+    return out;
+}
+
+int GeometryTool(const char* input, const char* resultPath) {
+    std::ifstream f(input);
+    if (!f)
+        Fail("cannot read the object");
+    std::stringstream ss;
+    ss << f.rdbuf();
+    const std::string text = ss.str();
+    auto num = [&](const char* key, double fallback) {
+        const std::vector<double> v = JsonNumbers(text, key);
+        return v.empty() || !std::isfinite(v[0]) ? fallback : v[0];
+    };
+    auto clampInt = [](double v) { return int32_t(std::clamp(v, -2147483648.0, 2147483647.0)); };
+    SampleInfo sample{};
+    const int kind = int(num("kind", 0)); // 0 video, 1 picture, 2 title
+    sample.si_Flags = kind == 1 ? SI_PICTURE : kind == 2 ? SI_TITLE : SI_VIDEO;
+    ProjektInfo source{}, arrangement{};
+    source.pi_Type = PI_TYPE_WAVE;
+    source.pi_Periods = clampInt(num("rate", 48000));
+    source.pi_Res[0] = clampInt(num("width", 0)), source.pi_Res[1] = clampInt(num("height", 0));
+    source.pi_AspectRatio = num("aspect", 0);
+    arrangement.pi_Type = PI_TYPE_ARRANGEMENT;
+    arrangement.pi_Periods = source.pi_Periods;
+    const std::vector<double> margins = JsonNumbers(text, "margins");
+    if (margins.size() == 4) {
+        arrangement.pi_AntiCropOn = 1;
+        for (int i = 0; i < 4; ++i)
+            arrangement.pi_AntiCropMargins[i] = clampInt(margins[i]);
+    }
+    PlayListEntry o{};
+    o.ple_Sample = &sample;
+    o.ple_PI = &source;
+    o.ple_OrigSize[0] = source.pi_Res[0], o.ple_OrigSize[1] = source.pi_Res[1];
+    o.ple_StartZeit = clampInt(num("start", 0));
+    o.ple_StartSample = o.ple_OrigStartSample = clampInt(num("startSample", 0));
+    o.ple_EndSample = o.ple_OrigEndSample = clampInt(num("endSample", 48000 * 60));
+    SetNewObjectEffectDefaults(&o);
+    o.ple_FXFlags = uint32_t(clampInt(num("turn", 0))) & 3u;
+    o.ple_PlacementFlags = num("forceFit", 0) != 0 ? PLE_PLACE_FORCE_FIT : 0;
+    const std::vector<double> fx = JsonNumbers(text, "fx");
+    for (size_t i = 0; i + 1 < fx.size(); i += 2) {
+        const int32_t id = clampInt(fx[i]);
+        if (id < 0 || id >= PLE_FX_COUNT)
+            continue;
+        SFXSetValue(&o, id, clampInt(fx[i + 1]), 0);
+        SFXSetActive(&o, id);
+    }
+    const std::vector<double> crop = JsonNumbers(text, "crop");
+    if (crop.size() == 4)
+        SetPLECropRect(&o, RECT{clampInt(crop[0]), clampInt(crop[1]), clampInt(crop[2]), clampInt(crop[3])});
+    const std::vector<double> frame = JsonNumbers(text, "frame");
+    const SIZE fs = frame.size() == 2 ? SIZE{clampInt(frame[0]), clampInt(frame[1])} : SIZE{720, 576};
+    const double frameAspect = num("frameAspect", fs.cy > 0 ? double(fs.cx) / fs.cy : 1.0);
+    const int32_t position = clampInt(num("position", 0));
+
+    const int32_t local = CalcLocalPosition(&o, position, CALC_LOCAL_LOOPING);
+    RECT output;
+    GetPLEOutputRect(&output, &o, o.ple_FXFlags | OUTPUT_RECT_CROP, SIZE{0, 0}, 0);
+    RECT frameRect;
+    GetAntiCroppingFrameRect(&frameRect, &o, &arrangement, fs, 0);
+    RECT place;
+    GetPLEPlacementRectForMode(&place, &o, 0, 0, frameRect, CalcPixelAspect(fs, frameAspect));
+    DRECT pos;
+    GetPLEPosRectD(&pos, &o, &arrangement, position, fs, frameAspect, nullptr, POSRECT_KEEP_FRACTIONS, 0);
+    DQUAD quad;
+    CalcObjectQuad(&quad, &o, nullptr, position, fs, frameAspect, pos, 0);
+    std::FILE* out = std::fopen(resultPath, "w");
+    if (!out)
+        Fail("cannot write the result");
+    std::fprintf(out,
+                 "{\"local\": %ld, \"ms\": %lld, \"displayAspect\": %.17g, \"output\": [%ld, %ld, %ld, %ld], "
+                 "\"frameRect\": [%ld, %ld, %ld, %ld], \"placement\": [%ld, %ld, %ld, %ld], "
+                 "\"pos\": [%.17g, %.17g, %.17g, %.17g], \"quad\": [",
+                 long(local), static_cast<long long>(SamplesToMilliSecondsForGetVideoFrame(&o, local)),
+                 GetPLEDisplayAspect(&o), long(output.left), long(output.top), long(output.right),
+                 long(output.bottom), long(frameRect.left), long(frameRect.top), long(frameRect.right),
+                 long(frameRect.bottom), long(place.left), long(place.top), long(place.right), long(place.bottom),
+                 pos.left, pos.top, pos.right, pos.bottom);
+    for (int i = 0; i < 4; ++i)
+        std::fprintf(out, "%s%.17g, %.17g", i ? ", " : "", quad.p[i].x, quad.p[i].y);
+    std::fprintf(out, "]}\n");
+    std::fclose(out);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "load-dib") == 0)
         return LoadDibTool(argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "geometry") == 0)
+        return GeometryTool(argv[2], argv[3]);
     if (argc < 3)
         return Usage();
     const Kernel* kernel = nullptr;

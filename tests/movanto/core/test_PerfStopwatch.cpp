@@ -1,4 +1,4 @@
-#include "shell/PerfStopwatch.h"
+#include "core/PerfStopwatch.h"
 
 #include <gtest/gtest.h>
 

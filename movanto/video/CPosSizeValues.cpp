@@ -1,0 +1,503 @@
+#include "video/CPosSizeValues.h"
+
+#include "RuViCore/NumericHelpers.h"
+#include "model/EffectPoints.h"
+#include "model/PlayListEntry.h"
+#include "model/RubberCurves.h"
+#include "model/RubberCurvesPoints.h"
+#include "model/RubberRecords.h"
+#include "model/records/SampleInfo.h"
+#include "video/ObjectQuad.h"
+#include "video/ObjectRects.h"
+#include "video/ObjectSizes.h"
+#include "video/PixelRects.h"
+#include "video/VideoEngineFlags.h"
+#include "frames/PreviewGeometry.h"
+#include "model/records/ProjektInfo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+bool Active(const PlayListEntry* o, int32_t id, uint32_t bypass) {
+    return IsObjectEffectActive(o, id, bypass) != 0;
+}
+
+bool CurveOn(const PlayListEntry* o, int32_t id, uint32_t bypass) {
+    return IsRubberCurveActive(o, id, int32_t(bypass)) != 0;
+}
+
+} // namespace
+
+double FXValueToFactor(int32_t value) {
+    return std::max(0.0, (double(value) + 32768.0) / 32768.0);
+}
+
+double GetFXFactor(const PlayListEntry* object, int32_t id) {
+    return object ? FXValueToFactor(SFXGetValue(object, id, nullptr)) : 1.0;
+}
+
+int32_t ToSigned16Offset(double factor) {
+    return RoundToInt(factor * 32768.0, 0.5) - 32768;
+}
+
+int32_t OffsetToFXValue(double offset) {
+    return RoundToInt(offset * 32767.0, 0.5);
+}
+
+double GetFXFactorAt(PlayListEntry* o, const ProjektInfo*, int32_t position, int32_t id, uint32_t bypass,
+                     bool* animated) {
+    if (animated)
+        *animated = false;
+    if (!o)
+        return 1.0;
+    double f = Active(o, id, bypass) ? FXValueToFactor(LoadEffectValue(o, id)) : 1.0;
+    if (CurveOn(o, id, bypass)) {
+        f *= FXValueToFactor(GetRubberValueAt(o, position, id));
+        if (animated)
+            *animated = true;
+    }
+    return f;
+}
+
+int32_t GetFXValueAt(PlayListEntry* o, const ProjektInfo*, int32_t position, int32_t id, uint32_t bypass,
+                     bool* animated) {
+    if (animated)
+        *animated = false;
+    if (!o)
+        return 0;
+    int64_t v = Active(o, id, bypass) ? LoadEffectValue(o, id) : 0;
+    if (CurveOn(o, id, bypass)) {
+        v += GetRubberValueAt(o, position, id);
+        if (animated)
+            *animated = true;
+    }
+    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+double GetFXOffsetAt(PlayListEntry* o, const ProjektInfo* arrangement, int32_t position, int32_t id,
+                     uint32_t bypass, bool* animated) {
+    return GetFXValueAt(o, arrangement, position, id, bypass, animated) / 32767.0;
+}
+
+int32_t GetFXStaticOrCurveValue(int32_t id, PlayListEntry* o, int32_t position) {
+    if (o && CurveOn(o, id, 0))
+        return GetRubberValueAt(o, position, id);
+    return GetSFXDefaultValue(id, 0);
+}
+
+bool UsesCompatibilityGeometry(const PlayListEntry*) {
+    return false;
+}
+
+void CPosSizeValues::InitFromPLE(PlayListEntry* o, const ProjektInfo* arrangement, int32_t position,
+                                 uint32_t bypass, uint32_t flags) {
+    if ((flags & POSRECT_COMPAT) || UsesCompatibilityGeometry(o)) {
+        InitFromCompat(o, arrangement, position);
+        return;
+    }
+    *this = CPosSizeValues{};
+    bool a = false;
+    m_width = GetFXFactorAt(o, arrangement, position, RFX_WIDTH, bypass, &a);
+    m_animated |= a ? 4u : 0u;
+    m_height = GetFXFactorAt(o, arrangement, position, RFX_HEIGHT, bypass, &a);
+    m_animated |= a ? 8u : 0u;
+    m_depth = GetFXFactorAt(o, arrangement, position, RFX_Z_POSITION, bypass, &a);
+    m_animated |= a ? 12u : 0u;
+    m_x = GetFXOffsetAt(o, arrangement, position, RFX_X_POSITION, bypass, &a);
+    m_animated |= a ? 1u : 0u;
+    m_y = GetFXOffsetAt(o, arrangement, position, RFX_Y_POSITION, bypass, &a);
+    m_animated |= a ? 2u : 0u;
+}
+
+void CPosSizeValues::InitFromCompat(PlayListEntry*, const ProjektInfo*, int32_t) {
+    // No compatibility geometry is kept: the neutral values, marked as such.
+    *this = CPosSizeValues{};
+    m_animated = 16;
+}
+
+namespace {
+
+void RoundUnlessAnimated(double* left, double* top, double* width, double* height, uint32_t animated,
+                         uint32_t flags) {
+    if (flags & POSRECT_KEEP_FRACTIONS)
+        return;
+    const bool keep = IsVideoEngineFlagSet(VIDENG_FLAG_SUBPIXEL_DYN_SIZE_POS);
+    auto r = [](double v) { return double(RoundToInt64(v, 0.5)); };
+    if (!keep || !(animated & (1 | 4)))
+        *left = r(*left);
+    if (!keep || !(animated & (2 | 8)))
+        *top = r(*top);
+    if (!keep || !(animated & 4))
+        *width = r(*width);
+    if (!keep || !(animated & 8))
+        *height = r(*height);
+}
+
+} // namespace
+
+void CPosSizeValues::Apply(double* left, double* top, double* width, double* height, double fl, double ft,
+                           double fw, double fh, uint32_t flags) const {
+    const double w = std::max(0.0, m_width * m_depth * *width);
+    const double h = std::max(0.0, m_height * *height * m_depth);
+    const double cx = fl + fw / 2.0 + fw * m_x;
+    const double cy = ft + fh / 2.0 - fh * m_y;
+    *width = w, *height = h;
+    *left = cx - w / 2.0, *top = cy - h / 2.0;
+    RoundUnlessAnimated(left, top, width, height, m_animated, flags);
+}
+
+void CPosSizeValues::ApplyCompat(double* left, double* top, double* width, double* height, double fl,
+                                 double ft, double fw, double fh, uint32_t flags) const {
+    const double w = std::max(0.0, m_width * m_depth * *width);
+    const double h = std::max(0.0, m_height * *height * m_depth);
+    *width = w, *height = h;
+    *left = fl + (fw + w) * m_x - w;
+    *top = ft + fh - (fh + h) * m_y;
+    RoundUnlessAnimated(left, top, width, height, m_animated, flags);
+}
+
+void CPosSizeValues::GetAnimatedMask(uint32_t* flags) const {
+    if (!flags)
+        return;
+    *flags &= ~POSRECT_ANIMATED_MASK;
+    if (m_animated & 1)
+        *flags |= POSRECT_ANIMATED_X;
+    if (m_animated & 2)
+        *flags |= POSRECT_ANIMATED_Y;
+    if (m_animated & (4 | 8))
+        *flags |= POSRECT_ANIMATED_SIZE;
+}
+
+void CalcPLEPosRect(PlayListEntry* o, ProjektInfo* arrangement, int32_t position, SIZE frameSize,
+                    double aspect, double* left, double* top, double* width, double* height,
+                    uint32_t* animated, uint32_t flags, uint32_t bypass) {
+    uint32_t dummy = 0;
+    if (!animated)
+        animated = &dummy;
+    *animated &= ~POSRECT_ANIMATED_MASK;
+    RECT frame;
+    GetAntiCroppingFrameRect(&frame, o, arrangement, frameSize, bypass);
+    double l = frame.left, t = frame.top, w = double(frame.right) - frame.left,
+           h = double(frame.bottom) - frame.top;
+    if (o && frameSize.cx > 0 && frameSize.cy > 0) {
+        if (IsQuadInUse(o, nullptr, bypass))
+            flags |= POSRECT_KEEP_FRACTIONS;
+        const uint32_t kind = o->ple_Sample ? o->ple_Sample->si_Flags : 0;
+        if (kind & SFX_KINDS_VIDEO) {
+            const double p = CalcPixelAspect(frameSize, aspect);
+            RECT place;
+            GetPLEPlacementRectForMode(&place, o, flags, bypass, frame, p);
+            l = place.left, t = place.top, w = double(place.right) - place.left,
+            h = double(place.bottom) - place.top;
+            if (!(flags & POSRECT_PLACEMENT_ONLY)) {
+                CPosSizeValues v;
+                v.InitFromPLE(o, arrangement, position, bypass, flags);
+                const double fw = double(frame.right) - frame.left, fh = double(frame.bottom) - frame.top;
+                if (v.m_animated & 16)
+                    v.ApplyCompat(&l, &t, &w, &h, frame.left, frame.top, fw, fh, flags);
+                else
+                    v.Apply(&l, &t, &w, &h, frame.left, frame.top, fw, fh, flags);
+                v.GetAnimatedMask(animated);
+            }
+        }
+    }
+    if (left)
+        *left = l;
+    if (top)
+        *top = t;
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+}
+
+void CalcPLEPosRectAnyMode(PlayListEntry* o, ProjektInfo* arrangement, int32_t position, SIZE frame,
+                           double aspect, double* left, double* top, double* width, double* height,
+                           uint32_t* animated, uint32_t flags, uint32_t bypass) {
+    if (UsesCompatibilityGeometry(o))
+        flags |= POSRECT_COMPAT;
+    CalcPLEPosRect(o, arrangement, position, frame, aspect, left, top, width, height, animated, flags,
+                   bypass);
+}
+
+void GetPLEPosRectD(DRECT* out, PlayListEntry* o, ProjektInfo* arrangement, int32_t position, SIZE frame,
+                    double aspect, uint32_t* animated, uint32_t flags, uint32_t bypass) {
+    double l, t, w, h;
+    CalcPLEPosRectAnyMode(o, arrangement, position, frame, aspect, &l, &t, &w, &h, animated, flags, bypass);
+    if (out)
+        *out = DRECT{l, t, l + w, t + h};
+}
+
+double GetPosRoundingOffset(uint32_t animated) {
+    if (!(animated & POSRECT_ANIMATED_MASK))
+        return 0.5;
+    return ((animated >> 8) & 7) == 1 ? 0.0 : 1.0;
+}
+
+void GetPLEPosRect(RECT* out, PlayListEntry* o, ProjektInfo* arrangement, int32_t position, SIZE frame,
+                   double aspect) {
+    double l, t, w, h;
+    uint32_t animated = 0;
+    CalcPLEPosRectAnyMode(o, arrangement, position, frame, aspect, &l, &t, &w, &h, &animated, 0, 0);
+    RoundRectToPixels(l, t, w, h, out, GetPosRoundingOffset(animated));
+}
+
+void GetPLEMaxPosSize(SIZE* out, PlayListEntry* o, ProjektInfo* arrangement, SIZE frame, double aspect) {
+    if (!out)
+        return;
+    *out = SIZE{0, 0};
+    if (!o)
+        return;
+    // The object's start, every keyframe of its size curves inside it (once each, ascending) and
+    // its end.
+    std::vector<int32_t> at{o->ple_StartZeit, o->ple_EndZeit};
+    for (int32_t id : {RFX_WIDTH, RFX_HEIGHT, RFX_Z_POSITION}) {
+        const RubberCurve* curve = FindRubberCurve(o, id, 0);
+        if (!curve)
+            continue;
+        for (const RubberPoint* p = CountedListFirst<RubberPoint>(curve->rc_Points); p;
+             p = CountedListNext(p)) {
+            const int32_t t = GetPointTimelinePos(p, o);
+            if (t >= o->ple_StartZeit && t <= o->ple_EndZeit)
+                at.push_back(t);
+        }
+    }
+    std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    for (int32_t t : at) {
+        RECT r;
+        GetPLEPosRect(&r, o, arrangement, t, frame, aspect);
+        out->cx = std::max<LONG>(out->cx, r.right - r.left);
+        out->cy = std::max<LONG>(out->cy, r.bottom - r.top);
+    }
+}
+
+namespace {
+
+double SetSizePixels(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
+                     double wanted, int32_t id) {
+    auto size = [&](uint32_t flags) {
+        DRECT r;
+        GetPLEPosRectD(&r, o, arr, position, frame, aspect, nullptr, flags, 0);
+        return id == RFX_WIDTH ? Width(r) : Height(r);
+    };
+    if (!o || !std::isfinite(wanted))
+        return 0.0;
+    double q = size(0);
+    if (std::fabs(q - wanted) < 0.001)
+        return q;
+    double r = size(POSRECT_KEEP_FRACTIONS);
+    if (std::fabs(r) < 1e-6) {
+        if (Active(o, id, 0) && LoadEffectValue(o, id) == -32768) {
+            SFXSetPassive(o, id);
+            q = size(0);
+            r = size(POSRECT_KEEP_FRACTIONS);
+        }
+        if (std::fabs(r) < 1e-6)
+            return q;
+    }
+    const double f = Active(o, id, 0) ? GetFXFactor(o, id) : 1.0;
+    const int32_t value = std::clamp(ToSigned16Offset(f * wanted / r), -32768, 32767);
+    if (!Active(o, id, 0) || value != LoadEffectValue(o, id)) {
+        SFXSetValue(o, id, value, 1);
+        q = size(0);
+    }
+    return q;
+}
+
+} // namespace
+
+double SetPLEWidthPixels(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
+                         double pixels) {
+    return SetSizePixels(o, arr, position, frame, aspect, pixels, RFX_WIDTH);
+}
+
+double SetPLEHeightPixels(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
+                          double pixels) {
+    return SetSizePixels(o, arr, position, frame, aspect, pixels, RFX_HEIGHT);
+}
+
+double CalcPLEXOffsetForLeft(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
+                             double x) {
+    DRECT r;
+    GetPLEPosRectD(&r, o, arr, position, frame, aspect);
+    RECT f;
+    GetAntiCroppingFrameRect(&f, o, arr, frame, 0);
+    const double fw = double(f.right) - f.left;
+    if (fw == 0.0)
+        return 0.0;
+    return ((r.left + r.right) / 2.0 + (x - r.left) - (double(f.left) + f.right) / 2.0) / fw;
+}
+
+double CalcPLEYOffsetForTop(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
+                            double y) {
+    DRECT r;
+    GetPLEPosRectD(&r, o, arr, position, frame, aspect);
+    RECT f;
+    GetAntiCroppingFrameRect(&f, o, arr, frame, 0);
+    const double fh = double(f.bottom) - f.top;
+    if (fh == 0.0)
+        return 0.0;
+    return ((double(f.top) + f.bottom) / 2.0 - ((r.top + r.bottom) / 2.0 + (y - r.top))) / fh;
+}
+
+void AddFXValueDelta(PlayListEntry* o, ProjektInfo* arr, int32_t position, int32_t id, double offset) {
+    if (!o || !std::isfinite(offset))
+        return;
+    const int64_t stat = Active(o, id, 0) ? LoadEffectValue(o, id) : 0;
+    const int64_t current = GetFXValueAt(o, arr, position, id, 0, nullptr);
+    const int64_t value = stat + OffsetToFXValue(offset) - current;
+    SFXSetValue(o, id, int32_t(std::clamp<int64_t>(value, -32768, 32767)), 1);
+}
+
+double SetPLELeftPixels(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
+                        double x) {
+    AddFXValueDelta(o, arr, position, RFX_X_POSITION,
+                    CalcPLEXOffsetForLeft(o, arr, position, frame, aspect, x));
+    DRECT r;
+    GetPLEPosRectD(&r, o, arr, position, frame, aspect);
+    return r.left;
+}
+
+double SetPLETopPixels(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
+                       double y) {
+    AddFXValueDelta(o, arr, position, RFX_Y_POSITION,
+                    CalcPLEYOffsetForTop(o, arr, position, frame, aspect, y));
+    DRECT r;
+    GetPLEPosRectD(&r, o, arr, position, frame, aspect);
+    return r.top;
+}
+
+void SetPLEPosRect(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
+                   double left, double top, double width, double height) {
+    if (!o || frame.cx <= 0 || frame.cy <= 0 || !(width > 0.0) || !(height > 0.0))
+        return;
+    SetPLEWidthPixels(o, arr, position, frame, aspect, width);
+    SetPLEHeightPixels(o, arr, position, frame, aspect, height);
+    SetPLELeftPixels(o, arr, position, frame, aspect, left);
+    SetPLETopPixels(o, arr, position, frame, aspect, top);
+}
+
+void ResetPLEPosSize(PlayListEntry* o) {
+    if (!o)
+        return;
+    for (int32_t id : {RFX_WIDTH, RFX_HEIGHT, RFX_X_POSITION, RFX_Y_POSITION, RFX_Z_POSITION}) {
+        SFXSetPassive(o, id);
+        SFXSetValue(o, id, 0, 0);
+    }
+}
+
+bool ScaleFXValueAt(int32_t id, PlayListEntry* o, int32_t position, double factor) {
+    if (!o || !std::isfinite(factor))
+        return false;
+    const double f = FXValueToFactor(GetFXStaticOrCurveValue(id, o, position)) * factor;
+    return SetRubberPoint(o, id, position, std::clamp(ToSigned16Offset(f), -32768, 32767));
+}
+
+bool SetFXOffsetAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, int32_t id, double offset) {
+    if (!o || !std::isfinite(offset))
+        return false;
+    const int64_t v = int64_t{GetFXStaticOrCurveValue(id, o, position)} + OffsetToFXValue(offset) -
+                      GetFXValueAt(o, arr, position, id, 0, nullptr);
+    return SetRubberPoint(o, id, position, int32_t(std::clamp<int64_t>(v, -32768, 32767)));
+}
+
+namespace {
+
+double SetSizePixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
+                       double wanted, int32_t id) {
+    auto size = [&](uint32_t flags) {
+        DRECT r;
+        GetPLEPosRectD(&r, o, arr, position, frame, aspect, nullptr, flags, 0);
+        return id == RFX_WIDTH ? Width(r) : Height(r);
+    };
+    if (!o || !std::isfinite(wanted))
+        return 0.0;
+    double q = size(0), r = size(POSRECT_KEEP_FRACTIONS);
+    bool switchedOff = false;
+    if (std::fabs(r) < 1e-6 && CurveOn(o, id, 0) && GetRubberValueAt(o, position, id) == -32768) {
+        SetRubberCurvePassive(o, id);
+        switchedOff = true;
+        q = size(0), r = size(POSRECT_KEEP_FRACTIONS);
+    }
+    if (std::fabs(r) < 1e-6)
+        return q;
+    if (ScaleFXValueAt(id, o, position, wanted / r))
+        q = size(0);
+    if (switchedOff && !CurveOn(o, id, 0)) {
+        SetRubberCurveActive(o, id);
+        q = size(0);
+    }
+    return q;
+}
+
+} // namespace
+
+double SetPLEWidthPixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
+                           double pixels) {
+    return SetSizePixelsAt(o, arr, position, frame, aspect, pixels, RFX_WIDTH);
+}
+
+double SetPLEHeightPixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
+                            double pixels) {
+    return SetSizePixelsAt(o, arr, position, frame, aspect, pixels, RFX_HEIGHT);
+}
+
+double SetPLELeftPixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
+                          double x) {
+    SetFXOffsetAt(o, arr, position, RFX_X_POSITION,
+                  CalcPLEXOffsetForLeft(o, arr, position, frame, aspect, x));
+    DRECT r;
+    GetPLEPosRectD(&r, o, arr, position, frame, aspect);
+    return r.left;
+}
+
+double SetPLETopPixelsAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
+                         double y) {
+    SetFXOffsetAt(o, arr, position, RFX_Y_POSITION, CalcPLEYOffsetForTop(o, arr, position, frame, aspect, y));
+    DRECT r;
+    GetPLEPosRectD(&r, o, arr, position, frame, aspect);
+    return r.top;
+}
+
+void SetPLEPosRectAt(PlayListEntry* o, ProjektInfo* arr, int32_t position, SIZE frame, double aspect,
+                     const DRECT& rect) {
+    if (!o || frame.cx <= 0 || frame.cy <= 0 || !(Width(rect) > 0.0) || !(Height(rect) > 0.0))
+        return;
+    SetPLEWidthPixelsAt(o, arr, position, frame, aspect, Width(rect));
+    SetPLEHeightPixelsAt(o, arr, position, frame, aspect, Height(rect));
+    SetPLELeftPixelsAt(o, arr, position, frame, aspect, rect.left);
+    SetPLETopPixelsAt(o, arr, position, frame, aspect, rect.top);
+}
+
+namespace {
+
+bool ProjectFrame(ProjektInfo* project, SIZE* frame, double* aspect) {
+    if (!project)
+        return false;
+    *frame = SIZE{project->pi_Res[0], project->pi_Res[1]};
+    const double a = GetSampleAspectRatio(project);
+    *aspect = a > 0.0 ? a : (frame->cy > 0 ? double(frame->cx) / frame->cy : 1.0);
+    return true;
+}
+
+} // namespace
+
+void GetPLEPosRectForPI(DRECT* out, PlayListEntry* o, ProjektInfo* arr, ProjektInfo* project,
+                        int32_t position) {
+    SIZE frame{0, 0};
+    double aspect = 1.0;
+    ProjectFrame(project, &frame, &aspect);
+    GetPLEPosRectD(out, o, arr, position, frame, aspect);
+}
+
+void SetPLEPosRectForPI(PlayListEntry* o, ProjektInfo* arr, ProjektInfo* project, int32_t position,
+                        const DRECT& r) {
+    SIZE frame{0, 0};
+    double aspect = 1.0;
+    if (ProjectFrame(project, &frame, &aspect))
+        SetPLEPosRect(o, arr, position, frame, aspect, r.left, r.top, Width(r), Height(r));
+}

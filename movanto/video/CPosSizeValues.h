@@ -1,0 +1,105 @@
+// An object's position and size in the output frame from its effect values (RFX_X_POSITION,
+// RFX_Y_POSITION, RFX_Z_POSITION, RFX_WIDTH, RFX_HEIGHT, each a static value plus an optional
+// rubber curve), and the setters that give it a width, height, left or top in pixels.
+#pragma once
+
+#include "model/Forward.h"
+#include "video/GeometryTypes.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+// Caller flags of the rectangle functions.
+#define POSRECT_KEEP_FRACTIONS 0x1u
+#define POSRECT_PLACEMENT_ONLY 0x2u
+#define POSRECT_COMPAT 0x4u
+// Animated flags handed back (bits 0x3e).
+#define POSRECT_ANIMATED_SIZE 0x2u
+#define POSRECT_ANIMATED_X 0x4u
+#define POSRECT_ANIMATED_Y 0x8u
+#define POSRECT_ANIMATED_MASK 0x3eu
+
+double FXValueToFactor(int32_t value);
+double GetFXFactor(const PlayListEntry* object, int32_t effectId);
+int32_t ToSigned16Offset(double factor);
+int32_t OffsetToFXValue(double offset);
+double GetFXFactorAt(PlayListEntry* object, const ProjektInfo* arrangement, int32_t position,
+                     int32_t effectId, uint32_t bypass, bool* animated);
+int32_t GetFXValueAt(PlayListEntry* object, const ProjektInfo* arrangement, int32_t position,
+                     int32_t effectId, uint32_t bypass, bool* animated);
+double GetFXOffsetAt(PlayListEntry* object, const ProjektInfo* arrangement, int32_t position,
+                     int32_t effectId, uint32_t bypass, bool* animated);
+int32_t GetFXStaticOrCurveValue(int32_t effectId, PlayListEntry* object, int32_t position);
+
+class CPosSizeValues {
+public:
+    double m_x = 0.0, m_y = 0.0, m_width = 1.0, m_height = 1.0, m_depth = 1.0;
+    uint32_t m_animated = 0; // 1 x, 2 y, 4 width, 8 height, 16 compatibility geometry
+
+    void InitFromPLE(PlayListEntry* object, const ProjektInfo* arrangement, int32_t position, uint32_t bypass,
+                     uint32_t flags);
+    void InitFromCompat(PlayListEntry* object, const ProjektInfo* arrangement, int32_t position);
+    void Apply(double* left, double* top, double* width, double* height, double frameLeft, double frameTop,
+               double frameWidth, double frameHeight, uint32_t flags) const;
+    void ApplyCompat(double* left, double* top, double* width, double* height, double frameLeft,
+                     double frameTop, double frameWidth, double frameHeight, uint32_t flags) const;
+    void GetAnimatedMask(uint32_t* flags) const;
+};
+
+// Compatibility geometry of objects stored by older versions; none is known without the object
+// editing code, so no object uses it.
+bool UsesCompatibilityGeometry(const PlayListEntry* object);
+
+void CalcPLEPosRect(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
+                    double frameAspect, double* left, double* top, double* width, double* height,
+                    uint32_t* animated, uint32_t flags, uint32_t bypass);
+void CalcPLEPosRectAnyMode(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
+                           double frameAspect, double* left, double* top, double* width, double* height,
+                           uint32_t* animated, uint32_t flags, uint32_t bypass);
+void GetPLEPosRectD(DRECT* out, PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
+                    double frameAspect, uint32_t* animated = nullptr, uint32_t flags = 0,
+                    uint32_t bypass = 0);
+// The same with the project's pi_Res as the frame and its picture aspect.
+void GetPLEPosRectForPI(DRECT* out, PlayListEntry* object, ProjektInfo* arrangement, ProjektInfo* project,
+                        int32_t position);
+void SetPLEPosRectForPI(PlayListEntry* object, ProjektInfo* arrangement, ProjektInfo* project,
+                        int32_t position, const DRECT& rect);
+double GetPosRoundingOffset(uint32_t animated);
+void GetPLEPosRect(RECT* out, PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
+                   double frameAspect);
+void GetPLEMaxPosSize(SIZE* out, PlayListEntry* object, ProjektInfo* arrangement, SIZE frame,
+                      double frameAspect);
+
+double SetPLEWidthPixels(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
+                         double frameAspect, double pixels);
+double SetPLEHeightPixels(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
+                          double frameAspect, double pixels);
+double CalcPLEXOffsetForLeft(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
+                             double frameAspect, double pixels);
+double CalcPLEYOffsetForTop(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
+                            double frameAspect, double pixels);
+void AddFXValueDelta(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, int32_t effectId,
+                     double offset);
+double SetPLELeftPixels(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
+                        double frameAspect, double pixels);
+double SetPLETopPixels(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
+                       double frameAspect, double pixels);
+void SetPLEPosRect(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
+                   double frameAspect, double left, double top, double width, double height);
+void ResetPLEPosSize(PlayListEntry* object);
+
+// Keyframe forms: the values become rubber points at the position.
+bool ScaleFXValueAt(int32_t effectId, PlayListEntry* object, int32_t position, double factor);
+bool SetFXOffsetAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, int32_t effectId,
+                   double offset);
+double SetPLEWidthPixelsAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
+                           double frameAspect, double pixels);
+double SetPLEHeightPixelsAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
+                            double frameAspect, double pixels);
+double SetPLELeftPixelsAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
+                          double frameAspect, double pixels);
+double SetPLETopPixelsAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
+                         double frameAspect, double pixels);
+void SetPLEPosRectAt(PlayListEntry* object, ProjektInfo* arrangement, int32_t position, SIZE frame,
+                     double frameAspect, const DRECT& rect);

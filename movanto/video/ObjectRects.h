@@ -1,0 +1,81 @@
+// Rectangles of an object: the part of its media shown (crop), where it goes after its quarter
+// turn and scaling (output rectangle), and where it sits in the frame (placement), with the
+// aspect fitting they use and the quarter-turn transforms of rectangles and frame requests.
+#pragma once
+
+#include "frames/VideoFrameRequest.h"
+#include "model/Forward.h"
+#include "video/GeometryTypes.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+// Mode flags of FitRectToAspect.
+#define FIT_INSIDE 0x0u
+#define FIT_COVER 0x1u
+#define FIT_KEEP_WIDTH 0x2u
+#define FIT_KEEP_HEIGHT 0x3u
+#define FIT_ALIGN_LEFT 0x10u
+#define FIT_ALIGN_RIGHT 0x20u
+#define FIT_ALIGN_TOP 0x40u
+#define FIT_ALIGN_BOTTOM 0x80u
+
+// Output rectangle mode bit: crop applied (and, in the mode, the crop moved to the origin).
+#define OUTPUT_RECT_CROP 0x1000u
+
+// "VideoRenderStretchThreshold" (section "Video Settings"): bars narrower than 1/T of the frame
+// are stretched away; 0 or less keeps every bar.
+void SetVideoRenderStretchThreshold(int32_t value);
+int32_t GetVideoRenderStretchThreshold();
+// Export code sets T for its run; the previous value comes back when the scope ends.
+class CStretchThresholdScope {
+public:
+    explicit CStretchThresholdScope(int32_t value);
+    ~CStretchThresholdScope();
+    CStretchThresholdScope(const CStretchThresholdScope&) = delete;
+    CStretchThresholdScope& operator=(const CStretchThresholdScope&) = delete;
+
+private:
+    int32_t m_previous;
+};
+
+// --- Aspect fitting ---
+void FitRectToAspect(RECT* out, const RECT& source, double aspect, uint32_t flags);
+void FitRectToAspectD(DRECT* out, const DRECT& source, double aspect, uint32_t flags);
+void MapRectBetweenRects(RECT* out, const RECT& rect, const RECT& from, const RECT& to);
+
+// --- Output rectangle ---
+void CalcPLEOutputRect(RECT* out, uint32_t format, PlayListEntry* object, int32_t mediaWidth,
+                       int32_t mediaHeight, uint32_t mode, SIZE target, uint32_t bypass);
+void GetPLEOutputRect(RECT* out, PlayListEntry* object, uint32_t mode, SIZE target, uint32_t bypass);
+void GetPLECropRectInMedia(RECT* out, PlayListEntry* object);
+void GetPLERotatedOutputSize(SIZE* out, PlayListEntry* object, SIZE size);
+
+// --- Placement ---
+void GetAntiCroppingFrameRect(RECT* out, PlayListEntry* object, ProjektInfo* arrangement, SIZE frame,
+                              uint32_t bypass);
+double GetPLEPlacementAspect(PlayListEntry* object, uint32_t flags, uint32_t bypass);
+void GetPLEPlacementRect(RECT* out, PlayListEntry* object, double aspect, const RECT& frame,
+                         double pixelAspect);
+void GetPLEPlacementRectForMode(RECT* out, PlayListEntry* object, uint32_t flags, uint32_t bypass,
+                                const RECT& frame, double pixelAspect);
+
+// --- Crop (edges in media pixels) ---
+bool IsValidRect(const RECT& rect);
+int32_t GetPLECropLeft(const PlayListEntry* object);
+int32_t GetPLECropTop(const PlayListEntry* object);
+int32_t GetPLECropRight(const PlayListEntry* object);
+int32_t GetPLECropBottom(const PlayListEntry* object);
+void GetPLECropRect(RECT* out, const PlayListEntry* object);
+void SetPLECropValue(PlayListEntry* object, int32_t effectId, int32_t edge);
+void SetPLECropRect(PlayListEntry* object, const RECT& rect);
+void CropPLEToAspect(PlayListEntry* object, int32_t numerator, int32_t denominator);
+
+// --- Quarter turns ---
+void RotateRectInSizeQuarterTurns(RECT* out, const RECT& rect, SIZE size, uint32_t turn);
+void RotateRectQuarterTurnsAboutD(DRECT* out, const DRECT& rect, uint32_t turn, double cx, double cy);
+void RotateRectQuarterTurnsAbout(RECT* out, const RECT& rect, uint32_t turn, int32_t cx, int32_t cy);
+void RotateRectQuarterTurnsD(DRECT* rect, uint32_t turn, double pixelAspect);
+void RotateCornerOrder(DPOINT corners[4], uint32_t turn);
+void RotateVideoFrameRequest(VideoFrameRequest* request, uint32_t turn);
