@@ -556,14 +556,15 @@ std::vector<CLayoutWnd*> OrderByInsertAfter(const std::vector<CLayoutWnd*>& wind
     for (size_t i = 0; i < n; ++i)
         target[i] = targetOf(i);
     // Targets on a loop (a chain that returns, or is longer than 32) count as no target.
+    const std::vector<int> links = target;
     for (size_t i = 0; i < n; ++i) {
-        int t = target[i];
+        int t = links[i];
         for (int depth = 0; t >= 0; ++depth) {
             if (t == static_cast<int>(i) || depth >= 32) {
                 target[i] = -1;
                 break;
             }
-            t = target[t];
+            t = links[t];
         }
     }
     std::vector<CLayoutWnd*> order;
