@@ -11,6 +11,14 @@
 namespace {
 
 CScreenLayoutManager* g_manager = nullptr;
+HHOOK g_focusHook = nullptr;
+
+LRESULT CALLBACK FocusHook(int code, WPARAM, LPARAM lParam) {
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && message && message->message == WM_SETFOCUS && g_manager)
+        g_manager->SetActiveFrame(CWnd::FromHandle(message->hwnd));
+    return 0;
+}
 
 bool IsLayoutWindowQuery(CWnd* wnd) {
     return LayoutWndFromCWnd(wnd) != nullptr;
@@ -112,15 +120,9 @@ void StoreWindowRect(tLayoutWndID windowId, const RECT& rect, DWORD flags) {
         g_manager->StoreWindowRect(windowId, rect, flags);
 }
 
-UINT GetDisplayChangeNoTopmostMessage() {
-    static const UINT message = ::RegisterWindowMessageA("WM_DISPLAYCHANGE_NO_TOPMOST");
-    return message;
-}
-
 CScreenLayoutManager* CreateApplicationLayoutManager(tLayoutNumber initialNumber) {
     if (g_manager)
         return g_manager;
-    GetDisplayChangeNoTopmostMessage();
     auto* manager = new CScreenLayoutManager();
     _tLayoutDescriptionBlock block;
     std::memset(&block, 0, sizeof block);
@@ -133,4 +135,20 @@ void DeleteApplicationLayoutManager() {
     CScreenLayoutManager* manager = g_manager;
     g_manager = nullptr;
     delete manager;
+}
+
+bool StartScreenLayout(int initialNumber) {
+    if (!CreateApplicationLayoutManager(LayoutNumberFromInt(initialNumber)))
+        return false;
+    if (!g_focusHook)
+        g_focusHook = ::SetWindowsHookExA(WH_CALLWNDPROC, FocusHook, nullptr, ::GetCurrentThreadId());
+    return true;
+}
+
+void EndScreenLayout() {
+    if (g_focusHook) {
+        ::UnhookWindowsHookEx(g_focusHook);
+        g_focusHook = nullptr;
+    }
+    DeleteApplicationLayoutManager();
 }

@@ -29,11 +29,13 @@ void StoreWindowRect(tLayoutWndID windowId, const RECT& rect, DWORD flags);
 inline tLayoutNumber LayoutNumberFromInt(int value) {
     return value;
 }
-// The process-wide message "WM_DISPLAYCHANGE_NO_TOPMOST" (registered on first use).
-UINT GetDisplayChangeNoTopmostMessage();
 
 // Start-up and exit of the application's manager: made with the initial number, the layouts
 // loaded, the GUI library told how to recognise layout windows; deleted (saving the layouts)
 // at exit. The shell registers these through its layout creator.
 CScreenLayoutManager* CreateApplicationLayoutManager(tLayoutNumber initialNumber);
 void DeleteApplicationLayoutManager();
+// The same as the shell's start-up and exit steps take them; the start also hooks the GUI
+// thread so that every WM_SETFOCUS tells the manager which layout window holds the focus.
+bool StartScreenLayout(int initialNumber);
+void EndScreenLayout();

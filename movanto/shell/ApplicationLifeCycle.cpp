@@ -119,6 +119,29 @@ void RegisterEffectHostServices() {
 }
 
 std::atomic<CApplicationLifeCycle::FileOpener> g_fileOpener{nullptr};
+std::atomic<CApplicationLifeCycle::LayoutManagerCreator> g_layoutCreator{nullptr};
+std::atomic<CApplicationLifeCycle::LayoutManagerDeleter> g_layoutDeleter{nullptr};
+bool g_layoutCreated = false;
+
+// The screen layout manager, with the main screen of the last run ("SaveLayout" "initialTab").
+TLifeCycleResult CreateLayoutManagerStep(CApplicationLifeCycle&) {
+    CApplicationLifeCycle::LayoutManagerCreator create = g_layoutCreator.load();
+    if (!create)
+        return LIFECYCLE_NOT_AVAILABLE;
+    g_layoutCreated = create(ProgramValues.pv_InitialTab);
+    if (!g_layoutCreated)
+        GlobalLogPrintfOwnLevel("start-up: no screen layout manager");
+    return g_layoutCreated ? LIFECYCLE_DONE : LIFECYCLE_NOT_AVAILABLE;
+}
+
+TLifeCycleResult DeleteLayoutManagerStep(CApplicationLifeCycle&) {
+    CApplicationLifeCycle::LayoutManagerDeleter destroy = g_layoutDeleter.load();
+    if (!g_layoutCreated || !destroy)
+        return LIFECYCLE_NOT_AVAILABLE;
+    destroy();
+    g_layoutCreated = false;
+    return LIFECYCLE_DONE;
+}
 
 constexpr UINT kSecondInstanceQuestionId = 16102;
 constexpr UINT kYesId = 1638; // "Oui"
@@ -479,7 +502,7 @@ const CApplicationLifeCycle::TStep kStartSteps[] = {
     {5, "Programme-guide dialog object", NotAvailable},
     {5, "Recent-file list", S::RecentFiles},
     {5, "Usage counters", S::UsageCounters},
-    {5, "Screen-layout manager", NotAvailable},
+    {5, "Screen-layout manager", CreateLayoutManagerStep},
     {5, "Document template", NotAvailable},
     {5, "Main frame window", NotAvailable},
     {6, "COM modules and filters of RegModule", NotAvailable},
@@ -514,6 +537,7 @@ const CApplicationLifeCycle::TStep kExitSteps[] = {
     {0, "File-import controller", ImportControllerRelease},
     {0, "CmCloseMessage broadcast", NotAvailable},
     {0, "DirectSound", S::DirectSoundRelease},
+    {0, "Screen layouts", DeleteLayoutManagerStep},
     {0, "Usage counters", S::WriteUsageCounters},
     {0, "Program settings and normal-exit mark", S::WriteSettings},
     {0, "Recent-file list", S::CloseRecentFiles},
@@ -533,6 +557,11 @@ const CApplicationLifeCycle::TStep kExitSteps[] = {
 
 void CApplicationLifeCycle::SetFileOpener(FileOpener opener) {
     g_fileOpener.store(opener);
+}
+
+void CApplicationLifeCycle::SetLayoutManagerCreator(LayoutManagerCreator create, LayoutManagerDeleter destroy) {
+    g_layoutCreator.store(create);
+    g_layoutDeleter.store(destroy);
 }
 
 CApplicationLifeCycle::CApplicationLifeCycle() {
