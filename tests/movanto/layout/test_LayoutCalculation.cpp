@@ -367,3 +367,46 @@ TEST_F(LayoutCalculationTest, AccessFunctionsAndKindToggle) {
 }
 
 } // namespace
+
+namespace {
+
+// The skin's own layouts: every one loads, the twins pair up, and the edit screen's rules place
+// the video monitor by the screen-resolution rule on a 1920 x 1080 monitor.
+TEST_F(LayoutCalculationTest, DefaultSkinLayoutsLoadAndPlace) {
+    const std::string skin = testsupport::ReadFileText(MOVANTO_SOURCE_DIR "/resources/Bitmaps/default/surface.ini");
+    ASSERT_FALSE(skin.empty());
+    WriteSurface(skin);
+    std::string out;
+    ASSERT_EQ(testsupport::RunCommand(testsupport::SystemPython() +
+                                          " -c \"import configparser,sys; c=configparser.RawConfigParser(strict=True); "
+                                          "c.optionxform=str; c.read(sys.argv[1]); "
+                                          "print(sorted(c[s]['number'] for s in c.sections() if s.count(':') == 1 "
+                                          "and not s.endswith('GLOBAL')))\" '" +
+                                          SurfacePath() + "'",
+                                      &out),
+              0);
+    EXPECT_EQ(out, "['LAYOUT_NUM_BURN', 'LAYOUT_NUM_BURN', 'LAYOUT_NUM_EDIT', 'LAYOUT_NUM_EDIT', 'LAYOUT_NUM_EDIT', "
+                   "'LAYOUT_NUM_IMPORT', 'LAYOUT_NUM_IMPORT']\n");
+    struct Case {
+        RECT monitor;
+        const char* frame;
+    } cases[] = {{{0, 0, 1280, 1024}, "0,0,1280,994"}, {{0, 0, 1920, 1080}, "0,0,1920,1050"}};
+    for (const Case& c : cases) {
+        windows.clear();
+        layoutManager.reset();
+        WriteSettings("");
+        SetMonitors({c.monitor});
+        MakeManager(LAYOUT_NUM_EDIT);
+        ASSERT_EQ(layoutManager->GetLayouts().size(), 7u);
+        frame = AddWindow(0x1, RECT{0, 0, 640, 480}, "MainFrame");
+        AddWindow(0x1000, RECT{0, 0, 10, 10}, "MDIClient");
+        video = AddWindow(0x2, RECT{0, 0, 10, 10}, "Graphics");
+        layoutManager->ApplyLayoutState({layoutManager->GetActiveWindows(), LAYOUT_OPT_EMBEDDED, LAYOUT_APPLY_FORCE, 0, 0});
+        EXPECT_EQ(RectText(WindowRectOf(frame)), c.frame);
+        const RECT v = WindowRectOf(video);
+        EXPECT_EQ(v.right, c.monitor.right) << "the video monitor at the right edge";
+        EXPECT_NEAR(double(v.right - v.left) / (v.bottom - v.top), 4.0 / 3.0, 0.01);
+    }
+}
+
+} // namespace
