@@ -3,17 +3,20 @@
 #include "layout/LayoutHelpers.h"
 
 #include "core/AppServices.h"
+#include "core/IniFileReader.h"
 #include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
 
 #include <WOXTemplateValues.h>
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 const LayoutNameRow g_layoutWindowNames[16] = {
@@ -139,6 +142,38 @@ int ScanIntegers(const char* text, int32_t* values, int count) {
             break; // the scan stops inside the piece
     }
     return n;
+}
+
+// The preset file is read whole once and again only after it changed, so that loading every
+// layout does not read the file once per key.
+CWOXIniFileReader* PresetReader(DWORD location) {
+    static std::unique_ptr<CWOXIniFileReader> reader;
+    static std::string path;
+    static struct stat seen {};
+    const std::string file = static_cast<const char*>(ProfilePrimaryFile(location));
+    struct stat now {};
+    if (file.empty() || ::stat(file.c_str(), &now) != 0) {
+        reader.reset();
+        path.clear();
+        return nullptr;
+    }
+    if (!reader || path != file || now.st_mtim.tv_sec != seen.st_mtim.tv_sec ||
+        now.st_mtim.tv_nsec != seen.st_mtim.tv_nsec || now.st_size != seen.st_size || now.st_ino != seen.st_ino) {
+        reader = std::make_unique<CWOXIniFileReader>();
+        if (!reader->Load(file.c_str())) {
+            reader.reset();
+            path.clear();
+            return nullptr;
+        }
+        path = file;
+        seen = now;
+    }
+    return reader.get();
+}
+
+// A location read from its primary file alone (the skin's surface description).
+bool IsPrimaryOnly(DWORD location) {
+    return (location & 3) == PROFILE_READ_PRIMARY;
 }
 
 bool IsUserLocation(DWORD location) {
@@ -343,12 +378,39 @@ int ReadLayoutText(char* buffer, int size, DWORD location, const char* section, 
             buffer[out] = '\0';
             return out;
         }
+        if (IsPrimaryOnly(location)) {
+            CWOXIniFileReader* reader = PresetReader(location);
+            std::vector<char> raw(LAYOUT_SECTION_MAX * 4);
+            if (!reader || reader->GetSection(section, raw.data(), static_cast<int>(raw.size())) <= 0)
+                return 0;
+            int out = 0;
+            for (const char* p = raw.data(); *p && out < size - 2; p += std::strlen(p) + 1) {
+                const char* eq = std::strchr(p, '=');
+                const size_t len = eq ? static_cast<size_t>(eq - p) : std::strlen(p);
+                if (out + static_cast<int>(len) + 2 > size)
+                    break;
+                std::memcpy(buffer + out, p, len);
+                out += static_cast<int>(len);
+                buffer[out++] = '\0';
+            }
+            buffer[out] = '\0';
+            return out;
+        }
         if (location & PROFILE_READ_PRIMARY) {
             CString file = ProfilePrimaryFile(location);
             if (!file.IsEmpty())
                 n = GetPrivateProfileStringA(section, nullptr, "", buffer, size, file);
         }
         return static_cast<int>(n);
+    }
+    if (IsPrimaryOnly(location)) {
+        CWOXIniFileReader* reader = PresetReader(location);
+        const char* fallback = defaultValue ? defaultValue : "";
+        if (!reader) {
+            SafeStrCopy(buffer, fallback, size);
+            return static_cast<int>(std::strlen(buffer));
+        }
+        return reader->GetString(section, key, fallback, buffer, size);
     }
     return ProfileReadText(buffer, size, location, section, key, defaultValue ? defaultValue : "");
 }
@@ -360,6 +422,11 @@ std::string ReadLayoutTextString(DWORD location, const char* section, const char
 }
 
 int ReadLayoutInt(DWORD location, const char* section, const char* key, int defaultValue) {
+    if (IsPrimaryOnly(location)) {
+        char text[64];
+        ReadLayoutText(text, sizeof text, location, section, key, "default");
+        return std::strcmp(text, "default") == 0 ? defaultValue : std::atoi(text);
+    }
     return ProfileReadInt(location, section, key, defaultValue);
 }
 
