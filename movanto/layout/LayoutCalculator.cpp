@@ -126,11 +126,15 @@ void CEmbeddedLayoutCalculator::SortWindowInfos(std::vector<_tLayoutWindowInfo>&
     // rule, then in registration order.
     const size_t n = items.size();
     std::vector<bool> placed(n, false);
-    auto mustFollow = [&](size_t i, size_t j) {
-        if (int g = GraphOrder(m_layout, items[i].info.windowId, items[j].info.windowId))
-            return g > 0;
-        return ParentOrder(m_layout, items[i].info.windowId, items[j].info.windowId) > 0;
-    };
+    std::vector<char> follows(n * n, 0); // follows[i * n + j]: i must come after j
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j) {
+            if (i == j)
+                continue;
+            const int g = GraphOrder(m_layout, items[i].info.windowId, items[j].info.windowId);
+            follows[i * n + j] = g ? g > 0 : ParentOrder(m_layout, items[i].info.windowId, items[j].info.windowId) > 0;
+        }
+    auto mustFollow = [&](size_t i, size_t j) { return follows[i * n + j] != 0; };
     while (out.size() < n) {
         int pick = -1;
         for (size_t i = 0; i < n; ++i) {

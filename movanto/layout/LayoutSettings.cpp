@@ -146,8 +146,15 @@ int ScanIntegers(const char* text, int32_t* values, int count) {
 
 // The preset file is read whole once and again only after it changed, so that loading every
 // layout does not read the file once per key.
+int g_readScopes = 0;
+bool g_presetChecked = false; // the preset file was compared with its copy in this scope
+std::unique_ptr<CWOXIniFileReader> g_userReader; // the settings file while a read scope lasts
+
 CWOXIniFileReader* PresetReader(DWORD location) {
     static std::unique_ptr<CWOXIniFileReader> reader;
+    if (g_readScopes && g_presetChecked && reader)
+        return reader.get(); // the file does not change while the layouts load
+    g_presetChecked = g_readScopes > 0;
     static std::string path;
     static struct stat seen {};
     const std::string file = static_cast<const char*>(ProfilePrimaryFile(location));
@@ -169,6 +176,26 @@ CWOXIniFileReader* PresetReader(DWORD location) {
         seen = now;
     }
     return reader.get();
+}
+
+// The key names of a section, each followed by a NUL, from a parsed file.
+int ListKeys(CWOXIniFileReader* reader, const char* section, char* buffer, int size) {
+    std::vector<char> raw(LAYOUT_SECTION_MAX * 4);
+    buffer[0] = '\0';
+    if (reader->GetSection(section, raw.data(), static_cast<int>(raw.size())) <= 0)
+        return 0;
+    int out = 0;
+    for (const char* p = raw.data(); *p && out < size - 2; p += std::strlen(p) + 1) {
+        const char* eq = std::strchr(p, '=');
+        const size_t len = eq ? static_cast<size_t>(eq - p) : std::strlen(p);
+        if (out + static_cast<int>(len) + 2 > size)
+            break;
+        std::memcpy(buffer + out, p, len);
+        out += static_cast<int>(len);
+        buffer[out++] = '\0';
+    }
+    buffer[out] = '\0';
+    return out;
 }
 
 // A location read from its primary file alone (the skin's surface description).
@@ -360,48 +387,20 @@ int ReadLayoutText(char* buffer, int size, DWORD location, const char* section, 
         return 0;
     buffer[0] = '\0';
     if (!key) {
-        DWORD n = 0;
-        if (IsUserLocation(location) && (location & PROFILE_USE_SECONDARY)) {
+        const bool user = IsUserLocation(location) && (location & PROFILE_USE_SECONDARY);
+        if (user && !g_userReader) {
+            // The settings file through the application's reads: "key=value" lines into names.
+            CWOXIniFileReader section_reader;
             std::vector<char> raw(LAYOUT_SECTION_MAX * 4);
-            CNelk4App::ReadSettingSectionRaw(section, raw.data(), static_cast<DWORD>(raw.size()));
-            // "key=value" lines into the key names alone.
-            int out = 0;
-            for (const char* p = raw.data(); *p && out < size - 2; p += std::strlen(p) + 1) {
-                const char* eq = std::strchr(p, '=');
-                const size_t len = eq ? static_cast<size_t>(eq - p) : std::strlen(p);
-                if (out + static_cast<int>(len) + 2 > size)
-                    break;
-                std::memcpy(buffer + out, p, len);
-                out += static_cast<int>(len);
-                buffer[out++] = '\0';
-            }
-            buffer[out] = '\0';
-            return out;
+            const DWORD n = CNelk4App::ReadSettingSectionRaw(section, raw.data(), static_cast<DWORD>(raw.size()));
+            std::string text = "[s]\n";
+            for (const char* p = raw.data(); p < raw.data() + n && *p; p += std::strlen(p) + 1)
+                text += std::string(p) + "\n";
+            section_reader.LoadFromBuffer(text.c_str(), static_cast<int>(text.size()));
+            return ListKeys(&section_reader, "s", buffer, size);
         }
-        if (IsPrimaryOnly(location)) {
-            CWOXIniFileReader* reader = PresetReader(location);
-            std::vector<char> raw(LAYOUT_SECTION_MAX * 4);
-            if (!reader || reader->GetSection(section, raw.data(), static_cast<int>(raw.size())) <= 0)
-                return 0;
-            int out = 0;
-            for (const char* p = raw.data(); *p && out < size - 2; p += std::strlen(p) + 1) {
-                const char* eq = std::strchr(p, '=');
-                const size_t len = eq ? static_cast<size_t>(eq - p) : std::strlen(p);
-                if (out + static_cast<int>(len) + 2 > size)
-                    break;
-                std::memcpy(buffer + out, p, len);
-                out += static_cast<int>(len);
-                buffer[out++] = '\0';
-            }
-            buffer[out] = '\0';
-            return out;
-        }
-        if (location & PROFILE_READ_PRIMARY) {
-            CString file = ProfilePrimaryFile(location);
-            if (!file.IsEmpty())
-                n = GetPrivateProfileStringA(section, nullptr, "", buffer, size, file);
-        }
-        return static_cast<int>(n);
+        CWOXIniFileReader* reader = user ? g_userReader.get() : (IsPrimaryOnly(location) ? PresetReader(location) : nullptr);
+        return reader ? ListKeys(reader, section, buffer, size) : 0;
     }
     if (IsPrimaryOnly(location)) {
         CWOXIniFileReader* reader = PresetReader(location);
@@ -411,6 +410,11 @@ int ReadLayoutText(char* buffer, int size, DWORD location, const char* section, 
             return static_cast<int>(std::strlen(buffer));
         }
         return reader->GetString(section, key, fallback, buffer, size);
+    }
+    if (g_userReader && IsUserLocation(location) && (location & PROFILE_USE_SECONDARY)) {
+        const int n = g_userReader->GetString(section, key, defaultValue ? defaultValue : "", buffer, size);
+        // Values are stored with their line breaks encoded; the layout's values have none.
+        return n;
     }
     return ProfileReadText(buffer, size, location, section, key, defaultValue ? defaultValue : "");
 }
@@ -423,6 +427,11 @@ std::string ReadLayoutTextString(DWORD location, const char* section, const char
 
 int ReadLayoutInt(DWORD location, const char* section, const char* key, int defaultValue) {
     if (IsPrimaryOnly(location)) {
+        char text[64];
+        ReadLayoutText(text, sizeof text, location, section, key, "default");
+        return std::strcmp(text, "default") == 0 ? defaultValue : std::atoi(text);
+    }
+    if (g_userReader && IsUserLocation(location) && (location & PROFILE_USE_SECONDARY)) {
         char text[64];
         ReadLayoutText(text, sizeof text, location, section, key, "default");
         return std::strcmp(text, "default") == 0 ? defaultValue : std::atoi(text);
@@ -666,4 +675,19 @@ bool WriteLayoutWindowInfo(DWORD location, const char* layoutName, tLayoutWndID 
     ok = WriteLayoutInt(location, s, "userFlags", static_cast<long>(static_cast<int32_t>(info.userFlags))) && ok;
     ok = WriteLayoutText(location, s, "insertAfter", FormatLayoutNames(info.insertAfter, g_layoutWindowNames, 16, false).c_str()) && ok;
     return ok;
+}
+
+CLayoutReadScope::CLayoutReadScope() {
+    if (g_readScopes++ == 0) {
+        g_presetChecked = false;
+        const std::string file = static_cast<const char*>(CNelk4App::GetSettingsFile());
+        auto reader = std::make_unique<CWOXIniFileReader>();
+        if (!file.empty() && reader->Load(file.c_str()))
+            g_userReader = std::move(reader);
+    }
+}
+
+CLayoutReadScope::~CLayoutReadScope() {
+    if (--g_readScopes == 0)
+        g_userReader.reset();
 }

@@ -70,3 +70,13 @@ bool WriteLayoutWindowInfo(DWORD location, const char* layoutName, tLayoutWndID 
 // One alignment rule text ("refs, left, top, right, bottom, flags, 6 integers").
 bool ParseAlignmentRule(const char* text, _tAlignmentRule* rule);
 std::string FormatAlignmentRule(const _tAlignmentRule& rule);
+
+// While one exists, layout reads take both files as they were when the first scope began: each
+// file is parsed once for all the keys of a load. Nothing may write the layouts meanwhile.
+class CLayoutReadScope {
+public:
+    CLayoutReadScope();
+    ~CLayoutReadScope();
+    CLayoutReadScope(const CLayoutReadScope&) = delete;
+    CLayoutReadScope& operator=(const CLayoutReadScope&) = delete;
+};

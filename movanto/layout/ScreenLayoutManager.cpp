@@ -57,6 +57,7 @@ void CScreenLayoutManager::RegisterCreationEntry(const CLayoutWndManager::_creat
 // ---- Loading and saving ----
 
 void CScreenLayoutManager::Init(const _tLayoutDescriptionBlock* block, tLayoutNumber initialNumber) {
+    CLayoutReadScope scope;
     m_activeNumber = initialNumber;
     m_previousNumber = initialNumber;
     if (block)
