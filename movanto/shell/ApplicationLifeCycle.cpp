@@ -9,6 +9,7 @@
 #include "Formate/import/AudioReader.h"
 #include "RuViCore/CoreMemory.h"
 #include "audio/DirectSoundOutput.h"
+#include "layout/RuviToolTip.h"
 #include "audio/MidiPlayback.h"
 #include "audio/Playback.h"
 #include "audio/RemoteControl.h"
@@ -42,6 +43,7 @@
 #include "shell/ImportControllerSetup.h"
 #include "shell/ImportServices.h"
 #include "shell/ProgramFonts.h"
+#include "shell/SkinFileNames.h"
 #include "shell/ProgramSettings.h"
 #include "shell/RecentFiles.h"
 #include "shell/ShellEventReactions.h"
@@ -128,6 +130,12 @@ TLifeCycleResult CreateLayoutManagerStep(CApplicationLifeCycle&) {
     CApplicationLifeCycle::LayoutManagerCreator create = g_layoutCreator.load();
     if (!create)
         return LIFECYCLE_NOT_AVAILABLE;
+    // The program's tooltips draw with the interface font and follow the skin's file names.
+    RuviToolTipServices tips;
+    tips.programFontName = [](int flags) { return GetProgramFontName(flags); };
+    tips.fontQuality = GetFontQuality;
+    tips.applySkinToFileName = [](CString& path) { ApplySkinToFileName(path); };
+    SetRuviToolTipServices(tips);
     g_layoutCreated = create(ProgramValues.pv_InitialTab);
     if (!g_layoutCreated)
         GlobalLogPrintfOwnLevel("start-up: no screen layout manager");
