@@ -882,8 +882,15 @@ def surface_ini():
             for w in windows[2:]:
                 if w in places:
                     l, t, r, b = places[w]
-                    lines += ["[%s:%s%s]" % (prefix, W, w), "defaultPosition=%d, %d, %d, %d" % (l, t, r, b),
-                              "defaultPosForRes000=%d, %d, %d, %d, 1920, 1080" % (l * 3 // 2, t, r * 3 // 2, b), ""]
+                    # Placed once by the rule, then where the user leaves them.
+                    lines += ["[%s:%s%s]" % (prefix, W, w), "flags=LAYOUT_WND_FLAG_RULES_ONLY_FOR_DEFAULT",
+                              "defaultPosition=%d, %d, %d, %d" % (l, t, r, b),
+                              "defaultPosForRes000=%d, %d, %d, %d, 1920, 1080" % (l * 3 // 2, t, r * 3 // 2, b),
+                              "align000=" + rule(W + "MAINFRAME", "WOXGUI_LEFT", "WOXGUI_TOP", "0", "0", "0",
+                                                 (-l, -t, 0, 0)),
+                              "alignScreenRes000=" + rule(W + "MAINFRAME", "WOXGUI_LEFT", "WOXGUI_TOP", "0", "0", "0",
+                                                          (-(l * 3 // 2), -t, 0, 0), (1920, 1080)),
+                              ""]
             continue
         # Embedded: the video monitor top right, the explorer (or the disc tab) beside it, the
         # arranger or import window below across the whole width.

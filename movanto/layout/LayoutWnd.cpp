@@ -191,7 +191,9 @@ BOOL CLayoutWnd::ApplyLayoutStyle(uint32_t, uint32_t options) {
     if (style == old) {
         ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, 0x37);
     } else if (isFree) {
-        CWnd::ModifyStyle(hwnd, GetEmbeddedStyle(), GetFreeStyle(), SWP_NOACTIVATE | SWP_NOREDRAW);
+        // The frame of the free style is taken at once, so that the client area the layout
+        // places is the window's from the first move on.
+        CWnd::ModifyStyle(hwnd, GetEmbeddedStyle(), GetFreeStyle(), SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOREDRAW);
     } else if (options & LAYOUT_OPT_EMBEDDED) {
         CWnd::ModifyStyle(hwnd, GetFreeStyle(), GetEmbeddedStyle(), SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOREDRAW);
     }
