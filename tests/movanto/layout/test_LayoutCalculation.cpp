@@ -410,3 +410,67 @@ TEST_F(LayoutCalculationTest, DefaultSkinLayoutsLoadAndPlace) {
 }
 
 } // namespace
+
+namespace {
+
+// A main frame that counts its paints.
+class PaintCountingWnd : public TestLayoutWnd {
+public:
+    int paints = 0;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_PAINT)
+            ++paints;
+        return TestLayoutWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(LayoutCalculationTest, AScreenSwitchPaintsTheLockedMainFrameOnce) {
+    MakeManager(LAYOUT_NUM_IMPORT);
+    auto* counting = AddWindow<PaintCountingWnd>(0x1, RECT{0, 0, 800, 600}, "MainFrame");
+    AddWindow(0x80, RECT{0, 0, 70, 70}, "Import");
+    AddWindow(0x2, RECT{0, 0, 50, 50}, "Graphics");
+    layoutManager->ApplyLayoutState({0x81, LAYOUT_OPT_EMBEDDED, LAYOUT_APPLY_FORCE, 0, 0});
+    ::UpdateWindow(counting->GetSafeHwnd());
+    counting->paints = 0;
+    layoutManager->SetActiveLayoutNumber(LAYOUT_NUM_EDIT);
+    ::UpdateWindow(counting->GetSafeHwnd());
+    EXPECT_EQ(counting->paints, 1);
+}
+
+TEST_F(LayoutCalculationTest, SecondMonitorDefaultsAndAMonitorGoneSinceTheLastRun) {
+    std::string surface = kSurface;
+    surface += "[LAYOUT:EDITFREE:LAYOUT_WINDOW_VISIBLE_EXPLORER]\ndefaultPosition=100, 100, 420, 340\n"
+               "flags=LAYOUT_WND_FLAG_DEFAULT_ON_SECONDARY_MONITOR\n";
+    surface.replace(surface.find("flags=LAYOUT_WINDOW_VISIBLE_MAINFRAME|LAYOUT_WINDOW_VISIBLE_VIDEO\noptions=LAYOUT_OPT_FREE"),
+                    std::strlen("flags=LAYOUT_WINDOW_VISIBLE_MAINFRAME|LAYOUT_WINDOW_VISIBLE_VIDEO\n"),
+                    "flags=LAYOUT_WINDOW_VISIBLE_MAINFRAME|LAYOUT_WINDOW_VISIBLE_VIDEO|LAYOUT_WINDOW_VISIBLE_EXPLORER\n");
+    WriteSurface(surface);
+    SetMonitors({RECT{0, 0, 1280, 1024}, RECT{1280, 0, 2304, 768}});
+    MakeManager(LAYOUT_NUM_EDIT);
+    frame = AddWindow(0x1, RECT{0, 0, 800, 600}, "MainFrame");
+    explorer = AddWindow(0x4, RECT{0, 0, 10, 10}, "Explorer");
+    CLayout* free = Layout("EditFree");
+    RECT r{};
+    ASSERT_TRUE(free->GetDefaultRect(0x4, &r, 0));
+    EXPECT_EQ(RectText(r), "1380,100,1700,340") << "moved onto the second monitor";
+    SetMonitors({RECT{0, 0, 1280, 1024}});
+    ASSERT_TRUE(free->GetDefaultRect(0x4, &r, 0));
+    EXPECT_EQ(RectText(r), "100,100,420,340") << "one monitor: it stays";
+
+    // A window remembered on the monitor that is gone is centred on the primary screen.
+    CLayoutWnd* w = LayoutWndFromCWnd(explorer);
+    const RECT gone{1380, 100, 1700, 340};
+    ASSERT_TRUE(w->MoveToRect(&gone));
+    const int cx = ::GetSystemMetrics(SM_CXSCREEN), cy = ::GetSystemMetrics(SM_CYSCREEN);
+    EXPECT_EQ(RectText(WindowRectOf(explorer)),
+              RectText(RECT{(cx - 320) / 2, (cy - 240) / 2, (cx - 320) / 2 + 320, (cy - 240) / 2 + 240}));
+    // An empty rectangle or the one the window has already moves nothing.
+    const RECT now = WindowRectOf(explorer);
+    const RECT empty{5, 5, 5, 5};
+    EXPECT_FALSE(w->MoveToRect(&empty));
+    EXPECT_FALSE(w->MoveToRect(&now));
+}
+
+} // namespace
