@@ -388,8 +388,10 @@ void CScreenLayoutManager::ApplyLayoutState(tLayoutApplyRequest request) {
     if ((flags & LAYOUT_APPLY_LOCK_UPDATE) && frame && frame->GetLayoutHwnd())
         ::LockWindowUpdate(frame->GetLayoutHwnd());
 
-    for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it) {
-        CLayoutWnd* wnd = *it;
+    const std::vector<CLayoutWnd*> prepared(m_windows.rbegin(), m_windows.rend()); // a window may go meanwhile
+    for (CLayoutWnd* wnd : prepared) {
+        if (!IsRegistered(wnd))
+            continue;
         if (!wnd->AcceptMaximized(!active->IsWindowMarked(wnd)))
             maximized &= ~wnd->m_id;
         PrepareWindowForLayout(wnd, request.windows, request.options, (maximized & wnd->m_id) != 0);

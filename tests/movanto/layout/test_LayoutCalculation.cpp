@@ -10,6 +10,8 @@
 #include <map>
 #include <sstream>
 
+#include <unistd.h>
+
 using namespace layouttest;
 
 namespace {
@@ -471,6 +473,48 @@ TEST_F(LayoutCalculationTest, SecondMonitorDefaultsAndAMonitorGoneSinceTheLastRu
     const RECT empty{5, 5, 5, 5};
     EXPECT_FALSE(w->MoveToRect(&empty));
     EXPECT_FALSE(w->MoveToRect(&now));
+}
+
+} // namespace
+
+namespace {
+
+// A window that destroys another registered window while a layout is applied.
+class DestroyingWnd : public TestLayoutWnd {
+public:
+    CWnd* victim = nullptr;
+    void OnBeforeLayoutApply(DWORD, BOOL) override {
+        if (victim && victim->GetSafeHwnd())
+            victim->DestroyWindow();
+    }
+};
+
+TEST_F(LayoutCalculationTest, BadInputLosesNothing) {
+    // "count" beyond the keys, a name over 259 characters and an empty name are skipped.
+    WriteSettings("[LAYOUT]\ncount=9\n0=" + std::string(300, 'x') + "\n1=\n");
+    MakeManager(LAYOUT_NUM_EDIT);
+    EXPECT_EQ(layoutManager->GetLayouts().size(), 4u);
+
+    // A window destroyed in the middle of an application is left out of the rest of it.
+    auto* destroyer = AddWindow<DestroyingWnd>(0x1, RECT{0, 0, 800, 600}, "MainFrame");
+    video = AddWindow(0x2, RECT{0, 0, 50, 50}, "Graphics");
+    destroyer->victim = video;
+    layoutManager->ApplyLayoutState({0x7, LAYOUT_OPT_EMBEDDED, LAYOUT_APPLY_FORCE, 0, 0});
+    EXPECT_EQ(layoutManager->FindWindow(0x2), nullptr);
+    EXPECT_EQ(RectText(WindowRectOf(destroyer)), "40,30,840,630");
+
+    // A settings file that cannot be written: the save fails and the old file stays.
+    layoutManager.reset();
+    WriteSettings("[Keep]\nx=1\n");
+    MakeManager(LAYOUT_NUM_EDIT);
+    std::filesystem::permissions(SettingsPath(), std::filesystem::perms::owner_read);
+    CLayout* edit = Layout("Edit");
+    ASSERT_NE(edit, nullptr);
+    if (::access(SettingsPath().c_str(), W_OK) != 0) { // not when the tests run as root
+        EXPECT_FALSE(edit->Save());
+        EXPECT_EQ(ReadSettings(), "[Keep]\nx=1\n");
+    }
+    std::filesystem::permissions(SettingsPath(), std::filesystem::perms::owner_all);
 }
 
 } // namespace
