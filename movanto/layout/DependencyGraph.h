@@ -6,7 +6,8 @@
 #include "layout/LayoutTypes.h"
 
 #include <map>
-#include <set>
+#include <algorithm>
+#include <vector>
 
 template <typename TId> class CDependencyGraph {
 public:
@@ -44,7 +45,7 @@ public:
     // The first child of start with that id; deep searches each child's subtree before the next
     // child. A visited set keeps the walk finite whatever the links.
     CDependencyGraphNode* FindNode(CDependencyGraphNode* start, TId id, bool deep) const {
-        std::set<const CDependencyGraphNode*> visited;
+        std::vector<const CDependencyGraphNode*> visited;
         return Find(start, id, deep, visited);
     }
 
@@ -54,7 +55,7 @@ public:
             return false;
         if (from == to)
             return true;
-        std::set<const CDependencyGraphNode*> visited;
+        std::vector<const CDependencyGraphNode*> visited;
         return Find(from, to->id, true, visited) == to;
     }
 
@@ -89,9 +90,11 @@ public:
 
 private:
     CDependencyGraphNode* Find(CDependencyGraphNode* start, TId id, bool deep,
-                               std::set<const CDependencyGraphNode*>& visited) const {
-        if (!start || !visited.insert(start).second)
+                               std::vector<const CDependencyGraphNode*>& visited) const {
+        // The graph holds a node per window id (17 at most): a short list is the quickest set.
+        if (!start || std::find(visited.begin(), visited.end(), start) != visited.end())
             return nullptr;
+        visited.push_back(start);
         for (auto& [childId, child] : start->children) {
             if (childId == id)
                 return child;

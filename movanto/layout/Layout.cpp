@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace screenlayout;
+
 namespace {
 
 template <size_t N> void SafeCopy(char (&target)[N], const std::string& source) {

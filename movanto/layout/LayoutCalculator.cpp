@@ -12,6 +12,8 @@
 #include <cmath>
 #include <memory>
 
+using namespace screenlayout;
+
 namespace {
 
 constexpr int kPassLimit = 20;

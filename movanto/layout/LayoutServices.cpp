@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace screenlayout {
+
 namespace {
 
 BOOL AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
@@ -97,3 +99,5 @@ void FitRectToAspect(RECT* out, const RECT& source, double aspect, int mode) {
     const int left = source.left + (sw - w) / 2, top = source.top + (sh - h) / 2;
     *out = RECT{left, top, left + w, top + h};
 }
+
+} // namespace screenlayout

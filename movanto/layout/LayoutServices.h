@@ -6,6 +6,10 @@
 
 #include <vector>
 
+// In a namespace of their own: the video and bitmap libraries keep functions of these names for
+// their own monitor list, and the shell links both.
+namespace screenlayout {
+
 struct LayoutMonitor {
     RECT monitor;
     RECT work;
@@ -26,3 +30,5 @@ void CenterRectOnScreen(RECT* rect);
 // Mode 0: the largest rectangle of the aspect (width / height) inside source, centred in it; sizes
 // rounded, at least 1. All zero for an aspect that is not positive or an empty source.
 void FitRectToAspect(RECT* out, const RECT& source, double aspect, int mode);
+
+} // namespace screenlayout

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+using namespace screenlayout;
+
 namespace {
 
 CLayoutWndManager::_creationEntry g_creationTable[32] = {};

@@ -165,7 +165,13 @@ int main(int argc, char** argv) {
                                           RECT{0, 0, 100, 100});
     if (mdi)
         mdi->RegisterLayoutWindow("MDIClient", LAYOUT_WINDOW_VISIBLE_MDICLIENT, nullptr, TRUE);
-    for (const Entry& e : kWindows) {
+    // The explorer registers under the text of string 2029.
+    static char explorerName[64] = "Media Pool";
+    ::LoadStringA(nullptr, 2029, explorerName, sizeof explorerName);
+    for (const Entry& e0 : kWindows) {
+        Entry e = e0;
+        if (e.id == LAYOUT_WINDOW_VISIBLE_EXPLORER)
+            e.name = explorerName;
         CWnd* w = nullptr;
         const DWORD style = WS_CHILD | WS_BORDER;
         const RECT r{0, 0, 200, 150};
