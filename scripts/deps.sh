@@ -53,6 +53,8 @@ PACKAGES=(
   libxml2-dev libxml2-utils
   # audio CDs: libcdio-paranoia behind the CD extraction component; cd-info reads the test images
   libcdio-paranoia-dev libcdio-utils
+  # screen layout checks: xwininfo reads the windows' X geometry beside the layout demo
+  x11-utils
 )
 
 missing=()
