@@ -518,3 +518,33 @@ TEST_F(LayoutCalculationTest, BadInputLosesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LayoutCalculationTest, ToggleWindowsKeepsToTheAllowedSetAndMayForceTheFreeTwin) {
+    std::string surface = kSurface;
+    surface.replace(surface.find("flags=LAYOUT_WND_FLAG_RULES_ONLY_FOR_DEFAULT\n"),
+                    std::strlen("flags=LAYOUT_WND_FLAG_RULES_ONLY_FOR_DEFAULT\n"),
+                    "flags=LAYOUT_WND_FLAG_INVISIBLE_FORCE_FREE_LAYOUT\n");
+    WriteSurface(surface);
+    MakeEditScreen();
+    layoutManager->ApplyLayoutState({0x7, LAYOUT_OPT_EMBEDDED, LAYOUT_APPLY_FORCE, 0, 0});
+    struct Case {
+        uint32_t ids;
+        const char* layout;
+        uint32_t windows;
+    } cases[] = {
+        {0x8000, "Edit", 0x7},     // the bin is not allowed: turning it on does nothing
+        {0x4, "Edit", 0x3},        // the explorer off
+        {0x4, "Edit", 0x7},        // and on again
+        {0x2, "EditFree", 0x1},    // the video monitor off: its rule forces the free twin
+    };
+    for (const Case& c : cases) {
+        layoutManager->ToggleWindows(c.ids);
+        EXPECT_STREQ(layoutManager->GetActiveLayout()->GetName(), c.layout) << c.ids;
+        EXPECT_EQ(layoutManager->GetActiveWindows(), c.windows) << c.ids;
+    }
+    EXPECT_FALSE(::IsWindowVisible(video->GetSafeHwnd()));
+}
+
+} // namespace
