@@ -159,9 +159,8 @@ void BM_RulePass(benchmark::State& state) {
     for (int i = 0; i < 16; ++i)
         rects[i] = RECT{i * 40, i * 10, i * 40 + 200, i * 10 + 150};
     auto ours = [&] {
-        CEmbeddedLayoutCalculator calculator(layout);
-        tLayoutRectMap map;
-        benchmark::DoNotOptimize(calculator.RulePass(map, 0));
+        tLayoutRectMap map; // one pass: the size check is off in this layout
+        benchmark::DoNotOptimize(layout->Calculate(&map, 0, nullptr, 0));
     };
     auto peer = [&] {
         RECT reference{0, 0, 1280, 1024};

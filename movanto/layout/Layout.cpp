@@ -42,6 +42,25 @@ void ScreenToParentClient(CWnd* wnd, RECT* rect) {
     *rect = RECT{tl.x, tl.y, br.x, br.y};
 }
 
+// While a calculation runs the monitors do not change: their sizes are asked once.
+struct MonitorCache {
+    int depth = 0;
+    bool primaryKnown = false;
+    SIZE primary{};
+    std::map<HWND, SIZE> ofWindow;
+};
+thread_local MonitorCache g_monitors;
+
+struct MonitorCacheScope {
+    MonitorCacheScope() { ++g_monitors.depth; }
+    ~MonitorCacheScope() {
+        if (--g_monitors.depth == 0) {
+            g_monitors.primaryKnown = false;
+            g_monitors.ofWindow.clear();
+        }
+    }
+};
+
 const tLayoutWndID kWindowOrder[LAYOUT_WINDOW_COUNT] = {
     0x0001, 0x0002, 0x0004, 0x0008, 0x0010, 0x0020, 0x0040, 0x0080,
     0x0100, 0x0200, 0x0400, 0x0800, 0x1000, 0x2000, 0x4000, 0x8000,
@@ -223,12 +242,21 @@ bool CLayout::SetOptions(uint32_t options) {
 // ---- Geometry ----
 
 SIZE CLayout::PrimarySize() {
-    LayoutMonitorList list;
-    BuildMonitorList(list);
-    for (const LayoutMonitor& m : list)
-        if (m.primary)
-            return SIZE{m.monitor.right - m.monitor.left, m.monitor.bottom - m.monitor.top};
-    return SIZE{0, 0};
+    if (g_monitors.depth && g_monitors.primaryKnown)
+        return g_monitors.primary;
+    const SIZE size = [] {
+        LayoutMonitorList list;
+        BuildMonitorList(list);
+        for (const LayoutMonitor& m : list)
+            if (m.primary)
+                return SIZE{m.monitor.right - m.monitor.left, m.monitor.bottom - m.monitor.top};
+        return SIZE{0, 0};
+    }();
+    if (g_monitors.depth) {
+        g_monitors.primary = size;
+        g_monitors.primaryKnown = true;
+    }
+    return size;
 }
 
 bool CLayout::FitToAspectOf(const RECT& given, RECT* rect, CLayoutWnd* wnd, DWORD flags) {
@@ -362,8 +390,21 @@ bool CLayout::GetDefaultRect(tLayoutWndID id, RECT* rect, DWORD flags) {
 
 namespace {
 
+SIZE MonitorSizeOfWindowNow(HWND hwnd);
+
 SIZE MonitorSizeOfWindow(CLayoutWnd* wnd) {
     HWND hwnd = wnd ? wnd->GetLayoutHwnd() : nullptr;
+    if (!g_monitors.depth)
+        return MonitorSizeOfWindowNow(hwnd);
+    auto it = g_monitors.ofWindow.find(hwnd);
+    if (it != g_monitors.ofWindow.end())
+        return it->second;
+    const SIZE size = MonitorSizeOfWindowNow(hwnd);
+    g_monitors.ofWindow[hwnd] = size;
+    return size;
+}
+
+SIZE MonitorSizeOfWindowNow(HWND hwnd) {
     HMONITOR monitor = hwnd ? ::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONULL) : nullptr;
     if (!monitor) {
         POINT origin{0, 0};
@@ -484,6 +525,7 @@ DWORD CLayout::Calculate(tLayoutRectMap* resultMap, DWORD flags, CLayout* otherL
     std::unique_ptr<CLayoutCalculator> calculator(CreateCalculator(this));
     if (!calculator)
         return 0;
+    MonitorCacheScope monitors;
     const DWORD result = calculator->Calculate(resultMap, flags, otherLayout, maximizedWindows);
     if (result && resultMap) {
         for (const auto& [id, rect] : *resultMap) {
