@@ -23,3 +23,37 @@ template <typename F> void Timed(benchmark::State& state, std::vector<double>& o
         out.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
 }
+
+// Milliseconds per call of f over n calls.
+template <typename F> double TimeMs(F f, int n) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < n; ++i)
+        f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / n;
+}
+
+struct InterleavedTimes {
+    double oursMs = 0; // per call, averaged over the rounds
+    double peerMs = 0;
+};
+
+// Ours and the peer n calls each per benchmark round, taking turns at going first, so both see
+// the same caches and clocks.
+template <typename O, typename P>
+InterleavedTimes TimeInterleaved(benchmark::State& state, O ours, P peer, int n) {
+    double o = 0, p = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        if (rounds % 2) {
+            o += TimeMs(ours, n);
+            p += TimeMs(peer, n);
+        } else {
+            p += TimeMs(peer, n);
+            o += TimeMs(ours, n);
+        }
+        ++rounds;
+    }
+    if (rounds == 0)
+        return {};
+    return {o / rounds, p / rounds};
+}

@@ -82,6 +82,7 @@ movanto_layer(movanto_audio FOLDERS movanto/audio
   USES movanto_AudioEffects movanto_project platform_audio platform_dshow x10bridge_interface)
 movanto_layer(movanto_play FOLDERS tools/movanto-play USES movanto_audio)
 movanto_layer(skindemo FOLDERS tools/skindemo USES movanto_woxgui)
+movanto_layer(layoutdemo FOLDERS tools/layoutdemo USES movanto_layout)
 # 6 and 7: bitmaps and frame cache; media import.
 movanto_layer(movanto_frames FOLDERS movanto/frames USES movanto_audio_samples platform_imaging movanto_woxgui)
 movanto_layer(movanto_Formate_import FOLDERS movanto/Formate/import

@@ -3,6 +3,7 @@
 // opens what its command line names, and ends.
 #include "DspNew/EqualiserDesign.h"
 #include "core/Logger.h"
+#include "layout/LayoutAccess.h"
 #include "shell/ApplicationLifeCycle.h"
 #include "shell/CrashHandler.h"
 #include "shell/ProjectOpening.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     // The DSP services the effects call upward.
     RegisterEqualiserDesignServices();
     CApplicationLifeCycle::SetFileOpener(&OpenProjectFileForStartUp);
+    CApplicationLifeCycle::SetLayoutManagerCreator(&StartScreenLayout, &EndScreenLayout);
     CApplicationLifeCycle app;
     if (!app.InitInstance(argc, argv)) {
         if (app.GetExitCode() != 0)

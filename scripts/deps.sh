@@ -55,6 +55,8 @@ PACKAGES=(
   libcdio-paranoia-dev libcdio-utils
   # the video geometry checks: perspective transforms and point-in-polygon (opencv), polygon containment (shapely)
   python3-opencv python3-shapely
+  # screen layout checks: xwininfo reads the windows' X geometry beside the layout demo
+  x11-utils
 )
 
 missing=()

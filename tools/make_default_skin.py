@@ -973,11 +973,115 @@ def write_sparkles(out):
         write_jpeg(os.path.join(out, name), sparkle(size, rays, tint))
 
 
+# ---- The screen layouts of the main screen ("Bitmaps/default/surface.ini") ----
+
+W = "LAYOUT_WINDOW_VISIBLE_"
+SCREEN_LAYOUTS = [
+    # name, number, windows, options
+    ("Import", "LAYOUT_NUM_IMPORT", ["MAINFRAME", "MDICLIENT", "EXPLORER", "IMPORT", "VIDEO"], "LAYOUT_OPT_EMBEDDED"),
+    ("ImportFree", "LAYOUT_NUM_IMPORT", ["MAINFRAME", "MDICLIENT", "EXPLORER", "IMPORT", "VIDEO"],
+     "LAYOUT_OPT_FREE|LAYOUT_OPT_DOCKING"),
+    ("Edit", "LAYOUT_NUM_EDIT", ["MAINFRAME", "MDICLIENT", "PROJECT", "VIDEO", "EXPLORER", "VIP_SELECT"],
+     "LAYOUT_OPT_EMBEDDED|LAYOUT_OPT_CHECK_WINDOW_SIZES|LAYOUT_OPT_FORCE_FREE"),
+    ("EditFree", "LAYOUT_NUM_EDIT", ["MAINFRAME", "MDICLIENT", "PROJECT", "VIDEO", "EXPLORER", "VIP_SELECT"],
+     "LAYOUT_OPT_FREE|LAYOUT_OPT_DOCKING"),
+    ("Burn", "LAYOUT_NUM_BURN", ["MAINFRAME", "MDICLIENT", "BURN", "VIDEO"], "LAYOUT_OPT_EMBEDDED"),
+    ("BurnFree", "LAYOUT_NUM_BURN", ["MAINFRAME", "MDICLIENT", "BURN", "VIDEO"], "LAYOUT_OPT_FREE|LAYOUT_OPT_DOCKING"),
+    ("_default", "LAYOUT_NUM_EDIT", ["MAINFRAME", "MDICLIENT", "PROJECT", "VIDEO"], "LAYOUT_OPT_EMBEDDED"),
+]
+
+
+def rule(ref, left, top, right, bottom, flags, distances, screen=(0, 0)):
+    return ", ".join([ref, left, top, right, bottom, flags] + [str(d) for d in distances] +
+                     [str(screen[0]), str(screen[1])])
+
+
+def surface_ini():
+    """The skin's layouts: their list, the rules all layouts share, and per layout its header and
+    the rules of its windows; embedded layouts place by rules, free ones by default positions."""
+    lines = ["; The screen layouts of the main screen: embedded and free twins per screen.", "[LAYOUT]",
+             "count=%d" % len(SCREEN_LAYOUTS)]
+    lines += ["%d=%s" % (i, l[0]) for i, l in enumerate(SCREEN_LAYOUTS)]
+    lines += ["", "[LAYOUT:GLOBAL:%sMAINFRAME]" % W, "minSize=800, 600",
+              "defaultPosition=0, 0, 1024, 740",
+              "defaultPosForRes000=0, 0, 1280, 994, 1280, 1024",
+              "defaultPosForRes001=0, 0, 1920, 1050, 1920, 1080",
+              "align000=" + rule("0", "WOXGUI_LEFT", "WOXGUI_TOP", "0", "0", "LAYOUT_OBSERVE_WORKAREA", (0, 0, 0, 0)),
+              "", "[LAYOUT:GLOBAL:%sMDICLIENT]" % W,
+              "flags=LAYOUT_WND_FLAG_DONT_SAVE_POS",
+              "align000=" + rule(W + "MAINFRAME", "WOXGUI_LEFT", "WOXGUI_TOP", "WOXGUI_RIGHT", "WOXGUI_BOTTOM",
+                                 "WOXGUI_SIZEX|WOXGUI_SIZEY", (0, -24, 0, 0)),
+              "", "[LAYOUT:GLOBAL:%sVIDEO]" % W, "minSize=240, 180", "aspectRatio=4:3",
+              "maxSizeForRes000=960, 720, 1280, 1024", "maxSizeForRes001=1440, 1080, 1920, 1080",
+              "", "[LAYOUT:GLOBAL:%sEXPLORER]" % W, "minSize=240, 200", ""]
+    for name, number, windows, options in SCREEN_LAYOUTS:
+        prefix = "LAYOUT:" + name.upper()
+        free = "LAYOUT_OPT_FREE" in options
+        lines += ["[%s]" % prefix, "number=" + number, "flags=" + "|".join(W + w for w in windows),
+                  "options=" + options, "defaultFocus=" + W + windows[2], "version=2", ""]
+        if free:
+            # Free windows stand where the skin puts them and snap to each other.
+            places = {"VIDEO": (640, 40, 960, 280), "EXPLORER": (0, 40, 620, 420), "IMPORT": (0, 440, 620, 700),
+                      "PROJECT": (0, 440, 1000, 720), "VIP_SELECT": (980, 40, 1260, 420),
+                      "BURN": (0, 40, 620, 700)}
+            for w in windows[2:]:
+                if w in places:
+                    l, t, r, b = places[w]
+                    # Placed once by the rule, then where the user leaves them.
+                    lines += ["[%s:%s%s]" % (prefix, W, w), "flags=LAYOUT_WND_FLAG_RULES_ONLY_FOR_DEFAULT",
+                              "defaultPosition=%d, %d, %d, %d" % (l, t, r, b),
+                              "defaultPosForRes000=%d, %d, %d, %d, 1920, 1080" % (l * 3 // 2, t, r * 3 // 2, b),
+                              "align000=" + rule(W + "MAINFRAME", "WOXGUI_LEFT", "WOXGUI_TOP", "0", "0", "0",
+                                                 (-l, -t, 0, 0)),
+                              "alignScreenRes000=" + rule(W + "MAINFRAME", "WOXGUI_LEFT", "WOXGUI_TOP", "0", "0", "0",
+                                                          (-(l * 3 // 2), -t, 0, 0), (1920, 1080)),
+                              ""]
+            continue
+        # Embedded: the video monitor top right, the explorer (or the disc tab) beside it, the
+        # arranger or import window below across the whole width.
+        lines += ["[%s:%sVIDEO]" % (prefix, W), "defaultPosition=0, 0, 400, 300",
+                  "align000=" + rule(W + "MDICLIENT", "0", "WOXGUI_TOP", "WOXGUI_RIGHT", "0", "0", (0, 0, 0, 0)),
+                  "alignScreenRes000=" + rule(W + "MDICLIENT", "0", "WOXGUI_TOP", "WOXGUI_RIGHT", "0", "0",
+                                              (0, 0, 0, 0), (1920, 1080)),
+                  ""]
+        side = "EXPLORER" if "EXPLORER" in windows else "BURN"
+        lines += ["[%s:%s%s]" % (prefix, W, side), "defaultPosition=0, 0, 600, 300",
+                  "align000=" + rule(W + "MDICLIENT", "WOXGUI_LEFT", "WOXGUI_TOP", "0", "0", "0", (0, 0, 0, 0)),
+                  "align001=" + rule(W + "VIDEO", "0", "0", "WOXGUI_LEFT", "WOXGUI_BOTTOM", "WOXGUI_SIZEX|WOXGUI_SIZEY",
+                                     (0, 0, 4, 0)),
+                  # Without the video monitor the explorer reaches the right edge.
+                  "alignAlternate001=" + rule(W + "MDICLIENT", "0", "0", "WOXGUI_RIGHT", "0", "WOXGUI_SIZEX",
+                                              (0, 0, 0, 0)),
+                  ""]
+        below = "PROJECT" if "PROJECT" in windows else ("IMPORT" if "IMPORT" in windows else None)
+        if below:
+            lines += ["[%s:%s%s]" % (prefix, W, below), "defaultPosition=0, 300, 1024, 700",
+                      "align000=" + rule(W + "VIDEO", "0", "WOXGUI_BOTTOM", "0", "0", "0", (0, -4, 0, 0)),
+                      "align001=" + rule(W + "MDICLIENT", "WOXGUI_LEFT", "0", "WOXGUI_RIGHT", "WOXGUI_BOTTOM",
+                                         "WOXGUI_SIZEX|WOXGUI_SIZEY", (0, 0, 0, 0)),
+                      "alignAlternate000=" + rule(W + "MDICLIENT", "0", "WOXGUI_TOP", "0", "0", "0", (0, -304, 0, 0)),
+                      ""]
+        if "VIP_SELECT" in windows:
+            lines += ["[%s:%sVIP_SELECT]" % (prefix, W), "flags=LAYOUT_WND_FLAG_DESTROY_INVISIBLE",
+                      "defaultPosition=0, 0, 240, 300",
+                      "align000=" + rule(W + "EXPLORER", "WOXGUI_RIGHT", "WOXGUI_TOP", "0", "WOXGUI_BOTTOM",
+                                         "WOXGUI_SIZEY", (-4, 0, 0, 0)),
+                      ""]
+    return "\n".join(lines) + "\n"
+
+
+def write_surface(folder):
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "surface.ini"), "w", encoding="utf-8", newline="\n") as f:
+        f.write(surface_ini())
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "skin")
     strip = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "resources", "Bitmaps", "newtrako")
     write_transport_strip(strip)
+    write_surface(os.path.join(os.path.dirname(os.path.abspath(strip)), "default"))
     write_sparkles(sys.argv[3] if len(sys.argv) > 3 else os.path.join(here, "..", "resources", "Palette"))
     os.makedirs(os.path.join(out, "fonts"), exist_ok=True)
     general = ["[general]"]

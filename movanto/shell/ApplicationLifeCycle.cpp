@@ -9,6 +9,7 @@
 #include "Formate/import/AudioReader.h"
 #include "RuViCore/CoreMemory.h"
 #include "audio/DirectSoundOutput.h"
+#include "layout/RuviToolTip.h"
 #include "audio/MidiPlayback.h"
 #include "audio/Playback.h"
 #include "audio/RemoteControl.h"
@@ -42,6 +43,7 @@
 #include "shell/ImportControllerSetup.h"
 #include "shell/ImportServices.h"
 #include "shell/ProgramFonts.h"
+#include "shell/SkinFileNames.h"
 #include "shell/ProgramSettings.h"
 #include "shell/RecentFiles.h"
 #include "shell/ShellEventReactions.h"
@@ -121,6 +123,35 @@ void RegisterEffectHostServices() {
 }
 
 std::atomic<CApplicationLifeCycle::FileOpener> g_fileOpener{nullptr};
+std::atomic<CApplicationLifeCycle::LayoutManagerCreator> g_layoutCreator{nullptr};
+std::atomic<CApplicationLifeCycle::LayoutManagerDeleter> g_layoutDeleter{nullptr};
+bool g_layoutCreated = false;
+
+// The screen layout manager, with the main screen of the last run ("SaveLayout" "initialTab").
+TLifeCycleResult CreateLayoutManagerStep(CApplicationLifeCycle&) {
+    CApplicationLifeCycle::LayoutManagerCreator create = g_layoutCreator.load();
+    if (!create)
+        return LIFECYCLE_NOT_AVAILABLE;
+    // The program's tooltips draw with the interface font and follow the skin's file names.
+    RuviToolTipServices tips;
+    tips.programFontName = [](int flags) { return GetProgramFontName(flags); };
+    tips.fontQuality = GetFontQuality;
+    tips.applySkinToFileName = [](CString& path) { ApplySkinToFileName(path); };
+    SetRuviToolTipServices(tips);
+    g_layoutCreated = create(ProgramValues.pv_InitialTab);
+    if (!g_layoutCreated)
+        GlobalLogPrintfOwnLevel("start-up: no screen layout manager");
+    return g_layoutCreated ? LIFECYCLE_DONE : LIFECYCLE_NOT_AVAILABLE;
+}
+
+TLifeCycleResult DeleteLayoutManagerStep(CApplicationLifeCycle&) {
+    CApplicationLifeCycle::LayoutManagerDeleter destroy = g_layoutDeleter.load();
+    if (!g_layoutCreated || !destroy)
+        return LIFECYCLE_NOT_AVAILABLE;
+    destroy();
+    g_layoutCreated = false;
+    return LIFECYCLE_DONE;
+}
 
 constexpr UINT kSecondInstanceQuestionId = 16102;
 constexpr UINT kYesId = 1638; // "Oui"
@@ -488,7 +519,7 @@ const CApplicationLifeCycle::TStep kStartSteps[] = {
     {5, "Programme-guide dialog object", NotAvailable},
     {5, "Recent-file list", S::RecentFiles},
     {5, "Usage counters", S::UsageCounters},
-    {5, "Screen-layout manager", NotAvailable},
+    {5, "Screen-layout manager", CreateLayoutManagerStep},
     {5, "Document template", NotAvailable},
     {5, "Main frame window", NotAvailable},
     {6, "COM modules and filters of RegModule", NotAvailable},
@@ -523,6 +554,7 @@ const CApplicationLifeCycle::TStep kExitSteps[] = {
     {0, "File-import controller", ImportControllerRelease},
     {0, "CmCloseMessage broadcast", NotAvailable},
     {0, "DirectSound", S::DirectSoundRelease},
+    {0, "Screen layouts", DeleteLayoutManagerStep},
     {0, "Usage counters", S::WriteUsageCounters},
     {0, "Program settings and normal-exit mark", S::WriteSettings},
     {0, "Recent-file list", S::CloseRecentFiles},
@@ -542,6 +574,11 @@ const CApplicationLifeCycle::TStep kExitSteps[] = {
 
 void CApplicationLifeCycle::SetFileOpener(FileOpener opener) {
     g_fileOpener.store(opener);
+}
+
+void CApplicationLifeCycle::SetLayoutManagerCreator(LayoutManagerCreator create, LayoutManagerDeleter destroy) {
+    g_layoutCreator.store(create);
+    g_layoutDeleter.store(destroy);
 }
 
 CApplicationLifeCycle::CApplicationLifeCycle() {

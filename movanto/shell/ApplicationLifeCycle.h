@@ -43,6 +43,11 @@ public:
     // Opens the file named on the command line; set by the program once its loaders exist.
     using FileOpener = bool (*)(const char* path);
     static void SetFileOpener(FileOpener opener);
+    // Creates the screen layout manager with the main screen to restore (true when it exists)
+    // and deletes it at exit, saving the layouts; set by the program from the screen layout.
+    using LayoutManagerCreator = bool (*)(int initialNumber);
+    using LayoutManagerDeleter = void (*)();
+    static void SetLayoutManagerCreator(LayoutManagerCreator create, LayoutManagerDeleter destroy);
 
     // The named mutex that marks a running instance.
     static const char* const kInstanceMutexName;

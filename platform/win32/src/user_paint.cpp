@@ -87,7 +87,8 @@ void ApplyRedraw(Window* w, const Region* area, UINT flags) {
 }
 
 void CollectPaintTargets(Window* w, UINT flags, std::vector<HWND>& out) {
-    if (!(w->style & WS_VISIBLE))
+    // A window locked by LockWindowUpdate paints nothing of its tree until it is released.
+    if (!(w->style & WS_VISIBLE) || (g_locked && w->handle == g_locked))
         return;
     if (NeedsPaint(w))
         out.push_back(w->handle);
@@ -98,7 +99,7 @@ void CollectPaintTargets(Window* w, UINT flags, std::vector<HWND>& out) {
 }
 
 Window* FindIn(Window* w, ThreadQueue& q) {
-    if (!(w->style & WS_VISIBLE))
+    if (!(w->style & WS_VISIBLE) || (g_locked && w->handle == g_locked))
         return nullptr;
     if (w->threadId == q.threadId && NeedsPaint(w))
         return w;

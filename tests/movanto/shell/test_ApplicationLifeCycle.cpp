@@ -1,5 +1,7 @@
 #include "shell/ApplicationLifeCycle.h"
 
+#include "layout/LayoutAccess.h"
+
 #include "AudioEffects/AudioEffChain.h"
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/AudioFXMainRuVi.h"
@@ -61,6 +63,7 @@ const TLifeCycleRecord* Find(const CApplicationLifeCycle& app, const std::string
 TEST(ApplicationLifeCycle, StartsAndEndsThroughTheStepTables) {
     g_opened.clear();
     CApplicationLifeCycle::SetFileOpener(RecordOpen);
+    CApplicationLifeCycle::SetLayoutManagerCreator(&StartScreenLayout, &EndScreenLayout);
     {
         CApplicationLifeCycle app;
         const uint64_t reads = settingsfile::ReadCount();
@@ -79,6 +82,10 @@ TEST(ApplicationLifeCycle, StartsAndEndsThroughTheStepTables) {
             EXPECT_NE(r.result, LIFECYCLE_END_FAILED) << r.name;
         }
         EXPECT_EQ(last, 9);
+        ASSERT_NE(Find(app, "Screen-layout manager", 5), nullptr);
+        EXPECT_EQ(Find(app, "Screen-layout manager", 5)->result, LIFECYCLE_DONE);
+        ASSERT_NE(GetScreenLayoutManager(), nullptr);
+        EXPECT_EQ(GetActiveLayoutNumber(), ProgramValues.pv_InitialTab);
         ASSERT_NE(Find(app, "Main frame window", 5), nullptr);
         EXPECT_EQ(Find(app, "Main frame window", 5)->result, LIFECYCLE_NOT_AVAILABLE);
         EXPECT_EQ(Find(app, "Program settings", 5)->result, LIFECYCLE_DONE);
@@ -118,6 +125,8 @@ TEST(ApplicationLifeCycle, StartsAndEndsThroughTheStepTables) {
         const std::string settings = static_cast<const char*>(CNelk4App::GetSettingsFile());
         EXPECT_EQ(app.ExitInstance(), 0);
         EXPECT_EQ(SampleBase, nullptr);
+        EXPECT_EQ(GetScreenLayoutManager(), nullptr) << "deleted at exit";
+        EXPECT_EQ(Find(app, "Screen layouts", 0)->result, LIFECYCLE_DONE);
         ASSERT_NE(Find(app, "File-import controller", 0), nullptr);
         EXPECT_EQ(Find(app, "File-import controller", 0)->result, LIFECYCLE_DONE);
         ASSERT_NE(Find(app, "Program settings and normal-exit mark", 0), nullptr);
@@ -126,6 +135,7 @@ TEST(ApplicationLifeCycle, StartsAndEndsThroughTheStepTables) {
         EXPECT_EQ(app.ExitInstance(), 0); // once only
     }
     CApplicationLifeCycle::SetFileOpener(nullptr);
+    CApplicationLifeCycle::SetLayoutManagerCreator(nullptr, nullptr);
 }
 
 TEST(ApplicationLifeCycle, ProgramNamesComeFromTheInstallation) {

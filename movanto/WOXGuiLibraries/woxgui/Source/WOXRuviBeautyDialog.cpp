@@ -1,6 +1,5 @@
 #include "WOXRuviBeautyDialog.h"
 
-#include "WOXRuviLayoutWndStandIn.h"
 #include "WOXTemplateCache.h"
 #include "WOXTemplateValues.h"
 
@@ -60,7 +59,17 @@ void ReportMissingDescription(const std::string& path) {
     ShowMessage(text, MB_OK | MB_ICONERROR);
 }
 
+TLayoutWindowQuery g_layoutWindowQuery = nullptr;
+
 } // namespace
+
+void SetLayoutWindowQuery(TLayoutWindowQuery query) {
+    g_layoutWindowQuery = query;
+}
+
+bool IsLayoutWindow(CWnd* window) {
+    return window && g_layoutWindowQuery && g_layoutWindowQuery(window);
+}
 
 CWOXRuvi_BeautyDialog::CWOXRuvi_BeautyDialog() = default;
 
@@ -74,7 +83,7 @@ CWOXRuvi_BeautyDialog::~CWOXRuvi_BeautyDialog() {
 
 INT_PTR CWOXRuvi_BeautyDialog::DoModal() {
     // A layout window as owner would be disabled under the dialog; the main window takes its place.
-    if (dynamic_cast<CLayoutWnd*>(m_pParentWnd)) {
+    if (IsLayoutWindow(m_pParentWnd)) {
         HWND main = GetMainFrameHwnd();
         if (!main && AfxGetMainWnd())
             main = AfxGetMainWnd()->GetSafeHwnd();

@@ -21,6 +21,12 @@ struct WOXControlSkinFont {
     int nFlags2 = 0;
 };
 
+// Whether a window is one of the main screen's layout windows; the screen layout registers the
+// question (until it does, no window is one).
+using TLayoutWindowQuery = bool (*)(CWnd* window);
+void SetLayoutWindowQuery(TLayoutWindowQuery query);
+bool IsLayoutWindow(CWnd* window);
+
 class CWOXRuvi_BeautyDialog : public CWOX_BeautyDialog {
     DECLARE_DYNAMIC(CWOXRuvi_BeautyDialog)
 public:

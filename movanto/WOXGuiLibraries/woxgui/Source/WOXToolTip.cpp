@@ -1,5 +1,8 @@
 #include "WOXToolTip.h"
 
+#include <cstdio>
+#include <cstring>
+
 BOOL CWOX_ToolTip::Create(CWnd* owner) {
     if (!owner || !owner->m_hWnd || !CToolTipCtrl::Create(owner, TTS_ALWAYSTIP | TTS_NOPREFIX))
         return FALSE;
@@ -26,7 +29,7 @@ void CWOX_ToolTip::Suspend() {
 }
 
 void CWOX_ToolTip::ShowTool(UINT_PTR toolId) {
-    if (!m_hWnd || !m_owner)
+    if (!m_hWnd || !m_owner || !CanShowTip(false))
         return;
     TOOLINFO info{};
     if (!GetToolInfo(info, CWnd::FromHandle(m_owner), toolId))
@@ -60,4 +63,58 @@ CString CWOX_ToolTip::GetToolText(UINT_PTR toolId) const {
     if (m_hWnd && m_owner)
         GetText(text, CWnd::FromHandle(m_owner), toolId);
     return text;
+}
+
+namespace {
+HFONT g_sharedFont = nullptr;
+}
+
+HFONT CWOX_ToolTip::GetSharedFont() {
+    return g_sharedFont;
+}
+
+void CWOX_ToolTip::SetSharedFont(HFONT font) {
+    if (g_sharedFont && g_sharedFont != font)
+        ::DeleteObject(g_sharedFont);
+    g_sharedFont = font;
+}
+
+bool CWOX_ToolTip::ReadSkinColor(const char* file, const char* section, const char* key, COLORREF* colour,
+                                 DWORD) {
+    if (!file || !section || !key)
+        return false;
+    char text[256] = {};
+    static const char kMissing[] = "\x01";
+    ::GetPrivateProfileStringA(section, key, kMissing, text, sizeof text, file);
+    if (std::strcmp(text, kMissing) == 0)
+        return false;
+    for (char* p = text; *p; ++p)
+        if (*p == ',')
+            *p = ' ';
+    int v[4] = {0, 0, 0, 0};
+    const int n = std::sscanf(text, "%d %d %d %d", &v[0], &v[1], &v[2], &v[3]);
+    const bool inRange = n >= 3 && v[0] >= 0 && v[0] <= 255 && v[1] >= 0 && v[1] <= 255 && v[2] >= 0 && v[2] <= 255;
+    if (colour && inRange && (n == 3 || v[3] == 0))
+        *colour = static_cast<COLORREF>(v[0]) | (static_cast<COLORREF>(v[1]) << 8) | (static_cast<COLORREF>(v[2]) << 16);
+    return true;
+}
+
+void CWOX_ToolTip::HideAndReset() {
+    if (IsTipShown())
+        ::ShowWindow(m_hWnd, SW_HIDE);
+    if (m_hWnd)
+        Pop();
+    m_ownerId = 0;
+}
+
+bool CWOX_ToolTip::RecheckOwnerUnderCursor() {
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    UINT_PTR id = 0;
+    if (GetToolOwnerId(&id, ::WindowFromPoint(cursor)) && m_ownerId) {
+        if (!id)
+            return false;
+        m_ownerId = id;
+    }
+    return true;
 }

@@ -8,6 +8,7 @@
 class CWOX_ToolTip : public CToolTipCtrl {
 public:
     CWOX_ToolTip() = default;
+    ~CWOX_ToolTip() override = default;
     // A tip window for tools of the owner.
     BOOL Create(CWnd* owner);
     // Sets a tool's text and rectangle (owner client coordinates); the tool is added when new.
@@ -21,6 +22,44 @@ public:
     CString GetShownText() const;
     CString GetToolText(UINT_PTR toolId) const;
 
+    // ---- Hooks of a program's tooltip ----
+    // Reads up to four numbers of the key; the colour (red | green << 8 | blue << 16) is written
+    // only when the first three lie in 0 to 255 and the fourth is absent or 0. True when the key
+    // was found.
+    virtual bool ReadSkinColor(const char* file, const char* section, const char* key, COLORREF* colour,
+                               DWORD flags);
+    // The paths of the link images ("bitmaps\\LnkU", "LnkH", "LnkD"); unchanged here.
+    virtual void ResolveLinkImagePath(CString& path) { (void)path; }
+    // The text of the tool of an owner id; left unset here.
+    virtual void GetToolText(CString* result, UINT_PTR ownerId) { (void)result, (void)ownerId; }
+    // The owner of the window under the cursor; unset and false here.
+    virtual bool GetToolOwnerId(UINT_PTR* result, HWND windowUnderCursor) {
+        (void)result, (void)windowUnderCursor;
+        return false;
+    }
+    // Whether the tip may show now; true here.
+    virtual bool CanShowTip(bool checkOwner) {
+        (void)checkOwner;
+        return true;
+    }
+    // The colours of the plain drawing style; left unset here.
+    virtual void GetPlainColors(COLORREF* background, COLORREF* text) { (void)background, (void)text; }
+    // The message posted for a clicked link; unchanged here.
+    virtual UINT MapLinkMessage(UINT message) { return message; }
+
+    // Hides a shown tip, forgets the current tool and owner and stops the timers.
+    void HideAndReset();
+    // With a current owner id, asks the owner of the window under the cursor: false when it has
+    // none (id 0), else it becomes the current owner; true in every other case.
+    bool RecheckOwnerUnderCursor();
+    UINT_PTR GetCurrentOwnerId() const { return m_ownerId; }
+    void SetCurrentOwnerId(UINT_PTR id) { m_ownerId = id; }
+
+    // The one font every tooltip of the library draws with; setting it deletes the one before.
+    static HFONT GetSharedFont();
+    static void SetSharedFont(HFONT font);
+
 private:
     HWND m_owner = nullptr;
+    UINT_PTR m_ownerId = 0;
 };

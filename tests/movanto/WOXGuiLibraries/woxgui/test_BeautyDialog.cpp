@@ -6,7 +6,6 @@
 #include "WOXStatic.h"
 #include "WOXLayoutManager.h"
 #include "WOXRuviBeautyDialog.h"
-#include "WOXRuviLayoutWndStandIn.h"
 #include "test_MemoryDrawingControl.h"
 #include "core/AppServices.h"
 
@@ -611,9 +610,13 @@ TEST_F(BeautyDialogTest, ProgramBaseReadsCaptionColoursAndSkinFonts) {
 TEST_F(BeautyDialogTest, DoModalUnderALayoutWindowTakesTheMainWindowAsParent) {
     CWnd main;
     ASSERT_TRUE(main.CreateEx(0, nullptr, "main", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
-    CLayoutWnd layout;
+    // The screen layout answers which windows are layout windows; here the one window below.
+    CWnd layout;
+    static HWND s_layout = nullptr;
+    SetLayoutWindowQuery([](CWnd* w) { return w && w->GetSafeHwnd() == s_layout; });
     ASSERT_TRUE(layout.CreateEx(0, nullptr, "layout", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100,
                                 main.GetSafeHwnd(), nullptr));
+    s_layout = layout.GetSafeHwnd();
     const HWND oldMain = GetMainFrameHwnd();
     SetMainFrameHwnd(main.GetSafeHwnd());
     struct Case {
@@ -633,6 +636,7 @@ TEST_F(BeautyDialogTest, DoModalUnderALayoutWindowTakesTheMainWindowAsParent) {
         EXPECT_EQ(owner, c.expected);
     }
     SetMainFrameHwnd(oldMain);
+    SetLayoutWindowQuery(nullptr);
     layout.DestroyWindow();
     main.DestroyWindow();
 }

@@ -1,0 +1,660 @@
+#include "layout/LayoutCalculator.h"
+
+#include "layout/LayoutHelpers.h"
+#include "layout/LayoutServices.h"
+#include "layout/LayoutWnd.h"
+#include "layout/ScreenLayoutManager.h"
+
+#include "RuViCore/NumericHelpers.h"
+
+#include <WOXPlacementRule.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace screenlayout;
+
+namespace {
+
+constexpr int kPassLimit = 20;
+
+RECT ExpandToWindow(CLayoutWnd* wnd, RECT rect) {
+    if (wnd && wnd->GetLayoutCWnd() && wnd->GetLayoutHwnd())
+        ClientToWindowRect(wnd->GetLayoutCWnd(), &rect);
+    return rect;
+}
+
+RECT ReduceToClient(CLayoutWnd* wnd, RECT rect) {
+    if (wnd && wnd->GetLayoutCWnd() && wnd->GetLayoutHwnd())
+        WindowToClientRect(wnd->GetLayoutCWnd(), &rect);
+    return rect;
+}
+
+int Width(const RECT& r) {
+    return r.right - r.left;
+}
+int Height(const RECT& r) {
+    return r.bottom - r.top;
+}
+
+} // namespace
+
+// ---- Base ----
+
+DWORD CLayoutCalculator::Calculate(tLayoutRectMap*, DWORD, CLayout*, uint32_t) {
+    return 0;
+}
+
+RECT CLayoutCalculator::CalcMinimumRect(RECT* out) {
+    RECT r{0, 0, 0, 0};
+    if (out)
+        *out = r;
+    return r;
+}
+
+// ---- Placing order ----
+
+bool IsDescendantWindow(CWnd* window, CWnd* ancestor) {
+    if (!window || !ancestor || !window->GetSafeHwnd() || !ancestor->GetSafeHwnd())
+        return false;
+    for (HWND h = ::GetParent(window->GetSafeHwnd()); h; h = ::GetParent(h))
+        if (h == ancestor->GetSafeHwnd())
+            return true;
+    return false;
+}
+
+namespace {
+
+// a lies below b in the layout's graph: a depends on b.
+bool DependsOn(CLayout* layout, tLayoutWndID a, tLayoutWndID b) {
+    auto& graph = layout->GetGraph();
+    auto* nodeB = graph.FindNode(graph.GetRoot(), b, true);
+    return nodeB && graph.FindNode(nodeB, a, true) != nullptr;
+}
+
+int GraphOrder(CLayout* layout, tLayoutWndID a, tLayoutWndID b) {
+    int order = 0;
+    if (DependsOn(layout, a, b))
+        order += 1;
+    if (DependsOn(layout, b, a))
+        order -= 1;
+    return order;
+}
+
+int ParentOrder(CLayout* layout, tLayoutWndID a, tLayoutWndID b) {
+    CLayoutWnd* wa = layout->FindRegisteredWindow(a);
+    CLayoutWnd* wb = layout->FindRegisteredWindow(b);
+    CWnd* ca = wa ? wa->GetLayoutCWnd() : nullptr;
+    CWnd* cb = wb ? wb->GetLayoutCWnd() : nullptr;
+    if (IsDescendantWindow(ca, cb))
+        return 1;
+    if (IsDescendantWindow(cb, ca))
+        return -1;
+    return 0;
+}
+
+} // namespace
+
+int CompareSortInfo(const CEmbeddedLayoutCalculator::_tSortInfo& a, const CEmbeddedLayoutCalculator::_tSortInfo& b) {
+    CLayout* layout = a.layout;
+    if (!layout)
+        return 0;
+    if (int g = GraphOrder(layout, a.info.windowId, b.info.windowId))
+        return g;
+    if (int p = ParentOrder(layout, a.info.windowId, b.info.windowId))
+        return p;
+    if (a.info.ruleCount == 0 || b.info.ruleCount == 0)
+        return b.info.ruleCount - a.info.ruleCount;
+    return 0;
+}
+
+void CEmbeddedLayoutCalculator::SortWindowInfos(std::vector<_tLayoutWindowInfo>& out) {
+    out.clear();
+    CScreenLayoutManager* manager = m_layout ? m_layout->GetManager() : nullptr;
+    if (!manager)
+        return;
+    std::vector<_tSortInfo> items;
+    for (CLayoutWnd* wnd : manager->GetWindows()) {
+        bool seen = false;
+        for (const _tSortInfo& s : items)
+            seen = seen || s.info.windowId == wnd->m_id;
+        _tLayoutWindowInfo info;
+        if (!seen && m_layout->GetWindowInfo(wnd->m_id, &info))
+            items.push_back({info, m_layout});
+    }
+    // The comparison's graph and parentage terms are a partial order that need not be transitive
+    // together with the rule counts, so the records are ordered topologically: a record goes out
+    // once nothing it must follow is left; among those ready, the first by the rule-count tie
+    // rule, then in registration order.
+    const size_t n = items.size();
+    std::vector<bool> placed(n, false);
+    std::vector<char> follows(n * n, 0); // follows[i * n + j]: i must come after j
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j) {
+            if (i == j)
+                continue;
+            const int g = GraphOrder(m_layout, items[i].info.windowId, items[j].info.windowId);
+            follows[i * n + j] = g ? g > 0 : ParentOrder(m_layout, items[i].info.windowId, items[j].info.windowId) > 0;
+        }
+    auto mustFollow = [&](size_t i, size_t j) { return follows[i * n + j] != 0; };
+    while (out.size() < n) {
+        int pick = -1;
+        for (size_t i = 0; i < n; ++i) {
+            if (placed[i])
+                continue;
+            bool ready = true;
+            for (size_t j = 0; j < n && ready; ++j)
+                if (!placed[j] && j != i && mustFollow(i, j))
+                    ready = false;
+            if (!ready)
+                continue;
+            if (pick < 0 || (items[pick].info.ruleCount == 0 && items[i].info.ruleCount > 0))
+                pick = static_cast<int>(i);
+        }
+        if (pick < 0) // only on a cycle the graph refused to hold: registration order
+            for (size_t i = 0; i < n && pick < 0; ++i)
+                if (!placed[i])
+                    pick = static_cast<int>(i);
+        placed[pick] = true;
+        out.push_back(items[pick].info);
+    }
+}
+
+// ---- Rules ----
+
+void CEmbeddedLayoutCalculator::SelectRule(const _tLayoutWindowInfo& info, _tAlignmentRule* rule) {
+    if (!rule)
+        return;
+    CLayoutWnd* wnd = m_layout->FindRegisteredWindow(info.windowId);
+    HWND hwnd = wnd ? wnd->GetLayoutHwnd() : nullptr;
+    HMONITOR monitor = hwnd ? ::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONULL) : nullptr;
+    MONITORINFO mi;
+    if (monitor && GetMonitorInfoCopy(monitor, &mi)) {
+        const int w = Width(mi.rcMonitor), h = Height(mi.rcMonitor);
+        for (int i = 0; i < info.screenResCount && i < LAYOUT_MAX_RULES; ++i) {
+            const _tAlignmentRule& r = info.screenResRules[i];
+            if (r.number == rule->number && (r.screenWidth == w || r.screenHeight == h)) {
+                *rule = r;
+                break;
+            }
+        }
+    }
+    if (rule->referenceWindows && !(rule->referenceWindows & m_layout->GetVisibleWindows())) {
+        for (int i = 0; i < info.alternateCount && i < LAYOUT_MAX_RULES; ++i)
+            if (info.alternateRules[i].number == rule->number) {
+                *rule = info.alternateRules[i];
+                break;
+            }
+    }
+}
+
+RECT CEmbeddedLayoutCalculator::ScreenReferenceRect(CLayoutWnd* layoutWindow, bool useWorkArea, bool onOtherMonitor) {
+    HWND hwnd = layoutWindow ? layoutWindow->GetLayoutHwnd() : nullptr;
+    HMONITOR monitor = hwnd ? ::MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY)
+                            : ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    MONITORINFO mi;
+    if (!GetMonitorInfoCopy(monitor, &mi))
+        return RECT{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    if (onOtherMonitor) {
+        LayoutMonitorList list;
+        BuildMonitorList(list);
+        for (const LayoutMonitor& m : list)
+            if (m.primary) {
+                RECT other;
+                if (FindNearestOtherMonitor(list, &other, m.monitor)) {
+                    for (const LayoutMonitor& o : list)
+                        if (EqualRect(&o.monitor, &other))
+                            return useWorkArea ? o.work : o.monitor;
+                }
+                break;
+            }
+    }
+    return useWorkArea ? mi.rcWork : mi.rcMonitor;
+}
+
+CWnd* CEmbeddedLayoutCalculator::CreateScreenReferenceWindow(CLayoutWnd*, bool, bool) {
+    // The screen is a reference by its rectangle alone; the object stands for it in the rules.
+    return new CWnd();
+}
+
+void CEmbeddedLayoutCalculator::DestroyScreenReferenceWindow(CWnd* window) {
+    delete window;
+}
+
+void CEmbeddedLayoutCalculator::NotifyCalculatedRect(CLayoutWnd* layoutWindow, const RECT& rect) {
+    if (layoutWindow)
+        layoutWindow->OnCalculatedRect(rect);
+}
+
+void CEmbeddedLayoutCalculator::GetCurrentRect(const tLayoutRectMap& resultMap, CLayoutWnd* wnd, RECT* out) {
+    auto it = resultMap.find(wnd->m_id);
+    if (it != resultMap.end()) {
+        *out = ExpandToWindow(wnd, it->second);
+        return;
+    }
+    RECT r{};
+    if (m_layout->GetWindowRect(wnd->m_id, &r, 0)) {
+        *out = ExpandToWindow(wnd, r);
+        return;
+    }
+    SetRectEmpty(out);
+    if (wnd->GetLayoutHwnd())
+        ::GetWindowRect(wnd->GetLayoutHwnd(), out);
+}
+
+DWORD CEmbeddedLayoutCalculator::RulePass(tLayoutRectMap& resultMap, DWORD flags) {
+    CScreenLayoutManager* manager = m_layout->GetManager();
+    if (!manager || !manager->FindWindow(LAYOUT_WINDOW_VISIBLE_MAINFRAME))
+        return LAYOUT_CALC_NOTHING;
+    std::vector<_tLayoutWindowInfo> order;
+    SortWindowInfos(order);
+    std::unique_ptr<CWnd, void (*)(CWnd*)> screen(nullptr, [](CWnd* w) { delete w; });
+    RECT screenRect{};
+    for (const _tLayoutWindowInfo& info : order) {
+        const tLayoutWndID id = info.windowId;
+        CLayoutWnd* wnd = m_layout->FindRegisteredWindow(id);
+        if (!wnd || !wnd->GetLayoutCWnd())
+            continue;
+        if ((flags & LAYOUT_CALC_ONLY_MAINFRAME) && id != LAYOUT_WINDOW_VISIBLE_MAINFRAME)
+            continue;
+        if ((flags & LAYOUT_CALC_NOT_MAINFRAME) && id == LAYOUT_WINDOW_VISIBLE_MAINFRAME)
+            continue;
+        bool calculated = false;
+        if (info.isFirstCalculated && (info.flags & LAYOUT_WND_FLAG_RULES_ONLY_FOR_DEFAULT)) {
+            RECT r{};
+            if (!m_layout->GetWindowRect(id, &r, 0))
+                SetRectEmpty(&r);
+            resultMap[id] = r;
+            calculated = true;
+        } else {
+            for (int i = 0; i < info.ruleCount && i < LAYOUT_MAX_RULES; ++i) {
+                _tAlignmentRule rule = info.rules[i];
+                SelectRule(info, &rule);
+                CWnd* reference = nullptr;
+                RECT referenceRect{};
+                if (rule.referenceWindows == 0) {
+                    if (!screen) {
+                        screen.reset(CreateScreenReferenceWindow(wnd, true, false));
+                        screenRect = ScreenReferenceRect(wnd, !(rule.ruleFlags & LAYOUT_CENTER_SCREEN),
+                                                         (info.flags & LAYOUT_WND_FLAG_DEFAULT_ON_SECONDARY_MONITOR) != 0);
+                    }
+                    reference = screen.get();
+                    referenceRect = screenRect;
+                } else {
+                    CLayoutWnd* ref = m_layout->FindRegisteredWindow(rule.referenceWindows);
+                    if (!ref || !ref->GetLayoutCWnd())
+                        continue;
+                    reference = ref->GetLayoutCWnd();
+                    GetCurrentRect(resultMap, ref, &referenceRect);
+                }
+                RECT windowRect{};
+                GetCurrentRect(resultMap, wnd, &windowRect);
+                CWOXLayoutManagerMain placement(this, m_layout);
+                const int distances[4] = {rule.leftDistance, rule.topDistance, rule.rightDistance, rule.bottomDistance};
+                if (!placement.AddRuleWithRects(0, reference, referenceRect, wnd->GetLayoutCWnd(), windowRect,
+                                                rule.leftAlign, rule.topAlign, rule.rightAlign, rule.bottomAlign,
+                                                rule.ruleFlags, distances))
+                    continue; // a rule mixing the axes leaves the window where it is
+                placement.ApplyToMap(resultMap);
+                calculated = true;
+            }
+        }
+        if (calculated)
+            m_layout->SetWindowFlags(id, m_layout->GetWindowFlags(id) | LAYOUT_WND_FLAG_CALCULATED);
+        auto it = resultMap.find(id);
+        if (calculated && it != resultMap.end())
+            NotifyCalculatedRect(wnd, ExpandToWindow(wnd, it->second));
+    }
+    return LAYOUT_CALC_PASS_DONE;
+}
+
+// ---- Size check ----
+
+DWORD CEmbeddedLayoutCalculator::CheckWindowSizes(DWORD state, DWORD flags, tLayoutRectMap& resultMap,
+                                                  CLayout* otherLayout) {
+    const uint32_t options = m_layout->GetOptions();
+    if (!(options & LAYOUT_OPT_CHECK_WINDOW_SIZES))
+        return LAYOUT_STATE_FIT | LAYOUT_STATE_FINISHED;
+    bool tooSmall = false;
+    for (const auto& [id, rect] : resultMap) {
+        SIZE min;
+        if (m_layout->GetMinSize(id, &min, 0) && (Width(rect) < min.cx || Height(rect) < min.cy))
+            tooSmall = true;
+    }
+    DWORD step = LAYOUT_STATE_FIT;
+    if (tooSmall) {
+        if ((flags & LAYOUT_CALC_ALLOW_FREE) && (!otherLayout || !(otherLayout->GetOptions() & LAYOUT_OPT_FREE)) &&
+            (options & LAYOUT_OPT_FORCE_FREE))
+            step = LAYOUT_STATE_FORCE_FREE;
+        else
+            step = (state & 0xFF0000) ? (state & 0xFF0000) : LAYOUT_STATE_ACCEPT;
+    }
+    return ResolveSizeProblem(step, resultMap, otherLayout);
+}
+
+DWORD CEmbeddedLayoutCalculator::ResolveSizeProblem(DWORD state, tLayoutRectMap& resultMap, CLayout*) {
+    switch (state & 0xFF0000) {
+    case LAYOUT_STATE_ACCEPT: {
+        bool any = false;
+        for (auto& [id, rect] : resultMap) {
+            RECT r = rect;
+            if (m_layout->AcceptLayoutRect(id, &r, 0)) {
+                rect = r;
+                any = true;
+            }
+        }
+        return any ? LAYOUT_STATE_ACCEPT : LAYOUT_STATE_SAVED;
+    }
+    case LAYOUT_STATE_SAVED:
+        for (auto& [id, rect] : resultMap) {
+            RECT r = rect;
+            if (m_layout->GetWindowRect(id, &r, LAYOUT_RECT_SAVED | LAYOUT_RECT_FIT_ASPECT))
+                rect = r;
+        }
+        return LAYOUT_STATE_DEFAULT_ASPECT;
+    case LAYOUT_STATE_DEFAULT_ASPECT:
+        for (auto& [id, rect] : resultMap) {
+            RECT r = rect;
+            if (m_layout->GetDefaultRect(id, &r, LAYOUT_RECT_FIT_ASPECT))
+                rect = r;
+        }
+        return LAYOUT_STATE_LINKED;
+    case LAYOUT_STATE_LINKED: {
+        CScreenLayoutManager* manager = m_layout->GetManager();
+        if (manager) {
+            for (CLayout* other : manager->GetLayouts()) {
+                if (other == m_layout)
+                    continue;
+                bool linked = false;
+                for (const auto& [oid, info] : other->GetWorkingRecords())
+                    linked = linked || (info.flags & LAYOUT_WND_FLAG_LINK_SIZE_SAME_TYPE);
+                if (!linked)
+                    continue;
+                for (auto& [id, rect] : resultMap) {
+                    RECT r{};
+                    if (other->GetWindowRect(id, &r, 0) && Width(r) < Width(rect) && Height(r) < Height(rect))
+                        rect = r;
+                }
+            }
+        }
+        return LAYOUT_STATE_DEFAULT;
+    }
+    case LAYOUT_STATE_DEFAULT:
+        for (auto& [id, rect] : resultMap) {
+            RECT r{};
+            if (m_layout->GetDefaultRect(id, &r, 0))
+                rect = r;
+        }
+        return LAYOUT_STATE_FIT;
+    case LAYOUT_STATE_FORCE_FREE:
+        return LAYOUT_STATE_FORCE_FREE | LAYOUT_STATE_FINISHED;
+    default:
+        return LAYOUT_STATE_FIT | LAYOUT_STATE_FINISHED;
+    }
+}
+
+void CEmbeddedLayoutCalculator::PrepareTryMaxSize(tLayoutRectMap& resultMap) {
+    CScreenLayoutManager* manager = m_layout->GetManager();
+    if (!manager)
+        return;
+    for (CLayoutWnd* wnd : manager->GetWindows()) {
+        if (!(m_layout->GetWindowFlags(wnd->m_id) & LAYOUT_WND_FLAG_TRY_MAX_SIZE))
+            continue;
+        RECT r{};
+        if (m_layout->GetWindowRect(wnd->m_id, &r, 0) && m_layout->AcceptLayoutRect(wnd->m_id, &r, LAYOUT_RECT_NO_ADJUST))
+            resultMap[wnd->m_id] = r;
+    }
+}
+
+DWORD CEmbeddedLayoutCalculator::Calculate(tLayoutRectMap* resultMap, DWORD flags, CLayout* otherLayout, uint32_t) {
+    if (!m_layout || !m_layout->GetManager() || !m_layout->GetManager()->FindWindow(LAYOUT_WINDOW_VISIBLE_MAINFRAME))
+        return LAYOUT_CALC_NOTHING;
+    tLayoutRectMap local;
+    tLayoutRectMap& map = resultMap ? *resultMap : local;
+    if (flags & LAYOUT_CALC_TRY_MAX_SIZE)
+        PrepareTryMaxSize(map);
+    DWORD state = LAYOUT_STATE_FINISHED;
+    DWORD pass = 0;
+    for (int counter = kPassLimit; counter > 0;) {
+        pass = RulePass(map, flags);
+        if (pass & 0x4)
+            state = CheckWindowSizes(state, flags, map, otherLayout);
+        --counter;
+        if ((pass & 0x1) && (state & LAYOUT_STATE_FINISHED))
+            break;
+    }
+    return pass | state;
+}
+
+// ---- Minimum rectangle ----
+
+RECT CEmbeddedLayoutCalculator::CalcMinimumRect(RECT* out) {
+    RECT result{0, 0, 0, 0};
+    CScreenLayoutManager* manager = m_layout ? m_layout->GetManager() : nullptr;
+    if (manager) {
+        CWOXLayoutManagerMain placement(this, m_layout);
+        std::vector<_tLayoutWindowInfo> order;
+        SortWindowInfos(order);
+        tLayoutRectMap empty;
+        auto start = [&](CLayoutWnd* w) {
+            RECT r{};
+            GetCurrentRect(empty, w, &r);
+            SIZE min;
+            if (m_layout->GetMinSize(w->m_id, &min, 0)) {
+                RECT c{r.left, r.top, r.left + min.cx, r.top + min.cy};
+                r = ExpandToWindow(w, c);
+            }
+            return r;
+        };
+        for (const _tLayoutWindowInfo& info : order) {
+            CLayoutWnd* wnd = m_layout->FindRegisteredWindow(info.windowId);
+            if (!wnd || !wnd->GetLayoutCWnd())
+                continue;
+            for (int i = 0; i < info.ruleCount && i < LAYOUT_MAX_RULES; ++i) {
+                _tAlignmentRule rule = info.rules[i];
+                SelectRule(info, &rule);
+                CLayoutWnd* ref = rule.referenceWindows ? m_layout->FindRegisteredWindow(rule.referenceWindows) : nullptr;
+                if (!ref || !ref->GetLayoutCWnd())
+                    continue;
+                const int distances[4] = {rule.leftDistance, rule.topDistance, rule.rightDistance, rule.bottomDistance};
+                RECT wr, rr;
+                if (!placement.GetStoredRect(wnd->GetLayoutCWnd(), &wr))
+                    wr = start(wnd);
+                if (!placement.GetStoredRect(ref->GetLayoutCWnd(), &rr))
+                    rr = start(ref);
+                placement.AddRuleWithRects(placement.GetLayoutSetCount() ? 0 : 0, ref->GetLayoutCWnd(), rr,
+                                           wnd->GetLayoutCWnd(), wr, rule.leftAlign, rule.topAlign, rule.rightAlign,
+                                           rule.bottomAlign, rule.ruleFlags, distances);
+            }
+        }
+        placement.CalcMinimumRect(&result);
+    }
+    if (out)
+        *out = result;
+    return result;
+}
+
+// ---- CWOXLayoutManagerMain ----
+
+CWOXLayoutManagerMain::CWOXLayoutManagerMain(CEmbeddedLayoutCalculator* calculator, CLayout* layout)
+    : CWOXLayoutManager(nullptr), m_calculator(calculator), m_layout(layout) {}
+
+CLayoutWnd* CWOXLayoutManagerMain::LayoutWindowOf(CWnd* window) const {
+    return LayoutWndFromCWnd(window);
+}
+
+BOOL CWOXLayoutManagerMain::AddRuleWithRects(int index, CWnd* reference, const RECT& referenceRect, CWnd* window,
+                                             const RECT& windowRect, UINT leftEdge, UINT topEdge, UINT rightEdge,
+                                             UINT bottomEdge, DWORD ruleFlags, const int* d) {
+    StoreRect(window, windowRect);
+    if (reference)
+        StoreRect(reference, referenceRect);
+    const int set = index < GetLayoutSetCount() ? index : GetLayoutSetCount();
+    m_refused = !AddRule(set, reference, window, leftEdge, topEdge, rightEdge, bottomEdge, ruleFlags, d[0], d[1],
+                         d[2], d[3]);
+    return !m_refused;
+}
+
+void CWOXLayoutManagerMain::StoreRect(CWnd* window, const RECT& rect) {
+    RECT r = rect;
+    CLayoutWnd* wnd = LayoutWindowOf(window);
+    _tLayoutWindowInfo info;
+    if (wnd && m_layout && m_layout->GetWindowInfo(wnd->m_id, &info)) {
+        RECT client = ReduceToClient(wnd, r);
+        wnd->AdjustLayoutSize(&client);
+        if (info.aspectRatio > 0.0) {
+            const double ratio = IsRectEmpty(&client) ? -1.0 : double(Width(client)) / Height(client);
+            if (std::fabs(ratio - info.aspectRatio) >= 1e-6) {
+                client.right = client.left + RoundToInt(Height(client) * info.aspectRatio, 0.5);
+                wnd->AdjustLayoutRect(&client);
+                r = ExpandToWindow(wnd, client);
+            }
+        }
+        SIZE max;
+        if (m_layout->GetMaxSize(wnd->m_id, &max, 0)) {
+            RECT m = ExpandToWindow(wnd, RECT{0, 0, max.cx, max.cy});
+            if (Width(r) > Width(m))
+                r.right = r.left + Width(m);
+            if (Height(r) > Height(m))
+                r.bottom = r.top + Height(m);
+        }
+    }
+    m_rects[window] = r;
+}
+
+bool CWOXLayoutManagerMain::GetStoredRect(CWnd* window, RECT* out) const {
+    auto it = m_rects.find(window);
+    if (it == m_rects.end())
+        return false;
+    *out = it->second;
+    return true;
+}
+
+BOOL CWOXLayoutManagerMain::ApplyToMap(tLayoutRectMap& resultMap) {
+    const std::vector<Entry>* rules = GetRawRules(GetCurrentLayoutSet());
+    if (!rules)
+        return TRUE;
+    std::vector<CWnd*> placed;
+    for (const Entry& e : *rules) {
+        if (e.bCompanion)
+            continue;
+        const WOXLayoutRule& rule = e.rule;
+        RECT w{}, ref{};
+        if (!GetStoredRect(rule.pControl, &w) || !rule.pReference || !GetStoredRect(rule.pReference, &ref))
+            continue;
+        const DWORD placementFlags = rule.dwFlags & (WOXGUI_SIZEX | WOXGUI_SIZEY);
+        ApplyPlacementRule(w, ref, rule.nLeftEdge, rule.nTopEdge, rule.nRightEdge, rule.nBottomEdge, placementFlags,
+                           rule.rcValues.left, rule.rcValues.top, rule.rcValues.right, rule.rcValues.bottom, POINT{0, 0});
+        if (rule.dwFlags & LAYOUT_CENTERY) {
+            const int h = Height(w);
+            w.top = ref.top + (Height(ref) - h) / 2;
+            w.bottom = w.top + h;
+        }
+        if (rule.dwFlags & LAYOUT_CENTERX) {
+            const int width = Width(w);
+            w.left = ref.left + (Width(ref) - width) / 2;
+            w.right = w.left + width;
+        }
+        if (rule.dwFlags & LAYOUT_OBSERVE_WORKAREA) {
+            HMONITOR monitor = ::MonitorFromRect(&w, MONITOR_DEFAULTTONULL);
+            MONITORINFO mi;
+            if (monitor && GetMonitorInfoCopy(monitor, &mi)) {
+                if (Width(w) > Width(mi.rcWork)) {
+                    w.left = mi.rcWork.left;
+                    w.right = mi.rcWork.right;
+                }
+                if (Height(w) > Height(mi.rcWork)) {
+                    w.top = mi.rcWork.top;
+                    w.bottom = mi.rcWork.bottom;
+                }
+            }
+        }
+        if (rule.dwFlags & LAYOUT_MAX_SCREEN)
+            w = RECT{::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_YVIRTUALSCREEN),
+                     ::GetSystemMetrics(SM_XVIRTUALSCREEN) + ::GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                     ::GetSystemMetrics(SM_YVIRTUALSCREEN) + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+        StoreRect(rule.pControl, w);
+        StoreRect(rule.pReference, ref);
+        placed.push_back(rule.pControl);
+    }
+    for (CWnd* window : placed) {
+        CLayoutWnd* wnd = LayoutWindowOf(window);
+        RECT r;
+        if (wnd && GetStoredRect(window, &r))
+            resultMap[wnd->m_id] = ReduceToClient(wnd, r);
+    }
+    return TRUE;
+}
+
+DWORD CWOXLayoutManagerMain::GetRuleFlags(CWnd* window, CWnd* reference) const {
+    const std::vector<Entry>* rules = GetRawRules(GetCurrentLayoutSet());
+    if (!rules)
+        return 0;
+    DWORD flags = 0;
+    UINT right = 0, bottom = 0;
+    bool found = false;
+    bool referenceHasRule = false;
+    for (const Entry& e : *rules) {
+        if (e.bCompanion)
+            continue;
+        if (e.rule.pControl == window && e.rule.pReference == reference && !found) {
+            flags = e.rule.dwFlags;
+            right = e.rule.nRightEdge;
+            bottom = e.rule.nBottomEdge;
+            found = true;
+        }
+        if (e.rule.pControl == reference && e.rule.pReference)
+            referenceHasRule = true;
+    }
+    if (!referenceHasRule) {
+        if (right & WOXGUI_RIGHT)
+            flags &= ~static_cast<DWORD>(WOXGUI_SIZEX);
+        if (bottom & WOXGUI_BOTTOM)
+            flags &= ~static_cast<DWORD>(WOXGUI_SIZEY);
+    }
+    return flags;
+}
+
+RECT CWOXLayoutManagerMain::CalcMinimumRect(RECT* out) {
+    RECT result{0, 0, 0, 0};
+    const std::vector<Entry>* rules = GetRawRules(GetCurrentLayoutSet());
+    std::map<CWnd*, bool> stretches, hasRule;
+    if (rules) {
+        for (const Entry& e : *rules) {
+            if (e.bCompanion)
+                continue;
+            const WOXLayoutRule& rule = e.rule;
+            RECT w{}, ref{};
+            if (!GetStoredRect(rule.pControl, &w) || !rule.pReference || !GetStoredRect(rule.pReference, &ref))
+                continue;
+            const DWORD flags = GetRuleFlags(rule.pControl, rule.pReference);
+            const UINT right = (flags & WOXGUI_SIZEX) ? rule.nRightEdge : 0;
+            const UINT bottom = (flags & WOXGUI_SIZEY) ? rule.nBottomEdge : 0;
+            ApplyPlacementRule(w, ref, rule.nLeftEdge, rule.nTopEdge, right, bottom, flags & (WOXGUI_SIZEX | WOXGUI_SIZEY),
+                               rule.rcValues.left, rule.rcValues.top, rule.rcValues.right, rule.rcValues.bottom,
+                               POINT{0, 0});
+            m_rects[rule.pControl] = w;
+            hasRule[rule.pControl] = true;
+            if (rule.dwFlags & (WOXGUI_SIZEX | WOXGUI_SIZEY))
+                stretches[rule.pControl] = true;
+        }
+    }
+    bool first = true;
+    for (const auto& [window, yes] : hasRule) {
+        CLayoutWnd* wnd = LayoutWindowOf(window);
+        SIZE min;
+        const bool knownMin = wnd && m_layout && m_layout->GetMinSize(wnd->m_id, &min, 0);
+        if (stretches.count(window) && !knownMin)
+            continue;
+        const RECT& r = m_rects[window];
+        if (first) {
+            result = r;
+            first = false;
+        } else {
+            UnionRect(&result, &result, &r);
+        }
+    }
+    if (out)
+        *out = result;
+    return result;
+}

@@ -1,0 +1,101 @@
+// The layout calculators: a layout's alignment rules turned into window rectangles (client
+// rectangles in screen coordinates), with the size check and its repair steps, and the smallest
+// rectangle the rules allow.
+#pragma once
+
+#include "layout/Layout.h"
+
+#include <WOXLayoutManager.h>
+
+#include <map>
+#include <vector>
+
+class CLayoutWnd;
+
+// Result bits: the pass result in the low byte, the size state above it.
+#define LAYOUT_CALC_NOTHING 0x1u
+#define LAYOUT_CALC_PASS_DONE 0x5u
+#define LAYOUT_STATE_FINISHED 0x100u
+#define LAYOUT_STATE_FIT 0x10000u
+#define LAYOUT_STATE_FORCE_FREE 0x20000u
+#define LAYOUT_STATE_SAVED 0x30000u
+#define LAYOUT_STATE_DEFAULT_ASPECT 0x40000u
+#define LAYOUT_STATE_LINKED 0x50000u
+#define LAYOUT_STATE_ACCEPT 0x60000u
+#define LAYOUT_STATE_DEFAULT 0x70000u
+
+// Calculation flags.
+#define LAYOUT_CALC_ONLY_MAINFRAME 0x1u
+#define LAYOUT_CALC_ALLOW_FREE 0x2u
+#define LAYOUT_CALC_NOT_MAINFRAME 0x4u
+#define LAYOUT_CALC_TRY_MAX_SIZE 0x8u
+
+class CLayoutCalculator {
+public:
+    explicit CLayoutCalculator(CLayout* layout) : m_layout(layout) {}
+    virtual ~CLayoutCalculator() = default;
+    virtual DWORD Calculate(tLayoutRectMap* resultMap, DWORD flags, CLayout* otherLayout, uint32_t maximizedWindows);
+    virtual RECT CalcMinimumRect(RECT* out);
+
+protected:
+    CLayout* m_layout;
+};
+
+class CEmbeddedLayoutCalculator : public CLayoutCalculator {
+public:
+    using CLayoutCalculator::CLayoutCalculator;
+    struct _tSortInfo {
+        _tLayoutWindowInfo info;
+        CLayout* layout;
+    };
+
+    DWORD Calculate(tLayoutRectMap* resultMap, DWORD flags, CLayout* otherLayout, uint32_t maximizedWindows) override;
+    RECT CalcMinimumRect(RECT* out) override;
+    virtual DWORD ResolveSizeProblem(DWORD state, tLayoutRectMap& resultMap, CLayout* otherLayout);
+    virtual void SelectRule(const _tLayoutWindowInfo& info, _tAlignmentRule* rule);
+
+    void SortWindowInfos(std::vector<_tLayoutWindowInfo>& out);
+    DWORD RulePass(tLayoutRectMap& resultMap, DWORD flags);
+    DWORD CheckWindowSizes(DWORD state, DWORD flags, tLayoutRectMap& resultMap, CLayout* otherLayout);
+    void PrepareTryMaxSize(tLayoutRectMap& resultMap);
+    void GetCurrentRect(const tLayoutRectMap& resultMap, CLayoutWnd* layoutWindow, RECT* out);
+    CWnd* CreateScreenReferenceWindow(CLayoutWnd* layoutWindow, bool useWorkArea, bool onOwnMonitor);
+    void DestroyScreenReferenceWindow(CWnd* window);
+    void NotifyCalculatedRect(CLayoutWnd* layoutWindow, const RECT& rect);
+    // The rectangle the screen reference covers, for the window's settings.
+    RECT ScreenReferenceRect(CLayoutWnd* layoutWindow, bool useWorkArea, bool onOtherMonitor);
+};
+
+class CFreeLayoutCalculator : public CEmbeddedLayoutCalculator {
+public:
+    using CEmbeddedLayoutCalculator::CEmbeddedLayoutCalculator;
+};
+
+// The placing order of two records: > 0 when a comes after b.
+int CompareSortInfo(const CEmbeddedLayoutCalculator::_tSortInfo& a, const CEmbeddedLayoutCalculator::_tSortInfo& b);
+bool IsDescendantWindow(CWnd* window, CWnd* ancestor);
+
+// The GUI library's rule manager over main-screen windows: rectangles held in a map instead of
+// the windows' own, with centring, work-area and whole-screen rules and the layout's window
+// constraints (aspect ratio, maximum size).
+class CWOXLayoutManagerMain : public CWOXLayoutManager {
+public:
+    explicit CWOXLayoutManagerMain(CEmbeddedLayoutCalculator* calculator, CLayout* layout);
+    BOOL AddRuleWithRects(int index, CWnd* reference, const RECT& referenceRect, CWnd* window, const RECT& windowRect,
+                          UINT leftEdge, UINT topEdge, UINT rightEdge, UINT bottomEdge, DWORD ruleFlags,
+                          const int* edgeDistances);
+    virtual BOOL ApplyToMap(tLayoutRectMap& resultMap);
+    void StoreRect(CWnd* window, const RECT& rect);
+    bool GetStoredRect(CWnd* window, RECT* out) const;
+    DWORD GetRuleFlags(CWnd* window, CWnd* reference) const;
+    RECT CalcMinimumRect(RECT* out);
+    // The last window of a refused rule: AddRule answers why.
+    bool LastRuleRefused() const { return m_refused; }
+
+private:
+    CLayoutWnd* LayoutWindowOf(CWnd* window) const;
+    std::map<CWnd*, RECT> m_rects;
+    CEmbeddedLayoutCalculator* m_calculator;
+    CLayout* m_layout;
+    bool m_refused = false;
+};
