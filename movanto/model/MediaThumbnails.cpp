@@ -87,13 +87,13 @@ public:
     void BeginTransaction() {
         EndTransaction();
         m_file = GetProcessFileRelatedCache()->GetCacheFileObject();
-        CLockedWriteThroughCacheFileFactory::BeginTransaction(m_file);
+        CLockedWriteThroughCacheFileFactory::BeginHold(m_file);
     }
     void EndTransaction() {
         if (!m_file)
             return;
         try {
-            CLockedWriteThroughCacheFileFactory::EndTransaction(m_file);
+            CLockedWriteThroughCacheFileFactory::EndHold(m_file);
         } catch (CException* e) {
             e->Delete();
         }
