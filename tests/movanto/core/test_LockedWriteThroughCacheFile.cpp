@@ -7,10 +7,12 @@
 
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 extern char** environ;
@@ -214,6 +216,45 @@ TEST(LockedWriteThroughCacheFile, AHolderThatEndsWhileLockedLeavesTheFileUsable)
     ASSERT_EQ(b.Read(got, 4), 4u);
     EXPECT_EQ(std::string(got, 4), "abcd"); // the change never written stays unwritten
     b.Release();
+}
+
+uint64_t InodeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? uint64_t(st.st_ino) : 0;
+}
+
+// What lslocks (util-linux) sees of the cache file: a write lock while changing, a read lock while
+// reading, none after the release.
+TEST(LockedWriteThroughCacheFile, LslocksSeesTheByteRangeLockOfEachState) {
+    testsupport::ScopedTempDir dir;
+    const std::string path = dir.file("locks.woxc2");
+    testsupport::WriteFileText(path, "0123456789");
+    std::string probe;
+    if (testsupport::RunCommand("lslocks --version 2>/dev/null", &probe) != 0)
+        GTEST_SKIP() << "lslocks not installed";
+    auto locksOnFile = [&] {
+        std::string out;
+        // Locks of open file descriptions carry no process, so lslocks names them by inode.
+        const std::string inode = std::to_string(
+            std::filesystem::status(path).type() == std::filesystem::file_type::regular ? InodeOf(path) : 0);
+        testsupport::RunCommand("lslocks --noheadings --raw -o INODE,MODE 2>/dev/null | awk '$1 == " + inode +
+                                    " {print $2}' | sort -u | tr '\\n' ' '",
+                                &out);
+        return out;
+    };
+    CLockedWriteThroughCacheFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeReadWrite));
+    const struct {
+        int state; // 2 exclusive, 1 shared, 0 released
+        const char* mode;
+    } steps[] = {{2, "WRITE "}, {0, ""}, {1, "READ "}, {0, ""}};
+    for (const auto& step : steps) {
+        if (step.state)
+            file.Lock(step.state == 2 ? TRUE : FALSE);
+        else
+            file.Release();
+        EXPECT_EQ(locksOnFile(), step.mode) << step.state;
+    }
 }
 
 TEST(LockedWriteThroughCacheFile, AnUnopenedFileAnswersWithoutLocking) {
