@@ -34,11 +34,11 @@ TFileDateSize GetFileDateSize(const char* path) {
     TFileDateSize result{};
     if (!path || !*path)
         return result;
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA(path, &found);
-    if (find == INVALID_HANDLE_VALUE)
+    // What a directory lookup of the name gives, without listing the folder (media folders hold
+    // thousands of files).
+    WIN32_FILE_ATTRIBUTE_DATA found;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &found))
         return result;
-    FindClose(find);
     result.fds_Time = Ticks(found.ftLastWriteTime) != 0 ? found.ftLastWriteTime : found.ftCreationTime;
     result.fds_Size = (uint64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
     return result;

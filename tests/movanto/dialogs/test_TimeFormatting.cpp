@@ -2,6 +2,7 @@
 // within one unit, the edge cases of each format as tables, and bad text.
 #include "dialogs/TimeFormatting.h"
 
+#include "TestSupport.h"
 #include "model/records/ProjektInfo.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@ extern "C" {
 
 #include <cstring>
 #include <random>
+#include <sstream>
+#include <vector>
 #include <string>
 
 namespace {
@@ -75,6 +78,29 @@ TEST(TimeFormatting, TimeCodesEqualLibavutilOverTwentyFiveHours) {
                        TF_FLAG_LONG),
                   shown);
     }
+}
+
+TEST(TimeFormatting, NonDropNtscEqualsExactFractionsOfTheScaledTime) {
+    Project p(48000, 30000.0 / 1001.0, TF_SMPTE_2997);
+    std::mt19937 random(5);
+    std::vector<int64_t> positions = {0, 48000LL * 1000, 48000LL * 3600 * 25 + 12345};
+    for (int i = 0; i < 400; ++i)
+        positions.push_back(int64_t(random() % 2000000000u) * 2);
+    std::string command = "/usr/bin/python3 " + std::string(MOVANTO_SOURCE_DIR) +
+                          "/tests/movanto/dialogs/scripts/format15.py 48000 30";
+    for (int64_t position : positions)
+        command += " " + std::to_string(position);
+    std::string out;
+    ASSERT_EQ(testsupport::RunCommand(command, &out), 0);
+    std::istringstream lines(out);
+    size_t checked = 0;
+    for (std::string line; std::getline(lines, line); ++checked) {
+        const size_t space = line.find(' ');
+        ASSERT_NE(space, std::string::npos);
+        const int64_t position = std::stoll(line.substr(0, space));
+        EXPECT_EQ(Text(TF_SMPTE_2997, &p.pi, position, TF_FLAG_LONG), line.substr(space + 1)) << position;
+    }
+    EXPECT_EQ(checked, positions.size());
 }
 
 TEST(TimeFormatting, EveryFormatReadsBackWithinOneUnit) {
