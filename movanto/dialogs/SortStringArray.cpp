@@ -158,19 +158,19 @@ void CSortStringArray::SortByFileTypeTooWithWFD(const CStringArray* patterns, CP
                 type = uint32_t(found);
             }
         }
-        entries.push_back({name, withData ? findData->GetAt(i) : nullptr, type});
+        entries.push_back({std::move(ElementAt(i)), withData ? findData->GetAt(i) : nullptr, type});
     }
 
     // 5. By type number taken unsigned, the larger first; the name order stays within a type.
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return a.type > b.type; });
-    RemoveAll();
-    for (const Entry& e : entries)
-        Add(e.name);
+    SetSize(INT_PTR(entries.size()));
+    for (size_t k = 0; k < entries.size(); ++k)
+        ElementAt(INT_PTR(k)) = std::move(entries[k].name);
     if (withData) {
-        findData->RemoveAll();
-        for (const Entry& e : entries)
-            findData->Add(e.data);
+        findData->SetSize(INT_PTR(entries.size()));
+        for (size_t k = 0; k < entries.size(); ++k)
+            findData->SetAt(INT_PTR(k), entries[k].data);
     } else if (findData && findData->GetSize() != n) {
         TraceLog("CSortableStringArray::SortByFileTypeTooWithWFD   Too many or too few extension numbers\n");
     }
