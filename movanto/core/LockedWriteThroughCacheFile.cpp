@@ -53,11 +53,6 @@ CLockedWriteThroughCacheFile::CLockedWriteThroughCacheFile(DWORD lockTimeoutMs)
 
 CLockedWriteThroughCacheFile::~CLockedWriteThroughCacheFile() {
     Abort();
-    if (m_mutex) {
-        ReleaseMutex(*m_mutex);
-        delete m_mutex;
-        m_mutex = nullptr;
-    }
 }
 
 // At most 259 characters of the path followed by the prefix; when both together would reach 258
@@ -101,25 +96,25 @@ void CLockedWriteThroughCacheFile::ThrowLockViolation() const {
 int CLockedWriteThroughCacheFile::Lock(BOOL exclusive) {
     if (!IsOpen())
         return -1;
-    bool tookMutex = false;
-    if (!m_mutex) {
-        CMutex* mutex = nullptr;
-        try {
-            mutex = new CMutex(FALSE, MutexNameFor(m_path));
-        } catch (CException* e) {
-            e->Delete();
-            ThrowLockViolation();
+    if (!m_mutexHeld) {
+        // The mutex object stays from the first lock to Close: making a named object anew for
+        // every operation costs more than the operation.
+        if (!m_mutex) {
+            try {
+                m_mutex = new CMutex(FALSE, MutexNameFor(m_path));
+            } catch (CException* e) {
+                e->Delete();
+                m_mutex = nullptr;
+                ThrowLockViolation();
+            }
         }
-        const DWORD waited = WaitForSingleObject(*mutex, m_timeout);
-        if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
-            delete mutex;
+        const DWORD waited = WaitForSingleObject(*m_mutex, m_timeout);
+        if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED)
             ThrowLockViolation();
-        }
         // A holder that ended inside its operation may have left the disk file half written.
         if (waited == WAIT_ABANDONED)
             m_snapshot = TFileDateSize{};
-        m_mutex = mutex;
-        tookMutex = true;
+        m_mutexHeld = true;
     }
     try {
         LockRegion(exclusive != FALSE);
@@ -129,10 +124,8 @@ int CLockedWriteThroughCacheFile::Lock(BOOL exclusive) {
             UnlockFileEx(m_disk.m_hFile, 0, kLockedBytes, 0, &whole);
             m_lockState = 0;
         }
-        (void)tookMutex;
         ReleaseMutex(*m_mutex);
-        delete m_mutex;
-        m_mutex = nullptr;
+        m_mutexHeld = false;
         throw;
     }
     return m_lockState;
@@ -271,15 +264,13 @@ int CLockedWriteThroughCacheFile::UnlockRegion() {
 
 void CLockedWriteThroughCacheFile::ReleaseLock() {
     struct MutexRelease {
-        CMutex*& mutex;
+        CLockedWriteThroughCacheFile& file;
         ~MutexRelease() {
-            if (mutex) {
-                ReleaseMutex(*mutex);
-                delete mutex;
-                mutex = nullptr;
-            }
+            if (file.m_mutex && file.m_mutexHeld)
+                ReleaseMutex(*file.m_mutex);
+            file.m_mutexHeld = false;
         }
-    } release{m_mutex};
+    } release{*this};
     UnlockRegion();
 }
 
@@ -346,6 +337,8 @@ void CLockedWriteThroughCacheFile::Close() {
             file.CMemFile::Close();
             if (file.IsOpen())
                 file.m_disk.Abort();
+            delete file.m_mutex;
+            file.m_mutex = nullptr;
         }
     } finish{*this};
     m_holds = 0;

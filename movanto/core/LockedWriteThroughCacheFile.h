@@ -84,7 +84,8 @@ private:
     CFile m_disk;
     DWORD m_timeout;
     CString m_path;
-    CMutex* m_mutex = nullptr;
+    CMutex* m_mutex = nullptr; // made at the first lock, deleted by Close
+    bool m_mutexHeld = false;
     int m_holds = 0;
     BYTE m_reloaded = 0;
     uint32_t m_dirtyStart = 0;

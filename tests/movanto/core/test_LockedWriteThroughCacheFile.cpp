@@ -207,7 +207,9 @@ TEST(LockedWriteThroughCacheFile, AHolderThatEndsWhileLockedLeavesTheFileUsable)
     std::thread holder([&] {
         HANDLE mutex = CreateMutexA(nullptr, FALSE, CLockedWriteThroughCacheFile::MutexNameFor(path.c_str()));
         ASSERT_NE(mutex, nullptr);
-        ASSERT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+        // The killed process above left the mutex abandoned already; either way this thread owns it.
+        const DWORD waited = WaitForSingleObject(mutex, 0);
+        ASSERT_TRUE(waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) << waited;
     });
     holder.join();
     EXPECT_EQ(b.Lock(FALSE), 1);
