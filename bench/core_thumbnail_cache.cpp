@@ -45,10 +45,10 @@ struct Folder {
             }
             cache->SelectFile(media.back().c_str(), nullptr);
             if (i == 0)
-                CLockedWriteThroughCacheFileFactory::BeginTransaction(cache->GetCacheFileObject());
+                CLockedWriteThroughCacheFileFactory::BeginHold(cache->GetCacheFileObject());
             cache->WriteObject(1, bytes.data(), kThumbnailBytes, 0, kThumbnailBytes);
         }
-        CLockedWriteThroughCacheFileFactory::EndTransaction(cache->GetCacheFileObject());
+        CLockedWriteThroughCacheFileFactory::EndHold(cache->GetCacheFileObject());
     }
     ~Folder() { std::filesystem::remove_all(path); }
 };
@@ -73,10 +73,10 @@ void BM_CacheLookup(benchmark::State& state) {
         const std::string& media = folder.media[(x >> 8) % kEntries];
         BOOL ok = cache->SelectFile(media.c_str(), nullptr);
         CFile* file = cache->GetCacheFileObject();
-        CLockedWriteThroughCacheFileFactory::BeginTransaction(file);
+        CLockedWriteThroughCacheFileFactory::BeginHold(file);
         const int size = cache->GetObjectSize(1);
         ok = ok && size == int(kThumbnailBytes) && cache->ReadObject(1, buffer.data(), unsigned(size), 0);
-        CLockedWriteThroughCacheFileFactory::EndTransaction(file);
+        CLockedWriteThroughCacheFileFactory::EndHold(file);
         if (!ok)
             state.SkipWithError("look-up failed");
         benchmark::DoNotOptimize(buffer.data());

@@ -676,6 +676,11 @@ void StopDirectSoundFeeder() {
     g_feederThread = 0;
 }
 
+BOOL IsDirectSoundFeederThread() {
+    const DWORD feeder = g_feederThread.load(std::memory_order_relaxed);
+    return feeder != 0 && feeder == GetCurrentThreadId() ? TRUE : FALSE;
+}
+
 void ShiftDrawDurations(uint32_t newest) {
     g_drawDurations[1] = g_drawDurations[0].load();
     g_drawDurations[0] = newest;

@@ -76,6 +76,8 @@ void RestartDirectSoundFeedClock();
 void StopDirectSoundFeeder();
 // One tick of the feeder (the timer's callback calls it).
 void DirectSoundFeederTick();
+// TRUE on the thread the running feeder last ticked on; FALSE everywhere while it is stopped.
+BOOL IsDirectSoundFeederThread();
 
 void ReportDirectSoundError(HRESULT code);
 // Offers the switch to waveOut after a freeze: 1 when it was taken.

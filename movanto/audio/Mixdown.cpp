@@ -15,6 +15,7 @@
 #include "audio/samples/StatusProgress.h"
 #include "audio/samples/SubSampleBuilder.h"
 #include "core/AppServices.h"
+#include "core/ConfiguredDirectories.h"
 #include "core/TextHelpers.h"
 #include "model/EffectPointsServices.h"
 #include "model/ObjectSearch.h"
@@ -391,7 +392,7 @@ int32_t MixdownCommand(ProjektInfo* a, int32_t whole, int32_t mode, int32_t asWa
     ReleaseAllPlayUnits();
     char folder[MAX_PATH] = {};
     std::snprintf(folder, sizeof folder, "%s",
-                  a->pi_DirName[0] ? a->pi_DirName : SaveSampleBase.ssb_ExportDirectory);
+                  a->pi_DirName[0] ? a->pi_DirName : ConfiguredDirectoryBuffer(CONFIGURED_DIR_EXPORT));
     char fileName[MAX_PATH] = {};
     std::snprintf(fileName, sizeof fileName, "%s", a->pi_FileName[0] ? a->pi_FileName : "MIXDOWN.HDP");
     MakeUniqueFileName(fileName, sizeof fileName, folder);

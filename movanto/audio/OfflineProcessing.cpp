@@ -7,6 +7,7 @@
 #include "audio/samples/StatusProgress.h"
 #include "audio/samples/SubSampleBuilder.h"
 #include "audio/samples/VPointer.h"
+#include "core/ConfiguredDirectories.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
 #include "model/records/ProjektInfo.h"
@@ -529,8 +530,7 @@ int SplitStereoProjekt(ProjektInfo* project, int64_t start, int64_t end, int kee
         const char* sides[2] = {"Left", "Right"};
         for (int i = 0; i < 2; ++i) {
             char path[MAX_PATH];
-            std::snprintf(path, sizeof path, "%s%s_%s.WAV", SaveSampleBase.ssb_HDDirectory, base.c_str(),
-                          sides[i]);
+            std::snprintf(path, sizeof path, "%s%s_%s.WAV", GetHDDirectory(), base.c_str(), sides[i]);
             if (!g_services.askFileName ||
                 !g_services.askFileName(titles[i], ram ? IDS_FILTER_RAM : IDS_FILTER_WAVE, path, sizeof path))
                 return 0;
@@ -538,7 +538,7 @@ int SplitStereoProjekt(ProjektInfo* project, int64_t start, int64_t end, int kee
         }
     } else {
         const char* extension = ram ? "RAP" : "HDP";
-        folders[0] = folders[1] = SaveSampleBase.ssb_HDDirectory;
+        folders[0] = folders[1] = GetHDDirectory();
         names[0] = UniqueName(base, "Left", extension);
         names[1] = UniqueName(base, "Right", extension);
     }

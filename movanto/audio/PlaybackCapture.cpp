@@ -6,6 +6,7 @@
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
+#include "core/ConfiguredDirectories.h"
 #include "core/TextHelpers.h"
 #include "model/ArrangementServices.h"
 #include "model/ImportTrackRules.h"
@@ -41,7 +42,7 @@ std::vector<const ProjektInfo*> g_flagged;
 bool g_blocked = false;
 
 std::string HdFolder() {
-    std::string folder = SaveSampleBase.ssb_HDDirectory;
+    std::string folder = GetHDDirectory();
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
         folder += '/';
     return folder;

@@ -214,3 +214,7 @@ std::string GetCDCacheFolder();
 
 // The process-wide cache over the shared write-through file; made on first use, freed at exit.
 CFileRelatedCacheObjectForCDMedia* GetProcessFileRelatedCache();
+
+// The key FRC_REGISTRY_KEY (HKLM) opened for reading and writing, or created writable by its
+// owner and readable by local users; null when neither works. The caller closes it.
+HKEY OpenThumbnailCacheKey();

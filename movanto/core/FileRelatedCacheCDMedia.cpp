@@ -12,9 +12,11 @@ namespace {
 std::mutex g_folderLock;
 std::string g_folder; // the process-wide buffer of the folder last found
 
+} // namespace
+
 // The key is made writable by its owner only: its "CD-Cache" value decides where files are
 // written, so no other local user may point it elsewhere.
-HKEY OpenCacheKey() {
+HKEY OpenThumbnailCacheKey() {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, FRC_REGISTRY_KEY, 0, KEY_READ | KEY_WRITE, &key) == ERROR_SUCCESS)
         return key;
@@ -27,6 +29,8 @@ HKEY OpenCacheKey() {
         return nullptr;
     return key;
 }
+
+namespace {
 
 std::string WithSeparator(std::string folder) {
     if (folder.empty() || folder.back() != '/')
@@ -65,7 +69,7 @@ std::string FindOrMakeFolder(HKEY key) {
 }
 
 bool CDCacheEnabled() {
-    HKEY key = OpenCacheKey();
+    HKEY key = OpenThumbnailCacheKey();
     if (!key)
         return false; // no switch to read
     DWORD value = 1;
@@ -86,7 +90,7 @@ bool CDCacheEnabled() {
 } // namespace
 
 std::string GetCDCacheFolder() {
-    HKEY key = OpenCacheKey();
+    HKEY key = OpenThumbnailCacheKey();
     std::string folder = FindOrMakeFolder(key);
     if (key)
         RegCloseKey(key);

@@ -45,13 +45,15 @@ class CommentFrame : public ID3V2Frame {
 public:
     using ID3V2Frame::ID3V2Frame;
 };
-class TimeStampFrame : public ID3V2Frame {
-public:
-    using ID3V2Frame::ID3V2Frame;
-};
+// A frame whose content is text: GetText decodes it by its encoding byte.
 class TextFrame : public ID3V2Frame {
 public:
     using ID3V2Frame::ID3V2Frame;
+};
+// A text frame that carries a date ("TDRC", "TYER").
+class TimeStampFrame : public TextFrame {
+public:
+    using TextFrame::TextFrame;
 };
 
 class ID3V2Tag {

@@ -1,371 +1,357 @@
 #include "core/LockedWriteThroughCacheFile.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 constexpr LONG kErrorLockViolation = 33;
-// Offsets of the cache are 32-bit: a larger file cannot be one of ours.
-constexpr uint64_t kLargestImage = 0x7FFFFFFFu;
+constexpr LONG kErrorReadFault = 30;
+// The byte range every instance locks, and the largest image (offsets of the cache are 32-bit).
+constexpr DWORD kLockedBytes = 0x7FFFFFFFu;
+constexpr ULONGLONG kLargestImage = 0x7FFFFFFFu;
+constexpr size_t kCopyChunk = 0x10000;
 
-uint64_t FileTimeTicks(const FILETIME& t) {
+uint64_t Ticks(const FILETIME& t) {
     return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime;
 }
 
-FILETIME TicksFileTime(uint64_t ticks) {
+FILETIME FromTicks(uint64_t ticks) {
     FILETIME t;
     t.dwLowDateTime = DWORD(ticks & 0xFFFFFFFFu);
     t.dwHighDateTime = DWORD(ticks >> 32);
     return t;
 }
 
-bool PositionAt(HANDLE file, uint64_t offset) {
-    LARGE_INTEGER to;
-    to.QuadPart = LONGLONG(offset);
-    return SetFilePointerEx(file, to, nullptr, FILE_BEGIN) != FALSE;
+bool IsZero(const TFileDateSize& s) {
+    return Ticks(s.fds_Time) == 0 && s.fds_Size == 0;
 }
 
 } // namespace
 
-CLockedWriteThroughCacheFile::CLockedWriteThroughCacheFile(DWORD lockTimeoutMs) : m_timeout(lockTimeoutMs) {}
+TFileDateSize GetFileDateSize(const char* path) {
+    TFileDateSize result{};
+    if (!path || !*path)
+        return result;
+    // What a directory lookup of the name gives, without listing the folder (media folders hold
+    // thousands of files).
+    WIN32_FILE_ATTRIBUTE_DATA found;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &found))
+        return result;
+    result.fds_Time = Ticks(found.ftLastWriteTime) != 0 ? found.ftLastWriteTime : found.ftCreationTime;
+    result.fds_Size = (uint64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    return result;
+}
+
+bool SameFileDateSize(const TFileDateSize& a, const TFileDateSize& b) {
+    return Ticks(a.fds_Time) == Ticks(b.fds_Time) && a.fds_Size == b.fds_Size;
+}
+
+CLockedWriteThroughCacheFile::CLockedWriteThroughCacheFile(DWORD lockTimeoutMs)
+    : CMemFile(kLwtcfGrowBytes), m_timeout(lockTimeoutMs) {}
 
 CLockedWriteThroughCacheFile::~CLockedWriteThroughCacheFile() {
     Abort();
 }
 
-std::string CLockedWriteThroughCacheFile::MutexNameFor(const char* path) {
-    std::string name = LWTCF_MUTEX_PREFIX;
-    for (const char* p = path ? path : ""; *p; ++p)
-        name += (*p == '/' || *p == '\\') ? '~' : *p;
-    return name;
+// At most 259 characters of the path followed by the prefix; when both together would reach 258
+// characters the prefix is written over the start of the path instead. Separators become '~'
+// (a named object has none).
+CString CLockedWriteThroughCacheFile::MutexNameFor(const char* path) {
+    const size_t prefixLength = std::strlen(LWTCF_MUTEX_PREFIX);
+    std::string name(path ? path : "");
+    if (name.size() > MAX_PATH - 1)
+        name.resize(MAX_PATH - 1);
+    if (name.size() + prefixLength >= 258) {
+        name.replace(0, prefixLength, LWTCF_MUTEX_PREFIX);
+    } else {
+        name += LWTCF_MUTEX_PREFIX;
+    }
+    for (char& c : name)
+        if (c == '\\' || c == '/')
+            c = '~';
+    return CString(name.c_str());
 }
 
 BOOL CLockedWriteThroughCacheFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error) {
     Abort();
-    if (error)
-        error->Clear();
-    if (!fileName || !*fileName) {
-        if (error)
-            error->m_cause = CFileException::badPath;
-        return FALSE;
-    }
-    DWORD access = GENERIC_READ;
-    if (openFlags & (modeWrite | modeReadWrite))
-        access |= GENERIC_WRITE;
     // Other processes keep the file open at the same time: the locks, not the share mode, guard it.
-    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    // A file another process has just made is never cut here; emptying it is the user's business.
-    const DWORD disposition = (openFlags & modeCreate) ? OPEN_ALWAYS : OPEN_EXISTING;
-    HANDLE disk = CreateFileA(fileName, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (disk == INVALID_HANDLE_VALUE) {
-        const DWORD code = GetLastError();
-        if (error) {
-            error->m_lOsError = LONG(code);
-            error->m_cause = CFileException::OsErrorToException(LONG(code));
-            error->m_strFileName = fileName;
-        }
-        return FALSE;
-    }
-    const std::string mutexName = MutexNameFor(fileName);
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, mutexName.c_str());
-    if (!mutex) {
-        const DWORD code = GetLastError();
-        CloseHandle(disk);
-        if (error) {
-            error->m_lOsError = LONG(code);
-            error->m_cause = CFileException::OsErrorToException(LONG(code));
-            error->m_strFileName = fileName;
-        }
-        SetLastError(code);
-        return FALSE;
-    }
-    m_disk = disk;
-    m_mutex = mutex;
-    m_strFileName = fileName;
-    m_image.clear();
-    m_position = 0;
-    m_loaded = false;
-    m_reload = true;
-    m_transactions = 0;
-    m_dirtyFrom = UINT64_MAX;
-    m_dirtyTo = 0;
-    m_lengthChanged = false;
-    return TRUE;
+    UINT flags = (openFlags & ~0x70u) | CFile::shareDenyNone;
+    // A file another process has just made is never cut here.
+    if (flags & CFile::modeCreate)
+        flags |= CFile::modeNoTruncate;
+    m_path = fileName ? fileName : "";
+    m_lockState = 0;
+    m_snapshot = TFileDateSize{};
+    m_reloaded = 1;
+    m_dirtyStart = m_dirtyLength = 0;
+    return m_disk.Open(fileName, flags, error);
 }
 
 void CLockedWriteThroughCacheFile::ThrowLockViolation() const {
-    AfxThrowFileException(CFileException::lockViolation, kErrorLockViolation, m_strFileName);
+    AfxThrowFileException(CFileException::lockViolation, kErrorLockViolation, m_path);
 }
 
-bool CLockedWriteThroughCacheFile::DiskState(FILETIME* time, uint64_t* size) const {
-    LARGE_INTEGER length;
-    FILETIME written{};
-    if (!GetFileSizeEx(m_disk, &length) || !GetFileTime(m_disk, nullptr, nullptr, &written))
-        return false;
-    *time = written;
-    *size = uint64_t(length.QuadPart);
-    return true;
-}
-
-void CLockedWriteThroughCacheFile::LockForRead() {
-    TakeLock(LockRead);
-}
-
-void CLockedWriteThroughCacheFile::LockForWrite() {
-    TakeLock(LockWrite);
-}
-
-void CLockedWriteThroughCacheFile::TakeLock(LockState wanted) {
+int CLockedWriteThroughCacheFile::Lock(BOOL exclusive) {
     if (!IsOpen())
-        AfxThrowFileException(CFileException::invalidFile, ERROR_INVALID_HANDLE, m_strFileName);
-    if (m_lock >= wanted)
-        return;
-    if (m_lock == LockRead)
-        ReleaseLock(); // a read lock gives way before the write lock is taken
-    const DWORD waited = WaitForSingleObject(m_mutex, m_timeout);
-    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED)
-        ThrowLockViolation();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timeout);
-    const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (wanted == LockWrite ? LOCKFILE_EXCLUSIVE_LOCK : 0u);
-    for (;;) {
-        OVERLAPPED whole{};
-        if (LockFileEx(m_disk, flags, 0, MAXDWORD, MAXDWORD, &whole))
-            break;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ReleaseMutex(m_mutex);
-            ThrowLockViolation();
+        return -1;
+    if (!m_mutexHeld) {
+        // The mutex object stays from the first lock to Close: making a named object anew for
+        // every operation costs more than the operation.
+        if (!m_mutex) {
+            try {
+                m_mutex = new CMutex(FALSE, MutexNameFor(m_path));
+            } catch (CException* e) {
+                e->Delete();
+                m_mutex = nullptr;
+                ThrowLockViolation();
+            }
         }
-        Sleep(1);
+        const DWORD waited = WaitForSingleObject(*m_mutex, m_timeout);
+        if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED)
+            ThrowLockViolation();
+        // A holder that ended inside its operation may have left the disk file half written.
+        if (waited == WAIT_ABANDONED)
+            m_snapshot = TFileDateSize{};
+        m_mutexHeld = true;
     }
-    m_lock = wanted;
     try {
-        RefreshImage();
+        LockRegion(exclusive != FALSE);
     } catch (...) {
-        ReleaseLock();
+        if (m_lockState != 0) {
+            OVERLAPPED whole{};
+            UnlockFileEx(m_disk.m_hFile, 0, kLockedBytes, 0, &whole);
+            m_lockState = 0;
+        }
+        ReleaseMutex(*m_mutex);
+        m_mutexHeld = false;
         throw;
     }
+    return m_lockState;
 }
 
-void CLockedWriteThroughCacheFile::RefreshImage() {
-    FILETIME time{};
-    uint64_t size = 0;
-    if (!DiskState(&time, &size))
-        CFileException::ThrowOsError(LONG(GetLastError()), m_strFileName);
-    if (m_loaded && size == m_lastSize && FileTimeTicks(time) == FileTimeTicks(m_lastTime))
+void CLockedWriteThroughCacheFile::LockRegion(bool exclusive) {
+    if (!IsOpen())
         return;
-    if (size > kLargestImage)
-        AfxThrowFileException(CFileException::invalidFile, ERROR_FILE_TOO_LARGE, m_strFileName);
-    std::vector<uint8_t> image(static_cast<size_t>(size));
-    size_t done = 0;
-    if (!PositionAt(m_disk, 0))
-        CFileException::ThrowOsError(LONG(GetLastError()), m_strFileName);
-    while (done < image.size()) {
-        DWORD got = 0;
-        const DWORD ask = DWORD(std::min<size_t>(image.size() - done, 1u << 30));
-        if (!ReadFile(m_disk, image.data() + done, ask, &got, nullptr))
-            CFileException::ThrowOsError(LONG(GetLastError()), m_strFileName);
-        if (got == 0)
-            break; // cut short by someone who does not take the locks
-        done += got;
+    if (exclusive && m_lockState == 1)
+        UnlockRegion();
+    if (m_lockState != 0)
+        return;
+    const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0u);
+    const DWORD first = GetTickCount();
+    for (;;) {
+        OVERLAPPED whole{};
+        if (LockFileEx(m_disk.m_hFile, flags, 0, kLockedBytes, 0, &whole))
+            break;
+        if (GetTickCount() - first > m_timeout)
+            ThrowLockViolation();
+        Sleep(1);
     }
-    image.resize(done);
-    m_image.swap(image);
-    m_lastTime = time;
-    m_lastSize = size;
-    m_loaded = true;
-    m_reload = true;
-    m_dirtyFrom = UINT64_MAX;
-    m_dirtyTo = 0;
-    m_lengthChanged = false;
-}
-
-void CLockedWriteThroughCacheFile::MarkChanged(uint64_t from, uint64_t to) {
-    m_dirtyFrom = std::min(m_dirtyFrom, from);
-    m_dirtyTo = std::max(m_dirtyTo, to);
-}
-
-void CLockedWriteThroughCacheFile::WriteThrough() {
-    if (m_dirtyFrom >= m_dirtyTo && !m_lengthChanged)
+    m_dirtyStart = m_dirtyLength = 0;
+    m_lockState = exclusive ? 2 : 1;
+    const TFileDateSize now = GetFileDateSize(m_path);
+    if (!IsZero(now) && SameFileDateSize(now, m_snapshot))
         return;
-    const uint64_t from = std::min<uint64_t>(m_dirtyFrom, m_image.size());
-    const uint64_t to = std::min<uint64_t>(m_dirtyTo, m_image.size());
-    m_dirtyFrom = UINT64_MAX;
-    m_dirtyTo = 0;
-    const bool cut = m_lengthChanged;
-    m_lengthChanged = false;
-    if (from < to) {
-        if (!PositionAt(m_disk, from))
-            CFileException::ThrowOsError(LONG(GetLastError()), m_strFileName);
-        uint64_t done = from;
-        while (done < to) {
-            DWORD wrote = 0;
-            const DWORD ask = DWORD(std::min<uint64_t>(to - done, 1u << 30));
-            if (!WriteFile(m_disk, m_image.data() + done, ask, &wrote, nullptr) || wrote == 0)
-                CFileException::ThrowOsError(LONG(GetLastError() ? GetLastError() : ERROR_DISK_FULL),
-                                             m_strFileName);
-            done += wrote;
+    Reload();
+}
+
+void CLockedWriteThroughCacheFile::Reload() {
+    const ULONGLONG position = CMemFile::GetPosition();
+    const ULONGLONG length = m_disk.GetLength();
+    if (length > kLargestImage)
+        AfxThrowFileException(CFileException::endOfFile, kErrorReadFault, m_path);
+    CMemFile::SetLength(length);
+    if (length != 0) {
+        m_disk.Seek(0, CFile::begin);
+        CMemFile::Seek(0, CFile::begin);
+        std::vector<BYTE> chunk(std::min<size_t>(kCopyChunk, size_t(length)));
+        ULONGLONG done = 0;
+        while (done < length) {
+            const UINT ask = UINT(std::min<ULONGLONG>(chunk.size(), length - done));
+            const UINT got = m_disk.Read(chunk.data(), ask);
+            if (got == 0)
+                break;
+            CMemFile::Write(chunk.data(), got);
+            done += got;
+        }
+        if (done < length) {
+            m_snapshot = TFileDateSize{};
+            AfxThrowFileException(CFileException::endOfFile, kErrorReadFault, m_path);
         }
     }
-    if (cut) {
-        if (!PositionAt(m_disk, m_image.size()) || !SetEndOfFile(m_disk))
-            CFileException::ThrowOsError(LONG(GetLastError()), m_strFileName);
+    try {
+        CMemFile::Seek(LONGLONG(position), CFile::begin);
+    } catch (CException* e) {
+        e->Delete();
     }
-    if (!FlushFileBuffers(m_disk))
-        CFileException::ThrowOsError(LONG(GetLastError()), m_strFileName);
-    // The system's time stamps are coarser than two quick writers: give the file a time of its own,
-    // later than the one every other process has seen, so that an equal size still shows a change.
-    FILETIME now{};
-    GetSystemTimeAsFileTime(&now);
-    const uint64_t stamp = std::max(FileTimeTicks(now), FileTimeTicks(m_lastTime) + 1);
-    const FILETIME written = TicksFileTime(stamp);
-    SetFileTime(m_disk, nullptr, nullptr, &written);
-    FILETIME time{};
-    uint64_t size = 0;
-    if (DiskState(&time, &size)) {
-        m_lastTime = time;
-        m_lastSize = size;
+    m_reloaded = 1;
+    m_snapshot = GetFileDateSize(m_path);
+}
+
+void CLockedWriteThroughCacheFile::WriteBack() {
+    const ULONGLONG position = CMemFile::GetPosition();
+    std::vector<BYTE> chunk(std::min<size_t>(kCopyChunk, m_dirtyLength));
+    CMemFile::Seek(m_dirtyStart, CFile::begin);
+    m_disk.Seek(m_dirtyStart, CFile::begin);
+    uint32_t left = m_dirtyLength;
+    while (left > 0) {
+        const UINT got = CMemFile::Read(chunk.data(), UINT(std::min<size_t>(chunk.size(), left)));
+        if (got == 0)
+            break;
+        m_disk.Write(chunk.data(), got); // throws diskFull when the system wrote fewer
+        left -= got;
     }
+    CMemFile::Seek(LONGLONG(position), CFile::begin);
+    m_disk.Flush();
+    m_dirtyStart = m_dirtyLength = 0;
+    // Time stamps can be coarser than two quick writers (FAT, exFAT, network shares): a change of
+    // the same size must still show, so the stamp is moved on until it differs from what others saw.
+    const TFileDateSize seen = m_snapshot;
+    TFileDateSize now = GetFileDateSize(m_path);
+    uint64_t step = 1;
+    for (int tries = 0; !IsZero(seen) && SameFileDateSize(now, seen) && tries < 40; ++tries, step *= 2) {
+        const FILETIME later = FromTicks(Ticks(seen.fds_Time) + step);
+        SetFileTime(m_disk.m_hFile, nullptr, nullptr, &later);
+        now = GetFileDateSize(m_path);
+    }
+}
+
+void CLockedWriteThroughCacheFile::MarkDirty(uint64_t start, uint64_t end) {
+    if (end <= start)
+        return;
+    if (m_dirtyLength == 0) {
+        m_dirtyStart = uint32_t(start);
+        m_dirtyLength = uint32_t(end - start);
+        return;
+    }
+    const uint64_t from = std::min<uint64_t>(m_dirtyStart, start);
+    const uint64_t to = std::max<uint64_t>(uint64_t(m_dirtyStart) + m_dirtyLength, end);
+    m_dirtyStart = uint32_t(from);
+    m_dirtyLength = uint32_t(to - from);
+}
+
+int CLockedWriteThroughCacheFile::UnlockRegion() {
+    if (m_lockState == 0)
+        return 0;
+    if (IsOpen()) {
+        if (m_lockState == 2) {
+            try {
+                if (m_dirtyLength != 0)
+                    WriteBack();
+            } catch (...) {
+                // The disk holds something else than the image now: read it again next time.
+                m_snapshot = TFileDateSize{};
+                m_dirtyStart = m_dirtyLength = 0;
+                OVERLAPPED whole{};
+                UnlockFileEx(m_disk.m_hFile, 0, kLockedBytes, 0, &whole);
+                m_lockState = 0;
+                throw;
+            }
+            const TFileDateSize now = GetFileDateSize(m_path);
+            if (!IsZero(now))
+                m_snapshot = now;
+        }
+        OVERLAPPED whole{};
+        const BOOL unlocked = UnlockFileEx(m_disk.m_hFile, 0, kLockedBytes, 0, &whole);
+        m_lockState = 0;
+        if (!unlocked)
+            AfxThrowFileException(CFileException::lockViolation, kErrorLockViolation, m_path);
+    }
+    m_lockState = 0;
+    return 0;
 }
 
 void CLockedWriteThroughCacheFile::ReleaseLock() {
-    if (m_lock == LockNone)
-        return;
-    OVERLAPPED whole{};
-    UnlockFileEx(m_disk, 0, MAXDWORD, MAXDWORD, &whole);
-    ReleaseMutex(m_mutex);
-    m_lock = LockNone;
+    struct MutexRelease {
+        CLockedWriteThroughCacheFile& file;
+        ~MutexRelease() {
+            if (file.m_mutex && file.m_mutexHeld)
+                ReleaseMutex(*file.m_mutex);
+            file.m_mutexHeld = false;
+        }
+    } release{*this};
+    UnlockRegion();
 }
 
-void CLockedWriteThroughCacheFile::Unlock() {
-    if (m_transactions > 0 || m_lock == LockNone)
-        return;
-    try {
-        if (m_lock == LockWrite)
-            WriteThrough();
-    } catch (...) {
-        m_loaded = false; // the disk holds something else than the image now: read it again
-        ReleaseLock();
-        throw;
-    }
+int CLockedWriteThroughCacheFile::Release() {
+    if (m_holds > 0)
+        return m_holds;
     ReleaseLock();
+    return 0;
 }
 
-void CLockedWriteThroughCacheFile::BeginTransaction() {
-    ++m_transactions;
-}
-
-void CLockedWriteThroughCacheFile::EndTransaction() {
-    if (m_transactions > 0)
-        --m_transactions;
-    Unlock();
+int CLockedWriteThroughCacheFile::EndHold() {
+    if (m_holds > 0)
+        --m_holds;
+    return Release();
 }
 
 ULONGLONG CLockedWriteThroughCacheFile::Seek(LONGLONG offset, UINT from) {
-    LockForRead();
-    LONGLONG base = 0;
-    if (from == current)
-        base = LONGLONG(m_position);
-    else if (from == end)
-        base = LONGLONG(m_image.size());
-    else if (from != begin)
-        AfxThrowFileException(CFileException::badSeek, -1, m_strFileName);
-    const LONGLONG to = base + offset;
-    if (to < 0 || uint64_t(to) > kLargestImage)
-        AfxThrowFileException(CFileException::badSeek, -1, m_strFileName);
-    m_position = uint64_t(to);
-    return m_position;
+    Lock(FALSE);
+    return CMemFile::Seek(offset, from);
 }
 
 ULONGLONG CLockedWriteThroughCacheFile::GetLength() const {
-    const_cast<CLockedWriteThroughCacheFile*>(this)->LockForRead();
-    return m_image.size();
+    const_cast<CLockedWriteThroughCacheFile*>(this)->Lock(FALSE);
+    return CMemFile::GetLength();
 }
 
 void CLockedWriteThroughCacheFile::SetLength(ULONGLONG length) {
-    LockForWrite();
-    if (length > kLargestImage)
-        AfxThrowFileException(CFileException::diskFull, ERROR_DISK_FULL, m_strFileName);
-    const uint64_t old = m_image.size();
-    if (length == old)
+    if (!IsOpen())
         return;
-    m_image.resize(size_t(length), 0);
-    if (length > old)
-        MarkChanged(old, length);
-    m_lengthChanged = true;
+    if (length > kLargestImage)
+        AfxThrowFileException(CFileException::diskFull, ERROR_DISK_FULL, m_path);
+    Lock(TRUE);
+    m_disk.SetLength(length);
+    CMemFile::SetLength(length);
+    const uint64_t n = length;
+    const uint64_t start = std::min<uint64_t>(m_dirtyStart, n);
+    const uint64_t end = std::min<uint64_t>(uint64_t(m_dirtyStart) + m_dirtyLength, n);
+    m_dirtyLength = uint32_t(end - start);
+    m_dirtyStart = m_dirtyLength == 0 ? 0 : uint32_t(start);
 }
 
 UINT CLockedWriteThroughCacheFile::Read(void* buffer, UINT count) {
-    LockForRead();
-    if (m_position >= m_image.size() || count == 0)
-        return 0;
-    const UINT n = UINT(std::min<uint64_t>(count, m_image.size() - m_position));
-    std::memcpy(buffer, m_image.data() + m_position, n);
-    m_position += n;
-    return n;
+    Lock(FALSE);
+    return CMemFile::Read(buffer, count);
 }
 
 void CLockedWriteThroughCacheFile::Write(const void* buffer, UINT count) {
-    LockForWrite();
-    if (count == 0)
-        return;
-    const uint64_t end = m_position + count;
-    if (end > kLargestImage)
-        AfxThrowFileException(CFileException::diskFull, ERROR_DISK_FULL, m_strFileName);
-    const uint64_t old = m_image.size();
-    if (end > old) {
-        m_image.resize(size_t(end), 0);
-        MarkChanged(old, end); // the gap behind a seek past the end is part of the change
-        m_lengthChanged = true;
-    }
-    std::memcpy(m_image.data() + m_position, buffer, count);
-    MarkChanged(m_position, end);
-    m_position = end;
-}
-
-void CLockedWriteThroughCacheFile::LockRange(ULONGLONG, ULONGLONG) {
-    LockForWrite();
-}
-
-void CLockedWriteThroughCacheFile::UnlockRange(ULONGLONG, ULONGLONG) {
-    Unlock();
+    Lock(TRUE);
+    const uint64_t start = CMemFile::GetPosition();
+    if (start + count > kLargestImage)
+        AfxThrowFileException(CFileException::diskFull, ERROR_DISK_FULL, m_path);
+    CMemFile::Write(buffer, count);
+    MarkDirty(start, start + count);
 }
 
 void CLockedWriteThroughCacheFile::Flush() {
-    if (m_lock == LockWrite)
-        WriteThrough();
+    Release();
 }
 
 void CLockedWriteThroughCacheFile::Close() {
-    m_transactions = 0;
-    bool failed = false;
-    try {
-        Unlock();
-    } catch (CException* e) {
-        e->Delete();
-        failed = true;
-    }
-    Abort();
-    if (failed)
-        AfxThrowFileException(CFileException::hardIO, -1, m_strFileName);
+    struct Finish {
+        CLockedWriteThroughCacheFile& file;
+        ~Finish() {
+            file.CMemFile::Close();
+            if (file.IsOpen())
+                file.m_disk.Abort();
+            delete file.m_mutex;
+            file.m_mutex = nullptr;
+        }
+    } finish{*this};
+    m_holds = 0;
+    ReleaseLock();
 }
 
 void CLockedWriteThroughCacheFile::Abort() {
-    m_transactions = 0;
-    ReleaseLock();
-    if (m_disk != INVALID_HANDLE_VALUE)
-        CloseHandle(m_disk);
-    if (m_mutex)
-        CloseHandle(m_mutex);
-    m_disk = INVALID_HANDLE_VALUE;
-    m_mutex = nullptr;
-    m_image.clear();
-    m_position = 0;
-    m_loaded = false;
-    m_dirtyFrom = UINT64_MAX;
-    m_dirtyTo = 0;
-    m_lengthChanged = false;
+    try {
+        Close();
+    } catch (CException* e) {
+        e->Delete();
+    } catch (...) {
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -377,7 +363,7 @@ CLockedWriteThroughCacheFile* AsLocked(CFile* file) {
 } // namespace
 
 CFile* CLockedWriteThroughCacheFileFactory::CreateCacheFile() {
-    return new CLockedWriteThroughCacheFile(kLwtcfDefaultTimeout);
+    return new (std::nothrow) CLockedWriteThroughCacheFile(kLwtcfDefaultTimeout);
 }
 
 bool CLockedWriteThroughCacheFileFactory::IsFileOpen(CFile* file) {
@@ -393,37 +379,32 @@ BOOL CLockedWriteThroughCacheFileFactory::DeleteCacheFile(const char* path) {
 
 bool CLockedWriteThroughCacheFileFactory::NeedsReload(CFile* file) {
     CLockedWriteThroughCacheFile* f = AsLocked(file);
-    return f && f->NeedsReload();
+    return f && f->IsReloaded();
 }
 
 void CLockedWriteThroughCacheFileFactory::ClearReloadFlag(CFile* file) {
     if (CLockedWriteThroughCacheFile* f = AsLocked(file))
-        f->ClearReload();
+        f->ClearReloaded();
 }
 
 void CLockedWriteThroughCacheFileFactory::LockCacheFile(CFile* file, BOOL forWrite) {
-    CLockedWriteThroughCacheFile* f = AsLocked(file);
-    if (!f)
-        return;
-    if (forWrite)
-        f->LockForWrite();
-    else
-        f->LockForRead();
+    if (CLockedWriteThroughCacheFile* f = AsLocked(file))
+        f->Lock(forWrite);
 }
 
 void CLockedWriteThroughCacheFileFactory::UnlockCacheFile(CFile* file) {
     if (CLockedWriteThroughCacheFile* f = AsLocked(file))
-        f->Unlock();
+        f->Release();
 }
 
-void CLockedWriteThroughCacheFileFactory::BeginTransaction(CFile* file) {
+void CLockedWriteThroughCacheFileFactory::BeginHold(CFile* file) {
     if (CLockedWriteThroughCacheFile* f = AsLocked(file))
-        f->BeginTransaction();
+        f->BeginHold();
 }
 
-void CLockedWriteThroughCacheFileFactory::EndTransaction(CFile* file) {
+void CLockedWriteThroughCacheFileFactory::EndHold(CFile* file) {
     if (CLockedWriteThroughCacheFile* f = AsLocked(file))
-        f->EndTransaction();
+        f->EndHold();
 }
 
 CLockedWriteThroughCacheFileFactory& GetLockedWriteThroughCacheFileFactory() {

@@ -253,28 +253,6 @@ void ReadFolderSetting(Tree tree, CConfigurationManager* manager, CNelk4App* app
     }
 }
 
-char g_szVipDirectory[MAX_PATH];
-char g_szHDDirectory[MAX_PATH];
-char g_szTvDirectory[MAX_PATH];
-char g_szExportDirectory[MAX_PATH];
-char g_szRememberedVipDirectory[MAX_PATH];
-
-// The buffer of a configured folder kind, null for a kind without one.
-char* ConfiguredBuffer(int kind) {
-    switch (kind) {
-    case CONFIGURED_DIR_PROJECTS:
-        return g_szVipDirectory;
-    case CONFIGURED_DIR_TV:
-        return g_szTvDirectory;
-    case CONFIGURED_DIR_HD:
-        return g_szHDDirectory;
-    case CONFIGURED_DIR_EXPORT:
-        return g_szExportDirectory;
-    default:
-        return nullptr;
-    }
-}
-
 } // namespace
 
 void ReadFolderSettingUserContent(CConfigurationManager* manager, CNelk4App* app, char* buffer,
@@ -293,64 +271,6 @@ void ReadFolderSettingUserDirectories(CConfigurationManager* manager, CNelk4App*
                                       const char* relativeDefault, const char* section, const char* key,
                                       bool prepare) {
     ReadFolderSetting(Tree::UserDirectories, manager, app, buffer, relativeDefault, section, key, prepare);
-}
-
-bool InitDefaultDataFolders() {
-    CConfigurationManager* manager = GetConfigurationManager();
-    if (!manager || !SettingsKnown())
-        return false;
-    static CNelk4App app;
-    ReadFolderSettingUserData(manager, &app, g_szVipDirectory, "", "Paths", "VipDirectory", true);
-    ReadFolderSettingUserData(manager, &app, g_szHDDirectory, "AudioTemp/", "Paths", "HDDirectory", true);
-    // Made by the dialogs that write into them, not at start-up.
-    ReadFolderSettingUserData(manager, &app, g_szTvDirectory, "My Record/MyTV/", "VideoCapture", "MyTVPath",
-                              false);
-    ReadFolderSettingUserData(manager, &app, g_szExportDirectory, "", "Paths", "ExportDirectory", false);
-    g_szRememberedVipDirectory[0] = '\0';
-    return true;
-}
-
-HRESULT GetConfiguredDirectory(int kind, const ProjektInfo* project, char* buffer, int size, DWORD flags) {
-    (void)project; // every folder is program-wide
-    if (!buffer || size < 0)
-        return E_INVALIDARG;
-    if (!(flags & CONFIGURED_DIR_KEEP_BUFFER))
-        std::memset(buffer, 0, static_cast<size_t>(size));
-    const char* folder = ConfiguredBuffer(kind);
-    if (!folder)
-        return E_INVALIDARG;
-    if (kind == CONFIGURED_DIR_PROJECTS && (flags & CONFIGURED_DIR_REMEMBER))
-        std::snprintf(g_szRememberedVipDirectory, MAX_PATH, "%s", folder);
-    const size_t length = std::strlen(folder);
-    if (length + 1 > static_cast<size_t>(size))
-        return E_INVALIDARG;
-    std::memcpy(buffer, folder, length + 1);
-    return S_OK;
-}
-
-HRESULT SetConfiguredDirectory(int kind, const ProjektInfo* project, const char* path, DWORD flags) {
-    (void)project;
-    char* folder = ConfiguredBuffer(kind);
-    // A folder cut short would name another folder: refused, never cut.
-    if (!path || !folder || std::strlen(path) >= MAX_PATH)
-        return E_INVALIDARG;
-    std::memset(folder, 0, MAX_PATH);
-    std::snprintf(folder, MAX_PATH, "%s", path);
-    if (kind == CONFIGURED_DIR_PROJECTS && (flags & CONFIGURED_DIR_REMEMBER))
-        g_szRememberedVipDirectory[0] = '\0';
-    return S_OK;
-}
-
-const char* GetRememberedProjectDirectory() {
-    return g_szRememberedVipDirectory;
-}
-
-const char* GetVipDirectory() {
-    return g_szVipDirectory;
-}
-
-const char* GetHDDirectory() {
-    return g_szHDDirectory;
 }
 
 // ---- Folders next to the program ----------------------------------------------------------------

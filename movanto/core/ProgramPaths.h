@@ -60,28 +60,8 @@ void ReadFolderSettingUserData(CConfigurationManager* manager, CNelk4App* app, c
 void ReadFolderSettingUserDirectories(CConfigurationManager* manager, CNelk4App* app, char* buffer,
                                       const char* relativeDefault, const char* section, const char* key,
                                       bool prepare);
-// "VipDirectory" and "HDDirectory" of section "Paths"; false without a configuration manager.
-bool InitDefaultDataFolders();
-const char* GetVipDirectory();
-const char* GetHDDirectory();
-
-// The configured working folders by kind: 1 projects ("Paths" "VipDirectory"), 3 TV recordings
-// ("VideoCapture" "MyTVPath"), 6 large media files ("Paths" "HDDirectory"), 7 exports ("Paths"
-// "ExportDirectory"); read by InitDefaultDataFolders. The project is accepted and not used.
-#define CONFIGURED_DIR_PROJECTS 1
-#define CONFIGURED_DIR_TV 3
-#define CONFIGURED_DIR_HD 6
-#define CONFIGURED_DIR_EXPORT 7
-#define CONFIGURED_DIR_KEEP_BUFFER 0x2u // the buffer is not cleared first
-#define CONFIGURED_DIR_REMEMBER 0x10u   // kind 1: also (get) fill / (set) clear the remembered folder
-struct ProjektInfo;
-// E_INVALIDARG (nothing else happens) for a missing buffer, a negative size, another kind, or a
-// buffer too small for the folder and its terminator; the buffer is cleared first unless asked.
-HRESULT GetConfiguredDirectory(int kind, const ProjektInfo* project, char* buffer, int size, DWORD flags);
-// E_INVALIDARG (the folder unchanged) for a null path, a path of 260 characters or more, or
-// another kind.
-HRESULT SetConfiguredDirectory(int kind, const ProjektInfo* project, const char* path, DWORD flags);
-const char* GetRememberedProjectDirectory();
+// The configured working folders by kind (ConfiguredDirectories.h).
+#include "core/ConfiguredDirectories.h"
 
 // ---- Folders next to the program ----------------------------------------------------------------
 
@@ -105,8 +85,6 @@ const char* GetOwnVideosFolder(); // "ContentPath" "VideoPath"
 void SetOwnVideosFolder(const char* path);
 const char* GetOwnMusicFolder(); // "ContentPath" "AudioPath"
 void SetOwnMusicFolder(const char* path);
-const char* GetOwnPicturesFolder(); // "ContentPath" "PicturePath"
-void SetOwnPicturesFolder(const char* path);
 const char* GetFramesFolder();
 void SetFramesFolder(const char* path);
 const char* GetVideoEffectsButtonFolder();

@@ -27,8 +27,8 @@ void Store(TFolderBuffer& buffer, const char* path) {
     buffer.text[n] = '\0';
 }
 
-TFolderBuffer g_OwnVideos, g_OwnMusic, g_OwnPictures, g_Frames, g_VideoEffects, g_Visuals, g_Download,
-    g_LastDownload, g_AlternateImport, g_AltHD;
+TFolderBuffer g_OwnVideos, g_OwnMusic, g_Frames, g_VideoEffects, g_Visuals, g_Download, g_LastDownload,
+    g_AlternateImport, g_AltHD;
 
 } // namespace
 
@@ -43,12 +43,6 @@ const char* GetOwnMusicFolder() {
 }
 void SetOwnMusicFolder(const char* path) {
     Store(g_OwnMusic, path);
-}
-const char* GetOwnPicturesFolder() {
-    return g_OwnPictures.text;
-}
-void SetOwnPicturesFolder(const char* path) {
-    Store(g_OwnPictures, path);
 }
 const char* GetFramesFolder() {
     return g_Frames.text;

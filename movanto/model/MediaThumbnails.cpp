@@ -1,8 +1,6 @@
 // The thumbnail record in the side-data cache and the three loaders.
 #include "model/MediaThumbnails.h"
 
-#include "model/MediaThumbnailsJpeg.h"
-
 #include "core/ImageImport.h"
 #include "core/LockedWriteThroughCacheFile.h"
 #include "RuViCore/CoreMemory.h"
@@ -14,54 +12,6 @@
 #include <vector>
 
 namespace {
-
-void Put64(uint8_t* p, uint64_t v) {
-    for (int i = 0; i < 8; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-
-void PutU32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-
-uint32_t GetU32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-// Time (the creation time when the last write time is zero) and size of a file; zeros when missing.
-void FileStamp(const std::string& path, uint8_t out[16]) {
-    std::memset(out, 0, 16);
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (path.empty() || !GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
-        return;
-    FILETIME t = data.ftLastWriteTime;
-    if (t.dwLowDateTime == 0 && t.dwHighDateTime == 0)
-        t = data.ftCreationTime;
-    Put64(out, (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime);
-    Put64(out + 8, (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
-}
-
-std::string JpxPathOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.find_last_of('.');
-    const std::string stem = (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-                                 ? path
-                                 : path.substr(0, dot);
-    return stem + ".jpx";
-}
-
-DWORD ReadDword(HKEY key, const char* name, DWORD fallback) {
-    DWORD value = 0;
-    DWORD type = 0;
-    DWORD size = sizeof value;
-    if (!key ||
-        RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
-            ERROR_SUCCESS ||
-        type != REG_DWORD || size != sizeof value)
-        return fallback;
-    return value;
-}
 
 // The one lock of every loader, around the shared cache object too.
 CRITICAL_SECTION& ThumbnailLock() {
@@ -81,19 +31,19 @@ class CThumbnailCacheUse {
 public:
     CThumbnailCacheUse() { EnterCriticalSection(&ThumbnailLock()); }
     ~CThumbnailCacheUse() {
-        EndTransaction();
+        EndHold();
         LeaveCriticalSection(&ThumbnailLock());
     }
-    void BeginTransaction() {
-        EndTransaction();
+    void BeginHold() {
+        EndHold();
         m_file = GetProcessFileRelatedCache()->GetCacheFileObject();
-        CLockedWriteThroughCacheFileFactory::BeginTransaction(m_file);
+        CLockedWriteThroughCacheFileFactory::BeginHold(m_file);
     }
-    void EndTransaction() {
+    void EndHold() {
         if (!m_file)
             return;
         try {
-            CLockedWriteThroughCacheFileFactory::EndTransaction(m_file);
+            CLockedWriteThroughCacheFileFactory::EndHold(m_file);
         } catch (CException* e) {
             e->Delete();
         }
@@ -106,144 +56,38 @@ private:
 
 // The stored thumbnail of the path when there is a current one.
 BITMAPINFOHEADER* CachedThumbnail(CThumbnailCacheUse& use, CWoxExtendedThumbnailInfoObject& record,
-                                  int32_t* length) {
-    if (!record.IsEnabled() || !record.FindFileRecord())
+                                  const char* path, int32_t* length) {
+    if (!record.m_enabled || !record.SetFile(path, 0))
         return nullptr;
-    use.BeginTransaction();
-    BITMAPINFOHEADER* stored = record.HasThumbnail() ? record.ReadThumbnail(length) : nullptr;
-    use.EndTransaction();
+    use.BeginHold();
+    BITMAPINFOHEADER* stored = nullptr;
+    int32_t bytes = 0;
+    if (!record.IsUpToDate() || !record.LoadThumbnail(&stored, &bytes))
+        stored = nullptr;
+    use.EndHold();
+    if (stored && length)
+        *length = bytes;
     return stored;
 }
 
 void StoreForLoader(CThumbnailCacheUse& use, CWoxExtendedThumbnailInfoObject& record,
                     const BITMAPINFOHEADER* b, double aspect) {
-    if (!b || !record.IsReady())
+    if (!b || !record.IsUsable())
         return;
-    use.BeginTransaction();
+    use.BeginHold();
     StoreScaledThumbnail(&record, b, aspect);
-    use.EndTransaction();
+    use.EndHold();
 }
 
 } // namespace
 
-TThumbnailSettings ReadThumbnailSettings() {
-    TThumbnailSettings s;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, FRC_REGISTRY_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        key = nullptr;
-    s.enabled = ReadDword(key, "Enabled", s.enabled);
-    s.format = ReadDword(key, "Format", s.format);
-    s.size = ReadDword(key, "Size", s.size);
-    s.jpgQuality = ReadDword(key, "JpgQuality", s.jpgQuality);
-    if (key)
-        RegCloseKey(key);
-    return s;
+void* CWoxStretchedExtendedThumbnailInfoObject::Allocate(int32_t bytes) {
+    return bytes > 0 ? CoreAlloc(bytes, THUMBNAIL_MEMORY_TYPE) : nullptr;
 }
 
-// ---------------------------------------------------------------------------------------------
-
-CWoxExtendedThumbnailInfoObject::CWoxExtendedThumbnailInfoObject(IFileRelatedCacheObject* cache,
-                                                                 const char* mediaPath)
-    : m_pCache(cache), m_mediaPath(mediaPath ? mediaPath : ""), m_settings(ReadThumbnailSettings()) {}
-
-bool CWoxExtendedThumbnailInfoObject::IsReady() const {
-    return IsEnabled() && m_settings.size > 0 && m_pCache && !m_mediaPath.empty() && m_selected &&
-           m_pCache->IsOpen();
-}
-
-bool CWoxExtendedThumbnailInfoObject::FindFileRecord() {
-    m_selected = m_pCache && !m_mediaPath.empty() && m_pCache->SelectFile(m_mediaPath.c_str(), nullptr);
-    return m_selected;
-}
-
-void CWoxExtendedThumbnailInfoObject::CurrentStamps(uint8_t stamps[32]) const {
-    FileStamp(m_mediaPath, stamps);
-    FileStamp(JpxPathOf(m_mediaPath), stamps + 16);
-}
-
-bool CWoxExtendedThumbnailInfoObject::HasThumbnail() {
-    if (!m_selected || !m_pCache)
-        return false;
-    uint8_t stored[32];
-    uint8_t now[32];
-    if (m_pCache->GetObjectSize(THUMBNAIL_OBJECT_STAMPS) != 32 ||
-        !m_pCache->ReadObject(THUMBNAIL_OBJECT_STAMPS, stored, sizeof stored, 0))
-        return false;
-    CurrentStamps(now);
-    if (std::memcmp(stored, now, sizeof now) != 0)
-        return false;
-    uint8_t format[4];
-    if (m_pCache->GetObjectSize(THUMBNAIL_OBJECT_PICTURE) <= 4 ||
-        !m_pCache->ReadObject(THUMBNAIL_OBJECT_PICTURE, format, 4, 0))
-        return false;
-    return GetU32(format) == THUMBNAIL_FORMAT_BITMAP || GetU32(format) == THUMBNAIL_FORMAT_JPEG;
-}
-
-BITMAPINFOHEADER* CWoxExtendedThumbnailInfoObject::ReadThumbnail(int32_t* length) {
-    if (!m_selected || !m_pCache)
-        return nullptr;
-    const int size = m_pCache->GetObjectSize(THUMBNAIL_OBJECT_PICTURE);
-    if (size <= 4 + 40)
-        return nullptr;
-    uint8_t head[4 + 40];
-    if (!m_pCache->ReadObject(THUMBNAIL_OBJECT_PICTURE, head, sizeof head, 0))
-        return nullptr;
-    if (GetU32(head) == THUMBNAIL_FORMAT_JPEG) {
-        // The object lies inside the cache file, so its size is bounded by the file's.
-        std::vector<uint8_t> jpeg(static_cast<size_t>(size - 4));
-        if (!m_pCache->ReadObject(THUMBNAIL_OBJECT_PICTURE, jpeg.data(), unsigned(jpeg.size()), 4))
-            return nullptr;
-        return DecodeThumbnailJpeg(jpeg.data(), int32_t(jpeg.size()), length);
-    }
-    if (GetU32(head) != THUMBNAIL_FORMAT_BITMAP)
-        return nullptr;
-    BITMAPINFOHEADER probe{};
-    probe.biSize = GetU32(head + 4);
-    probe.biWidth = int32_t(GetU32(head + 8));
-    probe.biHeight = int32_t(GetU32(head + 12));
-    probe.biPlanes = WORD(head[16] | (head[17] << 8));
-    probe.biBitCount = WORD(head[18] | (head[19] << 8));
-    probe.biCompression = GetU32(head + 20);
-    probe.biSizeImage = GetU32(head + 24);
-    probe.biClrUsed = GetU32(head + 36);
-    // The stored bytes must hold the whole bitmap its header describes.
-    const int32_t needed = PackedDIBLength(&probe);
-    if (needed == 0 || needed > size - 4 || (probe.biBitCount != 24 && probe.biBitCount != 32))
-        return nullptr;
-    auto* b = static_cast<BITMAPINFOHEADER*>(CoreAlloc(needed, THUMBNAIL_MEMORY_TYPE));
-    if (!b)
-        return nullptr;
-    if (!m_pCache->ReadObject(THUMBNAIL_OBJECT_PICTURE, b, unsigned(needed), 4)) {
-        CoreFree(b, needed, THUMBNAIL_MEMORY_TYPE);
-        return nullptr;
-    }
-    if (length)
-        *length = needed;
-    return b;
-}
-
-BOOL CWoxExtendedThumbnailInfoObject::StoreThumbnail(const BITMAPINFOHEADER* bitmap) {
-    int32_t size = PackedDIBLength(bitmap);
-    if (!IsReady() || size == 0)
-        return FALSE;
-    uint8_t format[4];
-    PutU32(format, THUMBNAIL_FORMAT_BITMAP);
-    const void* picture = bitmap;
-    std::vector<uint8_t> jpeg;
-    if (m_settings.format == THUMBNAIL_FORMAT_JPEG &&
-        EncodeThumbnailJpeg(bitmap, int(m_settings.jpgQuality), &jpeg)) {
-        PutU32(format, THUMBNAIL_FORMAT_JPEG);
-        picture = jpeg.data();
-        size = int32_t(jpeg.size());
-    }
-    uint8_t stamps[32];
-    CurrentStamps(stamps);
-    const unsigned total = unsigned(size) + 4;
-    return m_pCache->WriteObject(THUMBNAIL_OBJECT_PICTURE, format, 4, 0, total) &&
-                   m_pCache->WriteObject(THUMBNAIL_OBJECT_PICTURE, picture, unsigned(size), 4, total) &&
-                   m_pCache->WriteObject(THUMBNAIL_OBJECT_STAMPS, stamps, 32, 0, 32)
-               ? TRUE
-               : FALSE;
+void CWoxStretchedExtendedThumbnailInfoObject::Free(void* memory, int32_t bytes) {
+    if (memory)
+        CoreFree(memory, bytes, THUMBNAIL_MEMORY_TYPE);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -255,13 +99,13 @@ void SetThumbnailVideoSource(IThumbnailVideoSource* source) {
 }
 
 BOOL StoreScaledThumbnail(CWoxExtendedThumbnailInfoObject* record, const BITMAPINFOHEADER* b, double aspect) {
-    if (!record || !record->IsReady() || !b || PackedDIBLength(b) == 0)
+    if (!record || !record->IsUsable() || !b || PackedDIBLength(b) == 0)
         return 0;
-    const int limit = int(record->Settings().size);
+    const int limit = record->m_size;
     const int w = b->biWidth;
     const int h = std::abs(b->biHeight);
-    if (w <= limit && h <= limit && (w == limit || h == limit))
-        return record->StoreThumbnail(b);
+    if (record->FitsSize(w, h) && b->biHeight > 0 && b->biBitCount == 24)
+        return record->SaveThumbnail(b);
     int tw = 0;
     int th = 0;
     if (aspect != kThumbnailNoAspect) {
@@ -278,15 +122,15 @@ BOOL StoreScaledThumbnail(CWoxExtendedThumbnailInfoObject* record, const BITMAPI
     BITMAPINFOHEADER* scaled = AllocThumbnailDIB(std::max(tw, 1), std::max(th, 1), 24, &length);
     if (!scaled)
         return 0;
-    BOOL result = StretchCopyBitmap(b, scaled) ? record->StoreThumbnail(scaled) : FALSE;
+    BOOL result = StretchCopyBitmap(b, scaled) ? record->SaveThumbnail(scaled) : FALSE;
     FreeThumbnailDIB(scaled, length);
     return result;
 }
 
 BITMAPINFOHEADER* LoadCachedThumbnail(const char* path, int32_t* length) {
     CThumbnailCacheUse use;
-    CWoxStretchedExtendedThumbnailInfoObject record(GetProcessFileRelatedCache(), path);
-    return CachedThumbnail(use, record, length);
+    CWoxStretchedExtendedThumbnailInfoObject record(GetProcessFileRelatedCache());
+    return CachedThumbnail(use, record, path, length);
 }
 
 namespace {
@@ -299,8 +143,8 @@ void SetImageFileLoader(TImageFileLoader loader) {
 
 BITMAPINFOHEADER* LoadImageThumbnail(const char* path, int32_t* length, BOOL fast) {
     CThumbnailCacheUse use;
-    CWoxStretchedExtendedThumbnailInfoObject record(GetProcessFileRelatedCache(), path);
-    if (BITMAPINFOHEADER* stored = CachedThumbnail(use, record, length))
+    CWoxStretchedExtendedThumbnailInfoObject record(GetProcessFileRelatedCache());
+    if (BITMAPINFOHEADER* stored = CachedThumbnail(use, record, path, length))
         return stored;
     if (TImageFileLoader loader = g_imageFileLoader.load(std::memory_order_acquire)) {
         BITMAPINFOHEADER* picture = nullptr;
@@ -342,8 +186,8 @@ BITMAPINFOHEADER* LoadVideoThumbnail(const char* path, int32_t* length, int, con
     IThumbnailVideoSource* source = g_videoSource;
     if (!path || !source || source->GetImportType(path) != THUMBNAIL_VIDEO_IMPORT_TYPE)
         return nullptr;
-    CWoxStretchedExtendedThumbnailInfoObject record(GetProcessFileRelatedCache(), path);
-    if (BITMAPINFOHEADER* stored = CachedThumbnail(use, record, length))
+    CWoxStretchedExtendedThumbnailInfoObject record(GetProcessFileRelatedCache());
+    if (BITMAPINFOHEADER* stored = CachedThumbnail(use, record, path, length))
         return stored;
     static const DWORD kNoArguments[4] = {0, 0, 0, 0};
     if (!source->Open(path, moduleArguments ? moduleArguments : kNoArguments))

@@ -3,28 +3,15 @@
 #pragma once
 
 #include "core/FileRelatedCache.h"
+#include "core/ThumbnailCache.h"
 
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
 
-#define THUMBNAIL_MEMORY_TYPE 17
-#define THUMBNAIL_FORMAT_BITMAP 1
-#define THUMBNAIL_FORMAT_JPEG 2
-#define THUMBNAIL_OBJECT_PICTURE 1
-#define THUMBNAIL_OBJECT_STAMPS 2
 #define THUMBNAIL_VIDEO_IMPORT_TYPE 45
 constexpr double kThumbnailNoAspect = -1.0;
-
-// The thumbnail settings of the registry key "SOFTWARE\Orvel\Common\ThumbnailCache\" (HKLM).
-struct TThumbnailSettings {
-    DWORD enabled = 1;
-    DWORD format = THUMBNAIL_FORMAT_BITMAP;
-    DWORD size = 160; // the largest side of a stored thumbnail; 0 stores none
-    DWORD jpgQuality = 85;
-};
-TThumbnailSettings ReadThumbnailSettings();
 
 // ---- Packed device-independent bitmaps (header, masks or colours, rows) in memory type 17 ----
 
@@ -45,39 +32,12 @@ RECT FitRectToAspect(double aspect, int width, int height);
 
 // ---- The thumbnail record of one media file in the cache ----
 
-// Object 1: a 32-bit format word and the picture. Object 2: the media file's time and size and
-// those of the ".jpx" file beside it, as 64-bit little-endian values.
-class CWoxExtendedThumbnailInfoObject {
-public:
-    CWoxExtendedThumbnailInfoObject(IFileRelatedCacheObject* cache, const char* mediaPath);
-    virtual ~CWoxExtendedThumbnailInfoObject() = default;
-
-    const TThumbnailSettings& Settings() const { return m_settings; }
-    bool IsEnabled() const { return m_settings.enabled != 0; }
-    // Enabled, a size limit, a media file name and a selected cache file.
-    bool IsReady() const;
-    // Selects the media file in the cache; false when it gets no cache.
-    bool FindFileRecord();
-    // A picture is stored and its stamps equal the files' current ones.
-    bool HasThumbnail();
-    // A copy of the stored picture (memory type 17), or null.
-    BITMAPINFOHEADER* ReadThumbnail(int32_t* length);
-    // Writes both objects; false when the record is not ready or the cache fails.
-    BOOL StoreThumbnail(const BITMAPINFOHEADER* bitmap);
-    // The 32 bytes of object 2 as the files are now.
-    void CurrentStamps(uint8_t stamps[32]) const;
-
-protected:
-    IFileRelatedCacheObject* m_pCache;
-    std::string m_mediaPath;
-    TThumbnailSettings m_settings;
-    bool m_selected = false;
-};
-
-// The record the loaders use: stores the pictures they hand it as they are.
+// The record the loaders use: its pictures live in memory type 17.
 class CWoxStretchedExtendedThumbnailInfoObject : public CWoxExtendedThumbnailInfoObject {
 public:
     using CWoxExtendedThumbnailInfoObject::CWoxExtendedThumbnailInfoObject;
+    void* Allocate(int32_t bytes) override;
+    void Free(void* memory, int32_t bytes) override;
 };
 
 // ---- Video frames, from the import layer that registers itself ----
@@ -108,7 +68,8 @@ BITMAPINFOHEADER* LoadImageThumbnail(const char* path, int32_t* length, BOOL fas
 // The picture-file reader of the bitmap layer: a 24-bit packed bitmap of memory type 17 and its
 // length, or false. loadFlags 0, or 4 when an embedded thumbnail will do. Registered from above
 // (null gives the core's importer back).
-using TImageFileLoader = bool (*)(const char* path, DWORD loadFlags, BITMAPINFOHEADER** picture, int32_t* length);
+using TImageFileLoader = bool (*)(const char* path, DWORD loadFlags, BITMAPINFOHEADER** picture,
+                                  int32_t* length);
 void SetImageFileLoader(TImageFileLoader loader);
 // A frame of a video file of import type 45, or its stored thumbnail; null otherwise.
 BITMAPINFOHEADER* LoadVideoThumbnail(const char* path, int32_t* length, int ignored,

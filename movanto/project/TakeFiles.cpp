@@ -325,8 +325,8 @@ int WriteMovieThumbnail(const DiscProjectInfo* disc, const char* path, HMMIO fil
     const PictureDescription& pd = disc->dpi_Picture.pd;
     BITMAPINFOHEADER* chosen = nullptr;
     if (pd.pd_Kind == PICTURE_KIND_FILE) {
-        const TThumbnailSettings settings = ReadThumbnailSettings();
-        const int32_t side = settings.size ? static_cast<int32_t>(settings.size) : OBJECT_THUMBNAIL_WIDTH;
+        const unsigned thumbnailSize = GetThumbnailCacheSize();
+        const int32_t side = thumbnailSize ? static_cast<int32_t>(thumbnailSize) : OBJECT_THUMBNAIL_WIDTH;
         chosen = LoadPictureFitted(pd.pd_Path, side);
     }
     const BITMAPINFOHEADER* frame = chosen ? chosen : static_cast<const BITMAPINFOHEADER*>(pd.pd_Thumbnail);

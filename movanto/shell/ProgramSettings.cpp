@@ -4,6 +4,7 @@
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
 #include "core/ConfigurationManager.h"
+#include "core/ConfiguredDirectories.h"
 #include "project/ProjectFileHelpers.h"
 #include "shell/ProgramOptionBits.h"
 #include "video/ObjectRects.h"
@@ -119,9 +120,12 @@ const IntKey kIntKeys[] = {
     {"Video", "NoUseDynamicFrameCacheMemoryManagement", SSB(ssb_NoUseDynamicFrameCacheMemoryManagement),
      kNoOwnDefault},
     {"Video", "UseVBIWaitForVideoPlayback", SSB(ssb_UseVBIWaitForVideoPlayback), kNoOwnDefault},
-    {"system", "ThreadedArrangerHandlingPriority_0", SSB(ssb_ThreadedArrangerHandlingPriority[0]), kNoOwnDefault},
-    {"system", "ThreadedArrangerHandlingPriority_1", SSB(ssb_ThreadedArrangerHandlingPriority[1]), kNoOwnDefault},
-    {"system", "ThreadedArrangerHandlingPriority_2", SSB(ssb_ThreadedArrangerHandlingPriority[2]), kNoOwnDefault},
+    {"system", "ThreadedArrangerHandlingPriority_0", SSB(ssb_ThreadedArrangerHandlingPriority[0]),
+     kNoOwnDefault},
+    {"system", "ThreadedArrangerHandlingPriority_1", SSB(ssb_ThreadedArrangerHandlingPriority[1]),
+     kNoOwnDefault},
+    {"system", "ThreadedArrangerHandlingPriority_2", SSB(ssb_ThreadedArrangerHandlingPriority[2]),
+     kNoOwnDefault},
     {"system", "ProcessorSpeed", SSB(ssb_ProcessorSpeed), kNoOwnDefault},
     {"Video", "VideoOptimizationMode", PV(pv_VideoOptimizationMode), 6},
     {"Video", "VideoOptimizationModeCapture", PV(pv_VideoOptimizationModeCapture), 4},
@@ -152,20 +156,6 @@ const DoubleKey kDoubleKeys[] = {
     {"Sync", "SyncFX", [] { return &SaveSampleBase.ssb_SyncFX; }},
     {"Project", "FrameRate", [] { return &SaveSampleBase.ssb_FrameRate; }},
     {"Commercial Search Settings", "Threshold", [] { return &ProgramValues.pv_CommercialThreshold; }},
-};
-
-struct FolderKey {
-    const char* section;
-    const char* key;
-    char* (*field)();
-};
-
-// The folders of the settings record, each ending with a separator.
-const FolderKey kFolderKeys[] = {
-    {"Paths", "VipDirectory", [] { return SaveSampleBase.ssb_PlayListDirectory; }},
-    {"Paths", "HDDirectory", [] { return SaveSampleBase.ssb_HDDirectory; }},
-    {"Paths", "ExportDirectory", [] { return SaveSampleBase.ssb_ExportDirectory; }},
-    {"VideoCapture", "CaptureDirectory", [] { return SaveSampleBase.ssb_CaptureDirectory; }},
 };
 
 #undef SSB
@@ -255,18 +245,24 @@ bool LoadProgramSettings(int outputDeviceCount) {
         g_loadedDoubles.push_back(*field);
     }
 
+    // The working folders: the table's defaults stand unless the file holds a usable folder.
     g_loadedFolders.clear();
-    for (const FolderKey& k : kFolderKeys) {
-        char* field = k.field();
+    size_t folderCount = 0;
+    const TConfiguredDirectoryKey* folderKeys = GetConfiguredDirectoryKeys(&folderCount);
+    for (size_t i = 0; i < folderCount; ++i) {
+        const TConfiguredDirectoryKey& k = folderKeys[i];
+        char* field = ConfiguredDirectoryBuffer(k.kind);
         std::string folder = static_cast<const char*>(CNelk4App::ReadSettingString(k.section, k.key, field));
+        if (folder == CONFIGURED_DIR_NOT_INITIALIZED)
+            folder = field;
         for (char& c : folder)
             if (c == '\\')
                 c = '/';
         if (!folder.empty() && folder.back() != '/')
             folder += '/';
         // A folder too long for its buffer is refused, never cut: a cut folder would point elsewhere.
-        if (!folder.empty() && folder.size() < SSB_FOLDER_SIZE)
-            std::memcpy(field, folder.c_str(), folder.size() + 1);
+        if (!folder.empty())
+            SetConfiguredDirectory(k.kind, nullptr, folder.c_str(), 0);
         if (field[0]) {
             std::error_code ec;
             std::filesystem::create_directories(field, ec);
@@ -334,10 +330,13 @@ bool SaveProgramSettings() {
         const double* previous = i < g_loadedDoubles.size() ? &g_loadedDoubles[i] : nullptr;
         ok = CNelk4App::WriteSettingDouble(k.section, k.key, *k.field(), previous) && ok;
     }
-    for (size_t i = 0; i < std::size(kFolderKeys); ++i) {
-        const FolderKey& k = kFolderKeys[i];
+    size_t folderCount = 0;
+    const TConfiguredDirectoryKey* folderKeys = GetConfiguredDirectoryKeys(&folderCount);
+    for (size_t i = 0; i < folderCount; ++i) {
+        const TConfiguredDirectoryKey& k = folderKeys[i];
         const char* previous = i < g_loadedFolders.size() ? g_loadedFolders[i].c_str() : nullptr;
-        ok = CNelk4App::WriteSettingString(k.section, k.key, k.field(), previous) && ok;
+        ok = CNelk4App::WriteSettingString(k.section, k.key, ConfiguredDirectoryBuffer(k.kind), previous) &&
+             ok;
     }
     const int flags3 = static_cast<int>(ProgramValues.pv_Flags3 & FLAGS3_STORED_BITS_MASK);
     const int loadedFlags3 = static_cast<int>(g_loadedFlags3);

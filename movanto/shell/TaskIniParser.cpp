@@ -60,11 +60,11 @@ struct FolderGlobal {
 std::vector<FolderGlobal> FolderGlobals() {
     TSaveSampleBase& s = SaveSampleBase;
     return {
-        {"ssb_PlayListDirectory", s.ssb_PlayListDirectory},
-        {"ssb_HDDirectory", s.ssb_HDDirectory},
-        {"ssb_ExportDirectory", s.ssb_ExportDirectory},
-        {"ssb_TakeDirectory", s.ssb_TakeDirectory},
-        {"ssb_CaptureDirectory", s.ssb_CaptureDirectory},
+        {"ssb_PlayListDirectory", ConfiguredDirectoryBuffer(CONFIGURED_DIR_PROJECTS)},
+        {"ssb_HDDirectory", ConfiguredDirectoryBuffer(CONFIGURED_DIR_HD)},
+        {"ssb_ExportDirectory", ConfiguredDirectoryBuffer(CONFIGURED_DIR_EXPORT)},
+        {"ssb_TakeDirectory", ConfiguredDirectoryBuffer(CONFIGURED_DIR_TAKES)},
+        {"ssb_CaptureDirectory", ConfiguredDirectoryBuffer(CONFIGURED_DIR_CAPTURE)},
         {"ssb_CustomImportDirectory0", s.ssb_CustomImportDirectory[0]},
         {"ssb_CustomImportDirectory1", s.ssb_CustomImportDirectory[1]},
         {"ssb_CustomImportDirectory2", s.ssb_CustomImportDirectory[2]},

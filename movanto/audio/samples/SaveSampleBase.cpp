@@ -127,7 +127,8 @@ bool SetSaveSampleBaseFolders() {
     TSaveSampleBase& s = SaveSampleBase;
     std::string projects;
     std::string audio;
-    if (InitDefaultDataFolders()) {
+    const bool haveSettings = InitDefaultDataFolders();
+    if (haveSettings) {
         projects = WithSeparator(GetVipDirectory());
         audio = WithSeparator(GetHDDirectory());
         if (audio.empty())
@@ -141,16 +142,18 @@ bool SetSaveSampleBaseFolders() {
     char programFolder[MAX_PATH] = "";
     GetProgramFilePath(programFolder, "", MAX_PATH);
     const std::string mixdown = WithSeparator(programFolder) + "HDP/PlaySession.wav";
-    bool ok = Put(s.ssb_PlayListDirectory, projects) && Put(s.ssb_HDDirectory, audio) &&
-              Put(s.ssb_ExportDirectory, projects) && Put(s.ssb_TakeDirectory, projects) &&
-              Put(s.ssb_CaptureDirectory, projects) && Put(s.ssb_ImportDirectory0, audio) &&
-              Put(s.ssb_MixToFilePath, mixdown);
+    bool ok = Put(s.ssb_ImportDirectory0, audio) && Put(s.ssb_MixToFilePath, mixdown);
+    // Without settings the working folders lie below the program folder.
+    if (ok && !haveSettings)
+        for (int kind :
+             {CONFIGURED_DIR_PROJECTS, CONFIGURED_DIR_EXPORT, CONFIGURED_DIR_TAKES, CONFIGURED_DIR_CAPTURE})
+            ok = SetConfiguredDirectory(kind, nullptr, projects.c_str(), 0) == S_OK && ok;
+    if (ok && !haveSettings)
+        ok = SetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, audio.c_str(), 0) == S_OK;
     for (auto& folder : s.ssb_CustomImportDirectory)
         ok = ok && Put(folder, projects);
     if (!ok) {
-        for (char* f :
-             {s.ssb_PlayListDirectory, s.ssb_HDDirectory, s.ssb_ExportDirectory, s.ssb_TakeDirectory,
-              s.ssb_CaptureDirectory, s.ssb_ImportDirectory0, s.ssb_MixToFilePath})
+        for (char* f : {s.ssb_ImportDirectory0, s.ssb_MixToFilePath})
             f[0] = '\0';
         for (auto& folder : s.ssb_CustomImportDirectory)
             folder[0] = '\0';

@@ -96,12 +96,8 @@ struct TSaveSampleBase {
     uint8_t ssb_ArrangerColours[2][3];
     int32_t ssb_FeederPeriod;
     uint32_t ssb_VideoOptions;
-    // Folders, each ending with a separator
-    char ssb_PlayListDirectory[SSB_FOLDER_SIZE];
-    char ssb_HDDirectory[SSB_FOLDER_SIZE];
-    char ssb_ExportDirectory[SSB_FOLDER_SIZE];
-    char ssb_TakeDirectory[SSB_FOLDER_SIZE];
-    char ssb_CaptureDirectory[SSB_FOLDER_SIZE];
+    // Folders, each ending with a separator (the working folders live in the configured-folder
+    // table: GetConfiguredDirectory)
     char ssb_CustomImportDirectory[3][SSB_FOLDER_SIZE];
     char ssb_ImportDirectory0[SSB_FOLDER_SIZE];
     char ssb_MixToFilePath[SSB_FOLDER_SIZE];

@@ -171,6 +171,8 @@ struct ProjektInfo {
     double pi_BPMAdaptRealtime;
     double pi_BPMMultipleToVIP; // tempo factor to the arrangement; 0.0 reads as 1.0
     int32_t pi_TicksPerBeat;    // 96
+    int32_t pi_TimeFormat;      // the display format (TimeFormat code); 0: none chosen
+    int32_t pi_TicksPerQuarter; // tick resolution of bar positions; 384 when not positive
     double pi_GridStep;         // raster step in samples
     int32_t pi_GridOrigin;      // position of grid line 0
     int32_t pi_BPMRaster;

@@ -267,9 +267,15 @@ TEST_F(RingBufferTest, FeederWritesQuartersBehindTheCursor) {
     EXPECT_EQ(u.pu_DSBufferSize, 4096 * 4); // "TestBuffer2" frames of a wave project, 16-bit stereo
     const int32_t quarter = u.pu_DSBufferSize / 4;
     // The first tick never feeds, even with a quarter played.
+    EXPECT_FALSE(IsDirectSoundFeederThread()); // the feeder's timer is stopped
     win32::audio::AdvanceClock(30);
     DirectSoundFeederTick();
     EXPECT_EQ(u.pu_LastWritePosition, 0);
+    // The thread that ticked is the feeder's; no other is.
+    EXPECT_TRUE(IsDirectSoundFeederThread());
+    BOOL elsewhere = TRUE;
+    std::thread([&] { elsewhere = IsDirectSoundFeederThread(); }).join();
+    EXPECT_FALSE(elsewhere);
     // Later ticks write one quarter at a time once a quarter has played, wrapping at the end.
     std::vector<int32_t> writes;
     for (int t = 0; t < 400; t += 2) {

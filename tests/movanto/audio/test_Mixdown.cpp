@@ -12,6 +12,7 @@
 #include "model/ProjektConstruction.h"
 #include "project/ProjectLoader.h"
 
+#include "core/ConfiguredDirectories.h"
 #include "samples/AudioSampleFixture.h"
 #include "audio/testing.h"
 
@@ -108,8 +109,8 @@ protected:
         win32::audio::UseVirtualClock(true);
         ASSERT_EQ(InitSampleBase(), 1);
         RegisterProjectLoaderServices();
-        std::snprintf(SaveSampleBase.ssb_HDDirectory, sizeof SaveSampleBase.ssb_HDDirectory, "%s/",
-                      dir.path().c_str());
+        ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, (dir.path().string() + "/").c_str(), 0),
+                  S_OK);
     }
     void TearDown() override {
         ReleaseAllPlayUnits();

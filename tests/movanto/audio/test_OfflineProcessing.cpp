@@ -1,5 +1,6 @@
 #include "audio/OfflineProcessing.h"
 
+#include "core/ConfiguredDirectories.h"
 #include "samples/AudioSampleFixture.h"
 #include "audio/EqKernels.h"
 #include "audio/samples/SaveSampleBase.h"
@@ -262,8 +263,7 @@ TEST_F(OfflineProcessingTest, SplitRefusesMonoAndDropsCancelledProjects) {
     SetContinueFlag(true);
     g_made.clear();
     const std::string folder(250, 'd');
-    std::snprintf(SaveSampleBase.ssb_HDDirectory, sizeof SaveSampleBase.ssb_HDDirectory, "%s/",
-                  folder.c_str());
+    ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, (folder + "/").c_str(), 0), S_OK);
     EXPECT_EQ(SplitStereoProjekt(&sp.pi, 0, 1000, 0, 0, 0, nullptr, nullptr), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
     EXPECT_TRUE(g_made.empty());

@@ -287,6 +287,35 @@ TEST(ID3v2, DamagedAndForeignInputNeverCrash) {
     EXPECT_FALSE(tag.IsValidFrameId("TIT"));
 }
 
+TEST(ID3v2, FrameClassesFollowTheirIdsAndTextFramesGiveTheirText) {
+    testsupport::ScopedTempDir dir;
+    Bytes body;
+    auto append = [](Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); };
+    for (const char* id : {"TDRC", "TYER", "TIT2", "TXXX", "COMM", "APIC"})
+        append(body, Frame(id, Latin1("2024"), false));
+    append(body, Frame("TPE1", Bytes(1, 0), false)); // only the encoding byte
+    Bytes file = Tag(3, 0, body);
+    append(file, MpegFrames(2));
+    const std::string path = dir.file("kinds.mp3");
+    WriteBytes(path, file);
+    ID3V2Tags tags(path.c_str());
+    const struct {
+        const char* id;
+        bool text, date;
+        const char* content;
+    } cases[] = {
+        {"TDRC", true, true, "2024"}, {"TYER", true, true, "2024"}, {"TIT2", true, false, "2024"},
+        {"TXXX", false, false, ""},   {"APIC", false, false, ""},   {"TPE1", true, false, ""},
+    };
+    for (const auto& c : cases) {
+        ID3V2Frame* frame = tags.GetFrame(c.id);
+        ASSERT_NE(frame, nullptr) << c.id;
+        EXPECT_EQ(dynamic_cast<TextFrame*>(frame) != nullptr, c.text) << c.id;
+        EXPECT_EQ(dynamic_cast<TimeStampFrame*>(frame) != nullptr, c.date) << c.id;
+        EXPECT_EQ(frame->GetText(), c.content) << c.id;
+    }
+}
+
 TEST(ID3v2, MpegFrameLengths) {
     struct Case {
         uint8_t h[4];

@@ -63,11 +63,22 @@ void SetSetting(const char* name, DWORD value) {
     RegCloseKey(key);
 }
 
+BITMAPINFOHEADER* Load(CWoxExtendedThumbnailInfoObject& record, int32_t* length) {
+    BITMAPINFOHEADER* picture = nullptr;
+    int32_t bytes = 0;
+    if (!record.LoadThumbnail(&picture, &bytes))
+        return nullptr;
+    if (length)
+        *length = bytes;
+    return picture;
+}
+
 class MediaThumbnailsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvel");
         SetSetting("Size", 160);
+        SetSetting("Format", THUMBNAIL_FORMAT_BITMAP);
     }
     testsupport::ScopedTempDir dir;
 };
@@ -91,12 +102,12 @@ TEST_F(MediaThumbnailsTest, StoredThumbnailsFitTheSizeLimit) {
         testsupport::WriteFileText(media, "x");
         Dib picture(c.w, c.h);
         ASSERT_TRUE(picture.b);
-        CWoxStretchedExtendedThumbnailInfoObject record(&cache, media.c_str());
-        ASSERT_TRUE(record.FindFileRecord());
+        CWoxStretchedExtendedThumbnailInfoObject record(&cache);
+        ASSERT_TRUE(record.SetFile(media.c_str(), 0));
         ASSERT_TRUE(StoreScaledThumbnail(&record, picture.b, c.aspect)) << c.w;
-        ASSERT_TRUE(record.HasThumbnail());
+        ASSERT_TRUE(record.IsUpToDate());
         int32_t length = 0;
-        BITMAPINFOHEADER* stored = record.ReadThumbnail(&length);
+        BITMAPINFOHEADER* stored = Load(record, &length);
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->biWidth, c.storedW) << c.w;
         EXPECT_EQ(stored->biHeight, c.storedH) << c.w;
@@ -125,17 +136,31 @@ TEST_F(MediaThumbnailsTest, ChangedFilesOrDamagedRecordsCountAsMissing) {
     const std::string media = dir.file("clip.avi");
     testsupport::WriteFileText(media, "x");
     Dib picture(160, 120);
+    // Each lookup binds a fresh record, as the loaders do.
+    const struct {
+        const char* change; // the file written before the lookup, with its text
+        const char* text;
+        bool upToDate;
+    } steps[] = {
+        {nullptr, nullptr, true},
+        {"clip.jpx", "side", false}, // the companion counts too
+        {nullptr, nullptr, true},
+        {"clip.avi", "longer", false},
+    };
+    for (const auto& step : steps) {
+        CWoxStretchedExtendedThumbnailInfoObject record(&cache);
+        if (step.change)
+            testsupport::WriteFileText(dir.file(step.change), step.text);
+        else {
+            ASSERT_TRUE(record.SetFile(media.c_str(), 0));
+            ASSERT_TRUE(StoreScaledThumbnail(&record, picture.b, kThumbnailNoAspect));
+        }
+        ASSERT_TRUE(record.SetFile(media.c_str(), 0));
+        EXPECT_EQ(record.IsUpToDate() != FALSE, step.upToDate) << (step.change ? step.change : "stored");
+    }
     {
-        CWoxStretchedExtendedThumbnailInfoObject record(&cache, media.c_str());
-        ASSERT_TRUE(record.FindFileRecord());
-        ASSERT_TRUE(StoreScaledThumbnail(&record, picture.b, kThumbnailNoAspect));
-        ASSERT_TRUE(record.HasThumbnail());
-        testsupport::WriteFileText(dir.file("clip.jpx"), "side"); // the .jpx file counts too
-        EXPECT_FALSE(record.HasThumbnail());
-        ASSERT_TRUE(StoreScaledThumbnail(&record, picture.b, kThumbnailNoAspect));
-        EXPECT_TRUE(record.HasThumbnail());
-        testsupport::WriteFileText(media, "longer");
-        EXPECT_FALSE(record.HasThumbnail());
+        CWoxStretchedExtendedThumbnailInfoObject record(&cache);
+        ASSERT_TRUE(record.SetFile(media.c_str(), 0));
         ASSERT_TRUE(StoreScaledThumbnail(&record, picture.b, kThumbnailNoAspect));
     }
     // A bitmap header that claims more than the object holds is no thumbnail.
@@ -143,9 +168,9 @@ TEST_F(MediaThumbnailsTest, ChangedFilesOrDamagedRecordsCountAsMissing) {
     const int32_t huge = 30000;
     ASSERT_TRUE(
         cache.WriteObject(THUMBNAIL_OBJECT_PICTURE, &huge, 4, 4 + 4, unsigned(cache.GetObjectSize(1))));
-    CWoxStretchedExtendedThumbnailInfoObject record(&cache, media.c_str());
-    ASSERT_TRUE(record.FindFileRecord());
-    EXPECT_EQ(record.ReadThumbnail(nullptr), nullptr);
+    CWoxStretchedExtendedThumbnailInfoObject record(&cache);
+    ASSERT_TRUE(record.SetFile(media.c_str(), 0));
+    EXPECT_EQ(Load(record, nullptr), nullptr);
 }
 
 TEST_F(MediaThumbnailsTest, JpegFormatIsStoredAndReadBack) {
@@ -159,8 +184,8 @@ TEST_F(MediaThumbnailsTest, JpegFormatIsStoredAndReadBack) {
     uint8_t* pixels = reinterpret_cast<uint8_t*>(picture.b) + 40;
     for (int i = 0; i < 400 * 300; ++i)
         pixels[i * 3] = 200; // blue
-    CWoxStretchedExtendedThumbnailInfoObject record(&cache, media.c_str());
-    ASSERT_TRUE(record.FindFileRecord());
+    CWoxStretchedExtendedThumbnailInfoObject record(&cache);
+    ASSERT_TRUE(record.SetFile(media.c_str(), 0));
     ASSERT_TRUE(StoreScaledThumbnail(&record, picture.b, kThumbnailNoAspect));
     const int size = cache.GetObjectSize(THUMBNAIL_OBJECT_PICTURE);
     std::vector<uint8_t> object(size_t(size > 0 ? size : 0));
@@ -177,7 +202,7 @@ TEST_F(MediaThumbnailsTest, JpegFormatIsStoredAndReadBack) {
         EXPECT_EQ(out, "160x120");
     }
     int32_t length = 0;
-    BITMAPINFOHEADER* stored = record.ReadThumbnail(&length);
+    BITMAPINFOHEADER* stored = Load(record, &length);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->biWidth, 160);
     EXPECT_EQ(stored->biHeight, 120);
@@ -185,7 +210,7 @@ TEST_F(MediaThumbnailsTest, JpegFormatIsStoredAndReadBack) {
     FreeThumbnailDIB(stored, length);
     // Damaged JPEG data are no thumbnail.
     ASSERT_TRUE(cache.WriteObject(THUMBNAIL_OBJECT_PICTURE, "garbage!", 8, 4, unsigned(size)));
-    EXPECT_EQ(record.ReadThumbnail(&length), nullptr);
+    EXPECT_EQ(Load(record, &length), nullptr);
 }
 
 TEST_F(MediaThumbnailsTest, DrawingFitsAndCentres) {

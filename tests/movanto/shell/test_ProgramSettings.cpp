@@ -1,6 +1,7 @@
 #include "shell/ProgramSettings.h"
 
 #include "audio/RemoteControl.h"
+#include "core/ConfiguredDirectories.h"
 
 #include "ShellTestFixture.h"
 #include "core/SettingsFileCache.h"
@@ -11,6 +12,8 @@
 #include "video/VideoEngineFlags.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include <cstring>
 #include <filesystem>
@@ -120,19 +123,52 @@ TEST(ProgramSettingsLoader, FoldersEndWithASeparatorAndAreMade) {
     LoadedSettings f;
     const std::string films = f.dir.file("Films");
     const std::string longFolder = "/" + std::string(300, 'x');
-    std::strcpy(SaveSampleBase.ssb_HDDirectory, "/start/audio/");
+    ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, "/start/audio/", 0), S_OK);
     testsupport::WriteFileText(f.path,
                                "[Paths]\nExportDirectory=" + films + "\nHDDirectory=" + longFolder + "\n");
     ASSERT_TRUE(LoadProgramSettings(1));
-    EXPECT_EQ(std::string(SaveSampleBase.ssb_ExportDirectory), films + "/");
+    EXPECT_EQ(std::string(ConfiguredDirectoryBuffer(CONFIGURED_DIR_EXPORT)), films + "/");
     EXPECT_TRUE(std::filesystem::is_directory(films));
-    EXPECT_STREQ(SaveSampleBase.ssb_HDDirectory, "/start/audio/"); // refused, never cut
+    EXPECT_STREQ(GetHDDirectory(), "/start/audio/"); // refused, never cut
     // Unchanged folders are not written back; a changed one is.
-    std::strcpy(SaveSampleBase.ssb_CaptureDirectory, "/srv/capture/");
+    ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_CAPTURE, nullptr, "/srv/capture/", 0), S_OK);
     ASSERT_TRUE(SaveProgramSettings());
     EXPECT_STREQ(CNelk4App::ReadSettingString("VideoCapture", "CaptureDirectory", ""), "/srv/capture/");
     EXPECT_EQ(std::string(CNelk4App::ReadSettingString("Paths", "ExportDirectory", "")), films);
     EXPECT_EQ(std::string(CNelk4App::ReadSettingString("Paths", "HDDirectory", "")), longFolder);
+}
+
+TEST(ProgramSettingsLoader, AllEightWorkingFoldersAreReadAndOnlyChangedOnesWritten) {
+    LoadedSettings f;
+    size_t count = 0;
+    const TConfiguredDirectoryKey* keys = GetConfiguredDirectoryKeys(&count);
+    ASSERT_EQ(count, 8u);
+    std::map<std::string, std::string> sections;
+    for (size_t i = 0; i < count; ++i) {
+        ASSERT_EQ(SetConfiguredDirectory(keys[i].kind, nullptr, "/default/", 0), S_OK);
+        std::string& ini = sections[keys[i].section];
+        // The capture folder was never chosen: it keeps its default.
+        const std::string value = keys[i].kind == CONFIGURED_DIR_CAPTURE
+                                      ? std::string("NotYetInitialized")
+                                      : f.dir.file("k" + std::to_string(keys[i].kind));
+        ini += std::string(keys[i].key) + "=" + value + "\n";
+    }
+    std::string ini;
+    for (const auto& [name, lines] : sections)
+        ini += "[" + name + "]\n" + lines;
+    testsupport::WriteFileText(f.path, ini);
+    ASSERT_TRUE(LoadProgramSettings(1));
+    for (size_t i = 0; i < count; ++i) {
+        const std::string expected = keys[i].kind == CONFIGURED_DIR_CAPTURE
+                                         ? std::string("/default/")
+                                         : f.dir.file("k" + std::to_string(keys[i].kind)) + "/";
+        EXPECT_EQ(std::string(ConfiguredDirectoryBuffer(keys[i].kind)), expected) << keys[i].key;
+    }
+    ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_PICTURES, nullptr, "/pictures/", 0), S_OK);
+    ASSERT_TRUE(SaveProgramSettings());
+    EXPECT_STREQ(CNelk4App::ReadSettingString("ContentPath", "PicturePath", ""), "/pictures/");
+    EXPECT_STREQ(CNelk4App::ReadSettingString("VideoCapture", "CaptureDirectory", ""), "NotYetInitialized");
+    EXPECT_EQ(std::string(CNelk4App::ReadSettingString("Paths", "TempDirectory", "")), f.dir.file("k5"));
 }
 
 TEST(ProgramSettingsRecord, DialogCopyIsAnsweredWhileItExists) {

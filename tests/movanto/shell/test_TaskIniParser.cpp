@@ -2,6 +2,7 @@
 
 #include "ShellTestFixture.h"
 #include "audio/samples/SaveSampleBase.h"
+#include "core/ConfiguredDirectories.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ TEST_F(TaskIniParserTest, BootstrapUnpacksTheScriptWhichThenInstallsThePackage) 
     char value[512];
     GetPrivateProfileStringA("Style", "Clip", "", value, sizeof value, (install + "/styles.ini").c_str());
     EXPECT_EQ(std::string(value), install + "\\Media\\media\\clip.txt");
-    EXPECT_EQ(std::string(SaveSampleBase.ssb_ExportDirectory), install + "/Export/");
+    EXPECT_EQ(std::string(ConfiguredDirectoryBuffer(CONFIGURED_DIR_EXPORT)), install + "/Export/");
     EXPECT_STREQ(p.ExpandVariables("#ssb_ExportDirectory#x #done# #unknown# a#b"),
                  (install + "/Export/x yes #unknown# a#b").c_str());
     EXPECT_FALSE(p.m_bProjectOpened);

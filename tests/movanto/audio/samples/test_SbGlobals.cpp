@@ -4,6 +4,7 @@
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/SampleBaseHelpers.h"
 #include "audio/samples/SaveSampleBase.h"
+#include "core/ConfiguredDirectories.h"
 #include "core/ProgramListeners.h"
 #include "model/records/ProjektInfo.h"
 
@@ -66,10 +67,10 @@ TEST_F(SbGlobalsTest, SettingsRecordGetsItsStartValues) {
     EXPECT_EQ(s.ssb_VideoWidth, 720);
     EXPECT_DOUBLE_EQ(s.ssb_AspectRatio, 4.0 / 3.0);
     // Without a configuration manager the folders lie below the program folder.
-    const std::string projects = s.ssb_PlayListDirectory;
+    const std::string projects = GetVipDirectory();
     ASSERT_GE(projects.size(), std::strlen("My Audio Video/"));
     EXPECT_EQ(projects.substr(projects.size() - 15), "My Audio Video/");
-    EXPECT_EQ(std::string(s.ssb_HDDirectory), projects + "AudioTemp/");
+    EXPECT_EQ(std::string(GetHDDirectory()), projects + "AudioTemp/");
     EXPECT_EQ(std::string(s.ssb_ImportDirectory0), projects + "AudioTemp/");
     EXPECT_EQ(std::string(s.ssb_CustomImportDirectory[2]), projects);
     EXPECT_EQ(std::string(s.ssb_MixToFilePath).substr(std::strlen(s.ssb_MixToFilePath) - 19),

@@ -1,0 +1,268 @@
+#include "dialogs/FileUtilities.h"
+
+#include "core/ConfiguredDirectories.h"
+#include "core/SystemInfo.h"
+#include "model/records/ProjektInfo.h"
+#include "project/FileInspection.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+std::string NameWithoutFolderAndExtension(const char* path) {
+    std::string s = path ? path : "";
+    const size_t slash = s.find_last_of("/\\");
+    if (slash != std::string::npos)
+        s = s.substr(slash + 1);
+    const size_t dot = s.find_last_of('.');
+    if (dot != std::string::npos)
+        s.resize(dot);
+    return s;
+}
+
+std::string WithExtension(const std::string& path, const char* extension) {
+    const size_t slash = path.find_last_of("/\\");
+    const size_t dot = path.find_last_of('.');
+    std::string stem = (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+                           ? path
+                           : path.substr(0, dot);
+    return stem + extension;
+}
+
+bool Exists(const std::string& path) {
+    const DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES;
+}
+
+bool OnOpticalDrive(const char* path) {
+    char root[MAX_PATH];
+    std::snprintf(root, sizeof root, "%s", path);
+    return GetDriveTypeA(root) == DRIVE_CDROM;
+}
+
+// Characters a file name may not hold.
+std::string CleanName(const std::string& name) {
+    std::string out;
+    for (char c : name)
+        if (!std::strchr("\\/:*?\"<>|", c) && static_cast<unsigned char>(c) >= 32)
+            out += c;
+    return out;
+}
+
+} // namespace
+
+int IsDvdTitleSetName(const char* path, int32_t* titleSet, int32_t* part) {
+    std::string name = NameWithoutFolderAndExtension(path);
+    for (char& c : name)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    long set = 0, number = 0;
+    unsigned long third = 0;
+    const int read = std::sscanf(name.c_str(), "vts_%02ld_%ld_%08lX", &set, &number, &third);
+    if (read != 2)
+        return 0;
+    if (titleSet)
+        *titleSet = int32_t(set);
+    if (part)
+        *part = int32_t(number);
+    return 1;
+}
+
+void FormatFileTag(char* out, const char* path) {
+    if (!out)
+        return;
+    out[0] = '\0';
+    if (!path)
+        return;
+    struct statx sx {};
+    if (statx(AT_FDCWD, path, 0, STATX_BTIME | STATX_MTIME | STATX_SIZE, &sx) != 0)
+        return;
+    const int64_t seconds = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_mtime.tv_sec;
+    std::snprintf(out, 10, "_%04X%04X", unsigned(seconds & 0xFFFF), unsigned((sx.stx_size >> 8) & 0xFFFF));
+}
+
+CString GetProjectPathString(const ProjektInfo* project) {
+    if (!project)
+        return CString();
+    std::string folder = project->pi_DirName;
+    if (!folder.empty() && !IsSeparator(folder.back()))
+        folder += '/';
+    return CString((folder + project->pi_FileName).c_str());
+}
+
+bool SameFileName(const char* name, const char* other) {
+    if (!name || !other)
+        return false;
+    if (CString(name).CompareNoCase(other) == 0)
+        return true;
+    return *name && *other && OnOpticalDrive(name) && OnOpticalDrive(other) &&
+           CString(name + 1).CompareNoCase(other + 1) == 0;
+}
+
+bool DeleteMediaFileAndCompanions(const char* path) {
+    if (!path || !*path)
+        return false;
+    const std::string media = path;
+    const bool deleted = Exists(media) && DeleteFileA(path);
+    for (const char* extension : {".WAV", ".AVD", ".HDP", ".H0"}) {
+        const std::string side = WithExtension(media, extension);
+        if (side == media || !Exists(side))
+            continue;
+        if (std::strcmp(extension, ".WAV") == 0) {
+            // A wave file of the same name may be the user's own recording: it goes only when the
+            // wave project beside it was made from this media file.
+            const std::string hdp = WithExtension(media, ".HDP");
+            HMMIO file = mmioOpenA(const_cast<char*>(hdp.c_str()), nullptr, MMIO_READ);
+            char source[MAX_PATH] = "";
+            const bool recorded = file && ReadHdpSourceInfo(hdp.c_str(), file, source, nullptr) &&
+                                  CString(source).CompareNoCase(path) == 0;
+            if (file)
+                mmioClose(file, 0);
+            if (!recorded)
+                continue;
+        }
+        DeleteFileA(side.c_str());
+    }
+    return deleted;
+}
+
+void AppendBackslash(CString& path) {
+    if (!path.IsEmpty() && !IsSeparator(path[path.GetLength() - 1]))
+        path += '/';
+}
+
+HRESULT ChangeExtensionKeepOld(char* path, int bufferSize, const char* extension) {
+    if (!path || !*path || !extension || !*extension || std::strlen(extension) > 256 || bufferSize <= 0)
+        return E_FAIL;
+    std::string newExtension = extension[0] == '.' ? extension : std::string(".") + extension;
+    if (newExtension.size() > 255)
+        newExtension.resize(255);
+    const std::string whole = path;
+    const size_t slash = whole.find_last_of("/\\");
+    const size_t dot = whole.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string oldExtension = hasExtension ? whole.substr(dot) : std::string();
+    const std::string stem = hasExtension ? whole.substr(0, dot) : whole;
+    if (CString(oldExtension.c_str()).CompareNoCase(newExtension.c_str()) == 0)
+        return S_OK;
+    std::string result;
+    if (size_t(bufferSize) > whole.size() + newExtension.size() + 4)
+        result = whole + newExtension; // the old extension stays part of the name
+    else
+        result = stem + newExtension;
+    if (result.size() + 1 > size_t(bufferSize))
+        return E_FAIL; // never a cut path
+    std::memcpy(path, result.c_str(), result.size() + 1);
+    return S_OK;
+}
+
+CString GetTranslatedName(const char* path) {
+    if (!path)
+        return CString();
+    std::string item = path;
+    while (item.size() > 1 && IsSeparator(item.back()))
+        item.pop_back();
+    const size_t slash = item.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? std::string() : item.substr(0, slash + 1);
+    const std::string name = CleanName(slash == std::string::npos ? item : item.substr(slash + 1));
+    if (!Exists(item))
+        return CString(name.c_str());
+    char value[MAX_PATH] = "";
+    GetPrivateProfileStringA(name.c_str(), "name", name.c_str(), value, sizeof value,
+                             (folder + "translation.ini").c_str());
+    return CString(value);
+}
+
+bool GetExportConfiguratorKey(CString& key) {
+    const CString company = GetVersionInfoString("CompanyName");
+    const CString internal = GetVersionInfoString("InternalName");
+    if (company.IsEmpty() || internal.IsEmpty())
+        return false;
+    key = "Software\\" + company + "\\" + internal + "\\ExportConfigurator";
+    return true;
+}
+
+void ReadExportLastFile(CString& path) {
+    path.Empty();
+    CString keyPath;
+    if (GetExportConfiguratorKey(keyPath)) {
+        HKEY key = nullptr;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, keyPath, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key,
+                            nullptr) == ERROR_SUCCESS) {
+            char value[MAX_PATH + 1] = "";
+            DWORD size = MAX_PATH;
+            DWORD type = 0;
+            if (RegQueryValueExA(key, "LastFile", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
+                    ERROR_SUCCESS &&
+                type == REG_SZ) {
+                value[std::min<DWORD>(size, MAX_PATH)] = '\0';
+                path = value;
+            }
+            RegCloseKey(key);
+        }
+    }
+    if (path.IsEmpty()) {
+        CString folder;
+        GetConfiguredDirectoryStr(CONFIGURED_DIR_EXPORT, nullptr, folder, 0);
+        AppendBackslash(folder);
+        path = folder + "export.wav";
+    }
+}
+
+bool WriteExportLastFile(const char* path) {
+    CString keyPath;
+    if (!path || !GetExportConfiguratorKey(keyPath))
+        return false;
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, keyPath, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    const bool ok = RegSetValueExA(key, "LastFile", 0, REG_SZ, reinterpret_cast<const BYTE*>(path),
+                                   DWORD(std::strlen(path) + 1)) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return ok;
+}
+
+void ShortenPathToWidth(HDC dc, HFONT font, int width, CString& path, int margin) {
+    if (!dc)
+        return;
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    std::string text = static_cast<const char*>(path);
+    if (!text.empty() && IsSeparator(text.back()))
+        text.pop_back();
+    auto fits = [&](const std::string& t) {
+        SIZE size{};
+        GetTextExtentPoint32A(dc, t.c_str(), int(t.size()), &size);
+        return size.cx + margin <= width;
+    };
+    if (!fits(text)) {
+        std::vector<size_t> separators;
+        for (size_t i = 0; i < text.size(); ++i)
+            if (IsSeparator(text[i]))
+                separators.push_back(i);
+        const size_t n = separators.size();
+        std::string candidate = text;
+        for (size_t i = 1; i < n; ++i) {
+            const size_t c = (n - i) / 2;
+            if (c + i >= n)
+                break;
+            candidate = text.substr(0, separators[c] + 1) + "..." + text.substr(separators[c + i]);
+            if (fits(candidate))
+                break;
+        }
+        text = candidate;
+    }
+    path = text.c_str();
+    if (old)
+        SelectObject(dc, old);
+}

@@ -1,0 +1,42 @@
+// Small file tools shared by project loading, capture, export and the explorer: title-set names
+// of DVD video files, file tags, comparing and shortening paths, deleting a media file with its
+// side files, extensions, display names of "translation.ini" and the export configurator's key.
+#pragma once
+
+#include "model/Forward.h"
+
+#include <afx.h>
+#include <afxcoll.h>
+#include <windows.h>
+
+// A string that can live in the class library's object lists.
+class CObjectString : public CObject, public CString {
+public:
+    using CString::CString;
+    CObjectString() = default;
+    CObjectString(const CString& text) : CString(text) {}
+};
+
+// 1 for a name "vts_NN_N" (case ignored) with no third number; the numbers go to the outputs.
+int IsDvdTitleSetName(const char* path, int32_t* titleSet, int32_t* part);
+// "_%04X%04X": low 16 bits of the file's birth time (its modification time where the file system
+// keeps none) and bits 8 to 23 of its size; "" for a file that cannot be read.
+void FormatFileTag(char* out, const char* path);
+CString GetProjectPathString(const ProjektInfo* project);
+// Equal ignoring case, or equal after the first character when both lie on optical drives.
+bool SameFileName(const char* name, const char* other);
+// The file and then its ".WAV", ".AVD", ".HDP" and ".H0" side files; a ".WAV" only when the
+// ".HDP" beside it records this media file. True when the file itself was there and deleted.
+bool DeleteMediaFileAndCompanions(const char* path);
+// One trailing separator; an empty string stays empty.
+void AppendBackslash(CString& path);
+// "clip.avi" with "wav" becomes "clip.avi.wav" when the buffer has room, else "clip.wav"; E_FAIL
+// for a missing path or extension, an extension over 256 characters, or no room at all.
+HRESULT ChangeExtensionKeepOld(char* path, int bufferSize, const char* extension);
+// The display name of an existing file or folder from "translation.ini" beside it.
+CString GetTranslatedName(const char* path);
+bool GetExportConfiguratorKey(CString& key);
+void ReadExportLastFile(CString& path);
+bool WriteExportLastFile(const char* path);
+// Replaces middle folders by "..." until the path and the margin fit the width.
+void ShortenPathToWidth(HDC dc, HFONT font, int width, CString& path, int margin);

@@ -1,0 +1,155 @@
+// File tools: title-set names, file tags against python's os.stat, extensions, deleting a media
+// file with the side files that are its own, display names, the export key, path shortening.
+#include "dialogs/FileUtilities.h"
+
+#include "TestSupport.h"
+#include "core/ConfiguredDirectories.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+TEST(FileUtilities, TitleSetNames) {
+    const struct {
+        const char* path;
+        int result, set, part;
+    } cases[] = {
+        {"D:\\VIDEO_TS\\VTS_01_1.VOB", 1, 1, 1},
+        {"/m/vts_12_3.vob", 1, 12, 3},
+        {"vts_01_1_0A0B0C0D.vob", 0, 0, 0},
+        {"/m/video.vob", 0, 0, 0},
+        {"", 0, 0, 0},
+        {"VTS_01.VOB", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        int32_t set = 0, part = 0;
+        EXPECT_EQ(IsDvdTitleSetName(c.path, &set, &part), c.result) << c.path;
+        EXPECT_EQ(set, c.set) << c.path;
+        EXPECT_EQ(part, c.part) << c.path;
+    }
+    EXPECT_EQ(IsDvdTitleSetName(nullptr, nullptr, nullptr), 0);
+}
+
+TEST(FileUtilities, FileTagFromTheFilesTimeAndSize) {
+    testsupport::ScopedTempDir dir;
+    const std::string path = dir.file("clip.vob");
+    testsupport::WriteFileText(path, std::string(300000, 'v'));
+    char tag[16];
+    FormatFileTag(tag, path.c_str());
+    // Python's view of the same file: birth time where the system keeps one, else the modification time.
+    std::string expected;
+    ASSERT_EQ(
+        testsupport::RunCommand("/usr/bin/python3 -c \"import os,subprocess; st=os.stat('" + path +
+                                    "'); b=subprocess.run(['stat','-c','%W','" + path +
+                                    "'],capture_output=True,text=True).stdout.strip(); "
+                                    "t=int(b) if b not in ('0','-','') else int(st.st_mtime); "
+                                    "print('_%04X%04X' % (t & 0xFFFF, (st.st_size >> 8) & 0xFFFF), end='')\"",
+                                &expected),
+        0);
+    EXPECT_EQ(std::string(tag), expected);
+    FormatFileTag(tag, dir.file("missing").c_str());
+    EXPECT_STREQ(tag, "");
+}
+
+TEST(FileUtilities, ExtensionsKeptOrReplaced) {
+    const struct {
+        const char* path;
+        int size;
+        const char* extension;
+        HRESULT result;
+        const char* out;
+    } cases[] = {
+        {"/a/clip.avi", 260, "wav", S_OK, "/a/clip.avi.wav"},
+        {"/a/clip.avi", 260, ".AVI", S_OK, "/a/clip.avi"},
+        {"/a/clip.avi", 14, "wav", S_OK, "/a/clip.wav"},
+        {"/a/clip", 260, ".wav", S_OK, "/a/clip.wav"},
+        {"/a/clip.avi", 8, "wav", E_FAIL, "/a/clip.avi"},
+        {"/a/clip.avi", 260, "", E_FAIL, "/a/clip.avi"},
+    };
+    for (const auto& c : cases) {
+        char buffer[300];
+        std::snprintf(buffer, sizeof buffer, "%s", c.path);
+        EXPECT_EQ(ChangeExtensionKeepOld(buffer, c.size, c.extension), c.result) << c.path << " " << c.size;
+        EXPECT_STREQ(buffer, c.out);
+    }
+    EXPECT_EQ(ChangeExtensionKeepOld(nullptr, 10, "wav"), E_FAIL);
+    const std::string tooLong(257, 'e');
+    char buffer[300] = "/a/b.c";
+    EXPECT_EQ(ChangeExtensionKeepOld(buffer, 300, tooLong.c_str()), E_FAIL);
+    for (auto [in, out] : {std::pair{"", ""}, std::pair{"/a", "/a/"}, std::pair{"/a/", "/a/"}}) {
+        CString s(in);
+        AppendBackslash(s);
+        EXPECT_STREQ(s, out);
+    }
+}
+
+TEST(FileUtilities, DeletingAMediaFileTakesOnlyItsOwnSideFiles) {
+    testsupport::ScopedTempDir dir;
+    const std::string media = dir.file("take.mpg");
+    for (const char* name : {"take.mpg", "take.WAV", "take.AVD", "take.H0"})
+        testsupport::WriteFileText(dir.file(name), "x");
+    // No wave project records the media file: the wave file is the user's and stays.
+    EXPECT_TRUE(DeleteMediaFileAndCompanions(media.c_str()));
+    for (const auto& [name, kept] : {std::pair{"take.mpg", false}, std::pair{"take.AVD", false},
+                                     std::pair{"take.H0", false}, std::pair{"take.WAV", true}})
+        EXPECT_EQ(std::filesystem::exists(dir.file(name)), kept) << name;
+    EXPECT_FALSE(DeleteMediaFileAndCompanions(media.c_str())); // nothing left to delete
+    EXPECT_FALSE(DeleteMediaFileAndCompanions(nullptr));
+}
+
+TEST(FileUtilities, DisplayNamesAndTheExportFile) {
+    testsupport::ScopedTempDir dir;
+    std::filesystem::create_directories(dir.file("_Music"));
+    testsupport::WriteFileText(dir.file("translation.ini"), "[_Music]\nname=Musique\n");
+    EXPECT_STREQ(GetTranslatedName(dir.file("_Music").c_str()), "Musique");
+    EXPECT_STREQ(GetTranslatedName((dir.file("_Music") + "/").c_str()), "Musique");
+    testsupport::WriteFileText(dir.file("plain.txt"), "x");
+    EXPECT_STREQ(GetTranslatedName(dir.file("plain.txt").c_str()), "plain.txt");
+    EXPECT_STREQ(GetTranslatedName(nullptr), "");
+
+    ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_EXPORT, nullptr, (dir.str() + "/").c_str(), 0), S_OK);
+    CString key;
+    if (!GetExportConfiguratorKey(key))
+        GTEST_SKIP() << "no version resource in this program";
+    EXPECT_TRUE(key.Find("\\ExportConfigurator") > 0);
+    CString last;
+    ReadExportLastFile(last);
+    EXPECT_EQ(std::string(last), dir.str() + "/export.wav");
+    ASSERT_TRUE(WriteExportLastFile("/films/last.wav"));
+    ReadExportLastFile(last);
+    EXPECT_STREQ(last, "/films/last.wav");
+}
+
+TEST(FileUtilities, PathsShortenedAtTheMiddleFolders) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    const std::string path = "C:\\one\\two\\three\\four\\file.wav";
+    const char* candidates[] = {"C:\\one\\two\\...\\four\\file.wav", "C:\\one\\...\\four\\file.wav",
+                                "C:\\one\\...\\file.wav", "C:\\...\\file.wav"};
+    auto width = [&](const char* text) {
+        SIZE size{};
+        GetTextExtentPoint32A(dc, text, int(std::strlen(text)), &size);
+        return int(size.cx);
+    };
+    for (const char* wanted : candidates) {
+        CString shortened(path.c_str());
+        ShortenPathToWidth(dc, nullptr, width(wanted) + 4, shortened, 4);
+        EXPECT_STREQ(shortened, wanted);
+    }
+    CString tiny(path.c_str());
+    ShortenPathToWidth(dc, nullptr, 1, tiny, 0);
+    EXPECT_STREQ(tiny, candidates[3]); // the last candidate when none fits
+    CString fits((path + "\\").c_str());
+    ShortenPathToWidth(dc, nullptr, 100000, fits, 0);
+    EXPECT_EQ(std::string(fits), path); // the trailing separator goes
+    CString one("C:\\file.wav");
+    ShortenPathToWidth(dc, nullptr, 1, one, 0);
+    EXPECT_STREQ(one, "C:\\file.wav");
+    DeleteDC(dc);
+}
+
+} // namespace
