@@ -1,0 +1,166 @@
+#include "TreeAlignmentBuilder.h"
+
+#include "WOXBeautyDialogDesigner.h"
+#include "WOXGuiConstants.h"
+#include "WOXLayoutManager.h"
+
+#include "core/IniFileReader.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The decimal number at text (leading blanks and a sign allowed), 0 when there is none.
+int NumberAt(const std::string& key, std::size_t at) {
+    if (at >= key.size())
+        return 0;
+    long value = std::strtol(key.c_str() + at, nullptr, 10);
+    if (value > 1000 || value < -1000)
+        return 0;
+    return static_cast<int>(value);
+}
+
+// key with the two characters after position at replaced by text (as far as the key goes, the
+// rest appended).
+std::string ReplaceAfter(const std::string& key, std::size_t at, const char* text) {
+    std::string result = key.substr(0, at + 1);
+    result += text;
+    if (key.size() > at + 3)
+        result += key.substr(at + 3);
+    return result;
+}
+
+} // namespace
+
+TreeAlignmentBuilder::TreeAlignmentBuilder(CWOXIniFileReader* reader, CWOX_BeautyDialogDesigner* designer)
+    : m_pDesigner(designer) {
+    if (!reader)
+        return;
+    char key[WOXTREE_VALUE_BUFFER] = {};
+    char value[WOXTREE_VALUE_BUFFER] = {};
+    if (!reader->GetFirstKey(WOXTREE_SECTION, key, value, sizeof key))
+        return;
+    std::string first(key);
+    std::size_t dot = first.find('.');
+    if (dot == std::string::npos)
+        return;
+    BuildSubtree(m_root, first, dot, reader);
+    if (m_pDesigner)
+        AddRules(m_root, 0, m_pDesigner->GetLayoutManager());
+}
+
+TreeAlignmentBuilder::~TreeAlignmentBuilder() = default;
+
+void TreeAlignmentBuilder::BuildSubtree(const NodePtr& parent, const std::string& key, std::size_t dot,
+                                        CWOXIniFileReader* reader) {
+    if (!parent || !reader || dot >= key.size())
+        return;
+    int start = NumberAt(key, dot + 1);
+    if (start == 0)
+        start = NumberAt(key, dot + 2);
+    if (start <= 0)
+        return; // an empty level (a negative place names no sibling either)
+    for (int n = start; n <= WOXTREE_MAX_SIBLINGS; ++n) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%02d", n);
+        std::string elementKey = ReplaceAfter(key, dot, digits);
+        char value[WOXTREE_VALUE_BUFFER] = {};
+        reader->GetString(WOXTREE_SECTION, elementKey.c_str(), "", value, sizeof value);
+        if (!value[0])
+            break;
+        TreeAlignmentBuilderNode node;
+        node.name = value;
+        NodePtr element = AddChild(parent, node);
+        std::size_t further = elementKey.find('.', dot + 1);
+        if (further != std::string::npos)
+            BuildSubtree(element, ReplaceAfter(elementKey, further, "01"), further, reader);
+    }
+}
+
+CWnd* TreeAlignmentBuilder::ControlOf(const std::string& name, RECT* placement) const {
+    if (!m_pDesigner || name.empty())
+        return nullptr;
+    WOXControlDescription info;
+    if (m_pDesigner->GetControlInfo(name.c_str(), &info) < 0 || !info.pControl)
+        return nullptr;
+    if (placement)
+        *placement = info.rcPlacement;
+    return info.pControl;
+}
+
+int TreeAlignmentBuilder::SubtreeHeight(const NodePtr& element) const {
+    if (!element)
+        return 0;
+    int height = 0;
+    for (const NodePtr& child : element->children) {
+        RECT placement{};
+        if (!ControlOf(child->value.name, &placement))
+            continue;
+        height += placement.bottom - placement.top;
+        if (child->value.expanded && !child->children.empty())
+            height += SubtreeHeight(child);
+    }
+    return height;
+}
+
+void TreeAlignmentBuilder::AddRules(const NodePtr& element, int depth, CWOXLayoutManager* manager) {
+    if (!element || !manager || element->children.empty())
+        return;
+    CWnd* parentControl = element == m_root ? nullptr : ControlOf(element->value.name);
+    NodePtr previous;
+    for (const NodePtr& child : element->children) {
+        CWnd* control = ControlOf(child->value.name);
+        if (control) {
+            if (previous) {
+                if (CWnd* above = ControlOf(previous->value.name)) {
+                    int gap = previous->value.expanded ? SubtreeHeight(previous) : 0;
+                    manager->AddRule(0, above, control, 0, WOXGUI_BOTTOM, 0, 0, 0, 0, -gap, 0, 0);
+                }
+            } else if (parentControl) {
+                manager->AddRule(0, parentControl, control, 0, WOXGUI_BOTTOM, 0, 0, 0, 0, 0, 0, 0);
+            } else {
+                manager->AddRule(0, nullptr, control, 0, WOXGUI_TOP, 0, 0, 0, 0, 0, 0, 0);
+            }
+            manager->AddRule(0, parentControl, control, WOXGUI_LEFT, 0, 0, 0, 0, -WOXTREE_INDENT * depth, 0, 0,
+                             0);
+            if (!child->children.empty()) {
+                if (child->value.expanded)
+                    AddRules(child, depth + 1, manager);
+                else
+                    HideSubtree(child, manager);
+            }
+        }
+        previous = child;
+    }
+}
+
+void TreeAlignmentBuilder::HideSubtree(const NodePtr& element, CWOXLayoutManager* manager) {
+    if (!element || !manager)
+        return;
+    for (const NodePtr& child : element->children) {
+        CWnd* control = ControlOf(child->value.name);
+        if (!control)
+            continue;
+        manager->AddRule(0, nullptr, control, 0, 0, 0, WOXGUI_TOP, 0, 0, 0, 0, 0);
+        if (!child->children.empty())
+            HideSubtree(child, manager);
+    }
+}
+
+void TreeAlignmentBuilder::SetExpanded(const NodePtr& start, const TreeAlignmentBuilderNode& value, bool expanded) {
+    if (!start)
+        return;
+    for (const NodePtr& child : start->children) {
+        if (child->value.name == value.name) {
+            child->value.expanded = expanded;
+            return; // neither its subtree nor its following siblings
+        }
+        if (!child->children.empty())
+            SetExpanded(child, value, expanded);
+    }
+}
+
+TreeAlignmentBuilder::NodePtr TreeAlignmentBuilder::FindByName(const std::string& name) const {
+    return Find(m_root, TreeElementNameComparer(name));
+}
