@@ -39,7 +39,7 @@ def generate(rng, path, button_type):
     def fill(prefix_fields, level):
         # prefix_fields: the fields before this level's place (the prefix included)
         many = rng.random() < 0.08 and level == 1
-        count = rng.randint(100, 110) if many else rng.randint(1, 5 if level == 1 else 4)
+        count = rng.randint(100, 110) if many else rng.randint(3 if level == 1 else 1, 6 if level == 1 else 4)
         gap_at = rng.randint(2, count) if (count > 1 and rng.random() < 0.25) else None
         for n in range(1, count + 1):
             if n == gap_at:
