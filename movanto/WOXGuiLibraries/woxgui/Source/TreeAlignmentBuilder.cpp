@@ -5,6 +5,7 @@
 #include "WOXLayoutManager.h"
 
 #include "core/IniFileReader.h"
+#include "core/IniFileReaderNames.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -78,18 +79,44 @@ void TreeAlignmentBuilder::BuildSubtree(const NodePtr& parent, const std::string
     }
 }
 
+TreeAlignmentBuilder::IndexScope::IndexScope(const TreeAlignmentBuilder* builder) : m_pBuilder(builder) {
+    if (m_pBuilder->m_nIndexUsers++ > 0 || !m_pBuilder->m_pDesigner)
+        return;
+    CWOX_BeautyDialogDesigner* designer = m_pBuilder->m_pDesigner;
+    m_pBuilder->m_index.clear();
+    for (int i = 0; i < designer->GetControlCount(); ++i) {
+        const WOXControlDescription* d = designer->GetControlDescription(i);
+        if (!d)
+            continue;
+        Described entry;
+        entry.control = d->pControl;
+        entry.placement = d->rcPlacement;
+        m_pBuilder->m_index.emplace(iniReader::LowerAscii(d->strName), entry); // the first of a name stays
+    }
+}
+
+TreeAlignmentBuilder::IndexScope::~IndexScope() {
+    if (--m_pBuilder->m_nIndexUsers == 0)
+        m_pBuilder->m_index.clear();
+}
+
 CWnd* TreeAlignmentBuilder::ControlOf(const std::string& name, RECT* placement) const {
     if (!m_pDesigner || name.empty())
         return nullptr;
-    WOXControlDescription info;
-    if (m_pDesigner->GetControlInfo(name.c_str(), &info) < 0 || !info.pControl)
+    auto it = m_index.find(iniReader::LowerAscii(name));
+    if (it == m_index.end() || !it->second.control)
         return nullptr;
     if (placement)
-        *placement = info.rcPlacement;
-    return info.pControl;
+        *placement = it->second.placement;
+    return it->second.control;
 }
 
 int TreeAlignmentBuilder::SubtreeHeight(const NodePtr& element) const {
+    IndexScope scope(this);
+    return SubtreeHeightIndexed(element);
+}
+
+int TreeAlignmentBuilder::SubtreeHeightIndexed(const NodePtr& element) const {
     if (!element)
         return 0;
     int height = 0;
@@ -99,7 +126,7 @@ int TreeAlignmentBuilder::SubtreeHeight(const NodePtr& element) const {
             continue;
         height += placement.bottom - placement.top;
         if (child->value.expanded && !child->children.empty())
-            height += SubtreeHeight(child);
+            height += SubtreeHeightIndexed(child);
     }
     return height;
 }
@@ -107,6 +134,7 @@ int TreeAlignmentBuilder::SubtreeHeight(const NodePtr& element) const {
 void TreeAlignmentBuilder::AddRules(const NodePtr& element, int depth, CWOXLayoutManager* manager) {
     if (!element || !manager || element->children.empty())
         return;
+    IndexScope scope(this);
     CWnd* parentControl = element == m_root ? nullptr : ControlOf(element->value.name);
     NodePtr previous;
     for (const NodePtr& child : element->children) {
@@ -114,7 +142,7 @@ void TreeAlignmentBuilder::AddRules(const NodePtr& element, int depth, CWOXLayou
         if (control) {
             if (previous) {
                 if (CWnd* above = ControlOf(previous->value.name)) {
-                    int gap = previous->value.expanded ? SubtreeHeight(previous) : 0;
+                    int gap = previous->value.expanded ? SubtreeHeightIndexed(previous) : 0;
                     manager->AddRule(0, above, control, 0, WOXGUI_BOTTOM, 0, 0, 0, 0, -gap, 0, 0);
                 }
             } else if (parentControl) {
@@ -138,6 +166,7 @@ void TreeAlignmentBuilder::AddRules(const NodePtr& element, int depth, CWOXLayou
 void TreeAlignmentBuilder::HideSubtree(const NodePtr& element, CWOXLayoutManager* manager) {
     if (!element || !manager)
         return;
+    IndexScope scope(this);
     for (const NodePtr& child : element->children) {
         CWnd* control = ControlOf(child->value.name);
         if (!control)

@@ -18,6 +18,7 @@
 #include <windows.h>
 
 #include <string>
+#include <unordered_map>
 
 class CWOX_BeautyDialogDesigner;
 class CWOXIniFileReader;
@@ -73,8 +74,28 @@ public:
     NodePtr FindByName(const std::string& name) const;
 
 private:
+    struct Described {
+        CWnd* control = nullptr;
+        RECT placement{};
+    };
+    // The designer's controls by name (letter case ignored, the first of a name), made at the
+    // start of an outermost AddRules, HideSubtree or SubtreeHeight and dropped at its end.
+    class IndexScope {
+    public:
+        explicit IndexScope(const TreeAlignmentBuilder* builder);
+        ~IndexScope();
+        IndexScope(const IndexScope&) = delete;
+        IndexScope& operator=(const IndexScope&) = delete;
+
+    private:
+        const TreeAlignmentBuilder* m_pBuilder;
+    };
+
     // The control the description names so, with its described placement; null when none.
     CWnd* ControlOf(const std::string& name, RECT* placement = nullptr) const;
+    int SubtreeHeightIndexed(const NodePtr& element) const;
 
     CWOX_BeautyDialogDesigner* m_pDesigner; // not owned
+    mutable std::unordered_map<std::string, Described> m_index;
+    mutable int m_nIndexUsers = 0;
 };

@@ -45,7 +45,8 @@ void CWOX_ToolBar::OnLButtonDown(const CWOX_Sender& sender, UINT flags, CPoint p
                 if (!button || IsScrollAreaControl(button))
                     continue;
                 if (button != pressed) {
-                    button->SetCheck(FALSE, TRUE);
+                    if (button->GetCheck()) // an unchecked button has nothing to redraw
+                        button->SetCheck(FALSE, TRUE);
                     continue;
                 }
                 name = d->strName;
