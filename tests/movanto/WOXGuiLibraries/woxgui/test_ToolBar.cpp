@@ -3,6 +3,7 @@
 // stacking of random outlines, the sheet's size and scroll limits, the owner's events and their
 // masks, and the run-time operations on buttons with their failure cases.
 #include "WOXToolBar.h"
+#include "WOXControlFactory.h"
 #include "WOXLayoutManager.h"
 
 #include "TestSupport.h"
@@ -365,6 +366,16 @@ TEST_F(ToolBarTest, AddedButtonsTakeThePreviousSizeAndFailedOnesLeaveNoDescripti
     noTemplates.SetStyle(WOXTB_STYLE_OUTLINE);
     EXPECT_EQ(noTemplates.AddButton("x", "IDC_X", nullptr), nullptr);
     EXPECT_EQ(noTemplates.GetDesigner().GetControlInfo("IDC_X", nullptr), -1);
+
+    // A button the designer cannot make (no class for it) leaves no description that would
+    // shadow the name.
+    const int count = bar->GetDesigner().GetControlCount();
+    ASSERT_TRUE(RegisterControlFactory("CWOX_UniButton", WOXControlFactoryOps{}));
+    EXPECT_EQ(bar->AddButton("x", "IDC_X", nullptr), nullptr);
+    RegisterUniButtonControlFactory();
+    EXPECT_EQ(bar->GetDesigner().GetControlCount(), count);
+    EXPECT_EQ(bar->GetDesigner().GetControlInfo("IDC_X", nullptr), -1);
+    EXPECT_NE(bar->AddButton("x", "IDC_X", nullptr), nullptr); // the name is free for a later try
 }
 
 TEST_F(ToolBarTest, PendingRemovalsFollowTheirControlsNotTheirIndexes) {
@@ -375,7 +386,11 @@ TEST_F(ToolBarTest, PendingRemovalsFollowTheirControlsNotTheirIndexes) {
     ASSERT_TRUE(bar->RemoveButton("IDC_G2", true)); // a second deferred removal keeps the first
     EXPECT_NE(B("IDC_C"), nullptr);                  // still there until the timer
     EXPECT_EQ(bar->GetSiblingName("IDC_G", true), ""); // the tree forgot it at once
+    B("IDC_G")->SimulateClick();
+    const int selected = bar->GetSelectedIndex();
     ASSERT_TRUE(bar->RemoveButton("IDC_A", false));  // an earlier description goes now: the list shifts
+    EXPECT_EQ(bar->GetSelectedIndex(), selected - 1); // the selection follows its button
+    EXPECT_EQ(bar->GetDesigner().GetControlDescription(bar->GetSelectedIndex())->strName, "IDC_G");
     EXPECT_EQ(bar->GetPendingRemovalCount(), 2u);
     EXPECT_FALSE(bar->RemoveButton("IDC_UNKNOWN", false));
     recorder.events.clear();
