@@ -1,0 +1,143 @@
+// The scroll view headless: its window, the viewport made for the description's "unknown"
+// control, the content moved into it, the layout told which bars are needed, the content following
+// a growing viewport, and the placement limits of the content.
+#include "WOXScrollView.h"
+#include "WOXLayoutManager.h"
+
+#include "TestSupport.h"
+
+#include <afxwin.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const char kDescription[] = "[dialog]\n"
+                            "ALIGNMENT1=IDC_VIEWPORT,,WOXGUI_LEFT,WOXGUI_TOP,WOXGUI_RIGHT,WOXGUI_BOTTOM,0,0,0,0,0\n"
+                            "[IDC_VIEWPORT]\ntype=unknown\nrect=0,0,10,10\n"
+                            "[IDC_LABEL]\ntype=CWOX_Static\nstyle=WS_CHILD|WS_VISIBLE\nrect=0,0,20,20\n";
+
+class ScrollViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_POPUP, 0, 0, 600, 600, nullptr, nullptr));
+        testsupport::WriteFileText(dir.path() / "WOX_ScrollView.ini", kDescription);
+        view = std::make_unique<CWOX_ScrollView>(&host);
+        ASSERT_NE(view->GetSafeHwnd(), nullptr);
+        ScrollViewDescription d;
+        d.path = dir.file("WOX_ScrollView.ini");
+        ASSERT_TRUE(view->LoadDescription(&d));
+        view->SetWindowPos(nullptr, 0, 0, 300, 400, SWP_NOMOVE | SWP_NOZORDER);
+        ASSERT_TRUE(content.CreateEx(0, nullptr, "content", WS_CHILD | WS_VISIBLE, 0, 0, 200, 600, host.GetSafeHwnd(),
+                                     nullptr));
+    }
+    void TearDown() override {
+        view.reset();
+        content.DestroyWindow();
+        host.DestroyWindow();
+    }
+    RECT ContentInViewport() {
+        RECT rc{};
+        content.GetWindowRect(&rc);
+        MapWindowPoints(nullptr, view->GetViewport().GetSafeHwnd(), reinterpret_cast<POINT*>(&rc), 2);
+        return rc;
+    }
+    BYTE Variant() { return view->GetDesigner().GetLayoutManager()->GetLayoutVariant(); }
+
+    testsupport::ScopedTempDir dir;
+    CWnd host;
+    CWnd content;
+    std::unique_ptr<CWOX_ScrollView> view;
+};
+
+TEST_F(ScrollViewTest, TheViewAndItsViewportWindows) {
+    char name[64] = {};
+    GetWindowTextA(view->GetSafeHwnd(), name, sizeof name);
+    EXPECT_STREQ(name, "WOX ScrollView Control");
+    EXPECT_GE(GetDlgCtrlID(view->GetSafeHwnd()), 101);
+    EXPECT_NE(GetWindowLongA(view->GetSafeHwnd(), GWL_EXSTYLE) & WS_EX_CONTROLPARENT, 0);
+    CWOX_ScrollView second(&host);
+    EXPECT_NE(GetDlgCtrlID(second.GetSafeHwnd()), GetDlgCtrlID(view->GetSafeHwnd()));
+
+    HWND viewport = view->GetViewport().GetSafeHwnd();
+    ASSERT_NE(viewport, nullptr);
+    EXPECT_EQ(GetParent(viewport), view->GetSafeHwnd());
+    EXPECT_EQ(static_cast<UINT>(GetDlgCtrlID(viewport)), view->GetViewportId());
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(viewport, GWL_STYLE)) & 0x56000100u, 0x56000100u);
+    RECT rc{};
+    GetClientRect(viewport, &rc);
+    EXPECT_EQ(rc.right, 300); // the view's layout places it, not the description's rectangle
+    EXPECT_EQ(rc.bottom, 400);
+    // The description's other controls stay children of the view.
+    WOXControlDescription label;
+    ASSERT_GE(view->GetDesigner().GetControlInfo("IDC_LABEL", &label), 0);
+    EXPECT_EQ(GetParent(label.hWnd), view->GetSafeHwnd());
+
+    ASSERT_TRUE(view->SetContent(&content));
+    EXPECT_EQ(GetParent(content.GetSafeHwnd()), viewport);
+    EXPECT_FALSE(view->SetContent(nullptr));
+    EXPECT_EQ(view->GetContent(), nullptr);
+
+    // Bad records and files: false.
+    ScrollViewDescription missing;
+    EXPECT_FALSE(view->LoadDescription(nullptr));
+    EXPECT_FALSE(view->LoadDescription(&missing));
+    missing.path = dir.file("Missing.ini");
+    EXPECT_FALSE(view->LoadDescription(&missing));
+    CWOX_ScrollView orphan(nullptr);
+    EXPECT_EQ(orphan.GetSafeHwnd(), nullptr);
+}
+
+TEST_F(ScrollViewTest, TheLayoutHearsWhichBarsAreNeeded) {
+    ASSERT_TRUE(view->SetContent(&content));
+    struct Case {
+        int w, h;
+        BYTE variant;
+    };
+    for (const Case& c : {Case{200, 600, 1}, Case{500, 100, 2}, Case{500, 600, 0}, Case{300, 400, 3}}) {
+        content.SetWindowPos(nullptr, 0, 0, c.w, c.h, SWP_NOMOVE | SWP_NOZORDER);
+        view->UpdateScrollBars(true);
+        EXPECT_EQ(Variant(), c.variant) << c.w << "x" << c.h;
+    }
+}
+
+TEST_F(ScrollViewTest, AGrowingViewportPullsScrolledContentDown) {
+    ASSERT_TRUE(view->SetContent(&content));
+    content.SetWindowPos(nullptr, 0, -200, 0, 0, SWP_NOSIZE | SWP_NOZORDER); // scrolled to the end
+    view->SetWindowPos(nullptr, 0, 0, 300, 450, SWP_NOMOVE | SWP_NOZORDER);
+    RECT rc = ContentInViewport();
+    EXPECT_EQ(rc.top, -150); // no gap below the content
+    EXPECT_EQ(rc.bottom, 450);
+
+    // Content that is not at its end stays; so does content no taller than the viewport.
+    content.SetWindowPos(nullptr, 0, -20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    view->SetWindowPos(nullptr, 0, 0, 300, 480, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(ContentInViewport().top, -20);
+    content.SetWindowPos(nullptr, 0, 0, 200, 300, SWP_NOMOVE | SWP_NOZORDER);
+    view->SetWindowPos(nullptr, 0, 0, 300, 500, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(ContentInViewport().top, -20);
+
+    // A size change from another sender, or another code, changes nothing.
+    content.SetWindowPos(nullptr, 0, -100, 200, 900, SWP_NOZORDER);
+    CWnd other;
+    view->PropertyChanged(CWOX_Sender(&other, 0), WOX_PROPERTY_SIZE);
+    view->PropertyChanged(CWOX_Sender(static_cast<CWOX_ControlBase*>(&view->GetViewport()), 0), 13);
+    EXPECT_EQ(ContentInViewport().top, -100);
+}
+
+TEST_F(ScrollViewTest, WithoutBarsTheContentStaysAtTheViewportsCorner) {
+    ASSERT_TRUE(view->SetContent(&content));
+    for (int proposed : {20, -500}) {
+        WOXWindowPosition position{proposed, proposed, 200, 600};
+        view->OnConstrainPosition(CWOX_Sender(nullptr, 0), content.GetSafeHwnd(), &position);
+        EXPECT_EQ(position.x, 0) << proposed;
+        EXPECT_EQ(position.y, 0) << proposed;
+    }
+    WOXWindowPosition elsewhere{20, 20, 10, 10};
+    view->OnConstrainPosition(CWOX_Sender(nullptr, 0), host.GetSafeHwnd(), &elsewhere);
+    EXPECT_EQ(elsewhere.x, 20); // only the content is constrained
+}
+
+} // namespace
