@@ -154,9 +154,8 @@ CWOXLayoutManager* CWOX_ToolBar::ReadAlignmentRules(CWOXIniFileReader* reader) {
     return layout;
 }
 
-void CWOX_ToolBar::EnableSheetToolTips(BOOL enable) {
-    if (m_sheet.GetSafeHwnd())
-        m_sheet.EnableToolTips(enable);
+BOOL CWOX_ToolBar::EnableToolTips(BOOL enable) {
+    return m_sheet.GetSafeHwnd() ? m_sheet.EnableToolTips(enable) : FALSE;
 }
 
 void CWOX_ToolBar::OnToolTipRequest(const CWOX_Sender& /*sender*/, int controlId) {

@@ -51,7 +51,7 @@ public:
     bool HasTree() const { return m_tree.hasTree; }
     TreeAlignmentBuilder* GetBuilder() const { return m_tree.builder.Get(); }
     // Switches the standard tool tips of the sheet on or off.
-    void EnableSheetToolTips(BOOL enable);
+    BOOL EnableToolTips(BOOL enable = TRUE);
     // The id for a control made at run time: the largest first free id of the tool bar, the
     // button window and the sheet, at least 101.
     int GetNewControlID();
