@@ -366,6 +366,12 @@ TEST_F(ToolBarTest, AddedButtonsTakeThePreviousSizeAndFailedOnesLeaveNoDescripti
     noTemplates.SetStyle(WOXTB_STYLE_OUTLINE);
     EXPECT_EQ(noTemplates.AddButton("x", "IDC_X", nullptr), nullptr);
     EXPECT_EQ(noTemplates.GetDesigner().GetControlInfo("IDC_X", nullptr), -1);
+    testsupport::WriteFileText(dir.path() / "Bar.ini", "[dialog]\ncontrolTemplateFile=controls.ini\n" + kOutline);
+    CWOX_ToolBar noKey; // no "buttonStandardTemplate"
+    ASSERT_TRUE(noKey.Create((dir.str() + "/").c_str(), "Bar.ini", &host));
+    noKey.SetStyle(WOXTB_STYLE_OUTLINE);
+    EXPECT_EQ(noKey.GetStandardTemplate(), "");
+    EXPECT_EQ(noKey.AddButton("x", "IDC_X", nullptr), nullptr);
 
     // A button the designer cannot make (no class for it) leaves no description that would
     // shadow the name.
