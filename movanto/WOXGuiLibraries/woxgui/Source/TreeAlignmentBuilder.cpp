@@ -79,6 +79,24 @@ void TreeAlignmentBuilder::BuildSubtree(const NodePtr& parent, const std::string
     }
 }
 
+size_t TreeAlignmentBuilder::NoCaseHash::operator()(std::string_view text) const {
+    size_t hash = 1469598103934665603ull;
+    for (char c : text) {
+        hash ^= static_cast<unsigned char>(iniReader::LowerAscii(c));
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+bool TreeAlignmentBuilder::NoCaseEqual::operator()(std::string_view a, std::string_view b) const {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (iniReader::LowerAscii(a[i]) != iniReader::LowerAscii(b[i]))
+            return false;
+    return true;
+}
+
 TreeAlignmentBuilder::IndexScope::IndexScope(const TreeAlignmentBuilder* builder) : m_pBuilder(builder) {
     if (m_pBuilder->m_nIndexUsers++ > 0 || !m_pBuilder->m_pDesigner)
         return;
@@ -91,7 +109,7 @@ TreeAlignmentBuilder::IndexScope::IndexScope(const TreeAlignmentBuilder* builder
         Described entry;
         entry.control = d->pControl;
         entry.placement = d->rcPlacement;
-        m_pBuilder->m_index.emplace(iniReader::LowerAscii(d->strName), entry); // the first of a name stays
+        m_pBuilder->m_index.emplace(std::string_view(d->strName), entry); // the first of a name stays
     }
 }
 
@@ -103,7 +121,7 @@ TreeAlignmentBuilder::IndexScope::~IndexScope() {
 CWnd* TreeAlignmentBuilder::ControlOf(const std::string& name, RECT* placement) const {
     if (!m_pDesigner || name.empty())
         return nullptr;
-    auto it = m_index.find(iniReader::LowerAscii(name));
+    auto it = m_index.find(std::string_view(name));
     if (it == m_index.end() || !it->second.control)
         return nullptr;
     if (placement)

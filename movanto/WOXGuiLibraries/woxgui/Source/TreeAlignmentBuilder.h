@@ -18,6 +18,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 class CWOX_BeautyDialogDesigner;
@@ -96,6 +97,14 @@ private:
     int SubtreeHeightIndexed(const NodePtr& element) const;
 
     CWOX_BeautyDialogDesigner* m_pDesigner; // not owned
-    mutable std::unordered_map<std::string, Described> m_index;
+    // ASCII letter case ignored, as the designer compares names.
+    struct NoCaseHash {
+        size_t operator()(std::string_view text) const;
+    };
+    struct NoCaseEqual {
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+    // Keys view the designer's names, which stay put while the index lives.
+    mutable std::unordered_map<std::string_view, Described, NoCaseHash, NoCaseEqual> m_index;
     mutable int m_nIndexUsers = 0;
 };

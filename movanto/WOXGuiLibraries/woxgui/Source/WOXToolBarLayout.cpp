@@ -39,6 +39,8 @@ void CWOX_ToolBar::LayoutButtons() {
         return;
     RECT box{kFar, kFar, -kFar, -kFar};
     bool any = false;
+    POINT sheetOrigin{0, 0}; // the sheet's client origin on the screen
+    ::ClientToScreen(m_sheet.GetSafeHwnd(), &sheetOrigin);
     CWOX_BeautyDialogDesigner& designer = GetDesigner();
     for (int i = 0; i < designer.GetControlCount(); ++i) {
         const WOXControlDescription* d = designer.GetControlDescription(i);
@@ -52,7 +54,9 @@ void CWOX_ToolBar::LayoutButtons() {
         }
         if (::GetParent(button->GetSafeHwnd()) != m_sheet.GetSafeHwnd())
             button->SetParentWindow(&m_sheet);
-        const RECT rc = WindowRectIn(button->GetSafeHwnd(), m_sheet.GetSafeHwnd());
+        RECT rc{};
+        ::GetWindowRect(button->GetSafeHwnd(), &rc);
+        OffsetRect(&rc, -sheetOrigin.x, -sheetOrigin.y);
         box.left = std::min(box.left, rc.left);
         box.top = std::min(box.top, rc.top);
         box.right = std::max(box.right, rc.right);
