@@ -208,6 +208,10 @@ TEST_F(ToolBarOnXvfb, GroupClicksMoveTheFollowingButtonsByTheChildrensHeights) {
     ASSERT_EQ(xvfb_->Xdotool("click 1"), 0);
     EXPECT_EQ(AwaitBoxes(expanded), expanded) << ReadFileText(dir_.file("peer.log"));
 
+    // The second click elsewhere on the button and after the double-click time: two single clicks.
+    std::this_thread::sleep_for(std::chrono::milliseconds(GetDoubleClickTime() + 100));
+    ASSERT_EQ(xvfb_->Xdotool("mousemove " + std::to_string(gx - 20) + " " + std::to_string(gy)), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_EQ(xvfb_->Xdotool("click 1"), 0);
     EXPECT_EQ(AwaitBoxes(collapsed), collapsed) << ReadFileText(dir_.file("peer.log"));
 }
