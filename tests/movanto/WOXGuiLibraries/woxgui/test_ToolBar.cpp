@@ -253,6 +253,17 @@ TEST_F(ToolBarTest, TheSheetHoldsTheButtonsAndScrollsWithinItsLimits) {
     EXPECT_EQ(bar->GetScrollOffset(true), 0); // the sheet is as wide as the tool bar
     EXPECT_EQ(bar->GetFirstVisibleButton(false), B("IDC_LOW")) << "IDC_TOP is above the tool bar now";
     EXPECT_EQ(bar->GetFirstVisibleButton(true), B("IDC_LOW"));
+    // Scrolled to the end, the tool bar grows downwards: the sheet's bottom follows its bottom.
+    bar->Scroll(0, -500);
+    bar->SetWindowPos(nullptr, 0, 0, 200, 250, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(bar->GetScrollOffset(false), -60);
+    RECT grown = bar->GetSheetRect();
+    EXPECT_EQ(grown.bottom, 250);
+    viewport = bar->GetButtonWindowRect();
+    EXPECT_EQ(viewport.bottom - viewport.top, 250);
+    bar->SetWindowPos(nullptr, 0, 0, 200, 200, SWP_NOMOVE | SWP_NOZORDER); // shrinking leaves it
+    EXPECT_EQ(bar->GetScrollOffset(false), -60);
+    bar->Scroll(0, 500);
 
     // All buttons fit: the sheet is as tall as the viewport and does not move.
     Make(Dialog() + Button("IDC_TOP", 5, 0, 50, 20));
