@@ -250,6 +250,13 @@ bool CWOX_ScrollView::OnCreateCustomControl(const CWOX_Sender& sender, const WOX
         if (!m_viewport.CreateEx(WS_EX_CONTROLPARENT, "Static", "", kViewportStyle, RECT{0, 0, 10, 10}, this,
                                  m_nViewportId, nullptr))
             return false;
+        // The viewport shows the view's background colour (WOXS_USER_BACKGRND).
+        m_viewport.SetStyle(WOXS_USER_BACKGRND);
+        COLORREF background = GetBackgroundColor();
+        if (background == WOXBDLG_NO_COLOR)
+            background = ::GetSysColor(COLOR_BTNFACE);
+        if (CWOX_StaticGUIBase* painter = m_viewport.GetPainter())
+            painter->SetBackgroundColor(WOXColor(GetRValue(background), GetGValue(background), GetBValue(background)));
         static_cast<CWOX_ControlBase&>(m_viewport).AddListenerWithMask(static_cast<CWOXPropertyChangedListener*>(this), 0);
         m_rcViewport = ViewportRect();
         if (m_pContent && m_pContent->GetSafeHwnd())

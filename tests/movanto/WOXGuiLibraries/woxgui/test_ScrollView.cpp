@@ -68,6 +68,10 @@ TEST_F(ScrollViewTest, TheViewAndItsViewportWindows) {
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(viewport, GWL_STYLE)) & 0x56000100u, 0x56000100u);
     RECT rc{};
     GetClientRect(viewport, &rc);
+    EXPECT_EQ(static_cast<CWOX_ControlBase&>(view->GetViewport()).GetStyle(), static_cast<DWORD>(WOXS_USER_BACKGRND));
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    EXPECT_EQ(view->GetViewport().GetPainter()->GetBackgroundColor(),
+              WOXColor(GetRValue(face), GetGValue(face), GetBValue(face)));
     EXPECT_EQ(rc.right, 300); // the view's layout places it, not the description's rectangle
     EXPECT_EQ(rc.bottom, 400);
     // The description's other controls stay children of the view.
