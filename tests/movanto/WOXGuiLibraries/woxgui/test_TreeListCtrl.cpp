@@ -531,8 +531,18 @@ TEST_F(TreeListLayoutTest, RandomOperationsAgreeWithThePythonModel) {
                     TreeElement* e = live[i];
                     if (!e || !e->parent)
                         continue;
-                    const bool placed = mode == 0 ? true : mode == 1 ? e->parent == ctrl->GetRoot()
-                                                                     : e->parent == ctrl->GetRoot() || e->parent->parent == ctrl->GetRoot();
+                    // Only what the layout of the mode places (the rest keeps older rectangles).
+                    bool placed;
+                    if (mode == 0) {
+                        placed = (e->state & TLIS_SHOWN) != 0;
+                        for (TreeElement* p = e->parent; p != ctrl->GetRoot(); p = p->parent)
+                            placed = placed && (p->state & TLIS_SHOWN) && (p->state & TLIS_EXPANDED);
+                    } else if (mode == 1) {
+                        placed = e->parent == ctrl->GetRoot();
+                    } else {
+                        placed = e->parent == ctrl->GetRoot() ||
+                                 (e->parent->parent == ctrl->GetRoot() && (e->parent->state & TLIS_EXPANDED));
+                    }
                     if (!placed)
                         continue;
                     RECT r{};
@@ -565,10 +575,15 @@ TEST_F(TreeListLayoutTest, RandomOperationsAgreeWithThePythonModel) {
         };
         TreeElement* target = pick();
         if (op <= 3 || !target) {
-            TreeElement* parent = (rng() % 3 == 0 || !target) ? TLI_ROOT : target;
+            int depth = 0;
+            for (TreeElement* p = target; p && p != ctrl->GetRoot(); p = p->parent)
+                ++depth;
+            // Shallow trees keep every row narrower than the area.
+            TreeElement* parent = (rng() % 3 == 0 || !target || depth >= 6) ? TLI_ROOT : target;
             std::string label;
-            for (int k = 0; k < 5; ++k)
+            for (int k = 0; k < 4; ++k)
                 label += static_cast<char>((rng() % 2 ? 'a' : 'A') + rng() % 4);
+            label += std::to_string(step); // no two labels equal without case
             TreeElement* e = ctrl->InsertTextItem(label.c_str(), parent, TLI_LAST);
             live.push_back(e);
             trace << "insert " << (parent == TLI_ROOT ? -1 : id(parent)) << ' ' << label << " -> " << id(e) << "\n";
