@@ -132,7 +132,8 @@ void CWOXTreeListCtrl::AfterRemoval(bool notify) {
     m_pressedElement = nullptr;
     m_dropTarget = nullptr;
     InvalidateLayout();
-    if (notify) {
+    // The selection list goes out with the notification; nobody to tell, no list to build.
+    if (notify && m_notifyMessage > 0 && m_notifyWindow) {
         RebuildSelectionList();
         Notify(TLCN_ITEMSREMOVED, reinterpret_cast<LPARAM>(&m_selectionList), 0);
     }

@@ -680,3 +680,73 @@ TEST_F(TreeListCtrlTest, BadInputIsRefusedAndNothingBreaks) {
 }
 
 } // namespace
+
+namespace {
+
+// 200,000 random inserts, unlinks, re-inserts and deletes over three controls; afterwards no
+// pool is held and no byte (run under valgrind by test_woxgui_treelist_valgrind).
+TEST(TreeListChurn, ThreeControlsReturnEveryPoolAndByte) {
+    auto& pools = CWOXTreeListManager::Instance();
+    ASSERT_EQ(pools.GetUsedCount(), 0);
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "churn", WS_POPUP, 0, 0, 300, 300, nullptr, nullptr));
+    CWOXTreeListCtrl* controls[3];
+    for (int i = 0; i < 3; ++i)
+        controls[i] = dynamic_cast<CWOXTreeListCtrl*>(
+            CreateWOXTreeListCtrl(&owner, RECT{0, 0, 100, 100}, nullptr, nullptr, 800 + i, 0, 0, 0));
+    std::mt19937 rng(200000);
+    std::vector<TreeElement*> linked[3], removed[3];
+    for (int step = 0; step < 200000; ++step) {
+        const int c = static_cast<int>(rng() % 3);
+        CWOXTreeListCtrl* ctrl = controls[c];
+        auto& live = linked[c];
+        auto& out = removed[c];
+        const unsigned op = rng() % 8;
+        if (op < 4 || live.empty()) {
+            TreeElement* parent = live.empty() || rng() % 2 ? TLI_ROOT : live[rng() % live.size()];
+            if (TreeElement* e = ctrl->InsertTextItem("churn", parent, rng() % 2 ? TLI_FIRST : TLI_LAST))
+                live.push_back(e);
+        } else if (op == 4) {
+            // Unlink a top-level element (its subtree goes with it).
+            TreeElement* e = ctrl->GetRoot()->FirstChild();
+            if (e && ctrl->RemoveItemQuiet(e))
+                out.push_back(e);
+        } else if (op == 5 && !out.empty()) {
+            TreeElement* e = out.back();
+            out.pop_back();
+            ASSERT_EQ(ctrl->InsertExistingItem(e, TLI_ROOT, TLI_LAST), e);
+        } else if (op == 6 && !out.empty()) {
+            TreeElement* e = out.back();
+            out.pop_back();
+            ASSERT_TRUE(ctrl->DeleteItem(e));
+        } else {
+            TreeElement* e = ctrl->GetRoot()->LastChild();
+            if (e)
+                ASSERT_TRUE(ctrl->DeleteItem(e));
+        }
+        // The element list of the test keeps only what is still reachable from the root.
+        if (step % 1000 == 999) {
+            for (int k = 0; k < 3; ++k) {
+                linked[k].clear();
+                for (TreeElement* e = controls[k]->GetRoot()->FirstChild(); e; e = e->NextSibling())
+                    linked[k].push_back(e);
+            }
+        } else if (op >= 4) {
+            live.clear();
+            for (TreeElement* e = ctrl->GetRoot()->FirstChild(); e; e = e->NextSibling())
+                live.push_back(e);
+        }
+        ASSERT_EQ(pools.GetUsedCount(),
+                  CWOXTreeListManager::kElementsPerPool * pools.GetPoolCount() - pools.GetFreeCount());
+    }
+    for (int k = 0; k < 3; ++k) {
+        for (TreeElement* e : removed[k])
+            controls[k]->DeleteItem(e);
+        DestroyWOXTreeListCtrl(controls[k]);
+    }
+    owner.DestroyWindow();
+    EXPECT_EQ(pools.GetPoolCount(), 0);
+    EXPECT_EQ(pools.GetBytesHeld(), 0);
+}
+
+} // namespace
