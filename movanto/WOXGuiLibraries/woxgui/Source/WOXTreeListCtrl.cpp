@@ -109,6 +109,10 @@ CWOXTreeListCtrl::~CWOXTreeListCtrl() {
         m_labelDlg->RemoveListener(this);
         m_labelDlg = nullptr;
     }
+    if (m_measureDC) {
+        ::SelectObject(m_measureDC, m_measureOldFont);
+        ::DeleteDC(m_measureDC);
+    }
     if (m_font)
         ::DeleteObject(m_font);
     if (m_hWnd)
@@ -148,7 +152,7 @@ BOOL CWOXTreeListCtrl::SetStyle(DWORD style) {
             m_header.DestroyWindow();
     }
     if (old != style) {
-        InvalidateLayout();
+        ForgetWidths(nullptr);
         RepaintItemArea();
     }
     return TRUE;
@@ -221,11 +225,15 @@ BOOL CWOXTreeListCtrl::SetFontIndirect(const LOGFONTA* font) {
         RecordError(E_OUTOFMEMORY);
         return FALSE;
     }
+    if (m_measureDC) {
+        ::SelectObject(m_measureDC, created);
+    }
     if (m_font)
         ::DeleteObject(m_font);
     m_font = created;
     m_fontHeight = font->lfHeight < 0 ? -font->lfHeight : font->lfHeight;
     ResetItemHeights(nullptr);
+    ForgetWidths(nullptr);
     RepaintItemArea();
     return TRUE;
 }
@@ -362,7 +370,7 @@ CImageList* CWOXTreeListCtrl::SetImageList(CImageList* list, int kind) {
     }
     CImageList* old = *slot;
     *slot = list;
-    InvalidateLayout();
+    ForgetWidths(nullptr);
     RepaintItemArea();
     return old;
 }

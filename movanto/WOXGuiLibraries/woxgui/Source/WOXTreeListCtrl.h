@@ -248,6 +248,8 @@ public:
     // Runs the layout (and the scroll state) when stale.
     void EnsureLayout();
     void InvalidateLayout();
+    // Forgets the measured widths of the elements below (and of) one element, or of all.
+    void ForgetWidths(TreeElement* below);
     bool IsLayoutValid() const { return m_layoutValid; }
     // The paint pass without a device context: finds firstVisible, partlyVisible, lastVisible.
     void FindVisibleElements();
@@ -305,6 +307,13 @@ private:
     bool HitElement(TreeElement* element, POINT content, BOOL* outsidePicture);
     TreeElement* HitSearch(TreeElement* parent, POINT content, BOOL* outsidePicture);
     int TextWidth(const char* text);
+
+    // Rows of the last mode-0 layout pass in display order (tops and bottoms increase): the
+    // queries find the rows at a position without walking the tree.
+    std::vector<TreeElement*> m_rows;
+    size_t FirstRowReaching(int contentY) const; // first row whose bottom is at least the y
+    HDC m_measureDC = nullptr;
+    HGDIOBJ m_measureOldFont = nullptr;
 
     HWND m_notifyWindow;
     int m_notifyMessage = -1;

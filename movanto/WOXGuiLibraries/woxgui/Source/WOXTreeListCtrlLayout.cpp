@@ -40,16 +40,21 @@ void CWOXTreeListCtrl::EnsureLayout() {
 }
 
 int CWOXTreeListCtrl::TextWidth(const char* text) {
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    if (!dc)
-        return 0;
-    HGDIOBJ old = m_font ? ::SelectObject(dc, m_font) : nullptr;
+    if (!m_measureDC) {
+        m_measureDC = ::CreateCompatibleDC(nullptr);
+        if (!m_measureDC)
+            return 0;
+        m_measureOldFont = ::SelectObject(m_measureDC, m_font ? static_cast<HGDIOBJ>(m_font) : ::GetStockObject(DEFAULT_GUI_FONT));
+    }
     SIZE size{};
-    ::GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
-    if (old)
-        ::SelectObject(dc, old);
-    ::DeleteDC(dc);
+    ::GetTextExtentPoint32A(m_measureDC, text, static_cast<int>(std::strlen(text)), &size);
     return size.cx;
+}
+
+size_t CWOXTreeListCtrl::FirstRowReaching(int contentY) const {
+    return static_cast<size_t>(std::lower_bound(m_rows.begin(), m_rows.end(), contentY,
+                                                [](const TreeElement* e, int y) { return e->itemRect.bottom < y; }) -
+                               m_rows.begin());
 }
 
 int CWOXTreeListCtrl::RowHeight(TreeElement* element) {
@@ -102,6 +107,8 @@ int CWOXTreeListCtrl::RowWidth(TreeElement* element, int depth) {
             width += m_smallImageWidth + 1;
         if (selected && element->selectedImage >= 0 && m_selectedImages)
             width += m_smallImageWidth + 1;
+        // Measured once: what changes it (text, depth, font, styles, pictures) forgets it.
+        element->cachedWidth = width;
     }
     width = std::max(width, Width(m_itemArea));
     return width - m_indent * depth;
@@ -110,6 +117,7 @@ int CWOXTreeListCtrl::RowWidth(TreeElement* element, int depth) {
 void CWOXTreeListCtrl::LayoutPass() {
     m_contentWidth = 0;
     m_contentHeight = 0;
+    m_rows.clear();
     const int cellW = std::max(1, m_cellWidth), cellH = std::max(1, m_cellHeight);
     auto placeCells = [&](TreeElement* parent, int startY, bool all) {
         int x = 0, y = startY;
@@ -152,6 +160,7 @@ void CWOXTreeListCtrl::LayoutPass() {
             const int left = m_indent * depth;
             e->itemRect = RECT{left, y, left + RowWidth(e, depth), y + RowHeight(e)};
             y = e->itemRect.bottom;
+            m_rows.push_back(e);
             m_contentWidth = std::max<int>(m_contentWidth, e->itemRect.right);
             if (e->state & TLIS_EXPANDED) {
                 for (TreeElement* c = e->LastChild(); c; c = c->PrevSibling())
@@ -209,12 +218,15 @@ void CWOXTreeListCtrl::FindVisibleElements() {
             m_lastVisible = e;
     };
     if (m_viewMode == 0) {
-        for (TreeElement* e = GetNextVisibleItem(TLI_ROOT); e; e = GetNextVisibleItem(e)) {
+        // The rows above the area are skipped by position; rows below it end the pass.
+        const size_t first = FirstRowReaching(m_applied.y);
+        m_rowIndex = static_cast<int>(first) - 1;
+        for (size_t i = first; i < m_rows.size(); ++i) {
+            TreeElement* e = m_rows[i];
             ++m_rowIndex;
-            reach(e, false);
-            // Rows below the area end the pass.
             if (e->itemRect.top + areaTop - m_applied.y >= areaBottom)
                 break;
+            reach(e, false);
         }
     } else if (m_viewMode == 1) {
         for (TreeElement* e = m_root->LastChild(); e; e = e->PrevSibling()) {
@@ -405,8 +417,25 @@ BOOL CWOXTreeListCtrl::GetContentSize(SIZE* size) {
 
 // ---- sizes and modes ----
 
+void CWOXTreeListCtrl::ForgetWidths(TreeElement* below) {
+    std::vector<TreeElement*> stack{below ? below : m_root.get()};
+    if (below)
+        below->cachedWidth = -1;
+    while (!stack.empty()) {
+        TreeElement* e = stack.back();
+        stack.pop_back();
+        for (TreeElement* c = e->FirstChild(); c; c = c->NextSibling()) {
+            c->cachedWidth = -1;
+            if (c->FirstChild())
+                stack.push_back(c);
+        }
+    }
+    InvalidateLayout();
+}
+
 BOOL CWOXTreeListCtrl::SetIndent(int pixels) {
     m_indent = std::max(1, pixels);
+    ForgetWidths(nullptr);
     InvalidateLayout();
     return TRUE;
 }
@@ -599,6 +628,22 @@ void CWOXTreeListCtrl::SetVScroll(int y, bool smooth) {
     if (!(m_exStyle & TLXS_NOVSNAP) && !(m_viewMode == 0 && m_flow == 2) && m_requested.y > 0) {
         const int h = Height(m_itemArea);
         const int from = m_requested.y;
+        if (m_viewMode == 0) {
+            // In row order: the first row whose top lies in [from, from + h] and none of whose
+            // ancestors reaches one area height below the position.
+            for (size_t i = FirstRowReaching(from); i < m_rows.size() && m_rows[i]->itemRect.top <= from + h; ++i) {
+                TreeElement* e = m_rows[i];
+                if (e->itemRect.top < from || e->itemRect.bottom <= e->itemRect.top)
+                    continue;
+                bool entered = true;
+                for (TreeElement* p = e->parent; p && p != m_root.get(); p = p->parent)
+                    entered = entered && p->itemRect.bottom < from + h;
+                if (entered) {
+                    m_requested.y = e->itemRect.top;
+                    break;
+                }
+            }
+        } else {
         // The first element whose top lies in [from, from + h], entering an expanded element
         // only while its bottom is less than one area height below the position.
         std::vector<TreeElement*> stack;
@@ -624,6 +669,7 @@ void CWOXTreeListCtrl::SetVScroll(int y, bool smooth) {
         }
         if (found)
             m_requested.y = found->itemRect.top;
+        }
     }
     if (!(smooth && (m_style & TLS_SMOOTHSCROLL)))
         ApplyOffset(m_applied.x, m_requested.y);
@@ -832,14 +878,11 @@ TreeElement* CWOXTreeListCtrl::HitTest(int x, int y, BOOL* outsidePicture) {
         return nullptr;
     EnsureLayout();
     const POINT content{x - m_itemArea.left + m_applied.x, y - m_itemArea.top + m_applied.y};
-    if (m_viewMode == 0) {
-        // Rows lie in display order by their tops: the first visible row near the point.
-        for (TreeElement* e = GetNextVisibleItem(TLI_ROOT); e; e = GetNextVisibleItem(e)) {
-            if (e->itemRect.top > content.y)
-                break;
-            if (HitElement(e, content, outsidePicture))
-                return e;
-        }
+    if (m_viewMode == 0 && !(m_exStyle & TLXS_OWNERHITTEST)) {
+        // Rows do not overlap: only the row at the point's height can be hit.
+        const size_t i = FirstRowReaching(content.y + 1);
+        if (i < m_rows.size() && HitElement(m_rows[i], content, outsidePicture))
+            return m_rows[i];
         return nullptr;
     }
     return HitSearch(m_root.get(), content, outsidePicture);

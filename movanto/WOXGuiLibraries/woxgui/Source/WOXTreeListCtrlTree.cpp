@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
+#include <win32/strings.h>
 
 TreeElement* CWOXTreeListCtrl::Resolve(TreeElement* element) const {
     return element == TLI_ROOT ? m_root.get() : element;
@@ -40,6 +40,8 @@ TreeElement* CWOXTreeListCtrl::LinkNew(TreeElement* element, TreeElement* parent
     else
         AddTail(&parent->children, element); // not a child of this parent: at the tail
     element->parent = parent;
+    if (!fresh)
+        ForgetWidths(element); // its depth may differ now
     InvalidateLayout();
     return element;
 }
@@ -415,6 +417,8 @@ BOOL CWOXTreeListCtrl::SetItemImage(TreeElement* element, int image, int selecte
     }
     element->image = image;
     element->selectedImage = selectedImage;
+    element->cachedWidth = -1;
+    InvalidateLayout();
     return TRUE;
 }
 
@@ -478,6 +482,10 @@ UINT CWOXTreeListCtrl::SetItemState(TreeElement* element, UINT state) {
     if (!(state & TLIS_SETSHOWN))
         state = (state & ~TLIS_SHOWN) | (old & TLIS_SHOWN);
     element->state = (state & TLIS_WRITABLE) | (old & ~TLIS_WRITABLE);
+    if ((element->state ^ old) & (TLIS_SELECTED | TLIS_CHECKED | TLIS_UNCHECKED)) {
+        element->cachedWidth = -1;
+        InvalidateLayout();
+    }
     if ((element->state ^ old) & (TLIS_SHOWN | TLIS_EXPANDED)) {
         InvalidateLayout();
         SetHScroll(m_requested.x, false);
@@ -524,6 +532,9 @@ BOOL CWOXTreeListCtrl::SelectItemEx(TreeElement* element, bool extend) {
     if (!(extend && (m_style & TLS_MULTISELECT)))
         ClearBitRecursive(m_root.get(), TLIS_SELECTED);
     element->state |= TLIS_SELECTED;
+    // A selected row may show the other picture.
+    if (m_normalImages || m_selectedImages)
+        ForgetWidths(nullptr);
     if (!(m_style & TLS_NODRAGOUT))
         RebuildSelectionList();
     RepaintItemArea();
@@ -569,6 +580,8 @@ void CWOXTreeListCtrl::SelectRange(TreeElement* from, TreeElement* to) {
         if (e == to)
             break;
     }
+    if (m_normalImages || m_selectedImages)
+        ForgetWidths(nullptr);
 }
 
 int CWOXTreeListCtrl::GetSelectedCount() {
@@ -710,6 +723,8 @@ BOOL CWOXTreeListCtrl::ExpandEx(TreeElement* element, UINT action, BOOL recursiv
             code = (e->state & TLIS_EXPANDED) ? TLCN_ITEMEXPANDED : TLCN_ITEMCOLLAPSED;
         NotifyElement(code, e, 0, nullptr);
     }
+    if (m_normalImages || m_selectedImages)
+        ForgetWidths(nullptr); // selections moved up
     RepaintItemArea();
     return TRUE;
 }
@@ -735,7 +750,7 @@ void CWOXTreeListCtrl::SortRecursive(TreeElement* element, bool ascending, bool 
         for (TreeElement* c = e->FirstChild(); c; c = c->NextSibling())
             children.push_back(c);
         std::sort(children.begin(), children.end(), [ascending](TreeElement* a, TreeElement* b) {
-            const int order = ::strcasecmp(a->text, b->text);
+            const int order = ::lstrcmpiA(a->text, b->text);
             return ascending ? order < 0 : order > 0;
         });
         SortList(e, children);
@@ -783,7 +798,7 @@ BOOL CWOXTreeListCtrl::SortChildrenByColumnEx(TreeElement* element, LPARAM colum
         } else {
             columnText(a, &textA);
             columnText(b, &textB);
-            r = ::strcasecmp(textA.c_str(), textB.c_str());
+            r = ::lstrcmpiA(textA.c_str(), textB.c_str());
         }
         return ascending ? r : -r;
     };
