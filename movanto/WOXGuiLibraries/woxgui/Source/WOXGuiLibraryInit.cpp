@@ -5,6 +5,7 @@
 #include "WOXDIBList.h"
 #include "WOXGuiLibraryOptions.h"
 #include "WOXTemplateCache.h"
+#include "WOXTreeListBase.h"
 
 #include <cstring>
 #include <mutex>
@@ -60,6 +61,8 @@ void InitWoxGuiLibrary() {
     }
     // The template cache loads through the list (again, should another loader have been set).
     SetTemplateDIBList(&AcquireSharedDIB, [](CWOX_DIB* dib) { ReleaseSharedDIB(dib); });
+    // Later dialogs load the tree-list control by its library name.
+    RegisterWOXTLCModule();
     if (!made)
         return;
     LOGFONT font = GetDefaultLogFont();
