@@ -2,6 +2,7 @@
 
 #include "WOXLayoutManager.h"
 #include "WOXLibraryFunctions.h"
+#include "WOXScrollBarFactory.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,33 +20,9 @@ RECT WindowRectIn(HWND window, HWND parent) {
     return rc;
 }
 
-#if WOX_SCROLLVIEW_HAS_BARS
-CWOX_ScrollBar* AsBar(CWnd* window) {
-    return dynamic_cast<CWOX_ScrollBar*>(window);
-}
-#endif
-
-// Shows or hides a bar of the description.
-void ShowBar(CWnd* bar, bool show) {
-#if WOX_SCROLLVIEW_HAS_BARS
-    if (CWOX_ScrollBar* skinned = AsBar(bar)) {
-        skinned->Show(show ? SW_SHOW : SW_HIDE);
-        return;
-    }
-#endif
-    if (bar && bar->GetSafeHwnd())
-        bar->ShowWindow(show ? SW_SHOW : SW_HIDE);
-}
-
-void SetBarInfo(CWnd* bar, SCROLLINFO& info) {
-#if WOX_SCROLLVIEW_HAS_BARS
-    if (CWOX_ScrollBar* skinned = AsBar(bar)) {
-        skinned->SetScrollInfo(&info, TRUE);
-        return;
-    }
-#endif
-    if (bar && bar->GetSafeHwnd())
-        ::SetScrollInfo(bar->GetSafeHwnd(), SB_CTL, &info, TRUE);
+void ShowBar(CWOX_ScrollBar* bar, bool show) {
+    if (bar)
+        bar->Show(show ? SW_SHOW : SW_HIDE);
 }
 
 } // namespace
@@ -65,6 +42,10 @@ CWOX_ScrollView::~CWOX_ScrollView() {
         dialog->GetDesigner().RemoveListener(static_cast<CWOX_BeautyDialogDesignerListener*>(this));
     m_pContent = nullptr;
     // The designer's controls (the bars) go before the viewport that may hold some of them.
+    for (CWOX_ScrollBar* bar : {m_pHorizontalBar, m_pVerticalBar})
+        if (bar)
+            bar->RemoveListener(static_cast<CWOX_ScrollBarListener*>(this));
+    m_pHorizontalBar = m_pVerticalBar = nullptr;
     GetDesigner().DestroyAllControls();
     if (m_viewport.GetSafeHwnd())
         m_viewport.DestroyWindow();
@@ -86,25 +67,24 @@ bool CWOX_ScrollView::LoadDescription(const ScrollViewDescription* description) 
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
     // The view listens to its own designer from construction on (the dialog base registers it).
+    EnsureScrollBarControlFactory();
     if (!CWOX_BeautyDialog::LoadDescription(folder.c_str(), file.c_str()))
         return false;
-#if WOX_SCROLLVIEW_HAS_BARS
     CWOX_BeautyDialogDesigner& designer = GetDesigner();
     for (int i = 0; i < designer.GetControlCount(); ++i) {
         const WOXControlDescription* d = designer.GetControlDescription(i);
-        CWOX_ScrollBar* bar = d ? AsBar(d->pControl) : nullptr;
+        auto* bar = d ? dynamic_cast<CWOX_ScrollBar*>(d->pControl) : nullptr;
         if (!bar)
             continue;
         const DWORD flags = bar->GetFlags();
-        if (flags & WOXSV_FLAG_HORIZONTAL)
+        if (flags & WOXSB_FLAG_HORIZONTAL)
             m_pHorizontalBar = bar;
-        else if (flags & WOXSV_FLAG_VERTICAL)
+        else if (flags & WOXSB_FLAG_VERTICAL)
             m_pVerticalBar = bar;
         else
-            continue;
+            continue; // a bar with neither keeps the previous ones
         bar->AddListenerWithMask(static_cast<CWOX_ScrollBarListener*>(this), 0);
     }
-#endif
     if (description->pContent)
         return SetContent(description->pContent);
     return true;
@@ -161,7 +141,7 @@ void CWOX_ScrollView::UpdateScrollBars(bool relayout) {
         const BYTE variant = horizontal && vertical ? 0 : vertical ? 1 : horizontal ? 2 : 3;
         layout->SetLayoutVariant(variant);
     }
-    auto give = [](CWnd* bar, int contentExtent, int viewExtent, int offset) {
+    auto give = [](CWOX_ScrollBar* bar, int contentExtent, int viewExtent, int offset) {
         SCROLLINFO info{};
         info.cbSize = sizeof(SCROLLINFO);
         info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
@@ -169,7 +149,7 @@ void CWOX_ScrollView::UpdateScrollBars(bool relayout) {
         info.nMax = contentExtent;
         info.nPage = static_cast<UINT>(std::max(viewExtent, 0));
         info.nPos = std::abs(offset);
-        SetBarInfo(bar, info);
+        bar->SetScrollInfo(&info, TRUE);
     };
     if (horizontal && m_pHorizontalBar)
         give(m_pHorizontalBar, contentW, viewW, content.left - viewport.left);
@@ -189,16 +169,13 @@ void CWOX_ScrollView::ScrollContent(const CWnd* bar, const SCROLLINFO& info) {
         MoveContent(-info.nPos, c.top);
 }
 
-#if WOX_SCROLLVIEW_HAS_BARS
-void CWOX_ScrollView::OnScroll(const CWOX_Sender& sender, SCROLLINFO* info, int /*action*/) {
-    if (!info)
-        return;
-    if (IsOwnedBy(sender, m_pVerticalBar))
-        ScrollContent(m_pVerticalBar, *info);
-    else if (IsOwnedBy(sender, m_pHorizontalBar))
-        ScrollContent(m_pHorizontalBar, *info);
+void CWOX_ScrollView::OnScroll(const CWOX_Sender& sender, const SCROLLINFO& info, UINT /*action*/) {
+    // A bar's sender names the bar itself.
+    if (m_pVerticalBar && sender.GetOwner() == static_cast<void*>(m_pVerticalBar))
+        ScrollContent(m_pVerticalBar, info);
+    else if (m_pHorizontalBar && sender.GetOwner() == static_cast<void*>(m_pHorizontalBar))
+        ScrollContent(m_pHorizontalBar, info);
 }
-#endif
 
 bool CWOX_ScrollView::IsOwnedBy(const CWOX_Sender& sender, const CWnd* window) const {
     if (!window || !sender.GetOwner())

@@ -12,16 +12,9 @@
 
 #include <string>
 
-#if __has_include("WOXScrollBar.h")
 #include "WOXScrollBar.h"
-#define WOX_SCROLLVIEW_HAS_BARS 1
-#else
-#define WOX_SCROLLVIEW_HAS_BARS 0
-#endif
 
 constexpr char WOXSV_WINDOW_NAME[] = "WOX ScrollView Control";
-constexpr DWORD WOXSV_FLAG_HORIZONTAL = 0x8; // the bars' flags (WOXSB_FLAG_HORIZONTAL, _VERTICAL)
-constexpr DWORD WOXSV_FLAG_VERTICAL = 0x10;
 
 struct ScrollViewDescription {
     std::string path;      // the dialog description file
@@ -29,9 +22,7 @@ struct ScrollViewDescription {
 };
 
 class CWOX_ScrollView : public CWOX_BeautyDialog,
-#if WOX_SCROLLVIEW_HAS_BARS
                         public CWOX_ScrollBarListener,
-#endif
                         public CWOXPropertyChangedListener {
 public:
     // Creates the view's window under parent (the first free id from 101; none without parent).
@@ -47,17 +38,15 @@ public:
     CWnd* GetContent() const { return m_pContent; }
     CWOX_Static& GetViewport() { return m_viewport; }
     UINT GetViewportId() const { return m_nViewportId; }
-    CWnd* GetHorizontalBar() const { return m_pHorizontalBar; }
-    CWnd* GetVerticalBar() const { return m_pVerticalBar; }
+    CWOX_ScrollBar* GetHorizontalBar() const { return m_pHorizontalBar; }
+    CWOX_ScrollBar* GetVerticalBar() const { return m_pVerticalBar; }
     // Shows the bars that are needed and gives them range, page and position; with relayout
     // the view is laid out again.
     void UpdateScrollBars(bool relayout);
     // A bar moved: the content's top (vertical bar) or left (horizontal) becomes -position.
     void ScrollContent(const CWnd* bar, const SCROLLINFO& info);
 
-#if WOX_SCROLLVIEW_HAS_BARS
-    void OnScroll(const CWOX_Sender& sender, SCROLLINFO* info, int action) override;
-#endif
+    void OnScroll(const CWOX_Sender& sender, const SCROLLINFO& info, UINT action) override;
     void PropertyChanged(const CWOX_Sender& sender, int code) override;
     bool OnCreateCustomControl(const CWOX_Sender& sender, const WOXCustomControlInfo& info,
                                CWnd** control) override;
@@ -77,7 +66,7 @@ private:
     CWnd* m_pContent = nullptr;
     RECT m_rcViewport{0, 0, 0, 0};
     UINT m_nViewportId = 0;
-    CWnd* m_pHorizontalBar = nullptr;
-    CWnd* m_pVerticalBar = nullptr;
+    CWOX_ScrollBar* m_pHorizontalBar = nullptr; // the designer's, not owned
+    CWOX_ScrollBar* m_pVerticalBar = nullptr;
     bool m_bBusy = false;
 };

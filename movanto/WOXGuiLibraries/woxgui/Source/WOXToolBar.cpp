@@ -5,6 +5,7 @@
 
 #include "WOXLayoutManager.h"
 #include "WOXLibraryFunctions.h"
+#include "WOXScrollBarFactory.h"
 
 #include "core/IniFileReader.h"
 
@@ -82,6 +83,7 @@ bool CWOX_ToolBar::Create(const char* folder, const char* file, CWnd* parent) {
         return false;
     SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_FRAMECHANGED);
 
+    EnsureScrollBarControlFactory();
     if (!LoadDescription(folder, file))
         return false; // the window stays
     ReadAlignmentRules(GetDesigner().GetDescriptionReader());
@@ -110,10 +112,21 @@ bool CWOX_ToolBar::Create(const char* folder, const char* file, CWnd* parent) {
         WOXControlDescription* d = designer.GetControlDescription(i);
         if (!d || !d->pControl)
             continue;
-        if (auto* button = dynamic_cast<CWOX_UniButton*>(d->pControl))
+        if (auto* button = dynamic_cast<CWOX_UniButton*>(d->pControl)) {
             button->GetButtonListeners().AddListenerWithMask(static_cast<CWOX_UniButtonListener*>(this), 0);
-        else if (d->strType == kScrollBarType)
-            m_scrollAreaControls.insert(d->pControl);
+        } else if (auto* bar = dynamic_cast<CWOX_ScrollBar*>(d->pControl)) {
+            // Its arrow buttons belong to the scroll area when the bar has both.
+            auto* first = dynamic_cast<CWOX_UniButton*>(bar->GetPart(1, false));
+            auto* second = dynamic_cast<CWOX_UniButton*>(bar->GetPart(2, false));
+            if (first && second) {
+                for (CWOX_UniButton* arrow : {first, second}) {
+                    arrow->GetButtonListeners().AddListenerWithMask(static_cast<CWOX_UniButtonListener*>(this), 0);
+                    m_scrollAreaControls.insert(arrow);
+                }
+            }
+            bar->AddListenerWithMask(static_cast<CWOX_ScrollBarListener*>(this), 0);
+            m_scrollAreaControls.insert(bar);
+        }
     }
 
     if (CWOXIniFileReader* reader = designer.GetDescriptionReader()) {

@@ -14,6 +14,7 @@
 #include "WOXBeautyDialog.h"
 #include "WOXButtonSheet.h"
 #include "WOXLabelDlg.h"
+#include "WOXScrollBar.h"
 #include "WOXToolBarListener.h"
 #include "WOXUniButton.h"
 
@@ -38,6 +39,7 @@ class CWOX_ToolBar : public CWOX_BeautyDialog,
                      public CWOX_UniButtonListener,
                      public CWOX_LabelDlgListener,
                      public CWOX_ToolBarListenerAccu,
+                     public CWOX_ScrollBarListener,
                      public CWOX_ButtonSheetListener {
 public:
     CWOX_ToolBar();
@@ -72,7 +74,7 @@ public:
     bool IsScrollAreaControl(const CWnd* control) const;
     const std::set<const CWnd*>& GetScrollAreaControls() const { return m_scrollAreaControls; }
     // The first scroll bar of the description (outline mode), else null.
-    CWnd* GetScrollBar();
+    CWOX_ScrollBar* GetScrollBar();
     // Outline mode: horizontal, the last button spanning x = 0 of the tool bar; vertical, the
     // topmost button whose bottom is below 0. Null when none.
     CWOX_UniButton* GetFirstVisibleButton(bool horizontal);
@@ -89,6 +91,13 @@ public:
     // hears of it once per changed state.
     void OnScrollPositionSet(const CWOX_Sender& sender, const SCROLLINFO& info);
     void OnUserScroll(const CWOX_Sender& sender, const SCROLLINFO& info, int action);
+    // The scroll bars' own notifications, passed to the two above.
+    void OnScrollPosSet(const CWOX_Sender& sender, const SCROLLINFO& info) override {
+        OnScrollPositionSet(sender, info);
+    }
+    void OnScroll(const CWOX_Sender& sender, const SCROLLINFO& info, UINT action) override {
+        OnUserScroll(sender, info, static_cast<int>(action));
+    }
 
     // ---- outline buttons ----
     // Stores the style; the layout's rules without reference then refer to each button's parent.

@@ -136,7 +136,7 @@ void CWOX_ToolBar::SetScrollAreaControls(const std::vector<std::string>& names) 
     m_nScrollAreaWidth = 0;
     for (int i = 0; i < designer.GetControlCount(); ++i) {
         const WOXControlDescription* d = designer.GetControlDescription(i);
-        if (!d || !d->pControl || d->strType != "CWOX_ScrollBar" || !IsScrollAreaControl(d->pControl) ||
+        if (!d || !dynamic_cast<CWOX_ScrollBar*>(d->pControl) || !IsScrollAreaControl(d->pControl) ||
             !d->pControl->GetSafeHwnd())
             continue;
         RECT rc{};
@@ -150,14 +150,14 @@ bool CWOX_ToolBar::IsScrollAreaControl(const CWnd* control) const {
     return control && m_scrollAreaControls.count(control) != 0;
 }
 
-CWnd* CWOX_ToolBar::GetScrollBar() {
+CWOX_ScrollBar* CWOX_ToolBar::GetScrollBar() {
     if (!IsOutline())
         return nullptr;
     CWOX_BeautyDialogDesigner& designer = GetDesigner();
     for (int i = 0; i < designer.GetControlCount(); ++i) {
         const WOXControlDescription* d = designer.GetControlDescription(i);
-        if (d && d->pControl && d->strType == "CWOX_ScrollBar")
-            return d->pControl;
+        if (auto* bar = d ? dynamic_cast<CWOX_ScrollBar*>(d->pControl) : nullptr)
+            return bar;
     }
     return nullptr;
 }

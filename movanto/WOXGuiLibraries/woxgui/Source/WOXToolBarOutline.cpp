@@ -80,6 +80,27 @@ void CWOX_ToolBar::OnLButtonUp(const CWOX_Sender& sender, UINT flags, CPoint poi
         if (index == m_nSelectedIndex)
             button->SetCheck(TRUE, TRUE);
     }
+    // An arrow button of one of the scroll bars: the owner hears which one.
+    CWOX_BeautyDialogDesigner& designer = GetDesigner();
+    for (int i = 0; i < designer.GetControlCount(); ++i) {
+        const WOXControlDescription* d = designer.GetControlDescription(i);
+        auto* bar = d ? dynamic_cast<CWOX_ScrollBar*>(d->pControl) : nullptr;
+        if (!bar)
+            continue;
+        int value = -1;
+        for (int part : {1, 2}) {
+            auto* arrow = dynamic_cast<CWOX_UniButton*>(bar->GetPart(part, false));
+            if (arrow && static_cast<void*>(static_cast<CWOX_ControlBase*>(arrow)) == sender.GetOwner())
+                value = part == 1 ? 1 : 0;
+            if (value >= 0) {
+                const DWORD id = arrow->GetSafeHwnd() ? static_cast<DWORD>(::GetDlgCtrlID(arrow->GetSafeHwnd())) : 0;
+                FireScrollBarButtonPressed(CWOX_Sender(static_cast<CWOX_ControlBase*>(arrow), id), value);
+                break;
+            }
+        }
+        if (value >= 0)
+            break;
+    }
     FireButtonReleased(sender, name, flags, &point);
 }
 
