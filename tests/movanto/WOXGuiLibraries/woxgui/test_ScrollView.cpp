@@ -17,12 +17,14 @@ namespace {
 const char kDescription[] = "[dialog]\n"
                             "ALIGNMENT1=IDC_VIEWPORT,,WOXGUI_LEFT,WOXGUI_TOP,WOXGUI_RIGHT,WOXGUI_BOTTOM,0,0,0,0,0\n"
                             "[IDC_VIEWPORT]\ntype=unknown\nrect=0,0,10,10\n"
-                            "[IDC_LABEL]\ntype=CWOX_Static\nstyle=WS_CHILD|WS_VISIBLE\nrect=0,0,20,20\n";
+                            "[IDC_LABEL]\ntype=CWOX_Static\nstyle=WS_CHILD|WS_VISIBLE\nrect=0,0,20,20\n"
+                            "[IDC_HBAR]\ntype=CWOX_ScrollBar\nstyle=WS_CHILD|WS_VISIBLE|SBS_HORZ\nrect=0,390,300,400\n"
+                            "[IDC_VBAR]\ntype=CWOX_ScrollBar\nstyle=WS_CHILD|WS_VISIBLE|SBS_VERT\nrect=290,0,300,400\n";
 
 class ScrollViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_POPUP, 0, 0, 600, 600, nullptr, nullptr));
+        ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE, 0, 0, 600, 600, nullptr, nullptr));
         testsupport::WriteFileText(dir.path() / "WOX_ScrollView.ini", kDescription);
         view = std::make_unique<CWOX_ScrollView>(&host);
         ASSERT_NE(view->GetSafeHwnd(), nullptr);
@@ -131,7 +133,59 @@ TEST_F(ScrollViewTest, AGrowingViewportPullsScrolledContentDown) {
     EXPECT_EQ(ContentInViewport().top, -100);
 }
 
+TEST_F(ScrollViewTest, TheBarsFollowTheContentAndMoveIt) {
+    CWOX_ScrollBar* vertical = view->GetVerticalBar();
+    CWOX_ScrollBar* horizontal = view->GetHorizontalBar();
+    ASSERT_NE(vertical, nullptr);
+    ASSERT_NE(horizontal, nullptr);
+    EXPECT_EQ(GetParent(vertical->GetSafeHwnd()), view->GetSafeHwnd()); // not inside the viewport
+    ASSERT_TRUE(view->SetContent(&content));
+    view->UpdateScrollBars(true);
+    EXPECT_TRUE(vertical->IsShown());
+    EXPECT_FALSE(horizontal->IsShown());
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(vertical->GetScrollInfo(&info, SIF_ALL));
+    EXPECT_EQ(info.nMin, 0);
+    EXPECT_EQ(info.nMax, 600);
+    EXPECT_EQ(info.nPage, 400u);
+    EXPECT_EQ(info.nPos, 0);
+
+    // The user scrolls to the bottom (201: the last position with the page of 400 in 0..600).
+    view->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_BOTTOM, 0), reinterpret_cast<LPARAM>(vertical->GetSafeHwnd()));
+    EXPECT_EQ(ContentInViewport().top, -201);
+    // A position of 150 from the bar puts the content's top at -150; another sender moves nothing.
+    info.nPos = 150;
+    view->OnScroll(CWOX_Sender(vertical, 0), info, SB_THUMBPOSITION);
+    RECT rc = ContentInViewport();
+    EXPECT_EQ(rc.top, -150);
+    EXPECT_EQ(rc.left, 0);
+    info.nPos = 10;
+    view->OnScroll(CWOX_Sender(&content, 0), info, SB_THUMBPOSITION);
+    EXPECT_EQ(ContentInViewport().top, -150);
+    // The content moved: the bar's position follows.
+    view->UpdateScrollBars(false);
+    ASSERT_TRUE(vertical->GetScrollInfo(&info, SIF_ALL));
+    EXPECT_EQ(info.nPos, 150);
+
+    // With both bars the content is kept covering the viewport from its top-left corner.
+    struct Case {
+        int proposed, width, expected;
+    };
+    for (const Case& c : {Case{20, 700, 0}, Case{-500, 700, -400}, Case{-100, 700, -100}, Case{-50, 200, 0}}) {
+        WOXWindowPosition position{c.proposed, c.proposed, c.width, c.width};
+        view->OnConstrainPosition(CWOX_Sender(nullptr, 0), content.GetSafeHwnd(), &position);
+        EXPECT_EQ(position.x, c.expected) << c.proposed << " " << c.width;
+    }
+}
+
 TEST_F(ScrollViewTest, WithoutBarsTheContentStaysAtTheViewportsCorner) {
+    testsupport::WriteFileText(dir.path() / "NoBars.ini", std::string(kDescription).substr(0, std::string(kDescription).find("[IDC_HBAR]")));
+    view = std::make_unique<CWOX_ScrollView>(&host);
+    ScrollViewDescription d;
+    d.path = dir.file("NoBars.ini");
+    ASSERT_TRUE(view->LoadDescription(&d));
+    EXPECT_EQ(view->GetVerticalBar(), nullptr);
     ASSERT_TRUE(view->SetContent(&content));
     for (int proposed : {20, -500}) {
         WOXWindowPosition position{proposed, proposed, 200, 600};
