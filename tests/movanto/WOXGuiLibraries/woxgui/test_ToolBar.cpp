@@ -98,6 +98,7 @@ protected:
         bar->SetWindowPos(nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER);
         bar->LayoutButtons();
     }
+    CWOX_ToolBar* bar_() { return bar.get(); }
     CWOX_UniButton* B(const char* name) { return dynamic_cast<CWOX_UniButton*>(bar->GetControlByName(name)); }
     // The button's rectangle in the sheet's client coordinates.
     RECT OnSheet(const char* name) {
@@ -335,6 +336,32 @@ TEST_F(ToolBarTest, OwnerEventsFollowTheirMasksAndAreHeardOncePerState) {
               1);
     bar->RemoveListener(&scrollOnly);
     bar->RemoveListener(&second);
+}
+
+TEST_F(ToolBarTest, TheScrollBarBelongsToTheScrollAreaAndIsHeardOncePerState) {
+    Make(Dialog() + Button("IDC_TOP", 0, 0, 50, 20) + Button("IDC_LOW", 0, 280, 50, 300) +
+         "[IDC_SCROLLBAR_BACK_FORWARD]\ntype=CWOX_ScrollBar\nstyle=WS_CHILD|WS_VISIBLE|SBS_VERT\n"
+         "rect=184,0,200,200\n");
+    CWOX_ScrollBar* bar = bar_()->GetScrollBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar_()->IsScrollAreaControl(bar)); // without arrow buttons, still the scroll area's
+    EXPECT_EQ(GetParent(bar->GetSafeHwnd()), bar_()->GetSafeHwnd());
+    EXPECT_EQ(bar_()->GetScrollAreaWidth(), 0);
+    bar_()->SetScrollAreaControls({"IDC_SCROLLBAR_BACK_FORWARD", "IDC_UNKNOWN"});
+    EXPECT_EQ(bar_()->GetScrollAreaWidth(), 16);
+    RECT viewport = bar_()->GetButtonWindowRect();
+    EXPECT_EQ(viewport.right - viewport.left, 184);
+
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 310, 200, 30, 0};
+    bar->SetScrollInfo(&info, TRUE);
+    bar->SetScrollInfo(&info, TRUE); // the same state again
+    bar_()->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), reinterpret_cast<LPARAM>(bar->GetSafeHwnd()));
+    EXPECT_EQ(recorder.Kinds(), (std::vector<std::string>{"position", "scrollbutton"}));
+    EXPECT_EQ(recorder.events[0].value, 30);
+    EXPECT_EQ(recorder.events[1].value, SB_LINEDOWN);
+    EXPECT_EQ(recorder.events[1].owner, bar_());
+    // The tool bar does not scroll by itself.
+    EXPECT_EQ(bar_()->GetScrollOffset(false), 0);
 }
 
 TEST_F(ToolBarTest, PressesOutsideOutlineModeCarryNoName) {
