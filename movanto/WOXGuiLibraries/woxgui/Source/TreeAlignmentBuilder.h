@@ -22,8 +22,6 @@
 #include <unordered_map>
 
 class CWOX_BeautyDialogDesigner;
-class CWOXIniFileReader;
-class CWOXLayoutManager;
 class CWnd;
 
 constexpr char WOXTREE_SECTION[] = "TREE_ELEMENTS";
