@@ -23,7 +23,15 @@ struct HeaderState {
     int tracking = -1; // the column whose right divider is dragged
     int trackStartX = 0, trackStartWidth = 0;
     int pressed = -1;
+    // Item indices in display order.
+    std::vector<int> order;
+    // Column dragging: the item pressed, where, whether the drag started.
+    int dragItem = -1;
+    int dragStartX = 0;
+    bool dragging = false;
 };
+
+constexpr int kDragThreshold = 4;
 
 constexpr int kDividerSlop = 3;
 
@@ -31,13 +39,44 @@ int Count(const HeaderState* st) {
     return static_cast<int>(st->cols.size());
 }
 
+int PositionOf(const HeaderState* st, int item) {
+    auto it = std::find(st->order.begin(), st->order.end(), item);
+    return it == st->order.end() ? -1 : static_cast<int>(it - st->order.begin());
+}
+
 RECT ItemRect(HWND hwnd, const HeaderState* st, int i) {
     RECT rc;
     GetClientRect(hwnd, &rc);
     int left = 0;
-    for (int k = 0; k < i; ++k)
+    for (int k : st->order) {
+        if (k == i)
+            break;
         left += st->cols[static_cast<size_t>(k)].width;
+    }
     return RECT{left, 0, left + st->cols[static_cast<size_t>(i)].width, rc.bottom};
+}
+
+// Moves the item to a display position (clamped).
+void MoveToPosition(HeaderState* st, int item, int position) {
+    int from = PositionOf(st, item);
+    if (from < 0)
+        return;
+    st->order.erase(st->order.begin() + from);
+    position = std::clamp(position, 0, static_cast<int>(st->order.size()));
+    st->order.insert(st->order.begin() + position, item);
+}
+
+// The display position a point at x drops into.
+int DropPosition(const HeaderState* st, int x) {
+    int left = 0, position = 0;
+    for (int k : st->order) {
+        int w = st->cols[static_cast<size_t>(k)].width;
+        if (x < left + w / 2)
+            return position;
+        left += w;
+        ++position;
+    }
+    return std::max(0, position - 1);
 }
 
 void FillItem(const Column& c, HDITEMA* out) {
@@ -90,7 +129,7 @@ void HitTest(HWND hwnd, const HeaderState* st, HDHITTESTINFO* ht) {
         return;
     }
     int right = 0;
-    for (int i = 0; i < Count(st); ++i) {
+    for (int i : st->order) {
         right += st->cols[static_cast<size_t>(i)].width;
         if (std::abs(ht->pt.x - right) <= kDividerSlop) {
             ht->iItem = i;
@@ -195,15 +234,33 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 Tell(hwnd, HDN_ITEMDBLCLICKA, ht.iItem);
                 return 0;
             }
-            if (GetWindowLongA(hwnd, GWL_STYLE) & HDS_BUTTONS) {
+            const LONG style = GetWindowLongA(hwnd, GWL_STYLE);
+            if (style & HDS_DRAGDROP) {
+                st->dragItem = ht.iItem;
+                st->dragStartX = ht.pt.x;
+                st->dragging = false;
+            }
+            if (style & HDS_BUTTONS) {
                 st->pressed = ht.iItem;
-                SetCapture(hwnd);
                 InvalidateRect(hwnd, nullptr, TRUE);
             }
+            if (style & (HDS_BUTTONS | HDS_DRAGDROP))
+                SetCapture(hwnd);
         }
         return 0;
     }
     case WM_MOUSEMOVE:
+        if (st->dragItem >= 0 && !st->dragging && std::abs(GET_X_LPARAM(lParam) - st->dragStartX) > kDragThreshold) {
+            int item = st->dragItem;
+            if (Tell(hwnd, HDN_BEGINDRAG, item) || !IsWindow(hwnd)) {
+                if (IsWindow(hwnd))
+                    st->dragItem = -1; // refused: a plain press
+                return 0;
+            }
+            st->dragging = true;
+            st->pressed = -1;
+            InvalidateRect(hwnd, nullptr, TRUE);
+        }
         if (st->tracking >= 0 && st->tracking < Count(st)) {
             HDITEMA hi{};
             hi.mask = HDI_WIDTH;
@@ -222,12 +279,25 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_LBUTTONUP: {
         // Releasing the capture sends WM_CAPTURECHANGED, which forgets the drag: read it first.
-        int tracking = st->tracking, pressed = st->pressed;
-        st->tracking = st->pressed = -1;
+        int tracking = st->tracking, pressed = st->pressed, dragItem = st->dragItem;
+        bool dragging = st->dragging;
+        st->tracking = st->pressed = st->dragItem = -1;
+        st->dragging = false;
         if (GetCapture() == hwnd)
             ReleaseCapture();
         st->tracking = tracking;
         st->pressed = pressed;
+        if (dragging && dragItem >= 0 && dragItem < Count(st)) {
+            st->pressed = -1;
+            HDITEMA hi{};
+            hi.mask = HDI_ORDER;
+            hi.iOrder = DropPosition(st, GET_X_LPARAM(lParam));
+            if (!Tell(hwnd, HDN_ENDDRAG, dragItem, &hi) && IsWindow(hwnd) && dragItem < Count(st))
+                MoveToPosition(st, dragItem, hi.iOrder);
+            if (IsWindow(hwnd))
+                InvalidateRect(hwnd, nullptr, TRUE);
+            return 0;
+        }
         if (st->tracking >= 0) {
             int item = st->tracking;
             st->tracking = -1;
@@ -250,6 +320,8 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CAPTURECHANGED:
         st->tracking = -1;
+        st->dragItem = -1;
+        st->dragging = false;
         if (st->pressed >= 0) {
             st->pressed = -1;
             InvalidateRect(hwnd, nullptr, TRUE);
@@ -265,6 +337,12 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         Column c;
         Apply(c, in);
         st->cols.insert(st->cols.begin() + at, std::move(c));
+        for (int& k : st->order)
+            if (k >= at)
+                ++k;
+        int position = (in->mask & HDI_ORDER) ? in->iOrder : PositionOf(st, at + 1) >= 0 ? PositionOf(st, at + 1) : Count(st) - 1;
+        position = std::clamp(position, 0, static_cast<int>(st->order.size()));
+        st->order.insert(st->order.begin() + position, at);
         InvalidateRect(hwnd, nullptr, TRUE);
         return at;
     }
@@ -273,6 +351,10 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (i < 0 || i >= Count(st))
             return FALSE;
         st->cols.erase(st->cols.begin() + i);
+        st->order.erase(std::remove(st->order.begin(), st->order.end(), i), st->order.end());
+        for (int& k : st->order)
+            if (k > i)
+                --k;
         InvalidateRect(hwnd, nullptr, TRUE);
         return TRUE;
     }
@@ -285,6 +367,7 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         char* text = out->pszText;
         int room = out->cchTextMax;
         FillItem(c, out);
+        out->iOrder = PositionOf(st, i);
         if ((out->mask & HDI_TEXT) && text && room > 0) {
             size_t n = std::min(c.text.size(), static_cast<size_t>(room) - 1);
             std::memcpy(text, c.text.data(), n);
@@ -303,8 +386,38 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (Tell(hwnd, HDN_ITEMCHANGINGA, i, &copy) || !IsWindow(hwnd) || i >= Count(st))
             return FALSE;
         Apply(st->cols[static_cast<size_t>(i)], in);
+        if (in->mask & HDI_ORDER)
+            MoveToPosition(st, i, in->iOrder);
         InvalidateRect(hwnd, nullptr, TRUE);
         Tell(hwnd, HDN_ITEMCHANGEDA, i, &copy);
+        return TRUE;
+    }
+    case HDM_ORDERTOINDEX: {
+        int position = static_cast<int>(wParam);
+        if (position < 0 || position >= Count(st))
+            return position;
+        return st->order[static_cast<size_t>(position)];
+    }
+    case HDM_GETORDERARRAY: {
+        auto* out = reinterpret_cast<int*>(lParam);
+        if (!out || static_cast<int>(wParam) != Count(st))
+            return FALSE;
+        std::copy(st->order.begin(), st->order.end(), out);
+        return TRUE;
+    }
+    case HDM_SETORDERARRAY: {
+        auto* in = reinterpret_cast<const int*>(lParam);
+        if (!in || static_cast<int>(wParam) != Count(st))
+            return FALSE;
+        // A permutation of the item indices, or nothing changes.
+        std::vector<int> order(in, in + Count(st));
+        std::vector<int> sorted = order;
+        std::sort(sorted.begin(), sorted.end());
+        for (int k = 0; k < Count(st); ++k)
+            if (sorted[static_cast<size_t>(k)] != k)
+                return FALSE;
+        st->order = std::move(order);
+        InvalidateRect(hwnd, nullptr, TRUE);
         return TRUE;
     }
     case HDM_GETITEMRECT: {

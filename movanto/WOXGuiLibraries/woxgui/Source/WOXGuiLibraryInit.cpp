@@ -6,6 +6,7 @@
 #include "WOXGuiLibraryOptions.h"
 #include "WOXHoverReport.h"
 #include "WOXTemplateCache.h"
+#include "WOXTreeListBase.h"
 
 #include <cstring>
 #include <mutex>
@@ -62,6 +63,8 @@ void InitWoxGuiLibrary() {
     // The template cache loads through the list (again, should another loader have been set).
     SetTemplateDIBList(&AcquireSharedDIB, [](CWOX_DIB* dib) { ReleaseSharedDIB(dib); });
     SetHoverReportSwitch((GetWoxGuiLibraryOptions() & WOXGUI_OPT_HOVERREPORT) != 0);
+    // Later dialogs load the tree-list control by its library name.
+    RegisterWOXTLCModule();
     if (!made)
         return;
     LOGFONT font = GetDefaultLogFont();

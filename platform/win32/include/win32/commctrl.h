@@ -555,6 +555,11 @@ typedef struct _HD_HITTESTINFO {
 #define HDM_LAYOUT (HDM_FIRST + 5)
 #define HDM_HITTEST (HDM_FIRST + 6)
 #define HDM_GETITEMRECT (HDM_FIRST + 7)
+// Item order: wparam a display position, answers the item index at it.
+#define HDM_ORDERTOINDEX (HDM_FIRST + 15)
+// wparam the entry count, lparam an int array: item indices in display order.
+#define HDM_GETORDERARRAY (HDM_FIRST + 17)
+#define HDM_SETORDERARRAY (HDM_FIRST + 18)
 #define HDM_INSERTITEM HDM_INSERTITEMA
 #define HDM_GETITEM HDM_GETITEMA
 #define HDM_SETITEM HDM_SETITEMA
@@ -573,6 +578,10 @@ typedef struct tagNMHEADERA {
 #define HDN_ITEMDBLCLICKA (HDN_FIRST - 3)
 #define HDN_DIVIDERDBLCLICKA (HDN_FIRST - 5)
 #define HDN_BEGINTRACKA (HDN_FIRST - 6)
+// Column dragging (HDS_DRAGDROP): answering TRUE refuses the drag, or the drop (pitem->iOrder is
+// the new display position).
+#define HDN_BEGINDRAG (HDN_FIRST - 10)
+#define HDN_ENDDRAG (HDN_FIRST - 11)
 #define HDN_ENDTRACKA (HDN_FIRST - 7)
 #define HDN_TRACKA (HDN_FIRST - 8)
 #define HDN_ITEMCHANGING HDN_ITEMCHANGINGA

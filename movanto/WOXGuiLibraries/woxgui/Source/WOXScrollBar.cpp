@@ -1,0 +1,122 @@
+#include "WOXScrollBar.h"
+
+#include <algorithm>
+
+void CWOX_ScrollBarListenerAccu::NotifyPosSet(const CWOX_Sender& sender, const SCROLLINFO& info) {
+    FireEvent<CWOX_ScrollBarListener>(kEventPosSet,
+                                      [&](CWOX_ScrollBarListener* l) { l->OnScrollPosSet(sender, info); });
+}
+
+void CWOX_ScrollBarListenerAccu::NotifyScroll(const CWOX_Sender& sender, const SCROLLINFO& info, UINT action) {
+    FireEvent<CWOX_ScrollBarListener>(kEventScroll,
+                                      [&](CWOX_ScrollBarListener* l) { l->OnScroll(sender, info, action); });
+}
+
+BEGIN_MESSAGE_MAP(CWOX_ScrollBar, CScrollBar)
+ON_WM_HSCROLL_REFLECT()
+ON_WM_VSCROLL_REFLECT()
+END_MESSAGE_MAP()
+
+BOOL CWOX_ScrollBar::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+    if (!CScrollBar::Create(dwStyle, rect, pParentWnd, nID))
+        return FALSE;
+    m_flags = (m_flags & ~(WOXSB_FLAG_HORIZONTAL | WOXSB_FLAG_VERTICAL)) |
+              ((dwStyle & SBS_VERT) ? WOXSB_FLAG_VERTICAL : WOXSB_FLAG_HORIZONTAL);
+    return TRUE;
+}
+
+CWOX_Sender CWOX_ScrollBar::Sender() const {
+    return CWOX_Sender(const_cast<CWOX_ScrollBar*>(this), m_hWnd ? static_cast<DWORD>(::GetDlgCtrlID(m_hWnd)) : 0);
+}
+
+BOOL CWOX_ScrollBar::SetScrollInfo(LPSCROLLINFO info, BOOL redraw) {
+    if (!info || !m_hWnd)
+        return FALSE;
+    const BOOL result = CScrollBar::SetScrollInfo(info, redraw);
+    if (info->fMask & SIF_POS) {
+        SCROLLINFO now{sizeof(SCROLLINFO), SIF_ALL};
+        CScrollBar::GetScrollInfo(&now, SIF_ALL);
+        NotifyPosSet(Sender(), now);
+    }
+    return result;
+}
+
+BOOL CWOX_ScrollBar::GetScrollInfo(LPSCROLLINFO info, UINT mask) {
+    if (!info || !m_hWnd)
+        return FALSE;
+    return CScrollBar::GetScrollInfo(info, mask);
+}
+
+int CWOX_ScrollBar::SetScrollPos(int position, BOOL redraw) {
+    if (!m_hWnd)
+        return 0;
+    const int previous = CScrollBar::SetScrollPos(position, redraw);
+    SCROLLINFO now{sizeof(SCROLLINFO), SIF_ALL};
+    CScrollBar::GetScrollInfo(&now, SIF_ALL);
+    NotifyPosSet(Sender(), now);
+    return previous;
+}
+
+int CWOX_ScrollBar::Show(int showCommand) {
+    if (!m_hWnd)
+        return SW_HIDE;
+    const int previous = ::IsWindowVisible(m_hWnd) ? SW_SHOW : SW_HIDE;
+    ::ShowWindow(m_hWnd, showCommand);
+    return previous;
+}
+
+bool CWOX_ScrollBar::IsShown() const {
+    return m_hWnd && ::IsWindowVisible(m_hWnd);
+}
+
+CWnd* CWOX_ScrollBar::GetPart(int part, bool create) {
+    (void)part;
+    (void)create;
+    return nullptr;
+}
+
+BOOL CWOX_ScrollBar::ApplyTemplate(CWnd* dialog, UINT controlId, const WOXScrollBarTemplate* tmpl) {
+    if (!dialog || !tmpl)
+        return FALSE;
+    const DWORD flags = tmpl->dwFlags;
+    if (flags & 0x1) {
+        if (m_hWnd || !SubclassDlgItem(controlId, dialog))
+            return FALSE;
+    }
+    if (flags & ~(0x1u | 0x8u))
+        return FALSE; // skin and window steps wait for the skinned fader
+    if (flags & 0x8)
+        m_flags = tmpl->dwOptions;
+    return TRUE;
+}
+
+void CWOX_ScrollBar::Scrolled(UINT code, UINT position) {
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL};
+    if (!m_hWnd || !CScrollBar::GetScrollInfo(&info, SIF_ALL))
+        return;
+    const int page = std::max<int>(1, static_cast<int>(info.nPage));
+    const int top = info.nMin;
+    const int bottom = std::max(info.nMin, info.nMax - (info.nPage ? static_cast<int>(info.nPage) - 1 : 0));
+    int pos = info.nPos;
+    switch (code) {
+    case SB_LINEUP: pos -= 1; break;
+    case SB_LINEDOWN: pos += 1; break;
+    case SB_PAGEUP: pos -= page; break;
+    case SB_PAGEDOWN: pos += page; break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: pos = info.nTrackPos; (void)position; break;
+    case SB_TOP: pos = top; break;
+    case SB_BOTTOM: pos = bottom; break;
+    default: return; // SB_ENDSCROLL
+    }
+    info.nPos = std::clamp(pos, top, bottom);
+    NotifyScroll(Sender(), info, code);
+}
+
+void CWOX_ScrollBar::HScroll(UINT nSBCode, UINT nPos) {
+    Scrolled(nSBCode, nPos);
+}
+
+void CWOX_ScrollBar::VScroll(UINT nSBCode, UINT nPos) {
+    Scrolled(nSBCode, nPos);
+}

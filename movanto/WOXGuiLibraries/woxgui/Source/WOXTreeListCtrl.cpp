@@ -1,0 +1,590 @@
+#include "WOXTreeListCtrl.h"
+
+#include "WOXLibraryFunctions.h"
+
+#include <win32/fileapi.h>
+#include <win32/sysinfo.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr UINT kTimerHover = 1;
+constexpr UINT kTimerSmooth = 3;
+constexpr UINT kHeaderId = 1005;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The creation pair.
+
+CWOXTreeListBase* CreateWOXTreeListCtrl(CWnd* parent, const RECT& rect, const char* backgroundFile,
+                                        const char* pressedFile, UINT id, UINT imageListId, UINT dropCursorId,
+                                        UINT noDropCursorId) {
+    auto* control = new (std::nothrow)
+        CWOXTreeListCtrl(parent ? parent->m_hWnd : nullptr, backgroundFile, pressedFile, 0x741, RGB(0, 0, 0),
+                         RGB(255, 255, 255), imageListId, dropCursorId, noDropCursorId);
+    if (!control)
+        return nullptr;
+    control->CreateEx(WS_EX_CONTROLPARENT, nullptr, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, parent, id,
+                      nullptr);
+    return control;
+}
+
+BOOL DestroyWOXTreeListCtrl(CWOXTreeListBase* control) {
+    if (!control)
+        return FALSE;
+    control->DestroyWindow();
+    delete control;
+    return TRUE;
+}
+
+namespace {
+
+CWOXTreeListBase* CreateByNameWithId(CWnd* parent, const RECT* rect, const char* backgroundFile,
+                                     const char* pressedFile, UINT id) {
+    if (!rect)
+        return nullptr;
+    if (id == 0)
+        id = GetUnusedControlID(parent);
+    return CreateWOXTreeListCtrl(parent, *rect, backgroundFile, pressedFile, id, 0, 0, 0);
+}
+
+CWOXTreeListBase* CreateByName(CWnd* parent, const RECT* rect, const char* backgroundFile, const char* pressedFile) {
+    return CreateByNameWithId(parent, rect, backgroundFile, pressedFile, 0);
+}
+
+FARPROC LookupWOXTLC(const char* name) {
+    if (!name)
+        return nullptr;
+    if (std::strcmp(name, "CreateWOXTreeListCtrl") == 0)
+        return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&CreateByName));
+    if (std::strcmp(name, "CreateWOXTreeListCtrl_ID") == 0)
+        return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&CreateByNameWithId));
+    if (std::strcmp(name, "DestroyWOXTreeListCtrl") == 0)
+        return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&DestroyWOXTreeListCtrl));
+    return nullptr;
+}
+
+} // namespace
+
+void RegisterWOXTLCModule() {
+    win32::RegisterBuiltInModule("WOXTLC", &LookupWOXTLC);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CWOXTreeListCtrl, CWnd)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_SIZE()
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+CWOXTreeListCtrl::CWOXTreeListCtrl(HWND notifyWindow, const char* backgroundFile, const char* pressedFile,
+                                   DWORD style, COLORREF textColor, COLORREF bkColor, UINT imageListId,
+                                   UINT dropCursorId, UINT noDropCursorId)
+    : m_notifyWindow(notifyWindow), m_style(style), m_backgroundFile(backgroundFile ? backgroundFile : ""),
+      m_pressedFile(pressedFile ? pressedFile : ""), m_root(std::make_unique<TreeElement>()),
+      m_imageListId(imageListId), m_bkColor(bkColor), m_textColor(textColor), m_markedTextColor(textColor),
+      m_selectionColor(textColor) {
+    (void)dropCursorId;
+    (void)noDropCursorId;
+    m_root->state = TLIS_SHOWN | TLIS_EXPANDED;
+    LOGFONTA font{};
+    font.lfHeight = -12; // 9 points at 96 dpi
+    font.lfWeight = FW_NORMAL;
+    std::strcpy(font.lfFaceName, "Arial");
+    SetFontIndirect(&font);
+}
+
+CWOXTreeListCtrl::~CWOXTreeListCtrl() {
+    // The owner still hears of the elements going.
+    DeleteAllItems();
+    if (m_labelDlg) {
+        m_labelDlg->RemoveListener(this);
+        m_labelDlg = nullptr;
+    }
+    if (m_measureDC) {
+        ::SelectObject(m_measureDC, m_measureOldFont);
+        ::DeleteDC(m_measureDC);
+    }
+    if (m_font)
+        ::DeleteObject(m_font);
+    if (m_hWnd)
+        DestroyWindow();
+}
+
+void CWOXTreeListCtrl::RecordError(HRESULT code) {
+    std::memmove(m_errorHistory + 1, m_errorHistory, sizeof(m_errorHistory) - sizeof(m_errorHistory[0]));
+    m_errorHistory[0] = code;
+}
+
+HRESULT CWOXTreeListCtrl::GetLastError(int index) {
+    if (index < 0 || index > 9)
+        return E_FAIL;
+    return m_errorHistory[index];
+}
+
+BOOL CWOXTreeListCtrl::SetSubItemTextCallback(TLCSubItemTextCallback callback) {
+    m_subItemTextCallback = callback;
+    return TRUE;
+}
+
+BOOL CWOXTreeListCtrl::SetNotifyTarget(int message, HWND window) {
+    m_notifyMessage = message;
+    if (window)
+        m_notifyWindow = window;
+    return TRUE;
+}
+
+BOOL CWOXTreeListCtrl::SetStyle(DWORD style) {
+    const DWORD old = m_style;
+    m_style = style;
+    if (m_hWnd) {
+        if (style & TLS_HEADER)
+            CreateHeader();
+        else if (m_header.m_hWnd)
+            m_header.DestroyWindow();
+    }
+    if (old != style) {
+        ForgetWidths(nullptr);
+        RepaintItemArea();
+    }
+    return TRUE;
+}
+
+BOOL CWOXTreeListCtrl::SetExStyle(DWORD exStyle) {
+    const DWORD old = m_exStyle;
+    m_exStyle = exStyle;
+    if (old != exStyle)
+        RepaintItemArea();
+    return TRUE;
+}
+
+UINT CWOXTreeListCtrl::SetTextFormat(UINT flags) {
+    const UINT old = m_textFormat;
+    m_textFormat = flags;
+    InvalidateLayout();
+    return old;
+}
+
+COLORREF CWOXTreeListCtrl::SetBkColor(COLORREF color) {
+    std::swap(color, m_bkColor);
+    RepaintItemArea();
+    return color;
+}
+COLORREF CWOXTreeListCtrl::SetTextColor(COLORREF color) {
+    std::swap(color, m_textColor);
+    RepaintItemArea();
+    return color;
+}
+COLORREF CWOXTreeListCtrl::SetSelectionColor(COLORREF color) {
+    std::swap(color, m_selectionColor);
+    RepaintItemArea();
+    return color;
+}
+COLORREF CWOXTreeListCtrl::SetMarkedTextColor(COLORREF color) {
+    std::swap(color, m_markedTextColor);
+    RepaintItemArea();
+    return color;
+}
+
+BOOL CWOXTreeListCtrl::SetHeaderTextColor(COLORREF color) {
+    if (!m_header.m_hWnd)
+        return FALSE;
+    m_header.m_textColor = color;
+    m_header.InvalidateInParent();
+    return TRUE;
+}
+
+CHeadCtrlEx* CWOXTreeListCtrl::GetHeaderCtrl() {
+    return m_header.m_hWnd ? &m_header : nullptr;
+}
+
+BOOL CWOXTreeListCtrl::SetFont(CFont* font) {
+    LOGFONTA lf{};
+    if (!font || !font->GetSafeHandle() || !::GetObjectA(font->GetSafeHandle(), sizeof(lf), &lf)) {
+        RecordError(E_POINTER);
+        return FALSE;
+    }
+    return SetFontIndirect(&lf);
+}
+
+BOOL CWOXTreeListCtrl::SetFontIndirect(const LOGFONTA* font) {
+    if (!font) {
+        RecordError(E_POINTER);
+        return FALSE;
+    }
+    HFONT created = ::CreateFontIndirectA(font);
+    if (!created) {
+        RecordError(E_OUTOFMEMORY);
+        return FALSE;
+    }
+    if (m_measureDC) {
+        ::SelectObject(m_measureDC, created);
+    }
+    if (m_font)
+        ::DeleteObject(m_font);
+    m_font = created;
+    m_fontHeight = font->lfHeight < 0 ? -font->lfHeight : font->lfHeight;
+    ResetItemHeights(nullptr);
+    ForgetWidths(nullptr);
+    RepaintItemArea();
+    return TRUE;
+}
+
+BOOL CWOXTreeListCtrl::SetOptions(const tagsTLCOptions* options) {
+    if (!options || options->size != sizeof(tagsTLCOptions))
+        return FALSE;
+    const UINT32 mask = options->mask;
+    if (mask & 0x1) {
+        m_header.m_separatorColor = options->headerLineColor;
+        m_header.m_bottomLineColor = options->headerLineColor;
+    }
+    if (mask & 0x2)
+        m_header.m_textColor = options->headerTextColor;
+    if (mask & 0x4) {
+        m_header.m_shadowEnabled = options->headerShadowOn;
+        m_header.m_shadowColor = options->headerShadowColor;
+    }
+    if (mask & 0x8)
+        m_header.m_ownerValue = options->headerOwnerValue;
+    if (mask & 0x20)
+        m_lineColor = options->treeLineColor;
+    if (mask & 0x40)
+        m_dropMarkerColor = options->dropMarkerColor;
+    if (mask & 0x100)
+        m_header.SetItemFont(options->headerFont);
+    if (mask)
+        RepaintItemArea();
+    return TRUE;
+}
+
+BOOL CWOXTreeListCtrl::GetOptions(tagsTLCOptions* options) {
+    if (!options || options->size != sizeof(tagsTLCOptions))
+        return FALSE;
+    const UINT32 mask = options->mask;
+    if (mask & 0x1)
+        options->headerLineColor = m_header.m_separatorColor;
+    if (mask & 0x2)
+        options->headerTextColor = m_header.m_textColor;
+    if (mask & 0x4) {
+        options->headerShadowOn = m_header.m_shadowEnabled;
+        options->headerShadowColor = m_header.m_shadowColor;
+    }
+    if (mask & 0x8)
+        options->headerOwnerValue = m_header.m_ownerValue;
+    if (mask & 0x20)
+        options->treeLineColor = m_lineColor;
+    if (mask & 0x40)
+        options->dropMarkerColor = m_dropMarkerColor;
+    if (mask & 0x80) {
+        // No fader is made yet: the values read as a control without faders.
+        options->faderColor = 0x6464FF;
+        options->faderValue1 = 0;
+        options->faderValue2 = 0;
+    }
+    return TRUE;
+}
+
+BOOL CWOXTreeListCtrl::GetModuleInfo(tagsTLCModuleInfo* info) {
+    if (!info || info->size != sizeof(tagsTLCModuleInfo))
+        return FALSE;
+    std::memset(reinterpret_cast<char*>(info) + 4, 0, sizeof(*info) - 4);
+    info->version = 2;
+    ::GetModuleFileNameA(nullptr, info->path, MAX_PATH);
+    info->path[MAX_PATH - 1] = '\0';
+    return TRUE;
+}
+
+BOOL CWOXTreeListCtrl::EnableCheckByMouse(BOOL enable) {
+    m_checkByMouseEnabled = enable;
+    return TRUE;
+}
+BOOL CWOXTreeListCtrl::EnableDragMove(BOOL enable) {
+    m_dragMoveEnabled = enable;
+    return TRUE;
+}
+
+BOOL CWOXTreeListCtrl::SetHoverNotification(BOOL enable, UINT delayMs) {
+    m_hoverEnabled = enable;
+    m_hoverDelay = delayMs;
+    return TRUE;
+}
+
+BOOL CWOXTreeListCtrl::SetCornerSize(SIZE size) {
+    m_cornerSize = size;
+    return TRUE;
+}
+BOOL CWOXTreeListCtrl::GetCornerSize(SIZE* size) {
+    if (!size) {
+        RecordError(E_POINTER);
+        return FALSE;
+    }
+    *size = m_cornerSize;
+    return TRUE;
+}
+
+BOOL CWOXTreeListCtrl::GetPaintPosition(int* rowIndex, int* depth) {
+    if (rowIndex)
+        *rowIndex = m_rowIndex;
+    if (depth)
+        *depth = m_paintDepth;
+    return TRUE;
+}
+
+DWORD CWOXTreeListCtrl::ChangeFaderStyle(BOOL horizontal, BOOL second, DWORD set, DWORD clear) {
+    DWORD& word = m_faderStyles[horizontal ? 1 : 0][second ? 1 : 0];
+    const DWORD old = word;
+    word = (word | set) & ~clear;
+    return old;
+}
+DWORD CWOXTreeListCtrl::GetFaderStyle(BOOL horizontal, BOOL second) {
+    return m_faderStyles[horizontal ? 1 : 0][second ? 1 : 0];
+}
+
+CImageList* CWOXTreeListCtrl::GetImageList(int kind) {
+    switch (kind) {
+    case 0:
+        return m_normalImages;
+    case 1:
+        return m_selectedImages;
+    case 2:
+        return m_buttonImages;
+    default:
+        RecordError(E_INVALIDARG);
+        return nullptr;
+    }
+}
+
+CImageList* CWOXTreeListCtrl::SetImageList(CImageList* list, int kind) {
+    CImageList** slot = kind == 0 ? &m_normalImages : kind == 1 ? &m_selectedImages : kind == 2 ? &m_buttonImages : nullptr;
+    if (!slot) {
+        RecordError(E_INVALIDARG);
+        return nullptr;
+    }
+    CImageList* old = *slot;
+    *slot = list;
+    ForgetWidths(nullptr);
+    RepaintItemArea();
+    return old;
+}
+
+BOOL CWOXTreeListCtrl::SetBackgroundBitmap(const BITMAPINFOHEADER* source, const void* bits, BOOL pressed) {
+    (void)pressed;
+    if (!source || !bits) {
+        RecordError(E_POINTER);
+        return FALSE;
+    }
+    // Painting pictures waits for the painting of the control: refused until then.
+    RecordError(E_FAIL);
+    return FALSE;
+}
+
+BOOL CWOXTreeListCtrl::RefreshBackground() {
+    RepaintItemArea();
+    return TRUE;
+}
+
+BOOL CWOXTreeListCtrl::SetItemCustomDraw(TreeElement* element, INT_PTR, BOOL on) {
+    if (!IsValidTreeElement(element)) {
+        RecordError(E_POINTER);
+        return FALSE;
+    }
+    if (on)
+        element->state |= TLIS_CUSTOMDRAW;
+    else
+        element->state &= ~TLIS_CUSTOMDRAW;
+    RedrawItem(element);
+    return TRUE;
+}
+
+BOOL CWOXTreeListCtrl::RedrawItem(TreeElement* element) {
+    (void)element;
+    RepaintItemArea();
+    return TRUE;
+}
+
+BOOL CWOXTreeListCtrl::ShowGridDropMarker(int x, int y) {
+    (void)x;
+    (void)y;
+    // Dragging waits for the input handling.
+    return FALSE;
+}
+
+int CWOXTreeListCtrl::GetScrollButton(BOOL* pressed, RECT* rect) {
+    if (pressed)
+        *pressed = m_scrollButtonPressed;
+    if (rect) {
+        switch (m_scrollButton) {
+        case 2:
+            *rect = m_upButton;
+            break;
+        case 4:
+            *rect = m_downButton;
+            break;
+        case 8:
+            *rect = m_leftButton;
+            break;
+        case 16:
+            *rect = m_rightButton;
+            break;
+        default:
+            break;
+        }
+    }
+    return m_scrollButton;
+}
+
+CWOX_ScrollBar* CWOXTreeListCtrl::GetScrollBar(int which) {
+    (void)which;
+    // The standard bars come with the skinned scroll bar; until then there is none.
+    return nullptr;
+}
+
+CWOX_LabelDlg* CWOXTreeListCtrl::EditLabel(TreeElement* element, const char* text, const RECT* rect) {
+    if (!IsValidTreeElement(element) || !rect || !m_hWnd) {
+        RecordError(E_POINTER);
+        return nullptr;
+    }
+    if (m_labelDlg)
+        m_labelDlg->Close(true);
+    auto* dlg = new (std::nothrow) CWOX_LabelDlg;
+    if (!dlg) {
+        RecordError(E_OUTOFMEMORY);
+        return nullptr;
+    }
+    dlg->AddListener(this);
+    if (!dlg->Create(element, text ? text : element->text, *rect, this)) {
+        delete dlg;
+        return nullptr;
+    }
+    m_labelDlg = dlg;
+    m_editedElement = element;
+    return dlg;
+}
+
+void CWOXTreeListCtrl::OnLabelDlgClosed(const CWOX_Sender& sender) {
+    auto* dlg = static_cast<CWOX_LabelDlg*>(sender.GetOwner());
+    if (dlg != m_labelDlg)
+        return;
+    m_labelDlg = nullptr;
+    TreeElement* element = m_editedElement;
+    m_editedElement = nullptr;
+    if (dlg->GetState() & CWOX_LabelDlg::kStateCancelled)
+        return;
+    const std::string text = dlg->GetText();
+    tagsTLCNLabelData record;
+    record.text = text.c_str();
+    record.element = element;
+    Notify(TLCN_LABELEDITED, reinterpret_cast<LPARAM>(&record), 0);
+}
+
+BOOL CWOXTreeListCtrl::PreTranslateMessage(MSG* msg) {
+    // The thread walks the window tree back to this control: once is enough.
+    CWinThread* thread = AfxGetThread();
+    if (!thread || !msg || m_inPreTranslate)
+        return FALSE;
+    m_inPreTranslate = true;
+    BOOL result = thread->PreTranslateMessage(msg);
+    m_inPreTranslate = false;
+    return result;
+}
+
+LRESULT CWOXTreeListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_GETDLGCODE && (m_style & TLS_WANTKEYS))
+        return DLGC_WANTALLKEYS;
+    return CWnd::DefWindowProc(message, wParam, lParam);
+}
+
+void CWOXTreeListCtrl::CreateHeader() {
+    if (m_header.m_hWnd)
+        return;
+    if (!m_header.Create(0x100000C7, m_headerRect, this, kHeaderId))
+        return;
+    LOGFONTA font{};
+    font.lfHeight = 16;
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = DEFAULT_CHARSET;
+    font.lfPitchAndFamily = FF_SWISS;
+    std::strcpy(font.lfFaceName, "Arial");
+    m_header.SetItemFont(font);
+    HDITEM item{};
+    item.mask = HDI_WIDTH | HDI_TEXT | HDI_FORMAT | HDI_LPARAM;
+    item.cxy = 200;
+    item.pszText = const_cast<char*>("Hierarchie");
+    item.fmt = HDF_STRING | HDF_CENTER;
+    item.lParam = 0;
+    m_header.InsertItem(0, &item);
+}
+
+int CWOXTreeListCtrl::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+    if (CWnd::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    ::GetClientRect(m_hWnd, &m_itemArea);
+    m_windowRect = RECT{lpCreateStruct->x, lpCreateStruct->y, lpCreateStruct->x + lpCreateStruct->cx,
+                        lpCreateStruct->y + lpCreateStruct->cy};
+    if (m_style & TLS_HEADER)
+        CreateHeader();
+    SetTimer(kTimerHover, 100, nullptr);
+    SetTimer(kTimerSmooth, 30, nullptr);
+    return 0;
+}
+
+void CWOXTreeListCtrl::OnDestroy() {
+    KillTimer(kTimerHover);
+    KillTimer(kTimerSmooth);
+    if (m_labelDlg) {
+        m_labelDlg->RemoveListener(this);
+        m_labelDlg = nullptr;
+    }
+    CWnd::OnDestroy();
+}
+
+BOOL CWOXTreeListCtrl::OnEraseBkgnd(CDC*) {
+    return TRUE;
+}
+
+void CWOXTreeListCtrl::OnPaint() {
+    PAINTSTRUCT ps;
+    HDC dc = ::BeginPaint(m_hWnd, &ps);
+    if (dc) {
+        EnsureLayout();
+        FindVisibleElements();
+        HBRUSH brush = ::CreateSolidBrush(m_bkColor);
+        RECT client{};
+        ::GetClientRect(m_hWnd, &client);
+        ::FillRect(dc, &client, brush);
+        ::DeleteObject(brush);
+    }
+    ::EndPaint(m_hWnd, &ps);
+}
+
+void CWOXTreeListCtrl::OnSize(UINT nType, int cx, int cy) {
+    CWnd::OnSize(nType, cx, cy);
+    InvalidateLayout();
+    SendNotify(TLCN_RESIZED, 0);
+}
+
+void CWOXTreeListCtrl::OnTimer(UINT_PTR nIDEvent) {
+    if (nIDEvent == kTimerSmooth) {
+        LARGE_INTEGER now{};
+        ::QueryPerformanceCounter(&now);
+        const double dt = static_cast<double>(now.QuadPart - m_timer.m_last) * m_timer.m_secondsPerCount;
+        m_timer.m_last = now.QuadPart;
+        if (m_style & TLS_SMOOTHSCROLL)
+            SmoothScrollStep(dt);
+        return;
+    }
+    CWnd::OnTimer(nIDEvent);
+}
+
+void CWOXTreeListCtrl::RepaintItemArea() {
+    if (m_hWnd)
+        ::InvalidateRect(m_hWnd, &m_itemArea, FALSE);
+}
