@@ -2,6 +2,7 @@
 // exist and register themselves (which replaces these).
 #include "WOXControlFactory.h"
 #include "WOXStatic.h"
+#include "WOXStatusBarCtrl.h"
 #include "WOXUniButton.h"
 
 #include <afxcmn.h>
@@ -64,4 +65,5 @@ void RegisterStandInControlFactories() {
         RegisterStaticControlFactory(); // the skinned static itself
     RegisterIfAbsent(
         "CWOX_Fader", []() -> CWnd* { return new CSliderCtrl; }, DestroyObject<CSliderCtrl>, SetupFader);
+    RegisterStatusBarControlFactory();
 }
