@@ -1,6 +1,7 @@
 // Plain platform windows in place of the skinned button, static and fader until those controls
 // exist and register themselves (which replaces these).
 #include "WOXControlFactory.h"
+#include "WOXFarbTafelCtrl.h"
 #include "WOXStatic.h"
 #include "WOXStatusBarCtrl.h"
 #include "WOXUniButton.h"
@@ -66,4 +67,5 @@ void RegisterStandInControlFactories() {
     RegisterIfAbsent(
         "CWOX_Fader", []() -> CWnd* { return new CSliderCtrl; }, DestroyObject<CSliderCtrl>, SetupFader);
     RegisterStatusBarControlFactory();
+    RegisterFarbTafelControlFactory();
 }
