@@ -1,5 +1,6 @@
 // Plain platform windows in place of the skinned button, static and fader until those controls
 // exist and register themselves (which replaces these).
+#include "WOXColorWheel.h"
 #include "WOXControlFactory.h"
 #include "WOXFarbTafelCtrl.h"
 #include "WOXStatic.h"
@@ -68,4 +69,5 @@ void RegisterStandInControlFactories() {
         "CWOX_Fader", []() -> CWnd* { return new CSliderCtrl; }, DestroyObject<CSliderCtrl>, SetupFader);
     RegisterStatusBarControlFactory();
     RegisterFarbTafelControlFactory();
+    RegisterColorWheelControlFactory();
 }
