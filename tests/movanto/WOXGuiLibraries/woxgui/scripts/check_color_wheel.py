@@ -26,16 +26,15 @@ def check(path, asked, f, e, zoom, value, back):
             o = (y * f + i) * 3
             got = (data[o + 2], data[o + 1], data[o])
             if nx * nx + ny * ny >= 0.25:
-                want, edge = back, False
+                want, slack = back, (0, 0, 0)
             else:
                 s = 2 * math.sqrt((nx / zoom) ** 2 + (ny / zoom) ** 2)
                 h = math.degrees(math.atan2(dx, r - e // 2)) + 180
                 rgb = colorsys.hsv_to_rgb((h / 360.0) % 1.0, s, value)
                 want = tuple(int(255 * c) for c in rgb)
-                near_whole = any(abs(255 * c - round(255 * c)) < 1e-6 for c in rgb)
-                edge = abs(h / 60 - round(h / 60)) < 1e-6 or near_whole
-            diff = max(abs(a - b) for a, b in zip(got, want))
-            if diff > (1 if edge else 0):
+                edge = abs(h / 60 - round(h / 60)) < 1e-6
+                slack = tuple(1 if edge or abs(255 * c - round(255 * c)) < 1e-6 else 0 for c in rgb)
+            if any(abs(a - b) > k for a, b, k in zip(got, want, slack)):
                 bad += 1
                 if not worst:
                     worst = '%s pixel %d,%d: %s, colorsys %s' % (path, i, y, got, want)
