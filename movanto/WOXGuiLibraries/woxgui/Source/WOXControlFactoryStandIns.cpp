@@ -3,6 +3,7 @@
 #include "WOXColorWheel.h"
 #include "WOXControlFactory.h"
 #include "WOXFarbTafelCtrl.h"
+#include "WOXPointField.h"
 #include "WOXStatic.h"
 #include "WOXStatusBarCtrl.h"
 #include "WOXUniButton.h"
@@ -70,4 +71,5 @@ void RegisterStandInControlFactories() {
     RegisterStatusBarControlFactory();
     RegisterFarbTafelControlFactory();
     RegisterColorWheelControlFactory();
+    RegisterPointFieldControlFactory();
 }
