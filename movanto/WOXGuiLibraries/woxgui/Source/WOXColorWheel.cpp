@@ -273,6 +273,17 @@ void CWOX_ColorWheel::RenderBackground(HDC dc) {
     }
     s.wheelLayer.Release();
     s.wheelLayer.InitFromDIB(dc, s.wheelImage);
+    m_layerHasKey = false;
+    for (int y = 0; y < s.wheelImage.GetAbsHeight() && !m_layerHasKey; ++y) {
+        const uint8_t* row = s.wheelImage.GetRowPointer(y);
+        for (int x = 0; x < s.wheelImage.GetWidth(); ++x, row += 3)
+            if (row[0] == 255 && row[1] == 0 && row[2] == 255) {
+                m_layerHasKey = true;
+                break;
+            }
+    }
+    if ((s.options & WOXCW_FLG_MARK_FUNDAMENTAL_COLORS) && (s.lineColor & 0xFFFFFF) == RGB(255, 0, 255))
+        m_layerHasKey = true;
     if ((s.options & WOXCW_FLG_MARK_FUNDAMENTAL_COLORS) && s.wheelLayer.GetLayerDC()) {
         HDC layer = s.wheelLayer.GetLayerDC();
         HPEN pen = CreatePen(PS_SOLID, 1, s.lineColor);
@@ -334,7 +345,8 @@ void CWOX_ColorWheel::ComposeInto(CDC* surfaceDc, HDC clipDc) {
     HDC sdc = surfaceDc->GetSafeHdc();
     RenderBackground(sdc);
     if (HDC layer = s.wheelLayer.GetLayerDC()) {
-        if (WOXTransparentBltProc blt = GetTransparentBltProc())
+        WOXTransparentBltProc blt = m_layerHasKey ? GetTransparentBltProc() : nullptr;
+        if (blt)
             blt(sdc, 0, 0, s.width, s.height, layer, 0, 0, s.width, s.height, RGB(255, 0, 255));
         else
             BitBlt(sdc, 0, 0, s.width, s.height, layer, 0, 0, SRCCOPY);

@@ -185,6 +185,9 @@ private:
     int ReticleHeight() const;
 
     ColorWheelState* m_state;
+    // Whether the rendered layer holds the transparent key colour; without it the layer is
+    // copied plainly, which shows the same pixels.
+    bool m_layerHasKey = true;
 };
 
 // Registers "CWOX_ColorWheel" with the control factory (a class already registered stays).
