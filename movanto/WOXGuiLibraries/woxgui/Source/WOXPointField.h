@@ -244,6 +244,7 @@ private:
     void DrawPoints();
     void DrawJoystickCross(HDC dc) const;
     int StageSlot(int stageCode) const;
+    void CopyIntoLayer(CWOXDCLayer& layer, HDC dc, uint8_t alpha);
 
     // Model.
     char m_captions[4][10] = {"IN:", "OUT:", "[apples]", "[pears]"};
@@ -282,6 +283,7 @@ private:
     std::array<CWOXDCLayer, 5> m_stageLayers;
     uint8_t m_stageAlpha[5] = {255, 255, 255, 255, 255};
     std::array<CWOXDCLayer, 5> m_extraLayers;
+    CWOXDCLayer m_composition;
     uint32_t m_extraLayerMask = 0;
     RECT m_layerRect{0, 0, 0, 0};
     RECT m_canvasRect{0, 0, 0, 0};

@@ -128,7 +128,22 @@ void CWOX_PointField::Capture(int stageCode) {
     const int slot = StageSlot(stageCode);
     if (slot < 0)
         return;
-    m_stageLayers[slot].Recreate(m_canvasDC, m_layerRect, m_stageAlpha[slot], true);
+    CopyIntoLayer(m_stageLayers[slot], m_canvasDC, m_stageAlpha[slot]);
+}
+
+// Captures the layer rectangle of dc into the layer, reusing its bitmap when the rectangle is the
+// one it already holds.
+void CWOX_PointField::CopyIntoLayer(CWOXDCLayer& layer, HDC dc, uint8_t alpha) {
+    const RECT* held = layer.GetRect();
+    const RECT& r = m_layerRect;
+    if (held && layer.GetLayerDC() && layer.GetOffset().x == 0 && layer.GetOffset().y == 0 && held->left == r.left &&
+        held->top == r.top && held->right == r.right && held->bottom == r.bottom) {
+        // A layer covers its rectangle's right and bottom from the origin, as a new one would.
+        BitBlt(layer.GetLayerDC(), 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
+        layer.SetAlpha(alpha);
+        return;
+    }
+    layer.Recreate(dc, m_layerRect, alpha, true);
 }
 
 void CWOX_PointField::DrawPoints() {
@@ -333,8 +348,9 @@ void CWOX_PointField::Compose(HDC dc) {
     if (!target)
         return;
     m_stageLayers[3].SetAlpha(static_cast<uint8_t>(m_pointAlpha & 0xFF));
-    if (m_stageLayers[0].IsReady()) {
-        CWOXDCLayer composition(m_stageLayers[0]);
+    if (m_stageLayers[0].IsReady() && m_stageLayers[0].GetLayerDC()) {
+        CWOXDCLayer& composition = m_composition;
+        CopyIntoLayer(composition, m_stageLayers[0].GetLayerDC(), 255);
         if (m_extraLayerMask == 1 && m_extraLayers[0].IsReady())
             composition.BlendFrom(m_extraLayers[0]);
         for (int i = 1; i < 5; ++i) {
