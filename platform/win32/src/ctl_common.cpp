@@ -20,6 +20,7 @@ void RegisterSystemClasses() {
     ctl::RegisterTreeViewClass();
     ctl::RegisterProgressClass();
     ctl::RegisterDialogClass();
+    ctl::RegisterUpDownClass();
 }
 
 } // namespace win32

@@ -310,6 +310,30 @@ LRESULT CALLBACK PickProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         win32::ctl::SetState(hwnd, s);
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
+    case WM_CREATE:
+        // DTS_UPDOWN: an up-down control as the first child steps the edited field.
+        if (GetWindowLongA(hwnd, GWL_STYLE) & DTS_UPDOWN) {
+            RECT rc;
+            GetClientRect(hwnd, &rc);
+            const int w = GetSystemMetrics(SM_CXVSCROLL);
+            CreateWindowExA(0, UPDOWN_CLASSA, "", WS_CHILD | WS_VISIBLE, std::max(0, static_cast<int>(rc.right) - w),
+                            0, w, rc.bottom, hwnd, reinterpret_cast<HMENU>(1), nullptr, nullptr);
+        }
+        return 0;
+    case WM_SIZE:
+        if (HWND spin = GetWindow(hwnd, GW_CHILD)) {
+            const int w = GetSystemMetrics(SM_CXVSCROLL);
+            MoveWindow(spin, std::max(0, static_cast<int>(LOWORD(lParam)) - w), 0, w, HIWORD(lParam), TRUE);
+        }
+        return 0;
+    case WM_NOTIFY: {
+        const auto* nm = reinterpret_cast<const NMUPDOWN*>(lParam);
+        if (nm && nm->hdr.code == UDN_DELTAPOS && GetParent(nm->hdr.hwndFrom) == hwnd) {
+            SendMessageA(hwnd, WM_KEYDOWN, nm->iDelta > 0 ? VK_UP : VK_DOWN, 0);
+            return 1; // the field took the step; the up-down keeps no position of its own
+        }
+        return 0;
+    }
     case WM_NCDESTROY:
         delete st;
         win32::ctl::SetState<PickState>(hwnd, nullptr);

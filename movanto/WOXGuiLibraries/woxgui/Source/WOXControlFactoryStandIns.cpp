@@ -2,6 +2,7 @@
 // exist and register themselves (which replaces these).
 #include "WOXColorWheel.h"
 #include "WOXControlFactory.h"
+#include "WOXDateTimeCtrl.h"
 #include "WOXFarbTafelCtrl.h"
 #include "WOXPointField.h"
 #include "WOXStatic.h"
@@ -72,4 +73,5 @@ void RegisterStandInControlFactories() {
     RegisterFarbTafelControlFactory();
     RegisterColorWheelControlFactory();
     RegisterPointFieldControlFactory();
+    RegisterDateTimeControlFactory();
 }
