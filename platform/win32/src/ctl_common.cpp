@@ -21,6 +21,7 @@ void RegisterSystemClasses() {
     ctl::RegisterProgressClass();
     ctl::RegisterDialogClass();
     ctl::RegisterUpDownClass();
+    ctl::RegisterMonthCalClass();
 }
 
 } // namespace win32

@@ -5,10 +5,15 @@
 #include "WOXDateTimeCtrl.h"
 #include "test_DrawSurface.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <win32/commctrl.h>
 
+#include <map>
+#include <set>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -260,6 +265,131 @@ TEST_F(DateTimeTest, BorderInsetsFrameTheClientAreaOnce) {
     picker.SetBorderInsets(RECT{0, 0, 0, 0});
     picker.GetClientRect(&client);
     EXPECT_EQ(client.Width(), window.Width());
+}
+
+// The month's weeks as the calendar's hit test reports them: rows of seven day numbers from Monday,
+// 0 for the cells of the neighbouring months, rows without a day of the month left out.
+std::string WeeksByHitTest(HWND calendar) {
+    RECT need{0, 0, 0, 0};
+    SendMessageA(calendar, MCM_GETMINREQRECT, 0, reinterpret_cast<LPARAM>(&need));
+    std::map<int, POINT> corner; // day -> first point hit (the cell's top-left)
+    for (int y = 0; y < need.bottom; ++y)
+        for (int x = 0; x < need.right; ++x) {
+            MCHITTESTINFO info{};
+            info.cbSize = sizeof info;
+            info.pt = POINT{x, y};
+            if (SendMessageA(calendar, MCM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)) == MCHT_CALENDARDATE &&
+                !corner.count(info.st.wDay))
+                corner[info.st.wDay] = info.pt;
+        }
+    std::set<int> rows, cols;
+    for (const auto& [day, p] : corner) {
+        rows.insert(p.y);
+        cols.insert(p.x);
+    }
+    std::ostringstream out;
+    for (int row : rows) {
+        out << '[';
+        int c = 0;
+        for (int col : cols) {
+            int shown = 0;
+            for (const auto& [day, p] : corner)
+                if (p.y == row && p.x == col)
+                    shown = day;
+            out << (c++ ? ", " : "") << shown;
+        }
+        out << ']';
+    }
+    return out.str();
+}
+
+TEST(MonthCalendar, WeeksFromMondayEqualPythonsCalendar) {
+    const std::string python = testsupport::SystemPython();
+    if (python.empty())
+        GTEST_SKIP() << "python3 is not installed";
+    const int months[][2] = {{2024, 2}, {2026, 12}, {2021, 2}, {2023, 1}, {2000, 2}, {1900, 2}, {2030, 6}, {2015, 11}};
+    HWND calendar = CreateWindowExA(0, MONTHCAL_CLASSA, "", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(calendar, nullptr);
+    std::string ours, script = "import calendar\nc = calendar.Calendar(0)\n";
+    for (const auto& m : months) {
+        SYSTEMTIME t{};
+        t.wYear = WORD(m[0]);
+        t.wMonth = WORD(m[1]);
+        t.wDay = 15;
+        ASSERT_TRUE(SendMessageA(calendar, MCM_SETCURSEL, 0, reinterpret_cast<LPARAM>(&t)));
+        ours += WeeksByHitTest(calendar) + "\n";
+        script += "print(''.join(str(w) for w in c.monthdayscalendar(" + std::to_string(m[0]) + ", " +
+                  std::to_string(m[1]) + ")))\n";
+    }
+    DestroyWindow(calendar);
+    testsupport::ScopedTempDir dir;
+    testsupport::WriteFileText(dir.file("weeks.py"), script);
+    std::string theirs;
+    ASSERT_EQ(testsupport::RunCommand(python + " '" + dir.file("weeks.py") + "'", &theirs), 0) << theirs;
+    EXPECT_EQ(ours, theirs);
+}
+
+TEST_F(DateTimeTest, TheSkinnedButtonOpensTheCalendarWhoseClickedDayArrives) {
+    WOXDateTimeCreate r = Record(WOXDTP_CREATE | WOXDTP_PARTS);
+    r.parts = WOXDTP_PART_DROPBUTTON;
+    ASSERT_TRUE(picker.CreateFromDescription(r));
+    SYSTEMTIME st{};
+    st.wYear = 2026;
+    st.wMonth = 12;
+    st.wDay = 28;
+    st.wHour = 21;
+    st.wMinute = 5;
+    ASSERT_TRUE(picker.SetTime(&st));
+    auto count = [&](UINT code) {
+        int n = 0;
+        for (UINT c : parent.codes)
+            n += c == code;
+        return n;
+    };
+    auto press = [&] {
+        picker.GetDropButton().SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 4));
+        picker.GetDropButton().SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(3, 4));
+    };
+    press();
+    EXPECT_EQ(count(DTN_DROPDOWN), 1);
+    HWND calendar = reinterpret_cast<HWND>(picker.SendMessage(DTM_GETMONTHCAL));
+    ASSERT_NE(calendar, nullptr);
+    SYSTEMTIME shown{};
+    SendMessageA(calendar, MCM_GETCURSEL, 0, reinterpret_cast<LPARAM>(&shown));
+    EXPECT_EQ(shown.wDay, 28);
+    // Click the cell of the 3rd: found by the calendar's own hit test.
+    RECT need{};
+    SendMessageA(calendar, MCM_GETMINREQRECT, 0, reinterpret_cast<LPARAM>(&need));
+    POINT third{-1, -1};
+    for (int y = 0; y < need.bottom && third.x < 0; ++y)
+        for (int x = 0; x < need.right && third.x < 0; ++x) {
+            MCHITTESTINFO info{};
+            info.cbSize = sizeof info;
+            info.pt = POINT{x, y};
+            if (SendMessageA(calendar, MCM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)) == MCHT_CALENDARDATE &&
+                info.st.wDay == 3)
+                third = POINT{x + 2, y + 2};
+        }
+    ASSERT_GE(third.x, 0);
+    parent.codes.clear();
+    SendMessageA(calendar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(third.x, third.y));
+    EXPECT_EQ(count(DTN_DATETIMECHANGE), 1);
+    EXPECT_EQ(count(DTN_CLOSEUP), 1);
+    EXPECT_EQ(picker.SendMessage(DTM_GETMONTHCAL), 0);
+    SYSTEMTIME now{};
+    picker.GetTime(&now);
+    EXPECT_EQ(now.wDay, 3);
+    EXPECT_EQ(now.wMonth, 12);
+    EXPECT_EQ(now.wHour, 21); // the time of day stays
+    // Escape closes it again without a change.
+    press();
+    calendar = reinterpret_cast<HWND>(picker.SendMessage(DTM_GETMONTHCAL));
+    ASSERT_NE(calendar, nullptr);
+    parent.codes.clear();
+    SendMessageA(calendar, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(count(DTN_CLOSEUP), 1);
+    EXPECT_EQ(count(DTN_DATETIMECHANGE), 0);
+    EXPECT_EQ(picker.SendMessage(DTM_GETMONTHCAL), 0);
 }
 
 TEST(DateTimeCtrl, TheFactoryMakesItFromADescription) {
