@@ -20,6 +20,8 @@ void RegisterSystemClasses() {
     ctl::RegisterTreeViewClass();
     ctl::RegisterProgressClass();
     ctl::RegisterDialogClass();
+    ctl::RegisterUpDownClass();
+    ctl::RegisterMonthCalClass();
 }
 
 } // namespace win32

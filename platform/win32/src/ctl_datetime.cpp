@@ -1,6 +1,8 @@
 // The date-time picker ("SysDateTimePick32"): the date or time shown through a format of
 // fields (d, dd, M, MM, yy, yyyy, H, HH, h, hh, m, mm, s, ss, 'literal'), edited one field at a
-// time with arrows and digits, each change told with DTN_DATETIMECHANGE.
+// time with arrows and digits, each change told with DTN_DATETIMECHANGE. Without DTS_UPDOWN a drop
+// button at the right opens a month calendar (DTN_DROPDOWN, DTN_CLOSEUP); DTS_UPDOWN pickers
+// have an up-down control as their first child instead.
 #include "ctl_internal.h"
 
 #include "win32/timeapi.h"
@@ -30,6 +32,7 @@ struct PickState {
     bool hasMin = false, hasMax = false;
     HFONT font = nullptr;
     bool focused = false;
+    HWND calendar = nullptr; // the open drop-down month calendar
 };
 
 bool Leap(int y) {
@@ -291,8 +294,75 @@ void Paint(HWND hwnd, PickState* st) {
                  static_cast<int>(s.size()));
         x += sz.cx;
     }
+    if (!(GetWindowLongA(hwnd, GWL_STYLE) & DTS_UPDOWN)) {
+        // The drop button that opens the month calendar.
+        RECT strip = rc;
+        strip.left = std::max(strip.left, strip.right - GetSystemMetrics(SM_CXVSCROLL));
+        FillRect(hdc, &strip, GetSysColorBrush(COLOR_BTNFACE));
+        DrawEdge(hdc, &strip, st->calendar ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+        const int cx = (strip.left + strip.right) / 2, cy = (strip.top + strip.bottom) / 2;
+        const POINT arrow[3] = {{cx - 4, cy - 2}, {cx + 4, cy - 2}, {cx, cy + 2}};
+        HGDIOBJ oldBrush = SelectObject(hdc, GetSysColorBrush(COLOR_BTNTEXT));
+        HGDIOBJ oldPen = SelectObject(hdc, GetStockObject(NULL_PEN));
+        Polygon(hdc, arrow, 3);
+        SelectObject(hdc, oldPen);
+        SelectObject(hdc, oldBrush);
+    }
     SelectObject(hdc, old);
     EndPaint(hwnd, &ps);
+}
+
+// The drop strip of a picker without DTS_UPDOWN: the right part as wide as a scroll bar.
+bool InDropStrip(HWND hwnd, int x) {
+    if (GetWindowLongA(hwnd, GWL_STYLE) & DTS_UPDOWN)
+        return false;
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    return x >= rc.right - GetSystemMetrics(SM_CXVSCROLL) && x < rc.right;
+}
+
+void TellParent(HWND hwnd, UINT code) {
+    HWND parent = GetParent(hwnd);
+    if (!parent)
+        return;
+    NMHDR nm{};
+    nm.hwndFrom = hwnd;
+    nm.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd));
+    nm.code = code;
+    SendMessageA(parent, WM_NOTIFY, nm.idFrom, reinterpret_cast<LPARAM>(&nm));
+}
+
+void CloseCalendar(HWND hwnd, PickState* st) {
+    if (!st->calendar)
+        return;
+    HWND calendar = st->calendar;
+    st->calendar = nullptr;
+    DestroyWindow(calendar);
+    TellParent(hwnd, DTN_CLOSEUP);
+}
+
+void OpenCalendar(HWND hwnd, PickState* st) {
+    if (st->calendar)
+        return;
+    RECT window;
+    GetWindowRect(hwnd, &window);
+    HWND calendar = CreateWindowExA(0, MONTHCAL_CLASSA, "", WS_POPUP | WS_BORDER, window.left, window.bottom, 10, 10,
+                                    hwnd, nullptr, nullptr, nullptr);
+    if (!calendar)
+        return;
+    win32::ctl::SetNotifyTarget(calendar, hwnd); // a popup's owner is the top-level window
+    RECT need{0, 0, 0, 0};
+    SendMessageA(calendar, MCM_GETMINREQRECT, 0, reinterpret_cast<LPARAM>(&need));
+    SetWindowPos(calendar, nullptr, window.left, window.bottom, need.right + 2, need.bottom + 2,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!st->none)
+        SendMessageA(calendar, MCM_SETCURSEL, 0, reinterpret_cast<LPARAM>(&st->st));
+    st->calendar = calendar;
+    TellParent(hwnd, DTN_DROPDOWN);
+    if (st->calendar) {
+        ShowWindow(calendar, SW_SHOW);
+        SetFocus(calendar);
+    }
 }
 
 LRESULT CALLBACK PickProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -310,7 +380,47 @@ LRESULT CALLBACK PickProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         win32::ctl::SetState(hwnd, s);
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
+    case WM_CREATE:
+        // DTS_UPDOWN: an up-down control as the first child steps the edited field.
+        if (GetWindowLongA(hwnd, GWL_STYLE) & DTS_UPDOWN) {
+            RECT rc;
+            GetClientRect(hwnd, &rc);
+            const int w = GetSystemMetrics(SM_CXVSCROLL);
+            CreateWindowExA(0, UPDOWN_CLASSA, "", WS_CHILD | WS_VISIBLE, std::max(0, static_cast<int>(rc.right) - w),
+                            0, w, rc.bottom, hwnd, reinterpret_cast<HMENU>(1), nullptr, nullptr);
+        }
+        return 0;
+    case WM_SIZE:
+        if (HWND spin = GetWindow(hwnd, GW_CHILD)) {
+            const int w = GetSystemMetrics(SM_CXVSCROLL);
+            MoveWindow(spin, std::max(0, static_cast<int>(LOWORD(lParam)) - w), 0, w, HIWORD(lParam), TRUE);
+        }
+        return 0;
+    case WM_NOTIFY: {
+        const auto* nm = reinterpret_cast<const NMUPDOWN*>(lParam);
+        if (nm && nm->hdr.code == UDN_DELTAPOS && GetParent(nm->hdr.hwndFrom) == hwnd) {
+            SendMessageA(hwnd, WM_KEYDOWN, nm->iDelta > 0 ? VK_UP : VK_DOWN, 0);
+            return 1; // the field took the step; the up-down keeps no position of its own
+        }
+        if (nm && st->calendar && nm->hdr.hwndFrom == st->calendar) {
+            if (nm->hdr.code == MCN_SELECT) {
+                const auto* sel = reinterpret_cast<const NMSELCHANGE*>(lParam);
+                SYSTEMTIME t = st->st;
+                t.wYear = sel->stSelStart.wYear;
+                t.wMonth = sel->stSelStart.wMonth;
+                t.wDay = sel->stSelStart.wDay;
+                st->none = false;
+                UserSet(hwnd, st, t);
+                CloseCalendar(hwnd, st);
+            } else if (nm->hdr.code == NM_KILLFOCUS) {
+                CloseCalendar(hwnd, st);
+            }
+        }
+        return 0;
+    }
     case WM_NCDESTROY:
+        if (st->calendar)
+            DestroyWindow(st->calendar);
         delete st;
         win32::ctl::SetState<PickState>(hwnd, nullptr);
         return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -347,6 +457,17 @@ LRESULT CALLBACK PickProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_LBUTTONDOWN:
         SetFocus(hwnd);
+        if (InDropStrip(hwnd, static_cast<short>(LOWORD(lParam)))) {
+            if (st->calendar)
+                CloseCalendar(hwnd, st);
+            else
+                OpenCalendar(hwnd, st);
+        }
+        return 0;
+    case DTM_GETMONTHCAL:
+        return reinterpret_cast<LRESULT>(st->calendar);
+    case DTM_CLOSEMONTHCAL:
+        CloseCalendar(hwnd, st);
         return 0;
     case WM_KEYDOWN: {
         if (st->none || st->active < 0)

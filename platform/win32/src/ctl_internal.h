@@ -24,6 +24,8 @@ void RegisterStatusBarClass();
 void RegisterTreeViewClass();
 void RegisterProgressClass();
 void RegisterDialogClass();
+void RegisterUpDownClass();
+void RegisterMonthCalClass();
 
 // The per-window state of a control lives behind a pointer in its first extra bytes.
 template <class T> T* StateOf(HWND hwnd) {

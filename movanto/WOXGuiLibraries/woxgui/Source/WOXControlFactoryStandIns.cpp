@@ -1,11 +1,16 @@
 // Plain platform windows in place of the skinned button, static and fader until those controls
 // exist and register themselves (which replaces these).
+#include "WOXColorWheel.h"
 #include "WOXControlFactory.h"
 #include "WOXColorFrame.h"
 #include "WOXFader.h"
 #include "WOXKnob.h"
 #include "WOXPeakMeterCtrl.h"
+#include "WOXDateTimeCtrl.h"
+#include "WOXFarbTafelCtrl.h"
+#include "WOXPointField.h"
 #include "WOXStatic.h"
+#include "WOXStatusBarCtrl.h"
 #include "WOXUniButton.h"
 
 #include <afxcmn.h>
@@ -66,4 +71,9 @@ void RegisterStandInControlFactories() {
         RegisterKnobControlFactory();
     if (!IsControlFactoryRegistered("CWOX_Fader"))
         RegisterFaderControlFactory(); // the skinned fader itself
+    RegisterStatusBarControlFactory();
+    RegisterFarbTafelControlFactory();
+    RegisterColorWheelControlFactory();
+    RegisterPointFieldControlFactory();
+    RegisterDateTimeControlFactory();
 }

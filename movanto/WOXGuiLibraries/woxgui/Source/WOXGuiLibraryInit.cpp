@@ -2,6 +2,7 @@
 #include "WOXGuiLibraryInit.h"
 
 #include "WOXBeautyDialogDesignerCache.h"
+#include "WOXCachedIniFileReader.h"
 #include "WOXDIBList.h"
 #include "WOXGuiLibraryOptions.h"
 #include "WOXHoverReport.h"
@@ -75,6 +76,7 @@ void InitWoxGuiLibrary() {
 void ExitWoxGuiLibrary() {
     // The templates give their bitmaps back first.
     RemoveAllControlTemplateCacheEntries();
+    ReleaseCachedIniFileReaders();
     std::lock_guard<std::mutex> guard(ListLock());
     delete g_list;
     g_list = nullptr;

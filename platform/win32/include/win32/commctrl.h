@@ -670,8 +670,8 @@ typedef struct tagNMTTDISPINFOA {
 #define TTN_NEEDTEXT TTN_GETDISPINFOA
 
 // ---------------------------------------------------------------------------------------------
-// Date-time picker: a date or time edited field by field with the keyboard (no calendar
-// drop-down here).
+// Date-time picker: a date or time edited field by field with the keyboard, with a month
+// calendar as drop-down (or an up-down control with DTS_UPDOWN).
 #define DATETIMEPICK_CLASSA "SysDateTimePick32"
 #define DATETIMEPICK_CLASS DATETIMEPICK_CLASSA
 #define DTS_UPDOWN 0x0001u
@@ -702,6 +702,79 @@ typedef struct tagNMDATETIMECHANGE {
     DWORD dwFlags;
     SYSTEMTIME st;
 } NMDATETIMECHANGE, *LPNMDATETIMECHANGE;
+
+// ---------------------------------------------------------------------------------------------
+// Month calendar: one month as a grid of weeks from Monday, French month and day names, arrows
+// to the previous and next month. A click on a day selects it (MCN_SELECT to the owner, else the
+// parent); Escape tells the owner NM_KILLFOCUS. A date-time picker opens one as its drop-down.
+#define MONTHCAL_CLASSA "SysMonthCal32"
+#define MONTHCAL_CLASS MONTHCAL_CLASSA
+#define MCM_FIRST 0x1000u
+#define MCM_GETCURSEL (MCM_FIRST + 1)
+#define MCM_SETCURSEL (MCM_FIRST + 2)
+#define MCM_GETMINREQRECT (MCM_FIRST + 9)
+#define MCM_HITTEST (MCM_FIRST + 14)
+#define MCHT_NOWHERE 0x00000000u
+#define MCHT_TITLE 0x00010000u
+#define MCHT_CALENDAR 0x00020000u
+#define MCHT_NEXT 0x01000000u
+#define MCHT_PREV 0x02000000u
+#define MCHT_TITLEBTNNEXT (MCHT_TITLE | MCHT_NEXT | 0x0003u)
+#define MCHT_TITLEBTNPREV (MCHT_TITLE | MCHT_PREV | 0x0003u)
+#define MCHT_CALENDARDAY (MCHT_CALENDAR | 0x0002u)
+#define MCHT_CALENDARDATE (MCHT_CALENDAR | 0x0001u)
+#define MCHT_CALENDARDATENEXT (MCHT_CALENDARDATE | MCHT_NEXT)
+#define MCHT_CALENDARDATEPREV (MCHT_CALENDARDATE | MCHT_PREV)
+typedef struct {
+    UINT cbSize;
+    POINT pt;
+    UINT uHit;
+    SYSTEMTIME st;
+} MCHITTESTINFO, *PMCHITTESTINFO;
+#define MCN_FIRST (0U - 746U)
+#define MCN_SELECT MCN_FIRST
+typedef struct tagNMSELCHANGE {
+    NMHDR nmhdr;
+    SYSTEMTIME stSelStart;
+    SYSTEMTIME stSelEnd;
+} NMSELCHANGE, *LPNMSELCHANGE;
+#define DTN_DROPDOWN (DTN_FIRST + 6)
+#define DTN_CLOSEUP (DTN_FIRST + 7)
+#define DTM_GETMONTHCAL (DTM_FIRST + 8)
+#define DTM_CLOSEMONTHCAL (DTM_FIRST + 13)
+
+// ---------------------------------------------------------------------------------------------
+// Up-down control: two arrow buttons that step a position within a range, told to the parent
+// with UDN_DELTAPOS (a non-zero answer refuses the step) and WM_VSCROLL / WM_HSCROLL.
+#define UPDOWN_CLASSA "msctls_updown32"
+#define UPDOWN_CLASS UPDOWN_CLASSA
+#define UDS_WRAP 0x0001u
+#define UDS_SETBUDDYINT 0x0002u
+#define UDS_ALIGNRIGHT 0x0004u
+#define UDS_ALIGNLEFT 0x0008u
+#define UDS_AUTOBUDDY 0x0010u
+#define UDS_ARROWKEYS 0x0020u
+#define UDS_HORZ 0x0040u
+#define UDS_NOTHOUSANDS 0x0080u
+#define UD_MAXVAL 0x7fff
+#define UD_MINVAL (-UD_MAXVAL)
+#define UDM_SETRANGE (WM_USER + 101)
+#define UDM_GETRANGE (WM_USER + 102)
+#define UDM_SETPOS (WM_USER + 103)
+#define UDM_GETPOS (WM_USER + 104)
+#define UDM_SETBUDDY (WM_USER + 105)
+#define UDM_GETBUDDY (WM_USER + 106)
+#define UDM_SETRANGE32 (WM_USER + 111)
+#define UDM_GETRANGE32 (WM_USER + 112)
+#define UDM_SETPOS32 (WM_USER + 113)
+#define UDM_GETPOS32 (WM_USER + 114)
+#define UDN_FIRST (0U - 721U)
+#define UDN_DELTAPOS (UDN_FIRST - 1)
+typedef struct _NM_UPDOWN {
+    NMHDR hdr;
+    int iPos;
+    int iDelta;
+} NMUPDOWN, *LPNMUPDOWN;
 
 // ---------------------------------------------------------------------------------------------
 // Progress bar: a position between a low and a high bound, drawn as a filled share.
