@@ -111,8 +111,9 @@ std::vector<std::string> WrapRequesterLines(const std::vector<std::string>& line
     std::vector<std::string> out;
     for (const std::string& source : lines) {
         std::string line = source;
-        // Each cut leaves at least one character, so the rest shrinks every round.
-        while (!line.empty() && Width(measure, line) > width) {
+        // Each cut leaves at least one character, so the rest shrinks every round; the pieces are
+        // measured as they are taken, never the whole rest.
+        while (!line.empty()) {
             const size_t cut = CutPoint(line, width, style, measure);
             if (cut >= line.size())
                 break;
