@@ -34,6 +34,11 @@ public:
           }) {}
 };
 
+// The control's own visibility (the requester itself is shown only by its modal loop).
+bool Shown(HWND dialog, int id) {
+    return (GetWindowLongPtrA(GetDlgItem(dialog, id), GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
 void Press(UINT vk) {
     win32::InjectKey(vk, true);
     win32::InjectKey(vk, false);
@@ -58,8 +63,10 @@ TEST_F(RequesterWindowTest, TheMessageBoxLaysItselfOutAsPythonComputes) {
     RunWindows run([&](HWND dialog) {
         // Focus on button 2 as asked; the help button hidden.
         EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDC_REQ_BUTTON2));
-        EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, IDC_REQ_HELP)));
-        EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, IDC_REQ_BUTTON4)));
+        EXPECT_FALSE(Shown(dialog, IDC_REQ_HELP));
+        EXPECT_FALSE(Shown(dialog, IDC_REQ_BUTTON4));
+        EXPECT_TRUE(Shown(dialog, IDC_REQ_BUTTON3));
+        EXPECT_TRUE(Shown(dialog, IDC_REQ_CHECK));
         RECT client{}, window{};
         GetClientRect(dialog, &client);
         GetWindowRect(dialog, &window);
@@ -130,6 +137,25 @@ TEST_F(RequesterWindowTest, KeysGiveTheCodesOfTheTables) {
         });
         EXPECT_EQ(c.run(), c.result) << c.name;
         win32::ResetInputState();
+    }
+}
+
+TEST_F(RequesterWindowTest, HelpContextsZeroAndMinusOneShowNoHelpButton) {
+    struct Case {
+        UINT context;
+        bool help;
+    } cases[] = {{0, false}, {static_cast<UINT>(-1), false}, {100, true}};
+    for (const Case& c : cases) {
+        bool shown = !c.help;
+        RunWindows run([&](HWND dialog) {
+            shown = Shown(dialog, IDC_REQ_HELP);
+            // The help button does not end the box.
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_REQ_HELP, BN_CLICKED), 0);
+            EXPECT_TRUE(IsWindow(dialog));
+            return IDC_REQ_BUTTON1;
+        });
+        EXPECT_EQ(SkinnedMessageBox("m", MB_OK, c.context), IDOK);
+        EXPECT_EQ(shown, c.help) << static_cast<int>(c.context);
     }
 }
 
