@@ -1074,6 +1074,42 @@ def write_surface(folder):
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "surface.ini"), "w", encoding="utf-8", newline="\n") as f:
         f.write(surface_ini())
+# ---- The requesters: message box, requester dialog, name and count-down requesters ----
+# The message box lays its controls out itself from the six metrics of "WOXGUIRequester"; the
+# description gives the background and the caption control the skin font is set on.
+REQUESTER_METRICS = {"offsetBorder": 10, "offsetMargin": 12, "offsetTitle": 5, "offsetButton": 3,
+                     "offsetSubline": 5, "offsetInset": 1}
+# While the TV recorder shows, the requesters sit over it with more room around their contents.
+REQUESTER_METRICS_VCR = {"offsetBorder": 14, "offsetMargin": 16, "offsetTitle": 6, "offsetButton": 6,
+                         "offsetSubline": 8, "offsetInset": 2}
+
+
+def requester_ini(metrics, comment):
+    lines = [f"; {comment}", "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
+             "[IDC_TITLE_CAPTION]", "type=CWOX_Static", "template=staticCaption", "style=WS_VISIBLE",
+             "create=0", "id=5831", "[WOXGUIRequester]"]
+    lines += [f"{key}={value}" for key, value in metrics.items()]
+    return "\n".join(lines) + "\n"
+
+
+def countdown_ini(comment, controls_template):
+    return "\n".join([f"; {comment}", "[dialog]", f"controlTemplateFile={controls_template}",
+                      "template=dlgDefault", "[IDC_TITLE_CAPTION]", "type=CWOX_Static",
+                      "template=staticCaption", "style=WS_VISIBLE", "text=Compte à rebours",
+                      "rect=10,4,260,20"]) + "\n"
+
+
+def requester_texts():
+    return {
+        "CReqWOXGUI.ini": requester_ini(REQUESTER_METRICS, "The message box and the requester dialog."),
+        os.path.join("vcr", "CReqWOXGUI_vcr.ini"):
+            requester_ini(REQUESTER_METRICS_VCR, "The requesters over the TV recorder."),
+        "CCursorName.ini": "; The name requester: the skinned background.\n[dialog]\n"
+                           "controlTemplateFile=woxgui_templates.ini\ntemplate=dlgDefault\n",
+        "CCountDownTimer.ini": countdown_ini("The count-down requester.", "woxgui_templates.ini"),
+        os.path.join("vcr", "CCountDownTimer.ini"):
+            countdown_ini("The count-down requester over the TV recorder.", "woxgui_templates.ini"),
+    }
 
 
 def main():
@@ -1096,6 +1132,8 @@ def main():
         "CDspFXWindow.ini": DSPFX_WINDOW,
         os.path.join("fonts", "woxgui4_0_caption.ini"): CAPTION_FONT,
     }
+    texts.update(requester_texts())
+    os.makedirs(os.path.join(out, "vcr"), exist_ok=True)
     for name, text in texts.items():
         with open(os.path.join(out, name), "w", encoding="utf-8", newline="\n") as f:
             f.write(text)

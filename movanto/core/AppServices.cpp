@@ -1,5 +1,6 @@
 #include "core/AppServices.h"
 
+#include "core/Logger.h"
 #include "core/SettingsFileCache.h"
 
 #include <algorithm>
@@ -256,8 +257,37 @@ bool CNelk4App::ClearSettingSection(const char* section) {
 
 // --- Messages -----------------------------------------------------------------------------
 
+namespace {
+std::atomic<const TMessageServices*> g_messageServices{nullptr};
+TMessageServices g_messageTable{};
+std::mutex g_messageTableLock;
+
+const TMessageServices* MessageServices() {
+    return g_messageServices.load();
+}
+} // namespace
+
+void SetMessageServices(const TMessageServices* services) {
+    std::lock_guard<std::mutex> g(g_messageTableLock);
+    if (!services) {
+        g_messageServices.store(nullptr);
+        return;
+    }
+    // Kept in one table of our own: callers may pass a table that goes out of scope.
+    g_messageServices.store(nullptr);
+    g_messageTable = *services;
+    g_messageServices.store(&g_messageTable);
+}
+
+BOOL CNelk4App::WinHelp(DWORD_PTR context, UINT command) {
+    GlobalLogPrintf(5, "help requested: context %d, command %u (no help content)", static_cast<int>(context),
+                    command);
+    return FALSE;
+}
+
 int SkinnedMessageBox(const char* text, UINT type, UINT helpId) {
-    (void)helpId; // help comes with the requester dialogs
+    if (const TMessageServices* s = MessageServices(); s && s->skinnedMessageBox)
+        return s->skinnedMessageBox(text, type, helpId);
     if (!IsGuiThread()) {
         // A box off the GUI thread would block a worker on a person: log it and take the default.
         std::fprintf(stderr, "[message from a worker thread] %s\n", text ? text : "");
@@ -267,6 +297,8 @@ int SkinnedMessageBox(const char* text, UINT type, UINT helpId) {
 }
 
 int ShowMessageByID(UINT stringId, UINT type) {
+    if (const TMessageServices* s = MessageServices(); s && s->showMessageByID)
+        return s->showMessageByID(stringId, type);
     std::string text = ResourceText(stringId);
     if (text.empty()) {
         char missing[64];
@@ -277,6 +309,8 @@ int ShowMessageByID(UINT stringId, UINT type) {
 }
 
 int ShowMessage(const char* text, UINT type) {
+    if (const TMessageServices* s = MessageServices(); s && s->showMessage)
+        return s->showMessage(text, type);
     int result = SkinnedMessageBox(text, type, 0);
     if (result == 0) {
         std::string oom = ResourceText(kOutOfMemoryTextId);
@@ -286,6 +320,8 @@ int ShowMessage(const char* text, UINT type) {
 }
 
 int AskQuestion(const char* text, UINT firstButtonId, UINT secondButtonId, UINT icon) {
+    if (const TMessageServices* s = MessageServices(); s && s->askQuestion)
+        return s->askQuestion(text, firstButtonId, secondButtonId, icon);
     win32::Question q;
     q.kind = "Requester";
     q.caption = kProgramCaption;
@@ -303,6 +339,8 @@ int AskQuestion(const char* text, UINT firstButtonId, UINT secondButtonId, UINT 
 }
 
 bool AskQuestionByID(UINT textId, UINT firstButtonId, UINT secondButtonId) {
+    if (const TMessageServices* s = MessageServices(); s && s->askQuestionByID)
+        return s->askQuestionByID(textId, firstButtonId, secondButtonId);
     std::string text = ResourceText(textId);
     return AskQuestion(text.c_str(), firstButtonId, secondButtonId, MB_ICONQUESTION) == 1;
 }

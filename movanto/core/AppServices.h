@@ -70,6 +70,10 @@ public:
     // The new-window command (57648): a new document from GlobalNewProjekt. Defined with the
     // document views (movanto/views), which take the application's commands.
     static void OnWindowNew();
+
+    // The program's help at a context (HELP_CONTEXT). There is no help content yet: the request
+    // is logged and FALSE answered.
+    static BOOL WinHelp(DWORD_PTR context, UINT command);
 };
 
 // Line breaks inside setting values are stored as the two characters "\n".
@@ -87,6 +91,18 @@ int ShowMessage(const char* text, UINT type);
 int AskQuestion(const char* text, UINT firstButtonId, UINT secondButtonId, UINT icon);
 // The same with the text from a string id: true when the first button was chosen.
 bool AskQuestionByID(UINT textId, UINT firstButtonId, UINT secondButtonId);
+
+// The requesters take the message services over when they start: each function given is called
+// by the one of the same name above; a null table (or a null entry) leaves the plain form, which
+// asks through the answer hook.
+struct TMessageServices {
+    int (*skinnedMessageBox)(const char* text, UINT type, UINT helpId);
+    int (*showMessageByID)(UINT stringId, UINT type);
+    int (*showMessage)(const char* text, UINT type);
+    int (*askQuestion)(const char* text, UINT firstButtonId, UINT secondButtonId, UINT icon);
+    bool (*askQuestionByID)(UINT textId, UINT firstButtonId, UINT secondButtonId);
+};
+void SetMessageServices(const TMessageServices* services);
 
 // The main frame window: null before it is created and after it is destroyed.
 HWND GetMainFrameHwnd();

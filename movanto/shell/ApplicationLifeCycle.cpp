@@ -40,6 +40,7 @@
 #include "project/VideoDescriptionFile.h"
 #include "shell/ApplicationTexts.h"
 #include "shell/CrashHandler.h"
+#include "shell/RequesterShellServices.h"
 #include "shell/ImportControllerSetup.h"
 #include "shell/ImportServices.h"
 #include "shell/ProgramFonts.h"
@@ -160,6 +161,15 @@ constexpr UINT kTooFewColoursId = 16103;
 
 TLifeCycleResult NotAvailable(CApplicationLifeCycle&) {
     return LIFECYCLE_NOT_AVAILABLE;
+}
+
+// The skinned requesters carry the program's messages from here on.
+TLifeCycleResult RequestersStep(CApplicationLifeCycle&) {
+    return StartRequesterServices() ? LIFECYCLE_DONE : LIFECYCLE_NOT_AVAILABLE;
+}
+TLifeCycleResult RequestersRelease(CApplicationLifeCycle&) {
+    StopRequesterServices();
+    return LIFECYCLE_DONE;
 }
 
 const char* ResultText(TLifeCycleResult r) {
@@ -515,7 +525,7 @@ const CApplicationLifeCycle::TStep kStartSteps[] = {
     {5, "Video output", VideoOutputStep},
     {5, "Program event reactions", S::Reactions},
     {5, "Project loader services", S::LoaderServices},
-    {5, "Helper messages", NotAvailable},
+    {5, "Helper messages", RequestersStep},
     {5, "Programme-guide dialog object", NotAvailable},
     {5, "Recent-file list", S::RecentFiles},
     {5, "Usage counters", S::UsageCounters},
@@ -558,6 +568,7 @@ const CApplicationLifeCycle::TStep kExitSteps[] = {
     {0, "Usage counters", S::WriteUsageCounters},
     {0, "Program settings and normal-exit mark", S::WriteSettings},
     {0, "Recent-file list", S::CloseRecentFiles},
+    {0, "Requesters", RequestersRelease},
     {0, "GUI window classes", NotAvailable},
     {0, "Program globals (SbGlobals)", S::FreeSampleBaseStep},
     {0, "Video output", VideoOutputRelease},

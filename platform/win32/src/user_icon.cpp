@@ -6,7 +6,9 @@
 #include "win32/resources.h"
 
 #include <cstdint>
+#include <cmath>
 #include <cstring>
+#include <mutex>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -23,6 +25,7 @@ struct Icon {
     int width = 0;
     int height = 0;
     bool alpha = false;
+    bool shared = false; // a system icon: DestroyIcon leaves it
 };
 
 std::map<uintptr_t, Icon> g_icons;
@@ -149,6 +152,8 @@ BOOL DestroyIcon(HICON handle) {
             return FALSE;
         }
         icon = it->second;
+        if (icon.shared)
+            return TRUE;
         g_icons.erase(it);
     }
     DeleteObject(icon.mask);
@@ -323,4 +328,139 @@ HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int hei
         return nullptr;
     return reinterpret_cast<HANDLE>(
         BitmapFromPacked(header, width, height, (flags & LR_CREATEDIBSECTION) != 0));
+}
+
+// ---- System icons ------------------------------------------------------------------------------
+
+namespace win32::user {
+namespace {
+
+constexpr int kSysIconSize = 32;
+
+// The picture of a system icon as premultiplied BGRA, row 0 at the top: a disc (or, for the
+// exclamation, a triangle) in the icon's colour with a white sign drawn from rectangles and
+// discs, 2x2 supersampled at the edges.
+std::vector<uint32_t> SystemIconPixels(int id) {
+    const int n = kSysIconSize;
+    std::vector<uint32_t> out(static_cast<size_t>(n) * n, 0);
+    struct Rgb {
+        int r, g, b;
+    };
+    Rgb base{128, 128, 128};
+    switch (id) {
+    case 32513: base = {200, 32, 32}; break;   // hand: red
+    case 32514: base = {40, 96, 200}; break;   // question: blue
+    case 32515: base = {240, 192, 0}; break;   // exclamation: yellow
+    case 32516: base = {40, 120, 210}; break;  // asterisk (information): light blue
+    default: base = {112, 120, 136}; break;    // application, logo: grey
+    }
+    auto inShape = [&](double x, double y) {
+        if (id == 32515) { // a triangle standing on its base
+            const double top = 2.0, bottom = 30.0;
+            if (y < top || y > bottom)
+                return false;
+            const double half = (y - top) / (bottom - top) * 14.0;
+            return x >= 16.0 - half && x <= 16.0 + half;
+        }
+        if (id == 32512 || id == 32517)
+            return x >= 3 && x <= 29 && y >= 5 && y <= 27;
+        const double dx = x - 16.0, dy = y - 16.0;
+        return dx * dx + dy * dy <= 14.5 * 14.5;
+    };
+    auto rect = [](double x, double y, double l, double t, double r, double b) {
+        return x >= l && x <= r && y >= t && y <= b;
+    };
+    auto disc = [](double x, double y, double cx, double cy, double radius) {
+        return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius;
+    };
+    auto inSign = [&](double x, double y) {
+        switch (id) {
+        case 32513: { // a cross
+            const double u = x - 16.0, v = y - 16.0;
+            const bool band1 = std::abs(u - v) <= 2.6, band2 = std::abs(u + v) <= 2.6;
+            return (band1 || band2) && std::abs(u) <= 7.5 && std::abs(v) <= 7.5;
+        }
+        case 32514: // a question mark: an arc, a stem and a dot
+            return ((disc(x, y, 16, 12, 6.5) && !disc(x, y, 16, 12, 3.3) && !(y > 12 && x < 16)) ||
+                    rect(x, y, 14.4, 16.5, 17.6, 21.0) || disc(x, y, 16, 25, 2.0));
+        case 32515: // an exclamation mark
+            return rect(x, y, 14.5, 10.0, 17.5, 22.0) || disc(x, y, 16, 26, 1.9);
+        case 32516: // the letter i
+            return disc(x, y, 16, 9.5, 2.2) || rect(x, y, 14.3, 13.5, 17.7, 25.0);
+        default: // a window: a title bar
+            return rect(x, y, 3, 5, 29, 10);
+        }
+    };
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            int cover = 0, sign = 0;
+            for (int sy = 0; sy < 2; ++sy)
+                for (int sx = 0; sx < 2; ++sx) {
+                    const double px = x + 0.25 + 0.5 * sx, py = y + 0.25 + 0.5 * sy;
+                    if (inShape(px, py)) {
+                        ++cover;
+                        if (inSign(px, py))
+                            ++sign;
+                    }
+                }
+            if (!cover)
+                continue;
+            const int white = id == 32515 ? 0 : 255; // black sign on yellow, white elsewhere
+            const int a = cover * 255 / 4;
+            auto mix = [&](int c) { return (c * (cover - sign) + white * sign) / 4; }; // premultiplied
+            out[static_cast<size_t>(y) * n + x] = (static_cast<uint32_t>(a) << 24) |
+                                                   (static_cast<uint32_t>(mix(base.r)) << 16) |
+                                                   (static_cast<uint32_t>(mix(base.g)) << 8) |
+                                                   static_cast<uint32_t>(mix(base.b));
+        }
+    return out;
+}
+
+HICON MakeSystemIcon(int id) {
+    const int n = kSysIconSize;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = n;
+    bi.bmiHeader.biHeight = -n;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP color = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP mask = CreateBitmap(n, n, 1, 1, nullptr);
+    HICON icon = nullptr;
+    if (color && bits && mask) {
+        const std::vector<uint32_t> pixels = SystemIconPixels(id);
+        std::memcpy(bits, pixels.data(), pixels.size() * sizeof(uint32_t));
+        ICONINFO info{TRUE, 16, 16, mask, color};
+        icon = CreateIconIndirect(&info);
+    }
+    DeleteObject(color);
+    DeleteObject(mask);
+    return icon;
+}
+
+} // namespace
+} // namespace win32::user
+
+HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
+    const uintptr_t id = reinterpret_cast<uintptr_t>(name);
+    if (instance || !IS_INTRESOURCE(name) || id < 32512 || id > 32517) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    static std::mutex made;
+    static std::map<uintptr_t, HICON> icons;
+    std::lock_guard<std::mutex> g(made);
+    auto it = icons.find(id);
+    if (it != icons.end())
+        return it->second;
+    HICON icon = MakeSystemIcon(static_cast<int>(id));
+    if (!icon)
+        return nullptr;
+    {
+        Lock l(UserLock());
+        g_icons[reinterpret_cast<uintptr_t>(icon)].shared = true;
+    }
+    icons[id] = icon;
+    return icon;
 }

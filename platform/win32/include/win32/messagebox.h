@@ -58,10 +58,19 @@ struct Question {
     // For requesters with buttons of their own (kind "Requester"): the button texts, in order.
     // Their answer is the 1-based number of the chosen button, 0 when the requester was closed.
     std::vector<std::string> buttons;
+    // Requester windows of the program (kinds named after their classes) with a check box: its
+    // text (empty: none). Their answer is the 1-based button, or kAnswerClosed, with
+    // kAnswerTicked added when the box is to be ticked; 0 runs the window for injected input.
+    std::string checkText;
     // For file and folder dialogs (kinds "FileDialog", "DirDialog"): the proposed path in text,
     // and where a hook writes the chosen path before it answers IDOK.
     std::string* pathAnswer = nullptr;
 };
+
+// Bits of the answers to requester windows (see Question::checkText).
+constexpr int kAnswerTicked = 0x10000;     // the check box was ticked
+constexpr int kAnswerClosed = 0x20000;     // closed (close box, Escape) without a button
+constexpr int kAnswerButtonMask = 0xFFFF;  // the button number, or 0
 
 // Returns the answer (an ID... value). A hook that has no answer returns defaultAnswer.
 using AnswerHook = std::function<int(const Question&)>;

@@ -979,6 +979,20 @@ HICON CopyIcon(HICON icon);
 BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH background, UINT flags);
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 
+// The system's icons (LoadIcon without an instance): 32 x 32 pictures with alpha of our own,
+// made once and shared (DestroyIcon leaves them). Null with ERROR_RESOURCE_NAME_NOT_FOUND for
+// another id or with an instance (the program has no icon resources).
+#define IDI_APPLICATION MAKEINTRESOURCEA(32512)
+#define IDI_HAND MAKEINTRESOURCEA(32513)
+#define IDI_QUESTION MAKEINTRESOURCEA(32514)
+#define IDI_EXCLAMATION MAKEINTRESOURCEA(32515)
+#define IDI_ASTERISK MAKEINTRESOURCEA(32516)
+#define IDI_WINLOGO MAKEINTRESOURCEA(32517)
+#define IDI_WARNING IDI_EXCLAMATION
+#define IDI_ERROR IDI_HAND
+#define IDI_INFORMATION IDI_ASTERISK
+HICON LoadIconA(HINSTANCE instance, LPCSTR name); // no LoadIcon macro: CWinApp has a member of that name
+
 // Bitmap resources (win32/resources.h) as device-dependent bitmaps; LR_LOADFROMFILE reads a BMP
 // file of that path instead; LR_CREATEDIBSECTION gives a DIB section of the file's depth.
 #ifndef IMAGE_BITMAP

@@ -1,0 +1,254 @@
+// The requesters' hot paths, each beside its peer in the same run:
+//  - opening, laying out and closing a message box with four buttons and a check box (skin
+//    loaded, text fitted, controls placed) beside the same modal run of the default skin's
+//    sample dialog (CWOXSampleSkinDialog.ini, its controls made and placed by the designer);
+//    goal <= 1.5x;
+//  - fitting and wrapping a 4,000-character message beside one DrawText of it with
+//    DT_WORDBREAK | DT_CALCRECT in the same font; goal <= 3x;
+//  - a worker thread's scripted message box (handed to the GUI thread and back) beside the GUI
+//    thread's own; goal <= 2x.
+// Summary line: the three pairs of times and their ratios.
+#include <windows.h>
+
+#include "dialogs/ReqTextFit.h"
+#include "dialogs/ReqWOXGUI.h"
+#include "dialogs/RequesterIds.h"
+#include "dialogs/RequesterSetup.h"
+#include "dialogs/SkinnedRequesters.h"
+
+#include "core/AppServices.h"
+
+#include "WOXRuviBeautyDialog.h"
+
+#include "win32/messagebox.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr UINT kSampleTemplate = 7461;
+
+// Every requester runs its window; the window's own question closes it at once.
+int Script(const win32::Question& q) {
+    if (q.kind == "CReqWOXGUI" || q.kind == "CReq")
+        return 0;
+    if (q.kind == "Dialog:Movanto")
+        return IDC_REQ_BUTTON1;
+    if (q.kind.rfind("Dialog:", 0) == 0)
+        return IDOK;
+    return q.defaultAnswer;
+}
+
+int ScriptOne(const win32::Question&) {
+    return 1;
+}
+
+class CSampleDialog : public CWOXRuvi_BeautyDialog {
+public:
+    CSampleDialog() : CWOXRuvi_BeautyDialog(kSampleTemplate, nullptr) {}
+    BOOL OnInitDialog() override {
+        CWOXRuvi_BeautyDialog::OnInitDialog();
+        LoadDialogDescription("CWOXSampleSkinDialog.ini", TRUE, nullptr, TRUE);
+        return TRUE;
+    }
+};
+
+void RegisterSample() {
+    win32::DialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | WS_CLIPCHILDREN;
+    t.caption = "Exemple";
+    t.cx = 240;
+    t.cy = 150;
+    win32::RegisterDialogTemplate(kSampleTemplate, t);
+}
+
+void OpenRequester() {
+    const char* texts[] = {"Le fichier existe déjà. Voulez-vous le remplacer, le garder sous un autre nom, "
+                           "garder les deux ou annuler l'opération ?",
+                           "Ne plus afficher ce message.", "Remplacer", "Renommer", "Garder", "Annuler"};
+    CReqWOXGUI req;
+    req.SetContent(texts, 6, 0x2 | 0x4 | 0x8 | 0x20 | 0x80 | 0x200 | 0x800, 32515, 0);
+    req.DoModal();
+    benchmark::DoNotOptimize(req.GetAnswer());
+}
+
+void OpenSample() {
+    CSampleDialog dialog;
+    benchmark::DoNotOptimize(dialog.DoModal());
+}
+
+// The message and a DC with the message font.
+struct Text {
+    std::string message;
+    HDC dc = nullptr;
+    HFONT font = nullptr;
+    Text() {
+        const char* words[] = {"le ", "fichier ", "C:\\Films\\Vacances\\plage.avi ", "ne ", "peut ", "être ",
+                               "lu, ", "car ", "le ", "disque ", "est ", "plein. "};
+        for (size_t i = 0; message.size() < 4000; ++i)
+            message += words[i % std::size(words)];
+        message.resize(4000);
+        dc = CreateCompatibleDC(nullptr);
+        font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+        SelectObject(dc, font);
+    }
+};
+
+Text& TheText() {
+    static Text text;
+    return text;
+}
+
+void FitOnce() {
+    HDC dc = TheText().dc;
+    const ReqTextFit fit = FitRequesterText(TheText().message, 0, 330, nullptr, "", [dc](const char* t, int n) {
+        SIZE s{-1, 0};
+        GetTextExtentPoint32A(dc, t, n, &s);
+        return s;
+    });
+    benchmark::DoNotOptimize(fit.blockHeight);
+}
+
+void DrawTextOnce() {
+    RECT r{0, 0, 560, 0};
+    benchmark::DoNotOptimize(DrawTextA(TheText().dc, TheText().message.c_str(), -1, &r, DT_WORDBREAK | DT_CALCRECT));
+}
+
+// A worker that asks one scripted box for each request; the GUI thread serves it meanwhile.
+class Worker {
+public:
+    Worker() : m_gui(GetCurrentThreadId()), m_thread([this] { Loop(); }) {}
+    ~Worker() {
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    void AskOnce() {
+        m_done = false;
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            ++m_requests;
+        }
+        m_wake.notify_all();
+        while (!m_done.load()) {
+            MSG msg;
+            if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+            else
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        }
+    }
+
+private:
+    void Loop() {
+        long served = 0;
+        for (;;) {
+            std::unique_lock<std::mutex> l(m_lock);
+            m_wake.wait(l, [&] { return m_quit || m_requests > served; });
+            if (m_quit)
+                return;
+            ++served;
+            l.unlock();
+            benchmark::DoNotOptimize(SkinnedMessageBox("worker", MB_OKCANCEL, 0));
+            m_done = true;
+            PostThreadMessageA(m_gui, WM_NULL, 0, 0); // wakes the GUI thread's wait
+        }
+    }
+    DWORD m_gui;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    long m_requests = 0;
+    bool m_quit = false;
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+void BM_RequesterOpenClose(benchmark::State& state) {
+    win32::AnswerHook old = win32::SetAnswerHook(&Script);
+    for (auto _ : state)
+        OpenRequester();
+    win32::SetAnswerHook(old);
+}
+BENCHMARK(BM_RequesterOpenClose)->Unit(benchmark::kMicrosecond);
+
+void BM_SampleDialogOpenClose(benchmark::State& state) {
+    win32::AnswerHook old = win32::SetAnswerHook(&Script);
+    for (auto _ : state)
+        OpenSample();
+    win32::SetAnswerHook(old);
+}
+BENCHMARK(BM_SampleDialogOpenClose)->Unit(benchmark::kMicrosecond);
+
+void BM_FitAndWrap4000(benchmark::State& state) {
+    for (auto _ : state)
+        FitOnce();
+}
+BENCHMARK(BM_FitAndWrap4000)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawTextWordBreak4000(benchmark::State& state) {
+    for (auto _ : state)
+        DrawTextOnce();
+}
+BENCHMARK(BM_DrawTextWordBreak4000)->Unit(benchmark::kMicrosecond);
+
+double MedianMicros(const std::function<void()>& f, int runs) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
+    return times[runs / 2];
+}
+
+void PrintSummary() {
+    constexpr int kRuns = 41;
+    win32::AnswerHook old = win32::SetAnswerHook(&Script);
+    const double req = MedianMicros(OpenRequester, kRuns), sample = MedianMicros(OpenSample, kRuns);
+    win32::SetAnswerHook(&ScriptOne);
+    const double gui = MedianMicros([] { benchmark::DoNotOptimize(SkinnedMessageBox("gui", MB_OKCANCEL, 0)); }, 201);
+    double worker = 0;
+    {
+        Worker w;
+        worker = MedianMicros([&] { w.AskOnce(); }, 201);
+    }
+    win32::SetAnswerHook(old);
+    const double fit = MedianMicros(FitOnce, kRuns), draw = MedianMicros(DrawTextOnce, kRuns);
+    std::printf("requester open/layout/close %.1f us, sample dialog %.1f us: ratio %.2f (goal <= 1.5); "
+                "fit and wrap of 4000 characters %.1f us, DrawText word break %.1f us: ratio %.2f (goal <= 3); "
+                "worker's scripted box %.1f us, GUI thread's %.1f us: ratio %.2f (goal <= 2)\n",
+                req, sample, req / sample, fit, draw, fit / draw, worker, gui, worker / gui);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("MOVANTO_HEADLESS", "1", 0);
+    SetGuiThreadId(GetCurrentThreadId());
+    RegisterSample();
+    InitRequesters();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    PrintSummary();
+    benchmark::Shutdown();
+    ExitRequesters();
+    return 0;
+}

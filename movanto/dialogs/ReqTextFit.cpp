@@ -1,0 +1,187 @@
+#include "dialogs/ReqTextFit.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const char kBreaks[7] = {'/', '\\', ' ', ',', '.', '-', ';'};
+const DWORD kNoBreakBits[7] = {REQ_NOBREAK_SLASH, REQ_NOBREAK_BACKSLASH, REQ_NOBREAK_BLANK, REQ_NOBREAK_COMMA,
+                               REQ_NOBREAK_POINT, REQ_NOBREAK_DASH, REQ_NOBREAK_SEMICOLON};
+
+bool IsBreak(char c, DWORD style) {
+    for (int i = 0; i < 7; ++i)
+        if (c == kBreaks[i] && !(style & kNoBreakBits[i]))
+            return true;
+    return false;
+}
+
+int Width(const ReqMeasureFn& measure, const std::string& text) {
+    if (text.empty())
+        return 0;
+    return measure(text.data(), static_cast<int>(text.size())).cx;
+}
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t'))
+        ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
+        --e;
+    return s.substr(b, e - b);
+}
+
+// The length of a UTF-8 character starting at s[i] (1 for a stray byte).
+size_t CharLength(const std::string& s, size_t i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    if (i + n > s.size())
+        n = 1;
+    for (size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+            return 1;
+    return n;
+}
+
+// How many bytes of the line stay on it when cut to width (at least one character).
+size_t CutPoint(const std::string& line, int width, DWORD style, const ReqMeasureFn& measure) {
+    // Pieces end after each break character (the splits of all break characters together).
+    std::vector<size_t> ends;
+    for (size_t i = 0; i < line.size(); ++i)
+        if (IsBreak(line[i], style))
+            ends.push_back(i + 1);
+    if (ends.empty() || ends.back() != line.size())
+        ends.push_back(line.size());
+    size_t taken = 0;
+    int used = 0;
+    for (size_t end : ends) {
+        const std::string piece = line.substr(taken, end - taken);
+        const int w = Width(measure, piece);
+        if (used + w <= width) {
+            used += w;
+            taken = end;
+            continue;
+        }
+        if (w > width) {
+            // A piece wider than the whole width: its characters while they fit.
+            size_t i = taken;
+            while (i < end) {
+                const size_t n = CharLength(line, i);
+                const int cw = Width(measure, line.substr(i, n));
+                if (used + cw > width)
+                    break;
+                used += cw;
+                i += n;
+            }
+            taken = i;
+        }
+        break;
+    }
+    if (taken == 0)
+        taken = CharLength(line, 0);
+    return taken;
+}
+
+} // namespace
+
+std::vector<std::string> SplitRequesterLines(const std::string& message) {
+    std::vector<std::string> lines;
+    std::string current;
+    for (char c : message) {
+        if (c == '\r')
+            continue;
+        if (c == '\n') {
+            lines.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    lines.push_back(current);
+    auto blank = [](const std::string& s) { return s.empty(); };
+    while (!lines.empty() && blank(lines.front()))
+        lines.erase(lines.begin());
+    while (!lines.empty() && blank(lines.back()))
+        lines.pop_back();
+    return lines;
+}
+
+std::vector<std::string> WrapRequesterLines(const std::vector<std::string>& lines, int width, DWORD style,
+                                            const ReqMeasureFn& measure) {
+    std::vector<std::string> out;
+    for (const std::string& source : lines) {
+        std::string line = source;
+        // Each cut leaves at least one character, so the rest shrinks every round; the pieces are
+        // measured as they are taken, never the whole rest.
+        while (!line.empty()) {
+            const size_t cut = CutPoint(line, width, style, measure);
+            if (cut >= line.size())
+                break;
+            out.push_back(line.substr(0, cut));
+            line = line.substr(cut);
+        }
+        out.push_back(line);
+    }
+    if (!(style & REQ_KEEP_BLANKS))
+        for (std::string& l : out)
+            l = Trim(l);
+    return out;
+}
+
+ReqTextFit FitRequesterText(const std::string& message, DWORD style, int windowWidth, const ReqButtonRow* row,
+                            const std::string& checkText, const ReqMeasureFn& measure) {
+    ReqTextFit fit;
+    fit.text = message;
+    const SIZE probe = measure("X", 1);
+    if (probe.cx < 0 || probe.cy <= 0)
+        return fit; // no metrics: the text stays as it is
+    const std::vector<std::string> lines = SplitRequesterLines(message);
+    int widest = 0, tallest = probe.cy;
+    for (const std::string& l : lines) {
+        if (l.empty())
+            continue;
+        const SIZE s = measure(l.data(), static_cast<int>(l.size()));
+        widest = std::max(widest, static_cast<int>(s.cx));
+        tallest = std::max(tallest, static_cast<int>(s.cy));
+    }
+    long long w = widest;
+    const long long h = static_cast<long long>(lines.size()) * tallest;
+    if (h > 0 && w / h > kReqMaxAspect)
+        w = static_cast<long long>(std::sqrt(6.0 * static_cast<double>(w) * static_cast<double>(h)));
+    w = std::min<long long>(w, kReqMaxTextWidth);
+    int target = std::max(windowWidth, static_cast<int>(w));
+    if (row && !row->labelWidths.empty() && row->labelWidths.size() == row->buttonWidths.size()) {
+        int label = 0;
+        for (int lw : row->labelWidths)
+            label = std::max(label, std::min(lw, kReqMaxButtonWidth));
+        long long sum = row->gaps;
+        for (int bw : row->buttonWidths)
+            sum += std::min(std::max(bw, label), kReqMaxButtonWidth);
+        fit.rowWidth = static_cast<int>(std::min<long long>(sum, kReqMaxTextWidth));
+        target = std::max(target, fit.rowWidth);
+    }
+    fit.targetWidth = target;
+    fit.lines = WrapRequesterLines(lines, target, style, measure);
+    for (const std::string& l : fit.lines)
+        fit.blockWidth = std::max(fit.blockWidth, Width(measure, l));
+    fit.blockHeight = static_cast<int>(fit.lines.size()) * tallest;
+    int control = target;
+    if (!checkText.empty()) {
+        int widestChar = 0;
+        for (size_t i = 0; i < checkText.size();) {
+            const size_t n = CharLength(checkText, i);
+            widestChar = std::max(widestChar, Width(measure, checkText.substr(i, n)));
+            i += n;
+        }
+        control = std::max(fit.blockWidth + 1, widestChar + 1);
+    }
+    fit.controlWidth = std::max(control, fit.rowWidth);
+    fit.text.clear();
+    for (size_t i = 0; i < fit.lines.size(); ++i) {
+        if (i)
+            fit.text += "\r\n";
+        fit.text += fit.lines[i];
+    }
+    fit.measured = true;
+    return fit;
+}

@@ -1,0 +1,184 @@
+#include "dialogs/RequesterWindow.h"
+
+#include "dialogs/RequesterHost.h"
+#include "dialogs/RequesterTemplates.h"
+
+#include "core/IniFileReader.h"
+#include "core/Logger.h"
+#include "project/ProjectFileHelpers.h"
+
+#include "win32/present.h"
+
+#include <algorithm>
+
+const int kReqSlotIds[REQ_SLOT_COUNT] = {IDC_REQ_FRAME,   IDC_REQ_UPPER,   IDC_REQ_BAND,    IDC_REQ_CAPTION,
+                                         IDC_REQ_CLOSE,   IDC_REQ_SEPARATOR, IDC_REQ_ICON,  IDC_REQ_MESSAGE,
+                                         IDC_REQ_CHECK,   IDC_REQ_BUTTON1, IDC_REQ_BUTTON2, IDC_REQ_BUTTON3,
+                                         IDC_REQ_BUTTON4, IDC_REQ_HELP};
+
+namespace {
+
+int W(const RECT& r) {
+    return r.right - r.left;
+}
+int H(const RECT& r) {
+    return r.bottom - r.top;
+}
+void MoveTo(RECT* r, int x, int y) {
+    const int w = W(*r), h = H(*r);
+    r->left = x;
+    r->top = y;
+    r->right = x + w;
+    r->bottom = y + h;
+}
+
+} // namespace
+
+void ComputeRequesterLayout(const ReqMetrics& m, ReqLayout* L) {
+    RECT* r = L->rects;
+    const bool icon = L->shown[REQ_ICON], message = L->shown[REQ_MESSAGE], check = L->shown[REQ_CHECK];
+    const int cx = icon ? L->iconWidth : 0, cy = icon ? L->iconHeight : 0;
+    // 1. The width: the widest of the content, caption, check and button rows.
+    int content = 2 * m.border + cx + (message ? W(r[REQ_MESSAGE]) : 0) + (icon && message ? m.margin : 0);
+    int checkRow = 2 * m.border + cx + (check ? W(r[REQ_CHECK]) : 0) + (icon && check ? m.margin : 0);
+    int buttons = 2 * m.subline, shownButtons = 0;
+    for (int s = REQ_BUTTON1; s <= REQ_HELP; ++s)
+        if (L->shown[s]) {
+            buttons += W(r[s]) + (shownButtons ? m.button : 0);
+            ++shownButtons;
+        }
+    int width = std::max({content, checkRow, buttons});
+    if (L->captionRule)
+        width = std::max(width, static_cast<int>(r[REQ_CAPTION].right) + W(r[REQ_CLOSE]));
+    // 2. The height.
+    const int top = r[REQ_SEPARATOR].bottom + m.border;
+    const int band = H(r[REQ_BAND]);
+    const int byIcon = top + (icon ? cy + m.margin : 0) + band;
+    const int byText = top + (message ? H(r[REQ_MESSAGE]) + m.margin : 0) + (check ? H(r[REQ_CHECK]) + m.margin : 0) + band;
+    const int height = std::max(byIcon, byText);
+    // 3. Frame, band (and the buttons with it), upper area.
+    RECT& frame = r[REQ_FRAME];
+    frame.right = frame.left + width;
+    frame.bottom = frame.top + height;
+    RECT& bandRect = r[REQ_BAND];
+    const int bandTop = frame.bottom - m.inset - band;
+    const int dy = bandTop - bandRect.top;
+    bandRect = {m.inset, bandTop, width - m.inset, bandTop + band};
+    for (int s = REQ_BUTTON1; s <= REQ_HELP; ++s)
+        OffsetRect(&r[s], 0, dy);
+    r[REQ_UPPER] = {m.inset, m.inset, bandRect.right, bandRect.top};
+    // 4. Close box, caption text and separator along the upper area.
+    const RECT& upper = r[REQ_UPPER];
+    MoveTo(&r[REQ_CLOSE], upper.right - m.title - W(r[REQ_CLOSE]), r[REQ_CLOSE].top);
+    r[REQ_CAPTION].left = upper.left + m.title;
+    r[REQ_CAPTION].right = r[REQ_CLOSE].left - m.title;
+    r[REQ_SEPARATOR].left = upper.left + m.title;
+    r[REQ_SEPARATOR].right = upper.right - m.title;
+    // 5. Content.
+    int x = m.border, y = top;
+    if (icon) {
+        r[REQ_ICON] = {x, y, x + cx, y + cy};
+        x += cx + m.margin;
+    }
+    if (message) {
+        MoveTo(&r[REQ_MESSAGE], x, y);
+        y += H(r[REQ_MESSAGE]) + m.margin;
+    }
+    if (check)
+        MoveTo(&r[REQ_CHECK], x, y);
+    // 6. Buttons from the right: help, 4, 3, 2, 1.
+    int edge = width - m.subline;
+    for (int s = REQ_HELP; s >= REQ_BUTTON1; --s) {
+        if (!L->shown[s])
+            continue;
+        MoveTo(&r[s], edge - W(r[s]), r[s].top);
+        edge = r[s].left - m.button;
+    }
+    L->width = width;
+    L->height = height;
+}
+
+CRequesterWindow::CRequesterWindow(CWnd* parent) : CRemoteControlDialog(IDD_REQ_WOXGUI, parent) {
+    RegisterRequesterTemplates();
+}
+
+CRequesterWindow::~CRequesterWindow() = default;
+
+void CRequesterWindow::LoadRequesterIcon(int iconId) {
+    m_icon = iconId ? ::LoadIconA(nullptr, MAKEINTRESOURCEA(iconId)) : nullptr;
+    m_iconWidth = m_icon ? GetSystemMetrics(SM_CXICON) : 0;
+    m_iconHeight = m_icon ? GetSystemMetrics(SM_CYICON) : 0;
+}
+
+bool CRequesterWindow::LoadRequesterSkin() {
+    RegisterControl(kReqCaptionControl, IDC_REQ_CAPTION);
+    const char* description = IsRecorderActive() ? kReqDescriptionVcr : kReqDescription;
+    m_skinLoaded = LoadDialogDescription(description, TRUE, kReqSkinFolder, TRUE) &&
+                   SetControlSkinFont(kReqCaptionControl, kReqCaptionFont);
+    if (!m_skinLoaded)
+        TraceLog("requester: skin %s did not load", description);
+    return m_skinLoaded;
+}
+
+void CRequesterWindow::OnDescriptionLoaded(const CWOX_Sender& sender, CWOXIniFileReader* description,
+                                           CWOXControlTemplateCacheEntry* controlTemplates,
+                                           CWOXControlTemplateCacheEntry* dialogControlTemplates) {
+    CWOXRuvi_BeautyDialog::OnDescriptionLoaded(sender, description, controlTemplates, dialogControlTemplates);
+    if (!description)
+        return;
+    struct Key {
+        const char* name;
+        int* value;
+    };
+    const Key keys[] = {{"offsetBorder", &m_metrics.border}, {"offsetMargin", &m_metrics.margin},
+                        {"offsetTitle", &m_metrics.title},   {"offsetButton", &m_metrics.button},
+                        {"offsetSubline", &m_metrics.subline}, {"offsetInset", &m_metrics.inset}};
+    for (const Key& k : keys)
+        *k.value = description->GetInt(kReqMetricsSection, k.name, *k.value);
+}
+
+void CRequesterWindow::ShowItem(int id, bool show) {
+    if (CWnd* item = GetDlgItem(id))
+        item->ShowWindow(show ? SW_SHOW : SW_HIDE);
+}
+
+void CRequesterWindow::ApplyLayout(ReqLayout* layout) {
+    for (int s = 0; s < REQ_SLOT_COUNT; ++s) {
+        layout->rects[s] = RECT{0, 0, 0, 0};
+        if (CWnd* item = GetDlgItem(kReqSlotIds[s])) {
+            item->GetWindowRect(&layout->rects[s]);
+            ScreenToClient(&layout->rects[s]);
+        }
+    }
+    layout->iconWidth = m_iconWidth;
+    layout->iconHeight = m_iconHeight;
+    ComputeRequesterLayout(m_metrics, layout);
+    CRect window, client;
+    GetWindowRect(&window);
+    GetClientRect(&client);
+    SetWindowPos(nullptr, 0, 0, window.Width() - client.Width() + layout->width,
+                 window.Height() - client.Height() + layout->height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    for (int s = 0; s < REQ_SLOT_COUNT; ++s)
+        if (CWnd* item = GetDlgItem(kReqSlotIds[s])) {
+            const RECT& r = layout->rects[s];
+            item->SetWindowPos(nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                               SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+}
+
+int CRequesterWindow::AskFirst(win32::Question& question) {
+    if (!win32::HasAnswerHook() && win32::GetPresenterMode() == win32::PresenterMode::Display)
+        return 0; // a person is there to answer
+    return win32::Ask(question);
+}
+
+void CRequesterWindow::PaintBackground(CDC* pDC, const RECT& rect) {
+    CWOXRuvi_BeautyDialog::PaintBackground(pDC, rect);
+    if (pDC && m_iconShown && m_icon)
+        if (CWnd* place = GetDlgItem(IDC_REQ_ICON)) {
+            CRect r;
+            place->GetWindowRect(&r);
+            ScreenToClient(&r);
+            ::DrawIcon(pDC->GetSafeHdc(), r.left, r.top, m_icon);
+        }
+}

@@ -1,0 +1,77 @@
+// The skinned requester windows' common part: template 168 with the skin of the message box, the
+// six layout metrics of its description, the system icon, the layout that sizes the window to its
+// contents, the icon painting and the question put to the answer hook before the window runs.
+#pragma once
+
+#include "dialogs/RemoteControlDialog.h"
+#include "dialogs/RequesterIds.h"
+
+#include "WOXRuviBeautyDialog.h"
+
+#include "win32/messagebox.h"
+
+#include <string>
+
+// The metrics of the requester layout, read from the section "WOXGUIRequester" of the skin.
+struct ReqMetrics {
+    int border = 10;  // B
+    int margin = 12;  // M
+    int title = 5;    // T
+    int button = 3;   // G
+    int subline = 5;  // S
+    int inset = 1;    // I
+};
+
+// The controls the layout places, in client coordinates.
+enum ReqSlot {
+    REQ_FRAME, REQ_UPPER, REQ_BAND, REQ_CAPTION, REQ_CLOSE, REQ_SEPARATOR, REQ_ICON, REQ_MESSAGE, REQ_CHECK,
+    REQ_BUTTON1, REQ_BUTTON2, REQ_BUTTON3, REQ_BUTTON4, REQ_HELP, REQ_SLOT_COUNT
+};
+extern const int kReqSlotIds[REQ_SLOT_COUNT];
+
+struct ReqLayout {
+    RECT rects[REQ_SLOT_COUNT]{};
+    bool shown[REQ_SLOT_COUNT]{}; // for the icon, message, check box, buttons and help
+    int iconWidth = 0, iconHeight = 0;
+    bool captionRule = true; // the caption text and close box widen the window (message box only)
+    int width = 0, height = 0; // the computed client size
+};
+
+// Places the controls as the message box does and sets width and height.
+void ComputeRequesterLayout(const ReqMetrics& metrics, ReqLayout* layout);
+
+class CRequesterWindow : public CRemoteControlDialog<CWOXRuvi_BeautyDialog> {
+public:
+    explicit CRequesterWindow(CWnd* parent);
+    ~CRequesterWindow() override;
+
+    const ReqMetrics& GetMetrics() const { return m_metrics; }
+    // True when the skin description loaded (with its caption font).
+    bool IsSkinLoaded() const { return m_skinLoaded; }
+    HICON GetIcon() const { return m_icon; }
+
+protected:
+    // The icon by its system id (0: none); its size is SM_CXICON x SM_CYICON.
+    void LoadRequesterIcon(int iconId);
+    // Registers the caption name and loads "CReqWOXGUI.ini" (the vcr form while the recorder
+    // shows) with the caption font; true when both succeeded.
+    bool LoadRequesterSkin();
+    void ShowItem(int id, bool show);
+    // Reads the rectangles, applies the layout, sizes the window to it and moves the controls.
+    void ApplyLayout(ReqLayout* layout);
+    // Asks the answer hook (when there is one, or headless) before the window runs: 0 when the
+    // window is to run, else the hook's answer.
+    int AskFirst(win32::Question& question);
+    void OnDescriptionLoaded(const CWOX_Sender& sender, CWOXIniFileReader* description,
+                             CWOXControlTemplateCacheEntry* controlTemplates,
+                             CWOXControlTemplateCacheEntry* dialogControlTemplates) override;
+
+    // The skinned background, then the icon at the top left of its place holder.
+    void PaintBackground(CDC* pDC, const RECT& rect) override;
+
+    ReqMetrics m_metrics;
+    HICON m_icon = nullptr;
+    int m_iconWidth = 0, m_iconHeight = 0;
+    bool m_iconShown = false;
+    bool m_skinLoaded = false;
+};

@@ -1,0 +1,104 @@
+#include "dialogs/SubclassWnd.h"
+
+#include <map>
+#include <mutex>
+
+namespace {
+std::mutex g_lock;
+std::map<HWND, CSubclassWnd*> g_hooked;
+
+CSubclassWnd* Find(HWND hwnd) {
+    std::lock_guard<std::mutex> g(g_lock);
+    auto it = g_hooked.find(hwnd);
+    return it == g_hooked.end() ? nullptr : it->second;
+}
+} // namespace
+
+CSubclassWnd::CSubclassWnd() = default;
+
+CSubclassWnd::~CSubclassWnd() {
+    HookWindow(static_cast<HWND>(nullptr));
+}
+
+BOOL CSubclassWnd::HookWindow(CWnd* window) {
+    return HookWindow(window ? window->GetSafeHwnd() : nullptr);
+}
+
+BOOL CSubclassWnd::HookWindow(HWND window) {
+    if (!window) {
+        if (m_hwnd) {
+            if (::IsWindow(m_hwnd) && m_previous)
+                ::SetWindowLongPtrA(m_hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previous));
+            std::lock_guard<std::mutex> g(g_lock);
+            g_hooked.erase(m_hwnd);
+        }
+        m_hwnd = nullptr;
+        m_previous = nullptr;
+        return TRUE;
+    }
+    if (!::IsWindow(window))
+        return FALSE;
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        if (g_hooked.count(window))
+            return FALSE;
+    }
+    HookWindow(static_cast<HWND>(nullptr));
+    m_previous = reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(window, GWLP_WNDPROC));
+    m_hwnd = window;
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        g_hooked[window] = this;
+    }
+    ::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CSubclassWnd::HookProc));
+    return TRUE;
+}
+
+LRESULT CALLBACK CSubclassWnd::HookProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    CSubclassWnd* self = Find(hwnd);
+    if (!self || !self->m_previous)
+        return ::DefWindowProcA(hwnd, message, wParam, lParam);
+    // Nested messages keep the outer one for its Default.
+    const UINT savedMessage = self->m_message;
+    const WPARAM savedW = self->m_wParam;
+    const LPARAM savedL = self->m_lParam;
+    self->m_message = message;
+    self->m_wParam = wParam;
+    self->m_lParam = lParam;
+    LRESULT result = 0;
+    if (message == WM_NCDESTROY) {
+        WNDPROC previous = self->m_previous;
+        self->HookWindow(static_cast<HWND>(nullptr));
+        result = ::CallWindowProcA(previous, hwnd, message, wParam, lParam);
+        return result;
+    }
+    result = self->WindowProc(message, wParam, lParam);
+    self->m_message = savedMessage;
+    self->m_wParam = savedW;
+    self->m_lParam = savedL;
+    return result;
+}
+
+LRESULT CSubclassWnd::WindowProc(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    return Default();
+}
+
+LRESULT CSubclassWnd::Default() {
+    if (!m_hwnd || !m_previous)
+        return 0;
+    return ::CallWindowProcA(m_previous, m_hwnd, m_message, m_wParam, m_lParam);
+}
+
+void CSubclassWnd::GetCaptionRect(RECT* rect, HWND window, BOOL small) {
+    if (!rect)
+        return;
+    RECT r{0, 0, 0, 0};
+    ::GetWindowRect(window, &r);
+    const bool sizing = (::GetWindowLongPtrA(window, GWL_STYLE) & WS_THICKFRAME) != 0;
+    const int cx = GetSystemMetrics(sizing ? SM_CXFRAME : SM_CXDLGFRAME);
+    const int cy = GetSystemMetrics(sizing ? SM_CYFRAME : SM_CYDLGFRAME);
+    rect->left = cx;
+    rect->top = cy;
+    rect->right = (r.right - r.left) - cx;
+    rect->bottom = cy + GetSystemMetrics(small ? SM_CYSMCAPTION : SM_CYCAPTION);
+}

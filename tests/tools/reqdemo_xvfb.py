@@ -1,0 +1,124 @@
+#!/usr/bin/python3
+"""Runs reqdemo on an X server of its own (Xvfb, SDL's X11 driver) and answers its requesters with
+xdotool: Return and Escape give the codes of the message-box and requester tables, the Yes/No and
+Abort/Retry/Ignore boxes ignore Escape, a worker thread's question is a window that xdotool finds
+by its title and answers the same, and the settings file keeps a ticked answer (crudini reads it
+when installed, python's configparser always).
+
+Usage: reqdemo_xvfb.py REQDEMO   (exits 0 with "SKIP" when Xvfb or xdotool is missing)
+"""
+
+import configparser
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+TITLE = "Movanto"
+
+
+def start_xvfb():
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+                            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read_fd, 64)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_fd)
+    return xvfb, (":" + number.decode().strip()) if number.strip() else None
+
+
+def run_case(program, env, args, keys, worker=False, settings=None):
+    command = [program] + (["--worker"] if worker else []) + (["--settings", settings] if settings else []) + args
+    demo = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    try:
+        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", TITLE], env=env,
+                               capture_output=True, text=True, timeout=20)
+        window = found.stdout.split()[0] if found.stdout.split() else None
+        if not window:
+            return None, "no window named " + TITLE
+        time.sleep(0.4)
+        for key in keys:
+            if key.startswith("click:"):
+                _, x, y = key.split(":")
+                subprocess.run(["xdotool", "mousemove", "--window", window, x, y, "click", "1"], env=env, check=True)
+            else:
+                subprocess.run(["xdotool", "key", "--window", window, key], env=env, check=True)
+            time.sleep(0.3)
+        out, _ = demo.communicate(timeout=15)
+        return out, None
+    except subprocess.TimeoutExpired:
+        demo.kill()
+        demo.wait()
+        return None, "the requester did not close"
+
+
+def main(program):
+    for tool in ("Xvfb", "xdotool"):
+        if not shutil.which(tool):
+            print("SKIP:", tool, "is not installed")
+            return 0
+    xvfb, display = start_xvfb()
+    if not display:
+        print("SKIP: Xvfb did not start")
+        xvfb.wait()
+        return 0
+    env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11")
+    env.pop("MOVANTO_HEADLESS", None)
+    failures = []
+    try:
+        with tempfile.TemporaryDirectory() as work:
+            settings = os.path.join(work, "settings.ini")
+            cases = [
+                ("OK/Cancel, Return", ["box", "1", "Continuer ?"], ["Return"], False, "answer 1"),
+                ("OK/Cancel, Escape", ["box", "1", "Continuer ?"], ["Escape"], False, "answer 2"),
+                ("Yes/No ignores Escape", ["box", "4", "Oui ou non ?"], ["Escape", "Return"], False, "answer 6"),
+                ("Abort/Retry/Ignore ignores Escape", ["box", "2", "Erreur"], ["Escape", "Tab", "Return"], False,
+                 "answer 4"),
+                ("requester 0x2400, Escape", ["req", "0x2400", "Question", "Oui", "Non"], ["Escape"], False,
+                 "answer 2"),
+                ("requester 0x2800, Escape", ["req", "0x2800", "Question", "Oui", "Peut-être", "Non"], ["Escape"],
+                 False, "answer 3"),
+                ("worker's box", ["box", "3", "Enregistrer ?"], ["Tab", "Return"], True, "answer 7"),
+                ("worker's requester, ticked", ["flex", "0x402500", "DONT_SHOW_AGAIN_XVFB", "Question", "Oui", "Non"],
+                 ["shift+Tab", "space", "Escape"], True, "answer 1"),
+            ]
+            for name, args, keys, worker, want in cases:
+                out, error = run_case(program, env, args, keys, worker, settings)
+                if error or not out or want not in out.split("\n"):
+                    failures.append(f"{name}: {error or repr(out)}")
+            # The ticked Escape of the worker's requester: button 2 + 8 under the key.
+            parser = configparser.RawConfigParser(strict=False, interpolation=None)
+            parser.optionxform = str
+            parser.read(settings, encoding="utf-8")
+            stored = parser.get("Hidden Dialogs", "DONT_SHOW_AGAIN_XVFB", fallback=None)
+            if stored != "10":
+                failures.append(f"stored answer {stored!r}, expected '10'")
+            if shutil.which("crudini"):
+                got = subprocess.run(["crudini", "--get", settings, "Hidden Dialogs", "DONT_SHOW_AGAIN_XVFB"],
+                                     capture_output=True, text=True).stdout.strip()
+                if got != "10":
+                    failures.append(f"crudini read {got!r}")
+            # Remembered: answered at once, no window.
+            out = subprocess.run([program, "--settings", settings, "flex", "0x402500", "DONT_SHOW_AGAIN_XVFB",
+                                  "Question", "Oui", "Non"], env=env, capture_output=True, text=True, timeout=20).stdout
+            if "answer 1" not in out or "remembered 1" not in out:
+                failures.append(f"remembered run: {out!r}")
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+    if failures:
+        print("FAIL:\n" + "\n".join(failures))
+        return 1
+    print("all requester answers as expected")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))

@@ -1,0 +1,129 @@
+// reqdemo: shows one requester with texts from the command line, on the display or headless
+// (where the requester takes its default answer), and prints the answer.
+//
+//   reqdemo [--worker] [--settings FILE] box TYPE TEXT
+//       SkinnedMessageBox with the MB_ type (decimal or 0x...): prints "answer N" (IDOK ... IDNO)
+//   reqdemo [--worker] [--settings FILE] req STYLE TEXT BUTTON1 [BUTTON2 [BUTTON3 [BUTTON4]]]
+//       the requester dialog: prints "answer N" (button 1-4, 6 closed, +8 ticked)
+//   reqdemo [--worker] [--settings FILE] flex FLAGS KEY TEXT BUTTON1 [BUTTON2 ...]
+//       the configurable requester, remembered under KEY ("-": no memory): prints "answer N"
+//       (0-3 buttons, 4 closed, -1 failure) and "remembered 0|1"
+// With --worker the requester is asked from a worker thread; the GUI thread shows it.
+#include "dialogs/FlexReq.h"
+#include "dialogs/Req.h"
+#include "dialogs/RequesterSetup.h"
+#include "dialogs/SkinnedRequesters.h"
+
+#include "core/AppServices.h"
+
+#include "win32/present.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: reqdemo [--worker] [--settings FILE] box TYPE TEXT\n"
+                         "       reqdemo [--worker] [--settings FILE] req STYLE TEXT BUTTON1 [BUTTON2..4]\n"
+                         "       reqdemo [--worker] [--settings FILE] flex FLAGS KEY TEXT BUTTON1 [BUTTON2..4]\n");
+    return 2;
+}
+
+bool Number(const char* text, unsigned long* value) {
+    if (!text || !*text)
+        return false;
+    char* end = nullptr;
+    *value = std::strtoul(text, &end, 0);
+    return end && *end == '\0';
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool worker = false;
+    std::string settings;
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--worker") == 0)
+            worker = true;
+        else if (std::strcmp(argv[i], "--settings") == 0 && i + 1 < argc)
+            settings = argv[++i];
+        else
+            args.push_back(argv[i]);
+    }
+    if (args.size() < 3)
+        return Usage();
+    const std::string kind = args[0];
+    unsigned long bits = 0;
+    if (!Number(args[1].c_str(), &bits))
+        return Usage();
+    if ((kind == "req" && args.size() < 4) || (kind == "flex" && args.size() < 5) ||
+        (kind != "box" && kind != "req" && kind != "flex"))
+        return Usage();
+
+    win32::StartPresenter();
+    SetGuiThreadId(GetCurrentThreadId());
+    if (!settings.empty())
+        CNelk4App::SetSettingsFile(settings.c_str());
+    if (!InitRequesters()) {
+        std::fprintf(stderr, "reqdemo: the requesters could not start\n");
+        return 1;
+    }
+    std::atomic<int> answer{-1};
+    std::atomic<bool> remembered{false};
+    auto ask = [&] {
+        if (kind == "box") {
+            answer = SkinnedMessageBox(args[2].c_str(), static_cast<UINT>(bits), 0);
+        } else if (kind == "req") {
+            const char* b[4] = {"", "", "", ""};
+            for (size_t i = 3; i < args.size() && i < 7; ++i)
+                b[i - 3] = args[i].c_str();
+            answer = ShowRequesterShort(static_cast<DWORD>(bits), args[2].c_str(), b[0], b[1], b[2], b[3], 0, nullptr);
+        } else {
+            const int buttons = static_cast<int>(std::min<size_t>(args.size() - 4, 4));
+            CFlexReq req(nullptr, buttons);
+            req.SetFlags(static_cast<DWORD>(bits));
+            req.SetText(args[3].c_str());
+            for (int i = 0; i < buttons; ++i)
+                req.SetButtonText(i, args[4 + static_cast<size_t>(i)].c_str());
+            if (args[2] != "-")
+                req.SetCheckMode(2, args[2].c_str());
+            answer = req.DoModal();
+            remembered = req.WasRemembered() != FALSE;
+        }
+    };
+    if (worker) {
+        std::atomic<bool> done{false};
+        std::thread thread([&] {
+            ask();
+            done = true;
+        });
+        // The GUI thread serves the worker's requesters while it waits.
+        while (!done) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+        }
+        thread.join();
+    } else {
+        ask();
+    }
+    std::printf("answer %d\n", answer.load());
+    if (kind == "flex")
+        std::printf("remembered %d\n", remembered.load() ? 1 : 0);
+    std::fflush(stdout);
+    ExitRequesters();
+    return 0;
+}
