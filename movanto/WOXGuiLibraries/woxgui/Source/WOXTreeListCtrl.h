@@ -9,6 +9,7 @@
 
 #include "WOXHeadCtrlEx.h"
 #include "WOXLabelDlg.h"
+#include "WOXScrollBar.h"
 #include "WOXTreeListBase.h"
 
 #include "core/TimerService.h"
@@ -280,6 +281,8 @@ protected:
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -347,6 +350,10 @@ private:
     int m_viewMode = 0;
     int m_flow = 1;
     CHeadCtrlEx m_header;
+    CWOX_ScrollBar m_verticalScrollBar;
+    CWOX_ScrollBar m_horizontalScrollBar;
+    void CreateStandardBars();
+    void UpdateScrollBars();
     BOOL m_headerHidden = FALSE;
     DWORD m_faderStyles[2][2] = {{0x4028, 0}, {0x4029, 0}};
     int m_scrollButton = 1;

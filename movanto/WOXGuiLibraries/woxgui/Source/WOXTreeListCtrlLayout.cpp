@@ -30,12 +30,14 @@ void CWOXTreeListCtrl::EnsureLayout() {
     if (!m_layoutValid) {
         LayoutPass();
         m_layoutValid = true;
-        m_scrollBarsValid = false;
         SetHScroll(m_requested.x, false);
         SetVScroll(m_requested.y, false);
+        m_scrollBarsValid = false;
     }
-    // No bar is made yet: the bars are current once the positions are.
-    m_scrollBarsValid = true;
+    if (!m_scrollBarsValid) {
+        UpdateScrollBars();
+        m_scrollBarsValid = true;
+    }
     m_inLayout = false;
 }
 
@@ -619,7 +621,7 @@ void CWOXTreeListCtrl::SetHScroll(int x, bool smooth) {
     }
     if (!(smooth && (m_style & TLS_SMOOTHSCROLL)))
         ApplyOffset(m_requested.x, m_applied.y);
-    m_scrollBarsValid = m_inLayout;
+    m_scrollBarsValid = false;
 }
 
 void CWOXTreeListCtrl::SetVScroll(int y, bool smooth) {
@@ -673,7 +675,7 @@ void CWOXTreeListCtrl::SetVScroll(int y, bool smooth) {
     }
     if (!(smooth && (m_style & TLS_SMOOTHSCROLL)))
         ApplyOffset(m_applied.x, m_requested.y);
-    m_scrollBarsValid = m_inLayout;
+    m_scrollBarsValid = false;
 }
 
 void CWOXTreeListCtrl::ApplyOffset(int x, int y) {

@@ -750,3 +750,36 @@ TEST(TreeListChurn, ThreeControlsReturnEveryPoolAndByte) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TreeListLayoutTest, StandardBarsFollowTheContentAndScrollIt) {
+    const RECT vbar{184, 0, 200, 100};
+    ctrl->SetPartRect(4, &vbar);
+    ctrl->SetStyle(0x341 | TLS_STANDARDBARS);
+    CWOX_ScrollBar* bar = ctrl->GetScrollBar(1);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->m_hWnd, nullptr);
+    EXPECT_EQ(::GetDlgCtrlID(bar->m_hWnd), 1003);
+    EXPECT_EQ(ctrl->GetScrollBar(2), nullptr);
+    for (int i = 0; i < 10; ++i)
+        ctrl->InsertTextItem("r", TLI_ROOT, TLI_LAST);
+    SIZE size{};
+    ctrl->GetContentSize(&size);
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL};
+    bar->GetScrollInfo(&info, SIF_ALL);
+    EXPECT_EQ(info.nMax, 200);
+    EXPECT_EQ(info.nPage, 100u);
+    struct Case {
+        UINT code;
+        int y;
+    };
+    for (Case c : {Case{SB_LINEDOWN, 20}, Case{SB_LINEDOWN, 40}, Case{SB_LINEUP, 20}, Case{SB_BOTTOM, 100},
+                   Case{SB_TOP, 0}}) {
+        ::SendMessageA(ctrl->m_hWnd, WM_VSCROLL, MAKEWPARAM(c.code, 0), reinterpret_cast<LPARAM>(bar->m_hWnd));
+        EXPECT_EQ(ctrl->GetScrollPosition().y, c.y) << c.code;
+        EXPECT_EQ(bar->GetScrollPos(), c.y);
+    }
+}
+
+} // namespace
