@@ -676,6 +676,16 @@ void CWOXTreeListCtrl::OnPaint() {
         ::GetClientRect(m_hWnd, &client);
         ::FillRect(dc, &client, brush);
         ::DeleteObject(brush);
+        // The header never paints its own window: its items are painted here.
+        if (m_header.m_hWnd && ::IsWindowVisible(m_header.m_hWnd)) {
+            RECT rc{};
+            ::GetWindowRect(m_header.m_hWnd, &rc);
+            ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&rc), 2);
+            const int saved = ::SaveDC(dc);
+            ::IntersectClipRect(dc, rc.left, rc.top, rc.right, rc.bottom);
+            m_header.PaintItems(CDC::FromHandle(dc), rc.left, rc.top);
+            ::RestoreDC(dc, saved);
+        }
     }
     ::EndPaint(m_hWnd, &ps);
 }
