@@ -77,7 +77,8 @@ BOOL CHeadCtrlEx::SetColumnState(int item, int state, int stateForAll) {
 }
 
 int CHeadCtrlEx::GetColumnState(int item) const {
-    return item >= 0 && item < static_cast<int>(m_itemStates.size()) ? m_itemStates[static_cast<size_t>(item)] : 0;
+    return item >= 0 && item < static_cast<int>(m_itemStates.size()) ? m_itemStates[static_cast<size_t>(item)]
+                                                                     : 0;
 }
 
 int CHeadCtrlEx::GetTotalWidth() const {
@@ -117,9 +118,11 @@ void CHeadCtrlEx::PaintItems(CDC* dc, int dx, int dy) {
     const int count = static_cast<int>(::SendMessageA(m_hWnd, HDM_GETITEMCOUNT, 0, 0));
     RECT kept{0, 0, 0, 0};
     for (int i = 0; i < count; ++i) {
-        const int index = static_cast<int>(::SendMessageA(m_hWnd, HDM_ORDERTOINDEX, static_cast<WPARAM>(i), 0));
+        const int index =
+            static_cast<int>(::SendMessageA(m_hWnd, HDM_ORDERTOINDEX, static_cast<WPARAM>(i), 0));
         RECT r{};
-        if (!::SendMessageA(m_hWnd, HDM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r)))
+        if (!::SendMessageA(m_hWnd, HDM_GETITEMRECT, static_cast<WPARAM>(index),
+                            reinterpret_cast<LPARAM>(&r)))
             continue;
         ::OffsetRect(&r, dx, dy);
         if (r.right > kept.right)
@@ -228,7 +231,8 @@ void CHeadCtrlEx::DrawItemBackground(CDC* dc, const RECT& rect, int state) {
         const int oldMode = ::SetStretchBltMode(hdc, COLORONCOLOR);
         auto copy = [&](int xDst, int wDst, int xSrc, int wSrc) {
             if (wDst > 0 && wSrc > 0)
-                ::StretchDIBits(hdc, xDst, rect.top, wDst, H, xSrc, ySrc, wSrc, h, bits, info, DIB_RGB_COLORS, SRCCOPY);
+                ::StretchDIBits(hdc, xDst, rect.top, wDst, H, xSrc, ySrc, wSrc, h, bits, info, DIB_RGB_COLORS,
+                                SRCCOPY);
         };
         if (W > L + R) {
             copy(rect.left, L, 0, L);

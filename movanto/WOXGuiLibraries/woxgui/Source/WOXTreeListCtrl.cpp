@@ -52,7 +52,8 @@ CWOXTreeListBase* CreateByNameWithId(CWnd* parent, const RECT* rect, const char*
     return CreateWOXTreeListCtrl(parent, *rect, backgroundFile, pressedFile, id, 0, 0, 0);
 }
 
-CWOXTreeListBase* CreateByName(CWnd* parent, const RECT* rect, const char* backgroundFile, const char* pressedFile) {
+CWOXTreeListBase* CreateByName(CWnd* parent, const RECT* rect, const char* backgroundFile,
+                               const char* pressedFile) {
     return CreateByNameWithId(parent, rect, backgroundFile, pressedFile, 0);
 }
 
@@ -371,7 +372,10 @@ CImageList* CWOXTreeListCtrl::GetImageList(int kind) {
 }
 
 CImageList* CWOXTreeListCtrl::SetImageList(CImageList* list, int kind) {
-    CImageList** slot = kind == 0 ? &m_normalImages : kind == 1 ? &m_selectedImages : kind == 2 ? &m_buttonImages : nullptr;
+    CImageList** slot = kind == 0   ? &m_normalImages
+                        : kind == 1 ? &m_selectedImages
+                        : kind == 2 ? &m_buttonImages
+                                    : nullptr;
     if (!slot) {
         RecordError(E_INVALIDARG);
         return nullptr;
@@ -462,14 +466,14 @@ void CWOXTreeListCtrl::CreateStandardBars() {
         return;
     if (m_verticalScrollBar.m_hWnd) {
         m_verticalScrollBar.Show(SW_SHOW);
-    } else if (m_verticalScrollBar.Create(WS_CHILD | WS_VISIBLE | SBS_VERT | SBS_RIGHTALIGN, m_verticalBarRect, this,
-                                          1003)) {
+    } else if (m_verticalScrollBar.Create(WS_CHILD | WS_VISIBLE | SBS_VERT | SBS_RIGHTALIGN,
+                                          m_verticalBarRect, this, 1003)) {
         m_verticalScrollBar.SetScrollRange(0, 100, FALSE);
     }
     if (m_horizontalScrollBar.m_hWnd) {
         m_horizontalScrollBar.Show(SW_SHOW);
-    } else if (m_horizontalScrollBar.Create(WS_CHILD | WS_VISIBLE | SBS_HORZ | SBS_BOTTOMALIGN, m_horizontalBarRect,
-                                            this, 1004)) {
+    } else if (m_horizontalScrollBar.Create(WS_CHILD | WS_VISIBLE | SBS_HORZ | SBS_BOTTOMALIGN,
+                                            m_horizontalBarRect, this, 1004)) {
         m_horizontalScrollBar.SetScrollRange(0, 1500, FALSE);
     }
 }
@@ -480,8 +484,13 @@ void CWOXTreeListCtrl::UpdateScrollBars() {
     auto update = [&](CWOX_ScrollBar& bar, int content, int page, int pos) {
         if (!bar.m_hWnd)
             return;
-        SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0,
-                        std::max(0, content), static_cast<UINT>(std::max(0, page)), pos, 0};
+        SCROLLINFO info{sizeof(SCROLLINFO),
+                        SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL,
+                        0,
+                        std::max(0, content),
+                        static_cast<UINT>(std::max(0, page)),
+                        pos,
+                        0};
         bar.SetScrollInfo(&info, TRUE);
     };
     update(m_verticalScrollBar, m_contentHeight, m_itemArea.bottom - m_itemArea.top, m_requested.y);
@@ -501,7 +510,9 @@ void CWOXTreeListCtrl::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar
     SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL};
     switch (nSBCode) {
     case SB_LINEUP:
-        y -= (m_viewMode == 0 || m_viewMode == 3) && m_partlyVisible ? m_partlyVisible->itemRect.bottom - m_partlyVisible->itemRect.top : 1;
+        y -= (m_viewMode == 0 || m_viewMode == 3) && m_partlyVisible
+                 ? m_partlyVisible->itemRect.bottom - m_partlyVisible->itemRect.top
+                 : 1;
         break;
     case SB_LINEDOWN:
         y = std::min(limit, y + ((m_viewMode == 0 || m_viewMode == 3) && m_firstVisible
@@ -544,15 +555,30 @@ void CWOXTreeListCtrl::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar
     const int limit = std::max(info.nMin, info.nMax - std::max(0, static_cast<int>(info.nPage) - 1));
     int x = m_requested.x;
     switch (nSBCode) {
-    case SB_LINELEFT: x -= 1; break;
-    case SB_LINERIGHT: x += 1; break;
-    case SB_PAGELEFT: x -= static_cast<int>(info.nPage); break;
-    case SB_PAGERIGHT: x += static_cast<int>(info.nPage); break;
+    case SB_LINELEFT:
+        x -= 1;
+        break;
+    case SB_LINERIGHT:
+        x += 1;
+        break;
+    case SB_PAGELEFT:
+        x -= static_cast<int>(info.nPage);
+        break;
+    case SB_PAGERIGHT:
+        x += static_cast<int>(info.nPage);
+        break;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: x = static_cast<int>(nPos); break;
-    case SB_LEFT: x = info.nMin; break;
-    case SB_RIGHT: x = limit; break;
-    default: return;
+    case SB_THUMBTRACK:
+        x = static_cast<int>(nPos);
+        break;
+    case SB_LEFT:
+        x = info.nMin;
+        break;
+    case SB_RIGHT:
+        x = limit;
+        break;
+    default:
+        return;
     }
     x = std::clamp(x, info.nMin, limit);
     m_horizontalScrollBar.SetScrollPos(x, TRUE);

@@ -142,7 +142,8 @@ public:
     BOOL Expand(TreeElement* element, UINT action) override { return ExpandEx(element, action, FALSE); }
     BOOL ExpandEx(TreeElement* element, UINT action, BOOL recursive) override;
     TreeElement* InsertExistingItem(TreeElement* element, TreeElement* parent, TreeElement* after) override;
-    TreeElement* InsertItem(const char* text, ULONG_PTR data, TreeElement* parent, TreeElement* after) override;
+    TreeElement* InsertItem(const char* text, ULONG_PTR data, TreeElement* parent,
+                            TreeElement* after) override;
     TreeElement* InsertDataItem(ULONG_PTR data, TreeElement* parent, TreeElement* after) override;
     TreeElement* InsertTextItem(const char* text, TreeElement* parent, TreeElement* after) override;
     TreeElement* InsertItemWithState(const char* text, ULONG_PTR data, UINT state, TreeElement* parent,
@@ -165,7 +166,9 @@ public:
     }
     int GetViewMode() override { return m_viewMode; }
     BOOL SetCellSize(SIZE* previous, int width, int height) override;
-    BOOL SetCellSizeAlt(SIZE* previous, int width, int height) override { return SetCellSize(previous, width, height); }
+    BOOL SetCellSizeAlt(SIZE* previous, int width, int height) override {
+        return SetCellSize(previous, width, height);
+    }
     BOOL GetCellSize(SIZE* size) override;
     int SetFlow(int flow) override;
     int GetFlow() override { return m_flow; }
@@ -174,7 +177,8 @@ public:
     BOOL SortChildren(TreeElement* element, BOOL ascending, BOOL recursive) override {
         return SortChildrenEx(element, ascending, recursive, 0);
     }
-    BOOL SortChildrenByColumn(TreeElement* element, LPARAM columnKey, BOOL ascending, BOOL recursive) override {
+    BOOL SortChildrenByColumn(TreeElement* element, LPARAM columnKey, BOOL ascending,
+                              BOOL recursive) override {
         return SortChildrenByColumnEx(element, columnKey, ascending, recursive, nullptr);
     }
     HRESULT GetLastError(int index) override;
@@ -295,8 +299,8 @@ private:
     void AfterRemoval(bool notify);
     void ClearBitRecursive(TreeElement* element, UINT bits);
     TreeElement* NextInDisplayOrder(TreeElement* element, bool enterCollapsed) const;
-    void ExpandElement(TreeElement* element, UINT action, bool recursive, std::vector<TreeElement*>* collected,
-                       std::vector<UINT>* actions);
+    void ExpandElement(TreeElement* element, UINT action, bool recursive,
+                       std::vector<TreeElement*>* collected, std::vector<UINT>* actions);
     void ClampVerticalAfterCollapse();
     void SortList(TreeElement* parent, const std::vector<TreeElement*>& sorted);
     void SortRecursive(TreeElement* element, bool ascending, bool recursive);

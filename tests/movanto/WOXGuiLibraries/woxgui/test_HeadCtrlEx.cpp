@@ -39,7 +39,8 @@ const char* kToPng = "import sys,numpy as np\n"
 class HeadCtrlExTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(parent.CreateEx(0, nullptr, "head", WS_POPUP | WS_VISIBLE, 0, 0, 300, 100, nullptr, nullptr));
+        ASSERT_TRUE(
+            parent.CreateEx(0, nullptr, "head", WS_POPUP | WS_VISIBLE, 0, 0, 300, 100, nullptr, nullptr));
         ASSERT_TRUE(header.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 10}, &parent, 1005));
         for (int width : {60, 80, 0}) {
             HDITEM item{};
@@ -65,7 +66,8 @@ TEST_F(HeadCtrlExTest, BitmapLookCopiesTheEdgeBandsOfTheStatesFrame) {
     // 40 x 30: three frames of 10 rows, columns of three gradients.
     const std::string bmp = dir.file("header.bmp");
     ASSERT_EQ(testsupport::RunCommand("convert -size 8x30 gradient:red-blue -size 24x30 gradient:lime-yellow "
-                                      "-size 8x30 gradient:white-navy +append -type TrueColor BMP3:" + bmp),
+                                      "-size 8x30 gradient:white-navy +append -type TrueColor BMP3:" +
+                                      bmp),
               0);
     CWOX_DIB dib;
     ASSERT_TRUE(dib.LoadBMP(bmp.c_str()));
@@ -76,28 +78,31 @@ TEST_F(HeadCtrlExTest, BitmapLookCopiesTheEdgeBandsOfTheStatesFrame) {
     header.SetColumnState(1, 2, -1);
     CWOXControlRC surface(200, 10);
     CDC* dc = surface.GetDC();
-    ::FillRect(dc->GetSafeHdc(), std::data({RECT{0, 0, 200, 10}}), static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+    ::FillRect(dc->GetSafeHdc(), std::data({RECT{0, 0, 200, 10}}),
+               static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
     header.PaintItems(dc, 0, 0);
     Dump(surface, dir.file("painted.raw"));
     std::ofstream(dir.file("topng.py")) << kToPng;
-    ASSERT_EQ(testsupport::RunCommand(python + " " + dir.file("topng.py") + " " + dir.file("painted.raw") + " " +
-                                      dir.file("painted.png")),
+    ASSERT_EQ(testsupport::RunCommand(python + " " + dir.file("topng.py") + " " + dir.file("painted.raw") +
+                                      " " + dir.file("painted.png")),
               0);
     struct Band {
         const char* name;
         int srcX, srcY, destX; // 8 x 10 each
     };
     // Item 0 (state 0) at 0..60, item 1 (state 2) at 60..140.
-    const Band bands[] = {{"item 0 left", 0, 0, 0}, {"item 0 right", 32, 0, 52},
-                          {"item 1 left", 0, 20, 60}, {"item 1 right", 32, 20, 132}};
+    const Band bands[] = {{"item 0 left", 0, 0, 0},
+                          {"item 0 right", 32, 0, 52},
+                          {"item 1 left", 0, 20, 60},
+                          {"item 1 right", 32, 20, 132}};
     for (const Band& b : bands) {
         SCOPED_TRACE(b.name);
         std::string out;
         const std::string cmd = "convert " + bmp + " -crop 8x10+" + std::to_string(b.srcX) + "+" +
                                 std::to_string(b.srcY) + " +repage " + dir.file("a.png") + " && convert " +
                                 dir.file("painted.png") + " -crop 8x10+" + std::to_string(b.destX) +
-                                "+0 +repage " + dir.file("b.png") + " && compare -metric AE " + dir.file("a.png") +
-                                " " + dir.file("b.png") + " null: 2>&1";
+                                "+0 +repage " + dir.file("b.png") + " && compare -metric AE " +
+                                dir.file("a.png") + " " + dir.file("b.png") + " null: 2>&1";
         testsupport::RunCommand(cmd, &out);
         EXPECT_EQ(out, "0") << cmd;
     }
@@ -107,7 +112,8 @@ TEST_F(HeadCtrlExTest, BitmapLookCopiesTheEdgeBandsOfTheStatesFrame) {
     // A hot state outside the frames reads nothing: the item keeps what was under it.
     header.SetHotState(9);
     header.SetColumnState(0, 7, -1); // 7 is limited to the last frame
-    ::FillRect(dc->GetSafeHdc(), std::data({RECT{0, 0, 200, 10}}), static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+    ::FillRect(dc->GetSafeHdc(), std::data({RECT{0, 0, 200, 10}}),
+               static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
     header.PaintItems(dc, 0, 0);
     EXPECT_NE(Pixel(surface, 3, 5), 0u);
 }
@@ -124,7 +130,8 @@ TEST_F(HeadCtrlExTest, LineLookAndTheShadowOnePixelDownAndRight) {
     CWOXControlRC surface(200, 24);
     CDC* dc = surface.GetDC();
     auto paint = [&](bool shadow, COLORREF text, const char* name) {
-        ::FillRect(dc->GetSafeHdc(), std::data({RECT{0, 0, 200, 24}}), static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+        ::FillRect(dc->GetSafeHdc(), std::data({RECT{0, 0, 200, 24}}),
+                   static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
         header.SetTextShadow(shadow);
         header.SetShadowColor(RGB(255, 0, 0));
         header.SetItemTextColor(text);
@@ -147,8 +154,10 @@ TEST_F(HeadCtrlExTest, LineLookAndTheShadowOnePixelDownAndRight) {
                                "def load(n):\n"
                                "  d=open(n,'rb').read(); w,h=np.frombuffer(d[:8],'<i4')\n"
                                "  return np.frombuffer(d[8:],np.uint8).reshape(h,w,4)[:,:,:3].astype(int)\n"
-                               "y=load('" + dir.file("yellow.raw") + "'); r=load('" + dir.file("red.raw") +
-                               "'); b=load('" + dir.file("both.raw") + "')\n"
+                               "y=load('" +
+                               dir.file("yellow.raw") + "'); r=load('" + dir.file("red.raw") +
+                               "'); b=load('" + dir.file("both.raw") +
+                               "')\n"
                                "s=np.zeros_like(r); s[1:,1:]=r[:-1,:-1]\n"
                                "free=(y[:20,:58]==0).all(axis=2)\n"
                                "ink=(s[:20,:58]!=0).any(axis=2)\n"
@@ -187,7 +196,7 @@ TEST_F(HeadCtrlExTest, SystemLookDrawsSortArrowsAndStatesStayWithinTheItems) {
         }
         return widths;
     };
-    EXPECT_EQ(rows(0, 60), (std::vector<int>{9, 7, 5, 3, 1}));  // pointing down
+    EXPECT_EQ(rows(0, 60), (std::vector<int>{9, 7, 5, 3, 1}));   // pointing down
     EXPECT_EQ(rows(60, 140), (std::vector<int>{1, 3, 5, 7, 9})); // pointing up
 }
 
@@ -201,7 +210,8 @@ TEST_F(HeadCtrlExTest, RightClicksAndTotalsGoToTheParent) {
         }
         POINT point{-1, -1};
     } catcher;
-    ASSERT_TRUE(catcher.CreateEx(0, nullptr, "catch", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr));
+    ASSERT_TRUE(
+        catcher.CreateEx(0, nullptr, "catch", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr));
     CHeadCtrlEx placed;
     ASSERT_TRUE(placed.Create(WS_CHILD | WS_VISIBLE, RECT{20, 40, 120, 60}, &catcher, 9));
     ::SendMessageA(placed.m_hWnd, WM_RBUTTONUP, 0, MAKELPARAM(5, 3));

@@ -39,7 +39,8 @@ struct Reporter : CWOX_LabelDlgListener {
     void OnLabelDlgClosed(const CWOX_Sender& sender) override {
         auto* dlg = static_cast<CWOX_LabelDlg*>(sender.GetOwner());
         const bool cancelled = (dlg->GetState() & CWOX_LabelDlg::kStateCancelled) != 0;
-        WriteAtomically(dir / ("closed-" + std::to_string(round)), dlg->GetText() + "|" + (cancelled ? "1" : "0") + "\n");
+        WriteAtomically(dir / ("closed-" + std::to_string(round)),
+                        dlg->GetText() + "|" + (cancelled ? "1" : "0") + "\n");
     }
     fs::path dir;
     int round = 0;
@@ -60,7 +61,8 @@ TEST(LabelDlgOnDisplay, ShowsEditorsUntilAskedToQuit) {
     ASSERT_EQ(win32::StartPresenter(), win32::PresenterMode::Display);
     const fs::path dir = std::getenv(kPeerDirVariable);
     CWnd host;
-    ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE, 100, 100, 400, 200, nullptr, nullptr));
+    ASSERT_TRUE(
+        host.CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE, 100, 100, 400, 200, nullptr, nullptr));
     CEdit other;
     ASSERT_TRUE(other.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{10, 80, 200, 100}, &host, 7));
     CHeaderCtrl header;
@@ -146,9 +148,10 @@ protected:
 };
 
 TEST_F(LabelDlgOnXvfb, TypedTextAndCancelBitReachTheListenerOnceAndColumnsDrag) {
-    peer_ = StartBackground("env -u MOVANTO_HEADLESS " + std::string(kPeerDirVariable) + "=" + dir_.str() +
-                            " DISPLAY=" + display_ + " SDL_VIDEODRIVER=x11 /proc/" + std::to_string(getpid()) +
-                            "/exe --gtest_filter=LabelDlgOnDisplay.* >" + dir_.file("peer.log") + " 2>&1");
+    peer_ =
+        StartBackground("env -u MOVANTO_HEADLESS " + std::string(kPeerDirVariable) + "=" + dir_.str() +
+                        " DISPLAY=" + display_ + " SDL_VIDEODRIVER=x11 /proc/" + std::to_string(getpid()) +
+                        "/exe --gtest_filter=LabelDlgOnDisplay.* >" + dir_.file("peer.log") + " 2>&1");
     ASSERT_GT(peer_, 0);
     ASSERT_TRUE(WaitForFile(dir_.path() / "ready", 20000)) << ReadFileText(dir_.file("peer.log"));
     std::istringstream ready(ReadFileText(dir_.path() / "ready"));
@@ -162,7 +165,8 @@ TEST_F(LabelDlgOnXvfb, TypedTextAndCancelBitReachTheListenerOnceAndColumnsDrag) 
         bool click;
         const char* expected;
     };
-    const Case cases[] = {{"key Return", false, "Neu|0\n"}, {"key Escape", false, "Neu|1\n"}, {nullptr, true, "Neu|0\n"}};
+    const Case cases[] = {
+        {"key Return", false, "Neu|0\n"}, {"key Escape", false, "Neu|1\n"}, {nullptr, true, "Neu|0\n"}};
     int round = 0;
     for (const Case& c : cases) {
         ++round;
