@@ -35,8 +35,9 @@ struct Host {
         const RECT area{0, 0, 200, 300};
         ctrl->SetPartRect(3, &area);
         ctrl->SetItemHeight(20);
-        list = ::CreateWindowExA(0, "LISTBOX", "", WS_CHILD | LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS,
-                                 0, 0, 200, 300, owner.m_hWnd, nullptr, nullptr, nullptr);
+        list = ::CreateWindowExA(0, "LISTBOX", "",
+                                 WS_CHILD | LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 0, 0,
+                                 200, 300, owner.m_hWnd, nullptr, nullptr, nullptr);
         ::SendMessageA(list, LB_SETITEMHEIGHT, 0, 20);
     }
     ~Host() {
@@ -97,10 +98,13 @@ void BM_SortSiblings(benchmark::State& state) {
         ours();
         o += TimeMs([&] { h.ctrl->SortChildren(TLI_ROOT, TRUE, FALSE); }, 1);
         strings = labels;
-        p += TimeMs([&] {
-            std::sort(strings.begin(), strings.end(),
-                      [](const std::string& a, const std::string& b) { return ::lstrcmpiA(a.c_str(), b.c_str()) < 0; });
-        }, 1);
+        p += TimeMs(
+            [&] {
+                std::sort(strings.begin(), strings.end(), [](const std::string& a, const std::string& b) {
+                    return ::lstrcmpiA(a.c_str(), b.c_str()) < 0;
+                });
+            },
+            1);
         ++rounds;
     }
     Report(state, InterleavedTimes{o / rounds, p / rounds});

@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     auto& pools = CWOXTreeListManager::Instance();
     const int usedBefore = pools.GetUsedCount();
-    CWOXTreeListBase* base = CreateWOXTreeListCtrl(parent, RECT{0, 0, 200, 120}, nullptr, nullptr, 700, 0, 0, 0);
+    CWOXTreeListBase* base =
+        CreateWOXTreeListCtrl(parent, RECT{0, 0, 200, 120}, nullptr, nullptr, 700, 0, 0, 0);
     auto* ctrl = dynamic_cast<CWOXTreeListCtrl*>(base);
     Check(ctrl != nullptr);
     std::vector<TreeElement*> removed;
@@ -48,11 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto pick = [&]() -> TreeElement* {
         const uint8_t k = in.Next();
         switch (k % 8) {
-        case 0: return nullptr;
-        case 1: return TLI_ROOT;
-        case 2: return TLI_FIRST;
-        case 3: return TLI_LAST;
-        case 4: return removed.empty() ? nullptr : removed[k % removed.size()];
+        case 0:
+            return nullptr;
+        case 1:
+            return TLI_ROOT;
+        case 2:
+            return TLI_FIRST;
+        case 3:
+            return TLI_LAST;
+        case 4:
+            return removed.empty() ? nullptr : removed[k % removed.size()];
         default: {
             // A still linked element, found by walking the tree.
             std::vector<TreeElement*> all;

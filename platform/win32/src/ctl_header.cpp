@@ -133,7 +133,7 @@ void HitTest(HWND hwnd, const HeaderState* st, HDHITTESTINFO* ht) {
         right += st->cols[static_cast<size_t>(i)].width;
         if (std::abs(ht->pt.x - right) <= kDividerSlop) {
             ht->iItem = i;
-            ht->flags = HHT_ONDIVIDER;
+            ht->flags = st->cols[static_cast<size_t>(i)].width == 0 ? HHT_ONDIVOPEN : HHT_ONDIVIDER;
             return;
         }
         if (ht->pt.x < right) {
@@ -215,7 +215,7 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK: {
         HDHITTESTINFO ht{{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, 0, -1};
         HitTest(hwnd, st, &ht);
-        if (ht.flags == HHT_ONDIVIDER) {
+        if (ht.flags == HHT_ONDIVIDER || ht.flags == HHT_ONDIVOPEN) {
             if (msg == WM_LBUTTONDBLCLK) {
                 Tell(hwnd, HDN_DIVIDERDBLCLICKA, ht.iItem);
                 return 0;

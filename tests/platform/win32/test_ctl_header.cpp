@@ -16,7 +16,8 @@ protected:
                               if (m == WM_NOTIFY) {
                                   auto* nm = reinterpret_cast<NMHEADERA*>(l);
                                   g_notes.push_back({nm->hdr.code, nm->iItem});
-                                  return nm->hdr.code == HDN_BEGINTRACKA && g_refuseTrack;
+                                  return (nm->hdr.code == HDN_BEGINTRACKA || nm->hdr.code == HDN_BEGINDRAG) &&
+                                         g_refuseTrack;
                               }
                               return ctltest::ParentProc(h, m, w, l);
                           }));
@@ -96,6 +97,56 @@ TEST_F(HeaderTest, ClickingATitleAndDraggingADivider) {
     SendMessageA(hdr, HDM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
     EXPECT_EQ(r.right, 140);
     EXPECT_FALSE(Has(HDN_ENDTRACKA, 0));
+}
+
+// Item order: display positions apart from indices, set as a permutation, and changed by
+// dragging a column with HDS_DRAGDROP (the parent may refuse the drag).
+TEST_F(HeaderTest, ItemOrderAndColumnDragging) {
+    HDITEMA it{};
+    it.mask = HDI_WIDTH | HDI_ORDER;
+    it.cxy = 50;
+    it.iOrder = 0;
+    ASSERT_EQ(SendMessageA(hdr, HDM_INSERTITEMA, 2, reinterpret_cast<LPARAM>(&it)), 2);
+    int order[3] = {};
+    ASSERT_TRUE(SendMessageA(hdr, HDM_GETORDERARRAY, 3, reinterpret_cast<LPARAM>(order)));
+    EXPECT_EQ(std::vector<int>(order, order + 3), (std::vector<int>{2, 0, 1}));
+    EXPECT_EQ(SendMessageA(hdr, HDM_ORDERTOINDEX, 0, 0), 2);
+    RECT r;
+    SendMessageA(hdr, HDM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+    EXPECT_EQ(r.left, 50);
+    const int bad[3] = {0, 0, 1};
+    EXPECT_FALSE(SendMessageA(hdr, HDM_SETORDERARRAY, 3, reinterpret_cast<LPARAM>(bad)));
+    EXPECT_FALSE(SendMessageA(hdr, HDM_GETORDERARRAY, 2, reinterpret_cast<LPARAM>(order)));
+    const int identity[3] = {0, 1, 2};
+    ASSERT_TRUE(SendMessageA(hdr, HDM_SETORDERARRAY, 3, reinterpret_cast<LPARAM>(identity)));
+    it.mask = HDI_ORDER;
+    ASSERT_TRUE(SendMessageA(hdr, HDM_GETITEMA, 2, reinterpret_cast<LPARAM>(&it)));
+    EXPECT_EQ(it.iOrder, 2);
+    // Dragging needs HDS_DRAGDROP; column 0 (0..100) dropped at 240 goes last.
+    Drag(50, 240);
+    SendMessageA(hdr, HDM_GETORDERARRAY, 3, reinterpret_cast<LPARAM>(order));
+    EXPECT_EQ(std::vector<int>(order, order + 3), (std::vector<int>{0, 1, 2}));
+    SetWindowLongA(hdr, GWL_STYLE, GetWindowLongA(hdr, GWL_STYLE) | HDS_DRAGDROP);
+    g_refuseTrack = true;
+    win32::ResetInputState(); // two presses at one place would make a double click
+    Drag(50, 240);
+    SendMessageA(hdr, HDM_GETORDERARRAY, 3, reinterpret_cast<LPARAM>(order));
+    EXPECT_EQ(std::vector<int>(order, order + 3), (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(Has(HDN_BEGINDRAG, 0));
+    g_refuseTrack = false;
+    win32::ResetInputState();
+    Drag(50, 240);
+    SendMessageA(hdr, HDM_GETORDERARRAY, 3, reinterpret_cast<LPARAM>(order));
+    EXPECT_EQ(std::vector<int>(order, order + 3), (std::vector<int>{1, 2, 0}));
+    EXPECT_TRUE(Has(HDN_ENDDRAG, 0));
+    // A zero-width item's divider is "open": item 1, now first, squeezed to nothing.
+    it.mask = HDI_WIDTH;
+    it.cxy = 0;
+    SendMessageA(hdr, HDM_SETITEMA, 1, reinterpret_cast<LPARAM>(&it));
+    HDHITTESTINFO ht{{1, 5}, 0, -1};
+    SendMessageA(hdr, HDM_HITTEST, 0, reinterpret_cast<LPARAM>(&ht));
+    EXPECT_EQ(ht.flags, HHT_ONDIVOPEN);
+    EXPECT_EQ(ht.iItem, 1);
 }
 
 } // namespace

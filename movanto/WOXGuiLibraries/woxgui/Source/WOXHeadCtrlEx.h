@@ -45,8 +45,19 @@ public:
     void SetHotState(int state) override { m_hotState = state; }
     void SetPressedState(int state) override { m_pressedState = state; }
 
+    // Draws every item in display order into dc, each moved by (dx, dy); the owner has clipped
+    // dc to the header's area.
+    virtual void PaintItems(CDC* dc, int dx, int dy);
     // Invalidates the header window's area in the parent (the parent paints the header).
     virtual void InvalidateInParent();
+    virtual void DrawItemBackground(CDC* dc, const RECT& rect, int state);
+
+    void DrawItem(LPDRAWITEMSTRUCT record) override;
+    static void DrawSortArrow(HDC dc, int x, int y, bool down);
+    void SetItemTextColor(COLORREF color) { m_textColor = color; }
+    int GetHotItem() const { return m_hotItem; }
+    int GetPressedItem() const { return m_pressedItem; }
+    void SetSystemLookForTest(BOOL on) { m_systemLook = on; }
 
     // The sum of the item widths.
     int GetTotalWidth() const;

@@ -7,7 +7,8 @@ void CWOX_ScrollBarListenerAccu::NotifyPosSet(const CWOX_Sender& sender, const S
                                       [&](CWOX_ScrollBarListener* l) { l->OnScrollPosSet(sender, info); });
 }
 
-void CWOX_ScrollBarListenerAccu::NotifyScroll(const CWOX_Sender& sender, const SCROLLINFO& info, UINT action) {
+void CWOX_ScrollBarListenerAccu::NotifyScroll(const CWOX_Sender& sender, const SCROLLINFO& info,
+                                              UINT action) {
     FireEvent<CWOX_ScrollBarListener>(kEventScroll,
                                       [&](CWOX_ScrollBarListener* l) { l->OnScroll(sender, info, action); });
 }
@@ -26,7 +27,8 @@ BOOL CWOX_ScrollBar::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, U
 }
 
 CWOX_Sender CWOX_ScrollBar::Sender() const {
-    return CWOX_Sender(const_cast<CWOX_ScrollBar*>(this), m_hWnd ? static_cast<DWORD>(::GetDlgCtrlID(m_hWnd)) : 0);
+    return CWOX_Sender(const_cast<CWOX_ScrollBar*>(this),
+                       m_hWnd ? static_cast<DWORD>(::GetDlgCtrlID(m_hWnd)) : 0);
 }
 
 BOOL CWOX_ScrollBar::SetScrollInfo(LPSCROLLINFO info, BOOL redraw) {
@@ -99,15 +101,31 @@ void CWOX_ScrollBar::Scrolled(UINT code, UINT position) {
     const int bottom = std::max(info.nMin, info.nMax - (info.nPage ? static_cast<int>(info.nPage) - 1 : 0));
     int pos = info.nPos;
     switch (code) {
-    case SB_LINEUP: pos -= 1; break;
-    case SB_LINEDOWN: pos += 1; break;
-    case SB_PAGEUP: pos -= page; break;
-    case SB_PAGEDOWN: pos += page; break;
+    case SB_LINEUP:
+        pos -= 1;
+        break;
+    case SB_LINEDOWN:
+        pos += 1;
+        break;
+    case SB_PAGEUP:
+        pos -= page;
+        break;
+    case SB_PAGEDOWN:
+        pos += page;
+        break;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: pos = info.nTrackPos; (void)position; break;
-    case SB_TOP: pos = top; break;
-    case SB_BOTTOM: pos = bottom; break;
-    default: return; // SB_ENDSCROLL
+    case SB_THUMBTRACK:
+        pos = info.nTrackPos;
+        (void)position;
+        break;
+    case SB_TOP:
+        pos = top;
+        break;
+    case SB_BOTTOM:
+        pos = bottom;
+        break;
+    default:
+        return; // SB_ENDSCROLL
     }
     info.nPos = std::clamp(pos, top, bottom);
     NotifyScroll(Sender(), info, code);

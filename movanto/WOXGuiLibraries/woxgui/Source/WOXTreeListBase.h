@@ -262,12 +262,14 @@ public:
     virtual BOOL RemoveItem(TreeElement* element) = 0;
     virtual BOOL Expand(TreeElement* element, UINT action) = 0;
     virtual BOOL ExpandEx(TreeElement* element, UINT action, BOOL recursive) = 0;
-    virtual TreeElement* InsertExistingItem(TreeElement* element, TreeElement* parent, TreeElement* after) = 0;
-    virtual TreeElement* InsertItem(const char* text, ULONG_PTR data, TreeElement* parent, TreeElement* after) = 0;
+    virtual TreeElement* InsertExistingItem(TreeElement* element, TreeElement* parent,
+                                            TreeElement* after) = 0;
+    virtual TreeElement* InsertItem(const char* text, ULONG_PTR data, TreeElement* parent,
+                                    TreeElement* after) = 0;
     virtual TreeElement* InsertDataItem(ULONG_PTR data, TreeElement* parent, TreeElement* after) = 0;
     virtual TreeElement* InsertTextItem(const char* text, TreeElement* parent, TreeElement* after) = 0;
-    virtual TreeElement* InsertItemWithState(const char* text, ULONG_PTR data, UINT state, TreeElement* parent,
-                                             TreeElement* after) = 0;
+    virtual TreeElement* InsertItemWithState(const char* text, ULONG_PTR data, UINT state,
+                                             TreeElement* parent, TreeElement* after) = 0;
     virtual TreeElement* InsertDataItemWithState(ULONG_PTR data, UINT state, TreeElement* parent,
                                                  TreeElement* after) = 0;
     virtual TreeElement* InsertTextItemWithState(const char* text, UINT state, TreeElement* parent,
@@ -290,7 +292,8 @@ public:
     virtual BOOL SetImageSize(SIZE* previous, BOOL large, int width, int height) = 0;
     virtual BOOL GetImageSize(SIZE* size, BOOL large) = 0;
     virtual BOOL SortChildren(TreeElement* element, BOOL ascending, BOOL recursive) = 0;
-    virtual BOOL SortChildrenByColumn(TreeElement* element, LPARAM columnKey, BOOL ascending, BOOL recursive) = 0;
+    virtual BOOL SortChildrenByColumn(TreeElement* element, LPARAM columnKey, BOOL ascending,
+                                      BOOL recursive) = 0;
     virtual HRESULT GetLastError(int index) = 0;
     virtual INT_PTR Reserved129(INT_PTR, INT_PTR) = 0;
     virtual INT_PTR Reserved130() = 0;
@@ -307,8 +310,8 @@ public:
     virtual int SetViewModeEx(int mode, BOOL force) = 0;
     virtual BOOL RedrawItem(TreeElement* element) = 0;
     virtual BOOL SortChildrenEx(TreeElement* element, BOOL ascending, BOOL recursive, INT_PTR ignored) = 0;
-    virtual BOOL SortChildrenByColumnEx(TreeElement* element, LPARAM columnKey, BOOL ascending, BOOL recursive,
-                                        TLCCompareFunc compare) = 0;
+    virtual BOOL SortChildrenByColumnEx(TreeElement* element, LPARAM columnKey, BOOL ascending,
+                                        BOOL recursive, TLCCompareFunc compare) = 0;
     virtual int GetScrollButton(BOOL* pressed, RECT* rect) = 0;
 };
 
@@ -401,8 +404,8 @@ BOOL DestroyWOXTreeListCtrl(CWOXTreeListBase* control);
 // The entry points other subsystems bind by name from the library "WOXTLC": the four-argument
 // form (parent, rectangle, background file, pressed file; the window id is the first unused one
 // of the parent), the form with a window id, and the destruction.
-typedef CWOXTreeListBase* (*PFN_CreateWOXTreeListCtrl)(CWnd* parent, const RECT* rect, const char* backgroundFile,
-                                                       const char* pressedFile);
+typedef CWOXTreeListBase* (*PFN_CreateWOXTreeListCtrl)(CWnd* parent, const RECT* rect,
+                                                       const char* backgroundFile, const char* pressedFile);
 typedef CWOXTreeListBase* (*PFN_CreateWOXTreeListCtrl_ID)(CWnd* parent, const RECT* rect,
                                                           const char* backgroundFile, const char* pressedFile,
                                                           UINT id);

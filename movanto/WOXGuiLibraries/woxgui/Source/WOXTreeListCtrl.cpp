@@ -52,7 +52,8 @@ CWOXTreeListBase* CreateByNameWithId(CWnd* parent, const RECT* rect, const char*
     return CreateWOXTreeListCtrl(parent, *rect, backgroundFile, pressedFile, id, 0, 0, 0);
 }
 
-CWOXTreeListBase* CreateByName(CWnd* parent, const RECT* rect, const char* backgroundFile, const char* pressedFile) {
+CWOXTreeListBase* CreateByName(CWnd* parent, const RECT* rect, const char* backgroundFile,
+                               const char* pressedFile) {
     return CreateByNameWithId(parent, rect, backgroundFile, pressedFile, 0);
 }
 
@@ -83,6 +84,8 @@ ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 ON_WM_SIZE()
 ON_WM_TIMER()
+ON_WM_VSCROLL()
+ON_WM_HSCROLL()
 END_MESSAGE_MAP()
 
 CWOXTreeListCtrl::CWOXTreeListCtrl(HWND notifyWindow, const char* backgroundFile, const char* pressedFile,
@@ -150,6 +153,12 @@ BOOL CWOXTreeListCtrl::SetStyle(DWORD style) {
             CreateHeader();
         else if (m_header.m_hWnd)
             m_header.DestroyWindow();
+        if (style & TLS_STANDARDBARS)
+            CreateStandardBars();
+        else {
+            m_verticalScrollBar.Show(SW_HIDE);
+            m_horizontalScrollBar.Show(SW_HIDE);
+        }
     }
     if (old != style) {
         ForgetWidths(nullptr);
@@ -363,7 +372,10 @@ CImageList* CWOXTreeListCtrl::GetImageList(int kind) {
 }
 
 CImageList* CWOXTreeListCtrl::SetImageList(CImageList* list, int kind) {
-    CImageList** slot = kind == 0 ? &m_normalImages : kind == 1 ? &m_selectedImages : kind == 2 ? &m_buttonImages : nullptr;
+    CImageList** slot = kind == 0   ? &m_normalImages
+                        : kind == 1 ? &m_selectedImages
+                        : kind == 2 ? &m_buttonImages
+                                    : nullptr;
     if (!slot) {
         RecordError(E_INVALIDARG);
         return nullptr;
@@ -442,9 +454,136 @@ int CWOXTreeListCtrl::GetScrollButton(BOOL* pressed, RECT* rect) {
 }
 
 CWOX_ScrollBar* CWOXTreeListCtrl::GetScrollBar(int which) {
-    (void)which;
-    // The standard bars come with the skinned scroll bar; until then there is none.
+    if (which == 0)
+        return &m_horizontalScrollBar;
+    if (which == 1)
+        return &m_verticalScrollBar;
     return nullptr;
+}
+
+void CWOXTreeListCtrl::CreateStandardBars() {
+    if (!m_hWnd)
+        return;
+    if (m_verticalScrollBar.m_hWnd) {
+        m_verticalScrollBar.Show(SW_SHOW);
+    } else if (m_verticalScrollBar.Create(WS_CHILD | WS_VISIBLE | SBS_VERT | SBS_RIGHTALIGN,
+                                          m_verticalBarRect, this, 1003)) {
+        m_verticalScrollBar.SetScrollRange(0, 100, FALSE);
+    }
+    if (m_horizontalScrollBar.m_hWnd) {
+        m_horizontalScrollBar.Show(SW_SHOW);
+    } else if (m_horizontalScrollBar.Create(WS_CHILD | WS_VISIBLE | SBS_HORZ | SBS_BOTTOMALIGN,
+                                            m_horizontalBarRect, this, 1004)) {
+        m_horizontalScrollBar.SetScrollRange(0, 1500, FALSE);
+    }
+}
+
+void CWOXTreeListCtrl::UpdateScrollBars() {
+    if (!(m_style & TLS_STANDARDBARS))
+        return;
+    auto update = [&](CWOX_ScrollBar& bar, int content, int page, int pos) {
+        if (!bar.m_hWnd)
+            return;
+        SCROLLINFO info{sizeof(SCROLLINFO),
+                        SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL,
+                        0,
+                        std::max(0, content),
+                        static_cast<UINT>(std::max(0, page)),
+                        pos,
+                        0};
+        bar.SetScrollInfo(&info, TRUE);
+    };
+    update(m_verticalScrollBar, m_contentHeight, m_itemArea.bottom - m_itemArea.top, m_requested.y);
+    update(m_horizontalScrollBar, m_contentWidth, m_itemArea.right - m_itemArea.left, m_requested.x);
+}
+
+void CWOXTreeListCtrl::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
+    (void)nPos;
+    if (pScrollBar != &m_verticalScrollBar) {
+        CWnd::OnVScroll(nSBCode, nPos, pScrollBar);
+        return;
+    }
+    EnsureLayout();
+    FindVisibleElements();
+    const int limit = std::max(0, m_contentHeight - (m_itemArea.bottom - m_itemArea.top));
+    int y = m_requested.y;
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL};
+    switch (nSBCode) {
+    case SB_LINEUP:
+        y -= (m_viewMode == 0 || m_viewMode == 3) && m_partlyVisible
+                 ? m_partlyVisible->itemRect.bottom - m_partlyVisible->itemRect.top
+                 : 1;
+        break;
+    case SB_LINEDOWN:
+        y = std::min(limit, y + ((m_viewMode == 0 || m_viewMode == 3) && m_firstVisible
+                                     ? m_firstVisible->itemRect.bottom - m_firstVisible->itemRect.top
+                                     : 1));
+        break;
+    case SB_PAGEUP:
+    case SB_PAGEDOWN:
+        ScrollPage(nSBCode == SB_PAGEDOWN, &m_verticalScrollBar);
+        y = m_requested.y;
+        break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+        m_verticalScrollBar.GetScrollInfo(&info, SIF_TRACKPOS);
+        y = info.nTrackPos;
+        break;
+    case SB_TOP:
+        y = 0;
+        break;
+    case SB_BOTTOM:
+        y = limit;
+        break;
+    default:
+        return;
+    }
+    if (y != m_requested.y || nSBCode == SB_PAGEUP || nSBCode == SB_PAGEDOWN) {
+        SetVScroll(y, true);
+        m_verticalScrollBar.SetScrollPos(m_requested.y, TRUE);
+        RepaintItemArea();
+    }
+}
+
+void CWOXTreeListCtrl::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
+    if (pScrollBar != &m_horizontalScrollBar) {
+        CWnd::OnHScroll(nSBCode, nPos, pScrollBar);
+        return;
+    }
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL};
+    m_horizontalScrollBar.GetScrollInfo(&info, SIF_ALL);
+    const int limit = std::max(info.nMin, info.nMax - std::max(0, static_cast<int>(info.nPage) - 1));
+    int x = m_requested.x;
+    switch (nSBCode) {
+    case SB_LINELEFT:
+        x -= 1;
+        break;
+    case SB_LINERIGHT:
+        x += 1;
+        break;
+    case SB_PAGELEFT:
+        x -= static_cast<int>(info.nPage);
+        break;
+    case SB_PAGERIGHT:
+        x += static_cast<int>(info.nPage);
+        break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+        x = static_cast<int>(nPos);
+        break;
+    case SB_LEFT:
+        x = info.nMin;
+        break;
+    case SB_RIGHT:
+        x = limit;
+        break;
+    default:
+        return;
+    }
+    x = std::clamp(x, info.nMin, limit);
+    m_horizontalScrollBar.SetScrollPos(x, TRUE);
+    SetHScroll(x, true);
+    RepaintItemArea();
 }
 
 CWOX_LabelDlg* CWOXTreeListCtrl::EditLabel(TreeElement* element, const char* text, const RECT* rect) {
@@ -531,6 +670,8 @@ int CWOXTreeListCtrl::OnCreate(LPCREATESTRUCT lpCreateStruct) {
                         lpCreateStruct->y + lpCreateStruct->cy};
     if (m_style & TLS_HEADER)
         CreateHeader();
+    if (m_style & TLS_STANDARDBARS)
+        CreateStandardBars();
     SetTimer(kTimerHover, 100, nullptr);
     SetTimer(kTimerSmooth, 30, nullptr);
     return 0;
@@ -561,6 +702,16 @@ void CWOXTreeListCtrl::OnPaint() {
         ::GetClientRect(m_hWnd, &client);
         ::FillRect(dc, &client, brush);
         ::DeleteObject(brush);
+        // The header never paints its own window: its items are painted here.
+        if (m_header.m_hWnd && ::IsWindowVisible(m_header.m_hWnd)) {
+            RECT rc{};
+            ::GetWindowRect(m_header.m_hWnd, &rc);
+            ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&rc), 2);
+            const int saved = ::SaveDC(dc);
+            ::IntersectClipRect(dc, rc.left, rc.top, rc.right, rc.bottom);
+            m_header.PaintItems(CDC::FromHandle(dc), rc.left, rc.top);
+            ::RestoreDC(dc, saved);
+        }
     }
     ::EndPaint(m_hWnd, &ps);
 }

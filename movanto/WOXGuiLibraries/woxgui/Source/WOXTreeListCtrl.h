@@ -9,6 +9,7 @@
 
 #include "WOXHeadCtrlEx.h"
 #include "WOXLabelDlg.h"
+#include "WOXScrollBar.h"
 #include "WOXTreeListBase.h"
 
 #include "core/TimerService.h"
@@ -141,7 +142,8 @@ public:
     BOOL Expand(TreeElement* element, UINT action) override { return ExpandEx(element, action, FALSE); }
     BOOL ExpandEx(TreeElement* element, UINT action, BOOL recursive) override;
     TreeElement* InsertExistingItem(TreeElement* element, TreeElement* parent, TreeElement* after) override;
-    TreeElement* InsertItem(const char* text, ULONG_PTR data, TreeElement* parent, TreeElement* after) override;
+    TreeElement* InsertItem(const char* text, ULONG_PTR data, TreeElement* parent,
+                            TreeElement* after) override;
     TreeElement* InsertDataItem(ULONG_PTR data, TreeElement* parent, TreeElement* after) override;
     TreeElement* InsertTextItem(const char* text, TreeElement* parent, TreeElement* after) override;
     TreeElement* InsertItemWithState(const char* text, ULONG_PTR data, UINT state, TreeElement* parent,
@@ -164,7 +166,9 @@ public:
     }
     int GetViewMode() override { return m_viewMode; }
     BOOL SetCellSize(SIZE* previous, int width, int height) override;
-    BOOL SetCellSizeAlt(SIZE* previous, int width, int height) override { return SetCellSize(previous, width, height); }
+    BOOL SetCellSizeAlt(SIZE* previous, int width, int height) override {
+        return SetCellSize(previous, width, height);
+    }
     BOOL GetCellSize(SIZE* size) override;
     int SetFlow(int flow) override;
     int GetFlow() override { return m_flow; }
@@ -173,7 +177,8 @@ public:
     BOOL SortChildren(TreeElement* element, BOOL ascending, BOOL recursive) override {
         return SortChildrenEx(element, ascending, recursive, 0);
     }
-    BOOL SortChildrenByColumn(TreeElement* element, LPARAM columnKey, BOOL ascending, BOOL recursive) override {
+    BOOL SortChildrenByColumn(TreeElement* element, LPARAM columnKey, BOOL ascending,
+                              BOOL recursive) override {
         return SortChildrenByColumnEx(element, columnKey, ascending, recursive, nullptr);
     }
     HRESULT GetLastError(int index) override;
@@ -280,6 +285,8 @@ protected:
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -292,8 +299,8 @@ private:
     void AfterRemoval(bool notify);
     void ClearBitRecursive(TreeElement* element, UINT bits);
     TreeElement* NextInDisplayOrder(TreeElement* element, bool enterCollapsed) const;
-    void ExpandElement(TreeElement* element, UINT action, bool recursive, std::vector<TreeElement*>* collected,
-                       std::vector<UINT>* actions);
+    void ExpandElement(TreeElement* element, UINT action, bool recursive,
+                       std::vector<TreeElement*>* collected, std::vector<UINT>* actions);
     void ClampVerticalAfterCollapse();
     void SortList(TreeElement* parent, const std::vector<TreeElement*>& sorted);
     void SortRecursive(TreeElement* element, bool ascending, bool recursive);
@@ -347,6 +354,10 @@ private:
     int m_viewMode = 0;
     int m_flow = 1;
     CHeadCtrlEx m_header;
+    CWOX_ScrollBar m_verticalScrollBar;
+    CWOX_ScrollBar m_horizontalScrollBar;
+    void CreateStandardBars();
+    void UpdateScrollBars();
     BOOL m_headerHidden = FALSE;
     DWORD m_faderStyles[2][2] = {{0x4028, 0}, {0x4029, 0}};
     int m_scrollButton = 1;

@@ -30,12 +30,14 @@ void CWOXTreeListCtrl::EnsureLayout() {
     if (!m_layoutValid) {
         LayoutPass();
         m_layoutValid = true;
-        m_scrollBarsValid = false;
         SetHScroll(m_requested.x, false);
         SetVScroll(m_requested.y, false);
+        m_scrollBarsValid = false;
     }
-    // No bar is made yet: the bars are current once the positions are.
-    m_scrollBarsValid = true;
+    if (!m_scrollBarsValid) {
+        UpdateScrollBars();
+        m_scrollBarsValid = true;
+    }
     m_inLayout = false;
 }
 
@@ -44,7 +46,8 @@ int CWOXTreeListCtrl::TextWidth(const char* text) {
         m_measureDC = ::CreateCompatibleDC(nullptr);
         if (!m_measureDC)
             return 0;
-        m_measureOldFont = ::SelectObject(m_measureDC, m_font ? static_cast<HGDIOBJ>(m_font) : ::GetStockObject(DEFAULT_GUI_FONT));
+        m_measureOldFont = ::SelectObject(m_measureDC, m_font ? static_cast<HGDIOBJ>(m_font)
+                                                              : ::GetStockObject(DEFAULT_GUI_FONT));
     }
     SIZE size{};
     ::GetTextExtentPoint32A(m_measureDC, text, static_cast<int>(std::strlen(text)), &size);
@@ -52,9 +55,10 @@ int CWOXTreeListCtrl::TextWidth(const char* text) {
 }
 
 size_t CWOXTreeListCtrl::FirstRowReaching(int contentY) const {
-    return static_cast<size_t>(std::lower_bound(m_rows.begin(), m_rows.end(), contentY,
-                                                [](const TreeElement* e, int y) { return e->itemRect.bottom < y; }) -
-                               m_rows.begin());
+    return static_cast<size_t>(
+        std::lower_bound(m_rows.begin(), m_rows.end(), contentY,
+                         [](const TreeElement* e, int y) { return e->itemRect.bottom < y; }) -
+        m_rows.begin());
 }
 
 int CWOXTreeListCtrl::RowHeight(TreeElement* element) {
@@ -301,23 +305,47 @@ BOOL CWOXTreeListCtrl::SetPartRect(UINT part, const RECT* rect) {
     if (id >= 3 && id <= 17)
         ::OffsetRect(&r, -m_windowRect.left, -m_windowRect.top);
     switch (id) {
-    case 1: m_windowRect = *rect; break;
-    case 3: m_itemArea = r; break;
-    case 4: m_verticalBarRect = r; break;
-    case 5: m_horizontalBarRect = r; break;
-    case 6: m_headerRect = r; break;
-    case 7: m_upButton = r; break;
-    case 8: m_downButton = r; break;
-    case 9: m_leftButton = r; break;
-    case 16: m_rightButton = r; break;
-    case 17: m_regionRect = r; break;
-    case 18: m_floatingExtents = *rect; break;
-    default: return FALSE;
+    case 1:
+        m_windowRect = *rect;
+        break;
+    case 3:
+        m_itemArea = r;
+        break;
+    case 4:
+        m_verticalBarRect = r;
+        break;
+    case 5:
+        m_horizontalBarRect = r;
+        break;
+    case 6:
+        m_headerRect = r;
+        break;
+    case 7:
+        m_upButton = r;
+        break;
+    case 8:
+        m_downButton = r;
+        break;
+    case 9:
+        m_leftButton = r;
+        break;
+    case 16:
+        m_rightButton = r;
+        break;
+    case 17:
+        m_regionRect = r;
+        break;
+    case 18:
+        m_floatingExtents = *rect;
+        break;
+    default:
+        return FALSE;
     }
     InvalidateLayout();
     if ((part & 0x80000000u) && m_hWnd) {
         m_savedWindowRect = m_windowRect;
-        ::MoveWindow(m_hWnd, m_windowRect.left, m_windowRect.top, Width(m_windowRect), Height(m_windowRect), TRUE);
+        ::MoveWindow(m_hWnd, m_windowRect.left, m_windowRect.top, Width(m_windowRect), Height(m_windowRect),
+                     TRUE);
         PositionHeader();
     }
     return TRUE;
@@ -327,19 +355,44 @@ BOOL CWOXTreeListCtrl::GetPartRect(UINT part, RECT* rect) {
     if (!rect)
         return FALSE;
     switch (part) {
-    case 1: *rect = m_windowRect; break;
-    case 3: *rect = m_itemArea; break;
-    case 4: *rect = m_verticalBarRect; break;
-    case 5: *rect = m_horizontalBarRect; break;
-    case 6: *rect = m_headerRect; break;
-    case 7: *rect = m_upButton; break;
-    case 8: *rect = m_downButton; break;
-    case 9: *rect = m_leftButton; break;
-    case 16: *rect = m_rightButton; break;
-    case 17: *rect = m_regionRect; break;
-    case 18: *rect = m_floatingExtents; break;
-    case 19: *rect = RECT{0, 0, 0, 0}; break; // floating extents are not in use
-    default: return FALSE;
+    case 1:
+        *rect = m_windowRect;
+        break;
+    case 3:
+        *rect = m_itemArea;
+        break;
+    case 4:
+        *rect = m_verticalBarRect;
+        break;
+    case 5:
+        *rect = m_horizontalBarRect;
+        break;
+    case 6:
+        *rect = m_headerRect;
+        break;
+    case 7:
+        *rect = m_upButton;
+        break;
+    case 8:
+        *rect = m_downButton;
+        break;
+    case 9:
+        *rect = m_leftButton;
+        break;
+    case 16:
+        *rect = m_rightButton;
+        break;
+    case 17:
+        *rect = m_regionRect;
+        break;
+    case 18:
+        *rect = m_floatingExtents;
+        break;
+    case 19:
+        *rect = RECT{0, 0, 0, 0};
+        break; // floating extents are not in use
+    default:
+        return FALSE;
     }
     return TRUE;
 }
@@ -566,7 +619,8 @@ int CWOXTreeListCtrl::GetColumnsWidth(int count) {
     for (int i = 0; i < items; ++i)
         order[static_cast<size_t>(i)] = i;
     if (items > 0)
-        ::SendMessageA(m_header.m_hWnd, HDM_GETORDERARRAY, static_cast<WPARAM>(items), reinterpret_cast<LPARAM>(order.data()));
+        ::SendMessageA(m_header.m_hWnd, HDM_GETORDERARRAY, static_cast<WPARAM>(items),
+                       reinterpret_cast<LPARAM>(order.data()));
     int total = m_headerRect.left;
     for (int i = 0; i < std::min(count, items); ++i) {
         HDITEM item{};
@@ -591,7 +645,8 @@ void CWOXTreeListCtrl::PositionHeader() {
         return;
     ::SetWindowPos(m_header.m_hWnd, nullptr, m_headerRect.left - m_applied.x, m_headerRect.top,
                    Width(m_headerRect) + m_applied.x, Height(m_headerRect),
-                   SWP_NOREDRAW | SWP_NOZORDER | SWP_NOACTIVATE | (m_headerHidden ? SWP_HIDEWINDOW : SWP_SHOWWINDOW));
+                   SWP_NOREDRAW | SWP_NOZORDER | SWP_NOACTIVATE |
+                       (m_headerHidden ? SWP_HIDEWINDOW : SWP_SHOWWINDOW));
     m_header.InvalidateInParent();
 }
 
@@ -611,7 +666,8 @@ void CWOXTreeListCtrl::SetHScroll(int x, bool smooth) {
     if (!(m_exStyle & TLXS_NOHSNAP) && m_viewMode == 0 && m_flow == 2) {
         const int w = Width(m_itemArea);
         for (TreeElement* e = m_root->FirstChild(); e; e = e->NextSibling()) {
-            if ((e->state & TLIS_SHOWN) && e->itemRect.right >= m_requested.x && e->itemRect.right <= m_requested.x + w) {
+            if ((e->state & TLIS_SHOWN) && e->itemRect.right >= m_requested.x &&
+                e->itemRect.right <= m_requested.x + w) {
                 m_requested.x = e->itemRect.left;
                 break;
             }
@@ -619,7 +675,7 @@ void CWOXTreeListCtrl::SetHScroll(int x, bool smooth) {
     }
     if (!(smooth && (m_style & TLS_SMOOTHSCROLL)))
         ApplyOffset(m_requested.x, m_applied.y);
-    m_scrollBarsValid = m_inLayout;
+    m_scrollBarsValid = false;
 }
 
 void CWOXTreeListCtrl::SetVScroll(int y, bool smooth) {
@@ -631,7 +687,8 @@ void CWOXTreeListCtrl::SetVScroll(int y, bool smooth) {
         if (m_viewMode == 0) {
             // In row order: the first row whose top lies in [from, from + h] and none of whose
             // ancestors reaches one area height below the position.
-            for (size_t i = FirstRowReaching(from); i < m_rows.size() && m_rows[i]->itemRect.top <= from + h; ++i) {
+            for (size_t i = FirstRowReaching(from); i < m_rows.size() && m_rows[i]->itemRect.top <= from + h;
+                 ++i) {
                 TreeElement* e = m_rows[i];
                 if (e->itemRect.top < from || e->itemRect.bottom <= e->itemRect.top)
                     continue;
@@ -644,36 +701,37 @@ void CWOXTreeListCtrl::SetVScroll(int y, bool smooth) {
                 }
             }
         } else {
-        // The first element whose top lies in [from, from + h], entering an expanded element
-        // only while its bottom is less than one area height below the position.
-        std::vector<TreeElement*> stack;
-        for (TreeElement* c = m_root->LastChild(); c; c = c->PrevSibling())
-            stack.push_back(c);
-        TreeElement* found = nullptr;
-        while (!stack.empty() && !found) {
-            TreeElement* e = stack.back();
-            stack.pop_back();
-            const bool placed = m_viewMode == 3 || (e->state & TLIS_SHOWN);
-            if (!placed)
-                continue;
-            if (e->itemRect.top >= from && e->itemRect.top <= from + h && (e->itemRect.bottom > e->itemRect.top)) {
-                found = e;
-                break;
+            // The first element whose top lies in [from, from + h], entering an expanded element
+            // only while its bottom is less than one area height below the position.
+            std::vector<TreeElement*> stack;
+            for (TreeElement* c = m_root->LastChild(); c; c = c->PrevSibling())
+                stack.push_back(c);
+            TreeElement* found = nullptr;
+            while (!stack.empty() && !found) {
+                TreeElement* e = stack.back();
+                stack.pop_back();
+                const bool placed = m_viewMode == 3 || (e->state & TLIS_SHOWN);
+                if (!placed)
+                    continue;
+                if (e->itemRect.top >= from && e->itemRect.top <= from + h &&
+                    (e->itemRect.bottom > e->itemRect.top)) {
+                    found = e;
+                    break;
+                }
+                const bool enter = (m_viewMode == 0 || m_viewMode == 3) && (e->state & TLIS_EXPANDED) &&
+                                   e->itemRect.bottom < from + h;
+                if (enter && (m_viewMode == 0 || e->parent == m_root.get())) {
+                    for (TreeElement* c = e->LastChild(); c; c = c->PrevSibling())
+                        stack.push_back(c);
+                }
             }
-            const bool enter = (m_viewMode == 0 || m_viewMode == 3) && (e->state & TLIS_EXPANDED) &&
-                               e->itemRect.bottom < from + h;
-            if (enter && (m_viewMode == 0 || e->parent == m_root.get())) {
-                for (TreeElement* c = e->LastChild(); c; c = c->PrevSibling())
-                    stack.push_back(c);
-            }
-        }
-        if (found)
-            m_requested.y = found->itemRect.top;
+            if (found)
+                m_requested.y = found->itemRect.top;
         }
     }
     if (!(smooth && (m_style & TLS_SMOOTHSCROLL)))
         ApplyOffset(m_applied.x, m_requested.y);
-    m_scrollBarsValid = m_inLayout;
+    m_scrollBarsValid = false;
 }
 
 void CWOXTreeListCtrl::ApplyOffset(int x, int y) {

@@ -46,7 +46,8 @@ TreeElement* CWOXTreeListCtrl::LinkNew(TreeElement* element, TreeElement* parent
     return element;
 }
 
-TreeElement* CWOXTreeListCtrl::InsertItem(const char* text, ULONG_PTR data, TreeElement* parent, TreeElement* after) {
+TreeElement* CWOXTreeListCtrl::InsertItem(const char* text, ULONG_PTR data, TreeElement* parent,
+                                          TreeElement* after) {
     if (!text) {
         RecordError(E_POINTER);
         return nullptr;
@@ -80,7 +81,8 @@ TreeElement* CWOXTreeListCtrl::InsertTextItemWithState(const char* text, UINT st
     return InsertItemWithState(text, 0, state, parent, after);
 }
 
-TreeElement* CWOXTreeListCtrl::InsertExistingItem(TreeElement* element, TreeElement* parent, TreeElement* after) {
+TreeElement* CWOXTreeListCtrl::InsertExistingItem(TreeElement* element, TreeElement* parent,
+                                                  TreeElement* after) {
     if (!IsValidTreeElement(element) || element == m_root.get()) {
         RecordError(E_POINTER);
         return nullptr;
@@ -562,7 +564,8 @@ TreeElement* CWOXTreeListCtrl::GetItemAtIndex(TreeElement* start, int index) {
     start = start ? Resolve(start) : m_root.get();
     if (!IsValidTreeElement(start))
         return nullptr;
-    for (TreeElement* e = start->FirstChild(); e; e = m_viewMode == 0 ? NextInDisplayOrder(e, false) : e->NextSibling()) {
+    for (TreeElement* e = start->FirstChild(); e;
+         e = m_viewMode == 0 ? NextInDisplayOrder(e, false) : e->NextSibling()) {
         if (index-- == 0)
             return e;
     }
@@ -600,8 +603,8 @@ void CWOXTreeListCtrl::RebuildSelectionList() {
     m_selectionList = tagsTLCNItemsData{};
     m_selectionList.count = static_cast<INT32>(m_selectionArray.size());
     m_selectionList.items = m_selectionArray.empty() ? nullptr : m_selectionArray.data();
-    m_selectionList.extra =
-        std::any_of(m_selectionArray.begin(), m_selectionArray.end(), [](TreeElement* e) { return (e->state & TLIS_MOVABLE) != 0; });
+    m_selectionList.extra = std::any_of(m_selectionArray.begin(), m_selectionArray.end(),
+                                        [](TreeElement* e) { return (e->state & TLIS_MOVABLE) != 0; });
     m_dropTarget = nullptr;
 }
 
@@ -698,7 +701,8 @@ BOOL CWOXTreeListCtrl::ExpandEx(TreeElement* element, UINT action, BOOL recursiv
         RecordError(E_POINTER);
         return FALSE;
     }
-    if (action != TLE_COLLAPSE && action != TLE_EXPAND && action != TLE_TOGGLE && action != TLE_COLLAPSERESET) {
+    if (action != TLE_COLLAPSE && action != TLE_EXPAND && action != TLE_TOGGLE &&
+        action != TLE_COLLAPSERESET) {
         RecordError(E_INVALIDARG);
         return FALSE;
     }
@@ -813,7 +817,8 @@ BOOL CWOXTreeListCtrl::SortChildrenByColumnEx(TreeElement* element, LPARAM colum
                 std::vector<TreeElement*> children;
                 for (TreeElement* g = c->FirstChild(); g; g = g->NextSibling())
                     children.push_back(g);
-                std::sort(children.begin(), children.end(), [&](TreeElement* a, TreeElement* b) { return order(a, b) < 0; });
+                std::sort(children.begin(), children.end(),
+                          [&](TreeElement* a, TreeElement* b) { return order(a, b) < 0; });
                 SortList(c, children);
             }
             if (recursive)
@@ -833,7 +838,8 @@ int CWOXTreeListCtrl::CountRows(TreeElement* start, TreeElement* stop) {
     int rows = 0;
     bool first = true;
     LONG lastTop = 0;
-    for (TreeElement* e = start->FirstChild(); e; e = enter ? NextInDisplayOrder(e, false) : e->NextSibling()) {
+    for (TreeElement* e = start->FirstChild(); e;
+         e = enter ? NextInDisplayOrder(e, false) : e->NextSibling()) {
         if (e == stop)
             break;
         if (!(e->state & TLIS_SHOWN))

@@ -95,13 +95,15 @@ int32_t CWOXTreeListManager::ReleaseIfUnused() {
         return 0;
     }
     // The count reported is of the elements still in use.
-    InternalError(("Used TreeElements in FreeAllPools (count=" + std::to_string(used) + ")").c_str(), __LINE__);
+    InternalError(("Used TreeElements in FreeAllPools (count=" + std::to_string(used) + ")").c_str(),
+                  __LINE__);
     return used;
 }
 
 void CWOXTreeListManager::InternalError(const char* message, long line) {
     char text[512];
-    std::snprintf(text, sizeof(text), "Sorry, Internal Error!\n %s\nFile: %s\nLine: %ld\n", message, kUnit, line);
+    std::snprintf(text, sizeof(text), "Sorry, Internal Error!\n %s\nFile: %s\nLine: %ld\n", message, kUnit,
+                  line);
     m_lastError = text;
 }
 
@@ -209,5 +211,6 @@ void CWOXTreeListManager::FreeTreeElement(TreeElement* element) {
 
 void CWOXTreeListManager::FreeAllPools() {
     if (int32_t used = ReleaseIfUnused())
-        GlobalLogPrintf(LOGGER_MAX_LEVEL, "Used TreeElements in FreeAllPools (count=%d)", static_cast<int>(used));
+        GlobalLogPrintf(LOGGER_MAX_LEVEL, "Used TreeElements in FreeAllPools (count=%d)",
+                        static_cast<int>(used));
 }

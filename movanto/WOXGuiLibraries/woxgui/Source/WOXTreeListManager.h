@@ -43,7 +43,8 @@ struct ElementList {
 int AddHead(ElementList* list, ElementListNode* node, int32_t* counter = nullptr);
 int AddTail(ElementList* list, ElementListNode* node, int32_t* counter = nullptr);
 // A null predecessor means AddHead.
-int InsertAfter(ElementList* list, ElementListNode* node, ElementListNode* predecessor, int32_t* counter = nullptr);
+int InsertAfter(ElementList* list, ElementListNode* node, ElementListNode* predecessor,
+                int32_t* counter = nullptr);
 // Unlinks the node from the list that holds it (its neighbours are joined; a node in no list
 // is left alone); the counter, when given, goes down by one.
 void RemoveNode(ElementListNode* node, int32_t* counter);

@@ -538,6 +538,8 @@ typedef struct _HD_LAYOUT {
 #define HHT_NOWHERE 0x0001u
 #define HHT_ONHEADER 0x0002u
 #define HHT_ONDIVIDER 0x0004u
+// On the divider of a zero-width item.
+#define HHT_ONDIVOPEN 0x0008u
 #define HHT_TORIGHT 0x0400u
 #define HHT_TOLEFT 0x0800u
 typedef struct _HD_HITTESTINFO {

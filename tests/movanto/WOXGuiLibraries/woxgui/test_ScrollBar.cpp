@@ -38,7 +38,8 @@ TEST(ScrollBar, PositionsAndUserStepsReachTheListeners) {
     // The owner sends nothing back: each step starts from 50.
     for (Case c : {Case{SB_LINEUP, 49}, Case{SB_LINEDOWN, 51}, Case{SB_PAGEUP, 40}, Case{SB_PAGEDOWN, 60},
                    Case{SB_TOP, 0}, Case{SB_BOTTOM, 91}}) {
-        ::SendMessageA(parent.m_hWnd, WM_VSCROLL, MAKEWPARAM(c.code, 0), reinterpret_cast<LPARAM>(bar.m_hWnd));
+        ::SendMessageA(parent.m_hWnd, WM_VSCROLL, MAKEWPARAM(c.code, 0),
+                       reinterpret_cast<LPARAM>(bar.m_hWnd));
         ASSERT_FALSE(log.scrolled.empty());
         EXPECT_EQ(log.scrolled.back(), std::make_pair(int(c.code), c.pos));
     }

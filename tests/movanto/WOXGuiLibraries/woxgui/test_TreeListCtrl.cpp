@@ -63,7 +63,8 @@ struct Log : CWOXTreeListCtrlListener {
 class TreeListCtrlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr));
+        ASSERT_TRUE(
+            owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr));
         base = CreateWOXTreeListCtrl(&owner, RECT{0, 0, 200, 100}, nullptr, nullptr, 900, 0, 0, 0);
         ASSERT_NE(base, nullptr);
         ctrl = dynamic_cast<CWOXTreeListCtrl*>(base);
@@ -123,9 +124,12 @@ TEST_F(TreeListCtrlTest, LoadedByLibraryNameWithTheFirstUnusedId) {
     RegisterWOXTLCModule();
     HMODULE module = ::LoadLibraryA("WOXTLC");
     ASSERT_NE(module, nullptr);
-    auto create = reinterpret_cast<PFN_CreateWOXTreeListCtrl>(::GetProcAddress(module, "CreateWOXTreeListCtrl"));
-    auto createId = reinterpret_cast<PFN_CreateWOXTreeListCtrl_ID>(::GetProcAddress(module, "CreateWOXTreeListCtrl_ID"));
-    auto destroy = reinterpret_cast<PFN_DestroyWOXTreeListCtrl>(::GetProcAddress(module, "DestroyWOXTreeListCtrl"));
+    auto create =
+        reinterpret_cast<PFN_CreateWOXTreeListCtrl>(::GetProcAddress(module, "CreateWOXTreeListCtrl"));
+    auto createId =
+        reinterpret_cast<PFN_CreateWOXTreeListCtrl_ID>(::GetProcAddress(module, "CreateWOXTreeListCtrl_ID"));
+    auto destroy =
+        reinterpret_cast<PFN_DestroyWOXTreeListCtrl>(::GetProcAddress(module, "DestroyWOXTreeListCtrl"));
     ASSERT_TRUE(create && createId && destroy);
     EXPECT_EQ(::GetProcAddress(module, "Nothing"), nullptr);
     const RECT rect{0, 100, 50, 150};
@@ -228,7 +232,7 @@ TEST_F(TreeListCtrlTest, RemovedElementsGoBackInAndNeverBelowThemselves) {
     auto e = Build({{"x", 0}, {"y", 1}, {"z", 0}});
     ctrl->Expand(e[0], TLE_EXPAND);
     ASSERT_TRUE(ctrl->RemoveItemQuiet(e[0]));
-    EXPECT_EQ(ctrl->InsertExistingItem(e[0], e[1], nullptr), nullptr); // its own child
+    EXPECT_EQ(ctrl->InsertExistingItem(e[0], e[1], nullptr), nullptr);     // its own child
     EXPECT_EQ(ctrl->InsertExistingItem(e[2], TLI_ROOT, nullptr), nullptr); // still linked
     EXPECT_EQ(ctrl->InsertExistingItem(e[0], TLI_ROOT, TLI_LAST), e[0]);
     EXPECT_EQ(Order(), "z x y");
@@ -345,8 +349,8 @@ TEST_F(TreeListCtrlTest, NotificationsReachOwnerAndListenersByTheRules) {
     ctrl->SetNotifyTarget(-1, nullptr);
     owner.codes.clear();
     all.seen.clear();
-    ctrl->SelectItem(e[1]);    // direct
-    ctrl->DeleteItem(e[1]);    // general notifier
+    ctrl->SelectItem(e[1]); // direct
+    ctrl->DeleteItem(e[1]); // general notifier
     EXPECT_TRUE(owner.codes.empty());
     EXPECT_EQ(all.seen, (std::vector<std::string>{"sel 1"}));
     ctrl->RemoveListener(&all);
@@ -409,7 +413,8 @@ TEST_F(TreeListLayoutTest, RowsClampAndSnapToRowTops) {
     EXPECT_EQ(ctrl->HitTest(10, 150, nullptr), nullptr);
     EXPECT_EQ(ctrl->GetVisibleCount(), 5);
     // Each control answers its own position.
-    CWOXTreeListBase* other = CreateWOXTreeListCtrl(&owner, RECT{0, 0, 50, 50}, nullptr, nullptr, 901, 0, 0, 0);
+    CWOXTreeListBase* other =
+        CreateWOXTreeListCtrl(&owner, RECT{0, 0, 50, 50}, nullptr, nullptr, 901, 0, 0, 0);
     auto* second = dynamic_cast<CWOXTreeListCtrl*>(other);
     EXPECT_EQ(second->GetScrollPosition().y, 0);
     EXPECT_EQ(ctrl->GetScrollPosition().y, 100);
@@ -586,7 +591,8 @@ TEST_F(TreeListLayoutTest, RandomOperationsAgreeWithThePythonModel) {
             label += std::to_string(step); // no two labels equal without case
             TreeElement* e = ctrl->InsertTextItem(label.c_str(), parent, TLI_LAST);
             live.push_back(e);
-            trace << "insert " << (parent == TLI_ROOT ? -1 : id(parent)) << ' ' << label << " -> " << id(e) << "\n";
+            trace << "insert " << (parent == TLI_ROOT ? -1 : id(parent)) << ' ' << label << " -> " << id(e)
+                  << "\n";
         } else if (op == 4) {
             trace << "delete " << id(target);
             const BOOL ok = ctrl->DeleteItem(target);
@@ -625,10 +631,10 @@ TEST_F(TreeListLayoutTest, RandomOperationsAgreeWithThePythonModel) {
     dump();
     trace.close();
     std::string out;
-    const int rc = testsupport::RunCommand(python + " " MOVANTO_SOURCE_DIR
-                                                    "/tests/movanto/WOXGuiLibraries/woxgui/treelist_oracle.py " +
-                                               dir.file("trace.txt"),
-                                           &out);
+    const int rc = testsupport::RunCommand(
+        python + " " MOVANTO_SOURCE_DIR "/tests/movanto/WOXGuiLibraries/woxgui/treelist_oracle.py " +
+            dir.file("trace.txt"),
+        &out);
     EXPECT_EQ(rc, 0) << out;
     EXPECT_NE(out.find("agree"), std::string::npos) << out;
 }
@@ -747,6 +753,40 @@ TEST(TreeListChurn, ThreeControlsReturnEveryPoolAndByte) {
     owner.DestroyWindow();
     EXPECT_EQ(pools.GetPoolCount(), 0);
     EXPECT_EQ(pools.GetBytesHeld(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TreeListLayoutTest, StandardBarsFollowTheContentAndScrollIt) {
+    const RECT vbar{184, 0, 200, 100};
+    ctrl->SetPartRect(4, &vbar);
+    ctrl->SetStyle(0x341 | TLS_STANDARDBARS);
+    CWOX_ScrollBar* bar = ctrl->GetScrollBar(1);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->m_hWnd, nullptr);
+    EXPECT_EQ(::GetDlgCtrlID(bar->m_hWnd), 1003);
+    EXPECT_EQ(ctrl->GetScrollBar(2), nullptr);
+    for (int i = 0; i < 10; ++i)
+        ctrl->InsertTextItem("r", TLI_ROOT, TLI_LAST);
+    SIZE size{};
+    ctrl->GetContentSize(&size);
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL};
+    bar->GetScrollInfo(&info, SIF_ALL);
+    EXPECT_EQ(info.nMax, 200);
+    EXPECT_EQ(info.nPage, 100u);
+    struct Case {
+        UINT code;
+        int y;
+    };
+    for (Case c : {Case{SB_LINEDOWN, 20}, Case{SB_LINEDOWN, 40}, Case{SB_LINEUP, 20}, Case{SB_BOTTOM, 100},
+                   Case{SB_TOP, 0}}) {
+        ::SendMessageA(ctrl->m_hWnd, WM_VSCROLL, MAKEWPARAM(c.code, 0),
+                       reinterpret_cast<LPARAM>(bar->m_hWnd));
+        EXPECT_EQ(ctrl->GetScrollPosition().y, c.y) << c.code;
+        EXPECT_EQ(bar->GetScrollPos(), c.y);
+    }
 }
 
 } // namespace

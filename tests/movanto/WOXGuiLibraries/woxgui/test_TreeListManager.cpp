@@ -66,7 +66,8 @@ TEST(TreeListManager, FreeAllPoolsKeepsPoolsInUseAndReportsTheUsedCount) {
     m.FreeTreeElement(b);
     m.FreeAllPools();
     EXPECT_EQ(m.GetPoolCount(), 1);
-    EXPECT_NE(m.GetLastInternalError().find("Used TreeElements in FreeAllPools (count=1)"), std::string::npos);
+    EXPECT_NE(m.GetLastInternalError().find("Used TreeElements in FreeAllPools (count=1)"),
+              std::string::npos);
     EXPECT_NE(m.GetLastInternalError().find("File: WOXGuiLibraries/woxgui/Source/WOXTreeListManager"),
               std::string::npos);
     m.FreeTreeElement(nullptr);
@@ -100,7 +101,8 @@ TEST(TreeListManager, LabelsAreCutAndAlwaysTerminated) {
         std::string out;
     };
     const std::string s67(67, 'a'), s68(68, 'b'), s200(200, 'c');
-    const Case cases[] = {{"", ""}, {"Clip", "Clip"}, {s67, s67}, {s68, s68.substr(0, 67)}, {s200, s200.substr(0, 67)}};
+    const Case cases[] = {
+        {"", ""}, {"Clip", "Clip"}, {s67, s67}, {s68, s68.substr(0, 67)}, {s200, s200.substr(0, 67)}};
     CWOXTreeListManager m;
     TreeElement* e = m.CreateTreeElement(0);
     for (const Case& c : cases) {
