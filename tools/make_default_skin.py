@@ -1074,6 +1074,8 @@ def write_surface(folder):
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "surface.ini"), "w", encoding="utf-8", newline="\n") as f:
         f.write(surface_ini())
+
+
 # ---- The requesters: message box, requester dialog, name and count-down requesters ----
 # The message box lays its controls out itself from the six metrics of "WOXGUIRequester"; the
 # description gives the background and the caption control the skin font is set on.
