@@ -5,6 +5,7 @@
 #pragma once
 
 #include "WOXDIB.h"
+#include "WOXGuiConstants.h"
 #include "WOXListener.h"
 #include "WOXMemoryDrawingDrawer.h"
 #include "WOXMemoryLayer.h"
@@ -30,10 +31,6 @@
 #define WOXCW_OPT_RETICLE_OFFSET 0x80u
 #define WOXCW_OPT_SET_L_VALUE 0x100u
 
-// The mouse-wheel turn a skinned dialog forwards to the window under the cursor.
-#ifndef WM_WOX_WHEEL
-#define WM_WOX_WHEEL 0x4E0
-#endif
 
 class CWOX_ColorWheel;
 
@@ -137,7 +134,7 @@ public:
     // Steps 2 to 4 of a paint on a client DC (argument 0 only): the drawing manager composes.
     void RenderToSurface(int flag);
     void RedrawSurface() override { RenderToSurface(0); }
-    void HandleMouseEvent(WOXMemoryRCMouseEvent& event, bool routed) override { OnDrawerMouseEvent(event); }
+    void HandleMouseEvent(WOXMemoryRCMouseEvent& event, bool /*routed*/) override { OnDrawerMouseEvent(event); }
     bool ContainsPoint(POINT parentPoint) override { return HitTest(parentPoint); }
     void OnDrawerMouseEvent(const WOXMemoryRCMouseEvent& event);
     bool HitTest(POINT parentPoint);

@@ -46,17 +46,6 @@ template <class Control> bool SetupTextControl(CWnd* control, const WOXControlCr
                                                   context.pParent, context.nId) != FALSE;
 }
 
-void RegisterIfAbsent(const char* className, CWnd* (*create)(), void (*destroy)(CWnd*),
-                      bool (*setup)(CWnd*, const WOXControlCreateContext&)) {
-    if (IsControlFactoryRegistered(className))
-        return;
-    WOXControlFactoryOps ops;
-    ops.create = create;
-    ops.destroy = destroy;
-    ops.setup = setup;
-    RegisterControlFactory(className, ops);
-}
-
 } // namespace
 
 void RegisterStandInControlFactories() {

@@ -3,12 +3,12 @@
 // header items inside its own paint.
 #pragma once
 
+#include "Forward.h"
+
 #include <afxcmn.h>
 
 #include <memory>
 #include <vector>
-
-class CWOX_DIB;
 
 class CHeadCtrlBase : public CHeaderCtrl {
 public:

@@ -36,7 +36,7 @@ BOOL CWOX_ScrollBar::SetScrollInfo(LPSCROLLINFO info, BOOL redraw) {
         return FALSE;
     const BOOL result = CScrollBar::SetScrollInfo(info, redraw);
     if (info->fMask & SIF_POS) {
-        SCROLLINFO now{sizeof(SCROLLINFO), SIF_ALL};
+        SCROLLINFO now{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
         CScrollBar::GetScrollInfo(&now, SIF_ALL);
         NotifyPosSet(Sender(), now);
     }
@@ -53,7 +53,7 @@ int CWOX_ScrollBar::SetScrollPos(int position, BOOL redraw) {
     if (!m_hWnd)
         return 0;
     const int previous = CScrollBar::SetScrollPos(position, redraw);
-    SCROLLINFO now{sizeof(SCROLLINFO), SIF_ALL};
+    SCROLLINFO now{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
     CScrollBar::GetScrollInfo(&now, SIF_ALL);
     NotifyPosSet(Sender(), now);
     return previous;
@@ -93,7 +93,7 @@ BOOL CWOX_ScrollBar::ApplyTemplate(CWnd* dialog, UINT controlId, const WOXScroll
 }
 
 void CWOX_ScrollBar::Scrolled(UINT code, UINT position) {
-    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL};
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
     if (!m_hWnd || !CScrollBar::GetScrollInfo(&info, SIF_ALL))
         return;
     const int page = std::max<int>(1, static_cast<int>(info.nPage));

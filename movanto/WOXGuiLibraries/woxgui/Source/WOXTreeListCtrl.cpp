@@ -507,7 +507,7 @@ void CWOXTreeListCtrl::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar
     FindVisibleElements();
     const int limit = std::max(0, m_contentHeight - (m_itemArea.bottom - m_itemArea.top));
     int y = m_requested.y;
-    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL};
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
     switch (nSBCode) {
     case SB_LINEUP:
         y -= (m_viewMode == 0 || m_viewMode == 3) && m_partlyVisible
@@ -550,7 +550,7 @@ void CWOXTreeListCtrl::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar
         CWnd::OnHScroll(nSBCode, nPos, pScrollBar);
         return;
     }
-    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL};
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
     m_horizontalScrollBar.GetScrollInfo(&info, SIF_ALL);
     const int limit = std::max(info.nMin, info.nMax - std::max(0, static_cast<int>(info.nPage) - 1));
     int x = m_requested.x;

@@ -772,7 +772,7 @@ TEST_F(TreeListLayoutTest, StandardBarsFollowTheContentAndScrollIt) {
         ctrl->InsertTextItem("r", TLI_ROOT, TLI_LAST);
     SIZE size{};
     ctrl->GetContentSize(&size);
-    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL};
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
     bar->GetScrollInfo(&info, SIF_ALL);
     EXPECT_EQ(info.nMax, 200);
     EXPECT_EQ(info.nPage, 100u);
