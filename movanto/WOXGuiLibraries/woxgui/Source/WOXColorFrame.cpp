@@ -79,14 +79,15 @@ void CWOX_ColorFrame::ApplyTemplate(const WOXColorFrameTemplate& r) {
     if ((r.dwOptions & WOXCOLF_OPT_GRAPHICS) && r.pFrameDIB)
         p.SetStateBitmap(0, r.pFrameDIB, &r.rcPlacement, this);
     if (r.dwOptions & WOXCOLF_OPT_GENERICOPTIONS)
-        p.GenericOptions =
-            SmartPointer<tagsWOXGUIGenericOptions>(new tagsWOXGUIGenericOptions(OptionsFromPaintInfo(r.genericDrawing)));
+        p.GenericOptions = SmartPointer<tagsWOXGUIGenericOptions>(
+            new tagsWOXGUIGenericOptions(OptionsFromPaintInfo(r.genericDrawing)));
     if (r.dwOptions & WOXCOLF_OPT_FRAMECOLOR)
         p.SetColorEntry(0, FromColorRef(r.crFrame));
     if (r.dwOptions & WOXCOLF_OPT_BKGCOLOR)
         p.SetColorEntry(11, FromColorRef(r.crBackground));
     if (r.dwOptions & WOXCOLF_OPT_TEXTOFFSET)
-        p.Rect = CWOXRect{r.rcTextOffset.left, r.rcTextOffset.top, r.rcTextOffset.right, r.rcTextOffset.bottom};
+        p.Rect =
+            CWOXRect{r.rcTextOffset.left, r.rcTextOffset.top, r.rcTextOffset.right, r.rcTextOffset.bottom};
     if (r.dwOptions & WOXCOLF_OPT_SETFONT) {
         p.Font = SmartPointer<LOGFONTA>(new LOGFONTA(r.font));
         p.Color = FromColorRef(r.crCaption);
@@ -96,8 +97,8 @@ void CWOX_ColorFrame::ApplyTemplate(const WOXColorFrameTemplate& r) {
     if (r.dwOptions & WOXCOLF_OPT_DRAWTEXTFORMAT)
         p.Options = unsigned(r.dwTextFormat);
     if (r.dwOptions & WOXCOLF_OPT_FRAMEMARGINS)
-        p.FrameMargins =
-            CWOXRect{r.rcFrameMargins.left, r.rcFrameMargins.top, r.rcFrameMargins.right, r.rcFrameMargins.bottom};
+        p.FrameMargins = CWOXRect{r.rcFrameMargins.left, r.rcFrameMargins.top, r.rcFrameMargins.right,
+                                  r.rcFrameMargins.bottom};
     if (r.dwOptions & WOXCOLF_OPT_TRANSPARENCY)
         p.TransparentColor = FromColorRef(r.crTransparency);
     if (GetSafeHwnd())
@@ -132,26 +133,15 @@ void CWOX_ColorFrame::OnSize(UINT type, int cx, int cy) {
 
 namespace {
 
-CWnd* CreateFrameObject() {
-    return new CWOX_ColorFrame;
-}
-
-void DestroyFrameObject(CWnd* control) {
-    delete static_cast<CWOX_ColorFrame*>(control);
-}
-
 bool SetupFrame(CWnd* object, const WOXControlCreateContext& context) {
     auto* frame = static_cast<CWOX_ColorFrame*>(object);
     const WOXControlDescription& d = *context.pDescription;
     if (context.bCreateWindow) {
-        if (!frame->Create(d.strText.c_str(), d.dwStyle | WS_CHILD, d.rcPlacement, context.pParent, context.nId))
+        if (!frame->Create(d.strText.c_str(), d.dwStyle | WS_CHILD, d.rcPlacement, context.pParent,
+                           context.nId))
             return false;
-    } else {
-        if (!frame->GetSafeHwnd())
-            return false;
-        if (!d.strText.empty())
-            frame->SetWindowText(d.strText.c_str());
-        frame->MoveWindow(&d.rcPlacement, FALSE);
+    } else if (!PlaceExistingControlWindow(frame, d, true)) {
+        return false;
     }
     frame->SetControlId(int(context.nId));
     if (context.pTemplateRecord)
@@ -163,9 +153,5 @@ bool SetupFrame(CWnd* object, const WOXControlCreateContext& context) {
 } // namespace
 
 void RegisterColorFrameControlFactory() {
-    WOXControlFactoryOps ops;
-    ops.create = CreateFrameObject;
-    ops.destroy = DestroyFrameObject;
-    ops.setup = SetupFrame;
-    RegisterControlFactory("CWOX_ColorFrame", ops);
+    RegisterControlClass<CWOX_ColorFrame>("CWOX_ColorFrame", SetupFrame);
 }

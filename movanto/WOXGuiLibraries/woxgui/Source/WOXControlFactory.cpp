@@ -61,3 +61,12 @@ bool FindControlFactory(const char* className, WOXControlFactoryOps* ops) {
 bool IsControlFactoryRegistered(const char* className) {
     return FindControlFactory(className, nullptr);
 }
+
+bool PlaceExistingControlWindow(CWnd* control, const WOXControlDescription& description, bool takeText) {
+    if (!control || !control->GetSafeHwnd())
+        return false;
+    if (takeText && !description.strText.empty())
+        control->SetWindowText(description.strText.c_str());
+    control->MoveWindow(&description.rcPlacement, FALSE);
+    return true;
+}

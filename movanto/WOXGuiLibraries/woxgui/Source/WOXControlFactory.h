@@ -38,7 +38,27 @@ bool RegisterControlFactory(const char* className, const WOXControlFactoryOps& o
 bool FindControlFactory(const char* className, WOXControlFactoryOps* ops);
 bool IsControlFactoryRegistered(const char* className);
 
-// Stand-ins for the concrete skinned controls that are not built yet: "CWOX_UniButton",
-// "CWOX_Static" and "CWOX_Fader" as plain button, static and track-bar windows. A class that is
+// A control class made by plain new and delete, registered with its setup.
+template <class Control> CWnd* NewControlObject() {
+    return new Control;
+}
+template <class Control> void DeleteControlObject(CWnd* control) {
+    delete static_cast<Control*>(control);
+}
+template <class Control>
+bool RegisterControlClass(const char* className, bool (*setup)(CWnd*, const WOXControlCreateContext&)) {
+    WOXControlFactoryOps ops;
+    ops.create = NewControlObject<Control>;
+    ops.destroy = DeleteControlObject<Control>;
+    ops.setup = setup;
+    return RegisterControlFactory(className, ops);
+}
+
+// An existing window the designer subclassed takes the description's placement and, when asked
+// and the description has one, its text. False when there is no window.
+bool PlaceExistingControlWindow(CWnd* control, const WOXControlDescription& description, bool takeText);
+
+// Registers the library's skinned control classes (button, static, meter, colour frame, knob,
+// fader, status bar, colour table, colour wheel, point field, date-time picker); a class that is
 // already registered keeps its registration.
 void RegisterStandInControlFactories();

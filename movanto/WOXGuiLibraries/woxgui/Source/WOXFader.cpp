@@ -127,7 +127,8 @@ void CWOX_Fader::SetBlitTemplate(const tagsWOXGUIGenericOptions& recipe, int sta
     if (state < 0 || state > 2)
         return;
     m_blitTemplates[state] = recipe;
-    m_pPainter->SetRecipe(state, SmartPointer<tagsWOXGUIGenericOptions>(new tagsWOXGUIGenericOptions(recipe)));
+    m_pPainter->SetRecipe(state,
+                          SmartPointer<tagsWOXGUIGenericOptions>(new tagsWOXGUIGenericOptions(recipe)));
 }
 
 void CWOX_Fader::SetPainterColours(bool on, WOXColor colour, long value1, long value2) {
@@ -209,8 +210,9 @@ void CWOX_Fader::OnMouseMove(UINT flags, CPoint point) {
         if (SetPosEx(value, false, true))
             m_listeners.FirePositionChanged(MakeSender(), m_pos, true);
     } else if (!m_bDragging && GetHoverReportSwitch() && GetParentObject()) {
-        GetParentObject()->PostMessage(WM_WOX_HOVER, WPARAM(GetControlId()),
-                                       LPARAM((uint32_t(point.x & 0xFFFF) << 16) | uint32_t(point.y & 0xFFFF)));
+        GetParentObject()->PostMessage(
+            WM_WOX_HOVER, WPARAM(GetControlId()),
+            LPARAM((uint32_t(point.x & 0xFFFF) << 16) | uint32_t(point.y & 0xFFFF)));
     }
 }
 
@@ -251,16 +253,17 @@ void CWOX_Fader::ApplyTemplate(const WOXFaderTemplate& r) {
         {WOXF_OPT_THUMBDIB, WOXF_THUMB, r.pThumbDIB, &r.rcThumbPlacement},
         {WOXF_OPT_THUMBDEF, WOXF_THUMB_DEFAULT, r.pThumbDefaultDIB, &r.rcThumbDefaultPlacement},
         {WOXF_OPT_THUMBDIS, WOXF_THUMB_PRESSED, r.pThumbDisabledDIB, &r.rcThumbDisabledPlacement},
-        {WOXF_OPT_POSITIONINDICATORDIB, WOXF_MARKER, r.pPositionIndicatorDIB, &r.rcPositionIndicatorPlacement},
+        {WOXF_OPT_POSITIONINDICATORDIB, WOXF_MARKER, r.pPositionIndicatorDIB,
+         &r.rcPositionIndicatorPlacement},
         {WOXF_OPT_BKGDEF, WOXF_FILL, r.pBackgroundDefaultDIB, &r.rcBackgroundDefaultPlacement},
     };
     for (const auto& s : slots)
         if ((r.dwOptions & s.option) && s.bitmap)
             m_pPainter->LoadBitmap(s.slot, s.bitmap, s.rect, this);
     if (r.dwOptions & WOXF_OPT_THUMBMARGINS)
-        m_pPainter->SetMargins(
-            CWOXRect{r.rcThumbMargins.left, r.rcThumbMargins.top, r.rcThumbMargins.right, r.rcThumbMargins.bottom},
-            this);
+        m_pPainter->SetMargins(CWOXRect{r.rcThumbMargins.left, r.rcThumbMargins.top, r.rcThumbMargins.right,
+                                        r.rcThumbMargins.bottom},
+                               this);
     Refresh(false);
 }
 
@@ -285,24 +288,14 @@ void AnimateFaderPosition(CWOX_Fader* fader, long position, bool notify) {
 
 namespace {
 
-CWnd* CreateFaderObject() {
-    return new CWOX_Fader;
-}
-
-void DestroyFaderObject(CWnd* control) {
-    delete static_cast<CWOX_Fader*>(control);
-}
-
 bool SetupFader(CWnd* object, const WOXControlCreateContext& context) {
     auto* fader = static_cast<CWOX_Fader*>(object);
     const WOXControlDescription& d = *context.pDescription;
     if (context.bCreateWindow) {
         if (!fader->CreateFader(d.rcPlacement, context.pParent, context.nId, d.dwStyle | 0x10000120))
             return false;
-    } else {
-        if (!fader->GetSafeHwnd())
-            return false;
-        fader->MoveWindow(&d.rcPlacement, FALSE);
+    } else if (!PlaceExistingControlWindow(fader, d, false)) {
+        return false;
     }
     fader->SetControlId(int(context.nId));
     if (context.pTemplateRecord)
@@ -314,9 +307,5 @@ bool SetupFader(CWnd* object, const WOXControlCreateContext& context) {
 } // namespace
 
 void RegisterFaderControlFactory() {
-    WOXControlFactoryOps ops;
-    ops.create = CreateFaderObject;
-    ops.destroy = DestroyFaderObject;
-    ops.setup = SetupFader;
-    RegisterControlFactory("CWOX_Fader", ops);
+    RegisterControlClass<CWOX_Fader>("CWOX_Fader", SetupFader);
 }

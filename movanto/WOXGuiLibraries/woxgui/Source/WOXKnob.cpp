@@ -400,25 +400,19 @@ LRESULT CWOX_Knob::OnWoxWheel(WPARAM wParam, LPARAM keys) {
 
 namespace {
 
-CWnd* CreateKnobObject() {
-    return new CWOX_Knob;
-}
-
-void DestroyKnobObject(CWnd* control) {
-    delete static_cast<CWOX_Knob*>(control);
-}
-
 bool SetupKnob(CWnd* object, const WOXControlCreateContext& context) {
     auto* knob = static_cast<CWOX_Knob*>(object);
     const WOXControlDescription& d = *context.pDescription;
     KnobDescription description;
     if (context.pTemplateRecord) {
-        description = CWOX_Knob::DescriptionFromTemplate(*static_cast<const WOXKnobTemplate*>(context.pTemplateRecord),
-                                                         d.rcPlacement, d.dwStyle | WS_CHILD);
+        description =
+            CWOX_Knob::DescriptionFromTemplate(*static_cast<const WOXKnobTemplate*>(context.pTemplateRecord),
+                                               d.rcPlacement, d.dwStyle | WS_CHILD);
     } else {
         description.flags = WOXKNOB_DESC_PLACE | WOXKNOB_DESC_INIT;
         description.windowStyle = d.dwStyle | WS_CHILD;
-        description.rect = CWOXRect{d.rcPlacement.left, d.rcPlacement.top, d.rcPlacement.right, d.rcPlacement.bottom};
+        description.rect =
+            CWOXRect{d.rcPlacement.left, d.rcPlacement.top, d.rcPlacement.right, d.rcPlacement.bottom};
         description.maximum = 100;
     }
     // A static window takes the mouse only with SS_NOTIFY.
@@ -435,9 +429,5 @@ bool SetupKnob(CWnd* object, const WOXControlCreateContext& context) {
 } // namespace
 
 void RegisterKnobControlFactory() {
-    WOXControlFactoryOps ops;
-    ops.create = CreateKnobObject;
-    ops.destroy = DestroyKnobObject;
-    ops.setup = SetupKnob;
-    RegisterControlFactory("CWOX_Knob", ops);
+    RegisterControlClass<CWOX_Knob>("CWOX_Knob", SetupKnob);
 }

@@ -64,7 +64,8 @@ bool CWOX_PeakMeterCtrl::SetBarCount(int count, int32_t thickness, int32_t gap, 
         return false;
     m_nBarCount = count;
     for (int bar = 0; bar < count; ++bar) {
-        m_pPainter->SetBarGeometry(bar, std::max(thickness, 0), std::max(gap, 0), bar == 0 ? offset : -1, this);
+        m_pPainter->SetBarGeometry(bar, std::max(thickness, 0), std::max(gap, 0), bar == 0 ? offset : -1,
+                                   this);
         m_bars[bar] = WOXPeakMeterBar();
     }
     if (GetSafeHwnd())
@@ -168,7 +169,8 @@ void CWOX_PeakMeterCtrl::OnTimer(UINT_PTR id) {
     DecayStep();
     bool resting = true;
     for (int i = 0; i < m_nBarCount; ++i)
-        if (m_bars[i].peak > m_bars[i].level || ((CWOX_ControlBase::GetStyle() & WOXP_TIMED_RECOIL) && m_bars[i].level > 0))
+        if (m_bars[i].peak > m_bars[i].level ||
+            ((CWOX_ControlBase::GetStyle() & WOXP_TIMED_RECOIL) && m_bars[i].level > 0))
             resting = false;
     if (resting && m_bTimer) {
         KillTimer(kDecayTimerId);
@@ -217,10 +219,11 @@ void CWOX_PeakMeterCtrl::ApplyTemplate(const WOXPeakMeterTemplate& r) {
         SetValueRange(r.fRange);
     m_pPainter->Invalidate(this);
     if (r.dwOptions & WOXPM_OPT_SETBARS)
-        SetBarCount(std::clamp(r.nBarCount, 1, WOXPM_MAX_BARS), r.nBarThickness, r.nBarDistance, r.nBarOffset);
+        SetBarCount(std::clamp(r.nBarCount, 1, WOXPM_MAX_BARS), r.nBarThickness, r.nBarDistance,
+                    r.nBarOffset);
     if (r.dwOptions & WOXPM_OPT_SETBARS)
-        m_pPainter->SeparationColor =
-            WOXColor(GetRValue(r.crBarSeparation), GetGValue(r.crBarSeparation), GetBValue(r.crBarSeparation));
+        m_pPainter->SeparationColor = WOXColor(GetRValue(r.crBarSeparation), GetGValue(r.crBarSeparation),
+                                               GetBValue(r.crBarSeparation));
     if (r.dwOptions & WOXPM_OPT_MAXCOLOR)
         m_pPainter->SetPeakMarker(r.crMax, r.nMaxThickness, r.nMaxGap);
     if (r.dwOptions & WOXPM_OPT_MAXGAPS)
@@ -254,24 +257,14 @@ void CWOX_PeakMeterCtrl::ApplyTemplate(const WOXPeakMeterTemplate& r) {
 
 namespace {
 
-CWnd* CreateMeterObject() {
-    return new CWOX_PeakMeterCtrl;
-}
-
-void DestroyMeterObject(CWnd* control) {
-    delete static_cast<CWOX_PeakMeterCtrl*>(control);
-}
-
 bool SetupMeter(CWnd* object, const WOXControlCreateContext& context) {
     auto* meter = static_cast<CWOX_PeakMeterCtrl*>(object);
     const WOXControlDescription& d = *context.pDescription;
     if (context.bCreateWindow) {
         if (!meter->CreateMeter(d.dwStyle | WS_CHILD, d.rcPlacement, context.pParent, context.nId))
             return false;
-    } else {
-        if (!meter->GetSafeHwnd())
-            return false;
-        meter->MoveWindow(&d.rcPlacement, FALSE);
+    } else if (!PlaceExistingControlWindow(meter, d, false)) {
+        return false;
     }
     meter->SetControlId(int(context.nId));
     if (context.pTemplateRecord)
@@ -283,9 +276,5 @@ bool SetupMeter(CWnd* object, const WOXControlCreateContext& context) {
 } // namespace
 
 void RegisterPeakMeterControlFactory() {
-    WOXControlFactoryOps ops;
-    ops.create = CreateMeterObject;
-    ops.destroy = DestroyMeterObject;
-    ops.setup = SetupMeter;
-    RegisterControlFactory("CWOX_PeakMeterCtrl", ops);
+    RegisterControlClass<CWOX_PeakMeterCtrl>("CWOX_PeakMeterCtrl", SetupMeter);
 }

@@ -199,14 +199,6 @@ bool CWOX_Static::OnDrawText(const CWOX_Sender&, StaticTextRecord* record) {
 
 namespace {
 
-CWnd* CreateStatic() {
-    return new CWOX_Static;
-}
-
-void DestroyStatic(CWnd* control) {
-    delete static_cast<CWOX_Static*>(control);
-}
-
 bool SetupStatic(CWnd* window, const WOXControlCreateContext& context) {
     if (!window || !context.pDescription)
         return false;
@@ -215,23 +207,14 @@ bool SetupStatic(CWnd* window, const WOXControlCreateContext& context) {
     // text and the placement.
     auto* control = dynamic_cast<CWOX_Static*>(window);
     if (!control) {
-        if (context.bCreateWindow || !window->GetSafeHwnd())
-            return false;
-        if (!d.strText.empty())
-            window->SetWindowText(d.strText.c_str());
-        window->MoveWindow(&d.rcPlacement, FALSE);
-        return true;
+        return !context.bCreateWindow && PlaceExistingControlWindow(window, d, true);
     }
     if (context.bCreateWindow) {
         if (!control->Create(d.strText.c_str(), d.dwStyle | WS_CHILD, d.rcPlacement, context.pParent,
                              context.nId))
             return false;
-    } else {
-        if (!control->GetSafeHwnd())
-            return false;
-        if (!d.strText.empty())
-            control->SetWindowText(d.strText.c_str());
-        control->MoveWindow(&d.rcPlacement, FALSE);
+    } else if (!PlaceExistingControlWindow(control, d, true)) {
+        return false;
     }
     if (context.pTemplateRecord)
         control->ApplyTemplate(*static_cast<const WOXStaticTemplate*>(context.pTemplateRecord));
@@ -242,9 +225,5 @@ bool SetupStatic(CWnd* window, const WOXControlCreateContext& context) {
 } // namespace
 
 void RegisterStaticControlFactory() {
-    WOXControlFactoryOps ops;
-    ops.create = CreateStatic;
-    ops.destroy = DestroyStatic;
-    ops.setup = SetupStatic;
-    RegisterControlFactory("CWOX_Static", ops);
+    RegisterControlClass<CWOX_Static>("CWOX_Static", SetupStatic);
 }
