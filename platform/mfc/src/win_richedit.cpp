@@ -11,7 +11,8 @@ BOOL AfxInitRichEdit() {
     if (!module)
         return FALSE;
     using Init = BOOL (*)();
-    auto init = reinterpret_cast<Init>(GetProcAddress(module, "RichEdit20Init"));
+    auto init =
+        reinterpret_cast<Init>(reinterpret_cast<void (*)()>(GetProcAddress(module, "RichEdit20Init")));
     return init && init();
 }
 
@@ -36,13 +37,15 @@ void CRichEditCtrl::GetSel(long& nStartChar, long& nEndChar) const {
     nEndChar = r.cpMax;
 }
 DWORD CRichEditCtrl::GetSelectionCharFormat(CHARFORMAT2A& cf) const {
-    return static_cast<DWORD>(::SendMessageA(m_hWnd, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf)));
+    return static_cast<DWORD>(
+        ::SendMessageA(m_hWnd, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf)));
 }
 BOOL CRichEditCtrl::SetSelectionCharFormat(CHARFORMAT2A& cf) {
     return ::SendMessageA(m_hWnd, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf)) != 0;
 }
 DWORD CRichEditCtrl::GetDefaultCharFormat(CHARFORMAT2A& cf) const {
-    return static_cast<DWORD>(::SendMessageA(m_hWnd, EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&cf)));
+    return static_cast<DWORD>(
+        ::SendMessageA(m_hWnd, EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&cf)));
 }
 BOOL CRichEditCtrl::SetDefaultCharFormat(CHARFORMAT2A& cf) {
     return ::SendMessageA(m_hWnd, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&cf)) != 0;
@@ -57,5 +60,6 @@ BOOL CRichEditCtrl::SetAutoURLDetect(BOOL enable) {
     return ::SendMessageA(m_hWnd, EM_AUTOURLDETECT, enable, 0) == 0;
 }
 COLORREF CRichEditCtrl::SetBackgroundColor(BOOL useSystem, COLORREF colour) {
-    return static_cast<COLORREF>(::SendMessageA(m_hWnd, EM_SETBKGNDCOLOR, useSystem, static_cast<LPARAM>(colour)));
+    return static_cast<COLORREF>(
+        ::SendMessageA(m_hWnd, EM_SETBKGNDCOLOR, useSystem, static_cast<LPARAM>(colour)));
 }

@@ -18,16 +18,17 @@ struct RichState {
     std::vector<int> charFormat; // index into formats, one per byte of text
     std::vector<CHARFORMAT2A> formats;
     std::vector<PARAFORMAT2> paragraphs; // one per paragraph (text split at '\n')
-    CHARFORMAT2A insertion{};           // the format of text typed at an empty selection
+    CHARFORMAT2A insertion{};            // the format of text typed at an empty selection
     LONG selMin = 0, selMax = 0;
     BOOL autoUrl = FALSE;
     COLORREF background = RGB(255, 255, 255);
 };
 
-constexpr DWORD kAllCharMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT | CFM_PROTECTED | CFM_LINK |
-                               CFM_SIZE | CFM_COLOR | CFM_FACE | CFM_OFFSET | CFM_CHARSET;
+constexpr DWORD kAllCharMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT | CFM_PROTECTED |
+                               CFM_LINK | CFM_SIZE | CFM_COLOR | CFM_FACE | CFM_OFFSET | CFM_CHARSET;
 constexpr DWORD kAllParaMask = PFM_STARTINDENT | PFM_RIGHTINDENT | PFM_OFFSET | PFM_ALIGNMENT;
-constexpr DWORD kEffectBits = CFE_BOLD | CFE_ITALIC | CFE_UNDERLINE | CFE_STRIKEOUT | CFE_PROTECTED | CFE_LINK;
+constexpr DWORD kEffectBits =
+    CFE_BOLD | CFE_ITALIC | CFE_UNDERLINE | CFE_STRIKEOUT | CFE_PROTECTED | CFE_LINK;
 
 CHARFORMAT2A DefaultCharFormat() {
     CHARFORMAT2A cf{};
@@ -76,7 +77,8 @@ void Merge(CHARFORMAT2A& to, const CHARFORMAT2A& from) {
 void Merge(PARAFORMAT2& to, const PARAFORMAT2& from) {
     const DWORD m = from.dwMask;
     if (m & PFM_ALIGNMENT)
-        to.wAlignment = (from.wAlignment >= PFA_LEFT && from.wAlignment <= PFA_CENTER) ? from.wAlignment : to.wAlignment;
+        to.wAlignment =
+            (from.wAlignment >= PFA_LEFT && from.wAlignment <= PFA_CENTER) ? from.wAlignment : to.wAlignment;
     if (m & PFM_STARTINDENT)
         to.dxStartIndent = from.dxStartIndent;
     if (m & PFM_OFFSETINDENT)
@@ -146,7 +148,8 @@ LRESULT GetCharFormat(RichState& s, WPARAM which, CHARFORMAT2A* out) {
             // Attributes that differ inside the selection leave the mask.
             for (LONG i = s.selMin + 1; i < s.selMax; ++i) {
                 const CHARFORMAT2A& o = s.formats[static_cast<size_t>(s.charFormat[static_cast<size_t>(i)])];
-                for (DWORD bit : {CFM_BOLD, CFM_ITALIC, CFM_UNDERLINE, CFM_STRIKEOUT, CFM_PROTECTED, CFM_LINK})
+                for (DWORD bit :
+                     {CFM_BOLD, CFM_ITALIC, CFM_UNDERLINE, CFM_STRIKEOUT, CFM_PROTECTED, CFM_LINK})
                     if ((cf.dwEffects ^ o.dwEffects) & bit)
                         mask &= ~bit;
                 if (cf.yHeight != o.yHeight)
@@ -202,10 +205,10 @@ LRESULT SetCharFormat(HWND hwnd, RichState& s, WPARAM which, const CHARFORMAT2A*
 
 HFONT FontOf(const CHARFORMAT2A& cf, bool link) {
     const int pixels = std::max(1, static_cast<int>(cf.yHeight / 15)); // twips at 96 dots an inch
-    return CreateFontA(-pixels, 0, 0, 0, (cf.dwEffects & CFE_BOLD) ? FW_BOLD : FW_NORMAL,
-                       (cf.dwEffects & CFE_ITALIC) ? TRUE : FALSE,
-                       ((cf.dwEffects & CFE_UNDERLINE) || link) ? TRUE : FALSE,
-                       (cf.dwEffects & CFE_STRIKEOUT) ? TRUE : FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, cf.szFaceName);
+    return CreateFontA(
+        -pixels, 0, 0, 0, (cf.dwEffects & CFE_BOLD) ? FW_BOLD : FW_NORMAL,
+        (cf.dwEffects & CFE_ITALIC) ? TRUE : FALSE, ((cf.dwEffects & CFE_UNDERLINE) || link) ? TRUE : FALSE,
+        (cf.dwEffects & CFE_STRIKEOUT) ? TRUE : FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, cf.szFaceName);
 }
 
 // Bytes of the text that belong to a detected address (http://, https://, www.), up to a blank.
@@ -215,7 +218,8 @@ std::vector<bool> DetectLinks(const std::string& text) {
         if (i > 0 && text[i - 1] != ' ' && text[i - 1] != '\n' && text[i - 1] != '\t')
             continue;
         const char* p = text.c_str() + i;
-        if (std::strncmp(p, "http://", 7) == 0 || std::strncmp(p, "https://", 8) == 0 || std::strncmp(p, "www.", 4) == 0) {
+        if (std::strncmp(p, "http://", 7) == 0 || std::strncmp(p, "https://", 8) == 0 ||
+            std::strncmp(p, "www.", 4) == 0) {
             size_t e = i;
             while (e < text.size() && text[e] != ' ' && text[e] != '\n' && text[e] != '\r' && text[e] != '\t')
                 link[e++] = true;
@@ -287,8 +291,9 @@ void Paint(HWND hwnd, RichState& s) {
             const bool link = r.link || (r.cf.dwEffects & CFE_LINK);
             HFONT f = FontOf(r.cf, link);
             HGDIOBJ old = SelectObject(dc, f);
-            const COLORREF colour = link ? RGB(0, 0, 255)
-                                         : (r.cf.dwEffects & CFE_AUTOCOLOR) ? GetSysColor(COLOR_WINDOWTEXT) : r.cf.crTextColor;
+            const COLORREF colour = link                               ? RGB(0, 0, 255)
+                                    : (r.cf.dwEffects & CFE_AUTOCOLOR) ? GetSysColor(COLOR_WINDOWTEXT)
+                                                                       : r.cf.crTextColor;
             SetTextColor(dc, colour);
             TEXTMETRICA tm{};
             GetTextMetricsA(dc, &tm);
@@ -410,7 +415,7 @@ BOOL WINAPI RichEdit20Init() {
 
 FARPROC Lookup(const char* name) {
     if (name && std::strcmp(name, "RichEdit20Init") == 0)
-        return reinterpret_cast<FARPROC>(&RichEdit20Init);
+        return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&RichEdit20Init));
     return nullptr;
 }
 

@@ -74,10 +74,11 @@ TEST(ConfiguredDirectory, BadKindsAndBuffersAreRefused) {
     for (const auto& c : sizes) {
         std::memset(buffer, 'x', sizeof buffer);
         EXPECT_EQ(GetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, buffer, c.size, 0), c.result) << c.size;
-        if (c.result == S_OK)
+        if (c.result == S_OK) {
             EXPECT_STREQ(buffer, "/media/hd/");
-        else if (c.size > 0)
+        } else if (c.size > 0) {
             EXPECT_EQ(buffer[0], '\0');
+        }
     }
     std::memcpy(buffer, "kept", 5);
     EXPECT_EQ(GetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, buffer, 4, CONFIGURED_DIR_KEEP_BUFFER),

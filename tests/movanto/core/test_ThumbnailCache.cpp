@@ -142,8 +142,9 @@ TEST_F(ThumbnailCacheTest, StoredStreamsPassAWalkOfTheCacheFileAndTheImageTools)
                 EXPECT_EQ(bytes, int32_t(dib.size()));
                 EXPECT_EQ(picture->biWidth, 48);
                 EXPECT_EQ(picture->biHeight, 36);
-                if (format == THUMBNAIL_FORMAT_BITMAP)
+                if (format == THUMBNAIL_FORMAT_BITMAP) {
                     EXPECT_EQ(std::memcmp(picture, dib.data(), dib.size()), 0);
+                }
                 record.Free(picture, bytes);
             }
         }
@@ -188,8 +189,9 @@ TEST_F(ThumbnailCacheTest, ChangedSizeOrFormatRefusesTheStoredPicture) {
         EXPECT_EQ(record.LoadThumbnail(&picture, &bytes) != FALSE, c.accepted)
             << c.storedFormat << "/" << c.storedSize << " read as " << c.readFormat << "/" << c.readSize;
         EXPECT_EQ(picture != nullptr, c.accepted);
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(bytes, 0);
+        }
         record.Free(picture, bytes);
     }
 }

@@ -125,8 +125,9 @@ TEST_F(FaderTest, ThumbHitsPagesAndPercent) {
     for (const Percent& c : percents) {
         f.SetWindowPos(nullptr, 0, 0, c.width, 20, SWP_NOMOVE | SWP_NOZORDER);
         p->SetThumbPercent(c.percent, &f);
-        if (c.wantPercentStored != 0 || c.percent != 0.5f)
+        if (c.wantPercentStored != 0 || c.percent != 0.5f) {
             EXPECT_FLOAT_EQ(p->GetThumbPercent(), float(c.wantPercentStored));
+        }
         EXPECT_EQ(p->GetThumbSize().cx, c.wantThumb) << c.percent;
     }
     // A vertical thumb bitmap without an image gives a one-pixel-wide thumb, not -1.

@@ -242,7 +242,7 @@ TEST_F(KnobTest, CapturedKnobsFollowTheGeometry) {
     x = 0;
     for (auto [value, maximum, style] : {std::tuple{0, 100, 0u}, {50, 100, 0u}, {100, 100, 0u}, {37, 100, 0u},
                                          {300, 360, unsigned(WOXKNOB_ENDLESS)}}) {
-        CWOX_Knob& k = Add({x, 100, x + 64, 164}, WOXKNOB_EXTENDED | style, maximum, value, 0, id++, &skin);
+        Add({x, 100, x + 64, 164}, WOXKNOB_EXTENDED | style, maximum, value, 0, id++, &skin);
         out << "extended " << x << " 100 64 64 32 32 " << value << ' ' << maximum << ' '
             << ((style & WOXKNOB_ENDLESS) ? 1 : 0) << " 48 48 8 20\n";
         x += 72;

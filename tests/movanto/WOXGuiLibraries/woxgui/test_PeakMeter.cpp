@@ -93,8 +93,9 @@ TEST_F(PeakMeterTest, ScalesFollowTheirRulesAndSurviveZeroDivisors) {
         p->HighPos = c.highPos;
         p->LowPos = c.lowPos;
         const int got = p->ValueToPixels(c.value, &meter);
-        if (c.want >= 0)
+        if (c.want >= 0) {
             EXPECT_EQ(got, c.want) << "style " << c.style << " value " << c.value;
+        }
         for (int i = 0; i <= 24; ++i) {
             const double v = c.range * 1.2 * i / 24.0;
             out << c.style << ' ' << c.range << ' ' << c.length << ' ' << c.head << ' ' << c.highPos << ' '

@@ -124,12 +124,12 @@ TEST_F(TreeListCtrlTest, LoadedByLibraryNameWithTheFirstUnusedId) {
     RegisterWOXTLCModule();
     HMODULE module = ::LoadLibraryA("WOXTLC");
     ASSERT_NE(module, nullptr);
-    auto create =
-        reinterpret_cast<PFN_CreateWOXTreeListCtrl>(::GetProcAddress(module, "CreateWOXTreeListCtrl"));
-    auto createId =
-        reinterpret_cast<PFN_CreateWOXTreeListCtrl_ID>(::GetProcAddress(module, "CreateWOXTreeListCtrl_ID"));
-    auto destroy =
-        reinterpret_cast<PFN_DestroyWOXTreeListCtrl>(::GetProcAddress(module, "DestroyWOXTreeListCtrl"));
+    auto create = reinterpret_cast<PFN_CreateWOXTreeListCtrl>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(module, "CreateWOXTreeListCtrl")));
+    auto createId = reinterpret_cast<PFN_CreateWOXTreeListCtrl_ID>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(module, "CreateWOXTreeListCtrl_ID")));
+    auto destroy = reinterpret_cast<PFN_DestroyWOXTreeListCtrl>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(module, "DestroyWOXTreeListCtrl")));
     ASSERT_TRUE(create && createId && destroy);
     EXPECT_EQ(::GetProcAddress(module, "Nothing"), nullptr);
     const RECT rect{0, 100, 50, 150};
@@ -201,7 +201,7 @@ TEST_F(TreeListCtrlTest, InsertionPlacesAndDeletionReturnsWholeSubtrees) {
     EXPECT_EQ(ctrl->GetChildItem(p2), b);
     EXPECT_EQ(ctrl->GetNextSiblingItem(a), nullptr);
     TreeElement* c = ctrl->InsertTextItem("c", p1, a);
-    TreeElement* first = ctrl->InsertTextItem("first", p1, TLI_FIRST);
+    ASSERT_NE(ctrl->InsertTextItem("first", p1, TLI_FIRST), nullptr);
     TreeElement* g = ctrl->InsertTextItem("g", c, nullptr);
     ctrl->InsertTextItem("h", g, nullptr);
     ctrl->Expand(TLI_ROOT, TLE_EXPAND);
@@ -727,8 +727,9 @@ TEST(TreeListChurn, ThreeControlsReturnEveryPoolAndByte) {
             ASSERT_TRUE(ctrl->DeleteItem(e));
         } else {
             TreeElement* e = ctrl->GetRoot()->LastChild();
-            if (e)
+            if (e) {
                 ASSERT_TRUE(ctrl->DeleteItem(e));
+            }
         }
         // The element list of the test keeps only what is still reachable from the root.
         if (step % 1000 == 999) {
