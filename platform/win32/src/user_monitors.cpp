@@ -154,10 +154,61 @@ int win32::GetMonitorLayout(MonitorLayoutEntry* entries, int capacity) {
     return n;
 }
 
+namespace {
+
+// One "l,t,r,b" rectangle at p, with sane coordinates and a positive size; p moves past it.
+bool ReadEdges(const char*& p, RECT* rect) {
+    long l = 0, t = 0, r = 0, b = 0;
+    int used = 0;
+    if (std::sscanf(p, "%ld,%ld,%ld,%ld%n", &l, &t, &r, &b, &used) != 4)
+        return false;
+    for (long v : {l, t, r, b})
+        if (v < -1000000 || v > 1000000)
+            return false;
+    if (r <= l || b <= t || r - l > 65536 || b - t > 65536)
+        return false;
+    p += used;
+    *rect = MakeRect(static_cast<int>(l), static_cast<int>(t), static_cast<int>(r), static_cast<int>(b));
+    return true;
+}
+
+// The edge form: "l,t,r,b[/l,t,r,b]" entries separated by semicolons, the optional second
+// rectangle the work area, which must lie inside the monitor.
+bool ParseEdgeLayout(const char* p, std::vector<MonitorLayoutEntry>* parsed, int capacity) {
+    while (*p) {
+        MonitorLayoutEntry e{};
+        if (!ReadEdges(p, &e.rect))
+            return false;
+        if (*p == '/') {
+            ++p;
+            if (!ReadEdges(p, &e.work) || e.work.left < e.rect.left || e.work.top < e.rect.top ||
+                e.work.right > e.rect.right || e.work.bottom > e.rect.bottom)
+                return false;
+        }
+        if (*p && *p != ';')
+            return false;
+        if (static_cast<int>(parsed->size()) >= capacity)
+            return false;
+        parsed->push_back(e);
+        if (*p == ';' && !*++p)
+            return false; // a semicolon with nothing after it
+    }
+    return !parsed->empty();
+}
+
+} // namespace
+
 bool win32::ParseMonitorLayout(const char* text, MonitorLayoutEntry* entries, int capacity, int* count) {
     if (!text || !entries || !count || capacity <= 0)
         return false;
     std::vector<MonitorLayoutEntry> parsed;
+    if (!std::strchr(text, 'x')) {
+        if (!ParseEdgeLayout(text, &parsed, capacity))
+            return false;
+        std::copy(parsed.begin(), parsed.end(), entries);
+        *count = static_cast<int>(parsed.size());
+        return true;
+    }
     const char* p = text;
     while (*p) {
         long w = 0, h = 0, x = 0, y = 0, hz = 0;

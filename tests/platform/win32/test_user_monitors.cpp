@@ -59,6 +59,44 @@ TEST(MonitorLayout, ParsesTheVariablesFormAndRefusesMalformedText) {
     EXPECT_FALSE(win32::ParseMonitorLayout(nullptr, e, 4, &n));
 }
 
+TEST(MonitorLayout, ParsesEdgesWithWorkAreasAndRefusesMalformedText) {
+    win32::MonitorLayoutEntry e[4];
+    int n = 0;
+    ASSERT_TRUE(win32::ParseMonitorLayout("0,0,1280,1024/0,0,1280,984;1280,0,2304,768", e, 4, &n));
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(e[0].rect.bottom, 1024);
+    EXPECT_EQ(e[0].work.bottom, 984);
+    EXPECT_EQ(e[1].rect.left, 1280);
+    EXPECT_EQ(e[1].rect.right, 2304);
+    EXPECT_EQ(e[1].work.right, 0); // no work area: the whole monitor once the list is in force
+    ASSERT_TRUE(win32::ParseMonitorLayout("-1024,0,0,768", e, 4, &n));
+    EXPECT_EQ(e[0].rect.left, -1024);
+    const char* bad[] = {"0,0,1280",
+                         "0,0,0,1024",
+                         "10,0,5,100",
+                         "0,0,1280,1024;",
+                         "0,0,1280,1024/0,0,1300,1024",
+                         "0,0,1280,1024/",
+                         "0,0,1280,1024 0,0,10,10",
+                         "0,0,1,1;0,0,1,1;0,0,1,1;0,0,1,1;0,0,1,1",
+                         "0,0,99999999,1"};
+    for (const char* text : bad)
+        EXPECT_FALSE(win32::ParseMonitorLayout(text, e, 4, &n)) << text;
+
+    // In force, the work area answers GetMonitorInfo and the second monitor its own point.
+    LayoutScope scope;
+    UseLayout("0,0,1280,1024/0,0,1280,984;1280,0,2304,768");
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    const HMONITOR second = MonitorFromPoint(POINT{2000, 100}, MONITOR_DEFAULTTONULL);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(GetMonitorInfoA(MonitorFromPoint(POINT{10, 10}, MONITOR_DEFAULTTONULL), &info));
+    EXPECT_EQ(info.rcWork.bottom, 984);
+    ASSERT_TRUE(GetMonitorInfoA(second, &info));
+    EXPECT_EQ(info.rcMonitor.right, 2304);
+    EXPECT_EQ(info.rcWork.bottom, 768);
+}
+
 namespace {
 BOOL CountMonitor(HMONITOR, HDC, LPRECT rect, LPARAM data) {
     reinterpret_cast<std::vector<RECT>*>(data)->push_back(*rect);
