@@ -34,7 +34,22 @@ def start_xvfb():
     return xvfb, (":" + number.decode().strip()) if number.strip() else None
 
 
+def visible_windows(env):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", TITLE], env=env, capture_output=True,
+                           text=True, timeout=20)
+    return found.stdout.split()
+
+
+def wait_until_gone(env, seconds=10):
+    """The X server drops a finished demo's windows when it sees the client go, which may come a
+    little after the process has ended; the next case must not find them."""
+    deadline = time.monotonic() + seconds
+    while visible_windows(env) and time.monotonic() < deadline:
+        time.sleep(0.1)
+
+
 def run_case(program, env, args, keys, worker=False, settings=None):
+    wait_until_gone(env)
     command = [program] + (["--worker"] if worker else []) + (["--settings", settings] if settings else []) + args
     demo = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     try:
@@ -47,9 +62,26 @@ def run_case(program, env, args, keys, worker=False, settings=None):
         for key in keys:
             if key.startswith("click:"):
                 _, x, y = key.split(":")
-                subprocess.run(["xdotool", "mousemove", "--window", window, x, y, "click", "1"], env=env, check=True)
+                action = ["mousemove", "--window", "{}", x, y, "click", "1"]
             else:
-                subprocess.run(["xdotool", "key", "--window", window, key], env=env, check=True)
+                action = ["key", "--window", "{}", key]
+            # A key that closes the requester can make xdotool fail on the window it has just
+            # destroyed: with no window left the key has done its work, and the answer printed is
+            # what counts. A window replaced while it is first shown gets the key again.
+            for attempt in range(10):
+                sent = subprocess.run(["xdotool"] + [window if a == "{}" else a for a in action], env=env,
+                                      capture_output=True)
+                if sent.returncode == 0:
+                    break
+                time.sleep(0.3)
+                standing = visible_windows(env)
+                if not standing:
+                    break
+                if standing[0] == window:
+                    break  # the key reached the window that still stands
+                window = standing[0]
+            else:
+                return None, "key " + key + " could not be sent"
             time.sleep(0.3)
         out, _ = demo.communicate(timeout=15)
         return out, None
