@@ -23,6 +23,14 @@
 #define IPL_INTER_LINEAR 1
 #define IPL_INTER_CUBIC 2
 #define IPL_INTER_SUPER 3
+// Added to the interpolation of the warps and the rotation: destination pixels on the edge of
+// the mapped region are mixed with what they held by the share of the pixel the region covers.
+#define IPL_SMOOTH_EDGE 16
+
+// Directions of iplWarpPerspective: the coefficients map the source region onto the quad
+// (rectangle to quad) or the quad onto the region.
+#define IPL_R_TO_Q 0
+#define IPL_Q_TO_R 1
 
 // What iplDeallocate frees.
 #define IPL_IMAGE_HEADER 1
@@ -34,6 +42,8 @@
 #define IPL_StsBadArg (-5)
 #define IPL_StsNoMem (-4)
 #define IPL_StsNotSupported (-15)
+
+#define IPL_StsNullPtr (-2)
 
 // Error modes: report (leave) the status and go on; IPL_ErrModeSilent is what callers set.
 #define IPL_ErrModeLeaf 0
@@ -100,7 +110,8 @@ inline float IplFloatAt(const IplImage* image, int x, int y) {
 IplROI* iplCreateROI(int coi, int xOffset, int yOffset, int width, int height);
 void iplDeleteROI(IplROI* roi);
 
-// The process-wide error status and mode.
+// The error status and mode, one of each per thread (a new thread starts with IPL_StsOk and
+// IPL_ErrModeLeaf).
 int iplGetErrStatus();
 void iplSetErrStatus(int status);
 int iplGetErrMode();
@@ -120,10 +131,40 @@ void iplResize(const IplImage* src, IplImage* dst, int xDst, int xSrc, int yDst,
 // (x, y in memory rows). The region must be at least 2 x 2 pixels; else IPL_StsBadArg.
 void iplGetAffineTransform(const IplImage* src, double coeffs[2][3], const double quad[3][2]);
 // Every pixel of the destination region whose source point (through the inverse map) lies in
-// the source region takes the source there (IPL_INTER_NN nearest, IPL_INTER_LINEAR bilinear);
+// the source region takes the source there (IPL_INTER_NN nearest, IPL_INTER_LINEAR bilinear;
+// with IPL_SMOOTH_EDGE added, pixels on the region's edge are mixed by their coverage);
 // the others keep their value. Both images 8-bit pixel order of one channel count and origin;
 // a map without inverse or other images give IPL_StsBadArg, nothing written.
 void iplWarpAffine(const IplImage* src, IplImage* dst, const double coeffs[2][3], int interpolate);
+
+// The text of a status ("IPL_StsBadArg: Bad argument" ...; "Unknown status" for others).
+const char* iplErrorStr(int status);
+
+// The shift that makes iplRotate turn about (xCenter, yCenter) instead of the origin.
+void iplGetRotateShift(double xCenter, double yCenter, double angle, double* xShift, double* yShift);
+// Turns the source region by angle degrees and shifts it: the source point (x, y) (memory
+// coordinates, pixel centres on whole numbers) lands on
+//   x' = x cos a + y sin a + xShift,  y' = -x sin a + y cos a + yShift,
+// which turns a bottom-up picture clockwise as it is seen for a positive angle. Destination
+// pixels of the destination region whose source lies inside the source region are written
+// (IPL_INTER_NN or IPL_INTER_LINEAR, optionally with IPL_SMOOTH_EDGE); the others keep their
+// value. Images as for iplWarpAffine; IPL_StsBadArg (nothing written) otherwise.
+void iplRotate(const IplImage* src, IplImage* dst, double angle, double xShift, double yShift, int interpolate);
+
+// The perspective map of the region onto the quad (x, y in memory coordinates): the region's
+// corners (x, y + height), (x + width, y + height), (x + width, y) and (x, y) - the top-left,
+// top-right, bottom-right and bottom-left of a bottom-up picture, at pixel edges - go to quad[0]
+// to quad[3]. coeffs maps (x, y, 1) to homogeneous destination coordinates. IPL_StsBadArg (the
+// coefficients untouched) for a null region or quad, a quad that is not finite, empty, concave or
+// turned over (corners not in one turning sense), or a map without inverse.
+void iplGetPerspectiveTransformROI(const IplROI* roi, double coeffs[3][3], const double quad[4][2]);
+// Warps the source region through the coefficients (IPL_R_TO_Q: they map source to destination;
+// IPL_Q_TO_R: destination to source) into the destination region: each destination pixel centre
+// whose source point lies inside the region takes the source there (IPL_INTER_NN or
+// IPL_INTER_LINEAR, optionally with IPL_SMOOTH_EDGE); others keep their value. Images as for
+// iplWarpAffine; IPL_StsBadArg (nothing written) otherwise.
+void iplWarpPerspective(const IplImage* src, IplImage* dst, const double coeffs[3][3], int warpFlag,
+                        int interpolate);
 
 // A header over a packed bitmap's own pixels (8-bit: one channel; 24 and 32 bits: three and
 // four channels) behind its header and colour table, bottom-left origin for a positive height;
