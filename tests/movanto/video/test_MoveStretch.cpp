@@ -326,6 +326,16 @@ TEST(MoveStretchFrameBuffers, FlagWordChoosesTheWay) {
                             wide.bits.data(), nullptr, nullptr, &wideRect, &flags);
     EXPECT_EQ(narrow.Row(1)[3 * 150], 50);
     EXPECT_EQ(flags, 0x100u);
+    // A rectangle over the whole 32-bit range is clipped to the picture (the nearest stretch
+    // once stepped to the row before the source there).
+    TPicture tiny(22, 22, 24, 9), out(10, 1, 24);
+    const RECT tinyRect{0, 0, 22, 22};
+    const RECT huge{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    const DRECT hugeD{-2147483648.0, -2147483648.0, 2147483647.0, 2147483647.0};
+    flags = 0;
+    MoveStretchFrameBuffers(&out.header, out.bits.data(), nullptr, nullptr, &huge, &hugeD, &tiny.header,
+                            tiny.bits.data(), nullptr, nullptr, &tinyRect, &flags);
+    EXPECT_EQ(out.Row(0)[0], 9);
 }
 
 TEST(TurnedDrawing, AffineAndHighQualityAt17DegreesAgainstFfmpegRotate) {
