@@ -4,6 +4,7 @@
 #include "core/Logger.h"
 #include "frames/bm_lpbi_pixels.h"
 #include "imaging/RuviIpl.h"
+#include "video/IplViews.h"
 #include "video/MoveStretch.h"
 #include "video/PixelRects.h"
 #include "video/QuadGeometry.h"
@@ -40,24 +41,6 @@ int64_t PackedSize(const BITMAPINFOHEADER* h) {
     if (!h || h->biWidth <= 0 || h->biHeight == 0 || (h->biBitCount != 8 && h->biBitCount != 24 && h->biBitCount != 32))
         return 0;
     return 40 + StrideOf(h) * HeightOf(h);
-}
-
-IplImage* ImageOf(const BITMAPINFOHEADER* header, const BYTE* bits) {
-    if (!header || !bits)
-        return nullptr;
-    bool clone = false;
-    IplImage* image = iplTranslateDIB(header, &clone);
-    if (image)
-        image->imageData = reinterpret_cast<char*>(const_cast<BYTE*>(bits));
-    return image;
-}
-
-void ReleaseImage(IplImage* image) {
-    if (!image)
-        return;
-    image->imageData = nullptr;
-    image->roi = nullptr;
-    iplDeallocate(image, IPL_IMAGE_HEADER);
 }
 
 } // namespace
@@ -152,18 +135,15 @@ int WarpPerspectiveIpl(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, const BITMAPI
     const int mode = iplGetErrMode();
     iplSetErrMode(IPL_ErrModeSilent);
     iplSetErrStatus(IPL_StsOk);
-    IplImage* src = ImageOf(srcHeader, srcBits);
-    IplImage* dst = ImageOf(dstHeader, dstBits);
+    IplImage src{}, dst{};
     int status = IPL_StsNullPtr;
-    if (src && dst) {
-        src->roi = roi;
-        iplWarpPerspective(src, dst, coeffs, warpFlag, interpolation);
+    if (MakeIplView(src, srcHeader, srcBits) && MakeIplView(dst, dstHeader, dstBits)) {
+        src.roi = roi;
+        iplWarpPerspective(&src, &dst, coeffs, warpFlag, interpolation);
         status = iplGetErrStatus();
         if (status != IPL_StsOk)
             TraceLog("%s(%ld) iplWarpPerspective ERROR: iplStatus = %s\n", kUnit, __LINE__, iplErrorStr(status));
     }
-    ReleaseImage(src);
-    ReleaseImage(dst);
     iplSetErrMode(mode);
     return status;
 }
