@@ -5,10 +5,14 @@
 #include "video/QuarterTurns.h"
 #include "video/SmoothMoves.h"
 
+#include "frames/MediaSubtypes.h"
 #include "frames/bm_lpbi.h"
 #include "imaging/RuviIpl.h"
 #include "model/EffectParams.h"
 #include "model/PlayListEntry.h"
+#include "video/Video1.h"
+#include "video/VideoEngineFrames.h"
+#include "video/VideoFrameAllocator.h"
 
 #include "TestSupport.h"
 
@@ -473,4 +477,42 @@ TEST(PerspectiveWarp, BadQuadsDrawNothing) {
     EXPECT_EQ(dst.bits, src.bits);
     EXPECT_TRUE(std::all_of(dstAlpha.bits.begin(), dstAlpha.bits.end(), [](BYTE b) { return b == 255; }));
     EXPECT_EQ(bounds.right, 16);
+}
+
+TEST(QuarterTurns, VideoFrameTurnsWithItsAlpha) {
+    IWOXVideoAllocator* pool = nullptr;
+    ASSERT_EQ(GetGlobalVideoAllocator(&pool), S_OK);
+    VideoFrameRequest format;
+    InitVideoFrameRequest(&format, MEDIASUBTYPE_RGB24, SIZE{16, 8}, -1.0, 0);
+    IWOXVideoFrame* frame = nullptr;
+    ASSERT_EQ(pool->AllocVideoFrame(&frame, &format, AVF_ALPHA, __FILE__, __LINE__), S_OK);
+    // Picture pixel (x, y) = x + 16 y in blue, its alpha 255 - that.
+    BITMAPINFOHEADER* h = frame->GetBitmapInfo();
+    const int stride = (3 * 16 + 3) & ~3, alphaStride = 16;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            frame->GetBits()[(h->biHeight - 1 - y) * stride + 3 * x] = BYTE(x + 16 * y);
+            frame->GetAlphaBits()[(h->biHeight - 1 - y) * alphaStride + x] = BYTE(255 - x - 16 * y);
+        }
+    for (const uint32_t turn : {1u, 3u}) {
+        SCOPED_TRACE(turn);
+        IWOXVideoFrame* turned = RotateVideoFrameQuarterTurns(frame, turn, nullptr, 0, nullptr, 0);
+        ASSERT_NE(turned, nullptr);
+        BITMAPINFOHEADER* t = turned->GetBitmapInfo();
+        ASSERT_EQ(t->biWidth, 8);
+        ASSERT_EQ(t->biHeight, 16);
+        ASSERT_NE(turned->GetAlphaBits(), nullptr);
+        const int ts = (3 * 8 + 3) & ~3, tas = 8;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 8; ++x) {
+                // Clockwise: (x, y) takes (y, 7 - x); counter-clockwise: (15 - y, x).
+                const int sx = turn == 1 ? y : 15 - y, sy = turn == 1 ? 7 - x : x;
+                ASSERT_EQ(turned->GetBits()[(15 - y) * ts + 3 * x], BYTE(sx + 16 * sy));
+                ASSERT_EQ(turned->GetAlphaBits()[(15 - y) * tas + x], BYTE(255 - sx - 16 * sy));
+            }
+        turned->Release();
+    }
+    EXPECT_EQ(RotateVideoFrameQuarterTurns(frame, 0, nullptr, 0, nullptr, 0), nullptr);
+    EXPECT_EQ(RotateVideoFrameQuarterTurns(nullptr, 1, nullptr, 0, nullptr, 0), nullptr);
+    frame->Release();
 }
