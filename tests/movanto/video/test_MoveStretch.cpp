@@ -173,15 +173,20 @@ TEST(MirrorSymFX, EqualFfmpegFlipsAndMirrorGraph) {
         {{FX_SYM_HORIZ}, "crop=iw/2:ih:0:0,split[l][r];[r]hflip[f];[l][f]hstack"},
         {{FX_MIRROR_VERT, FX_MIRROR_HORIZ}, "vflip,hflip"},
     };
+    // The alpha plane goes the same way (an ffmpeg grey picture stands for it).
+    const Bytes greys = Source(dir, "testsrc2", W, H, "gray");
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.graph);
         PlayListEntry object{};
         for (const EffectParamId id : c.ids)
             object.ple_FXActive.AtomicSetBit(id);
-        TPicture picture(W, H, 24);
+        TPicture picture(W, H, 24), alpha(W, H, 8);
         picture.SetTopDown(rows);
-        DoMirrorSymFX(&picture.header, picture.bits.data(), nullptr, nullptr, &object, nullptr, CEffFlags(), 8, 0);
+        alpha.SetTopDown(greys);
+        DoMirrorSymFX(&picture.header, picture.bits.data(), &alpha.header, alpha.bits.data(), &object, nullptr,
+                      CEffFlags(), 8, 0);
         EXPECT_EQ(picture.TopDown(), Filter(dir, rows, W, H, c.graph));
+        EXPECT_EQ(alpha.TopDown(), Filter(dir, greys, W, H, c.graph, "gray"));
     }
     // Both symmetries are the four-fold one; a skipped id is not computed.
     PlayListEntry both{}, four{};
