@@ -14,6 +14,7 @@
 #include "video/VideoEngineFrames.h"
 #include "video/VideoFrameAllocator.h"
 
+#include "../model/TraceLogCapture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -520,4 +521,36 @@ TEST(QuarterTurns, VideoFrameTurnsWithItsAlpha) {
     EXPECT_EQ(RotateVideoFrameQuarterTurns(frame, 0, nullptr, 0, nullptr, 0), nullptr);
     EXPECT_EQ(RotateVideoFrameQuarterTurns(nullptr, 1, nullptr, 0, nullptr, 0), nullptr);
     frame->Release();
+}
+
+TEST(DrawingTrace, FailuresAreTracedAndDrawNothingWrong) {
+    modeltest::TraceLogCapture log;
+    // Alpha on one side only: the warning, and a colour-only move.
+    TPicture src(4, 2, 24, 200), dst(10, 4, 24, 100), dstAlpha(10, 4, 8, 9);
+    const RECT region{0, 0, 4, 2};
+    EXPECT_EQ(SmoothMoveBitmapVert(&dst.header, dst.bits.data(), &dstAlpha.header, dstAlpha.bits.data(), 1, 0.5,
+                                   &src.header, src.bits.data(), nullptr, nullptr, &region),
+              S_OK);
+    EXPECT_TRUE(log.Has("Video4("));
+    EXPECT_TRUE(log.Has(" SmoothMoveBitmapVert WARNING: src or dest alpha channel missing"));
+    // A concave quad: the transform's trace, nothing drawn.
+    const DQUAD concave{{{0, 0}, {10, 0}, {2, 2}, {0, 10}}};
+    EXPECT_EQ(WarpPerspectiveQuad(&dst.header, dst.bits.data(), nullptr, nullptr, &concave, nullptr, &src.header,
+                                  src.bits.data(), nullptr, nullptr, &region),
+              E_FAIL);
+    EXPECT_TRUE(log.Has("iplGetPerspectiveTransformParams ERROR: iplStatus = IPL_StsBadArg: Bad argument  (Bad "
+                        "argument -> most likely a concave or empty quad)."));
+    // An alpha plane the rotation cannot take (24 bits): the colour is drawn, the destination's
+    // plane stays, the line is traced.
+    TPicture big(40, 20, 24, 150), wrongAlpha(40, 20, 24, 255), out(60, 40, 24), outAlpha(60, 40, 8, 7);
+    const RECT all{0, 0, 40, 20};
+    const DRECT rect{10, 10, 50, 30};
+    uint32_t flags = 0x400;
+    EXPECT_EQ(MoveStretchRotateBuffers_HQ(&out.header, out.bits.data(), &outAlpha.header, outAlpha.bits.data(),
+                                          &big.header, big.bits.data(), &wrongAlpha.header, wrongAlpha.bits.data(),
+                                          60.0 / 40, &rect, &all, &flags, 0.3, 0),
+              S_OK);
+    EXPECT_TRUE(log.Has("(3834) MoveStretchRotateBuffers_HQ ERROR: failed to rotate alpha channel"));
+    EXPECT_NEAR(out.Row(20)[3 * 30], 150, 2);
+    EXPECT_TRUE(std::all_of(outAlpha.bits.begin(), outAlpha.bits.end(), [](BYTE b) { return b == 7; }));
 }
