@@ -395,6 +395,22 @@ TEST(TurnedDrawing, HighQualityScratchAndQuarterTurns) {
     ASSERT_TRUE(QuarterTurnRegion(&exact.header, exact.bits.data(), &src.header, src.bits.data(), &srcRect, 2));
     EXPECT_EQ(dst.bits, exact.bits);
     EXPECT_TRUE(std::all_of(dstAlpha.bits.begin(), dstAlpha.bits.end(), [](BYTE b) { return b == 255; }));
+    // Odd sizes: the scratch is rounded up to even sides, and only the turned picture is drawn
+    // (not the padding row and column), so the half turn is still the exact copy.
+    {
+        TPicture odd(63, 35, 24), out(63, 35, 24), copy(63, 35, 24);
+        for (size_t i = 0; i < odd.bits.size(); ++i)
+            odd.bits[i] = BYTE(i % 249);
+        const RECT oddRect{0, 0, 63, 35};
+        const DRECT oddD{0, 0, 63, 35};
+        uint32_t f = 0x400;
+        ASSERT_EQ(MoveStretchRotateBuffers_HQ(&out.header, out.bits.data(), nullptr, nullptr, &odd.header,
+                                              odd.bits.data(), nullptr, nullptr, 63.0 / 35, &oddD, &oddRect, &f, pi,
+                                              -1),
+                  S_OK);
+        ASSERT_TRUE(QuarterTurnRegion(&copy.header, copy.bits.data(), &odd.header, odd.bits.data(), &oddRect, 2));
+        EXPECT_EQ(out.TopDown(), copy.TopDown());
+    }
     // A full turn is no turn: one direct move.
     TPicture same(64, 36, 24);
     flags = 0x400;
