@@ -144,6 +144,19 @@ TEST_F(TreeListInputTest, ClickSelectionFollowsTheKeysAndThePass) {
             mouse.push_back(c);
     EXPECT_EQ(mouse, (std::vector<UINT>{TLCN_SELCHANGED, TLCN_LBUTTONDOWN, TLCN_LBUTTONUP, TLCN_SELCHANGED}));
     EXPECT_EQ(owner.selValues, (std::vector<int>{2, 2}));
+    // Selections made behind the clicks' back are cleared by the next plain click as well.
+    auto* child = ctrl->InsertItem("child", 0, rows[4], TLI_LAST);
+    ctrl->Expand(rows[4], TLE_EXPAND);
+    ctrl->ChangeItemState(rows[3], TLIS_SELECTED, 0);
+    ctrl->ChangeItemState(child, TLIS_SELECTED, 0);
+    ctrl->Expand(rows[4], TLE_COLLAPSE); // the child's selection moves up to r4
+    EXPECT_EQ(Selected(), "r0 r3 r4");
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 50, 30);
+    EXPECT_EQ(Selected(), "r1");
+    EXPECT_EQ(ctrl->GetSelectionList().count, 1);
+    Send(WM_LBUTTONUP, 0, 50, 30);
+    EXPECT_EQ(Selected(), "r1");
+    EXPECT_FALSE(ctrl->GetItemState(child) & TLIS_SELECTED);
 }
 
 TEST_F(TreeListInputTest, ButtonsAndCheckBoxesAreConsumedByTheirClicks) {
