@@ -230,6 +230,11 @@ TEST_F(TreeListInputTest, DraggingDropsInFrontOfTheTargetAndOntoItselfMovesNothi
     EXPECT_EQ(Order(), "r1 r2 r0 r3 r4");
     EXPECT_EQ(owner.Count(TLCN_BEGINMOVEITEM), 1);
     EXPECT_EQ(owner.Count(TLCN_ITEMSMOVED), 0);
+    // A move message at the press point is no drag: the upper half of r2 would target r1.
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 50, 23);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 50, 23);
+    Send(WM_LBUTTONUP, 0, 50, 23);
+    EXPECT_EQ(Order(), "r1 r2 r0 r3 r4");
     // Out of the item area: dragged out and dropped outside.
     owner.codes.clear();
     Send(WM_LBUTTONDOWN, MK_LBUTTON, 50, 10);
