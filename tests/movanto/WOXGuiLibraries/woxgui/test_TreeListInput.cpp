@@ -69,11 +69,10 @@ protected:
     void Rows(int n, UINT state = 0) {
         rows.clear();
         for (int i = 0; i < n; ++i)
-            rows.push_back(ctrl->InsertItemWithState(("r" + std::to_string(i)).c_str(), 0, state, TLI_ROOT, TLI_LAST));
+            rows.push_back(
+                ctrl->InsertItemWithState(("r" + std::to_string(i)).c_str(), 0, state, TLI_ROOT, TLI_LAST));
     }
-    void Send(UINT message, UINT keys, int x, int y) {
-        ctrl->SendMessage(message, keys, MAKELPARAM(x, y));
-    }
+    void Send(UINT message, UINT keys, int x, int y) { ctrl->SendMessage(message, keys, MAKELPARAM(x, y)); }
     std::string Selected() {
         std::string s;
         for (TreeElement* e = ctrl->GetFirstSelectedItem(); e; e = ctrl->GetNextSelectedItem(e))
@@ -112,7 +111,8 @@ TEST_F(TreeListInputTest, ClickSelectionFollowsTheKeysAndThePass) {
         {"Ctrl deselects on the press",
          {{WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, 2, "r1"}, {WM_LBUTTONUP, MK_CONTROL, 2, "r1"}}},
         {"Ctrl adds an unselected element",
-         {{WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, 4, "r1 r2 r4"}, {WM_LBUTTONUP, MK_CONTROL, 4, "r1 r2 r4"}}},
+         {{WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, 4, "r1 r2 r4"},
+          {WM_LBUTTONUP, MK_CONTROL, 4, "r1 r2 r4"}}},
         {"Shift selects the range from the first selected",
          {{WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, 3, "r1 r2 r3"}, {WM_LBUTTONUP, MK_SHIFT, 3, "r1 r2 r3"}}},
         {"a plain click elsewhere selects only that",
@@ -191,11 +191,11 @@ TEST_F(TreeListInputTest, WheelLinesGrowWithQuickNotches) {
         int lines;
     };
     const Notch notches[] = {
-        {-120, 100000, 1},  // after a long pause: one line down
-        {-120, 100010, 3},  // 10 ms later: (10 + 40) / (10 + 6)
-        {-120, 100010, 6},  // at once: 40 / 6
-        {60, 100500, 0},    // half a notch: nothing yet
-        {60, 100500, -1},   // the second half scrolls up; 490 ms after the last step: one line
+        {-120, 100000, 1}, // after a long pause: one line down
+        {-120, 100010, 3}, // 10 ms later: (10 + 40) / (10 + 6)
+        {-120, 100010, 6}, // at once: 40 / 6
+        {60, 100500, 0},   // half a notch: nothing yet
+        {60, 100500, -1},  // the second half scrolls up; 490 ms after the last step: one line
         {120, 200000, -1},
     };
     for (const Notch& n : notches) {
@@ -370,7 +370,7 @@ TEST_F(TreeListInputTest, HeaderRefusesDragsOfTheFirstTwoColumnsAndTracksOfTheFi
         UINT code;
         int item;
         LRESULT result;
-    } cases[] = {{HDN_BEGINDRAG, 0, 1}, {HDN_BEGINDRAG, 1, 1}, {HDN_BEGINDRAG, 2, 0},
+    } cases[] = {{HDN_BEGINDRAG, 0, 1},  {HDN_BEGINDRAG, 1, 1},  {HDN_BEGINDRAG, 2, 0},
                  {HDN_BEGINTRACK, 0, 1}, {HDN_BEGINTRACK, 1, 0}, {HDN_ITEMCLICK, 2, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
@@ -408,7 +408,7 @@ TEST_F(TreeListInputTest, AutoScrollMovesByRowsPerTenPixelsOutside) {
     owner.SetWindowPos(nullptr, 0, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER); // room above it
     Send(WM_LBUTTONDOWN, MK_LBUTTON, 50, 10);
     struct Tick {
-        int cursorY; // client coordinates; the area is 0..200
+        int cursorY;  // client coordinates; the area is 0..200
         int scrolled; // the requested position afterwards
     };
     // 25 pixels below: two rows per tick; 5 below: nothing; above by 15: one row back.
