@@ -835,13 +835,17 @@ void CWOXTreeListCtrl::HandleKey(UINT key, bool system, bool down, UINT repeat, 
     auto selectShown = [&](TreeElement* e) {
         if (!e)
             return;
+        const uint32_t removals = m_removals;
         SelectItemEx(e, extend);
-        EnsureVisible(e);
+        if (m_removals == removals) // a listener of the selection may have deleted it
+            EnsureVisible(e);
     };
     auto firstTop = [&] {
         if (TreeElement* first = m_root->FirstChild()) {
+            const uint32_t removals = m_removals;
             SelectItem(first);
-            EnsureVisible(first);
+            if (m_removals == removals)
+                EnsureVisible(first);
         }
     };
     const int perRow = std::max(1, Width(m_itemArea) / std::max(1, m_cellWidth));
@@ -859,8 +863,10 @@ void CWOXTreeListCtrl::HandleKey(UINT key, bool system, bool down, UINT repeat, 
     case VK_BACK:
         if (current && current->parent && current->parent != m_root.get()) {
             TreeElement* parent = current->parent;
+            const uint32_t removals = m_removals;
             SelectItem(parent);
-            EnsureVisible(parent);
+            if (m_removals == removals)
+                EnsureVisible(parent);
             RepaintItemArea();
         }
         break;
@@ -1021,6 +1027,7 @@ CWOX_LabelDlg* CWOXTreeListCtrl::EditLabel(TreeElement* element, const char* tex
     }
     m_labelDlg = dlg;
     m_editedElement = element;
+    m_editRemovals = m_removals;
     return dlg;
 }
 
@@ -1033,6 +1040,14 @@ void CWOXTreeListCtrl::OnLabelDlgClosed(const CWOX_Sender& sender) {
     m_editedElement = nullptr;
     if (dlg->GetState() & CWOX_LabelDlg::kStateCancelled)
         return;
+    if (m_removals != m_editRemovals) {
+        // Elements went while the editor was open: the edited one only if it is still there.
+        bool present = false;
+        for (TreeElement* e = m_root->FirstChild(); e && !present; e = NextInDisplayOrder(e, true))
+            present = e == element;
+        if (!present)
+            element = nullptr;
+    }
     const std::string text = dlg->GetText();
     tagsTLCNLabelData record;
     record.text = text.c_str();

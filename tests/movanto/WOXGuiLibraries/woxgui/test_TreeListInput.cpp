@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,12 @@ public:
                 auto* r = reinterpret_cast<tagsTLCNItemsData*>(lParam);
                 moved.push_back(r->count >= 1 ? r->items[0] : nullptr);
             }
+            if (control && wParam == deleteAllOn) {
+                deleteAllOn = ~0u;
+                control->DeleteAllItems();
+            }
+            if (wParam == TLCN_LABELEDITED)
+                edited.push_back(reinterpret_cast<tagsTLCNLabelData*>(lParam)->element);
             if (wParam == TLCN_HOVER)
                 hovered.push_back(reinterpret_cast<TreeElement*>(lParam));
             return 0;
@@ -44,6 +51,8 @@ public:
     std::vector<int> selValues;
     std::vector<TreeElement*> moved, hovered;
     bool veto = false;
+    UINT deleteAllOn = ~0u; // a notification on which the owner deletes every element
+    std::vector<TreeElement*> edited;
     TreeElement* alsoDelete = nullptr;
     CWOXTreeListCtrl* control = nullptr;
 };
@@ -429,6 +438,56 @@ TEST_F(TreeListInputTest, AutoScrollMovesByRowsPerTenPixelsOutside) {
     ::SetCursorPos(screen.x, screen.y);
     ctrl->SendMessage(WM_TIMER, 1, 0);
     EXPECT_EQ(ctrl->GetScrollPosition().y, 60);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TreeListInputTest, AnOwnerDeletingEverythingMidwayLeavesNothingDangling) {
+    ctrl->SetStyle(TLS_WANTKEYS | TLS_MULTISELECT | TLS_CHECKBOXES);
+    struct Case {
+        const char* name;
+        UINT code;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"selection during a key", TLCN_SELCHANGED, [&] { ctrl->SendMessage(WM_KEYDOWN, VK_DOWN, 1); }},
+        {"selection during a press", TLCN_SELCHANGED, [&] { Send(WM_LBUTTONDOWN, MK_LBUTTON, 50, 30); }},
+        {"the press notice", TLCN_LBUTTONDOWN, [&] { Send(WM_LBUTTONDOWN, MK_LBUTTON, 50, 30); }},
+        {"the release notice", TLCN_LBUTTONUP,
+         [&] {
+             Send(WM_LBUTTONDOWN, MK_LBUTTON, 50, 30);
+             Send(WM_LBUTTONUP, 0, 50, 30);
+         }},
+        {"the check notice", TLCN_BEGINCHECK, [&] { Send(WM_LBUTTONDOWN, MK_LBUTTON, 5, 30); }},
+        {"the drag start", TLCN_BEGINMOVEITEM,
+         [&] {
+             Send(WM_LBUTTONDOWN, MK_LBUTTON, 50, 10);
+             Send(WM_MOUSEMOVE, MK_LBUTTON, 50, 40);
+             Send(WM_MOUSEMOVE, MK_LBUTTON, 50, 75);
+             Send(WM_LBUTTONUP, 0, 50, 75);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rows(4, TLIS_MOVABLE | TLIS_UNCHECKED);
+        owner.deleteAllOn = c.code;
+        c.act();
+        Send(WM_LBUTTONUP, 0, 50, 30);
+        EXPECT_EQ(ctrl->GetCount(), 0);
+        EXPECT_EQ(owner.deleteAllOn, ~0u);
+        owner.deleteAllOn = ~0u;
+        ctrl->DeleteAllItems();
+    }
+    // The edited element deleted while its editor is open: the edit reports no element.
+    Rows(2);
+    CWOX_LabelDlg* dlg = ctrl->EditLabel(rows[1], "x", nullptr);
+    ASSERT_NE(dlg, nullptr);
+    ctrl->DeleteItem(rows[1]);
+    dlg->Close(false);
+    ASSERT_EQ(owner.edited.size(), 1u);
+    EXPECT_EQ(owner.edited[0], nullptr);
 }
 
 } // namespace
