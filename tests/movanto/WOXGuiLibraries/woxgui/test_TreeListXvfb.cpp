@@ -202,8 +202,10 @@ TEST_F(TreeListOnXvfb, ClicksDragsAndTicksFollowTheRulesAndTheScreenIsTheCapture
         {"a click below the rows selects nothing new", "mousemove " + At(150, 190) + " click 1",
          "sel=r2|order=r0 r1 r3 r2 r4 r5|checked=r5\n"},
     };
-    // Without a window manager the first click activates the host window.
-    ASSERT_EQ(X("mousemove " + At(350, 250) + " click 1"), 0);
+    // Without a window manager the first click activates the host window; the peer has handled
+    // it once it answers.
+    ASSERT_EQ(X("mousemove " + At(350, 250) + " click 1 sleep 0.5"), 0);
+    ASSERT_EQ(Ask(), "sel=|order=r0 r1 r2 r3 r4 r5|checked=\n");
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         ASSERT_EQ(X(s.commands), 0);
