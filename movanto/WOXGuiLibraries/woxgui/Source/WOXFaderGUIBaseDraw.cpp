@@ -13,6 +13,32 @@
 
 namespace {
 
+// The surface's pixels prepared once per render for every 1:1 copy of that render (nothing in a
+// render changes the surface's clipping, origin or selected bitmap).
+struct PreparedSurface {
+    HDC dc = nullptr;
+    const CWOXDCPixels* pixels = nullptr;
+};
+thread_local PreparedSurface t_prepared;
+
+class PrepareSurface {
+public:
+    explicit PrepareSurface(HDC dc) : m_pixels(dc), m_saved(t_prepared) { t_prepared = {dc, &m_pixels}; }
+    ~PrepareSurface() { t_prepared = m_saved; }
+    PrepareSurface(const PrepareSurface&) = delete;
+    PrepareSurface& operator=(const PrepareSurface&) = delete;
+
+private:
+    CWOXDCPixels m_pixels;
+    PreparedSurface m_saved;
+};
+
+bool CopyPart(HDC dc, const CWOX_DIBBase& b, int x, int y, int w, int h, int sx, int sy, bool keyed = false) {
+    if (t_prepared.pixels && t_prepared.dc == dc)
+        return t_prepared.pixels->Copy(b, x, y, w, h, sx, sy, keyed);
+    return CopyBitmapPartToDC(dc, b, x, y, w, h, sx, sy, keyed);
+}
+
 // A w x h part of the bitmap from (sx, sy), rows counted from the bitmap's top, drawn 1:1 at
 // (x, y); keyed leaves magenta out.
 void Part(HDC dc, const CWOX_DIB& b, int x, int y, int w, int h, int sx, int sy, bool keyed) {
@@ -32,7 +58,7 @@ void Part(HDC dc, const CWOX_DIB& b, int x, int y, int w, int h, int sx, int sy,
     h = bottom - sy;
     if (w <= 0 || h <= 0)
         return;
-    if (CopyBitmapPartToDC(dc, b, x, y, w, h, sx, sy, keyed))
+    if (CopyPart(dc, b, x, y, w, h, sx, sy, keyed))
         return;
     const int fromBottom = b.GetAbsHeight() - sy - h;
     if (keyed)
@@ -75,6 +101,7 @@ void CWOX_FaderGUIBase::Render(IWOXMemoryRC* surface, CWOX_ControlBase* control)
     if (surface->IsTransparent())
         surface->ClearSurface();
     const HDC dc = cdc->GetSafeHdc();
+    const PrepareSurface prepared(dc);
     DrawTrack(dc, client, control, surface);
     const DWORD style = control->GetStyle(), flags = control->GetFlags();
     if ((style & WOXF_FILL_BITMAP) && (flags & WOXCTRL_FLG_ENABLED))
@@ -122,7 +149,7 @@ void CWOX_FaderGUIBase::DrawTrack(HDC dc, const RECT& c, CWOX_ControlBase* contr
                 k.recipes[0]->lastRect = CWOXRect{};
                 DrawByRecipe(*track, surface, c, *k.recipes[0]);
             } else if (track->GetWidth() != w || track->GetAbsHeight() != h ||
-                       !CopyBitmapPartToDC(dc, *track, c.left, c.top, w, h, 0, 0)) {
+                       !CopyPart(dc, *track, c.left, c.top, w, h, 0, 0)) {
                 track->DrawStretched(dc, c.left, c.top, w, h, 0, 0, track->GetWidth(), track->GetAbsHeight(),
                                      SRCCOPY);
             }
@@ -174,9 +201,10 @@ void CWOX_FaderGUIBase::DrawFill(HDC dc, const RECT& c, CWOX_ControlBase* contro
         DrawWithOptions(*fill, layer.GetLayerDC(), c, *k.recipes[2]);
         if (fill->IsPremultiplied()) {
             if (WOXAlphaBlendProc blend = GetAlphaBlendProc())
-                blend(dc, covered.left, covered.top, covered.right - covered.left, covered.bottom - covered.top,
-                      layer.GetLayerDC(), covered.left, covered.top, covered.right - covered.left,
-                      covered.bottom - covered.top, BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
+                blend(dc, covered.left, covered.top, covered.right - covered.left,
+                      covered.bottom - covered.top, layer.GetLayerDC(), covered.left, covered.top,
+                      covered.right - covered.left, covered.bottom - covered.top,
+                      BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
         } else {
             BitBlt(dc, covered.left, covered.top, covered.right - covered.left, covered.bottom - covered.top,
                    layer.GetLayerDC(), covered.left, covered.top, SRCCOPY);
@@ -243,7 +271,8 @@ void CWOX_FaderGUIBase::DrawThumb(HDC dc, const RECT& c, CWOX_ControlBase* contr
                 Part(dc, *thumb, T.left + tw / 2, T.top, tw / 2, th, thumb->GetWidth() - tw / 2, 0, keyed);
             } else {
                 Part(dc, *thumb, T.left, T.top, tw, th / 2, 0, 0, keyed);
-                Part(dc, *thumb, T.left, T.top + th / 2, tw, th / 2, 0, thumb->GetAbsHeight() - th / 2, keyed);
+                Part(dc, *thumb, T.left, T.top + th / 2, tw, th / 2, 0, thumb->GetAbsHeight() - th / 2,
+                     keyed);
             }
             const StylePtr outline = k.thumbStyle;
             if (outline && outline->enabled) {
@@ -298,7 +327,8 @@ bool CWOX_FaderGUIBase::BuildStretched(CWOX_DIB& destination, const CWOX_DIB& so
         CWOX_DIB top, middle, bottom;
         if (middleH <= 0 || !destination.CreateBlank(rw, cy, bpp, 0))
             return false;
-        if (piece(middle, RECT{r.left, r.top + E.top, r.right, r.top + E.top + 1}, rw, middleH, WOXDIB_IMG_TILEY))
+        if (piece(middle, RECT{r.left, r.top + E.top, r.right, r.top + E.top + 1}, rw, middleH,
+                  WOXDIB_IMG_TILEY))
             middle.PasteInto(destination, 0, E.top);
         if (E.top > 0 && piece(top, RECT{r.left, r.top, r.right, r.top + E.top}, 0, 0, 0))
             top.PasteInto(destination, 0, 0);
@@ -311,7 +341,8 @@ bool CWOX_FaderGUIBase::BuildStretched(CWOX_DIB& destination, const CWOX_DIB& so
         CWOX_DIB left, middle, right;
         if (middleW <= 0 || !destination.CreateBlank(cx, rh, bpp, 0))
             return false;
-        if (piece(middle, RECT{r.left + E.left, r.top, r.left + E.left + 1, r.bottom}, middleW, rh, WOXDIB_IMG_TILEX))
+        if (piece(middle, RECT{r.left + E.left, r.top, r.left + E.left + 1, r.bottom}, middleW, rh,
+                  WOXDIB_IMG_TILEX))
             middle.PasteInto(destination, E.left, 0);
         if (E.left > 0 && piece(left, RECT{r.left, r.top, r.left + E.left, r.bottom}, 0, 0, 0))
             left.PasteInto(destination, 0, 0);
@@ -330,7 +361,8 @@ bool CWOX_FaderGUIBase::BuildStretched(CWOX_DIB& destination, const CWOX_DIB& so
             return false;
         CWOX_DIB top, centre, bottom, upperFill, lowerFill;
         int uH = 0;
-        if (G > 0 && piece(upperFill, RECT{r.left, r.top + E.top, r.right, r.top + E.top + 1}, rw, G, WOXDIB_IMG_TILEY)) {
+        if (G > 0 && piece(upperFill, RECT{r.left, r.top + E.top, r.right, r.top + E.top + 1}, rw, G,
+                           WOXDIB_IMG_TILEY)) {
             upperFill.PasteInto(destination, 0, tH);
             uH = upperFill.GetAbsHeight();
         }
@@ -376,12 +408,12 @@ int CWOX_FaderGUIBase::LoadBitmap(int index, const CWOX_DIB* source, const RECT*
         return 0;
     m_look->loadRects[index] = CWOXRect{accepted.left, accepted.top, accepted.right, accepted.bottom};
     const DWORD style = control->GetStyle();
-    const bool build = index == WOXF_TRACK ? (style & WOXF_BUILD_BY_RECIPE) != 0
-                       : index == WOXF_MARKER
-                           ? false
-                           : (style & WOXF_BUILD_BY_RECIPE) && (style & WOXF_PROPORTIONAL);
+    const bool build = index == WOXF_TRACK    ? (style & WOXF_BUILD_BY_RECIPE) != 0
+                       : index == WOXF_MARKER ? false
+                                              : (style & WOXF_BUILD_BY_RECIPE) && (style & WOXF_PROPORTIONAL);
     BitmapPtr bitmap(new CWOX_DIB);
-    const bool made = build ? BuildStretched(*bitmap, *source, accepted, control) : bitmap->CopyFrom(*source, &accepted);
+    const bool made =
+        build ? BuildStretched(*bitmap, *source, accepted, control) : bitmap->CopyFrom(*source, &accepted);
     if (!made)
         return 1;
     SetBitmapSlot(index, bitmap);
