@@ -201,10 +201,9 @@ void CWOX_FaderGUIBase::DrawFill(HDC dc, const RECT& c, CWOX_ControlBase* contro
         DrawWithOptions(*fill, layer.GetLayerDC(), c, *k.recipes[2]);
         if (fill->IsPremultiplied()) {
             if (WOXAlphaBlendProc blend = GetAlphaBlendProc())
-                blend(dc, covered.left, covered.top, covered.right - covered.left,
-                      covered.bottom - covered.top, layer.GetLayerDC(), covered.left, covered.top,
-                      covered.right - covered.left, covered.bottom - covered.top,
-                      BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
+                blend(dc, covered.left, covered.top, covered.right - covered.left, covered.bottom - covered.top,
+                      layer.GetLayerDC(), covered.left, covered.top, covered.right - covered.left,
+                      covered.bottom - covered.top, BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
         } else {
             BitBlt(dc, covered.left, covered.top, covered.right - covered.left, covered.bottom - covered.top,
                    layer.GetLayerDC(), covered.left, covered.top, SRCCOPY);
@@ -271,8 +270,7 @@ void CWOX_FaderGUIBase::DrawThumb(HDC dc, const RECT& c, CWOX_ControlBase* contr
                 Part(dc, *thumb, T.left + tw / 2, T.top, tw / 2, th, thumb->GetWidth() - tw / 2, 0, keyed);
             } else {
                 Part(dc, *thumb, T.left, T.top, tw, th / 2, 0, 0, keyed);
-                Part(dc, *thumb, T.left, T.top + th / 2, tw, th / 2, 0, thumb->GetAbsHeight() - th / 2,
-                     keyed);
+                Part(dc, *thumb, T.left, T.top + th / 2, tw, th / 2, 0, thumb->GetAbsHeight() - th / 2, keyed);
             }
             const StylePtr outline = k.thumbStyle;
             if (outline && outline->enabled) {
@@ -327,8 +325,7 @@ bool CWOX_FaderGUIBase::BuildStretched(CWOX_DIB& destination, const CWOX_DIB& so
         CWOX_DIB top, middle, bottom;
         if (middleH <= 0 || !destination.CreateBlank(rw, cy, bpp, 0))
             return false;
-        if (piece(middle, RECT{r.left, r.top + E.top, r.right, r.top + E.top + 1}, rw, middleH,
-                  WOXDIB_IMG_TILEY))
+        if (piece(middle, RECT{r.left, r.top + E.top, r.right, r.top + E.top + 1}, rw, middleH, WOXDIB_IMG_TILEY))
             middle.PasteInto(destination, 0, E.top);
         if (E.top > 0 && piece(top, RECT{r.left, r.top, r.right, r.top + E.top}, 0, 0, 0))
             top.PasteInto(destination, 0, 0);
@@ -341,8 +338,7 @@ bool CWOX_FaderGUIBase::BuildStretched(CWOX_DIB& destination, const CWOX_DIB& so
         CWOX_DIB left, middle, right;
         if (middleW <= 0 || !destination.CreateBlank(cx, rh, bpp, 0))
             return false;
-        if (piece(middle, RECT{r.left + E.left, r.top, r.left + E.left + 1, r.bottom}, middleW, rh,
-                  WOXDIB_IMG_TILEX))
+        if (piece(middle, RECT{r.left + E.left, r.top, r.left + E.left + 1, r.bottom}, middleW, rh, WOXDIB_IMG_TILEX))
             middle.PasteInto(destination, E.left, 0);
         if (E.left > 0 && piece(left, RECT{r.left, r.top, r.left + E.left, r.bottom}, 0, 0, 0))
             left.PasteInto(destination, 0, 0);
@@ -361,8 +357,7 @@ bool CWOX_FaderGUIBase::BuildStretched(CWOX_DIB& destination, const CWOX_DIB& so
             return false;
         CWOX_DIB top, centre, bottom, upperFill, lowerFill;
         int uH = 0;
-        if (G > 0 && piece(upperFill, RECT{r.left, r.top + E.top, r.right, r.top + E.top + 1}, rw, G,
-                           WOXDIB_IMG_TILEY)) {
+        if (G > 0 && piece(upperFill, RECT{r.left, r.top + E.top, r.right, r.top + E.top + 1}, rw, G, WOXDIB_IMG_TILEY)) {
             upperFill.PasteInto(destination, 0, tH);
             uH = upperFill.GetAbsHeight();
         }
@@ -408,12 +403,12 @@ int CWOX_FaderGUIBase::LoadBitmap(int index, const CWOX_DIB* source, const RECT*
         return 0;
     m_look->loadRects[index] = CWOXRect{accepted.left, accepted.top, accepted.right, accepted.bottom};
     const DWORD style = control->GetStyle();
-    const bool build = index == WOXF_TRACK    ? (style & WOXF_BUILD_BY_RECIPE) != 0
-                       : index == WOXF_MARKER ? false
-                                              : (style & WOXF_BUILD_BY_RECIPE) && (style & WOXF_PROPORTIONAL);
+    const bool build = index == WOXF_TRACK ? (style & WOXF_BUILD_BY_RECIPE) != 0
+                       : index == WOXF_MARKER
+                           ? false
+                           : (style & WOXF_BUILD_BY_RECIPE) && (style & WOXF_PROPORTIONAL);
     BitmapPtr bitmap(new CWOX_DIB);
-    const bool made =
-        build ? BuildStretched(*bitmap, *source, accepted, control) : bitmap->CopyFrom(*source, &accepted);
+    const bool made = build ? BuildStretched(*bitmap, *source, accepted, control) : bitmap->CopyFrom(*source, &accepted);
     if (!made)
         return 1;
     SetBitmapSlot(index, bitmap);

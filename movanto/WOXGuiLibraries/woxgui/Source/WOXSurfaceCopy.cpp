@@ -124,15 +124,13 @@ bool CWOXDCPixels::Copy(const CWOX_DIBBase& bitmap, int x, int y, int w, int h, 
     if (bpp != 24 && bpp != 32)
         return false;
     const int bw = bitmap.GetWidth(), bh = bitmap.GetAbsHeight();
-    const int left = std::max({x, int(m_clip.left), 0, x - sx}),
-              top = std::max({y, int(m_clip.top), 0, y - sy});
+    const int left = std::max({x, int(m_clip.left), 0, x - sx}), top = std::max({y, int(m_clip.top), 0, y - sy});
     const int right = std::min({x + w, int(m_clip.right), m_width, x + (bw - sx)});
     const int bottom = std::min({y + h, int(m_clip.bottom), m_height, y + (bh - sy)});
     if (right <= left || bottom <= top)
         return true;
     const int step = bpp / 8, count = right - left;
-    const uint32_t keyValue =
-        (uint32_t(GetRValue(key)) << 16) | (uint32_t(GetGValue(key)) << 8) | GetBValue(key);
+    const uint32_t keyValue = (uint32_t(GetRValue(key)) << 16) | (uint32_t(GetGValue(key)) << 8) | GetBValue(key);
     // Row addresses step by a fixed amount in both pictures (upwards in memory for bottom-up ones).
     const uint8_t* firstFrom = bitmap.GetRowPointer(sy + (top - y)) + size_t(sx + (left - x)) * step;
     const ptrdiff_t fromStep = bh > 1 ? bitmap.GetRowPointer(1) - bitmap.GetRowPointer(0) : 0;
@@ -145,7 +143,7 @@ bool CWOXDCPixels::Copy(const CWOX_DIBBase& bitmap, int x, int y, int w, int h, 
     return true;
 }
 
-bool CopyBitmapPartToDC(HDC dc, const CWOX_DIBBase& bitmap, int x, int y, int w, int h, int sx, int sy,
-                        bool keyed, COLORREF key) {
+bool CopyBitmapPartToDC(HDC dc, const CWOX_DIBBase& bitmap, int x, int y, int w, int h, int sx, int sy, bool keyed,
+                        COLORREF key) {
     return CWOXDCPixels(dc).Copy(bitmap, x, y, w, h, sx, sy, keyed, key);
 }
