@@ -111,10 +111,9 @@ int CWOX_DIBBase::DrawPartColorKey(HDC dc, int x, int y, int srcX, int srcY, int
         srcY + height > GetAbsHeight())
         return 0;
     // Source rows count from the bottom of the picture, as the DIB draws do. Each run of pixels
-    // that differ from the key goes as one scan line.
+    // that differ from the key goes as a scan line of its own length.
     BITMAPINFO line{};
     line.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    line.bmiHeader.biWidth = GetWidth();
     line.bmiHeader.biHeight = 1;
     line.bmiHeader.biPlanes = 1;
     line.bmiHeader.biBitCount = 24;
@@ -130,9 +129,11 @@ int CWOX_DIBBase::DrawPartColorKey(HDC dc, int x, int y, int srcX, int srcY, int
             const int start = column;
             while (column < end && !IsKey(PixelAt(bits, column), key))
                 ++column;
-            if (column > start)
-                SetDIBitsToDevice(dc, x + (start - srcX), row, DWORD(column - start), 1, start, 0, 0, 1, bits, &line,
-                                  DIB_RGB_COLORS);
+            if (column > start) {
+                line.bmiHeader.biWidth = column - start;
+                SetDIBitsToDevice(dc, x + (start - srcX), row, DWORD(column - start), 1, 0, 0, 0, 1,
+                                  bits + int64_t(start) * 3, &line, DIB_RGB_COLORS);
+            }
         }
     }
     return height;
