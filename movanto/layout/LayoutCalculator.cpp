@@ -9,8 +9,11 @@
 
 #include <WOXPlacementRule.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <type_traits>
 
 using namespace screenlayout;
 
@@ -128,12 +131,43 @@ void CEmbeddedLayoutCalculator::SortWindowInfos(std::vector<_tLayoutWindowInfo>&
     // rule, then in registration order.
     const size_t n = items.size();
     std::vector<bool> placed(n, false);
+    // depends[i * n + j]: window i lies below window j in the graph (as DependsOn answers), from
+    // one walk below each window's node instead of a search per pair.
+    std::vector<char> depends(n * n, 0);
+    {
+        auto& graph = m_layout->GetGraph();
+        std::map<tLayoutWndID, std::vector<size_t>> indexOf;
+        for (size_t i = 0; i < n; ++i)
+            indexOf[items[i].info.windowId].push_back(i);
+        using Node = std::remove_pointer_t<decltype(graph.GetRoot())>;
+        std::vector<const Node*> visited, pending;
+        for (size_t j = 0; j < n; ++j) {
+            const Node* top = graph.FindNode(graph.GetRoot(), items[j].info.windowId, true);
+            if (!top)
+                continue;
+            visited.assign(1, top);
+            pending.assign(1, top);
+            while (!pending.empty()) {
+                const Node* node = pending.back();
+                pending.pop_back();
+                for (const auto& [childId, child] : node->children) {
+                    if (auto it = indexOf.find(childId); it != indexOf.end())
+                        for (const size_t i : it->second)
+                            depends[i * n + j] = 1;
+                    if (child && std::find(visited.begin(), visited.end(), child) == visited.end()) {
+                        visited.push_back(child);
+                        pending.push_back(child);
+                    }
+                }
+            }
+        }
+    }
     std::vector<char> follows(n * n, 0); // follows[i * n + j]: i must come after j
     for (size_t i = 0; i < n; ++i)
         for (size_t j = 0; j < n; ++j) {
             if (i == j)
                 continue;
-            const int g = GraphOrder(m_layout, items[i].info.windowId, items[j].info.windowId);
+            const int g = int(depends[i * n + j]) - int(depends[j * n + i]);
             follows[i * n + j] = g ? g > 0 : ParentOrder(m_layout, items[i].info.windowId, items[j].info.windowId) > 0;
         }
     auto mustFollow = [&](size_t i, size_t j) { return follows[i * n + j] != 0; };

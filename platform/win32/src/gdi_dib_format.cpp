@@ -1,5 +1,6 @@
 // DIB formats: header parsing, row conversion to and from BGRA, RLE decoding.
 #include "gdi_internal.h"
+#include "gdi_pixel_rows.h"
 
 #include <cstring>
 
@@ -190,10 +191,7 @@ void ReadDibRow(const DibFormat& f, const uint8_t* src, uint32_t* out, int x0, i
         break;
     }
     case 24:
-        for (int i = 0; i < count; ++i) {
-            const uint8_t* p = src + 3 * (x0 + i);
-            out[i] = p[0] | (p[1] << 8) | (static_cast<uint32_t>(p[2]) << 16);
-        }
+        WidenRow24(src + 3 * static_cast<size_t>(x0), out, count);
         break;
     case 32:
         if (f.masks[0] == 0xFF0000 && f.masks[1] == 0xFF00 && f.masks[2] == 0xFF) {

@@ -1,5 +1,6 @@
 // Raster operations and the span fillers every drawing call ends in.
 #include "gdi_internal.h"
+#include "gdi_pixel_rows.h"
 
 #include <algorithm>
 
@@ -78,7 +79,7 @@ void FillSpanRaw(Surface& s, int y, int x0, int x1, const Paint& paint, int rop2
     uint32_t* row = s.row(y);
     if (paint.solid) {
         if (rop2 == R2_COPYPEN) {
-            std::fill(row + x0, row + x1, paint.color);
+            FillPixels(row + x0, static_cast<size_t>(x1 - x0), paint.color);
             return;
         }
         for (int x = x0; x < x1; ++x)

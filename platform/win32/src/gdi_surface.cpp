@@ -1,5 +1,6 @@
 // Pixel surfaces and the screen's surface.
 #include "gdi_internal.h"
+#include "gdi_pixel_rows.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -27,7 +28,7 @@ Surface::~Surface() {
 
 void Surface::fill(uint32_t bgra) {
     for (int y = 0; y < height_; ++y)
-        std::fill_n(row(y), width_, bgra);
+        gdi::FillPixels(row(y), static_cast<size_t>(width_), bgra);
     touch();
 }
 

@@ -822,9 +822,24 @@ int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
 }
 
 HWND WindowFromPoint(POINT point) {
-    Lock l(UserLock());
-    Window* w = WindowAtPoint(point, nullptr);
-    return w ? w->handle : nullptr;
+    // Windows of this thread that answer HTTRANSPARENT to the hit test (group boxes, statics
+    // without SS_NOTIFY) give way to the window below, as for the mouse.
+    std::vector<HWND> skipped;
+    for (int tries = 0;; ++tries) {
+        HWND handle = nullptr;
+        bool ours = false;
+        {
+            Lock l(UserLock());
+            Window* w = WindowAtPoint(point, &skipped);
+            if (!w)
+                return nullptr;
+            handle = w->handle;
+            ours = !w->isDesktop && w->threadId == GetCurrentThreadId();
+        }
+        if (!ours || tries > 16 || SendMessageA(handle, WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y)) != HTTRANSPARENT)
+            return handle;
+        skipped.push_back(handle);
+    }
 }
 
 HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags) {

@@ -2,6 +2,8 @@
 // placements, deferred moves, hit testing by point, and the rectangle helpers.
 #include "test_user_support.h"
 
+#include "win32/commctrl.h"
+
 using namespace usertest;
 
 namespace {
@@ -240,3 +242,24 @@ TEST_F(UserWinPos, MonitorAndSystemMetrics) {
 }
 
 } // namespace
+
+// Windows answering HTTRANSPARENT (a group box, a static without SS_NOTIFY) give way to the window
+// below them; a static with SS_NOTIFY is found itself.
+TEST_F(UserWinPos, WindowFromPointLooksThroughTransparentHitTests) {
+    HWND top = MakeTop(100, 100, 200, 200);
+    HWND below = MakeChild(top, 0, 0, 80, 80, 1);
+    HWND notifying = CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE | SS_NOTIFY, 40, 40, 40, 40, top,
+                                     reinterpret_cast<HMENU>(3), nullptr, nullptr);
+    HWND frame = CreateWindowExA(0, "Button", "", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, 0, 100, 100, top,
+                                 reinterpret_cast<HMENU>(4), nullptr, nullptr);
+    HWND plain = CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, top,
+                                 reinterpret_cast<HMENU>(5), nullptr, nullptr);
+    ASSERT_TRUE(notifying && frame && plain);
+    // Put the see-through ones on top of the others.
+    SetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(plain, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(WindowFromPoint(POINT{110, 110}), below);
+    EXPECT_EQ(WindowFromPoint(POINT{170, 170}), notifying);
+    EXPECT_EQ(WindowFromPoint(POINT{190, 110}), top) << "nothing but see-through windows: the parent";
+    EXPECT_EQ(ChildWindowFromPoint(top, POINT{10, 10}), plain) << "the child search does no hit test";
+}

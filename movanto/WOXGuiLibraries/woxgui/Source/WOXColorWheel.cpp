@@ -119,6 +119,8 @@ CWOX_ColorWheel::CWOX_ColorWheel() : m_state(new ColorWheelState) {
 }
 
 CWOX_ColorWheel::~CWOX_ColorWheel() {
+    if (m_discRegion)
+        DeleteObject(m_discRegion);
     m_state->wheelLayer.Release();
     m_state->wheelImage.FreeBits();
     m_state->reticleImage.FreeBits();
@@ -209,6 +211,7 @@ bool CWOX_ColorWheel::LoadReticle(int kind, const CWOX_DIBBase* source, const RE
     if (!reticle.CopyFrom(*source, &part))
         return false;
     m_state->reticleImage = reticle;
+    m_state->composed = false;
     if (GetSafeHwnd()) {
         CRect client;
         GetClientRect(&client);
@@ -338,26 +341,57 @@ void CWOX_ColorWheel::DrawReticleAndLine(HDC dc) {
     DeleteObject(pen);
 }
 
+CWOX_ColorWheel::ComposedFrom CWOX_ColorWheel::CurrentComposition(HDC surfaceDc) const {
+    const ColorWheelState& s = *m_state;
+    ComposedFrom c;
+    c.surfaceBitmap = GetCurrentObject(surfaceDc, OBJ_BITMAP);
+    c.layer = s.wheelLayer.GetLayerDC();
+    c.width = s.width;
+    c.height = s.height;
+    c.markerX = s.markerX;
+    c.markerY = s.markerY;
+    c.lineColor = s.lineColor;
+    c.reticleOffset = s.reticleOffset;
+    c.reticleBits = s.reticleImage.IsEmpty() ? nullptr : s.reticleImage.GetBits();
+    c.reticleWidth = ReticleWidth();
+    c.reticleHeight = ReticleHeight();
+    c.options = s.options;
+    c.layerHasKey = m_layerHasKey;
+    return c;
+}
+
 // Steps of a paint on the surface: the disc (rendered when stale), the reticle and the line,
-// with the disc's elliptic clip on clipDc.
+// with the disc's elliptic clip on clipDc. A buffered surface that still holds the picture of
+// the same disc, reticle and line is left as it stands.
 void CWOX_ColorWheel::ComposeInto(CDC* surfaceDc, HDC clipDc) {
     ColorWheelState& s = *m_state;
     HDC sdc = surfaceDc->GetSafeHdc();
     RenderBackground(sdc);
-    if (HDC layer = s.wheelLayer.GetLayerDC()) {
-        WOXTransparentBltProc blt = m_layerHasKey ? GetTransparentBltProc() : nullptr;
-        if (blt)
-            blt(sdc, 0, 0, s.width, s.height, layer, 0, 0, s.width, s.height, RGB(255, 0, 255));
-        else
-            BitBlt(sdc, 0, 0, s.width, s.height, layer, 0, 0, SRCCOPY);
+    const ComposedFrom from = CurrentComposition(sdc);
+    const bool standing = s.composed && sdc != clipDc && from.surfaceBitmap && from == m_composedFrom;
+    if (!standing) {
+        if (HDC layer = s.wheelLayer.GetLayerDC()) {
+            WOXTransparentBltProc blt = m_layerHasKey ? GetTransparentBltProc() : nullptr;
+            if (blt)
+                blt(sdc, 0, 0, s.width, s.height, layer, 0, 0, s.width, s.height, RGB(255, 0, 255));
+            else
+                BitBlt(sdc, 0, 0, s.width, s.height, layer, 0, 0, SRCCOPY);
+        }
     }
     s.composed = true;
-    HRGN region = CreateEllipticRgn(0, 0, s.width, s.height);
+    if (!m_discRegion || m_discRegionWidth != s.width || m_discRegionHeight != s.height) {
+        if (m_discRegion)
+            DeleteObject(m_discRegion);
+        m_discRegion = CreateEllipticRgn(0, 0, s.width, s.height);
+        m_discRegionWidth = s.width;
+        m_discRegionHeight = s.height;
+    }
     if (clipDc)
-        SelectClipRgn(clipDc, region);
-    DrawReticleAndLine(sdc);
+        SelectClipRgn(clipDc, m_discRegion);
+    if (!standing)
+        DrawReticleAndLine(sdc);
     SelectClipRgn(sdc, nullptr);
-    DeleteObject(region);
+    m_composedFrom = from;
 }
 
 void CWOX_ColorWheel::OnPaint() {

@@ -181,10 +181,31 @@ private:
     int ReticleWidth() const;
     int ReticleHeight() const;
 
+    // What the surface's picture was composed from; a paint finding the same (and the picture
+    // still marked composed) shows the surface as it stands.
+    struct ComposedFrom {
+        HGDIOBJ surfaceBitmap = nullptr;
+        HDC layer = nullptr;
+        int32_t width = 0, height = 0;
+        float markerX = 0.f, markerY = 0.f;
+        COLORREF lineColor = 0;
+        int32_t reticleOffset = 0;
+        const void* reticleBits = nullptr;
+        int reticleWidth = 0, reticleHeight = 0;
+        uint32_t options = 0;
+        bool layerHasKey = false;
+        bool operator==(const ComposedFrom&) const = default;
+    };
+    ComposedFrom CurrentComposition(HDC surfaceDc) const;
+
     ColorWheelState* m_state;
     // Whether the rendered layer holds the transparent key colour; without it the layer is
     // copied plainly, which shows the same pixels.
     bool m_layerHasKey = true;
+    ComposedFrom m_composedFrom;
+    // The disc's elliptic clip, made once per size.
+    HRGN m_discRegion = nullptr;
+    int32_t m_discRegionWidth = 0, m_discRegionHeight = 0;
 };
 
 // Registers "CWOX_ColorWheel" with the control factory (a class already registered stays).

@@ -18,14 +18,19 @@ int ChannelsOf(const CWOX_DIBBase& dib) {
     return GetDIBChannelBytes(dib.GetBitCount());
 }
 
-// Read access to a bitmap's channels with clamped coordinates.
+// Read access to a bitmap's channels with clamped coordinates (row addresses looked up once).
 struct Sampler {
-    const CWOX_DIBBase& dib;
+    Sampler(const CWOX_DIBBase& dib, int channels, int width, int height)
+        : channels(channels), width(width), height(height), rows(size_t(std::max(height, 0))) {
+        for (int y = 0; y < height; ++y)
+            rows[size_t(y)] = dib.GetRowPointer(y);
+    }
     int channels, width, height;
+    std::vector<const uint8_t*> rows;
     int at(int x, int y, int c) const {
         x = std::clamp(x, 0, width - 1);
         y = std::clamp(y, 0, height - 1);
-        return dib.GetRowPointer(y)[x * channels + c];
+        return rows[size_t(y)][x * channels + c];
     }
 };
 
@@ -113,7 +118,7 @@ bool CWOX_DIBBase::RotateFrom(const CWOX_DIBBase& source, float centreX, float c
     const int channels = ChannelsOf(source);
     if (channels == 0 || ChannelsOf(*this) != channels || &source == this)
         return false;
-    const Sampler s{source, channels, source.GetWidth(), source.GetAbsHeight()};
+    const Sampler s(source, channels, source.GetWidth(), source.GetAbsHeight());
     // Counter-clockwise on screen about the centre (picture coordinates from the top-left): each
     // destination pixel takes the source point that the turn brings onto it.
     const double radians = double(angle) * M_PI / 180.0;

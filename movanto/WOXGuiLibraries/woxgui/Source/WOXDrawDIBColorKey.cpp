@@ -35,13 +35,6 @@ int DrawWhole(const CWOX_DIBBase& dib, HDC dc, int x, int y) {
                          dib.GetAbsHeight(), dib.GetBits(), dib.GetHeader(), DIB_RGB_COLORS, SRCCOPY);
 }
 
-void FillPixel(HDC dc, int x, int y, COLORREF colour) {
-    const RECT cell{x, y, x + 1, y + 1};
-    const COLORREF old = SetBkColor(dc, colour);
-    ExtTextOut(dc, 0, 0, ETO_OPAQUE, &cell, "", 0, nullptr);
-    SetBkColor(dc, old);
-}
-
 // What is drawn before any per-pixel work: nothing without a picture or a DC, other depths than
 // 24 bits whole. Empty when the caller goes on with the 24-bit picture.
 std::optional<int> DrawUnkeyed(const CWOX_DIBBase& dib, HDC dc, int x, int y) {
@@ -117,13 +110,30 @@ int CWOX_DIBBase::DrawPartColorKey(HDC dc, int x, int y, int srcX, int srcY, int
     if (srcX < 0 || srcY < 0 || width < 0 || height < 0 || srcX + width > GetWidth() ||
         srcY + height > GetAbsHeight())
         return 0;
-    // Source rows count from the bottom of the picture, as the DIB draws do.
+    // Source rows count from the bottom of the picture, as the DIB draws do. Each run of pixels
+    // that differ from the key goes as a scan line of its own length.
+    BITMAPINFO line{};
+    line.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    line.bmiHeader.biHeight = 1;
+    line.bmiHeader.biPlanes = 1;
+    line.bmiHeader.biBitCount = 24;
+    line.bmiHeader.biCompression = BI_RGB;
     for (int i = 0; i < height; ++i) {
-        const uint8_t* line = GetRowPointer(GetAbsHeight() - 1 - (srcY + i));
-        for (int column = 0; column < width; ++column) {
-            const Bgr p = PixelAt(line, srcX + column);
-            if (!IsKey(p, key))
-                FillPixel(dc, x + column, y + height - 1 - i, RGB(p.red, p.green, p.blue));
+        const uint8_t* bits = GetRowPointer(GetAbsHeight() - 1 - (srcY + i));
+        const int row = y + height - 1 - i;
+        int column = srcX;
+        const int end = srcX + width;
+        while (column < end) {
+            while (column < end && IsKey(PixelAt(bits, column), key))
+                ++column;
+            const int start = column;
+            while (column < end && !IsKey(PixelAt(bits, column), key))
+                ++column;
+            if (column > start) {
+                line.bmiHeader.biWidth = column - start;
+                SetDIBitsToDevice(dc, x + (start - srcX), row, DWORD(column - start), 1, 0, 0, 0, 1,
+                                  bits + int64_t(start) * 3, &line, DIB_RGB_COLORS);
+            }
         }
     }
     return height;

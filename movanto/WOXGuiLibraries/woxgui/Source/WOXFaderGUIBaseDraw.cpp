@@ -13,6 +13,32 @@
 
 namespace {
 
+// The surface's pixels prepared once per render for every 1:1 copy of that render (nothing in a
+// render changes the surface's clipping, origin or selected bitmap).
+struct PreparedSurface {
+    HDC dc = nullptr;
+    const CWOXDCPixels* pixels = nullptr;
+};
+thread_local PreparedSurface t_prepared;
+
+class PrepareSurface {
+public:
+    explicit PrepareSurface(HDC dc) : m_pixels(dc), m_saved(t_prepared) { t_prepared = {dc, &m_pixels}; }
+    ~PrepareSurface() { t_prepared = m_saved; }
+    PrepareSurface(const PrepareSurface&) = delete;
+    PrepareSurface& operator=(const PrepareSurface&) = delete;
+
+private:
+    CWOXDCPixels m_pixels;
+    PreparedSurface m_saved;
+};
+
+bool CopyPart(HDC dc, const CWOX_DIBBase& b, int x, int y, int w, int h, int sx, int sy, bool keyed = false) {
+    if (t_prepared.pixels && t_prepared.dc == dc)
+        return t_prepared.pixels->Copy(b, x, y, w, h, sx, sy, keyed);
+    return CopyBitmapPartToDC(dc, b, x, y, w, h, sx, sy, keyed);
+}
+
 // A w x h part of the bitmap from (sx, sy), rows counted from the bitmap's top, drawn 1:1 at
 // (x, y); keyed leaves magenta out.
 void Part(HDC dc, const CWOX_DIB& b, int x, int y, int w, int h, int sx, int sy, bool keyed) {
@@ -32,7 +58,7 @@ void Part(HDC dc, const CWOX_DIB& b, int x, int y, int w, int h, int sx, int sy,
     h = bottom - sy;
     if (w <= 0 || h <= 0)
         return;
-    if (CopyBitmapPartToDC(dc, b, x, y, w, h, sx, sy, keyed))
+    if (CopyPart(dc, b, x, y, w, h, sx, sy, keyed))
         return;
     const int fromBottom = b.GetAbsHeight() - sy - h;
     if (keyed)
@@ -75,6 +101,7 @@ void CWOX_FaderGUIBase::Render(IWOXMemoryRC* surface, CWOX_ControlBase* control)
     if (surface->IsTransparent())
         surface->ClearSurface();
     const HDC dc = cdc->GetSafeHdc();
+    const PrepareSurface prepared(dc);
     DrawTrack(dc, client, control, surface);
     const DWORD style = control->GetStyle(), flags = control->GetFlags();
     if ((style & WOXF_FILL_BITMAP) && (flags & WOXCTRL_FLG_ENABLED))
@@ -122,7 +149,7 @@ void CWOX_FaderGUIBase::DrawTrack(HDC dc, const RECT& c, CWOX_ControlBase* contr
                 k.recipes[0]->lastRect = CWOXRect{};
                 DrawByRecipe(*track, surface, c, *k.recipes[0]);
             } else if (track->GetWidth() != w || track->GetAbsHeight() != h ||
-                       !CopyBitmapPartToDC(dc, *track, c.left, c.top, w, h, 0, 0)) {
+                       !CopyPart(dc, *track, c.left, c.top, w, h, 0, 0)) {
                 track->DrawStretched(dc, c.left, c.top, w, h, 0, 0, track->GetWidth(), track->GetAbsHeight(),
                                      SRCCOPY);
             }

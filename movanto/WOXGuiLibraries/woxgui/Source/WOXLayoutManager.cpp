@@ -35,7 +35,27 @@ bool WOXLayoutRule::operator==(const WOXLayoutRule& other) const {
            dwFlags == other.dwFlags && SameRect(rcValues, other.rcValues);
 }
 
+size_t WOXLayoutRuleHash::operator()(const WOXLayoutRule& rule) const {
+    size_t h = std::hash<const void*>()(rule.pControl);
+    const auto mix = [&h](size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+    mix(std::hash<const void*>()(rule.pReference));
+    for (const size_t v : {size_t(rule.nLeftEdge), size_t(rule.nTopEdge), size_t(rule.nRightEdge),
+                           size_t(rule.nBottomEdge), size_t(rule.dwFlags), size_t(uint32_t(rule.rcValues.left)),
+                           size_t(uint32_t(rule.rcValues.top)), size_t(uint32_t(rule.rcValues.right)),
+                           size_t(uint32_t(rule.rcValues.bottom))})
+        mix(v);
+    return h;
+}
+
 CWOXLayoutManager::CWOXLayoutManager(CWnd* pDialog) : m_pDialog(pDialog) {}
+
+void CWOXLayoutManager::CountRule(size_t nSet, const WOXLayoutRule& rule, int delta) {
+    RuleCounts& counts = m_RuleCounts[nSet];
+    auto it = counts.try_emplace(rule, 0).first;
+    it->second += delta;
+    if (it->second <= 0)
+        counts.erase(it);
+}
 
 CWOXLayoutManager::~CWOXLayoutManager() = default;
 
@@ -106,14 +126,15 @@ BOOL CWOXLayoutManager::AddRule(int nSet, CWnd* pReference, CWnd* pControl, UINT
 BOOL CWOXLayoutManager::AddRule(int nSet, const WOXLayoutRule& rule) {
     if (nSet < 0 || nSet > GetLayoutSetCount() || !rule.pControl || !HasValidCodes(rule))
         return FALSE;
-    if (nSet == GetLayoutSetCount())
+    if (nSet == GetLayoutSetCount()) {
         m_Sets.emplace_back();
-    std::vector<Entry>& set = m_Sets[static_cast<size_t>(nSet)];
-    for (const Entry& entry : set) {
-        if (!entry.bCompanion && entry.rule == rule)
-            return TRUE;
+        m_RuleCounts.emplace_back();
     }
+    std::vector<Entry>& set = m_Sets[static_cast<size_t>(nSet)];
+    if (m_RuleCounts[static_cast<size_t>(nSet)].count(rule))
+        return TRUE;
     set.push_back(Entry{rule, false});
+    CountRule(static_cast<size_t>(nSet), rule, 1);
     if (m_bCompanionMode)
         set.push_back(Entry{MakeCompanion(rule), true});
     return TRUE;
@@ -137,8 +158,10 @@ int CWOXLayoutManager::GetRuleCount(int nSet) const {
 }
 
 void CWOXLayoutManager::ClearRules() {
-    if (std::vector<Entry>* set = CurrentSet())
+    if (std::vector<Entry>* set = CurrentSet()) {
         set->clear();
+        m_RuleCounts[static_cast<size_t>(m_nCurrentSet)].clear();
+    }
 }
 
 BOOL CWOXLayoutManager::SetFlags(DWORD dwSet, DWORD dwClear) {
@@ -279,6 +302,8 @@ BOOL CWOXLayoutManager::WriteRule(int nRule, const WOXLayoutRule& rule) {
     if (raw < 0 || !rule.pControl || !HasValidCodes(rule))
         return FALSE;
     const size_t at = static_cast<size_t>(raw);
+    CountRule(static_cast<size_t>(m_nCurrentSet), (*set)[at].rule, -1);
+    CountRule(static_cast<size_t>(m_nCurrentSet), rule, 1);
     (*set)[at].rule = rule;
     if (at + 1 < set->size() && (*set)[at + 1].bCompanion)
         (*set)[at + 1].rule = MakeCompanion(rule);
@@ -290,6 +315,7 @@ BOOL CWOXLayoutManager::RemoveRule(int nRule) {
     const int raw = set ? RawIndex(*set, nRule) : -1;
     if (raw < 0)
         return FALSE;
+    CountRule(static_cast<size_t>(m_nCurrentSet), (*set)[static_cast<size_t>(raw)].rule, -1);
     auto first = set->begin() + raw;
     auto last = first + 1;
     if (last != set->end() && last->bCompanion)
@@ -317,9 +343,13 @@ BOOL CWOXLayoutManager::ExchangeControls(CWnd* pFirst, CWnd* pSecond) {
         else if (slot == pSecond)
             slot = pFirst;
     };
+    RuleCounts& counts = m_RuleCounts[static_cast<size_t>(m_nCurrentSet)];
+    counts.clear();
     for (Entry& entry : *set) {
         swap(entry.rule.pControl);
         swap(entry.rule.pReference);
+        if (!entry.bCompanion)
+            ++counts[entry.rule];
     }
     return TRUE;
 }

@@ -12,8 +12,10 @@
 
 #include "WOXGuiConstants.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CWnd;
@@ -29,6 +31,10 @@ struct WOXLayoutRule {
     RECT rcValues{};   // edge values (offsets) left, top, right, bottom
 
     bool operator==(const WOXLayoutRule& other) const;
+};
+
+struct WOXLayoutRuleHash {
+    size_t operator()(const WOXLayoutRule& rule) const;
 };
 
 class CWOXLayoutManager {
@@ -130,8 +136,14 @@ private:
     static WOXLayoutRule MakeCompanion(const WOXLayoutRule& rule);
     static bool HasValidCodes(const WOXLayoutRule& rule);
 
+    // How often each rule (companions not counted) stands in a set, beside m_Sets, so that an
+    // added rule is checked against the set's others at once.
+    using RuleCounts = std::unordered_map<WOXLayoutRule, int, WOXLayoutRuleHash>;
+    void CountRule(size_t nSet, const WOXLayoutRule& rule, int delta);
+
     CWnd* m_pDialog = nullptr;
     std::vector<std::vector<Entry>> m_Sets;
+    std::vector<RuleCounts> m_RuleCounts;
     int m_nCurrentSet = 0;
     DWORD m_dwFlags = 0;
     BYTE m_nVariant = 0;

@@ -4,7 +4,91 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
+
+#include <immintrin.h>
+
+namespace {
+
+constexpr uint32_t kAlpha = 0xFF000000u;
+
+// One row of count pixels: the source's colour under the destination's alpha byte, pixels of
+// the key colour left out where keyed. The plain forms read each source pixel byte by byte at
+// the row's end, which might end the buffer.
+using CopyRowFn = void (*)(const uint8_t* from, uint32_t* to, int count, uint32_t key);
+
+uint32_t Colour24(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+}
+
+template <int Step, bool Keyed>
+void CopyRowPlain(const uint8_t* from, uint32_t* to, int count, uint32_t key) {
+    for (int i = 0; i < count; ++i, from += Step) {
+        const uint32_t colour = Colour24(from);
+        if (!Keyed || colour != key)
+            to[i] = (to[i] & kAlpha) | colour;
+    }
+}
+
+// Four pixels a step: sixteen source bytes are read for the twelve of four 24-bit pixels, so
+// the wide steps stop while at least six pixels (eighteen bytes) are left in the row; the row's
+// last four pixels are then taken from the sixteen bytes that end it. Steps may overlap: a pixel
+// written twice gets the same value. The destination's bytes are kept where keep has its bits
+// set (the alpha bytes, and whole pixels of the key colour).
+template <int Step, bool Keyed>
+__attribute__((target("sse4.1"), always_inline)) inline void CopyFour(const uint8_t* from, uint32_t* to,
+                                                                      __m128i spread, __m128i keys) {
+    const __m128i alpha = _mm_set1_epi32(int(kAlpha));
+    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i colour = Step == 3 ? _mm_shuffle_epi8(raw, spread) : _mm_andnot_si128(alpha, raw);
+    __m128i keep = alpha;
+    if (Keyed)
+        keep = _mm_or_si128(keep, _mm_cmpeq_epi32(colour, keys));
+    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_blendv_epi8(colour, old, keep));
+}
+
+template <int Step, bool Keyed>
+__attribute__((target("sse4.1"))) void CopyRowWide(const uint8_t* from, uint32_t* to, int count,
+                                                   uint32_t key) {
+    const __m128i keys = _mm_set1_epi32(int(key));
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i spreadEnd = _mm_setr_epi8(4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+    const int reach = Step == 3 ? 6 : 4;
+    if (count < reach) {
+        CopyRowPlain<Step, Keyed>(from, to, count, key);
+        return;
+    }
+    int i = 0;
+    for (; i + 12 + reach <= count; i += 16, from += 16 * Step, to += 16) {
+        CopyFour<Step, Keyed>(from, to, spread, keys);
+        CopyFour<Step, Keyed>(from + 4 * Step, to + 4, spread, keys);
+        CopyFour<Step, Keyed>(from + 8 * Step, to + 8, spread, keys);
+        CopyFour<Step, Keyed>(from + 12 * Step, to + 12, spread, keys);
+    }
+    for (; i + reach <= count; i += 4, from += 4 * Step, to += 4)
+        CopyFour<Step, Keyed>(from, to, spread, keys);
+    if (i < count) {
+        // Up to five 24-bit pixels are left: all but the last four one by one.
+        const int left = count - i;
+        if (left > 4)
+            CopyRowPlain<Step, Keyed>(from, to, left - 4, key);
+        if (Step == 3)
+            CopyFour<Step, Keyed>(from + 3 * left - 16, to + left - 4, spreadEnd, keys);
+        else
+            CopyFour<Step, Keyed>(from + 4 * (left - 4), to + left - 4, spread, keys);
+    }
+}
+
+CopyRowFn PickCopyRow(int step, bool keyed) {
+    static const bool wide = __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3");
+    if (step == 3)
+        return wide ? (keyed ? CopyRowWide<3, true> : CopyRowWide<3, false>)
+                    : (keyed ? CopyRowPlain<3, true> : CopyRowPlain<3, false>);
+    return wide ? (keyed ? CopyRowWide<4, true> : CopyRowWide<4, false>)
+                : (keyed ? CopyRowPlain<4, true> : CopyRowPlain<4, false>);
+}
+
+} // namespace
 
 CWOXDCPixels::CWOXDCPixels(HDC dc) {
     if (!dc)
@@ -52,26 +136,10 @@ bool CWOXDCPixels::Copy(const CWOX_DIBBase& bitmap, int x, int y, int w, int h, 
     const ptrdiff_t fromStep = bh > 1 ? bitmap.GetRowPointer(1) - bitmap.GetRowPointer(0) : 0;
     uint8_t* firstTo = m_bits + size_t(m_topDown ? top : m_height - 1 - top) * m_stride + size_t(left) * 4;
     const ptrdiff_t toStep = m_topDown ? m_stride : -ptrdiff_t(m_stride);
-    for (int row = top; row < bottom; ++row) {
-        const uint8_t* from = firstFrom + (row - top) * fromStep;
-        auto* to = reinterpret_cast<uint32_t*>(firstTo + (row - top) * toStep);
-        if (!keyed) {
-            // Four-byte loads for all but the row's last pixel, which might end the buffer.
-            int i = 0;
-            for (; i + 1 < count; ++i, from += step) {
-                uint32_t colour;
-                std::memcpy(&colour, from, 4);
-                to[i] = (to[i] & 0xFF000000u) | (colour & 0x00FFFFFFu);
-            }
-            to[i] = (to[i] & 0xFF000000u) | uint32_t(from[0]) | (uint32_t(from[1]) << 8) | (uint32_t(from[2]) << 16);
-            continue;
-        }
-        for (int i = 0; i < count; ++i, from += step) {
-            const uint32_t colour = uint32_t(from[0]) | (uint32_t(from[1]) << 8) | (uint32_t(from[2]) << 16);
-            if (colour != keyValue)
-                to[i] = (to[i] & 0xFF000000u) | colour;
-        }
-    }
+    const CopyRowFn copyRow = PickCopyRow(step, keyed);
+    for (int row = top; row < bottom; ++row)
+        copyRow(firstFrom + (row - top) * fromStep,
+                reinterpret_cast<uint32_t*>(firstTo + (row - top) * toStep), count, keyValue);
     return true;
 }
 

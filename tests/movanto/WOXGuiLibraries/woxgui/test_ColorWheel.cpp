@@ -344,3 +344,42 @@ TEST(ColorWheel, TheFactoryMakesItFromADescription) {
 }
 
 } // namespace
+
+// A repaint of an unchanged wheel shows the picture it composed before; a moved reticle, another
+// line colour or another reticle picture are composed anew.
+TEST_F(ColorWheelTest, RepaintsShowEveryChangeOfReticleAndLine) {
+    Make(80, 80, 0, WOXCW_OPT_SET_L_VALUE);
+    const auto paint = [&] { wheel.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); };
+    const auto at = [&](int x, int y) {
+        HDC dc = ::GetDC(wheel.GetSafeHwnd());
+        const COLORREF c = GetPixel(dc, x, y);
+        ::ReleaseDC(wheel.GetSafeHwnd(), dc);
+        return c;
+    };
+    CWOX_DIB disc;
+    ASSERT_TRUE(RenderColorWheelDisc(disc, 80, 80, 1.f, 0.5f, RGB(20, 20, 20)));
+    ASSERT_TRUE(wheel.SetColorPosition(0, 0));
+    paint();
+    EXPECT_EQ(at(37, 37), RGB(0, 0, 255)) << "the reticle at the centre";
+    paint();
+    EXPECT_EQ(at(37, 37), RGB(0, 0, 255)) << "unchanged";
+    ASSERT_TRUE(wheel.SetColorPosition(50, 0));
+    paint();
+    const CPoint moved = Centre();
+    EXPECT_EQ(at(37, 37), PixelOf(disc, 37, 37)) << "the old place shows the disc again";
+    EXPECT_EQ(at(moved.x, moved.y), RGB(0, 0, 255)) << "the reticle at its new place";
+    // The line from the centre towards the reticle takes a new colour.
+    ASSERT_EQ(at(44, 40), RGB(0, 255, 0));
+    ASSERT_TRUE(wheel.SetWheelColor(2, RGB(255, 255, 0)));
+    paint();
+    EXPECT_EQ(at(44, 40), RGB(255, 255, 0));
+    // Another reticle picture.
+    CWOX_DIB red;
+    ASSERT_TRUE(red.CreateBlank(10, 10, 24, 0));
+    red.Fill(RGB(255, 0, 0));
+    ASSERT_TRUE(wheel.LoadReticle(1, &red, nullptr));
+    ASSERT_TRUE(wheel.SetColorPosition(50, 0));
+    paint();
+    const CPoint again = Centre();
+    EXPECT_EQ(at(again.x, again.y), RGB(255, 0, 0));
+}

@@ -132,6 +132,15 @@ TEST_F(DrawDIBTest, DrawPartColorKeyPaintsNonKeyPixelsOfThePart) {
     EXPECT_EQ(s.At(1, 2), RowColour(3));
     EXPECT_EQ(s.At(2, 1), RGB(1, 1, 1));
     EXPECT_EQ(s.At(1, 3), RGB(1, 1, 1));
+    EXPECT_EQ(s.At(3, 1), RowColour(2)) << "the run after the key";
+    EXPECT_EQ(s.At(4, 2), RowColour(3));
+    EXPECT_EQ(s.At(5, 1), RGB(1, 1, 1));
+    // A part that starts right of the picture's left edge.
+    s.Fill(RGB(1, 1, 1));
+    EXPECT_EQ(dib.DrawPartColorKey(s.dc(), 0, 0, 2, 3, 2, 1, RGB(0, 255, 0)), 1);
+    EXPECT_EQ(s.At(0, 0), RowColour(0));
+    EXPECT_EQ(s.At(1, 0), RowColour(0));
+    EXPECT_EQ(s.At(2, 0), RGB(1, 1, 1));
     s.Fill(RGB(1, 1, 1));
     EXPECT_EQ(dib.DrawPartColorKey(s.dc(), 0, 0, 1, 3, 3, 2, RGB(0, 255, 0)), 0); // past the picture
     EXPECT_EQ(dib.DrawPartColorKey(s.dc(), 0, 0, -1, 0, 2, 2, RGB(0, 255, 0)), 0);

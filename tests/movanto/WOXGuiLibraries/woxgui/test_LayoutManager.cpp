@@ -410,3 +410,30 @@ TEST_F(LayoutManagerTest, RuleTextsReadBackAsTheSameRules) {
 }
 
 } // namespace
+
+// Whether a rule counts as already there follows every edit of the set: written over, removed,
+// cleared, controls exchanged.
+TEST_F(LayoutManagerTest, DuplicatesFollowTheEditsOfTheSet) {
+    CWOXLayoutManager manager(&dialog);
+    CWnd *a = &controls[0], *b = &controls[1];
+    const auto add = [&](CWnd* control, int value) {
+        EXPECT_TRUE(manager.AddRule(0, nullptr, control, WOXGUI_LEFT, 0, 0, 0, 0, value, 0, 0, 0));
+        return manager.GetRuleCount(0);
+    };
+    EXPECT_EQ(add(a, 1), 1);
+    EXPECT_EQ(add(b, 2), 2);
+    EXPECT_EQ(add(a, 1), 2) << "already there";
+    WOXLayoutRule written{};
+    ASSERT_TRUE(manager.ReadRule(0, 0, written));
+    written.rcValues.left = 7;
+    ASSERT_TRUE(manager.WriteRule(0, written));
+    EXPECT_EQ(add(a, 7), 2) << "the written rule is there";
+    EXPECT_EQ(add(a, 1), 3) << "the overwritten one is gone";
+    ASSERT_TRUE(manager.RemoveRule(2));
+    EXPECT_EQ(add(a, 1), 3) << "removed, so added again";
+    ASSERT_TRUE(manager.ExchangeControls(a, b));
+    EXPECT_EQ(add(b, 7), 3) << "the rule of a now places b";
+    EXPECT_EQ(add(a, 7), 4) << "and no longer a";
+    manager.ClearRules();
+    EXPECT_EQ(add(b, 7), 1) << "cleared, so added again";
+}

@@ -1,0 +1,89 @@
+// The raster's row kernels through the calls that use them: solid fills of every run length and
+// start (the aligned wide stores, their heads and tails) and 24-bit DIB rows of every width and
+// start widened into a 32-bit DIB section, each against the pixel rule written out here.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 56, kH = 2;
+
+struct Section {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    uint32_t* bits = nullptr;
+    Section() {
+        BITMAPINFO bi{};
+        bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), kW, -kH, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* p = nullptr;
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+        old = SelectObject(dc, bitmap);
+        bits = static_cast<uint32_t*>(p);
+    }
+    ~Section() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    void Scribble() {
+        for (int i = 0; i < kW * kH; ++i)
+            bits[i] = 0xA5000000u | uint32_t(i * 7919);
+    }
+};
+
+} // namespace
+
+TEST(GdiPixelRows, SolidFillsOfEveryLengthAndStart) {
+    Section s;
+    ASSERT_NE(s.bits, nullptr);
+    HBRUSH brush = CreateSolidBrush(RGB(12, 34, 56));
+    const uint32_t pixel = 0x000C2238u; // fills write the colour with a zero alpha byte
+    for (int left = 0; left < 5; ++left)
+        for (int width = 0; left + width <= kW; ++width) {
+            s.Scribble();
+            std::vector<uint32_t> before(s.bits, s.bits + kW * kH);
+            const RECT r{left, 1, left + width, 2};
+            ASSERT_TRUE(FillRect(s.dc, &r, brush));
+            for (int i = 0; i < kW * kH; ++i) {
+                const bool inside = i / kW == 1 && i % kW >= left && i % kW < left + width;
+                ASSERT_EQ(s.bits[i], inside ? pixel : before[size_t(i)]) << "start " << left << ", width " << width
+                                                                          << ", pixel " << i;
+            }
+        }
+    DeleteObject(brush);
+}
+
+TEST(GdiPixelRows, TwentyFourBitRowsOfEveryWidthAndStart) {
+    Section s;
+    ASSERT_NE(s.bits, nullptr);
+    // One bottom-up 24-bit row of kW pixels (stride rounded to four bytes).
+    std::vector<uint8_t> row((kW * 3 + 3) & ~3);
+    for (size_t i = 0; i < row.size(); ++i)
+        row[i] = uint8_t(i * 37 + 11);
+    BITMAPINFO line{};
+    line.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), kW, 1, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    for (int start = 0; start < 4; ++start)
+        for (int width = 1; start + width <= kW; ++width) {
+            s.Scribble();
+            std::vector<uint32_t> before(s.bits, s.bits + kW * kH);
+            line.bmiHeader.biWidth = start + width; // the whole row is read, so its width varies too
+            ASSERT_EQ(SetDIBitsToDevice(s.dc, 0, 0, DWORD(width), 1, start, 0, 0, 1, row.data(), &line,
+                                        DIB_RGB_COLORS),
+                      1);
+            for (int i = 0; i < kW * kH; ++i) {
+                uint32_t want = before[size_t(i)];
+                if (i < width) {
+                    const uint8_t* p = row.data() + 3 * (start + i);
+                    want = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+                }
+                ASSERT_EQ(s.bits[i], want) << "start " << start << ", width " << width << ", pixel " << i;
+            }
+        }
+}
