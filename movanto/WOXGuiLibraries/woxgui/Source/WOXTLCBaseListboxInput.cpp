@@ -22,10 +22,6 @@ bool KeyDown(int key) {
     return (::GetKeyState(key) & 0x8000) != 0;
 }
 
-int W(const RECT& r) {
-    return r.right - r.left;
-}
-
 } // namespace
 
 // ---- helpers ------------------------------------------------------------------------------------

@@ -48,8 +48,10 @@ long ParseNumber(const char*& p, const char* end) {
     return negative ? -value : value;
 }
 
+} // namespace
+
 // Up to four numbers separated by ","; missing ones are 0.
-void ParseColourValue(const char* text, long out[4]) {
+void ParseTLCViewColourNumbers(const char* text, long out[4]) {
     const char* p = text;
     const char* end = text + std::strlen(text);
     for (int i = 0; i < 4; ++i) {
@@ -63,6 +65,8 @@ void ParseColourValue(const char* text, long out[4]) {
         p = comma ? comma + 1 : nullptr;
     }
 }
+
+namespace {
 
 COLORREF MakeColour(const long v[4], bool withAlpha) {
     COLORREF c = RGB(v[0] & 0xFF, v[1] & 0xFF, v[2] & 0xFF);
@@ -119,6 +123,46 @@ TLCViewControlFactory SetTLCViewControlFactory(TLCViewControlFactory factory) {
     TLCViewControlFactory previous = g_factory;
     g_factory = factory ? factory : &DefaultControlFactory;
     return previous;
+}
+
+COLORREF ParseTLCViewColour(const char* text, bool withAlpha) {
+    long v[4];
+    ParseTLCViewColourNumbers(text ? text : "", v);
+    return MakeColour(v, withAlpha);
+}
+
+std::vector<TLCViewColumn> ParseTLCColumnLists(const char* idList, const char* widthList, const char* titleList) {
+    std::vector<TLCViewColumn> columns;
+    const char* ids = idList ? idList : "";
+    const char* widths = widthList ? widthList : "";
+    const char* titles = titleList && *titleList ? titleList + 1 : "";
+    bool idsEnd = false, widthsEnd = false, titlesEnd = false;
+    auto next = [](const char*& p, const char* separator, bool& ended) {
+        std::string entry;
+        const char* at = std::strstr(p, separator);
+        if (!at) {
+            entry = p;
+            p += std::strlen(p);
+            ended = true;
+        } else {
+            entry.assign(p, static_cast<size_t>(at - p));
+            p = at + std::strlen(separator);
+        }
+        return entry;
+    };
+    // The walk stops when any list ends; a missing separator makes the rest the last entry.
+    while (!idsEnd && !widthsEnd && !titlesEnd && *ids && *widths && *titles) {
+        TLCViewColumn column;
+        column.id = std::atoi(next(ids, ",", idsEnd).c_str());
+        column.width = std::atoi(next(widths, ",", widthsEnd).c_str());
+        column.title = next(titles, "\",\"", titlesEnd);
+        if (titlesEnd && !column.title.empty() && column.title.back() == '"')
+            column.title.pop_back();
+        if (column.title.size() > 255)
+            column.title.resize(255);
+        columns.push_back(std::move(column));
+    }
+    return columns;
 }
 
 int TLCViewColourIndex(UINT bit) {
@@ -189,7 +233,7 @@ void CWOX_WOXTLCView::ReadSkinColours(const char* section, const char* file) {
         if (::GetPrivateProfileStringA(section, key, "", value, sizeof value, file) == 0 || !value[0])
             return;
         long v[4];
-        ParseColourValue(value, v);
+        ParseTLCViewColourNumbers(value, v);
         *target = MakeColour(v, alpha);
     };
     read("TextCol", &m_colours[0], false);
@@ -609,39 +653,15 @@ BOOL CWOX_WOXTLCView::RestoreColumns() {
     while (m_header->GetItemCount() > 0)
         if (!m_header->DeleteItem(0))
             break;
-    // The three lists are walked in step; a missing separator makes the rest the last entry.
-    const char* ids = m_columnIds.c_str();
-    const char* widths = m_columnWidths.c_str();
-    const char* titles = m_columnTitles.empty() ? "" : m_columnTitles.c_str() + 1;
-    bool idsEnd = false, widthsEnd = false, titlesEnd = false;
-    auto next = [](const char*& p, const char* separator, bool& ended) {
-        std::string entry;
-        const char* at = std::strstr(p, separator);
-        if (!at) {
-            entry = p;
-            p += std::strlen(p);
-            ended = true;
-        } else {
-            entry.assign(p, static_cast<size_t>(at - p));
-            p = at + std::strlen(separator);
-        }
-        return entry;
-    };
     int position = 0;
-    while (!idsEnd && !widthsEnd && !titlesEnd && *ids && *widths && *titles) {
-        const std::string id = next(ids, ",", idsEnd);
-        const std::string width = next(widths, ",", widthsEnd);
-        std::string title = next(titles, "\",\"", titlesEnd);
-        if (titlesEnd && !title.empty() && title.back() == '"')
-            title.pop_back();
-        if (title.size() > 255)
-            title.resize(255);
+    for (const TLCViewColumn& column : ParseTLCColumnLists(m_columnIds.c_str(), m_columnWidths.c_str(),
+                                                           m_columnTitles.c_str())) {
         HDITEMA item{};
         item.mask = HDI_WIDTH | HDI_TEXT | HDI_LPARAM | HDI_FORMAT;
-        item.cxy = std::atoi(width.c_str());
-        item.pszText = const_cast<char*>(title.c_str());
-        item.cchTextMax = static_cast<int>(title.size());
-        item.lParam = std::atoi(id.c_str());
+        item.cxy = column.width;
+        item.pszText = const_cast<char*>(column.title.c_str());
+        item.cchTextMax = static_cast<int>(column.title.size());
+        item.lParam = column.id;
         item.fmt = HDF_LEFT | HDF_STRING;
         if (m_header->InsertItem(position, &item) < 0)
             break;

@@ -319,5 +319,20 @@ protected:
     bool m_dirtyTracking = false;
 };
 
+// One entry of the three column lists.
+struct TLCViewColumn {
+    int id = 0;
+    int width = 0;
+    std::string title; // at most 255 characters
+};
+// Reads the parallel lists: ids and widths as decimal numbers separated by ",", titles each in
+// double quotes separated by "," between closing and opening quote. The walk stops at the end of
+// the shortest list; without a further separator the rest of a list is its last entry.
+std::vector<TLCViewColumn> ParseTLCColumnLists(const char* ids, const char* widths, const char* titles);
+// A skin colour value: up to four decimal numbers separated by "," (red, green, blue, alpha),
+// missing ones 0; with alpha its low byte goes into the top byte, 0 meaning 255.
+COLORREF ParseTLCViewColour(const char* text, bool withAlpha);
+void ParseTLCViewColourNumbers(const char* text, long out[4]);
+
 // The index of a colour mask bit in the table (bits in table order 0x1 ... 0x2000); -1 for none.
 int TLCViewColourIndex(UINT bit);
