@@ -132,6 +132,8 @@ void CWOXTreeListCtrl::DeleteSubtree(TreeElement* element) {
 }
 
 void CWOXTreeListCtrl::AfterRemoval(bool notify) {
+    ++m_removals; // painting and input stop using the elements they held
+    m_hoverElement = nullptr;
     m_firstVisible = m_partlyVisible = m_lastVisible = nullptr;
     m_pressedElement = nullptr;
     m_dropTarget = nullptr;
