@@ -79,30 +79,9 @@ COLORREF MakeColour(const long v[4], bool withAlpha) {
     return c;
 }
 
-// An icon of one image of a list: its pixels with its mask (no mask: opaque).
+// An icon of one image of a list (its mask, or black for lists of 24-bit colour).
 HICON IconFromImageList(HIMAGELIST list, int index) {
-    int w = 0, h = 0;
-    if (!list || !ImageList_GetIconSize(list, &w, &h) || w <= 0 || h <= 0)
-        return nullptr;
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP colour = ::CreateCompatibleBitmap(screen, w, h);
-    HBITMAP mask = ::CreateCompatibleBitmap(screen, w, h);
-    ::ReleaseDC(nullptr, screen);
-    HGDIOBJ old = ::SelectObject(dc, mask);
-    RECT all{0, 0, w, h};
-    ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
-    ImageList_Draw(list, index, dc, 0, 0, ILD_MASK);
-    ::SelectObject(dc, colour);
-    ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
-    ImageList_Draw(list, index, dc, 0, 0, ILD_TRANSPARENT);
-    ::SelectObject(dc, old);
-    ::DeleteDC(dc);
-    ICONINFO info{TRUE, 0, 0, mask, colour};
-    HICON icon = ::CreateIconIndirect(&info);
-    ::DeleteObject(colour);
-    ::DeleteObject(mask);
-    return icon;
+    return list ? ImageList_GetIcon(list, index, ILD_NORMAL) : nullptr;
 }
 
 void DestroyIconSafe(HICON& icon) {

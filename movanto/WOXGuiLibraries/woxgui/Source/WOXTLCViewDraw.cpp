@@ -281,12 +281,9 @@ void CWOX_WOXTLCView::DrawRowItem(HDC dc, const RECT& rect, UINT state, CWOX_WOX
     TreeElement* element = item->GetElement();
     BeginDirty();
     RECT r = rect;
-    if (m_control) {
-        RECT area{};
-        // The item area's right edge in control coordinates.
-        r.right = std::max<LONG>(r.left, m_itemAreaRelative.right - m_itemAreaRelative.left);
-        (void)area;
-    }
+    // The item area's right edge in control coordinates.
+    if (m_control)
+        r.right = std::max<LONG>(r.left, m_itemAreaRelative.right);
     const LONG wholeRight = W(m_whole);
     const UINT elementState = m_control && element ? m_control->GetItemState(element) : 0;
     const bool selected = (state & 0x2) != 0;
