@@ -137,3 +137,4 @@ void BM_PageDownAndPaint(benchmark::State& state) {
 
 BENCHMARK(BM_SortItems)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_PageDownAndPaint)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_MAIN();

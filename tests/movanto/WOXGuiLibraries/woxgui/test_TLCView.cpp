@@ -6,6 +6,9 @@
 #include "WOXTLCView.h"
 #include "WOXTLCViewItem.h"
 #include "WOXTreeListCtrl.h"
+#include "WOXTreeListTemplate.h"
+
+#include <win32/present.h>
 
 #include "TestSupport.h"
 
@@ -803,4 +806,89 @@ TEST_F(ListboxTest, ColumnMenuAddsAndRemovesColumnsButNotTheFirstTwo) {
     menuBox.OnColumnMenuCommand(1027); // position 2: removed
     EXPECT_EQ(HeaderDump(v->GetHeader()), "0|1|\n1|280|Name\n");
     menuBox.DestroyWindow();
+}
+
+// The rows as painted: the owner window captured headless and read by PIL and numpy. Dotted tree
+// lines sit on every second pixel (odd y) at indent/2 left of the row's indentation, and the
+// inactive selection band with alpha 128 equals numpy's blend of the band colour over the
+// background within one level.
+TEST_F(ListboxTest, PaintedRowsMatchNumpysLinesAndBlend) {
+    const std::string python = testsupport::SystemPython();
+    if (python.empty())
+        GTEST_SKIP() << "python3 is not installed";
+    testsupport::ScopedTempDir dir;
+    BuildTree();
+    WOXTLCViewTemplate look;
+    look.dwMask = WOXTLC_MASK_STYLE;
+    look.dwStyleToAdd = TLS_LINES;
+    ASSERT_EQ(view->ApplyTemplate(&look), 0);
+    view->SetViewMode(0);
+    const COLORREF background = RGB(20, 40, 60), line = RGB(250, 200, 10), band = RGB(200, 100, 0) | (128u << 24);
+    view->SetColours(TLCV_COL_BKG, background);
+    view->SetColours(TLCV_COL_LINE, line);
+    view->SetColours(TLCV_COL_SELPASSIVE, band);
+    view->SetActive(FALSE);
+    view->SelectItem(Find("a2"), TRUE, FALSE);
+    ::RedrawWindow(owner.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RECT window{};
+    control->GetWindowRect(&window);
+    std::ostringstream rowsOut;
+    for (const char* name : {"a1", "a1x", "a1y", "a2"}) {
+        RECT r{};
+        ASSERT_TRUE(view->GetItemRect(Find(name), &r));
+        ::OffsetRect(&r, window.left, window.top);
+        // Rows are painted from the item area's left edge; the element's rectangle is indented.
+        RECT area{};
+        view->GetItemAreaRect(&area);
+        r.left = window.left + area.left;
+        int level = 0;
+        for (CWOX_WOXTLCViewItem* p = view->GetParentItem(Find(name)); p; p = view->GetParentItem(p))
+            ++level;
+        rowsOut << name << ' ' << r.left << ' ' << r.top << ' ' << r.right << ' ' << r.bottom << ' ' << level << ' '
+                << (view->GetNextSiblingItem(Find(name)) ? 1 : 0) << '\n';
+    }
+    testsupport::WriteFileText(dir.file("rows.txt"), rowsOut.str());
+    const std::string capture = dir.file("rows.png");
+    ASSERT_TRUE(win32::CaptureWindow(owner.m_hWnd, capture));
+    const std::string script = R"PY(
+import sys
+import numpy as np
+from PIL import Image
+img = np.asarray(Image.open(sys.argv[1]).convert('RGB')).astype(int)
+line = np.array([250, 200, 10]); bg = np.array([20, 40, 60]); band = np.array([200, 100, 0]); a = 128
+indent = 15
+for row in open(sys.argv[2]).read().split('\n'):
+    if not row: continue
+    name, l, t, r, b, level, nxt = row.split(); l, t, r, b, level, nxt = map(int, (l, t, r, b, level, nxt))
+    e = l + level * indent
+    for k in range(level):
+        x = e - indent // 2 - k * indent
+        if k == 0 and not nxt:
+            bottom = (t + b) // 2
+        elif k == 0:
+            bottom = b - 1
+        else:
+            continue  # ancestors' lines depend on their siblings
+        for y in range(t, bottom + 1):
+            if y == (t + b) // 2:
+                continue  # the horizontal connector crosses here
+            on = (img[y, x] == line).all()
+            if (y % 2 == 1) != on:
+                print('%s: pixel (%d, %d) is %s' % (name, x, y, img[y, x])); sys.exit(1)
+    # The connector: every second pixel from e - indent/2 to e on the middle row.
+    y = (t + b) // 2
+    for x in range(e - indent // 2, e + 1):
+        if ((x - (e - indent // 2)) % 2 == 0) != (img[y, x] == line).all():
+            print('%s: connector (%d, %d) is %s' % (name, x, y, img[y, x])); sys.exit(1)
+    if name == 'a2':
+        want = (bg * (255 - a) + band * a) / 255.0
+        got = img[t + 1, r - 3]
+        if np.abs(got - want).max() > 1:
+            print('band', got, want); sys.exit(1)
+print('ok')
+)PY";
+    testsupport::WriteFileText(dir.file("rows.py"), script);
+    std::string out;
+    EXPECT_EQ(testsupport::RunCommand(python + " " + dir.file("rows.py") + " " + capture + " " + dir.file("rows.txt") + " 2>&1", &out), 0)
+        << out << rowsOut.str();
 }
