@@ -123,7 +123,8 @@ BOOL CWOX_WOXTLCView::InsertItemAt(CWOX_WOXTLCViewItem* item, CWOX_WOXTLCViewIte
     if (!placed)
         return FALSE;
     item->SetElement(placed);
-    RedrawItem(item);
+    // A new row moves every row behind it: the control is repainted (and laid out when shown).
+    Redraw();
     return TRUE;
 }
 
@@ -136,7 +137,8 @@ BOOL CWOX_WOXTLCView::AddItem(CWOX_WOXTLCViewItem* item) {
     if (!placed)
         return FALSE;
     item->SetElement(placed);
-    RedrawItem(item);
+    // A new row moves every row behind it: the control is repainted (and laid out when shown).
+    Redraw();
     return TRUE;
 }
 
