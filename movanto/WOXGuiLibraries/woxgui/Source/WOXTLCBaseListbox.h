@@ -16,6 +16,7 @@
 #include <afxmenu.h>
 #include <afxwin.h>
 
+#include <string>
 #include <vector>
 
 class CWOX_WOXTLCBaseListbox;
@@ -278,4 +279,5 @@ protected:
     int m_dragging = 0;
     CWnd* m_owner = nullptr;
     bool m_inDispatch = false;
+    std::string m_compareA, m_compareB;
 };

@@ -504,12 +504,17 @@ void CWOX_WOXTLCBaseListbox::SetItemChecked(CWOX_WOXTLCViewItem* item, BOOL chec
 // ---- sorting ------------------------------------------------------------------------------------
 
 int CWOX_WOXTLCBaseListbox::CompareItems(CWOX_WOXTLCViewItem* a, CWOX_WOXTLCViewItem* b, int, BOOL) {
-    std::string ta, tb;
+    // The two buffers keep their memory from one comparison to the next.
+    m_compareA.clear();
+    m_compareB.clear();
     if (a)
-        a->GetText(&ta);
+        a->GetText(&m_compareA);
     if (b)
-        b->GetText(&tb);
-    return ::CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, ta.c_str(), -1, tb.c_str(), -1) - CSTR_EQUAL;
+        b->GetText(&m_compareB);
+    return ::CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, m_compareA.c_str(),
+                            static_cast<int>(m_compareA.size()), m_compareB.c_str(),
+                            static_cast<int>(m_compareB.size())) -
+           CSTR_EQUAL;
 }
 
 void CWOX_WOXTLCBaseListbox::SortByColumn(int column, BOOL descending) {
@@ -576,7 +581,7 @@ void CWOX_WOXTLCBaseListbox::SortLevel(TreeElement* parentElement) {
     // Texts once, then the platform's comparison (derived lists compare through CompareItems).
     const int column = m_sortColumn;
     const BOOL descending = m_sortDescending;
-    std::stable_sort(items.begin(), items.end(), [&](CWOX_WOXTLCViewItem* a, CWOX_WOXTLCViewItem* b) {
+    std::sort(items.begin(), items.end(), [&](CWOX_WOXTLCViewItem* a, CWOX_WOXTLCViewItem* b) {
         const int c = CompareItems(a, b, column, descending);
         return descending ? c > 0 : c < 0;
     });
