@@ -272,6 +272,8 @@ public:
     // Selects every element between the two ends in display order.
     void SelectRange(TreeElement* from, TreeElement* to);
     void RebuildSelectionList();
+    // Sets the selection bit, keeping the list of known selected elements.
+    void MarkSelected(TreeElement* element);
     const tagsTLCNItemsData& GetSelectionList() const { return m_selectionList; }
     int CountRows(TreeElement* start, TreeElement* stop);
     int GetDisplayIndex(TreeElement* start, TreeElement* element);
@@ -483,6 +485,10 @@ private:
     // Counts removals and deletions: code that sends notifications while holding elements
     // checks it before touching them again.
     uint32_t m_removals = 0;
+    // While valid, every selected element is in this list (some may have lost the bit since):
+    // clearing the selection and listing a single one need no walk of the tree.
+    std::vector<TreeElement*> m_knownSelected;
+    bool m_knownSelectedValid = false;
 
     // ---- input ----
     void ClickSelection(TreeElement* element, UINT keyFlags, int action, bool mouseDown, bool wasSelected);

@@ -311,7 +311,7 @@ void CWOXTreeListCtrl::ClickSelection(TreeElement* element, UINT keyFlags, int a
         clearAll();
     if (!mouseDown) {
         if (wasSelected)
-            element->state |= TLIS_SELECTED;
+            MarkSelected(element);
         changed();
         return;
     }
@@ -323,7 +323,7 @@ void CWOXTreeListCtrl::ClickSelection(TreeElement* element, UINT keyFlags, int a
         }
     }
     if (!wasSelected)
-        element->state |= TLIS_SELECTED;
+        MarkSelected(element);
     else if ((keyFlags & MK_CONTROL) || (m_style & TLS_TOGGLESELECT))
         element->state &= ~TLIS_SELECTED;
     changed();
@@ -461,6 +461,7 @@ void CWOXTreeListCtrl::ExtendRubberBand(POINT point) {
     if (band.top > band.bottom)
         std::swap(band.top, band.bottom);
     bool changed = false;
+    m_knownSelectedValid = false;
     std::vector<TreeElement*> stack{m_root.get()};
     while (!stack.empty()) {
         TreeElement* e = stack.back();

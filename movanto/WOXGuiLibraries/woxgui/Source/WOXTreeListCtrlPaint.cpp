@@ -236,17 +236,13 @@ std::string CWOXTreeListCtrl::WrapLabel(HDC dc, const RECT& rect, const char* te
             end = all.size();
         std::string paragraph = all.substr(start, end - start);
         start = end + 1;
-        if (paragraph.empty() && end == all.size() && !lines.empty())
-            break;
-        // Each paragraph into lines.
+        // Each paragraph into lines; line feeds at a paragraph's start give none.
         size_t pos = 0;
-        bool any = false;
-        while (pos < paragraph.size() || !any) {
+        while (pos < paragraph.size()) {
             while (pos < paragraph.size() && paragraph[pos] == ' ')
                 ++pos;
-            if (pos >= paragraph.size() && any)
+            if (pos >= paragraph.size())
                 break;
-            any = true;
             std::string line = paragraph.substr(pos);
             while (measure(line) > width) {
                 const size_t space = line.rfind(' ');
