@@ -569,6 +569,11 @@ void CWOX_WOXTLCBaseListbox::NotifyItemsRemoved(tagsTLCNItemsData* list) {
     HandleItemsRemoved(list);
     m_hoverItem = nullptr;
     m_dragHoverItem = nullptr;
+    // Elements the control removed on its own are no longer the view's current one.
+    if (m_attached && list->items)
+        for (int i = 0; i < list->count; ++i)
+            if (list->items[i] && list->items[i] == m_attached->GetCurrentElement())
+                m_attached->SetCurrentItem(nullptr);
 }
 
 LRESULT CWOX_WOXTLCBaseListbox::NotifyItemExpanded(tagsTLCNItemsData* record) {

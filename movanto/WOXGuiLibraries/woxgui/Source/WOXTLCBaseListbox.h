@@ -280,4 +280,11 @@ protected:
     CWnd* m_owner = nullptr;
     bool m_inDispatch = false;
     std::string m_compareA, m_compareB;
+    // The texts of the pair being compared while a level is sorted (read once per item).
+    struct SortHint {
+        CWOX_WOXTLCViewItem* itemA = nullptr;
+        CWOX_WOXTLCViewItem* itemB = nullptr;
+        const std::string* a = nullptr;
+        const std::string* b = nullptr;
+    } m_sortHint;
 };

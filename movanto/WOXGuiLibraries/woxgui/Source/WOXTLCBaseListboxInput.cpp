@@ -504,16 +504,24 @@ void CWOX_WOXTLCBaseListbox::SetItemChecked(CWOX_WOXTLCViewItem* item, BOOL chec
 // ---- sorting ------------------------------------------------------------------------------------
 
 int CWOX_WOXTLCBaseListbox::CompareItems(CWOX_WOXTLCViewItem* a, CWOX_WOXTLCViewItem* b, int, BOOL) {
-    // The two buffers keep their memory from one comparison to the next.
-    m_compareA.clear();
-    m_compareB.clear();
-    if (a)
-        a->GetText(&m_compareA);
-    if (b)
-        b->GetText(&m_compareB);
-    return ::CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, m_compareA.c_str(),
-                            static_cast<int>(m_compareA.size()), m_compareB.c_str(),
-                            static_cast<int>(m_compareB.size())) -
+    // While a level is sorted its texts are read once; the pair being compared is named here.
+    const std::string* ta = nullptr;
+    const std::string* tb = nullptr;
+    if (m_sortHint.a && a == m_sortHint.itemA && b == m_sortHint.itemB) {
+        ta = m_sortHint.a;
+        tb = m_sortHint.b;
+    } else {
+        m_compareA.clear();
+        m_compareB.clear();
+        if (a)
+            a->GetText(&m_compareA);
+        if (b)
+            b->GetText(&m_compareB);
+        ta = &m_compareA;
+        tb = &m_compareB;
+    }
+    return ::CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, ta->c_str(), static_cast<int>(ta->size()),
+                            tb->c_str(), static_cast<int>(tb->size())) -
            CSTR_EQUAL;
 }
 
@@ -578,13 +586,25 @@ void CWOX_WOXTLCBaseListbox::SortLevel(TreeElement* parentElement) {
     }
     if (items.size() < 2)
         return;
-    // Texts once, then the platform's comparison (derived lists compare through CompareItems).
+    struct Entry {
+        CWOX_WOXTLCViewItem* item;
+        std::string text;
+    };
+    std::vector<Entry> entries(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        entries[i].item = items[i];
+        items[i]->GetText(&entries[i].text);
+    }
     const int column = m_sortColumn;
     const BOOL descending = m_sortDescending;
-    std::sort(items.begin(), items.end(), [&](CWOX_WOXTLCViewItem* a, CWOX_WOXTLCViewItem* b) {
-        const int c = CompareItems(a, b, column, descending);
+    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        m_sortHint = SortHint{a.item, b.item, &a.text, &b.text};
+        const int c = CompareItems(a.item, b.item, column, descending);
         return descending ? c > 0 : c < 0;
     });
+    m_sortHint = SortHint{};
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i] = entries[i].item;
     TreeElement* parent = parentElement ? parentElement : TLI_ROOT;
     for (CWOX_WOXTLCViewItem* item : items)
         control->RemoveItemQuiet(item->GetElement());
@@ -602,7 +622,8 @@ void CWOX_WOXTLCBaseListbox::SortItems(CWOX_WOXTLCViewItem* parent) {
         m_sortPending = 0;
     }
     if (m_attached->GetItemCount() > 1) {
-        CWOX_WOXTLCViewItem* current = m_attached->GetCurrentItem();
+        // The stored current element (the view forgets removed ones): no walk for the selection.
+        CWOX_WOXTLCViewItem* current = CWOX_WOXTLCView::ItemOf(m_attached->GetCurrentElement());
         m_attached->SetRedraw(FALSE);
         SortLevel(parent ? parent->GetElement() : nullptr);
         if (current)
