@@ -58,10 +58,13 @@ public:
         if (message == WM_KEYDOWN && wParam >= '0' && wParam <= '8' && box.GetView()) {
             box.GetView()->SetViewMode(static_cast<int>(wParam - '0'));
             std::printf("skindemo: list box mode %d\n", box.GetView()->GetViewMode());
+            std::fflush(stdout);
             return 0;
         }
-        if (message == WM_COMMAND && HIWORD(wParam) != 0)
+        if (message == WM_COMMAND && HIWORD(wParam) != 0) {
             std::printf("skindemo: list box command %u\n", HIWORD(wParam));
+            std::fflush(stdout);
+        }
         if (message == WM_CLOSE) {
             DestroyWindow();
             return 0;
@@ -108,8 +111,15 @@ int RunListboxPage(int mode, const std::string& capturePath, int exitAfter) {
     }
     view->ExpandItem(nullptr, TRUE, TRUE);
     view->SetViewMode(mode);
-    std::printf("skindemo: list box mode %d\n", view->GetViewMode());
     page.UpdateWindow();
+    // Where the rows are on the screen (the item area's top-left corner and the row height).
+    RECT area{}, window{};
+    view->GetItemAreaRect(&area);
+    view->GetControl()->GetWindowRect(&window);
+    std::printf("skindemo: list box rows at %ld %ld height %d\n", static_cast<long>(window.left + area.left),
+                static_cast<long>(window.top + area.top), view->GetControl()->GetItemHeight());
+    std::printf("skindemo: list box mode %d\n", view->GetViewMode());
+    std::fflush(stdout);
     constexpr UINT_PTR kExit = 7490;
     if (exitAfter >= 0)
         page.SetTimer(kExit, static_cast<UINT>(exitAfter), nullptr);
