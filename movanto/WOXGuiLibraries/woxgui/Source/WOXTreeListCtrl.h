@@ -511,6 +511,8 @@ private:
     POINT m_lastPoint{0, 0};
     bool m_buttonHeld = false;
     bool m_draggedOut = false;
+    POINT m_pressPoint{0, 0};
+    bool m_dragStarted = false; // the pointer left the drag threshold around the press point
     bool m_trackingLeave = false;
     bool m_autoScrollAllowed = false;
     int m_wheelRemainder = 0;

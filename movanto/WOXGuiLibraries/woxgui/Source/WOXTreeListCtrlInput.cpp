@@ -137,7 +137,8 @@ void CWOXTreeListCtrl::OnMouseEvent(UINT type, UINT keyFlags, POINT point, int w
     switch (type) {
     case 1:
     case 2: {
-        if (!m_trackingLeave && m_hWnd) {
+        // Asked once until the mouse leaves: a leave does not ask again.
+        if (type == 1 && !m_trackingLeave && m_hWnd) {
             TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
             m_trackingLeave = ::TrackMouseEvent(&track) != FALSE;
         }
@@ -192,6 +193,8 @@ void CWOXTreeListCtrl::OnMouseEvent(UINT type, UINT keyFlags, POINT point, int w
             RebuildSelectionList();
         m_buttonHeld = true;
         m_draggedOut = false;
+        m_dragStarted = false;
+        m_pressPoint = point;
         m_autoScrollAllowed = SelectionHasMovable() || (m_exStyle & TLXS_AUTOSCROLLALWAYS);
         NotifyElement(TLCN_LBUTTONDOWN, element, 0, &point);
         RepaintItemArea();
@@ -352,7 +355,8 @@ bool CWOXTreeListCtrl::ExpandButtonClick(TreeElement* element, POINT content) {
 bool CWOXTreeListCtrl::CheckBoxClick(TreeElement* element, POINT content) {
     if (!(m_style & TLS_CHECKBOXES) || !(element->state & (TLIS_CHECKED | TLIS_UNCHECKED)))
         return false;
-    const int left = element->itemRect.left + ((m_style & TLS_BUTTONS) ? m_buttonWidth : 0);
+    // Where the box is drawn: after the button column, which tree lines take as well.
+    const int left = element->itemRect.left + ((m_style & (TLS_BUTTONS | TLS_LINES)) ? m_buttonWidth : 0);
     const RECT box{left, element->itemRect.top, left + m_buttonWidth, element->itemRect.bottom};
     if (!::PtInRect(&box, content))
         return false;
@@ -542,6 +546,14 @@ void CWOXTreeListCtrl::DrawDropLine(const RECT& line, bool vertical) {
 }
 
 void CWOXTreeListCtrl::DragStep(POINT point, UINT keyFlags) {
+    // A press that stays within the system's drag threshold is a click, not a drag: a move
+    // message at the press point moves nothing.
+    if (!m_dragStarted) {
+        if (std::abs(point.x - m_pressPoint.x) <= ::GetSystemMetrics(SM_CXDRAG) &&
+            std::abs(point.y - m_pressPoint.y) <= ::GetSystemMetrics(SM_CYDRAG))
+            return;
+        m_dragStarted = true;
+    }
     TreeElement* under = HitTest(point.x, point.y, nullptr);
     const bool sameItem = (m_exStyle & TLXS_NOSAMEITEMDRAG) && under && under == m_pressedElement;
     const bool out = !::PtInRect(&m_itemArea, point) || !SelectionHasMovable() ||

@@ -230,6 +230,11 @@ TEST_F(TreeListInputTest, DraggingDropsInFrontOfTheTargetAndOntoItselfMovesNothi
     EXPECT_EQ(Order(), "r1 r2 r0 r3 r4");
     EXPECT_EQ(owner.Count(TLCN_BEGINMOVEITEM), 1);
     EXPECT_EQ(owner.Count(TLCN_ITEMSMOVED), 0);
+    // A move message at the press point is no drag: the upper half of r2 would target r1.
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 50, 23);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 50, 23);
+    Send(WM_LBUTTONUP, 0, 50, 23);
+    EXPECT_EQ(Order(), "r1 r2 r0 r3 r4");
     // Out of the item area: dragged out and dropped outside.
     owner.codes.clear();
     Send(WM_LBUTTONDOWN, MK_LBUTTON, 50, 10);
@@ -392,6 +397,38 @@ TEST_F(TreeListInputTest, HoverNoticeComesOnTheTickThatReachesTheDelay) {
     Send(WM_MOUSEMOVE, 0, 50, 10);
     ASSERT_EQ(owner.hovered.size(), 2u);
     EXPECT_EQ(owner.hovered[1], nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TreeListInputTest, AutoScrollMovesByRowsPerTenPixelsOutside) {
+    Rows(30, TLIS_MOVABLE);
+    owner.SetWindowPos(nullptr, 0, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER); // room above it
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 50, 10);
+    struct Tick {
+        int cursorY; // client coordinates; the area is 0..200
+        int scrolled; // the requested position afterwards
+    };
+    // 25 pixels below: two rows per tick; 5 below: nothing; above by 15: one row back.
+    const Tick ticks[] = {{225, 40}, {225, 80}, {205, 80}, {-15, 60}, {-5, 60}};
+    for (const Tick& t : ticks) {
+        SCOPED_TRACE(t.cursorY);
+        POINT screen{50, t.cursorY};
+        ::ClientToScreen(ctrl->m_hWnd, &screen);
+        if (!::SetCursorPos(screen.x, screen.y))
+            GTEST_SKIP() << "the cursor cannot be placed here";
+        ctrl->SendMessage(WM_TIMER, 1, 0);
+        EXPECT_EQ(ctrl->GetScrollPosition().y, t.scrolled);
+    }
+    Send(WM_LBUTTONUP, 0, 50, 10);
+    // Released: no more scrolling.
+    POINT screen{50, 260};
+    ::ClientToScreen(ctrl->m_hWnd, &screen);
+    ::SetCursorPos(screen.x, screen.y);
+    ctrl->SendMessage(WM_TIMER, 1, 0);
+    EXPECT_EQ(ctrl->GetScrollPosition().y, 60);
 }
 
 } // namespace
