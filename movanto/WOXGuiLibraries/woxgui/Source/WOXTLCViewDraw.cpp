@@ -5,7 +5,7 @@
 
 #include "WOXDIB.h"
 #include "WOXHeadCtrlEx.h"
-#include "WOXMemoryLayer.h"
+#include "WOXAlphaBand.h"
 #include "WOXTLCBaseListbox.h"
 #include "WOXTreeListCtrl.h"
 
@@ -65,25 +65,8 @@ void CWOX_WOXTLCView::DrawFocusFrame(HDC dc, const RECT& r, COLORREF colour) {
 }
 
 void CWOX_WOXTLCView::FillBand(HDC dc, const RECT& rect, COLORREF colour) {
-    if (W(rect) <= 0 || H(rect) <= 0)
-        return;
-    const BYTE alpha = static_cast<BYTE>(colour >> 24);
-    if (alpha != 255 && GetAlphaBlendProc()) {
-        CWOXDCLayer under(dc, rect, true);
-        HBRUSH brush = ::CreateSolidBrush(Rgb(colour));
-        ::FillRect(dc, &rect, brush);
-        ::DeleteObject(brush);
-        CWOXDCLayer band(dc, rect, alpha);
-        if (under.IsReady() && band.IsReady() && under.BlendFrom(band)) {
-            under.BlitTo(dc, &rect);
-            return;
-        }
-        // Without layers the band stays solid.
-        return;
-    }
-    HBRUSH brush = ::CreateSolidBrush(Rgb(colour));
-    ::FillRect(dc, &rect, brush);
-    ::DeleteObject(brush);
+    if (W(rect) > 0 && H(rect) > 0)
+        FillAlphaBand(dc, rect, colour);
 }
 
 void CWOX_WOXTLCView::Unite(const RECT& r) {

@@ -892,3 +892,20 @@ print('ok')
     EXPECT_EQ(testsupport::RunCommand(python + " " + dir.file("rows.py") + " " + capture + " " + dir.file("rows.txt") + " 2>&1", &out), 0)
         << out << rowsOut.str();
 }
+
+// With the header shown the paints come to an end: the header asks its parent to repaint without
+// being invalidated again itself.
+TEST_F(ListboxTest, PaintsWithTheHeaderComeToAnEnd) {
+    BuildTree();
+    view->SetViewMode(2);
+    ::RedrawWindow(owner.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    int paints = 0;
+    MSG msg;
+    while (paints < 500 && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_PAINT)
+            ++paints;
+        ::DispatchMessageA(&msg);
+    }
+    EXPECT_LT(paints, 500);
+    EXPECT_FALSE(::PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+}
