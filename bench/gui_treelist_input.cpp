@@ -32,7 +32,8 @@ void BM_SelectionBands(benchmark::State& state) {
     for (int r = 0; r < kRows; ++r)
         rects.push_back(pixman_rectangle16_t{0, static_cast<int16_t>(r * kRow), kW, kRow});
     // pixman's colours are premultiplied 16-bit components.
-    const pixman_color_t solid{static_cast<uint16_t>(200 * 128 / 255 * 257), static_cast<uint16_t>(90 * 128 / 255 * 257),
+    const pixman_color_t solid{static_cast<uint16_t>(200 * 128 / 255 * 257),
+                               static_cast<uint16_t>(90 * 128 / 255 * 257),
                                static_cast<uint16_t>(40 * 128 / 255 * 257), 128 * 257};
     Report(state,
            TimeInterleaved(
@@ -41,9 +42,7 @@ void BM_SelectionBands(benchmark::State& state) {
                    for (int r = 0; r < kRows; ++r)
                        FillAlphaBand(ours.dc, RECT{0, r * kRow, kW, (r + 1) * kRow}, band);
                },
-               [&] {
-                   pixman_image_fill_rectangles(PIXMAN_OP_OVER, peer.pix, &solid, kRows, rects.data());
-               },
+               [&] { pixman_image_fill_rectangles(PIXMAN_OP_OVER, peer.pix, &solid, kRows, rects.data()); },
                20));
 }
 
@@ -69,8 +68,8 @@ void BM_PlainClick(benchmark::State& state) {
     ctrl->SetStyle(TLS_MULTISELECT);
     ctrl->SetNotifyTarget(WM_USER, nullptr);
     ctrl->SetItemHeight(20);
-    HWND list = ::CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY, 850,
-                                  0, 800, 600, owner.m_hWnd, nullptr, nullptr, nullptr);
+    HWND list = ::CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY,
+                                  850, 0, 800, 600, owner.m_hWnd, nullptr, nullptr, nullptr);
     ::SendMessageA(list, LB_SETITEMHEIGHT, 0, 20);
     for (int i = 0; i < kItems; ++i) {
         const std::string text = "item " + std::to_string(i) + " with a longer label";

@@ -489,6 +489,7 @@ private:
     // clearing the selection and listing a single one need no walk of the tree.
     std::vector<TreeElement*> m_knownSelected;
     bool m_knownSelectedValid = false;
+    uint32_t m_editRemovals = 0; // m_removals when the label editor opened
 
     // ---- input ----
     void ClickSelection(TreeElement* element, UINT keyFlags, int action, bool mouseDown, bool wasSelected);

@@ -172,12 +172,14 @@ void CWOXTreeListCtrl::OnMouseEvent(UINT type, UINT keyFlags, POINT point, int w
         m_pressedElement = element;
         if ((m_style & TLS_RUBBERBAND) && !element && ::PtInRect(&m_itemArea, point)) {
             m_bandActive = true;
-            const LONG cx = point.x - m_itemArea.left + m_applied.x, cy = point.y - m_itemArea.top + m_applied.y;
+            const LONG cx = point.x - m_itemArea.left + m_applied.x,
+                       cy = point.y - m_itemArea.top + m_applied.y;
             m_band = RECT{cx, cy, cx, cy};
             m_bandOnScreen = false;
         }
         if (element) {
-            const POINT content{point.x - m_itemArea.left + m_applied.x, point.y - m_itemArea.top + m_applied.y};
+            const POINT content{point.x - m_itemArea.left + m_applied.x,
+                                point.y - m_itemArea.top + m_applied.y};
             if (ExpandButtonClick(element, content) || CheckBoxClick(element, content)) {
                 m_pressedElement = nullptr;
                 break;
@@ -556,8 +558,8 @@ void CWOXTreeListCtrl::DragStep(POINT point, UINT keyFlags) {
     }
     TreeElement* under = HitTest(point.x, point.y, nullptr);
     const bool sameItem = (m_exStyle & TLXS_NOSAMEITEMDRAG) && under && under == m_pressedElement;
-    const bool out = !::PtInRect(&m_itemArea, point) || !SelectionHasMovable() ||
-                     (keyFlags & (MK_SHIFT | MK_CONTROL));
+    const bool out =
+        !::PtInRect(&m_itemArea, point) || !SelectionHasMovable() || (keyFlags & (MK_SHIFT | MK_CONTROL));
     if (out) {
         if (m_style & TLS_NODRAGOUT)
             return;
@@ -610,7 +612,8 @@ void CWOXTreeListCtrl::DragStep(POINT point, UINT keyFlags) {
         } else {
             m_dropTarget = TLI_FIRST;
             if (movable(m_root->FirstChild()))
-                DrawDropLine(RECT{m_itemArea.left, m_itemArea.top, m_itemArea.right, m_itemArea.top + 2}, false);
+                DrawDropLine(RECT{m_itemArea.left, m_itemArea.top, m_itemArea.right, m_itemArea.top + 2},
+                             false);
             SetDragCursor(false);
         }
         return;
@@ -675,7 +678,8 @@ BOOL CWOXTreeListCtrl::ShowGridDropMarker(int x, int y) {
         TreeElement* target = a + b * n >= 0 ? GetItemAtIndex(nullptr, a + b * n) : nullptr;
         m_dropTarget = target;
         if (target && (target->state & TLIS_MOVABLE)) {
-            start = POINT{a * cell + m_itemArea.left - m_requested.x, b * row + m_itemArea.top - m_requested.y};
+            start =
+                POINT{a * cell + m_itemArea.left - m_requested.x, b * row + m_itemArea.top - m_requested.y};
             found = true;
         }
     }
@@ -732,7 +736,8 @@ bool CWOXTreeListCtrl::Drop(POINT point) {
     if (!target || m_selectionList.count <= 0)
         return false;
     // The dragged elements as they were when the drop began: listeners may change the list.
-    const std::vector<TreeElement*> dragged(m_selectionList.items, m_selectionList.items + m_selectionList.count);
+    const std::vector<TreeElement*> dragged(m_selectionList.items,
+                                            m_selectionList.items + m_selectionList.count);
     const bool marker = target == TLI_FIRST || target == TLI_LAST;
     TreeElement* parent = marker ? dragged.front()->parent : target->parent;
     TreeElement* place = marker ? target : (target->PrevSibling() ? target->PrevSibling() : TLI_FIRST);
@@ -756,7 +761,8 @@ bool CWOXTreeListCtrl::Drop(POINT point) {
             break; // a listener removed elements: the held ones may be gone
         bool accepted;
         if (place == TLI_FIRST && marker)
-            accepted = e->parent && e->parent->FirstChild() && (e->parent->FirstChild()->state & TLIS_MOVABLE);
+            accepted =
+                e->parent && e->parent->FirstChild() && (e->parent->FirstChild()->state & TLIS_MOVABLE);
         else if (place == TLI_LAST)
             accepted = e->parent && e->parent->LastChild() && (e->parent->LastChild()->state & TLIS_MOVABLE);
         else
@@ -829,13 +835,17 @@ void CWOXTreeListCtrl::HandleKey(UINT key, bool system, bool down, UINT repeat, 
     auto selectShown = [&](TreeElement* e) {
         if (!e)
             return;
+        const uint32_t removals = m_removals;
         SelectItemEx(e, extend);
-        EnsureVisible(e);
+        if (m_removals == removals) // a listener of the selection may have deleted it
+            EnsureVisible(e);
     };
     auto firstTop = [&] {
         if (TreeElement* first = m_root->FirstChild()) {
+            const uint32_t removals = m_removals;
             SelectItem(first);
-            EnsureVisible(first);
+            if (m_removals == removals)
+                EnsureVisible(first);
         }
     };
     const int perRow = std::max(1, Width(m_itemArea) / std::max(1, m_cellWidth));
@@ -853,8 +863,10 @@ void CWOXTreeListCtrl::HandleKey(UINT key, bool system, bool down, UINT repeat, 
     case VK_BACK:
         if (current && current->parent && current->parent != m_root.get()) {
             TreeElement* parent = current->parent;
+            const uint32_t removals = m_removals;
             SelectItem(parent);
-            EnsureVisible(parent);
+            if (m_removals == removals)
+                EnsureVisible(parent);
             RepaintItemArea();
         }
         break;
@@ -1015,6 +1027,7 @@ CWOX_LabelDlg* CWOXTreeListCtrl::EditLabel(TreeElement* element, const char* tex
     }
     m_labelDlg = dlg;
     m_editedElement = element;
+    m_editRemovals = m_removals;
     return dlg;
 }
 
@@ -1027,6 +1040,14 @@ void CWOXTreeListCtrl::OnLabelDlgClosed(const CWOX_Sender& sender) {
     m_editedElement = nullptr;
     if (dlg->GetState() & CWOX_LabelDlg::kStateCancelled)
         return;
+    if (m_removals != m_editRemovals) {
+        // Elements went while the editor was open: the edited one only if it is still there.
+        bool present = false;
+        for (TreeElement* e = m_root->FirstChild(); e && !present; e = NextInDisplayOrder(e, true))
+            present = e == element;
+        if (!present)
+            element = nullptr;
+    }
     const std::string text = dlg->GetText();
     tagsTLCNLabelData record;
     record.text = text.c_str();

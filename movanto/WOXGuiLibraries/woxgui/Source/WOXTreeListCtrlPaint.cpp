@@ -200,7 +200,8 @@ bool CWOXTreeListCtrl::CustomDrawText(TreeElement* element, int column, HDC dc, 
     return SendNotify(TLCN_CUSTOMDRAWTEXT, reinterpret_cast<LPARAM>(&record)) != 0;
 }
 
-bool CWOXTreeListCtrl::DrawListImage(HDC dc, CImageList* list, int index, int x, int y, int width, int height) {
+bool CWOXTreeListCtrl::DrawListImage(HDC dc, CImageList* list, int index, int x, int y, int width,
+                                     int height) {
     if (!dc || !list || !list->GetSafeHandle()) {
         RecordError(E_POINTER);
         return false;
@@ -616,7 +617,8 @@ void CWOXTreeListCtrl::DrawRow(HDC dc, TreeElement* e, int depth) {
         if (e->NextSibling())
             DottedLine(dc, x + 10, mid, x + 10, y + h, m_lineColor);
         TreeElement* ancestor = e->parent;
-        for (int v = 1; v <= depth && ancestor && ancestor != m_root.get(); ++v, ancestor = ancestor->parent) {
+        for (int v = 1; v <= depth && ancestor && ancestor != m_root.get();
+             ++v, ancestor = ancestor->parent) {
             if (ancestor->NextSibling())
                 DottedLine(dc, x - v * m_indent + 10, y, x - v * m_indent + 10, y + h, m_lineColor);
         }
@@ -628,13 +630,15 @@ void CWOXTreeListCtrl::DrawRow(HDC dc, TreeElement* e, int depth) {
         if (m_removals != removals)
             return;
         if (button && ButtonImages())
-            DrawListImage(dc, ButtonImages(), (e->state & TLIS_EXPANDED) ? 2 : 1, x + 2, y + h / 2 - 8, 16, 16);
+            DrawListImage(dc, ButtonImages(), (e->state & TLIS_EXPANDED) ? 2 : 1, x + 2, y + h / 2 - 8, 16,
+                          16);
     }
     if (m_style & (TLS_BUTTONS | TLS_LINES))
         x += m_buttonWidth;
     if ((m_style & TLS_CHECKBOXES) && (e->state & (TLIS_CHECKED | TLIS_UNCHECKED))) {
         if (ButtonImages())
-            DrawListImage(dc, ButtonImages(), (e->state & TLIS_CHECKED) ? 3 : 4, x + 2, y + h / 2 - 8, 16, 16);
+            DrawListImage(dc, ButtonImages(), (e->state & TLIS_CHECKED) ? 3 : 4, x + 2, y + h / 2 - 8, 16,
+                          16);
         x += m_buttonWidth;
     }
     int pictureWidth = 0;
@@ -700,7 +704,8 @@ void CWOXTreeListCtrl::DrawCell(HDC dc, TreeElement* e) {
     RECT picture{x + m_cellWidth / 2 - m_largeImageWidth / 2, y, 0, 0};
     picture.right = picture.left + m_largeImageWidth;
     picture.bottom = picture.top + m_largeImageHeight;
-    const RECT cellRect{x, y, x + (e->itemRect.right - e->itemRect.left), y + (e->itemRect.bottom - e->itemRect.top)};
+    const RECT cellRect{x, y, x + (e->itemRect.right - e->itemRect.left),
+                        y + (e->itemRect.bottom - e->itemRect.top)};
     if (!::RectVisible(dc, &picture) && !::RectVisible(dc, &cellRect))
         return;
     tagsTLCNDrawData record;

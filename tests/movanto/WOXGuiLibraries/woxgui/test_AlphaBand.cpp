@@ -75,17 +75,18 @@ TEST(AlphaBand, BandsEqualNumpysBlendAndFullAlphaIsSolid) {
                           {{0, 45, 30, 60}, 200, 10, 10, 200}};
     std::string args;
     for (const Band& b : bands) {
-        ASSERT_TRUE(FillAlphaBand(s.dc, b.r, (static_cast<COLORREF>(b.alpha) << 24) | RGB(b.red, b.green, b.blue)));
+        ASSERT_TRUE(
+            FillAlphaBand(s.dc, b.r, (static_cast<COLORREF>(b.alpha) << 24) | RGB(b.red, b.green, b.blue)));
         char spec[96];
-        std::snprintf(spec, sizeof spec, " %ld,%ld,%ld,%ld,%d,%d,%d,%d", b.r.left, b.r.top, b.r.right, b.r.bottom,
-                      b.red, b.green, b.blue, b.alpha);
+        std::snprintf(spec, sizeof spec, " %ld,%ld,%ld,%ld,%d,%d,%d,%d", b.r.left, b.r.top, b.r.right,
+                      b.r.bottom, b.red, b.green, b.blue, b.alpha);
         args += spec;
     }
     s.Save(dir.file("after.raw"));
     std::ofstream(dir.file("check.py")) << kCheck;
     std::string out;
-    EXPECT_EQ(testsupport::RunCommand(python + " " + dir.file("check.py") + " " + dir.file("before.raw") + " " +
-                                          dir.file("after.raw") + " 120 60" + args,
+    EXPECT_EQ(testsupport::RunCommand(python + " " + dir.file("check.py") + " " + dir.file("before.raw") +
+                                          " " + dir.file("after.raw") + " 120 60" + args,
                                       &out),
               0)
         << out;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,12 @@ public:
                 auto* r = reinterpret_cast<tagsTLCNItemsData*>(lParam);
                 moved.push_back(r->count >= 1 ? r->items[0] : nullptr);
             }
+            if (control && wParam == deleteAllOn) {
+                deleteAllOn = ~0u;
+                control->DeleteAllItems();
+            }
+            if (wParam == TLCN_LABELEDITED)
+                edited.push_back(reinterpret_cast<tagsTLCNLabelData*>(lParam)->element);
             if (wParam == TLCN_HOVER)
                 hovered.push_back(reinterpret_cast<TreeElement*>(lParam));
             return 0;
@@ -44,6 +51,8 @@ public:
     std::vector<int> selValues;
     std::vector<TreeElement*> moved, hovered;
     bool veto = false;
+    UINT deleteAllOn = ~0u; // a notification on which the owner deletes every element
+    std::vector<TreeElement*> edited;
     TreeElement* alsoDelete = nullptr;
     CWOXTreeListCtrl* control = nullptr;
 };
@@ -69,11 +78,10 @@ protected:
     void Rows(int n, UINT state = 0) {
         rows.clear();
         for (int i = 0; i < n; ++i)
-            rows.push_back(ctrl->InsertItemWithState(("r" + std::to_string(i)).c_str(), 0, state, TLI_ROOT, TLI_LAST));
+            rows.push_back(
+                ctrl->InsertItemWithState(("r" + std::to_string(i)).c_str(), 0, state, TLI_ROOT, TLI_LAST));
     }
-    void Send(UINT message, UINT keys, int x, int y) {
-        ctrl->SendMessage(message, keys, MAKELPARAM(x, y));
-    }
+    void Send(UINT message, UINT keys, int x, int y) { ctrl->SendMessage(message, keys, MAKELPARAM(x, y)); }
     std::string Selected() {
         std::string s;
         for (TreeElement* e = ctrl->GetFirstSelectedItem(); e; e = ctrl->GetNextSelectedItem(e))
@@ -112,7 +120,8 @@ TEST_F(TreeListInputTest, ClickSelectionFollowsTheKeysAndThePass) {
         {"Ctrl deselects on the press",
          {{WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, 2, "r1"}, {WM_LBUTTONUP, MK_CONTROL, 2, "r1"}}},
         {"Ctrl adds an unselected element",
-         {{WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, 4, "r1 r2 r4"}, {WM_LBUTTONUP, MK_CONTROL, 4, "r1 r2 r4"}}},
+         {{WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, 4, "r1 r2 r4"},
+          {WM_LBUTTONUP, MK_CONTROL, 4, "r1 r2 r4"}}},
         {"Shift selects the range from the first selected",
          {{WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, 3, "r1 r2 r3"}, {WM_LBUTTONUP, MK_SHIFT, 3, "r1 r2 r3"}}},
         {"a plain click elsewhere selects only that",
@@ -191,11 +200,11 @@ TEST_F(TreeListInputTest, WheelLinesGrowWithQuickNotches) {
         int lines;
     };
     const Notch notches[] = {
-        {-120, 100000, 1},  // after a long pause: one line down
-        {-120, 100010, 3},  // 10 ms later: (10 + 40) / (10 + 6)
-        {-120, 100010, 6},  // at once: 40 / 6
-        {60, 100500, 0},    // half a notch: nothing yet
-        {60, 100500, -1},   // the second half scrolls up; 490 ms after the last step: one line
+        {-120, 100000, 1}, // after a long pause: one line down
+        {-120, 100010, 3}, // 10 ms later: (10 + 40) / (10 + 6)
+        {-120, 100010, 6}, // at once: 40 / 6
+        {60, 100500, 0},   // half a notch: nothing yet
+        {60, 100500, -1},  // the second half scrolls up; 490 ms after the last step: one line
         {120, 200000, -1},
     };
     for (const Notch& n : notches) {
@@ -370,7 +379,7 @@ TEST_F(TreeListInputTest, HeaderRefusesDragsOfTheFirstTwoColumnsAndTracksOfTheFi
         UINT code;
         int item;
         LRESULT result;
-    } cases[] = {{HDN_BEGINDRAG, 0, 1}, {HDN_BEGINDRAG, 1, 1}, {HDN_BEGINDRAG, 2, 0},
+    } cases[] = {{HDN_BEGINDRAG, 0, 1},  {HDN_BEGINDRAG, 1, 1},  {HDN_BEGINDRAG, 2, 0},
                  {HDN_BEGINTRACK, 0, 1}, {HDN_BEGINTRACK, 1, 0}, {HDN_ITEMCLICK, 2, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
@@ -408,7 +417,7 @@ TEST_F(TreeListInputTest, AutoScrollMovesByRowsPerTenPixelsOutside) {
     owner.SetWindowPos(nullptr, 0, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER); // room above it
     Send(WM_LBUTTONDOWN, MK_LBUTTON, 50, 10);
     struct Tick {
-        int cursorY; // client coordinates; the area is 0..200
+        int cursorY;  // client coordinates; the area is 0..200
         int scrolled; // the requested position afterwards
     };
     // 25 pixels below: two rows per tick; 5 below: nothing; above by 15: one row back.
@@ -429,6 +438,56 @@ TEST_F(TreeListInputTest, AutoScrollMovesByRowsPerTenPixelsOutside) {
     ::SetCursorPos(screen.x, screen.y);
     ctrl->SendMessage(WM_TIMER, 1, 0);
     EXPECT_EQ(ctrl->GetScrollPosition().y, 60);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TreeListInputTest, AnOwnerDeletingEverythingMidwayLeavesNothingDangling) {
+    ctrl->SetStyle(TLS_WANTKEYS | TLS_MULTISELECT | TLS_CHECKBOXES);
+    struct Case {
+        const char* name;
+        UINT code;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"selection during a key", TLCN_SELCHANGED, [&] { ctrl->SendMessage(WM_KEYDOWN, VK_DOWN, 1); }},
+        {"selection during a press", TLCN_SELCHANGED, [&] { Send(WM_LBUTTONDOWN, MK_LBUTTON, 50, 30); }},
+        {"the press notice", TLCN_LBUTTONDOWN, [&] { Send(WM_LBUTTONDOWN, MK_LBUTTON, 50, 30); }},
+        {"the release notice", TLCN_LBUTTONUP,
+         [&] {
+             Send(WM_LBUTTONDOWN, MK_LBUTTON, 50, 30);
+             Send(WM_LBUTTONUP, 0, 50, 30);
+         }},
+        {"the check notice", TLCN_BEGINCHECK, [&] { Send(WM_LBUTTONDOWN, MK_LBUTTON, 5, 30); }},
+        {"the drag start", TLCN_BEGINMOVEITEM,
+         [&] {
+             Send(WM_LBUTTONDOWN, MK_LBUTTON, 50, 10);
+             Send(WM_MOUSEMOVE, MK_LBUTTON, 50, 40);
+             Send(WM_MOUSEMOVE, MK_LBUTTON, 50, 75);
+             Send(WM_LBUTTONUP, 0, 50, 75);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rows(4, TLIS_MOVABLE | TLIS_UNCHECKED);
+        owner.deleteAllOn = c.code;
+        c.act();
+        Send(WM_LBUTTONUP, 0, 50, 30);
+        EXPECT_EQ(ctrl->GetCount(), 0);
+        EXPECT_EQ(owner.deleteAllOn, ~0u);
+        owner.deleteAllOn = ~0u;
+        ctrl->DeleteAllItems();
+    }
+    // The edited element deleted while its editor is open: the edit reports no element.
+    Rows(2);
+    CWOX_LabelDlg* dlg = ctrl->EditLabel(rows[1], "x", nullptr);
+    ASSERT_NE(dlg, nullptr);
+    ctrl->DeleteItem(rows[1]);
+    dlg->Close(false);
+    ASSERT_EQ(owner.edited.size(), 1u);
+    EXPECT_EQ(owner.edited[0], nullptr);
 }
 
 } // namespace

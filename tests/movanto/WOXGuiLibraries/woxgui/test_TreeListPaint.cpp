@@ -29,6 +29,13 @@ public:
                     control->DeleteAllItems();
                 }
             }
+            if (wParam == TLCN_DRAWBACKGROUND) {
+                auto* r = reinterpret_cast<tagsTLCNDrawData*>(lParam);
+                ++backgrounds;
+                HBRUSH brush = ::CreateSolidBrush(RGB(0, 90, 0));
+                ::FillRect(r->hdc, &r->rect, brush);
+                ::DeleteObject(brush);
+            }
             if (wParam == TLCN_CUSTOMDRAWTEXT) {
                 auto* r = reinterpret_cast<tagsTLCNDrawData*>(lParam);
                 texts.push_back(std::string(r->columnText.text) + "@" + std::to_string(r->columnText.column) +
@@ -43,6 +50,7 @@ public:
     std::vector<tagsTLCNDrawData> drawn;
     std::vector<std::string> texts;
     LRESULT customAnswer = 0;
+    int backgrounds = 0;
     bool deleteOnDraw = false;
     CWOXTreeListCtrl* control = nullptr;
 };
@@ -145,8 +153,8 @@ TEST_F(TreeListPaintTest, RowsAgreeWithTheRulesReadByNumpy) {
     if (python.empty())
         GTEST_SKIP() << "python3 with numpy and PIL is needed";
     std::ofstream(dir.file("pictures.py")) << kMakePictures;
-    ASSERT_EQ(testsupport::RunCommand(python + " " + dir.file("pictures.py") + " " + dir.file("all.png") + " " +
-                                      dir.file("buttons.bmp") + " " + dir.file("normal.bmp") + " " +
+    ASSERT_EQ(testsupport::RunCommand(python + " " + dir.file("pictures.py") + " " + dir.file("all.png") +
+                                      " " + dir.file("buttons.bmp") + " " + dir.file("normal.bmp") + " " +
                                       dir.file("selected.bmp")),
               0);
     CImageList buttons, normal, selected;
@@ -198,15 +206,15 @@ TEST_F(TreeListPaintTest, RowsAgreeWithTheRulesReadByNumpy) {
     char head[128];
     std::snprintf(head, sizeof head, "20 20 20 %06X %06X %06X\n", static_cast<unsigned>(line),
                   static_cast<unsigned>(bk), static_cast<unsigned>(band));
-    layout << head << "0 1 1 1 - 1 0 -1\n"  // A
-           << "1 1 1 1 1 2 0 -1\n"          // A1
-           << "2 0 0 1 11 0 0 -1\n"         // A1a
-           << "2 0 0 0 11 0 0 -1\n"         // A1b
-           << "1 1 1 0 1 0 0 -1\n"          // A2
-           << "2 0 0 0 01 0 0 -1\n"         // A2a: parent without, grandparent with a next sibling
-           << "0 1 0 1 - 0 0 -1\n"          // B
-           << "0 0 0 1 - 0 1 0\n"           // C
-           << "0 0 0 0 - 0 0 0\n";          // D
+    layout << head << "0 1 1 1 - 1 0 -1\n" // A
+           << "1 1 1 1 1 2 0 -1\n"         // A1
+           << "2 0 0 1 11 0 0 -1\n"        // A1a
+           << "2 0 0 0 11 0 0 -1\n"        // A1b
+           << "1 1 1 0 1 0 0 -1\n"         // A2
+           << "2 0 0 0 01 0 0 -1\n"        // A2a: parent without, grandparent with a next sibling
+           << "0 1 0 1 - 0 0 -1\n"         // B
+           << "0 0 0 1 - 0 1 0\n"          // C
+           << "0 0 0 0 - 0 0 0\n";         // D
     layout.close();
     std::string out;
     const std::string script = std::string(MOVANTO_SOURCE_DIR) +
@@ -382,7 +390,8 @@ TEST_F(TreeListPaintTest, WrapLabelBreaksCutsAndShortens) {
         {"alpha omega", 1000, 1000, false, "alpha omega"},
         {"\n\nalpha\nomega", 1000, 1000, false, "alpha\nomega"},
         {longWord.c_str(), shortWidth, 1000, false, dotted(longWord)},
-        {longWord.c_str(), shortWidth, 1000, true, firstPart + "\n" + cutHere(longWord.substr(firstPart.size()))},
+        {longWord.c_str(), shortWidth, 1000, true,
+         firstPart + "\n" + cutHere(longWord.substr(firstPart.size()))},
         {"a\nb\nc", 1000, 2 * line, false, "a..\n..c"},
         {"a.\nb", 1000, line, false, "a.."},
     };
@@ -418,6 +427,104 @@ TEST_F(TreeListPaintTest, WmPaintCopiesOneOffScreenPictureAndTellsStartAndEnd) {
     EXPECT_EQ(::SendMessageA(ctrl->m_hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 1);
     ::ReleaseDC(ctrl->m_hWnd, dc);
     (void)Rgb;
+}
+
+// The sub-item texts of columns 2 and later: "<key>:<item data>".
+void ColumnText(ULONG_PTR data, char* buffer, int size, const char* key, UINT* format) {
+    std::snprintf(buffer, static_cast<size_t>(size), "%s:%lu", key, static_cast<unsigned long>(data));
+    *format = DT_LEFT | DT_SINGLELINE;
+}
+
+TEST_F(TreeListPaintTest, ColumnTextsComeFromTheCallbackByHeaderOrder) {
+    ctrl->SetStyle(TLS_HEADER);
+    ctrl->SetSubItemTextCallback(&ColumnText);
+    ctrl->InsertColumn(1, 11);
+    ctrl->InsertColumn(2, 22);
+    ctrl->InsertColumn(3, 33);
+    CHeadCtrlEx* header = ctrl->GetHeaderCtrl();
+    ASSERT_NE(header, nullptr);
+    int order[4] = {0, 1, 3, 2};
+    ASSERT_TRUE(::SendMessageA(header->m_hWnd, HDM_SETORDERARRAY, 4, reinterpret_cast<LPARAM>(order)));
+    auto* e = ctrl->InsertItem("name", 7, TLI_ROOT, TLI_LAST);
+    ctrl->InsertItem("no data", 0, TLI_ROOT, TLI_LAST);
+    ctrl->SetItemCustomDraw(e, 0, TRUE);
+    Capture cap(300, 200);
+    ctrl->PaintWindow(cap.dc, RECT{0, 0, 300, 200});
+    std::vector<std::string> columns;
+    for (const std::string& t : owner.texts)
+        columns.push_back(t.substr(0, t.find(' ')));
+    // The label, then display positions 2 and 3: the keys of items 3 and 2.
+    EXPECT_EQ(columns, (std::vector<std::string>{"name@1", "33:7@2", "22:7@3"}));
+}
+
+TEST_F(TreeListPaintTest, CachedBackgroundIsDrawnOnceUntilRefreshed) {
+    ctrl->SetStyle(TLS_OWNERBACKGROUND | TLS_CACHEDBACKGROUND);
+    Capture cap(300, 200);
+    ctrl->PaintWindow(cap.dc, RECT{0, 0, 300, 200});
+    ctrl->PaintWindow(cap.dc, RECT{0, 0, 300, 200});
+    EXPECT_EQ(owner.backgrounds, 1);
+    EXPECT_EQ(cap.At(150, 100), 0x005A00u);
+    ctrl->RefreshBackground();
+    cap.Fill(RGB(255, 255, 255));
+    ctrl->PaintWindow(cap.dc, RECT{0, 0, 300, 200});
+    EXPECT_EQ(owner.backgrounds, 2);
+    EXPECT_EQ(cap.At(150, 100), 0x005A00u);
+    // Without the cache, every paint asks.
+    ctrl->SetStyle(TLS_OWNERBACKGROUND);
+    ctrl->PaintWindow(cap.dc, RECT{0, 0, 300, 200});
+    ctrl->PaintWindow(cap.dc, RECT{0, 0, 300, 200});
+    EXPECT_EQ(owner.backgrounds, 4);
+}
+
+TEST_F(TreeListPaintTest, WindowRegionLimitsThePaintToTheRoundedRectangle) {
+    ctrl->SetExStyle(TLXS_REGION | TLXS_FILLBACKGROUND);
+    ctrl->SetBkColor(RGB(0, 0, 200));
+    const RECT region{0, 0, 300, 200};
+    ASSERT_TRUE(ctrl->SetPartRect(17, &region));
+    ctrl->SetCornerSize(SIZE{40, 40});
+    Capture cap(300, 200);
+    cap.Fill(RGB(255, 255, 255));
+    ctrl->PaintWindow(cap.dc, RECT{0, 0, 300, 200});
+    EXPECT_EQ(cap.At(1, 1), 0xFFFFFFu);     // cut by the round corner
+    EXPECT_EQ(cap.At(150, 100), 0x0000C8u); // inside
+    EXPECT_EQ(cap.At(20, 1), 0x0000C8u);
+}
+
+TEST_F(TreeListPaintTest, GroupedModeDrawsTopLevelRowsAndChildCells) {
+    ctrl->SetStyle(TLS_OWNERDRAW);
+    auto* group = ctrl->InsertItem("group", 0, TLI_ROOT, TLI_LAST);
+    ctrl->InsertItem("a", 0, group, TLI_LAST);
+    ctrl->InsertItem("b", 0, group, TLI_LAST);
+    ctrl->Expand(group, TLE_EXPAND);
+    SIZE previous{};
+    ctrl->SetCellSize(&previous, 60, 60);
+    ctrl->SetViewModeEx(3, FALSE);
+    Capture cap(300, 200);
+    ctrl->PaintWindow(cap.dc, RECT{0, 0, 300, 200});
+    ASSERT_EQ(owner.drawn.size(), 3u);
+    EXPECT_EQ(owner.drawn[0].element, group);
+    EXPECT_EQ(owner.drawn[0].flags & 0x8, 0u);
+    // Children from the last to the first, as cells.
+    EXPECT_EQ(std::string(owner.drawn[1].element->text), "b");
+    EXPECT_EQ(owner.drawn[1].flags & 0x8, 0x8u);
+    EXPECT_EQ(std::string(owner.drawn[2].element->text), "a");
+    // Mode 1 cells: the picture rectangle, centred in the 60-pixel cell.
+    owner.drawn.clear();
+    ctrl->SetViewModeEx(1, FALSE);
+    ctrl->PaintWindow(cap.dc, RECT{0, 0, 300, 200});
+    ASSERT_EQ(owner.drawn.size(), 1u);
+    EXPECT_EQ(owner.drawn[0].rect.left, 60 / 2 - 32 / 2);
+    EXPECT_EQ(owner.drawn[0].rect.right - owner.drawn[0].rect.left, 32);
+}
+
+TEST_F(TreeListPaintTest, PicturesWithoutAListOrContextAreRefused) {
+    CImageList list;
+    ASSERT_TRUE(list.Create(16, 16, ILC_COLOR24, 1, 1));
+    Capture cap(20, 20);
+    EXPECT_FALSE(ctrl->DrawListImage(cap.dc, nullptr, 0, 0, 0, 16, 16));
+    EXPECT_EQ(ctrl->GetLastError(0), E_POINTER);
+    EXPECT_FALSE(ctrl->DrawListImage(nullptr, &list, 0, 0, 0, 16, 16));
+    EXPECT_FALSE(ctrl->DrawListImage(cap.dc, &list, 5, 0, 0, 16, 16)); // no such picture
 }
 
 } // namespace

@@ -57,7 +57,8 @@ TEST(TreeListOnDisplay, ShowsTheControlUntilAskedToQuit) {
     ASSERT_EQ(win32::StartPresenter(), win32::PresenterMode::Display);
     const fs::path dir = std::getenv(kPeerDirVariable);
     CWnd host;
-    ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE, 100, 100, 400, 300, nullptr, nullptr));
+    ASSERT_TRUE(
+        host.CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE, 100, 100, 400, 300, nullptr, nullptr));
     auto* ctrl = dynamic_cast<CWOXTreeListCtrl*>(
         CreateWOXTreeListCtrl(&host, RECT{0, 0, 300, 200}, nullptr, nullptr, 900, 0, 0, 0));
     ASSERT_NE(ctrl, nullptr);
@@ -167,9 +168,10 @@ protected:
 };
 
 TEST_F(TreeListOnXvfb, ClicksDragsAndTicksFollowTheRulesAndTheScreenIsTheCapture) {
-    peer_ = StartBackground("env -u MOVANTO_HEADLESS " + std::string(kPeerDirVariable) + "=" + dir_.str() +
-                            " DISPLAY=" + display_ + " SDL_VIDEODRIVER=x11 /proc/" + std::to_string(getpid()) +
-                            "/exe --gtest_filter=TreeListOnDisplay.* >" + dir_.file("peer.log") + " 2>&1");
+    peer_ =
+        StartBackground("env -u MOVANTO_HEADLESS " + std::string(kPeerDirVariable) + "=" + dir_.str() +
+                        " DISPLAY=" + display_ + " SDL_VIDEODRIVER=x11 /proc/" + std::to_string(getpid()) +
+                        "/exe --gtest_filter=TreeListOnDisplay.* >" + dir_.file("peer.log") + " 2>&1");
     ASSERT_GT(peer_, 0);
     ASSERT_TRUE(WaitForFile(dir_.path() / "ready", 20000)) << ReadFileText(dir_.file("peer.log"));
     std::istringstream(ReadFileText(dir_.path() / "ready")) >> ox_ >> oy_;
@@ -200,8 +202,10 @@ TEST_F(TreeListOnXvfb, ClicksDragsAndTicksFollowTheRulesAndTheScreenIsTheCapture
         {"a click below the rows selects nothing new", "mousemove " + At(150, 190) + " click 1",
          "sel=r2|order=r0 r1 r3 r2 r4 r5|checked=r5\n"},
     };
-    // Without a window manager the first click activates the host window.
-    ASSERT_EQ(X("mousemove " + At(350, 250) + " click 1"), 0);
+    // Without a window manager the first click activates the host window; the peer has handled
+    // it once it answers.
+    ASSERT_EQ(X("mousemove " + At(350, 250) + " click 1 sleep 0.5"), 0);
+    ASSERT_EQ(Ask(), "sel=|order=r0 r1 r2 r3 r4 r5|checked=\n");
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         ASSERT_EQ(X(s.commands), 0);
@@ -213,12 +217,13 @@ TEST_F(TreeListOnXvfb, ClicksDragsAndTicksFollowTheRulesAndTheScreenIsTheCapture
     ASSERT_TRUE(WaitForFile(dir_.path() / "captured", 10000)) << ReadFileText(dir_.file("peer.log"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::string python = testsupport::SystemPython();
-    const std::string toPng = "import sys\nfrom PIL import Image\n"
-                              "Image.frombytes('RGB', (300, 200), open(sys.argv[1], 'rb').read(), 'raw', 'BGRX')"
-                              ".save(sys.argv[2])\n";
+    const std::string toPng =
+        "import sys\nfrom PIL import Image\n"
+        "Image.frombytes('RGB', (300, 200), open(sys.argv[1], 'rb').read(), 'raw', 'BGRX')"
+        ".save(sys.argv[2])\n";
     WriteFileText(dir_.path() / "topng.py", toPng);
-    ASSERT_EQ(testsupport::RunCommand(python + " " + dir_.file("topng.py") + " " + dir_.file("capture.raw") + " " +
-                                      dir_.file("capture.png")),
+    ASSERT_EQ(testsupport::RunCommand(python + " " + dir_.file("topng.py") + " " + dir_.file("capture.raw") +
+                                      " " + dir_.file("capture.png")),
               0);
     ASSERT_EQ(testsupport::RunCommand("DISPLAY=" + display_ + " import -window root -crop 300x200+" +
                                       std::to_string(ox_) + "+" + std::to_string(oy_) + " +repage " +
