@@ -5,11 +5,14 @@
 //                               run until the window is closed
 //   skindemo --capture F --exit-after MS
 //                               capture the dialog to F after MS milliseconds, then quit
+//   skindemo --listbox MODE     the list box page in display mode MODE (keys 0 to 8 switch
+//                               the mode; with --capture and --exit-after as above)
 //   skindemo --control-dir D    outside checks: once shown it writes D/ready, one line per
 //                               described control ("name id left top right bottom", screen
 //                               coordinates); every control event is appended to D/events as a
 //                               line; on D/capture-request it captures the dialog to
 //                               D/capture.png and writes D/captured; D/quit ends it
+#include "ListboxPage.h"
 #include "WOXFader.h"
 #include "WOXKnob.h"
 #include "WOXRuviBeautyDialog.h"
@@ -156,6 +159,7 @@ void Poll(CSkinDemoDialog& dialog, bool& running) {
 int main(int argc, char** argv) {
     std::string skin, description = "CWOXSkinDemoDialog.ini";
     int exitAfter = -1;
+    int listboxMode = -1;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i], value = argv[i + 1];
         if (key == "--skin")
@@ -168,6 +172,8 @@ int main(int argc, char** argv) {
             exitAfter = std::atoi(value.c_str());
         else if (key == "--control-dir")
             g_controlDir = value;
+        else if (key == "--listbox")
+            listboxMode = std::atoi(value.c_str());
         else {
             std::fprintf(stderr, "skindemo: unknown option %s\n", key.c_str());
             return 2;
@@ -175,6 +181,11 @@ int main(int argc, char** argv) {
     }
     const win32::PresenterMode mode = win32::StartPresenter();
     std::printf("skindemo: %s\n", mode == win32::PresenterMode::Display ? "on the display" : "headless");
+    if (listboxMode >= 0) {
+        const int result = RunListboxPage(listboxMode, g_capturePath, exitAfter);
+        win32::StopPresenter();
+        return result;
+    }
     win32::DialogTemplate t;
     t.style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
     t.caption = "Movanto";

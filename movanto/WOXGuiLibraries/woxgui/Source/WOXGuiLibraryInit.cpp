@@ -6,6 +6,7 @@
 #include "WOXDIBList.h"
 #include "WOXGuiLibraryOptions.h"
 #include "WOXHoverReport.h"
+#include "WOXTLCViewItem.h"
 #include "WOXTemplateCache.h"
 #include "WOXTreeListBase.h"
 
@@ -20,20 +21,6 @@ CWOX_DIBList* g_list = nullptr;
 std::mutex& ListLock() {
     static auto* lock = new std::mutex; // outlives static destruction of the template caches
     return *lock;
-}
-
-LOGFONT MakeInitialFont() {
-    LOGFONT font{};
-    font.lfHeight = -11;
-    font.lfWeight = FW_NORMAL;
-    font.lfCharSet = DEFAULT_CHARSET;
-    std::strcpy(font.lfFaceName, "Arial");
-    return font;
-}
-
-LOGFONT& DefaultFont() {
-    static LOGFONT font = MakeInitialFont();
-    return font;
 }
 
 } // namespace
@@ -64,6 +51,13 @@ void InitWoxGuiLibrary() {
     // The template cache loads through the list (again, should another loader have been set).
     SetTemplateDIBList(&AcquireSharedDIB, [](CWOX_DIB* dib) { ReleaseSharedDIB(dib); });
     SetHoverReportSwitch((GetWoxGuiLibraryOptions() & WOXGUI_OPT_HOVERREPORT) != 0);
+    // Dialog descriptions take their variant files on a system of version 6.0 when asked to.
+    if (GetWoxGuiLibraryOptions() & WOXGUI_OPT_VISTASTYLE) {
+        OSVERSIONINFOA version{};
+        version.dwOSVersionInfoSize = sizeof version;
+        if (GetVersionExA(&version) && version.dwMajorVersion == 6 && version.dwMinorVersion == 0)
+            EnableVistaStyle(TRUE);
+    }
     // Later dialogs load the tree-list control by its library name.
     RegisterWOXTLCModule();
     if (!made)
@@ -80,12 +74,4 @@ void ExitWoxGuiLibrary() {
     std::lock_guard<std::mutex> guard(ListLock());
     delete g_list;
     g_list = nullptr;
-}
-
-LOGFONT GetDefaultLogFont() {
-    return DefaultFont();
-}
-
-void SetDefaultLogFont(const LOGFONT& font) {
-    DefaultFont() = font;
 }

@@ -19,6 +19,7 @@ CWOX_DIB* AcquireSharedDIB(const char* path);
 // Gives the use back; false when the list does not hold the bitmap.
 bool ReleaseSharedDIB(CWOX_DIB* dib);
 
-// The library's default LOGFONT (Arial of 11 pixels until one is set).
+// The library's default LOGFONT (kept with the view items' settings; Arial of height 10 until one
+// is set).
 LOGFONT GetDefaultLogFont();
 void SetDefaultLogFont(const LOGFONT& font);

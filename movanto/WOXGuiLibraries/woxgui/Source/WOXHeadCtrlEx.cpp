@@ -104,7 +104,8 @@ void CHeadCtrlEx::InvalidateInParent() {
     RECT rc{};
     ::GetWindowRect(m_hWnd, &rc);
     ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rc), 2);
-    ::InvalidateRect(parent, &rc, TRUE);
+    // Not the header itself again: it would ask its parent once more, for ever.
+    ::RedrawWindow(parent, &rc, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN);
 }
 
 void CHeadCtrlEx::PaintItems(CDC* dc, int dx, int dy) {

@@ -7,6 +7,7 @@
 
 // Option bit of the library's start-up options that turns hover reports on.
 constexpr DWORD WOXGUI_OPT_HOVERREPORT = 0x4;
+constexpr DWORD WOXGUI_OPT_VISTASTYLE = 0x2;
 
 DWORD GetWoxGuiLibraryOptions();
 // Read by InitWoxGuiLibrary.

@@ -5,6 +5,7 @@
 #include "WOXControlFactory.h"
 #include "WOXDIB.h"
 #include "WOXGUIAnimation.h"
+#include "WOXTLCViewItem.h"
 #include "WOXMemoryRC.h"
 
 #include <afxcmn.h>
@@ -509,7 +510,7 @@ void CWOX_UniButton::SetAnimation(int number, DWORD duration, int first, int sec
 }
 
 void CWOX_UniButton::StartAnimation() {
-    if (!(CWOX_ControlBase::GetStyle() & WOXB_ANIMATION_CTRL))
+    if (!(CWOX_ControlBase::GetStyle() & WOXB_ANIMATION_CTRL) || !AreButtonAnimationsEnabled())
         return;
     if (m_bAnimating) { // back over the button during the fade-out: it fades in again after it
         if (m_animation->IsStopping())

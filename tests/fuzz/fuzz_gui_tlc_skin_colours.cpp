@@ -1,0 +1,55 @@
+// Skin colour values of the tree-list view from arbitrary text: at most four numbers, missing
+// ones 0, the alpha byte never 0; a view created over a skin file with such keys keeps running.
+#include "WOXTLCView.h"
+
+#include <afxwin.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void Check(bool ok) {
+    if (!ok)
+        __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string text(reinterpret_cast<const char*>(data), size);
+    for (char& c : text)
+        if (c == '\0')
+            c = ' ';
+    const COLORREF plain = ParseTLCViewColour(text.c_str(), false);
+    const COLORREF withAlpha = ParseTLCViewColour(text.c_str(), true);
+    Check((plain >> 24) == 0);
+    Check((withAlpha >> 24) != 0);
+    Check((plain & 0xFFFFFF) == (withAlpha & 0xFFFFFF));
+    long numbers[4];
+    ParseTLCViewColourNumbers(text.c_str(), numbers);
+    Check(static_cast<COLORREF>(numbers[0] & 0xFF) == (plain & 0xFF));
+
+    // One line of a skin file through the profile reader and the view's creation.
+    static CWnd* parent = [] {
+        auto* w = new CWnd;
+        w->CreateEx(0, nullptr, "fuzz", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr);
+        return w;
+    }();
+    static const std::string path = [] {
+        char name[64];
+        std::snprintf(name, sizeof name, "/tmp/fuzz_tlc_skin_%d.ini", static_cast<int>(getpid()));
+        return std::string(name);
+    }();
+    std::string line = text.substr(0, text.find('\n'));
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fprintf(f, "[S]\nSelBkgCol=%s\nTextCol=%s\n", line.c_str(), line.c_str());
+        std::fclose(f);
+    }
+    CWOX_WOXTLCView view;
+    Check(view.Create(parent, 0, 0, 200, 100, 0, 0, 0, "S", path.c_str()) == 0);
+    Check((view.GetColour(TLCV_COL_SELBKG) >> 24) != 0);
+    return 0;
+}
