@@ -4,6 +4,7 @@
 #include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -39,8 +40,17 @@ std::string AskPath(const char* kind, const char* caption, const std::string& pr
 
 } // namespace
 
+namespace {
+std::atomic<TRunFileDialogID> g_fileDialog{nullptr};
+} // namespace
+
+void SetFileDialogService(TRunFileDialogID run) {
+    g_fileDialog = run;
+}
+
 int RunFileDialogID(char* outPath, UINT titleId, char* folder, char* name, UINT filterId, DWORD flags) {
-    (void)flags;
+    if (TRunFileDialogID run = g_fileDialog.load())
+        return run(outPath, titleId, folder, name, filterId, flags);
     if (outPath)
         outPath[0] = '\0';
     std::string proposal = CombinePathString(folder ? folder : "", name ? name : "").GetString();

@@ -14,6 +14,13 @@
 // more (refused, never cut); 1 for a plain confirmation.
 int RunFileDialogID(char* outPath, UINT titleId, char* folder, char* name, UINT filterId, DWORD flags);
 
+// The file box of the dialogs layer, registered when it starts (null removes it). Until then
+// RunFileDialogID asks the answer hook (kind "FileDialog", the proposed path and the filter in
+// its text), and headless it counts as cancelled.
+using TRunFileDialogID = int (*)(char* outPath, UINT titleId, char* folder, char* name, UINT filterId,
+                                 DWORD flags);
+void SetFileDialogService(TRunFileDialogID run);
+
 // The folder-choosing dialog.
 class CDirDialog {
 public:

@@ -17,6 +17,7 @@
 #include "audio/samples/ProcessorFeatures.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
+#include "dialogs/FileDialogs.h"
 #include "core/ConfigurationManager.h"
 #include "core/GlobalLocks.h"
 #include "core/IniFile.h"
@@ -289,6 +290,7 @@ struct LifeCycleSteps {
         RegisterImportServices();
         RegisterDspLibraries();
         RegisterEffectHostServices();
+        RegisterFileDialogServices();
         TModelFileServices services = ModelFileServices();
         services.countUsage = [](const char* section, const char* name) {
             if (CUsageCounters* counters = GetUsageCounters())

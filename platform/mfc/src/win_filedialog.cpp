@@ -51,7 +51,7 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt, LPCTSTR lpszF
 
 CFileDialog::~CFileDialog() = default;
 
-UINT_PTR CALLBACK CFileDialog::HookProc(HWND hwnd, UINT message, WPARAM, LPARAM lParam) {
+UINT_PTR CALLBACK CFileDialog::HookProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         CFileDialog* self = t_starting;
         t_starting = nullptr;
@@ -62,7 +62,14 @@ UINT_PTR CALLBACK CFileDialog::HookProc(HWND hwnd, UINT message, WPARAM, LPARAM 
         return self->OnInitDialog();
     }
     auto* self = reinterpret_cast<CFileDialog*>(GetWindowLongPtrA(hwnd, DWLP_USER));
-    if (!self || message != WM_NOTIFY)
+    if (!self)
+        return 0;
+    if (message == WM_COMMAND) {
+        // Controls a handler puts on the hook window report here.
+        self->OnCommand(WPARAM(wParam), lParam);
+        return TRUE;
+    }
+    if (message != WM_NOTIFY)
         return 0;
     const auto* n = reinterpret_cast<const OFNOTIFYA*>(lParam);
     switch (n->hdr.code) {

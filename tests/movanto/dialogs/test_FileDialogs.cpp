@@ -1,0 +1,183 @@
+// The program's file boxes: open or save chosen by the title and the forcing flags, the split of a
+// folder text naming a file, the buffers after a choice and after a cancel or a refused path, the
+// model's callers reaching the box, the multi-selection box, and the folder tools.
+#include "dialogs/FileDialogs.h"
+
+#include "TestSupport.h"
+#include "model/RequesterServices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Asked {
+    std::string kind, caption, text;
+};
+
+// Answers file boxes with answer (IDOK when not empty, else IDCANCEL) and requesters with button.
+class Script {
+public:
+    Script(std::string answer, int button = 1) {
+        old_ = win32::SetAnswerHook([this, answer, button](const win32::Question& q) {
+            asked.push_back({q.kind, q.caption, q.text});
+            if (q.kind == "OpenFileName" || q.kind == "SaveFileName") {
+                if (answer.empty())
+                    return IDCANCEL;
+                *q.pathAnswer = answer;
+                return IDOK;
+            }
+            if (q.kind == "Requester")
+                return button;
+            return q.defaultAnswer;
+        });
+    }
+    ~Script() { win32::SetAnswerHook(old_); }
+    std::vector<Asked> asked;
+
+private:
+    win32::AnswerHook old_;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    lines.push_back(text.substr(at));
+    return lines;
+}
+
+class FileDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::WriteFileText(dir.file("clip.avi"), "x");
+        testsupport::WriteFileText(dir.file("take.wav"), "x");
+    }
+    testsupport::ScopedTempDir dir;
+};
+
+TEST_F(FileDialogsTest, TitleAndFlagsChooseTheBox) {
+    const struct {
+        UINT title;
+        DWORD flags;
+        const char* kind;
+    } cases[] = {
+        {1526, 0, "OpenFileName"},
+        {1526, FILE_DIALOG_FORCE_SAVE, "SaveFileName"},
+        {3920, 0, "SaveFileName"},
+        {3920, FILE_DIALOG_FORCE_OPEN, "OpenFileName"},
+        {3920, FILE_DIALOG_FORCE_OPEN | FILE_DIALOG_FORCE_SAVE, "OpenFileName"},
+        {3646, 0, "OpenFileName"},
+        {0, 0, "OpenFileName"},
+        {2715, 0, "OpenFileName"},
+        {1529, 0, "SaveFileName"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        Script script("");
+        char out[MAX_PATH] = "x", folder[MAX_PATH] = {}, name[MAX_PATH] = "n.wav";
+        std::snprintf(folder, sizeof folder, "%s/", dir.str().c_str());
+        EXPECT_EQ(RunFileDialogBox(out, c.title, folder, name, 1518, c.flags), 0);
+        ASSERT_EQ(script.asked.size(), 1u);
+        EXPECT_EQ(script.asked[0].kind, c.kind);
+        // The filter of the string resource reaches the box; the title is the string.
+        EXPECT_EQ(Lines(script.asked[0].text)[1], "Fichiers Wave (*.wav)|*.wav|Tous les fichiers (*.*)|*.*|");
+        if (c.title == 1526)
+            EXPECT_EQ(script.asked[0].caption, "Charger Projet...");
+        EXPECT_STREQ(name, "n.wav") << "a cancel changes no buffer";
+    }
+}
+
+TEST_F(FileDialogsTest, FolderTextNamingAFileIsSplitAndAChoiceFillsTheBuffers) {
+    Script script(dir.file("take.wav"));
+    char out[MAX_PATH] = {}, folder[MAX_PATH] = {};
+    std::snprintf(folder, sizeof folder, "%s", dir.file("clip.avi").c_str());
+    ASSERT_EQ(RunFileDialog(out, 325, folder, nullptr, "Tous (*.*)|*.*||", TRUE, 0, nullptr), 1);
+    const std::vector<std::string> lines = Lines(script.asked.at(0).text);
+    EXPECT_EQ(lines[0], dir.str());
+    EXPECT_EQ(lines[2], "clip.avi");
+    EXPECT_EQ(std::string(out), dir.file("take.wav"));
+    EXPECT_EQ(std::string(folder), dir.str() + "/");
+
+    char name[MAX_PATH] = "old";
+    EXPECT_EQ(RunFileDialog(out, 325, nullptr, name, nullptr, TRUE, 0, nullptr), 0) << "no folder buffer";
+}
+
+TEST_F(FileDialogsTest, PathsOf260CharactersAreRefusedNotCut) {
+    const std::string deep = dir.str() + "/" + std::string(300, 'd') + ".wav";
+    Script script(deep);
+    char out[MAX_PATH] = "before", folder[MAX_PATH] = {}, name[MAX_PATH] = "name";
+    std::snprintf(folder, sizeof folder, "%s/", dir.str().c_str());
+    EXPECT_EQ(RunFileDialog(out, 3920, folder, name, "", FALSE, 0, nullptr), 0);
+    EXPECT_STREQ(name, "name");
+    EXPECT_EQ(std::string(folder), dir.str() + "/");
+}
+
+TEST_F(FileDialogsTest, TheModelsCallersReachTheBoxOnceRegistered) {
+    RegisterFileDialogServices();
+    Script script(dir.file("saved.vip"));
+    char out[MAX_PATH] = {}, folder[MAX_PATH] = {}, name[MAX_PATH] = {};
+    std::snprintf(folder, sizeof folder, "%s/", dir.str().c_str());
+    EXPECT_EQ(RunFileDialogID(out, 3920, folder, name, 1518, 0), 1);
+    SetFileDialogService(nullptr);
+    ASSERT_EQ(script.asked.size(), 1u);
+    EXPECT_EQ(script.asked[0].kind, "SaveFileName");
+    EXPECT_EQ(std::string(out), dir.file("saved.vip"));
+    EXPECT_STREQ(name, "saved.vip");
+}
+
+TEST_F(FileDialogsTest, MultiSelectionAppendsEveryPath) {
+    Script script(dir.file("clip.avi") + "\n" + dir.file("take.wav"));
+    CStringArray paths;
+    paths.Add("kept");
+    ASSERT_EQ(RunFileDialogMulti(paths, "Choisir", dir.str().c_str(), nullptr, "Tous|*.*||", 0), 1);
+    ASSERT_EQ(paths.GetSize(), 3);
+    EXPECT_EQ(std::string(paths[0]), "kept");
+    EXPECT_EQ(std::string(paths[1]), dir.file("clip.avi"));
+    EXPECT_EQ(std::string(paths[2]), dir.file("take.wav"));
+    EXPECT_EQ(script.asked.at(0).kind, "OpenFileName");
+}
+
+TEST_F(FileDialogsTest, FolderToolsCreateTestAndAsk) {
+    const struct {
+        std::string path;
+        BOOL made;
+    } creations[] = {
+        {dir.file("a/b/c"), TRUE},  {dir.file("a/b/c/"), TRUE}, {dir.file("clip.avi/x"), FALSE},
+        {"", FALSE},                {"/", TRUE},                {dir.str() + "/" + std::string(270, 'x'), FALSE},
+    };
+    for (const auto& c : creations) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(CreateDirectoryRecursive(c.path.c_str(), nullptr), c.made);
+        EXPECT_EQ(IsDirectoryPath(c.path.c_str()) != 0, bool(c.made));
+    }
+    EXPECT_FALSE(CreateDirectoryRecursive(nullptr, nullptr));
+    EXPECT_EQ(IsDirectoryPath(nullptr), 0);
+    EXPECT_EQ(IsDirectoryPath(dir.file("clip.avi").c_str()), 0);
+
+    {
+        Script script("", 1);
+        EXPECT_EQ(AskCreateFolder(dir.file("a").c_str(), nullptr), 1);
+        EXPECT_TRUE(script.asked.empty()) << "an existing folder is not asked for";
+        EXPECT_EQ(AskCreateFolder(dir.file("new/one").c_str(), nullptr), 1);
+        EXPECT_TRUE(std::filesystem::is_directory(dir.file("new/one")));
+        ASSERT_EQ(script.asked.size(), 1u);
+        EXPECT_EQ(script.asked[0].text, "\n" + dir.file("new/one") + "Ce dossier n'existe pas.\n\nVoulez-vous le créer ?");
+        // Agreed, but it cannot be made: the message names the folder.
+        EXPECT_EQ(AskCreateFolder(dir.file("clip.avi/sub").c_str(), nullptr), 0);
+        ASSERT_EQ(script.asked.size(), 3u);
+        EXPECT_NE(script.asked[2].text.find("ne peut être créé"), std::string::npos);
+        EXPECT_NE(script.asked[2].text.find(dir.file("clip.avi/sub")), std::string::npos);
+    }
+    Script refuse("", 2);
+    EXPECT_EQ(AskCreateFolder(dir.file("other").c_str(), nullptr), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("other")));
+}
+
+} // namespace
