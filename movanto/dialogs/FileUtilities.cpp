@@ -9,6 +9,9 @@
 #include "dialogs/SkinnedRequesters.h"
 #include "model/records/ProjektInfo.h"
 #include "project/FileInspection.h"
+#include "project/ProjectLookup.h"
+#include "audio/samples/SbGlobals.h"
+#include "model/ModelWalk.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -452,4 +455,18 @@ int ChooseVideoCopyPath(char* path, const char* source) {
         return 0;
     std::snprintf(path, MAX_PATH, "%s", chosen.c_str());
     return 1;
+}
+
+int IsWaveProjectFileInUse(const ProjektInfo* arrangement, const ProjektInfo* waveProject, int32_t count) {
+    if (!waveProject || waveProject->pi_Type != PI_TYPE_WAVE || !SampleBase ||
+        count >= SampleBase->sb_ProjektList.count || count < 0)
+        return 0;
+    int32_t index = 0;
+    for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList); p && index < count;
+         p = modelwalk::NextProjekt(p), ++index) {
+        if (IsProjectReferencedByVIP(arrangement, p) && strcasecmp(p->pi_FileName, waveProject->pi_FileName) == 0 &&
+            strcasecmp(p->pi_DirName, waveProject->pi_DirName) == 0)
+            return 1;
+    }
+    return 0;
 }

@@ -56,3 +56,7 @@ int ChooseOriginalSoundtrackPath(char* path, const char* sourceVideo, BOOL ask, 
 // "Content.plv" in the disc's folder, else the volume label; both cleaned to a plain file name),
 // and the chosen path with ".VOB" written back. 0 when cancelled (path unchanged).
 int ChooseVideoCopyPath(char* path, const char* source);
+// 1 when one of the first count wave projects of the program's list is used by the arrangement
+// and has the wave project's file name and folder (case ignored); 0 without a wave project, for
+// a project that is no wave project, or for a count not below the number of wave projects.
+int IsWaveProjectFileInUse(const ProjektInfo* arrangement, const ProjektInfo* waveProject, int32_t count);

@@ -289,3 +289,60 @@ TEST_F(ChooseFilesTest, DvdCopiesAreNamedAfterTheDiscWithACleanName) {
 }
 
 } // namespace
+
+// ---- Whether an arrangement uses a wave project's file ----
+
+#include "audio/samples/SbGlobals.h"
+#include "model/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+
+namespace {
+
+TEST(WaveProjectFileInUse, OnlyTheFirstCountProjectsOfTheListAreLookedAt) {
+    ASSERT_EQ(InitSampleBase(), 1);
+    ProjektInfo first{}, used{}, film{}, copy{}, arrangementAsWave{};
+    auto add = [](ProjektInfo& p, const char* name, const char* folder, int32_t type, TCountedList& list) {
+        std::strcpy(p.pi_FileName, name);
+        std::strcpy(p.pi_DirName, folder);
+        p.pi_Type = type;
+        ListAddTail(&list.list, &p.pi_Node, &list.count, 0);
+    };
+    add(first, "First.HDP", "/music/", PI_TYPE_WAVE, SampleBase->sb_ProjektList);
+    add(used, "Song.HDP", "/music/", PI_TYPE_WAVE, SampleBase->sb_ProjektList);
+    add(copy, "x", "/y/", PI_TYPE_WAVE, SampleBase->sb_ProjektList);
+    add(film, "Film.ovq", "/films/", PI_TYPE_ARRANGEMENT, SampleBase->sb_PLProjektList);
+    // The film uses "Song" through a parked object.
+    SampleInfo track{};
+    PlayListEntry object{};
+    CountedListInit(&film.pi_SampleInfoList);
+    CountedListInit(&track.si_PlayListEntryList);
+    CountedListInit(&track.si_ParkedList);
+    ListAddTail(&film.pi_SampleInfoList.list, &track.si_Node, &film.pi_SampleInfoList.count, 0);
+    object.ple_PI = &used;
+    ListAddTail(&track.si_ParkedList.list, &object.ple_Node, &track.si_ParkedList.count, 0);
+    // A record of the same file (names in other case), not in the list itself.
+    ProjektInfo asked{};
+    std::strcpy(asked.pi_FileName, "song.hdp");
+    std::strcpy(asked.pi_DirName, "/MUSIC/");
+    asked.pi_Type = PI_TYPE_WAVE;
+    std::strcpy(arrangementAsWave.pi_FileName, "Song.HDP");
+    std::strcpy(arrangementAsWave.pi_DirName, "/music/");
+    arrangementAsWave.pi_Type = PI_TYPE_ARRANGEMENT;
+    const struct {
+        const ProjektInfo* wave;
+        int32_t count;
+        int result;
+    } cases[] = {
+        {&asked, 2, 1}, {&asked, 1, 0}, {&asked, 3, 0}, {&asked, 0, 0},
+        {nullptr, 2, 0}, {&arrangementAsWave, 2, 0}, {&first, 2, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsWaveProjectFileInUse(&film, c.wave, c.count), c.result) << c.count;
+    for (ProjektInfo* p : {&first, &used, &copy})
+        ListRemove(&p->pi_Node, &SampleBase->sb_ProjektList.count, 0);
+    ListRemove(&film.pi_Node, &SampleBase->sb_PLProjektList.count, 0);
+    FreeSampleBase();
+}
+
+} // namespace
