@@ -2,6 +2,8 @@
 
 #include "core/AppServices.h"
 #include "core/ConfiguredDirectories.h"
+#include "core/ProgramPaths.h"
+#include "core/ShellLinks.h"
 #include "core/SystemInfo.h"
 #include "core/TextHelpers.h"
 #include "RuViCore/CoreFile.h"
@@ -17,7 +19,9 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <dirent.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -469,4 +473,68 @@ int IsWaveProjectFileInUse(const ProjektInfo* arrangement, const ProjektInfo* wa
             return 1;
     }
     return 0;
+}
+
+void UpdateContentShortcuts() {
+    CString content, userData;
+    ResolveContentPath(content, "", 0);
+    ResolveUserDataPath(userData, "", 0);
+    if (content.IsEmpty())
+        return;
+    std::string contentFolder = content.GetString();
+    if (!IsSeparator(contentFolder.back()))
+        contentFolder += '/';
+    std::vector<std::string> folders;
+    if (DIR* d = opendir(contentFolder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.size() > 1 && name[0] == '_' && IsDirectoryPath((contentFolder + name).c_str()))
+                folders.push_back(contentFolder + name + "/");
+        }
+        closedir(d);
+    }
+    std::sort(folders.begin(), folders.end());
+    if (folders.empty() || !IsDirectoryPath(userData))
+        return;
+    std::string userFolder = userData.GetString();
+    if (!IsSeparator(userFolder.back()))
+        userFolder += '/';
+    for (const std::string& folder : folders) {
+        const std::string bare = folder.substr(0, folder.size() - 1);
+        const std::string last = bare.substr(bare.find_last_of('/') + 1);
+        const std::string link = userFolder + last + ".LNK";
+        const size_t cut = bare.find_last_of('/');
+        const std::string working = cut == std::string::npos || cut == 0 ? folder : bare.substr(0, cut);
+        // The shell's icon of a folder is the folder's own: the desktop draws a folder for it.
+        const char* icon = bare.c_str();
+        CShortcut shortcut(link.c_str(), FALSE);
+        if (shortcut.Load()) {
+            std::string target = shortcut.GetTarget().GetString();
+            if (!target.empty() && !IsSeparator(target.back()))
+                target += '/';
+            if (target == folder)
+                continue;
+            ShortcutData data;
+            data.linkPath = link.c_str();
+            data.targetPath = folder.c_str();
+            data.workingFolder = shortcut.GetWorkingFolder();
+            data.description = shortcut.GetDescription();
+            data.arguments = shortcut.GetArguments();
+            data.iconPath = icon;
+            data.iconIndex = 0;
+            data.hotKey = shortcut.GetHotKey();
+            data.showCommand = shortcut.GetShowCommand();
+            shortcut.Assign(data);
+            continue;
+        }
+        ShortcutData data;
+        data.linkPath = link.c_str();
+        data.targetPath = folder.c_str();
+        data.workingFolder = working.c_str();
+        data.description = folder.c_str();
+        data.iconPath = icon;
+        data.iconIndex = 0;
+        data.showCommand = SW_SHOWNORMAL;
+        shortcut.Assign(data);
+    }
 }

@@ -60,3 +60,6 @@ int ChooseVideoCopyPath(char* path, const char* source);
 // and has the wave project's file name and folder (case ignored); 0 without a wave project, for
 // a project that is no wave project, or for a count not below the number of wave projects.
 int IsWaveProjectFileInUse(const ProjektInfo* arrangement, const ProjektInfo* waveProject, int32_t count);
+// Creates or repairs the shortcuts, in the user-data folder, to the shared content folder's
+// sub-folders whose names begin with "_" (run while the settings are loaded).
+void UpdateContentShortcuts();

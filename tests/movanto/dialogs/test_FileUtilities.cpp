@@ -346,3 +346,57 @@ TEST(WaveProjectFileInUse, OnlyTheFirstCountProjectsOfTheListAreLookedAt) {
 }
 
 } // namespace
+
+// ---- Shortcuts to the shared content folders ----
+
+#include "ConfigurationFixture.h"
+#include "core/ProgramPaths.h"
+#include "core/ShellLinks.h"
+
+namespace {
+
+using ContentShortcutsTest = testsupport::ConfigurationTest;
+
+TEST_F(ContentShortcutsTest, UnderscoreFoldersGetShortcutsAndMovedOnesAreRepaired) {
+    CString content, userData;
+    ResolveContentPath(content, "", 0);
+    ResolveUserDataPath(userData, "", 0);
+    ASSERT_FALSE(content.IsEmpty());
+    ASSERT_FALSE(userData.IsEmpty());
+    const std::filesystem::path c = content.GetString(), u = userData.GetString();
+    for (const char* sub : {"_Demo", "_Music", "Plain"})
+        std::filesystem::create_directories(c / sub);
+    std::filesystem::create_directories(u);
+    UpdateContentShortcuts();
+    // Read from outside: desktop entries with the folder as working folder's child.
+    std::string out;
+    ASSERT_EQ(testsupport::RunCommand(
+                  "/usr/bin/python3 -c \"import configparser,glob,os\n"
+                  "for f in sorted(glob.glob('" + u.string() + "/*')):\n"
+                  "  p=configparser.RawConfigParser(); p.optionxform=str; p.read(f)\n"
+                  "  e=p['Desktop Entry']; print(os.path.basename(f), e['X-Movanto-Target'], e['Path'])\"",
+                  &out),
+              0);
+    const std::string base = (c / "").string();
+    std::string parent = c.string();
+    while (parent.size() > 1 && parent.back() == '/')
+        parent.pop_back();
+    EXPECT_EQ(out, "_Demo.desktop " + base + "_Demo/ " + parent + "\n_Music.desktop " + base + "_Music/ " + parent +
+                       "\n");
+    // A shortcut pointing elsewhere gets its target back; its other fields stay.
+    CShortcut moved((u / "_Demo.LNK").string().c_str(), TRUE);
+    ShortcutData data;
+    data.linkPath = moved.GetLinkPath();
+    data.targetPath = "/somewhere/else/";
+    data.workingFolder = "/kept/";
+    data.description = "mine";
+    data.iconPath = u.string().c_str();
+    ASSERT_TRUE(moved.Assign(data));
+    UpdateContentShortcuts();
+    CShortcut repaired((u / "_Demo.LNK").string().c_str(), TRUE);
+    EXPECT_EQ(std::string(repaired.GetTarget()), base + "_Demo/");
+    EXPECT_EQ(std::string(repaired.GetWorkingFolder()), "/kept/");
+    EXPECT_EQ(std::string(repaired.GetDescription()), "mine");
+}
+
+} // namespace
