@@ -18,6 +18,7 @@
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
 #include "dialogs/FileDialogs.h"
+#include "dialogs/FileUtilities.h"
 #include "core/ConfigurationManager.h"
 #include "core/GlobalLocks.h"
 #include "core/IniFile.h"
@@ -273,6 +274,8 @@ struct LifeCycleSteps {
         ReloadFastMemorySettings();
         // The transport reads its preview settings, skins and counters through the shell.
         RegisterTransportShellServices();
+        // The shortcuts to the shared content folders follow the folders the settings name.
+        UpdateContentShortcuts();
         return LIFECYCLE_DONE;
     }
     static TLifeCycleResult Reactions(CApplicationLifeCycle&) {
