@@ -21,10 +21,11 @@ using TRunFileDialogID = int (*)(char* outPath, UINT titleId, char* folder, char
                                  DWORD flags);
 void SetFileDialogService(TRunFileDialogID run);
 
-// The folder-choosing dialog.
-class CDirDialog {
+// The folder-choosing dialog of the layers below the dialogs: the dialogs' folder dialog once
+// registered, until then the answer hook (kind "DirDialog"; headless it counts as cancelled).
+class CFolderChoice {
 public:
-    CDirDialog(const char* initialFolder, int reserved, int showEdit, HWND parent);
+    CFolderChoice(const char* initialFolder, int reserved, int showEdit, HWND parent);
     // IDOK with the chosen folder (ending with a separator) in GetPath; IDCANCEL otherwise.
     int DoModal();
     const std::string& GetPath() const { return m_path; }
@@ -35,7 +36,13 @@ public:
 private:
     std::string m_path;
     HWND m_parent;
+    int m_showEdit;
 };
+// The folder dialog of the dialogs layer: folder holds the start and receives the choice (with a
+// trailing separator); IDOK or IDCANCEL. Null removes it.
+using TBrowseFolderService = int (*)(std::string& folder, const char* title, const char* label, int showEdit,
+                                     HWND parent);
+void SetBrowseFolderService(TBrowseFolderService browse);
 
 // Asked under the key of the section "Hidden Dialogs" ("DONT_SHOW_AGAIN_" + key): a remembered
 // answer (1 yes, 0 no) is taken without asking; forceYes answers yes at once.

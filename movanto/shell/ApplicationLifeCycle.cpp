@@ -17,6 +17,7 @@
 #include "audio/samples/ProcessorFeatures.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
+#include "dialogs/DirDialog.h"
 #include "dialogs/FileDialogs.h"
 #include "dialogs/FileUtilities.h"
 #include "core/ConfigurationManager.h"
@@ -294,6 +295,7 @@ struct LifeCycleSteps {
         RegisterDspLibraries();
         RegisterEffectHostServices();
         RegisterFileDialogServices();
+        RegisterFolderDialogServices();
         TModelFileServices services = ModelFileServices();
         services.countUsage = [](const char* section, const char* name) {
             if (CUsageCounters* counters = GetUsageCounters())

@@ -3,6 +3,7 @@
 // whether a person types or the answer hook answers.
 #include <commdlg.h>
 
+#include "dlg_internal.h"
 #include "win32/present.h"
 
 #include <algorithm>
@@ -483,6 +484,19 @@ void ApplyAnswer(FileBox& box, const std::string& answer) {
     Notify(box, CDN_SELCHANGE);
 }
 
+// A hook or a window that took the box over may end it with EndDialog on the box: IDOK confirms
+// what the record holds, anything else cancels.
+bool EndedWith(HWND frame, FileBox& box) {
+    const win32::dlg::DialogState* st = IsWindow(frame) ? win32::dlg::StateOf(frame) : nullptr;
+    if (!st || !st->ended)
+        return false;
+    if (!box.done) {
+        box.done = true;
+        box.confirmed = st->result == IDOK;
+    }
+    return true;
+}
+
 BOOL RunFileBox(LPOPENFILENAMEA ofn, bool save) {
     t_lastError = 0;
     if (!ofn || ofn->lStructSize != sizeof(OPENFILENAMEA)) {
@@ -549,7 +563,7 @@ BOOL RunFileBox(LPOPENFILENAMEA ofn, bool save) {
     if (said == IDOK) {
         ApplyAnswer(box, answer);
         // An answer the box does not accept (a missing file, a refused name) counts as a cancel.
-        if (!Accept(box))
+        if (!Accept(box) && !EndedWith(frame, box))
             box.done = true;
     } else if (said != 0) {
         box.done = true;
@@ -561,7 +575,7 @@ BOOL RunFileBox(LPOPENFILENAMEA ofn, bool save) {
         ShowWindow(frame, SW_SHOWNORMAL);
         UpdateWindow(frame);
         SetFocus(GetDlgItem(frame, edt1));
-        while (!box.done && IsWindow(frame)) {
+        while (!box.done && IsWindow(frame) && !EndedWith(frame, box)) {
             MSG msg;
             const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
             if (got == 0) {
@@ -578,6 +592,7 @@ BOOL RunFileBox(LPOPENFILENAMEA ofn, bool save) {
         if (owner && IsWindow(owner))
             EnableWindow(owner, TRUE);
     }
+    EndedWith(frame, box);
     if (IsWindow(frame))
         DestroyWindow(frame);
     t_lastError = box.error;
