@@ -574,7 +574,10 @@ BOOL RunFileBox(LPOPENFILENAMEA ofn, bool save) {
             owner = nullptr;
         ShowWindow(frame, SW_SHOWNORMAL);
         UpdateWindow(frame);
-        SetFocus(GetDlgItem(frame, edt1));
+        // The name field has the focus unless the hook gave it to a control of its own.
+        HWND focus = GetFocus();
+        if (!focus || !IsChild(frame, focus) || !IsWindowVisible(focus))
+            SetFocus(GetDlgItem(frame, edt1));
         while (!box.done && IsWindow(frame) && !EndedWith(frame, box)) {
             MSG msg;
             const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
