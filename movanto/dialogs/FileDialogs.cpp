@@ -5,7 +5,7 @@
 #include "core/TextHelpers.h"
 #include "model/RequesterServices.h"
 
-#include <WoxFileDialog.h>
+
 
 #include <algorithm>
 #include <atomic>
@@ -174,4 +174,89 @@ int AskCreateFolder(const char* path, LPSECURITY_ATTRIBUTES security) {
 
 void RegisterFileDialogServices() {
     SetFileDialogService(&RunFileDialogBox);
+}
+
+// ---- CNelkFileDialog ----
+
+BOOL CNelkFileDialog::OnInitDialog() {
+    const BOOL result = CWoxFileDialog::OnInitDialog();
+    if ((m_ofn.Flags & OFN_EXPLORER) && GetParent())
+        ::SetDlgItemTextA(GetParent()->m_hWnd, IDOK, "OK");
+    return result;
+}
+
+void CNelkFileDialog::OnFileNameChange() {
+    CWoxFileDialog::OnFileNameChange();
+    CWnd* box = GetParent();
+    if (!(m_ofn.Flags & OFN_EXPLORER) || !box)
+        return;
+    const LRESULT folderLength = box->SendMessage(CDM_GETFOLDERPATH, 0, 0);
+    const LRESULT listLength = box->SendMessage(CDM_GETSPEC, 0, 0);
+    if (folderLength <= 0 || listLength <= 0 || size_t(folderLength + listLength) <= m_ofn.nMaxFile)
+        return;
+    m_folderBuffer.assign(size_t(folderLength), '\0');
+    m_nameList.assign(size_t(listLength) + 1, '\0');
+    m_converted = false;
+    box->SendMessage(CDM_GETFOLDERPATH, WPARAM(m_folderBuffer.size()), reinterpret_cast<LPARAM>(m_folderBuffer.data()));
+    box->SendMessage(CDM_GETSPEC, WPARAM(listLength), reinterpret_cast<LPARAM>(m_nameList.data()));
+}
+
+INT_PTR CNelkFileDialog::DoModal() {
+    m_folderBuffer.clear();
+    m_nameList.clear();
+    m_converted = false;
+    const INT_PTR result = CWoxFileDialog::DoModal();
+    // The names were caught while the user chose them.
+    if (result == IDCANCEL && CommDlgExtendedError() == FNERR_BUFFERTOOSMALL && !m_nameList.empty())
+        return IDOK;
+    return result;
+}
+
+const char* CNelkFileDialog::GetFirstSelection() {
+    if (m_nameList.empty())
+        return m_ofn.lpstrFile && m_ofn.lpstrFile[0] ? m_ofn.lpstrFile : nullptr;
+    if (!m_converted) {
+        // "\"a\" \"b\"" becomes "a\0b\0\0": each quote, blank, quote one quote, the first and the
+        // last character dropped, the other quotes the ends of the names.
+        std::string text(m_nameList.data());
+        if (!text.empty() && text.front() == '"') {
+            for (size_t at; (at = text.find("\" \"")) != std::string::npos;)
+                text.replace(at, 3, "\"");
+            text = text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string();
+            std::replace(text.begin(), text.end(), '"', '\0');
+        }
+        m_nameList.assign(text.begin(), text.end());
+        m_nameList.push_back('\0');
+        m_nameList.push_back('\0');
+        m_converted = true;
+    }
+    return m_nameList[0] ? m_nameList.data() : nullptr;
+}
+
+CString CNelkFileDialog::GetNextSelection(const char*& pos) {
+    if (!pos)
+        return CString();
+    if (m_nameList.empty()) {
+        // The record's own buffer: one path, or the folder and then the names.
+        const char* buffer = m_ofn.lpstrFile;
+        const bool multi = (m_ofn.Flags & OFN_ALLOWMULTISELECT) && m_ofn.nFileOffset > 0 &&
+                           buffer[m_ofn.nFileOffset - 1] == '\0';
+        if (!multi) {
+            pos = nullptr;
+            return CString(buffer);
+        }
+        const char* name = pos == buffer ? buffer + m_ofn.nFileOffset : pos;
+        const char* next = name + std::strlen(name) + 1;
+        pos = *next ? next : nullptr;
+        const std::string folder = buffer;
+        return CString((folder + (folder.empty() || folder.back() == '/' ? "" : "/") + name).c_str());
+    }
+    const std::string name = pos;
+    const char* next = pos + name.size() + 1;
+    const char* end = m_nameList.data() + m_nameList.size();
+    pos = next < end && *next ? next : nullptr;
+    std::string folder = m_folderBuffer.empty() ? std::string() : std::string(m_folderBuffer.data());
+    if (!name.empty() && name[0] == '/')
+        return CString(name.c_str());
+    return CString((folder + (folder.empty() || folder.back() == '/' ? "" : "/") + name).c_str());
 }

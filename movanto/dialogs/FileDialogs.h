@@ -7,6 +7,10 @@
 #include <afxcoll.h>
 #include <windows.h>
 
+#include <WoxFileDialog.h>
+
+#include <vector>
+
 // Title ids that open an open box in RunFileDialogID; every other id opens a save box.
 bool IsOpenBoxTitle(UINT titleId);
 // Bits of RunFileDialogID's flags that choose the box (removed before the flags reach it).
@@ -40,3 +44,25 @@ int AskCreateFolder(const char* path, LPSECURITY_ATTRIBUTES security);
 
 // Makes RunFileDialogBox the model's file box.
 void RegisterFileDialogServices();
+
+// The file box that also takes more chosen names than its record's buffer holds: while the user
+// chooses, the folder and the list of names are caught in buffers of their own, and the box's
+// report of a buffer too small counts as a confirmation.
+class CNelkFileDialog : public CWoxFileDialog {
+public:
+    using CWoxFileDialog::CWoxFileDialog;
+    INT_PTR DoModal() override;
+    // The first chosen name (the record's buffer, or the caught list); null when there is none.
+    virtual const char* GetFirstSelection();
+    // The whole path of the name at pos, which moves to the next name (null after the last one).
+    virtual CString GetNextSelection(const char*& pos);
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnFileNameChange() override;
+
+private:
+    std::vector<char> m_folderBuffer;
+    std::vector<char> m_nameList;
+    bool m_converted = false;
+};

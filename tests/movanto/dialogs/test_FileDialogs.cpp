@@ -180,4 +180,32 @@ TEST_F(FileDialogsTest, FolderToolsCreateTestAndAsk) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("other")));
 }
 
+// More chosen names than the record's buffer holds: caught while choosing, all returned.
+TEST_F(FileDialogsTest, MoreNamesThanTheBufferAreStillReturned) {
+    std::string answer;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = "clip_" + std::to_string(i) + std::string(80, 'x') + ".avi";
+        testsupport::WriteFileText(dir.file(name), "x");
+        answer += (answer.empty() ? "" : "\n") + dir.file(name);
+        expected.push_back(dir.file(name));
+    }
+    ASSERT_GT(answer.size(), 4096u);
+    for (const bool many : {true, false}) {
+        Script script(many ? answer : dir.file("clip.avi") + "\n" + dir.file("take.wav"));
+        CNelkFileDialog box(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_EXPLORER,
+                            "Tous|*.*||", nullptr);
+        const std::string folder = dir.str();
+        box.GetOpenFileNameA().lpstrInitialDir = folder.c_str();
+        ASSERT_EQ(box.DoModal(), IDOK) << many;
+        std::vector<std::string> paths;
+        for (const char* pos = box.GetFirstSelection(); pos;)
+            paths.push_back(std::string(box.GetNextSelection(pos)));
+        if (many)
+            EXPECT_EQ(paths, expected);
+        else
+            EXPECT_EQ(paths, (std::vector<std::string>{dir.file("clip.avi"), dir.file("take.wav")}));
+    }
+}
+
 } // namespace
