@@ -4,6 +4,7 @@
 #include "core/ConfiguredDirectories.h"
 #include "core/TextHelpers.h"
 #include "model/RequesterServices.h"
+#include "project/TitlePresetCommands.h"
 
 
 
@@ -172,8 +173,15 @@ int AskCreateFolder(const char* path, LPSECURITY_ATTRIBUTES security) {
     return 0;
 }
 
+namespace {
+int DescriptionBox(char* outPath, UINT titleId, char* folder, char* name, UINT filterId, char* description) {
+    return RunFileDialogExID(outPath, titleId, folder, name, filterId, 0, description, nullptr);
+}
+} // namespace
+
 void RegisterFileDialogServices() {
     SetFileDialogService(&RunFileDialogBox);
+    SetDescriptionFileDialogService(&DescriptionBox);
 }
 
 // ---- CNelkFileDialog ----
@@ -259,4 +267,217 @@ CString CNelkFileDialog::GetNextSelection(const char*& pos) {
     if (!name.empty() && name[0] == '/')
         return CString(name.c_str());
     return CString((folder + (folder.empty() || folder.back() == '/' ? "" : "/") + name).c_str());
+}
+
+// ---- The description row ----
+
+namespace {
+
+std::atomic<DWORD> g_descriptionFilterIndex{0};
+
+constexpr UINT kOpenBoxTitlesEx[] = {0, 145, 278, 383, 1525, 1526, 1527, 1528, 1573, 2699, 2701, 2703};
+
+std::string Trimmed(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.pop_back();
+    return text;
+}
+
+std::string WindowText(HWND hwnd) {
+    const int n = hwnd ? GetWindowTextLengthA(hwnd) : 0;
+    std::string text(size_t(n > 0 ? n : 0) + 1, '\0');
+    if (hwnd)
+        GetWindowTextA(hwnd, text.data(), n + 1);
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+// The chosen path into the caller's buffers; 0 for a path of 260 characters or more.
+int FillChoice(const std::string& path, char* outPath, char* folder, char* name) {
+    if (path.empty() || path.size() >= MAX_PATH)
+        return 0;
+    const size_t cut = path.find_last_of("/\\");
+    if (name)
+        std::snprintf(name, MAX_PATH, "%s", path.substr(cut == std::string::npos ? 0 : cut + 1).c_str());
+    if (folder)
+        std::snprintf(folder, MAX_PATH, "%s", cut == std::string::npos ? "" : path.substr(0, cut + 1).c_str());
+    if (outPath)
+        std::snprintf(outPath, MAX_PATH, "%s", path.c_str());
+    return 1;
+}
+
+} // namespace
+
+std::string ReadFileDescription(const char* path) {
+    if (!path || !*path)
+        return {};
+    std::string copy = path;
+    HMMIO file = mmioOpenA(copy.data(), nullptr, MMIO_READ | MMIO_ALLOCBUF);
+    if (!file)
+        return {};
+    std::string text;
+    MMCKINFO form{}, list{}, chunk{};
+    if (mmioDescend(file, &form, nullptr, 0) == MMSYSERR_NOERROR && form.ckid == FOURCC_RIFF) {
+        list.fccType = mmioFOURCC('I', 'N', 'F', 'O');
+        if (mmioDescend(file, &list, &form, MMIO_FINDLIST) == MMSYSERR_NOERROR) {
+            chunk.ckid = mmioFOURCC('I', 'S', 'B', 'J');
+            if (mmioDescend(file, &chunk, &list, MMIO_FINDCHUNK) == MMSYSERR_NOERROR && chunk.cksize > 0) {
+                // The chunk is bounded by its list; a description is a line of text.
+                std::vector<char> bytes(std::min<DWORD>(chunk.cksize, 4096));
+                const LONG got = mmioRead(file, bytes.data(), LONG(bytes.size()));
+                if (got > 0)
+                    text.assign(bytes.data(), strnlen(bytes.data(), size_t(got)));
+            }
+        }
+    }
+    mmioClose(file, 0);
+    return text;
+}
+
+CNelkFileDialogEx::CNelkFileDialogEx(BOOL bOpenFileDialog, LPCTSTR lpszFileName, DWORD dwFlags, LPCTSTR lpszFilter,
+                                     const char* description, CWnd* pParentWnd)
+    : CNelkFileDialog(bOpenFileDialog, nullptr, lpszFileName, dwFlags, lpszFilter, pParentWnd),
+      m_description(description ? description : ""), m_original(m_description), m_label(LoadResString(2691)) {}
+
+std::string CNelkFileDialogEx::GetFilterExtension() const {
+    // The filter is held with zeros between its parts: description, patterns, ...
+    const char* p = m_ofn.lpstrFilter;
+    for (DWORD index = 1; p && *p; ++index) {
+        const char* patterns = p + std::strlen(p) + 1;
+        if (!*patterns)
+            break;
+        if (index == (m_ofn.nFilterIndex ? m_ofn.nFilterIndex : 1)) {
+            std::string first = patterns;
+            first = first.substr(0, first.find(';'));
+            if (first == "*" || first == "*.*")
+                return m_ofn.lpstrDefExt ? m_ofn.lpstrDefExt : "";
+            const size_t start = first.find_first_not_of("*.");
+            return start == std::string::npos ? std::string() : first.substr(start);
+        }
+        p = patterns + std::strlen(patterns) + 1;
+    }
+    return {};
+}
+
+BOOL CNelkFileDialogEx::OnInitDialog() {
+    const BOOL result = CNelkFileDialog::OnInitDialog();
+    CWnd* box = GetParent();
+    if (!box || !HasDescriptionRow())
+        return result;
+    HWND frame = box->m_hWnd;
+    RECT nameRect{}, typeRect{}, typeLabel{};
+    ::GetWindowRect(::GetDlgItem(frame, edt1), &nameRect);
+    ::GetWindowRect(::GetDlgItem(frame, cmb1), &typeRect);
+    ::GetWindowRect(::GetDlgItem(frame, stc2), &typeLabel);
+    for (RECT* r : {&nameRect, &typeRect, &typeLabel})
+        ::MapWindowPoints(nullptr, frame, reinterpret_cast<POINT*>(r), 2);
+    // One row: the distance between the file-name row and the file-type row.
+    const int row = typeRect.top - nameRect.top;
+    RECT outer{};
+    ::GetWindowRect(frame, &outer);
+    ::SetWindowPos(frame, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top + row,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const HFONT font = reinterpret_cast<HFONT>(::SendDlgItemMessageA(frame, edt1, WM_GETFONT, 0, 0));
+    HWND label = ::CreateWindowExA(0, "Static", m_label.c_str(), WS_CHILD | WS_VISIBLE, typeLabel.left,
+                                   typeLabel.top + row, typeLabel.right - typeLabel.left,
+                                   typeLabel.bottom - typeLabel.top, frame,
+                                   reinterpret_cast<HMENU>(UINT_PTR(IDC_NELK_DESCRIPTION_LABEL)), nullptr, nullptr);
+    m_edit = ::CreateWindowExA(WS_EX_CLIENTEDGE, "Edit", m_bOpenFileDialog ? "" : m_description.c_str(),
+                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, nameRect.left, typeRect.top + row,
+                               nameRect.right - nameRect.left, nameRect.bottom - nameRect.top, frame,
+                               reinterpret_cast<HMENU>(UINT_PTR(IDC_NELK_DESCRIPTION)), nullptr, nullptr);
+    ::SendMessageA(label, WM_SETFONT, WPARAM(font), 0);
+    ::SendMessageA(m_edit, WM_SETFONT, WPARAM(font), 0);
+    ::SetWindowPos(m_edit, ::GetDlgItem(frame, cmb1), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return result;
+}
+
+void CNelkFileDialogEx::OnFileNameChange() {
+    CNelkFileDialog::OnFileNameChange();
+    CWnd* box = GetParent();
+    if (!box || !m_edit)
+        return;
+    char path[MAX_PATH * 2] = {};
+    const LRESULT n = box->SendMessage(CDM_GETFILEPATH, sizeof path, reinterpret_cast<LPARAM>(path));
+    if (n <= 0 || size_t(n) > sizeof path)
+        return;
+    std::string file = path;
+    const size_t slash = file.find_last_of("/\\");
+    const std::string tail = file.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::string extension = GetFilterExtension();
+    if (tail.find('.') == std::string::npos && !extension.empty())
+        file += "." + extension;
+    const std::string described = ReadFileDescription(file.c_str());
+    if (!described.empty()) {
+        ::SetWindowTextA(m_edit, described.c_str());
+        m_description = m_original = described;
+    }
+}
+
+void CNelkFileDialogEx::TakeEditedText() {
+    if (m_edit && ::IsWindow(m_edit))
+        m_description = Trimmed(WindowText(m_edit));
+}
+
+BOOL CNelkFileDialogEx::OnFileNameOK() {
+    TakeEditedText();
+    if (m_bOpenFileDialog || !HasDescriptionRow() || !m_description.empty())
+        return FALSE;
+    // "Oui" saves without a description, "Non" keeps the box open.
+    return AskQuestionByID(155, 1638, 1940) ? FALSE : TRUE;
+}
+
+int RunFileDialogEx(char* outPath, UINT titleId, char* folder, char* name, const char* filter, BOOL open,
+                    DWORD ofnFlags, char* description, HWND owner) {
+    if (!folder)
+        return 0;
+    if (outPath)
+        outPath[0] = '\0';
+    const std::string start = WithoutTrailingSeparator(std::string(folder).substr(0, MAX_PATH - 1));
+    const std::string initialName = name ? std::string(name).substr(0, MAX_PATH - 1) : std::string();
+    if (description || open)
+        ofnFlags |= OFN_EX_DESCRIPTION;
+    CNelkFileDialogEx box(open, initialName.c_str(), OFN_HIDEREADONLY | ofnFlags, filter, description, nullptr);
+    const std::string title = LoadResString(titleId);
+    OPENFILENAME& ofn = box.GetOpenFileNameA();
+    ofn.lStructSize = sizeof(OPENFILENAME);
+    ofn.hwndOwner = SafeOwner(owner);
+    ofn.lpstrInitialDir = start.c_str();
+    ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    ofn.nFilterIndex = g_filterIndex.load();
+    if (box.DoModal() != IDOK)
+        return 0;
+    g_filterIndex = DWORD(box.GetFileTypeIndex());
+    if (!FillChoice(std::string(box.GetPathName()), outPath, folder, name))
+        return 0;
+    if (description)
+        std::snprintf(description, kFileDescriptionSize, "%s", box.GetDescription().c_str());
+    return 1;
+}
+
+int RunFileDialogExID(char* outPath, UINT titleId, char* folder, char* name, UINT filterId, DWORD ofnFlags,
+                      char* description, HWND owner) {
+    const bool open = std::find(std::begin(kOpenBoxTitlesEx), std::end(kOpenBoxTitlesEx), titleId) !=
+                      std::end(kOpenBoxTitlesEx);
+    const std::string filter = LoadResString(filterId);
+    return RunFileDialogEx(outPath, titleId, folder, name, filter.c_str(), open, ofnFlags, description, owner);
+}
+
+bool RunDescriptionFileDialog(char* outPath, const char* title, char* folder, char* name, const char* filter) {
+    if (!folder)
+        return false;
+    if (outPath)
+        outPath[0] = '\0';
+    const std::string start = WithoutTrailingSeparator(std::string(folder).substr(0, MAX_PATH - 1));
+    CNelkFileDialogEx box(TRUE, name, OFN_HIDEREADONLY, filter, nullptr, nullptr);
+    OPENFILENAME& ofn = box.GetOpenFileNameA();
+    ofn.lStructSize = sizeof(OPENFILENAME);
+    ofn.hwndOwner = SafeOwner(nullptr);
+    ofn.lpstrInitialDir = start.c_str();
+    ofn.lpstrTitle = title;
+    ofn.nFilterIndex = g_descriptionFilterIndex.load();
+    if (box.DoModal() != IDOK)
+        return false;
+    g_descriptionFilterIndex = DWORD(box.GetFileTypeIndex());
+    return FillChoice(std::string(box.GetPathName()), outPath, folder, name) == 1;
 }

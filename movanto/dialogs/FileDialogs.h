@@ -9,6 +9,7 @@
 
 #include <WoxFileDialog.h>
 
+#include <string>
 #include <vector>
 
 // Title ids that open an open box in RunFileDialogID; every other id opens a save box.
@@ -66,3 +67,42 @@ private:
     std::vector<char> m_nameList;
     bool m_converted = false;
 };
+
+#define OFN_EX_DESCRIPTION 0x1000000u // a save box with the description row
+#define IDC_NELK_DESCRIPTION_LABEL 0x04A2
+#define IDC_NELK_DESCRIPTION 0x04A3
+constexpr int kFileDescriptionSize = 260;
+
+// The description of a file: the first "ISBJ" text of its "INFO" list; "" when there is none.
+std::string ReadFileDescription(const char* path);
+
+// The file box with a description row under the file-type row: it shows the description of the
+// selected file and, in a save box, offers the given one for editing.
+class CNelkFileDialogEx : public CNelkFileDialog {
+public:
+    CNelkFileDialogEx(BOOL bOpenFileDialog, LPCTSTR lpszFileName, DWORD dwFlags, LPCTSTR lpszFilter,
+                      const char* description, CWnd* pParentWnd);
+    const std::string& GetDescription() const { return m_description; }
+    bool HasDescriptionRow() const { return m_bOpenFileDialog || (m_ofn.Flags & OFN_EX_DESCRIPTION); }
+    // The first pattern of the chosen filter without "*" and "."; "" for "*".
+    std::string GetFilterExtension() const;
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnFileNameChange() override;
+    BOOL OnFileNameOK() override;
+
+private:
+    void TakeEditedText();
+    std::string m_description, m_original, m_label;
+    HWND m_edit = nullptr;
+};
+
+// The box with the description row: description (kFileDescriptionSize, may be null) receives the
+// edited text on success. 1 when the user chose a file.
+int RunFileDialogEx(char* outPath, UINT titleId, char* folder, char* name, const char* filter, BOOL open,
+                    DWORD ofnFlags, char* description, HWND owner);
+int RunFileDialogExID(char* outPath, UINT titleId, char* folder, char* name, UINT filterId, DWORD ofnFlags,
+                      char* description, HWND owner);
+// An open box with the description row, a literal title and a filter index of its own.
+bool RunDescriptionFileDialog(char* outPath, const char* title, char* folder, char* name, const char* filter);

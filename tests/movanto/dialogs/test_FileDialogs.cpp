@@ -208,4 +208,59 @@ TEST_F(FileDialogsTest, MoreNamesThanTheBufferAreStillReturned) {
     }
 }
 
+// The description row: an open box shows the "ISBJ" text of the chosen file (written by ffmpeg);
+// a save box hands back the edited text and asks before saving without one.
+TEST_F(FileDialogsTest, DescriptionRowReadsTheChosenFileAndAsksForAnEmptyOne) {
+    const std::string wav = dir.file("described.wav");
+    ASSERT_EQ(testsupport::RunCommand("ffmpeg -loglevel error -y -f lavfi -i anullsrc=r=8000:cl=mono -t 0.05 "
+                                      "-metadata ISBJ='Ma description' '" + wav + "'",
+                                      nullptr),
+              0);
+    EXPECT_EQ(ReadFileDescription(wav.c_str()), "Ma description");
+    EXPECT_EQ(ReadFileDescription(dir.file("take.wav").c_str()), "") << "no RIFF form";
+    EXPECT_EQ(ReadFileDescription(dir.file("missing.wav").c_str()), "");
+    {
+        Script script(wav);
+        char out[MAX_PATH] = {}, folder[MAX_PATH] = {}, description[kFileDescriptionSize] = {};
+        std::snprintf(folder, sizeof folder, "%s/", dir.str().c_str());
+        ASSERT_EQ(RunFileDialogExID(out, 1528, folder, nullptr, 1518, 0, description, nullptr), 1);
+        EXPECT_EQ(script.asked.at(0).kind, "OpenFileName");
+        EXPECT_STREQ(description, "Ma description");
+        EXPECT_EQ(std::string(out), wav);
+    }
+    const struct {
+        const char* typed;  // into the description field while the box is open
+        int button;         // to the question about an empty description: 1 "Oui", 2 "Non"
+        int result;
+        const char* description;
+        bool asked;
+    } saves[] = {
+        {"Nouvelle  ", 1, 1, "Nouvelle", false},
+        {"", 1, 1, "", true},
+        {"  ", 2, 0, "keep", true},
+    };
+    for (const auto& c : saves) {
+        SCOPED_TRACE(c.typed);
+        std::vector<std::string> kinds;
+        win32::AnswerHook old = win32::SetAnswerHook([&](const win32::Question& q) {
+            kinds.push_back(q.kind);
+            if (q.kind == "SaveFileName") {
+                HWND frame = FindWindowA(nullptr, q.caption.c_str());
+                if (frame)
+                    SetDlgItemTextA(frame, IDC_NELK_DESCRIPTION, c.typed);
+                *q.pathAnswer = dir.file("preset.tpl");
+                return IDOK;
+            }
+            return c.button;
+        });
+        char out[MAX_PATH] = {}, folder[MAX_PATH] = {}, description[kFileDescriptionSize] = "keep";
+        std::snprintf(folder, sizeof folder, "%s/", dir.str().c_str());
+        EXPECT_EQ(RunFileDialogEx(out, 3920, folder, nullptr, "Tous|*.*||", FALSE, 0, description, nullptr),
+                  c.result);
+        win32::SetAnswerHook(old);
+        EXPECT_STREQ(description, c.description);
+        EXPECT_EQ(kinds.size() > 1, c.asked);
+    }
+}
+
 } // namespace
