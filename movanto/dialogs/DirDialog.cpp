@@ -53,6 +53,8 @@ public:
         }
         return CWnd::WindowProc(message, wParam, lParam);
     }
+    // Made for one run of the box: gone with the box's window.
+    void PostNcDestroy() override { delete this; }
 
 private:
     CDirDialog* m_owner;

@@ -263,4 +263,49 @@ TEST_F(FileDialogsTest, DescriptionRowReadsTheChosenFileAndAsksForAnEmptyOne) {
     }
 }
 
+// The places column: the folders given once each, a click on one opens it.
+TEST_F(FileDialogsTest, APlaceClickedOpensItsFolder) {
+    std::filesystem::create_directories(dir.path() / "place");
+    testsupport::WriteFileText(dir.file("place/in.wav"), "x");
+    CWoxFileDialog box(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, "Tous|*.*||", nullptr);
+    box.AddDirectory(dir.file("place").c_str(), 0);
+    box.AddDirectory(dir.file("PLACE").c_str(), 0); // the same folder, case ignored
+    box.AddDirectory("", 0);
+    box.AddDirectory(dir.str().c_str(), 0);
+    EXPECT_EQ(box.GetDirectories(), (std::vector<std::string>{dir.file("place"), dir.str()}));
+    const std::string start = dir.str();
+    box.GetOpenFileNameA().lpstrInitialDir = start.c_str();
+    box.GetOpenFileNameA().lpstrTitle = "Places";
+    std::vector<std::string> listed;
+    win32::AnswerHook old = win32::SetAnswerHook([&](const win32::Question& q) {
+        if (q.kind != "OpenFileName")
+            return q.defaultAnswer;
+        HWND frame = FindWindowA(nullptr, "Places");
+        HWND places = nullptr;
+        for (HWND child = frame ? GetWindow(frame, GW_CHILD) : nullptr; child && !places;
+             child = GetWindow(child, GW_HWNDNEXT))
+            places = GetDlgItem(child, IDC_WOXFD_PLACES);
+        if (!places)
+            return IDCANCEL;
+        for (int i = 0; i < int(SendMessageA(places, LB_GETCOUNT, 0, 0)); ++i) {
+            char text[MAX_PATH] = {};
+            SendMessageA(places, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+            listed.push_back(text);
+        }
+        SendMessageA(places, LB_SETCURSEL, 0, 0);
+        PostMessageA(GetParent(places), WM_COMMAND, MAKEWPARAM(IDC_WOXFD_PLACES, LBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(places));
+        HWND edit = GetDlgItem(frame, edt1);
+        for (char ch : std::string("in.wav"))
+            PostMessageA(edit, WM_CHAR, WPARAM(uint8_t(ch)), 0);
+        PostMessageA(frame, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return 0;
+    });
+    const INT_PTR result = box.DoModal();
+    win32::SetAnswerHook(old);
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(listed, box.GetDirectories());
+    EXPECT_EQ(std::string(box.GetPathName()), dir.file("place/in.wav"));
+}
+
 } // namespace
