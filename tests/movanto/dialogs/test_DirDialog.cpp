@@ -148,4 +148,34 @@ TEST_F(DirDialogTest, ThePathLineCompletesEntersAndTheOwnButtonEnds) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("start/MOVIES")));
 }
 
+TEST_F(DirDialogTest, BrowseForFolderAndTheModelsFolderChoiceUseTheDialog) {
+    std::filesystem::create_directories(dir.path() / "chosen");
+    std::string answer = dir.file("chosen");
+    std::vector<std::string> kinds;
+    ScopedAnswers answers([&](const win32::Question& q) {
+        kinds.push_back(q.kind + ":" + q.caption + ":" + q.text);
+        if (q.kind != "DirDialog" || answer.empty())
+            return IDCANCEL;
+        *q.pathAnswer = answer;
+        return IDOK;
+    });
+    char folder[MAX_PATH] = {};
+    std::snprintf(folder, sizeof folder, "%s", dir.file("missing/below").c_str());
+    ASSERT_EQ(BrowseForFolder(1526, folder, nullptr), 1);
+    EXPECT_EQ(std::string(folder), dir.file("chosen") + "/");
+    EXPECT_EQ(kinds.at(0), "DirDialog:Charger Projet...:" + dir.str());
+    answer.clear();
+    EXPECT_EQ(BrowseForFolder(1526, folder, nullptr), 0);
+    EXPECT_EQ(std::string(folder), dir.file("chosen") + "/") << "a cancel changes nothing";
+
+    RegisterFolderDialogServices();
+    answer = dir.file("chosen");
+    CFolderChoice choice(dir.str().c_str(), 0, 1, nullptr);
+    choice.m_strTitle = "Sauvegarde";
+    EXPECT_EQ(choice.DoModal(), IDOK);
+    SetBrowseFolderService(nullptr);
+    EXPECT_EQ(choice.GetPath(), dir.file("chosen") + "/");
+    EXPECT_EQ(kinds.back(), "DirDialog:Sauvegarde:" + dir.str());
+}
+
 } // namespace
