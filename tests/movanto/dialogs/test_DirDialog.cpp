@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -176,6 +177,49 @@ TEST_F(DirDialogTest, BrowseForFolderAndTheModelsFolderChoiceUseTheDialog) {
     SetBrowseFolderService(nullptr);
     EXPECT_EQ(choice.GetPath(), dir.file("chosen") + "/");
     EXPECT_EQ(kinds.back(), "DirDialog:Sauvegarde:" + dir.str());
+}
+
+// The first information line shows the free space of the current folder's drive in MB, as
+// python's os.statvfs counts it; the second line is hidden without its flag.
+TEST_F(DirDialogTest, TheInformationLineShowsTheFreeSpaceInMegabytes) {
+    std::string shown;
+    bool secondVisible = true;
+    ScopedAnswers answers([&](const win32::Question& q) {
+        if (q.kind == "DirDialog")
+            return 0;
+        HWND frame = FindWindowA(nullptr, "Espace");
+        if (frame) {
+            char text[128] = {};
+            GetDlgItemTextA(frame, 0x0441, text, sizeof text);
+            shown = text;
+            secondVisible = (GetWindowLongA(GetDlgItem(frame, 0x0442), GWL_STYLE) & WS_VISIBLE) != 0;
+        }
+        return IDCANCEL;
+    });
+    CDirDialog dialog(dir.str().c_str(), nullptr, DIRDLG_FREE_MB, nullptr);
+    dialog.m_strTitle = "Espace";
+    dialog.m_strInfo1 = "Libre : %d MB";
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    std::string expected;
+    ASSERT_EQ(testsupport::RunCommand("/usr/bin/python3 -c \"import os; s=os.statvfs('" + dir.str() +
+                                          "'); print('Libre : ' + format((s.f_bavail*s.f_frsize)>>20, ',')"
+                                          ".replace(',', '.') + ' MB', end='')\"",
+                                      &expected),
+              0);
+    // The disk is shared with other work: the two readings may differ by a few megabytes.
+    auto number = [](const std::string& line) {
+        std::string digits;
+        for (char c : line)
+            if (c >= '0' && c <= '9')
+                digits += c;
+        return digits.empty() ? -1ll : std::stoll(digits);
+    };
+    ASSERT_EQ(shown.rfind("Libre : ", 0), 0u) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 3), " MB");
+    EXPECT_LE(std::llabs(number(shown) - number(expected)), 64) << shown << " / " << expected;
+    // Points between groups of three digits, as python's grouping writes them.
+    EXPECT_EQ(shown.find('.') == std::string::npos, expected.find('.') == std::string::npos);
+    EXPECT_FALSE(secondVisible);
 }
 
 } // namespace
