@@ -58,6 +58,7 @@ movanto_layer(mp3util_interface FOLDERS components/mp3util/include)
 movanto_layer(mp3util FOLDERS components/mp3util USES mp3util_interface movanto_core)
 movanto_layer(l3codecp FOLDERS components/l3codecp USES platform_audio)
 movanto_layer(Dac32 FOLDERS components/dac32)
+movanto_layer(quorvane FOLDERS components/quorvane USES platform_mfc)
 
 # ---- the program, in the order of building ----------------------------------------------------
 # 1: core services and the audio-core support library.
@@ -96,8 +97,9 @@ movanto_layer(movanto_woxgui FOLDERS movanto/WOXGuiLibraries/woxgui USES movanto
 movanto_layer(movanto_woxdba FOLDERS movanto/WOXGuiLibraries/woxdba USES movanto_RuViCore)
 # 14 and 15: screen layout; requesters, settings and maintenance dialogs.
 movanto_layer(movanto_layout FOLDERS movanto/layout USES movanto_woxgui)
-movanto_layer(movanto_dialogs FOLDERS movanto/dialogs USES movanto_layout movanto_woxgui movanto_project)
+movanto_layer(movanto_dialogs FOLDERS movanto/dialogs USES movanto_layout movanto_woxgui movanto_project quorvane)
 movanto_layer(reqdemo FOLDERS tools/reqdemo USES movanto_dialogs)
+movanto_layer(dirdemo FOLDERS tools/dirdemo USES movanto_dialogs)
 # 16: the application shell.
 movanto_layer(movanto_shell FOLDERS movanto/shell
   USES movanto_audio movanto_video movanto_layout movanto_dialogs movanto_Formate_audioimport)

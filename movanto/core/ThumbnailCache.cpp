@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -56,19 +57,72 @@ int ReadOrCreate(HKEY key, const char* name, int fallback, DWORD type) {
 
 // ---- Settings ---------------------------------------------------------------------------------
 
-CThumbnailCacheObjectBase::CThumbnailCacheObjectBase() {
-    HKEY key = OpenThumbnailCacheKey();
-    // Without a usable key the cache keeps working with the defaults.
-    if (!key)
-        return;
-    m_enabled = ReadOrCreate(key, "Enabled", 1, REG_DWORD);
-    if (m_enabled) {
-        m_format = ReadOrCreate(key, "Format", m_format, REG_DWORD);
-        m_size = std::clamp(ReadOrCreate(key, "Size", m_size, REG_NONE), kThumbnailSmallestSize,
-                            kThumbnailLargestSize);
-        m_jpgQuality = std::clamp(ReadOrCreate(key, "JpgQuality", m_jpgQuality, REG_DWORD), 1, 100);
+namespace {
+
+// The settings as last read, with the key's write time then. Every record reads its settings,
+// and a record is made for each look-up: the key stays open and its values are read again only
+// when its write time has moved (by this process or another one).
+struct SettingsMemory {
+    std::mutex lock;
+    HKEY key = nullptr;
+    bool known = false;
+    FILETIME written{};
+    int enabled = 1, format = kThumbnailDefaultFormat, size = kThumbnailDefaultSize,
+        quality = kThumbnailDefaultQuality;
+};
+
+SettingsMemory& Settings() {
+    static SettingsMemory* memory = new SettingsMemory; // used until the process ends
+    return *memory;
+}
+
+// The key's write time; false when the key cannot be used (it is opened again once).
+bool KeyWriteTime(SettingsMemory& m, FILETIME* written) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!m.key)
+            m.key = OpenThumbnailCacheKey();
+        if (!m.key)
+            return false;
+        if (RegQueryInfoKeyA(m.key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, written) == ERROR_SUCCESS)
+            return true;
+        RegCloseKey(m.key); // deleted, or the store changed under it
+        m.key = nullptr;
+        m.known = false;
     }
-    RegCloseKey(key);
+    return false;
+}
+
+} // namespace
+
+CThumbnailCacheObjectBase::CThumbnailCacheObjectBase() {
+    SettingsMemory& m = Settings();
+    std::lock_guard<std::mutex> guard(m.lock);
+    FILETIME written{};
+    // Without a usable key the cache keeps working with the defaults.
+    if (!KeyWriteTime(m, &written))
+        return;
+    if (!m.known || written.dwLowDateTime != m.written.dwLowDateTime ||
+        written.dwHighDateTime != m.written.dwHighDateTime) {
+        // Stamped before reading: a value written while we read (or a missing one we write)
+        // moves the time on, and the next record reads again.
+        m.written = written;
+        m.format = kThumbnailDefaultFormat;
+        m.size = kThumbnailDefaultSize;
+        m.quality = kThumbnailDefaultQuality;
+        m.enabled = ReadOrCreate(m.key, "Enabled", 1, REG_DWORD);
+        if (m.enabled) {
+            m.format = ReadOrCreate(m.key, "Format", m.format, REG_DWORD);
+            m.size = std::clamp(ReadOrCreate(m.key, "Size", m.size, REG_NONE), kThumbnailSmallestSize,
+                                kThumbnailLargestSize);
+            m.quality = std::clamp(ReadOrCreate(m.key, "JpgQuality", m.quality, REG_DWORD), 1, 100);
+        }
+        m.known = true;
+    }
+    m_enabled = m.enabled;
+    m_format = m.format;
+    m_size = m.size;
+    m_jpgQuality = m.quality;
 }
 
 void* CThumbnailCacheObjectBase::Allocate(int32_t bytes) {

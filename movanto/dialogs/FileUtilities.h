@@ -40,3 +40,26 @@ void ReadExportLastFile(CString& path);
 bool WriteExportLastFile(const char* path);
 // Replaces middle folders by "..." until the path and the margin fit the width.
 void ShortenPathToWidth(HDC dc, HFONT font, int width, CString& path, int margin);
+// ShortenPathToWidth with the window's client width and font.
+void ShortenPathForWindow(HWND window, CString& path, int margin);
+// The same on a text buffer of MAX_PATH characters.
+void ShortenPathForWindowText(HWND window, char* path, int margin);
+
+// The file that receives a video's original soundtrack: path (MAX_PATH) holds the proposal and
+// gets the folder and name chosen (a title-set name, or forceTag, gets the source's file tag; a
+// proposal without folder goes to the large-media folder). With ask the user may choose
+// "Automatique" or name the file in the file box. 1 with the path set, 0 when the user cancelled
+// (path unchanged).
+int ChooseOriginalSoundtrackPath(char* path, const char* sourceVideo, BOOL ask, BOOL forceTag);
+// The hard-disk copy of a DVD video file: 1 at once when the path's name is no title-set name;
+// otherwise the file box with a proposal named after the disc ("Name" of section "DISK" of
+// "Content.plv" in the disc's folder, else the volume label; both cleaned to a plain file name),
+// and the chosen path with ".VOB" written back. 0 when cancelled (path unchanged).
+int ChooseVideoCopyPath(char* path, const char* source);
+// 1 when one of the first count wave projects of the program's list is used by the arrangement
+// and has the wave project's file name and folder (case ignored); 0 without a wave project, for
+// a project that is no wave project, or for a count not below the number of wave projects.
+int IsWaveProjectFileInUse(const ProjektInfo* arrangement, const ProjektInfo* waveProject, int32_t count);
+// Creates or repairs the shortcuts, in the user-data folder, to the shared content folder's
+// sub-folders whose names begin with "_" (run while the settings are loaded).
+void UpdateContentShortcuts();

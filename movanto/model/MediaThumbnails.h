@@ -17,6 +17,12 @@ constexpr double kThumbnailNoAspect = -1.0;
 
 // The byte length of a packed bitmap; 0 for a header that cannot be one.
 int32_t PackedDIBLength(const BITMAPINFOHEADER* header);
+// A bottom-up bitmap of the memory type: 40 header bytes (filled: size 40, width, height, 1 plane,
+// bitCount, BI_RGB, image size) and height rows of (width x bitCount / 8 + 3) rounded down to
+// a multiple of 4 bytes, whose pixels are not cleared; the total byte count goes to *bytes when
+// given. Null for sizes that are not positive or would exceed 256 MB.
+BITMAPINFOHEADER* CreateThumbnailDib(int32_t width, int32_t height, int bitCount, int32_t memoryType,
+                                     int32_t* bytes);
 // A cleared bottom-up bitmap of 24 or 32 bits; its length goes to *length.
 BITMAPINFOHEADER* AllocThumbnailDIB(int32_t width, int32_t height, int bitCount, int32_t* length);
 void FreeThumbnailDIB(BITMAPINFOHEADER* bitmap, int32_t length);

@@ -45,17 +45,21 @@ int32_t PackedDIBLength(const BITMAPINFOHEADER* h) {
     return total > kLargestBitmap ? 0 : int32_t(total);
 }
 
-BITMAPINFOHEADER* AllocThumbnailDIB(int32_t width, int32_t height, int bitCount, int32_t* length) {
-    if (width <= 0 || height <= 0 || (bitCount != 24 && bitCount != 32))
+BITMAPINFOHEADER* CreateThumbnailDib(int32_t width, int32_t height, int bitCount, int32_t memoryType,
+                                     int32_t* bytes) {
+    if (bytes)
+        *bytes = 0;
+    if (width <= 0 || height <= 0 || bitCount <= 0 || bitCount > 32)
         return nullptr;
-    const int64_t image = Stride(width, bitCount) * height;
+    const int64_t row = ((int64_t(width) * bitCount / 8) + 3) & ~int64_t(3);
+    const int64_t image = row * height;
     if (image + 40 > kLargestBitmap)
         return nullptr;
     const int32_t total = int32_t(40 + image);
-    auto* h = static_cast<BITMAPINFOHEADER*>(CoreAlloc(total, THUMBNAIL_MEMORY_TYPE));
+    auto* h = static_cast<BITMAPINFOHEADER*>(CoreAlloc(total, memoryType));
     if (!h)
         return nullptr;
-    std::memset(h, 0, size_t(total));
+    std::memset(h, 0, 40);
     h->biSize = 40;
     h->biWidth = width;
     h->biHeight = height;
@@ -63,6 +67,19 @@ BITMAPINFOHEADER* AllocThumbnailDIB(int32_t width, int32_t height, int bitCount,
     h->biBitCount = WORD(bitCount);
     h->biCompression = BI_RGB;
     h->biSizeImage = DWORD(image);
+    if (bytes)
+        *bytes = total;
+    return h;
+}
+
+BITMAPINFOHEADER* AllocThumbnailDIB(int32_t width, int32_t height, int bitCount, int32_t* length) {
+    if (bitCount != 24 && bitCount != 32)
+        return nullptr;
+    int32_t total = 0;
+    BITMAPINFOHEADER* h = CreateThumbnailDib(width, height, bitCount, THUMBNAIL_MEMORY_TYPE, &total);
+    if (!h)
+        return nullptr;
+    std::memset(reinterpret_cast<uint8_t*>(h) + 40, 0, size_t(total) - 40);
     if (length)
         *length = total;
     return h;

@@ -22,7 +22,7 @@ namespace {
 bool ChooseBackupFolder(ProjektInfo* arrangement, const char* command, char* folder) {
     char start[MAX_PATH] = "";
     GetConfiguredDirectory(CONFIGURED_DIR_EXPORT, arrangement, start, MAX_PATH, 0);
-    CDirDialog dialog(start, 0, 1, nullptr);
+    CFolderChoice dialog(start, 0, 1, nullptr);
     dialog.m_strTitle = LoadResString(IDS_BACKUP_FOLDER_TITLE);
     dialog.m_strLabel = LoadResString(IDS_BACKUP_FOLDER_LABEL);
     if (dialog.DoModal() != IDOK || dialog.GetPath().empty() || dialog.GetPath().size() >= MAX_PATH)

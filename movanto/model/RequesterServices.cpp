@@ -4,6 +4,7 @@
 #include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -39,8 +40,17 @@ std::string AskPath(const char* kind, const char* caption, const std::string& pr
 
 } // namespace
 
+namespace {
+std::atomic<TRunFileDialogID> g_fileDialog{nullptr};
+} // namespace
+
+void SetFileDialogService(TRunFileDialogID run) {
+    g_fileDialog = run;
+}
+
 int RunFileDialogID(char* outPath, UINT titleId, char* folder, char* name, UINT filterId, DWORD flags) {
-    (void)flags;
+    if (TRunFileDialogID run = g_fileDialog.load())
+        return run(outPath, titleId, folder, name, filterId, flags);
     if (outPath)
         outPath[0] = '\0';
     std::string proposal = CombinePathString(folder ? folder : "", name ? name : "").GetString();
@@ -62,14 +72,30 @@ int RunFileDialogID(char* outPath, UINT titleId, char* folder, char* name, UINT 
     return 1;
 }
 
-CDirDialog::CDirDialog(const char* initialFolder, int reserved, int showEdit, HWND parent)
-    : m_path(initialFolder ? initialFolder : ""), m_parent(parent) {
-    (void)reserved;
-    (void)showEdit;
+namespace {
+std::atomic<TBrowseFolderService> g_browseFolder{nullptr};
+} // namespace
+
+void SetBrowseFolderService(TBrowseFolderService browse) {
+    g_browseFolder = browse;
 }
 
-int CDirDialog::DoModal() {
-    (void)m_parent;
+CFolderChoice::CFolderChoice(const char* initialFolder, int reserved, int showEdit, HWND parent)
+    : m_path(initialFolder ? initialFolder : ""), m_parent(parent), m_showEdit(showEdit) {
+    (void)reserved;
+}
+
+int CFolderChoice::DoModal() {
+    if (TBrowseFolderService browse = g_browseFolder.load()) {
+        std::string folder = m_path;
+        if (browse(folder, m_strTitle.c_str(), m_strLabel.c_str(), m_showEdit, m_parent) != IDOK ||
+            folder.empty() || folder.size() + 1 >= MAX_PATH)
+            return IDCANCEL;
+        if (folder.back() != '/' && folder.back() != '\\')
+            folder += '/';
+        m_path = folder;
+        return IDOK;
+    }
     std::string chosen = AskPath("DirDialog", m_strTitle.c_str(), m_path);
     if (chosen.empty() || chosen.size() + 1 >= MAX_PATH)
         return IDCANCEL;

@@ -14,10 +14,18 @@
 // more (refused, never cut); 1 for a plain confirmation.
 int RunFileDialogID(char* outPath, UINT titleId, char* folder, char* name, UINT filterId, DWORD flags);
 
-// The folder-choosing dialog.
-class CDirDialog {
+// The file box of the dialogs layer, registered when it starts (null removes it). Until then
+// RunFileDialogID asks the answer hook (kind "FileDialog", the proposed path and the filter in
+// its text), and headless it counts as cancelled.
+using TRunFileDialogID = int (*)(char* outPath, UINT titleId, char* folder, char* name, UINT filterId,
+                                 DWORD flags);
+void SetFileDialogService(TRunFileDialogID run);
+
+// The folder-choosing dialog of the layers below the dialogs: the dialogs' folder dialog once
+// registered, until then the answer hook (kind "DirDialog"; headless it counts as cancelled).
+class CFolderChoice {
 public:
-    CDirDialog(const char* initialFolder, int reserved, int showEdit, HWND parent);
+    CFolderChoice(const char* initialFolder, int reserved, int showEdit, HWND parent);
     // IDOK with the chosen folder (ending with a separator) in GetPath; IDCANCEL otherwise.
     int DoModal();
     const std::string& GetPath() const { return m_path; }
@@ -28,7 +36,13 @@ public:
 private:
     std::string m_path;
     HWND m_parent;
+    int m_showEdit;
 };
+// The folder dialog of the dialogs layer: folder holds the start and receives the choice (with a
+// trailing separator); IDOK or IDCANCEL. Null removes it.
+using TBrowseFolderService = int (*)(std::string& folder, const char* title, const char* label, int showEdit,
+                                     HWND parent);
+void SetBrowseFolderService(TBrowseFolderService browse);
 
 // Asked under the key of the section "Hidden Dialogs" ("DONT_SHOW_AGAIN_" + key): a remembered
 // answer (1 yes, 0 no) is taken without asking; forceYes answers yes at once.

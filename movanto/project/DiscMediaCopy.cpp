@@ -154,7 +154,7 @@ std::string ChooseFolder(const std::string& start, bool ask) {
         return WithSeparator(g_batch.ib_TargetFolder);
     if (!ask)
         return start;
-    CDirDialog dialog(start.c_str(), 133, 0, GetMainFrameHwnd());
+    CFolderChoice dialog(start.c_str(), 133, 0, GetMainFrameHwnd());
     if (dialog.DoModal() != IDOK)
         return std::string();
     if (g_batch.ib_MultiFileImport)

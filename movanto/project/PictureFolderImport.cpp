@@ -58,7 +58,7 @@ std::vector<ScannedFile> ScanFolderFiles(const char* folder) {
 int ImportPictureFolderCommand() {
     char start[MAX_PATH] = {};
     GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, start, MAX_PATH, 0);
-    CDirDialog dialog(start, 0, 0, nullptr);
+    CFolderChoice dialog(start, 0, 0, nullptr);
     dialog.m_strTitle = LoadResStringDefault(IDS_CHOOSE_FOLDER_TITLE, "");
     dialog.m_strLabel = LoadResStringDefault(IDS_FOLDER_PATH_LABEL, "");
     if (dialog.DoModal() != IDOK)

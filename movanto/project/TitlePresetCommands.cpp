@@ -98,8 +98,18 @@ void SelectObjectOrGroup(ProjektInfo* a, PlayListEntry* object) {
 
 } // namespace
 
+namespace {
+TRunFileDialogWithDescription g_descriptionBox = nullptr;
+} // namespace
+
+void SetDescriptionFileDialogService(TRunFileDialogWithDescription run) {
+    g_descriptionBox = run;
+}
+
 int RunFileDialogWithDescription(char* outPath, UINT titleId, char* folder, char* name, UINT filterId,
                                  char* description) {
+    if (g_descriptionBox)
+        return g_descriptionBox(outPath, titleId, folder, name, filterId, description);
     if (!RunFileDialogID(outPath, titleId, folder, name, filterId, 0))
         return 0;
     if (!description)

@@ -23,6 +23,11 @@
 // question ("DescriptionField", answered with the edited text). 0 when cancelled.
 int RunFileDialogWithDescription(char* outPath, UINT titleId, char* folder, char* name, UINT filterId,
                                  char* description);
+// The box with the description row of the dialogs layer, registered when it starts (null removes
+// it); until then the two questions above stand in for it.
+using TRunFileDialogWithDescription = int (*)(char* outPath, UINT titleId, char* folder, char* name, UINT filterId,
+                                              char* description);
+void SetDescriptionFileDialogService(TRunFileDialogWithDescription run);
 
 // A title whose text the title code has to render: the object and the preset file it came from.
 struct TitleRenderRequest {

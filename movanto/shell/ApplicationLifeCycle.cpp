@@ -17,6 +17,9 @@
 #include "audio/samples/ProcessorFeatures.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
+#include "dialogs/DirDialog.h"
+#include "dialogs/FileDialogs.h"
+#include "dialogs/FileUtilities.h"
 #include "core/ConfigurationManager.h"
 #include "core/GlobalLocks.h"
 #include "core/IniFile.h"
@@ -272,6 +275,8 @@ struct LifeCycleSteps {
         ReloadFastMemorySettings();
         // The transport reads its preview settings, skins and counters through the shell.
         RegisterTransportShellServices();
+        // The shortcuts to the shared content folders follow the folders the settings name.
+        UpdateContentShortcuts();
         return LIFECYCLE_DONE;
     }
     static TLifeCycleResult Reactions(CApplicationLifeCycle&) {
@@ -289,6 +294,8 @@ struct LifeCycleSteps {
         RegisterImportServices();
         RegisterDspLibraries();
         RegisterEffectHostServices();
+        RegisterFileDialogServices();
+        RegisterFolderDialogServices();
         TModelFileServices services = ModelFileServices();
         services.countUsage = [](const char* section, const char* name) {
             if (CUsageCounters* counters = GetUsageCounters())

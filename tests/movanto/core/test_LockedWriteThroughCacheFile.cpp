@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
+#include <cstring>
+#include <vector>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -368,3 +372,54 @@ TEST(LockedWriteThroughCacheFile, TwoProcessesLoseNothing) {
 }
 
 } // namespace
+
+// A write-back that the disk refuses (a process allowed files of 64 KB at most, as a full disk
+// would): the caller gets the file exception, nothing half-written stays in the image, and the
+// next lock reads the disk's file again.
+TEST(LockedWriteThroughCacheFile, AWriteBackTheDiskRefusesIsReportedAndTheImageReloaded) {
+    testsupport::ScopedTempDir dir;
+    const std::string path = dir.file("full.bin");
+    testsupport::WriteFileText(path, "0123456789");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{65536, 65536};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int result = 0;
+        CLockedWriteThroughCacheFile file;
+        if (!file.Open(path.c_str(), CFile::modeReadWrite | CFile::shareExclusive))
+            _exit(100);
+        std::vector<char> big(200000, 'b');
+        file.Seek(0, CFile::end);
+        file.Write(big.data(), UINT(big.size()));
+        try {
+            file.Release();
+        } catch (CException* e) {
+            result |= 1; // reported
+            e->Delete();
+        }
+        if (file.LockState() == 0)
+            result |= 2; // unlocked
+        file.ClearReloaded();
+        char head[4] = {};
+        file.SeekToBegin();
+        const UINT got = file.Read(head, 4);
+        if (file.IsReloaded())
+            result |= 4; // read again
+        if (got == 4 && std::memcmp(head, "0123", 4) == 0 && file.GetLength() <= 65536)
+            result |= 8; // the disk's content, not the refused image
+        try {
+            file.Release();
+            file.Close();
+        } catch (CException* e) {
+            e->Delete();
+        }
+        _exit(result);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 15) << "1 reported, 2 unlocked, 4 reloaded, 8 disk content";
+    EXPECT_EQ(testsupport::ReadFileText(path).substr(0, 10), "0123456789");
+}

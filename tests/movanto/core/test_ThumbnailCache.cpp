@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace frctest;
@@ -115,6 +117,33 @@ TEST_F(ThumbnailCacheTest, MissingSettingsAreWrittenWithTheirDefaultsAndOutOfRan
     EXPECT_EQ(IsThumbnailCacheEnabled(), 0);
     DWORD value = 0, type = 0;
     EXPECT_FALSE(GetValue("Format", &value, &type));
+}
+
+// Records are made for every look-up and keep what they read; a value another process writes
+// is still seen by the next record.
+TEST_F(ThumbnailCacheTest, SettingsChangedByAnotherProcessAreSeenByTheNextRecord) {
+    SetValue("Size", 64, REG_NONE);
+    EXPECT_EQ(CThumbnailCacheObjectBase().m_size, 64);
+    for (const DWORD size : {96u, 200u}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            HKEY key = nullptr;
+            bool ok = RegOpenKeyExA(HKEY_LOCAL_MACHINE, FRC_REGISTRY_KEY, 0, KEY_WRITE, &key) == ERROR_SUCCESS;
+            ok = ok && RegSetValueExA(key, "Size", 0, REG_NONE, reinterpret_cast<const BYTE*>(&size),
+                                      sizeof size) == ERROR_SUCCESS;
+            _exit(ok ? 0 : 1);
+        }
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(CThumbnailCacheObjectBase().m_size, int(size));
+    }
+    // The key removed under the open handle: the next record makes it again with the defaults.
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvel");
+    EXPECT_EQ(CThumbnailCacheObjectBase().m_size, 48);
+    DWORD value = 0, type = 0;
+    EXPECT_TRUE(GetValue("Size", &value, &type));
 }
 
 TEST_F(ThumbnailCacheTest, StoredStreamsPassAWalkOfTheCacheFileAndTheImageTools) {

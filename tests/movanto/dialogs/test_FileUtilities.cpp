@@ -153,3 +153,250 @@ TEST(FileUtilities, PathsShortenedAtTheMiddleFolders) {
 }
 
 } // namespace
+
+// ---- Choosing the soundtrack file and the copy of a DVD file, with the file box ----
+
+#include "RequesterTestSupport.h"
+
+namespace {
+
+// Answers file boxes from a list of paths (an empty one cancels) and requesters from a list of
+// button numbers, in order.
+struct Dialogue {
+    std::vector<std::string> paths;
+    std::vector<int> buttons;
+    std::vector<std::string> boxTexts, questions;
+    int operator()(const win32::Question& q) {
+        if (q.kind == "OpenFileName" || q.kind == "SaveFileName") {
+            boxTexts.push_back(q.text);
+            if (paths.empty() || paths.front().empty())
+                return IDCANCEL;
+            *q.pathAnswer = paths.front();
+            paths.erase(paths.begin());
+            return IDOK;
+        }
+        questions.push_back(q.text);
+        if (buttons.empty())
+            return q.defaultAnswer;
+        const int b = buttons.front();
+        buttons.erase(buttons.begin());
+        return b;
+    }
+};
+
+std::string TagOf(const std::string& path) {
+    char tag[32] = {};
+    FormatFileTag(tag, path.c_str());
+    return tag;
+}
+
+using ChooseFilesTest = RequesterTest;
+
+TEST_F(ChooseFilesTest, SoundtrackProposalsTagsAndTheFileBox) {
+    const std::string video = dir.file("movie.mpg");
+    testsupport::WriteFileText(video, std::string(5000, 'm'));
+    char hd[MAX_PATH] = {};
+    ASSERT_EQ(GetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, hd, MAX_PATH, 0), S_OK);
+    std::string hdFolder = hd;
+    if (!hdFolder.empty() && hdFolder.back() != '/')
+        hdFolder += '/';
+    const struct {
+        std::string proposal;
+        BOOL forceTag;
+        std::string result;
+    } proposals[] = {
+        {dir.file("VTS_01_1.wav"), FALSE, dir.file("VTS_01_1") + TagOf(video)},
+        {dir.file("music.wav"), FALSE, dir.file("music")},
+        {dir.file("music.wav"), TRUE, dir.file("music") + TagOf(video)},
+        {"clip.wav", FALSE, hdFolder + "clip"},
+    };
+    for (const auto& p : proposals) {
+        char path[MAX_PATH] = {};
+        std::snprintf(path, sizeof path, "%s", p.proposal.c_str());
+        EXPECT_EQ(ChooseOriginalSoundtrackPath(path, video.c_str(), FALSE, p.forceTag), 1);
+        EXPECT_EQ(std::string(path), p.result) << p.proposal;
+    }
+
+    // "Personnalisé", then a file that exists with its ".HDP": "Annuler" opens the box again,
+    // "Écraser" deletes the file, "OK" keeps it.
+    testsupport::WriteFileText(dir.file("old.wav"), "w");
+    testsupport::WriteFileText(dir.file("old.HDP"), "h");
+    const struct {
+        std::vector<int> buttons; // requester buttons: 1 "Automatique"/"OK", 2 "Écraser", 3 "Annuler"
+        std::vector<std::string> paths;
+        int result;
+        std::string chosen;
+        bool oldKept;
+    } runs[] = {
+        {{1}, {}, 1, dir.file("music"), true},
+        {{2}, {""}, 0, dir.file("music.wav"), true},
+        {{2, 3, 1}, {dir.file("old.wav"), dir.file("old.wav")}, 1, dir.file("old.wav"), true},
+        {{2, 3}, {dir.file("old.wav"), dir.file("fresh.wav")}, 1, dir.file("fresh.wav"), true},
+        {{2, 2}, {dir.file("old.wav")}, 1, dir.file("old.wav"), false},
+    };
+    for (const auto& r : runs) {
+        Dialogue d;
+        d.buttons = r.buttons;
+        d.paths = r.paths;
+        ScopedAnswers answers([&d](const win32::Question& q) { return d(q); });
+        char path[MAX_PATH] = {};
+        std::snprintf(path, sizeof path, "%s", dir.file("music.wav").c_str());
+        EXPECT_EQ(ChooseOriginalSoundtrackPath(path, video.c_str(), TRUE, FALSE), r.result);
+        EXPECT_EQ(std::string(path), r.chosen);
+        EXPECT_EQ(std::filesystem::exists(dir.file("old.wav")), r.oldKept);
+        ASSERT_FALSE(d.questions.empty());
+        EXPECT_NE(d.questions[0].find("'" + video + "'"), std::string::npos);
+        if (!d.boxTexts.empty())
+            EXPECT_EQ(d.boxTexts[0], dir.str() + "\nFichiers Wave (*.wav)|*.wav|Tous les fichiers (*.*)|*.*|\nmusic");
+    }
+}
+
+TEST_F(ChooseFilesTest, DvdCopiesAreNamedAfterTheDiscWithACleanName) {
+    std::filesystem::create_directories(dir.path() / "disc" / "VIDEO_TS");
+    std::filesystem::create_directories(dir.path() / "copies");
+    const std::string source = dir.file("disc/VIDEO_TS/VTS_02_3.VOB");
+    testsupport::WriteFileText(source, "v");
+    // A disc name that would climb out of the folder or hold reserved characters.
+    testsupport::WriteFileText(dir.file("disc/Content.plv"), "[DISK]\nName=../My:Disc*..\n");
+    char path[MAX_PATH] = {};
+    std::snprintf(path, sizeof path, "%s", dir.file("copies/video.vob").c_str());
+    {
+        Dialogue d;
+        ScopedAnswers answers([&d](const win32::Question& q) { return d(q); });
+        EXPECT_EQ(ChooseVideoCopyPath(path, source.c_str()), 1) << "no title-set name: nothing to do";
+        EXPECT_TRUE(d.boxTexts.empty());
+    }
+    std::snprintf(path, sizeof path, "%s", dir.file("copies/VTS_02_3.VOB").c_str());
+    testsupport::WriteFileText(dir.file("copies/first.VOB"), "old");
+    Dialogue d;
+    d.paths = {dir.file("copies/first"), dir.file("copies/second.mpg")};
+    d.buttons = {3}; // "Annuler" for the existing first.VOB: the box opens again
+    ScopedAnswers answers([&d](const win32::Question& q) { return d(q); });
+    EXPECT_EQ(ChooseVideoCopyPath(path, source.c_str()), 1);
+    EXPECT_EQ(std::string(path), dir.file("copies/second.VOB"));
+    ASSERT_EQ(d.boxTexts.size(), 2u);
+    EXPECT_EQ(d.boxTexts[0], dir.str() + "/copies\nFichiers VOB (*.vob)|*.vob|\nMyDisc_02_3");
+    ASSERT_EQ(d.questions.size(), 1u);
+    EXPECT_NE(d.questions[0].find(dir.file("copies/first.VOB")), std::string::npos);
+
+    // Cancelled: the path stays.
+    Dialogue cancel;
+    cancel.paths = {""};
+    ScopedAnswers none([&cancel](const win32::Question& q) { return cancel(q); });
+    std::snprintf(path, sizeof path, "%s", dir.file("copies/VTS_02_3.VOB").c_str());
+    EXPECT_EQ(ChooseVideoCopyPath(path, source.c_str()), 0);
+    EXPECT_EQ(std::string(path), dir.file("copies/VTS_02_3.VOB"));
+}
+
+} // namespace
+
+// ---- Whether an arrangement uses a wave project's file ----
+
+#include "audio/samples/SbGlobals.h"
+#include "model/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+
+namespace {
+
+TEST(WaveProjectFileInUse, OnlyTheFirstCountProjectsOfTheListAreLookedAt) {
+    ASSERT_EQ(InitSampleBase(), 1);
+    ProjektInfo first{}, used{}, film{}, copy{}, arrangementAsWave{};
+    auto add = [](ProjektInfo& p, const char* name, const char* folder, int32_t type, TCountedList& list) {
+        std::strcpy(p.pi_FileName, name);
+        std::strcpy(p.pi_DirName, folder);
+        p.pi_Type = type;
+        ListAddTail(&list.list, &p.pi_Node, &list.count, 0);
+    };
+    add(first, "First.HDP", "/music/", PI_TYPE_WAVE, SampleBase->sb_ProjektList);
+    add(used, "Song.HDP", "/music/", PI_TYPE_WAVE, SampleBase->sb_ProjektList);
+    add(copy, "x", "/y/", PI_TYPE_WAVE, SampleBase->sb_ProjektList);
+    add(film, "Film.ovq", "/films/", PI_TYPE_ARRANGEMENT, SampleBase->sb_PLProjektList);
+    // The film uses "Song" through a parked object.
+    SampleInfo track{};
+    PlayListEntry object{};
+    CountedListInit(&film.pi_SampleInfoList);
+    CountedListInit(&track.si_PlayListEntryList);
+    CountedListInit(&track.si_ParkedList);
+    ListAddTail(&film.pi_SampleInfoList.list, &track.si_Node, &film.pi_SampleInfoList.count, 0);
+    object.ple_PI = &used;
+    ListAddTail(&track.si_ParkedList.list, &object.ple_Node, &track.si_ParkedList.count, 0);
+    // A record of the same file (names in other case), not in the list itself.
+    ProjektInfo asked{};
+    std::strcpy(asked.pi_FileName, "song.hdp");
+    std::strcpy(asked.pi_DirName, "/MUSIC/");
+    asked.pi_Type = PI_TYPE_WAVE;
+    std::strcpy(arrangementAsWave.pi_FileName, "Song.HDP");
+    std::strcpy(arrangementAsWave.pi_DirName, "/music/");
+    arrangementAsWave.pi_Type = PI_TYPE_ARRANGEMENT;
+    const struct {
+        const ProjektInfo* wave;
+        int32_t count;
+        int result;
+    } cases[] = {
+        {&asked, 2, 1}, {&asked, 1, 0}, {&asked, 3, 0}, {&asked, 0, 0},
+        {nullptr, 2, 0}, {&arrangementAsWave, 2, 0}, {&first, 2, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsWaveProjectFileInUse(&film, c.wave, c.count), c.result) << c.count;
+    for (ProjektInfo* p : {&first, &used, &copy})
+        ListRemove(&p->pi_Node, &SampleBase->sb_ProjektList.count, 0);
+    ListRemove(&film.pi_Node, &SampleBase->sb_PLProjektList.count, 0);
+    FreeSampleBase();
+}
+
+} // namespace
+
+// ---- Shortcuts to the shared content folders ----
+
+#include "ConfigurationFixture.h"
+#include "core/ProgramPaths.h"
+#include "core/ShellLinks.h"
+
+namespace {
+
+using ContentShortcutsTest = testsupport::ConfigurationTest;
+
+TEST_F(ContentShortcutsTest, UnderscoreFoldersGetShortcutsAndMovedOnesAreRepaired) {
+    CString content, userData;
+    ResolveContentPath(content, "", 0);
+    ResolveUserDataPath(userData, "", 0);
+    ASSERT_FALSE(content.IsEmpty());
+    ASSERT_FALSE(userData.IsEmpty());
+    const std::filesystem::path c = content.GetString(), u = userData.GetString();
+    for (const char* sub : {"_Demo", "_Music", "Plain"})
+        std::filesystem::create_directories(c / sub);
+    std::filesystem::create_directories(u);
+    UpdateContentShortcuts();
+    // Read from outside: desktop entries with the folder as working folder's child.
+    std::string out;
+    ASSERT_EQ(testsupport::RunCommand(
+                  "/usr/bin/python3 -c \"import configparser,glob,os\n"
+                  "for f in sorted(glob.glob('" + u.string() + "/*')):\n"
+                  "  p=configparser.RawConfigParser(); p.optionxform=str; p.read(f)\n"
+                  "  e=p['Desktop Entry']; print(os.path.basename(f), e['X-Movanto-Target'], e['Path'])\"",
+                  &out),
+              0);
+    const std::string base = (c / "").string();
+    std::string parent = c.string();
+    while (parent.size() > 1 && parent.back() == '/')
+        parent.pop_back();
+    EXPECT_EQ(out, "_Demo.desktop " + base + "_Demo/ " + parent + "\n_Music.desktop " + base + "_Music/ " + parent +
+                       "\n");
+    // A shortcut pointing elsewhere gets its target back; its other fields stay.
+    CShortcut moved((u / "_Demo.LNK").string().c_str(), TRUE);
+    ShortcutData data;
+    data.linkPath = moved.GetLinkPath();
+    data.targetPath = "/somewhere/else/";
+    data.workingFolder = "/kept/";
+    data.description = "mine";
+    data.iconPath = u.string().c_str();
+    ASSERT_TRUE(moved.Assign(data));
+    UpdateContentShortcuts();
+    CShortcut repaired((u / "_Demo.LNK").string().c_str(), TRUE);
+    EXPECT_EQ(std::string(repaired.GetTarget()), base + "_Demo/");
+    EXPECT_EQ(std::string(repaired.GetWorkingFolder()), "/kept/");
+    EXPECT_EQ(std::string(repaired.GetDescription()), "mine");
+}
+
+} // namespace

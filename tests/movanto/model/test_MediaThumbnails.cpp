@@ -2,6 +2,8 @@
 // the picture and video loaders, and thumbnails switched off.
 #include "model/MediaThumbnails.h"
 
+#include "RuViCore/CoreMemory.h"
+
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -337,3 +339,46 @@ TEST_F(MediaThumbnailsTest, VideoFramesAreTakenByDuration) {
 }
 
 } // namespace
+
+TEST(CreateThumbnailDib, HeaderAndLengthFollowTheRowRule) {
+    struct Case {
+        int32_t w, h;
+        int bits;
+        int32_t memoryType;
+        int32_t bytes; // 0: refused
+    };
+    // Rows are (w x bits / 8 + 3) rounded down to 4: 1-bit rows narrower than 8 pixels hold 0 bytes.
+    const Case cases[] = {
+        {1, 1, 24, 17, 44},         {3, 2, 24, 17, 64},  {48, 36, 24, 12, 40 + 36 * 144},
+        {5, 3, 32, 17, 40 + 60},    {10, 2, 4, 17, 56},  {5, 1, 1, 17, 40},
+        {0, 5, 24, 17, 0},          {5, -2, 24, 17, 0},  {5, 5, 0, 17, 0},
+        {65536, 65536, 32, 17, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << "x" << c.bits);
+        const int64_t before = GetMemoryTypeBytes(c.memoryType);
+        int32_t bytes = -1;
+        BITMAPINFOHEADER* h = CreateThumbnailDib(c.w, c.h, c.bits, c.memoryType, &bytes);
+        EXPECT_EQ(bytes, c.bytes);
+        if (!c.bytes) {
+            EXPECT_EQ(h, nullptr);
+            continue;
+        }
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(GetMemoryTypeBytes(c.memoryType) - before, c.bytes);
+        EXPECT_EQ(h->biSize, 40u);
+        EXPECT_EQ(h->biWidth, c.w);
+        EXPECT_EQ(h->biHeight, c.h);
+        EXPECT_EQ(h->biPlanes, 1);
+        EXPECT_EQ(h->biBitCount, c.bits);
+        EXPECT_EQ(h->biCompression, DWORD(BI_RGB));
+        EXPECT_EQ(int64_t(h->biSizeImage), int64_t(c.bytes) - 40);
+        EXPECT_EQ(h->biXPelsPerMeter, 0);
+        EXPECT_EQ(h->biClrUsed, 0u);
+        CoreFree(h, bytes, c.memoryType);
+        EXPECT_EQ(GetMemoryTypeBytes(c.memoryType), before);
+    }
+    BITMAPINFOHEADER* uncounted = CreateThumbnailDib(2, 2, 24, 17, nullptr);
+    ASSERT_NE(uncounted, nullptr) << "the count is optional";
+    CoreFree(uncounted, 56, 17);
+}

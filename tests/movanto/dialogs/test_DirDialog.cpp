@@ -1,0 +1,225 @@
+// The folder dialog: its flag rules, the free-space line, the nearest existing start folder, the
+// OK button's checks of a typed path (messages, creation after the question), and the window
+// driven by posted keys: completion after the case of the last typed character, Enter entering
+// the folder, the own OK button ending the dialog.
+#include "dialogs/DirDialog.h"
+
+#include "RequesterTestSupport.h"
+#include "TestSupport.h"
+#include "model/RequesterServices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(DirDialogRules, FlagsFreeSpaceAndStartFolder) {
+    const struct {
+        uint32_t in;
+        uint16_t out;
+    } flags[] = {{0x80, 0xE8}, {0x40, 0x68}, {0x20, 0x28}, {0x10, 0x18}, {0x1, 0x1},
+                 {0x4000 | 0x100 | 0x2, 0x4002}, {0x8000 | 0x10000, 0x8000}};
+    for (const auto& f : flags)
+        EXPECT_EQ(CompleteDirDialogFlags(f.in), f.out) << std::hex << f.in;
+    const struct {
+        const char* text;
+        uint64_t bytes;
+        uint32_t flags;
+        const char* line;
+    } lines[] = {
+        {"Libre : %d MB", 5000000000ull, 0xE8, "Libre : 4.768 MB"},
+        {"%d KB", 5000000000ull, 0x68, "4.882.812 KB"},
+        {"%d octets", 999, 0x28, "999 octets"},
+        {"%d", 1234567, 0x28, "1.234.567"},
+        {"Pas de nombre", 5, 0xE8, "Pas de nombre"},
+    };
+    for (const auto& l : lines)
+        EXPECT_EQ(FormatFreeSpaceLine(l.text, l.bytes, l.flags), l.line);
+
+    testsupport::ScopedTempDir dir;
+    std::filesystem::create_directories(dir.path() / "A");
+    EXPECT_EQ(NearestExistingFolder(dir.file("A/B/C").c_str()), dir.file("A"));
+    EXPECT_EQ(NearestExistingFolder(dir.file("A").c_str()), dir.file("A"));
+    EXPECT_EQ(NearestExistingFolder("relative/none"), "");
+}
+
+using DirDialogTest = RequesterTest;
+
+TEST_F(DirDialogTest, AnsweredPathsAreCheckedLikeTypedOnes) {
+    std::filesystem::create_directories(dir.path() / "media");
+    testsupport::WriteFileText(dir.file("file.txt"), "x");
+    const struct {
+        std::string answer;
+        int button; // the requester's answer: 1 "OK", 2 "Annuler"
+        INT_PTR result;
+        std::string folder;
+        std::string message; // part of the first message or question
+    } cases[] = {
+        {dir.file("media"), 1, IDOK, dir.file("media") + "/", ""},
+        {dir.file("media/"), 1, IDOK, dir.file("media") + "/", ""},
+        {dir.file("file.txt"), 1, IDCANCEL, "", "Ceci est un fichier, non un dossier."},
+        {"//", 1, IDCANCEL, "", "Le dossier n'est pas valide !"},
+        {"//server", 1, IDCANCEL, "", "Le dossier n'est pas valide !"},
+        {dir.file("new/deep"), 1, IDOK, dir.file("new/deep") + "/", "Ce dossier n'existe pas."},
+        {dir.file("refused"), 2, IDCANCEL, "", "Ce dossier n'existe pas."},
+        {dir.file("file.txt/sub"), 1, IDCANCEL, "", "Création du dossier impossible."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ScopedAnswers answers([&](const win32::Question& q) {
+            if (q.kind == "DirDialog") {
+                *q.pathAnswer = c.answer;
+                return IDOK;
+            }
+            return c.button;
+        });
+        CDirDialog dialog(dir.file("A/B/C").c_str(), nullptr, DIRDLG_PATH_LINE, nullptr);
+        EXPECT_EQ(dialog.DoModal(), c.result);
+        ASSERT_FALSE(answers.asked.empty());
+        EXPECT_EQ(answers.asked[0].kind, "DirDialog");
+        EXPECT_EQ(answers.asked[0].text, dir.str()) << "the nearest existing start folder";
+        if (c.result == IDOK)
+            EXPECT_EQ(std::string(dialog.GetFolderPath()), c.folder);
+        if (!c.message.empty()) {
+            ASSERT_GE(answers.asked.size(), 2u);
+            std::string all;
+            for (size_t i = 1; i < answers.asked.size(); ++i)
+                all += answers.asked[i].text + "|";
+            EXPECT_NE(all.find(c.message), std::string::npos) << all;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("refused")));
+    // Flag 0x8000 makes the start folder before the dialog opens.
+    ScopedAnswers none([](const win32::Question&) { return IDCANCEL; });
+    CDirDialog create(dir.file("made/here").c_str(), nullptr, DIRDLG_CREATE, nullptr);
+    EXPECT_EQ(create.DoModal(), IDCANCEL);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("made/here")));
+}
+
+TEST_F(DirDialogTest, ThePathLineCompletesEntersAndTheOwnButtonEnds) {
+    std::filesystem::create_directories(dir.path() / "start" / "Music");
+    std::filesystem::create_directories(dir.path() / "start" / "movies");
+    // Keys posted to the path line when the box opens; requesters answer "Annuler".
+    auto run = [&](const std::string& typed, bool clickOk, std::vector<win32::Question>* asked) {
+        ScopedAnswers answers([&](const win32::Question& q) {
+            if (q.kind == "DirDialog")
+                return 0; // the dialog runs for real
+            if (q.kind != "OpenFileName")
+                return 2;
+            HWND frame = FindWindowA(nullptr, "Choisir un dossier");
+            HWND line = frame ? GetDlgItem(frame, IDC_DIRDLG_PATH) : nullptr;
+            if (!line)
+                return IDCANCEL;
+            PostMessageA(line, EM_SETSEL, 0, -1);
+            PostMessageA(line, WM_CHAR, VK_BACK, 0);
+            for (char k : typed)
+                PostMessageA(line, WM_CHAR, WPARAM(uint8_t(k)), 0);
+            PostMessageA(line, WM_KEYDOWN, VK_RETURN, 0);
+            if (clickOk)
+                PostMessageA(frame, WM_COMMAND, MAKEWPARAM(IDC_DIRDLG_OK, BN_CLICKED), 0);
+            else
+                PostMessageA(line, WM_KEYDOWN, VK_ESCAPE, 0);
+            return 0;
+        });
+        CDirDialog dialog(dir.file("start").c_str(), nullptr, DIRDLG_PATH_LINE, nullptr);
+        dialog.m_strTitle = "Choisir un dossier";
+        const INT_PTR result = dialog.DoModal();
+        *asked = answers.asked;
+        return std::make_pair(result, std::string(dialog.GetFolderPath()));
+    };
+    // "m" completes to "movies" (before "Music", case ignored) in lower case; Enter enters it and
+    // the own OK button ends the dialog there.
+    std::vector<win32::Question> asked;
+    const auto chosen = run(dir.file("start") + "/m", true, &asked);
+    EXPECT_EQ(chosen.first, IDOK);
+    EXPECT_EQ(chosen.second, dir.file("start/movies") + "/");
+    // "M" completes in upper case: "MOVIES" names no folder on a case-keeping file system, so
+    // Enter offers to make it ("Annuler" here) and Escape cancels.
+    const auto cancelled = run(dir.file("start") + "/M", false, &asked);
+    EXPECT_EQ(cancelled.first, IDCANCEL);
+    std::string questions;
+    for (const auto& q : asked)
+        questions += q.text + "|";
+    EXPECT_NE(questions.find(dir.file("start") + "/MOVIES\nCe dossier n'existe pas."), std::string::npos)
+        << questions;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("start/MOVIES")));
+}
+
+TEST_F(DirDialogTest, BrowseForFolderAndTheModelsFolderChoiceUseTheDialog) {
+    std::filesystem::create_directories(dir.path() / "chosen");
+    std::string answer = dir.file("chosen");
+    std::vector<std::string> kinds;
+    ScopedAnswers answers([&](const win32::Question& q) {
+        kinds.push_back(q.kind + ":" + q.caption + ":" + q.text);
+        if (q.kind != "DirDialog" || answer.empty())
+            return IDCANCEL;
+        *q.pathAnswer = answer;
+        return IDOK;
+    });
+    char folder[MAX_PATH] = {};
+    std::snprintf(folder, sizeof folder, "%s", dir.file("missing/below").c_str());
+    ASSERT_EQ(BrowseForFolder(1526, folder, nullptr), 1);
+    EXPECT_EQ(std::string(folder), dir.file("chosen") + "/");
+    EXPECT_EQ(kinds.at(0), "DirDialog:Charger Projet...:" + dir.str());
+    answer.clear();
+    EXPECT_EQ(BrowseForFolder(1526, folder, nullptr), 0);
+    EXPECT_EQ(std::string(folder), dir.file("chosen") + "/") << "a cancel changes nothing";
+
+    RegisterFolderDialogServices();
+    answer = dir.file("chosen");
+    CFolderChoice choice(dir.str().c_str(), 0, 1, nullptr);
+    choice.m_strTitle = "Sauvegarde";
+    EXPECT_EQ(choice.DoModal(), IDOK);
+    SetBrowseFolderService(nullptr);
+    EXPECT_EQ(choice.GetPath(), dir.file("chosen") + "/");
+    EXPECT_EQ(kinds.back(), "DirDialog:Sauvegarde:" + dir.str());
+}
+
+// The first information line shows the free space of the current folder's drive in MB, as
+// python's os.statvfs counts it; the second line is hidden without its flag.
+TEST_F(DirDialogTest, TheInformationLineShowsTheFreeSpaceInMegabytes) {
+    std::string shown;
+    bool secondVisible = true;
+    ScopedAnswers answers([&](const win32::Question& q) {
+        if (q.kind == "DirDialog")
+            return 0;
+        HWND frame = FindWindowA(nullptr, "Espace");
+        if (frame) {
+            char text[128] = {};
+            GetDlgItemTextA(frame, 0x0441, text, sizeof text);
+            shown = text;
+            secondVisible = (GetWindowLongA(GetDlgItem(frame, 0x0442), GWL_STYLE) & WS_VISIBLE) != 0;
+        }
+        return IDCANCEL;
+    });
+    CDirDialog dialog(dir.str().c_str(), nullptr, DIRDLG_FREE_MB, nullptr);
+    dialog.m_strTitle = "Espace";
+    dialog.m_strInfo1 = "Libre : %d MB";
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    std::string expected;
+    ASSERT_EQ(testsupport::RunCommand("/usr/bin/python3 -c \"import os; s=os.statvfs('" + dir.str() +
+                                          "'); print('Libre : ' + format((s.f_bavail*s.f_frsize)>>20, ',')"
+                                          ".replace(',', '.') + ' MB', end='')\"",
+                                      &expected),
+              0);
+    // The disk is shared with other work: the two readings may differ by a few megabytes.
+    auto number = [](const std::string& line) {
+        std::string digits;
+        for (char c : line)
+            if (c >= '0' && c <= '9')
+                digits += c;
+        return digits.empty() ? -1ll : std::stoll(digits);
+    };
+    ASSERT_EQ(shown.rfind("Libre : ", 0), 0u) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 3), " MB");
+    EXPECT_LE(std::llabs(number(shown) - number(expected)), 64) << shown << " / " << expected;
+    // Points between groups of three digits, as python's grouping writes them.
+    EXPECT_EQ(shown.find('.') == std::string::npos, expected.find('.') == std::string::npos);
+    EXPECT_FALSE(secondVisible);
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+#!/usr/bin/python3
+"""Runs dirdemo on an X server of its own (Xvfb, SDL's X11 driver) and types into the folder
+dialog's path line with xdotool: the first folder beginning with the typed text completes the line
+in the case of the last typed character; Return enters the folder and a second Return takes it; a
+missing folder is made after the question is confirmed with Return.
+
+Usage: dirdemo_xvfb.py DIRDEMO   (exits 0 with "SKIP" when Xvfb or xdotool is missing)
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+TITLE = "Choisir un dossier"
+
+
+def start_xvfb():
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read_fd, 64)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_fd)
+    return xvfb, (":" + number.decode().strip()) if number.strip() else None
+
+
+def xdo(env, *args):
+    return subprocess.run(["xdotool"] + list(args), env=env, capture_output=True, text=True, timeout=20)
+
+
+def run_case(program, env, start, steps):
+    """steps: ("type", text) into the dialog, ("key", name), ("question", key) for the requester
+    that comes up (any window other than the dialog)."""
+    demo = subprocess.Popen([program, start, TITLE], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                            text=True)
+    try:
+        found = xdo(env, "search", "--sync", "--onlyvisible", "--name", TITLE)
+        if not found.stdout.split():
+            return None, "no folder dialog"
+        window = found.stdout.split()[0]
+        time.sleep(0.5)
+        for kind, value in steps:
+            if kind == "type":
+                # The line holds the start folder: select it back to the start and clear it.
+                xdo(env, "key", "--window", window, "End")
+                xdo(env, "key", "--window", window, "shift+Home")
+                xdo(env, "key", "--window", window, "BackSpace")
+                xdo(env, "type", "--window", window, "--delay", "40", value)
+            elif kind == "key":
+                xdo(env, "key", "--window", window, value)
+            elif kind == "question":
+                deadline = time.monotonic() + 10
+                other = None
+                while time.monotonic() < deadline and not other:
+                    ids = xdo(env, "search", "--onlyvisible", "--name", ".").stdout.split()
+                    other = next((i for i in ids if i != window), None)
+                    time.sleep(0.2)
+                if not other:
+                    return None, "no question window"
+                time.sleep(0.4)
+                xdo(env, "key", "--window", other, value)
+            time.sleep(0.5)
+        out, _ = demo.communicate(timeout=15)
+        return out, None
+    except subprocess.TimeoutExpired:
+        demo.kill()
+        demo.wait()
+        return None, "the dialog did not close"
+
+
+def main(program):
+    for tool in ("Xvfb", "xdotool"):
+        if not shutil.which(tool):
+            print("SKIP:", tool, "is not installed")
+            return 0
+    xvfb, display = start_xvfb()
+    if not display:
+        print("SKIP: Xvfb did not start")
+        xvfb.wait()
+        return 0
+    env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11")
+    env.pop("MOVANTO_HEADLESS", None)
+    failures = []
+    try:
+        with tempfile.TemporaryDirectory() as work:
+            start = os.path.join(work, "start")
+            os.makedirs(os.path.join(start, "movies"))
+            os.makedirs(os.path.join(start, "Music"))
+            cases = [
+                # "m": "movies" comes before "Music" (case ignored) and completes in lower case.
+                ("completion in lower case", [("type", start + "/m"), ("key", "Return"), ("key", "Return")],
+                 start + "/movies/", None),
+                # "M": the completion "MOVIES" names no folder here; the question's Return makes it.
+                ("completion in upper case, made", [("type", start + "/M"), ("key", "Return"),
+                                                    ("question", "Return"), ("key", "Return")],
+                 start + "/MOVIES/", os.path.join(start, "MOVIES")),
+            ]
+            for name, steps, want, made in cases:
+                out, error = run_case(program, env, start, steps)
+                lines = (out or "").split("\n")
+                if error or "answer 1" not in lines or ("folder " + want) not in lines:
+                    failures.append(f"{name}: {error or repr(out)}")
+                if made and not os.path.isdir(made):
+                    failures.append(f"{name}: {made} was not made")
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+    for f in failures:
+        print("FAIL:", f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))
