@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -41,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = [] {
         char name[64];
         std::snprintf(name, sizeof name, "/tmp/fuzz_tlc_skin_%d.ini", static_cast<int>(getpid()));
+        std::atexit([] { unlink(path.c_str()); });
         return std::string(name);
     }();
     std::string line = text.substr(0, text.find('\n'));
