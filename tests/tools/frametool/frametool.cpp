@@ -30,6 +30,8 @@
 #include "video/ObjectMixModes.h"
 #include "video/SimdPixel.h"
 #include "video/Video1.h"
+#include "video/SmoothMoves.h"
+#include "video/Video4.h"
 
 #include <algorithm>
 #include <cctype>
@@ -819,6 +821,84 @@ Picture DeinterlaceKernel(const Args& a, std::vector<Picture>& in) {
     return dst;
 }
 
+
+// The composition steps of the built-in chain.
+// level= round=0|1: ScaleImageLevels.
+Picture ScaleLevelsKernel(const Args& a, std::vector<Picture>& in) {
+    Picture& pic = in.at(0);
+    ScaleImageLevels(pic.header(), pic.bits(), int32_t(a.Int("level", 256)), a.Int("round", 1) != 0);
+    return std::move(pic);
+}
+
+// level=: MixWithUnprocessed of the first (processed) with the second (unprocessed).
+Picture MixUnprocessedKernel(const Args& a, std::vector<Picture>& in) {
+    Picture& processed = in.at(0);
+    MixWithUnprocessed(processed.header(), processed.bits(), in.at(1).bits(), int32_t(a.Int("level", 32768)));
+    return std::move(processed);
+}
+
+Picture AntiFlimmerKernel(const Args&, std::vector<Picture>& in) {
+    Picture& pic = in.at(0);
+    DoAntiFlimmer(pic.header(), pic.bits());
+    return std::move(pic);
+}
+
+// key=bright|dark|blue|green|range|opaque|none upper= lower= limits=rl,rh,gl,gh,bl,bh [rect=]:
+// GenAlpha of the picture; the alpha plane as grey (none: no object).
+Picture GenAlphaKernel(const Args& a, std::vector<Picture>& in) {
+    Picture& pic = in.at(0);
+    Picture alpha = NewPicture(pic.width(), pic.height(), 8);
+    const std::string key = a.values.count("key") ? a.values.at("key") : "none";
+    PlayListEntry o{};
+    const int32_t upper = int32_t(a.Int("upper", 0)), lower = int32_t(a.Int("lower", 0));
+    if (key == "bright")
+        o.ple_PictureFlags = KEY_BRIGHT, o.ple_VideoWords[VKW_WHITE_UPPER] = upper,
+        o.ple_VideoWords[VKW_WHITE_LOWER] = lower;
+    else if (key == "dark")
+        o.ple_PictureFlags = KEY_DARK, o.ple_VideoWords[VKW_BLACK_UPPER] = upper,
+        o.ple_VideoWords[VKW_BLACK_LOWER] = lower;
+    else if (key == "blue")
+        o.ple_PictureFlags = KEY_BLUE, o.ple_VideoWords[VKW_BLUE_UPPER] = upper,
+        o.ple_VideoWords[VKW_BLUE_LOWER] = lower;
+    else if (key == "green")
+        o.ple_PictureFlags = KEY_GREEN, o.ple_VideoWords[VKW_GREEN_UPPER] = upper,
+        o.ple_VideoWords[VKW_GREEN_LOWER] = lower;
+    else if (key == "range") {
+        o.ple_PictureFlags = KEY_COLOUR_RANGE;
+        int l[6] = {0, 0, 0, 0, 0, 0};
+        if (a.values.count("limits"))
+            std::sscanf(a.values.at("limits").c_str(), "%d,%d,%d,%d,%d,%d", &l[0], &l[1], &l[2], &l[3], &l[4], &l[5]);
+        const VideoKeyWord words[6] = {VKW_TRANSPARENT_RED_MIN,   VKW_TRANSPARENT_RED_MAX,
+                                       VKW_TRANSPARENT_GREEN_MIN, VKW_TRANSPARENT_GREEN_MAX,
+                                       VKW_TRANSPARENT_BLUE_MIN,  VKW_TRANSPARENT_BLUE_MAX};
+        for (int i = 0; i < 6; ++i)
+            o.ple_VideoWords[words[i]] = l[i];
+    } else if (key == "opaque")
+        o.ple_PictureFlags = KEY_OPAQUE;
+    else if (key != "none")
+        Fail("key=bright|dark|blue|green|range|opaque|none needed");
+    const RECT r = a.values.count("rect") ? a.Rect("rect") : RECT{0, 0, pic.width(), pic.height()};
+    GenAlpha(alpha.header(), alpha.bits(), pic.header(), pic.bits(), key == "none" ? nullptr : &o, &r);
+    return alpha;
+}
+
+// dir=h|v at= fixed= srect= [premultiplied=1]: the smooth move of the second picture into the
+// first (colours only); with alpha=1 the inputs are destination, destination alpha, source,
+// source alpha and out=alpha gives the plane.
+Picture SmoothMoveKernel(const Args& a, std::vector<Picture>& in) {
+    const bool vertical = a.values.count("dir") && a.values.at("dir") == "v";
+    const double at = a.values.count("at") ? std::strtod(a.values.at("at").c_str(), nullptr) : 0.0;
+    const int fixed = int(a.Int("fixed", 0));
+    Picture& dst = in.at(0);
+    Picture& src = in.at(1);
+    const RECT r = a.values.count("srect") ? a.Rect("srect") : RECT{0, 0, src.width(), src.height()};
+    const HRESULT hr = vertical ? SmoothMoveRGBVert(dst.header(), dst.bits(), fixed, at, src.header(), src.bits(), &r)
+                                : SmoothMoveRGBHoriz(dst.header(), dst.bits(), at, fixed, src.header(), src.bits(), &r);
+    if (FAILED(hr))
+        Fail("the smooth move refused: " + std::to_string(long(hr)));
+    return std::move(dst);
+}
+
 struct Kernel {
     const char* name;
     int inputs;
@@ -865,6 +945,11 @@ const Kernel kKernels[] = {
     {"take-plane", 1, TakePlaneKernel, "kind=blue|mask: TakePlaneFrom24 / MaskPlaneFrom24"},
     {"alpha32", 2, Alpha32Kernel, "[split=1 out=alpha]: CombineAlpha32 (and SplitAlpha32)"},
     {"to24", 1, To24Kernel, "through=convert|drawdib: ConvertToDIB24 / RenderWholeDIBThroughDrawDib"},
+    {"scale-levels", 1, ScaleLevelsKernel, "level= [round=0]: ScaleImageLevels"},
+    {"mix-unprocessed", 2, MixUnprocessedKernel, "level=: MixWithUnprocessed (processed, unprocessed)"},
+    {"anti-flimmer", 1, AntiFlimmerKernel, "DoAntiFlimmer"},
+    {"gen-alpha", 1, GenAlphaKernel, "key= upper= lower= limits= [rect=]: GenAlpha (grey out)"},
+    {"smooth-move", 2, SmoothMoveKernel, "dir=h|v at= fixed= [srect=]: SmoothMoveRGBHoriz / Vert"},
     {"deinterlace", 1, DeinterlaceKernel, "field=top|bottom half=1|2 kernel=c|mmx|sse|sse2 [yuy2=1]: DeinterlaceBits"},
 };
 
