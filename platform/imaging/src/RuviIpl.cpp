@@ -138,8 +138,8 @@ int iplRemap(const IplImage* src, const IplImage* xMap, const IplImage* yMap, Ip
 
 namespace {
 
-std::atomic<int> g_errStatus{IPL_StsOk};
-std::atomic<int> g_errMode{IPL_ErrModeLeaf};
+thread_local int g_errStatus = IPL_StsOk;
+thread_local int g_errMode = IPL_ErrModeLeaf;
 
 struct TRegion {
     int x, y, width, height;
@@ -185,6 +185,9 @@ TResampleWork g_resizeWork;
 
 } // namespace
 
+// The smooth-edge affine warp (RuviIplWarp.cpp).
+void WarpAffineSmooth(const IplImage* src, IplImage* dst, const double coeffs[2][3], int interpolate);
+
 IplROI* iplCreateROI(int coi, int xOffset, int yOffset, int width, int height) {
     if (coi < 0 || coi > 4 || xOffset < 0 || yOffset < 0 || width < 1 || height < 1)
         return nullptr;
@@ -196,19 +199,36 @@ void iplDeleteROI(IplROI* roi) {
 }
 
 int iplGetErrStatus() {
-    return g_errStatus.load();
+    return g_errStatus;
 }
 
 void iplSetErrStatus(int status) {
-    g_errStatus.store(status);
+    g_errStatus = status;
 }
 
 int iplGetErrMode() {
-    return g_errMode.load();
+    return g_errMode;
 }
 
 void iplSetErrMode(int mode) {
-    g_errMode.store(mode);
+    g_errMode = mode;
+}
+
+const char* iplErrorStr(int status) {
+    switch (status) {
+    case IPL_StsOk:
+        return "IPL_StsOk: No error";
+    case IPL_StsNullPtr:
+        return "IPL_StsNullPtr: Null pointer";
+    case IPL_StsNoMem:
+        return "IPL_StsNoMem: Insufficient memory";
+    case IPL_StsBadArg:
+        return "IPL_StsBadArg: Bad argument";
+    case IPL_StsNotSupported:
+        return "IPL_StsNotSupported: Not supported";
+    default:
+        return "Unknown status";
+    }
 }
 
 void iplResize(const IplImage* src, IplImage* dst, int xDst, int xSrc, int yDst, int ySrc, int interpolate) {
@@ -270,6 +290,10 @@ void iplGetAffineTransform(const IplImage* src, double coeffs[2][3], const doubl
 }
 
 void iplWarpAffine(const IplImage* src, IplImage* dst, const double coeffs[2][3], int interpolate) {
+    if (interpolate & IPL_SMOOTH_EDGE) {
+        WarpAffineSmooth(src, dst, coeffs, interpolate);
+        return;
+    }
     TRegion from{}, to{};
     if (!IsResizeImage(src) || !IsResizeImage(dst) || src == dst || !coeffs || src->nChannels != dst->nChannels ||
         src->origin != dst->origin || !RegionOf(src, from) || !RegionOf(dst, to) ||

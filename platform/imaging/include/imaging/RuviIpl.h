@@ -143,7 +143,7 @@ const char* iplErrorStr(int status);
 // The shift that makes iplRotate turn about (xCenter, yCenter) instead of the origin.
 void iplGetRotateShift(double xCenter, double yCenter, double angle, double* xShift, double* yShift);
 // Turns the source region by angle degrees and shifts it: the source point (x, y) (memory
-// coordinates, pixel centres on whole numbers) lands on
+// coordinates, pixel edges on whole numbers, so pixel centres at halves) lands on
 //   x' = x cos a + y sin a + xShift,  y' = -x sin a + y cos a + yShift,
 // which turns a bottom-up picture clockwise as it is seen for a positive angle. Destination
 // pixels of the destination region whose source lies inside the source region are written
@@ -151,16 +151,15 @@ void iplGetRotateShift(double xCenter, double yCenter, double angle, double* xSh
 // value. Images as for iplWarpAffine; IPL_StsBadArg (nothing written) otherwise.
 void iplRotate(const IplImage* src, IplImage* dst, double angle, double xShift, double yShift, int interpolate);
 
-// The perspective map of the region onto the quad (x, y in memory coordinates): the region's
-// corners (x, y + height), (x + width, y + height), (x + width, y) and (x, y) - the top-left,
-// top-right, bottom-right and bottom-left of a bottom-up picture, at pixel edges - go to quad[0]
-// to quad[3]. coeffs maps (x, y, 1) to homogeneous destination coordinates. IPL_StsBadArg (the
-// coefficients untouched) for a null region or quad, a quad that is not finite, empty, concave or
-// turned over (corners not in one turning sense), or a map without inverse.
+// The perspective map of the region onto the quad (memory coordinates, pixel edges on whole
+// numbers): the region's corners (x, y), (x + width, y), (x + width, y + height) and
+// (x, y + height) go to quad[0] to quad[3]. coeffs maps (x, y, 1) to homogeneous destination
+// coordinates. IPL_StsBadArg (the coefficients untouched) for a null region or quad, a quad that
+// is not finite, empty, concave or not simple, or a map without inverse.
 void iplGetPerspectiveTransformROI(const IplROI* roi, double coeffs[3][3], const double quad[4][2]);
 // Warps the source region through the coefficients (IPL_R_TO_Q: they map source to destination;
-// IPL_Q_TO_R: destination to source) into the destination region: each destination pixel centre
-// whose source point lies inside the region takes the source there (IPL_INTER_NN or
+// IPL_Q_TO_R: destination to source) into the destination region (the same coordinates): each
+// destination pixel centre whose source point lies inside the region takes the source there (IPL_INTER_NN or
 // IPL_INTER_LINEAR, optionally with IPL_SMOOTH_EDGE); others keep their value. Images as for
 // iplWarpAffine; IPL_StsBadArg (nothing written) otherwise.
 void iplWarpPerspective(const IplImage* src, IplImage* dst, const double coeffs[3][3], int warpFlag,

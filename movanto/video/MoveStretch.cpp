@@ -1,0 +1,485 @@
+// Move, stretch and turned drawing of a picture rectangle into a destination picture.
+#include "video/MoveStretch.h"
+
+#include "RuViCore/CoreMemory.h"
+#include "RuViCore/NumericHelpers.h"
+#include "core/Logger.h"
+#include "frames/bm_lpbi.h"
+#include "frames/bm_lpbi_scale.h"
+#include "imaging/RuviIpl.h"
+#include "video/FxMeasure.h"
+#include "video/ObjectRects.h"
+#include "video/ObjectSizes.h"
+#include "video/PixelRects.h"
+#include "video/QuadGeometry.h"
+#include "video/QuarterTurns.h"
+#include "video/SmoothMoves.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr const char* kUnit = "Video3";
+constexpr TMemoryType kScratchType = 18;
+
+int64_t Stride(int64_t width, int bits) {
+    return (width * bits + 31) / 32 * 4;
+}
+
+bool HasPicture(const BITMAPINFOHEADER* h, const BYTE* bits) {
+    return h && bits;
+}
+
+LONG PictureHeight(const BITMAPINFOHEADER* h) {
+    return h->biHeight < 0 ? -h->biHeight : h->biHeight;
+}
+
+} // namespace
+
+CScratchBuffer::~CScratchBuffer() {
+    if (m_data)
+        CoreFree(m_data, static_cast<int32_t>(m_size), kScratchType);
+}
+
+void CScratchBuffer::Reserve(size_t size) {
+    if (m_data)
+        CoreFree(m_data, static_cast<int32_t>(m_size), kScratchType);
+    m_data = nullptr;
+    m_size = 0;
+    if (size == 0 || size > static_cast<size_t>(INT32_MAX))
+        return;
+    m_data = static_cast<BYTE*>(CoreAlloc(static_cast<int32_t>(size), kScratchType));
+    m_size = m_data ? size : 0;
+    (void)m_line;
+}
+
+DWORD GetBitmapHeaderSize(const BITMAPINFOHEADER* header) {
+    if (!header)
+        return 0;
+    return header->biSize ? header->biSize : 40;
+}
+
+BYTE* GetPixelAddress(const BITMAPINFOHEADER* header, BYTE* bits, LONG x, LONG y) {
+    if (!header || !bits || header->biWidth <= 0 || header->biHeight == 0 || header->biBitCount == 0)
+        return nullptr;
+    const DWORD c = header->biCompression;
+    const bool known = c == BI_RGB || c == BI_BITFIELDS || c == MakeFourCC('V', '4', '2', '2') ||
+                       c == MakeFourCC('Y', 'U', 'Y', '2') || c == MakeFourCC('R', 'G', 'B', 'A') ||
+                       c == MakeFourCC('Y', 'U', 'N', 'V') || c == MakeFourCC('Y', 'U', 'Y', 'V');
+    const LONG height = PictureHeight(header);
+    if (!known || x < 0 || y < 0 || x >= header->biWidth || y >= height)
+        return nullptr;
+    const int64_t stride = Stride(header->biWidth, header->biBitCount);
+    const int64_t row = header->biHeight > 0 ? height - 1 - int64_t{y} : y;
+    return bits + row * stride + int64_t{x} * header->biBitCount / 8;
+}
+
+void MoveStretchFrameBuffers(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* dstAlphaHeader,
+                             BYTE* dstAlphaBits, const RECT* dstRect, const DRECT* dstRectD,
+                             BITMAPINFOHEADER* srcHeader, BYTE* srcBits, BITMAPINFOHEADER* srcAlphaHeader,
+                             BYTE* srcAlphaBits, const RECT* srcRect, uint32_t* ioFlags) {
+    uint32_t flags = ioFlags ? *ioFlags : 0u;
+    if (!HasPicture(dstHeader, dstBits) || !HasPicture(srcHeader, srcBits) || !dstRect || !dstRectD || !srcRect) {
+        if (ioFlags)
+            *ioFlags = flags;
+        return;
+    }
+    static CFxStopwatch smoothMove("SmoothMove"), hqResample("ResampleBitmapHQ"), affine("iplWarpAffine"),
+        nearest("CopyBitmapNearest"), stretch("StretchCopyBitmap"), supersample("StretchSupersample");
+    const bool dstAlpha = HasPicture(dstAlphaHeader, dstAlphaBits);
+    const bool srcAlpha = HasPicture(srcAlphaHeader, srcAlphaBits);
+    const int64_t srcW = int64_t{srcRect->right} - srcRect->left, srcH = int64_t{srcRect->bottom} - srcRect->top;
+    const DRECT& d = *dstRectD;
+    const bool finite = std::isfinite(d.left) && std::isfinite(d.top) && std::isfinite(d.right) &&
+                        std::isfinite(d.bottom);
+    bool done = false;
+    if (finite && (flags & (MSF_SUBPIXEL | MSF_HQ))) {
+        const bool sameSize =
+            srcW == RoundToInt(d.right - d.left, 0.5) && srcH == RoundToInt(d.bottom - d.top, 0.5);
+        if (sameSize && !(flags & MSF_SIZE_ANIMATED) && (flags & MSF_SUBPIXEL)) {
+            CFxMeasure measure(smoothMove, 0);
+            const bool first = flags & MSF_FIRST_SMOOTH_FORM;
+            HRESULT hr;
+            if (flags & (MSF_X_ANIMATED | MSF_X_ANIMATED_2)) {
+                const int y = RoundToInt(d.top, 0.5);
+                hr = first ? SmoothMovePremultipliedBitmapHoriz(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits,
+                                                                d.left, y, srcHeader, srcBits, srcAlphaHeader,
+                                                                srcAlphaBits, srcRect)
+                           : SmoothMoveBitmapHoriz(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits, d.left, y,
+                                                   srcHeader, srcBits, srcAlphaHeader, srcAlphaBits, srcRect);
+            } else {
+                const int x = RoundToInt(d.left, 0.5);
+                hr = first ? SmoothMovePremultipliedBitmapVert(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits, x,
+                                                               d.top, srcHeader, srcBits, srcAlphaHeader,
+                                                               srcAlphaBits, srcRect)
+                           : SmoothMoveBitmapVert(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits, x, d.top,
+                                                  srcHeader, srcBits, srcAlphaHeader, srcAlphaBits, srcRect);
+            }
+            if (!first && hr == SMOOTHMOVE_S_ALPHA)
+                flags |= MSF_FIRST_SMOOTH_FORM;
+            done = SUCCEEDED(hr);
+        } else if (flags & MSF_HQ) {
+            CFxMeasure measure(hqResample, 0);
+            const TAreaRect area{d.left, d.top, d.right, d.bottom};
+            const HRESULT hr = AreaScale24(dstHeader, dstBits, area, srcHeader, srcBits, *srcRect, dstAlpha);
+            done = SUCCEEDED(hr);
+            if (done && dstAlpha) {
+                if (srcAlpha)
+                    AreaScale8(dstAlphaHeader, dstAlphaBits, area, srcAlphaHeader, srcAlphaBits, *srcRect);
+                else
+                    AlphaCoverageMask(dstAlphaHeader, dstAlphaBits, area);
+            }
+        } else {
+            flags = (flags & ~(MSF_SUBPIXEL | MSF_HQ)) | MSF_AFFINE;
+        }
+    }
+    if (!done && finite && (flags & MSF_AFFINE) && srcHeader->biWidth <= 8191) {
+        CFxMeasure measure(affine, 0);
+        const TAreaRect area{d.left, d.top, d.right, d.bottom};
+        done = WarpBitmap(dstHeader, dstBits, area, srcHeader, srcBits, *srcRect);
+        // Alpha goes with the colour only when both planes are there; one alone is left out.
+        if (done && dstAlpha && srcAlpha)
+            done = WarpBitmap(dstAlphaHeader, dstAlphaBits, area, srcAlphaHeader, srcAlphaBits, *srcRect);
+    }
+    if (!done) {
+        const int64_t w = int64_t{dstRect->right} - dstRect->left, h = int64_t{dstRect->bottom} - dstRect->top;
+        const bool sticksOut = dstRect->left < 0 || dstRect->bottom > PictureHeight(dstHeader);
+        if ((w == srcW && h == srcH) || (sticksOut && (w >= srcW || h >= srcH))) {
+            CFxMeasure measure(nearest, 0);
+            StretchNearest24(dstHeader, dstBits, dstRect, srcHeader, srcBits, srcRect);
+            if (dstAlpha && srcAlpha)
+                StretchNearest8(dstAlphaHeader, dstAlphaBits, dstRect, srcAlphaHeader, srcAlphaBits, srcRect);
+        } else {
+            CFxMeasure measure(SupersampleWanted(static_cast<LONG>(w), static_cast<LONG>(h),
+                                                 static_cast<LONG>(srcW), static_cast<LONG>(srcH))
+                                   ? supersample
+                                   : stretch,
+                               0);
+            StretchCopyBitmap(dstHeader, dstBits, dstRect, srcHeader, srcBits, srcRect);
+            if (dstAlpha && srcAlpha)
+                StretchCopyBitmap(dstAlphaHeader, dstAlphaBits, dstRect, srcAlphaHeader, srcAlphaBits, srcRect);
+        }
+    }
+    if (ioFlags)
+        *ioFlags = flags;
+}
+
+namespace {
+
+// The library's view of a packed bitmap's pixels (not copied); null for unusable bitmaps.
+IplImage* ImageOf(const BITMAPINFOHEADER* header, const BYTE* bits) {
+    if (!header || !bits)
+        return nullptr;
+    bool clone = false;
+    IplImage* image = iplTranslateDIB(header, &clone);
+    if (image)
+        image->imageData = reinterpret_cast<char*>(const_cast<BYTE*>(bits));
+    return image;
+}
+
+void ReleaseImage(IplImage* image) {
+    if (!image)
+        return;
+    image->imageData = nullptr;
+    if (image->roi) {
+        iplDeleteROI(image->roi);
+        image->roi = nullptr;
+    }
+    iplDeallocate(image, IPL_IMAGE_HEADER);
+}
+
+// The region of a top-down rectangle in the bottom-up rows of the picture, clipped to it.
+IplROI* RegionOf(const BITMAPINFOHEADER* header, const RECT& rect) {
+    const LONG height = PictureHeight(header);
+    const LONG left = std::max<LONG>(rect.left, 0), right = std::min<LONG>(rect.right, header->biWidth);
+    const LONG top = std::max<LONG>(rect.top, 0), bottom = std::min<LONG>(rect.bottom, height);
+    if (right <= left || bottom <= top)
+        return nullptr;
+    const LONG y = header->biHeight > 0 ? height - bottom : top;
+    return iplCreateROI(0, left, y, right - left, bottom - top);
+}
+
+struct TRotateState {
+    std::mutex lock;
+    CScratchBuffer scratch{3755};
+};
+
+TRotateState& RotateState() {
+    static TRotateState state;
+    return state;
+}
+
+bool IsNoTurn(double angle, double pi) {
+    if (std::fabs(angle) < 1e-6)
+        return true;
+    const double turns = angle / (2 * pi);
+    return std::fabs(turns - std::round(turns)) < 1e-6;
+}
+
+void FillScratch(BYTE* bits, int64_t stride, int64_t width, int64_t height, int bytesPerPixel, int32_t fill) {
+    if (bytesPerPixel == 1) {
+        std::memset(bits, fill & 0xFF, static_cast<size_t>(stride * height));
+        return;
+    }
+    const BYTE b = static_cast<BYTE>((fill >> 16) & 0xFF), g = static_cast<BYTE>((fill >> 8) & 0xFF),
+               r = static_cast<BYTE>(fill & 0xFF);
+    for (int64_t y = 0; y < height; ++y) {
+        BYTE* p = bits + y * stride;
+        for (int64_t x = 0; x < width; ++x, p += 3)
+            p[0] = b, p[1] = g, p[2] = r;
+    }
+}
+
+void SetHeader(BITMAPINFOHEADER* h, LONG width, LONG height, WORD bits) {
+    std::memset(h, 0, sizeof *h);
+    h->biSize = 40;
+    h->biWidth = width;
+    h->biHeight = height;
+    h->biPlanes = 1;
+    h->biBitCount = bits;
+    h->biCompression = BI_RGB;
+    h->biSizeImage = static_cast<DWORD>(Stride(width, bits) * height);
+    if (bits == 8)
+        h->biClrUsed = 256;
+}
+
+} // namespace
+
+HRESULT RotateImageIpl(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, const BITMAPINFOHEADER* srcHeader,
+                       const BYTE* srcBits, const RECT* srcRect, double centreX, double centreY, double angle) {
+    iplSetErrStatus(IPL_StsOk);
+    if (!HasPicture(dstHeader, dstBits) || !HasPicture(srcHeader, srcBits) || !srcRect)
+        return E_FAIL;
+    IplImage* src = ImageOf(srcHeader, srcBits);
+    IplImage* dst = ImageOf(dstHeader, dstBits);
+    HRESULT hr = E_FAIL;
+    if (src && dst) {
+        src->roi = RegionOf(srcHeader, *srcRect);
+        if (src->roi) {
+            const double degrees = angle * 180.0 / (4 * std::atan2(1.0, 1.0));
+            double xShift = 0, yShift = 0;
+            iplGetRotateShift(centreX, centreY, degrees, &xShift, &yShift);
+            xShift += dst->width / 2.0 - centreX;
+            yShift += dst->height / 2.0 - centreY;
+            iplRotate(src, dst, degrees, xShift, yShift, IPL_INTER_LINEAR);
+            hr = iplGetErrStatus() == IPL_StsOk ? S_OK : E_FAIL;
+        }
+    }
+    ReleaseImage(src);
+    ReleaseImage(dst);
+    return hr;
+}
+
+HRESULT MoveStretchRotateBuffers_HQ(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* dstAlphaHeader,
+                                    BYTE* dstAlphaBits, BITMAPINFOHEADER* srcHeader, BYTE* srcBits,
+                                    BITMAPINFOHEADER* srcAlphaHeader, BYTE* srcAlphaBits, double displayAspect,
+                                    const DRECT* dstRectD, const RECT* srcRect, uint32_t* flags, double angle,
+                                    int32_t fill) {
+    if (!HasPicture(dstHeader, dstBits) || !HasPicture(srcHeader, srcBits) || !dstRectD || !srcRect)
+        return E_INVALIDARG;
+    const double pi = 4 * std::atan2(1.0, 1.0);
+    if (!std::isfinite(angle))
+        angle = 0.0;
+    const DRECT& d = *dstRectD;
+    if (IsNoTurn(angle, pi)) {
+        RECT r{};
+        RoundRectToPixels(d.left, d.top, d.right - d.left, d.bottom - d.top, &r, 0.5);
+        MoveStretchFrameBuffers(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits, &r, dstRectD, srcHeader, srcBits,
+                                srcAlphaHeader, srcAlphaBits, srcRect, flags);
+        return S_OK;
+    }
+    // The source rectangle inside its picture (a rectangle reaching outside has nothing there).
+    RECT clipped{std::max<LONG>(srcRect->left, 0), std::max<LONG>(srcRect->top, 0),
+                 std::min<LONG>(srcRect->right, srcHeader->biWidth),
+                 std::min<LONG>(srcRect->bottom, PictureHeight(srcHeader))};
+    if (clipped.right <= clipped.left || clipped.bottom <= clipped.top)
+        return S_OK;
+    const int64_t w = int64_t{clipped.right} - clipped.left, h = int64_t{clipped.bottom} - clipped.top;
+    const double diagonal = std::hypot(double(w), double(h));
+    const int64_t n = 2 * ((int64_t{RoundToInt(diagonal, 1.0)} + 1) / 2);
+    const bool withAlpha = HasPicture(dstAlphaHeader, dstAlphaBits) && HasPicture(srcAlphaHeader, srcAlphaBits);
+    const int64_t colourBytes = 40 + n * Stride(n, 24);
+    const int64_t alphaBytes = withAlpha ? 1064 + n * Stride(n, 8) : 0;
+    if (colourBytes + alphaBytes > INT32_MAX)
+        return E_OUTOFMEMORY;
+    TRotateState& state = RotateState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    if (!state.scratch.Data() || state.scratch.Size() < static_cast<size_t>(colourBytes + alphaBytes))
+        state.scratch.Reserve(static_cast<size_t>(colourBytes + alphaBytes));
+    if (!state.scratch.Data())
+        return E_OUTOFMEMORY;
+
+    // Quarter turns are exact copies.
+    uint32_t turn = 0;
+    if (flags && !(*flags & MSF_NO_QUARTER_TURNS)) {
+        double a = std::fmod(angle, 2 * pi);
+        if (a < 0)
+            a += 2 * pi;
+        for (uint32_t t = 1; t <= 3; ++t)
+            if (std::fabs(a - t * pi / 2) < 1e-6)
+                turn = t;
+    }
+    int64_t sw = n, sh = n;
+    if (turn) {
+        sw = (turn == 2 ? w : h);
+        sh = (turn == 2 ? h : w);
+        sw += sw & 1;
+        sh += sh & 1;
+    }
+    auto* colour = reinterpret_cast<BITMAPINFOHEADER*>(state.scratch.Data());
+    BYTE* colourBits = state.scratch.Data() + 40;
+    SetHeader(colour, static_cast<LONG>(sw), static_cast<LONG>(sh), 24);
+    BITMAPINFOHEADER* alpha = nullptr;
+    BYTE* alphaBits = nullptr;
+    if (withAlpha) {
+        alpha = reinterpret_cast<BITMAPINFOHEADER*>(state.scratch.Data() + 40 + sh * Stride(sw, 24));
+        SetHeader(alpha, static_cast<LONG>(sw), static_cast<LONG>(sh), 8);
+        auto* palette = reinterpret_cast<RGBQUAD*>(alpha + 1);
+        for (int i = 0; i < 256; ++i)
+            palette[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+        alphaBits = reinterpret_cast<BYTE*>(palette + 256);
+    }
+    HRESULT hr = S_OK;
+    const double cx = (clipped.left + clipped.right) / 2.0;
+    const double cy = PictureHeight(srcHeader) - (clipped.top + clipped.bottom) / 2.0;
+    if (turn) {
+        hr = QuarterTurnRegion(colour, colourBits, srcHeader, srcBits, &clipped, turn) ? S_OK : E_FAIL;
+    } else {
+        if (fill != -1)
+            FillScratch(colourBits, Stride(sw, 24), sw, sh, 3, fill);
+        hr = RotateImageIpl(colour, colourBits, srcHeader, srcBits, &clipped, cx, cy, angle);
+    }
+    if (FAILED(hr))
+        return hr;
+    if (withAlpha) {
+        bool alphaDone;
+        if (turn) {
+            alphaDone = QuarterTurnRegion(alpha, alphaBits, srcAlphaHeader, srcAlphaBits, &clipped, turn);
+        } else {
+            if (fill != -1)
+                std::memset(alphaBits, 0, static_cast<size_t>(Stride(sw, 8) * sh));
+            alphaDone = SUCCEEDED(RotateImageIpl(alpha, alphaBits, srcAlphaHeader, srcAlphaBits, &clipped, cx, cy,
+                                                 angle));
+        }
+        if (!alphaDone) {
+            TraceLog("%s(%ld) MoveStretchRotateBuffers_HQ ERROR: failed to rotate alpha channel\n", kUnit, 3834);
+            // Drawn without any alpha: the destination's plane stays as it is.
+            dstAlphaHeader = nullptr;
+            dstAlphaBits = nullptr;
+            alpha = nullptr;
+            alphaBits = nullptr;
+        }
+    }
+
+    DRECT placed{};
+    RECT scratchRect{0, 0, static_cast<LONG>(sw), static_cast<LONG>(sh)};
+    const SIZE frame{dstHeader->biWidth, PictureHeight(dstHeader)};
+    if (turn) {
+        placed = d;
+        RotateRectQuarterTurnsD(&placed, turn, CalcPixelAspect(frame, displayAspect));
+        const double width = placed.right - placed.left, height = placed.bottom - placed.top;
+        placed.left = RoundToInt(placed.left, 0.5);
+        placed.top = RoundToInt(placed.top, 0.5);
+        placed.right = placed.left + RoundToInt(width, 0.5);
+        placed.bottom = placed.top + RoundToInt(height, 0.5);
+        // Only the turned picture: the even padding of the scratch is not part of it (it lies
+        // above and to the right of the copy, which starts at the first memory row).
+        const LONG tw = static_cast<LONG>(turn == 2 ? w : h), th = static_cast<LONG>(turn == 2 ? h : w);
+        scratchRect = RECT{0, static_cast<LONG>(sh) - th, tw, static_cast<LONG>(sh)};
+    } else {
+        const DRECT centred{(n - w) / 2.0, (n - h) / 2.0, (n - w) / 2.0 + w, (n - h) / 2.0 + h};
+        DQUAD turned{};
+        RotateRectToQuadD(&turned, centred, -angle, DBL_MAX, DBL_MAX);
+        DRECT ab{};
+        GetQuadBoundsD(&ab, turned);
+        DQUAD frameQuad{};
+        GetRotatedFrameQuad(&frameQuad, frame, displayAspect, d, angle);
+        DRECT b{};
+        GetQuadBoundsD(&b, frameQuad);
+        const double abw = ab.right - ab.left, abh = ab.bottom - ab.top;
+        if (!(abw > 0) || !(abh > 0))
+            return S_OK;
+        const double sx = (b.right - b.left) / abw, sy = (b.bottom - b.top) / abh;
+        placed.left = b.left - sx * ab.left;
+        placed.top = b.top - sy * ab.top;
+        placed.right = placed.left + sx * sw;
+        placed.bottom = placed.top + sy * sh;
+    }
+    RECT whole{};
+    RoundRectToPixels(placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top, &whole, 1.0);
+    MoveStretchFrameBuffers(dstHeader, dstBits, dstAlphaHeader, dstAlphaBits, &whole, &placed, colour, colourBits,
+                            alpha, alphaBits, &scratchRect, flags);
+    return S_OK;
+}
+
+void MoveStretchRotateBuffers_Affine(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPINFOHEADER* dstAlphaHeader,
+                                     BYTE* dstAlphaBits, BITMAPINFOHEADER* srcHeader, BYTE* srcBits,
+                                     BITMAPINFOHEADER* srcAlphaHeader, BYTE* srcAlphaBits, double displayAspect,
+                                     const DRECT* dstRectD, const RECT* srcRect, double angle) {
+    if (!HasPicture(dstHeader, dstBits) || !HasPicture(srcHeader, srcBits) || !dstRectD || !srcRect)
+        return;
+    if (!std::isfinite(angle))
+        angle = 0.0;
+    const SIZE frame{dstHeader->biWidth, PictureHeight(dstHeader)};
+    const double p = CalcPixelAspect(frame, displayAspect);
+    DRECT r = *dstRectD;
+    double frameHeight = frame.cy;
+    if (p > 1.0) {
+        r.left *= p;
+        r.right *= p;
+    } else if (p < 1.0) {
+        r.top /= p;
+        r.bottom /= p;
+        frameHeight /= p;
+    }
+    const double width = r.right - r.left, height = r.bottom - r.top;
+    DRECT up{};
+    up.left = r.left;
+    up.right = r.left + std::max(width - 1, 0.0);
+    up.top = frameHeight - 1 - r.top;
+    up.bottom = up.top - std::max(height - 1, 0.0);
+    DQUAD q{};
+    RotateRectToQuadD(&q, up, angle, DBL_MAX, DBL_MAX);
+    for (DPOINT& c : q.p) {
+        if (p > 1.0)
+            c.x /= p;
+        else if (p < 1.0)
+            c.y *= p;
+    }
+    const int mode = iplGetErrMode();
+    iplSetErrMode(IPL_ErrModeSilent);
+    iplSetErrStatus(IPL_StsOk);
+    IplImage* src = ImageOf(srcHeader, srcBits);
+    IplImage* dst = ImageOf(dstHeader, dstBits);
+    const bool alphas = HasPicture(dstAlphaHeader, dstAlphaBits) && HasPicture(srcAlphaHeader, srcAlphaBits);
+    IplImage* srcA = alphas ? ImageOf(srcAlphaHeader, srcAlphaBits) : nullptr;
+    IplImage* dstA = alphas ? ImageOf(dstAlphaHeader, dstAlphaBits) : nullptr;
+    if (src && dst) {
+        src->roi = RegionOf(srcHeader, *srcRect);
+        if (src->roi) {
+            // The source's top-left, top-right and bottom-left corners as seen.
+            const double corners[3][2] = {{q.p[0].x, q.p[0].y}, {q.p[1].x, q.p[1].y}, {q.p[3].x, q.p[3].y}};
+            double coeffs[2][3] = {};
+            iplGetAffineTransform(src, coeffs, corners);
+            if (iplGetErrStatus() == IPL_StsOk) {
+                iplWarpAffine(src, dst, coeffs, IPL_INTER_LINEAR | IPL_SMOOTH_EDGE);
+                if (srcA && dstA && iplGetErrStatus() == IPL_StsOk) {
+                    srcA->roi = RegionOf(srcAlphaHeader, *srcRect);
+                    if (srcA->roi)
+                        iplWarpAffine(srcA, dstA, coeffs, IPL_INTER_LINEAR | IPL_SMOOTH_EDGE);
+                }
+            }
+        }
+    }
+    ReleaseImage(src);
+    ReleaseImage(dst);
+    ReleaseImage(srcA);
+    ReleaseImage(dstA);
+    iplSetErrMode(mode);
+    iplSetErrStatus(IPL_StsOk);
+}

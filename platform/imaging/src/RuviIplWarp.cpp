@@ -1,0 +1,359 @@
+// The warps that take every destination pixel back through an inverse map: the rotation, the
+// perspective warp and the smooth-edge affine warp. The source points are worked out here, one
+// row at a time, in 16.16 fixed point with a coverage byte per pixel; the sampling itself is the
+// composition kernel of the processor's level, so every level gives the same bytes.
+#include "imaging/CompositionKernels.h"
+#include "imaging/RuviIpl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+void WarpAffineSmooth(const IplImage* src, IplImage* dst, const double coeffs[2][3], int interpolate);
+
+namespace {
+
+struct TArea {
+    int x, y, width, height;
+};
+
+bool AreaOf(const IplImage* image, TArea& area) {
+    if (!image->roi) {
+        area = {0, 0, image->width, image->height};
+        return true;
+    }
+    const IplROI& r = *image->roi;
+    area = {r.xOffset, r.yOffset, r.width, r.height};
+    return r.xOffset >= 0 && r.yOffset >= 0 && r.width > 0 && r.height > 0 &&
+           int64_t{r.xOffset} + r.width <= image->width && int64_t{r.yOffset} + r.height <= image->height;
+}
+
+bool IsWarpImage(const IplImage* image) {
+    return image && image->imageData && image->depth == IPL_DEPTH_8U && image->dataOrder == IPL_DATA_ORDER_PIXEL &&
+           (image->nChannels == 1 || image->nChannels == 3 || image->nChannels == 4) && image->width > 0 &&
+           image->height > 0 && image->width < 32768 && image->height < 32768 &&
+           int64_t{image->widthStep} >= int64_t{image->width} * image->nChannels &&
+           int64_t{image->widthStep} * image->height <= image->imageSize;
+}
+
+bool CheckPair(const IplImage* src, const IplImage* dst, TArea& from, TArea& to, int interpolate) {
+    const int method = interpolate & ~IPL_SMOOTH_EDGE;
+    return IsWarpImage(src) && IsWarpImage(dst) && src != dst && src->nChannels == dst->nChannels &&
+           src->origin == dst->origin && AreaOf(src, from) && AreaOf(dst, to) &&
+           (method == IPL_INTER_NN || method == IPL_INTER_LINEAR);
+}
+
+// The row buffers of one thread; they only grow.
+struct TRowWork {
+    std::vector<int32_t> xs, ys;
+    std::vector<BYTE> flags;
+};
+
+TRowWork& RowWork() {
+    thread_local TRowWork work;
+    return work;
+}
+
+// Coverage of one axis: the share of a destination pixel of the given size (in source pixels)
+// that lies inside [lo, hi] around the point p.
+inline double AxisCoverage(double p, double lo, double hi, double size) {
+    const double half = size > 1.0 ? size / 2 : 0.5;
+    const double a = std::max(p - half, lo), b = std::min(p + half, hi);
+    return b <= a ? 0.0 : std::min(1.0, (b - a) / (2 * half));
+}
+
+// Runs the warp: map(x, y, sx, sy, size) gives the source point of destination pixel (x, y) in
+// source memory coordinates with pixel centres on whole numbers, and the size of a destination
+// pixel in source pixels; false when the point is undefined. With linear, pixels whose centre
+// lies in the source area ([x - 0.5, x + w - 0.5] and likewise in y) are written; with nearest,
+// the same test; with smooth edges, pixels partly covering the area are mixed by the cover.
+template <typename Map>
+void RunWarp(const IplImage* src, IplImage* dst, const TArea& from, const TArea& to, int interpolate, Map map) {
+    const bool smooth = interpolate & IPL_SMOOTH_EDGE;
+    const bool nearest = (interpolate & ~IPL_SMOOTH_EDGE) == IPL_INTER_NN;
+    TRowWork& work = RowWork();
+    const size_t n = static_cast<size_t>(to.width);
+    if (work.xs.size() < n) {
+        work.xs.resize(n);
+        work.ys.resize(n);
+        work.flags.resize(n);
+    }
+    const double lx = -0.5, hx = from.width - 0.5, ly = -0.5, hy = from.height - 0.5;
+    const int channels = src->nChannels;
+    const BYTE* in = reinterpret_cast<const BYTE*>(src->imageData) + int64_t{from.y} * src->widthStep +
+                     int64_t{from.x} * channels;
+    for (int y = to.y; y < to.y + to.height; ++y) {
+        bool any = false;
+        for (int i = 0; i < to.width; ++i) {
+            double sx = 0, sy = 0, size = 1;
+            BYTE flag = 0;
+            if (map(to.x + i, y, sx, sy, size) && std::isfinite(sx) && std::isfinite(sy)) {
+                sx -= from.x;
+                sy -= from.y;
+                if (smooth) {
+                    const double cover = AxisCoverage(sx, lx, hx, size) * AxisCoverage(sy, ly, hy, size);
+                    flag = static_cast<BYTE>(std::lround(cover * 255));
+                } else if (sx >= lx && sx <= hx && sy >= ly && sy <= hy) {
+                    flag = 255;
+                }
+            }
+            work.flags[i] = flag;
+            if (!flag) {
+                work.xs[i] = work.ys[i] = 0;
+                continue;
+            }
+            any = true;
+            sx = std::clamp(sx, 0.0, from.width - 1.0);
+            sy = std::clamp(sy, 0.0, from.height - 1.0);
+            if (nearest) {
+                sx = std::floor(sx + 0.5);
+                sy = std::floor(sy + 0.5);
+            }
+            work.xs[i] = static_cast<int32_t>(std::lround(sx * 65536.0));
+            work.ys[i] = static_cast<int32_t>(std::lround(sy * 65536.0));
+        }
+        if (any) {
+            BYTE* out = reinterpret_cast<BYTE*>(dst->imageData) + int64_t{y} * dst->widthStep + int64_t{to.x} * channels;
+            WarpSampleRow(out, work.xs.data(), work.ys.data(), work.flags.data(), to.width, in, src->widthStep,
+                          from.width, from.height, channels);
+        }
+    }
+}
+
+bool Invert3(const double m[3][3], double out[3][3]) {
+    const double a = m[0][0], b = m[0][1], c = m[0][2], d = m[1][0], e = m[1][1], f = m[1][2], g = m[2][0],
+                 h = m[2][1], k = m[2][2];
+    const double A = e * k - f * h, B = -(d * k - f * g), C = d * h - e * g;
+    const double det = a * A + b * B + c * C;
+    if (!std::isfinite(det) || std::fabs(det) < 1e-300)
+        return false;
+    out[0][0] = A / det;
+    out[0][1] = -(b * k - c * h) / det;
+    out[0][2] = (b * f - c * e) / det;
+    out[1][0] = B / det;
+    out[1][1] = (a * k - c * g) / det;
+    out[1][2] = -(a * f - c * d) / det;
+    out[2][0] = C / det;
+    out[2][1] = -(a * h - b * g) / det;
+    out[2][2] = (a * e - b * d) / det;
+    for (int r = 0; r < 3; ++r)
+        for (int q = 0; q < 3; ++q)
+            if (!std::isfinite(out[r][q]))
+                return false;
+    return true;
+}
+
+// The map of the unit square's corners (0,0), (1,0), (1,1), (0,1) onto the quad.
+bool SquareToQuad(const double q[4][2], double m[3][3]) {
+    const double x0 = q[0][0], y0 = q[0][1], x1 = q[1][0], y1 = q[1][1], x2 = q[2][0], y2 = q[2][1], x3 = q[3][0],
+                 y3 = q[3][1];
+    const double sx = x0 - x1 + x2 - x3, sy = y0 - y1 + y2 - y3;
+    const double dx1 = x1 - x2, dx2 = x3 - x2, dy1 = y1 - y2, dy2 = y3 - y2;
+    double g = 0, h = 0;
+    if (sx != 0 || sy != 0) {
+        const double den = dx1 * dy2 - dx2 * dy1;
+        if (den == 0)
+            return false;
+        g = (sx * dy2 - dx2 * sy) / den;
+        h = (dx1 * sy - sx * dy1) / den;
+    }
+    m[0][0] = x1 - x0 + g * x1;
+    m[0][1] = x3 - x0 + h * x3;
+    m[0][2] = x0;
+    m[1][0] = y1 - y0 + g * y1;
+    m[1][1] = y3 - y0 + h * y3;
+    m[1][2] = y0;
+    m[2][0] = g;
+    m[2][1] = h;
+    m[2][2] = 1;
+    return true;
+}
+
+// Convex, simple, not empty: every turn at a corner has one sense and none is flat.
+bool IsConvexQuad(const double q[4][2]) {
+    int sense = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (!std::isfinite(q[i][0]) || !std::isfinite(q[i][1]))
+            return false;
+    }
+    for (int i = 0; i < 4; ++i) {
+        const double* a = q[i];
+        const double* b = q[(i + 1) % 4];
+        const double* c = q[(i + 2) % 4];
+        const double cross = (b[0] - a[0]) * (c[1] - b[1]) - (b[1] - a[1]) * (c[0] - b[0]);
+        if (!(std::fabs(cross) > 1e-9))
+            return false;
+        const int s = cross > 0 ? 1 : -1;
+        if (sense && s != sense)
+            return false;
+        sense = s;
+    }
+    // Four turns of one sense may still wind twice; a simple quad's turning angles sum to 2 pi.
+    double total = 0;
+    for (int i = 0; i < 4; ++i) {
+        const double* a = q[i];
+        const double* b = q[(i + 1) % 4];
+        const double* c = q[(i + 2) % 4];
+        const double a1 = std::atan2(b[1] - a[1], b[0] - a[0]), a2 = std::atan2(c[1] - b[1], c[0] - b[0]);
+        double t = a2 - a1;
+        while (t > M_PI)
+            t -= 2 * M_PI;
+        while (t < -M_PI)
+            t += 2 * M_PI;
+        total += t;
+    }
+    return std::fabs(std::fabs(total) - 2 * M_PI) < 1e-6;
+}
+
+} // namespace
+
+void WarpAffineSmooth(const IplImage* src, IplImage* dst, const double coeffs[2][3], int interpolate) {
+    TArea from{}, to{};
+    if (!coeffs || !CheckPair(src, dst, from, to, interpolate)) {
+        iplSetErrStatus(IPL_StsBadArg);
+        return;
+    }
+    const double a = coeffs[0][0], b = coeffs[0][1], c = coeffs[0][2];
+    const double d = coeffs[1][0], e = coeffs[1][1], f = coeffs[1][2];
+    const double det = a * e - b * d;
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12 || !std::isfinite(c) || !std::isfinite(f)) {
+        iplSetErrStatus(IPL_StsBadArg);
+        return;
+    }
+    const double ia = e / det, ib = -b / det, id = -d / det, ie = a / det;
+    const double size = std::sqrt(std::fabs(ia * ie - ib * id));
+    RunWarp(src, dst, from, to, interpolate, [&](int x, int y, double& sx, double& sy, double& s) {
+        sx = ia * (x - c) + ib * (y - f);
+        sy = id * (x - c) + ie * (y - f);
+        s = size;
+        return true;
+    });
+    iplSetErrStatus(IPL_StsOk);
+}
+
+void iplGetRotateShift(double xCenter, double yCenter, double angle, double* xShift, double* yShift) {
+    if (!xShift || !yShift)
+        return;
+    const double r = angle * M_PI / 180.0;
+    const double cs = std::cos(r), sn = std::sin(r);
+    *xShift = xCenter - (xCenter * cs + yCenter * sn);
+    *yShift = yCenter - (-xCenter * sn + yCenter * cs);
+}
+
+void iplRotate(const IplImage* src, IplImage* dst, double angle, double xShift, double yShift, int interpolate) {
+    TArea from{}, to{};
+    if (!CheckPair(src, dst, from, to, interpolate) || !std::isfinite(angle) || !std::isfinite(xShift) ||
+        !std::isfinite(yShift)) {
+        iplSetErrStatus(IPL_StsBadArg);
+        return;
+    }
+    const double r = std::fmod(angle, 360.0) * M_PI / 180.0;
+    const double cs = std::cos(r), sn = std::sin(r);
+    // Pixel edges on whole numbers: the centre of pixel x is x + 0.5.
+    RunWarp(src, dst, from, to, interpolate, [&](int x, int y, double& sx, double& sy, double& s) {
+        const double u = x + 0.5 - xShift, v = y + 0.5 - yShift;
+        sx = cs * u - sn * v - 0.5;
+        sy = sn * u + cs * v - 0.5;
+        s = 1.0;
+        return true;
+    });
+    iplSetErrStatus(IPL_StsOk);
+}
+
+void iplGetPerspectiveTransformROI(const IplROI* roi, double coeffs[3][3], const double quad[4][2]) {
+    if (!roi || !coeffs || !quad || roi->width < 1 || roi->height < 1 || !IsConvexQuad(quad)) {
+        iplSetErrStatus(IPL_StsBadArg);
+        return;
+    }
+    double m[3][3];
+    if (!SquareToQuad(quad, m)) {
+        iplSetErrStatus(IPL_StsBadArg);
+        return;
+    }
+    // Region -> unit square: u = (x - x0) / w, v = (y - y0) / h.
+    const double w = roi->width, h = roi->height, x0 = roi->xOffset, y0 = roi->yOffset;
+    double out[3][3];
+    for (int r = 0; r < 3; ++r) {
+        out[r][0] = m[r][0] / w;
+        out[r][1] = m[r][1] / h;
+        out[r][2] = m[r][2] - m[r][0] * x0 / w - m[r][1] * y0 / h;
+    }
+    double check[3][3];
+    if (!Invert3(out, check)) {
+        iplSetErrStatus(IPL_StsBadArg);
+        return;
+    }
+    std::memcpy(coeffs, out, sizeof out);
+    iplSetErrStatus(IPL_StsOk);
+}
+
+void iplWarpPerspective(const IplImage* src, IplImage* dst, const double coeffs[3][3], int warpFlag,
+                        int interpolate) {
+    TArea from{}, to{};
+    double inv[3][3];
+    if (!coeffs || !CheckPair(src, dst, from, to, interpolate) || (warpFlag != IPL_R_TO_Q && warpFlag != IPL_Q_TO_R)) {
+        iplSetErrStatus(IPL_StsBadArg);
+        return;
+    }
+    if (warpFlag == IPL_R_TO_Q) {
+        if (!Invert3(coeffs, inv)) {
+            iplSetErrStatus(IPL_StsBadArg);
+            return;
+        }
+    } else {
+        std::memcpy(inv, coeffs, sizeof inv);
+        for (auto& row : inv)
+            for (double v : row)
+                if (!std::isfinite(v)) {
+                    iplSetErrStatus(IPL_StsBadArg);
+                    return;
+                }
+    }
+    // The inverse's scale is free: make its homogeneous weight positive at the image of the
+    // region's centre, so points beyond the horizon (negative weight) are left out.
+    double fwd[3][3];
+    if (warpFlag == IPL_R_TO_Q)
+        std::memcpy(fwd, coeffs, sizeof fwd);
+    else if (!Invert3(inv, fwd)) {
+        iplSetErrStatus(IPL_StsBadArg);
+        return;
+    }
+    {
+        const double cx = from.x + from.width / 2.0, cy = from.y + from.height / 2.0;
+        const double pz = fwd[2][0] * cx + fwd[2][1] * cy + fwd[2][2];
+        if (!(std::fabs(pz) > 1e-300)) {
+            iplSetErrStatus(IPL_StsBadArg);
+            return;
+        }
+        const double px = (fwd[0][0] * cx + fwd[0][1] * cy + fwd[0][2]) / pz;
+        const double py = (fwd[1][0] * cx + fwd[1][1] * cy + fwd[1][2]) / pz;
+        if (inv[2][0] * px + inv[2][1] * py + inv[2][2] < 0)
+            for (auto& row : inv)
+                for (double& v : row)
+                    v = -v;
+    }
+    // Pixel edges on whole numbers in both images.
+    RunWarp(src, dst, from, to, interpolate, [&](int x, int y, double& sx, double& sy, double& s) {
+        const double X = x + 0.5, Y = y + 0.5;
+        const double wz = inv[2][0] * X + inv[2][1] * Y + inv[2][2];
+        if (!(wz > 1e-12))
+            return false;
+        const double u = (inv[0][0] * X + inv[0][1] * Y + inv[0][2]) / wz;
+        const double v = (inv[1][0] * X + inv[1][1] * Y + inv[1][2]) / wz;
+        // The size of the destination pixel in source pixels, from the next pixel along x.
+        const double wz1 = wz + inv[2][0];
+        if (wz1 > 1e-12) {
+            const double u1 = (inv[0][0] * (X + 1) + inv[0][1] * Y + inv[0][2]) / wz1;
+            const double v1 = (inv[1][0] * (X + 1) + inv[1][1] * Y + inv[1][2]) / wz1;
+            s = std::hypot(u1 - u, v1 - v);
+        } else {
+            s = 1.0;
+        }
+        sx = u - 0.5;
+        sy = v - 0.5;
+        return true;
+    });
+    iplSetErrStatus(IPL_StsOk);
+}
