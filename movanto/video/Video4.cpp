@@ -6,6 +6,7 @@
 #include "core/GlobalLocks.h"
 #include "core/Logger.h"
 #include "core/SystemInfo.h"
+#include "imaging/CompositionKernels.h"
 #include "model/EffectChainSets.h"
 #include "model/EffectPoints.h"
 #include "model/EffectPointsGroups.h"
@@ -84,21 +85,6 @@ void KeyPair(const PlayListEntry* object, uint32_t key, int32_t* upper, int32_t*
     *lower = GetVideoKeyWord(object, lo);
 }
 
-// The key measures (the larger, the more transparent), integer arithmetic truncating.
-int32_t Measure(uint32_t key, const BYTE* p) {
-    const int32_t b = p[0], g = p[1], r = p[2];
-    switch (key) {
-    case KEY_BRIGHT:
-        return 2 * (r + g + b) / 3;
-    case KEY_DARK:
-        return 510 - 2 * (r + g + b) / 3;
-    case KEY_BLUE:
-        return 2 * b - r - g;
-    default:
-        return 2 * g - r - b;
-    }
-}
-
 class EffectLock {
 public:
     EffectLock(int line) : m_section(GetGlobalCriticalSection(GL_BUILTIN_VIDEO_EFFECTS)) {
@@ -162,53 +148,41 @@ void GenAlpha(const BITMAPINFOHEADER* alphaHeader, BYTE* alphaBits, const BITMAP
             return;
     }
     const uint32_t flags = object ? object->ple_PictureFlags : KEY_OPAQUE;
-    uint32_t key = 0;
-    for (uint32_t k : {KEY_BRIGHT, KEY_DARK, KEY_BLUE, KEY_GREEN, KEY_COLOUR_RANGE})
-        if (flags & k) {
-            key = k;
-            break;
-        }
-    const int32_t w = area.right - area.left;
-    if (key == 0) {
-        for (int32_t y = area.top; y < area.bottom; ++y)
-            std::memset(alpha.At(area.left, y), 255, static_cast<size_t>(w));
-        return;
+    TAlphaKey k{TAlphaKeyKind::Opaque, 0, 0, {0, 0, 0, 0, 0, 0}};
+    if (flags & KEY_BRIGHT)
+        k.kind = TAlphaKeyKind::Bright;
+    else if (flags & KEY_DARK)
+        k.kind = TAlphaKeyKind::Dark;
+    else if (flags & KEY_BLUE)
+        k.kind = TAlphaKeyKind::Blue;
+    else if (flags & KEY_GREEN)
+        k.kind = TAlphaKeyKind::Green;
+    else if (flags & KEY_COLOUR_RANGE)
+        k.kind = TAlphaKeyKind::ColorRange;
+    if (k.kind == TAlphaKeyKind::ColorRange) {
+        const VideoKeyWord words[6] = {VKW_TRANSPARENT_RED_MIN,   VKW_TRANSPARENT_RED_MAX,
+                                       VKW_TRANSPARENT_BLUE_MIN,  VKW_TRANSPARENT_BLUE_MAX,
+                                       VKW_TRANSPARENT_GREEN_MIN, VKW_TRANSPARENT_GREEN_MAX};
+        for (int i = 0; i < 6; ++i)
+            k.limits[i] = GetVideoKeyWord(object, words[i]);
+    } else if (k.kind != TAlphaKeyKind::Opaque) {
+        const uint32_t key = k.kind == TAlphaKeyKind::Bright ? KEY_BRIGHT
+                             : k.kind == TAlphaKeyKind::Dark ? KEY_DARK
+                             : k.kind == TAlphaKeyKind::Blue ? KEY_BLUE
+                                                             : KEY_GREEN;
+        int32_t p1 = 0, p0 = 0;
+        KeyPair(object, key, &p1, &p0);
+        // The thresholds in percent of the 0..510 scale, kept in range for the kernel.
+        k.high = static_cast<int32_t>(std::clamp<int64_t>(int64_t{p1} * 510 / 100, -1000000, 1000000));
+        k.low = static_cast<int32_t>(std::clamp<int64_t>(int64_t{p0} * 510 / 100, -1000000, 1000000));
     }
-    if (key == KEY_COLOUR_RANGE) {
-        const int32_t rlo = GetVideoKeyWord(object, VKW_TRANSPARENT_RED_MIN) - 5;
-        const int32_t rhi = GetVideoKeyWord(object, VKW_TRANSPARENT_RED_MAX) + 5;
-        const int32_t glo = GetVideoKeyWord(object, VKW_TRANSPARENT_GREEN_MIN) - 5;
-        const int32_t ghi = GetVideoKeyWord(object, VKW_TRANSPARENT_GREEN_MAX) + 5;
-        const int32_t blo = GetVideoKeyWord(object, VKW_TRANSPARENT_BLUE_MIN) - 5;
-        const int32_t bhi = GetVideoKeyWord(object, VKW_TRANSPARENT_BLUE_MAX) + 5;
-        for (int32_t y = area.top; y < area.bottom; ++y) {
-            const BYTE* p = frame.At(area.left, y);
-            BYTE* a = alpha.At(area.left, y);
-            for (int32_t i = 0; i < w; ++i, p += 3) {
-                const int32_t b = p[0], g = p[1], r = p[2];
-                a[i] = (r >= rlo && r <= rhi && b >= blo && b <= bhi && g >= glo && g <= ghi) ? 0 : 255;
-            }
-        }
-        return;
-    }
-    int32_t p1 = 0, p0 = 0;
-    KeyPair(object, key, &p1, &p0);
-    const int64_t A = int64_t{p1} * 510 / 100, B = int64_t{p0} * 510 / 100;
-    const int64_t c = B < A ? 16777216 / (A - B) : 65536;
-    for (int32_t y = area.top; y < area.bottom; ++y) {
-        const BYTE* p = frame.At(area.left, y);
-        BYTE* a = alpha.At(area.left, y);
-        for (int32_t i = 0; i < w; ++i, p += 3) {
-            const int64_t d = Measure(key, p);
-            if (d <= B)
-                a[i] = 255;
-            else if (d > A)
-                a[i] = 0;
-            else
-                a[i] = static_cast<BYTE>(
-                    std::clamp<int64_t>((65280 - (((d - B) * c) >> 16) * 255) >> 8, 0, 255));
-        }
-    }
+    // Rows from the top of the picture: memory runs backwards in a bottom-up bitmap.
+    const ptrdiff_t step =
+        frame.bottomUp ? -static_cast<ptrdiff_t>(frame.stride) : static_cast<ptrdiff_t>(frame.stride);
+    const ptrdiff_t alphaStep =
+        alpha.bottomUp ? -static_cast<ptrdiff_t>(alpha.stride) : static_cast<ptrdiff_t>(alpha.stride);
+    GenerateKeyAlpha(alpha.At(area.left, area.top), alphaStep, frame.At(area.left, area.top), step,
+                     area.right - area.left, area.bottom - area.top, k);
 }
 
 void GenAlphaForFrame(IWOXVideoFrame* frame, const PlayListEntry* object) {
@@ -246,13 +220,8 @@ void MixWithUnprocessed(const BITMAPINFOHEADER* header, BYTE* processed, const B
             std::memcpy(processed + y * p.stride, unprocessed + y * p.stride, static_cast<size_t>(rowBytes));
         return;
     }
-    const uint32_t keep = 32768u - static_cast<uint32_t>(level), take = static_cast<uint32_t>(level);
-    for (int32_t y = 0; y < p.height; ++y) {
-        BYTE* d = processed + y * p.stride;
-        const BYTE* u = unprocessed + y * p.stride;
-        for (int64_t i = 0; i < rowBytes; ++i)
-            d[i] = static_cast<BYTE>((u[i] * keep + d[i] * take) >> 15);
-    }
+    MixBytesWithLevel(processed, unprocessed, static_cast<ptrdiff_t>(p.stride), static_cast<int>(rowBytes),
+                      p.height, level);
 }
 
 void ScaleImageLevels(const BITMAPINFOHEADER* header, BYTE* bits, int32_t level, bool roundUp) {
@@ -261,10 +230,8 @@ void ScaleImageLevels(const BITMAPINFOHEADER* header, BYTE* bits, int32_t level,
     if (!Is24(header) && !Is8(header))
         return;
     const Plane p(header, bits);
-    const uint32_t l = static_cast<uint32_t>(std::max(level, 0)), r = roundUp ? 128u : 127u;
-    const int64_t n = p.stride * p.height;
-    for (int64_t i = 0; i < n; ++i)
-        bits[i] = static_cast<BYTE>((l * bits[i] + r) >> 8);
+    ScaleLevelsBytes(bits, static_cast<ptrdiff_t>(p.stride), static_cast<int>(p.stride), p.height,
+                     std::max(level, 0), roundUp ? 128 : 127);
 }
 
 void ApplyObjectFade(const BITMAPINFOHEADER* header, BYTE* bits, const PlayListEntry* object,
@@ -282,19 +249,7 @@ void DoAntiFlimmer(const BITMAPINFOHEADER* header, BYTE* bits) {
         return;
     const Plane p(header, bits);
     // The weights sum to 256, so two equal lines stay as they are.
-    for (int32_t pair = 0; pair + 1 < p.height; pair += 2) {
-        BYTE* a = bits + pair * p.stride;
-        BYTE* b = a + p.stride;
-        for (int32_t x = 0; x < p.width; ++x, a += 3, b += 3) {
-            int32_t d = (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2])) * 128 / 256;
-            d = std::min(d, 127);
-            for (int i = 0; i < 3; ++i) {
-                const int32_t av = a[i], bv = b[i];
-                a[i] = static_cast<BYTE>((bv * d + av * (256 - d)) >> 8);
-                b[i] = static_cast<BYTE>((bv * (256 - d) + av * d) >> 8);
-            }
-        }
-    }
+    AntiFlickerLinePairs(bits, static_cast<ptrdiff_t>(p.stride), p.width, p.height);
 }
 
 void DoGeometryFX(const BITMAPINFOHEADER* header, BYTE* bits, const BITMAPINFOHEADER* alphaHeader,

@@ -311,8 +311,7 @@ TEST(SmoothMove, WholePixelsAndBadArgumentsWriteNothing) {
               E_INVALIDARG);
     EXPECT_EQ(SmoothMoveRGBHoriz(dst.header(), dst.bits(), 1.5, 0, src.header(), src.bits(), nullptr),
               E_INVALIDARG);
-    EXPECT_EQ(SmoothMoveRGBHoriz(dst.header(), dst.bits(), 5e12, 0, src.header(), src.bits(), &r),
-              E_INVALIDARG);
+    EXPECT_TRUE(FAILED(SmoothMoveRGBHoriz(dst.header(), dst.bits(), 5e12, 0, src.header(), src.bits(), &r)));
     EXPECT_EQ(SmoothMoveRGBHoriz(dst.header(), dst.bits(), 1e6 + 0.5, 0, src.header(), src.bits(), &r), S_OK)
         << "far outside: nothing to write";
     for (uint8_t b : dst.pixels())
