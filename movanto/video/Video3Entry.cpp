@@ -253,11 +253,11 @@ bool CVideoListEntry::NeedsResize() const {
         return false;
     const uint32_t mode = static_cast<uint32_t>(m_lFxMode);
     const SIZE out = GetDstSize();
-    const bool plain = !(m_dwFlags & VLE_ROTATED) && !IsQuarterTurnedPicture() &&
-                       !InUse(m_pPLE, FX_CROP, mode) && !IsQuadInUse(m_pPLE, m_pTrack, mode) &&
-                       !GeometryInUse(m_pPLE, mode) && EqualRect(&m_rcDst, &m_rcDstRounded) &&
-                       m_rcDst.left == 0 && m_rcDst.top == 0 && m_rcDst.right == out.cx &&
-                       m_rcDst.bottom == out.cy;
+    const bool plain =
+        !(m_dwFlags & VLE_ROTATED) && !IsQuarterTurnedPicture() && !InUse(m_pPLE, FX_CROP, mode) &&
+        !IsPerspectiveActive(m_pPLE, GetEngineProject(), mode) && !GeometryInUse(m_pPLE, mode) &&
+        EqualRect(&m_rcDst, &m_rcDstRounded) && m_rcDst.left == 0 && m_rcDst.top == 0 &&
+        m_rcDst.right == out.cx && m_rcDst.bottom == out.cy;
     return !plain;
 }
 
@@ -531,8 +531,8 @@ void CVideoListEntry::DecideFormat() {
     if (!(m_dwGPUFlags & 0x20u)) {
         if (NeedsResize())
             m_dwFlags &= ~VLE_NATIVE;
-        if ((m_dwFlags & VLE_ROTATED) || IsQuarterTurnedPicture() || IsQuadInUse(m_pPLE, m_pTrack, mode) ||
-            GeometryInUse(m_pPLE, mode) ||
+        if ((m_dwFlags & VLE_ROTATED) || IsQuarterTurnedPicture() ||
+            IsPerspectiveActive(m_pPLE, GetEngineProject(), mode) || GeometryInUse(m_pPLE, mode) ||
             (m_rcSrc.right - m_rcSrc.left) != (m_rcDstRounded.right - m_rcDstRounded.left) ||
             (m_rcSrc.bottom - m_rcSrc.top) != (m_rcDstRounded.bottom - m_rcDstRounded.top))
             m_dwFlags &= ~VLE_AS_READ;

@@ -456,7 +456,9 @@ HRESULT CVideoListEntry::MixWithDst(IWOXVideoFrame** destination) {
         return E_INVALIDARG;
     if (!m_pFrame)
         return E_UNEXPECTED;
-    if ((*destination)->GetFlags() != 0) {
+    // Shared or reader-owned destinations are copied first; a hidden alpha plane alone does not
+    // make a frame shared.
+    if ((*destination)->GetFlags() & (VFF_READONLY | VFF_BORROWED)) {
         IWOXVideoFrame* copy = CopyToNewDstVideoFrame(*destination, kUnit, __LINE__);
         if (!copy) {
             TraceLog("%s(%ld) CVideoListEntry::MixWithDst ERROR - failed to copy read only frame (out of "

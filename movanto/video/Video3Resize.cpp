@@ -9,6 +9,7 @@
 #include "frames/bm_lpbi.h"
 #include "frames/bm_lpbi_scale.h"
 #include "model/EffectPoints.h"
+#include "model/EffectRenderTests.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "video/MoveStretch.h"
@@ -109,7 +110,7 @@ IWOXVideoFrame* CVideoListEntry::CreateSrcAlphaFrame(IWOXVideoFrame* source) {
 SIZE CVideoListEntry::GetMaxSrcSize() const {
     if (m_dwGPUFlags & 0x20u)
         return SIZE{INT32_MAX, INT32_MAX};
-    if (!IsQuadInUse(m_pPLE, m_pTrack, static_cast<uint32_t>(m_lFxMode)) &&
+    if (!IsPerspectiveActive(m_pPLE, GetEngineProject(), static_cast<uint32_t>(m_lFxMode)) &&
         ((m_dwFlags & VLE_ROTATED) || IsQuarterTurnedPicture()))
         return SIZE{8192, INT32_MAX};
     return SIZE{INT32_MAX, INT32_MAX};
@@ -311,7 +312,7 @@ HRESULT CVideoListEntry::ResizePosRotateCPU(IWOXVideoFrame* dst, IWOXVideoFrame*
     if (!dst || !src || !dst->GetBitmapInfo() || !dst->GetBits() || !src->GetBitmapInfo() || !src->GetBits())
         return E_INVALIDARG;
     const uint32_t mode = static_cast<uint32_t>(m_lFxMode);
-    const bool quadInUse = IsQuadInUse(m_pPLE, m_pTrack, mode);
+    const bool quadInUse = IsPerspectiveActive(m_pPLE, GetEngineProject(), mode);
     RECT srcRect = GetSrcRectForFrame(src);
     BITMAPINFOHEADER* dh = dst->GetBitmapInfo();
     BYTE* db = dst->GetBits();

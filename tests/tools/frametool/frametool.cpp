@@ -30,6 +30,10 @@
 #include "video/ObjectMixModes.h"
 #include "video/SimdPixel.h"
 #include "video/Video1.h"
+#include "video/PhotoProjects.h"
+#include "video/VideoEngine.h"
+#include "model/EffectPointsServices.h"
+#include "model/EffectPointsText.h"
 #include "video/SmoothMoves.h"
 #include "video/Video4.h"
 
@@ -1102,6 +1106,109 @@ int GeometryTool(const char* input, const char* resultPath) {
     return 0;
 }
 
+
+// compose <arrangement.json> <out.ppm> <out.pgm>: an arrangement of picture layers (bottom
+// first) rendered by the engine at a position; out: the frame's colours and its alpha plane
+// (255 where the frame has none). Keys: "width", "height", "aspect", "position", "layers" (a
+// count), and per layer i: "layer<i>" (picture file), "fx<i>" ([id, value, ...]), "keys<i>"
+// (ple_PictureFlags) and "words<i>" (the key words).
+std::string JsonString(const std::string& text, const std::string& key) {
+    const std::string k = "\"" + key + "\"";
+    size_t at = text.find(k);
+    if (at == std::string::npos)
+        return "";
+    at = text.find('"', text.find(':', at + k.size()));
+    if (at == std::string::npos)
+        return "";
+    const size_t end = text.find('"', at + 1);
+    return end == std::string::npos ? "" : text.substr(at + 1, end - at - 1);
+}
+
+int ComposeTool(const char* input, const char* colourPath, const char* alphaPath) {
+    std::ifstream f(input);
+    if (!f)
+        Fail("cannot read the arrangement");
+    std::stringstream ss;
+    ss << f.rdbuf();
+    const std::string text = ss.str();
+    auto num = [&](const std::string& key, double fallback) {
+        const std::vector<double> v = JsonNumbers(text, key.c_str());
+        return v.empty() || !std::isfinite(v[0]) ? fallback : v[0];
+    };
+    auto clampInt = [](double v) { return int32_t(std::clamp(v, -2147483648.0, 2147483647.0)); };
+    const int32_t width = clampInt(num("width", 720)), height = clampInt(num("height", 576));
+    if (width < 1 || height < 1 || width > 16384 || height > 16384)
+        Fail("width and height 1..16384 needed");
+    static ProjektInfo arrangement{};
+    CountedListInit(&arrangement.pi_SampleInfoList);
+    arrangement.pi_Type = PI_TYPE_ARRANGEMENT;
+    arrangement.pi_Periods = 48000;
+    arrangement.pi_VideoLevel = ARRANGEMENT_VIDEO_LEVEL_FULL;
+    arrangement.pi_Res[0] = width, arrangement.pi_Res[1] = height;
+    const double aspect = num("aspect", double(width) / height);
+    arrangement.pi_AspectRatio = aspect;
+    const int layers = std::clamp(int(num("layers", 0)), 0, 16);
+    static std::vector<std::unique_ptr<SampleInfo>> tracks, media;
+    static std::vector<std::unique_ptr<PlayListEntry>> objects;
+    for (int i = 0; i < layers; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string path = JsonString(text, "layer" + n);
+        ProjektInfo* source = CreateBMPProject(path.c_str(), &arrangement, 0);
+        if (!source)
+            Fail("cannot read the picture " + path);
+        SIZE size{0, 0};
+        GetBMPProjectSourceSize(&size, source);
+        auto& t = tracks.emplace_back(std::make_unique<SampleInfo>());
+        CountedListInit(&t->si_PlayListEntryList);
+        ListAddTail(&arrangement.pi_SampleInfoList.list, &t->si_Node, &arrangement.pi_SampleInfoList.count, 0);
+        auto& m = media.emplace_back(std::make_unique<SampleInfo>());
+        m->si_Flags = SI_PICTURE;
+        auto& o = objects.emplace_back(std::make_unique<PlayListEntry>());
+        SetPlayListEntryConstants(o.get());
+        o->ple_Sample = m.get();
+        o->ple_PI = source;
+        o->ple_StartZeit = 0;
+        o->ple_EndZeit = o->ple_TempEndZeit = 48000 * 600;
+        o->ple_EndSample = o->ple_OrigEndSample = 48000 * 600;
+        o->ple_OrigSize[0] = size.cx, o->ple_OrigSize[1] = size.cy;
+        SetNewObjectEffectDefaults(o.get());
+        o->ple_PictureFlags = uint32_t(clampInt(num("keys" + n, GRAPHIC_SOLID)));
+        const std::vector<double> words = JsonNumbers(text, ("words" + n).c_str());
+        for (size_t w = 0; w < words.size() && w < 18; ++w)
+            o->ple_VideoWords[w] = clampInt(words[w]);
+        const std::vector<double> fx = JsonNumbers(text, ("fx" + n).c_str());
+        for (size_t k = 0; k + 1 < fx.size(); k += 2) {
+            const int32_t id = clampInt(fx[k]);
+            if (id < 0 || id >= PLE_FX_COUNT)
+                continue;
+            SFXSetValue(o.get(), id, clampInt(fx[k + 1]), 0);
+            SFXSetActive(o.get(), id);
+        }
+        ListAddTail(&t->si_PlayListEntryList.list, &o->ple_Node, &t->si_PlayListEntryList.count, 0);
+    }
+    VideoFrameRequest request;
+    InitVideoFrameRequest(&request, MEDIASUBTYPE_RGB24, SIZE{width, height}, aspect, 0);
+    IWOXVideoAllocator* allocator = nullptr;
+    if (FAILED(GetGlobalVideoAllocator(&allocator)) || !allocator)
+        Fail("no frame allocator");
+    IWOXVideoFrame* frame =
+        GetVideoFrameFromVIP(&arrangement, clampInt(num("position", 0)), &request, 0, allocator, nullptr);
+    allocator->Release();
+    if (!frame || !frame->GetBitmapInfo() || frame->GetBitmapInfo()->biBitCount != 24)
+        Fail("the engine gave no RGB24 frame");
+    Picture colours = NewPicture(width, height, 24);
+    std::memcpy(colours.bits(), frame->GetBits(), GetDIBImageSize(colours.header()));
+    Picture alpha = NewPicture(width, height, 8);
+    if (frame->GetAlphaBitmapInfo() && frame->GetAlphaBits())
+        std::memcpy(alpha.bits(), frame->GetAlphaBits(), GetDIBImageSize(alpha.header()));
+    else
+        std::memset(alpha.bits(), 255, GetDIBImageSize(alpha.header()));
+    frame->Release();
+    WritePicture(colours, colourPath);
+    WritePicture(alpha, alphaPath);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -1109,6 +1216,8 @@ int main(int argc, char** argv) {
         return LoadDibTool(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "geometry") == 0)
         return GeometryTool(argv[2], argv[3]);
+    if (argc == 5 && std::strcmp(argv[1], "compose") == 0)
+        return ComposeTool(argv[2], argv[3], argv[4]);
     if (argc < 3)
         return Usage();
     const Kernel* kernel = nullptr;
