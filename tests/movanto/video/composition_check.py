@@ -56,7 +56,7 @@ def write_pnm(path, a):
 
 def ffmpeg_source(tmp, name, size):
     out = os.path.join(tmp, f"{name}_{size}.ppm")
-    run("ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", f"{name}=s={size}:d=1", "-frames:v", "1",
+    run("ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", f"{name}=s={size}:d=1" + (":seed=7" if name == "gradients" else ""), "-frames:v", "1",
         "-pix_fmt", "rgb24", out)
     return out
 

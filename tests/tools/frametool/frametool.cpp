@@ -31,6 +31,9 @@
 #include "video/SimdPixel.h"
 #include "video/Video1.h"
 #include "video/PhotoProjects.h"
+#include "model/RubberCurves.h"
+#include "model/RubberCurvesPoints.h"
+#include "audio/samples/SbGlobals.h"
 #include "video/VideoEngine.h"
 #include "model/EffectPointsServices.h"
 #include "model/EffectPointsText.h"
@@ -1137,6 +1140,8 @@ int ComposeTool(const char* input, const char* colourPath, const char* alphaPath
     };
     auto clampInt = [](double v) { return int32_t(std::clamp(v, -2147483648.0, 2147483647.0)); };
     const int32_t width = clampInt(num("width", 720)), height = clampInt(num("height", 576));
+    if (InitSampleBase() != 1)
+        Fail("no global base record");
     if (width < 1 || height < 1 || width > 16384 || height > 16384)
         Fail("width and height 1..16384 needed");
     static ProjektInfo arrangement{};
@@ -1184,7 +1189,25 @@ int ComposeTool(const char* input, const char* colourPath, const char* alphaPath
             SFXSetValue(o.get(), id, clampInt(fx[k + 1]), 0);
             SFXSetActive(o.get(), id);
         }
+        // "curve<i>": [id, position, value, ...]: rubber-curve points (the curve switched on).
+        const std::vector<double> curve = JsonNumbers(text, ("curve" + n).c_str());
+        for (size_t k = 0; k + 2 < curve.size(); k += 3) {
+            const int32_t id = clampInt(curve[k]);
+            if (id < 0 || id >= PLE_FX_COUNT)
+                continue;
+            FindRubberCurve(o.get(), id, 1);
+            SetRubberCurveActive(o.get(), id);
+            SetRubberPoint(o.get(), id, clampInt(curve[k + 1]), clampInt(curve[k + 2]));
+        }
         ListAddTail(&t->si_PlayListEntryList.list, &o->ple_Node, &t->si_PlayListEntryList.count, 0);
+    }
+    // Each layer's rectangle as the engine places it, on standard output.
+    for (size_t i = 0; i < objects.size(); ++i) {
+        DRECT r{};
+        uint32_t animated = 0;
+        GetPLEPosRectD(&r, objects[i].get(), &arrangement, clampInt(num("position", 0)), SIZE{width, height}, aspect,
+                       &animated, 0, 1);
+        std::printf("%zu %.9g %.9g %.9g %.9g\n", i, r.left, r.top, r.right, r.bottom);
     }
     VideoFrameRequest request;
     InitVideoFrameRequest(&request, MEDIASUBTYPE_RGB24, SIZE{width, height}, aspect, 0);
