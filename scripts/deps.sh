@@ -57,6 +57,8 @@ PACKAGES=(
   python3-opencv python3-shapely
   # screen layout checks: xwininfo reads the windows' X geometry beside the layout demo
   x11-utils
+  # the video composition benchmark: libavfilter's graph in process as the peer (bench/ only)
+  libavfilter-dev
 )
 
 missing=()
