@@ -127,7 +127,8 @@ struct Scene {
         GetBMPProjectSourceSize(&size, source);
         auto& t = tracks.emplace_back(std::make_unique<SampleInfo>());
         CountedListInit(&t->si_PlayListEntryList);
-        ListAddTail(&arrangement.pi_SampleInfoList.list, &t->si_Node, &arrangement.pi_SampleInfoList.count, 0);
+        ListAddTail(&arrangement.pi_SampleInfoList.list, &t->si_Node, &arrangement.pi_SampleInfoList.count,
+                    0);
         auto& m = media.emplace_back(std::make_unique<SampleInfo>());
         m->si_Flags = SI_PICTURE;
         auto& o = objects.emplace_back(std::make_unique<PlayListEntry>());
@@ -172,8 +173,8 @@ struct Graph {
                           long(sizes[i].cx), long(sizes[i].cy), int(AV_PIX_FMT_YUV420P));
             AVFilterContext* src = nullptr;
             const std::string name = "in" + std::to_string(i);
-            if (avfilter_graph_create_filter(&src, avfilter_get_by_name("buffer"), name.c_str(), args, nullptr,
-                                             graph) < 0)
+            if (avfilter_graph_create_filter(&src, avfilter_get_by_name("buffer"), name.c_str(), args,
+                                             nullptr, graph) < 0)
                 return;
             sources.push_back(src);
             AVFilterInOut* io = avfilter_inout_alloc();
@@ -190,11 +191,12 @@ struct Graph {
             for (int p = 0; p < 3; ++p)
                 for (int y = 0; y < (p ? frame->height / 2 : frame->height); ++y)
                     for (int x = 0; x < (p ? frame->width / 2 : frame->width); ++x)
-                        frame->data[p][y * frame->linesize[p] + x] = uint8_t((x + y * 3 + p * 50 + int(i) * 30) & 255);
+                        frame->data[p][y * frame->linesize[p] + x] =
+                            uint8_t((x + y * 3 + p * 50 + int(i) * 30) & 255);
             inputs.push_back(frame);
         }
-        if (avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph) <
-            0)
+        if (avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
+                                         graph) < 0)
             return;
         AVFilterInOut* in = avfilter_inout_alloc();
         in->name = av_strdup("out");
@@ -234,8 +236,8 @@ struct Graph {
     bool ok = false;
 };
 
-void Compare(benchmark::State& state, int layers, const std::vector<SIZE>& sizes, const std::string& graphText,
-             bool countAllocations) {
+void Compare(benchmark::State& state, int layers, const std::vector<SIZE>& sizes,
+             const std::string& graphText, bool countAllocations) {
     Scene scene(layers);
     Graph graph(sizes, graphText);
     if (!graph.ok || !scene.Frame(0)) {
@@ -267,8 +269,8 @@ const SIZE kBottom{kW, kH}, kLayer{1280, 720};
 void BM_TwoScaledLayers(benchmark::State& state) {
     // The engine's second layer of this scene is the scaled one; two scaled layers are two scenes'
     // worth of the same step, so the graph scales and overlays once per layer of the scene.
-    Compare(state, 2, {kBottom, kLayer},
-            "[in1]scale=1188:668:flags=bilinear[a];[in0][a]overlay=674:206[out]", false);
+    Compare(state, 2, {kBottom, kLayer}, "[in1]scale=1188:668:flags=bilinear[a];[in0][a]overlay=674:206[out]",
+            false);
 }
 
 void BM_TurnedLayer(benchmark::State& state) {
@@ -281,13 +283,14 @@ void BM_TurnedLayer(benchmark::State& state) {
 }
 
 void BM_FourLayerFrame(benchmark::State& state) {
-    Compare(state, 4, {kBottom, kLayer, kLayer, kLayer},
-            "[in1]scale=1188:668:flags=bilinear[a];[in0][a]overlay=674:206[t];"
-            "[in2]scale=576:324:flags=bilinear,format=yuva420p,rotate=17*PI/180:ow=rotw(17*PI/180):"
-            "oh=roth(17*PI/180):c=none[b];[t][b]overlay=600:300[u];"
-            "[in3]scale=480:270:flags=bilinear,format=yuva420p,perspective=x0=60:y0=30:x1=440:y1=0:x2=0:y2=270:"
-            "x3=480:y3=270:interpolation=linear:sense=destination[c];[u][c]overlay=200:400[out]",
-            true);
+    Compare(
+        state, 4, {kBottom, kLayer, kLayer, kLayer},
+        "[in1]scale=1188:668:flags=bilinear[a];[in0][a]overlay=674:206[t];"
+        "[in2]scale=576:324:flags=bilinear,format=yuva420p,rotate=17*PI/180:ow=rotw(17*PI/180):"
+        "oh=roth(17*PI/180):c=none[b];[t][b]overlay=600:300[u];"
+        "[in3]scale=480:270:flags=bilinear,format=yuva420p,perspective=x0=60:y0=30:x1=440:y1=0:x2=0:y2=270:"
+        "x3=480:y3=270:interpolation=linear:sense=destination[c];[u][c]overlay=200:400[out]",
+        true);
 }
 
 } // namespace

@@ -33,6 +33,9 @@
 #include "video/VideoEngineFlags.h"
 
 #include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
 #include <cmath>
 #include <cstring>
 
@@ -140,6 +143,90 @@ bool IsTransitionHolderObject(const PlayListEntry* object) {
     if ((kind & (VLE_KIND_VIDEO | VLE_KIND_PICTURE)) && (object->ple_PictureFlags & kKeyTransition))
         return true;
     return (object->ple_Flags2 & PLE2_TRANSITION) != 0;
+}
+
+// --- Aspect-ratio counters ------------------------------------------------------------------------
+
+namespace {
+
+std::atomic<ScreenModeQuery> g_screenMode{nullptr};
+std::mutex g_counterLock;
+std::map<const ProjektInfo*, SimpleAspectRatioCounter>& Counters() {
+    static std::map<const ProjektInfo*, SimpleAspectRatioCounter> counters;
+    return counters;
+}
+
+void ForgetCounter(ProjektInfo* project) {
+    std::lock_guard lock(g_counterLock);
+    Counters().erase(project);
+}
+
+void CountInto(uint64_t& count, uint32_t& flags, uint32_t fullFlag) {
+    if (count == UINT64_MAX)
+        flags |= fullFlag;
+    else
+        ++count;
+}
+
+} // namespace
+
+void SetScreenModeQuery(ScreenModeQuery query) {
+    g_screenMode.store(query);
+}
+
+void UpdateSimpleAspectRatioCounter(ProjektInfo* project, double aspect) {
+    if (!project) {
+        TraceLog("UpdateSimpleAspectRatioCounter() called with PIPTR NULL!\n");
+        return;
+    }
+    const ScreenModeQuery query = g_screenMode.load();
+    const int32_t mode = query ? query() : 0;
+    if (mode != 3 && mode != 4 && mode != 6)
+        return;
+    AddProjektFreedHook(ForgetCounter);
+    std::lock_guard lock(g_counterLock);
+    SimpleAspectRatioCounter& c = Counters().try_emplace(project, SimpleAspectRatioCounter{}).first->second;
+    if ((c.flags & ASPECT_COUNT_FIRST) && std::fabs(aspect - c.first) < 1e-6)
+        CountInto(c.firstCount, c.flags, ASPECT_COUNT_FIRST_FULL);
+    else if ((c.flags & ASPECT_COUNT_SECOND) && std::fabs(aspect - c.second) < 1e-6)
+        CountInto(c.secondCount, c.flags, ASPECT_COUNT_SECOND_FULL);
+    else if (!(c.flags & ASPECT_COUNT_FIRST))
+        c.first = aspect, c.firstCount = 1, c.flags |= ASPECT_COUNT_FIRST;
+    else if (!(c.flags & ASPECT_COUNT_SECOND))
+        c.second = aspect, c.secondCount = 1, c.flags |= ASPECT_COUNT_SECOND;
+    else
+        c.flags |= ASPECT_COUNT_THIRD_SEEN;
+}
+
+bool GetSimpleAspectRatio(ProjektInfo* project, double* aspect) {
+    std::lock_guard lock(g_counterLock);
+    auto& counters = Counters();
+    bool found = false;
+    for (auto it = counters.begin(); it != counters.end();) {
+        if (project && it->first != project) {
+            ++it; // another project's counter stays as it is
+            continue;
+        }
+        const SimpleAspectRatioCounter& c = it->second;
+        if (!found && (c.flags & (ASPECT_COUNT_FIRST | ASPECT_COUNT_SECOND))) {
+            const bool second = (c.flags & ASPECT_COUNT_SECOND) && c.secondCount >= c.firstCount;
+            if (aspect)
+                *aspect = second ? c.second : c.first;
+            found = true;
+        }
+        it = counters.erase(it);
+    }
+    return found;
+}
+
+bool PeekSimpleAspectRatioCounter(const ProjektInfo* project, SimpleAspectRatioCounter* out) {
+    std::lock_guard lock(g_counterLock);
+    auto it = Counters().find(project);
+    if (it == Counters().end())
+        return false;
+    if (out)
+        *out = it->second;
+    return true;
 }
 
 int32_t PeekVideoListEntrySerial() {

@@ -185,6 +185,30 @@ CVideoListEntry* FindTransitionPartner(CVideoListEntry* entry);
 // transition key, or a holder by its state word).
 bool IsTransitionHolderObject(const PlayListEntry* object);
 
+// The aspect ratios a live source reported, counted per project while a recorder screen shows
+// (screen modes 3, 4 and 6, told by the query the screens register).
+#define ASPECT_COUNT_FIRST 0x1u
+#define ASPECT_COUNT_SECOND 0x2u
+#define ASPECT_COUNT_THIRD_SEEN 0x4u
+#define ASPECT_COUNT_FIRST_FULL 0x8u
+#define ASPECT_COUNT_SECOND_FULL 0x10u
+struct SimpleAspectRatioCounter {
+    uint32_t flags;
+    double first;
+    uint64_t firstCount;
+    double second;
+    uint64_t secondCount;
+};
+typedef int32_t (*ScreenModeQuery)();
+void SetScreenModeQuery(ScreenModeQuery query);
+void UpdateSimpleAspectRatioCounter(ProjektInfo* project, double aspect);
+// The ratio seen most (the second on a tie) of the project's counter, or of the first project
+// with one when project is null; the counters read are freed: only the asked project's, every
+// project's when none is asked. False when none is set.
+bool GetSimpleAspectRatio(ProjektInfo* project, double* aspect);
+// A copy of the project's counter; false without one.
+bool PeekSimpleAspectRatioCounter(const ProjektInfo* project, SimpleAspectRatioCounter* out);
+
 // The serial number the next entry gets.
 int32_t PeekVideoListEntrySerial();
 

@@ -346,3 +346,41 @@ TEST(VideoListEntry, TitlesScrollAcrossTheFrame) {
 }
 
 } // namespace
+
+namespace {
+
+int32_t g_mode = 3;
+int32_t ScreenMode() {
+    return g_mode;
+}
+
+TEST(SimpleAspectRatio, CountsTwoRatiosSaturatesAndFreesOnlyTheAskedProject) {
+    SetScreenModeQuery(ScreenMode);
+    ProjektInfo a{}, b{};
+    g_mode = 1;
+    UpdateSimpleAspectRatioCounter(&a, 1.5);
+    EXPECT_FALSE(PeekSimpleAspectRatioCounter(&a, nullptr)) << "no recorder screen: nothing counted";
+    g_mode = 3;
+    for (double r : {4.0 / 3.0, 16.0 / 9.0, 16.0 / 9.0 + 1e-7, 4.0 / 3.0, 2.35})
+        UpdateSimpleAspectRatioCounter(&a, r);
+    UpdateSimpleAspectRatioCounter(&b, 1.25);
+    SimpleAspectRatioCounter c{};
+    ASSERT_TRUE(PeekSimpleAspectRatioCounter(&a, &c));
+    EXPECT_EQ(c.firstCount, 2u);
+    EXPECT_EQ(c.secondCount, 2u);
+    EXPECT_TRUE(c.flags & ASPECT_COUNT_THIRD_SEEN) << "a third ratio leaves the counts";
+    double aspect = 0;
+    ASSERT_TRUE(GetSimpleAspectRatio(&a, &aspect));
+    EXPECT_DOUBLE_EQ(aspect, 16.0 / 9.0) << "equal counts give the second ratio";
+    EXPECT_FALSE(PeekSimpleAspectRatioCounter(&a, nullptr));
+    EXPECT_TRUE(PeekSimpleAspectRatioCounter(&b, nullptr)) << "the other project keeps its counter";
+    ASSERT_TRUE(GetSimpleAspectRatio(nullptr, &aspect));
+    EXPECT_DOUBLE_EQ(aspect, 1.25);
+    EXPECT_FALSE(PeekSimpleAspectRatioCounter(&b, nullptr));
+    modeltest::TraceLogCapture trace;
+    UpdateSimpleAspectRatioCounter(nullptr, 1.0);
+    EXPECT_TRUE(trace.Has("UpdateSimpleAspectRatioCounter() called with PIPTR NULL!"));
+    SetScreenModeQuery(nullptr);
+}
+
+} // namespace
