@@ -18,6 +18,7 @@
 #include "model/records/SampleInfo.h"
 #include "video/ObjectMixModes.h"
 #include "video/PhotoProjects.h"
+#include "video/QuarterTurns.h"
 
 #include <algorithm>
 #include <atomic>
@@ -31,8 +32,6 @@ const char kUnit[] = "Video4";
 const uint32_t kKindPicture = 0x2000u;
 const uint32_t kKindLibrary = 0x4000u;
 const uint32_t kKindTitle = 0x10000u;
-
-std::atomic<MirrorSymFXRoutine> g_mirrorSym{nullptr};
 
 uint32_t KindOf(const PlayListEntry* object) {
     return object && object->ple_Sample ? object->ple_Sample->si_Flags : 0;
@@ -197,10 +196,6 @@ void GenAlphaForFrame(IWOXVideoFrame* frame, const PlayListEntry* object) {
 
 // --- The chain -----------------------------------------------------------------------------------
 
-void SetMirrorSymFXRoutine(MirrorSymFXRoutine routine) {
-    g_mirrorSym.store(routine);
-}
-
 int32_t GetBlendLevel(const SampleInfo*, PlayListEntry* object, int32_t position, uint32_t mode) {
     if (!object || !IsRubberCurveActive(object, RFX_BLEND, static_cast<int32_t>(mode & 0xFFu)))
         return 32768;
@@ -253,10 +248,10 @@ void DoAntiFlimmer(const BITMAPINFOHEADER* header, BYTE* bits) {
 }
 
 void DoGeometryFX(const BITMAPINFOHEADER* header, BYTE* bits, const BITMAPINFOHEADER* alphaHeader,
-                  BYTE* alphaBits, PlayListEntry* object, SampleInfo* track, int32_t position,
+                  BYTE* alphaBits, const RECT* rect, PlayListEntry* object, SampleInfo*, int32_t,
                   const CEffFlags& skip, uint32_t runFlags, uint32_t mode) {
-    if (MirrorSymFXRoutine mirror = g_mirrorSym.load())
-        mirror(header, bits, alphaHeader, alphaBits, object, track, position, skip, runFlags, mode);
+    DoMirrorSymFX(const_cast<BITMAPINFOHEADER*>(header), bits, const_cast<BITMAPINFOHEADER*>(alphaHeader),
+                  alphaBits, object, rect, skip, runFlags, mode);
     // Blur and sharpen, the image-library and LEADTOOLS distortions and the echo are computed by
     // the effect units; the echo keeps shared state and runs under the effect lock.
     EffectLock lock(__LINE__);
@@ -325,7 +320,8 @@ void DoBuiltInFX(const BITMAPINFOHEADER* header, BYTE* bits, const BITMAPINFOHEA
         if (alphaPresent && !alphaValid &&
             KeyBeforeGeometry(object, track, mode, (alphaState & FX_ALPHA_COVERS) != 0))
             generateAlpha();
-        DoGeometryFX(header, bits, alphaHeader, alphaBits, object, track, position, skip, runFlags, mode);
+        DoGeometryFX(header, bits, alphaHeader, alphaBits, rect, object, track, position, skip, runFlags,
+                     mode);
         if (rect)
             *rect = RECT{0, 0, header->biWidth, header->biHeight};
     }

@@ -81,11 +81,3 @@ void DoPixelColorFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* o
                     int32_t position, const CEffFlags& skip, uint32_t runFlags, uint32_t mode);
 void DoMotionDetectFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object, SampleInfo* track,
                       int32_t position, const CEffFlags& skip, uint32_t runFlags, uint32_t mode);
-
-// The routine that computes the mirror and symmetry effects, registered by the unit that owns
-// them; without it those ids are not computed.
-typedef void (*MirrorSymFXRoutine)(const BITMAPINFOHEADER* header, BYTE* bits,
-                                   const BITMAPINFOHEADER* alphaHeader, BYTE* alphaBits,
-                                   PlayListEntry* object, SampleInfo* track, int32_t position,
-                                   const CEffFlags& skip, uint32_t runFlags, uint32_t mode);
-void SetMirrorSymFXRoutine(MirrorSymFXRoutine routine);

@@ -15,6 +15,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "video/ObjectMixModes.h"
+#include "video/QuarterTurns.h"
 
 #include <gtest/gtest.h>
 
@@ -167,47 +168,31 @@ TEST(KeyTests, OwnAlphaKeysAndTheirOrder) {
 
 // --- The chain -----------------------------------------------------------------------------------
 
-int g_mirrorCalls = 0;
-void PaintTwoHundred(const BITMAPINFOHEADER* h, BYTE* bits, const BITMAPINFOHEADER*, BYTE*, PlayListEntry*,
-                     SampleInfo*, int32_t, const CEffFlags& skip, uint32_t, uint32_t) {
-    if (skip.IsSet(FX_SYM_HORIZ))
-        return;
-    ++g_mirrorCalls;
-    std::memset(bits, 200, size_t((h->biWidth * 3 + 3) & ~3) * size_t(h->biHeight));
-}
-
-struct MirrorRoutine {
-    MirrorRoutine() {
-        g_mirrorCalls = 0;
-        SetMirrorSymFXRoutine(PaintTwoHundred);
-    }
-    ~MirrorRoutine() { SetMirrorSymFXRoutine(nullptr); }
-};
-
 TEST(DoBuiltInFX, BlendLevelsMixTheProcessedFrameWithTheUnprocessedOne) {
-    MirrorRoutine mirror;
     struct Case {
         int32_t curve;
         int32_t level;
     };
     for (const Case c : {Case{-32768, 0}, Case{0, 16384}, Case{32767, 32768}}) {
         Object obj;
-        SFXSetActive(&obj.o, FX_SYM_HORIZ);
+        SFXSetActive(&obj.o, FX_MIRROR_HORIZ);
         obj.Curve(RFX_BLEND, c.curve);
         EXPECT_EQ(GetBlendLevel(nullptr, &obj.o, 1000), c.level);
         const CEffFlags before = obj.o.ple_FXActive;
         Bitmap pic(5, 3, 24);
         Noise(pic, 11);
-        const std::vector<uint8_t> in = pic.pixels();
-        g_mirrorCalls = 0;
+        Bitmap mirrored = pic;
+        DoMirrorSymFX(mirrored.header(), mirrored.bits(), nullptr, nullptr, &obj.o, nullptr, CEffFlags(), 0,
+                      0);
+        ASSERT_NE(mirrored.pixels(), pic.pixels()) << "the mirror changes the picture";
+        const std::vector<uint8_t> in = pic.pixels(), processed = mirrored.pixels();
         DoBuiltInFX(pic.header(), pic.bits(), nullptr, nullptr, nullptr, &obj.o, nullptr, 1000, 0,
                     CEffFlags(), 0, 0);
         EXPECT_TRUE(obj.o.ple_FXActive == before) << "the switches stay untouched";
         const std::vector<uint8_t> out = pic.pixels();
-        EXPECT_EQ(g_mirrorCalls, c.level == 0 ? 0 : 1);
         for (size_t row = 0; row < 3; ++row)
             for (size_t i = row * pic.stride; i < row * pic.stride + 15; ++i)
-                ASSERT_EQ(out[i], (in[i] * (32768 - c.level) + 200 * c.level) >> 15)
+                ASSERT_EQ(out[i], (in[i] * (32768 - c.level) + processed[i] * c.level) >> 15)
                     << c.level << " byte " << i;
     }
 }
