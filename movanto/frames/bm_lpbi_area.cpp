@@ -31,7 +31,7 @@ int64_t FloorDiv(int64_t a, int64_t b) {
 }
 
 // start and extent in 1/256 destination pixels, n source pixels, limit destination pixels.
-HRESULT BuildAxis(int64_t start, int64_t extent, int64_t n, int64_t limit, TAxis& axis) {
+HRESULT BuildAxis(int64_t start, int64_t extent, int64_t n, int64_t limit, TAxis& axis, std::vector<double>& weights) {
     const int64_t end = start + extent;
     const int64_t lo = std::max<int64_t>(FloorDiv(start, 256), 0);
     const int64_t hi = std::min<int64_t>(FloorDiv(end + 255, 256), limit);
@@ -44,7 +44,6 @@ HRESULT BuildAxis(int64_t start, int64_t extent, int64_t n, int64_t limit, TAxis
     if (enlarging && extent < 256)
         return E_FAIL;
     const double x0 = start / 256.0, w = extent / 256.0;
-    std::vector<double> weights;
     for (int64_t p = lo; p < hi; ++p) {
         const int64_t a = std::max<int64_t>(256 * p, start), b = std::min<int64_t>(256 * p + 256, end);
         axis.coverage.push_back(static_cast<int32_t>(std::max<int64_t>(b - a, 0)));
@@ -73,11 +72,14 @@ HRESULT BuildAxis(int64_t start, int64_t extent, int64_t n, int64_t limit, TAxis
     return S_OK;
 }
 
-// The working memory of one scaler, shared by its calls one at a time.
+// The working memory of one scaler, shared by its calls one at a time; it only grows, so a
+// steady sequence of frames allocates nothing after the first.
 struct TScaler {
     std::mutex lock;
     TResampleWork work;
     std::vector<uint8_t> block;
+    TAxis x, y;
+    std::vector<double> weights;
 };
 
 TScaler g_colourScaler;
@@ -116,11 +118,12 @@ HRESULT AreaScale(TScaler& scaler, int channels, BITMAPINFOHEADER* destination, 
                   H = Sub(rect.y1 - rect.y0);
     std::lock_guard<std::mutex> hold(scaler.lock);
     try {
-        TAxis x, y;
-        HRESULT hr = BuildAxis(X0, W, sr - sl, dw, x);
+        TAxis& x = scaler.x;
+        TAxis& y = scaler.y;
+        HRESULT hr = BuildAxis(X0, W, sr - sl, dw, x, scaler.weights);
         if (hr != S_OK)
             return hr;
-        hr = BuildAxis(Y0, H, sb - st, dh, y);
+        hr = BuildAxis(Y0, H, sb - st, dh, y, scaler.weights);
         if (hr != S_OK)
             return hr;
         const int64_t cw = x.taps.Size(), ch = y.taps.Size();

@@ -129,8 +129,9 @@ bool StretchGeometry(const TPic& dst, const RECT& drect, const TPic& src, const 
         g.xStep = dw == 1 ? sw * kOne : (sw * kOne - kOne) / (dw - 1);
         g.yStep = dh == 1 ? sh * kOne : (sh * kOne - kOne) / (dh - 1);
     } else {
-        g.xStep = (sw << 16) / dw;
-        g.yStep = (sh << 16) / dh;
+        // An enlargement past 65536 times still steps (a step of 0 would read the row before).
+        g.xStep = std::max<int64_t>(1, (sw << 16) / dw);
+        g.yStep = std::max<int64_t>(1, (sh << 16) / dh);
     }
     if (!ClipTo(drect, dst.width, dst.height, g.dclip))
         return false;

@@ -8,6 +8,7 @@
 #include "frames/bm_lpbi_scale.h"
 #include "imaging/RuviIpl.h"
 #include "video/FxMeasure.h"
+#include "video/IplViews.h"
 #include "video/ObjectRects.h"
 #include "video/ObjectSizes.h"
 #include "video/PixelRects.h"
@@ -171,39 +172,6 @@ void MoveStretchFrameBuffers(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPI
 
 namespace {
 
-// The library's view of a packed bitmap's pixels (not copied); null for unusable bitmaps.
-IplImage* ImageOf(const BITMAPINFOHEADER* header, const BYTE* bits) {
-    if (!header || !bits)
-        return nullptr;
-    bool clone = false;
-    IplImage* image = iplTranslateDIB(header, &clone);
-    if (image)
-        image->imageData = reinterpret_cast<char*>(const_cast<BYTE*>(bits));
-    return image;
-}
-
-void ReleaseImage(IplImage* image) {
-    if (!image)
-        return;
-    image->imageData = nullptr;
-    if (image->roi) {
-        iplDeleteROI(image->roi);
-        image->roi = nullptr;
-    }
-    iplDeallocate(image, IPL_IMAGE_HEADER);
-}
-
-// The region of a top-down rectangle in the bottom-up rows of the picture, clipped to it.
-IplROI* RegionOf(const BITMAPINFOHEADER* header, const RECT& rect) {
-    const LONG height = PictureHeight(header);
-    const LONG left = std::max<LONG>(rect.left, 0), right = std::min<LONG>(rect.right, header->biWidth);
-    const LONG top = std::max<LONG>(rect.top, 0), bottom = std::min<LONG>(rect.bottom, height);
-    if (right <= left || bottom <= top)
-        return nullptr;
-    const LONG y = header->biHeight > 0 ? height - bottom : top;
-    return iplCreateROI(0, left, y, right - left, bottom - top);
-}
-
 struct TRotateState {
     std::mutex lock;
     CScratchBuffer scratch{3755};
@@ -255,23 +223,19 @@ HRESULT RotateImageIpl(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, const BITMAPI
     iplSetErrStatus(IPL_StsOk);
     if (!HasPicture(dstHeader, dstBits) || !HasPicture(srcHeader, srcBits) || !srcRect)
         return E_FAIL;
-    IplImage* src = ImageOf(srcHeader, srcBits);
-    IplImage* dst = ImageOf(dstHeader, dstBits);
-    HRESULT hr = E_FAIL;
-    if (src && dst) {
-        src->roi = RegionOf(srcHeader, *srcRect);
-        if (src->roi) {
-            const double degrees = angle * 180.0 / (4 * std::atan2(1.0, 1.0));
-            double xShift = 0, yShift = 0;
-            iplGetRotateShift(centreX, centreY, degrees, &xShift, &yShift);
-            xShift += dst->width / 2.0 - centreX;
-            yShift += dst->height / 2.0 - centreY;
-            iplRotate(src, dst, degrees, xShift, yShift, IPL_INTER_LINEAR);
-            hr = iplGetErrStatus() == IPL_StsOk ? S_OK : E_FAIL;
-        }
-    }
-    ReleaseImage(src);
-    ReleaseImage(dst);
+    IplImage src{}, dst{};
+    IplROI region{};
+    if (!MakeIplView(src, srcHeader, srcBits) || !MakeIplView(dst, dstHeader, dstBits) ||
+        !MakeIplRegion(region, srcHeader, *srcRect))
+        return E_FAIL;
+    src.roi = &region;
+    const double degrees = angle * 180.0 / (4 * std::atan2(1.0, 1.0));
+    double xShift = 0, yShift = 0;
+    iplGetRotateShift(centreX, centreY, degrees, &xShift, &yShift);
+    xShift += dst.width / 2.0 - centreX;
+    yShift += dst.height / 2.0 - centreY;
+    iplRotate(&src, &dst, degrees, xShift, yShift, IPL_INTER_LINEAR);
+    const HRESULT hr = iplGetErrStatus() == IPL_StsOk ? S_OK : E_FAIL;
     return hr;
 }
 
@@ -454,32 +418,26 @@ void MoveStretchRotateBuffers_Affine(BITMAPINFOHEADER* dstHeader, BYTE* dstBits,
     const int mode = iplGetErrMode();
     iplSetErrMode(IPL_ErrModeSilent);
     iplSetErrStatus(IPL_StsOk);
-    IplImage* src = ImageOf(srcHeader, srcBits);
-    IplImage* dst = ImageOf(dstHeader, dstBits);
-    const bool alphas = HasPicture(dstAlphaHeader, dstAlphaBits) && HasPicture(srcAlphaHeader, srcAlphaBits);
-    IplImage* srcA = alphas ? ImageOf(srcAlphaHeader, srcAlphaBits) : nullptr;
-    IplImage* dstA = alphas ? ImageOf(dstAlphaHeader, dstAlphaBits) : nullptr;
-    if (src && dst) {
-        src->roi = RegionOf(srcHeader, *srcRect);
-        if (src->roi) {
-            // The source's top-left, top-right and bottom-left corners as seen.
-            const double corners[3][2] = {{q.p[0].x, q.p[0].y}, {q.p[1].x, q.p[1].y}, {q.p[3].x, q.p[3].y}};
-            double coeffs[2][3] = {};
-            iplGetAffineTransform(src, coeffs, corners);
-            if (iplGetErrStatus() == IPL_StsOk) {
-                iplWarpAffine(src, dst, coeffs, IPL_INTER_LINEAR | IPL_SMOOTH_EDGE);
-                if (srcA && dstA && iplGetErrStatus() == IPL_StsOk) {
-                    srcA->roi = RegionOf(srcAlphaHeader, *srcRect);
-                    if (srcA->roi)
-                        iplWarpAffine(srcA, dstA, coeffs, IPL_INTER_LINEAR | IPL_SMOOTH_EDGE);
-                }
+    IplImage src{}, dst{}, srcA{}, dstA{};
+    IplROI region{}, alphaRegion{};
+    const bool alphas = MakeIplView(srcA, srcAlphaHeader, srcAlphaBits) &&
+                        MakeIplView(dstA, dstAlphaHeader, dstAlphaBits) &&
+                        MakeIplRegion(alphaRegion, srcAlphaHeader, *srcRect);
+    if (MakeIplView(src, srcHeader, srcBits) && MakeIplView(dst, dstHeader, dstBits) &&
+        MakeIplRegion(region, srcHeader, *srcRect)) {
+        src.roi = &region;
+        // The source's top-left, top-right and bottom-left corners as seen.
+        const double corners[3][2] = {{q.p[0].x, q.p[0].y}, {q.p[1].x, q.p[1].y}, {q.p[3].x, q.p[3].y}};
+        double coeffs[2][3] = {};
+        iplGetAffineTransform(&src, coeffs, corners);
+        if (iplGetErrStatus() == IPL_StsOk) {
+            iplWarpAffine(&src, &dst, coeffs, IPL_INTER_LINEAR | IPL_SMOOTH_EDGE);
+            if (alphas && iplGetErrStatus() == IPL_StsOk) {
+                srcA.roi = &alphaRegion;
+                iplWarpAffine(&srcA, &dstA, coeffs, IPL_INTER_LINEAR | IPL_SMOOTH_EDGE);
             }
         }
     }
-    ReleaseImage(src);
-    ReleaseImage(dst);
-    ReleaseImage(srcA);
-    ReleaseImage(dstA);
     iplSetErrMode(mode);
     iplSetErrStatus(IPL_StsOk);
 }

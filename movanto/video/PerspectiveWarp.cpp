@@ -4,6 +4,7 @@
 #include "core/Logger.h"
 #include "frames/bm_lpbi_pixels.h"
 #include "imaging/RuviIpl.h"
+#include "video/IplViews.h"
 #include "video/MoveStretch.h"
 #include "video/PixelRects.h"
 #include "video/QuadGeometry.h"
@@ -34,32 +35,12 @@ LONG HeightOf(const BITMAPINFOHEADER* h) {
     return h->biHeight < 0 ? -h->biHeight : h->biHeight;
 }
 
-// Header, colour table and bits of a packed bitmap; 0 for unusable headers.
-int64_t PackedSize(const BITMAPINFOHEADER* h, int64_t& tableBytes) {
-    tableBytes = 0;
-    if (!h || h->biWidth <= 0 || h->biHeight == 0 || h->biBitCount == 0 || h->biClrUsed > 256)
+// Header and bits of a bitmap (the colour table is not needed by the warps); 0 for unusable
+// headers.
+int64_t PackedSize(const BITMAPINFOHEADER* h) {
+    if (!h || h->biWidth <= 0 || h->biHeight == 0 || (h->biBitCount != 8 && h->biBitCount != 24 && h->biBitCount != 32))
         return 0;
-    const int64_t colours = h->biClrUsed ? h->biClrUsed : (h->biBitCount <= 8 ? (int64_t{1} << h->biBitCount) : 0);
-    tableBytes = 4 * colours;
-    return 40 + tableBytes + StrideOf(h) * HeightOf(h);
-}
-
-IplImage* ImageOf(const BITMAPINFOHEADER* header, const BYTE* bits) {
-    if (!header || !bits)
-        return nullptr;
-    bool clone = false;
-    IplImage* image = iplTranslateDIB(header, &clone);
-    if (image)
-        image->imageData = reinterpret_cast<char*>(const_cast<BYTE*>(bits));
-    return image;
-}
-
-void ReleaseImage(IplImage* image) {
-    if (!image)
-        return;
-    image->imageData = nullptr;
-    image->roi = nullptr;
-    iplDeallocate(image, IPL_IMAGE_HEADER);
+    return 40 + StrideOf(h) * HeightOf(h);
 }
 
 } // namespace
@@ -72,10 +53,9 @@ HRESULT PrepareMirroredWarpSource(BITMAPINFOHEADER** srcHeader, BYTE** srcBits, 
                                   BYTE** srcAlphaBits, DQUAD* quad) {
     if (!srcHeader || !srcBits || !*srcHeader || !*srcBits || !quad)
         return E_INVALIDARG;
-    int64_t table = 0, alphaTable = 0;
-    const int64_t size = PackedSize(*srcHeader, table);
+    const int64_t size = PackedSize(*srcHeader);
     const bool alpha = srcAlphaHeader && srcAlphaBits && *srcAlphaHeader && *srcAlphaBits;
-    const int64_t alphaSize = alpha ? PackedSize(*srcAlphaHeader, alphaTable) : 0;
+    const int64_t alphaSize = alpha ? PackedSize(*srcAlphaHeader) : 0;
     if (size == 0 || (alpha && alphaSize == 0))
         return E_INVALIDARG;
     if (size + alphaSize > INT32_MAX)
@@ -86,22 +66,21 @@ HRESULT PrepareMirroredWarpSource(BITMAPINFOHEADER** srcHeader, BYTE** srcBits, 
     if (!mirror.Data())
         return E_OUTOFMEMORY;
     BYTE* p = mirror.Data();
-    auto copy = [&p](const BITMAPINFOHEADER* h, const BYTE* bits, int64_t tableBytes, int64_t total) {
+    auto copy = [&p](const BITMAPINFOHEADER* h, const BYTE* bits, int64_t total) {
         auto* header = reinterpret_cast<BITMAPINFOHEADER*>(p);
         std::memcpy(header, h, 40);
         header->biSize = 40;
-        if (tableBytes)
-            std::memcpy(p + 40, reinterpret_cast<const BYTE*>(h) + (h->biSize ? h->biSize : 40), size_t(tableBytes));
-        BYTE* b = p + 40 + tableBytes;
-        std::memcpy(b, bits, static_cast<size_t>(total - 40 - tableBytes));
+        header->biClrUsed = 0;
+        BYTE* b = p + 40;
+        std::memcpy(b, bits, static_cast<size_t>(total - 40));
         p += total;
         return std::make_pair(header, b);
     };
-    auto [header, bits] = copy(*srcHeader, *srcBits, table, size);
+    auto [header, bits] = copy(*srcHeader, *srcBits, size);
     BITMAPINFOHEADER* alphaHeader = nullptr;
     BYTE* alphaBits = nullptr;
     if (alpha)
-        std::tie(alphaHeader, alphaBits) = copy(*srcAlphaHeader, *srcAlphaBits, alphaTable, alphaSize);
+        std::tie(alphaHeader, alphaBits) = copy(*srcAlphaHeader, *srcAlphaBits, alphaSize);
     if (!FlipHorizontal(header, bits, alphaHeader, alphaBits))
         return E_FAIL;
     *srcHeader = header;
@@ -156,18 +135,15 @@ int WarpPerspectiveIpl(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, const BITMAPI
     const int mode = iplGetErrMode();
     iplSetErrMode(IPL_ErrModeSilent);
     iplSetErrStatus(IPL_StsOk);
-    IplImage* src = ImageOf(srcHeader, srcBits);
-    IplImage* dst = ImageOf(dstHeader, dstBits);
+    IplImage src{}, dst{};
     int status = IPL_StsNullPtr;
-    if (src && dst) {
-        src->roi = roi;
-        iplWarpPerspective(src, dst, coeffs, warpFlag, interpolation);
+    if (MakeIplView(src, srcHeader, srcBits) && MakeIplView(dst, dstHeader, dstBits)) {
+        src.roi = roi;
+        iplWarpPerspective(&src, &dst, coeffs, warpFlag, interpolation);
         status = iplGetErrStatus();
         if (status != IPL_StsOk)
             TraceLog("%s(%ld) iplWarpPerspective ERROR: iplStatus = %s\n", kUnit, __LINE__, iplErrorStr(status));
     }
-    ReleaseImage(src);
-    ReleaseImage(dst);
     iplSetErrMode(mode);
     return status;
 }

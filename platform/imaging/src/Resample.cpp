@@ -200,7 +200,9 @@ bool ResampleSeparable(const uint8_t* source, ptrdiff_t sourceStep, uint8_t* des
     for (int i = 0; i < width; ++i)
         sourceWidth = std::max(sourceWidth, x.first[i] + x.start[i + 1] - x.start[i]);
     const bool pairs = x.maxTaps <= 2 && sourceWidth > 1;
-    std::vector<int32_t> offsets, w0, w1;
+    std::vector<int32_t>& offsets = work.offsets;
+    std::vector<int32_t>& w0 = work.w0;
+    std::vector<int32_t>& w1 = work.w1;
     if (pairs) {
         offsets.resize(static_cast<size_t>(width));
         w0.resize(static_cast<size_t>(width));

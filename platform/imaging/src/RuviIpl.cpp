@@ -188,13 +188,47 @@ TResampleWork g_resizeWork;
 // The smooth-edge affine warp (RuviIplWarp.cpp).
 void WarpAffineSmooth(const IplImage* src, IplImage* dst, const double coeffs[2][3], int interpolate);
 
+namespace {
+
+// Regions given back on a thread are handed out again there, so the per-frame warps that make
+// and delete one region each allocate nothing after the first frame.
+struct TRegionCache {
+    static constexpr int kKept = 8;
+    IplROI* kept[kKept] = {};
+    int count = 0;
+    ~TRegionCache() {
+        for (int i = 0; i < count; ++i)
+            delete kept[i];
+    }
+};
+
+TRegionCache& RegionCache() {
+    thread_local TRegionCache cache;
+    return cache;
+}
+
+} // namespace
+
 IplROI* iplCreateROI(int coi, int xOffset, int yOffset, int width, int height) {
     if (coi < 0 || coi > 4 || xOffset < 0 || yOffset < 0 || width < 1 || height < 1)
         return nullptr;
+    TRegionCache& cache = RegionCache();
+    if (cache.count > 0) {
+        IplROI* roi = cache.kept[--cache.count];
+        *roi = IplROI{coi, xOffset, yOffset, width, height};
+        return roi;
+    }
     return new (std::nothrow) IplROI{coi, xOffset, yOffset, width, height};
 }
 
 void iplDeleteROI(IplROI* roi) {
+    if (!roi)
+        return;
+    TRegionCache& cache = RegionCache();
+    if (cache.count < TRegionCache::kKept) {
+        cache.kept[cache.count++] = roi;
+        return;
+    }
     delete roi;
 }
 

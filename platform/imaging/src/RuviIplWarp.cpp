@@ -122,6 +122,74 @@ void RunWarp(const IplImage* src, IplImage* dst, const TArea& from, const TArea&
     }
 }
 
+// The same for maps that are affine in the destination pixel: the source point of pixel
+// (x, y) is (m[0] x + m[1] y + m[2], m[3] x + m[4] y + m[5]) in source memory coordinates with
+// pixel centres on whole numbers, size the size of a destination pixel in source pixels. Each
+// row steps in 16.16 fixed point from its first pixel, so the whole row is integer work.
+void RunLinearWarp(const IplImage* src, IplImage* dst, const TArea& from, const TArea& to, int interpolate,
+                   const double m[6], double size) {
+    const bool smooth = interpolate & IPL_SMOOTH_EDGE;
+    const bool nearest = (interpolate & ~IPL_SMOOTH_EDGE) == IPL_INTER_NN;
+    TRowWork& work = RowWork();
+    const size_t n = static_cast<size_t>(to.width);
+    if (work.xs.size() < n) {
+        work.xs.resize(n);
+        work.ys.resize(n);
+        work.flags.resize(n);
+    }
+    constexpr int64_t kOne = 65536;
+    // The source area in 16.16: [-0.5, width - 0.5] around the pixel centres.
+    const int64_t loX = -kOne / 2, hiX = int64_t{from.width} * kOne - kOne / 2;
+    const int64_t loY = -kOne / 2, hiY = int64_t{from.height} * kOne - kOne / 2;
+    const int64_t maxX = int64_t{from.width - 1} * kOne, maxY = int64_t{from.height - 1} * kOne;
+    // Smooth edges: the cover of an axis rises over one destination pixel across the edge.
+    const double half = size > 1.0 ? size / 2 : 0.5;
+    const int64_t halfFixed = std::llround(half * kOne), spanFixed = 2 * halfFixed;
+    const auto fixed = [](double v) {
+        return static_cast<int64_t>(std::llround(std::clamp(v, -1e12, 1e12) * 65536.0));
+    };
+    const int64_t dx = fixed(m[0]), dy = fixed(m[3]);
+    const int channels = src->nChannels;
+    const BYTE* in = reinterpret_cast<const BYTE*>(src->imageData) + int64_t{from.y} * src->widthStep +
+                     int64_t{from.x} * channels;
+    for (int y = to.y; y < to.y + to.height; ++y) {
+        int64_t X = fixed(m[0] * to.x + m[1] * y + m[2] - from.x);
+        int64_t Y = fixed(m[3] * to.x + m[4] * y + m[5] - from.y);
+        bool any = false;
+        for (int i = 0; i < to.width; ++i, X += dx, Y += dy) {
+            BYTE flag = 0;
+            if (smooth) {
+                const int64_t ex = std::min(X - loX, hiX - X), ey = std::min(Y - loY, hiY - Y);
+                if (ex >= halfFixed && ey >= halfFixed) {
+                    flag = 255;
+                } else if (ex > -halfFixed && ey > -halfFixed) {
+                    const int64_t cx = std::min<int64_t>(255, (ex + halfFixed) * 255 / spanFixed);
+                    const int64_t cy = std::min<int64_t>(255, (ey + halfFixed) * 255 / spanFixed);
+                    flag = static_cast<BYTE>((cx * cy + 127) / 255);
+                }
+            } else if (X >= loX && X <= hiX && Y >= loY && Y <= hiY) {
+                flag = 255;
+            }
+            work.flags[i] = flag;
+            if (!flag)
+                continue;
+            any = true;
+            int64_t sx = std::clamp<int64_t>(X, 0, maxX), sy = std::clamp<int64_t>(Y, 0, maxY);
+            if (nearest) {
+                sx = (sx + kOne / 2) & ~(kOne - 1);
+                sy = (sy + kOne / 2) & ~(kOne - 1);
+            }
+            work.xs[i] = static_cast<int32_t>(sx);
+            work.ys[i] = static_cast<int32_t>(sy);
+        }
+        if (any) {
+            BYTE* out = reinterpret_cast<BYTE*>(dst->imageData) + int64_t{y} * dst->widthStep + int64_t{to.x} * channels;
+            WarpSampleRow(out, work.xs.data(), work.ys.data(), work.flags.data(), to.width, in, src->widthStep,
+                          from.width, from.height, channels);
+        }
+    }
+}
+
 bool Invert3(const double m[3][3], double out[3][3]) {
     const double a = m[0][0], b = m[0][1], c = m[0][2], d = m[1][0], e = m[1][1], f = m[1][2], g = m[2][0],
                  h = m[2][1], k = m[2][2];
@@ -224,12 +292,8 @@ void WarpAffineSmooth(const IplImage* src, IplImage* dst, const double coeffs[2]
     }
     const double ia = e / det, ib = -b / det, id = -d / det, ie = a / det;
     const double size = std::sqrt(std::fabs(ia * ie - ib * id));
-    RunWarp(src, dst, from, to, interpolate, [&](int x, int y, double& sx, double& sy, double& s) {
-        sx = ia * (x - c) + ib * (y - f);
-        sy = id * (x - c) + ie * (y - f);
-        s = size;
-        return true;
-    });
+    const double m[6] = {ia, ib, -(ia * c + ib * f), id, ie, -(id * c + ie * f)};
+    RunLinearWarp(src, dst, from, to, interpolate, m, size);
     iplSetErrStatus(IPL_StsOk);
 }
 
@@ -252,13 +316,10 @@ void iplRotate(const IplImage* src, IplImage* dst, double angle, double xShift, 
     const double r = std::fmod(angle, 360.0) * M_PI / 180.0;
     const double cs = std::cos(r), sn = std::sin(r);
     // Pixel edges on whole numbers: the centre of pixel x is x + 0.5.
-    RunWarp(src, dst, from, to, interpolate, [&](int x, int y, double& sx, double& sy, double& s) {
-        const double u = x + 0.5 - xShift, v = y + 0.5 - yShift;
-        sx = cs * u - sn * v - 0.5;
-        sy = sn * u + cs * v - 0.5;
-        s = 1.0;
-        return true;
-    });
+    // u = x + 0.5 - xShift, v = y + 0.5 - yShift; source = (cs u - sn v, sn u + cs v) - 0.5.
+    const double u0 = 0.5 - xShift, v0 = 0.5 - yShift;
+    const double m[6] = {cs, -sn, cs * u0 - sn * v0 - 0.5, sn, cs, sn * u0 + cs * v0 - 0.5};
+    RunLinearWarp(src, dst, from, to, interpolate, m, 1.0);
     iplSetErrStatus(IPL_StsOk);
 }
 
@@ -334,26 +395,74 @@ void iplWarpPerspective(const IplImage* src, IplImage* dst, const double coeffs[
                 for (double& v : row)
                     v = -v;
     }
-    // Pixel edges on whole numbers in both images.
-    RunWarp(src, dst, from, to, interpolate, [&](int x, int y, double& sx, double& sy, double& s) {
-        const double X = x + 0.5, Y = y + 0.5;
-        const double wz = inv[2][0] * X + inv[2][1] * Y + inv[2][2];
-        if (!(wz > 1e-12))
-            return false;
-        const double u = (inv[0][0] * X + inv[0][1] * Y + inv[0][2]) / wz;
-        const double v = (inv[1][0] * X + inv[1][1] * Y + inv[1][2]) / wz;
-        // The size of the destination pixel in source pixels, from the next pixel along x.
-        const double wz1 = wz + inv[2][0];
-        if (wz1 > 1e-12) {
-            const double u1 = (inv[0][0] * (X + 1) + inv[0][1] * Y + inv[0][2]) / wz1;
-            const double v1 = (inv[1][0] * (X + 1) + inv[1][1] * Y + inv[1][2]) / wz1;
-            s = std::hypot(u1 - u, v1 - v);
-        } else {
-            s = 1.0;
+    // Pixel edges on whole numbers in both images: destination centre (x + 0.5, y + 0.5); the
+    // numerators and the weight step linearly along a row.
+    if (interpolate & IPL_SMOOTH_EDGE) {
+        RunWarp(src, dst, from, to, interpolate, [&](int x, int y, double& sx, double& sy, double& s) {
+            const double X = x + 0.5, Y = y + 0.5;
+            const double wz = inv[2][0] * X + inv[2][1] * Y + inv[2][2];
+            if (!(wz > 1e-12))
+                return false;
+            const double u = (inv[0][0] * X + inv[0][1] * Y + inv[0][2]) / wz;
+            const double v = (inv[1][0] * X + inv[1][1] * Y + inv[1][2]) / wz;
+            const double wz1 = wz + inv[2][0];
+            if (wz1 > 1e-12) {
+                const double u1 = (inv[0][0] * (X + 1) + inv[0][1] * Y + inv[0][2]) / wz1;
+                const double v1 = (inv[1][0] * (X + 1) + inv[1][1] * Y + inv[1][2]) / wz1;
+                s = std::hypot(u1 - u, v1 - v);
+            } else {
+                s = 1.0;
+            }
+            sx = u - 0.5;
+            sy = v - 0.5;
+            return true;
+        });
+    } else {
+        TRowWork& work = RowWork();
+        const size_t n = static_cast<size_t>(to.width);
+        if (work.xs.size() < n) {
+            work.xs.resize(n);
+            work.ys.resize(n);
+            work.flags.resize(n);
         }
-        sx = u - 0.5;
-        sy = v - 0.5;
-        return true;
-    });
+        const bool nearest = interpolate == IPL_INTER_NN;
+        const int channels = src->nChannels;
+        const BYTE* in = reinterpret_cast<const BYTE*>(src->imageData) + int64_t{from.y} * src->widthStep +
+                         int64_t{from.x} * channels;
+        // Source edges (pixel edges) of the region, and its last pixel centres.
+        const double loX = from.x, hiX = from.x + from.width, loY = from.y, hiY = from.y + from.height;
+        const double maxX = from.width - 1.0, maxY = from.height - 1.0;
+        for (int y = to.y; y < to.y + to.height; ++y) {
+            const double X0 = to.x + 0.5, Y = y + 0.5;
+            double nx = inv[0][0] * X0 + inv[0][1] * Y + inv[0][2];
+            double ny = inv[1][0] * X0 + inv[1][1] * Y + inv[1][2];
+            double wz = inv[2][0] * X0 + inv[2][1] * Y + inv[2][2];
+            bool any = false;
+            for (int i = 0; i < to.width; ++i, nx += inv[0][0], ny += inv[1][0], wz += inv[2][0]) {
+                work.flags[i] = 0;
+                if (!(wz > 1e-12))
+                    continue;
+                const double r = 1.0 / wz;
+                const double u = nx * r, v = ny * r;
+                if (!(u >= loX && u <= hiX && v >= loY && v <= hiY))
+                    continue;
+                double sx = std::clamp(u - 0.5 - from.x, 0.0, maxX), sy = std::clamp(v - 0.5 - from.y, 0.0, maxY);
+                if (nearest) {
+                    sx = std::floor(sx + 0.5);
+                    sy = std::floor(sy + 0.5);
+                }
+                work.flags[i] = 255;
+                work.xs[i] = static_cast<int32_t>(sx * 65536.0 + 0.5);
+                work.ys[i] = static_cast<int32_t>(sy * 65536.0 + 0.5);
+                any = true;
+            }
+            if (any) {
+                BYTE* out =
+                    reinterpret_cast<BYTE*>(dst->imageData) + int64_t{y} * dst->widthStep + int64_t{to.x} * channels;
+                WarpSampleRow(out, work.xs.data(), work.ys.data(), work.flags.data(), to.width, in, src->widthStep,
+                              from.width, from.height, channels);
+            }
+        }
+    }
     iplSetErrStatus(IPL_StsOk);
 }

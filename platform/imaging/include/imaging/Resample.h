@@ -43,6 +43,8 @@ struct TResampleWork {
     std::vector<int32_t> rows;
     std::vector<int32_t> rowIds;
     std::vector<int32_t> sum;
+    // The two-tap rows' offsets and weights.
+    std::vector<int32_t> offsets, w0, w1;
 };
 
 // Resamples source rows (row r at source + r * sourceStep, channels bytes per pixel) into the
