@@ -5,6 +5,7 @@
 #include "video/Video4.h"
 
 #include "../model/TraceLogCapture.h"
+#include "RuViCore/CoreMemory.h"
 #include "model/EffectChainSets.h"
 #include "model/EffectPoints.h"
 #include "model/EffectPointsGroups.h"
@@ -363,6 +364,33 @@ TEST(SmoothMove, OpaqueAlphaMatchesTheColourMoveAndPremultipliedMovesThePlane) {
     EXPECT_EQ(*preAlpha.at(2, 0), (128 * 192 + 128 * 64) >> 8) << "the source's own column before the region";
     EXPECT_EQ(*preAlpha.at(4, 1), 128);
     EXPECT_EQ(*preAlpha.at(9, 0), 0) << "past the span";
+}
+
+} // namespace
+
+namespace {
+
+bool RefuseType12(int32_t, TMemoryType type) {
+    return type == 12;
+}
+
+TEST(DoBuiltInFX, WithoutMemoryForTheUnprocessedCopyTheFullStrengthStaysAndTheTraceSaysSo) {
+    Object obj;
+    SFXSetActive(&obj.o, FX_MIRROR_HORIZ);
+    obj.Curve(RFX_BLEND, 0);
+    Bitmap pic(5, 3, 24);
+    Noise(pic, 5);
+    Bitmap mirrored = pic;
+    DoMirrorSymFX(mirrored.header(), mirrored.bits(), nullptr, nullptr, &obj.o, nullptr, CEffFlags(), 0, 0);
+    const int64_t before = GetMemoryTypeBytes(12);
+    modeltest::TraceLogCapture trace;
+    SetCoreAllocFailureHook(RefuseType12);
+    DoBuiltInFX(pic.header(), pic.bits(), nullptr, nullptr, nullptr, &obj.o, nullptr, 1000, 0, CEffFlags(), 0,
+                0);
+    SetCoreAllocFailureHook(nullptr);
+    EXPECT_EQ(pic.pixels(), mirrored.pixels());
+    EXPECT_TRUE(trace.Has("DoBuiltInFX ERROR: no memory for the unprocessed copy -> full effect strength"));
+    EXPECT_EQ(GetMemoryTypeBytes(12), before);
 }
 
 } // namespace
