@@ -57,7 +57,7 @@ PACKAGES=(
   python3-opencv python3-shapely
   # screen layout checks: xwininfo reads the windows' X geometry beside the layout demo
   x11-utils
-  # the turned and perspective drawing benchmarks run ffmpeg's rotate and perspective filters in process
+  # the video benchmarks run ffmpeg's scale, overlay, rotate and perspective filters in process
   libavfilter-dev
 )
 

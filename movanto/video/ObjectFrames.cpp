@@ -45,10 +45,10 @@ bool DeviceRectEmpty(const VideoOutputDevice* device) {
 // An engine holding the entry's object alone, its list built but not rendered: what the callback
 // renders once the frame has come. One reference; null when it cannot be made.
 CVideoEngine* ReplayEngineFor(const CVideoListEntry* entry) {
-    CVideoEngine* engine = entry->engine;
+    CVideoEngine* engine = entry->m_pEngine;
     CVideoEngine* replay = CreateVideoEngine(engine->Arrangement(), engine->Position(), &engine->Request(),
                                              engine->RequestFlags(), engine->Allocator(), nullptr);
-    if (replay && !replay->AddRenderEntry(entry->object, entry->track, entry->state & ~VLE_WORKER_ANSWERED)) {
+    if (replay && !replay->AddRenderEntry(entry->m_pPLE, entry->m_pTrack, entry->m_dwFlags & (VLE_THREADED_FETCH | VLE_PRELOADER))) {
         replay->Release();
         replay = nullptr;
     }
@@ -171,7 +171,7 @@ STDMETHODIMP CDrawRealTimeBMPandAviForObjectCB::OnFrameReady(IWOXVideoFrame*, IU
     // The objects may have been deleted or moved while the frame was read.
     for (const CVideoListEntry* e = m_engine->Head(); e; e = e->next) {
         SampleInfo* track = nullptr;
-        if (FindArrangementAndTrack(e->object, &track) != arrangement || track != e->track)
+        if (FindArrangementAndTrack(e->m_pPLE, &track) != arrangement || track != e->m_pTrack)
             return E_INVALIDARG;
     }
     // A picture somebody else still renders would be stale by the time it is painted.
@@ -179,7 +179,7 @@ STDMETHODIMP CDrawRealTimeBMPandAviForObjectCB::OnFrameReady(IWOXVideoFrame*, IU
     if (m_engine->Release() > 1)
         return 1;
     for (CVideoListEntry* e = m_engine->Head(); e; e = e->next)
-        e->state |= VLE_WORKER;
+        e->m_dwFlags |= VLE_THREADED_FETCH | VLE_WORKER_ANSWERED;
     HANDLE mutex = GetGlobalRenderMutex();
     if (!WaitMutexDispatching(mutex, kUnit, __LINE__))
         return E_FAIL;
@@ -206,16 +206,16 @@ CDrawRealTimeBMPandAviForObjectCB* CreateDrawForObjectCallback(CVideoEngine* eng
 bool FetchEntryFrameThreaded(CVideoListEntry* entry, IWOXVideoFrame** frame) {
     if (frame)
         *frame = nullptr;
-    if (!frame || !entry || !entry->engine || !entry->object || !entry->object->ple_PI ||
-        !(entry->state & VLE_THREADED_FETCH) || !IsThreadingEnabled(THREADING_ENGINE_FRAMES))
+    if (!frame || !entry || !entry->m_pEngine || !entry->m_pPLE || !entry->m_pPLE->ple_PI ||
+        !(entry->m_dwFlags & VLE_THREADED_FETCH) || !IsThreadingEnabled(THREADING_ENGINE_FRAMES))
         return false;
-    CVideoEngine* engine = entry->engine;
-    ProjektInfo* source = entry->object->ple_PI;
-    const int64_t position = GetPLESourcePosition(entry->object, engine->Arrangement(), engine->Position());
-    if (entry->state & VLE_WORKER_ANSWERED) {
+    CVideoEngine* engine = entry->m_pEngine;
+    ProjektInfo* source = entry->m_pPLE->ple_PI;
+    const int64_t position = GetPLESourcePosition(entry->m_pPLE, engine->Arrangement(), engine->Position());
+    if (entry->m_dwFlags & VLE_WORKER_ANSWERED) {
         // Rendered again for the worker: its stored frame, or a plain read when it went meanwhile.
         const HRESULT hr =
-            RequestFrameForSample(frame, source, position, 0, nullptr, TFR_NEVER_QUEUE, 1, entry->object);
+            RequestFrameForSample(frame, source, position, 0, nullptr, TFR_NEVER_QUEUE, 1, entry->m_pPLE);
         return hr == S_OK && *frame;
     }
     CVideoEngine* replay = ReplayEngineFor(entry);
@@ -227,7 +227,7 @@ bool FetchEntryFrameThreaded(CVideoListEntry* entry, IWOXVideoFrame** frame) {
         return false;
     // The nearest stored frame shows at once while the exact one is read.
     const HRESULT hr = RequestFrameForSample(frame, source, position, 0, callback, TFR_QUEUE | TFR_NEAREST, 1,
-                                             entry->object);
+                                             entry->m_pPLE);
     callback->Release();
     if (hr == S_OK)
         return true;

@@ -12,11 +12,6 @@
 #include <atomic>
 #include <cstdint>
 
-// Entry states of an object rendered alone.
-#define VLE_SINGLE_THREADED 0x30000u // a video object whose source frame may be read in the background
-#define VLE_THREADED_FETCH 0x20000u  // the fetch asks the thread results and queues a read
-#define VLE_WORKER_ANSWERED 0x40000u // rendered again for the worker: the stored frame, no new read
-
 // DrawPLEFrameToOutput flags: the engine's flags, 0x100 for a background read of the source.
 #define DPF_THREADED_SOURCE VEF_SINGLE_WORKER
 

@@ -54,8 +54,8 @@ STDMETHODIMP CPreloadBMPCB::OnFrameReady(IWOXVideoFrame*, IUnknown* result, DWOR
     const char* fileName = nullptr;
     const CVideoListEntry* first = m_context->Head();
     if (SUCCEEDED(prepared->GetPreparedObject(&object, &fileName)) && object && fileName && first &&
-        first->track) {
-        for (auto* o = CountedListFirst<PlayListEntry>(first->track->si_PlayListEntryList); o;
+        first->m_pTrack) {
+        for (auto* o = CountedListFirst<PlayListEntry>(first->m_pTrack->si_PlayListEntryList); o;
              o = CountedListNext(o)) {
             if (!o->ple_Sample || !(o->ple_Sample->si_Flags & SI_PICTURE) || !o->ple_PI)
                 continue;

@@ -62,7 +62,7 @@ bool IsTransitionObject(const PlayListEntry* o) {
     return IsEffectObject(o) || IsSingleTrackTransition(o) || IsAlphaMaskObject(o);
 }
 bool IsHolder(const CVideoListEntry* e) {
-    return e && (e->state & (VLE_ALPHA_HOLDER | VLE_PLUGIN_HOLDER));
+    return e && (e->m_dwFlags & (VLE_ALPHA_HOLDER | VLE_PLUGIN_HOLDER));
 }
 bool IsOpaquePicture(const PlayListEntry* o) {
     return o && (o->ple_PictureFlags & GRAPHIC_SOLID);
@@ -82,27 +82,6 @@ bool IsObjectActiveAt(const PlayListEntry* object, int32_t position) {
     return position < end && (IsSingleTrackTransition(object) || (object->ple_Flags & 0x80u));
 }
 
-// Fade-into-next and fade-from-previous objects of one track overlapping at the position.
-bool IsCrossFadePairAt(const CVideoListEntry* entry, const CVideoListEntry* next, int32_t position) {
-    if (!entry || !next || !entry->object || !next->object || entry->track != next->track)
-        return false;
-    const PlayListEntry *a = entry->object, *b = next->object;
-    if (IsEffectObject(a) || IsEffectObject(b) || IsAlphaMaskObject(a) || IsAlphaMaskObject(b))
-        return false;
-    return (a->ple_Flags & 0x80u) && (b->ple_Flags & 0x100u) && b->ple_StartZeit < a->ple_EndZeit &&
-           position >= b->ple_StartZeit && position < a->ple_EndZeit;
-}
-
-CVideoListEntry* CrossFadePartner(CVideoListEntry* e) {
-    if (!e)
-        return nullptr;
-    if ((e->state & VLE_CROSSFADE_LOWER) && e->next && (e->next->state & VLE_CROSSFADE_UPPER))
-        return e->next;
-    if ((e->state & VLE_CROSSFADE_UPPER) && e->prev && (e->prev->state & VLE_CROSSFADE_LOWER))
-        return e->prev;
-    return nullptr;
-}
-
 struct FrameRef {
     IWOXVideoFrame* p = nullptr;
     FrameRef() = default;
@@ -118,55 +97,23 @@ struct FrameRef {
 void SetFrame(CVideoListEntry* entry, IWOXVideoFrame* frame) {
     if (frame)
         frame->AddRef();
-    if (entry->frame)
-        entry->frame->Release();
-    entry->frame = frame;
+    if (entry->m_pFrame)
+        entry->m_pFrame->Release();
+    entry->m_pFrame = frame;
 }
 
-// The RGB24 request of the engine's output size.
-VideoFrameRequest OutputRequest(const VideoFrameRequest& request) {
-    VideoFrameRequest r = request;
-    SetVideoFrameRequestRGB24(&r);
-    r.rect = RECT{0, 0, r.width, r.height};
-    return r;
-}
-
-// Copies the reader's bitmap into a new output-sized frame of the allocator (resized when the
-// sizes differ); null when it cannot.
-IWOXVideoFrame* CopySourceFrame(IWOXVideoFrame* source, IWOXVideoAllocator* allocator,
-                                const VideoFrameRequest& request) {
-    BITMAPINFOHEADER* sh = source->GetBitmapInfo();
-    BYTE* sb = source->GetBits();
-    if (!sh || !sb || sh->biCompression != BI_RGB || sh->biBitCount != 24 || sh->biWidth <= 0 || sh->biHeight <= 0)
-        return nullptr;
-    const VideoFrameRequest wanted = OutputRequest(request);
-    IWOXVideoFrame* frame = nullptr;
-    if (FAILED(allocator->AllocVideoFrame(&frame, &wanted, AVF_REUSABLE, kUnit, __LINE__)) || !frame)
-        return nullptr;
-    BITMAPINFOHEADER* dh = frame->GetBitmapInfo();
-    BYTE* db = frame->GetBits();
-    if (!dh || !db || !ResampleBitmap(dh, db, sh, sb, false)) {
-        frame->Release();
-        return nullptr;
-    }
-    return frame;
-}
-
-// Keeps the fetched output-sized frame in the entry; the frame with a reference, or null.
-IWOXVideoFrame* KeepEntryFrame(CVideoListEntry* entry, IWOXVideoFrame* frame) {
-    if (!frame)
-        return nullptr;
-    RECT whole{0, 0, entry->engine->Request().width, entry->engine->Request().height};
-    frame->SetRect(&whole);
-    entry->frame = frame;
-    frame->AddRef();
-    return frame;
+CVideoListEntry* CrossFadePartner(CVideoListEntry* e) {
+    return FindCrossFadePartner(e);
 }
 
 } // namespace
 
 void SetVideoSourceReaderLookup(VideoSourceReaderLookup lookup) {
     g_readerLookup.store(lookup);
+}
+
+VideoSourceReaderLookup GetVideoSourceReaderLookup() {
+    return g_readerLookup.load();
 }
 
 int64_t GetPLESourcePosition(const PlayListEntry* object, const ProjektInfo* arrangement, int32_t position) {
@@ -180,55 +127,8 @@ int64_t GetPLESourcePosition(const PlayListEntry* object, const ProjektInfo* arr
 
 // Render entries ---------------------------------------------------------------------------------
 
-CVideoListEntry::~CVideoListEntry() {
-    if (frame)
-        frame->Release();
-}
-
-IWOXVideoFrame* GetEntryFrame(CVideoListEntry* entry, uint32_t) {
-    if (!entry)
-        return nullptr;
-    if (entry->frame) {
-        entry->frame->AddRef();
-        return entry->frame;
-    }
-    CVideoEngine* engine = entry->engine;
-    const VideoSourceReaderLookup lookup = g_readerLookup.load();
-    if (!engine || !entry->object || !entry->object->ple_PI)
-        return nullptr;
-    IWOXVideoFrame* result = nullptr;
-    IWOXVideoFrame* stored = nullptr;
-    if (FetchEntryFrameThreaded(entry, &stored)) {
-        // Read in the background: the stored frame, or nothing until the worker has read it.
-        if (!stored)
-            return nullptr;
-        result = CopySourceFrame(stored, engine->Allocator(), engine->Request());
-        stored->Release();
-        return KeepEntryFrame(entry, result);
-    }
-    IUnknown* reader = lookup ? lookup(entry->object->ple_PI) : nullptr;
-    if (!reader)
-        return nullptr;
-    IWOXVideoStream* stream = nullptr;
-    IWOXVideoStreamWrapperSafeBuffer* safe = nullptr;
-    reader->QueryInterface(IID_IWOXVideoStream, reinterpret_cast<void**>(&stream));
-    reader->QueryInterface(IID_IWOXVideoStreamWrapperSafeBuffer, reinterpret_cast<void**>(&safe));
-    reader->Release();
-    if (stream && safe) {
-        if (!(GetRecordedStateFlags(stream) & RWS_FRAME_READING))
-            stream->BeginFrameRead(2, 0, 0);
-        int64_t at = GetPLESourcePosition(entry->object, engine->Arrangement(), engine->Position());
-        IWOXVideoFrame* guarded = nullptr;
-        if (SUCCEEDED(safe->GetVideoFrame(2, &at, nullptr, &guarded, 0, &MEDIASUBTYPE_RGB24, 0, 0)) && guarded) {
-            result = CopySourceFrame(guarded, engine->Allocator(), engine->Request());
-            guarded->Release();
-        }
-    }
-    if (stream)
-        stream->Release();
-    if (safe)
-        safe->Release();
-    return KeepEntryFrame(entry, result);
+IWOXVideoFrame* GetEntryFrame(CVideoListEntry* entry, uint32_t fetchFlags) {
+    return entry ? entry->GetFrame(fetchFlags) : nullptr;
 }
 
 // The engine ---------------------------------------------------------------------------------------
@@ -295,7 +195,7 @@ void CVideoEngine::ClearList() {
 
 CVideoListEntry* CVideoEngine::FindEntry(const PlayListEntry* object) const {
     for (CVideoListEntry* e = m_head; e; e = e->next)
-        if (e->object == object)
+        if (e->m_pPLE == object)
             return e;
     return nullptr;
 }
@@ -303,21 +203,14 @@ CVideoListEntry* CVideoEngine::FindEntry(const PlayListEntry* object) const {
 CVideoListEntry* CVideoEngine::AddRenderEntry(PlayListEntry* object, SampleInfo* track, uint32_t entryState) {
     if (!object || !IsRenderable(object) || !IsObjectActiveAt(object, m_position))
         return nullptr;
-    auto* entry = new (std::nothrow) CVideoListEntry;
+    auto* entry = new (std::nothrow) CVideoListEntry(object, track, this, entryState);
     if (!entry)
         return nullptr;
-    entry->object = object;
-    entry->track = track;
-    entry->engine = this;
-    // Every picture covers the whole output: no geometry yet.
-    entry->state = entryState | VLE_FULL_FRAME;
-    entry->rect = RECT{0, 0, m_request.width, m_request.height};
-    entry->mixType = GetObjectMixType(object);
-    entry->opacity = 256;
+    // Holders are known before preparing: the neighbour searches of the list need them.
     if (IsEffectObject(object))
-        entry->state |= VLE_PLUGIN_HOLDER;
+        entry->m_dwFlags |= VLE_PLUGIN_HOLDER;
     else if (IsAlphaMaskObject(object))
-        entry->state |= VLE_ALPHA_HOLDER;
+        entry->m_dwFlags |= VLE_ALPHA_HOLDER;
     Append(entry);
     return entry;
 }
@@ -357,7 +250,7 @@ void CVideoEngine::BuildRenderList() {
     }
     bool anyVisual = false;
     for (CVideoListEntry* e = m_head; e && !anyVisual; e = e->next)
-        anyVisual = IsVisual(e->object);
+        anyVisual = IsVisual(e->m_pPLE);
     if (!anyVisual)
         ClearList();
 }
@@ -366,16 +259,16 @@ CVideoListEntry* CVideoEngine::FindTransitionPartner(CVideoListEntry* holder, bo
     if (!holder)
         return nullptr;
     CVideoListEntry* e = backwards ? holder->prev : holder->next;
-    while (e && !e->object)
+    while (e && !e->m_pPLE)
         e = backwards ? e->prev : e->next;
     if (!e)
         return nullptr;
-    if (IsSingleTrackTransition(holder->object) && e->track != holder->track)
+    if (IsSingleTrackTransition(holder->m_pPLE) && e->m_pTrack != holder->m_pTrack)
         return nullptr;
-    const PlayListEntry* o = e->object;
-    if (IsVisual(o) && !IsSingleTrackTransition(o) && !(IsAlphaMaskObject(o) && !e->frame))
+    const PlayListEntry* o = e->m_pPLE;
+    if (IsVisual(o) && !IsSingleTrackTransition(o) && !(IsAlphaMaskObject(o) && !e->m_pFrame))
         return e;
-    return e->frame ? e : nullptr;
+    return e->m_pFrame ? e : nullptr;
 }
 
 CVideoListEntry* CVideoEngine::TransitionHolderOf(CVideoListEntry* entry) const {
@@ -384,7 +277,7 @@ CVideoListEntry* CVideoEngine::TransitionHolderOf(CVideoListEntry* entry) const 
     if (IsHolder(entry))
         return entry;
     const auto sameTrackOk = [entry](CVideoListEntry* h) {
-        return !IsSingleTrackTransition(h->object) || h->track == entry->track;
+        return !IsSingleTrackTransition(h->m_pPLE) || h->m_pTrack == entry->m_pTrack;
     };
     if (IsHolder(entry->next) && sameTrackOk(entry->next))
         return entry->next;
@@ -396,29 +289,29 @@ CVideoListEntry* CVideoEngine::TransitionHolderOf(CVideoListEntry* entry) const 
 void CVideoEngine::PrepareList() {
     int32_t counter = 0;
     for (CVideoListEntry* e = m_head; e; e = e->next) {
-        if (!IsRenderable(e->object))
+        if (!IsRenderable(e->m_pPLE))
             continue;
-        if (IsTransitionObject(e->object)) {
-            if (e->frame)
+        if (IsTransitionObject(e->m_pPLE)) {
+            if (e->m_pFrame)
                 TraceLog("%s(%ld) CVideoEngine::PrepareList ERROR: preparing a mix that has already been completed - "
                          "we're not ready for this\n",
                          kUnit, int32_t(__LINE__));
-            e->layer = FindTransitionPartner(e, true) ? std::max(0, counter - 1) : counter;
+            e->Prepare(FindTransitionPartner(e, true) ? std::max(0, counter - 1) : counter);
             continue;
         }
-        e->layer = counter;
-        if (IsCrossFadePairAt(e, e->next, m_position)) {
+        const bool lower = IsCrossFadePair(e, e->next, m_position);
+        e->Prepare(counter);
+        if (e->m_dwFlags & VLE_CROSSFADE_UPPER) {
             // The incoming object's share grows over the overlap.
-            const PlayListEntry *a = e->object, *b = e->next->object;
+            CVideoListEntry* l = e->prev;
+            const PlayListEntry *a = l->m_pPLE, *b = e->m_pPLE;
             const int64_t span = int64_t{a->ple_EndZeit} - b->ple_StartZeit;
             const int64_t in = (int64_t{m_position} - b->ple_StartZeit) * 256 / span;
-            e->next->opacity = static_cast<uint16_t>(std::clamp<int64_t>(in, 0, 256));
-            e->opacity = static_cast<uint16_t>(256 - e->next->opacity);
-            e->state |= VLE_CROSSFADE_LOWER;
-            e->next->state |= VLE_CROSSFADE_UPPER;
-        } else {
-            ++counter;
+            e->m_wOpacity = static_cast<uint16_t>(std::clamp<int64_t>(in, 0, 256));
+            l->m_wOpacity = static_cast<uint16_t>(256 - e->m_wOpacity);
         }
+        if (!lower)
+            ++counter;
     }
     DropHiddenEntries();
     NumberLayers();
@@ -428,42 +321,42 @@ void CVideoEngine::DropHiddenEntries() {
     int32_t limit = 0;
     bool examined = false;
     for (CVideoListEntry* e = m_head; e; e = e->next) {
-        if (!IsRenderable(e->object) || IsHolder(e) || e->layer < limit)
+        if (!IsRenderable(e->m_pPLE) || IsHolder(e) || e->m_lMixIndex < limit)
             continue;
         CVideoListEntry* partner = CrossFadePartner(e);
         if (!partner) {
             examined = true;
-            if (!TransitionHolderOf(e) && (e->state & VLE_FULL_FRAME) && !(e->state & VLE_GEOMETRY) &&
-                IsOpaquePicture(e->object) && e->opacity >= 256)
-                limit = e->layer;
+            if (!TransitionHolderOf(e) && (e->m_dwFlags & VLE_FULL_FRAME) && !(e->m_dwFlags & VLE_ALPHA_FLAGS) &&
+                !(e->m_dwFlags & VLE_TRANSPARENT) && IsOpaquePicture(e->m_pPLE) && e->m_wOpacity >= 256)
+                limit = e->m_lMixIndex;
         } else if (partner == e->next) {
             examined = true;
             const auto plain = [](const CVideoListEntry* x) {
-                return (x->state & VLE_FULL_FRAME) && !(x->state & VLE_GEOMETRY) && !IsHolder(x) &&
-                       IsOpaquePicture(x->object);
+                return (x->m_dwFlags & VLE_FULL_FRAME) && !(x->m_dwFlags & (VLE_ALPHA_FLAGS | VLE_TRANSPARENT)) &&
+                       !IsHolder(x) && IsOpaquePicture(x->m_pPLE);
             };
-            if (plain(e) && plain(partner) && e->opacity + partner->opacity >= 256)
-                limit = e->layer;
+            if (plain(e) && plain(partner) && e->m_wOpacity + partner->m_wOpacity >= 256)
+                limit = e->m_lMixIndex;
             e = partner;
         }
     }
     if (!examined)
         limit = m_count;
-    while (m_head && m_head->layer < limit)
+    while (m_head && m_head->m_lMixIndex < limit)
         RemoveEntry(m_head);
 }
 
 void CVideoEngine::NumberLayers() {
     int32_t sum = 0;
     for (CVideoListEntry* e = m_head; e; e = e->next) {
-        if (!IsRenderable(e->object))
+        if (!IsRenderable(e->m_pPLE))
             continue;
-        if (IsTransitionObject(e->object) && !e->frame) {
-            e->layer = std::max(0, sum - 1);
+        if (IsTransitionObject(e->m_pPLE) && !e->m_pFrame) {
+            e->m_lMixIndex = std::max(0, sum - 1);
             continue;
         }
-        e->layer = sum;
-        if (!(e->state & VLE_CROSSFADE_LOWER))
+        e->m_lMixIndex = sum;
+        if (!(e->m_dwFlags & VLE_CROSSFADE_LOWER))
             ++sum;
     }
 }
@@ -473,39 +366,15 @@ void CVideoEngine::DecideOutputFormat() {
     if (IsEqualGUID(m_request.subtype, MEDIASUBTYPE_RGB24))
         m_state &= ~1u;
     if (!m_head)
-        return;
-    // No entry offers its picture in the request's own format yet.
-    for (CVideoListEntry* e = m_head; e; e = e->next)
-        e->state &= ~VLE_NATIVE;
+        return; // the black frame keeps the request's format
+    // The entries' frames are RGB24 throughout: no step of theirs works in the request's YUV.
     m_state &= ~1u;
+    for (CVideoListEntry* e = m_head; e; e = e->next)
+        e->DecideFormat();
 }
 
 HRESULT CVideoEngine::MixWithDst(CVideoListEntry* entry) {
-    FrameRef frame(GetEntryFrame(entry, m_requestFlags & VEF_QUALITY_MASK));
-    if (!frame.p)
-        return E_FAIL;
-    if (!m_output) {
-        // A full, opaque plain picture is the output as it is.
-        if (entry->opacity >= 256 && entry->mixType == VIDEO_MIX_ALPHA && !frame.p->GetAlphaBitmapInfo()) {
-            m_output = frame.p;
-            m_output->AddRef();
-            return S_OK;
-        }
-        const VideoFrameRequest wanted = OutputRequest(m_request);
-        if (FAILED(m_allocator->AllocVideoFrame(&m_output, &wanted, AVF_BLACK | AVF_REUSABLE, kUnit, __LINE__)) ||
-            !m_output)
-            return E_OUTOFMEMORY;
-    }
-    if (m_output->GetFlags() & (VFF_READONLY | VFF_BORROWED)) {
-        IWOXVideoFrame* copy = DuplicateVideoFrame(m_output, m_allocator, kUnit, __LINE__, -1.0);
-        if (!copy)
-            return E_OUTOFMEMORY;
-        m_output->Release();
-        m_output = copy;
-    }
-    VideoMixContext context{entry->object, entry->state, entry->gpuState, entry->rect};
-    const HRESULT hr = VideoMixPrimitive(m_output, frame.p, entry->opacity, entry->mixType, &context, nullptr, nullptr);
-    return hr == S_FALSE ? S_OK : hr;
+    return entry->Mix(&m_output);
 }
 
 HRESULT CVideoEngine::MixAll() {
@@ -519,7 +388,7 @@ HRESULT CVideoEngine::MixAll() {
         if (FAILED(result))
             return result;
         CVideoListEntry* next = e->next;
-        if (!(e->state & VLE_KEEP))
+        if (!(e->m_dwFlags & VLE_KEEP))
             RemoveEntry(e);
         e = next;
     }
@@ -601,7 +470,7 @@ CVideoListEntry* CVideoEngine::MixTransition(CVideoListEntry* entry) {
         return after;
     }
     CVideoListEntry* mixed = nullptr;
-    if (holder->state & VLE_PLUGIN_HOLDER)
+    if (holder->m_dwFlags & VLE_PLUGIN_HOLDER)
         mixed = MixVfxTransition(outgoing, holder, incoming, &result);
     if (mixed)
         return mixed;
@@ -630,7 +499,7 @@ CVideoListEntry* CVideoEngine::MixCrossFadePair(CVideoListEntry* entry, HRESULT*
         if (result)
             *result = E_FAIL;
         if (next)
-            next->state &= ~VLE_CROSSFADE_UPPER;
+            next->m_dwFlags &= ~VLE_CROSSFADE_UPPER;
         return next;
     }
     return partner == entry->next ? MixCrossFade(entry, partner, result) : MixCrossFade(partner, entry, result);
@@ -663,23 +532,23 @@ CVideoListEntry* CVideoEngine::MixCrossFade(CVideoListEntry* lower, CVideoListEn
         r = E_INVALIDARG;
         return nullptr;
     }
-    if (lower->opacity >= 256) {
+    if (lower->m_wOpacity >= 256) {
         RemoveEntry(upper);
         r = VE_MIX_DROPPED;
-        lower->state &= ~VLE_CROSSFADE_LOWER;
+        lower->m_dwFlags &= ~VLE_CROSSFADE_LOWER;
         return lower;
     }
-    if (upper->opacity >= 256) {
+    if (upper->m_wOpacity >= 256) {
         TraceLog("%s(%ld) CVideoEngine::MixCrossFade WARNING: this is not a cross fade - just taking right video "
                  "frame\n",
                  kUnit, int32_t(__LINE__));
         RemoveEntry(lower);
         r = VE_MIX_DROPPED;
-        upper->state &= ~VLE_CROSSFADE_UPPER;
+        upper->m_dwFlags &= ~VLE_CROSSFADE_UPPER;
         return upper;
     }
     const RECT output{0, 0, m_request.width, m_request.height};
-    RECT a = lower->rect, b = upper->rect, mix;
+    RECT a = lower->m_rcDst, b = upper->m_rcDst, mix;
     UnionRect(&mix, &a, &b);
     IntersectRect(&mix, &mix, &output);
     FrameRef upperFrame(GetFrameForCrossFade(upper, 0));
@@ -694,16 +563,16 @@ CVideoListEntry* CVideoEngine::MixCrossFade(CVideoListEntry* lower, CVideoListEn
         r = VE_E_NO_INPUT;
         return upper;
     }
-    lower->state &= ~VLE_CROSSFADE_LOWER;
-    upper->state &= ~VLE_CROSSFADE_UPPER;
+    lower->m_dwFlags &= ~VLE_CROSSFADE_LOWER;
+    upper->m_dwFlags &= ~VLE_CROSSFADE_UPPER;
     BOOL alphaActive = FALSE;
     r = CrossFade(lowerFrame.p->GetBitmapInfo(), lowerFrame.p->GetBits(), mix, lowerFrame.p->GetAlphaBitmapInfo(),
-                  lowerFrame.p->GetAlphaBits(), &alphaActive, lower->opacity, upperFrame.p->GetBitmapInfo(),
+                  lowerFrame.p->GetAlphaBits(), &alphaActive, lower->m_wOpacity, upperFrame.p->GetBitmapInfo(),
                   upperFrame.p->GetBits(), mix, upperFrame.p->GetAlphaBitmapInfo(), upperFrame.p->GetAlphaBits(),
-                  upper->opacity);
+                  upper->m_wOpacity);
     if (r == S_OK || r == S_FALSE) {
-        lower->opacity = static_cast<uint16_t>(std::min(256, lower->opacity + upper->opacity));
-        lower->rect = mix;
+        lower->m_wOpacity = static_cast<uint16_t>(std::min(256, lower->m_wOpacity + upper->m_wOpacity));
+        lower->m_rcDst = mix;
         lowerFrame.p->SetRect(&mix);
         RemoveEntry(upper);
         r = S_OK;
@@ -725,13 +594,13 @@ CVideoListEntry* CVideoEngine::MixCrossFade(CVideoListEntry* lower, CVideoListEn
 CVideoListEntry* CVideoEngine::MixPlainTransition(CVideoListEntry* outgoing, CVideoListEntry* holder,
                                                   CVideoListEntry* incoming, HRESULT* result) {
     // The incoming object's share grows over the transition object's span.
-    if (holder && holder->object) {
-        const PlayListEntry* t = holder->object;
+    if (holder && holder->m_pPLE) {
+        const PlayListEntry* t = holder->m_pPLE;
         const int64_t span = std::max<int64_t>(1, int64_t{t->ple_EndZeit} - t->ple_StartZeit);
-        incoming->opacity = static_cast<uint16_t>(
+        incoming->m_wOpacity = static_cast<uint16_t>(
             std::clamp<int64_t>((int64_t{m_position} - t->ple_StartZeit) * 256 / span, 0, 256));
     }
-    outgoing->opacity = static_cast<uint16_t>(256 - incoming->opacity);
+    outgoing->m_wOpacity = static_cast<uint16_t>(256 - incoming->m_wOpacity);
     RemoveEntry(holder);
     CVideoListEntry* survivor = MixCrossFade(outgoing, incoming, result);
     if (!survivor) {
@@ -743,7 +612,7 @@ CVideoListEntry* CVideoEngine::MixPlainTransition(CVideoListEntry* outgoing, CVi
 
 CVideoListEntry* CVideoEngine::MixVfxTransition(CVideoListEntry* outgoing, CVideoListEntry* holder,
                                                 CVideoListEntry* incoming, HRESULT* result) {
-    if (!holder || !IsEffectObject(holder->object) || !holder->track || (!outgoing && !incoming)) {
+    if (!holder || !IsEffectObject(holder->m_pPLE) || !holder->m_pTrack || (!outgoing && !incoming)) {
         if (result)
             *result = E_INVALIDARG;
         return nullptr;
@@ -861,7 +730,7 @@ IWOXVideoFrame* RenderSingleObject(PlayListEntry* object, SampleInfo* track, Pro
     CVideoEngine* engine = CreateVideoEngine(arrangement, position, request, flags, allocator, nullptr);
     if (!engine)
         return nullptr;
-    const uint32_t state = (flags & VEF_SINGLE_WORKER) && (KindOf(object) & VE_KIND_VIDEO) ? 0x30000u : 0u;
+    const uint32_t state = (flags & VEF_SINGLE_WORKER) && (KindOf(object) & VE_KIND_VIDEO) ? VLE_THREADED_FETCH : 0u;
     IWOXVideoFrame* frame = nullptr;
     if (engine->AddRenderEntry(object, track, state))
         frame = engine->Render();
@@ -921,12 +790,12 @@ PlayListEntry* ObjectAtPoint(ProjektInfo* arrangement, int32_t position, POINT p
         last = last->next;
     PlayListEntry* hit = nullptr;
     for (CVideoListEntry* e = last; e && !hit; e = e->prev) {
-        const PlayListEntry* o = e->object;
+        const PlayListEntry* o = e->m_pPLE;
         if (!IsRenderable(o) || IsSingleTrackTransition(o) || IsEffectObject(o) || IsAlphaMaskObject(o))
             continue;
         // Every picture lies in its rectangle (no geometry yet).
-        if (point.x >= e->rect.left && point.x < e->rect.right && point.y >= e->rect.top && point.y < e->rect.bottom)
-            hit = e->object;
+        if (point.x >= e->m_rcDst.left && point.x < e->m_rcDst.right && point.y >= e->m_rcDst.top && point.y < e->m_rcDst.bottom)
+            hit = e->m_pPLE;
     }
     engine->NonDelegatingRelease();
     return hit;
@@ -947,13 +816,13 @@ bool FindTransitionNeighbours(PlayListEntry* transitionObject, ProjektInfo* arra
     CVideoListEntry* before = holder ? engine->FindTransitionPartner(holder, true) : nullptr;
     CVideoListEntry* after = holder ? engine->FindTransitionPartner(holder, false) : nullptr;
     if (outgoing)
-        *outgoing = before ? before->object : nullptr;
+        *outgoing = before ? before->m_pPLE : nullptr;
     if (incoming)
-        *incoming = after ? after->object : nullptr;
+        *incoming = after ? after->m_pPLE : nullptr;
     if (outgoingTrack)
-        *outgoingTrack = before ? before->track : nullptr;
+        *outgoingTrack = before ? before->m_pTrack : nullptr;
     if (incomingTrack)
-        *incomingTrack = after ? after->track : nullptr;
+        *incomingTrack = after ? after->m_pTrack : nullptr;
     engine->NonDelegatingRelease();
     return holder != nullptr;
 }

@@ -5,28 +5,13 @@
 
 #include "frames/VideoFrame.h"
 #include "model/Forward.h"
+#include "video/Video3Entry.h"
 #include "video/VideoFrameAllocator.h"
 
 #include <com/unknown.h>
 #include <windows.h>
 
 #include <cstdint>
-
-// Render entry state bits.
-#define VLE_FULL_FRAME 0x10u
-#define VLE_GEOMETRY 0x1E0u
-#define VLE_PREMULTIPLIED 0x200u
-#define VLE_ALPHA_REQUIRED 0x400u
-#define VLE_ALPHA_INITIALISED 0x800u
-#define VLE_MIXED 0x1000u
-#define VLE_FULL_VOLUME_ADD 0x2000u
-#define VLE_ALPHA_HOLDER 0x4000u
-#define VLE_PLUGIN_HOLDER 0x8000u
-#define VLE_WORKER 0x60000u
-#define VLE_KEEP 0x80000u
-#define VLE_NATIVE 0x200000u
-#define VLE_CROSSFADE_UPPER 0x800000u
-#define VLE_CROSSFADE_LOWER 0x1000000u
 
 // Request flags of GetVideoFrameFromVIP.
 #define VEF_QUALITY_MASK 0x0Fu
@@ -57,29 +42,7 @@ class CVideoEngine;
 // owns the projects' readers registers it; without it no source frame can be fetched.
 typedef IUnknown* (*VideoSourceReaderLookup)(const ProjektInfo* source);
 void SetVideoSourceReaderLookup(VideoSourceReaderLookup lookup);
-
-// One object of the render list. Entries are made and deleted by their engine.
-struct CVideoListEntry {
-    CVideoListEntry* prev = nullptr;
-    CVideoListEntry* next = nullptr;
-    PlayListEntry* object = nullptr;
-    SampleInfo* track = nullptr;
-    IWOXVideoFrame* frame = nullptr; // one reference
-    CVideoEngine* engine = nullptr;
-    int32_t layer = 0;
-    RECT rect = {};
-    uint16_t opacity = 256; // 0..256, 256 opaque
-    int32_t mixType = 1;
-    uint32_t alphaInitWord = 0;
-    uint32_t state = 0;
-    uint32_t gpuState = 0;
-    bool allowsNative = false;
-
-    CVideoListEntry() = default;
-    ~CVideoListEntry();
-    CVideoListEntry(const CVideoListEntry&) = delete;
-    CVideoListEntry& operator=(const CVideoListEntry&) = delete;
-};
+VideoSourceReaderLookup GetVideoSourceReaderLookup();
 
 // The entry's frame with an added reference, fetched (and kept) when it has none; null on failure.
 IWOXVideoFrame* GetEntryFrame(CVideoListEntry* entry, uint32_t fetchFlags);

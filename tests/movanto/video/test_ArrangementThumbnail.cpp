@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "frames/bm_lpbi.h"
 #include "model/EffectPointsText.h"
+#include "model/EffectPointsServices.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -64,6 +65,7 @@ struct Arrangement {
         a.pi_Type = PI_TYPE_ARRANGEMENT;
         a.pi_Periods = kRate;
         a.pi_Res[0] = kW;
+        a.pi_VideoLevel = ARRANGEMENT_VIDEO_LEVEL_FULL;
         a.pi_Res[1] = kH;
         a.pi_AspectRatio = double(kW) / kH;
         CountedListInit(&track.si_PlayListEntryList);
@@ -74,6 +76,7 @@ struct Arrangement {
         object.ple_PI = source.get();
         object.ple_EndZeit = object.ple_TempEndZeit = int32_t(seconds * kRate);
         object.ple_PictureFlags = GRAPHIC_SOLID;
+        object.ple_Volume = PLE_DEFAULT_VOLUME;
         ListAddTail(&track.si_PlayListEntryList.list, &object.ple_Node, &track.si_PlayListEntryList.count, 0);
         IWOXVideoImportPlugIn* plugIn = CreateReaderWrapper(&CreateAviVideoReader);
         IWOXVideoStream* stream = nullptr;

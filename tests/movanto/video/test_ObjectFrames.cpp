@@ -14,6 +14,7 @@
 #include "frames/VideoSettings.h"
 #include "frames/bm_lpbi.h"
 #include "model/EffectPointsText.h"
+#include "model/EffectPointsServices.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -117,6 +118,7 @@ protected:
 
         m_arrangement.pi_Type = PI_TYPE_ARRANGEMENT;
         m_arrangement.pi_Res[0] = 80;
+        m_arrangement.pi_VideoLevel = ARRANGEMENT_VIDEO_LEVEL_FULL;
         m_arrangement.pi_Res[1] = 60;
         m_arrangement.pi_Periods = 48000;
         m_arrangement.pi_FrameRate = 25.0;
@@ -137,6 +139,7 @@ protected:
         m_object.ple_StartZeit = 0;
         m_object.ple_EndZeit = m_object.ple_TempEndZeit = 480000;
         m_object.ple_PictureFlags = GRAPHIC_SOLID;
+        m_object.ple_Volume = PLE_DEFAULT_VOLUME;
         ListAddTail(&m_track.si_PlayListEntryList.list, &m_object.ple_Node,
                     &m_track.si_PlayListEntryList.count, 0);
 

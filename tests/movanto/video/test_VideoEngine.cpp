@@ -8,6 +8,7 @@
 #include "../Formate/import/AviFixtures.h"
 #include "TestSupport.h"
 #include "model/EffectPointsText.h"
+#include "model/EffectPointsServices.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -42,6 +43,7 @@ struct Arrangement {
     Arrangement() {
         CountedListInit(&arrangement->pi_SampleInfoList);
         arrangement->pi_Periods = 48000;
+        arrangement->pi_VideoLevel = ARRANGEMENT_VIDEO_LEVEL_FULL;
     }
     ~Arrangement();
 
@@ -65,6 +67,7 @@ struct Arrangement {
         o.ple_StartZeit = start;
         o.ple_EndZeit = o.ple_TempEndZeit = end;
         o.ple_PictureFlags = pictureFlags;
+        o.ple_Volume = PLE_DEFAULT_VOLUME;
         o.ple_Flags = flags;
         ListAddTail(&track->si_PlayListEntryList.list, &o.ple_Node, &track->si_PlayListEntryList.count, 0);
         if (!path.empty())

@@ -30,6 +30,15 @@
 #include "video/ObjectMixModes.h"
 #include "video/SimdPixel.h"
 #include "video/Video1.h"
+#include "video/PhotoProjects.h"
+#include "model/RubberCurves.h"
+#include "model/RubberCurvesPoints.h"
+#include "audio/samples/SbGlobals.h"
+#include "video/VideoEngine.h"
+#include "model/EffectPointsServices.h"
+#include "model/EffectPointsText.h"
+#include "video/SmoothMoves.h"
+#include "video/Video4.h"
 
 #include <algorithm>
 #include <cctype>
@@ -819,6 +828,84 @@ Picture DeinterlaceKernel(const Args& a, std::vector<Picture>& in) {
     return dst;
 }
 
+
+// The composition steps of the built-in chain.
+// level= round=0|1: ScaleImageLevels.
+Picture ScaleLevelsKernel(const Args& a, std::vector<Picture>& in) {
+    Picture& pic = in.at(0);
+    ScaleImageLevels(pic.header(), pic.bits(), int32_t(a.Int("level", 256)), a.Int("round", 1) != 0);
+    return std::move(pic);
+}
+
+// level=: MixWithUnprocessed of the first (processed) with the second (unprocessed).
+Picture MixUnprocessedKernel(const Args& a, std::vector<Picture>& in) {
+    Picture& processed = in.at(0);
+    MixWithUnprocessed(processed.header(), processed.bits(), in.at(1).bits(), int32_t(a.Int("level", 32768)));
+    return std::move(processed);
+}
+
+Picture AntiFlimmerKernel(const Args&, std::vector<Picture>& in) {
+    Picture& pic = in.at(0);
+    DoAntiFlimmer(pic.header(), pic.bits());
+    return std::move(pic);
+}
+
+// key=bright|dark|blue|green|range|opaque|none upper= lower= limits=rl,rh,gl,gh,bl,bh [rect=]:
+// GenAlpha of the picture; the alpha plane as grey (none: no object).
+Picture GenAlphaKernel(const Args& a, std::vector<Picture>& in) {
+    Picture& pic = in.at(0);
+    Picture alpha = NewPicture(pic.width(), pic.height(), 8);
+    const std::string key = a.values.count("key") ? a.values.at("key") : "none";
+    PlayListEntry o{};
+    const int32_t upper = int32_t(a.Int("upper", 0)), lower = int32_t(a.Int("lower", 0));
+    if (key == "bright")
+        o.ple_PictureFlags = KEY_BRIGHT, o.ple_VideoWords[VKW_WHITE_UPPER] = upper,
+        o.ple_VideoWords[VKW_WHITE_LOWER] = lower;
+    else if (key == "dark")
+        o.ple_PictureFlags = KEY_DARK, o.ple_VideoWords[VKW_BLACK_UPPER] = upper,
+        o.ple_VideoWords[VKW_BLACK_LOWER] = lower;
+    else if (key == "blue")
+        o.ple_PictureFlags = KEY_BLUE, o.ple_VideoWords[VKW_BLUE_UPPER] = upper,
+        o.ple_VideoWords[VKW_BLUE_LOWER] = lower;
+    else if (key == "green")
+        o.ple_PictureFlags = KEY_GREEN, o.ple_VideoWords[VKW_GREEN_UPPER] = upper,
+        o.ple_VideoWords[VKW_GREEN_LOWER] = lower;
+    else if (key == "range") {
+        o.ple_PictureFlags = KEY_COLOUR_RANGE;
+        int l[6] = {0, 0, 0, 0, 0, 0};
+        if (a.values.count("limits"))
+            std::sscanf(a.values.at("limits").c_str(), "%d,%d,%d,%d,%d,%d", &l[0], &l[1], &l[2], &l[3], &l[4], &l[5]);
+        const VideoKeyWord words[6] = {VKW_TRANSPARENT_RED_MIN,   VKW_TRANSPARENT_RED_MAX,
+                                       VKW_TRANSPARENT_GREEN_MIN, VKW_TRANSPARENT_GREEN_MAX,
+                                       VKW_TRANSPARENT_BLUE_MIN,  VKW_TRANSPARENT_BLUE_MAX};
+        for (int i = 0; i < 6; ++i)
+            o.ple_VideoWords[words[i]] = l[i];
+    } else if (key == "opaque")
+        o.ple_PictureFlags = KEY_OPAQUE;
+    else if (key != "none")
+        Fail("key=bright|dark|blue|green|range|opaque|none needed");
+    const RECT r = a.values.count("rect") ? a.Rect("rect") : RECT{0, 0, pic.width(), pic.height()};
+    GenAlpha(alpha.header(), alpha.bits(), pic.header(), pic.bits(), key == "none" ? nullptr : &o, &r);
+    return alpha;
+}
+
+// dir=h|v at= fixed= srect= [premultiplied=1]: the smooth move of the second picture into the
+// first (colours only); with alpha=1 the inputs are destination, destination alpha, source,
+// source alpha and out=alpha gives the plane.
+Picture SmoothMoveKernel(const Args& a, std::vector<Picture>& in) {
+    const bool vertical = a.values.count("dir") && a.values.at("dir") == "v";
+    const double at = a.values.count("at") ? std::strtod(a.values.at("at").c_str(), nullptr) : 0.0;
+    const int fixed = int(a.Int("fixed", 0));
+    Picture& dst = in.at(0);
+    Picture& src = in.at(1);
+    const RECT r = a.values.count("srect") ? a.Rect("srect") : RECT{0, 0, src.width(), src.height()};
+    const HRESULT hr = vertical ? SmoothMoveRGBVert(dst.header(), dst.bits(), fixed, at, src.header(), src.bits(), &r)
+                                : SmoothMoveRGBHoriz(dst.header(), dst.bits(), at, fixed, src.header(), src.bits(), &r);
+    if (FAILED(hr))
+        Fail("the smooth move refused: " + std::to_string(long(hr)));
+    return std::move(dst);
+}
+
 struct Kernel {
     const char* name;
     int inputs;
@@ -865,6 +952,11 @@ const Kernel kKernels[] = {
     {"take-plane", 1, TakePlaneKernel, "kind=blue|mask: TakePlaneFrom24 / MaskPlaneFrom24"},
     {"alpha32", 2, Alpha32Kernel, "[split=1 out=alpha]: CombineAlpha32 (and SplitAlpha32)"},
     {"to24", 1, To24Kernel, "through=convert|drawdib: ConvertToDIB24 / RenderWholeDIBThroughDrawDib"},
+    {"scale-levels", 1, ScaleLevelsKernel, "level= [round=0]: ScaleImageLevels"},
+    {"mix-unprocessed", 2, MixUnprocessedKernel, "level=: MixWithUnprocessed (processed, unprocessed)"},
+    {"anti-flimmer", 1, AntiFlimmerKernel, "DoAntiFlimmer"},
+    {"gen-alpha", 1, GenAlphaKernel, "key= upper= lower= limits= [rect=]: GenAlpha (grey out)"},
+    {"smooth-move", 2, SmoothMoveKernel, "dir=h|v at= fixed= [srect=]: SmoothMoveRGBHoriz / Vert"},
     {"deinterlace", 1, DeinterlaceKernel, "field=top|bottom half=1|2 kernel=c|mmx|sse|sse2 [yuy2=1]: DeinterlaceBits"},
 };
 
@@ -1017,6 +1109,129 @@ int GeometryTool(const char* input, const char* resultPath) {
     return 0;
 }
 
+
+// compose <arrangement.json> <out.ppm> <out.pgm>: an arrangement of picture layers (bottom
+// first) rendered by the engine at a position; out: the frame's colours and its alpha plane
+// (255 where the frame has none). Keys: "width", "height", "aspect", "position", "layers" (a
+// count), and per layer i: "layer<i>" (picture file), "fx<i>" ([id, value, ...]), "keys<i>"
+// (ple_PictureFlags) and "words<i>" (the key words).
+std::string JsonString(const std::string& text, const std::string& key) {
+    const std::string k = "\"" + key + "\"";
+    size_t at = text.find(k);
+    if (at == std::string::npos)
+        return "";
+    at = text.find('"', text.find(':', at + k.size()));
+    if (at == std::string::npos)
+        return "";
+    const size_t end = text.find('"', at + 1);
+    return end == std::string::npos ? "" : text.substr(at + 1, end - at - 1);
+}
+
+int ComposeTool(const char* input, const char* colourPath, const char* alphaPath) {
+    std::ifstream f(input);
+    if (!f)
+        Fail("cannot read the arrangement");
+    std::stringstream ss;
+    ss << f.rdbuf();
+    const std::string text = ss.str();
+    auto num = [&](const std::string& key, double fallback) {
+        const std::vector<double> v = JsonNumbers(text, key.c_str());
+        return v.empty() || !std::isfinite(v[0]) ? fallback : v[0];
+    };
+    auto clampInt = [](double v) { return int32_t(std::clamp(v, -2147483648.0, 2147483647.0)); };
+    const int32_t width = clampInt(num("width", 720)), height = clampInt(num("height", 576));
+    if (InitSampleBase() != 1)
+        Fail("no global base record");
+    if (width < 1 || height < 1 || width > 16384 || height > 16384)
+        Fail("width and height 1..16384 needed");
+    static ProjektInfo arrangement{};
+    CountedListInit(&arrangement.pi_SampleInfoList);
+    arrangement.pi_Type = PI_TYPE_ARRANGEMENT;
+    arrangement.pi_Periods = 48000;
+    arrangement.pi_VideoLevel = ARRANGEMENT_VIDEO_LEVEL_FULL;
+    arrangement.pi_Res[0] = width, arrangement.pi_Res[1] = height;
+    const double aspect = num("aspect", double(width) / height);
+    arrangement.pi_AspectRatio = aspect;
+    const int layers = std::clamp(int(num("layers", 0)), 0, 16);
+    static std::vector<std::unique_ptr<SampleInfo>> tracks, media;
+    static std::vector<std::unique_ptr<PlayListEntry>> objects;
+    for (int i = 0; i < layers; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string path = JsonString(text, "layer" + n);
+        ProjektInfo* source = CreateBMPProject(path.c_str(), &arrangement, 0);
+        if (!source)
+            Fail("cannot read the picture " + path);
+        SIZE size{0, 0};
+        GetBMPProjectSourceSize(&size, source);
+        auto& t = tracks.emplace_back(std::make_unique<SampleInfo>());
+        CountedListInit(&t->si_PlayListEntryList);
+        ListAddTail(&arrangement.pi_SampleInfoList.list, &t->si_Node, &arrangement.pi_SampleInfoList.count, 0);
+        auto& m = media.emplace_back(std::make_unique<SampleInfo>());
+        m->si_Flags = SI_PICTURE;
+        auto& o = objects.emplace_back(std::make_unique<PlayListEntry>());
+        SetPlayListEntryConstants(o.get());
+        o->ple_Sample = m.get();
+        o->ple_PI = source;
+        o->ple_StartZeit = 0;
+        o->ple_EndZeit = o->ple_TempEndZeit = 48000 * 600;
+        o->ple_EndSample = o->ple_OrigEndSample = 48000 * 600;
+        o->ple_OrigSize[0] = size.cx, o->ple_OrigSize[1] = size.cy;
+        SetNewObjectEffectDefaults(o.get());
+        o->ple_PictureFlags = uint32_t(clampInt(num("keys" + n, GRAPHIC_SOLID)));
+        const std::vector<double> words = JsonNumbers(text, ("words" + n).c_str());
+        for (size_t w = 0; w < words.size() && w < 18; ++w)
+            o->ple_VideoWords[w] = clampInt(words[w]);
+        const std::vector<double> fx = JsonNumbers(text, ("fx" + n).c_str());
+        for (size_t k = 0; k + 1 < fx.size(); k += 2) {
+            const int32_t id = clampInt(fx[k]);
+            if (id < 0 || id >= PLE_FX_COUNT)
+                continue;
+            SFXSetValue(o.get(), id, clampInt(fx[k + 1]), 0);
+            SFXSetActive(o.get(), id);
+        }
+        // "curve<i>": [id, position, value, ...]: rubber-curve points (the curve switched on).
+        const std::vector<double> curve = JsonNumbers(text, ("curve" + n).c_str());
+        for (size_t k = 0; k + 2 < curve.size(); k += 3) {
+            const int32_t id = clampInt(curve[k]);
+            if (id < 0 || id >= PLE_FX_COUNT)
+                continue;
+            FindRubberCurve(o.get(), id, 1);
+            SetRubberCurveActive(o.get(), id);
+            SetRubberPoint(o.get(), id, clampInt(curve[k + 1]), clampInt(curve[k + 2]));
+        }
+        ListAddTail(&t->si_PlayListEntryList.list, &o->ple_Node, &t->si_PlayListEntryList.count, 0);
+    }
+    // Each layer's rectangle as the engine places it, on standard output.
+    for (size_t i = 0; i < objects.size(); ++i) {
+        DRECT r{};
+        uint32_t animated = 0;
+        GetPLEPosRectD(&r, objects[i].get(), &arrangement, clampInt(num("position", 0)), SIZE{width, height}, aspect,
+                       &animated, 0, 1);
+        std::printf("%zu %.9g %.9g %.9g %.9g\n", i, r.left, r.top, r.right, r.bottom);
+    }
+    VideoFrameRequest request;
+    InitVideoFrameRequest(&request, MEDIASUBTYPE_RGB24, SIZE{width, height}, aspect, 0);
+    IWOXVideoAllocator* allocator = nullptr;
+    if (FAILED(GetGlobalVideoAllocator(&allocator)) || !allocator)
+        Fail("no frame allocator");
+    IWOXVideoFrame* frame =
+        GetVideoFrameFromVIP(&arrangement, clampInt(num("position", 0)), &request, 0, allocator, nullptr);
+    allocator->Release();
+    if (!frame || !frame->GetBitmapInfo() || frame->GetBitmapInfo()->biBitCount != 24)
+        Fail("the engine gave no RGB24 frame");
+    Picture colours = NewPicture(width, height, 24);
+    std::memcpy(colours.bits(), frame->GetBits(), GetDIBImageSize(colours.header()));
+    Picture alpha = NewPicture(width, height, 8);
+    if (frame->GetAlphaBitmapInfo() && frame->GetAlphaBits())
+        std::memcpy(alpha.bits(), frame->GetAlphaBits(), GetDIBImageSize(alpha.header()));
+    else
+        std::memset(alpha.bits(), 255, GetDIBImageSize(alpha.header()));
+    frame->Release();
+    WritePicture(colours, colourPath);
+    WritePicture(alpha, alphaPath);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -1024,6 +1239,8 @@ int main(int argc, char** argv) {
         return LoadDibTool(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "geometry") == 0)
         return GeometryTool(argv[2], argv[3]);
+    if (argc == 5 && std::strcmp(argv[1], "compose") == 0)
+        return ComposeTool(argv[2], argv[3], argv[4]);
     if (argc < 3)
         return Usage();
     const Kernel* kernel = nullptr;

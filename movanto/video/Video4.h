@@ -1,0 +1,83 @@
+// The built-in effect chain of a render entry and its pixel steps: the key that gives an object's
+// frame its alpha plane, the effect-strength blend, the object's video level and the anti-flicker
+// filter (the sub-pixel moves are in SmoothMoves.h). Frames are bottom-up 24-bit BI_RGB
+// bitmaps (rows padded to 4 bytes) with optional 8-bit alpha planes of the same size; rectangles
+// are picture coordinates (y grows downwards).
+#pragma once
+
+#include "model/Forward.h"
+#include "model/records/EffFlags.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+struct IWOXVideoFrame;
+
+// --- Keys ----------------------------------------------------------------------------------------
+
+// ple_PictureFlags key bits.
+#define KEY_OPAQUE 0x400u
+#define KEY_BLUE 0x800u
+#define KEY_COLOUR_RANGE 0x1000u
+#define KEY_DARK 0x2000u
+#define KEY_BRIGHT 0x4000u
+#define KEY_OWN_ALPHA 0x10000000u
+#define KEY_GREEN 0x20000000u
+#define KEY_ALL_BITS 0x62007C00u
+#define KEY_MODE_BITS 0x3000u // ple_PictureFlags3
+
+// A title, or a picture with its own alpha channel that is told to use it.
+bool IsOwnAlphaObject(const PlayListEntry* object);
+// A luminance or screen key (bright, dark, blue, green) on an object without own alpha.
+bool HasKey(const PlayListEntry* object);
+// Whether the key must be cut before the geometric effects move the pixels.
+bool KeyBeforeGeometry(const PlayListEntry* object, const SampleInfo* track, uint32_t mode,
+                       bool alphaStateBit1);
+
+// The alpha plane of the frame by the object's key inside the rectangle (null: the whole frame);
+// outside a rectangle that does not cover the frame the plane is cleared. A null object counts as
+// opaque. Nothing happens when the sizes differ or a plane is missing.
+void GenAlpha(const BITMAPINFOHEADER* alphaHeader, BYTE* alphaBits, const BITMAPINFOHEADER* header,
+              const BYTE* bits, const PlayListEntry* object, const RECT* rect);
+// The same on a frame's own alpha plane within the frame's rectangle.
+void GenAlphaForFrame(IWOXVideoFrame* frame, const PlayListEntry* object);
+
+// --- The chain -----------------------------------------------------------------------------------
+
+// Alpha-state bits of DoBuiltInFX.
+#define FX_ALPHA_INVALID 0x1u // the alpha plane must be generated from the key
+#define FX_ALPHA_COVERS 0x2u  // the object covers the frame: the key waits for the colours
+
+// Runs the object's built-in effects in their fixed order on the frame, in place; rect (may be
+// null) is the object's place in the frame and becomes the whole frame once the geometric
+// effects ran. Unsupported frames (not 24-bit uncompressed, empty) are left as they are.
+void DoBuiltInFX(const BITMAPINFOHEADER* header, BYTE* bits, const BITMAPINFOHEADER* alphaHeader,
+                 BYTE* alphaBits, RECT* rect, PlayListEntry* object, SampleInfo* track, int32_t position,
+                 uint32_t alphaState, CEffFlags skip, uint32_t runFlags, uint32_t mode);
+
+// The effect strength 0..32768 of the RFX_BLEND curve at the position; 32768 without the curve.
+int32_t GetBlendLevel(const SampleInfo* track, PlayListEntry* object, int32_t position, uint32_t mode = 0);
+// processed = (unprocessed × (32768 − level) + processed × level) >> 15 over the picture bytes.
+void MixWithUnprocessed(const BITMAPINFOHEADER* header, BYTE* processed, const BYTE* unprocessed,
+                        int32_t level);
+// Every byte b of the picture (stride × height) becomes (level × b + r) >> 8, r = 128 with
+// roundUp, else 127; nothing for a level of 256 or more. 24- and 8-bit pictures only.
+void ScaleImageLevels(const BITMAPINFOHEADER* header, BYTE* bits, int32_t level, bool roundUp);
+// The object's video level (volume, arrangement level, RFX_VIDEO_LEVEL, fades) on the pixels.
+void ApplyObjectFade(const BITMAPINFOHEADER* header, BYTE* bits, const PlayListEntry* object,
+                     const SampleInfo* track, int32_t position, uint32_t runFlags, uint32_t mode);
+// Softens the difference of each pair of lines (0 and 1, 2 and 3, ...) by its size.
+void DoAntiFlimmer(const BITMAPINFOHEADER* header, BYTE* bits);
+
+// The effect groups of the chain that other units compute. Each checks its own ids and returns
+// at once when none is to be computed here.
+void DoGeometryFX(const BITMAPINFOHEADER* header, BYTE* bits, const BITMAPINFOHEADER* alphaHeader,
+                  BYTE* alphaBits, PlayListEntry* object, SampleInfo* track, int32_t position,
+                  const CEffFlags& skip, uint32_t runFlags, uint32_t mode);
+void DoMaskedColorFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object, SampleInfo* track,
+                     int32_t position, const CEffFlags& skip, uint32_t runFlags, uint32_t mode);
+void DoPixelColorFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object, SampleInfo* track,
+                    int32_t position, const CEffFlags& skip, uint32_t runFlags, uint32_t mode);
+void DoMotionDetectFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object, SampleInfo* track,
+                      int32_t position, const CEffFlags& skip, uint32_t runFlags, uint32_t mode);
