@@ -95,8 +95,17 @@ CWOXTreeListCtrl::CWOXTreeListCtrl(HWND notifyWindow, const char* backgroundFile
       m_pressedFile(pressedFile ? pressedFile : ""), m_root(std::make_unique<TreeElement>()),
       m_imageListId(imageListId), m_bkColor(bkColor), m_textColor(textColor), m_markedTextColor(textColor),
       m_selectionColor(textColor) {
-    (void)dropCursorId;
-    (void)noDropCursorId;
+    // The program's resources: the default button pictures (16-pixel images on the library's
+    // mask colour) and the two drag cursors. A missing one leaves its slot empty.
+    if (imageListId) {
+        auto list = std::make_unique<CImageList>();
+        if (list->Create(imageListId, 16, 4, RGB(255, 0, 255)))
+            m_defaultButtonImages = std::move(list);
+    }
+    m_buttonImages = m_defaultButtonImages.get();
+    m_dropCursor = dropCursorId ? ::LoadCursorA(AfxGetResourceHandle(), MAKEINTRESOURCEA(dropCursorId)) : nullptr;
+    m_noDropCursor =
+        noDropCursorId ? ::LoadCursorA(AfxGetResourceHandle(), MAKEINTRESOURCEA(noDropCursorId)) : nullptr;
     m_root->state = TLIS_SHOWN | TLIS_EXPANDED;
     LOGFONTA font{};
     font.lfHeight = -12; // 9 points at 96 dpi
@@ -109,7 +118,7 @@ CWOXTreeListCtrl::~CWOXTreeListCtrl() {
     // The owner still hears of the elements going.
     DeleteAllItems();
     if (m_labelDlg) {
-        m_labelDlg->RemoveListener(this);
+        m_labelDlg->RemoveListener(static_cast<CWOX_LabelDlgListener*>(this));
         m_labelDlg = nullptr;
     }
     if (m_measureDC) {
@@ -118,6 +127,8 @@ CWOXTreeListCtrl::~CWOXTreeListCtrl() {
     }
     if (m_font)
         ::DeleteObject(m_font);
+    DropFader(m_verticalFader);
+    DropFader(m_horizontalFader);
     if (m_hWnd)
         DestroyWindow();
 }
@@ -153,11 +164,16 @@ BOOL CWOXTreeListCtrl::SetStyle(DWORD style) {
             CreateHeader();
         else if (m_header.m_hWnd)
             m_header.DestroyWindow();
-        if (style & TLS_STANDARDBARS)
+        if (style & TLS_STANDARDBARS) {
+            // Standard bars replace the faders.
+            DropFader(m_verticalFader);
+            DropFader(m_horizontalFader);
             CreateStandardBars();
-        else {
+        } else {
             m_verticalScrollBar.Show(SW_HIDE);
             m_horizontalScrollBar.Show(SW_HIDE);
+            if (old != style)
+                ArrangeChildWindows();
         }
     }
     if (old != style) {
@@ -269,6 +285,13 @@ BOOL CWOXTreeListCtrl::SetOptions(const tagsTLCOptions* options) {
         m_dropMarkerColor = options->dropMarkerColor;
     if (mask & 0x100)
         m_header.SetItemFont(options->headerFont);
+    if (mask & 0x80) {
+        const COLORREF c = options->faderColor;
+        for (CWOX_Fader* fader : {m_verticalFader.get(), m_horizontalFader.get()})
+            if (fader)
+                fader->SetPainterColours(options->faderValue1 > 0, WOXColor(GetRValue(c), GetGValue(c), GetBValue(c)),
+                                         options->faderValue1, options->faderValue2);
+    }
     if (mask)
         RepaintItemArea();
     return TRUE;
@@ -293,10 +316,21 @@ BOOL CWOXTreeListCtrl::GetOptions(tagsTLCOptions* options) {
     if (mask & 0x40)
         options->dropMarkerColor = m_dropMarkerColor;
     if (mask & 0x80) {
-        // No fader is made yet: the values read as a control without faders.
+        // From the first fader; a control without faders reads the defaults.
         options->faderColor = 0x6464FF;
         options->faderValue1 = 0;
         options->faderValue2 = 0;
+        for (CWOX_Fader* fader : {m_verticalFader.get(), m_horizontalFader.get()}) {
+            WOXColor colour;
+            long v1 = 0, v2 = 0;
+            if (fader && fader->GetPainter()) {
+                fader->GetPainterColours(&colour, &v1, &v2);
+                options->faderColor = colour.ToColorRef();
+                options->faderValue1 = static_cast<INT32>(v1);
+                options->faderValue2 = static_cast<INT32>(v2);
+                break;
+            }
+        }
     }
     return TRUE;
 }
@@ -357,14 +391,15 @@ DWORD CWOXTreeListCtrl::GetFaderStyle(BOOL horizontal, BOOL second) {
     return m_faderStyles[horizontal ? 1 : 0][second ? 1 : 0];
 }
 
+// The default button list stands in for the owner's; it is reported as none.
 CImageList* CWOXTreeListCtrl::GetImageList(int kind) {
     switch (kind) {
     case 0:
         return m_normalImages;
-    case 1:
-        return m_selectedImages;
     case 2:
-        return m_buttonImages;
+        return m_selectedImages;
+    case 3:
+        return m_buttonImages == m_defaultButtonImages.get() ? nullptr : m_buttonImages;
     default:
         RecordError(E_INVALIDARG);
         return nullptr;
@@ -373,29 +408,25 @@ CImageList* CWOXTreeListCtrl::GetImageList(int kind) {
 
 CImageList* CWOXTreeListCtrl::SetImageList(CImageList* list, int kind) {
     CImageList** slot = kind == 0   ? &m_normalImages
-                        : kind == 1 ? &m_selectedImages
-                        : kind == 2 ? &m_buttonImages
+                        : kind == 2 ? &m_selectedImages
+                        : kind == 3 ? &m_buttonImages
                                     : nullptr;
     if (!slot) {
         RecordError(E_INVALIDARG);
         return nullptr;
     }
     CImageList* old = *slot;
+    if (kind == 3) {
+        // Buttons need images 1 to 4: a shorter list, or none, gives the default one.
+        if (old == m_defaultButtonImages.get())
+            old = nullptr;
+        if (!list || list->GetImageCount() < 5)
+            list = m_defaultButtonImages.get();
+    }
     *slot = list;
     ForgetWidths(nullptr);
     RepaintItemArea();
     return old;
-}
-
-BOOL CWOXTreeListCtrl::SetBackgroundBitmap(const BITMAPINFOHEADER* source, const void* bits, BOOL pressed) {
-    (void)pressed;
-    if (!source || !bits) {
-        RecordError(E_POINTER);
-        return FALSE;
-    }
-    // Painting pictures waits for the painting of the control: refused until then.
-    RecordError(E_FAIL);
-    return FALSE;
 }
 
 BOOL CWOXTreeListCtrl::RefreshBackground() {
@@ -479,8 +510,10 @@ void CWOXTreeListCtrl::CreateStandardBars() {
 }
 
 void CWOXTreeListCtrl::UpdateScrollBars() {
-    if (!(m_style & TLS_STANDARDBARS))
+    if (!(m_style & TLS_STANDARDBARS)) {
+        UpdateFaders();
         return;
+    }
     auto update = [&](CWOX_ScrollBar& bar, int content, int page, int pos) {
         if (!bar.m_hWnd)
             return;
@@ -598,7 +631,7 @@ CWOX_LabelDlg* CWOXTreeListCtrl::EditLabel(TreeElement* element, const char* tex
         RecordError(E_OUTOFMEMORY);
         return nullptr;
     }
-    dlg->AddListener(this);
+    dlg->AddListener(static_cast<CWOX_LabelDlgListener*>(this));
     if (!dlg->Create(element, text ? text : element->text, *rect, this)) {
         delete dlg;
         return nullptr;
@@ -681,7 +714,7 @@ void CWOXTreeListCtrl::OnDestroy() {
     KillTimer(kTimerHover);
     KillTimer(kTimerSmooth);
     if (m_labelDlg) {
-        m_labelDlg->RemoveListener(this);
+        m_labelDlg->RemoveListener(static_cast<CWOX_LabelDlgListener*>(this));
         m_labelDlg = nullptr;
     }
     CWnd::OnDestroy();
@@ -719,6 +752,14 @@ void CWOXTreeListCtrl::OnPaint() {
 void CWOXTreeListCtrl::OnSize(UINT nType, int cx, int cy) {
     CWnd::OnSize(nType, cx, cy);
     InvalidateLayout();
+    if (!m_arranging) {
+        // Sized from outside: the window rectangle follows the window before the children move.
+        RefreshWindowRectFromWindow();
+        ArrangeChildWindows();
+    }
+    if ((m_exStyle & TLXS_REGION) && m_lastClientSize.cx >= 0)
+        ApplyWindowRegion(m_lastClientSize.cx, m_lastClientSize.cy, cx, cy);
+    m_lastClientSize = SIZE{cx, cy};
     SendNotify(TLCN_RESIZED, 0);
 }
 
@@ -730,6 +771,10 @@ void CWOXTreeListCtrl::OnTimer(UINT_PTR nIDEvent) {
         m_timer.m_last = now.QuadPart;
         if (m_style & TLS_SMOOTHSCROLL)
             SmoothScrollStep(dt);
+        return;
+    }
+    if (nIDEvent == 2) {
+        ScrollButtonTimer();
         return;
     }
     CWnd::OnTimer(nIDEvent);

@@ -7,6 +7,7 @@
 // (notifications), WOXTreeListCtrlLayout.cpp (layout, geometry, scrolling, the paint pass).
 #pragma once
 
+#include "WOXFader.h"
 #include "WOXHeadCtrlEx.h"
 #include "WOXLabelDlg.h"
 #include "WOXScrollBar.h"
@@ -58,6 +59,10 @@ constexpr DWORD TLXS_NOVSNAP = 0x8;
 constexpr DWORD TLXS_MARGINHITTEST = 0x800;
 constexpr DWORD TLXS_OWNERHITTEST = 0x1000;
 constexpr DWORD TLXS_NOHSNAP = 0x100000;
+constexpr DWORD TLXS_FLOATING = 0x4000;    // the window rectangle includes the bars' extents
+constexpr DWORD TLXS_FLOATKEEPH = 0x8000;  // floating: the horizontal bar always shows
+constexpr DWORD TLXS_FLOATKEEPV = 0x10000; // floating: the vertical bar always shows
+constexpr DWORD TLXS_REGION = 0x80000;     // the window region leaves out the corner between the bars
 
 // The accumulator of the control's listeners; dispatchWord holds the bits of the notifications
 // being delivered.
@@ -76,6 +81,7 @@ private:
 
 class CWOXTreeListCtrl : public CWOXTreeListBaseV1_16,
                          public CWOXTreeListCtrlListenerAccu,
+                         public CWOX_FaderListener,
                          public CWOX_LabelDlgListener {
 public:
     CWOXTreeListCtrl(HWND notifyWindow, const char* backgroundFile, const char* pressedFile, DWORD style,
@@ -266,6 +272,18 @@ public:
     void SmoothScrollStep(double dt);
     void ScrollLines(bool vertical, bool forward, int count);
     void ScrollPage(bool down, CWOX_ScrollBar* bar);
+    // After an expansion by mouse: scrolls down so that the element's children come into view.
+    BOOL ShowChildren(TreeElement* element);
+    // Scroll buttons: the button at a window point (1 none, 2 up, 4 down, 8 left, 16 right); a
+    // move without a press follows the mouse; a press makes one step, tells the owner
+    // (notification 32) and repeats on timer 2 until the release.
+    int ScrollButtonAt(POINT point) const;
+    void ScrollButtonMouseMove(POINT point);
+    bool PressScrollButton(POINT point);
+    void ReleaseScrollButton();
+    void ScrollButtonTimer();
+    // The wait before the repeat after `repeat` repeats: 600, 300, 150, 100, 75, 60, 50, 42 ms.
+    static UINT ScrollButtonInterval(int repeat);
     // Sends a notification to the owner window and, with extended 0x2, to the listeners.
     LRESULT SendNotify(UINT code, LPARAM value);
     // The general notifier: only with a notify message and window; stores the extra value.
@@ -276,8 +294,18 @@ public:
     void RecordError(HRESULT code);
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+    // The child windows: pictures, header, standard bars or faders, moved to their parts.
+    void ArrangeChildWindows();
+    CWOX_Fader* GetFader(bool horizontal) const { return (horizontal ? m_horizontalFader : m_verticalFader).get(); }
+    CWOX_DIB* GetBackgroundPicture() const { return m_backgroundPicture.get(); }
+    CWOX_DIB* GetPressedPicture() const { return m_pressedPicture.get(); }
+
 protected:
     void OnLabelDlgClosed(const CWOX_Sender& sender) override;
+    void OnFaderPositionChanged(const CWOX_Sender& sender, long position, bool byUser) override;
+    void OnFaderMouseEvent(const CWOX_Sender& sender, int code, long value) override;
+    bool OnFaderWheel(const CWOX_Sender& sender, int delta) override;
+    void OnFaderValueSet(const CWOX_Sender& sender, long value) override;
 
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnDestroy();
@@ -337,8 +365,10 @@ private:
     SIZE m_cornerSize{20, 20};
     CImageList* m_normalImages = nullptr;
     CImageList* m_selectedImages = nullptr;
-    CImageList* m_buttonImages = nullptr;
+    CImageList* m_buttonImages = nullptr; // m_defaultButtonImages when the owner gave none
+    std::unique_ptr<CImageList> m_defaultButtonImages;
     UINT m_imageListId;
+    HCURSOR m_dropCursor = nullptr, m_noDropCursor = nullptr;
     int m_buttonWidth = 20;
     int m_indent = 10;
     int m_itemHeight = -1;
@@ -362,6 +392,9 @@ private:
     DWORD m_faderStyles[2][2] = {{0x4028, 0}, {0x4029, 0}};
     int m_scrollButton = 1;
     BOOL m_scrollButtonPressed = FALSE;
+    int m_repeatCount = 0;
+    void ScrollButtonStep(int button);
+    void RepaintScrollButton(int button);
     BOOL m_hoverEnabled = FALSE;
     UINT m_hoverDelay = 0;
     POINT m_requested{0, 0};
@@ -385,6 +418,24 @@ private:
     tagsTLCNBaseMessageData m_notifyData;
     HRESULT m_errorHistory[10] = {};
     bool m_inPreTranslate = false;
+    // Pictures and faders.
+    std::unique_ptr<CWOX_DIB> m_backgroundPicture, m_pressedPicture;
+    std::unique_ptr<CWOX_DIB> m_ownerBarPictures[2][2]; // [vertical, horizontal][normal, pressed]
+    std::unique_ptr<CWOX_DIB> m_faderPictures[2][2];    // cut from the window's pictures
+    std::unique_ptr<CWOX_Fader> m_verticalFader, m_horizontalFader;
+    int m_pagePosition = 0; // the remembered page position (style 0x10000000)
+    bool m_arranging = false;
+    SIZE m_extents{0, 0}; // floating mode: the horizontal bar's height (cy), the vertical bar's width (cx)
+    void LoadPictures();
+    void DrawOwnerBarPictures();
+    CWOX_Fader* MakeFader(bool horizontal);
+    void DropFader(std::unique_ptr<CWOX_Fader>& fader);
+    void UpdateFaders();
+    RECT FloatingWindowRect() const;
+    void UpdateFloatingExtents();
+    void RefreshWindowRectFromWindow();
+    void ApplyWindowRegion(int oldWidth, int oldHeight, int width, int height);
+    SIZE m_lastClientSize{-1, -1};
     CWOX_LabelDlg* m_labelDlg = nullptr;
     TreeElement* m_editedElement = nullptr;
 };
