@@ -429,4 +429,32 @@ TEST_F(TreeListFaderTest, WindowRegionLeavesOutTheCornerBetweenTheBars) {
     ::DeleteObject(region);
 }
 
+// Sorting compares short prefixes first; the order must stay that of lstrcmpiA for labels
+// that share long prefixes, differ only in case, end early, or hold characters outside ASCII
+// (a Kelvin sign lowers to "k", stray bytes sort after every character).
+TEST_F(TreeListPartsTest, SortingKeepsTheOrderOfLstrcmpiA) {
+    CWOXTreeListCtrl* c = Make(0, 0, 0);
+    ASSERT_NE(c, nullptr);
+    const std::vector<std::string> labels = {
+        "", "a", "A", "ab", "Ab\xc3\xa9", "abc", "abcdefgh", "ABCDEFGH", "abcdefghi", "abcdefgh\xc3\xa9",
+        "abcdefgg", "abcdefgz", "\xe2\x84\xaa", "k", "K", "ka", "\xe2\x84\xaaa", "ab\xff", "ab\x7f", "ab~",
+        "zzzzzzzzzz", "Zzzzzzzzza", "\xc3\xa9", "\xc3\x89", "e", "f", "abcdefgh\x01", "abcdefgh ",
+        "MiXeD case", "mixed CASE", "mixed", "12", "1", "10", "2"};
+    for (bool ascending : {true, false}) {
+        SCOPED_TRACE(ascending);
+        c->DeleteAllItems();
+        for (const std::string& l : labels)
+            c->InsertTextItem(l.c_str(), TLI_ROOT, TLI_LAST);
+        ASSERT_TRUE(c->SortChildren(TLI_ROOT, ascending, FALSE));
+        std::vector<std::string> order;
+        for (TreeElement* e = c->GetChildItem(TLI_ROOT); e; e = c->GetNextSiblingItem(e))
+            order.push_back(e->text);
+        ASSERT_EQ(order.size(), labels.size());
+        for (size_t i = 1; i < order.size(); ++i) {
+            const int cmp = ::lstrcmpiA(order[i - 1].c_str(), order[i].c_str());
+            EXPECT_TRUE(ascending ? cmp <= 0 : cmp >= 0) << "\"" << order[i - 1] << "\" before \"" << order[i] << "\"";
+        }
+    }
+}
+
 } // namespace
