@@ -252,6 +252,29 @@ TEST_F(HeadCtrlExTest, SystemLookDrawsSortArrowsAndStatesStayWithinTheItems) {
     EXPECT_EQ(rows(60, 140), (std::vector<int>{1, 3, 5, 7, 9})); // pointing up
 }
 
+// The header paints nothing itself: a hot-tracking move over a new item reaches the parent as
+// an invalid header area; without hot tracking the parent stays valid.
+TEST_F(HeadCtrlExTest, HotTrackingRedrawsReachTheParent) {
+    for (bool hot : {false, true}) {
+        SCOPED_TRACE(hot);
+        const LONG style = ::GetWindowLongA(header.m_hWnd, GWL_STYLE);
+        ::SetWindowLongA(header.m_hWnd, GWL_STYLE, hot ? style | HDS_HOTTRACK : style & ~HDS_HOTTRACK);
+        ::SendMessageA(header.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(100, 5));
+        ::ValidateRect(header.m_hWnd, nullptr);
+        ::ValidateRect(parent.m_hWnd, nullptr);
+        ::SendMessageA(header.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(10, 5)); // item 0
+        ::UpdateWindow(header.m_hWnd); // its paint request goes to the parent
+        RECT update{};
+        ::GetUpdateRect(parent.m_hWnd, &update, FALSE);
+        if (hot) {
+            const RECT area{0, 0, 200, 10};
+            EXPECT_TRUE(::EqualRect(&update, &area)) << update.left << "," << update.top << "," << update.right << "," << update.bottom;
+        } else {
+            EXPECT_TRUE(::IsRectEmpty(&update));
+        }
+    }
+}
+
 TEST_F(HeadCtrlExTest, RightClicksAndTotalsGoToTheParent) {
     EXPECT_EQ(header.GetTotalWidth(), 140);
     struct Catcher : CWnd {
