@@ -118,7 +118,7 @@ CWOXTreeListCtrl::~CWOXTreeListCtrl() {
     // The owner still hears of the elements going.
     DeleteAllItems();
     if (m_labelDlg) {
-        m_labelDlg->RemoveListener(static_cast<CWOX_LabelDlgListener*>(this));
+        m_labelDlg->RemoveListener(this);
         m_labelDlg = nullptr;
     }
     if (m_measureDC) {
@@ -631,7 +631,7 @@ CWOX_LabelDlg* CWOXTreeListCtrl::EditLabel(TreeElement* element, const char* tex
         RecordError(E_OUTOFMEMORY);
         return nullptr;
     }
-    dlg->AddListener(static_cast<CWOX_LabelDlgListener*>(this));
+    dlg->AddListener(this);
     if (!dlg->Create(element, text ? text : element->text, *rect, this)) {
         delete dlg;
         return nullptr;
@@ -714,7 +714,7 @@ void CWOXTreeListCtrl::OnDestroy() {
     KillTimer(kTimerHover);
     KillTimer(kTimerSmooth);
     if (m_labelDlg) {
-        m_labelDlg->RemoveListener(static_cast<CWOX_LabelDlgListener*>(this));
+        m_labelDlg->RemoveListener(this);
         m_labelDlg = nullptr;
     }
     CWnd::OnDestroy();
@@ -757,7 +757,7 @@ void CWOXTreeListCtrl::OnSize(UINT nType, int cx, int cy) {
         RefreshWindowRectFromWindow();
         ArrangeChildWindows();
     }
-    if ((m_exStyle & TLXS_REGION) && m_lastClientSize.cx >= 0)
+    if ((m_exStyle & TLXS_CORNERREGION) && m_lastClientSize.cx >= 0)
         ApplyWindowRegion(m_lastClientSize.cx, m_lastClientSize.cy, cx, cy);
     m_lastClientSize = SIZE{cx, cy};
     SendNotify(TLCN_RESIZED, 0);

@@ -62,7 +62,7 @@ constexpr DWORD TLXS_NOHSNAP = 0x100000;
 constexpr DWORD TLXS_FLOATING = 0x4000;    // the window rectangle includes the bars' extents
 constexpr DWORD TLXS_FLOATKEEPH = 0x8000;  // floating: the horizontal bar always shows
 constexpr DWORD TLXS_FLOATKEEPV = 0x10000; // floating: the vertical bar always shows
-constexpr DWORD TLXS_REGION = 0x80000;     // the window region leaves out the corner between the bars
+constexpr DWORD TLXS_CORNERREGION = 0x80000; // the window region leaves out the corner between the bars
 
 // The accumulator of the control's listeners; dispatchWord holds the bits of the notifications
 // being delivered.
@@ -81,7 +81,6 @@ private:
 
 class CWOXTreeListCtrl : public CWOXTreeListBaseV1_16,
                          public CWOXTreeListCtrlListenerAccu,
-                         public CWOX_FaderListener,
                          public CWOX_LabelDlgListener {
 public:
     CWOXTreeListCtrl(HWND notifyWindow, const char* backgroundFile, const char* pressedFile, DWORD style,
@@ -302,10 +301,11 @@ public:
 
 protected:
     void OnLabelDlgClosed(const CWOX_Sender& sender) override;
-    void OnFaderPositionChanged(const CWOX_Sender& sender, long position, bool byUser) override;
-    void OnFaderMouseEvent(const CWOX_Sender& sender, int code, long value) override;
-    bool OnFaderWheel(const CWOX_Sender& sender, int delta) override;
-    void OnFaderValueSet(const CWOX_Sender& sender, long value) override;
+    // The faders' events (the control listens to its faders through m_faderEvents).
+    void OnFaderPositionChanged(const CWOX_Sender& sender, long position, bool byUser);
+    void OnFaderMouseEvent(const CWOX_Sender& sender, int code, long value);
+    bool OnFaderWheel(const CWOX_Sender& sender, int delta);
+    void OnFaderValueSet(const CWOX_Sender& sender, long value);
 
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnDestroy();
@@ -423,6 +423,16 @@ private:
     std::unique_ptr<CWOX_DIB> m_ownerBarPictures[2][2]; // [vertical, horizontal][normal, pressed]
     std::unique_ptr<CWOX_DIB> m_faderPictures[2][2];    // cut from the window's pictures
     std::unique_ptr<CWOX_Fader> m_verticalFader, m_horizontalFader;
+    struct FaderEvents : CWOX_FaderListener {
+        explicit FaderEvents(CWOXTreeListCtrl* c) : control(c) {}
+        void OnFaderPositionChanged(const CWOX_Sender& s, long p, bool u) override {
+            control->OnFaderPositionChanged(s, p, u);
+        }
+        void OnFaderMouseEvent(const CWOX_Sender& s, int c, long v) override { control->OnFaderMouseEvent(s, c, v); }
+        bool OnFaderWheel(const CWOX_Sender& s, int d) override { return control->OnFaderWheel(s, d); }
+        void OnFaderValueSet(const CWOX_Sender& s, long v) override { control->OnFaderValueSet(s, v); }
+        CWOXTreeListCtrl* control;
+    } m_faderEvents{this};
     int m_pagePosition = 0; // the remembered page position (style 0x10000000)
     bool m_arranging = false;
     SIZE m_extents{0, 0}; // floating mode: the horizontal bar's height (cy), the vertical bar's width (cx)

@@ -134,7 +134,7 @@ void CWOXTreeListCtrl::DrawOwnerBarPictures() {
 CWOX_Fader* CWOXTreeListCtrl::MakeFader(bool horizontal) {
     const RECT& bar = horizontal ? m_horizontalBarRect : m_verticalBarRect;
     auto fader = std::make_unique<CWOX_Fader>();
-    fader->GetListeners().AddListenerWithMask(static_cast<CWOX_FaderListener*>(this), 0);
+    fader->GetListeners().AddListenerWithMask(&m_faderEvents, 0);
     if (!fader->CreateFader(bar, this, horizontal ? kHorizontalFaderId : kVerticalFaderId, 0x10000120))
         return nullptr;
     // Two equal blit recipes: a plain copy with 10-pixel end pieces along the bar.
@@ -227,7 +227,7 @@ void CWOXTreeListCtrl::ArrangeChildWindows() {
 void CWOXTreeListCtrl::DropFader(std::unique_ptr<CWOX_Fader>& fader) {
     if (!fader)
         return;
-    fader->GetListeners().RemoveListener(static_cast<CWOX_FaderListener*>(this));
+    fader->GetListeners().RemoveListener(&m_faderEvents);
     if (fader->m_hWnd)
         fader->DestroyWindow();
     fader.reset();

@@ -416,7 +416,7 @@ TEST_F(TreeListFaderTest, FloatingModeHidesTheBarsThatAreNotNeeded) {
 }
 
 TEST_F(TreeListFaderTest, WindowRegionLeavesOutTheCornerBetweenTheBars) {
-    CWOXTreeListCtrl* c = MakeWithBars(TLS_VSCROLL | TLS_HSCROLL, TLXS_REGION);
+    CWOXTreeListCtrl* c = MakeWithBars(TLS_VSCROLL | TLS_HSCROLL, TLXS_CORNERREGION);
     ASSERT_NE(c, nullptr);
     ::SetWindowPos(c->m_hWnd, nullptr, 0, 0, 220, 110, SWP_NOMOVE | SWP_NOZORDER);
     HRGN region = ::CreateRectRgn(0, 0, 0, 0);
