@@ -319,6 +319,11 @@ public:
     void Draw3dRect(LPCRECT lpRect, COLORREF clrTopLeft, COLORREF clrBottomRight);
     void Draw3dRect(int x, int y, int cx, int cy, COLORREF clrTopLeft, COLORREF clrBottomRight);
     void DrawFocusRect(LPCRECT lpRect);
+    // Inverts (PATINVERT) the frame of lpRectLast (size sizeLast, brush pBrushLast or else pBrush)
+    // and then the frame of lpRect (size, pBrush): either rectangle may be null. Drawing a frame
+    // again at the same place erases it. Without a brush, a 50 % grey halftone pattern.
+    void DrawDragRect(LPCRECT lpRect, SIZE size, LPCRECT lpRectLast, SIZE sizeLast, CBrush* pBrush = nullptr,
+                      CBrush* pBrushLast = nullptr);
 
     // Shapes
     BOOL Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);

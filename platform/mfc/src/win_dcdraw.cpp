@@ -1,5 +1,6 @@
 // CDC drawing: clipping, lines, shapes, blits, text and paths.
 #include "win_internal.h"
+#include <algorithm>
 
 namespace {
 
@@ -337,4 +338,54 @@ BOOL CDC::WidenPath() {
 }
 BOOL CDC::SelectClipPath(int nMode) {
     return ::SelectClipPath(m_hDC, nMode);
+}
+
+namespace {
+
+// Inverts a frame of the rectangle with the DC's brush in four strips that do not overlap.
+void InvertFrame(HDC dc, const RECT& r, SIZE size) {
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0)
+        return;
+    const int cx = std::max<int>(0, std::min<int>(size.cx, w)), cy = std::max<int>(0, std::min<int>(size.cy, h));
+    if (cy > 0) {
+        ::PatBlt(dc, r.left, r.top, w, cy, PATINVERT);
+        if (h > cy)
+            ::PatBlt(dc, r.left, r.bottom - std::min(cy, h - cy), w, std::min(cy, h - cy), PATINVERT);
+    }
+    const int inner = h - 2 * cy;
+    if (cx > 0 && inner > 0) {
+        ::PatBlt(dc, r.left, r.top + cy, cx, inner, PATINVERT);
+        if (w > cx)
+            ::PatBlt(dc, r.right - std::min(cx, w - cx), r.top + cy, std::min(cx, w - cx), inner, PATINVERT);
+    }
+}
+
+} // namespace
+
+void CDC::DrawDragRect(LPCRECT lpRect, SIZE size, LPCRECT lpRectLast, SIZE sizeLast, CBrush* pBrush,
+                       CBrush* pBrushLast) {
+    if (!m_hDC)
+        return;
+    HBRUSH halftone = nullptr;
+    if (!pBrush) {
+        static const WORD pattern[8] = {0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA};
+        HBITMAP bits = ::CreateBitmap(8, 8, 1, 1, pattern);
+        halftone = bits ? ::CreatePatternBrush(bits) : nullptr;
+        if (bits)
+            ::DeleteObject(bits);
+    }
+    HBRUSH brush = pBrush ? static_cast<HBRUSH>(pBrush->GetSafeHandle()) : halftone;
+    HBRUSH lastBrush = pBrushLast ? static_cast<HBRUSH>(pBrushLast->GetSafeHandle()) : brush;
+    if (brush) {
+        HGDIOBJ old = ::SelectObject(m_hDC, lastBrush ? lastBrush : brush);
+        if (lpRectLast)
+            InvertFrame(m_hDC, *lpRectLast, sizeLast);
+        ::SelectObject(m_hDC, brush);
+        if (lpRect)
+            InvertFrame(m_hDC, *lpRect, size);
+        ::SelectObject(m_hDC, old);
+    }
+    if (halftone)
+        ::DeleteObject(halftone);
 }

@@ -5,6 +5,7 @@
 #include "win32/errors.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -274,4 +275,52 @@ BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, 
 
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style) {
     return ImageList_DrawEx(list, index, dc, x, y, 0, 0, CLR_DEFAULT, CLR_DEFAULT, style);
+}
+
+HICON ImageList_GetIcon(HIMAGELIST list, int index, UINT flags) {
+    (void)flags;
+    MovantoImageList* il = Valid(list);
+    if (!il)
+        return nullptr;
+    if (index < 0 || static_cast<size_t>(index) >= il->pixels.size()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const auto& px = il->pixels[static_cast<size_t>(index)];
+    const auto& clear = il->clear[static_cast<size_t>(index)];
+    const bool masked = (il->flags & ILC_MASK) != 0;
+    // Monochrome rows are word-aligned, the first pixel in the top bit.
+    const size_t maskStride = static_cast<size_t>((il->cx + 15) / 16) * 2;
+    std::vector<uint8_t> maskBits(maskStride * static_cast<size_t>(il->cy), 0);
+    std::vector<uint32_t> colorBits(px.size(), 0);
+    for (int y = 0; y < il->cy; ++y)
+        for (int x = 0; x < il->cx; ++x) {
+            const size_t i = static_cast<size_t>(y) * static_cast<size_t>(il->cx) + static_cast<size_t>(x);
+            if (masked && clear[i]) {
+                maskBits[static_cast<size_t>(y) * maskStride + static_cast<size_t>(x / 8)] |=
+                    static_cast<uint8_t>(0x80u >> (x % 8));
+                continue;
+            }
+            const uint32_t p = px[i];
+            if (il->hasAlpha) {
+                const uint32_t a = p >> 24;
+                const uint32_t r = ((p >> 16) & 0xFF) * a / 255, g = ((p >> 8) & 0xFF) * a / 255,
+                               b = (p & 0xFF) * a / 255;
+                colorBits[i] = (a << 24) | (r << 16) | (g << 8) | b;
+            } else {
+                colorBits[i] = p & 0xFFFFFFu;
+            }
+        }
+    ICONINFO info{};
+    info.fIcon = TRUE;
+    info.hbmMask = CreateBitmap(il->cx, il->cy, 1, 1, maskBits.data());
+    info.hbmColor = CreateBitmap(il->cx, il->cy, 1, 32, colorBits.data());
+    HICON icon = info.hbmMask && info.hbmColor ? CreateIconIndirect(&info) : nullptr;
+    if (info.hbmMask)
+        DeleteObject(info.hbmMask);
+    if (info.hbmColor)
+        DeleteObject(info.hbmColor);
+    if (!icon)
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return icon;
 }

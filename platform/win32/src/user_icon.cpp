@@ -201,6 +201,9 @@ BOOL DrawIconEx(HDC dc, int x, int y, HICON handle, int width, int height, UINT 
     }
     HDC source = CreateCompatibleDC(dc);
     BOOL ok = TRUE;
+    // Monochrome bits turn into black (0) and white (1) whatever colours the DC holds.
+    const COLORREF oldText = SetTextColor(target, RGB(0, 0, 0));
+    const COLORREF oldBk = SetBkColor(target, RGB(255, 255, 255));
     if (icon.alpha && (flags & DI_IMAGE)) {
         HGDIOBJ old = SelectObject(source, icon.color);
         BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
@@ -226,6 +229,8 @@ BOOL DrawIconEx(HDC dc, int x, int y, HICON handle, int width, int height, UINT 
         SelectObject(source, old);
     }
     DeleteDC(source);
+    SetTextColor(target, oldText);
+    SetBkColor(target, oldBk);
     if (buffer) {
         BitBlt(dc, x, y, width, height, buffer, 0, 0, SRCCOPY);
         SelectObject(buffer, bufferOld);

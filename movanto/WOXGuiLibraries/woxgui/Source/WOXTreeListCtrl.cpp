@@ -86,6 +86,22 @@ ON_WM_SIZE()
 ON_WM_TIMER()
 ON_WM_VSCROLL()
 ON_WM_HSCROLL()
+ON_WM_MOUSEMOVE()
+ON_WM_MOUSELEAVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_RBUTTONDOWN()
+ON_WM_RBUTTONUP()
+ON_WM_RBUTTONDBLCLK()
+ON_WM_MOUSEWHEEL()
+ON_MESSAGE(WM_USER + 224, &CWOXTreeListCtrl::OnForwardedWheel)
+ON_WM_KEYDOWN()
+ON_WM_KEYUP()
+ON_WM_SYSKEYDOWN()
+ON_WM_SYSKEYUP()
+ON_WM_SETFOCUS()
+ON_WM_KILLFOCUS()
 END_MESSAGE_MAP()
 
 CWOXTreeListCtrl::CWOXTreeListCtrl(HWND notifyWindow, const char* backgroundFile, const char* pressedFile,
@@ -95,17 +111,11 @@ CWOXTreeListCtrl::CWOXTreeListCtrl(HWND notifyWindow, const char* backgroundFile
       m_pressedFile(pressedFile ? pressedFile : ""), m_root(std::make_unique<TreeElement>()),
       m_imageListId(imageListId), m_bkColor(bkColor), m_textColor(textColor), m_markedTextColor(textColor),
       m_selectionColor(textColor) {
-    // The program's resources: the default button pictures (16-pixel images on the library's
-    // mask colour) and the two drag cursors. A missing one leaves its slot empty.
-    if (imageListId) {
-        auto list = std::make_unique<CImageList>();
-        if (list->Create(imageListId, 16, 4, RGB(255, 0, 255)))
-            m_defaultButtonImages = std::move(list);
-    }
-    m_buttonImages = m_defaultButtonImages.get();
-    m_dropCursor = dropCursorId ? ::LoadCursorA(AfxGetResourceHandle(), MAKEINTRESOURCEA(dropCursorId)) : nullptr;
-    m_noDropCursor =
-        noDropCursorId ? ::LoadCursorA(AfxGetResourceHandle(), MAKEINTRESOURCEA(noDropCursorId)) : nullptr;
+    // The drag cursors of the program's resources; without them the cursor stays as it is.
+    if (dropCursorId)
+        m_dropCursor = ::LoadCursorA(AfxGetResourceHandle(), MAKEINTRESOURCEA(dropCursorId));
+    if (noDropCursorId)
+        m_noDropCursor = ::LoadCursorA(AfxGetResourceHandle(), MAKEINTRESOURCEA(noDropCursorId));
     m_root->state = TLIS_SHOWN | TLIS_EXPANDED;
     LOGFONTA font{};
     font.lfHeight = -12; // 9 points at 96 dpi
@@ -129,6 +139,13 @@ CWOXTreeListCtrl::~CWOXTreeListCtrl() {
         ::DeleteObject(m_font);
     DropFader(m_verticalFader);
     DropFader(m_horizontalFader);
+    if (m_offscreenDC) {
+        ::SelectObject(m_offscreenDC, m_offscreenOld);
+        ::DeleteObject(m_offscreenBitmap);
+        ::DeleteDC(m_offscreenDC);
+    }
+    if (m_paintRegion)
+        ::DeleteObject(m_paintRegion);
     if (m_hWnd)
         DestroyWindow();
 }
@@ -198,18 +215,8 @@ UINT CWOXTreeListCtrl::SetTextFormat(UINT flags) {
     return old;
 }
 
-COLORREF CWOXTreeListCtrl::SetBkColor(COLORREF color) {
-    std::swap(color, m_bkColor);
-    RepaintItemArea();
-    return color;
-}
 COLORREF CWOXTreeListCtrl::SetTextColor(COLORREF color) {
     std::swap(color, m_textColor);
-    RepaintItemArea();
-    return color;
-}
-COLORREF CWOXTreeListCtrl::SetSelectionColor(COLORREF color) {
-    std::swap(color, m_selectionColor);
     RepaintItemArea();
     return color;
 }
@@ -354,13 +361,12 @@ BOOL CWOXTreeListCtrl::EnableDragMove(BOOL enable) {
     return TRUE;
 }
 
-BOOL CWOXTreeListCtrl::SetHoverNotification(BOOL enable, UINT delayMs) {
-    m_hoverEnabled = enable;
-    m_hoverDelay = delayMs;
-    return TRUE;
-}
 
 BOOL CWOXTreeListCtrl::SetCornerSize(SIZE size) {
+    if (m_paintRegion) {
+        ::DeleteObject(m_paintRegion);
+        m_paintRegion = nullptr;
+    }
     m_cornerSize = size;
     return TRUE;
 }
@@ -391,74 +397,9 @@ DWORD CWOXTreeListCtrl::GetFaderStyle(BOOL horizontal, BOOL second) {
     return m_faderStyles[horizontal ? 1 : 0][second ? 1 : 0];
 }
 
-// The default button list stands in for the owner's; it is reported as none.
-CImageList* CWOXTreeListCtrl::GetImageList(int kind) {
-    switch (kind) {
-    case 0:
-        return m_normalImages;
-    case 2:
-        return m_selectedImages;
-    case 3:
-        return m_buttonImages == m_defaultButtonImages.get() ? nullptr : m_buttonImages;
-    default:
-        RecordError(E_INVALIDARG);
-        return nullptr;
-    }
-}
 
-CImageList* CWOXTreeListCtrl::SetImageList(CImageList* list, int kind) {
-    CImageList** slot = kind == 0   ? &m_normalImages
-                        : kind == 2 ? &m_selectedImages
-                        : kind == 3 ? &m_buttonImages
-                                    : nullptr;
-    if (!slot) {
-        RecordError(E_INVALIDARG);
-        return nullptr;
-    }
-    CImageList* old = *slot;
-    if (kind == 3) {
-        // Buttons need images 1 to 4: a shorter list, or none, gives the default one.
-        if (old == m_defaultButtonImages.get())
-            old = nullptr;
-        if (!list || list->GetImageCount() < 5)
-            list = m_defaultButtonImages.get();
-    }
-    *slot = list;
-    ForgetWidths(nullptr);
-    RepaintItemArea();
-    return old;
-}
 
-BOOL CWOXTreeListCtrl::RefreshBackground() {
-    RepaintItemArea();
-    return TRUE;
-}
 
-BOOL CWOXTreeListCtrl::SetItemCustomDraw(TreeElement* element, INT_PTR, BOOL on) {
-    if (!IsValidTreeElement(element)) {
-        RecordError(E_POINTER);
-        return FALSE;
-    }
-    if (on)
-        element->state |= TLIS_CUSTOMDRAW;
-    else
-        element->state &= ~TLIS_CUSTOMDRAW;
-    RedrawItem(element);
-    return TRUE;
-}
-
-BOOL CWOXTreeListCtrl::RedrawItem(TreeElement* element) {
-    (void)element;
-    RepaintItemArea();
-    return TRUE;
-}
-
-BOOL CWOXTreeListCtrl::ShowGridDropMarker(int x, int y) {
-    (void)x;
-    (void)y;
-    // Dragging waits for the input handling.
-    return FALSE;
-}
 
 int CWOXTreeListCtrl::GetScrollButton(BOOL* pressed, RECT* rect) {
     if (pressed)
@@ -619,43 +560,7 @@ void CWOXTreeListCtrl::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar
     RepaintItemArea();
 }
 
-CWOX_LabelDlg* CWOXTreeListCtrl::EditLabel(TreeElement* element, const char* text, const RECT* rect) {
-    if (!IsValidTreeElement(element) || !rect || !m_hWnd) {
-        RecordError(E_POINTER);
-        return nullptr;
-    }
-    if (m_labelDlg)
-        m_labelDlg->Close(true);
-    auto* dlg = new (std::nothrow) CWOX_LabelDlg;
-    if (!dlg) {
-        RecordError(E_OUTOFMEMORY);
-        return nullptr;
-    }
-    dlg->AddListener(this);
-    if (!dlg->Create(element, text ? text : element->text, *rect, this)) {
-        delete dlg;
-        return nullptr;
-    }
-    m_labelDlg = dlg;
-    m_editedElement = element;
-    return dlg;
-}
 
-void CWOXTreeListCtrl::OnLabelDlgClosed(const CWOX_Sender& sender) {
-    auto* dlg = static_cast<CWOX_LabelDlg*>(sender.GetOwner());
-    if (dlg != m_labelDlg)
-        return;
-    m_labelDlg = nullptr;
-    TreeElement* element = m_editedElement;
-    m_editedElement = nullptr;
-    if (dlg->GetState() & CWOX_LabelDlg::kStateCancelled)
-        return;
-    const std::string text = dlg->GetText();
-    tagsTLCNLabelData record;
-    record.text = text.c_str();
-    record.element = element;
-    Notify(TLCN_LABELEDITED, reinterpret_cast<LPARAM>(&record), 0);
-}
 
 BOOL CWOXTreeListCtrl::PreTranslateMessage(MSG* msg) {
     // The thread walks the window tree back to this control: once is enough.
@@ -720,38 +625,16 @@ void CWOXTreeListCtrl::OnDestroy() {
     CWnd::OnDestroy();
 }
 
-BOOL CWOXTreeListCtrl::OnEraseBkgnd(CDC*) {
-    return TRUE;
-}
 
-void CWOXTreeListCtrl::OnPaint() {
-    PAINTSTRUCT ps;
-    HDC dc = ::BeginPaint(m_hWnd, &ps);
-    if (dc) {
-        EnsureLayout();
-        FindVisibleElements();
-        HBRUSH brush = ::CreateSolidBrush(m_bkColor);
-        RECT client{};
-        ::GetClientRect(m_hWnd, &client);
-        ::FillRect(dc, &client, brush);
-        ::DeleteObject(brush);
-        // The header never paints its own window: its items are painted here.
-        if (m_header.m_hWnd && ::IsWindowVisible(m_header.m_hWnd)) {
-            RECT rc{};
-            ::GetWindowRect(m_header.m_hWnd, &rc);
-            ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&rc), 2);
-            const int saved = ::SaveDC(dc);
-            ::IntersectClipRect(dc, rc.left, rc.top, rc.right, rc.bottom);
-            m_header.PaintItems(CDC::FromHandle(dc), rc.left, rc.top);
-            ::RestoreDC(dc, saved);
-        }
-    }
-    ::EndPaint(m_hWnd, &ps);
-}
 
 void CWOXTreeListCtrl::OnSize(UINT nType, int cx, int cy) {
     CWnd::OnSize(nType, cx, cy);
     InvalidateLayout();
+    RefreshBackground();
+    if (m_paintRegion) {
+        ::DeleteObject(m_paintRegion);
+        m_paintRegion = nullptr;
+    }
     if (!m_arranging) {
         // Sized from outside: the window rectangle follows the window before the children move.
         RefreshWindowRectFromWindow();
@@ -763,22 +646,6 @@ void CWOXTreeListCtrl::OnSize(UINT nType, int cx, int cy) {
     SendNotify(TLCN_RESIZED, 0);
 }
 
-void CWOXTreeListCtrl::OnTimer(UINT_PTR nIDEvent) {
-    if (nIDEvent == kTimerSmooth) {
-        LARGE_INTEGER now{};
-        ::QueryPerformanceCounter(&now);
-        const double dt = static_cast<double>(now.QuadPart - m_timer.m_last) * m_timer.m_secondsPerCount;
-        m_timer.m_last = now.QuadPart;
-        if (m_style & TLS_SMOOTHSCROLL)
-            SmoothScrollStep(dt);
-        return;
-    }
-    if (nIDEvent == 2) {
-        ScrollButtonTimer();
-        return;
-    }
-    CWnd::OnTimer(nIDEvent);
-}
 
 void CWOXTreeListCtrl::RepaintItemArea() {
     if (m_hWnd)

@@ -4,12 +4,14 @@
 //
 // The unit is split by concern: WOXTreeListCtrl.cpp (creation, fields, styles, options, error
 // history, window messages), WOXTreeListCtrlTree.cpp (the element tree), WOXTreeListCtrlNotify.cpp
-// (notifications), WOXTreeListCtrlLayout.cpp (layout, geometry, scrolling, the paint pass).
+// (notifications), WOXTreeListCtrlLayout.cpp (layout, geometry, scrolling, the paint pass),
+// WOXTreeListCtrlPaint.cpp (painting), WOXTreeListCtrlInput.cpp (mouse, wheel, keys, dragging).
 #pragma once
 
 #include "WOXFader.h"
 #include "WOXHeadCtrlEx.h"
 #include "WOXLabelDlg.h"
+#include "WOXMemoryLayer.h"
 #include "WOXScrollBar.h"
 #include "WOXTreeListBase.h"
 
@@ -39,6 +41,8 @@ constexpr UINT TLE_COLLAPSERESET = 0x8000;
 
 // Style bits used by this unit.
 constexpr DWORD TLS_MULTISELECT = 0x1;
+constexpr DWORD TLS_OWNERBACKGROUND = 0x2;
+constexpr DWORD TLS_OWNERDRAW = 0x4;
 constexpr DWORD TLS_NODRAGOUT = 0x40;
 constexpr DWORD TLS_CHECKBOXES = 0x80;
 constexpr DWORD TLS_BUTTONS = 0x8;
@@ -48,21 +52,44 @@ constexpr DWORD TLS_HSCROLL = 0x200;
 constexpr DWORD TLS_HEADER = 0x400;
 constexpr DWORD TLS_CHILDRENONDEMAND = 0x800;
 constexpr DWORD TLS_WANTKEYS = 0x1000;
+constexpr DWORD TLS_KEYNOTIFY = 0x8000;
 constexpr DWORD TLS_VARIABLEHEIGHT = 0x10000;
+constexpr DWORD TLS_RUBBERBAND = 0x40000;
+constexpr DWORD TLS_GRIDDROP = 0x80000;
+constexpr DWORD TLS_OWNERCURSOR = 0x200000;
+constexpr DWORD TLS_NOCLICKSELECT = 0x400000;
+constexpr DWORD TLS_AUTOHIDEBARS = 0x800000;
+constexpr DWORD TLS_FULLROWSELECT = 0x1000000;
+constexpr DWORD TLS_GRIDDROPMARKER = 0x2000000;
+constexpr DWORD TLS_KEEPDROPORDER = 0x4000000;
+constexpr DWORD TLS_CACHEDBACKGROUND = 0x8000000;
 constexpr DWORD TLS_STANDARDBARS = 0x100000;
 constexpr DWORD TLS_SMOOTHSCROLL = 0x20000000;
+constexpr DWORD TLS_TOGGLESELECT = 0x40000000;
 constexpr DWORD TLS_SYSTEMLOOK = 0x80000000;
 
 constexpr DWORD TLXS_NOWINDOWMESSAGES = 0x1;
 constexpr DWORD TLXS_LISTENERS = 0x2;
+constexpr DWORD TLXS_NOCORNERFILL = 0x4;
 constexpr DWORD TLXS_NOVSNAP = 0x8;
+constexpr DWORD TLXS_OWNERDROPMARKER = 0x10;
+constexpr DWORD TLXS_NODELETEKEY = 0x20;
+constexpr DWORD TLXS_REGION = 0x40;
+constexpr DWORD TLXS_OWNERREGION = 0x80;
+constexpr DWORD TLXS_NOSAMEITEMDRAG = 0x400;
 constexpr DWORD TLXS_MARGINHITTEST = 0x800;
 constexpr DWORD TLXS_OWNERHITTEST = 0x1000;
+constexpr DWORD TLXS_FILLBACKGROUND = 0x2000;
+constexpr DWORD TLXS_PAINTFINISHED = 0x20000;
+constexpr DWORD TLXS_WHEELOVERCHILDREN = 0x40000;
 constexpr DWORD TLXS_NOHSNAP = 0x100000;
 constexpr DWORD TLXS_FLOATING = 0x4000;    // the window rectangle includes the bars' extents
 constexpr DWORD TLXS_FLOATKEEPH = 0x8000;  // floating: the horizontal bar always shows
 constexpr DWORD TLXS_FLOATKEEPV = 0x10000; // floating: the vertical bar always shows
 constexpr DWORD TLXS_CORNERREGION = 0x80000; // the window region leaves out the corner between the bars
+constexpr DWORD TLXS_CLIPRECORDS = 0x200000;
+constexpr DWORD TLXS_OVERLAY = 0x400000;
+constexpr DWORD TLXS_AUTOSCROLLALWAYS = 0x1000000;
 
 // The accumulator of the control's listeners; dispatchWord holds the bits of the notifications
 // being delivered.
@@ -250,6 +277,8 @@ public:
     // Selects every element between the two ends in display order.
     void SelectRange(TreeElement* from, TreeElement* to);
     void RebuildSelectionList();
+    // Sets the selection bit, keeping the list of known selected elements.
+    void MarkSelected(TreeElement* element);
     const tagsTLCNItemsData& GetSelectionList() const { return m_selectionList; }
     int CountRows(TreeElement* start, TreeElement* stop);
     int GetDisplayIndex(TreeElement* start, TreeElement* element);
@@ -292,12 +321,40 @@ public:
     TreeElement* GetRoot() const { return m_root.get(); }
     void RecordError(HRESULT code);
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The scroll buttons see the mouse first: a press on one is theirs; timer 2 repeats it.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // The child windows: pictures, header, standard bars or faders, moved to their parts.
     void ArrangeChildWindows();
     CWOX_Fader* GetFader(bool horizontal) const { return (horizontal ? m_horizontalFader : m_verticalFader).get(); }
     CWOX_DIB* GetBackgroundPicture() const { return m_backgroundPicture.get(); }
     CWOX_DIB* GetPressedPicture() const { return m_pressedPicture.get(); }
+    // ---- painting ----
+    // Draws the whole window (background, overlays, content) into dc, clipped to paintRect;
+    // WM_PAINT does it off screen and copies the result in one blit.
+    void PaintWindow(HDC dc, const RECT& paintRect);
+    // Asks the owner to draw one text of an element marked for custom drawing (notification
+    // 43); true when it did.
+    bool CustomDrawText(TreeElement* element, int column, HDC dc, const char* text, const RECT& rect,
+                        UINT format);
+    // Breaks text into lines no wider than the rectangle (long words cut onto the next line or
+    // ended in ".."), dropping lines that do not fit its height.
+    std::string WrapLabel(HDC dc, const RECT& rect, const char* text, bool cutWords);
+    // One picture of an image list through an icon, at the size given.
+    bool DrawListImage(HDC dc, CImageList* list, int index, int x, int y, int width, int height);
+    bool GetLabelOverflow() const { return m_labelOverflow; }
+
+    // ---- input ----
+    // The mouse event record of the dispatch: type 1 move, 2 leave, 4 left down, 8 left up,
+    // 16 left double click, 32 right down, 64 right up, 128 right double click, 256 wheel.
+    void OnMouseEvent(UINT type, UINT keyFlags, POINT point, int wheelDelta);
+    // The wheel step with t milliseconds since the last one: the lines scrolled (signed; 0 when
+    // the remainder is still below one notch).
+    int WheelLines(int delta, DWORD now);
+    bool IsRubberBandActive() const { return m_bandActive; }
+    TreeElement* GetDropTarget() const { return m_dropTarget; }
+    bool IsDropMarkerShown() const { return m_dropMarkerShown; }
+    const RECT& GetDropMarkerRect() const { return m_dropMarkerRect; }
 
 protected:
     void OnLabelDlgClosed(const CWOX_Sender& sender) override;
@@ -315,6 +372,23 @@ protected:
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
     afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    afx_msg void OnMouseLeave();
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+    afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnRButtonDblClk(UINT nFlags, CPoint point);
+    afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+    afx_msg LRESULT OnForwardedWheel(WPARAM, LPARAM);
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnSysKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnSetFocus(CWnd* pOldWnd);
+    afx_msg void OnKillFocus(CWnd* pNewWnd);
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -365,10 +439,8 @@ private:
     SIZE m_cornerSize{20, 20};
     CImageList* m_normalImages = nullptr;
     CImageList* m_selectedImages = nullptr;
-    CImageList* m_buttonImages = nullptr; // m_defaultButtonImages when the owner gave none
-    std::unique_ptr<CImageList> m_defaultButtonImages;
+    CImageList* m_buttonImages = nullptr;
     UINT m_imageListId;
-    HCURSOR m_dropCursor = nullptr, m_noDropCursor = nullptr;
     int m_buttonWidth = 20;
     int m_indent = 10;
     int m_itemHeight = -1;
@@ -448,4 +520,70 @@ private:
     SIZE m_lastClientSize{-1, -1};
     CWOX_LabelDlg* m_labelDlg = nullptr;
     TreeElement* m_editedElement = nullptr;
+
+    // ---- painting ----
+    void PaintBackgroundLayer(HDC dc, const RECT& area);
+    void PaintOverlayLayer(HDC dc, const RECT& area);
+    void PaintContentLayer(HDC dc, const RECT& area);
+    void PaintElements(HDC dc);
+    void DrawRow(HDC dc, TreeElement* element, int depth);
+    void DrawCell(HDC dc, TreeElement* element);
+    UINT RecordFlags(TreeElement* element, RECT* rect) const;
+    CImageList* ButtonImages();
+    void DrawRubberBand(HDC dc);
+    HDC m_offscreenDC = nullptr;
+    HBITMAP m_offscreenBitmap = nullptr;
+    HGDIOBJ m_offscreenOld = nullptr;
+    SIZE m_offscreenSize{0, 0};
+    std::unique_ptr<CWOXDCLayer> m_backgroundLayer;
+    bool m_backgroundStale = true;
+    HRGN m_paintRegion = nullptr;
+    bool m_labelOverflow = false;
+    UINT m_paintRowFlags = 0;
+    std::unique_ptr<CImageList> m_defaultButtonImages;
+    bool m_defaultButtonsTried = false;
+    // Counts removals and deletions: code that sends notifications while holding elements
+    // checks it before touching them again.
+    uint32_t m_removals = 0;
+    // While valid, every selected element is in this list (some may have lost the bit since):
+    // clearing the selection and listing a single one need no walk of the tree.
+    std::vector<TreeElement*> m_knownSelected;
+    bool m_knownSelectedValid = false;
+
+    // ---- input ----
+    void ClickSelection(TreeElement* element, UINT keyFlags, int action, bool mouseDown, bool wasSelected);
+    bool ExpandButtonClick(TreeElement* element, POINT content);
+    bool CheckBoxClick(TreeElement* element, POINT content);
+    void UpdateHover(POINT point);
+    void HoverTick();
+    void AutoScrollTick();
+    void ExtendRubberBand(POINT point);
+    void EndRubberBand(POINT point);
+    void DragStep(POINT point, UINT keyFlags);
+    bool Drop(POINT point);
+    void RemoveDropMarker();
+    void DrawDropLine(const RECT& line, bool vertical);
+    void SetDragCursor(bool drop);
+    bool SelectionHasMovable() const;
+    void HandleKey(UINT key, bool system, bool down, UINT repeat, UINT flags);
+    void DeleteSelected();
+    UINT m_lastKeyFlags = 0;
+    POINT m_lastPoint{0, 0};
+    bool m_buttonHeld = false;
+    bool m_draggedOut = false;
+    bool m_trackingLeave = false;
+    bool m_autoScrollAllowed = false;
+    int m_wheelRemainder = 0;
+    DWORD m_lastWheelTime = 0;
+    UINT m_hoverTicks = 1;
+    TreeElement* m_hoverElement = nullptr;
+    UINT m_hoverCounter = 0;
+    bool m_bandActive = false;
+    RECT m_band{};
+    RECT m_bandDrawn{};
+    bool m_bandOnScreen = false;
+    bool m_dropMarkerShown = false;
+    RECT m_dropMarkerRect{};
+    HCURSOR m_dropCursor = nullptr;
+    HCURSOR m_noDropCursor = nullptr;
 };

@@ -103,6 +103,45 @@ void CWOXTreeListCtrl::ScrollButtonTimer() {
         SetTimer(kTimerScrollButton, ScrollButtonInterval(m_repeatCount), nullptr);
 }
 
+LRESULT CWOXTreeListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    switch (message) {
+    case WM_TIMER:
+        if (wParam == kTimerScrollButton) {
+            ScrollButtonTimer();
+            return 0;
+        }
+        break;
+    case WM_MOUSEMOVE:
+        ScrollButtonMouseMove(point);
+        break;
+    case WM_LBUTTONDOWN:
+        if (PressScrollButton(point)) {
+            ::SetCapture(m_hWnd);
+            return 0;
+        }
+        break;
+    case WM_LBUTTONUP:
+        if (m_scrollButtonPressed) {
+            ReleaseScrollButton();
+            if (::GetCapture() == m_hWnd)
+                ::ReleaseCapture();
+            return 0;
+        }
+        break;
+    case WM_LBUTTONDBLCLK:
+        // On empty space: the button under the cursor is pressed and released.
+        if (ScrollButtonAt(point) != 1 && !HitTest(point.x, point.y, nullptr)) {
+            PressScrollButton(point);
+            ReleaseScrollButton();
+        }
+        break;
+    default:
+        break;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
 BOOL CWOXTreeListCtrl::ShowChildren(TreeElement* element) {
     if (!IsValidTreeElement(element) || element == m_root.get()) {
         RecordError(E_POINTER);

@@ -133,6 +133,9 @@ void CWOXTreeListCtrl::DeleteSubtree(TreeElement* element) {
 }
 
 void CWOXTreeListCtrl::AfterRemoval(bool notify) {
+    m_knownSelectedValid = false;
+    ++m_removals; // painting and input stop using the elements they held
+    m_hoverElement = nullptr;
     m_firstVisible = m_partlyVisible = m_lastVisible = nullptr;
     m_pressedElement = nullptr;
     m_dropTarget = nullptr;
@@ -485,6 +488,8 @@ UINT CWOXTreeListCtrl::SetItemState(TreeElement* element, UINT state) {
     if (!(state & TLIS_SETSHOWN))
         state = (state & ~TLIS_SHOWN) | (old & TLIS_SHOWN);
     element->state = (state & TLIS_WRITABLE) | (old & ~TLIS_WRITABLE);
+    if ((element->state ^ old) & TLIS_SELECTED)
+        m_knownSelectedValid = false;
     if ((element->state ^ old) & (TLIS_SELECTED | TLIS_CHECKED | TLIS_UNCHECKED)) {
         element->cachedWidth = -1;
         InvalidateLayout();
@@ -513,6 +518,17 @@ UINT CWOXTreeListCtrl::ChangeItemState(TreeElement* element, UINT set, UINT clea
 }
 
 void CWOXTreeListCtrl::ClearBitRecursive(TreeElement* element, UINT bits) {
+    if (bits == TLIS_SELECTED && element == m_root.get() && m_knownSelectedValid) {
+        // Every selected element is among the known ones.
+        for (TreeElement* e : m_knownSelected)
+            e->state &= ~TLIS_SELECTED;
+        m_knownSelected.clear();
+        return;
+    }
+    if (bits & TLIS_SELECTED) {
+        m_knownSelected.clear();
+        m_knownSelectedValid = element == m_root.get();
+    }
     std::vector<TreeElement*> stack{element};
     while (!stack.empty()) {
         TreeElement* e = stack.back();
@@ -534,7 +550,7 @@ BOOL CWOXTreeListCtrl::SelectItemEx(TreeElement* element, bool extend) {
     }
     if (!(extend && (m_style & TLS_MULTISELECT)))
         ClearBitRecursive(m_root.get(), TLIS_SELECTED);
-    element->state |= TLIS_SELECTED;
+    MarkSelected(element);
     // A selected row may show the other picture.
     if (m_normalImages || m_selectedImages)
         ForgetWidths(nullptr);
@@ -579,6 +595,7 @@ void CWOXTreeListCtrl::SelectRange(TreeElement* from, TreeElement* to) {
         return;
     if (a > b)
         std::swap(from, to);
+    m_knownSelectedValid = false;
     for (TreeElement* e = from; e; e = m_viewMode == 0 ? NextInDisplayOrder(e, false) : e->NextSibling()) {
         e->state |= TLIS_SELECTED;
         if (e == to)
@@ -597,10 +614,37 @@ int CWOXTreeListCtrl::GetSelectedCount() {
     return n;
 }
 
+void CWOXTreeListCtrl::MarkSelected(TreeElement* element) {
+    if (element->state & TLIS_SELECTED)
+        return;
+    element->state |= TLIS_SELECTED;
+    if (m_knownSelectedValid)
+        m_knownSelected.push_back(element);
+}
+
 void CWOXTreeListCtrl::RebuildSelectionList() {
     m_selectionArray.clear();
-    for (TreeElement* e = GetFirstSelectedItem(); e; e = GetNextSelectedItem(e))
-        m_selectionArray.push_back(e);
+    TreeElement* only = nullptr;
+    int selected = 0;
+    if (m_knownSelectedValid) {
+        for (TreeElement* e : m_knownSelected)
+            if (e->state & TLIS_SELECTED) {
+                only = e;
+                ++selected;
+            }
+    }
+    if (m_knownSelectedValid && selected <= 1) {
+        // One selected element at most: listed when the walk reaches it (its ancestors are
+        // expanded), without walking the tree.
+        bool reached = only != nullptr;
+        for (TreeElement* p = only ? only->parent : nullptr; p && p != m_root.get() && reached; p = p->parent)
+            reached = (p->state & TLIS_EXPANDED) != 0;
+        if (reached)
+            m_selectionArray.push_back(only);
+    } else {
+        for (TreeElement* e = GetFirstSelectedItem(); e; e = GetNextSelectedItem(e))
+            m_selectionArray.push_back(e);
+    }
     m_selectionList = tagsTLCNItemsData{};
     m_selectionList.count = static_cast<INT32>(m_selectionArray.size());
     m_selectionList.items = m_selectionArray.empty() ? nullptr : m_selectionArray.data();
@@ -640,6 +684,7 @@ void CWOXTreeListCtrl::ExpandElement(TreeElement* element, UINT action, bool rec
         return;
     }
     if (action == TLE_COLLAPSE) {
+        m_knownSelectedValid = false; // selections inside move up
         if (element->state & TLIS_EXPANDED) {
             element->state &= ~TLIS_EXPANDED;
             tell(element, TLCN_ITEMCOLLAPSED);

@@ -486,6 +486,11 @@ BOOL ImageList_Remove(HIMAGELIST list, int index);
 COLORREF ImageList_SetBkColor(HIMAGELIST list, COLORREF color);
 COLORREF ImageList_GetBkColor(HIMAGELIST list);
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style);
+// A new icon of one image (DestroyIcon frees it): the mask's set bits are the image's transparent
+// pixels (a list without ILC_MASK gives an all-black mask: every pixel shows), the colour bitmap
+// holds the pixels, black where transparent, with their alpha for 32-bit lists that carry one.
+// Null with ERROR_INVALID_PARAMETER for an index outside the list.
+HICON ImageList_GetIcon(HIMAGELIST list, int index, UINT flags);
 BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, int dy, COLORREF bk,
                       COLORREF fg, UINT style);
 // A list cut from one bitmap (IMAGE_BITMAP only): the program's bitmap resource of that id or

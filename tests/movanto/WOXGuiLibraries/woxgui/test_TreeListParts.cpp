@@ -17,8 +17,12 @@
 // What the tests read of the control's own state.
 class TreeListTestAccess {
 public:
-    static CImageList* ButtonImages(CWOXTreeListCtrl* c) { return c->m_buttonImages; }
-    static CImageList* DefaultButtonImages(CWOXTreeListCtrl* c) { return c->m_defaultButtonImages.get(); }
+    // The list the buttons are drawn with (the default one unless the owner gave one).
+    static CImageList* ButtonImages(CWOXTreeListCtrl* c) { return c->ButtonImages(); }
+    static CImageList* DefaultButtonImages(CWOXTreeListCtrl* c) {
+        c->ButtonImages();
+        return c->m_defaultButtonImages.get();
+    }
     static HCURSOR DropCursor(CWOXTreeListCtrl* c) { return c->m_dropCursor; }
     static HCURSOR NoDropCursor(CWOXTreeListCtrl* c) { return c->m_noDropCursor; }
     static int RepeatCount(CWOXTreeListCtrl* c) { return c->m_repeatCount; }
@@ -88,6 +92,28 @@ protected:
     std::vector<CWOXTreeListBase*> made;
 };
 
+// Image 1 of a list drawn on green, as 0xRRGGBB values.
+std::vector<COLORREF> DrawnImage(CImageList* list, int index) {
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP target = ::CreateCompatibleBitmap(screen, 16, 16);
+    HGDIOBJ old = ::SelectObject(dc, target);
+    RECT all{0, 0, 16, 16};
+    HBRUSH green = ::CreateSolidBrush(RGB(0, 200, 0));
+    ::FillRect(dc, &all, green);
+    ImageList_Draw(list->GetSafeHandle(), index, dc, 0, 0, ILD_NORMAL);
+    std::vector<COLORREF> px;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            px.push_back(::GetPixel(dc, x, y));
+    ::SelectObject(dc, old);
+    ::DeleteObject(green);
+    ::DeleteObject(target);
+    ::DeleteDC(dc);
+    ::ReleaseDC(nullptr, screen);
+    return px;
+}
+
 TEST_F(TreeListPartsTest, DefaultButtonsAndDragCursorsComeFromTheResourceIds) {
     CWOXTreeListCtrl* c = Make(IDB_WOXTLC_BUTTONS, IDC_WOXTLC_DROP, IDC_WOXTLC_NODROP);
     ASSERT_NE(c, nullptr);
@@ -99,16 +125,22 @@ TEST_F(TreeListPartsTest, DefaultButtonsAndDragCursorsComeFromTheResourceIds) {
     EXPECT_EQ(cx, 16);
     EXPECT_EQ(cy, 16);
     EXPECT_EQ(TreeListTestAccess::ButtonImages(c), defaults);
+    // The default buttons are the resource's pictures: the same as a list cut from that id.
+    CImageList fromId;
+    ASSERT_TRUE(fromId.Create(IDB_WOXTLC_BUTTONS, 16, 4, RGB(255, 0, 255)));
+    for (int image = 1; image < 5; ++image)
+        EXPECT_EQ(DrawnImage(defaults, image), DrawnImage(&fromId, image)) << image;
     EXPECT_EQ(TreeListTestAccess::DropCursor(c), ::LoadCursorA(nullptr, MAKEINTRESOURCEA(IDC_WOXTLC_DROP)));
     EXPECT_NE(TreeListTestAccess::NoDropCursor(c), nullptr);
     EXPECT_NE(TreeListTestAccess::NoDropCursor(c), TreeListTestAccess::DropCursor(c));
 
-    // Missing resources: no list, no cursors; ids 0 load nothing.
+    // Missing resources and ids 0: no cursors, and buttons of the control's own drawing.
     for (auto ids : {std::vector<UINT>{7999, 7998, 7997}, std::vector<UINT>{0, 0, 0}}) {
         CWOXTreeListCtrl* m = Make(ids[0], ids[1], ids[2]);
         ASSERT_NE(m, nullptr);
-        EXPECT_EQ(TreeListTestAccess::DefaultButtonImages(m), nullptr);
-        EXPECT_EQ(TreeListTestAccess::ButtonImages(m), nullptr);
+        CImageList* own = TreeListTestAccess::DefaultButtonImages(m);
+        ASSERT_NE(own, nullptr);
+        EXPECT_NE(DrawnImage(own, 1), DrawnImage(&fromId, 1));
         EXPECT_EQ(TreeListTestAccess::DropCursor(m), nullptr);
         EXPECT_EQ(TreeListTestAccess::NoDropCursor(m), nullptr);
     }
@@ -437,7 +469,7 @@ TEST_F(TreeListPartsTest, SortingKeepsTheOrderOfLstrcmpiA) {
     ASSERT_NE(c, nullptr);
     const std::vector<std::string> labels = {
         "", "a", "A", "ab", "Ab\xc3\xa9", "abc", "abcdefgh", "ABCDEFGH", "abcdefghi", "abcdefgh\xc3\xa9",
-        "abcdefgg", "abcdefgz", "\xe2\x84\xaa", "k", "K", "ka", "\xe2\x84\xaaa", "ab\xff", "ab\x7f", "ab~",
+        "abcdefgg", "abcdefgz", "\xe2\x84\xaa", "k", "K", "ka", "\xe2\x84\xaa" "a", "ab\xff", "ab\x7f", "ab~",
         "zzzzzzzzzz", "Zzzzzzzzza", "\xc3\xa9", "\xc3\x89", "e", "f", "abcdefgh\x01", "abcdefgh ",
         "MiXeD case", "mixed CASE", "mixed", "12", "1", "10", "2"};
     for (bool ascending : {true, false}) {
