@@ -231,6 +231,18 @@ TEST_F(TreeListPartsTest, ScrollButtonsStepFollowTheMouseAndRepeatFasterOnTimerT
     EXPECT_EQ(owner.scrollButtons, (std::vector<int>{4, 2}));
     c->ReleaseScrollButton();
     EXPECT_FALSE(c->PressScrollButton(POINT{10, 50}));
+
+    // Through the window: a press on the down button steps, timer 2 repeats, the release ends it.
+    const int before = c->GetScrollPosition().y;
+    ::SendMessageA(c->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(190, 95));
+    ::SendMessageA(c->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(190, 95));
+    EXPECT_EQ(c->GetScrollPosition().y, before + 20);
+    ::SendMessageA(c->m_hWnd, WM_TIMER, 2, 0);
+    EXPECT_EQ(c->GetScrollPosition().y, before + 40);
+    ::SendMessageA(c->m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(190, 95));
+    EXPECT_EQ(c->GetScrollButton(&pressed, nullptr), 4);
+    EXPECT_FALSE(pressed);
+    EXPECT_EQ(owner.scrollButtons, (std::vector<int>{4, 2, 4}));
 }
 
 TEST_F(TreeListPartsTest, ShowChildrenScrollsTheExpandedChildrenIntoView) {
