@@ -129,13 +129,21 @@ LRESULT CWOXTreeListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         break;
-    case WM_LBUTTONDBLCLK:
-        // On empty space: the button under the cursor is pressed and released.
-        if (ScrollButtonAt(point) != 1 && !HitTest(point.x, point.y, nullptr)) {
+    case WM_LBUTTONDBLCLK: {
+        // On empty space: the button under the cursor is pressed and released. On an element
+        // of rows, the toggle of the input is followed by showing the children it expanded.
+        TreeElement* element = HitTest(point.x, point.y, nullptr);
+        if (!element && ScrollButtonAt(point) != 1) {
             PressScrollButton(point);
             ReleaseScrollButton();
         }
-        break;
+        if (!element || (m_viewMode != 0 && m_viewMode != 3))
+            break;
+        const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+        if (m_hWnd && IsValidTreeElement(element) && (element->state & TLIS_EXPANDED))
+            ShowChildren(element);
+        return result;
+    }
     default:
         break;
     }

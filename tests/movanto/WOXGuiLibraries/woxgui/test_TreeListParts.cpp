@@ -274,6 +274,19 @@ TEST_F(TreeListPartsTest, ShowChildrenScrollsTheExpandedChildrenIntoView) {
     EXPECT_EQ(c->GetScrollPosition().y, 120);
     EXPECT_FALSE(c->ShowChildren(nullptr));
     EXPECT_EQ(c->GetLastError(0), E_POINTER);
+
+    // A double click that expands an element low in the view scrolls its children in.
+    c->SetScrollPosition(POINT{0, 0}, FALSE);
+    c->Expand(top[6], TLE_COLLAPSE);
+    c->Expand(top[3], TLE_COLLAPSE);
+    for (int i = 0; i < 3; ++i)
+        c->InsertTextItem("child", top[4], TLI_LAST);
+    RECT row{};
+    ASSERT_TRUE(c->GetItemRect(top[4], &row, FALSE)); // row 4, the last one shown
+    ::SendMessageA(c->m_hWnd, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(row.left + 30, row.top + 5));
+    ASSERT_TRUE(top[4]->state & TLIS_EXPANDED);
+    // 20 * (3 + 4 - 5 - 1) = 20.
+    EXPECT_EQ(c->GetScrollPosition().y, 20);
 }
 
 // A control with faders for bars: 40 rows of 20 in an item area of 180 x 80, the vertical bar
