@@ -199,7 +199,59 @@ def tree_buttons():
 
 
 def header_strip():
-    return framed(20, 48, FACE_TOP, FACE_BOTTOM, FACE_EDGE)
+    # Three 48x20 frames stacked: normal, hot (lighter), pressed (the gradient turned over).
+    return np.concatenate([framed(20, 48, FACE_TOP, FACE_BOTTOM, FACE_EDGE),
+                           framed(20, 48, (108, 122, 144), FACE_TOP, ACCENT),
+                           framed(20, 48, FACE_BOTTOM, FACE_TOP, ACCENT)], axis=0)
+
+
+def tree_list_buttons():
+    # The tree-list control's default buttons: five 16x16 images on the magenta key (0 unused,
+    # 1 collapsed box with a plus, 2 expanded box with a minus, 3 checked box, 4 unchecked box).
+    img = np.zeros((16, 80, 3)) + np.array((255, 0, 255), float)
+    for i in range(1, 5):
+        ox = 16 * i
+        lo, hi = (4, 12) if i <= 2 else (2, 14)
+        img[lo:hi, ox + lo:ox + hi] = WELL
+        img[lo, ox + lo:ox + hi] = img[hi - 1, ox + lo:ox + hi] = FACE_EDGE
+        img[lo:hi, ox + lo] = img[lo:hi, ox + hi - 1] = FACE_EDGE
+    img[7:9, 16 + 6:16 + 10] = INK  # plus
+    img[6:10, 16 + 7:16 + 9] = INK
+    img[7:9, 32 + 6:32 + 10] = INK  # minus
+    for k in range(6):  # the check mark of image 3
+        x, y = 48 + 4 + k, (8 + k if k < 2 else 10 - (k - 2) * 1)
+        img[y - 1:y + 1, x] = ACCENT
+    return img
+
+
+def drag_cursor(can_drop):
+    # 32x32 RGBA: an arrow with its tip at (1, 1); a plus box below it when a drop is possible,
+    # a struck-through ring when not.
+    rgba = np.zeros((32, 32, 4))
+    y, x = np.mgrid[0:32, 0:32].astype(float) + 0.5
+    arrow = (x >= 1) & (y >= 1) & (x - 1 <= (y - 1) * 0.62) & (y <= 17) | \
+            (x >= 5) & (x <= 8) & (y >= 12) & (y <= 22) & (x - 5 <= (y - 12) * 0.3 + 1)
+    rgba[arrow] = (255, 255, 255, 255)
+    edge = arrow & ~(np.roll(arrow, 1, 0) & np.roll(arrow, -1, 0) & np.roll(arrow, 1, 1) & np.roll(arrow, -1, 1))
+    rgba[edge] = (0, 0, 0, 255)
+    if can_drop:
+        box = (x >= 16) & (x < 28) & (y >= 18) & (y < 30)
+        rgba[box] = (*ACCENT, 255)
+        rgba[((x >= 21) & (x < 23) & (y >= 20) & (y < 28)) | ((x >= 18) & (x < 26) & (y >= 23) & (y < 25))] = \
+            (255, 255, 255, 255)
+    else:
+        d = np.hypot(x - 23, y - 24)
+        ring = (d <= 7) & (d >= 4.5) | (d <= 7) & (np.abs((x - 23) - (y - 24)) <= 1.2)
+        rgba[ring] = (200, 40, 40, 255)
+    return rgba
+
+
+def write_program_images(folder):
+    # The program's own pictures, compiled in by id through resources/images/images.tsv.
+    os.makedirs(folder, exist_ok=True)
+    write_bmp(os.path.join(folder, "tree_list_buttons.bmp"), tree_list_buttons())
+    write_png(os.path.join(folder, "drag_drop.png"), drag_cursor(True))
+    write_png(os.path.join(folder, "drag_nodrop.png"), drag_cursor(False))
 
 
 def edit_frame():
@@ -1121,6 +1173,7 @@ def main():
     write_transport_strip(strip)
     write_surface(os.path.join(os.path.dirname(os.path.abspath(strip)), "default"))
     write_sparkles(sys.argv[3] if len(sys.argv) > 3 else os.path.join(here, "..", "resources", "Palette"))
+    write_program_images(os.path.join(os.path.dirname(os.path.abspath(out)), "images"))
     os.makedirs(os.path.join(out, "fonts"), exist_ok=True)
     general = ["[general]"]
     for key, name, make, write in BITMAPS:

@@ -4,6 +4,7 @@
 //   uidemo                      run until the window is closed
 //   uidemo --capture F --exit-after MS
 //                               capture the frame to F after MS milliseconds, then quit
+//   uidemo --cursor ID          the frame's client area shows the program's cursor of that id
 //   uidemo --control-dir D      outside checks: writes D/ready ("left top right bottom
 //                               checkX checkY editX editY", screen coordinates) once shown; on
 //                               D/capture-request it captures the frame to D/capture.png,
@@ -233,6 +234,7 @@ HWND MakeControl(HWND parent, const char* cls, const char* text, DWORD style, in
 
 int main(int argc, char** argv) {
     int exitAfter = 0;
+    int cursorId = 0; // a program cursor for the frame's client area
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--capture" && i + 1 < argc)
@@ -241,8 +243,11 @@ int main(int argc, char** argv) {
             exitAfter = std::atoi(argv[++i]);
         else if (arg == "--control-dir" && i + 1 < argc)
             g_demo.controlDir = argv[++i];
+        else if (arg == "--cursor" && i + 1 < argc)
+            cursorId = std::atoi(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: uidemo [--capture file.png --exit-after ms] [--control-dir dir]\n");
+            std::fprintf(stderr, "usage: uidemo [--capture file.png --exit-after ms] [--control-dir dir] "
+                                 "[--cursor resource-id]\n");
             return 2;
         }
     }
@@ -257,6 +262,12 @@ int main(int argc, char** argv) {
     wc.lpfnWndProc = FrameProc;
     wc.lpszClassName = "UiDemoFrame";
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    if (cursorId > 0) {
+        if (HCURSOR program = LoadCursorA(nullptr, MAKEINTRESOURCEA(cursorId)))
+            wc.hCursor = program;
+        else
+            std::fprintf(stderr, "uidemo: no cursor %d\n", cursorId);
+    }
     if (!RegisterClassA(&wc)) {
         std::fprintf(stderr, "uidemo: cannot register the frame class\n");
         return 1;

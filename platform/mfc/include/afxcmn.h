@@ -22,6 +22,10 @@ public:
 
     // Images of cx x cy; FALSE for sizes that are not positive.
     BOOL Create(int cx, int cy, UINT nFlags, int nInitial, int nGrow);
+    // The program's bitmap resource cut into images cx wide, crMask transparent; FALSE when the
+    // bitmap is missing or narrower than one image.
+    BOOL Create(UINT nBitmapID, int cx, int nGrow, COLORREF crMask);
+    BOOL Create(LPCTSTR lpszBitmapID, int cx, int nGrow, COLORREF crMask);
     BOOL DeleteImageList();
 
     int GetImageCount() const;

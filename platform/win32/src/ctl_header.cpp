@@ -1,5 +1,6 @@
 // The header control ("SysHeader32"): titled columns side by side; a click on a title and a
-// drag of a divider are told to the parent with WM_NOTIFY (changes can be refused).
+// drag of a divider are told to the parent with WM_NOTIFY (changes can be refused). With
+// HDS_HOTTRACK the item under the mouse is redrawn in the hot colour as the mouse comes and goes.
 #include "ctl_internal.h"
 
 #include <algorithm>
@@ -29,6 +30,8 @@ struct HeaderState {
     int dragItem = -1;
     int dragStartX = 0;
     bool dragging = false;
+    // HDS_HOTTRACK: the item under the mouse, drawn in the hot colour.
+    int hot = -1;
 };
 
 constexpr int kDragThreshold = 4;
@@ -155,8 +158,8 @@ void Paint(HWND hwnd, HeaderState* st) {
     FillRect(hdc, &rc, GetSysColorBrush(COLOR_BTNFACE));
     HGDIOBJ old = win32::ctl::SelectControlFont(hwnd, hdc);
     SetBkMode(hdc, TRANSPARENT);
-    SetTextColor(hdc, GetSysColor(COLOR_BTNTEXT));
     for (int i = 0; i < Count(st); ++i) {
+        SetTextColor(hdc, GetSysColor(i == st->hot ? COLOR_HOTLIGHT : COLOR_BTNTEXT));
         const Column& c = st->cols[static_cast<size_t>(i)];
         RECT r = ItemRect(hwnd, st, i);
         if (c.fmt & HDF_OWNERDRAW) {
@@ -185,6 +188,22 @@ void Paint(HWND hwnd, HeaderState* st) {
     }
     SelectObject(hdc, old);
     EndPaint(hwnd, &ps);
+}
+
+// A new hot item repaints the old and the new item only.
+void SetHot(HWND hwnd, HeaderState* st, int item) {
+    if (item == st->hot)
+        return;
+    for (int i : {st->hot, item})
+        if (i >= 0 && i < Count(st)) {
+            RECT r = ItemRect(hwnd, st, i);
+            InvalidateRect(hwnd, &r, TRUE);
+        }
+    st->hot = item;
+    if (item >= 0) {
+        TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, hwnd, 0};
+        TrackMouseEvent(&tme);
+    }
 }
 
 LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -249,7 +268,15 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     }
+    case WM_MOUSELEAVE:
+        SetHot(hwnd, st, -1);
+        return 0;
     case WM_MOUSEMOVE:
+        if ((GetWindowLongA(hwnd, GWL_STYLE) & HDS_HOTTRACK) && st->tracking < 0 && !st->dragging) {
+            HDHITTESTINFO ht{{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, 0, -1};
+            HitTest(hwnd, st, &ht);
+            SetHot(hwnd, st, ht.flags == HHT_ONHEADER ? ht.iItem : -1);
+        }
         if (st->dragItem >= 0 && !st->dragging && std::abs(GET_X_LPARAM(lParam) - st->dragStartX) > kDragThreshold) {
             int item = st->dragItem;
             if (Tell(hwnd, HDN_BEGINDRAG, item) || !IsWindow(hwnd)) {
@@ -337,6 +364,7 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         Column c;
         Apply(c, in);
         st->cols.insert(st->cols.begin() + at, std::move(c));
+        st->hot = -1;
         for (int& k : st->order)
             if (k >= at)
                 ++k;
@@ -351,6 +379,7 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (i < 0 || i >= Count(st))
             return FALSE;
         st->cols.erase(st->cols.begin() + i);
+        st->hot = -1;
         st->order.erase(std::remove(st->order.begin(), st->order.end(), i), st->order.end());
         for (int& k : st->order)
             if (k > i)

@@ -48,6 +48,64 @@ std::vector<MonitorLayoutEntry> DisplaysOfSdl() {
     return list;
 }
 
+// A cursor made from a picture, read on the thread that set it: straight-alpha 0xAARRGGBB rows.
+struct CursorPicture {
+    HCURSOR handle = nullptr;
+    int width = 0, height = 0, hotX = 0, hotY = 0;
+    std::vector<uint32_t> pixels;
+};
+
+// The picture of a cursor that is not a standard shape; false when it has none.
+bool ReadCursorPicture(HCURSOR cursor, CursorPicture* out) {
+    ICONINFO info{};
+    if (!cursor || !GetIconInfo(cursor, &info))
+        return false;
+    auto read = [](HBITMAP bitmap, int* w, int* h, std::vector<uint32_t>* px) {
+        BITMAP bm{};
+        if (!bitmap || !GetObjectA(bitmap, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0 ||
+            bm.bmWidth > 256 || bm.bmHeight > 512)
+            return false;
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = bm.bmWidth;
+        bi.bmiHeader.biHeight = -bm.bmHeight;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        px->assign(static_cast<size_t>(bm.bmWidth) * bm.bmHeight, 0);
+        HDC dc = CreateCompatibleDC(nullptr);
+        const int rows = GetDIBits(dc, bitmap, 0, bm.bmHeight, px->data(), &bi, DIB_RGB_COLORS);
+        DeleteDC(dc);
+        *w = bm.bmWidth;
+        *h = bm.bmHeight;
+        return rows == bm.bmHeight;
+    };
+    int w = 0, h = 0, mw = 0, mh = 0;
+    std::vector<uint32_t> colour, mask;
+    const bool ok = info.hbmColor && read(info.hbmColor, &w, &h, &colour) && read(info.hbmMask, &mw, &mh, &mask) &&
+                    mw == w && mh == h;
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    if (!ok)
+        return false;
+    const bool alpha = std::any_of(colour.begin(), colour.end(), [](uint32_t p) { return (p >> 24) != 0; });
+    for (size_t i = 0; i < colour.size(); ++i) {
+        uint32_t p = colour[i];
+        uint32_t a = alpha ? p >> 24 : ((mask[i] & 0xFFFFFF) ? 0 : 255);
+        if (alpha && a && a < 255) { // premultiplied in the bitmap, straight for SDL
+            auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+            p = un((p >> 16) & 0xFF) << 16 | un((p >> 8) & 0xFF) << 8 | un(p & 0xFF);
+        }
+        colour[i] = (a << 24) | (p & 0xFFFFFF);
+    }
+    out->handle = cursor;
+    out->width = w;
+    out->height = h;
+    out->hotX = static_cast<int>(info.xHotspot);
+    out->hotY = static_cast<int>(info.yHotspot);
+    out->pixels = std::move(colour);
+    return true;
+}
+
 struct ShownWindow {
     SDL_Window* window = nullptr;
     RECT rect{};
@@ -76,9 +134,14 @@ public:
     void WindowTextChanged(HWND hwnd) override { MarkDirty(hwnd); }
     void WindowPainted(HWND) override { Wake(); }
     void CursorChanged(HCURSOR cursor) override {
+        const UINT id = StandardCursorId(cursor);
+        CursorPicture picture;
+        const bool hasPicture = !id && ReadCursorPicture(cursor, &picture);
         {
             std::lock_guard<std::mutex> l(m_);
-            cursorId_ = StandardCursorId(cursor);
+            cursorId_ = id;
+            cursorPicture_ = std::move(picture);
+            cursorHasPicture_ = hasPicture;
             cursorDirty_ = true;
         }
         Wake();
@@ -138,6 +201,8 @@ private:
     std::set<HWND> dirty_;
     HWND raise_ = nullptr;
     UINT cursorId_ = 0;
+    CursorPicture cursorPicture_;
+    bool cursorHasPicture_ = false;
     bool cursorDirty_ = false;
     bool captureOn_ = false;
     bool captureDirty_ = false;
@@ -154,6 +219,8 @@ private:
     std::map<HWND, ShownWindow> shown_;
     std::map<Uint32, HWND> byId_;
     std::map<UINT, SDL_Cursor*> cursors_;
+    std::map<HCURSOR, SDL_Cursor*> pictureCursors_; // cursor handles are never reused
+    bool ApplyPictureCursor(const CursorPicture& picture);
 };
 
 bool Presenter::Start() {
@@ -214,6 +281,8 @@ void Presenter::Run(std::promise<bool>* started) {
         bool cursorDirty, captureDirty, captureOn, warp;
         POINT warpTo{};
         UINT cursorId;
+        CursorPicture picture;
+        bool hasPicture = false;
         uint64_t flushWanted;
         {
             std::lock_guard<std::mutex> l(m_);
@@ -225,6 +294,9 @@ void Presenter::Run(std::promise<bool>* started) {
             captureDirty = captureDirty_;
             captureOn = captureOn_;
             cursorId = cursorId_;
+            if (cursorDirty_ && cursorHasPicture_)
+                picture = std::move(cursorPicture_);
+            hasPicture = cursorDirty_ && cursorHasPicture_;
             cursorDirty_ = captureDirty_ = false;
             warp = warpPending_;
             warpTo = warp_;
@@ -238,7 +310,7 @@ void Presenter::Run(std::promise<bool>* started) {
             if (it != shown_.end())
                 SDL_RaiseWindow(it->second.window);
         }
-        if (cursorDirty)
+        if (cursorDirty && !(hasPicture && ApplyPictureCursor(picture)))
             ApplyCursor(cursorId);
         if (captureDirty)
             SDL_CaptureMouse(captureOn ? SDL_TRUE : SDL_FALSE);
@@ -257,6 +329,10 @@ void Presenter::Run(std::promise<bool>* started) {
     for (auto& [id, cursor] : cursors_)
         SDL_FreeCursor(cursor);
     cursors_.clear();
+    for (auto& [handle, cursor] : pictureCursors_)
+        if (cursor)
+            SDL_FreeCursor(cursor);
+    pictureCursors_.clear();
     user::SetDisplayMonitors({});
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     flushed_.notify_all();
@@ -401,6 +477,23 @@ POINT Presenter::ToScreen(Uint32 windowId, int x, int y) const {
     if (it == shown_.end())
         return POINT{x, y};
     return POINT{it->second.rect.left + x, it->second.rect.top + y};
+}
+
+bool Presenter::ApplyPictureCursor(const CursorPicture& picture) {
+    SDL_Cursor*& cursor = pictureCursors_[picture.handle];
+    if (!cursor) {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<uint32_t*>(picture.pixels.data()), picture.width, picture.height, 32, picture.width * 4,
+            SDL_PIXELFORMAT_ARGB8888);
+        if (!surface)
+            return false;
+        cursor = SDL_CreateColorCursor(surface, picture.hotX, picture.hotY);
+        SDL_FreeSurface(surface);
+        if (!cursor)
+            return false;
+    }
+    SDL_SetCursor(cursor);
+    return true;
 }
 
 void Presenter::ApplyCursor(UINT id) {

@@ -1,6 +1,9 @@
-// Bitmap resources over BMP files of the program folder: each file is read once, checked, and
-// kept for the process without its file header, as a module's RT_BITMAP resource is.
+// Bitmap and cursor resources: the pictures compiled in by id (resources/images), then BMP files
+// of the program folder. Each is checked once and kept for the process, a bitmap without its
+// file header as a module's RT_BITMAP resource is, a cursor as its hot spot and its PNG picture.
 #include "win32/resources.h"
+
+#include "resources/images.h"
 
 #include "win32/errors.h"
 #include "win32/shellfolders.h"
@@ -111,7 +114,8 @@ void win32::SetBitmapResourceFolder(const char* folder) {
 }
 
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
-    if ((module && module != reinterpret_cast<HMODULE>(win32::ProgramInstance())) || type != RT_BITMAP) {
+    if ((module && module != reinterpret_cast<HMODULE>(win32::ProgramInstance())) ||
+        (type != RT_BITMAP && type != RT_CURSOR)) {
         SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
         return nullptr;
     }
@@ -119,13 +123,25 @@ HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
-    const std::string key = IS_INTRESOURCE(name)
-                                ? std::to_string(static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(name)))
-                                : std::string(name);
+    const bool cursor = type == RT_CURSOR;
+    const unsigned id = IS_INTRESOURCE(name) ? static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(name)) : 0;
+    const std::string number = IS_INTRESOURCE(name) ? std::to_string(id) : std::string(name);
+    const std::string key = (cursor ? "cursor:" : "") + number;
     std::lock_guard<std::mutex> l(g_lock);
     auto it = g_loaded.find(key);
     if (it == g_loaded.end()) {
-        std::vector<uint8_t> packed = PackedFromFile(FolderLocked() + "/" + key + ".bmp");
+        // A compiled-in picture of that id first, then (bitmaps only) the file of that name.
+        const movanto_resources::ImageEntry* entry =
+            id ? movanto_resources::FindImage(cursor ? 1u : 2u, id) : nullptr;
+        std::vector<uint8_t> packed;
+        if (entry && cursor) {
+            if (entry->size > 4 + 8)
+                packed.assign(entry->data, entry->data + entry->size);
+        } else if (entry) {
+            packed = win32::PackedBitmapFromBmpBytes(entry->data, entry->size);
+        } else if (!cursor) {
+            packed = PackedFromFile(FolderLocked() + "/" + number + ".bmp");
+        }
         if (packed.empty()) {
             SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
             return nullptr;

@@ -2,6 +2,7 @@
 #include "user_internal.h"
 
 #include "win32/cursorwarp.h"
+#include "win32/resources.h"
 #include "win32/userinject.h"
 
 #include <atomic>
@@ -82,7 +83,9 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
         if (g_programCursors.count(id))
             return reinterpret_cast<HCURSOR>(kProgramCursorBase + id);
     }
-    // Not a cursor the program registered.
+    // A cursor picture of the program's resources.
+    if (IS_INTRESOURCE(name) && (!instance || instance == ProgramInstance()))
+        return LoadProgramCursorResource(static_cast<UINT>(reinterpret_cast<uintptr_t>(name)));
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
 }
@@ -138,6 +141,8 @@ BOOL SetCursorPos(int x, int y) {
 BOOL DestroyCursor(HCURSOR cursor) {
     if (win32::StandardCursorId(cursor))
         return TRUE; // shared cursors stay
+    if (DestroyIcon(cursor)) // a cursor made from a picture (the program's own stay)
+        return TRUE;
     SetLastError(ERROR_INVALID_CURSOR_HANDLE);
     return FALSE;
 }

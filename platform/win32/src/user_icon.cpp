@@ -5,6 +5,9 @@
 
 #include "win32/resources.h"
 
+#include "win32/png.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <cmath>
 #include <cstring>
@@ -26,6 +29,8 @@ struct Icon {
     int height = 0;
     bool alpha = false;
     bool shared = false; // a system icon: DestroyIcon leaves it
+    bool cursor = false; // made as a cursor: the hot spot is its own, not the centre
+    int hotX = 0, hotY = 0;
 };
 
 std::map<uintptr_t, Icon> g_icons;
@@ -112,6 +117,9 @@ HICON CreateIconIndirect(PICONINFO info) {
         return nullptr;
     }
     icon.alpha = HasAlpha(icon.color, icon.width, icon.height);
+    icon.cursor = !info->fIcon;
+    icon.hotX = icon.cursor ? static_cast<int>(std::min<DWORD>(info->xHotspot, icon.width - 1)) : icon.width / 2;
+    icon.hotY = icon.cursor ? static_cast<int>(std::min<DWORD>(info->yHotspot, icon.height - 1)) : icon.height / 2;
     Lock l(UserLock());
     const uintptr_t handle = g_nextIcon++;
     g_icons[handle] = icon;
@@ -124,9 +132,9 @@ BOOL GetIconInfo(HICON handle, PICONINFO info) {
         SetLastError(info ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    info->fIcon = TRUE;
-    info->xHotspot = static_cast<DWORD>(icon.width / 2);
-    info->yHotspot = static_cast<DWORD>(icon.height / 2);
+    info->fIcon = icon.cursor ? FALSE : TRUE;
+    info->xHotspot = static_cast<DWORD>(icon.hotX);
+    info->yHotspot = static_cast<DWORD>(icon.hotY);
     info->hbmMask = CopyBitmap(icon.mask);
     info->hbmColor = icon.color ? CopyBitmap(icon.color) : nullptr;
     return TRUE;
@@ -293,6 +301,8 @@ HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
 }
 
 HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int height, UINT flags) {
+    if (type == IMAGE_CURSOR && !(flags & LR_LOADFROMFILE) && name) // the cursor in its own size
+        return reinterpret_cast<HANDLE>(LoadCursorA(instance, name));
     if (type != IMAGE_BITMAP) {
         SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
         return nullptr;
@@ -468,4 +478,64 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
     }
     icons[id] = icon;
     return icon;
+}
+
+// ---- Program cursors ---------------------------------------------------------------------------
+
+HCURSOR win32::user::LoadProgramCursorResource(UINT id) {
+    static std::mutex made;
+    static std::map<UINT, HCURSOR> cursors;
+    std::lock_guard<std::mutex> g(made);
+    auto it = cursors.find(id);
+    if (it != cursors.end())
+        return it->second;
+    HRSRC resource = FindResourceA(nullptr, MAKEINTRESOURCEA(id), RT_CURSOR);
+    const auto* bytes = resource ? static_cast<const uint8_t*>(LockResource(LoadResource(nullptr, resource))) : nullptr;
+    const DWORD size = resource ? SizeofResource(nullptr, resource) : 0;
+    if (!bytes || size <= 4) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    const int hotX = bytes[0] | (bytes[1] << 8), hotY = bytes[2] | (bytes[3] << 8);
+    const win32::SurfacePtr picture = win32::LoadPngFromMemory(bytes + 4, size - 4, true);
+    if (!picture || picture->width() > 256 || picture->height() > 256 || hotX >= picture->width() ||
+        hotY >= picture->height()) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    const int w = picture->width(), h = picture->height();
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP color = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    // The AND mask: set where the picture is fully transparent; rows padded to 16 bits.
+    const int maskStride = ((w + 15) / 16) * 2;
+    std::vector<uint8_t> maskBits(static_cast<size_t>(maskStride) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((picture->pixel(x, y) >> 24) == 0)
+                maskBits[static_cast<size_t>(y) * maskStride + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    HBITMAP mask = CreateBitmap(w, h, 1, 1, maskBits.data());
+    HCURSOR cursor = nullptr;
+    if (color && bits && mask) {
+        for (int y = 0; y < h; ++y)
+            std::memcpy(static_cast<uint8_t*>(bits) + static_cast<size_t>(y) * w * 4, picture->row(y),
+                        static_cast<size_t>(w) * 4);
+        ICONINFO info{FALSE, static_cast<DWORD>(hotX), static_cast<DWORD>(hotY), mask, color};
+        cursor = CreateIconIndirect(&info);
+    }
+    DeleteObject(color);
+    DeleteObject(mask);
+    if (!cursor)
+        return nullptr;
+    {
+        Lock l(UserLock());
+        g_icons[reinterpret_cast<uintptr_t>(cursor)].shared = true;
+    }
+    cursors[id] = cursor;
+    return cursor;
 }

@@ -461,6 +461,9 @@ void HostActivated(HWND hwnd, bool active);
 void HostText(HWND hwnd);
 void HostPainted(HWND topLevel);
 void HostCursor(HCURSOR cursor);
+// The program's cursor of that resource id (a PNG picture with its hot spot), made once and
+// shared; null with the last error set when the program has none or its picture is bad.
+HCURSOR LoadProgramCursorResource(UINT id);
 void HostCapture(HWND hwnd);
 
 // Atoms shared by window messages, clipboard formats and class names (0xC000..0xFFFF).

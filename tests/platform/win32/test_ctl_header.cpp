@@ -150,3 +150,46 @@ TEST_F(HeaderTest, ItemOrderAndColumnDragging) {
 }
 
 } // namespace
+
+namespace {
+
+// With HDS_HOTTRACK the item under the mouse, and only it, is repainted as the mouse comes, moves
+// to the next item and leaves; without the style a move repaints nothing.
+TEST_F(HeaderTest, HotTrackingRepaintsTheItemsTheMouseEntersAndLeaves) {
+    auto updateAfterMove = [&](int x) {
+        UpdateWindow(hdr);
+        SendMessageA(hdr, WM_MOUSEMOVE, 0, MAKELPARAM(x, 10));
+        RECT r{};
+        GetUpdateRect(hdr, &r, FALSE);
+        return r;
+    };
+    EXPECT_TRUE(IsRectEmpty(std::data({updateAfterMove(50)})));
+    SetWindowLongA(hdr, GWL_STYLE, GetWindowLongA(hdr, GWL_STYLE) | HDS_HOTTRACK);
+    struct Step {
+        int x;
+        RECT update;
+    };
+    const Step steps[] = {
+        {50, {0, 0, 100, 20}},   // entering item 0
+        {60, {0, 0, 0, 0}},      // still item 0: nothing
+        {150, {0, 0, 200, 20}},  // item 1: both items
+        {250, {100, 0, 200, 20}}, // past the items: item 1 goes cold
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.x);
+        RECT r = updateAfterMove(s.x);
+        if (IsRectEmpty(&s.update))
+            EXPECT_TRUE(IsRectEmpty(&r));
+        else
+            EXPECT_TRUE(EqualRect(&r, &s.update)) << r.left << "," << r.right;
+    }
+    updateAfterMove(150);
+    UpdateWindow(hdr);
+    SendMessageA(hdr, WM_MOUSELEAVE, 0, 0);
+    RECT r{};
+    GetUpdateRect(hdr, &r, FALSE);
+    const RECT second{100, 0, 200, 20};
+    EXPECT_TRUE(EqualRect(&r, &second));
+}
+
+} // namespace

@@ -178,3 +178,63 @@ TEST_F(XvfbDemo, ScreenMatchesCaptureAndClicksReachTheControls) {
 }
 
 } // namespace
+
+namespace {
+
+// A program cursor (a PNG with its hot spot, by resource id) reaches the X server as a colour
+// cursor: XFixes, read through python's ctypes, hands back its size, hot spot and pixels, which
+// equal PIL's reading of the PNG (premultiplied, as X keeps cursor pixels).
+TEST_F(XvfbDemo, ProgramCursorsReachTheServerWithTheirPictureAndHotSpot) {
+    const std::string python = testsupport::SystemPython();
+    if (python.empty() || RunCommand(python + " -c 'import PIL, ctypes.util; "
+                                              "assert ctypes.util.find_library(\"Xfixes\")'") != 0)
+        GTEST_SKIP() << "python3 with PIL and libXfixes are needed";
+    demo_ = StartBackground("env -u MOVANTO_HEADLESS DISPLAY=" + display_ + " SDL_VIDEODRIVER=x11 " +
+                            UiDemoPath() + " --cursor 7101 --control-dir " + dir_.str() + " >" +
+                            dir_.file("demo.log") + " 2>&1");
+    ASSERT_GT(demo_, 0);
+    ASSERT_TRUE(WaitForFile(dir_.path() / "ready", 15000))
+        << testsupport::ReadFileText(dir_.file("demo.log"));
+    int left, top, right, bottom;
+    std::istringstream ready(testsupport::ReadFileText(dir_.path() / "ready"));
+    ASSERT_TRUE(ready >> left >> top >> right >> bottom);
+    const std::string script = dir_.file("cursor.py");
+    testsupport::WriteFileText(
+        script,
+        "import ctypes, ctypes.util, sys\n"
+        "from PIL import Image\n"
+        "x = ctypes.CDLL(ctypes.util.find_library('X11'))\n"
+        "xf = ctypes.CDLL(ctypes.util.find_library('Xfixes'))\n"
+        "class Img(ctypes.Structure):\n"
+        "    _fields_ = [('x', ctypes.c_short), ('y', ctypes.c_short), ('width', ctypes.c_ushort),\n"
+        "                ('height', ctypes.c_ushort), ('xhot', ctypes.c_ushort), ('yhot', ctypes.c_ushort),\n"
+        "                ('serial', ctypes.c_ulong), ('pixels', ctypes.POINTER(ctypes.c_ulong)),\n"
+        "                ('atom', ctypes.c_ulong), ('name', ctypes.c_char_p)]\n"
+        "x.XOpenDisplay.restype = ctypes.c_void_p\n"
+        "x.XOpenDisplay.argtypes = [ctypes.c_char_p]\n"
+        "xf.XFixesGetCursorImage.restype = ctypes.POINTER(Img)\n"
+        "xf.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]\n"
+        "d = x.XOpenDisplay(sys.argv[1].encode())\n"
+        "im = xf.XFixesGetCursorImage(d).contents\n"
+        "png = Image.open(sys.argv[2]).convert('RGBA')\n"
+        "px = [im.pixels[i] & 0xFFFFFFFF for i in range(im.width * im.height)]\n"
+        "want = [(a << 24) | ((r * a // 255) << 16) | ((g * a // 255) << 8) | (b * a // 255)\n"
+        "        for r, g, b, a in png.getdata()]\n"
+        "same = (im.width, im.height) == png.size and px == want\n"
+        "print(im.width, im.height, im.xhot, im.yhot, int(same))\n");
+    // Over an empty part of the frame's client area.
+    const std::string at = std::to_string(right - 60) + " " + std::to_string(bottom - 40);
+    std::string out;
+    for (int attempt = 0; attempt < 25; ++attempt) {
+        X("mousemove " + at);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        out.clear();
+        RunCommand(python + " " + script + " " + display_ + " " + MOVANTO_IMAGES_DIR + "/drag_drop.png", &out);
+        if (out.rfind("32 32 1 1", 0) == 0)
+            break;
+        X("mousemove " + std::to_string(right - 70) + " " + std::to_string(bottom - 50));
+    }
+    EXPECT_EQ(out, "32 32 1 1 1\n") << testsupport::ReadFileText(dir_.file("demo.log"));
+}
+
+} // namespace

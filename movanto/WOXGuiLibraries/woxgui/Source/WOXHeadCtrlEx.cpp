@@ -33,6 +33,8 @@ BOOL CHeadCtrlEx::LoadItemBitmap(int resourceId, int leftEdge, int rightEdge, in
     CWOX_DIB dib;
     if (!dib.LoadFromResource(static_cast<UINT>(resourceId) & 0xFFFF))
         return FALSE;
+    if (dib.GetBitCount() != 24 && !dib.ConvertDepth(24))
+        return FALSE;
     return SetItemBitmap(&dib.GetHeader()->bmiHeader, dib.GetBits(), leftEdge, rightEdge, frameCount);
 }
 

@@ -137,6 +137,8 @@ CWOXTreeListCtrl::~CWOXTreeListCtrl() {
     }
     if (m_font)
         ::DeleteObject(m_font);
+    DropFader(m_verticalFader);
+    DropFader(m_horizontalFader);
     if (m_offscreenDC) {
         ::SelectObject(m_offscreenDC, m_offscreenOld);
         ::DeleteObject(m_offscreenBitmap);
@@ -179,11 +181,16 @@ BOOL CWOXTreeListCtrl::SetStyle(DWORD style) {
             CreateHeader();
         else if (m_header.m_hWnd)
             m_header.DestroyWindow();
-        if (style & TLS_STANDARDBARS)
+        if (style & TLS_STANDARDBARS) {
+            // Standard bars replace the faders.
+            DropFader(m_verticalFader);
+            DropFader(m_horizontalFader);
             CreateStandardBars();
-        else {
+        } else {
             m_verticalScrollBar.Show(SW_HIDE);
             m_horizontalScrollBar.Show(SW_HIDE);
+            if (old != style)
+                ArrangeChildWindows();
         }
     }
     if (old != style) {
@@ -285,6 +292,13 @@ BOOL CWOXTreeListCtrl::SetOptions(const tagsTLCOptions* options) {
         m_dropMarkerColor = options->dropMarkerColor;
     if (mask & 0x100)
         m_header.SetItemFont(options->headerFont);
+    if (mask & 0x80) {
+        const COLORREF c = options->faderColor;
+        for (CWOX_Fader* fader : {m_verticalFader.get(), m_horizontalFader.get()})
+            if (fader)
+                fader->SetPainterColours(options->faderValue1 > 0, WOXColor(GetRValue(c), GetGValue(c), GetBValue(c)),
+                                         options->faderValue1, options->faderValue2);
+    }
     if (mask)
         RepaintItemArea();
     return TRUE;
@@ -309,10 +323,21 @@ BOOL CWOXTreeListCtrl::GetOptions(tagsTLCOptions* options) {
     if (mask & 0x40)
         options->dropMarkerColor = m_dropMarkerColor;
     if (mask & 0x80) {
-        // No fader is made yet: the values read as a control without faders.
+        // From the first fader; a control without faders reads the defaults.
         options->faderColor = 0x6464FF;
         options->faderValue1 = 0;
         options->faderValue2 = 0;
+        for (CWOX_Fader* fader : {m_verticalFader.get(), m_horizontalFader.get()}) {
+            WOXColor colour;
+            long v1 = 0, v2 = 0;
+            if (fader && fader->GetPainter()) {
+                fader->GetPainterColours(&colour, &v1, &v2);
+                options->faderColor = colour.ToColorRef();
+                options->faderValue1 = static_cast<INT32>(v1);
+                options->faderValue2 = static_cast<INT32>(v2);
+                break;
+            }
+        }
     }
     return TRUE;
 }
@@ -374,19 +399,6 @@ DWORD CWOXTreeListCtrl::GetFaderStyle(BOOL horizontal, BOOL second) {
 
 
 
-BOOL CWOXTreeListCtrl::SetBackgroundBitmap(const BITMAPINFOHEADER* source, const void* bits, BOOL pressed) {
-    (void)pressed;
-    if (!source || !bits) {
-        RecordError(E_POINTER);
-        return FALSE;
-    }
-    // Painting pictures waits for the painting of the control: refused until then.
-    RecordError(E_FAIL);
-    return FALSE;
-}
-
-
-
 
 
 int CWOXTreeListCtrl::GetScrollButton(BOOL* pressed, RECT* rect) {
@@ -439,8 +451,10 @@ void CWOXTreeListCtrl::CreateStandardBars() {
 }
 
 void CWOXTreeListCtrl::UpdateScrollBars() {
-    if (!(m_style & TLS_STANDARDBARS))
+    if (!(m_style & TLS_STANDARDBARS)) {
+        UpdateFaders();
         return;
+    }
     auto update = [&](CWOX_ScrollBar& bar, int content, int page, int pos) {
         if (!bar.m_hWnd)
             return;
@@ -621,6 +635,14 @@ void CWOXTreeListCtrl::OnSize(UINT nType, int cx, int cy) {
         ::DeleteObject(m_paintRegion);
         m_paintRegion = nullptr;
     }
+    if (!m_arranging) {
+        // Sized from outside: the window rectangle follows the window before the children move.
+        RefreshWindowRectFromWindow();
+        ArrangeChildWindows();
+    }
+    if ((m_exStyle & TLXS_CORNERREGION) && m_lastClientSize.cx >= 0)
+        ApplyWindowRegion(m_lastClientSize.cx, m_lastClientSize.cy, cx, cy);
+    m_lastClientSize = SIZE{cx, cy};
     SendNotify(TLCN_RESIZED, 0);
 }
 

@@ -8,6 +8,7 @@
 // WOXTreeListCtrlPaint.cpp (painting), WOXTreeListCtrlInput.cpp (mouse, wheel, keys, dragging).
 #pragma once
 
+#include "WOXFader.h"
 #include "WOXHeadCtrlEx.h"
 #include "WOXLabelDlg.h"
 #include "WOXMemoryLayer.h"
@@ -82,6 +83,10 @@ constexpr DWORD TLXS_FILLBACKGROUND = 0x2000;
 constexpr DWORD TLXS_PAINTFINISHED = 0x20000;
 constexpr DWORD TLXS_WHEELOVERCHILDREN = 0x40000;
 constexpr DWORD TLXS_NOHSNAP = 0x100000;
+constexpr DWORD TLXS_FLOATING = 0x4000;    // the window rectangle includes the bars' extents
+constexpr DWORD TLXS_FLOATKEEPH = 0x8000;  // floating: the horizontal bar always shows
+constexpr DWORD TLXS_FLOATKEEPV = 0x10000; // floating: the vertical bar always shows
+constexpr DWORD TLXS_CORNERREGION = 0x80000; // the window region leaves out the corner between the bars
 constexpr DWORD TLXS_CLIPRECORDS = 0x200000;
 constexpr DWORD TLXS_OVERLAY = 0x400000;
 constexpr DWORD TLXS_AUTOSCROLLALWAYS = 0x1000000;
@@ -295,6 +300,18 @@ public:
     void SmoothScrollStep(double dt);
     void ScrollLines(bool vertical, bool forward, int count);
     void ScrollPage(bool down, CWOX_ScrollBar* bar);
+    // After an expansion by mouse: scrolls down so that the element's children come into view.
+    BOOL ShowChildren(TreeElement* element);
+    // Scroll buttons: the button at a window point (1 none, 2 up, 4 down, 8 left, 16 right); a
+    // move without a press follows the mouse; a press makes one step, tells the owner
+    // (notification 32) and repeats on timer 2 until the release.
+    int ScrollButtonAt(POINT point) const;
+    void ScrollButtonMouseMove(POINT point);
+    bool PressScrollButton(POINT point);
+    void ReleaseScrollButton();
+    void ScrollButtonTimer();
+    // The wait before the repeat after `repeat` repeats: 600, 300, 150, 100, 75, 60, 50, 42 ms.
+    static UINT ScrollButtonInterval(int repeat);
     // Sends a notification to the owner window and, with extended 0x2, to the listeners.
     LRESULT SendNotify(UINT code, LPARAM value);
     // The general notifier: only with a notify message and window; stores the extra value.
@@ -304,7 +321,14 @@ public:
     TreeElement* GetRoot() const { return m_root.get(); }
     void RecordError(HRESULT code);
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The scroll buttons see the mouse first: a press on one is theirs; timer 2 repeats it.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+    // The child windows: pictures, header, standard bars or faders, moved to their parts.
+    void ArrangeChildWindows();
+    CWOX_Fader* GetFader(bool horizontal) const { return (horizontal ? m_horizontalFader : m_verticalFader).get(); }
+    CWOX_DIB* GetBackgroundPicture() const { return m_backgroundPicture.get(); }
+    CWOX_DIB* GetPressedPicture() const { return m_pressedPicture.get(); }
     // ---- painting ----
     // Draws the whole window (background, overlays, content) into dc, clipped to paintRect;
     // WM_PAINT does it off screen and copies the result in one blit.
@@ -334,6 +358,11 @@ public:
 
 protected:
     void OnLabelDlgClosed(const CWOX_Sender& sender) override;
+    // The faders' events (the control listens to its faders through m_faderEvents).
+    void OnFaderPositionChanged(const CWOX_Sender& sender, long position, bool byUser);
+    void OnFaderMouseEvent(const CWOX_Sender& sender, int code, long value);
+    bool OnFaderWheel(const CWOX_Sender& sender, int delta);
+    void OnFaderValueSet(const CWOX_Sender& sender, long value);
 
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnDestroy();
@@ -435,6 +464,9 @@ private:
     DWORD m_faderStyles[2][2] = {{0x4028, 0}, {0x4029, 0}};
     int m_scrollButton = 1;
     BOOL m_scrollButtonPressed = FALSE;
+    int m_repeatCount = 0;
+    void ScrollButtonStep(int button);
+    void RepaintScrollButton(int button);
     BOOL m_hoverEnabled = FALSE;
     UINT m_hoverDelay = 0;
     POINT m_requested{0, 0};
@@ -458,6 +490,34 @@ private:
     tagsTLCNBaseMessageData m_notifyData;
     HRESULT m_errorHistory[10] = {};
     bool m_inPreTranslate = false;
+    // Pictures and faders.
+    std::unique_ptr<CWOX_DIB> m_backgroundPicture, m_pressedPicture;
+    std::unique_ptr<CWOX_DIB> m_ownerBarPictures[2][2]; // [vertical, horizontal][normal, pressed]
+    std::unique_ptr<CWOX_DIB> m_faderPictures[2][2];    // cut from the window's pictures
+    std::unique_ptr<CWOX_Fader> m_verticalFader, m_horizontalFader;
+    struct FaderEvents : CWOX_FaderListener {
+        explicit FaderEvents(CWOXTreeListCtrl* c) : control(c) {}
+        void OnFaderPositionChanged(const CWOX_Sender& s, long p, bool u) override {
+            control->OnFaderPositionChanged(s, p, u);
+        }
+        void OnFaderMouseEvent(const CWOX_Sender& s, int c, long v) override { control->OnFaderMouseEvent(s, c, v); }
+        bool OnFaderWheel(const CWOX_Sender& s, int d) override { return control->OnFaderWheel(s, d); }
+        void OnFaderValueSet(const CWOX_Sender& s, long v) override { control->OnFaderValueSet(s, v); }
+        CWOXTreeListCtrl* control;
+    } m_faderEvents{this};
+    int m_pagePosition = 0; // the remembered page position (style 0x10000000)
+    bool m_arranging = false;
+    SIZE m_extents{0, 0}; // floating mode: the horizontal bar's height (cy), the vertical bar's width (cx)
+    void LoadPictures();
+    void DrawOwnerBarPictures();
+    CWOX_Fader* MakeFader(bool horizontal);
+    void DropFader(std::unique_ptr<CWOX_Fader>& fader);
+    void UpdateFaders();
+    RECT FloatingWindowRect() const;
+    void UpdateFloatingExtents();
+    void RefreshWindowRectFromWindow();
+    void ApplyWindowRegion(int oldWidth, int oldHeight, int width, int height);
+    SIZE m_lastClientSize{-1, -1};
     CWOX_LabelDlg* m_labelDlg = nullptr;
     TreeElement* m_editedElement = nullptr;
 

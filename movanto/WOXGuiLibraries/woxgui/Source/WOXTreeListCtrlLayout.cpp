@@ -342,11 +342,11 @@ BOOL CWOXTreeListCtrl::SetPartRect(UINT part, const RECT* rect) {
         return FALSE;
     }
     InvalidateLayout();
-    if ((part & 0x80000000u) && m_hWnd) {
+    if ((part & 0x80000000u) && m_hWnd && !m_arranging) {
         m_savedWindowRect = m_windowRect;
-        ::MoveWindow(m_hWnd, m_windowRect.left, m_windowRect.top, Width(m_windowRect), Height(m_windowRect),
-                     TRUE);
-        PositionHeader();
+        if (m_exStyle & TLXS_FLOATING)
+            RefreshWindowRectFromWindow();
+        ArrangeChildWindows();
     }
     return TRUE;
 }
@@ -389,8 +389,8 @@ BOOL CWOXTreeListCtrl::GetPartRect(UINT part, RECT* rect) {
         *rect = m_floatingExtents;
         break;
     case 19:
-        *rect = RECT{0, 0, 0, 0};
-        break; // floating extents are not in use
+        *rect = RECT{0, 0, m_extents.cy, m_extents.cx}; // horizontal, vertical extent
+        break;
     default:
         return FALSE;
     }

@@ -3,6 +3,7 @@
 #include "WOXTreeListCtrl.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -787,21 +788,77 @@ void CWOXTreeListCtrl::SortList(TreeElement* parent, const std::vector<TreeEleme
         AddTail(&parent->children, e);
 }
 
+namespace {
+
+// A label's first eight characters while they are ASCII, lowered, as one big-endian number, so
+// that most comparisons of a sort read no element. The order is that of lstrcmpiA: where the
+// prefixes cannot decide (a longer common prefix, or a character outside ASCII), the labels
+// themselves are compared.
+struct SortKey {
+    uint64_t prefix = 0;
+    uint8_t length = 0; // exact ASCII characters in the prefix
+    bool ended = false; // the label ends after them
+    TreeElement* element = nullptr;
+};
+
+SortKey MakeSortKey(TreeElement* e) {
+    SortKey k;
+    k.element = e;
+    const auto* p = reinterpret_cast<const unsigned char*>(e->text);
+    int n = 0;
+    for (; n < 8; ++n) {
+        unsigned char c = p[n];
+        if (c == 0) {
+            k.ended = true;
+            break;
+        }
+        if (c >= 0x80)
+            break;
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<unsigned char>(c + 0x20);
+        k.prefix |= static_cast<uint64_t>(c) << (8 * (7 - n));
+    }
+    k.length = static_cast<uint8_t>(n);
+    if (n == 8 && p[8] == 0)
+        k.ended = true;
+    return k;
+}
+
+int CompareSortKeys(const SortKey& a, const SortKey& b) {
+    const int m = std::min(a.length, b.length);
+    const uint64_t mask = m == 0 ? 0 : ~uint64_t{0} << (8 * (8 - m));
+    const uint64_t pa = a.prefix & mask, pb = b.prefix & mask;
+    if (pa != pb)
+        return pa < pb ? -1 : 1;
+    // Equal so far: a label that ends here is a prefix of the other, so it comes first.
+    const bool aOver = a.ended && a.length == m, bOver = b.ended && b.length == m;
+    if (aOver || bOver)
+        return aOver && bOver ? 0 : (aOver ? -1 : 1);
+    return ::lstrcmpiA(a.element->text, b.element->text);
+}
+
+} // namespace
+
 void CWOXTreeListCtrl::SortRecursive(TreeElement* element, bool ascending, bool recursive) {
     std::vector<TreeElement*> stack{element};
+    std::vector<SortKey> keys;
     while (!stack.empty()) {
         TreeElement* e = stack.back();
         stack.pop_back();
         if (e->ChildCount() <= 0)
             continue;
-        std::vector<TreeElement*> children;
-        children.reserve(static_cast<size_t>(e->ChildCount()));
+        keys.clear();
+        keys.reserve(static_cast<size_t>(e->ChildCount()));
         for (TreeElement* c = e->FirstChild(); c; c = c->NextSibling())
-            children.push_back(c);
-        std::sort(children.begin(), children.end(), [ascending](TreeElement* a, TreeElement* b) {
-            const int order = ::lstrcmpiA(a->text, b->text);
+            keys.push_back(MakeSortKey(c));
+        std::sort(keys.begin(), keys.end(), [ascending](const SortKey& a, const SortKey& b) {
+            const int order = CompareSortKeys(a, b);
             return ascending ? order < 0 : order > 0;
         });
+        std::vector<TreeElement*> children;
+        children.reserve(keys.size());
+        for (const SortKey& k : keys)
+            children.push_back(k.element);
         SortList(e, children);
         if (recursive)
             stack.insert(stack.end(), children.rbegin(), children.rend());

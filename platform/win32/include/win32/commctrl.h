@@ -493,6 +493,14 @@ BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style
 HICON ImageList_GetIcon(HIMAGELIST list, int index, UINT flags);
 BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, int dy, COLORREF bk,
                       COLORREF fg, UINT style);
+// A list cut from one bitmap (IMAGE_BITMAP only): the program's bitmap resource of that id or
+// name, or with LR_LOADFROMFILE a BMP file; images cx wide and as high as the bitmap, the mask
+// colour transparent (CLR_NONE: no mask). Null for a missing bitmap or one narrower than cx.
+HIMAGELIST ImageList_LoadImageA(HINSTANCE instance, LPCSTR name, int cx, int grow, COLORREF maskColor, UINT type,
+                                UINT flags);
+#define ImageList_LoadImage ImageList_LoadImageA
+#define ImageList_LoadBitmap(instance, name, cx, grow, mask) \
+    ImageList_LoadImageA(instance, name, cx, grow, mask, IMAGE_BITMAP, 0)
 
 // ---------------------------------------------------------------------------------------------
 // Header control: column titles with widths; clicks and divider drags told with WM_NOTIFY.

@@ -38,9 +38,13 @@ int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size);
 #endif
 #define IS_INTRESOURCE(p) ((reinterpret_cast<ULONG_PTR>(p) >> 16) == 0)
 #define RT_BITMAP MAKEINTRESOURCEA(2)
+// A program cursor: its hot spot (x, y as little-endian 16-bit words), then a PNG picture.
+#define RT_CURSOR MAKEINTRESOURCEA(1)
 
-// Only RT_BITMAP is found; null with ERROR_RESOURCE_TYPE_NOT_FOUND for other types or other
-// modules than the program's, ERROR_RESOURCE_NAME_NOT_FOUND for a missing or malformed file.
+// The program's pictures compiled in by id (resources/images/images.tsv) are found first; a
+// bitmap not among them comes from its file. Only RT_BITMAP and RT_CURSOR are found; null with
+// ERROR_RESOURCE_TYPE_NOT_FOUND for other types or other modules than the program's,
+// ERROR_RESOURCE_NAME_NOT_FOUND for a missing or malformed picture.
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
 #define FindResource FindResourceA
 // The resource's bytes stay loaded for the process (resources are never freed on Windows).

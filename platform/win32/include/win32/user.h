@@ -693,6 +693,9 @@ void mouse_event(DWORD flags, DWORD dx, DWORD dy, DWORD data, ULONG_PTR extraInf
 #define IDC_APPSTARTING MAKEINTRESOURCEA(32650)
 #define IDC_HELP MAKEINTRESOURCEA(32651)
 
+// The standard IDC_ cursors (null instance); a program id registered with RegisterCursorResource;
+// else the program's cursor picture of that id (RT_CURSOR, win32/resources.h), made once and
+// shared: DestroyCursor leaves it.
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
@@ -999,13 +1002,18 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name); // no LoadIcon macro: CWinApp 
 #define IMAGE_BITMAP 0
 #define IMAGE_ICON 1
 #endif
+#ifndef IMAGE_CURSOR
+#define IMAGE_CURSOR 2
+#endif
+#define LR_SHARED 0x8000u
 #define LR_DEFAULTCOLOR 0x0000u
 #define LR_LOADFROMFILE 0x0010u
 #define LR_CREATEDIBSECTION 0x2000u
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
 #define LoadBitmap LoadBitmapA
-// IMAGE_BITMAP only (null with ERROR_RESOURCE_TYPE_NOT_FOUND otherwise); a width or height
-// other than 0 stretches the bitmap to it.
+// IMAGE_BITMAP, and IMAGE_CURSOR for the program's cursors (LoadCursorA: shared, in their own
+// size); null with ERROR_RESOURCE_TYPE_NOT_FOUND otherwise. A width or height other than 0
+// stretches a bitmap to it.
 HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int height, UINT flags);
 #define LoadImage LoadImageA
 

@@ -6,6 +6,7 @@
 #include "WOXMemoryRC.h"
 
 #include "TestSupport.h"
+#include "resources/image_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,57 @@ TEST_F(HeadCtrlExTest, BitmapLookCopiesTheEdgeBandsOfTheStatesFrame) {
     EXPECT_NE(Pixel(surface, 3, 5), 0u);
 }
 
+// The default skin's header.bmp, loaded by its resource id: three frames of 48 x 20 with 4-pixel
+// edges. Edge bands equal ImageMagick's crop of the file, and every middle column the frame's
+// middle column (the middle is stretched from a picture whose columns agree).
+TEST_F(HeadCtrlExTest, DefaultSkinHeaderFramesByResourceId) {
+    const std::string python = testsupport::SystemPython();
+    if (python.empty() || !testsupport::HaveTool("convert") || !testsupport::HaveTool("compare"))
+        GTEST_SKIP() << "python3 with PIL and ImageMagick are needed";
+    const std::string bmp = std::string(MOVANTO_SKIN_SOURCE_DIR) + "/header.bmp";
+    header.SetWindowPos(nullptr, 0, 0, 200, 20, SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_TRUE(header.LoadItemBitmap(IDB_WOXTLC_HEADER, 4, 4, 3));
+    EXPECT_FALSE(header.LoadItemBitmap(7999, 4, 4, 3)); // no such resource: nothing changes
+    header.SetColumnState(0, 1, -1);
+    header.SetColumnState(1, 2, -1);
+    header.SetTextShadow(FALSE);
+    CWOXControlRC surface(200, 20);
+    CDC* dc = surface.GetDC();
+    ::FillRect(dc->GetSafeHdc(), std::data({RECT{0, 0, 200, 20}}),
+               static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+    header.PaintItems(dc, 0, 0);
+    Dump(surface, dir.file("painted.raw"));
+    std::ofstream(dir.file("topng.py")) << kToPng;
+    ASSERT_EQ(testsupport::RunCommand(python + " " + dir.file("topng.py") + " " + dir.file("painted.raw") +
+                                      " " + dir.file("painted.png")),
+              0);
+    struct Band {
+        const char* name;
+        int srcX, srcY, width, destX;
+    };
+    // Item 0 (state 1, the hot frame) at 0..60, item 1 (state 2, the pressed frame) at 60..140.
+    std::vector<Band> bands = {{"item 0 left", 0, 20, 4, 0},
+                               {"item 0 right", 44, 20, 4, 56},
+                               {"item 1 left", 0, 40, 4, 60},
+                               {"item 1 right", 44, 40, 4, 136}};
+    for (int x : {4, 30, 55})
+        bands.push_back({"item 0 middle", 10, 20, 1, x});
+    for (int x : {64, 100, 135})
+        bands.push_back({"item 1 middle", 10, 40, 1, x});
+    for (const Band& b : bands) {
+        SCOPED_TRACE(std::string(b.name) + " at " + std::to_string(b.destX));
+        const std::string size = std::to_string(b.width) + "x20+";
+        std::string out;
+        const std::string cmd = "convert " + bmp + " -crop " + size + std::to_string(b.srcX) + "+" +
+                                std::to_string(b.srcY) + " +repage " + dir.file("a.png") + " && convert " +
+                                dir.file("painted.png") + " -crop " + size + std::to_string(b.destX) +
+                                "+0 +repage " + dir.file("b.png") + " && compare -metric AE " +
+                                dir.file("a.png") + " " + dir.file("b.png") + " null: 2>&1";
+        testsupport::RunCommand(cmd, &out);
+        EXPECT_EQ(out, "0") << cmd;
+    }
+}
+
 TEST_F(HeadCtrlExTest, LineLookAndTheShadowOnePixelDownAndRight) {
     const std::string python = testsupport::SystemPython();
     if (python.empty())
@@ -198,6 +250,29 @@ TEST_F(HeadCtrlExTest, SystemLookDrawsSortArrowsAndStatesStayWithinTheItems) {
     };
     EXPECT_EQ(rows(0, 60), (std::vector<int>{9, 7, 5, 3, 1}));   // pointing down
     EXPECT_EQ(rows(60, 140), (std::vector<int>{1, 3, 5, 7, 9})); // pointing up
+}
+
+// The header paints nothing itself: a hot-tracking move over a new item reaches the parent as
+// an invalid header area; without hot tracking the parent stays valid.
+TEST_F(HeadCtrlExTest, HotTrackingRedrawsReachTheParent) {
+    for (bool hot : {false, true}) {
+        SCOPED_TRACE(hot);
+        const LONG style = ::GetWindowLongA(header.m_hWnd, GWL_STYLE);
+        ::SetWindowLongA(header.m_hWnd, GWL_STYLE, hot ? style | HDS_HOTTRACK : style & ~HDS_HOTTRACK);
+        ::SendMessageA(header.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(100, 5));
+        ::ValidateRect(header.m_hWnd, nullptr);
+        ::ValidateRect(parent.m_hWnd, nullptr);
+        ::SendMessageA(header.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(10, 5)); // item 0
+        ::UpdateWindow(header.m_hWnd); // its paint request goes to the parent
+        RECT update{};
+        ::GetUpdateRect(parent.m_hWnd, &update, FALSE);
+        if (hot) {
+            const RECT area{0, 0, 200, 10};
+            EXPECT_TRUE(::EqualRect(&update, &area)) << update.left << "," << update.top << "," << update.right << "," << update.bottom;
+        } else {
+            EXPECT_TRUE(::IsRectEmpty(&update));
+        }
+    }
 }
 
 TEST_F(HeadCtrlExTest, RightClicksAndTotalsGoToTheParent) {

@@ -1,0 +1,11 @@
+// Ids of the program's pictures (resources/images/images.tsv).
+#pragma once
+
+// The tree-list control's default button images: five 16 x 16 images on the magenta key
+// (0 unused, 1 collapsed, 2 expanded, 3 checked box, 4 unchecked box).
+#define IDB_WOXTLC_BUTTONS 7001
+// The column header's skin: three frames of 48 x 20 (normal, hot, pressed), 4-pixel edges.
+#define IDB_WOXTLC_HEADER 7002
+// The two drag cursors of the tree-list control: a drop is possible, or not.
+#define IDC_WOXTLC_DROP 7101
+#define IDC_WOXTLC_NODROP 7102
