@@ -82,7 +82,7 @@ TEST(CompositionKernels, EveryFormGivesThePlainBytes) {
                 {"antiflicker", [](const TCompositionKernelTable& t, Bytes& x, const Bytes&, int w, int r, int s) {
                      t.antiFlicker(x.data(), s, w, r);
                  }},
-                {"shift", [](const TCompositionKernelTable& t, Bytes& x, const Bytes& y, int w, int r, int s) {
+                {"shift", [](const TCompositionKernelTable& t, Bytes& x, const Bytes& y, int w, int r, int) {
                      t.shiftBlend(x.data(), x.data() + 3, y.data(), 3 * w * r - 3, 77);
                  }},
                 {"shiftAlpha", [](const TCompositionKernelTable& t, Bytes& x, const Bytes& y, int w, int, int) {

@@ -128,8 +128,9 @@ TEST_F(FileDialogTest, RefusedAnswersCancelAndBadRecordsFail) {
         const BOOL ok = c.save ? GetSaveFileNameA(&box.ofn) : GetOpenFileNameA(&box.ofn);
         EXPECT_EQ(bool(ok), c.confirmed);
         EXPECT_EQ(CommDlgExtendedError(), 0u);
-        if (c.confirmed)
+        if (c.confirmed) {
             EXPECT_EQ(std::string(box.file), dir.file(c.result));
+        }
     }
     // The default extension goes on a name without one.
     {

@@ -78,7 +78,7 @@ TEST(AlphaBand, BandsEqualNumpysBlendAndFullAlphaIsSolid) {
         ASSERT_TRUE(
             FillAlphaBand(s.dc, b.r, (static_cast<COLORREF>(b.alpha) << 24) | RGB(b.red, b.green, b.blue)));
         char spec[96];
-        std::snprintf(spec, sizeof spec, " %ld,%ld,%ld,%ld,%d,%d,%d,%d", b.r.left, b.r.top, b.r.right,
+        std::snprintf(spec, sizeof spec, " %d,%d,%d,%d,%d,%d,%d,%d", b.r.left, b.r.top, b.r.right,
                       b.r.bottom, b.red, b.green, b.blue, b.alpha);
         args += spec;
     }
