@@ -1,4 +1,4 @@
-#include "ProjectDateField.h"
+#include "dialogs/ProjectDateField.h"
 
 #include "core/AppServices.h"
 #include "core/DateValue.h"
