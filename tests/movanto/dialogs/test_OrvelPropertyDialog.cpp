@@ -209,4 +209,31 @@ TEST_F(PropertyDialogTest, ExchangeRunsThroughThePagesAndFailuresShowTheirPage) 
     dialog.DestroyWindow();
 }
 
+TEST_F(PropertyDialogTest, SkinnedTabAreaGetsItsFrame) {
+    COrvelPropertyDialog dialog(Desc(kPageA), &owner);
+    ASSERT_TRUE(dialog.CreateModeless(kDialogTemplate, &owner));
+    dialog.ShowWindow(SW_SHOW);
+    CWOX_TabCtrl& tabs = dialog.GetTabCtrl();
+    tabs.SetTabOptions(CWOX_TabCtrl::kOptSkinnedButtons | CWOX_TabCtrl::kOptButtonShowsText);
+    tabs.Invalidate();
+    tabs.UpdateWindow();
+    CRect rc;
+    tabs.GetClientRect(&rc);
+    CClientDC dc(&tabs);
+    const int y = rc.Height() / 2;
+    struct Pixel {
+        int x, y;
+        COLORREF colour;
+    } pixels[] = {{0, y, RGB(0x45, 0x45, 0x45)},
+                  {1, y, RGB(0x85, 0x85, 0x85)},
+                  {rc.right - 1, y, RGB(0x45, 0x45, 0x45)},
+                  {rc.right - 2, y, RGB(0x85, 0x85, 0x85)},
+                  {rc.Width() / 2, rc.bottom - 3, RGB(0x85, 0x85, 0x85)},
+                  {rc.Width() / 2, rc.bottom - 2, RGB(0x45, 0x45, 0x45)},
+                  {1, rc.bottom - 3, RGB(0x45, 0x45, 0x45)}};
+    for (const Pixel& p : pixels)
+        EXPECT_EQ(dc.GetPixel(p.x, p.y), p.colour) << p.x << "," << p.y;
+    dialog.DestroyWindow();
+}
+
 } // namespace
