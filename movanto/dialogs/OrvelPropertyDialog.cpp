@@ -365,10 +365,27 @@ void COrvelPropertyDialog::OnTimer(UINT_PTR id) {
 void COrvelPropertyDialog::UpdateControlsUI() {
     if (!m_bUpdatePending || !GetSafeHwnd())
         return;
-    UpdateDialogControls(this, FALSE);
+    // The children of the dialog, then of each page, routed through the dialog; walked in place
+    // with one stand-in window object, so that a pass allocates nothing.
+    CCmdUI state;
+    UINT index = 0;
+    auto walk = [&](HWND parent) {
+        for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            const int id = ::GetDlgCtrlID(child);
+            if (id == 0 || id == -1)
+                continue;
+            m_updateOther.m_hWnd = child;
+            state.m_nID = static_cast<UINT>(id);
+            state.m_nIndex = index++;
+            state.m_pOther = &m_updateOther;
+            state.DoUpdate(this, FALSE);
+        }
+    };
+    walk(GetSafeHwnd());
     for (int i = 0; i < GetPageCount(); ++i)
         if (m_pages[i]->GetSafeHwnd())
-            m_pages[i]->UpdateDialogControls(this, FALSE);
+            walk(m_pages[i]->GetSafeHwnd());
+    m_updateOther.m_hWnd = nullptr;
     m_bUpdatePending = 0;
 }
 

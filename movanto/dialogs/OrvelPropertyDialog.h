@@ -107,6 +107,7 @@ private:
     BYTE m_bInitialised = 0;
     UINT_PTR m_nUpdateTimer = 0;
     int m_bUpdatePending = 0;
+    CWnd m_updateOther; // the child of the update pass, borrowed for each control in turn
 };
 
 class COrvelPropertyPage : public CWOXRuvi_BeautyDialog {

@@ -83,6 +83,22 @@ protected:
     }
 };
 
+// A derived dialog whose update handler disables a control of the first page.
+class UpdatingDialog : public COrvelPropertyDialog {
+public:
+    using COrvelPropertyDialog::COrvelPropertyDialog;
+    bool enableEditA = false;
+    int updates = 0;
+    void OnUpdateEditA(CCmdUI* ui) {
+        ++updates;
+        ui->Enable(enableEditA);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(UpdatingDialog, COrvelPropertyDialog)
+ON_UPDATE_COMMAND_UI(kEditA, &UpdatingDialog::OnUpdateEditA)
+END_MESSAGE_MAP()
+
 class PropertyDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -233,6 +249,21 @@ TEST_F(PropertyDialogTest, SkinnedTabAreaGetsItsFrame) {
                   {1, rc.bottom - 3, RGB(0x45, 0x45, 0x45)}};
     for (const Pixel& p : pixels)
         EXPECT_EQ(dc.GetPixel(p.x, p.y), p.colour) << p.x << "," << p.y;
+    dialog.DestroyWindow();
+}
+
+TEST_F(PropertyDialogTest, UpdatePassReachesThePagesControlsOncePerModalTurn) {
+    UpdatingDialog dialog(Desc(kPageA), &owner);
+    ASSERT_TRUE(dialog.CreateModeless(kDialogTemplate, &owner));
+    EXPECT_EQ(dialog.updates, 1); // the pass at the end of initialisation
+    EXPECT_FALSE(dialog.FindControl(kEditA)->IsWindowEnabled());
+    dialog.enableEditA = true;
+    dialog.UpdateControlsUI(); // nothing pending: no pass
+    EXPECT_EQ(dialog.updates, 1);
+    dialog.ContinueModal();
+    dialog.UpdateControlsUI();
+    EXPECT_EQ(dialog.updates, 2);
+    EXPECT_TRUE(dialog.FindControl(kEditA)->IsWindowEnabled());
     dialog.DestroyWindow();
 }
 
