@@ -1166,6 +1166,43 @@ def requester_texts():
     }
 
 
+# ---- Project and program settings dialogs ----
+def info_page_ini():
+    """The project information page: the description makes every control (no template)."""
+    rows = [("IDC_INFO_FILE_NAME", 333, 8), ("IDC_INFO_FOLDER", 334, 36), ("IDC_INFO_CREATED", 337, 64),
+            ("IDC_INFO_SAVED", 338, 92), ("IDC_INFO_OBJECTS", 339, 120)]
+    labels = ["Nom du fichier :", "Dossier :", "Créé le :", "Dernier enregistrement :", "Objets :"]
+    lines = ["; The read-only information page of the project properties.", "[dialog]",
+             "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
+    for (name, cid, top), label in zip(rows, labels):
+        lines += [f"[{name}_LABEL]", "type=CWOX_Static", "template=staticDefault", "style=WS_VISIBLE",
+                  f"text={label}", f"rect=8,{top},150,{top + 20}",
+                  f"[{name}]", "type=CWOX_Static", "template=staticDefault", "style=WS_VISIBLE",
+                  f"id={cid}", f"rect=156,{top},440,{top + 20}"]
+    lines += ["[IDC_PROJECT_LIST]", "type=CWOX_ListBox", "template=listDefault",
+              "style=WS_VISIBLE|WS_VSCROLL|WS_HSCROLL|WS_BORDER", "id=341", "rect=8,150,440,290"]
+    return "\n".join(lines) + "\n"
+
+
+def settings_dialog_ini():
+    return "\n".join(["; The program settings dialog around its pages.", "[dialog]",
+                      "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
+                      "[IDC_TITLE_CAPTION]", "type=CWOX_Static", "template=staticCaption",
+                      "style=WS_VISIBLE", "text=Paramètres du programme", "rect=10,4,300,20"]) + "\n"
+
+
+def settings_page_ini(number):
+    return "\n".join([f"; Page {number} of the program settings.", "[dialog]",
+                      "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]) + "\n"
+
+
+def project_settings_texts():
+    texts = {"CVirtualProjectInformation.ini": info_page_ini(), "CNewSystemSettingsDlg.ini": settings_dialog_ini()}
+    for number in (1, 2, 3, 4, 5, 6, 20):
+        texts[f"CNSDPage{number:02d}.ini"] = settings_page_ini(number)
+    return texts
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "skin")
@@ -1188,6 +1225,7 @@ def main():
         os.path.join("fonts", "woxgui4_0_caption.ini"): CAPTION_FONT,
     }
     texts.update(requester_texts())
+    texts.update(project_settings_texts())
     os.makedirs(os.path.join(out, "vcr"), exist_ok=True)
     for name, text in texts.items():
         with open(os.path.join(out, name), "w", encoding="utf-8", newline="\n") as f:

@@ -6,6 +6,8 @@
 #include "project/Forward.h"
 #include "project/Thumbnails.h"
 
+#include "model/records/ProjektInfo.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -14,9 +16,8 @@
 
 struct DiscProjectInfo {
     uint32_t dpi_Flags2 = 0;                               // second flag word ("OVKH")
-    uint32_t dpi_DateTime[2] = {0xFFFFFFFFu, 0xFFFFFFFFu}; // "DTIO": none set
-    char dpi_DateText[128] = {};
-    uint32_t dpi_DateFlags = 0;
+    // "DTIO": the event date (the file holds value, description and flags); none set.
+    ProjectDateBlock dpi_Date{PROJECT_DATE_NONE, {}, 0, 0};
     char dpi_Folder[MAX_PATH] = {};
     std::vector<uint8_t> dpi_DiscBlock; // "DPIN", the disc maker's own, as read
     bool dpi_HasDiscBlock = false;

@@ -150,10 +150,11 @@ int WriteMovieDtio(const DiscProjectInfo* disc, const char* fileName, HMMIO file
     if (!disc || !file)
         return MIOERR_MISSING_ARGUMENT;
     CFileRecord r(FILE_DATE_INFO_SIZE);
-    r.Put(pdi::DateTime, 0, disc->dpi_DateTime[0]);
-    r.Put(pdi::DateTime, 1, disc->dpi_DateTime[1]);
-    r.Put(pdi::DateText, disc->dpi_DateText);
-    r.Put(pdi::Flags, disc->dpi_DateFlags);
+    const uint64_t value = static_cast<uint64_t>(disc->dpi_Date.pdb_Value);
+    r.Put(pdi::DateTime, 0, static_cast<uint32_t>(value));
+    r.Put(pdi::DateTime, 1, static_cast<uint32_t>(value >> 32));
+    r.Put(pdi::DateText, disc->dpi_Date.pdb_Description);
+    r.Put(pdi::Flags, disc->dpi_Date.pdb_Flags);
     if (!WriteWholeChunk(file, CKID_DTIO, r.Data(), FILE_DATE_INFO_SIZE, fileName))
         return MMIOERR_CANNOTWRITE;
     // The disc picture: its description and thumbnail (no renderer makes a new one).

@@ -1,5 +1,5 @@
 // The common controls as framework classes: CImageList, CHeaderCtrl, CStatusBarCtrl,
-// CToolTipCtrl, CSliderCtrl and CDateTimeCtrl.
+// CToolTipCtrl, CSliderCtrl, CDateTimeCtrl and CTabCtrl.
 #pragma once
 
 #include "afxwin.h"
@@ -254,4 +254,36 @@ public:
     BOOL SortChildren(HTREEITEM hItem);
     BOOL SortChildrenCB(LPTVSORTCB pSort);
     BOOL EnsureVisible(HTREEITEM hItem);
+};
+
+class CTabCtrl : public CWnd {
+    DECLARE_DYNAMIC(CTabCtrl)
+public:
+    CTabCtrl() = default;
+    ~CTabCtrl() override;
+    using CWnd::Create;
+    virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+
+    int GetItemCount() const;
+    BOOL GetItem(int nItem, TCITEM* pTabCtrlItem) const;
+    BOOL SetItem(int nItem, TCITEM* pTabCtrlItem);
+    LONG InsertItem(int nItem, TCITEM* pTabCtrlItem);
+    LONG InsertItem(int nItem, LPCTSTR lpszItem);
+    LONG InsertItem(int nItem, LPCTSTR lpszItem, int nImage);
+    LONG InsertItem(UINT nMask, int nItem, LPCTSTR lpszItem, int nImage, LPARAM lParam);
+    BOOL DeleteItem(int nItem);
+    BOOL DeleteAllItems();
+    BOOL GetItemRect(int nItem, LPRECT lpRect) const;
+    int GetCurSel() const;
+    int SetCurSel(int nItem);
+    int GetCurFocus() const;
+    void SetCurFocus(int nItem);
+    int GetRowCount() const;
+    int HitTest(TCHITTESTINFO* pHitTestInfo) const;
+    // bLarger FALSE: the display area of a window rectangle; TRUE: the window rectangle of a
+    // display area.
+    void AdjustRect(BOOL bLarger, LPRECT lpRect);
+    CSize SetItemSize(CSize size);
+    CImageList* GetImageList() const;
+    CImageList* SetImageList(CImageList* pImageList);
 };

@@ -1,10 +1,12 @@
-// The standard controls as CWnd classes: CStatic, CButton, CEdit, CListBox, CComboBox and
-// CScrollBar. Each is a thin layer over the control's messages (win32/commctrl.h); owner-drawn
+// The standard controls as CWnd classes: CStatic, CButton, CEdit, CListBox, CCheckListBox,
+// CComboBox and CScrollBar. Each is a thin layer over the control's messages (win32/commctrl.h); owner-drawn
 // controls draw and measure their items in the virtual DrawItem/MeasureItem, reflected from the
 // parent.
 #pragma once
 
 #include "afxwnd.h"
+
+#include <vector>
 
 class CStatic : public CWnd {
     DECLARE_DYNAMIC(CStatic)
@@ -150,6 +152,43 @@ public:
     virtual int VKeyToItem(UINT nKey, UINT nIndex);
     virtual int CharToItem(UINT nKey, UINT nIndex);
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+};
+
+// A list box with a check box before each item. It is owner-drawn (Create adds
+// LBS_OWNERDRAWFIXED | LBS_HASSTRINGS); a click on the box or the space bar changes the check of
+// an enabled item and tells the parent with CLBN_CHKCHANGE.
+#define CLBN_CHKCHANGE 40
+class CCheckListBox : public CListBox {
+    DECLARE_DYNAMIC(CCheckListBox)
+public:
+    CCheckListBox() = default;
+    ~CCheckListBox() override;
+    BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) override;
+
+    // BS_CHECKBOX, BS_AUTOCHECKBOX, BS_3STATE or BS_AUTO3STATE; other styles are refused.
+    BOOL SetCheckStyle(UINT nStyle);
+    UINT GetCheckStyle() const { return m_nStyle; }
+    void SetCheck(int nIndex, int nCheck);
+    int GetCheck(int nIndex) const;
+    void Enable(int nIndex, BOOL bEnabled = TRUE);
+    BOOL IsEnabled(int nIndex) const;
+    // Width of the check-box column at the left of each item.
+    static int CheckColumnWidth();
+
+    void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
+    void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct) override;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    struct ItemCheck {
+        int check = 0;
+        BOOL enabled = TRUE;
+    };
+    void Toggle(int nIndex);
+    UINT m_nStyle = BS_AUTOCHECKBOX;
+    std::vector<ItemCheck> m_checks;
 };
 
 class CComboBox : public CWnd {

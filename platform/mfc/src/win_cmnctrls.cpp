@@ -1,4 +1,4 @@
-// CHeaderCtrl, CStatusBarCtrl, CSliderCtrl and CDateTimeCtrl.
+// CHeaderCtrl, CStatusBarCtrl, CSliderCtrl, CDateTimeCtrl and CTabCtrl.
 #include "win_internal.h"
 
 #include <afxcmn.h>
@@ -9,6 +9,7 @@ IMPLEMENT_DYNAMIC(CHeaderCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CStatusBarCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CSliderCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CDateTimeCtrl, CWnd)
+IMPLEMENT_DYNAMIC(CTabCtrl, CWnd)
 
 CHeaderCtrl::~CHeaderCtrl() = default;
 
@@ -259,4 +260,81 @@ BOOL CDateTimeCtrl::SetRange(const CTime* pMinTime, const CTime* pMaxTime) {
     if (pMaxTime && pMaxTime->GetAsSystemTime(st[1]))
         flags |= GDTR_MAX;
     return static_cast<BOOL>(SendMessage(DTM_SETRANGE, flags, reinterpret_cast<LPARAM>(st)));
+}
+
+CTabCtrl::~CTabCtrl() = default;
+
+BOOL CTabCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+    return CWnd::Create(WC_TABCONTROL, nullptr, dwStyle, rect, pParentWnd, nID);
+}
+int CTabCtrl::GetItemCount() const {
+    return static_cast<int>(SendMessage(TCM_GETITEMCOUNT, 0, 0));
+}
+BOOL CTabCtrl::GetItem(int nItem, TCITEM* pTabCtrlItem) const {
+    return static_cast<BOOL>(
+        SendMessage(TCM_GETITEM, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(pTabCtrlItem)));
+}
+BOOL CTabCtrl::SetItem(int nItem, TCITEM* pTabCtrlItem) {
+    return static_cast<BOOL>(
+        SendMessage(TCM_SETITEM, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(pTabCtrlItem)));
+}
+LONG CTabCtrl::InsertItem(int nItem, TCITEM* pTabCtrlItem) {
+    return static_cast<LONG>(
+        SendMessage(TCM_INSERTITEM, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(pTabCtrlItem)));
+}
+LONG CTabCtrl::InsertItem(UINT nMask, int nItem, LPCTSTR lpszItem, int nImage, LPARAM lParam) {
+    TCITEM item{};
+    item.mask = nMask;
+    item.pszText = const_cast<LPSTR>(lpszItem);
+    item.iImage = nImage;
+    item.lParam = lParam;
+    return InsertItem(nItem, &item);
+}
+LONG CTabCtrl::InsertItem(int nItem, LPCTSTR lpszItem) {
+    return InsertItem(TCIF_TEXT, nItem, lpszItem, 0, 0);
+}
+LONG CTabCtrl::InsertItem(int nItem, LPCTSTR lpszItem, int nImage) {
+    return InsertItem(TCIF_TEXT | TCIF_IMAGE, nItem, lpszItem, nImage, 0);
+}
+BOOL CTabCtrl::DeleteItem(int nItem) {
+    return static_cast<BOOL>(SendMessage(TCM_DELETEITEM, static_cast<WPARAM>(nItem), 0));
+}
+BOOL CTabCtrl::DeleteAllItems() {
+    return static_cast<BOOL>(SendMessage(TCM_DELETEALLITEMS, 0, 0));
+}
+BOOL CTabCtrl::GetItemRect(int nItem, LPRECT lpRect) const {
+    return static_cast<BOOL>(
+        SendMessage(TCM_GETITEMRECT, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(lpRect)));
+}
+int CTabCtrl::GetCurSel() const {
+    return static_cast<int>(SendMessage(TCM_GETCURSEL, 0, 0));
+}
+int CTabCtrl::SetCurSel(int nItem) {
+    return static_cast<int>(SendMessage(TCM_SETCURSEL, static_cast<WPARAM>(nItem), 0));
+}
+int CTabCtrl::GetCurFocus() const {
+    return static_cast<int>(SendMessage(TCM_GETCURFOCUS, 0, 0));
+}
+void CTabCtrl::SetCurFocus(int nItem) {
+    SendMessage(TCM_SETCURFOCUS, static_cast<WPARAM>(nItem), 0);
+}
+int CTabCtrl::GetRowCount() const {
+    return static_cast<int>(SendMessage(TCM_GETROWCOUNT, 0, 0));
+}
+int CTabCtrl::HitTest(TCHITTESTINFO* pHitTestInfo) const {
+    return static_cast<int>(SendMessage(TCM_HITTEST, 0, reinterpret_cast<LPARAM>(pHitTestInfo)));
+}
+void CTabCtrl::AdjustRect(BOOL bLarger, LPRECT lpRect) {
+    SendMessage(TCM_ADJUSTRECT, static_cast<WPARAM>(bLarger), reinterpret_cast<LPARAM>(lpRect));
+}
+CSize CTabCtrl::SetItemSize(CSize size) {
+    const LRESULT old = SendMessage(TCM_SETITEMSIZE, 0, MAKELPARAM(size.cx, size.cy));
+    return CSize(static_cast<short>(LOWORD(old)), static_cast<short>(HIWORD(old)));
+}
+CImageList* CTabCtrl::GetImageList() const {
+    return CImageList::FromHandle(reinterpret_cast<HIMAGELIST>(SendMessage(TCM_GETIMAGELIST, 0, 0)));
+}
+CImageList* CTabCtrl::SetImageList(CImageList* pImageList) {
+    return CImageList::FromHandle(reinterpret_cast<HIMAGELIST>(
+        SendMessage(TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(pImageList ? pImageList->GetSafeHandle() : nullptr))));
 }

@@ -1,8 +1,11 @@
-// CListBox and CComboBox.
+// CListBox, CCheckListBox and CComboBox.
 #include "win_internal.h"
+
+#include <algorithm>
 
 IMPLEMENT_DYNAMIC(CListBox, CWnd)
 IMPLEMENT_DYNAMIC(CComboBox, CWnd)
+IMPLEMENT_DYNAMIC(CCheckListBox, CListBox)
 
 CListBox::~CListBox() = default;
 
@@ -162,6 +165,166 @@ BOOL CListBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         return CWnd::OnChildNotify(message, wParam, lParam, pResult);
     }
     return TRUE;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+constexpr int kCheckBox = 13;
+}
+
+CCheckListBox::~CCheckListBox() = default;
+
+BOOL CCheckListBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+    dwStyle &= ~static_cast<DWORD>(LBS_OWNERDRAWVARIABLE);
+    return CListBox::Create(dwStyle | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, rect, pParentWnd, nID);
+}
+
+int CCheckListBox::CheckColumnWidth() {
+    return kCheckBox + 4;
+}
+
+BOOL CCheckListBox::SetCheckStyle(UINT nStyle) {
+    if (nStyle != BS_CHECKBOX && nStyle != BS_AUTOCHECKBOX && nStyle != BS_3STATE && nStyle != BS_AUTO3STATE)
+        return FALSE;
+    m_nStyle = nStyle;
+    return TRUE;
+}
+
+void CCheckListBox::SetCheck(int nIndex, int nCheck) {
+    if (nIndex < 0 || nIndex >= static_cast<int>(m_checks.size()))
+        return;
+    const bool threeState = m_nStyle == BS_3STATE || m_nStyle == BS_AUTO3STATE;
+    if (nCheck < 0 || nCheck > (threeState ? 2 : 1))
+        return;
+    m_checks[static_cast<size_t>(nIndex)].check = nCheck;
+    RECT r{};
+    if (GetSafeHwnd() && GetItemRect(nIndex, &r) != LB_ERR)
+        InvalidateRect(&r, FALSE);
+}
+
+int CCheckListBox::GetCheck(int nIndex) const {
+    if (nIndex < 0 || nIndex >= static_cast<int>(m_checks.size()))
+        return 0;
+    return m_checks[static_cast<size_t>(nIndex)].check;
+}
+
+void CCheckListBox::Enable(int nIndex, BOOL bEnabled) {
+    if (nIndex < 0 || nIndex >= static_cast<int>(m_checks.size()))
+        return;
+    m_checks[static_cast<size_t>(nIndex)].enabled = bEnabled;
+    RECT r{};
+    if (GetSafeHwnd() && GetItemRect(nIndex, &r) != LB_ERR)
+        InvalidateRect(&r, FALSE);
+}
+
+BOOL CCheckListBox::IsEnabled(int nIndex) const {
+    if (nIndex < 0 || nIndex >= static_cast<int>(m_checks.size()))
+        return FALSE;
+    return m_checks[static_cast<size_t>(nIndex)].enabled;
+}
+
+// A user's change: the automatic styles step the check; the parent hears of it in every style.
+void CCheckListBox::Toggle(int nIndex) {
+    if (!IsEnabled(nIndex))
+        return;
+    if (m_nStyle == BS_AUTOCHECKBOX)
+        SetCheck(nIndex, GetCheck(nIndex) ? 0 : 1);
+    else if (m_nStyle == BS_AUTO3STATE)
+        SetCheck(nIndex, (GetCheck(nIndex) + 1) % 3);
+    if (CWnd* parent = GetParent())
+        parent->SendMessage(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), CLBN_CHKCHANGE),
+                            reinterpret_cast<LPARAM>(GetSafeHwnd()));
+}
+
+void CCheckListBox::MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct) {
+    if (lpMeasureItemStruct)
+        lpMeasureItemStruct->itemHeight = std::max<UINT>(lpMeasureItemStruct->itemHeight, kCheckBox + 3);
+}
+
+void CCheckListBox::DrawItem(LPDRAWITEMSTRUCT dis) {
+    if (!dis || dis->itemID == static_cast<UINT>(-1))
+        return;
+    HDC hdc = dis->hDC;
+    const int index = static_cast<int>(dis->itemID);
+    const bool selected = (dis->itemState & ODS_SELECTED) != 0;
+    RECT rc = dis->rcItem;
+    FillRect(hdc, &rc, GetSysColorBrush(COLOR_WINDOW));
+    RECT box{rc.left + 2, (rc.top + rc.bottom - kCheckBox) / 2, 0, 0};
+    box.right = box.left + kCheckBox;
+    box.bottom = box.top + kCheckBox;
+    FillRect(hdc, &box, GetSysColorBrush(IsEnabled(index) ? COLOR_WINDOW : COLOR_BTNFACE));
+    DrawEdge(hdc, &box, EDGE_SUNKEN, BF_RECT);
+    RECT in = box;
+    InflateRect(&in, -3, -3);
+    const int check = GetCheck(index);
+    if (check == 2) {
+        FillRect(hdc, &in, GetSysColorBrush(COLOR_BTNSHADOW));
+    } else if (check == 1) {
+        HGDIOBJ oldPen = SelectObject(hdc, GetStockObject(BLACK_PEN));
+        for (int d = 0; d < 2; ++d) {
+            MoveToEx(hdc, in.left, in.top + 3 + d, nullptr);
+            LineTo(hdc, in.left + 2, in.top + 5 + d);
+            LineTo(hdc, in.right, in.top - 1 + d);
+        }
+        SelectObject(hdc, oldPen);
+    }
+    RECT text = rc;
+    text.left += CheckColumnWidth();
+    FillRect(hdc, &text, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    CString label;
+    GetText(index, label);
+    SetBkMode(hdc, TRANSPARENT);
+    SetTextColor(hdc, GetSysColor(!IsEnabled(index) ? COLOR_GRAYTEXT
+                                  : selected         ? COLOR_HIGHLIGHTTEXT
+                                                     : COLOR_WINDOWTEXT));
+    text.left += 2;
+    DrawTextA(hdc, label.GetString(), label.GetLength(), &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    if (dis->itemState & ODS_FOCUS)
+        DrawFocusRect(hdc, &dis->rcItem);
+}
+
+LRESULT CCheckListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING: {
+        const LRESULT at = CListBox::WindowProc(message, wParam, lParam);
+        if (at >= 0 && at <= static_cast<LRESULT>(m_checks.size()))
+            m_checks.insert(m_checks.begin() + at, ItemCheck{});
+        return at;
+    }
+    case LB_DELETESTRING: {
+        const LRESULT left = CListBox::WindowProc(message, wParam, lParam);
+        if (left != LB_ERR && wParam < m_checks.size())
+            m_checks.erase(m_checks.begin() + static_cast<std::ptrdiff_t>(wParam));
+        return left;
+    }
+    case LB_RESETCONTENT:
+        m_checks.clear();
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+        const LRESULT r = CListBox::WindowProc(message, wParam, lParam);
+        const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+        BOOL outside = TRUE;
+        const int index = static_cast<int>(ItemFromPoint(CPoint(x, y), outside));
+        RECT item{};
+        if (!outside && GetItemRect(index, &item) != LB_ERR && x >= item.left && x < item.left + CheckColumnWidth())
+            Toggle(index);
+        return r;
+    }
+    case WM_KEYDOWN:
+        if (wParam == VK_SPACE) {
+            const int caret = GetCaretIndex();
+            if (caret >= 0)
+                Toggle(caret);
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
+    return CListBox::WindowProc(message, wParam, lParam);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -17,6 +17,7 @@ struct ButtonState {
     bool focused = false;
     bool tracking = false; // the left button went down on us and we hold the capture
     HANDLE image = nullptr;
+    WPARAM imageType = IMAGE_BITMAP;
 };
 
 UINT TypeOf(DWORD style) {
@@ -105,6 +106,41 @@ UINT HorizontalFormat(DWORD style, UINT fallback) {
     }
 }
 
+// The natural size of the button's picture (an icon's colour bitmap, else its mask's upper half).
+SIZE ImageSizeOf(const ButtonState* st) {
+    SIZE size{0, 0};
+    BITMAP bm{};
+    if (st->imageType == IMAGE_ICON) {
+        ICONINFO info{};
+        if (!GetIconInfo(reinterpret_cast<HICON>(st->image), &info))
+            return size;
+        if (info.hbmColor && GetObjectA(info.hbmColor, sizeof bm, &bm)) {
+            size = SIZE{bm.bmWidth, bm.bmHeight};
+        } else if (info.hbmMask && GetObjectA(info.hbmMask, sizeof bm, &bm)) {
+            size = SIZE{bm.bmWidth, bm.bmHeight / 2};
+        }
+        if (info.hbmColor)
+            DeleteObject(info.hbmColor);
+        if (info.hbmMask)
+            DeleteObject(info.hbmMask);
+    } else if (GetObjectA(st->image, sizeof bm, &bm)) {
+        size = SIZE{bm.bmWidth, bm.bmHeight};
+    }
+    return size;
+}
+
+void DrawImage(HDC hdc, const ButtonState* st, int x, int y, SIZE size) {
+    if (st->imageType == IMAGE_ICON) {
+        DrawIconEx(hdc, x, y, reinterpret_cast<HICON>(st->image), size.cx, size.cy, 0, nullptr, DI_NORMAL);
+        return;
+    }
+    HDC mem = CreateCompatibleDC(hdc);
+    HGDIOBJ old = SelectObject(mem, st->image);
+    BitBlt(hdc, x, y, size.cx, size.cy, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+}
+
 void PaintPush(HWND hwnd, HDC hdc, ButtonState* st, DWORD style, RECT rc) {
     FillRect(hdc, &rc, win32::ctl::ControlBrush(hwnd, hdc, WM_CTLCOLORBTN, COLOR_BTNFACE));
     if (TypeOf(style) == BS_DEFPUSHBUTTON) {
@@ -116,9 +152,20 @@ void PaintPush(HWND hwnd, HDC hdc, ButtonState* st, DWORD style, RECT rc) {
     InflateRect(&text, -2, -2);
     if (st->pushed)
         OffsetRect(&text, 1, 1);
+    const bool imageOnly = (style & (BS_ICON | BS_BITMAP)) != 0;
+    if (st->image) {
+        const SIZE size = ImageSizeOf(st);
+        // Alone the picture is centred; beside a text it stands at the left of the text.
+        const int x = imageOnly ? (text.left + text.right - size.cx) / 2 : text.left + 2;
+        const int y = (text.top + text.bottom - size.cy) / 2;
+        DrawImage(hdc, st, x, y, size);
+        if (!imageOnly)
+            text.left += size.cx + 6;
+    }
     UINT fmt = HorizontalFormat(style, DT_CENTER) |
                ((style & BS_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER);
-    DrawLabel(hwnd, hdc, text, fmt);
+    if (!(imageOnly && st->image))
+        DrawLabel(hwnd, hdc, text, fmt);
     if (st->focused) {
         RECT f = rc;
         InflateRect(&f, -3, -3);
@@ -397,13 +444,16 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             Redraw(hwnd);
         return 0;
     case BM_SETIMAGE: {
-        HANDLE old = st->image;
+        if (wParam != IMAGE_BITMAP && wParam != IMAGE_ICON)
+            return 0;
+        HANDLE old = st->imageType == wParam ? st->image : nullptr;
         st->image = reinterpret_cast<HANDLE>(lParam);
+        st->imageType = wParam;
         Redraw(hwnd);
         return reinterpret_cast<LRESULT>(old);
     }
     case BM_GETIMAGE:
-        return reinterpret_cast<LRESULT>(st->image);
+        return wParam == st->imageType ? reinterpret_cast<LRESULT>(st->image) : 0;
     default:
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }

@@ -22,6 +22,7 @@ void RegisterSystemClasses() {
     ctl::RegisterDialogClass();
     ctl::RegisterUpDownClass();
     ctl::RegisterMonthCalClass();
+    ctl::RegisterTabClass();
 }
 
 } // namespace win32

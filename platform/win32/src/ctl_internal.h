@@ -26,6 +26,7 @@ void RegisterProgressClass();
 void RegisterDialogClass();
 void RegisterUpDownClass();
 void RegisterMonthCalClass();
+void RegisterTabClass();
 
 // The per-window state of a control lives behind a pointer in its first extra bytes.
 template <class T> T* StateOf(HWND hwnd) {

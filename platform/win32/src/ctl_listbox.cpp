@@ -25,6 +25,7 @@ struct ListState {
     int itemHeight = 0;
     HFONT font = nullptr;
     bool focused = false;
+    int horizontalExtent = 0; // LB_SETHORIZONTALEXTENT: the width that WS_HSCROLL scrolls over
 };
 
 DWORD StyleOf(HWND hwnd) {
@@ -394,6 +395,18 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         st->top = 0;
         Redraw(hwnd);
         return 0;
+    case LB_SETHORIZONTALEXTENT: {
+        st->horizontalExtent = std::max(0, static_cast<int>(wParam));
+        if (StyleOf(hwnd) & WS_HSCROLL) {
+            RECT rc;
+            GetClientRect(hwnd, &rc);
+            const int width = rc.right - rc.left;
+            SetScrollRange(hwnd, SB_HORZ, 0, st->horizontalExtent > width ? st->horizontalExtent - width : 0, TRUE);
+        }
+        return 0;
+    }
+    case LB_GETHORIZONTALEXTENT:
+        return st->horizontalExtent;
     case LB_GETCOUNT:
         return n;
     case LB_GETTEXT:

@@ -59,10 +59,9 @@ TEST_F(MovieReaderTest, ReadsArrangementsAndDiscProject) {
     EXPECT_EQ(OpenArrangements(), 3); // the menu arrangement is not opened
     const DiscProjectInfo* d = GetDiscProjectInfo();
     EXPECT_EQ(d->dpi_Flags2, 0u); // a 4-byte header: second word 0
-    EXPECT_EQ(d->dpi_DateTime[0], 11u);
-    EXPECT_EQ(d->dpi_DateTime[1], 22u);
-    EXPECT_STREQ(d->dpi_DateText, "12 mai");
-    EXPECT_EQ(d->dpi_DateFlags, 0u);
+    EXPECT_EQ(d->dpi_Date.pdb_Value, 11 + (22LL << 32));
+    EXPECT_STREQ(d->dpi_Date.pdb_Description, "12 mai");
+    EXPECT_EQ(d->dpi_Date.pdb_Flags, 0u);
     EXPECT_EQ(d->dpi_Texts[2], "sh");
     EXPECT_EQ(d->dpi_DiscBlock, (Bytes{1, 2, 3}));
 }
@@ -73,7 +72,7 @@ TEST_F(MovieReaderTest, WithoutDiscFlagSkipsHeaderAndDiscList) {
     const DiscProjectInfo* d = GetDiscProjectInfo();
     EXPECT_EQ(d->dpi_Flags2, 0u);
     EXPECT_FALSE(d->dpi_HasDiscBlock);
-    EXPECT_EQ(d->dpi_DateTime[0], 11u); // "DTIO" still read
+    EXPECT_EQ(d->dpi_Date.pdb_Value & 0xFFFFFFFF, 11); // "DTIO" still read
 }
 
 TEST_F(MovieReaderTest, HeaderListAndLoadingByIndexAndNameAgree) {

@@ -214,9 +214,8 @@ TEST_F(ProjectRoundTripTest, MovieFileSavesReadsAndSavesAgainByteIdentically) {
     ResetDiscProjectInfo();
     DiscProjectInfo* disc = GetDiscProjectInfo();
     disc->dpi_Flags2 = 0x4000000u;
-    disc->dpi_DateTime[0] = 1262304000u;
-    disc->dpi_DateTime[1] = 0;
-    std::snprintf(disc->dpi_DateText, sizeof(disc->dpi_DateText), "%s", "1er janvier 2010");
+    disc->dpi_Date.pdb_Value = 1262304000;
+    std::snprintf(disc->dpi_Date.pdb_Description, sizeof(disc->dpi_Date.pdb_Description), "%s", "1er janvier 2010");
     disc->dpi_DiscBlock = {9, 8, 7};
     disc->dpi_HasDiscBlock = true;
     disc->dpi_Texts[2] = "Mon disque";

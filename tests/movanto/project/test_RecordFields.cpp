@@ -790,10 +790,9 @@ TEST_F(RecordFieldsTest, EveryMovieFileRecordFieldIsStoredAtItsOffsetAndReadBack
     ResetDiscProjectInfo();
     DiscProjectInfo* disc = GetDiscProjectInfo();
     disc->dpi_Flags2 = 0x12345u;
-    disc->dpi_DateTime[0] = 0x1D2C3B4Au;
-    disc->dpi_DateTime[1] = 0x01D5E6F7u;
-    std::snprintf(disc->dpi_DateText, sizeof disc->dpi_DateText, "%s", "12 mai 2026");
-    disc->dpi_DateFlags = 0x31u;
+    disc->dpi_Date.pdb_Value = 0x01D5E6F71D2C3B4ALL;
+    std::snprintf(disc->dpi_Date.pdb_Description, sizeof disc->dpi_Date.pdb_Description, "%s", "12 mai 2026");
+    disc->dpi_Date.pdb_Flags = 0x31u;
     const std::string path = folder.file("Disque.MFI");
     ASSERT_TRUE(
         SaveWith(path, [&](HMMIO f) { return WriteMovieFile(disc, path.c_str(), f, 0, nullptr) == 1; }));
@@ -812,10 +811,9 @@ TEST_F(RecordFieldsTest, EveryMovieFileRecordFieldIsStoredAtItsOffsetAndReadBack
     CoreFileClose(f);
     disc = GetDiscProjectInfo();
     EXPECT_EQ(disc->dpi_Flags2, 0x12345u);
-    EXPECT_EQ(disc->dpi_DateTime[0], 0x1D2C3B4Au);
-    EXPECT_EQ(disc->dpi_DateTime[1], 0x01D5E6F7u);
-    EXPECT_STREQ(disc->dpi_DateText, "12 mai 2026");
-    EXPECT_EQ(disc->dpi_DateFlags, 0x31u);
+    EXPECT_EQ(disc->dpi_Date.pdb_Value, 0x01D5E6F71D2C3B4ALL);
+    EXPECT_STREQ(disc->dpi_Date.pdb_Description, "12 mai 2026");
+    EXPECT_EQ(disc->dpi_Date.pdb_Flags, 0x31u);
     ResetDiscProjectInfo();
 
     // "tmbi", in a form of its own: no reader takes it apart, so only the outside reader checks it.

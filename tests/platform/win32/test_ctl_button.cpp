@@ -126,4 +126,47 @@ TEST_F(ButtonTest, PushButtonPaintsButtonFaceAndStaticTextShowsInk) {
     ReleaseDC(s, dc);
 }
 
+// A 12 x 12 icon of one colour (all-zero mask: the colour shows everywhere).
+HICON SolidIcon(COLORREF colour) {
+    HDC screen = GetDC(nullptr);
+    HBITMAP color = CreateCompatibleBitmap(screen, 12, 12);
+    HBITMAP mask = CreateBitmap(12, 12, 1, 1, nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(mem, color);
+    RECT all{0, 0, 12, 12};
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(mem, &all, brush);
+    SelectObject(mem, mask);
+    FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    SelectObject(mem, old);
+    DeleteObject(brush);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    ICONINFO info{TRUE, 6, 6, mask, color};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(mask);
+    DeleteObject(color);
+    return icon;
+}
+
+TEST_F(ButtonTest, IconImageIsKeptByTypeAndDrawnCentred) {
+    HWND b = Child(WC_BUTTONA, "Parcourir", BS_PUSHBUTTON | BS_ICON, 81, 40, 40);
+    HICON icon = SolidIcon(RGB(255, 0, 0));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(SendMessageA(b, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon)), 0);
+    EXPECT_EQ(SendMessageA(b, BM_GETIMAGE, IMAGE_ICON, 0), reinterpret_cast<LRESULT>(icon));
+    EXPECT_EQ(SendMessageA(b, BM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+    EXPECT_EQ(SendMessageA(b, BM_SETIMAGE, 7, reinterpret_cast<LPARAM>(icon)), 0); // unknown type: ignored
+    EXPECT_EQ(SendMessageA(b, BM_GETIMAGE, IMAGE_ICON, 0), reinterpret_cast<LRESULT>(icon));
+    UpdateWindow(b);
+    HDC dc = GetDC(b);
+    EXPECT_EQ(GetPixel(dc, 20, 20), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 14, 14), RGB(255, 0, 0)); // the icon's top left corner
+    EXPECT_NE(GetPixel(dc, 13, 13), RGB(255, 0, 0));
+    EXPECT_NE(GetPixel(dc, 26, 26), RGB(255, 0, 0));
+    ReleaseDC(b, dc);
+    DestroyWindow(b);
+    DestroyIcon(icon);
+}
+
 } // namespace

@@ -59,6 +59,7 @@ bool RegisterControlClass(const char* className, bool (*setup)(CWnd*, const WOXC
 bool PlaceExistingControlWindow(CWnd* control, const WOXControlDescription& description, bool takeText);
 
 // Registers the library's skinned control classes (button, static, meter, colour frame, knob,
-// fader, status bar, colour table, colour wheel, point field, date-time picker); a class that is
+// fader, status bar, colour table, colour wheel, point field, date-time picker, edit, list box,
+// combo box, tab control); a class that is
 // already registered keeps its registration.
 void RegisterStandInControlFactories();

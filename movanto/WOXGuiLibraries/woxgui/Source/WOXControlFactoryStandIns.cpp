@@ -3,6 +3,10 @@
 #include "WOXColorWheel.h"
 #include "WOXControlFactory.h"
 #include "WOXColorFrame.h"
+#include "WOXComboBox.h"
+#include "WOXEdit.h"
+#include "WOXListBox.h"
+#include "WOXTabCtrl.h"
 #include "WOXFader.h"
 #include "WOXKnob.h"
 #include "WOXPeakMeterCtrl.h"
@@ -30,4 +34,12 @@ void RegisterStandInControlFactories() {
     RegisterColorWheelControlFactory();
     RegisterPointFieldControlFactory();
     RegisterDateTimeControlFactory();
+    if (!IsControlFactoryRegistered("CWOX_Edit"))
+        RegisterEditControlFactory();
+    if (!IsControlFactoryRegistered("CWOX_ListBox"))
+        RegisterListBoxControlFactory();
+    if (!IsControlFactoryRegistered("CWOX_ComboBox"))
+        RegisterComboBoxControlFactory();
+    if (!IsControlFactoryRegistered("CWOX_TabCtrl"))
+        RegisterTabControlFactory();
 }

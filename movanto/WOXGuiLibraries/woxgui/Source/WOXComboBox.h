@@ -1,0 +1,45 @@
+// The skinned combo box: a system combo box whose list is its drop-down menu. Separator entries
+// (AddSeparator) are not counted by GetCurSel and SetCurSel; owner-drawn entries are drawn
+// through the drop-down menu's draw listener, else as text.
+#pragma once
+
+#include "WOXComboBoxTemplate.h"
+#include "WOXMenu.h"
+
+#include <afxwin.h>
+
+#include <vector>
+
+class CWOX_ComboBox : public CComboBox {
+    DECLARE_DYNAMIC(CWOX_ComboBox)
+public:
+    CWOX_ComboBox();
+    ~CWOX_ComboBox() override;
+
+    void ApplyTemplate(const WOXComboBoxTemplate& record);
+    // A separator line at the end of the list; answers its raw index, CB_ERR on failure.
+    int AddSeparator();
+    bool IsSeparator(int rawIndex) const;
+    // The selection counted without separators; -1 when none (or a separator) is selected.
+    int GetCurSel() const;
+    // Selects the index-th entry that is not a separator; CB_ERR (selection kept) out of range,
+    // -1 clears the selection.
+    int SetCurSel(int index);
+    // The window that shows the text: the edit of an editable combo box, else the box itself.
+    CWnd* GetTextWindow();
+    CWOX_Menu& GetDropDownMenu() { return m_dropDown; }
+
+    void DrawItem(LPDRAWITEMSTRUCT dis) override;
+    void MeasureItem(LPMEASUREITEMSTRUCT mis) override;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    std::vector<char> m_separator; // per raw entry
+    CWOX_Menu m_dropDown;
+    CFont m_font;
+};
+
+// Registers "CWOX_ComboBox" with the control factory.
+void RegisterComboBoxControlFactory();

@@ -1,0 +1,567 @@
+#include "dialogs/OrvelPropertyDialog.h"
+
+#include "core/TextHelpers.h"
+
+#include <afxdialog.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr UINT_PTR kUpdateTimerId = 1;
+constexpr UINT kUpdateTimerPeriod = 100;
+
+CString EntryCaption(const tPropertyPageEntry& entry) {
+    const auto raw = reinterpret_cast<uintptr_t>(entry.caption);
+    if (raw == 0)
+        return CString();
+    if (raw < 0x10000)
+        return CString(LoadResString(static_cast<UINT>(raw)));
+    return CString(entry.caption);
+}
+
+BOOL CALLBACK CollectStop(HWND hwnd, LPARAM param) {
+    auto* stops = reinterpret_cast<std::vector<HWND>*>(param);
+    const LONG style = GetWindowLongA(hwnd, GWL_STYLE);
+    HWND parent = GetParent(hwnd);
+    if ((style & WS_TABSTOP) && IsWindowEnabled(hwnd) && IsWindowVisible(hwnd) && (!parent || IsWindowVisible(parent)))
+        stops->push_back(hwnd);
+    return TRUE;
+}
+
+} // namespace
+
+int PropertyPageSkinNumber(int templateId) {
+    static const struct {
+        int number;
+        int ids[4];
+    } kTable[] = {{1, {2448, 2455, 7201}}, {2, {2449, 2454, 2456, 7202}}, {3, {2450, 2453, 7203}},
+                  {4, {2452, 2457, 7204}}, {5, {2482}},                   {6, {5234, 7205}},
+                  {20, {4320}}};
+    if (templateId == 0)
+        return -1;
+    for (const auto& row : kTable)
+        for (int id : row.ids)
+            if (id == templateId)
+                return row.number;
+    return -1;
+}
+
+bool IsMaskedCheck(int value, int mask, int checkedValue) {
+    return (value & mask) == (checkedValue & mask);
+}
+
+int StoreMaskedCheck(int value, int mask, int checkedValue, int uncheckedValue, bool checked) {
+    return (value & ~mask) | ((checked ? checkedValue : uncheckedValue) & mask);
+}
+
+std::vector<HWND> CollectTabStops(HWND root) {
+    std::vector<HWND> stops;
+    if (root)
+        EnumChildWindows(root, CollectStop, reinterpret_cast<LPARAM>(&stops));
+    return stops;
+}
+
+HWND NextTabStop(const std::vector<HWND>& stops, HWND reference, bool backwards) {
+    if (stops.empty())
+        return nullptr;
+    const auto it = std::find(stops.begin(), stops.end(), reference);
+    const size_t n = stops.size();
+    if (it == stops.end())
+        return backwards ? stops.back() : stops.front();
+    const size_t at = static_cast<size_t>(it - stops.begin());
+    return stops[backwards ? (at + n - 1) % n : (at + 1) % n];
+}
+
+// ---- dialog -------------------------------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(COrvelPropertyDialog, CWOXRuvi_BeautyDialog)
+
+BEGIN_MESSAGE_MAP(COrvelPropertyDialog, CWOXRuvi_BeautyDialog)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+COrvelPropertyDialog::COrvelPropertyDialog(const tPropertyDialogDesc& desc, CWnd* parent)
+    : CWOXRuvi_BeautyDialog(static_cast<UINT>(desc.templateId), parent), m_desc(desc) {
+    m_desc.pageCount = std::clamp(m_desc.pageCount, 0, kMaxPropertyPages);
+}
+
+COrvelPropertyDialog::~COrvelPropertyDialog() {
+    DeletePages();
+    m_tabs.GetListeners().RemoveListener(static_cast<CWOX_TabCtrlListener*>(this));
+    if (m_tabs.GetSafeHwnd())
+        m_tabs.DestroyWindow();
+}
+
+void COrvelPropertyDialog::DeletePages() {
+    for (INT_PTR i = 0; i < m_pages.GetSize(); ++i) {
+        COrvelPropertyPage* page = m_pages[i];
+        if (page->GetSafeHwnd())
+            page->DestroyWindow();
+        delete page;
+    }
+    m_pages.RemoveAll();
+    m_created.RemoveAll();
+}
+
+COrvelPropertyPage* COrvelPropertyDialog::GetPage(int index) const {
+    if (index < 0 || index >= GetPageCount())
+        return nullptr;
+    return m_pages[index];
+}
+
+bool COrvelPropertyDialog::WasCreated(int entry) const {
+    return entry >= 0 && entry < m_created.GetSize() && m_created[entry] != 0;
+}
+
+void COrvelPropertyDialog::CreatePages() {
+    DeletePages();
+    for (int i = 0; i < m_desc.pageCount; ++i) {
+        const tPropertyPageEntry& entry = m_desc.entries[i];
+        BYTE made = 0;
+        CObject* object = entry.pageClass ? entry.pageClass->CreateObject() : nullptr;
+        auto* page = dynamic_cast<COrvelPropertyPage*>(object);
+        if (!page) {
+            delete object;
+        } else {
+            page->SetTemplateId(entry.templateId);
+            if (page->CreateModeless(static_cast<UINT>(entry.templateId), &m_tabs)) {
+                const CString caption = EntryCaption(entry);
+                m_tabs.InsertTab(GetPageCount(), caption);
+                CRect first;
+                m_tabs.GetItemRect(0, &first);
+                page->SetWindowPos(nullptr, first.left, first.bottom, 0, 0,
+                                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                page->UpdateData(FALSE);
+                m_pages.Add(page);
+                made = 1;
+            } else {
+                delete page;
+            }
+        }
+        m_created.Add(made);
+    }
+}
+
+BOOL COrvelPropertyDialog::OnInitDialog() {
+    CWOXRuvi_BeautyDialog::OnInitDialog();
+    if (m_desc.tabControlId && GetDlgItem(m_desc.tabControlId)) {
+        if (!m_tabs.GetSafeHwnd())
+            m_tabs.SubclassDlgItem(static_cast<UINT>(m_desc.tabControlId), this);
+        CreatePages();
+    }
+    if (!SelectPageByKey(m_desc.initialKey)) {
+        CWnd* control = nullptr;
+        COrvelPropertyPage* holder = nullptr;
+        for (int i = 0; i < GetPageCount() && !holder; ++i)
+            if ((control = m_pages[i]->GetDlgItem(m_desc.initialKey)) != nullptr)
+                holder = m_pages[i];
+        if (holder) {
+            SelectPageByKey(holder->GetTemplateId());
+            m_desc.initialKey = holder->GetTemplateId();
+            control->SetFocus();
+        } else if (GetPageCount() > 0) {
+            SelectTab(0);
+            m_desc.initialKey = m_pages[0]->GetTemplateId();
+        }
+    }
+    if (!LoadDialogDescription("CNewSystemSettingsDlg.ini", TRUE, nullptr, TRUE))
+        return 0;
+    SetControlSkinFont("IDC_TITLE_CAPTION", "woxgui4_0_caption");
+    if (m_tabs.GetSafeHwnd())
+        m_tabs.GetListeners().AddListenerWithMask(static_cast<CWOX_TabCtrlListener*>(this), 0);
+    for (int id : {5706, 5707, 5708})
+        if (CWnd* c = FindControl(id))
+            c->ShowWindow(SW_SHOW);
+    UpdateData(FALSE);
+    m_bInitialised = 1;
+    m_nUpdateTimer = SetTimer(kUpdateTimerId, kUpdateTimerPeriod, nullptr);
+    m_bUpdatePending = 1;
+    UpdateControlsUI();
+    if (CWnd* c = FindControl(6509))
+        c->ShowWindow(SW_HIDE);
+    return FALSE;
+}
+
+bool COrvelPropertyDialog::SelectPageByKey(int key) {
+    int tab = 0;
+    for (int i = 0; i < m_desc.pageCount && i < m_created.GetSize(); ++i) {
+        if (!m_created[i])
+            continue;
+        if (m_desc.entries[i].templateId == key) {
+            SelectTab(tab);
+            m_desc.initialKey = key;
+            return true;
+        }
+        ++tab;
+    }
+    return false;
+}
+
+bool COrvelPropertyDialog::SelectTab(int index) {
+    if (m_tabs.GetSafeHwnd() && m_tabs.GetCurSel() != index)
+        m_tabs.SetCurSel(index);
+    for (int i = 0; i < GetPageCount(); ++i) {
+        COrvelPropertyPage* page = m_pages[i];
+        const bool show = i == index;
+        if (page->GetSafeHwnd() && ((page->GetStyle() & WS_VISIBLE) != 0) != show)
+            page->ShowWindow(show ? SW_SHOW : SW_HIDE);
+        if (show)
+            m_desc.initialKey = page->GetTemplateId();
+    }
+    return true;
+}
+
+CWnd* COrvelPropertyDialog::FindControl(int id) const {
+    if (!GetSafeHwnd())
+        return nullptr;
+    if (CWnd* c = GetDlgItem(id))
+        return c;
+    for (int i = 0; i < GetPageCount(); ++i)
+        if (m_pages[i]->GetSafeHwnd())
+            if (CWnd* c = m_pages[i]->GetDlgItem(id))
+                return c;
+    return nullptr;
+}
+
+COrvelPropertyPage* COrvelPropertyDialog::FindControlPage(CDataExchange* dx, int id) const {
+    for (int i = 0; i < GetPageCount(); ++i) {
+        COrvelPropertyPage* page = m_pages[i];
+        if (page->GetSafeHwnd() && page->GetDlgItem(id)) {
+            if (dx)
+                dx->m_pDlgWnd = page;
+            return page;
+        }
+    }
+    return nullptr;
+}
+
+template <class Step> bool COrvelPropertyDialog::OnPage(CDataExchange* dx, int id, Step step) {
+    if (!dx)
+        return false;
+    CWnd* previous = dx->m_pDlgWnd;
+    COrvelPropertyPage* page = FindControlPage(dx, id);
+    if (!page)
+        return false;
+    try {
+        step();
+    } catch (...) {
+        dx->m_pDlgWnd = previous;
+        if (dx->m_bSaveAndValidate) {
+            SelectPageByKey(page->GetTemplateId());
+            if (CWnd* c = page->GetDlgItem(id))
+                c->SetFocus();
+        }
+        throw;
+    }
+    dx->m_pDlgWnd = previous;
+    return true;
+}
+
+bool COrvelPropertyDialog::ExchangeCheck(CDataExchange* dx, int id, BOOL& value) {
+    return OnPage(dx, id, [&] {
+        int v = value;
+        DDX_Check(dx, id, v);
+        value = v;
+    });
+}
+
+bool COrvelPropertyDialog::ExchangeCheckMask(CDataExchange* dx, int id, int* value, int mask, int checkedValue,
+                                             int uncheckedValue) {
+    if (!value)
+        return false;
+    return OnPage(dx, id, [&] {
+        int box = IsMaskedCheck(*value, mask, checkedValue) ? BST_CHECKED : BST_UNCHECKED;
+        DDX_Check(dx, id, box);
+        if (dx->m_bSaveAndValidate)
+            *value = StoreMaskedCheck(*value, mask, checkedValue, uncheckedValue, box == BST_CHECKED);
+    });
+}
+
+bool COrvelPropertyDialog::ExchangeText(CDataExchange* dx, int id, int& value) {
+    return OnPage(dx, id, [&] { DDX_Text(dx, id, value); });
+}
+
+bool COrvelPropertyDialog::ExchangeText(CDataExchange* dx, int id, CString& value) {
+    return OnPage(dx, id, [&] { DDX_Text(dx, id, value); });
+}
+
+bool COrvelPropertyDialog::ExchangePath(CDataExchange* dx, int id, char* path260) {
+    if (!path260)
+        return false;
+    return OnPage(dx, id, [&] {
+        CString text(path260);
+        DDX_Text(dx, id, text);
+        if (dx->m_bSaveAndValidate) {
+            if (text.GetLength() >= MAX_PATH)
+                dx->Fail(); // longer than the buffer: never cut into another folder's name
+            std::snprintf(path260, MAX_PATH, "%s", text.GetString());
+        }
+    });
+}
+
+bool COrvelPropertyDialog::ValidateMinMax(CDataExchange* dx, int id, int value, int minValue, int maxValue) {
+    return OnPage(dx, id, [&] {
+        dx->PrepareCtrl(id);
+        DDV_MinMaxInt(dx, value, minValue, maxValue);
+    });
+}
+
+bool COrvelPropertyDialog::ExchangeButtonIcon(CDataExchange* dx, int id, HICON icon) {
+    return OnPage(dx, id, [&] {
+        if (!dx->m_bSaveAndValidate)
+            ::SendMessageA(dx->PrepareCtrl(id), BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+    });
+}
+
+void COrvelPropertyDialog::DoDataExchange(CDataExchange* dx) {
+    CWOXRuvi_BeautyDialog::DoDataExchange(dx);
+    if (m_desc.tabControlId && !m_tabs.GetSafeHwnd() && GetDlgItem(m_desc.tabControlId))
+        m_tabs.SubclassDlgItem(static_cast<UINT>(m_desc.tabControlId), this);
+    CWnd* previous = dx->m_pDlgWnd;
+    for (int i = 0; i < GetPageCount(); ++i) {
+        COrvelPropertyPage* page = m_pages[i];
+        dx->m_pDlgWnd = page;
+        try {
+            page->ExchangePageData(dx);
+        } catch (...) {
+            dx->m_pDlgWnd = previous;
+            if (dx->m_bSaveAndValidate)
+                SelectPageByKey(page->GetTemplateId());
+            throw;
+        }
+    }
+    dx->m_pDlgWnd = previous;
+}
+
+void COrvelPropertyDialog::OnOK() {
+    for (int i = 0; i < GetPageCount(); ++i)
+        if (!m_pages[i]->UpdateData(TRUE)) {
+            SelectPageByKey(m_pages[i]->GetTemplateId());
+            return;
+        }
+    CWOXRuvi_BeautyDialog::OnOK();
+}
+
+BOOL COrvelPropertyDialog::DestroyWindow() {
+    if (m_nUpdateTimer && GetSafeHwnd())
+        KillTimer(m_nUpdateTimer);
+    m_nUpdateTimer = 0;
+    return CWOXRuvi_BeautyDialog::DestroyWindow();
+}
+
+BOOL COrvelPropertyDialog::ContinueModal() {
+    m_bUpdatePending = 1;
+    return CWOXRuvi_BeautyDialog::ContinueModal();
+}
+
+void COrvelPropertyDialog::OnTimer(UINT_PTR id) {
+    if (id == m_nUpdateTimer)
+        UpdateControlsUI();
+}
+
+void COrvelPropertyDialog::UpdateControlsUI() {
+    if (!m_bUpdatePending || !GetSafeHwnd())
+        return;
+    // The children of the dialog, then of each page, routed through the dialog; walked in place
+    // with one stand-in window object, so that a pass allocates nothing.
+    CCmdUI state;
+    UINT index = 0;
+    auto walk = [&](HWND parent) {
+        for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            const int id = ::GetDlgCtrlID(child);
+            if (id == 0 || id == -1)
+                continue;
+            m_updateOther.m_hWnd = child;
+            state.m_nID = static_cast<UINT>(id);
+            state.m_nIndex = index++;
+            state.m_pOther = &m_updateOther;
+            state.DoUpdate(this, FALSE);
+        }
+    };
+    walk(GetSafeHwnd());
+    for (int i = 0; i < GetPageCount(); ++i)
+        if (m_pages[i]->GetSafeHwnd())
+            walk(m_pages[i]->GetSafeHwnd());
+    m_updateOther.m_hWnd = nullptr;
+    m_bUpdatePending = 0;
+}
+
+bool COrvelPropertyDialog::CycleFocus(bool ctrl, bool shift) {
+    HWND reference = ::GetFocus();
+    if (ctrl && m_tabs.GetSafeHwnd()) {
+        const int count = m_tabs.GetItemCount();
+        if (count > 0) {
+            const int next = (m_tabs.GetCurSel() + (shift ? count - 1 : 1)) % count;
+            SelectTab(next);
+        }
+        reference = m_tabs.GetSafeHwnd();
+        shift = false;
+    }
+    const std::vector<HWND> stops = CollectTabStops(GetSafeHwnd());
+    if (std::find(stops.begin(), stops.end(), reference) == stops.end() && m_tabs.GetSafeHwnd())
+        reference = m_tabs.GetSafeHwnd();
+    if (HWND next = NextTabStop(stops, reference, shift))
+        ::SetFocus(next);
+    return true;
+}
+
+BOOL COrvelPropertyDialog::PreTranslateMessage(MSG* msg) {
+    if (msg && msg->message == WM_KEYDOWN && msg->wParam == VK_TAB) {
+        CycleFocus(GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0);
+        return TRUE;
+    }
+    return CWOXRuvi_BeautyDialog::PreTranslateMessage(msg);
+}
+
+LRESULT COrvelPropertyDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NOTIFY && lParam && m_tabs.GetSafeHwnd()) {
+        const auto* nm = reinterpret_cast<const NMHDR*>(lParam);
+        if (nm->hwndFrom == m_tabs.GetSafeHwnd() && nm->code == TCN_SELCHANGE) {
+            SelectTab(m_tabs.GetCurSel());
+            return 1;
+        }
+    }
+    return CWOXRuvi_BeautyDialog::WindowProc(message, wParam, lParam);
+}
+
+void COrvelPropertyDialog::OnPaintTabArea(const CWOX_Sender& sender, CDC* dc, const CRect& area) {
+    if (!dc || sender.GetOwner() != static_cast<void*>(&m_tabs))
+        return;
+    CRect r = area;
+    r.top -= 1;
+    const COLORREF back = GetBackgroundColor();
+    dc->FillSolidRect(&r, back);
+    dc->FillSolidRect(r.left, r.top, r.Width(), 3, back);
+    constexpr COLORREF kDark = RGB(0x45, 0x45, 0x45), kLight = RGB(0x85, 0x85, 0x85);
+    int buttons = 0;
+    int lastRight = r.left;
+    for (int i = 0; i < m_tabs.GetButtonCount(); ++i) {
+        CWOX_UniButton* b = m_tabs.GetTabButton(i);
+        if (!b || !b->GetSafeHwnd() || !b->IsWindowVisible())
+            continue;
+        CRect br;
+        b->GetWindowRect(&br);
+        m_tabs.ScreenToClient(&br);
+        buttons += br.Width();
+        lastRight = std::max(lastRight, static_cast<int>(br.right));
+    }
+    if (buttons < r.right - 3)
+        dc->FillSolidRect(lastRight, r.top + 1, std::max(0, r.right - 1 - lastRight), 1, kDark);
+    const int sideHeight = r.Height() - 3;
+    dc->FillSolidRect(r.left, r.top, 1, sideHeight, kDark);
+    dc->FillSolidRect(r.left + 1, r.top, 1, sideHeight, kLight);
+    dc->FillSolidRect(r.right - 1, r.top, 1, sideHeight, kDark);
+    dc->FillSolidRect(r.right - 2, r.top, 1, sideHeight, kLight);
+    dc->FillSolidRect(r.left + 2, r.bottom - 3, r.Width() - 4, 1, kLight);
+    dc->FillSolidRect(r.left + 2, r.bottom - 2, r.Width() - 4, 1, kDark);
+    dc->SetPixel(r.left + 1, r.bottom - 3, kDark);
+    dc->SetPixel(r.right - 2, r.bottom - 3, kDark);
+}
+
+// ---- page ---------------------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(COrvelPropertyPage, CWOXRuvi_BeautyDialog)
+
+BEGIN_MESSAGE_MAP(COrvelPropertyPage, CWOXRuvi_BeautyDialog)
+ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+COrvelPropertyPage::COrvelPropertyPage() : CWOXRuvi_BeautyDialog(0, nullptr) {}
+COrvelPropertyPage::~COrvelPropertyPage() = default;
+
+BOOL COrvelPropertyPage::OnInitDialog() {
+    CWOXRuvi_BeautyDialog::OnInitDialog();
+    return LoadPageSkin() ? TRUE : FALSE;
+}
+
+bool COrvelPropertyPage::LoadPageSkin() {
+    const int number = PropertyPageSkinNumber(m_nTemplateId);
+    if (number < 0)
+        return false;
+    char name[32];
+    std::snprintf(name, sizeof name, "CNSDPage%02d.ini", number);
+    if (!LoadDialogDescription(name, TRUE, nullptr, TRUE))
+        return false;
+    SetControlSkinFont("IDC_TITLE_CAPTION", "woxgui4_0_caption");
+    return true;
+}
+
+COrvelPropertyDialog* COrvelPropertyPage::OwningDialog() const {
+    for (CWnd* w = GetParent(); w; w = w->GetParent())
+        if (auto* d = dynamic_cast<COrvelPropertyDialog*>(w))
+            return d;
+    return nullptr;
+}
+
+BOOL COrvelPropertyPage::PreTranslateMessage(MSG* msg) {
+    if (msg && msg->message == WM_KEYDOWN && msg->wParam == VK_TAB)
+        if (COrvelPropertyDialog* d = OwningDialog()) {
+            d->CycleFocus(GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0);
+            return TRUE;
+        }
+    return CWOXRuvi_BeautyDialog::PreTranslateMessage(msg);
+}
+
+LRESULT COrvelPropertyPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_NOTIFY:
+    case WM_COMMAND:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        if (COrvelPropertyDialog* d = OwningDialog())
+            return d->SendMessage(message, wParam, lParam);
+        break;
+    default:
+        break;
+    }
+    return CWOXRuvi_BeautyDialog::WindowProc(message, wParam, lParam);
+}
+
+void COrvelPropertyPage::OnSize(UINT type, int cx, int cy) {
+    CWOXRuvi_BeautyDialog::OnSize(type, cx, cy);
+    if (m_nLastWidth == 0 || m_nLastHeight == 0) {
+        const int dx = (m_nLastWidth - cx) / 2, dy = (m_nLastHeight - cy) / 2;
+        if (dx || dy)
+            for (CWnd* c = GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT)) {
+                CRect r;
+                c->GetWindowRect(&r);
+                ScreenToClient(&r);
+                c->SetWindowPos(nullptr, r.left + dx, r.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            }
+    }
+    m_nLastWidth = cx;
+    m_nLastHeight = cy;
+}
+
+// ---- display page -------------------------------------------------------------------------------
+
+namespace {
+bool g_displayTimerStarted = false; // process-wide, never reset
+}
+
+IMPLEMENT_DYNCREATE(CDisplayOrvelPropertyPage, COrvelPropertyPage)
+
+BEGIN_MESSAGE_MAP(CDisplayOrvelPropertyPage, COrvelPropertyPage)
+ON_WM_TIMER()
+ON_WM_SHOWWINDOW()
+END_MESSAGE_MAP()
+
+CDisplayOrvelPropertyPage::CDisplayOrvelPropertyPage() = default;
+CDisplayOrvelPropertyPage::~CDisplayOrvelPropertyPage() = default;
+
+bool CDisplayOrvelPropertyPage::TimerStarted() {
+    return g_displayTimerStarted;
+}
+
+void CDisplayOrvelPropertyPage::OnTimer(UINT_PTR) {}
+
+void CDisplayOrvelPropertyPage::OnShowWindow(BOOL show, UINT status) {
+    COrvelPropertyPage::OnShowWindow(show, status);
+    if (show && !g_displayTimerStarted && GetSafeHwnd()) {
+        g_displayTimerStarted = true;
+        SetTimer(1, 50, nullptr);
+    }
+}
