@@ -1,9 +1,9 @@
 // skindemo's list box page on an X server (Xvfb, SDL's X11 driver), read from outside: ImageMagick
 // `import -window` of the page equals the headless capture (`compare -metric AE` 0); then clicks
-// and slow wheel notches move the selection band and the rows as the wheel rule says (one line a
-// notch once the control has the focus), with the owner's WM_COMMAND code 1 for each change of
-// selection and none for scrolling (scripts/listbox_selection.py finds the band and checks the
-// focus frame).
+// (plain, Shift and Ctrl) and slow wheel notches move the selection band and the rows as the
+// selection and wheel rules say (one line a notch once the control has the focus), with the
+// owner's WM_COMMAND code 1 for each change of selection and none for scrolling
+// (scripts/listbox_selection.py finds the band and checks the focus frame).
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +164,8 @@ TEST(TLCListboxOnXvfb, ImportEqualsTheHeadlessCaptureAndTheWheelMovesTheBand) {
         {"click 5", "0", 2},
         {"click 5", "-1", 2}, // the selected row has left the item area
         {"click 4", "0", 2},
+        {"mousemove " + row5 + " keydown shift click 1 keyup shift", "0,1,2,3,4,5", 3}, // Shift: the run
+        {"mousemove " + row2 + " keydown ctrl click 1 keyup ctrl", "0,1,3,4,5", 4},     // Ctrl: one out
     };
     for (const Step& step : steps) {
         ASSERT_EQ(xvfb.Xdotool(step.input), 0) << step.input;

@@ -1,8 +1,8 @@
-# Reads a capture of skindemo's list box page in mode 0 and prints the screen row (0 = the first
-# row of the item area) holding the selection band, or -1 without one. With the band present it
-# also checks the focus frame's left and bottom edges inside the band: every second pixel in the
-# focus colour (odd y on the left edge, from the row's left edge on the bottom one), the others
-# left in the band colour.
+# Reads a capture of skindemo's list box page in mode 0 and prints the screen rows (0 = the first
+# row of the item area, comma-separated) holding the selection band, or -1 without one. With one
+# row selected it also checks the focus frame's left and bottom edges inside the band: every second
+# pixel in the focus colour (odd y on the left edge, from the row's left edge on the bottom one),
+# the others left in the band colour.
 # Usage: listbox_selection.py CAPTURE OX OY ROWHEIGHT
 import sys
 import numpy as np
@@ -17,10 +17,15 @@ band = [y for y in range(oy, bottom) if (img[y, PROBE] != WHITE).any()]
 if not band:
     print(-1)
     sys.exit(0)
-top, last = band[0], band[-1]
-if last - top + 1 != rh or len(band) != rh or (top - oy) % rh:
-    print('band rows %d..%d do not make one row of height %d from %d' % (top, last, rh, oy))
+# Whole rows only, each one row height from the item area's top.
+rows = sorted(set((y - oy) // rh for y in band))
+if len(band) != len(rows) * rh or any(not all(y in band for y in range(oy + k * rh, oy + (k + 1) * rh)) for k in rows):
+    print('band rows %s do not make whole rows of height %d from %d' % (band, rh, oy))
     sys.exit(1)
+if len(rows) > 1:  # several selected rows: the focus frame is the current row's alone
+    print(','.join(map(str, rows)))
+    sys.exit(0)
+top = band[0]
 colour = img[top + 1, PROBE]
 focus = np.array([255, 255, 255])  # the page's focus colour
 
