@@ -37,8 +37,9 @@ TEST_P(ListboxPageModes, IconsAndCheckBoxesSitAtTheirAnchors) {
     testsupport::ScopedTempDir dir;
     const std::string capture = dir.file("page.png");
     std::string out;
-    ASSERT_EQ(testsupport::RunCommand("MOVANTO_HEADLESS=1 " + skindemo + " --listbox " + std::to_string(c.mode) +
-                                          " --capture " + capture + " --exit-after 0 2>&1",
+    ASSERT_EQ(testsupport::RunCommand("MOVANTO_HEADLESS=1 " + skindemo + " --listbox " +
+                                          std::to_string(c.mode) + " --capture " + capture +
+                                          " --exit-after 0 2>&1",
                                       &out),
               0)
         << out;
@@ -49,12 +50,13 @@ TEST_P(ListboxPageModes, IconsAndCheckBoxesSitAtTheirAnchors) {
         if (std::sscanf(l.c_str(), "skindemo: list box rows at %d %d height %d", &x, &y, &height) == 3)
             break;
     ASSERT_EQ(height, c.rowHeight) << out;
-    const std::string script =
-        std::string(MOVANTO_SOURCE_DIR) + "/tests/movanto/WOXGuiLibraries/woxgui/scripts/check_listbox_modes.py";
+    const std::string script = std::string(MOVANTO_SOURCE_DIR) +
+                               "/tests/movanto/WOXGuiLibraries/woxgui/scripts/check_listbox_modes.py";
     std::string result;
-    EXPECT_EQ(testsupport::RunCommand(python + " " + script + " " + capture + " " + std::to_string(c.mode) + " " +
-                                          std::to_string(x - kPageLeft) + " " + std::to_string(y - kPageTop) + " " +
-                                          std::to_string(height) + " 2>&1",
+    EXPECT_EQ(testsupport::RunCommand(python + " " + script + " " + capture + " " + std::to_string(c.mode) +
+                                          " " + std::to_string(x - kPageLeft) + " " +
+                                          std::to_string(y - kPageTop) + " " + std::to_string(height) +
+                                          " 2>&1",
                                       &result),
               0)
         << result;

@@ -61,8 +61,8 @@ public:
     // answers the last answer.
     std::string AwaitBand(const std::string& window, const std::string& python, const std::string& origin,
                           const std::string& want) const {
-        const std::string script =
-            std::string(MOVANTO_SOURCE_DIR) + "/tests/movanto/WOXGuiLibraries/woxgui/scripts/listbox_selection.py";
+        const std::string script = std::string(MOVANTO_SOURCE_DIR) +
+                                   "/tests/movanto/WOXGuiLibraries/woxgui/scripts/listbox_selection.py";
         std::string answer;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         do {
@@ -97,8 +97,8 @@ TEST(TLCListboxOnXvfb, ImportEqualsTheHeadlessCaptureAndTheWheelMovesTheBand) {
     testsupport::ScopedTempDir dir;
     const std::string headless = dir.file("headless.png");
     std::string out;
-    ASSERT_EQ(testsupport::RunCommand("MOVANTO_HEADLESS=1 " + skindemo + " --listbox 0 --capture " + headless +
-                                          " --exit-after 0 2>&1",
+    ASSERT_EQ(testsupport::RunCommand("MOVANTO_HEADLESS=1 " + skindemo + " --listbox 0 --capture " +
+                                          headless + " --exit-after 0 2>&1",
                                       &out),
               0)
         << out;
@@ -108,9 +108,9 @@ TEST(TLCListboxOnXvfb, ImportEqualsTheHeadlessCaptureAndTheWheelMovesTheBand) {
         GTEST_SKIP() << "Xvfb did not start: " << xvfb.Log();
     PageOnX page(xvfb, dir);
     const fs::path log = dir.file("skindemo.log");
-    const int pid = testsupport::StartBackground("env -u MOVANTO_HEADLESS " + page.Env() + "SDL_VIDEODRIVER=x11 " +
-                                                 skindemo + " --listbox 0 --exit-after 60000 >" + log.string() +
-                                                 " 2>&1");
+    const int pid =
+        testsupport::StartBackground("env -u MOVANTO_HEADLESS " + page.Env() + "SDL_VIDEODRIVER=x11 " +
+                                     skindemo + " --listbox 0 --exit-after 60000 >" + log.string() + " 2>&1");
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(AwaitText(log, "skindemo: list box mode 0", 1, 20000)) << testsupport::ReadFileText(log);
     int x = 0, y = 0, height = 0;
@@ -122,8 +122,8 @@ TEST(TLCListboxOnXvfb, ImportEqualsTheHeadlessCaptureAndTheWheelMovesTheBand) {
     }
     ASSERT_EQ(height, 17) << testsupport::ReadFileText(log);
     std::string window;
-    testsupport::RunCommand(page.Env() + "xdotool search --sync --onlyvisible --name Movanto 2>/dev/null | head -1",
-                            &window);
+    testsupport::RunCommand(
+        page.Env() + "xdotool search --sync --onlyvisible --name Movanto 2>/dev/null | head -1", &window);
     window = Trim(window);
     ASSERT_FALSE(window.empty());
 
@@ -133,9 +133,8 @@ TEST(TLCListboxOnXvfb, ImportEqualsTheHeadlessCaptureAndTheWheelMovesTheBand) {
     do {
         const std::string shown = page.Import(window, "shown.png");
         metric.clear();
-        testsupport::RunCommand("compare -metric AE " + shown + " " + headless + " " + dir.file("diff.png") +
-                                    " 2>&1",
-                                &metric);
+        testsupport::RunCommand(
+            "compare -metric AE " + shown + " " + headless + " " + dir.file("diff.png") + " 2>&1", &metric);
         metric = Trim(metric);
         if (metric == "0")
             break;
@@ -170,7 +169,8 @@ TEST(TLCListboxOnXvfb, ImportEqualsTheHeadlessCaptureAndTheWheelMovesTheBand) {
     for (const Step& step : steps) {
         ASSERT_EQ(xvfb.Xdotool(step.input), 0) << step.input;
         EXPECT_EQ(page.AwaitBand(window, python, origin, step.band), step.band) << step.input;
-        EXPECT_TRUE(AwaitText(log, command1, step.changes, 5000)) << step.input << "\n" << testsupport::ReadFileText(log);
+        EXPECT_TRUE(AwaitText(log, command1, step.changes, 5000)) << step.input << "\n"
+                                                                  << testsupport::ReadFileText(log);
         EXPECT_EQ(CountLines(testsupport::ReadFileText(log), command1), step.changes) << step.input;
     }
     testsupport::StopProcess(pid);

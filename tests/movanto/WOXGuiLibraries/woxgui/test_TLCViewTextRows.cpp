@@ -107,7 +107,8 @@ TEST_P(TLCViewTextRows, PaintsAsTheRowRulesSay) {
     view->SetColours(TLCV_COL_BKG, kBackground);
     auto* row = new TextRow(c.text, "comment", c.format);
     box.AddItem(row);
-    ::RedrawWindow(owner.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ::RedrawWindow(owner.m_hWnd, nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     RECT r{}, window{}, area{};
     ASSERT_TRUE(view->GetItemRect(row, &r));
     view->GetControl()->GetWindowRect(&window);
@@ -122,7 +123,8 @@ TEST_P(TLCViewTextRows, PaintsAsTheRowRulesSay) {
     std::string out;
     EXPECT_EQ(testsupport::RunCommand(python + " " + dir.file("row.py") + " " + capture + " " + c.rule + " " +
                                           std::to_string(r.left) + " " + std::to_string(r.top) + " " +
-                                          std::to_string(r.right) + " " + std::to_string(r.bottom) + " 16 2>&1",
+                                          std::to_string(r.right) + " " + std::to_string(r.bottom) +
+                                          " 16 2>&1",
                                       &out),
               0)
         << out;
@@ -130,11 +132,13 @@ TEST_P(TLCViewTextRows, PaintsAsTheRowRulesSay) {
     owner.DestroyWindow();
 }
 
-const char kLong[] = "The beginning of a label far too long for the row, whose end must stay visible at the right";
+const char kLong[] =
+    "The beginning of a label far too long for the row, whose end must stay visible at the right";
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, TLCViewTextRows,
-    ::testing::Values(TextCase{"Height55", 55, "Label", 0, "one-line"}, TextCase{"Height56", 56, "Label", 0, "two-lines"},
+    ::testing::Values(TextCase{"Height55", 55, "Label", 0, "one-line"},
+                      TextCase{"Height56", 56, "Label", 0, "two-lines"},
                       TextCase{"HeadCut", 20, kLong, 0x80000000u | DT_LEFT | DT_SINGLELINE, "head-cut"}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
