@@ -1,0 +1,74 @@
+// skindemo's list box page captured headless in the row, tile and strip modes and read by PIL and
+// numpy (scripts/check_listbox_modes.py): the expand icons sit in the last indent cell, the check
+// boxes at the indentation's end (rows) or the cell's left edge (tiles, strips), at the anchor
+// the page asks for, and nowhere else.
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The page window's top-left corner on the screen (ListboxPage.cpp); captures are window-relative.
+constexpr int kPageLeft = 40;
+constexpr int kPageTop = 40;
+
+struct ModeCase {
+    int mode;
+    int rowHeight; // what the page reports for the mode
+};
+
+class ListboxPageModes : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(ListboxPageModes, IconsAndCheckBoxesSitAtTheirAnchors) {
+    const ModeCase c = GetParam();
+    const std::string python = testsupport::SystemPython();
+    if (python.empty())
+        GTEST_SKIP() << "python3 is not installed";
+    const std::string skindemo = MOVANTO_BINARY_DIR "/movanto/skindemo";
+    if (!fs::exists(skindemo))
+        GTEST_SKIP() << "skindemo is not built";
+    testsupport::ScopedTempDir dir;
+    const std::string capture = dir.file("page.png");
+    std::string out;
+    ASSERT_EQ(testsupport::RunCommand("MOVANTO_HEADLESS=1 " + skindemo + " --listbox " +
+                                          std::to_string(c.mode) + " --capture " + capture +
+                                          " --exit-after 0 2>&1",
+                                      &out),
+              0)
+        << out;
+    ASSERT_TRUE(fs::exists(capture)) << out;
+    int x = 0, y = 0, height = 0;
+    std::istringstream lines(out);
+    for (std::string l; std::getline(lines, l);)
+        if (std::sscanf(l.c_str(), "skindemo: list box rows at %d %d height %d", &x, &y, &height) == 3)
+            break;
+    ASSERT_EQ(height, c.rowHeight) << out;
+    const std::string script = std::string(MOVANTO_SOURCE_DIR) +
+                               "/tests/movanto/WOXGuiLibraries/woxgui/scripts/check_listbox_modes.py";
+    std::string result;
+    EXPECT_EQ(testsupport::RunCommand(python + " " + script + " " + capture + " " + std::to_string(c.mode) +
+                                          " " + std::to_string(x - kPageLeft) + " " +
+                                          std::to_string(y - kPageTop) + " " + std::to_string(height) +
+                                          " 2>&1",
+                                      &result),
+              0)
+        << result;
+}
+
+// Rows in modes 0 to 3 (and 9, which applies mode 0), a tile per folder in mode 4 (a tile is
+// the 92-pixel picture box plus its text lines high) and one strip cell per folder in mode 5.
+INSTANTIATE_TEST_SUITE_P(Modes, ListboxPageModes,
+                         ::testing::Values(ModeCase{0, 17}, ModeCase{1, 17}, ModeCase{2, 17}, ModeCase{3, 17},
+                                           ModeCase{9, 17}, ModeCase{4, 134}, ModeCase{5, 18}),
+                         [](const ::testing::TestParamInfo<ModeCase>& info) {
+                             return "Mode" + std::to_string(info.param.mode);
+                         });
+
+} // namespace
