@@ -192,7 +192,8 @@ void CWOXTreeListCtrl::ArrangeChildWindows() {
                    SWP_NOZORDER | (floating ? SWP_NOREDRAW | SWP_NOACTIVATE : 0));
     const bool standard = (m_style & TLS_STANDARDBARS) != 0;
     const bool faderMissing = !m_verticalFader || !m_horizontalFader;
-    if ((m_style & 0x2) && !standard && faderMissing &&
+    // Without any bar there is nothing to cut out of the owner's drawing.
+    if ((m_style & 0x2) && !standard && faderMissing && (m_style & (TLS_VSCROLL | TLS_HSCROLL)) &&
         (!(m_style & TLS_VSCROLL) || Positive(m_verticalBarRect)) &&
         (!(m_style & TLS_HSCROLL) || Positive(m_horizontalBarRect)))
         DrawOwnerBarPictures();

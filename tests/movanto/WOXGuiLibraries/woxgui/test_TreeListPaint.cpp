@@ -458,22 +458,26 @@ TEST_F(TreeListPaintTest, ColumnTextsComeFromTheCallbackByHeaderOrder) {
 }
 
 TEST_F(TreeListPaintTest, CachedBackgroundIsDrawnOnceUntilRefreshed) {
+    // A style change may also ask the owner for the scroll bars' pictures; only the paints'
+    // requests are counted here.
     ctrl->SetStyle(TLS_OWNERBACKGROUND | TLS_CACHEDBACKGROUND);
+    int before = owner.backgrounds;
     Capture cap(300, 200);
     ctrl->PaintWindow(cap.dc, RECT{0, 0, 300, 200});
     ctrl->PaintWindow(cap.dc, RECT{0, 0, 300, 200});
-    EXPECT_EQ(owner.backgrounds, 1);
+    EXPECT_EQ(owner.backgrounds - before, 1);
     EXPECT_EQ(cap.At(150, 100), 0x005A00u);
     ctrl->RefreshBackground();
     cap.Fill(RGB(255, 255, 255));
     ctrl->PaintWindow(cap.dc, RECT{0, 0, 300, 200});
-    EXPECT_EQ(owner.backgrounds, 2);
+    EXPECT_EQ(owner.backgrounds - before, 2);
     EXPECT_EQ(cap.At(150, 100), 0x005A00u);
     // Without the cache, every paint asks.
     ctrl->SetStyle(TLS_OWNERBACKGROUND);
+    before = owner.backgrounds;
     ctrl->PaintWindow(cap.dc, RECT{0, 0, 300, 200});
     ctrl->PaintWindow(cap.dc, RECT{0, 0, 300, 200});
-    EXPECT_EQ(owner.backgrounds, 4);
+    EXPECT_EQ(owner.backgrounds - before, 2);
 }
 
 TEST_F(TreeListPaintTest, WindowRegionLimitsThePaintToTheRoundedRectangle) {
