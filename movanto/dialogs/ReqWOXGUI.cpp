@@ -153,15 +153,15 @@ void CReqWOXGUI::FitMessage() {
     HDC dc = ::CreateCompatibleDC(nullptr);
     if (!dc)
         return;
-    auto measureIn = [dc](CWnd* control) {
+    // The DC is ours alone: each control's font stays selected while its texts are measured.
+    HGDIOBJ const original = ::GetCurrentObject(dc, OBJ_FONT);
+    auto measureIn = [dc, original](CWnd* control) {
         HGDIOBJ font = reinterpret_cast<HGDIOBJ>(control->SendMessage(WM_GETFONT, 0, 0));
-        return [dc, font](const char* text, int length) {
-            HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
+        ::SelectObject(dc, font ? font : original);
+        return [dc](const char* text, int length) {
             SIZE s{-1, 0};
             if (!::GetTextExtentPoint32A(dc, text, length, &s))
                 s = SIZE{-1, 0};
-            if (old)
-                ::SelectObject(dc, old);
             return s;
         };
     };
@@ -187,6 +187,7 @@ void CReqWOXGUI::FitMessage() {
                                 r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
         }
     }
+    ::SelectObject(dc, original);
     ::DeleteDC(dc);
 }
 
