@@ -16,10 +16,14 @@ bool IsBreak(char c, DWORD style) {
     return false;
 }
 
-int Width(const ReqMeasureFn& measure, const std::string& text) {
-    if (text.empty())
+int Width(const ReqMeasureFn& measure, const char* text, size_t length) {
+    if (length == 0)
         return 0;
-    return measure(text.data(), static_cast<int>(text.size())).cx;
+    return measure(text, static_cast<int>(length)).cx;
+}
+
+int Width(const ReqMeasureFn& measure, const std::string& text) {
+    return Width(measure, text.data(), text.size());
 }
 
 std::string Trim(const std::string& s) {
@@ -55,8 +59,7 @@ size_t CutPoint(const std::string& line, int width, DWORD style, const ReqMeasur
     size_t taken = 0;
     int used = 0;
     for (size_t end : ends) {
-        const std::string piece = line.substr(taken, end - taken);
-        const int w = Width(measure, piece);
+        const int w = Width(measure, line.data() + taken, end - taken);
         if (used + w <= width) {
             used += w;
             taken = end;
@@ -67,7 +70,7 @@ size_t CutPoint(const std::string& line, int width, DWORD style, const ReqMeasur
             size_t i = taken;
             while (i < end) {
                 const size_t n = CharLength(line, i);
-                const int cw = Width(measure, line.substr(i, n));
+                const int cw = Width(measure, line.data() + i, n);
                 if (used + cw > width)
                     break;
                 used += cw;
@@ -118,7 +121,7 @@ std::vector<std::string> WrapRequesterLines(const std::vector<std::string>& line
             if (cut >= line.size())
                 break;
             out.push_back(line.substr(0, cut));
-            line = line.substr(cut);
+            line.erase(0, cut);
         }
         out.push_back(line);
     }
@@ -170,7 +173,7 @@ ReqTextFit FitRequesterText(const std::string& message, DWORD style, int windowW
         int widestChar = 0;
         for (size_t i = 0; i < checkText.size();) {
             const size_t n = CharLength(checkText, i);
-            widestChar = std::max(widestChar, Width(measure, checkText.substr(i, n)));
+            widestChar = std::max(widestChar, Width(measure, checkText.data() + i, n));
             i += n;
         }
         control = std::max(fit.blockWidth + 1, widestChar + 1);

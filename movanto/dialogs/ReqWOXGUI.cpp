@@ -147,18 +147,21 @@ void CReqWOXGUI::DoDataExchange(CDataExchange* pDX) {
 void CReqWOXGUI::FitMessage() {
     CWnd* message = GetDlgItem(IDC_REQ_MESSAGE);
     CWnd* check = GetDlgItem(IDC_REQ_CHECK);
-    HDC dc = ::GetDC(GetSafeHwnd());
-    if (!dc || !message)
+    if (!message)
         return;
-    auto measureIn = [dc](CWnd* control) {
+    // Text is measured off screen: drawing into the window is not needed for its metrics.
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    if (!dc)
+        return;
+    // The DC is ours alone: each control's font stays selected while its texts are measured.
+    HGDIOBJ const original = ::GetCurrentObject(dc, OBJ_FONT);
+    auto measureIn = [dc, original](CWnd* control) {
         HGDIOBJ font = reinterpret_cast<HGDIOBJ>(control->SendMessage(WM_GETFONT, 0, 0));
-        return [dc, font](const char* text, int length) {
-            HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
+        ::SelectObject(dc, font ? font : original);
+        return [dc](const char* text, int length) {
             SIZE s{-1, 0};
             if (!::GetTextExtentPoint32A(dc, text, length, &s))
                 s = SIZE{-1, 0};
-            if (old)
-                ::SelectObject(dc, old);
             return s;
         };
     };
@@ -184,7 +187,8 @@ void CReqWOXGUI::FitMessage() {
                                 r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
         }
     }
-    ::ReleaseDC(GetSafeHwnd(), dc);
+    ::SelectObject(dc, original);
+    ::DeleteDC(dc);
 }
 
 BOOL CReqWOXGUI::OnInitDialog() {
@@ -228,14 +232,14 @@ BOOL CReqWOXGUI::OnInitDialog() {
     layout.captionRule = true;
     // The caption text's right edge counts with the text it holds.
     if (CWnd* captionText = GetDlgItem(IDC_REQ_CAPTION)) {
-        HDC dc = ::GetDC(GetSafeHwnd());
+        HDC dc = ::CreateCompatibleDC(nullptr);
         HGDIOBJ font = reinterpret_cast<HGDIOBJ>(captionText->SendMessage(WM_GETFONT, 0, 0));
         HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
         SIZE s{0, 0};
         ::GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &s);
         if (old)
             ::SelectObject(dc, old);
-        ::ReleaseDC(GetSafeHwnd(), dc);
+        ::DeleteDC(dc);
         CRect r;
         captionText->GetWindowRect(&r);
         ScreenToClient(&r);

@@ -143,9 +143,11 @@ void CRequesterWindow::ShowItem(int id, bool show) {
 }
 
 void CRequesterWindow::ApplyLayout(ReqLayout* layout) {
+    HWND items[REQ_SLOT_COUNT] = {};
     for (int s = 0; s < REQ_SLOT_COUNT; ++s) {
         layout->rects[s] = RECT{0, 0, 0, 0};
         if (CWnd* item = GetDlgItem(kReqSlotIds[s])) {
+            items[s] = item->GetSafeHwnd();
             item->GetWindowRect(&layout->rects[s]);
             ScreenToClient(&layout->rects[s]);
         }
@@ -159,10 +161,10 @@ void CRequesterWindow::ApplyLayout(ReqLayout* layout) {
     SetWindowPos(nullptr, 0, 0, window.Width() - client.Width() + layout->width,
                  window.Height() - client.Height() + layout->height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     for (int s = 0; s < REQ_SLOT_COUNT; ++s)
-        if (CWnd* item = GetDlgItem(kReqSlotIds[s])) {
+        if (items[s] && ::IsWindow(items[s])) {
             const RECT& r = layout->rects[s];
-            item->SetWindowPos(nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                               SWP_NOZORDER | SWP_NOACTIVATE);
+            ::SetWindowPos(items[s], nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                           SWP_NOZORDER | SWP_NOACTIVATE);
         }
 }
 

@@ -456,7 +456,8 @@ void NcActivate(HWND hwnd, bool active) {
         Window* w = Lookup(hwnd);
         if (!w)
             return;
-        changed = w->ncActive != active;
+        // A hidden window shows nothing: its whole frame is painted, in the state of then, once shown.
+        changed = w->ncActive != active && IsVisibleChain(w);
         w->ncActive = active;
     }
     if (changed)

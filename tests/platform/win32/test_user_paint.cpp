@@ -267,6 +267,30 @@ TEST_F(UserPaint, CaptionShowsTheActivation) {
     EXPECT_EQ(WindowPixel(a, x, y), Bgr(GetSysColor(COLOR_INACTIVECAPTION)));
 }
 
+// A window activated (or left again) while hidden draws nothing then; showing paints its frame in the
+// state it is in at that time.
+TEST_F(UserPaint, HiddenWindowsCaptionFollowsTheActivationOnceShown) {
+    struct Case {
+        bool leftWhileHidden;
+        int colour;
+    };
+    for (const Case c : {Case{false, COLOR_ACTIVECAPTION}, Case{true, COLOR_INACTIVECAPTION}}) {
+        HWND a = MakeTop(0, 0, 200, 100, WS_OVERLAPPEDWINDOW);
+        HWND b = MakeTop(300, 0, 200, 100, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+        const int y = GetSystemMetrics(SM_CYFRAME) + 3, x = 30;
+        SetActiveWindow(a);
+        ASSERT_EQ(GetActiveWindow(), a);
+        EXPECT_NE(WindowPixel(a, x, y), Bgr(GetSysColor(COLOR_ACTIVECAPTION))) << c.leftWhileHidden;
+        if (c.leftWhileHidden)
+            SetActiveWindow(b);
+        ShowWindow(a, SW_SHOWNA);
+        UpdateWindow(a);
+        EXPECT_EQ(WindowPixel(a, x, y), Bgr(GetSysColor(c.colour))) << c.leftWhileHidden;
+        DestroyWindow(a);
+        DestroyWindow(b);
+    }
+}
+
 TEST_F(UserPaint, WindowsThatNeverValidateDoNotHangThePump) {
     HWND h = MakeTop(0, 0, 20, 20);
     Rec().handlers[h] = [](HWND, UINT m, WPARAM, LPARAM, LRESULT*) { return m == WM_PAINT; };
