@@ -364,6 +364,17 @@ void iplGetAffineTransform(const IplImage* src, double coeffs[2][3], const doubl
     iplSetErrStatus(IPL_StsOk);
 }
 
+namespace {
+
+// lround for values above -0.5 (halves away from zero), without the library call: the fraction
+// v - trunc(v) is exact for the sizes of a picture.
+inline int64_t RoundAboveMinusHalf(double v) {
+    const int64_t r = static_cast<int64_t>(v);
+    return r + (v - static_cast<double>(r) >= 0.5 ? 1 : 0);
+}
+
+} // namespace
+
 void iplWarpAffine(const IplImage* src, IplImage* dst, const double coeffs[2][3], int interpolate) {
     if (interpolate & IPL_SMOOTH_EDGE) {
         WarpAffineSmooth(src, dst, coeffs, interpolate);
@@ -422,8 +433,8 @@ void iplWarpAffine(const IplImage* src, IplImage* dst, const double coeffs[2][3]
                 continue;
             uint8_t* p = row + int64_t{x} * channels;
             if (interpolate == IPL_INTER_NN) {
-                const int64_t nx = std::clamp<int64_t>(std::llround(sx), from.x, from.x + from.width - 1);
-                const int64_t ny = std::clamp<int64_t>(std::llround(sy), from.y, from.y + from.height - 1);
+                const int64_t nx = std::clamp<int64_t>(RoundAboveMinusHalf(sx), from.x, from.x + from.width - 1);
+                const int64_t ny = std::clamp<int64_t>(RoundAboveMinusHalf(sy), from.y, from.y + from.height - 1);
                 std::memcpy(p, in + ny * src->widthStep + nx * channels, size_t(channels));
                 continue;
             }
@@ -436,7 +447,7 @@ void iplWarpAffine(const IplImage* src, IplImage* dst, const double coeffs[2][3]
             for (int k = 0; k < channels; ++k) {
                 const double top = r0[x0 * channels + k] * (1 - fx) + r0[x1 * channels + k] * fx;
                 const double bottom = r1[x0 * channels + k] * (1 - fx) + r1[x1 * channels + k] * fx;
-                p[k] = static_cast<uint8_t>(std::lround(top * (1 - fy) + bottom * fy));
+                p[k] = static_cast<uint8_t>(RoundAboveMinusHalf(top * (1 - fy) + bottom * fy));
             }
         }
     }
