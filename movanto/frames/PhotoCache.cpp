@@ -99,15 +99,19 @@ void BMPObject::SetSourceSize(LONG width, LONG height) {
     m_sourceSize.store((uint64_t(uint32_t(width)) << 32) | uint32_t(height), std::memory_order_release);
 }
 
-std::vector<BMPCacheEntry*> BMPObject::Snapshot() {
-    std::vector<BMPCacheEntry*> entries;
+int32_t BMPObject::Snapshot(BMPCacheEntry** local, int32_t capacity, std::vector<BMPCacheEntry*>& more) {
     std::lock_guard<std::mutex> lock(m_lock);
-    entries.reserve(size_t(m_count));
-    for (BMPCacheEntry* e = m_head; e; e = e->next) {
-        e->AddRef();
-        entries.push_back(e);
+    BMPCacheEntry** out = local;
+    if (m_count > capacity) {
+        more.resize(size_t(m_count));
+        out = more.data();
     }
-    return entries;
+    int32_t n = 0;
+    for (BMPCacheEntry* e = m_head; e && n < std::max(m_count, capacity); e = e->next) {
+        e->AddRef();
+        out[n++] = e;
+    }
+    return n;
 }
 
 int32_t BMPObject::EntryCount() {

@@ -126,7 +126,9 @@ public:
     template <class Visitor> void ForEachEntry(Visitor visit);
 
 private:
-    std::vector<BMPCacheEntry*> Snapshot();
+    // Takes a reference on every entry, in order, into local (capacity entries) or, when there
+    // are more, into more; returns how many.
+    int32_t Snapshot(BMPCacheEntry** local, int32_t capacity, std::vector<BMPCacheEntry*>& more);
     friend BMPObject* CreateBMPObject(const char* path, DWORD options);
     bool InsertLocked(BMPCacheEntry* entry);
     void UnlinkLocked(BMPCacheEntry* entry);
@@ -143,12 +145,16 @@ private:
 };
 
 template <class Visitor> void BMPObject::ForEachEntry(Visitor visit) {
-    std::vector<BMPCacheEntry*> entries = Snapshot();
+    // Most objects hold a handful of entries: those are listed on the stack, not the heap.
+    BMPCacheEntry* local[16];
+    std::vector<BMPCacheEntry*> more;
+    const int32_t n = Snapshot(local, 16, more);
+    BMPCacheEntry** entries = more.empty() ? local : more.data();
     bool goOn = true;
-    for (BMPCacheEntry* entry : entries) {
+    for (int32_t i = 0; i < n; ++i) {
         if (goOn)
-            goOn = visit(entry);
-        entry->Release();
+            goOn = visit(entries[i]);
+        entries[i]->Release();
     }
 }
 

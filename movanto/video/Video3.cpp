@@ -321,7 +321,12 @@ IWOXVideoFrame* GetVideoFrameFromPhysicalPI(ProjektInfo* pi, int64_t ms, int32_t
                 slot->Stop();
         }
     } else if (kinds & (SI_PICTURE | SI_TITLE)) {
-        frame = GetBMPProjectSourceFrame(pi);
+        // The picture stays in the object's bitmap cache once read; reading the file again for
+        // every frame of a still costs a decode and a full-size allocation each time.
+        if (BMPObject* cache = GetBMPObject(pi))
+            frame = cache->FindSourceFrame();
+        if (!frame)
+            frame = GetBMPProjectSourceFrame(pi);
         if (IsEqualGUID(request->subtype, MEDIASUBTYPE_RGB24))
             SetVideoFrameRequestRGB24(request);
     }
@@ -414,7 +419,9 @@ IWOXVideoFrame* DuplicateVideoFrame(IWOXVideoFrame* src, IWOXVideoAllocator* all
         return nullptr;
     const bool alpha = StoredAlpha(src) != nullptr;
     IWOXVideoFrame* copy = nullptr;
-    if (FAILED(allocator->AllocVideoFrame(&copy, &format, alpha ? AVF_ALPHA : 0, file, line)) || !copy)
+    // Reusable: the copy goes back to the allocator's free list when it is released.
+    if (FAILED(allocator->AllocVideoFrame(&copy, &format, AVF_REUSABLE | (alpha ? AVF_ALPHA : 0u), file, line)) ||
+        !copy)
         return nullptr;
     if (CopyVideoFrame(copy, src) != S_OK) {
         copy->Release();

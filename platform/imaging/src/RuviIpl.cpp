@@ -50,6 +50,46 @@ bool IsMap(const IplImage* map, const IplImage* dst) {
 
 } // namespace
 
+namespace {
+
+// Headers given back on a thread are handed out again there, so the per-frame steps that wrap
+// a bitmap in a header and drop it again allocate nothing after the first frame.
+struct THeaderCache {
+    static constexpr int kKept = 8;
+    IplImage* kept[kKept] = {};
+    int count = 0;
+    ~THeaderCache() {
+        for (int i = 0; i < count; ++i)
+            delete kept[i];
+    }
+};
+
+THeaderCache& HeaderCache() {
+    thread_local THeaderCache cache;
+    return cache;
+}
+
+IplImage* NewHeader() {
+    THeaderCache& cache = HeaderCache();
+    if (cache.count > 0) {
+        IplImage* image = cache.kept[--cache.count];
+        *image = IplImage{};
+        return image;
+    }
+    return new (std::nothrow) IplImage{};
+}
+
+void DeleteHeader(IplImage* image) {
+    THeaderCache& cache = HeaderCache();
+    if (cache.count < THeaderCache::kKept) {
+        cache.kept[cache.count++] = image;
+        return;
+    }
+    delete image;
+}
+
+} // namespace
+
 IplImage* iplCreateImageHeader(int nChannels, int alphaChannel, int depth, const char* colorModel,
                                const char* channelSeq, int dataOrder, int origin, int align, int width,
                                int height) {
@@ -62,7 +102,7 @@ IplImage* iplCreateImageHeader(int nChannels, int alphaChannel, int depth, const
     const int64_t size = step * height * (dataOrder == IPL_DATA_ORDER_PLANE ? nChannels : 1);
     if (step > INT32_MAX || size > INT32_MAX)
         return nullptr;
-    auto* image = new (std::nothrow) IplImage{};
+    auto* image = NewHeader();
     if (!image)
         return nullptr;
     image->nSize = sizeof(IplImage);
@@ -105,7 +145,7 @@ void iplDeallocate(IplImage* image, int flag) {
     }
     if (flag & IPL_IMAGE_HEADER) {
         std::free(image->imageData);
-        delete image;
+        DeleteHeader(image);
     }
 }
 
@@ -273,7 +313,8 @@ void iplResize(const IplImage* src, IplImage* dst, int xDst, int xSrc, int yDst,
         iplSetErrStatus(IPL_StsBadArg);
         return;
     }
-    TResampleTaps xTaps, yTaps;
+    // The tables keep their memory on this thread from one call to the next.
+    thread_local TResampleTaps xTaps, yTaps;
     try {
         if (!BuildTaps(xTaps, interpolate, to.width, from.width, xDst, xSrc) ||
             !BuildTaps(yTaps, interpolate, to.height, from.height, yDst, ySrc)) {
@@ -323,6 +364,17 @@ void iplGetAffineTransform(const IplImage* src, double coeffs[2][3], const doubl
     iplSetErrStatus(IPL_StsOk);
 }
 
+namespace {
+
+// lround for values above -0.5 (halves away from zero), without the library call: the fraction
+// v - trunc(v) is exact for the sizes of a picture.
+inline int64_t RoundAboveMinusHalf(double v) {
+    const int64_t r = static_cast<int64_t>(v);
+    return r + (v - static_cast<double>(r) >= 0.5 ? 1 : 0);
+}
+
+} // namespace
+
 void iplWarpAffine(const IplImage* src, IplImage* dst, const double coeffs[2][3], int interpolate) {
     if (interpolate & IPL_SMOOTH_EDGE) {
         WarpAffineSmooth(src, dst, coeffs, interpolate);
@@ -349,20 +401,40 @@ void iplWarpAffine(const IplImage* src, IplImage* dst, const double coeffs[2][3]
     constexpr double kEdge = 1e-6;
     const auto* in = reinterpret_cast<const uint8_t*>(src->imageData);
     auto* out = reinterpret_cast<uint8_t*>(dst->imageData);
+    const double margin = interpolate == IPL_INTER_NN ? 0.5 - kEdge : kEdge;
+    // The columns of one row whose source point can fall in the region, from the two linear
+    // source coordinates, widened by two pixels: the test of each pixel below still decides, so
+    // this only saves visiting the pixels far outside a turned or shrunk picture.
+    auto narrow = [&](double slope, double at0, double lo, double hi, double& first, double& last) {
+        if (std::fabs(slope) < 1e-9)
+            return at0 >= lo - 1.0 && at0 <= hi + 1.0;
+        double x0 = (lo - at0) / slope, x1 = (hi - at0) / slope;
+        if (x0 > x1)
+            std::swap(x0, x1);
+        first = std::max(first, x0 - 2.0);
+        last = std::min(last, x1 + 2.0);
+        return first <= last;
+    };
     for (int y = to.y; y < to.y + to.height; ++y) {
         uint8_t* row = out + int64_t{y} * dst->widthStep;
-        for (int x = to.x; x < to.x + to.width; ++x) {
+        double first = to.x, last = to.x + to.width - 1;
+        const double sx0 = ia * (0 - c) + ib * (y - f), sy0 = id * (0 - c) + ie * (y - f);
+        if (!narrow(ia, sx0, minX - margin, maxX + margin, first, last) ||
+            !narrow(id, sy0, minY - margin, maxY + margin, first, last))
+            continue;
+        const int xBegin = static_cast<int>(std::max<double>(to.x, std::floor(first)));
+        const int xEnd = static_cast<int>(std::min<double>(to.x + to.width, std::ceil(last) + 1.0));
+        for (int x = xBegin; x < xEnd; ++x) {
             const double sx = ia * (x - c) + ib * (y - f);
             const double sy = id * (x - c) + ie * (y - f);
             // Nearest takes every point whose nearest pixel is in the region, linear every point
             // between the region's outer pixel centres.
-            const double margin = interpolate == IPL_INTER_NN ? 0.5 - kEdge : kEdge;
             if (!(sx >= minX - margin && sx <= maxX + margin && sy >= minY - margin && sy <= maxY + margin))
                 continue;
             uint8_t* p = row + int64_t{x} * channels;
             if (interpolate == IPL_INTER_NN) {
-                const int64_t nx = std::clamp<int64_t>(std::llround(sx), from.x, from.x + from.width - 1);
-                const int64_t ny = std::clamp<int64_t>(std::llround(sy), from.y, from.y + from.height - 1);
+                const int64_t nx = std::clamp<int64_t>(RoundAboveMinusHalf(sx), from.x, from.x + from.width - 1);
+                const int64_t ny = std::clamp<int64_t>(RoundAboveMinusHalf(sy), from.y, from.y + from.height - 1);
                 std::memcpy(p, in + ny * src->widthStep + nx * channels, size_t(channels));
                 continue;
             }
@@ -375,7 +447,7 @@ void iplWarpAffine(const IplImage* src, IplImage* dst, const double coeffs[2][3]
             for (int k = 0; k < channels; ++k) {
                 const double top = r0[x0 * channels + k] * (1 - fx) + r0[x1 * channels + k] * fx;
                 const double bottom = r1[x0 * channels + k] * (1 - fx) + r1[x1 * channels + k] * fx;
-                p[k] = static_cast<uint8_t>(std::lround(top * (1 - fy) + bottom * fy));
+                p[k] = static_cast<uint8_t>(RoundAboveMinusHalf(top * (1 - fy) + bottom * fy));
             }
         }
     }

@@ -61,6 +61,15 @@ TEST_F(PictureGeometryTest, PicturesMeasureTheirBitmapAndFetchItsFrame) {
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->GetBitmapInfo()->biWidth, 48);
     EXPECT_EQ(request.bufferWidth, 0) << "the request is reset to RGB24";
+    // The next frame of the still is the picture the cache holds, not the file read again.
+    BMPObject* cache = GetBMPObject(project);
+    ASSERT_NE(cache, nullptr);
+    const int32_t entries = cache->EntryCount();
+    IWOXVideoFrame* again = GetVideoFrameFromPhysicalPI(project, 40, 1920, &request, 0, object);
+    EXPECT_EQ(again, frame);
+    EXPECT_EQ(cache->EntryCount(), entries);
+    if (again)
+        again->Release();
     frame->Release();
 
     // A title's media size is its bitmap's, whatever size values are stored.

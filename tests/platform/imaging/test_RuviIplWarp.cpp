@@ -133,3 +133,39 @@ TEST(RuviIplWarp, ErrorStateBelongsToItsThread) {
     EXPECT_STREQ(iplErrorStr(IPL_StsBadArg), "IPL_StsBadArg: Bad argument");
     EXPECT_STREQ(iplErrorStr(12345), "Unknown status");
 }
+
+TEST(RuviIplWarp, AffineWarpWritesExactlyThePointsInsideTheSource) {
+    // A flat source turned, scaled and moved onto a larger picture: every destination pixel whose
+    // source point lies in the source region takes its value, every other one keeps its own, on
+    // each row however the picture is turned (upright, steep, nearly flat, mirrored).
+    struct Case {
+        double degrees, scale, tx, ty;
+        int interpolate;
+    };
+    const Case cases[] = {{0, 1.0, 3.25, 2.5, IPL_INTER_LINEAR},  {17, 0.7, 20, 5, IPL_INTER_LINEAR},
+                          {89.99, 1.3, 40, -3, IPL_INTER_LINEAR}, {90, 1.0, 30, 0, IPL_INTER_NN},
+                          {-35, 2.2, 10, 30, IPL_INTER_NN},       {163, 0.45, 60, 40, IPL_INTER_LINEAR},
+                          {0.001, 0.3, 0.5, 0.5, IPL_INTER_NN},   {45, 1.0, -20, 10, IPL_INTER_LINEAR}};
+    for (const Case& k : cases) {
+        Image src = Make(1, 37, 23, 200), dst = Make(1, 90, 70, 7);
+        const double r = k.degrees * M_PI / 180;
+        const double a = k.scale * std::cos(r), b = -k.scale * std::sin(r);
+        const double d = k.scale * std::sin(r), e = k.scale * std::cos(r);
+        const double coeffs[2][3] = {{a, b, k.tx}, {d, e, k.ty}};
+        iplWarpAffine(src.get(), dst.get(), coeffs, k.interpolate);
+        ASSERT_EQ(iplGetErrStatus(), IPL_StsOk) << k.degrees;
+        const double det = a * e - b * d;
+        const double margin = k.interpolate == IPL_INTER_NN ? 0.5 : 0.0;
+        for (int y = 0; y < 70; ++y)
+            for (int x = 0; x < 90; ++x) {
+                const double sx = (e * (x - k.tx) - b * (y - k.ty)) / det;
+                const double sy = (-d * (x - k.tx) + a * (y - k.ty)) / det;
+                const double inside = std::min(std::min(sx + margin, 36 + margin - sx),
+                                               std::min(sy + margin, 22 + margin - sy));
+                if (std::fabs(inside) < 1e-3)
+                    continue; // on the edge: either answer is right
+                ASSERT_EQ(At(dst.get(), x, y), inside > 0 ? 200 : 7)
+                    << k.degrees << " degrees at " << x << "," << y;
+            }
+    }
+}
