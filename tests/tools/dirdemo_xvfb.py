@@ -39,7 +39,7 @@ def xdo(env, *args):
 def run_case(program, env, start, steps):
     """steps: ("type", text) into the dialog, ("key", name), ("question", key) for the requester
     that comes up (any window other than the dialog)."""
-    demo = subprocess.Popen([program, start, TITLE], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+    demo = subprocess.Popen([program, start, TITLE], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                             text=True)
     try:
         found = xdo(env, "search", "--sync", "--onlyvisible", "--name", TITLE)
@@ -68,7 +68,9 @@ def run_case(program, env, start, steps):
                 time.sleep(0.4)
                 xdo(env, "key", "--window", other, value)
             time.sleep(0.5)
-        out, _ = demo.communicate(timeout=15)
+        out, err = demo.communicate(timeout=15)
+        if demo.returncode != 0:
+            return out, f"dirdemo ended with {demo.returncode}: {err.strip()[-400:]!r}"
         return out, None
     except subprocess.TimeoutExpired:
         demo.kill()

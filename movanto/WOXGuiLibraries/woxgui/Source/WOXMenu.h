@@ -3,14 +3,13 @@
 // dialog draws file-type icons into its old-projects menu so).
 #pragma once
 
+#include "Forward.h"
 #include "WOXListener.h"
 #include "WOXMenuTemplate.h"
 
 #include <afxwin.h>
 
 #include <vector>
-
-class CWOX_DIB;
 
 class CWOX_MenuListener : public CWOX_Listener {
 public:

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -37,6 +38,9 @@ struct TextCase {
     UINT format;
     const char* rule; // what the script checks
 };
+
+// Printed by name: the record has padding bytes a byte dump would read.
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
 class TLCViewTextRows : public ::testing::TestWithParam<TextCase> {};
 
