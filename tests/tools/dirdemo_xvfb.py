@@ -42,10 +42,17 @@ def run_case(program, env, start, steps):
     demo = subprocess.Popen([program, start, TITLE], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                             text=True)
     try:
-        found = xdo(env, "search", "--sync", "--onlyvisible", "--name", TITLE)
-        if not found.stdout.split():
+        # Asked again until the dialog shows: a search can fail on a window that goes meanwhile.
+        window, deadline = None, time.monotonic() + 30
+        while not window and time.monotonic() < deadline and demo.poll() is None:
+            found = xdo(env, "search", "--onlyvisible", "--name", TITLE)
+            window = found.stdout.split()[0] if found.stdout.split() else None
+            if not window:
+                time.sleep(0.2)
+        if not window:
+            demo.kill()
+            demo.wait()
             return None, "no folder dialog"
-        window = found.stdout.split()[0]
         time.sleep(0.5)
         for kind, value in steps:
             if kind == "type":

@@ -53,10 +53,18 @@ def run_case(program, env, args, keys, worker=False, settings=None):
     command = [program] + (["--worker"] if worker else []) + (["--settings", settings] if settings else []) + args
     demo = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     try:
-        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", TITLE], env=env,
-                               capture_output=True, text=True, timeout=20)
-        window = found.stdout.split()[0] if found.stdout.split() else None
+        # xdotool's search can fail outright on a window that goes while it looks (the X server
+        # answers BadWindow), so it is asked again until the requester shows or time is up.
+        window, deadline = None, time.monotonic() + 30
+        while not window and time.monotonic() < deadline and demo.poll() is None:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", TITLE], env=env,
+                                   capture_output=True, text=True, timeout=20)
+            window = found.stdout.split()[0] if found.stdout.split() else None
+            if not window:
+                time.sleep(0.2)
         if not window:
+            demo.kill()
+            demo.wait()
             return None, "no window named " + TITLE
         time.sleep(0.4)
         for key in keys:
