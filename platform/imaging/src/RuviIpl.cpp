@@ -1,6 +1,8 @@
 // IPL images and the nearest remap.
 #include "imaging/RuviIpl.h"
 
+#include "IplRegion.h"
+
 #include "imaging/Resample.h"
 
 #include <windows.h>
@@ -181,21 +183,8 @@ namespace {
 thread_local int g_errStatus = IPL_StsOk;
 thread_local int g_errMode = IPL_ErrModeLeaf;
 
-struct TRegion {
-    int x, y, width, height;
-};
-
-// The image's region (or all of it), false when it lies outside the image.
-bool RegionOf(const IplImage* image, TRegion& region) {
-    if (!image->roi) {
-        region = {0, 0, image->width, image->height};
-        return true;
-    }
-    const IplROI& r = *image->roi;
-    region = {r.xOffset, r.yOffset, r.width, r.height};
-    return r.xOffset >= 0 && r.yOffset >= 0 && r.width > 0 && r.height > 0 &&
-           int64_t{r.xOffset} + r.width <= image->width && int64_t{r.yOffset} + r.height <= image->height;
-}
+using ipl_detail::RegionOf;
+using ipl_detail::TRegion;
 
 bool IsResizeImage(const IplImage* image) {
     return image && image->imageData && image->depth == IPL_DEPTH_8U && image->dataOrder == IPL_DATA_ORDER_PIXEL &&

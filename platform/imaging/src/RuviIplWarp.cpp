@@ -5,6 +5,8 @@
 #include "imaging/CompositionKernels.h"
 #include "imaging/RuviIpl.h"
 
+#include "IplRegion.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -15,20 +17,9 @@ void WarpAffineSmooth(const IplImage* src, IplImage* dst, const double coeffs[2]
 
 namespace {
 
-struct TArea {
-    int x, y, width, height;
-};
+using TArea = ipl_detail::TRegion;
 
-bool AreaOf(const IplImage* image, TArea& area) {
-    if (!image->roi) {
-        area = {0, 0, image->width, image->height};
-        return true;
-    }
-    const IplROI& r = *image->roi;
-    area = {r.xOffset, r.yOffset, r.width, r.height};
-    return r.xOffset >= 0 && r.yOffset >= 0 && r.width > 0 && r.height > 0 &&
-           int64_t{r.xOffset} + r.width <= image->width && int64_t{r.yOffset} + r.height <= image->height;
-}
+bool AreaOf(const IplImage* image, TArea& area) { return ipl_detail::RegionOf(image, area); }
 
 bool IsWarpImage(const IplImage* image) {
     return image && image->imageData && image->depth == IPL_DEPTH_8U && image->dataOrder == IPL_DATA_ORDER_PIXEL &&

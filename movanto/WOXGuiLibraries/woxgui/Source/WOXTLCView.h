@@ -241,6 +241,7 @@ public:
     const RECT& GetDirtyRect() const { return m_dirty; }
 
 protected:
+    void AutoScrollAlongFlow(int flow, bool forward);
     // Check-box set of one view mode.
     struct CheckBoxSet {
         HICON checked = nullptr, unchecked = nullptr, partial = nullptr;

@@ -705,48 +705,27 @@ CWOX_WOXTLCViewItem* CWOX_WOXTLCView::MoveToEnd(BOOL end, BOOL extend) {
     return ItemOf(target);
 }
 
-void CWOX_WOXTLCView::AutoScrollVertical(BOOL down) {
-    if (!m_control || (m_control->GetFlow() != 1))
-        return;
-    TreeElement* top = m_control->GetFirstVisibleItem();
-    if (!top)
-        return;
-    if (down) {
-        int used = 0;
-        TreeElement* e = top;
-        const int height = H(m_itemAreaRelative);
-        while (e && used < height) {
-            RECT r{};
-            m_control->GetItemRect(e, &r, FALSE);
-            used += std::max<LONG>(1, H(r));
-            TreeElement* next = m_control->GetNextVisibleItem(e);
-            if (!next)
-                break;
-            e = next;
-        }
-        if (TreeElement* more = m_control->GetNextVisibleItem(e))
-            e = more;
-        m_control->EnsureVisible(e);
-    } else if (TreeElement* before = m_control->GetPrevVisibleItem(top)) {
-        m_control->EnsureVisible(before);
-    }
-    Redraw();
-}
+void CWOX_WOXTLCView::AutoScrollVertical(BOOL down) { AutoScrollAlongFlow(1, down != FALSE); }
 
-void CWOX_WOXTLCView::AutoScrollHorizontal(BOOL right) {
-    if (!m_control || m_control->GetFlow() != 2)
+void CWOX_WOXTLCView::AutoScrollHorizontal(BOOL right) { AutoScrollAlongFlow(2, right != FALSE); }
+
+// One step of auto-scrolling along the control's flow (1 rows downward, 2 columns rightward):
+// forward shows the element after the last one the item area holds, backward the one before the
+// first visible element.
+void CWOX_WOXTLCView::AutoScrollAlongFlow(int flow, bool forward) {
+    if (!m_control || m_control->GetFlow() != flow)
         return;
     TreeElement* top = m_control->GetFirstVisibleItem();
     if (!top)
         return;
-    if (right) {
+    if (forward) {
         int used = 0;
         TreeElement* e = top;
-        const int width = W(m_itemAreaRelative);
-        while (e && used < width) {
+        const int extent = flow == 1 ? H(m_itemAreaRelative) : W(m_itemAreaRelative);
+        while (e && used < extent) {
             RECT r{};
             m_control->GetItemRect(e, &r, FALSE);
-            used += std::max<LONG>(1, W(r));
+            used += std::max<LONG>(1, flow == 1 ? H(r) : W(r));
             TreeElement* next = m_control->GetNextVisibleItem(e);
             if (!next)
                 break;
