@@ -398,6 +398,9 @@ void CWOXTreeListCtrl::PaintBackgroundLayer(HDC dc, const RECT& area) {
             record.rect = area;
             record.flags = 1;
             SendNotify(TLCN_DRAWBACKGROUND, reinterpret_cast<LPARAM>(&record));
+        } else if (m_backgroundPicture) {
+            // Unscaled, top-left at the window's corner; the clip keeps it inside the window.
+            m_backgroundPicture->Draw(target, 0, 0);
         }
     };
     if (!(m_style & TLS_CACHEDBACKGROUND)) {
@@ -428,19 +431,27 @@ void CWOXTreeListCtrl::PaintOverlayLayer(HDC dc, const RECT& area) {
                           m_horizontalBarRect.bottom};
         ::FillRect(dc, &corner, ::GetSysColorBrush(COLOR_BTNFACE));
     }
-    // A scroll button under the cursor: the owner draws it (the pressed picture belongs to the
-    // pictures of the background).
+    // A scroll button under the cursor: the owner draws it, or, while it is pressed, the same
+    // place of the pressed picture shows.
     RECT button{};
-    const int which = GetScrollButton(nullptr, &button);
-    if (which > 1 && (m_style & TLS_OWNERBACKGROUND) && !::IsRectEmpty(&button)) {
+    BOOL pressed = FALSE;
+    const int which = GetScrollButton(&pressed, &button);
+    if (which > 1 && !::IsRectEmpty(&button)) {
         const int saved = ::SaveDC(dc);
         ::IntersectClipRect(dc, button.left, button.top, button.right, button.bottom);
-        tagsTLCNDrawData record;
-        record.hdc = dc;
-        record.area = area;
-        record.rect = button;
-        record.flags = 4;
-        SendNotify(TLCN_DRAWBACKGROUND, reinterpret_cast<LPARAM>(&record));
+        if (m_style & TLS_OWNERBACKGROUND) {
+            tagsTLCNDrawData record;
+            record.hdc = dc;
+            record.area = area;
+            record.rect = button;
+            record.flags = 4;
+            SendNotify(TLCN_DRAWBACKGROUND, reinterpret_cast<LPARAM>(&record));
+        } else if (pressed && m_pressedPicture) {
+            // Rows of a bottom-up picture count from its bottom line.
+            const int sourceY = m_pressedPicture->GetHeight() > 0 ? area.bottom - button.bottom : button.top;
+            m_pressedPicture->DrawPart(dc, button.left, button.top, Width(button), button.bottom - button.top,
+                                       button.left, sourceY);
+        }
         ::RestoreDC(dc, saved);
     }
 }

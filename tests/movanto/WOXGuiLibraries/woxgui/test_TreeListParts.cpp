@@ -515,3 +515,83 @@ TEST_F(TreeListPartsTest, SortingKeepsTheOrderOfLstrcmpiA) {
 }
 
 } // namespace
+
+// The paint pass shows the background picture unscaled from the window's corner and, over a
+// pressed scroll button, the same place of the pressed picture. Both pictures and the expected
+// pixels come from PIL.
+TEST_F(TreeListPartsTest, PaintShowsTheBackgroundAndThePressedPictureUnderAPressedButton) {
+    const std::string python = testsupport::SystemPython();
+    if (python.empty())
+        GTEST_SKIP() << "python3 with PIL is needed";
+    testsupport::ScopedTempDir dir;
+    const std::string back = dir.file("back.bmp"), press = dir.file("press.bmp");
+    // Both change along x and y, so a picture read upside down or shifted shows.
+    ASSERT_EQ(testsupport::RunCommand(
+                  python + " -c \"from PIL import Image\n"
+                           "b=Image.new('RGB',(200,100)); b.putdata([(x,y*2,77) for y in range(100) for x in range(200)])\n"
+                           "p=Image.new('RGB',(200,100)); p.putdata([(255-x,20,250-y*2) for y in range(100) for x in range(200)])\n"
+                           "b.save('" + back + "'); p.save('" + press + "')\n"
+                           "open('" + back + ".rgb','wb').write(b.tobytes()); open('" + press + ".rgb','wb').write(p.tobytes())\""),
+              0);
+    const std::string backPixels = testsupport::ReadFileText(back + ".rgb");
+    const std::string pressPixels = testsupport::ReadFileText(press + ".rgb");
+    ASSERT_EQ(backPixels.size(), 200u * 100u * 3u);
+    ASSERT_EQ(pressPixels.size(), backPixels.size());
+    auto pil = [](const std::string& px, int x, int y) {
+        const auto* p = reinterpret_cast<const uint8_t*>(px.data()) + (y * 200 + x) * 3;
+        return (static_cast<uint32_t>(p[0]) << 16) | (p[1] << 8) | p[2];
+    };
+
+    const RECT up{180, 0, 200, 10}, down{180, 90, 200, 100};
+    struct Case {
+        const char* name;
+        DWORD style;
+        POINT hover; // the mouse rests here
+        bool press;  // and presses there
+        RECT pressedRect;
+    } cases[] = {
+        {"no button", 0, POINT{10, 50}, false, RECT{}},
+        {"hovered, not pressed", 0, POINT{190, 95}, false, RECT{}},
+        {"down pressed", 0, POINT{190, 95}, true, down},
+        {"up pressed", 0, POINT{190, 5}, true, up},
+        {"down pressed, cached background", TLS_CACHEDBACKGROUND, POINT{190, 95}, true, down},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CWOXTreeListCtrl* c = Make(0, 0, 0, back.c_str(), press.c_str());
+        ASSERT_NE(c, nullptr);
+        c->SetStyle(k.style);
+        const RECT area{0, 0, 180, 100};
+        c->SetPartRect(3, &area);
+        c->SetPartRect(7, &up);
+        c->SetPartRect(8, &down);
+        c->ScrollButtonMouseMove(k.hover);
+        if (k.press)
+            ASSERT_TRUE(c->PressScrollButton(k.hover));
+
+        BITMAPINFO bi{};
+        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 200, -100, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        HDC dc = ::CreateCompatibleDC(nullptr);
+        HBITMAP bmp = ::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(bmp, nullptr);
+        HGDIOBJ old = ::SelectObject(dc, bmp);
+        c->PaintWindow(dc, RECT{0, 0, 200, 100});
+        if (k.press)
+            c->ReleaseScrollButton();
+        int wrong = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const POINT pt{x, y};
+                const bool inPressed = ::PtInRect(&k.pressedRect, pt);
+                const uint32_t want = pil(inPressed ? pressPixels : backPixels, x, y);
+                const uint32_t got = static_cast<const uint32_t*>(bits)[y * 200 + x] & 0xFFFFFF;
+                if (got != want && wrong++ < 3)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got << " wanted " << want;
+            }
+        EXPECT_EQ(wrong, 0);
+        ::SelectObject(dc, old);
+        ::DeleteObject(bmp);
+        ::DeleteDC(dc);
+    }
+}
