@@ -1,6 +1,16 @@
 #include "WOXScrollBar.h"
 
+#include "WOXButtonTemplate.h"
+#include "WOXUniButton.h"
+
 #include <algorithm>
+
+namespace {
+constexpr DWORD kStepAttach = 0x1, kStepOptions = 0x8, kStepFirstButton = 0x20, kStepSecondButton = 0x40;
+} // namespace
+
+CWOX_ScrollBar::CWOX_ScrollBar() = default;
+CWOX_ScrollBar::~CWOX_ScrollBar() = default;
 
 void CWOX_ScrollBarListenerAccu::NotifyPosSet(const CWOX_Sender& sender, const SCROLLINFO& info) {
     FireEvent<CWOX_ScrollBarListener>(kEventPosSet,
@@ -62,33 +72,85 @@ int CWOX_ScrollBar::SetScrollPos(int position, BOOL redraw) {
 int CWOX_ScrollBar::Show(int showCommand) {
     if (!m_hWnd)
         return SW_HIDE;
-    const int previous = ::IsWindowVisible(m_hWnd) ? SW_SHOW : SW_HIDE;
+    const int previous = IsShown() ? SW_SHOW : SW_HIDE;
     ::ShowWindow(m_hWnd, showCommand);
+    for (auto& button : m_buttons)
+        if (button && button->m_hWnd)
+            ::ShowWindow(button->m_hWnd, showCommand);
     return previous;
 }
 
 bool CWOX_ScrollBar::IsShown() const {
-    return m_hWnd && ::IsWindowVisible(m_hWnd);
+    if (m_hWnd && ::IsWindowVisible(m_hWnd))
+        return true;
+    for (const auto& button : m_buttons)
+        if (button && button->m_hWnd && ::IsWindowVisible(button->m_hWnd))
+            return true;
+    return false;
 }
 
 CWnd* CWOX_ScrollBar::GetPart(int part, bool create) {
-    (void)part;
-    (void)create;
-    return nullptr;
+    if (part != 1 && part != 2)
+        return nullptr;
+    if (!m_buttons[part - 1] && create)
+        return MakeButton(part, nullptr);
+    return m_buttons[part - 1].get();
+}
+
+CWOX_UniButton* CWOX_ScrollBar::MakeButton(int part, const WOXTemplatePart* tmpl) {
+    CWnd* parent = m_hWnd ? GetParent() : nullptr;
+    if (!parent)
+        return nullptr;
+    const WOXUniButtonTemplate* record = nullptr;
+    if (tmpl) {
+        record = tmpl->tmpl.As<WOXUniButtonTemplate>("CWOX_UniButton");
+        if (!record)
+            return nullptr; // a part template of another kind is not a button
+    }
+    RECT r{};
+    ::GetWindowRect(m_hWnd, &r);
+    ::MapWindowPoints(nullptr, parent->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+    if (tmpl) {
+        r.left += tmpl->rcOffset.left;
+        r.top += tmpl->rcOffset.top;
+        r.right += tmpl->rcOffset.right;
+        r.bottom += tmpl->rcOffset.bottom;
+    }
+    auto& slot = m_buttons[part - 1];
+    if (slot && slot->m_hWnd)
+        slot->DestroyWindow();
+    auto button = std::make_unique<CWOX_UniButton>();
+    DWORD style = WS_CHILD | (tmpl ? tmpl->dwStyle : 0);
+    if (::IsWindowVisible(m_hWnd))
+        style |= WS_VISIBLE;
+    if (!button->CreateButton("", style, r, parent, static_cast<UINT>(::GetDlgCtrlID(m_hWnd))))
+        return nullptr;
+    if (tmpl && tmpl->dwExStyle)
+        ::SetWindowLongA(button->m_hWnd, GWL_EXSTYLE, static_cast<LONG>(tmpl->dwExStyle));
+    if (record && !button->ApplyTemplate(record)) {
+        button->DestroyWindow();
+        return nullptr;
+    }
+    slot = std::move(button);
+    return slot.get();
 }
 
 BOOL CWOX_ScrollBar::ApplyTemplate(CWnd* dialog, UINT controlId, const WOXScrollBarTemplate* tmpl) {
     if (!dialog || !tmpl)
         return FALSE;
     const DWORD flags = tmpl->dwFlags;
-    if (flags & 0x1) {
+    if (flags & ~(kStepAttach | kStepOptions | kStepFirstButton | kStepSecondButton))
+        return FALSE; // pictures, window rectangle, fader track and statics are not built
+    if (flags & kStepAttach) {
         if (m_hWnd || !SubclassDlgItem(controlId, dialog))
             return FALSE;
     }
-    if (flags & ~(0x1u | 0x8u))
-        return FALSE; // skin and window steps wait for the skinned fader
-    if (flags & 0x8)
+    if (flags & kStepOptions)
         m_flags = tmpl->dwOptions;
+    if ((flags & kStepFirstButton) && !MakeButton(1, &tmpl->parts[WOXSB_PART_BUTTONLESS]))
+        return FALSE;
+    if ((flags & kStepSecondButton) && !MakeButton(2, &tmpl->parts[WOXSB_PART_BUTTONMORE]))
+        return FALSE;
     return TRUE;
 }
 

@@ -2,8 +2,15 @@
 // listeners with the position clamped into the range.
 #include "WOXScrollBar.h"
 
+#include "WOXButtonTemplate.h"
+#include "WOXDIB.h"
+#include "WOXUniButton.h"
+
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -45,7 +52,11 @@ TEST(ScrollBar, PositionsAndUserStepsReachTheListeners) {
     }
     EXPECT_EQ(bar.Show(SW_HIDE), SW_SHOW);
     EXPECT_FALSE(bar.IsShown());
-    EXPECT_EQ(bar.GetPart(1, true), nullptr);
+    // Without a template the bar has no buttons; asked to, it makes a plain one.
+    EXPECT_EQ(bar.GetPart(1, false), nullptr);
+    EXPECT_NE(bar.GetPart(1, true), nullptr);
+    EXPECT_EQ(bar.GetPart(1, false), bar.GetPart(1, true));
+    EXPECT_EQ(bar.GetPart(3, true), nullptr);
     WOXScrollBarTemplate skin;
     skin.dwFlags = 0x2;
     EXPECT_FALSE(bar.ApplyTemplate(&parent, 1003, &skin));
@@ -54,6 +65,100 @@ TEST(ScrollBar, PositionsAndUserStepsReachTheListeners) {
     skin.dwOptions = WOXSB_FLAG_HORIZONTAL;
     EXPECT_TRUE(bar.ApplyTemplate(&parent, 1003, &skin));
     EXPECT_EQ(bar.GetFlags(), WOXSB_FLAG_HORIZONTAL);
+    bar.DestroyWindow();
+    parent.DestroyWindow();
+}
+
+// A template gives the bar its two skinned arrow buttons beside it, each showing its part
+// template's picture; the steps not built fail without changing the bar.
+TEST(ScrollBar, TemplateArrowButtonsShowTheirPictures) {
+    const std::string python = testsupport::SystemPython();
+    if (python.empty())
+        GTEST_SKIP() << "python3 with PIL is needed";
+    testsupport::ScopedTempDir dir;
+    const std::string less = dir.file("less.bmp"), more = dir.file("more.bmp");
+    ASSERT_EQ(testsupport::RunCommand(
+                  python + " -c \"from PIL import Image\n"
+                           "a=Image.new('RGB',(16,16)); a.putdata([(x*15,y*15,40) for y in range(16) for x in range(16)])\n"
+                           "b=Image.new('RGB',(16,16)); b.putdata([(200,x*10,255-y*15) for y in range(16) for x in range(16)])\n"
+                           "a.save('" + less + "'); b.save('" + more + "')\n"
+                           "open('" + less + ".rgb','wb').write(a.tobytes()); open('" + more + ".rgb','wb').write(b.tobytes())\""),
+              0);
+    CWOX_DIB lessPicture, morePicture;
+    ASSERT_TRUE(lessPicture.LoadFile(less.c_str()));
+    ASSERT_TRUE(morePicture.LoadFile(more.c_str()));
+    WOXUniButtonTemplate lessButton, moreButton;
+    lessButton.pStandardDIB = &lessPicture;
+    lessButton.rcPlacement = RECT{0, 0, 16, 16};
+    moreButton.pStandardDIB = &morePicture;
+    moreButton.rcPlacement = RECT{0, 0, 16, 16};
+
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, "bars", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr));
+    CWOX_ScrollBar bar;
+    ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE | SBS_VERT, RECT{180, 20, 196, 180}, &parent, 1003));
+    WOXScrollBarTemplate skin;
+    skin.parts[WOXSB_PART_BUTTONLESS].tmpl = WOXTemplateReference{&lessButton, "CWOX_UniButton"};
+    skin.parts[WOXSB_PART_BUTTONLESS].rcOffset = RECT{0, -16, 0, -160};
+    skin.parts[WOXSB_PART_BUTTONMORE].tmpl = WOXTemplateReference{&moreButton, "CWOX_UniButton"};
+    skin.parts[WOXSB_PART_BUTTONMORE].rcOffset = RECT{0, 160, 0, 16};
+
+    // Steps not built, or a part template that is not a button, fail; nothing is made.
+    WOXScrollBarTemplate wrongKind = skin;
+    wrongKind.parts[WOXSB_PART_BUTTONMORE].tmpl.className = "CWOX_Fader";
+    wrongKind.dwFlags = 0x40;
+    const struct {
+        const char* name;
+        DWORD flags;
+        const WOXScrollBarTemplate* tmpl;
+    } refused[] = {{"pictures", 0x2, &skin}, {"window rectangle", 0x4, &skin}, {"fader track", 0x80, &skin},
+                   {"statics", 0x100, &skin}, {"second button of another kind", 0x40, &wrongKind}};
+    for (const auto& k : refused) {
+        SCOPED_TRACE(k.name);
+        WOXScrollBarTemplate t = *k.tmpl;
+        t.dwFlags = k.flags;
+        EXPECT_FALSE(bar.ApplyTemplate(&parent, 1003, &t));
+        EXPECT_EQ(bar.GetPart(2, false), nullptr);
+    }
+
+    skin.dwFlags = 0x20 | 0x40;
+    ASSERT_TRUE(bar.ApplyTemplate(&parent, 1003, &skin));
+    const struct {
+        int part;
+        RECT where;
+        const char* pixels;
+    } parts[] = {{1, RECT{180, 4, 196, 20}, ".rgb less"}, {2, RECT{180, 180, 196, 196}, ".rgb more"}};
+    for (const auto& k : parts) {
+        SCOPED_TRACE(k.part);
+        auto* button = dynamic_cast<CWOX_UniButton*>(bar.GetPart(k.part, false));
+        ASSERT_NE(button, nullptr);
+        RECT r{};
+        ::GetWindowRect(button->m_hWnd, &r);
+        ::MapWindowPoints(nullptr, parent.m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_TRUE(::EqualRect(&r, &k.where)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+        EXPECT_EQ(::GetParent(button->m_hWnd), parent.m_hWnd);
+        button->SendMessage(WM_PAINT, 0, 0);
+        GdiFlush();
+        const auto* got = reinterpret_cast<const uint32_t*>(button->GetControlRC().GetBits());
+        ASSERT_NE(got, nullptr);
+        const std::string want = testsupport::ReadFileText((k.part == 1 ? less : more) + ".rgb");
+        ASSERT_EQ(want.size(), 16u * 16u * 3u);
+        int wrong = 0;
+        for (int i = 0; i < 16 * 16; ++i) {
+            const auto* p = reinterpret_cast<const uint8_t*>(want.data()) + i * 3;
+            const uint32_t w = (uint32_t(p[0]) << 16) | (p[1] << 8) | p[2];
+            if ((got[i] & 0xFFFFFF) != w && wrong++ < 3)
+                ADD_FAILURE() << "pixel " << i % 16 << "," << i / 16 << ": " << std::hex << (got[i] & 0xFFFFFF)
+                              << " wanted " << w;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    // Hiding the bar hides its buttons; it counts as shown while a button shows.
+    EXPECT_EQ(bar.Show(SW_HIDE), SW_SHOW);
+    EXPECT_FALSE(bar.IsShown());
+    EXPECT_FALSE(::IsWindowVisible(bar.GetPart(2, false)->m_hWnd));
+    ::ShowWindow(bar.GetPart(1, false)->m_hWnd, SW_SHOW);
+    EXPECT_TRUE(bar.IsShown());
     bar.DestroyWindow();
     parent.DestroyWindow();
 }
