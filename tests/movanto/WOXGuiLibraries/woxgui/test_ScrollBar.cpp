@@ -77,13 +77,19 @@ TEST(ScrollBar, TemplateArrowButtonsShowTheirPictures) {
         GTEST_SKIP() << "python3 with PIL is needed";
     testsupport::ScopedTempDir dir;
     const std::string less = dir.file("less.bmp"), more = dir.file("more.bmp");
-    ASSERT_EQ(testsupport::RunCommand(
-                  python + " -c \"from PIL import Image\n"
-                           "a=Image.new('RGB',(16,16)); a.putdata([(x*15,y*15,40) for y in range(16) for x in range(16)])\n"
-                           "b=Image.new('RGB',(16,16)); b.putdata([(200,x*10,255-y*15) for y in range(16) for x in range(16)])\n"
-                           "a.save('" + less + "'); b.save('" + more + "')\n"
-                           "open('" + less + ".rgb','wb').write(a.tobytes()); open('" + more + ".rgb','wb').write(b.tobytes())\""),
-              0);
+    ASSERT_EQ(
+        testsupport::RunCommand(
+            python +
+            " -c \"from PIL import Image\n"
+            "a=Image.new('RGB',(16,16)); a.putdata([(x*15,y*15,40) for y in range(16) for x in range(16)])\n"
+            "b=Image.new('RGB',(16,16)); b.putdata([(200,x*10,255-y*15) for y in range(16) for x in "
+            "range(16)])\n"
+            "a.save('" +
+            less + "'); b.save('" + more +
+            "')\n"
+            "open('" +
+            less + ".rgb','wb').write(a.tobytes()); open('" + more + ".rgb','wb').write(b.tobytes())\""),
+        0);
     CWOX_DIB lessPicture, morePicture;
     ASSERT_TRUE(lessPicture.LoadFile(less.c_str()));
     ASSERT_TRUE(morePicture.LoadFile(more.c_str()));
@@ -111,8 +117,11 @@ TEST(ScrollBar, TemplateArrowButtonsShowTheirPictures) {
         const char* name;
         DWORD flags;
         const WOXScrollBarTemplate* tmpl;
-    } refused[] = {{"pictures", 0x2, &skin}, {"window rectangle", 0x4, &skin}, {"fader track", 0x80, &skin},
-                   {"statics", 0x100, &skin}, {"second button of another kind", 0x40, &wrongKind}};
+    } refused[] = {{"pictures", 0x2, &skin},
+                   {"window rectangle", 0x4, &skin},
+                   {"fader track", 0x80, &skin},
+                   {"statics", 0x100, &skin},
+                   {"second button of another kind", 0x40, &wrongKind}};
     for (const auto& k : refused) {
         SCOPED_TRACE(k.name);
         WOXScrollBarTemplate t = *k.tmpl;
@@ -148,8 +157,8 @@ TEST(ScrollBar, TemplateArrowButtonsShowTheirPictures) {
             const auto* p = reinterpret_cast<const uint8_t*>(want.data()) + i * 3;
             const uint32_t w = (uint32_t(p[0]) << 16) | (p[1] << 8) | p[2];
             if ((got[i] & 0xFFFFFF) != w && wrong++ < 3)
-                ADD_FAILURE() << "pixel " << i % 16 << "," << i / 16 << ": " << std::hex << (got[i] & 0xFFFFFF)
-                              << " wanted " << w;
+                ADD_FAILURE() << "pixel " << i % 16 << "," << i / 16 << ": " << std::hex
+                              << (got[i] & 0xFFFFFF) << " wanted " << w;
         }
         EXPECT_EQ(wrong, 0);
     }

@@ -526,13 +526,19 @@ TEST_F(TreeListPartsTest, PaintShowsTheBackgroundAndThePressedPictureUnderAPress
     testsupport::ScopedTempDir dir;
     const std::string back = dir.file("back.bmp"), press = dir.file("press.bmp");
     // Both change along x and y, so a picture read upside down or shifted shows.
-    ASSERT_EQ(testsupport::RunCommand(
-                  python + " -c \"from PIL import Image\n"
-                           "b=Image.new('RGB',(200,100)); b.putdata([(x,y*2,77) for y in range(100) for x in range(200)])\n"
-                           "p=Image.new('RGB',(200,100)); p.putdata([(255-x,20,250-y*2) for y in range(100) for x in range(200)])\n"
-                           "b.save('" + back + "'); p.save('" + press + "')\n"
-                           "open('" + back + ".rgb','wb').write(b.tobytes()); open('" + press + ".rgb','wb').write(p.tobytes())\""),
-              0);
+    ASSERT_EQ(
+        testsupport::RunCommand(
+            python +
+            " -c \"from PIL import Image\n"
+            "b=Image.new('RGB',(200,100)); b.putdata([(x,y*2,77) for y in range(100) for x in range(200)])\n"
+            "p=Image.new('RGB',(200,100)); p.putdata([(255-x,20,250-y*2) for y in range(100) for x in "
+            "range(200)])\n"
+            "b.save('" +
+            back + "'); p.save('" + press +
+            "')\n"
+            "open('" +
+            back + ".rgb','wb').write(b.tobytes()); open('" + press + ".rgb','wb').write(p.tobytes())\""),
+        0);
     const std::string backPixels = testsupport::ReadFileText(back + ".rgb");
     const std::string pressPixels = testsupport::ReadFileText(press + ".rgb");
     ASSERT_EQ(backPixels.size(), 200u * 100u * 3u);
@@ -587,7 +593,8 @@ TEST_F(TreeListPartsTest, PaintShowsTheBackgroundAndThePressedPictureUnderAPress
                 const uint32_t want = pil(inPressed ? pressPixels : backPixels, x, y);
                 const uint32_t got = static_cast<const uint32_t*>(bits)[y * 200 + x] & 0xFFFFFF;
                 if (got != want && wrong++ < 3)
-                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got << " wanted " << want;
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got << " wanted "
+                                  << want;
             }
         EXPECT_EQ(wrong, 0);
         ::SelectObject(dc, old);
