@@ -138,7 +138,9 @@ CWOX_UniButton* CWOX_ScrollBar::MakeButton(int part, const WOXTemplatePart* tmpl
 BOOL CWOX_ScrollBar::ApplyTemplate(CWnd* dialog, UINT controlId, const WOXScrollBarTemplate* tmpl) {
     if (!dialog || !tmpl)
         return FALSE;
-    const DWORD flags = tmpl->dwFlags;
+    // The template's option word names the steps (as its reader fills it: 0x8 the flags read,
+    // 0x20 and up the parts); its flags word is what step 0x8 gives the bar.
+    const DWORD flags = tmpl->dwOptions;
     if (flags & ~(kStepAttach | kStepOptions | kStepFirstButton | kStepSecondButton))
         return FALSE; // pictures, window rectangle, fader track and statics are not built
     if (flags & kStepAttach) {
@@ -146,7 +148,7 @@ BOOL CWOX_ScrollBar::ApplyTemplate(CWnd* dialog, UINT controlId, const WOXScroll
             return FALSE;
     }
     if (flags & kStepOptions)
-        m_flags = tmpl->dwOptions;
+        m_flags = tmpl->dwFlags;
     if ((flags & kStepFirstButton) && !MakeButton(1, &tmpl->parts[WOXSB_PART_BUTTONLESS]))
         return FALSE;
     if ((flags & kStepSecondButton) && !MakeButton(2, &tmpl->parts[WOXSB_PART_BUTTONMORE]))

@@ -58,13 +58,14 @@ TEST(ScrollBar, PositionsAndUserStepsReachTheListeners) {
     EXPECT_EQ(bar.GetPart(1, false), bar.GetPart(1, true));
     EXPECT_EQ(bar.GetPart(3, true), nullptr);
     WOXScrollBarTemplate skin;
-    skin.dwFlags = 0x2;
+    skin.dwOptions = 0x2;
     EXPECT_FALSE(bar.ApplyTemplate(&parent, 1003, &skin));
     EXPECT_FALSE(bar.ApplyTemplate(nullptr, 1003, &skin));
-    skin.dwFlags = 0x8;
-    skin.dwOptions = WOXSB_FLAG_HORIZONTAL;
+    // As the skin reader fills it: the steps in the option word, the bar's flags in the flags word.
+    skin.dwOptions = WOXSB_OPT_INIT;
+    skin.dwFlags = WOXSB_FLAG_VERTICAL;
     EXPECT_TRUE(bar.ApplyTemplate(&parent, 1003, &skin));
-    EXPECT_EQ(bar.GetFlags(), WOXSB_FLAG_HORIZONTAL);
+    EXPECT_EQ(bar.GetFlags(), WOXSB_FLAG_VERTICAL);
     bar.DestroyWindow();
     parent.DestroyWindow();
 }
@@ -112,7 +113,7 @@ TEST(ScrollBar, TemplateArrowButtonsShowTheirPictures) {
     // Steps not built, or a part template that is not a button, fail; nothing is made.
     WOXScrollBarTemplate wrongKind = skin;
     wrongKind.parts[WOXSB_PART_BUTTONMORE].tmpl.className = "CWOX_Fader";
-    wrongKind.dwFlags = 0x40;
+    wrongKind.dwOptions = 0x40;
     const struct {
         const char* name;
         DWORD flags;
@@ -125,12 +126,12 @@ TEST(ScrollBar, TemplateArrowButtonsShowTheirPictures) {
     for (const auto& k : refused) {
         SCOPED_TRACE(k.name);
         WOXScrollBarTemplate t = *k.tmpl;
-        t.dwFlags = k.flags;
+        t.dwOptions = k.flags;
         EXPECT_FALSE(bar.ApplyTemplate(&parent, 1003, &t));
         EXPECT_EQ(bar.GetPart(2, false), nullptr);
     }
 
-    skin.dwFlags = 0x20 | 0x40;
+    skin.dwOptions = 0x20 | 0x40;
     ASSERT_TRUE(bar.ApplyTemplate(&parent, 1003, &skin));
     const struct {
         int part;
