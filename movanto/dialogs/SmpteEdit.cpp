@@ -118,8 +118,8 @@ int64_t CSmpteEdit::ParseValue(const char* text) const {
     int64_t value;
     if (m_flags & SMPTE_FLAG_BARS)
         value = ParseBarsBeatsTicks(m_project, bounded, (FormatFlags() & 1) != 0, m_rate);
-    else
-        value = static_cast<int32_t>(ParsePositionAs(m_format, m_project, bounded, FormatFlags(), m_rate));
+    else // kept at 64 bits: at 48 kHz a 32-bit value wraps after twelve hours
+        value = ParsePositionAs(m_format, m_project, bounded, FormatFlags(), m_rate);
     return negative ? -value : value;
 }
 
@@ -355,7 +355,7 @@ void CSmpteEdit::StepField(int change) {
     const int width = f.end - f.start;
     int32_t value = 0;
     for (int i = f.start; i < f.end; ++i)
-        if (std::isdigit(static_cast<unsigned char>(text[static_cast<size_t>(i)])))
+        if (std::isdigit(static_cast<unsigned char>(text[static_cast<size_t>(i)])) && value < 100000000)
             value = value * 10 + (text[static_cast<size_t>(i)] - '0');
     if (change == 0) {
         SetSel(f.start, f.end, TRUE);

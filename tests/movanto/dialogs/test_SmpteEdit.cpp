@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/timecode.h>
+}
+
 #include <string>
 #include <vector>
 
@@ -135,6 +139,27 @@ TEST_F(SmpteEditTest, TypedAndSteppedValues) {
     }
 }
 
+// Stepping the frame field with carry lands on the neighbouring frame as libavutil counts them.
+TEST_F(SmpteEditTest, FrameStepsWithCarryAgreeWithLibavutil) {
+    AVTimecode tc;
+    ASSERT_EQ(av_timecode_init(&tc, AVRational{25, 1}, 0, 0, nullptr), 0);
+    const int frames[] = {0, 24, 1499, 1500, 89999, 90000 * 3 - 1, 2159999};
+    for (int frame : frames) {
+        SCOPED_TRACE(frame);
+        for (int step : {1, -1}) {
+            const int target = frame + step;
+            if (target < 0)
+                continue;
+            edit.Init(&project, Frames(0, frame), 0, nullptr);
+            Run(step > 0 ? "EU" : "ED");
+            char expected[AV_TIMECODE_STR_SIZE];
+            av_timecode_make_string(&tc, expected, target);
+            EXPECT_EQ(Text(), expected);
+            EXPECT_EQ(edit.GetPosition(), Frames(0, target));
+        }
+    }
+}
+
 TEST_F(SmpteEditTest, ClampFieldLimitsByFormat) {
     struct Case {
         int32_t format;
@@ -161,6 +186,23 @@ TEST_F(SmpteEditTest, ClampFieldLimitsByFormat) {
         int32_t v = c.in;
         EXPECT_EQ(edit.ClampField(&v, c.fromRight), c.result);
         EXPECT_EQ(v, c.out);
+    }
+}
+
+// Texts the field did not write (pasted, set by hand) are stepped and typed into without harm.
+TEST_F(SmpteEditTest, ForeignTextsAreHandledSafely) {
+    const char* texts[] = {"", "abc", "::::", "+", "-", "99999999999999999999999999:99", "1:2:3:4:5:6:7:8:9:10:11:12"};
+    for (int32_t format : {TF_SMPTE_25, TF_SAMPLES, TF_BARS, TF_CD_MSF, 21}) {
+        for (const char* text : texts) {
+            SCOPED_TRACE(testing::Message() << format << " " << text);
+            project.pi_TimeFormat = format;
+            edit.Init(&project, 0, SMPTE_FLAG_NEGATIVE, nullptr);
+            edit.SetWindowText(text);
+            edit.SetSel(0, 0);
+            Run("UDPNHELRBX'1+-9.");
+            edit.OnLoseFocus();
+            EXPECT_GE(edit.GetPosition(), INT64_MIN + 1);
+        }
     }
 }
 
