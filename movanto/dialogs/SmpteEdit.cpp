@@ -49,6 +49,10 @@ ON_WM_KILLFOCUS()
 ON_WM_RBUTTONDOWN()
 ON_WM_LBUTTONDBLCLK()
 ON_WM_MOUSEWHEEL()
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONUP()
+ON_WM_SETCURSOR()
 ON_CONTROL_REFLECT(EN_SETFOCUS, &CSmpteEdit::OnSetFocusReflect)
 END_MESSAGE_MAP()
 
@@ -828,4 +832,100 @@ BOOL CSmpteEdit::PreTranslateMessage(MSG* msg) {
         }
     }
     return CWOX_Edit::PreTranslateMessage(msg);
+}
+
+int32_t CSmpteEdit::CaretFieldValue() const {
+    const std::string text = Text().GetString();
+    const std::vector<Field> fields = Fields(text.c_str());
+    int selStart = 0, selEnd = 0;
+    GetSel(selStart, selEnd);
+    const Field f = fields[static_cast<size_t>(FieldAt(fields, selStart))];
+    int32_t value = 0;
+    for (int i = f.start; i < f.end; ++i)
+        if (std::isdigit(static_cast<unsigned char>(text[static_cast<size_t>(i)])) && value < 100000000)
+            value = value * 10 + (text[static_cast<size_t>(i)] - '0');
+    return value;
+}
+
+void CSmpteEdit::OnLButtonDown(UINT flags, CPoint point) {
+    m_lastClick = point;
+    CRect client;
+    GetClientRect(&client);
+    if (GetStyle() & ES_READONLY) {
+        CWOX_Edit::OnLButtonDown(flags, point);
+        return;
+    }
+    if (m_buttonWidth && point.x >= client.right - m_buttonWidth) {
+        CPoint screen = point;
+        ClientToScreen(&screen);
+        ShowUnitsMenu(screen);
+        return;
+    }
+    CWOX_Edit::OnLButtonDown(flags, point);
+    if (m_firstClick) {
+        m_firstClick = 0;
+        SelectAll();
+        return;
+    }
+    m_wholeSelected = 0;
+    StepField(0);
+    m_dragValue = CaretFieldValue();
+    m_dragStart = point.y;
+    m_dragging = 1;
+    SetCapture();
+    if (HCURSOR cursor = LoadCursorA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDC_SMPTE_DRAG)))
+        ::SetCursor(cursor);
+}
+
+void CSmpteEdit::OnMouseMove(UINT flags, CPoint point) {
+    if (!m_dragging) {
+        CWOX_Edit::OnMouseMove(flags, point);
+        return;
+    }
+    if (m_dragStart == -1) { // restart after a carry
+        m_dragStart = point.y;
+        m_dragValue = CaretFieldValue();
+        return;
+    }
+    int delta = (m_dragStart - point.y) / 8;
+    if ((flags & MK_CONTROL) && !(m_flags & SMPTE_FLAG_DRAG_NO_CARRY))
+        delta *= 10;
+    const std::string text = Text().GetString();
+    const int32_t target = m_dragValue + (!text.empty() && text[0] == '-' ? -delta : delta);
+    const int change = target - CaretFieldValue();
+    if (change == 0)
+        return;
+    const bool reversed = !text.empty() && text[0] == '-' && (m_format == 1 || m_format == 2 || m_format == 21);
+    StepField(reversed ? -change : change);
+    if (Text().GetString() != text && CaretFieldValue() != target)
+        m_dragStart = -1; // carried: the field's value starts again at the next move
+}
+
+void CSmpteEdit::OnLButtonUp(UINT flags, CPoint point) {
+    if (m_dragging) {
+        m_dragging = 0;
+        if (!(m_flags & SMPTE_FLAG_PASS_CLICKS))
+            ReleaseCapture();
+    }
+    CWOX_Edit::OnLButtonUp(flags, point);
+    if (m_flags & SMPTE_FLAG_NOTIFY_RELEASE)
+        NotifyParent(EN_KILLFOCUS);
+}
+
+BOOL CSmpteEdit::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
+    if (m_focused && !m_wholeSelected) {
+        CPoint mouse;
+        GetCursorPos(&mouse);
+        ScreenToClient(&mouse);
+        int selStart = 0, selEnd = 0;
+        GetSel(selStart, selEnd);
+        const int at = LOWORD(CharFromPos(mouse));
+        if (selEnd > selStart && at >= selStart && at <= selEnd)
+            if (HCURSOR cursor = LoadCursorA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDC_SMPTE_DRAG))) {
+                ::SetCursor(cursor);
+                return TRUE;
+            }
+    }
+    ::SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    return TRUE;
 }

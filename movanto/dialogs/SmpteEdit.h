@@ -102,6 +102,10 @@ protected:
     afx_msg void OnRButtonDown(UINT flags, CPoint point);
     afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
     afx_msg BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -121,6 +125,8 @@ private:
     std::vector<Field> Fields(const char* text) const;
     int FieldAt(const std::vector<Field>& fields, int caret) const;
     CString Text() const;
+    // The value of the field under the caret.
+    int32_t CaretFieldValue() const;
     void WriteText(const CString& text, int selStart, int selEnd);
     void NotifyParent(int code);
     void FocusNext();
@@ -139,6 +145,8 @@ private:
     uint8_t m_firstClick = 0;
     uint8_t m_negativeTyped = 0;
     int32_t m_relative = 0;
+    int32_t m_dragValue = 0;
+    int32_t m_dragStart = -1;
     int32_t m_typedDigits = 0;
     int32_t m_buttonWidth = 19;
     CPoint m_lastClick{-1, -1};

@@ -15,6 +15,7 @@ extern "C" {
 #include <libavutil/timecode.h>
 }
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,64 @@ TEST_F(SmpteEditTest, ForeignTextsAreHandledSafely) {
             EXPECT_GE(edit.GetPosition(), INT64_MIN + 1);
         }
     }
+}
+
+TEST_F(SmpteEditTest, VerticalDragStepsTheFieldByEightPixels) {
+    struct Case {
+        WPARAM keys;
+        int32_t flags;
+        const char* text;
+    };
+    const Case cases[] = {{0, 0, "10"}, {MK_CONTROL, 0, "100"}, {MK_CONTROL, SMPTE_FLAG_DRAG_NO_CARRY, "10"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        project.pi_TimeFormat = TF_SAMPLES;
+        edit.Init(&project, 0, c.flags | SMPTE_FLAG_NOTIFY_RELEASE | SMPTE_FLAG_NO_UNITS, nullptr);
+        // The click that gives the focus selects the whole text; the next one drags.
+        parent.SetFocus();
+        edit.SetFocus();
+        edit.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 90));
+        edit.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(3, 90));
+        EXPECT_TRUE(edit.IsWholeSelected());
+        parent.seen.clear();
+        edit.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 90));
+        edit.SendMessage(WM_MOUSEMOVE, MK_LBUTTON | c.keys, MAKELPARAM(3, 10));
+        edit.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(3, 10));
+        EXPECT_EQ(Text(), c.text);
+        EXPECT_TRUE(edit.IsModified());
+        const std::pair<UINT, WPARAM> changed{WM_COMMAND, MAKEWPARAM(kEditId, EN_CHANGE)};
+        const std::pair<UINT, WPARAM> released{WM_COMMAND, MAKEWPARAM(kEditId, EN_KILLFOCUS)};
+        ASSERT_FALSE(parent.seen.empty());
+        EXPECT_NE(std::find(parent.seen.begin(), parent.seen.end(), changed), parent.seen.end());
+        EXPECT_EQ(parent.seen.back(), released);
+    }
+}
+
+TEST_F(SmpteEditTest, EnterAndEscapeFollowTheFlags) {
+    struct Case {
+        int32_t flags;
+        UINT key;
+        int32_t setFlag;
+        size_t notices;
+    };
+    const Case cases[] = {
+        {SMPTE_FLAG_DIALOG_KEYS, VK_RETURN, SMPTE_FLAG_ENTER_PRESSED, 0},
+        {SMPTE_FLAG_DIALOG_KEYS | SMPTE_FLAG_NOTIFY_KEYS, VK_ESCAPE, SMPTE_FLAG_ESCAPE_PRESSED, 1},
+        {SMPTE_FLAG_NOTIFY_ENTER, VK_RETURN, SMPTE_FLAG_ENTER_PRESSED, 1},
+    };
+    for (const Case& c : cases) {
+        edit.Init(&project, kRate, c.flags, nullptr);
+        parent.seen.clear();
+        Key(c.key);
+        EXPECT_TRUE(edit.GetFlags() & c.setFlag);
+        EXPECT_EQ(parent.seen.size(), c.notices);
+    }
+    // Escape without the dialog flag shows the starting value again.
+    edit.Init(&project, kRate, 0, nullptr);
+    Run("EU");
+    Key(VK_ESCAPE);
+    EXPECT_EQ(edit.GetPosition(), kRate);
+    EXPECT_EQ(Text(), "00:00:01:00");
 }
 
 TEST_F(SmpteEditTest, EmptyTextMeansZeroAndStaysEmpty) {
