@@ -12,6 +12,7 @@
 namespace {
 
 std::vector<int64_t> g_history;
+SmpteMonitorProjectProvider g_monitorProject = nullptr;
 
 bool IsSign(char c) { return c == '-' || c == '+'; }
 
@@ -75,12 +76,19 @@ void CSmpteEdit::AddToHistory(int64_t value) {
 
 void CSmpteEdit::ClearHistory() { g_history.clear(); }
 
-ProjektInfo* CSmpteEdit::Project() const { return m_project; }
+void SetSmpteMonitorProjectProvider(SmpteMonitorProjectProvider provider) { g_monitorProject = provider; }
+
+ProjektInfo* CSmpteEdit::Project() const {
+    if ((m_flags & SMPTE_FLAG_MONITOR_PROJECT) && g_monitorProject)
+        if (ProjektInfo* shown = g_monitorProject())
+            return shown;
+    return m_project;
+}
 
 int32_t CSmpteEdit::Rate() const {
     if (m_rate)
         return m_rate;
-    const int32_t rate = m_project ? m_project->pi_Periods : 0;
+    const int32_t rate = Project() ? Project()->pi_Periods : 0;
     return rate < 1 ? 44100 : rate;
 }
 
@@ -104,7 +112,7 @@ bool CSmpteEdit::HasTextForm() const {
     if (m_flags & SMPTE_FLAG_BARS)
         return true;
     CString probe;
-    FormatPositionAs(m_format, m_project, 0, probe, FormatFlags(), FALSE, m_rate);
+    FormatPositionAs(m_format, Project(), 0, probe, FormatFlags(), FALSE, m_rate);
     return !probe.IsEmpty();
 }
 
@@ -121,9 +129,9 @@ int64_t CSmpteEdit::ParseValue(const char* text) const {
     std::snprintf(bounded, sizeof bounded, "%s", digits);
     int64_t value;
     if (m_flags & SMPTE_FLAG_BARS)
-        value = ParseBarsBeatsTicks(m_project, bounded, (FormatFlags() & 1) != 0, m_rate);
+        value = ParseBarsBeatsTicks(Project(), bounded, (FormatFlags() & 1) != 0, m_rate);
     else // kept at 64 bits: at 48 kHz a 32-bit value wraps after twelve hours
-        value = ParsePositionAs(m_format, m_project, bounded, FormatFlags(), m_rate);
+        value = ParsePositionAs(m_format, Project(), bounded, FormatFlags(), m_rate);
     return negative ? -value : value;
 }
 
@@ -132,9 +140,9 @@ void CSmpteEdit::FormatValue(int64_t position, CString& out, BOOL suffix) const 
     const bool negative = position < 0;
     const int64_t magnitude = negative ? -position : position;
     if (m_flags & SMPTE_FLAG_BARS)
-        FormatBarsBeatsTicks(m_project, magnitude, out, (FormatFlags() & 1) != 0, m_rate);
+        FormatBarsBeatsTicks(Project(), magnitude, out, (FormatFlags() & 1) != 0, m_rate);
     else
-        FormatPositionAs(m_format, m_project, magnitude, out, FormatFlags(), suffix, m_rate);
+        FormatPositionAs(m_format, Project(), magnitude, out, FormatFlags(), suffix, m_rate);
     if (negative && !out.IsEmpty())
         out = "-" + out;
 }
@@ -300,16 +308,16 @@ int CSmpteEdit::ClampField(int32_t* field, int fromRight) const {
         break;
     case 3:
         if (fromRight == 0) {
-            if (m_project)
-                high = GetTimecodeFrameBase(m_project, 3) - 1;
+            if (Project())
+                high = GetTimecodeFrameBase(Project(), 3) - 1;
         } else
             high = 59;
         break;
     case 6: {
         const bool length = (m_flags & SMPTE_FLAG_LENGTH) != 0;
-        const int32_t beats = m_project && m_project->pi_BarMeasures[0] > 0 ? m_project->pi_BarMeasures[0] : 4;
+        const int32_t beats = Project() && Project()->pi_BarMeasures[0] > 0 ? Project()->pi_BarMeasures[0] : 4;
         if (fromRight == 0) {
-            const int32_t tpq = m_project && m_project->pi_TicksPerQuarter > 0 ? m_project->pi_TicksPerQuarter : 384;
+            const int32_t tpq = Project() && Project()->pi_TicksPerQuarter > 0 ? Project()->pi_TicksPerQuarter : 384;
             high = tpq - 1;
         } else if (fromRight == 1) {
             low = length ? 0 : 1;
@@ -612,11 +620,11 @@ BOOL CSmpteEdit::HandleChar(UINT ch) {
 
 int64_t CSmpteEdit::StepLength(UINT command) const {
     const int64_t rate = Rate();
-    const int64_t frameBase = std::max<int32_t>(1, GetTimecodeFrameBase(m_project, m_format));
+    const int64_t frameBase = std::max<int32_t>(1, GetTimecodeFrameBase(Project(), m_format));
     int64_t bar = 22050;
-    if (m_project) {
-        const int32_t beats = m_project->pi_BarMeasures[0] > 0 ? m_project->pi_BarMeasures[0] : 4;
-        bar = static_cast<int64_t>(BarsToSamplesEx(1.0, m_project->pi_BPM, static_cast<double>(rate), beats));
+    if (Project()) {
+        const int32_t beats = Project()->pi_BarMeasures[0] > 0 ? Project()->pi_BarMeasures[0] : 4;
+        bar = static_cast<int64_t>(BarsToSamplesEx(1.0, Project()->pi_BPM, static_cast<double>(rate), beats));
     }
     switch (command) {
     case 50000: return 1;

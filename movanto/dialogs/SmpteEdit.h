@@ -50,6 +50,11 @@
 constexpr int64_t kSmpteNoValue = INT64_MIN;
 constexpr int kSmpteHistoryMax = 10;
 
+// The project shown in the video monitor, registered by the shell; fields with
+// SMPTE_FLAG_MONITOR_PROJECT use it (their own project while none is registered or shown).
+using SmpteMonitorProjectProvider = ProjektInfo* (*)();
+void SetSmpteMonitorProjectProvider(SmpteMonitorProjectProvider provider);
+
 class CSmpteEdit : public CWOX_Edit {
 public:
     CSmpteEdit();

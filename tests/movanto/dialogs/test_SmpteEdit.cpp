@@ -356,6 +356,18 @@ TEST_F(SmpteEditTest, StepEntriesSetTheirLength) {
         EXPECT_EQ(edit.GetPosition(), c.length);
         EXPECT_TRUE(edit.IsModified());
     }
+    // The monitor's project, once registered, gives the frame rate.
+    static ProjektInfo shown{};
+    shown = project;
+    shown.pi_FrameRate = 50.0;
+    SetSmpteMonitorProjectProvider([] { return &shown; });
+    project.pi_TimeFormat = TF_SMPTE_25;
+    edit.Init(&project, 0, SMPTE_FLAG_MONITOR_PROJECT, nullptr);
+    EXPECT_EQ(edit.StepLength(50021), kRate / 50);
+    edit.Init(&project, 0, 0, nullptr);
+    EXPECT_EQ(edit.StepLength(50021), kRate / 25);
+    SetSmpteMonitorProjectProvider(nullptr);
+
     // Clock and bars-only fields have no units popup.
     edit.Init(&project, 0, SMPTE_FLAG_CLOCK, nullptr);
     ScopedAnswers none([](const win32::Question&) { return 1; });
