@@ -265,6 +265,22 @@ TEST_F(SmpteEditTest, EnterAndEscapeFollowTheFlags) {
     EXPECT_EQ(Text(), "00:00:01:00");
 }
 
+TEST_F(SmpteEditTest, WheelStepsAndDoubleClickZeroes) {
+    edit.Init(&project, 5 * kRate, 0, nullptr);
+    Run("EL");
+    MSG wheel{edit.m_hWnd, WM_SMPTE_WHEEL, MAKEWPARAM(static_cast<WORD>(-120), 0), 0, 0, {}};
+    EXPECT_TRUE(edit.PreTranslateMessage(&wheel));
+    EXPECT_EQ(Text(), "00:00:04:00");
+    edit.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, 120), 0);
+    EXPECT_EQ(Text(), "00:00:14:00");
+    // The value becomes 0 at once; the text follows when the focus leaves.
+    edit.SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(3, 3));
+    EXPECT_TRUE(edit.IsWholeSelected());
+    EXPECT_EQ(edit.GetPosition(), 0);
+    edit.OnLoseFocus();
+    EXPECT_EQ(Text(), "00:00:00:00");
+}
+
 TEST_F(SmpteEditTest, EmptyTextMeansZeroAndStaysEmpty) {
     edit.Init(&project, 5 * kRate, SMPTE_FLAG_EMPTY_IS_ZERO, nullptr);
     edit.SetWindowText("");
