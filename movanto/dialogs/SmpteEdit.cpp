@@ -14,7 +14,9 @@ namespace {
 std::vector<int64_t> g_history;
 SmpteMonitorProjectProvider g_monitorProject = nullptr;
 
-bool IsSign(char c) { return c == '-' || c == '+'; }
+bool IsSign(char c) {
+    return c == '-' || c == '+';
+}
 
 struct UnitEntry {
     UINT command;
@@ -23,11 +25,19 @@ struct UnitEntry {
 };
 
 const UnitEntry kUnits[] = {
-    {33041, 1, "Échantillons"},   {33042, 2, "Millisecondes"},  {33043, 12, "SMPTE 24 i/s"},
-    {33044, 13, "SMPTE 25 i/s"},  {33377, 14, "SMPTE 30 i/s drop"}, {33376, 15, "SMPTE 29,97 i/s"},
-    {33045, 16, "SMPTE 30 i/s"},  {33046, 6, "Mesures et temps"}, {33159, 7, "Temps CD"},
-    {33272, 9, "SMPTE millisecondes"}, {33304, 10, "Pieds et images 35 mm"},
-    {33305, 11, "Pieds et images 16 mm"}, {33306, 18, "Heures:minutes:secondes"},
+    {33041, 1, "Échantillons"},
+    {33042, 2, "Millisecondes"},
+    {33043, 12, "SMPTE 24 i/s"},
+    {33044, 13, "SMPTE 25 i/s"},
+    {33377, 14, "SMPTE 30 i/s drop"},
+    {33376, 15, "SMPTE 29,97 i/s"},
+    {33045, 16, "SMPTE 30 i/s"},
+    {33046, 6, "Mesures et temps"},
+    {33159, 7, "Temps CD"},
+    {33272, 9, "SMPTE millisecondes"},
+    {33304, 10, "Pieds et images 35 mm"},
+    {33305, 11, "Pieds et images 16 mm"},
+    {33306, 18, "Heures:minutes:secondes"},
     {34353, 21, "Millisecondes (numérique)"},
 };
 
@@ -36,11 +46,12 @@ struct StepEntry {
     const char* text;
 };
 
-const StepEntry kSampleSteps[] = {{50000, "1 Sample"}, {50001, "10 Samples"}, {50002, "100 Samples"}, {50003, "1 Second"}};
-const StepEntry kBarSteps[] = {{50030, "1/64"}, {50031, "1/32"}, {50032, "1/16"}, {50033, "1/8"},
+const StepEntry kSampleSteps[] = {
+    {50000, "1 Sample"}, {50001, "10 Samples"}, {50002, "100 Samples"}, {50003, "1 Second"}};
+const StepEntry kBarSteps[] = {{50030, "1/64"},   {50031, "1/32"},   {50032, "1/16"},  {50033, "1/8"},
                                {50034, "1 Beat"}, {50035, "2 Beat"}, {50036, "1 Takt"}};
-const StepEntry kFrameSteps[] = {{50020, "1/2 Frame"}, {50021, "1 Frame"}, {50022, "2 Frames"}, {50023, "10 Frames"},
-                                 {50024, "1 Second"}};
+const StepEntry kFrameSteps[] = {
+    {50020, "1/2 Frame"}, {50021, "1 Frame"}, {50022, "2 Frames"}, {50023, "10 Frames"}, {50024, "1 Second"}};
 const StepEntry kMsSteps[] = {{50010, "1 ms"}, {50011, "10 ms"}, {50012, "100 ms"}, {50013, "1 Second"}};
 
 } // namespace
@@ -64,7 +75,9 @@ CSmpteEdit::~CSmpteEdit() {
         AddToHistory(m_value);
 }
 
-const std::vector<int64_t>& CSmpteEdit::History() { return g_history; }
+const std::vector<int64_t>& CSmpteEdit::History() {
+    return g_history;
+}
 
 void CSmpteEdit::AddToHistory(int64_t value) {
     if (value == kSmpteNoValue || std::find(g_history.begin(), g_history.end(), value) != g_history.end())
@@ -74,9 +87,13 @@ void CSmpteEdit::AddToHistory(int64_t value) {
         g_history.resize(kSmpteHistoryMax);
 }
 
-void CSmpteEdit::ClearHistory() { g_history.clear(); }
+void CSmpteEdit::ClearHistory() {
+    g_history.clear();
+}
 
-void SetSmpteMonitorProjectProvider(SmpteMonitorProjectProvider provider) { g_monitorProject = provider; }
+void SetSmpteMonitorProjectProvider(SmpteMonitorProjectProvider provider) {
+    g_monitorProject = provider;
+}
 
 ProjektInfo* CSmpteEdit::Project() const {
     if ((m_flags & SMPTE_FLAG_MONITOR_PROJECT) && g_monitorProject)
@@ -96,10 +113,20 @@ char CSmpteEdit::Separator() const {
     if (m_flags & SMPTE_FLAG_BARS)
         return ':';
     switch (m_format) {
-    case 1: case 2: case 21: return '.';
-    case 10: case 11: return '+';
-    case 3: case 6: case 7: case 9: return ':';
-    default: return m_format >= 12 && m_format <= 19 ? ':' : 0;
+    case 1:
+    case 2:
+    case 21:
+        return '.';
+    case 10:
+    case 11:
+        return '+';
+    case 3:
+    case 6:
+    case 7:
+    case 9:
+        return ':';
+    default:
+        return m_format >= 12 && m_format <= 19 ? ':' : 0;
     }
 }
 
@@ -246,7 +273,8 @@ void CSmpteEdit::SetFormat(int32_t format) {
         Invalidate(FALSE);
     Display(value);
     if (CWnd* parent = GetParent())
-        parent->SendMessage(WM_SMPTE_FORMAT_CHANGED, static_cast<WPARAM>(format), reinterpret_cast<LPARAM>(m_hWnd));
+        parent->SendMessage(WM_SMPTE_FORMAT_CHANGED, static_cast<WPARAM>(format),
+                            reinterpret_cast<LPARAM>(m_hWnd));
 }
 
 void CSmpteEdit::SelectAll() {
@@ -298,8 +326,11 @@ int CSmpteEdit::ClampField(int32_t* field, int fromRight) const {
     const int format = (m_flags & SMPTE_FLAG_BARS) ? 6 : m_format;
     const bool clock = (m_flags & SMPTE_FLAG_CLOCK) != 0;
     switch (format) {
-    case 1: high = 999; break;
-    case 2: case 21:
+    case 1:
+        high = 999;
+        break;
+    case 2:
+    case 21:
         if (m_flags & SMPTE_FLAG_MS_TWO_DIGITS) {
             if (fromRight == 0)
                 high = 99;
@@ -315,9 +346,11 @@ int CSmpteEdit::ClampField(int32_t* field, int fromRight) const {
         break;
     case 6: {
         const bool length = (m_flags & SMPTE_FLAG_LENGTH) != 0;
-        const int32_t beats = Project() && Project()->pi_BarMeasures[0] > 0 ? Project()->pi_BarMeasures[0] : 4;
+        const int32_t beats =
+            Project() && Project()->pi_BarMeasures[0] > 0 ? Project()->pi_BarMeasures[0] : 4;
         if (fromRight == 0) {
-            const int32_t tpq = Project() && Project()->pi_TicksPerQuarter > 0 ? Project()->pi_TicksPerQuarter : 384;
+            const int32_t tpq =
+                Project() && Project()->pi_TicksPerQuarter > 0 ? Project()->pi_TicksPerQuarter : 384;
             high = tpq - 1;
         } else if (fromRight == 1) {
             low = length ? 0 : 1;
@@ -326,17 +359,42 @@ int CSmpteEdit::ClampField(int32_t* field, int fromRight) const {
             low = length ? 0 : 1;
         break;
     }
-    case 7: high = fromRight == 0 ? 74 : (fromRight == 1 ? 59 : INT32_MAX); break;
-    case 9: high = fromRight == 0 ? 999 : 59; break;
-    case 10: if (fromRight == 0) high = 39; break;
-    case 11: if (fromRight == 0) high = 15; break;
-    case 12: high = fromRight == 0 ? 23 : 59; break;
-    case 13: high = fromRight == 0 ? 24 : 59; break;
-    case 14: case 15: case 16: high = fromRight == 0 ? 29 : 59; break;
-    case 19: high = fromRight == 0 ? 99 : 59; break;
-    case 18: high = (clock && fromRight == 2) ? 23 : 59; break;
-    case 17: high = (clock && fromRight == 1) ? 23 : 59; break;
-    default: break;
+    case 7:
+        high = fromRight == 0 ? 74 : (fromRight == 1 ? 59 : INT32_MAX);
+        break;
+    case 9:
+        high = fromRight == 0 ? 999 : 59;
+        break;
+    case 10:
+        if (fromRight == 0)
+            high = 39;
+        break;
+    case 11:
+        if (fromRight == 0)
+            high = 15;
+        break;
+    case 12:
+        high = fromRight == 0 ? 23 : 59;
+        break;
+    case 13:
+        high = fromRight == 0 ? 24 : 59;
+        break;
+    case 14:
+    case 15:
+    case 16:
+        high = fromRight == 0 ? 29 : 59;
+        break;
+    case 19:
+        high = fromRight == 0 ? 99 : 59;
+        break;
+    case 18:
+        high = (clock && fromRight == 2) ? 23 : 59;
+        break;
+    case 17:
+        high = (clock && fromRight == 1) ? 23 : 59;
+        break;
+    default:
+        break;
     }
     if (format >= 12 && format <= 19 && format != 18 && format != 17 && clock && fromRight == 3)
         high = 23;
@@ -348,7 +406,8 @@ int CSmpteEdit::ClampField(int32_t* field, int fromRight) const {
         *field = high;
     if (*field == original)
         return 0;
-    const bool twoDigitMs = (format == 2 || format == 21) && (m_flags & SMPTE_FLAG_MS_TWO_DIGITS) && fromRight == 0;
+    const bool twoDigitMs =
+        (format == 2 || format == 21) && (m_flags & SMPTE_FLAG_MS_TWO_DIGITS) && fromRight == 0;
     const int step = *field > original ? -1 : 1;
     return twoDigitMs ? step * 5 : step;
 }
@@ -373,13 +432,15 @@ void CSmpteEdit::StepField(int change) {
         SetSel(f.start, f.end, TRUE);
         return;
     }
-    const bool reversed = !text.empty() && text[0] == '-' && (m_format == 1 || m_format == 2 || m_format == 21);
+    const bool reversed =
+        !text.empty() && text[0] == '-' && (m_format == 1 || m_format == 2 || m_format == 21);
     value += reversed ? -change : change;
     const int clamped = ClampField(&value, fromRight);
     auto writeField = [&](int32_t v) {
         char digits[16];
         std::snprintf(digits, sizeof digits, "%0*d", std::min(std::max(width, 1), 4), v);
-        std::string out = text.substr(0, static_cast<size_t>(f.start)) + digits + text.substr(static_cast<size_t>(f.end));
+        std::string out =
+            text.substr(0, static_cast<size_t>(f.start)) + digits + text.substr(static_cast<size_t>(f.end));
         return out;
     };
     std::string stepped = writeField(value);
@@ -395,7 +456,8 @@ void CSmpteEdit::StepField(int change) {
         const std::string sign = (!text.empty() && text[0] == '+') ? "+" : "";
         stepped = sign + formatted.GetString();
         std::vector<Field> again = Fields(stepped.c_str());
-        const int at = std::min(index + static_cast<int>(again.size() - fields.size()), static_cast<int>(again.size()) - 1);
+        const int at = std::min(index + static_cast<int>(again.size() - fields.size()),
+                                static_cast<int>(again.size()) - 1);
         newStart = again[static_cast<size_t>(std::max(at, 0))].start;
         newEnd = again[static_cast<size_t>(std::max(at, 0))].end;
     }
@@ -455,10 +517,18 @@ BOOL CSmpteEdit::HandleKey(UINT key) {
         FocusNext();
         return TRUE;
     }
-    case VK_UP: StepField(1); break;
-    case VK_DOWN: StepField(-1); break;
-    case VK_PRIOR: StepField(10); break;
-    case VK_NEXT: StepField(-10); break;
+    case VK_UP:
+        StepField(1);
+        break;
+    case VK_DOWN:
+        StepField(-1);
+        break;
+    case VK_PRIOR:
+        StepField(10);
+        break;
+    case VK_NEXT:
+        StepField(-10);
+        break;
     case VK_HOME:
     case VK_END:
     case VK_LEFT:
@@ -479,7 +549,8 @@ BOOL CSmpteEdit::HandleKey(UINT key) {
         SetSel(fields[static_cast<size_t>(index)].start, fields[static_cast<size_t>(index)].end, TRUE);
         return TRUE;
     }
-    default: return FALSE;
+    default:
+        return FALSE;
     }
     m_modified = 1;
     return TRUE;
@@ -494,7 +565,8 @@ BOOL CSmpteEdit::HandleChar(UINT ch) {
     GetSel(selStart, selEnd);
     selStart = std::clamp(selStart, 0, static_cast<int>(text.size()));
     selEnd = std::clamp(selEnd, selStart, static_cast<int>(text.size()));
-    const bool whole = m_wholeSelected || (selStart == 0 && selEnd == static_cast<int>(text.size()) && !text.empty());
+    const bool whole =
+        m_wholeSelected || (selStart == 0 && selEnd == static_cast<int>(text.size()) && !text.empty());
     if (ch == '+' && sep != '+') {
         if (!text.empty() && text[0] == '-') {
             text.erase(0, 1);
@@ -627,25 +699,46 @@ int64_t CSmpteEdit::StepLength(UINT command) const {
         bar = static_cast<int64_t>(BarsToSamplesEx(1.0, Project()->pi_BPM, static_cast<double>(rate), beats));
     }
     switch (command) {
-    case 50000: return 1;
-    case 50001: return 10;
-    case 50002: return 100;
-    case 50003: case 50013: case 50024: return rate;
-    case 50010: return rate / 1000;
-    case 50011: return rate / 100;
-    case 50012: return rate / 10;
-    case 50020: return (rate / frameBase) / 2;
-    case 50021: return rate / frameBase;
-    case 50022: return rate * 2 / frameBase;
-    case 50023: return rate * 10 / frameBase;
-    case 50030: return bar / 64;
-    case 50031: return bar / 32;
-    case 50032: return bar / 16;
-    case 50033: return bar / 8;
-    case 50034: return bar / 4;
-    case 50035: return bar / 2;
-    case 50036: return bar;
-    default: return 0;
+    case 50000:
+        return 1;
+    case 50001:
+        return 10;
+    case 50002:
+        return 100;
+    case 50003:
+    case 50013:
+    case 50024:
+        return rate;
+    case 50010:
+        return rate / 1000;
+    case 50011:
+        return rate / 100;
+    case 50012:
+        return rate / 10;
+    case 50020:
+        return (rate / frameBase) / 2;
+    case 50021:
+        return rate / frameBase;
+    case 50022:
+        return rate * 2 / frameBase;
+    case 50023:
+        return rate * 10 / frameBase;
+    case 50030:
+        return bar / 64;
+    case 50031:
+        return bar / 32;
+    case 50032:
+        return bar / 16;
+    case 50033:
+        return bar / 8;
+    case 50034:
+        return bar / 4;
+    case 50035:
+        return bar / 2;
+    case 50036:
+        return bar;
+    default:
+        return 0;
     }
 }
 
@@ -773,7 +866,9 @@ void CSmpteEdit::OnLoseFocus() {
         AddToHistory(value);
 }
 
-void CSmpteEdit::OnSetFocusReflect() { OnGainFocus(); }
+void CSmpteEdit::OnSetFocusReflect() {
+    OnGainFocus();
+}
 
 void CSmpteEdit::OnKillFocus(CWnd* next) {
     CWOX_Edit::OnKillFocus(next);
@@ -815,7 +910,8 @@ BOOL CSmpteEdit::OnMouseWheel(UINT flags, short delta, CPoint) {
 BOOL CSmpteEdit::PreTranslateMessage(MSG* msg) {
     if (msg->hwnd == m_hWnd) {
         switch (msg->message) {
-        case WM_COMMAND: return OnCommand(msg->wParam, msg->lParam);
+        case WM_COMMAND:
+            return OnCommand(msg->wParam, msg->lParam);
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
             if (msg->message == WM_SYSKEYDOWN && msg->wParam != VK_RETURN)
@@ -836,7 +932,8 @@ BOOL CSmpteEdit::PreTranslateMessage(MSG* msg) {
             if ((m_flags & SMPTE_FLAG_PASS_CLICKS) && GetParent())
                 GetParent()->SendMessage(msg->message, msg->wParam, msg->lParam);
             break;
-        default: break;
+        default:
+            break;
         }
     }
     return CWOX_Edit::PreTranslateMessage(msg);
@@ -903,7 +1000,8 @@ void CSmpteEdit::OnMouseMove(UINT flags, CPoint point) {
     const int change = target - CaretFieldValue();
     if (change == 0)
         return;
-    const bool reversed = !text.empty() && text[0] == '-' && (m_format == 1 || m_format == 2 || m_format == 21);
+    const bool reversed =
+        !text.empty() && text[0] == '-' && (m_format == 1 || m_format == 2 || m_format == 21);
     StepField(reversed ? -change : change);
     if (Text().GetString() != text && CaretFieldValue() != target)
         m_dragStart = -1; // carried: the field's value starts again at the next move

@@ -48,8 +48,10 @@ protected:
         project.pi_BPM = 120.0;
         project.pi_BarMeasures[0] = project.pi_BarMeasures[1] = 4;
         project.pi_TicksPerQuarter = 384;
-        ASSERT_TRUE(parent.CreateEx(0, nullptr, "smpte", WS_POPUP | WS_VISIBLE, 0, 0, 300, 100, nullptr, nullptr));
-        ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, CRect(5, 5, 200, 25), &parent, kEditId));
+        ASSERT_TRUE(
+            parent.CreateEx(0, nullptr, "smpte", WS_POPUP | WS_VISIBLE, 0, 0, 300, 100, nullptr, nullptr));
+        ASSERT_TRUE(
+            edit.Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, CRect(5, 5, 200, 25), &parent, kEditId));
     }
     void TearDown() override {
         edit.DestroyWindow();
@@ -77,19 +79,44 @@ protected:
     void Run(const std::string& script) {
         for (size_t i = 0; i < script.size(); ++i) {
             switch (script[i]) {
-            case 'U': Key(VK_UP); break;
-            case 'D': Key(VK_DOWN); break;
-            case 'P': Key(VK_PRIOR); break;
-            case 'N': Key(VK_NEXT); break;
-            case 'H': Key(VK_HOME); break;
-            case 'E': Key(VK_END); break;
-            case 'L': Key(VK_LEFT); break;
-            case 'R': Key(VK_RIGHT); break;
-            case 'B': Key(VK_BACK); break;
-            case 'X': Key(VK_DELETE); break;
-            case 'F': edit.OnGainFocus(); break;
-            case '\'': Chars(script.c_str() + i + 1); return;
-            default: FAIL() << "script " << script;
+            case 'U':
+                Key(VK_UP);
+                break;
+            case 'D':
+                Key(VK_DOWN);
+                break;
+            case 'P':
+                Key(VK_PRIOR);
+                break;
+            case 'N':
+                Key(VK_NEXT);
+                break;
+            case 'H':
+                Key(VK_HOME);
+                break;
+            case 'E':
+                Key(VK_END);
+                break;
+            case 'L':
+                Key(VK_LEFT);
+                break;
+            case 'R':
+                Key(VK_RIGHT);
+                break;
+            case 'B':
+                Key(VK_BACK);
+                break;
+            case 'X':
+                Key(VK_DELETE);
+                break;
+            case 'F':
+                edit.OnGainFocus();
+                break;
+            case '\'':
+                Chars(script.c_str() + i + 1);
+                return;
+            default:
+                FAIL() << "script " << script;
             }
         }
     }
@@ -115,13 +142,15 @@ TEST_F(SmpteEditTest, TypedAndSteppedValues) {
         {"digits enter from the right", TF_SMPTE_25, 0, 0, "F'123", "00:00:01:23", Frames(1, 23)},
         {"up on the last frame carries", TF_SMPTE_25, 0, Frames(1, 24), "EU", "00:00:02:00", 2 * s},
         {"down at zero stays", TF_SMPTE_25, 0, 0, "ED", "00:00:00:00", 0},
-        {"down at zero with negatives", TF_SMPTE_25, SMPTE_FLAG_NEGATIVE, 0, "ED", "-00:00:00:01", -Frames(0, 1)},
+        {"down at zero with negatives", TF_SMPTE_25, SMPTE_FLAG_NEGATIVE, 0, "ED", "-00:00:00:01",
+         -Frames(0, 1)},
         {"page up on seconds stops one beyond", TF_SMPTE_25, 0, 55 * s, "ELP", "00:01:00:00", 60 * s},
         {"seconds carry into minutes", TF_SMPTE_25, 0, 59 * s, "ELU", "00:01:00:00", 60 * s},
         {"home then right then up", TF_SMPTE_25, 0, 0, "HRU", "00:01:00:00", 60 * s},
         {"digits fill a field then move", TF_SMPTE_25, 0, 0, "HR'0307", "00:03:07:00", 187 * s},
         {"backspace shifts the field right", TF_SMPTE_25, 0, 12 * s, "ELB", "00:00:01:00", 1 * s},
-        {"delete zeroes the field", TF_SMPTE_25, 0, 12 * s + Frames(0, 3), "ELX", "00:00:00:03", Frames(0, 3)},
+        {"delete zeroes the field", TF_SMPTE_25, 0, 12 * s + Frames(0, 3), "ELX", "00:00:00:03",
+         Frames(0, 3)},
         {"plus makes the input relative", TF_SMPTE_25, 0, 60 * s, "F'+500", "+00:00:05:00", 65 * s},
         {"refused letter keeps the text", TF_SMPTE_25, 0, 2 * s, "F'a", "00:00:02:00", 2 * s},
         {"hours step by ten", TF_SMPTE_25, SMPTE_FLAG_CLOCK, 0, "HP'", "10:00:00:00", 36000 * s},
@@ -171,17 +200,28 @@ TEST_F(SmpteEditTest, ClampFieldLimitsByFormat) {
         int result;
     };
     const Case cases[] = {
-        {TF_SMPTE_25, 0, 0, 25, 24, 1},   {TF_SMPTE_25, 0, 1, 60, 59, 1}, {TF_SMPTE_25, 0, 0, -1, 0, -1},
-        {TF_SMPTE_24, 0, 0, 24, 23, 1},   {TF_SMPTE_30, 0, 0, 30, 29, 1}, {TF_CD_MSF, 0, 0, 75, 74, 1},
-        {TF_FEET_40, 0, 0, 40, 39, 1},    {TF_FEET_16, 0, 0, 16, 15, 1},  {TF_SAMPLES, 0, 2, 1000, 999, 1},
+        {TF_SMPTE_25, 0, 0, 25, 24, 1},
+        {TF_SMPTE_25, 0, 1, 60, 59, 1},
+        {TF_SMPTE_25, 0, 0, -1, 0, -1},
+        {TF_SMPTE_24, 0, 0, 24, 23, 1},
+        {TF_SMPTE_30, 0, 0, 30, 29, 1},
+        {TF_CD_MSF, 0, 0, 75, 74, 1},
+        {TF_FEET_40, 0, 0, 40, 39, 1},
+        {TF_FEET_16, 0, 0, 16, 15, 1},
+        {TF_SAMPLES, 0, 2, 1000, 999, 1},
         {TF_MILLISECONDS, SMPTE_FLAG_MS_TWO_DIGITS, 0, 100, 99, 5},
         {TF_MILLISECONDS, SMPTE_FLAG_MS_TWO_DIGITS, 1, 5000, 5000, 0},
-        {TF_SMPTE_MS, 0, 0, 1000, 999, 1}, {TF_HMS, SMPTE_FLAG_CLOCK, 2, 24, 23, 1}, {TF_HMS, 0, 2, 24, 24, 0},
-        {TF_BARS, 0, 1, 0, 1, -1},         {TF_BARS, SMPTE_FLAG_LENGTH, 1, 4, 3, 1}, {TF_BARS, 0, 0, 384, 383, 1},
+        {TF_SMPTE_MS, 0, 0, 1000, 999, 1},
+        {TF_HMS, SMPTE_FLAG_CLOCK, 2, 24, 23, 1},
+        {TF_HMS, 0, 2, 24, 24, 0},
+        {TF_BARS, 0, 1, 0, 1, -1},
+        {TF_BARS, SMPTE_FLAG_LENGTH, 1, 4, 3, 1},
+        {TF_BARS, 0, 0, 384, 383, 1},
         {TF_SMPTE_CURRENT, 0, 0, 25, 24, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "format " << c.format << " field " << c.fromRight << " in " << c.in);
+        SCOPED_TRACE(testing::Message()
+                     << "format " << c.format << " field " << c.fromRight << " in " << c.in);
         project.pi_TimeFormat = c.format;
         edit.Init(&project, 0, c.flags, nullptr);
         int32_t v = c.in;
@@ -192,7 +232,8 @@ TEST_F(SmpteEditTest, ClampFieldLimitsByFormat) {
 
 // Texts the field did not write (pasted, set by hand) are stepped and typed into without harm.
 TEST_F(SmpteEditTest, ForeignTextsAreHandledSafely) {
-    const char* texts[] = {"", "abc", "::::", "+", "-", "99999999999999999999999999:99", "1:2:3:4:5:6:7:8:9:10:11:12"};
+    const char* texts[] = {
+        "", "abc", "::::", "+", "-", "99999999999999999999999999:99", "1:2:3:4:5:6:7:8:9:10:11:12"};
     for (int32_t format : {TF_SMPTE_25, TF_SAMPLES, TF_BARS, TF_CD_MSF, 21}) {
         for (const char* text : texts) {
             SCOPED_TRACE(testing::Message() << format << " " << text);
