@@ -1018,7 +1018,7 @@ void CSmpteEdit::OnLButtonUp(UINT flags, CPoint point) {
         NotifyParent(EN_KILLFOCUS);
 }
 
-BOOL CSmpteEdit::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
+BOOL CSmpteEdit::OnSetCursor(CWnd* /*wnd*/, UINT /*hitTest*/, UINT /*message*/) {
     if (m_focused && !m_wholeSelected) {
         CPoint mouse;
         GetCursorPos(&mouse);
