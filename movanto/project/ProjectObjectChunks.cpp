@@ -206,6 +206,8 @@ const LegacyBit kLegacyFlags3Bits[] = {{0x1u, 21, 12},
                                        {0x40000u, 54, INT32_MIN}};
 constexpr uint32_t kMixEffectBits = 0x66007C00u;
 constexpr uint32_t kMixEffectBits3 = 0x3000u;
+// "Factors"/"Flags3": objects take the picture size stored in their record.
+constexpr uint32_t kFlags3StoredPictureSize = 0x4000000u;
 
 template <size_t N> uint32_t LegacyBitsOf(const PlayListEntry* o, const LegacyBit (&table)[N]) {
     uint32_t bits = 0;
@@ -390,6 +392,8 @@ bool FillFileObject(CFileRecord& r, const PlayListEntry* o, int32_t trackIndex,
     for (uint32_t i = 0; i < fo::CurveActive.count; ++i)
         r.Put(fo::CurveActive, i, o->ple_CurveActive.Word(static_cast<int>(i)));
     r.Put(fo::TrackIndex, trackIndex);
+    r.Put(fo::PictureWidth, o->ple_OrigSize[0]);
+    r.Put(fo::PictureHeight, o->ple_OrigSize[1]);
     r.Put(fo::Word5, o->ple_Word5);
     r.Put(fo::AspectRatio, o->ple_PI ? o->ple_PI->pi_AspectRatio : 0.0);
     r.Put(fo::MidiNumber, midi);
@@ -811,6 +815,15 @@ PlayListEntry* CreateObjectFromFileObject(SampleInfo* track, const CFileRecord& 
     r.Get(fo::Name, o->ple_Name, sizeof o->ple_Name);
     if (o->ple_Flags2 & 0x4000000u)
         source->pi_Flags2 |= 0x8000u;
+    // The stored picture size is taken only when the persistent option asks for it; otherwise
+    // (and when either value is 0, or a damaged file gives a negative one) the object measures its
+    // media again on first use.
+    if (static_cast<uint32_t>(CNelk4App::ReadSettingInt("Factors", "Flags3", 0)) & kFlags3StoredPictureSize) {
+        const int32_t width = r.Get(fo::PictureWidth), height = r.Get(fo::PictureHeight);
+        const bool both = width > 0 && height > 0;
+        o->ple_OrigSize[0] = both ? width : 0;
+        o->ple_OrigSize[1] = both ? height : 0;
+    }
     const double aspect = r.Get(fo::AspectRatio);
     if (aspect > 0.0 && std::isfinite(aspect))
         source->pi_AspectRatio = aspect;

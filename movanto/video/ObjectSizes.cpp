@@ -11,6 +11,8 @@
 #include "video/ObjectRects.h"
 #include "video/PhotoProjects.h"
 #include "video/SampleGeometry.h"
+#include "video/VideoModeInterfaces.h"
+#include "video/VideoOutput.h"
 
 #include <atomic>
 #include <cfloat>
@@ -73,9 +75,27 @@ void GetPreviewTargetRect(RECT* out, uint32_t flags) {
     }
 }
 
-uint32_t GetPreviewSizeFlags(const ProjektInfo*) {
-    // No output device reports display capabilities yet: neither fitting nor multiples of 4.
+uint32_t GetPreviewSizeFlags(const ProjektInfo*, IUnknown* device) {
+    // The device for the query: the given one, or the active display mode held for this call.
+    IUnknown* active = nullptr;
+    if (!device && SUCCEEDED(GetActiveVideoMode(&active)))
+        device = active;
     uint32_t flags = 0;
+    void* p = nullptr;
+    if (device && SUCCEEDED(device->QueryInterface(IID_IWOXVideoModeInfo, &p)) && p) {
+        auto* info = static_cast<IWOXVideoModeInfo*>(p);
+        VideoModeCapabilities caps{};
+        caps.vmc_Size = sizeof caps;
+        if (SUCCEEDED(info->GetCapabilities(&caps))) {
+            if (!(caps.vmc_Flags & VMC_SCALES_ITSELF))
+                flags |= PREVIEW_SIZE_FIT;
+            if (caps.vmc_Flags & VMC_WANTS_MULTIPLE4)
+                flags |= PREVIEW_SIZE_MULTIPLE4;
+        }
+        info->Release();
+    }
+    if (active)
+        active->Release();
     if (!(flags & PREVIEW_SIZE_FIT) && !(GetRealtimePrecision() & 1))
         flags |= PREVIEW_SIZE_REDUCE;
     return flags;
@@ -124,6 +144,16 @@ void GetPIPreviewSizeWithFlags(SIZE* out, const ProjektInfo* project, uint32_t f
 
 void GetPIPreviewSize(SIZE* out, const ProjektInfo* project) {
     GetPIPreviewSizeWithFlags(out, project, GetPreviewSizeFlags(project));
+}
+
+void GetPIPreviewSizeForMode(SIZE* out, const ProjektInfo* project, IUnknown* device) {
+    if (!out)
+        return;
+    if (!project || !device) {
+        *out = SIZE{0, 0};
+        return;
+    }
+    GetPIPreviewSizeWithFlags(out, project, GetPreviewSizeFlags(project, device));
 }
 
 void GetLargestPreviewSize(SIZE* out) {

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+struct IUnknown; // an output device: a display mode (video/VideoModeInterfaces.h)
+
 // --- The engine's integers read at start-up ---
 // "Realtime Precision" (section "Video Settings"): low four bits the preview reduction, bit 1
 // keeps the full size.
@@ -28,12 +30,17 @@ int GetPreviewReduction();
 typedef bool (*TPreviewMonitorQuery)(RECT* monitorRect, RECT* fullScreenMonitorRect);
 void SetPreviewMonitorQuery(TPreviewMonitorQuery query); // null: no video monitor
 void GetPreviewTargetRect(RECT* out, uint32_t flags);
-// Without an output device that reports display capabilities only the reduction flag is possible.
-uint32_t GetPreviewSizeFlags(const ProjektInfo* source);
+// The sizing flags an output device asks for: its capability record (IWOXVideoModeInfo) gives
+// fitting when the device does not scale frames itself and multiples of 4 when it wants them.
+// Without a device the active display mode is asked; a device that reports no capabilities (or
+// no device at all) leaves only the reduction flag.
+uint32_t GetPreviewSizeFlags(const ProjektInfo* source, IUnknown* device = nullptr);
 void CalcPreviewFrameSize(SIZE* out, SIZE size, const RECT& target, int factor, uint32_t flags);
 void GetPreviewFrameSize(SIZE* out, SIZE size, uint32_t flags);
 void GetPIPreviewSizeWithFlags(SIZE* out, const ProjektInfo* project, uint32_t flags);
 void GetPIPreviewSize(SIZE* out, const ProjektInfo* project);
+// The preview size of a project on the given output device; (0, 0) without project or device.
+void GetPIPreviewSizeForMode(SIZE* out, const ProjektInfo* project, IUnknown* device);
 // The largest preview the object editing offers: 1920 x 1080.
 void GetLargestPreviewSize(SIZE* out);
 

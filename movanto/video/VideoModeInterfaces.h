@@ -30,6 +30,7 @@ struct VideoModeCapabilities {
 };
 static_assert(sizeof(VideoModeCapabilities) == 20, "the capability record has 20 bytes");
 #define VMC_SCALES_ITSELF 0x8u
+#define VMC_WANTS_MULTIPLE4 0x40u // frames in multiples of 4 pixels
 
 DEFINE_GUID(IID_IWOXVideoModeInfo, 0x8F76446B, 0x81CF, 0x40A0, 0x8C, 0xDD, 0x3A, 0x62, 0xDB, 0xF1, 0xA7,
             0x50);

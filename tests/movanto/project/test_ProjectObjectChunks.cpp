@@ -15,6 +15,8 @@
 #include "model/RubberCurves.h"
 #include "model/RubberCurvesPoints.h"
 #include "model/Tracks.h"
+#include "core/AppServices.h"
+#include "TestSupport.h"
 
 #include <windows.h>
 
@@ -324,6 +326,57 @@ TEST_F(ObjectChunksTest, MalformedListsGiveNoObjectAndNoCrash) {
     if (read.size() > 3) {
         EXPECT_EQ(read[3], nullptr);
     }
+}
+
+// The picture size of an object record, in a file an outside writer made: taken only when the
+// persistent option asks for it, both values or none; a record too short to hold it (an old
+// file) gives an object that measures its media again.
+TEST_F(ObjectChunksTest, StoredPictureSizeIsTakenWhenTheOptionAsksForIt) {
+    const std::string python = testsupport::SystemPython();
+    if (python.empty())
+        GTEST_SKIP() << "python3 missing";
+    const std::string path = folder.path().string() + "/sizes.bin";
+    const std::string script =
+        std::string(MOVANTO_SOURCE_DIR) + "/tests/movanto/project/data/object_records_make.py";
+    std::string report;
+    ASSERT_EQ(testsupport::RunCommand(python + " " + script + " '" + path +
+                                          "' 324:640:480 324:640:0 300:0:0 236:0:0 324:-8:720",
+                                      &report),
+              0)
+        << report;
+    struct Want {
+        int32_t cx, cy;
+    };
+    const Want withOption[] = {{640, 480}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}; // a negative width: damaged
+    const CString previousSettings = CNelk4App::GetSettingsFile();
+    CNelk4App::SetSettingsFile((folder.path().string() + "/settings.ini").c_str());
+    for (const int option : {0x4000000, 0x0}) {
+        SCOPED_TRACE(option);
+        ASSERT_TRUE(CNelk4App::WriteSettingInt("Factors", "Flags3", option));
+        auto read = ReadObjects(path, Track(target, 0));
+        ASSERT_EQ(read.size(), std::size(withOption));
+        for (size_t i = 0; i < read.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_NE(read[i], nullptr);
+            EXPECT_EQ(read[i]->ple_OrigSize[0], option ? withOption[i].cx : 0);
+            EXPECT_EQ(read[i]->ple_OrigSize[1], option ? withOption[i].cy : 0);
+        }
+        for (auto* o = CountedListFirst<PlayListEntry>(Track(target, 0)->si_PlayListEntryList); o;) {
+            ListRemove(&o->ple_Node, &Track(target, 0)->si_PlayListEntryList.count, 0);
+            ReleasePlayListEntry(o);
+            o = CountedListFirst<PlayListEntry>(Track(target, 0)->si_PlayListEntryList);
+        }
+    }
+    CNelk4App::SetSettingsFile(previousSettings);
+
+    // Written back, the measured size sits at its offsets.
+    PlayListEntry* o = MakeObject();
+    o->ple_OrigSize[0] = 1440;
+    o->ple_OrigSize[1] = 1080;
+    const std::vector<uint8_t> bytes = ReadBytes(WriteObjects("w.bin", Track(target, 1), 0));
+    ASSERT_GT(bytes.size(), 32u + FILE_OBJECT_SIZE);
+    EXPECT_EQ(I32At(bytes, 32 + 236), 1440);
+    EXPECT_EQ(I32At(bytes, 32 + 240), 1080);
 }
 
 // Points come in runs of "orup" chunks after their "orul": a run longer than the reader takes in

@@ -28,6 +28,7 @@
 #include "RuViCore/CoreLists.h"
 #include "RuViCore/CoreMemory.h"
 #include "model/ProjektConstruction.h"
+#include "core/AppServices.h"
 
 #include <cmath>
 #include <cstdio>
@@ -208,6 +209,8 @@ TEST_F(RecordFieldsTest, EveryFieldOfEveryRecordKindIsStoredAtItsOffsetAndReadBa
     o->ple_Flags2 = 0x321u;
     o->ple_CurveActive = CEffFlags(0x8u, 0x10u, 0x20u, 0x40u);
     o->ple_Word5 = 331;
+    o->ple_OrigSize[0] = 1912;
+    o->ple_OrigSize[1] = 1076;
     o->ple_OrigStartSample = 341;
     o->ple_OrigEndSample = 9341;
     // "oeff", "oefa", "oefc": no effect that the oldest files knew as a flag bit, and a mix effect
@@ -421,6 +424,8 @@ TEST_F(RecordFieldsTest, EveryFieldOfEveryRecordKindIsStoredAtItsOffsetAndReadBa
         Expect("objc", 0, "curve_active" + std::to_string(i), o->ple_CurveActive.Word(i));
     Expect("objc", 0, "word228", -1);
     Expect("objc", 0, "track_index", 0);
+    Expect("objc", 0, "picture_width", 1912);
+    Expect("objc", 0, "picture_height", 1076);
     Expect("objc", 0, "word244", 331);
     Expect("objc", 0, "aspect_ratio", 1.5);
     Expect("objc", 0, "midi_number", 0);
@@ -543,7 +548,12 @@ TEST_F(RecordFieldsTest, EveryFieldOfEveryRecordKindIsStoredAtItsOffsetAndReadBa
     KeepChunk(medium, KeptChunkKey{CKID_file, 0}, otherValues, sizeof otherValues);
 
     // Read back: every value as it was set.
+    // Objects take their stored picture size when the persistent option asks for it.
+    const CString previousSettings = CNelk4App::GetSettingsFile();
+    CNelk4App::SetSettingsFile(folder.file("settings.ini").c_str());
+    ASSERT_TRUE(CNelk4App::WriteSettingInt("Factors", "Flags3", 0x4000000));
     ProjektInfo* q = Read(path);
+    CNelk4App::SetSettingsFile(previousSettings);
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q->pi_Periods, 48000);
     EXPECT_DOUBLE_EQ(q->pi_FrameRate, p->pi_FrameRate);
@@ -594,6 +604,8 @@ TEST_F(RecordFieldsTest, EveryFieldOfEveryRecordKindIsStoredAtItsOffsetAndReadBa
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->ple_PI, medium);
     EXPECT_EQ(r->ple_StartSample, 101);
+    EXPECT_EQ(r->ple_OrigSize[0], 1912);
+    EXPECT_EQ(r->ple_OrigSize[1], 1076);
     EXPECT_EQ(r->ple_EndSample, 9101);
     EXPECT_EQ(r->ple_StartZeit, 20000);
     EXPECT_EQ(r->ple_EndZeit, 29000);

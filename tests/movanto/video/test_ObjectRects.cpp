@@ -5,6 +5,8 @@
 #include "video/ObjectRects.h"
 #include "video/ObjectSizes.h"
 #include "video/PixelRects.h"
+#include "video/VideoModeInterfaces.h"
+#include "video/VideoOutput.h"
 
 #include "TestSupport.h"
 #include "model/EffectPoints.h"
@@ -194,6 +196,105 @@ TEST(ObjectRects, SizesAndAspects) {
     EXPECT_EQ(GetPreviewReduction(), 1);
     EXPECT_EQ(GetPreviewSizeFlags(nullptr), 0u);
     SetRealtimePrecision(0);
+}
+
+namespace {
+// A display mode that reports a capability byte (or refuses the query).
+class CapabilityMode final : public IWOXVideoModeInfo {
+public:
+    explicit CapabilityMode(uint8_t flags, bool answers = true) : m_flags(flags), m_answers(answers) {}
+    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
+        if (riid == IID_IUnknown || riid == IID_IWOXVideoModeInfo) {
+            *object = static_cast<IWOXVideoModeInfo*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++refs); }
+    STDMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(--refs); }
+    STDMETHODIMP GetDescription(VideoModeDescription*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetCapabilities(VideoModeCapabilities* c) override {
+        sizeSeen = c->vmc_Size;
+        if (!m_answers)
+            return E_FAIL;
+        c->vmc_Flags = m_flags;
+        return S_OK;
+    }
+    int refs = 1;
+    uint32_t sizeSeen = 0;
+
+private:
+    uint8_t m_flags;
+    bool m_answers;
+};
+CapabilityMode* g_activeMode = nullptr;
+} // namespace
+
+TEST(ObjectRects, PreviewSizeForModeFollowsTheDeviceCapabilities) {
+    SetPreviewMonitorQuery([](RECT* monitor, RECT*) {
+        *monitor = RECT{0, 0, 400, 300};
+        return true;
+    });
+    SetRealtimePrecision(0x4); // reduction 4, the reduction flag allowed
+    ProjektInfo pi{};
+    pi.pi_Res[0] = 1450;
+    pi.pi_Res[1] = 1080;
+    struct Case {
+        uint8_t caps;
+        bool answers;
+        uint32_t flags;
+        LONG cx, cy;
+    } cases[] = {
+        {0x00, true, PREVIEW_SIZE_FIT, 400, 298},                          // fitted into 400 x 300
+        {0x40, true, PREVIEW_SIZE_FIT | PREVIEW_SIZE_MULTIPLE4, 400, 296}, // and cut to multiples of 4
+        {0x08, true, PREVIEW_SIZE_REDUCE, 362, 270},                       // scales itself: reduced
+        {0x48, true, PREVIEW_SIZE_REDUCE | PREVIEW_SIZE_MULTIPLE4, 360, 268},
+        {0x40, false, PREVIEW_SIZE_REDUCE, 362, 270}, // no answer: as without device
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.caps));
+        CapabilityMode mode(c.caps, c.answers);
+        EXPECT_EQ(GetPreviewSizeFlags(&pi, &mode), c.flags);
+        EXPECT_EQ(mode.sizeSeen, 20u);
+        SIZE s{-5, -5};
+        GetPIPreviewSizeForMode(&s, &pi, &mode);
+        EXPECT_EQ(s.cx, c.cx);
+        EXPECT_EQ(s.cy, c.cy);
+        EXPECT_EQ(mode.refs, 1); // every reference taken was given back
+    }
+    CapabilityMode mode(0);
+    SIZE s{7, 7};
+    GetPIPreviewSizeForMode(&s, nullptr, &mode);
+    EXPECT_EQ(s.cx, 0);
+    EXPECT_EQ(s.cy, 0);
+    s = SIZE{7, 7};
+    GetPIPreviewSizeForMode(&s, &pi, nullptr);
+    EXPECT_EQ(s.cx, 0);
+    EXPECT_EQ(s.cy, 0);
+    GetPIPreviewSizeForMode(nullptr, &pi, &mode);
+
+    // Without a device the active display mode answers, and is let go again.
+    CapabilityMode active(0x40);
+    g_activeMode = &active;
+    VideoOutputServices services{};
+    services.getActiveVideoMode = [](IUnknown** m) -> HRESULT {
+        g_activeMode->AddRef();
+        *m = static_cast<IWOXVideoModeInfo*>(g_activeMode);
+        return S_OK;
+    };
+    SetVideoOutputServices(&services);
+    EXPECT_EQ(GetPreviewSizeFlags(&pi), PREVIEW_SIZE_FIT | PREVIEW_SIZE_MULTIPLE4);
+    GetPIPreviewSize(&s, &pi);
+    EXPECT_EQ(s.cx, 400);
+    EXPECT_EQ(s.cy, 296);
+    EXPECT_EQ(active.refs, 1);
+    SetVideoOutputServices(nullptr);
+    g_activeMode = nullptr;
+    EXPECT_EQ(GetPreviewSizeFlags(&pi), PREVIEW_SIZE_REDUCE);
+    SetRealtimePrecision(0);
+    SetPreviewMonitorQuery(nullptr);
 }
 
 TEST(ObjectRects, PixelRectsRoundByMode) {
