@@ -5,6 +5,7 @@
 //   four columns at 800 x 600, beside the platform list box with the same texts at the same size
 //   scrolled by the same rows and painted. Goal: ratio <= 3.
 // Counters: ours_ms, peer_ms, ratio = ours / peer.
+#include "BenchLabels.h"
 #include "SideBySide.h"
 #include "WOXTLCBaseListbox.h"
 #include "WOXTreeListCtrl.h"
@@ -26,16 +27,7 @@ public:
     const char* GetColumnTextData(int column) override { return column == 2 ? "12 KB" : "2026-12-29"; }
 };
 
-std::vector<std::string> Labels() {
-    std::mt19937 rng(12);
-    std::vector<std::string> labels(kRows);
-    for (auto& s : labels) {
-        s.resize(12);
-        for (char& c : s)
-            c = static_cast<char>((rng() % 2 ? 'a' : 'A') + rng() % 26);
-    }
-    return labels;
-}
+std::vector<std::string> Labels() { return RandomMixedCaseLabels(kRows); }
 
 struct Host {
     CWnd owner;

@@ -9,6 +9,7 @@
 //   pre-order loop writing the same rectangles. Goal: ratio <= 2.
 //
 // Counters: ours_ms, peer_ms, ratio = ours / peer.
+#include "BenchLabels.h"
 #include "PixmanPeer.h"
 #include "WOXTreeListCtrl.h"
 
@@ -47,16 +48,7 @@ struct Host {
     }
 };
 
-std::vector<std::string> Labels() {
-    std::mt19937 rng(12);
-    std::vector<std::string> labels(kRows);
-    for (auto& s : labels) {
-        s.resize(12);
-        for (char& c : s)
-            c = static_cast<char>((rng() % 2 ? 'a' : 'A') + rng() % 26);
-    }
-    return labels;
-}
+std::vector<std::string> Labels() { return RandomMixedCaseLabels(kRows); }
 
 void Report(benchmark::State& state, const InterleavedTimes& t) {
     state.counters["ours_ms"] = t.oursMs;

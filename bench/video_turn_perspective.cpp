@@ -82,8 +82,9 @@ public:
     bool Ok() const { return m_ok; }
     void Frame() {
         m_in->pts = m_pts++;
-        av_buffersrc_add_frame_flags(m_source, m_in, AV_BUFFERSRC_FLAG_KEEP_REF);
-        if (av_buffersink_get_frame(m_sink, m_out) >= 0)
+        // A frame the graph refuses gives no output to fetch.
+        if (av_buffersrc_add_frame_flags(m_source, m_in, AV_BUFFERSRC_FLAG_KEEP_REF) >= 0 &&
+            av_buffersink_get_frame(m_sink, m_out) >= 0)
             av_frame_unref(m_out);
     }
 
@@ -104,6 +105,21 @@ void Report(benchmark::State& state, const InterleavedTimes& t, int64_t allocati
     state.counters["allocations"] = double(allocations);
 }
 
+// One warm-up call of each, then ours and the peer interleaved; only our calls' allocations count.
+template <typename Ours>
+void MeasureBesidePeer(benchmark::State& state, Ours& ours, CFilterPeer& peer) {
+    ours();
+    peer.Frame();
+    auto counted = [&] {
+        g_counting = true;
+        ours();
+        g_counting = false;
+    };
+    g_allocations = 0;
+    const InterleavedTimes t = TimeInterleaved(state, counted, [&] { peer.Frame(); }, 3);
+    Report(state, t, g_allocations.load());
+}
+
 void BM_Turned17Degrees(benchmark::State& state) {
     const bool hq = state.range(0) != 0;
     TPicture src(W, H, 24), dst(W, H, 24);
@@ -120,17 +136,7 @@ void BM_Turned17Degrees(benchmark::State& state) {
         MoveStretchRotateBuffers(&dst.header, dst.bits.data(), nullptr, nullptr, &src.header, src.bits.data(), nullptr,
                                  nullptr, double(W) / H, &rect, &srcRect, &flags, angle, nullptr, 0);
     };
-    ours();
-    peer.Frame();
-    // Only our calls are counted.
-    auto counted = [&] {
-        g_counting = true;
-        ours();
-        g_counting = false;
-    };
-    g_allocations = 0;
-    const InterleavedTimes t = TimeInterleaved(state, counted, [&] { peer.Frame(); }, 3);
-    Report(state, t, g_allocations.load());
+    MeasureBesidePeer(state, ours, peer);
 }
 BENCHMARK(BM_Turned17Degrees)->Arg(0)->Arg(1)->ArgName("hq")->Unit(benchmark::kMillisecond)->Iterations(6);
 
@@ -149,17 +155,7 @@ void BM_PerspectiveQuad(benchmark::State& state) {
         WarpPerspectiveQuad(&dst.header, dst.bits.data(), nullptr, nullptr, &quad, nullptr, &src.header,
                             src.bits.data(), nullptr, nullptr, &srcRect);
     };
-    ours();
-    peer.Frame();
-    // Only our calls are counted.
-    auto counted = [&] {
-        g_counting = true;
-        ours();
-        g_counting = false;
-    };
-    g_allocations = 0;
-    const InterleavedTimes t = TimeInterleaved(state, counted, [&] { peer.Frame(); }, 3);
-    Report(state, t, g_allocations.load());
+    MeasureBesidePeer(state, ours, peer);
 }
 BENCHMARK(BM_PerspectiveQuad)->Unit(benchmark::kMillisecond)->Iterations(6);
 
