@@ -1,8 +1,8 @@
 // A layer drawn turned by 17 degrees and a layer drawn into a perspective quad, 1920 x 1080,
 // beside ffmpeg's rotate (bilinear) and perspective (linear) filters doing the same in process
-// (libavfilter on one thread as ours, input already in each filter's pixel format). Goal: ratio <= 1 for each.
-// Counters: ours_ms and peer_ms per frame, ratio = ours / peer, allocations over the timed
-// frames after one warm-up frame.
+// (libavfilter on one thread as ours, input already in each filter's pixel format). Goal: ratio <= 1 for
+// each. Counters: ours_ms and peer_ms per frame, ratio = ours / peer, allocations over the timed frames after
+// one warm-up frame.
 #include "video/MoveStretch.h"
 #include "video/PerspectiveWarp.h"
 
@@ -52,9 +52,12 @@ public:
         // One thread, as ours.
         m_graph->nb_threads = 1;
         const std::string args = "video_size=" + std::to_string(W) + "x" + std::to_string(H) +
-                                 ":pix_fmt=" + std::to_string(int(format)) + ":time_base=1/25:pixel_aspect=1/1";
-        avfilter_graph_create_filter(&m_source, avfilter_get_by_name("buffer"), "in", args.c_str(), nullptr, m_graph);
-        avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, m_graph);
+                                 ":pix_fmt=" + std::to_string(int(format)) +
+                                 ":time_base=1/25:pixel_aspect=1/1";
+        avfilter_graph_create_filter(&m_source, avfilter_get_by_name("buffer"), "in", args.c_str(), nullptr,
+                                     m_graph);
+        avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
+                                     m_graph);
         AVFilterInOut* outputs = avfilter_inout_alloc();
         AVFilterInOut* inputs = avfilter_inout_alloc();
         outputs->name = av_strdup("in");
@@ -106,8 +109,7 @@ void Report(benchmark::State& state, const InterleavedTimes& t, int64_t allocati
 }
 
 // One warm-up call of each, then ours and the peer interleaved; only our calls' allocations count.
-template <typename Ours>
-void MeasureBesidePeer(benchmark::State& state, Ours& ours, CFilterPeer& peer) {
+template <typename Ours> void MeasureBesidePeer(benchmark::State& state, Ours& ours, CFilterPeer& peer) {
     ours();
     peer.Frame();
     auto counted = [&] {
@@ -116,7 +118,8 @@ void MeasureBesidePeer(benchmark::State& state, Ours& ours, CFilterPeer& peer) {
         g_counting = false;
     };
     g_allocations = 0;
-    const InterleavedTimes t = TimeInterleaved(state, counted, [&] { peer.Frame(); }, 3);
+    const InterleavedTimes t = TimeInterleaved(
+        state, counted, [&] { peer.Frame(); }, 3);
     Report(state, t, g_allocations.load());
 }
 
@@ -133,8 +136,8 @@ void BM_Turned17Degrees(benchmark::State& state) {
     }
     auto ours = [&] {
         uint32_t flags = hq ? 0x400u : 0u;
-        MoveStretchRotateBuffers(&dst.header, dst.bits.data(), nullptr, nullptr, &src.header, src.bits.data(), nullptr,
-                                 nullptr, double(W) / H, &rect, &srcRect, &flags, angle, nullptr, 0);
+        MoveStretchRotateBuffers(&dst.header, dst.bits.data(), nullptr, nullptr, &src.header, src.bits.data(),
+                                 nullptr, nullptr, double(W) / H, &rect, &srcRect, &flags, angle, nullptr, 0);
     };
     MeasureBesidePeer(state, ours, peer);
 }
