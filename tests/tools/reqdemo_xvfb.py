@@ -48,10 +48,23 @@ def wait_until_gone(env, seconds=10):
         time.sleep(0.1)
 
 
+NO_DISPLAY = "the display could not be opened"
+
+
 def run_case(program, env, args, keys, worker=False, settings=None):
+    """Runs one case; a demo that could not reach the X server (a busy machine can refuse a
+    client) said so and is run again, anything else that ended without a window is a failure."""
+    for attempt in range(3):
+        out, error = run_once(program, env, args, keys, worker, settings)
+        if not (error and NO_DISPLAY in error):
+            break
+    return out, error
+
+
+def run_once(program, env, args, keys, worker, settings):
     wait_until_gone(env)
     command = [program] + (["--worker"] if worker else []) + (["--settings", settings] if settings else []) + args
-    demo = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    demo = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
         # xdotool's search can fail outright on a window that goes while it looks (the X server
         # answers BadWindow), so it is asked again until the requester shows or time is up.
@@ -63,9 +76,10 @@ def run_case(program, env, args, keys, worker=False, settings=None):
             if not window:
                 time.sleep(0.2)
         if not window:
-            demo.kill()
-            demo.wait()
-            return None, "no window named " + TITLE
+            if demo.poll() is None:
+                demo.kill()
+            out, err = demo.communicate()
+            return None, f"no window named {TITLE} (exit {demo.returncode}, out {out!r}, err {err.strip()!r})"
         time.sleep(0.4)
         for key in keys:
             if key.startswith("click:"):
@@ -95,7 +109,7 @@ def run_case(program, env, args, keys, worker=False, settings=None):
         return out, None
     except subprocess.TimeoutExpired:
         demo.kill()
-        demo.wait()
+        demo.communicate()
         return None, "the requester did not close"
 
 

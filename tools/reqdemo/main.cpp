@@ -70,7 +70,10 @@ int main(int argc, char** argv) {
         (kind != "box" && kind != "req" && kind != "flex"))
         return Usage();
 
-    win32::StartPresenter();
+    const char* headless = std::getenv("MOVANTO_HEADLESS");
+    if (win32::StartPresenter() == win32::PresenterMode::Headless && std::getenv("DISPLAY") &&
+        !(headless && std::strcmp(headless, "1") == 0))
+        std::fprintf(stderr, "reqdemo: the display could not be opened; the default answer is taken\n");
     SetGuiThreadId(GetCurrentThreadId());
     if (!settings.empty())
         CNelk4App::SetSettingsFile(settings.c_str());
