@@ -19,10 +19,12 @@
 
 #include "RuViCore/CoreLists.h"
 #include "core/PerfStopwatch.h"
+#include "model/Forward.h"
 
 #include <windows.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -217,6 +219,9 @@ TListHeader* GetPerfRootList();
 // high; the frame time counts frames at the current arrangement's frame rate. Nothing without a
 // current arrangement.
 void StampExportFrame(BITMAPINFOHEADER* frame, int32_t frameNumber, double elapsedMs, double lastMs);
+// The stamp's line for an arrangement into out; its length (0 and an empty text without one).
+int FormatExportStamp(const ProjektInfo* arrangement, int32_t frameNumber, double elapsedMs, double lastMs,
+                      char* out, size_t size);
 
 // ---- For the monitor window ----
 
