@@ -243,8 +243,9 @@ struct PerfNodeInfo {
 };
 
 // Calls the visitor for every node of the live tree, roots in list order, each node before its
-// children, all under the list lock; the visitor returns false to stop. It must not wait for another
-// thread (SendMessage to another thread's window, joins).
+// children, all under the list lock; the visitor returns false to stop. It must neither change the
+// tree (register, prune, free) nor wait for another thread (SendMessage to another thread's window,
+// joins).
 void WalkPerformanceTree(const std::function<bool(const PerfNodeInfo&)>& visitor);
 // The node with this id in the live tree; false (out untouched) when it is not there.
 bool GetPerfNodeInfo(uint32_t id, PerfNodeInfo* out);
