@@ -252,6 +252,7 @@ void FillInfo(const PerfMeasureNode* node, int32_t depth, PerfNodeInfo* out) {
     const CPerfStopwatch& watch = *node->pmn_Watch;
     out->id = node->pmn_Id;
     out->parentId = node->pmn_Parent ? node->pmn_Parent->pmn_Id : 0;
+    out->slot = node->pmn_Slot;
     out->depth = depth;
     out->displayDepth = node->pmn_DisplayDepth;
     out->optional = node->pmn_Optional != 0;

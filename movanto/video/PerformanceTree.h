@@ -232,6 +232,7 @@ constexpr UINT WM_PERF_NODE_ADDED = WM_USER + 1;
 struct PerfNodeInfo {
     uint32_t id;
     uint32_t parentId;    // 0 for a root
+    const PerfSlot* slot; // names the point (compare with &g_perfSlots[PP_...]); never read through
     int32_t depth;        // in the tree, 0 for a root
     int32_t displayDepth; // as the monitor set it, -1 before
     bool optional;

@@ -137,6 +137,7 @@ TEST_F(PerformanceTreeTest, FirstRegistrationOfASlotStaysAndAStrayParentMakesARo
     const PerfNodeInfo node = InfoOf(g_perfSlots[PP_WoxVideoModeColorConv]);
     EXPECT_EQ(node.depth, 4);
     EXPECT_EQ(node.optional, false); // registered with flags 0
+    EXPECT_EQ(node.slot, &g_perfSlots[PP_WoxVideoModeColorConv]);
 
     CPerfStopwatch stray("not in the tree");
     PerfSlot slot{nullptr};
