@@ -10,7 +10,7 @@
 // Threads: registration, pruning and every walk over the tree hold the program-wide list lock
 // (CListAccess). Pruning and freeing unlink nodes and clear their slots but keep the stopwatches
 // until the program ends, so a thread that read a slot before it was cleared goes on starting and
-// stopping a valid stopwatch (its runs no longer show). Stopwatch values are plain atomic stores,
+// stopping a valid stopwatch (its runs no longer show). Stopwatch values are relaxed atomic values,
 // read without a lock: diagnostic values, each one whole, not a consistent set.
 //
 // The monitor window never keeps a node pointer: it is told the id of each new node and looks ids up
