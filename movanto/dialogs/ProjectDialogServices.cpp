@@ -104,6 +104,28 @@ void DlgCountUsage(const char* section, const char* name) {
         Record("countUsage", std::string(section ? section : "") + "/" + (name ? name : ""));
 }
 
+void DlgRecentFiles(std::vector<std::string>& out) {
+    out.clear();
+    if (g_hooks.recentFiles)
+        g_hooks.recentFiles(out);
+    else
+        Record("recentFiles");
+}
+
+ProjektInfo* DlgOpenArrangementDocument(const char* path) {
+    if (g_hooks.openArrangementDocument)
+        return g_hooks.openArrangementDocument(path);
+    Record("openArrangementDocument", path ? path : "");
+    return nullptr;
+}
+
+std::string DlgInstallValue(unsigned location, const char* section, const char* key) {
+    char value[MAX_PATH] = {};
+    if (g_hooks.installValue && g_hooks.installValue(location, section, key, value, sizeof value))
+        return value;
+    return std::string();
+}
+
 double ParseFrameRateText(const char* text) {
     if (!text || !*text)
         return -1.0;

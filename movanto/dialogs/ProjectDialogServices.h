@@ -35,6 +35,8 @@ struct TProjectDialogHooks {
     void (*adaptVideoMonitor)(ProjektInfo* arrangement, int mode);
     void (*setVideoSourceSize)(int width, int height);
     void (*refreshDisplayOutputFormat)();
+    // A value of the installation data at a location code (false: none).
+    bool (*installValue)(unsigned location, const char* section, const char* key, char* out, int size);
     // The usage counters: one use of a feature.
     void (*countUsage)(const char* section, const char* name);
 };
@@ -56,6 +58,10 @@ void DlgAdaptVideoMonitor(ProjektInfo* arrangement, int mode);
 void DlgSetVideoSourceSize(int width, int height);
 void DlgRefreshDisplayOutputFormat();
 void DlgCountUsage(const char* section, const char* name);
+void DlgRecentFiles(std::vector<std::string>& out);
+ProjektInfo* DlgOpenArrangementDocument(const char* path);
+// Empty without installation data.
+std::string DlgInstallValue(unsigned location, const char* section, const char* key);
 
 // Frame rates: digits, blanks, '+', '-', 'E', 'e' and at most one '.' or ',' (read as a point),
 // at most 30 characters; -1 for an empty or any other text.
