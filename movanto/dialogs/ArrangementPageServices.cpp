@@ -26,19 +26,23 @@ void RegisterArrangementPageTemplate() {
     t.cy = 190;
     t.AddItem("Button", "Projet", WS_VISIBLE | BS_GROUPBOX, 4800, 5, 2, 290, 46);
     t.AddItem("Static", "Nom :", WS_VISIBLE, -1, 10, 14, 40, 10);
-    t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, IDC_ARR_NAME, 52, 12, 238, 12);
+    t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, IDC_ARR_NAME, 52, 12, 238,
+              12);
     t.AddItem("Static", "Dossier :", WS_VISIBLE, -1, 10, 30, 40, 10);
-    t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, IDC_ARR_FOLDER, 52, 28, 238, 12);
+    t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, IDC_ARR_FOLDER, 52, 28, 238,
+              12);
     t.AddItem("Button", "Nombre de pistes", WS_VISIBLE | BS_GROUPBOX, 4803, 5, 50, 140, 60);
     static const char* const kCounts[8] = {"4", "8", "16", "32", "48", "64", "96", "99"};
     for (int i = 0; i < 8; ++i)
-        t.AddItem("Button", kCounts[i], WS_VISIBLE | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0),
+        t.AddItem("Button", kCounts[i],
+                  WS_VISIBLE | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0),
                   kArrangementTrackRadioIds[i], static_cast<short>(10 + (i % 4) * 33),
                   static_cast<short>(62 + (i / 4) * 14), 30, 10);
     t.AddItem("Button", "Niveau", WS_VISIBLE | BS_GROUPBOX, 4804, 150, 50, 145, 60);
-    t.AddItem("Button", "Normal", WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, kArrangementLevelRadioIds[0],
-              155, 62, 130, 10);
-    t.AddItem("Button", "Réduit", WS_VISIBLE | BS_AUTORADIOBUTTON, kArrangementLevelRadioIds[1], 155, 76, 130, 10);
+    t.AddItem("Button", "Normal", WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON,
+              kArrangementLevelRadioIds[0], 155, 62, 130, 10);
+    t.AddItem("Button", "Réduit", WS_VISIBLE | BS_AUTORADIOBUTTON, kArrangementLevelRadioIds[1], 155, 76, 130,
+              10);
     t.AddItem("Static", "Largeur :", WS_VISIBLE | WS_GROUP, -1, 10, 116, 40, 10);
     t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER, IDC_ARR_WIDTH, 52, 114, 40, 12);
     t.AddItem("Static", "Hauteur :", WS_VISIBLE, -1, 100, 116, 40, 10);
@@ -48,12 +52,12 @@ void RegisterArrangementPageTemplate() {
     t.AddItem("Static", "Format d'image :", WS_VISIBLE, -1, 10, 132, 60, 10);
     t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER, IDC_ARR_ASPECT, 72, 130, 40, 12);
     t.AddItem("Button", "16:9", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IDC_ARR_16_9, 120, 130, 60, 12);
-    t.AddItem("Button", "Enregistrement automatique", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IDC_ARR_AUTOSAVE, 10,
-              148, 140, 12);
-    t.AddItem("Button", "Ne pas lire en boucle", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IDC_ARR_NO_LOOP, 155, 148,
-              140, 12);
-    t.AddItem("Button", "Utiliser ces paramètres pour les nouveaux projets", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
-              IDC_ARR_USE_AS_DEFAULT, 10, 164, 280, 12);
+    t.AddItem("Button", "Enregistrement automatique", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
+              IDC_ARR_AUTOSAVE, 10, 148, 140, 12);
+    t.AddItem("Button", "Ne pas lire en boucle", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IDC_ARR_NO_LOOP,
+              155, 148, 140, 12);
+    t.AddItem("Button", "Utiliser ces paramètres pour les nouveaux projets",
+              WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IDC_ARR_USE_AS_DEFAULT, 10, 164, 280, 12);
     win32::RegisterDialogTemplate(IDD_ARRANGEMENT_PROPERTIES, t);
 }
 

@@ -8,8 +8,18 @@ struct TDiscKind {
 };
 
 const TDiscKind kDiscKinds[] = {
-    {IDS_DISC_KIND_DVD, 0},      {IDS_DISC_KIND_VCD, 1}, {IDS_DISC_KIND_SVCD, 2}, {IDS_DISC_KIND_MINI_DVD, 3},
-    {5225, 4}, {5226, 5}, {5227, 6}, {5228, 7}, {5842, 8}, {6117, 9}, {6942, 10}, {7467, 12},
+    {IDS_DISC_KIND_DVD, 0},
+    {IDS_DISC_KIND_VCD, 1},
+    {IDS_DISC_KIND_SVCD, 2},
+    {IDS_DISC_KIND_MINI_DVD, 3},
+    {5225, 4},
+    {5226, 5},
+    {5227, 6},
+    {5228, 7},
+    {5842, 8},
+    {6117, 9},
+    {6942, 10},
+    {7467, 12},
 };
 
 UINT g_currentKind = IDS_DISC_KIND_DVD;

@@ -21,6 +21,7 @@
 #include <afxdialog.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -54,21 +55,23 @@ void RegisterEpisodePropertiesTemplate() {
     t.cy = 236;
     t.AddItem("Button", "Nom", WS_VISIBLE | BS_GROUPBOX, 4801, 5, 3, 310, 30);
     t.AddItem("Static", "Nom du film :", WS_VISIBLE, 4802, 10, 16, 60, 10);
-    t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | ES_READONLY, IDC_EP_NAME, 72, 14,
-              238, 12);
+    t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | ES_READONLY, IDC_EP_NAME, 72,
+              14, 238, 12);
     t.AddItem("Button", "Date", WS_VISIBLE | BS_GROUPBOX, 4797, 5, 36, 310, 42);
-    t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, IDC_EP_DATE_EDIT, 10, 48, 150, 12);
+    t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, IDC_EP_DATE_EDIT, 10, 48, 150,
+              12);
     t.AddItem("Static", "Description", WS_VISIBLE, IDC_EP_DATE_LABEL, 10, 63, 300, 12);
-    t.AddItem("Button", "Sélection automatique de l'image d'aperçu", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON,
-              IDC_EP_THUMB_AUTO, 10, 84, 190, 10);
-    t.AddItem("Button", "Utiliser le fichier image : ", WS_VISIBLE | BS_AUTORADIOBUTTON, IDC_EP_THUMB_FILE, 10, 98, 190,
-              10);
-    t.AddItem("Edit", "", WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | ES_READONLY | WS_GROUP, IDC_EP_PICTURE_PATH, 20,
-              110, 160, 12);
+    t.AddItem("Button", "Sélection automatique de l'image d'aperçu",
+              WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, IDC_EP_THUMB_AUTO, 10, 84, 190, 10);
+    t.AddItem("Button", "Utiliser le fichier image : ", WS_VISIBLE | BS_AUTORADIOBUTTON, IDC_EP_THUMB_FILE,
+              10, 98, 190, 10);
+    t.AddItem("Edit", "", WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | ES_READONLY, IDC_EP_PICTURE_PATH, 20, 110,
+              160, 12);
     t.AddItem("Button", "", WS_VISIBLE | WS_TABSTOP | BS_ICON, IDC_EP_CHOOSE_PICTURE, 182, 110, 16, 12);
-    t.AddItem("Button", "Utiliser image d'aperçu issue du film :", WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON,
+    t.AddItem("Button", "Utiliser image d'aperçu issue du film :", WS_VISIBLE | BS_AUTORADIOBUTTON,
               IDC_EP_THUMB_POSITION, 10, 128, 190, 10);
-    t.AddItem("ScrollBar", "Position curseur", WS_VISIBLE | WS_TABSTOP | SBS_HORZ, IDC_EP_SLIDER, 20, 142, 178, 10);
+    t.AddItem("ScrollBar", "Position curseur", WS_VISIBLE | WS_TABSTOP | WS_GROUP | SBS_HORZ, IDC_EP_SLIDER,
+              20, 142, 178, 10);
     t.AddItem("Button", "Aperçu", WS_VISIBLE | BS_GROUPBOX, IDC_EP_PREVIEW_FRAME, 205, 82, 110, 90);
     t.AddItem("Static", "", WS_VISIBLE, IDC_EP_PREVIEW, 210, 94, 100, 74);
     t.AddItem("ComboBox", "", CBS_DROPDOWNLIST, IDC_EP_HIDDEN_COMBO1, 10, 180, 60, 60);
@@ -123,8 +126,8 @@ BOOL CEpisodeProperties::CreatePage(CWnd* parent) {
 BOOL CEpisodeProperties::OnInitDialog() {
     CWOXRuvi_BeautyDialog::OnInitDialog();
     RegisterControl("IDC_COMBO_EPISODE_STYLES", 7950, &m_styles);
-    const char* skin =
-        m_nTemplate == IDD_EPISODE_PROPERTIES_EXTENDED ? "CEpisodePropertiesExtended.ini" : "CEpisodeProperties.ini";
+    const char* skin = m_nTemplate == IDD_EPISODE_PROPERTIES_EXTENDED ? "CEpisodePropertiesExtended.ini"
+                                                                      : "CEpisodeProperties.ini";
     if (!LoadDialogDescription(skin, TRUE, nullptr, TRUE))
         return TRUE;
     if (CWnd* slider = GetDlgItem(IDC_EP_SLIDER)) {
@@ -148,7 +151,8 @@ void CEpisodeProperties::DoDataExchange(CDataExchange* dx) {
     CWOXRuvi_BeautyDialog::DoDataExchange(dx);
     const int combos[3] = {IDC_EP_HIDDEN_COMBO1, IDC_EP_HIDDEN_COMBO2, IDC_EP_HIDDEN_COMBO3};
     for (int i = 0; i < 3; ++i)
-        if (GetDlgItem(combos[i]) && (dx->m_bSaveAndValidate || SendDlgItemMessage(combos[i], CB_GETCOUNT) > m_nCombo[i]))
+        if (GetDlgItem(combos[i]) &&
+            (dx->m_bSaveAndValidate || SendDlgItemMessage(combos[i], CB_GETCOUNT) > m_nCombo[i]))
             DDX_CBIndex(dx, combos[i], m_nCombo[i]);
     if (GetDlgItem(IDC_EP_THUMB_AUTO))
         DDX_Radio(dx, IDC_EP_THUMB_AUTO, m_nThumbChoice);
@@ -167,14 +171,13 @@ void CEpisodeProperties::OnShowWindow(BOOL show, UINT status) {
     // A picture file that is gone, and not in the movie's folder either, falls back to automatic.
     if (m_thumb.mode == 1 && !FileExists(m_thumb.file)) {
         char moved[MAX_PATH] = {};
-        const char* name = std::strrchr(m_thumb.file, '\\');
+        const char* name = std::max(std::strrchr(m_thumb.file, '\\'), std::strrchr(m_thumb.file, '/'));
         name = name ? name + 1 : m_thumb.file;
-        if (m_pMovie && *name)
-            std::snprintf(moved, sizeof moved, "%s%s%s", m_pMovie->pi_DirName,
-                          *m_pMovie->pi_DirName && m_pMovie->pi_DirName[std::strlen(m_pMovie->pi_DirName) - 1] != '\\'
-                              ? "\\"
-                              : "",
-                          name);
+        if (m_pMovie && *name) {
+            SafeStrCopy(moved, m_pMovie->pi_DirName, sizeof moved);
+            AppendBackslash(moved);
+            std::strncat(moved, name, sizeof moved - std::strlen(moved) - 1);
+        }
         if (FileExists(moved)) {
             SafeStrCopy(m_thumb.file, moved, sizeof m_thumb.file);
         } else {
@@ -228,7 +231,7 @@ bool CEpisodeProperties::ChoosePictureFile() {
     char folder[MAX_PATH] = {};
     if (*m_thumb.file) {
         SafeStrCopy(folder, m_thumb.file, sizeof folder);
-        if (char* cut = std::strrchr(folder, '\\'))
+        if (char* cut = std::max(std::strrchr(folder, '\\'), std::strrchr(folder, '/')))
             cut[1] = 0;
         else
             *folder = 0;
@@ -237,8 +240,12 @@ bool CEpisodeProperties::ChoosePictureFile() {
         SafeStrCopy(folder, m_pMovie->pi_DirName, sizeof folder);
     char chosen[MAX_PATH] = {};
     char name[MAX_PATH] = {};
-    const std::string filter = Res(IDS_EP_PICTURE_FILTER);
-    if (!RunFileDialog(chosen, IDS_EP_PICTURE_TITLE, folder, name, filter.c_str(), TRUE, OFN_FILEMUSTEXIST, GetSafeHwnd()))
+    std::string filter = Res(IDS_EP_PICTURE_FILTER);
+    const size_t mark = filter.find('%');
+    if (mark != std::string::npos)
+        filter.replace(mark, 1, "*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.tif;*.tiff");
+    if (!RunFileDialog(chosen, IDS_EP_PICTURE_TITLE, folder, name, filter.c_str(), TRUE, OFN_FILEMUSTEXIST,
+                       GetSafeHwnd()))
         return false;
     ShowPictureFile(chosen);
     return true;
@@ -387,7 +394,8 @@ int CEpisodeProperties::Apply() {
             else if (m_nThumbChoice == 2)
                 DlgCountUsage("MODULES", "UseProjectThumbnail_ProjectPosition");
         }
-        if (pd.pd_Kind != m_thumb.mode || pd.pd_Position != m_thumb.position || std::strcmp(pd.pd_Path, m_thumb.file)) {
+        if (pd.pd_Kind != m_thumb.mode || pd.pd_Position != m_thumb.position ||
+            std::strcmp(pd.pd_Path, m_thumb.file)) {
             pd.pd_Kind = m_thumb.mode;
             pd.pd_Position = m_thumb.position;
             SafeStrCopy(pd.pd_Path, m_thumb.file, sizeof pd.pd_Path);

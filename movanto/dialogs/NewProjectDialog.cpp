@@ -64,7 +64,7 @@ std::string WithoutExtension(const std::string& name) {
 
 std::string WithSeparator(std::string folder) {
     if (!folder.empty() && folder.back() != '\\' && folder.back() != '/')
-        folder += '\\';
+        folder += '/';
     return folder;
 }
 
@@ -184,7 +184,7 @@ std::vector<OldProjectEntry> CollectOldProjects(const std::vector<std::string>& 
     }
     if (content.empty())
         return list;
-    for (const char* sub : {"_Demo\\", "__Demo\\", "Demo\\"}) {
+    for (const char* sub : {"_Demo/", "__Demo/", "Demo/"}) {
         const std::string folder = content + sub;
         DIR* dir = opendir(NativePath(folder).c_str());
         if (!dir)
@@ -213,24 +213,26 @@ void RegisterNewProjectTemplate() {
     t.AddItem("Static", "", 0, IDC_NP_INTRO_TEXT, 10, 20, 320, 10);
     t.AddItem("Button", "Charger le projet existant ou le film disponible :",
               WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, IDC_NP_OPEN_EXISTING, 10, 34, 250, 10);
-    t.AddItem("Button", "Créer un nouveau projet : ", WS_VISIBLE | BS_AUTORADIOBUTTON, IDC_NP_CREATE_NEW, 10, 68, 250,
-              10);
+    t.AddItem("Button", "Créer un nouveau projet : ", WS_VISIBLE | BS_AUTORADIOBUTTON, IDC_NP_CREATE_NEW, 10,
+              68, 250, 10);
     t.AddItem("ComboBox", "", WS_VISIBLE | WS_TABSTOP | WS_GROUP | CBS_DROPDOWNLIST | WS_VSCROLL,
               IDC_NP_OLD_PROJECTS, 20, 48, 280, 120);
     t.AddItem("Button", "...", WS_VISIBLE | WS_TABSTOP, IDC_NP_BROWSE, 304, 48, 26, 13);
     t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, IDC_NP_NAME, 20, 82, 310, 12);
     t.AddItem("Static", "Durée d'affichage de chaque photo :", WS_VISIBLE, 4312, 20, 102, 150, 10);
-    t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_NUMBER, IDC_NP_SLIDE_LENGTH, 172, 100, 24, 12);
+    t.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_NUMBER, IDC_NP_SLIDE_LENGTH, 172, 100, 24,
+              12);
     t.AddItem("Static", "", WS_VISIBLE, IDC_NP_SLIDE_UNIT, 200, 102, 60, 10);
     t.AddItem("Button", "Attribuer automatiquement aux photos des effets de transitions",
               WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IDC_NP_AUTO_CROSSFADE, 20, 118, 310, 10);
     t.AddItem("Button", "Utiliser un rapport de page largeur/hauteur 16:9 pour le projet actuel",
               WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IDC_NP_16_9, 20, 132, 310, 10);
-    t.AddItem("Static", "Préconfiguration de l'indicateur d'espace disque :", WS_VISIBLE, 4896, 20, 148, 200, 10);
-    t.AddItem("ComboBox", "", WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, IDC_NP_DISC_KIND, 20, 160, 150,
-              120);
-    t.AddItem("Static", "Souhaitez-vous visionner une brève vidéo d'introduction ?", WS_VISIBLE, IDC_NP_VIDEO_QUESTION,
-              10, 246, 230, 10);
+    t.AddItem("Static", "Préconfiguration de l'indicateur d'espace disque :", WS_VISIBLE, 4896, 20, 148, 200,
+              10);
+    t.AddItem("ComboBox", "", WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, IDC_NP_DISC_KIND, 20,
+              160, 150, 120);
+    t.AddItem("Static", "Souhaitez-vous visionner une brève vidéo d'introduction ?", WS_VISIBLE,
+              IDC_NP_VIDEO_QUESTION, 10, 246, 230, 10);
     t.AddItem("Button", "Vidéo intro", WS_VISIBLE | WS_TABSTOP, IDC_NP_SHOW_VIDEO, 250, 244, 80, 14);
     t.AddItem("Button", "Ne plus afficher cette boîte de dialogue", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
               IDC_NP_DONT_SHOW, 10, 270, 150, 10);
@@ -245,13 +247,23 @@ void RegisterNewProjectTemplate() {
 }
 
 // Controls switched by the two radio buttons.
-const int kNewProjectControls[] = {IDC_NP_NAME,       IDC_NP_FULL_VIEW,  IDC_NP_OWN_FOLDER, 7271,
-                                   IDC_NP_OWN_FOLDER_TEXT, IDC_NP_PRESETS, IDC_NP_16_9,     6908,
-                                   IDC_NP_DISC_KIND,  IDC_NP_AUTO_CROSSFADE, IDC_NP_SLIDE_LENGTH, IDC_NP_DATE_EDIT,
-                                   7980,              8043};
-const int kCreateEnables[] = {IDC_NP_NAME,      IDC_NP_FULL_VIEW,      IDC_NP_OWN_FOLDER,   IDC_NP_PRESETS,
-                              IDC_NP_16_9,      6908,                  IDC_NP_DISC_KIND,    IDC_NP_AUTO_CROSSFADE,
-                              IDC_NP_SLIDE_LENGTH, IDC_NP_DATE_EDIT, 7980,                8043};
+const int kNewProjectControls[] = {IDC_NP_NAME,
+                                   IDC_NP_FULL_VIEW,
+                                   IDC_NP_OWN_FOLDER,
+                                   7271,
+                                   IDC_NP_OWN_FOLDER_TEXT,
+                                   IDC_NP_PRESETS,
+                                   IDC_NP_16_9,
+                                   6908,
+                                   IDC_NP_DISC_KIND,
+                                   IDC_NP_AUTO_CROSSFADE,
+                                   IDC_NP_SLIDE_LENGTH,
+                                   IDC_NP_DATE_EDIT,
+                                   7980,
+                                   8043};
+const int kCreateEnables[] = {
+    IDC_NP_NAME,      IDC_NP_FULL_VIEW,      IDC_NP_OWN_FOLDER,   IDC_NP_PRESETS,   IDC_NP_16_9, 6908,
+    IDC_NP_DISC_KIND, IDC_NP_AUTO_CROSSFADE, IDC_NP_SLIDE_LENGTH, IDC_NP_DATE_EDIT, 7980,        8043};
 const int kOpenControls[] = {IDC_NP_OLD_PROJECTS, IDC_NP_BROWSE};
 
 } // namespace
@@ -326,8 +338,8 @@ void CNewProjDefSetDlg::DoDataExchange(CDataExchange* dx) {
 }
 
 bool CNewProjDefSetDlg::LoadSkin(bool small) {
-    return LoadDialogDescription(small ? "CNewProjDefSetDlgSmall.ini" : "CNewProjDefSetDlg.ini", TRUE, nullptr,
-                                 TRUE) != FALSE;
+    return LoadDialogDescription(small ? "CNewProjDefSetDlgSmall.ini" : "CNewProjDefSetDlg.ini", TRUE,
+                                 nullptr, TRUE) != FALSE;
 }
 
 BOOL CNewProjDefSetDlg::OnInitDialog() {
@@ -391,8 +403,8 @@ int CNewProjDefSetDlg::AddEntry(const char* path, int flags) {
     std::string text = FileNamePart(path);
     if (flags & kEntryMovie)
         text = "      " + text;
-    const int index = static_cast<int>(SendDlgItemMessage(IDC_NP_OLD_PROJECTS, CB_ADDSTRING, 0,
-                                                          reinterpret_cast<LPARAM>(text.c_str())));
+    const int index = static_cast<int>(
+        SendDlgItemMessage(IDC_NP_OLD_PROJECTS, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
     if (index < 0)
         return -1;
     char* copy = nullptr;
@@ -406,7 +418,8 @@ int CNewProjDefSetDlg::AddEntry(const char* path, int flags) {
 
 std::vector<std::string> CNewProjDefSetDlg::OldProjectPaths() const {
     std::vector<std::string> paths;
-    const int count = static_cast<int>(::SendDlgItemMessageA(GetSafeHwnd(), IDC_NP_OLD_PROJECTS, CB_GETCOUNT, 0, 0));
+    const int count =
+        static_cast<int>(::SendDlgItemMessageA(GetSafeHwnd(), IDC_NP_OLD_PROJECTS, CB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
         const auto* data = reinterpret_cast<const char*>(
             ::SendDlgItemMessageA(GetSafeHwnd(), IDC_NP_OLD_PROJECTS, CB_GETITEMDATA, i, 0));
@@ -446,8 +459,8 @@ void CNewProjDefSetDlg::FillDiscKinds() {
             if (e.command != command)
                 continue;
             const std::string text = Res(e.stringId);
-            const int index = static_cast<int>(
-                SendDlgItemMessage(IDC_NP_DISC_KIND, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
+            const int index = static_cast<int>(SendDlgItemMessage(IDC_NP_DISC_KIND, CB_ADDSTRING, 0,
+                                                                  reinterpret_cast<LPARAM>(text.c_str())));
             if (index < 0)
                 continue;
             SendDlgItemMessage(IDC_NP_DISC_KIND, CB_SETITEMDATA, index, e.stringId);
@@ -470,7 +483,8 @@ void CNewProjDefSetDlg::FillPresets() {
         SendDlgItemMessage(IDC_NP_PRESETS, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(custom.c_str())));
     SendDlgItemMessage(IDC_NP_PRESETS, CB_SETITEMDATA, customIndex, 0);
     const TSaveSampleBase& s = SaveSampleBase;
-    const int match = FindMatchingPreset(s.ssb_VideoWidth, s.ssb_VideoHeight, GetDefaultAspectRatio(), s.ssb_FrameRate);
+    const int match =
+        FindMatchingPreset(s.ssb_VideoWidth, s.ssb_VideoHeight, GetDefaultAspectRatio(), s.ssb_FrameRate);
     SendDlgItemMessage(IDC_NP_PRESETS, CB_SETCURSEL, match >= 0 ? match : customIndex);
 }
 
@@ -522,7 +536,8 @@ void CNewProjDefSetDlg::OnOldProjectChanged() {
     const int index = static_cast<int>(SendDlgItemMessage(IDC_NP_OLD_PROJECTS, CB_GETCURSEL));
     if (index < 0 || !m_pResult)
         return;
-    const auto* data = reinterpret_cast<const char*>(SendDlgItemMessage(IDC_NP_OLD_PROJECTS, CB_GETITEMDATA, index));
+    const auto* data =
+        reinterpret_cast<const char*>(SendDlgItemMessage(IDC_NP_OLD_PROJECTS, CB_GETITEMDATA, index));
     const char* path = data && data != reinterpret_cast<const char*>(CB_ERR) ? data : m_szBrowsed;
     if (FileExists(path))
         SafeStrCopy(m_pResult, path, MAX_PATH);
@@ -543,7 +558,8 @@ void CNewProjDefSetDlg::OnBrowse() {
         }
     }
     char chosen[MAX_PATH] = {};
-    if (!RunFileDialogBox(chosen, IDS_NP_BROWSE_TITLE, folder, name, IDS_NP_BROWSE_FILTER, FILE_DIALOG_FORCE_OPEN))
+    if (!RunFileDialogBox(chosen, IDS_NP_BROWSE_TITLE, folder, name, IDS_NP_BROWSE_FILTER,
+                          FILE_DIALOG_FORCE_OPEN))
         return;
     const int count = static_cast<int>(SendDlgItemMessage(IDC_NP_OLD_PROJECTS, CB_GETCOUNT));
     for (int i = 0; i < count; ++i)
@@ -633,7 +649,8 @@ void CNewProjDefSetDlg::OnDateKillFocus() {
 void CNewProjDefSetDlg::OnOK() {
     if (m_date.GetDialog() && !m_date.Validate())
         return;
-    const bool ownFolder = GetDlgItem(IDC_NP_OWN_FOLDER) && IsDlgButtonChecked(IDC_NP_OWN_FOLDER) == BST_CHECKED;
+    const bool ownFolder =
+        GetDlgItem(IDC_NP_OWN_FOLDER) && IsDlgButtonChecked(IDC_NP_OWN_FOLDER) == BST_CHECKED;
     if (CWnd* nameEdit = GetDlgItem(IDC_NP_NAME)) {
         CString typed;
         nameEdit->GetWindowText(typed);
@@ -713,8 +730,8 @@ void CNewProjDefSetDlg::OnOK() {
         if (m_nChoice == 0) {
             const int index = static_cast<int>(SendDlgItemMessage(IDC_NP_OLD_PROJECTS, CB_GETCURSEL));
             if (index >= 0) {
-                const auto* data =
-                    reinterpret_cast<const char*>(SendDlgItemMessage(IDC_NP_OLD_PROJECTS, CB_GETITEMDATA, index));
+                const auto* data = reinterpret_cast<const char*>(
+                    SendDlgItemMessage(IDC_NP_OLD_PROJECTS, CB_GETITEMDATA, index));
                 const char* path = data && data != reinterpret_cast<const char*>(CB_ERR) ? data : m_szBrowsed;
                 if (FileExists(path))
                     SafeStrCopy(m_pResult, path, MAX_PATH);
@@ -724,7 +741,8 @@ void CNewProjDefSetDlg::OnOK() {
     if (GetDlgItem(IDC_NP_DISC_KIND)) {
         const int index = static_cast<int>(SendDlgItemMessage(IDC_NP_DISC_KIND, CB_GETCURSEL));
         if (index >= 0)
-            SelectDiscTypeByStringId(static_cast<UINT>(SendDlgItemMessage(IDC_NP_DISC_KIND, CB_GETITEMDATA, index)));
+            SelectDiscTypeByStringId(
+                static_cast<UINT>(SendDlgItemMessage(IDC_NP_DISC_KIND, CB_GETITEMDATA, index)));
     }
     const double aspect = m_b16to9 ? 16.0 / 9.0 : 4.0 / 3.0;
     SetDefaultAspectRatio(aspect);

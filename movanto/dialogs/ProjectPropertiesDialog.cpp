@@ -60,7 +60,8 @@ void RegisterProjectPropertiesTemplate() {
     t.caption = "Paramètres du projet";
     t.cx = 330;
     t.cy = 250;
-    t.AddItem(WC_TABCONTROLA, "", WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS, IDC_PROJECT_TABS, 7, 7, 316, 214);
+    t.AddItem(WC_TABCONTROLA, "", WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS, IDC_PROJECT_TABS, 7, 7, 316,
+              214);
     t.AddItem("Button", "OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 155, 228, 54, 14);
     t.AddItem("Button", "Annuler", WS_VISIBLE | WS_TABSTOP, IDCANCEL, 212, 228, 54, 14);
     t.AddItem("Button", "Aide", WS_VISIBLE | WS_TABSTOP, 57670, 269, 228, 54, 14);
@@ -97,7 +98,8 @@ void CenterChildrenOnResize(CWnd* window, const SIZE& remembered, const SIZE& ne
         return;
     const int dx = (remembered.cx - newSize.cx) / 2;
     const int dy = (remembered.cy - newSize.cy) / 2;
-    for (HWND child = ::GetWindow(window->GetSafeHwnd(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    for (HWND child = ::GetWindow(window->GetSafeHwnd(), GW_CHILD); child;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
         RECT r;
         ::GetWindowRect(child, &r);
         POINT p{r.left, r.top};
@@ -121,8 +123,9 @@ bool AskAdjustVideoMonitorToAspect(ProjektInfo* arrangement, double aspect, bool
                     FormatAspectRatio(monitor, 0.01).GetString());
         question = text.GetString();
     }
-    return AskYesNoRemembered(silent ? nullptr : Res(IDS_ADJUST).c_str(), silent ? nullptr : Res(IDS_DONT_ADJUST).c_str(),
-                              silent ? nullptr : question.c_str(), "ReallyAdjustVideoRes", silent ? TRUE : FALSE) != FALSE;
+    return AskYesNoRemembered(
+               silent ? nullptr : Res(IDS_ADJUST).c_str(), silent ? nullptr : Res(IDS_DONT_ADJUST).c_str(),
+               silent ? nullptr : question.c_str(), "ReallyAdjustVideoRes", silent ? TRUE : FALSE) != FALSE;
 }
 
 void FillArrangementPage(CArrangementProperties& page, const ProjektInfo* a) {
@@ -249,9 +252,10 @@ BEGIN_MESSAGE_MAP(ProjectPropertiesDlg, CWOXRuvi_BeautyDialog)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-ProjectPropertiesDlg::ProjectPropertiesDlg(CWnd* parent, const char* name, const char* folder, BYTE startTab, int mode)
-    : CWOXRuvi_BeautyDialog(IDD_PROJECT_PROPERTIES, parent), m_infoPage(nullptr), m_arrangementPage(name, folder),
-      m_moviePage(nullptr), m_nStartTab(startTab), m_nMode(mode) {
+ProjectPropertiesDlg::ProjectPropertiesDlg(CWnd* parent, const char* name, const char* folder, BYTE startTab,
+                                           int mode)
+    : CWOXRuvi_BeautyDialog(IDD_PROJECT_PROPERTIES, parent), m_infoPage(nullptr),
+      m_arrangementPage(name, folder), m_moviePage(nullptr), m_nStartTab(startTab), m_nMode(mode) {
     RegisterProjectPropertiesTemplate();
 }
 
