@@ -104,7 +104,7 @@ void CenterChildrenOnResize(CWnd* window, const SIZE& remembered, const SIZE& ne
         ::GetWindowRect(child, &r);
         POINT p{r.left, r.top};
         ::ScreenToClient(window->GetSafeHwnd(), &p);
-        ::SetWindowPos(child, nullptr, p.x - dx, p.y - dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SetWindowPos(child, nullptr, p.x + dx, p.y + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "RequesterTestSupport.h"
 
 #include "audio/samples/SaveSampleBase.h"
+#include "core/ConfiguredDirectories.h"
 #include "model/ResolutionAdaptation.h"
 #include "project/MovieDiscLink.h"
 
@@ -294,6 +295,39 @@ TEST_F(ProjectDialogsTest, NewProjectDialogListsAndOutcome) {
     SelectDiscTypeByStringId(IDS_DISC_KIND_DVD);
 }
 
+TEST_F(ProjectDialogsTest, NameInUseIsRefusedAndTheFullViewRemembered) {
+    char folder[MAX_PATH] = {};
+    ASSERT_TRUE(SUCCEEDED(GetConfiguredDirectory(1, nullptr, folder, sizeof folder, 4)));
+    std::filesystem::create_directories(folder);
+    const std::string taken = std::string(folder) + "/Noces.MFI";
+    Touch(taken);
+    ScopedAnswers answers([](const win32::Question&) { return IDOK; });
+    char result[MAX_PATH] = " ----- ";
+    CNewProjDefSetDlg dialog(result, nullptr, &owner);
+    ASSERT_TRUE(dialog.CreateModeless(IDD_NEW_PROJECT, &owner));
+    dialog.SetDlgItemText(IDC_NP_NAME, "Noces");
+    dialog.OnOK();
+    ASSERT_TRUE(::IsWindow(dialog.GetSafeHwnd())); // kept open
+    CString proposed;
+    dialog.GetDlgItemText(IDC_NP_NAME, proposed);
+    EXPECT_STRNE(proposed.GetString(), "Noces");
+    bool refused = false;
+    for (const win32::Question& q : answers.asked)
+        refused = refused || q.text.find("Noces") != std::string::npos;
+    EXPECT_TRUE(refused);
+    // The full view off: the small description is loaded, the presets hidden, the flag cleared at OK.
+    ASSERT_NE(dialog.GetDlgItem(IDC_NP_FULL_VIEW), nullptr);
+    dialog.CheckDlgButton(IDC_NP_DONT_SHOW, BST_CHECKED);
+    dialog.CheckDlgButton(IDC_NP_FULL_VIEW, BST_UNCHECKED);
+    dialog.OnFullView();
+    EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_NP_DONT_SHOW), 0u);
+    CWnd* presets = dialog.GetDlgItem(IDC_NP_PRESETS);
+    EXPECT_TRUE(!presets || !(presets->GetStyle() & WS_VISIBLE));
+    CNelk4App::WriteSettingInt("Project", "NewProjDlgFlags", NEWPROJ_FLAG_FULL_VIEW | 0x10);
+    dialog.OnOK();
+    EXPECT_EQ(Crudini("Project", "NewProjDlgFlags"), "16");
+}
+
 TEST_F(ProjectDialogsTest, FramesCountedDisplayLengthShowsItsUnit) {
     CNelk4App::WriteSettingInt("Project", "DefaultSlideLength", -25);
     char result[MAX_PATH] = " ----- ";
@@ -446,8 +480,37 @@ TEST_F(ProjectDialogsTest, PropertiesDialogPagesByMode) {
             EXPECT_TRUE(shown(dialog.MoviePage()));
             EXPECT_FALSE(shown(dialog.ArrangementPage()));
         }
+        if (mode == 2) {
+            // Enter on a page acts on the whole dialog.
+            ForwardPageOK(&dialog.ArrangementPage());
+            MSG msg{};
+            ASSERT_TRUE(::PeekMessageA(&msg, dialog.GetSafeHwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE));
+            EXPECT_EQ(LOWORD(msg.wParam), IDOK);
+            EXPECT_EQ(reinterpret_cast<HWND>(msg.lParam), dialog.ArrangementPage().GetSafeHwnd());
+        }
         dialog.DestroyWindow();
     }
+}
+
+TEST_F(ProjectDialogsTest, ChildrenAreCentredOnlyWhileNoSizeIsRemembered) {
+    CWnd child;
+    ASSERT_TRUE(child.CreateEx(0, nullptr, "child", WS_CHILD | WS_VISIBLE, 40, 30, 10, 10,
+                               owner.GetSafeHwnd(), nullptr));
+    const struct {
+        SIZE remembered, now;
+        POINT want;
+    } cases[] = {
+        {{0, 0}, {20, 10}, {30, 25}}, {{300, 200}, {100, 60}, {30, 25}}, {{0, 0}, {-21, -11}, {40, 30}}};
+    for (const auto& c : cases) {
+        CenterChildrenOnResize(&owner, c.remembered, c.now);
+        RECT r;
+        child.GetWindowRect(&r);
+        POINT p{r.left, r.top};
+        owner.ScreenToClient(&p);
+        EXPECT_EQ(p.x, c.want.x);
+        EXPECT_EQ(p.y, c.want.y);
+    }
+    child.DestroyWindow();
 }
 
 // ---- movie properties ----
