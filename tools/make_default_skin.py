@@ -1244,8 +1244,11 @@ def new_project_ini(full):
 
 
 def project_properties_ini():
-    return "\n".join(["; The project properties around their pages.", "[dialog]",
-                      "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]) + "\n"
+    lines = ["; The project properties around their pages; IDC_TAB_PROJECT gives the tab buttons their look.",
+             "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
+    lines += skin_control("IDC_TAB_PROJECT", "CWOX_UniButton", "btnDefault", 4844, (0, 0, 90, 22), text="",
+                          style="0")
+    return "\n".join(lines) + "\n"
 
 
 def episode_properties_ini(extended):

@@ -301,12 +301,31 @@ void ProjectPropertiesDlg::CreateTabs() {
         const int index = m_tabs.InsertTab(m_nTabs, titles[i]);
         if (index < 0)
             continue;
-        if (CWOX_UniButton* b = m_tabs.CreateTabButton(index, kTabButtonFirstId + m_nTabs, nullptr)) {
+        if (CWOX_UniButton* b =
+                m_tabs.CreateTabButton(index, kTabButtonFirstId + m_nTabs, m_pTabTemplate.get())) {
             b->SetWindowText(titles[i]);
         }
         ++m_nTabs;
     }
     m_tabs.GetListeners().AddListenerWithMask(static_cast<CWOX_TabCtrlListener*>(this), 0);
+}
+
+void ProjectPropertiesDlg::OnControlAnnounced(const CWOX_Sender& sender, const char* section,
+                                              const char* name, const RECT& placement, DWORD flags,
+                                              HWND* window, UINT* id, const void* templateRecord) {
+    CWOXRuvi_BeautyDialog::OnControlAnnounced(sender, section, name, placement, flags, window, id,
+                                              templateRecord);
+    if (!name || std::strcmp(name, "IDC_TAB_PROJECT") != 0 || !templateRecord)
+        return;
+    WOXControlDescription info;
+    if (GetDesigner().GetControlInfo(name, &info) < 0 || info.strType != "CWOX_UniButton")
+        return;
+    m_pTabTemplate =
+        std::make_unique<WOXUniButtonTemplate>(*static_cast<const WOXUniButtonTemplate*>(templateRecord));
+    m_pTabTemplate->dwFlags |= 1u;
+    // The entry only carries the look; its own button stays hidden.
+    if (window && *window)
+        ::ShowWindow(*window, SW_HIDE);
 }
 
 BOOL ProjectPropertiesDlg::OnInitDialog() {

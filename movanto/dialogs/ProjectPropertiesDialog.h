@@ -8,9 +8,11 @@
 #include "dialogs/VirtualProjectInformation.h"
 
 #include "WOXRuviBeautyDialog.h"
+#include "WOXButtonTemplate.h"
 #include "WOXTabCtrl.h"
 
 #include <cstdint>
+#include <memory>
 
 struct ProjektInfo;
 
@@ -76,6 +78,11 @@ public:
     void ShowSelectedPage();
 
     void OnPaintTabArea(const CWOX_Sender& sender, CDC* dc, const CRect& rect) override;
+    // The skin's "IDC_TAB_PROJECT" button entry becomes the template of the tab buttons.
+    void OnControlAnnounced(const CWOX_Sender& sender, const char* section, const char* name,
+                            const RECT& placement, DWORD flags, HWND* window, UINT* id,
+                            const void* templateRecord) override;
+    bool HasTabButtonTemplate() const { return m_pTabTemplate != nullptr; }
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
@@ -97,6 +104,7 @@ private:
     int m_nTabs = 0;
     int m_nMode = 1;
     int m_nPageSet = 0;
+    std::unique_ptr<WOXUniButtonTemplate> m_pTabTemplate;
 };
 
 // Runs the dialog for the arrangement and applies its result; start tab and mode as the callers

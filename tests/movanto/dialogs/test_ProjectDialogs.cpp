@@ -471,6 +471,8 @@ TEST_F(ProjectDialogsTest, PropertiesDialogPagesByMode) {
         dialog.ArrangementPage().SetArrangement(a);
         ASSERT_TRUE(dialog.CreateModeless(IDD_PROJECT_PROPERTIES, &owner)) << mode;
         EXPECT_EQ(dialog.Tabs().GetItemCount(), mode == 2 ? 1 : 3) << mode;
+        EXPECT_TRUE(dialog.HasTabButtonTemplate());
+        EXPECT_EQ(dialog.Tabs().GetButtonCount(), mode == 2 ? 1 : 3);
         EXPECT_EQ(dialog.PageOfTab(0), static_cast<CWnd*>(&dialog.ArrangementPage()));
         auto shown = [](CWnd& page) { return (page.GetStyle() & WS_VISIBLE) != 0; };
         EXPECT_TRUE(shown(dialog.ArrangementPage()));
