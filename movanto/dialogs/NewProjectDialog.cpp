@@ -10,7 +10,9 @@
 #include "audio/samples/SbGlobals.h"
 #include "model/NewProjects.h"
 #include "model/ResolutionAdaptation.h"
+#include "project/FileType.h"
 #include "project/MovieDiscLink.h"
+#include "project/ProjectLoader.h"
 
 #include "core/AppServices.h"
 #include "core/ConfigurationManager.h"
@@ -25,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 
 namespace {
@@ -195,6 +198,21 @@ std::vector<OldProjectEntry> CollectOldProjects(const std::vector<std::string>& 
         closedir(dir);
     }
     return list;
+}
+
+std::string OldProjectToolTipText(const char* path) {
+    std::string text = path ? path : "";
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!path || !GetFileAttributesExA(path, GetFileExInfoStandard, &data))
+        return text;
+    const uint64_t ticks = (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                           data.ftLastWriteTime.dwLowDateTime;
+    const time_t seconds = static_cast<time_t>(ticks / 10000000ULL) - 11644473600LL;
+    struct tm local {};
+    char date[64] = {};
+    if (!localtime_r(&seconds, &local) || !std::strftime(date, sizeof date, "%x", &local))
+        return text;
+    return text + "\n" + Res(IDS_NP_MODIFIED_ON) + " " + date;
 }
 
 // ---- template ------------------------------------------------------------------------------------
@@ -752,6 +770,25 @@ void CNewProjDefSetDlg::OnOK() {
     CWOXRuvi_BeautyDialog::OnOK();
 }
 
+bool CNewProjDefSetDlg::OnControlToolTipText(const CWOX_Sender& sender, const char* name,
+                                             WOXToolTipRequest* request) {
+    if (!request)
+        return false;
+    request->strText.clear();
+    if (!name || std::strcmp(name, "IDC_OLDPROJECTS_COMBO") != 0)
+        return true;
+    (void)sender;
+    // The entry the list points at: its own path, or the browsed one for the entry without.
+    const int index = static_cast<int>(SendDlgItemMessage(IDC_NP_OLD_PROJECTS, CB_GETCURSEL));
+    if (index < 0)
+        return true;
+    const auto* data =
+        reinterpret_cast<const char*>(SendDlgItemMessage(IDC_NP_OLD_PROJECTS, CB_GETITEMDATA, index));
+    request->strText =
+        OldProjectToolTipText(data && data != reinterpret_cast<const char*>(CB_ERR) ? data : m_szBrowsed);
+    return true;
+}
+
 void CNewProjDefSetDlg::OnDestroy() {
     if (GetDlgItem(IDC_NP_OLD_PROJECTS)) {
         const int count = static_cast<int>(SendDlgItemMessage(IDC_NP_OLD_PROJECTS, CB_GETCOUNT));
@@ -799,11 +836,19 @@ int ShowNewProjectDialog(NewProjectRequest* request) {
 ProjektInfo* OpenStartProjectFile(const char* path) {
     if (!FileExists(path))
         return nullptr;
-    // Movie and project files open as documents; what the document layer cannot open is not
-    // opened.
+    CFileType type;
+    type.GetFromFile(path, nullptr);
     ProjektInfo* opened = nullptr;
-    if (HasExtension(path, ".OVQ") || HasExtension(path, ".MFI") || HasExtension(path, ".DIP"))
+    if (type.m_Type == 100) {
+        // A movie or project file opens as a document, else a new empty arrangement stands in.
         opened = DlgOpenArrangementDocument(path);
+        if (!opened)
+            opened = CreateNewArrangement(nullptr, NEWARR_ADD_TO_DISC, nullptr);
+        if (!opened)
+            return nullptr;
+    } else if (type.m_Type == 127 || type.m_Type == 208) {
+        LoadProjektFileDefault(path, &type, 0, 0);
+    }
     DlgUpdateProjektViews(opened);
     DlgRefreshMainTitle();
     return opened;

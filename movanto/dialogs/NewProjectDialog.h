@@ -117,6 +117,10 @@ std::vector<std::string> ReadMovieListMovies(const char* path);
 std::vector<OldProjectEntry> CollectOldProjects(const std::vector<std::string>& recentFiles,
                                                 const char* contentFolder, const char* demoDefault);
 
+// The tool tip of an old-projects entry: its path, and when the file's last write time can be
+// read a line break, "Modifié le :", a blank and that date in the short date form ("%x").
+std::string OldProjectToolTipText(const char* path);
+
 class CNewProjDefSetDlg : public CWOXRuvi_BeautyDialog {
     DECLARE_DYNAMIC(CNewProjDefSetDlg)
 public:
@@ -126,6 +130,8 @@ public:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
     void OnOK() override;
+    bool OnControlToolTipText(const CWOX_Sender& sender, const char* name,
+                              WOXToolTipRequest* request) override;
 
     const CString& GetName() const { return m_strName; }
     int GetChoice() const { return m_nChoice; }

@@ -238,6 +238,17 @@ TEST_F(ProjectDialogsTest, OldProjectsFromRecentFilesOrDemonstrations) {
     EXPECT_FALSE(recent[0].movie);
 }
 
+TEST_F(ProjectDialogsTest, OldProjectToolTipShowsTheShortDateOfTheTool) {
+    const std::string file = dir.file("Mariage.MFI");
+    Touch(file);
+    for (const char* when : {"2006-12-24 18:30", "1999-01-02 03:04", "2030-07-14 12:00"}) {
+        ASSERT_EQ(std::system(("touch -d '" + std::string(when) + "' '" + file + "'").c_str()), 0);
+        const std::string date = RunTool("LC_ALL=C date -r '" + file + "' +%x");
+        EXPECT_EQ(OldProjectToolTipText(file.c_str()), file + "\nModifié le : " + date) << when;
+    }
+    EXPECT_EQ(OldProjectToolTipText(dir.file("gone.MFI").c_str()), dir.file("gone.MFI"));
+}
+
 // ---- new-project dialog ----
 
 TEST_F(ProjectDialogsTest, NewProjectDialogListsAndOutcome) {
