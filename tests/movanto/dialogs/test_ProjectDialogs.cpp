@@ -339,6 +339,40 @@ TEST_F(ProjectDialogsTest, NameInUseIsRefusedAndTheFullViewRemembered) {
     EXPECT_EQ(Crudini("Project", "NewProjDlgFlags"), "16");
 }
 
+TEST_F(ProjectDialogsTest, NtscPresetStoresTheExactFrameRate) {
+    char result[MAX_PATH] = " ----- ";
+    CNewProjDefSetDlg dialog(result, nullptr, &owner);
+    ASSERT_TRUE(dialog.CreateModeless(IDD_NEW_PROJECT, &owner));
+    dialog.SendDlgItemMessage(IDC_NP_PRESETS, CB_SETCURSEL, 8);
+    dialog.OnOK();
+    EXPECT_EQ(SaveSampleBase.ssb_VideoWidth, 1440);
+    const std::string stored = Crudini("Project", "FrameRate");
+    EXPECT_EQ(RunTool("/usr/bin/python3 -c 'import sys; print(float(sys.argv[1]) == 30000/1001)' " + stored),
+              "True")
+        << stored;
+}
+
+TEST_F(ProjectDialogsTest, ConfirmedPropertiesDialogAppliesThePage) {
+    ProjektInfo* a = NewArrangement(4);
+    std::string caption;
+    ScopedAnswers answers([&caption](const win32::Question& q) {
+        if (q.kind.rfind("Dialog:", 0) != 0)
+            return IDOK;
+        caption = q.caption;
+        auto* d = dynamic_cast<ProjectPropertiesDlg*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+        if (!d)
+            return IDCANCEL;
+        d->ArrangementPage().SetDlgItemText(IDC_ARR_NAME, "Anniversaire");
+        d->ArrangementPage().CheckRadioButton(876, 884, 878); // 16 tracks
+        return IDOK;
+    });
+    EXPECT_EQ(ShowProjectPropertiesDialog(a, 0, 1), IDOK);
+    EXPECT_EQ(caption, "Paramètres du projet");
+    EXPECT_STREQ(a->pi_FileName, "Anniversaire.OVQ");
+    EXPECT_EQ(a->pi_SampleInfoList.count, 16);
+    EXPECT_TRUE(Recorded("updateProjektViews:Anniversaire.OVQ"));
+}
+
 TEST_F(ProjectDialogsTest, FramesCountedDisplayLengthShowsItsUnit) {
     CNelk4App::WriteSettingInt("Project", "DefaultSlideLength", -25);
     char result[MAX_PATH] = " ----- ";
