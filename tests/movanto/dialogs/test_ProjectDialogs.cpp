@@ -373,6 +373,37 @@ TEST_F(ProjectDialogsTest, ConfirmedPropertiesDialogAppliesThePage) {
     EXPECT_TRUE(Recorded("updateProjektViews:Anniversaire.OVQ"));
 }
 
+TEST_F(ProjectDialogsTest, IntroVideoAndDemoButtonsHandTheirCommandToTheMainWindow) {
+    static int videos = 0;
+    TProjectDialogHooks hooks{};
+    hooks.installValue = [](unsigned location, const char* section, const char* key, char* out, int size) {
+        int n = 0;
+        if (location != 0x8000Bu || std::strcmp(section, "WEB") != 0 ||
+            std::sscanf(key, "TutorialVideo_%d", &n) != 1 || n > videos)
+            return false;
+        std::snprintf(out, size, "intro%d.wmv", n);
+        return true;
+    };
+    SetProjectDialogHooks(&hooks);
+    for (int count : {0, 1}) {
+        videos = count;
+        char result[MAX_PATH] = " ----- ";
+        CNewProjDefSetDlg dialog(result, nullptr, &owner);
+        ASSERT_TRUE(dialog.CreateModeless(IDD_NEW_PROJECT, &owner));
+        const bool shown = (dialog.GetDlgItem(IDC_NP_SHOW_VIDEO)->GetStyle() & WS_VISIBLE) != 0;
+        EXPECT_EQ(shown, count > 0) << count;
+        ClearRecordedProjectDialogCalls();
+        if (count == 1) {
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_NP_SHOW_VIDEO, BN_CLICKED), 0);
+            EXPECT_TRUE(Recorded("postMainCommand:33338"));
+        } else {
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_NP_DEMO, BN_CLICKED), 0);
+            EXPECT_TRUE(Recorded("postMainCommand:35156"));
+        }
+        dialog.DestroyWindow();
+    }
+}
+
 TEST_F(ProjectDialogsTest, FramesCountedDisplayLengthShowsItsUnit) {
     CNelk4App::WriteSettingInt("Project", "DefaultSlideLength", -25);
     char result[MAX_PATH] = " ----- ";
