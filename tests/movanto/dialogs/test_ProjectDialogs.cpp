@@ -183,6 +183,23 @@ TEST(ProjectDialogTexts, PresetsAndDisplayLengths) {
         EXPECT_EQ(ParseSlideLengthText(l.text, l.frames), l.value) << l.text;
 }
 
+// The skin descriptions as configparser reads them: the skin-only controls of the new-project
+// dialog with their ids, the presets only in the full view.
+TEST(ProjectDialogSkins, DescriptionsCarryTheSkinOnlyControls) {
+    const std::string skin = std::string(MOVANTO_SOURCE_DIR) + "/resources/skin/";
+    const std::string script = "import configparser,sys\n"
+                               "c=configparser.ConfigParser(interpolation=None,strict=False)\n"
+                               "c.read(sys.argv[1],encoding='utf-8')\n"
+                               "print(' '.join(sorted(c[s]['id'] for s in c.sections() if 'id' in c[s])))\n";
+    auto ids = [&](const char* file) {
+        return RunTool("/usr/bin/python3 -c \"" + script + "\" '" + skin + file + "'");
+    };
+    EXPECT_EQ(ids("CNewProjDefSetDlg.ini"), "2158 2211 2212 2213 4283 7021 7270 7303 7650 7943 7980");
+    EXPECT_EQ(ids("CNewProjDefSetDlgSmall.ini"), "2158 2211 2212 4283 7021 7270 7303 7650 7943 7980");
+    EXPECT_EQ(ids("ProjectPropertiesDlg.ini"), "4844");
+    EXPECT_EQ(ids("CEpisodeProperties.ini"), "7943");
+}
+
 // ---- movie lists ----
 
 TEST_F(ProjectDialogsTest, MovieListsWithBadCountsListOnlyWhatIsThere) {
