@@ -1254,10 +1254,26 @@ def project_properties_ini():
 def episode_properties_ini(extended):
     lines = ["; The movie properties" + (", extended: the import of media files." if extended else "."),
              "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
-    lines += skin_control("IDC_DATE_DISPLAY", "CWOX_Static", "staticDefault", 7943, (250, 78, 470, 96), text="")
-    if extended:
-        lines += skin_control("IDC_EPISODE_NAME", "CWOX_Edit", "editDefault", 7728, (110, 22, 470, 42),
-                              text="", style="WS_VISIBLE|WS_TABSTOP|WS_BORDER|ES_AUTOHSCROLL")
+    if not extended:
+        lines += skin_control("IDC_DATE_DISPLAY", "CWOX_Static", "staticDefault", 7943, (250, 78, 470, 96), text="")
+        lines += skin_control("IDC_EPISODE_EXTENDED", "CWOX_UniButton", "btnDefault", 7944, (10, 352, 170, 374),
+                              text="Importer...")
+        return "\n".join(lines) + "\n"
+    # No template: the description makes every control.
+    lines += skin_control("IDC_EPISODE_NAME_LABEL", "CWOX_Static", "staticDefault", 4802, (10, 14, 110, 32),
+                          text="Nom du film :")
+    lines += skin_control("IDC_EPISODE_NAME", "CWOX_Edit", "editDefault", 7728, (115, 12, 480, 32), text="",
+                          style="WS_VISIBLE|WS_TABSTOP|WS_BORDER|ES_AUTOHSCROLL")
+    lines += skin_control("IDC_DATE_EDIT", "CWOX_Edit", "editDefault", 7650, (115, 42, 300, 62), text="",
+                          style="WS_VISIBLE|WS_TABSTOP|WS_BORDER|ES_AUTOHSCROLL")
+    lines += skin_control("IDC_DATE_DISPLAY", "CWOX_Static", "staticDefault", 7943, (305, 44, 480, 62), text="")
+    lines += skin_control("IDC_DATE_LABEL", "CWOX_Static", "staticDefault", 7775, (10, 70, 480, 88), text="")
+    lines += skin_control("IDC_EPISODE_IMPORT", "CWOX_UniButton", "btnDefault", 7867, (10, 100, 200, 122),
+                          text="Choisir les fichiers...")
+    lines += skin_control("IDC_EPISODE_IMPORT_COUNT", "CWOX_Static", "staticDefault", 7946, (210, 102, 480, 120),
+                          text="")
+    lines += skin_control("IDOK", "CWOX_UniButton", "btnDefault", 1, (300, 200, 380, 222), text="OK")
+    lines += skin_control("IDCANCEL", "CWOX_UniButton", "btnDefault", 2, (390, 200, 480, 222), text="Annuler")
     return "\n".join(lines) + "\n"
 
 

@@ -6,6 +6,7 @@
 #include "dialogs/SkinnedRequesters.h"
 
 #include "layout/LayoutServices.h"
+#include "model/FileImport.h"
 #include "model/NewProjects.h"
 #include "model/ObjectSearch.h"
 #include "model/ProjectFinding.h"
@@ -89,6 +90,9 @@ ON_BN_CLICKED(IDC_EP_CHOOSE_PICTURE, &CEpisodeProperties::OnChoosePicture)
 ON_BN_CLICKED(IDC_EP_THUMB_AUTO, &CEpisodeProperties::OnThumbAuto)
 ON_BN_CLICKED(IDC_EP_THUMB_FILE, &CEpisodeProperties::OnThumbFile)
 ON_BN_CLICKED(IDC_EP_THUMB_POSITION, &CEpisodeProperties::OnThumbPosition)
+ON_BN_CLICKED(IDC_EP_IMPORT, &CEpisodeProperties::OnImportFiles)
+ON_BN_CLICKED(IDC_EP_APPLY_STYLE, &CEpisodeProperties::OnApplyStyle)
+ON_BN_CLICKED(IDC_EP_EXTENDED, &CEpisodeProperties::OnExtended)
 ON_WM_ERASEBKGND()
 ON_WM_SHOWWINDOW()
 ON_WM_HSCROLL()
@@ -106,6 +110,15 @@ CEpisodeProperties::CEpisodeProperties(UINT templateId, ProjektInfo* movie, CWnd
     : CWOXRuvi_BeautyDialog(templateId, parent), m_pMovie(movie), m_nTemplate(templateId) {
     RegisterEpisodePropertiesTemplate();
     Reset();
+    if (templateId == IDD_EPISODE_PROPERTIES_EXTENDED) {
+        // No template: an empty dialog that the skin description fills.
+        DLGTEMPLATE page;
+        page.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER;
+        page.caption = "Paramètres du film";
+        page.cx = 330;
+        page.cy = 150;
+        SetMemoryTemplate(page);
+    }
 }
 
 CEpisodeProperties::~CEpisodeProperties() = default;
@@ -142,9 +155,83 @@ BOOL CEpisodeProperties::OnInitDialog() {
     }
     m_strName = m_pMovie ? m_pMovie->pi_FileName : "";
     UpdateData(FALSE);
+    UpdateImportState();
     if (DiscProjectInfo* disc = CurrentDisc())
         m_date.Bind(this, &disc->dpi_Date, IDC_EP_DATE_EDIT, IDC_EP_DATE_DISPLAY, IDC_EP_DATE_LABEL);
     return TRUE;
+}
+
+void CEpisodeProperties::UpdateImportState() {
+    if (CWnd* count = GetDlgItem(IDC_EP_IMPORT_COUNT)) {
+        const std::string format = Res(IDS_EP_IMPORT_COUNT);
+        if (!format.empty()) {
+            CString text;
+            text.Format(format.c_str(), static_cast<int>(m_importFiles.GetSize()));
+            count->SetWindowText(text);
+        }
+    }
+    if (CWnd* apply = GetDlgItem(IDC_EP_APPLY_STYLE))
+        apply->EnableWindow(m_importFiles.GetSize() > 0);
+    if (CWnd* styles = GetDlgItem(IDC_EP_STYLES))
+        styles->EnableWindow(m_bApplyStyle != 0);
+}
+
+void CEpisodeProperties::AddImportFiles(const CStringArray& files) {
+    if (files.GetSize() == 0)
+        return;
+    UpdateData(TRUE);
+    if (m_bAskOnce) {
+        const std::string with = Res(IDS_EP_IMPORT_WITH_STYLE);
+        CString question;
+        question.Format(Res(IDS_EP_IMPORT_QUESTION).c_str(), static_cast<int>(files.GetSize()), with.c_str());
+        const int answer = AskTwoWayOnce(question, IDS_EP_IMPORT_WITH_STYLE, IDS_EP_IMPORT_WITHOUT_STYLE,
+                                         __FILE__, __LINE__, this, MB_ICONEXCLAMATION);
+        m_bApplyStyle = answer == 1 ? 1 : 0;
+        UpdateData(FALSE);
+        m_bAskOnce = 0;
+    }
+    for (INT_PTR i = 0; i < files.GetSize(); ++i)
+        m_importFiles.Add(files[i]);
+    SafeStrCopy(m_szImportFolder, files[0], sizeof m_szImportFolder);
+    if (char* cut = std::max(std::strrchr(m_szImportFolder, '\\'), std::strrchr(m_szImportFolder, '/')))
+        cut[1] = 0;
+    UpdateImportState();
+}
+
+void CEpisodeProperties::OnImportFiles() {
+    CString start = m_szImportFolder;
+    if (start.IsEmpty()) {
+        char documents[MAX_PATH] = {};
+        if (SHGetSpecialFolderPathA(GetSafeHwnd(), documents, CSIDL_PERSONAL, FALSE))
+            start = documents;
+    }
+    CStringArray chosen;
+    const std::string title = Res(IDS_EP_IMPORT_TITLE), filter = Res(IDS_EP_IMPORT_FILTER);
+    if (!RunFileDialogMulti(chosen, title.c_str(), start, "", filter.c_str(), OFN_FILEMUSTEXIST))
+        return;
+    AddImportFiles(chosen);
+}
+
+void CEpisodeProperties::OnApplyStyle() {
+    UpdateData(TRUE);
+    UpdateImportState();
+}
+
+void CEpisodeProperties::OnExtended() {
+    CEpisodeProperties extended(IDD_EPISODE_PROPERTIES_EXTENDED, m_pMovie, this);
+    extended.DoModal();
+}
+
+void CEpisodeProperties::ImportChosenFiles() {
+    if (!m_pMovie || m_importFiles.GetSize() == 0)
+        return;
+    int imported = 0;
+    for (INT_PTR i = 0; i < m_importFiles.GetSize(); ++i)
+        if (LoadFileIntoArrangement(m_importFiles[i], m_importFiles[i], 0, 0x7FFFFFFF, m_pMovie, 2, 1, 0,
+                                    0x1000u, -1))
+            ++imported;
+    if (imported)
+        PushUndoProjekt(m_pMovie);
 }
 
 void CEpisodeProperties::DoDataExchange(CDataExchange* dx) {
@@ -162,6 +249,8 @@ void CEpisodeProperties::DoDataExchange(CDataExchange* dx) {
         DDX_Text(dx, 7951, m_strText7951);
     if (GetDlgItem(8211))
         DDX_Text(dx, 8211, m_strText8211);
+    if (GetDlgItem(IDC_EP_APPLY_STYLE))
+        DDX_Check(dx, IDC_EP_APPLY_STYLE, m_bApplyStyle);
 }
 
 void CEpisodeProperties::OnShowWindow(BOOL show, UINT status) {
@@ -402,6 +491,7 @@ int CEpisodeProperties::Apply() {
             disc->dpi_Picture.present = true;
             changed = true;
         }
+        ImportChosenFiles();
     }
     if (dateChanged) {
         if (disc->dpi_Date.pdb_Value == PROJECT_DATE_NONE) {

@@ -40,6 +40,17 @@ struct ProjektInfo;
 #define IDS_EP_PICTURE_TITLE 2699
 #define IDS_EP_PICTURE_FILTER 6531
 #define IDS_EP_TAB_TITLE 7769
+#define IDC_EP_EXTENDED 7944
+#define IDC_EP_IMPORT 7867
+#define IDC_EP_IMPORT_COUNT 7946
+#define IDC_EP_APPLY_STYLE 7949
+#define IDC_EP_STYLES 7950
+#define IDS_EP_IMPORT_FILTER 7868
+#define IDS_EP_IMPORT_TITLE 7869
+#define IDS_EP_IMPORT_QUESTION 7947
+#define IDS_EP_IMPORT_COUNT 7948
+#define IDS_EP_IMPORT_WITH_STYLE 7956
+#define IDS_EP_IMPORT_WITHOUT_STYLE 7957
 
 // Extra flag of a project: a missing thumbnail picture may lie in the explorer's episodes folder.
 #define PI2_THUMBNAIL_SECOND_FOLDER 0x100000u
@@ -84,6 +95,14 @@ public:
     afx_msg void OnThumbFile();
     afx_msg void OnThumbPosition();
     afx_msg void OnChoosePicture();
+    afx_msg void OnImportFiles();
+    afx_msg void OnApplyStyle();
+    afx_msg void OnExtended();
+
+    // Appends chosen media files to the import list (the first choice asks whether the style is
+    // to be applied), remembers the first file's folder and shows the count.
+    void AddImportFiles(const CStringArray& files);
+    const CStringArray& GetImportFiles() const { return m_importFiles; }
 
 protected:
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
@@ -102,6 +121,9 @@ private:
     void RebuildPreview();
     void PaintPreview(CDC* dc);
     int SliderPosition() const;
+    void UpdateImportState();
+    // Puts the chosen files into the movie, one by one, with one undo step.
+    void ImportChosenFiles();
 
     ProjectDateField m_date;
     int m_nCombo[3] = {0, 0, 14};
@@ -114,6 +136,10 @@ private:
     ProjektInfo* m_pMovie = nullptr;
     ProjectThumbnailInfo m_thumb;
     UINT m_nTemplate = IDD_EPISODE_PROPERTIES;
+    CStringArray m_importFiles;
+    char m_szImportFolder[256] = {};
+    int m_bAskOnce = 1;
+    int m_bApplyStyle = 0;
 };
 
 // Shows the movie properties when forced, or when the movie has no date and neither flag of its

@@ -17,6 +17,7 @@
 #include "core/ConfiguredDirectories.h"
 #include "model/ResolutionAdaptation.h"
 #include "project/MovieDiscLink.h"
+#include "project/ProjectLoader.h"
 
 #include <afxwin.h>
 
@@ -197,7 +198,8 @@ TEST(ProjectDialogSkins, DescriptionsCarryTheSkinOnlyControls) {
     EXPECT_EQ(ids("CNewProjDefSetDlg.ini"), "2158 2211 2212 2213 4283 7021 7270 7303 7650 7943 7980");
     EXPECT_EQ(ids("CNewProjDefSetDlgSmall.ini"), "2158 2211 2212 4283 7021 7270 7303 7650 7943 7980");
     EXPECT_EQ(ids("ProjectPropertiesDlg.ini"), "4844");
-    EXPECT_EQ(ids("CEpisodeProperties.ini"), "7943");
+    EXPECT_EQ(ids("CEpisodeProperties.ini"), "7943 7944");
+    EXPECT_EQ(ids("CEpisodePropertiesExtended.ini"), "1 2 4802 7650 7728 7775 7867 7943 7946");
 }
 
 // ---- movie lists ----
@@ -628,6 +630,41 @@ TEST_F(ProjectDialogsTest, MoviePageCountsTheThumbnailChoiceAgainstTheOldMode) {
         page.DestroyWindow();
     }
     disc->dpi_Picture.pd.pd_Kind = 0;
+}
+
+TEST_F(ProjectDialogsTest, ExtendedMoviePageImportsTheChosenFiles) {
+    RegisterProjectLoaderServices();
+    const std::string media = dir.path().string() + "/";
+    ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, media.c_str(), 0), S_OK);
+    const std::string wav = media + "tone.wav";
+    ASSERT_EQ(
+        std::system(("ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=48000 -t 0.5 -ac 2 -c:a "
+                     "pcm_s16le '" +
+                     wav + "'")
+                        .c_str()),
+        0);
+    ProjektInfo* a = NewArrangement(2);
+    int fakeView = 0;
+    a->pi_View = &fakeView;
+    ScopedAnswers answers([](const win32::Question&) { return 1; }); // with the style
+    CEpisodeProperties page(IDD_EPISODE_PROPERTIES_EXTENDED, a, &owner);
+    ASSERT_TRUE(page.CreateModeless(IDD_EPISODE_PROPERTIES_EXTENDED, &owner));
+    ASSERT_NE(page.GetDlgItem(IDC_EP_IMPORT), nullptr);
+    CStringArray files;
+    files.Add(wav.c_str());
+    page.AddImportFiles(files);
+    page.AddImportFiles(files); // asked once only
+    EXPECT_EQ(answers.asked.size(), 1u);
+    CString count;
+    page.GetDlgItemText(IDC_EP_IMPORT_COUNT, count);
+    EXPECT_STREQ(count.GetString(), "2 fichier(s) choisi(s)");
+    EXPECT_EQ(page.Apply(), 1);
+    int objects = 0;
+    for (SampleInfo* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t; t = CountedListNext(t))
+        objects += t->si_PlayListEntryList.count;
+    EXPECT_EQ(objects, 2);
+    page.DestroyWindow();
+    a->pi_View = nullptr;
 }
 
 TEST_F(ProjectDialogsTest, MovieNameInUseIsAskedAndNumbered) {
