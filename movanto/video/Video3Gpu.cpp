@@ -292,9 +292,12 @@ HRESULT CVideoListEntry::MixOnGPU(IWOXVideoFrame** destination) {
     TraceLog("%s(%ld) CVideoListEntry::MixOnGPU WARNING: the mixer refused the frame (0x%08lx), mixing on the "
              "CPU\n",
              kUnit, int32_t(__LINE__), uint32_t(hr));
+    // A frame that went through every CPU step but the opacity (which the CPU mix applies) is
+    // mixed as it is; one the GPU was to finish is rendered again with every step on the CPU.
+    const bool finished = !(m_dwGPUFlags & 0x70u);
     m_dwGPUFlags = 0;
     m_GPUEffFlags = CEffFlags();
-    if (m_pFrame) {
+    if (!finished && m_pFrame) {
         m_pFrame->Release();
         m_pFrame = nullptr;
     }
