@@ -5,11 +5,15 @@
 #include "model/EffectPointsServices.h"
 #include "model/ObjectListServices.h"
 #include "model/PlayListEntry.h"
+#include "model/RubberCurves.h"
+#include "model/TimeStretch.h"
 #include "model/UndoHistory.h"
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "RuViCore/CoreMemory.h"
 #include "RuViCore/NumericHelpers.h"
+#include "core/ProgramListeners.h"
 #include "video/CPosSizeValues.h"
 #include "video/JpxEngine.h"
 #include "video/ObjectRects.h"
@@ -295,4 +299,49 @@ double RotationCoverZoom(double angleDegrees, double width, double height) {
     const double a = std::fabs(angleDegrees) * 0.017453292222222222;
     const double r = width / height;
     return (std::sin(a) / std::min(r, 1.0 / r) + std::cos(a) - 1.0) * 1.08;
+}
+
+bool ResetObjectEffects(PlayListEntry* object, bool keepKeys, ProjektInfo* arrangement) {
+    const uint32_t kind = SampleKindOf(object);
+    if (!object || !(kind & (SI_VIDEO | SI_PICTURE | SI_TITLE)))
+        return false;
+    const bool title = kind == SI_TITLE;
+    const uint32_t keyBits = 0x62007C00u, brightDark = 0x6000u;
+    if (!keepKeys) {
+        object->ple_PictureFlags3 &= ~0x3000u;
+        if (title) {
+            object->ple_PictureFlags &= ~(keyBits & ~brightDark);
+            if (!(object->ple_PictureFlags & brightDark))
+                object->ple_PictureFlags |= 0x4000u;
+        } else {
+            object->ple_PictureFlags = (object->ple_PictureFlags & ~keyBits) | 0x400u;
+        }
+    }
+    object->ple_PictureFlags &= ~(0x8000u | 0x80000000u);
+    if (title)
+        object->ple_PictureFlags |= 0x80000000u;
+    object->ple_PictureFlags2 &= ~0x2000u;
+    for (EffectParamId id = 0; id < PLE_FX_COUNT; ++id) {
+        if (id == FX_GENERAL_VFX_PLUGIN_EFFECT)
+            continue;
+        SFXSetPassive(object, id);
+        const int32_t value = GetSFXDefaultValue(id, 0);
+        SFXSetValue(object, id, value, 0);
+        object->ple_CurveActive.AtomicClearBit(id);
+        RemoveCurveFromList(&object->ple_CurveList, id);
+    }
+    object->ple_Volume = 0xFFFF;
+    if (object->ple_Block768) {
+        CoreFree(object->ple_Block768, 768, 38);
+        object->ple_Block768 = nullptr;
+    }
+    const float factor = GetPLETSPSFactor(object, TSPS_FACTOR_TEMPO, arrangement);
+    if (std::fabs(double(factor) - 1.0) >= 1e-6) {
+        SetPlayListEntryTSPSResParams(object, 1.0f, 0.0f, 516, arrangement);
+        if (arrangement)
+            ApplyTimeFactor(arrangement, object, 1.0, false);
+    }
+    NotifyObjectListenersEx(arrangement, object, PE_EFFECT_VALUE, 0);
+    object->ple_Flags |= PLE_CHANGED;
+    return true;
 }

@@ -84,3 +84,8 @@ bool RotatePictureObject(PlayListEntry* object, ProjektInfo* arrangement, int32_
 // The extra zoom (a fraction, with 8 % margin) that keeps a picture turned by the angle covering
 // its frame of w x h.
 double RotationCoverZoom(double angleDegrees, double width, double height);
+
+// Every effect of a video, picture or title object back to its default (but the effect plug-in),
+// keys too unless keepKeys, volume and tempo reset; the listeners hear event 31. False for other
+// objects. The audio partner's end is not moved along when the tempo is reset.
+bool ResetObjectEffects(PlayListEntry* object, bool keepKeys, ProjektInfo* arrangement = nullptr);

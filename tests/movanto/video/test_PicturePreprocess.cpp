@@ -259,4 +259,37 @@ TEST(PicturePreprocess, FramesPassUnchangedOrAreCopiedBeforeAChange) {
     frame->Release();
 }
 
+TEST(PicturePreprocess, ResetObjectEffectsKeysAndDefaults) {
+    struct Case {
+        uint32_t kind;
+        uint32_t keysBefore;
+        bool keepKeys;
+        uint32_t keysAfter; // ple_PictureFlags & 0xE2007C00 (keys, grey, smooth)
+    } cases[] = {
+        {SI_VIDEO, 0x800u | 0x8000u, false, 0x400u},
+        {SI_VIDEO, 0x800u, true, 0x800u},
+        {SI_TITLE, 0x2000u | 0x800u, false, 0x2000u | 0x80000000u},
+        {SI_TITLE, 0x800u, false, 0x4000u | 0x80000000u},
+        {SI_PICTURE, 0x20000000u, false, 0x400u},
+    };
+    for (const Case& c : cases) {
+        PictureObject o(c.kind);
+        o.object.ple_PictureFlags = c.keysBefore;
+        o.object.ple_PictureFlags3 = 0x3000u;
+        SFXSetActive(&o.object, FX_SYM_BOTH);
+        SFXSetActive(&o.object, FX_GENERAL_VFX_PLUGIN_EFFECT);
+        SFXSetValue(&o.object, RFX_SATURATION, 1234, 0);
+        o.object.ple_Volume = 100;
+        ASSERT_TRUE(ResetObjectEffects(&o.object, c.keepKeys));
+        EXPECT_EQ(o.object.ple_PictureFlags & 0xE200FC00u, c.keysAfter) << std::hex << c.kind << " " << c.keysBefore;
+        EXPECT_EQ(o.object.ple_PictureFlags3 & 0x3000u, c.keepKeys ? 0x3000u : 0u);
+        EXPECT_FALSE(o.object.ple_FXActive.IsSet(FX_SYM_BOTH));
+        EXPECT_TRUE(o.object.ple_FXActive.IsSet(FX_GENERAL_VFX_PLUGIN_EFFECT)) << "the plug-in stays";
+        EXPECT_EQ(o.object.ple_FXValues[RFX_SATURATION], GetSFXDefaultValue(RFX_SATURATION, 0));
+        EXPECT_EQ(o.object.ple_Volume, 0xFFFF);
+    }
+    PictureObject audio(0x1u);
+    EXPECT_FALSE(ResetObjectEffects(&audio.object, false));
+}
+
 } // namespace
