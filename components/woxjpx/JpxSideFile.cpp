@@ -28,8 +28,8 @@ uint64_t Be64(const uint8_t* p) {
 }
 
 constexpr uint32_t Tag(const char (&t)[5]) {
-    return (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16) | (uint32_t(uint8_t(t[2])) << 8) |
-           uint32_t(uint8_t(t[3]));
+    return (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16) |
+           (uint32_t(uint8_t(t[2])) << 8) | uint32_t(uint8_t(t[3]));
 }
 
 struct Box {
@@ -39,7 +39,8 @@ struct Box {
 };
 
 // The boxes between begin and end, in order; false with the error on the first fault.
-bool WalkBoxes(const Source& source, uint64_t begin, uint64_t end, std::vector<Box>* boxes, JpxSideError* error) {
+bool WalkBoxes(const Source& source, uint64_t begin, uint64_t end, std::vector<Box>* boxes,
+               JpxSideError* error) {
     uint64_t at = begin;
     while (at < end) {
         uint8_t head[16];
@@ -108,7 +109,8 @@ std::string Attribute(xmlNode* node, const char* name, bool* present) {
 }
 
 bool IsElement(xmlNode* node, const char* name) {
-    return node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+    return node->type == XML_ELEMENT_NODE &&
+           std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 
 bool ElementText(xmlNode* node, std::string* out) {
@@ -124,8 +126,9 @@ XmlResult ParseOurXml(const std::vector<uint8_t>& bytes, JpxSideData* data) {
     if (bytes.empty())
         return XmlResult::Broken;
     // No network, no DTD loading, no entity expansion.
-    xmlDoc* doc = xmlReadMemory(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()),
-                                "side.xml", nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    xmlDoc* doc =
+        xmlReadMemory(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), "side.xml",
+                      nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (!doc)
         return XmlResult::Broken;
     struct DocGuard {
@@ -204,7 +207,8 @@ bool Parse(const Source& source, JpxSideData* out, JpxSideError* error) {
     // The signature box, 12 bytes with its fixed content, then the file type box.
     uint8_t signature[4];
     if (top.size() < 2 || top[0].type != Tag("jP  ") || top[0].length != 4 ||
-        !source.read(top[0].content, signature, 4) || Be32(signature) != 0x0D0A870Au || top[1].type != Tag("ftyp")) {
+        !source.read(top[0].content, signature, 4) || Be32(signature) != 0x0D0A870Au ||
+        top[1].type != Tag("ftyp")) {
         *error = JpxSideError::NotJp2;
         return false;
     }
@@ -231,7 +235,8 @@ bool Parse(const Source& source, JpxSideData* out, JpxSideError* error) {
                 }
                 data.height = Be32(ihdr);
                 data.width = Be32(ihdr + 4);
-                if (data.width == 0 || data.height == 0 || data.width > INT32_MAX || data.height > INT32_MAX) {
+                if (data.width == 0 || data.height == 0 || data.width > INT32_MAX ||
+                    data.height > INT32_MAX) {
                     *error = JpxSideError::BadHeader;
                     return false;
                 }

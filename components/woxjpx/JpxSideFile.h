@@ -28,7 +28,7 @@ struct JpxSideData {
     double angle = 0.0; // degrees clockwise, 0 <= angle < 360
     bool hasRegion = false;
     int32_t region[4] = {0, 0, 0, 0}; // left, top, right, bottom in picture pixels, inside the picture
-    std::string heading; // UTF-8
+    std::string heading;              // UTF-8
     std::string body;
     std::string extra;
 };

@@ -32,7 +32,9 @@ bool SameGuid(const GUID& a, const GUID& b) {
 }
 
 struct IdLess {
-    bool operator()(const JPXFILEID& a, const JPXFILEID& b) const { return std::memcmp(&a, &b, sizeof a) < 0; }
+    bool operator()(const JPXFILEID& a, const JPXFILEID& b) const {
+        return std::memcmp(&a, &b, sizeof a) < 0;
+    }
 };
 
 template <class T> void ReleaseInto(T*& slot, T* value) {
@@ -77,7 +79,8 @@ int64_t RoundHalfAway(double v) {
 
 // A header over a frame's own pixels (not owned); null for anything but 24-bit uncompressed.
 IplImage* FrameImage(BITMAPINFOHEADER* h, BYTE* bits) {
-    if (!h || !bits || h->biCompression != BI_RGB || h->biBitCount != 24 || h->biWidth <= 0 || h->biHeight == 0)
+    if (!h || !bits || h->biCompression != BI_RGB || h->biBitCount != 24 || h->biWidth <= 0 ||
+        h->biHeight == 0)
         return nullptr;
     const int height = h->biHeight < 0 ? -h->biHeight : h->biHeight;
     IplImage* image = iplCreateImageHeader(3, 0, IPL_DEPTH_8U, "RGB", "BGR", IPL_DATA_ORDER_PIXEL,
@@ -163,7 +166,8 @@ public:
         return S_OK; // the frames go with gone, outside the lock
     }
 
-    STDMETHODIMP GetOption(const JPXFILEID& id, REFGUID set, REFGUID option, DWORD, DWORD, DWORD* value) override {
+    STDMETHODIMP GetOption(const JPXFILEID& id, REFGUID set, REFGUID option, DWORD, DWORD,
+                           DWORD* value) override {
         if (!value)
             return E_POINTER;
         std::lock_guard<std::mutex> lock(m_lock);
@@ -181,7 +185,8 @@ public:
         return S_OK;
     }
 
-    STDMETHODIMP SetOption(const JPXFILEID& id, REFGUID set, REFGUID option, DWORD, DWORD, DWORD value) override {
+    STDMETHODIMP SetOption(const JPXFILEID& id, REFGUID set, REFGUID option, DWORD, DWORD,
+                           DWORD value) override {
         if (value > 1)
             return E_INVALIDARG;
         std::lock_guard<std::mutex> lock(m_lock);
@@ -258,8 +263,8 @@ public:
             return E_INVALIDARG;
         if (frame) {
             BITMAPINFOHEADER* h = frame->GetBitmapInfo();
-            if (!h || !frame->GetBits() || h->biCompression != BI_RGB || h->biBitCount != 24 || h->biWidth <= 0 ||
-                h->biHeight == 0)
+            if (!h || !frame->GetBits() || h->biCompression != BI_RGB || h->biBitCount != 24 ||
+                h->biWidth <= 0 || h->biHeight == 0)
                 return E_INVALIDARG;
         }
         std::lock_guard<std::mutex> lock(m_lock);
@@ -270,7 +275,8 @@ public:
         return S_OK;
     }
 
-    STDMETHODIMP Property(const JPXFILEID& id, REFGUID property, DWORD direction, void** data, DWORD* size) override {
+    STDMETHODIMP Property(const JPXFILEID& id, REFGUID property, DWORD direction, void** data,
+                          DWORD* size) override {
         if (!data || !*data || !size)
             return E_POINTER;
         std::lock_guard<std::mutex> lock(m_lock);

@@ -55,7 +55,8 @@ struct GPUMixParam {
 static_assert(offsetof(GPUMixParam, data) == (sizeof(void*) == 8 ? 24 : 20),
               "the record's pointer follows the five 32-bit fields");
 
-inline GPUMixParam MakeGPUMixParam(uint32_t dataSize, uint32_t kind, uint32_t id, uint32_t subId, void* data) {
+inline GPUMixParam MakeGPUMixParam(uint32_t dataSize, uint32_t kind, uint32_t id, uint32_t subId,
+                                   void* data) {
     return GPUMixParam{sizeof(GPUMixParam), dataSize, kind, id, subId, data};
 }
 
@@ -66,12 +67,13 @@ struct IGPUVideoMixer : public IUnknown {
     // The slot after EndObject; the entries do not call it.
     STDMETHOD(Reserved)() PURE;
     STDMETHOD(SetValue)
-    (REFGUID object, DWORD r0, DWORD r1, DWORD r2, DWORD r3, DWORD r4, DWORD r5, DWORD r6, DWORD r7, DWORD kind,
-     DWORD effectId, LONG value) PURE;
+    (REFGUID object, DWORD r0, DWORD r1, DWORD r2, DWORD r3, DWORD r4, DWORD r5, DWORD r6, DWORD r7,
+     DWORD kind, DWORD effectId, LONG value) PURE;
     STDMETHOD(Property)
     (REFGUID object, DWORD r0, DWORD r1, DWORD r2, DWORD r3, DWORD r4, DWORD r5, DWORD r6, DWORD r7,
      DWORD operation, DWORD reserved, GPUMixParam* param) PURE;
-    STDMETHOD(SetFrame)(REFGUID object, DWORD r0, DWORD r1, DWORD r2, DWORD r3, DWORD r4, IWOXVideoFrame* frame) PURE;
+    STDMETHOD(SetFrame)
+    (REFGUID object, DWORD r0, DWORD r1, DWORD r2, DWORD r3, DWORD r4, IWOXVideoFrame* frame) PURE;
 
 protected:
     ~IGPUVideoMixer() = default;

@@ -148,8 +148,8 @@ void UnloadJpxModule() {
 IJpxEngine* CreateJpxEngine(HMODULE module) {
     if (!module)
         return nullptr;
-    auto create =
-        reinterpret_cast<JpxCreateEngineFn>(reinterpret_cast<void (*)()>(GetProcAddress(module, "CreateEngine")));
+    auto create = reinterpret_cast<JpxCreateEngineFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(module, "CreateEngine")));
     if (!create)
         return nullptr;
     IJpxEngine* engine = nullptr;
@@ -257,7 +257,8 @@ bool IsJpxSupportEnabled() {
 }
 
 bool IsJpxPicture(const PlayListEntry* object) {
-    return IsPictureObject(object) && !(object->ple_PictureFlags2 & JPX_NO_PROCESSING_FLAG) && IsJpxSupportEnabled();
+    return IsPictureObject(object) && !(object->ple_PictureFlags2 & JPX_NO_PROCESSING_FLAG) &&
+           IsJpxSupportEnabled();
 }
 
 bool JpxHasAdjustments(const PlayListEntry* object) {

@@ -42,7 +42,8 @@ bool WantsRedEye(const PlayListEntry* object, const CEffFlags& effects, uint32_t
 }
 
 bool WantsDeinterlace(const PlayListEntry* object, uint32_t pictureFormat, uint32_t mode) {
-    return (pictureFormat & GRAPHIC_DEINTERLACE) && !IsBypassGroupSet(object, PREPROCESS_BYPASS_DEINTERLACE, mode);
+    return (pictureFormat & GRAPHIC_DEINTERLACE) &&
+           !IsBypassGroupSet(object, PREPROCESS_BYPASS_DEINTERLACE, mode);
 }
 
 int64_t PictureHeight(const BITMAPINFOHEADER* h) {
@@ -50,7 +51,8 @@ int64_t PictureHeight(const BITMAPINFOHEADER* h) {
 }
 
 bool IsPlain24(const BITMAPINFOHEADER* h, const BYTE* bits) {
-    return h && bits && h->biBitCount == 24 && h->biCompression == BI_RGB && h->biWidth > 0 && h->biHeight != 0;
+    return h && bits && h->biBitCount == 24 && h->biCompression == BI_RGB && h->biWidth > 0 &&
+           h->biHeight != 0;
 }
 
 // Memory row of picture line y (counted from the top).
@@ -63,7 +65,8 @@ BYTE* Line(const BITMAPINFOHEADER* h, BYTE* bits, int64_t y) {
 // Toggles id inside the group: all off, then id on again unless it was on.
 bool ToggleInGroup(PlayListEntry* object, ProjektInfo* arrangement, EffectParamId id, EffectParamId first,
                    EffectParamId last) {
-    if (!object || !arrangement || !(SampleKindOf(object) & (SI_VIDEO | SI_PICTURE)) || id < first || id > last)
+    if (!object || !arrangement || !(SampleKindOf(object) & (SI_VIDEO | SI_PICTURE)) || id < first ||
+        id > last)
         return false;
     const bool wasOn = object->ple_FXActive.IsSet(id);
     for (EffectParamId e = first; e <= last; ++e)
@@ -160,7 +163,8 @@ void DeinterlacePicture(const BITMAPINFOHEADER* header, BYTE* bits, int parity) 
     }
 }
 
-bool CorrectRedEye(const BITMAPINFOHEADER* header, BYTE* bits, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+bool CorrectRedEye(const BITMAPINFOHEADER* header, BYTE* bits, int32_t x0, int32_t y0, int32_t x1,
+                   int32_t y1) {
     if (!IsPlain24(header, bits))
         return false;
     const int64_t width = header->biWidth, height = PictureHeight(header);
@@ -170,7 +174,7 @@ bool CorrectRedEye(const BITMAPINFOHEADER* header, BYTE* bits, int32_t x0, int32
     const int32_t cx = (x0 + x1) / 2, rx = cx - x0;
     const int32_t cy = (y0 + y1 - 1) / 2, ry = (y1 - y0 + 1) / 2;
     if (rx <= 0 || ry <= 0)
-        return true; // an ellipse without inside
+        return true;                            // an ellipse without inside
     static const double k[3] = {0.4, 0.5, 0.2}; // blue, green, red
     for (int32_t y = y0; y < y1; ++y) {
         BYTE* line = Line(header, bits, y);
@@ -212,7 +216,8 @@ void RelativeToRect(RECT* out, int32_t width, int32_t height, const double regio
                 RoundToInt(region[2] * width, 0.5), RoundToInt(region[3] * height, 0.5)};
 }
 
-void ApplyRedEyeRegionList(const BITMAPINFOHEADER* header, BYTE* bits, const double (*regions)[4], int32_t count) {
+void ApplyRedEyeRegionList(const BITMAPINFOHEADER* header, BYTE* bits, const double (*regions)[4],
+                           int32_t count) {
     if (!IsPlain24(header, bits) || !regions)
         return;
     for (int32_t i = 0; i < count; ++i) {

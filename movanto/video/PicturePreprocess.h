@@ -35,12 +35,13 @@ bool ObjectNeedsPreprocessing(const PlayListEntry* object, uint32_t mode);
 // The frame to go on with: the same frame with one more reference, or a new one. Null only for a
 // null frame.
 IWOXVideoFrame* PreprocessSourceFrame(IWOXVideoFrame* frame, const CEffFlags& effects, uint32_t pictureFormat,
-                                      uint32_t mode, PlayListEntry* object, SampleInfo* track, int32_t position);
+                                      uint32_t mode, PlayListEntry* object, SampleInfo* track,
+                                      int32_t position);
 
 // The rebuild of YUY2 fields is the frame cache's: it registers it (null until then, and then no
 // frame is restored). It returns a new packed bitmap or null.
 typedef BITMAPINFOHEADER* (*YUY2FieldRestorer)(const BITMAPINFOHEADER* header, const BYTE* bits, int field,
-                                                int32_t setting);
+                                               int32_t setting);
 void SetYUY2FieldRestorer(YUY2FieldRestorer restorer);
 IWOXVideoFrame* DoYUY2Restore(IWOXVideoFrame* frame, ProjektInfo* project, PlayListEntry* object,
                               int64_t milliseconds);
@@ -53,9 +54,11 @@ void DeinterlacePicture(const BITMAPINFOHEADER* header, BYTE* bits, int parity);
 // Draws the colours of the ellipse in x0 <= x < x1, y0 <= y < y1 (top-down) towards their minimum;
 // false (nothing changed) unless 0 <= x0 < x1 <= width and 0 <= y0 < y1 <= height on a 24-bit
 // picture.
-bool CorrectRedEye(const BITMAPINFOHEADER* header, BYTE* bits, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+bool CorrectRedEye(const BITMAPINFOHEADER* header, BYTE* bits, int32_t x0, int32_t y0, int32_t x1,
+                   int32_t y1);
 // The regions (left, top, right, bottom relative to the size) corrected one by one.
-void ApplyRedEyeRegionList(const BITMAPINFOHEADER* header, BYTE* bits, const double (*regions)[4], int32_t count);
+void ApplyRedEyeRegionList(const BITMAPINFOHEADER* header, BYTE* bits, const double (*regions)[4],
+                           int32_t count);
 void ApplyRedEyeRegions(const BITMAPINFOHEADER* header, BYTE* bits, const PlayListEntry* object);
 void RectToRelative(double out[4], int32_t width, int32_t height, int32_t left, int32_t top, int32_t right,
                     int32_t bottom);

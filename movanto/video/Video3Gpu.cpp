@@ -144,7 +144,8 @@ void CVideoListEntry::DecideGPU() {
         const CEffFlags own = PixelEffectsOf(m_EffFlags);
         const CEffFlags curves = m_pPLE ? PixelEffectsOf(m_pPLE->ple_CurveActive) : none;
         const CEffFlags track = (m_pPLE && m_pTrack) ? PixelEffectsOf(m_pTrack->si_EffFlags) : none;
-        if (!OutsideOf(own, m_GPUEffFlags) && !OutsideOf(curves, m_GPUEffFlags) && !OutsideOf(track, m_GPUEffFlags))
+        if (!OutsideOf(own, m_GPUEffFlags) && !OutsideOf(curves, m_GPUEffFlags) &&
+            !OutsideOf(track, m_GPUEffFlags))
             m_dwGPUFlags |= 0x10u;
     }
     if (!(Kind() & VLE_KIND_TITLE) && m_dwGPUFlags == 0x15u) {
@@ -215,7 +216,8 @@ HRESULT CVideoListEntry::DoEffectsGPU(IWOXVideoFrame**) {
         SendValue(mixer.p, GPU_VALUE_EFFECT, RFX_SATURATION, m_pPLE->ple_FXValues[RFX_SATURATION]);
     if (IsObjectEffectActive(m_pPLE, FX_COLOR_BORDER, 0)) {
         int32_t colour = m_pPLE->ple_FXValues[FX_COLOR_BORDER];
-        GPUMixParam param = MakeGPUMixParam(sizeof colour, GPU_KIND_COLOUR, GPU_PARAM_BORDER_COLOUR, 0, &colour);
+        GPUMixParam param =
+            MakeGPUMixParam(sizeof colour, GPU_KIND_COLOUR, GPU_PARAM_BORDER_COLOUR, 0, &colour);
         SendBlock(mixer.p, GPU_MIX_OBJECT_GUID, GPU_PROPERTY_SET, &param);
     }
     return 1;
@@ -224,8 +226,8 @@ HRESULT CVideoListEntry::DoEffectsGPU(IWOXVideoFrame**) {
 HRESULT CVideoListEntry::ResizePosRotateGPU(IWOXVideoFrame** frame) {
     DQUAD quad{};
     if (m_pPLE) {
-        CalcObjectQuad(&quad, m_pPLE, m_pTrack, GetEnginePosition(), GetDstSize(), GetDstAspectRatio(), m_rcDstF,
-                       static_cast<uint32_t>(m_lFxMode));
+        CalcObjectQuad(&quad, m_pPLE, m_pTrack, GetEnginePosition(), GetDstSize(), GetDstAspectRatio(),
+                       m_rcDstF, static_cast<uint32_t>(m_lFxMode));
         if (IsQuarterTurnedPicture())
             RotateCornerOrder(quad.p, m_pPLE->ple_FXFlags & 3u);
     }
@@ -236,9 +238,10 @@ HRESULT CVideoListEntry::ResizePosRotateGPU(IWOXVideoFrame** frame) {
     (*frame)->GetDimensions(&size);
     const SIZE fit = FitGPUInputSize(size);
     if (fit.cx > 0 && fit.cy > 0 && (fit.cx != size.cx || fit.cy != size.cy)) {
-        TraceLog("%s(%ld) CVideoListEntry::ResizePosRotateGPU WARNING: input video frame res too large - is it "
-                 "worth doing this on GPU if we have to stretch on CPU as well anyway? \n",
-                 kUnit, int32_t(__LINE__));
+        TraceLog(
+            "%s(%ld) CVideoListEntry::ResizePosRotateGPU WARNING: input video frame res too large - is it "
+            "worth doing this on GPU if we have to stretch on CPU as well anyway? \n",
+            kUnit, int32_t(__LINE__));
         ShrinkSrcFrame(frame, fit);
     }
     RECT rect = GetSrcRectForFrame(*frame);
@@ -289,9 +292,10 @@ HRESULT CVideoListEntry::MixOnGPU(IWOXVideoFrame** destination) {
     if (!frame.p)
         return (m_dwFlags & VLE_KEEP) ? VLE_S_REQUESTED : E_UNEXPECTED;
     // Refused: the frame is rendered again with every step on the CPU and mixed there.
-    TraceLog("%s(%ld) CVideoListEntry::MixOnGPU WARNING: the mixer refused the frame (0x%08lx), mixing on the "
-             "CPU\n",
-             kUnit, int32_t(__LINE__), uint32_t(hr));
+    TraceLog(
+        "%s(%ld) CVideoListEntry::MixOnGPU WARNING: the mixer refused the frame (0x%08lx), mixing on the "
+        "CPU\n",
+        kUnit, int32_t(__LINE__), uint32_t(hr));
     // A frame that went through every CPU step but the opacity (which the CPU mix applies) is
     // mixed as it is; one the GPU was to finish is rendered again with every step on the CPU.
     const bool finished = !(m_dwGPUFlags & 0x70u);

@@ -339,8 +339,9 @@ HRESULT CVideoListEntry::DoFieldProcessing(IWOXVideoFrame** frame) {
         return E_INVALIDARG;
     if (m_dwGPUFlags & 0x40u)
         return DoFieldProcessingGPU();
-    IWOXVideoFrame* done = PreprocessSourceFrame(*frame, m_EffFlags, GetPictureFormat(), static_cast<uint32_t>(m_lFxMode),
-                                                 m_pPLE, m_pTrack, GetEnginePosition());
+    IWOXVideoFrame* done =
+        PreprocessSourceFrame(*frame, m_EffFlags, GetPictureFormat(), static_cast<uint32_t>(m_lFxMode),
+                              m_pPLE, m_pTrack, GetEnginePosition());
     if (!done || done == *frame) {
         if (done)
             done->Release();

@@ -647,7 +647,8 @@ CVideoEngine* CreateVideoEngine(ProjektInfo* arrangement, int32_t position, cons
     engine->Init(arrangement, position, request, flags, allocator);
     // A display back-end with a hardware mixer offers it on its output device.
     IGPUVideoMixer* mixer = nullptr;
-    if (outputDevice && SUCCEEDED(outputDevice->QueryInterface(IID_IGPUVideoMixer, reinterpret_cast<void**>(&mixer))) &&
+    if (outputDevice &&
+        SUCCEEDED(outputDevice->QueryInterface(IID_IGPUVideoMixer, reinterpret_cast<void**>(&mixer))) &&
         mixer) {
         engine->SetGPUMixer(mixer);
         mixer->Release();

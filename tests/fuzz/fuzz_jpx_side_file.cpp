@@ -20,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         if (d.hasAngle && !(d.angle >= 0.0 && d.angle < 360.0))
             std::abort();
-        if (d.hasRegion && (d.region[0] < 0 || d.region[1] < 0 || d.region[0] >= d.region[2] ||
-                            d.region[1] >= d.region[3] || uint32_t(d.region[2]) > d.width ||
-                            uint32_t(d.region[3]) > d.height))
+        if (d.hasRegion &&
+            (d.region[0] < 0 || d.region[1] < 0 || d.region[0] >= d.region[2] || d.region[1] >= d.region[3] ||
+             uint32_t(d.region[2]) > d.width || uint32_t(d.region[3]) > d.height))
             std::abort();
         if (d.heading.size() > kJpxMaxTextBytes || d.body.size() > kJpxMaxTextBytes ||
             d.extra.size() > kJpxMaxTextBytes)

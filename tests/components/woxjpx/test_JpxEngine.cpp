@@ -53,8 +53,9 @@ protected:
     // Makes the picture's side file; answers opj_dump's size of it.
     std::pair<int, int> MakeSide(int w, int h, const std::string& options) {
         std::string out;
-        const std::string cmd = "/usr/bin/python3 " WOXJPX_CHECKS_DIR "/jpx_side_files.py make '" + Picture() +
-                                ".jpx' " + std::to_string(w) + " " + std::to_string(h) + " " + options;
+        const std::string cmd = "/usr/bin/python3 " WOXJPX_CHECKS_DIR "/jpx_side_files.py make '" +
+                                Picture() + ".jpx' " + std::to_string(w) + " " + std::to_string(h) + " " +
+                                options;
         EXPECT_EQ(testsupport::RunCommand(cmd, &out), 0) << cmd;
         int dw = 0, dh = 0;
         EXPECT_EQ(std::sscanf(out.c_str(), "size %d %d", &dw, &dh), 2) << out;
@@ -65,9 +66,9 @@ protected:
     std::vector<uint8_t> Ffmpeg(int w, int h, const std::string& filter) {
         const std::string raw = dir.file("ffmpeg.raw");
         const std::string cmd = "ffmpeg -v error -y -f lavfi -i testsrc2=size=" + std::to_string(w) + "x" +
-                                std::to_string(h) + ":rate=25 -frames:v 1 " +
-                                "-vf 'format=bgr24" + (filter.empty() ? "" : "," + filter) + "' " + "-pix_fmt bgr24 -f rawvideo '" + raw +
-                                "'";
+                                std::to_string(h) + ":rate=25 -frames:v 1 " + "-vf 'format=bgr24" +
+                                (filter.empty() ? "" : "," + filter) + "' " + "-pix_fmt bgr24 -f rawvideo '" +
+                                raw + "'";
         EXPECT_EQ(testsupport::RunCommand(cmd), 0) << cmd;
         std::ifstream in(raw, std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -81,7 +82,8 @@ protected:
             return nullptr;
         const size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
         for (int y = 0; y < h && topDown.size() >= size_t(w) * 3 * h; ++y)
-            std::memcpy(f->GetBits() + stride * (h - 1 - y), topDown.data() + size_t(y) * w * 3, size_t(w) * 3);
+            std::memcpy(f->GetBits() + stride * (h - 1 - y), topDown.data() + size_t(y) * w * 3,
+                        size_t(w) * 3);
         return f;
     }
 
@@ -244,7 +246,8 @@ TEST_F(JpxEngineTest, ModuleChecksRecordsOptionsAndUnloading) {
     MakeSide(64, 48, "--heading '\xC3\xA9\xC3\xA9' --body 'Une tr\xC3\xA8s longue l\xC3\xA9gende'");
     HMODULE module = LoadJpxModule();
     ASSERT_NE(module, nullptr);
-    auto canUnload = reinterpret_cast<JpxCanUnloadNowFn>(reinterpret_cast<void (*)()>(GetProcAddress(module, "CanUnloadNow")));
+    auto canUnload = reinterpret_cast<JpxCanUnloadNowFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(module, "CanUnloadNow")));
     ASSERT_NE(canUnload, nullptr);
     IJpxEngine* e = CreateJpxEngine(module);
     ASSERT_NE(e, nullptr);
@@ -255,7 +258,8 @@ TEST_F(JpxEngineTest, ModuleChecksRecordsOptionsAndUnloading) {
     // A record of another size (the 24 bytes of a 32-bit build) is refused.
     double angle = 5;
     JpxPropertyRecord record{sizeof(JpxPropertyRecord) - 8, 8, JPX_DATA_DOUBLE, {0, 0}, &angle};
-    EXPECT_EQ(e->GetPropertyEx(id, JPXSET_Picture, JPXPROP_Angle, JPX_PROPERTY_GET, 0, &record), E_INVALIDARG);
+    EXPECT_EQ(e->GetPropertyEx(id, JPXSET_Picture, JPXPROP_Angle, JPX_PROPERTY_GET, 0, &record),
+              E_INVALIDARG);
     record.recordSize = sizeof(JpxPropertyRecord);
     EXPECT_EQ(e->GetPropertyEx(id, JPXSET_Picture, JPXPROP_Angle, JPX_PROPERTY_GET, 0, &record), S_OK);
     EXPECT_EQ(angle, 0.0);
@@ -276,7 +280,8 @@ TEST_F(JpxEngineTest, ModuleChecksRecordsOptionsAndUnloading) {
     EXPECT_STREQ(small, "Une ");
     char heading[96];
     JpxPropertyRecord fixed{sizeof(JpxPropertyRecord), 95, JPX_DATA_FIXED_TEXT, {0, 0}, heading};
-    EXPECT_EQ(e->GetPropertyEx(id, JPXSET_Text, JPXPROP_CaptionHeading, JPX_PROPERTY_GET, 0, &fixed), E_INVALIDARG);
+    EXPECT_EQ(e->GetPropertyEx(id, JPXSET_Text, JPXPROP_CaptionHeading, JPX_PROPERTY_GET, 0, &fixed),
+              E_INVALIDARG);
     fixed.dataSize = 96;
     EXPECT_EQ(e->GetPropertyEx(id, JPXSET_Text, JPXPROP_CaptionHeading, JPX_PROPERTY_GET, 0, &fixed), S_OK);
     EXPECT_STREQ(heading, "\xC3\xA9\xC3\xA9");

@@ -48,7 +48,8 @@ const Bytes kSignature = Box("jP  ", {0x0D, 0x0A, 0x87, 0x0A});
 const Bytes kFileType = Box("ftyp", Text("jp2 \0\0\0\0jp2 "));
 
 Bytes SideFile(const std::string& xml, uint32_t w = 640, uint32_t h = 480) {
-    return Cat({kSignature, kFileType, Box("jp2h", Ihdr(w, h)), Box("xml ", Text(xml)), Box("jp2c", {0xFF, 0x4F})});
+    return Cat(
+        {kSignature, kFileType, Box("jp2h", Ihdr(w, h)), Box("xml ", Text(xml)), Box("jp2c", {0xFF, 0x4F})});
 }
 
 const char* const kOurs = "<?xml version='1.0' encoding='utf-8'?>\n"
@@ -85,15 +86,18 @@ TEST(JpxSideFile, AcceptsWhatTheFormLeavesOpen) {
         {"a foreign xml box before ours", Cat({kSignature, kFileType, Box("jp2h", Ihdr(5, 7)),
                                                Box("xml ", Text("<x:xmpmeta xmlns:x='adobe:ns:meta/'/>")),
                                                Box("xml ", Text("<movanto-jpx version='1'/>"))})},
-        {"unknown elements", SideFile("<movanto-jpx version='1'><later/><picture><glow/></picture></movanto-jpx>")},
-        {"a last box of length 0", Cat({kSignature, kFileType, Box("jp2h", Ihdr(5, 7)), Bytes{0, 0, 0, 0, 'j', 'p', '2', 'c', 1, 2, 3}})},
+        {"unknown elements",
+         SideFile("<movanto-jpx version='1'><later/><picture><glow/></picture></movanto-jpx>")},
+        {"a last box of length 0", Cat({kSignature, kFileType, Box("jp2h", Ihdr(5, 7)),
+                                        Bytes{0, 0, 0, 0, 'j', 'p', '2', 'c', 1, 2, 3}})},
         {"an extended box length", Cat({kSignature, kFileType, Box("jp2h", Ihdr(5, 7)),
                                         Bytes{0, 0, 0, 1, 'f', 'r', 'e', 'e', 0, 0, 0, 0, 0, 0, 0, 17, 9}})},
     };
     for (const Case& c : cases) {
         JpxSideData d;
         JpxSideError e;
-        EXPECT_TRUE(ParseJpxSideFile(c.file.data(), c.file.size(), &d, &e)) << c.name << ": " << JpxSideErrorText(e);
+        EXPECT_TRUE(ParseJpxSideFile(c.file.data(), c.file.size(), &d, &e))
+            << c.name << ": " << JpxSideErrorText(e);
         EXPECT_GT(d.width, 0u) << c.name;
     }
 }
@@ -116,45 +120,57 @@ TEST(JpxSideFile, EveryFaultGivesNoData) {
         {"no file type", Cat({kSignature, Box("jp2h", Ihdr(5, 7))}), JpxSideError::NotJp2},
         {"truncated last box", cut, JpxSideError::Truncated},
         {"a box header cut short", Cat({kSignature, kFileType, Bytes{0, 0, 0}}), JpxSideError::Truncated},
-        {"box longer than its superbox", Cat({kSignature, kFileType, Box("jp2h", Cat({Ihdr(5, 7), Bytes{0, 0, 0, 40, 'c', 'o', 'l', 'r'}}))}),
+        {"box longer than its superbox",
+         Cat({kSignature, kFileType, Box("jp2h", Cat({Ihdr(5, 7), Bytes{0, 0, 0, 40, 'c', 'o', 'l', 'r'}}))}),
          JpxSideError::Truncated},
         {"a box of length 4 loops", Cat({kSignature, kFileType, Bytes{0, 0, 0, 4, 'f', 'r', 'e', 'e'}}),
          JpxSideError::Looping},
-        {"an extended length of 8 loops", Cat({kSignature, kFileType, Bytes{0, 0, 0, 1, 'f', 'r', 'e', 'e', 0, 0, 0, 0, 0, 0, 0, 8}}),
+        {"an extended length of 8 loops",
+         Cat({kSignature, kFileType, Bytes{0, 0, 0, 1, 'f', 'r', 'e', 'e', 0, 0, 0, 0, 0, 0, 0, 8}}),
          JpxSideError::Looping},
-        {"an extended length past the file", Cat({kSignature, kFileType, Bytes{0, 0, 0, 1, 'f', 'r', 'e', 'e', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}),
+        {"an extended length past the file",
+         Cat({kSignature, kFileType,
+              Bytes{0, 0, 0, 1, 'f', 'r', 'e', 'e', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}),
          JpxSideError::Truncated},
         {"oversized xml box", Cat({kSignature, kFileType, Box("jp2h", Ihdr(5, 7)), Box("xml ", bigXml)}),
          JpxSideError::Oversized},
         {"no image header", Cat({kSignature, kFileType, Box("jp2h", {})}), JpxSideError::NoHeader},
         {"two image headers", Cat({kSignature, kFileType, Box("jp2h", Cat({Ihdr(5, 7), Ihdr(5, 7)}))}),
          JpxSideError::NoHeader},
-        {"short image header", Cat({kSignature, kFileType, Box("jp2h", Box("ihdr", {0, 0, 0, 7, 0, 0, 0, 5}))}),
+        {"short image header",
+         Cat({kSignature, kFileType, Box("jp2h", Box("ihdr", {0, 0, 0, 7, 0, 0, 0, 5}))}),
          JpxSideError::BadHeader},
         {"zero width", Cat({kSignature, kFileType, Box("jp2h", Ihdr(0, 7))}), JpxSideError::BadHeader},
-        {"width past 31 bits", Cat({kSignature, kFileType, Box("jp2h", Ihdr(0x80000000u, 7))}), JpxSideError::BadHeader},
+        {"width past 31 bits", Cat({kSignature, kFileType, Box("jp2h", Ihdr(0x80000000u, 7))}),
+         JpxSideError::BadHeader},
         {"broken xml", SideFile("<movanto-jpx version='1'><picture></movanto-jpx>"), JpxSideError::BadXml},
         {"empty xml box", SideFile(""), JpxSideError::BadXml},
         {"a document type with entities",
-         SideFile("<!DOCTYPE movanto-jpx [<!ENTITY a 'aaaa'>]><movanto-jpx version='1'><caption><body>&a;</body>"
-                  "</caption></movanto-jpx>"),
+         SideFile(
+             "<!DOCTYPE movanto-jpx [<!ENTITY a 'aaaa'>]><movanto-jpx version='1'><caption><body>&a;</body>"
+             "</caption></movanto-jpx>"),
          JpxSideError::BadXml},
         {"another version", SideFile("<movanto-jpx version='2'/>"), JpxSideError::BadXml},
-        {"angle of 360", SideFile("<movanto-jpx version='1'><picture angle='360'/></movanto-jpx>"), JpxSideError::BadXml},
+        {"angle of 360", SideFile("<movanto-jpx version='1'><picture angle='360'/></movanto-jpx>"),
+         JpxSideError::BadXml},
         {"angle not a number", SideFile("<movanto-jpx version='1'><picture angle='90deg'/></movanto-jpx>"),
          JpxSideError::BadXml},
         {"region past the picture",
-         SideFile("<movanto-jpx version='1'><picture><region left='0' top='0' right='641' bottom='10'/></picture>"
-                  "</movanto-jpx>"),
+         SideFile(
+             "<movanto-jpx version='1'><picture><region left='0' top='0' right='641' bottom='10'/></picture>"
+             "</movanto-jpx>"),
          JpxSideError::BadXml},
         {"empty region",
-         SideFile("<movanto-jpx version='1'><picture><region left='5' top='0' right='5' bottom='10'/></picture>"
-                  "</movanto-jpx>"),
+         SideFile(
+             "<movanto-jpx version='1'><picture><region left='5' top='0' right='5' bottom='10'/></picture>"
+             "</movanto-jpx>"),
          JpxSideError::BadXml},
         {"region with a value missing",
-         SideFile("<movanto-jpx version='1'><picture><region left='0' top='0' right='5'/></picture></movanto-jpx>"),
+         SideFile("<movanto-jpx version='1'><picture><region left='0' top='0' "
+                  "right='5'/></picture></movanto-jpx>"),
          JpxSideError::BadXml},
-        {"two pictures", SideFile("<movanto-jpx version='1'><picture/><picture/></movanto-jpx>"), JpxSideError::BadXml},
+        {"two pictures", SideFile("<movanto-jpx version='1'><picture/><picture/></movanto-jpx>"),
+         JpxSideError::BadXml},
         {"caption text too long",
          SideFile("<movanto-jpx version='1'><caption><body>" + longText + "</body></caption></movanto-jpx>"),
          JpxSideError::BadXml},

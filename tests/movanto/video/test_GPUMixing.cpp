@@ -29,7 +29,8 @@ namespace {
 const int kW = 64, kH = 48;
 
 struct Call {
-    Call(std::string o, const GUID& g, uint32_t k = 0, uint32_t i = 0, int32_t v = 0, uint32_t rs = 0, uint32_t ds = 0)
+    Call(std::string o, const GUID& g, uint32_t k = 0, uint32_t i = 0, int32_t v = 0, uint32_t rs = 0,
+         uint32_t ds = 0)
         : op(std::move(o)), object(g), kind(k), id(i), value(v), recordSize(rs), dataSize(ds) {}
     std::string op;
     GUID object;
@@ -61,18 +62,19 @@ public:
         return S_OK;
     }
     STDMETHODIMP Reserved() override { return E_NOTIMPL; }
-    STDMETHODIMP SetValue(REFGUID o, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD kind, DWORD id,
-                          LONG value) override {
+    STDMETHODIMP SetValue(REFGUID o, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD kind,
+                          DWORD id, LONG value) override {
         calls.push_back(Call{"SetValue", o, kind, id, value});
         return S_OK;
     }
-    STDMETHODIMP Property(REFGUID o, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD operation, DWORD,
-                          GPUMixParam* p) override {
+    STDMETHODIMP Property(REFGUID o, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD operation,
+                          DWORD, GPUMixParam* p) override {
         Call c(operation == GPU_PROPERTY_GET ? "Get" : "Set", o, p->dataKind, p->paramId, int32_t(p->subId),
                p->recordSize, p->dataSize);
         if (p->recordSize != sizeof(GPUMixParam))
             return E_INVALIDARG;
-        if (operation == GPU_PROPERTY_GET && p->paramId == GPU_PARAM_EFFECT_CAPS && p->dataSize == sizeof(CEffFlags))
+        if (operation == GPU_PROPERTY_GET && p->paramId == GPU_PARAM_EFFECT_CAPS &&
+            p->dataSize == sizeof(CEffFlags))
             std::memcpy(p->data, &caps, sizeof caps);
         else if (operation == GPU_PROPERTY_GET && p->paramId == GPU_PARAM_MAX_INPUT && p->dataSize == 8)
             std::memcpy(p->data, maxInput, 8);
@@ -221,7 +223,7 @@ TEST(GPUMixing, MixTypes) {
         int32_t mixType;
         uint32_t keys;
         bool supported;
-    } cases[] = {{1, 0, true}, {2, 0, true}, {2, 0x1000u, false}, {3, 0x1000u, true},
+    } cases[] = {{1, 0, true},  {2, 0, true},  {2, 0x1000u, false}, {3, 0x1000u, true},
                  {4, 0, false}, {5, 0, false}, {6, 0, false}};
     for (const Case& c : cases) {
         e->m_lMixType = c.mixType;
@@ -237,7 +239,10 @@ TEST(GPUMixing, TooLargeInputIsHalvedWithAWarning) {
     struct Case {
         SIZE in;
         SIZE out;
-    } cases[] = {{{4000, 3000}, {2000, 1500}}, {{1920, 1080}, {0, 0}}, {{2049, 100}, {1024, 50}}, {{8200, 8200}, {1025, 1025}}};
+    } cases[] = {{{4000, 3000}, {2000, 1500}},
+                 {{1920, 1080}, {0, 0}},
+                 {{2049, 100}, {1024, 50}},
+                 {{8200, 8200}, {1025, 1025}}};
     e->m_dwGPUFlags = 0x35u;
     for (const Case& c : cases) {
         const SIZE fit = e->FitGPUInputSize(c.in);
@@ -340,7 +345,8 @@ TEST(GPUMixing, FieldChoiceFlipsAtTheMiddleOfTheFrame) {
         bool order;
         int choice;
     } cases[] = {
-        {25.0, 0, false, 1},  {25.0, 19, false, 1}, {25.0, 20, false, 0}, // exactly on the half-frame boundary
+        {25.0, 0, false, 1},  {25.0, 19, false, 1}, {25.0, 20, false, 0}, // exactly on the half-frame
+                                                                          // boundary
         {25.0, 39, false, 0}, {25.0, 40, false, 1}, {25.0, 20, true, 1},  {25.0, 0, true, 0},
     };
     for (const Case& c : cases)

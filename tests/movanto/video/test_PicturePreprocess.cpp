@@ -111,13 +111,12 @@ TEST(PicturePreprocess, RedEyeRegionsAtTheEdgesCountOthersAreIgnored) {
         int x0, y0, x1, y1;
         bool done;
     } cases[] = {
-        {4, 4, 8, 8, true},  // reaches the right and bottom edge (exclusive edges)
-        {0, 0, 8, 8, true},  // the whole picture
-        {4, 4, 9, 8, false}, // one past the right edge
-        {4, 4, 8, 9, false}, // one past the bottom edge
-        {-1, 0, 4, 4, false},
-        {4, 4, 4, 6, false}, // empty
-        {5, 4, 3, 6, false}, // turned round
+        {4, 4, 8, 8, true},                        // reaches the right and bottom edge (exclusive edges)
+        {0, 0, 8, 8, true},                        // the whole picture
+        {4, 4, 9, 8, false},                       // one past the right edge
+        {4, 4, 8, 9, false},                       // one past the bottom edge
+        {-1, 0, 4, 4, false}, {4, 4, 4, 6, false}, // empty
+        {5, 4, 3, 6, false},                       // turned round
     };
     for (const Case& c : cases) {
         Picture p(8, 8);
@@ -179,8 +178,8 @@ TEST(PicturePreprocess, SymmetryAndFalseColoursActLikeClearableRadioButtons) {
 TEST(PicturePreprocess, CoverZoom) {
     EXPECT_NEAR(RotationCoverZoom(90, 16, 9), (1 / 0.5625 - 1) * 1.08, 1e-6);
     EXPECT_NEAR(RotationCoverZoom(90, 16, 9), 0.84, 1e-6);
-    EXPECT_NEAR(RotationCoverZoom(-30, 4, 3), (std::sin(30 * M_PI / 180) / 0.75 + std::cos(30 * M_PI / 180) - 1) * 1.08,
-                1e-6);
+    EXPECT_NEAR(RotationCoverZoom(-30, 4, 3),
+                (std::sin(30 * M_PI / 180) / 0.75 + std::cos(30 * M_PI / 180) - 1) * 1.08, 1e-6);
     EXPECT_EQ(RotationCoverZoom(1e-7, 16, 9), 0.0);
     EXPECT_EQ(RotationCoverZoom(45, 0, 9), 0.0);
 }
@@ -281,7 +280,8 @@ TEST(PicturePreprocess, ResetObjectEffectsKeysAndDefaults) {
         SFXSetValue(&o.object, RFX_SATURATION, 1234, 0);
         o.object.ple_Volume = 100;
         ASSERT_TRUE(ResetObjectEffects(&o.object, c.keepKeys));
-        EXPECT_EQ(o.object.ple_PictureFlags & 0xE200FC00u, c.keysAfter) << std::hex << c.kind << " " << c.keysBefore;
+        EXPECT_EQ(o.object.ple_PictureFlags & 0xE200FC00u, c.keysAfter)
+            << std::hex << c.kind << " " << c.keysBefore;
         EXPECT_EQ(o.object.ple_PictureFlags3 & 0x3000u, c.keepKeys ? 0x3000u : 0u);
         EXPECT_FALSE(o.object.ple_FXActive.IsSet(FX_SYM_BOTH));
         EXPECT_TRUE(o.object.ple_FXActive.IsSet(FX_GENERAL_VFX_PLUGIN_EFFECT)) << "the plug-in stays";

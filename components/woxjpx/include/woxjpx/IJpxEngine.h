@@ -50,7 +50,8 @@ DEFINE_GUID(JPXPROP_Region, 0xB9031DEF, 0x0141, 0x448A, 0xB5, 0x9E, 0xC8, 0x1D, 
 // GetPropertyEx of the text set: the caption's heading (96 bytes), body (the caller's size) and
 // extra line (40 bytes), UTF-8, cut on a character boundary and terminated.
 // {8346204B-5BCD-4A5D-8F0B-6696D08D8DEF}
-DEFINE_GUID(JPXPROP_CaptionHeading, 0x8346204B, 0x5BCD, 0x4A5D, 0x8F, 0x0B, 0x66, 0x96, 0xD0, 0x8D, 0x8D, 0xEF);
+DEFINE_GUID(JPXPROP_CaptionHeading, 0x8346204B, 0x5BCD, 0x4A5D, 0x8F, 0x0B, 0x66, 0x96, 0xD0, 0x8D, 0x8D,
+            0xEF);
 // {83F85503-280F-4CF5-9A93-8BCC011E0B85}
 DEFINE_GUID(JPXPROP_CaptionBody, 0x83F85503, 0x280F, 0x4CF5, 0x9A, 0x93, 0x8B, 0xCC, 0x01, 0x1E, 0x0B, 0x85);
 // {16D5044C-3E8B-4466-A680-0E28BCCD4A4B}
@@ -100,9 +101,11 @@ struct IJpxEngine : public IUnknown {
     (const JPXFILEID& id, REFGUID set, REFGUID property, DWORD direction, DWORD reserved,
      JpxPropertyRecord* record) PURE;
     // The frame to render onto (uncompressed 24-bit); one reference is kept until Close.
-    STDMETHOD(SetInputFrame)(const JPXFILEID& id, DWORD reserved, REFCLSID classId, IWOXVideoFrame* frame) PURE;
+    STDMETHOD(SetInputFrame)
+    (const JPXFILEID& id, DWORD reserved, REFCLSID classId, IWOXVideoFrame* frame) PURE;
     // *size must be the property's size; the data lie at *data.
-    STDMETHOD(Property)(const JPXFILEID& id, REFGUID property, DWORD direction, void** data, DWORD* size) PURE;
+    STDMETHOD(Property)
+    (const JPXFILEID& id, REFGUID property, DWORD direction, void** data, DWORD* size) PURE;
     STDMETHOD(SetAllocator)(const JPXFILEID& id, IWOXVideoAllocator* allocator, DWORD reserved) PURE;
     // Renders region and turn of the input frame into a new frame of the allocator.
     STDMETHOD(Process)(const JPXFILEID& id, DWORD reserved, REFCLSID classId) PURE;
