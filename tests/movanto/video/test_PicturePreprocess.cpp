@@ -3,6 +3,8 @@
 // rectangles, the exclusive effect groups, the cover zoom, and which frames pass unchanged.
 #include "video/PicturePreprocess.h"
 
+#include "../model/ArrangementFixture.h"
+
 #include "frames/MediaSubtypes.h"
 #include "model/EffectParams.h"
 #include "model/EffectPoints.h"
@@ -290,6 +292,44 @@ TEST(PicturePreprocess, ResetObjectEffectsKeysAndDefaults) {
     }
     PictureObject audio(0x1u);
     EXPECT_FALSE(ResetObjectEffects(&audio.object, false));
+}
+
+class RotatePictureTest : public arrangementtest::ArrangementTest {
+protected:
+    void TearDown() override {
+        for (PlayListEntry* o : placed)
+            o->ple_Sample = nullptr;
+        ArrangementTest::TearDown();
+    }
+    SampleInfo picture{};
+    std::vector<PlayListEntry*> placed;
+};
+
+TEST_F(RotatePictureTest, QuarterTurnsAddUpAndEachTurnIsOneUndoStep) {
+    ProjektInfo* arrangement = NewArrangement(1);
+    ASSERT_NE(arrangement, nullptr);
+    PlayListEntry* o = AddObject(arrangement, 0, 0, 48000);
+    ASSERT_NE(o, nullptr);
+    picture.si_Flags = SI_PICTURE;
+    o->ple_Sample = &picture;
+    placed.push_back(o);
+    const int32_t undo = arrangement->pi_UndoPIList.count;
+    const int32_t changes = arrangement->pi_ChangeCount;
+    struct Step {
+        int32_t q;
+        uint32_t turns;
+    } steps[] = {{1, 1}, {1, 2}, {3, 1}, {-1, 0}, {6, 2}};
+    for (const Step& st : steps) {
+        o->ple_Flags &= ~PLE_CHANGED;
+        ASSERT_TRUE(RotatePictureObject(o, arrangement, st.q));
+        EXPECT_EQ(o->ple_FXFlags & 3u, st.turns) << st.q;
+        EXPECT_TRUE(o->ple_Flags & PLE_CHANGED);
+    }
+    EXPECT_EQ(arrangement->pi_UndoPIList.count, undo + 5);
+    EXPECT_EQ(arrangement->pi_ChangeCount, changes + 5);
+    picture.si_Flags = 0x1u; // a sound object does not turn
+    EXPECT_FALSE(RotatePictureObject(o, arrangement, 1));
+    EXPECT_FALSE(RotatePictureObject(o, nullptr, 1));
 }
 
 } // namespace
