@@ -3,6 +3,7 @@
 #include "model/EffectParams.h"
 #include "model/EffectPoints.h"
 #include "model/EffectPointsServices.h"
+#include "model/Markers.h"
 #include "model/ObjectListServices.h"
 #include "model/PlayListEntry.h"
 #include "model/RubberCurves.h"
@@ -348,5 +349,25 @@ bool ResetObjectEffects(PlayListEntry* object, bool keepKeys, ProjektInfo* arran
     }
     NotifyObjectListenersEx(arrangement, object, PE_EFFECT_VALUE, 0);
     object->ple_Flags |= PLE_CHANGED;
+    return true;
+}
+
+bool ResetSelectedObjectsEffects(ProjektInfo* arrangement, bool keepKeys) {
+    if (!arrangement)
+        return false;
+    for (auto* track = CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList); track;
+         track = CountedListNext(track)) {
+        track->si_ChangeWords[0] = track->si_ChangeWords[1] = 0;
+        bool marked = false;
+        for (auto* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o; o = CountedListNext(o))
+            if ((o->ple_Flags & PLE_SELECTED) && ResetObjectEffects(o, keepKeys, arrangement))
+                marked = true;
+        if (marked)
+            InvalidateTrackViews(track, -1);
+    }
+    PushUndoProjekt(arrangement);
+    RedrawDirtyTrackViews(arrangement);
+    const int32_t start = GetRangeStartPos(arrangement);
+    DrawRealTimeBMPandAvi(arrangement, start < 0 ? 0 : start, 0);
     return true;
 }

@@ -92,3 +92,6 @@ double RotationCoverZoom(double angleDegrees, double width, double height);
 // keys too unless keepKeys, volume and tempo reset; the listeners hear event 31. False for other
 // objects. The audio partner's end is not moved along when the tempo is reset.
 bool ResetObjectEffects(PlayListEntry* object, bool keepKeys, ProjektInfo* arrangement = nullptr);
+// ResetObjectEffects for every selected object of the arrangement, one undo step, the changed
+// tracks and the frame at START drawn again. False without arrangement.
+bool ResetSelectedObjectsEffects(ProjektInfo* arrangement, bool keepKeys);

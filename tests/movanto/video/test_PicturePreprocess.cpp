@@ -332,4 +332,27 @@ TEST_F(RotatePictureTest, QuarterTurnsAddUpAndEachTurnIsOneUndoStep) {
     EXPECT_FALSE(RotatePictureObject(o, nullptr, 1));
 }
 
+TEST_F(RotatePictureTest, ResetSelectedObjectsTouchesOnlyTheSelection) {
+    ProjektInfo* arrangement = NewArrangement(2);
+    ASSERT_NE(arrangement, nullptr);
+    picture.si_Flags = SI_PICTURE;
+    PlayListEntry* objects[3] = {AddObject(arrangement, 0, 0, 48000), AddObject(arrangement, 1, 0, 48000),
+                                 AddObject(arrangement, 1, 48000, 96000)};
+    for (PlayListEntry* o : objects) {
+        ASSERT_NE(o, nullptr);
+        o->ple_Sample = &picture;
+        placed.push_back(o);
+        SFXSetActive(o, FX_SYM_BOTH);
+    }
+    objects[0]->ple_Flags |= PLE_SELECTED;
+    objects[2]->ple_Flags |= PLE_SELECTED;
+    const int32_t undo = arrangement->pi_UndoPIList.count;
+    ASSERT_TRUE(ResetSelectedObjectsEffects(arrangement, true));
+    EXPECT_FALSE(objects[0]->ple_FXActive.IsSet(FX_SYM_BOTH));
+    EXPECT_TRUE(objects[1]->ple_FXActive.IsSet(FX_SYM_BOTH));
+    EXPECT_FALSE(objects[2]->ple_FXActive.IsSet(FX_SYM_BOTH));
+    EXPECT_EQ(arrangement->pi_UndoPIList.count, undo + 1);
+    EXPECT_FALSE(ResetSelectedObjectsEffects(nullptr, true));
+}
+
 } // namespace
