@@ -359,7 +359,8 @@ bool ResetSelectedObjectsEffects(ProjektInfo* arrangement, bool keepKeys) {
          track = CountedListNext(track)) {
         track->si_ChangeWords[0] = track->si_ChangeWords[1] = 0;
         bool marked = false;
-        for (auto* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o; o = CountedListNext(o))
+        for (auto* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o;
+             o = CountedListNext(o))
             if ((o->ple_Flags & PLE_SELECTED) && ResetObjectEffects(o, keepKeys, arrangement))
                 marked = true;
         if (marked)

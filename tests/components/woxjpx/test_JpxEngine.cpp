@@ -241,6 +241,30 @@ TEST_F(JpxEngineTest, BrokenOrMissingSideFileOpensNothing) {
     EXPECT_EQ(GetJpxFileSize(nullptr, size), E_INVALIDARG);
 }
 
+TEST_F(JpxEngineTest, SideFileCaptionMakesATitleOnlyWhenAskedAndPresent) {
+    static std::vector<std::string> made;
+    made.clear();
+    SetJpxCaptionTitleMaker([](PlayListEntry*, const char* side, uint32_t argument) {
+        made.push_back(std::string(side) + "#" + std::to_string(argument));
+    });
+    ApplyJpxSideFileCaption(&object, 0x80u, 7); // no side file yet
+    MakeSide(64, 48, "--heading 'Plage'");
+    ApplyJpxSideFileCaption(&object, 0x00u, 7); // not asked for
+    g_options = 0;
+    ApplyJpxSideFileCaption(&object, 0x80u, 7); // support off
+    g_options = JPX_PROGRAM_OPTION;
+    ApplyJpxSideFileCaption(&object, 0x80u, 7);
+    SetJpxCaptionTitleMaker(nullptr);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0], Picture() + ".jpx#7");
+    char side[MAX_PATH];
+    ASSERT_TRUE(MakeJpxSideFileName(side, &project));
+    EXPECT_EQ(std::string(side), Picture() + ".jpx");
+    object.ple_Flags = 0;
+    InvalidateJpxPicture(&object);
+    EXPECT_TRUE(object.ple_Flags & PLE_CHANGED);
+}
+
 // The module's own rules, straight through its exports.
 TEST_F(JpxEngineTest, ModuleChecksRecordsOptionsAndUnloading) {
     MakeSide(64, 48, "--heading '\xC3\xA9\xC3\xA9' --body 'Une tr\xC3\xA8s longue l\xC3\xA9gende'");
