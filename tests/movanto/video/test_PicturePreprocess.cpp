@@ -13,9 +13,15 @@
 #include "model/records/SampleInfo.h"
 #include "video/Video1.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -127,6 +133,50 @@ TEST(PicturePreprocess, RedEyeRegionsAtTheEdgesCountOthersAreIgnored) {
         EXPECT_EQ(CorrectRedEye(&p.header, p.bits.data(), c.x0, c.y0, c.x1, c.y1), c.done)
             << c.x0 << "," << c.y0 << "," << c.x1 << "," << c.y1;
         EXPECT_EQ(p.bits != before, c.done) << c.x0 << "," << c.y0 << "," << c.x1 << "," << c.y1;
+    }
+}
+
+// numpy's reading of the formulas on a random picture, byte for byte.
+TEST(PicturePreprocess, RedEyeAndDeinterlaceEqualNumpy) {
+    testsupport::ScopedTempDir dir;
+    const int w = 37, h = 23;
+    Picture source(w, h);
+    std::srand(7);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                source.At(x, y)[c] = BYTE(std::rand() & 0xFF);
+    auto topDown = [&](Picture& p) {
+        std::string bytes;
+        for (int y = 0; y < h; ++y)
+            bytes.append(reinterpret_cast<const char*>(p.At(0, y)), size_t(w) * 3);
+        return bytes;
+    };
+    testsupport::WriteFileText(dir.file("in.raw"), topDown(source));
+    const std::string script =
+        "/usr/bin/python3 " MOVANTO_SOURCE_DIR "/tests/movanto/video/preprocess_check.py ";
+    struct Case {
+        std::string args;
+        int x0, y0, x1, y1, parity; // parity -1: red eye
+    } cases[] = {
+        {"redeye", 3, 2, 30, 20, -1},   {"redeye", 20, 10, 37, 23, -1}, // reaching the right and bottom edge
+        {"redeye", 5, 5, 6, 9, -1},                                     // an ellipse without inside
+        {"deinterlace", 0, 0, 0, 0, 0}, {"deinterlace", 0, 0, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        Picture ours = source;
+        std::string args = c.args + " '" + dir.file("in.raw") + "' '" + dir.file("out.raw") + "' " +
+                           std::to_string(w) + " " + std::to_string(h) + " ";
+        if (c.parity < 0) {
+            CorrectRedEye(&ours.header, ours.bits.data(), c.x0, c.y0, c.x1, c.y1);
+            args += std::to_string(c.x0) + " " + std::to_string(c.y0) + " " + std::to_string(c.x1) + " " +
+                    std::to_string(c.y1);
+        } else {
+            DeinterlacePicture(&ours.header, ours.bits.data(), c.parity);
+            args += std::to_string(c.parity);
+        }
+        ASSERT_EQ(testsupport::RunCommand(script + args), 0) << args;
+        EXPECT_TRUE(topDown(ours) == testsupport::ReadFileText(dir.file("out.raw"))) << args;
     }
 }
 
