@@ -267,6 +267,7 @@ bool JpxHasAdjustments(const PlayListEntry* object) {
         return false;
     IJpxEngine* e = session->Engine();
     const JPXFILEID& id = session->FileId();
+    std::unique_lock<std::mutex> optionLock(session->OptionLock());
     DWORD textD = 0, pictureD = 0;
     if (FAILED(e->GetOption(id, JPXSET_Text, JPXOPT_Render, 0, 0, &textD)))
         textD = 0;
@@ -285,6 +286,7 @@ bool JpxHasAdjustments(const PlayListEntry* object) {
         e->SetOption(id, JPXSET_Text, JPXOPT_Render, 0, 0, 1);
     if (pictureD)
         e->SetOption(id, JPXSET_Picture, JPXOPT_Render, 0, 0, 1);
+    optionLock.unlock();
     bool result = flag != 0;
     if (!result && pictureD) {
         double angle = 0.0;

@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <mutex>
 
 // The module's file name in the component folder.
 #define JPX_MODULE_NAME "WoxJpx.dll"
@@ -47,8 +48,11 @@ public:
     const JPXFILEID& FileId() const { return m_id; }
     ULONG AddRef() { return NonDelegatingAddRef(); }
     ULONG Release() { return NonDelegatingRelease(); }
+    // Held across a sequence that switches the file's options and back.
+    std::mutex& OptionLock() { return m_optionLock; }
 
 private:
+    std::mutex m_optionLock;
     IJpxEngine* m_engine;
     JPXFILEID m_id;
 };
