@@ -1203,6 +1203,14 @@ def project_settings_texts():
     return texts
 
 
+def wave_out_caps_texts():
+    """The wave-out capabilities dialog: the skinned background and its caption."""
+    return {"CWaveOutCaps.ini": "\n".join(["; The capabilities of the wave-out device.", "[dialog]",
+                                           "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
+                                           "[IDC_TITLE_CAPTION]", "type=CWOX_Static", "template=staticCaption",
+                                           "style=WS_VISIBLE", "text=Lecture", "rect=10,4,300,20"]) + "\n"}
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "skin")
@@ -1226,6 +1234,7 @@ def main():
     }
     texts.update(requester_texts())
     texts.update(project_settings_texts())
+    texts.update(wave_out_caps_texts())
     os.makedirs(os.path.join(out, "vcr"), exist_ok=True)
     for name, text in texts.items():
         with open(os.path.join(out, name), "w", encoding="utf-8", newline="\n") as f:
