@@ -85,7 +85,13 @@ bool CheckRecordingDrive(const char* path, bool emptyAllowed) {
         if (emptyAllowed)
             return true;
     } else {
-        const UINT type = GetDriveTypeA(path);
+        // A folder still to be made lies on the drive of its nearest existing parent.
+        std::string existing = path;
+        while (existing.size() > 1 && GetFileAttributesA(existing.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            const size_t cut = existing.find_last_of(kSeparator, existing.size() - 2);
+            existing = cut == std::string::npos ? std::string() : existing.substr(0, cut == 0 ? 1 : cut);
+        }
+        const UINT type = GetDriveTypeA(existing.empty() ? "/" : existing.c_str());
         if (type == DRIVE_FIXED || type == DRIVE_REMOTE)
             return true;
     }
