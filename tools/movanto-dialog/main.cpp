@@ -3,11 +3,11 @@
 //
 //   movanto-dialog [--settings FILE] [--usage FILE] DIALOG [PAGE] [--capture OUT.png]
 //                  [--set ID=TEXT]... [--check ID=0|1]... [--select ID=INDEX]...
-//                  [--ok | --cancel] [--control-dir D] [--fake-display-modes]
+//                  [--click-tab N] [--ok | --cancel] [--control-dir D] [--fake-display-modes]
 //
 // DIALOG is a name of the table below ("settings"). PAGE is "playback", "folders", "options",
 // "display" or a number (a page template or the id of a control on a page). The changes are made
-// in order once the dialog is shown; --capture then writes the dialog as PNG; --ok presses OK
+// in order once the dialog is shown, then --click-tab clicks tab N with the mouse; --capture writes the dialog as PNG; --ok presses OK
 // (prints "accepted", or "refused" and exits 1 when a check failed), --cancel closes it. Without
 // --ok and --cancel the dialog runs until it is closed, or with --control-dir for outside checks:
 // once shown it writes D/ready (one line per tab: "tab INDEX left top right bottom" in screen
@@ -22,6 +22,7 @@
 #include "core/AppServices.h"
 
 #include "win32/present.h"
+#include "win32/userinject.h"
 
 #include <windows.h>
 
@@ -44,6 +45,7 @@ struct Change {
 struct Options {
     std::string settings, usage, page, capture, controlDir;
     std::vector<Change> changes;
+    int clickTab = -1;
     enum { Run, Ok, Cancel } action = Run;
     bool fakeModes = false;
 };
@@ -165,6 +167,12 @@ int RunSettings(const Options& o) {
         for (const Change& c : o.changes)
             if (!ApplyChange(dialog, c))
                 result = 2;
+        if (o.clickTab >= 0 && dialog.GetTabCtrl().GetSafeHwnd()) {
+            // A click of the mouse on the tab, as a user's.
+            CRect r;
+            dialog.GetTabCtrl().GetItemRect(o.clickTab, &r);
+            win32::InjectClick(dialog.GetTabCtrl().GetSafeHwnd(), r.CenterPoint().x, r.CenterPoint().y);
+        }
         Pump();
         if (!o.capture.empty() && !win32::CaptureWindow(dialog.GetSafeHwnd(), o.capture)) {
             std::fprintf(stderr, "movanto-dialog: the capture to %s failed\n", o.capture.c_str());
@@ -215,7 +223,7 @@ const struct {
 int Usage() {
     std::fprintf(stderr, "usage: movanto-dialog [--settings FILE] [--usage FILE] DIALOG [PAGE] [--capture OUT.png]\n"
                          "       [--set ID=TEXT]... [--check ID=0|1]... [--select ID=INDEX]... [--ok|--cancel]\n"
-                         "       [--control-dir D] [--fake-display-modes]\n"
+                         "       [--click-tab N] [--control-dir D] [--fake-display-modes]\n"
                          "dialogs:");
     for (const auto& d : kDialogs)
         std::fprintf(stderr, " %s", d.name);
@@ -264,6 +272,8 @@ int main(int argc, char** argv) {
             o.action = Options::Ok;
         else if (a == "--cancel")
             o.action = Options::Cancel;
+        else if (a == "--click-tab" && more)
+            o.clickTab = std::atoi(argv[++i]);
         else if (a == "--fake-display-modes")
             o.fakeModes = true;
         else if (a.rfind("--", 0) == 0)
