@@ -10,6 +10,8 @@
 
 #include "RequesterTestSupport.h"
 
+#include "core/SystemInfo.h"
+
 #include "audio/testing.h"
 #include "win32/fileapi.h"
 
@@ -449,6 +451,10 @@ TEST_F(SettingsDialogTest, FolderNormalisingAndDriveKinds) {
     }
     EXPECT_TRUE(IsDriveRoot("/"));
     EXPECT_FALSE(IsDriveRoot(real.c_str()));
+    // This platform plays NT 6.1: not Windows 6.0 (the overlay rule), Windows 2000 or later (the
+    // drive check applies).
+    EXPECT_FALSE(IsWindows60());
+    EXPECT_TRUE(IsWindows2000OrLater());
 
     // Mount points of each kind below the test's folder; a folder that does not exist yet counts
     // by the drive of its nearest existing parent.
