@@ -185,6 +185,12 @@ TEST_F(SettingsDialogTest, OkStoresWhatThePagesShow) {
         {"frame cache off", "[Video]\nDynamicFrameCacheSize=2\n",
          [](CNewSystemPropertyDialog& d) { Check(d, 3927, false); },
          {{"Video", "DynamicFrameCacheSize", "0"}, {"Video", "UseDynamicFrameCache", "0"}}},
+        {"frame cache left as it was keeps its profile", "[Video]\nDynamicFrameCacheSize=2\nMaxFrameCaches=7\n",
+         [](CNewSystemPropertyDialog&) {},
+         {{"Video", "MaxFrameCaches", "7"}}},
+        {"frame cache on applies its profile", "[Video]\nDynamicFrameCacheSize=0\nUseDynamicFrameCache=0\nMaxFrameCaches=7\n",
+         [](CNewSystemPropertyDialog& d) { Check(d, 3927, true); },
+         {{"Video", "DynamicFrameCacheSize", "2"}, {"Video", "UseDynamicFrameCache", "1"}, {"Video", "MaxFrameCaches", "50"}}},
         {"Direct Sound with the bit-depth bits", "[Factors]\nFlags2=8192\n",
          [](CNewSystemPropertyDialog& d) {
              Check(d, 2320, false);
