@@ -11,6 +11,8 @@
 #include "core/SystemInfo.h"
 #include "core/TextHelpers.h"
 
+#include "model/records/ProjektInfo.h"
+
 #include "mmmidi.h"
 #include <dsound.h>
 #include <mmsystem.h>
@@ -206,6 +208,10 @@ ON_COMMAND_RANGE(4861, 4861, &CNewSystemPropertyDialog::OnBrowseFolder)
 ON_COMMAND_RANGE(2384, 2384, &CNewSystemPropertyDialog::OnBrowseFolder)
 ON_COMMAND_RANGE(2421, 2421, &CNewSystemPropertyDialog::OnBrowseFolder)
 ON_BN_CLICKED(7847, &CNewSystemPropertyDialog::OnWaveOutCaps)
+ON_COMMAND_RANGE(2377, 2378, &CNewSystemPropertyDialog::OnCheckAllComponents)
+ON_BN_CLICKED(8487, &CNewSystemPropertyDialog::OnResetProgramDefaults)
+ON_COMMAND_RANGE(5141, 5141, &CNewSystemPropertyDialog::OnRestartHint)
+ON_COMMAND_RANGE(2151, 2151, &CNewSystemPropertyDialog::OnRestartHint)
 ON_UPDATE_COMMAND_UI_RANGE(1351, 9160, &CNewSystemPropertyDialog::OnUpdateEnabled)
 END_MESSAGE_MAP()
 
@@ -260,6 +266,7 @@ void CNewSystemPropertyDialog::DoDataExchange(CDataExchange* dx) {
     ExchangeFolders(dx);                      // 6
     ExchangeVideo(dx);                        // 7
     ExchangeFurther(dx);                      // 8
+    ExchangeProject(dx);                      // 9
     ExchangeDisplayModes(dx);                 // 10
     ExchangeOptionBoxes(dx);                  // 11
 }
@@ -793,7 +800,83 @@ void CNewSystemPropertyDialog::ExchangeOptionBoxes(CDataExchange* dx) {
         ExchangeCheckMask(dx, 8112, &m_copy.Flags6, 0x800, 0x800, 0);
 }
 
+// ---- project defaults ----
+
+void CNewSystemPropertyDialog::ExchangeProject(CDataExchange* dx) {
+    for (int id = 2435; id <= 2438; ++id)
+        Enable(id, m_project != nullptr);
+    if (!m_project)
+        return;
+    ProjektInfo* project = m_project;
+    ExchangeOnPage(dx, 2435, [&] {
+        HWND edit = dx->PrepareEditCtrl(2435);
+        if (!IsSaving(dx)) {
+            ::SetWindowTextA(edit, project->pi_FileName);
+            return;
+        }
+        char typed[1024] = "";
+        ::GetWindowTextA(edit, typed, sizeof typed);
+        CString name(typed);
+        name.Trim();
+        if (name.IsEmpty() || name.GetLength() > SYSSET_PATH_SIZE - 1 || name.FindOneOf("\"/\\[]:;|=,*?") >= 0) {
+            ShowMessageByID(2434, MB_OK);
+            dx->Fail();
+        }
+        std::snprintf(m_copy.ProjectName, SYSSET_PATH_SIZE, "%s", name.GetString());
+        const std::string text = name.GetString();
+        Defer("projectName", [project, text] {
+            std::memset(project->pi_FileName, 0, sizeof project->pi_FileName);
+            std::snprintf(project->pi_FileName, sizeof project->pi_FileName, "%s", text.c_str());
+        });
+    });
+    char folder[SYSSET_PATH_SIZE];
+    std::snprintf(folder, sizeof folder, "%s", project->pi_DirName);
+    if (ExchangeFolderPath(this, dx, 2436, folder, SYSSET_PATH_SIZE, true, nullptr) && IsSaving(dx)) {
+        std::snprintf(m_copy.ProjectPath, SYSSET_PATH_SIZE, "%s", folder);
+        const std::string text = folder;
+        Defer("projectFolder", [project, text] {
+            std::memset(project->pi_DirName, 0, sizeof project->pi_DirName);
+            std::snprintf(project->pi_DirName, sizeof project->pi_DirName, "%s", text.c_str());
+        });
+    }
+    ExchangeOnPage(dx, 2438, [&] {
+        if (!IsSaving(dx)) {
+            SetChecked(2438, (project->pi_Flags & 0x4000000u) != 0);
+            return;
+        }
+        const bool on = IsChecked(2438);
+        const uint32_t bits = on ? (m_copy.AutoSaveOverwrite ? 0xC000000u : 0x14000000u) : 0u;
+        m_copy.AutoSaveActive = on ? 1 : 0;
+        Defer("projectAutoSave", [project, bits] { project->pi_Flags = (project->pi_Flags & ~0x1C000000u) | bits; });
+    });
+    ExchangeOnPage(dx, 2446, [&] {
+        if (!IsSaving(dx))
+            SetChecked(2446, m_copy.UseProperties != 0);
+        else
+            m_copy.UseProperties = IsChecked(2446) ? 1 : 0;
+    });
+}
+
 // ---- clicks ----
+
+void CNewSystemPropertyDialog::OnCheckAllComponents(UINT id) {
+    if (!m_components.GetSafeHwnd())
+        return;
+    for (int i = 0; i < m_components.GetCount(); ++i)
+        m_components.SetCheck(i, id == 2377 ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void CNewSystemPropertyDialog::OnResetProgramDefaults() {
+    const TSystemSettingsServices& s = SystemSettingsServices();
+    if (s.postMainWindowCommand)
+        s.postMainWindowCommand(35217);
+    else if (HWND main = GetMainFrameHwnd())
+        ::PostMessageA(main, WM_COMMAND, 35217, 0);
+}
+
+void CNewSystemPropertyDialog::OnRestartHint(UINT) {
+    AskRememberedWithTitle(nullptr, LoadResString(5845), LoadResString(2719), nullptr);
+}
 
 void CNewSystemPropertyDialog::OnDriverClicked(UINT id) {
     if (!IsInitialised())
@@ -928,6 +1011,7 @@ void CNewSystemPropertyDialog::OnOK() {
         m_effects.clear();
         return;
     }
+    const TSystemSettingsServices& s = SystemSettingsServices();
     // All pages accepted: the effects in exchange order, then the audio output, the copy-back,
     // the picture size limit and the bit-depth bits.
     m_applied.clear();
@@ -936,7 +1020,22 @@ void CNewSystemPropertyDialog::OnOK() {
         effect();
     }
     m_effects.clear();
-    const TSystemSettingsServices& s = SystemSettingsServices();
+    // Usage counters of the two behaviour bits.
+    const int changedBasic = before.BasicsettingFlags ^ m_copy.BasicsettingFlags;
+    const struct {
+        int bit;
+        const char* set;
+        const char* cleared;
+    } basic[] = {{0x2, "UsedSpaceStopsAtPlayPosition", "UsedSpaceStopsAtPlayStart"},
+                 {0x1, "UsedDblClickStartsPreview", "UsedDblClickImportsToArranger"}};
+    for (const auto& b : basic)
+        if (changedBasic & b.bit) {
+            const char* key = (m_copy.BasicsettingFlags & b.bit) ? b.set : b.cleared;
+            if (s.countUsage)
+                s.countUsage("BASIC_SETTINGS", key);
+            else
+                RecordSystemSettingsEffect(std::string("countUsage(BASIC_SETTINGS,") + key + ")");
+        }
     m_applied.push_back("audioOutput");
     Effect("selectWaveOutOutput", s.selectWaveOutOutput);
     m_copy.Flags2 &= ~0x20;

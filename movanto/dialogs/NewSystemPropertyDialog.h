@@ -67,6 +67,9 @@ protected:
     afx_msg void OnMpegAccelerationClicked();
     afx_msg void OnBrowseFolder(UINT id);
     afx_msg void OnWaveOutCaps();
+    afx_msg void OnCheckAllComponents(UINT id);
+    afx_msg void OnResetProgramDefaults();
+    afx_msg void OnRestartHint(UINT id);
     afx_msg void OnUpdateEnabled(CCmdUI* ui);
     DECLARE_MESSAGE_MAP()
 
@@ -88,6 +91,7 @@ private:
     void ExchangeFurther(CDataExchange* dx);
     void ExchangeDisplayModes(CDataExchange* dx);
     void ExchangeOptionBoxes(CDataExchange* dx);
+    void ExchangeProject(CDataExchange* dx);
     void FillDeinterlaceList(int listId, const CWoxVideoModeSettings& mode);
     void FillModeList(int listId, DWORD purpose, int selectedMode);
 

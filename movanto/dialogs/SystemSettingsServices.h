@@ -31,6 +31,8 @@ struct TSystemSettingsServices {
     void (*writeUsageValue)(const char* section, const char* key, const char* value);
     void (*clearHiddenDialogs)();
     void (*applyPictureSizeLimit)(int pixels);
+    void (*countUsage)(const char* group, const char* key);
+    void (*postMainWindowCommand)(UINT command);
 };
 
 void SetSystemSettingsServices(const TSystemSettingsServices* services);

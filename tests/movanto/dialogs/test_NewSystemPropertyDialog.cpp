@@ -11,6 +11,7 @@
 #include "RequesterTestSupport.h"
 
 #include "core/SystemInfo.h"
+#include "model/records/ProjektInfo.h"
 
 #include "audio/testing.h"
 #include "win32/fileapi.h"
@@ -528,3 +529,64 @@ TEST_F(SettingsDialogTest, WaveOutCapabilitiesAreShown) {
 }
 
 } // namespace
+
+namespace {
+
+// A page template that adds further controls: the project defaults and the behaviour boxes.
+constexpr int kFurtherPage = 2455;
+
+void RegisterFurtherPage() {
+    win32::DialogTemplate p;
+    p.style = WS_CHILD | DS_CONTROL | DS_SETFONT;
+    p.cx = 300;
+    p.cy = 200;
+    p.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 2435, 5, 5, 200, 12);
+    p.AddItem("Button", "Sauvegarde", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 2438, 5, 25, 200, 10);
+    p.AddItem("Button", "Espace", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 8786, 5, 40, 200, 10);
+    win32::RegisterDialogTemplate(kFurtherPage, p);
+}
+
+} // namespace
+
+// A project name must be non-empty and free of the twelve signs; the name reaches the project only
+// once every page accepted; a changed behaviour bit is counted.
+TEST_F(SettingsDialogTest, FurtherControlsOnAPageOfTheirOwn) {
+    RegisterSystemSettingsTemplates();
+    RegisterFurtherPage();
+    WriteSettings("");
+    ProjektInfo project{};
+    std::snprintf(project.pi_FileName, sizeof project.pi_FileName, "Vacances");
+    tPropertyDialogDesc desc = MakeSystemSettingsDesc(0);
+    desc.entries[3] = tPropertyPageEntry{kFurtherPage, "Plus", RUNTIME_CLASS(COrvelPropertyPage)};
+    desc.initialKey = kFurtherPage;
+    struct Case {
+        const char* typed;
+        bool accepted;
+        const char* stored;
+    } cases[] = {{"", false, "Vacances"},       {"   ", false, "Vacances"}, {"a/b", false, "Vacances"},
+                 {"x?", false, "Vacances"},     {"a\"b", false, "Vacances"}, {"  Noël 2026 ", true, "Noël 2026"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SystemSettingsEffectLog().clear();
+        ScopedAnswers answers([](const win32::Question& q) { return q.defaultAnswer; });
+        CNewSystemPropertyDialog dialog(desc, &program, &project, &owner);
+        ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+        EXPECT_EQ(Text(dialog, 2435), "Vacances");
+        SetText(dialog, 2435, c.typed);
+        Check(dialog, 8786, true);
+        dialog.OnOK();
+        EXPECT_EQ(dialog.WasAccepted(), c.accepted);
+        EXPECT_STREQ(project.pi_FileName, c.stored);
+        if (!c.accepted) {
+            EXPECT_EQ(Page(dialog), kFurtherPage);
+            ASSERT_FALSE(answers.asked.empty());
+            EXPECT_NE(answers.asked.front().text.find("Nom de fichier"), std::string::npos);
+        } else {
+            const std::vector<std::string>& log = SystemSettingsEffectLog();
+            EXPECT_NE(std::find(log.begin(), log.end(), "countUsage(BASIC_SETTINGS,UsedSpaceStopsAtPlayPosition)"),
+                      log.end());
+            EXPECT_EQ(Get("Project", "Name"), "Noël 2026");
+        }
+        dialog.DestroyWindow();
+    }
+}
