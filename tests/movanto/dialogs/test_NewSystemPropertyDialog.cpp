@@ -216,9 +216,17 @@ TEST_F(SettingsDialogTest, OkStoresWhatThePagesShow) {
 }
 
 TEST_F(SettingsDialogTest, BufferButtonsAndDriverSwitch) {
-    WriteSettings("[Factors]\nPlayBufferNumber=7\n");
+    WriteSettings("[Factors]\nPlayBufferNumber=7\nFlags=2\n");
     CNewSystemPropertyDialog dialog(MakeSystemSettingsDesc(0), &program, nullptr, &owner);
     ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+    // Scrolling off: neither speed shown, both disabled; a click on the box enables them.
+    for (int id : {2344, 2345}) {
+        EXPECT_FALSE(Checked(dialog, id)) << id;
+        EXPECT_FALSE(dialog.FindControl(id)->IsWindowEnabled()) << id;
+    }
+    Check(dialog, 2392, true);
+    Click(dialog, 2392);
+    EXPECT_TRUE(dialog.FindControl(2344)->IsWindowEnabled());
     struct Step {
         const char* typed;
         int button;
@@ -420,11 +428,18 @@ TEST_F(SettingsDialogTest, DisplayModesSwitchAfterOkAndFallBack) {
 
 // The capture-preview mode configured but not listed, none picked: its value is kept.
 TEST_F(SettingsDialogTest, UnlistedCaptureModeKeepsItsValue) {
-    WriteSettings("[Video]\nVideoOptimizationModeCapture=4\n");
+    WriteSettings("[Video]\nVideoOptimizationModeCapture=4\n[VideoOptiMode]\nPlayback_DeinterlaceFlags=7\n"
+                  "Capture_DeinterlaceFlags=7\n");
     const TSystemSettings before = program;
     CNewSystemPropertyDialog dialog(MakeSystemSettingsDesc(0xFF001472), &program, nullptr, &owner);
     ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
     EXPECT_EQ(static_cast<CComboBox*>(dialog.FindControl(3765))->GetCurSel(), CB_ERR);
+    // Stored field orders other than 0x81 and 0x85: lower field first for the arranger, upper for
+    // the capture preview.
+    EXPECT_TRUE(Checked(dialog, 4809));
+    EXPECT_FALSE(Checked(dialog, 4811));
+    EXPECT_TRUE(Checked(dialog, 4812));
+    EXPECT_FALSE(Checked(dialog, 4810));
     dialog.OnOK();
     ASSERT_TRUE(dialog.WasAccepted());
     *GetProgramSystemSettings() = program;
