@@ -68,11 +68,14 @@ struct Scratch {
         out << "[dialog]\ncontrolTemplateFile=" << kTemplates << "\ntemplate=dlgDefault\n";
         for (int i = 0; i < kPerKind; ++i) {
             const int top = 10 + 28 * i;
-            out << "[IDC_LABEL" << i << "]\ntype=CWOX_Static\ntemplate=staticDefault\nstyle=WS_VISIBLE\ntext=Piste "
-                << i << "\nrect=10," << top << ",90," << top + 20 << "\n";
-            out << "[IDC_FADER" << i << "]\ntype=CWOX_Fader\ntemplate=faderDefault\nstyle=WS_VISIBLE\nrect=100," << top
-                << ",540," << top + 24 << "\n";
-            out << "[IDC_BUTTON" << i << "]\ntype=CWOX_UniButton\ntemplate=btnDefault\nstyle=WS_VISIBLE\ntext=Muet\nrect=550,"
+            out << "[IDC_LABEL" << i
+                << "]\ntype=CWOX_Static\ntemplate=staticDefault\nstyle=WS_VISIBLE\ntext=Piste " << i
+                << "\nrect=10," << top << ",90," << top + 20 << "\n";
+            out << "[IDC_FADER" << i
+                << "]\ntype=CWOX_Fader\ntemplate=faderDefault\nstyle=WS_VISIBLE\nrect=100," << top << ",540,"
+                << top + 24 << "\n";
+            out << "[IDC_BUTTON" << i
+                << "]\ntype=CWOX_UniButton\ntemplate=btnDefault\nstyle=WS_VISIBLE\ntext=Muet\nrect=550,"
                 << top << ",630," << top + 24 << "\n";
         }
         ok = ec.value() == 0 && static_cast<bool>(out) && static_cast<bool>(ini);
@@ -168,10 +171,11 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     const double oursPer = g_oursControls ? g_oursMs / g_oursControls : 0;
     const double peerPer = g_peerControls ? g_peerMs / g_peerControls : 0;
-    std::printf("settings dialog opened and cancelled: %.3f ms for %d windows (skins loaded: %s); skinned build "
-                "of %d controls: %.3f ms; per control %.4f ms beside %.4f ms, ratio %.2fx (goal <= 1.5x)\n",
-                g_oursMs, g_oursControls, g_skinned ? "yes" : "no", g_peerControls, g_peerMs, oursPer, peerPer,
-                peerPer > 0 ? oursPer / peerPer : 0.0);
+    std::printf(
+        "settings dialog opened and cancelled: %.3f ms for %d windows (skins loaded: %s); skinned build "
+        "of %d controls: %.3f ms; per control %.4f ms beside %.4f ms, ratio %.2fx (goal <= 1.5x)\n",
+        g_oursMs, g_oursControls, g_skinned ? "yes" : "no", g_peerControls, g_peerMs, oursPer, peerPer,
+        peerPer > 0 ? oursPer / peerPer : 0.0);
     benchmark::Shutdown();
     return 0;
 }

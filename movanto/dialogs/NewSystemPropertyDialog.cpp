@@ -59,25 +59,39 @@ const BitBox kPageBits[] = {
 
 // The further boxes a page template may add.
 const BitBox kFurtherBits[] = {
-    {2360, SF(Flags), 0x10000000, true},       {2361, SF(Flags), 0x200000, false},
-    {2362, SF(Flags), 0x400000, false},        {2370, SF(Flags), 0x1000000, true},
-    {2363, SF(Flags2), 0x2000000, false},      {2364, SF(Flags2), 0x800, true},
-    {2371, SF(Flags2), 0x100, false},          {2375, SF(Flags2), 0x100000, true},
-    {7845, SF(Flags2), 0x80000, false},        {3755, SF(Flags3), 0x200000, false},
-    {3757, SF(Flags3), 0x800000, false},       {2397, SF(Flags4), 0x20, false},
-    {2398, SF(Flags4), 0x40, false},           {2399, SF(Flags4), 0x80, false},
-    {2400, SF(Flags4), 0x100, false},          {7846, SF(Flags6), 0x8000, true},
-    {2396, SF(Flags6), 0x800000, false},       {2438, SF(Flags6), 0x40000, false},
-    {7851, SF(DrawModeArranger), 0x1, false},  {7852, SF(DrawModeArranger), 0x6, false},
-    {9160, SF(VEFlags), 0x20000000, false},    {6442, SF(VEFlags), 0x10000000, false},
-    {2423, SF(DefSettings), 0x1, false},       {2418, SF(PreviewParameter[0]), 0x2, true},
-    {2419, SF(PreviewParameter[1]), 0x2, true}, {2420, SF(PreviewParameter[2]), 0x2, true},
-    {8786, SF(BasicsettingFlags), 0x2, false}, {8787, SF(BasicsettingFlags), 0x1, false},
+    {2360, SF(Flags), 0x10000000, true},
+    {2361, SF(Flags), 0x200000, false},
+    {2362, SF(Flags), 0x400000, false},
+    {2370, SF(Flags), 0x1000000, true},
+    {2363, SF(Flags2), 0x2000000, false},
+    {2364, SF(Flags2), 0x800, true},
+    {2371, SF(Flags2), 0x100, false},
+    {2375, SF(Flags2), 0x100000, true},
+    {7845, SF(Flags2), 0x80000, false},
+    {3755, SF(Flags3), 0x200000, false},
+    {3757, SF(Flags3), 0x800000, false},
+    {2397, SF(Flags4), 0x20, false},
+    {2398, SF(Flags4), 0x40, false},
+    {2399, SF(Flags4), 0x80, false},
+    {2400, SF(Flags4), 0x100, false},
+    {7846, SF(Flags6), 0x8000, true},
+    {2396, SF(Flags6), 0x800000, false},
+    {2438, SF(Flags6), 0x40000, false},
+    {7851, SF(DrawModeArranger), 0x1, false},
+    {7852, SF(DrawModeArranger), 0x6, false},
+    {9160, SF(VEFlags), 0x20000000, false},
+    {6442, SF(VEFlags), 0x10000000, false},
+    {2423, SF(DefSettings), 0x1, false},
+    {2418, SF(PreviewParameter[0]), 0x2, true},
+    {2419, SF(PreviewParameter[1]), 0x2, true},
+    {2420, SF(PreviewParameter[2]), 0x2, true},
+    {8786, SF(BasicsettingFlags), 0x2, false},
+    {8787, SF(BasicsettingFlags), 0x1, false},
 };
 
 // Controls the update pass enables or disables whenever they exist.
-const int kAlwaysEnabled[] = {1351, 8278, 2465, 2373, 2389, 2390, 3757, 3758, 2348, 2349, 2350, 2351, 2352,
-                              2353, 2411, 2412, 2422, 4859, 2424, 2425, 2426, 2427};
+const int kAlwaysEnabled[] = {1351, 8278, 2465, 2373, 2389, 2390, 3757, 3758, 2348, 2349, 2350,
+                              2351, 2352, 2353, 2411, 2412, 2422, 4859, 2424, 2425, 2426, 2427};
 const int kAlwaysDisabled[] = {2393, 2366, 2367, 2368, 2406, 2409, 2410};
 
 int Clamp(int v, int lo, int hi) {
@@ -161,8 +175,8 @@ tPropertyDialogDesc MakeSystemSettingsDesc(uint32_t selector) {
                  {IDD_SETTINGS_OPTIONS, 2403, RUNTIME_CLASS(COrvelPropertyPage)},
                  {IDD_SETTINGS_DISPLAY, 5235, RUNTIME_CLASS(CDisplayOrvelPropertyPage)}};
     for (int i = 0; i < 4; ++i)
-        d.entries[i] = tPropertyPageEntry{pages[i].templateId, reinterpret_cast<const char*>(pages[i].caption),
-                                          pages[i].pageClass};
+        d.entries[i] = tPropertyPageEntry{
+            pages[i].templateId, reinterpret_cast<const char*>(pages[i].caption), pages[i].pageClass};
     switch (selector >> 16) {
     case SETTINGS_PAGE_FOLDERS:
         d.initialKey = IDD_SETTINGS_FOLDERS;
@@ -313,8 +327,8 @@ void CNewSystemPropertyDialog::ExchangeDeviceList(CDataExchange* dx) {
                 ::SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(m_copy.PlayDevice), 0);
             } else if (m_nAudioDriver == 2 && EnumerateDirectSound(&m_dsDevices)) {
                 for (size_t i = 0; i < m_dsDevices.size(); ++i) {
-                    const LRESULT at = ::SendMessageA(list, CB_ADDSTRING, 0,
-                                                      reinterpret_cast<LPARAM>(m_dsDevices[i].second.c_str()));
+                    const LRESULT at = ::SendMessageA(
+                        list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(m_dsDevices[i].second.c_str()));
                     ::SendMessageA(list, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(i + 1));
                     if (std::memcmp(&m_dsDevices[i].first, &m_dsDevice, sizeof(GUID)) == 0)
                         ::SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
@@ -357,7 +371,8 @@ void CNewSystemPropertyDialog::ExchangeBuffers(CDataExchange* dx) {
         count = ds ? 1 : Clamp(count, 2, 9);
     };
     clampAll();
-    const bool any = ExchangeText(dx, 2327, size) | ExchangeText(dx, 2329, second) | ExchangeText(dx, 2324, count);
+    const bool any =
+        ExchangeText(dx, 2327, size) | ExchangeText(dx, 2329, second) | ExchangeText(dx, 2324, count);
     if (IsSaving(dx) && any) {
         clampAll();
         (ds ? m_copy.StudioBufferDirectSound : m_copy.StudioBuffer) = size;
@@ -478,13 +493,15 @@ void CNewSystemPropertyDialog::ExchangeArranger(CDataExchange* dx) {
 void CNewSystemPropertyDialog::ExchangeFolders(CDataExchange* dx) {
     if (!IsSaving(dx)) {
         HICON folderIcon = LoadIconA(nullptr, IDI_APPLICATION);
-        const int buttons[] = {2347, 2432, 2349, 2351, 2353, 2384, 2386, 2385, 2388, 2421, 2410, 2412, 4333, 4861};
+        const int buttons[] = {2347, 2432, 2349, 2351, 2353, 2384, 2386,
+                               2385, 2388, 2421, 2410, 2412, 4333, 4861};
         for (int id : buttons)
             ExchangeButtonIcon(dx, id, folderIcon);
     }
     bool changed = false;
     // Projects: the drive check, the explorer's button and the shown arrangements follow.
-    if (ExchangeFolderPath(this, dx, 2346, m_copy.VipDirectory, SYSSET_PATH_SIZE, true, &changed) && changed) {
+    if (ExchangeFolderPath(this, dx, 2346, m_copy.VipDirectory, SYSSET_PATH_SIZE, true, &changed) &&
+        changed) {
         ExchangeOnPage(dx, 2346, [&] {
             if (!CheckRecordingDrive(m_copy.VipDirectory, false))
                 dx->Fail();
@@ -566,9 +583,7 @@ void CNewSystemPropertyDialog::ExchangeVideo(CDataExchange* dx) {
                 Effect("discHostRereadSettings", SystemSettingsServices().discHostRereadSettings);
             });
     });
-    const struct {
-        int id, value;
-    } precision[] = {{2356, 1}, {2357, 2}, {2358, 4}, {2359, 8}};
+    const struct { int id, value; } precision[] = {{2356, 1}, {2357, 2}, {2358, 4}, {2359, 8}};
     bool anyPrecision = false;
     for (const auto& p : precision) {
         anyPrecision |= ExchangeOnPage(dx, p.id, [&] {
@@ -646,7 +661,8 @@ void CNewSystemPropertyDialog::FillModeList(int listId, DWORD purpose, int selec
         return;
     ::SendMessageA(list, CB_RESETCONTENT, 0, 0);
     for (const _VideoOptiModeInfo& m : ListVideoModes(purpose)) {
-        const LRESULT at = ::SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadResString(m.nameId)));
+        const LRESULT at =
+            ::SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadResString(m.nameId)));
         ::SendMessageA(list, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(m.modeId));
         if (m.modeId == selectedMode)
             ::SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
@@ -818,7 +834,8 @@ void CNewSystemPropertyDialog::ExchangeProject(CDataExchange* dx) {
         ::GetWindowTextA(edit, typed, sizeof typed);
         CString name(typed);
         name.Trim();
-        if (name.IsEmpty() || name.GetLength() > SYSSET_PATH_SIZE - 1 || name.FindOneOf("\"/\\[]:;|=,*?") >= 0) {
+        if (name.IsEmpty() || name.GetLength() > SYSSET_PATH_SIZE - 1 ||
+            name.FindOneOf("\"/\\[]:;|=,*?") >= 0) {
             ShowMessageByID(2434, MB_OK);
             dx->Fail();
         }
@@ -847,7 +864,8 @@ void CNewSystemPropertyDialog::ExchangeProject(CDataExchange* dx) {
         const bool on = IsChecked(2438);
         const uint32_t bits = on ? (m_copy.AutoSaveOverwrite ? 0xC000000u : 0x14000000u) : 0u;
         m_copy.AutoSaveActive = on ? 1 : 0;
-        Defer("projectAutoSave", [project, bits] { project->pi_Flags = (project->pi_Flags & ~0x1C000000u) | bits; });
+        Defer("projectAutoSave",
+              [project, bits] { project->pi_Flags = (project->pi_Flags & ~0x1C000000u) | bits; });
     });
     ExchangeOnPage(dx, 2446, [&] {
         if (!IsSaving(dx))
@@ -899,8 +917,8 @@ void CNewSystemPropertyDialog::OnBufferStep(UINT id) {
     ::GetWindowTextA(h, text, sizeof text);
     long v = std::strtol(text, nullptr, 10);
     v = (id == 2326 || id == 2330) ? v / 2 : v * 2;
-    std::snprintf(text, sizeof text, "%d", Clamp(static_cast<int>(std::min<long>(v, kBufferMax * 2L)), kBufferMin,
-                                                 kBufferMax));
+    std::snprintf(text, sizeof text, "%d",
+                  Clamp(static_cast<int>(std::min<long>(v, kBufferMax * 2L)), kBufferMin, kBufferMax));
     ::SetWindowTextA(h, text);
 }
 
@@ -975,15 +993,17 @@ void CNewSystemPropertyDialog::OnUpdateEnabled(CCmdUI* ui) {
     const int id = static_cast<int>(ui->m_nID);
     if (std::find(std::begin(kAlwaysEnabled), std::end(kAlwaysEnabled), id) != std::end(kAlwaysEnabled))
         ui->Enable(TRUE);
-    else if (std::find(std::begin(kAlwaysDisabled), std::end(kAlwaysDisabled), id) != std::end(kAlwaysDisabled))
+    else if (std::find(std::begin(kAlwaysDisabled), std::end(kAlwaysDisabled), id) !=
+             std::end(kAlwaysDisabled))
         ui->Enable(FALSE);
     else if (id == 2323 || id == 2325)
         ui->Enable(!IsChecked(2321));
     else if (id == 3925)
         ui->Enable(IsChecked(2360));
     else if (id == 2371)
-        ui->Enable(Ctl(this, 7846) || Ctl(this, 2370) ? (IsChecked(7846) || IsChecked(2370))
-                                                      : (!(m_copy.Flags6 & 0x8000) || !(m_copy.Flags & 0x1000000)));
+        ui->Enable(Ctl(this, 7846) || Ctl(this, 2370)
+                       ? (IsChecked(7846) || IsChecked(2370))
+                       : (!(m_copy.Flags6 & 0x8000) || !(m_copy.Flags & 0x1000000)));
     else if (id == 2398 || id == 2399)
         ui->Enable(Ctl(this, 7846) ? IsChecked(7846) : !(m_copy.Flags6 & 0x8000));
     else if (id == 5401) {
@@ -1100,8 +1120,8 @@ void ApplySystemSettingsAfterOK(const CNewSystemPropertyDialog& dialog, const TS
     const TSystemSettingsServices& s = SystemSettingsServices();
     const TSystemSettings after = *program;
     // 1: darkening.
-    const int arrangerMode = dialog.GetArrangerMode().IsSet() ? dialog.GetArrangerMode().GetModeId()
-                                                              : after.VideoOptimizationMode;
+    const int arrangerMode =
+        dialog.GetArrangerMode().IsSet() ? dialog.GetArrangerMode().GetModeId() : after.VideoOptimizationMode;
     const bool darken = (after.Flags6 & 0x800) && (arrangerMode != 4 || IsWindows60());
     if (s.setDarkening)
         s.setDarkening(darken);
@@ -1128,7 +1148,8 @@ void ApplySystemSettingsAfterOK(const CNewSystemPropertyDialog& dialog, const TS
                 reselect = AskQuestion(text, 3976, 3975, MB_ICONEXCLAMATION) == 0;
             } else {
                 char text[512];
-                std::snprintf(text, sizeof text, LoadResString(4939), GetVideoModeDisplayName(mode).GetString());
+                std::snprintf(text, sizeof text, LoadResString(4939),
+                              GetVideoModeDisplayName(mode).GetString());
                 ShowMessage(text, MB_OK);
             }
             const int now = SetVideoOptiModeFallback(mode, reselect, __FILE__, __LINE__);

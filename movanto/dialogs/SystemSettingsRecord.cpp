@@ -7,9 +7,10 @@
 
 namespace {
 
-#define SYS_INT(section, key, field, def)                                                                   \
+#define SYS_INT(section, key, field, def)                                                                    \
     { section, key, SystemSettingKind::Int, offsetof(TSystemSettings, field), def, 0.0 }
-#define SYS_TEXT(section, key, field) { section, key, SystemSettingKind::Text, offsetof(TSystemSettings, field), 0, 0.0 }
+#define SYS_TEXT(section, key, field)                                                                        \
+    { section, key, SystemSettingKind::Text, offsetof(TSystemSettings, field), 0, 0.0 }
 
 const TSystemSettingKey kKeys[] = {
     SYS_INT("Factors", "StudioBuffer", StudioBuffer, 32768),
@@ -111,7 +112,8 @@ void LoadSystemSettings(TSystemSettings* settings) {
             break;
         }
         case SystemSettingKind::Text:
-            CNelk4App::ReadSettingRaw(k.section, k.key, "", Field<char>(settings, k.offset), SYSSET_PATH_SIZE);
+            CNelk4App::ReadSettingRaw(k.section, k.key, "", Field<char>(settings, k.offset),
+                                      SYSSET_PATH_SIZE);
             break;
         }
     }

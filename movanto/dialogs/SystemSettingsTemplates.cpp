@@ -63,8 +63,8 @@ win32::DialogTemplate Playback() {
     t.AddItem("Button", "Rapide", kRadio | WS_GROUP, 2345, 130, 130, 60, 10);
     t.AddItem("Button", "Lent", kRadio, 2344, 195, 130, 60, 10);
     t.AddItem("Button", "Lecture du matériel image", kGroup, 7541, 5, 150, 290, 44);
-    t.AddItem("Button", "Changement de taille du matériel image en haute qualité (plus lent)", kCheck, 3984, 12,
-              162, 275, 10);
+    t.AddItem("Button", "Changement de taille du matériel image en haute qualité (plus lent)", kCheck, 3984,
+              12, 162, 275, 10);
     t.AddItem("Button", "Charger le matériel image en arrière-plan", kCheck, 8244, 12, 176, 275, 10);
     return t;
 }
@@ -76,8 +76,8 @@ win32::DialogTemplate Folders() {
         int label;
         const char* text;
         int edit, button;
-    } rows[] = {{9129, "Projets\u00a0:", 2346, 2347},          {9130, "Exportations\u00a0:", 2431, 2432},
-                {9131, "Enregistrements :", 2383, 2386},      {9132, "Enregistr. TV :", 4859, 4861},
+    } rows[] = {{9129, "Projets\u00a0:", 2346, 2347},           {9130, "Exportations\u00a0:", 2431, 2432},
+                {9131, "Enregistrements :", 2383, 2386},        {9132, "Enregistr. TV :", 4859, 4861},
                 {9133, "Importation audio\u00a0:", 2379, 2384}, {9134, "Images disque\u00a0:", 2422, 2421}};
     short y = 16;
     for (const auto& r : rows) {
@@ -104,31 +104,36 @@ win32::DialogTemplate Options() {
     t.AddItem("Button", "Résolution au quart", kRadio, 2358, 12, 73, 130, 10);
     t.AddItem("Button", "Services en ligne", kGroup & ~WS_VISIBLE, 6380, 155, 16, 140, 40);
     t.AddItem("Button", "Configurer", WS_TABSTOP | BS_PUSHBUTTON, 5706, 160, 26, 50, 12);
-    t.AddItem("Static", "Cliquez sur ce bouton, si vous souhaitez configurer les services en ligne que vous utilisez.",
+    t.AddItem("Static",
+              "Cliquez sur ce bouton, si vous souhaitez configurer les services en ligne que vous utilisez.",
               0, 5708, 215, 24, 78, 30);
-    t.AddItem("Button", "Accélération du matériel pour les effets 3D (requiert un redémarrage)", kCheck, 3758, 155,
-              60, 140, 18);
-    t.AddItem("Button",
-              "Haute qualité de rendu avec le zoom dynamique et les effets combinés (temps de réaction plus long)",
-              kCheck | BS_MULTILINE, 5142, 155, 80, 140, 18);
+    t.AddItem("Button", "Accélération du matériel pour les effets 3D (requiert un redémarrage)", kCheck, 3758,
+              155, 60, 140, 18);
+    t.AddItem(
+        "Button",
+        "Haute qualité de rendu avec le zoom dynamique et les effets combinés (temps de réaction plus long)",
+        kCheck | BS_MULTILINE, 5142, 155, 80, 140, 18);
     t.AddItem("Button", "Options vidéo", kGroup, 205, 5, 88, 145, 36);
-    t.AddItem("Button", "Charger les pistes CD via le dialogue d'enregistrement", kCheck | BS_MULTILINE, 2373, 12, 98,
-              135, 12);
+    t.AddItem("Button", "Charger les pistes CD via le dialogue d'enregistrement", kCheck | BS_MULTILINE, 2373,
+              12, 98, 135, 12);
     t.AddItem("Button", "Visualiser automatiquement vidéo exportée", kCheck, 2395, 12, 111, 135, 10);
     t.AddItem("Button", "Système", kGroup, 7540, 5, 126, 145, 22);
-    t.AddItem("Button", "Aperçu automatique pendant l'échange de transitions ", kCheck, 2152, 12, 136, 135, 10);
+    t.AddItem("Button", "Aperçu automatique pendant l'échange de transitions ", kCheck, 2152, 12, 136, 135,
+              10);
     t.AddItem("Button", "Boîtes de dialogue", kGroup, 7542, 5, 150, 145, 46);
     t.AddItem("Button", "Réactiver boîtes de dialogue", kPush, 2382, 12, 160, 130, 12);
     t.AddItem("Static",
-              "Cliquez sur ce bouton pour réactiver toutes les boîtes de dialogue pour lesquelles vous aviez indiqué "
+              "Cliquez sur ce bouton pour réactiver toutes les boîtes de dialogue pour lesquelles vous aviez "
+              "indiqué "
               "« Ne plus afficher ce message ».",
               kVisible, 9131, 12, 174, 135, 20);
-    t.AddItem("Button", "Affichage d'informations dans l'interface principale", kGroup, 7832, 155, 100, 140, 96);
+    t.AddItem("Button", "Affichage d'informations dans l'interface principale", kGroup, 7832, 155, 100, 140,
+              96);
     t.AddItem("Button", "Masquer les actualités", kCheck, 7100, 160, 112, 130, 10);
-    t.AddItem("Button", "Assombrir l'interface lors de l'ouverture de boîtes de dialogue", kCheck | BS_MULTILINE,
-              8112, 160, 125, 130, 18);
-    t.AddItem("Button", "Diminuer la résolution pour l'aperçu (meilleure performance)", kCheck | BS_MULTILINE, 5143,
-              160, 146, 130, 18);
+    t.AddItem("Button", "Assombrir l'interface lors de l'ouverture de boîtes de dialogue",
+              kCheck | BS_MULTILINE, 8112, 160, 125, 130, 18);
+    t.AddItem("Button", "Diminuer la résolution pour l'aperçu (meilleure performance)", kCheck | BS_MULTILINE,
+              5143, 160, 146, 130, 18);
     return t;
 }
 
@@ -139,8 +144,10 @@ win32::DialogTemplate Display() {
     t.AddItem("ComboBox", "", kCombo, 3763, 85, 14, 200, 80);
     t.AddItem("Static", "Désentrelacement :", kVisible, 4820, 12, 32, 70, 9);
     t.AddItem("ComboBox", "", kCombo, 3764, 85, 30, 200, 80);
-    t.AddItem("Button", "Création d'image au cours du Vertical Blank Interval (VBI)", kCheck, 3759, 12, 48, 270, 10);
-    t.AddItem("Button", "Accélération pour les fichiers MPEG haute résolution", kCheck, 7593, 12, 61, 270, 10);
+    t.AddItem("Button", "Création d'image au cours du Vertical Blank Interval (VBI)", kCheck, 3759, 12, 48,
+              270, 10);
+    t.AddItem("Button", "Accélération pour les fichiers MPEG haute résolution", kCheck, 7593, 12, 61, 270,
+              10);
     t.AddItem("Button", "Champ bas d'abord", kRadio | WS_GROUP, 4809, 12, 76, 120, 10);
     t.AddItem("Button", "Champ haut d'abord", kRadio, 4811, 140, 76, 120, 10);
     t.AddItem("Button", "Aperçu et lecture dans l'enregistrement analogique", kGroup, 205, 5, 106, 290, 70);
@@ -178,15 +185,16 @@ win32::DialogTemplate WaveOutCaps() {
     const int values[] = {290, 291, 294, 296};
     for (int i = 0; i < 4; ++i) {
         t.AddItem("Static", labels[i], kVisible, -1, 12, short(88 + 11 * i), 50, 9);
-        t.AddItem("Static", "Nom du pilote :", kVisible | SS_NOPREFIX, values[i], 65, short(88 + 11 * i), 175, 9);
+        t.AddItem("Static", "Nom du pilote :", kVisible | SS_NOPREFIX, values[i], 65, short(88 + 11 * i), 175,
+                  9);
     }
     t.AddItem("Button", "Assistance", kGroup, -1, 5, 138, 240, 40);
     const char* features[] = {"Contrôle hauteur", "Vitesse lecture", "Synchronisation", "Contrôle volume",
                               "Contrôle volume L/R"};
     const int featureIds[] = {295, 297, 298, 299, 300};
     for (int i = 0; i < 5; ++i)
-        t.AddItem("Button", features[i], kShow, featureIds[i], short(12 + 78 * (i % 3)), short(150 + 12 * (i / 3)), 75,
-                  10);
+        t.AddItem("Button", features[i], kShow, featureIds[i], short(12 + 78 * (i % 3)),
+                  short(150 + 12 * (i / 3)), 75, 10);
     t.AddItem("Button", "OK", kTab | BS_DEFPUSHBUTTON, 1, 195, 182, 50, 14);
     return t;
 }

@@ -15,7 +15,10 @@ namespace {
 const char kSection[] = "VideoOptiMode";
 
 const _VideoOptiModeInfo kModes[] = {
-    {0, 3764, "VfW"}, {6, 7468, "D3dDraw"}, {4, 5197, "DShowOverlay"}, {3, 3767, "DShowVMR9"},
+    {0, 3764, "VfW"},
+    {6, 7468, "D3dDraw"},
+    {4, 5197, "DShowOverlay"},
+    {3, 3767, "DShowVMR9"},
     {5, 5276, "DShowDefaultRenderer"},
 };
 
@@ -39,8 +42,8 @@ bool ParseGuid(const char* text, GUID* out) {
     unsigned long d1 = 0;
     unsigned d2 = 0, d3 = 0, b[8] = {};
     int used = 0;
-    if (std::sscanf(text, "{%8lx-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x}%n", &d1, &d2, &d3, &b[0], &b[1], &b[2], &b[3],
-                    &b[4], &b[5], &b[6], &b[7], &used) != 11 ||
+    if (std::sscanf(text, "{%8lx-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x}%n", &d1, &d2, &d3, &b[0], &b[1], &b[2],
+                    &b[3], &b[4], &b[5], &b[6], &b[7], &used) != 11 ||
         text[used] != '\0')
         return false;
     out->Data1 = static_cast<uint32_t>(d1);
@@ -115,7 +118,8 @@ std::vector<tDeinterlaceModeEntry> GetDeinterlaceModes(int modeId) {
     return {};
 }
 
-std::string CWoxVideoModeSettings::MakeKey(int modeId, int usage, const char* name, bool usageOnly, bool modeOnly) {
+std::string CWoxVideoModeSettings::MakeKey(int modeId, int usage, const char* name, bool usageOnly,
+                                           bool modeOnly) {
     const char* usageText = usage == VIDEO_MODE_USAGE_PLAYBACK ? "Playback" : "Capture";
     const _VideoOptiModeInfo* m = FindVideoOptiMode(modeId);
     const char* modeText = m ? m->shortName : "unknown";
@@ -161,18 +165,26 @@ bool CWoxVideoModeSettings::Save() const {
     bool ok = true;
     const DWORD caps = GetCaps();
     if (caps & VMCAPS_DEINTERLACE) {
-        ok = CNelk4App::WriteSettingString(kSection, MakeKey(m_modeId, m_usage, "DeinterlaceMode", false, false).c_str(),
-                                           GuidText(m_deinterlaceMode).c_str()) && ok;
-        ok = CNelk4App::DoWriteSettingInt(kSection, MakeKey(m_modeId, m_usage, "DeinterlaceFlags", true, false).c_str(),
-                                          m_deinterlaceFlags) && ok;
+        ok = CNelk4App::WriteSettingString(
+                 kSection, MakeKey(m_modeId, m_usage, "DeinterlaceMode", false, false).c_str(),
+                 GuidText(m_deinterlaceMode).c_str()) &&
+             ok;
+        ok = CNelk4App::DoWriteSettingInt(kSection,
+                                          MakeKey(m_modeId, m_usage, "DeinterlaceFlags", true, false).c_str(),
+                                          m_deinterlaceFlags) &&
+             ok;
     }
     if (!IsNull(m_connectionSubtype))
-        ok = CNelk4App::WriteSettingString(kSection, MakeKey(m_modeId, m_usage, "ConnectionSubtype", false, true).c_str(),
-                                           GuidText(m_connectionSubtype).c_str()) && ok;
+        ok = CNelk4App::WriteSettingString(
+                 kSection, MakeKey(m_modeId, m_usage, "ConnectionSubtype", false, true).c_str(),
+                 GuidText(m_connectionSubtype).c_str()) &&
+             ok;
     ok = CNelk4App::DoWriteSettingInt(kSection, MakeKey(m_modeId, m_usage, "Caps", false, true).c_str(),
-                                      static_cast<int>(caps)) && ok;
-    ok = CNelk4App::DoWriteSettingInt(kSection, MakeKey(m_modeId, m_usage, "PropertyFlags", false, false).c_str(),
-                                      m_propertyFlags) && ok;
+                                      static_cast<int>(caps)) &&
+         ok;
+    ok = CNelk4App::DoWriteSettingInt(
+             kSection, MakeKey(m_modeId, m_usage, "PropertyFlags", false, false).c_str(), m_propertyFlags) &&
+         ok;
     return ok;
 }
 

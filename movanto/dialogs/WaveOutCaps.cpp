@@ -14,8 +14,11 @@ const int kFormatBoxes[12] = {209, 210, 211, 212, 213, 214, 215, 216, 232, 233, 
 const struct {
     int id;
     DWORD bit;
-} kFeatureBoxes[] = {{295, WAVECAPS_PITCH}, {297, WAVECAPS_PLAYBACKRATE}, {298, WAVECAPS_SYNC},
-                     {299, WAVECAPS_VOLUME}, {300, WAVECAPS_LRVOLUME}};
+} kFeatureBoxes[] = {{295, WAVECAPS_PITCH},
+                     {297, WAVECAPS_PLAYBACKRATE},
+                     {298, WAVECAPS_SYNC},
+                     {299, WAVECAPS_VOLUME},
+                     {300, WAVECAPS_LRVOLUME}};
 
 } // namespace
 
@@ -53,7 +56,8 @@ bool CWaveOutCaps::ShowCapabilities() {
         if (CWnd* c = GetDlgItem(f.id))
             c->EnableWindow(FALSE);
     WAVEOUTCAPSA caps{};
-    if (m_nDevice < 0 || waveOutGetDevCapsA(static_cast<UINT_PTR>(m_nDevice), &caps, sizeof caps) != MMSYSERR_NOERROR)
+    if (m_nDevice < 0 ||
+        waveOutGetDevCapsA(static_cast<UINT_PTR>(m_nDevice), &caps, sizeof caps) != MMSYSERR_NOERROR)
         return false;
     char text[64];
     SetDlgItemText(290, caps.szPname);

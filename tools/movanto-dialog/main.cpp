@@ -7,8 +7,9 @@
 //
 // DIALOG is a name of the table below ("settings"). PAGE is "playback", "folders", "options",
 // "display" or a number (a page template or the id of a control on a page). The changes are made
-// in order once the dialog is shown, then --click-tab clicks tab N with the mouse; --capture writes the dialog as PNG; --ok presses OK
-// (prints "accepted", or "refused" and exits 1 when a check failed), --cancel closes it. Without
+// in order once the dialog is shown, then --click-tab clicks tab N with the mouse; --capture writes the
+// dialog as PNG; --ok presses OK (prints "accepted", or "refused" and exits 1 when a check failed), --cancel
+// closes it. Without
 // --ok and --cancel the dialog runs until it is closed, or with --control-dir for outside checks:
 // once shown it writes D/ready (one line per tab: "tab INDEX left top right bottom" in screen
 // coordinates), on D/capture-request it captures to D/capture.png and writes D/captured, and
@@ -103,7 +104,8 @@ bool ApplyChange(CNewSystemPropertyDialog& d, const Change& c) {
         break;
     case Change::Select:
         w->SendMessage(CB_SETCURSEL, static_cast<WPARAM>(std::atoi(c.value.c_str())), 0);
-        d.SendMessage(WM_COMMAND, MAKEWPARAM(c.id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(w->GetSafeHwnd()));
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(c.id, CBN_SELCHANGE),
+                      reinterpret_cast<LPARAM>(w->GetSafeHwnd()));
         break;
     }
     return true;
@@ -221,10 +223,11 @@ const struct {
 };
 
 int Usage() {
-    std::fprintf(stderr, "usage: movanto-dialog [--settings FILE] [--usage FILE] DIALOG [PAGE] [--capture OUT.png]\n"
-                         "       [--set ID=TEXT]... [--check ID=0|1]... [--select ID=INDEX]... [--ok|--cancel]\n"
-                         "       [--click-tab N] [--control-dir D] [--fake-display-modes]\n"
-                         "dialogs:");
+    std::fprintf(stderr,
+                 "usage: movanto-dialog [--settings FILE] [--usage FILE] DIALOG [PAGE] [--capture OUT.png]\n"
+                 "       [--set ID=TEXT]... [--check ID=0|1]... [--select ID=INDEX]... [--ok|--cancel]\n"
+                 "       [--click-tab N] [--control-dir D] [--fake-display-modes]\n"
+                 "dialogs:");
     for (const auto& d : kDialogs)
         std::fprintf(stderr, " %s", d.name);
     std::fprintf(stderr, "\n");

@@ -44,7 +44,8 @@ protected:
         win32::audio::ResetBackendForTesting();
         SystemSettingsEffectLog().clear();
         ResetVideoModesForTesting();
-        ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr));
+        ASSERT_TRUE(
+            owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr));
     }
     void TearDown() override {
         owner.DestroyWindow();
@@ -108,7 +109,8 @@ protected:
         return d.FindControl(id)->SendMessage(BM_GETCHECK, 0, 0) == BST_CHECKED;
     }
     static void Click(CNewSystemPropertyDialog& d, int id) {
-        d.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(d.FindControl(id)->GetSafeHwnd()));
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(d.FindControl(id)->GetSafeHwnd()));
     }
     TSystemSettings program{};
     CWnd owner;
@@ -122,9 +124,10 @@ TEST_F(SettingsDialogTest, SelectorsPickTheFirstPage) {
         uint32_t selector;
         int page;
     } cases[] = {
-        {0x01000000, IDD_SETTINGS_FOLDERS}, {0x02000000, IDD_SETTINGS_OPTIONS},  {0x04000000, IDD_SETTINGS_PLAYBACK},
-        {0, IDD_SETTINGS_PLAYBACK},         {0xFF001472, IDD_SETTINGS_DISPLAY},  // 5234
-        {0xFF00094E, IDD_SETTINGS_OPTIONS}, // 2382, a control on "Options"
+        {0x01000000, IDD_SETTINGS_FOLDERS},  {0x02000000, IDD_SETTINGS_OPTIONS},
+        {0x04000000, IDD_SETTINGS_PLAYBACK}, {0, IDD_SETTINGS_PLAYBACK},
+        {0xFF001472, IDD_SETTINGS_DISPLAY},  // 5234
+        {0xFF00094E, IDD_SETTINGS_OPTIONS},  // 2382, a control on "Options"
         {0xFF00270F, IDD_SETTINGS_PLAYBACK}, // 9999, on no page
     };
     for (const Case& c : cases) {
@@ -149,32 +152,39 @@ TEST_F(SettingsDialogTest, OkStoresWhatThePagesShow) {
         std::function<void(CNewSystemPropertyDialog&)> edit;
         std::vector<std::vector<std::string>> expected; // section, key, value
     } cases[] = {
-        {"buffer 10 is clamped up", "[Factors]\nStudioBuffer=4096\n",
+        {"buffer 10 is clamped up",
+         "[Factors]\nStudioBuffer=4096\n",
          [](CNewSystemPropertyDialog& d) { SetText(d, 2327, "10"); },
          {{"Factors", "StudioBuffer", "32"}}},
-        {"buffer 1000000 is clamped down", "",
+        {"buffer 1000000 is clamped down",
+         "",
          [](CNewSystemPropertyDialog& d) { SetText(d, 2327, "1000000"); },
          {{"Factors", "StudioBuffer", "262144"}}},
-        {"auto scroll fast", "[Factors]\nFlags=256\n",
+        {"auto scroll fast",
+         "[Factors]\nFlags=256\n",
          [](CNewSystemPropertyDialog& d) {
              Check(d, 2392, true);
              Check(d, 2345, true);
          },
          {{"Factors", "Flags", "259"}}},
-        {"auto scroll cleared clears both bits", "[Factors]\nFlags=259\n",
+        {"auto scroll cleared clears both bits",
+         "[Factors]\nFlags=259\n",
          [](CNewSystemPropertyDialog& d) {
              Check(d, 2392, false);
              Check(d, 2345, false);
              Check(d, 2344, false);
          },
          {{"Factors", "Flags", "256"}}},
-        {"projects folder gets its separator", "",
+        {"projects folder gets its separator",
+         "",
          [&](CNewSystemPropertyDialog& d) { SetText(d, 2346, projects); },
          {{"Paths", "VipDirectory", projects + "/"}}},
-        {"3D acceleration cleared", "[Special]\nUseSoftwareRendering=0\n",
+        {"3D acceleration cleared",
+         "[Special]\nUseSoftwareRendering=0\n",
          [](CNewSystemPropertyDialog& d) { Check(d, 3758, false); },
          {{"Special", "UseSoftwareRendering", "2"}}},
-        {"PAL and quarter resolution", "[Factors]\nFlags3=4096\n",
+        {"PAL and quarter resolution",
+         "[Factors]\nFlags3=4096\n",
          [](CNewSystemPropertyDialog& d) {
              Check(d, 2354, false);
              Check(d, 2355, true);
@@ -183,16 +193,22 @@ TEST_F(SettingsDialogTest, OkStoresWhatThePagesShow) {
              Check(d, 2358, true);
          },
          {{"Factors", "Flags3", "8192"}, {"Video Settings", "Realtime Precision", "4"}}},
-        {"frame cache off", "[Video]\nDynamicFrameCacheSize=2\n",
+        {"frame cache off",
+         "[Video]\nDynamicFrameCacheSize=2\n",
          [](CNewSystemPropertyDialog& d) { Check(d, 3927, false); },
          {{"Video", "DynamicFrameCacheSize", "0"}, {"Video", "UseDynamicFrameCache", "0"}}},
-        {"frame cache left as it was keeps its profile", "[Video]\nDynamicFrameCacheSize=2\nMaxFrameCaches=7\n",
+        {"frame cache left as it was keeps its profile",
+         "[Video]\nDynamicFrameCacheSize=2\nMaxFrameCaches=7\n",
          [](CNewSystemPropertyDialog&) {},
          {{"Video", "MaxFrameCaches", "7"}}},
-        {"frame cache on applies its profile", "[Video]\nDynamicFrameCacheSize=0\nUseDynamicFrameCache=0\nMaxFrameCaches=7\n",
+        {"frame cache on applies its profile",
+         "[Video]\nDynamicFrameCacheSize=0\nUseDynamicFrameCache=0\nMaxFrameCaches=7\n",
          [](CNewSystemPropertyDialog& d) { Check(d, 3927, true); },
-         {{"Video", "DynamicFrameCacheSize", "2"}, {"Video", "UseDynamicFrameCache", "1"}, {"Video", "MaxFrameCaches", "50"}}},
-        {"Direct Sound with the bit-depth bits", "[Factors]\nFlags2=8192\n",
+         {{"Video", "DynamicFrameCacheSize", "2"},
+          {"Video", "UseDynamicFrameCache", "1"},
+          {"Video", "MaxFrameCaches", "50"}}},
+        {"Direct Sound with the bit-depth bits",
+         "[Factors]\nFlags2=8192\n",
          [](CNewSystemPropertyDialog& d) {
              Check(d, 2320, false);
              Check(d, 2321, true);
@@ -262,7 +278,8 @@ TEST_F(SettingsDialogTest, FailingFolderCheckActsOnNothing) {
     ASSERT_TRUE(CreateDirectoryA(fixed.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryA(cd.c_str(), nullptr));
     const std::string mounts = "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
-                               "2 1 11:0 / " + cd + " ro - iso9660 /dev/sr0 ro\n";
+                               "2 1 11:0 / " +
+                               cd + " ro - iso9660 /dev/sr0 ro\n";
     win32::SetMountInfoForTesting(mounts.c_str());
     WriteSettings("[Special]\nUseSoftwareRendering=0\n");
     const std::string vipBefore = program.VipDirectory;
@@ -279,7 +296,8 @@ TEST_F(SettingsDialogTest, FailingFolderCheckActsOnNothing) {
     EXPECT_EQ(Page(dialog), IDD_SETTINGS_FOLDERS);
     bool told = false;
     for (const win32::Question& q : answers.asked)
-        told |= q.text.find("n'est pas un lecteur valide") != std::string::npos && q.text.find(cd) != std::string::npos;
+        told |= q.text.find("n'est pas un lecteur valide") != std::string::npos &&
+                q.text.find(cd) != std::string::npos;
     EXPECT_TRUE(told);
     EXPECT_EQ(dialog.GetCopy().VipDirectory, vipBefore);
     EXPECT_EQ(std::memcmp(&program, &programBefore, sizeof program), 0);
@@ -329,10 +347,11 @@ TEST_F(SettingsDialogTest, AcceptedOkActsInExchangeOrder) {
     Check(dialog, 2355, true);
     dialog.OnOK();
     ASSERT_TRUE(dialog.WasAccepted());
-    const std::vector<std::string> order = {"UseSoftwareRendering", "projectsFolder",   "captureFolder",
-                                            "discImagesFolder",     "videoStandardChanged", "redrawAllProjects",
-                                            "showNewsControl",      "audioOutput",      "copyBack",
-                                            "pictureSizeLimit"};
+    const std::vector<std::string> order = {
+        "UseSoftwareRendering", "projectsFolder",       "captureFolder",
+        "discImagesFolder",     "videoStandardChanged", "redrawAllProjects",
+        "showNewsControl",      "audioOutput",          "copyBack",
+        "pictureSizeLimit"};
     EXPECT_EQ(dialog.GetAppliedEffects(), order);
     const std::vector<std::string> log = SystemSettingsEffectLog();
     auto has = [&](const std::string& text) { return std::find(log.begin(), log.end(), text) != log.end(); };
@@ -389,7 +408,8 @@ TEST_F(SettingsDialogTest, DisplayModesSwitchAfterOkAndFallBack) {
         const char* what;
         int pick; // index in the arranger list, -1: unchanged
         std::vector<std::string> usage;
-    } cases[] = {{"nothing changed", -1, {}}, {"Direct 3D fails", 1, {"SYSTEM/ViewMode=D3D_DRAW", "SYSTEM/ViewMode=FAIL_D3D_DRAW"}}};
+    } cases[] = {{"nothing changed", -1, {}},
+                 {"Direct 3D fails", 1, {"SYSTEM/ViewMode=D3D_DRAW", "SYSTEM/ViewMode=FAIL_D3D_DRAW"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         usage.clear();
@@ -401,7 +421,8 @@ TEST_F(SettingsDialogTest, DisplayModesSwitchAfterOkAndFallBack) {
         CComboBox* deinterlace = static_cast<CComboBox*>(dialog.FindControl(3764));
         if (c.pick >= 0) {
             modes->SetCurSel(c.pick);
-            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(3763, CBN_SELCHANGE), reinterpret_cast<LPARAM>(modes->GetSafeHwnd()));
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(3763, CBN_SELCHANGE),
+                               reinterpret_cast<LPARAM>(modes->GetSafeHwnd()));
             EXPECT_EQ(deinterlace->GetCount(), 2);
             EXPECT_TRUE(deinterlace->IsWindowEnabled());
         } else {
@@ -484,16 +505,25 @@ TEST_F(SettingsDialogTest, FolderNormalisingAndDriveKinds) {
     for (const std::string& f : {cd, net, ram})
         ASSERT_TRUE(CreateDirectoryA(f.c_str(), nullptr));
     const std::string mounts = "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
-                               "2 1 11:0 / " + cd + " ro - iso9660 /dev/sr0 ro\n"
-                               "3 1 0:50 / " + net + " rw - nfs4 server:/x rw\n"
-                               "4 1 0:51 / " + ram + " rw - tmpfs tmpfs rw\n";
+                               "2 1 11:0 / " +
+                               cd +
+                               " ro - iso9660 /dev/sr0 ro\n"
+                               "3 1 0:50 / " +
+                               net +
+                               " rw - nfs4 server:/x rw\n"
+                               "4 1 0:51 / " +
+                               ram + " rw - tmpfs tmpfs rw\n";
     win32::SetMountInfoForTesting(mounts.c_str());
     ScopedAnswers answers([](const win32::Question& q) { return q.defaultAnswer; });
     struct Drive {
         std::string path;
         bool emptyAllowed, ok;
-    } drives[] = {{real, false, true},           {real + "/new/deeper", false, true}, {net + "/video", false, true},
-                  {cd + "/video", false, false}, {ram, false, false},                 {"", true, true},
+    } drives[] = {{real, false, true},
+                  {real + "/new/deeper", false, true},
+                  {net + "/video", false, true},
+                  {cd + "/video", false, false},
+                  {ram, false, false},
+                  {"", true, true},
                   {"", false, false}};
     for (const Drive& d : drives) {
         answers.asked.clear();
@@ -578,8 +608,8 @@ TEST_F(SettingsDialogTest, FurtherControlsOnAPageOfTheirOwn) {
         const char* typed;
         bool accepted;
         const char* stored;
-    } cases[] = {{"", false, "Vacances"},       {"   ", false, "Vacances"}, {"a/b", false, "Vacances"},
-                 {"x?", false, "Vacances"},     {"a\"b", false, "Vacances"}, {"  Noël 2026 ", true, "Noël 2026"}};
+    } cases[] = {{"", false, "Vacances"},   {"   ", false, "Vacances"},  {"a/b", false, "Vacances"},
+                 {"x?", false, "Vacances"}, {"a\"b", false, "Vacances"}, {"  Noël 2026 ", true, "Noël 2026"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         SystemSettingsEffectLog().clear();
@@ -598,8 +628,9 @@ TEST_F(SettingsDialogTest, FurtherControlsOnAPageOfTheirOwn) {
             EXPECT_NE(answers.asked.front().text.find("Nom de fichier"), std::string::npos);
         } else {
             const std::vector<std::string>& log = SystemSettingsEffectLog();
-            EXPECT_NE(std::find(log.begin(), log.end(), "countUsage(BASIC_SETTINGS,UsedSpaceStopsAtPlayPosition)"),
-                      log.end());
+            EXPECT_NE(
+                std::find(log.begin(), log.end(), "countUsage(BASIC_SETTINGS,UsedSpaceStopsAtPlayPosition)"),
+                log.end());
             EXPECT_EQ(Get("Project", "Name"), "Noël 2026");
         }
         dialog.DestroyWindow();
