@@ -588,10 +588,56 @@ void RegisterFurtherPage() {
     p.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 2435, 5, 5, 200, 12);
     p.AddItem("Button", "Sauvegarde", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 2438, 5, 25, 200, 10);
     p.AddItem("Button", "Espace", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 8786, 5, 40, 200, 10);
+    p.AddItem("ComboBox", "", WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 2389, 5, 55, 200, 60);
+    p.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER, 2390, 5, 75, 60, 12);
+    p.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER, 2324, 70, 75, 30, 12);
+    p.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER, 2332, 105, 75, 40, 12);
     win32::RegisterDialogTemplate(kFurtherPage, p);
 }
 
 } // namespace
+
+// The further audio fields: the MIDI outputs (the synthesizer, then the sequencer's ports), the
+// sync factor by "%g", the buffer count within 2..9 and the maximum wave length in units of 1024.
+TEST_F(SettingsDialogTest, FurtherAudioFields) {
+    RegisterSystemSettingsTemplates();
+    RegisterFurtherPage();
+    WriteSettings("[Factors]\nPlayBufferNumber=12\nMaxWaveLen=5120\n[Sync]\nSyncFX=1.25\n[Special]\nMidiPlayDevice=1\n");
+    const std::string font = dir.file("gm.sf2");
+    std::ofstream(font) << "x";
+    setenv("MOVANTO_MIDI_SOUNDFONT", font.c_str(), 1);
+    win32::audio::SetSequencerClientsForTesting("Client  14 : \"Midi Through\" [Kernel]\n"
+                                                "  Port   0 : \"Midi Through Port-0\" (RWe-)\n");
+    tPropertyDialogDesc desc = MakeSystemSettingsDesc(0);
+    desc.entries[3] = tPropertyPageEntry{kFurtherPage, "Plus", RUNTIME_CLASS(COrvelPropertyPage)};
+    CNewSystemPropertyDialog dialog(desc, &program, nullptr, &owner);
+    ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+    CComboBox* midi = static_cast<CComboBox*>(dialog.FindControl(2389));
+    ASSERT_EQ(midi->GetCount(), 2);
+    CString name;
+    midi->GetLBText(0, name);
+    EXPECT_EQ(std::string(name.GetString()), "FluidSynth (gm.sf2)");
+    midi->GetLBText(1, name);
+    EXPECT_EQ(std::string(name.GetString()), "Midi Through Port-0");
+    EXPECT_EQ(midi->GetCurSel(), 1);
+    EXPECT_EQ(Text(dialog, 2390), "1.25");
+    EXPECT_EQ(Text(dialog, 2324), "9");
+    EXPECT_EQ(Text(dialog, 2332), "5");
+    midi->SetCurSel(0);
+    SetText(dialog, 2390, "0.5");
+    SetText(dialog, 2324, "1");
+    SetText(dialog, 2332, "70000");
+    ScopedAnswers answers([](const win32::Question& q) { return q.defaultAnswer; });
+    dialog.OnOK();
+    ASSERT_TRUE(dialog.WasAccepted());
+    dialog.DestroyWindow();
+    EXPECT_EQ(Get("Special", "MidiPlayDevice"), "0");
+    EXPECT_DOUBLE_EQ(std::atof(Get("Sync", "SyncFX").c_str()), 0.5);
+    EXPECT_EQ(Get("Factors", "PlayBufferNumber"), "2");
+    EXPECT_EQ(Get("Factors", "MaxWaveLen"), std::to_string(65535 * 1024));
+    win32::audio::SetSequencerClientsForTesting(nullptr);
+    unsetenv("MOVANTO_MIDI_SOUNDFONT");
+}
 
 // A project name must be non-empty and free of the twelve signs; the name reaches the project only
 // once every page accepted; a changed behaviour bit is counted.
