@@ -11,6 +11,7 @@
 #include "core/SystemInfo.h"
 #include "core/TextHelpers.h"
 
+#include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 
 #include "mmmidi.h"
@@ -1194,6 +1195,9 @@ void ApplySystemSettingsAfterOK(const CNewSystemPropertyDialog& dialog, const TS
 
 bool RunNewSystemPropertyDialog(ProjektInfo* project, uint32_t selector) {
     RegisterSystemSettingsTemplates();
+    if (!project)
+        project = GetCurrentArrangement();
+    Effect("stopPlayback", SystemSettingsServices().stopPlayback);
     TSystemSettings* program = GetProgramSystemSettings();
     const TSystemSettings before = *program;
     CWnd* parent = GetMainFrameHwnd() ? CWnd::FromHandle(GetMainFrameHwnd()) : nullptr;

@@ -33,6 +33,7 @@ struct TSystemSettingsServices {
     void (*applyPictureSizeLimit)(int pixels);
     void (*countUsage)(const char* group, const char* key);
     void (*postMainWindowCommand)(UINT command);
+    void (*stopPlayback)();
 };
 
 void SetSystemSettingsServices(const TSystemSettingsServices* services);

@@ -602,7 +602,8 @@ void RegisterFurtherPage() {
 TEST_F(SettingsDialogTest, FurtherAudioFields) {
     RegisterSystemSettingsTemplates();
     RegisterFurtherPage();
-    WriteSettings("[Factors]\nPlayBufferNumber=12\nMaxWaveLen=5120\n[Sync]\nSyncFX=1.25\n[Special]\nMidiPlayDevice=1\n");
+    WriteSettings("[Factors]\nPlayBufferNumber=12\nMaxWaveLen=5120\n[Sync]\nSyncFX=1.25\n[Special]"
+                  "\nMidiPlayDevice=1\n");
     const std::string font = dir.file("gm.sf2");
     std::ofstream(font) << "x";
     setenv("MOVANTO_MIDI_SOUNDFONT", font.c_str(), 1);
