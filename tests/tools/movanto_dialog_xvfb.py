@@ -13,32 +13,9 @@ import subprocess
 import sys
 import tempfile
 import time
+from xvfb_support import start_xvfb, wait_for
 
 PAGES = ["playback", "folders", "options", "display"]
-
-
-def start_xvfb():
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_fd, 64)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_fd)
-    return xvfb, (":" + number.decode().strip()) if number.strip() else None
-
-
-def wait_for(path, timeout=30):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if os.path.exists(path):
-            return True
-        time.sleep(0.05)
-    return False
 
 
 def settings_file(root):
@@ -65,7 +42,7 @@ def main():
         if not shutil.which(needed):
             print("SKIP:", needed, "is not installed")
             return 0
-    xvfb, display = start_xvfb()
+    xvfb, display = start_xvfb("1024x768x24")
     if not display:
         print("SKIP: Xvfb did not start")
         return 0

@@ -15,23 +15,9 @@ import subprocess
 import sys
 import tempfile
 import time
+from xvfb_support import start_xvfb
 
 TITLE = "Movanto"
-
-
-def start_xvfb():
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
-                            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_fd, 64)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_fd)
-    return xvfb, (":" + number.decode().strip()) if number.strip() else None
 
 
 def visible_windows(env):

@@ -16,7 +16,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from skindemo_values_xvfb import start_xvfb, wait_for  # noqa: E402
+from xvfb_support import start_xvfb, wait_for  # noqa: E402
 
 
 def main(program):
@@ -25,12 +25,12 @@ def main(program):
             print("SKIP:", tool, "is not installed")
             return 0
     with tempfile.TemporaryDirectory() as work:
-        xvfb, number = start_xvfb()
-        if not number:
+        xvfb, display = start_xvfb()
+        if not display:
             print("SKIP: Xvfb did not start")
             xvfb.wait()
             return 0
-        env = dict(os.environ, DISPLAY=":" + number, SDL_VIDEODRIVER="x11")
+        env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11")
         env.pop("MOVANTO_HEADLESS", None)
         control = os.path.join(work, "control")
         demo = subprocess.Popen([program, "--description", "CWOXValueControlsDialog.ini", "--control-dir", control],

@@ -19,30 +19,7 @@ import time
 
 import numpy as np
 from PIL import Image
-
-
-def wait_for(path, seconds):
-    end = time.time() + seconds
-    while time.time() < end:
-        if os.path.exists(path):
-            return True
-        time.sleep(0.05)
-    return False
-
-
-def start_xvfb():
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
-                            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_fd, 64)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_fd)
-    return xvfb, number.decode().strip()
+from xvfb_support import start_xvfb, wait_for
 
 
 def pixel_to_value(x, track_start, track_end, lo, hi):
@@ -64,12 +41,11 @@ def main(program):
             print("SKIP:", tool, "is not installed")
             return 0
     with tempfile.TemporaryDirectory() as work:
-        xvfb, number = start_xvfb()
-        if not number:
+        xvfb, display = start_xvfb()
+        if not display:
             print("SKIP: Xvfb did not start")
             xvfb.wait()
             return 0
-        display = ":" + number
         control = os.path.join(work, "control")
         env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11")
         env.pop("MOVANTO_HEADLESS", None)
