@@ -7,6 +7,7 @@
 
 #include "frames/MediaSubtypes.h"
 #include "frames/VideoFrame.h"
+#include "video/QuarterTurnAngles.h"
 #include "video/VideoFrameAllocator.h"
 
 #include "imaging/RuviIpl.h"
@@ -43,20 +44,6 @@ template <class T> void ReleaseInto(T*& slot, T* value) {
     if (slot)
         slot->Release();
     slot = value;
-}
-
-// The quarter turn a stored angle is rendered with: the sectors (45, 135], (135, 225] and
-// (225, 315] give one, two and three turns clockwise, everything else none.
-int QuarterTurnsOf(double degrees) {
-    if (degrees <= 45.0)
-        return 0;
-    if (degrees <= 135.0)
-        return 1;
-    if (degrees <= 225.0)
-        return 2;
-    if (degrees <= 315.0)
-        return 3;
-    return 0;
 }
 
 // Copies UTF-8 text into a buffer of size bytes, cut on a character boundary, terminated and
@@ -306,7 +293,7 @@ public:
             if (*size != 4)
                 return E_INVALIDARG;
             const uint32_t flag =
-                (f->HasRegion() || (f->renderTurn && QuarterTurnsOf(f->Angle()) != 0)) ? 1u : 0u;
+                (f->HasRegion() || (f->renderTurn && AngleToQuarterTurns(f->Angle()) != 0)) ? 1u : 0u;
             std::memcpy(*data, &flag, 4);
             return S_OK;
         }
@@ -383,7 +370,7 @@ private:
         const int cw = r.right - r.left, ch = r.bottom - r.top;
         if (cw <= 0 || ch <= 0)
             return E_FAIL;
-        const int q = f.renderTurn ? QuarterTurnsOf(f.Angle()) : 0;
+        const int q = f.renderTurn ? AngleToQuarterTurns(f.Angle()) : 0;
         const int ow = (q & 1) ? ch : cw, oh = (q & 1) ? cw : ch;
 
         VideoFrameRequest request{};

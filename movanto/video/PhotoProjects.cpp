@@ -436,18 +436,6 @@ bool IsQuarterTurnOdd(int quarterTurns) {
     return (quarterTurns & 1) != 0;
 }
 
-int AngleToQuarterTurns(double degrees) {
-    if (degrees <= 45.0)
-        return 0;
-    if (degrees <= 135.0)
-        return 1;
-    if (degrees <= 225.0)
-        return 2;
-    if (degrees <= 315.0)
-        return 3;
-    return 0;
-}
-
 bool IsPortraitAfterRotation(LONG width, LONG height, const PlayListEntry* object) {
     if (!object)
         return false;

@@ -6,6 +6,7 @@
 // length, and the JPEG writing of a photo object for the disc host.
 #pragma once
 
+#include "QuarterTurnAngles.h"
 #include "frames/PhotoCache.h"
 #include "frames/VideoFrame.h"
 
@@ -73,7 +74,6 @@ double GetPhotoRotationAngle(const PlayListEntry* object);
 bool SetPhotoRotation(PlayListEntry* object, int quarterTurns);
 int QuarterTurnsToDegrees(int quarterTurns);
 bool IsQuarterTurnOdd(int quarterTurns);
-int AngleToQuarterTurns(double degrees);
 // (quarter turn odd) equals (width * 8 / 7 > height); false without object.
 bool IsPortraitAfterRotation(LONG width, LONG height, const PlayListEntry* object);
 
