@@ -81,3 +81,19 @@ void DoPixelColorFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* o
                     int32_t position, const CEffFlags& skip, uint32_t runFlags, uint32_t mode);
 void DoMotionDetectFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object, SampleInfo* track,
                       int32_t position, const CEffFlags& skip, uint32_t runFlags, uint32_t mode);
+
+// The image library's geometric effects (dilate, erode, sand, lens, fisheye, whirlpool) on the
+// frame and its alpha plane, under the effect lock.
+void DoIntelGeomFX(const BITMAPINFOHEADER* header, BYTE* bits, const BITMAPINFOHEADER* alphaHeader,
+                   BYTE* alphaBits, PlayListEntry* object, SampleInfo* track, int32_t position,
+                   const CEffFlags& skip, uint32_t runFlags, uint32_t mode);
+// The colour-effect library's mosaic on the frame (and an own-alpha object's plane).
+void DoLeadGeomFX(const BITMAPINFOHEADER* header, BYTE* bits, const BITMAPINFOHEADER* alphaHeader,
+                  BYTE* alphaBits, PlayListEntry* object, SampleInfo* track, int32_t position,
+                  const CEffFlags& skip, uint32_t runFlags, uint32_t mode);
+// Its saturation, hue, emboss, solarize and posterize on the colour pixels.
+void DoLeadColorFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object, SampleInfo* track,
+                   int32_t position, const CEffFlags& skip, uint32_t runFlags, uint32_t mode);
+// The echo: each output frame fed back into the next one (Video4Echo.h keeps the buffers).
+void DoEchoFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object, SampleInfo* track,
+              int32_t position, const CEffFlags& skip, uint32_t runFlags, uint32_t mode);
