@@ -14,7 +14,6 @@
 #include "model/RubberCurves.h"
 #include "project/ColorCorrectionTable.h"
 #include "video/FxMeasure.h"
-#include "video/MixPrimitives.h"
 
 #include <algorithm>
 #include <atomic>
@@ -150,6 +149,21 @@ void IdentityChannels(ColorCorrectionTable* table) {
             table->channelTables[ch][i] = static_cast<BYTE>(i);
 }
 
+// frame = (unprocessed × m + processed × (255 − m) + 127) / 255 by the mask byte m, so that 255
+// shows the unprocessed pixel and 0 keeps the processed one exactly.
+void MixThroughMask(const Frame24& f, const BYTE* unprocessed, const BYTE* mask, int32_t maskStride) {
+    for (int32_t y = 0; y < f.height; ++y) {
+        BYTE* p = f.bits + int64_t{y} * f.stride;
+        const BYTE* u = unprocessed + int64_t{y} * f.stride;
+        const BYTE* m = mask + int64_t{y} * maskStride;
+        for (int32_t x = 0; x < f.width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int k = 3 * x + c;
+                p[k] = static_cast<BYTE>((u[k] * m[x] + p[k] * (255 - m[x]) + 127) / 255);
+            }
+    }
+}
+
 } // namespace
 
 void InitToneEffects() {
@@ -263,11 +277,8 @@ void DoMaskedColorFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* 
             maskHeader->biBitCount = 8;
             maskHeader->biCompression = BI_RGB;
             BYTE* maskBits = mask + sizeof(BITMAPINFOHEADER);
-            if (BuildColorMaskAlpha(maskHeader, maskBits, header, unprocessed, object)) {
-                const RECT whole{0, 0, f.width, f.height};
-                AlphaMixWithAlphaBitmap(header, bits, whole, header, unprocessed, whole, maskHeader, maskBits, 256,
-                                        256, false, true);
-            }
+            if (BuildColorMaskAlpha(maskHeader, maskBits, header, unprocessed, object))
+                MixThroughMask(f, unprocessed, maskBits, maskStride);
             CoreFree(mask, static_cast<int32_t>(maskBytes), static_cast<TMemoryType>(52));
         }
     }
