@@ -252,24 +252,12 @@ void DoGeometryFX(const BITMAPINFOHEADER* header, BYTE* bits, const BITMAPINFOHE
                   const CEffFlags& skip, uint32_t runFlags, uint32_t mode) {
     DoMirrorSymFX(const_cast<BITMAPINFOHEADER*>(header), bits, const_cast<BITMAPINFOHEADER*>(alphaHeader),
                   alphaBits, object, rect, skip, runFlags, mode);
-    // Blur and sharpen, the image-library and LEADTOOLS distortions and the echo are computed by
-    // the effect units; the echo keeps shared state and runs under the effect lock.
-
+    DoBlurSharpenFX(header, bits, alphaHeader, alphaBits, object, track, position, skip, runFlags, mode);
     DoIntelGeomFX(header, bits, alphaHeader, alphaBits, object, track, position, skip, runFlags, mode);
     DoLeadGeomFX(header, bits, alphaHeader, alphaBits, object, track, position, skip, runFlags, mode);
+    // The echo keeps shared state and runs under the effect lock.
     EffectLock lock(__LINE__);
     DoEchoFX(header, bits, object, track, position, skip, runFlags, mode);
-}
-
-void DoMaskedColorFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object, SampleInfo* track,
-                     int32_t position, const CEffFlags& skip, uint32_t runFlags, uint32_t mode) {
-    // Colour mask, RGB shift, LEADTOOLS colours, colour correction and tones: the effect units.
-    DoLeadColorFX(header, bits, object, track, position, skip, runFlags, mode);
-}
-
-void DoPixelColorFX(const BITMAPINFOHEADER*, BYTE*, PlayListEntry*, SampleInfo*, int32_t, const CEffFlags&,
-                    uint32_t, uint32_t) {
-    // Palette, colour shifts, quantizers and image-library colour filters: the effect units.
 }
 
 void DoBuiltInFX(const BITMAPINFOHEADER* header, BYTE* bits, const BITMAPINFOHEADER* alphaHeader,

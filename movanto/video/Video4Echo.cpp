@@ -12,6 +12,7 @@
 #include "model/PlayListEntry.h"
 #include "video/FxMeasure.h"
 #include "video/Video4.h"
+#include "video/Video4Lock.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,24 +27,6 @@ int64_t StrideOf(int32_t width) {
     return (int64_t{width} * 3 + 3) / 4 * 4;
 }
 
-// The effect lock of the built-in effects, as the chain takes it (it may be held already).
-class CBuiltInFxLock {
-public:
-    explicit CBuiltInFxLock(int line) : m_section(GetGlobalCriticalSection(GL_BUILTIN_VIDEO_EFFECTS)) {
-        if (m_section)
-            EnterCriticalSectionCounted(m_section, kUnit, line);
-    }
-    ~CBuiltInFxLock() {
-        if (m_section)
-            LeaveCriticalSectionCounted(m_section);
-    }
-    CBuiltInFxLock(const CBuiltInFxLock&) = delete;
-    CBuiltInFxLock& operator=(const CBuiltInFxLock&) = delete;
-
-private:
-    CRITICAL_SECTION* m_section;
-};
-
 // Frees the buffers of a freed object in both stores, so a later object never sees them.
 class CEchoObjectListener : public IObjectListener {
 public:
@@ -51,7 +34,7 @@ public:
         if (event != PE_OBJECT_FREED || !object)
             return;
         // A render thread holds the lock while it uses the buffers.
-        CBuiltInFxLock lock(__LINE__);
+        CVideoEffectLock lock(__LINE__);
         GetVideoEchoStore().ReleaseObject(object->ple_ID);
         GetMotionDetectState().Store().ReleaseObject(object->ple_ID);
     }
@@ -286,7 +269,7 @@ void DoEchoFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object,
         return;
     static CFxStopwatch stopwatch("FX_ECHO");
     CFxMeasure measure(stopwatch, runFlags);
-    CBuiltInFxLock lock(__LINE__);
+    CVideoEffectLock lock(__LINE__);
     const int32_t level = (ClampedValue(object, FX_ECHO) + 32768) / 2;
     const int32_t width = header->biWidth, height = std::abs(header->biHeight);
     const int64_t bytes = StrideOf(width) * height;
@@ -325,7 +308,7 @@ void DoMotionDetectFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry*
         return;
     static CFxStopwatch stopwatch("FX_MOTIONDETECT");
     CFxMeasure measure(stopwatch, runFlags);
-    CBuiltInFxLock lock(__LINE__);
+    CVideoEffectLock lock(__LINE__);
     const int32_t level = (ClampedValue(object, FX_MOTIONDETECT) + 32768) / 800 + 100;
     GetMotionDetectState().Apply(bits, level, header->biWidth, std::abs(header->biHeight), object, palette);
 }

@@ -2,6 +2,7 @@
 // filters) and by the colour-effect library (mosaic, saturation, hue, emboss, solarize,
 // posterize).
 #include "video/Video4.h"
+#include "video/Video4Lock.h"
 
 #include "RuViCore/CoreMemory.h"
 #include "core/GlobalLocks.h"
@@ -9,6 +10,7 @@
 #include "core/SystemInfo.h"
 #include "frames/LeadBridge.h"
 #include "imaging/IplEffects.h"
+#include "imaging/IplFilters.h"
 #include "model/EffectParams.h"
 #include "model/EffectPoints.h"
 #include "model/PlayListEntry.h"
@@ -17,6 +19,7 @@
 #include "video/EffectMaps.h"
 #include "video/FxMeasure.h"
 #include "video/IplViews.h"
+#include "video/IplWorkImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,23 +30,6 @@ namespace {
 
 const char kUnit[] = "Video4";
 constexpr TMemoryType kTemporary = 12;
-
-class CBuiltInFxLock {
-public:
-    explicit CBuiltInFxLock(int line) : m_section(GetGlobalCriticalSection(GL_BUILTIN_VIDEO_EFFECTS)) {
-        if (m_section)
-            EnterCriticalSectionCounted(m_section, kUnit, line);
-    }
-    ~CBuiltInFxLock() {
-        if (m_section)
-            LeaveCriticalSectionCounted(m_section);
-    }
-    CBuiltInFxLock(const CBuiltInFxLock&) = delete;
-    CBuiltInFxLock& operator=(const CBuiltInFxLock&) = delete;
-
-private:
-    CRITICAL_SECTION* m_section;
-};
 
 // Switched on or its curve active, and not in the skip set.
 bool Counts(PlayListEntry* object, EffectParamId id, const CEffFlags& skip, uint32_t mode) {
@@ -167,7 +153,7 @@ void DoIntelGeomFX(const BITMAPINFOHEADER* header, BYTE* bits, const BITMAPINFOH
         return;
     static CFxStopwatch stopwatch("DoIntelGeomFX");
     CFxMeasure measure(stopwatch, runFlags);
-    CBuiltInFxLock lock(__LINE__);
+    CVideoEffectLock lock(__LINE__);
     CFrameView view(header, bits, alphaHeader, alphaBits);
     if (!view.Ok())
         return;
@@ -264,4 +250,39 @@ void DoLeadColorFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* ob
             LeadPosterize(picture, 66 - e);
     }
     LeadBitmapToDib(bits, nullptr, nullptr, picture);
+}
+
+void DoIntelColorFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object, SampleInfo*, int32_t,
+                    const CEffFlags& skip, uint32_t runFlags, uint32_t mode) {
+    if (!Usable(header, bits) || !object)
+        return;
+    // Switched on only: these filters take no curves.
+    const struct {
+        EffectParamId id;
+        IplFilter filter;
+    } filters[] = {{FX_CONTOUR_3X3, IPL_LAPLACIAN_3x3},
+                   {FX_CONTOUR_5X5, IPL_LAPLACIAN_5x5},
+                   {FX_CONTOUR_HORIZ, IPL_SOBEL_3x3_H},
+                   {FX_CONTOUR_VERT, IPL_SOBEL_3x3_V}};
+    const auto on = [&](EffectParamId id) {
+        return IsObjectEffectActive(object, id, mode & 0xFFu) && !skip.IsSet(id);
+    };
+    if (std::none_of(std::begin(filters), std::end(filters), [&](const auto& f) { return on(f.id); }))
+        return;
+    static CFxStopwatch stopwatch("DoIntelColorFX");
+    CFxMeasure measure(stopwatch, runFlags);
+    CVideoEffectLock lock(__LINE__);
+    IplImage view;
+    if (!MakeIplView(view, header, bits))
+        return;
+    for (const auto& f : filters) {
+        if (!on(f.id))
+            continue;
+        IplImage* work = GetIplWorkImage(&view);
+        if (!work || !CopyIplPixels(&view, work)) {
+            TraceLog("%s(%ld) DoIntelColorFX: no work image\n", kUnit, int32_t(__LINE__));
+            return;
+        }
+        iplFixedFilter(work, &view, f.filter);
+    }
 }

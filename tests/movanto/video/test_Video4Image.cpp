@@ -4,6 +4,7 @@
 #include "video/Video4.h"
 
 #include "imaging/IplEffects.h"
+#include "imaging/IplFilters.h"
 #include "model/EffectPoints.h"
 #include "model/EffectPointsServices.h"
 #include "model/PlayListEntry.h"
@@ -225,4 +226,62 @@ TEST(ImageLibraryFX, LensAndFisheyeRemapOntoBlack) {
         ASSERT_EQ(iplRemap(&from, maps->XMapImage(), maps->YMapImage(), &to, IPL_INTER_LINEAR), IPL_StsOk);
         EXPECT_EQ(f.pixels, expected);
     }
+}
+
+TEST(ImageLibraryFX, ContourFiltersRunInTheirOrderAndTakeNoCurves) {
+    const Frame source(29, 17, 24, 12);
+    const auto filtered = [&](std::initializer_list<IplFilter> filters) {
+        Bytes out = source.pixels;
+        for (IplFilter f : filters) {
+            Bytes copy = out;
+            IplImage from, to;
+            EXPECT_TRUE(MakeIplView(from, &source.header, copy.data()) &&
+                        MakeIplView(to, &source.header, out.data()));
+            iplFixedFilter(&from, &to, f);
+        }
+        return out;
+    };
+    struct Case {
+        std::vector<EffectParamId> on;
+        CEffFlags skip;
+        Bytes expected;
+    } cases[] = {
+        {{FX_CONTOUR_3X3}, CEffFlags(), filtered({IPL_LAPLACIAN_3x3})},
+        {{FX_CONTOUR_5X5}, CEffFlags(), filtered({IPL_LAPLACIAN_5x5})},
+        {{FX_CONTOUR_HORIZ}, CEffFlags(), filtered({IPL_SOBEL_3x3_H})},
+        {{FX_CONTOUR_VERT, FX_CONTOUR_3X3}, CEffFlags(), filtered({IPL_LAPLACIAN_3x3, IPL_SOBEL_3x3_V})},
+        {{FX_CONTOUR_VERT}, CEffFlags::FromFlagNumber(FX_CONTOUR_VERT), source.pixels},
+    };
+    for (const Case& c : cases) {
+        Object obj;
+        for (EffectParamId id : c.on)
+            obj.On(id, 0);
+        Frame f = source;
+        DoIntelColorFX(&f.header, f.pixels.data(), &obj.o, nullptr, 0, c.skip, 8, 0);
+        EXPECT_EQ(f.pixels, c.expected) << int(c.on[0]);
+    }
+    Object curveOnly;
+    FindRubberCurve(&curveOnly.o, FX_CONTOUR_3X3, 1);
+    SetRubberCurveActive(&curveOnly.o, FX_CONTOUR_3X3);
+    Frame f = source;
+    DoIntelColorFX(&f.header, f.pixels.data(), &curveOnly.o, nullptr, 0, CEffFlags(), 8, 0);
+    EXPECT_EQ(f.pixels, source.pixels);
+}
+
+TEST(ImageLibraryFX, TheChainRunsTheGroupsInItsOrder) {
+    // Dilate, mosaic, solarize and a contour through DoBuiltInFX equal the routines one by one.
+    const Frame source(24, 16, 24, 21);
+    Object obj;
+    obj.On(RFX_DILATE, -20000);
+    obj.On(RFX_MOSAIK, -20000);
+    obj.On(RFX_SOLARIZE, 5000);
+    obj.On(FX_CONTOUR_HORIZ, 0);
+    Frame expected = source;
+    RunChain(obj, expected);
+    DoIntelColorFX(&expected.header, expected.pixels.data(), &obj.o, nullptr, 0, CEffFlags(), 8, 0);
+    Frame f = source;
+    DoBuiltInFX(&f.header, f.pixels.data(), nullptr, nullptr, nullptr, &obj.o, nullptr, 0, 0, CEffFlags(),
+                8 | 1, 0);
+    EXPECT_NE(f.pixels, source.pixels);
+    EXPECT_EQ(f.pixels, expected.pixels);
 }
