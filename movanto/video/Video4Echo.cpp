@@ -111,10 +111,6 @@ void CVideoEchoStore::Unlink(TNode* node) {
 BYTE* CVideoEchoStore::GetBuffer(int64_t objectId, int32_t kind, int32_t width, int32_t height, bool* reset) {
     if (reset)
         *reset = false;
-    if (!m_listening) {
-        Registration().Ensure();
-        m_listening = GetProgramListenerAccu() != nullptr;
-    }
     std::lock_guard<std::mutex> guard(m_lock);
     TNode* node = Find(objectId, kind);
     if (node && node->width == width && node->height == height)
@@ -250,6 +246,10 @@ void CMotionDetectState::Apply(BYTE* frameBits, int32_t level, int32_t width, in
     }
 }
 
+void RegisterEchoObjectListener() {
+    Registration().Ensure();
+}
+
 CVideoEchoStore& GetVideoEchoStore() {
     static CVideoEchoStore store;
     return store;
@@ -269,6 +269,8 @@ void DoEchoFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object,
         return;
     static CFxStopwatch stopwatch("FX_ECHO");
     CFxMeasure measure(stopwatch, runFlags);
+    // Before the effect lock: the listener takes it while the program's listeners are locked.
+    RegisterEchoObjectListener();
     CVideoEffectLock lock(__LINE__);
     const int32_t level = (ClampedValue(object, FX_ECHO) + 32768) / 2;
     const int32_t width = header->biWidth, height = std::abs(header->biHeight);
@@ -308,6 +310,7 @@ void DoMotionDetectFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry*
         return;
     static CFxStopwatch stopwatch("FX_MOTIONDETECT");
     CFxMeasure measure(stopwatch, runFlags);
+    RegisterEchoObjectListener();
     CVideoEffectLock lock(__LINE__);
     const int32_t level = (ClampedValue(object, FX_MOTIONDETECT) + 32768) / 800 + 100;
     GetMotionDetectState().Apply(bits, level, header->biWidth, std::abs(header->biHeight), object, palette);

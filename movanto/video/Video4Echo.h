@@ -50,7 +50,6 @@ private:
 
     mutable std::mutex m_lock;
     TNode* m_first = nullptr;
-    bool m_listening = false;
 };
 
 class CMotionDetectState {
@@ -71,6 +70,9 @@ private:
     int32_t m_level = 0;
 };
 
+// Makes both stores drop an object's buffers when the object is freed (PE_OBJECT_FREED), once
+// the program's listener accumulator exists; the effects call it before taking the effect lock.
+void RegisterEchoObjectListener();
 // The program-wide stores (made on first use; their buffers freed at exit).
 CVideoEchoStore& GetVideoEchoStore();
 CMotionDetectState& GetMotionDetectState();

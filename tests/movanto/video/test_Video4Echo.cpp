@@ -182,6 +182,7 @@ TEST(VideoEcho, EachObjectKeepsItsOwnSizeAndAFreedObjectItsBuffersNot) {
     CGeneralProgramListenerAccu accu;
     CGeneralProgramListenerAccu* before = GetProgramListenerAccu();
     SetProgramListenerAccu(&accu);
+    RegisterEchoObjectListener();
     {
         CVideoEchoStore& store = GetVideoEchoStore();
         Object a, b;

@@ -132,6 +132,14 @@ TEST(ImageLibraryFX, ValuesBecomeTheLibrarysParameters) {
          [](const Frame& f) { return Lead(f, [](LeadBitmapHandle* b) { LeadChangeHue(b, 179); }); }},
         {RFX_COLOR_ANGLE, -182, nullptr},
         {RFX_PLANE_PROJECTION, 1234, nullptr},
+        {RFX_SAND, -32768, nullptr}, // no displacement
+        {RFX_WHIRLPOOL, 0,           // no turn; the frame's bytes are cleared first, row padding too
+         [](const Frame& f) {
+             Bytes out = f.pixels;
+             for (size_t row = 0; row < 23; ++row)
+                 out[row * 112 + 111] = 0;
+             return out;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.id) << " " << c.value);
