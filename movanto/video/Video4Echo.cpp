@@ -269,7 +269,8 @@ void DoEchoFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object,
         return;
     static CFxStopwatch stopwatch("FX_ECHO");
     CFxMeasure measure(stopwatch, runFlags);
-    // Before the effect lock: the listener takes it while the program's listeners are locked.
+    // The accumulator's lock is taken only by the first registration, before the listener (which
+    // takes the effect lock under the accumulator's) can be called.
     RegisterEchoObjectListener();
     CVideoEffectLock lock(__LINE__);
     const int32_t level = (ClampedValue(object, FX_ECHO) + 32768) / 2;

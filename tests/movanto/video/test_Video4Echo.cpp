@@ -11,6 +11,7 @@
 #include "model/EffectPoints.h"
 #include "model/EffectPointsServices.h"
 #include "model/PlayListEntry.h"
+#include "model/PlayListEntryPool.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 
@@ -207,6 +208,13 @@ TEST(VideoEcho, EachObjectKeepsItsOwnSizeAndAFreedObjectItsBuffersNot) {
         EXPECT_FALSE(store.HasBuffer(a.o.ple_ID, ECHO_BUFFER_FRAME));
         EXPECT_FALSE(GetMotionDetectState().Store().HasBuffer(a.o.ple_ID, ECHO_BUFFER_ACCUMULATOR));
         EXPECT_TRUE(store.HasBuffer(b.o.ple_ID, ECHO_BUFFER_FRAME));
+        // The model's own freeing announces it the same way.
+        PlayListEntry* pooled = CreatePlayListEntry("test_Video4Echo", __LINE__, 0);
+        ASSERT_TRUE(pooled);
+        const int64_t pooledId = pooled->ple_ID;
+        ASSERT_TRUE(store.GetBuffer(pooledId, ECHO_BUFFER_FRAME, 4, 3, nullptr));
+        FreePlayListEntry(pooled);
+        EXPECT_FALSE(store.HasBuffer(pooledId, ECHO_BUFFER_FRAME));
         // A new object at a's address has its own number and starts black.
         a.o.ple_ID += 1000;
         EXPECT_EQ(store.GetBuffer(a.o.ple_ID, ECHO_BUFFER_FRAME, 4, 3, nullptr)[0], 0);

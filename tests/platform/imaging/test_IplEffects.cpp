@@ -329,9 +329,20 @@ TEST_F(IplEffectsOutside, ColourEffectsAgreeWithTheirPeers) {
         {"emboss", 900, 1},     {"emboss", 999, 1},   {"saturation", -1000, 1}, {"saturation", 500, 1},
         {"saturation", 999, 1}, {"hue", -180, 1},     {"hue", 45, 1},           {"hue", 179, 1},
     };
-    for (const char* source : {"testsrc2", "gradients"}) {
-        const Picture p = Source(dir_, source, 720, 576);
-        for (const Case& c : cases) {
+    const Case large[] = {{"mosaic", 49, 0}, {"posterize", 4, 1}, {"solarize", 200, 0}};
+    struct Input {
+        const char* name;
+        int width, height;
+        const Case* begin;
+        const Case* end;
+    } sources[] = {{"testsrc2", 720, 576, std::begin(cases), std::end(cases)},
+                   {"gradients", 720, 576, std::begin(cases), std::end(cases)},
+                   {"gradients", 1920, 1080, std::begin(large), std::end(large)}};
+    for (const Input& s : sources) {
+        const char* source = s.name;
+        const Picture p = Source(dir_, source, s.width, s.height);
+        for (const Case* it = s.begin; it != s.end; ++it) {
+            const Case& c = *it;
             SCOPED_TRACE(testing::Message() << source << " " << c.op << " " << c.arg);
             Lead b = ToLead(p);
             const std::string op = c.op;
