@@ -1,10 +1,13 @@
 // The colour, tone, blur, sharpen and contour effects on a 1920x1080 RGB24 frame beside
 // libavfilter doing the same in the same run, each graph fed the format its filter works in:
-// - brightness and contrast (two tone tables) beside eq (yuv420p, its own format);
+// - brightness and contrast (two tone tables) beside eq (yuv420p, its own format: one plane
+//   of a third of the bytes, so a table on every byte cannot reach its speed) and beside lutrgb,
+//   which does what ours does, a table on every byte of the RGB24 frame;
 // - the inversion beside negate (rgb24);
 // - the plain blur (5 × 5 float kernel, renormalised edges) and the plain sharpen (3 × 3 integer
 //   kernel, shift 5) beside convolution with the same kernels (gbrp, its planar format);
 // - the Sobel contour filter beside sobel (gbrp).
+// libavfilter runs on one thread, as ours.
 // Goal: each at least as fast (ratio <= 1.0).
 //
 // Counters: ours_ms and ffmpeg_ms per frame, ratio = ours / ffmpeg.
@@ -74,6 +77,7 @@ struct Object {
 struct Graph {
     Graph(AVPixelFormat format, const std::string& description) {
         graph = avfilter_graph_alloc();
+        graph->nb_threads = 1; // one thread, as ours
         char args[160];
         std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=1/25:pixel_aspect=1/1", kW, kH,
                       int(format));
@@ -144,6 +148,16 @@ void BM_TonesBesideEq(benchmark::State& state) {
         AV_PIX_FMT_YUV420P, "[in]eq=brightness=0.09:contrast=1.2[out]");
 }
 
+// The same tables on every byte of the RGB24 frame, beside lutrgb doing exactly that.
+void BM_TonesBesideLutrgb(benchmark::State& state) {
+    Frame f;
+    Object obj({{RFX_BRIGHTNESS, 3000}, {RFX_CONTRAST, 6000}});
+    Compare(
+        state,
+        [&] { DoMaskedColorFX(&f.header, f.bits.data(), &obj.o, &obj.sample, 0, CEffFlags(), 8, 0); },
+        AV_PIX_FMT_RGB24, "[in]lutrgb=r='clip(val*1.1+9,0,255)':g='clip(val*1.1+9,0,255)':b='clip(val*1.1+9,0,255)'[out]");
+}
+
 void BM_InverseBesideNegate(benchmark::State& state) {
     Frame f;
     Object obj({{FX_INVERSE, 1}});
@@ -192,6 +206,7 @@ void BM_ContourBesideSobel(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_TonesBesideEq)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_TonesBesideLutrgb)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_InverseBesideNegate)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_BlurBesideConvolution)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_SharpenBesideConvolution)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -149,6 +149,12 @@ void IdentityChannels(ColorCorrectionTable* table) {
             table->channelTables[ch][i] = static_cast<BYTE>(i);
 }
 
+// b = 255 - b over the whole buffer (vectorised by the compiler).
+__attribute__((optimize("tree-vectorize"))) void InvertBytes(BYTE* bytes, int32_t count) {
+    for (int32_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<BYTE>(~bytes[i]);
+}
+
 // Master tables applied one after the other, as one table.
 struct ToneChain {
     BYTE table[256];
@@ -161,20 +167,19 @@ struct ToneChain {
     void Apply(const Frame24& f) const {
         if (!any)
             return;
-        for (int32_t y = 0; y < f.height; ++y) {
-            BYTE* p = f.bits + int64_t{y} * f.stride;
-            const int32_t n = 3 * f.width;
-            int32_t i = 0;
-            for (; i + 4 <= n; i += 4) {
-                const BYTE a = table[p[i]], b = table[p[i + 1]], c = table[p[i + 2]], d = table[p[i + 3]];
-                p[i] = a;
-                p[i + 1] = b;
-                p[i + 2] = c;
-                p[i + 3] = d;
-            }
-            for (; i < n; ++i)
-                p[i] = table[p[i]];
+        // Rows and padding alike: one run over the buffer.
+        BYTE* p = f.bits;
+        const int32_t n = f.Bytes();
+        int32_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const BYTE a = table[p[i]], b = table[p[i + 1]], c = table[p[i + 2]], d = table[p[i + 3]];
+            p[i] = a;
+            p[i + 1] = b;
+            p[i + 2] = c;
+            p[i + 3] = d;
         }
+        for (; i < n; ++i)
+            p[i] = table[p[i]];
     }
 };
 
@@ -540,18 +545,8 @@ void DoColorShiftFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* o
     if (!(inverse || col1 || col2 || col3))
         return;
     CFxMeasure measure(FX_WATCH("DoColorShiftFX"), runFlags);
-    if (inverse) {
-        // The whole buffer, eight bytes at a time.
-        const int32_t bytes = f.Bytes(), words = bytes / 8;
-        for (int32_t i = 0; i < words; ++i) {
-            uint64_t w;
-            std::memcpy(&w, f.bits + 8 * int64_t{i}, 8);
-            w = ~w;
-            std::memcpy(f.bits + 8 * int64_t{i}, &w, 8);
-        }
-        for (int32_t i = words * 8; i < bytes; ++i)
-            f.bits[i] = static_cast<BYTE>(~f.bits[i]);
-    }
+    if (inverse)
+        InvertBytes(f.bits, f.Bytes());
     if (col1)
         RotateChannelsLeft(f.bits, f.stride, f.width, f.height); // (B, G, R) -> (G, R, B)
     if (col2)

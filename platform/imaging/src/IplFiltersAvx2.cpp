@@ -107,6 +107,21 @@ int ConvolveNarrowAvx2Body(const BYTE* const* rows, int nRows, int nCols, const 
         nRows = kFixedRows;
     const __m128i count = _mm_cvtsi32_si128(shift);
     int k = begin;
+    // Two steps at once: the second's loads overlap the first's multiplies.
+    for (; k + 32 <= end; k += 32) {
+        __m256i sum = _mm256_setzero_si256(), next = _mm256_setzero_si256();
+        for (int j = 0; j < nRows; ++j) {
+            const BYTE* s = rows[j] + k - offset;
+            const int* t = taps + j * nCols;
+            for (int i = 0; i < nCols; ++i) {
+                const __m256i w = _mm256_set1_epi16(static_cast<short>(t[i]));
+                sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(Load16Wide(s + i * channels), w));
+                next = _mm256_add_epi16(next, _mm256_mullo_epi16(Load16Wide(s + i * channels + 16), w));
+            }
+        }
+        Store16(out + k, _mm256_sra_epi16(sum, count));
+        Store16(out + k + 16, _mm256_sra_epi16(next, count));
+    }
     for (; k + 16 <= end; k += 16) {
         __m256i sum = _mm256_setzero_si256();
         for (int j = 0; j < nRows; ++j) {
