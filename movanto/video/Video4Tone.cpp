@@ -149,6 +149,40 @@ void IdentityChannels(ColorCorrectionTable* table) {
             table->channelTables[ch][i] = static_cast<BYTE>(i);
 }
 
+// b = 255 - b over the whole buffer (vectorised by the compiler).
+__attribute__((optimize("tree-vectorize"))) void InvertBytes(BYTE* bytes, int32_t count) {
+    for (int32_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<BYTE>(~bytes[i]);
+}
+
+// Master tables applied one after the other, as one table.
+struct ToneChain {
+    BYTE table[256];
+    bool any = false;
+    void Then(const BYTE next[256]) {
+        for (int i = 0; i < 256; ++i)
+            table[i] = next[any ? table[i] : i];
+        any = true;
+    }
+    void Apply(const Frame24& f) const {
+        if (!any)
+            return;
+        // Rows and padding alike: one run over the buffer.
+        BYTE* p = f.bits;
+        const int32_t n = f.Bytes();
+        int32_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const BYTE a = table[p[i]], b = table[p[i + 1]], c = table[p[i + 2]], d = table[p[i + 3]];
+            p[i] = a;
+            p[i + 1] = b;
+            p[i + 2] = c;
+            p[i + 3] = d;
+        }
+        for (; i < n; ++i)
+            p[i] = table[p[i]];
+    }
+};
+
 // frame = (unprocessed × m + processed × (255 − m) + 127) / 255 by the mask byte m, so that 255
 // shows the unprocessed pixel and 0 keeps the processed one exactly.
 void MixThroughMask(const Frame24& f, const BYTE* unprocessed, const BYTE* mask, int32_t maskStride) {
@@ -438,6 +472,9 @@ void DoToneFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object,
             ApplyChannelTables(&local, f.bits, f.width, f.height);
         }
     }
+    // Gamma, brightness and contrast are tables on every byte: one table made of the three, one
+    // pass over the frame.
+    ToneChain tones;
     if (On(object, FX_BRIGHT_GAMMA, mode) || CurveOn(object, FX_BRIGHT_GAMMA, mode)) {
         CFxMeasure measure(FX_WATCH("FX_BRIGHT_GAMMA"), runFlags);
         const int32_t v = ValueWithCurve(object, FX_BRIGHT_GAMMA, position, mode);
@@ -455,19 +492,20 @@ void DoToneFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object,
             BuildColorCurve(&BrightnessTable, CURVE_GAMMA, v, 0, 0);
             break;
         }
-        ApplyColorTable(&BrightnessTable, 1, f.bits, f.width, f.height);
+        tones.Then(BrightnessTable.mainTable);
     }
     if (On(object, RFX_BRIGHTNESS, mode) || CurveOn(object, RFX_BRIGHTNESS, mode)) {
         CFxMeasure measure(FX_WATCH("RFX_BRIGHTNESS"), runFlags);
         BuildColorCurve(&BrightnessTable, CURVE_BRIGHTNESS, ValueWithCurve(object, RFX_BRIGHTNESS, position, mode), 0,
                         0);
-        ApplyColorTable(&BrightnessTable, 1, f.bits, f.width, f.height);
+        tones.Then(BrightnessTable.mainTable);
     }
     if (On(object, RFX_CONTRAST, mode) || CurveOn(object, RFX_CONTRAST, mode)) {
         CFxMeasure measure(FX_WATCH("RFX_CONTRAST"), runFlags);
         BuildColorCurve(&ContrastTable, CURVE_CONTRAST, ValueWithCurve(object, RFX_CONTRAST, position, mode), 0, 0);
-        ApplyColorTable(&ContrastTable, 1, f.bits, f.width, f.height);
+        tones.Then(ContrastTable.mainTable);
     }
+    tones.Apply(f);
 }
 
 // --- Palette, colour shifts, quantizers ----------------------------------------------------------
@@ -506,11 +544,8 @@ void DoColorShiftFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* o
     if (!(inverse || col1 || col2 || col3))
         return;
     CFxMeasure measure(FX_WATCH("DoColorShiftFX"), runFlags);
-    if (inverse) {
-        auto* words = f.bits;
-        for (int32_t i = 0; i < f.Bytes(); ++i)
-            words[i] = static_cast<BYTE>(~words[i]);
-    }
+    if (inverse)
+        InvertBytes(f.bits, f.Bytes());
     if (col1)
         RotateChannelsLeft(f.bits, f.stride, f.width, f.height); // (B, G, R) -> (G, R, B)
     if (col2)

@@ -57,6 +57,11 @@ void ConvolveImage(const IplImage* src, IplImage* dst, const int* taps, int nCol
     // The vector forms multiply 16-bit taps.
     const bool wide = std::any_of(taps, taps + nCols * nRows, [](int t) { return t < -32768 || t > 32767; });
     const TFilterRows& forms = wide ? iplfilters::PlainRows() : ActiveRows();
+    int64_t positive = 0, negative = 0;
+    for (int i = 0; i < nCols * nRows; ++i)
+        (taps[i] > 0 ? positive : negative) += taps[i];
+    const bool narrow = positive * 255 <= 32767 && negative * 255 >= -32768;
+    const auto rowForm = narrow ? forms.convolveNarrow : forms.convolveInt;
     const int width = src->width, height = src->height, channels = src->nChannels;
     const int rowBytes = width * channels;
     const int innerBegin = std::min(anchorX * channels, rowBytes);
@@ -66,7 +71,7 @@ void ConvolveImage(const IplImage* src, IplImage* dst, const int* taps, int nCol
         for (int j = 0; j < nRows; ++j)
             rows[j] = RowOf(src, std::clamp(y + j - anchorY, 0, height - 1));
         BYTE* out = reinterpret_cast<BYTE*>(dst->imageData) + static_cast<int64_t>(y) * dst->widthStep;
-        const int done = forms.convolveInt(rows, nRows, nCols, taps, anchorX, channels, innerBegin, innerEnd, shift, out);
+        const int done = rowForm(rows, nRows, nCols, taps, anchorX, channels, innerBegin, innerEnd, shift, out);
         iplfilters::PlainRows().convolveInt(rows, nRows, nCols, taps, anchorX, channels, done, innerEnd, shift, out);
         // The edge columns take the nearest pixel for taps outside the image.
         for (int k = 0; k < rowBytes; ++k) {

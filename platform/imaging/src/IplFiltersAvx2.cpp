@@ -36,9 +36,14 @@ inline void Store16(BYTE* out, __m256i words) {
                      _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08)));
 }
 
-int ConvolveIntAvx2(const BYTE* const* rows, int nRows, int nCols, const int* taps, int anchorX, int channels,
+template <int kFixedCols, int kFixedRows>
+int ConvolveIntAvx2Body(const BYTE* const* rows, int nRows, int nCols, const int* taps, int anchorX, int channels,
                     int begin, int end, int shift, BYTE* out) {
     const int offset = anchorX * channels;
+    if (kFixedCols)
+        nCols = kFixedCols;
+    if (kFixedRows)
+        nRows = kFixedRows;
     const __m128i count = _mm_cvtsi32_si128(shift);
     int k = begin;
     for (; k + 16 <= end; k += 16) {
@@ -63,9 +68,14 @@ int ConvolveIntAvx2(const BYTE* const* rows, int nRows, int nCols, const int* ta
     return k;
 }
 
-int FilterFloatAvx2(const BYTE* const* rows, int nRows, int nCols, const float* taps, int anchorX, int channels,
+template <int kFixedCols, int kFixedRows>
+int FilterFloatAvx2Body(const BYTE* const* rows, int nRows, int nCols, const float* taps, int anchorX, int channels,
                     int begin, int end, BYTE* out) {
     const int offset = anchorX * channels;
+    if (kFixedCols)
+        nCols = kFixedCols;
+    if (kFixedRows)
+        nRows = kFixedRows;
     const __m256 zero = _mm256_setzero_ps(), top = _mm256_set1_ps(255.0f);
     int k = begin;
     for (; k + 16 <= end; k += 16) {
@@ -87,10 +97,79 @@ int FilterFloatAvx2(const BYTE* const* rows, int nRows, int nCols, const float* 
     return k;
 }
 
+template <int kFixedCols, int kFixedRows>
+int ConvolveNarrowAvx2Body(const BYTE* const* rows, int nRows, int nCols, const int* taps, int anchorX, int channels,
+                          int begin, int end, int shift, BYTE* out) {
+    const int offset = anchorX * channels;
+    if (kFixedCols)
+        nCols = kFixedCols;
+    if (kFixedRows)
+        nRows = kFixedRows;
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    int k = begin;
+    // Two steps at once: the second's loads overlap the first's multiplies.
+    for (; k + 32 <= end; k += 32) {
+        __m256i sum = _mm256_setzero_si256(), next = _mm256_setzero_si256();
+        for (int j = 0; j < nRows; ++j) {
+            const BYTE* s = rows[j] + k - offset;
+            const int* t = taps + j * nCols;
+            for (int i = 0; i < nCols; ++i) {
+                const __m256i w = _mm256_set1_epi16(static_cast<short>(t[i]));
+                sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(Load16Wide(s + i * channels), w));
+                next = _mm256_add_epi16(next, _mm256_mullo_epi16(Load16Wide(s + i * channels + 16), w));
+            }
+        }
+        Store16(out + k, _mm256_sra_epi16(sum, count));
+        Store16(out + k + 16, _mm256_sra_epi16(next, count));
+    }
+    for (; k + 16 <= end; k += 16) {
+        __m256i sum = _mm256_setzero_si256();
+        for (int j = 0; j < nRows; ++j) {
+            const BYTE* s = rows[j] + k - offset;
+            const int* t = taps + j * nCols;
+            for (int i = 0; i < nCols; ++i)
+                sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(Load16Wide(s + i * channels), _mm256_set1_epi16(static_cast<short>(t[i]))));
+        }
+        sum = _mm256_sra_epi16(sum, count);
+        Store16(out + k, sum);
+    }
+    return k;
+}
+
+int ConvolveNarrowAvx2(const BYTE* const* rows, int nRows, int nCols, const int* taps, int anchorX, int channels,
+                      int begin, int end, int shift, BYTE* out) {
+    if (nCols == 3 && nRows == 3)
+        return ConvolveNarrowAvx2Body<3, 3>(rows, nRows, nCols, taps, anchorX, channels, begin, end, shift, out);
+    if (nCols == 5 && nRows == 5)
+        return ConvolveNarrowAvx2Body<5, 5>(rows, nRows, nCols, taps, anchorX, channels, begin, end, shift, out);
+    return ConvolveNarrowAvx2Body<0, 0>(rows, nRows, nCols, taps, anchorX, channels, begin, end, shift, out);
+}
+
+int ConvolveIntAvx2(const BYTE* const* rows, int nRows, int nCols, const int* taps, int anchorX, int channels,
+                    int begin, int end, int shift, BYTE* out) {
+    // The kernels the program uses get their loops unrolled.
+    if (nCols == 3 && nRows == 3)
+        return ConvolveIntAvx2Body<3, 3>(rows, nRows, nCols, taps, anchorX, channels, begin, end, shift, out);
+    if (nCols == 5 && nRows == 5)
+        return ConvolveIntAvx2Body<5, 5>(rows, nRows, nCols, taps, anchorX, channels, begin, end, shift, out);
+    return ConvolveIntAvx2Body<0, 0>(rows, nRows, nCols, taps, anchorX, channels, begin, end, shift, out);
+}
+
+int FilterFloatAvx2(const BYTE* const* rows, int nRows, int nCols, const float* taps, int anchorX, int channels,
+                    int begin, int end, BYTE* out) {
+    if (nCols == 3 && nRows == 3)
+        return FilterFloatAvx2Body<3, 3>(rows, nRows, nCols, taps, anchorX, channels, begin, end, out);
+    if (nCols == 5 && nRows == 5)
+        return FilterFloatAvx2Body<5, 5>(rows, nRows, nCols, taps, anchorX, channels, begin, end, out);
+    if (nCols == 7 && nRows == 7)
+        return FilterFloatAvx2Body<7, 7>(rows, nRows, nCols, taps, anchorX, channels, begin, end, out);
+    return FilterFloatAvx2Body<0, 0>(rows, nRows, nCols, taps, anchorX, channels, begin, end, out);
+}
+
 } // namespace
 
 const TFilterRows& Avx2Rows() {
-    static const TFilterRows table{ConvolveIntAvx2, FilterFloatAvx2};
+    static const TFilterRows table{ConvolveIntAvx2, ConvolveNarrowAvx2, FilterFloatAvx2};
     return table;
 }
 

@@ -14,6 +14,10 @@ namespace iplfilters {
 struct TFilterRows {
     int (*convolveInt)(const BYTE* const* rows, int nRows, int nCols, const int* taps, int anchorX, int channels,
                        int begin, int end, int shift, BYTE* out);
+    // The same as convolveInt for kernels whose sums stay within 16 bits (the positive taps times
+    // 255 at most 32767, the negative ones at least -32768).
+    int (*convolveNarrow)(const BYTE* const* rows, int nRows, int nCols, const int* taps, int anchorX, int channels,
+                          int begin, int end, int shift, BYTE* out);
     int (*filterFloat)(const BYTE* const* rows, int nRows, int nCols, const float* taps, int anchorX,
                        int channels, int begin, int end, BYTE* out);
 };

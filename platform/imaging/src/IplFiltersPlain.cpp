@@ -24,7 +24,7 @@ int FilterFloatPlain(const BYTE* const* rows, int nRows, int nCols, const float*
 } // namespace
 
 const TFilterRows& PlainRows() {
-    static const TFilterRows table{ConvolveIntPlain, FilterFloatPlain};
+    static const TFilterRows table{ConvolveIntPlain, ConvolveIntPlain, FilterFloatPlain};
     return table;
 }
 

@@ -27,9 +27,14 @@ inline __m128i TapPair(int first, int second) {
                                                (static_cast<uint32_t>(second) << 16)));
 }
 
-int ConvolveIntSse2(const BYTE* const* rows, int nRows, int nCols, const int* taps, int anchorX, int channels,
+template <int kFixedCols, int kFixedRows>
+int ConvolveIntSse2Body(const BYTE* const* rows, int nRows, int nCols, const int* taps, int anchorX, int channels,
                     int begin, int end, int shift, BYTE* out) {
     const int offset = anchorX * channels;
+    if (kFixedCols)
+        nCols = kFixedCols;
+    if (kFixedRows)
+        nRows = kFixedRows;
     const __m128i count = _mm_cvtsi32_si128(shift);
     int k = begin;
     for (; k + 8 <= end; k += 8) {
@@ -54,9 +59,14 @@ int ConvolveIntSse2(const BYTE* const* rows, int nRows, int nCols, const int* ta
     return k;
 }
 
-int FilterFloatSse2(const BYTE* const* rows, int nRows, int nCols, const float* taps, int anchorX, int channels,
+template <int kFixedCols, int kFixedRows>
+int FilterFloatSse2Body(const BYTE* const* rows, int nRows, int nCols, const float* taps, int anchorX, int channels,
                     int begin, int end, BYTE* out) {
     const int offset = anchorX * channels;
+    if (kFixedCols)
+        nCols = kFixedCols;
+    if (kFixedRows)
+        nRows = kFixedRows;
     const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f);
     int k = begin;
     for (; k + 8 <= end; k += 8) {
@@ -78,10 +88,64 @@ int FilterFloatSse2(const BYTE* const* rows, int nRows, int nCols, const float* 
     return k;
 }
 
+template <int kFixedCols, int kFixedRows>
+int ConvolveNarrowSse2Body(const BYTE* const* rows, int nRows, int nCols, const int* taps, int anchorX, int channels,
+                          int begin, int end, int shift, BYTE* out) {
+    const int offset = anchorX * channels;
+    if (kFixedCols)
+        nCols = kFixedCols;
+    if (kFixedRows)
+        nRows = kFixedRows;
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    int k = begin;
+    for (; k + 8 <= end; k += 8) {
+        __m128i sum = _mm_setzero_si128();
+        for (int j = 0; j < nRows; ++j) {
+            const BYTE* s = rows[j] + k - offset;
+            const int* t = taps + j * nCols;
+            for (int i = 0; i < nCols; ++i)
+                sum = _mm_add_epi16(sum, _mm_mullo_epi16(Load8Wide(s + i * channels), _mm_set1_epi16(static_cast<short>(t[i]))));
+        }
+        sum = _mm_sra_epi16(sum, count);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(sum, sum));
+    }
+    return k;
+}
+
+int ConvolveNarrowSse2(const BYTE* const* rows, int nRows, int nCols, const int* taps, int anchorX, int channels,
+                      int begin, int end, int shift, BYTE* out) {
+    if (nCols == 3 && nRows == 3)
+        return ConvolveNarrowSse2Body<3, 3>(rows, nRows, nCols, taps, anchorX, channels, begin, end, shift, out);
+    if (nCols == 5 && nRows == 5)
+        return ConvolveNarrowSse2Body<5, 5>(rows, nRows, nCols, taps, anchorX, channels, begin, end, shift, out);
+    return ConvolveNarrowSse2Body<0, 0>(rows, nRows, nCols, taps, anchorX, channels, begin, end, shift, out);
+}
+
+int ConvolveIntSse2(const BYTE* const* rows, int nRows, int nCols, const int* taps, int anchorX, int channels,
+                    int begin, int end, int shift, BYTE* out) {
+    // The kernels the program uses get their loops unrolled.
+    if (nCols == 3 && nRows == 3)
+        return ConvolveIntSse2Body<3, 3>(rows, nRows, nCols, taps, anchorX, channels, begin, end, shift, out);
+    if (nCols == 5 && nRows == 5)
+        return ConvolveIntSse2Body<5, 5>(rows, nRows, nCols, taps, anchorX, channels, begin, end, shift, out);
+    return ConvolveIntSse2Body<0, 0>(rows, nRows, nCols, taps, anchorX, channels, begin, end, shift, out);
+}
+
+int FilterFloatSse2(const BYTE* const* rows, int nRows, int nCols, const float* taps, int anchorX, int channels,
+                    int begin, int end, BYTE* out) {
+    if (nCols == 3 && nRows == 3)
+        return FilterFloatSse2Body<3, 3>(rows, nRows, nCols, taps, anchorX, channels, begin, end, out);
+    if (nCols == 5 && nRows == 5)
+        return FilterFloatSse2Body<5, 5>(rows, nRows, nCols, taps, anchorX, channels, begin, end, out);
+    if (nCols == 7 && nRows == 7)
+        return FilterFloatSse2Body<7, 7>(rows, nRows, nCols, taps, anchorX, channels, begin, end, out);
+    return FilterFloatSse2Body<0, 0>(rows, nRows, nCols, taps, anchorX, channels, begin, end, out);
+}
+
 } // namespace
 
 const TFilterRows& Sse2Rows() {
-    static const TFilterRows table{ConvolveIntSse2, FilterFloatSse2};
+    static const TFilterRows table{ConvolveIntSse2, ConvolveNarrowSse2, FilterFloatSse2};
     return table;
 }
 

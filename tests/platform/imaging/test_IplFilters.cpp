@@ -83,6 +83,8 @@ std::vector<Call> Calls() {
         {"sobelV", 0, IPL_SOBEL_3x3_V, 3, 3, 1, 1, 0, {}, {}},
         {"sharpen11", 1, 0, 3, 3, 1, 1, 5, {-11, -11, -11, -11, 120, -11, -11, -11, -11}, {}},
         {"offAnchor", 1, 0, 4, 2, 0, 1, 2, {1, -2, 3, 1, 2, 0, -1, 4}, {}},
+        {"wideSums", 1, 0, 3, 3, 1, 1, 4, {300, -20, 5, 7, -150, 9, 1, 2, 3}, {}},
+        {"beyond16Bits", 1, 0, 3, 1, 1, 0, 16, {40000, 70000, -45000}, {}},
         {"box5", 2, 0, 5, 5, 2, 2, 0, {}, BoxWeights(5, 0.011f)},
         {"box7", 2, 0, 7, 7, 3, 3, 0, {}, BoxWeights(7, 0.0173f)},
         {"signed3", 2, 0, 3, 3, 1, 1, 0, {}, {-0.5f, 0.25f, 0.1f, 0.3f, 1.5f, 0.2f, -0.1f, 0.0f, 0.35f}},
@@ -257,7 +259,7 @@ TEST(IplFilters, AgreeWithOpencvFilter2DAndScipyCorrelate) {
                                       &out),
               0)
         << out;
-    EXPECT_NE(out.find("records 9"), std::string::npos) << out;
+    EXPECT_NE(out.find("records 11"), std::string::npos) << out;
     EXPECT_NE(out.find("int_differences 0\n"), std::string::npos) << out;
     const auto value = [&](const std::string& key) {
         const size_t at = out.find(key + " ");
