@@ -167,19 +167,20 @@ struct ToneChain {
     void Apply(const Frame24& f) const {
         if (!any)
             return;
-        // Rows and padding alike: one run over the buffer.
-        BYTE* p = f.bits;
-        const int32_t n = f.Bytes();
-        int32_t i = 0;
-        for (; i + 4 <= n; i += 4) {
-            const BYTE a = table[p[i]], b = table[p[i + 1]], c = table[p[i + 2]], d = table[p[i + 3]];
-            p[i] = a;
-            p[i + 1] = b;
-            p[i + 2] = c;
-            p[i + 3] = d;
+        for (int32_t y = 0; y < f.height; ++y) { // the pixels only: padding stays as it is
+            BYTE* p = f.bits + int64_t{y} * f.stride;
+            const int32_t n = 3 * f.width;
+            int32_t i = 0;
+            for (; i + 4 <= n; i += 4) {
+                const BYTE a = table[p[i]], b = table[p[i + 1]], c = table[p[i + 2]], d = table[p[i + 3]];
+                p[i] = a;
+                p[i + 1] = b;
+                p[i + 2] = c;
+                p[i + 3] = d;
+            }
+            for (; i < n; ++i)
+                p[i] = table[p[i]];
         }
-        for (; i < n; ++i)
-            p[i] = table[p[i]];
     }
 };
 
