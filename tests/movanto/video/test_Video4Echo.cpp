@@ -264,3 +264,24 @@ TEST(MotionDetect, StaticPictureConvergesToTheRampEndAndNoPaletteSkips) {
     state.Apply(untouched.bits.data(), level, 4, 3, &obj.o, &missing);
     EXPECT_EQ(untouched.bits, still.bits);
 }
+
+TEST(VideoEcho, TheChainRunsTheEchoUnderItsLock) {
+    // Two frames through DoBuiltInFX equal the echo alone on another object (the lock is taken
+    // again inside the chain's own).
+    Object chained, alone;
+    for (Object* o : {&chained, &alone}) {
+        SFXSetActive(&o->o, FX_ECHO);
+        o->o.ple_FXValues[FX_ECHO] = -12000;
+    }
+    for (int frame = 0; frame < 2; ++frame) {
+        Frame a(9, 5), b(9, 5);
+        for (size_t i = 0; i < a.bits.size(); ++i)
+            a.bits[i] = b.bits[i] = BYTE(i * 13 + frame * 70);
+        DoBuiltInFX(&a.header, a.bits.data(), nullptr, nullptr, nullptr, &chained.o, nullptr, 0, 0,
+                    CEffFlags(), 8 | 1, 0);
+        DoEchoFX(&b.header, b.bits.data(), &alone.o, nullptr, 0, CEffFlags(), 8, 0);
+        EXPECT_EQ(a.bits, b.bits) << frame;
+    }
+    GetVideoEchoStore().ReleaseObject(chained.o.ple_ID);
+    GetVideoEchoStore().ReleaseObject(alone.o.ple_ID);
+}
