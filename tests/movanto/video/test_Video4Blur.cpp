@@ -2,6 +2,8 @@
 // numpy by tone_fx_check.py).
 #include "video/Video4.h"
 
+#include "imaging/ImageKernels.h"
+
 #include "model/EffectPoints.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
@@ -204,4 +206,22 @@ TEST(Video4Blur, PlainModeFiltersTheAlphaPlane) {
     EXPECT_LT(alpha.bits[6], 255);
     EXPECT_EQ(alpha.bits[0], 0);
     EXPECT_EQ(alpha.bits[11], 255);
+}
+
+// The vector form of the selective blur (radius 1 and 2) gives the plain form's bytes.
+TEST(Video4Blur, SelectiveBlurVectorFormEqualsThePlainForm) {
+    const TImageKernelLevel supported = SupportedImageKernelLevel();
+    for (const int width : {5, 6, 21, 70})
+        for (const int radius : {1, 2})
+            for (const int threshold : {1, 7, 60, 255}) {
+                Bitmap src(width, 9, 24), plain(width, 9, 24), fast(width, 9, 24);
+                src.Noise(uint32_t(width * 7 + threshold));
+                for (int x = 0; x < width * 3; ++x) // a flat band and a hard edge
+                    src.bits[size_t(4) * src.stride + x] = x < width * 3 / 2 ? 200 : 10;
+                SetImageKernelLevel(TImageKernelLevel::Plain);
+                SelectiveBlur(&src.header, src.bits.data(), &plain.header, plain.bits.data(), threshold, radius);
+                SetImageKernelLevel(supported);
+                SelectiveBlur(&src.header, src.bits.data(), &fast.header, fast.bits.data(), threshold, radius);
+                ASSERT_EQ(fast.bits, plain.bits) << width << " " << radius << " " << threshold;
+            }
 }
