@@ -183,8 +183,9 @@ int32_t SelectiveBlurRowSse2(const BYTE* srcBits, BYTE* dstBits, int64_t stride,
         const __m128i ml = _mm_sub_epi16(total, wLow), mh = _mm_sub_epi16(total, wHigh);
         const __m128i lo0 = _mm_mullo_epi16(cl, ml), hi0 = _mm_mulhi_epu16(cl, ml);
         const __m128i lo1 = _mm_mullo_epi16(ch, mh), hi1 = _mm_mulhi_epu16(ch, mh);
-        __m128i q[4] = {_mm_add_epi32(s0, _mm_unpacklo_epi16(lo0, hi0)), _mm_add_epi32(s1, _mm_unpackhi_epi16(lo0, hi0)),
-                        _mm_add_epi32(s2, _mm_unpacklo_epi16(lo1, hi1)), _mm_add_epi32(s3, _mm_unpackhi_epi16(lo1, hi1))};
+        __m128i q[4] = {
+            _mm_add_epi32(s0, _mm_unpacklo_epi16(lo0, hi0)), _mm_add_epi32(s1, _mm_unpackhi_epi16(lo0, hi0)),
+            _mm_add_epi32(s2, _mm_unpacklo_epi16(lo1, hi1)), _mm_add_epi32(s3, _mm_unpackhi_epi16(lo1, hi1))};
         for (__m128i& v : q)
             v = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(_mm_add_epi32(v, half)), divisor));
         const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[3]));
@@ -227,14 +228,15 @@ void BoxBlurImage(IplImage* image, int32_t value) {
 
 void SelectiveBlur(const BITMAPINFOHEADER* srcHeader, const BYTE* srcBits, const BITMAPINFOHEADER* dstHeader,
                    BYTE* dstBits, int32_t threshold, int32_t radius) {
-    if (!Is24(srcHeader) || !Is24(dstHeader) || !srcBits || !dstBits || srcHeader->biWidth != dstHeader->biWidth ||
-        srcHeader->biHeight != dstHeader->biHeight || radius < 1 || threshold < 1 || radius > 16 || threshold > 255)
+    if (!Is24(srcHeader) || !Is24(dstHeader) || !srcBits || !dstBits ||
+        srcHeader->biWidth != dstHeader->biWidth || srcHeader->biHeight != dstHeader->biHeight ||
+        radius < 1 || threshold < 1 || radius > 16 || threshold > 255)
         return;
     const int32_t w = srcHeader->biWidth, h = Height(srcHeader);
     const int64_t stride = Stride(srcHeader);
     // The vector form takes the interior bytes of the interior rows; the plain form the rest.
-    const bool vector = radius <= 2 && ImageKernelLevel() >= TImageKernelLevel::Sse2 && w > 2 * radius &&
-                        h > 2 * radius;
+    const bool vector =
+        radius <= 2 && ImageKernelLevel() >= TImageKernelLevel::Sse2 && w > 2 * radius && h > 2 * radius;
     for (int32_t y = 0; y < h; ++y) {
         if (vector && y >= radius && y < h - radius) {
             const int32_t done = SelectiveBlurRowSse2(srcBits, dstBits, stride, w, y, threshold, radius);
@@ -246,10 +248,11 @@ void SelectiveBlur(const BITMAPINFOHEADER* srcHeader, const BYTE* srcBits, const
     }
 }
 
-void SelectiveSharpen(const BITMAPINFOHEADER* srcHeader, const BYTE* srcBits, const BITMAPINFOHEADER* dstHeader,
-                      BYTE* dstBits, int32_t threshold, int32_t strength) {
-    if (!Is24(srcHeader) || !Is24(dstHeader) || !srcBits || !dstBits || srcHeader->biWidth != dstHeader->biWidth ||
-        srcHeader->biHeight != dstHeader->biHeight || threshold < 1 || strength < 1)
+void SelectiveSharpen(const BITMAPINFOHEADER* srcHeader, const BYTE* srcBits,
+                      const BITMAPINFOHEADER* dstHeader, BYTE* dstBits, int32_t threshold, int32_t strength) {
+    if (!Is24(srcHeader) || !Is24(dstHeader) || !srcBits || !dstBits ||
+        srcHeader->biWidth != dstHeader->biWidth || srcHeader->biHeight != dstHeader->biHeight ||
+        threshold < 1 || strength < 1)
         return;
     const int32_t w = srcHeader->biWidth, h = Height(srcHeader);
     const int64_t stride = Stride(srcHeader);
@@ -277,7 +280,8 @@ void SelectiveSharpen(const BITMAPINFOHEADER* srcHeader, const BYTE* srcBits, co
                 for (int32_t yy = y0; yy <= y1; ++yy)
                     for (int32_t xx = x0; xx <= x1; ++xx)
                         if (xx != x || yy != y)
-                            sum = static_cast<int64_t>(double(sum) + weight * srcBits[yy * stride + xx * 3 + ch]);
+                            sum = static_cast<int64_t>(double(sum) +
+                                                       weight * srcBits[yy * stride + xx * 3 + ch]);
                 out[x * 3 + ch] = static_cast<BYTE>(std::clamp<int64_t>(sum, 0, 255));
             }
         }
@@ -285,11 +289,12 @@ void SelectiveSharpen(const BITMAPINFOHEADER* srcHeader, const BYTE* srcBits, co
 }
 
 void DoBlurSharpenFX(const BITMAPINFOHEADER* header, BYTE* bits, const BITMAPINFOHEADER* alphaHeader,
-                     BYTE* alphaBits, PlayListEntry* object, SampleInfo*, int32_t position, const CEffFlags& skip,
-                     uint32_t runFlags, uint32_t mode) {
+                     BYTE* alphaBits, PlayListEntry* object, SampleInfo*, int32_t position,
+                     const CEffFlags& skip, uint32_t runFlags, uint32_t mode) {
     if (!Is24(header) || !bits || !object || !FrameBytes(header))
         return;
-    const bool blur = (On(object, RFX_BLUR, mode) || CurveOn(object, RFX_BLUR, mode)) && !skip.IsSet(RFX_BLUR);
+    const bool blur =
+        (On(object, RFX_BLUR, mode) || CurveOn(object, RFX_BLUR, mode)) && !skip.IsSet(RFX_BLUR);
     const bool sharpen =
         (On(object, RFX_SHARPEN, mode) || CurveOn(object, RFX_SHARPEN, mode)) && !skip.IsSet(RFX_SHARPEN);
     if (!blur && !sharpen)
@@ -298,7 +303,8 @@ void DoBlurSharpenFX(const BITMAPINFOHEADER* header, BYTE* bits, const BITMAPINF
     CFxMeasure measure(blur ? blurWatch : sharpenWatch, runFlags);
     const int32_t b = ValueWithCurve(object, RFX_BLUR, position, mode);
     const int32_t s = ValueWithCurve(object, RFX_SHARPEN, position, mode);
-    const int32_t t = static_cast<int32_t>(std::clamp<int64_t>(LoadEffectValue(object, FX_SEL_BLUR), -32768, 32767));
+    const int32_t t =
+        static_cast<int32_t>(std::clamp<int64_t>(LoadEffectValue(object, FX_SEL_BLUR), -32768, 32767));
     const bool selective = On(object, FX_SEL_BLUR, mode) && !skip.IsSet(FX_SEL_BLUR);
     CVideoEffectLock lock(__LINE__);
 
@@ -317,8 +323,9 @@ void DoBlurSharpenFX(const BITMAPINFOHEADER* header, BYTE* bits, const BITMAPINF
             packed = static_cast<BYTE*>(CoreAlloc(packedBytes, static_cast<TMemoryType>(12)));
         }
         if (alpha && !packed)
-            TraceLog("%s(%ld) DoBlurSharpenFX ERROR: no memory for the frame with alpha -> alpha not filtered\n",
-                     kUnit, int32_t(__LINE__));
+            TraceLog(
+                "%s(%ld) DoBlurSharpenFX ERROR: no memory for the frame with alpha -> alpha not filtered\n",
+                kUnit, int32_t(__LINE__));
         if (packed) {
             const int64_t alphaStride = Stride(alphaHeader);
             for (int32_t y = 0; y < height; ++y) {

@@ -94,7 +94,9 @@ TEST(Video4Blur, NeutralValuesAndUniformFrames) {
             obj.With(c.effects);
             Filter(frame, obj);
             for (int y = 0; y < 9; ++y)
-                ASSERT_EQ(std::memcmp(&frame.bits[size_t(y) * frame.stride], &before[size_t(y) * frame.stride], 69), 0)
+                ASSERT_EQ(
+                    std::memcmp(&frame.bits[size_t(y) * frame.stride], &before[size_t(y) * frame.stride], 69),
+                    0)
                     << c.name << " level " << int(level);
         }
 }
@@ -110,7 +112,8 @@ TEST(Video4Blur, SelectiveBlurWithThresholdOneKeepsTheFrame) {
         dst.bits.assign(dst.bits.size(), 0);
         SelectiveBlur(&src.header, src.bits.data(), &dst.header, dst.bits.data(), 1, radius);
         for (int y = 0; y < 13; ++y)
-            ASSERT_EQ(std::memcmp(&dst.bits[size_t(y) * dst.stride], &src.bits[size_t(y) * src.stride], 51), 0)
+            ASSERT_EQ(std::memcmp(&dst.bits[size_t(y) * dst.stride], &src.bits[size_t(y) * src.stride], 51),
+                      0)
                 << "radius " << radius;
     }
     // Mismatched sizes, missing bitmaps, radius or threshold 0: nothing written.
@@ -133,7 +136,7 @@ TEST(Video4Blur, PlainSharpenKernelAtItsTop) {
     Object obj;
     obj.With({{RFX_SHARPEN, 32767}});
     Filter(frame, obj);
-    EXPECT_EQ(centre[0], (120 * 110 - 11 * 8 * 100) >> 5); // 137
+    EXPECT_EQ(centre[0], (120 * 110 - 11 * 8 * 100) >> 5);         // 137
     EXPECT_EQ(centre[3], (120 * 100 - 11 * (7 * 100 + 110)) >> 5); // its neighbour: 96
     EXPECT_EQ(frame.bits[0], 100);
 }
@@ -219,9 +222,11 @@ TEST(Video4Blur, SelectiveBlurVectorFormEqualsThePlainForm) {
                 for (int x = 0; x < width * 3; ++x) // a flat band and a hard edge
                     src.bits[size_t(4) * src.stride + x] = x < width * 3 / 2 ? 200 : 10;
                 SetImageKernelLevel(TImageKernelLevel::Plain);
-                SelectiveBlur(&src.header, src.bits.data(), &plain.header, plain.bits.data(), threshold, radius);
+                SelectiveBlur(&src.header, src.bits.data(), &plain.header, plain.bits.data(), threshold,
+                              radius);
                 SetImageKernelLevel(supported);
-                SelectiveBlur(&src.header, src.bits.data(), &fast.header, fast.bits.data(), threshold, radius);
+                SelectiveBlur(&src.header, src.bits.data(), &fast.header, fast.bits.data(), threshold,
+                              radius);
                 ASSERT_EQ(fast.bits, plain.bits) << width << " " << radius << " " << threshold;
             }
 }
