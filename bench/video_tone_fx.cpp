@@ -79,10 +79,12 @@ struct Graph {
         graph = avfilter_graph_alloc();
         graph->nb_threads = 1; // one thread, as ours
         char args[160];
-        std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=1/25:pixel_aspect=1/1", kW, kH,
-                      int(format));
-        if (avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in", args, nullptr, graph) < 0 ||
-            avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph) < 0)
+        std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=1/25:pixel_aspect=1/1", kW,
+                      kH, int(format));
+        if (avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in", args, nullptr,
+                                         graph) < 0 ||
+            avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
+                                         graph) < 0)
             return;
         input = av_frame_alloc();
         input->format = format;
@@ -127,13 +129,15 @@ struct Graph {
     bool ok = false;
 };
 
-template <typename F> void Compare(benchmark::State& state, F ours, AVPixelFormat format, const char* graphText) {
+template <typename F>
+void Compare(benchmark::State& state, F ours, AVPixelFormat format, const char* graphText) {
     Graph graph(format, graphText);
     if (!graph.ok || !graph.Run()) {
         state.SkipWithError("the filter graph does not run");
         return;
     }
-    const InterleavedTimes t = TimeInterleaved(state, ours, [&] { benchmark::DoNotOptimize(graph.Run()); }, 3);
+    const InterleavedTimes t = TimeInterleaved(
+        state, ours, [&] { benchmark::DoNotOptimize(graph.Run()); }, 3);
     state.counters["ours_ms"] = t.oursMs;
     state.counters["ffmpeg_ms"] = t.peerMs;
     state.counters["ratio"] = t.oursMs / t.peerMs;
@@ -143,8 +147,7 @@ void BM_TonesBesideEq(benchmark::State& state) {
     Frame f;
     Object obj({{RFX_BRIGHTNESS, 3000}, {RFX_CONTRAST, 6000}});
     Compare(
-        state,
-        [&] { DoMaskedColorFX(&f.header, f.bits.data(), &obj.o, &obj.sample, 0, CEffFlags(), 8, 0); },
+        state, [&] { DoMaskedColorFX(&f.header, f.bits.data(), &obj.o, &obj.sample, 0, CEffFlags(), 8, 0); },
         AV_PIX_FMT_YUV420P, "[in]eq=brightness=0.09:contrast=1.2[out]");
 }
 
@@ -153,9 +156,9 @@ void BM_TonesBesideLutrgb(benchmark::State& state) {
     Frame f;
     Object obj({{RFX_BRIGHTNESS, 3000}, {RFX_CONTRAST, 6000}});
     Compare(
-        state,
-        [&] { DoMaskedColorFX(&f.header, f.bits.data(), &obj.o, &obj.sample, 0, CEffFlags(), 8, 0); },
-        AV_PIX_FMT_RGB24, "[in]lutrgb=r='clip(val*1.1+9,0,255)':g='clip(val*1.1+9,0,255)':b='clip(val*1.1+9,0,255)'[out]");
+        state, [&] { DoMaskedColorFX(&f.header, f.bits.data(), &obj.o, &obj.sample, 0, CEffFlags(), 8, 0); },
+        AV_PIX_FMT_RGB24,
+        "[in]lutrgb=r='clip(val*1.1+9,0,255)':g='clip(val*1.1+9,0,255)':b='clip(val*1.1+9,0,255)'[out]");
 }
 
 void BM_InverseBesideNegate(benchmark::State& state) {
@@ -179,7 +182,10 @@ void BM_BlurBesideConvolution(benchmark::State& state) {
                           "':0rdiv=1/10000:1rdiv=1/10000:2rdiv=1/10000[out]";
     Compare(
         state,
-        [&] { DoBlurSharpenFX(&f.header, f.bits.data(), nullptr, nullptr, &obj.o, &obj.sample, 0, CEffFlags(), 8, 0); },
+        [&] {
+            DoBlurSharpenFX(&f.header, f.bits.data(), nullptr, nullptr, &obj.o, &obj.sample, 0, CEffFlags(),
+                            8, 0);
+        },
         AV_PIX_FMT_GBRP, g.c_str());
 }
 
@@ -191,7 +197,10 @@ void BM_SharpenBesideConvolution(benchmark::State& state) {
                           "':0rdiv=1/32:1rdiv=1/32:2rdiv=1/32[out]";
     Compare(
         state,
-        [&] { DoBlurSharpenFX(&f.header, f.bits.data(), nullptr, nullptr, &obj.o, &obj.sample, 0, CEffFlags(), 8, 0); },
+        [&] {
+            DoBlurSharpenFX(&f.header, f.bits.data(), nullptr, nullptr, &obj.o, &obj.sample, 0, CEffFlags(),
+                            8, 0);
+        },
         AV_PIX_FMT_GBRP, g.c_str());
 }
 
@@ -200,7 +209,8 @@ void BM_ContourBesideSobel(benchmark::State& state) {
     IplImage src{}, dst{};
     MakeIplView(src, &work.header, work.bits.data());
     MakeIplView(dst, &f.header, f.bits.data());
-    Compare(state, [&] { iplFixedFilter(&src, &dst, IPL_SOBEL_3x3_H); }, AV_PIX_FMT_GBRP, "[in]sobel[out]");
+    Compare(
+        state, [&] { iplFixedFilter(&src, &dst, IPL_SOBEL_3x3_H); }, AV_PIX_FMT_GBRP, "[in]sobel[out]");
 }
 
 } // namespace

@@ -22,8 +22,9 @@ IplImage* GetIplWorkImage(const IplImage* like) {
         g_work->height == like->height && g_work->dataOrder == like->dataOrder)
         return g_work;
     FreeIplWorkImage();
-    IplImage* image = iplCreateImageHeader(like->nChannels, 0, like->depth, like->colorModel, like->channelSeq,
-                                           like->dataOrder, like->origin, like->align, like->width, like->height);
+    IplImage* image =
+        iplCreateImageHeader(like->nChannels, 0, like->depth, like->colorModel, like->channelSeq,
+                             like->dataOrder, like->origin, like->align, like->width, like->height);
     if (!image)
         return nullptr;
     const bool allocated =
@@ -47,11 +48,12 @@ bool CopyIplPixels(const IplImage* src, IplImage* dst) {
         src->height != dst->height || src->nChannels != dst->nChannels || src->depth != dst->depth ||
         src->dataOrder != IPL_DATA_ORDER_PIXEL || dst->dataOrder != IPL_DATA_ORDER_PIXEL)
         return false;
-    const int64_t rowBytes = int64_t{src->width} * src->nChannels * (src->depth == IPL_DEPTH_8U ? 1 : (src->depth == IPL_DEPTH_16U ? 2 : 4));
+    const int64_t rowBytes = int64_t{src->width} * src->nChannels *
+                             (src->depth == IPL_DEPTH_8U ? 1 : (src->depth == IPL_DEPTH_16U ? 2 : 4));
     if (rowBytes > src->widthStep || rowBytes > dst->widthStep)
         return false;
     for (int y = 0; y < src->height; ++y)
-        std::memcpy(dst->imageData + int64_t{y} * dst->widthStep, src->imageData + int64_t{y} * src->widthStep,
-                    static_cast<size_t>(rowBytes));
+        std::memcpy(dst->imageData + int64_t{y} * dst->widthStep,
+                    src->imageData + int64_t{y} * src->widthStep, static_cast<size_t>(rowBytes));
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "RuViCore/CoreMemory.h"
 #include "core/Logger.h"
+#include "imaging/ImageKernels.h"
 #include "imaging/IplFilters.h"
 #include "model/EffectPoints.h"
 #include "model/PlayListEntry.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace {
 
@@ -106,6 +108,93 @@ void FilterEdgesRenormalised(const IplImage* src, IplImage* dst, const float* ke
     }
 }
 
+// Pixels [x0, x1) of row y of the edge-preserving blur.
+void SelectiveBlurPixels(const BYTE* srcBits, BYTE* dstBits, int64_t stride, int32_t w, int32_t h, int32_t y,
+                         int32_t xBegin, int32_t xEnd, int32_t threshold, int32_t radius) {
+    const int64_t side = 2 * radius + 1;
+    const int64_t a = (side * side - 1) * threshold;
+    const int32_t y0 = std::max(0, y - radius), y1 = std::min(h - 1, y + radius);
+    BYTE* out = dstBits + y * stride;
+    for (int32_t x = xBegin; x < xEnd; ++x) {
+        const int32_t x0 = std::max(0, x - radius), x1 = std::min(w - 1, x + radius);
+        for (int ch = 0; ch < 3; ++ch) {
+            const int32_t c = srcBits[y * stride + x * 3 + ch];
+            int64_t weights = 0, sum = 0;
+            for (int32_t yy = y0; yy <= y1; ++yy) {
+                const BYTE* row = srcBits + yy * stride + ch;
+                for (int32_t xx = x0; xx <= x1; ++xx) {
+                    if (xx == x && yy == y)
+                        continue;
+                    const int32_t v = row[xx * 3];
+                    const int32_t wi = threshold - (c > v ? c - v : v - c);
+                    if (wi > 0) {
+                        weights += wi;
+                        sum += int64_t{wi} * v;
+                    }
+                }
+            }
+            // Missing and unlike neighbours leave their share to the centre; the division
+            // rounds, so a uniform picture stays exactly as it is.
+            const int64_t s = sum + c * (a - weights);
+            out[x * 3 + ch] = static_cast<BYTE>(std::min<int64_t>(255, (s + a / 2) / a));
+        }
+    }
+}
+
+// The interior of row y (pixels radius .. width - radius) sixteen bytes at a time, radius 1 or 2;
+// returns the pixels done from x = radius. The same results as the plain form: weights and
+// products are exact in 16 bits, sums in 32, and the rounded quotient (below 2^24) is exact in
+// single precision.
+int32_t SelectiveBlurRowSse2(const BYTE* srcBits, BYTE* dstBits, int64_t stride, int32_t w, int32_t y,
+                             int32_t threshold, int32_t radius) {
+    const int32_t side = 2 * radius + 1;
+    const int32_t a = (side * side - 1) * threshold;
+    const __m128i zero = _mm_setzero_si128(), level = _mm_set1_epi8(static_cast<char>(threshold));
+    const __m128i total = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i half = _mm_set1_epi32(a / 2);
+    const __m128 divisor = _mm_set1_ps(static_cast<float>(a));
+    const int32_t begin = 3 * radius, end = 3 * (w - radius);
+    const BYTE* centreRow = srcBits + y * stride;
+    int32_t k = begin;
+    for (; k + 16 <= end; k += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(centreRow + k));
+        __m128i wLow = zero, wHigh = zero, s0 = zero, s1 = zero, s2 = zero, s3 = zero;
+        for (int32_t dy = -radius; dy <= radius; ++dy) {
+            const BYTE* row = srcBits + (y + dy) * stride + k;
+            for (int32_t dx = -radius; dx <= radius; ++dx) {
+                if (dx == 0 && dy == 0)
+                    continue;
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 3 * dx));
+                const __m128i d = _mm_or_si128(_mm_subs_epu8(c, v), _mm_subs_epu8(v, c));
+                const __m128i wt = _mm_subs_epu8(level, d);
+                const __m128i wl = _mm_unpacklo_epi8(wt, zero), wh = _mm_unpackhi_epi8(wt, zero);
+                wLow = _mm_add_epi16(wLow, wl);
+                wHigh = _mm_add_epi16(wHigh, wh);
+                const __m128i pl = _mm_mullo_epi16(wl, _mm_unpacklo_epi8(v, zero));
+                const __m128i ph = _mm_mullo_epi16(wh, _mm_unpackhi_epi8(v, zero));
+                s0 = _mm_add_epi32(s0, _mm_unpacklo_epi16(pl, zero));
+                s1 = _mm_add_epi32(s1, _mm_unpackhi_epi16(pl, zero));
+                s2 = _mm_add_epi32(s2, _mm_unpacklo_epi16(ph, zero));
+                s3 = _mm_add_epi32(s3, _mm_unpackhi_epi16(ph, zero));
+            }
+        }
+        // c × (A − Σw) in 32 bits from the 16-bit halves of the products.
+        const __m128i cl = _mm_unpacklo_epi8(c, zero), ch = _mm_unpackhi_epi8(c, zero);
+        const __m128i ml = _mm_sub_epi16(total, wLow), mh = _mm_sub_epi16(total, wHigh);
+        const __m128i lo0 = _mm_mullo_epi16(cl, ml), hi0 = _mm_mulhi_epu16(cl, ml);
+        const __m128i lo1 = _mm_mullo_epi16(ch, mh), hi1 = _mm_mulhi_epu16(ch, mh);
+        __m128i q[4] = {
+            _mm_add_epi32(s0, _mm_unpacklo_epi16(lo0, hi0)), _mm_add_epi32(s1, _mm_unpackhi_epi16(lo0, hi0)),
+            _mm_add_epi32(s2, _mm_unpacklo_epi16(lo1, hi1)), _mm_add_epi32(s3, _mm_unpackhi_epi16(lo1, hi1))};
+        for (__m128i& v : q)
+            v = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(_mm_add_epi32(v, half)), divisor));
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dstBits + y * stride + k), bytes);
+    }
+    // Whole pixels only: the plain form finishes from the first pixel not fully written.
+    return (k - begin) / 3;
+}
+
 } // namespace
 
 void BuildBoxBlurKernel(int32_t value, float* kernel, int* size) {
@@ -139,47 +228,31 @@ void BoxBlurImage(IplImage* image, int32_t value) {
 
 void SelectiveBlur(const BITMAPINFOHEADER* srcHeader, const BYTE* srcBits, const BITMAPINFOHEADER* dstHeader,
                    BYTE* dstBits, int32_t threshold, int32_t radius) {
-    if (!Is24(srcHeader) || !Is24(dstHeader) || !srcBits || !dstBits || srcHeader->biWidth != dstHeader->biWidth ||
-        srcHeader->biHeight != dstHeader->biHeight || radius < 1 || threshold < 1 || radius > 16 || threshold > 255)
+    if (!Is24(srcHeader) || !Is24(dstHeader) || !srcBits || !dstBits ||
+        srcHeader->biWidth != dstHeader->biWidth || srcHeader->biHeight != dstHeader->biHeight ||
+        radius < 1 || threshold < 1 || radius > 16 || threshold > 255)
         return;
     const int32_t w = srcHeader->biWidth, h = Height(srcHeader);
     const int64_t stride = Stride(srcHeader);
-    const int64_t side = 2 * radius + 1;
-    const int64_t a = (side * side - 1) * threshold;
+    // The vector form takes the interior bytes of the interior rows; the plain form the rest.
+    const bool vector =
+        radius <= 2 && ImageKernelLevel() >= TImageKernelLevel::Sse2 && w > 2 * radius && h > 2 * radius;
     for (int32_t y = 0; y < h; ++y) {
-        const int32_t y0 = std::max(0, y - radius), y1 = std::min(h - 1, y + radius);
-        BYTE* out = dstBits + y * stride;
-        for (int32_t x = 0; x < w; ++x) {
-            const int32_t x0 = std::max(0, x - radius), x1 = std::min(w - 1, x + radius);
-            for (int ch = 0; ch < 3; ++ch) {
-                const int32_t c = srcBits[y * stride + x * 3 + ch];
-                int64_t weights = 0, sum = 0;
-                for (int32_t yy = y0; yy <= y1; ++yy) {
-                    const BYTE* row = srcBits + yy * stride + ch;
-                    for (int32_t xx = x0; xx <= x1; ++xx) {
-                        if (xx == x && yy == y)
-                            continue;
-                        const int32_t v = row[xx * 3];
-                        const int32_t wi = threshold - (c > v ? c - v : v - c);
-                        if (wi > 0) {
-                            weights += wi;
-                            sum += int64_t{wi} * v;
-                        }
-                    }
-                }
-                // Missing and unlike neighbours leave their share to the centre; the division
-                // rounds, so a uniform picture stays exactly as it is.
-                const int64_t s = sum + c * (a - weights);
-                out[x * 3 + ch] = static_cast<BYTE>(std::min<int64_t>(255, (s + a / 2) / a));
-            }
+        if (vector && y >= radius && y < h - radius) {
+            const int32_t done = SelectiveBlurRowSse2(srcBits, dstBits, stride, w, y, threshold, radius);
+            SelectiveBlurPixels(srcBits, dstBits, stride, w, h, y, 0, radius, threshold, radius);
+            SelectiveBlurPixels(srcBits, dstBits, stride, w, h, y, radius + done, w, threshold, radius);
+        } else {
+            SelectiveBlurPixels(srcBits, dstBits, stride, w, h, y, 0, w, threshold, radius);
         }
     }
 }
 
-void SelectiveSharpen(const BITMAPINFOHEADER* srcHeader, const BYTE* srcBits, const BITMAPINFOHEADER* dstHeader,
-                      BYTE* dstBits, int32_t threshold, int32_t strength) {
-    if (!Is24(srcHeader) || !Is24(dstHeader) || !srcBits || !dstBits || srcHeader->biWidth != dstHeader->biWidth ||
-        srcHeader->biHeight != dstHeader->biHeight || threshold < 1 || strength < 1)
+void SelectiveSharpen(const BITMAPINFOHEADER* srcHeader, const BYTE* srcBits,
+                      const BITMAPINFOHEADER* dstHeader, BYTE* dstBits, int32_t threshold, int32_t strength) {
+    if (!Is24(srcHeader) || !Is24(dstHeader) || !srcBits || !dstBits ||
+        srcHeader->biWidth != dstHeader->biWidth || srcHeader->biHeight != dstHeader->biHeight ||
+        threshold < 1 || strength < 1)
         return;
     const int32_t w = srcHeader->biWidth, h = Height(srcHeader);
     const int64_t stride = Stride(srcHeader);
@@ -207,7 +280,8 @@ void SelectiveSharpen(const BITMAPINFOHEADER* srcHeader, const BYTE* srcBits, co
                 for (int32_t yy = y0; yy <= y1; ++yy)
                     for (int32_t xx = x0; xx <= x1; ++xx)
                         if (xx != x || yy != y)
-                            sum = static_cast<int64_t>(double(sum) + weight * srcBits[yy * stride + xx * 3 + ch]);
+                            sum = static_cast<int64_t>(double(sum) +
+                                                       weight * srcBits[yy * stride + xx * 3 + ch]);
                 out[x * 3 + ch] = static_cast<BYTE>(std::clamp<int64_t>(sum, 0, 255));
             }
         }
@@ -215,11 +289,12 @@ void SelectiveSharpen(const BITMAPINFOHEADER* srcHeader, const BYTE* srcBits, co
 }
 
 void DoBlurSharpenFX(const BITMAPINFOHEADER* header, BYTE* bits, const BITMAPINFOHEADER* alphaHeader,
-                     BYTE* alphaBits, PlayListEntry* object, SampleInfo*, int32_t position, const CEffFlags& skip,
-                     uint32_t runFlags, uint32_t mode) {
+                     BYTE* alphaBits, PlayListEntry* object, SampleInfo*, int32_t position,
+                     const CEffFlags& skip, uint32_t runFlags, uint32_t mode) {
     if (!Is24(header) || !bits || !object || !FrameBytes(header))
         return;
-    const bool blur = (On(object, RFX_BLUR, mode) || CurveOn(object, RFX_BLUR, mode)) && !skip.IsSet(RFX_BLUR);
+    const bool blur =
+        (On(object, RFX_BLUR, mode) || CurveOn(object, RFX_BLUR, mode)) && !skip.IsSet(RFX_BLUR);
     const bool sharpen =
         (On(object, RFX_SHARPEN, mode) || CurveOn(object, RFX_SHARPEN, mode)) && !skip.IsSet(RFX_SHARPEN);
     if (!blur && !sharpen)
@@ -228,7 +303,8 @@ void DoBlurSharpenFX(const BITMAPINFOHEADER* header, BYTE* bits, const BITMAPINF
     CFxMeasure measure(blur ? blurWatch : sharpenWatch, runFlags);
     const int32_t b = ValueWithCurve(object, RFX_BLUR, position, mode);
     const int32_t s = ValueWithCurve(object, RFX_SHARPEN, position, mode);
-    const int32_t t = static_cast<int32_t>(std::clamp<int64_t>(LoadEffectValue(object, FX_SEL_BLUR), -32768, 32767));
+    const int32_t t =
+        static_cast<int32_t>(std::clamp<int64_t>(LoadEffectValue(object, FX_SEL_BLUR), -32768, 32767));
     const bool selective = On(object, FX_SEL_BLUR, mode) && !skip.IsSet(FX_SEL_BLUR);
     CVideoEffectLock lock(__LINE__);
 
@@ -247,8 +323,9 @@ void DoBlurSharpenFX(const BITMAPINFOHEADER* header, BYTE* bits, const BITMAPINF
             packed = static_cast<BYTE*>(CoreAlloc(packedBytes, static_cast<TMemoryType>(12)));
         }
         if (alpha && !packed)
-            TraceLog("%s(%ld) DoBlurSharpenFX ERROR: no memory for the frame with alpha -> alpha not filtered\n",
-                     kUnit, int32_t(__LINE__));
+            TraceLog(
+                "%s(%ld) DoBlurSharpenFX ERROR: no memory for the frame with alpha -> alpha not filtered\n",
+                kUnit, int32_t(__LINE__));
         if (packed) {
             const int64_t alphaStride = Stride(alphaHeader);
             for (int32_t y = 0; y < height; ++y) {

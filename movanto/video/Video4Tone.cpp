@@ -30,7 +30,8 @@ struct Frame24 {
     int32_t width = 0, height = 0, stride = 0;
     bool ok = false;
     Frame24(const BITMAPINFOHEADER* h, BYTE* b) {
-        if (!h || !b || h->biBitCount != 24 || h->biCompression != BI_RGB || h->biWidth <= 0 || h->biHeight == 0)
+        if (!h || !b || h->biBitCount != 24 || h->biCompression != BI_RGB || h->biWidth <= 0 ||
+            h->biHeight == 0)
             return;
         const int64_t height64 = h->biHeight < 0 ? -int64_t{h->biHeight} : h->biHeight;
         const int64_t stride64 = (int64_t{h->biWidth} * 3 + 3) & ~int64_t{3};
@@ -134,7 +135,8 @@ void StoreMeasuredLevels(PlayListEntry* object, const EffectParamId* ids, const 
 }
 
 int32_t LevelsWord(int black, int white) {
-    return static_cast<int32_t>((static_cast<uint32_t>(white) << 16) | (static_cast<uint32_t>(black) & 0xFFFFu));
+    return static_cast<int32_t>((static_cast<uint32_t>(white) << 16) |
+                                (static_cast<uint32_t>(black) & 0xFFFFu));
 }
 int LevelsBlack(int32_t word) {
     return static_cast<int>(static_cast<uint32_t>(word) & 0xFFFFu);
@@ -211,7 +213,8 @@ void InitToneEffects() {
         return RegisterClassA(&wc) != 0;
     }();
     (void)registered;
-    HWND w = CreateWindowExA(0, kNoticeClass, kNoticeClass, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    HWND w = CreateWindowExA(0, kNoticeClass, kNoticeClass, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                             nullptr);
     g_noticeWindow.store(w);
 }
 
@@ -244,8 +247,8 @@ void ShowColorMaskArea(const BITMAPINFOHEADER* header, BYTE* bits, const PlayLis
     const Frame24 f(header, bits);
     if (!f.ok || !object || !object->ple_Block768 || !Counts(object, RFX_COLOR_MASK, skip, mode))
         return;
-    for (EffectParamId id : {RFX_RED, RFX_GREEN, RFX_BLUE, RFX_COLOR_ANGLE, RFX_BRIGHTNESS, RFX_SATURATION,
-                             RFX_CONTRAST})
+    for (EffectParamId id :
+         {RFX_RED, RFX_GREEN, RFX_BLUE, RFX_COLOR_ANGLE, RFX_BRIGHTNESS, RFX_SATURATION, RFX_CONTRAST})
         if (Counts(object, id, skip, mode))
             return;
     for (int32_t y = 0; y < f.height; ++y) {
@@ -258,8 +261,9 @@ void ShowColorMaskArea(const BITMAPINFOHEADER* header, BYTE* bits, const PlayLis
 int BuildColorMaskAlpha(const BITMAPINFOHEADER* maskHeader, BYTE* maskBits, const BITMAPINFOHEADER* header,
                         const BYTE* unprocessedBits, const PlayListEntry* object) {
     const Frame24 f(header, const_cast<BYTE*>(unprocessedBits));
-    if (!f.ok || !maskHeader || !maskBits || !object || !object->ple_Block768 || maskHeader->biBitCount != 8 ||
-        maskHeader->biWidth != header->biWidth || maskHeader->biHeight != header->biHeight)
+    if (!f.ok || !maskHeader || !maskBits || !object || !object->ple_Block768 ||
+        maskHeader->biBitCount != 8 || maskHeader->biWidth != header->biWidth ||
+        maskHeader->biHeight != header->biHeight)
         return 0;
     const BYTE* tables = static_cast<const BYTE*>(object->ple_Block768);
     const BYTE *red = tables, *green = tables + 256, *blue = tables + 512;
@@ -298,9 +302,10 @@ void DoMaskedColorFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* 
         ShowColorMaskArea(header, bits, object, skip, mode);
         const int32_t maskStride = (f.width + 3) & ~3;
         const int64_t maskBytes = int64_t{maskStride} * f.height + int64_t{sizeof(BITMAPINFOHEADER)};
-        BYTE* mask = maskBytes <= INT32_MAX
-                         ? static_cast<BYTE*>(CoreAlloc(static_cast<int32_t>(maskBytes), static_cast<TMemoryType>(52)))
-                         : nullptr;
+        BYTE* mask =
+            maskBytes <= INT32_MAX
+                ? static_cast<BYTE*>(CoreAlloc(static_cast<int32_t>(maskBytes), static_cast<TMemoryType>(52)))
+                : nullptr;
         if (mask) {
             auto* maskHeader = reinterpret_cast<BITMAPINFOHEADER*>(mask);
             *maskHeader = BITMAPINFOHEADER{};
@@ -351,8 +356,8 @@ void DoRGBShift(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* objec
     ApplyRGBShift(shifts[0], shifts[1], shifts[2], header, bits, object, runFlags);
 }
 
-void ApplyRGBShift(float redShift, float greenShift, float blueShift, const BITMAPINFOHEADER* header, BYTE* bits,
-                   const PlayListEntry* object, uint32_t runFlags) {
+void ApplyRGBShift(float redShift, float greenShift, float blueShift, const BITMAPINFOHEADER* header,
+                   BYTE* bits, const PlayListEntry* object, uint32_t runFlags) {
     const Frame24 f(header, bits);
     if (!f.ok)
         return;
@@ -430,8 +435,8 @@ void DoColorCorrectionFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEnt
 
 // --- Tones ---------------------------------------------------------------------------------------
 
-void DoToneFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object, SampleInfo*, int32_t position,
-              const CEffFlags&, uint32_t runFlags, uint32_t mode) {
+void DoToneFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object, SampleInfo*,
+              int32_t position, const CEffFlags&, uint32_t runFlags, uint32_t mode) {
     const Frame24 f(header, bits);
     if (!f.ok || !object)
         return;
@@ -450,8 +455,8 @@ void DoToneFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object,
                 LevelsRequest request{};
                 (autoColour ? request.wantChannels : request.wantLuma) = 1;
                 if (AutoLevels(&local, f.bits, f.width, f.height, f.stride, &request)) {
-                    static const EffectParamId ids[3] = {FX_COLOR_RED_AUTO_EXPOSURE, FX_COLOR_GREEN_AUTO_COLOR,
-                                                         FX_COLOR_BLUE_AUTO_COLOR};
+                    static const EffectParamId ids[3] = {FX_COLOR_RED_AUTO_EXPOSURE,
+                                                         FX_COLOR_GREEN_AUTO_COLOR, FX_COLOR_BLUE_AUTO_COLOR};
                     if (autoColour) {
                         words[0] = LevelsWord(request.redLow, request.redHigh);
                         words[1] = LevelsWord(request.greenLow, request.greenHigh);
@@ -497,13 +502,14 @@ void DoToneFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object,
     }
     if (On(object, RFX_BRIGHTNESS, mode) || CurveOn(object, RFX_BRIGHTNESS, mode)) {
         CFxMeasure measure(FX_WATCH("RFX_BRIGHTNESS"), runFlags);
-        BuildColorCurve(&BrightnessTable, CURVE_BRIGHTNESS, ValueWithCurve(object, RFX_BRIGHTNESS, position, mode), 0,
-                        0);
+        BuildColorCurve(&BrightnessTable, CURVE_BRIGHTNESS,
+                        ValueWithCurve(object, RFX_BRIGHTNESS, position, mode), 0, 0);
         tones.Then(BrightnessTable.mainTable);
     }
     if (On(object, RFX_CONTRAST, mode) || CurveOn(object, RFX_CONTRAST, mode)) {
         CFxMeasure measure(FX_WATCH("RFX_CONTRAST"), runFlags);
-        BuildColorCurve(&ContrastTable, CURVE_CONTRAST, ValueWithCurve(object, RFX_CONTRAST, position, mode), 0, 0);
+        BuildColorCurve(&ContrastTable, CURVE_CONTRAST, ValueWithCurve(object, RFX_CONTRAST, position, mode),
+                        0, 0);
         tones.Then(ContrastTable.mainTable);
     }
     tones.Apply(f);
@@ -540,8 +546,10 @@ void DoColorShiftFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* o
     const Frame24 f(header, bits);
     if (!f.ok || !object)
         return;
-    const bool inverse = Counts(object, FX_INVERSE, skip, mode), col1 = Counts(object, FX_FALSE_COL1, skip, mode),
-               col2 = Counts(object, FX_FALSE_COL2, skip, mode), col3 = Counts(object, FX_FALSE_COL3, skip, mode);
+    const bool inverse = Counts(object, FX_INVERSE, skip, mode),
+               col1 = Counts(object, FX_FALSE_COL1, skip, mode),
+               col2 = Counts(object, FX_FALSE_COL2, skip, mode),
+               col3 = Counts(object, FX_FALSE_COL3, skip, mode);
     if (!(inverse || col1 || col2 || col3))
         return;
     CFxMeasure measure(FX_WATCH("DoColorShiftFX"), runFlags);
@@ -555,8 +563,8 @@ void DoColorShiftFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* o
         MaskChannels(f.bits, f.stride, f.width, f.height);
 }
 
-void DoColorQuantizeFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object, SampleInfo*, int32_t,
-                       const CEffFlags& skip, uint32_t runFlags, uint32_t mode) {
+void DoColorQuantizeFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object, SampleInfo*,
+                       int32_t, const CEffFlags& skip, uint32_t runFlags, uint32_t mode) {
     const Frame24 f(header, bits);
     if (!f.ok || !object)
         return;

@@ -71,8 +71,10 @@ void ConvolveImage(const IplImage* src, IplImage* dst, const int* taps, int nCol
         for (int j = 0; j < nRows; ++j)
             rows[j] = RowOf(src, std::clamp(y + j - anchorY, 0, height - 1));
         BYTE* out = reinterpret_cast<BYTE*>(dst->imageData) + static_cast<int64_t>(y) * dst->widthStep;
-        const int done = rowForm(rows, nRows, nCols, taps, anchorX, channels, innerBegin, innerEnd, shift, out);
-        iplfilters::PlainRows().convolveInt(rows, nRows, nCols, taps, anchorX, channels, done, innerEnd, shift, out);
+        const int done =
+            rowForm(rows, nRows, nCols, taps, anchorX, channels, innerBegin, innerEnd, shift, out);
+        iplfilters::PlainRows().convolveInt(rows, nRows, nCols, taps, anchorX, channels, done, innerEnd,
+                                            shift, out);
         // The edge columns take the nearest pixel for taps outside the image.
         for (int k = 0; k < rowBytes; ++k) {
             if (k == innerBegin)
@@ -83,7 +85,8 @@ void ConvolveImage(const IplImage* src, IplImage* dst, const int* taps, int nCol
             int sum = 0;
             for (int j = 0; j < nRows; ++j)
                 for (int i = 0; i < nCols; ++i)
-                    sum += taps[j * nCols + i] * rows[j][std::clamp(x + i - anchorX, 0, width - 1) * channels + c];
+                    sum += taps[j * nCols + i] *
+                           rows[j][std::clamp(x + i - anchorX, 0, width - 1) * channels + c];
             sum >>= shift;
             out[k] = static_cast<BYTE>(std::clamp(sum, 0, 255));
         }
@@ -96,8 +99,8 @@ IplConvKernel* iplCreateConvKernel(int nCols, int nRows, int anchorX, int anchor
                                    int nShiftR) {
     if (!values || !IsKernelShape(nCols, nRows, anchorX, anchorY) || nShiftR < 0 || nShiftR > 31)
         return nullptr;
-    auto* kernel = new IplConvKernel{nCols, nRows, anchorX, anchorY, new int[static_cast<size_t>(nCols * nRows)],
-                                     nShiftR};
+    auto* kernel = new IplConvKernel{
+        nCols, nRows, anchorX, anchorY, new int[static_cast<size_t>(nCols * nRows)], nShiftR};
     std::memcpy(kernel->values, values, sizeof(int) * static_cast<size_t>(nCols * nRows));
     return kernel;
 }
@@ -140,8 +143,9 @@ void iplFixedFilter(const IplImage* srcImage, IplImage* dstImage, IplFilter filt
 void iplConvolve2D(const IplImage* srcImage, IplImage* dstImage, IplConvKernel** kernel, int nKernels,
                    int combineMethod) {
     const IplConvKernel* k = kernel && nKernels == 1 ? kernel[0] : nullptr;
-    if (!k || combineMethod != IPL_SUM || !k->values || !IsKernelShape(k->nCols, k->nRows, k->anchorX, k->anchorY) ||
-        k->nShiftR < 0 || k->nShiftR > 31 || !IsFilterPair(srcImage, dstImage)) {
+    if (!k || combineMethod != IPL_SUM || !k->values ||
+        !IsKernelShape(k->nCols, k->nRows, k->anchorX, k->anchorY) || k->nShiftR < 0 || k->nShiftR > 31 ||
+        !IsFilterPair(srcImage, dstImage)) {
         iplSetErrStatus(IPL_StsBadArg);
         return;
     }
@@ -162,7 +166,8 @@ void iplFilterFloat2D(const IplImage* srcImage, IplImage* dstImage, const float*
     for (int y = anchorY; y < height - nRows + 1 + anchorY && begin < end; ++y) {
         for (int j = 0; j < nRows; ++j)
             rows[j] = RowOf(srcImage, y + j - anchorY);
-        BYTE* out = reinterpret_cast<BYTE*>(dstImage->imageData) + static_cast<int64_t>(y) * dstImage->widthStep;
+        BYTE* out =
+            reinterpret_cast<BYTE*>(dstImage->imageData) + static_cast<int64_t>(y) * dstImage->widthStep;
         const int done = forms.filterFloat(rows, nRows, nCols, kernel, anchorX, channels, begin, end, out);
         iplfilters::PlainRows().filterFloat(rows, nRows, nCols, kernel, anchorX, channels, done, end, out);
     }

@@ -37,8 +37,8 @@ inline void Store16(BYTE* out, __m256i words) {
 }
 
 template <int kFixedCols, int kFixedRows>
-int ConvolveIntAvx2Body(const BYTE* const* rows, int nRows, int nCols, const int* taps, int anchorX, int channels,
-                    int begin, int end, int shift, BYTE* out) {
+int ConvolveIntAvx2Body(const BYTE* const* rows, int nRows, int nCols, const int* taps, int anchorX,
+                        int channels, int begin, int end, int shift, BYTE* out) {
     const int offset = anchorX * channels;
     if (kFixedCols)
         nCols = kFixedCols;
@@ -55,8 +55,9 @@ int ConvolveIntAvx2Body(const BYTE* const* rows, int nRows, int nCols, const int
                 const __m256i a = Load16Wide(s + i * channels);
                 const bool pair = i + 1 < nCols;
                 const __m256i b = pair ? Load16Wide(s + (i + 1) * channels) : _mm256_setzero_si256();
-                const __m256i w = _mm256_set1_epi32(static_cast<int32_t>(
-                    (static_cast<uint32_t>(t[i]) & 0xFFFFu) | (static_cast<uint32_t>(pair ? t[i + 1] : 0) << 16)));
+                const __m256i w = _mm256_set1_epi32(
+                    static_cast<int32_t>((static_cast<uint32_t>(t[i]) & 0xFFFFu) |
+                                         (static_cast<uint32_t>(pair ? t[i + 1] : 0) << 16)));
                 low = _mm256_add_epi32(low, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), w));
                 high = _mm256_add_epi32(high, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), w));
             }
@@ -69,8 +70,8 @@ int ConvolveIntAvx2Body(const BYTE* const* rows, int nRows, int nCols, const int
 }
 
 template <int kFixedCols, int kFixedRows>
-int FilterFloatAvx2Body(const BYTE* const* rows, int nRows, int nCols, const float* taps, int anchorX, int channels,
-                    int begin, int end, BYTE* out) {
+int FilterFloatAvx2Body(const BYTE* const* rows, int nRows, int nCols, const float* taps, int anchorX,
+                        int channels, int begin, int end, BYTE* out) {
     const int offset = anchorX * channels;
     if (kFixedCols)
         nCols = kFixedCols;
@@ -98,8 +99,8 @@ int FilterFloatAvx2Body(const BYTE* const* rows, int nRows, int nCols, const flo
 }
 
 template <int kFixedCols, int kFixedRows>
-int ConvolveNarrowAvx2Body(const BYTE* const* rows, int nRows, int nCols, const int* taps, int anchorX, int channels,
-                          int begin, int end, int shift, BYTE* out) {
+int ConvolveNarrowAvx2Body(const BYTE* const* rows, int nRows, int nCols, const int* taps, int anchorX,
+                           int channels, int begin, int end, int shift, BYTE* out) {
     const int offset = anchorX * channels;
     if (kFixedCols)
         nCols = kFixedCols;
@@ -128,7 +129,8 @@ int ConvolveNarrowAvx2Body(const BYTE* const* rows, int nRows, int nCols, const 
             const BYTE* s = rows[j] + k - offset;
             const int* t = taps + j * nCols;
             for (int i = 0; i < nCols; ++i)
-                sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(Load16Wide(s + i * channels), _mm256_set1_epi16(static_cast<short>(t[i]))));
+                sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(Load16Wide(s + i * channels),
+                                                               _mm256_set1_epi16(static_cast<short>(t[i]))));
         }
         sum = _mm256_sra_epi16(sum, count);
         Store16(out + k, sum);
@@ -136,12 +138,14 @@ int ConvolveNarrowAvx2Body(const BYTE* const* rows, int nRows, int nCols, const 
     return k;
 }
 
-int ConvolveNarrowAvx2(const BYTE* const* rows, int nRows, int nCols, const int* taps, int anchorX, int channels,
-                      int begin, int end, int shift, BYTE* out) {
+int ConvolveNarrowAvx2(const BYTE* const* rows, int nRows, int nCols, const int* taps, int anchorX,
+                       int channels, int begin, int end, int shift, BYTE* out) {
     if (nCols == 3 && nRows == 3)
-        return ConvolveNarrowAvx2Body<3, 3>(rows, nRows, nCols, taps, anchorX, channels, begin, end, shift, out);
+        return ConvolveNarrowAvx2Body<3, 3>(rows, nRows, nCols, taps, anchorX, channels, begin, end, shift,
+                                            out);
     if (nCols == 5 && nRows == 5)
-        return ConvolveNarrowAvx2Body<5, 5>(rows, nRows, nCols, taps, anchorX, channels, begin, end, shift, out);
+        return ConvolveNarrowAvx2Body<5, 5>(rows, nRows, nCols, taps, anchorX, channels, begin, end, shift,
+                                            out);
     return ConvolveNarrowAvx2Body<0, 0>(rows, nRows, nCols, taps, anchorX, channels, begin, end, shift, out);
 }
 
@@ -155,8 +159,8 @@ int ConvolveIntAvx2(const BYTE* const* rows, int nRows, int nCols, const int* ta
     return ConvolveIntAvx2Body<0, 0>(rows, nRows, nCols, taps, anchorX, channels, begin, end, shift, out);
 }
 
-int FilterFloatAvx2(const BYTE* const* rows, int nRows, int nCols, const float* taps, int anchorX, int channels,
-                    int begin, int end, BYTE* out) {
+int FilterFloatAvx2(const BYTE* const* rows, int nRows, int nCols, const float* taps, int anchorX,
+                    int channels, int begin, int end, BYTE* out) {
     if (nCols == 3 && nRows == 3)
         return FilterFloatAvx2Body<3, 3>(rows, nRows, nCols, taps, anchorX, channels, begin, end, out);
     if (nCols == 5 && nRows == 5)

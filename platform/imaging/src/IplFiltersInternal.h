@@ -12,12 +12,12 @@
 namespace iplfilters {
 
 struct TFilterRows {
-    int (*convolveInt)(const BYTE* const* rows, int nRows, int nCols, const int* taps, int anchorX, int channels,
-                       int begin, int end, int shift, BYTE* out);
+    int (*convolveInt)(const BYTE* const* rows, int nRows, int nCols, const int* taps, int anchorX,
+                       int channels, int begin, int end, int shift, BYTE* out);
     // The same as convolveInt for kernels whose sums stay within 16 bits (the positive taps times
     // 255 at most 32767, the negative ones at least -32768).
-    int (*convolveNarrow)(const BYTE* const* rows, int nRows, int nCols, const int* taps, int anchorX, int channels,
-                          int begin, int end, int shift, BYTE* out);
+    int (*convolveNarrow)(const BYTE* const* rows, int nRows, int nCols, const int* taps, int anchorX,
+                          int channels, int begin, int end, int shift, BYTE* out);
     int (*filterFloat)(const BYTE* const* rows, int nRows, int nCols, const float* taps, int anchorX,
                        int channels, int begin, int end, BYTE* out);
 };
@@ -27,8 +27,8 @@ const TFilterRows& Sse2Rows();
 const TFilterRows& Avx2Rows();
 
 // The plain forms of one output byte, shared by every table's finishing loop.
-inline BYTE ConvolveByte(const BYTE* const* rows, int nRows, int nCols, const int* taps, int offset, int channels,
-                         int k, int shift) {
+inline BYTE ConvolveByte(const BYTE* const* rows, int nRows, int nCols, const int* taps, int offset,
+                         int channels, int k, int shift) {
     int sum = 0;
     for (int j = 0; j < nRows; ++j) {
         const BYTE* s = rows[j] + k - offset;

@@ -28,8 +28,8 @@ inline __m128i TapPair(int first, int second) {
 }
 
 template <int kFixedCols, int kFixedRows>
-int ConvolveIntSse2Body(const BYTE* const* rows, int nRows, int nCols, const int* taps, int anchorX, int channels,
-                    int begin, int end, int shift, BYTE* out) {
+int ConvolveIntSse2Body(const BYTE* const* rows, int nRows, int nCols, const int* taps, int anchorX,
+                        int channels, int begin, int end, int shift, BYTE* out) {
     const int offset = anchorX * channels;
     if (kFixedCols)
         nCols = kFixedCols;
@@ -60,8 +60,8 @@ int ConvolveIntSse2Body(const BYTE* const* rows, int nRows, int nCols, const int
 }
 
 template <int kFixedCols, int kFixedRows>
-int FilterFloatSse2Body(const BYTE* const* rows, int nRows, int nCols, const float* taps, int anchorX, int channels,
-                    int begin, int end, BYTE* out) {
+int FilterFloatSse2Body(const BYTE* const* rows, int nRows, int nCols, const float* taps, int anchorX,
+                        int channels, int begin, int end, BYTE* out) {
     const int offset = anchorX * channels;
     if (kFixedCols)
         nCols = kFixedCols;
@@ -89,8 +89,8 @@ int FilterFloatSse2Body(const BYTE* const* rows, int nRows, int nCols, const flo
 }
 
 template <int kFixedCols, int kFixedRows>
-int ConvolveNarrowSse2Body(const BYTE* const* rows, int nRows, int nCols, const int* taps, int anchorX, int channels,
-                          int begin, int end, int shift, BYTE* out) {
+int ConvolveNarrowSse2Body(const BYTE* const* rows, int nRows, int nCols, const int* taps, int anchorX,
+                           int channels, int begin, int end, int shift, BYTE* out) {
     const int offset = anchorX * channels;
     if (kFixedCols)
         nCols = kFixedCols;
@@ -104,7 +104,8 @@ int ConvolveNarrowSse2Body(const BYTE* const* rows, int nRows, int nCols, const 
             const BYTE* s = rows[j] + k - offset;
             const int* t = taps + j * nCols;
             for (int i = 0; i < nCols; ++i)
-                sum = _mm_add_epi16(sum, _mm_mullo_epi16(Load8Wide(s + i * channels), _mm_set1_epi16(static_cast<short>(t[i]))));
+                sum = _mm_add_epi16(sum, _mm_mullo_epi16(Load8Wide(s + i * channels),
+                                                         _mm_set1_epi16(static_cast<short>(t[i]))));
         }
         sum = _mm_sra_epi16(sum, count);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(sum, sum));
@@ -112,12 +113,14 @@ int ConvolveNarrowSse2Body(const BYTE* const* rows, int nRows, int nCols, const 
     return k;
 }
 
-int ConvolveNarrowSse2(const BYTE* const* rows, int nRows, int nCols, const int* taps, int anchorX, int channels,
-                      int begin, int end, int shift, BYTE* out) {
+int ConvolveNarrowSse2(const BYTE* const* rows, int nRows, int nCols, const int* taps, int anchorX,
+                       int channels, int begin, int end, int shift, BYTE* out) {
     if (nCols == 3 && nRows == 3)
-        return ConvolveNarrowSse2Body<3, 3>(rows, nRows, nCols, taps, anchorX, channels, begin, end, shift, out);
+        return ConvolveNarrowSse2Body<3, 3>(rows, nRows, nCols, taps, anchorX, channels, begin, end, shift,
+                                            out);
     if (nCols == 5 && nRows == 5)
-        return ConvolveNarrowSse2Body<5, 5>(rows, nRows, nCols, taps, anchorX, channels, begin, end, shift, out);
+        return ConvolveNarrowSse2Body<5, 5>(rows, nRows, nCols, taps, anchorX, channels, begin, end, shift,
+                                            out);
     return ConvolveNarrowSse2Body<0, 0>(rows, nRows, nCols, taps, anchorX, channels, begin, end, shift, out);
 }
 
@@ -131,8 +134,8 @@ int ConvolveIntSse2(const BYTE* const* rows, int nRows, int nCols, const int* ta
     return ConvolveIntSse2Body<0, 0>(rows, nRows, nCols, taps, anchorX, channels, begin, end, shift, out);
 }
 
-int FilterFloatSse2(const BYTE* const* rows, int nRows, int nCols, const float* taps, int anchorX, int channels,
-                    int begin, int end, BYTE* out) {
+int FilterFloatSse2(const BYTE* const* rows, int nRows, int nCols, const float* taps, int anchorX,
+                    int channels, int begin, int end, BYTE* out) {
     if (nCols == 3 && nRows == 3)
         return FilterFloatSse2Body<3, 3>(rows, nRows, nCols, taps, anchorX, channels, begin, end, out);
     if (nCols == 5 && nRows == 5)

@@ -2,6 +2,8 @@
 // numpy by tone_fx_check.py).
 #include "video/Video4.h"
 
+#include "imaging/ImageKernels.h"
+
 #include "model/EffectPoints.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
@@ -92,7 +94,9 @@ TEST(Video4Blur, NeutralValuesAndUniformFrames) {
             obj.With(c.effects);
             Filter(frame, obj);
             for (int y = 0; y < 9; ++y)
-                ASSERT_EQ(std::memcmp(&frame.bits[size_t(y) * frame.stride], &before[size_t(y) * frame.stride], 69), 0)
+                ASSERT_EQ(
+                    std::memcmp(&frame.bits[size_t(y) * frame.stride], &before[size_t(y) * frame.stride], 69),
+                    0)
                     << c.name << " level " << int(level);
         }
 }
@@ -108,7 +112,8 @@ TEST(Video4Blur, SelectiveBlurWithThresholdOneKeepsTheFrame) {
         dst.bits.assign(dst.bits.size(), 0);
         SelectiveBlur(&src.header, src.bits.data(), &dst.header, dst.bits.data(), 1, radius);
         for (int y = 0; y < 13; ++y)
-            ASSERT_EQ(std::memcmp(&dst.bits[size_t(y) * dst.stride], &src.bits[size_t(y) * src.stride], 51), 0)
+            ASSERT_EQ(std::memcmp(&dst.bits[size_t(y) * dst.stride], &src.bits[size_t(y) * src.stride], 51),
+                      0)
                 << "radius " << radius;
     }
     // Mismatched sizes, missing bitmaps, radius or threshold 0: nothing written.
@@ -131,7 +136,7 @@ TEST(Video4Blur, PlainSharpenKernelAtItsTop) {
     Object obj;
     obj.With({{RFX_SHARPEN, 32767}});
     Filter(frame, obj);
-    EXPECT_EQ(centre[0], (120 * 110 - 11 * 8 * 100) >> 5); // 137
+    EXPECT_EQ(centre[0], (120 * 110 - 11 * 8 * 100) >> 5);         // 137
     EXPECT_EQ(centre[3], (120 * 100 - 11 * (7 * 100 + 110)) >> 5); // its neighbour: 96
     EXPECT_EQ(frame.bits[0], 100);
 }
@@ -204,4 +209,24 @@ TEST(Video4Blur, PlainModeFiltersTheAlphaPlane) {
     EXPECT_LT(alpha.bits[6], 255);
     EXPECT_EQ(alpha.bits[0], 0);
     EXPECT_EQ(alpha.bits[11], 255);
+}
+
+// The vector form of the selective blur (radius 1 and 2) gives the plain form's bytes.
+TEST(Video4Blur, SelectiveBlurVectorFormEqualsThePlainForm) {
+    const TImageKernelLevel supported = SupportedImageKernelLevel();
+    for (const int width : {5, 6, 21, 70})
+        for (const int radius : {1, 2})
+            for (const int threshold : {1, 7, 60, 255}) {
+                Bitmap src(width, 9, 24), plain(width, 9, 24), fast(width, 9, 24);
+                src.Noise(uint32_t(width * 7 + threshold));
+                for (int x = 0; x < width * 3; ++x) // a flat band and a hard edge
+                    src.bits[size_t(4) * src.stride + x] = x < width * 3 / 2 ? 200 : 10;
+                SetImageKernelLevel(TImageKernelLevel::Plain);
+                SelectiveBlur(&src.header, src.bits.data(), &plain.header, plain.bits.data(), threshold,
+                              radius);
+                SetImageKernelLevel(supported);
+                SelectiveBlur(&src.header, src.bits.data(), &fast.header, fast.bits.data(), threshold,
+                              radius);
+                ASSERT_EQ(fast.bits, plain.bits) << width << " " << radius << " " << threshold;
+            }
 }

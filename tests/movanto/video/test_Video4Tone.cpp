@@ -83,7 +83,9 @@ TEST(Video4Tone, NeutralSettingsLeaveTheFrameAsItCame) {
         bool colourMask;
     } cases[] = {
         {"three equal RGB shifts", {{RFX_RED, 16384}, {RFX_GREEN, 16384}, {RFX_BLUE, 16384}}, false},
-        {"an all-zero colour mask over brightness and inversion", {{RFX_COLOR_MASK, 1}, {RFX_BRIGHTNESS, 20000}}, true},
+        {"an all-zero colour mask over brightness and inversion",
+         {{RFX_COLOR_MASK, 1}, {RFX_BRIGHTNESS, 20000}},
+         true},
         {"brightness 0", {{RFX_BRIGHTNESS, 0}}, false},
         {"levels already spanning 0..255", {{FX_COLOR_RED_AUTO_EXPOSURE, (255 << 16) | 0}}, false},
     };
@@ -119,7 +121,8 @@ TEST(Video4Tone, QuantizersFalseColoursAndSkipSet) {
     Object obj;
     obj.With({{FX_DIGITIZE3, 1}});
     Pixel(f, obj);
-    EXPECT_EQ(std::vector<BYTE>(f.bits.begin(), f.bits.begin() + 6), (std::vector<BYTE>{0, 255, 0, 255, 0, 255}));
+    EXPECT_EQ(std::vector<BYTE>(f.bits.begin(), f.bits.begin() + 6),
+              (std::vector<BYTE>{0, 255, 0, 255, 0, 255}));
 
     Frame g(33, 7);
     g.Noise(9);
@@ -176,7 +179,8 @@ namespace {
 
 class EffectEvents : public IObjectListener {
 public:
-    void OnObjectEvent(int, TProgramEvent event, ProjektInfo*, PlayListEntry* object, intptr_t parameter) override {
+    void OnObjectEvent(int, TProgramEvent event, ProjektInfo*, PlayListEntry* object,
+                       intptr_t parameter) override {
         std::lock_guard<std::mutex> lock(m_lock);
         if (event == PE_EFFECT_VALUE)
             m_seen.push_back({object, int(parameter), std::this_thread::get_id()});
@@ -212,7 +216,8 @@ TEST(Video4Tone, AutoLevelsFromARenderThreadAreAnnouncedOnTheGuiThread) {
     SampleInfo track{};
     CountedListInit(&arrangement.pi_SampleInfoList);
     CountedListInit(&track.si_PlayListEntryList);
-    ListAddTail(&SampleBase->sb_PLProjektList.list, &arrangement.pi_Node, &SampleBase->sb_PLProjektList.count, 0);
+    ListAddTail(&SampleBase->sb_PLProjektList.list, &arrangement.pi_Node, &SampleBase->sb_PLProjektList.count,
+                0);
     ListAddTail(&arrangement.pi_SampleInfoList.list, &track.si_Node, &arrangement.pi_SampleInfoList.count, 0);
     Object kept, removed;
     kept.o.ple_ID = 41;

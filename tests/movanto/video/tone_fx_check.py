@@ -301,7 +301,7 @@ def main():
             want = np.clip(np.floor(np.rint(want) / 32.0), 0, 255).astype(np.uint8)[::-1]
             expect_equal("plain sharpen %d = opencv filter2D %s" % (v, tag), got, want)
         # Selective filters by their rules (the blur's division rounded).
-        for b, t in ((-20000, -20000), (12000, 0), (32767, 32767)):
+        for b, t in ((-20000, -20000), (0, 10000), (12000, 0), (32767, 32767)):
             got, _ = tool("blur", w, h, path, ["74=%d" % t, "19=%d" % b])
             L = max(1, (t + 32768) * 255 // 65535)
             R = (b + 32768) * 3 // 65535 + 1

@@ -167,7 +167,8 @@ TEST(IplFilters, FloatFilterWritesTheInteriorOnly) {
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 8; ++x) {
             const bool inner = x >= 2 && x < 6 && y >= 2 && y < 4;
-            EXPECT_EQ(uint8_t(dst->imageData[y * dst->widthStep + 3 * x]), inner ? 10 : 0xEE) << x << "," << y;
+            EXPECT_EQ(uint8_t(dst->imageData[y * dst->widthStep + 3 * x]), inner ? 10 : 0xEE)
+                << x << "," << y;
         }
 }
 
@@ -231,7 +232,8 @@ TEST(IplFilters, AgreeWithOpencvFilter2DAndScipyCorrelate) {
         RunCall(call, src.get(), dst.get());
         if (call.kind == 2) {
             file << "float " << call.rows << " " << call.cols << " " << call.ax << " " << call.ay << "\n";
-            file.write(reinterpret_cast<const char*>(call.weights.data()), std::streamsize(4 * call.weights.size()));
+            file.write(reinterpret_cast<const char*>(call.weights.data()),
+                       std::streamsize(4 * call.weights.size()));
         } else {
             std::vector<int> taps = call.taps;
             if (call.kind == 0)
@@ -244,8 +246,8 @@ TEST(IplFilters, AgreeWithOpencvFilter2DAndScipyCorrelate) {
                                                : call.filter == IPL_SOBEL_3x3_H ? kIplSobel3x3H
                                                                                 : kIplSobel3x3V) +
                                                   9);
-            file << "int " << call.rows << " " << call.cols << " " << call.ax << " " << call.ay << " " << call.shift
-                 << "\n";
+            file << "int " << call.rows << " " << call.cols << " " << call.ax << " " << call.ay << " "
+                 << call.shift << "\n";
             file.write(reinterpret_cast<const char*>(taps.data()), std::streamsize(4 * taps.size()));
         }
         rows(src.get());
@@ -253,10 +255,11 @@ TEST(IplFilters, AgreeWithOpencvFilter2DAndScipyCorrelate) {
     }
     file.close();
     std::string out;
-    ASSERT_EQ(testsupport::RunCommand(python + " " MOVANTO_SOURCE_DIR "/tests/platform/imaging/ipl_filters_check.py " +
-                                          dir.file("filters.bin") + " " + std::to_string(w) + " " +
-                                          std::to_string(h) + " " + std::to_string(c),
-                                      &out),
+    ASSERT_EQ(testsupport::RunCommand(
+                  python + " " MOVANTO_SOURCE_DIR "/tests/platform/imaging/ipl_filters_check.py " +
+                      dir.file("filters.bin") + " " + std::to_string(w) + " " + std::to_string(h) + " " +
+                      std::to_string(c),
+                  &out),
               0)
         << out;
     EXPECT_NE(out.find("records 11"), std::string::npos) << out;

@@ -24,8 +24,8 @@ typedef int IplFilter;
 inline constexpr int kIplSobel3x3V[9] = {-1, 0, 1, -2, 0, 2, -1, 0, 1};
 inline constexpr int kIplSobel3x3H[9] = {1, 2, 1, 0, 0, 0, -1, -2, -1};
 inline constexpr int kIplLaplacian3x3[9] = {-1, -1, -1, -1, 8, -1, -1, -1, -1};
-inline constexpr int kIplLaplacian5x5[25] = {-1, -3, -4, -3, -1, -3, 0, 6,  0,  -3, -4, 6, 20,
-                                             6,  -4, -3, 0,  6,  0, -3, -1, -3, -4, -3, -1};
+inline constexpr int kIplLaplacian5x5[25] = {-1, -3, -4, -3, -1, -3, 0,  6,  0,  -3, -4, 6, 20,
+                                             6,  -4, -3, 0,  6,  0,  -3, -1, -3, -4, -3, -1};
 
 // Combination of several kernels' results in iplConvolve2D; only one kernel is taken.
 #define IPL_SUM 0
