@@ -26,6 +26,13 @@ public:
     bool IsLoaded() const { return m_bLoaded != 0; }
     void SetPalette(int32_t index);
     int32_t GetPalette() const { return m_nPalette; }
+    // The blue, green and red bytes of colour number n (entry n mod 768 of ramp n / 768); null
+    // unless loaded or for numbers outside the table.
+    const BYTE* GetColour(int32_t number) const {
+        if (!m_bLoaded || number < 0 || number >= PALETTE_RAMP_LENGTH * PALETTE_RAMP_COUNT)
+            return nullptr;
+        return m_table.data() + static_cast<size_t>(number) * 3;
+    }
 
 private:
     CPalEffect() = default;

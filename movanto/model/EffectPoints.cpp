@@ -230,6 +230,18 @@ void SFXSetValue(PlayListEntry* object, const EffectParamId& id, const int32_t& 
         SFXSyncActiveWithValue(object, n);
 }
 
+void StoreEffectValueQuietly(PlayListEntry* object, EffectParamId id, int32_t value) {
+    if (object && IsValidEffectParamId(id) && value != EFFECT_VALUE_MISSING)
+        ValueRef(object, id).store(value, std::memory_order_release);
+}
+
+void NotifyEffectValueStored(PlayListEntry* object, EffectParamId id) {
+    if (!object || !IsValidEffectParamId(id))
+        return;
+    NotifyObjectListenersEx(nullptr, object, PE_EFFECT_VALUE, id);
+    RefreshCachesForId(object, id);
+}
+
 int32_t SFXGetValue(const PlayListEntry* object, const EffectParamId& id, int32_t* differs) {
     const EffectParamId n = id;
     if (differs)

@@ -35,6 +35,10 @@ void SFXSetActive(PlayListEntry* object, EffectParamId id);
 void SFXSetPassive(PlayListEntry* object, EffectParamId id);
 // Stores the value (event 31 when it changed); with sync the switch follows the value.
 void SFXSetValue(PlayListEntry* object, const EffectParamId& id, const int32_t& value, int32_t sync);
+// A value measured on a render thread: stored at once (one atomic store, no event), and the
+// event 31 and the cache release that SFXSetValue would have made, given later on the GUI thread.
+void StoreEffectValueQuietly(PlayListEntry* object, EffectParamId id, int32_t value);
+void NotifyEffectValueStored(PlayListEntry* object, EffectParamId id);
 // The effective value: the stored one while the effect is on, else the default (0 for none).
 // *differs (may be null) is 1 when the stored value is used and differs from a known default.
 int32_t SFXGetValue(const PlayListEntry* object, const EffectParamId& id, int32_t* differs);

@@ -62,6 +62,8 @@
 #include "video/VideoFrameAllocator.h"
 #include "video/VideoEngineFlags.h"
 #include "video/Video3.h"
+#include "video/Video4.h"
+#include "video/IplWorkImage.h"
 #include "frames/StretchLock.h"
 #include "video/VideoOutput.h"
 #include "video/ObjectFrames.h"
@@ -524,6 +526,17 @@ TLifeCycleResult StartMidi(CApplicationLifeCycle&) {
     return LIFECYCLE_DONE;
 }
 
+// The colour effects' notices of levels measured while rendering reach the GUI thread's window.
+TLifeCycleResult StartToneNotices(CApplicationLifeCycle&) {
+    InitToneEffects();
+    return LIFECYCLE_DONE;
+}
+TLifeCycleResult StopToneNotices(CApplicationLifeCycle&) {
+    ExitToneEffects();
+    FreeIplWorkImage();
+    return LIFECYCLE_DONE;
+}
+
 const CApplicationLifeCycle::TStep kStartSteps[] = {
     {1, "Command line and installer switches", S::Installer},
     {2, "Global critical sections", S::Locks},
@@ -553,6 +566,7 @@ const CApplicationLifeCycle::TStep kStartSteps[] = {
     {6, "AutoPlay server", NotAvailable},
     {6, "File-import controller", ImportControllerStep},
     {6, "Video playback level and background frame reading", StartVideoPlayback},
+    {6, "Built-in video effect notices", StartToneNotices},
     {6, "CmOpenMessage broadcast", NotAvailable},
     {7, "Screen check", S::ScreenCheck},
     {7, "MainFrame layout", NotAvailable},
@@ -578,6 +592,7 @@ const CApplicationLifeCycle::TStep kExitSteps[] = {
     {0, "Remote control", S::RemoteControlRelease},
     {0, "Disc host", NotAvailable},
     {0, "Cache reader threads and threaded renderer", StopBackgroundReading},
+    {0, "Built-in video effect notices", StopToneNotices},
     {0, "File-import controller", ImportControllerRelease},
     {0, "CmCloseMessage broadcast", NotAvailable},
     {0, "DirectSound", S::DirectSoundRelease},

@@ -248,28 +248,16 @@ void DoAntiFlimmer(const BITMAPINFOHEADER* header, BYTE* bits) {
 }
 
 void DoGeometryFX(const BITMAPINFOHEADER* header, BYTE* bits, const BITMAPINFOHEADER* alphaHeader,
-                  BYTE* alphaBits, const RECT* rect, PlayListEntry* object, SampleInfo*, int32_t,
+                  BYTE* alphaBits, const RECT* rect, PlayListEntry* object, SampleInfo* track, int32_t position,
                   const CEffFlags& skip, uint32_t runFlags, uint32_t mode) {
     DoMirrorSymFX(const_cast<BITMAPINFOHEADER*>(header), bits, const_cast<BITMAPINFOHEADER*>(alphaHeader),
                   alphaBits, object, rect, skip, runFlags, mode);
-    // Blur and sharpen, the image-library and LEADTOOLS distortions and the echo are computed by
-    // the effect units; the echo keeps shared state and runs under the effect lock.
+    DoBlurSharpenFX(header, bits, alphaHeader, alphaBits, object, track, position, skip, runFlags, mode);
+    DoIntelGeomFX(header, bits, alphaHeader, alphaBits, object, track, position, skip, runFlags, mode);
+    DoLeadGeomFX(header, bits, alphaHeader, alphaBits, object, track, position, skip, runFlags, mode);
+    // The echo keeps shared state and runs under the effect lock.
     EffectLock lock(__LINE__);
-}
-
-void DoMaskedColorFX(const BITMAPINFOHEADER*, BYTE*, PlayListEntry*, SampleInfo*, int32_t, const CEffFlags&,
-                     uint32_t, uint32_t) {
-    // Colour mask, RGB shift, LEADTOOLS colours, colour correction and tones: the effect units.
-}
-
-void DoPixelColorFX(const BITMAPINFOHEADER*, BYTE*, PlayListEntry*, SampleInfo*, int32_t, const CEffFlags&,
-                    uint32_t, uint32_t) {
-    // Palette, colour shifts, quantizers and image-library colour filters: the effect units.
-}
-
-void DoMotionDetectFX(const BITMAPINFOHEADER*, BYTE*, PlayListEntry*, SampleInfo*, int32_t, const CEffFlags&,
-                      uint32_t, uint32_t) {
-    // The motion detection keeps state between frames: the effect units.
+    DoEchoFX(header, bits, object, track, position, skip, runFlags, mode);
 }
 
 void DoBuiltInFX(const BITMAPINFOHEADER* header, BYTE* bits, const BITMAPINFOHEADER* alphaHeader,

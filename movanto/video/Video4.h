@@ -81,3 +81,89 @@ void DoPixelColorFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* o
                     int32_t position, const CEffFlags& skip, uint32_t runFlags, uint32_t mode);
 void DoMotionDetectFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object, SampleInfo* track,
                       int32_t position, const CEffFlags& skip, uint32_t runFlags, uint32_t mode);
+
+// --- Colour and tone (Video4Tone.cpp) ------------------------------------------------------------
+
+// ple_PictureFlags: black and white; ple_PictureFlags2: the RGB shift keeps luminance by ratio.
+#define GRAPHIC_GRAY 0x8000u
+#define GRAPHIC1_RGB_MODE2 0x2000u
+
+// The colour group of the chain: RGB shift, the image-library colours, colour correction and
+// tones, limited to the colours of ple_Block768 (the colour mask) when RFX_COLOR_MASK is on.
+void DoRGBShift(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object, SampleInfo* track,
+                int32_t position, const CEffFlags& skip, uint32_t runFlags, uint32_t mode);
+// Shifts of -1.0..1.0 per channel; a channel with shift 0 keeps its bytes before the luminance is
+// restored.
+void ApplyRGBShift(float redShift, float greenShift, float blueShift, const BITMAPINFOHEADER* header, BYTE* bits,
+                   const PlayListEntry* object, uint32_t runFlags = 0);
+void DoColorCorrectionFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object, SampleInfo* track,
+                         int32_t position, const CEffFlags& skip, uint32_t runFlags, uint32_t mode);
+void DoToneFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object, SampleInfo* track,
+              int32_t position, const CEffFlags& skip, uint32_t runFlags, uint32_t mode);
+void DoPaletteFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object, SampleInfo* track,
+                 int32_t position, const CEffFlags& skip, uint32_t runFlags, uint32_t mode);
+void DoColorShiftFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object, SampleInfo* track,
+                    int32_t position, const CEffFlags& skip, uint32_t runFlags, uint32_t mode);
+void DoColorQuantizeFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object, SampleInfo* track,
+                       int32_t position, const CEffFlags& skip, uint32_t runFlags, uint32_t mode);
+// The grey stripes (100, 150, 200 by column) that show the mask's colours while none of the
+// effects it limits is on.
+void ShowColorMaskArea(const BITMAPINFOHEADER* header, BYTE* bits, const PlayListEntry* object,
+                       const CEffFlags& skip, uint32_t mode);
+// mask = 255 - min(red, green, blue membership) of each unprocessed pixel; 1, or 0 when an
+// argument is missing or the sizes differ.
+int BuildColorMaskAlpha(const BITMAPINFOHEADER* maskHeader, BYTE* maskBits, const BITMAPINFOHEADER* header,
+                        const BYTE* unprocessedBits, const PlayListEntry* object);
+
+// Automatic levels measured on a render thread are stored at once and announced (event and cache
+// release) on the GUI thread: InitToneEffects makes the GUI thread's message window (call it
+// there at start-up), DeliverMeasuredLevels hands the waiting notices out (GUI thread; the window
+// calls it), ExitToneEffects drops the window and what waits.
+void InitToneEffects();
+void DeliverMeasuredLevels();
+void ExitToneEffects();
+
+// --- Blur and sharpen (Video4Blur.cpp) -----------------------------------------------------------
+
+struct IplImage;
+
+// RFX_BLUR and RFX_SHARPEN, plain (box blur and 3 × 3 sharpen on frame and alpha plane) or, with
+// FX_SEL_BLUR on, selective (edge-preserving blur and contrast-gated sharpen on the colours).
+void DoBlurSharpenFX(const BITMAPINFOHEADER* header, BYTE* bits, const BITMAPINFOHEADER* alphaHeader,
+                     BYTE* alphaBits, PlayListEntry* object, SampleInfo* track, int32_t position,
+                     const CEffFlags& skip, uint32_t runFlags, uint32_t mode);
+// The n × n box-blur kernel of a value (n = 3, 5 or 7 by (value + 32768) / 25000), weights
+// summing to 1; kernel holds kBoxBlurKernelMax² floats.
+inline constexpr int kBoxBlurKernelMax = 7;
+void BuildBoxBlurKernel(int32_t value, float* kernel, int* size);
+// Blurs an 8-bit image of 1, 3 or 4 channels in place: the interior with the kernel, the pixels
+// near the edges with the part of it inside the image scaled to 1 (caller holds the effect lock).
+void BoxBlurImage(IplImage* image, int32_t value);
+// Edge-preserving blur of 24-bit pictures of one size: threshold 1..255, radius 1..16.
+void SelectiveBlur(const BITMAPINFOHEADER* srcHeader, const BYTE* srcBits, const BITMAPINFOHEADER* dstHeader,
+                   BYTE* dstBits, int32_t threshold, int32_t radius);
+// Sharpen of the channels whose 3 × 3 contrast reaches 8 × threshold, by strength ≥ 1.
+void SelectiveSharpen(const BITMAPINFOHEADER* srcHeader, const BYTE* srcBits, const BITMAPINFOHEADER* dstHeader,
+                      BYTE* dstBits, int32_t threshold, int32_t strength);
+
+// --- Image-library effects (Video4Image.cpp), echo and motion (Video4Echo.cpp) --------------------
+
+// The image library's geometric effects (dilate, erode, sand, lens, fisheye, whirlpool) on the
+// frame and its alpha plane, under the effect lock.
+void DoIntelGeomFX(const BITMAPINFOHEADER* header, BYTE* bits, const BITMAPINFOHEADER* alphaHeader,
+                   BYTE* alphaBits, PlayListEntry* object, SampleInfo* track, int32_t position,
+                   const CEffFlags& skip, uint32_t runFlags, uint32_t mode);
+// The colour-effect library's mosaic on the frame (and an own-alpha object's plane).
+void DoLeadGeomFX(const BITMAPINFOHEADER* header, BYTE* bits, const BITMAPINFOHEADER* alphaHeader,
+                  BYTE* alphaBits, PlayListEntry* object, SampleInfo* track, int32_t position,
+                  const CEffFlags& skip, uint32_t runFlags, uint32_t mode);
+// Its saturation, hue, emboss, solarize and posterize on the colour pixels.
+void DoLeadColorFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object, SampleInfo* track,
+                   int32_t position, const CEffFlags& skip, uint32_t runFlags, uint32_t mode);
+// The image library's contour filters (Laplacian 3 x 3 and 5 x 5, Sobel horizontal and
+// vertical) on the colour pixels, under the effect lock.
+void DoIntelColorFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object, SampleInfo* track,
+                    int32_t position, const CEffFlags& skip, uint32_t runFlags, uint32_t mode);
+// The echo: each output frame fed back into the next one (Video4Echo.h keeps the buffers).
+void DoEchoFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object, SampleInfo* track,
+              int32_t position, const CEffFlags& skip, uint32_t runFlags, uint32_t mode);

@@ -1,6 +1,7 @@
-// IPL images and the nearest remap.
+// IPL images and the remap (its linear form is in IplEffects.cpp).
 #include "imaging/RuviIpl.h"
 
+#include "IplEffectsInternal.h"
 #include "IplRegion.h"
 
 #include "imaging/Resample.h"
@@ -41,8 +42,9 @@ bool Allocate(IplImage* image, const void* fill) {
 }
 
 bool IsRemapImage(const IplImage* image) {
-    return image && image->imageData && image->nChannels == 3 && image->depth == IPL_DEPTH_8U &&
-           image->dataOrder == IPL_DATA_ORDER_PIXEL && image->widthStep >= image->width * 3;
+    return image && image->imageData && (image->nChannels == 3 || image->nChannels == 4) &&
+           image->depth == IPL_DEPTH_8U && image->dataOrder == IPL_DATA_ORDER_PIXEL &&
+           int64_t{image->widthStep} >= int64_t{image->width} * image->nChannels;
 }
 
 bool IsMap(const IplImage* map, const IplImage* dst) {
@@ -155,8 +157,15 @@ int iplRemap(const IplImage* src, const IplImage* xMap, const IplImage* yMap, Ip
              int interpolate) {
     if (src == dst || !IsRemapImage(src) || !IsRemapImage(dst) || !IsMap(xMap, dst) || !IsMap(yMap, dst))
         return IPL_StsBadArg;
-    if (interpolate != IPL_INTER_NN || src->origin != dst->origin)
+    if (src->nChannels != dst->nChannels)
+        return IPL_StsBadArg;
+    if ((interpolate != IPL_INTER_NN && interpolate != IPL_INTER_LINEAR) || src->origin != dst->origin)
         return IPL_StsNotSupported;
+    if (interpolate == IPL_INTER_LINEAR) {
+        ipleffects::RemapLinear(src, xMap, yMap, dst);
+        return IPL_StsOk;
+    }
+    const int channels = src->nChannels;
     for (int y = 0; y < dst->height; ++y) {
         unsigned char* out =
             reinterpret_cast<unsigned char*>(dst->imageData + static_cast<int64_t>(y) * dst->widthStep);
@@ -169,10 +178,8 @@ int iplRemap(const IplImage* src, const IplImage* xMap, const IplImage* yMap, Ip
                 continue;
             const unsigned char* in = reinterpret_cast<const unsigned char*>(src->imageData) +
                                       static_cast<int64_t>(sy) * src->widthStep +
-                                      static_cast<int64_t>(sx) * 3;
-            out[x * 3] = in[0];
-            out[x * 3 + 1] = in[1];
-            out[x * 3 + 2] = in[2];
+                                      static_cast<int64_t>(sx) * channels;
+            std::memcpy(out + static_cast<int64_t>(x) * channels, in, static_cast<size_t>(channels));
         }
     }
     return IPL_StsOk;

@@ -1,4 +1,4 @@
-// HLS conversion and grey-level dilation of IPL images.
+// HLS conversion of IPL images (the morphology is in IplEffects.cpp).
 #include "imaging/RuviIpl.h"
 
 #include <algorithm>
@@ -135,52 +135,5 @@ void iplHLS2RGB(const IplImage* hlsImage, IplImage* rgbImage) {
             out[blue] = b;
         }
     }
-    iplSetErrStatus(IPL_StsOk);
-}
-
-void iplDilate(const IplImage* srcImage, IplImage* dstImage, int nIterations) {
-    const int channels = srcImage ? srcImage->nChannels : 0;
-    if (channels < 1 || channels > 4 || !IsPixelImage8(srcImage, channels) ||
-        !IsPixelImage8(dstImage, channels) || !SameFrame(srcImage, dstImage) || nIterations < 0) {
-        iplSetErrStatus(IPL_StsBadArg);
-        return;
-    }
-    const int width = srcImage->width, height = srcImage->height;
-    const size_t rowBytes = static_cast<size_t>(width) * channels;
-    std::vector<uint8_t> current, across;
-    try {
-        current.resize(rowBytes * height);
-        across.resize(rowBytes * height);
-    } catch (const std::bad_alloc&) {
-        iplSetErrStatus(IPL_StsNoMem);
-        return;
-    }
-    for (int y = 0; y < height; ++y)
-        std::memcpy(current.data() + rowBytes * y, Row(srcImage, y), rowBytes);
-    for (int pass = 0; pass < nIterations; ++pass) {
-        // The square is separable: the largest of three along the row, then of three rows.
-        for (int y = 0; y < height; ++y) {
-            const uint8_t* in = current.data() + rowBytes * y;
-            uint8_t* out = across.data() + rowBytes * y;
-            for (size_t i = 0; i < rowBytes; ++i) {
-                uint8_t v = in[i];
-                if (i >= static_cast<size_t>(channels))
-                    v = std::max(v, in[i - channels]);
-                if (i + channels < rowBytes)
-                    v = std::max(v, in[i + channels]);
-                out[i] = v;
-            }
-        }
-        for (int y = 0; y < height; ++y) {
-            const uint8_t* mid = across.data() + rowBytes * y;
-            const uint8_t* above = y > 0 ? mid - rowBytes : mid;
-            const uint8_t* below = y + 1 < height ? mid + rowBytes : mid;
-            uint8_t* out = current.data() + rowBytes * y;
-            for (size_t i = 0; i < rowBytes; ++i)
-                out[i] = std::max({above[i], mid[i], below[i]});
-        }
-    }
-    for (int y = 0; y < height; ++y)
-        std::memcpy(Row(dstImage, y), current.data() + rowBytes * y, rowBytes);
     iplSetErrStatus(IPL_StsOk);
 }

@@ -131,6 +131,6 @@ TEST(RuviIpl, RemapRefusesOtherImages) {
     EXPECT_EQ(iplRemap(unallocated.get(), xMap.get(), yMap.get(), dst.get(), IPL_INTER_NN), IPL_StsBadArg);
     EXPECT_EQ(iplRemap(src.get(), xMap.get(), yMap.get(), src.get(), IPL_INTER_NN), IPL_StsBadArg);
     EXPECT_EQ(iplRemap(topDown.get(), xMap.get(), yMap.get(), dst.get(), IPL_INTER_NN), IPL_StsNotSupported);
-    EXPECT_EQ(iplRemap(src.get(), xMap.get(), yMap.get(), dst.get(), 1), IPL_StsNotSupported);
+    EXPECT_EQ(iplRemap(src.get(), xMap.get(), yMap.get(), dst.get(), IPL_INTER_CUBIC), IPL_StsNotSupported);
     EXPECT_EQ(iplRemap(nullptr, xMap.get(), yMap.get(), dst.get(), IPL_INTER_NN), IPL_StsBadArg);
 }

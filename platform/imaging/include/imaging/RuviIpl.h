@@ -92,10 +92,12 @@ bool iplAllocateImageFP(IplImage* image, int doFill, float fillValue);
 // Frees the data, the header or both; null is accepted.
 void iplDeallocate(IplImage* image, int flag);
 
-// dst(x, y) = src(round(xMap(x, y)), round(yMap(x, y))) with nearest interpolation; pixels
-// whose source lies outside src (or whose map value is not a number) keep their value. src and
-// dst are distinct three-channel 8-bit pixel-order images of one origin, the maps one-channel float
-// images of dst's size. Returns IPL_StsOk, or a negative status without touching dst.
+// dst(x, y) = src(round(xMap(x, y)), round(yMap(x, y))) with IPL_INTER_NN, the bilinear mix of
+// the four source pixels around (xMap, yMap) rounded with IPL_INTER_LINEAR; pixels whose source
+// lies outside src (or whose map value is not a number) keep their value. src and dst are
+// distinct three- or four-channel 8-bit pixel-order images of one origin and channel count, the
+// maps one-channel float images of dst's size. Returns IPL_StsOk, or a negative status without
+// touching dst.
 int iplRemap(const IplImage* src, const IplImage* xMap, const IplImage* yMap, IplImage* dst, int interpolate);
 
 // The float at column x of memory row y of a one-channel float image (no checks).

@@ -1,0 +1,224 @@
+// The colour, tone, blur, sharpen and contour effects on a 1920x1080 RGB24 frame beside
+// libavfilter doing the same in the same run, each graph fed the format its filter works in:
+// - brightness and contrast (two tone tables) beside eq (yuv420p, its own format: one plane
+//   of a third of the bytes, so a table on every byte cannot reach its speed) and beside lutrgb,
+//   which does what ours does, a table on every byte of the RGB24 frame;
+// - the inversion beside negate (rgb24);
+// - the plain blur (5 × 5 float kernel, renormalised edges) and the plain sharpen (3 × 3 integer
+//   kernel, shift 5) beside convolution with the same kernels (gbrp, its planar format);
+// - the Sobel contour filter beside sobel (gbrp).
+// libavfilter runs on one thread, as ours.
+// Goal: each at least as fast (ratio <= 1.0).
+//
+// Counters: ours_ms and ffmpeg_ms per frame, ratio = ours / ffmpeg.
+#include "SideBySide.h"
+
+#include "imaging/IplFilters.h"
+#include "model/EffectPoints.h"
+#include "model/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "video/IplViews.h"
+#include "video/Video4.h"
+
+extern "C" {
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/frame.h>
+#include <libavutil/mem.h>
+}
+
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const int kW = 1920, kH = 1080;
+
+struct Frame {
+    Frame() : stride((kW * 3 + 3) & ~3), bits(size_t(stride) * kH) {
+        header.biSize = sizeof header;
+        header.biWidth = kW;
+        header.biHeight = kH;
+        header.biPlanes = 1;
+        header.biBitCount = 24;
+        header.biCompression = BI_RGB;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW * 3; ++x)
+                bits[size_t(y) * stride + x] = BYTE((x * 7 + y * 3 + (x * y >> 9)) & 255);
+    }
+    BITMAPINFOHEADER header{};
+    int stride;
+    std::vector<BYTE> bits;
+};
+
+struct Object {
+    explicit Object(std::initializer_list<std::pair<EffectParamId, int32_t>> effects) {
+        sample.si_Flags = 0x10;
+        o.ple_Sample = &sample;
+        o.ple_PI = &source;
+        o.ple_EndZeit = 480000;
+        SetNewObjectEffectDefaults(&o);
+        for (const auto& [id, value] : effects) {
+            SFXSetValue(&o, id, value, 0);
+            SFXSetActive(&o, id);
+        }
+    }
+    SampleInfo sample{};
+    ProjektInfo source{};
+    PlayListEntry o{};
+};
+
+// One input of the given format and one output; the input made once.
+struct Graph {
+    Graph(AVPixelFormat format, const std::string& description) {
+        graph = avfilter_graph_alloc();
+        graph->nb_threads = 1; // one thread, as ours
+        char args[160];
+        std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=1/25:pixel_aspect=1/1", kW,
+                      kH, int(format));
+        if (avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in", args, nullptr,
+                                         graph) < 0 ||
+            avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
+                                         graph) < 0)
+            return;
+        input = av_frame_alloc();
+        input->format = format;
+        input->width = kW;
+        input->height = kH;
+        av_frame_get_buffer(input, 32);
+        for (int p = 0; p < 4 && input->data[p]; ++p)
+            for (int y = 0; y < (format == AV_PIX_FMT_YUV420P && p ? kH / 2 : kH); ++y)
+                for (int x = 0; x < input->linesize[p]; ++x)
+                    input->data[p][y * input->linesize[p] + x] = uint8_t((x * 7 + y * 3 + p * 40) & 255);
+        AVFilterInOut* outputs = avfilter_inout_alloc();
+        outputs->name = av_strdup("in");
+        outputs->filter_ctx = source;
+        AVFilterInOut* inputs = avfilter_inout_alloc();
+        inputs->name = av_strdup("out");
+        inputs->filter_ctx = sink;
+        ok = avfilter_graph_parse_ptr(graph, description.c_str(), &inputs, &outputs, nullptr) >= 0 &&
+             avfilter_graph_config(graph, nullptr) >= 0;
+        avfilter_inout_free(&inputs);
+        avfilter_inout_free(&outputs);
+        out = av_frame_alloc();
+    }
+    ~Graph() {
+        av_frame_free(&input);
+        av_frame_free(&out);
+        avfilter_graph_free(&graph);
+    }
+    bool Run() {
+        input->pts = pts++;
+        if (av_buffersrc_add_frame_flags(source, input, AV_BUFFERSRC_FLAG_KEEP_REF) < 0 ||
+            av_buffersink_get_frame(sink, out) < 0)
+            return false;
+        av_frame_unref(out);
+        return true;
+    }
+    AVFilterGraph* graph = nullptr;
+    AVFilterContext* source = nullptr;
+    AVFilterContext* sink = nullptr;
+    AVFrame* input = nullptr;
+    AVFrame* out = nullptr;
+    int64_t pts = 0;
+    bool ok = false;
+};
+
+template <typename F>
+void Compare(benchmark::State& state, F ours, AVPixelFormat format, const char* graphText) {
+    Graph graph(format, graphText);
+    if (!graph.ok || !graph.Run()) {
+        state.SkipWithError("the filter graph does not run");
+        return;
+    }
+    const InterleavedTimes t = TimeInterleaved(
+        state, ours, [&] { benchmark::DoNotOptimize(graph.Run()); }, 3);
+    state.counters["ours_ms"] = t.oursMs;
+    state.counters["ffmpeg_ms"] = t.peerMs;
+    state.counters["ratio"] = t.oursMs / t.peerMs;
+}
+
+void BM_TonesBesideEq(benchmark::State& state) {
+    Frame f;
+    Object obj({{RFX_BRIGHTNESS, 3000}, {RFX_CONTRAST, 6000}});
+    Compare(
+        state, [&] { DoMaskedColorFX(&f.header, f.bits.data(), &obj.o, &obj.sample, 0, CEffFlags(), 8, 0); },
+        AV_PIX_FMT_YUV420P, "[in]eq=brightness=0.09:contrast=1.2[out]");
+}
+
+// The same tables on every byte of the RGB24 frame, beside lutrgb doing exactly that.
+void BM_TonesBesideLutrgb(benchmark::State& state) {
+    Frame f;
+    Object obj({{RFX_BRIGHTNESS, 3000}, {RFX_CONTRAST, 6000}});
+    Compare(
+        state, [&] { DoMaskedColorFX(&f.header, f.bits.data(), &obj.o, &obj.sample, 0, CEffFlags(), 8, 0); },
+        AV_PIX_FMT_RGB24,
+        "[in]lutrgb=r='clip(val*1.1+9,0,255)':g='clip(val*1.1+9,0,255)':b='clip(val*1.1+9,0,255)'[out]");
+}
+
+void BM_InverseBesideNegate(benchmark::State& state) {
+    Frame f;
+    Object obj({{FX_INVERSE, 1}});
+    Compare(
+        state, [&] { DoPixelColorFX(&f.header, f.bits.data(), &obj.o, &obj.sample, 0, CEffFlags(), 8, 0); },
+        AV_PIX_FMT_RGB24, "[in]negate[out]");
+}
+
+void BM_BlurBesideConvolution(benchmark::State& state) {
+    Frame f;
+    Object obj({{RFX_BLUR, 0}}); // a = 32768: the 5 × 5 kernel
+    float k[49];
+    int n = 0;
+    BuildBoxBlurKernel(0, k, &n);
+    std::string m;
+    for (int i = 0; i < 25; ++i)
+        m += (i ? " " : "") + std::to_string(int(k[i] * 10000.0f + 0.5f));
+    const std::string g = "[in]convolution=0m='" + m + "':1m='" + m + "':2m='" + m +
+                          "':0rdiv=1/10000:1rdiv=1/10000:2rdiv=1/10000[out]";
+    Compare(
+        state,
+        [&] {
+            DoBlurSharpenFX(&f.header, f.bits.data(), nullptr, nullptr, &obj.o, &obj.sample, 0, CEffFlags(),
+                            8, 0);
+        },
+        AV_PIX_FMT_GBRP, g.c_str());
+}
+
+void BM_SharpenBesideConvolution(benchmark::State& state) {
+    Frame f;
+    Object obj({{RFX_SHARPEN, 32767}}); // m = 11
+    const char* m = "-11 -11 -11 -11 120 -11 -11 -11 -11";
+    const std::string g = std::string("[in]convolution=0m='") + m + "':1m='" + m + "':2m='" + m +
+                          "':0rdiv=1/32:1rdiv=1/32:2rdiv=1/32[out]";
+    Compare(
+        state,
+        [&] {
+            DoBlurSharpenFX(&f.header, f.bits.data(), nullptr, nullptr, &obj.o, &obj.sample, 0, CEffFlags(),
+                            8, 0);
+        },
+        AV_PIX_FMT_GBRP, g.c_str());
+}
+
+void BM_ContourBesideSobel(benchmark::State& state) {
+    Frame f, work;
+    IplImage src{}, dst{};
+    MakeIplView(src, &work.header, work.bits.data());
+    MakeIplView(dst, &f.header, f.bits.data());
+    Compare(
+        state, [&] { iplFixedFilter(&src, &dst, IPL_SOBEL_3x3_H); }, AV_PIX_FMT_GBRP, "[in]sobel[out]");
+}
+
+} // namespace
+
+BENCHMARK(BM_TonesBesideEq)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_TonesBesideLutrgb)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_InverseBesideNegate)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BlurBesideConvolution)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SharpenBesideConvolution)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ContourBesideSobel)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_MAIN();
