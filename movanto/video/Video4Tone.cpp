@@ -481,8 +481,10 @@ void DoToneFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object,
     // Gamma, brightness and contrast are tables on every byte: one table made of the three, one
     // pass over the frame.
     ToneChain tones;
+    CFxStopwatch* last = nullptr; // the pass over the frame counts to the last step's measure
     if (On(object, FX_BRIGHT_GAMMA, mode) || CurveOn(object, FX_BRIGHT_GAMMA, mode)) {
         CFxMeasure measure(FX_WATCH("FX_BRIGHT_GAMMA"), runFlags);
+        last = &FX_WATCH("FX_BRIGHT_GAMMA");
         const int32_t v = ValueWithCurve(object, FX_BRIGHT_GAMMA, position, mode);
         switch (LoadEffectValue(object, FX_GAMMA_TYPE) & 0x70) {
         case 0x10:
@@ -502,17 +504,22 @@ void DoToneFX(const BITMAPINFOHEADER* header, BYTE* bits, PlayListEntry* object,
     }
     if (On(object, RFX_BRIGHTNESS, mode) || CurveOn(object, RFX_BRIGHTNESS, mode)) {
         CFxMeasure measure(FX_WATCH("RFX_BRIGHTNESS"), runFlags);
+        last = &FX_WATCH("RFX_BRIGHTNESS");
         BuildColorCurve(&BrightnessTable, CURVE_BRIGHTNESS,
                         ValueWithCurve(object, RFX_BRIGHTNESS, position, mode), 0, 0);
         tones.Then(BrightnessTable.mainTable);
     }
     if (On(object, RFX_CONTRAST, mode) || CurveOn(object, RFX_CONTRAST, mode)) {
         CFxMeasure measure(FX_WATCH("RFX_CONTRAST"), runFlags);
+        last = &FX_WATCH("RFX_CONTRAST");
         BuildColorCurve(&ContrastTable, CURVE_CONTRAST, ValueWithCurve(object, RFX_CONTRAST, position, mode),
                         0, 0);
         tones.Then(ContrastTable.mainTable);
     }
-    tones.Apply(f);
+    if (last) {
+        CFxMeasure measure(*last, runFlags);
+        tones.Apply(f);
+    }
 }
 
 // --- Palette, colour shifts, quantizers ----------------------------------------------------------

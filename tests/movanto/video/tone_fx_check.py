@@ -9,6 +9,7 @@ with the edges renormalised (within 1), and numpy forms of the effects' rules (e
 Usage: tone_fx_check.py <tonetool>"""
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -318,4 +319,7 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    finally:
+        shutil.rmtree(TMP, ignore_errors=True)
