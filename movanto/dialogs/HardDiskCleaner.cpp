@@ -116,6 +116,10 @@ void CHardDiskCleaner::SetSearchParameters(const std::vector<std::string>* files
         m_Files = *files;
     if (folders)
         m_Folders = *folders;
+    // A folder is listed by its contents: "/a/b" and "/a/b/" name the same folder.
+    for (std::string& f : m_Folders)
+        if (!f.empty() && f.back() != '/')
+            f += '/';
     m_IncludeSubfolders = includeSubfolders;
 }
 
@@ -533,10 +537,7 @@ DWORD CHardDiskCleaner::SearchThreadMain() {
                 bool isExport = false;
                 for (const std::string& e : exportDir)
                     isExport = isExport || PathInFolder(folded, e);
-                std::string withSeparator = f;
-                if (withSeparator.empty() || withSeparator.back() != '/')
-                    withSeparator += '/';
-                ScanFolder(withSeparator.c_str(), isExport ? &inExport : &outside, scanFlags, 0, 5);
+                ScanFolder(f.c_str(), isExport ? &inExport : &outside, scanFlags, 0, 5);
             }
             m_InPass = false;
             FireSearchPhase(1);

@@ -98,6 +98,8 @@ public:
     // Counts every StartSearch and ClearResults.
     uint32_t GetSearchNumber() const { return m_SearchNumber.load(); }
     bool IsSearching() const;
+    // A stop was asked for and the search has not reached its next cancellation point.
+    bool IsStopRequested() const { return m_StopRequested.load(); }
     // Waits for the search thread to end (true when it has, or there is none).
     BOOL WaitForSearchThread(DWORD milliseconds);
 

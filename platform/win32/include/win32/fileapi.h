@@ -1,9 +1,7 @@
 // Files, folders, paths and volumes with the Windows calling conventions over POSIX.
 // Paths are native paths taken as given ('/' separates); narrow text is UTF-8.
-// Share modes are enforced between the open handles of this process; an open of an existing
-// file that shares neither reading nor writing also fails (ERROR_SHARING_VIOLATION) while another
-// process has the file open. Byte-range locks (open-file-description locks) also hold between
-// processes.
+// Share modes are enforced between this process's handles (and a share-none open also against
+// other processes); byte-range locks (open-file-description locks) also hold between processes.
 #pragma once
 
 #include "win32/types.h"
