@@ -48,33 +48,88 @@ CProjectFinder FinderOf(const _t_projectFindInfo& r) {
     return CProjectFinder(r.path[0], r.path[1], r.path[2], r.path[3], r.path[4]);
 }
 
-// Opens a regular file's "KVOR" form for reading (never a FIFO or device, never through a link).
-HMMIO OpenForm(const char* path, MMCKINFO* form) {
-    if (!IsRegularFile(path))
-        return nullptr;
-    HMMIO file = CoreFileOpen(path, MMIO_READ, 0);
-    if (!file)
-        return nullptr;
-    std::memset(form, 0, sizeof *form);
-    form->fccType = CKID_KVOR;
-    if (mmioDescend(file, form, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR) {
-        CoreFileClose(file);
-        return nullptr;
-    }
-    return file;
+// One chunk of a form held in memory: its id, list type and data, bounded by its holder.
+struct TChunk {
+    uint32_t id = 0;
+    uint32_t type = 0; // lists only
+    const uint8_t* data = nullptr; // after the type for a list
+    size_t size = 0;
+    bool cut = false; // the chunk claims more than its holder has
+};
+
+uint32_t Le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// Finds the sub-chunk id of parent from the file's position; the file is left in it.
-bool DescendTo(HMMIO file, const MMCKINFO* parent, FOURCC id, MMCKINFO* out) {
-    for (;;) {
-        std::memset(out, 0, sizeof *out);
-        if (mmioDescend(file, out, parent, 0) != MMSYSERR_NOERROR)
-            return false;
-        if (out->ckid == id)
-            return true;
-        if (mmioAscend(file, out, 0) != MMSYSERR_NOERROR)
-            return false;
+// Hands each chunk of [data, data + size) to visit, which answers false to stop; a chunk that runs
+// past its holder is handed cut to what there is, and is the last.
+template <class Visit> bool ForEachChunk(const uint8_t* data, size_t size, Visit&& visit) {
+    size_t at = 0;
+    while (at + 8 <= size) {
+        TChunk c;
+        c.id = Le32(data + at);
+        const uint32_t declared = Le32(data + at + 4);
+        const size_t room = size - at - 8;
+        c.cut = declared > room;
+        size_t length = c.cut ? room : declared;
+        c.data = data + at + 8;
+        if (c.id == FOURCC_RIFF || c.id == FOURCC_LIST) {
+            if (length < 4)
+                return false;
+            c.type = Le32(c.data);
+            c.data += 4;
+            length -= 4;
+        }
+        c.size = length;
+        if (!visit(c) || c.cut)
+            return !c.cut;
+        at += 8 + size_t(declared) + (declared & 1u);
     }
+    return true;
+}
+
+// The whole of a regular file (never a FIFO or device, never through a link), up to 256 MB.
+bool LoadFile(const char* path, std::vector<uint8_t>* bytes) {
+    if (!IsRegularFile(path))
+        return false;
+    HMMIO file = CoreFileOpen(path, MMIO_READ, 0);
+    if (!file)
+        return false;
+    const int32_t length = CoreFileSeek(file, 0, 3);
+    bool ok = length >= 0 && length <= (256 << 20) && CoreFileSeek(file, 0, 1) == 0;
+    if (ok) {
+        bytes->resize(size_t(length));
+        ok = length == 0 || CoreFileRead(file, bytes->data(), length, path, 0) == length;
+    }
+    CoreFileClose(file);
+    return ok;
+}
+
+// The contents of the file's "KVOR" form (after its type), cut to the file.
+bool LoadForm(const char* path, std::vector<uint8_t>* bytes, const uint8_t** data, size_t* size) {
+    if (!LoadFile(path, bytes) || bytes->size() < 12)
+        return false;
+    const uint8_t* b = bytes->data();
+    if (Le32(b) != FOURCC_RIFF || Le32(b + 8) != CKID_KVOR)
+        return false;
+    const size_t declared = Le32(b + 4);
+    *data = b + 12;
+    *size = (declared < 4 ? 0 : declared - 4);
+    if (*size > bytes->size() - 12)
+        *size = bytes->size() - 12;
+    return true;
+}
+
+bool FindChunk(const uint8_t* data, size_t size, uint32_t id, TChunk* out) {
+    bool found = false;
+    ForEachChunk(data, size, [&](const TChunk& c) {
+        if (c.id != id)
+            return true;
+        *out = c;
+        found = true;
+        return false;
+    });
+    return found;
 }
 
 // A path recorded as folder and name; empty when either is empty.
@@ -104,14 +159,13 @@ std::string CHardDiskCleaner::PlainComponent(const char* text) {
 }
 
 BOOL IsMovieFileContent(const char* path) {
-    MMCKINFO form;
-    HMMIO file = OpenForm(path, &form);
-    if (!file)
+    std::vector<uint8_t> bytes;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    if (!LoadForm(path, &bytes, &data, &size))
         return FALSE;
-    MMCKINFO ck;
-    const bool found = DescendTo(file, &form, kOvkh, &ck);
-    CoreFileClose(file);
-    return found ? TRUE : FALSE;
+    TChunk c;
+    return FindChunk(data, size, kOvkh, &c) ? TRUE : FALSE;
 }
 
 // ---- Dispatch ---------------------------------------------------------------------------------
@@ -292,46 +346,62 @@ BOOL CHardDiskCleaner::AddPreviewFile(const char* path, unsigned flags) {
 
 // ---- Projects ---------------------------------------------------------------------------------
 
+BOOL CHardDiskCleaner::ReadReferencedFilesIn(const char* path, const uint8_t* data, size_t size,
+                                             std::vector<std::unique_ptr<_t_projectFindInfo>>* list) {
+    if (!data || !list)
+        return FALSE;
+    bool ok = true;
+    const bool walked = ForEachChunk(data, size, [&](const TChunk& ck) {
+        if (ck.id != FOURCC_LIST || ck.type != CKID_phys)
+            return true;
+        ok = ForEachChunk(ck.data, ck.size, [&](const TChunk& entry) {
+            if (entry.id != CKID_file)
+                return true;
+            const size_t want = entry.cut ? size_t(FILE_PHYSICAL_PROJECT_SIZE) + 1 : entry.size;
+            const size_t count = want < FILE_PHYSICAL_PROJECT_SIZE ? want : size_t(FILE_PHYSICAL_PROJECT_SIZE);
+            if (entry.size < count)
+                return false; // a short read ends the reading
+            CFileRecord r(FILE_PHYSICAL_PROJECT_SIZE); // a shorter chunk leaves zeros
+            r.Load(entry.data, count);
+            // Names end inside their fields whatever the file held.
+            for (const TextField& f : {fpp::ShortFolder, fpp::ShortName, fpp::ShortVolume, fpp::SourceFolder,
+                                       fpp::SourceName, fpp::ParentVideo, fpp::Folder, fpp::Name, fpp::Volume})
+                r.Terminate(f);
+            FixFileEntryNames(r);
+            char folder[MAX_PATH] = {}, name[MAX_PATH] = {};
+            auto info = FreshRecord();
+            r.Get(fpp::Folder, folder, sizeof folder);
+            r.Get(fpp::Name, name, sizeof name);
+            JoinRecorded(info->path[0], folder, name);
+            r.Get(fpp::SourceFolder, folder, sizeof folder);
+            r.Get(fpp::SourceName, name, sizeof name);
+            JoinRecorded(info->path[2], folder, name);
+            r.Get(fpp::ParentVideo, info->path[3], MAX_PATH);
+            SetField(info->path[1], path);
+            list->push_back(std::move(info));
+            return true;
+        }) && ok;
+        return ok;
+    });
+    return walked && ok ? TRUE : FALSE;
+}
+
 BOOL CHardDiskCleaner::ReadReferencedFiles(const char* path, HMMIO file, const MMCKINFO* form,
                                            std::vector<std::unique_ptr<_t_projectFindInfo>>* list) {
     if (!file || !form || !list)
         return FALSE;
-    bool ok = true;
-    const int walked = chunkwalk::ForEach(file, form, [&](MMCKINFO& ck) {
-        if (ck.ckid != FOURCC_LIST || ck.fccType != CKID_phys)
-            return true;
-        return chunkwalk::ForEach(file, &ck, [&](MMCKINFO& entry) {
-                   if (entry.ckid != CKID_file)
-                       return true;
-                   CFileRecord r(FILE_PHYSICAL_PROJECT_SIZE); // a shorter chunk leaves zeros
-                   const uint32_t count = entry.cksize < FILE_PHYSICAL_PROJECT_SIZE
-                                              ? entry.cksize
-                                              : static_cast<uint32_t>(FILE_PHYSICAL_PROJECT_SIZE);
-                   if (!chunkwalk::ReadAt(file, entry, 0, r.Data(), count, path, 0)) {
-                       ok = false;
-                       return false;
-                   }
-                   // Names end inside their fields whatever the file held.
-                   for (const TextField& f : {fpp::ShortFolder, fpp::ShortName, fpp::ShortVolume, fpp::SourceFolder,
-                                              fpp::SourceName, fpp::ParentVideo, fpp::Folder, fpp::Name,
-                                              fpp::Volume})
-                       r.Terminate(f);
-                   FixFileEntryNames(r);
-                   char folder[MAX_PATH] = {}, name[MAX_PATH] = {};
-                   auto info = FreshRecord();
-                   r.Get(fpp::Folder, folder, sizeof folder);
-                   r.Get(fpp::Name, name, sizeof name);
-                   JoinRecorded(info->path[0], folder, name);
-                   r.Get(fpp::SourceFolder, folder, sizeof folder);
-                   r.Get(fpp::SourceName, name, sizeof name);
-                   JoinRecorded(info->path[2], folder, name);
-                   r.Get(fpp::ParentVideo, info->path[3], MAX_PATH);
-                   SetField(info->path[1], path);
-                   list->push_back(std::move(info));
-                   return true;
-               }) != 0;
-    });
-    return walked && ok ? TRUE : FALSE;
+    const bool isList = form->ckid == FOURCC_RIFF || form->ckid == FOURCC_LIST;
+    const uint32_t skip = isList ? 4u : 0u;
+    if (form->cksize < skip || form->cksize > (256u << 20))
+        return FALSE;
+    std::vector<uint8_t> bytes(form->cksize - skip);
+    if (mmioSeek(file, static_cast<LONG>(form->dwDataOffset + skip), SEEK_SET) == -1)
+        return FALSE;
+    const LONG got = bytes.empty() ? 0 : mmioRead(file, reinterpret_cast<HPSTR>(bytes.data()),
+                                                   static_cast<LONG>(bytes.size()));
+    if (got < 0)
+        return FALSE;
+    return ReadReferencedFilesIn(path, bytes.data(), size_t(got), list);
 }
 
 void CHardDiskCleaner::ExamineReferences(IDelFile* owner, std::vector<std::unique_ptr<_t_projectFindInfo>>& list,
@@ -349,20 +419,16 @@ void CHardDiskCleaner::ExamineReferences(IDelFile* owner, std::vector<std::uniqu
 }
 
 BOOL CHardDiskCleaner::AddArrangementFile(const char* path, IDelFile* user, unsigned flags) {
-    if (!path)
+    if (!path || !IsRegularFile(path))
         return FALSE;
-    MMCKINFO form;
-    HMMIO file = OpenForm(path, &form);
-    if (!file) {
-        // A file that is no readable form still is the arrangement: its entry without references.
-        if (!IsRegularFile(path))
-            return FALSE;
-    }
+    // A file that is no form still is the arrangement: its entry, without references.
+    std::vector<uint8_t> bytes;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
     std::vector<std::unique_ptr<_t_projectFindInfo>> list;
-    if (file) {
-        ReadReferencedFiles(path, file, &form, &list);
-        CoreFileClose(file);
-    }
+    if (LoadForm(path, &bytes, &data, &size))
+        ReadReferencedFilesIn(path, data, size, &list);
+    bytes.clear();
     IDelFile* arrangement = CreateEntry(path, user, flags, -1, nullptr);
     CProjectFileName n(path);
     char ext3[4] = {};
@@ -385,33 +451,29 @@ BOOL CHardDiskCleaner::AddArrangementFile(const char* path, IDelFile* user, unsi
 }
 
 BOOL CHardDiskCleaner::ReadMovieFile(const char* path, std::vector<std::unique_ptr<_t_projectFindInfo>>* list,
-                                     const std::function<void(HMMIO, const MMCKINFO&)>& visitDpin) {
-    MMCKINFO form;
-    HMMIO file = OpenForm(path, &form);
-    if (!file)
+                                     const std::function<void(const uint8_t*, size_t)>& visitDpin) {
+    std::vector<uint8_t> bytes;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    if (!list || !LoadForm(path, &bytes, &data, &size))
         return FALSE;
-    bool ok = true;
-    chunkwalk::ForEach(file, &form, [&](MMCKINFO& ck) {
-        if (ck.ckid != FOURCC_LIST)
+    ForEachChunk(data, size, [&](const TChunk& ck) {
+        if (ck.id != FOURCC_LIST)
             return true;
-        if (ck.fccType == CKID_OVKL)
-            return chunkwalk::ForEach(file, &ck, [&](MMCKINFO& vipl) {
-                       if (vipl.ckid != FOURCC_LIST || vipl.fccType != CKID_VIPL)
-                           return true;
-                       if (!ReadReferencedFiles(path, file, &vipl, list))
-                           ok = false;
-                       return ok;
-                   }) != 0 &&
-                   ok;
-        if (ck.fccType == CKID_SDIP)
-            return chunkwalk::ForEach(file, &ck, [&](MMCKINFO& dpin) {
-                       if (dpin.ckid == CKID_DPIN && visitDpin)
-                           visitDpin(file, dpin);
-                       return true;
-                   }) != 0;
+        if (ck.type == CKID_OVKL)
+            return ForEachChunk(ck.data, ck.size, [&](const TChunk& vipl) {
+                if (vipl.id != FOURCC_LIST || vipl.type != CKID_VIPL)
+                    return true;
+                return ReadReferencedFilesIn(path, vipl.data, vipl.size, list) != FALSE;
+            });
+        if (ck.type == CKID_SDIP)
+            return ForEachChunk(ck.data, ck.size, [&](const TChunk& dpin) {
+                if (dpin.id == CKID_DPIN && visitDpin)
+                    visitDpin(dpin.data, dpin.size);
+                return true;
+            });
         return true;
     });
-    CoreFileClose(file);
     return TRUE;
 }
 
@@ -421,7 +483,7 @@ BOOL CHardDiskCleaner::AddMovieFile(const char* path, IDelFile* user, unsigned f
     IDelFile* movie = CreateEntry(path, user, flags, -1, nullptr);
     std::vector<std::unique_ptr<_t_projectFindInfo>> list;
     if (!ReadMovieFile(path, &list,
-                       [&](HMMIO file, const MMCKINFO& dpin) { AddDiscImageFolders(path, flags, file, &dpin); }))
+                       [&](const uint8_t* dpin, size_t size) { AddDiscImageFolders(path, flags, dpin, size); }))
         return FALSE;
     int required = 0, found = 0;
     ExamineReferences(movie, list, flags | HDC_FLAG_DISC | HDC_FLAG_ARRANGEMENT, &required, &found);
@@ -455,7 +517,7 @@ BOOL CHardDiskCleaner::AddDiscProject(const char* path, IDelFile* user, unsigned
     if (!Exists(path))
         return FALSE;
     IDelFile* dip = CreateEntry(path, user, flags, -1, nullptr);
-    AddDiscImageFolders(path, flags, nullptr, nullptr);
+    AddDiscImageFolders(path, flags, nullptr, 0);
     std::vector<std::string> movies;
     if (!ReadDiscProjectMovies(path, &movies))
         return FALSE;
@@ -486,7 +548,7 @@ BOOL CHardDiskCleaner::AddDiscProject(const char* path, IDelFile* user, unsigned
     return TRUE;
 }
 
-BOOL CHardDiskCleaner::AddDiscImageFolders(const char* path, unsigned flags, HMMIO file, const MMCKINFO* chunk) {
+BOOL CHardDiskCleaner::AddDiscImageFolders(const char* path, unsigned flags, const uint8_t* dpin, size_t dpinSize) {
     if (flags & HDC_FLAG_OBSOLETE)
         return TRUE;
     if (!path)
@@ -496,17 +558,14 @@ BOOL CHardDiskCleaner::AddDiscImageFolders(const char* path, unsigned flags, HMM
     if (n.HasExtension(".DIP")) {
         GetPrivateProfileStringA("COMMON", "OutDirName", "", raw, MAX_PATH, path);
     } else {
-        if (!file || !chunk)
+        TChunk dipr, cmmn, outd;
+        if (!dpin || !FindChunk(dpin, dpinSize, kDipr, &dipr) || !FindChunk(dipr.data, dipr.size, kCmmn, &cmmn) ||
+            !FindChunk(cmmn.data, cmmn.size, kOutd, &outd))
             return FALSE;
-        if (mmioSeek(file, static_cast<LONG>(chunk->dwDataOffset), SEEK_SET) == -1)
-            return FALSE;
-        MMCKINFO dipr, cmmn, outd;
-        if (!DescendTo(file, chunk, kDipr, &dipr) || !DescendTo(file, &dipr, kCmmn, &cmmn) ||
-            !DescendTo(file, &cmmn, kOutd, &outd))
-            return FALSE;
-        const uint32_t count = outd.cksize < MAX_PATH ? outd.cksize : MAX_PATH;
-        if (!chunkwalk::ReadAt(file, outd, 0, raw, count, path, 0))
-            return FALSE;
+        const size_t count = outd.cut ? MAX_PATH : (outd.size < MAX_PATH ? outd.size : MAX_PATH);
+        if (outd.size < count)
+            return FALSE; // a short read
+        std::memcpy(raw, outd.data, count);
         raw[MAX_PATH] = '\0';
     }
     char temp[MAX_PATH] = {};

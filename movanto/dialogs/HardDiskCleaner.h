@@ -133,17 +133,24 @@ public:
     BOOL AddArrangementFile(const char* path, IDelFile* user, unsigned flags);
     BOOL AddMovieFile(const char* path, IDelFile* user, unsigned flags);
     BOOL AddDiscProject(const char* path, IDelFile* user, unsigned flags);
-    BOOL AddDiscImageFolders(const char* path, unsigned flags, HMMIO file, const MMCKINFO* chunk);
-    // Reads the "file" records of every LIST "phys" of the form; false after a short or broken
-    // chunk (what was read stays in the list).
+    // The disc-image folders of a disc project (".DIP": its "OutDirName") or of one "DPIN" chunk of
+    // a movie file (its "dipr"/"cmmn"/"outd"; dpin is the chunk's data, null for a ".DIP").
+    BOOL AddDiscImageFolders(const char* path, unsigned flags, const uint8_t* dpin, size_t dpinSize);
+    // Reads the "file" records of every LIST "phys" of the form (the open file positioned
+    // anywhere; form as mmioDescend gave it); false after a short or broken chunk, what was read
+    // staying in the list.
     static BOOL ReadReferencedFiles(const char* path, HMMIO file, const MMCKINFO* form,
                                     std::vector<std::unique_ptr<_t_projectFindInfo>>* list);
+    // The same over the bytes of a form's contents (after its type). Chunks are bounded by what
+    // holds them and by the end of the bytes: a file cut short is read as far as it goes.
+    static BOOL ReadReferencedFilesIn(const char* path, const uint8_t* data, size_t size,
+                                      std::vector<std::unique_ptr<_t_projectFindInfo>>* list);
     // The movie files a ".DIP" lists; false for an empty list.
     static BOOL ReadDiscProjectMovies(const char* path, std::vector<std::string>* list);
     // The movie file's referenced files: every "VIPL" of every "OVKL"; each "DPIN" of each
-    // "SDIP" handed to visitDpin (null: skipped). False when the file is no readable form.
+    // "SDIP" handed to visitDpin (its data; null: skipped). False when the file is no form.
     static BOOL ReadMovieFile(const char* path, std::vector<std::unique_ptr<_t_projectFindInfo>>* list,
-                              const std::function<void(HMMIO, const MMCKINFO&)>& visitDpin);
+                              const std::function<void(const uint8_t*, size_t)>& visitDpin);
 
     // One plain path component (no separator, "." or "..", no drive); else empty.
     static std::string PlainComponent(const char* text);

@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         mmioClose(file, 0);
     }
     static CHardDiskCleaner cleaner;
-    CHardDiskCleaner::ReadMovieFile(path.c_str(), &list, [&](HMMIO movie, const MMCKINFO& dpin) {
-        cleaner.AddDiscImageFolders(path.c_str(), 0, movie, &dpin);
+    CHardDiskCleaner::ReadMovieFile(path.c_str(), &list, [&](const uint8_t* dpin, size_t dpinSize) {
+        cleaner.AddDiscImageFolders(path.c_str(), 0, dpin, dpinSize);
     });
     for (const auto& r : list)
         for (const char* p : r->path)

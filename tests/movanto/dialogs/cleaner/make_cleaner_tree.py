@@ -117,5 +117,41 @@ def main(root):
     os.mkfifo(j("projects/pipe.PRV"))
 
 
+def raw_record(fill_folder, fill_name):
+    rec = bytearray(RECORD)
+    rec[FOLDER[0]:FOLDER[0] + FOLDER[1]] = fill_folder * FOLDER[1]
+    rec[NAME[0]:NAME[0] + NAME[1]] = fill_name * NAME[1]
+    return chunk(b"file", bytes(rec))
+
+
+def bad_inputs(root):
+    """Broken and hostile project files beside the good tree, in bad/."""
+    j = lambda *p: os.path.join(root, *p)
+    os.makedirs(j("bad"), exist_ok=True)
+    full = riff(lst(b"phys", file_record(j("media/clip1.avi")), file_record(j("media/clip2.avi"))))
+    with open(j("bad/Truncated.OVQ"), "wb") as f:
+        f.write(full[:-1000])  # the second record cut short, the sizes still claim it all
+    inner = file_record(j("media/clip3.avi"))
+    with open(j("bad/PastParent.OVQ"), "wb") as f:  # the LIST claims less than its chunk
+        f.write(chunk(b"RIFF", b"KVOR" + b"LIST" + struct.pack("<I", 20) + b"phys" + inner))
+    with open(j("bad/Short.OVQ"), "wb") as f:  # a "file" chunk of 1,800 bytes: the rest is zeros
+        f.write(riff(lst(b"phys", file_record(j("media/held.avi"), size=1800))))
+    long_folder = "/" + "L" * 250 + "/"
+    with open(j("bad/Odd.OVQ"), "wb") as f:  # a FIFO, a device, a folder, a path of 260+
+        f.write(riff(lst(b"phys", file_record(j("projects/pipe.PRV")), file_record("/dev/null"),
+                         file_record(j("media")), file_record(long_folder + "x" * 20 + ".avi"))))
+    with open(j("bad/Unterminated.OVQ"), "wb") as f:
+        f.write(riff(lst(b"phys", raw_record(b"A", b"B"), file_record(j("media/clip3.avi")))))
+    for name, count in (("Negative.DIP", "-5"), ("Huge.DIP", "1000000")):
+        c = configparser.ConfigParser()
+        c.optionxform = str
+        c["COMMON"] = {"OutDirName": "nothing", "Movies": count}
+        c["Movie0"] = {"Moviefile": j("projects/Movie.MFI")}
+        with open(j("bad", name), "w") as f:
+            c.write(f, space_around_delimiters=False)
+
+
 if __name__ == "__main__":
     main(sys.argv[1])
+    if "--bad" in sys.argv:
+        bad_inputs(sys.argv[1])

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -16,10 +17,25 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <signal.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Ends a peer and waits until it is gone (polling, no fixed wait).
+void StopAndWait(int pid) {
+    testsupport::StopProcess(pid);
+    for (int i = 0; i < 2000; ++i) {
+        // Gone, or a zombie that holds no files any more.
+        const std::string stat = testsupport::ReadFileText("/proc/" + std::to_string(pid) + "/stat");
+        const size_t close = stat.rfind(')');
+        if (stat.empty() || close == std::string::npos || stat.compare(close + 2, 1, "Z") == 0)
+            return;
+        Sleep(5);
+    }
+}
 
 const char* kMaker = MOVANTO_SOURCE_DIR "/tests/movanto/dialogs/cleaner/make_cleaner_tree.py";
 
@@ -33,7 +49,7 @@ protected:
             saved_[kind] = old;
         }
         root_ = dir_.str();
-        ASSERT_EQ(testsupport::RunCommand("/usr/bin/python3 " + std::string(kMaker) + " " + root_), 0);
+        ASSERT_EQ(testsupport::RunCommand("/usr/bin/python3 " + std::string(kMaker) + " " + root_ + " --bad"), 0);
         SetConfiguredDirectory(CONFIGURED_DIR_TEMP, nullptr, (root_ + "/temp/").c_str(), 0);
         SetConfiguredDirectory(CONFIGURED_DIR_CAPTURE, nullptr, (root_ + "/capture/").c_str(), 0);
         SetConfiguredDirectory(CONFIGURED_DIR_EXPORT, nullptr, (root_ + "/export/").c_str(), 0);
@@ -119,7 +135,7 @@ TEST_F(CleanerTree, ObsoleteFilesModeTable) {
     CHardDiskCleaner c;
     c.AddListener(&r);
     Run(c, 1, {}, {"projects", "media", "capture", "temp", "export"});
-    const unsigned O = HDC_FLAG_OBSOLETE, M = HDC_FLAG_MEDIA, A = HDC_FLAG_ARRANGEMENT, D = HDC_FLAG_DISC;
+    const unsigned O = HDC_FLAG_OBSOLETE, M = HDC_FLAG_MEDIA, A = HDC_FLAG_ARRANGEMENT;
     Check(c, {
                  // A project whose media is gone is obsolete; one in the capture folder too, with its media.
                  {"projects/Broken.OVQ", true, O, nullptr},
@@ -241,7 +257,7 @@ TEST_F(CleanerTree, FileHeldByAnotherProcessIsInUse) {
         if (e->GetFlags() & HDC_FLAG_IN_USE)
             byEngine.insert(e->GetPath());
     }
-    testsupport::StopProcess(peer);
+    StopAndWait(peer);
     EXPECT_EQ(byFuser, (std::set<std::string>{held}));
     EXPECT_EQ(byEngine, byFuser);
     for (const auto& e : c.GetEntries())
@@ -355,6 +371,188 @@ TEST_F(CleanerTree, KindsOfFiles) {
         EXPECT_EQ(n.IsInCaptureFolder(TRUE) != FALSE, k.capture) << k.rel;
         EXPECT_EQ(n.IsProtectedFile(TRUE) != FALSE, k.protectedFile) << k.rel;
         EXPECT_EQ(n.IsOwnProjectFile() != FALSE, k.own) << k.rel;
+    }
+}
+
+// Broken project files: reading stops where they break and what was read is examined; records
+// naming a FIFO, a device, a folder or a path too long give no entry (and the FIFO is never
+// opened, which would block); disc projects read no more movies than they have sections.
+TEST_F(CleanerTree, BadInputTable) {
+    CHardDiskCleaner c;
+    Run(c, 0,
+        {"bad/Truncated.OVQ", "bad/PastParent.OVQ", "bad/Short.OVQ", "bad/Odd.OVQ", "bad/Unterminated.OVQ",
+         "bad/Negative.DIP", "bad/Huge.DIP"},
+        {});
+    const unsigned L = HDC_FLAG_LISTED, A = HDC_FLAG_ARRANGEMENT | HDC_FLAG_MEDIA;
+    Check(c, {
+                 {"bad/Truncated.OVQ", true, L, nullptr},
+                 {"media/clip1.avi", true, A, nullptr}, // the record before the cut
+                 {"media/clip1_avi.AVD", true, A, "media/clip1.avi"},
+                 {"media/clip1.PRV", true, A, "media/clip1.avi"},
+                 {"bad/PastParent.OVQ", true, L, nullptr},
+                 {"bad/Short.OVQ", true, L, nullptr},
+                 {"media/held.avi", true, A, nullptr}, // its name lies in the bytes that came
+                 {"bad/Odd.OVQ", true, L, nullptr},
+                 {"bad/Unterminated.OVQ", true, L, nullptr},
+                 {"media/clip3.avi", true, A, nullptr}, // after the unterminated record
+                 {"bad/Negative.DIP", true, L, nullptr},
+                 {"bad/Huge.DIP", true, L, nullptr},
+                 // The huge count reads the two sections there are: Movie0's movie and its own.
+                 {"projects/Movie.MFI", true, HDC_FLAG_DISC, nullptr},
+                 {"temp/DVD Image Mydisc/VTS_01_1.VOB", true, HDC_FLAG_DISC, nullptr},
+                 {"temp/DVD Image Mydisc/VIDEO_TS.IFO", true, HDC_FLAG_DISC, nullptr},
+             });
+    std::vector<std::string> movies;
+    EXPECT_FALSE(CHardDiskCleaner::ReadDiscProjectMovies(P("bad/Negative.DIP").c_str(), &movies));
+    EXPECT_TRUE(CHardDiskCleaner::ReadDiscProjectMovies(P("bad/Huge.DIP").c_str(), &movies));
+    EXPECT_EQ(movies.size(), 2u);
+}
+
+// strace on this process while both modes search: nothing is opened or removed through a linked
+// folder or in the tree only links lead to, and the FIFO is never opened.
+TEST_F(CleanerTree, StraceShowsNothingThroughLinksAndNoFifoOpened) {
+    ASSERT_TRUE(testsupport::HaveTool("strace"));
+    const std::string log = root_ + ".strace", err = root_ + ".strace-err";
+    const int tracer = testsupport::StartBackground("strace -f -e trace=openat,open,unlinkat,unlink -o '" + log +
+                                                    "' -p " + std::to_string(getpid()) + " >/dev/null 2>'" + err + "'");
+    ASSERT_GT(tracer, 0);
+    for (int i = 0; i < 1000 && testsupport::ReadFileText(err).find("attached") == std::string::npos; ++i)
+        Sleep(10);
+    {
+        CHardDiskCleaner c;
+        Run(c, 1, {}, {"projects", "media", "capture", "temp", "export"});
+        CHardDiskCleaner c0;
+        Run(c0, 0, {"projects/Film.OVQ", "projects/Disc.DIP", "bad/Odd.OVQ"}, {"projects"});
+    }
+    testsupport::RunCommand("kill -INT " + std::to_string(tracer));
+    for (int i = 0; i < 1000 && testsupport::ReadFileText(err).find("detached") == std::string::npos; ++i)
+        Sleep(10);
+    testsupport::StopProcess(tracer);
+    const std::string text = testsupport::ReadFileText(log);
+    EXPECT_NE(text.find(root_ + "/projects/Film.OVQ"), std::string::npos) << "strace saw the search";
+    for (const std::string& bad : {root_ + "/sentinel", root_ + "/projects/linked", root_ + "/projects/sub/loop",
+                                   root_ + "/projects/pipe.PRV"})
+        EXPECT_EQ(text.find(bad), std::string::npos) << bad;
+    fs::remove(log);
+    fs::remove(err);
+}
+
+// Installed products: a sub-key with both values as strings gives its folders, one whose
+// "ProgramEXE" is not a string gives none; a file in a product's folder is protected, in its
+// "Disc Images" folder not.
+TEST_F(CleanerTree, InstalledProductFolders) {
+    const std::string product = root_ + "/product";
+    fs::create_directories(product + "/Disc Images");
+    HKEY root = nullptr, a = nullptr, b = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\ORVEL", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &root,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegCreateKeyExA(root, "CleanerTestA", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &a, nullptr);
+    RegCreateKeyExA(root, "CleanerTestB", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &b, nullptr);
+    const std::string exe = "prog.exe";
+    RegSetValueExA(a, "ProgramPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(product.c_str()),
+                   static_cast<DWORD>(product.size() + 1));
+    RegSetValueExA(a, "ProgramEXE", 0, REG_SZ, reinterpret_cast<const BYTE*>(exe.c_str()),
+                   static_cast<DWORD>(exe.size() + 1));
+    const std::string other = root_ + "/other";
+    const DWORD number = 7;
+    RegSetValueExA(b, "ProgramPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(other.c_str()),
+                   static_cast<DWORD>(other.size() + 1));
+    RegSetValueExA(b, "ProgramEXE", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    std::vector<std::string> folders;
+    CollectInstalledProductFolders(&folders, nullptr, nullptr, nullptr);
+    auto rules = CHDCFolderRules::Read();
+    const bool protectedFile = CHDCFileName((product + "/x.avi").c_str(), 0, rules).IsProtectedFile(TRUE) != FALSE;
+    const bool discImage =
+        CHDCFileName((product + "/Disc Images/x.avi").c_str(), 0, rules).IsProtectedFile(TRUE) != FALSE;
+    RegCloseKey(a);
+    RegCloseKey(b);
+    RegDeleteTreeA(root, "CleanerTestA");
+    RegDeleteTreeA(root, "CleanerTestB");
+    RegCloseKey(root);
+    EXPECT_EQ(std::count(folders.begin(), folders.end(), product + "/"), 1);
+    EXPECT_EQ(std::count(folders.begin(), folders.end(), other + "/"), 0);
+    EXPECT_TRUE(protectedFile);
+    EXPECT_FALSE(discImage);
+}
+
+// The shell's delete: a link goes, never what it points at; a folder goes with all it holds but
+// its listing never follows a link; FOF_ALLOWUNDO removes nothing (there is no recycle bin); a
+// name already gone counts as removed.
+TEST(ShellFileOperation, DeleteRemovesLinksNeverTargets) {
+    testsupport::ScopedTempDir d;
+    fs::create_directories(d.file("keep/inner"));
+    testsupport::WriteFileText(d.file("keep/inner/k.txt"), "k");
+    testsupport::WriteFileText(d.file("keep/f.txt"), "f");
+    fs::create_directories(d.file("gone/sub"));
+    testsupport::WriteFileText(d.file("gone/sub/a.txt"), "a");
+    fs::create_directory_symlink(d.file("keep"), d.file("gone/sub/tokeep"));
+    fs::create_directory_symlink(d.file("keep"), d.file("folderlink"));
+    fs::create_symlink(d.file("keep/f.txt"), d.file("filelink"));
+    testsupport::WriteFileText(d.file("undo.txt"), "u");
+    auto del = [](const std::vector<std::string>& names, FILEOP_FLAGS flags, BOOL* aborted) {
+        std::string from;
+        for (const auto& n : names)
+            from += n + '\0';
+        from += '\0';
+        SHFILEOPSTRUCTA op{};
+        op.wFunc = FO_DELETE;
+        op.pFrom = from.c_str();
+        op.fFlags = flags;
+        int r = SHFileOperationA(&op);
+        *aborted = op.fAnyOperationsAborted;
+        return r;
+    };
+    BOOL aborted = TRUE;
+    EXPECT_EQ(del({d.file("gone"), d.file("folderlink/"), d.file("filelink"), d.file("never-was")},
+                  FOF_NOCONFIRMATION, &aborted),
+              0);
+    EXPECT_FALSE(aborted);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(d.file("gone"))));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(d.file("folderlink"))));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(d.file("filelink"))));
+    EXPECT_EQ(testsupport::ReadFileText(d.file("keep/inner/k.txt")), "k");
+    EXPECT_EQ(testsupport::ReadFileText(d.file("keep/f.txt")), "f");
+    EXPECT_EQ(del({d.file("undo.txt")}, FOF_NOCONFIRMATION | FOF_ALLOWUNDO, &aborted), ERROR_NOT_SUPPORTED);
+    EXPECT_TRUE(fs::exists(d.file("undo.txt")));
+    // A file this process holds without delete sharing stays, and the call says so.
+    HANDLE h = CreateFileA(d.file("undo.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(del({d.file("undo.txt"), d.file("keep/f.txt")}, FOF_NOCONFIRMATION, &aborted), ERROR_SHARING_VIOLATION);
+    EXPECT_TRUE(aborted);
+    CloseHandle(h);
+    EXPECT_TRUE(fs::exists(d.file("undo.txt")));
+    EXPECT_FALSE(fs::exists(d.file("keep/f.txt")));
+}
+
+// An open sharing neither reading nor writing fails while another process has the file open
+// (for reading or writing), and succeeds once it closed it; opens that share reading are not
+// affected.
+TEST(ShellFileOperation, ShareNoneOpenFailsWhileAnotherProcessHoldsTheFile) {
+    testsupport::ScopedTempDir d;
+    const std::string f = d.file("f.bin"), ready = d.file("ready");
+    testsupport::WriteFileText(f, "data");
+    for (const char* mode : {"rb", "r+b"}) {
+        fs::remove(ready);
+        const int peer = testsupport::StartBackground("/usr/bin/python3 -c \"import time; f=open('" + f + "','" +
+                                                      mode + "'); open('" + ready +
+                                                      "','w').close(); time.sleep(60)\" >/dev/null 2>&1");
+        ASSERT_TRUE(testsupport::WaitForFile(ready, 10000));
+        HANDLE none = CreateFileA(f.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        const DWORD error = GetLastError();
+        HANDLE shared = CreateFileA(f.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+        StopAndWait(peer);
+        EXPECT_EQ(none, INVALID_HANDLE_VALUE) << mode;
+        EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << mode;
+        EXPECT_NE(shared, INVALID_HANDLE_VALUE) << mode;
+        if (shared != INVALID_HANDLE_VALUE)
+            CloseHandle(shared);
+        HANDLE after = CreateFileA(f.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(after, INVALID_HANDLE_VALUE) << mode;
+        if (after != INVALID_HANDLE_VALUE)
+            CloseHandle(after);
     }
 }
 
