@@ -159,13 +159,61 @@ std::string CHardDiskCleaner::PlainComponent(const char* text) {
 }
 
 BOOL IsMovieFileContent(const char* path) {
-    std::vector<uint8_t> bytes;
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-    if (!LoadForm(path, &bytes, &data, &size))
+    // Only the chunk heads of the form are read: media files may be gigabytes long.
+    if (!IsRegularFile(path))
         return FALSE;
-    TChunk c;
-    return FindChunk(data, size, kOvkh, &c) ? TRUE : FALSE;
+    HMMIO file = CoreFileOpen(path, MMIO_READ, 0);
+    if (!file)
+        return FALSE;
+    uint8_t head[12];
+    bool movie = false;
+    if (CoreFileRead(file, head, 12, path, 0) == 12 && Le32(head) == FOURCC_RIFF && Le32(head + 8) == CKID_KVOR) {
+        const int64_t end = int64_t(Le32(head + 4)) + 8;
+        int64_t at = 12;
+        for (int i = 0; i < 64 && at + 8 <= end; ++i) {
+            uint8_t ck[8];
+            if (CoreFileSeek(file, static_cast<int32_t>(at), 1) != at || CoreFileRead(file, ck, 8, path, 0) != 8)
+                break;
+            if (Le32(ck) == kOvkh) {
+                movie = true;
+                break;
+            }
+            const uint32_t size = Le32(ck + 4);
+            at += 8 + int64_t(size) + (size & 1u);
+            if (at > INT32_MAX)
+                break;
+        }
+    }
+    CoreFileClose(file);
+    return movie ? TRUE : FALSE;
+}
+
+bool CHardDiskCleaner::FolderMayHoldWaveProjects(const char* mediaPath) {
+    // The finder looks in the media file's folder, the HD folder and the export folder.
+    CProjectFileName n(mediaPath);
+    char own[MAX_PATH] = {}, hd[MAX_PATH] = {}, exportDir[MAX_PATH] = {};
+    JoinPathParts(own, n.GetDrive(), n.GetDirectory(), "", "");
+    GetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, hd, MAX_PATH, 0);
+    GetConfiguredDirectory(CONFIGURED_DIR_EXPORT, nullptr, exportDir, MAX_PATH, 0);
+    for (const char* folder : {own, hd, exportDir}) {
+        if (!folder[0])
+            continue;
+        std::string f = folder;
+        if (f.back() != '/')
+            f += '/';
+        auto it = m_WaveProjectFolders.find(f);
+        if (it == m_WaveProjectFolders.end()) {
+            WIN32_FIND_DATAA data;
+            HANDLE find = FindFirstFileA((f + "*.HDP").c_str(), &data);
+            const bool any = find != INVALID_HANDLE_VALUE;
+            if (any)
+                FindClose(find);
+            it = m_WaveProjectFolders.emplace(f, any).first;
+        }
+        if (it->second)
+            return true;
+    }
+    return false;
 }
 
 // ---- Dispatch ---------------------------------------------------------------------------------
@@ -203,22 +251,25 @@ BOOL CHardDiskCleaner::ClassifyAndAdd(_t_projectFindInfo* record, IDelFile* user
 BOOL CHardDiskCleaner::AddMediaFile(_t_projectFindInfo* record, IDelFile* user, unsigned flags) {
     flags |= HDC_FLAG_MEDIA;
     char out[MAX_PATH] = {};
+    bool exists = record->path[0][0] && Exists(record->path[0]);
     if (record->path[0][0]) {
-        CProjectFinder finder = FinderOf(*record);
-        if (Exists(record->path[0]) && finder.FindHdProjectOfMedia(out, nullptr, 0) == S_OK) {
+        if (exists && FolderMayHoldWaveProjects(record->path[0]) &&
+            FinderOf(*record).FindHdProjectOfMedia(out, nullptr, 0) == S_OK) {
             auto wave = FreshRecord();
             SetField(wave->path[0], out);
             SetField(wave->path[2], record->path[2]);
             AddWaveProject(wave.get(), user, flags);
-        } else if (!Exists(record->path[0])) {
+        } else if (!exists) {
             DWORD options[2] = {0, 0};
-            if (finder.FindMissingFile(out, options, nullptr) == S_OK)
+            if (FinderOf(*record).FindMissingFile(out, options, nullptr) == S_OK) {
                 SetField(record->path[0], out);
+                exists = Exists(record->path[0]);
+            }
         }
     }
     BOOL result = FALSE;
     IDelFile* media = nullptr;
-    if (record->path[0][0] && Exists(record->path[0])) {
+    if (exists) {
         media = CreateEntry(record->path[0], user, flags, -1, nullptr);
         result = TRUE;
     }

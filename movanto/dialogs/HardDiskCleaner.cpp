@@ -151,6 +151,7 @@ int CHardDiskCleaner::StartSearchThread() {
     for (const std::string& p : m_OpenFiles.paths)
         m_OpenFileKeys.insert(p);
     m_Rules = CHDCFolderRules::Read();
+    m_WaveProjectFolders.clear();
     m_StopRequested = false;
     m_Running = true;
     m_Thread = CreateThread(nullptr, 0, &CHardDiskCleaner::ThreadEntry, this, 0, &m_ThreadId);
@@ -245,12 +246,11 @@ int CHardDiskCleaner::GetGroupNumber(const char* path) const {
 BOOL CHardDiskCleaner::PathExists(const char* path, BOOL allowFolder) {
     if (!path || !path[0])
         return FALSE;
-    DWORD a = GetFileAttributesA(path);
-    if (a == INVALID_FILE_ATTRIBUTES)
+    // One look at what the name leads to (the attributes would take a second for the link flag).
+    struct stat st {};
+    if (stat(path, &st) != 0)
         return FALSE;
-    if ((a & FILE_ATTRIBUTE_DIRECTORY) && !allowFolder)
-        return FALSE;
-    return TRUE;
+    return !S_ISDIR(st.st_mode) || allowFolder ? TRUE : FALSE;
 }
 
 void CHardDiskCleaner::RegisterEntry(IDelFile* entry) {

@@ -194,4 +194,8 @@ private:
     // mount, a search folder inside another) is listed once.
     std::unordered_set<std::string> m_Visited;
     bool m_InPass = false;
+    // Per search: whether a folder holds any wave project, so that the finder's look for a
+    // media file's wave project is made only where one can be.
+    bool FolderMayHoldWaveProjects(const char* mediaPath);
+    std::unordered_map<std::string, bool> m_WaveProjectFolders;
 };
