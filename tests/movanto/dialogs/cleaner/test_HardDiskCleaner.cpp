@@ -165,6 +165,13 @@ TEST_F(CleanerTree, ObsoleteFilesModeTable) {
              });
     EXPECT_EQ(r.finished, 1);
     EXPECT_EQ(r.phases, (std::vector<int>{-1, 0, 1}));
+    // Clearing tells the listener and starts a new search number.
+    const uint32_t number = c.GetSearchNumber();
+    c.ClearResults();
+    EXPECT_EQ(c.GetSearchNumber(), number + 1);
+    EXPECT_TRUE(c.GetEntries().empty());
+    EXPECT_TRUE(r.results.empty());
+    Run(c, 1, {}, {"projects", "media", "capture", "temp", "export"});
     // The listener heard exactly the results.
     std::set<IDelFile*> results;
     for (const auto& e : c.GetEntries())
@@ -247,14 +254,21 @@ TEST_F(CleanerTree, FileHeldByAnotherProcessIsInUse) {
     const int peer = testsupport::StartBackground("/usr/bin/python3 -c \"import time; f=open('" + held +
                                                   "','rb'); open('" + ready + "','w').close(); time.sleep(60)\" >/dev/null 2>&1");
     ASSERT_TRUE(testsupport::WaitForFile(ready, 10000));
+    // The open movie project's disc-project file is in use too, as the disc host says.
+    const std::string movie = P("projects/Movie.MFI");
+    CHardDiskCleaner::SetMovieProjectHost([movie] { return movie; }, [] {});
     CHardDiskCleaner c;
     Run(c, 1, {}, {"projects", "media"});
+    CHardDiskCleaner::SetMovieProjectHost(nullptr, nullptr);
+    for (const auto& e : c.GetEntries())
+        if (e->GetPath() == movie)
+            EXPECT_TRUE(e->GetFlags() & HDC_FLAG_IN_USE);
     // fuser names the held file, and only it, among the entries.
     std::set<std::string> byFuser, byEngine;
     for (const auto& e : c.GetEntries()) {
         if (testsupport::RunCommand("fuser -s '" + std::string(e->GetPath()) + "' 2>/dev/null") == 0)
             byFuser.insert(e->GetPath());
-        if (e->GetFlags() & HDC_FLAG_IN_USE)
+        if ((e->GetFlags() & HDC_FLAG_IN_USE) && e->GetPath() != movie)
             byEngine.insert(e->GetPath());
     }
     StopAndWait(peer);
