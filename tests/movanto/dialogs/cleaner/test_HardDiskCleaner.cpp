@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "core/ConfiguredDirectories.h"
 
+#include <afxwaitcursor.h>
 #include <gtest/gtest.h>
 #include <shellapi.h>
 
@@ -568,6 +569,15 @@ TEST(ShellFileOperation, ShareNoneOpenFailsWhileAnotherProcessHoldsTheFile) {
         if (after != INVALID_HANDLE_VALUE)
             CloseHandle(after);
     }
+}
+
+// The wait cursor for the life of the object, the arrow again after it (no application here).
+TEST(ShellFileOperation, WaitCursorForTheLifeOfTheObject) {
+    {
+        CWaitCursor wait;
+        EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_WAIT));
+    }
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW));
 }
 
 } // namespace
