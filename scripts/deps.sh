@@ -61,6 +61,8 @@ PACKAGES=(
   libavfilter-dev
   # JPEG 2000 side files: opj_compress makes the codestreams of the checks, opj_dump reads their size
   libopenjp2-tools
+  # the disk cleaner checks: inotifywait watches the deletions, fuser names the files a peer holds
+  inotify-tools psmisc
 )
 
 missing=()

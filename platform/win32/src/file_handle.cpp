@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -170,6 +172,49 @@ int OpenForRights(const char* name, int extra, DWORD rights, bool needWritableFd
     if (fd < 0 && rights == 0 && (errno == EACCES || errno == EPERM) && !(extra & O_CREAT))
         fd = OpenRetrying(name, O_PATH | (extra & O_CLOEXEC));
     return fd;
+}
+
+// Whether a process other than this one has the file open: a write lease is granted only while
+// no other descriptor of the file is open anywhere, so a lease taken and dropped at once answers
+// quickly; where leases are refused (a file of another owner, a file system without them) or
+// this process's own descriptors may be the ones in the way, the descriptor tables of the other
+// processes are looked through.
+bool HeldByAnotherProcess(int fd, const struct stat& st) {
+    if (fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+        fcntl(fd, F_SETLEASE, F_UNLCK);
+        return false;
+    }
+    const pid_t self = getpid();
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return false;
+    bool held = false;
+    while (!held) {
+        dirent* p = readdir(proc);
+        if (!p)
+            break;
+        char* end = nullptr;
+        const long pid = std::strtol(p->d_name, &end, 10);
+        if (!end || *end != '\0' || pid <= 0 || pid == self)
+            continue;
+        const std::string fds = std::string("/proc/") + p->d_name + "/fd";
+        DIR* d = opendir(fds.c_str());
+        if (!d)
+            continue; // gone, or not ours to look at
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] == '.')
+                continue;
+            struct stat other {};
+            if (stat((fds + "/" + e->d_name).c_str(), &other) == 0 && other.st_dev == st.st_dev &&
+                other.st_ino == st.st_ino) {
+                held = true;
+                break;
+            }
+        }
+        closedir(d);
+    }
+    closedir(proc);
+    return held;
 }
 
 bool Overlap(uint64_t aOff, uint64_t aLen, uint64_t bOff, uint64_t bLen) {
@@ -359,6 +404,14 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
                 table.files.erase(key);
             return fail(ERROR_SHARING_VIOLATION);
         }
+    }
+    // Share modes hold between processes too where it matters most: an open that denies both
+    // reading and writing fails while another process has the file open.
+    if (existed && rights != 0 && S_ISREG(st.st_mode) && (shareMode & (kRead | kWrite)) == 0 &&
+        HeldByAnotherProcess(fd, st)) {
+        if (state.opens.empty())
+            table.files.erase(key);
+        return fail(ERROR_SHARING_VIOLATION);
     }
     if (existed && truncates && S_ISREG(st.st_mode) && st.st_size != 0) {
         if (ftruncate(fd, 0) != 0) {

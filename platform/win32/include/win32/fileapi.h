@@ -1,7 +1,7 @@
 // Files, folders, paths and volumes with the Windows calling conventions over POSIX.
 // Paths are native paths taken as given ('/' separates); narrow text is UTF-8.
-// Share modes are enforced between the open handles of this process; byte-range locks
-// (open-file-description locks) also hold between processes.
+// Share modes are enforced between this process's handles (and a share-none open also against
+// other processes); byte-range locks (open-file-description locks) also hold between processes.
 #pragma once
 
 #include "win32/types.h"

@@ -1,0 +1,405 @@
+// The hard-disk cleaner's entries, file kinds and folder rules.
+#include "dialogs/CleanerEntries.h"
+
+#include "core/AppServices.h"
+#include "core/ConfiguredDirectories.h"
+#include "core/ProgramPaths.h"
+#include "core/TextHelpers.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+// ---- Folder texts -----------------------------------------------------------------------------
+
+std::string FoldPathCase(const char* path) {
+    std::string s = path ? path : "";
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string NormaliseRuleFolder(const char* folder) {
+    if (!folder || folder[0] == '\0')
+        return {};
+    std::string in = folder;
+    for (char& c : in)
+        if (c == '\\')
+            c = '/';
+    if (in[0] != '/')
+        return {};
+    std::string out = "/";
+    size_t i = 0;
+    while (i < in.size()) {
+        size_t j = in.find('/', i);
+        if (j == std::string::npos)
+            j = in.size();
+        std::string part = in.substr(i, j - i);
+        i = j + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            // Lexically, as the path normaliser does; above the root stays at the root.
+            if (out.size() > 1) {
+                out.pop_back();
+                out.erase(out.rfind('/') + 1);
+            }
+            continue;
+        }
+        out += part;
+        out += '/';
+    }
+    if (out == "/")
+        return {};
+    return out;
+}
+
+bool PathInFolder(const std::string& foldedPath, const std::string& foldedFolder) {
+    return !foldedFolder.empty() && foldedPath.size() >= foldedFolder.size() &&
+           foldedPath.compare(0, foldedFolder.size(), foldedFolder) == 0;
+}
+
+namespace {
+
+void AddFolder(std::vector<std::string>& list, const char* folder) {
+    std::string n = NormaliseRuleFolder(folder);
+    if (!n.empty())
+        list.push_back(FoldPathCase(n.c_str()));
+}
+
+void AddFolders(std::vector<std::string>& list, const std::vector<std::string>& raw) {
+    for (const std::string& f : raw)
+        AddFolder(list, f.c_str());
+}
+
+std::string Configured(int kind) {
+    char buffer[MAX_PATH] = {};
+    if (GetConfiguredDirectory(kind, nullptr, buffer, MAX_PATH, 0) != S_OK)
+        return {};
+    if (std::strcmp(buffer, CONFIGURED_DIR_NOT_INITIALIZED) == 0)
+        return {};
+    return buffer;
+}
+
+std::string ProgramSubfolder(const char* name) {
+    char buffer[MAX_PATH] = {};
+    MakeProgramSubfolderPath(buffer, name, MAX_PATH);
+    return buffer;
+}
+
+bool IsExt(const CProjectFileName& n, std::initializer_list<const char*> exts) {
+    for (const char* e : exts)
+        if (n.HasExtension(e))
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::shared_ptr<const CHDCFolderRules> CHDCFolderRules::Read() {
+    auto r = std::make_shared<CHDCFolderRules>();
+    AddFolder(r->program, CString(GetProgramFolder()).GetString());
+    CString content, userData;
+    ResolveContentPath(content, "", RESOLVE_FOLDER);
+    ResolveUserDataPath(userData, "", RESOLVE_FOLDER);
+    AddFolder(r->program, content.GetString());
+    AddFolder(r->program, userData.GetString());
+    AddFolder(r->styleAudio, CNelk4App::ReadSettingString("Paths", "AudioDirectoryForStyles", "").GetString());
+    AddFolder(r->exportDir, Configured(CONFIGURED_DIR_EXPORT).c_str());
+    AddFolder(r->discImages, ProgramSubfolder("Disc Images/").c_str());
+    AddFolder(r->myRecord, ProgramSubfolder("My Record/").c_str());
+    AddFolder(r->temp, Configured(CONFIGURED_DIR_TEMP).c_str());
+    AddFolder(r->capture, Configured(CONFIGURED_DIR_CAPTURE).c_str());
+    AddFolder(r->download, GetDownloadDirectory());
+
+    std::vector<std::string> raw;
+    CollectInstalledProductFolders(&raw, "My Audio Video", "Paths", "VipDirectory");
+    CollectInstalledProductFolders(&raw, "Disc Images", "Paths", "TempDirectory");
+    CollectInstalledProductFolders(&raw, "My Record", "VideoCapture", "CaptureDirectory");
+    AddFolders(r->productUnprotected, raw);
+    raw.clear();
+    CollectInstalledProductFolders(&raw, "My Audio Video/Disc Images", "Paths", "TempDirectory");
+    CollectInstalledProductFolders(&raw, "Disc Images", nullptr, nullptr);
+    AddFolders(r->productDiscImages, raw);
+    raw.clear();
+    CollectInstalledProductFolders(&raw, "My Audio Video/My Record", "VideoCapture", "CaptureDirectory");
+    CollectInstalledProductFolders(&raw, "My Record", nullptr, nullptr);
+    AddFolders(r->productCapture, raw);
+    raw.clear();
+    CollectInstalledProductFolders(&raw, "My Audio Video/Downloaded Media", "OCL", "LastDownloadDirectory");
+    AddFolders(r->productDownload, raw);
+    raw.clear();
+    CollectInstalledProductFolders(&raw, nullptr, nullptr, nullptr);
+    AddFolders(r->productPrograms, raw);
+    return r;
+}
+
+// ---- File names -------------------------------------------------------------------------------
+
+CHDCFileName::CHDCFileName(const char* path, unsigned optionWord, std::shared_ptr<const CHDCFolderRules> rules)
+    : CProjectFileName(path), m_Options(optionWord), m_Folded(FoldPathCase(GetPath())), m_Rules(std::move(rules)) {}
+
+CHDCFileName::~CHDCFileName() = default;
+
+const CHDCFolderRules& CHDCFileName::Rules() const {
+    if (!m_Rules)
+        m_Rules = CHDCFolderRules::Read();
+    return *m_Rules;
+}
+
+bool CHDCFileName::In(const std::vector<std::string>& folders) const {
+    for (const std::string& f : folders)
+        if (PathInFolder(m_Folded, f))
+            return true;
+    return false;
+}
+
+BOOL CHDCFileName::IsOwnProjectFile() const {
+    return IsExt(*this, {".OVZ", ".OTN", ".OYK", ".OVQ"}) ? TRUE : FALSE;
+}
+
+BOOL CHDCFileName::IsOtherFile() const {
+    if (IsExt(*this, {".AVD", ".HDP", ".H0", ".DIP", ".LMS", ".ALB", ".SLQ", ".VIS", ".SYN", ".TFX", ".TPT", ".VFX",
+                      ".M3D", ".T3D"}))
+        return FALSE;
+    if (IsOwnProjectFile())
+        return FALSE;
+    // The content test opens the file: only for a regular file (a FIFO would block the open).
+    if (IsMovieFile(TRUE))
+        return FALSE;
+    return TRUE;
+}
+
+BOOL CHDCFileName::IsMovieFileByContent() const {
+    return IsMovieFileContent(GetPath());
+}
+
+bool CHDCFileName::HasDiscImageExtension() const {
+    return IsExt(*this, {".VOB", ".BUP", ".IFO", ".AOB", ".PLV"});
+}
+
+BOOL CHDCFileName::IsProtectedFile(BOOL searchInstalled) const {
+    if (IsExt(*this, {".VIS", ".TFX", ".TPT", ".VFX", ".M3D", ".T3D"}))
+        return TRUE;
+    if (!IsInProgramFolder(searchInstalled))
+        return FALSE;
+    const CHDCFolderRules& r = Rules();
+    if (In(r.styleAudio) || HasExtension(".LNK"))
+        return TRUE;
+    if (In(r.exportDir) || In(r.discImages) || In(r.myRecord))
+        return FALSE;
+    if (!searchInstalled)
+        return TRUE;
+    if (In(r.productUnprotected))
+        return FALSE;
+    return TRUE;
+}
+
+BOOL CHDCFileName::IsDiscImageFile(BOOL searchInstalled) const {
+    if (!HasDiscImageExtension())
+        return FALSE;
+    const CHDCFolderRules& r = Rules();
+    if (In(r.temp))
+        return TRUE;
+    return searchInstalled && In(r.productDiscImages) ? TRUE : FALSE;
+}
+
+BOOL CHDCFileName::IsInCaptureFolder(BOOL searchInstalled) const {
+    const CHDCFolderRules& r = Rules();
+    if (In(r.capture))
+        return TRUE;
+    return searchInstalled && In(r.productCapture) ? TRUE : FALSE;
+}
+
+BOOL CHDCFileName::IsInDownloadFolder(BOOL searchInstalled) const {
+    const CHDCFolderRules& r = Rules();
+    if (In(r.download))
+        return TRUE;
+    return searchInstalled && In(r.productDownload) ? TRUE : FALSE;
+}
+
+BOOL CHDCFileName::IsInProgramFolder(BOOL searchInstalled) const {
+    const CHDCFolderRules& r = Rules();
+    if (In(r.program))
+        return TRUE;
+    return searchInstalled && In(r.productPrograms) ? TRUE : FALSE;
+}
+
+// ---- Entry sets -------------------------------------------------------------------------------
+
+bool CDelFileSet::Insert(IDelFile* entry) {
+    if (!m_Members.insert(entry).second)
+        return false;
+    m_Order.push_back(entry);
+    return true;
+}
+
+bool CDelFileSet::Contains(const IDelFile* entry) const {
+    return m_Members.count(entry) != 0;
+}
+
+void CDelFileSet::Remove(IDelFile* entry) {
+    if (m_Members.erase(entry) == 0)
+        return;
+    for (auto it = m_Order.begin(); it != m_Order.end(); ++it)
+        if (*it == entry) {
+            m_Order.erase(it);
+            break;
+        }
+}
+
+// ---- Entries ----------------------------------------------------------------------------------
+
+CDelFileBase::CDelFileBase(const char* path, unsigned optionWord, std::shared_ptr<const CHDCFolderRules> rules)
+    : CHDCFileName(path, optionWord, std::move(rules)) {}
+
+CDelFileBase::~CDelFileBase() = default;
+
+void CDelFileBase::AddUser(IDelFile* user) {
+    if (!user)
+        return;
+    std::unordered_set<const IDelFile*> walked;
+    std::vector<IDelFile*> pending{user};
+    while (!pending.empty()) {
+        IDelFile* u = pending.back();
+        pending.pop_back();
+        if (!walked.insert(u).second)
+            continue;
+        if (u != this)
+            m_Users.Insert(u);
+        for (IDelFile* further : u->GetUsers())
+            pending.push_back(further);
+    }
+}
+
+BOOL CDelFileBase::HasUser(IDelFile* x) const {
+    return m_Users.Contains(x) ? TRUE : FALSE;
+}
+
+void CDelFileBase::RemoveUser(IDelFile* x) {
+    if (x)
+        m_Users.Remove(x);
+}
+
+void CDelFileBase::SetParent(IDelFile* x) {
+    if (x != this)
+        m_Parent = x;
+}
+
+void CDelFileBase::SetNote(const char* note) {
+    if (note)
+        m_Note = note;
+}
+
+void CDelFileBase::AddRequired(IDelFile* x) {
+    if (x && x != this)
+        m_Required.Insert(x);
+}
+
+CDelFile::CDelFile(const char* path, unsigned optionWord, std::shared_ptr<const CHDCFolderRules> rules)
+    : CDelFileBase(path, optionWord, std::move(rules)) {
+    UpdateSize();
+}
+
+CDelFile::~CDelFile() = default;
+
+void CDelFile::UpdateSize() {
+    m_Size = 0;
+    struct stat st {};
+    if (lstat(GetPath(), &st) != 0)
+        return;
+    if (S_ISLNK(st.st_mode)) {
+        // Deleting a link frees the link, never what it points at.
+        m_Size = static_cast<uint64_t>(st.st_size);
+        return;
+    }
+    if (!S_ISREG(st.st_mode))
+        return; // no open of a FIFO or device: it could block or act
+    HANDLE h = CreateFileA(GetPath(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        SetFlags(GetFlags() | static_cast<int>(HDC_FLAG_IN_USE));
+        h = CreateFileA(GetPath(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return;
+    }
+    DWORD high = 0;
+    SetLastError(0);
+    DWORD low = GetFileSize(h, &high);
+    if (low != INVALID_FILE_SIZE || GetLastError() == 0)
+        m_Size = (static_cast<uint64_t>(high) << 32) | low;
+    CloseHandle(h);
+}
+
+// ---- Installed products -----------------------------------------------------------------------
+
+BOOL ReadProductIniString(const char* programFile, const char* section, const char* key, char* out, int size) {
+    if (!programFile || !section || !key)
+        return FALSE;
+    char ini[MAX_PATH] = {};
+    SafeStrCopy(ini, programFile, MAX_PATH);
+    if (!SetFileExtension(ini, ".ini", true))
+        return FALSE;
+    if (GetFileAttributesA(ini) == INVALID_FILE_ATTRIBUTES)
+        return FALSE;
+    std::vector<char> value(4096, '\0');
+    GetPrivateProfileStringA(section, key, "", value.data(), 4096, ini);
+    if (value[0] == '\0')
+        return FALSE;
+    if (out && size > 0)
+        SafeStrCopy(out, value.data(), size);
+    return TRUE;
+}
+
+void CollectInstalledProductFolders(std::vector<std::string>* list, const char* folderName, const char* section,
+                                    const char* key) {
+    if (!list)
+        return;
+    HKEY root = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\ORVEL", 0, KEY_ENUMERATE_SUB_KEYS | KEY_READ, &root) !=
+        ERROR_SUCCESS)
+        return;
+    for (DWORD index = 0;; ++index) {
+        char name[MAX_PATH] = {};
+        DWORD nameSize = MAX_PATH - 1;
+        if (RegEnumKeyExA(root, index, name, &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        HKEY product = nullptr;
+        if (RegOpenKeyExA(root, name, 0, KEY_QUERY_VALUE, &product) != ERROR_SUCCESS)
+            continue;
+        char path[MAX_PATH] = {}, exe[MAX_PATH] = {};
+        DWORD type1 = 0, type2 = 0, size1 = MAX_PATH - 1, size2 = MAX_PATH - 1;
+        const bool ok =
+            RegQueryValueExA(product, "ProgramPath", nullptr, &type1, reinterpret_cast<BYTE*>(path), &size1) ==
+                ERROR_SUCCESS &&
+            type1 == REG_SZ &&
+            RegQueryValueExA(product, "ProgramEXE", nullptr, &type2, reinterpret_cast<BYTE*>(exe), &size2) ==
+                ERROR_SUCCESS &&
+            type2 == REG_SZ;
+        RegCloseKey(product);
+        if (!ok || path[0] == '\0')
+            continue;
+        std::string folder = path;
+        if (folder.back() != '/' && folder.back() != '\\')
+            folder += '/';
+        const std::string programFile = folder + exe;
+        char value[MAX_PATH] = {};
+        if (section && key && ReadProductIniString(programFile.c_str(), section, key, value, MAX_PATH))
+            list->push_back(value);
+        else if (folderName)
+            list->push_back(folder + folderName + "/");
+        else if (!section && !key)
+            list->push_back(folder);
+    }
+    RegCloseKey(root);
+}
+
+char* MakeProgramSubfolderPath(char* out, const char* name, int size) {
+    if (!out || size <= 0)
+        return out;
+    out[0] = '\0';
+    if (GetProgramFilePath(out, name ? name : "", size) >= size)
+        out[0] = '\0'; // never a cut path
+    return out;
+}
