@@ -29,7 +29,7 @@ CPerfStopwatch::CPerfStopwatch(const char* name) {
 }
 
 void CPerfStopwatch::Start() {
-    ++m_runs;
+    m_runs = m_runs + 1;
     m_running = true;
     m_startTicks = Ticks();
 }
@@ -42,7 +42,7 @@ double CPerfStopwatch::Stop() {
     m_running = false;
     const double ms = TicksToMs(Ticks() - m_startTicks);
     if (m_accumulating)
-        m_accumulated += ms;
+        m_accumulated = m_accumulated + ms;
     else
         Record(ms);
     return ms;
@@ -65,21 +65,26 @@ void CPerfStopwatch::Reset() {
     m_running = false;
     m_accumulating = false;
     m_accumulated = 0.0;
-    m_runs = m_samples = 0;
-    m_sum = m_current = m_min = m_max = 0.0;
+    m_runs = 0;
+    m_samples = 0;
+    m_sum = 0.0;
+    m_current = 0.0;
+    m_min = 0.0;
+    m_max = 0.0;
 }
 
 double CPerfStopwatch::GetElapsed() const {
-    double ms = m_running ? TicksToMs(Ticks() - m_startTicks) : 0.0;
+    const double ms = m_running ? TicksToMs(Ticks() - m_startTicks) : 0.0;
     return m_accumulating ? ms + m_accumulated : ms;
 }
 
 void CPerfStopwatch::Record(double ms) {
-    if (m_samples == 0 || ms < m_min)
+    const int64_t samples = m_samples;
+    if (samples == 0 || ms < m_min)
         m_min = ms;
-    if (m_samples == 0 || ms > m_max)
+    if (samples == 0 || ms > m_max)
         m_max = ms;
     m_current = ms;
-    m_sum += ms;
-    ++m_samples;
+    m_sum = m_sum + ms;
+    m_samples = samples + 1;
 }

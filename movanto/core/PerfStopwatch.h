@@ -1,7 +1,29 @@
 // A named stopwatch on the high-resolution counter with the statistics of its runs.
+//
+// Every value is a relaxed atomic load or store (no read-modify-write, so as cheap as a plain one):
+// a monitor on another thread may read, reset or disable a stopwatch that a measuring thread starts
+// and stops. The values are diagnostic: each one is whole, the set of them need not agree.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+
+// A value that other threads may read or write at any time, each access on its own.
+template <class T>
+class CRelaxedValue {
+public:
+    explicit CRelaxedValue(T value = T{}) : m_value(value) {}
+    operator T() const { return m_value.load(std::memory_order_relaxed); }
+    CRelaxedValue& operator=(T value) {
+        m_value.store(value, std::memory_order_relaxed);
+        return *this;
+    }
+    CRelaxedValue(const CRelaxedValue&) = delete;
+    CRelaxedValue& operator=(const CRelaxedValue&) = delete;
+
+private:
+    std::atomic<T> m_value;
+};
 
 class CPerfStopwatch {
 public:
@@ -26,20 +48,23 @@ public:
     double GetCurrent() const { return m_samples ? m_current : 0.0; }
     double GetMin() const { return m_samples ? m_min : 0.0; }
     double GetMax() const { return m_samples ? m_max : 0.0; }
-    double GetAverage() const { return m_samples ? m_sum / static_cast<double>(m_samples) : 0.0; }
+    double GetAverage() const {
+        const int64_t samples = m_samples;
+        return samples ? m_sum / static_cast<double>(samples) : 0.0;
+    }
 
     const char* GetName() const { return m_name; }
-    int64_t m_runs = 0;    // Start calls since the reset
-    int64_t m_samples = 0; // recorded samples
-    double m_sum = 0.0;    // sum of all samples
+    CRelaxedValue<int64_t> m_runs{0};    // Start calls since the reset
+    CRelaxedValue<int64_t> m_samples{0}; // recorded samples
+    CRelaxedValue<double> m_sum{0.0};    // sum of all samples
 
 private:
     void Record(double ms);
     char m_name[21];
-    bool m_enabled = true;
-    bool m_running = false;
-    bool m_accumulating = false;
-    double m_accumulated = 0.0;
-    int64_t m_startTicks = 0;
-    double m_current = 0.0, m_min = 0.0, m_max = 0.0;
+    CRelaxedValue<bool> m_enabled{true};
+    CRelaxedValue<bool> m_running{false};
+    CRelaxedValue<bool> m_accumulating{false};
+    CRelaxedValue<double> m_accumulated{0.0};
+    CRelaxedValue<int64_t> m_startTicks{0};
+    CRelaxedValue<double> m_current{0.0}, m_min{0.0}, m_max{0.0};
 };

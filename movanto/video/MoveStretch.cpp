@@ -90,8 +90,11 @@ void MoveStretchFrameBuffers(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPI
             *ioFlags = flags;
         return;
     }
-    static CFxStopwatch smoothMove("SmoothMove"), hqResample("ResampleBitmapHQ"), affine("iplWarpAffine"),
-        nearest("CopyBitmapNearest"), stretch("StretchCopyBitmap"), supersample("StretchSupersample");
+    // The ways of placing a picture are measured under "MoveZoomRot".
+    PerfSlot* const place = &g_perfSlots[PP_MoveZoomRot];
+    static CFxStopwatch smoothMove("SmoothMove"), hqResample("ResampleBitmapHQ", place), affine("iplWarpAffine"),
+        nearest("CopyBitmapNearest", place), stretch("StretchCopyBitmap", place),
+        supersample("StretchSupersample", place);
     const bool dstAlpha = HasPicture(dstAlphaHeader, dstAlphaBits);
     const bool srcAlpha = HasPicture(srcAlphaHeader, srcAlphaBits);
     const int64_t srcW = int64_t{srcRect->right} - srcRect->left, srcH = int64_t{srcRect->bottom} - srcRect->top;

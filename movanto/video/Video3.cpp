@@ -21,6 +21,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "video/ObjectSizes.h"
+#include "video/PerformanceTree.h"
 #include "video/PhotoProjects.h"
 #include "video/SampleGeometry.h"
 #include "video/Video1.h"
@@ -34,9 +35,6 @@ namespace {
 const char kUnit[] = "Video3";
 
 std::atomic<TUsageCountHook> g_usageHook{nullptr};
-
-// Measures the source fetch once the engine's measuring tree gives it a stopwatch.
-std::atomic<CPerfStopwatch*> g_sourceFetchSlot{nullptr};
 
 bool On(const PlayListEntry* object, EffectParamId id) {
     return IsObjectEffectActive(object, id, 0) != 0;
@@ -211,10 +209,6 @@ void DiscardTimerMessages() {
         ;
 }
 
-void SetSourceFetchStopwatch(CPerfStopwatch* slot) {
-    g_sourceFetchSlot.store(slot, std::memory_order_release);
-}
-
 void SetUsageCountHook(TUsageCountHook hook) {
     g_usageHook.store(hook, std::memory_order_release);
 }
@@ -306,9 +300,8 @@ IWOXVideoFrame* GetVideoFrameFromPhysicalPI(ProjektInfo* pi, int64_t ms, int32_t
             pi->pi_VideoReader->GetStreamTime(1, 2, &start) == S_OK && ms >= start) {
             if (IsExportModeActive())
                 flags |= FETCH_FLAG_EXPORT;
-            CPerfStopwatch* slot = g_sourceFetchSlot.load(std::memory_order_acquire);
-            if (slot)
-                slot->Start();
+            // Measured only while the point is registered.
+            StartMeasure(&g_perfSlots[PP_GetVideoFrame], false, false);
             int64_t at = ms;
             const HRESULT hr = GetPIVideoFrame(pi, &at, &frame, request, 0, flags, kUnit, 662,
                                                object ? GetPLEAspectRatio(object) : -1.0);
@@ -317,8 +310,7 @@ IWOXVideoFrame* GetVideoFrameFromPhysicalPI(ProjektInfo* pi, int64_t ms, int32_t
                     "%s(%ld): Failed to GetVideoFrame (hr=0x%08lXL) for %s at %ld local_ms = %9I64d, and %ld "
                     "arrangement samples\n",
                     kUnit, LONG(__LINE__), ULONG(hr), pi->pi_FileName, LONG(0), ms, LONG(arrPos));
-            if (slot)
-                slot->Stop();
+            StopMeasure(&g_perfSlots[PP_GetVideoFrame], false);
         }
     } else if (kinds & (SI_PICTURE | SI_TITLE)) {
         // The picture stays in the object's bitmap cache once read; reading the file again for

@@ -32,9 +32,6 @@ void DiscardTimerMessages();
 // The usage counter the engine counts direct YUV deliveries in; registered by the shell.
 typedef void (*TUsageCountHook)(const char* name, const char* category);
 void SetUsageCountHook(TUsageCountHook hook);
-// The stopwatch of the source fetch; null until the engine's measuring tree exists.
-class CPerfStopwatch;
-void SetSourceFetchStopwatch(CPerfStopwatch* slot);
 
 // --- Frame copies ---
 VideoFrameRequest GetVideoFrameInfo(IWOXVideoFrame* frame);
