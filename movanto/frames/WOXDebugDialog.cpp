@@ -81,7 +81,8 @@ int CWOX_DebugDialog::ReadDebugStatus(UINT dialogId) {
 
 bool DebugDialogWasClosed(UINT dialogId, const char* iniFileName) {
     const std::string path = DebugFolder() + (iniFileName ? iniFileName : kIniName);
-    return GetPrivateProfileIntA(CWOX_DebugDialog::SectionName(dialogId).c_str(), "status", 0, path.c_str()) == 0;
+    return GetPrivateProfileIntA(CWOX_DebugDialog::SectionName(dialogId).c_str(), "status", 0,
+                                 path.c_str()) == 0;
 }
 
 BOOL CWOX_DebugDialog::CreateDebugDialog() {
@@ -127,7 +128,8 @@ void CWOX_DebugDialog::OnDestroy() {
 void CWOX_DebugDialog::RestorePlacement() {
     char text[2048] = {};
     const std::string section = SectionName(m_debugDialogId);
-    if (GetPrivateProfileStringA(section.c_str(), "placement", "", text, sizeof(text), m_iniPath.c_str()) == 0)
+    if (GetPrivateProfileStringA(section.c_str(), "placement", "", text, sizeof(text), m_iniPath.c_str()) ==
+        0)
         return;
     RECT normal;
     // Fewer than four numbers: the window stays where the template puts it.

@@ -31,7 +31,8 @@ const GUID kAllocatorFramesModeInterface = {
 std::atomic<TVideoModeAllocatorFramesQuery> g_allocatorFramesQuery{nullptr};
 CPerformanceDialog* g_monitor = nullptr; // GUI thread
 
-const char* const kColumns[] = {"name", "graphic", "avg (ms)", "max (ms)", "min (ms)", "current (ms)", "total%"};
+const char* const kColumns[] = {"name",     "graphic",      "avg (ms)", "max (ms)",
+                                "min (ms)", "current (ms)", "total%"};
 const int kColumnWidths[] = {130, 20, 60, 60, 60, 60, 60};
 
 double Now() {
@@ -72,7 +73,8 @@ bool ActiveVideoModeImplementsInterface() {
     if (FAILED(GetActiveVideoMode(&mode)) || !mode)
         return false;
     IUnknown* answer = nullptr;
-    bool yes = SUCCEEDED(mode->QueryInterface(kAllocatorFramesModeInterface, reinterpret_cast<void**>(&answer)));
+    bool yes =
+        SUCCEEDED(mode->QueryInterface(kAllocatorFramesModeInterface, reinterpret_cast<void**>(&answer)));
     if (answer)
         answer->Release();
     mode->Release();
@@ -133,10 +135,12 @@ void RegisterPerformanceMonitorTemplate() {
     t.fontFace = "Courier New";
     t.pointSize = 8;
     t.AddItem("Button", "Reset", BS_PUSHBUTTON | WS_TABSTOP, IDC_PERF_RESET, 310, 222, 44, 14);
-    t.AddItem("Button", "Disable", BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_TABSTOP, IDC_PERF_ENABLE, 258, 222, 46, 14);
+    t.AddItem("Button", "Disable", BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_TABSTOP, IDC_PERF_ENABLE, 258, 222, 46,
+              14);
     t.AddItem("Edit", "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, IDC_PERF_PERIOD, 104, 196, 40, 12);
     t.AddItem("Static", "ms", SS_LEFT, IDC_PERF_MS, 146, 198, 14, 8);
-    t.AddItem("Button", "Set update perdiod to:", BS_PUSHBUTTON | WS_TABSTOP, IDC_PERF_SET_PERIOD, 8, 195, 96, 14);
+    t.AddItem("Button", "Set update perdiod to:", BS_PUSHBUTTON | WS_TABSTOP, IDC_PERF_SET_PERIOD, 8, 195, 96,
+              14);
     t.AddItem("Button", "Display", BS_GROUPBOX, IDC_PERF_DISPLAY, 200, 176, 154, 36);
     t.AddItem("Button", "All", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, IDC_PERF_ALL, 206, 192, 30, 10);
     t.AddItem("Button", "Dynamic Add", BS_AUTORADIOBUTTON, IDC_PERF_DYNAMIC_ADD, 240, 192, 58, 10);
@@ -399,7 +403,8 @@ void CPerformanceDialog::FillRow(int row, HTREEITEM item) {
     PerfNodeInfo info{};
     if (!GetPerfNodeInfo(id, &info))
         return;
-    const std::string name = std::string(2 * static_cast<size_t>(std::max(0, info.displayDepth)), ' ') + info.name;
+    const std::string name =
+        std::string(2 * static_cast<size_t>(std::max(0, info.displayDepth)), ' ') + info.name;
     const int at = list->InsertItem(row, name.c_str());
     if (at < 0)
         return;
@@ -582,8 +587,9 @@ BOOL CPerformanceDialog::PreTranslateMessage(MSG* pMsg) {
             return TRUE;
         }
         const HWND focus = ::GetFocus();
-        const bool inEdit = focus && m_periodEdit.GetSafeHwnd() &&
-                            (focus == m_periodEdit.GetSafeHwnd() || ::IsChild(m_periodEdit.GetSafeHwnd(), focus));
+        const bool inEdit =
+            focus && m_periodEdit.GetSafeHwnd() &&
+            (focus == m_periodEdit.GetSafeHwnd() || ::IsChild(m_periodEdit.GetSafeHwnd(), focus));
         if (pMsg->wParam != VK_F4 && pMsg->wParam != VK_ESCAPE && !inEdit) {
             HWND owner = ::GetParent(GetSafeHwnd());
             if (!owner)

@@ -23,7 +23,8 @@ void PrintCentre(const char* label, HWND window, HWND control) {
     RECT w{}, c{};
     GetWindowRect(window, &w);
     GetWindowRect(control, &c);
-    std::printf("%s %d %d\n", label, int((c.left + c.right) / 2 - w.left), int((c.top + c.bottom) / 2 - w.top));
+    std::printf("%s %d %d\n", label, int((c.left + c.right) / 2 - w.left),
+                int((c.top + c.bottom) / 2 - w.top));
 }
 
 } // namespace
@@ -70,7 +71,8 @@ int main(int argc, char** argv) {
         if (GetMessageA(&msg, nullptr, 0, 0) <= 0)
             break;
         CPerformanceDialog* m = GetPerformanceMonitor();
-        if (m && (msg.hwnd == m->GetSafeHwnd() || IsChild(m->GetSafeHwnd(), msg.hwnd)) && m->PreTranslateMessage(&msg))
+        if (m && (msg.hwnd == m->GetSafeHwnd() || IsChild(m->GetSafeHwnd(), msg.hwnd)) &&
+            m->PreTranslateMessage(&msg))
             continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);

@@ -35,7 +35,8 @@ int CSplitterWnd::IdFromRowCol(int row, int col) const {
     return static_cast<int>(AFX_IDW_PANE_FIRST) + row * 16 + col;
 }
 
-BOOL CSplitterWnd::CreateView(int row, int col, CRuntimeClass* pViewClass, SIZE sizeInit, CCreateContext* pContext) {
+BOOL CSplitterWnd::CreateView(int row, int col, CRuntimeClass* pViewClass, SIZE sizeInit,
+                              CCreateContext* pContext) {
     if (!m_hWnd || row < 0 || row >= m_nRows || col < 0 || col >= m_nCols || !pViewClass ||
         !pViewClass->IsDerivedFrom(RUNTIME_CLASS(CWnd)) || GetPane(row, col)) {
         SetLastError(ERROR_INVALID_PARAMETER);

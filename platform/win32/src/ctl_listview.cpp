@@ -119,8 +119,9 @@ LRESULT NotifyList(HWND hwnd, UINT code, int item, UINT newState = 0, UINT oldSt
 
 const std::string& TextOf(const Item& item, int subItem) {
     static const std::string empty;
-    return subItem >= 0 && subItem < static_cast<int>(item.texts.size()) ? item.texts[static_cast<size_t>(subItem)]
-                                                                        : empty;
+    return subItem >= 0 && subItem < static_cast<int>(item.texts.size())
+               ? item.texts[static_cast<size_t>(subItem)]
+               : empty;
 }
 
 void SetText(Item& item, int subItem, const char* text) {
@@ -466,7 +467,8 @@ LRESULT HeaderNotice(HWND hwnd, ListState* st, const NMHDR* hdr) {
         if (nm->iItem >= 0 && nm->iItem < static_cast<int>(st->columns.size())) {
             HDITEMA hd{};
             hd.mask = HDI_WIDTH;
-            if (SendMessageA(st->header, HDM_GETITEMA, static_cast<WPARAM>(nm->iItem), reinterpret_cast<LPARAM>(&hd)))
+            if (SendMessageA(st->header, HDM_GETITEMA, static_cast<WPARAM>(nm->iItem),
+                             reinterpret_cast<LPARAM>(&hd)))
                 st->columns[static_cast<size_t>(nm->iItem)].width = hd.cxy;
             InvalidateRect(hwnd, nullptr, TRUE);
         }
@@ -618,7 +620,8 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         int c = static_cast<int>(wParam);
         if (c < 0 || c >= static_cast<int>(st->columns.size()))
             return FALSE;
-        st->columns[static_cast<size_t>(c)].width = std::max(0, static_cast<int>(static_cast<short>(LOWORD(lParam))));
+        st->columns[static_cast<size_t>(c)].width =
+            std::max(0, static_cast<int>(static_cast<short>(LOWORD(lParam))));
         SyncHeader(st, c, false);
         Changed(hwnd, st);
         return TRUE;

@@ -79,8 +79,11 @@ TEST_F(DebugDialogTest, StatusTellsWhetherThePersonClosedTheWindow) {
     const struct {
         const char* how;
         int status;
-    } cases[] = {{"destroyed with its owner", 1}, {"destroyed directly", 1}, {"close box", 0},
-                 {"Enter", 0},                    {"Escape", 0}};
+    } cases[] = {{"destroyed with its owner", 1},
+                 {"destroyed directly", 1},
+                 {"close box", 0},
+                 {"Enter", 0},
+                 {"Escape", 0}};
     for (const auto& c : cases) {
         std::filesystem::remove(m_ini);
         EXPECT_TRUE(DebugDialogWasClosed(kTestDialog, "woxdbgdlg.ini")) << "no entry counts as closed";
@@ -111,8 +114,8 @@ TEST_F(DebugDialogTest, OnlyAWholePlacementMovesTheWindow) {
     const struct {
         const char* stored;
         bool taken;
-    } cases[] = {{"140 90 500 330", true}, {"-20 -10 300 200", true}, {"140 90 500", false},
-                 {"", false},             {"a b c d", false},        {"140 90 500 330 7", false}};
+    } cases[] = {{"140 90 500 330", true}, {"-20 -10 300 200", true},  {"140 90 500", false}, {"", false},
+                 {"a b c d", false},       {"140 90 500 330 7", false}};
     for (const auto& c : cases) {
         RECT r = WindowRectOfNewDialog(c.stored);
         if (c.taken) {
@@ -139,10 +142,11 @@ TEST_F(DebugDialogTest, PlacementIsTheNormalRectangleAlsoWhenMinimised) {
     EXPECT_EQ(Read("placement"), "33 44 283 164");
     // Python's reader sees the same.
     std::string seen;
-    ASSERT_EQ(testsupport::RunCommand("/usr/bin/python3 -c \"import configparser,sys; c=configparser.ConfigParser(); "
-                                      "c.read(sys.argv[1]); s=c['dbgdlg_4711']; print(s['placement'], s['status'])\" '" +
-                                          m_ini + "'",
-                                      &seen),
+    ASSERT_EQ(testsupport::RunCommand(
+                  "/usr/bin/python3 -c \"import configparser,sys; c=configparser.ConfigParser(); "
+                  "c.read(sys.argv[1]); s=c['dbgdlg_4711']; print(s['placement'], s['status'])\" '" +
+                      m_ini + "'",
+                  &seen),
               0);
     EXPECT_EQ(seen, "33 44 283 164 1\n");
 }

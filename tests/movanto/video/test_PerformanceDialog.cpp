@@ -239,8 +239,8 @@ TEST_F(PerformanceDialogTest, OnlyPeriodsFromOneToAMillionAreTakenAndTheLastIsSt
     const struct {
         const char* typed;
         int period; // after "Set update period"
-    } cases[] = {{"250", 250}, {"0", 250}, {"1000001", 250}, {"abc", 250}, {"1000000", 1000000},
-                 {"-5", 1000000}, {"1", 1}, {"750", 750}};
+    } cases[] = {{"250", 250},         {"0", 250},      {"1000001", 250}, {"abc", 250},
+                 {"1000000", 1000000}, {"-5", 1000000}, {"1", 1},         {"750", 750}};
     for (const auto& c : cases) {
         m->SetDlgItemText(IDC_PERF_PERIOD, c.typed);
         m->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PERF_SET_PERIOD, BN_CLICKED), 0);
@@ -248,7 +248,8 @@ TEST_F(PerformanceDialogTest, OnlyPeriodsFromOneToAMillionAreTakenAndTheLastIsSt
     }
     m->SendMessage(WM_CLOSE);
     EXPECT_FALSE(IsPerformanceMonitorOpen());
-    EXPECT_EQ(GetPrivateProfileIntA("Video Settings", "Performance Update Period", -1, m_settings.c_str()), 750u);
+    EXPECT_EQ(GetPrivateProfileIntA("Video Settings", "Performance Update Period", -1, m_settings.c_str()),
+              750u);
     // The next monitor starts with it.
     m = Open();
     ASSERT_NE(m, nullptr);
@@ -260,7 +261,8 @@ TEST_F(PerformanceDialogTest, HowTheMonitorWentDecidesWhetherItComesBack) {
     const struct {
         const char* how;
         const char* status;
-    } cases[] = {{"toggle", "0"}, {"close box", "0"}, {"Escape", "0"}, {"Enter", "0"}, {"with its owner", "1"}};
+    } cases[] = {
+        {"toggle", "0"}, {"close box", "0"}, {"Escape", "0"}, {"Enter", "0"}, {"with its owner", "1"}};
     for (const auto& c : cases) {
         CPerformanceDialog* m = Open();
         ASSERT_NE(m, nullptr);
@@ -278,7 +280,8 @@ TEST_F(PerformanceDialogTest, HowTheMonitorWentDecidesWhetherItComesBack) {
         EXPECT_FALSE(IsPerformanceMonitorOpen()) << c.how;
         EXPECT_EQ(GetPerformanceMonitor(), nullptr) << c.how;
         EXPECT_EQ(DebugIni("status"), c.status) << c.how;
-        EXPECT_EQ(DebugDialogWasClosed(IDD_PERFORMANCE_MONITOR, "woxdbgdlg.ini"), std::string(c.status) == "0");
+        EXPECT_EQ(DebugDialogWasClosed(IDD_PERFORMANCE_MONITOR, "woxdbgdlg.ini"),
+                  std::string(c.status) == "0");
         EXPECT_NE(DebugIni("placement"), "<none>");
         if (!::IsWindow(m_owner))
             m_owner = CreateWindowExA(0, "PerfMonitorTestWindow", "main", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200,
@@ -345,7 +348,8 @@ TEST_F(PerformanceDialogTest, ControlsFollowTheWindowSizeAndItStaysAtLeast600By3
     EXPECT_EQ(rectOf(IDC_PERF_DYNAMIC_ADD).right, rectOf(IDC_PERF_DYNAMIC).left - 10);
     const CRect all = rectOf(IDC_PERF_ALL);
     EXPECT_EQ(all.right, rectOf(IDC_PERF_DYNAMIC_ADD).left - 10);
-    EXPECT_EQ(rectOf(IDC_PERF_DISPLAY), CRect(all.left - 10, all.top - 20, client.Width() - 15, all.bottom + 10));
+    EXPECT_EQ(rectOf(IDC_PERF_DISPLAY),
+              CRect(all.left - 10, all.top - 20, client.Width() - 15, all.bottom + 10));
 }
 
 TEST_F(PerformanceDialogTest, FreeingTheTreeClosesTheMonitor) {

@@ -37,10 +37,10 @@ int CTestSplitFrame::s_deleted = 0;
 class SplitterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(parent.CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 500, 300,
-                                    nullptr, nullptr));
-        ASSERT_TRUE(frame.Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 10, 410, 210), &parent,
-                                 77));
+        ASSERT_TRUE(parent.CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 500,
+                                    300, nullptr, nullptr));
+        ASSERT_TRUE(frame.Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 10, 410, 210),
+                                 &parent, 77));
     }
     void TearDown() override {
         if (frame.m_hWnd)

@@ -39,7 +39,9 @@ protected:
         lc.pszText = const_cast<LPSTR>(text);
         lc.cx = width;
         lc.fmt = fmt;
-        ASSERT_EQ(SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&lc)), at);
+        ASSERT_EQ(
+            SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&lc)),
+            at);
     }
     int AddItem(int at, const char* text, LPARAM param = 0) {
         LVITEMA lv{};
@@ -53,7 +55,8 @@ protected:
         LVITEMA lv{};
         lv.iSubItem = sub;
         lv.pszText = const_cast<LPSTR>(text);
-        return static_cast<BOOL>(SendMessageA(list, LVM_SETITEMTEXTA, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&lv)));
+        return static_cast<BOOL>(
+            SendMessageA(list, LVM_SETITEMTEXTA, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&lv)));
     }
     std::string Text(int item, int sub) {
         char buf[64] = {};
@@ -83,7 +86,8 @@ TEST_F(ListViewTest, ColumnsReachTheHeaderAndCellsKeepTheirSubItemTexts) {
         hd.mask = HDI_TEXT | HDI_WIDTH;
         hd.pszText = buf;
         hd.cchTextMax = sizeof(buf);
-        ASSERT_TRUE(SendMessageA(header, HDM_GETITEMA, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&hd)));
+        ASSERT_TRUE(
+            SendMessageA(header, HDM_GETITEMA, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&hd)));
         EXPECT_STREQ(buf, columns[c].text);
         EXPECT_EQ(hd.cxy, columns[c].width);
         EXPECT_EQ(SendMessageA(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(c), 0), columns[c].width);
@@ -99,8 +103,9 @@ TEST_F(ListViewTest, ColumnsReachTheHeaderAndCellsKeepTheirSubItemTexts) {
     const struct {
         int item, sub;
         const char* text;
-    } cells[] = {{0, 0, "One Frame"}, {1, 0, "  DrawBMP/AVI"}, {2, 0, "  Mix"}, {2, 2, "12.5"},
-                 {2, 3, "(3.0)"},     {2, 1, ""},              {0, 3, ""}};
+    } cells[] = {{0, 0, "One Frame"}, {1, 0, "  DrawBMP/AVI"}, {2, 0, "  Mix"},
+                 {2, 2, "12.5"},      {2, 3, "(3.0)"},         {2, 1, ""},
+                 {0, 3, ""}};
     for (const auto& cell : cells)
         EXPECT_EQ(Text(cell.item, cell.sub), cell.text) << cell.item << "," << cell.sub;
     LVITEMA lv{};
