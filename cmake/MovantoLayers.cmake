@@ -59,6 +59,11 @@ movanto_layer(mp3util FOLDERS components/mp3util USES mp3util_interface movanto_
 movanto_layer(l3codecp FOLDERS components/l3codecp USES platform_audio)
 movanto_layer(Dac32 FOLDERS components/dac32)
 movanto_layer(quorvane FOLDERS components/quorvane USES platform_mfc)
+# The JPEG 2000 engine: its interface, its side-file reader, and the module, which compiles against
+# the frame and allocator interfaces of the program (headers only).
+movanto_layer(woxjpx_interface FOLDERS components/woxjpx/include USES platform_com)
+movanto_layer(woxjpx_sidefile FOLDERS components/woxjpx)
+movanto_layer(woxjpx FOLDERS components/woxjpx USES woxjpx_interface woxjpx_sidefile platform_imaging movanto_frames movanto_video)
 
 # ---- the program, in the order of building ----------------------------------------------------
 # 1: core services and the audio-core support library.
@@ -91,7 +96,7 @@ movanto_layer(movanto_Formate_import FOLDERS movanto/Formate/import
 # 7, above the audio engine: audio extraction into wave projects, album files, audio-CD tracks.
 movanto_layer(movanto_Formate_audioimport FOLDERS movanto/Formate/audioimport USES movanto_audio Dac32)
 # 8: the video engine.
-movanto_layer(movanto_video FOLDERS movanto/video USES movanto_model movanto_Formate_import)
+movanto_layer(movanto_video FOLDERS movanto/video USES movanto_model movanto_Formate_import woxjpx_interface)
 movanto_layer(perfmonitor FOLDERS tools/perfmonitor USES movanto_video)
 # 9 to 13: the GUI library; 27: the media database.
 movanto_layer(movanto_woxgui FOLDERS movanto/WOXGuiLibraries/woxgui USES movanto_RuViCore)
@@ -101,6 +106,7 @@ movanto_layer(movanto_layout FOLDERS movanto/layout USES movanto_woxgui)
 movanto_layer(movanto_dialogs FOLDERS movanto/dialogs USES movanto_layout movanto_woxgui movanto_project quorvane)
 movanto_layer(reqdemo FOLDERS tools/reqdemo USES movanto_dialogs)
 movanto_layer(dirdemo FOLDERS tools/dirdemo USES movanto_dialogs)
+movanto_layer(movanto_dialog FOLDERS tools/movanto-dialog USES movanto_dialogs)
 # 16: the application shell.
 movanto_layer(movanto_shell FOLDERS movanto/shell
   USES movanto_audio movanto_video movanto_layout movanto_dialogs movanto_Formate_audioimport)

@@ -59,6 +59,8 @@ PACKAGES=(
   x11-utils
   # the video benchmarks run ffmpeg's scale, overlay, rotate and perspective filters in process
   libavfilter-dev
+  # JPEG 2000 side files: opj_compress makes the codestreams of the checks, opj_dump reads their size
+  libopenjp2-tools
 )
 
 missing=()

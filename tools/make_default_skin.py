@@ -1203,6 +1203,95 @@ def project_settings_texts():
     return texts
 
 
+def wave_out_caps_texts():
+    """The wave-out capabilities dialog: the skinned background and its caption."""
+    return {"CWaveOutCaps.ini": "\n".join(["; The capabilities of the wave-out device.", "[dialog]",
+                                           "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
+                                           "[IDC_TITLE_CAPTION]", "type=CWOX_Static", "template=staticCaption",
+                                           "style=WS_VISIBLE", "text=Lecture", "rect=10,4,300,20"]) + "\n"}
+
+
+# ---- New-project, project properties and movie properties dialogs ----
+def skin_control(name, kind, template, cid, rect, text=None, style="WS_VISIBLE", create=None):
+    lines = [f"[{name}]", f"type={kind}", f"template={template}", f"style={style}"]
+    if text is not None:
+        lines.append(f"text={text}")
+    if create is not None:
+        lines.append(f"create={create}")
+    lines += [f"id={cid}", "rect=" + ",".join(str(v) for v in rect)]
+    return lines
+
+
+def new_project_ini(full):
+    """The new-project dialog: the template's combo boxes dressed, the skin-only controls made."""
+    view = "full" if full else "small"
+    lines = [f"; The new-project dialog, {view} view.", "[dialog]", "controlTemplateFile=woxgui_templates.ini",
+             "template=dlgDefault"]
+    lines += skin_control("IDC_OLDPROJECTS_COMBO", "CWOX_ComboBox", "comboDefault", 2211, (30, 78, 450, 98),
+                          create=0)
+    lines += skin_control("IDC_DISCTYPE_SELECTOR_COMBO", "CWOX_ComboBox", "comboDefault", 2212,
+                          (30, 260, 255, 280), create=0)
+    lines += skin_control("IDC_TITLE_X", "CWOX_UniButton", "btnSmall", 4283, (488, 4, 504, 20), text="x")
+    lines += skin_control("IDC_FULL_VIEW", "CWOX_UniButton", "btnDefault", 7303, (300, 296, 500, 316),
+                          text="Affichage complet", style="WS_VISIBLE|WS_TABSTOP|BS_AUTOCHECKBOX")
+    if full:
+        lines += skin_control("IDC_NEWPROJ_ARRANGEMENT_PRESETS", "CWOX_ComboBox", "comboDefault", 2213,
+                              (30, 296, 290, 316), style="WS_VISIBLE|WS_TABSTOP|CBS_DROPDOWNLIST|WS_VSCROLL")
+    lines += skin_control("IDC_OWN_FOLDER", "CWOX_UniButton", "btnDefault", 7270, (30, 324, 200, 344),
+                          text="Dossier propre :", style="WS_VISIBLE|WS_TABSTOP|BS_AUTOCHECKBOX")
+    lines += skin_control("IDC_OWN_FOLDER_TEXT", "CWOX_Edit", "editDefault", 2158, (205, 324, 500, 344),
+                          text="", style="WS_VISIBLE|WS_TABSTOP|WS_BORDER|ES_AUTOHSCROLL")
+    lines += skin_control("IDC_DATE_LABEL", "CWOX_Static", "staticDefault", 7980, (30, 354, 110, 372),
+                          text="Date :")
+    lines += skin_control("IDC_DATE_EDIT", "CWOX_Edit", "editDefault", 7650, (115, 352, 300, 372),
+                          text="", style="WS_VISIBLE|WS_TABSTOP|WS_BORDER|ES_AUTOHSCROLL")
+    lines += skin_control("IDC_DATE_DISPLAY", "CWOX_Static", "staticDefault", 7943, (305, 354, 500, 372), text="")
+    lines += skin_control("IDC_DEMO_PROJECT", "CWOX_UniButton", "btnDefault", 7021, (330, 380, 500, 402),
+                          text="Projet de démonstration")
+    return "\n".join(lines) + "\n"
+
+
+def project_properties_ini():
+    lines = ["; The project properties around their pages; IDC_TAB_PROJECT gives the tab buttons their look.",
+             "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
+    lines += skin_control("IDC_TAB_PROJECT", "CWOX_UniButton", "btnDefault", 4844, (0, 0, 90, 22), text="",
+                          style="0")
+    return "\n".join(lines) + "\n"
+
+
+def episode_properties_ini(extended):
+    lines = ["; The movie properties" + (", extended: the import of media files." if extended else "."),
+             "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
+    if not extended:
+        lines += skin_control("IDC_DATE_DISPLAY", "CWOX_Static", "staticDefault", 7943, (250, 78, 470, 96), text="")
+        lines += skin_control("IDC_EPISODE_EXTENDED", "CWOX_UniButton", "btnDefault", 7944, (10, 352, 170, 374),
+                              text="Importer...")
+        return "\n".join(lines) + "\n"
+    # No template: the description makes every control.
+    lines += skin_control("IDC_EPISODE_NAME_LABEL", "CWOX_Static", "staticDefault", 4802, (10, 14, 110, 32),
+                          text="Nom du film :")
+    lines += skin_control("IDC_EPISODE_NAME", "CWOX_Edit", "editDefault", 7728, (115, 12, 480, 32), text="",
+                          style="WS_VISIBLE|WS_TABSTOP|WS_BORDER|ES_AUTOHSCROLL")
+    lines += skin_control("IDC_DATE_EDIT", "CWOX_Edit", "editDefault", 7650, (115, 42, 300, 62), text="",
+                          style="WS_VISIBLE|WS_TABSTOP|WS_BORDER|ES_AUTOHSCROLL")
+    lines += skin_control("IDC_DATE_DISPLAY", "CWOX_Static", "staticDefault", 7943, (305, 44, 480, 62), text="")
+    lines += skin_control("IDC_DATE_LABEL", "CWOX_Static", "staticDefault", 7775, (10, 70, 480, 88), text="")
+    lines += skin_control("IDC_EPISODE_IMPORT", "CWOX_UniButton", "btnDefault", 7867, (10, 100, 200, 122),
+                          text="Choisir les fichiers...")
+    lines += skin_control("IDC_EPISODE_IMPORT_COUNT", "CWOX_Static", "staticDefault", 7946, (210, 102, 480, 120),
+                          text="")
+    lines += skin_control("IDOK", "CWOX_UniButton", "btnDefault", 1, (300, 200, 380, 222), text="OK")
+    lines += skin_control("IDCANCEL", "CWOX_UniButton", "btnDefault", 2, (390, 200, 480, 222), text="Annuler")
+    return "\n".join(lines) + "\n"
+
+
+def project_dialog_texts():
+    return {"CNewProjDefSetDlg.ini": new_project_ini(True), "CNewProjDefSetDlgSmall.ini": new_project_ini(False),
+            "ProjectPropertiesDlg.ini": project_properties_ini(),
+            "CEpisodeProperties.ini": episode_properties_ini(False),
+            "CEpisodePropertiesExtended.ini": episode_properties_ini(True)}
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "skin")
@@ -1226,6 +1315,10 @@ def main():
     }
     texts.update(requester_texts())
     texts.update(project_settings_texts())
+    texts.update(wave_out_caps_texts())
+
+
+    texts.update(project_dialog_texts())
     os.makedirs(os.path.join(out, "vcr"), exist_ok=True)
     for name, text in texts.items():
         with open(os.path.join(out, name), "w", encoding="utf-8", newline="\n") as f:

@@ -9,8 +9,7 @@
 #include <cstdint>
 
 // A value that other threads may read or write at any time, each access on its own.
-template <class T>
-class CRelaxedValue {
+template <class T> class CRelaxedValue {
 public:
     explicit CRelaxedValue(T value = T{}) : m_value(value) {}
     operator T() const { return m_value.load(std::memory_order_relaxed); }

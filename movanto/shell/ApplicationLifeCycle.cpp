@@ -52,6 +52,7 @@
 #include "shell/ImportServices.h"
 #include "shell/ProgramFonts.h"
 #include "shell/SkinFileNames.h"
+#include "shell/ProgramOptionBits.h"
 #include "shell/ProgramSettings.h"
 #include "shell/RecentFiles.h"
 #include "shell/ShellEventReactions.h"
@@ -69,6 +70,7 @@
 #include "video/VideoOutput.h"
 #include "video/ObjectFrames.h"
 #include "video/VideoOverlays.h"
+#include "video/JpxEngine.h"
 #include "model/ViewServices.h"
 
 #include <WOXBlitOperation.h>
@@ -260,6 +262,8 @@ struct LifeCycleSteps {
         RegisterVideoFrameRequestServices();
         // The scalers read the engine's option word, and the model's render facts are the engine's.
         RegisterVideoEngineGeometry();
+        // JPEG 2000 pictures follow the program's option word.
+        SetJpxOptionQuery([] { return ProgramOptionWord; });
         // Thumbnails of pictures and the photo objects' caches are the bitmap layer's.
         RegisterPhotoObjectServices();
         // Copies of bitmap projects carry the disc host's mark.
@@ -463,6 +467,12 @@ TLifeCycleResult UnloadMp3AcmDriver(CApplicationLifeCycle&) {
     return LIFECYCLE_DONE;
 }
 
+// The JPEG 2000 engine module stays loaded from its first use to here.
+TLifeCycleResult UnloadJpxEngine(CApplicationLifeCycle&) {
+    UnloadJpxModule();
+    return LIFECYCLE_DONE;
+}
+
 // The output frame cache and the background frame reading: what they ask of the render entry
 // and the audio engine, the crash handling of their threads, the command gate of the threaded
 // renderer, and the stored playback level applied to the live settings.
@@ -619,6 +629,7 @@ const CApplicationLifeCycle::TStep kExitSteps[] = {
     {0, "DSP effect libraries", S::FreeDspLibraries},
     {0, "COM", NotAvailable},
     {0, "MP3 compression driver", UnloadMp3AcmDriver},
+    {0, "JPEG 2000 engine", UnloadJpxEngine},
     {0, "Log", S::CloseLog},
 };
 

@@ -92,8 +92,8 @@ void MoveStretchFrameBuffers(BITMAPINFOHEADER* dstHeader, BYTE* dstBits, BITMAPI
     }
     // The ways of placing a picture are measured under "MoveZoomRot".
     PerfSlot* const place = &g_perfSlots[PP_MoveZoomRot];
-    static CFxStopwatch smoothMove("SmoothMove"), hqResample("ResampleBitmapHQ", place), affine("iplWarpAffine"),
-        nearest("CopyBitmapNearest", place), stretch("StretchCopyBitmap", place),
+    static CFxStopwatch smoothMove("SmoothMove"), hqResample("ResampleBitmapHQ", place),
+        affine("iplWarpAffine"), nearest("CopyBitmapNearest", place), stretch("StretchCopyBitmap", place),
         supersample("StretchSupersample", place);
     const bool dstAlpha = HasPicture(dstAlphaHeader, dstAlphaBits);
     const bool srcAlpha = HasPicture(srcAlphaHeader, srcAlphaBits);

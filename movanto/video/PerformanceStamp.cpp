@@ -30,7 +30,8 @@ int FormatExportStamp(const ProjektInfo* arrangement, int32_t frameNumber, doubl
     FormatVipPosition(arrangement, TruncatedSamples(VipMsToSamples(arrangement, elapsedMs)), elapsed,
                       sizeof elapsed, 4);
     // The frame's own time, counted at the arrangement's frame rate.
-    FormatVipPosition(arrangement, VipFramesToSamples(arrangement, frameNumber), frameTime, sizeof frameTime, 4);
+    FormatVipPosition(arrangement, VipFramesToSamples(arrangement, frameNumber), frameTime, sizeof frameTime,
+                      4);
     const int n = std::snprintf(out, size, "%06ld-%s  %s %6.1lf", static_cast<long>(frameNumber), frameTime,
                                 elapsed, lastMs);
     return n < 0 ? 0 : (static_cast<size_t>(n) < size ? n : static_cast<int>(size - 1));

@@ -188,8 +188,7 @@ CPerfStopwatch* TakeRetired(PerfSlot* slot, const char* name) {
 }
 
 // Each node of the list and of the child lists below it, every node before its children.
-template <class Visit>
-bool WalkList(const TListHeader* list, int32_t depth, Visit&& visit) {
+template <class Visit> bool WalkList(const TListHeader* list, int32_t depth, Visit&& visit) {
     if (!list)
         return true;
     for (TListNode* link = ListFirst(list); link; link = ListNext(link)) {
@@ -200,8 +199,7 @@ bool WalkList(const TListHeader* list, int32_t depth, Visit&& visit) {
     return true;
 }
 
-template <class Visit>
-void WalkBelow(PerfMeasureNode* node, Visit&& visit) {
+template <class Visit> void WalkBelow(PerfMeasureNode* node, Visit&& visit) {
     WalkList(node->pmn_Children, 0, [&](PerfMeasureNode* n, int32_t) {
         visit(n->pmn_Watch);
         return true;
@@ -254,6 +252,7 @@ void FillInfo(const PerfMeasureNode* node, int32_t depth, PerfNodeInfo* out) {
     const CPerfStopwatch& watch = *node->pmn_Watch;
     out->id = node->pmn_Id;
     out->parentId = node->pmn_Parent ? node->pmn_Parent->pmn_Id : 0;
+    out->slot = node->pmn_Slot;
     out->depth = depth;
     out->displayDepth = node->pmn_DisplayDepth;
     out->optional = node->pmn_Optional != 0;
@@ -296,7 +295,8 @@ void RegisterFromTable(bool everyPoint) {
         const uint32_t optional = point.flags & 0xffu;
         if (!everyPoint && optional)
             continue;
-        CPerfStopwatch* parent = point.parentSlot ? point.parentSlot->load(std::memory_order_acquire) : nullptr;
+        CPerfStopwatch* parent =
+            point.parentSlot ? point.parentSlot->load(std::memory_order_acquire) : nullptr;
         StartPerformanceMeasure(parent, point.slot, point.name, everyPoint ? point.flags : 0u);
     }
 }
@@ -382,7 +382,8 @@ int RegisterTableMeasuringPoint(PerfSlot* slot) {
     for (const PerfMeasurePoint& point : kPointTable) {
         if (point.slot != slot)
             continue;
-        CPerfStopwatch* parent = point.parentSlot ? point.parentSlot->load(std::memory_order_acquire) : nullptr;
+        CPerfStopwatch* parent =
+            point.parentSlot ? point.parentSlot->load(std::memory_order_acquire) : nullptr;
         return StartPerformanceMeasure(parent, slot, point.name, point.flags);
     }
     return 0;

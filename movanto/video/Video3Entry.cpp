@@ -602,10 +602,6 @@ void CVideoListEntry::Prepare(int32_t mixIndex) {
     }
 }
 
-void CVideoListEntry::DecideGPU() {
-    // No GPU mixer takes entries: everything is mixed on the CPU.
-}
-
 void CVideoListEntry::DecideFormat() {
     m_dwFlags |= VLE_NATIVE | VLE_AS_READ;
     if (!m_pEngine || !(m_pEngine->State() & 1u))

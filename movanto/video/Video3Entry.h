@@ -107,6 +107,22 @@ public:
     void UpdateSourceFormat();
     void UpdateScaleFlags(const RECT& sourceRect);
 
+    // GPU mixing (video/GPUVideoMixer.h): the engine's mixer with one reference, or null.
+    struct IGPUVideoMixer* GetGPUMixer() const;
+    bool CanMixOnGPU(struct IGPUVideoMixer* mixer);
+    bool IsGPUMixTypeSupported() const;
+    HRESULT BeginGPUObject();
+    HRESULT SendOpacityToGPU();
+    void SendBackgroundToGPU();
+    HRESULT DoEffectsGPU(IWOXVideoFrame** frame);
+    HRESULT ResizePosRotateGPU(IWOXVideoFrame** frame);
+    HRESULT DoFieldProcessingGPU();
+    // The size the frame is halved to for the mixer's largest input, (0, 0) when it fits.
+    SIZE FitGPUInputSize(SIZE size) const;
+    SIZE GetGPUMaxInputSize() const;
+    // Mix for an entry the GPU mixes; a refused frame is rendered and mixed on the CPU instead.
+    HRESULT MixOnGPU(IWOXVideoFrame** destination);
+
     // The resize step's helpers.
     RECT GetSrcRectForFrame(IWOXVideoFrame* frame);
     IWOXVideoFrame* CreateSrcAlphaFrame(IWOXVideoFrame* source);
@@ -173,6 +189,12 @@ public:
     CEffFlags m_GPUEffFlags;
     GUID m_guidGPU = GPU_MIX_OBJECT_GUID;
 };
+
+// The effect set the mixer reports it can render (empty without mixer or on failure).
+CEffFlags QueryGPUEffectCaps(struct IGPUVideoMixer* mixer);
+// The field the GPU shows at the source time: 1 (first) before the middle of the frame period,
+// else 0, inverted for the other field order.
+int GPUFieldChoice(double frameRate, int64_t sourceTime, bool fieldOrder);
 
 // List queries.
 bool IsCrossFadePair(const CVideoListEntry* left, const CVideoListEntry* right, int32_t position);

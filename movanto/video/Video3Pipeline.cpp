@@ -23,6 +23,7 @@
 #include "video/ObjectRects.h"
 #include "video/ObjectSizes.h"
 #include "video/PerspectiveWarp.h"
+#include "video/PicturePreprocess.h"
 #include "video/RotationValues.h"
 #include "video/Video1.h"
 #include "video/Video3.h"
@@ -336,14 +337,26 @@ IWOXVideoFrame* CVideoListEntry::GetSrcVideoFrame() {
 HRESULT CVideoListEntry::DoFieldProcessing(IWOXVideoFrame** frame) {
     if (!frame || !*frame)
         return E_INVALIDARG;
-    // Field restore and deinterlacing belong to the picture pre-processing, which is not part of
-    // this program yet: the frame goes on as read.
-    return 1;
+    if (m_dwGPUFlags & 0x40u)
+        return DoFieldProcessingGPU();
+    IWOXVideoFrame* done =
+        PreprocessSourceFrame(*frame, m_EffFlags, GetPictureFormat(), static_cast<uint32_t>(m_lFxMode),
+                              m_pPLE, m_pTrack, GetEnginePosition());
+    if (!done || done == *frame) {
+        if (done)
+            done->Release();
+        return E_FAIL;
+    }
+    (*frame)->Release();
+    *frame = done;
+    return S_OK;
 }
 
 HRESULT CVideoListEntry::DoEffects(IWOXVideoFrame** frame, uint32_t renderFlags) {
     if (!frame || !*frame || !(*frame)->GetBitmapInfo() || !(*frame)->GetBits())
         return E_INVALIDARG;
+    if (m_dwGPUFlags & 0x10u)
+        return DoEffectsGPU(frame);
     CEffFlags skip;
     uint32_t run = renderFlags;
     if (!IsEffectActiveForExport(m_pPLE, FX_ANTIFLIMMER) || (run & 0x4u)) {
@@ -440,6 +453,8 @@ IWOXVideoFrame* CVideoListEntry::GetFrame(uint32_t renderFlags) {
 HRESULT CVideoListEntry::Mix(IWOXVideoFrame** destination) {
     if (!destination)
         return E_POINTER;
+    if (m_dwGPUFlags & 0x1u)
+        return MixOnGPU(destination);
     FrameRef frame(GetFrame(GetEngineQuality()));
     if (!frame.p)
         return (m_dwFlags & VLE_KEEP) ? VLE_S_REQUESTED : E_UNEXPECTED;

@@ -282,6 +282,8 @@ void FreeTitleScrollBuffer() {
 HRESULT CVideoListEntry::ResizePosRotate(IWOXVideoFrame** frame) {
     if (!frame || !*frame)
         return E_INVALIDARG;
+    if (m_dwGPUFlags & 0x20u)
+        return ResizePosRotateGPU(frame);
     if (!IsRGB24Frame(*frame))
         return 1;
     IWOXVideoFrame* dst = AllocFrame(DstVideoFrameInfoForFrame(*frame), kUnit, __LINE__);

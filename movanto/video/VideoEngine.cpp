@@ -12,6 +12,7 @@
 #include "model/SearchServices.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "video/GPUVideoMixer.h"
 #include "video/MixPrimitives.h"
 #include "video/ObjectFrames.h"
 #include "video/ObjectMixModes.h"
@@ -141,6 +142,16 @@ CVideoEngine::~CVideoEngine() {
         m_output->Release();
     if (m_allocator)
         m_allocator->Release();
+    if (m_gpuMixer)
+        m_gpuMixer->Release();
+}
+
+void CVideoEngine::SetGPUMixer(IGPUVideoMixer* mixer) {
+    if (mixer)
+        mixer->AddRef();
+    if (m_gpuMixer)
+        m_gpuMixer->Release();
+    m_gpuMixer = mixer;
 }
 
 STDMETHODIMP CVideoEngine::NonDelegatingQueryInterface(REFIID riid, void** object) {
@@ -626,7 +637,7 @@ CVideoListEntry* CVideoEngine::MixVfxTransition(CVideoListEntry* outgoing, CVide
 // Creation and the door -----------------------------------------------------------------------------
 
 CVideoEngine* CreateVideoEngine(ProjektInfo* arrangement, int32_t position, const VideoFrameRequest* request,
-                                uint32_t flags, IWOXVideoAllocator* allocator, IUnknown*) {
+                                uint32_t flags, IWOXVideoAllocator* allocator, IUnknown* outputDevice) {
     if (!arrangement)
         return nullptr;
     auto* engine = new (std::nothrow) CVideoEngine;
@@ -634,6 +645,14 @@ CVideoEngine* CreateVideoEngine(ProjektInfo* arrangement, int32_t position, cons
         return nullptr;
     engine->NonDelegatingAddRef();
     engine->Init(arrangement, position, request, flags, allocator);
+    // A display back-end with a hardware mixer offers it on its output device.
+    IGPUVideoMixer* mixer = nullptr;
+    if (outputDevice &&
+        SUCCEEDED(outputDevice->QueryInterface(IID_IGPUVideoMixer, reinterpret_cast<void**>(&mixer))) &&
+        mixer) {
+        engine->SetGPUMixer(mixer);
+        mixer->Release();
+    }
     return engine;
 }
 

@@ -91,6 +91,9 @@ public:
     IWOXVideoAllocator* Allocator() const { return m_allocator; }
     CVideoListEntry* Head() const { return m_head; }
     int32_t Count() const { return m_count; }
+    // The display back-end's hardware mixer (one reference held), or null.
+    void SetGPUMixer(struct IGPUVideoMixer* mixer);
+    struct IGPUVideoMixer* GPUMixer() const { return m_gpuMixer; }
 
 private:
     HRESULT MixAll();
@@ -109,6 +112,7 @@ private:
     CVideoListEntry* m_tail = nullptr;
     int32_t m_count = 0;
     IWOXVideoFrame* m_output = nullptr;
+    struct IGPUVideoMixer* m_gpuMixer = nullptr;
 };
 
 // The engine with one reference, or null without an arrangement.

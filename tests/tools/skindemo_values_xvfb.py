@@ -4,7 +4,7 @@ works its fader and knob with xdotool: a drag of the fader's thumb 60 pixels to 
 at the value python's PixelToValue gives for the layout (clamped), a click right of the thumb
 adds one page, clicks right and left of the knob's middle log +1 and -1, and after a press and a
 one-pixel move of the angular knob the pointer sits on the rim point of its value (within 1
-pixel). Last, the screen equals the dialog's capture.
+pixel), a double-click in the knob's middle gives its default. Last, the screen equals the dialog's capture.
 
 Usage: skindemo_values_xvfb.py SKINDEMO   (exits 0 with "SKIP" when Xvfb or xdotool is missing)
 """
@@ -173,6 +173,20 @@ def main(program):
             xdo("mouseup", "1")
             if abs(mx - rx) > 1 or abs(my - ry) > 1:
                 print("FAIL: the pointer is at", (mx, my), "not on the rim point", (rx, ry))
+                return 1
+
+            # A double-click in the middle of the knob gives its template's default, 50: the
+            # press of the first click must not count as a drag (a drag moves the pointer to the
+            # rim, and the second click would land away from the first).
+            for attempt in range(3):  # a loaded machine can stretch the pair past the double-click time
+                xdo("mousemove", (left + right) // 2, ky)
+                time.sleep(0.3)
+                before = len(lines())
+                xdo("click", "--repeat", "2", "--delay", "80", "1")
+                if wait_line("knob %d value 50" % knob, 3):
+                    break
+            if "knob %d value 50" % knob not in lines():
+                print("FAIL: the double-click did not give the default 50:", lines()[before:])
                 return 1
 
             # The screen equals the dialog's capture.

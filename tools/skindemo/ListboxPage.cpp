@@ -1,6 +1,6 @@
 // The list box page of skindemo: a tree-list list box with three levels, check boxes, expand
 // buttons, four columns and long labels, to try the nine display modes (keys 0 to 8 switch the
-// mode; the page opens in the mode asked for).
+// mode; the page opens in the mode asked for) and the list box's keys.
 #include "ListboxPage.h"
 
 #include "WOXTLCBaseListbox.h"
@@ -61,6 +61,10 @@ public:
             std::fflush(stdout);
             return 0;
         }
+        // The control tells its keys to the page, which steers the list box with them as the
+        // program's lists do.
+        if (message == WM_KEYDOWN && box.GetView() && box.OnKeyDown(static_cast<UINT>(wParam), 0, 0, FALSE))
+            return 0;
         if (message == WM_COMMAND && HIWORD(wParam) != 0) {
             std::printf("skindemo: list box command %u\n", HIWORD(wParam));
             std::fflush(stdout);
@@ -87,7 +91,7 @@ int RunListboxPage(int mode, const std::string& capturePath, int exitAfter) {
     CWOX_WOXTLCView* view = page.box.GetView();
     WOXTLCViewTemplate look;
     look.dwMask = WOXTLC_MASK_STYLE;
-    look.dwStyleToAdd = 0x18 | 0x400; // tree lines, buttons, header
+    look.dwStyleToAdd = 0x18 | 0x400 | 0x8000; // tree lines, buttons, header, keys told to the page
     view->ApplyTemplate(&look);
     const COLORREF expand[2] = {RGB(0, 160, 0), RGB(200, 0, 0)};
     const COLORREF checks[3] = {RGB(255, 255, 255), RGB(90, 90, 90), RGB(180, 180, 0)};

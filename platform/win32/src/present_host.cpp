@@ -585,8 +585,9 @@ void Presenter::HandleEvent(const SDL_Event& e) {
     case SDL_MOUSEBUTTONUP: {
         if (!WindowOfId(e.button.windowID))
             break;
+        // The button moves the mouse first only where it has moved: a move at the same place
+        // in between a press and its release would look like a drag to the control.
         POINT p = ToScreen(e.button.windowID, e.button.x, e.button.y);
-        InjectMouseMove(p.x, p.y);
         InjectMouseButton(ButtonOf(e.button.button), e.type == SDL_MOUSEBUTTONDOWN, p.x, p.y);
         break;
     }

@@ -66,10 +66,9 @@ protected:
 };
 
 const std::vector<std::string> kStartupOutline = {
-    "0 One Frame",      "1 DrawBMP/AVI",        "2 PrepareGBuff",       "3 GetVideoFrame",
-    "4 FrameRead",      "4 Decompress",         "3 YUY2 Restore",       "3 Source Deinterlace",
-    "3 MoveZoomRot",    "3 DoSingleFX",         "2 Mix",                "2 PaintVideo",
-    "3 PaintVideo Prepare", "3 PaintVideo Direct",
+    "0 One Frame",  "1 DrawBMP/AVI",  "2 PrepareGBuff",       "3 GetVideoFrame",     "4 FrameRead",
+    "4 Decompress", "3 YUY2 Restore", "3 Source Deinterlace", "3 MoveZoomRot",       "3 DoSingleFX",
+    "2 Mix",        "2 PaintVideo",   "3 PaintVideo Prepare", "3 PaintVideo Direct",
 };
 
 } // namespace
@@ -138,6 +137,7 @@ TEST_F(PerformanceTreeTest, FirstRegistrationOfASlotStaysAndAStrayParentMakesARo
     const PerfNodeInfo node = InfoOf(g_perfSlots[PP_WoxVideoModeColorConv]);
     EXPECT_EQ(node.depth, 4);
     EXPECT_EQ(node.optional, false); // registered with flags 0
+    EXPECT_EQ(node.slot, &g_perfSlots[PP_WoxVideoModeColorConv]);
 
     CPerfStopwatch stray("not in the tree");
     PerfSlot slot{nullptr};
@@ -199,7 +199,7 @@ TEST_F(PerformanceTreeTest, AFrameGivesEveryPointBelowItOneSample) {
         PerfSlot* slot;
         int64_t runs;
     } cases[] = {
-        {&g_perfSlots[PP_OneFrame], 1}, {&g_perfSlots[PP_GetVideoFrame], 2}, {&g_perfSlots[PP_FXECHO], 1},
+        {&g_perfSlots[PP_OneFrame], 1},   {&g_perfSlots[PP_GetVideoFrame], 2}, {&g_perfSlots[PP_FXECHO], 1},
         {&g_perfSlots[PP_DoSingleFX], 1}, {&g_perfSlots[PP_Mix], 0},
     };
     for (const Case& c : cases) {
@@ -291,7 +291,8 @@ TEST_F(PerformanceTreeTest, EffectStopwatchesRegisterOnFirstUseUnlessTheRunFlags
 }
 
 TEST_F(PerformanceTreeTest, TheMonitorIsToldNodeIdsAndClosedWithTheTree) {
-    HWND window = CreateWindowExA(0, "STATIC", "monitor", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND window =
+        CreateWindowExA(0, "STATIC", "monitor", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     SetPerfMonitorWindow(window);
     RegisterStartupMeasuringPoints();

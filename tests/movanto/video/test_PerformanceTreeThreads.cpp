@@ -18,8 +18,9 @@ namespace {
 constexpr int kRounds = 400;
 
 // The optional points the measuring threads use, registering them when missing.
-const EPerfPoint kDetailPoints[] = {PP_Presize, PP_RedEye, PP_FillDestBuffer, PP_JWStretchHQ, PP_OutCache,
-                                    PP_OutCacheBitmapCreate, PP_FrameCompress, PP_WOXVWFileWrite};
+const EPerfPoint kDetailPoints[] = {PP_Presize,       PP_RedEye,        PP_FillDestBuffer,
+                                    PP_JWStretchHQ,   PP_OutCache,      PP_OutCacheBitmapCreate,
+                                    PP_FrameCompress, PP_WOXVWFileWrite};
 
 // Measures as the render thread does: frames, with table points and an effect step inside.
 void RenderFrames(std::atomic<int>& done) {

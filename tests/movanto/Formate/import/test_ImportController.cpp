@@ -227,9 +227,9 @@ TEST_F(ImportController, FileDialogFiltersListTheModulesExtensions) {
                           nullptr);
     EXPECT_EQ(BuildImportFilter(3604),
               "Fichiers vidéo|*.AVI;*.MPG;*.BMP;*.PNG;*.WAV|Tous les fichiers (*.*)|*.*||");
-    // Pictures then video in one text (a filter text the table lacks shows its patterns).
+    // Pictures then video in one text.
     EXPECT_EQ(BuildImportFilter(7868),
-              "*.BMP;*.PNG;*.AVI;*.MPG;*.BMP;*.PNG;*.WAV|*.BMP;*.PNG;*.AVI;*.MPG;*.BMP;*.PNG;*.WAV||");
+              "Fichiers média|*.BMP;*.PNG;*.AVI;*.MPG;*.BMP;*.PNG;*.WAV|Tous les fichiers (*.*)|*.*||");
     EXPECT_EQ(BuildImportFilter(2712),
               "*.OVQ;*.AVI;*.MPG;*.BMP;*.PNG;*.WAV|*.OVQ;*.AVI;*.MPG;*.BMP;*.PNG;*.WAV||");
     EXPECT_EQ(BuildImportFilter(2713), "*.WAV|*.WAV||");

@@ -4,6 +4,8 @@
 
 #include "WOXButtonTemplate.h"
 #include "WOXDIB.h"
+#include "WOXFaderTemplate.h"
+#include "WOXStatic.h"
 #include "WOXUniButton.h"
 
 #include "TestSupport.h"
@@ -110,25 +112,32 @@ TEST(ScrollBar, TemplateArrowButtonsShowTheirPictures) {
     skin.parts[WOXSB_PART_BUTTONMORE].tmpl = WOXTemplateReference{&moreButton, "CWOX_UniButton"};
     skin.parts[WOXSB_PART_BUTTONMORE].rcOffset = RECT{0, 160, 0, 16};
 
-    // Steps not built, or a part template that is not a button, fail; nothing is made.
+    // Steps with nothing to apply, or a part template of another kind, fail; nothing is made
+    // (the first button's step comes first and would succeed).
     WOXScrollBarTemplate wrongKind = skin;
     wrongKind.parts[WOXSB_PART_BUTTONMORE].tmpl.className = "CWOX_Fader";
-    wrongKind.dwOptions = 0x40;
+    WOXScrollBarTemplate buttonAsFader = skin;
+    buttonAsFader.parts[WOXSB_PART_FADERSCROLL].tmpl = skin.parts[WOXSB_PART_BUTTONLESS].tmpl;
+    WOXScrollBarTemplate buttonAsStatic = skin;
+    buttonAsStatic.parts[WOXSB_PART_STATICMORE].tmpl = skin.parts[WOXSB_PART_BUTTONLESS].tmpl;
     const struct {
         const char* name;
         DWORD flags;
         const WOXScrollBarTemplate* tmpl;
     } refused[] = {{"pictures", 0x2, &skin},
                    {"window rectangle", 0x4, &skin},
-                   {"fader track", 0x80, &skin},
-                   {"statics", 0x100, &skin},
-                   {"second button of another kind", 0x40, &wrongKind}};
+                   {"second button of another kind", 0x20 | 0x40, &wrongKind},
+                   {"fader track of another kind", 0x20 | 0x80, &buttonAsFader},
+                   {"static of another kind", 0x20 | 0x100, &buttonAsStatic}};
     for (const auto& k : refused) {
         SCOPED_TRACE(k.name);
         WOXScrollBarTemplate t = *k.tmpl;
         t.dwOptions = k.flags;
         EXPECT_FALSE(bar.ApplyTemplate(&parent, 1003, &t));
+        EXPECT_EQ(bar.GetPart(1, false), nullptr);
         EXPECT_EQ(bar.GetPart(2, false), nullptr);
+        EXPECT_EQ(bar.GetFader(), nullptr);
+        EXPECT_EQ(bar.GetStatic(2), nullptr);
     }
 
     skin.dwOptions = 0x20 | 0x40;
@@ -170,6 +179,87 @@ TEST(ScrollBar, TemplateArrowButtonsShowTheirPictures) {
     ::ShowWindow(bar.GetPart(1, false)->m_hWnd, SW_SHOW);
     EXPECT_TRUE(bar.IsShown());
     bar.DestroyWindow();
+    parent.DestroyWindow();
+}
+
+// A fader as the track: it lies on the bar grown by its offset, takes the range less the page,
+// the position (a vertical fader counts from the bottom) and the page's share as its thumb; the
+// user's drags on it scroll the bar and reach the listeners; the statics sit at their offsets.
+TEST(ScrollBar, FaderTrackFollowsTheBarAndScrollsIt) {
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, "bars", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr));
+    WOXFaderTemplate track;
+    const struct {
+        const char* name;
+        DWORD style;
+        DWORD flags;
+        int wantFaderPos; // after range 10..110, page 21, position 40
+        int dragTo;       // the fader's position the user drags to
+        int wantBarPos;
+    } cases[] = {{"vertical", SBS_VERT, WOXSB_FLAG_VERTICAL, 10 + 90 - 40, 80, 10 + 90 - 80},
+                 {"horizontal", SBS_HORZ, WOXSB_FLAG_HORIZONTAL, 40, 80, 80}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        CWOX_ScrollBar bar;
+        Log log;
+        ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE | k.style, RECT{20, 20, 36, 180}, &parent, 1004));
+        bar.AddListenerWithMask(&log, 0);
+        WOXScrollBarTemplate skin;
+        skin.dwOptions = 0x8 | 0x80 | 0x100;
+        skin.dwFlags = k.flags;
+        skin.parts[WOXSB_PART_FADERSCROLL].tmpl = WOXTemplateReference{&track, "CWOX_Fader"};
+        skin.parts[WOXSB_PART_FADERSCROLL].rcOffset = RECT{-2, 0, 2, 0};
+        skin.parts[WOXSB_PART_STATICLESS].rcOffset = RECT{0, -10, 0, -160};
+        skin.parts[WOXSB_PART_STATICMORE].rcOffset = RECT{0, 160, 0, 10};
+        ASSERT_TRUE(bar.ApplyTemplate(&parent, 1004, &skin));
+        CWOX_Fader* fader = bar.GetFader();
+        ASSERT_NE(fader, nullptr);
+        const struct {
+            CWnd* window;
+            RECT where;
+        } places[] = {{fader, RECT{18, 20, 38, 180}},
+                      {bar.GetStatic(1), RECT{20, 10, 36, 20}},
+                      {bar.GetStatic(2), RECT{20, 180, 36, 190}}};
+        for (const auto& p : places) {
+            ASSERT_NE(p.window, nullptr);
+            RECT r{};
+            ::GetWindowRect(p.window->m_hWnd, &r);
+            ::MapWindowPoints(nullptr, parent.m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+            EXPECT_TRUE(::EqualRect(&r, &p.where))
+                << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+        }
+
+        SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 10, 110, 21, 40, 0};
+        bar.SetScrollInfo(&info, FALSE);
+        EXPECT_EQ(fader->GetRangeMin(), 10);
+        EXPECT_EQ(fader->GetRangeMax(), 90); // 110 less the page, plus one
+        EXPECT_EQ(fader->GetPos(), k.wantFaderPos);
+        EXPECT_EQ(fader->GetPageSize(), 21);
+        EXPECT_EQ(bar.SetScrollPos(50, FALSE), 40);
+        EXPECT_EQ(fader->GetPos(), k.style == SBS_VERT ? 10 + 90 - 50 : 50);
+
+        // The user drags the fader (the fader tells its listeners so).
+        log.scrolled.clear();
+        ASSERT_TRUE(fader->SetPos(k.dragTo, false, false));
+        fader->GetListeners().FirePositionChanged(CWOX_Sender(fader, 1004), k.dragTo, true);
+        ASSERT_EQ(log.scrolled.size(), 1u);
+        EXPECT_EQ(log.scrolled[0], std::make_pair(int(SB_THUMBTRACK), k.wantBarPos));
+        SCROLLINFO now{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+        ASSERT_TRUE(bar.GetScrollInfo(&now, SIF_ALL));
+        EXPECT_EQ(now.nPos, k.wantBarPos);
+        EXPECT_EQ(now.nTrackPos, k.wantBarPos);
+        // A position the program gives the fader is no scrolling.
+        fader->GetListeners().FirePositionChanged(CWOX_Sender(fader, 1004), 20, false);
+        EXPECT_EQ(log.scrolled.size(), 1u);
+
+        // Hiding the bar hides the track and the statics.
+        EXPECT_EQ(bar.Show(SW_HIDE), SW_SHOW);
+        EXPECT_FALSE(::IsWindowVisible(fader->m_hWnd));
+        EXPECT_FALSE(bar.IsShown());
+        ::ShowWindow(bar.GetStatic(2)->m_hWnd, SW_SHOW);
+        EXPECT_TRUE(bar.IsShown());
+        bar.DestroyWindow();
+    }
     parent.DestroyWindow();
 }
 

@@ -1,8 +1,9 @@
 // skindemo's list box page on an X server (Xvfb, SDL's X11 driver), read from outside: ImageMagick
 // `import -window` of the page equals the headless capture (`compare -metric AE` 0); then clicks
-// (plain, Shift and Ctrl) and slow wheel notches move the selection band and the rows as the
-// selection and wheel rules say (one line a notch once the control has the focus), with the
-// owner's WM_COMMAND code 1 for each change of selection and none for scrolling
+// (plain, Shift and Ctrl), slow wheel notches and the list box's keys move the selection band and
+// the rows as the selection, wheel and key rules say (one line a notch once the control has the
+// focus), with the owner's WM_COMMAND code 1 for each change of selection by the mouse and none for
+// scrolling or keys
 // (scripts/listbox_selection.py finds the band and checks the focus frame).
 #include "TestSupport.h"
 
@@ -54,7 +55,8 @@ public:
     // Imports the page window into a file; answers the file.
     std::string Import(const std::string& window, const std::string& name) const {
         const std::string file = dir_.file(name);
-        testsupport::RunCommand(Env() + "import -window " + window + " " + file + " 2>&1");
+        // import waits for a window that has gone: it is given a while, never forever.
+        testsupport::RunCommand(Env() + "timeout 20 import -window " + window + " " + file + " 2>&1");
         return file;
     }
     // Repeats the import until the selection script answers `want` (the band's screen row);
@@ -110,7 +112,7 @@ TEST(TLCListboxOnXvfb, ImportEqualsTheHeadlessCaptureAndTheWheelMovesTheBand) {
     const fs::path log = dir.file("skindemo.log");
     const int pid =
         testsupport::StartBackground("env -u MOVANTO_HEADLESS " + page.Env() + "SDL_VIDEODRIVER=x11 " +
-                                     skindemo + " --listbox 0 --exit-after 60000 >" + log.string() + " 2>&1");
+                                     skindemo + " --listbox 0 --exit-after 180000 >" + log.string() + " 2>&1");
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(AwaitText(log, "skindemo: list box mode 0", 1, 20000)) << testsupport::ReadFileText(log);
     int x = 0, y = 0, height = 0;
@@ -165,6 +167,21 @@ TEST(TLCListboxOnXvfb, ImportEqualsTheHeadlessCaptureAndTheWheelMovesTheBand) {
         {"click 4", "0", 2},
         {"mousemove " + row5 + " keydown shift click 1 keyup shift", "0,1,2,3,4,5", 3}, // Shift: the run
         {"mousemove " + row2 + " keydown ctrl click 1 keyup ctrl", "0,1,3,4,5", 4},     // Ctrl: one out
+        // The keys the control tells the page, steering the list box: they move the selection
+        // without telling the owner (only mouse selections do).
+        {"mousemove " + row5 + " click 1", "5", 4}, // a click on a selected row leaves it alone selected
+        {"key Down", "6", 4},
+        {"key Down", "7", 4},
+        {"key Up", "6", 4},
+        {"key End", "20", 4}, // the last row, scrolled to the bottom of the item area
+        {"key Home", "0", 4},
+        {"key shift+Down", "0,1", 4},
+        {"key shift+Down", "0,1,2", 4},
+        {"key Right", "3", 4}, // a scene has no children: the next row
+        {"key Left", "1", 4},  // a scene that is not expanded: its clip
+        {"key Left", "1", 4},  // the expanded clip folds up and stays selected
+        {"key Next", "20", 4},
+        {"key Prior", "0", 4},
     };
     for (const Step& step : steps) {
         ASSERT_EQ(xvfb.Xdotool(step.input), 0) << step.input;

@@ -1,0 +1,97 @@
+// What happens to an object's source frame before the resize and effect steps (field restore of
+// interlaced material, JPEG 2000 rendering, red-eye removal, deinterlacing of pictures), and the
+// object commands that change effect settings: red-eye regions, the exclusive choice among the
+// mirror and symmetry effects and among the false colours, turning pictures by quarter turns, the
+// zoom that hides a rotated picture's corners.
+#pragma once
+
+#include "frames/VideoFrame.h"
+#include "model/Forward.h"
+#include "model/records/EffFlags.h"
+#include "video/GeometryTypes.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+// Picture-format bits of an object.
+#define GRAPHIC_ROTATION_90_DEGREES 1u
+#define GRAPHIC_ROTATION_180_DEGREES 2u
+#define GRAPHIC_ROTATION_270_DEGREES 3u
+#define GRAPHIC_DEINTERLACE 0x10u
+#define GRAPHIC_CROP 0x1000u
+// Bypass group of the deinterlacing.
+#define PREPROCESS_BYPASS_DEINTERLACE 0x10u
+
+// The picture format the pre-processing goes by: the object's word for pictures, else 0.
+uint32_t GetPreprocessFormat(const PlayListEntry* object);
+bool NeedsYUY2Restore(const PlayListEntry* object);
+bool NeedsPictureProcessing(const PlayListEntry* object, const CEffFlags& effects, uint32_t pictureFormat,
+                            uint32_t mode);
+bool NeedsPreprocessing(const PlayListEntry* object, const CEffFlags& effects, uint32_t pictureFormat,
+                        uint32_t mode);
+bool ObjectNeedsPreprocessing(const PlayListEntry* object, uint32_t mode);
+
+// The frame to go on with: the same frame with one more reference, or a new one. Null only for a
+// null frame.
+IWOXVideoFrame* PreprocessSourceFrame(IWOXVideoFrame* frame, const CEffFlags& effects, uint32_t pictureFormat,
+                                      uint32_t mode, PlayListEntry* object, SampleInfo* track,
+                                      int32_t position);
+
+// The rebuild of YUY2 fields is the frame cache's: it registers it (null until then, and then no
+// frame is restored). It returns a new packed bitmap or null.
+typedef BITMAPINFOHEADER* (*YUY2FieldRestorer)(const BITMAPINFOHEADER* header, const BYTE* bits, int field,
+                                               int32_t setting);
+void SetYUY2FieldRestorer(YUY2FieldRestorer restorer);
+IWOXVideoFrame* DoYUY2Restore(IWOXVideoFrame* frame, ProjektInfo* project, PlayListEntry* object,
+                              int64_t milliseconds);
+
+// Parity 0 keeps the picture's lines 0, 2, 4 ... (from the top) and replaces the others by the
+// byte-wise mean of their neighbours (the only neighbour at an edge); parity 1 keeps the odd lines.
+// 24-bit pictures only.
+void DeinterlacePicture(const BITMAPINFOHEADER* header, BYTE* bits, int parity);
+
+// Draws the colours of the ellipse in x0 <= x < x1, y0 <= y < y1 (top-down) towards their minimum;
+// false (nothing changed) unless 0 <= x0 < x1 <= width and 0 <= y0 < y1 <= height on a 24-bit
+// picture.
+bool CorrectRedEye(const BITMAPINFOHEADER* header, BYTE* bits, int32_t x0, int32_t y0, int32_t x1,
+                   int32_t y1);
+// The regions (left, top, right, bottom relative to the size) corrected one by one.
+void ApplyRedEyeRegionList(const BITMAPINFOHEADER* header, BYTE* bits, const double (*regions)[4],
+                           int32_t count);
+void ApplyRedEyeRegions(const BITMAPINFOHEADER* header, BYTE* bits, const PlayListEntry* object);
+void RectToRelative(double out[4], int32_t width, int32_t height, int32_t left, int32_t top, int32_t right,
+                    int32_t bottom);
+void RelativeToRect(RECT* out, int32_t width, int32_t height, const double region[4]);
+
+// The object's red-eye region list belongs to the object records; its owner registers it.
+// Without it no region can be added (AddRedEyeRegion is false) and none is applied.
+typedef double RedEyeRegion[4];
+struct RedEyeRegionList {
+    bool (*add)(PlayListEntry* object, const double region[4]);
+    void (*clear)(PlayListEntry* object);
+    int32_t (*count)(const PlayListEntry* object);
+    const RedEyeRegion* (*regions)(const PlayListEntry* object);
+};
+void SetRedEyeRegionList(const RedEyeRegionList* list);
+bool AddRedEyeRegion(PlayListEntry* object, const double region[4]);
+void ClearRedEyeRegions(PlayListEntry* object);
+
+// Commands 33444..33448 toggle ids 42..46, 33449..33451 ids 33..35, each group like radio
+// buttons that can also be cleared. False when the command or the object does not qualify.
+bool ToggleSymmetryCommand(PlayListEntry* object, ProjektInfo* arrangement, int32_t command);
+bool ToggleFalseColourCommand(PlayListEntry* object, ProjektInfo* arrangement, int32_t command);
+// Adds q quarter turns to a video or picture object (an explicitly sized one turns its rectangle
+// about the frame's centre too), redraws and pushes an undo step.
+bool RotatePictureObject(PlayListEntry* object, ProjektInfo* arrangement, int32_t quarterTurns);
+// The extra zoom (a fraction, with 8 % margin) that keeps a picture turned by the angle covering
+// its frame of w x h.
+double RotationCoverZoom(double angleDegrees, double width, double height);
+
+// Every effect of a video, picture or title object back to its default (but the effect plug-in),
+// keys too unless keepKeys, volume and tempo reset; the listeners hear event 31. False for other
+// objects. The audio partner's end is not moved along when the tempo is reset.
+bool ResetObjectEffects(PlayListEntry* object, bool keepKeys, ProjektInfo* arrangement = nullptr);
+// ResetObjectEffects for every selected object of the arrangement, one undo step, the changed
+// tracks and the frame at START drawn again. False without arrangement.
+bool ResetSelectedObjectsEffects(ProjektInfo* arrangement, bool keepKeys);

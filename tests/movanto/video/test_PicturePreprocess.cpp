@@ -1,0 +1,408 @@
+// The picture pre-processing before the resize and the effect commands: deinterlacing, red-eye
+// removal (with regions that reach the picture's right and bottom edge), the relative region
+// rectangles, the exclusive effect groups, the cover zoom, and which frames pass unchanged.
+#include "video/PicturePreprocess.h"
+
+#include "../model/ArrangementFixture.h"
+
+#include "frames/MediaSubtypes.h"
+#include "model/EffectParams.h"
+#include "model/EffectPoints.h"
+#include "model/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "video/Video1.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace {
+
+struct Picture {
+    Picture(int w, int h) : width(w), height(h), stride((w * 3 + 3) & ~3), bits(size_t(stride) * h) {
+        header = BITMAPINFOHEADER{};
+        header.biSize = sizeof header;
+        header.biWidth = w;
+        header.biHeight = h;
+        header.biPlanes = 1;
+        header.biBitCount = 24;
+        header.biCompression = BI_RGB;
+    }
+    BYTE* At(int x, int y) { return bits.data() + size_t(height - 1 - y) * stride + 3 * x; } // top-down
+    void Fill(BYTE b, BYTE g, BYTE r) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                BYTE* p = At(x, y);
+                p[0] = b, p[1] = g, p[2] = r;
+            }
+    }
+    int width, height, stride;
+    std::vector<BYTE> bits;
+    BITMAPINFOHEADER header;
+};
+
+struct PictureObject {
+    PictureObject(uint32_t kind = SI_PICTURE) {
+        sample.si_Flags = kind;
+        object.ple_Sample = &sample;
+        object.ple_PI = &project;
+        SetNewObjectEffectDefaults(&object);
+    }
+    SampleInfo sample{};
+    ProjektInfo project{};
+    PlayListEntry object{};
+};
+
+TEST(PicturePreprocess, DeinterlaceAveragesTheReplacedLines) {
+    // Height 2: line 0 stays, line 1 becomes its copy.
+    Picture two(3, 2);
+    two.At(0, 0)[0] = 10, two.At(0, 1)[0] = 200;
+    DeinterlacePicture(&two.header, two.bits.data(), 0);
+    EXPECT_EQ(two.At(0, 0)[0], 10);
+    EXPECT_EQ(two.At(0, 1)[0], 10);
+    // Height 5, parity 0 and 1, against the mean of the neighbours (odd sums round down).
+    for (int parity : {0, 1}) {
+        Picture p(2, 5);
+        const BYTE lines[5] = {1, 20, 51, 80, 255};
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 2; ++x)
+                std::memset(p.At(x, y), lines[y], 3);
+        DeinterlacePicture(&p.header, p.bits.data(), parity);
+        for (int y = 0; y < 5; ++y) {
+            int want = lines[y];
+            if ((y & 1) != parity) {
+                if (y == 0)
+                    want = lines[1];
+                else if (y == 4)
+                    want = lines[3];
+                else
+                    want = (lines[y - 1] + lines[y + 1]) >> 1;
+            }
+            EXPECT_EQ(p.At(1, y)[2], want) << "parity " << parity << " line " << y;
+        }
+    }
+}
+
+TEST(PicturePreprocess, RedEyeDrawsColoursTowardsTheirMinimum) {
+    Picture p(9, 9);
+    p.Fill(0, 0, 255);
+    ASSERT_TRUE(CorrectRedEye(&p.header, p.bits.data(), 2, 2, 7, 7));
+    // Centre (4, 4): fully corrected, red to 0.2.
+    EXPECT_EQ(p.At(4, 4)[2], 51);
+    EXPECT_EQ(p.At(4, 4)[0], 0);
+    // Outside the ellipse and outside the rectangle: unchanged.
+    EXPECT_EQ(p.At(2, 2)[2], 255);
+    EXPECT_EQ(p.At(8, 8)[2], 255);
+    // On the way out the correction fades: (5, 4) has d = 1/2.
+    EXPECT_EQ(p.At(5, 4)[2], BYTE(std::trunc(255 * 0.2 * 0.5 + 255 * 0.5)));
+
+    Picture grey(5, 5);
+    grey.Fill(90, 90, 90);
+    ASSERT_TRUE(CorrectRedEye(&grey.header, grey.bits.data(), 0, 0, 5, 5));
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(grey.At(x, y)[1], 90);
+}
+
+TEST(PicturePreprocess, RedEyeRegionsAtTheEdgesCountOthersAreIgnored) {
+    struct Case {
+        int x0, y0, x1, y1;
+        bool done;
+    } cases[] = {
+        {4, 4, 8, 8, true},                        // reaches the right and bottom edge (exclusive edges)
+        {0, 0, 8, 8, true},                        // the whole picture
+        {4, 4, 9, 8, false},                       // one past the right edge
+        {4, 4, 8, 9, false},                       // one past the bottom edge
+        {-1, 0, 4, 4, false}, {4, 4, 4, 6, false}, // empty
+        {5, 4, 3, 6, false},                       // turned round
+    };
+    for (const Case& c : cases) {
+        Picture p(8, 8);
+        p.Fill(0, 0, 255);
+        const std::vector<BYTE> before = p.bits;
+        EXPECT_EQ(CorrectRedEye(&p.header, p.bits.data(), c.x0, c.y0, c.x1, c.y1), c.done)
+            << c.x0 << "," << c.y0 << "," << c.x1 << "," << c.y1;
+        EXPECT_EQ(p.bits != before, c.done) << c.x0 << "," << c.y0 << "," << c.x1 << "," << c.y1;
+    }
+}
+
+// numpy's reading of the formulas on a random picture, byte for byte.
+TEST(PicturePreprocess, RedEyeAndDeinterlaceEqualNumpy) {
+    testsupport::ScopedTempDir dir;
+    const int w = 37, h = 23;
+    Picture source(w, h);
+    std::srand(7);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                source.At(x, y)[c] = BYTE(std::rand() & 0xFF);
+    auto topDown = [&](Picture& p) {
+        std::string bytes;
+        for (int y = 0; y < h; ++y)
+            bytes.append(reinterpret_cast<const char*>(p.At(0, y)), size_t(w) * 3);
+        return bytes;
+    };
+    testsupport::WriteFileText(dir.file("in.raw"), topDown(source));
+    const std::string script =
+        "/usr/bin/python3 " MOVANTO_SOURCE_DIR "/tests/movanto/video/preprocess_check.py ";
+    struct Case {
+        std::string args;
+        int x0, y0, x1, y1, parity; // parity -1: red eye
+    } cases[] = {
+        {"redeye", 3, 2, 30, 20, -1},   {"redeye", 20, 10, 37, 23, -1}, // reaching the right and bottom edge
+        {"redeye", 5, 5, 6, 9, -1},                                     // an ellipse without inside
+        {"deinterlace", 0, 0, 0, 0, 0}, {"deinterlace", 0, 0, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        Picture ours = source;
+        std::string args = c.args + " '" + dir.file("in.raw") + "' '" + dir.file("out.raw") + "' " +
+                           std::to_string(w) + " " + std::to_string(h) + " ";
+        if (c.parity < 0) {
+            CorrectRedEye(&ours.header, ours.bits.data(), c.x0, c.y0, c.x1, c.y1);
+            args += std::to_string(c.x0) + " " + std::to_string(c.y0) + " " + std::to_string(c.x1) + " " +
+                    std::to_string(c.y1);
+        } else {
+            DeinterlacePicture(&ours.header, ours.bits.data(), c.parity);
+            args += std::to_string(c.parity);
+        }
+        ASSERT_EQ(testsupport::RunCommand(script + args), 0) << args;
+        EXPECT_TRUE(topDown(ours) == testsupport::ReadFileText(dir.file("out.raw"))) << args;
+    }
+}
+
+TEST(PicturePreprocess, RelativeRegionsRoundTrip) {
+    double rel[4];
+    RectToRelative(rel, 720, 576, 72, 144, 720, 576);
+    EXPECT_DOUBLE_EQ(rel[0], 0.1);
+    EXPECT_DOUBLE_EQ(rel[1], 0.25);
+    EXPECT_DOUBLE_EQ(rel[2], 1.0);
+    RECT r;
+    RelativeToRect(&r, 360, 288, rel);
+    EXPECT_EQ(r.left, 36);
+    EXPECT_EQ(r.top, 72);
+    EXPECT_EQ(r.right, 360);
+    EXPECT_EQ(r.bottom, 288);
+    const double half[4] = {0.25, 0.25, 0.75, 0.75};
+    RelativeToRect(&r, 5, 3, half); // 1.25 -> 1, 0.75 -> 1, 3.75 -> 4, 2.25 -> 2
+    EXPECT_EQ(r.left, 1);
+    EXPECT_EQ(r.top, 1);
+    EXPECT_EQ(r.right, 4);
+    EXPECT_EQ(r.bottom, 2);
+    RectToRelative(rel, 0, 10, 1, 2, 3, 4);
+    EXPECT_EQ(rel[2], 0.0);
+    RelativeToRect(&r, 10, 0, half);
+    EXPECT_EQ(r.right, 0);
+}
+
+TEST(PicturePreprocess, SymmetryAndFalseColoursActLikeClearableRadioButtons) {
+    PictureObject o(SI_VIDEO);
+    ProjektInfo arrangement{};
+    auto on = [&](int id) { return o.object.ple_FXActive.IsSet(id); };
+    SFXSetActive(&o.object, FX_SYM_BOTH);
+    ASSERT_TRUE(ToggleSymmetryCommand(&o.object, &arrangement, 33446)); // 44 was on: all off
+    for (int id = 42; id <= 46; ++id)
+        EXPECT_FALSE(on(id)) << id;
+    ASSERT_TRUE(ToggleSymmetryCommand(&o.object, &arrangement, 33444));
+    ASSERT_TRUE(ToggleSymmetryCommand(&o.object, &arrangement, 33448));
+    EXPECT_FALSE(on(42));
+    EXPECT_TRUE(on(46));
+    EXPECT_FALSE(ToggleSymmetryCommand(&o.object, &arrangement, 33449)); // not of the group
+    ASSERT_TRUE(ToggleFalseColourCommand(&o.object, &arrangement, 33450));
+    EXPECT_TRUE(on(34));
+    ASSERT_TRUE(ToggleFalseColourCommand(&o.object, &arrangement, 33451));
+    EXPECT_FALSE(on(34));
+    EXPECT_TRUE(on(35));
+    PictureObject title(SI_TITLE);
+    EXPECT_FALSE(ToggleSymmetryCommand(&title.object, &arrangement, 33444));
+    EXPECT_FALSE(ToggleSymmetryCommand(&o.object, nullptr, 33444));
+}
+
+TEST(PicturePreprocess, CoverZoom) {
+    EXPECT_NEAR(RotationCoverZoom(90, 16, 9), (1 / 0.5625 - 1) * 1.08, 1e-6);
+    EXPECT_NEAR(RotationCoverZoom(90, 16, 9), 0.84, 1e-6);
+    EXPECT_NEAR(RotationCoverZoom(-30, 4, 3),
+                (std::sin(30 * M_PI / 180) / 0.75 + std::cos(30 * M_PI / 180) - 1) * 1.08, 1e-6);
+    EXPECT_EQ(RotationCoverZoom(1e-7, 16, 9), 0.0);
+    EXPECT_EQ(RotationCoverZoom(45, 0, 9), 0.0);
+}
+
+// Four doubles per region.
+std::map<const PlayListEntry*, std::vector<double>> g_regions;
+const RedEyeRegionList kTestRegions = {
+    [](PlayListEntry* o, const double r[4]) {
+        g_regions[o].insert(g_regions[o].end(), r, r + 4);
+        return true;
+    },
+    [](PlayListEntry* o) { g_regions.erase(o); },
+    [](const PlayListEntry* o) {
+        auto it = g_regions.find(o);
+        return it == g_regions.end() ? 0 : int32_t(it->second.size() / 4);
+    },
+    [](const PlayListEntry* o) -> const RedEyeRegion* {
+        auto it = g_regions.find(o);
+        return it == g_regions.end() ? nullptr : reinterpret_cast<const RedEyeRegion*>(it->second.data());
+    },
+};
+
+TEST(PicturePreprocess, FramesPassUnchangedOrAreCopiedBeforeAChange) {
+    RegisterVideoFrameRequestServices();
+    PictureObject o;
+    VideoFrameRequest r;
+    InitVideoFrameRequest(&r, MEDIASUBTYPE_RGB24, SIZE{8, 8}, -1.0, 0);
+    IWOXVideoFrame* frame = CreateVideoFrameForFormat(&r, VFR_BLACK, 18, __FILE__, __LINE__);
+    ASSERT_NE(frame, nullptr);
+    FillVideoFrame(frame, RGB(255, 0, 0));
+    frame->SetFlags(VFF_READONLY);
+    const CEffFlags none;
+
+    // Nothing to do: the same frame with one more reference.
+    IWOXVideoFrame* same = PreprocessSourceFrame(frame, none, 0, 1, &o.object, nullptr, 0);
+    EXPECT_EQ(same, frame);
+    same->Release();
+    EXPECT_FALSE(ObjectNeedsPreprocessing(&o.object, 1));
+
+    // Deinterlacing bypassed in this mode: unchanged too.
+    o.object.ple_FXBypassGroups = PREPROCESS_BYPASS_DEINTERLACE;
+    same = PreprocessSourceFrame(frame, none, GRAPHIC_DEINTERLACE, 1, &o.object, nullptr, 0);
+    EXPECT_EQ(same, frame);
+    same->Release();
+    o.object.ple_FXBypassGroups = 0;
+
+    // Red eye without a region list: no region can be added and the effect stays off.
+    SetRedEyeRegionList(nullptr);
+    const double region[4] = {0.0, 0.0, 1.0, 1.0};
+    EXPECT_FALSE(AddRedEyeRegion(&o.object, region));
+    EXPECT_FALSE(o.object.ple_FXActive.IsSet(FX_RED_EYE_FILTER));
+
+    // With the list: the read-only frame is copied and the copy corrected, the original kept.
+    SetRedEyeRegionList(&kTestRegions);
+    ASSERT_TRUE(AddRedEyeRegion(&o.object, region));
+    EXPECT_TRUE(o.object.ple_FXActive.IsSet(FX_RED_EYE_FILTER));
+    EXPECT_TRUE(ObjectNeedsPreprocessing(&o.object, 1));
+    IWOXVideoFrame* done = PreprocessSourceFrame(frame, o.object.ple_FXActive, 0, 1, &o.object, nullptr, 0);
+    ASSERT_NE(done, nullptr);
+    EXPECT_NE(done, frame);
+    const BYTE* centre = done->GetBits() + 4 * ((8 * 3 + 3) & ~3) + 4 * 3;
+    EXPECT_EQ(centre[2], 51);
+    EXPECT_EQ((frame->GetBits() + 4 * ((8 * 3 + 3) & ~3) + 4 * 3)[2], 255);
+    done->Release();
+    ClearRedEyeRegions(&o.object);
+    EXPECT_FALSE(o.object.ple_FXActive.IsSet(FX_RED_EYE_FILTER));
+    EXPECT_EQ(kTestRegions.count(&o.object), 0);
+    SetRedEyeRegionList(nullptr);
+
+    // Only pictures pass their format on.
+    o.object.ple_FXFlags = 0x10000011u;
+    EXPECT_EQ(GetPreprocessFormat(&o.object), 0x11u);
+    PictureObject video(SI_VIDEO);
+    video.object.ple_FXFlags = 0x11u;
+    EXPECT_EQ(GetPreprocessFormat(&video.object), 0u);
+    frame->Release();
+}
+
+TEST(PicturePreprocess, ResetObjectEffectsKeysAndDefaults) {
+    struct Case {
+        uint32_t kind;
+        uint32_t keysBefore;
+        bool keepKeys;
+        uint32_t keysAfter; // ple_PictureFlags & 0xE2007C00 (keys, grey, smooth)
+    } cases[] = {
+        {SI_VIDEO, 0x800u | 0x8000u, false, 0x400u},
+        {SI_VIDEO, 0x800u, true, 0x800u},
+        {SI_TITLE, 0x2000u | 0x800u, false, 0x2000u | 0x80000000u},
+        {SI_TITLE, 0x800u, false, 0x4000u | 0x80000000u},
+        {SI_PICTURE, 0x20000000u, false, 0x400u},
+    };
+    for (const Case& c : cases) {
+        PictureObject o(c.kind);
+        o.object.ple_PictureFlags = c.keysBefore;
+        o.object.ple_PictureFlags3 = 0x3000u;
+        SFXSetActive(&o.object, FX_SYM_BOTH);
+        SFXSetActive(&o.object, FX_GENERAL_VFX_PLUGIN_EFFECT);
+        SFXSetValue(&o.object, RFX_SATURATION, 1234, 0);
+        o.object.ple_Volume = 100;
+        ASSERT_TRUE(ResetObjectEffects(&o.object, c.keepKeys));
+        EXPECT_EQ(o.object.ple_PictureFlags & 0xE200FC00u, c.keysAfter)
+            << std::hex << c.kind << " " << c.keysBefore;
+        EXPECT_EQ(o.object.ple_PictureFlags3 & 0x3000u, c.keepKeys ? 0x3000u : 0u);
+        EXPECT_FALSE(o.object.ple_FXActive.IsSet(FX_SYM_BOTH));
+        EXPECT_TRUE(o.object.ple_FXActive.IsSet(FX_GENERAL_VFX_PLUGIN_EFFECT)) << "the plug-in stays";
+        EXPECT_EQ(o.object.ple_FXValues[RFX_SATURATION], GetSFXDefaultValue(RFX_SATURATION, 0));
+        EXPECT_EQ(o.object.ple_Volume, 0xFFFF);
+    }
+    PictureObject audio(0x1u);
+    EXPECT_FALSE(ResetObjectEffects(&audio.object, false));
+}
+
+class RotatePictureTest : public arrangementtest::ArrangementTest {
+protected:
+    void TearDown() override {
+        for (PlayListEntry* o : placed)
+            o->ple_Sample = nullptr;
+        ArrangementTest::TearDown();
+    }
+    SampleInfo picture{};
+    std::vector<PlayListEntry*> placed;
+};
+
+TEST_F(RotatePictureTest, QuarterTurnsAddUpAndEachTurnIsOneUndoStep) {
+    ProjektInfo* arrangement = NewArrangement(1);
+    ASSERT_NE(arrangement, nullptr);
+    PlayListEntry* o = AddObject(arrangement, 0, 0, 48000);
+    ASSERT_NE(o, nullptr);
+    picture.si_Flags = SI_PICTURE;
+    o->ple_Sample = &picture;
+    placed.push_back(o);
+    const int32_t undo = arrangement->pi_UndoPIList.count;
+    const int32_t changes = arrangement->pi_ChangeCount;
+    struct Step {
+        int32_t q;
+        uint32_t turns;
+    } steps[] = {{1, 1}, {1, 2}, {3, 1}, {-1, 0}, {6, 2}};
+    for (const Step& st : steps) {
+        o->ple_Flags &= ~PLE_CHANGED;
+        ASSERT_TRUE(RotatePictureObject(o, arrangement, st.q));
+        EXPECT_EQ(o->ple_FXFlags & 3u, st.turns) << st.q;
+        EXPECT_TRUE(o->ple_Flags & PLE_CHANGED);
+    }
+    EXPECT_EQ(arrangement->pi_UndoPIList.count, undo + 5);
+    EXPECT_EQ(arrangement->pi_ChangeCount, changes + 5);
+    picture.si_Flags = 0x1u; // a sound object does not turn
+    EXPECT_FALSE(RotatePictureObject(o, arrangement, 1));
+    EXPECT_FALSE(RotatePictureObject(o, nullptr, 1));
+}
+
+TEST_F(RotatePictureTest, ResetSelectedObjectsTouchesOnlyTheSelection) {
+    ProjektInfo* arrangement = NewArrangement(2);
+    ASSERT_NE(arrangement, nullptr);
+    picture.si_Flags = SI_PICTURE;
+    PlayListEntry* objects[3] = {AddObject(arrangement, 0, 0, 48000), AddObject(arrangement, 1, 0, 48000),
+                                 AddObject(arrangement, 1, 48000, 96000)};
+    for (PlayListEntry* o : objects) {
+        ASSERT_NE(o, nullptr);
+        o->ple_Sample = &picture;
+        placed.push_back(o);
+        SFXSetActive(o, FX_SYM_BOTH);
+    }
+    objects[0]->ple_Flags |= PLE_SELECTED;
+    objects[2]->ple_Flags |= PLE_SELECTED;
+    const int32_t undo = arrangement->pi_UndoPIList.count;
+    ASSERT_TRUE(ResetSelectedObjectsEffects(arrangement, true));
+    EXPECT_FALSE(objects[0]->ple_FXActive.IsSet(FX_SYM_BOTH));
+    EXPECT_TRUE(objects[1]->ple_FXActive.IsSet(FX_SYM_BOTH));
+    EXPECT_FALSE(objects[2]->ple_FXActive.IsSet(FX_SYM_BOTH));
+    EXPECT_EQ(arrangement->pi_UndoPIList.count, undo + 1);
+    EXPECT_FALSE(ResetSelectedObjectsEffects(nullptr, true));
+}
+
+} // namespace
