@@ -111,15 +111,28 @@ def main(program):
             # The period: typed into the edit, taken with the button, then Escape closes.
             ex, ey = places["edit"]
             sx, sy = places["set"]
-            xdo(env, "mousemove", "--window", window, str(ex), str(ey), "click", "1")
-            time.sleep(0.3)
-            xdo(env, "key", "--window", window, "End")
-            for _ in range(8):
-                xdo(env, "key", "--window", window, "BackSpace")
-            xdo(env, "type", "--window", window, "--delay", "60", "250")
-            time.sleep(0.3)
-            xdo(env, "mousemove", "--window", window, str(sx), str(sy), "click", "1")
-            time.sleep(0.3)
+            taken = None
+            for attempt in range(3):  # input the loaded machine lost on the way is given again
+                xdo(env, "mousemove", "--window", window, str(ex), str(ey), "click", "1")
+                time.sleep(0.3)
+                xdo(env, "key", "--window", window, "End")
+                for _ in range(8):
+                    xdo(env, "key", "--window", window, "BackSpace")
+                xdo(env, "type", "--window", window, "--delay", "60", "250")
+                time.sleep(0.3)
+                xdo(env, "mousemove", "--window", window, str(sx), str(sy), "click", "1")
+                deadline = time.monotonic() + 5
+                while taken != 250 and time.monotonic() < deadline:
+                    try:
+                        words = lines.get(timeout=0.5)
+                    except queue.Empty:
+                        continue
+                    if words[:1] == ["taken"]:
+                        taken = int(words[1])
+                if taken == 250:
+                    break
+            if taken != 250:
+                failures.append(f"the monitor took the period {taken!r}")
             for attempt in range(3):  # a key the loaded machine lost is given again
                 xdo(env, "key", "--window", window, "Escape")
                 try:

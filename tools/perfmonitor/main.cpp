@@ -3,7 +3,8 @@
 //   perfmonitor [--settings FILE] [--capture PNG]
 //       with --capture, once the monitor shows: writes its capture and prints
 //       "window L T R B" (its rectangle on the screen), "edit X Y" and "set X Y" (the middle of
-//       the period edit and of its button in window coordinates); at the end "period N".
+//       the period edit and of its button in window coordinates), "taken N" whenever the
+//       monitor takes a new update period; at the end "period N" (as stored).
 #include "core/AppServices.h"
 #include "video/PerformanceDialog.h"
 #include "video/PerformanceTree.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     }
     const HWND window = monitor->GetSafeHwnd();
     bool captured = capture.empty();
+    int taken = monitor->m_updatePeriod;
     MSG msg;
     while (IsPerformanceMonitorOpen()) {
         if (!captured && IsWindowVisible(window)) {
@@ -76,6 +78,11 @@ int main(int argc, char** argv) {
             continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
+        if (CPerformanceDialog* now = GetPerformanceMonitor(); now && now->m_updatePeriod != taken) {
+            taken = now->m_updatePeriod;
+            std::printf("taken %d\n", taken);
+            std::fflush(stdout);
+        }
     }
     std::printf("period %d\n", CNelk4App::ReadSettingInt("Video Settings", "Performance Update Period", -1));
     std::fflush(stdout);
