@@ -8,11 +8,15 @@
 #include "video/PerformanceTree.h"
 
 #include <afxwin.h>
+#include <win32/present.h>
 #include <win32/shellfolders.h>
 #include <win32/userinject.h>
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -357,6 +361,42 @@ TEST_F(PerformanceDialogTest, FreeingTheTreeClosesTheMonitor) {
     FreePerformanceTree();
     EXPECT_FALSE(IsPerformanceMonitorOpen());
     EXPECT_EQ(GetPerformanceMonitor(), nullptr);
+}
+
+TEST_F(PerformanceDialogTest, TheCaptureShowsTheColumnsAtTheirWidths) {
+    CPerformanceDialog* m = Open();
+    ASSERT_NE(m, nullptr);
+    CHeaderCtrl* header = m->m_frame.GetList()->GetHeaderCtrl();
+    ASSERT_NE(header, nullptr);
+    CRect window, head;
+    m->GetWindowRect(&window);
+    header->GetWindowRect(&head);
+    std::filesystem::create_directories(win32::ConfigFolder());
+    const std::string png = win32::ConfigFolder() + "/monitor.png";
+    ASSERT_TRUE(win32::CaptureWindow(m->GetSafeHwnd(), png));
+    // PIL reads the picture: at each column border inside the header the raised edges meet, the
+    // dark right edge of one column beside the light left edge of the next.
+    char script[512];
+    std::snprintf(script, sizeof(script),
+                  "from PIL import Image; im=Image.open('%s').convert('RGB'); x0,y,w=%d,%d,%d; b=0; out=[]\n"
+                  "for cx in (130,20,60,60,60,60):\n"
+                  " b+=cx\n"
+                  " if b<w: out.append(sum(im.getpixel((x0+b-1,y)))<sum(im.getpixel((x0+b,y)))-300)\n"
+                  "print(len(out), all(out))",
+                  png.c_str(), static_cast<int>(head.left - window.left),
+                  static_cast<int>((head.top + head.bottom) / 2 - window.top), head.Width());
+    const std::string py = win32::ConfigFolder() + "/columns.py";
+    FILE* f = std::fopen(py.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(script, f);
+    std::fclose(f);
+    std::string seen;
+    ASSERT_EQ(testsupport::RunCommand("/usr/bin/python3 '" + py + "'", &seen), 0) << seen;
+    int shown = 0;
+    for (int b = 130, i = 0; i < 6; b += (const int[]){20, 60, 60, 60, 60, 0}[i], ++i)
+        shown += b < head.Width();
+    EXPECT_GE(shown, 3);
+    EXPECT_EQ(seen, std::to_string(shown) + " True\n");
 }
 
 } // namespace
