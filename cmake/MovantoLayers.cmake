@@ -97,6 +97,7 @@ movanto_layer(movanto_Formate_import FOLDERS movanto/Formate/import
 movanto_layer(movanto_Formate_audioimport FOLDERS movanto/Formate/audioimport USES movanto_audio Dac32)
 # 8: the video engine.
 movanto_layer(movanto_video FOLDERS movanto/video USES movanto_model movanto_Formate_import woxjpx_interface movanto_project)
+movanto_layer(perfmonitor FOLDERS tools/perfmonitor USES movanto_video)
 # 9 to 13: the GUI library; 27: the media database.
 movanto_layer(movanto_woxgui FOLDERS movanto/WOXGuiLibraries/woxgui USES movanto_RuViCore)
 movanto_layer(movanto_woxdba FOLDERS movanto/WOXGuiLibraries/woxdba USES movanto_RuViCore)

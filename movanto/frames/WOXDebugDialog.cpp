@@ -2,39 +2,44 @@
 
 #include <afxwin.h>
 
-#include "core/ProgramPaths.h"
-
 #include <windows.h>
+#include <win32/shellfolders.h>
 
-#include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <string>
 
 namespace {
 
+constexpr const char* kIniName = "woxdbgdlg.ini";
+
 std::mutex g_pathLock;
 std::string g_iniOverride;
 
-std::string ReadText(const std::string& ini, const std::string& section, const char* key) {
-    char buffer[64] = {};
-    GetPrivateProfileStringA(section.c_str(), key, "", buffer, sizeof(buffer), ini.c_str());
-    return buffer;
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-bool ReadInt(const std::string& ini, const std::string& section, const char* key, int* value) {
-    std::string text = ReadText(ini, section, key);
-    if (text.empty())
+std::string DebugFolder() {
+    {
+        std::lock_guard<std::mutex> lock(g_pathLock);
+        if (!g_iniOverride.empty())
+            return FolderOf(g_iniOverride);
+    }
+    std::string folder = win32::ConfigFolder();
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+// Four whole numbers separated by blanks; anything less (or more text) is no placement.
+bool ParsePlacement(const char* text, RECT* out) {
+    int l, t, r, b, used = 0;
+    if (std::sscanf(text, "%d %d %d %d %n", &l, &t, &r, &b, &used) != 4 || text[used] != '\0')
         return false;
-    char* end = nullptr;
-    long v = strtol(text.c_str(), &end, 10);
-    if (!end || *end != '\0')
-        return false;
-    *value = static_cast<int>(std::clamp<long>(v, -100000, 100000));
+    *out = RECT{l, t, r, b};
     return true;
-}
-
-void WriteInt(const std::string& ini, const std::string& section, const char* key, int value) {
-    WritePrivateProfileStringA(section.c_str(), key, std::to_string(value).c_str(), ini.c_str());
 }
 
 } // namespace
@@ -44,8 +49,8 @@ ON_WM_CLOSE()
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-CWOX_DebugDialog::CWOX_DebugDialog(UINT dialogId, CWnd* parent, BOOL keepStatus)
-    : CDialog(dialogId, parent), m_debugDialogId(dialogId), m_keepStatus(keepStatus) {}
+CWOX_DebugDialog::CWOX_DebugDialog(UINT dialogId, CWnd* parent, UINT flags)
+    : CDialog(dialogId, parent), m_debugDialogId(dialogId), m_flags(flags), m_iniPath(GetDebugIniPath()) {}
 
 CWOX_DebugDialog::~CWOX_DebugDialog() = default;
 
@@ -55,7 +60,7 @@ std::string CWOX_DebugDialog::GetDebugIniPath() {
         if (!g_iniOverride.empty())
             return g_iniOverride;
     }
-    return std::string(static_cast<const char*>(GetProgramFolder())) + "woxdbgdlg.ini";
+    return DebugFolder() + kIniName;
 }
 
 void CWOX_DebugDialog::SetDebugIniPath(const char* path) {
@@ -64,12 +69,20 @@ void CWOX_DebugDialog::SetDebugIniPath(const char* path) {
 }
 
 std::string CWOX_DebugDialog::SectionName(UINT dialogId) {
-    return "dbgdlg_" + std::to_string(dialogId);
+    char section[32];
+    std::snprintf(section, sizeof(section), "%s%d", "dbgdlg_", static_cast<int>(dialogId));
+    return section;
 }
 
 int CWOX_DebugDialog::ReadDebugStatus(UINT dialogId) {
-    int status = 0;
-    return ReadInt(GetDebugIniPath(), SectionName(dialogId), "status", &status) ? status : 0;
+    return static_cast<int>(
+        GetPrivateProfileIntA(SectionName(dialogId).c_str(), "status", 0, GetDebugIniPath().c_str()));
+}
+
+bool DebugDialogWasClosed(UINT dialogId, const char* iniFileName) {
+    const std::string path = DebugFolder() + (iniFileName ? iniFileName : kIniName);
+    return GetPrivateProfileIntA(CWOX_DebugDialog::SectionName(dialogId).c_str(), "status", 0,
+                                 path.c_str()) == 0;
 }
 
 BOOL CWOX_DebugDialog::CreateDebugDialog() {
@@ -78,74 +91,70 @@ BOOL CWOX_DebugDialog::CreateDebugDialog() {
     return Create(m_debugDialogId, m_pParentWnd);
 }
 
+void CWOX_DebugDialog::DoDataExchange(CDataExchange*) {}
+
 BOOL CWOX_DebugDialog::OnInitDialog() {
-    BOOL result = CDialog::OnInitDialog();
-    RestorePlacement();
-    if (m_keepStatus)
-        WriteStatus(1);
-    return result;
+    CDialog::OnInitDialog();
+    if (m_flags & WOXDBG_FLAG_KEEP_PLACEMENT)
+        RestorePlacement();
+    return TRUE;
 }
 
 void CWOX_DebugDialog::OnOK() {
-    CloseDebugDialog();
+    Close();
 }
 
 void CWOX_DebugDialog::OnCancel() {
-    CloseDebugDialog();
+    Close();
 }
 
-void CWOX_DebugDialog::OnClose() {
-    CloseDebugDialog();
-}
-
-void CWOX_DebugDialog::CloseDebugDialog() {
-    if (m_keepStatus)
-        WriteStatus(0);
+void CWOX_DebugDialog::Close() {
+    m_closedByUser = 1;
     DestroyWindow();
 }
 
+// The close box: the modeless window goes (the object may be gone afterwards).
+void CWOX_DebugDialog::OnClose() {
+    Close();
+}
+
 void CWOX_DebugDialog::OnDestroy() {
-    SavePlacement();
     CDialog::OnDestroy();
+    if (m_flags & WOXDBG_FLAG_KEEP_PLACEMENT)
+        SavePlacement();
+}
+
+// Only the normal rectangle changes; the show state and the minimised and maximised places stay.
+void CWOX_DebugDialog::RestorePlacement() {
+    char text[2048] = {};
+    const std::string section = SectionName(m_debugDialogId);
+    if (GetPrivateProfileStringA(section.c_str(), "placement", "", text, sizeof(text), m_iniPath.c_str()) ==
+        0)
+        return;
+    RECT normal;
+    // Fewer than four numbers: the window stays where the template puts it.
+    if (!ParsePlacement(text, &normal))
+        return;
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof(wp);
+    if (!::GetWindowPlacement(GetSafeHwnd(), &wp))
+        return;
+    wp.rcNormalPosition = normal;
+    ::SetWindowPlacement(GetSafeHwnd(), &wp);
 }
 
 void CWOX_DebugDialog::SavePlacement() {
-    if (!GetSafeHwnd())
-        return;
-    RECT rc;
-    if (!::GetWindowRect(GetSafeHwnd(), &rc))
-        return;
-    const std::string ini = GetDebugIniPath();
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof(wp);
     const std::string section = SectionName(m_debugDialogId);
-    WriteInt(ini, section, "left", rc.left);
-    WriteInt(ini, section, "top", rc.top);
-    WriteInt(ini, section, "right", rc.right);
-    WriteInt(ini, section, "bottom", rc.bottom);
-}
-
-// A stored rectangle is used when it is not empty and still meets a monitor; its size is the
-// template's when it is smaller (the dialog may have grown since).
-void CWOX_DebugDialog::RestorePlacement() {
-    const std::string ini = GetDebugIniPath();
-    const std::string section = SectionName(m_debugDialogId);
-    RECT stored{};
-    if (!ReadInt(ini, section, "left", reinterpret_cast<int*>(&stored.left)) ||
-        !ReadInt(ini, section, "top", reinterpret_cast<int*>(&stored.top)) ||
-        !ReadInt(ini, section, "right", reinterpret_cast<int*>(&stored.right)) ||
-        !ReadInt(ini, section, "bottom", reinterpret_cast<int*>(&stored.bottom)))
-        return;
-    if (stored.right <= stored.left || stored.bottom <= stored.top)
-        return;
-    if (!MonitorFromRect(&stored, MONITOR_DEFAULTTONULL))
-        return;
-    RECT now{};
-    ::GetWindowRect(GetSafeHwnd(), &now);
-    int width = std::max(stored.right - stored.left, now.right - now.left);
-    int height = std::max(stored.bottom - stored.top, now.bottom - now.top);
-    ::SetWindowPos(GetSafeHwnd(), nullptr, stored.left, stored.top, width, height,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void CWOX_DebugDialog::WriteStatus(int status) {
-    WriteInt(GetDebugIniPath(), SectionName(m_debugDialogId), "status", status);
+    if (GetSafeHwnd() && ::GetWindowPlacement(GetSafeHwnd(), &wp)) {
+        char text[64];
+        const RECT& r = wp.rcNormalPosition;
+        std::snprintf(text, sizeof(text), "%d %d %d %d", static_cast<int>(r.left), static_cast<int>(r.top),
+                      static_cast<int>(r.right), static_cast<int>(r.bottom));
+        WritePrivateProfileStringA(section.c_str(), "placement", text, m_iniPath.c_str());
+    }
+    char status[16];
+    std::snprintf(status, sizeof(status), "%d", 1 - m_closedByUser);
+    WritePrivateProfileStringA(section.c_str(), "status", status, m_iniPath.c_str());
 }

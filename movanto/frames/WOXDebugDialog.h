@@ -1,24 +1,33 @@
-// The base of the engine's diagnostic windows: a modeless dialog whose placement, and whether
-// it was open, are kept in the debug ini "woxdbgdlg.ini" beside the program, in the section
-// "dbgdlg_<dialog id>" (keys "left", "top", "right", "bottom" and "status").
+// The base of the program's diagnostic windows: a modeless dialog that remembers its normal
+// rectangle and whether it was still open when it was destroyed, in the diagnostic ini
+// "woxdbgdlg.ini" of the per-user configuration folder, section "dbgdlg_<dialog id>":
+//   placement = "left top right bottom" (the normal rectangle, written when the window goes)
+//   status    = 1 when the window was destroyed while open (with its owner, at program end),
+//               0 when the person closed it (close box, Enter, Escape, a closing command)
+// so that start-up can open again the windows that were open at the last program end.
 #pragma once
 
 #include <afxdialog.h>
 
 #include <string>
 
+// Flags of the constructor.
+#define WOXDBG_FLAG_KEEP_PLACEMENT 0x1u // restore and save placement and status
+
 class CWOX_DebugDialog : public CDialog {
 public:
-    // keepStatus: "status" follows whether the window is open (1 from its creation, 0 once the
-    // user closes it), so the program can open it again at the next start.
-    CWOX_DebugDialog(UINT dialogId, CWnd* parent, BOOL keepStatus);
+    // Does not make the window; the subclass creates it modelessly (CreateDebugDialog).
+    CWOX_DebugDialog(UINT dialogId, CWnd* parent, UINT flags);
     ~CWOX_DebugDialog() override;
 
-    // Makes the modeless window from the registered template and places it where it was last.
+    // Makes the modeless window from the registered template.
     BOOL CreateDebugDialog();
     UINT GetDebugDialogId() const { return m_debugDialogId; }
+    const std::string& GetIniPath() const { return m_iniPath; }
+    bool WasClosedByUser() const { return m_closedByUser != 0; }
 
-    // The ini beside the program (tests point it elsewhere; null restores the default).
+    // The diagnostic ini's folder: the per-user configuration folder (tests point the ini
+    // elsewhere with SetDebugIniPath; null restores the default).
     static std::string GetDebugIniPath();
     static void SetDebugIniPath(const char* path);
     static std::string SectionName(UINT dialogId);
@@ -27,21 +36,26 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    // OK and Cancel close the modeless window (no modal loop to end).
+    // Enter and Escape close the modeless window as the person's close.
     void OnOK() override;
     void OnCancel() override;
+    void DoDataExchange(CDataExchange* pDX) override;
     afx_msg void OnClose();
     afx_msg void OnDestroy();
-    // The user closed the window: "status" 0, then DestroyWindow.
-    void CloseDebugDialog();
+    // The person closed the window: closed by the user, then DestroyWindow.
+    void Close();
 
     DECLARE_MESSAGE_MAP()
 
-private:
-    void SavePlacement();
     void RestorePlacement();
-    void WriteStatus(int status);
+    void SavePlacement();
 
     UINT m_debugDialogId;
-    BOOL m_keepStatus;
+    UINT m_flags;
+    std::string m_iniPath;
+    int m_closedByUser = 0;
 };
+
+// True when the dialog's stored "status" is 0 or missing: the person closed it last time, so it
+// is not opened at start-up. The ini is the given file of the diagnostic ini's folder.
+bool DebugDialogWasClosed(UINT dialogId, const char* iniFileName);

@@ -33,6 +33,10 @@
 #include "model/ProjectFinding.h"
 #include "model/ViewServices.h"
 #include "video/Video0_draw.h"
+#include "frames/CacheMonitor.h"
+#include "frames/WOXDebugDialog.h"
+#include "video/PerformanceDialog.h"
+#include "video/PerformanceTree.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "project/ProjectLoader.h"
@@ -537,6 +541,33 @@ TLifeCycleResult StopToneNotices(CApplicationLifeCycle&) {
     return LIFECYCLE_DONE;
 }
 
+// The engine's measuring points that always exist; the monitor is the tree's window.
+TLifeCycleResult PerformanceMeasuringStep(CApplicationLifeCycle&) {
+    SetPerfMonitorToggle(&TogglePerformanceMonitor);
+    RegisterStartupMeasuringPoints();
+    return LIFECYCLE_DONE;
+}
+
+// The diagnostic windows that were open at the last program end come back, in this order: the
+// frame cache window, the performance monitor (the video object list belongs to the views).
+TLifeCycleResult ReopenDiagnosticWindows(CApplicationLifeCycle&) {
+    HWND main = GetMainFrameHwnd();
+    if (!DebugDialogWasClosed(2475, "woxdbgdlg.ini"))
+        OpenCacheMonitor(main ? CWnd::FromHandle(main) : nullptr);
+    if (!DebugDialogWasClosed(IDD_PERFORMANCE_MONITOR, "woxdbgdlg.ini") && !IsPerformanceMonitorOpen())
+        TogglePerformanceMonitor(nullptr);
+    return LIFECYCLE_DONE;
+}
+
+// At program end an open monitor goes as with the main window (so it comes back at the next
+// start), then every measuring point is freed.
+TLifeCycleResult FreePerformanceTreeStep(CApplicationLifeCycle&) {
+    if (HWND monitor = GetPerfMonitorWindow())
+        ::DestroyWindow(monitor);
+    FreePerformanceTree();
+    return LIFECYCLE_DONE;
+}
+
 const CApplicationLifeCycle::TStep kStartSteps[] = {
     {1, "Command line and installer switches", S::Installer},
     {2, "Global critical sections", S::Locks},
@@ -552,6 +583,7 @@ const CApplicationLifeCycle::TStep kStartSteps[] = {
     {3, "DirectSound look-up", S::DirectSoundLookUp},
     {4, "Program globals (SbGlobals)", S::SampleBaseStep},
     {5, "Program settings", S::Settings},
+    {5, "Performance measuring points", PerformanceMeasuringStep},
     {5, "Video output", VideoOutputStep},
     {5, "Program event reactions", S::Reactions},
     {5, "Project loader services", S::LoaderServices},
@@ -584,9 +616,11 @@ const CApplicationLifeCycle::TStep kStartSteps[] = {
     {9, "Tray companion", NotAvailable},
     {9, "Recorder mode", NotAvailable},
     {9, "Update check", NotAvailable},
+    {9, "Diagnostic windows", ReopenDiagnosticWindows},
 };
 
 const CApplicationLifeCycle::TStep kExitSteps[] = {
+    {0, "Performance measuring tree", FreePerformanceTreeStep},
     {0, "Open projects", S::CloseProjects},
     {0, "Programme-guide dialog object", NotAvailable},
     {0, "Remote control", S::RemoteControlRelease},

@@ -26,6 +26,11 @@ void SetActiveArrangerViewQuery(TActiveArrangerViewQuery query) {
     g_viewQuery.store(query, std::memory_order_release);
 }
 
+HWND QueryActiveArrangerView() {
+    TActiveArrangerViewQuery query = g_viewQuery.load(std::memory_order_acquire);
+    return query ? query() : nullptr;
+}
+
 void RegisterVideoEngineOptionsTemplate() {
     win32::DialogTemplate t;
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
@@ -181,8 +186,7 @@ void CVideoEngineOptionsDialog::OnDefault() {
 
 BOOL CVideoEngineOptionsDialog::PreTranslateMessage(MSG* msg) {
     if (msg && msg->message == WM_KEYDOWN && msg->wParam == VK_SPACE) {
-        TActiveArrangerViewQuery query = g_viewQuery.load(std::memory_order_acquire);
-        if (HWND view = query ? query() : nullptr)
+        if (HWND view = QueryActiveArrangerView())
             ::PostMessageA(view, msg->message, msg->wParam, msg->lParam);
         return TRUE; // never the dialog's own
     }

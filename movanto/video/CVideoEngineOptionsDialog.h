@@ -24,6 +24,8 @@
 // views (none: the key is dropped).
 typedef HWND (*TActiveArrangerViewQuery)();
 void SetActiveArrangerViewQuery(TActiveArrangerViewQuery query);
+// The active arranger view by the registered query; null without one.
+HWND QueryActiveArrangerView();
 
 class CVideoEngineOptionsDialog : public CDialog {
 public:

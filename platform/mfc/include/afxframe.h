@@ -221,3 +221,21 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 };
+
+// A frame with a thin border and a small caption (a tool window) when it stands alone; with
+// WS_CHILD it is a frame inside another window, child nID of its parent. It lays out and routes
+// commands as any frame.
+class CMiniFrameWnd : public CFrameWnd {
+    DECLARE_DYNCREATE(CMiniFrameWnd)
+public:
+    CMiniFrameWnd() = default;
+    ~CMiniFrameWnd() override = default;
+
+    using CFrameWnd::Create;
+    virtual BOOL Create(LPCTSTR lpClassName, LPCTSTR lpWindowName, DWORD dwStyle, const RECT& rect,
+                        CWnd* pParentWnd = nullptr, UINT nID = 0);
+    using CFrameWnd::CreateEx;
+    virtual BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpClassName, LPCTSTR lpWindowName, DWORD dwStyle,
+                          const RECT& rect, CWnd* pParentWnd = nullptr, UINT nID = 0);
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+};

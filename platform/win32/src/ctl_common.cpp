@@ -23,6 +23,7 @@ void RegisterSystemClasses() {
     ctl::RegisterUpDownClass();
     ctl::RegisterMonthCalClass();
     ctl::RegisterTabClass();
+    ctl::RegisterListViewClass();
 }
 
 } // namespace win32

@@ -27,6 +27,7 @@ void RegisterDialogClass();
 void RegisterUpDownClass();
 void RegisterMonthCalClass();
 void RegisterTabClass();
+void RegisterListViewClass();
 
 // The per-window state of a control lives behind a pointer in its first extra bytes.
 template <class T> T* StateOf(HWND hwnd) {

@@ -119,7 +119,7 @@ TEST_F(CacheMonitorTest, OpenStateAndPlacementLiveInTheDebugIni) {
     CDynamicFrameCache* m = OpenCacheMonitor(&m_parentWnd);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(OpenCacheMonitor(&m_parentWnd), m) << "one monitor at most";
-    EXPECT_EQ(Status(), 1);
+    EXPECT_EQ(Status(), -7) << "status and placement are written when the window goes";
     ::SetWindowPos(m->GetSafeHwnd(), nullptr, 123, 77, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     RECT before{};
     ::GetWindowRect(m->GetSafeHwnd(), &before);
@@ -128,14 +128,16 @@ TEST_F(CacheMonitorTest, OpenStateAndPlacementLiveInTheDebugIni) {
     win32::PumpPendingMessages();
     EXPECT_EQ(GetCacheMonitor(), nullptr);
     EXPECT_EQ(Status(), 0);
-    EXPECT_EQ(GetPrivateProfileIntA("dbgdlg_2475", "left", -1, m_ini.c_str()), 123u);
+    char placement[64] = {};
+    GetPrivateProfileStringA("dbgdlg_2475", "placement", "", placement, sizeof(placement), m_ini.c_str());
+    EXPECT_EQ(std::string(placement).rfind("123 77 ", 0), 0u) << placement;
     EXPECT_FALSE(OpenCacheMonitorAtStart(&m_parentWnd));
     // Python's ini reader sees the same section and values.
     std::string seen;
     ASSERT_EQ(testsupport::RunCommand(
                   "/usr/bin/python3 -c \"import configparser,sys; c=configparser.ConfigParser(); "
-                  "c.read(sys.argv[1]); s=c['dbgdlg_2475']; print(s['status'], s['left'], "
-                  "int(s['right'])-int(s['left']))\" '" +
+                  "c.read(sys.argv[1]); s=c['dbgdlg_2475']; p=[int(v) for v in s['placement'].split()]; "
+                  "print(s['status'], p[0], p[2]-p[0])\" '" +
                       m_ini + "'",
                   &seen),
               0);
@@ -149,11 +151,8 @@ TEST_F(CacheMonitorTest, OpenStateAndPlacementLiveInTheDebugIni) {
     EXPECT_EQ(after.right - after.left, before.right - before.left);
 }
 
-TEST_F(CacheMonitorTest, APlacementOffEveryMonitorIsNotTaken) {
-    WritePrivateProfileStringA("dbgdlg_2475", "left", "-30000", m_ini.c_str());
-    WritePrivateProfileStringA("dbgdlg_2475", "top", "-30000", m_ini.c_str());
-    WritePrivateProfileStringA("dbgdlg_2475", "right", "-29000", m_ini.c_str());
-    WritePrivateProfileStringA("dbgdlg_2475", "bottom", "junk", m_ini.c_str());
+TEST_F(CacheMonitorTest, APlacementOfFewerThanFourNumbersIsNotTaken) {
+    WritePrivateProfileStringA("dbgdlg_2475", "placement", "-30000 -30000 -29000 junk", m_ini.c_str());
     CDynamicFrameCache* m = OpenCacheMonitor(&m_parentWnd);
     ASSERT_NE(m, nullptr);
     RECT rc{};
