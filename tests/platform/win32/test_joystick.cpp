@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -412,6 +414,66 @@ TEST_F(Joystick, DirectInputDataFormatsPlaceTheObjectsTheyName) {
     EXPECT_EQ(device->GetDeviceState(sizeof data, data), DI_OK);
     EXPECT_EQ(device->Release(), 0u);
     EXPECT_EQ(di->Release(), 0u);
+}
+
+// The records as another reader lays them out: python's struct, from the Windows field tables.
+TEST_F(Joystick, RecordsReadByAnotherReader) {
+    const std::string python = testsupport::SystemPython();
+    if (python.empty())
+        GTEST_SKIP() << "no python3 to read the records";
+    Attach();
+    Set(-32768, 1000, 32767, 0x22, SDL_HAT_LEFT);
+    JOYCAPSA caps{};
+    ASSERT_EQ(joyGetDevCapsA(0, &caps, sizeof caps), JOYERR_NOERROR);
+    JOYINFOEX info{};
+    info.dwSize = sizeof info;
+    info.dwFlags = JOY_RETURNALL;
+    ASSERT_EQ(joyGetPosEx(0, &info), JOYERR_NOERROR);
+    LPDIRECTINPUTA di = MakeDirectInput();
+    ASSERT_NE(di, nullptr);
+    LPDIRECTINPUTDEVICE2A device = OpenDevice(di);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->SetDataFormat(&c_dfDIJoystick), DI_OK);
+    ASSERT_EQ(device->Acquire(), DI_OK);
+    DIJOYSTATE state;
+    ASSERT_EQ(device->GetDeviceState(sizeof state, &state), DI_OK);
+    device->Release();
+    di->Release();
+
+    testsupport::ScopedTempDir dir;
+    auto save = [&](const char* name, const void* data, size_t size) {
+        testsupport::WriteFileText(dir.file(name), std::string(static_cast<const char*>(data), size));
+    };
+    save("caps", &caps, sizeof caps);
+    save("info", &info, sizeof info);
+    save("state", &state, sizeof state);
+    const std::string script = dir.file("read.py");
+    testsupport::WriteFileText(script, R"(import struct, sys
+d = sys.argv[1]
+caps = open(d + '/caps', 'rb').read()
+assert len(caps) == 404
+mid, pid, name = struct.unpack_from('<HH32s', caps)
+v = struct.unpack_from('<19I', caps, 36)
+print(hex(mid), hex(pid), name.split(b'\0')[0].decode(), 'x', v[0], v[1], 'z', v[4], v[5],
+      'buttons', v[6], 'period', v[7], v[8], 'r', v[10], 'caps', v[15], 'axes', v[16], v[17], v[18])
+info = open(d + '/info', 'rb').read()
+assert len(info) == 52
+f = struct.unpack('<13I', info)
+print('size', f[0], 'pos', f[2], f[3], f[4], f[5], 'buttons', f[8], f[9], 'pov', f[10])
+state = open(d + '/state', 'rb').read()
+assert len(state) == 80
+axes = struct.unpack_from('<6i2i', state)
+pov = struct.unpack_from('<4I', state, 32)
+buttons = struct.unpack_from('<32B', state, 48)
+print('axes', *axes, 'pov', *pov, 'held', [i for i, b in enumerate(buttons) if b == 0x80])
+)");
+    std::string out;
+    ASSERT_EQ(testsupport::RunCommand(python + " " + script + " " + dir.path().string(), &out), 0) << out;
+    EXPECT_EQ(out,
+              "0x1234 0x5678 Movanto Test Stick x 0 65535 z 0 65535 buttons 6 period 10 1000 r 0 caps 49 "
+              "axes 6 3 32\n"
+              "size 52 pos 0 33768 65535 0 buttons 34 2 pov 27000\n"
+              "axes 0 33768 65535 0 0 0 0 0 pov 27000 4294967295 4294967295 4294967295 held [1, 5]\n");
 }
 
 } // namespace
