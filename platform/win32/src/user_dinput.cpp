@@ -11,6 +11,7 @@
 #include "win32/user.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstring>
@@ -20,31 +21,34 @@ namespace {
 
 namespace js = win32::user::joystick;
 
-#define JOY_AXIS(guid, offset)                                                                                  \
-    { &guid, offset, DIDFT_AXIS | DIDFT_ANYINSTANCE | DIDFT_OPTIONAL, DIDOI_ASPECTPOSITION }
-#define JOY_POV(offset)                                                                                         \
-    { &GUID_POV, offset, DIDFT_POV | DIDFT_ANYINSTANCE | DIDFT_OPTIONAL, 0 }
-#define JOY_BUTTON(n)                                                                                           \
-    { nullptr, static_cast<DWORD>(offsetof(DIJOYSTATE, rgbButtons) + (n)),                                     \
-      DIDFT_BUTTON | DIDFT_ANYINSTANCE | DIDFT_OPTIONAL, 0 }
+// The objects of c_dfDIJoystick: six axes, two sliders, four POVs and 32 buttons, all optional.
+constexpr std::array<DIOBJECTDATAFORMAT, 44> JoystickObjects() {
+    constexpr DWORD axis = DIDFT_AXIS | DIDFT_ANYINSTANCE | DIDFT_OPTIONAL;
+    const GUID* const axes[8] = {&GUID_XAxis,  &GUID_YAxis,  &GUID_ZAxis,  &GUID_RxAxis,
+                                 &GUID_RyAxis, &GUID_RzAxis, &GUID_Slider, &GUID_Slider};
+    std::array<DIOBJECTDATAFORMAT, 44> objects{};
+    size_t n = 0;
+    for (DWORD a = 0; a < 8; ++a)
+        objects[n++] = {axes[a], 4 * a, axis, DIDOI_ASPECTPOSITION};
+    for (DWORD p = 0; p < 4; ++p)
+        objects[n++] = {&GUID_POV, static_cast<DWORD>(offsetof(DIJOYSTATE, rgdwPOV)) + 4 * p,
+                        DIDFT_POV | DIDFT_ANYINSTANCE | DIDFT_OPTIONAL, 0};
+    for (DWORD b = 0; b < 32; ++b)
+        objects[n++] = {nullptr, static_cast<DWORD>(offsetof(DIJOYSTATE, rgbButtons)) + b,
+                        DIDFT_BUTTON | DIDFT_ANYINSTANCE | DIDFT_OPTIONAL, 0};
+    return objects;
+}
 
-DIOBJECTDATAFORMAT g_joystickObjects[] = {
-    JOY_AXIS(GUID_XAxis, 0),    JOY_AXIS(GUID_YAxis, 4),    JOY_AXIS(GUID_ZAxis, 8),     JOY_AXIS(GUID_RxAxis, 12),
-    JOY_AXIS(GUID_RyAxis, 16),  JOY_AXIS(GUID_RzAxis, 20),  JOY_AXIS(GUID_Slider, 24),   JOY_AXIS(GUID_Slider, 28),
-    JOY_POV(32),                JOY_POV(36),                JOY_POV(40),                 JOY_POV(44),
-    JOY_BUTTON(0),  JOY_BUTTON(1),  JOY_BUTTON(2),  JOY_BUTTON(3),  JOY_BUTTON(4),  JOY_BUTTON(5),  JOY_BUTTON(6),
-    JOY_BUTTON(7),  JOY_BUTTON(8),  JOY_BUTTON(9),  JOY_BUTTON(10), JOY_BUTTON(11), JOY_BUTTON(12), JOY_BUTTON(13),
-    JOY_BUTTON(14), JOY_BUTTON(15), JOY_BUTTON(16), JOY_BUTTON(17), JOY_BUTTON(18), JOY_BUTTON(19), JOY_BUTTON(20),
-    JOY_BUTTON(21), JOY_BUTTON(22), JOY_BUTTON(23), JOY_BUTTON(24), JOY_BUTTON(25), JOY_BUTTON(26), JOY_BUTTON(27),
-    JOY_BUTTON(28), JOY_BUTTON(29), JOY_BUTTON(30), JOY_BUTTON(31),
-};
+constinit std::array<DIOBJECTDATAFORMAT, 44> g_joystickObjects = JoystickObjects();
 
 } // namespace
 
-const DIDATAFORMAT c_dfDIJoystick = {sizeof(DIDATAFORMAT), sizeof(DIOBJECTDATAFORMAT), DIDF_ABSAXIS,
+const DIDATAFORMAT c_dfDIJoystick = {sizeof(DIDATAFORMAT),
+                                     sizeof(DIOBJECTDATAFORMAT),
+                                     DIDF_ABSAXIS,
                                      sizeof(DIJOYSTATE),
-                                     static_cast<DWORD>(sizeof g_joystickObjects / sizeof g_joystickObjects[0]),
-                                     g_joystickObjects};
+                                     static_cast<DWORD>(g_joystickObjects.size()),
+                                     g_joystickObjects.data()};
 
 namespace {
 
@@ -58,7 +62,8 @@ GUID InstanceGuid(int32_t instance) {
 
 bool InstanceOfGuid(REFGUID guid, int32_t* instance) {
     const GUID probe = InstanceGuid(0);
-    if (guid.Data2 != probe.Data2 || guid.Data3 != probe.Data3 || std::memcmp(guid.Data4, probe.Data4, 8) != 0)
+    if (guid.Data2 != probe.Data2 || guid.Data3 != probe.Data3 ||
+        std::memcmp(guid.Data4, probe.Data4, 8) != 0)
         return false;
     *instance = static_cast<int32_t>(guid.Data1);
     return *instance >= 0;
@@ -167,8 +172,9 @@ public:
             if (b.kind == Binding::Axis)
                 value = b.source >= 0 && b.source < s.axisCount ? js::Position(s.axes[b.source]) : 0;
             else
-                value = b.source >= 0 && b.source < s.hatCount ? js::HatDirection(s.hats[b.source], 0xFFFFFFFFu)
-                                                               : 0xFFFFFFFFu;
+                value = b.source >= 0 && b.source < s.hatCount
+                            ? js::HatDirection(s.hats[b.source], 0xFFFFFFFFu)
+                            : 0xFFFFFFFFu;
             std::memcpy(out + b.offset, &value, sizeof value);
         }
         return DI_OK;
@@ -178,8 +184,9 @@ public:
     STDMETHODIMP SetDataFormat(LPCDIDATAFORMAT format) override {
         if (acquired_)
             return DIERR_ACQUIRED;
-        if (!format || format->dwSize != sizeof(DIDATAFORMAT) || format->dwObjSize != sizeof(DIOBJECTDATAFORMAT) ||
-            format->dwDataSize == 0 || format->dwDataSize % 4 != 0 || (format->dwNumObjs && !format->rgodf))
+        if (!format || format->dwSize != sizeof(DIDATAFORMAT) ||
+            format->dwObjSize != sizeof(DIOBJECTDATAFORMAT) || format->dwDataSize == 0 ||
+            format->dwDataSize % 4 != 0 || (format->dwNumObjs && !format->rgodf))
             return DIERR_INVALIDPARAM;
         std::vector<Binding> bindings;
         bool axisUsed[js::kMaxAxes] = {}, hatUsed[js::kMaxHats] = {}, buttonUsed[js::kMaxButtons] = {};
@@ -249,8 +256,8 @@ public:
     STDMETHODIMP SetCooperativeLevel(HWND window, DWORD flags) override {
         const DWORD share = flags & (DISCL_EXCLUSIVE | DISCL_NONEXCLUSIVE);
         const DWORD when = flags & (DISCL_FOREGROUND | DISCL_BACKGROUND);
-        if (share == (DISCL_EXCLUSIVE | DISCL_NONEXCLUSIVE) || when == (DISCL_FOREGROUND | DISCL_BACKGROUND) ||
-            !share || !when || !window || !IsWindow(window))
+        if (share == (DISCL_EXCLUSIVE | DISCL_NONEXCLUSIVE) ||
+            when == (DISCL_FOREGROUND | DISCL_BACKGROUND) || !share || !when || !window || !IsWindow(window))
             return DIERR_INVALIDPARAM;
         if (acquired_)
             return DIERR_ACQUIRED;

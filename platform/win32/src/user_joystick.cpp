@@ -126,15 +126,24 @@ Sample Read(int32_t instance) {
 
 uint32_t HatDirection(uint8_t hat, uint32_t centered) {
     switch (hat) {
-    case SDL_HAT_UP: return 0;
-    case SDL_HAT_RIGHTUP: return 4500;
-    case SDL_HAT_RIGHT: return 9000;
-    case SDL_HAT_RIGHTDOWN: return 13500;
-    case SDL_HAT_DOWN: return 18000;
-    case SDL_HAT_LEFTDOWN: return 22500;
-    case SDL_HAT_LEFT: return 27000;
-    case SDL_HAT_LEFTUP: return 31500;
-    default: return centered;
+    case SDL_HAT_UP:
+        return 0;
+    case SDL_HAT_RIGHTUP:
+        return 4500;
+    case SDL_HAT_RIGHT:
+        return 9000;
+    case SDL_HAT_RIGHTDOWN:
+        return 13500;
+    case SDL_HAT_DOWN:
+        return 18000;
+    case SDL_HAT_LEFTDOWN:
+        return 22500;
+    case SDL_HAT_LEFT:
+        return 27000;
+    case SDL_HAT_LEFTUP:
+        return 31500;
+    default:
+        return centered;
     }
 }
 
@@ -161,8 +170,8 @@ struct Capture {
     std::thread thread;
 
     void Post(const js::Sample& now) {
-        const LPARAM xy = static_cast<LPARAM>(
-            static_cast<DWORD>(MAKELONG(LOWORD(js::Position(now.axes[0])), LOWORD(js::Position(now.axes[1])))));
+        const LPARAM xy = static_cast<LPARAM>(static_cast<DWORD>(
+            MAKELONG(LOWORD(js::Position(now.axes[0])), LOWORD(js::Position(now.axes[1])))));
         const WPARAM held = now.buttons & 0xFu;
         const bool moved = now.axes[0] != last.axes[0] || now.axes[1] != last.axes[1];
         const bool zMoved = now.axisCount > 2 && now.axes[2] != last.axes[2];
@@ -175,7 +184,8 @@ struct Capture {
         if (moved || !changed)
             PostMessageA(window, MM_JOY1MOVE + id, held, xy);
         if (now.axisCount > 2 && (zMoved || !changed))
-            PostMessageA(window, MM_JOY1ZMOVE + id, held, static_cast<LPARAM>(LOWORD(js::Position(now.axes[2]))));
+            PostMessageA(window, MM_JOY1ZMOVE + id, held,
+                         static_cast<LPARAM>(LOWORD(js::Position(now.axes[2]))));
         last = now;
     }
 
@@ -265,7 +275,8 @@ UINT joyGetPosEx(UINT joyId, LPJOYINFOEX info) {
     if (!s.attached)
         return JOYERR_UNPLUGGED;
     const DWORD flags = info->dwFlags;
-    DWORD* axes[6] = {&info->dwXpos, &info->dwYpos, &info->dwZpos, &info->dwRpos, &info->dwUpos, &info->dwVpos};
+    DWORD* axes[6] = {&info->dwXpos, &info->dwYpos, &info->dwZpos,
+                      &info->dwRpos, &info->dwUpos, &info->dwVpos};
     for (int a = 0; a < 6; ++a)
         if (flags & (JOY_RETURNX << a))
             *axes[a] = a < s.axisCount ? js::Position(s.axes[a]) : 0;

@@ -95,7 +95,8 @@ std::vector<DIDEVICEINSTANCEA> Joysticks(LPDIRECTINPUTA di) {
 }
 
 HWND MakeWindow() {
-    return CreateWindowExA(0, "STATIC", "joystick", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowExA(0, "STATIC", "joystick", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                           nullptr);
 }
 
 // The next joystick message of `window`, waiting for the polling thread to post it.
@@ -119,7 +120,8 @@ TEST_F(Joystick, WithoutAJoystickTheCallsAnswerTheirErrors) {
     struct {
         UINT id;
         UINT pos, devCaps;
-    } const ids[] = {{0, JOYERR_UNPLUGGED, JOYERR_PARMS}, {15, JOYERR_UNPLUGGED, JOYERR_PARMS},
+    } const ids[] = {{0, JOYERR_UNPLUGGED, JOYERR_PARMS},
+                     {15, JOYERR_UNPLUGGED, JOYERR_PARMS},
                      {16, JOYERR_PARMS, JOYERR_PARMS}};
     for (const auto& c : ids) {
         EXPECT_EQ(joyGetPosEx(c.id, &info), c.pos) << c.id;
@@ -218,30 +220,44 @@ TEST_F(Joystick, ACapturedJoystickPostsItsChangesToTheWindow) {
     EXPECT_EQ(joySetCapture(window, JOYSTICKID2, 10, TRUE), JOYERR_UNPLUGGED);
 
     auto xy = [](DWORD x, DWORD y) { return static_cast<LPARAM>(x | (y << 16)); };
+    struct Want {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
     struct Step {
         Sint16 x, y, z;
         uint32_t buttons;
-        std::vector<MSG> want; // message, wParam, lParam
+        std::vector<Want> want;
     };
     const std::vector<Step> steps = {
         // Button 1 pressed while the stick moves: the button message, then the move.
-        {16384, -16384, 0, 0x1,
-         {{window, MM_JOY1BUTTONDOWN, JOY_BUTTON1 | JOY_BUTTON1CHG, xy(49152, 16384)},
-          {window, MM_JOY1MOVE, JOY_BUTTON1, xy(49152, 16384)}}},
+        {16384,
+         -16384,
+         0,
+         0x1,
+         {{MM_JOY1BUTTONDOWN, JOY_BUTTON1 | JOY_BUTTON1CHG, xy(49152, 16384)},
+          {MM_JOY1MOVE, JOY_BUTTON1, xy(49152, 16384)}}},
         // Button 3 added: one button message, no move.
-        {16384, -16384, 0, 0x5,
-         {{window, MM_JOY1BUTTONDOWN, JOY_BUTTON1 | JOY_BUTTON3 | JOY_BUTTON3CHG, xy(49152, 16384)}}},
+        {16384,
+         -16384,
+         0,
+         0x5,
+         {{MM_JOY1BUTTONDOWN, JOY_BUTTON1 | JOY_BUTTON3 | JOY_BUTTON3CHG, xy(49152, 16384)}}},
         // Both released and z moved.
-        {16384, -16384, -32768, 0x0,
-         {{window, MM_JOY1BUTTONUP, JOY_BUTTON1CHG, xy(49152, 16384)},
-          {window, MM_JOY1BUTTONUP, JOY_BUTTON3CHG, xy(49152, 16384)},
-          {window, MM_JOY1ZMOVE, 0, 0}}},
+        {16384,
+         -16384,
+         -32768,
+         0x0,
+         {{MM_JOY1BUTTONUP, JOY_BUTTON1CHG, xy(49152, 16384)},
+          {MM_JOY1BUTTONUP, JOY_BUTTON3CHG, xy(49152, 16384)},
+          {MM_JOY1ZMOVE, 0, 0}}},
         // A button past the fourth posts nothing; the move still arrives.
-        {-32768, 32767, -32768, 0x20, {{window, MM_JOY1MOVE, 0, xy(0, 65535)}}},
+        {-32768, 32767, -32768, 0x20, {{MM_JOY1MOVE, 0, xy(0, 65535)}}},
     };
     for (size_t s = 0; s < steps.size(); ++s) {
         Set(steps[s].x, steps[s].y, steps[s].z, steps[s].buttons, SDL_HAT_CENTERED);
-        for (const MSG& want : steps[s].want) {
+        for (const Want& want : steps[s].want) {
             const MSG got = NextJoystickMessage(window);
             EXPECT_EQ(got.message, want.message) << "step " << s;
             EXPECT_EQ(got.wParam, want.wParam) << "step " << s;
@@ -382,8 +398,8 @@ TEST_F(Joystick, DirectInputDataFormatsPlaceTheObjectsTheyName) {
     std::memcpy(&pov, data + 12, 4);
     EXPECT_EQ(y, 65535);
     EXPECT_EQ(x, 0);
-    EXPECT_EQ(data[8], 0x80);  // button 3
-    EXPECT_EQ(data[9], 0x80);  // button 0, the first one not yet named
+    EXPECT_EQ(data[8], 0x80); // button 3
+    EXPECT_EQ(data[9], 0x80); // button 0, the first one not yet named
     EXPECT_EQ(pov, 9000u);
     ASSERT_EQ(device->Unacquire(), DI_OK);
 
@@ -393,17 +409,18 @@ TEST_F(Joystick, DirectInputDataFormatsPlaceTheObjectsTheyName) {
         DWORD dataSize;
         HRESULT want;
     } const refused[] = {
-        {{&GUID_RzAxis, 0, DIDFT_AXIS | DIDFT_ANYINSTANCE, 0}, 4, DIERR_OBJECTNOTFOUND}, // no such axis
+        {{&GUID_RzAxis, 0, DIDFT_AXIS | DIDFT_ANYINSTANCE, 0}, 4, DIERR_OBJECTNOTFOUND},  // no such axis
         {{nullptr, 0, DIDFT_BUTTON | DIDFT_MAKEINSTANCE(6), 0}, 4, DIERR_OBJECTNOTFOUND}, // no button 7
-        {{&GUID_XAxis, 2, DIDFT_AXIS | DIDFT_ANYINSTANCE, 0}, 8, DIERR_INVALIDPARAM},   // misaligned
-        {{&GUID_XAxis, 4, DIDFT_AXIS | DIDFT_ANYINSTANCE, 0}, 4, DIERR_INVALIDPARAM},   // past the end
-        {{nullptr, 4, DIDFT_BUTTON | DIDFT_ANYINSTANCE, 0}, 4, DIERR_INVALIDPARAM},     // past the end
-        {{&GUID_XAxis, 0, DIDFT_AXIS | DIDFT_ANYINSTANCE, 0}, 6, DIERR_INVALIDPARAM},   // odd size
-        {{&IID_IUnknown, 0, DIDFT_AXIS | DIDFT_ANYINSTANCE, 0}, 4, DIERR_INVALIDPARAM}, // unknown GUID
+        {{&GUID_XAxis, 2, DIDFT_AXIS | DIDFT_ANYINSTANCE, 0}, 8, DIERR_INVALIDPARAM},     // misaligned
+        {{&GUID_XAxis, 4, DIDFT_AXIS | DIDFT_ANYINSTANCE, 0}, 4, DIERR_INVALIDPARAM},     // past the end
+        {{nullptr, 4, DIDFT_BUTTON | DIDFT_ANYINSTANCE, 0}, 4, DIERR_INVALIDPARAM},       // past the end
+        {{&GUID_XAxis, 0, DIDFT_AXIS | DIDFT_ANYINSTANCE, 0}, 6, DIERR_INVALIDPARAM},     // odd size
+        {{&IID_IUnknown, 0, DIDFT_AXIS | DIDFT_ANYINSTANCE, 0}, 4, DIERR_INVALIDPARAM},   // unknown GUID
     };
     for (const auto& c : refused) {
         DIOBJECTDATAFORMAT one = c.object;
-        DIDATAFORMAT bad = {sizeof(DIDATAFORMAT), sizeof(DIOBJECTDATAFORMAT), DIDF_ABSAXIS, c.dataSize, 1, &one};
+        DIDATAFORMAT bad = {
+            sizeof(DIDATAFORMAT), sizeof(DIOBJECTDATAFORMAT), DIDF_ABSAXIS, c.dataSize, 1, &one};
         EXPECT_EQ(device->SetDataFormat(&bad), c.want) << one.dwOfs << " " << c.dataSize;
     }
     DIDATAFORMAT wrongSize = format;

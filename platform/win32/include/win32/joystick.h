@@ -48,8 +48,8 @@
 #define JOY_RETURNRAWDATA 0x00000100u
 #define JOY_RETURNPOVCTS 0x00000200u
 #define JOY_RETURNCENTERED 0x00000400u
-#define JOY_RETURNALL                                                                                           \
-    (JOY_RETURNX | JOY_RETURNY | JOY_RETURNZ | JOY_RETURNR | JOY_RETURNU | JOY_RETURNV | JOY_RETURNPOV |       \
+#define JOY_RETURNALL                                                                                        \
+    (JOY_RETURNX | JOY_RETURNY | JOY_RETURNZ | JOY_RETURNR | JOY_RETURNU | JOY_RETURNV | JOY_RETURNPOV |     \
      JOY_RETURNBUTTONS)
 
 // Point-of-view hat directions in hundredths of a degree.
