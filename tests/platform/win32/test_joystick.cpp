@@ -265,12 +265,23 @@ TEST_F(Joystick, ACapturedJoystickPostsItsChangesToTheWindow) {
         }
     }
     EXPECT_EQ(joyReleaseCapture(JOYSTICKID1), JOYERR_NOERROR);
-    // Once released, another window may capture it.
-    EXPECT_EQ(joySetCapture(other, JOYSTICKID1, 10, TRUE), JOYERR_NOERROR);
+    // Once released, another window may capture it; without `changed` it hears of the resting
+    // stick every period.
+    ASSERT_EQ(joySetCapture(other, JOYSTICKID1, 10, FALSE), JOYERR_NOERROR);
+    for (int i = 0; i < 2; ++i) {
+        const MSG move = NextJoystickMessage(other);
+        EXPECT_EQ(move.message, static_cast<UINT>(MM_JOY1MOVE));
+        EXPECT_EQ(move.lParam, xy(0, 65535));
+        const MSG z = NextJoystickMessage(other);
+        EXPECT_EQ(z.message, static_cast<UINT>(MM_JOY1ZMOVE));
+        EXPECT_EQ(z.lParam, 0);
+    }
     EXPECT_EQ(joyReleaseCapture(JOYSTICKID1), JOYERR_NOERROR);
     EXPECT_EQ(joyReleaseCapture(5), JOYERR_PARMS);
     MSG left;
     EXPECT_FALSE(PeekMessageA(&left, window, MM_JOY1MOVE, MM_JOY2BUTTONUP, PM_REMOVE));
+    while (PeekMessageA(&left, other, 0, 0, PM_REMOVE)) {
+    }
     DestroyWindow(window);
     DestroyWindow(other);
 }
