@@ -196,7 +196,7 @@ struct Capture {
             if (stop)
                 return;
             if (!IsWindow(window))
-                continue; // released by joyReleaseCapture or at the next capture
+                return; // the window went: nothing to post to until the joystick is captured again
             const js::Sample now = js::Read(instance);
             if (now.attached)
                 Post(now);
