@@ -278,6 +278,13 @@ TEST_F(Joystick, ACapturedJoystickPostsItsChangesToTheWindow) {
     }
     EXPECT_EQ(joyReleaseCapture(JOYSTICKID1), JOYERR_NOERROR);
     EXPECT_EQ(joyReleaseCapture(5), JOYERR_PARMS);
+    // A capture window that is destroyed gives the joystick up.
+    HWND gone = MakeWindow();
+    ASSERT_EQ(joySetCapture(gone, JOYSTICKID1, 10, TRUE), JOYERR_NOERROR);
+    EXPECT_EQ(joySetCapture(other, JOYSTICKID1, 10, TRUE), JOYERR_NOCANDO);
+    DestroyWindow(gone);
+    EXPECT_EQ(joySetCapture(other, JOYSTICKID1, 10, TRUE), JOYERR_NOERROR);
+    EXPECT_EQ(joyReleaseCapture(JOYSTICKID1), JOYERR_NOERROR);
     MSG left;
     EXPECT_FALSE(PeekMessageA(&left, window, MM_JOY1MOVE, MM_JOY2BUTTONUP, PM_REMOVE));
     while (PeekMessageA(&left, other, 0, 0, PM_REMOVE)) {
