@@ -3,3 +3,4 @@
 
 #include "win32/mmio.h"
 #include "win32/mmsystem.h"
+#include "win32/joystick.h"
