@@ -303,6 +303,35 @@ TEST_F(VideoEngineTest, NothingVisibleGivesABlackFrameOfTheRequest) {
     }
 }
 
+TEST_F(VideoEngineTest, EveryFrameFollowsTheArrangementAsItIsNow) {
+    // The door keeps its engine between frames: each frame must still see the arrangement, the
+    // request and the arrangement asked for as they are at that call.
+    const std::string a = MakeClip("a.avi", "testsrc"), b = MakeClip("b.avi", "smptebars");
+    const Bytes showsA = FfmpegFrame(dir, a, 12), showsB = FfmpegFrame(dir, b, 12), black(size_t(3 * kW * kH), 0);
+    Arrangement arr, other;
+    PlayListEntry* lower = arr.Clip(arr.Track(), a, 0, 96000);
+    other.Clip(other.Track(), b, 0, 96000);
+    const auto shows = [](Arrangement& which, const VideoFrameRequest& request) {
+        Frame f(GetVideoFrameFromVIP(which.arrangement.get(), 24000, &request, 0, nullptr, nullptr));
+        return f.p ? TopDown(f.p) : Bytes();
+    };
+    const VideoFrameRequest request = Request();
+    EXPECT_EQ(shows(arr, request), showsA);
+    SampleInfo* upperTrack = arr.Track();
+    arr.Clip(upperTrack, b, 0, 96000); // an opaque clip on a new track covers the first
+    EXPECT_EQ(shows(arr, request), showsB);
+    upperTrack->si_MixerBlock.tf_Flags = 0x1u; // its picture switched off
+    EXPECT_EQ(shows(arr, request), showsA);
+    EXPECT_EQ(shows(other, request), showsB);
+    lower->ple_StartZeit = 48000; // moved after the position: nothing shows
+    EXPECT_EQ(shows(arr, request), black);
+    const VideoFrameRequest smaller = Request(MEDIASUBTYPE_RGB24, 32, 24);
+    Frame f(GetVideoFrameFromVIP(other.arrangement.get(), 24000, &smaller, 0, nullptr, nullptr));
+    ASSERT_NE(f.p, nullptr);
+    EXPECT_EQ(f.p->GetBitmapInfo()->biWidth, 32);
+    EXPECT_EQ(f.p->GetBitmapInfo()->biHeight, 24);
+}
+
 TEST_F(VideoEngineTest, RefusesBadArgumentsAndAClipWithoutReader) {
     Arrangement arr;
     PlayListEntry* clip = arr.Clip(arr.Track(), "", 0, 48000); // no reader: its frame cannot be had
