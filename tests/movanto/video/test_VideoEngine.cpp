@@ -458,6 +458,46 @@ TEST_F(VideoEngineTest, TransitionObjectWithoutEffectHostShowsAPlainCrossFade) {
     pool->Release();
 }
 
+TEST(VideoEngine, AnEntryInARemovedEntrysMemoryStartsAfreshAndResetForgetsTheFrame) {
+    RegisterVideoFrameRequestServices();
+    Arrangement arr;
+    PlayListEntry* clip = arr.Clip(arr.Track(), "", 0, 48000);
+    PlayListEntry* effect = arr.Clip(arr.Track(), "", 0, 48000, SI_EFFECTLIB, 0);
+    const VideoFrameRequest request = Request();
+    IWOXVideoAllocator* pool = nullptr;
+    ASSERT_EQ(GetGlobalVideoAllocator(&pool), S_OK);
+    CVideoEngine* engine = CreateVideoEngine(arr.arrangement.get(), 100, &request, 0, pool, nullptr);
+    pool->Release();
+    ASSERT_NE(engine, nullptr);
+    CVideoListEntry* holder = engine->AddRenderEntry(effect, &arr.tracks.back(), 0);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_TRUE(holder->m_dwFlags & VLE_PLUGIN_HOLDER);
+    holder->m_lMixIndex = 9;
+    holder->m_wOpacity = 17;
+    const void* memory = holder;
+    engine->RemoveEntry(holder);
+    // Memory of an entry's size asked from the heap meanwhile does not get the removed entry's.
+    void* between = ::operator new(sizeof(CVideoListEntry));
+    CVideoListEntry* entry = engine->AddRenderEntry(clip, &arr.tracks.front(), VLE_THREADED_FETCH);
+    ::operator delete(between);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(static_cast<const void*>(entry), memory);
+    EXPECT_EQ(entry->m_pPLE, clip);
+    EXPECT_EQ(entry->m_dwFlags & (VLE_PLUGIN_HOLDER | VLE_THREADED_FETCH), VLE_THREADED_FETCH);
+    EXPECT_EQ(entry->m_lMixIndex, -1);
+    EXPECT_EQ(entry->m_wOpacity, CVideoListEntry(clip, nullptr, nullptr, 0).m_wOpacity);
+    EXPECT_EQ(entry->m_pFrame, nullptr);
+    EXPECT_EQ(engine->Head(), entry);
+    EXPECT_EQ(engine->Count(), 1);
+    engine->Reset();
+    EXPECT_EQ(engine->Head(), nullptr);
+    EXPECT_EQ(engine->Count(), 0);
+    EXPECT_EQ(engine->Arrangement(), nullptr);
+    EXPECT_EQ(engine->Allocator(), nullptr);
+    EXPECT_EQ(engine->Position(), -1);
+    engine->NonDelegatingRelease();
+}
+
 TEST(VideoEngine, PictureSizeLimitIsOffDuringExport) {
     SetMaxBitmapPixels(4000000);
     VideoFrameRequest request;
