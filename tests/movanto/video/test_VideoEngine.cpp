@@ -304,10 +304,11 @@ TEST_F(VideoEngineTest, NothingVisibleGivesABlackFrameOfTheRequest) {
 }
 
 TEST_F(VideoEngineTest, EveryFrameFollowsTheArrangementAsItIsNow) {
-    // The door keeps its engine between frames: each frame must still see the arrangement, the
-    // request and the arrangement asked for as they are at that call.
+    // The door keeps its engine between frames: each frame must still show the arrangement it is
+    // asked for as that arrangement is at the call, in the call's request.
     const std::string a = MakeClip("a.avi", "testsrc"), b = MakeClip("b.avi", "smptebars");
-    const Bytes showsA = FfmpegFrame(dir, a, 12), showsB = FfmpegFrame(dir, b, 12), black(size_t(3 * kW * kH), 0);
+    const Bytes showsA = FfmpegFrame(dir, a, 12), showsB = FfmpegFrame(dir, b, 12),
+                black(size_t(3 * kW * kH), 0);
     Arrangement arr, other;
     PlayListEntry* lower = arr.Clip(arr.Track(), a, 0, 96000);
     other.Clip(other.Track(), b, 0, 96000);
