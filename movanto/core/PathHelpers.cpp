@@ -111,6 +111,24 @@ CString CombinePathString(const char* folder, const char* name) {
     return CString(Join(folder, name).c_str());
 }
 
+bool CombinePathBuffer(char* buffer, size_t size, const char* folder, const char* name) {
+    if (buffer == nullptr || size == 0)
+        return false;
+    buffer[0] = '\0';
+    if (folder == nullptr || name == nullptr)
+        return false;
+    const size_t folderLength = std::strlen(folder), nameLength = std::strlen(name);
+    const bool separator = folderLength == 0 || !IsSep(folder[folderLength - 1]);
+    if (folderLength + (separator ? 1 : 0) + nameLength >= size)
+        return false;
+    std::memcpy(buffer, folder, folderLength);
+    size_t at = folderLength;
+    if (separator)
+        buffer[at++] = '/';
+    std::memcpy(buffer + at, name, nameLength + 1);
+    return true;
+}
+
 bool AppendNameAndExtension(char* buffer, const char* name, const char* extension) {
     if (buffer == nullptr)
         return false;

@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <afx.h>
 
+#include <cstddef>
 #include <cstdint>
 
 // ---- Resource strings and messages ----------------------------------------------------------
@@ -52,6 +53,9 @@ void SplitPathFolderFileChecked(const char* path, char* folder, char* name);
 void CombinePath(char* buffer, const char* folder, const char* name);
 void CombinePathInto(const char* folder, const char* name, char* buffer);
 CString CombinePathString(const char* folder, const char* name); // empty when either is null
+// The same join written into the caller's buffer, no heap used: false (buffer emptied) for null
+// parts or when the joined path and its terminator would not fit size bytes.
+bool CombinePathBuffer(char* buffer, size_t size, const char* folder, const char* name);
 // Separator (as EnsureTrailingBackslash), the name, "." unless the extension has one, the extension.
 // False (buffer unchanged) when the result would not fit MAX_PATH.
 bool AppendNameAndExtension(char* buffer, const char* name, const char* extension);

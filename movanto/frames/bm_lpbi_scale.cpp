@@ -78,7 +78,11 @@ void NearestRows(const TPic& dst, BYTE* dbits, const RECT& dclip, const TPic& sr
                  const RECT& sclip, int64_t xStep, int64_t yStep, int64_t skipRows, int64_t skipColumns) {
     const int64_t width = dclip.right - dclip.left;
     const int64_t lastColumn = sclip.right - sclip.left - 1;
-    std::vector<int32_t> columns(static_cast<size_t>(width));
+    // The column table only grows, once per thread, instead of being made for every stretch.
+    static thread_local std::vector<int32_t> table;
+    if (table.size() < static_cast<size_t>(width))
+        table.resize(static_cast<size_t>(width));
+    int32_t* const columns = table.data();
     for (int64_t k = 0; k < width; ++k)
         columns[k] = static_cast<int32_t>(
             std::min<int64_t>(skipColumns + (((k + 1) * xStep - 1) >> 16), lastColumn) * SB);

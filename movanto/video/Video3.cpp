@@ -280,8 +280,9 @@ IWOXVideoFrame* GetVideoFrameFromPhysicalPI(ProjektInfo* pi, int64_t ms, int32_t
     // sources does not exist, so every source is a file.
     const bool live = false;
     if (!(kinds & SI_TITLE) && !live) {
-        const CString path = CombinePathString(pi->pi_DirName, pi->pi_FileName);
-        if (path.IsEmpty() || !CoreFileExists(path))
+        // Joined on the stack: this runs for every object of every frame.
+        char path[sizeof pi->pi_DirName + sizeof pi->pi_FileName + 1];
+        if (!CombinePathBuffer(path, sizeof path, pi->pi_DirName, pi->pi_FileName) || !CoreFileExists(path))
             return nullptr;
     }
     DiscardTimerMessages();

@@ -24,11 +24,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <thread>
 
 namespace {
 
 const char kUnit[] = "Video1.cpp";
+// Entries' memory an engine keeps for its next list.
+constexpr int32_t kSpareEntryLimit = 64;
 
 std::atomic<VideoSourceReaderLookup> g_readerLookup{nullptr};
 std::atomic<int64_t> g_maxBitmapPixels{4000000};
@@ -40,6 +43,10 @@ std::condition_variable g_engineFree;
 bool g_engineBusy = false;
 std::thread::id g_engineOwner;
 int32_t g_engineWaiters = 0;
+// The door's engine, kept between frames with its entries' memory so a steady render loop makes
+// none. Only the thread holding the door (g_engineBusy) touches it; it keeps nothing of the
+// previous frame, and the next frame's list is built again from the arrangement.
+CVideoEngine* g_doorEngine = nullptr;
 
 uint32_t KindOf(const PlayListEntry* object) {
     return object && object->ple_Sample ? object->ple_Sample->si_Flags : 0;
@@ -137,13 +144,27 @@ IWOXVideoFrame* GetEntryFrame(CVideoListEntry* entry, uint32_t fetchFlags) {
 CVideoEngine::CVideoEngine() : CUnknown("CVideoEngine", nullptr) {}
 
 CVideoEngine::~CVideoEngine() {
+    Reset();
+    while (SpareEntry* spare = m_spare) {
+        m_spare = spare->next;
+        ::operator delete(spare);
+    }
+}
+
+void CVideoEngine::Reset() {
     ClearList();
     if (m_output)
         m_output->Release();
+    m_output = nullptr;
     if (m_allocator)
         m_allocator->Release();
-    if (m_gpuMixer)
-        m_gpuMixer->Release();
+    m_allocator = nullptr;
+    SetGPUMixer(nullptr);
+    m_arrangement = nullptr;
+    m_position = -1;
+    m_request = {};
+    m_state = 0;
+    m_requestFlags = 0;
 }
 
 void CVideoEngine::SetGPUMixer(IGPUVideoMixer* mixer) {
@@ -196,7 +217,15 @@ void CVideoEngine::RemoveEntry(CVideoListEntry* entry) {
     else
         m_tail = entry->prev;
     --m_count;
-    delete entry;
+    entry->~CVideoListEntry();
+    if (m_spareCount < kSpareEntryLimit) {
+        auto* spare = reinterpret_cast<SpareEntry*>(entry);
+        spare->next = m_spare;
+        m_spare = spare;
+        ++m_spareCount;
+    } else {
+        ::operator delete(static_cast<void*>(entry));
+    }
 }
 
 void CVideoEngine::ClearList() {
@@ -214,9 +243,16 @@ CVideoListEntry* CVideoEngine::FindEntry(const PlayListEntry* object) const {
 CVideoListEntry* CVideoEngine::AddRenderEntry(PlayListEntry* object, SampleInfo* track, uint32_t entryState) {
     if (!object || !IsRenderable(object) || !IsObjectActiveAt(object, m_position))
         return nullptr;
-    auto* entry = new (std::nothrow) CVideoListEntry(object, track, this, entryState);
-    if (!entry)
+    void* memory = m_spare;
+    if (m_spare) {
+        m_spare = m_spare->next;
+        --m_spareCount;
+    } else {
+        memory = ::operator new(sizeof(CVideoListEntry), std::nothrow);
+    }
+    if (!memory)
         return nullptr;
+    auto* entry = new (memory) CVideoListEntry(object, track, this, entryState);
     // Holders are known before preparing: the neighbour searches of the list need them.
     if (IsEffectObject(object))
         entry->m_dwFlags |= VLE_PLUGIN_HOLDER;
@@ -636,6 +672,58 @@ CVideoListEntry* CVideoEngine::MixVfxTransition(CVideoListEntry* outgoing, CVide
 
 // Creation and the door -----------------------------------------------------------------------------
 
+namespace {
+
+// A display back-end with a hardware mixer offers it on its output device.
+void TakeDeviceMixer(CVideoEngine* engine, IUnknown* outputDevice) {
+    IGPUVideoMixer* mixer = nullptr;
+    if (outputDevice &&
+        SUCCEEDED(outputDevice->QueryInterface(IID_IGPUVideoMixer, reinterpret_cast<void**>(&mixer))) &&
+        mixer) {
+        engine->SetGPUMixer(mixer);
+        mixer->Release();
+    }
+}
+
+// The door's kept engine made ready for this frame, or a new one.
+CVideoEngine* TakeDoorEngine(ProjektInfo* arrangement, int32_t position, const VideoFrameRequest* request,
+                             uint32_t flags, IWOXVideoAllocator* allocator, IUnknown* outputDevice) {
+    CVideoEngine* engine = g_doorEngine;
+    g_doorEngine = nullptr;
+    if (!engine)
+        return CreateVideoEngine(arrangement, position, request, flags, allocator, outputDevice);
+    engine->Init(arrangement, position, request, flags, allocator);
+    TakeDeviceMixer(engine, outputDevice);
+    return engine;
+}
+
+// Keeps the engine for the next frame when nobody else holds it; else lets it go.
+void PutDoorEngine(CVideoEngine* engine) {
+    engine->Reset();
+    if (!g_doorEngine && engine->RefCount() == 1)
+        g_doorEngine = engine;
+    else
+        engine->NonDelegatingRelease();
+}
+
+// The kept engine goes at exit unless a frame is being made.
+struct DoorEngineCloser {
+    ~DoorEngineCloser() {
+        CVideoEngine* engine = nullptr;
+        {
+            std::lock_guard lock(g_engineMutex);
+            if (g_engineBusy)
+                return;
+            engine = g_doorEngine;
+            g_doorEngine = nullptr;
+        }
+        if (engine)
+            engine->NonDelegatingRelease();
+    }
+} g_doorEngineCloser;
+
+} // namespace
+
 CVideoEngine* CreateVideoEngine(ProjektInfo* arrangement, int32_t position, const VideoFrameRequest* request,
                                 uint32_t flags, IWOXVideoAllocator* allocator, IUnknown* outputDevice) {
     if (!arrangement)
@@ -645,14 +733,7 @@ CVideoEngine* CreateVideoEngine(ProjektInfo* arrangement, int32_t position, cons
         return nullptr;
     engine->NonDelegatingAddRef();
     engine->Init(arrangement, position, request, flags, allocator);
-    // A display back-end with a hardware mixer offers it on its output device.
-    IGPUVideoMixer* mixer = nullptr;
-    if (outputDevice &&
-        SUCCEEDED(outputDevice->QueryInterface(IID_IGPUVideoMixer, reinterpret_cast<void**>(&mixer))) &&
-        mixer) {
-        engine->SetGPUMixer(mixer);
-        mixer->Release();
-    }
+    TakeDeviceMixer(engine, outputDevice);
     return engine;
 }
 
@@ -696,12 +777,12 @@ IWOXVideoFrame* GetVideoFrameFromVIP(ProjektInfo* arrangement, int32_t position,
         }
     } leave;
     IWOXVideoFrame* frame = nullptr;
-    CVideoEngine* engine = CreateVideoEngine(arrangement, position, request, flags, pool, outputDevice);
+    CVideoEngine* engine = TakeDoorEngine(arrangement, position, request, flags, pool, outputDevice);
     pool->Release();
     if (engine) {
         engine->BuildRenderList();
         frame = engine->Render();
-        engine->NonDelegatingRelease();
+        PutDoorEngine(engine);
     }
     return frame;
 }

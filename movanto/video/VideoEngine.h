@@ -82,6 +82,9 @@ public:
 
     void RemoveEntry(CVideoListEntry* entry);
     void ClearList();
+    // Gives up what one frame held (its entries, the result, the allocator, the hardware mixer) and
+    // forgets the arrangement; the entries' memory stays for the next frame's list.
+    void Reset();
 
     ProjektInfo* Arrangement() const { return m_arrangement; }
     int32_t Position() const { return m_position; }
@@ -113,6 +116,12 @@ private:
     int32_t m_count = 0;
     IWOXVideoFrame* m_output = nullptr;
     struct IGPUVideoMixer* m_gpuMixer = nullptr;
+    // Memory of removed entries, reused by the next AddRenderEntry (a list through the blocks).
+    struct SpareEntry {
+        SpareEntry* next;
+    };
+    SpareEntry* m_spare = nullptr;
+    int32_t m_spareCount = 0;
 };
 
 // The engine with one reference, or null without an arrangement.

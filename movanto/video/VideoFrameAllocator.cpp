@@ -88,9 +88,78 @@ void ReleasePoolFrame(IWOXVideoFrame* frame, bool handedOut) {
     }
 }
 
+// The shelf of handle memory: blocks of given-up handles, at most kShelfLimit of them, freed at
+// exit. Its lock and list need no destruction, so handles that die later still find them.
+constexpr int32_t kShelfLimit = 64;
+struct ShelfBlock {
+    ShelfBlock* next;
+};
+std::mutex g_shelfLock;
+ShelfBlock* g_shelf = nullptr;
+int32_t g_shelfCount = 0;
+bool g_shelfClosed = false;
+
+struct ShelfCloser {
+    ~ShelfCloser() {
+        std::lock_guard<std::mutex> guard(g_shelfLock);
+        g_shelfClosed = true;
+        while (ShelfBlock* block = g_shelf) {
+            g_shelf = block->next;
+            ::operator delete(block);
+        }
+        g_shelfCount = 0;
+    }
+} g_shelfCloser;
+
+void* TakeHandleMemory(size_t size) {
+    if (size == sizeof(CWOXVideoAllocator::CAllocatedVideoFrame)) {
+        std::lock_guard<std::mutex> guard(g_shelfLock);
+        if (ShelfBlock* block = g_shelf) {
+            g_shelf = block->next;
+            --g_shelfCount;
+            return block;
+        }
+    }
+    return ::operator new(size, std::nothrow);
+}
+
+void PutHandleMemory(void* memory) {
+    if (!memory)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(g_shelfLock);
+        if (!g_shelfClosed && g_shelfCount < kShelfLimit) {
+            auto* block = static_cast<ShelfBlock*>(memory);
+            block->next = g_shelf;
+            g_shelf = block;
+            ++g_shelfCount;
+            return;
+        }
+    }
+    ::operator delete(memory);
+}
+
 } // namespace
 
 // ---- handles ------------------------------------------------------------------------------------
+
+void* CWOXVideoAllocator::CAllocatedVideoFrame::operator new(size_t size) {
+    if (void* memory = TakeHandleMemory(size))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void* CWOXVideoAllocator::CAllocatedVideoFrame::operator new(size_t size, const std::nothrow_t&) noexcept {
+    return TakeHandleMemory(size);
+}
+
+void CWOXVideoAllocator::CAllocatedVideoFrame::operator delete(void* memory) noexcept {
+    PutHandleMemory(memory);
+}
+
+void CWOXVideoAllocator::CAllocatedVideoFrame::operator delete(void* memory, const std::nothrow_t&) noexcept {
+    PutHandleMemory(memory);
+}
 
 CWOXVideoAllocator::CAllocatedVideoFrame::CAllocatedVideoFrame(CWOXVideoFrame* frame,
                                                                CWOXVideoAllocator* allocator, bool reusable)

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <new>
 #include <vector>
 
 DEFINE_GUID(IID_IWOXVideoAllocator, 0xEAF9B9D2, 0x58AE, 0x42E9, 0xA6, 0x3C, 0x15, 0xA0, 0xD2, 0x50, 0xBF,
@@ -108,6 +109,13 @@ public:
 
     IWOXVideoFrame* HeldFrame() const override { return m_frame; }
     bool IsReusable() const { return (m_flags & 0x1u) != 0; }
+
+    // Handles come and go with every frame of a render loop: their memory is kept on a shelf and
+    // handed to the next handle instead of going back to the heap.
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* memory) noexcept;
+    static void operator delete(void* memory, const std::nothrow_t&) noexcept;
 
 private:
     CWOXVideoFrame* m_frame;                      // one reference, null once given back

@@ -80,9 +80,22 @@ TEST(TextHelpersPathTest, CombineFolderAndName) {
         CombinePathInto(c.folder, c.name, buffer);
         EXPECT_STREQ(buffer, c.expected);
         EXPECT_STREQ(CombinePathString(c.folder, c.name), c.expected);
+        char exact[MAX_PATH];
+        const size_t fits = std::strlen(c.expected) + 1;
+        EXPECT_TRUE(CombinePathBuffer(exact, fits, c.folder, c.name));
+        EXPECT_STREQ(exact, c.expected);
+        // One byte short: nothing written but the emptied text.
+        EXPECT_FALSE(CombinePathBuffer(exact, fits - 1, c.folder, c.name));
+        EXPECT_STREQ(exact, "");
     }
     EXPECT_STREQ(CombinePathString(nullptr, "b"), "");
     EXPECT_STREQ(CombinePathString("/a", nullptr), "");
+    char joined[8] = "x";
+    EXPECT_FALSE(CombinePathBuffer(joined, sizeof joined, nullptr, "b"));
+    EXPECT_STREQ(joined, "");
+    EXPECT_FALSE(CombinePathBuffer(joined, sizeof joined, "/a", nullptr));
+    EXPECT_FALSE(CombinePathBuffer(joined, 0, "/a", "b"));
+    EXPECT_FALSE(CombinePathBuffer(nullptr, 8, "/a", "b"));
 
     // Too long for a path buffer: empty, not cut.
     char buffer[MAX_PATH];

@@ -303,6 +303,36 @@ TEST_F(VideoEngineTest, NothingVisibleGivesABlackFrameOfTheRequest) {
     }
 }
 
+TEST_F(VideoEngineTest, EveryFrameFollowsTheArrangementAsItIsNow) {
+    // The door keeps its engine between frames: each frame must still show the arrangement it is
+    // asked for as that arrangement is at the call, in the call's request.
+    const std::string a = MakeClip("a.avi", "testsrc"), b = MakeClip("b.avi", "smptebars");
+    const Bytes showsA = FfmpegFrame(dir, a, 12), showsB = FfmpegFrame(dir, b, 12),
+                black(size_t(3 * kW * kH), 0);
+    Arrangement arr, other;
+    PlayListEntry* lower = arr.Clip(arr.Track(), a, 0, 96000);
+    other.Clip(other.Track(), b, 0, 96000);
+    const auto shows = [](Arrangement& which, const VideoFrameRequest& request) {
+        Frame f(GetVideoFrameFromVIP(which.arrangement.get(), 24000, &request, 0, nullptr, nullptr));
+        return f.p ? TopDown(f.p) : Bytes();
+    };
+    const VideoFrameRequest request = Request();
+    EXPECT_EQ(shows(arr, request), showsA);
+    SampleInfo* upperTrack = arr.Track();
+    arr.Clip(upperTrack, b, 0, 96000); // an opaque clip on a new track covers the first
+    EXPECT_EQ(shows(arr, request), showsB);
+    upperTrack->si_MixerBlock.tf_Flags = 0x1u; // its picture switched off
+    EXPECT_EQ(shows(arr, request), showsA);
+    EXPECT_EQ(shows(other, request), showsB);
+    lower->ple_StartZeit = 48000; // moved after the position: nothing shows
+    EXPECT_EQ(shows(arr, request), black);
+    const VideoFrameRequest smaller = Request(MEDIASUBTYPE_RGB24, 32, 24);
+    Frame f(GetVideoFrameFromVIP(other.arrangement.get(), 24000, &smaller, 0, nullptr, nullptr));
+    ASSERT_NE(f.p, nullptr);
+    EXPECT_EQ(f.p->GetBitmapInfo()->biWidth, 32);
+    EXPECT_EQ(f.p->GetBitmapInfo()->biHeight, 24);
+}
+
 TEST_F(VideoEngineTest, RefusesBadArgumentsAndAClipWithoutReader) {
     Arrangement arr;
     PlayListEntry* clip = arr.Clip(arr.Track(), "", 0, 48000); // no reader: its frame cannot be had
@@ -427,6 +457,46 @@ TEST_F(VideoEngineTest, TransitionObjectWithoutEffectHostShowsAPlainCrossFade) {
     ASSERT_NE(own.p, nullptr);
     EXPECT_EQ(TopDown(own.p), FfmpegFrame(dir, a, 18));
     pool->Release();
+}
+
+TEST(VideoEngine, AnEntryInARemovedEntrysMemoryStartsAfreshAndResetForgetsTheFrame) {
+    RegisterVideoFrameRequestServices();
+    Arrangement arr;
+    PlayListEntry* clip = arr.Clip(arr.Track(), "", 0, 48000);
+    PlayListEntry* effect = arr.Clip(arr.Track(), "", 0, 48000, SI_EFFECTLIB, 0);
+    const VideoFrameRequest request = Request();
+    IWOXVideoAllocator* pool = nullptr;
+    ASSERT_EQ(GetGlobalVideoAllocator(&pool), S_OK);
+    CVideoEngine* engine = CreateVideoEngine(arr.arrangement.get(), 100, &request, 0, pool, nullptr);
+    pool->Release();
+    ASSERT_NE(engine, nullptr);
+    CVideoListEntry* holder = engine->AddRenderEntry(effect, &arr.tracks.back(), 0);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_TRUE(holder->m_dwFlags & VLE_PLUGIN_HOLDER);
+    holder->m_lMixIndex = 9;
+    holder->m_wOpacity = 17;
+    const void* memory = holder;
+    engine->RemoveEntry(holder);
+    // Memory of an entry's size asked from the heap meanwhile does not get the removed entry's.
+    void* between = ::operator new(sizeof(CVideoListEntry));
+    CVideoListEntry* entry = engine->AddRenderEntry(clip, &arr.tracks.front(), VLE_THREADED_FETCH);
+    ::operator delete(between);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(static_cast<const void*>(entry), memory);
+    EXPECT_EQ(entry->m_pPLE, clip);
+    EXPECT_EQ(entry->m_dwFlags & (VLE_PLUGIN_HOLDER | VLE_THREADED_FETCH), VLE_THREADED_FETCH);
+    EXPECT_EQ(entry->m_lMixIndex, -1);
+    EXPECT_EQ(entry->m_wOpacity, CVideoListEntry(clip, nullptr, nullptr, 0).m_wOpacity);
+    EXPECT_EQ(entry->m_pFrame, nullptr);
+    EXPECT_EQ(engine->Head(), entry);
+    EXPECT_EQ(engine->Count(), 1);
+    engine->Reset();
+    EXPECT_EQ(engine->Head(), nullptr);
+    EXPECT_EQ(engine->Count(), 0);
+    EXPECT_EQ(engine->Arrangement(), nullptr);
+    EXPECT_EQ(engine->Allocator(), nullptr);
+    EXPECT_EQ(engine->Position(), -1);
+    engine->NonDelegatingRelease();
 }
 
 TEST(VideoEngine, PictureSizeLimitIsOffDuringExport) {

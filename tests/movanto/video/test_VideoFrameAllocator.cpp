@@ -143,6 +143,32 @@ TEST_F(Pool, TheLimitWarnsWhenTheExcessIsInUse) {
         f->Release();
 }
 
+TEST_F(Pool, AHandleInAGivenUpHandlesMemoryStartsAfresh) {
+    const LONG objects = CBaseObject::ObjectsActive();
+    IWOXVideoFrame* first = Alloc(Rgb(64, 48), AVF_REUSABLE);
+    first->AddRef(); // a second holder, given up again
+    first->Release();
+    const void* memory = first;
+    BYTE* pixels = first->GetBits();
+    first->Release();
+    ASSERT_EQ(Impl()->FreeCount(), 1);
+    // Memory of a handle's size asked from the heap meanwhile does not get the given-up handle's.
+    void* between = ::operator new(sizeof(CWOXVideoAllocator::CAllocatedVideoFrame));
+    // The next handle takes the given-up memory (no trip to the heap) and the free frame, but
+    // nothing of the old handle: one reference, and the new request's "not reusable".
+    IWOXVideoFrame* second = Alloc(Rgb(64, 48), 0);
+    ::operator delete(between);
+    EXPECT_EQ(static_cast<const void*>(second), memory);
+    EXPECT_EQ(second->GetBits(), pixels);
+    EXPECT_EQ(Impl()->InUseCount(), 1);
+    EXPECT_EQ(second->AddRef(), 2u);
+    EXPECT_EQ(second->Release(), 1u);
+    EXPECT_EQ(second->Release(), 0u);
+    EXPECT_EQ(Impl()->FreeCount(), 0); // left with its handle
+    EXPECT_EQ(Impl()->InUseCount(), 0);
+    EXPECT_EQ(CBaseObject::ObjectsActive(), objects);
+}
+
 TEST_F(Pool, HandlesOutliveTheirPool) {
     const int64_t total0 = GetVideoAllocatorTotalBytes(), allocated0 = GetVideoAllocatorAllocatedBytes();
     const LONG objects = CBaseObject::ObjectsActive();
