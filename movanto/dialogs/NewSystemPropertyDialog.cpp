@@ -38,7 +38,7 @@ int32_t& IntField(TSystemSettings& s, size_t offset) {
     return *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(&s) + offset);
 }
 
-#define SF(field) offsetof(TSystemSettings, field)
+#define SF(field) offsetof(TSystemSettings, SYSSET_AT_##field)
 
 // Check boxes that stand for bits of a flag word of the copy: checked when the bits are set
 // (inverted: when they are clear).
@@ -83,9 +83,9 @@ const BitBox kFurtherBits[] = {
     {9160, SF(VEFlags), 0x20000000, false},
     {6442, SF(VEFlags), 0x10000000, false},
     {2423, SF(DefSettings), 0x1, false},
-    {2418, SF(PreviewParameter[0]), 0x2, true},
-    {2419, SF(PreviewParameter[1]), 0x2, true},
-    {2420, SF(PreviewParameter[2]), 0x2, true},
+    {2418, SF(PreviewParameter0), 0x2, true},
+    {2419, SF(PreviewParameter1), 0x2, true},
+    {2420, SF(PreviewParameter2), 0x2, true},
     {8786, SF(BasicsettingFlags), 0x2, false},
     {8787, SF(BasicsettingFlags), 0x1, false},
 };
@@ -123,10 +123,10 @@ void ApplyFrameCacheProfile(TSystemSettings& s, int type) {
         if (GlobalMemoryStatusEx(&memory) && memory.ullAvailPhys / 1024 < 1000000)
             type = 1;
     }
-    s.MaxFrameCaches = type == 0 ? 30 : 50;
-    s.UseMultiMediaTimerForVideoPlayback = type != 0 ? 1 : 0;
-    s.UseDynamicFrameCache = type != 0 ? 1 : 0;
-    s.Flags = type != 0 ? (s.Flags | 0x400000) : (s.Flags & ~0x400000);
+    s.MaxFrameCaches() = type == 0 ? 30 : 50;
+    s.UseMultiMediaTimerForVideoPlayback() = type != 0 ? 1 : 0;
+    s.UseDynamicFrameCache() = type != 0 ? 1 : 0;
+    s.Flags() = type != 0 ? (s.Flags() | 0x400000) : (s.Flags() & ~0x400000);
 }
 
 struct DsList {
@@ -236,18 +236,22 @@ CNewSystemPropertyDialog::CNewSystemPropertyDialog(const tPropertyDialogDesc& de
     RegisterSystemSettingsTemplates();
     if (source) {
         m_copy = *source;
-        m_nAudioDriver = (source->Flags2 & 0x20) ? 2 : 1;
+        m_nAudioDriver = (source->Flags2() & 0x20) ? 2 : 1;
     } else {
         std::memset(&m_copy, 0, sizeof m_copy);
         m_nAudioDriver = 0;
     }
     m_nBitDepth = 16;
     g_openDialog = this;
+    // What the program reads of the settings while the dialog is open is the dialog's copy.
+    AnnounceSettingsDialogRecord(&m_copy.ssb);
 }
 
 CNewSystemPropertyDialog::~CNewSystemPropertyDialog() {
-    if (g_openDialog == this)
+    if (g_openDialog == this) {
         g_openDialog = nullptr;
+        AnnounceSettingsDialogRecord(nullptr);
+    }
 }
 
 BOOL CNewSystemPropertyDialog::OnInitDialog() {
@@ -306,9 +310,9 @@ void CNewSystemPropertyDialog::ExchangeAudio(CDataExchange* dx) {
     ExchangeDeviceList(dx);
     ExchangeBuffers(dx);
     // The maximum wave length, shown in units of 1024.
-    int maxWave = m_copy.MaxWaveLen / 1024;
+    int maxWave = m_copy.MaxWaveLen() / 1024;
     if (ExchangeText(dx, 2332, maxWave) && IsSaving(dx))
-        m_copy.MaxWaveLen = Clamp(maxWave, 0, 65535) * 1024;
+        m_copy.MaxWaveLen() = Clamp(maxWave, 0, 65535) * 1024;
 }
 
 void CNewSystemPropertyDialog::ExchangeDeviceList(CDataExchange* dx) {
@@ -325,7 +329,7 @@ void CNewSystemPropertyDialog::ExchangeDeviceList(CDataExchange* dx) {
                         caps.szPname[0] = '\0';
                     ::SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(caps.szPname));
                 }
-                ::SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(m_copy.PlayDevice), 0);
+                ::SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(m_copy.PlayDevice()), 0);
             } else if (m_nAudioDriver == 2 && EnumerateDirectSound(&m_dsDevices)) {
                 for (size_t i = 0; i < m_dsDevices.size(); ++i) {
                     const LRESULT at = ::SendMessageA(
@@ -340,7 +344,7 @@ void CNewSystemPropertyDialog::ExchangeDeviceList(CDataExchange* dx) {
         const LRESULT sel = ::SendMessageA(list, CB_GETCURSEL, 0, 0);
         if (m_nAudioDriver == 1) {
             if (sel >= 0)
-                m_copy.PlayDevice = static_cast<int32_t>(sel);
+                m_copy.PlayDevice() = static_cast<int32_t>(sel);
         } else if (m_nAudioDriver == 2 && sel >= 0) {
             const LRESULT data = ::SendMessageA(list, CB_GETITEMDATA, static_cast<WPARAM>(sel), 0);
             GUID device{};
@@ -363,9 +367,9 @@ void CNewSystemPropertyDialog::ExchangeDeviceList(CDataExchange* dx) {
 
 void CNewSystemPropertyDialog::ExchangeBuffers(CDataExchange* dx) {
     const bool ds = m_nAudioDriver == 2;
-    int size = ds ? m_copy.StudioBufferDirectSound : m_copy.StudioBuffer;
-    int second = ds ? m_copy.TestBuffer2 : m_copy.TestBuffer1;
-    int count = ds ? 1 : (m_bDriverClicked ? 4 : m_copy.PlayBufferNumber);
+    int size = ds ? m_copy.StudioBufferDirectSound() : m_copy.StudioBuffer();
+    int second = ds ? m_copy.TestBuffer2() : m_copy.TestBuffer1();
+    int count = ds ? 1 : (m_bDriverClicked ? 4 : m_copy.PlayBufferNumber());
     auto clampAll = [&] {
         size = Clamp(size, kBufferMin, kBufferMax);
         second = Clamp(second, kBufferMin, kBufferMax);
@@ -376,9 +380,9 @@ void CNewSystemPropertyDialog::ExchangeBuffers(CDataExchange* dx) {
         ExchangeText(dx, 2327, size) | ExchangeText(dx, 2329, second) | ExchangeText(dx, 2324, count);
     if (IsSaving(dx) && any) {
         clampAll();
-        (ds ? m_copy.StudioBufferDirectSound : m_copy.StudioBuffer) = size;
-        (ds ? m_copy.TestBuffer2 : m_copy.TestBuffer1) = second;
-        m_copy.PlayBufferNumber = count;
+        (ds ? m_copy.StudioBufferDirectSound() : m_copy.StudioBuffer()) = size;
+        (ds ? m_copy.TestBuffer2() : m_copy.TestBuffer1()) = second;
+        m_copy.PlayBufferNumber() = count;
     }
     for (int id : {5655, 4130, 4131})
         if (CWnd* c = FindControl(id))
@@ -396,18 +400,18 @@ void CNewSystemPropertyDialog::ExchangeMidi(CDataExchange* dx) {
                     caps.szPname[0] = '\0';
                 ::SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(caps.szPname));
             }
-            ::SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(m_copy.MidiPlayDevice), 0);
+            ::SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(m_copy.MidiPlayDevice()), 0);
         } else {
             const LRESULT sel = ::SendMessageA(list, CB_GETCURSEL, 0, 0);
             if (sel >= 0)
-                m_copy.MidiPlayDevice = static_cast<int32_t>(sel);
+                m_copy.MidiPlayDevice() = static_cast<int32_t>(sel);
         }
     });
     ExchangeOnPage(dx, 2390, [&] {
         HWND edit = dx->PrepareEditCtrl(2390);
         if (!IsSaving(dx)) {
             char text[64];
-            std::snprintf(text, sizeof text, "%g", m_copy.SyncFX);
+            std::snprintf(text, sizeof text, "%g", m_copy.SyncFX());
             ::SetWindowTextA(edit, text);
         } else {
             char text[64] = "";
@@ -418,7 +422,7 @@ void CNewSystemPropertyDialog::ExchangeMidi(CDataExchange* dx) {
                 ShowMessageByID(2443, MB_OK);
                 dx->Fail();
             }
-            m_copy.SyncFX = v;
+            m_copy.SyncFX() = v;
         }
     });
 }
@@ -429,32 +433,32 @@ void CNewSystemPropertyDialog::ExchangeArranger(CDataExchange* dx) {
     // Frame cache (3926 shows "off", 3928 is not stored and loads cleared).
     ExchangeOnPage(dx, 3927, [&] {
         if (!IsSaving(dx)) {
-            m_nLoadedFrameCache = m_copy.DynamicFrameCacheSize;
-            SetChecked(3927, m_copy.DynamicFrameCacheSize != 0);
-            SetChecked(3926, m_copy.DynamicFrameCacheSize == 0);
+            m_nLoadedFrameCache = m_copy.DynamicFrameCacheSize();
+            SetChecked(3927, m_copy.DynamicFrameCacheSize() != 0);
+            SetChecked(3926, m_copy.DynamicFrameCacheSize() == 0);
             SetChecked(3928, false);
             return;
         }
         const int value = IsChecked(3927) ? 2 : 0;
-        m_copy.DynamicFrameCacheSize = value;
+        m_copy.DynamicFrameCacheSize() = value;
         if (value != m_nLoadedFrameCache) {
-            m_copy.UseDynamicFrameCache = value ? 1 : 0;
+            m_copy.UseDynamicFrameCache() = value ? 1 : 0;
             ApplyFrameCacheProfile(m_copy, value);
         }
     });
     // Scrolling during playback.
     ExchangeOnPage(dx, 2392, [&] {
         if (!IsSaving(dx)) {
-            const bool on = (m_copy.Flags & 0x1) != 0;
+            const bool on = (m_copy.Flags() & 0x1) != 0;
             SetChecked(2392, on);
-            SetChecked(2345, on && (m_copy.Flags & 0x2));
-            SetChecked(2344, on && !(m_copy.Flags & 0x2));
+            SetChecked(2345, on && (m_copy.Flags() & 0x2));
+            SetChecked(2344, on && !(m_copy.Flags() & 0x2));
             Enable(2344, on);
             Enable(2345, on);
             return;
         }
-        m_copy.Flags = StoreMaskedCheck(m_copy.Flags, 0x1, 0x1, 0, IsChecked(2392));
-        m_copy.Flags = StoreMaskedCheck(m_copy.Flags, 0x2, 0x2, 0, IsChecked(2345));
+        m_copy.Flags() = StoreMaskedCheck(m_copy.Flags(), 0x1, 0x1, 0, IsChecked(2392));
+        m_copy.Flags() = StoreMaskedCheck(m_copy.Flags(), 0x2, 0x2, 0, IsChecked(2345));
     });
     for (const BitBox& b : kPageBits) {
         const int checked = b.inverted ? 0 : b.mask, unchecked = b.inverted ? b.mask : 0;
@@ -463,9 +467,9 @@ void CNewSystemPropertyDialog::ExchangeArranger(CDataExchange* dx) {
     // Transition preview: checked when not 0, stored as 1 or 0.
     ExchangeOnPage(dx, 2152, [&] {
         if (!IsSaving(dx))
-            SetChecked(2152, m_copy.PreviewTransitions != 0);
+            SetChecked(2152, m_copy.PreviewTransitions() != 0);
         else
-            m_copy.PreviewTransitions = IsChecked(2152) ? 1 : 0;
+            m_copy.PreviewTransitions() = IsChecked(2152) ? 1 : 0;
     });
     // Hardware 3D: the settings file itself, not the copy.
     ExchangeOnPage(dx, 3758, [&] {
@@ -562,17 +566,17 @@ void CNewSystemPropertyDialog::ExchangeFolders(CDataExchange* dx) {
 void CNewSystemPropertyDialog::ExchangeVideo(CDataExchange* dx) {
     ExchangeOnPage(dx, 2354, [&] {
         if (!IsSaving(dx)) {
-            SetChecked(2354, (m_copy.Flags3 & 0x1000) && !(m_copy.Flags3 & 0x2000));
-            SetChecked(2355, (m_copy.Flags3 & 0x2000) != 0);
+            SetChecked(2354, (m_copy.Flags3() & 0x1000) && !(m_copy.Flags3() & 0x2000));
+            SetChecked(2355, (m_copy.Flags3() & 0x2000) != 0);
             return;
         }
-        const int before = m_copy.Flags3;
-        int v = m_copy.Flags3 & ~0x3000;
+        const int before = m_copy.Flags3();
+        int v = m_copy.Flags3() & ~0x3000;
         if (IsChecked(2354))
             v |= 0x1000;
         if (IsChecked(2355))
             v |= 0x2000;
-        m_copy.Flags3 = v;
+        m_copy.Flags3() = v;
         if (v != before)
             Defer("videoStandardChanged", [] {
                 // The capture settings follow the standard: their key goes, the disc host rereads.
@@ -589,13 +593,13 @@ void CNewSystemPropertyDialog::ExchangeVideo(CDataExchange* dx) {
     for (const auto& p : precision) {
         anyPrecision |= ExchangeOnPage(dx, p.id, [&] {
             if (!IsSaving(dx))
-                SetChecked(p.id, m_copy.RealtimePrecision == p.value);
+                SetChecked(p.id, m_copy.RealtimePrecision() == p.value);
             else if (IsChecked(p.id))
-                m_copy.RealtimePrecision = p.value;
+                m_copy.RealtimePrecision() = p.value;
         });
     }
     if (anyPrecision && IsSaving(dx)) {
-        const int value = m_copy.RealtimePrecision;
+        const int value = m_copy.RealtimePrecision();
         Defer("redrawAllProjects", [value] {
             const TSystemSettingsServices& s = SystemSettingsServices();
             if (s.redrawAllProjects)
@@ -606,9 +610,9 @@ void CNewSystemPropertyDialog::ExchangeVideo(CDataExchange* dx) {
     }
     ExchangeOnPage(dx, 5143, [&] {
         if (!IsSaving(dx))
-            SetChecked(5143, m_copy.MaxBitmapRestriction == 1);
+            SetChecked(5143, m_copy.MaxBitmapRestriction() == 1);
         else
-            m_copy.MaxBitmapRestriction = IsChecked(5143) ? 1 : 0;
+            m_copy.MaxBitmapRestriction() = IsChecked(5143) ? 1 : 0;
     });
 }
 
@@ -625,19 +629,19 @@ void CNewSystemPropertyDialog::ExchangeFurther(CDataExchange* dx) {
         ExchangeOnPage(dx, 2382, [&] { Enable(2382, any); });
     }
     // The slide length: an absolute value 1..999, 2427 marks it negative.
-    int slide = std::abs(m_copy.DefaultSlideLength);
+    int slide = std::abs(m_copy.DefaultSlideLength());
     if (ExchangeText(dx, 2424, slide) && IsSaving(dx)) {
         ValidateMinMax(dx, 2424, slide, 1, 999);
-        m_copy.DefaultSlideLength = IsChecked(2427) ? -slide : slide;
+        m_copy.DefaultSlideLength() = IsChecked(2427) ? -slide : slide;
     }
     ExchangeOnPage(dx, 2427, [&] {
         if (!IsSaving(dx))
-            SetChecked(2427, m_copy.DefaultSlideLength < 0);
+            SetChecked(2427, m_copy.DefaultSlideLength() < 0);
     });
-    int autosave = m_copy.AutoSaveInterval;
+    int autosave = m_copy.AutoSaveInterval();
     if (ExchangeText(dx, 2429, autosave) && IsSaving(dx)) {
         ValidateMinMax(dx, 2429, autosave, 1, 60);
-        m_copy.AutoSaveInterval = autosave;
+        m_copy.AutoSaveInterval() = autosave;
     }
     ExchangeOnPage(dx, 5757, [&] {
         HWND list = dx->PrepareCtrl(5757);
@@ -645,11 +649,11 @@ void CNewSystemPropertyDialog::ExchangeFurther(CDataExchange* dx) {
             ::SendMessageA(list, CB_RESETCONTENT, 0, 0);
             ::SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadResString(5758)));
             ::SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadResString(5759)));
-            ::SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(m_copy.InitialTab), 0);
+            ::SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(m_copy.InitialTab()), 0);
         } else {
             const LRESULT sel = ::SendMessageA(list, CB_GETCURSEL, 0, 0);
             if (sel >= 0)
-                m_copy.InitialTab = static_cast<int32_t>(sel);
+                m_copy.InitialTab() = static_cast<int32_t>(sel);
         }
     });
 }
@@ -702,7 +706,7 @@ void CNewSystemPropertyDialog::OnArrangerModeSelected() {
     SetChecked(3759, (m_arrangerMode.GetPropertyFlags() & 0x1) != 0);
     Enable(3759, (m_arrangerMode.GetCaps() & VMCAPS_VBI) != 0);
     Enable(7593, mode == 6 && GetHardwareVideoReaderFigure() >= 0x10000000);
-    SetChecked(7593, !(m_copy.Flags6 & 0x80));
+    SetChecked(7593, !(m_copy.Flags6() & 0x80));
     Enable(9160, mode == 6);
     FillDeinterlaceList(3764, m_arrangerMode);
     OnArrangerDeinterlaceSelected();
@@ -739,11 +743,11 @@ void CNewSystemPropertyDialog::OnCaptureDeinterlaceSelected() {
 void CNewSystemPropertyDialog::OnVbiClicked() {
     // Decided: the rule's "index 2" is the overlay mode's id, 4.
     if (Ctl(this, 3763) && m_arrangerMode.GetModeId() != 4)
-        m_copy.UseVBIWaitForVideoPlayback = IsChecked(3759) ? 1 : 0;
+        m_copy.UseVBIWaitForVideoPlayback() = IsChecked(3759) ? 1 : 0;
 }
 
 void CNewSystemPropertyDialog::OnMpegAccelerationClicked() {
-    m_copy.Flags6 = IsChecked(7593) ? (m_copy.Flags6 & ~0x80) : (m_copy.Flags6 | 0x80);
+    m_copy.Flags6() = IsChecked(7593) ? (m_copy.Flags6() & ~0x80) : (m_copy.Flags6() | 0x80);
 }
 
 void CNewSystemPropertyDialog::ExchangeDisplayModes(CDataExchange* dx) {
@@ -757,8 +761,8 @@ void CNewSystemPropertyDialog::ExchangeDisplayModes(CDataExchange* dx) {
         }
         SetChecked(3759, (m_arrangerMode.GetPropertyFlags() & 0x1) != 0);
         if (capture) {
-            FillModeList(3765, VMCAPS_CAPTURE_PREVIEW, m_copy.VideoOptimizationModeCapture);
-            m_captureMode.SetModeAndUsage(m_copy.VideoOptimizationModeCapture, VIDEO_MODE_USAGE_CAPTURE);
+            FillModeList(3765, VMCAPS_CAPTURE_PREVIEW, m_copy.VideoOptimizationModeCapture());
+            m_captureMode.SetModeAndUsage(m_copy.VideoOptimizationModeCapture(), VIDEO_MODE_USAGE_CAPTURE);
         }
         const int af = m_arrangerMode.GetDeinterlaceFlags(), cf = m_captureMode.GetDeinterlaceFlags();
         SetChecked(4809, af != 0x85);
@@ -794,7 +798,7 @@ void CNewSystemPropertyDialog::ExchangeDisplayModes(CDataExchange* dx) {
     }
     if (FindControl(3759)) {
         const bool vbi = IsChecked(3759);
-        m_copy.UseVBIWaitForVideoPlayback = vbi ? 1 : 0;
+        m_copy.UseVBIWaitForVideoPlayback() = vbi ? 1 : 0;
         m_arrangerMode.SetPropertyFlags((m_arrangerMode.GetPropertyFlags() & ~0x1) | (vbi ? 1 : 0));
     }
 }
@@ -802,9 +806,9 @@ void CNewSystemPropertyDialog::ExchangeDisplayModes(CDataExchange* dx) {
 // ---- option boxes 5142, 7100, 8112 ----
 
 void CNewSystemPropertyDialog::ExchangeOptionBoxes(CDataExchange* dx) {
-    ExchangeCheckMask(dx, 5142, &m_copy.ExportVEFlags, 0x8, 0x8, 0);
-    if (ExchangeCheckMask(dx, 7100, &m_copy.NewsFeedSettings, 0x1, 0x1, 0) && IsSaving(dx)) {
-        const bool show = !(m_copy.NewsFeedSettings & 0x1);
+    ExchangeCheckMask(dx, 5142, &m_copy.ExportVEFlags(), 0x8, 0x8, 0);
+    if (ExchangeCheckMask(dx, 7100, &m_copy.NewsFeedSettings(), 0x1, 0x1, 0) && IsSaving(dx)) {
+        const bool show = !(m_copy.NewsFeedSettings() & 0x1);
         Defer("showNewsControl", [show] {
             const TSystemSettingsServices& s = SystemSettingsServices();
             if (s.showNewsControl)
@@ -814,7 +818,7 @@ void CNewSystemPropertyDialog::ExchangeOptionBoxes(CDataExchange* dx) {
         });
     }
     if (GetMainFrameHwnd())
-        ExchangeCheckMask(dx, 8112, &m_copy.Flags6, 0x800, 0x800, 0);
+        ExchangeCheckMask(dx, 8112, &m_copy.Flags6(), 0x800, 0x800, 0);
 }
 
 // ---- project defaults ----
@@ -863,16 +867,16 @@ void CNewSystemPropertyDialog::ExchangeProject(CDataExchange* dx) {
             return;
         }
         const bool on = IsChecked(2438);
-        const uint32_t bits = on ? (m_copy.AutoSaveOverwrite ? 0xC000000u : 0x14000000u) : 0u;
-        m_copy.AutoSaveActive = on ? 1 : 0;
+        const uint32_t bits = on ? (m_copy.AutoSaveOverwrite() ? 0xC000000u : 0x14000000u) : 0u;
+        m_copy.AutoSaveActive() = on ? 1 : 0;
         Defer("projectAutoSave",
               [project, bits] { project->pi_Flags = (project->pi_Flags & ~0x1C000000u) | bits; });
     });
     ExchangeOnPage(dx, 2446, [&] {
         if (!IsSaving(dx))
-            SetChecked(2446, m_copy.UseProperties != 0);
+            SetChecked(2446, m_copy.UseProperties() != 0);
         else
-            m_copy.UseProperties = IsChecked(2446) ? 1 : 0;
+            m_copy.UseProperties() = IsChecked(2446) ? 1 : 0;
     });
 }
 
@@ -986,7 +990,7 @@ void CNewSystemPropertyDialog::OnBrowseFolder(UINT id) {
 }
 
 void CNewSystemPropertyDialog::OnWaveOutCaps() {
-    CWaveOutCaps caps(m_copy.PlayDevice, this);
+    CWaveOutCaps caps(m_copy.PlayDevice(), this);
     caps.DoModal();
 }
 
@@ -1004,9 +1008,9 @@ void CNewSystemPropertyDialog::OnUpdateEnabled(CCmdUI* ui) {
     else if (id == 2371)
         ui->Enable(Ctl(this, 7846) || Ctl(this, 2370)
                        ? (IsChecked(7846) || IsChecked(2370))
-                       : (!(m_copy.Flags6 & 0x8000) || !(m_copy.Flags & 0x1000000)));
+                       : (!(m_copy.Flags6() & 0x8000) || !(m_copy.Flags() & 0x1000000)));
     else if (id == 2398 || id == 2399)
-        ui->Enable(Ctl(this, 7846) ? IsChecked(7846) : !(m_copy.Flags6 & 0x8000));
+        ui->Enable(Ctl(this, 7846) ? IsChecked(7846) : !(m_copy.Flags6() & 0x8000));
     else if (id == 5401) {
         // The component category box: the video component host holds no components yet.
     }
@@ -1042,7 +1046,7 @@ void CNewSystemPropertyDialog::OnOK() {
     }
     m_effects.clear();
     // Usage counters of the two behaviour bits.
-    const int changedBasic = before.BasicsettingFlags ^ m_copy.BasicsettingFlags;
+    const int changedBasic = before.BasicsettingFlags() ^ m_copy.BasicsettingFlags();
     const struct {
         int bit;
         const char* set;
@@ -1051,7 +1055,7 @@ void CNewSystemPropertyDialog::OnOK() {
                  {0x1, "UsedDblClickStartsPreview", "UsedDblClickImportsToArranger"}};
     for (const auto& b : basic)
         if (changedBasic & b.bit) {
-            const char* key = (m_copy.BasicsettingFlags & b.bit) ? b.set : b.cleared;
+            const char* key = (m_copy.BasicsettingFlags() & b.bit) ? b.set : b.cleared;
             if (s.countUsage)
                 s.countUsage("BASIC_SETTINGS", key);
             else
@@ -1059,20 +1063,21 @@ void CNewSystemPropertyDialog::OnOK() {
         }
     m_applied.push_back("audioOutput");
     Effect("selectWaveOutOutput", s.selectWaveOutOutput);
-    m_copy.Flags2 &= ~0x20;
+    m_copy.Flags2() &= ~0x20;
     if (m_nAudioDriver == 2) {
-        m_copy.Flags2 |= 0x20;
+        m_copy.Flags2() |= 0x20;
         Effect("selectDirectSoundOutput", s.selectDirectSoundOutput);
     }
     m_applied.push_back("copyBack");
     if (m_source) {
         const TSystemSettings old = *m_source;
         *m_source = m_copy;
-        m_source->Flags2 = (m_source->Flags2 | 0x4000) & ~0x2000;
+        m_source->Flags2() = (m_source->Flags2() | 0x4000) & ~0x2000;
         StoreSystemSettings(*m_source, &old);
+        PublishSystemSettings(*m_source);
     }
     m_applied.push_back("pictureSizeLimit");
-    const int limit = m_copy.MaxBitmapRestriction ? m_copy.MaxBitmapPixels : 0;
+    const int limit = m_copy.MaxBitmapRestriction() ? m_copy.MaxBitmapPixels() : 0;
     if (s.applyPictureSizeLimit)
         s.applyPictureSizeLimit(limit);
     else
@@ -1122,8 +1127,8 @@ void ApplySystemSettingsAfterOK(const CNewSystemPropertyDialog& dialog, const TS
     const TSystemSettings after = *program;
     // 1: darkening.
     const int arrangerMode =
-        dialog.GetArrangerMode().IsSet() ? dialog.GetArrangerMode().GetModeId() : after.VideoOptimizationMode;
-    const bool darken = (after.Flags6 & 0x800) && (arrangerMode != 4 || IsWindows60());
+        dialog.GetArrangerMode().IsSet() ? dialog.GetArrangerMode().GetModeId() : after.VideoOptimizationMode();
+    const bool darken = (after.Flags6() & 0x800) && (arrangerMode != 4 || IsWindows60());
     if (s.setDarkening)
         s.setDarkening(darken);
     else
@@ -1131,14 +1136,14 @@ void ApplySystemSettingsAfterOK(const CNewSystemPropertyDialog& dialog, const TS
     // 2: the arranger's display mode.
     CWoxVideoModeSettings work;
     if (!GetActiveVideoModeSettings(&work))
-        work.SetModeAndUsage(after.VideoOptimizationMode, VIDEO_MODE_USAGE_PLAYBACK);
+        work.SetModeAndUsage(after.VideoOptimizationMode(), VIDEO_MODE_USAGE_PLAYBACK);
     const CWoxVideoModeSettings& chosen = dialog.GetArrangerMode();
     if (chosen.IsSet() && !chosen.Equals(work)) {
         const int mode = chosen.GetModeId();
         UsageValue("SYSTEM", "ViewMode", ViewModeName(mode, false));
         ReleaseActiveVideoOutput();
         chosen.Save();
-        program->VideoOptimizationMode = mode;
+        program->VideoOptimizationMode() = mode;
         CNelk4App::DoWriteSettingInt("Video", "VideoOptimizationMode", mode);
         if (!SwitchActiveVideoMode(mode)) {
             UsageValue("SYSTEM", "ViewMode", ViewModeName(mode, true));
@@ -1155,14 +1160,14 @@ void ApplySystemSettingsAfterOK(const CNewSystemPropertyDialog& dialog, const TS
             }
             const int now = SetVideoOptiModeFallback(mode, reselect, __FILE__, __LINE__);
             if (reselect && now >= 0)
-                program->VideoOptimizationMode = now;
+                program->VideoOptimizationMode() = now;
         }
     }
     // 3: the current arrangement's display output.
     Effect("refreshDisplayOutput", s.refreshDisplayOutput);
     // 4: picture processing.
-    if ((after.Flags6 & 0x80) != (before.Flags6 & 0x80)) {
-        const bool toCard = (before.Flags6 & 0x80) != 0;
+    if ((after.Flags6() & 0x80) != (before.Flags6() & 0x80)) {
+        const bool toCard = (before.Flags6() & 0x80) != 0;
         if (s.switchPictureProcessing)
             s.switchPictureProcessing(toCard);
         else
@@ -1170,19 +1175,19 @@ void ApplySystemSettingsAfterOK(const CNewSystemPropertyDialog& dialog, const TS
     }
     // 5: the capture preview's mode.
     CWoxVideoModeSettings captureWork;
-    captureWork.SetModeAndUsage(after.VideoOptimizationModeCapture, VIDEO_MODE_USAGE_CAPTURE);
+    captureWork.SetModeAndUsage(after.VideoOptimizationModeCapture(), VIDEO_MODE_USAGE_CAPTURE);
     const CWoxVideoModeSettings& capture = dialog.GetCaptureMode();
     if (capture.IsSet() && !capture.Equals(captureWork)) {
         capture.Save();
-        program->VideoOptimizationModeCapture = capture.GetModeId();
+        program->VideoOptimizationModeCapture() = capture.GetModeId();
         CNelk4App::DoWriteSettingInt("Video", "VideoOptimizationModeCapture", capture.GetModeId());
     }
     // 6, 7: the arranger's drawing.
-    const bool oldSub = (before.DrawModeArranger & 0x6) != 0, newSub = (after.DrawModeArranger & 0x6) != 0;
+    const bool oldSub = (before.DrawModeArranger() & 0x6) != 0, newSub = (after.DrawModeArranger() & 0x6) != 0;
     bool redraw = oldSub != newSub || (dialog.GetSubSampleAnswer() && oldSub);
-    if ((after.Flags6 & 0x40) != (before.Flags6 & 0x40))
+    if ((after.Flags6() & 0x40) != (before.Flags6() & 0x40))
         redraw = true;
-    const bool toggled = (after.DrawModeArranger & 0x1) != (before.DrawModeArranger & 0x1);
+    const bool toggled = (after.DrawModeArranger() & 0x1) != (before.DrawModeArranger() & 0x1);
     if (redraw || toggled) {
         const bool rebuild = dialog.GetSubSampleAnswer() && oldSub;
         if (s.redrawArrangerViews)

@@ -26,6 +26,7 @@
 #include "dialogs/SystemSettingsServices.h"
 #include "dialogs/SystemSettingsTemplates.h"
 
+#include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
 #include "model/ProjektConstruction.h"
@@ -494,9 +495,11 @@ int main(int argc, char** argv) {
     SetSystemSettingsServices(&services);
     if (o.fakeModes)
         SetVideoModeBackendForTesting(&fakemodes::kBackend);
-    // As at the program's start: the configured display mode, else the first that can be shown.
+    // As at the program's start: the engine's start values under the settings file's, then the
+    // configured display mode, else the first that can be shown.
+    SetSaveSampleBaseDefaults();
     ReloadProgramSystemSettings();
-    const int mode = GetProgramSystemSettings()->VideoOptimizationMode;
+    const int mode = GetProgramSystemSettings()->VideoOptimizationMode();
     if (!SwitchActiveVideoMode(mode))
         SetVideoOptiModeFallback(mode, false, __FILE__, __LINE__);
     const int result = run(o);

@@ -194,7 +194,7 @@ TEST_F(SettingsDialogTest, OkStoresWhatThePagesShow) {
          },
          {{"Factors", "Flags3", "8192"}, {"Video Settings", "Realtime Precision", "4"}}},
         {"frame cache off",
-         "[Video]\nDynamicFrameCacheSize=2\n",
+         "[Video]\nDynamicFrameCacheSize=2\nUseDynamicFrameCache=1\n",
          [](CNewSystemPropertyDialog& d) { Check(d, 3927, false); },
          {{"Video", "DynamicFrameCacheSize", "0"}, {"Video", "UseDynamicFrameCache", "0"}}},
         {"frame cache left as it was keeps its profile",
@@ -318,7 +318,7 @@ TEST_F(SettingsDialogTest, CancelWritesNothing) {
         dialog.DestroyWindow();
     }
     EXPECT_EQ(Digest(), before);
-    EXPECT_EQ(program.StudioBuffer, 4096);
+    EXPECT_EQ(program.StudioBuffer(), 4096);
     // "Réactiver boîtes de dialogue" acts at once, also when cancelled, and is then disabled.
     CNewSystemPropertyDialog dialog(MakeSystemSettingsDesc(0x02000000), &program, nullptr, &owner);
     ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
@@ -466,7 +466,7 @@ TEST_F(SettingsDialogTest, UnlistedCaptureModeKeepsItsValue) {
     *GetProgramSystemSettings() = program;
     ApplySystemSettingsAfterOK(dialog, before);
     dialog.DestroyWindow();
-    EXPECT_EQ(GetProgramSystemSettings()->VideoOptimizationModeCapture, 4);
+    EXPECT_EQ(GetProgramSystemSettings()->VideoOptimizationModeCapture(), 4);
     EXPECT_EQ(Get("Video", "VideoOptimizationModeCapture"), "4");
 }
 
