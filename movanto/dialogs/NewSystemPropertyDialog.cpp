@@ -1,6 +1,7 @@
 #include "dialogs/NewSystemPropertyDialog.h"
 
 #include "dialogs/FolderSettings.h"
+#include "dialogs/ProjectPropertiesDialog.h"
 #include "dialogs/SkinnedRequesters.h"
 #include "dialogs/SystemSettingsServices.h"
 #include "dialogs/SystemSettingsTemplates.h"
@@ -11,7 +12,9 @@
 #include "core/SystemInfo.h"
 #include "core/TextHelpers.h"
 
+#include "audio/samples/PlaybackState.h"
 #include "model/ProjektConstruction.h"
+#include "model/RequesterServices.h"
 #include "model/records/ProjektInfo.h"
 
 #include "mmmidi.h"
@@ -60,34 +63,20 @@ const BitBox kPageBits[] = {
 
 // The further boxes a page template may add.
 const BitBox kFurtherBits[] = {
-    {2360, SF(Flags), 0x10000000, true},
-    {2361, SF(Flags), 0x200000, false},
-    {2362, SF(Flags), 0x400000, false},
-    {2370, SF(Flags), 0x1000000, true},
-    {2363, SF(Flags2), 0x2000000, false},
-    {2364, SF(Flags2), 0x800, true},
-    {2371, SF(Flags2), 0x100, false},
-    {2375, SF(Flags2), 0x100000, true},
-    {7845, SF(Flags2), 0x80000, false},
-    {3755, SF(Flags3), 0x200000, false},
-    {3757, SF(Flags3), 0x800000, false},
-    {2397, SF(Flags4), 0x20, false},
-    {2398, SF(Flags4), 0x40, false},
-    {2399, SF(Flags4), 0x80, false},
-    {2400, SF(Flags4), 0x100, false},
-    {7846, SF(Flags6), 0x8000, true},
-    {2396, SF(Flags6), 0x800000, false},
-    {2438, SF(Flags6), 0x40000, false},
-    {7851, SF(DrawModeArranger), 0x1, false},
-    {7852, SF(DrawModeArranger), 0x6, false},
-    {9160, SF(VEFlags), 0x20000000, false},
-    {6442, SF(VEFlags), 0x10000000, false},
-    {2423, SF(DefSettings), 0x1, false},
-    {2418, SF(PreviewParameter0), 0x2, true},
-    {2419, SF(PreviewParameter1), 0x2, true},
-    {2420, SF(PreviewParameter2), 0x2, true},
-    {8786, SF(BasicsettingFlags), 0x2, false},
-    {8787, SF(BasicsettingFlags), 0x1, false},
+    {2360, SF(Flags), 0x10000000, true},       {2361, SF(Flags), 0x200000, false},
+    {2362, SF(Flags), 0x400000, false},        {2370, SF(Flags), 0x1000000, true},
+    {2363, SF(Flags2), 0x2000000, false},      {2364, SF(Flags2), 0x800, true},
+    {2371, SF(Flags2), 0x100, false},          {2375, SF(Flags2), 0x100000, true},
+    {7845, SF(Flags2), 0x80000, false},        {3755, SF(Flags3), 0x200000, false},
+    {3757, SF(Flags3), 0x800000, false},       {2397, SF(Flags4), 0x20, false},
+    {2398, SF(Flags4), 0x40, false},           {2399, SF(Flags4), 0x80, false},
+    {2400, SF(Flags4), 0x100, false},          {7846, SF(Flags6), 0x8000, true},
+    {2396, SF(Flags6), 0x800000, false},       {2438, SF(Flags6), 0x40000, false},
+    {7851, SF(DrawModeArranger), 0x1, false},  {7852, SF(DrawModeArranger), 0x6, false},
+    {9160, SF(VEFlags), 0x20000000, false},    {6442, SF(VEFlags), 0x10000000, false},
+    {2423, SF(DefSettings), 0x1, false},       {2418, SF(PreviewParameter0), 0x2, true},
+    {2419, SF(PreviewParameter1), 0x2, true},  {2420, SF(PreviewParameter2), 0x2, true},
+    {8786, SF(BasicsettingFlags), 0x2, false}, {8787, SF(BasicsettingFlags), 0x1, false},
 };
 
 // Controls the update pass enables or disables whenever they exist.
@@ -227,6 +216,15 @@ ON_COMMAND_RANGE(2377, 2378, &CNewSystemPropertyDialog::OnCheckAllComponents)
 ON_BN_CLICKED(8487, &CNewSystemPropertyDialog::OnResetProgramDefaults)
 ON_COMMAND_RANGE(5141, 5141, &CNewSystemPropertyDialog::OnRestartHint)
 ON_COMMAND_RANGE(2151, 2151, &CNewSystemPropertyDialog::OnRestartHint)
+ON_COMMAND_RANGE(2336, 2340, &CNewSystemPropertyDialog::OnSampleRatePreset)
+ON_EN_KILLFOCUS(2335, &CNewSystemPropertyDialog::OnSampleRateLeft)
+ON_WM_VSCROLL()
+ON_COMMAND_RANGE(2410, 2410, &CNewSystemPropertyDialog::OnBrowseProgram)
+ON_COMMAND_RANGE(2412, 2412, &CNewSystemPropertyDialog::OnBrowseProgram)
+ON_COMMAND_RANGE(4333, 4333, &CNewSystemPropertyDialog::OnBrowseProgram)
+ON_COMMAND_RANGE(2437, 2437, &CNewSystemPropertyDialog::OnBrowseFolder)
+ON_BN_CLICKED(2387, &CNewSystemPropertyDialog::OnBrowseWaveFile)
+ON_BN_CLICKED(8846, &CNewSystemPropertyDialog::OnRestartQuestion)
 ON_UPDATE_COMMAND_UI_RANGE(1351, 9160, &CNewSystemPropertyDialog::OnUpdateEnabled)
 END_MESSAGE_MAP()
 
@@ -280,6 +278,7 @@ void CNewSystemPropertyDialog::Enable(int id, bool enable) {
 void CNewSystemPropertyDialog::DoDataExchange(CDataExchange* dx) {
     COrvelPropertyDialog::DoDataExchange(dx); // 1: tab control and pages
     ExchangeAudio(dx);                        // 2
+    ExchangeArrangementAudio(dx);             // 3
     ExchangeMidi(dx);                         // 4
     ExchangeArranger(dx);                     // 5
     ExchangeFolders(dx);                      // 6
@@ -872,12 +871,210 @@ void CNewSystemPropertyDialog::ExchangeProject(CDataExchange* dx) {
         Defer("projectAutoSave",
               [project, bits] { project->pi_Flags = (project->pi_Flags & ~0x1C000000u) | bits; });
     });
+    // Track count by radios 2439 to 2445.
+    const int32_t kCounts[7] = {4, 8, 16, 32, 48, 64, 96};
+    bool anyCount = false;
+    for (int i = 0; i < 7; ++i)
+        anyCount = anyCount || Ctl(this, 2439 + i) != nullptr;
+    if (anyCount) {
+        if (!IsSaving(dx)) {
+            for (int i = 0; i < 7; ++i)
+                SetChecked(2439 + i, project->pi_SampleInfoList.count == kCounts[i]);
+        } else {
+            int32_t count = 0;
+            for (int i = 0; i < 7; ++i)
+                if (IsChecked(2439 + i))
+                    count = kCounts[i];
+            if (count > 0) {
+                m_copy.TrackNumber() = count;
+                Defer("projectTracks", [project, count] { SetArrangementTrackCount(project, count); });
+            }
+        }
+    }
     ExchangeOnPage(dx, 2446, [&] {
         if (!IsSaving(dx))
             SetChecked(2446, m_copy.UseProperties() != 0);
         else
             m_copy.UseProperties() = IsChecked(2446) ? 1 : 0;
     });
+}
+
+// ---- the current arrangement's sample rate, flag and level ----
+
+namespace {
+
+constexpr int kRateMin = 6000;
+constexpr int kRateMax = 48000;
+constexpr int kRateScrollRange = 21000;
+// Buttons 2336 to 2340.
+constexpr int kRatePresets[5] = {48000, 44100, 32000, 22050, 11025};
+
+int RateScrollPosition(int rate) {
+    return kRateScrollRange - (rate - kRateMin) / 2;
+}
+
+// The typed rate: its leading number (none: the lowest), within the limits.
+int TypedRate(HWND edit) {
+    char text[32] = "";
+    ::GetWindowTextA(edit, text, sizeof text);
+    return Clamp(std::atoi(text), kRateMin, kRateMax);
+}
+
+} // namespace
+
+int SampleRateAfterScroll(int rate, UINT code, int position) {
+    switch (code) {
+    case SB_LINEUP:
+        rate += 100;
+        break;
+    case SB_PAGEUP:
+        rate += 1000;
+        break;
+    case SB_PAGEDOWN:
+        rate -= 1000;
+        break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+        rate = kRateMax - 2 * position;
+        break;
+    case SB_TOP:
+        return kRateMax;
+    case SB_LINEDOWN:
+    case SB_BOTTOM:
+        rate -= 100;
+        break;
+    default:
+        break;
+    }
+    return Clamp(rate, kRateMin, kRateMax);
+}
+
+void CNewSystemPropertyDialog::ShowSampleRate(int rate) {
+    if (HWND edit = Ctl(this, 2335))
+        ::SetWindowTextA(edit, std::to_string(rate).c_str());
+    if (HWND bar = Ctl(this, 2341)) {
+        ::SetScrollRange(bar, SB_CTL, 0, kRateScrollRange, FALSE);
+        ::SetScrollPos(bar, SB_CTL, RateScrollPosition(rate), TRUE);
+    }
+    for (int i = 0; i < 5; ++i)
+        SetChecked(2336 + i, kRatePresets[i] == rate);
+}
+
+void CNewSystemPropertyDialog::ExchangeArrangementAudio(CDataExchange* dx) {
+    ProjektInfo* current = GetCurrentVIP();
+    const bool saving = IsSaving(dx);
+    if (HWND edit = Ctl(this, 2335)) {
+        if (!saving) {
+            ShowSampleRate(current && current->pi_Periods > 0 ? current->pi_Periods : 44100);
+        } else if (current) {
+            const int rate = TypedRate(edit);
+            Defer("sampleRate", [current, rate] { current->pi_Periods = rate; });
+        }
+    }
+    if (Ctl(this, 2333)) {
+        if (!saving) {
+            SetChecked(2333, current && (current->pi_Flags & 0x800u) != 0);
+        } else if (current) {
+            const bool on = IsChecked(2333);
+            Defer("arrangementFlag", [current, on] {
+                current->pi_Flags = on ? (current->pi_Flags | 0x800u) : (current->pi_Flags & ~0x800u);
+            });
+        }
+    }
+    // The level: 0, 1, 2 by 2342, 2343, 2391.
+    if (Ctl(this, 2342) || Ctl(this, 2343) || Ctl(this, 2391)) {
+        if (!saving) {
+            const int level = current ? current->pi_ShiftBits : 0;
+            SetChecked(2342, level == 0);
+            SetChecked(2343, level == 1);
+            SetChecked(2391, level == 2);
+        } else if (current) {
+            int level = current->pi_ShiftBits;
+            if (IsChecked(2391))
+                level = 2;
+            else if (IsChecked(2343))
+                level = 1;
+            else if (IsChecked(2342))
+                level = 0;
+            m_copy.Volume() = level;
+            Defer("arrangementLevel", [current, level] { current->pi_ShiftBits = level; });
+        }
+    }
+}
+
+void CNewSystemPropertyDialog::OnSampleRatePreset(UINT id) {
+    const int index = static_cast<int>(id) - 2336;
+    if (index >= 0 && index < 5)
+        ShowSampleRate(kRatePresets[index]);
+}
+
+void CNewSystemPropertyDialog::OnSampleRateLeft() {
+    if (HWND edit = Ctl(this, 2335))
+        ShowSampleRate(TypedRate(edit));
+}
+
+void CNewSystemPropertyDialog::OnVScroll(UINT code, UINT pos, CScrollBar* bar) {
+    HWND rateBar = Ctl(this, 2341);
+    HWND edit = Ctl(this, 2335);
+    if (!bar || !rateBar || bar->GetSafeHwnd() != rateBar || !edit) {
+        COrvelPropertyDialog::OnVScroll(code, pos, bar);
+        return;
+    }
+    if (code == SB_ENDSCROLL)
+        return;
+    ShowSampleRate(SampleRateAfterScroll(TypedRate(edit), code, static_cast<int>(pos)));
+}
+
+// ---- program and wave files ----
+
+void CNewSystemPropertyDialog::OnBrowseProgram(UINT id) {
+    const int editId = id == 2410 ? 2409 : id == 2412 ? 2411 : 4332;
+    HWND edit = Ctl(this, editId);
+    if (!edit)
+        return;
+    char text[MAX_PATH] = "";
+    ::GetWindowTextA(edit, text, sizeof text);
+    const std::string typed = text;
+    const size_t slash = typed.find_last_of('/');
+    char folder[MAX_PATH] = "";
+    char name[MAX_PATH] = "";
+    std::snprintf(folder, sizeof folder, "%s",
+                  slash == std::string::npos ? "" : typed.substr(0, slash + 1).c_str());
+    std::snprintf(name, sizeof name, "%s",
+                  slash == std::string::npos ? typed.c_str() : typed.substr(slash + 1).c_str());
+    char chosen[MAX_PATH] = "";
+    if (!RunFileDialogID(chosen, 255, folder, name, 256, 0x40001000u))
+        return;
+    CString path(chosen);
+    NormalizePath(path, true, false, false, false);
+    ::SetWindowTextA(edit, path);
+}
+
+void CNewSystemPropertyDialog::OnBrowseWaveFile() {
+    const std::string current = m_copy.WaveFilePath;
+    const size_t slash = current.find_last_of('/');
+    char folder[MAX_PATH] = "";
+    std::snprintf(folder, sizeof folder, "%s",
+                  slash == std::string::npos ? "" : current.substr(0, slash + 1).c_str());
+    char chosen[MAX_PATH] = "";
+    if (!RunFileDialogID(chosen, 383, folder, nullptr, 1518, 0))
+        return;
+    if (!SetFileExtension(chosen, ".WAV", true))
+        return;
+    std::snprintf(m_copy.WaveFilePath, SYSSET_PATH_SIZE, "%s", chosen);
+}
+
+// "Oui" cancels the dialog and hands the command to the main window; a remembered answer is "Oui".
+void CNewSystemPropertyDialog::OnRestartQuestion() {
+    if (AskTwoWayOnceEx(LoadResString(8847), 1638, 1940, 1, __FILE__, __LINE__, this, MB_ICONEXCLAMATION) !=
+        1)
+        return;
+    OnCancel();
+    const TSystemSettingsServices& s = SystemSettingsServices();
+    if (s.postMainWindowCommand)
+        s.postMainWindowCommand(33310);
+    else if (HWND main = GetMainFrameHwnd())
+        ::PostMessageA(main, WM_COMMAND, 33310, 0);
 }
 
 // ---- clicks ----
@@ -970,8 +1167,8 @@ void CNewSystemPropertyDialog::OnBrowseFolder(UINT id) {
     const struct {
         int button, edit;
         UINT title;
-    } pairs[] = {{2347, 2346, 1541}, {2432, 2431, 1542}, {2386, 2383, 8212},
-                 {4861, 4859, 4860}, {2384, 2379, 1542}, {2421, 2422, 3630}};
+    } pairs[] = {{2347, 2346, 1541}, {2432, 2431, 1542}, {2386, 2383, 8212}, {4861, 4859, 4860},
+                 {2384, 2379, 1542}, {2421, 2422, 3630}, {2437, 2436, 2435}};
     for (const auto& p : pairs) {
         if (p.button != static_cast<int>(id))
             continue;
@@ -1126,8 +1323,8 @@ void ApplySystemSettingsAfterOK(const CNewSystemPropertyDialog& dialog, const TS
     const TSystemSettingsServices& s = SystemSettingsServices();
     const TSystemSettings after = *program;
     // 1: darkening.
-    const int arrangerMode =
-        dialog.GetArrangerMode().IsSet() ? dialog.GetArrangerMode().GetModeId() : after.VideoOptimizationMode();
+    const int arrangerMode = dialog.GetArrangerMode().IsSet() ? dialog.GetArrangerMode().GetModeId()
+                                                              : after.VideoOptimizationMode();
     const bool darken = (after.Flags6() & 0x800) && (arrangerMode != 4 || IsWindows60());
     if (s.setDarkening)
         s.setDarkening(darken);
@@ -1183,7 +1380,8 @@ void ApplySystemSettingsAfterOK(const CNewSystemPropertyDialog& dialog, const TS
         CNelk4App::DoWriteSettingInt("Video", "VideoOptimizationModeCapture", capture.GetModeId());
     }
     // 6, 7: the arranger's drawing.
-    const bool oldSub = (before.DrawModeArranger() & 0x6) != 0, newSub = (after.DrawModeArranger() & 0x6) != 0;
+    const bool oldSub = (before.DrawModeArranger() & 0x6) != 0,
+               newSub = (after.DrawModeArranger() & 0x6) != 0;
     bool redraw = oldSub != newSub || (dialog.GetSubSampleAnswer() && oldSub);
     if ((after.Flags6() & 0x40) != (before.Flags6() & 0x40))
         redraw = true;
