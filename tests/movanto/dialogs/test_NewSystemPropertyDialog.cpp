@@ -712,6 +712,9 @@ void RegisterArrangementPage() {
                   28, 10);
     p.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 2435, 5, 70, 200, 12);
     p.AddItem("Button", "?", WS_VISIBLE, 8846, 5, 90, 30, 12);
+    p.AddItem("Edit", "", WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 2411, 5, 105, 200, 12);
+    p.AddItem("Button", "...", WS_VISIBLE, 2412, 210, 105, 20, 12);
+    p.AddItem("Button", "Wave", WS_VISIBLE, 2387, 5, 120, 40, 12);
     win32::RegisterDialogTemplate(kArrangementPage, p);
 }
 
@@ -854,4 +857,54 @@ TEST_F(SettingsDialogTest, RestartQuestionCancelsAndPostsTheCommand) {
         dialog.DestroyWindow();
     }
     SetSystemSettingsServices(nullptr);
+}
+
+// The program and wave-file buttons: the file box starts at the edit's (or the wave path's) folder
+// with the program's title; the choice goes into the edit normalised, or becomes the wave path with
+// the extension ".WAV"; a cancelled box changes nothing.
+TEST_F(SettingsDialogTest, ProgramAndWaveFileButtons) {
+    RegisterSystemSettingsTemplates();
+    RegisterArrangementPage();
+    const std::string tools = dir.file("outils");
+    CreateDirectoryA(tools.c_str(), nullptr);
+    WriteSettings("[Paths]\nExternalProgramName2=" + tools + "/ancien.exe\nWaveFilePath=" + tools + "/a.wav\n");
+    tPropertyDialogDesc desc = MakeSystemSettingsDesc(0);
+    desc.entries[3] = tPropertyPageEntry{kArrangementPage, "Plus", RUNTIME_CLASS(COrvelPropertyPage)};
+    const struct {
+        int button;
+        const char* chosen; // null: cancelled
+        const char* caption;
+        std::string proposed, edit, wave;
+    } cases[] = {
+        {2412, "/outils/../outils/neuf.exe", "Choisissez le chemin pour le programme externe", tools + "/ancien.exe",
+         tools + "/neuf.exe", tools + "/a.wav"},
+        {2412, nullptr, "Choisissez le chemin pour le programme externe", tools + "/ancien.exe",
+         tools + "/ancien.exe", tools + "/a.wav"},
+        {2387, "/outils/son", "Nom de fichier pour fichier wave", tools + "/", tools + "/ancien.exe",
+         tools + "/son.WAV"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        const std::string chosen = c.chosen ? tools + std::string(c.chosen).substr(std::strlen("/outils")) : "";
+        ScopedAnswers answers([&](const win32::Question& q) {
+            if (q.kind != "FileDialog")
+                return q.defaultAnswer;
+            if (!c.chosen)
+                return IDCANCEL;
+            *q.pathAnswer = chosen;
+            return IDOK;
+        });
+        CNewSystemPropertyDialog dialog(desc, &program, nullptr, &owner);
+        ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+        CWnd* button = dialog.FindControl(c.button);
+        ASSERT_NE(button, nullptr);
+        button->GetParent()->SendMessage(WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED),
+                                         reinterpret_cast<LPARAM>(button->GetSafeHwnd()));
+        ASSERT_FALSE(answers.asked.empty());
+        EXPECT_EQ(answers.asked.front().caption, c.caption);
+        EXPECT_EQ(answers.asked.front().text.substr(0, c.proposed.size()), c.proposed);
+        EXPECT_EQ(Text(dialog, 2411), c.edit);
+        EXPECT_EQ(std::string(dialog.GetCopy().WaveFilePath), c.wave);
+        dialog.DestroyWindow();
+    }
 }
