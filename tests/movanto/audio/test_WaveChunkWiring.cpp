@@ -1,7 +1,7 @@
 // The texts, cue points and loop of wave files on their way through the loaders and the writers:
 // a sox-made file tagged by sndfile-metadata-set and given cue points, labels and a sampler loop
 // by a struct writer loads with them; a wave project the program writes shows its markers and
-// texts in sndfile-info and sox.
+// texts in sndfile-info and sox once its pages are written.
 #include "audio/Riffsupp.h"
 #include "core/ConfiguredDirectories.h"
 #include "model/MarkerListEntry.h"
@@ -15,6 +15,7 @@
 #include "project/ProjectLoader.h"
 #include "project/WaveProjectLoading.h"
 #include "samples/AudioSampleFixture.h"
+#include "audio/samples/PageMemory.h"
 
 #include "TestSupport.h"
 
@@ -133,8 +134,8 @@ TEST_F(WaveChunkWiringTest, OutsideTaggedWaveLoadsWithMarkersTextsAndLoop) {
     }
 }
 
-// A wave project the program made writes its markers, loop and texts into its file when the
-// file is finished; sndfile-info and sox read them, and the file loads back with them.
+// A wave project the program made writes its markers, loop and texts into its file when its
+// pages are written out; sndfile-info and sox read them, and the file loads back with them.
 TEST_F(WaveChunkWiringTest, FinishedWaveProjectFileCarriesItsMarkersAndTexts) {
     ProjektDescription d;
     InitNewProjektDescription(&d);
@@ -159,7 +160,8 @@ TEST_F(WaveChunkWiringTest, FinishedWaveProjectFileCarriesItsMarkersAndTexts) {
     w->pi_LoopEnd = 1800;
     SetInfoString(&w->pi_InfoName, "Prise du soir");
     SetInfoString(&w->pi_InfoCopyright, "Les Ondes");
-    ASSERT_EQ(FinishWaveFile(w, track, -1), 1);
+    // Writing the project's pages out finishes its file.
+    WriteAllPagesForProjekt(w);
 
     const std::string info = Run("sndfile-info '" + file + "'");
     EXPECT_NE(info.find("Cue ID :  0  Pos :   250"), std::string::npos) << info;
