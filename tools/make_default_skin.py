@@ -1203,6 +1203,14 @@ def project_settings_texts():
     return texts
 
 
+def wave_out_caps_texts():
+    """The wave-out capabilities dialog: the skinned background and its caption."""
+    return {"CWaveOutCaps.ini": "\n".join(["; The capabilities of the wave-out device.", "[dialog]",
+                                           "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
+                                           "[IDC_TITLE_CAPTION]", "type=CWOX_Static", "template=staticCaption",
+                                           "style=WS_VISIBLE", "text=Lecture", "rect=10,4,300,20"]) + "\n"}
+
+
 # ---- New-project, project properties and movie properties dialogs ----
 def skin_control(name, kind, template, cid, rect, text=None, style="WS_VISIBLE", create=None):
     lines = [f"[{name}]", f"type={kind}", f"template={template}", f"style={style}"]
@@ -1307,6 +1315,9 @@ def main():
     }
     texts.update(requester_texts())
     texts.update(project_settings_texts())
+    texts.update(wave_out_caps_texts())
+
+
     texts.update(project_dialog_texts())
     os.makedirs(os.path.join(out, "vcr"), exist_ok=True)
     for name, text in texts.items():

@@ -260,6 +260,10 @@ template <class Step> bool COrvelPropertyDialog::OnPage(CDataExchange* dx, int i
     return true;
 }
 
+bool COrvelPropertyDialog::ExchangeOnPage(CDataExchange* dx, int id, const std::function<void()>& step) {
+    return OnPage(dx, id, step);
+}
+
 bool COrvelPropertyDialog::ExchangeCheck(CDataExchange* dx, int id, BOOL& value) {
     return OnPage(dx, id, [&] {
         int v = value;

@@ -10,6 +10,7 @@
 #include <afxtempl.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class COrvelPropertyPage;
@@ -73,6 +74,9 @@ public:
     bool ExchangePath(CDataExchange* dx, int id, char* path260);
     bool ValidateMinMax(CDataExchange* dx, int id, int value, int minValue, int maxValue);
     bool ExchangeButtonIcon(CDataExchange* dx, int id, HICON icon);
+    // Any exchange step of a control, run with the control's page as the exchange's dialog; a
+    // failure (dx->Fail) brings the page forward with the focus on the control.
+    bool ExchangeOnPage(CDataExchange* dx, int id, const std::function<void()>& step);
 
     // Ctrl+Tab and Tab over all pages; true when the key was taken.
     bool CycleFocus(bool ctrl, bool shift);

@@ -3,6 +3,7 @@
 #include "win32/synch.h"
 #include "win32/user.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace win32::audio {
@@ -49,7 +50,13 @@ void Callback::Notify(HANDLE device, UINT message, DWORD_PTR param1) const {
 
 void FillCapsName(CHAR (&out)[MAXPNAMELEN], const std::string& name) {
     memset(out, 0, sizeof out);
-    memcpy(out, name.data(), std::min(name.size(), sizeof out - 1));
+    // At most 31 bytes, never ending inside a UTF-8 sequence: a cut before a continuation byte
+    // moves back to the start of its character.
+    size_t n = std::min(name.size(), sizeof out - 1);
+    if (n < name.size())
+        while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80)
+            --n;
+    memcpy(out, name.data(), n);
 }
 
 DWORD AllFormats() {

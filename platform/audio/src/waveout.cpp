@@ -3,6 +3,8 @@
 // event). The stream runs from the open to the close; pausing makes it play silence.
 #include "wave_common.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -86,11 +88,14 @@ MMRESULT waveOutGetDevCapsA(UINT_PTR deviceId, LPWAVEOUTCAPSA caps, UINT size) {
     WAVEOUTCAPSA c{};
     c.wMid = 1;
     c.wPid = 1;
-    c.vDriverVersion = 0x0100;
+    // The driver is SDL's audio: its major and minor version.
+    SDL_version v{};
+    SDL_GetVersion(&v);
+    c.vDriverVersion = static_cast<MMVERSION>((v.major << 8) | v.minor);
     FillCapsName(c.szPname, names[id]);
     c.dwFormats = AllFormats();
     c.wChannels = 2;
-    c.dwSupport = WAVECAPS_VOLUME | WAVECAPS_LRVOLUME | WAVECAPS_SAMPLEACCURATE;
+    c.dwSupport = WAVECAPS_VOLUME | WAVECAPS_LRVOLUME;
     memcpy(caps, &c, std::min<size_t>(size, sizeof c));
     return MMSYSERR_NOERROR;
 }

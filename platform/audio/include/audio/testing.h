@@ -3,6 +3,9 @@
 
 #include "win32/types.h"
 
+#include <string>
+#include <vector>
+
 namespace win32::audio {
 
 // The null and capture devices then consume by a virtual clock instead of the monotonic one:
@@ -24,5 +27,11 @@ const char* BackendName();
 // Forgets the backend chosen from MOVANTO_AUDIO (and the input file of MOVANTO_AUDIO_IN) so that
 // the next call chooses again. Only while no device is open.
 void ResetBackendForTesting();
+
+// The sequencer's client table (the kernel's /proc/asound/seq/clients text) that the MIDI
+// outputs list after the synthesizer; null goes back to the kernel's table.
+void SetSequencerClientsForTesting(const char* text);
+// The output ports (writable with subscription, exported) of such a table, in order.
+std::vector<std::string> SequencerOutputPorts(const std::string& table);
 
 } // namespace win32::audio

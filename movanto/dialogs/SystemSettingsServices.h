@@ -1,0 +1,44 @@
+// What the program settings dialog asks of the parts of the program above it (the audio output,
+// the main window, the media explorer, the disc host, the capture side, the arranger views, the
+// usage counters). The application registers a table; without one (or for a null entry) each
+// call is recorded in the effect log, so that tools and tests see what the dialog asked for and
+// in which order.
+#pragma once
+
+#include <windows.h>
+#include <objbase.h>
+
+#include <string>
+#include <vector>
+
+struct ProjektInfo;
+
+struct TSystemSettingsServices {
+    void (*selectWaveOutOutput)();
+    void (*selectDirectSoundOutput)();
+    void (*useDirectSoundDevice)(const GUID& device, const char* name);
+    void (*explorerFolderChanged)(const char* button, const char* folder);
+    void (*discHostFolder)(const char* folder);
+    void (*discHostRereadSettings)();
+    void (*moveShownArrangements)(const char* folder);
+    void (*captureVideoStandard)(bool ntsc);
+    void (*redrawAllProjects)(int realtimePrecision);
+    void (*showNewsControl)(bool show);
+    void (*setDarkening)(bool on);
+    void (*refreshDisplayOutput)();
+    void (*switchPictureProcessing)(bool toGraphicsCard);
+    void (*redrawArrangerViews)(bool rebuildSubSamples);
+    void (*writeUsageValue)(const char* section, const char* key, const char* value);
+    void (*clearHiddenDialogs)();
+    void (*applyPictureSizeLimit)(int pixels);
+    void (*countUsage)(const char* group, const char* key);
+    void (*postMainWindowCommand)(UINT command);
+    void (*stopPlayback)();
+};
+
+void SetSystemSettingsServices(const TSystemSettingsServices* services);
+const TSystemSettingsServices& SystemSettingsServices();
+
+// The calls made through the table's recorded entries, one text each ("name(arguments)").
+std::vector<std::string>& SystemSettingsEffectLog();
+void RecordSystemSettingsEffect(const std::string& text);

@@ -1,0 +1,685 @@
+// The program settings dialog: the first page by selector, the exchange rules of its pages
+// (read back from the settings file by crudini), OK that checks every page before anything
+// acts, the order of what OK then does, the display modes after OK, the folder checks and the
+// wave-out capabilities dialog.
+#include "dialogs/FolderSettings.h"
+#include "dialogs/NewSystemPropertyDialog.h"
+#include "dialogs/SystemSettingsServices.h"
+#include "dialogs/SystemSettingsTemplates.h"
+#include "dialogs/WaveOutCaps.h"
+
+#include "RequesterTestSupport.h"
+
+#include "core/SystemInfo.h"
+#include "model/records/ProjektInfo.h"
+
+#include "audio/testing.h"
+#include "win32/fileapi.h"
+
+#include <afxdialog.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::RunCommand;
+
+std::string Trim(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+        s.pop_back();
+    return s;
+}
+
+class SettingsDialogTest : public RequesterTest {
+protected:
+    void SetUp() override {
+        RequesterTest::SetUp();
+        setenv("MOVANTO_AUDIO", "null", 1);
+        win32::audio::ResetBackendForTesting();
+        SystemSettingsEffectLog().clear();
+        ResetVideoModesForTesting();
+        ASSERT_TRUE(
+            owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr));
+    }
+    void TearDown() override {
+        owner.DestroyWindow();
+        SetVideoModeBackendForTesting(nullptr);
+        ResetVideoModesForTesting();
+        win32::SetMountInfoForTesting(nullptr);
+        unsetenv("MOVANTO_AUDIO");
+        win32::audio::ResetBackendForTesting();
+        RequesterTest::TearDown();
+    }
+    // The sections of the case, then every folder of the settings at an existing folder.
+    void WriteSettings(const std::string& text) {
+        std::string all = text;
+        const struct {
+            const char* section;
+            std::vector<const char*> keys;
+        } folders[] = {{"Paths", {"VipDirectory", "ExportDirectory", "HDDirectory", "TempDirectory"}},
+                       {"VideoCapture", {"CaptureDirectory", "MyTVPath"}}};
+        for (const auto& f : folders) {
+            all += std::string("[") + f.section + "]\n";
+            for (const char* key : f.keys) {
+                const std::string folder = dir.file(std::string("base-") + key);
+                CreateDirectoryA(folder.c_str(), nullptr);
+                all += std::string(key) + "=" + folder + "/\n";
+            }
+        }
+        std::ofstream(settings) << all;
+        LoadSystemSettings(&program);
+    }
+    std::string Get(const std::string& section, const std::string& key) {
+        std::string out;
+        if (RunCommand("crudini --get '" + settings + "' '" + section + "' '" + key + "'", &out) != 0)
+            return "<missing>";
+        return Trim(out);
+    }
+    std::string Digest() {
+        std::string out;
+        RunCommand("sha256sum < '" + settings + "'", &out);
+        return out;
+    }
+    static int Page(COrvelPropertyDialog& d) {
+        for (int i = 0; i < d.GetPageCount(); ++i)
+            if (d.GetPage(i)->GetStyle() & WS_VISIBLE)
+                return d.GetPage(i)->GetTemplateId();
+        return -1;
+    }
+    static void SetText(CNewSystemPropertyDialog& d, int id, const std::string& text) {
+        ASSERT_NE(d.FindControl(id), nullptr) << id;
+        d.FindControl(id)->SetWindowText(text.c_str());
+    }
+    static std::string Text(CNewSystemPropertyDialog& d, int id) {
+        CString s;
+        d.FindControl(id)->GetWindowText(s);
+        return s.GetString();
+    }
+    static void Check(CNewSystemPropertyDialog& d, int id, bool on) {
+        ASSERT_NE(d.FindControl(id), nullptr) << id;
+        d.FindControl(id)->SendMessage(BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+    static bool Checked(CNewSystemPropertyDialog& d, int id) {
+        return d.FindControl(id)->SendMessage(BM_GETCHECK, 0, 0) == BST_CHECKED;
+    }
+    static void Click(CNewSystemPropertyDialog& d, int id) {
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(d.FindControl(id)->GetSafeHwnd()));
+    }
+    TSystemSettings program{};
+    CWnd owner;
+};
+
+// ---- pages by selector -------------------------------------------------------------------------
+
+TEST_F(SettingsDialogTest, SelectorsPickTheFirstPage) {
+    WriteSettings("");
+    struct Case {
+        uint32_t selector;
+        int page;
+    } cases[] = {
+        {0x01000000, IDD_SETTINGS_FOLDERS},  {0x02000000, IDD_SETTINGS_OPTIONS},
+        {0x04000000, IDD_SETTINGS_PLAYBACK}, {0, IDD_SETTINGS_PLAYBACK},
+        {0xFF001472, IDD_SETTINGS_DISPLAY},  // 5234
+        {0xFF00094E, IDD_SETTINGS_OPTIONS},  // 2382, a control on "Options"
+        {0xFF00270F, IDD_SETTINGS_PLAYBACK}, // 9999, on no page
+    };
+    for (const Case& c : cases) {
+        CNewSystemPropertyDialog dialog(MakeSystemSettingsDesc(c.selector), &program, nullptr, &owner);
+        ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner)) << std::hex << c.selector;
+        EXPECT_EQ(Page(dialog), c.page) << std::hex << c.selector;
+        EXPECT_EQ(dialog.GetPageCount(), 4);
+        EXPECT_EQ(GetOpenSystemSettings(), &dialog.GetCopy());
+        dialog.DestroyWindow();
+    }
+    EXPECT_EQ(GetOpenSystemSettings(), nullptr);
+}
+
+// ---- exchange rules ----------------------------------------------------------------------------
+
+// Each case changes controls of one page, presses OK and reads the keys back with crudini.
+TEST_F(SettingsDialogTest, OkStoresWhatThePagesShow) {
+    const std::string projects = dir.file("Films");
+    struct Case {
+        const char* what;
+        const char* ini;
+        std::function<void(CNewSystemPropertyDialog&)> edit;
+        std::vector<std::vector<std::string>> expected; // section, key, value
+    } cases[] = {
+        {"buffer 10 is clamped up",
+         "[Factors]\nStudioBuffer=4096\n",
+         [](CNewSystemPropertyDialog& d) { SetText(d, 2327, "10"); },
+         {{"Factors", "StudioBuffer", "32"}}},
+        {"buffer 1000000 is clamped down",
+         "",
+         [](CNewSystemPropertyDialog& d) { SetText(d, 2327, "1000000"); },
+         {{"Factors", "StudioBuffer", "262144"}}},
+        {"auto scroll fast",
+         "[Factors]\nFlags=256\n",
+         [](CNewSystemPropertyDialog& d) {
+             Check(d, 2392, true);
+             Check(d, 2345, true);
+         },
+         {{"Factors", "Flags", "259"}}},
+        {"auto scroll cleared clears both bits",
+         "[Factors]\nFlags=259\n",
+         [](CNewSystemPropertyDialog& d) {
+             Check(d, 2392, false);
+             Check(d, 2345, false);
+             Check(d, 2344, false);
+         },
+         {{"Factors", "Flags", "256"}}},
+        {"projects folder gets its separator",
+         "",
+         [&](CNewSystemPropertyDialog& d) { SetText(d, 2346, projects); },
+         {{"Paths", "VipDirectory", projects + "/"}}},
+        {"3D acceleration cleared",
+         "[Special]\nUseSoftwareRendering=0\n",
+         [](CNewSystemPropertyDialog& d) { Check(d, 3758, false); },
+         {{"Special", "UseSoftwareRendering", "2"}}},
+        {"PAL and quarter resolution",
+         "[Factors]\nFlags3=4096\n",
+         [](CNewSystemPropertyDialog& d) {
+             Check(d, 2354, false);
+             Check(d, 2355, true);
+             Check(d, 2356, false);
+             Check(d, 2357, false);
+             Check(d, 2358, true);
+         },
+         {{"Factors", "Flags3", "8192"}, {"Video Settings", "Realtime Precision", "4"}}},
+        {"frame cache off",
+         "[Video]\nDynamicFrameCacheSize=2\n",
+         [](CNewSystemPropertyDialog& d) { Check(d, 3927, false); },
+         {{"Video", "DynamicFrameCacheSize", "0"}, {"Video", "UseDynamicFrameCache", "0"}}},
+        {"frame cache left as it was keeps its profile",
+         "[Video]\nDynamicFrameCacheSize=2\nMaxFrameCaches=7\n",
+         [](CNewSystemPropertyDialog&) {},
+         {{"Video", "MaxFrameCaches", "7"}}},
+        {"frame cache on applies its profile",
+         "[Video]\nDynamicFrameCacheSize=0\nUseDynamicFrameCache=0\nMaxFrameCaches=7\n",
+         [](CNewSystemPropertyDialog& d) { Check(d, 3927, true); },
+         {{"Video", "DynamicFrameCacheSize", "2"},
+          {"Video", "UseDynamicFrameCache", "1"},
+          {"Video", "MaxFrameCaches", "50"}}},
+        {"Direct Sound with the bit-depth bits",
+         "[Factors]\nFlags2=8192\n",
+         [](CNewSystemPropertyDialog& d) {
+             Check(d, 2320, false);
+             Check(d, 2321, true);
+         },
+         {{"Factors", "Flags2", "16416"}}}, // 0x4000 | 0x20, 0x2000 cleared
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteSettings(c.ini);
+        CreateDirectoryA(projects.c_str(), nullptr);
+        ScopedAnswers answers([](const win32::Question& q) { return q.defaultAnswer; });
+        CNewSystemPropertyDialog dialog(MakeSystemSettingsDesc(0), &program, nullptr, &owner);
+        ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+        c.edit(dialog);
+        dialog.OnOK();
+        EXPECT_TRUE(dialog.WasAccepted());
+        dialog.DestroyWindow();
+        for (const auto& e : c.expected)
+            EXPECT_EQ(Get(e[0], e[1]), e[2]) << e[0] << "/" << e[1];
+    }
+}
+
+TEST_F(SettingsDialogTest, BufferButtonsAndDriverSwitch) {
+    WriteSettings("[Factors]\nPlayBufferNumber=7\nFlags=2\n");
+    CNewSystemPropertyDialog dialog(MakeSystemSettingsDesc(0), &program, nullptr, &owner);
+    ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+    // Scrolling off: neither speed shown, both disabled; a click on the box enables them.
+    for (int id : {2344, 2345}) {
+        EXPECT_FALSE(Checked(dialog, id)) << id;
+        EXPECT_FALSE(dialog.FindControl(id)->IsWindowEnabled()) << id;
+    }
+    Check(dialog, 2392, true);
+    Click(dialog, 2392);
+    EXPECT_TRUE(dialog.FindControl(2344)->IsWindowEnabled());
+    struct Step {
+        const char* typed;
+        int button;
+        const char* shown;
+    } steps[] = {{"200000", 2328, "262144"}, {"33", 2326, "32"}, {"1000", 2328, "2000"}, {"64", 2326, "32"}};
+    for (const Step& s : steps) {
+        SetText(dialog, 2327, s.typed);
+        Click(dialog, s.button);
+        EXPECT_EQ(Text(dialog, 2327), s.shown) << s.typed;
+    }
+    // The null backend has one wave-out device; Direct Sound lists its primary entry and that device.
+    CComboBox* devices = static_cast<CComboBox*>(dialog.FindControl(2322));
+    EXPECT_EQ(devices->GetCount(), 1);
+    Check(dialog, 2320, false);
+    Check(dialog, 2321, true);
+    Click(dialog, 2321);
+    EXPECT_EQ(devices->GetCount(), 2);
+    EXPECT_EQ(dialog.GetAudioDriver(), 2);
+    Check(dialog, 2321, false);
+    Check(dialog, 2320, true);
+    Click(dialog, 2320);
+    EXPECT_EQ(devices->GetCount(), 1);
+    dialog.DestroyWindow();
+}
+
+// ---- OK checks everything first ----------------------------------------------------------------
+
+// A changed projects folder on a fixed drive with an export folder on a CD-ROM: the dialog stays
+// on "Répertoires" with message 4979, and nothing has acted: the program's record, the settings
+// file and the effect log are as before; Cancel keeps it so.
+TEST_F(SettingsDialogTest, FailingFolderCheckActsOnNothing) {
+    const std::string fixed = dir.file("Films"), cd = dir.file("cd");
+    ASSERT_TRUE(CreateDirectoryA(fixed.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(cd.c_str(), nullptr));
+    const std::string mounts = "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                               "2 1 11:0 / " +
+                               cd + " ro - iso9660 /dev/sr0 ro\n";
+    win32::SetMountInfoForTesting(mounts.c_str());
+    WriteSettings("[Special]\nUseSoftwareRendering=0\n");
+    const std::string vipBefore = program.VipDirectory;
+    const std::string before = Digest();
+    const TSystemSettings programBefore = program;
+    ScopedAnswers answers([](const win32::Question& q) { return q.defaultAnswer; });
+    CNewSystemPropertyDialog dialog(MakeSystemSettingsDesc(0), &program, nullptr, &owner);
+    ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+    SetText(dialog, 2346, fixed);
+    SetText(dialog, 2431, cd);
+    Check(dialog, 3758, false); // would write "UseSoftwareRendering" during the exchange
+    dialog.OnOK();
+    EXPECT_FALSE(dialog.WasAccepted());
+    EXPECT_EQ(Page(dialog), IDD_SETTINGS_FOLDERS);
+    bool told = false;
+    for (const win32::Question& q : answers.asked)
+        told |= q.text.find("n'est pas un lecteur valide") != std::string::npos &&
+                q.text.find(cd) != std::string::npos;
+    EXPECT_TRUE(told);
+    EXPECT_EQ(dialog.GetCopy().VipDirectory, vipBefore);
+    EXPECT_EQ(std::memcmp(&program, &programBefore, sizeof program), 0);
+    EXPECT_TRUE(SystemSettingsEffectLog().empty());
+    EXPECT_EQ(Digest(), before);
+    dialog.DestroyWindow(); // Cancel
+    EXPECT_EQ(Digest(), before);
+}
+
+TEST_F(SettingsDialogTest, CancelWritesNothing) {
+    WriteSettings("[Factors]\nStudioBuffer=4096\n[Hidden Dialogs]\nA=1\n");
+    const std::string before = Digest();
+    {
+        CNewSystemPropertyDialog dialog(MakeSystemSettingsDesc(0), &program, nullptr, &owner);
+        ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+        SetText(dialog, 2327, "8192");
+        Check(dialog, 3758, false);
+        dialog.DestroyWindow();
+    }
+    EXPECT_EQ(Digest(), before);
+    EXPECT_EQ(program.StudioBuffer, 4096);
+    // "Réactiver boîtes de dialogue" acts at once, also when cancelled, and is then disabled.
+    CNewSystemPropertyDialog dialog(MakeSystemSettingsDesc(0x02000000), &program, nullptr, &owner);
+    ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+    EXPECT_TRUE(dialog.FindControl(2382)->IsWindowEnabled());
+    Click(dialog, 2382);
+    EXPECT_FALSE(dialog.FindControl(2382)->IsWindowEnabled());
+    dialog.DestroyWindow();
+    EXPECT_EQ(Get("Hidden Dialogs", "A"), "<missing>");
+}
+
+// What an accepted OK does, in order: the exchange's effects in exchange order, then the audio
+// output, the copy-back and the picture size limit.
+TEST_F(SettingsDialogTest, AcceptedOkActsInExchangeOrder) {
+    const std::string projects = dir.file("P"), images = dir.file("I"), records = dir.file("R");
+    for (const std::string& f : {projects, images, records})
+        ASSERT_TRUE(CreateDirectoryA(f.c_str(), nullptr));
+    WriteSettings("[Factors]\nFlags3=4096\n");
+    ScopedAnswers answers([](const win32::Question& q) { return q.defaultAnswer; });
+    CNewSystemPropertyDialog dialog(MakeSystemSettingsDesc(0), &program, nullptr, &owner);
+    ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+    Check(dialog, 3758, false);
+    SetText(dialog, 2346, projects);
+    SetText(dialog, 2383, records);
+    SetText(dialog, 2422, images);
+    Check(dialog, 2354, false);
+    Check(dialog, 2355, true);
+    dialog.OnOK();
+    ASSERT_TRUE(dialog.WasAccepted());
+    const std::vector<std::string> order = {
+        "UseSoftwareRendering", "projectsFolder",       "captureFolder",
+        "discImagesFolder",     "videoStandardChanged", "redrawAllProjects",
+        "showNewsControl",      "audioOutput",          "copyBack",
+        "pictureSizeLimit"};
+    EXPECT_EQ(dialog.GetAppliedEffects(), order);
+    const std::vector<std::string> log = SystemSettingsEffectLog();
+    auto has = [&](const std::string& text) { return std::find(log.begin(), log.end(), text) != log.end(); };
+    EXPECT_TRUE(has("explorerFolderChanged(IDC_BUTTON_MYOWN," + projects + "/)"));
+    EXPECT_TRUE(has("explorerFolderChanged(IDC_RECORDS," + records + "/)"));
+    EXPECT_TRUE(has("discHostFolder(" + images + "/)"));
+    EXPECT_TRUE(has("selectWaveOutOutput()"));
+    EXPECT_EQ(Get("Special", "UseSoftwareRendering"), "2");
+    dialog.DestroyWindow();
+}
+
+// ---- display modes -----------------------------------------------------------------------------
+
+namespace fake {
+// A table where Direct 3D deinterlaces and asks on failure, but cannot be switched to.
+DWORD Caps(int mode) {
+    switch (mode) {
+    case 0:
+        return VMCAPS_ARRANGER_PLAYBACK | VMCAPS_CAPTURE_PREVIEW;
+    case 6:
+        return VMCAPS_ARRANGER_PLAYBACK | VMCAPS_DEINTERLACE | VMCAPS_VBI | VMCAPS_ASK_ON_FAILURE;
+    default:
+        return 0;
+    }
+}
+std::vector<tDeinterlaceModeEntry> Modes(int mode) {
+    if (mode != 6)
+        return {};
+    tDeinterlaceModeEntry e{};
+    e.guid.Data1 = 0x1234;
+    std::snprintf(e.name, sizeof e.name, "Bob");
+    return {e};
+}
+bool Switch(int mode) {
+    return mode == 0;
+}
+const tVideoModeBackend kBackend{&Caps, &Modes, &Switch};
+} // namespace fake
+
+TEST_F(SettingsDialogTest, DisplayModesSwitchAfterOkAndFallBack) {
+    SetVideoModeBackendForTesting(&fake::kBackend);
+    std::vector<std::string> usage;
+    static std::vector<std::string>* seen;
+    seen = &usage;
+    TSystemSettingsServices services{};
+    services.writeUsageValue = [](const char* s, const char* k, const char* v) {
+        seen->push_back(std::string(s) + "/" + k + "=" + v);
+    };
+    SetSystemSettingsServices(&services);
+    WriteSettings("[Video]\nVideoOptimizationMode=0\n");
+    ASSERT_TRUE(SwitchActiveVideoMode(0));
+    ScopedAnswers answers([](const win32::Question& q) { return q.defaultAnswer; });
+    struct Case {
+        const char* what;
+        int pick; // index in the arranger list, -1: unchanged
+        std::vector<std::string> usage;
+    } cases[] = {{"nothing changed", -1, {}},
+                 {"Direct 3D fails", 1, {"SYSTEM/ViewMode=D3D_DRAW", "SYSTEM/ViewMode=FAIL_D3D_DRAW"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        usage.clear();
+        const TSystemSettings before = program;
+        CNewSystemPropertyDialog dialog(MakeSystemSettingsDesc(0xFF001472), &program, nullptr, &owner);
+        ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+        CComboBox* modes = static_cast<CComboBox*>(dialog.FindControl(3763));
+        ASSERT_EQ(modes->GetCount(), 2); // VfW and Direct 3D, in table order
+        CComboBox* deinterlace = static_cast<CComboBox*>(dialog.FindControl(3764));
+        if (c.pick >= 0) {
+            modes->SetCurSel(c.pick);
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(3763, CBN_SELCHANGE),
+                               reinterpret_cast<LPARAM>(modes->GetSafeHwnd()));
+            EXPECT_EQ(deinterlace->GetCount(), 2);
+            EXPECT_TRUE(deinterlace->IsWindowEnabled());
+        } else {
+            EXPECT_EQ(deinterlace->GetCount(), 1); // "Pas de désentrelacement" only
+            EXPECT_FALSE(deinterlace->IsWindowEnabled());
+            EXPECT_FALSE(dialog.FindControl(4809)->IsWindowEnabled());
+        }
+        dialog.OnOK();
+        ASSERT_TRUE(dialog.WasAccepted());
+        // Applying stands in for the opening function, which does it once the dialog has closed.
+        *GetProgramSystemSettings() = program;
+        ApplySystemSettingsAfterOK(dialog, before);
+        dialog.DestroyWindow();
+        EXPECT_EQ(usage, c.usage);
+        EXPECT_EQ(GetActiveVideoModeId(), 0);
+    }
+    // The failing switch asked the display question (caps 0x20) and fell back to mode 0.
+    bool asked = false;
+    for (const win32::Question& q : answers.asked)
+        asked |= q.text.find("DISPLAY1") != std::string::npos;
+    EXPECT_TRUE(asked);
+    SetSystemSettingsServices(nullptr);
+}
+
+// The capture-preview mode configured but not listed, none picked: its value is kept.
+TEST_F(SettingsDialogTest, UnlistedCaptureModeKeepsItsValue) {
+    WriteSettings("[Video]\nVideoOptimizationModeCapture=4\n[VideoOptiMode]\nPlayback_DeinterlaceFlags=7\n"
+                  "Capture_DeinterlaceFlags=7\n");
+    const TSystemSettings before = program;
+    CNewSystemPropertyDialog dialog(MakeSystemSettingsDesc(0xFF001472), &program, nullptr, &owner);
+    ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+    EXPECT_EQ(static_cast<CComboBox*>(dialog.FindControl(3765))->GetCurSel(), CB_ERR);
+    // Stored field orders other than 0x81 and 0x85: lower field first for the arranger, upper for
+    // the capture preview.
+    EXPECT_TRUE(Checked(dialog, 4809));
+    EXPECT_FALSE(Checked(dialog, 4811));
+    EXPECT_TRUE(Checked(dialog, 4812));
+    EXPECT_FALSE(Checked(dialog, 4810));
+    dialog.OnOK();
+    ASSERT_TRUE(dialog.WasAccepted());
+    *GetProgramSystemSettings() = program;
+    ApplySystemSettingsAfterOK(dialog, before);
+    dialog.DestroyWindow();
+    EXPECT_EQ(GetProgramSystemSettings()->VideoOptimizationModeCapture, 4);
+    EXPECT_EQ(Get("Video", "VideoOptimizationModeCapture"), "4");
+}
+
+// ---- folder checks -----------------------------------------------------------------------------
+
+TEST_F(SettingsDialogTest, FolderNormalisingAndDriveKinds) {
+    const std::string real = dir.file("Video");
+    ASSERT_TRUE(CreateDirectoryA(real.c_str(), nullptr));
+    struct Norm {
+        std::string in;
+        bool isFile, append;
+        std::string out;
+        bool exists;
+    } norms[] = {
+        {"/", false, true, "/", true},
+        {"  " + real + "  ", false, true, real + "/", true},
+        {real + "/", false, false, real, true},
+        {"none", true, false, "", true},
+        {real + "/missing", false, true, real + "/missing/", false},
+    };
+    for (const Norm& n : norms) {
+        CString p(n.in.c_str());
+        EXPECT_EQ(NormalizePath(p, n.isFile, n.append, true, false), n.exists) << n.in;
+        EXPECT_EQ(std::string(p.GetString()), n.out) << n.in;
+    }
+    EXPECT_TRUE(IsDriveRoot("/"));
+    EXPECT_FALSE(IsDriveRoot(real.c_str()));
+    // This platform plays NT 6.1: not Windows 6.0 (the overlay rule), Windows 2000 or later (the
+    // drive check applies).
+    EXPECT_FALSE(IsWindows60());
+    EXPECT_TRUE(IsWindows2000OrLater());
+
+    // Mount points of each kind below the test's folder; a folder that does not exist yet counts
+    // by the drive of its nearest existing parent.
+    const std::string cd = dir.file("cd"), net = dir.file("net"), ram = dir.file("ram");
+    for (const std::string& f : {cd, net, ram})
+        ASSERT_TRUE(CreateDirectoryA(f.c_str(), nullptr));
+    const std::string mounts = "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                               "2 1 11:0 / " +
+                               cd +
+                               " ro - iso9660 /dev/sr0 ro\n"
+                               "3 1 0:50 / " +
+                               net +
+                               " rw - nfs4 server:/x rw\n"
+                               "4 1 0:51 / " +
+                               ram + " rw - tmpfs tmpfs rw\n";
+    win32::SetMountInfoForTesting(mounts.c_str());
+    ScopedAnswers answers([](const win32::Question& q) { return q.defaultAnswer; });
+    struct Drive {
+        std::string path;
+        bool emptyAllowed, ok;
+    } drives[] = {{real, false, true},
+                  {real + "/new/deeper", false, true},
+                  {net + "/video", false, true},
+                  {cd + "/video", false, false},
+                  {ram, false, false},
+                  {"", true, true},
+                  {"", false, false}};
+    for (const Drive& d : drives) {
+        answers.asked.clear();
+        EXPECT_EQ(CheckRecordingDrive(d.path.c_str(), d.emptyAllowed), d.ok) << d.path;
+        EXPECT_EQ(answers.asked.size(), d.ok ? 0u : 1u) << d.path;
+    }
+}
+
+// A path that does not fit the 260 characters is refused, never cut into another folder's name.
+TEST_F(SettingsDialogTest, OverlongFolderIsRefused) {
+    std::string deep = dir.str();
+    while (deep.size() < 300)
+        deep += "/abcdefghijklmnopqrstuvwxyz";
+    WriteSettings("");
+    ScopedAnswers answers([](const win32::Question& q) { return q.defaultAnswer; });
+    CNewSystemPropertyDialog dialog(MakeSystemSettingsDesc(0), &program, nullptr, &owner);
+    ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+    dialog.FindControl(2346)->SendMessage(EM_LIMITTEXT, 0, 0);
+    SetText(dialog, 2346, deep);
+    dialog.OnOK();
+    EXPECT_FALSE(dialog.WasAccepted());
+    EXPECT_EQ(Page(dialog), IDD_SETTINGS_FOLDERS);
+    EXPECT_EQ(std::string(dialog.GetCopy().VipDirectory), dir.file("base-VipDirectory") + "/");
+    dialog.DestroyWindow();
+}
+
+// ---- wave-out capabilities ---------------------------------------------------------------------
+
+TEST_F(SettingsDialogTest, WaveOutCapabilitiesAreShown) {
+    CWaveOutCaps caps(0, &owner);
+    ASSERT_TRUE(caps.CreateModeless(IDD_WAVEOUT_CAPS, &owner));
+    ASSERT_TRUE(caps.ShowCapabilities());
+    CString name;
+    caps.GetDlgItemText(290, name);
+    EXPECT_EQ(std::string(name.GetString()), "Movanto null output");
+    std::string version;
+    ASSERT_EQ(RunCommand("sdl2-config --version | cut -d. -f1-2", &version), 0);
+    caps.GetDlgItemText(291, name);
+    EXPECT_EQ(std::string(name.GetString()), Trim(version));
+    // Every standard format; volume and left/right volume, no pitch, rate or sync.
+    for (int id : {209, 213, 232, 210, 214, 233, 211, 215, 219, 212, 216, 220, 299, 300})
+        EXPECT_EQ(caps.IsDlgButtonChecked(id), BST_CHECKED) << id;
+    for (int id : {295, 297, 298})
+        EXPECT_EQ(caps.IsDlgButtonChecked(id), BST_UNCHECKED) << id;
+    for (int id : {209, 220, 295, 300})
+        EXPECT_FALSE(caps.GetDlgItem(id)->IsWindowEnabled()) << id;
+    caps.DestroyWindow();
+}
+
+} // namespace
+
+namespace {
+
+// A page template that adds further controls: the project defaults and the behaviour boxes.
+constexpr int kFurtherPage = 2455;
+
+void RegisterFurtherPage() {
+    win32::DialogTemplate p;
+    p.style = WS_CHILD | DS_CONTROL | DS_SETFONT;
+    p.cx = 300;
+    p.cy = 200;
+    p.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 2435, 5, 5, 200, 12);
+    p.AddItem("Button", "Sauvegarde", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 2438, 5, 25, 200, 10);
+    p.AddItem("Button", "Espace", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 8786, 5, 40, 200, 10);
+    p.AddItem("ComboBox", "", WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 2389, 5, 55, 200, 60);
+    p.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER, 2390, 5, 75, 60, 12);
+    p.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER, 2324, 70, 75, 30, 12);
+    p.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER, 2332, 105, 75, 40, 12);
+    win32::RegisterDialogTemplate(kFurtherPage, p);
+}
+
+} // namespace
+
+// The further audio fields: the MIDI outputs (the synthesizer, then the sequencer's ports), the
+// sync factor by "%g", the buffer count within 2..9 and the maximum wave length in units of 1024.
+TEST_F(SettingsDialogTest, FurtherAudioFields) {
+    RegisterSystemSettingsTemplates();
+    RegisterFurtherPage();
+    WriteSettings("[Factors]\nPlayBufferNumber=12\nMaxWaveLen=5120\n[Sync]\nSyncFX=1.25\n[Special]"
+                  "\nMidiPlayDevice=1\n");
+    const std::string font = dir.file("gm.sf2");
+    std::ofstream(font) << "x";
+    setenv("MOVANTO_MIDI_SOUNDFONT", font.c_str(), 1);
+    win32::audio::SetSequencerClientsForTesting("Client  14 : \"Midi Through\" [Kernel]\n"
+                                                "  Port   0 : \"Midi Through Port-0\" (RWe-)\n");
+    tPropertyDialogDesc desc = MakeSystemSettingsDesc(0);
+    desc.entries[3] = tPropertyPageEntry{kFurtherPage, "Plus", RUNTIME_CLASS(COrvelPropertyPage)};
+    CNewSystemPropertyDialog dialog(desc, &program, nullptr, &owner);
+    ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+    CComboBox* midi = static_cast<CComboBox*>(dialog.FindControl(2389));
+    ASSERT_EQ(midi->GetCount(), 2);
+    CString name;
+    midi->GetLBText(0, name);
+    EXPECT_EQ(std::string(name.GetString()), "FluidSynth (gm.sf2)");
+    midi->GetLBText(1, name);
+    EXPECT_EQ(std::string(name.GetString()), "Midi Through Port-0");
+    EXPECT_EQ(midi->GetCurSel(), 1);
+    EXPECT_EQ(Text(dialog, 2390), "1.25");
+    EXPECT_EQ(Text(dialog, 2324), "9");
+    EXPECT_EQ(Text(dialog, 2332), "5");
+    midi->SetCurSel(0);
+    SetText(dialog, 2390, "0.5");
+    SetText(dialog, 2324, "1");
+    SetText(dialog, 2332, "70000");
+    ScopedAnswers answers([](const win32::Question& q) { return q.defaultAnswer; });
+    dialog.OnOK();
+    ASSERT_TRUE(dialog.WasAccepted());
+    dialog.DestroyWindow();
+    EXPECT_EQ(Get("Special", "MidiPlayDevice"), "0");
+    EXPECT_DOUBLE_EQ(std::atof(Get("Sync", "SyncFX").c_str()), 0.5);
+    EXPECT_EQ(Get("Factors", "PlayBufferNumber"), "2");
+    EXPECT_EQ(Get("Factors", "MaxWaveLen"), std::to_string(65535 * 1024));
+    win32::audio::SetSequencerClientsForTesting(nullptr);
+    unsetenv("MOVANTO_MIDI_SOUNDFONT");
+}
+
+// A project name must be non-empty and free of the twelve signs; the name reaches the project only
+// once every page accepted; a changed behaviour bit is counted.
+TEST_F(SettingsDialogTest, FurtherControlsOnAPageOfTheirOwn) {
+    RegisterSystemSettingsTemplates();
+    RegisterFurtherPage();
+    WriteSettings("");
+    ProjektInfo project{};
+    std::snprintf(project.pi_FileName, sizeof project.pi_FileName, "Vacances");
+    tPropertyDialogDesc desc = MakeSystemSettingsDesc(0);
+    desc.entries[3] = tPropertyPageEntry{kFurtherPage, "Plus", RUNTIME_CLASS(COrvelPropertyPage)};
+    desc.initialKey = kFurtherPage;
+    struct Case {
+        const char* typed;
+        bool accepted;
+        const char* stored;
+    } cases[] = {{"", false, "Vacances"},   {"   ", false, "Vacances"},  {"a/b", false, "Vacances"},
+                 {"x?", false, "Vacances"}, {"a\"b", false, "Vacances"}, {"  Noël 2026 ", true, "Noël 2026"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SystemSettingsEffectLog().clear();
+        ScopedAnswers answers([](const win32::Question& q) { return q.defaultAnswer; });
+        CNewSystemPropertyDialog dialog(desc, &program, &project, &owner);
+        ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+        EXPECT_EQ(Text(dialog, 2435), "Vacances");
+        SetText(dialog, 2435, c.typed);
+        Check(dialog, 8786, true);
+        dialog.OnOK();
+        EXPECT_EQ(dialog.WasAccepted(), c.accepted);
+        EXPECT_STREQ(project.pi_FileName, c.stored);
+        if (!c.accepted) {
+            EXPECT_EQ(Page(dialog), kFurtherPage);
+            ASSERT_FALSE(answers.asked.empty());
+            EXPECT_NE(answers.asked.front().text.find("Nom de fichier"), std::string::npos);
+        } else {
+            const std::vector<std::string>& log = SystemSettingsEffectLog();
+            EXPECT_NE(
+                std::find(log.begin(), log.end(), "countUsage(BASIC_SETTINGS,UsedSpaceStopsAtPlayPosition)"),
+                log.end());
+            EXPECT_EQ(Get("Project", "Name"), "Noël 2026");
+        }
+        dialog.DestroyWindow();
+    }
+}

@@ -1,0 +1,144 @@
+#!/usr/bin/python3
+"""Runs movanto-dialog on an X server of its own (Xvfb, SDL's X11 driver): xdotool clicks each tab
+button of the settings dialog, the dialog's capture then equals the headless capture of the same
+page (ImageMagick's compare -metric AE gives 0). All waits poll for what they wait for.
+
+Usage: movanto_dialog_xvfb.py MOVANTO_DIALOG   (exits 0 with "SKIP" when Xvfb, xdotool or compare
+is missing)
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+PAGES = ["playback", "folders", "options", "display"]
+
+
+def start_xvfb():
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read_fd, 64)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_fd)
+    return xvfb, (":" + number.decode().strip()) if number.strip() else None
+
+
+def wait_for(path, timeout=30):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if os.path.exists(path):
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def settings_file(root):
+    path = os.path.join(root, "settings.ini")
+    with open(path, "w") as f:
+        f.write("[Paths]\n")
+        for key in ("VipDirectory", "ExportDirectory", "HDDirectory", "TempDirectory"):
+            os.makedirs(os.path.join(root, key), exist_ok=True)
+            f.write(f"{key}={root}/{key}/\n")
+    return path
+
+
+def differing_pixels(a, b):
+    r = subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True, text=True)
+    try:
+        return int(float(r.stderr.split()[0]))
+    except (ValueError, IndexError):
+        return -1
+
+
+def main():
+    tool = sys.argv[1]
+    for needed in ("Xvfb", "xdotool", "compare"):
+        if not shutil.which(needed):
+            print("SKIP:", needed, "is not installed")
+            return 0
+    xvfb, display = start_xvfb()
+    if not display:
+        print("SKIP: Xvfb did not start")
+        return 0
+    failures = []
+    try:
+        with tempfile.TemporaryDirectory() as root:
+            settings = settings_file(root)
+            headless = dict(os.environ, MOVANTO_HEADLESS="1")
+            # Headless, each tab is clicked by an injected mouse click on the first page.
+            for index, page in enumerate(PAGES):
+                subprocess.run([tool, "--settings", settings, "settings", "--click-tab", str(index), "--capture",
+                                os.path.join(root, f"headless-{page}.png"), "--cancel"], env=headless,
+                               capture_output=True, timeout=60, check=True)
+            env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11")
+            env.pop("MOVANTO_HEADLESS", None)
+            control = os.path.join(root, "control")
+            demo = subprocess.Popen([tool, "--settings", settings, "settings", "--control-dir", control, "--cancel"],
+                                    env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            try:
+                if not wait_for(os.path.join(control, "ready")):
+                    failures.append("the dialog never reported ready")
+                else:
+                    tabs = {}
+                    with open(os.path.join(control, "ready")) as f:
+                        for line in f:
+                            parts = line.split()
+                            if parts[0] == "tab":
+                                tabs[int(parts[1])] = [int(v) for v in parts[2:]]
+                    # The last page first, so that every page is reached by a click.
+                    # The last page first, so that every page is reached by a click. The click is
+                    # repeated while the capture is not yet the page (a first click may only
+                    # activate the window); polled, with a deadline.
+                    for index in [3, 2, 1, 0]:
+                        left, top, right, bottom = tabs[index]
+                        expected = os.path.join(root, f"headless-{PAGES[index]}.png")
+                        captured = os.path.join(control, "captured")
+                        ae, deadline = -1, time.monotonic() + 20
+                        while ae != 0 and time.monotonic() < deadline:
+                            subprocess.run(["xdotool", "mousemove", str((left + right) // 2),
+                                            str((top + bottom) // 2), "click", "1"], env=env, capture_output=True,
+                                           timeout=20)
+                            for _ in range(10):
+                                if os.path.exists(captured):
+                                    os.remove(captured)
+                                open(os.path.join(control, "capture-request"), "w").close()
+                                if not wait_for(captured):
+                                    break
+                                shot = os.path.join(root, f"x-{index}.png")
+                                os.replace(os.path.join(control, "capture.png"), shot)
+                                ae = differing_pixels(shot, expected)
+                                if ae == 0:
+                                    break
+                                time.sleep(0.1)
+                        if ae != 0:
+                            failures.append(f"tab {index}: {ae} pixels differ from the headless capture")
+                            keep = os.environ.get("MOVANTO_KEEP_CAPTURES")
+                            if keep:
+                                shutil.copy(shot, os.path.join(keep, f"x-{index}.png"))
+                                shutil.copy(expected, os.path.join(keep, f"h-{index}.png"))
+                open(os.path.join(control, "quit"), "w").close()
+                demo.communicate(timeout=30)
+            finally:
+                if demo.poll() is None:
+                    demo.kill()
+                    demo.wait()
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+    for f in failures:
+        print("FAIL", f)
+    print("ok" if not failures else f"{len(failures)} failures")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
