@@ -316,9 +316,6 @@ int32_t MixdownToHdProjekt(ProjektInfo* a, const char* file, int32_t mode, int32
                 left -= perBuffer;
             }
             EndStatusProgress();
-            // The mix's texts and tempo go into its file with the sound.
-            w->pi_BPM = a->pi_BPM;
-            InitMixFileInfo(w, true);
             complete = left <= 0 && FinishWaveFile(w, out, -1);
             ReleaseEffectsAfterPlayback(a, partial ? 2 : 0);
             ReleasePlayUnit(unit);
@@ -333,6 +330,8 @@ int32_t MixdownToHdProjekt(ProjektInfo* a, const char* file, int32_t mode, int32
         return Fail(file);
     }
 
+    w->pi_BPM = a->pi_BPM;
+    InitMixFileInfo(w, true);
     if (!replaces) {
         // The wave file stays; its project and overview go.
         w->pi_Flags |= PI_FLAG_KEEP_ON_DISK;
