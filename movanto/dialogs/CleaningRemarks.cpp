@@ -57,8 +57,8 @@ int Compute(IDelFile* entry, Examining& examining) {
         IDelFile* parent = entry->GetParent();
         CHDCFileName* parentName = parent ? parent->GetName() : nullptr;
         if (parentName && parentName->IsOtherFile() &&
-            (IsKept(parent) ||
-             (Compute(parent, examining) & (HDC_REMARK_DISC_IMAGE | HDC_REMARK_FOREIGN | HDC_REMARK_DOWNLOADED))))
+            (IsKept(parent) || (Compute(parent, examining) &
+                                (HDC_REMARK_DISC_IMAGE | HDC_REMARK_FOREIGN | HDC_REMARK_DOWNLOADED))))
             remarks |= HDC_REMARK_PART_OF_MEDIA;
     }
     if (name->IsDiscProjectFile())

@@ -10,13 +10,13 @@
 
 #include <vector>
 
-#define HDC_REMARK_IN_USE 0x01           // the file is in use (entry flag 0x40)
-#define HDC_REMARK_USED_BY_KEPT 0x02     // a kept file uses it
-#define HDC_REMARK_DISC_IMAGE 0x04       // it lies in a disc-image folder
-#define HDC_REMARK_FOREIGN 0x08          // not ours and outside every program folder of the maker
-#define HDC_REMARK_DOWNLOADED 0x10       // it lies in a download folder
-#define HDC_REMARK_PART_OF_MEDIA 0x20    // a wave project or ".WAV" of a media file worth keeping
-#define HDC_REMARK_REQUIRES_OTHERS 0x40  // a disc project that requires files with remarks
+#define HDC_REMARK_IN_USE 0x01          // the file is in use (entry flag 0x40)
+#define HDC_REMARK_USED_BY_KEPT 0x02    // a kept file uses it
+#define HDC_REMARK_DISC_IMAGE 0x04      // it lies in a disc-image folder
+#define HDC_REMARK_FOREIGN 0x08         // not ours and outside every program folder of the maker
+#define HDC_REMARK_DOWNLOADED 0x10      // it lies in a download folder
+#define HDC_REMARK_PART_OF_MEDIA 0x20   // a wave project or ".WAV" of a media file worth keeping
+#define HDC_REMARK_REQUIRES_OTHERS 0x40 // a disc project that requires files with remarks
 
 // 0 for a null entry or one without file-name object. Related entries (the parent, required
 // files) are examined too; an entry met again while it is being examined adds nothing, so a

@@ -14,7 +14,8 @@ std::string FormatWithThousandsDots(int64_t value) {
     std::string text = digits;
     // The sign is never split from its digits: the position stops above the first character.
     const size_t first = text[0] == '-' ? 1 : 0;
-    for (long position = static_cast<long>(text.size()) - 3; position > static_cast<long>(first); position -= 3)
+    for (long position = static_cast<long>(text.size()) - 3; position > static_cast<long>(first);
+         position -= 3)
         text.insert(static_cast<size_t>(position), 1, '.');
     return text;
 }

@@ -62,7 +62,7 @@ struct RemarkCase {
     const char* what;
     void (*build)(Entries&); // makes "x" and what it relates to
     int flags;
-    std::string (*text)();   // the remark text shown for "x"
+    std::string (*text)(); // the remark text shown for "x"
 };
 
 std::string None() {
@@ -83,21 +83,22 @@ const RemarkCase kCases[] = {
          x->AddUser(w.Add("Noel.MFI", kElsewhere, HDC_FLAG_KEPT));
      },
      HDC_REMARK_USED_BY_KEPT, [] { return Text(5321) + " \tVacances.OVZ\r\n \tNoel.MFI\r\n"; }},
-    {"a disc-image file in the temporary folder",
-     [](Entries& w) { w.Add("x.VOB", kTemp, HDC_FLAG_MEDIA); }, HDC_REMARK_DISC_IMAGE, [] { return Text(5353); }},
+    {"a disc-image file in the temporary folder", [](Entries& w) { w.Add("x.VOB", kTemp, HDC_FLAG_MEDIA); },
+     HDC_REMARK_DISC_IMAGE, [] { return Text(5353); }},
     {"a disc-image extension outside the disc-image folders",
      [](Entries& w) { w.Add("x.VOB", kProgram, HDC_FLAG_MEDIA); }, 0, &None},
-    {"a foreign file outside the program folders",
-     [](Entries& w) { w.Add("x.JPG", kElsewhere, 0); }, HDC_REMARK_FOREIGN, [] { return Text(5360); }},
-    {"a foreign file examined as media only", [](Entries& w) { w.Add("x.JPG", kElsewhere, HDC_FLAG_MEDIA); }, 0,
-     &None},
+    {"a foreign file outside the program folders", [](Entries& w) { w.Add("x.JPG", kElsewhere, 0); },
+     HDC_REMARK_FOREIGN, [] { return Text(5360); }},
+    {"a foreign file examined as media only", [](Entries& w) { w.Add("x.JPG", kElsewhere, HDC_FLAG_MEDIA); },
+     0, &None},
     {"a foreign media file an arrangement references",
-     [](Entries& w) { w.Add("x.JPG", kElsewhere, HDC_FLAG_MEDIA | HDC_FLAG_ARRANGEMENT); }, HDC_REMARK_FOREIGN,
-     [] { return Text(5360); }},
+     [](Entries& w) { w.Add("x.JPG", kElsewhere, HDC_FLAG_MEDIA | HDC_FLAG_ARRANGEMENT); },
+     HDC_REMARK_FOREIGN, [] { return Text(5360); }},
     {"a foreign media file found as obsolete",
      [](Entries& w) { w.Add("x.JPG", kElsewhere, HDC_FLAG_MEDIA | HDC_FLAG_OBSOLETE); }, HDC_REMARK_FOREIGN,
      [] { return Text(5360); }},
-    {"a foreign file the user listed", [](Entries& w) { w.Add("x.JPG", kElsewhere, HDC_FLAG_LISTED); }, 0, &None},
+    {"a foreign file the user listed", [](Entries& w) { w.Add("x.JPG", kElsewhere, HDC_FLAG_LISTED); }, 0,
+     &None},
     {"a foreign file inside a program folder", [](Entries& w) { w.Add("x.JPG", kProgram, 0); }, 0, &None},
     {"an own project file outside the program folders", [](Entries& w) { w.Add("x.OVZ", kElsewhere, 0); }, 0,
      &None},
@@ -119,8 +120,8 @@ const RemarkCase kCases[] = {
      },
      0, &None},
     {"a .WAV whose parent goes without remarks",
-     [](Entries& w) { w.Add("x.WAV", kProgram, HDC_FLAG_MEDIA)->SetParent(w.Add("Film.AVI", kProgram, 0)); }, 0,
-     &None},
+     [](Entries& w) { w.Add("x.WAV", kProgram, HDC_FLAG_MEDIA)->SetParent(w.Add("Film.AVI", kProgram, 0)); },
+     0, &None},
     {"a disc project requiring a file that goes and has a remark",
      [](Entries& w) {
          IDelFile* x = w.Add("x.DIP", kProgram, 0);
@@ -137,7 +138,8 @@ const RemarkCase kCases[] = {
      },
      0, &None},
     {"required files with remarks matter only for disc projects",
-     [](Entries& w) { w.Add("x.OVZ", kProgram, 0)->AddRequired(w.Add("Fond.JPG", kElsewhere, 0)); }, 0, &None},
+     [](Entries& w) { w.Add("x.OVZ", kProgram, 0)->AddRequired(w.Add("Fond.JPG", kElsewhere, 0)); }, 0,
+     &None},
     {"a cycle of parents ends",
      [](Entries& w) {
          IDelFile* x = w.Add("x.WAV", kProgram, HDC_FLAG_MEDIA);
@@ -190,7 +192,8 @@ TEST(CleaningRemarks, NullEntryHasNoRemarks) {
 
 TEST(CleaningRemarks, TextsAreTheProgramsOwn) {
     EXPECT_EQ(Text(5320), "Aucune remarque.");
-    EXPECT_EQ(Text(5492), "Ce fichier appartient à un fichier média que vous souhaitez peut-être utiliser.\r\n");
+    EXPECT_EQ(Text(5492),
+              "Ce fichier appartient à un fichier média que vous souhaitez peut-être utiliser.\r\n");
     EXPECT_NE(InUseText().find("ouvert dans "), std::string::npos);
     EXPECT_EQ(InUseText().find("%s"), std::string::npos);
 }

@@ -11,7 +11,9 @@ namespace {
 // An entry whose size the test chooses.
 class SizedEntry : public CDelFileBase {
 public:
-    SizedEntry(const char* path, int64_t size, int flags) : CDelFileBase(path, 0), m_size(size) { SetFlags(flags); }
+    SizedEntry(const char* path, int64_t size, int flags) : CDelFileBase(path, 0), m_size(size) {
+        SetFlags(flags);
+    }
     int64_t GetSize() const override { return m_size; }
 
 private:
@@ -42,7 +44,10 @@ TEST(CleaningResultItem, SizeColumnOnlyForKnownSizes) {
         int column;
         BOOL shown;
         const char* text;
-    } cases[] = {{1234567, 2, TRUE, "1.234.567"}, {0, 2, TRUE, "0"}, {-1, 2, FALSE, ""}, {1234567, 1, FALSE, ""},
+    } cases[] = {{1234567, 2, TRUE, "1.234.567"},
+                 {0, 2, TRUE, "0"},
+                 {-1, 2, FALSE, ""},
+                 {1234567, 1, FALSE, ""},
                  {1234567, 0, FALSE, ""}};
     for (const auto& c : cases) {
         SizedEntry entry("/films/Clip.MPG", c.size, 0);

@@ -36,7 +36,8 @@ CHDCleaningWOXTLCListBox::_tTextFormat Format(const char* face, LONG weight, COL
 class CleaningResultListTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr));
+        ASSERT_TRUE(
+            owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr));
         ASSERT_EQ(list.CreateListbox(&owner, 101, 0, 0, 400, 300), 0);
         ASSERT_NE(list.GetView(), nullptr);
     }
@@ -83,7 +84,8 @@ TEST_F(CleaningResultListTest, TextFormatsByKindOfRow) {
 
     list.SetTextFormat(Format("Arial", 700, RGB(200, 0, 0)), CHDCleaningWOXTLCListBox::kFormatUsedByKept);
     list.SetTextFormat(Format("Arial", 400, RGB(0, 0, 200)), CHDCleaningWOXTLCListBox::kFormatInUse);
-    list.SetTextFormat(Format("Arial", 400, RGB(90, 90, 90)), CHDCleaningWOXTLCListBox::kFormatInUse); // replaced
+    list.SetTextFormat(Format("Arial", 400, RGB(90, 90, 90)),
+                       CHDCleaningWOXTLCListBox::kFormatInUse); // replaced
 
     LOGFONT viewFont{};
     list.GetView()->GetFont(&viewFont);
@@ -95,8 +97,10 @@ TEST_F(CleaningResultListTest, TextFormatsByKindOfRow) {
     } cases[] = {
         {"in use", &inUseRow, RGB(90, 90, 90), 400},
         {"used by a kept file", &usedRow, RGB(200, 0, 0), 700},
-        {"plain", &plainRow, list.GetView()->GetColour(TLCV_COL_TEXT), viewFont.lfWeight ? viewFont.lfWeight : 400},
-        {"no entry", &noEntry, list.GetView()->GetColour(TLCV_COL_TEXT), viewFont.lfWeight ? viewFont.lfWeight : 400},
+        {"plain", &plainRow, list.GetView()->GetColour(TLCV_COL_TEXT),
+         viewFont.lfWeight ? viewFont.lfWeight : 400},
+        {"no entry", &noEntry, list.GetView()->GetColour(TLCV_COL_TEXT),
+         viewFont.lfWeight ? viewFont.lfWeight : 400},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -137,6 +141,6 @@ TEST_F(CleaningResultListTest, SortsBySizeAndByGroupThenText) {
     EXPECT_EQ(Order(), "b.AVI c.AVI d.AVI a.AVI ");
     CHDCleaningWOXTLCItem none(nullptr);
     CHDCleaningWOXTLCItem* first = static_cast<CHDCleaningWOXTLCItem*>(list.GetItemByIndex(0));
-    EXPECT_EQ(list.CompareItems(&none, first, CHDCleaningWOXTLCListBox::kSortBySize, FALSE), 1); // 0 > -1
+    EXPECT_EQ(list.CompareItems(&none, first, CHDCleaningWOXTLCListBox::kSortBySize, FALSE), 1);   // 0 > -1
     EXPECT_EQ(list.CompareItems(&none, first, CHDCleaningWOXTLCListBox::kSortByGroup, FALSE), -1); // -1 < 1
 }
