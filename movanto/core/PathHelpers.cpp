@@ -312,6 +312,13 @@ const char* GetExtensionOVQ() {
     return ".OVQ";
 }
 
+bool IsExistingFile(const char* path) {
+    if (!path || !*path)
+        return false;
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 CString ReplaceFolderAndExtension(const char* path, const char* folderSuffix, const char* extension) {
     Parts p;
     if (!pathparts::Split(path, p))

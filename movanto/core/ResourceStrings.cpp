@@ -36,6 +36,10 @@ const char* LoadResString(UINT id) {
     return LoadResStringDefault(id, nullptr);
 }
 
+std::string LoadResText(UINT id) {
+    return LoadResString(id);
+}
+
 const char* LoadResStringDefault(UINT id, const char* defaultText) {
     std::string& holder = Holder();
     std::string text;

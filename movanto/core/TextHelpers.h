@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // ---- Resource strings and messages ----------------------------------------------------------
 
@@ -19,6 +20,8 @@
 const char* LoadResString(UINT id);
 // As LoadResString, but a missing id gives the default when one is given.
 const char* LoadResStringDefault(UINT id, const char* defaultText);
+// The string resource as a text of its own (empty for a missing id).
+std::string LoadResText(UINT id);
 // Loads into the caller's text; a missing id gives "RC String %i not found.". Never throws.
 void LoadResourceText(CString& out, UINT id);
 
@@ -100,6 +103,8 @@ CString ReplaceFolderAndExtension(const char* path, const char* folderSuffix, co
 // into the before buffer (when it fits).
 int SplitAtSubstring(const char* text, const char* separator, char* before, char* after, int beforeSize,
                      int afterSize);
+// True for a path naming an existing file that is not a folder (false for null or empty).
+bool IsExistingFile(const char* path);
 // The path shortened for display to about maxLength characters; with cut the tail is dropped,
 // otherwise middle folders become "...".
 CString AbbreviatePath(const CString& path, int maxLength, bool cut);

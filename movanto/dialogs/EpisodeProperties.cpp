@@ -28,18 +28,6 @@
 
 namespace {
 
-std::string Res(UINT id) {
-    const char* text = LoadResString(id);
-    return text ? std::string(text) : std::string();
-}
-
-bool FileExists(const char* path) {
-    if (!path || !*path)
-        return false;
-    const DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 DiscProjectInfo* CurrentDisc() {
     return GetDiscProjectInfo();
 }
@@ -163,7 +151,7 @@ BOOL CEpisodeProperties::OnInitDialog() {
 
 void CEpisodeProperties::UpdateImportState() {
     if (CWnd* count = GetDlgItem(IDC_EP_IMPORT_COUNT)) {
-        const std::string format = Res(IDS_EP_IMPORT_COUNT);
+        const std::string format = LoadResText(IDS_EP_IMPORT_COUNT);
         if (!format.empty()) {
             CString text;
             text.Format(format.c_str(), static_cast<int>(m_importFiles.GetSize()));
@@ -181,9 +169,9 @@ void CEpisodeProperties::AddImportFiles(const CStringArray& files) {
         return;
     UpdateData(TRUE);
     if (m_bAskOnce) {
-        const std::string with = Res(IDS_EP_IMPORT_WITH_STYLE);
+        const std::string with = LoadResText(IDS_EP_IMPORT_WITH_STYLE);
         CString question;
-        question.Format(Res(IDS_EP_IMPORT_QUESTION).c_str(), static_cast<int>(files.GetSize()), with.c_str());
+        question.Format(LoadResText(IDS_EP_IMPORT_QUESTION).c_str(), static_cast<int>(files.GetSize()), with.c_str());
         const int answer = AskTwoWayOnce(question, IDS_EP_IMPORT_WITH_STYLE, IDS_EP_IMPORT_WITHOUT_STYLE,
                                          __FILE__, __LINE__, this, MB_ICONEXCLAMATION);
         m_bApplyStyle = answer == 1 ? 1 : 0;
@@ -206,7 +194,7 @@ void CEpisodeProperties::OnImportFiles() {
             start = documents;
     }
     CStringArray chosen;
-    const std::string title = Res(IDS_EP_IMPORT_TITLE), filter = Res(IDS_EP_IMPORT_FILTER);
+    const std::string title = LoadResText(IDS_EP_IMPORT_TITLE), filter = LoadResText(IDS_EP_IMPORT_FILTER);
     if (!RunFileDialogMulti(chosen, title.c_str(), start, "", filter.c_str(), OFN_FILEMUSTEXIST))
         return;
     AddImportFiles(chosen);
@@ -258,7 +246,7 @@ void CEpisodeProperties::OnShowWindow(BOOL show, UINT status) {
     if (!show)
         return;
     // A picture file that is gone, and not in the movie's folder either, falls back to automatic.
-    if (m_thumb.mode == 1 && !FileExists(m_thumb.file)) {
+    if (m_thumb.mode == 1 && !IsExistingFile(m_thumb.file)) {
         char moved[MAX_PATH] = {};
         const char* name = std::max(std::strrchr(m_thumb.file, '\\'), std::strrchr(m_thumb.file, '/'));
         name = name ? name + 1 : m_thumb.file;
@@ -267,7 +255,7 @@ void CEpisodeProperties::OnShowWindow(BOOL show, UINT status) {
             AppendBackslash(moved);
             std::strncat(moved, name, sizeof moved - std::strlen(moved) - 1);
         }
-        if (FileExists(moved)) {
+        if (IsExistingFile(moved)) {
             SafeStrCopy(m_thumb.file, moved, sizeof m_thumb.file);
         } else {
             m_thumb.mode = 0;
@@ -329,7 +317,7 @@ bool CEpisodeProperties::ChoosePictureFile() {
         SafeStrCopy(folder, m_pMovie->pi_DirName, sizeof folder);
     char chosen[MAX_PATH] = {};
     char name[MAX_PATH] = {};
-    std::string filter = Res(IDS_EP_PICTURE_FILTER);
+    std::string filter = LoadResText(IDS_EP_PICTURE_FILTER);
     const size_t mark = filter.find('%');
     if (mark != std::string::npos)
         filter.replace(mark, 1, "*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.tif;*.tiff");
@@ -362,7 +350,7 @@ void CEpisodeProperties::OnThumbAuto() {
 void CEpisodeProperties::OnThumbFile() {
     EnableThumbControls(true, false);
     UpdateData(TRUE);
-    if (*m_thumb.file && !FileExists(m_thumb.file))
+    if (*m_thumb.file && !IsExistingFile(m_thumb.file))
         m_thumb.file[0] = 0;
     if (!*m_thumb.file && !ChoosePictureFile()) {
         m_nThumbChoice = 0;
@@ -452,9 +440,9 @@ int CEpisodeProperties::Apply() {
         SetFileExtension(name, EXT_OVQ, true);
         ProjektInfo* other = FindProjektByPath(name, m_pMovie->pi_DirName, FIND_ARRANGEMENTS, nullptr);
         if (other && other != m_pMovie) {
-            const std::string automatic = Res(IDS_EP_NAME_AUTOMATIC), cancel = Res(IDS_EP_CANCEL);
+            const std::string automatic = LoadResText(IDS_EP_NAME_AUTOMATIC), cancel = LoadResText(IDS_EP_CANCEL);
             CString question;
-            question.Format(Res(IDS_EP_NAME_IN_USE).c_str(), name, automatic.c_str(), cancel.c_str());
+            question.Format(LoadResText(IDS_EP_NAME_IN_USE).c_str(), name, automatic.c_str(), cancel.c_str());
             if (!reqdlg::AskQuestion(question, IDS_EP_NAME_AUTOMATIC, IDS_EP_CANCEL, MB_ICONEXCLAMATION))
                 return 0;
             MakeUniqueArrangementFileName(m_pMovie->pi_DirName, name, sizeof name, m_pMovie);

@@ -38,18 +38,6 @@ constexpr int kEntryMovie = 0x2;   // indented with six blanks
 constexpr int kEntryOwnPath = 0x1; // the entry owns a copy of its path
 constexpr int kTutorialFirst = 33338, kTutorialLast = 33342;
 
-std::string Res(UINT id) {
-    const char* text = LoadResString(id);
-    return text ? std::string(text) : std::string();
-}
-
-bool FileExists(const char* path) {
-    if (!path || !*path)
-        return false;
-    const DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 std::string FileNamePart(const std::string& path) {
     const size_t cut = path.find_last_of("\\/");
     return cut == std::string::npos ? path : path.substr(cut + 1);
@@ -138,7 +126,7 @@ int32_t ParseSlideLengthText(const char* text, bool frames) {
 
 std::vector<std::string> ReadMovieListMovies(const char* path) {
     std::vector<std::string> movies;
-    if (!FileExists(path))
+    if (!IsExistingFile(path))
         return movies;
     // "Movies" is trusted only as far as the file has sections: a negative, huge or unreadable
     // count lists nothing more than what is there.
@@ -159,7 +147,7 @@ std::vector<std::string> ReadMovieListMovies(const char* path) {
         std::snprintf(section, sizeof section, "Movie%lld", i);
         char file[MAX_PATH] = {};
         GetPrivateProfileStringA(section, "Moviefile", "", file, sizeof file, path);
-        if (*file && FileExists(file))
+        if (*file && IsExistingFile(file))
             movies.emplace_back(file);
     }
     return movies;
@@ -169,19 +157,19 @@ std::vector<OldProjectEntry> CollectOldProjects(const std::vector<std::string>& 
                                                 const char* contentFolder, const char* demoDefault) {
     std::vector<OldProjectEntry> list;
     for (const std::string& path : recentFiles)
-        if (HasExtension(path.c_str(), ".MFI") && FileExists(path.c_str()))
+        if (HasExtension(path.c_str(), ".MFI") && IsExistingFile(path.c_str()))
             list.push_back({path, false});
     if (!list.empty())
         return list;
     const std::string content = WithSeparator(contentFolder ? contentFolder : "");
     auto addList = [&list](const std::string& path) {
-        if (!HasExtension(path.c_str(), ".MFI") || !FileExists(path.c_str()))
+        if (!HasExtension(path.c_str(), ".MFI") || !IsExistingFile(path.c_str()))
             return;
         list.push_back({path, false});
         for (const std::string& movie : ReadMovieListMovies(path.c_str()))
             list.push_back({movie, true});
     };
-    if (demoDefault && *demoDefault && FileExists((content + demoDefault).c_str())) {
+    if (demoDefault && *demoDefault && IsExistingFile((content + demoDefault).c_str())) {
         addList(content + demoDefault);
         return list;
     }
@@ -212,7 +200,7 @@ std::string OldProjectToolTipText(const char* path) {
     char date[64] = {};
     if (!localtime_r(&seconds, &local) || !std::strftime(date, sizeof date, "%x", &local))
         return text;
-    return text + "\n" + Res(IDS_NP_MODIFIED_ON) + " " + date;
+    return text + "\n" + LoadResText(IDS_NP_MODIFIED_ON) + " " + date;
 }
 
 // ---- template ------------------------------------------------------------------------------------
@@ -386,7 +374,7 @@ BOOL CNewProjDefSetDlg::OnInitDialog() {
         w->ShowWindow(SW_HIDE);
     if (CWnd* w = GetDlgItem(IDC_NP_WELCOME)) {
         CString welcome;
-        welcome.Format(Res(IDS_NP_WELCOME).c_str(), SampleBase ? SampleBase->sb_ProgramTextShort : "");
+        welcome.Format(LoadResText(IDS_NP_WELCOME).c_str(), SampleBase ? SampleBase->sb_ProgramTextShort : "");
         w->SetWindowText(welcome);
     }
     if (GetDlgItem(IDC_NP_SLIDE_LENGTH)) {
@@ -394,7 +382,7 @@ BOOL CNewProjDefSetDlg::OnInitDialog() {
         m_bFrames = length < 0;
         m_strSlideLength.Format("%d", length < 0 ? -length : length);
         if (CWnd* unit = GetDlgItem(IDC_NP_SLIDE_UNIT))
-            unit->SetWindowText(Res(m_bFrames ? IDS_NP_FRAMES : IDS_NP_SECONDS).c_str());
+            unit->SetWindowText(LoadResText(m_bFrames ? IDS_NP_FRAMES : IDS_NP_SECONDS).c_str());
         UpdateData(FALSE);
     }
     m_bInitialised = true;
@@ -410,7 +398,7 @@ void CNewProjDefSetDlg::EnableItems(const int* ids, int count, bool enable) {
 }
 
 int CNewProjDefSetDlg::AddEntry(const char* path, int flags) {
-    if (!path || !FileExists(path))
+    if (!path || !IsExistingFile(path))
         return -1;
     std::string text = FileNamePart(path);
     if (flags & kEntryMovie)
@@ -465,12 +453,12 @@ void CNewProjDefSetDlg::FillDiscKinds() {
         return;
     UINT current = 0;
     GetCurrentDiscKindStringId(&current, 1);
-    const std::string currentText = Res(current);
+    const std::string currentText = LoadResText(current);
     for (UINT command : DiscKindMenuCommands)
         for (const DiscKindMenuEntry& e : DiscKindMenuMap) {
             if (e.command != command)
                 continue;
-            const std::string text = Res(e.stringId);
+            const std::string text = LoadResText(e.stringId);
             const int index = static_cast<int>(SendDlgItemMessage(IDC_NP_DISC_KIND, CB_ADDSTRING, 0,
                                                                   reinterpret_cast<LPARAM>(text.c_str())));
             if (index < 0)
@@ -490,7 +478,7 @@ void CNewProjDefSetDlg::FillPresets() {
             SendDlgItemMessage(IDC_NP_PRESETS, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
         SendDlgItemMessage(IDC_NP_PRESETS, CB_SETITEMDATA, index, reinterpret_cast<LPARAM>(&p));
     }
-    const std::string custom = Res(IDS_NP_CUSTOM_PRESET);
+    const std::string custom = LoadResText(IDS_NP_CUSTOM_PRESET);
     const int customIndex = static_cast<int>(
         SendDlgItemMessage(IDC_NP_PRESETS, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(custom.c_str())));
     SendDlgItemMessage(IDC_NP_PRESETS, CB_SETITEMDATA, customIndex, 0);
@@ -511,7 +499,7 @@ void CNewProjDefSetDlg::OnCreateNew() {
     if (CWnd* name = GetDlgItem(IDC_NP_NAME))
         name->SetFocus();
     if (m_pResult)
-        SafeStrCopy(m_pResult, Res(IDS_NP_PLACEHOLDER).c_str(), MAX_PATH);
+        SafeStrCopy(m_pResult, LoadResText(IDS_NP_PLACEHOLDER).c_str(), MAX_PATH);
 }
 
 void CNewProjDefSetDlg::OnThirdChoice() {
@@ -551,7 +539,7 @@ void CNewProjDefSetDlg::OnOldProjectChanged() {
     const auto* data =
         reinterpret_cast<const char*>(SendDlgItemMessage(IDC_NP_OLD_PROJECTS, CB_GETITEMDATA, index));
     const char* path = data && data != reinterpret_cast<const char*>(CB_ERR) ? data : m_szBrowsed;
-    if (FileExists(path))
+    if (IsExistingFile(path))
         SafeStrCopy(m_pResult, path, MAX_PATH);
 }
 
@@ -607,8 +595,8 @@ void CNewProjDefSetDlg::OnShowVideo() {
         return;
     for (UINT c : commands) {
         char text[64];
-        std::snprintf(text, sizeof text, "%s %u", Res(33338).c_str(), c - 33337);
-        menu.AppendMenu(MF_STRING, c, c == 33338 ? Res(33338).c_str() : text);
+        std::snprintf(text, sizeof text, "%s %u", LoadResText(33338).c_str(), c - 33337);
+        menu.AppendMenu(MF_STRING, c, c == 33338 ? LoadResText(33338).c_str() : text);
     }
     CRect r;
     if (CWnd* button = GetDlgItem(IDC_NP_SHOW_VIDEO))
@@ -676,7 +664,7 @@ void CNewProjDefSetDlg::OnOK() {
             const CString unique = MakeUniqueDiscProjectName(typed, &uniqueFolder);
             if (unique.CompareNoCase(typed) != 0) {
                 CString message;
-                message.Format(Res(IDS_NP_NAME_IN_USE).c_str(), typed.GetString());
+                message.Format(LoadResText(IDS_NP_NAME_IN_USE).c_str(), typed.GetString());
                 reqdlg::ShowMessage(message, MB_ICONEXCLAMATION);
                 if (!ownFolder) {
                     CString proposed = WithSeparator(std::string(folder)).c_str() + unique;
@@ -698,7 +686,7 @@ void CNewProjDefSetDlg::OnOK() {
                 }
                 if (!empty) {
                     CString question;
-                    question.Format(Res(IDS_NP_FOLDER_NOT_EMPTY).c_str(), folder.GetString());
+                    question.Format(LoadResText(IDS_NP_FOLDER_NOT_EMPTY).c_str(), folder.GetString());
                     if (AskTwoWayRemembered(question, IDS_NP_YES, IDS_NP_NO, "CheckNewProjectDir", this,
                                             MB_ICONEXCLAMATION) != 1)
                         return;
@@ -740,14 +728,14 @@ void CNewProjDefSetDlg::OnOK() {
         }
     }
     if (m_pResult) {
-        SafeStrCopy(m_pResult, Res(IDS_NP_PLACEHOLDER).c_str(), MAX_PATH);
+        SafeStrCopy(m_pResult, LoadResText(IDS_NP_PLACEHOLDER).c_str(), MAX_PATH);
         if (m_nChoice == 0) {
             const int index = static_cast<int>(SendDlgItemMessage(IDC_NP_OLD_PROJECTS, CB_GETCURSEL));
             if (index >= 0) {
                 const auto* data = reinterpret_cast<const char*>(
                     SendDlgItemMessage(IDC_NP_OLD_PROJECTS, CB_GETITEMDATA, index));
                 const char* path = data && data != reinterpret_cast<const char*>(CB_ERR) ? data : m_szBrowsed;
-                if (FileExists(path))
+                if (IsExistingFile(path))
                     SafeStrCopy(m_pResult, path, MAX_PATH);
             }
         }
@@ -802,14 +790,14 @@ void CNewProjDefSetDlg::OnDestroy() {
 
 int ShowNewProjectDialog(NewProjectRequest* request) {
     char result[MAX_PATH] = {};
-    const std::string placeholder = Res(IDS_NP_PLACEHOLDER);
+    const std::string placeholder = LoadResText(IDS_NP_PLACEHOLDER);
     SafeStrCopy(result, placeholder.c_str(), sizeof result);
     {
         CNewProjDefSetDlg dialog(result, request, nullptr);
         if (dialog.DoModal() != IDOK)
             return 0;
     }
-    if (placeholder != result && FileExists(result)) {
+    if (placeholder != result && IsExistingFile(result)) {
         const std::string name = WithoutExtension(FileNamePart(result));
         CNelk4App::WriteSettingString("Project", "Name", name.c_str());
         if (request)
@@ -830,7 +818,7 @@ int ShowNewProjectDialog(NewProjectRequest* request) {
 }
 
 ProjektInfo* OpenStartProjectFile(const char* path) {
-    if (!FileExists(path))
+    if (!IsExistingFile(path))
         return nullptr;
     CFileType type;
     type.GetFromFile(path, nullptr);

@@ -10,11 +10,6 @@
 
 namespace {
 
-std::string Res(UINT id) {
-    const char* text = LoadResString(id);
-    return text ? text : "";
-}
-
 CString WithoutQuotes(CString text) {
     text.Remove('"');
     return text;
@@ -43,8 +38,8 @@ CString FormatProjectDateText(const ProjectDateBlock& block, int dateOnly, int t
     if (description[0] && !dateOnly)
         return CString(description);
     if (block.pdb_Value == PROJECT_DATE_NONE)
-        return CString(Res(IDS_DATE_NONE).c_str());
-    const std::string pattern = Res(templateId == -1 ? IDS_DATE_DEFAULT_FORMAT : static_cast<UINT>(templateId));
+        return CString(LoadResText(IDS_DATE_NONE).c_str());
+    const std::string pattern = LoadResText(templateId == -1 ? IDS_DATE_DEFAULT_FORMAT : static_cast<UINT>(templateId));
     CDateValue date(block.pdb_Value);
     char buffer[256] = {};
     if (!date.IsValid() || pattern.empty() || !date.Format(buffer, sizeof buffer, pattern.c_str()))
@@ -100,7 +95,7 @@ void ProjectDateField::Bind(CWnd* dialog, const ProjectDateBlock* source, int ed
     }
     if (CWnd* label = Item(m_labelId)) {
         char help[2048];
-        std::snprintf(help, sizeof help, Res(IDS_DATE_HELP).c_str(), kProjectDateTextMax);
+        std::snprintf(help, sizeof help, LoadResText(IDS_DATE_HELP).c_str(), kProjectDateTextMax);
         label->SetWindowText(help);
     }
     const bool noneShown = m_block.pdb_Value == PROJECT_DATE_NONE && (m_block.pdb_Flags & PROJECT_DATE_FLAG_NONE_SHOWN);
@@ -111,7 +106,7 @@ void ProjectDateField::Bind(CWnd* dialog, const ProjectDateBlock* source, int ed
     }
     const CString text = FormatProjectDateText(m_block, 0, -1);
     SetEditText(text);
-    m_userText = text.CompareNoCase(Res(IDS_DATE_NONE).c_str()) != 0;
+    m_userText = text.CompareNoCase(LoadResText(IDS_DATE_NONE).c_str()) != 0;
 }
 
 void ProjectDateField::ShowDateText() {
@@ -146,7 +141,7 @@ void ProjectDateField::OnEditKillFocus() {
         m_userText = 1;
     } else {
         m_userText = 0;
-        text = Res(IDS_DATE_NONE).c_str();
+        text = LoadResText(IDS_DATE_NONE).c_str();
         SetEditText(text);
     }
     ParseInto(text);
@@ -157,7 +152,7 @@ int ProjectDateField::Validate() {
     if (!m_pDialog || m_editId == -1 || !Item(m_editId))
         return 1;
     const CString text = EditText();
-    const std::string none = Res(IDS_DATE_NONE);
+    const std::string none = LoadResText(IDS_DATE_NONE);
     if ((m_block.pdb_Flags & PROJECT_DATE_FLAG_NONE_SHOWN) && text.CompareNoCase(none.c_str()) == 0)
         return 1;
     if ((m_block.pdb_Flags & PROJECT_DATE_FLAG_NO_DATE_OK) && text.CompareNoCase(m_block.pdb_Description) == 0)
@@ -165,7 +160,7 @@ int ProjectDateField::Validate() {
     const CString plain = WithoutQuotes(text);
     if (plain.GetLength() >= kProjectDateTextMax) {
         char message[1024];
-        std::snprintf(message, sizeof message, Res(IDS_DATE_TOO_LONG).c_str(), kProjectDateTextMax);
+        std::snprintf(message, sizeof message, LoadResText(IDS_DATE_TOO_LONG).c_str(), kProjectDateTextMax);
         ShowMessage(message, MB_OK | MB_ICONEXCLAMATION);
         return 0;
     }
@@ -180,9 +175,9 @@ int ProjectDateField::Validate() {
     m_block.pdb_Flags &= ~(PROJECT_DATE_FLAG_NONE_SHOWN | PROJECT_DATE_FLAG_NO_DATE_OK);
     ParseInto(plain);
     if (m_block.pdb_Value == PROJECT_DATE_NONE) {
-        const std::string apply = Res(IDS_DATE_APPLY), cancel = Res(IDS_DATE_CANCEL);
+        const std::string apply = LoadResText(IDS_DATE_APPLY), cancel = LoadResText(IDS_DATE_CANCEL);
         char question[2048];
-        std::snprintf(question, sizeof question, Res(IDS_DATE_NOT_RECOGNISED).c_str(), plain.GetString(),
+        std::snprintf(question, sizeof question, LoadResText(IDS_DATE_NOT_RECOGNISED).c_str(), plain.GetString(),
                       apply.c_str(), cancel.c_str());
         if (!AskQuestion(question, IDS_DATE_APPLY, IDS_DATE_CANCEL, MB_ICONEXCLAMATION)) {
             m_block = before; // the dialog stays open with nothing changed

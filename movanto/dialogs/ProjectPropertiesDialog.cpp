@@ -34,11 +34,6 @@ constexpr double k4x3 = 4.0 / 3.0;
 const int32_t kTrackCounts[8] = {4, 8, 16, 32, 48, 64, 96, 99};
 constexpr UINT kTabButtonFirstId = 4845;
 
-std::string Res(UINT id) {
-    const char* text = LoadResString(id);
-    return text ? std::string(text) : std::string();
-}
-
 } // namespace
 
 int TrackChoiceOfCount(int32_t count) {
@@ -119,12 +114,12 @@ bool AskAdjustVideoMonitorToAspect(ProjektInfo* arrangement, double aspect, bool
     std::string question;
     if (!silent) {
         CString text;
-        text.Format(Res(IDS_ASK_ADJUST_MONITOR).c_str(), FormatAspectRatio(aspect, 0.01).GetString(),
+        text.Format(LoadResText(IDS_ASK_ADJUST_MONITOR).c_str(), FormatAspectRatio(aspect, 0.01).GetString(),
                     FormatAspectRatio(monitor, 0.01).GetString());
         question = text.GetString();
     }
     return AskYesNoRemembered(
-               silent ? nullptr : Res(IDS_ADJUST).c_str(), silent ? nullptr : Res(IDS_DONT_ADJUST).c_str(),
+               silent ? nullptr : LoadResText(IDS_ADJUST).c_str(), silent ? nullptr : LoadResText(IDS_DONT_ADJUST).c_str(),
                silent ? nullptr : question.c_str(), "ReallyAdjustVideoRes", silent ? TRUE : FALSE) != FALSE;
 }
 
@@ -281,7 +276,7 @@ CWnd* ProjectPropertiesDlg::PageOfTab(int index) {
 
 void ProjectPropertiesDlg::CreateTabs() {
     const char* titles[3] = {nullptr, nullptr, nullptr};
-    const std::string t0 = Res(IDS_TAB_PROPERTIES), t1 = Res(IDS_TAB_INFORMATION), t2 = Res(IDS_EP_TAB_TITLE);
+    const std::string t0 = LoadResText(IDS_TAB_PROPERTIES), t1 = LoadResText(IDS_TAB_INFORMATION), t2 = LoadResText(IDS_EP_TAB_TITLE);
     const int bits[3] = {PROJECT_PAGE_ARRANGEMENT, PROJECT_PAGE_INFORMATION, PROJECT_PAGE_MOVIE};
     titles[0] = t0.c_str();
     titles[1] = t1.c_str();
