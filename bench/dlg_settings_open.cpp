@@ -4,6 +4,8 @@
 // skin's templates (warm, as bench/gui_dialog_build.cpp's warm build) in the same run. Compared
 // per control; goal <= 1.5x. Summary line: both times, the control counts, the per-control times
 // and their ratio.
+#include "BenchDialogSkin.h"
+
 #include <windows.h>
 
 #include "dialogs/NewSystemPropertyDialog.h"
@@ -30,14 +32,9 @@ namespace {
 
 constexpr UINT kPeerTemplate = 7461;
 constexpr char kPeerDescription[] = "CBenchDialog.ini";
-constexpr char kTemplates[] = "woxgui_templates.ini";
+using benchskin::kTemplates;
+using benchskin::SkinSource;
 constexpr int kPerKind = 20;
-
-fs::path SkinSource() {
-    if (const char* dir = std::getenv("MOVANTO_SKIN_DIR"); dir && *dir)
-        return dir;
-    return fs::path(__FILE__).parent_path().parent_path() / "resources" / "skin";
-}
 
 // A scratch folder: the settings file with its folders, and a copy of the skin with the peer's
 // description of 20 statics, 20 faders and 20 buttons beside it.
@@ -66,18 +63,7 @@ struct Scratch {
         }
         std::ofstream out(dir / "skin" / kPeerDescription);
         out << "[dialog]\ncontrolTemplateFile=" << kTemplates << "\ntemplate=dlgDefault\n";
-        for (int i = 0; i < kPerKind; ++i) {
-            const int top = 10 + 28 * i;
-            out << "[IDC_LABEL" << i
-                << "]\ntype=CWOX_Static\ntemplate=staticDefault\nstyle=WS_VISIBLE\ntext=Piste " << i
-                << "\nrect=10," << top << ",90," << top + 20 << "\n";
-            out << "[IDC_FADER" << i
-                << "]\ntype=CWOX_Fader\ntemplate=faderDefault\nstyle=WS_VISIBLE\nrect=100," << top << ",540,"
-                << top + 24 << "\n";
-            out << "[IDC_BUTTON" << i
-                << "]\ntype=CWOX_UniButton\ntemplate=btnDefault\nstyle=WS_VISIBLE\ntext=Muet\nrect=550,"
-                << top << ",630," << top + 24 << "\n";
-        }
+        benchskin::WriteControlRows(out, kPerKind);
         ok = ec.value() == 0 && static_cast<bool>(out) && static_cast<bool>(ini);
     }
     ~Scratch() {

@@ -8,6 +8,8 @@
 // The skin is taken from $MOVANTO_SKIN_DIR, else from resources/skin/ of the source tree.
 // Summary line: cold and warm build times, plain read time, the two ratios, the warm
 // description read without windows, and the share of the warm build its windows take.
+#include "BenchDialogSkin.h"
+
 #include <windows.h>
 
 #include "WOXRuviBeautyDialog.h"
@@ -33,14 +35,9 @@ namespace {
 
 constexpr UINT kTemplateId = 7460;
 constexpr char kDescription[] = "CBenchDialog.ini";
-constexpr char kTemplates[] = "woxgui_templates.ini";
+using benchskin::kTemplates;
+using benchskin::SkinSource;
 constexpr int kPerKind = 20;
-
-fs::path SkinSource() {
-    if (const char* dir = std::getenv("MOVANTO_SKIN_DIR"); dir && *dir)
-        return dir;
-    return fs::path(__FILE__).parent_path().parent_path() / "resources" / "skin";
-}
 
 // A private copy of the skin with the benchmark's description beside it.
 struct Skin {
@@ -69,18 +66,7 @@ struct Skin {
             out << "ALIGNMENT" << 2 * i + 2 << "=IDC_FADER" << i
                 << ",,WOXGUI_LEFT,0,WOXGUI_RIGHT,0,WOXGUI_SIZEX,-200,0,100,0\n";
         }
-        for (int i = 0; i < kPerKind; ++i) {
-            const int top = 10 + 28 * i;
-            out << "[IDC_LABEL" << i
-                << "]\ntype=CWOX_Static\ntemplate=staticDefault\nstyle=WS_VISIBLE\ntext=Piste " << i
-                << "\nrect=10," << top << ",90," << top + 20 << "\n";
-            out << "[IDC_FADER" << i
-                << "]\ntype=CWOX_Fader\ntemplate=faderDefault\nstyle=WS_VISIBLE\nrect=100," << top << ",540,"
-                << top + 24 << "\n";
-            out << "[IDC_BUTTON" << i
-                << "]\ntype=CWOX_UniButton\ntemplate=btnDefault\nstyle=WS_VISIBLE\ntext=Muet\nrect=550,"
-                << top << ",630," << top + 24 << "\n";
-        }
+        benchskin::WriteControlRows(out, kPerKind);
         ok = static_cast<bool>(out);
     }
     ~Skin() {

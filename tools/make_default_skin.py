@@ -1211,6 +1211,16 @@ def wave_out_caps_texts():
                                            "style=WS_VISIBLE", "text=Lecture", "rect=10,4,300,20"]) + "\n"}
 
 
+def cleaning_details_texts():
+    """The cleaning assistant's dialog of all remarks: the skinned background and its caption."""
+    return {"CHDCleaningDetailsDlg.ini": "\n".join(["; All remarks of the cleaning assistant.", "[dialog]",
+                                                    "controlTemplateFile=woxgui_templates.ini",
+                                                    "template=dlgDefault", "[IDC_TITLE_CAPTION]",
+                                                    "type=CWOX_Static", "template=staticCaption",
+                                                    "style=WS_VISIBLE", "text=Tous les conseils",
+                                                    "rect=10,4,300,20"]) + "\n"}
+
+
 # ---- New-project, project properties and movie properties dialogs ----
 def skin_control(name, kind, template, cid, rect, text=None, style="WS_VISIBLE", create=None):
     lines = [f"[{name}]", f"type={kind}", f"template={template}", f"style={style}"]
@@ -1319,6 +1329,7 @@ def main():
 
 
     texts.update(project_dialog_texts())
+    texts.update(cleaning_details_texts())
     os.makedirs(os.path.join(out, "vcr"), exist_ok=True)
     for name, text in texts.items():
         with open(os.path.join(out, name), "w", encoding="utf-8", newline="\n") as f:

@@ -16,6 +16,7 @@
 #include "audio/PlayCursor.h"
 #include "audio/PlaybackCapture.h"
 #include "audio/WaveTempoChange.h"
+#include "audio/Riffsupp.h"
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
@@ -512,6 +513,8 @@ void RegisterPlaybackHooks() {
     RegisterTransportMenus();
     // The project files' tempo changes come with the engine too.
     RegisterWaveTempoHooks();
+    // So do the texts, markers and loops of wave files.
+    RegisterWaveChunkHooks();
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "model/PlayListEntry.h"
 #include "model/records/CountedList.h"
 #include "model/records/ProjektInfo.h"
+#include "model/WaveChunkHooks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -657,4 +658,18 @@ int WriteWaveInfoChunks(ProjektInfo* project, HMMIO file, const char* path, bool
         }
     }
     return w.Ascend(&chunk) ? 1 : 0;
+}
+
+namespace {
+int32_t ReadChunksHook(ProjektInfo* project, HMMIO file, const char* path) {
+    return ReadWaveInfoChunks(project, file, path);
+}
+int32_t WriteChunksHook(ProjektInfo* project, HMMIO file, const char* path, bool withMarkers) {
+    return WriteWaveInfoChunks(project, file, path, withMarkers);
+}
+} // namespace
+
+void RegisterWaveChunkHooks() {
+    static const TWaveChunkHooks hooks{ReadChunksHook, WriteChunksHook};
+    SetWaveChunkHooks(&hooks);
 }

@@ -65,3 +65,5 @@ void CopyInfoStrings(ProjektInfo* project, const ProjektInfo* other);
 // A project whose audio is a mixdown: the software and name texts, and with withTempo the tempo.
 void InitMixFileInfo(ProjektInfo* project, bool withTempo);
 MarkerListEntry* FindMarkerByCueId(ProjektInfo* project, int32_t id);
+// The loaders and writers of wave files below the engine reach the reader and writer above.
+void RegisterWaveChunkHooks();

@@ -343,16 +343,10 @@ void CNewProjDefSetDlg::DoDataExchange(CDataExchange* dx) {
         DDX_Radio(dx, IDC_NP_OPEN_EXISTING, m_nChoice);
     if (GetDlgItem(IDC_NP_16_9))
         DDX_Check(dx, IDC_NP_16_9, m_b16to9);
-    // The remembered answer of "do not show again".
-    const CString key = RememberKey();
-    if (!dx->m_bSaveAndValidate) {
-        if (CNelk4App::ReadSettingInt("Hidden Dialogs", key, 0) != 0) {
-            EndDialog(IDOK);
-            return;
-        }
-    } else if (GetDlgItem(IDC_NP_DONT_SHOW)) {
-        CNelk4App::WriteSettingInt("Hidden Dialogs", key, IsDlgButtonChecked(IDC_NP_DONT_SHOW) ? 1 : 0);
-    }
+    // The remembered answer of "do not show again"; OK stores it (typing into the dialog reads
+    // it back too, and a cancelled dialog keeps the settings as they were).
+    if (!dx->m_bSaveAndValidate && CNelk4App::ReadSettingInt("Hidden Dialogs", RememberKey(), 0) != 0)
+        EndDialog(IDOK);
 }
 
 bool CNewProjDefSetDlg::LoadSkin(bool small) {
@@ -714,6 +708,8 @@ void CNewProjDefSetDlg::OnOK() {
     }
     if (!UpdateData(TRUE))
         return;
+    if (GetDlgItem(IDC_NP_DONT_SHOW))
+        CNelk4App::WriteSettingInt("Hidden Dialogs", RememberKey(), IsDlgButtonChecked(IDC_NP_DONT_SHOW) ? 1 : 0);
     if (GetDlgItem(IDC_NP_SLIDE_LENGTH)) {
         const int32_t length = ParseSlideLengthText(m_strSlideLength, m_bFrames);
         CNelk4App::WriteSettingInt("Project", "DefaultSlideLength", length);

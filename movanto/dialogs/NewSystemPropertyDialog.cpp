@@ -1,6 +1,7 @@
 #include "dialogs/NewSystemPropertyDialog.h"
 
 #include "dialogs/FolderSettings.h"
+#include "dialogs/ProjectPropertiesDialog.h"
 #include "dialogs/SkinnedRequesters.h"
 #include "dialogs/SystemSettingsServices.h"
 #include "dialogs/SystemSettingsTemplates.h"
@@ -11,7 +12,9 @@
 #include "core/SystemInfo.h"
 #include "core/TextHelpers.h"
 
+#include "audio/samples/PlaybackState.h"
 #include "model/ProjektConstruction.h"
+#include "model/RequesterServices.h"
 #include "model/records/ProjektInfo.h"
 
 #include "mmmidi.h"
@@ -38,7 +41,7 @@ int32_t& IntField(TSystemSettings& s, size_t offset) {
     return *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(&s) + offset);
 }
 
-#define SF(field) offsetof(TSystemSettings, field)
+#define SF(field) offsetof(TSystemSettings, SYSSET_AT_##field)
 
 // Check boxes that stand for bits of a flag word of the copy: checked when the bits are set
 // (inverted: when they are clear).
@@ -60,34 +63,20 @@ const BitBox kPageBits[] = {
 
 // The further boxes a page template may add.
 const BitBox kFurtherBits[] = {
-    {2360, SF(Flags), 0x10000000, true},
-    {2361, SF(Flags), 0x200000, false},
-    {2362, SF(Flags), 0x400000, false},
-    {2370, SF(Flags), 0x1000000, true},
-    {2363, SF(Flags2), 0x2000000, false},
-    {2364, SF(Flags2), 0x800, true},
-    {2371, SF(Flags2), 0x100, false},
-    {2375, SF(Flags2), 0x100000, true},
-    {7845, SF(Flags2), 0x80000, false},
-    {3755, SF(Flags3), 0x200000, false},
-    {3757, SF(Flags3), 0x800000, false},
-    {2397, SF(Flags4), 0x20, false},
-    {2398, SF(Flags4), 0x40, false},
-    {2399, SF(Flags4), 0x80, false},
-    {2400, SF(Flags4), 0x100, false},
-    {7846, SF(Flags6), 0x8000, true},
-    {2396, SF(Flags6), 0x800000, false},
-    {2438, SF(Flags6), 0x40000, false},
-    {7851, SF(DrawModeArranger), 0x1, false},
-    {7852, SF(DrawModeArranger), 0x6, false},
-    {9160, SF(VEFlags), 0x20000000, false},
-    {6442, SF(VEFlags), 0x10000000, false},
-    {2423, SF(DefSettings), 0x1, false},
-    {2418, SF(PreviewParameter[0]), 0x2, true},
-    {2419, SF(PreviewParameter[1]), 0x2, true},
-    {2420, SF(PreviewParameter[2]), 0x2, true},
-    {8786, SF(BasicsettingFlags), 0x2, false},
-    {8787, SF(BasicsettingFlags), 0x1, false},
+    {2360, SF(Flags), 0x10000000, true},       {2361, SF(Flags), 0x200000, false},
+    {2362, SF(Flags), 0x400000, false},        {2370, SF(Flags), 0x1000000, true},
+    {2363, SF(Flags2), 0x2000000, false},      {2364, SF(Flags2), 0x800, true},
+    {2371, SF(Flags2), 0x100, false},          {2375, SF(Flags2), 0x100000, true},
+    {7845, SF(Flags2), 0x80000, false},        {3755, SF(Flags3), 0x200000, false},
+    {3757, SF(Flags3), 0x800000, false},       {2397, SF(Flags4), 0x20, false},
+    {2398, SF(Flags4), 0x40, false},           {2399, SF(Flags4), 0x80, false},
+    {2400, SF(Flags4), 0x100, false},          {7846, SF(Flags6), 0x8000, true},
+    {2396, SF(Flags6), 0x800000, false},       {2438, SF(Flags6), 0x40000, false},
+    {7851, SF(DrawModeArranger), 0x1, false},  {7852, SF(DrawModeArranger), 0x6, false},
+    {9160, SF(VEFlags), 0x20000000, false},    {6442, SF(VEFlags), 0x10000000, false},
+    {2423, SF(DefSettings), 0x1, false},       {2418, SF(PreviewParameter0), 0x2, true},
+    {2419, SF(PreviewParameter1), 0x2, true},  {2420, SF(PreviewParameter2), 0x2, true},
+    {8786, SF(BasicsettingFlags), 0x2, false}, {8787, SF(BasicsettingFlags), 0x1, false},
 };
 
 // Controls the update pass enables or disables whenever they exist.
@@ -123,10 +112,10 @@ void ApplyFrameCacheProfile(TSystemSettings& s, int type) {
         if (GlobalMemoryStatusEx(&memory) && memory.ullAvailPhys / 1024 < 1000000)
             type = 1;
     }
-    s.MaxFrameCaches = type == 0 ? 30 : 50;
-    s.UseMultiMediaTimerForVideoPlayback = type != 0 ? 1 : 0;
-    s.UseDynamicFrameCache = type != 0 ? 1 : 0;
-    s.Flags = type != 0 ? (s.Flags | 0x400000) : (s.Flags & ~0x400000);
+    s.MaxFrameCaches() = type == 0 ? 30 : 50;
+    s.UseMultiMediaTimerForVideoPlayback() = type != 0 ? 1 : 0;
+    s.UseDynamicFrameCache() = type != 0 ? 1 : 0;
+    s.Flags() = type != 0 ? (s.Flags() | 0x400000) : (s.Flags() & ~0x400000);
 }
 
 struct DsList {
@@ -227,6 +216,15 @@ ON_COMMAND_RANGE(2377, 2378, &CNewSystemPropertyDialog::OnCheckAllComponents)
 ON_BN_CLICKED(8487, &CNewSystemPropertyDialog::OnResetProgramDefaults)
 ON_COMMAND_RANGE(5141, 5141, &CNewSystemPropertyDialog::OnRestartHint)
 ON_COMMAND_RANGE(2151, 2151, &CNewSystemPropertyDialog::OnRestartHint)
+ON_COMMAND_RANGE(2336, 2340, &CNewSystemPropertyDialog::OnSampleRatePreset)
+ON_EN_KILLFOCUS(2335, &CNewSystemPropertyDialog::OnSampleRateLeft)
+ON_WM_VSCROLL()
+ON_COMMAND_RANGE(2410, 2410, &CNewSystemPropertyDialog::OnBrowseProgram)
+ON_COMMAND_RANGE(2412, 2412, &CNewSystemPropertyDialog::OnBrowseProgram)
+ON_COMMAND_RANGE(4333, 4333, &CNewSystemPropertyDialog::OnBrowseProgram)
+ON_COMMAND_RANGE(2437, 2437, &CNewSystemPropertyDialog::OnBrowseFolder)
+ON_BN_CLICKED(2387, &CNewSystemPropertyDialog::OnBrowseWaveFile)
+ON_BN_CLICKED(8846, &CNewSystemPropertyDialog::OnRestartQuestion)
 ON_UPDATE_COMMAND_UI_RANGE(1351, 9160, &CNewSystemPropertyDialog::OnUpdateEnabled)
 END_MESSAGE_MAP()
 
@@ -236,18 +234,22 @@ CNewSystemPropertyDialog::CNewSystemPropertyDialog(const tPropertyDialogDesc& de
     RegisterSystemSettingsTemplates();
     if (source) {
         m_copy = *source;
-        m_nAudioDriver = (source->Flags2 & 0x20) ? 2 : 1;
+        m_nAudioDriver = (source->Flags2() & 0x20) ? 2 : 1;
     } else {
         std::memset(&m_copy, 0, sizeof m_copy);
         m_nAudioDriver = 0;
     }
     m_nBitDepth = 16;
     g_openDialog = this;
+    // What the program reads of the settings while the dialog is open is the dialog's copy.
+    AnnounceSettingsDialogRecord(&m_copy.ssb);
 }
 
 CNewSystemPropertyDialog::~CNewSystemPropertyDialog() {
-    if (g_openDialog == this)
+    if (g_openDialog == this) {
         g_openDialog = nullptr;
+        AnnounceSettingsDialogRecord(nullptr);
+    }
 }
 
 BOOL CNewSystemPropertyDialog::OnInitDialog() {
@@ -276,6 +278,7 @@ void CNewSystemPropertyDialog::Enable(int id, bool enable) {
 void CNewSystemPropertyDialog::DoDataExchange(CDataExchange* dx) {
     COrvelPropertyDialog::DoDataExchange(dx); // 1: tab control and pages
     ExchangeAudio(dx);                        // 2
+    ExchangeArrangementAudio(dx);             // 3
     ExchangeMidi(dx);                         // 4
     ExchangeArranger(dx);                     // 5
     ExchangeFolders(dx);                      // 6
@@ -306,9 +309,9 @@ void CNewSystemPropertyDialog::ExchangeAudio(CDataExchange* dx) {
     ExchangeDeviceList(dx);
     ExchangeBuffers(dx);
     // The maximum wave length, shown in units of 1024.
-    int maxWave = m_copy.MaxWaveLen / 1024;
+    int maxWave = m_copy.MaxWaveLen() / 1024;
     if (ExchangeText(dx, 2332, maxWave) && IsSaving(dx))
-        m_copy.MaxWaveLen = Clamp(maxWave, 0, 65535) * 1024;
+        m_copy.MaxWaveLen() = Clamp(maxWave, 0, 65535) * 1024;
 }
 
 void CNewSystemPropertyDialog::ExchangeDeviceList(CDataExchange* dx) {
@@ -325,7 +328,7 @@ void CNewSystemPropertyDialog::ExchangeDeviceList(CDataExchange* dx) {
                         caps.szPname[0] = '\0';
                     ::SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(caps.szPname));
                 }
-                ::SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(m_copy.PlayDevice), 0);
+                ::SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(m_copy.PlayDevice()), 0);
             } else if (m_nAudioDriver == 2 && EnumerateDirectSound(&m_dsDevices)) {
                 for (size_t i = 0; i < m_dsDevices.size(); ++i) {
                     const LRESULT at = ::SendMessageA(
@@ -340,7 +343,7 @@ void CNewSystemPropertyDialog::ExchangeDeviceList(CDataExchange* dx) {
         const LRESULT sel = ::SendMessageA(list, CB_GETCURSEL, 0, 0);
         if (m_nAudioDriver == 1) {
             if (sel >= 0)
-                m_copy.PlayDevice = static_cast<int32_t>(sel);
+                m_copy.PlayDevice() = static_cast<int32_t>(sel);
         } else if (m_nAudioDriver == 2 && sel >= 0) {
             const LRESULT data = ::SendMessageA(list, CB_GETITEMDATA, static_cast<WPARAM>(sel), 0);
             GUID device{};
@@ -363,9 +366,9 @@ void CNewSystemPropertyDialog::ExchangeDeviceList(CDataExchange* dx) {
 
 void CNewSystemPropertyDialog::ExchangeBuffers(CDataExchange* dx) {
     const bool ds = m_nAudioDriver == 2;
-    int size = ds ? m_copy.StudioBufferDirectSound : m_copy.StudioBuffer;
-    int second = ds ? m_copy.TestBuffer2 : m_copy.TestBuffer1;
-    int count = ds ? 1 : (m_bDriverClicked ? 4 : m_copy.PlayBufferNumber);
+    int size = ds ? m_copy.StudioBufferDirectSound() : m_copy.StudioBuffer();
+    int second = ds ? m_copy.TestBuffer2() : m_copy.TestBuffer1();
+    int count = ds ? 1 : (m_bDriverClicked ? 4 : m_copy.PlayBufferNumber());
     auto clampAll = [&] {
         size = Clamp(size, kBufferMin, kBufferMax);
         second = Clamp(second, kBufferMin, kBufferMax);
@@ -376,9 +379,9 @@ void CNewSystemPropertyDialog::ExchangeBuffers(CDataExchange* dx) {
         ExchangeText(dx, 2327, size) | ExchangeText(dx, 2329, second) | ExchangeText(dx, 2324, count);
     if (IsSaving(dx) && any) {
         clampAll();
-        (ds ? m_copy.StudioBufferDirectSound : m_copy.StudioBuffer) = size;
-        (ds ? m_copy.TestBuffer2 : m_copy.TestBuffer1) = second;
-        m_copy.PlayBufferNumber = count;
+        (ds ? m_copy.StudioBufferDirectSound() : m_copy.StudioBuffer()) = size;
+        (ds ? m_copy.TestBuffer2() : m_copy.TestBuffer1()) = second;
+        m_copy.PlayBufferNumber() = count;
     }
     for (int id : {5655, 4130, 4131})
         if (CWnd* c = FindControl(id))
@@ -396,18 +399,18 @@ void CNewSystemPropertyDialog::ExchangeMidi(CDataExchange* dx) {
                     caps.szPname[0] = '\0';
                 ::SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(caps.szPname));
             }
-            ::SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(m_copy.MidiPlayDevice), 0);
+            ::SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(m_copy.MidiPlayDevice()), 0);
         } else {
             const LRESULT sel = ::SendMessageA(list, CB_GETCURSEL, 0, 0);
             if (sel >= 0)
-                m_copy.MidiPlayDevice = static_cast<int32_t>(sel);
+                m_copy.MidiPlayDevice() = static_cast<int32_t>(sel);
         }
     });
     ExchangeOnPage(dx, 2390, [&] {
         HWND edit = dx->PrepareEditCtrl(2390);
         if (!IsSaving(dx)) {
             char text[64];
-            std::snprintf(text, sizeof text, "%g", m_copy.SyncFX);
+            std::snprintf(text, sizeof text, "%g", m_copy.SyncFX());
             ::SetWindowTextA(edit, text);
         } else {
             char text[64] = "";
@@ -418,7 +421,7 @@ void CNewSystemPropertyDialog::ExchangeMidi(CDataExchange* dx) {
                 ShowMessageByID(2443, MB_OK);
                 dx->Fail();
             }
-            m_copy.SyncFX = v;
+            m_copy.SyncFX() = v;
         }
     });
 }
@@ -429,32 +432,32 @@ void CNewSystemPropertyDialog::ExchangeArranger(CDataExchange* dx) {
     // Frame cache (3926 shows "off", 3928 is not stored and loads cleared).
     ExchangeOnPage(dx, 3927, [&] {
         if (!IsSaving(dx)) {
-            m_nLoadedFrameCache = m_copy.DynamicFrameCacheSize;
-            SetChecked(3927, m_copy.DynamicFrameCacheSize != 0);
-            SetChecked(3926, m_copy.DynamicFrameCacheSize == 0);
+            m_nLoadedFrameCache = m_copy.DynamicFrameCacheSize();
+            SetChecked(3927, m_copy.DynamicFrameCacheSize() != 0);
+            SetChecked(3926, m_copy.DynamicFrameCacheSize() == 0);
             SetChecked(3928, false);
             return;
         }
         const int value = IsChecked(3927) ? 2 : 0;
-        m_copy.DynamicFrameCacheSize = value;
+        m_copy.DynamicFrameCacheSize() = value;
         if (value != m_nLoadedFrameCache) {
-            m_copy.UseDynamicFrameCache = value ? 1 : 0;
+            m_copy.UseDynamicFrameCache() = value ? 1 : 0;
             ApplyFrameCacheProfile(m_copy, value);
         }
     });
     // Scrolling during playback.
     ExchangeOnPage(dx, 2392, [&] {
         if (!IsSaving(dx)) {
-            const bool on = (m_copy.Flags & 0x1) != 0;
+            const bool on = (m_copy.Flags() & 0x1) != 0;
             SetChecked(2392, on);
-            SetChecked(2345, on && (m_copy.Flags & 0x2));
-            SetChecked(2344, on && !(m_copy.Flags & 0x2));
+            SetChecked(2345, on && (m_copy.Flags() & 0x2));
+            SetChecked(2344, on && !(m_copy.Flags() & 0x2));
             Enable(2344, on);
             Enable(2345, on);
             return;
         }
-        m_copy.Flags = StoreMaskedCheck(m_copy.Flags, 0x1, 0x1, 0, IsChecked(2392));
-        m_copy.Flags = StoreMaskedCheck(m_copy.Flags, 0x2, 0x2, 0, IsChecked(2345));
+        m_copy.Flags() = StoreMaskedCheck(m_copy.Flags(), 0x1, 0x1, 0, IsChecked(2392));
+        m_copy.Flags() = StoreMaskedCheck(m_copy.Flags(), 0x2, 0x2, 0, IsChecked(2345));
     });
     for (const BitBox& b : kPageBits) {
         const int checked = b.inverted ? 0 : b.mask, unchecked = b.inverted ? b.mask : 0;
@@ -463,9 +466,9 @@ void CNewSystemPropertyDialog::ExchangeArranger(CDataExchange* dx) {
     // Transition preview: checked when not 0, stored as 1 or 0.
     ExchangeOnPage(dx, 2152, [&] {
         if (!IsSaving(dx))
-            SetChecked(2152, m_copy.PreviewTransitions != 0);
+            SetChecked(2152, m_copy.PreviewTransitions() != 0);
         else
-            m_copy.PreviewTransitions = IsChecked(2152) ? 1 : 0;
+            m_copy.PreviewTransitions() = IsChecked(2152) ? 1 : 0;
     });
     // Hardware 3D: the settings file itself, not the copy.
     ExchangeOnPage(dx, 3758, [&] {
@@ -562,17 +565,17 @@ void CNewSystemPropertyDialog::ExchangeFolders(CDataExchange* dx) {
 void CNewSystemPropertyDialog::ExchangeVideo(CDataExchange* dx) {
     ExchangeOnPage(dx, 2354, [&] {
         if (!IsSaving(dx)) {
-            SetChecked(2354, (m_copy.Flags3 & 0x1000) && !(m_copy.Flags3 & 0x2000));
-            SetChecked(2355, (m_copy.Flags3 & 0x2000) != 0);
+            SetChecked(2354, (m_copy.Flags3() & 0x1000) && !(m_copy.Flags3() & 0x2000));
+            SetChecked(2355, (m_copy.Flags3() & 0x2000) != 0);
             return;
         }
-        const int before = m_copy.Flags3;
-        int v = m_copy.Flags3 & ~0x3000;
+        const int before = m_copy.Flags3();
+        int v = m_copy.Flags3() & ~0x3000;
         if (IsChecked(2354))
             v |= 0x1000;
         if (IsChecked(2355))
             v |= 0x2000;
-        m_copy.Flags3 = v;
+        m_copy.Flags3() = v;
         if (v != before)
             Defer("videoStandardChanged", [] {
                 // The capture settings follow the standard: their key goes, the disc host rereads.
@@ -589,13 +592,13 @@ void CNewSystemPropertyDialog::ExchangeVideo(CDataExchange* dx) {
     for (const auto& p : precision) {
         anyPrecision |= ExchangeOnPage(dx, p.id, [&] {
             if (!IsSaving(dx))
-                SetChecked(p.id, m_copy.RealtimePrecision == p.value);
+                SetChecked(p.id, m_copy.RealtimePrecision() == p.value);
             else if (IsChecked(p.id))
-                m_copy.RealtimePrecision = p.value;
+                m_copy.RealtimePrecision() = p.value;
         });
     }
     if (anyPrecision && IsSaving(dx)) {
-        const int value = m_copy.RealtimePrecision;
+        const int value = m_copy.RealtimePrecision();
         Defer("redrawAllProjects", [value] {
             const TSystemSettingsServices& s = SystemSettingsServices();
             if (s.redrawAllProjects)
@@ -606,9 +609,9 @@ void CNewSystemPropertyDialog::ExchangeVideo(CDataExchange* dx) {
     }
     ExchangeOnPage(dx, 5143, [&] {
         if (!IsSaving(dx))
-            SetChecked(5143, m_copy.MaxBitmapRestriction == 1);
+            SetChecked(5143, m_copy.MaxBitmapRestriction() == 1);
         else
-            m_copy.MaxBitmapRestriction = IsChecked(5143) ? 1 : 0;
+            m_copy.MaxBitmapRestriction() = IsChecked(5143) ? 1 : 0;
     });
 }
 
@@ -625,19 +628,19 @@ void CNewSystemPropertyDialog::ExchangeFurther(CDataExchange* dx) {
         ExchangeOnPage(dx, 2382, [&] { Enable(2382, any); });
     }
     // The slide length: an absolute value 1..999, 2427 marks it negative.
-    int slide = std::abs(m_copy.DefaultSlideLength);
+    int slide = std::abs(m_copy.DefaultSlideLength());
     if (ExchangeText(dx, 2424, slide) && IsSaving(dx)) {
         ValidateMinMax(dx, 2424, slide, 1, 999);
-        m_copy.DefaultSlideLength = IsChecked(2427) ? -slide : slide;
+        m_copy.DefaultSlideLength() = IsChecked(2427) ? -slide : slide;
     }
     ExchangeOnPage(dx, 2427, [&] {
         if (!IsSaving(dx))
-            SetChecked(2427, m_copy.DefaultSlideLength < 0);
+            SetChecked(2427, m_copy.DefaultSlideLength() < 0);
     });
-    int autosave = m_copy.AutoSaveInterval;
+    int autosave = m_copy.AutoSaveInterval();
     if (ExchangeText(dx, 2429, autosave) && IsSaving(dx)) {
         ValidateMinMax(dx, 2429, autosave, 1, 60);
-        m_copy.AutoSaveInterval = autosave;
+        m_copy.AutoSaveInterval() = autosave;
     }
     ExchangeOnPage(dx, 5757, [&] {
         HWND list = dx->PrepareCtrl(5757);
@@ -645,11 +648,11 @@ void CNewSystemPropertyDialog::ExchangeFurther(CDataExchange* dx) {
             ::SendMessageA(list, CB_RESETCONTENT, 0, 0);
             ::SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadResString(5758)));
             ::SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadResString(5759)));
-            ::SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(m_copy.InitialTab), 0);
+            ::SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(m_copy.InitialTab()), 0);
         } else {
             const LRESULT sel = ::SendMessageA(list, CB_GETCURSEL, 0, 0);
             if (sel >= 0)
-                m_copy.InitialTab = static_cast<int32_t>(sel);
+                m_copy.InitialTab() = static_cast<int32_t>(sel);
         }
     });
 }
@@ -702,7 +705,7 @@ void CNewSystemPropertyDialog::OnArrangerModeSelected() {
     SetChecked(3759, (m_arrangerMode.GetPropertyFlags() & 0x1) != 0);
     Enable(3759, (m_arrangerMode.GetCaps() & VMCAPS_VBI) != 0);
     Enable(7593, mode == 6 && GetHardwareVideoReaderFigure() >= 0x10000000);
-    SetChecked(7593, !(m_copy.Flags6 & 0x80));
+    SetChecked(7593, !(m_copy.Flags6() & 0x80));
     Enable(9160, mode == 6);
     FillDeinterlaceList(3764, m_arrangerMode);
     OnArrangerDeinterlaceSelected();
@@ -739,11 +742,11 @@ void CNewSystemPropertyDialog::OnCaptureDeinterlaceSelected() {
 void CNewSystemPropertyDialog::OnVbiClicked() {
     // Decided: the rule's "index 2" is the overlay mode's id, 4.
     if (Ctl(this, 3763) && m_arrangerMode.GetModeId() != 4)
-        m_copy.UseVBIWaitForVideoPlayback = IsChecked(3759) ? 1 : 0;
+        m_copy.UseVBIWaitForVideoPlayback() = IsChecked(3759) ? 1 : 0;
 }
 
 void CNewSystemPropertyDialog::OnMpegAccelerationClicked() {
-    m_copy.Flags6 = IsChecked(7593) ? (m_copy.Flags6 & ~0x80) : (m_copy.Flags6 | 0x80);
+    m_copy.Flags6() = IsChecked(7593) ? (m_copy.Flags6() & ~0x80) : (m_copy.Flags6() | 0x80);
 }
 
 void CNewSystemPropertyDialog::ExchangeDisplayModes(CDataExchange* dx) {
@@ -757,8 +760,8 @@ void CNewSystemPropertyDialog::ExchangeDisplayModes(CDataExchange* dx) {
         }
         SetChecked(3759, (m_arrangerMode.GetPropertyFlags() & 0x1) != 0);
         if (capture) {
-            FillModeList(3765, VMCAPS_CAPTURE_PREVIEW, m_copy.VideoOptimizationModeCapture);
-            m_captureMode.SetModeAndUsage(m_copy.VideoOptimizationModeCapture, VIDEO_MODE_USAGE_CAPTURE);
+            FillModeList(3765, VMCAPS_CAPTURE_PREVIEW, m_copy.VideoOptimizationModeCapture());
+            m_captureMode.SetModeAndUsage(m_copy.VideoOptimizationModeCapture(), VIDEO_MODE_USAGE_CAPTURE);
         }
         const int af = m_arrangerMode.GetDeinterlaceFlags(), cf = m_captureMode.GetDeinterlaceFlags();
         SetChecked(4809, af != 0x85);
@@ -794,7 +797,7 @@ void CNewSystemPropertyDialog::ExchangeDisplayModes(CDataExchange* dx) {
     }
     if (FindControl(3759)) {
         const bool vbi = IsChecked(3759);
-        m_copy.UseVBIWaitForVideoPlayback = vbi ? 1 : 0;
+        m_copy.UseVBIWaitForVideoPlayback() = vbi ? 1 : 0;
         m_arrangerMode.SetPropertyFlags((m_arrangerMode.GetPropertyFlags() & ~0x1) | (vbi ? 1 : 0));
     }
 }
@@ -802,9 +805,9 @@ void CNewSystemPropertyDialog::ExchangeDisplayModes(CDataExchange* dx) {
 // ---- option boxes 5142, 7100, 8112 ----
 
 void CNewSystemPropertyDialog::ExchangeOptionBoxes(CDataExchange* dx) {
-    ExchangeCheckMask(dx, 5142, &m_copy.ExportVEFlags, 0x8, 0x8, 0);
-    if (ExchangeCheckMask(dx, 7100, &m_copy.NewsFeedSettings, 0x1, 0x1, 0) && IsSaving(dx)) {
-        const bool show = !(m_copy.NewsFeedSettings & 0x1);
+    ExchangeCheckMask(dx, 5142, &m_copy.ExportVEFlags(), 0x8, 0x8, 0);
+    if (ExchangeCheckMask(dx, 7100, &m_copy.NewsFeedSettings(), 0x1, 0x1, 0) && IsSaving(dx)) {
+        const bool show = !(m_copy.NewsFeedSettings() & 0x1);
         Defer("showNewsControl", [show] {
             const TSystemSettingsServices& s = SystemSettingsServices();
             if (s.showNewsControl)
@@ -814,7 +817,7 @@ void CNewSystemPropertyDialog::ExchangeOptionBoxes(CDataExchange* dx) {
         });
     }
     if (GetMainFrameHwnd())
-        ExchangeCheckMask(dx, 8112, &m_copy.Flags6, 0x800, 0x800, 0);
+        ExchangeCheckMask(dx, 8112, &m_copy.Flags6(), 0x800, 0x800, 0);
 }
 
 // ---- project defaults ----
@@ -863,17 +866,215 @@ void CNewSystemPropertyDialog::ExchangeProject(CDataExchange* dx) {
             return;
         }
         const bool on = IsChecked(2438);
-        const uint32_t bits = on ? (m_copy.AutoSaveOverwrite ? 0xC000000u : 0x14000000u) : 0u;
-        m_copy.AutoSaveActive = on ? 1 : 0;
+        const uint32_t bits = on ? (m_copy.AutoSaveOverwrite() ? 0xC000000u : 0x14000000u) : 0u;
+        m_copy.AutoSaveActive() = on ? 1 : 0;
         Defer("projectAutoSave",
               [project, bits] { project->pi_Flags = (project->pi_Flags & ~0x1C000000u) | bits; });
     });
+    // Track count by radios 2439 to 2445.
+    const int32_t kCounts[7] = {4, 8, 16, 32, 48, 64, 96};
+    bool anyCount = false;
+    for (int i = 0; i < 7; ++i)
+        anyCount = anyCount || Ctl(this, 2439 + i) != nullptr;
+    if (anyCount) {
+        if (!IsSaving(dx)) {
+            for (int i = 0; i < 7; ++i)
+                SetChecked(2439 + i, project->pi_SampleInfoList.count == kCounts[i]);
+        } else {
+            int32_t count = 0;
+            for (int i = 0; i < 7; ++i)
+                if (IsChecked(2439 + i))
+                    count = kCounts[i];
+            if (count > 0) {
+                m_copy.TrackNumber() = count;
+                Defer("projectTracks", [project, count] { SetArrangementTrackCount(project, count); });
+            }
+        }
+    }
     ExchangeOnPage(dx, 2446, [&] {
         if (!IsSaving(dx))
-            SetChecked(2446, m_copy.UseProperties != 0);
+            SetChecked(2446, m_copy.UseProperties() != 0);
         else
-            m_copy.UseProperties = IsChecked(2446) ? 1 : 0;
+            m_copy.UseProperties() = IsChecked(2446) ? 1 : 0;
     });
+}
+
+// ---- the current arrangement's sample rate, flag and level ----
+
+namespace {
+
+constexpr int kRateMin = 6000;
+constexpr int kRateMax = 48000;
+constexpr int kRateScrollRange = 21000;
+// Buttons 2336 to 2340.
+constexpr int kRatePresets[5] = {48000, 44100, 32000, 22050, 11025};
+
+int RateScrollPosition(int rate) {
+    return kRateScrollRange - (rate - kRateMin) / 2;
+}
+
+// The typed rate: its leading number (none: the lowest), within the limits.
+int TypedRate(HWND edit) {
+    char text[32] = "";
+    ::GetWindowTextA(edit, text, sizeof text);
+    return Clamp(std::atoi(text), kRateMin, kRateMax);
+}
+
+} // namespace
+
+int SampleRateAfterScroll(int rate, UINT code, int position) {
+    switch (code) {
+    case SB_LINEUP:
+        rate += 100;
+        break;
+    case SB_PAGEUP:
+        rate += 1000;
+        break;
+    case SB_PAGEDOWN:
+        rate -= 1000;
+        break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+        rate = kRateMax - 2 * position;
+        break;
+    case SB_TOP:
+        return kRateMax;
+    case SB_LINEDOWN:
+    case SB_BOTTOM:
+        rate -= 100;
+        break;
+    default:
+        break;
+    }
+    return Clamp(rate, kRateMin, kRateMax);
+}
+
+void CNewSystemPropertyDialog::ShowSampleRate(int rate) {
+    if (HWND edit = Ctl(this, 2335))
+        ::SetWindowTextA(edit, std::to_string(rate).c_str());
+    if (HWND bar = Ctl(this, 2341)) {
+        ::SetScrollRange(bar, SB_CTL, 0, kRateScrollRange, FALSE);
+        ::SetScrollPos(bar, SB_CTL, RateScrollPosition(rate), TRUE);
+    }
+    for (int i = 0; i < 5; ++i)
+        SetChecked(2336 + i, kRatePresets[i] == rate);
+}
+
+void CNewSystemPropertyDialog::ExchangeArrangementAudio(CDataExchange* dx) {
+    ProjektInfo* current = GetCurrentVIP();
+    const bool saving = IsSaving(dx);
+    if (HWND edit = Ctl(this, 2335)) {
+        if (!saving) {
+            ShowSampleRate(current && current->pi_Periods > 0 ? current->pi_Periods : 44100);
+        } else if (current) {
+            const int rate = TypedRate(edit);
+            Defer("sampleRate", [current, rate] { current->pi_Periods = rate; });
+        }
+    }
+    if (Ctl(this, 2333)) {
+        if (!saving) {
+            SetChecked(2333, current && (current->pi_Flags & 0x800u) != 0);
+        } else if (current) {
+            const bool on = IsChecked(2333);
+            Defer("arrangementFlag", [current, on] {
+                current->pi_Flags = on ? (current->pi_Flags | 0x800u) : (current->pi_Flags & ~0x800u);
+            });
+        }
+    }
+    // The level: 0, 1, 2 by 2342, 2343, 2391.
+    if (Ctl(this, 2342) || Ctl(this, 2343) || Ctl(this, 2391)) {
+        if (!saving) {
+            const int level = current ? current->pi_ShiftBits : 0;
+            SetChecked(2342, level == 0);
+            SetChecked(2343, level == 1);
+            SetChecked(2391, level == 2);
+        } else if (current) {
+            int level = current->pi_ShiftBits;
+            if (IsChecked(2391))
+                level = 2;
+            else if (IsChecked(2343))
+                level = 1;
+            else if (IsChecked(2342))
+                level = 0;
+            m_copy.Volume() = level;
+            Defer("arrangementLevel", [current, level] { current->pi_ShiftBits = level; });
+        }
+    }
+}
+
+void CNewSystemPropertyDialog::OnSampleRatePreset(UINT id) {
+    const int index = static_cast<int>(id) - 2336;
+    if (index >= 0 && index < 5)
+        ShowSampleRate(kRatePresets[index]);
+}
+
+void CNewSystemPropertyDialog::OnSampleRateLeft() {
+    if (HWND edit = Ctl(this, 2335))
+        ShowSampleRate(TypedRate(edit));
+}
+
+void CNewSystemPropertyDialog::OnVScroll(UINT code, UINT pos, CScrollBar* bar) {
+    HWND rateBar = Ctl(this, 2341);
+    HWND edit = Ctl(this, 2335);
+    if (!bar || !rateBar || bar->GetSafeHwnd() != rateBar || !edit) {
+        COrvelPropertyDialog::OnVScroll(code, pos, bar);
+        return;
+    }
+    if (code == SB_ENDSCROLL)
+        return;
+    ShowSampleRate(SampleRateAfterScroll(TypedRate(edit), code, static_cast<int>(pos)));
+}
+
+// ---- program and wave files ----
+
+void CNewSystemPropertyDialog::OnBrowseProgram(UINT id) {
+    const int editId = id == 2410 ? 2409 : id == 2412 ? 2411 : 4332;
+    HWND edit = Ctl(this, editId);
+    if (!edit)
+        return;
+    char text[MAX_PATH] = "";
+    ::GetWindowTextA(edit, text, sizeof text);
+    const std::string typed = text;
+    const size_t slash = typed.find_last_of('/');
+    char folder[MAX_PATH] = "";
+    char name[MAX_PATH] = "";
+    std::snprintf(folder, sizeof folder, "%s",
+                  slash == std::string::npos ? "" : typed.substr(0, slash + 1).c_str());
+    std::snprintf(name, sizeof name, "%s",
+                  slash == std::string::npos ? typed.c_str() : typed.substr(slash + 1).c_str());
+    char chosen[MAX_PATH] = "";
+    if (!RunFileDialogID(chosen, 255, folder, name, 256, 0x40001000u))
+        return;
+    CString path(chosen);
+    NormalizePath(path, true, false, false, false);
+    ::SetWindowTextA(edit, path);
+}
+
+void CNewSystemPropertyDialog::OnBrowseWaveFile() {
+    const std::string current = m_copy.WaveFilePath;
+    const size_t slash = current.find_last_of('/');
+    char folder[MAX_PATH] = "";
+    std::snprintf(folder, sizeof folder, "%s",
+                  slash == std::string::npos ? "" : current.substr(0, slash + 1).c_str());
+    char chosen[MAX_PATH] = "";
+    if (!RunFileDialogID(chosen, 383, folder, nullptr, 1518, 0))
+        return;
+    if (!SetFileExtension(chosen, ".WAV", true))
+        return;
+    std::snprintf(m_copy.WaveFilePath, SYSSET_PATH_SIZE, "%s", chosen);
+}
+
+// "Oui" cancels the dialog and hands the command to the main window; a remembered answer is "Oui".
+void CNewSystemPropertyDialog::OnRestartQuestion() {
+    if (AskTwoWayOnceEx(LoadResString(8847), 1638, 1940, 1, __FILE__, __LINE__, this, MB_ICONEXCLAMATION) !=
+        1)
+        return;
+    OnCancel();
+    const TSystemSettingsServices& s = SystemSettingsServices();
+    if (s.postMainWindowCommand)
+        s.postMainWindowCommand(33310);
+    else if (HWND main = GetMainFrameHwnd())
+        ::PostMessageA(main, WM_COMMAND, 33310, 0);
 }
 
 // ---- clicks ----
@@ -966,8 +1167,8 @@ void CNewSystemPropertyDialog::OnBrowseFolder(UINT id) {
     const struct {
         int button, edit;
         UINT title;
-    } pairs[] = {{2347, 2346, 1541}, {2432, 2431, 1542}, {2386, 2383, 8212},
-                 {4861, 4859, 4860}, {2384, 2379, 1542}, {2421, 2422, 3630}};
+    } pairs[] = {{2347, 2346, 1541}, {2432, 2431, 1542}, {2386, 2383, 8212}, {4861, 4859, 4860},
+                 {2384, 2379, 1542}, {2421, 2422, 3630}, {2437, 2436, 2435}};
     for (const auto& p : pairs) {
         if (p.button != static_cast<int>(id))
             continue;
@@ -986,7 +1187,7 @@ void CNewSystemPropertyDialog::OnBrowseFolder(UINT id) {
 }
 
 void CNewSystemPropertyDialog::OnWaveOutCaps() {
-    CWaveOutCaps caps(m_copy.PlayDevice, this);
+    CWaveOutCaps caps(m_copy.PlayDevice(), this);
     caps.DoModal();
 }
 
@@ -1004,9 +1205,9 @@ void CNewSystemPropertyDialog::OnUpdateEnabled(CCmdUI* ui) {
     else if (id == 2371)
         ui->Enable(Ctl(this, 7846) || Ctl(this, 2370)
                        ? (IsChecked(7846) || IsChecked(2370))
-                       : (!(m_copy.Flags6 & 0x8000) || !(m_copy.Flags & 0x1000000)));
+                       : (!(m_copy.Flags6() & 0x8000) || !(m_copy.Flags() & 0x1000000)));
     else if (id == 2398 || id == 2399)
-        ui->Enable(Ctl(this, 7846) ? IsChecked(7846) : !(m_copy.Flags6 & 0x8000));
+        ui->Enable(Ctl(this, 7846) ? IsChecked(7846) : !(m_copy.Flags6() & 0x8000));
     else if (id == 5401) {
         // The component category box: the video component host holds no components yet.
     }
@@ -1042,7 +1243,7 @@ void CNewSystemPropertyDialog::OnOK() {
     }
     m_effects.clear();
     // Usage counters of the two behaviour bits.
-    const int changedBasic = before.BasicsettingFlags ^ m_copy.BasicsettingFlags;
+    const int changedBasic = before.BasicsettingFlags() ^ m_copy.BasicsettingFlags();
     const struct {
         int bit;
         const char* set;
@@ -1051,7 +1252,7 @@ void CNewSystemPropertyDialog::OnOK() {
                  {0x1, "UsedDblClickStartsPreview", "UsedDblClickImportsToArranger"}};
     for (const auto& b : basic)
         if (changedBasic & b.bit) {
-            const char* key = (m_copy.BasicsettingFlags & b.bit) ? b.set : b.cleared;
+            const char* key = (m_copy.BasicsettingFlags() & b.bit) ? b.set : b.cleared;
             if (s.countUsage)
                 s.countUsage("BASIC_SETTINGS", key);
             else
@@ -1059,20 +1260,21 @@ void CNewSystemPropertyDialog::OnOK() {
         }
     m_applied.push_back("audioOutput");
     Effect("selectWaveOutOutput", s.selectWaveOutOutput);
-    m_copy.Flags2 &= ~0x20;
+    m_copy.Flags2() &= ~0x20;
     if (m_nAudioDriver == 2) {
-        m_copy.Flags2 |= 0x20;
+        m_copy.Flags2() |= 0x20;
         Effect("selectDirectSoundOutput", s.selectDirectSoundOutput);
     }
     m_applied.push_back("copyBack");
     if (m_source) {
         const TSystemSettings old = *m_source;
         *m_source = m_copy;
-        m_source->Flags2 = (m_source->Flags2 | 0x4000) & ~0x2000;
+        m_source->Flags2() = (m_source->Flags2() | 0x4000) & ~0x2000;
         StoreSystemSettings(*m_source, &old);
+        PublishSystemSettings(*m_source);
     }
     m_applied.push_back("pictureSizeLimit");
-    const int limit = m_copy.MaxBitmapRestriction ? m_copy.MaxBitmapPixels : 0;
+    const int limit = m_copy.MaxBitmapRestriction() ? m_copy.MaxBitmapPixels() : 0;
     if (s.applyPictureSizeLimit)
         s.applyPictureSizeLimit(limit);
     else
@@ -1121,9 +1323,9 @@ void ApplySystemSettingsAfterOK(const CNewSystemPropertyDialog& dialog, const TS
     const TSystemSettingsServices& s = SystemSettingsServices();
     const TSystemSettings after = *program;
     // 1: darkening.
-    const int arrangerMode =
-        dialog.GetArrangerMode().IsSet() ? dialog.GetArrangerMode().GetModeId() : after.VideoOptimizationMode;
-    const bool darken = (after.Flags6 & 0x800) && (arrangerMode != 4 || IsWindows60());
+    const int arrangerMode = dialog.GetArrangerMode().IsSet() ? dialog.GetArrangerMode().GetModeId()
+                                                              : after.VideoOptimizationMode();
+    const bool darken = (after.Flags6() & 0x800) && (arrangerMode != 4 || IsWindows60());
     if (s.setDarkening)
         s.setDarkening(darken);
     else
@@ -1131,14 +1333,14 @@ void ApplySystemSettingsAfterOK(const CNewSystemPropertyDialog& dialog, const TS
     // 2: the arranger's display mode.
     CWoxVideoModeSettings work;
     if (!GetActiveVideoModeSettings(&work))
-        work.SetModeAndUsage(after.VideoOptimizationMode, VIDEO_MODE_USAGE_PLAYBACK);
+        work.SetModeAndUsage(after.VideoOptimizationMode(), VIDEO_MODE_USAGE_PLAYBACK);
     const CWoxVideoModeSettings& chosen = dialog.GetArrangerMode();
     if (chosen.IsSet() && !chosen.Equals(work)) {
         const int mode = chosen.GetModeId();
         UsageValue("SYSTEM", "ViewMode", ViewModeName(mode, false));
         ReleaseActiveVideoOutput();
         chosen.Save();
-        program->VideoOptimizationMode = mode;
+        program->VideoOptimizationMode() = mode;
         CNelk4App::DoWriteSettingInt("Video", "VideoOptimizationMode", mode);
         if (!SwitchActiveVideoMode(mode)) {
             UsageValue("SYSTEM", "ViewMode", ViewModeName(mode, true));
@@ -1155,14 +1357,14 @@ void ApplySystemSettingsAfterOK(const CNewSystemPropertyDialog& dialog, const TS
             }
             const int now = SetVideoOptiModeFallback(mode, reselect, __FILE__, __LINE__);
             if (reselect && now >= 0)
-                program->VideoOptimizationMode = now;
+                program->VideoOptimizationMode() = now;
         }
     }
     // 3: the current arrangement's display output.
     Effect("refreshDisplayOutput", s.refreshDisplayOutput);
     // 4: picture processing.
-    if ((after.Flags6 & 0x80) != (before.Flags6 & 0x80)) {
-        const bool toCard = (before.Flags6 & 0x80) != 0;
+    if ((after.Flags6() & 0x80) != (before.Flags6() & 0x80)) {
+        const bool toCard = (before.Flags6() & 0x80) != 0;
         if (s.switchPictureProcessing)
             s.switchPictureProcessing(toCard);
         else
@@ -1170,19 +1372,20 @@ void ApplySystemSettingsAfterOK(const CNewSystemPropertyDialog& dialog, const TS
     }
     // 5: the capture preview's mode.
     CWoxVideoModeSettings captureWork;
-    captureWork.SetModeAndUsage(after.VideoOptimizationModeCapture, VIDEO_MODE_USAGE_CAPTURE);
+    captureWork.SetModeAndUsage(after.VideoOptimizationModeCapture(), VIDEO_MODE_USAGE_CAPTURE);
     const CWoxVideoModeSettings& capture = dialog.GetCaptureMode();
     if (capture.IsSet() && !capture.Equals(captureWork)) {
         capture.Save();
-        program->VideoOptimizationModeCapture = capture.GetModeId();
+        program->VideoOptimizationModeCapture() = capture.GetModeId();
         CNelk4App::DoWriteSettingInt("Video", "VideoOptimizationModeCapture", capture.GetModeId());
     }
     // 6, 7: the arranger's drawing.
-    const bool oldSub = (before.DrawModeArranger & 0x6) != 0, newSub = (after.DrawModeArranger & 0x6) != 0;
+    const bool oldSub = (before.DrawModeArranger() & 0x6) != 0,
+               newSub = (after.DrawModeArranger() & 0x6) != 0;
     bool redraw = oldSub != newSub || (dialog.GetSubSampleAnswer() && oldSub);
-    if ((after.Flags6 & 0x40) != (before.Flags6 & 0x40))
+    if ((after.Flags6() & 0x40) != (before.Flags6() & 0x40))
         redraw = true;
-    const bool toggled = (after.DrawModeArranger & 0x1) != (before.DrawModeArranger & 0x1);
+    const bool toggled = (after.DrawModeArranger() & 0x1) != (before.DrawModeArranger() & 0x1);
     if (redraw || toggled) {
         const bool rebuild = dialog.GetSubSampleAnswer() && oldSub;
         if (s.redrawArrangerViews)

@@ -71,6 +71,12 @@ protected:
     afx_msg void OnResetProgramDefaults();
     afx_msg void OnRestartHint(UINT id);
     afx_msg void OnUpdateEnabled(CCmdUI* ui);
+    afx_msg void OnSampleRatePreset(UINT id);
+    afx_msg void OnSampleRateLeft();
+    afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
+    afx_msg void OnBrowseProgram(UINT id);
+    afx_msg void OnBrowseWaveFile();
+    afx_msg void OnRestartQuestion();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -82,6 +88,9 @@ private:
     void Enable(int id, bool enable);
 
     void ExchangeAudio(CDataExchange* dx);
+    void ExchangeArrangementAudio(CDataExchange* dx);
+    // Shows the rate in 2335, its scroll position in 2341 and checks the preset button of it.
+    void ShowSampleRate(int rate);
     void ExchangeDeviceList(CDataExchange* dx);
     void ExchangeBuffers(CDataExchange* dx);
     void ExchangeMidi(CDataExchange* dx);
@@ -113,6 +122,10 @@ private:
     std::vector<std::string> m_applied;
     bool m_bAccepted = false;
 };
+
+// The sample rate after a message of the rate's scroll bar (position: the thumb's), within
+// 6000..48000.
+int SampleRateAfterScroll(int rate, UINT code, int position);
 
 // The open settings dialog's copy, or null when none is open.
 TSystemSettings* GetOpenSystemSettings();

@@ -196,15 +196,7 @@ void ApplyArrangementPage(ProjektInfo* a, const CArrangementProperties& page, in
         CNelk4App::WriteSettingInt("Project", "PlayLoop", s.ssb_PlayLoop);
     }
 
-    const int32_t count = a->pi_SampleInfoList.count;
-    const int32_t wanted = TrackCountOfChoice(page.m_nTrackChoice);
-    if (wanted > count) {
-        InsertTracks(a, -1, wanted - count, 42);
-    } else if (wanted > 0 && wanted < count) {
-        a->RangeInfo.ri_FirstTrack = wanted;
-        a->RangeInfo.ri_LastTrack = count - 1;
-        RemoveTracks(a, 1, 0, 1, 0);
-    }
+    SetArrangementTrackCount(a, TrackCountOfChoice(page.m_nTrackChoice));
 
     a->pi_Flags &= ~((1u << 26) | (1u << 27) | (1u << 28));
     if (page.m_bAutoSave)
@@ -463,6 +455,19 @@ void ProjectPropertiesDlg::OnPaintTabArea(const CWOX_Sender& sender, CDC* dc, co
     dc->FillSolidRect(2, r.bottom - 2, r.Width() - 4, 1, kDark);
     dc->SetPixel(1, r.bottom - 3, kDark);
     dc->SetPixel(r.right - 2, r.bottom - 3, kDark);
+}
+
+void SetArrangementTrackCount(ProjektInfo* a, int32_t wanted) {
+    if (!a)
+        return;
+    const int32_t count = a->pi_SampleInfoList.count;
+    if (wanted > count) {
+        InsertTracks(a, -1, wanted - count, 42);
+    } else if (wanted > 0 && wanted < count) {
+        a->RangeInfo.ri_FirstTrack = wanted;
+        a->RangeInfo.ri_LastTrack = count - 1;
+        RemoveTracks(a, 1, 0, 1, 0);
+    }
 }
 
 int ShowProjectPropertiesDialog(ProjektInfo* a, BYTE startTab, int mode) {

@@ -53,6 +53,9 @@ void FillArrangementPage(CArrangementProperties& page, const ProjektInfo* arrang
 // project's). Frame rates and aspects that cannot be read or lie outside their ranges are not
 // taken, neither by the arrangement nor by the new-project defaults.
 void ApplyArrangementPage(ProjektInfo* arrangement, const CArrangementProperties& page, int mode);
+// Appends the missing tracks up to the count, or removes the tracks from the count up to the last
+// one (an arrangement keeps one track); nothing for a count of 0 or less.
+void SetArrangementTrackCount(ProjektInfo* arrangement, int32_t count);
 
 class ProjectPropertiesDlg : public CWOXRuvi_BeautyDialog, public CWOX_TabCtrlListener {
     DECLARE_DYNAMIC(ProjectPropertiesDlg)

@@ -18,6 +18,7 @@
 #include "model/SampleFile.h"
 #include "model/SampleMemoryInternal.h"
 #include "model/Tracks.h"
+#include "model/WaveChunkHooks.h"
 
 #include <cstring>
 
@@ -473,6 +474,14 @@ int FinishWaveFile(ProjektInfo* project, SampleInfo* track, int64_t end) {
         ReportMioError(MMIOERR_CANNOTWRITE);
         return 0;
     }
+    // The file of a wave project carries the project's texts, markers, loop and beat info after
+    // its sound (its first track's file: the one the project is known by); the cue points and the
+    // sampler loop only when it has markers or a loop.
+    if (project && project->pi_Type == PI_TYPE_WAVE &&
+        CountedListFirst<SampleInfo>(project->pi_SampleInfoList) == track &&
+        WriteWaveFileChunks(project, file, record->fsi_Name,
+                            project->pi_CursorList.count > 0 || project->pi_LoopEnd != 0) == 0)
+        return 0;
     record->fsi_RiffChunk.dwFlags |= MMIO_DIRTY;
     r = mmioAscend(file, &record->fsi_RiffChunk, 0);
     if (r != MMSYSERR_NOERROR) {

@@ -27,6 +27,7 @@
 #include "model/ProjectFinding.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
+#include "model/WaveChunkHooks.h"
 #include "model/Tracks.h"
 #include "model/RequesterServices.h"
 #include "model/records/ProjektInfo.h"
@@ -375,6 +376,8 @@ ProjektInfo* LoadHDProjektBody(HMMIO file, ProjektInfo* parent, DWORD kind, cons
     SetVIPHasDiscProject(p);
     CopyText(p->pi_SourceFileName, sizeof p->pi_SourceFileName, path);
     CopyText(p->pi_OriginalFileNameForHDP, sizeof p->pi_OriginalFileNameForHDP, wavePath);
+    // The file's texts, cue points with their labels, loop and beat info come with it.
+    ReadWaveFileChunks(p, wavePath.c_str());
     return p;
 }
 
@@ -411,6 +414,7 @@ ProjektInfo* LoadWaveProjectQuick(const char* path, BOOL reuse, BOOL useReader, 
     SetVIPHasDiscProject(p);
     CopyText(p->pi_SourceFileName, sizeof p->pi_SourceFileName, path);
     CopyText(p->pi_OriginalFileNameForHDP, sizeof p->pi_OriginalFileNameForHDP, WithExtension(path, ".PRV"));
+    ReadWaveFileChunks(p, path);
     return p;
 }
 

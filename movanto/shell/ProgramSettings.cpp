@@ -25,146 +25,36 @@ namespace {
 
 std::atomic<TSaveSampleBase*> g_dialogCopy{nullptr};
 
-constexpr int32_t kNoOwnDefault = INT32_MIN + 1;
 constexpr const char* kExitSection = "COMMON";
 constexpr const char* kExitKey = "NormalExit";
 
-struct IntKey {
-    const char* section;
-    const char* key;
-    int32_t* (*field)();
-    int32_t ownDefault; // kNoOwnDefault: the start value is the default
-};
+// The live record of a key of the shared table (the settings dialog's copy uses the same table).
+void* LiveField(const TProgramSettingKey& k) {
+    char* home = nullptr;
+    switch (k.home) {
+    case ProgramSettingHome::SaveSampleBase:
+        home = reinterpret_cast<char*>(&SaveSampleBase);
+        break;
+    case ProgramSettingHome::ProgramValues:
+        home = reinterpret_cast<char*>(&ProgramValues);
+        break;
+    case ProgramSettingHome::VideoSettings:
+        home = reinterpret_cast<char*>(&VideoSettings);
+        break;
+    case ProgramSettingHome::Dialog:
+        return nullptr;
+    }
+    return home + k.offset;
+}
 
-struct DoubleKey {
-    const char* section;
-    const char* key;
-    double* (*field)();
-};
-
-#define SSB(f) [] { return &SaveSampleBase.f; }
-#define PV(f) [] { return reinterpret_cast<int32_t*>(&ProgramValues.f); }
-#define VS(f) [] { return reinterpret_cast<int32_t*>(&VideoSettings.f); }
-
-const IntKey kIntKeys[] = {
-    {"Factors", "PlayBufferNumber", SSB(ssb_PlayBufferNumber), 6},
-    {"Factors", "StudioBuffer", SSB(ssb_StudioBuffer), kNoOwnDefault},
-    {"Factors", "StudioBufferDirectSound", SSB(ssb_StudioBufferDirectSound), kNoOwnDefault},
-    {"Factors", "TestBuffer1", SSB(ssb_TestBuffer1), kNoOwnDefault},
-    {"Factors", "TestBuffer2", SSB(ssb_TestBuffer2), 4096},
-    {"Factors", "MaxWaveLen", SSB(ssb_MaxWaveLen), kNoOwnDefault},
-    {"Factors", "CDImportDriveIndex", SSB(ssb_CDImportDriveIndex), 0},
-    {"Factors", "Flags", PV(pv_Flags), 0},
-    {"Factors", "Flags2", PV(pv_Flags2), 0},
-    {"Factors", "Flags4", PV(pv_Flags4), 0},
-    {"Factors", "Flags6", PV(pv_Flags6), 0},
-    {"Special", "AlwaysSnapToFrames", SSB(ssb_AlwaysSnapToFrames), 1},
-    {"Special", "RecordDevice", SSB(ssb_RecordDevice), 0},
-    {"Special", "RemoveTimerMessages", PV(pv_RemoveTimerMessages), 1},
-    {"Special", "GridFlags", PV(pv_GridFlags), 0},
-    {"Special", "DebugMarkFrames", VS(vs_DebugMarkFrames), 0},
-    {"Special", "MemCpyIndex", PV(pv_MemCpyIndex), 0},
-    {"Special", "PlayDevice", PV(pv_PlayDevice), 0},
-    {"Special", "MidiPlayDevice", PV(pv_MidiPlayDevice), 0},
-    {"Special", "BouncingPerformanceLog", PV(pv_BouncingPerformanceLog), 0},
-    {"DrawModeOptions", "DrawModeArranger", PV(pv_DrawModeArranger), 0},
-    {"DrawModeOptions", "NoSubsampleStreamsIndex", PV(pv_NoSubsampleStreamsIndex), 0},
-    {"DrawModeOptions", "MouseMode", PV(pv_MouseMode), 1026},
-    {"Record", "Samplingrate", SSB(ssb_RecordSamplingrate), kNoOwnDefault},
-    {"VideoCache", "Width", SSB(ssb_VideoCacheWidth), kNoOwnDefault},
-    {"VideoCache", "Height", SSB(ssb_VideoCacheHeight), kNoOwnDefault},
-    {"Colors", "TimeWindowFlags", SSB(ssb_TimeWindowFlags), kNoOwnDefault},
-    {"Colors", "TimeWindowFont", SSB(ssb_TimeWindowFont), kNoOwnDefault},
-    {"Colors", "TimeWindowBack", SSB(ssb_TimeWindowBack), kNoOwnDefault},
-    {"Project", "TrackNumber", SSB(ssb_TrackNumber), 2},
-    {"Project", "Volume", SSB(ssb_Volume), 0},
-    {"Project", "UseCustomSettings", SSB(ssb_UseCustomSettings), 1},
-    {"Project", "AutoSaveActive", SSB(ssb_AutoSaveActive), 1},
-    {"Project", "AutoSaveOverwrite", SSB(ssb_AutoSaveOverwrite), 0},
-    {"Project", "SampleRate", SSB(ssb_SampleRate), 48000},
-    {"Project", "PlayLoop", SSB(ssb_PlayLoop), 1},
-    {"Project", "SpecialPictureAdaption", SSB(ssb_SpecialPictureAdaption), 0},
-    {"Project", "AntiCroppingBmps", PV(pv_AntiCroppingBmps), 0},
-    {"Project", "AntiCroppingVideos", PV(pv_AntiCroppingVideos), 0},
-    {"Project", "AntiCroppingTitles", PV(pv_AntiCroppingTitles), 1},
-    {"Project", "DefaultSlideLength", PV(pv_DefaultSlideLength), 7},
-    {"Video Settings", "AntiCroppingShowFrame", SSB(ssb_AntiCroppingShowFrame), 0},
-    {"Video Settings", "AntiCroppingPercentTop", SSB(ssb_AntiCroppingPercent[0]), kNoOwnDefault},
-    {"Video Settings", "AntiCroppingPercentBottom", SSB(ssb_AntiCroppingPercent[1]), kNoOwnDefault},
-    {"Video Settings", "AntiCroppingPercentLeft", SSB(ssb_AntiCroppingPercent[2]), kNoOwnDefault},
-    {"Video Settings", "AntiCroppingPercentRight", SSB(ssb_AntiCroppingPercent[3]), kNoOwnDefault},
-    {"Video Settings", "VideoRenderStretchThreshold", SSB(ssb_VideoRenderStretchThreshold), 0},
-    {"Video Settings", "PreviewTransitions", SSB(ssb_PreviewTransitions), 1},
-    {"Video Settings", "Realtime Precision", PV(pv_RealtimePrecision), 0},
-    {"Video Settings", "MaxBitmapPixels", VS(vs_MaxBitmapPixels), 4000000},
-    {"Video", "UseMultiMediaTimerForVideoPlayback", SSB(ssb_UseMultiMediaTimerForVideoPlayback), 0},
-    {"Video", "DynamicFrameCacheSize", SSB(ssb_DynamicFrameCacheSize), 2},
-    {"Video", "CacheDisplayMode", SSB(ssb_CacheDisplayMode), 0},
-    {"Video", "MaxGPUFrameCaches", SSB(ssb_MaxGPUFrameCaches), -1},
-    {"Video", "DVBMaxFrameCaches", SSB(ssb_DVBMaxFrameCaches), 10},
-    {"Video", "DVBNumberOfPreLoadFrames", SSB(ssb_DVBNumberOfPreLoadFrames), 10},
-    {"Video", "DVBStudioBuffer", SSB(ssb_DVBStudioBuffer), 6000},
-    {"Video", "DVBPlayBufferNumber", SSB(ssb_DVBPlayBufferNumber), 4},
-    {"Video", "DVBPreBufferSizeInBytes", SSB(ssb_DVBPreBufferSizeInBytes), 250000},
-    {"Video", "DVBPreBufferMillis", SSB(ssb_DVBPreBufferMillis), 0},
-    {"Video", "BackupMPGHeaderBeforeDP4Patch", SSB(ssb_BackupMPGHeaderBeforeDP4Patch), 0},
-    // The output frame cache and the background frame reading.
-    {"Video", "UseDynamicFrameCache", SSB(ssb_UseDynamicFrameCache), kNoOwnDefault},
-    {"Video", "MaxFrameCaches", SSB(ssb_MaxFrameCaches), kNoOwnDefault},
-    {"Video", "NumberOfPreLoadFrames", SSB(ssb_NumberOfPreLoadFrames), kNoOwnDefault},
-    {"Video", "NumberOfReLoadFrames", SSB(ssb_NumberOfReLoadFrames), kNoOwnDefault},
-    {"Video", "CursorDrawMode", SSB(ssb_CursorDrawMode), kNoOwnDefault},
-    {"Video", "ProcessWorkingSize", SSB(ssb_ProcessWorkingSize), kNoOwnDefault},
-    {"Video", "InFrameBlockSize", SSB(ssb_InFrameBlockSize), kNoOwnDefault},
-    {"Video", "UseDynamicInFrameCache", SSB(ssb_UseDynamicInFrameCache), kNoOwnDefault},
-    {"Video", "NoUseDynamicFrameCacheMemoryManagement", SSB(ssb_NoUseDynamicFrameCacheMemoryManagement),
-     kNoOwnDefault},
-    {"Video", "UseVBIWaitForVideoPlayback", SSB(ssb_UseVBIWaitForVideoPlayback), kNoOwnDefault},
-    {"system", "ThreadedArrangerHandlingPriority_0", SSB(ssb_ThreadedArrangerHandlingPriority[0]),
-     kNoOwnDefault},
-    {"system", "ThreadedArrangerHandlingPriority_1", SSB(ssb_ThreadedArrangerHandlingPriority[1]),
-     kNoOwnDefault},
-    {"system", "ThreadedArrangerHandlingPriority_2", SSB(ssb_ThreadedArrangerHandlingPriority[2]),
-     kNoOwnDefault},
-    {"system", "ProcessorSpeed", SSB(ssb_ProcessorSpeed), kNoOwnDefault},
-    {"Video", "VideoOptimizationMode", PV(pv_VideoOptimizationMode), 6},
-    {"Video", "VideoOptimizationModeCapture", PV(pv_VideoOptimizationModeCapture), 4},
-    {"Video", "KeepAspRatioForVideoMonitor", VS(vs_KeepAspRatioForVideoMonitor), 1},
-    {"Video", "UseVBIWaitForVideoPlayback", VS(vs_UseVBIWaitForVideoPlayback), 0},
-    {"Video", "VidRecStretchFlags", PV(pv_VidRecStretchFlags), 0},
-    {"system", "ThreadedArrangerHandlingFlags", SSB(ssb_ThreadedArrangerHandlingFlags), kNoOwnDefault},
-    {"system", "BitmapPreloadTime", PV(pv_BitmapPreloadTime), 10000},
-    {"system", "usekatmai", PV(pv_UseKatmai), 1},
-    {"system", "BasicsettingFlags", PV(pv_BasicsettingFlags), 0},
-    {"VideoCapture", "CaptureOptionFlags", PV(pv_CaptureOptionFlags), 5},
-    {"VideoCapture", "DirectBurnTypeSetting", PV(pv_DirectBurnTypeSetting), 0},
-    {"SaveLayout", "SaveLayout", PV(pv_SaveLayout), 1},
-    {"SaveLayout", "initialTab", PV(pv_InitialTab), 0},
-    {"SaveLayout", "ActiveInputTab", PV(pv_ActiveInputTab), 0},
-    {"Commercial Search Settings", "Cut", PV(pv_CommercialCut), 2},
-    {"Commercial Search Settings", "SearchRange", PV(pv_CommercialSearchRange), 0},
-    {"Commercial Search Settings", "BlackStripes", PV(pv_CommercialBlackStripes), 1},
-    {"EPG", "DeleteGistData", PV(pv_EPGDeleteGistData), 0},
-    {"EPG", "RepresentingFlags", PV(pv_EPGRepresentingFlags), 3},
-    {"NewsFeedControl", "Settings", PV(pv_NewsFeedSettings), 0},
-    {"preview", "preview_parameter[0]", PV(pv_PreviewParameter0), 3},
-    {"preview", "preview_parameter[1]", PV(pv_PreviewParameter1), 1},
-    {"preview", "preview_parameter[2]", PV(pv_PreviewParameter2), 1},
-};
-
-const DoubleKey kDoubleKeys[] = {
-    {"Sync", "SyncFX", [] { return &SaveSampleBase.ssb_SyncFX; }},
-    {"Project", "FrameRate", [] { return &SaveSampleBase.ssb_FrameRate; }},
-    {"Commercial Search Settings", "Threshold", [] { return &ProgramValues.pv_CommercialThreshold; }},
-};
-
-#undef SSB
-#undef PV
-#undef VS
+// The keys read and written by the table's rules here: numbers, not kept by own rules.
+bool ByTable(const TProgramSettingKey& k) {
+    return k.kind != ProgramSettingKind::Text && !(k.flags & PROGRAM_SETTING_OWN_RULES);
+}
 
 // The values as loaded: the writer stores only what changed since.
-std::vector<int32_t> g_loadedInts;
-std::vector<double> g_loadedDoubles;
+std::vector<int32_t> g_loadedInts;    // by key index
+std::vector<double> g_loadedDoubles; // by key index
 std::vector<std::string> g_loadedFolders;
 uint32_t g_loadedFlags3 = 0;
 
@@ -229,20 +119,26 @@ bool LoadProgramSettings(int outputDeviceCount) {
         return false;
     }
     SetProgramValueDefaults();
-    g_loadedInts.clear();
-    for (const IntKey& k : kIntKeys) {
-        int32_t* field = k.field();
-        const int32_t def = k.ownDefault == kNoOwnDefault ? *field : k.ownDefault;
-        *field = CNelk4App::ReadSettingInt(k.section, k.key, def);
-        g_loadedInts.push_back(*field);
-    }
-    g_loadedDoubles.clear();
-    for (const DoubleKey& k : kDoubleKeys) {
-        double* field = k.field();
-        CString text = CNelk4App::ReadSettingString(k.section, k.key, "");
-        if (!text.IsEmpty())
-            *field = CNelk4App::ReadSettingDouble(k.section, k.key);
-        g_loadedDoubles.push_back(*field);
+    size_t keyCount = 0;
+    const TProgramSettingKey* keys = GetProgramSettingKeys(&keyCount);
+    g_loadedInts.assign(keyCount, 0);
+    g_loadedDoubles.assign(keyCount, 0.0);
+    for (size_t i = 0; i < keyCount; ++i) {
+        const TProgramSettingKey& k = keys[i];
+        if (!ByTable(k))
+            continue;
+        if (k.kind == ProgramSettingKind::Int) {
+            int32_t* field = static_cast<int32_t*>(LiveField(k));
+            const int32_t def = k.ownDefault == kProgramSettingNoOwnDefault ? *field : k.ownDefault;
+            *field = CNelk4App::ReadSettingInt(k.section, k.key, def);
+            g_loadedInts[i] = *field;
+        } else {
+            double* field = static_cast<double*>(LiveField(k));
+            CString text = CNelk4App::ReadSettingString(k.section, k.key, "");
+            if (!text.IsEmpty())
+                *field = CNelk4App::ReadSettingDouble(k.section, k.key);
+            g_loadedDoubles[i] = *field;
+        }
     }
 
     // The working folders: the table's defaults stand unless the file holds a usable folder.
@@ -303,8 +199,9 @@ bool LoadProgramSettings(int outputDeviceCount) {
         ProgramValues.pv_PlayDevice = 0;
 
     // What the loader corrected counts as loaded: only the user's later changes are written.
-    for (size_t i = 0; i < std::size(kIntKeys); ++i)
-        g_loadedInts[i] = *kIntKeys[i].field();
+    for (size_t i = 0; i < keyCount; ++i)
+        if (ByTable(keys[i]) && keys[i].kind == ProgramSettingKind::Int)
+            g_loadedInts[i] = *static_cast<int32_t*>(LiveField(keys[i]));
 
     if (SampleBase) {
         SampleBase->sb_MaxPages = 8;
@@ -320,15 +217,20 @@ bool SaveProgramSettings() {
         return false;
     }
     bool ok = true;
-    for (size_t i = 0; i < std::size(kIntKeys); ++i) {
-        const IntKey& k = kIntKeys[i];
-        const int32_t* previous = i < g_loadedInts.size() ? &g_loadedInts[i] : nullptr;
-        ok = CNelk4App::WriteSettingInt(k.section, k.key, *k.field(), previous) && ok;
-    }
-    for (size_t i = 0; i < std::size(kDoubleKeys); ++i) {
-        const DoubleKey& k = kDoubleKeys[i];
-        const double* previous = i < g_loadedDoubles.size() ? &g_loadedDoubles[i] : nullptr;
-        ok = CNelk4App::WriteSettingDouble(k.section, k.key, *k.field(), previous) && ok;
+    size_t keyCount = 0;
+    const TProgramSettingKey* keys = GetProgramSettingKeys(&keyCount);
+    for (size_t i = 0; i < keyCount; ++i) {
+        const TProgramSettingKey& k = keys[i];
+        if (!ByTable(k))
+            continue;
+        if (k.kind == ProgramSettingKind::Int) {
+            const int32_t* previous = i < g_loadedInts.size() ? &g_loadedInts[i] : nullptr;
+            ok = CNelk4App::WriteSettingInt(k.section, k.key, *static_cast<int32_t*>(LiveField(k)), previous) && ok;
+        } else {
+            const double* previous = i < g_loadedDoubles.size() ? &g_loadedDoubles[i] : nullptr;
+            ok = CNelk4App::WriteSettingDouble(k.section, k.key, *static_cast<double*>(LiveField(k)), previous) &&
+                 ok;
+        }
     }
     size_t folderCount = 0;
     const TConfiguredDirectoryKey* folderKeys = GetConfiguredDirectoryKeys(&folderCount);
@@ -366,6 +268,15 @@ uint32_t ProgramOptionWord3 = 0;
 uint32_t ModelOptionWord = 0;
 
 namespace {
+// The settings dialog works on copies of the loaded records and names its copy while open.
+const TProgramSettingsRecordHooks kRecordHooks{
+    [] { return ProgramSettings ? GetAppSettingsRecord() : nullptr; },
+    [] { return ProgramSettings; },
+    [] { return ProgramSettings ? &ProgramValues : nullptr; },
+    [] { return ProgramSettings ? &VideoSettings : nullptr; },
+    &SetSettingsDialogRecord,
+};
+const bool g_recordHooksRegistered = (SetProgramSettingsRecordHooks(&kRecordHooks), true);
 // The project files read the option word (the disc project's automatic backup) through this.
 const bool g_optionQueryRegistered = (SetProgramOptionQuery([] { return ProgramOptionWord; }), true);
 } // namespace

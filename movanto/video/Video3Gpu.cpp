@@ -13,6 +13,7 @@
 #include "video/ObjectQuad.h"
 #include "video/ObjectRects.h"
 #include "video/PicturePreprocess.h"
+#include "video/ReleaseRef.h"
 #include "video/Video3.h"
 #include "video/VideoEngine.h"
 
@@ -22,27 +23,9 @@ namespace {
 
 const char* const kUnit = "Video3Gpu.cpp";
 
-struct MixerRef {
-    IGPUVideoMixer* p;
-    explicit MixerRef(IGPUVideoMixer* m) : p(m) {}
-    ~MixerRef() {
-        if (p)
-            p->Release();
-    }
-    MixerRef(const MixerRef&) = delete;
-    MixerRef& operator=(const MixerRef&) = delete;
-};
+using MixerRef = ReleaseRef<IGPUVideoMixer>;
 
-struct FrameRef {
-    IWOXVideoFrame* p;
-    explicit FrameRef(IWOXVideoFrame* f) : p(f) {}
-    ~FrameRef() {
-        if (p)
-            p->Release();
-    }
-    FrameRef(const FrameRef&) = delete;
-    FrameRef& operator=(const FrameRef&) = delete;
-};
+using FrameRef = ReleaseRef<IWOXVideoFrame>;
 
 HRESULT SendValue(IGPUVideoMixer* mixer, uint32_t kind, uint32_t effect, int32_t value) {
     return mixer->SetValue(GPU_MIX_OBJECT_GUID, 0, 0, 0, 0, 0, 0, 0, 0, kind, effect, value);

@@ -24,6 +24,7 @@
 #include "video/ObjectSizes.h"
 #include "video/PerspectiveWarp.h"
 #include "video/PicturePreprocess.h"
+#include "video/ReleaseRef.h"
 #include "video/RotationValues.h"
 #include "video/Video1.h"
 #include "video/Video3.h"
@@ -39,33 +40,9 @@ namespace {
 
 const char kUnit[] = "Video3";
 
-struct FrameRef {
-    IWOXVideoFrame* p = nullptr;
-    FrameRef() = default;
-    explicit FrameRef(IWOXVideoFrame* f) : p(f) {}
-    ~FrameRef() {
-        if (p)
-            p->Release();
-    }
-    FrameRef(const FrameRef&) = delete;
-    FrameRef& operator=(const FrameRef&) = delete;
-    IWOXVideoFrame* Take() {
-        IWOXVideoFrame* f = p;
-        p = nullptr;
-        return f;
-    }
-};
+using FrameRef = ReleaseRef<IWOXVideoFrame>;
 
-struct AllocatorRef {
-    IWOXVideoAllocator* p;
-    explicit AllocatorRef(IWOXVideoAllocator* a) : p(a) {}
-    ~AllocatorRef() {
-        if (p)
-            p->Release();
-    }
-    AllocatorRef(const AllocatorRef&) = delete;
-    AllocatorRef& operator=(const AllocatorRef&) = delete;
-};
+using AllocatorRef = ReleaseRef<IWOXVideoAllocator>;
 
 bool SameFormat(const VideoFrameRequest& a, const VideoFrameRequest& b) {
     return IsEqualGUID(a.subtype, b.subtype) && a.width == b.width && a.height == b.height &&

@@ -19,6 +19,7 @@
 #include "video/ObjectMixModes.h"
 #include "video/PhotoProjects.h"
 #include "video/QuarterTurns.h"
+#include "video/Video4Lock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -83,23 +84,6 @@ void KeyPair(const PlayListEntry* object, uint32_t key, int32_t* upper, int32_t*
     *upper = GetVideoKeyWord(object, hi);
     *lower = GetVideoKeyWord(object, lo);
 }
-
-class EffectLock {
-public:
-    EffectLock(int line) : m_section(GetGlobalCriticalSection(GL_BUILTIN_VIDEO_EFFECTS)) {
-        if (m_section)
-            EnterCriticalSectionCounted(m_section, kUnit, line);
-    }
-    ~EffectLock() {
-        if (m_section)
-            LeaveCriticalSectionCounted(m_section);
-    }
-    EffectLock(const EffectLock&) = delete;
-    EffectLock& operator=(const EffectLock&) = delete;
-
-private:
-    CRITICAL_SECTION* m_section;
-};
 
 } // namespace
 
@@ -256,7 +240,7 @@ void DoGeometryFX(const BITMAPINFOHEADER* header, BYTE* bits, const BITMAPINFOHE
     DoIntelGeomFX(header, bits, alphaHeader, alphaBits, object, track, position, skip, runFlags, mode);
     DoLeadGeomFX(header, bits, alphaHeader, alphaBits, object, track, position, skip, runFlags, mode);
     // The echo keeps shared state and runs under the effect lock.
-    EffectLock lock(__LINE__);
+    CVideoEffectLock lock(__LINE__);
     DoEchoFX(header, bits, object, track, position, skip, runFlags, mode);
 }
 
@@ -321,7 +305,7 @@ void DoBuiltInFX(const BITMAPINFOHEADER* header, BYTE* bits, const BITMAPINFOHEA
             generateAlpha();
     }
     {
-        EffectLock lock(__LINE__);
+        CVideoEffectLock lock(__LINE__);
         DoMotionDetectFX(header, bits, object, track, position, skip, runFlags, mode);
     }
     DoMaskedColorFX(header, bits, object, track, position, skip, runFlags, mode);

@@ -16,6 +16,7 @@
 #include "video/MixPrimitives.h"
 #include "video/ObjectFrames.h"
 #include "video/ObjectMixModes.h"
+#include "video/ReleaseRef.h"
 #include "video/Video1.h"
 #include "video/VideoEngineFrames.h"
 #include "model/EffectPointsText.h"
@@ -90,17 +91,7 @@ bool IsObjectActiveAt(const PlayListEntry* object, int32_t position) {
     return position < end && (IsSingleTrackTransition(object) || (object->ple_Flags & 0x80u));
 }
 
-struct FrameRef {
-    IWOXVideoFrame* p = nullptr;
-    FrameRef() = default;
-    explicit FrameRef(IWOXVideoFrame* f) : p(f) {}
-    ~FrameRef() {
-        if (p)
-            p->Release();
-    }
-    FrameRef(const FrameRef&) = delete;
-    FrameRef& operator=(const FrameRef&) = delete;
-};
+using FrameRef = ReleaseRef<IWOXVideoFrame>;
 
 void SetFrame(CVideoListEntry* entry, IWOXVideoFrame* frame) {
     if (frame)

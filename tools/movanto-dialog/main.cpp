@@ -5,8 +5,11 @@
 //                  [--set ID=TEXT]... [--check ID=0|1]... [--select ID=INDEX]...
 //                  [--click-tab N] [--ok | --cancel] [--control-dir D] [--fake-display-modes]
 //
-// DIALOG is a name of the table below ("settings"). PAGE is "playback", "folders", "options",
-// "display" or a number (a page template or the id of a control on a page). The changes are made
+// DIALOG is a name of the table below: "settings", whose PAGE is "playback", "folders", "options",
+// "display" or a number (a page template or the id of a control on a page); "newproject";
+// "projectprops", whose PAGE is the start tab's number or "arrangement" (that page alone);
+// "movieprops". The last two edit a new arrangement made in the settings file's folder and print
+// its name (and track count, or date) after OK. The changes are made
 // in order once the dialog is shown, then --click-tab clicks tab N with the mouse; --capture writes the
 // dialog as PNG; --ok presses OK (prints "accepted", or "refused" and exits 1 when a check failed), --cancel
 // closes it. Without
@@ -15,12 +18,19 @@
 // coordinates), on D/capture-request it captures to D/capture.png and writes D/captured, and
 // D/quit ends it. --usage names the usage-counter file (default: "usage.ini" beside the settings).
 // --fake-display-modes lists a Direct 3D mode with deinterlacing that cannot be switched to.
+#include "dialogs/EpisodeProperties.h"
+#include "dialogs/NewProjectDialog.h"
 #include "dialogs/NewSystemPropertyDialog.h"
+#include "dialogs/ProjectPropertiesDialog.h"
 #include "dialogs/RequesterSetup.h"
 #include "dialogs/SystemSettingsServices.h"
 #include "dialogs/SystemSettingsTemplates.h"
 
+#include "audio/samples/SaveSampleBase.h"
+#include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
+#include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
 
 #include "win32/present.h"
 #include "win32/userinject.h"
@@ -32,6 +42,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +63,8 @@ struct Options {
 };
 
 std::string g_usageFile;
+// The settings file's folder (empty without --settings).
+std::string g_settingsFolder;
 
 // Delivers what is waiting in the queue.
 void Pump() {
@@ -88,27 +101,42 @@ bool Switch(int mode) {
 const tVideoModeBackend kBackend{&Caps, &Modes, &Switch};
 } // namespace fakemodes
 
-bool ApplyChange(CNewSystemPropertyDialog& d, const Change& c) {
-    CWnd* w = d.FindControl(c.id);
+// Makes one change on the control of the id that find gives; the notification goes to the window
+// that handles the control's commands.
+bool ApplyChange(const std::function<CWnd*(int)>& find, const std::function<CWnd*(CWnd*)>& target,
+                 const Change& c) {
+    CWnd* w = find(c.id);
     if (!w) {
         std::fprintf(stderr, "movanto-dialog: no control %d on the dialog's pages\n", c.id);
         return false;
     }
+    CWnd* to = target(w);
     switch (c.kind) {
     case Change::Set:
         w->SetWindowText(c.value.c_str());
         break;
     case Change::Check:
         w->SendMessage(BM_SETCHECK, c.value == "1" ? BST_CHECKED : BST_UNCHECKED, 0);
-        d.SendMessage(WM_COMMAND, MAKEWPARAM(c.id, BN_CLICKED), reinterpret_cast<LPARAM>(w->GetSafeHwnd()));
+        to->SendMessage(WM_COMMAND, MAKEWPARAM(c.id, BN_CLICKED), reinterpret_cast<LPARAM>(w->GetSafeHwnd()));
         break;
     case Change::Select:
         w->SendMessage(CB_SETCURSEL, static_cast<WPARAM>(std::atoi(c.value.c_str())), 0);
-        d.SendMessage(WM_COMMAND, MAKEWPARAM(c.id, CBN_SELCHANGE),
-                      reinterpret_cast<LPARAM>(w->GetSafeHwnd()));
+        to->SendMessage(WM_COMMAND, MAKEWPARAM(c.id, CBN_SELCHANGE),
+                        reinterpret_cast<LPARAM>(w->GetSafeHwnd()));
         break;
     }
     return true;
+}
+
+// The first window of the id among the descendants of the window, depth first.
+HWND FindDescendant(HWND parent, int id) {
+    for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (::GetDlgCtrlID(child) == id)
+            return child;
+        if (HWND below = FindDescendant(child, id))
+            return below;
+    }
+    return nullptr;
 }
 
 uint32_t Selector(const std::string& page) {
@@ -123,13 +151,12 @@ uint32_t Selector(const std::string& page) {
     return 0xFF000000u | (static_cast<uint32_t>(std::strtoul(page.c_str(), nullptr, 0)) & 0xFFFFu);
 }
 
-void WriteReady(CNewSystemPropertyDialog& d, const std::string& dir) {
+void WriteReady(CDialog& d, CWOX_TabCtrl* tabs, const std::string& dir) {
     std::ofstream ready(dir + "/ready.tmp");
-    CWOX_TabCtrl& tabs = d.GetTabCtrl();
-    for (int i = 0; tabs.GetSafeHwnd() && i < tabs.GetItemCount(); ++i) {
+    for (int i = 0; tabs && tabs->GetSafeHwnd() && i < tabs->GetItemCount(); ++i) {
         CRect r;
-        tabs.GetItemRect(i, &r);
-        tabs.ClientToScreen(&r);
+        tabs->GetItemRect(i, &r);
+        tabs->ClientToScreen(&r);
         ready << "tab " << i << " " << r.left << " " << r.top << " " << r.right << " " << r.bottom << "\n";
     }
     CRect w;
@@ -139,6 +166,45 @@ void WriteReady(CNewSystemPropertyDialog& d, const std::string& dir) {
     std::filesystem::rename(dir + "/ready.tmp", dir + "/ready");
 }
 
+// Shows the created dialog and makes the changes, the tab click, the capture and the outside
+// checks' exchange of the options; 0, else 1 (capture failed) or 2 (a control missing).
+int Drive(CDialog& dialog, CWOX_TabCtrl* tabs, const std::function<CWnd*(int)>& find,
+          const std::function<CWnd*(CWnd*)>& target, const Options& o) {
+    int result = 0;
+    dialog.ShowWindow(SW_SHOW);
+    Pump();
+    for (const Change& c : o.changes)
+        if (!ApplyChange(find, target, c))
+            result = 2;
+    if (o.clickTab >= 0 && tabs && tabs->GetSafeHwnd()) {
+        // A click of the mouse on the tab, as a user's.
+        CRect r;
+        tabs->GetItemRect(o.clickTab, &r);
+        win32::InjectClick(tabs->GetSafeHwnd(), r.CenterPoint().x, r.CenterPoint().y);
+    }
+    Pump();
+    if (!o.capture.empty() && !win32::CaptureWindow(dialog.GetSafeHwnd(), o.capture)) {
+        std::fprintf(stderr, "movanto-dialog: the capture to %s failed\n", o.capture.c_str());
+        result = 1;
+    }
+    if (!o.controlDir.empty()) {
+        namespace fs = std::filesystem;
+        fs::create_directories(o.controlDir);
+        WriteReady(dialog, tabs, o.controlDir);
+        while (!fs::exists(o.controlDir + "/quit")) {
+            Pump();
+            if (fs::exists(o.controlDir + "/capture-request")) {
+                fs::remove(o.controlDir + "/capture-request");
+                Pump();
+                win32::CaptureWindow(dialog.GetSafeHwnd(), o.controlDir + "/capture.png");
+                std::ofstream(o.controlDir + "/captured") << "1\n";
+            }
+            Sleep(20);
+        }
+    }
+    return result;
+}
+
 // The program settings dialog.
 int RunSettings(const Options& o) {
     TSystemSettings* program = GetProgramSystemSettings();
@@ -146,7 +212,6 @@ int RunSettings(const Options& o) {
     CWnd owner;
     owner.CreateEx(0, nullptr, "Movanto", WS_POPUP | WS_VISIBLE, 0, 0, 1, 1, nullptr, nullptr);
     SetMainFrameHwnd(owner.GetSafeHwnd());
-    int result = 0;
     {
         CNewSystemPropertyDialog dialog(MakeSystemSettingsDesc(Selector(o.page)), program, nullptr, &owner);
         if (o.action == Options::Run && o.controlDir.empty() && o.capture.empty() && o.changes.empty()) {
@@ -164,42 +229,90 @@ int RunSettings(const Options& o) {
             std::fprintf(stderr, "movanto-dialog: the settings dialog could not be created\n");
             return 1;
         }
-        dialog.ShowWindow(SW_SHOW);
-        Pump();
-        for (const Change& c : o.changes)
-            if (!ApplyChange(dialog, c))
-                result = 2;
-        if (o.clickTab >= 0 && dialog.GetTabCtrl().GetSafeHwnd()) {
-            // A click of the mouse on the tab, as a user's.
-            CRect r;
-            dialog.GetTabCtrl().GetItemRect(o.clickTab, &r);
-            win32::InjectClick(dialog.GetTabCtrl().GetSafeHwnd(), r.CenterPoint().x, r.CenterPoint().y);
-        }
-        Pump();
-        if (!o.capture.empty() && !win32::CaptureWindow(dialog.GetSafeHwnd(), o.capture)) {
-            std::fprintf(stderr, "movanto-dialog: the capture to %s failed\n", o.capture.c_str());
-            result = 1;
-        }
-        if (!o.controlDir.empty()) {
-            namespace fs = std::filesystem;
-            fs::create_directories(o.controlDir);
-            WriteReady(dialog, o.controlDir);
-            while (!fs::exists(o.controlDir + "/quit")) {
-                Pump();
-                if (fs::exists(o.controlDir + "/capture-request")) {
-                    fs::remove(o.controlDir + "/capture-request");
-                    Pump();
-                    win32::CaptureWindow(dialog.GetSafeHwnd(), o.controlDir + "/capture.png");
-                    std::ofstream(o.controlDir + "/captured") << "1\n";
-                }
-                Sleep(20);
-            }
-        }
+        int result = Drive(
+            dialog, dialog.GetSafeHwnd() ? &dialog.GetTabCtrl() : nullptr,
+            [&dialog](int id) { return dialog.FindControl(id); },
+            [&dialog](CWnd*) -> CWnd* { return &dialog; }, o);
         if (o.action == Options::Ok) {
             dialog.OnOK();
             if (dialog.WasAccepted()) {
                 ApplySystemSettingsAfterOK(dialog, before);
                 std::printf("accepted\n");
+            } else {
+                std::printf("refused\n");
+                result = result ? result : 1;
+            }
+        } else {
+            std::printf("cancelled\n");
+        }
+        dialog.DestroyWindow();
+        SetMainFrameHwnd(nullptr);
+        owner.DestroyWindow();
+        return result;
+    }
+}
+
+// An arrangement for the dialogs that edit one, made as a new project is, in the settings file's
+// folder (else the current one); gone with the sample base when the tool ends.
+class ToolArrangement {
+public:
+    ToolArrangement() {
+        if (InitSampleBase() != 1)
+            return;
+        m_base = true;
+        const std::string folder =
+            g_settingsFolder.empty() ? std::filesystem::current_path().string() : g_settingsFolder;
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_TrackCount = 4;
+        d.pd_FileName = "Film.OVQ";
+        d.pd_Folder = folder.c_str();
+        m_arrangement = NewProjekt(&d, NP_NO_MASTER);
+        if (m_arrangement)
+            SetCurrentArrangement(m_arrangement);
+    }
+    ~ToolArrangement() {
+        if (m_arrangement) {
+            SetCurrentArrangement(nullptr);
+            DeleteProjekt(m_arrangement);
+        }
+        if (m_base)
+            FreeSampleBase();
+    }
+    ToolArrangement(const ToolArrangement&) = delete;
+    ToolArrangement& operator=(const ToolArrangement&) = delete;
+    ProjektInfo* get() const { return m_arrangement; }
+
+private:
+    bool m_base = false;
+    ProjektInfo* m_arrangement = nullptr;
+};
+
+bool Interactive(const Options& o) {
+    return o.action == Options::Run && o.controlDir.empty() && o.capture.empty() && o.changes.empty();
+}
+
+// The modeless form of a project dialog: created on an owner standing in for the main window,
+// driven, and at --ok pressed; accepted when OK ended it (it is hidden then), refused when it stays.
+template <class Dialog>
+int RunProjectDialog(Dialog& dialog, UINT templateId, CWOX_TabCtrl* tabs, const Options& o,
+                     const std::function<void()>& accepted) {
+    CWnd owner;
+    owner.CreateEx(0, nullptr, "Movanto", WS_POPUP | WS_VISIBLE, 0, 0, 1, 1, nullptr, nullptr);
+    SetMainFrameHwnd(owner.GetSafeHwnd());
+    int result = 1;
+    if (!dialog.CreateModeless(templateId, &owner)) {
+        std::fprintf(stderr, "movanto-dialog: dialog %u could not be created\n", templateId);
+    } else {
+        const HWND root = dialog.GetSafeHwnd();
+        result = Drive(
+            dialog, tabs, [root](int id) { return CWnd::FromHandle(FindDescendant(root, id)); },
+            [](CWnd* control) { return control->GetParent(); }, o);
+        if (o.action == Options::Ok) {
+            dialog.OnOK();
+            if (!::IsWindowVisible(root)) {
+                std::printf("accepted\n");
+                accepted();
             } else {
                 std::printf("refused\n");
                 result = result ? result : 1;
@@ -214,12 +327,79 @@ int RunSettings(const Options& o) {
     return result;
 }
 
+// The new-project dialog: what OK took is in the settings file.
+int RunNewProject(const Options& o) {
+    ToolArrangement arrangement;
+    NewProjectRequest request;
+    InitNewProjectRequest(&request);
+    if (Interactive(o)) {
+        const int outcome = ShowNewProjectDialog(&request);
+        std::printf("%s\n", outcome == 1 ? "new" : outcome == -1 ? request.path : "cancelled");
+        return 0;
+    }
+    char result[MAX_PATH] = {};
+    std::snprintf(result, sizeof result, "%s", " ----- ");
+    CNewProjDefSetDlg dialog(result, &request, nullptr);
+    return RunProjectDialog(dialog, IDD_NEW_PROJECT, nullptr, o, [] {});
+}
+
+// The project properties of a new arrangement (PAGE: the start tab; "arrangement" shows the
+// arrangement page alone); OK prints the arrangement's name and track count.
+int RunProjectProperties(const Options& o) {
+    ToolArrangement arrangement;
+    ProjektInfo* a = arrangement.get();
+    if (!a) {
+        std::fprintf(stderr, "movanto-dialog: no arrangement could be made\n");
+        return 1;
+    }
+    const int mode = o.page == "arrangement" ? 2 : 1;
+    const BYTE startTab = mode == 1 ? static_cast<BYTE>(std::atoi(o.page.c_str())) : 0;
+    auto report = [a] { std::printf("arrangement %s %d\n", a->pi_FileName, a->pi_SampleInfoList.count); };
+    if (Interactive(o)) {
+        std::printf("%s\n",
+                    ShowProjectPropertiesDialog(a, startTab, mode) == IDOK ? "accepted" : "cancelled");
+        report();
+        return 0;
+    }
+    ProjectPropertiesDlg dialog(nullptr, a->pi_FileName, a->pi_DirName, startTab, mode);
+    FillArrangementPage(dialog.ArrangementPage(), a);
+    dialog.ArrangementPage().SetArrangement(a);
+    dialog.InformationPage().SetArrangement(a);
+    return RunProjectDialog(dialog, IDD_PROJECT_PROPERTIES, &dialog.Tabs(), o, [&] {
+        ApplyArrangementPage(a, dialog.ArrangementPage(), mode);
+        report();
+    });
+}
+
+// The movie properties of a new arrangement; OK prints the movie's name and date value.
+int RunMovieProperties(const Options& o) {
+    ToolArrangement arrangement;
+    ProjektInfo* a = arrangement.get();
+    if (!a) {
+        std::fprintf(stderr, "movanto-dialog: no arrangement could be made\n");
+        return 1;
+    }
+    auto report = [a] {
+        std::printf("movie %s %lld\n", a->pi_FileName, static_cast<long long>(a->pi_DateBlock.pdb_Value));
+    };
+    if (Interactive(o)) {
+        std::printf("%s\n", ShowMovieProperties(a, 1) ? "accepted" : "cancelled");
+        report();
+        return 0;
+    }
+    CEpisodeProperties dialog(IDD_EPISODE_PROPERTIES, a, nullptr);
+    return RunProjectDialog(dialog, IDD_EPISODE_PROPERTIES, nullptr, o, report);
+}
+
 // The dialogs this tool opens, by name; further dialogs join with a row each.
 const struct {
     const char* name;
     int (*run)(const Options&);
 } kDialogs[] = {
     {"settings", &RunSettings},
+    {"newproject", &RunNewProject},
+    {"projectprops", &RunProjectProperties},
+    {"movieprops", &RunMovieProperties},
 };
 
 int Usage() {
@@ -301,6 +481,7 @@ int main(int argc, char** argv) {
         CNelk4App::SetSettingsFile(o.settings.c_str());
         const std::filesystem::path p(o.settings);
         g_usageFile = o.usage.empty() ? (p.parent_path() / "usage.ini").string() : o.usage;
+        g_settingsFolder = p.parent_path().string();
     } else {
         g_usageFile = o.usage;
     }
@@ -314,9 +495,11 @@ int main(int argc, char** argv) {
     SetSystemSettingsServices(&services);
     if (o.fakeModes)
         SetVideoModeBackendForTesting(&fakemodes::kBackend);
-    // As at the program's start: the configured display mode, else the first that can be shown.
+    // As at the program's start: the engine's start values under the settings file's, then the
+    // configured display mode, else the first that can be shown.
+    SetSaveSampleBaseDefaults();
     ReloadProgramSystemSettings();
-    const int mode = GetProgramSystemSettings()->VideoOptimizationMode;
+    const int mode = GetProgramSystemSettings()->VideoOptimizationMode();
     if (!SwitchActiveVideoMode(mode))
         SetVideoOptiModeFallback(mode, false, __FILE__, __LINE__);
     const int result = run(o);

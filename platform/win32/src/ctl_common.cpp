@@ -97,4 +97,41 @@ char MnemonicOf(const std::string& text) {
     return 0;
 }
 
+bool ScrolledTopRow(HWND hwnd, int code, int top, int page, int count, int* out) {
+    page = page < 1 ? 1 : page;
+    switch (code) {
+    case SB_LINEUP:
+        --top;
+        break;
+    case SB_LINEDOWN:
+        ++top;
+        break;
+    case SB_PAGEUP:
+        top -= page;
+        break;
+    case SB_PAGEDOWN:
+        top += page;
+        break;
+    case SB_TOP:
+        top = 0;
+        break;
+    case SB_BOTTOM:
+        top = count;
+        break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+        SCROLLINFO si{};
+        si.cbSize = sizeof(si);
+        si.fMask = SIF_TRACKPOS;
+        if (GetScrollInfo(hwnd, SB_VERT, &si))
+            top = si.nTrackPos;
+        break;
+    }
+    default:
+        return false;
+    }
+    *out = top;
+    return true;
+}
+
 } // namespace win32::ctl

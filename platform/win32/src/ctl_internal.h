@@ -59,4 +59,9 @@ HGDIOBJ SelectControlFont(HWND hwnd, HDC hdc);
 // in lower case, 0 when there is none.
 char MnemonicOf(const std::string& text);
 
+// The first row a vertical WM_VSCROLL code leads to in a list of rows shown a page at a time
+// (the thumb codes take the bar's track position); false for a code that does not scroll.
+// The caller clamps the row to its range.
+bool ScrolledTopRow(HWND hwnd, int code, int top, int page, int count, int* out);
+
 } // namespace win32::ctl

@@ -421,39 +421,9 @@ void KeyDown(HWND hwnd, ListState* st, WPARAM vk) {
 }
 
 void Scroll(HWND hwnd, ListState* st, int code) {
-    int page = std::max(1, RowsPerPage(hwnd, st));
     int top = st->top;
-    switch (code) {
-    case SB_LINEUP:
-        --top;
-        break;
-    case SB_LINEDOWN:
-        ++top;
-        break;
-    case SB_PAGEUP:
-        top -= page;
-        break;
-    case SB_PAGEDOWN:
-        top += page;
-        break;
-    case SB_TOP:
-        top = 0;
-        break;
-    case SB_BOTTOM:
-        top = Count(st);
-        break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-        SCROLLINFO si{};
-        si.cbSize = sizeof(si);
-        si.fMask = SIF_TRACKPOS;
-        if (GetScrollInfo(hwnd, SB_VERT, &si))
-            top = si.nTrackPos;
-        break;
-    }
-    default:
+    if (!win32::ctl::ScrolledTopRow(hwnd, code, top, RowsPerPage(hwnd, st), Count(st), &top))
         return;
-    }
     st->top = top;
     Changed(hwnd, st);
 }

@@ -569,39 +569,10 @@ void KeyDown(HWND hwnd, TreeState* st, WPARAM vk) {
 }
 
 void Scroll(HWND hwnd, TreeState* st, int code) {
-    int page = std::max(1, VisibleCount(hwnd, st));
     int top = st->top;
-    switch (code) {
-    case SB_LINEUP:
-        --top;
-        break;
-    case SB_LINEDOWN:
-        ++top;
-        break;
-    case SB_PAGEUP:
-        top -= page;
-        break;
-    case SB_PAGEDOWN:
-        top += page;
-        break;
-    case SB_TOP:
-        top = 0;
-        break;
-    case SB_BOTTOM:
-        top = static_cast<int>(Rows(st).size());
-        break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-        SCROLLINFO si{};
-        si.cbSize = sizeof(si);
-        si.fMask = SIF_TRACKPOS;
-        if (GetScrollInfo(hwnd, SB_VERT, &si))
-            top = si.nTrackPos;
-        break;
-    }
-    default:
+    if (!win32::ctl::ScrolledTopRow(hwnd, code, top, VisibleCount(hwnd, st),
+                                    static_cast<int>(Rows(st).size()), &top))
         return;
-    }
     st->top = top;
     Changed(hwnd, st);
 }

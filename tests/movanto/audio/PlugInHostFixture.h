@@ -3,6 +3,7 @@
 // requester answered OK with its text kept.
 #pragma once
 
+#include "audio/Playback.h"
 #include "audio/PlugInGraph.h"
 #include "audio/PlugInRegistry.h"
 #include "audio/samples/SaveSampleBase.h"
@@ -63,6 +64,9 @@ protected:
         CNelk4App::SetSettingsFile(dir.file("settings.ini").c_str());
         CNelk4App::WriteSettingInt("DirectX", "IgnoreOldRuntime", 1);
         ASSERT_EQ(InitSampleBase(), 1);
+        // A playback stopped by an earlier test leaves its stop request; these tests fill blocks
+        // themselves, without the start that clears it.
+        SetPlayStopRequest(0);
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
         ASSERT_TRUE(SUCCEEDED(dshow::RegisterGraphClasses()));
         ASSERT_EQ(RegisterPlugInTestFilters(), S_OK);

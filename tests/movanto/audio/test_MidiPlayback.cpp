@@ -5,6 +5,7 @@
 #include "audio/MidiEngine.h"
 #include "MidiProjectFixture.h"
 #include "audio/MidiImportExport.h"
+#include "audio/Mixdown.h"
 #include "audio/Playback.h"
 #include "RuViCore/CoreLists.h"
 #include "audio/samples/SbGlobals.h"
@@ -306,6 +307,34 @@ TEST_F(MidiSettingsPlaybackTest, MidiObjectsAreFoundInTheArrangementOrItsLoopRan
         Unassign(o);
     }
     EXPECT_FALSE(ArrangementHasMidiObjects(nullptr, false));
+}
+
+// A mixdown of an arrangement that holds MIDI asks first, for the MIDI is not mixed: the second
+// button ends it before the file is asked for, the first goes on to the file dialog.
+TEST_F(MidiSettingsPlaybackTest, MixdownOfMidiObjectsAsksFirst) {
+    const struct {
+        const char* what;
+        int button;
+        long fileDialogs;
+    } cases[] = {{"second button", 2, 0}, {"first button", 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjektInfo* a = nullptr;
+        PlayListEntry* o = Object(a, {Ev(0.01, 0x90, 60, 100)}, 48000);
+        std::vector<std::string> kinds, texts;
+        win32::AnswerHook previous = win32::SetAnswerHook([&](const win32::Question& q) {
+            kinds.push_back(q.kind);
+            texts.push_back(q.text);
+            return q.kind == "Requester" ? c.button : IDCANCEL;
+        });
+        EXPECT_EQ(MixdownCommand(a, 1, MIXDOWN_REPLACE_OBJECTS, 0), 0);
+        win32::SetAnswerHook(previous);
+        ASSERT_FALSE(kinds.empty());
+        EXPECT_EQ(kinds[0], "Requester");
+        EXPECT_EQ(texts[0], LoadResString(IDS_MIXDOWN_MIDI_QUESTION));
+        EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "FileDialog"), c.fileDialogs);
+        Unassign(o);
+    }
 }
 
 // A device that cannot be opened or is missing refuses MIDI-only playback and lets playback with

@@ -295,6 +295,11 @@ TEST_F(MixdownTest, ReplacingModesCutTheRange) {
     ASSERT_TRUE(mix && mix->ple_PI);
     EXPECT_STREQ(mix->ple_PI->pi_InfoName, "Mix file");
     EXPECT_STREQ(mix->ple_PI->pi_InfoSoftware, "Created with ORVEL tunora");
+    // ... and so does its file, to libsndfile.
+    std::string info;
+    ASSERT_EQ(testsupport::RunCommand("sndfile-info '" + dir.file("cut.WAV") + "' 2>&1", &info), 0);
+    EXPECT_NE(info.find("Mix file"), std::string::npos) << info;
+    EXPECT_NE(info.find("Created with ORVEL tunora"), std::string::npos) << info;
 }
 
 // The command: the whole arrangement from its first to its last object into the file the user

@@ -41,6 +41,7 @@ protected:
         win32::audio::ResetBackendForTesting();
         win32::audio::UseVirtualClock(true);
         ASSERT_EQ(InitSampleBase(), 1);
+        SetPlayStopRequest(0); // an earlier test's stopped playback leaves its request
     }
     void TearDown() override {
         ReleaseAllPlayUnits();

@@ -194,7 +194,7 @@ TEST_F(SettingsDialogTest, OkStoresWhatThePagesShow) {
          },
          {{"Factors", "Flags3", "8192"}, {"Video Settings", "Realtime Precision", "4"}}},
         {"frame cache off",
-         "[Video]\nDynamicFrameCacheSize=2\n",
+         "[Video]\nDynamicFrameCacheSize=2\nUseDynamicFrameCache=1\n",
          [](CNewSystemPropertyDialog& d) { Check(d, 3927, false); },
          {{"Video", "DynamicFrameCacheSize", "0"}, {"Video", "UseDynamicFrameCache", "0"}}},
         {"frame cache left as it was keeps its profile",
@@ -318,7 +318,7 @@ TEST_F(SettingsDialogTest, CancelWritesNothing) {
         dialog.DestroyWindow();
     }
     EXPECT_EQ(Digest(), before);
-    EXPECT_EQ(program.StudioBuffer, 4096);
+    EXPECT_EQ(program.StudioBuffer(), 4096);
     // "Réactiver boîtes de dialogue" acts at once, also when cancelled, and is then disabled.
     CNewSystemPropertyDialog dialog(MakeSystemSettingsDesc(0x02000000), &program, nullptr, &owner);
     ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
@@ -466,7 +466,7 @@ TEST_F(SettingsDialogTest, UnlistedCaptureModeKeepsItsValue) {
     *GetProgramSystemSettings() = program;
     ApplySystemSettingsAfterOK(dialog, before);
     dialog.DestroyWindow();
-    EXPECT_EQ(GetProgramSystemSettings()->VideoOptimizationModeCapture, 4);
+    EXPECT_EQ(GetProgramSystemSettings()->VideoOptimizationModeCapture(), 4);
     EXPECT_EQ(Get("Video", "VideoOptimizationModeCapture"), "4");
 }
 
@@ -680,6 +680,231 @@ TEST_F(SettingsDialogTest, FurtherControlsOnAPageOfTheirOwn) {
                 log.end());
             EXPECT_EQ(Get("Project", "Name"), "Noël 2026");
         }
+        dialog.DestroyWindow();
+    }
+}
+
+// ---- the current arrangement's sample rate, flag, level and the project's track count ----
+
+#include "audio/samples/PlaybackState.h"
+#include "audio/samples/SbGlobals.h"
+#include "model/ProjektConstruction.h"
+
+namespace {
+
+constexpr int kArrangementPage = 2456;
+
+void RegisterArrangementPage() {
+    win32::DialogTemplate p;
+    p.style = WS_CHILD | DS_CONTROL | DS_SETFONT;
+    p.cx = 300;
+    p.cy = 200;
+    p.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER, 2335, 5, 5, 50, 12);
+    for (int i = 0; i < 5; ++i)
+        p.AddItem("Button", "", WS_VISIBLE | BS_AUTOCHECKBOX | BS_PUSHLIKE, 2336 + i, 60 + 30 * i, 5, 28, 12);
+    p.AddItem("ScrollBar", "", WS_VISIBLE | SBS_VERT, 2341, 220, 5, 10, 60);
+    p.AddItem("Button", "0x800", WS_VISIBLE | BS_AUTOCHECKBOX, 2333, 5, 25, 60, 10);
+    p.AddItem("Button", "0", WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON, 2342, 5, 40, 30, 10);
+    p.AddItem("Button", "1", WS_VISIBLE | BS_AUTORADIOBUTTON, 2343, 40, 40, 30, 10);
+    p.AddItem("Button", "2", WS_VISIBLE | BS_AUTORADIOBUTTON, 2391, 75, 40, 30, 10);
+    for (int i = 0; i < 7; ++i)
+        p.AddItem("Button", "", WS_VISIBLE | (i == 0 ? WS_GROUP : 0) | BS_AUTORADIOBUTTON, 2439 + i, 5 + 30 * i, 55,
+                  28, 10);
+    p.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 2435, 5, 70, 200, 12);
+    p.AddItem("Button", "?", WS_VISIBLE, 8846, 5, 90, 30, 12);
+    p.AddItem("Edit", "", WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 2411, 5, 105, 200, 12);
+    p.AddItem("Button", "...", WS_VISIBLE, 2412, 210, 105, 20, 12);
+    p.AddItem("Button", "Wave", WS_VISIBLE, 2387, 5, 120, 40, 12);
+    win32::RegisterDialogTemplate(kArrangementPage, p);
+}
+
+// An arrangement made as a new project is, the current one while the test runs.
+struct CurrentArrangement {
+    explicit CurrentArrangement(const std::string& folder) {
+        if (InitSampleBase() != 1)
+            return;
+        ProjektDescription d;
+        InitNewProjektDescription(&d);
+        d.pd_TrackCount = 8;
+        d.pd_FileName = "Film.OVQ";
+        d.pd_Folder = folder.c_str();
+        arrangement = NewProjekt(&d, NP_NO_MASTER);
+        SetCurrentVIP(arrangement);
+    }
+    ~CurrentArrangement() {
+        SetCurrentVIP(nullptr);
+        if (arrangement)
+            DeleteProjekt(arrangement);
+        FreeSampleBase();
+    }
+    ProjektInfo* arrangement = nullptr;
+};
+
+int ScrollPosition(CNewSystemPropertyDialog& d) {
+    return ::GetScrollPos(d.FindControl(2341)->GetSafeHwnd(), SB_CTL);
+}
+
+} // namespace
+
+// The rate after each message of its scroll bar, clamped to 6000..48000 (top excepted: 48000).
+TEST(SettingsSampleRate, ScrollBarMessages) {
+    const struct {
+        int rate;
+        UINT code;
+        int position;
+        int expected;
+    } cases[] = {
+        {44100, SB_LINEUP, 0, 44200},     {47950, SB_LINEUP, 0, 48000},  {44100, SB_PAGEUP, 0, 45100},
+        {6500, SB_PAGEDOWN, 0, 6000},     {44100, SB_THUMBTRACK, 1000, 46000},
+        {44100, SB_THUMBPOSITION, 21000, 6000}, {6000, SB_TOP, 0, 48000}, {6050, SB_LINEDOWN, 0, 6000},
+        {44100, SB_BOTTOM, 0, 44000},     {22050, SB_ENDSCROLL, 0, 22050},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SampleRateAfterScroll(c.rate, c.code, c.position), c.expected) << c.rate << " " << c.code;
+}
+
+// A page holding the controls of the current arrangement's audio and the project's track count:
+// they show the arrangement, the rate controls keep in step, OK writes into the arrangement
+// (rate, flag 0x800, level, tracks) and the settings ("Project"/"Volume", "TrackNumber"), and a
+// failing check on the same page writes nothing into it.
+TEST_F(SettingsDialogTest, ArrangementControlsShowAndApply) {
+    RegisterSystemSettingsTemplates();
+    RegisterArrangementPage();
+    WriteSettings("");
+    CurrentArrangement current(dir.path().string());
+    ProjektInfo* a = current.arrangement;
+    ASSERT_NE(a, nullptr);
+    a->pi_Periods = 32000;
+    a->pi_Flags |= 0x800u;
+    a->pi_ShiftBits = 1;
+    tPropertyDialogDesc desc = MakeSystemSettingsDesc(0);
+    desc.entries[3] = tPropertyPageEntry{kArrangementPage, "Plus", RUNTIME_CLASS(COrvelPropertyPage)};
+    for (const char* name : {"a/b", "Film"}) {
+        SCOPED_TRACE(name);
+        ScopedAnswers answers([](const win32::Question& q) { return q.defaultAnswer; });
+        CNewSystemPropertyDialog dialog(desc, &program, a, &owner);
+        ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+        EXPECT_EQ(Text(dialog, 2335), "32000");
+        EXPECT_EQ(ScrollPosition(dialog), 21000 - (32000 - 6000) / 2);
+        EXPECT_TRUE(Checked(dialog, 2338));
+        EXPECT_TRUE(Checked(dialog, 2333));
+        EXPECT_TRUE(Checked(dialog, 2343));
+        EXPECT_TRUE(Checked(dialog, 2440)); // 8 tracks
+        // Preset, typed text clamped on leaving, scroll bar: each keeps the others in step.
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(2336, BN_CLICKED), 0);
+        EXPECT_EQ(Text(dialog, 2335), "48000");
+        EXPECT_EQ(ScrollPosition(dialog), 0);
+        EXPECT_TRUE(Checked(dialog, 2336));
+        EXPECT_FALSE(Checked(dialog, 2338));
+        for (const auto& [typed, shown] : {std::pair{"99999", "48000"}, {"100", "6000"}, {"22050", "22050"}}) {
+            SetText(dialog, 2335, typed);
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(2335, EN_KILLFOCUS),
+                               reinterpret_cast<LPARAM>(dialog.FindControl(2335)->GetSafeHwnd()));
+            EXPECT_EQ(Text(dialog, 2335), shown) << typed;
+        }
+        EXPECT_TRUE(Checked(dialog, 2339));
+        // Page down through the page the bar lies on: 1000 less.
+        dialog.FindControl(2341)->GetParent()->SendMessage(
+            WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), reinterpret_cast<LPARAM>(dialog.FindControl(2341)->GetSafeHwnd()));
+        EXPECT_EQ(Text(dialog, 2335), "21050");
+        EXPECT_EQ(ScrollPosition(dialog), 21000 - (21050 - 6000) / 2);
+        Check(dialog, 2333, false);
+        Check(dialog, 2343, false);
+        Check(dialog, 2391, true);
+        Check(dialog, 2440, false);
+        Check(dialog, 2441, true); // 16 tracks
+        SetText(dialog, 2435, name);
+        dialog.OnOK();
+        const bool accepted = std::string(name) == "Film";
+        EXPECT_EQ(dialog.WasAccepted(), accepted);
+        EXPECT_EQ(a->pi_Periods, accepted ? 21050 : 32000);
+        EXPECT_EQ((a->pi_Flags & 0x800u) != 0, !accepted);
+        EXPECT_EQ(a->pi_ShiftBits, accepted ? 2 : 1);
+        EXPECT_EQ(a->pi_SampleInfoList.count, accepted ? 16 : 8);
+        EXPECT_EQ(Get("Project", "Volume"), accepted ? "2" : "<missing>");
+        EXPECT_EQ(Get("Project", "TrackNumber"), accepted ? "16" : "<missing>");
+        dialog.DestroyWindow();
+    }
+}
+
+// Button 8846: "Oui" (or a remembered answer) cancels the dialog and hands command 33310 to the main
+// window; "Non" keeps it open.
+TEST_F(SettingsDialogTest, RestartQuestionCancelsAndPostsTheCommand) {
+    RegisterSystemSettingsTemplates();
+    RegisterArrangementPage();
+    WriteSettings("");
+    tPropertyDialogDesc desc = MakeSystemSettingsDesc(0);
+    desc.entries[3] = tPropertyPageEntry{kArrangementPage, "Plus", RUNTIME_CLASS(COrvelPropertyPage)};
+    static std::vector<UINT> posted;
+    posted.clear();
+    TSystemSettingsServices services{};
+    services.postMainWindowCommand = [](UINT command) { posted.push_back(command); };
+    SetSystemSettingsServices(&services);
+    for (int answer : {2, 1}) {
+        SCOPED_TRACE(answer);
+        ScopedAnswers answers([answer](const win32::Question&) { return answer; });
+        CNewSystemPropertyDialog dialog(desc, &program, nullptr, &owner);
+        ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+        dialog.ShowWindow(SW_SHOW);
+        CWnd* button = dialog.FindControl(8846);
+        ASSERT_NE(button, nullptr);
+        button->GetParent()->SendMessage(WM_COMMAND, MAKEWPARAM(8846, BN_CLICKED),
+                                         reinterpret_cast<LPARAM>(button->GetSafeHwnd()));
+        ASSERT_FALSE(answers.asked.empty());
+        EXPECT_EQ(posted, answer == 1 ? std::vector<UINT>{33310} : std::vector<UINT>{});
+        EXPECT_EQ(dialog.IsWindowVisible() != FALSE, answer != 1);
+        EXPECT_FALSE(dialog.WasAccepted());
+        dialog.DestroyWindow();
+    }
+    SetSystemSettingsServices(nullptr);
+}
+
+// The program and wave-file buttons: the file box starts at the edit's (or the wave path's) folder
+// with the program's title; the choice goes into the edit normalised, or becomes the wave path with
+// the extension ".WAV"; a cancelled box changes nothing.
+TEST_F(SettingsDialogTest, ProgramAndWaveFileButtons) {
+    RegisterSystemSettingsTemplates();
+    RegisterArrangementPage();
+    const std::string tools = dir.file("outils");
+    CreateDirectoryA(tools.c_str(), nullptr);
+    WriteSettings("[Paths]\nExternalProgramName2=" + tools + "/ancien.exe\nWaveFilePath=" + tools + "/a.wav\n");
+    tPropertyDialogDesc desc = MakeSystemSettingsDesc(0);
+    desc.entries[3] = tPropertyPageEntry{kArrangementPage, "Plus", RUNTIME_CLASS(COrvelPropertyPage)};
+    const struct {
+        int button;
+        const char* chosen; // null: cancelled
+        const char* caption;
+        std::string proposed, edit, wave;
+    } cases[] = {
+        {2412, "/outils/../outils/neuf.exe", "Choisissez le chemin pour le programme externe", tools + "/ancien.exe",
+         tools + "/neuf.exe", tools + "/a.wav"},
+        {2412, nullptr, "Choisissez le chemin pour le programme externe", tools + "/ancien.exe",
+         tools + "/ancien.exe", tools + "/a.wav"},
+        {2387, "/outils/son", "Nom de fichier pour fichier wave", tools + "/", tools + "/ancien.exe",
+         tools + "/son.WAV"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        const std::string chosen = c.chosen ? tools + std::string(c.chosen).substr(std::strlen("/outils")) : "";
+        ScopedAnswers answers([&](const win32::Question& q) {
+            if (q.kind != "FileDialog")
+                return q.defaultAnswer;
+            if (!c.chosen)
+                return IDCANCEL;
+            *q.pathAnswer = chosen;
+            return IDOK;
+        });
+        CNewSystemPropertyDialog dialog(desc, &program, nullptr, &owner);
+        ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+        CWnd* button = dialog.FindControl(c.button);
+        ASSERT_NE(button, nullptr);
+        button->GetParent()->SendMessage(WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED),
+                                         reinterpret_cast<LPARAM>(button->GetSafeHwnd()));
+        ASSERT_FALSE(answers.asked.empty());
+        EXPECT_EQ(answers.asked.front().caption, c.caption);
+        EXPECT_EQ(answers.asked.front().text.substr(0, c.proposed.size()), c.proposed);
+        EXPECT_EQ(Text(dialog, 2411), c.edit);
+        EXPECT_EQ(std::string(dialog.GetCopy().WaveFilePath), c.wave);
         dialog.DestroyWindow();
     }
 }

@@ -236,3 +236,47 @@ TEST(ProgramSettingsLoader, VideoEngineWordsAtStartUp) {
     EXPECT_EQ(VideoEngineFlags.load(), 0x10000007u);
     UseVideoEngineFlagsWord(nullptr);
 }
+
+// The settings dialog's record comes from the loaded records (not the file) and names its copy
+// while open; OK's values reach the loaded records; one key table serves the loader, the writer and
+// the dialog: what the dialog stores crudini reads under the loader's key.
+TEST(ProgramSettingsRecord, SettingsDialogWorksOnCopiesOfTheLoadedRecords) {
+    LoadedSettings f;
+    testsupport::WriteFileText(f.path, "[Factors]\nStudioBuffer=4096\nFlags=2\n[Project]\nTrackNumber=5\n");
+    ASSERT_TRUE(LoadProgramSettings(1));
+    // Changed since loading: the dialog sees the program's values, not the file's.
+    SaveSampleBase.ssb_StudioBuffer = 8192;
+    ProgramValues.pv_Flags = 6;
+    TSystemSettings* program = GetProgramSystemSettings();
+    EXPECT_EQ(program->StudioBuffer(), 8192);
+    EXPECT_EQ(program->Flags(), 6);
+    EXPECT_EQ(program->TrackNumber(), 5);
+    TSystemSettings copy = *program;
+    AnnounceSettingsDialogRecord(&copy.ssb);
+    EXPECT_EQ(GetAppSettingsRecord(), &copy.ssb);
+    copy.StudioBuffer() = 16384;
+    copy.TrackNumber() = 9;
+    copy.Flags() = 7;
+    const TSystemSettings before = *program;
+    ASSERT_TRUE(StoreSystemSettings(copy, &before));
+    PublishSystemSettings(copy);
+    EXPECT_EQ(SaveSampleBase.ssb_StudioBuffer, 16384);
+    EXPECT_EQ(SaveSampleBase.ssb_TrackNumber, 9);
+    EXPECT_EQ(ProgramValues.pv_Flags, 7u);
+    AnnounceSettingsDialogRecord(nullptr);
+    EXPECT_EQ(GetAppSettingsRecord(), &SaveSampleBase);
+    const std::map<std::string, std::string> stored = {
+        {"Factors StudioBuffer", "16384"}, {"Project TrackNumber", "9"}, {"Factors Flags", "7"}};
+    for (const auto& [where, value] : stored) {
+        const std::string section = where.substr(0, where.find(' ')), key = where.substr(where.find(' ') + 1);
+        std::string out;
+        ASSERT_EQ(testsupport::RunCommand("crudini --get '" + f.path + "' '" + section + "' '" + key + "'", &out), 0)
+            << where;
+        EXPECT_EQ(out.substr(0, out.find('\n')), value) << where;
+    }
+    // The writer at exit finds nothing the dialog did not already store, and reads back the same.
+    ASSERT_TRUE(SaveProgramSettings());
+    ASSERT_TRUE(LoadProgramSettings(1));
+    EXPECT_EQ(SaveSampleBase.ssb_StudioBuffer, 16384);
+    EXPECT_EQ(ProgramValues.pv_Flags, 7u);
+}

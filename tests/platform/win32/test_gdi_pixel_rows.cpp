@@ -3,6 +3,8 @@
 // start widened into a 32-bit DIB section, each against the pixel rule written out here.
 #include <windows.h>
 
+#include "DibSurface.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,25 +15,8 @@ namespace {
 
 constexpr int kW = 56, kH = 2;
 
-struct Section {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    uint32_t* bits = nullptr;
-    Section() {
-        BITMAPINFO bi{};
-        bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), kW, -kH, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void* p = nullptr;
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-        old = SelectObject(dc, bitmap);
-        bits = static_cast<uint32_t*>(p);
-    }
-    ~Section() {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
+struct Section : testsupport::DibSurface {
+    Section() : DibSurface(kW, kH) {}
     void Scribble() {
         for (int i = 0; i < kW * kH; ++i)
             bits[i] = 0xA5000000u | uint32_t(i * 7919);

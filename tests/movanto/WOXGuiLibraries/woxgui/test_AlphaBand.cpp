@@ -3,6 +3,7 @@
 #include "WOXAlphaBand.h"
 #include "WOXMemoryLayer.h"
 
+#include "DibSurface.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,36 +13,15 @@
 
 namespace {
 
-struct Surface {
-    Surface(int w, int h) : w(w), h(h) {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        void* p = nullptr;
-        dc = ::CreateCompatibleDC(nullptr);
-        bmp = ::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-        bits = static_cast<uint32_t*>(p);
-        old = ::SelectObject(dc, bmp);
+struct Surface : testsupport::DibSurface {
+    Surface(int w, int h) : DibSurface(w, h) {
         for (int i = 0; i < w * h; ++i)
             bits[i] = 0xFF000000u | static_cast<uint32_t>((i * 2654435761u) >> 8);
-    }
-    ~Surface() {
-        ::SelectObject(dc, old);
-        ::DeleteObject(bmp);
-        ::DeleteDC(dc);
     }
     void Save(const std::string& path) const {
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bits), static_cast<std::streamsize>(w) * h * 4);
     }
-    int w, h;
-    HDC dc;
-    HBITMAP bmp;
-    HGDIOBJ old;
-    uint32_t* bits;
 };
 
 const char* kCheck = R"(import sys

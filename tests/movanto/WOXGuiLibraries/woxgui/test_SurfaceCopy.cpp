@@ -4,6 +4,8 @@
 #include "WOXDIB.h"
 #include "WOXSurfaceCopy.h"
 
+#include "DibSurface.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,27 +17,6 @@ namespace {
 constexpr int kW = 48, kH = 3;
 constexpr COLORREF kKey = RGB(255, 0, 255);
 
-struct Surface {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    uint32_t* bits = nullptr;
-    Surface() {
-        BITMAPINFO bi{};
-        bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), kW, -kH, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void* p = nullptr;
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-        old = SelectObject(dc, bitmap);
-        bits = static_cast<uint32_t*>(p);
-    }
-    ~Surface() {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-};
-
 uint32_t Noise(uint32_t& state) {
     state = state * 1664525u + 1013904223u;
     return state >> 8;
@@ -44,7 +25,7 @@ uint32_t Noise(uint32_t& state) {
 } // namespace
 
 TEST(SurfaceCopy, EveryRunLengthKeepsAlphaAndLeavesTheKeyOut) {
-    Surface surface;
+    testsupport::DibSurface surface(kW, kH);
     ASSERT_NE(surface.bits, nullptr);
     for (const int bpp : {24, 32})
         for (const bool keyed : {false, true}) {

@@ -3,6 +3,7 @@
 // hooks and their records; wrapped labels; the image list kinds.
 #include "WOXTreeListCtrl.h"
 
+#include "DibSurface.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -56,25 +57,8 @@ public:
 };
 
 // A 32-bit surface the control paints into.
-struct Capture {
-    Capture(int w, int h) : w(w), h(h) {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        void* p = nullptr;
-        dc = ::CreateCompatibleDC(nullptr);
-        bmp = ::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-        bits = static_cast<uint32_t*>(p);
-        old = ::SelectObject(dc, bmp);
-    }
-    ~Capture() {
-        ::SelectObject(dc, old);
-        ::DeleteObject(bmp);
-        ::DeleteDC(dc);
-    }
+struct Capture : testsupport::DibSurface {
+    Capture(int w, int h) : DibSurface(w, h) {}
     void Fill(COLORREF c) {
         const uint32_t v = (static_cast<uint32_t>(GetRValue(c)) << 16) | (GetGValue(c) << 8) | GetBValue(c);
         for (int i = 0; i < w * h; ++i)
@@ -87,11 +71,6 @@ struct Capture {
         out.write(reinterpret_cast<const char*>(size), sizeof size);
         out.write(reinterpret_cast<const char*>(bits), static_cast<std::streamsize>(w) * h * 4);
     }
-    int w, h;
-    HDC dc;
-    HBITMAP bmp;
-    HGDIOBJ old;
-    uint32_t* bits;
 };
 
 // 0x00RRGGBB of a colour reference.

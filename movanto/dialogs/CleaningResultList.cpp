@@ -1,0 +1,76 @@
+#include "dialogs/CleaningResultList.h"
+
+#include "WOXTLCView.h"
+
+CHDCleaningWOXTLCListBox::CHDCleaningWOXTLCListBox() = default;
+CHDCleaningWOXTLCListBox::~CHDCleaningWOXTLCListBox() = default;
+
+void CHDCleaningWOXTLCListBox::SetTextFormat(const _tTextFormat& format, long key) {
+    m_formats[key] = format;
+}
+
+BOOL CHDCleaningWOXTLCListBox::GetTextFormat(_tTextFormat* out, long key) const {
+    if (!out)
+        return FALSE;
+    auto it = m_formats.find(key);
+    if (it == m_formats.end())
+        return FALSE;
+    *out = it->second;
+    return TRUE;
+}
+
+void CHDCleaningWOXTLCListBox::GetDefaultTextFormat(_tTextFormat* out) const {
+    *out = _tTextFormat{};
+    CWOX_WOXTLCView* view = GetView();
+    if (view) {
+        out->colour = view->GetColour(TLCV_COL_TEXT);
+        view->GetFont(&out->font);
+    } else {
+        out->colour = ::GetSysColor(COLOR_WINDOWTEXT);
+    }
+    if (out->font.lfWeight == 0)
+        out->font.lfWeight = FW_NORMAL;
+}
+
+BOOL CHDCleaningWOXTLCListBox::GetItemTextFormat(_tTextFormat* out, CHDCleaningWOXTLCItem* item) const {
+    if (!out)
+        return FALSE;
+    if (IsInUse(item))
+        return GetTextFormat(out, kFormatInUse);
+    if (IsUsedByKeptFile(item))
+        return GetTextFormat(out, kFormatUsedByKept);
+    GetDefaultTextFormat(out);
+    return TRUE;
+}
+
+namespace {
+
+IDelFile* EntryOf(CWOX_WOXTLCViewItem* item) {
+    auto* row = dynamic_cast<CHDCleaningWOXTLCItem*>(item);
+    return row ? row->GetEntry() : nullptr;
+}
+
+template <typename T> int Order(T a, T b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+} // namespace
+
+int CHDCleaningWOXTLCListBox::CompareItems(CWOX_WOXTLCViewItem* a, CWOX_WOXTLCViewItem* b, int column,
+                                           BOOL descending) {
+    IDelFile* ea = EntryOf(a);
+    IDelFile* eb = EntryOf(b);
+    if (column == kSortBySize)
+        return Order<int64_t>(ea ? ea->GetSize() : 0, eb ? eb->GetSize() : 0);
+    if (column == kSortByGroup) {
+        const int order = Order(ea ? ea->GetGroupNumber() : -1, eb ? eb->GetGroupNumber() : -1);
+        if (order != 0)
+            return order;
+    }
+    return CWOX_WOXTLCBaseListbox::CompareItems(a, b, column, descending);
+}
+
+BOOL CHDCleaningWOXTLCListBox::CanCheck(CWOX_WOXTLCViewItem* item) {
+    auto* row = dynamic_cast<CHDCleaningWOXTLCItem*>(item);
+    return row && IsInUse(row) ? FALSE : TRUE;
+}

@@ -1,0 +1,48 @@
+// The cleaning assistant's result list: a ticked tree list of found files in which files in use
+// can never be ticked, files in use and files kept files still use are drawn in the skin's
+// "special case" formats 1 and 0, and which sorts by size or by group.
+#pragma once
+
+#include "dialogs/CleaningResultItem.h"
+
+#include "WOXTLCBaseListbox.h"
+
+#include <map>
+
+class CHDCleaningWOXTLCListBox : public CWOX_WOXTLCBaseListbox {
+public:
+    // A text format: the font and the text colour.
+    struct _tTextFormat {
+        LOGFONT font;
+        COLORREF colour;
+    };
+    // The format keys.
+    static constexpr long kFormatUsedByKept = 0;
+    static constexpr long kFormatInUse = 1;
+    // The sort keys of the list's own comparison.
+    static constexpr int kSortBySize = 2;
+    static constexpr int kSortByGroup = 3;
+
+    CHDCleaningWOXTLCListBox();
+    ~CHDCleaningWOXTLCListBox() override;
+
+    // Stores or replaces the format of the key.
+    virtual void SetTextFormat(const _tTextFormat& format, long key);
+    // FALSE (out untouched) when out is null or the key unknown.
+    virtual BOOL GetTextFormat(_tTextFormat* out, long key) const;
+    // Format 1 for a file in use, format 0 for a file kept files use, else the view's own font
+    // (weight 0 read as 400) and normal text colour. FALSE when out is null or the chosen
+    // special format is missing.
+    virtual BOOL GetItemTextFormat(_tTextFormat* out, CHDCleaningWOXTLCItem* item) const;
+    // The view's font and normal text colour (the system's without view).
+    void GetDefaultTextFormat(_tTextFormat* out) const;
+
+    // Sizes (key 2, a missing entry counts 0), groups (key 3, −1 without entry, equal groups by
+    // text), else the texts.
+    int CompareItems(CWOX_WOXTLCViewItem* a, CWOX_WOXTLCViewItem* b, int column, BOOL descending) override;
+    // A file in use can never be ticked.
+    BOOL CanCheck(CWOX_WOXTLCViewItem* item) override;
+
+private:
+    std::map<long, _tTextFormat> m_formats;
+};

@@ -1,0 +1,31 @@
+// The model's side of the wave-file chunks: forwards to the audio engine's reader and writer.
+#include "model/WaveChunkHooks.h"
+
+#include "RuViCore/CoreFile.h"
+
+namespace {
+TWaveChunkHooks g_hooks{};
+} // namespace
+
+void SetWaveChunkHooks(const TWaveChunkHooks* hooks) {
+    g_hooks = hooks ? *hooks : TWaveChunkHooks{};
+}
+
+int32_t ReadWaveFileChunks(ProjektInfo* project, const char* path) {
+    if (!project || !path || !*path || !g_hooks.readWaveInfoChunks)
+        return 0;
+    HMMIO file = CoreFileOpen(path, MMIO_READ, 0);
+    if (!file)
+        return 0;
+    const int32_t result = g_hooks.readWaveInfoChunks(project, file, path);
+    CoreFileClose(file);
+    return result == 1 ? 1 : 0;
+}
+
+int32_t WriteWaveFileChunks(ProjektInfo* project, HMMIO file, const char* path, bool withMarkers) {
+    if (!g_hooks.writeWaveInfoChunks)
+        return -1;
+    if (!project || !file)
+        return 0;
+    return g_hooks.writeWaveInfoChunks(project, file, path, withMarkers) == 1 ? 1 : 0;
+}

@@ -1,0 +1,146 @@
+// The cleaning result list: special formats, rows that cannot be ticked, sorting by size and
+// by group.
+#include "dialogs/CleaningResultList.h"
+
+#include "WOXTLCView.h"
+
+#include <afxwin.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+class Entry : public CDelFileBase {
+public:
+    Entry(const char* path, int64_t size, int flags, int group = 0) : CDelFileBase(path, 0), m_size(size) {
+        SetFlags(flags);
+        SetGroupNumber(group);
+    }
+    int64_t GetSize() const override { return m_size; }
+
+private:
+    int64_t m_size;
+};
+
+CHDCleaningWOXTLCListBox::_tTextFormat Format(const char* face, LONG weight, COLORREF colour) {
+    CHDCleaningWOXTLCListBox::_tTextFormat f{};
+    std::strncpy(f.font.lfFaceName, face, LF_FACESIZE - 1);
+    f.font.lfWeight = weight;
+    f.colour = colour;
+    return f;
+}
+
+class CleaningResultListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(
+            owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr));
+        ASSERT_EQ(list.CreateListbox(&owner, 101, 0, 0, 400, 300), 0);
+        ASSERT_NE(list.GetView(), nullptr);
+    }
+    void TearDown() override {
+        list.DestroyWindow();
+        owner.DestroyWindow();
+    }
+    CHDCleaningWOXTLCItem* Add(IDelFile* entry) {
+        auto* item = new CHDCleaningWOXTLCItem(entry);
+        EXPECT_TRUE(list.AddItem(item));
+        return item;
+    }
+    std::string Order() {
+        std::string s;
+        for (int i = 0; i < list.GetItemCount(); ++i) {
+            std::string text;
+            list.GetItemByIndex(i)->GetText(&text);
+            s += text.substr(text.rfind('/') + 1) + " ";
+        }
+        return s;
+    }
+    CWnd owner;
+    CHDCleaningWOXTLCListBox list;
+};
+
+} // namespace
+
+TEST_F(CleaningResultListTest, TextFormatsByKindOfRow) {
+    Entry kept("/f/Vacances.OVZ", 1, HDC_FLAG_KEPT);
+    Entry inUse("/f/Ouvert.AVI", 1, HDC_FLAG_IN_USE);
+    Entry used("/f/Clip.AVI", 1, 0);
+    used.AddUser(&kept);
+    Entry plain("/f/Seul.AVI", 1, 0);
+    CHDCleaningWOXTLCItem inUseRow(&inUse), usedRow(&used), plainRow(&plain), noEntry(nullptr);
+
+    CHDCleaningWOXTLCListBox::_tTextFormat out = Format("untouched", 1, 7);
+    // Without "special case" formats: the special rows have none, the others the list's own.
+    EXPECT_FALSE(list.GetItemTextFormat(&out, &inUseRow));
+    EXPECT_FALSE(list.GetItemTextFormat(&out, &usedRow));
+    EXPECT_STREQ(out.font.lfFaceName, "untouched");
+    EXPECT_FALSE(list.GetTextFormat(&out, 0));
+    EXPECT_FALSE(list.GetTextFormat(nullptr, 0));
+    EXPECT_FALSE(list.GetItemTextFormat(nullptr, &plainRow));
+
+    list.SetTextFormat(Format("Arial", 700, RGB(200, 0, 0)), CHDCleaningWOXTLCListBox::kFormatUsedByKept);
+    list.SetTextFormat(Format("Arial", 400, RGB(0, 0, 200)), CHDCleaningWOXTLCListBox::kFormatInUse);
+    list.SetTextFormat(Format("Arial", 400, RGB(90, 90, 90)),
+                       CHDCleaningWOXTLCListBox::kFormatInUse); // replaced
+
+    LOGFONT viewFont{};
+    list.GetView()->GetFont(&viewFont);
+    const struct {
+        const char* what;
+        CHDCleaningWOXTLCItem* row;
+        COLORREF colour;
+        LONG weight;
+    } cases[] = {
+        {"in use", &inUseRow, RGB(90, 90, 90), 400},
+        {"used by a kept file", &usedRow, RGB(200, 0, 0), 700},
+        {"plain", &plainRow, list.GetView()->GetColour(TLCV_COL_TEXT),
+         viewFont.lfWeight ? viewFont.lfWeight : 400},
+        {"no entry", &noEntry, list.GetView()->GetColour(TLCV_COL_TEXT),
+         viewFont.lfWeight ? viewFont.lfWeight : 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(list.GetItemTextFormat(&out, c.row));
+        EXPECT_EQ(out.colour, c.colour);
+        EXPECT_EQ(out.font.lfWeight, c.weight);
+    }
+}
+
+TEST_F(CleaningResultListTest, FileInUseCanNeverBeTicked) {
+    Entry inUse("/f/Ouvert.AVI", 1, HDC_FLAG_IN_USE);
+    Entry free1("/f/Libre.AVI", 1, 0);
+    Entry free2("/f/Autre.AVI", 1, 0);
+    CHDCleaningWOXTLCItem* a = Add(&inUse);
+    CHDCleaningWOXTLCItem* b = Add(&free1);
+    CHDCleaningWOXTLCItem* c = Add(&free2);
+    for (CWOX_WOXTLCViewItem* i : {static_cast<CWOX_WOXTLCViewItem*>(a), static_cast<CWOX_WOXTLCViewItem*>(b),
+                                   static_cast<CWOX_WOXTLCViewItem*>(c)})
+        list.SetItemChecked(i, TRUE, TRUE);
+    EXPECT_FALSE(list.GetView()->IsChecked(a));
+    EXPECT_TRUE(list.GetView()->IsChecked(b));
+    EXPECT_TRUE(list.GetView()->IsChecked(c));
+    EXPECT_FALSE(list.CanCheck(a));
+    EXPECT_TRUE(list.CanCheck(b));
+}
+
+TEST_F(CleaningResultListTest, SortsBySizeAndByGroupThenText) {
+    Entry e1("/f/d.AVI", 500, 0, 2);
+    Entry e2("/f/b.AVI", -1, 0, 1);
+    Entry e3("/f/c.AVI", 70, 0, 2);
+    Entry e4("/f/a.AVI", 70000, 0, 1);
+    for (IDelFile* e : {static_cast<IDelFile*>(&e1), static_cast<IDelFile*>(&e2), static_cast<IDelFile*>(&e3),
+                        static_cast<IDelFile*>(&e4)})
+        Add(e);
+    list.SortByColumn(CHDCleaningWOXTLCListBox::kSortByGroup, FALSE);
+    EXPECT_EQ(Order(), "a.AVI b.AVI c.AVI d.AVI ");
+    list.SortByColumn(CHDCleaningWOXTLCListBox::kSortBySize, FALSE);
+    EXPECT_EQ(Order(), "b.AVI c.AVI d.AVI a.AVI ");
+    CHDCleaningWOXTLCItem none(nullptr);
+    CHDCleaningWOXTLCItem* first = static_cast<CHDCleaningWOXTLCItem*>(list.GetItemByIndex(0));
+    EXPECT_EQ(list.CompareItems(&none, first, CHDCleaningWOXTLCListBox::kSortBySize, FALSE), 1);   // 0 > -1
+    EXPECT_EQ(list.CompareItems(&none, first, CHDCleaningWOXTLCListBox::kSortByGroup, FALSE), -1); // -1 < 1
+}
