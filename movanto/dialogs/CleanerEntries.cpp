@@ -324,11 +324,8 @@ void CDelFile::UpdateSize() {
         if (h == INVALID_HANDLE_VALUE)
             return;
     }
-    DWORD high = 0;
-    SetLastError(0);
-    DWORD low = GetFileSize(h, &high);
-    if (low != INVALID_FILE_SIZE || GetLastError() == 0)
-        m_Size = (static_cast<uint64_t>(high) << 32) | low;
+    // The open reached the file the status described: its size is the one just read.
+    m_Size = static_cast<uint64_t>(st.st_size);
     CloseHandle(h);
 }
 

@@ -159,8 +159,10 @@ std::string CHardDiskCleaner::PlainComponent(const char* text) {
 }
 
 BOOL IsMovieFileContent(const char* path) {
-    // Only the chunk heads of the form are read: media files may be gigabytes long.
-    if (!IsRegularFile(path))
+    // Only the chunk heads of the form are read: media files may be gigabytes long. A file too
+    // short for the form's head is answered from its status alone, without an open.
+    struct stat st {};
+    if (!path || !path[0] || lstat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 12)
         return FALSE;
     HMMIO file = CoreFileOpen(path, MMIO_READ, 0);
     if (!file)
@@ -275,9 +277,12 @@ BOOL CHardDiskCleaner::AddMediaFile(_t_projectFindInfo* record, IDelFile* user, 
     }
     char avd[MAX_PATH];
     MakeAvdFileName(avd, record->path[0], FALSE);
-    if (!Exists(avd))
+    bool haveAvd = Exists(avd);
+    if (!haveAvd) {
         MakeAvdFileName(avd, record->path[0], TRUE);
-    if (Exists(avd))
+        haveAvd = Exists(avd);
+    }
+    if (haveAvd)
         CreateEntry(avd, user, flags, GetGroupNumber(record->path[0]), media);
     AddPreviewFile(record->path[0], flags);
     return result;
