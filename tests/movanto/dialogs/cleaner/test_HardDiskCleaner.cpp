@@ -50,7 +50,8 @@ protected:
             saved_[kind] = old;
         }
         root_ = dir_.str();
-        ASSERT_EQ(testsupport::RunCommand("/usr/bin/python3 " + std::string(kMaker) + " " + root_ + " --bad"), 0);
+        ASSERT_EQ(testsupport::RunCommand("/usr/bin/python3 " + std::string(kMaker) + " " + root_ + " --bad"),
+                  0);
         SetConfiguredDirectory(CONFIGURED_DIR_TEMP, nullptr, (root_ + "/temp/").c_str(), 0);
         SetConfiguredDirectory(CONFIGURED_DIR_CAPTURE, nullptr, (root_ + "/capture/").c_str(), 0);
         SetConfiguredDirectory(CONFIGURED_DIR_EXPORT, nullptr, (root_ + "/export/").c_str(), 0);
@@ -89,7 +90,7 @@ protected:
     struct Expect {
         const char* rel;
         bool result;
-        unsigned flags; // bits that must be set
+        unsigned flags;      // bits that must be set
         const char* groupOf; // another entry of the same group, or null
     };
     void Check(const CHardDiskCleaner& c, const std::vector<Expect>& table) {
@@ -121,7 +122,10 @@ class Recorder : public CHDCleanerListener {
 public:
     void OnResultAdded(const CWOX_Sender&, IDelFile* e) override { results.insert(e); }
     void OnResultRemoved(const CWOX_Sender&, IDelFile* e) override { results.erase(e); }
-    void OnResultsCleared(const CWOX_Sender&) override { results.clear(); ++cleared; }
+    void OnResultsCleared(const CWOX_Sender&) override {
+        results.clear();
+        ++cleared;
+    }
     void OnSearchFinished(const CWOX_Sender&) override { ++finished; }
     void OnSearchPhase(const CWOX_Sender&, int phase) override { phases.push_back(phase); }
     void OnFolderChanged(const CWOX_Sender&, const char* path) override { folders.push_back(path); }
@@ -137,33 +141,34 @@ TEST_F(CleanerTree, ObsoleteFilesModeTable) {
     c.AddListener(&r);
     Run(c, 1, {}, {"projects", "media", "capture", "temp", "export"});
     const unsigned O = HDC_FLAG_OBSOLETE, M = HDC_FLAG_MEDIA, A = HDC_FLAG_ARRANGEMENT;
-    Check(c, {
-                 // A project whose media is gone is obsolete; one in the capture folder too, with its media.
-                 {"projects/Broken.OVQ", true, O, nullptr},
-                 {"capture/Cap.OVQ", true, O, nullptr},
-                 {"capture/cap.avi", true, O | A | M, nullptr},
-                 // Complete projects stay, with all they use.
-                 {"projects/Film.OVQ", false, O, nullptr},
-                 {"projects/Film_BAK.OV_", false, O | A, "projects/Film.OVQ"},
-                 {"projects/Film_BAK3.OV_", false, O | A, "projects/Film.OVQ"},
-                 {"media/clip1.avi", false, O | A | M, nullptr},
-                 {"media/clip1_avi.AVD", false, O | A | M, "media/clip1.avi"},
-                 {"media/clip2.avi", false, O | A | M, nullptr},
-                 {"media/held.avi", false, O | A | M, nullptr},
-                 {"projects/sub/Other.OVQ", false, O, nullptr},
-                 {"projects/Movie.MFI", false, O, nullptr},
-                 {"media/clip3.avi", false, O | A | M, nullptr},
-                 {"projects/Disc.DIP", false, O, nullptr},
-                 {"projects/Evil.DIP", false, O, nullptr},
-                 // A preview is always obsolete; it joins its media file's group.
-                 {"media/clip1.PRV", true, O, "media/clip1.avi"},
-                 // Disc images in the temporary folder, every file of the export folder.
-                 {"temp/DVD Image Mydisc/VTS_01_1.VOB", true, O | M, nullptr},
-                 {"temp/DVD Image Mydisc/VIDEO_TS.IFO", true, O | M, nullptr},
-                 {"temp/loose.VOB", true, O | M, nullptr},
-                 {"export/out.mp4", true, O | M, nullptr},
-                 // Not offered: a ".VOB" outside disc-image folders, the FIFO, all behind links.
-             });
+    ASSERT_NO_FATAL_FAILURE(Check(
+        c, {
+               // A project whose media is gone is obsolete; one in the capture folder too, with its media.
+               {"projects/Broken.OVQ", true, O, nullptr},
+               {"capture/Cap.OVQ", true, O, nullptr},
+               {"capture/cap.avi", true, O | A | M, nullptr},
+               // Complete projects stay, with all they use.
+               {"projects/Film.OVQ", false, O, nullptr},
+               {"projects/Film_BAK.OV_", false, O | A, "projects/Film.OVQ"},
+               {"projects/Film_BAK3.OV_", false, O | A, "projects/Film.OVQ"},
+               {"media/clip1.avi", false, O | A | M, nullptr},
+               {"media/clip1_avi.AVD", false, O | A | M, "media/clip1.avi"},
+               {"media/clip2.avi", false, O | A | M, nullptr},
+               {"media/held.avi", false, O | A | M, nullptr},
+               {"projects/sub/Other.OVQ", false, O, nullptr},
+               {"projects/Movie.MFI", false, O, nullptr},
+               {"media/clip3.avi", false, O | A | M, nullptr},
+               {"projects/Disc.DIP", false, O, nullptr},
+               {"projects/Evil.DIP", false, O, nullptr},
+               // A preview is always obsolete; it joins its media file's group.
+               {"media/clip1.PRV", true, O, "media/clip1.avi"},
+               // Disc images in the temporary folder, every file of the export folder.
+               {"temp/DVD Image Mydisc/VTS_01_1.VOB", true, O | M, nullptr},
+               {"temp/DVD Image Mydisc/VIDEO_TS.IFO", true, O | M, nullptr},
+               {"temp/loose.VOB", true, O | M, nullptr},
+               {"export/out.mp4", true, O | M, nullptr},
+               // Not offered: a ".VOB" outside disc-image folders, the FIFO, all behind links.
+           }));
     EXPECT_EQ(r.finished, 1);
     EXPECT_EQ(r.phases, (std::vector<int>{-1, 0, 1}));
     // Clearing tells the listener and starts a new search number.
@@ -195,26 +200,27 @@ TEST_F(CleanerTree, ListedFilesModeTable) {
     CHardDiskCleaner c;
     Run(c, 0, {"projects/Film.OVQ", "projects/Disc.DIP"}, {"projects"});
     const unsigned L = HDC_FLAG_LISTED, A = HDC_FLAG_ARRANGEMENT, M = HDC_FLAG_MEDIA, D = HDC_FLAG_DISC;
-    Check(c, {
-                 {"projects/Film.OVQ", true, L, nullptr},
-                 {"projects/Film_BAK.OV_", true, A, "projects/Film.OVQ"},
-                 {"projects/Film_BAK3.OV_", true, A, "projects/Film.OVQ"},
-                 {"media/clip1.avi", true, A | M, nullptr},
-                 {"media/clip1_avi.AVD", true, A | M, "media/clip1.avi"},
-                 {"media/clip1.PRV", true, A | M, "media/clip1.avi"},
-                 // Used by a project that stays: a result whose remark the wizard shows.
-                 {"media/clip2.avi", true, A | M, nullptr},
-                 {"projects/Disc.DIP", true, L, nullptr},
-                 {"projects/Movie.MFI", true, D, nullptr},
-                 {"media/clip3.avi", true, D | A | M, nullptr},
-                 {"temp/DVD Image Mydisc/VTS_01_1.VOB", true, D, nullptr},
-                 {"temp/DVD Image Mydisc/VIDEO_TS.IFO", true, D, nullptr},
-                 // The other projects of the search folder, found to know who else uses what.
-                 {"projects/Broken.OVQ", false, 0, nullptr},
-                 {"projects/Evil.DIP", false, 0, nullptr},
-                 {"projects/sub/Other.OVQ", false, 0, nullptr},
-                 {"media/held.avi", false, A | M, nullptr},
-             });
+    ASSERT_NO_FATAL_FAILURE(
+        Check(c, {
+                     {"projects/Film.OVQ", true, L, nullptr},
+                     {"projects/Film_BAK.OV_", true, A, "projects/Film.OVQ"},
+                     {"projects/Film_BAK3.OV_", true, A, "projects/Film.OVQ"},
+                     {"media/clip1.avi", true, A | M, nullptr},
+                     {"media/clip1_avi.AVD", true, A | M, "media/clip1.avi"},
+                     {"media/clip1.PRV", true, A | M, "media/clip1.avi"},
+                     // Used by a project that stays: a result whose remark the wizard shows.
+                     {"media/clip2.avi", true, A | M, nullptr},
+                     {"projects/Disc.DIP", true, L, nullptr},
+                     {"projects/Movie.MFI", true, D, nullptr},
+                     {"media/clip3.avi", true, D | A | M, nullptr},
+                     {"temp/DVD Image Mydisc/VTS_01_1.VOB", true, D, nullptr},
+                     {"temp/DVD Image Mydisc/VIDEO_TS.IFO", true, D, nullptr},
+                     // The other projects of the search folder, found to know who else uses what.
+                     {"projects/Broken.OVQ", false, 0, nullptr},
+                     {"projects/Evil.DIP", false, 0, nullptr},
+                     {"projects/sub/Other.OVQ", false, 0, nullptr},
+                     {"media/held.avi", false, A | M, nullptr},
+                 }));
     auto m = ByName(c);
     bool keptUser = false;
     for (IDelFile* u : m["media/clip2.avi"]->GetUsers())
@@ -253,7 +259,8 @@ TEST_F(CleanerTree, FileHeldByAnotherProcessIsInUse) {
     ASSERT_TRUE(testsupport::HaveTool("fuser"));
     const std::string held = P("media/held.avi"), ready = P("peer.ready");
     const int peer = testsupport::StartBackground("/usr/bin/python3 -c \"import time; f=open('" + held +
-                                                  "','rb'); open('" + ready + "','w').close(); time.sleep(60)\" >/dev/null 2>&1");
+                                                  "','rb'); open('" + ready +
+                                                  "','w').close(); time.sleep(60)\" >/dev/null 2>&1");
     ASSERT_TRUE(testsupport::WaitForFile(ready, 10000));
     // The open movie project's disc-project file is in use too, as the disc host says.
     const std::string movie = P("projects/Movie.MFI");
@@ -304,17 +311,21 @@ TEST_F(CleanerTree, DeletingTheResultsWatchedFromOutside) {
     std::string list, statSum;
     for (const auto& t : ticked)
         list += " '" + t + "'";
-    ASSERT_EQ(testsupport::RunCommand("stat -c %s" + list + " | awk '{s+=$1} END {printf \"%d\", s}'", &statSum), 0);
+    ASSERT_EQ(
+        testsupport::RunCommand("stat -c %s" + list + " | awk '{s+=$1} END {printf \"%d\", s}'", &statSum),
+        0);
     EXPECT_EQ(std::to_string(total), statSum);
 
     const std::string sums = root_ + ".before", log = root_ + ".deleted", ready = root_ + ".watching";
-    ASSERT_EQ(testsupport::RunCommand("cd '" + root_ + "' && find . -type f -print0 | sort -z | xargs -0 sha256sum > '" +
+    ASSERT_EQ(testsupport::RunCommand("cd '" + root_ +
+                                      "' && find . -type f -print0 | sort -z | xargs -0 sha256sum > '" +
                                       sums + "'"),
               0);
     const int watcher = testsupport::StartBackground("inotifywait -m -r -e delete --format '%w%f' '" + root_ +
                                                      "' > '" + log + "' 2> '" + ready + "'");
     ASSERT_GT(watcher, 0);
-    for (int i = 0; i < 1000 && testsupport::ReadFileText(ready).find("established") == std::string::npos; ++i)
+    for (int i = 0; i < 1000 && testsupport::ReadFileText(ready).find("established") == std::string::npos;
+         ++i)
         Sleep(10);
     std::string from;
     for (const auto& t : ticked)
@@ -340,7 +351,9 @@ TEST_F(CleanerTree, DeletingTheResultsWatchedFromOutside) {
             deleted.insert(line);
     EXPECT_EQ(deleted, expected);
     // Every file that stayed has its old content.
-    EXPECT_EQ(testsupport::RunCommand("cd '" + root_ + "' && sha256sum --quiet --ignore-missing -c '" + sums + "'"), 0);
+    EXPECT_EQ(
+        testsupport::RunCommand("cd '" + root_ + "' && sha256sum --quiet --ignore-missing -c '" + sums + "'"),
+        0);
     fs::remove(sums);
     fs::remove(log);
     fs::remove(ready);
@@ -357,13 +370,14 @@ TEST(CleanerFolderRules, PrefixesEndAtSeparatorsAndIgnoreCase) {
         {"/data/rec/a.avi", "/DATA/REC/", true},
         {"/x/data/Rec/a.avi", "/data/Rec/", false}, // not anywhere inside: at the start
         {"/data/a.avi", "", false},
-        {"/data/a.avi", "/", false},            // a root folder matches nothing
-        {"/data/a.avi", "data/", false},        // nor does a relative one
+        {"/data/a.avi", "/", false},              // a root folder matches nothing
+        {"/data/a.avi", "data/", false},          // nor does a relative one
         {"/data/Rec/a.avi", "\\data\\Rec", true}, // a Windows-written value
         {"/data/Rec/a.avi", "/data/./Rec//", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PathInFolder(FoldPathCase(c.path), FoldPathCase(NormaliseRuleFolder(c.folder).c_str())), c.in)
+        EXPECT_EQ(PathInFolder(FoldPathCase(c.path), FoldPathCase(NormaliseRuleFolder(c.folder).c_str())),
+                  c.in)
             << c.path << " in " << c.folder;
 }
 
@@ -399,24 +413,25 @@ TEST_F(CleanerTree, BadInputTable) {
          "bad/Negative.DIP", "bad/Huge.DIP"},
         {});
     const unsigned L = HDC_FLAG_LISTED, A = HDC_FLAG_ARRANGEMENT | HDC_FLAG_MEDIA;
-    Check(c, {
-                 {"bad/Truncated.OVQ", true, L, nullptr},
-                 {"media/clip1.avi", true, A, nullptr}, // the record before the cut
-                 {"media/clip1_avi.AVD", true, A, "media/clip1.avi"},
-                 {"media/clip1.PRV", true, A, "media/clip1.avi"},
-                 {"bad/PastParent.OVQ", true, L, nullptr},
-                 {"bad/Short.OVQ", true, L, nullptr},
-                 {"media/held.avi", true, A, nullptr}, // its name lies in the bytes that came
-                 {"bad/Odd.OVQ", true, L, nullptr},
-                 {"bad/Unterminated.OVQ", true, L, nullptr},
-                 {"media/clip3.avi", true, A, nullptr}, // after the unterminated record
-                 {"bad/Negative.DIP", true, L, nullptr},
-                 {"bad/Huge.DIP", true, L, nullptr},
-                 // The huge count reads the two sections there are: Movie0's movie and its own.
-                 {"projects/Movie.MFI", true, HDC_FLAG_DISC, nullptr},
-                 {"temp/DVD Image Mydisc/VTS_01_1.VOB", true, HDC_FLAG_DISC, nullptr},
-                 {"temp/DVD Image Mydisc/VIDEO_TS.IFO", true, HDC_FLAG_DISC, nullptr},
-             });
+    ASSERT_NO_FATAL_FAILURE(
+        Check(c, {
+                     {"bad/Truncated.OVQ", true, L, nullptr},
+                     {"media/clip1.avi", true, A, nullptr}, // the record before the cut
+                     {"media/clip1_avi.AVD", true, A, "media/clip1.avi"},
+                     {"media/clip1.PRV", true, A, "media/clip1.avi"},
+                     {"bad/PastParent.OVQ", true, L, nullptr},
+                     {"bad/Short.OVQ", true, L, nullptr},
+                     {"media/held.avi", true, A, nullptr}, // its name lies in the bytes that came
+                     {"bad/Odd.OVQ", true, L, nullptr},
+                     {"bad/Unterminated.OVQ", true, L, nullptr},
+                     {"media/clip3.avi", true, A, nullptr}, // after the unterminated record
+                     {"bad/Negative.DIP", true, L, nullptr},
+                     {"bad/Huge.DIP", true, L, nullptr},
+                     // The huge count reads the two sections there are: Movie0's movie and its own.
+                     {"projects/Movie.MFI", true, HDC_FLAG_DISC, nullptr},
+                     {"temp/DVD Image Mydisc/VTS_01_1.VOB", true, HDC_FLAG_DISC, nullptr},
+                     {"temp/DVD Image Mydisc/VIDEO_TS.IFO", true, HDC_FLAG_DISC, nullptr},
+                 }));
     std::vector<std::string> movies;
     EXPECT_FALSE(CHardDiskCleaner::ReadDiscProjectMovies(P("bad/Negative.DIP").c_str(), &movies));
     EXPECT_TRUE(CHardDiskCleaner::ReadDiscProjectMovies(P("bad/Huge.DIP").c_str(), &movies));
@@ -428,8 +443,9 @@ TEST_F(CleanerTree, BadInputTable) {
 TEST_F(CleanerTree, StraceShowsNothingThroughLinksAndNoFifoOpened) {
     ASSERT_TRUE(testsupport::HaveTool("strace"));
     const std::string log = root_ + ".strace", err = root_ + ".strace-err";
-    const int tracer = testsupport::StartBackground("strace -f -e trace=openat,open,unlinkat,unlink -o '" + log +
-                                                    "' -p " + std::to_string(getpid()) + " >/dev/null 2>'" + err + "'");
+    const int tracer =
+        testsupport::StartBackground("strace -f -e trace=openat,open,unlinkat,unlink -o '" + log + "' -p " +
+                                     std::to_string(getpid()) + " >/dev/null 2>'" + err + "'");
     ASSERT_GT(tracer, 0);
     for (int i = 0; i < 1000 && testsupport::ReadFileText(err).find("attached") == std::string::npos; ++i)
         Sleep(10);
@@ -445,8 +461,8 @@ TEST_F(CleanerTree, StraceShowsNothingThroughLinksAndNoFifoOpened) {
     testsupport::StopProcess(tracer);
     const std::string text = testsupport::ReadFileText(log);
     EXPECT_NE(text.find(root_ + "/projects/Film.OVQ"), std::string::npos) << "strace saw the search";
-    for (const std::string& bad : {root_ + "/sentinel", root_ + "/projects/linked", root_ + "/projects/sub/loop",
-                                   root_ + "/projects/pipe.PRV"})
+    for (const std::string& bad : {root_ + "/sentinel", root_ + "/projects/linked",
+                                   root_ + "/projects/sub/loop", root_ + "/projects/pipe.PRV"})
         EXPECT_EQ(text.find(bad), std::string::npos) << bad;
     fs::remove(log);
     fs::remove(err);
@@ -459,8 +475,8 @@ TEST_F(CleanerTree, InstalledProductFolders) {
     const std::string product = root_ + "/product";
     fs::create_directories(product + "/Disc Images");
     HKEY root = nullptr, a = nullptr, b = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\ORVEL", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &root,
-                              nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\ORVEL", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &root, nullptr),
               ERROR_SUCCESS);
     RegCreateKeyExA(root, "CleanerTestA", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &a, nullptr);
     RegCreateKeyExA(root, "CleanerTestB", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &b, nullptr);
@@ -477,7 +493,8 @@ TEST_F(CleanerTree, InstalledProductFolders) {
     std::vector<std::string> folders;
     CollectInstalledProductFolders(&folders, nullptr, nullptr, nullptr);
     auto rules = CHDCFolderRules::Read();
-    const bool protectedFile = CHDCFileName((product + "/x.avi").c_str(), 0, rules).IsProtectedFile(TRUE) != FALSE;
+    const bool protectedFile =
+        CHDCFileName((product + "/x.avi").c_str(), 0, rules).IsProtectedFile(TRUE) != FALSE;
     const bool discImage =
         CHDCFileName((product + "/Disc Images/x.avi").c_str(), 0, rules).IsProtectedFile(TRUE) != FALSE;
     RegCloseKey(a);
@@ -531,10 +548,11 @@ TEST(ShellFileOperation, DeleteRemovesLinksNeverTargets) {
     EXPECT_EQ(del({d.file("undo.txt")}, FOF_NOCONFIRMATION | FOF_ALLOWUNDO, &aborted), ERROR_NOT_SUPPORTED);
     EXPECT_TRUE(fs::exists(d.file("undo.txt")));
     // A file this process holds without delete sharing stays, and the call says so.
-    HANDLE h = CreateFileA(d.file("undo.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
+    HANDLE h = CreateFileA(d.file("undo.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(del({d.file("undo.txt"), d.file("keep/f.txt")}, FOF_NOCONFIRMATION, &aborted), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(del({d.file("undo.txt"), d.file("keep/f.txt")}, FOF_NOCONFIRMATION, &aborted),
+              ERROR_SHARING_VIOLATION);
     EXPECT_TRUE(aborted);
     CloseHandle(h);
     EXPECT_TRUE(fs::exists(d.file("undo.txt")));
@@ -550,8 +568,8 @@ TEST(ShellFileOperation, ShareNoneOpenFailsWhileAnotherProcessHoldsTheFile) {
     testsupport::WriteFileText(f, "data");
     for (const char* mode : {"rb", "r+b"}) {
         fs::remove(ready);
-        const int peer = testsupport::StartBackground("/usr/bin/python3 -c \"import time; f=open('" + f + "','" +
-                                                      mode + "'); open('" + ready +
+        const int peer = testsupport::StartBackground("/usr/bin/python3 -c \"import time; f=open('" + f +
+                                                      "','" + mode + "'); open('" + ready +
                                                       "','w').close(); time.sleep(60)\" >/dev/null 2>&1");
         ASSERT_TRUE(testsupport::WaitForFile(ready, 10000));
         HANDLE none = CreateFileA(f.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
