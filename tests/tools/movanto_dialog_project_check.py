@@ -74,9 +74,14 @@ def main():
                 if shots[a].size == shots[b].size and shots[a].tobytes() == shots[b].tobytes():
                     failures.append(f"{a} and {b} capture alike")
         # The information tab clicked with the mouse shows what opening on it shows, not the first tab.
-        for args, png in [(["--click-tab", "1"], "clicked.png"), (["1"], "opened.png"), ([], "first.png")]:
-            run(tool, root, ["projectprops"] + args + ["--capture", os.path.join(root, png), "--cancel"])
-        if differing_pixels(os.path.join(root, "clicked.png"), os.path.join(root, "opened.png")) != "0":
+        # The page shows the new arrangement's times to the second, so a pair of runs that straddles
+        # a second differs in those digits: the pair is taken again, a wrong page differs every time.
+        for attempt in range(3):
+            for args, png in [(["--click-tab", "1"], "clicked.png"), (["1"], "opened.png"), ([], "first.png")]:
+                run(tool, root, ["projectprops"] + args + ["--capture", os.path.join(root, png), "--cancel"])
+            if differing_pixels(os.path.join(root, "clicked.png"), os.path.join(root, "opened.png")) == "0":
+                break
+        else:
             failures.append("the clicked information tab does not show what opening on it shows")
         if differing_pixels(os.path.join(root, "clicked.png"), os.path.join(root, "first.png")) == "0":
             failures.append("the click on the information tab changed nothing")
