@@ -5,6 +5,12 @@
 CHDCleaningWOXTLCListBox::CHDCleaningWOXTLCListBox() = default;
 CHDCleaningWOXTLCListBox::~CHDCleaningWOXTLCListBox() = default;
 
+void CHDCleaningWOXTLCListBox::EnableHover(BOOL on, int delayMs) {
+    CWOX_WOXTLCView* view = GetView();
+    if (view && view->GetControl())
+        view->GetControl()->SetHoverNotification(on, delayMs < 0 ? 0u : static_cast<UINT>(delayMs));
+}
+
 void CHDCleaningWOXTLCListBox::SetTextFormat(const _tTextFormat& format, long key) {
     m_formats[key] = format;
 }
@@ -73,4 +79,47 @@ int CHDCleaningWOXTLCListBox::CompareItems(CWOX_WOXTLCViewItem* a, CWOX_WOXTLCVi
 BOOL CHDCleaningWOXTLCListBox::CanCheck(CWOX_WOXTLCViewItem* item) {
     auto* row = dynamic_cast<CHDCleaningWOXTLCItem*>(item);
     return row && IsInUse(row) ? FALSE : TRUE;
+}
+
+LRESULT CHDCleaningWOXTLCListBox::HandleDrawItem(HDC dc, const RECT& rect, UINT state, CWOX_WOXTLCViewItem* item) {
+    CWOX_WOXTLCView* view = GetView();
+    auto* row = dynamic_cast<CHDCleaningWOXTLCItem*>(item);
+    if (!dc || !view || !row)
+        return CWOX_WOXTLCBaseListbox::HandleDrawItem(dc, rect, state, item);
+    _tTextFormat normal{};
+    GetDefaultTextFormat(&normal);
+    _tTextFormat chosen = normal;
+    const bool usedByKept = IsUsedByKeptFile(row);
+    if (usedByKept) {
+        _tTextFormat f{};
+        if (GetItemTextFormat(&f, row))
+            chosen = f;
+    }
+    if (IsInUse(row)) {
+        _tTextFormat f{};
+        if (GetTextFormat(&f, kFormatInUse)) {
+            chosen.colour = f.colour;
+            if (!usedByKept)
+                chosen.font = f.font;
+        }
+    }
+    HFONT font = ::CreateFontIndirectA(&chosen.font);
+    HGDIOBJ oldFont = font ? ::SelectObject(dc, font) : nullptr;
+    view->SetColours(TLCV_COL_TEXT, chosen.colour);
+    const LRESULT answer = CWOX_WOXTLCBaseListbox::HandleDrawItem(dc, rect, state, item);
+    view->SetColours(TLCV_COL_TEXT, normal.colour);
+    if (oldFont)
+        ::SelectObject(dc, oldFont);
+    if (font)
+        ::DeleteObject(font);
+    return answer;
+}
+
+LRESULT CHDCleaningWOXTLCListBox::HandleCursorQuery(const tagsTLCNItemsData* record) {
+    const LRESULT answer = CWOX_WOXTLCBaseListbox::HandleCursorQuery(record);
+    if (record) {
+        POINT screen{record->x, record->y};
+        Fire([&](CWOX_WOXTLCBaseListboxListener* l) { l->OnMouseMoved(Sender(), reinterpret_cast<LPARAM>(&screen)); });
+    }
+    return answer;
 }

@@ -26,6 +26,8 @@ public:
     CHDCleaningWOXTLCListBox();
     ~CHDCleaningWOXTLCListBox() override;
 
+    // Lets the tree list report a hover event for the item under a mouse resting for the delay.
+    virtual void EnableHover(BOOL on, int delayMs);
     // Stores or replaces the format of the key.
     virtual void SetTextFormat(const _tTextFormat& format, long key);
     // FALSE (out untouched) when out is null or the key unknown.
@@ -42,6 +44,12 @@ public:
     int CompareItems(CWOX_WOXTLCViewItem* a, CWOX_WOXTLCViewItem* b, int column, BOOL descending) override;
     // A file in use can never be ticked.
     BOOL CanCheck(CWOX_WOXTLCViewItem* item) override;
+    // Draws a row in its format: files kept files use in format 0, files in use in format 1's
+    // colour (and font, unless format 0 applied), the others in the list's own font and colour.
+    LRESULT HandleDrawItem(HDC dc, const RECT& rect, UINT state, CWOX_WOXTLCViewItem* item) override;
+    // After the list's own handling the listeners hear of the mouse move (OnMouseMoved with a
+    // pointer to the point in screen coordinates).
+    LRESULT HandleCursorQuery(const tagsTLCNItemsData* record) override;
 
 private:
     std::map<long, _tTextFormat> m_formats;

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -143,4 +144,82 @@ TEST_F(CleaningResultListTest, SortsBySizeAndByGroupThenText) {
     CHDCleaningWOXTLCItem* first = static_cast<CHDCleaningWOXTLCItem*>(list.GetItemByIndex(0));
     EXPECT_EQ(list.CompareItems(&none, first, CHDCleaningWOXTLCListBox::kSortBySize, FALSE), 1);   // 0 > -1
     EXPECT_EQ(list.CompareItems(&none, first, CHDCleaningWOXTLCListBox::kSortByGroup, FALSE), -1); // -1 < 1
+}
+
+namespace {
+
+class Recorder : public CWOX_WOXTLCBaseListboxListener {
+public:
+    void OnItemHover(const CWOX_Sender&, CWOX_WOXTLCViewItem* item) override { hovered.push_back(item); }
+    void OnMouseMoved(const CWOX_Sender&, LPARAM point) override {
+        moves.push_back(*reinterpret_cast<const POINT*>(point));
+    }
+    std::vector<CWOX_WOXTLCViewItem*> hovered;
+    std::vector<POINT> moves;
+};
+
+CWnd* ControlWindow(CHDCleaningWOXTLCListBox& list) {
+    return dynamic_cast<CWnd*>(list.GetView()->GetControl());
+}
+
+} // namespace
+
+TEST_F(CleaningResultListTest, HoverComesAfterTheDelayOnlyWhenEnabled) {
+    Entry e("/f/Clip.AVI", 1, 0);
+    CHDCleaningWOXTLCItem* row = Add(&e);
+    Recorder rec;
+    list.AddListener(&rec);
+    CWnd* ctrl = ControlWindow(list);
+    ASSERT_NE(ctrl, nullptr);
+    RECT r{};
+    ASSERT_TRUE(list.GetView()->GetItemRect(row, &r));
+    const POINT client{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    POINT screen = client;
+    ::ClientToScreen(ctrl->m_hWnd, &screen);
+    if (!::SetCursorPos(screen.x, screen.y) || ::WindowFromPoint(screen) != ctrl->m_hWnd)
+        GTEST_SKIP() << "the cursor cannot be placed over the list here";
+    const struct {
+        BOOL on;
+        int delayMs;
+        int ticksWithout; // timer ticks that must not yet report
+        bool reported;    // after one tick more
+    } cases[] = {
+        {TRUE, 1000, 10, true}, // 1000 / 100 + 1 = 11 ticks
+        {TRUE, 0, 0, true},
+        {FALSE, 1000, 20, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.delayMs);
+        list.EnableHover(c.on, c.delayMs);
+        // Off the row and back on it: the hover count starts again.
+        ctrl->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(client.x, r.bottom + 40));
+        ctrl->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
+        rec.hovered.clear();
+        for (int i = 0; i < c.ticksWithout; ++i)
+            ctrl->SendMessage(WM_TIMER, 1, 0);
+        EXPECT_TRUE(rec.hovered.empty());
+        ctrl->SendMessage(WM_TIMER, 1, 0);
+        ASSERT_EQ(rec.hovered.size(), c.reported ? 1u : 0u);
+        if (c.reported)
+            EXPECT_EQ(rec.hovered[0], row);
+    }
+    list.RemoveListener(&rec);
+}
+
+TEST_F(CleaningResultListTest, MouseMoveReachesTheListenersWithTheScreenPoint) {
+    Recorder rec;
+    list.AddListener(&rec);
+    CWnd* ctrl = ControlWindow(list);
+    ASSERT_NE(ctrl, nullptr);
+    const POINT points[] = {{5, 5}, {120, 40}, {0, 0}};
+    for (const POINT& p : points) {
+        ctrl->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+        POINT screen = p;
+        ::ClientToScreen(ctrl->m_hWnd, &screen);
+        ASSERT_FALSE(rec.moves.empty());
+        EXPECT_EQ(rec.moves.back().x, screen.x);
+        EXPECT_EQ(rec.moves.back().y, screen.y);
+    }
+    EXPECT_EQ(rec.moves.size(), 3u);
+    list.RemoveListener(&rec);
 }
