@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -222,4 +223,97 @@ TEST_F(CleaningResultListTest, MouseMoveReachesTheListenersWithTheScreenPoint) {
     }
     EXPECT_EQ(rec.moves.size(), 3u);
     list.RemoveListener(&rec);
+}
+
+namespace {
+
+// A row drawn into a white 32-bit picture; counts the pixels of each kind of ink.
+struct Ink {
+    int red = 0, blue = 0, dark = 0;
+};
+
+Ink DrawRow(CHDCleaningWOXTLCListBox& list, CWOX_WOXTLCViewItem* row) {
+    constexpr int kW = 360, kH = 20;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = kW;
+    bi.bmiHeader.biHeight = -kH;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = ::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    Ink ink;
+    if (!bitmap || !bits) {
+        ::DeleteDC(dc);
+        return ink;
+    }
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    auto* px = static_cast<uint32_t*>(bits);
+    std::fill(px, px + kW * kH, 0x00FFFFFFu);
+    list.HandleDrawItem(dc, RECT{0, 0, kW, kH}, 0, row);
+    for (int i = 0; i < kW * kH; ++i) {
+        const int b = px[i] & 0xFF, g = (px[i] >> 8) & 0xFF, r = (px[i] >> 16) & 0xFF;
+        if (r > 150 && g < 110 && b < 110)
+            ++ink.red;
+        else if (b > 150 && r < 110 && g < 110)
+            ++ink.blue;
+        else if (r < 110 && g < 110 && b < 110)
+            ++ink.dark;
+    }
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    return ink;
+}
+
+} // namespace
+
+TEST_F(CleaningResultListTest, RowsAreDrawnInTheirFormatsColour) {
+    list.GetView()->SetViewMode(2);
+    list.GetView()->SetColumns("0,1,2", "0,280,80", "\"\",\"Nom de fichier\",\"Taille\"");
+    list.GetView()->SetColours(TLCV_COL_TEXT, RGB(0, 0, 0));
+    Entry kept("/f/Vacances.OVZ", 1, HDC_FLAG_KEPT);
+    Entry inUse("/f/OuvertOuvert.AVI", 1234567, HDC_FLAG_IN_USE);
+    Entry used("/f/ClipClipClip.AVI", 1234567, 0);
+    used.AddUser(&kept);
+    Entry both("/f/LesDeuxLesDeux.AVI", 1234567, HDC_FLAG_IN_USE);
+    both.AddUser(&kept);
+    Entry plain("/f/SeulSeulSeul.AVI", 1234567, 0);
+    CHDCleaningWOXTLCItem* inUseRow = Add(&inUse);
+    CHDCleaningWOXTLCItem* usedRow = Add(&used);
+    CHDCleaningWOXTLCItem* bothRow = Add(&both);
+    CHDCleaningWOXTLCItem* plainRow = Add(&plain);
+
+    enum { kDark, kRed, kBlue };
+    const struct {
+        const char* what;
+        bool formats; // "special case" formats 0 (blue) and 1 (red) present
+        CHDCleaningWOXTLCItem* row;
+        int ink;
+    } cases[] = {
+        {"in use, no formats", false, inUseRow, kDark},
+        {"used by kept, no formats", false, usedRow, kDark},
+        {"plain, no formats", false, plainRow, kDark},
+        {"in use", true, inUseRow, kRed},
+        {"used by kept", true, usedRow, kBlue},
+        {"in use and used by kept: format 1's colour", true, bothRow, kRed},
+        {"plain", true, plainRow, kDark},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.formats) {
+            list.SetTextFormat(Format("DejaVu Sans", 400, RGB(0, 0, 255)),
+                               CHDCleaningWOXTLCListBox::kFormatUsedByKept);
+            list.SetTextFormat(Format("DejaVu Sans", 400, RGB(255, 0, 0)), CHDCleaningWOXTLCListBox::kFormatInUse);
+        }
+        const Ink ink = DrawRow(list, c.row);
+        EXPECT_GT(c.ink == kDark ? ink.dark : c.ink == kRed ? ink.red : ink.blue, 20);
+        if (c.ink != kRed)
+            EXPECT_EQ(ink.red, 0);
+        if (c.ink != kBlue)
+            EXPECT_EQ(ink.blue, 0);
+        // The view's colour is the list's own again after the row.
+        EXPECT_EQ(list.GetView()->GetColour(TLCV_COL_TEXT), RGB(0, 0, 0));
+    }
 }
