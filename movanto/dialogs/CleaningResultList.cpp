@@ -123,3 +123,64 @@ LRESULT CHDCleaningWOXTLCListBox::HandleCursorQuery(const tagsTLCNItemsData* rec
     }
     return answer;
 }
+
+BOOL ShowResultPathTip(CWOX_ToolTip* tip, CHDCleaningWOXTLCListBox* list, CWOX_WOXTLCViewItem* item, CWnd* page) {
+    auto* row = dynamic_cast<CHDCleaningWOXTLCItem*>(item);
+    if (!tip || !tip->m_hWnd || !list || !list->m_hWnd || !row || !row->GetEntry() || !page || !page->m_hWnd)
+        return FALSE;
+    CWOX_WOXTLCView* view = list->GetView();
+    if (!view || !view->GetControl())
+        return FALSE;
+    POINT cursor{};
+    if (!::GetCursorPos(&cursor))
+        return FALSE;
+    view->ScreenToClient(&cursor);
+    if (list->HitTest(cursor.x, cursor.y) != item)
+        return FALSE;
+
+    const std::string path = row->GetEntry()->GetPath();
+    const RECT& last = row->GetTextRect();
+    const LONG available = last.right - last.left;
+    CHDCleaningWOXTLCListBox::_tTextFormat format{};
+    if (!list->GetItemTextFormat(&format, row))
+        list->GetDefaultTextFormat(&format);
+    HDC dc = ::GetDC(list->m_hWnd);
+    if (!dc)
+        return FALSE;
+    HFONT font = ::CreateFontIndirectA(&format.font);
+    HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
+    SIZE text{};
+    const BOOL measured = ::GetTextExtentPoint32A(dc, path.c_str(), static_cast<int>(path.size()), &text);
+    if (old)
+        ::SelectObject(dc, old);
+    if (font)
+        ::DeleteObject(font);
+    ::ReleaseDC(list->m_hWnd, dc);
+    if (!measured || available >= text.cx)
+        return FALSE;
+
+    RECT r{};
+    if (!view->GetItemRect(item, &r))
+        return FALSE;
+    const int indent = view->GetControl()->GetIndent();
+    r.left += indent;
+    r.right -= indent;
+    view->ClientToScreen(&r);
+    ::MapWindowPoints(nullptr, page->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+    tip->UpdateToolText(path.c_str(), kResultPathTool, r);
+    tip->ShowTool(kResultPathTool);
+    return TRUE;
+}
+
+void TrackResultPathTip(CWOX_ToolTip* tip, CHDCleaningWOXTLCListBox* list, POINT screen) {
+    if (!tip || !tip->m_hWnd || !list || !list->m_hWnd)
+        return;
+    POINT client = screen;
+    ::ScreenToClient(list->m_hWnd, &client);
+    MSG move{};
+    move.hwnd = list->m_hWnd;
+    move.message = WM_MOUSEMOVE;
+    move.lParam = MAKELPARAM(client.x, client.y);
+    move.pt = screen;
+    tip->RelayEvent(&move);
+}

@@ -6,6 +6,7 @@
 #include "dialogs/CleaningResultItem.h"
 
 #include "WOXTLCBaseListbox.h"
+#include "WOXToolTip.h"
 
 #include <map>
 
@@ -54,3 +55,13 @@ public:
 private:
     std::map<long, _tTextFormat> m_formats;
 };
+
+// The path tip of a hovered row (the assistant's handling of the list's hover event): when the
+// row is still under the cursor and its path does not fit the text rectangle it was last drawn
+// in, the tip's tool 1 gets the path and the row's rectangle (less the check-box indent, in the
+// page's client coordinates) and shows at once. TRUE when shown.
+BOOL ShowResultPathTip(CWOX_ToolTip* tip, CHDCleaningWOXTLCListBox* list, CWOX_WOXTLCViewItem* item, CWnd* page);
+// Passes a mouse move (screen point) to the tip's tracking in the list's client coordinates.
+void TrackResultPathTip(CWOX_ToolTip* tip, CHDCleaningWOXTLCListBox* list, POINT screen);
+// The tool of the path tip.
+constexpr UINT_PTR kResultPathTool = 1;

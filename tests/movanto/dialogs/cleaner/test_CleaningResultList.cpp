@@ -317,3 +317,52 @@ TEST_F(CleaningResultListTest, RowsAreDrawnInTheirFormatsColour) {
         EXPECT_EQ(list.GetView()->GetColour(TLCV_COL_TEXT), RGB(0, 0, 0));
     }
 }
+
+TEST_F(CleaningResultListTest, PathTipOnlyForAPathTooLongForItsColumn) {
+    CWOX_ToolTip tip;
+    ASSERT_TRUE(tip.Create(&owner));
+    list.GetView()->SetViewMode(2);
+    Entry shortPath("/f/a.AVI", 1, 0);
+    Entry longPath("/films/vacances/ete/une-tres-longue-suite-de-dossiers/Vacances-au-bord-de-la-mer.AVI", 1, 0);
+    CHDCleaningWOXTLCItem* shortRow = Add(&shortPath);
+    CHDCleaningWOXTLCItem* longRow = Add(&longPath);
+    CWnd* ctrl = ControlWindow(list);
+    ASSERT_NE(ctrl, nullptr);
+    const struct {
+        const char* what;
+        int pathWidth; // the path column's width
+        CHDCleaningWOXTLCItem* row;
+        CHDCleaningWOXTLCItem* underCursor;
+        bool shown;
+    } cases[] = {
+        {"short path, wide column", 300, shortRow, shortRow, false},
+        {"long path, wide column", 1400, longRow, longRow, false},
+        {"long path, narrow column", 120, longRow, longRow, true},
+        {"long path, cursor on another row", 120, longRow, shortRow, false},
+        {"short path, narrow column", 120, shortRow, shortRow, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tip.HideAndReset();
+        const std::string widths = "0," + std::to_string(c.pathWidth) + ",80";
+        list.GetView()->SetColumns("0,1,2", widths.c_str(), "\"\",\"Nom de fichier\",\"Taille\"");
+        RECT r{};
+        ASSERT_TRUE(list.GetView()->GetItemRect(c.underCursor, &r));
+        DrawRow(list, c.row); // the text rectangle as last drawn
+        POINT screen{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ::ClientToScreen(ctrl->m_hWnd, &screen);
+        if (!::SetCursorPos(screen.x, screen.y))
+            GTEST_SKIP() << "the cursor cannot be placed here";
+        EXPECT_EQ(ShowResultPathTip(&tip, &list, c.row, &owner), c.shown ? TRUE : FALSE);
+        EXPECT_EQ(tip.IsTipShown(), c.shown);
+        if (c.shown)
+            EXPECT_STREQ(tip.GetToolText(kResultPathTool).GetString(), c.row->GetEntry()->GetPath());
+    }
+    // Without tip, list, row or entry nothing shows.
+    CHDCleaningWOXTLCItem none(nullptr);
+    EXPECT_FALSE(ShowResultPathTip(nullptr, &list, longRow, &owner));
+    EXPECT_FALSE(ShowResultPathTip(&tip, nullptr, longRow, &owner));
+    EXPECT_FALSE(ShowResultPathTip(&tip, &list, nullptr, &owner));
+    EXPECT_FALSE(ShowResultPathTip(&tip, &list, &none, &owner));
+    tip.DestroyWindow();
+}
