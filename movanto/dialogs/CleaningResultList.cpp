@@ -2,6 +2,9 @@
 
 #include "WOXTLCView.h"
 
+#include <cstdio>
+#include <cstring>
+
 CHDCleaningWOXTLCListBox::CHDCleaningWOXTLCListBox() = default;
 CHDCleaningWOXTLCListBox::~CHDCleaningWOXTLCListBox() = default;
 
@@ -183,4 +186,104 @@ void TrackResultPathTip(CWOX_ToolTip* tip, CHDCleaningWOXTLCListBox* list, POINT
     move.lParam = MAKELPARAM(client.x, client.y);
     move.pt = screen;
     tip->RelayEvent(&move);
+}
+
+namespace {
+
+bool IsResultListControl(const char* name) {
+    return name && std::strcmp(name, kResultListControlName) == 0;
+}
+
+struct IdSearch {
+    UINT id;
+    bool used;
+};
+
+BOOL CALLBACK MarkUsedId(HWND child, LPARAM param) {
+    auto* search = reinterpret_cast<IdSearch*>(param);
+    if (static_cast<UINT>(::GetDlgCtrlID(child)) == search->id) {
+        search->used = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+CHDCResultListHost::CHDCResultListHost(CWnd* host, std::function<CWnd*()> pageOfPlaceholder, SetupFn setup,
+                                       Fonts fonts)
+    : m_host(host), m_page(std::move(pageOfPlaceholder)), m_setup(std::move(setup)), m_fonts(fonts) {}
+
+CHDCResultListHost::~CHDCResultListHost() {
+    Release();
+}
+
+void CHDCResultListHost::Release() {
+    if (m_list) {
+        if (m_list->m_hWnd)
+            m_list->DestroyWindow();
+        delete m_list;
+        m_list = nullptr;
+    }
+    if (m_tip) {
+        if (m_tip->m_hWnd)
+            m_tip->DestroyWindow();
+        delete m_tip;
+        m_tip = nullptr;
+    }
+}
+
+UINT CHDCResultListHost::FirstFreeChildId(HWND window) {
+    for (UINT id = 101; id < 0xE000; ++id) {
+        IdSearch search{id, false};
+        if (window)
+            ::EnumChildWindows(window, MarkUsedId, reinterpret_cast<LPARAM>(&search));
+        if (!search.used)
+            return id;
+    }
+    return 0;
+}
+
+LOGFONT CHDCResultListHost::ListFont() const {
+    LOGFONT font{};
+    font.lfHeight = 14;
+    font.lfWeight = FW_MEDIUM;
+    font.lfCharSet = DEFAULT_CHARSET;
+    font.lfQuality = static_cast<BYTE>(m_fonts.quality ? m_fonts.quality() : 5);
+    const char* face = m_fonts.face ? m_fonts.face(0) : nullptr;
+    std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "%s", face && *face ? face : "Arial");
+    return font;
+}
+
+bool CHDCResultListHost::OnCreateCustomControl(const CWOX_Sender&, const WOXCustomControlInfo& info, CWnd** control) {
+    if (!control || !IsResultListControl(info.pszName))
+        return false;
+    if (!m_list)
+        m_list = new CHDCleaningWOXTLCListBox();
+    *control = m_list;
+    return true;
+}
+
+bool CHDCResultListHost::OnCreateCustomControlWindow(const CWOX_Sender&, const WOXCustomControlInfo& info,
+                                                     HWND* window, UINT* id) {
+    if (!IsResultListControl(info.pszName) || !m_list || !window || !id)
+        return false;
+    const UINT newId = FirstFreeChildId(m_host ? m_host->m_hWnd : nullptr);
+    CWnd* page = m_page ? m_page() : nullptr;
+    if (!page || !page->m_hWnd || newId == 0)
+        return false;
+    if (m_list->CreateListbox(page, newId, 0, 0, 1, 1) == 0 && m_setup)
+        m_setup(m_list, info.pTemplateEntry, info.pszSection ? info.pszSection : "");
+    if (CWOX_WOXTLCView* view = m_list->GetView()) {
+        const LOGFONT font = ListFont();
+        view->SetFont(&font);
+    }
+    *id = newId;
+    *window = m_list->m_hWnd;
+    return true;
+}
+
+void CHDCResultListHost::OnDestroyCustomControl(const CWOX_Sender&, const char* name) {
+    if (IsResultListControl(name))
+        Release();
 }

@@ -6,8 +6,10 @@
 #include "dialogs/CleaningResultItem.h"
 
 #include "WOXTLCBaseListbox.h"
+#include "WOXBeautyDialogDesignerListener.h"
 #include "WOXToolTip.h"
 
+#include <functional>
 #include <map>
 
 class CHDCleaningWOXTLCListBox : public CWOX_WOXTLCBaseListbox {
@@ -65,3 +67,46 @@ BOOL ShowResultPathTip(CWOX_ToolTip* tip, CHDCleaningWOXTLCListBox* list, CWOX_W
 void TrackResultPathTip(CWOX_ToolTip* tip, CHDCleaningWOXTLCListBox* list, POINT screen);
 // The tool of the path tip.
 constexpr UINT_PTR kResultPathTool = 1;
+
+// The skin's custom control the result list is made for.
+constexpr char kResultListControlName[] = "IDC_HDC_FILELIST_WOXTLC";
+
+// Makes and owns the result list (and its path tip) for a skinned window through the designer's
+// custom-control events: the list object when the designer meets the control, its window on
+// the page the placeholder lies on (a 1×1 child at 0, 0 with the first id from 101 that no child
+// of the host uses), set up by the host's setup step, with the list font (height 14, medium
+// weight, the program's face and quality); both go with the destroy event.
+class CHDCResultListHost : public CWOX_BeautyDialogDesignerListener {
+public:
+    // The host's setup of a new list window (its template entry and section; "" without name).
+    using SetupFn = std::function<BOOL(CHDCleaningWOXTLCListBox*, CWOXControlTemplateCacheEntry*, const char*)>;
+    struct Fonts {
+        int (*quality)();         // null: 5
+        const char* (*face)(int); // null: "Arial"
+    };
+    CHDCResultListHost(CWnd* host, std::function<CWnd*()> pageOfPlaceholder, SetupFn setup, Fonts fonts = {});
+    ~CHDCResultListHost() override;
+
+    CHDCleaningWOXTLCListBox* GetList() const { return m_list; }
+    CWOX_ToolTip* GetTip() const { return m_tip; }
+    // Takes over a tip made by the setup step; deleted with the list.
+    void SetTip(CWOX_ToolTip* tip) { m_tip = tip; }
+    // The first id from 101 below 0xE000 no child of the window uses; 0 when none is free.
+    static UINT FirstFreeChildId(HWND window);
+    // The list's font.
+    LOGFONT ListFont() const;
+
+    bool OnCreateCustomControl(const CWOX_Sender& sender, const WOXCustomControlInfo& info, CWnd** control) override;
+    bool OnCreateCustomControlWindow(const CWOX_Sender& sender, const WOXCustomControlInfo& info, HWND* window,
+                                     UINT* id) override;
+    void OnDestroyCustomControl(const CWOX_Sender& sender, const char* name) override;
+
+private:
+    void Release();
+    CWnd* m_host;
+    std::function<CWnd*()> m_page;
+    SetupFn m_setup;
+    Fonts m_fonts;
+    CHDCleaningWOXTLCListBox* m_list = nullptr;
+    CWOX_ToolTip* m_tip = nullptr;
+};

@@ -366,3 +366,106 @@ TEST_F(CleaningResultListTest, PathTipOnlyForAPathTooLongForItsColumn) {
     EXPECT_FALSE(ShowResultPathTip(&tip, &list, &none, &owner));
     tip.DestroyWindow();
 }
+
+namespace {
+
+HWND Child(HWND parent, UINT id) {
+    return ::CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent,
+                             reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
+}
+
+const char* TestFace(int) {
+    return "DejaVu Sans";
+}
+int TestQuality() {
+    return 4;
+}
+
+} // namespace
+
+TEST(CleaningResultListHost, MadeOnlyForItsControlNameByteForByte) {
+    CHDCResultListHost host(nullptr, nullptr, nullptr);
+    const struct {
+        const char* name;
+        bool made;
+    } cases[] = {
+        {"IDC_HDC_FILELIST_WOXTLC", true},   {"IDC_HDC_FILELIST_WOXTLCX", false},
+        {"IDC_HDC_FILELIST_WOXTL", false},   {"idc_hdc_filelist_woxtlc", false},
+        {"", false},                         {nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name ? c.name : "(null)");
+        WOXCustomControlInfo info;
+        info.pszName = c.name;
+        CWnd* control = nullptr;
+        EXPECT_EQ(host.OnCreateCustomControl(CWOX_Sender(nullptr, 0), info, &control), c.made);
+        EXPECT_EQ(control != nullptr, c.made);
+        if (c.made)
+            EXPECT_EQ(control, host.GetList());
+    }
+    // Another name's destroy event keeps the list.
+    host.OnDestroyCustomControl(CWOX_Sender(nullptr, 0), "IDC_OTHER");
+    EXPECT_NE(host.GetList(), nullptr);
+    host.OnDestroyCustomControl(CWOX_Sender(nullptr, 0), kResultListControlName);
+    EXPECT_EQ(host.GetList(), nullptr);
+}
+
+TEST(CleaningResultListHost, WindowOnThePageWithAFreeIdTheSetupAndTheListFont) {
+    CWnd wizard;
+    ASSERT_TRUE(wizard.CreateEx(0, nullptr, "wizard", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr));
+    HWND pageWindow = Child(wizard.m_hWnd, 101);
+    ASSERT_NE(pageWindow, nullptr);
+    ASSERT_NE(Child(pageWindow, 102), nullptr);
+    ASSERT_NE(Child(wizard.m_hWnd, 104), nullptr);
+    CWnd* page = CWnd::FromHandle(pageWindow);
+
+    const struct {
+        const char* section;
+        bool withSetup;
+        const char* seenSection;
+    } cases[] = {{"Liste", true, "Liste"}, {nullptr, true, ""}, {"Liste", false, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.section ? c.section : "(null)");
+        std::string seen = "(not called)";
+        CHDCleaningWOXTLCListBox* seenList = nullptr;
+        auto setup = [&](CHDCleaningWOXTLCListBox* list, CWOXControlTemplateCacheEntry*, const char* section) {
+            seenList = list;
+            seen = section;
+            return TRUE;
+        };
+        CHDCResultListHost host(&wizard, [&] { return page; },
+                                c.withSetup ? CHDCResultListHost::SetupFn(setup) : CHDCResultListHost::SetupFn(),
+                                CHDCResultListHost::Fonts{TestQuality, TestFace});
+        WOXCustomControlInfo info;
+        info.pszName = kResultListControlName;
+        info.pszSection = c.section;
+        CWnd* control = nullptr;
+        ASSERT_TRUE(host.OnCreateCustomControl(CWOX_Sender(nullptr, 0), info, &control));
+        HWND window = nullptr;
+        UINT id = 0;
+        ASSERT_TRUE(host.OnCreateCustomControlWindow(CWOX_Sender(nullptr, 0), info, &window, &id));
+        EXPECT_EQ(id, 103u); // 101, 102 and 104 are taken
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window, host.GetList()->m_hWnd);
+        EXPECT_EQ(::GetParent(window), pageWindow);
+        EXPECT_EQ(::GetDlgCtrlID(window), 103);
+        if (c.withSetup) {
+            EXPECT_EQ(seenList, host.GetList());
+            EXPECT_EQ(seen, c.seenSection);
+        } else {
+            EXPECT_EQ(seen, "(not called)");
+        }
+        LOGFONT font{};
+        ASSERT_TRUE(host.GetList()->GetView()->GetFont(&font));
+        EXPECT_EQ(font.lfHeight, 14);
+        EXPECT_EQ(font.lfWeight, FW_MEDIUM);
+        EXPECT_EQ(font.lfQuality, 4);
+        EXPECT_STREQ(font.lfFaceName, "DejaVu Sans");
+        host.SetTip(new CWOX_ToolTip());
+        host.OnDestroyCustomControl(CWOX_Sender(nullptr, 0), kResultListControlName);
+        EXPECT_EQ(host.GetList(), nullptr);
+        EXPECT_EQ(host.GetTip(), nullptr);
+        EXPECT_EQ(::GetDlgItem(pageWindow, 103), nullptr); // the list window went with it
+    }
+    wizard.DestroyWindow();
+}
