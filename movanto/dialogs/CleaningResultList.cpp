@@ -1,6 +1,9 @@
 #include "dialogs/CleaningResultList.h"
 
 #include "WOXTLCView.h"
+#include "WOXGuiLibraryOptions.h"
+#include "WOXTemplateKeyFamilies.h"
+#include "WOXTemplateValues.h"
 
 #include <cstdio>
 #include <cstring>
@@ -248,7 +251,7 @@ LOGFONT CHDCResultListHost::ListFont() const {
     LOGFONT font{};
     font.lfHeight = 14;
     font.lfWeight = FW_MEDIUM;
-    font.lfCharSet = DEFAULT_CHARSET;
+    font.lfCharSet = GetWoxGuiLibraryCharset();
     font.lfQuality = static_cast<BYTE>(m_fonts.quality ? m_fonts.quality() : 5);
     const char* face = m_fonts.face ? m_fonts.face(0) : nullptr;
     std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "%s", face && *face ? face : "Arial");
@@ -286,4 +289,24 @@ bool CHDCResultListHost::OnCreateCustomControlWindow(const CWOX_Sender&, const W
 void CHDCResultListHost::OnDestroyCustomControl(const CWOX_Sender&, const char* name) {
     if (IsResultListControl(name))
         Release();
+}
+
+int LoadSpecialCaseFormats(CHDCleaningWOXTLCListBox* list, CWOXIniFileReader* skin) {
+    if (!list || !skin)
+        return 0;
+    constexpr const char* kSection = "special case";
+    const int cases = ReadIntFromIni(skin, kSection, "cases", 0);
+    int set = 0;
+    for (int i = 0; i < cases; ++i) {
+        char fontKey[32], alternativeKey[48], colourKey[48];
+        std::snprintf(fontKey, sizeof fontKey, "font%d", i);
+        std::snprintf(alternativeKey, sizeof alternativeKey, "font%d.alternative", i);
+        std::snprintf(colourKey, sizeof colourKey, "font%d.color", i);
+        CHDCleaningWOXTLCListBox::_tTextFormat format{};
+        ReadFontWithAlternativeFromIni(&format.font, skin, kSection, fontKey, alternativeKey);
+        format.colour = ReadColorFromIni(skin, kSection, colourKey, RGB(0, 0, 0));
+        list->SetTextFormat(format, i);
+        ++set;
+    }
+    return set;
 }

@@ -68,6 +68,11 @@ void TrackResultPathTip(CWOX_ToolTip* tip, CHDCleaningWOXTLCListBox* list, POINT
 // The tool of the path tip.
 constexpr UINT_PTR kResultPathTool = 1;
 
+// The text formats of the skin's "special case" section: "cases" formats (none without the key),
+// format i from the fonts "font<i>" / "font<i>.alternative" and the colour "font<i>.color"
+// (default black). The number of formats set.
+int LoadSpecialCaseFormats(CHDCleaningWOXTLCListBox* list, CWOXIniFileReader* skin);
+
 // The skin's custom control the result list is made for.
 constexpr char kResultListControlName[] = "IDC_HDC_FILELIST_WOXTLC";
 

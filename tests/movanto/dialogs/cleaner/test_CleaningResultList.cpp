@@ -3,6 +3,8 @@
 #include "dialogs/CleaningResultList.h"
 
 #include "WOXTLCView.h"
+#include "core/IniFileReader.h"
+#include "WOXGuiLibraryOptions.h"
 
 #include <afxwin.h>
 
@@ -460,6 +462,7 @@ TEST(CleaningResultListHost, WindowOnThePageWithAFreeIdTheSetupAndTheListFont) {
         EXPECT_EQ(font.lfHeight, 14);
         EXPECT_EQ(font.lfWeight, FW_MEDIUM);
         EXPECT_EQ(font.lfQuality, 4);
+        EXPECT_EQ(font.lfCharSet, GetWoxGuiLibraryCharset());
         EXPECT_STREQ(font.lfFaceName, "DejaVu Sans");
         host.SetTip(new CWOX_ToolTip());
         host.OnDestroyCustomControl(CWOX_Sender(nullptr, 0), kResultListControlName);
@@ -468,4 +471,43 @@ TEST(CleaningResultListHost, WindowOnThePageWithAFreeIdTheSetupAndTheListFont) {
         EXPECT_EQ(::GetDlgItem(pageWindow, 103), nullptr); // the list window went with it
     }
     wizard.DestroyWindow();
+}
+
+TEST_F(CleaningResultListTest, SpecialCaseFormatsFromTheSkin) {
+    const struct {
+        const char* what;
+        const char* skin;
+        int set;
+        const char* face0;
+        COLORREF colour0;
+        const char* face1;
+        COLORREF colour1;
+    } cases[] = {
+        {"no section", "[other]\ncases=2\n", 0, nullptr, 0, nullptr, 0},
+        {"no count", "[special case]\nfont0.name=Arial\n", 0, nullptr, 0, nullptr, 0},
+        {"two", "[special case]\ncases=2\nfont0.name=Arial\nfont0.color=10, 20, 30\nfont1.name=Verdana\n"
+                "font1.color=255,0,0\n",
+         2, "Arial", RGB(10, 20, 30), "Verdana", RGB(255, 0, 0)},
+        {"colour missing: black", "[special case]\ncases=1\nfont0.name=Tahoma\n", 1, "Tahoma", RGB(0, 0, 0), nullptr,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CHDCleaningWOXTLCListBox fresh;
+        CWOXIniFileReader reader;
+        reader.LoadFromBuffer(c.skin, static_cast<int>(std::strlen(c.skin)));
+        EXPECT_EQ(LoadSpecialCaseFormats(&fresh, &reader), c.set);
+        CHDCleaningWOXTLCListBox::_tTextFormat f{};
+        EXPECT_EQ(fresh.GetTextFormat(&f, 0) != FALSE, c.face0 != nullptr);
+        if (c.face0) {
+            EXPECT_STREQ(f.font.lfFaceName, c.face0);
+            EXPECT_EQ(f.colour, c.colour0);
+        }
+        EXPECT_EQ(fresh.GetTextFormat(&f, 1) != FALSE, c.face1 != nullptr);
+        if (c.face1) {
+            EXPECT_STREQ(f.font.lfFaceName, c.face1);
+            EXPECT_EQ(f.colour, c.colour1);
+        }
+    }
+    EXPECT_EQ(LoadSpecialCaseFormats(nullptr, nullptr), 0);
 }
