@@ -1,6 +1,10 @@
 #include "dialogs/CleaningResultList.h"
 
 #include "WOXTLCView.h"
+#include "WOXTreeListTemplate.h"
+#include "WOXBlitPaintInfo.h"
+#include "core/TextHelpers.h"
+#include "layout/RuviToolTip.h"
 #include "WOXGuiLibraryOptions.h"
 #include "WOXTemplateKeyFamilies.h"
 #include "WOXTemplateValues.h"
@@ -309,4 +313,64 @@ int LoadSpecialCaseFormats(CHDCleaningWOXTLCListBox* list, CWOXIniFileReader* sk
         ++set;
     }
     return set;
+}
+
+BOOL SetupResultList(CHDCleaningWOXTLCListBox* list, CWOXControlTemplateCacheEntry* entry, const char* section,
+                     CWOXIniFileReader* description, CWnd* page, UINT placeholderId, CWOX_ToolTip** tip,
+                     CWOX_Listener* listener) {
+    if (!list || !entry || !section)
+        return FALSE;
+    CWOX_WOXTLCView* view = list->GetView();
+    if (!view)
+        return FALSE;
+    WOXBitmapPaintInfo paint = MakeDefaultPaintInfo();
+    paint.ROP = SRCCOPY;
+    paint.transparency = RGB(255, 0, 255);
+    paint.alpha = 255;
+    WOXTLCViewTemplate tmpl;
+    tmpl.pPaintInfo = &paint;
+    if (!LoadWOXTLCViewTemplate(entry, section, &tmpl))
+        return FALSE;
+    tmpl.dwExStyleToAdd |= 0x20;
+    tmpl.dwMask |= WOXTLC_MASK_EXTENDEDSTYLE;
+    list->ApplyViewSettings(&tmpl);
+    view->SetViewMode(2);
+
+    LoadSpecialCaseFormats(list, description);
+    list->EnableHover(TRUE, 1000);
+
+    if (tip && !*tip && page && page->m_hWnd) {
+        auto* made = new CWOXRuvi_ToolTip();
+        if (made->Create(page))
+            *tip = made;
+        else
+            delete made;
+    }
+
+    HWND placeholder = page && page->m_hWnd ? ::GetDlgItem(page->m_hWnd, static_cast<int>(placeholderId)) : nullptr;
+    if (placeholder && list->m_hWnd) {
+        RECT r{};
+        ::GetWindowRect(placeholder, &r);
+        ::MapWindowPoints(nullptr, page->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+        list->SetWindowPos(nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE | SWP_NOZORDER);
+    }
+
+    list->SetHierarchicalCheckBoxes(TRUE);
+
+    RECT area{};
+    view->GetItemAreaRect(&area);
+    char ids[32], widths[48];
+    std::snprintf(ids, sizeof ids, "%d,%d,%d", 0, 1, 2);
+    std::snprintf(widths, sizeof widths, "0,%d,%d", static_cast<int>(area.right - area.left) - 100, 100);
+    std::string titles = "\"\",\"";
+    titles += LoadResString(5490);
+    titles += "\",\"";
+    titles += LoadResString(1772);
+    titles += "\"";
+    view->SetColumns(ids, widths, titles.c_str());
+    view->SetExpandIcons(FALSE, nullptr);
+
+    if (listener)
+        list->AddListenerWithMask(listener, 0);
+    return TRUE;
 }

@@ -73,6 +73,16 @@ constexpr UINT_PTR kResultPathTool = 1;
 // (default black). The number of formats set.
 int LoadSpecialCaseFormats(CHDCleaningWOXTLCListBox* list, CWOXIniFileReader* skin);
 
+// Sets a new list window up from its skin section: the tree-list view template (bitmaps copied,
+// magenta transparent, alpha 255) with the tree list's extended style 0x20, view mode 2, the
+// "special case" formats of the skin description, hover after 1000 ms, the path tip (made on
+// the page when *tip is null), the list over the page's placeholder, hierarchical check boxes,
+// the columns (hidden, "Nom de fichier", "Taille" 100 wide), no expand icons, and the listener
+// (mask 0). FALSE without list, entry or section, or when the view template cannot be read.
+BOOL SetupResultList(CHDCleaningWOXTLCListBox* list, CWOXControlTemplateCacheEntry* entry, const char* section,
+                     CWOXIniFileReader* description, CWnd* page, UINT placeholderId, CWOX_ToolTip** tip,
+                     CWOX_Listener* listener);
+
 // The skin's custom control the result list is made for.
 constexpr char kResultListControlName[] = "IDC_HDC_FILELIST_WOXTLC";
 

@@ -4,6 +4,7 @@
 
 #include "WOXTLCView.h"
 #include "core/IniFileReader.h"
+#include "../../WOXGuiLibraries/woxgui/test_TemplateSkin.h"
 #include "WOXGuiLibraryOptions.h"
 
 #include <afxwin.h>
@@ -510,4 +511,92 @@ TEST_F(CleaningResultListTest, SpecialCaseFormatsFromTheSkin) {
         }
     }
     EXPECT_EQ(LoadSpecialCaseFormats(nullptr, nullptr), 0);
+}
+
+namespace {
+
+class CleaningResultListSetup : public templatetest::SkinTest {
+protected:
+    void SetUp() override {
+        SkinTest::SetUp();
+        ASSERT_TRUE(wizard.CreateEx(0, nullptr, "wizard", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr));
+        pageWindow = Child(wizard.m_hWnd, 101);
+        ASSERT_NE(pageWindow, nullptr);
+        placeholder = Child(pageWindow, 5322);
+        ASSERT_NE(placeholder, nullptr);
+        ::SetWindowPos(placeholder, nullptr, 20, 30, 400, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SetWindowPos(pageWindow, nullptr, 0, 0, 600, 400, SWP_NOZORDER | SWP_NOACTIVATE);
+        ASSERT_EQ(list.CreateListbox(CWnd::FromHandle(pageWindow), 103, 0, 0, 1, 1), 0);
+    }
+    void TearDown() override {
+        if (tip) {
+            tip->DestroyWindow();
+            delete tip;
+        }
+        list.DestroyWindow();
+        wizard.DestroyWindow();
+        SkinTest::TearDown();
+    }
+    CWnd wizard;
+    HWND pageWindow = nullptr;
+    HWND placeholder = nullptr;
+    CHDCleaningWOXTLCListBox list;
+    CWOX_ToolTip* tip = nullptr;
+};
+
+} // namespace
+
+TEST_F(CleaningResultListSetup, ViewColumnsPlacementFormatsAndListener) {
+    Load("[view]\ncontrolClass=CWOX_TLCView\nplacement=0,0,16,16\n");
+    CWOXIniFileReader description;
+    const std::string skin = "[special case]\ncases=2\nfont0.name=Arial\nfont1.name=Arial\nfont1.color=255,0,0\n";
+    description.LoadFromBuffer(skin.c_str(), static_cast<int>(skin.size()));
+    Recorder rec;
+    CWnd* page = CWnd::FromHandle(pageWindow);
+
+    // Missing pieces: nothing is set up.
+    const struct {
+        const char* what;
+        bool entry;
+        const char* section;
+        bool list;
+    } refused[] = {{"no entry", false, "view", true}, {"no section", true, nullptr, true},
+                   {"no list", true, "view", false}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(SetupResultList(c.list ? &list : nullptr, c.entry ? entry.get() : nullptr, c.section,
+                                     &description, page, 5322, &tip, &rec));
+        EXPECT_EQ(tip, nullptr);
+    }
+
+    ASSERT_TRUE(SetupResultList(&list, entry.get(), "view", &description, page, 5322, &tip, &rec));
+    CWOX_WOXTLCView* view = list.GetView();
+    EXPECT_EQ(view->GetViewMode(), 2);
+    EXPECT_NE(tip, nullptr);
+    CHDCleaningWOXTLCListBox::_tTextFormat f{};
+    ASSERT_TRUE(list.GetTextFormat(&f, 1));
+    EXPECT_EQ(f.colour, RGB(255, 0, 0));
+    // Over the placeholder, in the page's coordinates.
+    RECT r{};
+    ::GetWindowRect(list.m_hWnd, &r);
+    ::MapWindowPoints(nullptr, pageWindow, reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.left, 20);
+    EXPECT_EQ(r.top, 30);
+    EXPECT_EQ(r.right - r.left, 400);
+    EXPECT_EQ(r.bottom - r.top, 200);
+    RECT area{};
+    view->GetItemAreaRect(&area);
+    EXPECT_EQ(view->GetColumnIds(), "0,1,2");
+    EXPECT_EQ(view->GetColumnWidths(), "0," + std::to_string(area.right - area.left - 100) + ",100");
+    EXPECT_EQ(view->GetColumnTitles(), "\"\",\"Nom de fichier\",\"Taille\"");
+    // The listener hears the list's events.
+    CWnd* ctrl = ControlWindow(list);
+    ASSERT_NE(ctrl, nullptr);
+    ctrl->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+    EXPECT_FALSE(rec.moves.empty());
+    list.RemoveListener(&rec);
+    // A tip made before is kept.
+    CWOX_ToolTip* before = tip;
+    ASSERT_TRUE(SetupResultList(&list, entry.get(), "view", &description, page, 5322, &tip, nullptr));
+    EXPECT_EQ(tip, before);
 }
