@@ -825,6 +825,15 @@ void CNewSystemPropertyDialog::ExchangeOptionBoxes(CDataExchange* dx) {
 void CNewSystemPropertyDialog::ExchangeProject(CDataExchange* dx) {
     for (int id = 2435; id <= 2438; ++id)
         Enable(id, m_project != nullptr);
+    // Track counts beyond the edition's maximum are neither shown nor offered.
+    const int32_t kCounts[7] = {4, 8, 16, 32, 48, 64, 96};
+    if (!IsSaving(dx))
+        for (int i = 0; i < 7; ++i)
+            if (HWND radio = Ctl(this, 2439 + i)) {
+                const bool offered = GetMaxTrackCount() >= kCounts[i];
+                ::ShowWindow(radio, offered ? SW_SHOWNA : SW_HIDE);
+                ::EnableWindow(radio, offered);
+            }
     if (!m_project)
         return;
     ProjektInfo* project = m_project;
@@ -872,7 +881,6 @@ void CNewSystemPropertyDialog::ExchangeProject(CDataExchange* dx) {
               [project, bits] { project->pi_Flags = (project->pi_Flags & ~0x1C000000u) | bits; });
     });
     // Track count by radios 2439 to 2445.
-    const int32_t kCounts[7] = {4, 8, 16, 32, 48, 64, 96};
     bool anyCount = false;
     for (int i = 0; i < 7; ++i)
         anyCount = anyCount || Ctl(this, 2439 + i) != nullptr;
@@ -897,6 +905,18 @@ void CNewSystemPropertyDialog::ExchangeProject(CDataExchange* dx) {
         else
             m_copy.UseProperties() = IsChecked(2446) ? 1 : 0;
     });
+}
+
+namespace {
+int32_t (*g_maxTrackCountSource)() = nullptr;
+} // namespace
+
+int32_t GetMaxTrackCount() {
+    return g_maxTrackCountSource ? g_maxTrackCountSource() : kMaxTrackCountOfEdition;
+}
+
+void SetMaxTrackCountSource(int32_t (*source)()) {
+    g_maxTrackCountSource = source;
 }
 
 // ---- the current arrangement's sample rate, flag and level ----

@@ -908,3 +908,38 @@ TEST_F(SettingsDialogTest, ProgramAndWaveFileButtons) {
         dialog.DestroyWindow();
     }
 }
+
+namespace {
+int32_t g_testMaxTracks = 0;
+} // namespace
+
+// The track-count radios beyond the edition's maximum are hidden and disabled; the others stay.
+TEST_F(SettingsDialogTest, TrackRadiosFollowTheMaximumTrackCount) {
+    RegisterSystemSettingsTemplates();
+    RegisterArrangementPage();
+    WriteSettings("");
+    CurrentArrangement current(dir.path().string());
+    ASSERT_NE(current.arrangement, nullptr);
+    tPropertyDialogDesc desc = MakeSystemSettingsDesc(0);
+    desc.entries[3] = tPropertyPageEntry{kArrangementPage, "Plus", RUNTIME_CLASS(COrvelPropertyPage)};
+    const struct {
+        int32_t maximum; // 0: no source registered
+        int offered;     // radios 2439.. offered
+    } cases[] = {{0, 7}, {3, 0}, {4, 1}, {16, 3}, {95, 6}, {96, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maximum);
+        g_testMaxTracks = c.maximum;
+        SetMaxTrackCountSource(c.maximum ? +[] { return g_testMaxTracks; } : nullptr);
+        CNewSystemPropertyDialog dialog(desc, &program, current.arrangement, &owner);
+        ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+        for (int i = 0; i < 7; ++i) {
+            CWnd* radio = dialog.FindControl(2439 + i);
+            ASSERT_NE(radio, nullptr);
+            EXPECT_EQ((radio->GetStyle() & WS_VISIBLE) != 0, i < c.offered) << 2439 + i;
+            EXPECT_EQ(radio->IsWindowEnabled() != FALSE, i < c.offered) << 2439 + i;
+        }
+        dialog.DestroyWindow();
+    }
+    SetMaxTrackCountSource(nullptr);
+    EXPECT_EQ(GetMaxTrackCount(), kMaxTrackCountOfEdition);
+}
