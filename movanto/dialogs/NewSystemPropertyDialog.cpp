@@ -13,7 +13,10 @@
 #include "core/TextHelpers.h"
 
 #include "audio/samples/PlaybackState.h"
+#include "model/ModelWalk.h"
 #include "model/ProjektConstruction.h"
+#include "model/SampleFileNames.h"
+#include "model/SubSamples.h"
 #include "model/RequesterServices.h"
 #include "model/records/ProjektInfo.h"
 
@@ -1253,6 +1256,21 @@ void CNewSystemPropertyDialog::OnOK() {
         m_effects.clear();
         return;
     }
+    // Sub-sample drawing switched off: the bits stay until the missing sub-samples may be built
+    // (asked only when there are any); the applying clears them then.
+    m_bSubSampleAnswer = false;
+    if ((before.DrawModeArranger() & 0x6) && !(m_copy.DrawModeArranger() & 0x6)) {
+        m_copy.DrawModeArranger() |= before.DrawModeArranger() & 0x6;
+        const int missing = CountMissingSubSamples();
+        if (missing == 0) {
+            m_bSubSampleAnswer = true;
+        } else {
+            char text[512];
+            std::snprintf(text, sizeof text, LoadResString(4360), missing);
+            m_bSubSampleAnswer =
+                AskTwoWayRememberedEx(text, 122, 1506, 1, "ReallyBuildSubSamples", this, MB_ICONQUESTION) == 1;
+        }
+    }
     const TSystemSettingsServices& s = SystemSettingsServices();
     // All pages accepted: the effects in exchange order, then the audio output, the copy-back,
     // the picture size limit and the bit-depth bits.
@@ -1302,6 +1320,31 @@ void CNewSystemPropertyDialog::OnOK() {
     m_bAccepted = true;
     if (m_nFlags & WF_MODALLOOP)
         EndDialog(IDOK);
+}
+
+// ---- sub-samples ----
+
+int CountMissingSubSamples() {
+    using namespace modelwalk;
+    int missing = 0;
+    for (ProjektInfo* p = FirstArrangement(); p; p = NextProjekt(p)) {
+        if (!IsVisibleArrangement(p))
+            continue;
+        for (SampleInfo* t = FirstTrack(p); t; t = NextTrack(t))
+            for (PlayListEntry* o = FirstObject(t); o; o = NextObject(o)) {
+                SampleInfo* sample = o->ple_Sample;
+                if (!sample || !(sample->si_Flags & SI_AUDIO_MASK))
+                    continue;
+                if (sample->si_Extension && !(sample->si_Flags & SI_NOFILE)) {
+                    char name[MAX_PATH] = "";
+                    MakeSampleHeaderFileName(name, sample->si_Extension->fsi_Name, sample->si_TrackIndex);
+                    missing += IsSubSampleFileValid(sample, name, 0) ? 0 : 1;
+                } else if (!sample->si_SubSample) {
+                    ++missing; // no file: its sub-samples live in memory, none made yet
+                }
+            }
+    }
+    return missing;
 }
 
 // ---- process-wide ----
@@ -1408,6 +1451,11 @@ void ApplySystemSettingsAfterOK(const CNewSystemPropertyDialog& dialog, const TS
     const bool toggled = (after.DrawModeArranger() & 0x1) != (before.DrawModeArranger() & 0x1);
     if (redraw || toggled) {
         const bool rebuild = dialog.GetSubSampleAnswer() && oldSub;
+        if (rebuild) {
+            const TSystemSettings kept = *program;
+            program->DrawModeArranger() &= ~0x6;
+            StoreSystemSettings(*program, &kept);
+        }
         if (s.redrawArrangerViews)
             s.redrawArrangerViews(rebuild);
         else

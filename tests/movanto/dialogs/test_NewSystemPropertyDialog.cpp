@@ -943,3 +943,111 @@ TEST_F(SettingsDialogTest, TrackRadiosFollowTheMaximumTrackCount) {
     SetMaxTrackCountSource(nullptr);
     EXPECT_EQ(GetMaxTrackCount(), kMaxTrackCountOfEdition);
 }
+
+// ---- sub-sample drawing ----
+
+#include "RuViCore/CoreLists.h"
+#include "model/PlayListEntry.h"
+#include "model/SampleFileNames.h"
+#include "model/SubSamples.h"
+#include "model/records/SampleInfo.h"
+
+namespace {
+
+constexpr int kDrawingPage = 2457;
+
+void RegisterDrawingPage() {
+    win32::DialogTemplate p;
+    p.style = WS_CHILD | DS_CONTROL | DS_SETFONT;
+    p.cx = 300;
+    p.cy = 100;
+    p.AddItem("Button", "Sous-échantillons", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 7852, 5, 5, 200, 10);
+    win32::RegisterDialogTemplate(kDrawingPage, p);
+}
+
+// Hard-disk audio objects on the first track of a shown arrangement, each sample with its own
+// file (100 samples of 16 bits, mono) and, when asked, a sub-sample file of the right length.
+struct AudioObjects {
+    AudioObjects(ProjektInfo* a, const std::string& folder, int count, int withSubSamples) : arrangement(a) {
+        arrangement->pi_View = this;
+        track = CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList);
+        samples.resize(count);
+        files.resize(count);
+        objects.resize(count);
+        for (int i = 0; i < count; ++i) {
+            std::snprintf(files[i].fsi_Name, sizeof files[i].fsi_Name, "%s/son%d.wav", folder.c_str(), i);
+            std::ofstream(files[i].fsi_Name) << std::string(200, '\0');
+            samples[i].si_Flags = SI_HARDDISK | SI_WAVE;
+            samples[i].si_Extension = &files[i];
+            samples[i].si_Channels = 1;
+            samples[i].si_FileBytesPerSample = 2;
+            samples[i].si_Size = 100 * SUBSAMPLE_FACTOR;
+            if (i < withSubSamples) {
+                char name[MAX_PATH];
+                MakeSampleHeaderFileName(name, files[i].fsi_Name, 0);
+                std::ofstream(name) << std::string(200, '\0');
+            }
+            objects[i].ple_Sample = &samples[i];
+            ListAddTail(&track->si_PlayListEntryList.list, &objects[i].ple_Node, &track->si_PlayListEntryList.count,
+                        0);
+        }
+    }
+    ~AudioObjects() {
+        for (PlayListEntry& o : objects)
+            ListRemove(&o.ple_Node, &track->si_PlayListEntryList.count, 0);
+        arrangement->pi_View = nullptr;
+    }
+    ProjektInfo* arrangement;
+    SampleInfo* track;
+    std::vector<SampleInfo> samples;
+    std::vector<FileSampleInfo> files;
+    std::vector<PlayListEntry> objects;
+};
+
+} // namespace
+
+// Box 7852 (bits 0x6 of "DrawModeArranger"): switching it off asks whether the missing sub-samples
+// may be built, with their count, and only when some are missing; the bits stay in the copy for
+// the applying to clear. Switching it on, or leaving it, asks nothing.
+TEST_F(SettingsDialogTest, SubSampleQuestionCountsTheMissingOnes) {
+    RegisterSystemSettingsTemplates();
+    RegisterDrawingPage();
+    tPropertyDialogDesc desc = MakeSystemSettingsDesc(0);
+    desc.entries[3] = tPropertyPageEntry{kDrawingPage, "Plus", RUNTIME_CLASS(COrvelPropertyPage)};
+    const struct {
+        int before;     // "DrawModeArranger"
+        bool checked;   // 7852 at OK
+        int objects, withSubSamples;
+        int answer;     // 1 "Continuer", 2 "Annuler"
+        const char* asked; // the count in the text; null: nothing asked
+        bool yes;
+        int after;
+    } cases[] = {
+        {0x7, false, 3, 1, 1, "2 objets", true, 0x7}, {0x6, false, 3, 1, 2, "2 objets", false, 0x6},
+        {0x6, false, 2, 2, 2, nullptr, true, 0x6},    {0x6, false, 0, 0, 2, nullptr, true, 0x6},
+        {0x0, true, 3, 0, 2, nullptr, false, 0x6},    {0x6, true, 3, 0, 2, nullptr, false, 0x6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before << " " << c.checked << " " << c.objects << " " << c.answer);
+        const std::string folder = dir.file("media" + std::to_string(&c - cases));
+        CreateDirectoryA(folder.c_str(), nullptr);
+        WriteSettings("[DrawModeOptions]\nDrawModeArranger=" + std::to_string(c.before) + "\n");
+        CurrentArrangement current(folder);
+        ASSERT_NE(current.arrangement, nullptr);
+        AudioObjects media(current.arrangement, folder, c.objects, c.withSubSamples);
+        EXPECT_EQ(CountMissingSubSamples(), c.objects - c.withSubSamples);
+        ScopedAnswers answers([&](const win32::Question&) { return c.answer; });
+        CNewSystemPropertyDialog dialog(desc, &program, nullptr, &owner);
+        ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+        EXPECT_EQ(Checked(dialog, 7852), (c.before & 0x6) != 0);
+        Check(dialog, 7852, c.checked);
+        dialog.OnOK();
+        ASSERT_TRUE(dialog.WasAccepted());
+        ASSERT_EQ(answers.asked.size(), c.asked ? 1u : 0u);
+        if (c.asked)
+            EXPECT_NE(answers.asked.front().text.find(c.asked), std::string::npos) << answers.asked.front().text;
+        EXPECT_EQ(dialog.GetSubSampleAnswer(), c.yes);
+        EXPECT_EQ(dialog.GetCopy().DrawModeArranger(), c.after);
+        dialog.DestroyWindow();
+    }
+}
