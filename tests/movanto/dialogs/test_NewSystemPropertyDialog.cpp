@@ -1021,11 +1021,12 @@ TEST_F(SettingsDialogTest, SubSampleQuestionCountsTheMissingOnes) {
         int answer;     // 1 "Continuer", 2 "Annuler"
         const char* asked; // the count in the text; null: nothing asked
         bool yes;
-        int after;
+        int after;   // the dialog's copy
+        int applied; // the program's record and the file after the applying
     } cases[] = {
-        {0x7, false, 3, 1, 1, "2 objets", true, 0x7}, {0x6, false, 3, 1, 2, "2 objets", false, 0x6},
-        {0x6, false, 2, 2, 2, nullptr, true, 0x6},    {0x6, false, 0, 0, 2, nullptr, true, 0x6},
-        {0x0, true, 3, 0, 2, nullptr, false, 0x6},    {0x6, true, 3, 0, 2, nullptr, false, 0x6},
+        {0x7, false, 3, 1, 1, "2 objets", true, 0x7, 0x1}, {0x6, false, 3, 1, 2, "2 objets", false, 0x6, 0x6},
+        {0x6, false, 2, 2, 2, nullptr, true, 0x6, 0x0},    {0x6, false, 0, 0, 2, nullptr, true, 0x6, 0x0},
+        {0x0, true, 3, 0, 2, nullptr, false, 0x6, 0x6},    {0x6, true, 3, 0, 2, nullptr, false, 0x6, 0x6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.before << " " << c.checked << " " << c.objects << " " << c.answer);
@@ -1048,6 +1049,17 @@ TEST_F(SettingsDialogTest, SubSampleQuestionCountsTheMissingOnes) {
             EXPECT_NE(answers.asked.front().text.find(c.asked), std::string::npos) << answers.asked.front().text;
         EXPECT_EQ(dialog.GetSubSampleAnswer(), c.yes);
         EXPECT_EQ(dialog.GetCopy().DrawModeArranger(), c.after);
+        TSystemSettings before{};
+        LoadSystemSettings(&before);
+        before.DrawModeArranger() = c.before;
+        *GetProgramSystemSettings() = program;
+        SystemSettingsEffectLog().clear();
+        ApplySystemSettingsAfterOK(dialog, before);
+        EXPECT_EQ(GetProgramSystemSettings()->DrawModeArranger(), c.applied);
+        EXPECT_EQ(Get("DrawModeOptions", "DrawModeArranger"), std::to_string(c.applied));
+        const std::vector<std::string>& log = SystemSettingsEffectLog();
+        EXPECT_EQ(std::find(log.begin(), log.end(), "redrawArrangerViews(1)") != log.end(),
+                  c.yes && (c.before & 0x6)); // the sub-samples rebuilt
         dialog.DestroyWindow();
     }
 }
