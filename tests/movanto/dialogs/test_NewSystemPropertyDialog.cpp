@@ -1063,3 +1063,81 @@ TEST_F(SettingsDialogTest, SubSampleQuestionCountsTheMissingOnes) {
         dialog.DestroyWindow();
     }
 }
+
+// ---- the project's folder ----
+
+namespace {
+
+constexpr int kProjectFolderPage = 2458;
+
+void RegisterProjectFolderPage() {
+    win32::DialogTemplate p;
+    p.style = WS_CHILD | DS_CONTROL | DS_SETFONT;
+    p.cx = 300;
+    p.cy = 100;
+    p.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 2436, 5, 5, 200, 12);
+    p.AddItem("Button", "...", WS_VISIBLE | WS_TABSTOP, 2437, 210, 5, 20, 12);
+    win32::RegisterDialogTemplate(kProjectFolderPage, p);
+}
+
+} // namespace
+
+// Button 2437 chooses the project's folder: the folder box starts at the edit's folder with the
+// film title; the choice goes into the edit normalised and, at OK, into the project and
+// "Project"/"Path"; a cancelled box changes nothing. Without a project the button is disabled.
+TEST_F(SettingsDialogTest, ProjectFolderButton) {
+    RegisterSystemSettingsTemplates();
+    RegisterProjectFolderPage();
+    const std::string films = dir.file("films"), other = dir.file("autres");
+    CreateDirectoryA(films.c_str(), nullptr);
+    CreateDirectoryA(other.c_str(), nullptr);
+    tPropertyDialogDesc desc = MakeSystemSettingsDesc(0);
+    desc.entries[3] = tPropertyPageEntry{kProjectFolderPage, "Plus", RUNTIME_CLASS(COrvelPropertyPage)};
+    const struct {
+        const char* chosen; // below the test folder; null: cancelled
+        std::string edit;
+    } cases[] = {
+        {"/films/../autres", other},
+        {"/autres/", other},
+        {nullptr, films},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen ? c.chosen : "cancelled");
+        WriteSettings("");
+        ProjektInfo project{};
+        std::snprintf(project.pi_FileName, sizeof project.pi_FileName, "Vacances");
+        std::snprintf(project.pi_DirName, sizeof project.pi_DirName, "%s/", films.c_str());
+        ScopedAnswers answers([&](const win32::Question& q) {
+            if (q.kind != "DirDialog")
+                return q.defaultAnswer;
+            if (!c.chosen)
+                return IDCANCEL;
+            *q.pathAnswer = dir.str() + c.chosen;
+            return IDOK;
+        });
+        CNewSystemPropertyDialog dialog(desc, &program, &project, &owner);
+        ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+        CWnd* button = dialog.FindControl(2437);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->IsWindowEnabled());
+        EXPECT_EQ(Text(dialog, 2436), films);
+        button->GetParent()->SendMessage(WM_COMMAND, MAKEWPARAM(2437, BN_CLICKED),
+                                         reinterpret_cast<LPARAM>(button->GetSafeHwnd()));
+        ASSERT_FALSE(answers.asked.empty());
+        EXPECT_EQ(answers.asked.front().kind, "DirDialog");
+        EXPECT_EQ(answers.asked.front().caption, "Définir un chemin pour le film...");
+        EXPECT_EQ(answers.asked.front().text.substr(0, films.size()), films);
+        EXPECT_EQ(Text(dialog, 2436), c.edit);
+        dialog.OnOK();
+        ASSERT_TRUE(dialog.WasAccepted());
+        // Shown without, stored with the closing separator.
+        EXPECT_EQ(std::string(project.pi_DirName), c.edit + "/");
+        EXPECT_EQ(Get("Project", "Path"), c.edit + "/");
+        dialog.DestroyWindow();
+    }
+    ScopedAnswers none([](const win32::Question&) { return IDCANCEL; });
+    CNewSystemPropertyDialog dialog(desc, &program, nullptr, &owner);
+    ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+    EXPECT_FALSE(dialog.FindControl(2437)->IsWindowEnabled());
+    dialog.DestroyWindow();
+}
