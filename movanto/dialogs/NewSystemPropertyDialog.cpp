@@ -13,7 +13,10 @@
 #include "core/TextHelpers.h"
 
 #include "audio/samples/PlaybackState.h"
+#include "model/ModelWalk.h"
 #include "model/ProjektConstruction.h"
+#include "model/SampleFileNames.h"
+#include "model/SubSamples.h"
 #include "model/RequesterServices.h"
 #include "model/records/ProjektInfo.h"
 
@@ -825,6 +828,15 @@ void CNewSystemPropertyDialog::ExchangeOptionBoxes(CDataExchange* dx) {
 void CNewSystemPropertyDialog::ExchangeProject(CDataExchange* dx) {
     for (int id = 2435; id <= 2438; ++id)
         Enable(id, m_project != nullptr);
+    // Track counts beyond the edition's maximum are neither shown nor offered.
+    const int32_t kCounts[7] = {4, 8, 16, 32, 48, 64, 96};
+    if (!IsSaving(dx))
+        for (int i = 0; i < 7; ++i)
+            if (HWND radio = Ctl(this, 2439 + i)) {
+                const bool offered = GetMaxTrackCount() >= kCounts[i];
+                ::ShowWindow(radio, offered ? SW_SHOWNA : SW_HIDE);
+                ::EnableWindow(radio, offered);
+            }
     if (!m_project)
         return;
     ProjektInfo* project = m_project;
@@ -872,7 +884,6 @@ void CNewSystemPropertyDialog::ExchangeProject(CDataExchange* dx) {
               [project, bits] { project->pi_Flags = (project->pi_Flags & ~0x1C000000u) | bits; });
     });
     // Track count by radios 2439 to 2445.
-    const int32_t kCounts[7] = {4, 8, 16, 32, 48, 64, 96};
     bool anyCount = false;
     for (int i = 0; i < 7; ++i)
         anyCount = anyCount || Ctl(this, 2439 + i) != nullptr;
@@ -897,6 +908,18 @@ void CNewSystemPropertyDialog::ExchangeProject(CDataExchange* dx) {
         else
             m_copy.UseProperties() = IsChecked(2446) ? 1 : 0;
     });
+}
+
+namespace {
+int32_t (*g_maxTrackCountSource)() = nullptr;
+} // namespace
+
+int32_t GetMaxTrackCount() {
+    return g_maxTrackCountSource ? g_maxTrackCountSource() : kMaxTrackCountOfEdition;
+}
+
+void SetMaxTrackCountSource(int32_t (*source)()) {
+    g_maxTrackCountSource = source;
 }
 
 // ---- the current arrangement's sample rate, flag and level ----
@@ -1233,6 +1256,21 @@ void CNewSystemPropertyDialog::OnOK() {
         m_effects.clear();
         return;
     }
+    // Sub-sample drawing switched off: the bits stay until the missing sub-samples may be built
+    // (asked only when there are any); the applying clears them then.
+    m_bSubSampleAnswer = false;
+    if ((before.DrawModeArranger() & 0x6) && !(m_copy.DrawModeArranger() & 0x6)) {
+        m_copy.DrawModeArranger() |= before.DrawModeArranger() & 0x6;
+        const int missing = CountMissingSubSamples();
+        if (missing == 0) {
+            m_bSubSampleAnswer = true;
+        } else {
+            char text[512];
+            std::snprintf(text, sizeof text, LoadResString(4360), missing);
+            m_bSubSampleAnswer =
+                AskTwoWayRememberedEx(text, 122, 1506, 1, "ReallyBuildSubSamples", this, MB_ICONQUESTION) == 1;
+        }
+    }
     const TSystemSettingsServices& s = SystemSettingsServices();
     // All pages accepted: the effects in exchange order, then the audio output, the copy-back,
     // the picture size limit and the bit-depth bits.
@@ -1282,6 +1320,31 @@ void CNewSystemPropertyDialog::OnOK() {
     m_bAccepted = true;
     if (m_nFlags & WF_MODALLOOP)
         EndDialog(IDOK);
+}
+
+// ---- sub-samples ----
+
+int CountMissingSubSamples() {
+    using namespace modelwalk;
+    int missing = 0;
+    for (ProjektInfo* p = FirstArrangement(); p; p = NextProjekt(p)) {
+        if (!IsVisibleArrangement(p))
+            continue;
+        for (SampleInfo* t = FirstTrack(p); t; t = NextTrack(t))
+            for (PlayListEntry* o = FirstObject(t); o; o = NextObject(o)) {
+                SampleInfo* sample = o->ple_Sample;
+                if (!sample || !(sample->si_Flags & SI_AUDIO_MASK))
+                    continue;
+                if (sample->si_Extension && !(sample->si_Flags & SI_NOFILE)) {
+                    char name[MAX_PATH] = "";
+                    MakeSampleHeaderFileName(name, sample->si_Extension->fsi_Name, sample->si_TrackIndex);
+                    missing += IsSubSampleFileValid(sample, name, 0) ? 0 : 1;
+                } else if (!sample->si_SubSample) {
+                    ++missing; // no file: its sub-samples live in memory, none made yet
+                }
+            }
+    }
+    return missing;
 }
 
 // ---- process-wide ----
@@ -1388,6 +1451,11 @@ void ApplySystemSettingsAfterOK(const CNewSystemPropertyDialog& dialog, const TS
     const bool toggled = (after.DrawModeArranger() & 0x1) != (before.DrawModeArranger() & 0x1);
     if (redraw || toggled) {
         const bool rebuild = dialog.GetSubSampleAnswer() && oldSub;
+        if (rebuild) {
+            const TSystemSettings kept = *program;
+            program->DrawModeArranger() &= ~0x6;
+            StoreSystemSettings(*program, &kept);
+        }
         if (s.redrawArrangerViews)
             s.redrawArrangerViews(rebuild);
         else

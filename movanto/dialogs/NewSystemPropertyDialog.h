@@ -127,6 +127,17 @@ private:
 // 6000..48000.
 int SampleRateAfterScroll(int rate, UINT code, int position);
 
+// The objects of the arrangements shown in a view whose audio sample has no usable sub-sample
+// file beside it yet (or, without a file, no sub-samples yet).
+int CountMissingSubSamples();
+
+// The largest track count of this edition, the largest the project properties offer too.
+constexpr int32_t kMaxTrackCountOfEdition = 99;
+// The edition's maximum track count: the registered source's (the export configuration's), else
+// kMaxTrackCountOfEdition. The track-count radios above it are hidden and disabled.
+int32_t GetMaxTrackCount();
+void SetMaxTrackCountSource(int32_t (*source)());
+
 // The open settings dialog's copy, or null when none is open.
 TSystemSettings* GetOpenSystemSettings();
 // The settings in effect: the open dialog's copy while it is open, else the program's record.

@@ -972,6 +972,11 @@ void CSmpteEdit::OnLButtonDown(UINT flags, CPoint point) {
         SelectAll();
         return;
     }
+    BeginDrag(point);
+}
+
+// Selects the field under the caret and drags it from the mouse's height.
+void CSmpteEdit::BeginDrag(CPoint point) {
     m_wholeSelected = 0;
     StepField(0);
     m_dragValue = CaretFieldValue();
@@ -984,6 +989,15 @@ void CSmpteEdit::OnLButtonDown(UINT flags, CPoint point) {
 
 void CSmpteEdit::OnMouseMove(UINT flags, CPoint point) {
     if (!m_dragging) {
+        // With the whole text selected (the click that gave the focus), moving away from the
+        // click with the button held puts the caret under the mouse and drags that field.
+        if (m_wholeSelected && (flags & MK_LBUTTON) && m_lastClick.x >= 0 && point != m_lastClick &&
+            !(GetStyle() & ES_READONLY)) {
+            const int at = LOWORD(CharFromPos(point));
+            SetSel(at, at);
+            BeginDrag(point);
+            return;
+        }
         CWOX_Edit::OnMouseMove(flags, point);
         return;
     }

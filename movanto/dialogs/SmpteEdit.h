@@ -79,6 +79,8 @@ public:
     int ClampField(int32_t* field, int fromRight) const;
     // Selects the field under the caret; with a change, steps it with carry.
     void StepField(int change);
+    // Starts a drag of the field under the caret at the mouse point.
+    void BeginDrag(CPoint point);
     BOOL HandleKey(UINT key);
     BOOL HandleChar(UINT ch);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

@@ -908,3 +908,236 @@ TEST_F(SettingsDialogTest, ProgramAndWaveFileButtons) {
         dialog.DestroyWindow();
     }
 }
+
+namespace {
+int32_t g_testMaxTracks = 0;
+} // namespace
+
+// The track-count radios beyond the edition's maximum are hidden and disabled; the others stay.
+TEST_F(SettingsDialogTest, TrackRadiosFollowTheMaximumTrackCount) {
+    RegisterSystemSettingsTemplates();
+    RegisterArrangementPage();
+    WriteSettings("");
+    CurrentArrangement current(dir.path().string());
+    ASSERT_NE(current.arrangement, nullptr);
+    tPropertyDialogDesc desc = MakeSystemSettingsDesc(0);
+    desc.entries[3] = tPropertyPageEntry{kArrangementPage, "Plus", RUNTIME_CLASS(COrvelPropertyPage)};
+    const struct {
+        int32_t maximum; // 0: no source registered
+        int offered;     // radios 2439.. offered
+    } cases[] = {{0, 7}, {3, 0}, {4, 1}, {16, 3}, {95, 6}, {96, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maximum);
+        g_testMaxTracks = c.maximum;
+        SetMaxTrackCountSource(c.maximum ? +[] { return g_testMaxTracks; } : nullptr);
+        CNewSystemPropertyDialog dialog(desc, &program, current.arrangement, &owner);
+        ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+        for (int i = 0; i < 7; ++i) {
+            CWnd* radio = dialog.FindControl(2439 + i);
+            ASSERT_NE(radio, nullptr);
+            EXPECT_EQ((radio->GetStyle() & WS_VISIBLE) != 0, i < c.offered) << 2439 + i;
+            EXPECT_EQ(radio->IsWindowEnabled() != FALSE, i < c.offered) << 2439 + i;
+        }
+        dialog.DestroyWindow();
+    }
+    SetMaxTrackCountSource(nullptr);
+    EXPECT_EQ(GetMaxTrackCount(), kMaxTrackCountOfEdition);
+}
+
+// ---- sub-sample drawing ----
+
+#include "RuViCore/CoreLists.h"
+#include "model/PlayListEntry.h"
+#include "model/SampleFileNames.h"
+#include "model/SubSamples.h"
+#include "model/records/SampleInfo.h"
+
+namespace {
+
+constexpr int kDrawingPage = 2457;
+
+void RegisterDrawingPage() {
+    win32::DialogTemplate p;
+    p.style = WS_CHILD | DS_CONTROL | DS_SETFONT;
+    p.cx = 300;
+    p.cy = 100;
+    p.AddItem("Button", "Sous-échantillons", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 7852, 5, 5, 200, 10);
+    win32::RegisterDialogTemplate(kDrawingPage, p);
+}
+
+// Hard-disk audio objects on the first track of a shown arrangement, each sample with its own
+// file (100 samples of 16 bits, mono) and, when asked, a sub-sample file of the right length.
+struct AudioObjects {
+    AudioObjects(ProjektInfo* a, const std::string& folder, int count, int withSubSamples) : arrangement(a) {
+        arrangement->pi_View = this;
+        track = CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList);
+        samples.resize(count);
+        files.resize(count);
+        objects.resize(count);
+        for (int i = 0; i < count; ++i) {
+            std::snprintf(files[i].fsi_Name, sizeof files[i].fsi_Name, "%s/son%d.wav", folder.c_str(), i);
+            std::ofstream(files[i].fsi_Name) << std::string(200, '\0');
+            samples[i].si_Flags = SI_HARDDISK | SI_WAVE;
+            samples[i].si_Extension = &files[i];
+            samples[i].si_Channels = 1;
+            samples[i].si_FileBytesPerSample = 2;
+            samples[i].si_Size = 100 * SUBSAMPLE_FACTOR;
+            if (i < withSubSamples) {
+                char name[MAX_PATH];
+                MakeSampleHeaderFileName(name, files[i].fsi_Name, 0);
+                std::ofstream(name) << std::string(200, '\0');
+            }
+            objects[i].ple_Sample = &samples[i];
+            ListAddTail(&track->si_PlayListEntryList.list, &objects[i].ple_Node, &track->si_PlayListEntryList.count,
+                        0);
+        }
+    }
+    ~AudioObjects() {
+        for (PlayListEntry& o : objects)
+            ListRemove(&o.ple_Node, &track->si_PlayListEntryList.count, 0);
+        arrangement->pi_View = nullptr;
+    }
+    ProjektInfo* arrangement;
+    SampleInfo* track;
+    std::vector<SampleInfo> samples;
+    std::vector<FileSampleInfo> files;
+    std::vector<PlayListEntry> objects;
+};
+
+} // namespace
+
+// Box 7852 (bits 0x6 of "DrawModeArranger"): switching it off asks whether the missing sub-samples
+// may be built, with their count, and only when some are missing; the bits stay in the copy for
+// the applying to clear. Switching it on, or leaving it, asks nothing.
+TEST_F(SettingsDialogTest, SubSampleQuestionCountsTheMissingOnes) {
+    RegisterSystemSettingsTemplates();
+    RegisterDrawingPage();
+    tPropertyDialogDesc desc = MakeSystemSettingsDesc(0);
+    desc.entries[3] = tPropertyPageEntry{kDrawingPage, "Plus", RUNTIME_CLASS(COrvelPropertyPage)};
+    const struct {
+        int before;     // "DrawModeArranger"
+        bool checked;   // 7852 at OK
+        int objects, withSubSamples;
+        int answer;     // 1 "Continuer", 2 "Annuler"
+        const char* asked; // the count in the text; null: nothing asked
+        bool yes;
+        int after;   // the dialog's copy
+        int applied; // the program's record and the file after the applying
+    } cases[] = {
+        {0x7, false, 3, 1, 1, "2 objets", true, 0x7, 0x1}, {0x6, false, 3, 1, 2, "2 objets", false, 0x6, 0x6},
+        {0x6, false, 2, 2, 2, nullptr, true, 0x6, 0x0},    {0x6, false, 0, 0, 2, nullptr, true, 0x6, 0x0},
+        {0x0, true, 3, 0, 2, nullptr, false, 0x6, 0x6},    {0x6, true, 3, 0, 2, nullptr, false, 0x6, 0x6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before << " " << c.checked << " " << c.objects << " " << c.answer);
+        const std::string folder = dir.file("media" + std::to_string(&c - cases));
+        CreateDirectoryA(folder.c_str(), nullptr);
+        WriteSettings("[DrawModeOptions]\nDrawModeArranger=" + std::to_string(c.before) + "\n");
+        CurrentArrangement current(folder);
+        ASSERT_NE(current.arrangement, nullptr);
+        AudioObjects media(current.arrangement, folder, c.objects, c.withSubSamples);
+        EXPECT_EQ(CountMissingSubSamples(), c.objects - c.withSubSamples);
+        ScopedAnswers answers([&](const win32::Question&) { return c.answer; });
+        CNewSystemPropertyDialog dialog(desc, &program, nullptr, &owner);
+        ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+        EXPECT_EQ(Checked(dialog, 7852), (c.before & 0x6) != 0);
+        Check(dialog, 7852, c.checked);
+        dialog.OnOK();
+        ASSERT_TRUE(dialog.WasAccepted());
+        ASSERT_EQ(answers.asked.size(), c.asked ? 1u : 0u);
+        if (c.asked)
+            EXPECT_NE(answers.asked.front().text.find(c.asked), std::string::npos) << answers.asked.front().text;
+        EXPECT_EQ(dialog.GetSubSampleAnswer(), c.yes);
+        EXPECT_EQ(dialog.GetCopy().DrawModeArranger(), c.after);
+        TSystemSettings before{};
+        LoadSystemSettings(&before);
+        before.DrawModeArranger() = c.before;
+        *GetProgramSystemSettings() = program;
+        SystemSettingsEffectLog().clear();
+        ApplySystemSettingsAfterOK(dialog, before);
+        EXPECT_EQ(GetProgramSystemSettings()->DrawModeArranger(), c.applied);
+        EXPECT_EQ(Get("DrawModeOptions", "DrawModeArranger"), std::to_string(c.applied));
+        const std::vector<std::string>& log = SystemSettingsEffectLog();
+        EXPECT_EQ(std::find(log.begin(), log.end(), "redrawArrangerViews(1)") != log.end(),
+                  c.yes && (c.before & 0x6)); // the sub-samples rebuilt
+        dialog.DestroyWindow();
+    }
+}
+
+// ---- the project's folder ----
+
+namespace {
+
+constexpr int kProjectFolderPage = 2458;
+
+void RegisterProjectFolderPage() {
+    win32::DialogTemplate p;
+    p.style = WS_CHILD | DS_CONTROL | DS_SETFONT;
+    p.cx = 300;
+    p.cy = 100;
+    p.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 2436, 5, 5, 200, 12);
+    p.AddItem("Button", "...", WS_VISIBLE | WS_TABSTOP, 2437, 210, 5, 20, 12);
+    win32::RegisterDialogTemplate(kProjectFolderPage, p);
+}
+
+} // namespace
+
+// Button 2437 chooses the project's folder: the folder box starts at the edit's folder with the
+// film title; the choice goes into the edit normalised and, at OK, into the project and
+// "Project"/"Path"; a cancelled box changes nothing. Without a project the button is disabled.
+TEST_F(SettingsDialogTest, ProjectFolderButton) {
+    RegisterSystemSettingsTemplates();
+    RegisterProjectFolderPage();
+    const std::string films = dir.file("films"), other = dir.file("autres");
+    CreateDirectoryA(films.c_str(), nullptr);
+    CreateDirectoryA(other.c_str(), nullptr);
+    tPropertyDialogDesc desc = MakeSystemSettingsDesc(0);
+    desc.entries[3] = tPropertyPageEntry{kProjectFolderPage, "Plus", RUNTIME_CLASS(COrvelPropertyPage)};
+    const struct {
+        const char* chosen; // below the test folder; null: cancelled
+        std::string edit;
+    } cases[] = {
+        {"/films/../autres", other},
+        {"/autres/", other},
+        {nullptr, films},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen ? c.chosen : "cancelled");
+        WriteSettings("");
+        ProjektInfo project{};
+        std::snprintf(project.pi_FileName, sizeof project.pi_FileName, "Vacances");
+        std::snprintf(project.pi_DirName, sizeof project.pi_DirName, "%s/", films.c_str());
+        ScopedAnswers answers([&](const win32::Question& q) {
+            if (q.kind != "DirDialog")
+                return q.defaultAnswer;
+            if (!c.chosen)
+                return IDCANCEL;
+            *q.pathAnswer = dir.str() + c.chosen;
+            return IDOK;
+        });
+        CNewSystemPropertyDialog dialog(desc, &program, &project, &owner);
+        ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+        CWnd* button = dialog.FindControl(2437);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->IsWindowEnabled());
+        EXPECT_EQ(Text(dialog, 2436), films);
+        button->GetParent()->SendMessage(WM_COMMAND, MAKEWPARAM(2437, BN_CLICKED),
+                                         reinterpret_cast<LPARAM>(button->GetSafeHwnd()));
+        ASSERT_FALSE(answers.asked.empty());
+        EXPECT_EQ(answers.asked.front().kind, "DirDialog");
+        EXPECT_EQ(answers.asked.front().caption, "Définir un chemin pour le film...");
+        EXPECT_EQ(answers.asked.front().text.substr(0, films.size()), films);
+        EXPECT_EQ(Text(dialog, 2436), c.edit);
+        dialog.OnOK();
+        ASSERT_TRUE(dialog.WasAccepted());
+        // Shown without, stored with the closing separator.
+        EXPECT_EQ(std::string(project.pi_DirName), c.edit + "/");
+        EXPECT_EQ(Get("Project", "Path"), c.edit + "/");
+        dialog.DestroyWindow();
+    }
+    ScopedAnswers none([](const win32::Question&) { return IDCANCEL; });
+    CNewSystemPropertyDialog dialog(desc, &program, nullptr, &owner);
+    ASSERT_TRUE(dialog.CreateModeless(IDD_SYSTEM_SETTINGS, &owner));
+    EXPECT_FALSE(dialog.FindControl(2437)->IsWindowEnabled());
+    dialog.DestroyWindow();
+}

@@ -279,6 +279,37 @@ TEST_F(SmpteEditTest, VerticalDragStepsTheFieldByEightPixels) {
     }
 }
 
+// The button of the click that gave the focus (and selected the whole text) still held: moving
+// away puts the caret under the mouse and drags the field there.
+TEST_F(SmpteEditTest, MovingAwayFromTheFocusClickDragsTheFieldUnderTheMouse) {
+    struct Case {
+        const char* name;
+        bool readOnly;
+        WPARAM buttons;
+        const char* text;
+    };
+    const Case cases[] = {{"held", false, MK_LBUTTON, "00:02:00:00"},
+                          {"read-only", true, MK_LBUTTON, "00:00:00:00"},
+                          {"button up", false, 0, "00:00:00:00"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        project.pi_TimeFormat = TF_SMPTE_25;
+        edit.Init(&project, kRate, SMPTE_FLAG_NO_UNITS, nullptr);
+        edit.SetPosition(0);
+        edit.SetReadOnly(c.readOnly);
+        parent.SetFocus();
+        edit.SetFocus();
+        const int first = edit.PosFromChar(0).x, minutes = edit.PosFromChar(4).x;
+        edit.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(first + 1, 10));
+        ASSERT_TRUE(edit.IsWholeSelected());
+        edit.SendMessage(WM_MOUSEMOVE, c.buttons, MAKELPARAM(minutes + 1, 26));
+        edit.SendMessage(WM_MOUSEMOVE, c.buttons, MAKELPARAM(minutes + 1, 10)); // 16 px up: two steps
+        edit.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(minutes + 1, 10));
+        EXPECT_EQ(Text(), c.text);
+        edit.SetReadOnly(FALSE);
+    }
+}
+
 TEST_F(SmpteEditTest, EnterAndEscapeFollowTheFlags) {
     struct Case {
         int32_t flags;
