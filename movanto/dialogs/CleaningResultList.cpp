@@ -91,7 +91,8 @@ BOOL CHDCleaningWOXTLCListBox::CanCheck(CWOX_WOXTLCViewItem* item) {
     return row && IsInUse(row) ? FALSE : TRUE;
 }
 
-LRESULT CHDCleaningWOXTLCListBox::HandleDrawItem(HDC dc, const RECT& rect, UINT state, CWOX_WOXTLCViewItem* item) {
+LRESULT CHDCleaningWOXTLCListBox::HandleDrawItem(HDC dc, const RECT& rect, UINT state,
+                                                 CWOX_WOXTLCViewItem* item) {
     CWOX_WOXTLCView* view = GetView();
     auto* row = dynamic_cast<CHDCleaningWOXTLCItem*>(item);
     if (!dc || !view || !row)
@@ -129,12 +130,15 @@ LRESULT CHDCleaningWOXTLCListBox::HandleCursorQuery(const tagsTLCNItemsData* rec
     const LRESULT answer = CWOX_WOXTLCBaseListbox::HandleCursorQuery(record);
     if (record) {
         POINT screen{record->x, record->y};
-        Fire([&](CWOX_WOXTLCBaseListboxListener* l) { l->OnMouseMoved(Sender(), reinterpret_cast<LPARAM>(&screen)); });
+        Fire([&](CWOX_WOXTLCBaseListboxListener* l) {
+            l->OnMouseMoved(Sender(), reinterpret_cast<LPARAM>(&screen));
+        });
     }
     return answer;
 }
 
-BOOL ShowResultPathTip(CWOX_ToolTip* tip, CHDCleaningWOXTLCListBox* list, CWOX_WOXTLCViewItem* item, CWnd* page) {
+BOOL ShowResultPathTip(CWOX_ToolTip* tip, CHDCleaningWOXTLCListBox* list, CWOX_WOXTLCViewItem* item,
+                       CWnd* page) {
     auto* row = dynamic_cast<CHDCleaningWOXTLCItem*>(item);
     if (!tip || !tip->m_hWnd || !list || !list->m_hWnd || !row || !row->GetEntry() || !page || !page->m_hWnd)
         return FALSE;
@@ -262,7 +266,8 @@ LOGFONT CHDCResultListHost::ListFont() const {
     return font;
 }
 
-bool CHDCResultListHost::OnCreateCustomControl(const CWOX_Sender&, const WOXCustomControlInfo& info, CWnd** control) {
+bool CHDCResultListHost::OnCreateCustomControl(const CWOX_Sender&, const WOXCustomControlInfo& info,
+                                               CWnd** control) {
     if (!control || !IsResultListControl(info.pszName))
         return false;
     if (!m_list)
@@ -315,9 +320,9 @@ int LoadSpecialCaseFormats(CHDCleaningWOXTLCListBox* list, CWOXIniFileReader* sk
     return set;
 }
 
-BOOL SetupResultList(CHDCleaningWOXTLCListBox* list, CWOXControlTemplateCacheEntry* entry, const char* section,
-                     CWOXIniFileReader* description, CWnd* page, UINT placeholderId, CWOX_ToolTip** tip,
-                     CWOX_Listener* listener) {
+BOOL SetupResultList(CHDCleaningWOXTLCListBox* list, CWOXControlTemplateCacheEntry* entry,
+                     const char* section, CWOXIniFileReader* description, CWnd* page, UINT placeholderId,
+                     CWOX_ToolTip** tip, CWOX_Listener* listener) {
     if (!list || !entry || !section)
         return FALSE;
     CWOX_WOXTLCView* view = list->GetView();
@@ -347,12 +352,14 @@ BOOL SetupResultList(CHDCleaningWOXTLCListBox* list, CWOXControlTemplateCacheEnt
             delete made;
     }
 
-    HWND placeholder = page && page->m_hWnd ? ::GetDlgItem(page->m_hWnd, static_cast<int>(placeholderId)) : nullptr;
+    HWND placeholder =
+        page && page->m_hWnd ? ::GetDlgItem(page->m_hWnd, static_cast<int>(placeholderId)) : nullptr;
     if (placeholder && list->m_hWnd) {
         RECT r{};
         ::GetWindowRect(placeholder, &r);
         ::MapWindowPoints(nullptr, page->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
-        list->SetWindowPos(nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE | SWP_NOZORDER);
+        list->SetWindowPos(nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                           SWP_NOACTIVATE | SWP_NOZORDER);
     }
 
     list->SetHierarchicalCheckBoxes(TRUE);

@@ -62,7 +62,8 @@ private:
 // row is still under the cursor and its path does not fit the text rectangle it was last drawn
 // in, the tip's tool 1 gets the path and the row's rectangle (less the check-box indent, in the
 // page's client coordinates) and shows at once. TRUE when shown.
-BOOL ShowResultPathTip(CWOX_ToolTip* tip, CHDCleaningWOXTLCListBox* list, CWOX_WOXTLCViewItem* item, CWnd* page);
+BOOL ShowResultPathTip(CWOX_ToolTip* tip, CHDCleaningWOXTLCListBox* list, CWOX_WOXTLCViewItem* item,
+                       CWnd* page);
 // Passes a mouse move (screen point) to the tip's tracking in the list's client coordinates.
 void TrackResultPathTip(CWOX_ToolTip* tip, CHDCleaningWOXTLCListBox* list, POINT screen);
 // The tool of the path tip.
@@ -79,9 +80,9 @@ int LoadSpecialCaseFormats(CHDCleaningWOXTLCListBox* list, CWOXIniFileReader* sk
 // the page when *tip is null), the list over the page's placeholder, hierarchical check boxes,
 // the columns (hidden, "Nom de fichier", "Taille" 100 wide), no expand icons, and the listener
 // (mask 0). FALSE without list, entry or section, or when the view template cannot be read.
-BOOL SetupResultList(CHDCleaningWOXTLCListBox* list, CWOXControlTemplateCacheEntry* entry, const char* section,
-                     CWOXIniFileReader* description, CWnd* page, UINT placeholderId, CWOX_ToolTip** tip,
-                     CWOX_Listener* listener);
+BOOL SetupResultList(CHDCleaningWOXTLCListBox* list, CWOXControlTemplateCacheEntry* entry,
+                     const char* section, CWOXIniFileReader* description, CWnd* page, UINT placeholderId,
+                     CWOX_ToolTip** tip, CWOX_Listener* listener);
 
 // The skin's custom control the result list is made for.
 constexpr char kResultListControlName[] = "IDC_HDC_FILELIST_WOXTLC";
@@ -94,7 +95,8 @@ constexpr char kResultListControlName[] = "IDC_HDC_FILELIST_WOXTLC";
 class CHDCResultListHost : public CWOX_BeautyDialogDesignerListener {
 public:
     // The host's setup of a new list window (its template entry and section; "" without name).
-    using SetupFn = std::function<BOOL(CHDCleaningWOXTLCListBox*, CWOXControlTemplateCacheEntry*, const char*)>;
+    using SetupFn =
+        std::function<BOOL(CHDCleaningWOXTLCListBox*, CWOXControlTemplateCacheEntry*, const char*)>;
     struct Fonts {
         int (*quality)();         // null: 5
         const char* (*face)(int); // null: "Arial"
@@ -111,9 +113,10 @@ public:
     // The list's font.
     LOGFONT ListFont() const;
 
-    bool OnCreateCustomControl(const CWOX_Sender& sender, const WOXCustomControlInfo& info, CWnd** control) override;
-    bool OnCreateCustomControlWindow(const CWOX_Sender& sender, const WOXCustomControlInfo& info, HWND* window,
-                                     UINT* id) override;
+    bool OnCreateCustomControl(const CWOX_Sender& sender, const WOXCustomControlInfo& info,
+                               CWnd** control) override;
+    bool OnCreateCustomControlWindow(const CWOX_Sender& sender, const WOXCustomControlInfo& info,
+                                     HWND* window, UINT* id) override;
     void OnDestroyCustomControl(const CWOX_Sender& sender, const char* name) override;
 
 private:

@@ -308,7 +308,8 @@ TEST_F(CleaningResultListTest, RowsAreDrawnInTheirFormatsColour) {
         if (c.formats) {
             list.SetTextFormat(Format("DejaVu Sans", 400, RGB(0, 0, 255)),
                                CHDCleaningWOXTLCListBox::kFormatUsedByKept);
-            list.SetTextFormat(Format("DejaVu Sans", 400, RGB(255, 0, 0)), CHDCleaningWOXTLCListBox::kFormatInUse);
+            list.SetTextFormat(Format("DejaVu Sans", 400, RGB(255, 0, 0)),
+                               CHDCleaningWOXTLCListBox::kFormatInUse);
         }
         const Ink ink = DrawRow(list, c.row);
         EXPECT_GT(c.ink == kDark ? ink.dark : c.ink == kRed ? ink.red : ink.blue, 20);
@@ -326,7 +327,8 @@ TEST_F(CleaningResultListTest, PathTipOnlyForAPathTooLongForItsColumn) {
     ASSERT_TRUE(tip.Create(&owner));
     list.GetView()->SetViewMode(2);
     Entry shortPath("/f/a.AVI", 1, 0);
-    Entry longPath("/films/vacances/ete/une-tres-longue-suite-de-dossiers/Vacances-au-bord-de-la-mer.AVI", 1, 0);
+    Entry longPath("/films/vacances/ete/une-tres-longue-suite-de-dossiers/Vacances-au-bord-de-la-mer.AVI", 1,
+                   0);
     CHDCleaningWOXTLCItem* shortRow = Add(&shortPath);
     CHDCleaningWOXTLCItem* longRow = Add(&longPath);
     CWnd* ctrl = ControlWindow(list);
@@ -392,9 +394,12 @@ TEST(CleaningResultListHost, MadeOnlyForItsControlNameByteForByte) {
         const char* name;
         bool made;
     } cases[] = {
-        {"IDC_HDC_FILELIST_WOXTLC", true},   {"IDC_HDC_FILELIST_WOXTLCX", false},
-        {"IDC_HDC_FILELIST_WOXTL", false},   {"idc_hdc_filelist_woxtlc", false},
-        {"", false},                         {nullptr, false},
+        {"IDC_HDC_FILELIST_WOXTLC", true},
+        {"IDC_HDC_FILELIST_WOXTLCX", false},
+        {"IDC_HDC_FILELIST_WOXTL", false},
+        {"idc_hdc_filelist_woxtlc", false},
+        {"", false},
+        {nullptr, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name ? c.name : "(null)");
@@ -415,7 +420,8 @@ TEST(CleaningResultListHost, MadeOnlyForItsControlNameByteForByte) {
 
 TEST(CleaningResultListHost, WindowOnThePageWithAFreeIdTheSetupAndTheListFont) {
     CWnd wizard;
-    ASSERT_TRUE(wizard.CreateEx(0, nullptr, "wizard", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr));
+    ASSERT_TRUE(
+        wizard.CreateEx(0, nullptr, "wizard", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr));
     HWND pageWindow = Child(wizard.m_hWnd, 101);
     ASSERT_NE(pageWindow, nullptr);
     ASSERT_NE(Child(pageWindow, 102), nullptr);
@@ -431,14 +437,16 @@ TEST(CleaningResultListHost, WindowOnThePageWithAFreeIdTheSetupAndTheListFont) {
         SCOPED_TRACE(c.section ? c.section : "(null)");
         std::string seen = "(not called)";
         CHDCleaningWOXTLCListBox* seenList = nullptr;
-        auto setup = [&](CHDCleaningWOXTLCListBox* list, CWOXControlTemplateCacheEntry*, const char* section) {
+        auto setup = [&](CHDCleaningWOXTLCListBox* list, CWOXControlTemplateCacheEntry*,
+                         const char* section) {
             seenList = list;
             seen = section;
             return TRUE;
         };
-        CHDCResultListHost host(&wizard, [&] { return page; },
-                                c.withSetup ? CHDCResultListHost::SetupFn(setup) : CHDCResultListHost::SetupFn(),
-                                CHDCResultListHost::Fonts{TestQuality, TestFace});
+        CHDCResultListHost host(
+            &wizard, [&] { return page; },
+            c.withSetup ? CHDCResultListHost::SetupFn(setup) : CHDCResultListHost::SetupFn(),
+            CHDCResultListHost::Fonts{TestQuality, TestFace});
         WOXCustomControlInfo info;
         info.pszName = kResultListControlName;
         info.pszSection = c.section;
@@ -486,11 +494,12 @@ TEST_F(CleaningResultListTest, SpecialCaseFormatsFromTheSkin) {
     } cases[] = {
         {"no section", "[other]\ncases=2\n", 0, nullptr, 0, nullptr, 0},
         {"no count", "[special case]\nfont0.name=Arial\n", 0, nullptr, 0, nullptr, 0},
-        {"two", "[special case]\ncases=2\nfont0.name=Arial\nfont0.color=10, 20, 30\nfont1.name=Verdana\n"
-                "font1.color=255,0,0\n",
+        {"two",
+         "[special case]\ncases=2\nfont0.name=Arial\nfont0.color=10, 20, 30\nfont1.name=Verdana\n"
+         "font1.color=255,0,0\n",
          2, "Arial", RGB(10, 20, 30), "Verdana", RGB(255, 0, 0)},
-        {"colour missing: black", "[special case]\ncases=1\nfont0.name=Tahoma\n", 1, "Tahoma", RGB(0, 0, 0), nullptr,
-         0},
+        {"colour missing: black", "[special case]\ncases=1\nfont0.name=Tahoma\n", 1, "Tahoma", RGB(0, 0, 0),
+         nullptr, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -519,7 +528,8 @@ class CleaningResultListSetup : public templatetest::SkinTest {
 protected:
     void SetUp() override {
         SkinTest::SetUp();
-        ASSERT_TRUE(wizard.CreateEx(0, nullptr, "wizard", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr));
+        ASSERT_TRUE(
+            wizard.CreateEx(0, nullptr, "wizard", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr));
         pageWindow = Child(wizard.m_hWnd, 101);
         ASSERT_NE(pageWindow, nullptr);
         placeholder = Child(pageWindow, 5322);
@@ -549,7 +559,8 @@ protected:
 TEST_F(CleaningResultListSetup, ViewColumnsPlacementFormatsAndListener) {
     Load("[view]\ncontrolClass=CWOX_TLCView\nplacement=0,0,16,16\n");
     CWOXIniFileReader description;
-    const std::string skin = "[special case]\ncases=2\nfont0.name=Arial\nfont1.name=Arial\nfont1.color=255,0,0\n";
+    const std::string skin =
+        "[special case]\ncases=2\nfont0.name=Arial\nfont1.name=Arial\nfont1.color=255,0,0\n";
     description.LoadFromBuffer(skin.c_str(), static_cast<int>(skin.size()));
     Recorder rec;
     CWnd* page = CWnd::FromHandle(pageWindow);
@@ -560,7 +571,8 @@ TEST_F(CleaningResultListSetup, ViewColumnsPlacementFormatsAndListener) {
         bool entry;
         const char* section;
         bool list;
-    } refused[] = {{"no entry", false, "view", true}, {"no section", true, nullptr, true},
+    } refused[] = {{"no entry", false, "view", true},
+                   {"no section", true, nullptr, true},
                    {"no list", true, "view", false}};
     for (const auto& c : refused) {
         SCOPED_TRACE(c.what);
