@@ -186,13 +186,13 @@ BOOL ShowResultPathTip(CWOX_ToolTip* tip, CHDCleaningWOXTLCListBox* list, CWOX_W
     return TRUE;
 }
 
-void TrackResultPathTip(CWOX_ToolTip* tip, CHDCleaningWOXTLCListBox* list, POINT screen) {
-    if (!tip || !tip->m_hWnd || !list || !list->m_hWnd)
+void TrackResultPathTip(CWOX_ToolTip* tip, CWnd* page, POINT screen) {
+    if (!tip || !tip->m_hWnd || !page || !page->m_hWnd)
         return;
     POINT client = screen;
-    ::ScreenToClient(list->m_hWnd, &client);
+    ::ScreenToClient(page->m_hWnd, &client);
     MSG move{};
-    move.hwnd = list->m_hWnd;
+    move.hwnd = page->m_hWnd;
     move.message = WM_MOUSEMOVE;
     move.lParam = MAKELPARAM(client.x, client.y);
     move.pt = screen;

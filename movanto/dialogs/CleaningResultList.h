@@ -64,8 +64,9 @@ private:
 // page's client coordinates) and shows at once. TRUE when shown.
 BOOL ShowResultPathTip(CWOX_ToolTip* tip, CHDCleaningWOXTLCListBox* list, CWOX_WOXTLCViewItem* item,
                        CWnd* page);
-// Passes a mouse move (screen point) to the tip's tracking in the list's client coordinates.
-void TrackResultPathTip(CWOX_ToolTip* tip, CHDCleaningWOXTLCListBox* list, POINT screen);
+// Passes a mouse move (screen point) to the tip's tracking in the coordinates of the page that
+// owns the tip's tool, so the tip stays while the mouse is on the row and goes when it leaves.
+void TrackResultPathTip(CWOX_ToolTip* tip, CWnd* page, POINT screen);
 // The tool of the path tip.
 constexpr UINT_PTR kResultPathTool = 1;
 

@@ -363,6 +363,25 @@ TEST_F(CleaningResultListTest, PathTipOnlyForAPathTooLongForItsColumn) {
         if (c.shown)
             EXPECT_STREQ(tip.GetToolText(kResultPathTool).GetString(), c.row->GetEntry()->GetPath());
     }
+    // The shown tip stays while the mouse moves on the row and goes when it leaves it.
+    tip.HideAndReset();
+    list.GetView()->SetColumns("0,1,2", "0,120,80", "\"\",\"Nom de fichier\",\"Taille\"");
+    RECT r{};
+    ASSERT_TRUE(list.GetView()->GetItemRect(longRow, &r));
+    DrawRow(list, longRow);
+    POINT on{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ::ClientToScreen(ctrl->m_hWnd, &on);
+    ::SetCursorPos(on.x, on.y);
+    ASSERT_TRUE(ShowResultPathTip(&tip, &list, longRow, &owner));
+    const struct {
+        int dx, dy;
+        bool shown;
+    } moves[] = {{0, 0, true}, {10, 0, true}, {0, 200, false}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.dy);
+        TrackResultPathTip(&tip, &owner, POINT{on.x + m.dx, on.y + m.dy});
+        EXPECT_EQ(tip.IsTipShown(), m.shown);
+    }
     // Without tip, list, row or entry nothing shows.
     CHDCleaningWOXTLCItem none(nullptr);
     EXPECT_FALSE(ShowResultPathTip(nullptr, &list, longRow, &owner));
