@@ -7,14 +7,7 @@
 #include "imaging/ImageKernels.h"
 #include "imaging/IplEffects.h"
 
-extern "C" {
-#include <libavfilter/avfilter.h>
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
-#include <libavutil/frame.h>
-#include <libavutil/mem.h>
-#include <libavutil/pixfmt.h>
-}
+#include "AvFilterPeer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,61 +24,6 @@ uint8_t Pattern(int x, int y, int c) {
 }
 
 // One gbrp input through the filters to a sink, on one thread.
-struct Graph {
-    explicit Graph(const std::string& description) {
-        graph = avfilter_graph_alloc();
-        graph->nb_threads = 1;
-        char args[160];
-        std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=1/25:pixel_aspect=1/1", kW,
-                      kH, int(AV_PIX_FMT_GBRP));
-        if (avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in", args, nullptr,
-                                         graph) < 0 ||
-            avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
-                                         graph) < 0)
-            return;
-        AVFilterInOut* outputs = avfilter_inout_alloc();
-        outputs->name = av_strdup("in");
-        outputs->filter_ctx = source;
-        AVFilterInOut* inputs = avfilter_inout_alloc();
-        inputs->name = av_strdup("out");
-        inputs->filter_ctx = sink;
-        ok = avfilter_graph_parse_ptr(graph, description.c_str(), &inputs, &outputs, nullptr) >= 0 &&
-             avfilter_graph_config(graph, nullptr) >= 0;
-        avfilter_inout_free(&inputs);
-        avfilter_inout_free(&outputs);
-        input = av_frame_alloc();
-        input->format = AV_PIX_FMT_GBRP;
-        input->width = kW;
-        input->height = kH;
-        av_frame_get_buffer(input, 32);
-        for (int p = 0; p < 3; ++p)
-            for (int y = 0; y < kH; ++y)
-                for (int x = 0; x < kW; ++x)
-                    input->data[p][y * input->linesize[p] + x] = Pattern(x, y, p);
-        output = av_frame_alloc();
-    }
-    ~Graph() {
-        av_frame_free(&input);
-        av_frame_free(&output);
-        avfilter_graph_free(&graph);
-    }
-    bool Frame() {
-        input->pts = pts++;
-        if (av_buffersrc_add_frame_flags(source, input, AV_BUFFERSRC_FLAG_KEEP_REF) < 0 ||
-            av_buffersink_get_frame(sink, output) < 0)
-            return false;
-        av_frame_unref(output);
-        return true;
-    }
-    AVFilterGraph* graph = nullptr;
-    AVFilterContext* source = nullptr;
-    AVFilterContext* sink = nullptr;
-    AVFrame* input = nullptr;
-    AVFrame* output = nullptr;
-    int64_t pts = 0;
-    bool ok = false;
-};
-
 struct Deleter {
     void operator()(IplImage* image) const { iplDeallocate(image, IPL_IMAGE_ALL); }
 };
@@ -94,10 +32,15 @@ void Dilate(benchmark::State& state, int passes, bool plain) {
     std::string description = "dilation";
     for (int i = 1; i < passes; ++i)
         description += ",dilation";
-    Graph graph(description);
+    AvFilterPeer graph(kW, kH, AV_PIX_FMT_GBRP, description);
+    if (graph.ok())
+        for (int p = 0; p < 3; ++p)
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x)
+                    graph.input()->data[p][y * graph.input()->linesize[p] + x] = Pattern(x, y, p);
     std::unique_ptr<IplImage, Deleter> frame(iplCreateImageHeader(
         3, 0, IPL_DEPTH_8U, "RGB", "BGR", IPL_DATA_ORDER_PIXEL, IPL_ORIGIN_BL, IPL_ALIGN_DWORD, kW, kH));
-    if (!graph.ok || !frame || !iplAllocateImage(frame.get(), 0, 0) || !graph.Frame()) {
+    if (!graph.ok() || !frame || !iplAllocateImage(frame.get(), 0, 0) || !graph.Run()) {
         state.SkipWithError("no graph or no image");
         return;
     }
@@ -110,7 +53,7 @@ void Dilate(benchmark::State& state, int passes, bool plain) {
     SetImageKernelLevel(plain ? TImageKernelLevel::Plain : supported);
     const InterleavedTimes t = TimeInterleaved(
         state, [&] { iplDilate(frame.get(), frame.get(), passes); },
-        [&] { benchmark::DoNotOptimize(graph.Frame()); }, 5);
+        [&] { benchmark::DoNotOptimize(graph.Run()); }, 5);
     SetImageKernelLevel(supported);
     state.counters["ours_ms"] = t.oursMs;
     state.counters["ffmpeg_ms"] = t.peerMs;

@@ -21,13 +21,7 @@
 #include "video/IplViews.h"
 #include "video/Video4.h"
 
-extern "C" {
-#include <libavfilter/avfilter.h>
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
-#include <libavutil/frame.h>
-#include <libavutil/mem.h>
-}
+#include "AvFilterPeer.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -74,65 +68,17 @@ struct Object {
 };
 
 // One input of the given format and one output; the input made once.
-struct Graph {
-    Graph(AVPixelFormat format, const std::string& description) {
-        graph = avfilter_graph_alloc();
-        graph->nb_threads = 1; // one thread, as ours
-        char args[160];
-        std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=1/25:pixel_aspect=1/1", kW,
-                      kH, int(format));
-        if (avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in", args, nullptr,
-                                         graph) < 0 ||
-            avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
-                                         graph) < 0)
-            return;
-        input = av_frame_alloc();
-        input->format = format;
-        input->width = kW;
-        input->height = kH;
-        av_frame_get_buffer(input, 32);
-        for (int p = 0; p < 4 && input->data[p]; ++p)
-            for (int y = 0; y < (format == AV_PIX_FMT_YUV420P && p ? kH / 2 : kH); ++y)
-                for (int x = 0; x < input->linesize[p]; ++x)
-                    input->data[p][y * input->linesize[p] + x] = uint8_t((x * 7 + y * 3 + p * 40) & 255);
-        AVFilterInOut* outputs = avfilter_inout_alloc();
-        outputs->name = av_strdup("in");
-        outputs->filter_ctx = source;
-        AVFilterInOut* inputs = avfilter_inout_alloc();
-        inputs->name = av_strdup("out");
-        inputs->filter_ctx = sink;
-        ok = avfilter_graph_parse_ptr(graph, description.c_str(), &inputs, &outputs, nullptr) >= 0 &&
-             avfilter_graph_config(graph, nullptr) >= 0;
-        avfilter_inout_free(&inputs);
-        avfilter_inout_free(&outputs);
-        out = av_frame_alloc();
-    }
-    ~Graph() {
-        av_frame_free(&input);
-        av_frame_free(&out);
-        avfilter_graph_free(&graph);
-    }
-    bool Run() {
-        input->pts = pts++;
-        if (av_buffersrc_add_frame_flags(source, input, AV_BUFFERSRC_FLAG_KEEP_REF) < 0 ||
-            av_buffersink_get_frame(sink, out) < 0)
-            return false;
-        av_frame_unref(out);
-        return true;
-    }
-    AVFilterGraph* graph = nullptr;
-    AVFilterContext* source = nullptr;
-    AVFilterContext* sink = nullptr;
-    AVFrame* input = nullptr;
-    AVFrame* out = nullptr;
-    int64_t pts = 0;
-    bool ok = false;
-};
-
 template <typename F>
 void Compare(benchmark::State& state, F ours, AVPixelFormat format, const char* graphText) {
-    Graph graph(format, graphText);
-    if (!graph.ok || !graph.Run()) {
+    AvFilterPeer graph(kW, kH, format, graphText);
+    if (graph.ok()) {
+        AVFrame* in = graph.input();
+        for (int p = 0; p < 4 && in->data[p]; ++p)
+            for (int y = 0; y < (format == AV_PIX_FMT_YUV420P && p ? kH / 2 : kH); ++y)
+                for (int x = 0; x < in->linesize[p]; ++x)
+                    in->data[p][y * in->linesize[p] + x] = uint8_t((x * 7 + y * 3 + p * 40) & 255);
+    }
+    if (!graph.ok() || !graph.Run()) {
         state.SkipWithError("the filter graph does not run");
         return;
     }
