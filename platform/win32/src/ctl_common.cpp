@@ -1,6 +1,8 @@
 // Registration of the system's window classes and the helpers the controls share.
 #include "ctl_internal.h"
 
+#include <algorithm>
+
 #include <cctype>
 
 namespace win32 {
@@ -132,6 +134,31 @@ bool ScrolledTopRow(HWND hwnd, int code, int top, int page, int count, int* out)
     }
     *out = top;
     return true;
+}
+
+bool KeyedRow(UINT vk, int current, int last, int page, int* out) {
+    switch (vk) {
+    case VK_UP:
+        *out = current < 0 ? 0 : std::max(0, current - 1);
+        return true;
+    case VK_DOWN:
+        *out = std::min(last, current + 1);
+        return true;
+    case VK_PRIOR:
+        *out = std::max(0, current - page);
+        return true;
+    case VK_NEXT:
+        *out = std::min(last, std::max(0, current) + page);
+        return true;
+    case VK_HOME:
+        *out = 0;
+        return true;
+    case VK_END:
+        *out = last;
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace win32::ctl

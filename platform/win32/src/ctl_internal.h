@@ -64,4 +64,8 @@ char MnemonicOf(const std::string& text);
 // The caller clamps the row to its range.
 bool ScrolledTopRow(HWND hwnd, int code, int top, int page, int count, int* out);
 
+// The row the keys Up, Down, Page Up, Page Down, Home and End move to from the current one (-1:
+// none yet) among rows 0..last, a page being the given number of rows; false for other keys.
+bool KeyedRow(UINT vk, int current, int last, int page, int* out);
+
 } // namespace win32::ctl

@@ -393,28 +393,8 @@ void KeyDown(HWND hwnd, ListState* st, WPARAM vk) {
     int last = Count(st) - 1;
     int page = std::max(1, RowsPerPage(hwnd, st) - 1);
     int target;
-    switch (vk) {
-    case VK_UP:
-        target = current < 0 ? 0 : std::max(0, current - 1);
-        break;
-    case VK_DOWN:
-        target = std::min(last, current + 1);
-        break;
-    case VK_PRIOR:
-        target = std::max(0, current - page);
-        break;
-    case VK_NEXT:
-        target = std::min(last, std::max(0, current) + page);
-        break;
-    case VK_HOME:
-        target = 0;
-        break;
-    case VK_END:
-        target = last;
-        break;
-    default:
+    if (!win32::ctl::KeyedRow(vk, current, last, page, &target))
         return;
-    }
     SelectOnly(hwnd, st, target);
     if (IsWindow(hwnd) && State(hwnd) == st)
         EnsureVisible(hwnd, st, target);

@@ -513,25 +513,12 @@ void KeyDown(HWND hwnd, TreeState* st, WPARAM vk) {
     int page = std::max(1, VisibleCount(hwnd, st) - 1);
     int last = static_cast<int>(rows.size()) - 1;
     int target = row;
+    if (win32::ctl::KeyedRow(vk, row, last, page, &target)) {
+        if (target >= 0 && target <= last)
+            Select(hwnd, st, rows[static_cast<size_t>(target)], TVC_BYKEYBOARD);
+        return;
+    }
     switch (vk) {
-    case VK_UP:
-        target = row < 0 ? 0 : std::max(0, row - 1);
-        break;
-    case VK_DOWN:
-        target = std::min(last, row + 1);
-        break;
-    case VK_PRIOR:
-        target = std::max(0, row - page);
-        break;
-    case VK_NEXT:
-        target = std::min(last, std::max(0, row) + page);
-        break;
-    case VK_HOME:
-        target = 0;
-        break;
-    case VK_END:
-        target = last;
-        break;
     case VK_LEFT:
         if (!st->caret)
             return;
@@ -564,8 +551,6 @@ void KeyDown(HWND hwnd, TreeState* st, WPARAM vk) {
     default:
         return;
     }
-    if (target >= 0 && target <= last)
-        Select(hwnd, st, rows[static_cast<size_t>(target)], TVC_BYKEYBOARD);
 }
 
 void Scroll(HWND hwnd, TreeState* st, int code) {
