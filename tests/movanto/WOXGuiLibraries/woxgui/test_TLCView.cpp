@@ -28,7 +28,9 @@ namespace {
 // An item with a comment and column texts.
 class Row : public CWOX_WOXTLCViewItem {
 public:
-    explicit Row(const std::string& text, bool* deleted = nullptr) : m_deleted(deleted) { SetText(text.c_str()); }
+    explicit Row(const std::string& text, bool* deleted = nullptr) : m_deleted(deleted) {
+        SetText(text.c_str());
+    }
     ~Row() override {
         if (m_deleted)
             *m_deleted = true;
@@ -88,7 +90,8 @@ void SetModifiers(bool ctrl, bool shift) {
 class ListboxTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr));
+        ASSERT_TRUE(
+            owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr));
         ASSERT_EQ(box.CreateListbox(&owner, 77, 10, 10, 410, 310), 0);
         view = box.GetView();
         ASSERT_NE(view, nullptr);
@@ -299,9 +302,11 @@ TEST(TLCView, SkinColoursEqualPythonConfigparser) {
     if (python.empty())
         GTEST_SKIP() << "python3 is not installed";
     testsupport::ScopedTempDir dir;
-    const std::vector<std::string> forms = {"10,20,30", "10,20,30,128", "10,20,30,0", "10,20", "", "junk",
-                                            " 7 , x8,9,300", "-1,256,65535,255", "1,2,3,4,5", "12junk,3"};
-    const char* keys[] = {"TextCol", "BkgCol", "CmtCol", "LineCol", "SelBkgCol", "SelPassiveBkgCol", "SelTxtCol"};
+    const std::vector<std::string> forms = {"10,20,30",  "10,20,30,128", "10,20,30,0",    "10,20",
+                                            "",          "junk",         " 7 , x8,9,300", "-1,256,65535,255",
+                                            "1,2,3,4,5", "12junk,3"};
+    const char* keys[] = {"TextCol",   "BkgCol",           "CmtCol",   "LineCol",
+                          "SelBkgCol", "SelPassiveBkgCol", "SelTxtCol"};
     std::ostringstream ini;
     std::mt19937 rng(45);
     const int sections = 12;
@@ -436,8 +441,8 @@ TEST_F(ListboxTest, ColumnListsRoundTripThroughPython) {
     resize.cxy = 123;
     header->SetItem(3, &resize);
     ASSERT_TRUE(view->SaveColumns());
-    testsupport::WriteFileText(dir.file("lists.txt"),
-                               view->GetColumnIds() + "\n" + view->GetColumnWidths() + "\n" + view->GetColumnTitles() + "\n");
+    testsupport::WriteFileText(dir.file("lists.txt"), view->GetColumnIds() + "\n" + view->GetColumnWidths() +
+                                                          "\n" + view->GetColumnTitles() + "\n");
     testsupport::WriteFileText(dir.file("header.txt"), HeaderDump(header));
     const std::string script = R"PY(
 import sys
@@ -481,13 +486,13 @@ else:
 )PY";
     testsupport::WriteFileText(dir.file("columns.py"), script);
     std::string out;
-    ASSERT_EQ(testsupport::RunCommand(python + " " + dir.file("columns.py") + " check " + dir.file("lists.txt") + " " +
-                                          dir.file("header.txt"),
+    ASSERT_EQ(testsupport::RunCommand(python + " " + dir.file("columns.py") + " check " +
+                                          dir.file("lists.txt") + " " + dir.file("header.txt"),
                                       &out),
               0)
         << out << testsupport::ReadFileText(dir.file("lists.txt"));
-    ASSERT_EQ(testsupport::RunCommand(python + " " + dir.file("columns.py") + " make " + dir.file("cases.txt") + " " +
-                                          dir.file("want.txt"),
+    ASSERT_EQ(testsupport::RunCommand(python + " " + dir.file("columns.py") + " make " +
+                                          dir.file("cases.txt") + " " + dir.file("want.txt"),
                                       &out),
               0)
         << out;
@@ -631,7 +636,8 @@ TEST_F(ListboxTest, DispatchRefusesUnknownCodesWrongRecordsAndStaysEnabled) {
     tagsTLCNDrawData draw;
     draw.size = 44;
     EXPECT_EQ(::SendMessageA(box.m_hWnd, WM_USER, TLCN_DRAWITEM, reinterpret_cast<LPARAM>(&draw)), E_FAIL);
-    EXPECT_EQ(::SendMessageA(box.m_hWnd, WM_USER, TLCN_DRAWBACKGROUND, reinterpret_cast<LPARAM>(&draw)), E_FAIL);
+    EXPECT_EQ(::SendMessageA(box.m_hWnd, WM_USER, TLCN_DRAWBACKGROUND, reinterpret_cast<LPARAM>(&draw)),
+              E_FAIL);
     EXPECT_EQ(::SendMessageA(box.m_hWnd, WM_USER, TLCN_DRAWITEM, 0), -1);
     tagsTLCNItemsData drag;
     drag.size = 20;
@@ -680,6 +686,43 @@ TEST_F(ListboxTest, ClicksSelectAndTellTheOwner) {
     box.RemoveListener(&log);
 }
 
+// A drag hovering a collapsed folder: the twentieth 50 ms tick over the same item expands it; a
+// slow click's timer, when it expires, is stopped.
+TEST_F(ListboxTest, DragHoverExpandsOnTheTwentiethTickAndTheSlowClickTimerEnds) {
+    BuildTree();
+    Row* c = Find("c");
+    ASSERT_NE(c, nullptr);
+    view->ExpandItem(c, FALSE, FALSE);
+    ASSERT_FALSE(view->IsExpanded(c));
+    RECT r{};
+    ASSERT_TRUE(view->GetItemRect(c, &r));
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    view->ClientToScreen(&p);
+    ::SetCursorPos(p.x, p.y);
+    tagsTLCNItemsData hover;
+    hover.x = p.x;
+    hover.y = p.y;
+    box.OnDragHover(&hover);
+    for (int tick = 1; tick < 20; ++tick) {
+        ::SendMessageA(box.m_hWnd, WM_TIMER, 1, 0);
+        ASSERT_FALSE(view->IsExpanded(c)) << "tick " << tick;
+    }
+    ::SendMessageA(box.m_hWnd, WM_TIMER, 1, 0);
+    EXPECT_TRUE(view->IsExpanded(c));
+    box.OnDragLeave();
+
+    // The slow click: armed by a release on a selected item, stopped when it expires.
+    TreeElement* slot = nullptr;
+    tagsTLCNItemsData press = Press(Find("b"), &slot);
+    ::SendMessageA(box.m_hWnd, WM_USER, TLCN_LBUTTONDOWN, reinterpret_cast<LPARAM>(&press));
+    ::SendMessageA(box.m_hWnd, WM_USER, TLCN_LBUTTONUP, reinterpret_cast<LPARAM>(&press));
+    ::SendMessageA(box.m_hWnd, WM_USER, TLCN_LBUTTONDOWN, reinterpret_cast<LPARAM>(&press));
+    ::SendMessageA(box.m_hWnd, WM_USER, TLCN_LBUTTONUP, reinterpret_cast<LPARAM>(&press));
+    ASSERT_EQ(box.GetSlowClickTimer(), 2u);
+    ::SendMessageA(box.m_hWnd, WM_TIMER, 2, 0);
+    EXPECT_EQ(box.GetSlowClickTimer(), 0u);
+}
+
 // Hierarchical check boxes: a table of steps and the checked/partial states after each.
 TEST_F(ListboxTest, HierarchicalCheckBoxesPropagateByTheRules) {
     BuildTree();
@@ -698,11 +741,11 @@ TEST_F(ListboxTest, HierarchicalCheckBoxesPropagateByTheRules) {
         bool propagate;
         const char* after; // a a1 a1x a1y a2
     } steps[] = {
-        {"a1x", true, true, "pp x.."},   // ancestors checked and partly checked
+        {"a1x", true, true, "pp x.."}, // ancestors checked and partly checked
         {"a1y", true, true, "pxxx."},
-        {"a1x", false, true, "pp .x."},  // one of two: the parent stays checked, partly
-        {"a1y", false, true, "....."},   // the only checked child: the parent goes too
-        {"a", true, true, "xxxxx"},      // the subtree takes the state
+        {"a1x", false, true, "pp .x."}, // one of two: the parent stays checked, partly
+        {"a1y", false, true, "....."},  // the only checked child: the parent goes too
+        {"a", true, true, "xxxxx"},     // the subtree takes the state
         {"a1", false, true, "p...x"},
     };
     for (const Step& s : steps) {
@@ -763,15 +806,17 @@ TEST_F(ListboxTest, TwoHeaderClicksSortLikePythonBothWays) {
     EXPECT_EQ(header->GetColumnState(1), 1);
     EXPECT_TRUE(box.IsSortDescending());
     std::string out;
-    EXPECT_EQ(testsupport::RunCommand(python + " -c \"import sys\n"
-                                               "n = open(sys.argv[1]).read().split()\n"
-                                               "up = open(sys.argv[2]).read().split()\n"
-                                               "down = open(sys.argv[3]).read().split()\n"
-                                               "s = sorted(n, key=str.lower)\n"
-                                               "assert len(n) == 10000\n"
-                                               "assert up == s, 'ascending'\n"
-                                               "assert down == s[::-1], 'descending'\n\" " +
-                                          dir.file("names.txt") + " " + dir.file("up.txt") + " " + dir.file("down.txt"),
+    EXPECT_EQ(testsupport::RunCommand(python +
+                                          " -c \"import sys\n"
+                                          "n = open(sys.argv[1]).read().split()\n"
+                                          "up = open(sys.argv[2]).read().split()\n"
+                                          "down = open(sys.argv[3]).read().split()\n"
+                                          "s = sorted(n, key=str.lower)\n"
+                                          "assert len(n) == 10000\n"
+                                          "assert up == s, 'ascending'\n"
+                                          "assert down == s[::-1], 'descending'\n\" " +
+                                          dir.file("names.txt") + " " + dir.file("up.txt") + " " +
+                                          dir.file("down.txt"),
                                       &out),
               0)
         << out;
@@ -823,13 +868,15 @@ TEST_F(ListboxTest, PaintedRowsMatchNumpysLinesAndBlend) {
     look.dwStyleToAdd = TLS_LINES;
     ASSERT_EQ(view->ApplyTemplate(&look), 0);
     view->SetViewMode(0);
-    const COLORREF background = RGB(20, 40, 60), line = RGB(250, 200, 10), band = RGB(200, 100, 0) | (128u << 24);
+    const COLORREF background = RGB(20, 40, 60), line = RGB(250, 200, 10),
+                   band = RGB(200, 100, 0) | (128u << 24);
     view->SetColours(TLCV_COL_BKG, background);
     view->SetColours(TLCV_COL_LINE, line);
     view->SetColours(TLCV_COL_SELPASSIVE, band);
     view->SetActive(FALSE);
     view->SelectItem(Find("a2"), TRUE, FALSE);
-    ::RedrawWindow(owner.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ::RedrawWindow(owner.m_hWnd, nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     RECT window{};
     control->GetWindowRect(&window);
     std::ostringstream rowsOut;
@@ -844,8 +891,8 @@ TEST_F(ListboxTest, PaintedRowsMatchNumpysLinesAndBlend) {
         int level = 0;
         for (CWOX_WOXTLCViewItem* p = view->GetParentItem(Find(name)); p; p = view->GetParentItem(p))
             ++level;
-        rowsOut << name << ' ' << r.left << ' ' << r.top << ' ' << r.right << ' ' << r.bottom << ' ' << level << ' '
-                << (view->GetNextSiblingItem(Find(name)) ? 1 : 0) << '\n';
+        rowsOut << name << ' ' << r.left << ' ' << r.top << ' ' << r.right << ' ' << r.bottom << ' ' << level
+                << ' ' << (view->GetNextSiblingItem(Find(name)) ? 1 : 0) << '\n';
     }
     testsupport::WriteFileText(dir.file("rows.txt"), rowsOut.str());
     const std::string capture = dir.file("rows.png");
@@ -889,7 +936,10 @@ print('ok')
 )PY";
     testsupport::WriteFileText(dir.file("rows.py"), script);
     std::string out;
-    EXPECT_EQ(testsupport::RunCommand(python + " " + dir.file("rows.py") + " " + capture + " " + dir.file("rows.txt") + " 2>&1", &out), 0)
+    EXPECT_EQ(testsupport::RunCommand(python + " " + dir.file("rows.py") + " " + capture + " " +
+                                          dir.file("rows.txt") + " 2>&1",
+                                      &out),
+              0)
         << out << rowsOut.str();
 }
 
