@@ -7,17 +7,10 @@
 #include "video/PerspectiveWarp.h"
 
 #include "AllocationCounter.h"
+#include "AvFilterPeer.h"
 #include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
-
-extern "C" {
-#include <libavfilter/avfilter.h>
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
-#include <libavutil/frame.h>
-#include <libavutil/imgutils.h>
-}
 
 #include <cmath>
 #include <cstring>
@@ -44,62 +37,14 @@ struct TPicture {
     }
 };
 
-// One filter graph: buffer -> filter -> buffersink, frames of one format.
-class CFilterPeer {
-public:
-    CFilterPeer(const std::string& filter, AVPixelFormat format) {
-        m_graph = avfilter_graph_alloc();
-        // One thread, as ours.
-        m_graph->nb_threads = 1;
-        const std::string args = "video_size=" + std::to_string(W) + "x" + std::to_string(H) +
-                                 ":pix_fmt=" + std::to_string(int(format)) +
-                                 ":time_base=1/25:pixel_aspect=1/1";
-        avfilter_graph_create_filter(&m_source, avfilter_get_by_name("buffer"), "in", args.c_str(), nullptr,
-                                     m_graph);
-        avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
-                                     m_graph);
-        AVFilterInOut* outputs = avfilter_inout_alloc();
-        AVFilterInOut* inputs = avfilter_inout_alloc();
-        outputs->name = av_strdup("in");
-        outputs->filter_ctx = m_source;
-        inputs->name = av_strdup("out");
-        inputs->filter_ctx = m_sink;
-        m_ok = avfilter_graph_parse_ptr(m_graph, filter.c_str(), &inputs, &outputs, nullptr) >= 0 &&
-               avfilter_graph_config(m_graph, nullptr) >= 0;
-        avfilter_inout_free(&inputs);
-        avfilter_inout_free(&outputs);
-        m_in = av_frame_alloc();
-        m_in->format = format;
-        m_in->width = W;
-        m_in->height = H;
-        av_frame_get_buffer(m_in, 32);
-        for (int p = 0; p < 4 && m_in->data[p]; ++p)
-            std::memset(m_in->data[p], 0x60 + 16 * p, size_t(m_in->linesize[p]) * H);
-        m_out = av_frame_alloc();
-    }
-    ~CFilterPeer() {
-        av_frame_free(&m_in);
-        av_frame_free(&m_out);
-        avfilter_graph_free(&m_graph);
-    }
-    bool Ok() const { return m_ok; }
-    void Frame() {
-        m_in->pts = m_pts++;
-        // A frame the graph refuses gives no output to fetch.
-        if (av_buffersrc_add_frame_flags(m_source, m_in, AV_BUFFERSRC_FLAG_KEEP_REF) >= 0 &&
-            av_buffersink_get_frame(m_sink, m_out) >= 0)
-            av_frame_unref(m_out);
-    }
-
-private:
-    AVFilterGraph* m_graph = nullptr;
-    AVFilterContext* m_source = nullptr;
-    AVFilterContext* m_sink = nullptr;
-    AVFrame* m_in = nullptr;
-    AVFrame* m_out = nullptr;
-    int64_t m_pts = 0;
-    bool m_ok = false;
-};
+// The ffmpeg peer at the frame size, its input filled plane by plane.
+void FillPeerInput(AvFilterPeer& peer) {
+    if (!peer.ok())
+        return;
+    AVFrame* in = peer.input();
+    for (int p = 0; p < 4 && in->data[p]; ++p)
+        std::memset(in->data[p], 0x60 + 16 * p, size_t(in->linesize[p]) * H);
+}
 
 void Report(benchmark::State& state, const InterleavedTimes& t, int64_t allocations) {
     state.counters["ours_ms"] = t.oursMs;
@@ -109,9 +54,9 @@ void Report(benchmark::State& state, const InterleavedTimes& t, int64_t allocati
 }
 
 // One warm-up call of each, then ours and the peer interleaved; only our calls' allocations count.
-template <typename Ours> void MeasureBesidePeer(benchmark::State& state, Ours& ours, CFilterPeer& peer) {
+template <typename Ours> void MeasureBesidePeer(benchmark::State& state, Ours& ours, AvFilterPeer& peer) {
     ours();
-    peer.Frame();
+    peer.Run();
     auto counted = [&] {
         g_counting = true;
         ours();
@@ -119,7 +64,7 @@ template <typename Ours> void MeasureBesidePeer(benchmark::State& state, Ours& o
     };
     g_allocations = 0;
     const InterleavedTimes t = TimeInterleaved(
-        state, counted, [&] { peer.Frame(); }, 3);
+        state, counted, [&] { peer.Run(); }, 3);
     Report(state, t, g_allocations.load());
 }
 
@@ -129,8 +74,9 @@ void BM_Turned17Degrees(benchmark::State& state) {
     const RECT srcRect{0, 0, W, H};
     const DRECT rect{0, 0, W, H};
     const double angle = 17.0 * std::acos(-1.0) / 180.0;
-    CFilterPeer peer("rotate=17*PI/180:bilinear=1", AV_PIX_FMT_BGR24);
-    if (!peer.Ok()) {
+    AvFilterPeer peer(W, H, AV_PIX_FMT_BGR24, "rotate=17*PI/180:bilinear=1");
+    FillPeerInput(peer);
+    if (!peer.ok()) {
         state.SkipWithError("rotate filter");
         return;
     }
@@ -148,9 +94,10 @@ void BM_PerspectiveQuad(benchmark::State& state) {
     const RECT srcRect{0, 0, W, H};
     const DQUAD quad{{{200, 80}, {1750, 160}, {1860, 1000}, {90, 1040}}};
     // The same corners for ffmpeg (top-left, top-right, bottom-left, bottom-right).
-    CFilterPeer peer("perspective=200:80:1750:160:90:1040:1860:1000:interpolation=linear:sense=destination",
-                     AV_PIX_FMT_GBRP);
-    if (!peer.Ok()) {
+    AvFilterPeer peer(W, H, AV_PIX_FMT_GBRP,
+                      "perspective=200:80:1750:160:90:1040:1860:1000:interpolation=linear:sense=destination");
+    FillPeerInput(peer);
+    if (!peer.ok()) {
         state.SkipWithError("perspective filter");
         return;
     }
