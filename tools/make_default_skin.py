@@ -1221,6 +1221,15 @@ def cleaning_details_texts():
                                                     "rect=10,4,300,20"]) + "\n"}
 
 
+def cleaning_extended_settings_texts():
+    """The deletion assistant's extended settings: the skinned background and its caption."""
+    return {"CHDCleaningExtendedSettingsDlg.ini": "\n".join(["; The extended settings of the deletion assistant.",
+                                                             "[dialog]", "controlTemplateFile=woxgui_templates.ini",
+                                                             "template=dlgDefault", "[IDC_TITLE_CAPTION]",
+                                                             "type=CWOX_Static", "template=staticCaption",
+                                                             "style=WS_VISIBLE", "text=Paramètres avancés",
+                                                             "rect=10,4,300,20"]) + "\n"}
+
 # ---- New-project, project properties and movie properties dialogs ----
 def skin_control(name, kind, template, cid, rect, text=None, style="WS_VISIBLE", create=None):
     lines = [f"[{name}]", f"type={kind}", f"template={template}", f"style={style}"]
@@ -1330,6 +1339,7 @@ def main():
 
     texts.update(project_dialog_texts())
     texts.update(cleaning_details_texts())
+    texts.update(cleaning_extended_settings_texts())
     os.makedirs(os.path.join(out, "vcr"), exist_ok=True)
     for name, text in texts.items():
         with open(os.path.join(out, name), "w", encoding="utf-8", newline="\n") as f:
