@@ -143,6 +143,7 @@ TEST_F(ExtendedSettingsTest, TheModeDecidesTheFileListAndTheFolderLabel) {
                   "Les fichiers suivants seront supprimés\u00a0:");
         EXPECT_EQ(ControlText(dialog, IDC_HDC_EXT_SUBFOLDERS), "Analyser les sous-répertoires");
         EXPECT_EQ(ControlText(dialog, IDC_HDC_EXT_STANDARD), "Standard");
+        EXPECT_NE(dialog.GetControlSkinFont("IDC_TITLE_CAPTION"), nullptr); // the skin was loaded
         EXPECT_EQ(ControlText(dialog, IDC_HDC_EXT_FOLDERS_LABEL), c.label);
         for (int id :
              {IDC_HDC_EXT_FILES_LABEL, IDC_HDC_EXT_FILES, IDC_HDC_EXT_FILES_ADD, IDC_HDC_EXT_FILES_REMOVE})
@@ -201,6 +202,13 @@ TEST_F(ExtendedSettingsTest, AddingFilesAppendsOrReplacesWithoutDuplicates) {
          {F("clip.avi")},
          "a.avi"},
         {"cancelled: nothing changes", {F("a.avi"), F("b.wav")}, {1}, "", {F("a.avi"), F("b.wav")}, "b.wav"},
+        // The box's flags ask for existing files: a missing one is refused like a cancel.
+        {"a missing file: nothing changes",
+         {F("a.avi"), F("b.wav")},
+         {1},
+         F("missing.avi"),
+         {F("a.avi"), F("b.wav")},
+         "b.wav"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -210,8 +218,12 @@ TEST_F(ExtendedSettingsTest, AddingFilesAppendsOrReplacesWithoutDuplicates) {
         Select(dialog, IDC_HDC_EXT_FILES, c.selected);
         BoxAnswers boxes({c.answer});
         Click(dialog, IDC_HDC_EXT_FILES_ADD);
-        ASSERT_EQ(boxes.Asked().size(), 1u);
+        ASSERT_FALSE(boxes.Asked().empty());
         const win32::Question& q = boxes.Asked()[0];
+        for (size_t k = 1; k < boxes.Asked().size(); ++k) { // only the box's own word on a missing file
+            EXPECT_EQ(boxes.Asked()[k].kind, "MessageBox");
+            EXPECT_NE(boxes.Asked()[k].text.find("Fichier introuvable."), std::string::npos);
+        }
         EXPECT_EQ(q.kind, "OpenFileName");
         EXPECT_EQ(q.caption, "Sélectionner le fichier à supprimer");
         EXPECT_NE(q.text.find("Tous les fichiers (*.*)"), std::string::npos) << q.text;
