@@ -1211,6 +1211,16 @@ def wave_out_caps_texts():
                                            "style=WS_VISIBLE", "text=Lecture", "rect=10,4,300,20"]) + "\n"}
 
 
+def cleaning_extended_settings_texts():
+    """The deletion assistant's extended settings: the skinned background and its caption."""
+    return {"CHDCleaningExtendedSettingsDlg.ini": "\n".join(["; The extended settings of the deletion assistant.",
+                                                             "[dialog]", "controlTemplateFile=woxgui_templates.ini",
+                                                             "template=dlgDefault", "[IDC_TITLE_CAPTION]",
+                                                             "type=CWOX_Static", "template=staticCaption",
+                                                             "style=WS_VISIBLE", "text=Paramètres avancés",
+                                                             "rect=10,4,300,20"]) + "\n"}
+
+
 def cleaning_details_texts():
     """The cleaning assistant's dialog of all remarks: the skinned background and its caption."""
     return {"CHDCleaningDetailsDlg.ini": "\n".join(["; All remarks of the cleaning assistant.", "[dialog]",
@@ -1220,15 +1230,6 @@ def cleaning_details_texts():
                                                     "style=WS_VISIBLE", "text=Tous les conseils",
                                                     "rect=10,4,300,20"]) + "\n"}
 
-
-def cleaning_extended_settings_texts():
-    """The deletion assistant's extended settings: the skinned background and its caption."""
-    return {"CHDCleaningExtendedSettingsDlg.ini": "\n".join(["; The extended settings of the deletion assistant.",
-                                                             "[dialog]", "controlTemplateFile=woxgui_templates.ini",
-                                                             "template=dlgDefault", "[IDC_TITLE_CAPTION]",
-                                                             "type=CWOX_Static", "template=staticCaption",
-                                                             "style=WS_VISIBLE", "text=Paramètres avancés",
-                                                             "rect=10,4,300,20"]) + "\n"}
 
 # ---- New-project, project properties and movie properties dialogs ----
 def skin_control(name, kind, template, cid, rect, text=None, style="WS_VISIBLE", create=None):
@@ -1333,13 +1334,13 @@ def main():
         os.path.join("fonts", "woxgui4_0_caption.ini"): CAPTION_FONT,
     }
     texts.update(requester_texts())
+    texts.update(cleaning_extended_settings_texts())
     texts.update(project_settings_texts())
     texts.update(wave_out_caps_texts())
 
 
     texts.update(project_dialog_texts())
     texts.update(cleaning_details_texts())
-    texts.update(cleaning_extended_settings_texts())
     os.makedirs(os.path.join(out, "vcr"), exist_ok=True)
     for name, text in texts.items():
         with open(os.path.join(out, name), "w", encoding="utf-8", newline="\n") as f:
