@@ -369,4 +369,20 @@ TEST_F(ExtendedSettingsTest, WithoutItsSkinOkKeepsTheSettings) {
     dialog.DestroyWindow();
 }
 
+// Without a settings group every button still works on the lists and nothing breaks.
+TEST_F(ExtendedSettingsTest, WithoutASettingsGroupNothingBreaks) {
+    CHDCleaningExtendedSettingsDlg dialog(nullptr, &owner);
+    ASSERT_TRUE(dialog.CreateModeless(IDD_HDC_EXTENDED_SETTINGS, &owner));
+    BoxAnswers boxes({F("a.avi"), F("f1")});
+    Click(dialog, IDC_HDC_EXT_FILES_ADD);
+    Click(dialog, IDC_HDC_EXT_FOLDERS_ADD);
+    EXPECT_EQ(Texts(dialog, IDC_HDC_EXT_FILES), Paths{F("a.avi")});
+    EXPECT_EQ(Texts(dialog, IDC_HDC_EXT_FOLDERS), Paths{F("f1")});
+    Click(dialog, IDC_HDC_EXT_STANDARD); // no default folders to restore
+    EXPECT_TRUE(Texts(dialog, IDC_HDC_EXT_FOLDERS).empty());
+    Click(dialog, IDC_HDC_MODE_OBSOLETE);
+    Click(dialog, IDOK);
+    dialog.DestroyWindow();
+}
+
 } // namespace
