@@ -7,6 +7,7 @@
 #include "AudioEffects/LockOrder.h"
 #include "AudioEffects/RenderObjectEffects.h"
 #include "RuViCore/NumericHelpers.h"
+#include "core/AppServices.h"
 #include "core/Logger.h"
 #include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
@@ -29,6 +30,8 @@ constexpr int32_t kResample = 149;
 constexpr int32_t kTempoPitch = 148;
 constexpr int32_t kTempoGroup = 140;
 constexpr int32_t kEnhancer = 235;
+// Marks the effects of an object that are being rendered into its audio.
+constexpr uint32_t kPlayModeRendering = 0x100;
 
 std::atomic<const AudioObjectFileServices*> g_fileServices{nullptr};
 std::atomic<const AudioObjectEngineServices*> g_engineServices{nullptr};
@@ -685,61 +688,120 @@ void CPlayListEntryAudioObject::NotifyChanged(int32_t slot, int32_t flag) {
         RedrawArrangement(GetOwnerArrangement(), 0);
 }
 
+namespace {
+
+// Every effect below a chain, depth first, each chain walked under its effects lock. Chains,
+// containers and compounds are walked into unless `stop` takes them as they are.
+template <class Visit, class Stop>
+void WalkChainEffects(IAudioEffect* chain, const Visit& visit, const Stop& stop) {
+    EffectWalkGuard walk(chain);
+    for (int32_t k = 0, n = chain->GetEffectCount(); k < n; ++k) {
+        IAudioEffect* e = chain->GetEffectAt(k);
+        if (!e)
+            continue;
+        const int32_t kind = e->GetEffectKind();
+        const bool inner = kind == EFFECT_KIND_CHAIN || kind == EFFECT_KIND_COMPOUND || kind == 4;
+        if (inner && !stop(e))
+            WalkChainEffects(e, visit, stop);
+        else
+            visit(e);
+    }
+}
+
+} // namespace
+
 int32_t CPlayListEntryAudioObject::ApplyEffects(bool keepDirectX) {
     if (!m_Object)
         return AE_ERR_FAILED;
     if (m_Object->ple_Sample && (m_Object->ple_Sample->si_Flags & SI_MIDI)) {
-        TraceLog("CPlayListEntryAudioObject::ApplyEffects: the effects of a MIDI object are not rendered\n");
+        ShowMessageByID(1957, MB_OK | MB_ICONEXCLAMATION);
         return AE_ERR_NOT_SUPPORTED;
     }
+    // The effects that go into the audio are gathered in a chain of their own for the time.
+    IAudioEffect* rendered = CreateAudioEffect(EFFECT_TYPE_CHAIN, nullptr, 0, nullptr);
+    if (!rendered) {
+        TraceLog("CPlayListEntryAudioObject::ApplyEffects: no chain for the rendered effects\n");
+        return AE_ERR_FAILED;
+    }
     SetApplyingFlag();
+    TakeRenderFailure(); // only this rendering counts
     int32_t count = 0;
     IAudioEffect** chains = OwnerChains(&count);
-    // Only the slot effects (and an invisible resample) are rendered: every other effect is
-    // switched off for the time, remembering its switch.
+    auto isSlotEffect = [this](IAudioEffect* e) {
+        for (IAudioEffect* s : m_Slots)
+            if (s == e)
+                return true;
+        return false;
+    };
+    bool tempo = false;
+    // Only the switched-on slot effects (and an invisible resample) are rendered: every other
+    // effect is switched off for the time, remembering its switch.
     for (int32_t i = 0; i < count; ++i) {
-        IAudioEffect* chain = chains[i];
-        if (!chain)
+        if (!chains[i])
             continue;
-        EffectWalkGuard walk(chain);
-        for (int32_t k = 0, n = chain->GetEffectCount(); k < n; ++k) {
-            IAudioEffect* e = chain->GetEffectAt(k);
-            if (!e)
-                continue;
-            bool keep = e->GetTypeId() == EFFECT_TYPE_INVERSE_RESAMPLER;
-            for (IAudioEffect* s : m_Slots)
-                keep = keep || s == e;
-            if (keep && e->GetTypeId() == kResample && e->IsActive(false) &&
-                DoublesNearlyEqual(e->GetParameterValueById(0), 1.0, 1e-6))
-                keep = false;
-            if (!keep || !e->IsSwitchedOn())
-                e->SetActive(false, 0, true);
-        }
+        WalkChainEffects(
+            chains[i],
+            [&](IAudioEffect* e) {
+                const int32_t type = e->GetTypeId();
+                bool keep = (isSlotEffect(e) || type == EFFECT_TYPE_INVERSE_RESAMPLER) && e->IsSwitchedOn();
+                if (keep && type == kResample && e->IsActive(false) &&
+                    DoublesNearlyEqual(e->GetParameterValueById(0), 1.0, 1e-6))
+                    keep = false; // a neutral resample renders nothing
+                if (!keep) {
+                    e->SetActive(false, 0, true);
+                } else if (type == EFFECT_TYPE_INVERSE_RESAMPLER) {
+                    if (IAudioEffect* copy = e->Clone(4))
+                        rendered->AddEffect(copy);
+                } else {
+                    e->SetPlayModeBits(kPlayModeRendering, false);
+                    rendered->AddEffect(e->Clone(0));
+                    tempo = tempo || type == kTempoPitch || type == kResample;
+                }
+            },
+            isSlotEffect);
     }
+    const int32_t algorithm = tempo ? GetPLETSPSResAlgorithm(m_Object, TSPS_RES_FLAG_USER_DEFINED_EFFECT) : 0;
     void* directX = nullptr;
     if (!keepDirectX) {
         directX = m_Object->ple_DxPlugins;
         m_Object->ple_DxPlugins = nullptr;
     }
-    ApplyObjectAudioFX(GetOwnerArrangement(), m_Object, false);
+    const bool handed = ApplyObjectAudioFX(GetOwnerArrangement(), m_Object, false);
+    const bool done = handed && !TakeRenderFailure();
     for (int32_t i = 0; i < count; ++i) {
-        IAudioEffect* chain = chains[i];
-        if (!chain)
+        if (!chains[i])
             continue;
-        EffectWalkGuard walk(chain);
-        for (int32_t k = 0, n = chain->GetEffectCount(); k < n; ++k)
-            if (IAudioEffect* e = chain->GetEffectAt(k)) {
+        WalkChainEffects(
+            chains[i],
+            [](IAudioEffect* e) {
                 e->RestoreActive();
                 if (e->GetTypeId() == EFFECT_TYPE_INVERSE_RESAMPLER && e->IsActive(false))
                     e->SetActive(false);
-            }
+            },
+            isSlotEffect);
     }
     if (!keepDirectX && !m_Object->ple_DxPlugins)
         m_Object->ple_DxPlugins = directX;
-    const bool failed = TakeRenderFailure();
+    // What is in the audio now is neutral in the chains. An object whose audio did not change
+    // keeps its effects as they were.
+    if (done)
+        SwitchEffectOff(rendered);
+    {
+        EffectWalkGuard walk(rendered);
+        for (int32_t k = 0, n = rendered->GetEffectCount(); k < n; ++k)
+            if (IAudioEffect* e = rendered->GetEffectAt(k))
+                e->ClearPlayModeBits(kPlayModeRendering, false);
+    }
+    rendered->RemoveAllEffects();
+    rendered->Release();
+    if (tempo && GetPLETSPSResAlgorithm(m_Object, TSPS_RES_FLAG_USER_DEFINED_EFFECT) != algorithm)
+        SetPLETSPSResAlgorithm(m_Object, algorithm, TSPS_RES_FLAG_USER_DEFINED_EFFECT);
     ClearApplyingFlag();
     NotifyChanged(AUDIO_OBJECT_ALL_SLOTS, 1);
-    return failed ? AE_ERR_FAILED : 0;
+    if (!done)
+        TraceLog("CPlayListEntryAudioObject::ApplyEffects: the effects of %s were not rendered\n",
+                 m_Object->ple_Name);
+    return done ? 0 : AE_ERR_FAILED;
 }
 
 double CPlayListEntryAudioObject::GetPanGain(int32_t channel) {
