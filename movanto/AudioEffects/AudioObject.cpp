@@ -12,6 +12,7 @@
 #include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
 #include "model/TimeStretch.h"
+#include "model/UndoHistory.h"
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -568,12 +569,28 @@ int32_t CPlayListEntryAudioObject::GetBackupDepth() {
     return 4;
 }
 
+namespace {
+
+// Whether the copy is still one of the arrangement's undo history (newer steps may have gone).
+bool IsInUndoHistory(ProjektInfo* arrangement, const void* copy) {
+    if (!arrangement || !copy)
+        return false;
+    for (auto* c = CountedListFirst<ProjektInfo>(arrangement->pi_UndoPIList); c; c = CountedListNext(c))
+        if (c == copy)
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool CPlayListEntryAudioObject::PushBackup() {
     if (!m_Combined || !m_Object)
         return false;
     auto* record = new TAudioFXBackup;
     if (m_BackupCount == 0) {
         record->holdsChains = true;
+        // The arrangement as it is now, kept in its history while the backup lasts.
+        record->undoCopy = MarkCurrentUndoProjekt(GetOwnerArrangement());
         int32_t count = 0;
         IAudioEffect** chains = OwnerChains(&count);
         for (int32_t i = 0; i < count; ++i) {
@@ -600,6 +617,7 @@ bool CPlayListEntryAudioObject::AcceptBackup() {
     TAudioFXBackup* record = m_Backups.RemoveHead();
     if (!record)
         return false;
+    ProjektInfo* arrangement = GetOwnerArrangement();
     if (record->holdsChains) {
         int32_t count = 0;
         IAudioEffect** chains = OwnerChains(&count);
@@ -607,8 +625,13 @@ bool CPlayListEntryAudioObject::AcceptBackup() {
             if (chains[i] && chains[i]->HasBackup())
                 chains[i]->RemoveBackup();
     }
+    if (IsInUndoHistory(arrangement, record->undoCopy))
+        static_cast<ProjektInfo*>(record->undoCopy)->pi_StateFlags &= ~PI_STATE_UNDO_IN_USE;
     delete record;
     --m_BackupCount;
+    // What the dialog changed becomes one undo step.
+    if (m_BackupCount == 0 && arrangement)
+        PushUndoProjekt(arrangement);
     NotifyChanged(AUDIO_OBJECT_ALL_SLOTS, 1);
     return true;
 }
@@ -638,8 +661,21 @@ bool CPlayListEntryAudioObject::RevertBackup() {
             NotifyChanged(5, 0);
         }
     }
+    // The arrangement goes back to the kept copy. That replaces the object's record, so this
+    // audio object lets go of it.
+    ProjektInfo* arrangement = GetOwnerArrangement();
+    auto* copy = static_cast<ProjektInfo*>(record->undoCopy);
     delete record;
     --m_BackupCount;
+    if (IsInUndoHistory(arrangement, copy)) {
+        EnterAudioEngineLock("AudioObject", __LINE__);
+        m_Object = nullptr;
+        RestoreUndoProjekt(arrangement, copy); // current again, newer steps dropped, keep bit cleared
+        LeaveAudioEngineLock();
+        RedrawArrangement(arrangement, 0);
+    } else if (copy) {
+        TraceLog("CPlayListEntryAudioObject::RevertBackup: the kept undo copy is no longer in the history\n");
+    }
     return true;
 }
 
