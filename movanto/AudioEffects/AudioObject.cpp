@@ -4,6 +4,7 @@
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/AudioFXMainRuVi.h"
 #include "AudioEffects/EffectLabels.h"
+#include "AudioEffects/FxTempoPitchWrapper.h"
 #include "AudioEffects/LockOrder.h"
 #include "AudioEffects/RenderObjectEffects.h"
 #include "RuViCore/NumericHelpers.h"
@@ -561,8 +562,18 @@ void CPlayListEntryAudioObject::ReloadChains() {
     ReloadCombinedChain();
 }
 
+bool CPlayListEntryAudioObject::IsMidiObject() const {
+    return m_Object && m_Object->ple_Sample && (m_Object->ple_Sample->si_Flags & SI_MIDI);
+}
+
 void CPlayListEntryAudioObject::RebuildEffectSlots(int32_t which, bool reload) {
     CMultipleEffectChainAudioObject::RebuildEffectSlots(which, reload);
+    // A MIDI object's tempo and transposition are its own settings: slot 5 is their facade.
+    if (IsMidiObject()) {
+        if (m_Slots[5])
+            m_Slots[5]->Release();
+        m_Slots[5] = new CPLETempoPitchSimple(m_Object);
+    }
 }
 
 int32_t CPlayListEntryAudioObject::GetBackupDepth() {
@@ -603,6 +614,13 @@ bool CPlayListEntryAudioObject::PushBackup() {
         }
         record->leftGain = static_cast<float>(GetPanGain(0));
         record->rightGain = static_cast<float>(GetPanGain(1));
+        if (IsMidiObject()) {
+            IAudioEffect* facade = m_Slots[5] ? m_Slots[5] : new CPLETempoPitchSimple(m_Object);
+            record->midiTempo = facade->GetParameterValueById(0);
+            record->midiPitch = facade->GetParameterValueById(1);
+            if (facade != m_Slots[5])
+                facade->Release();
+        }
         const int32_t keep = m_SwitchOn;
         m_SwitchOn = 0;
         RebuildEffectSlots(AUDIO_OBJECT_ALL_SLOTS, true);
@@ -659,6 +677,12 @@ bool CPlayListEntryAudioObject::RevertBackup() {
                                 GetPLETSPSFactorOf(m_Object, TSPS_RES_FLAG_TOTAL_FACTORS, nullptr), 1e-6)) {
             ParameterChanged(5, -1);
             NotifyChanged(5, 0);
+        }
+        if (IsMidiObject() && m_Slots[5] && record->midiTempo < AUDIO_OBJECT_NO_VALUE &&
+            record->midiPitch < AUDIO_OBJECT_NO_VALUE) {
+            m_Slots[5]->SetParameterValueById(0, record->midiTempo, true, false);
+            m_Slots[5]->SetParameterValueById(1, record->midiPitch, true, false);
+            ReportSlotChange(5);
         }
     }
     // The arrangement goes back to the kept copy. That replaces the object's record, so this

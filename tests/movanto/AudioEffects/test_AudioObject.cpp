@@ -269,4 +269,28 @@ TEST_F(ObjectBackupsInArrangements, AKeptCopyThatLeftTheHistoryIsLeftAlone) {
     EXPECT_EQ(a->GetOwnerArrangement(), arrangement);
 }
 
+// A MIDI object's slot 5 is the facade on its own tempo and transposition, after every rebuild;
+// a backup keeps both and reverting puts them back.
+TEST_F(ObjectBackupsInArrangements, AMidiObjectsTempoAndTranspositionComeBackWithItsBackup) {
+    sample.si_Flags = SI_MIDI;
+    Object()->ple_BPM = 120.0f;
+    std::unique_ptr<CAudioObject> a(CAudioObject::Instantiate(AUDIO_OBJECT_PLAYLIST_ENTRY, Object()));
+    ASSERT_EQ(a->GetSlotEffectType(5), 141);
+    a->RebuildEffectSlots(3, false); // another slot's rebuild leaves a facade in slot 5 too
+    EXPECT_EQ(a->GetSlotEffectType(5), 141);
+    a->SetSlotParameterValue(5, 0, 1.25f, 1);
+    a->SetSlotParameterValue(5, 1, 3.0f, 1);
+    EXPECT_FLOAT_EQ(a->GetSlotParameterValue(5, 0), 1.25f);
+    EXPECT_EQ(Object()->ple_Transpose, 3);
+    ASSERT_TRUE(a->PushBackup());
+    a->SetSlotParameterValue(5, 0, 1.5f, 1);
+    a->SetSlotParameterValue(5, 1, -2.0f, 1);
+    EXPECT_FLOAT_EQ(a->GetSlotParameterValue(5, 0), 1.5f);
+    DeleteAllUndoProjekts(arrangement); // only the effect settings come back here
+    ASSERT_TRUE(a->RevertBackup());
+    EXPECT_FLOAT_EQ(a->GetSlotParameterValue(5, 0), 1.25f);
+    EXPECT_FLOAT_EQ(a->GetSlotParameterValue(5, 1), 3.0f);
+    EXPECT_EQ(Object()->ple_Transpose, 3);
+}
+
 } // namespace
