@@ -489,7 +489,8 @@ void TransferProjectProperties(ProjektInfo* p, ProjektInfo* copy, double factor)
     auto scaled = [factor](double x) {
         return std::clamp(std::llround(x * factor), 0LL, static_cast<long long>(INT32_MAX));
     };
-    for (MarkerListEntry* m = CountedListFirst<MarkerListEntry>(p->pi_CursorList); m; m = CountedListNext(m)) {
+    for (MarkerListEntry* m = CountedListFirst<MarkerListEntry>(p->pi_CursorList); m;
+         m = CountedListNext(m)) {
         if (m->mle_Type == MT_START || m->mle_Type == MT_END)
             continue;
         const auto x = static_cast<int32_t>(scaled(m->mle_StartSample));

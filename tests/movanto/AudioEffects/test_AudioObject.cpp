@@ -198,7 +198,9 @@ protected:
         GetObjectChain(o, 0)->AddEffect(CreateAudioEffect(101, nullptr, 0, nullptr));
         ASSERT_NE(PushUndoProjekt(arrangement), nullptr); // the state before the dialog
     }
-    PlayListEntry* Object() { return CountedListFirst<PlayListEntry>(Track(arrangement, 0)->si_PlayListEntryList); }
+    PlayListEntry* Object() {
+        return CountedListFirst<PlayListEntry>(Track(arrangement, 0)->si_PlayListEntryList);
+    }
     static bool Kept(ProjektInfo* copy) { return (copy->pi_StateFlags & PI_STATE_UNDO_IN_USE) != 0; }
 
     StandInClasses classes;
@@ -248,8 +250,8 @@ TEST_F(ObjectBackupsInArrangements, AcceptingTheLastLevelRecordsOneUndoStep) {
     // The new step holds the accepted state; undoing it goes back to before the dialog.
     ProjektInfo* step = GetCurrentUndoProjekt(arrangement);
     ASSERT_NE(step, copy);
-    EXPECT_EQ(CountedListFirst<PlayListEntry>(CountedListFirst<SampleInfo>(step->pi_SampleInfoList)
-                                                  ->si_PlayListEntryList)
+    EXPECT_EQ(CountedListFirst<PlayListEntry>(
+                  CountedListFirst<SampleInfo>(step->pi_SampleInfoList)->si_PlayListEntryList)
                   ->ple_StartZeit,
               700);
     EXPECT_EQ(Object()->ple_StartZeit, 700);

@@ -74,7 +74,8 @@ protected:
         VPointer* w = CreateVPointerOfSampleType(s, 0, VP_READ | VP_WRITE, __FILE__, __LINE__);
         for (int32_t i = 0; i < 44100; ++i) {
             const float v =
-                i < onset ? 0.0f : static_cast<float>(0.5 * std::sin(2 * M_PI * 440.0 * (i - onset) / 44100.0));
+                i < onset ? 0.0f
+                          : static_cast<float>(0.5 * std::sin(2 * M_PI * 440.0 * (i - onset) / 44100.0));
             WriteSampleFromFloat(w, v);
             WriteSampleFromFloat(w, -v);
         }
@@ -136,9 +137,9 @@ TEST_F(Variants, AHardDiskVariantsSamplesPlayAtTheNewRate) {
 // sox's maximum amplitude of frames [from, from + count) of a variant's raw sample file.
 double SoxPeak(const std::string& file, int32_t rate, int32_t from, int32_t count) {
     std::string stat;
-    const std::string cmd = "sox -t raw -r " + std::to_string(rate) + " -c 2 -e floating-point -b 32 '" + file +
-                            "' -n remix 1 trim " + std::to_string(from) + "s " + std::to_string(count) +
-                            "s stat 2>&1";
+    const std::string cmd = "sox -t raw -r " + std::to_string(rate) + " -c 2 -e floating-point -b 32 '" +
+                            file + "' -n remix 1 trim " + std::to_string(from) + "s " +
+                            std::to_string(count) + "s stat 2>&1";
     if (testsupport::RunCommand(cmd, &stat) != 0)
         return -1.0;
     const size_t at = stat.find("Maximum amplitude:");
