@@ -833,9 +833,10 @@ int32_t CPlayListEntryAudioObject::ApplyEffects(bool keepDirectX) {
             continue;
         WalkChainEffects(
             chains[i],
-            [](IAudioEffect* e) {
+            [done](IAudioEffect* e) {
                 e->RestoreActive();
-                if (e->GetTypeId() == EFFECT_TYPE_INVERSE_RESAMPLER && e->IsActive(false))
+                // The source's rate is adapted in the audio now.
+                if (done && e->GetTypeId() == EFFECT_TYPE_INVERSE_RESAMPLER && e->IsActive(false))
                     e->SetActive(false);
             },
             isSlotEffect);

@@ -430,6 +430,13 @@ TEST_F(RenderObject, ApplyingSetsTheAlgorithmBackAndAMidiObjectOnlyShowsItsMessa
     EXPECT_FLOAT_EQ(now->GetParameterValueById(0), 1.0f);
     EXPECT_FLOAT_EQ(now->GetParameterValueById(3), 2.0f);
 
+    // Without an editor nothing went into the audio: the invisible resample stays on.
+    invisible->SetActive(true);
+    SetObjectEditCommandEntry(nullptr);
+    EXPECT_EQ(audio->ApplyEffects(false), -2);
+    EXPECT_TRUE(invisible->IsActive(false));
+    SetObjectEditCommandEntry(Editor::Run);
+
     // A MIDI object: the message, and the editor is not asked.
     std::vector<win32::Question> asked;
     win32::SetAnswerHook([&asked](const win32::Question& q) {
