@@ -271,6 +271,9 @@ TEST_F(StaticControlTest, CreationRecordStepsFollowItsFlags) {
         }
         s.DestroyWindow();
     }
+    CWOX_Static without;
+    EXPECT_FALSE(without.CreateFromDescription(&parent, 701, nullptr));
+    EXPECT_EQ(without.GetSafeHwnd(), nullptr);
 }
 
 TEST_F(StaticControlTest, SetActiveOptionGivesTheCaptionsActiveLook) {
