@@ -296,6 +296,11 @@ struct MasterFeedState {
 static_assert(sizeof(MasterFeedState) <= sizeof(TAsynchFillRecord::reserved),
               "the feed state fits the record's reserved part");
 
+// Every mix format is mixed in the unit's mix buffer, so it is reversed by its own sample type.
+int32_t MixReverseType() {
+    return IsFloatMix() ? MIX_SAMPLE_TYPE_32 : MIX_SAMPLE_TYPE_16;
+}
+
 IAudioEffect* MasterTempoEffect(const ProjektInfo* arrangement) {
     if (!arrangement || !arrangement->pi_MasterAudioFXChains || arrangement->pi_MasterAudioFXChainCount < 1)
         return nullptr;
@@ -329,16 +334,18 @@ int32_t FillMasterDataRequest(TAsynchFillRecord* record) {
     const int32_t frames = record->byteCount / bytesPerFrame;
     const int32_t chunk =
         std::max(1, std::min(owner->unit->pu_SamplesPerBuffer, owner->unit->pu_TrackBufferBytes / 8));
+    // In reverse the feed reads down from its position, each chunk reversed, so the effect gets
+    // the arrangement as it is heard.
     for (int32_t k = 0; k < frames;) {
         const int32_t n = std::min(chunk, frames - k);
         uint8_t* at = static_cast<uint8_t*>(record->destination) + static_cast<size_t>(k) * bytesPerFrame;
+        const int64_t from = owner->forward ? st->position : st->position - n;
         if (!MixAllTracks(owner->unit, owner->params, at, owner->trackBuffer, owner->scratch,
-                          static_cast<int32_t>(st->position), n, 0, owner->peakSlot))
+                          static_cast<int32_t>(from), n, 0, owner->peakSlot))
             return 1;
         if (!owner->forward)
-            ReverseSampleBuffer(IsFloatMix() ? MIX_SAMPLE_TYPE_32 : owner->params->mp_DeviceType, at, 2 * n,
-                                2);
-        st->position += n;
+            ReverseSampleBuffer(MixReverseType(), at, 2 * n, 2);
+        st->position = owner->forward ? st->position + n : from;
         k += n;
     }
     return 1;
@@ -371,8 +378,11 @@ int32_t PrepareDeviceBuffer(PlayUnit* unit, MixParams* params, void* destination
                           nullptr,
                           params->mp_Speed > 0 ? 1 : 0};
     TAEISpecificData record{0, &owner, static_cast<int32_t>(sizeof owner), 0, nullptr};
-    const uint32_t low = static_cast<uint32_t>(position);
-    const int32_t high = position < 0 ? -1 : 0;
+    // Forward the feed starts at the block; in reverse at the play position above it, from
+    // which it reads down.
+    const int32_t feedStart = owner.forward ? position : params->mp_Position;
+    const uint32_t low = static_cast<uint32_t>(feedStart);
+    const int32_t high = feedStart < 0 ? -1 : 0;
     tempo->Lock(0);
     int32_t answer = 0;
     if (tempo->GetStateFlags() & EFFECT_GLOBAL_PLAYING) {
@@ -396,6 +406,10 @@ int32_t PrepareDeviceBuffer(PlayUnit* unit, MixParams* params, void* destination
         if ((now & EFFECT_LOCAL_PLAYING) && (now & EFFECT_HAS_ASYNCH_FILL_FUNC) &&
             tempo->DoAsynchronEffect(FrameAt(destination, frameOffset), frames * MixFrameBytes(), &record,
                                      nullptr) >= 0) {
+            // The reverse fill lays its blocks out ascending and turns the whole buffer at the
+            // end; the effect's output is already in the order heard.
+            if (!owner.forward)
+                ReverseSampleBuffer(MixReverseType(), FrameAt(destination, frameOffset), 2 * frames, 2);
             answer = 1;
         } else {
             tempo->LocalPlayStop();
@@ -580,6 +594,7 @@ int32_t FillPlayBufferBackward(PlayUnit* unit, MixParams* params, void* buffer, 
             StopLocalPlayOfEffects(unit, 8);
             JumpReference = -1;
             tempo.Restart();
+            p = e; // played down from the range end
             const int32_t pass = tempo.Pass(L);
             const int32_t m = pass > 0 ? r / pass : 0;
             if (m > 0) {
@@ -643,7 +658,7 @@ int32_t FillPlayBuffer(MixParams* params, PlayUnit* unit, void* deviceBuffer, vo
     if (answer == FILL_FAILED)
         return FILL_FAILED;
     if (params->mp_Speed < 0)
-        ReverseSampleBuffer(IsFloatMix() ? MIX_SAMPLE_TYPE_32 : MIX_SAMPLE_TYPE_16, mixBuffer, 2 * frames, 2);
+        ReverseSampleBuffer(MixReverseType(), mixBuffer, 2 * frames, 2);
     // The master's second chain processes the finished mix in place.
     ProjektInfo* arrangement = params->mp_Arrangement;
     if (arrangement->pi_MasterAudioFXChains && arrangement->pi_MasterAudioFXChainCount > 1)

@@ -1,15 +1,15 @@
 #!/usr/bin/python3
 """Checks an arrangement played through a master tempo into the capture device.
 
-  resample SOURCE CAPTURE START END FACTOR
+  resample SOURCE CAPTURE START END FACTOR forward|reverse
       The source (mono 16-bit, made by sox) is heard from START at FACTOR source frames a frame:
-      output frame k is numpy's linear interpolation of the source at START + (k + 1) x FACTOR,
-      within one 16-bit step on both channels, as long as that stays inside [START, END); after
-      those frames the capture is silent.
+      output frame k is numpy's linear interpolation of the source at START + (k + 1) x FACTOR
+      (in reverse at END - 1 - (k + 1) x FACTOR), within one 16-bit step on both channels, for
+      the frames that [START, END) lasts; after those frames the capture is silent.
   tempo SOURCE CAPTURE FACTOR
       The tempo without a change of pitch: the sounding part lasts as long as the file that
-      `sox tempo FACTOR` makes of the source (within 2 %), and its main frequency is the source's and the one of sox's
-      output (within 1 %).
+      `sox tempo FACTOR` makes of the source (within 2 %), and its main frequency is the
+      source's and the one of sox's output (within 1 %).
 """
 import os
 import subprocess
@@ -39,7 +39,7 @@ def main_frequency(signal, rate):
     return np.argmax(spectrum) * rate / float(1 << 18)
 
 
-def resample(source, capture, start, end, factor):
+def resample(source, capture, start, end, factor, direction):
     src, _ = frames(source)
     out, _ = frames(capture)
     src = src[:, 0]
@@ -47,7 +47,8 @@ def resample(source, capture, start, end, factor):
     heard = int(np.floor((end - start) / factor))
     if len(out) < heard + 1:
         return "the capture holds %d frames, %d expected" % (len(out), heard)
-    at = start + (np.arange(heard) + 1) * factor
+    steps = (np.arange(heard) + 1) * factor
+    at = start + steps if direction == "forward" else end - 1 - steps
     want = np.clip(np.round(np.interp(at, np.arange(len(src)), src)), -32768, 32767)
     for channel in (0, 1):
         worst = np.max(np.abs(out[:heard, channel] - want))

@@ -59,7 +59,8 @@ protected:
     // Plays the source as the one object of a mono track over [start, end), stopping at the end,
     // with the master tempo container at x (its member chosen by `member`); true when the
     // playback ended by itself.
-    bool Play(const std::string& source, int32_t start, int32_t end, double x, uint32_t member) {
+    bool Play(const std::string& source, int32_t start, int32_t end, double x, uint32_t member,
+              bool reverse = false) {
         TestSample s;
         EXPECT_TRUE(s.OpenWave(source, 16, 1, false));
         ProjektInfo arr{};
@@ -91,8 +92,8 @@ protected:
                                                TSPS_RES_FLAG_KEEP_PITCH | member));
         arr.RangeInfo.ri_Left = start;
         arr.RangeInfo.ri_Right = end;
-        SetPlayModeWord(&arr, PLAYMODE_STOP_AT_END);
-        EXPECT_EQ(StartPlayback(&arr, 0, 0, start), 1);
+        SetPlayModeWord(&arr, PLAYMODE_STOP_AT_END | (reverse ? PLAYMODE_BACKWARDS : 0));
+        EXPECT_EQ(StartPlayback(&arr, 0, 0, reverse ? end : start), 1);
         for (int i = 0; i < 2000 && IsPlayingFlagSet(); ++i)
             Pump(1);
         const bool ended = !IsPlayingFlagSet();
@@ -118,7 +119,8 @@ protected:
 };
 
 // Through the resample member the range is heard at x source frames a frame, exactly as numpy
-// interpolates it, in both mix formats, and the playback ends after the range by itself.
+// interpolates it, in both mix formats and in reverse, and the playback ends after the range by
+// itself.
 TEST_F(MasterTempoPlayback, TheResampledRangeIsHeardAsNumpyInterpolatesIt) {
     if (!HaveTools())
         GTEST_SKIP() << "python3 with numpy or sox is not installed";
@@ -126,14 +128,18 @@ TEST_F(MasterTempoPlayback, TheResampledRangeIsHeardAsNumpyInterpolatesIt) {
     struct Case {
         int32_t format;
         double x;
-    } cases[] = {{2, 1.25}, {2, 0.8}, {1, 1.25}};
+        bool reverse;
+    } cases[] = {{2, 1.25, false}, {2, 0.8, false}, {1, 1.25, false},
+                 {2, 1.25, true},  {2, 0.8, true},  {1, 1.25, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "format " << c.format << " x " << c.x);
+        SCOPED_TRACE(testing::Message() << "format " << c.format << " x " << c.x << " reverse " << c.reverse);
         SaveSampleBase.ssb_MixSampleFormat = c.format;
-        ASSERT_TRUE(Play(src, 2205, 17640, c.x, TSPS_RES_FLAG_RESAMPLE));
+        ASSERT_TRUE(Play(src, 2205, 17640, c.x, TSPS_RES_FLAG_RESAMPLE, c.reverse));
         std::string report;
-        EXPECT_EQ(Check("resample " + src + " " + capture + " 2205 17640 " +
-                            std::to_string(static_cast<double>(static_cast<float>(c.x))),
+        // (1.25 is also exact as the 16-bit interpolator's fixed-point step.)
+        const double x = static_cast<float>(c.x);
+        EXPECT_EQ(Check("resample " + src + " " + capture + " 2205 17640 " + std::to_string(x) +
+                            (c.reverse ? " reverse" : " forward"),
                         &report),
                   0)
             << report;

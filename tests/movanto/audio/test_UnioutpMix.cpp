@@ -1061,6 +1061,35 @@ TEST_F(UnioutpMasterTempo, ReversePlayMovesDownByTheFramesRead) {
     }
 }
 
+// In reverse the master feed reads down from the position and hands the effect the arrangement
+// as it is heard (value i at frame i): each buffer goes down from where the last one ended, x
+// frames a frame, also through a wrap from the range start to its end.
+TEST_F(UnioutpMasterTempo, ReversePlayThroughTheMasterHearsTheArrangementDownwards) {
+    Add(0, 20000, 0);
+    arr.RangeInfo.ri_Left = 100;
+    arr.RangeInfo.ri_Right = 15000;
+    for (const double x : {1.0, 1.25, 0.8}) {
+        SetTempo(x, TSPS_RES_FLAG_RESAMPLE);
+        const double fx = static_cast<float>(x);
+        const Played got = Play(10000, 1000, 3, PLAYMODE_BACKWARDS);
+        for (size_t b = 0; b < 3; ++b) {
+            const int32_t top = b ? got.after[b - 1] : 10000;
+            for (size_t k = 0; k < 1000; ++k)
+                ASSERT_NEAR(got.left[b * 1000 + k], top - 1 - k * fx, fx + 0.01) << x << " " << b << " " << k;
+        }
+        FreeMasterAudioFX(&arr);
+    }
+    arr.RangeInfo.ri_Right = 5000;
+    SetTempo(1.25, TSPS_RES_FLAG_RESAMPLE);
+    const Played got = Play(1100, 3200, 1, PLAYMODE_BACKWARDS);
+    EXPECT_EQ(got.after[0], 2000);
+    // 800 frames down to the range start, then down from its end.
+    EXPECT_NEAR(got.left[0], 1099 - 1.25, 1.3);
+    EXPECT_NEAR(got.left[799], 100, 1.3);
+    EXPECT_NEAR(got.left[800], 4999 - 1.25, 1.3);
+    EXPECT_NEAR(got.left[3199], 2000, 1.3);
+}
+
 // The output counter runs in output time: x times it is the position, also after a loop wrap;
 // a range end met with a master tempo algorithm (stop state 4) plays silent buffers until x
 // times the counter passes the end, and only then asks for the stop.
