@@ -427,6 +427,13 @@ double PlayTempoFactor(ProjektInfo* arrangement) {
 
 namespace {
 
+// Frame counts from the tempo factor stay 32-bit whatever the factor (truncated towards 0).
+int32_t FramesOf(double v) {
+    if (!(v == v))
+        return 0;
+    return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
 // The arrangement frames the master tempo effect reads: x for each output frame. The part of a
 // frame left over is carried to the next buffer while the position is still where this buffer
 // leaves it, or the position would fall behind what the effect read by up to a frame each buffer.
@@ -441,18 +448,18 @@ public:
     // Whole arrangement frames read by the next `frames` output frames.
     int32_t Read(int32_t frames) {
         const double exact = frames * x_ + carry_;
-        const auto whole = static_cast<int32_t>(exact);
+        const int32_t whole = FramesOf(exact);
         carry_ = exact - whole;
         return whole;
     }
     // Output frames whose reading stays within the next `span` arrangement frames.
     int32_t Fitting(int32_t span) const {
-        return span > 0 ? static_cast<int32_t>(std::floor((span - carry_) / x_ + 1e-9)) : 0;
+        return span > 0 ? FramesOf(std::floor((span - carry_) / x_ + 1e-9)) : 0;
     }
     // Output frames of one pass through a range of `length` frames read from its start (at
     // least one, so that a range shorter than a frame read still loops).
     int32_t Pass(int32_t length) const {
-        return length > 0 ? std::max(1, static_cast<int32_t>(std::floor(length / x_ + 1e-9))) : 0;
+        return length > 0 ? std::max(1, FramesOf(std::floor(length / x_ + 1e-9))) : 0;
     }
     // The effect starts reading afresh (from a range end or start).
     void Restart() { carry_ = 0.0; }
@@ -674,7 +681,7 @@ void AdvanceOutputCounter(PlayUnit* unit, const MixParams& params, int32_t frame
     const double end = params.mp_RangeEnd;
     if (x * (static_cast<double>(c) + frames) > end) {
         unit->pu_OutputSamples =
-            static_cast<int32_t>(frames - std::trunc(end / x - c) + params.mp_RangeStart / x);
+            FramesOf(frames - std::trunc(end / x - c) + params.mp_RangeStart / x);
         if (unit->pu_StopState == 4) {
             unit->pu_StopState = 1;
             SetPlayStopRequest(1);
@@ -689,7 +696,7 @@ void StartOutputCounter(PlayUnit* unit) {
     if (unit && unit->pu_StopState == 0 && unit->pu_Project &&
         unit->pu_Project->pi_Type == PI_TYPE_ARRANGEMENT)
         unit->pu_OutputSamples =
-            static_cast<int32_t>(unit->pu_MixPosition / PlayTempoFactor(unit->pu_Project));
+            FramesOf(unit->pu_MixPosition / PlayTempoFactor(unit->pu_Project));
 }
 
 int32_t MixArrangementBuffer(PlayUnit* unit, int32_t peakSlot, int32_t) {
