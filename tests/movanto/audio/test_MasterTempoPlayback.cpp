@@ -147,15 +147,19 @@ TEST_F(MasterTempoPlayback, TheResampledRangeIsHeardAsNumpyInterpolatesIt) {
 }
 
 // Through the tempo-pitch member the whole source lasts what sox tempo makes of it and keeps its
-// pitch.
+// pitch, also in reverse (where the effect reads on below the range start).
 TEST_F(MasterTempoPlayback, TheTempoKeepsThePitchAndLastsWhatSoxTempoMakes) {
     if (!HaveTools())
         GTEST_SKIP() << "python3 with numpy or sox is not installed";
     const std::string src = Sox("tone.wav", "synth 0.5 sine 1000 vol 0.5");
     SaveSampleBase.ssb_MixSampleFormat = 2;
-    for (const double x : {1.25, 0.8}) {
-        SCOPED_TRACE(testing::Message() << "x " << x);
-        ASSERT_TRUE(Play(src, 0, 22050, x, TSPS_RES_FLAG_TEMPO_PITCH));
+    struct Case {
+        double x;
+        bool reverse;
+    } cases[] = {{1.25, false}, {0.8, false}, {1.25, true}};
+    for (const auto [x, reverse] : cases) {
+        SCOPED_TRACE(testing::Message() << "x " << x << " reverse " << reverse);
+        ASSERT_TRUE(Play(src, 0, 22050, x, TSPS_RES_FLAG_TEMPO_PITCH, reverse));
         std::string report;
         EXPECT_EQ(Check("tempo " + src + " " + capture + " " + std::to_string(x), &report), 0) << report;
     }
