@@ -1138,10 +1138,27 @@ REQUESTER_METRICS_VCR = {"offsetBorder": 14, "offsetMargin": 16, "offsetTitle": 
                          "offsetSubline": 8, "offsetInset": 2}
 
 
+# The template's items the skin draws: the buttons, the help button and the close box as skinned
+# buttons, the check box as a skinned check button, the message as a skinned static. They keep the
+# template's places (the window lays them out itself).
+REQUESTER_CONTROLS = [("IDC_REQ_MESSAGE", "CWOX_Static", "staticRequester", 371),
+                      ("IDC_REQ_CHECK", "CWOX_UniButton", "btnMarker", 1026),
+                      ("IDC_REQ_BUTTON1", "CWOX_UniButton", "btnDefault", 197),
+                      ("IDC_REQ_BUTTON2", "CWOX_UniButton", "btnDefault", 399),
+                      ("IDC_REQ_BUTTON3", "CWOX_UniButton", "btnDefault", 834),
+                      ("IDC_REQ_BUTTON4", "CWOX_UniButton", "btnDefault", 401),
+                      ("IDC_REQ_HELP", "CWOX_UniButton", "btnDefault", 208),
+                      ("IDC_REQ_CLOSE", "CWOX_UniButton", "btnDefault", 4283)]
+
+
 def requester_ini(metrics, comment):
-    lines = [f"; {comment}", "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
+    lines = [f"; {comment}", "[dialog]", "controlTemplateFile=woxgui_templates.ini",
+             "dialogControlTemplateFile=requester_templates.ini", "template=dlgDefault",
              "[IDC_TITLE_CAPTION]", "type=CWOX_Static", "template=staticCaption", "style=WS_VISIBLE",
-             "create=0", "id=5831", "[WOXGUIRequester]"]
+             "create=0", "id=5831"]
+    for name, kind, template, ident in REQUESTER_CONTROLS:
+        lines += [f"[{name}]", f"type={kind}", f"template={template}", "create=0", f"id={ident}"]
+    lines += ["[WOXGUIRequester]"]
     lines += [f"{key}={value}" for key, value in metrics.items()]
     return "\n".join(lines) + "\n"
 
@@ -1156,6 +1173,12 @@ def countdown_ini(comment, controls_template):
 def requester_texts():
     return {
         "CReqWOXGUI.ini": requester_ini(REQUESTER_METRICS, "The message box and the requester dialog."),
+        # The requesters' own looks: the message's lines on the colour of the dialog's middle.
+        "requester_templates.ini": "\n".join([
+            "; The looks of the requesters' own controls.", "[staticRequester]", "controlClass=CWOX_Static",
+            "options=WOXS_OPT_BKGCOLOR|WOXS_OPT_DISABLEDCOLOR",
+            "flags=WOXS_MULTILINE|WOXS_TEXTALIGN_LEFT|WOXS_NO_PREFIX|WOXS_USER_BACKGRND",
+            "backgroundColor=45,52,65", "textColor=232,236,240", "disabledColor=120,128,140"]) + "\n",
         os.path.join("vcr", "CReqWOXGUI_vcr.ini"):
             requester_ini(REQUESTER_METRICS_VCR, "The requesters over the TV recorder."),
         "CCursorName.ini": "; The name requester: the skinned background.\n[dialog]\n"

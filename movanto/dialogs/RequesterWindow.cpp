@@ -10,6 +10,7 @@
 #include "win32/present.h"
 
 #include <algorithm>
+#include <vector>
 
 const int kReqSlotIds[REQ_SLOT_COUNT] = {IDC_REQ_FRAME,   IDC_REQ_UPPER,   IDC_REQ_BAND,    IDC_REQ_CAPTION,
                                          IDC_REQ_CLOSE,   IDC_REQ_SEPARATOR, IDC_REQ_ICON,  IDC_REQ_MESSAGE,
@@ -110,11 +111,112 @@ void CRequesterWindow::LoadRequesterIcon(int iconId) {
     m_iconHeight = m_icon ? GetSystemMetrics(SM_CYICON) : 0;
 }
 
+LRESULT CReqButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_GETDLGCODE:
+        // The dialog keeps its keys; Return presses a focused push button.
+        return m_checkBox ? DLGC_BUTTON : DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+    case BM_GETCHECK:
+        return GetCheck() ? BST_CHECKED : BST_UNCHECKED;
+    case BM_SETCHECK:
+        SetCheck(wParam == BST_CHECKED);
+        return 0;
+    case BM_CLICK:
+        SimulateClick();
+        return 0;
+    case WM_KEYDOWN:
+        if (wParam == VK_SPACE) {
+            m_spaceDown = true;
+            return 0;
+        }
+        break;
+    case WM_KEYUP:
+        if (wParam == VK_SPACE) {
+            if (m_spaceDown && IsWindowEnabled())
+                SimulateClick();
+            m_spaceDown = false;
+            return 0;
+        }
+        break;
+    case WM_CHAR:
+        if (wParam == ' ')
+            return 0;
+        break;
+    case WM_KILLFOCUS:
+        m_spaceDown = false;
+        break;
+    default:
+        break;
+    }
+    return CWOX_UniButton::WindowProc(message, wParam, lParam);
+}
+
+namespace {
+
+// The template's items that the skin turns into its controls, under their description names.
+struct SkinnedItem {
+    const char* name;
+    int id;
+};
+constexpr SkinnedItem kSkinnedButtons[] = {{"IDC_REQ_BUTTON1", IDC_REQ_BUTTON1}, {"IDC_REQ_BUTTON2", IDC_REQ_BUTTON2},
+                                           {"IDC_REQ_BUTTON3", IDC_REQ_BUTTON3}, {"IDC_REQ_BUTTON4", IDC_REQ_BUTTON4},
+                                           {"IDC_REQ_HELP", IDC_REQ_HELP}};
+constexpr SkinnedItem kSkinnedClose{"IDC_REQ_CLOSE", IDC_REQ_CLOSE};
+constexpr SkinnedItem kSkinnedCheck{"IDC_REQ_CHECK", IDC_REQ_CHECK};
+constexpr SkinnedItem kSkinnedMessage{"IDC_REQ_MESSAGE", IDC_REQ_MESSAGE};
+
+} // namespace
+
 bool CRequesterWindow::LoadRequesterSkin() {
     RegisterControl(kReqCaptionControl, IDC_REQ_CAPTION);
+    // The skin gives the controls their look; their places and sizes stay the template's (the
+    // layout sizes the window from them), and so do the texts, check state and enabled states
+    // already set.
+    struct Kept {
+        CWnd* control;
+        int id;
+        RECT rect;
+        bool enabled;
+    };
+    std::vector<Kept> kept;
+    auto bind = [&](const SkinnedItem& item, CWnd* control) {
+        CWnd* window = GetDlgItem(item.id);
+        if (!window)
+            return;
+        RECT r{};
+        window->GetWindowRect(&r);
+        ScreenToClient(&r);
+        kept.push_back({control, item.id, r, window->IsWindowEnabled() != FALSE});
+        RegisterControl(item.name, item.id, control);
+    };
+    for (int i = 0; i < 5; ++i)
+        bind(kSkinnedButtons[i], &m_buttons[i]);
+    bind(kSkinnedClose, &m_close);
+    bind(kSkinnedCheck, &m_check);
+    bind(kSkinnedMessage, &m_messageText);
+    const bool ticked = IsDlgButtonChecked(IDC_REQ_CHECK) == BST_CHECKED;
     const char* description = IsRecorderActive() ? kReqDescriptionVcr : kReqDescription;
     m_skinLoaded = LoadDialogDescription(description, TRUE, kReqSkinFolder, TRUE) &&
                    SetControlSkinFont(kReqCaptionControl, kReqCaptionFont);
+    for (const Kept& k : kept) {
+        CWnd* window = GetDlgItem(k.id);
+        if (!window)
+            continue;
+        window->SetWindowPos(nullptr, k.rect.left, k.rect.top, k.rect.right - k.rect.left,
+                             k.rect.bottom - k.rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        if (auto* skinned = dynamic_cast<CWOX_ControlBase*>(k.control); skinned && k.control->GetSafeHwnd()) {
+            const DWORD flags = skinned->GetFlags();
+            skinned->SetFlags(k.enabled ? flags | WOXCTRL_FLG_ENABLED : flags & ~WOXCTRL_FLG_ENABLED);
+        }
+    }
+    CheckDlgButton(IDC_REQ_CHECK, ticked ? BST_CHECKED : BST_UNCHECKED);
+    // The message is drawn in the font it is fitted with: the template's.
+    if (m_messageText.GetSafeHwnd() && m_messageText.GetPainter())
+        if (HGDIOBJ font = reinterpret_cast<HGDIOBJ>(m_messageText.SendMessage(WM_GETFONT, 0, 0))) {
+            LOGFONTA face{};
+            if (::GetObjectA(font, sizeof face, &face) == sizeof face)
+                m_messageText.GetPainter()->SetFont(CWOX_StaticGUIBase::FontPtr(new LOGFONTA(face)));
+        }
     if (!m_skinLoaded)
         TraceLog("requester: skin %s did not load", description);
     return m_skinLoaded;

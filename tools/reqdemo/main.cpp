@@ -9,6 +9,9 @@
 //       the configurable requester, remembered under KEY ("-": no memory): prints "answer N"
 //       (0-3 buttons, 4 closed, -1 failure) and "remembered 0|1"
 // With --worker the requester is asked from a worker thread; the GUI thread shows it.
+// With --capture FILE the requester, once shown, is captured to the PNG FILE and its window
+// rectangle on the screen written to FILE.rect ("left top right bottom"); headless, the window
+// then runs for real and its focused button is pressed after the capture.
 #include "dialogs/FlexReq.h"
 #include "dialogs/Req.h"
 #include "dialogs/RequesterSetup.h"
@@ -16,6 +19,7 @@
 
 #include "core/AppServices.h"
 
+#include "win32/messagebox.h"
 #include "win32/present.h"
 
 #include <windows.h>
@@ -25,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +51,29 @@ bool Number(const char* text, unsigned long* value) {
     return end && *end == '\0';
 }
 
+std::string g_capture;
+
+// The thread timer of the GUI thread: the requester shown, its picture and place are written.
+void CALLBACK CaptureRequester(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND window = GetActiveWindow();
+    if (!window)
+        window = FindWindowA(nullptr, "Movanto");
+    if (!window || !IsWindowVisible(window))
+        return; // not shown yet: the timer comes again
+    KillTimer(nullptr, id);
+    RECT r{};
+    GetWindowRect(window, &r);
+    win32::FlushPresenter();
+    if (!win32::CaptureWindow(window, g_capture)) {
+        std::fprintf(stderr, "reqdemo: the capture to %s failed\n", g_capture.c_str());
+        return;
+    }
+    std::ofstream(g_capture + ".rect") << r.left << " " << r.top << " " << r.right << " " << r.bottom << "\n";
+    if (win32::GetPresenterMode() != win32::PresenterMode::Display)
+        if (HWND focus = GetFocus())
+            SendMessageA(focus, BM_CLICK, 0, 0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -57,6 +85,8 @@ int main(int argc, char** argv) {
             worker = true;
         else if (std::strcmp(argv[i], "--settings") == 0 && i + 1 < argc)
             settings = argv[++i];
+        else if (std::strcmp(argv[i], "--capture") == 0 && i + 1 < argc)
+            g_capture = argv[++i];
         else
             args.push_back(argv[i]);
     }
@@ -80,6 +110,16 @@ int main(int argc, char** argv) {
     if (!InitRequesters()) {
         std::fprintf(stderr, "reqdemo: the requesters could not start\n");
         return 1;
+    }
+    // Headless, a capture runs the real window (no one answers it but the capture's press).
+    win32::AnswerHook previousHook;
+    if (!g_capture.empty()) {
+        SetTimer(nullptr, 0, 300, &CaptureRequester);
+        if (win32::GetPresenterMode() != win32::PresenterMode::Display)
+            previousHook = win32::SetAnswerHook([](const win32::Question& q) {
+                return q.kind == "CReqWOXGUI" || q.kind == "CReq" || q.kind.rfind("Dialog:", 0) == 0 ? 0
+                                                                                                    : q.defaultAnswer;
+            });
     }
     std::atomic<int> answer{-1};
     std::atomic<bool> remembered{false};
@@ -127,6 +167,8 @@ int main(int argc, char** argv) {
     if (kind == "flex")
         std::printf("remembered %d\n", remembered.load() ? 1 : 0);
     std::fflush(stdout);
+    if (!g_capture.empty() && win32::GetPresenterMode() != win32::PresenterMode::Display)
+        win32::SetAnswerHook(previousHook);
     ExitRequesters();
     return 0;
 }

@@ -12,6 +12,9 @@
 
 #include "model/ViewServices.h"
 
+#include "WOXStatic.h"
+#include "WOXUniButton.h"
+
 #include "win32/present.h"
 #include "win32/userinject.h"
 
@@ -136,6 +139,65 @@ TEST_F(RequesterWindowTest, KeysGiveTheCodesOfTheTables) {
             return 0;
         });
         EXPECT_EQ(c.run(), c.result) << c.name;
+        win32::ResetInputState();
+    }
+}
+
+// Keys typed one at a time by a timer of the thread, so that the modal loop handles each (and
+// the focus it gives) before the next comes: a key goes to the focus of its time.
+struct TypedKey {
+    UINT vk;
+    bool shifted;
+};
+std::vector<TypedKey> g_typing;
+size_t g_typed = 0;
+void CALLBACK TypeNext(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+    if (g_typed >= g_typing.size()) {
+        KillTimer(hwnd, id);
+        return;
+    }
+    const TypedKey k = g_typing[g_typed++];
+    if (k.shifted)
+        win32::InjectKey(VK_SHIFT, true);
+    Press(k.vk);
+    if (k.shifted)
+        win32::InjectKey(VK_SHIFT, false);
+}
+void TypeLater(std::vector<TypedKey> keys) {
+    g_typing = std::move(keys);
+    g_typed = 0;
+    SetTimer(nullptr, 0, 20, &TypeNext);
+}
+
+TEST_F(RequesterWindowTest, TheSkinnedControlsTakeTheDialogsKeys) {
+    // The skin makes the buttons and the check box skinned buttons and the message a skinned
+    // static; Tab, Return, Escape and the space bar work on them as on the system's controls, and
+    // the tick the answer reads is the one the check button draws.
+    struct Case {
+        const char* name;
+        std::vector<TypedKey> keys;
+        int code;
+    } cases[] = {
+        {"Return on the focused first button", {{VK_RETURN, false}}, 1},
+        {"Tab, then Return on the second button", {{VK_TAB, false}, {VK_RETURN, false}}, 2},
+        {"space presses the focused button", {{VK_SPACE, false}}, 1},
+        {"back to the check box, space ticks it, Escape", {{VK_TAB, true}, {VK_SPACE, false}, {VK_ESCAPE, false}},
+         2 + 8},
+        {"ticked and unticked again",
+         {{VK_TAB, true}, {VK_SPACE, false}, {VK_SPACE, false}, {VK_ESCAPE, false}}, 2},
+    };
+    for (const Case& c : cases) {
+        bool skinned = false;
+        RunWindows run([&](HWND dialog) {
+            skinned = dynamic_cast<CWOX_Static*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, IDC_REQ_MESSAGE)));
+            for (int id : {IDC_REQ_BUTTON1, IDC_REQ_BUTTON2, IDC_REQ_CLOSE, IDC_REQ_CHECK})
+                skinned = skinned && dynamic_cast<CWOX_UniButton*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, id)));
+            TypeLater(c.keys);
+            return 0;
+        });
+        const int code = ShowRequesterWithCheck(0x2400, "m", "coche", "a", 0, "b", 0, nullptr, 0, nullptr, 0, 0, nullptr);
+        EXPECT_TRUE(skinned) << c.name;
+        EXPECT_EQ(code, c.code) << c.name;
         win32::ResetInputState();
     }
 }
