@@ -11,6 +11,7 @@
 #include "dialogs/SkinnedRequesters.h"
 
 #include "model/ViewServices.h"
+#include "project/ProjectFileHelpers.h"
 
 #include "WOXStatic.h"
 #include "WOXUniButton.h"
@@ -199,6 +200,39 @@ TEST_F(RequesterWindowTest, TheSkinnedControlsTakeTheDialogsKeys) {
         EXPECT_TRUE(skinned) << c.name;
         EXPECT_EQ(code, c.code) << c.name;
         win32::ResetInputState();
+    }
+}
+
+bool RecorderShows() {
+    return true;
+}
+
+TEST_F(RequesterWindowTest, BothSkinsGiveTheSameSkinnedControls) {
+    // The message box's skin and its vcr form over the recorder screen: their own metrics, and
+    // the same skinned controls, the message a multi-line static of the requesters' own look.
+    struct Case {
+        bool recorder;
+        int border;
+    } cases[] = {{false, 10}, {true, 14}};
+    for (const Case& c : cases) {
+        SetRecorderActiveQuery(c.recorder ? &RecorderShows : nullptr);
+        bool skinned = false;
+        DWORD messageStyle = 0;
+        const char* texts[] = {"m", "OK"};
+        CReqWOXGUI req;
+        req.SetContent(texts, 2, 0x26, 32515, 0);
+        RunWindows run([&](HWND dialog) {
+            auto* message = dynamic_cast<CWOX_Static*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, IDC_REQ_MESSAGE)));
+            messageStyle = message ? message->CWOX_ControlBase::GetStyle() : 0;
+            skinned = message && dynamic_cast<CWOX_UniButton*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, IDC_REQ_BUTTON1)));
+            return IDC_REQ_BUTTON1;
+        });
+        req.DoModal();
+        SetRecorderActiveQuery(nullptr);
+        EXPECT_EQ(req.GetAnswer(), REQA_BUTTON1 | REQA_SKIN) << c.recorder;
+        EXPECT_EQ(req.GetMetrics().border, c.border) << c.recorder;
+        EXPECT_TRUE(skinned) << c.recorder;
+        EXPECT_TRUE(messageStyle & WOXS_MULTILINE) << c.recorder;
     }
 }
 
