@@ -1156,18 +1156,30 @@ def requester_ini(metrics, comment):
              "dialogControlTemplateFile=requester_templates.ini", "template=dlgDefault",
              "[IDC_TITLE_CAPTION]", "type=CWOX_Static", "template=staticCaption", "style=WS_VISIBLE",
              "create=0", "id=5831"]
-    for name, kind, template, ident in REQUESTER_CONTROLS:
-        lines += [f"[{name}]", f"type={kind}", f"template={template}", "create=0", f"id={ident}"]
+    lines += template_items_ini(REQUESTER_CONTROLS)
     lines += ["[WOXGUIRequester]"]
     lines += [f"{key}={value}" for key, value in metrics.items()]
     return "\n".join(lines) + "\n"
 
 
+def template_items_ini(items):
+    """Sections turning template items into skinned controls that keep their template places."""
+    lines = []
+    for name, kind, template, ident in items:
+        lines += [f"[{name}]", f"type={kind}", f"template={template}", "create=0", f"id={ident}"]
+    return lines
+
+
 def countdown_ini(comment, controls_template):
     return "\n".join([f"; {comment}", "[dialog]", f"controlTemplateFile={controls_template}",
+                      "dialogControlTemplateFile=requester_templates.ini",
                       "template=dlgDefault", "[IDC_TITLE_CAPTION]", "type=CWOX_Static",
                       "template=staticCaption", "style=WS_VISIBLE", "text=Compte à rebours",
-                      "rect=10,4,260,20"]) + "\n"
+                      "rect=10,4,260,20"] +
+                     template_items_ini([("IDCANCEL", "CWOX_UniButton", "btnDefault", 2),
+                                         ("IDC_COUNTDOWN_TEXT", "CWOX_Static", "staticRequester", 7493),
+                                         ("IDC_COUNTDOWN_REMAINING", "CWOX_Static", "staticRequester", 7494)])
+                     ) + "\n"
 
 
 def requester_texts():
@@ -1181,8 +1193,10 @@ def requester_texts():
             "backgroundColor=45,52,65", "textColor=232,236,240", "disabledColor=120,128,140"]) + "\n",
         os.path.join("vcr", "CReqWOXGUI_vcr.ini"):
             requester_ini(REQUESTER_METRICS_VCR, "The requesters over the TV recorder."),
-        "CCursorName.ini": "; The name requester: the skinned background.\n[dialog]\n"
-                           "controlTemplateFile=woxgui_templates.ini\ntemplate=dlgDefault\n",
+        "CCursorName.ini": "\n".join(["; The name requester: the skinned background and buttons.", "[dialog]",
+                                       "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"] +
+                                      template_items_ini([("IDOK", "CWOX_UniButton", "btnDefault", 1),
+                                                          ("IDCANCEL", "CWOX_UniButton", "btnDefault", 2)])) + "\n",
         "CCountDownTimer.ini": countdown_ini("The count-down requester.", "woxgui_templates.ini"),
         os.path.join("vcr", "CCountDownTimer.ini"):
             countdown_ini("The count-down requester over the TV recorder.", "woxgui_templates.ini"),

@@ -59,6 +59,19 @@ private:
     bool m_spaceDown = false;
 };
 
+// A template item the skin description turns into the skinned control bound to it.
+struct ReqSkinnedItem {
+    const char* name; // the item's section in the description
+    int id;
+    CWnd* control;
+};
+// Binds the controls to the dialog's template items and loads the description of the requester
+// skin folder (and, when given, the caption's skin font): the items keep their template places,
+// enabled and check states and texts; a skinned text is drawn in the template's font. TRUE when
+// the description (and the font) loaded.
+BOOL LoadSkinOverTemplate(CWOXRuvi_BeautyDialog& dialog, const ReqSkinnedItem* items, size_t count,
+                          const char* description, const char* captionFont);
+
 class CRequesterWindow : public CRemoteControlDialog<CWOXRuvi_BeautyDialog> {
 public:
     explicit CRequesterWindow(CWnd* parent);

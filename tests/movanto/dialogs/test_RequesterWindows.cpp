@@ -399,4 +399,44 @@ TEST_F(RequesterWindowTest, RenameAndCountDown) {
     EXPECT_EQ(left, "119 s");
 }
 
+TEST_F(RequesterWindowTest, TheNameAndCountDownRequestersTakeTheirSkinsControls) {
+    // The name requester's OK and Cancel and the count-down's Cancel and texts are the skin's;
+    // the keys work on them: Tab from the name field to OK and the space bar confirm the name,
+    // Return on the count-down's focused Cancel cancels it.
+    auto skinnedIn = [](HWND dialog, std::initializer_list<int> buttons, std::initializer_list<int> texts) {
+        bool all = true;
+        for (int id : buttons)
+            all = all && dynamic_cast<CWOX_UniButton*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, id)));
+        for (int id : texts)
+            all = all && dynamic_cast<CWOX_Static*>(CWnd::FromHandlePermanent(GetDlgItem(dialog, id)));
+        return all;
+    };
+    bool renameSkinned = false, countDownSkinned = false;
+    {
+        ScopedAnswers answers([&](const win32::Question& q) {
+            if (q.kind.rfind("Dialog:", 0) == 0) {
+                HWND dialog = GetActiveWindow();
+                renameSkinned = skinnedIn(dialog, {IDOK, IDCANCEL}, {});
+                SetDlgItemTextA(dialog, IDC_RENAME_EDIT, "Nouveau nom");
+                TypeLater({{VK_TAB, false}, {VK_SPACE, false}});
+            }
+            return 0;
+        });
+        bool confirmed = false;
+        EXPECT_STREQ(RunRenameDialog(nullptr, 0, "Ancien", &confirmed), "Nouveau nom");
+        EXPECT_TRUE(confirmed);
+    }
+    CCountDownTimerDlg countDown(120, nullptr);
+    ScopedAnswers answers([&](const win32::Question& q) {
+        if (q.kind.rfind("Dialog:", 0) == 0) {
+            countDownSkinned = skinnedIn(GetActiveWindow(), {IDCANCEL}, {IDC_COUNTDOWN_TEXT, IDC_COUNTDOWN_REMAINING});
+            TypeLater({{VK_RETURN, false}});
+        }
+        return 0;
+    });
+    EXPECT_EQ(countDown.DoModal(), IDCANCEL);
+    EXPECT_TRUE(renameSkinned);
+    EXPECT_TRUE(countDownSkinned);
+}
+
 } // namespace
