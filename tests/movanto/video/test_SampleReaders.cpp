@@ -10,6 +10,7 @@
 #include "Formate/import/VideoReaderWrapper.h"
 #include "Formate/import/vids_avi.h"
 #include "TestSupport.h"
+#include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
 #include "model/records/SampleInfo.h"
 #include "frames/MediaSubtypes.h"
@@ -979,6 +980,34 @@ TEST_F(SampleReadersWorld, SwitchToProcessorReopensHardwareStreamsAndTheirAudio)
         FreeReaderDescription(&p->pi_ReaderDescription);
         CountedListInit(&m_globals->sb_ProjektList);
     }
+    DestroyFileImportController();
+    EXPECT_EQ(g_fakeLog->alive, 0);
+}
+
+TEST_F(SampleReadersWorld, SwitchToHardwareLeavesEverythingWhenTheOptionsForbidIt) {
+    CreateFileImportController();
+    g_fakeWrapped = true;
+    const uint32_t options = SaveSampleBase.ssb_VideoOptions;
+    for (const bool forbidden : {false, true}) {
+        const std::string path = m_dir.file("clip.m2t");
+        ProjektInfo* p = AddProject(path);
+        g_fakeConfig.formatCode = 8192; // a compressed movie stream
+        ASSERT_EQ(
+            OpenSampleVideoReader(&m_arrangement, p, path.c_str(), WOX_MODULE_ID_INTERNAL_AVI, 1, false), 1);
+        WantHardwareReader(p->pi_VideoReader);
+        SaveSampleBase.ssb_VideoOptions = forbidden ? (options | VIDEO_OPTION_NO_HARDWARE_READING)
+                                                    : (options & ~VIDEO_OPTION_NO_HARDWARE_READING);
+        g_fakeModulesAsked.clear();
+        modeltest::TraceLogCapture log;
+        EXPECT_EQ(SwitchVideoReadersGpuCpu(true, false), 1);
+        EXPECT_EQ(log.Has("---> GPU/CPU Switch From CPU TO GPU after"), !forbidden);
+        EXPECT_EQ(g_fakeModulesAsked,
+                  forbidden ? std::vector<GUID>{} : std::vector<GUID>{CLSID_WOXMpeg2Reader});
+        ReleaseSampleReader(p);
+        FreeReaderDescription(&p->pi_ReaderDescription);
+        CountedListInit(&m_globals->sb_ProjektList);
+    }
+    SaveSampleBase.ssb_VideoOptions = options;
     DestroyFileImportController();
     EXPECT_EQ(g_fakeLog->alive, 0);
 }
