@@ -882,6 +882,34 @@ TEST_F(SampleReadersWorld, AudioReaderTakesTheStateOfAnotherModuleAndRefusesAnEm
     EXPECT_EQ(g_fakeLog->alive, 0);
 }
 
+TEST_F(SampleReadersWorld, AudioReaderWithoutProjectSavesAndTakesTheDescriptionFile) {
+    const std::string path = m_dir.file("clip.mts");
+    Touch(path);
+    char avd[MAX_PATH] = {};
+    ASSERT_TRUE(*MakeAvdFileName(avd, path.c_str(), TRUE));
+    g_fakeConfig.blob = "audio scan";
+    const struct {
+        GUID module;
+        bool saved;
+    } cases[] = {{WOX_IMPORT_TYPE_NO_DESCRIPTION, false}, {GUID_NULL, false}, {CLSID_WOXMpeg2Reader, true}};
+    for (const auto& c : cases) {
+        std::filesystem::remove(avd);
+        auto* audio = new FakeReader(g_fakeConfig, g_fakeLog);
+        g_fakeLog->statusSet.clear();
+        // With update the reader's own video side describes the file.
+        EXPECT_EQ(OpenAudioReader(audio, path.c_str(), nullptr, nullptr, 0, nullptr, &c.module, true), S_OK);
+        EXPECT_EQ(std::filesystem::exists(avd), c.saved);
+        EXPECT_TRUE(g_fakeLog->statusSet.empty()); // nothing recorded before
+        audio->Release();
+    }
+    // The next audio reader of the file takes the state the description file recorded.
+    auto* audio = new FakeReader(g_fakeConfig, g_fakeLog);
+    EXPECT_EQ(OpenAudioReader(audio, path.c_str(), nullptr, nullptr, 0, nullptr, nullptr, false), S_OK);
+    EXPECT_EQ(g_fakeLog->statusSet, std::vector<std::string>{"audio scan"});
+    audio->Release();
+    EXPECT_EQ(g_fakeLog->alive, 0);
+}
+
 TEST_F(SampleReadersWorld, WaveReaderLengthInSamplesAgreesWithFfprobe) {
     if (!HaveFfmpeg())
         GTEST_SKIP() << "ffmpeg missing";
