@@ -841,6 +841,13 @@ int64_t GetMediaFileLengthInSamples(const char* path, const ProjektInfo* arrange
     return int64_t(std::llround(samples));
 }
 
+int64_t GetMediaFileLengthByName(const char* path, const ProjektInfo* arrangement) {
+    const GUID module = ImportModuleOf(path, nullptr);
+    if (IsEqualGUID(module, GUID_NULL))
+        return -1;
+    return GetMediaFileLengthInSamples(path, arrangement, module);
+}
+
 namespace {
 
 // The active display mode answers the asynchronous display and GPU-cache interface.

@@ -153,6 +153,9 @@ void ReleaseSampleAudioReader(ProjektInfo* project);
 int64_t GetMediaFileLength(const char* path, const GUID& module, double* frameRate);
 // The same in samples at the arrangement's rate (rounded); -1 when no reader opens it.
 int64_t GetMediaFileLengthInSamples(const char* path, const ProjektInfo* arrangement, const GUID& module);
+// The same with the module of the file's import type (asked of the import controller); -1 when
+// the file's type names no module.
+int64_t GetMediaFileLengthByName(const char* path, const ProjektInfo* arrangement);
 
 // Holds the file-import controller's flags for one open: hardware reading forced (0x2) when
 // hardware is not switched off, the controller allows it, a hardware reader could read the file

@@ -19,6 +19,7 @@
 #include "model/ProjectFinding.h"
 #include "model/ProjektConstruction.h"
 #include "project/CompanionFiles.h"
+#include "project/MediaTypeDetection.h"
 #include "project/VideoDescriptionFile.h"
 
 #include <gtest/gtest.h>
@@ -711,6 +712,34 @@ TEST_F(SampleReadersWorld, DescriptionSavedWhenItChangedUnlessTheImportTypeForbi
         ASSERT_FALSE(g_fakeLog->statusSet.empty());
         EXPECT_EQ(g_fakeLog->statusSet.front(), "frame table 2");
     }
+}
+
+// An import controller that names one module for every file.
+class OneModuleController final : public IFileImportController {
+public:
+    GUID module = GUID_NULL;
+    int32_t QueryType(const char*, DWORD info[4], DWORD) override {
+        std::memcpy(info, &module, sizeof module);
+        return 1;
+    }
+    DWORD QueryProperty(DWORD, DWORD, DWORD, DWORD) override { return 0; }
+    int32_t QueryModeChannels(const char*) override { return 0; }
+    BOOL HasFilterForExtension(const char*) override { return TRUE; }
+};
+
+TEST_F(SampleReadersWorld, LengthByNameReadsThroughTheModuleOfTheFilesType) {
+    const std::string path = m_dir.file("clip.mts");
+    Touch(path);
+    EXPECT_EQ(GetMediaFileLengthByName(path.c_str(), &m_arrangement), -1); // no controller: no module
+    OneModuleController controller;
+    controller.module = CLSID_WOXMpeg2Reader;
+    SetFileImportController(&controller);
+    ForgetRememberedIFIType();
+    m_arrangement.pi_Periods = 44100;
+    EXPECT_EQ(GetMediaFileLengthByName(path.c_str(), &m_arrangement), 88200); // 2000 ms
+    EXPECT_EQ(g_fakeModulesAsked, std::vector<GUID>{CLSID_WOXMpeg2Reader});
+    SetFileImportController(nullptr);
+    ForgetRememberedIFIType();
 }
 
 TEST_F(SampleReadersWorld, CreateSampleForFileGivesAnOpenProjectOrNothing) {
