@@ -15,6 +15,7 @@
 #include "model/records/SampleInfo.h"
 #include "frames/MediaSubtypes.h"
 #include "Formate/import/AudioReader.h"
+#include "core/ProgramPaths.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjectFinding.h"
 #include "model/ProjektConstruction.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -630,6 +632,32 @@ TEST_F(SampleReadersWorld, CropSizeAndCaptureByteFollowTheStreamInfo) {
         EXPECT_EQ(p->pi_CropSize[1], c.crop[1]) << c.validMask;
         EXPECT_EQ(p->pi_ByteFlags, c.byte) << c.flags;
     }
+}
+
+TEST_F(SampleReadersWorld, OwnMediaAreTheProgramFoldersAndThoseOfEffectPlugInFolders) {
+    std::filesystem::create_directories(m_dir.file("with/Plugins/sub"));
+    std::filesystem::create_directories(m_dir.file("without/Plugins"));
+    Touch(m_dir.file("with/Plugins/Glow.vfx"));
+    const std::string program = static_cast<const char*>(GetProgramFolder());
+    ASSERT_FALSE(program.empty());
+    std::string shouted = program + "Clips/a.avi";
+    for (char& c : shouted)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    const struct {
+        std::string path;
+        bool own;
+    } cases[] = {
+        {program + "Clips/a.avi", true},
+        {shouted, true}, // folders compared as the file system of the program's home does
+        {program, false},
+        {m_dir.file("with/Plugins/sub/a.avi"), true},
+        {m_dir.file("without/Plugins/a.avi"), false},
+        {m_dir.file("other/a.avi"), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsProgramOwnMedia(c.path.c_str()), c.own) << c.path;
+    EXPECT_FALSE(IsProgramOwnMedia(nullptr));
+    EXPECT_FALSE(IsProgramOwnMedia(""));
 }
 
 TEST_F(SampleReadersWorld, OwnMediaLengthsLieOnTheStreamsFrameGrid) {
