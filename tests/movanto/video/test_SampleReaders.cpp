@@ -7,6 +7,7 @@
 #include "../Formate/import/AviFixtures.h"
 #include "../model/TraceLogCapture.h"
 #include "Formate/import/ImportController.h"
+#include "Formate/import/ReaderPool.h"
 #include "Formate/import/VideoReaderWrapper.h"
 #include "Formate/import/vids_avi.h"
 #include "TestSupport.h"
@@ -1015,6 +1016,33 @@ TEST_F(SampleReadersWorld, RecreatedFrameTableReopensTwiceAndRestartsTheAudio) {
     EXPECT_EQ(GetReaderDescriptionBlobSize(p->pi_ReaderDescription), 0); // the old state forgotten
     ReleaseSampleReader(p);
     EXPECT_FALSE(RecreateFrameTable(&object)); // no reader left
+}
+
+TEST_F(SampleReadersWorld, AReaderLentAnInstanceDuringTheSwitchSaysSo) {
+    CreateFileImportController();
+    const std::string path = m_dir.file("clip.m2t");
+    for (const bool running : {true, false}) {
+        // A pooled wrapper holds no instance until its first call, which has the pool lend one.
+        SetReaderSwitchRunning(running);
+        modeltest::TraceLogCapture log;
+        IWOXVideoImportPlugIn* plugIn =
+            CreatePooledReaderWrapper(&NewFakeInstance, GetImportController(), 2, CLSID_WOXMpeg2Reader);
+        ASSERT_NE(plugIn, nullptr);
+        IWOXVideoStream* stream = nullptr;
+        ASSERT_EQ(plugIn->QueryInterface(IID_IWOXVideoStream, reinterpret_cast<void**>(&stream)), S_OK);
+        plugIn->Release();
+        EXPECT_EQ(stream->InitVideoStream(path.c_str(), MEDIASUBTYPE_RGB24, 1), S_OK);
+        EXPECT_EQ(g_fakeLog->initFlags.back(), 1u);
+        EXPECT_EQ(
+            log.Has(
+                "CWOXVideoReaderWrapper::CheckReaderInstance () Called on a stolen reader while switching"),
+            running);
+        SetReaderSwitchRunning(false);
+        stream->CloseVideoStream();
+        stream->Release();
+    }
+    DestroyFileImportController();
+    EXPECT_EQ(g_fakeLog->alive, 0);
 }
 
 TEST_F(SampleReadersWorld, SwitchToProcessorReopensHardwareStreamsAndTheirAudio) {
