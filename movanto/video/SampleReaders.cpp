@@ -238,15 +238,6 @@ ReaderDescription* LoadReaderDescription(const char* path) {
     return d;
 }
 
-// Saves the project's description file with its reader description.
-bool SaveProjectDescription(ProjektInfo* project) {
-    VideoDescription* record = ProjectVideoDescription(project, true);
-    if (!record || !project->pi_ReaderDescription ||
-        !CopyToVideoDescription(project->pi_ReaderDescription, record))
-        return false;
-    return SaveVideoDescriptionFile(project, nullptr, nullptr) == 0;
-}
-
 // A wave project of the file that is in no list, for work on its description file.
 ProjektInfo* NewDetachedVideoProject(const char* path, int32_t rate, int32_t length) {
     char folder[MAX_PATH] = {}, name[MAX_PATH] = {};
@@ -269,6 +260,48 @@ ProjektInfo* NewDetachedVideoProject(const char* path, int32_t rate, int32_t len
     if (project)
         project->pi_Size = length;
     return project;
+}
+
+// Writes a reader description into the file's description file and keeps what else the file
+// holds (markers, frame analysis, the recorded-audio link): a temporary project takes it in
+// first. With a reader instead of a description, the file's own record is refilled from the
+// reader and written only when that changed. True when written.
+bool SaveDescriptionKeepingFile(const char* path, const ReaderDescription* given, IUnknown* reader) {
+    // 30 seconds at the default rate: the project only carries the description file's chunks.
+    ProjektInfo* temporary =
+        NewDetachedVideoProject(path, GetDefaultSampleRate(), 30 * GetDefaultSampleRate());
+    if (!temporary)
+        return false;
+    LoadVideoDescriptionFile(temporary, nullptr, nullptr);
+    bool save = false;
+    if (VideoDescription* file = ProjectVideoDescription(temporary, true)) {
+        if (given) {
+            save = CopyToVideoDescription(given, file);
+        } else {
+            ReaderDescription* record = NewReaderDescriptionFrom(file);
+            save = record && RefillDescription(&record, reader) && CopyToVideoDescription(record, file);
+            FreeReaderDescription(&record);
+        }
+    }
+    const bool saved = save && SaveVideoDescriptionFile(temporary, nullptr, nullptr) == 0;
+    DeleteProjekt(temporary);
+    return saved;
+}
+
+// Saves the project's description file with its reader description. A project that never read
+// its description file leaves the file's other chunks as they are.
+bool SaveProjectDescription(ProjektInfo* project) {
+    if (!project->pi_ReaderDescription)
+        return false;
+    if (!project->pi_VideoDescription) {
+        char path[MAX_PATH * 2] = {};
+        CombinePath(path, project->pi_DirName, project->pi_FileName);
+        return SaveDescriptionKeepingFile(path, project->pi_ReaderDescription, nullptr);
+    }
+    VideoDescription* record = ProjectVideoDescription(project, false);
+    if (!record || !CopyToVideoDescription(project->pi_ReaderDescription, record))
+        return false;
+    return SaveVideoDescriptionFile(project, nullptr, nullptr) == 0;
 }
 
 // The length on the stream's frame grid. The end time comes in whole milliseconds, rounded either
@@ -676,21 +709,7 @@ bool UpdateSampleMediaInfo(ProjektInfo* project) {
 bool UpdateSampleMediaInfo(const char* path, IUnknown* reader) {
     if (!path || !path[0] || !reader)
         return false;
-    // 30 seconds at the default rate: the project only carries the description file's chunks.
-    ProjektInfo* temporary =
-        NewDetachedVideoProject(path, GetDefaultSampleRate(), 30 * GetDefaultSampleRate());
-    if (!temporary)
-        return false;
-    bool saved = false;
-    LoadVideoDescriptionFile(temporary, nullptr, nullptr);
-    if (VideoDescription* file = ProjectVideoDescription(temporary, true)) {
-        ReaderDescription* record = NewReaderDescriptionFrom(file);
-        if (record && RefillDescription(&record, reader) && CopyToVideoDescription(record, file))
-            saved = SaveVideoDescriptionFile(temporary, nullptr, nullptr) == 0;
-        FreeReaderDescription(&record);
-    }
-    DeleteProjekt(temporary);
-    return saved;
+    return SaveDescriptionKeepingFile(path, nullptr, reader);
 }
 
 namespace {

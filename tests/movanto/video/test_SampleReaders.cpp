@@ -771,6 +771,29 @@ TEST_F(SampleReadersWorld, LengthByNameReadsThroughTheModuleOfTheFilesType) {
     ForgetRememberedIFIType();
 }
 
+TEST_F(SampleReadersWorld, ASavedDescriptionKeepsWhatElseTheFileHeld) {
+    const std::string path = m_dir.file("clip.mts");
+    Touch(path);
+    // The file's description already links a separately recorded sound.
+    ProjektInfo* before = AddProject(path);
+    std::snprintf(before->pi_RecordedAudioFilePath, sizeof before->pi_RecordedAudioFilePath,
+                  "/takes/voice.wav");
+    before->pi_Flags |= PI_FLAG_RECORDED_AUDIO;
+    ASSERT_NE(ProjectVideoDescription(before, true), nullptr);
+    ASSERT_EQ(SaveVideoDescriptionFile(before, nullptr, nullptr), 0);
+    // A project that never read the file saves its reader's state into it.
+    g_fakeConfig.blob = "state";
+    ProjektInfo* p = AddProject(path);
+    ASSERT_EQ(OpenSampleVideoReader(&m_arrangement, p, path.c_str(), CLSID_WOXMpeg2Reader, 1, false), 1);
+    ProjektInfo* after = AddProject(path);
+    ASSERT_EQ(LoadVideoDescriptionFile(after, nullptr, nullptr), 1);
+    EXPECT_STREQ(after->pi_RecordedAudioFilePath, "/takes/voice.wav");
+    const VideoDescription* record = ProjectVideoDescription(after, false);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(VideoDescriptionDataSize(record), 5u);
+    EXPECT_EQ(std::memcmp(record->vd_Data, "state", 5), 0);
+}
+
 TEST_F(SampleReadersWorld, CreateSampleForFileGivesAnOpenProjectOrNothing) {
     if (!HaveFfmpeg())
         GTEST_SKIP() << "ffmpeg missing";
