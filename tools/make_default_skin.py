@@ -254,6 +254,56 @@ def write_program_images(folder):
     write_png(os.path.join(folder, "drag_nodrop.png"), drag_cursor(False))
 
 
+# ---- Time-code field: the units button's icons ----
+# A 3 x 5 pixel font for the two-letter names of the time formats.
+UNIT_GLYPHS = {
+    "0": ["111", "101", "101", "101", "111"], "1": ["010", "110", "010", "010", "111"],
+    "2": ["111", "001", "111", "100", "111"], "3": ["111", "001", "111", "001", "111"],
+    "4": ["101", "101", "111", "001", "001"], "5": ["111", "100", "111", "001", "111"],
+    "6": ["111", "100", "111", "101", "111"], "7": ["111", "001", "010", "010", "010"],
+    "9": ["111", "101", "111", "001", "111"], "A": ["010", "101", "111", "101", "101"],
+    "B": ["110", "101", "110", "101", "110"], "C": ["111", "100", "100", "100", "111"],
+    "D": ["110", "101", "101", "101", "110"], "F": ["111", "100", "110", "100", "100"],
+    "H": ["101", "101", "111", "101", "101"], "M": ["101", "111", "111", "101", "101"],
+    "S": ["111", "100", "111", "001", "111"], "T": ["111", "010", "010", "010", "010"],
+    ":": ["000", "010", "000", "010", "000"],
+}
+# By icon index: 0 unknown, then 24, 30 drop, 29.97, 30 fps, milliseconds, samples, CD,
+# feet of 40 and 16 frames, bars, hours with milliseconds, h:m:s, m:s, two-digit milliseconds.
+UNIT_LABELS = ["", "24", "DF", "29", "30", "MS", "SA", "CD", "F4", "F1", "BT", "HM", "HS", "M:", "M2"]
+UNIT_ICON_W, UNIT_ICON_H = 19, 16
+UNIT_BACK = (0xF0, 0xF0, 0xF0)
+UNIT_FRAME = (0xA0, 0xA0, 0xA0)
+UNIT_INK = (0x30, 0x30, 0x30)
+
+
+def smpte_units_strip():
+    # One icon per label side by side, each as wide as the field's units button, drawn on the
+    # button's own background so that it is copied as it is.
+    w, h = UNIT_ICON_W, UNIT_ICON_H
+    img = np.zeros((h, w * len(UNIT_LABELS), 3))
+    img[:, :] = UNIT_BACK
+    for i, label in enumerate(UNIT_LABELS):
+        icon = img[:, i * w:(i + 1) * w]
+        icon[2, 2:w - 2] = UNIT_FRAME
+        icon[h - 3, 2:w - 2] = UNIT_FRAME
+        icon[2:h - 2, 2] = UNIT_FRAME
+        icon[2:h - 2, w - 3] = UNIT_FRAME
+        width = 4 * len(label) - 1
+        x0, y0 = (w - width) // 2, (h - 5) // 2
+        for n, ch in enumerate(label):
+            for y, bits in enumerate(UNIT_GLYPHS[ch]):
+                for x, bit in enumerate(bits):
+                    if bit == "1":
+                        icon[y0 + y, x0 + 4 * n + x] = UNIT_INK
+    return img
+
+
+def write_smpte_units(folder):
+    os.makedirs(folder, exist_ok=True)
+    write_bmp(os.path.join(folder, "smpte_units.bmp"), smpte_units_strip())
+
+
 def edit_frame():
     img = framed(24, 32, WELL, WELL, (88, 100, 118))
     img[1, 1:-1] = (22, 26, 34)
@@ -1320,6 +1370,7 @@ def main():
     write_surface(os.path.join(os.path.dirname(os.path.abspath(strip)), "default"))
     write_sparkles(sys.argv[3] if len(sys.argv) > 3 else os.path.join(here, "..", "resources", "Palette"))
     write_program_images(os.path.join(os.path.dirname(os.path.abspath(out)), "images"))
+    write_smpte_units(os.path.join(os.path.dirname(os.path.abspath(out)), "images"))
     os.makedirs(os.path.join(out, "fonts"), exist_ok=True)
     general = ["[general]"]
     for key, name, make, write in BITMAPS:
