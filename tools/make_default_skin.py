@@ -299,9 +299,23 @@ def smpte_units_strip():
     return img
 
 
+def smpte_drag_cursor():
+    # 32x32 RGBA: a double arrow up and down with its hot spot at the centre (15, 15), for
+    # dragging a field of the time-code field up or down.
+    rgba = np.zeros((32, 32, 4))
+    y, x = np.mgrid[0:32, 0:32].astype(float) + 0.5
+    dx, dy = np.abs(x - 15.5), np.abs(y - 15.5)
+    shape = ((dy >= 9) & (dy <= 15) & (dx <= 15 - dy)) | ((dx <= 1.5) & (dy <= 10))
+    rgba[shape] = (255, 255, 255, 255)
+    edge = shape & ~(np.roll(shape, 1, 0) & np.roll(shape, -1, 0) & np.roll(shape, 1, 1) & np.roll(shape, -1, 1))
+    rgba[edge] = (0, 0, 0, 255)
+    return rgba
+
+
 def write_smpte_units(folder):
     os.makedirs(folder, exist_ok=True)
     write_bmp(os.path.join(folder, "smpte_units.bmp"), smpte_units_strip())
+    write_png(os.path.join(folder, "smpte_drag.png"), smpte_drag_cursor())
 
 
 def edit_frame():

@@ -12,3 +12,4 @@
 // The time-code field's units button: fifteen icons of 19 x 16 side by side, one per time
 // format (0 for formats without their own), on the button's background 0xF0F0F0.
 #define IDB_SMPTE_UNITS 7003
+// 288: the time-code field's drag cursor, a double arrow up and down (IDC_SMPTE_DRAG of the field).

@@ -501,4 +501,30 @@ TEST_F(SmpteEditTest, TheUnitsButtonShowsTheFormatsIconFromTheStrip) {
     }
 }
 
+// Over the selected field of a focused, not wholly selected field the pointer is the drag
+// cursor 288 of the program's pictures; elsewhere, and over a whole selection, the arrow.
+TEST_F(SmpteEditTest, TheDragCursorShowsOverTheSelectedField) {
+    HCURSOR drag = LoadCursorA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDC_SMPTE_DRAG));
+    ASSERT_NE(drag, nullptr);
+    ASSERT_NE(drag, LoadCursorA(nullptr, IDC_ARROW));
+    edit.Init(&project, int64_t(kRate) * 3661, 0, nullptr);
+    parent.SetFocus();
+    edit.SetFocus();
+    auto cursorAt = [&](int charIndex) {
+        CPoint at = edit.PosFromChar(UINT(charIndex));
+        at.Offset(1, 2);
+        edit.ClientToScreen(&at);
+        SetCursorPos(at.x, at.y);
+        edit.SendMessage(WM_SETCURSOR, WPARAM(edit.m_hWnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        return GetCursor();
+    };
+    EXPECT_NE(cursorAt(0), drag) << "the whole text selected";
+    Key(VK_HOME); // the first field selected
+    int start = 0, end = 0;
+    edit.GetSel(start, end);
+    ASSERT_LT(start, end);
+    EXPECT_EQ(cursorAt(start), drag);
+    EXPECT_NE(cursorAt(int(Text().size()) - 1), drag) << "beside the selection";
+}
+
 } // namespace
