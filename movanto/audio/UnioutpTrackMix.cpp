@@ -420,6 +420,7 @@ int32_t PrepareDeviceBuffer(PlayUnit* unit, MixParams* params, void* destination
     return answer;
 }
 
+
 double PlayTempoFactor(ProjektInfo* arrangement) {
     const double x = arrangement ? GetMasterTempoFactor(arrangement, TSPS_RES_FLAG_TOTAL_FACTORS) : 1.0;
     return std::isfinite(x) && x > 0 ? x : 1.0;
@@ -432,6 +433,12 @@ int32_t FramesOf(double v) {
     if (!(v == v))
         return 0;
     return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+// Output frames in which x plays `length` frames read from their start (floor of length / x;
+// the small term keeps a whole quotient whole against the rounding of the division).
+int32_t OutputFramesOf(double x, int32_t length) {
+    return length > 0 ? FramesOf(std::floor(length / x + 1e-9)) : 0;
 }
 
 // The arrangement frames the master tempo effect reads: x for each output frame. The part of a
@@ -459,7 +466,7 @@ public:
     // Output frames of one pass through a range of `length` frames read from its start (at
     // least one, so that a range shorter than a frame read still loops).
     int32_t Pass(int32_t length) const {
-        return length > 0 ? std::max(1, FramesOf(std::floor(length / x_ + 1e-9))) : 0;
+        return length > 0 ? std::max(1, OutputFramesOf(x_, length)) : 0;
     }
     // The effect starts reading afresh (from a range end or start).
     void Restart() { carry_ = 0.0; }
@@ -697,6 +704,10 @@ void StartOutputCounter(PlayUnit* unit) {
         unit->pu_Project->pi_Type == PI_TYPE_ARRANGEMENT)
         unit->pu_OutputSamples =
             FramesOf(unit->pu_MixPosition / PlayTempoFactor(unit->pu_Project));
+}
+
+int32_t OutputFramesOfRange(ProjektInfo* arrangement, int32_t length) {
+    return OutputFramesOf(PlayTempoFactor(arrangement), length);
 }
 
 int32_t MixArrangementBuffer(PlayUnit* unit, int32_t peakSlot, int32_t) {
