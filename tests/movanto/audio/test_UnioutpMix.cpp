@@ -18,12 +18,15 @@
 #include "AudioEffects/AudioFXMainRuVi.h"
 #include "AudioEffects/FillRecords.h"
 
+#include "RuViCore/CoreMemory.h"
+
 #include "../AudioEffects/ChainTestEffects.h"
 #include "../AudioEffects/FactoryStandIns.h"
 #include "samples/AudioSampleFixture.h"
 #include "audio/testing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -834,6 +837,94 @@ TEST_F(UnioutpMix, TheTempoContainerPlaysTheObjectThroughItsSelectedMember) {
     o->ple_AudioFXChainCount = 0;
     container->GlobalPlayStop();
     container->Release();
+}
+
+// Effect buffers taken while the counter is on.
+std::atomic<int32_t> g_effectAllocations{0};
+bool CountAllocation(int32_t, TMemoryType) {
+    ++g_effectAllocations;
+    return false;
+}
+
+// The playback start runs every object chain (the tempo container of chain 0 resampling, a
+// reverb in chain 1) as the buffer fill would start it: what is heard is what the fill's own start
+// gives, the buffers after the first take no effect buffer, and the end of the run stops them.
+TEST_F(UnioutpBuffers, PlaybackStartsTheObjectChainsAsTheBufferFillWould) {
+    RegisterBuiltInEffectClasses();
+    ProjektInfo wave{};
+    wave.pi_Size = 20000;
+    wave.pi_Periods = arr.pi_Periods;
+    CountedListInit(&wave.pi_CursorList);
+    PlayListEntry* o = Add(0, 20000, 0);
+    o->ple_PI = &wave;
+    o->ple_OrigEndSample = 20000;
+    arr.RangeInfo.ri_Right = 20000;
+    InitObjectAudioFX(&arr, o, nullptr, -1);
+    ASSERT_EQ(GetObjectChainCount(o), 2);
+    IAudioEffect* container = GetObjectChain(o, 0)->FindFirstEff(150, 0x40);
+    ASSERT_NE(container, nullptr);
+    IAudioEffect* resample = container->FindFirstEff(149, 0x40);
+    ASSERT_NE(resample, nullptr);
+    IAudioEffect* reverb = GetObjectChain(o, 1)->FindFirstEff(24, 0x40);
+    ASSERT_NE(reverb, nullptr);
+    // (The end of a run resets the effects.)
+    auto configure = [&] {
+        container->SetParameterValueById(5, 1.0f, true, false);
+        resample->SetActive(true);
+        resample->SetParameterValueById(0, 0.5f, true, false);
+        container->SetActive(true);
+        reverb->SetActive(true);
+    };
+    auto playing = [&] {
+        return std::vector<bool>{(GetObjectChain(o, 0)->GetStateFlags() & EFFECT_GLOBAL_PLAYING) != 0,
+                                 (GetObjectChain(o, 1)->GetStateFlags() & EFFECT_GLOBAL_PLAYING) != 0};
+    };
+    // Three buffers from 100, the chains started by the preparation or by the first fill; the
+    // effect buffers each fill took, and the left channel heard.
+    auto run = [&](bool prepared, std::vector<int32_t>* taken) {
+        configure();
+        SetPlayModeWord(&arr, 0);
+        PlayUnit& u = PlayUnits[0];
+        EXPECT_EQ(PreparePlayUnit(&u, &arr, -1, nullptr), 1);
+        u.pu_SamplesPerBuffer = 1024;
+        u.pu_SlotIndex = 100;
+        if (prepared) {
+            EXPECT_TRUE(PrepareEffectsForPlayback(&arr, &u, 0));
+            EXPECT_EQ(playing(), (std::vector<bool>{true, true}));
+        }
+        u.pu_MixPosition = 100;
+        SetPlayStopRequest(0);
+        EXPECT_TRUE(CheckPlaySpan(&u));
+        u.pu_MixPosition = 100;
+        std::vector<float> heard;
+        for (int b = 0; b < 3; ++b) {
+            g_effectAllocations = 0;
+            SetCoreAllocFailureHook(CountAllocation);
+            EXPECT_EQ(FillNextPlayBuffer(&u, 0, 0), 1);
+            SetCoreAllocFailureHook(nullptr);
+            taken->push_back(g_effectAllocations);
+            const auto* mix = static_cast<const float*>(u.pu_MixBuffer);
+            for (int32_t i = 0; i < 1024; ++i)
+                heard.push_back(mix[2 * static_cast<size_t>(i)]);
+            ClearPositionQueues(); // as the play step takes the stamps
+        }
+        ReleasePlayUnit(&u);
+        ClearPositionQueues();
+        ReleaseEffectsAfterPlayback(&arr, 0);
+        EXPECT_EQ(playing(), (std::vector<bool>{false, false}));
+        return heard;
+    };
+    std::vector<int32_t> unprepared, prepared;
+    const std::vector<float> early = run(true, &prepared);
+    const std::vector<float> late = run(false, &unprepared);
+    // (The first buffer still starts local play, which hands every member of chain 0 its own copy
+    // of the fill record.)
+    EXPECT_EQ(std::vector<int32_t>(prepared.begin() + 1, prepared.end()), (std::vector<int32_t>{0, 0}));
+    EXPECT_EQ(std::vector<int32_t>(unprepared.begin() + 1, unprepared.end()), (std::vector<int32_t>{0, 0}));
+    EXPECT_EQ(early, late);
+    // The reverb and the resampling were heard: not the source's values 100, 101, ...
+    EXPECT_NE(std::lround(early[10] * 32768.0f), 110);
+    FreeObjectAudioFX(o);
 }
 
 // With a master tempo the arrangement moves on by what the tempo effect reads: x frames for each
