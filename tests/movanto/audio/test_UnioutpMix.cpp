@@ -1,5 +1,6 @@
 // Objects fetched and mixed into tracks, and the track mix of whole play buffers.
 #include "audio/MasterTrackEffects.h"
+#include "audio/MidiPlayback.h"
 #include "audio/OutputStage.h"
 #include "audio/Playback.h"
 #include "audio/UnioutpKernels.h"
@@ -8,6 +9,7 @@
 #include "audio/UnioutpTrackMix.h"
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
+#include "core/ProgramListeners.h"
 #include "model/MarkerListEntry.h"
 #include "model/ObjectListServices.h"
 #include "model/PlayListEntry.h"
@@ -260,6 +262,70 @@ TEST_F(UnioutpBuffers, AShortLoopIsMixedOnceAndRepeated) {
                 << back << " " << i;
         EXPECT_EQ(after, back ? 1100 - 96 : 1000 + 96) << back;
     }
+}
+
+// Loop wraps counted by the play-state listeners.
+int g_loopEvents = 0;
+void CountLoopEvent(TProgramEvent event, ProjektInfo*, void*, intptr_t) {
+    if (event == PE_PLAY_LOOPED)
+        ++g_loopEvents;
+}
+
+// What the range end does, by the play-mode word: a plain loop tells the listeners (event 8) and
+// moves the MIDI window to the range start; mode 0x2000 goes on once more from the start of the
+// range its new mode 1024 gives (the END marker, to the arrangement's end); 0x08 and the other
+// stopping modes stop there.
+TEST_F(UnioutpBuffers, TheRangeEndLoopsRestartsOrStopsByTheModeWord) {
+    Add(0, 20000, 0);
+    arr.RangeInfo.ri_Left = 1000;
+    arr.RangeInfo.ri_Right = 5000;
+    const int reaction = AddProgramEventReaction(PEK_PLAY_STATE, CountLoopEvent);
+    ASSERT_NE(reaction, 0);
+    struct Case {
+        uint32_t mode;
+        int32_t position;
+        int32_t firstAfterEnd; // the value heard 500 frames in (-1: silence)
+        int32_t after;         // the position after the buffer
+        uint32_t modeAfter;
+        int loops;
+        int32_t stopState, midiStart;
+    } cases[] = {
+        {0, 4500, 1000, 1500, 0, 1, 0, 1000},          // [1000, 5000) loops
+        {0x2000, 19500, 5000, 5500, 1024, 0, 0, 777},   // [1000, 20000), then [5000, 20000)
+        {PLAYMODE_STOP_AT_END, 4500, -1, 5000, PLAYMODE_STOP_AT_END, 0, 1, 777},
+        {0x200, 19500, -1, 20000, 0x200, 0, 1, 777},    // [1000, 20000) once
+        {0x1000, 19500, -1, 20000, 0x1000, 0, 1, 777},  // [5000, 20000) once
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode 0x" << std::hex << c.mode);
+        g_loopEvents = 0;
+        SetMidiPlayStartPosition(777);
+        SetPlayModeWord(&arr, c.mode);
+        PlayUnit& u = PlayUnits[0];
+        ASSERT_EQ(PreparePlayUnit(&u, &arr, -1, nullptr), 1);
+        u.pu_SamplesPerBuffer = 1000;
+        u.pu_SlotIndex = 100;
+        SetPlayStopRequest(0);
+        u.pu_MixPosition = c.position;
+        EXPECT_TRUE(CheckPlaySpan(&u));
+        u.pu_MixPosition = c.position;
+        EXPECT_EQ(FillNextPlayBuffer(&u, 0, 0), 1);
+        const auto* mix = static_cast<const float*>(u.pu_MixBuffer);
+        for (int32_t i = 0; i < 1000; ++i) {
+            const int want = i < 500 ? c.position + i : c.firstAfterEnd < 0 ? 0 : c.firstAfterEnd + i - 500;
+            ASSERT_EQ(std::lround(mix[2 * static_cast<size_t>(i)] * 32768.0f), want) << i;
+        }
+        EXPECT_EQ(u.pu_MixPosition, c.after);
+        EXPECT_EQ(GetPlayModeWord(&arr), c.modeAfter);
+        EXPECT_EQ(g_loopEvents, c.loops);
+        EXPECT_EQ(u.pu_StopState, c.stopState);
+        EXPECT_EQ(GetPlayStopRequest(), c.stopState);
+        EXPECT_EQ(MidiPlayStartPosition(), c.midiStart);
+        ReleasePlayUnit(&u);
+        ClearPositionQueues();
+        SetPlayStopRequest(0);
+    }
+    RemoveProgramEventReaction(reaction);
 }
 
 TEST_F(UnioutpBuffers, ARangeOfNoLengthPlaysToTheEnd) {
