@@ -1,5 +1,6 @@
 // Objects fetched and mixed into tracks, and the track mix of whole play buffers.
 #include "audio/MasterTrackEffects.h"
+#include "audio/MidiEngine.h"
 #include "audio/MidiPlayback.h"
 #include "audio/OutputStage.h"
 #include "audio/Playback.h"
@@ -24,6 +25,7 @@
 
 #include "../AudioEffects/ChainTestEffects.h"
 #include "../AudioEffects/FactoryStandIns.h"
+#include "MidiProjectFixture.h"
 #include "samples/AudioSampleFixture.h"
 #include "audio/testing.h"
 
@@ -31,6 +33,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -1297,6 +1301,66 @@ TEST_F(UnioutpMasterTempo, WithoutAMasterTempoBuffersPlayAsBefore) {
     EXPECT_EQ(got.counted, (std::vector<int32_t>{3200, 3200}));
     for (int32_t i = 0; i < 6400; ++i)
         ASSERT_EQ(std::lround(got.left[static_cast<size_t>(i)]), 100 + i) << i;
+}
+
+// An arrangement of MIDI objects played buffer by buffer over a loop range.
+class UnioutpMidiWrap : public midiprojecttest::MidiProjectTest {};
+
+// A loop wrap ends the notes still sounding at the range end and plays the range's notes again
+// from its start: a note held across the wrap of a 0.5 s range ends at 500 ms and starts again
+// at 600 ms, as the engine delivers them.
+TEST_F(UnioutpMidiWrap, ALoopWrapEndsTheNotesSoundingAtTheRangeEnd) {
+    ASSERT_NE(GetMidiEngine(), nullptr);
+    using midiprojecttest::Ev;
+    ProjektInfo* a = NewArrangement(1);
+    a->pi_Periods = 48000;
+    a->pi_Size = 48000 * 4;
+    a->pi_BPM = 120.0;
+    ProjektInfo* song = MidiProject(a, {Ev(0.1, 0x90, 60, 100), Ev(1.9, 0x80, 60, 0)});
+    song->pi_Periods = 48000;
+    PlayListEntry* o = MidiObject(a, song, 0);
+    o->ple_EndZeit = o->ple_EndSample = 96000;
+    o->ple_StartSample = 0;
+    a->RangeInfo.ri_Left = 0;
+    a->RangeInfo.ri_Right = 24000;
+    SetPlayModeWord(a, 0);
+    testsupport::ScopedTempDir dir;
+    const std::string log = dir.file("delivery.log");
+    setenv("MOVANTO_MIDI_LOG", log.c_str(), 1);
+    PlayUnit& u = PlayUnits[0];
+    ASSERT_EQ(PreparePlayUnit(&u, a, -1, nullptr), 1);
+    u.pu_SamplesPerBuffer = 4800;
+    u.pu_SlotIndex = 100;
+    ASSERT_TRUE(StartMidiPlayback(a, 0));
+    StartMidiClock();
+    SetPlayStopRequest(0);
+    u.pu_MixPosition = 0;
+    ASSERT_TRUE(CheckPlaySpan(&u));
+    for (int b = 0; b < 8; ++b) { // 0.8 s: one wrap
+        EXPECT_EQ(FillNextPlayBuffer(&u, 0, 0), 1) << b;
+        ClearPositionQueues();
+    }
+    EXPECT_EQ(u.pu_MixPosition, 14400);
+    StopMidiOutput(a);
+    ReleasePlayUnit(&u);
+    unsetenv("MOVANTO_MIDI_LOG");
+    // (order, status, data 1, data 2, due ms, delivered ms) per job
+    std::multimap<int64_t, int> notes;
+    std::ifstream in(log);
+    for (long long order, st, d1, d2, due, done; in >> order >> st >> d1 >> d2 >> due >> done;)
+        if ((st & 0xE0) == 0x80)
+            notes.insert({due, int(st & 0xF0)});
+    // From the first note-on: its end at the wrap, then the range's note again.
+    auto it = notes.find(100);
+    ASSERT_NE(it, notes.end());
+    EXPECT_EQ(it->second, 0x90);
+    const std::vector<std::pair<int64_t, int>> after(++it, notes.end());
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_NEAR(static_cast<double>(after[0].first), 500.0, 1.5);
+    EXPECT_EQ(after[0].second, 0x80);
+    EXPECT_NEAR(static_cast<double>(after[1].first), 600.0, 1.5);
+    EXPECT_EQ(after[1].second, 0x90);
+    Unassign(o);
 }
 
 } // namespace
