@@ -297,6 +297,33 @@ TEST_F(WizardTest, ButtonsFollowThePageAndMissingPagesMoveTheOthersUp) {
     w.DestroyWindow();
 }
 
+// Run modally: the pages exist while the wizard runs, their windows go with the wizard's and
+// their objects with the wizard object.
+TEST_F(WizardTest, ModalRunKeepsThePagesUntilTheWizardGoes) {
+    std::vector<int> shown;
+    ScopedAnswers answers([&](const win32::Question& q) {
+        if (q.kind.rfind("Dialog:", 0) != 0)
+            return q.defaultAnswer;
+        auto* w = dynamic_cast<TestWizard*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+        if (!w)
+            return IDCANCEL;
+        shown.push_back(Shown(*w));
+        Press(*w, IDC_WIZARD_NEXT);
+        shown.push_back(Shown(*w));
+        return IDCANCEL;
+    });
+    {
+        TestWizard w(Desc({kPageA, kPageB}), &owner);
+        EXPECT_EQ(w.DoModal(), IDCANCEL);
+        EXPECT_EQ(shown, (std::vector<int>{0, 1}));
+        EXPECT_EQ(w.activated, (std::vector<int>{0, 1}));
+        ASSERT_EQ(w.GetPageCount(), 2);
+        EXPECT_EQ(CountingPage::live, 2);
+        EXPECT_EQ(w.GetPage(0)->GetSafeHwnd(), nullptr);
+    }
+    EXPECT_EQ(CountingPage::live, 0);
+}
+
 TEST_F(WizardTest, RefusedActivationLeavesEverythingAsItWas) {
     TestWizard w(Desc({kPageA, kPageB, kPageC}), &owner);
     w.refused = {2};
