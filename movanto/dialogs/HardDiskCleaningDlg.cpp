@@ -3,6 +3,7 @@
 #include "dialogs/CleaningDetailsDialog.h"
 #include "dialogs/CleaningRemarks.h"
 #include "dialogs/FileUtilities.h"
+#include "dialogs/HDCleaningExtendedSettingsDlg.h"
 #include "dialogs/ProjectDialogServices.h"
 #include "dialogs/SelectFiles.h"
 #include "dialogs/SkinnedRequesters.h"
@@ -359,6 +360,9 @@ void CHardDiskCleaningDlg::StartSearch() {
 
 void CHardDiskCleaningDlg::OnAdvanced() {
     // The extended settings dialog edits the settings group in place.
+    auto* dialog = new CHDCleaningExtendedSettingsDlg(&m_settings, this);
+    dialog->DoModal();
+    delete dialog;
     UpdateData(FALSE);
 }
 

@@ -47,6 +47,7 @@ struct Script {
     std::vector<std::string> files;
     std::vector<int> buttons;
     size_t next = 0;
+    int dialogAnswer = IDCANCEL; // the modal dialogs the assistant opens
     int Answer(const win32::Question& q) {
         if (q.kind == "OpenFileName" || q.kind == "SaveFileName") {
             if (files.empty())
@@ -58,7 +59,7 @@ struct Script {
             return IDOK;
         }
         if (q.kind.rfind("Dialog:", 0) == 0)
-            return q.defaultAnswer;
+            return dialogAnswer;
         return next < buttons.size() ? buttons[next++] : 1;
     }
 };
@@ -169,6 +170,22 @@ TEST_F(CleaningWizard, FirstPageTextsButtonsAndDefaults) {
     w.FindControl(IDC_HDC_MODE_SEARCH)->SendMessage(BM_SETCHECK, BST_CHECKED);
     Press(w, IDC_HDC_MODE_SEARCH);
     EXPECT_EQ(w.Settings().mode, HDC_MODE_OBSOLETE);
+    // The search page's progress bar is the assistant's, placed by the skin under the wait text
+    // and inside the page.
+    ASSERT_NE(w.Progress().GetSafeHwnd(), nullptr);
+    CWnd* search = w.GetPage(HDC_PAGE_SEARCH);
+    EXPECT_EQ(::GetParent(w.Progress().GetSafeHwnd()), search->GetSafeHwnd());
+    CRect page, bar, wait;
+    search->GetClientRect(&page);
+    w.Progress().GetWindowRect(&bar);
+    w.FindControl(IDC_HDC_WAIT)->GetWindowRect(&wait);
+    search->ScreenToClient(&bar);
+    search->ScreenToClient(&wait);
+    EXPECT_GT(bar.Width(), 100);
+    EXPECT_GT(bar.Height(), 4);
+    EXPECT_GE(bar.top, wait.bottom);
+    EXPECT_LE(bar.right, page.right);
+    EXPECT_LE(bar.bottom, page.bottom);
     // The file-type pictures of the skin.
     EXPECT_NE(w.GetImageList(), nullptr);
     w.DestroyWindow();
@@ -464,5 +481,23 @@ TEST_F(CleaningWizard, StopKeepsPageOneEvenWhenTheFinishIsStillQueued) {
     EXPECT_EQ(w.GetCurrentPageIndex(), HDC_PAGE_CHOICE);
     Pump();
     EXPECT_EQ(w.GetCurrentPageIndex(), HDC_PAGE_CHOICE);
+    w.DestroyWindow();
+}
+
+// "Avancé..." runs the extended settings on the settings group, "Toutes les remarques..." the
+// dialog of all remarks with every result's remark.
+TEST_F(CleaningWizard, AdvancedAndAllRemarksOpenTheirDialogs) {
+    Script script;
+    ScopedAnswers answers([&](const win32::Question& q) { return script.Answer(q); });
+    CHardDiskCleaningDlg w(&owner_);
+    Open(w);
+    Press(w, IDC_HDC_ADVANCED);
+    ASSERT_FALSE(answers.asked.empty());
+    EXPECT_EQ(answers.asked.back().kind.rfind("Dialog:", 0), 0u);
+    EXPECT_EQ(w.GetCurrentPageIndex(), HDC_PAGE_CHOICE);
+    SearchChosen(w, {"projects/Film.OVQ", "projects/Disc.DIP"});
+    ASSERT_EQ(w.GetCurrentPageIndex(), HDC_PAGE_RESULTS);
+    Press(w, IDC_HDC_ALL_REMARKS);
+    EXPECT_EQ(answers.asked.back().kind, "Dialog:Assistant de suppression - Tous les conseils");
     w.DestroyWindow();
 }
