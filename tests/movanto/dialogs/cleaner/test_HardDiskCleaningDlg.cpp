@@ -501,3 +501,18 @@ TEST_F(CleaningWizard, AdvancedAndAllRemarksOpenTheirDialogs) {
     EXPECT_EQ(answers.asked.back().kind, "Dialog:Assistant de suppression - Tous les conseils");
     w.DestroyWindow();
 }
+
+// Run as the main window's command does: modal, closed with "Annuler", deleted afterwards.
+TEST_F(CleaningWizard, ModalRunEndsWithAnnuler) {
+    Script script;
+    std::vector<std::string> shown;
+    ScopedAnswers answers([&](const win32::Question& q) {
+        if (q.kind.rfind("Dialog:", 0) == 0) {
+            shown.push_back(q.kind);
+            return IDCANCEL;
+        }
+        return script.Answer(q);
+    });
+    EXPECT_EQ(RunHardDiskCleaningWizard(), IDCANCEL);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Dialog:Assistant de suppression"}));
+}
