@@ -391,8 +391,11 @@ void CHardDiskCleaningDlg::CheckAll(BOOL state) {
     CHDCleaningWOXTLCListBox* list = GetResultList();
     if (!list)
         return;
+    m_batchChecks = true;
     for (CHDCleaningWOXTLCItem* item : Items())
         list->SetItemChecked(item, state, TRUE);
+    m_batchChecks = false;
+    UpdateSummary();
 }
 
 void CHardDiskCleaningDlg::OnSelectAll() {
@@ -492,7 +495,7 @@ void CHardDiskCleaningDlg::OnItemHover(const CWOX_Sender&, CWOX_WOXTLCViewItem* 
 }
 
 void CHardDiskCleaningDlg::OnCheckChanged(const CWOX_Sender&, CWOX_WOXTLCViewItem* item, BOOL, BOOL) {
-    if (item)
+    if (item && !m_batchChecks)
         UpdateSummary();
 }
 
@@ -511,6 +514,8 @@ bool CHardDiskCleaningDlg::OnCreateCustomControlWindow(const CWOX_Sender& sender
 
 void CHardDiskCleaningDlg::OnDestroyCustomControl(const CWOX_Sender& sender, const char* name) {
     m_listHost.OnDestroyCustomControl(sender, name);
+    if (!m_listHost.GetList())
+        m_itemOf.clear();
     CWizardDlg::OnDestroyCustomControl(sender, name);
 }
 
@@ -609,14 +614,20 @@ void CHardDiskCleaningDlg::Apply(const THDCEvent& e) {
         ApplyAdded(e);
         break;
     case THDCEvent::Removed:
-        if (list)
-            for (CHDCleaningWOXTLCItem* item : Items())
-                if (item->GetEntry() == e.entry) {
-                    list->DeleteItem(item);
+        if (auto it = m_itemOf.find(e.entry); list && it != m_itemOf.end()) {
+            CHDCleaningWOXTLCItem* item = it->second;
+            m_itemOf.erase(it);
+            list->DeleteItem(item);
+            // A later item of the same entry (the cleaner reports each entry once) takes its place.
+            for (CHDCleaningWOXTLCItem* other : Items())
+                if (other->GetEntry() == e.entry) {
+                    m_itemOf[e.entry] = other;
                     break;
                 }
+        }
         break;
     case THDCEvent::Cleared:
+        m_itemOf.clear();
         if (list)
             list->DeleteAllItems();
         break;
@@ -660,24 +671,28 @@ void CHardDiskCleaningDlg::ApplyAdded(const THDCEvent& e) {
             item->SetIcon(m_images, icon);
     }
     if (e.parent)
-        for (CHDCleaningWOXTLCItem* other : Items())
-            if (other->GetEntry() == e.parent) {
-                other->AddDependent();
-                break;
-            }
-    if (!list->InsertItem(item, nullptr, nullptr))
+        if (auto it = m_itemOf.find(e.parent); it != m_itemOf.end())
+            it->second->AddDependent();
+    if (!list->InsertItem(item, nullptr, nullptr)) {
         delete item;
+        return;
+    }
+    m_itemOf.emplace(e.entry, item); // the first item of an entry is the one found
+
 }
 
 void CHardDiskCleaningDlg::ApplyFinished() {
     CHDCleaningWOXTLCListBox* list = GetResultList();
     if (list) {
         list->SelectAll(FALSE);
+        m_batchChecks = true;
         for (CHDCleaningWOXTLCItem* item : Items()) {
             list->SetItemChecked(item, HasNoRemarks(item) ? TRUE : FALSE, TRUE);
             list->SelectItem(item, FALSE, FALSE);
         }
+        m_batchChecks = false;
         list->SortByColumn(CHDCleaningWOXTLCListBox::kSortByGroup, FALSE);
+        UpdateSummary();
     }
     ShowGeneralRemarks();
     SetActivePage(list && list->GetItemCount() > 0 ? HDC_PAGE_RESULTS : HDC_PAGE_NOTHING);

@@ -22,6 +22,7 @@
 #include <afxwin.h>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The message that tells the window a notification is queued.
@@ -193,6 +194,10 @@ private:
     std::vector<std::string> m_stayed;
     bool m_deletionRan = false;
     std::string m_listTemplate; // the result list's template name in the description
+    // The item of each entry in the list, so that a search of many results is not walked for each.
+    std::unordered_map<const IDelFile*, CHDCleaningWOXTLCItem*> m_itemOf;
+    // While many ticks change at once the summary is made once at the end.
+    bool m_batchChecks = false;
 };
 
 // Runs the assistant modally over the main window and deletes it; its result.
