@@ -391,10 +391,10 @@ void CHardDiskCleaningDlg::CheckAll(BOOL state) {
     CHDCleaningWOXTLCListBox* list = GetResultList();
     if (!list)
         return;
-    m_batchChecks = true;
+    m_quiet = true;
     for (CHDCleaningWOXTLCItem* item : Items())
         list->SetItemChecked(item, state, TRUE);
-    m_batchChecks = false;
+    m_quiet = false;
     UpdateSummary();
 }
 
@@ -482,7 +482,8 @@ void CHardDiskCleaningDlg::UpdateSummary() {
 }
 
 void CHardDiskCleaningDlg::OnSelectionChanged(const CWOX_Sender&, int) {
-    ShowRemarksOfCurrentItem();
+    if (!m_quiet)
+        ShowRemarksOfCurrentItem();
 }
 
 void CHardDiskCleaningDlg::OnMouseMoved(const CWOX_Sender&, LPARAM point) {
@@ -495,7 +496,7 @@ void CHardDiskCleaningDlg::OnItemHover(const CWOX_Sender&, CWOX_WOXTLCViewItem* 
 }
 
 void CHardDiskCleaningDlg::OnCheckChanged(const CWOX_Sender&, CWOX_WOXTLCViewItem* item, BOOL, BOOL) {
-    if (item && !m_batchChecks)
+    if (item && !m_quiet)
         UpdateSummary();
 }
 
@@ -628,8 +629,12 @@ void CHardDiskCleaningDlg::Apply(const THDCEvent& e) {
         break;
     case THDCEvent::Cleared:
         m_itemOf.clear();
-        if (list)
+        if (list) {
+            // The list's notices while its rows go would each walk what is left.
+            m_quiet = true;
             list->DeleteAllItems();
+            m_quiet = false;
+        }
         break;
     case THDCEvent::Range:
         m_progress.SetRange32(e.low, e.high);
@@ -685,12 +690,12 @@ void CHardDiskCleaningDlg::ApplyFinished() {
     CHDCleaningWOXTLCListBox* list = GetResultList();
     if (list) {
         list->SelectAll(FALSE);
-        m_batchChecks = true;
-        for (CHDCleaningWOXTLCItem* item : Items()) {
+        m_quiet = true;
+        for (CHDCleaningWOXTLCItem* item : Items())
             list->SetItemChecked(item, HasNoRemarks(item) ? TRUE : FALSE, TRUE);
-            list->SelectItem(item, FALSE, FALSE);
-        }
-        m_batchChecks = false;
+        // Nothing was selected on the way: one clearing of the selection serves every item.
+        list->SelectAll(FALSE);
+        m_quiet = false;
         list->SortByColumn(CHDCleaningWOXTLCListBox::kSortByGroup, FALSE);
         UpdateSummary();
     }

@@ -196,8 +196,9 @@ private:
     std::string m_listTemplate; // the result list's template name in the description
     // The item of each entry in the list, so that a search of many results is not walked for each.
     std::unordered_map<const IDelFile*, CHDCleaningWOXTLCItem*> m_itemOf;
-    // While many ticks change at once the summary is made once at the end.
-    bool m_batchChecks = false;
+    // While many rows change at once (ticks, the clearing) the list's notices are not followed
+    // one by one; the summary and the remarks are made once at the end.
+    bool m_quiet = false;
 };
 
 // Runs the assistant modally over the main window and deletes it; its result.
