@@ -131,6 +131,9 @@ TEST(CleaningWizardDeletion, ChecksEveryPathAfterwardsAndEmptiesDiscImageFolders
         testsupport::WriteFileText(root + "/" + f, f);
     }
     fs::create_symlink(root + "/outside/target.avi", root + "/a/link.avi");
+    // Found as a file, replaced by a link to a file elsewhere before the deletion.
+    testsupport::WriteFileText(root + "/outside/swapped.avi", "elsewhere");
+    fs::create_symlink(root + "/outside/swapped.avi", root + "/a/was-a-file.avi");
     chmod((root + "/a/stuck.wav").c_str(), 0444); // the file layer leaves read-only files
     const std::string sums = root + "/../" + fs::path(root).filename().string() + ".sums";
     ASSERT_EQ(testsupport::RunCommand("cd '" + root + "' && find . -type f | sort | xargs sha256sum > '" + sums + "'"), 0);
@@ -139,14 +142,15 @@ TEST(CleaningWizardDeletion, ChecksEveryPathAfterwardsAndEmptiesDiscImageFolders
                                                     {root + "/a/stuck.wav", FALSE, FALSE},
                                                     {root + "/a/gone-before.avi", FALSE, FALSE},
                                                     {root + "/a/link.avi", FALSE, FALSE},
+                                                    {root + "/a/was-a-file.avi", FALSE, FALSE},
                                                     {root + "/img1/VIDEO_TS.VOB", TRUE, FALSE},
                                                     {root + "/img2/VTS_01_1.VOB", TRUE, FALSE}});
     std::vector<std::string> counted;
     auto count = [&](const char* ext) { counted.emplace_back(ext); };
     const THDCDeletionOutcome out = DeletePlannedFiles(nullptr, plan, "Movanto", count);
     EXPECT_EQ(out.stayed, (std::vector<std::string>{root + "/a/stuck.wav"}));
-    EXPECT_EQ(out.gone.size(), 5u);
-    EXPECT_EQ(counted, (std::vector<std::string>{".avi", ".avi", ".avi", ".VOB", ".VOB"}));
+    EXPECT_EQ(out.gone.size(), 6u);
+    EXPECT_EQ(counted, (std::vector<std::string>{".avi", ".avi", ".avi", ".avi", ".VOB", ".VOB"}));
     counted.clear();
     EXPECT_EQ(RemoveEmptiedFolders(plan.folders, count), (std::vector<std::string>{root + "/img1/"}));
     EXPECT_EQ(counted, (std::vector<std::string>{".folder", ".folder"}));
@@ -157,7 +161,7 @@ TEST(CleaningWizardDeletion, ChecksEveryPathAfterwardsAndEmptiesDiscImageFolders
 
     // From outside: exactly these names are left, and each file left has its old content.
     EXPECT_EQ(FilesUnder(root), (std::set<std::string>{"a", "a/kept.txt", "a/stuck.wav", "img2", "img2/other.bin",
-                                                       "outside", "outside/target.avi"}));
+                                                       "outside", "outside/swapped.avi", "outside/target.avi"}));
     EXPECT_EQ(testsupport::RunCommand("cd '" + root + "' && sha256sum --quiet --ignore-missing -c '" + sums + "'"), 0);
     fs::remove(sums);
     chmod((root + "/a/stuck.wav").c_str(), 0644);

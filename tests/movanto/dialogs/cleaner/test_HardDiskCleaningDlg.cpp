@@ -284,9 +284,13 @@ TEST_F(CleaningWizard, NothingFoundShowsPageFourAndReturnsToPageOne) {
     w.Settings().mode = HDC_MODE_OBSOLETE;
     w.Settings().scanFolders.RemoveAll();
     w.Settings().scanFolders.Add(P("empty").c_str());
+    ClearRecordedProjectDialogCalls();
     Press(w, IDC_HDC_NEXT);
     Settle(w);
     ASSERT_EQ(w.GetCurrentPageIndex(), HDC_PAGE_NOTHING);
+    // The search for superfluous files is counted.
+    EXPECT_EQ(RecordedProjectDialogCalls(),
+              (std::vector<std::string>{"countUsage:MODULES/UseCleaningAssistentWasteSearch"}));
     EXPECT_FALSE(w.FindControl(IDC_HDC_NEXT)->IsWindowEnabled());
     EXPECT_TRUE(w.FindControl(IDC_HDC_BACK)->IsWindowEnabled());
     Press(w, IDC_HDC_BACK);
