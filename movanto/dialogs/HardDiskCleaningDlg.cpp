@@ -599,9 +599,9 @@ void CHardDiskCleaningDlg::ApplyQueuedEvents() {
 }
 
 LRESULT CHardDiskCleaningDlg::OnCleanerEvent(WPARAM, LPARAM) {
-    THDCEvent e;
-    if (m_queue.Pop(&e))
-        Apply(e);
+    // Everything queued so far: a message that could not be posted loses no notification, and
+    // the messages of those applied here find the queue empty.
+    ApplyQueuedEvents();
     return 0;
 }
 

@@ -4,11 +4,11 @@
 // ticked) and deletes the ticked ones; page 4 says that nothing was found.
 //
 // Threads: the cleaner fires its notifications on its search thread. The assistant copies each
-// into its queue, with the search number, and posts a message to its window; the window's thread
-// applies them one by one in the order they were fired. A notification fired on the window's own
-// thread (the clearing at a new search or at the end) is applied at once, after the queued ones
-// of the same search; the clearing drops what is queued of older searches, before the cleaner
-// deletes their entries.
+// into its queue, with the search number, and posts a message to its window; at each message the
+// window's thread applies what is queued, in the order it was fired. A notification fired on the
+// window's own thread (the clearing at a new search or at the end) is applied at once, after the
+// queued ones of the same search; the clearing drops what is queued of older searches, before the
+// cleaner deletes their entries.
 #pragma once
 
 #include "dialogs/CleaningRemarks.h"
