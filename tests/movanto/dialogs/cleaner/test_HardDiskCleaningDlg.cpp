@@ -520,3 +520,39 @@ TEST_F(CleaningWizard, ModalRunEndsWithAnnuler) {
     EXPECT_EQ(RunHardDiskCleaningWizard(), IDCANCEL);
     EXPECT_EQ(shown, (std::vector<std::string>{"Dialog:Assistant de suppression"}));
 }
+
+// A file another process holds (fuser names it) is a result that "Sélectionner tout" never ticks,
+// and the summary leaves it out.
+TEST_F(CleaningWizard, FileHeldElsewhereIsNeverTicked) {
+    ASSERT_TRUE(testsupport::HaveTool("fuser"));
+    const std::string held = P("media/held.avi"), ready = P("peer.ready");
+    const int peer = testsupport::StartBackground("/usr/bin/python3 -c \"import time; f=open('" + held +
+                                                  "','rb'); open('" + ready +
+                                                  "','w').close(); time.sleep(60)\" >/dev/null 2>&1");
+    ASSERT_TRUE(testsupport::WaitForFile(ready, 10000));
+    EXPECT_EQ(testsupport::RunCommand("fuser -s '" + held + "' 2>/dev/null"), 0);
+    Script script;
+    ScopedAnswers answers([&](const win32::Question& q) { return script.Answer(q); });
+    CHardDiskCleaningDlg w(&owner_);
+    Open(w);
+    SearchChosen(w, {"projects/sub/Other.OVQ"});
+    ASSERT_EQ(w.GetCurrentPageIndex(), HDC_PAGE_RESULTS);
+    Press(w, IDC_HDC_SELECT_ALL);
+    std::set<std::string> all;
+    long count = 0;
+    int64_t total = 0;
+    for (CHDCleaningWOXTLCItem* item : Items(w)) {
+        all.insert(item->GetEntry()->GetPath());
+        if (item->GetEntry()->GetPath() != held) {
+            ++count;
+            total += item->GetEntry()->GetSize();
+        }
+    }
+    ASSERT_TRUE(all.count(held));
+    std::set<std::string> expected = all;
+    expected.erase(held);
+    EXPECT_EQ(Ticked(w), expected);
+    EXPECT_EQ(Text(w.FindControl(IDC_HDC_SUMMARY)), std::string(FormatCleaningSummary(count, total)));
+    testsupport::StopProcess(peer);
+    w.DestroyWindow();
+}
