@@ -400,6 +400,7 @@ TEST_F(MixdownTest, ExportPlayUnit) {
     EXPECT_EQ(unit.pu_WaveOut, nullptr);
     EXPECT_EQ(unit.pu_SamplesPerBuffer, 2 * 44100 / 25);
     EXPECT_EQ(unit.pu_MixPosition, 100);
+    EXPECT_EQ(unit.pu_OutputSamples, 100); // the output counter starts there too
     ReleasePlayUnit(&unit);
     EXPECT_FALSE(PrepareExportPlayUnit(a, 100, 100, &unit));
     EXPECT_FALSE(PrepareExportPlayUnit(nullptr, 0, 100, &unit));
