@@ -427,7 +427,6 @@ int32_t PrepareDeviceBuffer(PlayUnit* unit, MixParams* params, void* destination
     return answer;
 }
 
-
 double PlayTempoFactor(ProjektInfo* arrangement) {
     const double x = arrangement ? GetMasterTempoFactor(arrangement, TSPS_RES_FLAG_TOTAL_FACTORS) : 1.0;
     return std::isfinite(x) && x > 0 ? x : 1.0;
@@ -472,9 +471,7 @@ public:
     }
     // Output frames of one pass through a range of `length` frames read from its start (at
     // least one, so that a range shorter than a frame read still loops).
-    int32_t Pass(int32_t length) const {
-        return length > 0 ? std::max(1, OutputFramesOf(x_, length)) : 0;
-    }
+    int32_t Pass(int32_t length) const { return length > 0 ? std::max(1, OutputFramesOf(x_, length)) : 0; }
     // The effect starts reading afresh (from a range end or start).
     void Restart() { carry_ = 0.0; }
     void Keep(int32_t position) {

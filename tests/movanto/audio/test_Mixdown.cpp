@@ -228,7 +228,8 @@ TEST_F(MixdownTest, AMasterTempoWritesTheRangeAsItIsHeard) {
         GTEST_SKIP() << "python3 with numpy is not installed";
     // Undithered, so that both channels hold the same values.
     const std::string src = dir.file("sweep.wav");
-    ASSERT_EQ(testsupport::RunCommand("sox -D -n -b 16 -r 44100 -c 2 '" + src + "' synth 0.5 sine 300-3000 vol 0.5"),
+    ASSERT_EQ(testsupport::RunCommand("sox -D -n -b 16 -r 44100 -c 2 '" + src +
+                                      "' synth 0.5 sine 300-3000 vol 0.5"),
               0);
     ProjektInfo* a = Arrangement(1);
     ASSERT_NE(Place(a, src, 0, 0), nullptr);
@@ -245,7 +246,7 @@ TEST_F(MixdownTest, AMasterTempoWritesTheRangeAsItIsHeard) {
         int32_t format, start, end;
         bool asWave;
     } cases[] = {{1.25, 2, 2205, 17640, false}, {0.8, 2, 2205, 17640, false}, {1.25, 1, 1000, 20000, false},
-                 {2.5, 2, 0, 20000, false},     {1.25, 2, 2205, 17640, true},  {0.8, 2, 0, 11025, true}};
+                 {2.5, 2, 0, 20000, false},     {1.25, 2, 2205, 17640, true}, {0.8, 2, 0, 11025, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "x " << c.x << " format " << c.format << " " << c.start << "-"
                                         << c.end << (c.asWave ? " wave export" : " mixdown"));
@@ -258,8 +259,9 @@ TEST_F(MixdownTest, AMasterTempoWritesTheRangeAsItIsHeard) {
         if (c.asWave)
             ASSERT_EQ(ExportArrangementAsWave(a, out.c_str(), c.end - c.start, 0, c.start), 1);
         else
-            ASSERT_EQ(MixdownToHdProjekt(a, dir.file("tempo.HDP").c_str(), MIXDOWN_FILE_ONLY, c.start, c.end, -1),
-                      1);
+            ASSERT_EQ(
+                MixdownToHdProjekt(a, dir.file("tempo.HDP").c_str(), MIXDOWN_FILE_ONLY, c.start, c.end, -1),
+                1);
         std::string frames;
         testsupport::RunCommand("soxi -s '" + out + "'", &frames);
         const double x = static_cast<float>(c.x);
@@ -267,9 +269,10 @@ TEST_F(MixdownTest, AMasterTempoWritesTheRangeAsItIsHeard) {
         std::string report;
         const std::string script =
             std::string(MOVANTO_SOURCE_DIR) + "/tests/movanto/audio/master_tempo_check.py";
-        EXPECT_EQ(testsupport::RunCommand(testsupport::SystemPython() + " " + script + " resample " + src + " " +
-                                              out + " " + std::to_string(c.start) + " " + std::to_string(c.end) +
-                                              " " + std::to_string(x) + " forward whole 2>&1",
+        EXPECT_EQ(testsupport::RunCommand(testsupport::SystemPython() + " " + script + " resample " + src +
+                                              " " + out + " " + std::to_string(c.start) + " " +
+                                              std::to_string(c.end) + " " + std::to_string(x) +
+                                              " forward whole 2>&1",
                                           &report),
                   0)
             << report;

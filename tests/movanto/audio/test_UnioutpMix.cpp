@@ -294,11 +294,11 @@ TEST_F(UnioutpBuffers, TheRangeEndLoopsRestartsOrStopsByTheModeWord) {
         int loops;
         int32_t stopState, midiStart;
     } cases[] = {
-        {0, 4500, 1000, 1500, 0, 1, 0, 1000},          // [1000, 5000) loops
-        {0x2000, 19500, 5000, 5500, 1024, 0, 0, 777},   // [1000, 20000), then [5000, 20000)
+        {0, 4500, 1000, 1500, 0, 1, 0, 1000},         // [1000, 5000) loops
+        {0x2000, 19500, 5000, 5500, 1024, 0, 0, 777}, // [1000, 20000), then [5000, 20000)
         {PLAYMODE_STOP_AT_END, 4500, -1, 5000, PLAYMODE_STOP_AT_END, 0, 1, 777},
-        {0x200, 19500, -1, 20000, 0x200, 0, 1, 777},    // [1000, 20000) once
-        {0x1000, 19500, -1, 20000, 0x1000, 0, 1, 777},  // [5000, 20000) once
+        {0x200, 19500, -1, 20000, 0x200, 0, 1, 777},   // [1000, 20000) once
+        {0x1000, 19500, -1, 20000, 0x1000, 0, 1, 777}, // [5000, 20000) once
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode 0x" << std::hex << c.mode);
