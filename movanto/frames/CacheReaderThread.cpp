@@ -19,6 +19,8 @@ std::atomic<WorkerCrashHandler> g_crashHandler{nullptr};
 std::atomic<uint32_t> g_serial{0};
 
 constexpr const char* kWindowClass = "WoxCacheThreadMsgWindow";
+// wParam of a frame-ready message whose read failed: the element is only released.
+constexpr WPARAM kCacheReadFailed = 1;
 
 } // namespace
 
@@ -247,6 +249,11 @@ void CacheWorkerCore::ProcessQueue() {
             const size_t p = (handled * 1000 + std::max<size_t>(total, 1) / 2) / std::max<size_t>(total, 1);
             Post(WM_CACHE_PROGRESS, 2, static_cast<LPARAM>(p & 0xFFFF));
         }
+        // A failed read delivers nothing, but its element still ends on the GUI thread: what it
+        // holds (an engine with its objects, a photo-cache copy) belongs there.
+        if (element && FAILED(hr) && !m_stopping && m_window.load() &&
+            PostMessageA(m_window.load(), WM_CACHE_FRAME_READY, kCacheReadFailed, reinterpret_cast<LPARAM>(element)))
+            element = nullptr;
         ++handled;
         if (element)
             element->ReleaseReleasable();
@@ -294,7 +301,7 @@ LRESULT CALLBACK CacheThreadWindowProc(HWND hwnd, UINT message, WPARAM wParam, L
         if (!element)
             return 1;
         CReaderParams* params = element->m_params;
-        if (params && params->m_reader && element->m_callback) {
+        if (wParam != kCacheReadFailed && params && params->m_reader && element->m_callback) {
             IWOXVideoFrame* frame =
                 params->m_result ? NewVideoFrame(params->m_result, nullptr, -1.0, 0, false, MEMTYPE_VIDEO) : nullptr;
             const int64_t position = params->m_position;

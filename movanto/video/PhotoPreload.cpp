@@ -8,7 +8,49 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 
+#include <new>
 #include <strings.h>
+
+CBMProjectHolder::CBMProjectHolder(BMPObject* copy) : m_copy(copy) {}
+
+CBMProjectHolder::~CBMProjectHolder() {
+    FreeBMPObject(m_copy);
+}
+
+STDMETHODIMP CBMProjectHolder::QueryInterface(REFIID riid, void** object) {
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (riid == IID_IPreparedBMPObject || riid == IID_IUnknown) {
+        *object = static_cast<IPreparedBMPObject*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP CBMProjectHolder::GetPreparedObject(BMPObject** object, const char** fileName) {
+    if (!object)
+        return E_POINTER;
+    *object = m_copy;
+    if (fileName)
+        *fileName = m_copy ? m_copy->FileName().c_str() : nullptr;
+    return m_copy ? S_OK : E_FAIL;
+}
+
+CBMProjectHolder* CreateBMProjectHolder(BMPObject* object) {
+    if (!object)
+        return nullptr;
+    BMPObject* copy = object->Duplicate();
+    if (!copy)
+        return nullptr;
+    // A preloaded mark would keep the copy from caching what the worker prepares.
+    copy->ClearFlags(BMPOBJ_PRELOADED);
+    auto* holder = new (std::nothrow) CBMProjectHolder(copy);
+    if (!holder)
+        FreeBMPObject(copy);
+    return holder;
+}
 
 CPreloadBMPCB::CPreloadBMPCB(CVideoEngine* context, bool addRef)
     : m_context(context), m_refs(addRef ? 1 : 0) {
