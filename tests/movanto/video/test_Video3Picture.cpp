@@ -7,6 +7,7 @@
 #include "frames/CacheReaderThread.h"
 #include "frames/PictureFiles.h"
 #include "model/ObjectSearch.h"
+#include "model/Tracks.h"
 #include "video/ObjectFrames.h"
 #include "video/PhotoObjectServices.h"
 #include "video/PhotoPreload.h"
@@ -78,6 +79,7 @@ protected:
         SaveSampleBase.ssb_ThreadedArrangerHandlingFlags = THREADING_PICTURES;
         SetCacheReadServices(GetEngineCacheReadServices());
         SetSourceReaderServices(GetEngineSourceReaderServices());
+        bitmapBytes = GetMemoryTypeBytes(PICTURE_MEMORY_TYPE);
         movie = NewArrangement(1);
         ASSERT_NE(movie, nullptr);
         movie->pi_Res[0] = 160;
@@ -88,24 +90,26 @@ protected:
         SetCacheReadServices(nullptr);
         SetSourceReaderServices(nullptr);
         for (PlayListEntry* o : objects) {
+            UnLockSample(o->ple_Sample);
             o->ple_PI = nullptr;
             o->ple_Sample = nullptr;
         }
         SaveSampleBase = *saved;
         ArrangementTest::TearDown();
+        EXPECT_EQ(GetMemoryTypeBytes(PICTURE_MEMORY_TYPE), bitmapBytes) << "bitmap memory";
     }
     bool Convert(const std::string& args, std::string* out = nullptr) {
         return testsupport::RunCommand("convert " + args, out) == 0;
     }
-    // A photo object on the arrangement's track for its first second; the object plays no
-    // counted sample, so it is unhooked before the arrangement goes.
+    // A photo object on the arrangement's track for its first second, holding its sample as
+    // objects do; it is unhooked before the arrangement goes.
     PlayListEntry* PhotoObject(const std::string& picture) {
         ProjektInfo* photo = CreateBMPProject(picture.c_str(), movie, 0);
         if (!photo)
             return nullptr;
         PlayListEntry* o = AddObject(movie, 0, 0, 48000);
         o->ple_PI = photo;
-        o->ple_Sample = CountedListFirst<SampleInfo>(photo->pi_SampleInfoList);
+        o->ple_Sample = LockSample(CountedListFirst<SampleInfo>(photo->pi_SampleInfoList));
         objects.push_back(o);
         return o;
     }
@@ -143,6 +147,7 @@ protected:
     std::unique_ptr<TSaveSampleBase> saved;
     ProjektInfo* movie = nullptr;
     std::vector<PlayListEntry*> objects;
+    int64_t bitmapBytes = 0;
 };
 
 const char kPicture[] = "-size 200x100 gradient:red-blue \\( -size 60x40 xc:yellow \\) -geometry +10+10 "
@@ -183,4 +188,148 @@ TEST_F(PhotoObjectRenderTest, TheEngineRendersPhotosThroughTheirCache) {
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(TopDownRGB(after, RECT{0, 0, out.cx, out.cy}), pixels);
     after->Release();
+}
+
+// A photo object at a position, written for the disc host at 720x576: a portrait picture (or a
+// landscape one turned a quarter) is rendered 900x720 and its centre 576 columns are written,
+// so identify reports 576x720; the picture's columns equal ImageMagick's scaled picture.
+TEST_F(PhotoObjectRenderTest, ObjectAtAPositionIsWrittenAsJpeg) {
+    if (!testsupport::HaveTool("convert") || !testsupport::HaveTool("identify"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    struct Case {
+        const char* picture;
+        int turns;
+        const char* size;
+    } const cases[] = {
+        {"-size 300x500 gradient:yellow-purple", 0, "576x720 75"},
+        {"-size 500x300 gradient:orange-teal", 1, "576x720 75"},
+        {"-size 500x300 gradient:orange-teal", 0, "720x576 75"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string png = folder.file("p" + std::to_string(n) + ".png");
+        const std::string jpg = folder.file("p" + std::to_string(n++) + ".jpg");
+        SCOPED_TRACE(jpg);
+        ASSERT_TRUE(Convert(std::string(c.picture) + " '" + png + "'"));
+        PlayListEntry* object = PhotoObject(png);
+        ASSERT_NE(object, nullptr);
+        SetPhotoRotation(object, c.turns);
+        ASSERT_TRUE(BitmapObjectToJPEG(object, jpg.c_str(), 1000, 720, 576, 24000));
+        std::string reported;
+        ASSERT_EQ(testsupport::RunCommand("identify -format '%wx%h %Q' '" + jpg + "'", &reported), 0);
+        EXPECT_EQ(reported, c.size);
+        // The written picture beside ImageMagick's: the non-black box keeps the turned picture's
+        // proportions, is centred, and holds the picture scaled to it.
+        const std::string check =
+            "/usr/bin/python3 -c \"import sys,subprocess; from PIL import Image, ImageChops; "
+            "im=Image.open(sys.argv[1]).convert('RGB'); box=im.convert('L').point(lambda v: 255 if v>24 else 0)"
+            ".getbbox(); l,t,r,b=box; w,h=r-l,b-t; "
+            "ref=Image.open(sys.argv[2]).rotate(-90*int(sys.argv[3]),expand=True); "
+            "ok=abs(w/h-ref.width/ref.height)<0.03 and abs(l+r-im.width)<=4 and abs(t+b-im.height)<=4; "
+            "ref=ref.convert('RGB').resize((w,h)); d=ImageChops.difference(im.crop(box),ref); "
+            "mean=sum(sum(p) for p in d.getdata())/(3*w*h); print(box, mean); sys.exit(0 if ok and mean<6 else 1)\" '" +
+            jpg + "' '" + png + "' " + std::to_string(c.turns);
+        std::string said;
+        EXPECT_EQ(testsupport::RunCommand(check, &said), 0) << said;
+    }
+}
+
+namespace {
+
+template <typename Pred> bool PumpUntil(Pred done) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > 30000)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// A preloading entry has its picture prepared on the picture worker: the render shows nothing and
+// queues one request (asking again adds none); once the worker has prepared it, the object adopts
+// the prepared stages, and the next render shows the picture without its file.
+TEST_F(PhotoObjectRenderTest, PreloadingEntriesHaveThePicturePreparedOnTheWorker) {
+    if (!testsupport::HaveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    const std::string png = folder.file("photo.png");
+    ASSERT_TRUE(Convert(std::string(kPicture) + " '" + png + "'"));
+    PlayListEntry* object = PhotoObject(png);
+    ASSERT_NE(object, nullptr);
+    BMPObject* cache = GetPLEBMPObject(object);
+    ASSERT_NE(cache, nullptr);
+    cache->Invalidate(1); // the picture is to be read again
+    SampleInfo* track = nullptr;
+    ASSERT_EQ(FindArrangementAndTrack(object, &track), movie);
+    IWOXVideoAllocator* allocator = nullptr;
+    ASSERT_EQ(GetGlobalVideoAllocator(&allocator), S_OK);
+    const VideoFrameRequest request = Output();
+    auto preloadingRender = [&] {
+        CVideoEngine* engine = CreateVideoEngine(movie, 24000, &request, 0, allocator, nullptr);
+        CVideoListEntry* entry = engine->AddRenderEntry(object, track, VLE_THREADED_FETCH | VLE_PRELOADER);
+        IWOXVideoFrame* frame = entry ? engine->Render() : nullptr;
+        engine->Release();
+        return frame;
+    };
+
+    ASSERT_NE(GetCacheReaderThread(1, true), nullptr);
+    PauseThreadedRequests(1, 1);
+    for (int i = 0; i < 2; ++i) {
+        IWOXVideoFrame* placeholder = preloadingRender();
+        ASSERT_NE(placeholder, nullptr);
+        EXPECT_EQ(Content(placeholder).right, 0) << "black until prepared";
+        placeholder->Release();
+    }
+    EXPECT_EQ(GetQueuedRequestCount(1), 1);
+    EXPECT_EQ(GetQueuedRequestCount(0), 0);
+    EXPECT_EQ(cache->EntryCount(), 0) << "nothing read on the rendering thread";
+
+    PauseThreadedRequests(0, 1);
+    ASSERT_TRUE(PumpUntil([&] { return (cache->Flags() & BMPOBJ_PRELOADED) != 0; }));
+    IWOXVideoFrame* prepared = cache->FindEntryFrame(BMPCACHE_RENDER, 1);
+    ASSERT_NE(prepared, nullptr);
+    prepared->Release();
+
+    // Rendered as usual: served from the adopted stages, the mark taken off.
+    ASSERT_EQ(std::remove(png.c_str()), 0);
+    ASSERT_TRUE(Convert(std::string(kPicture) + " '" + folder.file("reference.png") + "'"));
+    IWOXVideoFrame* frame = RenderAlone(object);
+    ASSERT_NE(frame, nullptr);
+    ExpectPlacedPicture(frame, folder.file("reference.png"), 0);
+    frame->Release();
+    EXPECT_EQ(cache->Flags() & BMPOBJ_PRELOADED, 0u);
+    allocator->Release();
+}
+
+// Without the "Preloading Bitmaps" switch the preloading entry reads the picture itself.
+TEST_F(PhotoObjectRenderTest, WithoutThreadingThePictureIsReadAtOnce) {
+    if (!testsupport::HaveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    SaveSampleBase.ssb_ThreadedArrangerHandlingFlags = THREADING_ON;
+    const std::string png = folder.file("photo.png");
+    ASSERT_TRUE(Convert(std::string(kPicture) + " '" + png + "'"));
+    PlayListEntry* object = PhotoObject(png);
+    ASSERT_NE(object, nullptr);
+    GetPLEBMPObject(object)->Invalidate(1);
+    SampleInfo* track = nullptr;
+    FindArrangementAndTrack(object, &track);
+    IWOXVideoAllocator* allocator = nullptr;
+    ASSERT_EQ(GetGlobalVideoAllocator(&allocator), S_OK);
+    const VideoFrameRequest request = Output();
+    CVideoEngine* engine = CreateVideoEngine(movie, 24000, &request, 0, allocator, nullptr);
+    ASSERT_NE(engine->AddRenderEntry(object, track, VLE_THREADED_FETCH | VLE_PRELOADER), nullptr);
+    IWOXVideoFrame* frame = engine->Render();
+    engine->Release();
+    allocator->Release();
+    ASSERT_NE(frame, nullptr);
+    ExpectPlacedPicture(frame, png, 0);
+    frame->Release();
+    EXPECT_EQ(GetQueuedRequestCount(1), 0);
 }
