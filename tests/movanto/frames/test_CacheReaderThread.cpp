@@ -333,3 +333,44 @@ TEST_F(CacheThreadTest, AnExceptionEscapingAWorkerGoesToTheCrashHandler) {
 }
 
 } // namespace
+
+namespace {
+
+// Notes the thread that lets go of its last reference besides the test's own.
+class ThreadNotingUnknown : public IUnknown {
+public:
+    STDMETHODIMP QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
+    STDMETHODIMP_(ULONG) Release() override {
+        const ULONG left = --m_refs;
+        if (left == 1)
+            m_releasedOn = GetCurrentThreadId();
+        return left;
+    }
+    std::atomic<ULONG> m_refs{1};
+    std::atomic<DWORD> m_releasedOn{0};
+};
+
+} // namespace
+
+// A read that fails delivers nothing, and what its request held is let go on the GUI thread.
+TEST_F(CacheThreadTest, AFailedReadEndsOnTheGuiThreadWithoutDelivery) {
+    CountingCallback cb;
+    ThreadNotingUnknown holder, engine;
+    ThreadedFrameRequest r{};
+    r.tfr_Source = g_source;
+    r.tfr_Kind = 2; // no picture preparation is registered here: the read fails
+    r.tfr_Position = 5;
+    r.tfr_Callback = &cb;
+    r.tfr_Engine = &engine;
+    r.tfr_PictureHolder = &holder;
+    ASSERT_NE(GetCacheReaderThread(1, true), nullptr);
+    ASSERT_EQ(QueueFrameRequest(&r), S_REQUEST_QUEUED);
+    ASSERT_TRUE(PumpUntil([&] { return holder.m_refs.load() == 1 && engine.m_refs.load() == 1; }));
+    EXPECT_EQ(holder.m_releasedOn.load(), GetCurrentThreadId());
+    EXPECT_EQ(engine.m_releasedOn.load(), GetCurrentThreadId());
+    EXPECT_TRUE(cb.positions.empty());
+}

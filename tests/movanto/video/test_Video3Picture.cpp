@@ -6,6 +6,7 @@
 #include "frames/AviCache.h"
 #include "frames/CacheReaderThread.h"
 #include "frames/PictureFiles.h"
+#include "frames/bm_lpbi.h"
 #include "model/ObjectSearch.h"
 #include "model/Tracks.h"
 #include "video/ObjectFrames.h"
@@ -332,4 +333,56 @@ TEST_F(PhotoObjectRenderTest, WithoutThreadingThePictureIsReadAtOnce) {
     ExpectPlacedPicture(frame, png, 0);
     frame->Release();
     EXPECT_EQ(GetQueuedRequestCount(1), 0);
+}
+
+// A generated picture is asked for through the object's entry in a temporary engine of its
+// arrangement: it is the picture made for the arrangement's output size and aspect.
+TEST_F(PhotoObjectRenderTest, GeneratedPictureIsTheOneMadeForTheArrangementsOutput) {
+    struct Case {
+        LONG width, height;     // the arrangement's output
+        COLORREF expected; // the picture handed out, 0 for none
+    } const cases[] = {{160, 120, RGB(10, 200, 30)}, {320, 240, RGB(90, 20, 140)}, {200, 100, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        ProjektInfo* key = NewArrangement(1);
+        BMPObject* cache = new BMPObject(nullptr, BMPOBJ_GENERATED);
+        AttachBMPObject(key, cache);
+        SampleInfo title{};
+        title.si_Flags = SI_TITLE;
+        PlayListEntry* object = AddObject(movie, 0, 0, 48000);
+        object->ple_PI = key;
+        object->ple_Sample = &title;
+        objects.push_back(object);
+        for (const Case& made : cases) {
+            if (!made.expected)
+                continue;
+            BMPEntryParams params;
+            params.width = made.width;
+            params.height = made.height;
+            params.aspect = double(made.width) / made.height;
+            BITMAPINFOHEADER* dib = AllocFilledDIB(made.width, made.height, 24, PICTURE_MEMORY_TYPE, made.expected);
+            IWOXVideoFrame* f = NewVideoFrame(dib, nullptr, -1.0, 0, true, PICTURE_MEMORY_TYPE);
+            cache->AddEntry(f, BMPCACHE_SOURCE, params);
+            f->Release();
+        }
+        movie->pi_Res[0] = c.width;
+        movie->pi_Res[1] = c.height;
+        IWOXVideoFrame* frame = GetPictureObjectFrame(object);
+        if (!c.expected) {
+            EXPECT_EQ(frame, nullptr);
+        } else {
+            ASSERT_NE(frame, nullptr);
+            EXPECT_EQ(frame->GetBitmapInfo()->biWidth, c.width);
+            const BYTE* p = frame->GetBits();
+            EXPECT_EQ(RGB(p[2], p[1], p[0]), c.expected);
+            frame->Release();
+        }
+        ListRemove(&object->ple_Node, &Track(movie, 0)->si_PlayListEntryList.count, 0);
+        objects.pop_back();
+        object->ple_PI = nullptr;
+        object->ple_Sample = nullptr;
+        FreePlayListEntry(object);
+        FreeBMPObject(key);
+        DeleteProjekt(key);
+    }
 }
