@@ -3,6 +3,8 @@
 
 #include "audio/samples/SaveSampleBase.h"
 #include "frames/bm_lpbi.h"
+#include "frames/TextBitmaps.h"
+#include "frames/VideoSettings.h"
 #include "frames/bm_lpbi_scale.h"
 
 #include <objbase.h>
@@ -19,6 +21,8 @@ std::atomic<WorkerCrashHandler> g_crashHandler{nullptr};
 std::atomic<uint32_t> g_serial{0};
 
 constexpr const char* kWindowClass = "WoxCacheThreadMsgWindow";
+// "DebugMarkFrames": "Mark Bitmaps loaded by separate thread".
+constexpr int32_t kMarkThreadBitmaps = 0x20;
 // wParam of a frame-ready message whose read failed: the element is only released.
 constexpr WPARAM kCacheReadFailed = 1;
 
@@ -123,6 +127,13 @@ HRESULT CBitmapReaderParams::Read() {
         return E_FAIL;
     IWOXVideoFrame* frame = nullptr;
     const HRESULT hr = g_readServices.preparePicture(m_engine, m_reader, &frame);
+    if (SUCCEEDED(hr) && frame && (VideoSettings.vs_DebugMarkFrames & kMarkThreadBitmaps)) {
+        // Diagnostics: pictures prepared here say so where they are shown.
+        if (BITMAPINFOHEADER* h = frame->GetBitmapInfo()) {
+            const LONG height = h->biHeight < 0 ? -h->biHeight : h->biHeight;
+            DrawTextToBitmap(h, 10, height / 2, std::max<LONG>(height / 30, 14), "LOADED BY THREAD", 255, 0, 0);
+        }
+    }
     if (frame)
         frame->Release();
     return hr;
