@@ -1211,6 +1211,16 @@ def wave_out_caps_texts():
                                            "style=WS_VISIBLE", "text=Lecture", "rect=10,4,300,20"]) + "\n"}
 
 
+def cleaning_extended_settings_texts():
+    """The deletion assistant's extended settings: the skinned background and its caption."""
+    return {"CHDCleaningExtendedSettingsDlg.ini": "\n".join(["; The extended settings of the deletion assistant.",
+                                                             "[dialog]", "controlTemplateFile=woxgui_templates.ini",
+                                                             "template=dlgDefault", "[IDC_TITLE_CAPTION]",
+                                                             "type=CWOX_Static", "template=staticCaption",
+                                                             "style=WS_VISIBLE", "text=Paramètres avancés",
+                                                             "rect=10,4,300,20"]) + "\n"}
+
+
 def cleaning_details_texts():
     """The cleaning assistant's dialog of all remarks: the skinned background and its caption."""
     return {"CHDCleaningDetailsDlg.ini": "\n".join(["; All remarks of the cleaning assistant.", "[dialog]",
@@ -1324,6 +1334,7 @@ def main():
         os.path.join("fonts", "woxgui4_0_caption.ini"): CAPTION_FONT,
     }
     texts.update(requester_texts())
+    texts.update(cleaning_extended_settings_texts())
     texts.update(project_settings_texts())
     texts.update(wave_out_caps_texts())
 

@@ -666,9 +666,9 @@ void SetObjectEditCommandEntry(ObjectEditCommandEntry entry) {
     g_editCommand = entry;
 }
 
-void ApplyObjectAudioFX(ProjektInfo* a, PlayListEntry* o, bool removeAfterwards) {
+bool ApplyObjectAudioFX(ProjektInfo* a, PlayListEntry* o, bool removeAfterwards) {
     if (!a || a->pi_Type != PI_TYPE_ARRANGEMENT || !o || !ObjectSlots(o))
-        return;
+        return false;
     bool found = false;
     for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
         for (PlayListEntry* e = modelwalk::FirstObject(t); e; e = modelwalk::NextObject(e)) {
@@ -681,14 +681,16 @@ void ApplyObjectAudioFX(ProjektInfo* a, PlayListEntry* o, bool removeAfterwards)
         }
     if (!found) {
         TraceLog("ApplyObjectAudioFX: the PLE is not in the VIP\n");
-        return;
+        return false;
     }
-    if (ObjectEditCommandEntry entry = g_editCommand.load())
+    ObjectEditCommandEntry entry = g_editCommand.load();
+    if (entry)
         entry(32817, a);
     else
         TraceLog("ApplyObjectAudioFX: no object editing to render the effects of %s\n", o->ple_Name);
     if (removeAfterwards)
         ResetObjectAudioFX(o, a, false, false);
+    return entry != nullptr;
 }
 
 void ResetObjectAudioFX(PlayListEntry* o, ProjektInfo* a, bool useUserFactor, bool noRedraw) {

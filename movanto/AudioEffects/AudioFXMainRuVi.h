@@ -59,7 +59,8 @@ void MarkObjectChainChanged(PlayListEntry* object);
 int32_t MarkSelectedObjectChainsChanged(ProjektInfo* arrangement);
 bool StopChangedChain(IAudioEffect* chain);
 int32_t GetObjectChainFormats(PlayListEntry* object, int32_t* inputFormat, int32_t* outputFormat);
-void ApplyObjectAudioFX(ProjektInfo* arrangement, PlayListEntry* object, bool removeAfterwards);
+// true when the object-editing command was handed the object to render.
+bool ApplyObjectAudioFX(ProjektInfo* arrangement, PlayListEntry* object, bool removeAfterwards);
 void ResetObjectAudioFX(PlayListEntry* object, ProjektInfo* arrangement, bool useUserFactor, bool noRedraw);
 void SwitchEffectOff(IAudioEffect* effect);
 bool IsAnyEffectOfGroupActive(IAudioEffect* chain);

@@ -4,13 +4,16 @@
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/AudioFXMainRuVi.h"
 #include "AudioEffects/EffectLabels.h"
+#include "AudioEffects/FxTempoPitchWrapper.h"
 #include "AudioEffects/LockOrder.h"
 #include "AudioEffects/RenderObjectEffects.h"
 #include "RuViCore/NumericHelpers.h"
+#include "core/AppServices.h"
 #include "core/Logger.h"
 #include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
 #include "model/TimeStretch.h"
+#include "model/UndoHistory.h"
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -29,6 +32,8 @@ constexpr int32_t kResample = 149;
 constexpr int32_t kTempoPitch = 148;
 constexpr int32_t kTempoGroup = 140;
 constexpr int32_t kEnhancer = 235;
+// Marks the effects of an object that are being rendered into its audio.
+constexpr uint32_t kPlayModeRendering = 0x100;
 
 std::atomic<const AudioObjectFileServices*> g_fileServices{nullptr};
 std::atomic<const AudioObjectEngineServices*> g_engineServices{nullptr};
@@ -557,13 +562,37 @@ void CPlayListEntryAudioObject::ReloadChains() {
     ReloadCombinedChain();
 }
 
+bool CPlayListEntryAudioObject::IsMidiObject() const {
+    return m_Object && m_Object->ple_Sample && (m_Object->ple_Sample->si_Flags & SI_MIDI);
+}
+
 void CPlayListEntryAudioObject::RebuildEffectSlots(int32_t which, bool reload) {
     CMultipleEffectChainAudioObject::RebuildEffectSlots(which, reload);
+    // A MIDI object's tempo and transposition are its own settings: slot 5 is their facade.
+    if (IsMidiObject()) {
+        if (m_Slots[5])
+            m_Slots[5]->Release();
+        m_Slots[5] = new CPLETempoPitchSimple(m_Object);
+    }
 }
 
 int32_t CPlayListEntryAudioObject::GetBackupDepth() {
     return 4;
 }
+
+namespace {
+
+// Whether the copy is still one of the arrangement's undo history (newer steps may have gone).
+bool IsInUndoHistory(ProjektInfo* arrangement, const void* copy) {
+    if (!arrangement || !copy)
+        return false;
+    for (auto* c = CountedListFirst<ProjektInfo>(arrangement->pi_UndoPIList); c; c = CountedListNext(c))
+        if (c == copy)
+            return true;
+    return false;
+}
+
+} // namespace
 
 bool CPlayListEntryAudioObject::PushBackup() {
     if (!m_Combined || !m_Object)
@@ -571,6 +600,8 @@ bool CPlayListEntryAudioObject::PushBackup() {
     auto* record = new TAudioFXBackup;
     if (m_BackupCount == 0) {
         record->holdsChains = true;
+        // The arrangement as it is now, kept in its history while the backup lasts.
+        record->undoCopy = MarkCurrentUndoProjekt(GetOwnerArrangement());
         int32_t count = 0;
         IAudioEffect** chains = OwnerChains(&count);
         for (int32_t i = 0; i < count; ++i) {
@@ -583,6 +614,13 @@ bool CPlayListEntryAudioObject::PushBackup() {
         }
         record->leftGain = static_cast<float>(GetPanGain(0));
         record->rightGain = static_cast<float>(GetPanGain(1));
+        if (IsMidiObject()) {
+            IAudioEffect* facade = m_Slots[5] ? m_Slots[5] : new CPLETempoPitchSimple(m_Object);
+            record->midiTempo = facade->GetParameterValueById(0);
+            record->midiPitch = facade->GetParameterValueById(1);
+            if (facade != m_Slots[5])
+                facade->Release();
+        }
         const int32_t keep = m_SwitchOn;
         m_SwitchOn = 0;
         RebuildEffectSlots(AUDIO_OBJECT_ALL_SLOTS, true);
@@ -597,6 +635,7 @@ bool CPlayListEntryAudioObject::AcceptBackup() {
     TAudioFXBackup* record = m_Backups.RemoveHead();
     if (!record)
         return false;
+    ProjektInfo* arrangement = GetOwnerArrangement();
     if (record->holdsChains) {
         int32_t count = 0;
         IAudioEffect** chains = OwnerChains(&count);
@@ -604,8 +643,13 @@ bool CPlayListEntryAudioObject::AcceptBackup() {
             if (chains[i] && chains[i]->HasBackup())
                 chains[i]->RemoveBackup();
     }
+    if (IsInUndoHistory(arrangement, record->undoCopy))
+        static_cast<ProjektInfo*>(record->undoCopy)->pi_StateFlags &= ~PI_STATE_UNDO_IN_USE;
     delete record;
     --m_BackupCount;
+    // What the dialog changed becomes one undo step.
+    if (m_BackupCount == 0 && arrangement)
+        PushUndoProjekt(arrangement);
     NotifyChanged(AUDIO_OBJECT_ALL_SLOTS, 1);
     return true;
 }
@@ -634,9 +678,28 @@ bool CPlayListEntryAudioObject::RevertBackup() {
             ParameterChanged(5, -1);
             NotifyChanged(5, 0);
         }
+        if (IsMidiObject() && m_Slots[5] && record->midiTempo < AUDIO_OBJECT_NO_VALUE &&
+            record->midiPitch < AUDIO_OBJECT_NO_VALUE) {
+            m_Slots[5]->SetParameterValueById(0, record->midiTempo, true, false);
+            m_Slots[5]->SetParameterValueById(1, record->midiPitch, true, false);
+            ReportSlotChange(5);
+        }
     }
+    // The arrangement goes back to the kept copy. That replaces the object's record, so this
+    // audio object lets go of it.
+    ProjektInfo* arrangement = GetOwnerArrangement();
+    auto* copy = static_cast<ProjektInfo*>(record->undoCopy);
     delete record;
     --m_BackupCount;
+    if (IsInUndoHistory(arrangement, copy)) {
+        EnterAudioEngineLock("AudioObject", __LINE__);
+        m_Object = nullptr;
+        RestoreUndoProjekt(arrangement, copy); // current again, newer steps dropped, keep bit cleared
+        LeaveAudioEngineLock();
+        RedrawArrangement(arrangement, 0);
+    } else if (copy) {
+        TraceLog("CPlayListEntryAudioObject::RevertBackup: the kept undo copy is no longer in the history\n");
+    }
     return true;
 }
 
@@ -685,61 +748,121 @@ void CPlayListEntryAudioObject::NotifyChanged(int32_t slot, int32_t flag) {
         RedrawArrangement(GetOwnerArrangement(), 0);
 }
 
+namespace {
+
+// Every effect below a chain, depth first, each chain walked under its effects lock. Chains,
+// containers and compounds are walked into unless `stop` takes them as they are.
+template <class Visit, class Stop>
+void WalkChainEffects(IAudioEffect* chain, const Visit& visit, const Stop& stop) {
+    EffectWalkGuard walk(chain);
+    for (int32_t k = 0, n = chain->GetEffectCount(); k < n; ++k) {
+        IAudioEffect* e = chain->GetEffectAt(k);
+        if (!e)
+            continue;
+        const int32_t kind = e->GetEffectKind();
+        const bool inner = kind == EFFECT_KIND_CHAIN || kind == EFFECT_KIND_COMPOUND || kind == 4;
+        if (inner && !stop(e))
+            WalkChainEffects(e, visit, stop);
+        else
+            visit(e);
+    }
+}
+
+} // namespace
+
 int32_t CPlayListEntryAudioObject::ApplyEffects(bool keepDirectX) {
     if (!m_Object)
         return AE_ERR_FAILED;
     if (m_Object->ple_Sample && (m_Object->ple_Sample->si_Flags & SI_MIDI)) {
-        TraceLog("CPlayListEntryAudioObject::ApplyEffects: the effects of a MIDI object are not rendered\n");
+        ShowMessageByID(1957, MB_OK | MB_ICONEXCLAMATION);
         return AE_ERR_NOT_SUPPORTED;
     }
+    // The effects that go into the audio are gathered in a chain of their own for the time.
+    IAudioEffect* rendered = CreateAudioEffect(EFFECT_TYPE_CHAIN, nullptr, 0, nullptr);
+    if (!rendered) {
+        TraceLog("CPlayListEntryAudioObject::ApplyEffects: no chain for the rendered effects\n");
+        return AE_ERR_FAILED;
+    }
     SetApplyingFlag();
+    TakeRenderFailure(); // only this rendering counts
     int32_t count = 0;
     IAudioEffect** chains = OwnerChains(&count);
-    // Only the slot effects (and an invisible resample) are rendered: every other effect is
-    // switched off for the time, remembering its switch.
+    auto isSlotEffect = [this](IAudioEffect* e) {
+        for (IAudioEffect* s : m_Slots)
+            if (s == e)
+                return true;
+        return false;
+    };
+    bool tempo = false;
+    // Only the switched-on slot effects (and an invisible resample) are rendered: every other
+    // effect is switched off for the time, remembering its switch.
     for (int32_t i = 0; i < count; ++i) {
-        IAudioEffect* chain = chains[i];
-        if (!chain)
+        if (!chains[i])
             continue;
-        EffectWalkGuard walk(chain);
-        for (int32_t k = 0, n = chain->GetEffectCount(); k < n; ++k) {
-            IAudioEffect* e = chain->GetEffectAt(k);
-            if (!e)
-                continue;
-            bool keep = e->GetTypeId() == EFFECT_TYPE_INVERSE_RESAMPLER;
-            for (IAudioEffect* s : m_Slots)
-                keep = keep || s == e;
-            if (keep && e->GetTypeId() == kResample && e->IsActive(false) &&
-                DoublesNearlyEqual(e->GetParameterValueById(0), 1.0, 1e-6))
-                keep = false;
-            if (!keep || !e->IsSwitchedOn())
-                e->SetActive(false, 0, true);
-        }
+        WalkChainEffects(
+            chains[i],
+            [&](IAudioEffect* e) {
+                const int32_t type = e->GetTypeId();
+                bool keep = (isSlotEffect(e) || type == EFFECT_TYPE_INVERSE_RESAMPLER) && e->IsSwitchedOn();
+                if (keep && type == kResample && e->IsActive(false) &&
+                    DoublesNearlyEqual(e->GetParameterValueById(0), 1.0, 1e-6))
+                    keep = false; // a neutral resample renders nothing
+                if (!keep) {
+                    e->SetActive(false, 0, true);
+                } else if (type == EFFECT_TYPE_INVERSE_RESAMPLER) {
+                    if (IAudioEffect* copy = e->Clone(4))
+                        rendered->AddEffect(copy);
+                } else {
+                    e->SetPlayModeBits(kPlayModeRendering, false);
+                    rendered->AddEffect(e->Clone(0));
+                    tempo = tempo || type == kTempoPitch || type == kResample;
+                }
+            },
+            isSlotEffect);
     }
+    const int32_t algorithm = tempo ? GetPLETSPSResAlgorithm(m_Object, TSPS_RES_FLAG_USER_DEFINED_EFFECT) : 0;
     void* directX = nullptr;
     if (!keepDirectX) {
         directX = m_Object->ple_DxPlugins;
         m_Object->ple_DxPlugins = nullptr;
     }
-    ApplyObjectAudioFX(GetOwnerArrangement(), m_Object, false);
+    const bool handed = ApplyObjectAudioFX(GetOwnerArrangement(), m_Object, false);
+    const bool done = handed && !TakeRenderFailure();
     for (int32_t i = 0; i < count; ++i) {
-        IAudioEffect* chain = chains[i];
-        if (!chain)
+        if (!chains[i])
             continue;
-        EffectWalkGuard walk(chain);
-        for (int32_t k = 0, n = chain->GetEffectCount(); k < n; ++k)
-            if (IAudioEffect* e = chain->GetEffectAt(k)) {
+        WalkChainEffects(
+            chains[i],
+            [done](IAudioEffect* e) {
                 e->RestoreActive();
-                if (e->GetTypeId() == EFFECT_TYPE_INVERSE_RESAMPLER && e->IsActive(false))
+                // The source's rate is adapted in the audio now.
+                if (done && e->GetTypeId() == EFFECT_TYPE_INVERSE_RESAMPLER && e->IsActive(false))
                     e->SetActive(false);
-            }
+            },
+            isSlotEffect);
     }
     if (!keepDirectX && !m_Object->ple_DxPlugins)
         m_Object->ple_DxPlugins = directX;
-    const bool failed = TakeRenderFailure();
+    // What is in the audio now is neutral in the chains. An object whose audio did not change
+    // keeps its effects as they were.
+    if (done)
+        SwitchEffectOff(rendered);
+    {
+        EffectWalkGuard walk(rendered);
+        for (int32_t k = 0, n = rendered->GetEffectCount(); k < n; ++k)
+            if (IAudioEffect* e = rendered->GetEffectAt(k))
+                e->ClearPlayModeBits(kPlayModeRendering, false);
+    }
+    rendered->RemoveAllEffects();
+    rendered->Release();
+    if (tempo && GetPLETSPSResAlgorithm(m_Object, TSPS_RES_FLAG_USER_DEFINED_EFFECT) != algorithm)
+        SetPLETSPSResAlgorithm(m_Object, algorithm, TSPS_RES_FLAG_USER_DEFINED_EFFECT);
     ClearApplyingFlag();
     NotifyChanged(AUDIO_OBJECT_ALL_SLOTS, 1);
-    return failed ? AE_ERR_FAILED : 0;
+    if (!done)
+        TraceLog("CPlayListEntryAudioObject::ApplyEffects: the effects of %s were not rendered\n",
+                 m_Object->ple_Name);
+    return done ? 0 : AE_ERR_FAILED;
 }
 
 double CPlayListEntryAudioObject::GetPanGain(int32_t channel) {

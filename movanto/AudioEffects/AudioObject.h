@@ -224,6 +224,7 @@ protected:
     IAudioEffect** OwnerChains(int32_t* count) override;
 
 private:
+    bool IsMidiObject() const;
     PlayListEntry* m_Object;
 };
 

@@ -9,6 +9,10 @@
 #include "audio/samples/SubSampleBuilder.h"
 #include "audio/samples/VPointer.h"
 #include "core/Logger.h"
+#include "model/DspMarker.h"
+#include "model/ListEntries.h"
+#include "model/MarkerListEntry.h"
+#include "model/Markers.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
 #include "model/Tracks.h"
@@ -479,6 +483,36 @@ bool MakeSampleRateVariantName(const char* fileName, int32_t rate, char* out, in
     return n > 0 && n < size;
 }
 
+void TransferProjectProperties(ProjektInfo* p, ProjektInfo* copy, double factor) {
+    if (!p || !copy || p == copy || !(factor > 0.0))
+        return;
+    auto scaled = [factor](double x) {
+        return std::clamp(std::llround(x * factor), 0LL, static_cast<long long>(INT32_MAX));
+    };
+    for (MarkerListEntry* m = CountedListFirst<MarkerListEntry>(p->pi_CursorList); m;
+         m = CountedListNext(m)) {
+        if (m->mle_Type == MT_START || m->mle_Type == MT_END)
+            continue;
+        const auto x = static_cast<int32_t>(scaled(m->mle_StartSample));
+        MarkerDescriptor d{x, x, 0x7FFF, -0x8000, m->mle_Name};
+        if (MarkerListEntry* made = NewCursorEntry(copy, m->mle_Type, &d, m))
+            made->mle_OldPos = static_cast<int32_t>(scaled(m->mle_OldPos));
+    }
+    for (auto* m = CountedListFirst<DspMarkerEntry>(p->pi_DspMarkerList); m; m = CountedListNext(m)) {
+        DspMarkerEntry* made = CreateDspMarkerEntry(__FILE__, __LINE__);
+        if (!made)
+            break;
+        made->dme_Status = m->dme_Status;
+        made->dme_Position = static_cast<uint32_t>(
+            std::min(std::llround(m->dme_Position * factor), static_cast<long long>(UINT32_MAX)));
+        if (!InsertDspMarkerSorted(copy, made))
+            FreeDspMarkerEntry(made);
+    }
+    copy->pi_BeatInfo = p->pi_BeatInfo;
+    std::memcpy(copy->pi_BeatInfoTexts, p->pi_BeatInfoTexts, sizeof copy->pi_BeatInfoTexts);
+    copy->pi_BPM = p->pi_BPM;
+}
+
 ProjektInfo* CreateSampleRateCopy(ProjektInfo* p, int32_t rate) {
     if (!p || rate <= 0 || p->pi_Periods <= 0 || p->pi_Type != PI_TYPE_WAVE)
         return nullptr;
@@ -515,6 +549,7 @@ ProjektInfo* CreateSampleRateCopy(ProjektInfo* p, int32_t rate) {
     }
     if (!copy)
         return nullptr;
+    TransferProjectProperties(p, copy, static_cast<double>(rate) / p->pi_Periods);
     LockSample(CountedListFirst<SampleInfo>(copy->pi_SampleInfoList));
     char path[520];
     std::snprintf(path, sizeof path, "%s\\%s", p->pi_DirName, name);

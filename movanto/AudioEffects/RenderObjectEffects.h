@@ -55,6 +55,10 @@ int32_t ProcessObjectBlock(PlayListEntry* object, ObjectSourceReader* reader, in
 // less; null when none can be made.
 ProjektInfo* GetSampleRateVariant(ProjektInfo* project, int32_t rate, bool closeOld, bool load);
 ProjektInfo* CreateSampleRateCopy(ProjektInfo* project, int32_t rate);
+// Carries the project's markers, DSP markers and beat information into its processed copy, the
+// positions scaled by factor (a sample-rate copy lasts as long, so its tempo stays). START and END
+// are the copy's own.
+void TransferProjectProperties(ProjektInfo* source, ProjektInfo* copy, double factor);
 // The variant's file name for a project file name: "%s#%02dkHz" on the base name.
 bool MakeSampleRateVariantName(const char* fileName, int32_t rate, char* out, int32_t size);
 

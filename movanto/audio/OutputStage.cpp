@@ -337,6 +337,7 @@ bool CheckPlaySpan(PlayUnit* unit) {
     if (outside || (unit->pu_UnitFlags & PU_FLAG_REPOSITION)) {
         unit->pu_UnitFlags &= ~PU_FLAG_REPOSITION;
         unit->pu_MixPosition = backwards ? unit->pu_RangeEnd : unit->pu_RangeStart;
+        StartOutputCounter(unit);
         ResetAllEffects(unit);
         unit->pu_SegmentStart = unit->pu_MixPosition;
         unit->pu_SegmentCounter = 0;

@@ -8,6 +8,7 @@
 #include "audio/OutputStage.h"
 #include "audio/PlayCursor.h"
 #include "audio/PlaybackCapture.h"
+#include "audio/UnioutpTrackMix.h"
 #include "audio/VideoClock.h"
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/SbGlobals.h"
@@ -210,6 +211,7 @@ int32_t PreparePlayUnit(PlayUnit* unit, ProjektInfo* vip, int32_t deviceId, HWND
     unit->pu_OutputSamples = 0;
     unit->pu_PlayModeCopy = GetPlayModeWord(vip);
     unit->pu_EndState = 0;
+    unit->pu_StopState = 0;
     const int32_t tracks = vip->pi_SampleInfoList.count;
     unit->pu_FirstTrack = 0;
     unit->pu_EndTrack = tracks;
@@ -363,6 +365,8 @@ int32_t FillPlayUnit(PlayUnit* unit, int32_t startPosition) {
     unit->pu_MixPosition = unit->pu_SegmentStart = startPosition;
     unit->pu_SegmentCounter = 0;
     unit->pu_SentFrames = 0;
+    unit->pu_StopState = 0;
+    StartOutputCounter(unit);
     SetPlayStopRequest(0);
     unit->pu_SlotIndex = 100;
     GetAsyncKeyState(VK_ESCAPE);
@@ -460,7 +464,10 @@ int32_t SendOneBuffer(WAVEHDR* header) {
         }
         if (unit->pu_IsProjectUnit)
             AppendMixedToCaptureFile(unit, buffer, mixedFrom);
-        unit->pu_OutputSamples = static_cast<int32_t>(unit->pu_OutputSamples) + unit->pu_SamplesPerBuffer;
+        // The arrangement mix keeps its own counter (in output time, wrapping with the range).
+        if (!unit->pu_Project || unit->pu_Project->pi_Type != PI_TYPE_ARRANGEMENT)
+            unit->pu_OutputSamples =
+                static_cast<int32_t>(unit->pu_OutputSamples) + unit->pu_SamplesPerBuffer;
         break;
     }
     case PU_KIND_FILE_PREVIEW: {

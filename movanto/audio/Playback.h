@@ -128,6 +128,10 @@ struct PlayUnit {
     // moved on, valid while the position is still pu_TempoCarryPosition.
     double pu_TempoCarry;
     int32_t pu_TempoCarryPosition;
+    // How the arrangement mix ends: 0 playing, 1 stop asked for (the stop request), 4 the range
+    // end was met with a master tempo algorithm: silent buffers until the output counter passes
+    // the range end, then 1.
+    int32_t pu_StopState;
 };
 
 extern PlayUnit PlayUnits[PLAY_UNIT_COUNT];

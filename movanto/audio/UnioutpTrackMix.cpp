@@ -99,7 +99,7 @@ int32_t BeginFill(PlayUnit* unit, MixParams* params, void* buffer, int32_t frame
     ClearMixFrames(buffer, frames, 0);
     if (!SetupPlaybackRange(unit, params))
         return FILL_FAILED;
-    return GetPlayStopRequest() ? FILL_RANGE_END : -1;
+    return GetPlayStopRequest() || unit->pu_StopState != 0 ? FILL_RANGE_END : -1;
 }
 
 // The master stages over a whole buffer: the gains and bands with the silence test and meters,
@@ -296,6 +296,11 @@ struct MasterFeedState {
 static_assert(sizeof(MasterFeedState) <= sizeof(TAsynchFillRecord::reserved),
               "the feed state fits the record's reserved part");
 
+// Every mix format is mixed in the unit's mix buffer, so it is reversed by its own sample type.
+int32_t MixReverseType() {
+    return IsFloatMix() ? MIX_SAMPLE_TYPE_32 : MIX_SAMPLE_TYPE_16;
+}
+
 IAudioEffect* MasterTempoEffect(const ProjektInfo* arrangement) {
     if (!arrangement || !arrangement->pi_MasterAudioFXChains || arrangement->pi_MasterAudioFXChainCount < 1)
         return nullptr;
@@ -329,16 +334,18 @@ int32_t FillMasterDataRequest(TAsynchFillRecord* record) {
     const int32_t frames = record->byteCount / bytesPerFrame;
     const int32_t chunk =
         std::max(1, std::min(owner->unit->pu_SamplesPerBuffer, owner->unit->pu_TrackBufferBytes / 8));
+    // In reverse the feed reads down from its position, each chunk reversed, so the effect gets
+    // the arrangement as it is heard.
     for (int32_t k = 0; k < frames;) {
         const int32_t n = std::min(chunk, frames - k);
         uint8_t* at = static_cast<uint8_t*>(record->destination) + static_cast<size_t>(k) * bytesPerFrame;
+        const int64_t from = owner->forward ? st->position : st->position - n;
         if (!MixAllTracks(owner->unit, owner->params, at, owner->trackBuffer, owner->scratch,
-                          static_cast<int32_t>(st->position), n, 0, owner->peakSlot))
+                          static_cast<int32_t>(from), n, 0, owner->peakSlot))
             return 1;
         if (!owner->forward)
-            ReverseSampleBuffer(IsFloatMix() ? MIX_SAMPLE_TYPE_32 : owner->params->mp_DeviceType, at, 2 * n,
-                                2);
-        st->position += n;
+            ReverseSampleBuffer(MixReverseType(), at, 2 * n, 2);
+        st->position = owner->forward ? st->position + n : from;
         k += n;
     }
     return 1;
@@ -371,8 +378,11 @@ int32_t PrepareDeviceBuffer(PlayUnit* unit, MixParams* params, void* destination
                           nullptr,
                           params->mp_Speed > 0 ? 1 : 0};
     TAEISpecificData record{0, &owner, static_cast<int32_t>(sizeof owner), 0, nullptr};
-    const uint32_t low = static_cast<uint32_t>(position);
-    const int32_t high = position < 0 ? -1 : 0;
+    // Forward the feed starts at the block; in reverse at the play position above it, from
+    // which it reads down.
+    const int32_t feedStart = owner.forward ? position : params->mp_Position;
+    const uint32_t low = static_cast<uint32_t>(feedStart);
+    const int32_t high = feedStart < 0 ? -1 : 0;
     tempo->Lock(0);
     int32_t answer = 0;
     if (tempo->GetStateFlags() & EFFECT_GLOBAL_PLAYING) {
@@ -396,6 +406,10 @@ int32_t PrepareDeviceBuffer(PlayUnit* unit, MixParams* params, void* destination
         if ((now & EFFECT_LOCAL_PLAYING) && (now & EFFECT_HAS_ASYNCH_FILL_FUNC) &&
             tempo->DoAsynchronEffect(FrameAt(destination, frameOffset), frames * MixFrameBytes(), &record,
                                      nullptr) >= 0) {
+            // The reverse fill lays its blocks out ascending and turns the whole buffer at the
+            // end; the effect's output is already in the order heard.
+            if (!owner.forward)
+                ReverseSampleBuffer(MixReverseType(), FrameAt(destination, frameOffset), 2 * frames, 2);
             answer = 1;
         } else {
             tempo->LocalPlayStop();
@@ -411,49 +425,104 @@ double PlayTempoFactor(ProjektInfo* arrangement) {
     return std::isfinite(x) && x > 0 ? x : 1.0;
 }
 
+namespace {
+
+// Frame counts from the tempo factor stay 32-bit whatever the factor (truncated towards 0).
+int32_t FramesOf(double v) {
+    if (!(v == v))
+        return 0;
+    return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+// The arrangement frames the master tempo effect reads: x for each output frame. The part of a
+// frame left over is carried to the next buffer while the position is still where this buffer
+// leaves it, or the position would fall behind what the effect read by up to a frame each buffer.
+class TempoCount {
+public:
+    TempoCount(PlayUnit* unit, const MixParams* params)
+        : unit_(unit), x_(PlayTempoFactor(params->mp_Arrangement)),
+          carry_(unit->pu_TempoCarryPosition == params->mp_Position ? unit->pu_TempoCarry : 0.0) {
+        unit->pu_TempoCarry = 0.0;
+        unit->pu_TempoCarryPosition = -1;
+    }
+    // Whole arrangement frames read by the next `frames` output frames.
+    int32_t Read(int32_t frames) {
+        const double exact = frames * x_ + carry_;
+        const int32_t whole = FramesOf(exact);
+        carry_ = exact - whole;
+        return whole;
+    }
+    // Output frames whose reading stays within the next `span` arrangement frames.
+    int32_t Fitting(int32_t span) const {
+        return span > 0 ? FramesOf(std::floor((span - carry_) / x_ + 1e-9)) : 0;
+    }
+    // Output frames of one pass through a range of `length` frames read from its start (at
+    // least one, so that a range shorter than a frame read still loops).
+    int32_t Pass(int32_t length) const {
+        return length > 0 ? std::max(1, FramesOf(std::floor(length / x_ + 1e-9))) : 0;
+    }
+    // The effect starts reading afresh (from a range end or start).
+    void Restart() { carry_ = 0.0; }
+    void Keep(int32_t position) {
+        unit_->pu_TempoCarry = carry_;
+        unit_->pu_TempoCarryPosition = position;
+    }
+
+private:
+    PlayUnit* unit_;
+    double x_;
+    double carry_;
+};
+
+// After a loop mixed once and repeated, the master tempo effect stands one pass on from the range
+// start while the position is somewhere in the range: it starts again where the position is.
+void RestartMasterFeed(const ProjektInfo* arrangement) {
+    IAudioEffect* tempo = MasterTempoEffect(arrangement);
+    if (tempo && (tempo->GetStateFlags() & EFFECT_LOCAL_PLAYING))
+        tempo->LocalPlayStop();
+}
+
+// The range end met with a stopping mode: with a master tempo algorithm the unit plays on until
+// the output counter passes the end, else the stop is asked for at once.
+void StopAtRangeEnd(PlayUnit* unit, ProjektInfo* arrangement) {
+    if (GetMasterTSPSResAlgorithm(arrangement, 0) != 0) {
+        unit->pu_StopState = 4;
+    } else {
+        unit->pu_StopState = 1;
+        SetPlayStopRequest(1);
+    }
+}
+
+} // namespace
+
+// Both directions count in arrangement frames with the master tempo factor x: the frames up to
+// the range end (or start) give only the output frames whose reading stays inside, so the effect
+// never reads past the range before the wrap, and a repeated loop repeats one pass of the range.
 int32_t FillPlayBufferForward(PlayUnit* unit, MixParams* params, void* buffer, void* trackBuffer,
                               void* scratch, int32_t frames, int32_t peakSlot) {
     if (const int32_t early = BeginFill(unit, params, buffer, frames); early >= 0)
         return early;
     int32_t& p = params->mp_Position;
-    int32_t k = 0;
+    TempoCount tempo(unit, params);
     const int32_t d = params->mp_RangeEnd - p;
-    // The master tempo effect pulls x arrangement frames for each frame it puts out, so the
-    // position and its notices move on by what it read.
-    // The part of a frame left over is carried to the next buffer, or the position would fall
-    // behind what the effect read by up to a frame each buffer.
-    const double x = PlayTempoFactor(params->mp_Arrangement);
-    double carry = unit->pu_TempoCarryPosition == p ? unit->pu_TempoCarry : 0.0;
-    unit->pu_TempoCarry = 0.0;
-    unit->pu_TempoCarryPosition = -1;
-    auto read = [&](int32_t n) {
-        const double exact = n * x + carry;
-        const auto whole = static_cast<int32_t>(exact);
-        carry = exact - whole;
-        return whole;
-    };
-    auto keepCarry = [&] {
-        unit->pu_TempoCarry = carry;
-        unit->pu_TempoCarryPosition = p;
-    };
-    auto mix = [&](int32_t from, int32_t n, int32_t at) {
-        StampPositions(unit, from, n);
-        return PrepareDeviceBuffer(unit, params, buffer, trackBuffer, scratch, from, n, at, peakSlot);
-    };
-    if (d >= frames) {
-        const int32_t moved = read(frames);
+    const int32_t before = std::min(tempo.Fitting(d), frames);
+    if (before >= frames) {
+        const int32_t moved = tempo.Read(frames);
         StampPositions(unit, p, moved);
         if (!PrepareDeviceBuffer(unit, params, buffer, trackBuffer, scratch, p, frames, 0, peakSlot))
             return FILL_FAILED;
         p += moved;
-        keepCarry();
+        tempo.Keep(p);
         ProcessMasterRealTimeDSP(unit, params, buffer, frames, 0, FinalStages());
         return FILL_PLAIN;
     }
+    int32_t k = 0;
     if (d > 0) {
-        if (!mix(p, d, 0))
+        StampPositions(unit, p, d);
+        if (before > 0 &&
+            !PrepareDeviceBuffer(unit, params, buffer, trackBuffer, scratch, p, before, 0, peakSlot))
             return FILL_FAILED;
-        k = d;
+        k = before;
     }
     const int32_t r = frames - k;
     const uint32_t mode = GetPlayModeWord(params->mp_Arrangement);
@@ -463,29 +532,32 @@ int32_t FillPlayBufferForward(PlayUnit* unit, MixParams* params, void* buffer, v
             return FILL_FAILED;
     }
     if (mode & PLAYMODE_STOP_AT_END) {
-        SetPlayStopRequest(1);
+        StopAtRangeEnd(unit, params->mp_Arrangement);
         p = std::max(p, params->mp_RangeEnd);
     } else {
         const int32_t s = params->mp_RangeStart, L = params->mp_RangeEnd - s;
         StopLocalPlayOfEffects(unit, 8);
         JumpReference = -1;
-        const int32_t m = L > 0 ? r / L : 0;
+        tempo.Restart();
+        const int32_t pass = tempo.Pass(L);
+        const int32_t m = pass > 0 ? r / pass : 0;
         if (m > 0) {
-            if (!PrepareDeviceBuffer(unit, params, buffer, trackBuffer, scratch, s, L, k, peakSlot))
+            if (!PrepareDeviceBuffer(unit, params, buffer, trackBuffer, scratch, s, pass, k, peakSlot))
                 return FILL_FAILED;
-            RepeatMixBlock(buffer, r - L, k, k + L);
+            RepeatMixBlock(buffer, r - pass, k, k + pass);
             for (int32_t i = 0; i < m; ++i)
                 StampPositions(unit, s, L);
-            StampPositions(unit, s, r - m * L);
-            p = s + r - m * L;
+            const int32_t moved = tempo.Read(r - m * pass);
+            StampPositions(unit, s, moved);
+            p = s + moved;
+            RestartMasterFeed(params->mp_Arrangement);
         } else {
-            carry = 0.0; // the effect starts reading afresh at the range start
-            const int32_t moved = read(r);
+            const int32_t moved = tempo.Read(r);
             StampPositions(unit, s, moved);
             if (!PrepareDeviceBuffer(unit, params, buffer, trackBuffer, scratch, s, r, k, peakSlot))
                 return FILL_FAILED;
             p = s + moved;
-            keepCarry();
+            tempo.Keep(p);
         }
     }
     ProcessMasterRealTimeDSP(unit, params, buffer, frames, 0, FinalStages());
@@ -498,41 +570,56 @@ int32_t FillPlayBufferBackward(PlayUnit* unit, MixParams* params, void* buffer, 
         return early;
     int32_t& p = params->mp_Position;
     const int32_t s = params->mp_RangeStart, e = params->mp_RangeEnd;
-    auto mix = [&](int32_t from, int32_t n, int32_t at) {
-        StampPositions(unit, from + n, n);
-        return PrepareDeviceBuffer(unit, params, buffer, trackBuffer, scratch, from, n, at, peakSlot);
+    TempoCount tempo(unit, params);
+    // A span ending at `to` read by `n` output frames at offset `at`; its notice first.
+    auto mix = [&](int32_t to, int32_t read, int32_t n, int32_t at) {
+        StampPositions(unit, to, read);
+        return n <= 0 ||
+               PrepareDeviceBuffer(unit, params, buffer, trackBuffer, scratch, to - read, n, at, peakSlot);
     };
     const int32_t h = p - s;
+    const int32_t before = std::min(tempo.Fitting(h), frames);
     int32_t answer = FILL_RANGE_END;
-    if (h >= frames) {
-        if (!mix(p - frames, frames, 0))
+    if (before >= frames) {
+        const int32_t moved = tempo.Read(frames);
+        if (!mix(p, moved, frames, 0))
             return FILL_FAILED;
-        p -= frames;
+        p -= moved;
+        tempo.Keep(p);
         answer = FILL_PLAIN;
     } else {
-        if (h > 0 && !mix(s, h, frames - h))
+        const int32_t k = h > 0 ? before : 0;
+        if (h > 0 && !mix(p, h, k, frames - k))
             return FILL_FAILED;
         p = s;
         const uint32_t mode = GetPlayModeWord(params->mp_Arrangement);
         if (mode & PLAYMODE_STOP_AT_END) {
+            unit->pu_StopState = 1;
             SetPlayStopRequest(1);
         } else {
-            const int32_t L = e - s, r = frames - std::max(h, 0);
-            const int32_t m = L > 0 ? r / L : 0;
+            const int32_t L = e - s, r = frames - k;
             StopLocalPlayOfEffects(unit, 8);
             JumpReference = -1;
+            tempo.Restart();
+            p = e; // played down from the range end
+            const int32_t pass = tempo.Pass(L);
+            const int32_t m = pass > 0 ? r / pass : 0;
             if (m > 0) {
-                if (!mix(s, L, r - L))
+                if (!mix(e, L, pass, r - pass))
                     return FILL_FAILED;
-                RepeatDownwards(buffer, r - L, L);
+                RepeatDownwards(buffer, r - pass, pass);
                 for (int32_t i = 1; i < m; ++i)
                     StampPositions(unit, e, L);
-                StampPositions(unit, e, r - m * L);
-                p = e - (r - m * L);
+                const int32_t moved = tempo.Read(r - m * pass);
+                StampPositions(unit, e, moved);
+                p = e - moved;
+                RestartMasterFeed(params->mp_Arrangement);
             } else {
-                if (!mix(e - r, r, 0))
+                const int32_t moved = tempo.Read(r);
+                if (!mix(e, moved, r, 0))
                     return FILL_FAILED;
-                p = e - r;
+                p = e - moved;
+                tempo.Keep(p);
             }
         }
         if (mode & PLAYMODE_RANGE_ONCE) {
@@ -578,7 +665,7 @@ int32_t FillPlayBuffer(MixParams* params, PlayUnit* unit, void* deviceBuffer, vo
     if (answer == FILL_FAILED)
         return FILL_FAILED;
     if (params->mp_Speed < 0)
-        ReverseSampleBuffer(IsFloatMix() ? MIX_SAMPLE_TYPE_32 : MIX_SAMPLE_TYPE_16, mixBuffer, 2 * frames, 2);
+        ReverseSampleBuffer(MixReverseType(), mixBuffer, 2 * frames, 2);
     // The master's second chain processes the finished mix in place.
     ProjektInfo* arrangement = params->mp_Arrangement;
     if (arrangement->pi_MasterAudioFXChains && arrangement->pi_MasterAudioFXChainCount > 1)
@@ -586,6 +673,30 @@ int32_t FillPlayBuffer(MixParams* params, PlayUnit* unit, void* deviceBuffer, vo
             RunChainInPlace(chain, mixBuffer, frames * MixFrameBytes(), arrangement, false);
     ConvertMixToDevice(params, deviceBuffer, mixBuffer, frames);
     return answer;
+}
+
+void AdvanceOutputCounter(PlayUnit* unit, const MixParams& params, int32_t frames) {
+    const double x = PlayTempoFactor(params.mp_Arrangement);
+    const auto c = static_cast<int32_t>(unit->pu_OutputSamples);
+    const double end = params.mp_RangeEnd;
+    if (x * (static_cast<double>(c) + frames) > end) {
+        unit->pu_OutputSamples =
+            FramesOf(frames - std::trunc(end / x - c) + params.mp_RangeStart / x);
+        if (unit->pu_StopState == 4) {
+            unit->pu_StopState = 1;
+            SetPlayStopRequest(1);
+        }
+    } else {
+        unit->pu_OutputSamples = c + frames;
+    }
+}
+
+void StartOutputCounter(PlayUnit* unit) {
+    // A unit playing on after the range end keeps counting towards it.
+    if (unit && unit->pu_StopState == 0 && unit->pu_Project &&
+        unit->pu_Project->pi_Type == PI_TYPE_ARRANGEMENT)
+        unit->pu_OutputSamples =
+            FramesOf(unit->pu_MixPosition / PlayTempoFactor(unit->pu_Project));
 }
 
 int32_t MixArrangementBuffer(PlayUnit* unit, int32_t peakSlot, int32_t) {
@@ -616,7 +727,7 @@ int32_t MixArrangementBuffer(PlayUnit* unit, int32_t peakSlot, int32_t) {
                        unit->pu_TrackBuffers[0], unit->pu_ExtraBuffer, frames, peakSlot);
     if (answer == FILL_FAILED)
         return 0;
-    unit->pu_OutputSamples += frames;
+    AdvanceOutputCounter(unit, params, frames);
     unit->pu_MixPosition = params.mp_Position;
     return 1;
 }

@@ -41,6 +41,15 @@ struct MasterFillOwner {
 extern int32_t PendingStartPosition;
 
 int32_t MixArrangementBuffer(PlayUnit* unit, int32_t peakSlot, int32_t reserved);
+// The unit's output counter after a buffer of `frames` (output time): x times the counter
+// follows the position, so when x (counter + frames) passes the range end it wraps to the range
+// start as the position does, and a unit playing on after the range end (stop state 4) stops.
+void AdvanceOutputCounter(PlayUnit* unit, const MixParams& params, int32_t frames);
+// Sets an arrangement unit's output counter to its mix position in output time; playback starts
+// it there and every move of the position elsewhere restarts it (else a unit playing on after
+// the range end would wait as many frames again as lay before the start). A unit playing on after
+// the range end keeps its counter.
+void StartOutputCounter(PlayUnit* unit);
 // Arrangement frames the master tempo effect plays per output frame (1 without one, or for a
 // factor that is not a positive number).
 double PlayTempoFactor(ProjektInfo* arrangement);

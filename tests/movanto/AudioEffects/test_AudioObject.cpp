@@ -1,9 +1,11 @@
+#include "../model/ArrangementFixture.h"
 #include "../model/TraceLogCapture.h"
 #include "AudioEffects/AudioFXMainRuVi.h"
 #include "AudioEffects/AudioObject.h"
 #include "AudioEffects/EffectLabels.h"
 #include "FactoryStandIns.h"
 #include "model/PlayListEntry.h"
+#include "model/UndoHistory.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 
@@ -177,6 +179,120 @@ TEST_F(AudioObjects, TheMasterAnswersItsArrangementsValues) {
     // Without the chain-set files the file operations fail.
     EXPECT_EQ(m->SaveEffectsToFile("x.fx"), -2);
     EXPECT_EQ(m->LoadEffectsFromFile(nullptr), -2);
+}
+
+// An object of a real arrangement with an undo history: a backup keeps the arrangement's current
+// undo copy; reverting brings the arrangement back to it, accepting records one undo step.
+class ObjectBackupsInArrangements : public arrangementtest::ArrangementTest {
+protected:
+    void SetUp() override {
+        ArrangementTest::SetUp();
+        classes.Add(101);
+        arrangement = NewArrangement(1);
+        ASSERT_NE(arrangement, nullptr);
+        PlayListEntry* o = AddObject(arrangement, 0, 100, 1100);
+        sample.si_Flags = SI_MEMORY;
+        o->ple_Sample = &sample;
+        o->ple_Volume = 65535;
+        InitObjectAudioFX(arrangement, o, nullptr, 0);
+        GetObjectChain(o, 0)->AddEffect(CreateAudioEffect(101, nullptr, 0, nullptr));
+        ASSERT_NE(PushUndoProjekt(arrangement), nullptr); // the state before the dialog
+    }
+    PlayListEntry* Object() {
+        return CountedListFirst<PlayListEntry>(Track(arrangement, 0)->si_PlayListEntryList);
+    }
+    static bool Kept(ProjektInfo* copy) { return (copy->pi_StateFlags & PI_STATE_UNDO_IN_USE) != 0; }
+
+    StandInClasses classes;
+    SampleInfo sample{};
+    ProjektInfo* arrangement = nullptr;
+};
+
+TEST_F(ObjectBackupsInArrangements, RevertingRestoresTheKeptUndoCopyAndLetsGoOfTheObject) {
+    std::unique_ptr<CAudioObject> a(CAudioObject::Instantiate(AUDIO_OBJECT_PLAYLIST_ENTRY, Object()));
+    ProjektInfo* copy = GetCurrentUndoProjekt(arrangement);
+    ASSERT_TRUE(a->PushBackup());
+    EXPECT_TRUE(Kept(copy));
+    ASSERT_TRUE(a->PushBackup()); // an inner level keeps nothing of its own
+    a->SetPanGain(0, 0.5);
+    Object()->ple_StartZeit = 500; // moved while the dialog was open
+    ASSERT_NE(PushUndoProjekt(arrangement), nullptr);
+    EXPECT_EQ(GetUndoCount(arrangement), 2);
+    ASSERT_TRUE(a->RevertBackup());
+    EXPECT_EQ(Object()->ple_StartZeit, 500); // the inner level changes nothing
+    EXPECT_EQ(a->GetOwnerArrangement(), arrangement);
+
+    ASSERT_TRUE(a->RevertBackup());
+    EXPECT_EQ(Object()->ple_StartZeit, 100);
+    EXPECT_DOUBLE_EQ(Object()->ple_Balance, 0.0);
+    EXPECT_FALSE(Kept(copy));
+    EXPECT_EQ(GetCurrentUndoProjekt(arrangement), copy);
+    EXPECT_EQ(GetUndoCount(arrangement), 1); // the newer step is gone
+    EXPECT_EQ(arrangement->pi_UndoIndex, 0);
+    // The record it stood for was replaced: the audio object answers as one without owner.
+    EXPECT_EQ(a->GetOwnerArrangement(), nullptr);
+    EXPECT_DOUBLE_EQ(a->GetPanGain(0), -1.0);
+    EXPECT_FALSE(a->PushBackup());
+}
+
+TEST_F(ObjectBackupsInArrangements, AcceptingTheLastLevelRecordsOneUndoStep) {
+    std::unique_ptr<CAudioObject> a(CAudioObject::Instantiate(AUDIO_OBJECT_PLAYLIST_ENTRY, Object()));
+    ProjektInfo* copy = GetCurrentUndoProjekt(arrangement);
+    ASSERT_TRUE(a->PushBackup());
+    ASSERT_TRUE(a->PushBackup());
+    Object()->ple_StartZeit = 700;
+    ASSERT_TRUE(a->AcceptBackup());
+    EXPECT_EQ(GetUndoCount(arrangement), 1);
+    EXPECT_TRUE(Kept(copy));
+    ASSERT_TRUE(a->AcceptBackup());
+    EXPECT_FALSE(Kept(copy));
+    ASSERT_EQ(GetUndoCount(arrangement), 2);
+    // The new step holds the accepted state; undoing it goes back to before the dialog.
+    ProjektInfo* step = GetCurrentUndoProjekt(arrangement);
+    ASSERT_NE(step, copy);
+    EXPECT_EQ(CountedListFirst<PlayListEntry>(
+                  CountedListFirst<SampleInfo>(step->pi_SampleInfoList)->si_PlayListEntryList)
+                  ->ple_StartZeit,
+              700);
+    EXPECT_EQ(Object()->ple_StartZeit, 700);
+    EXPECT_EQ(a->GetOwnerArrangement(), arrangement);
+}
+
+// A kept copy that left the history meanwhile is not touched.
+TEST_F(ObjectBackupsInArrangements, AKeptCopyThatLeftTheHistoryIsLeftAlone) {
+    std::unique_ptr<CAudioObject> a(CAudioObject::Instantiate(AUDIO_OBJECT_PLAYLIST_ENTRY, Object()));
+    ASSERT_TRUE(a->PushBackup());
+    Object()->ple_StartZeit = 300;
+    DeleteAllUndoProjekts(arrangement);
+    modeltest::TraceLogCapture log;
+    ASSERT_TRUE(a->RevertBackup());
+    EXPECT_TRUE(log.Has("no longer in the history"));
+    EXPECT_EQ(Object()->ple_StartZeit, 300);
+    EXPECT_EQ(a->GetOwnerArrangement(), arrangement);
+}
+
+// A MIDI object's slot 5 is the facade on its own tempo and transposition, after every rebuild;
+// a backup keeps both and reverting puts them back.
+TEST_F(ObjectBackupsInArrangements, AMidiObjectsTempoAndTranspositionComeBackWithItsBackup) {
+    sample.si_Flags = SI_MIDI;
+    Object()->ple_BPM = 120.0f;
+    std::unique_ptr<CAudioObject> a(CAudioObject::Instantiate(AUDIO_OBJECT_PLAYLIST_ENTRY, Object()));
+    ASSERT_EQ(a->GetSlotEffectType(5), 141);
+    a->RebuildEffectSlots(3, false); // another slot's rebuild leaves a facade in slot 5 too
+    EXPECT_EQ(a->GetSlotEffectType(5), 141);
+    a->SetSlotParameterValue(5, 0, 1.25f, 1);
+    a->SetSlotParameterValue(5, 1, 3.0f, 1);
+    EXPECT_FLOAT_EQ(a->GetSlotParameterValue(5, 0), 1.25f);
+    EXPECT_EQ(Object()->ple_Transpose, 3);
+    ASSERT_TRUE(a->PushBackup());
+    a->SetSlotParameterValue(5, 0, 1.5f, 1);
+    a->SetSlotParameterValue(5, 1, -2.0f, 1);
+    EXPECT_FLOAT_EQ(a->GetSlotParameterValue(5, 0), 1.5f);
+    DeleteAllUndoProjekts(arrangement); // only the effect settings come back here
+    ASSERT_TRUE(a->RevertBackup());
+    EXPECT_FLOAT_EQ(a->GetSlotParameterValue(5, 0), 1.25f);
+    EXPECT_FLOAT_EQ(a->GetSlotParameterValue(5, 1), 3.0f);
+    EXPECT_EQ(Object()->ple_Transpose, 3);
 }
 
 } // namespace

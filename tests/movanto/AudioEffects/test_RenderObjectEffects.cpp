@@ -3,10 +3,16 @@
 #include "AudioEffects/AudioEffChain.h"
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/AudioFXMainRuVi.h"
+#include "AudioEffects/AudioObject.h"
+#include "AudioEffects/EffectLabels.h"
 #include "AudioEffects/EngineValues.h"
 #include "AudioEffects/RenderObjectEffects.h"
+#include "FactoryStandIns.h"
 #include "RenderTestEffects.h"
 #include "model/PlayListEntry.h"
+#include "model/records/SampleInfo.h"
+
+#include <win32/messagebox.h>
 
 #include <gtest/gtest.h>
 
@@ -252,6 +258,203 @@ TEST_F(RenderObject, AnEmptyObjectRendersNothing) {
     EXPECT_EQ(project.pi.pi_ChangeCount, 0);
     EXPECT_FALSE(TakeRenderFailure());
     EXPECT_EQ(ReadBytes(path), before);
+}
+
+// A gain that no slot of an audio object stands for.
+class CNoSlotGain : public CTestGain {
+public:
+    using CTestGain::CTestGain;
+    int32_t GetTypeId() override { return 192; }
+};
+
+// The arrangement listed with the object on its one track, taken out again at the end.
+struct ObjectOnTrack {
+    ObjectOnTrack(ProjektInfo* a, PlayListEntry* o) : arrangement(a), object(o) {
+        CountedListInit(&a->pi_SampleInfoList);
+        CountedListInit(&track.si_PlayListEntryList);
+        ListAddTail(&a->pi_SampleInfoList.list, &track.si_Node, &a->pi_SampleInfoList.count, 0);
+        ListAddTail(&track.si_PlayListEntryList.list, &o->ple_Node, &track.si_PlayListEntryList.count, 0);
+        ListAddTail(&SampleBase->sb_PLProjektList.list, &a->pi_Node, &SampleBase->sb_PLProjektList.count, 0);
+    }
+    ~ObjectOnTrack() {
+        ListRemove(&arrangement->pi_Node, &SampleBase->sb_PLProjektList.count, 0);
+        ListRemove(&object->ple_Node, &track.si_PlayListEntryList.count, 0);
+        ListRemove(&track.si_Node, &arrangement->pi_SampleInfoList.count, 0);
+    }
+    ProjektInfo* arrangement;
+    PlayListEntry* object;
+    SampleInfo track{};
+};
+
+// The object editor's side of applying: renders the object into its source (or only looks) and
+// notes what the effects showed meanwhile.
+struct Editor {
+    static Editor*& Current() {
+        static Editor* e = nullptr;
+        return e;
+    }
+    static void Run(int32_t command, ProjektInfo*) {
+        Editor* e = Current();
+        e->command = command;
+        e->applying = IsApplyingEffects();
+        for (IAudioEffect* x : e->watched)
+            e->marked.push_back(x->TestPlayModeBits(0x100));
+        for (IAudioEffect* x : e->watched)
+            e->on.push_back(x->IsActive(false));
+        if (e->render)
+            e->result = RenderObjectEffects(e->object->ple_PI, e->object, false);
+    }
+    PlayListEntry* object = nullptr;
+    bool render = true;
+    std::vector<IAudioEffect*> watched;
+    int32_t command = 0, result = -100;
+    bool applying = false;
+    std::vector<bool> marked, on;
+};
+
+// Applying renders only the switched-on slot effects: the result, read by sox, is the source
+// through the gain and the echo without the gain no slot stands for; afterwards the rendered effects
+// are reset and off, the other one is on again. Without an editor, or when the rendering fails,
+// the audio and the effects stay as they were.
+TEST_F(RenderObject, ApplyingRendersTheSwitchedOnSlotEffectsAndLeavesThemNeutral) {
+    struct Case {
+        const char* what;
+        bool editor;
+        int32_t failAt;
+        bool rendered;
+    };
+    const Case cases[] = {
+        {"no object editor", false, 0, false},
+        {"the rendering fails", true, 2, false},
+        {"rendered", true, 0, true},
+    };
+    ObjectOnTrack placed(arrangement.get(), &object);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreeObjectAudioFX(&object);
+        InitObjectAudioFX(arrangement.get(), &object, nullptr, 0);
+        GainAndEcho(c.failAt);
+        auto* other = new CNoSlotGain(6.0f);
+        GetObjectChain(&object, 0)->AddEffect(other);
+        IAudioEffect* gain = GetObjectChain(&object, 0)->GetEffectAt(0);
+        IAudioEffect* echo = GetObjectChain(&object, 1)->GetEffectAt(0);
+        ASSERT_EQ(gain->GetTypeId(), 191);
+        ASSERT_EQ(echo->GetTypeId(), 41);
+        std::unique_ptr<CAudioObject> audio(CAudioObject::Instantiate(AUDIO_OBJECT_PLAYLIST_ENTRY, &object));
+        ASSERT_EQ(audio->GetSlotEffect(10), gain);
+        ASSERT_EQ(audio->GetSlotEffect(3), echo);
+        for (IAudioEffect* x : {gain, echo, static_cast<IAudioEffect*>(other)})
+            x->TakeWasReset(true);
+        const int32_t references = gain->GetReferenceCount();
+        Editor editor;
+        editor.object = &object;
+        editor.watched = {gain, echo, other};
+        Editor::Current() = &editor;
+        SetObjectEditCommandEntry(c.editor ? Editor::Run : nullptr);
+        object.ple_Flags &= ~PLE_CHANGED;
+
+        EXPECT_EQ(audio->ApplyEffects(false), c.rendered ? 0 : -2);
+        SetObjectEditCommandEntry(nullptr);
+        Editor::Current() = nullptr;
+        Flush();
+        EXPECT_FALSE(IsApplyingEffects());
+        EXPECT_NE(object.ple_Flags & PLE_CHANGED, 0u);
+        if (c.editor) {
+            EXPECT_EQ(editor.command, 32817);
+            EXPECT_TRUE(editor.applying);
+            EXPECT_EQ(editor.marked, (std::vector<bool>{true, true, false}));
+            EXPECT_EQ(editor.on, (std::vector<bool>{true, true, false}));
+        }
+        // The effects no slot stands for come back; the rendered ones are neutral when rendered.
+        EXPECT_TRUE(other->IsActive(false));
+        EXPECT_FALSE(other->TakeWasReset(false));
+        for (IAudioEffect* x : {gain, echo}) {
+            EXPECT_FALSE(x->TestPlayModeBits(0x100));
+            EXPECT_EQ(x->IsActive(false), !c.rendered);
+            EXPECT_EQ(x->TakeWasReset(false), c.rendered);
+        }
+        EXPECT_EQ(gain->GetReferenceCount(), references);
+        if (!c.rendered) {
+            EXPECT_EQ(ReadBytes(path), before);
+            continue;
+        }
+        EXPECT_EQ(editor.result, RENDER_DONE);
+        const std::vector<float> bySox = AsFloats(SoxValues(path, "", "", "floating-point"));
+        ASSERT_EQ(bySox.size(), source.size());
+        const float g = static_cast<float>(std::pow(10.0, -6.0 / 20.0));
+        std::vector<float> line(2 * 441, 0.0f);
+        for (size_t i = 0; i < source.size(); ++i) {
+            const float y = source[i] * g + 0.5f * line[i % line.size()];
+            line[i % line.size()] = y;
+            ASSERT_NEAR(bySox[i], y, 2.0 / (1 << 23)) << i;
+        }
+    }
+}
+
+// The tempo/pitch algorithm that a reset takes away is set back; an invisible resample is
+// switched off once it is in the audio; a MIDI object only shows its message.
+TEST_F(RenderObject, ApplyingSetsTheAlgorithmBackAndAMidiObjectOnlyShowsItsMessage) {
+    fxtest::StandInClasses classes;
+    classes.Add(150, fxtest::BuildContainerStandIn);
+    classes.Add(156);
+    ObjectOnTrack placed(arrangement.get(), &object);
+    const uint32_t kind = sample.si.si_Flags;
+    sample.si.si_Flags |= SI_MEMORY; // audio, so the chains carry the algorithm
+    IAudioEffect* chain0 = GetObjectChain(&object, 0);
+    chain0->AddEffect(CreateAudioEffect(150, nullptr, 0, nullptr));
+    IAudioEffect* invisible = CreateAudioEffect(156, nullptr, 0, nullptr);
+    chain0->AddEffect(invisible);
+    std::unique_ptr<CAudioObject> audio(CAudioObject::Instantiate(AUDIO_OBJECT_PLAYLIST_ENTRY, &object));
+    IAudioEffect* tempo = audio->GetSlotEffect(5);
+    ASSERT_NE(tempo, nullptr);
+    ASSERT_EQ(tempo->GetTypeId(), 148);
+    tempo->SetParameterValueById(0, 1.5f, false, false);
+    tempo->SetParameterValueById(3, 2.0f, false, false);
+    const int32_t algorithm = GetPLETSPSResAlgorithm(&object, TSPS_RES_FLAG_USER_DEFINED_EFFECT);
+    ASSERT_NE(algorithm, 0);
+    Editor editor;
+    editor.object = &object;
+    editor.render = false; // the editor answers as though it had rendered
+    editor.watched = {tempo, invisible};
+    Editor::Current() = &editor;
+    SetObjectEditCommandEntry(Editor::Run);
+    EXPECT_EQ(audio->ApplyEffects(false), 0);
+    EXPECT_EQ(editor.on, (std::vector<bool>{true, true}));
+    EXPECT_EQ(editor.marked, (std::vector<bool>{true, false})); // the invisible one went as a copy
+    EXPECT_FLOAT_EQ(tempo->GetParameterValueById(0), 1.0f);     // reset
+    EXPECT_FALSE(tempo->IsActive(false));
+    EXPECT_FALSE(invisible->IsActive(false));
+    // The algorithm goes back into the object's chain 0 (the tempo settings work on a copy of it).
+    IAudioEffect* now = FindEffectOfGroup(GetObjectChain(&object, 0), 148, false);
+    ASSERT_NE(now, nullptr);
+    EXPECT_FLOAT_EQ(now->GetParameterValueById(0), 1.0f);
+    EXPECT_FLOAT_EQ(now->GetParameterValueById(3), 2.0f);
+
+    // Without an editor nothing went into the audio: the invisible resample stays on.
+    invisible->SetActive(true);
+    SetObjectEditCommandEntry(nullptr);
+    EXPECT_EQ(audio->ApplyEffects(false), -2);
+    EXPECT_TRUE(invisible->IsActive(false));
+    SetObjectEditCommandEntry(Editor::Run);
+
+    // A MIDI object: the message, and the editor is not asked.
+    std::vector<win32::Question> asked;
+    win32::SetAnswerHook([&asked](const win32::Question& q) {
+        asked.push_back(q);
+        return IDOK;
+    });
+    editor.command = 0;
+    sample.si.si_Flags |= SI_MIDI;
+    tempo->SetParameterValueById(0, 1.5f, false, false);
+    EXPECT_EQ(audio->ApplyEffects(false), -1);
+    sample.si.si_Flags = kind;
+    win32::SetAnswerHook(nullptr);
+    SetObjectEditCommandEntry(nullptr);
+    Editor::Current() = nullptr;
+    EXPECT_EQ(editor.command, 0);
+    EXPECT_FLOAT_EQ(tempo->GetParameterValueById(0), 1.5f);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "Les effets d'un objet MIDI ne peuvent pas être appliqués à son audio.");
 }
 
 TEST(RenderServices, TemporaryNamesEndInTmpInTheTemporaryFolder) {

@@ -1,6 +1,8 @@
 #include "../model/ArrangementFixture.h"
 #include "AudioEffects/RenderObjectEffects.h"
 #include "audio/samples/PageMemory.h"
+#include "model/DspMarker.h"
+#include "model/Markers.h"
 #include "audio/samples/SampleFileIO.h"
 #include "audio/samples/VPointer.h"
 
@@ -54,7 +56,8 @@ TEST(SampleRateResampler, ASineKeepsItsFrequencyAndTheLengthScales) {
 
 class Variants : public arrangementtest::ArrangementTest {
 protected:
-    ProjektInfo* Wave(uint32_t kind) {
+    // A 440 Hz tone, stereo with the right channel inverted, silent before onset.
+    ProjektInfo* Wave(uint32_t kind, int32_t onset = 0) {
         ProjektDescription d;
         InitNewProjektDescription(&d);
         d.pd_Type = PI_TYPE_WAVE;
@@ -70,7 +73,9 @@ protected:
         SampleInfo* s = CountedListFirst<SampleInfo>(p->pi_SampleInfoList);
         VPointer* w = CreateVPointerOfSampleType(s, 0, VP_READ | VP_WRITE, __FILE__, __LINE__);
         for (int32_t i = 0; i < 44100; ++i) {
-            const float v = static_cast<float>(0.5 * std::sin(2 * M_PI * 440.0 * i / 44100.0));
+            const float v =
+                i < onset ? 0.0f
+                          : static_cast<float>(0.5 * std::sin(2 * M_PI * 440.0 * (i - onset) / 44100.0));
             WriteSampleFromFloat(w, v);
             WriteSampleFromFloat(w, -v);
         }
@@ -127,6 +132,89 @@ TEST_F(Variants, AHardDiskVariantsSamplesPlayAtTheNewRate) {
     const size_t at = stat.find("Rough   frequency:");
     ASSERT_NE(at, std::string::npos) << stat;
     EXPECT_NEAR(std::stod(stat.substr(at + 18)), 440.0, 5.0) << stat;
+}
+
+// sox's maximum amplitude of frames [from, from + count) of a variant's raw sample file.
+double SoxPeak(const std::string& file, int32_t rate, int32_t from, int32_t count) {
+    std::string stat;
+    const std::string cmd = "sox -t raw -r " + std::to_string(rate) + " -c 2 -e floating-point -b 32 '" +
+                            file + "' -n remix 1 trim " + std::to_string(from) + "s " +
+                            std::to_string(count) + "s stat 2>&1";
+    if (testsupport::RunCommand(cmd, &stat) != 0)
+        return -1.0;
+    const size_t at = stat.find("Maximum amplitude:");
+    return at == std::string::npos ? -1.0 : std::stod(stat.substr(at + 18));
+}
+
+// The copy's markers stand at the same times: the tone that starts at a marker in the project
+// starts at the copy's marker in the samples sox reads at the copy's rate. DSP markers scale with
+// them; the beat information and the tempo come along unchanged; START is not doubled.
+TEST_F(Variants, MarkersAndBeatInformationComeAlongAtTheSameTimes) {
+    ProjektInfo* p = Wave(SI_HARDDISK, 22050);
+    ASSERT_NE(p, nullptr);
+    struct Mark {
+        int32_t type;
+        const char* name;
+        int32_t at, expected;
+    } marks[] = {
+        {MT_BEAT, "Beat", 22050, 24000},
+        {MT_GENERAL, "Refrain", 11025, 12000},
+        {MT_SCENE, "Fin", 44099, 47999},
+    };
+    for (const Mark& m : marks) {
+        MarkerDescriptor d{m.at, m.at, 0x7FFF, -0x8000, m.name};
+        ASSERT_NE(NewCursorEntry(p, m.type, &d, nullptr), nullptr);
+    }
+    const int32_t starts = [](ProjektInfo* x) {
+        int32_t n = 0;
+        for (auto* m = CountedListFirst<MarkerListEntry>(x->pi_CursorList); m; m = CountedListNext(m))
+            n += m->mle_Type == MT_START;
+        return n;
+    }(p);
+    DspMarkerEntry* dsp = CreateDspMarkerEntry(__FILE__, __LINE__);
+    dsp->dme_Status = DME_STATUS_B | DME_STATUS_P;
+    dsp->dme_Position = 33075;
+    ASSERT_EQ(InsertDspMarkerSorted(p, dsp), 1);
+    ASSERT_TRUE(SetBeatInfoTempo(&p->pi_BeatInfo, 98.5, false));
+    std::strcpy(p->pi_BeatInfo.bi_KeyText, "Am");
+    std::strcpy(p->pi_BeatInfoTexts[1], "Rock");
+    p->pi_BPM = 98.5;
+
+    ProjektInfo* v = CreateSampleRateCopy(p, 48000);
+    ASSERT_NE(v, nullptr);
+    for (const Mark& m : marks) {
+        SCOPED_TRACE(m.name);
+        MarkerListEntry* got = FindCursorEntry(v, m.type, nullptr);
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->mle_StartSample, m.expected);
+        EXPECT_STREQ(got->mle_Name, FindCursorEntry(p, m.type, nullptr)->mle_Name);
+    }
+    int32_t copies = 0, startsInCopy = 0;
+    for (auto* m = CountedListFirst<MarkerListEntry>(v->pi_CursorList); m; m = CountedListNext(m)) {
+        ++copies;
+        startsInCopy += m->mle_Type == MT_START;
+    }
+    EXPECT_EQ(startsInCopy, starts);
+    EXPECT_EQ(copies, 3 + starts + (FindCursorEntry(v, MT_END, nullptr) ? 1 : 0));
+    auto* d = CountedListFirst<DspMarkerEntry>(v->pi_DspMarkerList);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->dme_Position, 36000u);
+    EXPECT_EQ(d->dme_Status, DME_STATUS_B | DME_STATUS_P);
+    EXPECT_DOUBLE_EQ(GetBeatInfoRecordValue(&v->pi_BeatInfo, 0), 98.5);
+    EXPECT_STREQ(v->pi_BeatInfo.bi_KeyText, "Am");
+    EXPECT_STREQ(v->pi_BeatInfoTexts[1], "Rock");
+    EXPECT_DOUBLE_EQ(v->pi_BPM, 98.5);
+
+    // The tone starts at the "Beat" marker of the copy, as sox hears it at 48 kHz.
+    SampleInfo* s = CountedListFirst<SampleInfo>(v->pi_SampleInfoList);
+    ASSERT_EQ(WriteAllPagesForSI(v, s), 1);
+    const std::string file = static_cast<FileSampleInfo*>(s->si_Extension)->fsi_Name;
+    const int32_t beat = FindCursorEntry(v, MT_BEAT, nullptr)->mle_StartSample;
+    const double before = SoxPeak(file, 48000, beat - 400, 350);
+    const double after = SoxPeak(file, 48000, beat + 50, 400);
+    ASSERT_GE(before, 0.0);
+    EXPECT_LT(before, 0.01);
+    EXPECT_GT(after, 0.45);
 }
 
 } // namespace

@@ -849,10 +849,12 @@ protected:
     struct Played {
         std::vector<int32_t> after, stamped, counted;
         std::vector<float> left; // the whole output, left channel in 16-bit units
+        std::vector<int32_t> counter, stopState, stopRequest; // the unit's, after each buffer
     };
-    Played Play(int32_t position, int32_t frames, int32_t buffers) {
+    // `counter` >= 0 replaces the output counter the start gives.
+    Played Play(int32_t position, int32_t frames, int32_t buffers, uint32_t mode = 0, int32_t counter = -1) {
         Played got;
-        SetPlayModeWord(&arr, 0);
+        SetPlayModeWord(&arr, mode);
         PlayUnit& u = PlayUnits[0];
         EXPECT_EQ(PreparePlayUnit(&u, &arr, -1, nullptr), 1);
         u.pu_SamplesPerBuffer = frames;
@@ -862,6 +864,9 @@ protected:
         u.pu_MixPosition = position;
         EXPECT_TRUE(CheckPlaySpan(&u));
         u.pu_MixPosition = position;
+        StartOutputCounter(&u);
+        if (counter >= 0)
+            u.pu_OutputSamples = counter;
         ClearPositionQueues();
         for (int32_t b = 0; b < buffers; ++b) {
             const int64_t counted = SampleBase->sb_MixedSamples;
@@ -876,6 +881,9 @@ protected:
             const auto* mix = static_cast<const float*>(u.pu_MixBuffer);
             for (int32_t i = 0; i < frames; ++i)
                 got.left.push_back(mix[2 * static_cast<size_t>(i)] * 32768.0f);
+            got.counter.push_back(static_cast<int32_t>(u.pu_OutputSamples));
+            got.stopState.push_back(u.pu_StopState);
+            got.stopRequest.push_back(GetPlayStopRequest());
             ClearPositionQueues();
         }
         ReleasePlayUnit(&u);
@@ -981,10 +989,144 @@ TEST_F(UnioutpMasterTempo, ALoopWrapMovesOnByTheFramesReadAfterTheRangeStart) {
     arr.RangeInfo.ri_Right = 5000;
     for (const double x : {1.25, 0.8, 1.0}) {
         SetTempo(x, 0);
+        const double fx = static_cast<float>(x);
         const Played got = Play(4000, 3200, 1);
-        // 1000 frames reach the range end; the other 2200 are played from its start.
-        EXPECT_EQ(got.after[0], 100 + static_cast<int32_t>(2200 * static_cast<double>(static_cast<float>(x))))
-            << x;
+        // The 1000 frames up to the range end give the output frames that read no further than
+        // it; the rest of the buffer is played from the range start.
+        const auto before = static_cast<int32_t>(std::floor(1000 / fx));
+        EXPECT_EQ(got.after[0], 100 + static_cast<int32_t>((3200 - before) * fx)) << x;
+        FreeMasterAudioFX(&arr);
+    }
+}
+
+// Through the resample member the value heard is the source position read (value i at frame
+// i): before a wrap nothing past the range end is heard, a loop shorter than the buffer repeats
+// one pass of the range, and each buffer goes on from the position the last one left.
+TEST_F(UnioutpMasterTempo, NothingPastTheRangeEndIsHeardBeforeTheWrap) {
+    Add(0, 20000, 0);
+    struct Case {
+        double x;
+        int32_t left, right, from, frames;
+        std::vector<int32_t> after;
+    } cases[] = {
+        {1.25, 100, 5000, 4000, 3200, {3100, 2200}},
+        // 900 frames read 1125, more than the 1000 left: the buffer wraps too.
+        {1.25, 100, 5000, 4000, 900, {100 + 125}},
+        {0.8, 100, 5000, 4000, 3200, {100 + 1560}},
+        // 100 frames make 80 frames at 1.25: 11 passes and 41 frames (51 read) of 921.
+        {1.25, 1000, 1100, 1000, 1001, {1051, 1002, 1053}},
+        {1.0, 1000, 1100, 1000, 1001, {1001, 1002, 1003}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.left << " " << c.frames);
+        arr.RangeInfo.ri_Left = c.left;
+        arr.RangeInfo.ri_Right = c.right;
+        SetTempo(c.x, TSPS_RES_FLAG_RESAMPLE);
+        const auto buffers = static_cast<int32_t>(c.after.size());
+        const Played got = Play(c.from, c.frames, buffers);
+        EXPECT_EQ(got.after, c.after);
+        const float most = *std::max_element(got.left.begin(), got.left.end());
+        const float least = *std::min_element(got.left.begin(), got.left.end());
+        EXPECT_LE(most, c.right + 0.01f);
+        EXPECT_GE(least, c.left - 0.01f);
+        // The first buffer hears the range up to its end, then its start.
+        const auto before = static_cast<size_t>(std::floor((c.right - c.from) / static_cast<double>(static_cast<float>(c.x))));
+        EXPECT_GT(got.left[before - 1], c.right - 1.3f);
+        EXPECT_LT(got.left[before], c.left + 1.3f);
+        FreeMasterAudioFX(&arr);
+    }
+}
+
+// In reverse the position moves down by the frames read, and the frames down to the range start
+// give the output frames that read no further than it.
+TEST_F(UnioutpMasterTempo, ReversePlayMovesDownByTheFramesRead) {
+    Add(0, 20000, 0);
+    arr.RangeInfo.ri_Left = 100;
+    arr.RangeInfo.ri_Right = 5000;
+    struct Case {
+        double x;
+        int32_t from;
+        int32_t after; // one buffer of 3200
+    } cases[] = {
+        {1.25, 4900, 900},          // 4000 read
+        {1.25, 1100, 5000 - 3000},  // 800 frames reach the start, 2400 read 3000 from the end
+        {0.8, 1100, 5000 - 1560},   // 1249 frames reach it, 1951 read 1560
+        {1.0, 1100, 5000 - 2200},
+    };
+    for (const Case& c : cases) {
+        SetTempo(c.x, 0);
+        const Played got = Play(c.from, 3200, 1, PLAYMODE_BACKWARDS);
+        EXPECT_EQ(got.after[0], c.after) << c.x << " " << c.from;
+        FreeMasterAudioFX(&arr);
+    }
+}
+
+// In reverse the master feed reads down from the position and hands the effect the arrangement
+// as it is heard (value i at frame i): each buffer goes down from where the last one ended, x
+// frames a frame, also through a wrap from the range start to its end.
+TEST_F(UnioutpMasterTempo, ReversePlayThroughTheMasterHearsTheArrangementDownwards) {
+    Add(0, 20000, 0);
+    arr.RangeInfo.ri_Left = 100;
+    arr.RangeInfo.ri_Right = 15000;
+    for (const double x : {1.0, 1.25, 0.8}) {
+        SetTempo(x, TSPS_RES_FLAG_RESAMPLE);
+        const double fx = static_cast<float>(x);
+        const Played got = Play(10000, 1000, 3, PLAYMODE_BACKWARDS);
+        for (size_t b = 0; b < 3; ++b) {
+            const int32_t top = b ? got.after[b - 1] : 10000;
+            for (size_t k = 0; k < 1000; ++k)
+                ASSERT_NEAR(got.left[b * 1000 + k], top - 1 - k * fx, fx + 0.01) << x << " " << b << " " << k;
+        }
+        FreeMasterAudioFX(&arr);
+    }
+    arr.RangeInfo.ri_Right = 5000;
+    SetTempo(1.25, TSPS_RES_FLAG_RESAMPLE);
+    const Played got = Play(1100, 3200, 1, PLAYMODE_BACKWARDS);
+    EXPECT_EQ(got.after[0], 2000);
+    // 800 frames down to the range start, then down from its end.
+    EXPECT_NEAR(got.left[0], 1099 - 1.25, 1.3);
+    EXPECT_NEAR(got.left[799], 100, 1.3);
+    EXPECT_NEAR(got.left[800], 4999 - 1.25, 1.3);
+    EXPECT_NEAR(got.left[3199], 2000, 1.3);
+}
+
+// The output counter runs in output time: x times it is the position, also after a loop wrap;
+// a range end met with a master tempo algorithm (stop state 4) plays silent buffers until x
+// times the counter passes the end, and only then asks for the stop.
+TEST_F(UnioutpMasterTempo, TheOutputCounterFollowsThePositionAndEndsAStopAfterTheRangeEnd) {
+    Add(0, 20000, 0);
+    arr.RangeInfo.ri_Left = 100;
+    arr.RangeInfo.ri_Right = 5000;
+    for (const double x : {1.25, 0.8}) {
+        SetTempo(x, TSPS_RES_FLAG_RESAMPLE);
+        const double fx = static_cast<float>(x);
+        const Played got = Play(3000, 1000, 8);
+        for (size_t b = 0; b < got.after.size(); ++b)
+            EXPECT_NEAR(got.counter[b] * fx, got.after[b], fx + 1) << x << " " << b;
+        FreeMasterAudioFX(&arr);
+    }
+    struct Case {
+        bool tempo;
+        int32_t counter; // -1: the one the start gives
+        std::vector<int32_t> stopState, stopRequest;
+    } cases[] = {
+        {false, -1, {1, 1}, {1, 1}},      // no algorithm: the stop at once
+        {true, -1, {1, 1}, {1, 1}},       // the counter passes the end in the same buffer
+        {true, 0, {4, 4, 1}, {0, 0, 1}},  // a counter behind: on until it passes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tempo << " " << c.counter);
+        if (c.tempo)
+            SetTempo(1.25, TSPS_RES_FLAG_RESAMPLE);
+        const auto buffers = static_cast<int32_t>(c.stopState.size());
+        const Played got = Play(4000, 1600, buffers, PLAYMODE_STOP_AT_END, c.counter);
+        EXPECT_EQ(got.stopState, c.stopState);
+        EXPECT_EQ(got.stopRequest, c.stopRequest);
+        // After the range end nothing more is mixed.
+        const size_t heard = static_cast<size_t>(std::floor(1000 / (c.tempo ? 1.25f : 1.0f)));
+        EXPECT_TRUE(std::all_of(got.left.begin() + static_cast<std::ptrdiff_t>(heard), got.left.end(),
+                                [](float v) { return v == 0.0f; }));
+        EXPECT_NE(got.left[heard - 1], 0.0f);
         FreeMasterAudioFX(&arr);
     }
 }
