@@ -61,3 +61,13 @@ private:
     CVideoEngine* m_context;
     std::atomic<LONG> m_refs;
 };
+
+// The playback step's read-ahead of pictures: with "Preloading Bitmaps" on (and the recorder not
+// playing), for an open arrangement with tracks, each photo object starting within the preload
+// time ahead of the position has its picture prepared on the picture worker (unless it is in a
+// never-cache or preloaded state, or its request is queued already); photo objects outside
+// [start - preload time, end) lose their preloaded mark. 1 when the pass ran, else 0.
+int PreloadUpcomingPictures(ProjektInfo* arrangement, int32_t position);
+// "BitmapPreloadTime" in milliseconds (default 10000); the shell sets the stored value.
+void SetBitmapPreloadTime(int32_t milliseconds);
+int32_t GetBitmapPreloadTime();

@@ -143,7 +143,8 @@ bool CVideoListEntryPicture::StageActive(PhotoStage stage) {
     const CVideoListEntry* e = m_entry;
     switch (stage) {
     case PHOTOSTAGE_CORRECTIONS:
-        return e->m_pPLE && NeedsPictureProcessing(e->m_pPLE, e->m_EffFlags, e->GetPictureFormat(), ModeOf(e));
+        return e->m_pPLE &&
+               NeedsPictureProcessing(e->m_pPLE, e->m_EffFlags, e->GetPictureFormat(), ModeOf(e));
     case PHOTOSTAGE_GEOMETRY:
         return e->PositionAnimated() || e->SizeAnimated();
     case PHOTOSTAGE_SINGLEFX:
@@ -166,8 +167,8 @@ IWOXVideoFrame* CVideoListEntryPicture::ApplyCorrections(IWOXVideoFrame* frame) 
         return nullptr;
     CVideoListEntry* e = m_entry;
     // The same frame with one more reference when no correction applies.
-    return PreprocessSourceFrame(frame, e->m_EffFlags, e->GetPictureFormat(), ModeOf(e), e->m_pPLE, e->m_pTrack,
-                                 e->GetEnginePosition());
+    return PreprocessSourceFrame(frame, e->m_EffFlags, e->GetPictureFormat(), ModeOf(e), e->m_pPLE,
+                                 e->m_pTrack, e->GetEnginePosition());
 }
 
 IWOXVideoFrame* CVideoListEntryPicture::ResizePosRotate(IWOXVideoFrame* frame, bool) {
@@ -239,7 +240,7 @@ void CVideoListEntryPicture::RecordTime() {
 }
 
 int64_t CVideoListEntryPicture::RequestPosition() {
-    return GetPicturePreloadPosition(m_entry);
+    return GetPicturePreloadPosition(m_entry->m_pPLE);
 }
 
 HRESULT CVideoListEntryPicture::ScheduleLoad() {
@@ -248,16 +249,16 @@ HRESULT CVideoListEntryPicture::ScheduleLoad() {
 
 // ---- background preparation ----------------------------------------------------------------------
 
-int64_t GetPicturePreloadPosition(const CVideoListEntry* entry) {
-    PlayListEntry* o = entry ? entry->m_pPLE : nullptr;
+int64_t GetPicturePreloadPosition(PlayListEntry* o) {
     if (!o)
         return -1;
-    return SamplesToMilliSecondsForGetVideoFrame(o, CalcLocalPosition(o, o->ple_StartZeit, CALC_LOCAL_LOOPING));
+    return SamplesToMilliSecondsForGetVideoFrame(o,
+                                                 CalcLocalPosition(o, o->ple_StartZeit, CALC_LOCAL_LOOPING));
 }
 
 HRESULT RequestPicturePreload(CVideoListEntry* entry) {
-    if (!entry || !entry->m_pEngine || !entry->m_pPLE || !entry->m_pPLE->ple_PI || !entry->m_pPLE->ple_Sample ||
-        !(entry->m_pPLE->ple_Sample->si_Flags & SI_PICTURE))
+    if (!entry || !entry->m_pEngine || !entry->m_pPLE || !entry->m_pPLE->ple_PI ||
+        !entry->m_pPLE->ple_Sample || !(entry->m_pPLE->ple_Sample->si_Flags & SI_PICTURE))
         return E_UNEXPECTED;
     BMPObject* cache = GetBMPObject(entry->m_pPLE->ple_PI);
     if (!cache)
@@ -281,7 +282,7 @@ HRESULT RequestPicturePreload(CVideoListEntry* entry) {
         if (callback) {
             ThreadedFrameRequest request{};
             request.tfr_Source = entry->m_pPLE->ple_PI;
-            request.tfr_Position = GetPicturePreloadPosition(entry);
+            request.tfr_Position = GetPicturePreloadPosition(entry->m_pPLE);
             request.tfr_Callback = callback;
             request.tfr_Flags = TFR_QUEUE;
             request.tfr_Kind = 2;
@@ -312,7 +313,8 @@ HRESULT PreparePictureOnWorker(IUnknown* engineUnknown, IUnknown* holderUnknown,
     auto* engine = static_cast<CVideoEngine*>(engineUnknown);
     CVideoListEntry* first = engine->Head();
     IPreparedBMPObject* prepared = nullptr;
-    if (!first || FAILED(holderUnknown->QueryInterface(IID_IPreparedBMPObject, reinterpret_cast<void**>(&prepared))) ||
+    if (!first ||
+        FAILED(holderUnknown->QueryInterface(IID_IPreparedBMPObject, reinterpret_cast<void**>(&prepared))) ||
         !prepared)
         return E_FAIL;
     BMPObject* copy = nullptr;

@@ -60,7 +60,7 @@ private:
 
 // The source position a picture object's preload requests are keyed by: that of its first local
 // position (a still shows the same picture all along, so one request stands for the object).
-int64_t GetPicturePreloadPosition(const CVideoListEntry* entry);
+int64_t GetPicturePreloadPosition(PlayListEntry* object);
 
 // Queues the preparation of the entry's picture on the picture worker: an engine holding a
 // private copy of the object alone does the work there, in a copy of the photo cache that the

@@ -130,8 +130,8 @@ protected:
         const LONG w = r.right - r.left, h = r.bottom - r.top;
         ASSERT_GT(w, 0);
         std::string size;
-        ASSERT_TRUE(Convert("'" + picture + "' -rotate " + std::to_string(90 * turns) + " -format '%w %h' info:",
-                            &size));
+        ASSERT_TRUE(Convert(
+            "'" + picture + "' -rotate " + std::to_string(90 * turns) + " -format '%w %h' info:", &size));
         int pw = 0, ph = 0;
         ASSERT_EQ(std::sscanf(size.c_str(), "%d %d", &pw, &ph), 2);
         EXPECT_NEAR(double(w) / h, double(pw) / ph, 0.05) << w << "x" << h;
@@ -223,12 +223,14 @@ TEST_F(PhotoObjectRenderTest, ObjectAtAPositionIsWrittenAsJpeg) {
         // proportions, is centred, and holds the picture scaled to it.
         const std::string check =
             "/usr/bin/python3 -c \"import sys,subprocess; from PIL import Image, ImageChops; "
-            "im=Image.open(sys.argv[1]).convert('RGB'); box=im.convert('L').point(lambda v: 255 if v>24 else 0)"
+            "im=Image.open(sys.argv[1]).convert('RGB'); box=im.convert('L').point(lambda v: 255 if v>24 else "
+            "0)"
             ".getbbox(); l,t,r,b=box; w,h=r-l,b-t; "
             "ref=Image.open(sys.argv[2]).rotate(-90*int(sys.argv[3]),expand=True); "
             "ok=abs(w/h-ref.width/ref.height)<0.03 and abs(l+r-im.width)<=4 and abs(t+b-im.height)<=4; "
             "ref=ref.convert('RGB').resize((w,h)); d=ImageChops.difference(im.crop(box),ref); "
-            "mean=sum(sum(p) for p in d.getdata())/(3*w*h); print(box, mean); sys.exit(0 if ok and mean<6 else 1)\" '" +
+            "mean=sum(sum(p) for p in d.getdata())/(3*w*h); print(box, mean); sys.exit(0 if ok and mean<6 "
+            "else 1)\" '" +
             jpg + "' '" + png + "' " + std::to_string(c.turns);
         std::string said;
         EXPECT_EQ(testsupport::RunCommand(check, &said), 0) << said;
@@ -339,8 +341,8 @@ TEST_F(PhotoObjectRenderTest, WithoutThreadingThePictureIsReadAtOnce) {
 // arrangement: it is the picture made for the arrangement's output size and aspect.
 TEST_F(PhotoObjectRenderTest, GeneratedPictureIsTheOneMadeForTheArrangementsOutput) {
     struct Case {
-        LONG width, height;     // the arrangement's output
-        COLORREF expected; // the picture handed out, 0 for none
+        LONG width, height; // the arrangement's output
+        COLORREF expected;  // the picture handed out, 0 for none
     } const cases[] = {{160, 120, RGB(10, 200, 30)}, {320, 240, RGB(90, 20, 140)}, {200, 100, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
@@ -360,7 +362,8 @@ TEST_F(PhotoObjectRenderTest, GeneratedPictureIsTheOneMadeForTheArrangementsOutp
             params.width = made.width;
             params.height = made.height;
             params.aspect = double(made.width) / made.height;
-            BITMAPINFOHEADER* dib = AllocFilledDIB(made.width, made.height, 24, PICTURE_MEMORY_TYPE, made.expected);
+            BITMAPINFOHEADER* dib =
+                AllocFilledDIB(made.width, made.height, 24, PICTURE_MEMORY_TYPE, made.expected);
             IWOXVideoFrame* f = NewVideoFrame(dib, nullptr, -1.0, 0, true, PICTURE_MEMORY_TYPE);
             cache->AddEntry(f, BMPCACHE_SOURCE, params);
             f->Release();
@@ -385,4 +388,54 @@ TEST_F(PhotoObjectRenderTest, GeneratedPictureIsTheOneMadeForTheArrangementsOutp
         FreeBMPObject(key);
         DeleteProjekt(key);
     }
+}
+
+// The playback step's read-ahead: a photo starting within the preload time ahead of the position
+// is queued once for preparation on the picture worker, and adopts the prepared picture; one that
+// has started, lies further ahead, or has passed is not queued (and loses its preloaded mark).
+TEST_F(PhotoObjectRenderTest, UpcomingPhotosArePreparedAhead) {
+    if (!testsupport::HaveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    const std::string png = folder.file("photo.png");
+    ASSERT_TRUE(Convert(std::string(kPicture) + " '" + png + "'"));
+    PlayListEntry* object = PhotoObject(png);
+    ASSERT_NE(object, nullptr);
+    object->ple_StartZeit = 96000; // two seconds in, for one second
+    object->ple_EndZeit = object->ple_TempEndZeit = 144000;
+    BMPObject* cache = GetPLEBMPObject(object);
+    cache->Invalidate(1);
+    ASSERT_NE(GetCacheReaderThread(1, true), nullptr);
+    PauseThreadedRequests(1, 1);
+    struct Case {
+        int32_t preloadMs, position;
+        bool marked; // the object's picture carries the preloaded mark before the pass
+        bool queued; // one request is queued afterwards
+        bool markKept;
+    } const cases[] = {
+        {10000, 200000, true, false, false}, // passed: the mark goes
+        {1000, 0, true, false, false},       // further ahead than the preload time: the mark goes
+        {10000, 100000, true, false, true},  // started: left as it is
+        {10000, 0, true, false, true},       // within, but prepared already
+        {10000, 0, false, true, false},      // within: queued
+        {10000, 48000, false, true, false},  // asked again: still the one request
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        SetBitmapPreloadTime(c.preloadMs);
+        if (c.marked)
+            cache->SetFlags(BMPOBJ_PRELOADED);
+        else
+            cache->ClearFlags(BMPOBJ_PRELOADED);
+        EXPECT_EQ(PreloadUpcomingPictures(movie, c.position), 1);
+        EXPECT_EQ(GetQueuedRequestCount(1), c.queued ? 1 : 0);
+        EXPECT_EQ((cache->Flags() & BMPOBJ_PRELOADED) != 0, c.markKept);
+    }
+    SaveSampleBase.ssb_ThreadedArrangerHandlingFlags = THREADING_ON;
+    EXPECT_EQ(PreloadUpcomingPictures(movie, 0), 0) << "without the switch";
+    PauseThreadedRequests(0, 1);
+    ASSERT_TRUE(PumpUntil([&] { return (cache->Flags() & BMPOBJ_PRELOADED) != 0; }));
+    IWOXVideoFrame* prepared = cache->FindEntryFrame(BMPCACHE_RENDER, 1);
+    ASSERT_NE(prepared, nullptr);
+    prepared->Release();
+    SetBitmapPreloadTime(10000);
 }
