@@ -60,6 +60,7 @@
 #include "shell/TransportShellServices.h"
 #include "frames/bm_lpbi_pixels.h"
 #include "video/PhotoObjectServices.h"
+#include "video/PhotoPreload.h"
 #include "video/PhotoProjects.h"
 #include "project/SaveLinks.h"
 #include "video/Video1.h"
@@ -501,6 +502,7 @@ TLifeCycleResult StartVideoPlayback(CApplicationLifeCycle&) {
     RegisterThreadedRenderer();
     InstallThreadedRenderCommandGate();
     ApplyVideoPlaybackLevel(&SaveSampleBase, SaveSampleBase.ssb_DynamicFrameCacheSize);
+    SetBitmapPreloadTime(ProgramValues.pv_BitmapPreloadTime);
     return LIFECYCLE_DONE;
 }
 
