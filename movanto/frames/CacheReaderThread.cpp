@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -470,17 +471,25 @@ HRESULT CacheReaderThread::Enqueue(CReaderParams* params, IThreadedGetFrameCallb
 }
 
 void CacheReaderThread::Cancel(void* owner) {
+    std::vector<CThreadCacheElement*> removed;
     EnterCriticalSection(&m_core->m_queueLock);
     auto& q = m_core->m_queue;
     q.erase(std::remove_if(q.begin(), q.end(),
-                           [owner](CThreadCacheElement* e) {
+                           [owner, &removed](CThreadCacheElement* e) {
                                if (owner != reinterpret_cast<void*>(-1) && e->m_owner != owner)
                                    return false;
-                               e->ReleaseReleasable();
+                               removed.push_back(e);
                                return true;
                            }),
             q.end());
     LeaveCriticalSection(&m_core->m_queueLock);
+    // What the elements hold belongs to the GUI thread: a cancel from another thread (a render
+    // on the threaded renderer) hands them to the window to be let go there.
+    const HWND window = m_core->m_window.load();
+    const bool elsewhere = window && GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId();
+    for (CThreadCacheElement* e : removed)
+        if (!elsewhere || !PostMessageA(window, WM_CACHE_FRAME_READY, kCacheReadFailed, reinterpret_cast<LPARAM>(e)))
+            e->ReleaseReleasable();
 }
 
 bool CacheReaderThread::IsQueued(const FrameRequestKey& key) {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -461,4 +462,29 @@ TEST_F(CacheThreadTest, PicturesPreparedOnTheWorkerAreMarkedWhenAsked) {
         g_prepared->Release();
     }
     VideoSettings = video;
+}
+
+// A cancel from another thread (a render on the threaded renderer) lets go of what the removed
+// requests held on the GUI thread.
+TEST_F(CacheThreadTest, ACancelFromAnotherThreadEndsTheRequestsOnTheGuiThread) {
+    CountingCallback cb;
+    ThreadNotingUnknown holder, engine;
+    ThreadedFrameRequest r{};
+    r.tfr_Source = g_source;
+    r.tfr_Kind = 2;
+    r.tfr_Position = 5;
+    r.tfr_Callback = &cb;
+    r.tfr_Owner = &holder;
+    r.tfr_Engine = &engine;
+    r.tfr_PictureHolder = &holder;
+    ASSERT_NE(GetCacheReaderThread(1, true), nullptr);
+    PauseThreadedRequests(1, 1);
+    ASSERT_EQ(QueueFrameRequest(&r), S_REQUEST_QUEUED);
+    std::thread([&] { CancelThreadedRequestsOf(&holder, 1); }).join();
+    EXPECT_EQ(GetQueuedRequestCount(1), 0);
+    ASSERT_TRUE(PumpUntil([&] { return holder.m_refs.load() == 1 && engine.m_refs.load() == 1; }));
+    EXPECT_EQ(holder.m_releasedOn.load(), GetCurrentThreadId());
+    EXPECT_EQ(engine.m_releasedOn.load(), GetCurrentThreadId());
+    EXPECT_TRUE(cb.positions.empty());
+    PauseThreadedRequests(0, 1);
 }
