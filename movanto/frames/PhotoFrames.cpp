@@ -514,7 +514,9 @@ HRESULT GetBitmapFrame(BMPObject* object, IWOXVideoFrame** frame, DWORD* mask, I
                 return true;
             if ((m & (BMPCACHE_FINALSCALE | BMPCACHE_SCALED)) && (e->width != width || e->height != height))
                 return true;
-            if ((m & BMPCACHE_GEOMETRY) && (e->width != output.cx || e->height != output.cy))
+            // A positioned frame serves only the output and the placement it was made for.
+            if ((m & BMPCACHE_GEOMETRY) &&
+                (e->width != output.cx || e->height != output.cy || e->formatId != entry->OutputFormatId()))
                 return true;
             const int level = StageLevel(m);
             if (level > 2 && alphaNeeded && !e->frame->GetAlphaBitmapInfo() && !(e->frame->GetFlags() & VFF_ALPHA_HIDDEN))

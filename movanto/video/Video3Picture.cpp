@@ -80,8 +80,21 @@ double CVideoListEntryPicture::OutputAspect() {
 }
 
 int32_t CVideoListEntryPicture::OutputFormatId() {
-    // The entries work in RGB24 throughout; no output, no format.
-    return m_entry->m_pEngine ? 0 : -1;
+    // The entries work in RGB24 throughout, so the id tells placements apart instead: a frame
+    // positioned for one rectangle (or part of the picture, or turn) is never served for another.
+    const CVideoListEntry* e = m_entry;
+    if (!e->m_pEngine)
+        return -1;
+    const int32_t values[] = {int32_t(e->m_rcDstRounded.left),    int32_t(e->m_rcDstRounded.top),
+                              int32_t(e->m_rcDstRounded.right),   int32_t(e->m_rcDstRounded.bottom),
+                              int32_t(e->m_rcSrc.left),           int32_t(e->m_rcSrc.top),
+                              int32_t(e->m_rcSrc.right),          int32_t(e->m_rcSrc.bottom),
+                              int32_t(e->GetPictureFormat() & 3u)};
+    uint32_t h = 2166136261u; // FNV-1a over the values
+    for (int32_t v : values)
+        for (int i = 0; i < 4; ++i)
+            h = (h ^ ((uint32_t(v) >> (8 * i)) & 0xFFu)) * 16777619u;
+    return int32_t(h & 0x7FFFFFFFu);
 }
 
 RECT CVideoListEntryPicture::Rectangle() {

@@ -439,3 +439,22 @@ TEST_F(PhotoObjectRenderTest, UpcomingPhotosArePreparedAhead) {
     prepared->Release();
     SetBitmapPreloadTime(10000);
 }
+
+// A positioned picture kept in the photo cache serves only the placement it was made for: a turn
+// the cache was not told about still shows.
+TEST_F(PhotoObjectRenderTest, AKeptPositionedPictureServesOnlyItsPlacement) {
+    if (!testsupport::HaveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    const std::string png = folder.file("photo.png");
+    ASSERT_TRUE(Convert(std::string(kPicture) + " '" + png + "'"));
+    PlayListEntry* object = PhotoObject(png);
+    ASSERT_NE(object, nullptr);
+    IWOXVideoFrame* first = RenderAlone(object);
+    ASSERT_NE(first, nullptr);
+    first->Release();
+    object->ple_FXFlags = (object->ple_FXFlags & ~PLE_FX_ROTATION_MASK) | 1u;
+    IWOXVideoFrame* turned = RenderAlone(object);
+    ASSERT_NE(turned, nullptr);
+    ExpectPlacedPicture(turned, png, 1);
+    turned->Release();
+}
