@@ -488,3 +488,23 @@ TEST_F(CacheThreadTest, ACancelFromAnotherThreadEndsTheRequestsOnTheGuiThread) {
     EXPECT_TRUE(cb.positions.empty());
     PauseThreadedRequests(0, 1);
 }
+
+// The background-work display is the worker's progress sink: it sees the worker start over the
+// range 0 to 1000, move and end.
+TEST_F(CacheThreadTest, TheBackgroundWorkDisplaySeesTheWorkersProgress) {
+    CAnimatedBkgWorkDisplay* display = GetAnimatedBkgWorkDisplay();
+    display->Forget();
+    CountingCallback cb;
+    IWOXVideoFrame* frame = nullptr;
+    ASSERT_EQ(RequestFrameForSample(&frame, g_source, 7, 0, &cb, TFR_QUEUE, 0, g_source), S_REQUEST_QUEUED);
+    ASSERT_TRUE(PumpUntil([&] { return !cb.positions.empty() && display->Recorded().ends > 0; }));
+    const CAnimatedBkgWorkDisplay::Progress& p = display->Recorded();
+    EXPECT_GE(p.starts, 1);
+    EXPECT_EQ(p.minimum, 0);
+    EXPECT_EQ(p.low, 0);
+    EXPECT_EQ(p.high, 1000);
+    EXPECT_GE(p.position, 0);
+    EXPECT_LE(p.position, 1000);
+    EXPECT_FALSE(p.running);
+    display->Forget();
+}
