@@ -21,7 +21,7 @@ namespace {
 // object's start, holding the object's entry prepared for that output.
 class TemporaryEngine {
 public:
-    explicit TemporaryEngine(PlayListEntry* object, uint32_t effectState = 0) {
+    explicit TemporaryEngine(PlayListEntry* object) {
         SampleInfo* track = nullptr;
         ProjektInfo* arrangement = FindArrangementAndTrack(object, &track);
         if (!arrangement)
@@ -33,8 +33,7 @@ public:
         IWOXVideoAllocator* allocator = nullptr;
         if (FAILED(GetGlobalVideoAllocator(&allocator)) || !allocator)
             return;
-        m_engine = CreateVideoEngine(arrangement, object->ple_StartZeit, &request, effectState & VEF_QUALITY_MASK,
-                                     allocator, nullptr);
+        m_engine = CreateVideoEngine(arrangement, object->ple_StartZeit, &request, 0, allocator, nullptr);
         allocator->Release();
         if (!m_engine)
             return;
@@ -50,9 +49,6 @@ public:
     TemporaryEngine& operator=(const TemporaryEngine&) = delete;
 
     CVideoListEntry* Entry() const { return m_entry; }
-    SIZE Output() const {
-        return m_engine ? SIZE{m_engine->Request().width, m_engine->Request().height} : SIZE{0, 0};
-    }
 
 private:
     CVideoEngine* m_engine = nullptr;
@@ -94,7 +90,7 @@ IWOXVideoFrame* GetRotatedPictureObjectFrame(PlayListEntry* object, SIZE size, u
     BMPObject* cache = GetBMPObject(object->ple_PI);
     if (!cache)
         return nullptr;
-    TemporaryEngine engine(object, effectState);
+    TemporaryEngine engine(object);
     CVideoListEntry* entry = engine.Entry();
     if (!entry)
         return nullptr;
