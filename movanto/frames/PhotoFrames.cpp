@@ -154,7 +154,8 @@ Answers Ask(IPhotoRenderEntry* entry, uint32_t state) {
     if (!entry)
         return a;
     const DWORD flags = entry->Flags();
-    a.P = (entry->NeedsEffects(state | 0x1) || (flags & PHOTOENTRY_EFFECT_PARAMS)) && (flags & PHOTOENTRY_EFFECTS);
+    // The entry's own effect query decides; its effect parameters count together with its effect flag.
+    a.P = entry->NeedsEffects(state | 0x1) || ((flags & PHOTOENTRY_EFFECT_PARAMS) && (flags & PHOTOENTRY_EFFECTS));
     a.Q = entry->SecondGroupApplies(state);
     a.limit3 = entry->Level3Limit();
     a.limit4 = entry->Level4Limit(state | 0x1);

@@ -7,6 +7,7 @@
 #include "frames/CacheReaderThread.h"
 #include "frames/PictureFiles.h"
 #include "frames/bm_lpbi.h"
+#include "model/EffectParams.h"
 #include "model/ObjectSearch.h"
 #include "model/Tracks.h"
 #include "video/ObjectFrames.h"
@@ -125,7 +126,8 @@ protected:
     }
     // The picture, turned and scaled by ImageMagick to the rectangle the engine placed it in,
     // beside the engine's pixels there. The placement keeps the turned picture's proportions.
-    void ExpectPlacedPicture(IWOXVideoFrame* frame, const std::string& picture, int turns) {
+    void ExpectPlacedPicture(IWOXVideoFrame* frame, const std::string& picture, int turns,
+                             const std::string& effect = "") {
         const RECT r = Content(frame);
         const LONG w = r.right - r.left, h = r.bottom - r.top;
         ASSERT_GT(w, 0);
@@ -139,7 +141,7 @@ protected:
         EXPECT_LE(std::abs((r.left + r.right) - out.cx), 2) << "centred across";
         EXPECT_LE(std::abs((r.top + r.bottom) - out.cy), 2) << "centred down";
         std::string expected;
-        ASSERT_TRUE(Convert("'" + picture + "' -rotate " + std::to_string(90 * turns) + " -resize " +
+        ASSERT_TRUE(Convert("'" + picture + "' -rotate " + std::to_string(90 * turns) + effect + " -resize " +
                                 std::to_string(w) + "x" + std::to_string(h) + "! -depth 8 rgb:-",
                             &expected));
         EXPECT_LT(MeanDifference(TopDownRGB(frame, r), expected), 4.0) << "turns " << turns;
@@ -457,4 +459,22 @@ TEST_F(PhotoObjectRenderTest, AKeptPositionedPictureServesOnlyItsPlacement) {
     ASSERT_NE(turned, nullptr);
     ExpectPlacedPicture(turned, png, 1);
     turned->Release();
+}
+
+// The object's built-in effects apply to its picture: mirrored, it equals ImageMagick's flop.
+TEST_F(PhotoObjectRenderTest, BuiltInEffectsApplyToThePicture) {
+    if (!testsupport::HaveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    const std::string png = folder.file("photo.png");
+    ASSERT_TRUE(Convert(std::string(kPicture) + " '" + png + "'"));
+    PlayListEntry* object = PhotoObject(png);
+    ASSERT_NE(object, nullptr);
+    object->ple_FXActive.AtomicSetBit(FX_MIRROR_HORIZ);
+    for (int round = 0; round < 2; ++round) { // made, then with the stages kept
+        SCOPED_TRACE(round);
+        IWOXVideoFrame* frame = RenderAlone(object);
+        ASSERT_NE(frame, nullptr);
+        ExpectPlacedPicture(frame, png, 0, " -flop");
+        frame->Release();
+    }
 }
