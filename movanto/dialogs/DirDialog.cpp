@@ -51,6 +51,9 @@ public:
                 m_owner->SendMessage(WM_COMMAND, wParam, lParam);
             return 0;
         }
+        if (message == WM_DESTROY) // the extra value is read back as the box goes
+            if (HWND extra = ::GetDlgItem(m_hWnd, IDC_DIRDLG_EXTRA_VALUE))
+                m_owner->m_strExtraValue = WindowString(extra).c_str();
         return CWnd::WindowProc(message, wParam, lParam);
     }
     // Made for one run of the box: gone with the box's window.
@@ -438,9 +441,6 @@ void CDirDialog::OnOwnOk() {
     }
     CollectSelection();
     if (CWnd* frame = GetParent()) {
-        CWnd* extra = frame->GetDlgItem(IDC_DIRDLG_EXTRA_VALUE);
-        if (extra)
-            m_strExtraValue = WindowString(extra->m_hWnd).c_str();
         m_folder = WithSeparator(accepted);
         ::EndDialog(frame->m_hWnd, IDOK);
     }

@@ -234,8 +234,10 @@ TEST_F(DirDialogTest, TheRowsButtonsAndPathLabelAreLaidOutByTheFlags) {
         ScopedAnswers answers([&](const win32::Question& q) {
             if (q.kind == "DirDialog")
                 return 0;
-            if (HWND frame = FindWindowA(nullptr, "Disposition"))
+            if (HWND frame = FindWindowA(nullptr, "Disposition")) {
                 layout = ReadLayout(frame, label);
+                SetDlgItemTextA(frame, IDC_DIRDLG_EXTRA_VALUE, "Disque 2");
+            }
             return IDCANCEL;
         });
         CDirDialog dialog(dir.str().c_str(), nullptr, flags, nullptr);
@@ -247,6 +249,8 @@ TEST_F(DirDialogTest, TheRowsButtonsAndPathLabelAreLaidOutByTheFlags) {
         dialog.m_strExtraLabel = "Nom du volume :";
         dialog.m_strExtraValue = "DVD";
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        // The extra value is read back from its field when the box goes.
+        EXPECT_STREQ(dialog.m_strExtraValue, (flags & DIRDLG_EXTRA_ROW) ? "Disque 2" : "DVD");
         *spacing = dialog.GetButtonSpacing();
         return layout;
     };
