@@ -260,8 +260,9 @@ void CDirDialog::OnInitDone() {
         delete subclass;
     HWND ok = ::GetDlgItem(box, IDOK), cancel = ::GetDlgItem(box, IDCANCEL), name = ::GetDlgItem(box, edt1);
     HWND types = ::GetDlgItem(box, cmb1), info1 = ::GetDlgItem(box, stc2), info2 = ::GetDlgItem(box, stc3);
-    const RECT okRect = ChildRect(box, ok), cancelRect = ChildRect(box, cancel), nameRect = ChildRect(box, name),
-               typeRect = ChildRect(box, types), nameLabel = ChildRect(box, info2);
+    const RECT okRect = ChildRect(box, ok), cancelRect = ChildRect(box, cancel),
+               nameRect = ChildRect(box, name), typeRect = ChildRect(box, types),
+               nameLabel = ChildRect(box, info2);
     // One row is the distance between the file-name row and the file-type row.
     const int row = typeRect.top - nameRect.top;
     // The gap the box leaves between its two buttons, measured where they stand apart.
@@ -287,9 +288,10 @@ void CDirDialog::OnInitDone() {
     ::ShowWindow(name, SW_HIDE);
     const HFONT font = reinterpret_cast<HFONT>(::SendMessageA(name, WM_GETFONT, 0, 0));
     const int okWidth = okRect.right - okRect.left, okHeight = okRect.bottom - okRect.top;
-    m_okButton = ::CreateWindowExA(0, "Button", m_strOkText, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                                   okRect.left, okRect.top, okWidth, okHeight, box,
-                                   reinterpret_cast<HMENU>(UINT_PTR(IDC_DIRDLG_OK)), nullptr, nullptr);
+    m_okButton =
+        ::CreateWindowExA(0, "Button", m_strOkText, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+                          okRect.left, okRect.top, okWidth, okHeight, box,
+                          reinterpret_cast<HMENU>(UINT_PTR(IDC_DIRDLG_OK)), nullptr, nullptr);
     ::SendMessageA(m_okButton, WM_SETFONT, WPARAM(font), 0);
     if (m_extraRows > 1)
         Place(cancel, okRect.left, okRect.top + row, cancelRect.right - cancelRect.left,
@@ -314,7 +316,8 @@ void CDirDialog::OnInitDone() {
     if (m_flags & DIRDLG_PATH_LINE)
         ++next;
     if (m_flags & DIRDLG_FILE_TYPES) {
-        Place(types, typeRect.left, rowTop(nameRect.top), typeRect.right - typeRect.left, typeRect.bottom - typeRect.top);
+        Place(types, typeRect.left, rowTop(nameRect.top), typeRect.right - typeRect.left,
+              typeRect.bottom - typeRect.top);
         ++next;
     } else {
         ::ShowWindow(types, SW_HIDE);
@@ -323,22 +326,23 @@ void CDirDialog::OnInitDone() {
         const int top = rowTop(nameRect.top);
         const int labelWidth = std::max(TextWidth(info2, m_strExtraLabel), 1);
         const int gap = nameRect.left - nameLabel.right;
-        HWND label = ::CreateWindowExA(0, "Static", m_strExtraLabel, WS_CHILD | WS_VISIBLE, nameLabel.left,
-                                       top + labelOffset, labelWidth, nameLabel.bottom - nameLabel.top, box,
-                                       reinterpret_cast<HMENU>(UINT_PTR(IDC_DIRDLG_EXTRA_LABEL)), nullptr, nullptr);
+        HWND label =
+            ::CreateWindowExA(0, "Static", m_strExtraLabel, WS_CHILD | WS_VISIBLE, nameLabel.left,
+                              top + labelOffset, labelWidth, nameLabel.bottom - nameLabel.top, box,
+                              reinterpret_cast<HMENU>(UINT_PTR(IDC_DIRDLG_EXTRA_LABEL)), nullptr, nullptr);
         ::SendMessageA(label, WM_SETFONT, WPARAM(font), 0);
         const int valueLeft = nameLabel.left + labelWidth + std::max(gap, 0);
-        HWND value = ::CreateWindowExA(WS_EX_CLIENTEDGE, "Edit", m_strExtraValue, WS_CHILD | WS_VISIBLE | WS_TABSTOP,
-                                       valueLeft, top, std::max<int>(nameRect.right - valueLeft, 1),
-                                       nameRect.bottom - nameRect.top, box,
-                                       reinterpret_cast<HMENU>(UINT_PTR(IDC_DIRDLG_EXTRA_VALUE)), nullptr, nullptr);
+        HWND value = ::CreateWindowExA(
+            WS_EX_CLIENTEDGE, "Edit", m_strExtraValue, WS_CHILD | WS_VISIBLE | WS_TABSTOP, valueLeft, top,
+            std::max<int>(nameRect.right - valueLeft, 1), nameRect.bottom - nameRect.top, box,
+            reinterpret_cast<HMENU>(UINT_PTR(IDC_DIRDLG_EXTRA_VALUE)), nullptr, nullptr);
         ::SendMessageA(value, WM_SETFONT, WPARAM(font), 0);
         ::SetWindowPos(value, line, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         ++next;
     }
     // An information line spans the label and the field of its row.
     for (const auto& [shown, window] : {std::pair{(m_flags & DIRDLG_INFO_LINE1) != 0, info1},
-                                         std::pair{(m_flags & DIRDLG_INFO_LINE2) != 0, info2}}) {
+                                        std::pair{(m_flags & DIRDLG_INFO_LINE2) != 0, info2}}) {
         if (!shown) {
             ::ShowWindow(window, SW_HIDE);
             continue;
@@ -352,7 +356,8 @@ void CDirDialog::OnInitDone() {
     if (m_extraRows > 2) {
         RECT outer{};
         ::GetWindowRect(box, &outer);
-        ::SetWindowPos(box, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top + (m_extraRows - 2) * row,
+        ::SetWindowPos(box, nullptr, 0, 0, outer.right - outer.left,
+                       outer.bottom - outer.top + (m_extraRows - 2) * row,
                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     RefreshInfoLines();

@@ -431,10 +431,11 @@ BOOL CNelkFileDialogEx::OnInitDialog() {
                                    typeLabel.top + row, typeLabel.right - typeLabel.left,
                                    typeLabel.bottom - typeLabel.top, frame,
                                    reinterpret_cast<HMENU>(UINT_PTR(IDC_NELK_DESCRIPTION_LABEL)), nullptr, nullptr);
-    m_edit = ::CreateWindowExA(WS_EX_CLIENTEDGE, "Edit", m_bOpenFileDialog ? "" : m_description.c_str(),
-                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, typeRect.left, typeRect.top + row,
-                               nameRect.right - nameRect.left, nameRect.bottom - nameRect.top, frame,
-                               reinterpret_cast<HMENU>(UINT_PTR(IDC_NELK_DESCRIPTION)), nullptr, nullptr);
+    m_edit =
+        ::CreateWindowExA(WS_EX_CLIENTEDGE, "Edit", m_bOpenFileDialog ? "" : m_description.c_str(),
+                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, typeRect.left,
+                          typeRect.top + row, nameRect.right - nameRect.left, nameRect.bottom - nameRect.top,
+                          frame, reinterpret_cast<HMENU>(UINT_PTR(IDC_NELK_DESCRIPTION)), nullptr, nullptr);
     ::SendMessageA(label, WM_SETFONT, WPARAM(::SendDlgItemMessageA(frame, stc2, WM_GETFONT, 0, 0)), 0);
     ::SendMessageA(m_edit, WM_SETFONT, WPARAM(::SendDlgItemMessageA(frame, cmb1, WM_GETFONT, 0, 0)), 0);
     ::SetWindowPos(m_edit, ::GetDlgItem(frame, cmb1), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
     dialog.m_strInfo1 = "Libre : %d MB";
     dialog.m_strInfo2 = "Dossier de la démonstration";
     const INT_PTR answer = dialog.DoModal();
-    std::printf("answer %d\nfolder %s\nextra %s\n", int(answer), answer == IDOK ? dialog.GetFolderPath().GetString() : "",
+    std::printf("answer %d\nfolder %s\nextra %s\n", int(answer),
+                answer == IDOK ? dialog.GetFolderPath().GetString() : "",
                 answer == IDOK ? dialog.m_strExtraValue.GetString() : "");
     std::fflush(stdout);
     ExitRequesters();

@@ -185,10 +185,10 @@ TEST_F(DirDialogTest, BrowseForFolderAndTheModelsFolderChoiceUseTheDialog) {
 // The box's controls as the dialog left them, read while it is open.
 struct DirDialogLayout {
     RECT frame{}, client{};
-    std::map<int, RECT> rects;   // visible controls, in client coordinates of the box
+    std::map<int, RECT> rects; // visible controls, in client coordinates of the box
     std::map<int, bool> visible;
-    int afterNameLabel = 0;      // the control after 1090 in the tab order
-    int labelTextWidth = 0;      // the path label's text measured in its font
+    int afterNameLabel = 0; // the control after 1090 in the tab order
+    int labelTextWidth = 0; // the path label's text measured in its font
 };
 
 DirDialogLayout ReadLayout(HWND frame, const char* pathLabel) {
@@ -267,7 +267,8 @@ TEST_F(DirDialogTest, TheRowsButtonsAndPathLabelAreLaidOutByTheFlags) {
         {DIRDLG_PATH_LINE, {IDC_DIRDLG_PATH}},
         {DIRDLG_FILE_TYPES, {cmb1}},
         {DIRDLG_PATH_LINE | DIRDLG_FILE_TYPES, {IDC_DIRDLG_PATH, cmb1}},
-        {DIRDLG_PATH_LINE | DIRDLG_EXTRA_ROW | DIRDLG_INFO_LINE1, {IDC_DIRDLG_PATH, IDC_DIRDLG_EXTRA_VALUE, stc2}},
+        {DIRDLG_PATH_LINE | DIRDLG_EXTRA_ROW | DIRDLG_INFO_LINE1,
+         {IDC_DIRDLG_PATH, IDC_DIRDLG_EXTRA_VALUE, stc2}},
         {DIRDLG_PATH_LINE | DIRDLG_FILE_TYPES | DIRDLG_EXTRA_ROW | DIRDLG_INFO_LINE2,
          {IDC_DIRDLG_PATH, cmb1, IDC_DIRDLG_EXTRA_VALUE, stc2, stc3}},
     };
@@ -318,7 +319,8 @@ TEST_F(DirDialogTest, TheRowsButtonsAndPathLabelAreLaidOutByTheFlags) {
         EXPECT_EQ(folders.right, plain.rects.at(cmb2).right);
         // The extra row: its label fits its text and the value fills the rest of the row.
         if (c.flags & DIRDLG_EXTRA_ROW) {
-            const RECT extraLabel = l.rects.at(IDC_DIRDLG_EXTRA_LABEL), value = l.rects.at(IDC_DIRDLG_EXTRA_VALUE);
+            const RECT extraLabel = l.rects.at(IDC_DIRDLG_EXTRA_LABEL),
+                       value = l.rects.at(IDC_DIRDLG_EXTRA_VALUE);
             EXPECT_LT(extraLabel.right, value.left);
             EXPECT_EQ(value.right, first.right);
         }

@@ -289,7 +289,8 @@ TEST_F(FileDialogsTest, DescriptionRowPlacedAfterTheTypesAndFollowingTheNameFiel
         seen.label = rect(frame, IDC_NELK_DESCRIPTION_LABEL);
         seen.edit = rect(frame, IDC_NELK_DESCRIPTION);
         auto font = [&](int id) { return SendDlgItemMessageA(frame, id, WM_GETFONT, 0, 0); };
-        seen.fontsShared = font(IDC_NELK_DESCRIPTION_LABEL) == font(stc2) && font(IDC_NELK_DESCRIPTION) == font(cmb1);
+        seen.fontsShared =
+            font(IDC_NELK_DESCRIPTION_LABEL) == font(stc2) && font(IDC_NELK_DESCRIPTION) == font(cmb1);
         HWND edit = GetDlgItem(frame, IDC_NELK_DESCRIPTION);
         seen.tabAfterTypes = GetNextDlgTabItem(frame, GetDlgItem(frame, cmb1), FALSE) == edit;
         seen.tabBackToTypes = GetNextDlgTabItem(frame, edit, TRUE) == GetDlgItem(frame, cmb1);
@@ -307,7 +308,8 @@ TEST_F(FileDialogsTest, DescriptionRowPlacedAfterTheTypesAndFollowingTheNameFiel
     });
     char out[MAX_PATH] = {}, folder[MAX_PATH] = {}, description[kFileDescriptionSize] = "Avant";
     std::snprintf(folder, sizeof folder, "%s/", dir.str().c_str());
-    const int result = RunFileDialogEx(out, 3920, folder, nullptr, "Tous|*.*||", FALSE, 0, description, nullptr);
+    const int result =
+        RunFileDialogEx(out, 3920, folder, nullptr, "Tous|*.*||", FALSE, 0, description, nullptr);
     win32::SetAnswerHook(old);
     ASSERT_EQ(result, 1);
     EXPECT_STREQ(description, "Décrit") << "trailing blanks removed when the box closes";

@@ -491,10 +491,11 @@ TEST_F(SmpteEditTest, TheUnitsButtonShowsTheFormatsIconFromTheStrip) {
         ASSERT_TRUE(win32::CaptureWindow(parent.m_hWnd, png));
         std::string out;
         const int code = testsupport::RunCommand(
-            python + " " SMPTE_UNITS_CHECK " '" + png + "' " SMPTE_UNITS_STRIP " " + std::to_string(client.left) +
-                " " + std::to_string(client.top) + " " + std::to_string(client.right - client.left) + " " +
-                std::to_string(client.bottom - client.top) + " " + std::to_string(edit.GetButtonWidth()) + " " +
-                std::to_string(std::max(c.icon, 0)),
+            python + " " SMPTE_UNITS_CHECK " '" + png + "' " SMPTE_UNITS_STRIP " " +
+                std::to_string(client.left) + " " + std::to_string(client.top) + " " +
+                std::to_string(client.right - client.left) + " " +
+                std::to_string(client.bottom - client.top) + " " + std::to_string(edit.GetButtonWidth()) +
+                " " + std::to_string(std::max(c.icon, 0)),
             &out);
         EXPECT_EQ(code, 0) << out;
         EXPECT_EQ(edit.GetButtonWidth(), c.icon < 0 ? 0 : 19);
