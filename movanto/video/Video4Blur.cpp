@@ -24,6 +24,9 @@ namespace {
 
 const char kUnit[] = "Video4";
 
+// The largest radius the vector form of the selective blur takes.
+constexpr int32_t kSelectiveBlurVectorRadius = 4;
+
 bool On(const PlayListEntry* object, EffectParamId id, uint32_t mode) {
     return IsObjectEffectActive(object, id, mode & 0xFFu) != 0;
 }
@@ -141,10 +144,11 @@ void SelectiveBlurPixels(const BYTE* srcBits, BYTE* dstBits, int64_t stride, int
     }
 }
 
-// The interior of row y (pixels radius .. width - radius) sixteen bytes at a time, radius 1 or 2;
-// returns the pixels done from x = radius. The same results as the plain form: weights and
-// products are exact in 16 bits, sums in 32, and the rounded quotient (below 2^24) is exact in
-// single precision.
+// The interior of row y (pixels radius .. width - radius) sixteen bytes at a time, radius 1 to 4;
+// returns the pixels done from x = radius. The same results as the plain form: a weight, a
+// product and A (at most 80 × 255) are exact in 16 bits, the sums in 32, and the quotient of
+// the rounded sum (below 2^24) by A truncates to the plain form's integer in single precision,
+// since it lies at least 1 / A below the next integer.
 int32_t SelectiveBlurRowSse2(const BYTE* srcBits, BYTE* dstBits, int64_t stride, int32_t w, int32_t y,
                              int32_t threshold, int32_t radius) {
     const int32_t side = 2 * radius + 1;
@@ -235,8 +239,8 @@ void SelectiveBlur(const BITMAPINFOHEADER* srcHeader, const BYTE* srcBits, const
     const int32_t w = srcHeader->biWidth, h = Height(srcHeader);
     const int64_t stride = Stride(srcHeader);
     // The vector form takes the interior bytes of the interior rows; the plain form the rest.
-    const bool vector =
-        radius <= 2 && ImageKernelLevel() >= TImageKernelLevel::Sse2 && w > 2 * radius && h > 2 * radius;
+    const bool vector = radius <= kSelectiveBlurVectorRadius &&
+                        ImageKernelLevel() >= TImageKernelLevel::Sse2 && w > 2 * radius && h > 2 * radius;
     for (int32_t y = 0; y < h; ++y) {
         if (vector && y >= radius && y < h - radius) {
             const int32_t done = SelectiveBlurRowSse2(srcBits, dstBits, stride, w, y, threshold, radius);
