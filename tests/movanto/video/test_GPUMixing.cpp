@@ -216,6 +216,15 @@ TEST(GPUMixing, DecideGPUHandsOverWhatEachKindAllows) {
     mixer.caps.OrAssign(CEffFlags::FromFlagNumber(RFX_SATURATION));
     e->DecideGPU();
     EXPECT_TRUE(e->m_dwGPUFlags & 0x10u);
+    // The table effects go to a mixer that renders them: their tables are sent.
+    PlayListEntry* bright = s.Object();
+    SFXSetActive(bright, RFX_BRIGHTNESS);
+    auto b = s.Entry(bright);
+    b->DecideGPU();
+    EXPECT_FALSE(b->m_dwGPUFlags & 0x10u);
+    mixer.caps.OrAssign(CEffFlags::FromFlagNumber(RFX_BRIGHTNESS));
+    b->DecideGPU();
+    EXPECT_TRUE(b->m_dwGPUFlags & 0x10u);
 }
 
 TEST(GPUMixing, MixTypes) {
