@@ -139,4 +139,56 @@ TEST(ResizePosRotate, FreeAnglesAgainstFfmpegRotate) {
     }
 }
 
+// A square picture turned by a quarter turn of its own and a free angle of the rotation effect:
+// the two add up, about the picture's centre, which is the frame's.
+TEST(ResizePosRotate, QuarterTurnedPictureWithAFreeAngleAgainstFfmpegRotate) {
+    if (!HaveTools())
+        GTEST_SKIP() << "ffmpeg or opencv missing";
+    testsupport::ScopedTempDir dir;
+    const int side = kH;
+    const std::string make =
+        "ffmpeg -loglevel error -y -f lavfi -i testsrc2=s=180x180:r=25 -frames:v 1 -pix_fmt bgr24 ";
+    ASSERT_EQ(testsupport::RunCommand(make + "-f rawvideo " + dir.file("square.raw")), 0);
+    ASSERT_EQ(testsupport::RunCommand(make + "-vf pad=320:180:70:0:black -f rawvideo " + dir.file("src.raw")),
+              0);
+    const Bytes picture = ReadBytes(dir.file("square.raw"));
+    ASSERT_EQ(picture.size(), size_t(side) * side * 3);
+    struct Case {
+        uint32_t turns;
+        double degrees;
+        double clockwise;
+    } cases[] = {{1, 20.0, 110.0}, {3, -35.0, 235.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.turns);
+        Scene s;
+        s.media.si_Flags = SI_PICTURE;
+        s.source.pi_Res[0] = s.source.pi_Res[1] = side;
+        s.object.ple_OrigSize[0] = s.object.ple_OrigSize[1] = side;
+        s.object.ple_FXFlags = (s.object.ple_FXFlags & ~3u) | c.turns;
+        SetRotationDeg(&s.object, nullptr, 0, RFX_ROTATION_Z, c.degrees);
+        SFXSetActive(&s.object, RFX_ROTATION_Z);
+        CVideoListEntry e(&s.object, &s.track, s.engine, 0);
+        e.Prepare(0);
+        VideoFrameRequest r;
+        InitVideoFrameRequest(&r, MEDIASUBTYPE_RGB24, SIZE{side, side}, -1.0, 0);
+        IWOXVideoFrame* frame = CreateVideoFrameForFormat(&r, VFR_BLACK, 18, __FILE__, __LINE__);
+        ASSERT_NE(frame, nullptr);
+        const Bytes rows = FlipRows(picture.data(), side, side);
+        std::memcpy(frame->GetBits(), rows.data(), rows.size());
+        EXPECT_EQ(e.ResizePosRotate(&frame), S_OK);
+        const BITMAPINFOHEADER* h = frame->GetBitmapInfo();
+        ASSERT_EQ(h->biWidth, kW);
+        ASSERT_EQ(h->biHeight, kH);
+        WriteBytes(dir.file("ours.raw"), FlipRows(frame->GetBits(), kW, kH));
+        frame->Release();
+        const std::string check = std::string("/usr/bin/python3 ") + MOVANTO_SOURCE_DIR +
+                                  "/tests/movanto/video/warp_check.py rotate " + dir.file("src.raw") +
+                                  " 320 180 " + dir.file("ours.raw") + " " + std::to_string(c.clockwise) +
+                                  " 70 0 250 180";
+        std::string out;
+        EXPECT_EQ(testsupport::RunCommand(check, &out), 0) << check << "\n" << out;
+        std::cout << c.turns << " turns and " << c.degrees << " degrees: " << out;
+    }
+}
+
 } // namespace
