@@ -58,8 +58,10 @@
 #include "shell/ShellEventReactions.h"
 #include "shell/UsageCounters.h"
 #include "shell/TransportShellServices.h"
+#include "frames/bm_lpbi.h"
 #include "frames/bm_lpbi_pixels.h"
 #include "video/PhotoObjectServices.h"
+#include "video/PhotoPreload.h"
 #include "video/PhotoProjects.h"
 #include "project/SaveLinks.h"
 #include "video/Video1.h"
@@ -283,6 +285,8 @@ struct LifeCycleSteps {
         // The processor paths and the copy method read their settings now that the file is known.
         ReloadProcessorSettings();
         ReloadFastMemorySettings();
+        // The bitmaps' copies take the copy method the settings name.
+        SetFastCopyMethod(ProgramValues.pv_MemCpyIndex);
         // The transport reads its preview settings, skins and counters through the shell.
         RegisterTransportShellServices();
         // The shortcuts to the shared content folders follow the folders the settings name.
@@ -501,6 +505,7 @@ TLifeCycleResult StartVideoPlayback(CApplicationLifeCycle&) {
     RegisterThreadedRenderer();
     InstallThreadedRenderCommandGate();
     ApplyVideoPlaybackLevel(&SaveSampleBase, SaveSampleBase.ssb_DynamicFrameCacheSize);
+    SetBitmapPreloadTime(ProgramValues.pv_BitmapPreloadTime);
     return LIFECYCLE_DONE;
 }
 
