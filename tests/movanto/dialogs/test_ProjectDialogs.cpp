@@ -568,6 +568,12 @@ TEST_F(ProjectDialogsTest, PropertiesDialogPagesByMode) {
         EXPECT_EQ(dialog.Tabs().GetItemCount(), mode == 2 ? 1 : 3) << mode;
         EXPECT_TRUE(dialog.HasTabButtonTemplate());
         EXPECT_EQ(dialog.Tabs().GetButtonCount(), mode == 2 ? 1 : 3);
+        for (int i = 0; i < dialog.Tabs().GetButtonCount(); ++i) {
+            CWOX_UniButton* b = dialog.Tabs().GetTabButton(i);
+            ASSERT_TRUE(b && b->GetPainter()) << i;
+            EXPECT_EQ(b->GetDlgCtrlID(), 4845 + i);
+            EXPECT_EQ(b->GetPainter()->GetColor().ToColorRef(), COLORREF(0x554B43)) << i;
+        }
         EXPECT_EQ(dialog.PageOfTab(0), static_cast<CWnd*>(&dialog.ArrangementPage()));
         auto shown = [](CWnd& page) { return (page.GetStyle() & WS_VISIBLE) != 0; };
         EXPECT_TRUE(shown(dialog.ArrangementPage()));
