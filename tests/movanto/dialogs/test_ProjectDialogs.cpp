@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -421,6 +422,63 @@ TEST_F(ProjectDialogsTest, IntroVideoAndDemoButtonsHandTheirCommandToTheMainWind
         }
         dialog.DestroyWindow();
     }
+}
+
+TEST_F(ProjectDialogsTest, IntroMenuTakesTheSkinsMenuLookAndOffersTheVideosFound) {
+    static int videos = 0;
+    TProjectDialogHooks hooks{};
+    hooks.installValue = [](unsigned location, const char* section, const char* key, char* out, int size) {
+        int n = 0;
+        if (location != 0x8000Bu || std::strcmp(section, "WEB") != 0 ||
+            std::sscanf(key, "TutorialVideo_%d", &n) != 1 || n > videos || n == 2)
+            return false;
+        std::snprintf(out, size, "intro%d.wmv", n);
+        return true;
+    };
+    SetProjectDialogHooks(&hooks);
+    videos = 4; // the first, third and fourth are found; menu 7447 holds the first three
+    char result[MAX_PATH] = {};
+    CNewProjDefSetDlg dialog(result, nullptr, &owner);
+    // Before any description: flags 5, 10, heights 11 and 11, black texts, grey, three dark
+    // greens and 17 in the last field.
+    {
+        const WOXMenuTemplate& s = dialog.GetIntroMenuStyle();
+        const long long fields[][2] = {{s.nUnset[0], 5},        {s.nUnset[1], 10},        {s.nTextHeight, 11},
+                                       {s.nSelTextHeight, 11},  {(long long)s.crText, 0}, {(long long)s.crSelText, 0},
+                                       {(long long)s.crUnset, 0x808080}, {(long long)s.crSelBkg, 0x3000},
+                                       {(long long)s.crBkg, 0x3000},     {(long long)s.crHead, 0x3000},
+                                       {(long long)s.dwOptions, 0},      {(long long)s.dwFlags, 17}};
+        for (size_t i = 0; i < std::size(fields); ++i)
+            EXPECT_EQ(fields[i][0], fields[i][1]) << i;
+    }
+    ASSERT_TRUE(dialog.CreateModeless(IDD_NEW_PROJECT, &owner));
+    // The description's "WOX_MENU_PROPERTIES" replaced the record: its values as Python reads them.
+    const std::string file =
+        CWOXRuvi_BeautyDialog::ResolveSkinFolder(nullptr) + "CNewProjDefSetDlgTemplates.ini";
+    const std::string read = RunTool(
+        "/usr/bin/python3 -c \"import configparser,sys\nc=configparser.ConfigParser()\nc.optionxform=str\n"
+        "c.read(sys.argv[1])\ns=c['WOX_MENU_PROPERTIES']\n"
+        "rgb=lambda k:(lambda v:v[0]|v[1]<<8|v[2]<<16)([int(x) for x in s[k].split(',')])\n"
+        "print(s['controlClass'],s['TextHeight'],s['SelTextHeight'],rgb('TextColor'),rgb('SelTextColor'),"
+        "rgb('BkgColor'),rgb('SelBkgColor'),rgb('HeadColor'),s['ItemMargins'])\" '" + file + "'");
+    const WOXMenuTemplate& s = dialog.GetIntroMenuStyle();
+    char mine[256];
+    std::snprintf(mine, sizeof mine, "CWOX_Menu %d %d %lu %lu %lu %lu %lu %ld,%ld,%ld,%ld", int(s.nTextHeight),
+                  int(s.nSelTextHeight), (unsigned long)s.crText, (unsigned long)s.crSelText, (unsigned long)s.crBkg,
+                  (unsigned long)s.crSelBkg, (unsigned long)s.crHead, (long)s.rcItemMargins.left,
+                  (long)s.rcItemMargins.top, (long)s.rcItemMargins.right, (long)s.rcItemMargins.bottom);
+    EXPECT_EQ(read, mine);
+    EXPECT_EQ(s.dwFlags, WOXM_FLG_OWNERDRAW | WOXM_FLG_CUSTOMBKGND);
+    // The menu offers the found videos of 7447 in its order; the chosen one goes to the main window.
+    ScopedAnswers answers([](const win32::Question& q) { return q.kind == "Menu" ? 2 : q.defaultAnswer; });
+    ClearRecordedProjectDialogCalls();
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_NP_SHOW_VIDEO, BN_CLICKED), 0);
+    const auto menus = answers.Of("Menu");
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].buttons, (std::vector<std::string>{"Vidéo d'introduction", "Vidéo d'introduction 3"}));
+    EXPECT_TRUE(Recorded("postMainCommand:33340"));
+    EXPECT_TRUE(::IsWindow(dialog.GetSafeHwnd())); // the dialog stays open
+    dialog.DestroyWindow();
 }
 
 TEST_F(ProjectDialogsTest, FramesCountedDisplayLengthShowsItsUnit) {
