@@ -15,6 +15,7 @@
 #include "project/MovieDiscLink.h"
 #include "project/SaveLinks.h"
 
+#include "RuViCore/CoreMemory.h"
 #include "core/TextHelpers.h"
 
 #include "win32/dialog.h"
@@ -25,6 +26,60 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+
+ProjectThumbnailInfo::ProjectThumbnailInfo(const ProjectThumbnailInfo& other) {
+    *this = other;
+}
+
+ProjectThumbnailInfo& ProjectThumbnailInfo::operator=(const ProjectThumbnailInfo& other) {
+    if (this == &other)
+        return *this;
+    if (other.cachedFrame)
+        other.cachedFrame->AddRef();
+    SetFrame(other.cachedFrame);
+    mode = other.mode;
+    std::memcpy(file, other.file, sizeof file);
+    position = other.position;
+    flags = other.flags;
+    return *this;
+}
+
+ProjectThumbnailInfo::~ProjectThumbnailInfo() {
+    DropFrame();
+}
+
+void ProjectThumbnailInfo::SetFrame(IWOXVideoFrame* frame) {
+    IWOXVideoFrame* old = cachedFrame;
+    cachedFrame = frame;
+    if (old)
+        old->Release();
+}
+
+void ThumbnailSourceFromPicture(const PictureDescription& picture, ProjectThumbnailInfo* info) {
+    if (!info)
+        return;
+    info->mode = picture.pd_Kind;
+    SafeStrCopy(info->file, picture.pd_Path, sizeof info->file);
+    info->position = picture.pd_Position;
+}
+
+bool StoreThumbnailSource(const ProjectThumbnailInfo& info, PictureDescription* picture) {
+    if (!picture || (picture->pd_Kind == info.mode && picture->pd_Position == info.position &&
+                     std::strcmp(picture->pd_Path, info.file) == 0))
+        return false;
+    picture->pd_Kind = info.mode;
+    picture->pd_Position = info.position;
+    SafeStrCopy(picture->pd_Path, info.file, sizeof picture->pd_Path);
+    return true;
+}
+
+void DropPictureThumbnail(PictureDescription* picture) {
+    if (!picture || !picture->pd_Thumbnail)
+        return;
+    CoreFree(picture->pd_Thumbnail, picture->pd_ThumbnailLength, picture->pd_ThumbnailType);
+    picture->pd_Thumbnail = nullptr;
+    picture->pd_ThumbnailLength = 0;
+}
 
 namespace {
 
@@ -137,9 +192,7 @@ BOOL CEpisodeProperties::OnInitDialog() {
         slider->SetScrollPos(SB_CTL, 0, TRUE);
     }
     if (DiscProjectInfo* disc = CurrentDisc()) {
-        m_thumb.mode = disc->dpi_Picture.pd.pd_Kind;
-        SafeStrCopy(m_thumb.file, disc->dpi_Picture.pd.pd_Path, sizeof m_thumb.file);
-        m_thumb.position = disc->dpi_Picture.pd.pd_Position;
+        ThumbnailSourceFromPicture(disc->dpi_Picture.pd, &m_thumb);
     }
     m_strName = m_pMovie ? m_pMovie->pi_FileName : "";
     UpdateData(FALSE);
@@ -471,11 +524,7 @@ int CEpisodeProperties::Apply() {
             else if (m_nThumbChoice == 2)
                 DlgCountUsage("MODULES", "UseProjectThumbnail_ProjectPosition");
         }
-        if (pd.pd_Kind != m_thumb.mode || pd.pd_Position != m_thumb.position ||
-            std::strcmp(pd.pd_Path, m_thumb.file)) {
-            pd.pd_Kind = m_thumb.mode;
-            pd.pd_Position = m_thumb.position;
-            SafeStrCopy(pd.pd_Path, m_thumb.file, sizeof pd.pd_Path);
+        if (StoreThumbnailSource(m_thumb, &pd)) {
             disc->dpi_Picture.present = true;
             changed = true;
         }
@@ -502,8 +551,10 @@ void CEpisodeProperties::OnOK() {
 }
 
 void CEpisodeProperties::DropPreviewFrame() {
-    // The preview frame is not kept yet: the movie holds no cached frame to release.
-    m_previewRect.SetRectEmpty();
+    // The movie's cached thumbnail goes, so that its next display builds it again.
+    if (m_pMovie)
+        DropPictureThumbnail(&m_pMovie->pi_Picture);
+    m_thumb.DropFrame();
 }
 
 void CEpisodeProperties::OnCancel() {

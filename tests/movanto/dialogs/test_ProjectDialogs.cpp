@@ -14,7 +14,10 @@
 #include "RequesterTestSupport.h"
 
 #include "audio/samples/SaveSampleBase.h"
+#include "RuViCore/CoreMemory.h"
 #include "core/ConfiguredDirectories.h"
+#include "frames/VideoFrame.h"
+#include "frames/bm_lpbi.h"
 #include "model/ResolutionAdaptation.h"
 #include "project/MovieDiscLink.h"
 #include "project/ProjectLoader.h"
@@ -675,6 +678,94 @@ TEST_F(ProjectDialogsTest, ChildrenAreCentredOnlyWhileNoSizeIsRemembered) {
 }
 
 // ---- movie properties ----
+
+TEST(ProjectThumbnailRecord, OwnsOneReferenceOfItsFrameAndCarriesTheSource) {
+    ProjectThumbnailInfo fresh;
+    EXPECT_EQ(fresh.cachedFrame, nullptr);
+    EXPECT_EQ(fresh.mode, 0);
+    EXPECT_EQ(fresh.file[0], 0);
+    EXPECT_EQ(fresh.position, 0);
+    EXPECT_EQ(fresh.flags, 0u);
+    IWOXVideoFrame* frame = NewVideoFrame(AllocDIB(8, 4, 24, 18), nullptr, -1.0, 0, true, 18);
+    ASSERT_NE(frame, nullptr);
+    auto references = [frame] {
+        frame->AddRef();
+        return frame->Release();
+    };
+    frame->AddRef(); // the test's own, beside the record's
+    {
+        ProjectThumbnailInfo record;
+        record.SetFrame(frame); // takes over one reference
+        EXPECT_EQ(references(), 2u);
+        {
+            ProjectThumbnailInfo copy = record;
+            EXPECT_EQ(copy.cachedFrame, frame);
+            EXPECT_EQ(references(), 3u);
+            copy = ProjectThumbnailInfo{}; // replaced: the copy's reference goes
+            EXPECT_EQ(copy.cachedFrame, nullptr);
+            EXPECT_EQ(references(), 2u);
+            copy = record;
+            record = record; // assigning itself keeps the reference
+            EXPECT_EQ(references(), 3u);
+        }
+        EXPECT_EQ(references(), 2u); // the copy released its reference
+        record.DropFrame();
+        EXPECT_EQ(record.cachedFrame, nullptr);
+        EXPECT_EQ(references(), 1u);
+        record.SetFrame(frame); // again one for the record; released when it goes
+        frame->AddRef();
+    }
+    EXPECT_EQ(references(), 1u);
+    frame->Release();
+
+    // The source between the record and the project files' picture description.
+    struct Case {
+        int32_t mode;
+        const char* file;
+        int32_t position;
+        bool copied;
+    } cases[] = {{1, "/p/a.jpg", 0, false}, {2, "", 4800, true}, {1, "/p/b.jpg", 0, true}, {1, "/p/a.jpg", 7, true}};
+    for (const Case& c : cases) {
+        PictureDescription pd{};
+        pd.pd_Kind = 1;
+        std::snprintf(pd.pd_Path, sizeof pd.pd_Path, "/p/a.jpg");
+        pd.pd_Flags = PICTURE_FLAG_MAKE_THUMBNAIL;
+        ProjectThumbnailInfo info;
+        info.flags = THUMBNAIL_CHANGED_BY_USER;
+        ThumbnailSourceFromPicture(pd, &info);
+        EXPECT_EQ(info.mode, 1);
+        EXPECT_STREQ(info.file, "/p/a.jpg");
+        info.mode = c.mode;
+        std::snprintf(info.file, sizeof info.file, "%s", c.file);
+        info.position = c.position;
+        EXPECT_EQ(StoreThumbnailSource(info, &pd), c.copied) << c.mode << c.file << c.position;
+        EXPECT_EQ(pd.pd_Kind, c.mode);
+        EXPECT_STREQ(pd.pd_Path, c.file);
+        EXPECT_EQ(pd.pd_Position, c.position);
+        EXPECT_EQ(pd.pd_Flags, PICTURE_FLAG_MAKE_THUMBNAIL); // the flags are the record's own
+        EXPECT_EQ(info.flags, THUMBNAIL_CHANGED_BY_USER);
+    }
+}
+
+TEST_F(ProjectDialogsTest, CancelDropsTheMoviesCachedThumbnailAndKeepsItsSource) {
+    ProjektInfo* a = NewArrangement(2);
+    PictureDescription& pd = a->pi_Picture;
+    pd.pd_ThumbnailLength = 64;
+    pd.pd_ThumbnailType = 52;
+    pd.pd_Thumbnail = CoreAlloc(pd.pd_ThumbnailLength, pd.pd_ThumbnailType);
+    ASSERT_NE(pd.pd_Thumbnail, nullptr);
+    pd.pd_Kind = 2;
+    pd.pd_Position = 9600;
+    CEpisodeProperties page(IDD_EPISODE_PROPERTIES, a, &owner);
+    ASSERT_TRUE(page.CreatePage(&owner));
+    page.SendMessage(WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(pd.pd_Thumbnail, nullptr);
+    EXPECT_EQ(pd.pd_ThumbnailLength, 0);
+    EXPECT_EQ(pd.pd_Kind, 2);
+    EXPECT_EQ(pd.pd_Position, 9600);
+    if (page.GetSafeHwnd())
+        page.DestroyWindow();
+}
 
 TEST_F(ProjectDialogsTest, MoviePageCountsTheThumbnailChoiceAgainstTheOldMode) {
     ProjektInfo* a = NewArrangement(2);
