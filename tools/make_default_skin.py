@@ -1231,6 +1231,61 @@ def cleaning_details_texts():
                                                     "rect=10,4,300,20"]) + "\n"}
 
 
+# ---- The cleaning assistant's wizard and its pages ----
+def file_type_icon_strip():
+    """The explorer's small file-type strip: six 16x16 pictures on the magenta key: 0 blank, then
+    project, video, audio, picture and disc-image files, each a coloured sheet with its mark."""
+    h, w, n = 16, 16, 6
+    img = np.zeros((h, w * n, 3))
+    img[:, :] = (255, 0, 255)
+    tints = [None, (84, 170, 176), (200, 90, 60), (90, 160, 70), (210, 180, 60), (140, 110, 200)]
+    for i, tint in enumerate(tints):
+        if tint is None:
+            continue
+        frame = img[:, i * w:(i + 1) * w]
+        frame[1:15, 3:13] = FACE_EDGE
+        frame[2:14, 4:12] = tint
+        frame[4 + i:6 + i, 6:10] = (255, 255, 255)
+    return img
+
+
+def cleaning_wizard_ini():
+    lines = ["; The cleaning assistant around its pages; the result list is made for IDC_HDC_FILELIST_WOXTLC.",
+             "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
+             "[IDC_TITLE_CAPTION]", "type=CWOX_Static", "template=staticCaption", "style=WS_VISIBLE",
+             "text=Assistant de suppression", "rect=10,4,300,20",
+             "[IDC_HDC_FILELIST_WOXTLC]", "type=CWOX_TLCView", "template=treeListDefault", "style=WS_VISIBLE",
+             "rect=0,0,1,1", "placementCheckbox=0,0,13,13",
+             "[special case]", "cases=2",
+             "font0.name=Arial", "font0.height=14", "font0.color=120,170,255",
+             "font1.name=Arial", "font1.height=14", "font1.color=255,90,90"]
+    return "\n".join(lines) + "\n"
+
+
+def cleaning_page_ini(number, extra=()):
+    lines = [f"; Page {number} of the cleaning assistant.", "[dialog]", "controlTemplateFile=woxgui_templates.ini",
+             "template=dlgDefault"]
+    lines += list(extra)
+    return "\n".join(lines) + "\n"
+
+
+def cleaning_wizard_texts():
+    search = ["[IDC_HDC_STATIC_WAIT]", "type=CWOX_Static", "template=staticDefault", "style=WS_VISIBLE",
+              "create=0", "id=5331", "rect=12,64,558,84",
+              "[IDC_HDC_STATIC_PROGRESS]", "type=CHDCProgressCtrl", "style=WS_VISIBLE", "create=0", "id=5336",
+              "rect=12,96,558,114"]
+    return {"CHardDiskCleaningDlg.ini": cleaning_wizard_ini(),
+            "CHardDiskCleaningPage1.ini": cleaning_page_ini(1),
+            "CHardDiskCleaningPage2.ini": cleaning_page_ini(2, search),
+            "CHardDiskCleaningPage3.ini": cleaning_page_ini(3),
+            "CHardDiskCleaningPage4.ini": cleaning_page_ini(4)}
+
+
+def write_cleaning_wizard_skin(out):
+    os.makedirs(os.path.join(out, "explorer"), exist_ok=True)
+    write_bmp(os.path.join(out, "explorer", "ImagesExplorer.bmp"), file_type_icon_strip())
+
+
 # ---- New-project, project properties and movie properties dialogs ----
 def skin_control(name, kind, template, cid, rect, text=None, style="WS_VISIBLE", create=None):
     lines = [f"[{name}]", f"type={kind}", f"template={template}", f"style={style}"]
@@ -1351,6 +1406,8 @@ def main():
 
     texts.update(project_dialog_texts())
     texts.update(cleaning_details_texts())
+    texts.update(cleaning_wizard_texts())
+    write_cleaning_wizard_skin(out)
     os.makedirs(os.path.join(out, "vcr"), exist_ok=True)
     for name, text in texts.items():
         with open(os.path.join(out, name), "w", encoding="utf-8", newline="\n") as f:

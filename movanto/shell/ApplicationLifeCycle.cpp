@@ -58,6 +58,7 @@
 #include "shell/ShellEventReactions.h"
 #include "shell/UsageCounters.h"
 #include "shell/TransportShellServices.h"
+#include "frames/bm_lpbi.h"
 #include "frames/bm_lpbi_pixels.h"
 #include "video/PhotoObjectServices.h"
 #include "video/PhotoProjects.h"
@@ -283,6 +284,8 @@ struct LifeCycleSteps {
         // The processor paths and the copy method read their settings now that the file is known.
         ReloadProcessorSettings();
         ReloadFastMemorySettings();
+        // The bitmaps' copies take the copy method the settings name.
+        SetFastCopyMethod(ProgramValues.pv_MemCpyIndex);
         // The transport reads its preview settings, skins and counters through the shell.
         RegisterTransportShellServices();
         // The shortcuts to the shared content folders follow the folders the settings name.
