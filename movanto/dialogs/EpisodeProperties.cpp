@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -164,7 +165,10 @@ CEpisodeProperties::CEpisodeProperties(UINT templateId, ProjektInfo* movie, CWnd
     }
 }
 
-CEpisodeProperties::~CEpisodeProperties() = default;
+CEpisodeProperties::~CEpisodeProperties() {
+    if (m_pPreviewFrame)
+        m_pPreviewFrame->Release();
+}
 
 void CEpisodeProperties::Reset() {
     m_nCombo[0] = 0;
@@ -446,17 +450,43 @@ void CEpisodeProperties::OnHScroll(UINT code, UINT pos, CScrollBar* bar) {
 }
 
 void CEpisodeProperties::RebuildPreview() {
+    PictureDescription source{};
+    source.pd_Kind = m_thumb.mode;
+    SafeStrCopy(source.pd_Path, m_thumb.file, sizeof source.pd_Path);
+    source.pd_Position = m_thumb.position;
+    if (m_thumb.flags & THUMBNAIL_CHANGED_BY_USER)
+        source.pd_Flags = PICTURE_FLAG_MAKE_THUMBNAIL;
+    if (IWOXVideoFrame* frame = m_pMovie ? DlgThumbnailFrame(m_pMovie, &source) : nullptr) {
+        if (frame->GetBitmapInfo()) {
+            if (m_pPreviewFrame)
+                m_pPreviewFrame->Release();
+            m_pPreviewFrame = frame;
+        } else {
+            frame->Release();
+        }
+    }
     CWnd* preview = GetDlgItem(IDC_EP_PREVIEW);
     if (!preview)
         return;
     CRect area;
     preview->GetWindowRect(&area);
     ScreenToClient(&area);
-    // No frame is built yet: the area shows the movie's picture aspect in black.
     m_previewRect = area;
-    if (m_pMovie && !IsInvalidAspect(m_pMovie->pi_AspectRatio)) {
+    // The frame's aspect; without a frame the movie's picture aspect.
+    double aspect = 0;
+    bool fit = false;
+    if (m_pPreviewFrame) {
+        SIZE size{};
+        m_pPreviewFrame->GetDimensions(&size);
+        aspect = size.cx > 0 && size.cy > 0 ? double(size.cx) / double(size.cy) : -1.0;
+        fit = true;
+    } else if (m_pMovie && !IsInvalidAspect(m_pMovie->pi_AspectRatio)) {
+        aspect = m_pMovie->pi_AspectRatio;
+        fit = true;
+    }
+    if (fit) {
         RECT fitted{};
-        screenlayout::FitRectToAspect(&fitted, area, m_pMovie->pi_AspectRatio, 0);
+        screenlayout::FitRectToAspect(&fitted, area, aspect, 0);
         if (fitted.right > fitted.left && fitted.bottom > fitted.top)
             m_previewRect = fitted;
     }
@@ -464,8 +494,18 @@ void CEpisodeProperties::RebuildPreview() {
 }
 
 void CEpisodeProperties::PaintPreview(CDC* dc) {
-    if (dc && !m_previewRect.IsRectEmpty())
-        dc->FillSolidRect(&m_previewRect, RGB(0, 0, 0));
+    if (!dc || m_previewRect.IsRectEmpty())
+        return;
+    const BITMAPINFOHEADER* header = m_pPreviewFrame ? m_pPreviewFrame->GetBitmapInfo() : nullptr;
+    const BYTE* bits = m_pPreviewFrame ? m_pPreviewFrame->GetBits() : nullptr;
+    if (header && bits && header->biWidth > 0 && header->biHeight != 0) {
+        ::SetStretchBltMode(dc->GetSafeHdc(), COLORONCOLOR);
+        ::StretchDIBits(dc->GetSafeHdc(), m_previewRect.left, m_previewRect.top, m_previewRect.Width(),
+                        m_previewRect.Height(), 0, 0, header->biWidth, std::abs(header->biHeight), bits,
+                        reinterpret_cast<const BITMAPINFO*>(header), DIB_RGB_COLORS, SRCCOPY);
+        return;
+    }
+    dc->FillSolidRect(&m_previewRect, RGB(0, 0, 0));
 }
 
 BOOL CEpisodeProperties::OnEraseBkgnd(CDC* dc) {

@@ -115,6 +115,7 @@ public:
     int GetThumbnailChoice() const { return m_nThumbChoice; }
     ProjectDateField& GetDateField() { return m_date; }
     const CRect& GetPreviewRect() const { return m_previewRect; }
+    IWOXVideoFrame* GetPreviewFrame() const { return m_pPreviewFrame; }
 
     afx_msg void OnThumbAuto();
     afx_msg void OnThumbFile();
@@ -159,6 +160,7 @@ private:
     CString m_strText8211;
     CRect m_previewRect;
     ProjektInfo* m_pMovie = nullptr;
+    IWOXVideoFrame* m_pPreviewFrame = nullptr; // one reference
     ProjectThumbnailInfo m_thumb;
     UINT m_nTemplate = IDD_EPISODE_PROPERTIES;
     CStringArray m_importFiles;

@@ -1220,8 +1220,7 @@ TEST_F(SettingsDialogTest, ModalRunActsOnlyOnAnAcceptedOk) {
             EXPECT_EQ(Digest(), before);
             EXPECT_NE(std::string(GetProgramSystemSettings()->VipDirectory), films + "/");
         }
-        if (c.leave == kFailedOkThenCancel)
-            EXPECT_TRUE(visit.stillOpenAfterOk);
+        EXPECT_EQ(visit.stillOpenAfterOk, c.leave == kFailedOkThenCancel);
     }
 }
 
@@ -1293,17 +1292,19 @@ TEST_F(SettingsDialogTest, ExternalProgramsOpenTheDialogAtTheirEdit) {
         EXPECT_EQ(refusals.size(), c.accepted || !c.opened ? 0u : 1u);
         EXPECT_EQ(dialogAsked, c.opened);
         EXPECT_EQ(hints.size(), c.showHint ? 1u : 0u);
-        if (c.showHint && !hints.empty())
+        if (c.showHint && !hints.empty()) {
             EXPECT_NE(hints[0].find(c.which == 1 ? "éditeur wave externe" : "programme externe"), std::string::npos)
                 << hints[0];
+        }
         if (!c.accepted) {
             EXPECT_EQ(Digest(), before);
             continue;
         }
         EXPECT_EQ(visit.page, c.page);
         // The second program's edit takes the focus; the first one's is always disabled.
-        if (c.onPage && c.which == 2)
+        if (c.onPage && c.which == 2) {
             EXPECT_EQ(visit.focus, edit);
+        }
         EXPECT_EQ(Get("Paths", "ExternalProgramName2"), c.onPage ? program : "<missing>");
     }
     win32::RegisterDialogTemplate(IDD_SETTINGS_OPTIONS, original);

@@ -767,6 +767,52 @@ TEST_F(ProjectDialogsTest, CancelDropsTheMoviesCachedThumbnailAndKeepsItsSource)
         page.DestroyWindow();
 }
 
+TEST_F(ProjectDialogsTest, MoviePagePreviewShowsTheThumbnailFrameInItsAspect) {
+    static IWOXVideoFrame* made = nullptr;
+    static PictureDescription asked{};
+    made = NewVideoFrame(AllocFilledDIB(32, 18, 24, 18, RGB(200, 30, 40)), nullptr, -1.0, 0, true, 18);
+    ASSERT_NE(made, nullptr);
+    asked = PictureDescription{};
+    TProjectDialogHooks hooks{};
+    hooks.thumbnailFrame = [](ProjektInfo*, PictureDescription* source) -> IWOXVideoFrame* {
+        asked = *source;
+        made->AddRef();
+        return made;
+    };
+    SetProjectDialogHooks(&hooks);
+    ProjektInfo* a = NewArrangement(2);
+    a->pi_AspectRatio = 4.0 / 3.0;
+    {
+        CEpisodeProperties page(IDD_EPISODE_PROPERTIES, a, &owner);
+        ASSERT_TRUE(page.CreatePage(&owner));
+        page.ShowWindow(SW_SHOW);
+        page.CheckRadioButton(IDC_EP_THUMB_AUTO, IDC_EP_THUMB_POSITION, IDC_EP_THUMB_POSITION);
+        page.OnThumbPosition();
+        EXPECT_EQ(asked.pd_Kind, 2);
+        EXPECT_EQ(asked.pd_Flags, PICTURE_FLAG_MAKE_THUMBNAIL); // the user's choice is made anew
+        EXPECT_EQ(page.GetPreviewFrame(), made);
+        // The largest centred rectangle of the frame's 16:9 (not the movie's 4:3) in the preview area.
+        const CRect r = page.GetPreviewRect();
+        CRect area;
+        page.GetDlgItem(IDC_EP_PREVIEW)->GetWindowRect(&area);
+        page.ScreenToClient(&area);
+        EXPECT_TRUE(r.Width() == area.Width() || r.Height() == area.Height());
+        EXPECT_NEAR(double(r.Width()) / r.Height(), 16.0 / 9.0, 0.05);
+        EXPECT_LE(std::abs(r.CenterPoint().x - area.CenterPoint().x), 1);
+        EXPECT_LE(std::abs(r.CenterPoint().y - area.CenterPoint().y), 1);
+        // Painted from the frame's pixels.
+        page.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        CClientDC dc(&page);
+        EXPECT_EQ(dc.GetPixel(r.CenterPoint().x, r.CenterPoint().y), RGB(200, 30, 40));
+        page.DestroyWindow();
+    }
+    // The page held one reference and gave it back.
+    made->AddRef();
+    EXPECT_EQ(made->Release(), 1u);
+    made->Release();
+    SetProjectDialogHooks(nullptr);
+}
+
 TEST_F(ProjectDialogsTest, MoviePageCountsTheThumbnailChoiceAgainstTheOldMode) {
     ProjektInfo* a = NewArrangement(2);
     DiscProjectInfo* disc = GetDiscProjectInfo();
