@@ -190,8 +190,7 @@ namespace {
 
 // Every master chain starts its run in the mix format with the master block format (the chains
 // after the first with the second form of the record): the output stage processes a chain only
-// while it plays, and the master tempo over chain 0 answers nothing before. Object chains start
-// themselves with their first block.
+// while it plays, and the master tempo over chain 0 answers nothing before.
 void StartMasterChains(ProjektInfo* project) {
     if (!project->pi_MasterAudioFXChains)
         return;
@@ -213,6 +212,59 @@ void StartMasterChains(ProjektInfo* project) {
             TraceLog("PrepareEffectsForPlayback: master chain %ld does not start\n", i);
         chain->Unlock(0);
     }
+}
+
+// The formats the object feed runs chain 0 in: the chain's own input format, its output laid out
+// in the engine's mix format (the effect core keeps its own copy of that setting), a 16-bit mix
+// taking 16-bit input too.
+void ObjectTempoFormats(PlayListEntry* object, int32_t* in, int32_t* out) {
+    *in = *out = FORMAT_STEREO16;
+    GetObjectChainFormats(object, in, out);
+    const int32_t mix = IsFloatMix() ? FORMAT_STEREOFLOAT : FORMAT_STEREO16;
+    if (*out != mix) {
+        *out = mix;
+        if (mix == FORMAT_STEREO16)
+            *in = FORMAT_STEREO16;
+    }
+}
+
+void StartChain(IAudioEffect* chain, TAudioEffectSettings* settings, int32_t in, int32_t out) {
+    chain->Lock(0);
+    if (!(chain->GetStateFlags() & EFFECT_GLOBAL_PLAYING)) {
+        chain->SetProperty(4, in);
+        chain->SetProperty(5, out);
+        if (chain->GlobalPlayStart(settings) < 0)
+            TraceLog("PrepareEffectsForPlayback: an object chain does not start\n");
+    }
+    chain->Unlock(0);
+}
+
+// Every object chain starts its run before the first buffer, with the settings the output stage
+// would start it with (the track block format; chain 0 in its own input format, driven by its
+// fill; the chains after it processing in place in the mix format), so that no buffer fill
+// allocates an effect's buffers.
+void StartObjectChains(ProjektInfo* project) {
+    if (project->pi_Type != PI_TYPE_ARRANGEMENT)
+        return;
+    const int32_t mix = IsFloatMix() ? FORMAT_STEREOFLOAT : FORMAT_STEREO16;
+    for (auto* t = CountedListFirst<SampleInfo>(project->pi_SampleInfoList); t; t = CountedListNext(t))
+        for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o))
+            for (int32_t i = 0; i < GetObjectChainCount(o); ++i) {
+                IAudioEffect* chain = GetObjectChain(o, i);
+                if (!chain)
+                    continue;
+                TAudioEffectSettings settings;
+                FillEffectSettingsForPlay(&settings, project);
+                if (i == 0) {
+                    int32_t in = FORMAT_STEREO16, out = FORMAT_STEREO16;
+                    ObjectTempoFormats(o, &in, &out);
+                    StartChain(chain, &settings, in, out);
+                } else {
+                    settings.playScheme = SCHEME_SYNCH;
+                    settings.scheme = mix;
+                    StartChain(chain, &settings, mix, mix);
+                }
+            }
 }
 
 // After the run every chain is reset and gives back its buffers.
@@ -246,6 +298,7 @@ bool PrepareEffectsForPlayback(ProjektInfo* project, PlayUnit*, uint32_t mode) {
     if (!project)
         return true;
     StartMasterChains(project);
+    StartObjectChains(project);
     // Playback (not a mixdown) of an arrangement with MIDI objects starts the MIDI clock; the mix
     // moves its window to the play position with the first block. The MIDI engine refuses when
     // the arrangement would play nothing but MIDI on a device that cannot be opened.

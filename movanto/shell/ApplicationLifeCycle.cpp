@@ -63,6 +63,7 @@
 #include "frames/bm_lpbi.h"
 #include "frames/bm_lpbi_pixels.h"
 #include "video/PhotoObjectServices.h"
+#include "video/PhotoPreload.h"
 #include "video/PhotoProjects.h"
 #include "project/SaveLinks.h"
 #include "video/Video1.h"
@@ -512,6 +513,7 @@ TLifeCycleResult StartVideoPlayback(CApplicationLifeCycle&) {
     RegisterThreadedRenderer();
     InstallThreadedRenderCommandGate();
     ApplyVideoPlaybackLevel(&SaveSampleBase, SaveSampleBase.ssb_DynamicFrameCacheSize);
+    SetBitmapPreloadTime(ProgramValues.pv_BitmapPreloadTime);
     return LIFECYCLE_DONE;
 }
 
