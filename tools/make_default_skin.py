@@ -1365,7 +1365,7 @@ def new_project_ini(full):
     """The new-project dialog: the template's combo boxes dressed, the skin-only controls made."""
     view = "full" if full else "small"
     lines = [f"; The new-project dialog, {view} view.", "[dialog]", "controlTemplateFile=woxgui_templates.ini",
-             "template=dlgDefault"]
+             "dialogControlTemplateFile=CNewProjDefSetDlgTemplates.ini", "template=dlgDefault"]
     lines += skin_control("IDC_OLDPROJECTS_COMBO", "CWOX_ComboBox", "comboDefault", 2211, (30, 78, 450, 98),
                           create=0)
     lines += skin_control("IDC_DISCTYPE_SELECTOR_COMBO", "CWOX_ComboBox", "comboDefault", 2212,
@@ -1424,8 +1424,18 @@ def episode_properties_ini(extended):
     return "\n".join(lines) + "\n"
 
 
+def new_project_templates_ini():
+    """The new-project dialog's own control templates: the look of its intro-video menu."""
+    return "\n".join(["; The new-project dialog's own control templates.", "[WOX_MENU_PROPERTIES]",
+                      "controlClass=CWOX_Menu", "options=WOXM_OPT_TEXTCOLOR|WOXM_OPT_ITEMMARGINS",
+                      "flags=WOXM_FLG_OWNERDRAW|WOXM_FLG_CUSTOMBKGND", "ItemMargins=8,3,8,3", "TextHeight=13",
+                      "SelTextHeight=13", "TextColor=232,236,240", "SelTextColor=255,255,255",
+                      "BkgColor=30,34,44", "SelBkgColor=84,170,176", "HeadColor=38,44,56"]) + "\n"
+
+
 def project_dialog_texts():
     return {"CNewProjDefSetDlg.ini": new_project_ini(True), "CNewProjDefSetDlgSmall.ini": new_project_ini(False),
+            "CNewProjDefSetDlgTemplates.ini": new_project_templates_ini(),
             "ProjectPropertiesDlg.ini": project_properties_ini(),
             "CEpisodeProperties.ini": episode_properties_ini(False),
             "CEpisodePropertiesExtended.ini": episode_properties_ini(True)}

@@ -6,6 +6,7 @@
 #include "AudioEffects/AudioFXMainRuVi.h"
 #include "AudioEffects/IAudioEffect.h"
 #include "audio/UnioutpKernels.h"
+#include "audio/UnioutpObjectFetch.h"
 #include "audio/TransportBroadcast.h"
 #include "audio/TransportCommands.h"
 #include "audio/PlugInSlots.h"
@@ -211,20 +212,6 @@ void StartMasterChains(ProjektInfo* project) {
         if (!(chain->GetStateFlags() & EFFECT_GLOBAL_PLAYING) && chain->GlobalPlayStart(&settings) < 0)
             TraceLog("PrepareEffectsForPlayback: master chain %ld does not start\n", i);
         chain->Unlock(0);
-    }
-}
-
-// The formats the object feed runs chain 0 in: the chain's own input format, its output laid out
-// in the engine's mix format (the effect core keeps its own copy of that setting), a 16-bit mix
-// taking 16-bit input too.
-void ObjectTempoFormats(PlayListEntry* object, int32_t* in, int32_t* out) {
-    *in = *out = FORMAT_STEREO16;
-    GetObjectChainFormats(object, in, out);
-    const int32_t mix = IsFloatMix() ? FORMAT_STEREOFLOAT : FORMAT_STEREO16;
-    if (*out != mix) {
-        *out = mix;
-        if (mix == FORMAT_STEREO16)
-            *in = FORMAT_STEREO16;
     }
 }
 
