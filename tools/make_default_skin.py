@@ -1216,8 +1216,7 @@ REQUESTER_CONTROLS = [("IDC_REQ_MESSAGE", "CWOX_Static", "staticRequester", 371)
 
 
 def requester_ini(metrics, comment):
-    lines = [f"; {comment}", "[dialog]", "controlTemplateFile=woxgui_templates.ini",
-             "dialogControlTemplateFile=requester_templates.ini", "template=dlgDefault",
+    lines = [f"; {comment}", "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
              "[IDC_TITLE_CAPTION]", "type=CWOX_Static", "template=staticCaption", "style=WS_VISIBLE",
              "create=0", "id=5831"]
     lines += template_items_ini(REQUESTER_CONTROLS)
@@ -1236,7 +1235,6 @@ def template_items_ini(items):
 
 def countdown_ini(comment, controls_template):
     return "\n".join([f"; {comment}", "[dialog]", f"controlTemplateFile={controls_template}",
-                      "dialogControlTemplateFile=requester_templates.ini",
                       "template=dlgDefault", "[IDC_TITLE_CAPTION]", "type=CWOX_Static",
                       "template=staticCaption", "style=WS_VISIBLE", "text=Compte à rebours",
                       "rect=10,4,260,20"] +
@@ -1246,15 +1244,18 @@ def countdown_ini(comment, controls_template):
                      ) + "\n"
 
 
+# The requesters' own looks: the message's lines on the colour of the dialog's middle. They sit in the
+# shared control templates, which stay loaded, so a message box parses no file of its own.
+REQUESTER_TEMPLATES = "\n".join([
+    "; The looks of the requesters' own controls.", "[staticRequester]", "controlClass=CWOX_Static",
+    "options=WOXS_OPT_BKGCOLOR|WOXS_OPT_DISABLEDCOLOR",
+    "flags=WOXS_MULTILINE|WOXS_TEXTALIGN_LEFT|WOXS_NO_PREFIX|WOXS_USER_BACKGRND",
+    "backgroundColor=45,52,65", "textColor=232,236,240", "disabledColor=120,128,140"]) + "\n"
+
+
 def requester_texts():
     return {
         "CReqWOXGUI.ini": requester_ini(REQUESTER_METRICS, "The message box and the requester dialog."),
-        # The requesters' own looks: the message's lines on the colour of the dialog's middle.
-        "requester_templates.ini": "\n".join([
-            "; The looks of the requesters' own controls.", "[staticRequester]", "controlClass=CWOX_Static",
-            "options=WOXS_OPT_BKGCOLOR|WOXS_OPT_DISABLEDCOLOR",
-            "flags=WOXS_MULTILINE|WOXS_TEXTALIGN_LEFT|WOXS_NO_PREFIX|WOXS_USER_BACKGRND",
-            "backgroundColor=45,52,65", "textColor=232,236,240", "disabledColor=120,128,140"]) + "\n",
         os.path.join("vcr", "CReqWOXGUI_vcr.ini"):
             requester_ini(REQUESTER_METRICS_VCR, "The requesters over the TV recorder."),
         "CCursorName.ini": "\n".join(["; The name requester: the skinned background and buttons.", "[dialog]",
@@ -1493,7 +1494,8 @@ def main():
         write(os.path.join(out, name), make())
         general.append(f"{key}={name}")
     texts = {
-        "woxgui_templates.ini": "\n".join(general) + "\n" + TEMPLATES + BUTTON_TEMPLATES + value_control_templates(),
+        "woxgui_templates.ini": "\n".join(general) + "\n" + TEMPLATES + BUTTON_TEMPLATES + value_control_templates() +
+                                REQUESTER_TEMPLATES,
         "CWOXSkinDemoDialog.ini": SKIN_DEMO,
         "CWOXValueControlsDialog.ini": value_control_demo(),
         "CWOXSampleSkinDialog.ini": SAMPLE,
