@@ -687,6 +687,7 @@ menuTemplate=menuDefault
 [dateTimeDefault]
 controlClass=CWOX_DateTimeCtrl
 options=WOXDTC_OPTION_INIT|WOXDTC_OPTION_BACKGROUND
+flags=WOXDTC_FLAG_CUSTOMDROPDOWN
 backgroundDateTimeDib=dib2
 dropdown.template=btnSmall
 spin.template=spinDefault
