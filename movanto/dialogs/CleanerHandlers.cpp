@@ -27,7 +27,7 @@ constexpr FOURCC kOvkh = mmioFOURCC('O', 'V', 'K', 'H');
 
 bool IsRegularFile(const char* path) {
     struct stat st {};
-    return path && path[0] && lstat(path, &st) == 0 && S_ISREG(st.st_mode);
+    return path && path[0] && CleanerLinkStatus(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool Exists(const char* path) {
@@ -162,7 +162,7 @@ BOOL IsMovieFileContent(const char* path) {
     // Only the chunk heads of the form are read: media files may be gigabytes long. A file too
     // short for the form's head is answered from its status alone, without an open.
     struct stat st {};
-    if (!path || !path[0] || lstat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 12)
+    if (!path || !path[0] || CleanerLinkStatus(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 12)
         return FALSE;
     HMMIO file = CoreFileOpen(path, MMIO_READ, 0);
     if (!file)
@@ -223,6 +223,8 @@ bool CHardDiskCleaner::FolderMayHoldWaveProjects(const char* mediaPath) {
 BOOL CHardDiskCleaner::AddFile(const char* path, IDelFile* user, unsigned flags) {
     if (!path)
         return FALSE;
+    // The file's status is read once for all its handler asks.
+    CHDCStatusScope statusReads;
     auto record = FreshRecord();
     SetField(record->path[0], path);
     return ClassifyAndAdd(record.get(), user, flags);

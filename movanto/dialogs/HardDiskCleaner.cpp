@@ -8,6 +8,8 @@
 #include "model/records/ProjektInfo.h"
 #include "project/CompanionFiles.h"
 
+#include <win32/find_names.h>
+
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -216,6 +218,27 @@ void CHardDiskCleaner::ClearResults() {
 BOOL CHardDiskCleaner::NormalizePath(const char* path, char* out, int size) {
     if (!path || path[0] != '/' || !out || size <= 0)
         return FALSE;
+    // Most paths are normal already: every part a plain name, no '\\' and no trailing '/'.
+    bool plain = true;
+    size_t length = 0;
+    for (const char* part = path + 1; plain; ++part) {
+        const char* end = part;
+        while (*end && *end != '/' && *end != '\\')
+            ++end;
+        const size_t n = static_cast<size_t>(end - part);
+        plain = n > 0 && !(part[0] == '.' && (n == 1 || (n == 2 && part[1] == '.'))) && *end != '\\';
+        if (!*end) {
+            length = static_cast<size_t>(end - path);
+            break;
+        }
+        part = end;
+    }
+    if (plain) {
+        if (length >= MAX_PATH || static_cast<int>(length) >= size)
+            return FALSE;
+        std::memcpy(out, path, length + 1);
+        return TRUE;
+    }
     std::string n = NormaliseRuleFolder(path);
     if (n.empty())
         return FALSE;
@@ -248,7 +271,7 @@ BOOL CHardDiskCleaner::PathExists(const char* path, BOOL allowFolder) {
         return FALSE;
     // One look at what the name leads to (the attributes would take a second for the link flag).
     struct stat st {};
-    if (stat(path, &st) != 0)
+    if (CleanerStatus(path, &st) != 0)
         return FALSE;
     return !S_ISDIR(st.st_mode) || allowFolder ? TRUE : FALSE;
 }
@@ -281,7 +304,7 @@ IDelFile* CHardDiskCleaner::CreateEntry(const char* path, IDelFile* user, unsign
     }
     // Only regular files and links become entries: a folder, FIFO or device is never offered.
     struct stat st {};
-    if (lstat(n, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+    if (CleanerLinkStatus(n, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
         return nullptr;
     if (!m_Rules)
         m_Rules = CHDCFolderRules::Read();
@@ -433,8 +456,9 @@ void CHardDiskCleaner::ScanInto(const char* folder, std::vector<_tSHDResult>* gr
         return;
 
     std::vector<std::string> subfolders;
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((dir + "*.*").c_str(), &data);
+    // The listing tells each entry's kind; its full find data is read only for listeners.
+    win32::FoundName found;
+    HANDLE find = win32::FindFirstName((dir + "*.*").c_str(), &found);
     if (find == INVALID_HANDLE_VALUE)
         return; // unreadable or gone: skipped
     struct Closer {
@@ -443,13 +467,16 @@ void CHardDiskCleaner::ScanInto(const char* folder, std::vector<_tSHDResult>* gr
     } closer{find};
     do {
         ThrowIfCancelled();
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN)
+        if (found.hidden)
             continue;
-        const char* name = data.cFileName;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        WIN32_FIND_DATAA data;
+        const bool described = !IsEmpty();
+        if (described && !win32::DescribeFoundName(find, &data))
+            continue; // gone since the folder was read
+        const char* name = found.name;
+        if (found.folder) {
             // A linked folder is never entered: it may lead back up or out of the search.
-            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 &&
-                !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 && !found.link) {
                 subfolders.push_back(dir + name + "/");
                 if (scanFlags & 0x02)
                     ++*count;
@@ -465,8 +492,9 @@ void CHardDiskCleaner::ScanInto(const char* folder, std::vector<_tSHDResult>* gr
                 }
             }
         }
-        FireFileVisited(data);
-    } while (FindNextFileA(find, &data));
+        if (described)
+            FireFileVisited(data);
+    } while (win32::FindNextName(find, &found));
 
     for (const std::string& sub : subfolders) {
         if ((scanFlags & 0x10) && (depth < maxDepth || !(scanFlags & 0x20)))
