@@ -359,6 +359,14 @@ CDelFile::CDelFile(const char* path, unsigned optionWord, std::shared_ptr<const 
     UpdateSize();
 }
 
+CDelFile::CDelFile(const char* path, unsigned optionWord, std::shared_ptr<const CHDCFolderRules> rules, bool readSize)
+    : CDelFileBase(path, optionWord, std::move(rules)) {
+    if (readSize)
+        UpdateSize();
+    else
+        m_Size = 0;
+}
+
 CDelFile::~CDelFile() = default;
 
 void CDelFile::UpdateSize() {

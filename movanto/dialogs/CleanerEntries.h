@@ -187,6 +187,8 @@ class CDelFile : public CDelFileBase {
 public:
     // Reads the size at once.
     CDelFile(const char* path, unsigned optionWord, std::shared_ptr<const CHDCFolderRules> rules = nullptr);
+    // With readSize false the size is 0 until UpdateSize reads it.
+    CDelFile(const char* path, unsigned optionWord, std::shared_ptr<const CHDCFolderRules> rules, bool readSize);
     ~CDelFile() override;
     int64_t GetSize() const override { return static_cast<int64_t>(m_Size); }
     // Size 0, then an open without sharing; when that fails, flag 0x40 and an open with read

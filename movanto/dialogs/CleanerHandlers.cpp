@@ -285,7 +285,7 @@ BOOL CHardDiskCleaner::AddMediaFile(_t_projectFindInfo* record, IDelFile* user, 
         haveAvd = Exists(avd);
     }
     if (haveAvd)
-        CreateEntry(avd, user, flags, GetGroupNumber(record->path[0]), media);
+        CreateEntry(avd, user, flags, media ? media->GetGroupNumber() : GetGroupNumber(record->path[0]), media);
     AddPreviewFile(record->path[0], flags);
     return result;
 }
@@ -310,7 +310,8 @@ BOOL CHardDiskCleaner::AddVideoDescriptionFile(const char* path, IDelFile* user,
     if (!JoinPathParts(media, n.GetDrive(), n.GetDirectory(), base.c_str(), underscore + 1))
         return result;
     if (Exists(media)) {
-        CreateEntry(media, user, flags, GetGroupNumber(path), description);
+        CreateEntry(media, user, flags, description ? description->GetGroupNumber() : GetGroupNumber(path),
+                    description);
         AddPreviewFile(path, flags);
     }
     return result;
@@ -491,7 +492,7 @@ BOOL CHardDiskCleaner::AddArrangementFile(const char* path, IDelFile* user, unsi
     CProjectFileName n(path);
     char ext3[4] = {};
     std::snprintf(ext3, sizeof ext3, "%.3s", n.GetExtension());
-    const int group = GetGroupNumber(path);
+    const int group = arrangement ? arrangement->GetGroupNumber() : GetGroupNumber(path);
     for (int i = -1; i <= 8; ++i) {
         char name[MAX_PATH + 16], backup[MAX_PATH];
         const int length = i < 0 ? std::snprintf(name, sizeof name, "%s_BAK%.3s_", n.GetName(), ext3)

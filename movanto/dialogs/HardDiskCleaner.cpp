@@ -292,9 +292,10 @@ IDelFile* CHardDiskCleaner::CreateEntry(const char* path, IDelFile* user, unsign
     char n[MAX_PATH];
     if (!NormalizePath(path, n, MAX_PATH))
         return nullptr;
-    auto found = m_ByKey.find(KeyOf(n));
-    if (found != m_ByKey.end()) {
-        IDelFile* e = found->second;
+    // One look-up: the key's place is taken now and given up again when no entry comes of it.
+    auto [slot, isNew] = m_ByKey.try_emplace(KeyOf(n), nullptr);
+    if (!isNew) {
+        IDelFile* e = slot->second;
         e->AddUser(user);
         if (user)
             user->AddRequired(e);
@@ -304,25 +305,36 @@ IDelFile* CHardDiskCleaner::CreateEntry(const char* path, IDelFile* user, unsign
     }
     // Only regular files and links become entries: a folder, FIFO or device is never offered.
     struct stat st {};
-    if (CleanerLinkStatus(n, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+    if (CleanerLinkStatus(n, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) {
+        m_ByKey.erase(slot);
         return nullptr;
+    }
     if (!m_Rules)
         m_Rules = CHDCFolderRules::Read();
-    if (CHDCFileName(n, 0, m_Rules).IsProtectedFile(TRUE))
+    // A protected file is never opened: its size is read only once it is known to be offered.
+    auto entry = std::make_unique<CDelFile>(n, 0, m_Rules, false);
+    if (entry->IsProtectedFile(TRUE)) {
+        m_ByKey.erase(slot);
         return nullptr;
-    auto* entry = new CDelFile(n, 0, m_Rules);
+    }
+    entry->UpdateSize();
     if (IsFileInUse(n))
         flags |= HDC_FLAG_IN_USE;
     entry->SetFlags(static_cast<int>(flags) | entry->GetFlags());
     entry->AddUser(user);
     if (user)
-        user->AddRequired(entry);
+        user->AddRequired(entry.get());
     if (groupNumber == -1)
         groupNumber = m_GroupCounter++;
     entry->SetGroupNumber(groupNumber);
     entry->SetParent(parent);
-    RegisterEntry(entry);
-    return entry;
+    // As RegisterEntry, with the key's place already taken.
+    IDelFile* e = entry.get();
+    slot->second = e;
+    m_Entries.push_back(std::move(entry));
+    if (!(e->GetFlags() & HDC_FLAG_KEPT))
+        FireResultAdded(e);
+    return e;
 }
 
 void CHardDiskCleaner::SetSelected(IDelFile* entry, BOOL select) {
