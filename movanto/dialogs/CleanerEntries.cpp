@@ -316,6 +316,12 @@ CDelFileBase::~CDelFileBase() = default;
 void CDelFileBase::AddUser(IDelFile* user) {
     if (!user)
         return;
+    if (user->GetUsers().IsEmpty()) {
+        // Nobody uses the user (the common case): it alone is added.
+        if (user != this)
+            m_Users.Insert(user);
+        return;
+    }
     std::unordered_set<const IDelFile*> walked;
     std::vector<IDelFile*> pending{user};
     while (!pending.empty()) {

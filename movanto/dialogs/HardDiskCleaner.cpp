@@ -351,6 +351,8 @@ void CHardDiskCleaner::SetSelected(IDelFile* entry, BOOL select) {
 }
 
 BOOL CHardDiskCleaner::IsFileInUse(const char* path) const {
+    if (m_OpenFileKeys.empty() && m_OpenFiles.openMovieDiscProject.empty())
+        return FALSE; // no project open
     char n[MAX_PATH];
     if (!NormalizePath(path, n, MAX_PATH))
         return FALSE;
