@@ -238,6 +238,8 @@ HRESULT QueueFrameRequest(const ThreadedFrameRequest* request) {
         params->m_extra[3] = request->tfr_EngineValues[1];
     }
     const int32_t priority = GetThreadingPriority(IsPictureRequestKey(key) ? 2 : 1);
+    if (params)
+        SetCacheThreadProgressSink(GetAnimatedBkgWorkDisplay(), IsPictureRequestKey(key) ? 1 : 0);
     const HRESULT hr =
         params ? QueueOnCacheThread(params, callback, request->tfr_Kind, mode, request->tfr_Owner, priority, key)
                : E_POINTER;
@@ -349,4 +351,27 @@ HRESULT CWrapperCallbackDynamicCache::OnFrameReady(IWOXVideoFrame* frame, IUnkno
         m_callback->OnFrameReady(stored, reader, low, high);
     stored->Release();
     return S_OK;
+}
+
+void CAnimatedBkgWorkDisplay::Start(int32_t minimum, int32_t low, int32_t high) {
+    ++m_progress.starts;
+    m_progress.minimum = minimum;
+    m_progress.low = low;
+    m_progress.high = high;
+    m_progress.position = low;
+    m_progress.running = true;
+}
+
+void CAnimatedBkgWorkDisplay::Position(int32_t position) {
+    m_progress.position = position;
+}
+
+void CAnimatedBkgWorkDisplay::End() {
+    ++m_progress.ends;
+    m_progress.running = false;
+}
+
+CAnimatedBkgWorkDisplay* GetAnimatedBkgWorkDisplay() {
+    static CAnimatedBkgWorkDisplay display;
+    return &display;
 }

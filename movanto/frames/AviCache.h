@@ -97,3 +97,28 @@ private:
     IThreadedGetFrameCallback* m_callback;
     int32_t m_kind;
 };
+
+// The program's background-work display as far as the requests need it: installed on a worker
+// before each request, it records the progress the worker reports (a start with its range,
+// positions, the end). How it is shown belongs to the animated display of the effect dialogs,
+// which is not part of this program yet. One program-wide object, used on the GUI thread.
+class CAnimatedBkgWorkDisplay final : public IProgressSink {
+public:
+    struct Progress {
+        int32_t starts = 0, ends = 0;
+        int32_t minimum = 0, low = 0, high = 0, position = 0;
+        bool running = false;
+    };
+    // The object lives as long as the program: references change nothing.
+    void AddRefSink() override {}
+    void ReleaseSink() override {}
+    void Start(int32_t minimum, int32_t low, int32_t high) override;
+    void Position(int32_t position) override;
+    void End() override;
+    const Progress& Recorded() const { return m_progress; }
+    void Forget() { m_progress = Progress{}; }
+
+private:
+    Progress m_progress;
+};
+CAnimatedBkgWorkDisplay* GetAnimatedBkgWorkDisplay();

@@ -3,6 +3,8 @@
 
 #include "audio/samples/SaveSampleBase.h"
 #include "frames/bm_lpbi.h"
+#include "frames/TextBitmaps.h"
+#include "frames/VideoSettings.h"
 #include "frames/bm_lpbi_scale.h"
 
 #include <objbase.h>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -19,6 +22,10 @@ std::atomic<WorkerCrashHandler> g_crashHandler{nullptr};
 std::atomic<uint32_t> g_serial{0};
 
 constexpr const char* kWindowClass = "WoxCacheThreadMsgWindow";
+// "DebugMarkFrames": "Mark Bitmaps loaded by separate thread".
+constexpr int32_t kMarkThreadBitmaps = 0x20;
+// wParam of a frame-ready message whose read failed: the element is only released.
+constexpr WPARAM kCacheReadFailed = 1;
 
 } // namespace
 
@@ -121,6 +128,13 @@ HRESULT CBitmapReaderParams::Read() {
         return E_FAIL;
     IWOXVideoFrame* frame = nullptr;
     const HRESULT hr = g_readServices.preparePicture(m_engine, m_reader, &frame);
+    if (SUCCEEDED(hr) && frame && (VideoSettings.vs_DebugMarkFrames & kMarkThreadBitmaps)) {
+        // Diagnostics: pictures prepared here say so where they are shown.
+        if (BITMAPINFOHEADER* h = frame->GetBitmapInfo()) {
+            const LONG height = h->biHeight < 0 ? -h->biHeight : h->biHeight;
+            DrawTextToBitmap(h, 10, height / 2, std::max<LONG>(height / 30, 14), "LOADED BY THREAD", 255, 0, 0);
+        }
+    }
     if (frame)
         frame->Release();
     return hr;
@@ -247,6 +261,11 @@ void CacheWorkerCore::ProcessQueue() {
             const size_t p = (handled * 1000 + std::max<size_t>(total, 1) / 2) / std::max<size_t>(total, 1);
             Post(WM_CACHE_PROGRESS, 2, static_cast<LPARAM>(p & 0xFFFF));
         }
+        // A failed read delivers nothing, but its element still ends on the GUI thread: what it
+        // holds (an engine with its objects, a photo-cache copy) belongs there.
+        if (element && FAILED(hr) && !m_stopping && m_window.load() &&
+            PostMessageA(m_window.load(), WM_CACHE_FRAME_READY, kCacheReadFailed, reinterpret_cast<LPARAM>(element)))
+            element = nullptr;
         ++handled;
         if (element)
             element->ReleaseReleasable();
@@ -294,7 +313,7 @@ LRESULT CALLBACK CacheThreadWindowProc(HWND hwnd, UINT message, WPARAM wParam, L
         if (!element)
             return 1;
         CReaderParams* params = element->m_params;
-        if (params && params->m_reader && element->m_callback) {
+        if (wParam != kCacheReadFailed && params && params->m_reader && element->m_callback) {
             IWOXVideoFrame* frame =
                 params->m_result ? NewVideoFrame(params->m_result, nullptr, -1.0, 0, false, MEMTYPE_VIDEO) : nullptr;
             const int64_t position = params->m_position;
@@ -452,17 +471,25 @@ HRESULT CacheReaderThread::Enqueue(CReaderParams* params, IThreadedGetFrameCallb
 }
 
 void CacheReaderThread::Cancel(void* owner) {
+    std::vector<CThreadCacheElement*> removed;
     EnterCriticalSection(&m_core->m_queueLock);
     auto& q = m_core->m_queue;
     q.erase(std::remove_if(q.begin(), q.end(),
-                           [owner](CThreadCacheElement* e) {
+                           [owner, &removed](CThreadCacheElement* e) {
                                if (owner != reinterpret_cast<void*>(-1) && e->m_owner != owner)
                                    return false;
-                               e->ReleaseReleasable();
+                               removed.push_back(e);
                                return true;
                            }),
             q.end());
     LeaveCriticalSection(&m_core->m_queueLock);
+    // What the elements hold belongs to the GUI thread: a cancel from another thread (a render
+    // on the threaded renderer) hands them to the window to be let go there.
+    const HWND window = m_core->m_window.load();
+    const bool elsewhere = window && GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId();
+    for (CThreadCacheElement* e : removed)
+        if (!elsewhere || !PostMessageA(window, WM_CACHE_FRAME_READY, kCacheReadFailed, reinterpret_cast<LPARAM>(e)))
+            e->ReleaseReleasable();
 }
 
 bool CacheReaderThread::IsQueued(const FrameRequestKey& key) {

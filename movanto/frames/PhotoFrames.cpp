@@ -154,7 +154,8 @@ Answers Ask(IPhotoRenderEntry* entry, uint32_t state) {
     if (!entry)
         return a;
     const DWORD flags = entry->Flags();
-    a.P = (entry->NeedsEffects(state | 0x1) || (flags & PHOTOENTRY_EFFECT_PARAMS)) && (flags & PHOTOENTRY_EFFECTS);
+    // The entry's own effect query decides; its effect parameters count together with its effect flag.
+    a.P = entry->NeedsEffects(state | 0x1) || ((flags & PHOTOENTRY_EFFECT_PARAMS) && (flags & PHOTOENTRY_EFFECTS));
     a.Q = entry->SecondGroupApplies(state);
     a.limit3 = entry->Level3Limit();
     a.limit4 = entry->Level4Limit(state | 0x1);
@@ -514,7 +515,9 @@ HRESULT GetBitmapFrame(BMPObject* object, IWOXVideoFrame** frame, DWORD* mask, I
                 return true;
             if ((m & (BMPCACHE_FINALSCALE | BMPCACHE_SCALED)) && (e->width != width || e->height != height))
                 return true;
-            if ((m & BMPCACHE_GEOMETRY) && (e->width != output.cx || e->height != output.cy))
+            // A positioned frame serves only the output and the placement it was made for.
+            if ((m & BMPCACHE_GEOMETRY) &&
+                (e->width != output.cx || e->height != output.cy || e->formatId != entry->OutputFormatId()))
                 return true;
             const int level = StageLevel(m);
             if (level > 2 && alphaNeeded && !e->frame->GetAlphaBitmapInfo() && !(e->frame->GetFlags() & VFF_ALPHA_HIDDEN))

@@ -20,6 +20,8 @@
 #include "dialogs/DirDialog.h"
 #include "dialogs/FileDialogs.h"
 #include "dialogs/FileUtilities.h"
+#include "dialogs/ProjectDialogServices.h"
+#include "video/ArrangementThumbnail.h"
 #include "core/ConfigurationManager.h"
 #include "core/GlobalLocks.h"
 #include "core/IniFile.h"
@@ -58,8 +60,10 @@
 #include "shell/ShellEventReactions.h"
 #include "shell/UsageCounters.h"
 #include "shell/TransportShellServices.h"
+#include "frames/bm_lpbi.h"
 #include "frames/bm_lpbi_pixels.h"
 #include "video/PhotoObjectServices.h"
+#include "video/PhotoPreload.h"
 #include "video/PhotoProjects.h"
 #include "project/SaveLinks.h"
 #include "video/Video1.h"
@@ -283,6 +287,8 @@ struct LifeCycleSteps {
         // The processor paths and the copy method read their settings now that the file is known.
         ReloadProcessorSettings();
         ReloadFastMemorySettings();
+        // The bitmaps' copies take the copy method the settings name.
+        SetFastCopyMethod(ProgramValues.pv_MemCpyIndex);
         // The transport reads its preview settings, skins and counters through the shell.
         RegisterTransportShellServices();
         // The shortcuts to the shared content folders follow the folders the settings name.
@@ -306,6 +312,12 @@ struct LifeCycleSteps {
         RegisterEffectHostServices();
         RegisterFileDialogServices();
         RegisterFolderDialogServices();
+        // The movie properties' preview is the arrangement's thumbnail.
+        {
+            TProjectDialogHooks hooks = ProjectDialogHooks();
+            hooks.thumbnailFrame = &GetThumbnailFromVIP;
+            SetProjectDialogHooks(&hooks);
+        }
         TModelFileServices services = ModelFileServices();
         services.countUsage = [](const char* section, const char* name) {
             if (CUsageCounters* counters = GetUsageCounters())
@@ -501,6 +513,7 @@ TLifeCycleResult StartVideoPlayback(CApplicationLifeCycle&) {
     RegisterThreadedRenderer();
     InstallThreadedRenderCommandGate();
     ApplyVideoPlaybackLevel(&SaveSampleBase, SaveSampleBase.ssb_DynamicFrameCacheSize);
+    SetBitmapPreloadTime(ProgramValues.pv_BitmapPreloadTime);
     return LIFECYCLE_DONE;
 }
 

@@ -16,6 +16,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "video/Video1.h"
+#include "video/Video3Picture.h"
 #include "video/VideoOutput.h"
 
 #include <cmath>
@@ -122,7 +123,7 @@ IWOXVideoFrame* ReadRGB24(IUnknown* reader, int64_t position, const char* file, 
 }
 
 const SourceReaderServices kSourceReaders = {ReaderOf, FrameNumberOf, KindFlagsOf, ProjectOfReader};
-const CacheReadServices kCacheReads = {ReadRGB24, nullptr, nullptr, nullptr};
+const CacheReadServices kCacheReads = {ReadRGB24, PreparePictureOnWorker, nullptr, nullptr};
 
 } // namespace
 

@@ -83,6 +83,9 @@ public:
     IWOXVideoFrame* GetFrame(uint32_t renderFlags); // one reference for the caller
     IWOXVideoFrame* RenderFrame(uint32_t renderFlags);
     IWOXVideoFrame* ProcessSrcFrame(uint32_t renderFlags);
+    // A picture object's frame through its photo cache (video/Video3Picture.h); null while its
+    // preparation is queued on the picture worker (the entry is then kept).
+    IWOXVideoFrame* RenderPictureFrame(uint32_t renderFlags);
     IWOXVideoFrame* GetSrcVideoFrame();
     HRESULT LookupDynamicCache(IWOXVideoFrame** frame);
     HRESULT RequestDynamicCache(const VideoFrameRequest& request);

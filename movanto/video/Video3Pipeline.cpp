@@ -28,6 +28,9 @@
 #include "video/RotationValues.h"
 #include "video/Video1.h"
 #include "video/Video3.h"
+#include "video/Video3Picture.h"
+#include "video/PhotoProjects.h"
+#include "frames/CacheReaderThread.h"
 #include "video/Video4.h"
 #include "video/VideoEngine.h"
 
@@ -252,6 +255,11 @@ HRESULT CVideoListEntry::RequestDynamicCache(const VideoFrameRequest&) {
     if (!(Kind() & (VLE_KIND_VIDEO | VLE_KIND_PICTURE)) || !(m_dwFlags & VLE_THREADED_FETCH) ||
         (m_dwFlags & VLE_WORKER_ANSWERED) || ((Kind() & VLE_KIND_VIDEO) && (m_dwFlags & VLE_PRELOADER)))
         return E_UNEXPECTED;
+    if (Kind() & VLE_KIND_PICTURE) {
+        // Pictures are prepared on the picture worker; nothing to show until then.
+        const HRESULT hr = RequestPicturePreload(this);
+        return hr == S_REQUEST_QUEUED || hr == S_REQUEST_ALREADY_QUEUED ? VLE_S_REQUESTED : hr;
+    }
     IWOXVideoFrame* frame = nullptr;
     if (!FetchEntryFrameThreaded(this, &frame))
         return E_FAIL;
@@ -410,9 +418,29 @@ IWOXVideoFrame* CVideoListEntry::RenderFrame(uint32_t renderFlags) {
         m_dwFlags &= ~VLE_ALPHA_MIX;
         m_lMixType = GetObjectMixType(m_pPLE);
     }
-    // Pictures and titles take the same steps on their picture (the frame cache's picture
-    // renderer, which would prepare them in the background, is not part of this program yet).
+    // Pictures and titles with a photo cache render through it; a generated picture the cache
+    // cannot make yet (no title renderer) takes the steps on its stored picture.
+    if ((Kind() & (VLE_KIND_PICTURE | VLE_KIND_TITLE)) && m_pPLE->ple_PI && GetBMPObject(m_pPLE->ple_PI)) {
+        IWOXVideoFrame* frame = RenderPictureFrame(renderFlags);
+        if (frame || (Kind() & VLE_KIND_PICTURE) || (m_dwFlags & VLE_KEEP))
+            return frame;
+    }
     return ProcessSrcFrame(renderFlags);
+}
+
+IWOXVideoFrame* CVideoListEntry::RenderPictureFrame(uint32_t renderFlags) {
+    m_dwFlags &= ~VLE_KEEP;
+    CVideoListEntryPicture view(this, renderFlags);
+    // A preloading entry has the picture prepared on the picture worker unless it is ready.
+    if ((m_dwFlags & (VLE_THREADED_FETCH | VLE_PRELOADER)) == (VLE_THREADED_FETCH | VLE_PRELOADER) &&
+        !(m_dwFlags & VLE_WORKER_ANSWERED)) {
+        const HRESULT hr = PrefetchPictureFrame(&view);
+        if (hr == S_REQUEST_QUEUED || hr == S_REQUEST_ALREADY_QUEUED) {
+            m_dwFlags |= VLE_KEEP;
+            return nullptr;
+        }
+    }
+    return FetchPictureFrame(&view, 0);
 }
 
 IWOXVideoFrame* CVideoListEntry::GetFrame(uint32_t renderFlags) {

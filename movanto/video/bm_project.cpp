@@ -5,6 +5,8 @@
 #include "frames/PhotoFrames.h"
 #include "video/PhotoProjects.h"
 #include "video/Video1.h"
+#include "video/Video3Picture.h"
+#include "video/VideoEngine.h"
 
 #include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
@@ -15,19 +17,42 @@
 
 namespace {
 
-// The plain render entry of the object for the output of its arrangement.
-struct ArrangementEntry {
-    explicit ArrangementEntry(const ProjektInfo* arrangement, int quarterTurns)
-        : request(RequestFor(arrangement)),
-          entry(request.width, request.height, RECT{0, 0, request.width, request.height}, quarterTurns) {}
-    static VideoFrameRequest RequestFor(const ProjektInfo* arrangement) {
-        VideoFrameRequest r;
-        InitVideoFrameRequestForProject(&r, arrangement);
-        return r;
+// A temporary engine of the object's arrangement, at the arrangement's output size and at the
+// object's start, holding the object's entry prepared for that output.
+class TemporaryEngine {
+public:
+    explicit TemporaryEngine(PlayListEntry* object) {
+        SampleInfo* track = nullptr;
+        ProjektInfo* arrangement = FindArrangementAndTrack(object, &track);
+        if (!arrangement)
+            return;
+        VideoFrameRequest request;
+        InitVideoFrameRequestForProject(&request, arrangement);
+        if (request.width <= 0 || request.height <= 0)
+            return;
+        IWOXVideoAllocator* allocator = nullptr;
+        if (FAILED(GetGlobalVideoAllocator(&allocator)) || !allocator)
+            return;
+        m_engine = CreateVideoEngine(arrangement, object->ple_StartZeit, &request, 0, allocator, nullptr);
+        allocator->Release();
+        if (!m_engine)
+            return;
+        m_entry = m_engine->AddRenderEntry(object, track, 0);
+        m_engine->PrepareList();
+        m_engine->DecideOutputFormat();
     }
-    bool Valid() const { return request.width > 0 && request.height > 0; }
-    VideoFrameRequest request;
-    CPlainPhotoRenderEntry entry;
+    ~TemporaryEngine() {
+        if (m_engine)
+            m_engine->Release();
+    }
+    TemporaryEngine(const TemporaryEngine&) = delete;
+    TemporaryEngine& operator=(const TemporaryEngine&) = delete;
+
+    CVideoListEntry* Entry() const { return m_entry; }
+
+private:
+    CVideoEngine* m_engine = nullptr;
+    CVideoListEntry* m_entry = nullptr;
 };
 
 } // namespace
@@ -46,14 +71,13 @@ IWOXVideoFrame* GetPictureObjectFrame(PlayListEntry* object) {
     DWORD mask = BMPREQ_SOURCE;
     HRESULT hr;
     if (object->ple_Sample->si_Flags & SI_TITLE) {
-        // A generated picture is made for the output of the arrangement that holds the object.
-        ProjektInfo* arrangement = FindArrangementOfObject(object);
-        if (!arrangement)
+        // A generated picture is made for the output of the arrangement that holds the object,
+        // through the object's entry in a temporary engine of that arrangement.
+        TemporaryEngine engine(object);
+        if (!engine.Entry())
             return nullptr;
-        ArrangementEntry entry(arrangement, 0);
-        if (!entry.Valid())
-            return nullptr;
-        hr = GetBitmapFrame(cache, &frame, &mask, &entry.entry, 0, 0, 0, 0);
+        CVideoListEntryPicture view(engine.Entry(), engine.Entry()->GetEngineQuality());
+        hr = GetBitmapFrame(cache, &frame, &mask, &view, 0, 0, 0, 0);
     } else {
         hr = GetBitmapFrame(cache, &frame, &mask, nullptr, 0, 0, 0, 0);
     }
@@ -64,12 +88,21 @@ IWOXVideoFrame* GetRotatedPictureObjectFrame(PlayListEntry* object, SIZE size, u
     if (!IsPictureObject(object) || !object->ple_PI)
         return nullptr;
     BMPObject* cache = GetBMPObject(object->ple_PI);
-    ProjektInfo* arrangement = cache ? FindArrangementOfObject(object) : nullptr;
-    if (!arrangement)
+    if (!cache)
+        return nullptr;
+    TemporaryEngine engine(object);
+    CVideoListEntry* entry = engine.Entry();
+    if (!entry)
         return nullptr;
     const int turns = int(object->ple_FXFlags & PLE_FX_ROTATION_MASK);
-    const VideoFrameRequest request = ArrangementEntry::RequestFor(arrangement);
-    return GetTurnedPictureFrame(cache, turns, SIZE{request.width, request.height}, size, effectState);
+    if (turns & 1)
+        std::swap(size.cx, size.cy);
+    CVideoListEntryPicture view(entry, entry->GetEngineQuality());
+    IWOXVideoFrame* frame = nullptr;
+    DWORD mask = BMPREQ_THUMBNAIL;
+    if (FAILED(GetBitmapFrame(cache, &frame, &mask, &view, effectState, size.cx, size.cy, 0)) || !frame)
+        return nullptr;
+    return TurnFrame(frame, turns);
 }
 
 IWOXVideoFrame* GetTurnedPictureFrame(BMPObject* cache, int turns, SIZE output, SIZE size,
@@ -84,7 +117,12 @@ IWOXVideoFrame* GetTurnedPictureFrame(BMPObject* cache, int turns, SIZE output, 
     DWORD mask = BMPREQ_THUMBNAIL;
     if (FAILED(GetBitmapFrame(cache, &frame, &mask, &entry, effectState, size.cx, size.cy, 0)) || !frame)
         return nullptr;
-    if (turns == 0)
+    return TurnFrame(frame, turns);
+}
+
+IWOXVideoFrame* TurnFrame(IWOXVideoFrame* frame, int turns) {
+    turns &= 3;
+    if (!frame || turns == 0 || !frame->GetBitmapInfo())
         return frame;
     const BITMAPINFOHEADER* h = frame->GetBitmapInfo();
     const LONG w = h->biWidth, ht = h->biHeight < 0 ? -h->biHeight : h->biHeight;
@@ -164,12 +202,17 @@ HRESULT PrefetchPictureFrame(IPictureObjectEntry* entry) {
     BMPObject* cache = GetBMPObject(object->ple_PI);
     if (!cache)
         return E_FAIL;
-    IWOXVideoFrame* frame = nullptr;
-    DWORD mask = BMPREQ_RENDER;
-    if (SUCCEEDED(GetBitmapFrame(cache, &frame, &mask, entry, 0, 0, 0, BMPREQ_KEEP_BUDGET))) {
-        if (frame)
-            frame->Release();
-        return E_FAIL;
+    // Only a picture already read is finished here: reading it on the rendering thread is the
+    // work the preload takes to the picture worker.
+    if (IWOXVideoFrame* source = cache->FindSourceFrame()) {
+        source->Release();
+        IWOXVideoFrame* frame = nullptr;
+        DWORD mask = BMPREQ_RENDER;
+        if (SUCCEEDED(GetBitmapFrame(cache, &frame, &mask, entry, 0, 0, 0, BMPREQ_KEEP_BUDGET))) {
+            if (frame)
+                frame->Release();
+            return E_FAIL;
+        }
     }
     FrameRequestKey key;
     MakeFrameRequestKey(&key, object->ple_PI, entry->RequestPosition(), 2);

@@ -19,11 +19,16 @@ bool IsPictureObject(const PlayListEntry* object);
 IWOXVideoFrame* GetPictureObjectFrame(PlayListEntry* object);
 // The picture for thumbnails and the storyboard (scaled to size when it is not (0, 0), effects of
 // the state word applied) and turned by the object's quarter turns. The object must lie in an
-// open arrangement, whose output the picture is made for.
+// open arrangement, whose output the picture is made for (through the object's entry in a
+// temporary engine of that arrangement).
 IWOXVideoFrame* GetRotatedPictureObjectFrame(PlayListEntry* object, SIZE size, uint32_t effectState);
 // The same for a picture made for an output of the given size (the preview drawing's rectangle).
 IWOXVideoFrame* GetTurnedPictureFrame(BMPObject* cache, int quarterTurns, SIZE output, SIZE size,
                                       uint32_t effectState);
+
+// The frame turned clockwise by the quarter turns: the turned frame (the given one released), or
+// the given one when there is nothing to turn or the turn failed.
+IWOXVideoFrame* TurnFrame(IWOXVideoFrame* frame, int quarterTurns);
 
 // What the engine's per-object render entry does around the pipeline when it renders a picture
 // object. The engine's entry implements it; the pipeline's predicates and picture operations come
@@ -54,5 +59,6 @@ public:
 // The entry's picture frame for rendering (a new reference), or null.
 IWOXVideoFrame* FetchPictureFrame(IPictureObjectEntry* entry, uint32_t effectState);
 // Starts loading the entry's picture ahead of use: E_FAIL when nothing is to be loaded (or the
-// picture is ready), 0x60000001 when the load is already queued, else the scheduling's result.
+// picture, already read, could be finished at once), 0x60000001 when the load is already queued,
+// else the scheduling's result.
 HRESULT PrefetchPictureFrame(IPictureObjectEntry* entry);

@@ -9,7 +9,10 @@
 // "display" or a number (a page template or the id of a control on a page); "newproject";
 // "projectprops", whose PAGE is the start tab's number or "arrangement" (that page alone);
 // "movieprops". The last two edit a new arrangement made in the settings file's folder and print
-// its name (and track count, or date) after OK. The changes are made
+// its name (and track count, or date) after OK. "cleaner" is the deletion assistant over the
+// settings file's folders: --press ID presses a button (a search it starts runs to its end);
+// with --control-dir it reports its buttons ("control ID left top right bottom"), writes the page
+// index and the mode into D/captured, and ends when it closes, printing "closed" after a deletion. The changes are made
 // in order once the dialog is shown, then --click-tab clicks tab N with the mouse; --capture writes the
 // dialog as PNG; --ok presses OK (prints "accepted", or "refused" and exits 1 when a check failed), --cancel
 // closes it. Without
@@ -19,6 +22,7 @@
 // D/quit ends it. --usage names the usage-counter file (default: "usage.ini" beside the settings).
 // --fake-display-modes lists a Direct 3D mode with deinterlacing that cannot be switched to.
 #include "dialogs/EpisodeProperties.h"
+#include "dialogs/HardDiskCleaningDlg.h"
 #include "dialogs/NewProjectDialog.h"
 #include "dialogs/NewSystemPropertyDialog.h"
 #include "dialogs/ProjectPropertiesDialog.h"
@@ -29,6 +33,7 @@
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
+#include "core/ConfiguredDirectories.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 
@@ -49,7 +54,7 @@
 namespace {
 
 struct Change {
-    enum Kind { Set, Check, Select } kind;
+    enum Kind { Set, Check, Select, Press } kind;
     int id;
     std::string value;
 };
@@ -117,6 +122,11 @@ bool ApplyChange(const std::function<CWnd*(int)>& find, const std::function<CWnd
         break;
     case Change::Check:
         w->SendMessage(BM_SETCHECK, c.value == "1" ? BST_CHECKED : BST_UNCHECKED, 0);
+        to->SendMessage(WM_COMMAND, MAKEWPARAM(c.id, BN_CLICKED), reinterpret_cast<LPARAM>(w->GetSafeHwnd()));
+        break;
+    case Change::Press:
+        // As a click: the button takes the focus, then its command goes.
+        w->SetFocus();
         to->SendMessage(WM_COMMAND, MAKEWPARAM(c.id, BN_CLICKED), reinterpret_cast<LPARAM>(w->GetSafeHwnd()));
         break;
     case Change::Select:
@@ -391,6 +401,97 @@ int RunMovieProperties(const Options& o) {
     return RunProjectDialog(dialog, IDD_EPISODE_PROPERTIES, nullptr, o, report);
 }
 
+// The deletion assistant: driven by --check and --press, each search it starts run to its end.
+int RunCleaner(const Options& o) {
+    // The working folders the settings file names (the others keep their defaults).
+    size_t kinds = 0;
+    const TConfiguredDirectoryKey* keys = GetConfiguredDirectoryKeys(&kinds);
+    for (size_t i = 0; i < kinds && !o.settings.empty(); ++i) {
+        char folder[MAX_PATH] = {};
+        GetPrivateProfileStringA(keys[i].section, keys[i].key, "", folder, MAX_PATH, o.settings.c_str());
+        if (folder[0])
+            SetConfiguredDirectory(keys[i].kind, nullptr, folder, 0);
+    }
+    CWnd owner;
+    owner.CreateEx(0, nullptr, "Movanto", WS_POPUP | WS_VISIBLE, 0, 0, 1, 1, nullptr, nullptr);
+    SetMainFrameHwnd(owner.GetSafeHwnd());
+    int result = 0;
+    if (Interactive(o)) {
+        std::printf("%s\n", RunHardDiskCleaningWizard() == IDOK ? "closed" : "cancelled");
+    } else {
+        CHardDiskCleaningDlg dialog(&owner);
+        if (!dialog.CreateModeless(IDD_HDC_WIZARD, &owner)) {
+            std::fprintf(stderr, "movanto-dialog: the deletion assistant could not be created\n");
+            result = 1;
+        } else {
+            auto settle = [&dialog] {
+                for (int i = 0; i < 60000 && (dialog.Cleaner().IsSearching() ||
+                                              dialog.GetCurrentPageIndex() == HDC_PAGE_SEARCH) &&
+                                ::IsWindowVisible(dialog.GetSafeHwnd());
+                     ++i) {
+                    Pump();
+                    Sleep(1);
+                }
+                Pump();
+            };
+            // Centred on the stand-in owner it would lie off the screen.
+            dialog.SetWindowPos(nullptr, 40, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            dialog.ShowWindow(SW_SHOW);
+            Pump();
+            for (const Change& c : o.changes) {
+                if (!ApplyChange([&dialog](int id) { return dialog.FindControl(id); },
+                                 [&dialog](CWnd*) -> CWnd* { return &dialog; }, c))
+                    result = 2;
+                settle();
+            }
+            if (!o.capture.empty() && !win32::CaptureWindow(dialog.GetSafeHwnd(), o.capture)) {
+                std::fprintf(stderr, "movanto-dialog: the capture to %s failed\n", o.capture.c_str());
+                result = 1;
+            }
+            if (!o.controlDir.empty()) {
+                namespace fs = std::filesystem;
+                fs::create_directories(o.controlDir);
+                {
+                    std::ofstream ready(o.controlDir + "/ready.tmp");
+                    for (int id : {IDC_HDC_MODE_CHOSEN, IDC_HDC_MODE_SEARCH, IDC_HDC_NEXT, IDC_HDC_BACK, IDCANCEL,
+                                   IDC_HDC_SELECT_ALL, IDC_HDC_SELECT_NONE, IDC_HDC_REFRESH}) {
+                        CWnd* w = dialog.FindControl(id);
+                        if (!w)
+                            continue;
+                        CRect r;
+                        w->GetWindowRect(&r);
+                        ready << "control " << id << " " << r.left << " " << r.top << " " << r.right << " "
+                              << r.bottom << "\n";
+                    }
+                }
+                fs::rename(o.controlDir + "/ready.tmp", o.controlDir + "/ready");
+                while (!fs::exists(o.controlDir + "/quit") && ::IsWindowVisible(dialog.GetSafeHwnd())) {
+                    Pump();
+                    if (fs::exists(o.controlDir + "/capture-request")) {
+                        fs::remove(o.controlDir + "/capture-request");
+                        Pump();
+                        win32::CaptureWindow(dialog.GetSafeHwnd(), o.controlDir + "/capture.png");
+                        std::ofstream(o.controlDir + "/captured")
+                            << dialog.GetCurrentPageIndex() << " " << dialog.Settings().mode << "\n";
+                    }
+                    Sleep(20);
+                }
+            }
+            if (o.action == Options::Ok && ::IsWindowVisible(dialog.GetSafeHwnd()))
+                dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_HDC_NEXT, BN_CLICKED), 0);
+            std::printf("page %d\n", dialog.GetCurrentPageIndex());
+            if (dialog.DeletionRan())
+                std::printf("%s\n", dialog.GetStayedFiles().empty() ? "closed" : "stayed");
+            for (const std::string& s : dialog.GetStayedFiles())
+                std::printf("stayed %s\n", s.c_str());
+            dialog.DestroyWindow();
+        }
+    }
+    SetMainFrameHwnd(nullptr);
+    owner.DestroyWindow();
+    return result;
+}
+
 // The dialogs this tool opens, by name; further dialogs join with a row each.
 const struct {
     const char* name;
@@ -400,12 +501,13 @@ const struct {
     {"newproject", &RunNewProject},
     {"projectprops", &RunProjectProperties},
     {"movieprops", &RunMovieProperties},
+    {"cleaner", &RunCleaner},
 };
 
 int Usage() {
     std::fprintf(stderr,
                  "usage: movanto-dialog [--settings FILE] [--usage FILE] DIALOG [PAGE] [--capture OUT.png]\n"
-                 "       [--set ID=TEXT]... [--check ID=0|1]... [--select ID=INDEX]... [--ok|--cancel]\n"
+                 "       [--set ID=TEXT]... [--check ID=0|1]... [--select ID=INDEX]... [--press ID]... [--ok|--cancel]\n"
                  "       [--click-tab N] [--control-dir D] [--fake-display-modes]\n"
                  "dialogs:");
     for (const auto& d : kDialogs)
@@ -447,6 +549,9 @@ int main(int argc, char** argv) {
                 return Usage();
         } else if (a == "--check" && more) {
             if (!ParseChange(Change::Check, argv[++i], &o.changes))
+                return Usage();
+        } else if (a == "--press" && more) {
+            if (!ParseChange(Change::Press, (std::string(argv[++i]) + "=").c_str(), &o.changes))
                 return Usage();
         } else if (a == "--select" && more) {
             if (!ParseChange(Change::Select, argv[++i], &o.changes))

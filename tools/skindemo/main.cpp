@@ -11,7 +11,11 @@
 //                               described control ("name id left top right bottom", screen
 //                               coordinates); every control event is appended to D/events as a
 //                               line; on D/capture-request it captures the dialog to
-//                               D/capture.png and writes D/captured; D/quit ends it
+//                               D/capture.png and writes D/captured; D/quit ends it (its
+//                               last line, "dialog 0 left top right bottom", is the dialog)
+//   skindemo --mouse NAME:STEPS as the pointer would: once shown, the mouse moves to the centre
+//                               of the described control NAME and does the comma-separated
+//                               steps (move, down, up) there, as system input
 #include "ListboxPage.h"
 #include "WOXFader.h"
 #include "WOXKnob.h"
@@ -24,6 +28,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +43,7 @@ constexpr UINT_PTR kExitTimer = 7482;
 
 std::string g_controlDir;
 std::string g_capturePath;
+std::string g_mouse;
 
 void LogEvent(const std::string& line) {
     std::printf("%s\n", line.c_str());
@@ -138,6 +144,9 @@ void WriteReady(CSkinDemoDialog& dialog) {
         ready << d->strName << " " << d->pControl->GetDlgCtrlID() << " " << r.left << " " << r.top << " "
               << r.right << " " << r.bottom << "\n";
     }
+    RECT r{};
+    dialog.GetWindowRect(&r);
+    ready << "dialog 0 " << r.left << " " << r.top << " " << r.right << " " << r.bottom << "\n";
     ready.close();
     std::filesystem::rename(g_controlDir + "/ready.tmp", g_controlDir + "/ready");
 }
@@ -152,6 +161,46 @@ void Poll(CSkinDemoDialog& dialog, bool& running) {
     }
     if (fs::exists(g_controlDir + "/quit"))
         running = false;
+}
+
+// The --mouse steps, given as system input at the centre of the named control; false when the
+// control is not described or a step is unknown.
+bool DoMouseSteps(CSkinDemoDialog& dialog, const std::string& spec) {
+    const size_t colon = spec.find(':');
+    if (colon == std::string::npos)
+        return false;
+    const std::string name = spec.substr(0, colon);
+    CWOX_BeautyDialogDesigner& designer = dialog.GetDesigner();
+    CWnd* control = nullptr;
+    for (int i = 0; i < designer.GetControlCount(); ++i) {
+        const WOXControlDescription* d = designer.GetControlDescription(i);
+        if (d && d->strName == name && d->pControl && d->pControl->GetSafeHwnd())
+            control = d->pControl;
+    }
+    if (!control)
+        return false;
+    RECT r{};
+    control->GetWindowRect(&r);
+    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    std::string steps = spec.substr(colon + 1);
+    size_t start = 0;
+    while (start <= steps.size()) {
+        const size_t comma = std::min(steps.find(',', start), steps.size());
+        const std::string step = steps.substr(start, comma - start);
+        INPUT in{};
+        in.type = INPUT_MOUSE;
+        if (step == "move")
+            in.mi.dwFlags = MOUSEEVENTF_MOVE; // by 0, 0: a move where the cursor is
+        else if (step == "down")
+            in.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        else if (step == "up")
+            in.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        else
+            return false;
+        SendInput(1, &in, sizeof(in));
+        start = comma + 1;
+    }
+    return true;
 }
 
 } // namespace
@@ -174,6 +223,8 @@ int main(int argc, char** argv) {
             g_controlDir = value;
         else if (key == "--listbox")
             listboxMode = std::atoi(value.c_str());
+        else if (key == "--mouse")
+            g_mouse = value;
         else {
             std::fprintf(stderr, "skindemo: unknown option %s\n", key.c_str());
             return 2;
@@ -215,6 +266,13 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(g_controlDir);
         WriteReady(dialog);
         SetTimer(dialog.GetSafeHwnd(), kPollTimer, 20, nullptr);
+    }
+    if (!g_mouse.empty() && !DoMouseSteps(dialog, g_mouse)) {
+        std::fprintf(stderr, "skindemo: the mouse steps %s name no described control or step\n", g_mouse.c_str());
+        ListenToControls(designer, false);
+        dialog.DestroyWindow();
+        win32::StopPresenter();
+        return 2;
     }
     if (exitAfter >= 0)
         SetTimer(dialog.GetSafeHwnd(), kExitTimer, static_cast<UINT>(exitAfter), nullptr);

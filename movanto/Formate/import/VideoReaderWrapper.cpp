@@ -12,6 +12,7 @@
 #include <objbase.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -310,6 +311,8 @@ void CWOXVideoReaderWrapper::CheckReaderInstance() {
     // answer E_NOTIMPL.
     if ((m_wrapperFlags & RWF_NEEDS_INSTANCE) == 0 || !m_pool)
         return;
+    if (IsReaderSwitchRunning())
+        TraceLog("CWOXVideoReaderWrapper::CheckReaderInstance () Called on a stolen reader while switching \n");
     IWOXVideoImportPlugIn* instance = nullptr;
     VideoReaderPoolInfo* entry = nullptr;
     const HRESULT hr = m_pool->GetReaderInstance(this, &instance, &entry);
@@ -1095,6 +1098,18 @@ std::recursive_mutex* GetWrapperLock(IWOXVideoStream* stream) {
 uint32_t GetInitFlags(IWOXVideoStream* stream) {
     auto* w = AsReaderWrapper(stream);
     return w ? w->InitFlags() : 0;
+}
+
+namespace {
+std::atomic<bool> g_readerSwitchRunning{false};
+} // namespace
+
+void SetReaderSwitchRunning(bool running) {
+    g_readerSwitchRunning.store(running);
+}
+
+bool IsReaderSwitchRunning() {
+    return g_readerSwitchRunning.load();
 }
 
 uint32_t GetRecordedStateFlags(IWOXVideoStream* stream) {

@@ -347,5 +347,9 @@ bool ForgetStreamInfo(IWOXVideoStream* stream);
 std::recursive_mutex* GetWrapperLock(IWOXVideoStream* stream);
 std::recursive_mutex& GetSharedReaderLock();
 uint32_t GetInitFlags(IWOXVideoStream* stream);
+// The program-wide mark of a running switch between hardware and processor readers; a wrapper
+// asked for an instance meanwhile says so in the trace.
+void SetReaderSwitchRunning(bool running);
+bool IsReaderSwitchRunning();
 // The recorded state flags (RWS_*).
 uint32_t GetRecordedStateFlags(IWOXVideoStream* stream);

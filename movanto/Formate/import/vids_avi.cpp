@@ -106,6 +106,12 @@ bool IsOwnEffectMedia(const char* path) {
                 return true;
         }
     }
+    return IsInVfxPluginsFolder(path);
+}
+
+bool IsInVfxPluginsFolder(const char* path) {
+    if (!path)
+        return false;
     std::string p(path);
     std::replace(p.begin(), p.end(), '\\', '/');
     if (p.find("/Plugins") == std::string::npos)

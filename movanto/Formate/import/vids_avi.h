@@ -41,6 +41,9 @@ const VideoSourceServices& GetVideoSourceServices();
 double GetArrangementFrameRate(const ProjektInfo* arrangement);
 // True for media in the configured effect-media folder, or in a "Plugins" folder holding "*.vfx".
 bool IsOwnEffectMedia(const char* path);
+// True when a folder named "Plugins" above the path holds a "*.vfx" file (the path names such a
+// folder).
+bool IsInVfxPluginsFolder(const char* path);
 
 // The description of a reader module that takes the files of its extension list; the texts are
 // task-memory copies the caller frees with CoTaskMemFree.

@@ -28,6 +28,10 @@
 
 // pi_Flags
 #define PI_FLAG_KEEP_ON_DISK 0x1000u
+#define PI_FLAG_OPENING_READER 0x8000000u // a new project opens its video reader
+
+// pi_ByteFlags
+#define PI_BYTE_CAPTURE_STREAM 0x10u // the reader's stream has the capture flag
 
 // pi_Flags2
 #define PI2_MIDI_SUBPROJECT 0x8u
@@ -311,4 +315,12 @@ struct ProjektInfo {
     // width or height) and their switch.
     int32_t pi_AntiCropMargins[4];
     int32_t pi_AntiCropOn;
+    // What the video reader of a media file's project states beside the reader: the width and
+    // height of the stream's source rectangle (0, 0 when the stream states none), the flag byte
+    // (PI_BYTE_...), the path the project was opened with, and the audio reader its sound is read
+    // through (IWOXBasicAudioReader, one reference, null when none; released with the project).
+    int32_t pi_CropSize[2];
+    uint8_t pi_ByteFlags;
+    char pi_OpenedPath[260];
+    struct IWOXBasicAudioReader* pi_AudioReader;
 };

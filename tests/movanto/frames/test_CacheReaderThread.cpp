@@ -5,10 +5,13 @@
 
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
+#include "frames/TextBitmaps.h"
+#include "frames/VideoSettings.h"
 #include "frames/bm_lpbi.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 
+#include <afxwin.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -333,3 +337,174 @@ TEST_F(CacheThreadTest, AnExceptionEscapingAWorkerGoesToTheCrashHandler) {
 }
 
 } // namespace
+
+namespace {
+
+// Notes the thread that lets go of its last reference besides the test's own.
+class ThreadNotingUnknown : public IUnknown {
+public:
+    STDMETHODIMP QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
+    STDMETHODIMP_(ULONG) Release() override {
+        const ULONG left = --m_refs;
+        if (left == 1)
+            m_releasedOn = GetCurrentThreadId();
+        return left;
+    }
+    std::atomic<ULONG> m_refs{1};
+    std::atomic<DWORD> m_releasedOn{0};
+};
+
+} // namespace
+
+// A read that fails delivers nothing, and what its request held is let go on the GUI thread.
+TEST_F(CacheThreadTest, AFailedReadEndsOnTheGuiThreadWithoutDelivery) {
+    CountingCallback cb;
+    ThreadNotingUnknown holder, engine;
+    ThreadedFrameRequest r{};
+    r.tfr_Source = g_source;
+    r.tfr_Kind = 2; // no picture preparation is registered here: the read fails
+    r.tfr_Position = 5;
+    r.tfr_Callback = &cb;
+    r.tfr_Engine = &engine;
+    r.tfr_PictureHolder = &holder;
+    ASSERT_NE(GetCacheReaderThread(1, true), nullptr);
+    ASSERT_EQ(QueueFrameRequest(&r), S_REQUEST_QUEUED);
+    ASSERT_TRUE(PumpUntil([&] { return holder.m_refs.load() == 1 && engine.m_refs.load() == 1; }));
+    EXPECT_EQ(holder.m_releasedOn.load(), GetCurrentThreadId());
+    EXPECT_EQ(engine.m_releasedOn.load(), GetCurrentThreadId());
+    EXPECT_TRUE(cb.positions.empty());
+}
+
+namespace {
+
+IWOXVideoFrame* g_prepared = nullptr;
+
+class MarkTestApp : public CWinApp {
+public:
+    MarkTestApp() : CWinApp("Movanto") {}
+};
+
+// The main window the text glyphs are made for.
+struct MainWindow {
+    MarkTestApp app;
+    CWnd window;
+    MainWindow() {
+        window.CreateEx(0, AfxRegisterWndClass(0), "Main", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr);
+        app.m_pMainWnd = &window;
+    }
+    ~MainWindow() {
+        FreeGlyphs();
+        app.m_pMainWnd = nullptr;
+        window.DestroyWindow();
+    }
+};
+
+const CacheReadServices kPreparing = {
+    nullptr,
+    [](IUnknown*, IUnknown*, IWOXVideoFrame** frame) -> HRESULT {
+        g_prepared->AddRef();
+        *frame = g_prepared;
+        return S_OK;
+    },
+    nullptr, nullptr};
+
+// Pixels of the frame that are not its fill.
+int MarkedPixels(IWOXVideoFrame* frame) {
+    const BITMAPINFOHEADER* h = frame->GetBitmapInfo();
+    const BYTE* bits = frame->GetBits();
+    const int stride = (3 * h->biWidth + 3) & ~3;
+    int n = 0;
+    for (int y = 0; y < h->biHeight; ++y)
+        for (int x = 0; x < h->biWidth; ++x) {
+            const BYTE* p = bits + y * stride + 3 * x;
+            n += !(p[0] == 0x99 && p[1] == 0x66 && p[2] == 0x33);
+        }
+    return n;
+}
+
+} // namespace
+
+// With "Mark Bitmaps loaded by separate thread" the prepared picture says so; without it, it is
+// left as prepared.
+TEST_F(CacheThreadTest, PicturesPreparedOnTheWorkerAreMarkedWhenAsked) {
+    MainWindow main;
+    // The glyphs come from the main window, on the GUI thread: made here at the mark's height.
+    IWOXVideoFrame* scratch = MakeFrame(320, 240);
+    DrawTextToBitmap(scratch->GetBitmapInfo(), 0, 0, 14, "", 255, 0, 1);
+    scratch->Release();
+    ASSERT_TRUE(AreTextGlyphsReady());
+    const TVideoSettings video = VideoSettings;
+    SetCacheReadServices(&kPreparing);
+    for (int32_t marks : {0, 0x20}) {
+        SCOPED_TRACE(marks);
+        VideoSettings.vs_DebugMarkFrames = marks;
+        g_prepared = MakeFrame(320, 240);
+        CountingCallback cb;
+        ThreadNotingUnknown holder, engine;
+        ThreadedFrameRequest r{};
+        r.tfr_Source = g_source;
+        r.tfr_Kind = 2;
+        r.tfr_Position = marks;
+        r.tfr_Callback = &cb;
+        r.tfr_Engine = &engine;
+        r.tfr_PictureHolder = &holder;
+        ASSERT_EQ(QueueFrameRequest(&r), S_REQUEST_QUEUED);
+        ASSERT_TRUE(PumpUntil([&] { return !cb.positions.empty() && holder.m_refs.load() == 1; }));
+        const int marked = MarkedPixels(g_prepared);
+        if (marks)
+            EXPECT_GT(marked, 100);
+        else
+            EXPECT_EQ(marked, 0);
+        g_prepared->Release();
+    }
+    VideoSettings = video;
+}
+
+// A cancel from another thread (a render on the threaded renderer) lets go of what the removed
+// requests held on the GUI thread.
+TEST_F(CacheThreadTest, ACancelFromAnotherThreadEndsTheRequestsOnTheGuiThread) {
+    CountingCallback cb;
+    ThreadNotingUnknown holder, engine;
+    ThreadedFrameRequest r{};
+    r.tfr_Source = g_source;
+    r.tfr_Kind = 2;
+    r.tfr_Position = 5;
+    r.tfr_Callback = &cb;
+    r.tfr_Owner = &holder;
+    r.tfr_Engine = &engine;
+    r.tfr_PictureHolder = &holder;
+    ASSERT_NE(GetCacheReaderThread(1, true), nullptr);
+    PauseThreadedRequests(1, 1);
+    ASSERT_EQ(QueueFrameRequest(&r), S_REQUEST_QUEUED);
+    std::thread([&] { CancelThreadedRequestsOf(&holder, 1); }).join();
+    EXPECT_EQ(GetQueuedRequestCount(1), 0);
+    ASSERT_TRUE(PumpUntil([&] { return holder.m_refs.load() == 1 && engine.m_refs.load() == 1; }));
+    EXPECT_EQ(holder.m_releasedOn.load(), GetCurrentThreadId());
+    EXPECT_EQ(engine.m_releasedOn.load(), GetCurrentThreadId());
+    EXPECT_TRUE(cb.positions.empty());
+    PauseThreadedRequests(0, 1);
+}
+
+// The background-work display is the worker's progress sink: it sees the worker start over the
+// range 0 to 1000, move and end.
+TEST_F(CacheThreadTest, TheBackgroundWorkDisplaySeesTheWorkersProgress) {
+    CAnimatedBkgWorkDisplay* display = GetAnimatedBkgWorkDisplay();
+    display->Forget();
+    CountingCallback cb;
+    IWOXVideoFrame* frame = nullptr;
+    ASSERT_EQ(RequestFrameForSample(&frame, g_source, 7, 0, &cb, TFR_QUEUE, 0, g_source), S_REQUEST_QUEUED);
+    ASSERT_TRUE(PumpUntil([&] { return !cb.positions.empty() && display->Recorded().ends > 0; }));
+    const CAnimatedBkgWorkDisplay::Progress& p = display->Recorded();
+    EXPECT_GE(p.starts, 1);
+    EXPECT_EQ(p.minimum, 0);
+    EXPECT_EQ(p.low, 0);
+    EXPECT_EQ(p.high, 1000);
+    EXPECT_GE(p.position, 0);
+    EXPECT_LE(p.position, 1000);
+    EXPECT_FALSE(p.running);
+    display->Forget();
+}

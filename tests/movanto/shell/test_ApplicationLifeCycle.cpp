@@ -22,6 +22,7 @@
 #include "model/records/SampleInfo.h"
 #include "model/UndoHistory.h"
 #include "shell/ProgramSettings.h"
+#include "frames/bm_lpbi.h"
 #include "shell/UsageCounters.h"
 #include "frames/MediaSubtypes.h"
 #include "frames/VideoFrame.h"
@@ -89,6 +90,7 @@ TEST(ApplicationLifeCycle, StartsAndEndsThroughTheStepTables) {
         ASSERT_NE(Find(app, "Main frame window", 5), nullptr);
         EXPECT_EQ(Find(app, "Main frame window", 5)->result, LIFECYCLE_NOT_AVAILABLE);
         EXPECT_EQ(Find(app, "Program settings", 5)->result, LIFECYCLE_DONE);
+        EXPECT_EQ(GetFastCopyMethod(), ProgramValues.pv_MemCpyIndex);
         ASSERT_NE(Find(app, "File-import controller", 6), nullptr);
         EXPECT_EQ(Find(app, "File-import controller", 6)->result, LIFECYCLE_DONE);
         // The model reaches the project loader and the usage counters the start registered.

@@ -9,11 +9,14 @@
 #include "video/PhotoProjects.h"
 #include "video/Video1.h"
 #include "video/VideoFrameAllocator.h"
+#include "model/Tracks.h"
+#include "model/UndoHistory.h"
 
 #include "../model/ArrangementFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -147,6 +150,73 @@ TEST_F(AllocatorDebugDlgTest, ListsCachedPicturesUnderTheBitmapCache) {
     ASSERT_EQ(leaves.size(), static_cast<size_t>(GetBMPObject(project)->EntryCount()));
     EXPECT_EQ(leaves[0].rfind("photo.bmp(0x", 0), 0u) << leaves[0];
     dlg->DestroyWindow();
+}
+
+TEST_F(AllocatorDebugDlgTest, PicturesOnlyTheUndoHistoryUsesGoUnderTheUndoChildLast) {
+    const struct {
+        const char* name;
+        const char* colour;
+    } pictures[] = {{"used.bmp", "red"}, {"undone.bmp", "blue"}, {"loose.bmp", "green"}};
+    ProjektInfo* projects[3] = {};
+    auto picture = [&](int i) {
+        const std::string path = folder.file(pictures[i].name);
+        ASSERT_EQ(testsupport::RunCommand(std::string("convert -size 16x8 xc:") + pictures[i].colour +
+                                          " 'BMP3:" + path + "'"),
+                  0);
+        projects[i] = CreateBMPProject(path.c_str(), nullptr, 0);
+        ASSERT_NE(projects[i], nullptr);
+        ASSERT_GT(GetBMPObject(projects[i])->EntryCount(), 0);
+    };
+    // An object of the arrangement's track that uses the picture's sample.
+    ProjektInfo* a = NewArrangement(1);
+    ASSERT_NE(a, nullptr);
+    auto use = [&](ProjektInfo* p) {
+        PlayListEntry* o = AddObject(a, 0, 0, 48000);
+        o->ple_PI = p;
+        o->ple_Sample = CountedListFirst<SampleInfo>(p->pi_SampleInfoList);
+        LockSample(o->ple_Sample);
+        return o;
+    };
+    picture(0);
+    picture(1);
+    use(projects[0]);
+    // The second picture's object is kept only by the undo step taken before it was removed.
+    PlayListEntry* undone = use(projects[1]);
+    ASSERT_NE(PushUndoProjekt(a), nullptr);
+    TCountedList& objects = Track(a, 0)->si_PlayListEntryList;
+    ListRemove(&undone->ple_Node, &objects.count, 0); // back on the track at the end, freed with it
+    picture(2);                                       // used by nothing
+    int64_t undoBytes = 0;
+    GetBMPObject(projects[1])->ForEachEntry([&](BMPCacheEntry* entry) {
+        undoBytes += entry->frame ? entry->frame->GetSize() : 0;
+        return true;
+    });
+
+    CVideoAllocatorDebugDlg* dlg = OpenVideoAllocatorDebugDialog(nullptr);
+    ASSERT_NE(dlg, nullptr);
+    CTreeCtrl& tree = dlg->Tree();
+    HTREEITEM root = FindRoot(tree, "Bitmap Cache (");
+    ASSERT_NE(root, nullptr);
+    const std::vector<std::string> children = Children(tree, root);
+    ASSERT_FALSE(children.empty());
+    // The used and the loose pictures' frames directly under the root, sorted; the undo child last.
+    EXPECT_EQ(children.back(), "Undo Bitmap Cache (" + std::to_string(undoBytes) + ")");
+    EXPECT_EQ(children.size(),
+              size_t(GetBMPObject(projects[0])->EntryCount() + GetBMPObject(projects[2])->EntryCount() + 1));
+    EXPECT_TRUE(std::is_sorted(children.begin(), children.end() - 1));
+    for (size_t i = 0; i + 1 < children.size(); ++i)
+        EXPECT_TRUE(children[i].rfind("used.bmp(0x", 0) == 0 || children[i].rfind("loose.bmp(0x", 0) == 0)
+            << children[i];
+    HTREEITEM undoChild = tree.GetChildItem(root);
+    while (tree.GetNextSiblingItem(undoChild))
+        undoChild = tree.GetNextSiblingItem(undoChild);
+    const std::vector<std::string> undoLeaves = Children(tree, undoChild);
+    ASSERT_EQ(undoLeaves.size(), size_t(GetBMPObject(projects[1])->EntryCount()));
+    for (const std::string& leaf : undoLeaves)
+        EXPECT_EQ(leaf.rfind("undone.bmp(0x", 0), 0u) << leaf;
+    EXPECT_TRUE(std::is_sorted(undoLeaves.begin(), undoLeaves.end()));
+    dlg->DestroyWindow();
+    ListAddTail(&objects.list, &undone->ple_Node, &objects.count, 0);
 }
 
 TEST_F(AllocatorDebugDlgTest, TheMonitorShowsTheSelectedFrameAndItsAlphaOnce) {

@@ -65,8 +65,9 @@ bool CopyDIBRect(WOXDIBData* record, const CWOX_DIBBase* source, const RECT* rec
     if (!LoadDIBFromParams(record, width, height, bitCount, 0))
         return false;
     record->flags |= source->GetFlags() & WOXDIB_FLAG_PREMULTIPLIED;
-    // The source's header and its whole colour table, then our own size.
-    std::memcpy(record->header, sourceHeader, 44);
+    // The source's header and its whole colour table, then our own size. A source without a
+    // colour table may end right after its header.
+    std::memcpy(&record->header->bmiHeader, sourceHeader, sizeof(BITMAPINFOHEADER));
     std::memcpy(record->header->bmiColors, source->GetHeader()->bmiColors, size_t(colours) * sizeof(RGBQUAD));
     record->header->bmiHeader.biSize = 40;
     record->header->bmiHeader.biWidth = width;

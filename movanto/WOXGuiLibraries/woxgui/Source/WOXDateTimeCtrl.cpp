@@ -1,5 +1,7 @@
 #include "WOXDateTimeCtrl.h"
 
+#include "WOXColorFrame.h"
+#include "WOXComboBoxTemplate.h"
 #include "WOXControlFactory.h"
 
 #include <win32/commctrl.h>
@@ -11,6 +13,7 @@ ON_WM_ERASEBKGND()
 ON_MESSAGE(WM_NCCALCSIZE, &CWOX_DateTimeCtrl::OnNcCalcSize)
 ON_MESSAGE(WM_NCPAINT, &CWOX_DateTimeCtrl::OnNcPaint)
 ON_WM_ENABLE()
+ON_WM_CTLCOLOR_REFLECT()
 END_MESSAGE_MAP()
 
 // ---- listeners ----
@@ -254,6 +257,10 @@ void CWOX_DateTimeCtrl::OnLButtonDown(const CWOX_Sender&, UINT flags, CPoint poi
         SendMessage(WM_LBUTTONDOWN, flags, MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y)));
 }
 
+HBRUSH CWOX_DateTimeCtrl::CtlColor(CDC*, UINT) {
+    return nullptr;
+}
+
 void CWOX_DateTimeCtrl::OnLButtonUp(const CWOX_Sender&, UINT flags, CPoint point) {
     const CPoint at = DropButtonToClient(point);
     if (GetSafeHwnd())
@@ -284,6 +291,16 @@ bool SetupDateTime(CWnd* control, const WOXControlCreateContext& context) {
     record.id = context.nId;
     record.style = d.dwStyle | WS_CHILD;
     record.exStyle = d.dwExStyle;
+    // The template's own steps: parts with their templates, font, background and frame.
+    if (const auto* t = static_cast<const WOXDateTimeTemplate*>(context.pTemplateRecord)) {
+        record.flags |= t->dwOptions & (WOXDTP_PARTS | WOXDTP_FONT | WOXDTP_BACKGROUND | WOXDTP_INSETS);
+        record.parts = t->dwFlags;
+        record.pButtonTemplate = t->dropDownTemplate.As<WOXUniButtonTemplate>("CWOX_UniButton");
+        record.font = t->font;
+        record.pBackground = t->pBackgroundDIB;
+        record.backgroundRequest = CWOX_ColorFrame::OptionsFromPaintInfo(t->background);
+        record.borderInsets = t->rcNonClientEdge;
+    }
     if (!context.bCreateWindow && !picker->GetSafeHwnd())
         return false;
     return picker->CreateFromDescription(record);

@@ -108,6 +108,8 @@ protected:
     afx_msg LRESULT OnNcCalcSize(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnNcPaint(WPARAM wParam, LPARAM lParam);
     afx_msg void OnEnable(BOOL enable);
+    // The reflected control colour: no brush, so the parent's colour handling applies.
+    afx_msg HBRUSH CtlColor(CDC* dc, UINT controlType);
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -3,6 +3,8 @@
 #include "WOXControlFactory.h"
 #include "WOXControlUtilities.h"
 
+#include <dinput.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -22,6 +24,8 @@ ON_MESSAGE(WM_POINTFIELD_WHEEL, &CWOX_PointField::OnWheelStep)
 ON_MESSAGE(MM_JOY1MOVE, &CWOX_PointField::OnJoyMove)
 ON_MESSAGE(MM_JOY1BUTTONDOWN, &CWOX_PointField::OnJoyButtonDown)
 ON_MESSAGE(MM_JOY1BUTTONUP, &CWOX_PointField::OnJoyButtonUp)
+ON_WM_TIMER()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 // ---- listener accumulator ----
@@ -39,6 +43,7 @@ CWOX_PointField::CWOX_PointField(CWnd* notifyWindow, PointFieldPaintCallback pai
 CWOX_PointField::~CWOX_PointField() {
     if (m_clipRegion)
         DeleteObject(m_clipRegion);
+    StopJoystickPolling();
     if (m_gdiReady) {
         DeleteDC(m_canvasDC);
         DeleteObject(m_canvasFont);
@@ -327,18 +332,26 @@ void CWOX_PointField::OnLButtonDown(UINT flags, CPoint point) {
     Notify(index, false);
 }
 
+POINT CWOX_PointField::ClampToDragArea(POINT point) const {
+    point.x = std::clamp<LONG>(point.x, std::min(m_dragArea.left, m_dragArea.right),
+                               std::max(m_dragArea.left, m_dragArea.right));
+    point.y = std::clamp<LONG>(point.y, std::min(m_dragArea.top, m_dragArea.bottom),
+                               std::max(m_dragArea.top, m_dragArea.bottom));
+    return point;
+}
+
 void CWOX_PointField::MoveGrabbed(POINT mouse, uint8_t requiredFlag, POINT* reported) {
     const int index = m_grabIndex;
     if (index < 0 || index >= m_pointCount || !(m_points[index].pointFlags & requiredFlag))
         return;
-    POINT clamped = mouse;
-    clamped.x = std::clamp<LONG>(clamped.x, std::min(m_dragArea.left, m_dragArea.right),
-                                 std::max(m_dragArea.left, m_dragArea.right));
-    clamped.y = std::clamp<LONG>(clamped.y, std::min(m_dragArea.top, m_dragArea.bottom),
-                                 std::max(m_dragArea.top, m_dragArea.bottom));
+    const POINT clamped = ClampToDragArea(mouse);
     if (reported)
         *reported = clamped;
-    PointFieldValue value = PixelToValue(clamped);
+    MovePoint(index, PixelToValue(clamped));
+}
+
+// Moves the point when everybody agrees, keeping the locked coordinate.
+void CWOX_PointField::MovePoint(int index, PointFieldValue value) {
     if (!MovePointAllowed(index, value))
         return;
     if (m_fieldFlags & WOXPF_FLG_KEEP_Y)
@@ -354,6 +367,13 @@ void CWOX_PointField::MoveGrabbed(POINT mouse, uint8_t requiredFlag, POINT* repo
     if (GetSafeHwnd())
         Invalidate(FALSE);
     m_points[index].showInfo = 1;
+}
+
+void CWOX_PointField::ReportTracked(POINT point, int index) {
+    const CWOX_Sender sender = Sender();
+    if (m_owner)
+        m_owner->OwnerTracked(point.x, point.y, index);
+    Deliver(WOXPF_MASK_TRACKED, [&](CWOX_PointFieldListener* l) { l->OnPointTracked(sender, point.x, point.y, index); });
 }
 
 void CWOX_PointField::OnMouseMove(UINT flags, CPoint point) {
@@ -517,6 +537,173 @@ LRESULT CWOX_PointField::OnJoyButtonUp(WPARAM, LPARAM) {
     Deliver(WOXPF_MASK_BUTTONUP, [&](CWOX_PointFieldListener* l) { l->OnPointButtonUp(sender, 0, p.x, p.y); });
     m_grabIndex = -1;
     return 1;
+}
+
+// ---- joystick polling and capture ----
+
+namespace {
+
+struct FirstJoystick {
+    GUID instance{};
+    bool found = false;
+};
+
+BOOL STDMETHODCALLTYPE TakeFirstJoystick(LPCDIDEVICEINSTANCEA info, LPVOID ref) {
+    auto* first = static_cast<FirstJoystick*>(ref);
+    first->instance = info->guidInstance;
+    first->found = true;
+    return DIENUM_STOP;
+}
+
+} // namespace
+
+bool CWOX_PointField::StartJoystickPolling(UINT periodMs) {
+    if (m_joystickPolling)
+        return true;
+    HWND window = GetSafeHwnd();
+    if (!window)
+        return false;
+    if (DirectInputCreateA(::GetModuleHandleA(nullptr), 0x0500, &m_directInput, nullptr) != DI_OK ||
+        !m_directInput)
+        return false;
+    FirstJoystick first;
+    m_directInput->EnumDevices(DIDEVTYPE_JOYSTICK, &TakeFirstJoystick, &first, DIEDFL_ATTACHEDONLY);
+    HWND top = window;
+    while (top && (::GetWindowLongA(top, GWL_STYLE) & WS_CHILD))
+        top = ::GetParent(top);
+    bool ready = first.found && m_directInput->CreateDevice(first.instance, &m_joystickDevice, nullptr) == DI_OK &&
+                 m_joystickDevice &&
+                 m_joystickDevice->QueryInterface(IID_IDirectInputDevice2A,
+                                                  reinterpret_cast<void**>(&m_joystickDevice2)) == S_OK &&
+                 m_joystickDevice2 && m_joystickDevice2->SetDataFormat(&c_dfDIJoystick) == DI_OK &&
+                 m_joystickDevice2->SetCooperativeLevel(top ? top : window, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND) ==
+                     DI_OK &&
+                 SUCCEEDED(m_joystickDevice2->Acquire());
+    // Held from here on, so that a failure below gives everything back.
+    m_joystickPolling = 1;
+    if (!ready || !SetTimer(WOXPF_JOYSTICK_TIMER, std::max<UINT>(periodMs, 1), nullptr)) {
+        StopJoystickPolling();
+        return false;
+    }
+    m_previousJoystickX = m_previousJoystickY = 0.f;
+    m_previousJoystickButton = 0;
+    return true;
+}
+
+void CWOX_PointField::StopJoystickPolling() {
+    if (!m_joystickPolling && !m_directInput)
+        return;
+    if (GetSafeHwnd())
+        KillTimer(WOXPF_JOYSTICK_TIMER);
+    if (m_joystickDevice2) {
+        m_joystickDevice2->Unacquire();
+        m_joystickDevice2->Release();
+        m_joystickDevice2 = nullptr;
+    }
+    if (m_joystickDevice) {
+        m_joystickDevice->Release();
+        m_joystickDevice = nullptr;
+    }
+    if (m_directInput) {
+        m_directInput->Release();
+        m_directInput = nullptr;
+    }
+    m_joystickPolling = 0;
+    m_joystickGrab = 0;
+}
+
+bool CWOX_PointField::CaptureJoystick(UINT periodMs) {
+    HWND window = GetSafeHwnd();
+    if (!window)
+        return false;
+    JOYCAPSA caps{};
+    if (joyGetDevCapsA(JOYSTICKID1, &caps, sizeof caps) != JOYERR_NOERROR ||
+        !SetJoystickCaps(static_cast<int32_t>(caps.wXmin), static_cast<int32_t>(caps.wXmax),
+                         static_cast<int32_t>(caps.wYmin), static_cast<int32_t>(caps.wYmax)))
+        return false;
+    if (m_joystickCaptured)
+        ReleaseJoystick();
+    if (joySetCapture(window, JOYSTICKID1, periodMs, TRUE) != JOYERR_NOERROR)
+        return false;
+    m_joystickCaptured = 1;
+    return true;
+}
+
+void CWOX_PointField::ReleaseJoystick() {
+    if (!m_joystickCaptured)
+        return;
+    joyReleaseCapture(JOYSTICKID1);
+    m_joystickCaptured = 0;
+    m_joystickGrab = 0;
+}
+
+void CWOX_PointField::OnTimer(UINT_PTR id) {
+    if (id == WOXPF_JOYSTICK_TIMER) {
+        if (m_joystickPolling)
+            PollJoystick();
+        return;
+    }
+    CWOX_SimpleControl::OnTimer(id);
+}
+
+void CWOX_PointField::PollJoystick() {
+    if (!m_joystickDevice2 || FAILED(m_joystickDevice2->Poll()))
+        return;
+    DIJOYSTATE state{};
+    HRESULT hr = m_joystickDevice2->GetDeviceState(sizeof state, &state);
+    if (hr == DIERR_INPUTLOST) {
+        if (FAILED(m_joystickDevice2->Acquire()))
+            return;
+        hr = m_joystickDevice2->GetDeviceState(sizeof state, &state);
+    }
+    if (FAILED(hr))
+        return;
+    const POINT position{state.lX, state.lY};
+    const float x = static_cast<float>(state.lX), y = static_cast<float>(state.lY);
+    const uint8_t button = (state.rgbButtons[0] & 0x80) ? 1 : 0;
+    m_joystickX = x;
+    m_joystickY = y;
+    const bool moved = x != m_previousJoystickX || y != m_previousJoystickY;
+    if (!moved && button == m_previousJoystickButton)
+        return;
+    const CWOX_Sender sender = Sender();
+    if (button && !m_previousJoystickButton) {
+        m_joystickGrab = 1;
+        if (m_grabIndex < 0) {
+            POINT hit = position;
+            HitTest(&hit);
+        }
+        const int index = m_grabIndex;
+        if (m_owner)
+            m_owner->OwnerButtonDown(0, position.x, position.y, index);
+        Deliver(WOXPF_MASK_BUTTONDOWN,
+                [&](CWOX_PointFieldListener* l) { l->OnPointButtonDown(sender, 0, position.x, position.y, index); });
+    } else if (!button && m_previousJoystickButton) {
+        m_joystickGrab = 0;
+        ClearShowInfo();
+        if (m_owner)
+            m_owner->OwnerButtonUp(0, position.x, position.y);
+        Deliver(WOXPF_MASK_BUTTONUP,
+                [&](CWOX_PointFieldListener* l) { l->OnPointButtonUp(sender, 0, position.x, position.y); });
+        m_grabIndex = -1;
+    } else if (button && moved && m_grabIndex >= 0 && m_grabIndex < m_pointCount) {
+        const int index = m_grabIndex;
+        if (m_points[index].pointFlags & WOXPF_POINT_JOYSTICK)
+            MovePoint(index, PixelToValue(position));
+        Notify(index, true);
+        ReportTracked(ClampToDragArea(position), index);
+    }
+    m_previousJoystickX = x;
+    m_previousJoystickY = y;
+    m_previousJoystickButton = button;
+    Invalidate(FALSE);
+}
+
+void CWOX_PointField::OnDestroy() {
+    if (m_joystickPolling)
+        KillTimer(WOXPF_JOYSTICK_TIMER);
+    ReleaseJoystick();
+    CWOX_SimpleControl::OnDestroy();
 }
 
 void CWOX_PointField::OnSize(UINT, int, int) {

@@ -11,19 +11,20 @@
 #include "WOXMemoryLayer.h"
 #include "WOXSimpleControl.h"
 
+#include <mmsystem.h>
+
 #include <array>
 #include <cstdint>
 #include <vector>
 
+struct IDirectInputA;
+struct IDirectInputDeviceA;
+struct IDirectInputDevice2A;
+
 #define WM_POINTFIELD_NOTIFY 1142    // to the top-level window: wParam point index (16 bits) or -1
 #define WM_POINTFIELD_RBUTTON 0x5400 // to the notify window: wParam x | y << 16, lParam the index
 #define WM_POINTFIELD_WHEEL 1248     // a wheel step: wParam a signed 16-bit step
-
-#ifndef MM_JOY1MOVE
-#define MM_JOY1MOVE 0x3A0
-#define MM_JOY1BUTTONDOWN 0x3B5
-#define MM_JOY1BUTTONUP 0x3B7
-#endif
+#define WOXPF_JOYSTICK_TIMER 666     // the timer that polls a DirectInput joystick
 
 // Field flags.
 #define WOXPF_FLG_TALL_INFOBOX 0x10u
@@ -178,6 +179,18 @@ public:
     // The joystick's axis ranges; empty ranges are refused.
     bool SetJoystickCaps(int32_t xMin, int32_t xMax, int32_t yMin, int32_t yMax);
     PointFieldValue GetJoystickPosition() const { return {m_joystickX, m_joystickY}; }
+    // Polls the first attached DirectInput joystick every periodMs (timer 666); its X and Y axes
+    // are client pixel positions and its first button grabs. False, holding nothing, without a
+    // window, a joystick or DirectInput; true at once while polling runs.
+    bool StartJoystickPolling(UINT periodMs = 20);
+    // Stops the timer and gives the device and DirectInput back.
+    void StopJoystickPolling();
+    bool IsJoystickPolling() const { return m_joystickPolling != 0; }
+    // Joystick 1's window messages: its axis ranges from its capabilities and the capture of it
+    // for this window, reporting every periodMs on change. False without a window or joystick, or
+    // while another window holds it.
+    bool CaptureJoystick(UINT periodMs = 20);
+    void ReleaseJoystick();
 
     // ---- painting set-up ----
     // The 1-based image index of a copy of the picture with its hot spot; 0 for an empty picture.
@@ -227,6 +240,8 @@ protected:
     afx_msg LRESULT OnJoyMove(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnJoyButtonDown(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnJoyButtonUp(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnTimer(UINT_PTR id);
+    afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -234,6 +249,10 @@ private:
     void Notify(int index, bool send);
     void ReleaseGrab(UINT flags, POINT point, bool tellRelease);
     void MoveGrabbed(POINT mouse, uint8_t requiredFlag, POINT* reported);
+    void MovePoint(int index, PointFieldValue value);
+    POINT ClampToDragArea(POINT point) const;
+    void PollJoystick();
+    void ReportTracked(POINT point, int index);
     void ClearShowInfo();
     POINT JoystickPixel() const;
     bool Mappable() const;
@@ -251,8 +270,14 @@ private:
     int32_t m_catchRadius = 100;
     int32_t m_joyCapsXMin = 0, m_joyCapsXMax = 65535, m_joyCapsYMin = 0, m_joyCapsYMax = 65535;
     int32_t m_joystickRawY = 0, m_joystickRawX = 0;
+    IDirectInputA* m_directInput = nullptr;
+    IDirectInputDeviceA* m_joystickDevice = nullptr;
+    IDirectInputDevice2A* m_joystickDevice2 = nullptr;
     float m_joystickX = 0.f, m_joystickY = 0.f;
+    float m_previousJoystickX = 0.f, m_previousJoystickY = 0.f;
+    uint8_t m_previousJoystickButton = 0;
     uint8_t m_joystickPolling = 0;
+    uint8_t m_joystickCaptured = 0;
     uint8_t m_joystickGrab = 0;
     uint8_t m_reverseDrawOrder = 0;
     IWOX_PointFieldOwner* m_owner;

@@ -48,6 +48,8 @@ void CWOX_Static::SetTextValue(CString text) {
     if (m_pPainter)
         m_pPainter->Invalidate(this);
     CWOX_SimpleControl::SetTextValue(text);
+    if (m_autoSize != AutoSize::None)
+        SizeToText(m_autoSize == AutoSize::KeepCentre);
 }
 
 void CWOX_Static::SetActive(bool active) {
@@ -67,30 +69,36 @@ void CWOX_Static::Redraw() {
 }
 
 void CWOX_Static::ApplyTemplate(const WOXStaticTemplate& t) {
-    CWOX_StaticGUIBase& p = *m_pPainter;
     SetStyle(t.dwFlags);
-    p.Color = WOXColor(GetRValue(t.crText), GetGValue(t.crText), GetBValue(t.crText));
-    if (t.dwOptions & WOXS_OPT_BKGCOLOR)
+    m_pPainter->Color = WOXColor(GetRValue(t.crText), GetGValue(t.crText), GetBValue(t.crText));
+    ApplyLook(t, t.dwOptions);
+    if (t.dwOptions & WOXS_OPT_SETACTIVE)
+        SetActive(true);
+}
+
+void CWOX_Static::ApplyLook(const WOXStaticTemplate& t, DWORD o) {
+    CWOX_StaticGUIBase& p = *m_pPainter;
+    if (o & WOXS_OPT_BKGCOLOR)
         p.BackgroundColor =
             WOXColor(GetRValue(t.crBackground), GetGValue(t.crBackground), GetBValue(t.crBackground));
-    if (t.dwOptions & WOXS_OPT_SETFONT)
+    if (o & WOXS_OPT_SETFONT)
         p.Font = CWOX_StaticGUIBase::FontPtr(new LOGFONT(t.font));
-    if (t.dwOptions & WOXS_OPT_SETTEXTOFFSET)
+    if (o & WOXS_OPT_SETTEXTOFFSET)
         p.Rect =
             CWOXRect{t.rcTextOffset.left, t.rcTextOffset.top, t.rcTextOffset.right, t.rcTextOffset.bottom};
-    if (t.dwOptions & WOXS_OPT_DISABLEDCOLOR)
+    if (o & WOXS_OPT_DISABLEDCOLOR)
         p.DisabledColor = WOXColor(GetRValue(t.crDisabled), GetGValue(t.crDisabled), GetBValue(t.crDisabled));
-    if (t.dwOptions & WOXS_OPT_ACTIVECOLOR)
+    if (o & WOXS_OPT_ACTIVECOLOR)
         p.ActiveColor = WOXColor(GetRValue(t.crActive), GetGValue(t.crActive), GetBValue(t.crActive));
-    if (t.dwOptions & WOXS_OPT_MINTEXTEXT)
+    if (o & WOXS_OPT_MINTEXTEXT)
         p.MinSize = CWOXSize(t.szMinTextExtent.cx, t.szMinTextExtent.cy);
-    if (t.dwOptions & WOXS_OPT_MAXTEXTEXT)
+    if (o & WOXS_OPT_MAXTEXTEXT)
         p.MaxSize = CWOXSize(t.szMaxTextExtent.cx, t.szMaxTextExtent.cy);
-    if (t.dwOptions & WOXS_OPT_SETDRAWTEXTFLAGS)
+    if (o & WOXS_OPT_SETDRAWTEXTFLAGS)
         p.Options = t.dwTextFormat;
-    if (t.dwOptions & (WOXS_OPT_PREGENERIC | WOXS_OPT_PREGENERICSTRUCT)) {
+    if (o & (WOXS_OPT_PREGENERIC | WOXS_OPT_PREGENERICSTRUCT)) {
         auto* options = new tagsWOXGUIGenericOptions(*p.GetBlitOptions());
-        if (t.dwOptions & WOXS_OPT_PREGENERICSTRUCT) {
+        if (o & WOXS_OPT_PREGENERICSTRUCT) {
             const WOXBitmapPaintInfo& g = t.genericStruct;
             options->flags = g.flags;
             options->source = CWOXRect{g.source.left, g.source.top, g.source.right, g.source.bottom};
@@ -103,7 +111,7 @@ void CWOX_Static::ApplyTemplate(const WOXStaticTemplate& t) {
             options->colourKey = g.transparency;
             options->alpha = g.alpha;
         }
-        if (t.dwOptions & WOXS_OPT_PREGENERIC) {
+        if (o & WOXS_OPT_PREGENERIC) {
             options->type = uint16_t(t.dwGenericType);
             options->borders = CWOXRect{t.rcGenericOffset.left, t.rcGenericOffset.top,
                                         t.rcGenericOffset.right, t.rcGenericOffset.bottom};
@@ -118,6 +126,16 @@ void CWOX_Static::ApplyTemplate(const WOXStaticTemplate& t) {
         LoadIconFrames(t.pIconDIB, &part, t.dwIconCount, t.dwIconFlags);
         SetIconMargins(t.rcIconOffset);
         SetIconFrame(t.dwIconIndex);
+        if (o & WOXS_OPT_SETICONANIMATION) { // first and last frame, hold, interval; cycles
+            AnimationParameters animation;
+            animation.firstFrame = static_cast<uint32_t>(t.iconAnimation.nFirst);
+            animation.lastFrame = static_cast<uint32_t>(t.iconAnimation.nSecond);
+            animation.hold = t.iconAnimation.nThird;
+            animation.interval = static_cast<uint32_t>(t.iconAnimation.nFourth);
+            animation.cycles = static_cast<uint32_t>(t.iconAnimation.nCycles);
+            if (SetIconAnimation(animation) && (o & WOXS_OPT_STARTICONANIMATION))
+                StartIconAnimation();
+        }
     }
     if (t.pBackgroundDIB && !t.pBackgroundDIB->IsEmpty()) {
         // The template's bitmap belongs to the shared list; the painter holds its own copy.
@@ -126,12 +144,83 @@ void CWOX_Static::ApplyTemplate(const WOXStaticTemplate& t) {
             delete copy;
         } else {
             p.Bitmap = CWOX_StaticGUIBase::BitmapPtr(copy);
-            if ((t.dwFlags & WOXS_BITMAP_SIZE) && GetSafeHwnd())
-                SetWindowPos(nullptr, 0, 0, copy->GetWidth(), copy->GetAbsHeight(),
-                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            // Sized to the bitmap: from the top-left corner, or around the old centre.
+            const DWORD style = CWOX_ControlBase::GetStyle();
+            if (style & (WOXS_BITMAP_SIZE | WOXS_BITMAP_SIZE_CENTERED))
+                Resize(copy->GetWidth(), copy->GetAbsHeight(), (style & WOXS_BITMAP_SIZE_CENTERED) != 0);
         }
     }
+    // Sized to the text (after the font, margins and limits that the size depends on).
+    if (o & (WOXS_OPT_SIZETOMINEXT | WOXS_OPT_CENTERTOMINEXT))
+        SizeToText((o & WOXS_OPT_CENTERTOMINEXT) != 0, true);
     p.Invalidate(this);
+}
+
+bool CWOX_Static::CreateFromDescription(CWnd* parent, UINT id, const WOXStaticCreate* record) {
+    if (!record)
+        return false;
+    const DWORD o = record->flags;
+    if ((o & WOXS_OPT_SUBCLASS) && !GetSafeHwnd()) {
+        if (!parent || !parent->GetSafeHwnd() || !::GetDlgItem(parent->GetSafeHwnd(), int(id)) ||
+            !SubclassDlgItem(id, parent))
+            return false;
+    }
+    if ((o & WOXS_OPT_CREATE) && !GetSafeHwnd()) {
+        if (!parent || !parent->GetSafeHwnd() ||
+            !CreateEx(record->exStyle, "Static", record->text ? record->text : "", record->style, record->rect,
+                      parent, id))
+            return false;
+    }
+    if (!GetSafeHwnd())
+        return false;
+    if (o & WOXS_OPT_MOVEWINDOW)
+        SetWindowPos(nullptr, record->rect.left, record->rect.top, record->rect.right - record->rect.left,
+                     record->rect.bottom - record->rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetControlId(int(id));
+    const WOXStaticTemplate& look = record->look;
+    if (o & WOXS_OPT_INIT) {
+        SetStyle(look.dwFlags);
+        m_pPainter->Color = WOXColor(GetRValue(look.crText), GetGValue(look.crText), GetBValue(look.crText));
+    }
+    ApplyLook(look, o);
+    if (o & WOXS_OPT_SETACTIVE)
+        SetActive(true);
+    InitControl();
+    return true;
+}
+
+CWOXSize CWOX_Static::GetPreferredSize() {
+    if (!GetSafeHwnd())
+        return CWOXSize(0, 0);
+    CDC dc;
+    if (!dc.CreateCompatibleDC(nullptr))
+        return GetSize();
+    const CWOXSize size = m_pPainter->CalcPreferredSize(&dc, this);
+    dc.DeleteDC();
+    return size;
+}
+
+void CWOX_Static::SizeToText(bool keepCentre, bool follow) {
+    if (follow)
+        m_autoSize = keepCentre ? AutoSize::KeepCentre : AutoSize::KeepCorner;
+    if (!GetSafeHwnd())
+        return;
+    const CWOXSize size = GetPreferredSize();
+    if (size.cx > 0 && size.cy > 0)
+        Resize(size.cx, size.cy, keepCentre);
+}
+
+void CWOX_Static::Resize(int cx, int cy, bool keepCentre) {
+    if (!GetSafeHwnd() || cx <= 0 || cy <= 0)
+        return;
+    if (!keepCentre) {
+        SetWindowPos(nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return;
+    }
+    const CPoint at = GetPosition();
+    const CWOXSize old = GetSize();
+    SetWindowPos(nullptr, at.x + (old.cx - cx) / 2, at.y + (old.cy - cy) / 2, cx, cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool CWOX_Static::RenderToSurface() {

@@ -7,7 +7,20 @@
 #include "WOXSimpleControl.h"
 #include "WOXStaticGUIBase.h"
 
-struct WOXStaticTemplate;
+#include "WOXStaticTemplate.h"
+
+// A static's creation record. The flags word holds WOXS_OPT_ values: the window steps (attach to
+// the parent's dialog item, create, move and size to the rectangle), applied in flag order, then
+// the look's settings, each taken from the look under its option bit (the look's own option word
+// is not read).
+struct WOXStaticCreate {
+    DWORD flags = 0;
+    RECT rect{0, 0, 10, 10};
+    DWORD style = WS_CHILD | WS_VISIBLE;
+    DWORD exStyle = 0;
+    const char* text = "";
+    WOXStaticTemplate look;
+};
 
 // What the static tells its own listeners.
 class CWOX_StaticListener : public CWOX_Listener {
@@ -39,8 +52,17 @@ public:
     CWOX_StaticGUIBase* GetPainter() const { return m_pPainter; }
     CWOX_StaticListenerAccu& GetListeners() { return m_listeners; }
     // Takes a static template: style word, colours, font, margins, size limits, text format and
-    // background bitmap.
+    // background bitmap, under the template's option word.
     void ApplyTemplate(const WOXStaticTemplate& record);
+    // Makes or attaches the window as the record's steps say and takes its look; false when a
+    // step fails or no window results.
+    bool CreateFromDescription(CWnd* parent, UINT id, const WOXStaticCreate* record);
+    // The size at which the whole text shows (the painter's preferred size); 0, 0 without a
+    // window.
+    CWOXSize GetPreferredSize();
+    // Sizes the window to its text: keeping its top-left corner or its centre. With follow set
+    // the static sizes itself again whenever its text changes.
+    void SizeToText(bool keepCentre, bool follow = false);
     // The caption's active look (flags bit 0x200).
     void SetActive(bool active);
     // Paints anew: through the dialog's drawing manager when it composes the static.
@@ -71,7 +93,13 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    void ApplyLook(const WOXStaticTemplate& record, DWORD options);
+    // New size, keeping the top-left corner or the centre of the window.
+    void Resize(int cx, int cy, bool keepCentre);
+
+    enum class AutoSize { None, KeepCorner, KeepCentre };
     CWOX_StaticGUIBase* m_pPainter = nullptr;
+    AutoSize m_autoSize = AutoSize::None;
     CWOX_StaticListenerAccu m_listeners;
 };
 

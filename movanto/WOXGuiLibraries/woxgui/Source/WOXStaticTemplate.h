@@ -25,6 +25,17 @@
 #define WOXS_OPT_SETICONINDEX 0x80000u
 #define WOXS_OPT_SETICONANIMATION 0x100000u
 #endif
+// The steps of a static's creation record and its sizing options.
+#ifndef WOXS_OPT_SUBCLASS
+#define WOXS_OPT_SUBCLASS 0x1u
+#define WOXS_OPT_CREATE 0x2u
+#define WOXS_OPT_MOVEWINDOW 0x8u
+#define WOXS_OPT_INIT 0x40u
+#define WOXS_OPT_SETACTIVE 0x1000u
+#define WOXS_OPT_CENTERTOMINEXT 0x8000u
+#define WOXS_OPT_STARTICONANIMATION 0x200000u
+#define WOXS_OPT_SIZETOMINEXT 0x400000u
+#endif
 
 // Holds nothing it owns: copied as a whole.
 struct WOXStaticTemplate : WOXTemplateIcon {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace {
 
 // Every pixel (x, y) gets blue x, green y, red 100.
@@ -66,6 +69,33 @@ TEST(DIBCopy, UnscaledCopiesTakeOnlyByteDepths) {
         EXPECT_EQ(copy.GetBitCount(), bits);
         EXPECT_EQ(copy.GetRowPointer(0)[0], 1) << bits; // blue of source (1, 2)
     }
+}
+
+// A 24-bit bitmap's header may end right where its allocation does: the copy reads no byte past it.
+// The header sits against a page that may not be read.
+TEST(DIBCopy, CopiesReadNoColourTableTheSourceHasNot) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    void* pages = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<uint8_t*>(pages) + page, page, PROT_NONE), 0);
+    auto* header = reinterpret_cast<BITMAPINFO*>(static_cast<uint8_t*>(pages) + page - sizeof(BITMAPINFOHEADER));
+    header->bmiHeader = BITMAPINFOHEADER{};
+    header->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    header->bmiHeader.biWidth = 4;
+    header->bmiHeader.biHeight = 2;
+    header->bmiHeader.biPlanes = 1;
+    header->bmiHeader.biBitCount = 24;
+    uint8_t bits[2 * 12] = {};
+    {
+        CWOX_DIB source, copy;
+        source.Adopt(header, bits, false, false);
+        const RECT part{1, 0, 3, 2};
+        ASSERT_TRUE(copy.CopyFrom(source, &part));
+        EXPECT_EQ(copy.GetWidth(), 2);
+        EXPECT_EQ(copy.GetHeader()->bmiHeader.biSize, 40u);
+        source.Adopt(nullptr, nullptr, false, false);
+    }
+    munmap(pages, 2 * page);
 }
 
 TEST(DIBCopy, ScaledCopiesTileAndStretch) {

@@ -1,5 +1,7 @@
 // The skinned date-time picker with its drop button and up-down part, and the platform's up-down
 // control it takes over.
+#include "WOXButtonTemplate.h"
+#include "WOXComboBoxTemplate.h"
 #include "WOXControlFactory.h"
 #include "WOXDIBModes.h"
 #include "WOXDateTimeCtrl.h"
@@ -10,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <win32/commctrl.h>
+#include <win32/present.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
@@ -32,10 +36,17 @@ public:
         }
         if (message == WM_VSCROLL)
             scrolls.push_back(static_cast<int>(wParam));
-        return CWnd::WindowProc(message, wParam, lParam);
+        const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+        // The parent's own colour, where the child answered nothing for itself (the result is
+        // then the default one).
+        if (message == WM_CTLCOLOREDIT && editBrush &&
+            result == ::DefWindowProcA(GetSafeHwnd(), message, wParam, lParam))
+            return reinterpret_cast<LRESULT>(editBrush);
+        return result;
     }
     std::vector<UINT> codes;
     std::vector<int> deltas, scrolls;
+    HBRUSH editBrush = nullptr;
     bool refuse = false;
 };
 
@@ -413,6 +424,84 @@ TEST(DateTimeCtrl, TheFactoryMakesItFromADescription) {
     made->DestroyWindow();
     ops.destroy(made);
     parent.DestroyWindow();
+}
+
+// Templates name the steps the factory adds to creating and placing the picker.
+TEST(DateTimeCtrl, TheFactoryTakesTheTemplatesSteps) {
+    RegisterStandInControlFactories();
+    WOXControlFactoryOps ops;
+    ASSERT_TRUE(FindControlFactory("CWOX_DateTimeCtrl", &ops));
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, "parent", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr));
+    WOXUniButtonTemplate button;
+    CWOX_DIB picture;
+    ASSERT_TRUE(picture.CreateBlank(20, 10, 24, 0));
+    picture.Fill(RGB(1, 2, 3));
+    const struct {
+        DWORD options, flags;
+        uint32_t parts;
+        bool button, font;
+        int backgroundWidth;
+        RECT insets;
+    } cases[] = {
+        {0, WOXDTP_PART_DROPBUTTON, 0, false, false, 0, {0, 0, 0, 0}}, // flags without the parts step
+        {WOXDTP_PARTS, WOXDTP_PART_DROPBUTTON, 1, true, false, 0, {0, 0, 0, 0}},
+        {WOXDTP_PARTS, WOXDTP_PART_SPIN, 2, false, false, 0, {0, 0, 0, 0}}, // no native up-down: nothing
+        {WOXDTP_FONT, 0, 0, false, true, 0, {0, 0, 0, 0}},
+        {WOXDTP_BACKGROUND, 0, 0, false, false, 8, {0, 0, 0, 0}},
+        {WOXDTP_INSETS, 0, 0, false, false, 0, {2, 3, 2, 3}},
+        {WOXDTP_CREATE | WOXDTP_PARTS | WOXDTP_FONT | WOXDTP_BACKGROUND | WOXDTP_INSETS, WOXDTP_PART_DROPBUTTON, 1,
+         true, true, 8, {2, 3, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        WOXDateTimeTemplate t;
+        t.dwOptions = c.options;
+        t.dwFlags = c.flags;
+        t.dropDownTemplate.pRecord = &button;
+        t.dropDownTemplate.className = "CWOX_UniButton";
+        t.font.lfHeight = 20;
+        std::strcpy(t.font.lfFaceName, "Arial");
+        t.pBackgroundDIB = &picture;
+        t.background.source = RECT{0, 0, 8, 6};
+        t.rcNonClientEdge = RECT{2, 3, 2, 3};
+        WOXControlDescription d;
+        d.rcPlacement = {10, 20, 150, 44};
+        WOXControlCreateContext context;
+        context.pDescription = &d;
+        context.pParent = &parent;
+        context.nId = 111;
+        context.pTemplateRecord = &t;
+        auto* made = static_cast<CWOX_DateTimeCtrl*>(ops.create());
+        ASSERT_TRUE(ops.setup(made, context)) << c.options;
+        EXPECT_EQ(made->GetParts(), c.parts) << c.options;
+        EXPECT_EQ(made->GetDropButton().GetSafeHwnd() != nullptr, c.button) << c.options;
+        EXPECT_EQ(made->SendMessage(WM_GETFONT) != 0, c.font) << c.options;
+        EXPECT_EQ(made->GetBackground().IsEmpty() ? 0 : made->GetBackground().GetWidth(), c.backgroundWidth)
+            << c.options;
+        const RECT insets = made->GetBorderInsets();
+        EXPECT_EQ(insets.left, c.insets.left) << c.options;
+        EXPECT_EQ(insets.top, c.insets.top) << c.options;
+        CRect window, client;
+        made->GetWindowRect(&window);
+        made->GetClientRect(&client);
+        EXPECT_EQ(window.Width() - client.Width(), c.insets.left + c.insets.right) << c.options;
+        EXPECT_EQ(window.Height() - client.Height(), c.insets.top + c.insets.bottom) << c.options;
+        made->DestroyWindow();
+        ops.destroy(made);
+    }
+    parent.DestroyWindow();
+}
+
+// The picker answers its reflected control colour with no brush: the parent's colour shows.
+TEST_F(DateTimeTest, TheParentsColourPaintsThePicker) {
+    parent.editBrush = CreateSolidBrush(RGB(0, 200, 0));
+    ASSERT_TRUE(picker.CreateFromDescription(Record(WOXDTP_CREATE)));
+    win32::SurfacePtr image = win32::ComposeWindow(picker.GetSafeHwnd());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixel(150, 2) & 0xFFFFFFu, 0x00C800u); // BGRA: green only
+    picker.DestroyWindow();
+    DeleteObject(parent.editBrush);
+    parent.editBrush = nullptr;
 }
 
 } // namespace

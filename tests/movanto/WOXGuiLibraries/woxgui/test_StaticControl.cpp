@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -200,6 +201,186 @@ TEST_F(StaticControlTest, IconStripFramesShowInTheStatic) {
     s.RedrawIcon();
     ASSERT_TRUE(s.RenderToSurface());
     EXPECT_EQ(statictest::Pixel(s.GetControlRC(), 5, 5) & 0xFFFFFF, 0x0000FFu);
+}
+
+CRect PlacedIn(CWnd& parent, CWnd& child) {
+    CRect placed;
+    child.GetWindowRect(&placed);
+    parent.ScreenToClient(&placed);
+    return placed;
+}
+
+TEST_F(StaticControlTest, CreationRecordStepsFollowItsFlags) {
+    struct Case {
+        const char* name;
+        DWORD flags;
+        bool existingItem; // a dialog item 701 at 30, 40, 90, 60 with the text "Avant"
+        bool withParent;
+        bool ok;
+        CRect placed;
+        const char* text;
+    } cases[] = {
+        // The scroll view's viewport: create, init and background colour (0x4 is not a step).
+        {"viewport", 0xC6, false, true, true, {0, 0, 10, 10}, ""},
+        {"attach", WOXS_OPT_SUBCLASS | WOXS_OPT_INIT, true, true, true, {30, 40, 90, 60}, "Avant"},
+        {"attach and move", WOXS_OPT_SUBCLASS | WOXS_OPT_MOVEWINDOW | WOXS_OPT_INIT, true, true, true,
+         {0, 0, 10, 10}, "Avant"},
+        {"create and move", WOXS_OPT_CREATE | WOXS_OPT_MOVEWINDOW, false, true, true, {0, 0, 10, 10}, ""},
+        {"attach to a missing item", WOXS_OPT_SUBCLASS | WOXS_OPT_INIT, false, true, false, {}, ""},
+        {"no window step", WOXS_OPT_INIT | WOXS_OPT_BKGCOLOR, false, true, false, {}, ""},
+        {"create without parent", WOXS_OPT_CREATE | WOXS_OPT_INIT, false, false, false, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A plain dialog item that no window object holds yet.
+        HWND item = nullptr;
+        if (c.existingItem) {
+            item = ::CreateWindowEx(0, "Static", "Avant", WS_CHILD | WS_VISIBLE, 30, 40, 60, 20,
+                                    parent.GetSafeHwnd(), reinterpret_cast<HMENU>(701), nullptr, nullptr);
+            ASSERT_NE(item, nullptr);
+        }
+        WOXStaticCreate record;
+        record.flags = c.flags;
+        record.style = 0x56000100;
+        record.exStyle = WS_EX_CONTROLPARENT;
+        record.look.dwFlags = WOXS_USER_BACKGRND;
+        record.look.crBackground = RGB(10, 20, 30);
+        CWOX_Static s;
+        EXPECT_EQ(s.CreateFromDescription(c.withParent ? &parent : nullptr, 701, &record), c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(s.GetSafeHwnd(), nullptr);
+            continue;
+        }
+        ASSERT_NE(s.GetSafeHwnd(), nullptr);
+        EXPECT_EQ(PlacedIn(parent, s), c.placed);
+        EXPECT_EQ(s.GetText(), c.text);
+        EXPECT_EQ(s.GetControlId(), 701);
+        EXPECT_TRUE(s.IsInitialized());
+        if (c.flags & WOXS_OPT_CREATE) {
+            EXPECT_EQ(s.CWnd::GetStyle() & 0xFFFF0000u, 0x56000000u);
+            EXPECT_TRUE(s.GetExStyle() & WS_EX_CONTROLPARENT);
+        }
+        if (c.flags & WOXS_OPT_INIT) {
+            EXPECT_EQ(s.CWOX_ControlBase::GetStyle(), DWORD(WOXS_USER_BACKGRND));
+            // The background colour only under its option: the viewport shows it.
+            const bool coloured = (c.flags & WOXS_OPT_BKGCOLOR) != 0;
+            EXPECT_EQ(s.GetPainter()->GetBackgroundColor(), coloured ? WOXColor(10, 20, 30) : WOXColor(0, 0, 0));
+            ASSERT_TRUE(s.RenderToSurface());
+            const uint32_t pixel = statictest::Pixel(s.GetControlRC(), 1, 1) & 0xFFFFFF;
+            EXPECT_EQ(pixel, coloured ? 0x0A141Eu : 0u); // blue-first in the surface
+        }
+        s.DestroyWindow();
+    }
+    CWOX_Static without;
+    EXPECT_FALSE(without.CreateFromDescription(&parent, 701, nullptr));
+    EXPECT_EQ(without.GetSafeHwnd(), nullptr);
+}
+
+TEST_F(StaticControlTest, SetActiveOptionGivesTheCaptionsActiveLook) {
+    WOXStaticCreate record;
+    record.flags = WOXS_OPT_CREATE | WOXS_OPT_INIT | WOXS_OPT_SETACTIVE;
+    record.rect = RECT{5, 5, 65, 25};
+    CWOX_Static s;
+    ASSERT_TRUE(s.CreateFromDescription(&parent, 702, &record));
+    EXPECT_TRUE(s.HasFlag(WOXCTRL_FLG_ACTIVECAPTION));
+    CWOX_Static plain;
+    record.flags &= ~DWORD(WOXS_OPT_SETACTIVE);
+    ASSERT_TRUE(plain.CreateFromDescription(&parent, 703, &record));
+    EXPECT_FALSE(plain.HasFlag(WOXCTRL_FLG_ACTIVECAPTION));
+}
+
+// The extent of a text in a 13-pixel Arial, measured here on a DC of its own.
+SIZE ArialExtent(const char* text) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    LOGFONT font = *statictest::Arial(13);
+    HFONT handle = CreateFontIndirect(&font);
+    HGDIOBJ old = SelectObject(dc, handle);
+    SIZE extent{};
+    GetTextExtentPoint32(dc, text, int(std::strlen(text)), &extent);
+    SelectObject(dc, old);
+    DeleteObject(handle);
+    DeleteDC(dc);
+    return extent;
+}
+
+TEST_F(StaticControlTest, SizingOptionsFitTheWindowToItsText) {
+    const SIZE bonjour = ArialExtent("Bonjour");
+    const SIZE longer = ArialExtent("Bonjour tout le monde");
+    ASSERT_GT(bonjour.cx, 20);
+    ASSERT_GT(longer.cx, bonjour.cx);
+    const RECT margins{2, 3, 4, 5};
+    struct Case {
+        const char* name;
+        DWORD options;
+        SIZE minimum, maximum;
+        int width, height; // without the margins
+        bool keepCentre;
+    } cases[] = {
+        {"corner", WOXS_OPT_SIZETOMINEXT, {0, 0}, {0, 0}, bonjour.cx, bonjour.cy, false},
+        {"centre", WOXS_OPT_CENTERTOMINEXT, {0, 0}, {0, 0}, bonjour.cx, bonjour.cy, true},
+        {"minimum", WOXS_OPT_SIZETOMINEXT | WOXS_OPT_MINTEXTEXT, {150, 30}, {0, 0}, 150, 30, false},
+        {"maximum", WOXS_OPT_SIZETOMINEXT | WOXS_OPT_MAXTEXTEXT, {0, 0}, {20, 8}, 20, 8, false},
+    };
+    UINT id = 710;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WOXStaticCreate record;
+        record.flags = WOXS_OPT_CREATE | WOXS_OPT_INIT | WOXS_OPT_SETFONT | WOXS_OPT_SETTEXTOFFSET | c.options;
+        record.rect = RECT{20, 30, 220, 70};
+        record.text = "Bonjour";
+        record.look.font = *statictest::Arial(13);
+        record.look.rcTextOffset = margins;
+        record.look.szMinTextExtent = c.minimum;
+        record.look.szMaxTextExtent = c.maximum;
+        CWOX_Static s;
+        ASSERT_TRUE(s.CreateFromDescription(&parent, id++, &record));
+        const int w = c.width + 6, h = c.height + 8;
+        const CRect placed = PlacedIn(parent, s);
+        EXPECT_EQ(placed.Width(), w);
+        EXPECT_EQ(placed.Height(), h);
+        EXPECT_EQ(s.GetSize(), CSize(w, h));
+        if (c.keepCentre)
+            EXPECT_EQ(placed.TopLeft(), CPoint(20 + (200 - w) / 2, 30 + (40 - h) / 2));
+        else
+            EXPECT_EQ(placed.TopLeft(), CPoint(20, 30));
+        if (c.options & (WOXS_OPT_MINTEXTEXT | WOXS_OPT_MAXTEXTEXT))
+            continue;
+        // The static follows its text.
+        const CPoint centre = placed.CenterPoint();
+        s.SetWindowText("Bonjour tout le monde");
+        const CRect again = PlacedIn(parent, s);
+        EXPECT_EQ(again.Width(), longer.cx + 6);
+        if (c.keepCentre)
+            EXPECT_LE(std::abs(again.CenterPoint().x - centre.x), 1);
+        else
+            EXPECT_EQ(again.TopLeft(), CPoint(20, 30));
+    }
+}
+
+TEST_F(StaticControlTest, BitmapSizeKeepsTheCornerOrTheCentre) {
+    CWOX_DIB picture = drawtest::MakePicture(20, 10, [](int, int) { return RGB(40, 80, 120); });
+    struct Case {
+        DWORD style;
+        CRect placed;
+    } cases[] = {
+        {WOXS_BITMAP_SIZE, {20, 30, 40, 40}},
+        {WOXS_BITMAP_SIZE_CENTERED, {30, 35, 50, 45}},
+        {WOXS_BITMAP_SIZE | WOXS_BITMAP_SIZE_CENTERED, {30, 35, 50, 45}},
+        {0, {20, 30, 60, 50}},
+    };
+    UINT id = 720;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        WOXStaticCreate record;
+        record.flags = WOXS_OPT_CREATE | WOXS_OPT_INIT;
+        record.rect = RECT{20, 30, 60, 50};
+        record.look.dwFlags = c.style;
+        record.look.pBackgroundDIB = &picture;
+        CWOX_Static s;
+        ASSERT_TRUE(s.CreateFromDescription(&parent, id++, &record));
+        EXPECT_EQ(PlacedIn(parent, s), c.placed);
+        EXPECT_EQ(s.GetPosition(), c.placed.TopLeft());
+    }
 }
 
 // Every background kind and text mode, captured and judged by the outside script.

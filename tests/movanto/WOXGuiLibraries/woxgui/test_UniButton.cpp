@@ -5,11 +5,18 @@
 #include "WOXGUIAnimationEffects.h"
 #include "WOXUniButton.h"
 
+#include "TestSupport.h"
+#include "win32/present.h"
+
 #include <afxwin.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -283,4 +290,109 @@ TEST(UniButton, ShapedButtonPaintsAndTakesTheMouseOnlyOnItsMask) {
     EXPECT_EQ(button.GetMask()->GetWidth(), 40u);
     EXPECT_TRUE(button.IsOnButton(CPoint(20, 10)));
     EXPECT_FALSE(button.IsOnButton(CPoint(2, 2)));
+}
+
+// Every look of the button (copied state bitmaps, the grey copies, the checked look, the dotted
+// and solid focus marks) captured and judged by the outside script against the painter's rules.
+TEST(UniButton, CapturedLooksFollowThePaintersRules) {
+    const std::string python = testsupport::SystemPython();
+    if (python.empty() || !testsupport::HaveTool("compare") || !testsupport::HaveTool("convert"))
+        GTEST_SKIP() << "python3 with numpy and PIL, and ImageMagick, judge the pixels";
+    testsupport::ScopedTempDir dir;
+    // Three 60 x 30 panels from ImageMagick: standard, pressed and mouse-over, each with bands.
+    const std::string skinFile = dir.file("skin.bmp");
+    ASSERT_EQ(testsupport::RunCommand(
+                  "convert \\( -size 60x30 xc:'#C83C14' -fill '#1E78B4' -draw 'rectangle 0,10 59,19' "
+                  "-fill '#52A030' -draw 'rectangle 20,0 39,29' \\) "
+                  "\\( -size 60x30 xc:'#3C8C50' -fill '#F0DC0B' -draw 'rectangle 0,0 59,4' \\) "
+                  "\\( -size 60x30 xc:'#6E1E82' -fill '#FFFFFE' -draw 'rectangle 30,0 59,29' \\) "
+                  "+append -type TrueColor BMP3:'" +
+                  skinFile + "'"),
+              0);
+    CWOX_DIB skin;
+    ASSERT_TRUE(skin.LoadFile(skinFile.c_str()));
+    ASSERT_EQ(skin.GetWidth(), 180);
+
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, "buttons", WS_POPUP | WS_VISIBLE, 0, 0, 300, 80, nullptr, nullptr));
+    enum Mark { None, Dotted, Bars };
+    struct Case {
+        const char* name;
+        const char* text;
+        int x, y;
+        DWORD style;
+        DWORD set, clear; // state bits
+        bool checked;
+        const char* look;
+        int panel;
+        Mark mark;
+        uint16_t border;
+    } cases[] = {
+        {"normal", "OK", 0, 0, 0, 0, 0, false, "copy", 0, None, 0},
+        {"disabled", "", 70, 0, 0, 0, WOXCTRL_FLG_ENABLED, false, "grey", 0, None, 0},
+        {"disabled-hover", "", 140, 0, 0, WOXCTRL_FLG_MOUSEOVER, WOXCTRL_FLG_ENABLED, false, "grey", 2, None, 0},
+        {"checked", "Oui", 210, 0, WOXB_STATUS, 0, 0, true, "copy", 1, None, 0},
+        {"dotted", "", 0, 40, 0, WOXCTRL_FLG_FOCUS, 0, false, "copy", 0, Dotted, WOXB_BST_DOTTED},
+        {"default", "", 70, 40, 0, WOXCTRL_FLG_FOCUS, 0, false, "copy", 0, Bars, WOXB_BST_DEFAULT},
+        {"complete", "", 140, 40, 0, WOXCTRL_FLG_FOCUS, 0, false, "copy", 0, Bars,
+         WOXB_BST_DEFAULT | WOXB_BST_COMPLETE},
+    };
+    std::vector<std::unique_ptr<CWOX_UniButton>> buttons;
+    std::ofstream out(dir.file("cases.txt"));
+    UINT id = 60;
+    for (const Case& c : cases) {
+        buttons.push_back(std::make_unique<CWOX_UniButton>());
+        CWOX_UniButton& b = *buttons.back();
+        ASSERT_TRUE(b.CreateButton(c.text, WS_VISIBLE, RECT{c.x, c.y, c.x + 60, c.y + 30}, &parent, id++));
+        b.SetStyle(c.style);
+        CWOX_UniButtonGUIBase& p = *b.GetPainter();
+        for (const auto& [index, panel] : {std::pair{WOXB_DIB_STANDARD, 0}, std::pair{WOXB_DIB_PRESSED, 1},
+                                           std::pair{WOXB_DIB_MOUSEOVER, 2}}) {
+            const RECT source{panel * 60, 0, panel * 60 + 60, 30};
+            ASSERT_TRUE(p.SetStateBitmapFromSkin(index, &skin, &source, &b));
+        }
+        if (c.mark != None) {
+            tagsWOXBBorderStyle border = p.GetBorderStyle();
+            border.styleFlags = c.border;
+            border.penColour = RGB(255, 255, 0); // the mark's colour (entry 6)
+            p.BorderStyle = border;
+        }
+        if (c.checked)
+            b.SetCheck(TRUE);
+        if (c.clear & WOXCTRL_FLG_ENABLED)
+            b.EnableWindow(FALSE);
+        b.SetFlags((b.GetFlags() | c.set) & ~c.clear);
+        b.Invalidate();
+        // The text's extent in the font of its look.
+        SIZE extent{0, 0};
+        if (*c.text) {
+            const auto logFont = c.checked ? p.GetPushedFont() : p.GetNormalFont();
+            ASSERT_TRUE(logFont);
+            HDC dc = CreateCompatibleDC(nullptr);
+            HFONT font = CreateFontIndirect(logFont.Get());
+            HGDIOBJ old = SelectObject(dc, font);
+            GetTextExtentPoint32(dc, c.text, int(strlen(c.text)), &extent);
+            SelectObject(dc, old);
+            DeleteObject(font);
+            DeleteDC(dc);
+        }
+        const tagsWOXBBorderStyle border = p.GetBorderStyle();
+        out << c.name << ' ' << c.x << ' ' << c.y << " 60 30 " << c.look << ' ' << c.panel << ' '
+            << (c.mark == None ? "none" : "mark") << ' ' << border.styleFlags << ' ' << border.thickness << ' '
+            << border.cornerX << ' ' << border.cornerY << " 255 255 0 " << extent.cx << ' ' << extent.cy << '\n';
+    }
+    out.close();
+    parent.UpdateWindow();
+    const std::string capture = dir.file("capture.png");
+    ASSERT_TRUE(win32::CaptureWindow(parent.GetSafeHwnd(), capture));
+    const std::string script = std::string(MOVANTO_SOURCE_DIR) +
+                               "/tests/movanto/WOXGuiLibraries/woxgui/scripts/check_button_pixels.py";
+    std::string said;
+    const int status = testsupport::RunCommand(python + " '" + script + "' '" + capture + "' '" + skinFile +
+                                                   "' '" + dir.file("cases.txt") + "' '" + dir.str() + "' 2>&1",
+                                               &said);
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_EQ(said, "ok\n");
+    buttons.clear();
+    parent.DestroyWindow();
 }
