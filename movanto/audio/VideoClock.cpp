@@ -11,6 +11,7 @@
 #include "core/AppServices.h"
 #include "core/GlobalLocks.h"
 #include "core/SystemInfo.h"
+#include "frames/FrameCache.h"
 #include "model/Snapping.h"
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
@@ -51,8 +52,7 @@ double SamplesPerFrame(const ProjektInfo* vip) {
 } // namespace
 
 bool IsVideoClockEnabled() {
-    // The frame cache is not built; the setting alone decides.
-    return SaveSampleBase.ssb_UseMultiMediaTimerForVideoPlayback != 0;
+    return SaveSampleBase.ssb_UseMultiMediaTimerForVideoPlayback != 0 && IsFrameCacheInUse();
 }
 
 int32_t ExtrapolateFrame(int32_t rememberedFrame, double frameRate, uint32_t elapsedMs) {
@@ -74,8 +74,13 @@ void StepStartMarker(ProjektInfo* vip, int32_t frames) {
 void DrawCacheFrame(ProjektInfo* vip, int32_t position) {
     if (!vip)
         return;
-    // The display modes' output devices come with the video engine: the monitor draws.
+    // No display mode offers a frame queue: the cached frame is shown, or without the cache the
+    // frame rendered directly.
     DrawFrameFromCache(vip, position);
+    if (SaveSampleBase.ssb_CursorDrawMode == 2)
+        ProcessPositionQueues(GetPlayUnitOfProject(vip), 0, 0);
+    // The cache's bookkeeping after a draw: an overload ends once enough frames lie ahead.
+    UpdateCacheOverload(vip, position);
 }
 
 void RedrawCurrentFrame(ProjektInfo* vip) {
