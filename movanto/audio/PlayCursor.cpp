@@ -22,8 +22,31 @@
 namespace {
 
 std::atomic<int (*)(ProjektInfo*, int32_t)> g_preloadPictures{nullptr};
+std::atomic<int> g_playStateReaction{0};
+
+void FrameCacheOnPlayState(TProgramEvent event, ProjektInfo* project, void*, intptr_t) {
+    if (!project || project->pi_Type != PI_TYPE_ARRANGEMENT)
+        return;
+    if (event == PE_PLAY_STOPPED) {
+        FlushFrameCaches(project);
+    } else if (event == PE_PLAY_STARTED) {
+        const PlayUnit* unit = GetPlayUnitOfProject(project);
+        if (unit && unit->pu_Project == project && unit->pu_Kind == PU_KIND_PROJECT)
+            PreloadFrameCache(project, unit->pu_SegmentStart);
+    }
+}
 
 } // namespace
+
+void StartFrameCacheFollowingPlayback() {
+    if (!g_playStateReaction.load())
+        g_playStateReaction.store(AddProgramEventReaction(PEK_PLAY_STATE, FrameCacheOnPlayState));
+}
+
+void StopFrameCacheFollowingPlayback() {
+    if (const int id = g_playStateReaction.exchange(0))
+        RemoveProgramEventReaction(id);
+}
 
 void SetPlayStepVideoServices(const PlayStepVideoServices* services) {
     g_preloadPictures.store(services ? services->preloadUpcomingPictures : nullptr);

@@ -35,6 +35,12 @@ struct PlayStepVideoServices {
 };
 void SetPlayStepVideoServices(const PlayStepVideoServices* services); // null: none
 
+// The output frame cache follows arranger playback: once the first buffers are queued it is
+// preloaded from the start position, and playback's stop flushes it. Registered once at start-up
+// (a play-state reaction); the stop call removes it.
+void StartFrameCacheFollowingPlayback();
+void StopFrameCacheFollowingPlayback();
+
 // A frame the play step prepares, kept inside the unit's range: past the frame of the range end
 // it goes on from the frame of the range start, or is -1 when the arrangement stops at the end
 // (play-mode bit 0x08).

@@ -519,6 +519,7 @@ TLifeCycleResult StartVideoPlayback(CApplicationLifeCycle&) {
     SetFrameCacheServices(&kFrameCacheServices);
     SetOutputFrameCacheHooks(&kOutputFrameCacheHooks);
     SetPlayStepVideoServices(&kPlayStepVideoServices);
+    StartFrameCacheFollowingPlayback();
     SetWorkerCrashHandler(HandleCrash);
     SetSourceReaderServices(GetEngineSourceReaderServices());
     SetCacheReadServices(GetEngineCacheReadServices());
@@ -543,6 +544,7 @@ TLifeCycleResult ImportControllerRelease(CApplicationLifeCycle&) {
 TLifeCycleResult StopBackgroundReading(CApplicationLifeCycle&) {
     SetPlayStepVideoServices(nullptr);
     SetOutputFrameCacheHooks(nullptr);
+    StopFrameCacheFollowingPlayback();
     DestroyCacheReaderThreads();
     GetThreadedRenderer().Stop();
     RemoveThreadedRenderCommandGate();

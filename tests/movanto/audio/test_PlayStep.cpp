@@ -8,6 +8,7 @@
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/GlobalLocks.h"
+#include "core/ProgramListeners.h"
 #include "frames/FrameCache.h"
 #include "frames/bm_lpbi.h"
 #include "model/ViewServices.h"
@@ -272,6 +273,36 @@ TEST_F(PlayStepTest, CursorUpdateShowsTheCachedFrame) {
     EXPECT_EQ(m_rec.painted, std::vector<int32_t>{7});
     EXPECT_FALSE(TakeFrameRequest(A(), &r));
     EXPECT_EQ(GetLastFrameNumber(), 7);
+}
+
+// Arranger playback preloads the cache from its start once the first buffers are queued (a file
+// preview does not), and its stop empties the cache; after the reaction is removed nothing follows.
+TEST_F(PlayStepTest, CacheIsPreloadedAtTheStartAndFlushedAtTheStop) {
+    CGeneralProgramListenerAccu accu;
+    CGeneralProgramListenerAccu* previous = GetProgramListenerAccu();
+    SetProgramListenerAccu(&accu);
+    StartFrameCacheFollowingPlayback();
+    SaveSampleBase.ssb_NumberOfPreLoadFrames = 3;
+    PlayUnits[0].pu_SegmentStart = At(20) + 5;
+    struct Case {
+        int32_t kind;
+        std::vector<int32_t> preloaded;
+    } cases[] = {{PU_KIND_FILE_PREVIEW, {}}, {PU_KIND_PROJECT, {20, 21, 22}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        PlayUnits[0].pu_Kind = c.kind;
+        m_rec.rendered.clear();
+        NotifyPlayStateListeners(A(), PE_PLAY_STARTED);
+        EXPECT_EQ(m_rec.rendered, c.preloaded);
+        EXPECT_EQ(Cached(), c.preloaded);
+    }
+    NotifyPlayStateListeners(A(), PE_PLAY_STOPPED);
+    EXPECT_TRUE(Cached().empty());
+    StopFrameCacheFollowingPlayback();
+    Store(4);
+    NotifyPlayStateListeners(A(), PE_PLAY_STOPPED);
+    EXPECT_EQ(Cached(), std::vector<int32_t>{4});
+    SetProgramListenerAccu(previous);
 }
 
 } // namespace
