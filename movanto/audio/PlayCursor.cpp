@@ -7,12 +7,14 @@
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/ProgramListeners.h"
+#include "frames/CacheMonitor.h"
 #include "frames/FrameCache.h"
 #include "model/ObjectSearch.h"
 #include "model/Snapping.h"
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
 #include "audio/samples/SaveSampleBase.h"
+#include "win32/timeapi.h"
 #include "win32/user.h"
 
 #include <algorithm>
@@ -184,6 +186,9 @@ void ProcessPositionQueues(PlayUnit* unit, int32_t removePassed, int32_t noCurso
 
 namespace {
 
+constexpr COLORREF kRenderStartColour = 0x0000FF;
+constexpr COLORREF kRenderEndColour = 0x00FF00;
+
 // Renders missing frames ahead of the last one shown into the frame cache: at most
 // "NumberOfReLoadFrames" a step, looking at most "MaxFrameCaches" frames ahead, and none once the
 // cache holds that many.
@@ -200,7 +205,12 @@ void PrepareFramesAhead(PlayUnit* unit, ProjektInfo* p) {
         const int32_t position = VipFramesToSamples(p, frame);
         if (FindOutFrame(p, position))
             continue;
+        // The monitor's time plot shows each render's start and end.
+        CacheMonitorMarkTime(kRenderStartColour);
+        const DWORD started = timeGetTime();
         RenderFrameIntoCache(p, position);
+        CacheMonitorMarkTime(kRenderEndColour);
+        CacheMonitorMarkFrameTime(frame, static_cast<int32_t>(timeGetTime() - started), kRenderEndColour);
         ++prepared;
         if (SaveSampleBase.ssb_CursorDrawMode == 1)
             ProcessPositionQueues(unit, 1, 0);
@@ -209,6 +219,7 @@ void PrepareFramesAhead(PlayUnit* unit, ProjektInfo* p) {
             !(GetAsyncKeyState(VK_SUBTRACT) & 0x8000))
             break;
     }
+    UpdateCacheMonitorTitle(timeGetTime());
 }
 
 } // namespace
