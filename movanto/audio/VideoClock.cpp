@@ -11,6 +11,7 @@
 #include "core/AppServices.h"
 #include "core/GlobalLocks.h"
 #include "core/SystemInfo.h"
+#include "frames/CacheMonitor.h"
 #include "frames/FrameCache.h"
 #include "model/Snapping.h"
 #include "model/ViewServices.h"
@@ -26,6 +27,7 @@
 namespace {
 
 constexpr UINT kVideoTimerMs = 2;
+constexpr COLORREF kClockTickColour = 0x000000;
 
 UINT g_timerId = 0;
 UINT g_timerPeriod = 0;
@@ -136,6 +138,12 @@ void StopVideoClock() {
         timeEndPeriod(period);
 }
 
+void ResetVideoClock() {
+    CLOCK_LOCK();
+    g_rememberedFrame = -1;
+    g_rememberedTime = timeGetTime();
+}
+
 void TimeFuncVideo() {
     if (!IsVideoClockEnabled() || GetPlayStopRequest())
         return;
@@ -173,5 +181,6 @@ void TimeFuncVideo() {
         SetLastFrameNumber(c, 0);
         DrawCacheFrame(vip, b);
         unit->pu_PlayPosition = b;
+        CacheMonitorMarkClockTick(last >= 0 && c - last > 1, kClockTickColour);
     }
 }

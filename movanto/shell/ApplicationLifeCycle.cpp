@@ -13,6 +13,7 @@
 #include "audio/MidiPlayback.h"
 #include "audio/Playback.h"
 #include "audio/PlayCursor.h"
+#include "audio/VideoClock.h"
 #include "audio/RemoteControl.h"
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/ProcessorFeatures.h"
@@ -498,7 +499,7 @@ const FrameCacheServices kFrameCacheServices = {
         return unit ? static_cast<uint32_t>(unit->pu_State) : 0u;
     },
     [](int32_t frame, bool quiet) { SetLastFrameNumber(frame, quiet ? 1 : 0); },
-    nullptr,
+    ResetVideoClock,
     [](int32_t first, int32_t second) {
         if (HWND frame = GetMainFrameHwnd())
             PostMessageA(frame, 1200, static_cast<WPARAM>(first), static_cast<LPARAM>(second));
