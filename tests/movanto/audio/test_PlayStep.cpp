@@ -14,6 +14,8 @@
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
 
+#include "../model/SearchTestModel.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -170,6 +172,36 @@ TEST_F(PlayStepTest, RendersTheMissingFramesAheadOfTheShownOne) {
         EXPECT_EQ(m_rec.rendered, c.rendered);
         EXPECT_TRUE(m_rec.painted.empty()) << "rendering ahead paints nothing";
     }
+}
+
+// While the cache is overloaded the step stops after a frame where video objects overlap.
+TEST_F(PlayStepTest, AnOverloadedCacheStopsAtOverlappingVideo) {
+    searchtest::TestModel model;
+    SampleInfo* video = model.Media(0x10);
+    ProjektInfo* a = model.AddArrangement(2);
+    model.AddObject(model.Track(a, 0), 0, At(50), video);
+    PlayListEntry* second = model.AddObject(model.Track(a, 1), 0, At(50), video);
+    PlayUnits[0].pu_Project = a;
+    PlayUnits[0].pu_RangeEnd = At(50);
+    SaveSampleBase.ssb_MaxFrameCaches = 10;
+    SaveSampleBase.ssb_NumberOfReLoadFrames = 2;
+    struct Case {
+        bool overloaded;
+        int32_t secondStart;
+        std::vector<int32_t> rendered;
+    } cases[] = {{false, 0, {5, 6}}, {true, 0, {5}}, {true, At(30), {5, 6}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.overloaded << " " << c.secondStart);
+        FlushOutFrameCache();
+        second->ple_StartZeit = c.secondStart;
+        SampleBase->sb_FrameCacheFlags = c.overloaded ? FCF_OVERLOAD : 0;
+        SetLastFrameNumber(5, 1);
+        m_rec.rendered.clear();
+        PrepCacheFrame(&PlayUnits[0]);
+        EXPECT_EQ(m_rec.rendered, c.rendered);
+    }
+    FlushOutFrameCache();
+    PlayUnits[0].pu_Project = A();
 }
 
 // The read-ahead of pictures is asked once a step at the unit's play position, with or without
