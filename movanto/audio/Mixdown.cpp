@@ -8,6 +8,7 @@
 #include "RuViCore/CoreFile.h"
 #include "audio/OutputStage.h"
 #include "audio/Playback.h"
+#include "audio/UnioutpTrackMix.h"
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SampleFileIO.h"
@@ -191,6 +192,14 @@ std::vector<std::string> SampleFilesOf(ProjektInfo* p) {
     return files;
 }
 
+// The unit starts mixing at `position`, its output counter there too, so that a unit playing on
+// after the range end (a master tempo) stops when the range has been heard.
+void StartAt(PlayUnit* unit, int32_t position) {
+    unit->pu_MixPosition = unit->pu_SegmentStart = position;
+    unit->pu_StopState = 0;
+    StartOutputCounter(unit);
+}
+
 int32_t Fail(const char* file) {
     char text[1400];
     std::snprintf(text, sizeof text, LoadResString(IDS_MIXDOWN_FAILED), file);
@@ -247,8 +256,11 @@ int32_t MixdownToHdProjekt(ProjektInfo* a, const char* file, int32_t mode, int32
     if (replaces && track >= a->pi_SampleInfoList.count)
         return 0;
 
+    // The range as it is heard: a master tempo plays it in fewer or more output frames.
+    const int32_t frames = OutputFramesOfRange(a, end - start);
+    if (frames < 1)
+        return 0;
     SetPlayStopRequest(0);
-    const int32_t frames = end - start;
     ProjektDescription d;
     InitNewProjektDescription(&d);
     d.pd_Sample.sd_Length = frames;
@@ -290,7 +302,7 @@ int32_t MixdownToHdProjekt(ProjektInfo* a, const char* file, int32_t mode, int32
             WriteModifiedPagesOfProjekt(a);
             const int32_t perBuffer = unit->pu_SamplesPerBuffer;
             unit->pu_SlotIndex = unit->pu_BufferCount; // the first fill takes slot 0
-            unit->pu_MixPosition = start;
+            StartAt(unit, start);
             SetContinueFlag(true);
             StartStatusProgress(0, frames / std::max(perBuffer, 1), IDS_MIXDOWN_PROGRESS, 0, 0, 1);
             int64_t written = 0;
@@ -410,14 +422,16 @@ int32_t MixArrangementToWaveFile(ProjektInfo* a, HMMIO file, const char* fileNam
         return 0;
     ReleaseAllPlayUnits();
     const int32_t from = start == -1 ? 0 : start;
-    const int32_t frames = std::min(length, a->pi_Size - from);
-    if (frames <= 0 || from < 0)
+    const int32_t span = std::min(length, a->pi_Size - from);
+    if (span <= 0 || from < 0)
         return 0;
-    if (!(a->pi_FrameRate > 0.0))
+    // What the range lasts through the master tempo.
+    const int32_t frames = OutputFramesOfRange(a, span);
+    if (frames < 1 || !(a->pi_FrameRate > 0.0))
         return 0;
     PlayStateScope saved(a);
     a->RangeInfo.ri_Left = from;
-    a->RangeInfo.ri_Right = from + frames;
+    a->RangeInfo.ri_Right = from + span;
     SetPlayModeWord(a, (saved.mode | PLAYMODE_STOP_AT_END) & ~PLAYMODE_BACKWARDS);
     WriteModifiedPagesOfProjekt(a);
     PlayUnit* unit = &g_mixdown.unit;
@@ -429,7 +443,7 @@ int32_t MixArrangementToWaveFile(ProjektInfo* a, HMMIO file, const char* fileNam
         unit->pu_SamplesPerBuffer = perBuffer;
     PrepareEffectsForPlayback(a, unit, 0);
     unit->pu_SlotIndex = unit->pu_BufferCount;
-    unit->pu_MixPosition = from;
+    StartAt(unit, from);
     SetPlayStopRequest(0);
     SetContinueFlag(true);
     StartStatusProgress(0, frames / unit->pu_SamplesPerBuffer, IDS_MIXDOWN_PROGRESS, 0, 0, 1);
@@ -542,7 +556,7 @@ bool PrepareExportPlayUnit(ProjektInfo* a, int32_t start, int32_t end, PlayUnit*
     if (perBuffer < unit->pu_SamplesPerBuffer)
         unit->pu_SamplesPerBuffer = perBuffer;
     PrepareEffectsForPlayback(a, unit, 0);
-    unit->pu_MixPosition = start;
+    StartAt(unit, start);
     unit->pu_SlotIndex = unit->pu_BufferCount;
     return true;
 }

@@ -212,6 +212,9 @@ int32_t PreparePlayUnit(PlayUnit* unit, ProjektInfo* vip, int32_t deviceId, HWND
     unit->pu_PlayModeCopy = GetPlayModeWord(vip);
     unit->pu_EndState = 0;
     unit->pu_StopState = 0;
+    // No fraction of a frame read by a master tempo is carried over from an earlier run.
+    unit->pu_TempoCarry = 0.0;
+    unit->pu_TempoCarryPosition = -1;
     const int32_t tracks = vip->pi_SampleInfoList.count;
     unit->pu_FirstTrack = 0;
     unit->pu_EndTrack = tracks;

@@ -6,6 +6,7 @@
 #include "AudioEffects/AudioFXMainRuVi.h"
 #include "AudioEffects/IAudioEffect.h"
 #include "audio/UnioutpKernels.h"
+#include "audio/UnioutpObjectFetch.h"
 #include "audio/TransportBroadcast.h"
 #include "audio/TransportCommands.h"
 #include "audio/PlugInSlots.h"
@@ -190,8 +191,7 @@ namespace {
 
 // Every master chain starts its run in the mix format with the master block format (the chains
 // after the first with the second form of the record): the output stage processes a chain only
-// while it plays, and the master tempo over chain 0 answers nothing before. Object chains start
-// themselves with their first block.
+// while it plays, and the master tempo over chain 0 answers nothing before.
 void StartMasterChains(ProjektInfo* project) {
     if (!project->pi_MasterAudioFXChains)
         return;
@@ -213,6 +213,45 @@ void StartMasterChains(ProjektInfo* project) {
             TraceLog("PrepareEffectsForPlayback: master chain %ld does not start\n", i);
         chain->Unlock(0);
     }
+}
+
+void StartChain(IAudioEffect* chain, TAudioEffectSettings* settings, int32_t in, int32_t out) {
+    chain->Lock(0);
+    if (!(chain->GetStateFlags() & EFFECT_GLOBAL_PLAYING)) {
+        chain->SetProperty(4, in);
+        chain->SetProperty(5, out);
+        if (chain->GlobalPlayStart(settings) < 0)
+            TraceLog("PrepareEffectsForPlayback: an object chain does not start\n");
+    }
+    chain->Unlock(0);
+}
+
+// Every object chain starts its run before the first buffer, with the settings the output stage
+// would start it with (the track block format; chain 0 in its own input format, driven by its
+// fill; the chains after it processing in place in the mix format), so that no buffer fill
+// allocates an effect's buffers.
+void StartObjectChains(ProjektInfo* project) {
+    if (project->pi_Type != PI_TYPE_ARRANGEMENT)
+        return;
+    const int32_t mix = IsFloatMix() ? FORMAT_STEREOFLOAT : FORMAT_STEREO16;
+    for (auto* t = CountedListFirst<SampleInfo>(project->pi_SampleInfoList); t; t = CountedListNext(t))
+        for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o))
+            for (int32_t i = 0; i < GetObjectChainCount(o); ++i) {
+                IAudioEffect* chain = GetObjectChain(o, i);
+                if (!chain)
+                    continue;
+                TAudioEffectSettings settings;
+                FillEffectSettingsForPlay(&settings, project);
+                if (i == 0) {
+                    int32_t in = FORMAT_STEREO16, out = FORMAT_STEREO16;
+                    ObjectTempoFormats(o, &in, &out);
+                    StartChain(chain, &settings, in, out);
+                } else {
+                    settings.playScheme = SCHEME_SYNCH;
+                    settings.scheme = mix;
+                    StartChain(chain, &settings, mix, mix);
+                }
+            }
 }
 
 // After the run every chain is reset and gives back its buffers.
@@ -246,6 +285,7 @@ bool PrepareEffectsForPlayback(ProjektInfo* project, PlayUnit*, uint32_t mode) {
     if (!project)
         return true;
     StartMasterChains(project);
+    StartObjectChains(project);
     // Playback (not a mixdown) of an arrangement with MIDI objects starts the MIDI clock; the mix
     // moves its window to the play position with the first block. The MIDI engine refuses when
     // the arrangement would play nothing but MIDI on a device that cannot be opened.

@@ -200,14 +200,7 @@ void FeedTempoEffect(PlayUnit* unit, ProjektInfo* arrangement, PlayListEntry* ob
                      IAudioEffect* tempo, void* destination, int32_t frames, int32_t position,
                      int32_t frameOffset) {
     int32_t in = FORMAT_STEREO16, out = FORMAT_STEREO16;
-    GetObjectChainFormats(object, &in, &out);
-    // The effect core keeps its own copy of the mix format; the block is laid out in the engine's.
-    const int32_t mixFormat = IsFloatMix() ? FORMAT_STEREOFLOAT : FORMAT_STEREO16;
-    if (out != mixFormat) {
-        out = mixFormat;
-        if (mixFormat == FORMAT_STEREO16)
-            in = FORMAT_STEREO16;
-    }
+    ObjectTempoFormats(object, &in, &out);
     ObjectFillOwner owner{unit, arrangement, nullptr, track, object, 1};
     TAEISpecificData record{4, &owner, static_cast<int32_t>(sizeof owner), 0, nullptr};
     tempo->Lock(0);
@@ -454,4 +447,15 @@ int32_t FillObjectDataRequest(TAsynchFillRecord* record) {
 int32_t ObjectFillCallback(TAsynchFillRecord* record) {
     FillObjectDataRequest(record);
     return 1;
+}
+
+void ObjectTempoFormats(PlayListEntry* object, int32_t* in, int32_t* out) {
+    *in = *out = FORMAT_STEREO16;
+    GetObjectChainFormats(object, in, out);
+    const int32_t mix = IsFloatMix() ? FORMAT_STEREOFLOAT : FORMAT_STEREO16;
+    if (*out != mix) {
+        *out = mix;
+        if (mix == FORMAT_STEREO16)
+            *in = FORMAT_STEREO16;
+    }
 }

@@ -32,6 +32,11 @@ struct ObjectFillOwner {
     int32_t forward;
 };
 
+// The formats the object feed runs chain 0 in: the chain's own input format, its output laid out
+// in the engine's mix format (the effect core keeps its own copy of that setting), a 16-bit mix
+// taking 16-bit input too.
+void ObjectTempoFormats(PlayListEntry* object, int32_t* in, int32_t* out);
+
 // Serves one request of an object's tempo effect from the object's source: samples (silence where
 // there are none) with "Beat", "Loop end", "Data end" and information markers. 1 after filling, 0
 // for a record without an object owner, -1 for a processing format other than 6 or 7.

@@ -16,6 +16,7 @@
 #include "audio/UnioutpObjectMix.h"
 #include "audio/samples/PlaybackState.h"
 #include "core/Logger.h"
+#include "core/ProgramListeners.h"
 #include "model/EffectPointsServices.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
@@ -34,6 +35,12 @@ namespace {
 // Where the objects' effect-tail bits were last looked at (-1 after a loop wrap).
 int32_t JumpReference = -1;
 constexpr int32_t kJumpWindow = 44100;
+
+// Play-mode bits of the range end: once more from the range start (then the mode is 1024, which
+// stops at its end), and the modes that stop there instead of looping.
+constexpr uint32_t PLAYMODE_RESTART_FROM_START = 0x2000u;
+constexpr uint32_t PLAYMODE_RESTARTED = 1024u;
+constexpr uint32_t PLAYMODE_STOP_MODES = 0x1DE08u;
 
 uint8_t* FrameAt(void* buffer, int32_t frame) {
     return static_cast<uint8_t*>(buffer) + static_cast<size_t>(frame) * MixFrameBytes();
@@ -434,6 +441,12 @@ int32_t FramesOf(double v) {
     return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
+// Output frames in which x plays `length` frames read from their start (floor of length / x;
+// the small term keeps a whole quotient whole against the rounding of the division).
+int32_t OutputFramesOf(double x, int32_t length) {
+    return length > 0 ? FramesOf(std::floor(length / x + 1e-9)) : 0;
+}
+
 // The arrangement frames the master tempo effect reads: x for each output frame. The part of a
 // frame left over is carried to the next buffer while the position is still where this buffer
 // leaves it, or the position would fall behind what the effect read by up to a frame each buffer.
@@ -458,9 +471,7 @@ public:
     }
     // Output frames of one pass through a range of `length` frames read from its start (at
     // least one, so that a range shorter than a frame read still loops).
-    int32_t Pass(int32_t length) const {
-        return length > 0 ? std::max(1, FramesOf(std::floor(length / x_ + 1e-9))) : 0;
-    }
+    int32_t Pass(int32_t length) const { return length > 0 ? std::max(1, OutputFramesOf(x_, length)) : 0; }
     // The effect starts reading afresh (from a range end or start).
     void Restart() { carry_ = 0.0; }
     void Keep(int32_t position) {
@@ -502,41 +513,62 @@ int32_t FillPlayBufferForward(PlayUnit* unit, MixParams* params, void* buffer, v
                               void* scratch, int32_t frames, int32_t peakSlot) {
     if (const int32_t early = BeginFill(unit, params, buffer, frames); early >= 0)
         return early;
+    ProjektInfo* arrangement = params->mp_Arrangement;
     int32_t& p = params->mp_Position;
     TempoCount tempo(unit, params);
-    const int32_t d = params->mp_RangeEnd - p;
-    const int32_t before = std::min(tempo.Fitting(d), frames);
-    if (before >= frames) {
-        const int32_t moved = tempo.Read(frames);
-        StampPositions(unit, p, moved);
-        if (!PrepareDeviceBuffer(unit, params, buffer, trackBuffer, scratch, p, frames, 0, peakSlot))
-            return FILL_FAILED;
-        p += moved;
-        tempo.Keep(p);
-        ProcessMasterRealTimeDSP(unit, params, buffer, frames, 0, FinalStages());
-        return FILL_PLAIN;
-    }
-    int32_t k = 0;
-    if (d > 0) {
-        StampPositions(unit, p, d);
-        if (before > 0 &&
-            !PrepareDeviceBuffer(unit, params, buffer, trackBuffer, scratch, p, before, 0, peakSlot))
-            return FILL_FAILED;
-        k = before;
-    }
-    const int32_t r = frames - k;
-    const uint32_t mode = GetPlayModeWord(params->mp_Arrangement);
-    if (mode & PLAYMODE_RANGE_ONCE) {
-        SetPlayModeWord(params->mp_Arrangement, mode & ~PLAYMODE_RANGE_ONCE);
-        if (!SetupPlaybackRange(unit, params))
-            return FILL_FAILED;
-    }
-    if (mode & PLAYMODE_STOP_AT_END) {
-        StopAtRangeEnd(unit, params->mp_Arrangement);
-        p = std::max(p, params->mp_RangeEnd);
-    } else {
+    // The frames of the buffer mixed so far; a jump to the range start goes round again.
+    for (int32_t k = 0;;) {
+        const int32_t d = params->mp_RangeEnd - p;
+        const int32_t missing = frames - k;
+        const int32_t before = std::min(tempo.Fitting(d), missing);
+        if (before >= missing) {
+            const int32_t moved = tempo.Read(missing);
+            StampPositions(unit, p, moved);
+            if (!PrepareDeviceBuffer(unit, params, buffer, trackBuffer, scratch, p, missing, k, peakSlot))
+                return FILL_FAILED;
+            p += moved;
+            tempo.Keep(p);
+            ProcessMasterRealTimeDSP(unit, params, buffer, frames, 0, FinalStages());
+            return FILL_PLAIN;
+        }
+        if (d > 0) {
+            StampPositions(unit, p, d);
+            if (before > 0 &&
+                !PrepareDeviceBuffer(unit, params, buffer, trackBuffer, scratch, p, before, k, peakSlot))
+                return FILL_FAILED;
+            k += before;
+        }
+        const int32_t r = frames - k;
+        uint32_t mode = GetPlayModeWord(arrangement);
+        if (mode & PLAYMODE_RANGE_ONCE) {
+            mode &= ~PLAYMODE_RANGE_ONCE;
+            SetPlayModeWord(arrangement, mode);
+            if (!SetupPlaybackRange(unit, params))
+                return FILL_FAILED;
+        }
+        if (mode & PLAYMODE_RESTART_FROM_START) {
+            // Once more from the range start (of the range the new mode gives), then to its end.
+            p = -1;
+            SetPlayModeWord(arrangement, PLAYMODE_RESTARTED);
+            if (!SetupPlaybackRange(unit, params))
+                return FILL_FAILED;
+            tempo.Restart();
+            RestartMasterFeed(arrangement);
+            continue;
+        }
+        if (mode & PLAYMODE_STOP_MODES) {
+            StopAtRangeEnd(unit, arrangement);
+            p = std::max(p, params->mp_RangeEnd);
+            break;
+        }
+        // The range loops.
         const int32_t s = params->mp_RangeStart, L = params->mp_RangeEnd - s;
+        if (unit->pu_IsProjectUnit)
+            SilenceMidiArrangement(arrangement, params->mp_RangeEnd, false, nullptr);
+        SetMidiPlayStartPosition(unit->pu_RangeStart);
         StopLocalPlayOfEffects(unit, 8);
+        p = s;
+        NotifyPlayStateListeners(arrangement, PE_PLAY_LOOPED);
         JumpReference = -1;
         tempo.Restart();
         const int32_t pass = tempo.Pass(L);
@@ -550,7 +582,7 @@ int32_t FillPlayBufferForward(PlayUnit* unit, MixParams* params, void* buffer, v
             const int32_t moved = tempo.Read(r - m * pass);
             StampPositions(unit, s, moved);
             p = s + moved;
-            RestartMasterFeed(params->mp_Arrangement);
+            RestartMasterFeed(arrangement);
         } else {
             const int32_t moved = tempo.Read(r);
             StampPositions(unit, s, moved);
@@ -559,6 +591,7 @@ int32_t FillPlayBufferForward(PlayUnit* unit, MixParams* params, void* buffer, v
             p = s + moved;
             tempo.Keep(p);
         }
+        break;
     }
     ProcessMasterRealTimeDSP(unit, params, buffer, frames, 0, FinalStages());
     return FILL_RANGE_END;
@@ -697,6 +730,10 @@ void StartOutputCounter(PlayUnit* unit) {
         unit->pu_Project->pi_Type == PI_TYPE_ARRANGEMENT)
         unit->pu_OutputSamples =
             FramesOf(unit->pu_MixPosition / PlayTempoFactor(unit->pu_Project));
+}
+
+int32_t OutputFramesOfRange(ProjektInfo* arrangement, int32_t length) {
+    return OutputFramesOf(PlayTempoFactor(arrangement), length);
 }
 
 int32_t MixArrangementBuffer(PlayUnit* unit, int32_t peakSlot, int32_t) {

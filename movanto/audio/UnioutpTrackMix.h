@@ -53,6 +53,10 @@ void StartOutputCounter(PlayUnit* unit);
 // Arrangement frames the master tempo effect plays per output frame (1 without one, or for a
 // factor that is not a positive number).
 double PlayTempoFactor(ProjektInfo* arrangement);
+// Output frames in which the master tempo plays `length` arrangement frames from a range start:
+// as many as the forward fill gives before the range end (0 for no length). A mixdown or export
+// of the range writes this many.
+int32_t OutputFramesOfRange(ProjektInfo* arrangement, int32_t length);
 int32_t FillPlayBuffer(MixParams* params, PlayUnit* unit, void* deviceBuffer, void* mixBuffer,
                        void* trackBuffer, void* scratch, int32_t frames, int32_t peakSlot);
 int32_t FillPlayBufferForward(PlayUnit* unit, MixParams* params, void* buffer, void* trackBuffer,

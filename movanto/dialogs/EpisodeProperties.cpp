@@ -15,6 +15,7 @@
 #include "project/MovieDiscLink.h"
 #include "project/SaveLinks.h"
 
+#include "RuViCore/CoreMemory.h"
 #include "core/TextHelpers.h"
 
 #include "win32/dialog.h"
@@ -23,8 +24,63 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+
+ProjectThumbnailInfo::ProjectThumbnailInfo(const ProjectThumbnailInfo& other) {
+    *this = other;
+}
+
+ProjectThumbnailInfo& ProjectThumbnailInfo::operator=(const ProjectThumbnailInfo& other) {
+    if (this == &other)
+        return *this;
+    if (other.cachedFrame)
+        other.cachedFrame->AddRef();
+    SetFrame(other.cachedFrame);
+    mode = other.mode;
+    std::memcpy(file, other.file, sizeof file);
+    position = other.position;
+    flags = other.flags;
+    return *this;
+}
+
+ProjectThumbnailInfo::~ProjectThumbnailInfo() {
+    DropFrame();
+}
+
+void ProjectThumbnailInfo::SetFrame(IWOXVideoFrame* frame) {
+    IWOXVideoFrame* old = cachedFrame;
+    cachedFrame = frame;
+    if (old)
+        old->Release();
+}
+
+void ThumbnailSourceFromPicture(const PictureDescription& picture, ProjectThumbnailInfo* info) {
+    if (!info)
+        return;
+    info->mode = picture.pd_Kind;
+    SafeStrCopy(info->file, picture.pd_Path, sizeof info->file);
+    info->position = picture.pd_Position;
+}
+
+bool StoreThumbnailSource(const ProjectThumbnailInfo& info, PictureDescription* picture) {
+    if (!picture || (picture->pd_Kind == info.mode && picture->pd_Position == info.position &&
+                     std::strcmp(picture->pd_Path, info.file) == 0))
+        return false;
+    picture->pd_Kind = info.mode;
+    picture->pd_Position = info.position;
+    SafeStrCopy(picture->pd_Path, info.file, sizeof picture->pd_Path);
+    return true;
+}
+
+void DropPictureThumbnail(PictureDescription* picture) {
+    if (!picture || !picture->pd_Thumbnail)
+        return;
+    CoreFree(picture->pd_Thumbnail, picture->pd_ThumbnailLength, picture->pd_ThumbnailType);
+    picture->pd_Thumbnail = nullptr;
+    picture->pd_ThumbnailLength = 0;
+}
 
 namespace {
 
@@ -109,7 +165,10 @@ CEpisodeProperties::CEpisodeProperties(UINT templateId, ProjektInfo* movie, CWnd
     }
 }
 
-CEpisodeProperties::~CEpisodeProperties() = default;
+CEpisodeProperties::~CEpisodeProperties() {
+    if (m_pPreviewFrame)
+        m_pPreviewFrame->Release();
+}
 
 void CEpisodeProperties::Reset() {
     m_nCombo[0] = 0;
@@ -137,9 +196,7 @@ BOOL CEpisodeProperties::OnInitDialog() {
         slider->SetScrollPos(SB_CTL, 0, TRUE);
     }
     if (DiscProjectInfo* disc = CurrentDisc()) {
-        m_thumb.mode = disc->dpi_Picture.pd.pd_Kind;
-        SafeStrCopy(m_thumb.file, disc->dpi_Picture.pd.pd_Path, sizeof m_thumb.file);
-        m_thumb.position = disc->dpi_Picture.pd.pd_Position;
+        ThumbnailSourceFromPicture(disc->dpi_Picture.pd, &m_thumb);
     }
     m_strName = m_pMovie ? m_pMovie->pi_FileName : "";
     UpdateData(FALSE);
@@ -393,17 +450,43 @@ void CEpisodeProperties::OnHScroll(UINT code, UINT pos, CScrollBar* bar) {
 }
 
 void CEpisodeProperties::RebuildPreview() {
+    PictureDescription source{};
+    source.pd_Kind = m_thumb.mode;
+    SafeStrCopy(source.pd_Path, m_thumb.file, sizeof source.pd_Path);
+    source.pd_Position = m_thumb.position;
+    if (m_thumb.flags & THUMBNAIL_CHANGED_BY_USER)
+        source.pd_Flags = PICTURE_FLAG_MAKE_THUMBNAIL;
+    if (IWOXVideoFrame* frame = m_pMovie ? DlgThumbnailFrame(m_pMovie, &source) : nullptr) {
+        if (frame->GetBitmapInfo()) {
+            if (m_pPreviewFrame)
+                m_pPreviewFrame->Release();
+            m_pPreviewFrame = frame;
+        } else {
+            frame->Release();
+        }
+    }
     CWnd* preview = GetDlgItem(IDC_EP_PREVIEW);
     if (!preview)
         return;
     CRect area;
     preview->GetWindowRect(&area);
     ScreenToClient(&area);
-    // No frame is built yet: the area shows the movie's picture aspect in black.
     m_previewRect = area;
-    if (m_pMovie && !IsInvalidAspect(m_pMovie->pi_AspectRatio)) {
+    // The frame's aspect; without a frame the movie's picture aspect.
+    double aspect = 0;
+    bool fit = false;
+    if (m_pPreviewFrame) {
+        SIZE size{};
+        m_pPreviewFrame->GetDimensions(&size);
+        aspect = size.cx > 0 && size.cy > 0 ? double(size.cx) / double(size.cy) : -1.0;
+        fit = true;
+    } else if (m_pMovie && !IsInvalidAspect(m_pMovie->pi_AspectRatio)) {
+        aspect = m_pMovie->pi_AspectRatio;
+        fit = true;
+    }
+    if (fit) {
         RECT fitted{};
-        screenlayout::FitRectToAspect(&fitted, area, m_pMovie->pi_AspectRatio, 0);
+        screenlayout::FitRectToAspect(&fitted, area, aspect, 0);
         if (fitted.right > fitted.left && fitted.bottom > fitted.top)
             m_previewRect = fitted;
     }
@@ -411,8 +494,18 @@ void CEpisodeProperties::RebuildPreview() {
 }
 
 void CEpisodeProperties::PaintPreview(CDC* dc) {
-    if (dc && !m_previewRect.IsRectEmpty())
-        dc->FillSolidRect(&m_previewRect, RGB(0, 0, 0));
+    if (!dc || m_previewRect.IsRectEmpty())
+        return;
+    const BITMAPINFOHEADER* header = m_pPreviewFrame ? m_pPreviewFrame->GetBitmapInfo() : nullptr;
+    const BYTE* bits = m_pPreviewFrame ? m_pPreviewFrame->GetBits() : nullptr;
+    if (header && bits && header->biWidth > 0 && header->biHeight != 0) {
+        ::SetStretchBltMode(dc->GetSafeHdc(), COLORONCOLOR);
+        ::StretchDIBits(dc->GetSafeHdc(), m_previewRect.left, m_previewRect.top, m_previewRect.Width(),
+                        m_previewRect.Height(), 0, 0, header->biWidth, std::abs(header->biHeight), bits,
+                        reinterpret_cast<const BITMAPINFO*>(header), DIB_RGB_COLORS, SRCCOPY);
+        return;
+    }
+    dc->FillSolidRect(&m_previewRect, RGB(0, 0, 0));
 }
 
 BOOL CEpisodeProperties::OnEraseBkgnd(CDC* dc) {
@@ -471,11 +564,7 @@ int CEpisodeProperties::Apply() {
             else if (m_nThumbChoice == 2)
                 DlgCountUsage("MODULES", "UseProjectThumbnail_ProjectPosition");
         }
-        if (pd.pd_Kind != m_thumb.mode || pd.pd_Position != m_thumb.position ||
-            std::strcmp(pd.pd_Path, m_thumb.file)) {
-            pd.pd_Kind = m_thumb.mode;
-            pd.pd_Position = m_thumb.position;
-            SafeStrCopy(pd.pd_Path, m_thumb.file, sizeof pd.pd_Path);
+        if (StoreThumbnailSource(m_thumb, &pd)) {
             disc->dpi_Picture.present = true;
             changed = true;
         }
@@ -502,8 +591,10 @@ void CEpisodeProperties::OnOK() {
 }
 
 void CEpisodeProperties::DropPreviewFrame() {
-    // The preview frame is not kept yet: the movie holds no cached frame to release.
-    m_previewRect.SetRectEmpty();
+    // The movie's cached thumbnail goes, so that its next display builds it again.
+    if (m_pMovie)
+        DropPictureThumbnail(&m_pMovie->pi_Picture);
+    m_thumb.DropFrame();
 }
 
 void CEpisodeProperties::OnCancel() {

@@ -10,10 +10,13 @@
 #include "WOXFader.h"
 #include "WOXRuviBeautyDialog.h"
 
+#include "frames/VideoFrame.h"
+
 #include <afxwin.h>
 
 #include <cstdint>
 
+struct PictureDescription;
 struct ProjektInfo;
 
 #define IDD_EPISODE_PROPERTIES 7640
@@ -55,13 +58,35 @@ struct ProjektInfo;
 // Extra flag of a project: a missing thumbnail picture may lie in the explorer's episodes folder.
 #define PI2_THUMBNAIL_SECOND_FOLDER 0x100000u
 
-// The dialog's copy of the preview picture settings.
+// The preview picture settings of a project record: the thumbnail frame last built for it, and
+// where the picture comes from. The record owns one reference of its frame: it is released when
+// the frame is dropped or replaced and when the record goes; a copy holds a reference of its own.
+// A new record is all zero.
 struct ProjectThumbnailInfo {
+    IWOXVideoFrame* cachedFrame = nullptr;
     int32_t mode = 0; // 0 automatic, 1 picture file, 2 position in the movie
     char file[260] = {};
-    int32_t position = 0;
-    uint32_t flags = 0; // THUMBNAIL_CHANGED_BY_USER
+    int32_t position = 0; // in the movie's samples
+    uint32_t flags = 0;   // THUMBNAIL_CHANGED_BY_USER
+
+    ProjectThumbnailInfo() = default;
+    ProjectThumbnailInfo(const ProjectThumbnailInfo& other);
+    ProjectThumbnailInfo& operator=(const ProjectThumbnailInfo& other);
+    ~ProjectThumbnailInfo();
+    // Takes over the caller's reference of the frame (null: none) and releases the old one.
+    void SetFrame(IWOXVideoFrame* frame);
+    // Releases the frame and clears it.
+    void DropFrame() { SetFrame(nullptr); }
 };
+// The picture source (mode, file, position) of a picture description in the record; the record's
+// frame and flags stay.
+void ThumbnailSourceFromPicture(const PictureDescription& picture, ProjectThumbnailInfo* info);
+// Copies the record's mode, file and position into the description when any of them differs:
+// true when something was copied.
+bool StoreThumbnailSource(const ProjectThumbnailInfo& info, PictureDescription* picture);
+// Frees a description's stored thumbnail picture (the next display builds it again); its
+// source stays.
+void DropPictureThumbnail(PictureDescription* picture);
 #define THUMBNAIL_CHANGED_BY_USER 0x1u
 
 // Registers template 7640 (once).
@@ -90,6 +115,7 @@ public:
     int GetThumbnailChoice() const { return m_nThumbChoice; }
     ProjectDateField& GetDateField() { return m_date; }
     const CRect& GetPreviewRect() const { return m_previewRect; }
+    IWOXVideoFrame* GetPreviewFrame() const { return m_pPreviewFrame; }
 
     afx_msg void OnThumbAuto();
     afx_msg void OnThumbFile();
@@ -134,6 +160,7 @@ private:
     CString m_strText8211;
     CRect m_previewRect;
     ProjektInfo* m_pMovie = nullptr;
+    IWOXVideoFrame* m_pPreviewFrame = nullptr; // one reference
     ProjectThumbnailInfo m_thumb;
     UINT m_nTemplate = IDD_EPISODE_PROPERTIES;
     CStringArray m_importFiles;

@@ -20,6 +20,10 @@
 #include "core/TextHelpers.h"
 
 #include "win32/dialog.h"
+#include "win32/menutemplate.h"
+
+#include "WOXMenu.h"
+#include "WOXTemplateCache.h"
 
 #include <afxdialog.h>
 
@@ -250,6 +254,14 @@ void RegisterNewProjectTemplate() {
     t.AddItem("Button", "Annuler", WS_VISIBLE | WS_TABSTOP, IDCANCEL, 222, 268, 54, 14);
     t.AddItem("Button", "Aide", WS_VISIBLE | WS_TABSTOP, 57670, 280, 268, 50, 14);
     win32::RegisterDialogTemplate(IDD_NEW_PROJECT, t);
+    // The intro videos: the first, the second and the third.
+    win32::MenuTemplate menu;
+    for (UINT c = kTutorialFirst; c <= kTutorialFirst + 2; ++c) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%s %u", LoadResText(kTutorialFirst).c_str(), c - 33337);
+        menu.items.push_back({c == kTutorialFirst ? LoadResText(kTutorialFirst) : std::string(text), c, 0, {}});
+    }
+    win32::RegisterMenuTemplate(IDM_NP_INTRO_VIDEOS, menu);
 }
 
 // Controls switched by the two radio buttons.
@@ -335,6 +347,20 @@ void CNewProjDefSetDlg::DoDataExchange(CDataExchange* dx) {
     // it back too, and a cancelled dialog keeps the settings as they were).
     if (!dx->m_bSaveAndValidate && CNelk4App::ReadSettingInt("Hidden Dialogs", RememberKey(), 0) != 0)
         EndDialog(IDOK);
+}
+
+void CNewProjDefSetDlg::OnDescriptionLoaded(const CWOX_Sender& sender, CWOXIniFileReader* description,
+                                            CWOXControlTemplateCacheEntry* controlTemplates,
+                                            CWOXControlTemplateCacheEntry* dialogControlTemplates) {
+    CWOXRuvi_BeautyDialog::OnDescriptionLoaded(sender, description, controlTemplates, dialogControlTemplates);
+    for (CWOXControlTemplateCacheEntry* templates : {dialogControlTemplates, controlTemplates}) {
+        if (!templates)
+            continue;
+        if (const void* look = templates->FindTemplateRecord(NP_INTRO_MENU_TEMPLATE, "CWOX_Menu")) {
+            m_introMenuStyle = *static_cast<const WOXMenuTemplate*>(look);
+            return;
+        }
+    }
 }
 
 bool CNewProjDefSetDlg::LoadSkin(bool small) {
@@ -590,19 +616,22 @@ void CNewProjDefSetDlg::OnShowVideo() {
     }
     if (commands.empty())
         return;
-    CMenu menu;
-    if (!menu.CreatePopupMenu())
+    // Menu 7447 without the entries whose video is missing, in the dialog's menu look.
+    CWOX_Menu menu;
+    if (!menu.LoadFromResource(IDM_NP_INTRO_VIDEOS, this))
         return;
-    for (UINT c : commands) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%s %u", LoadResText(33338).c_str(), c - 33337);
-        menu.AppendMenu(MF_STRING, c, c == 33338 ? LoadResText(33338).c_str() : text);
-    }
+    std::vector<WOXMenuEntry> kept;
+    for (int i = 0; i < menu.GetItemCount(); ++i)
+        if (std::find(commands.begin(), commands.end(), menu.GetItem(i)->nId) != commands.end())
+            kept.push_back(*menu.GetItem(i));
+    menu.RemoveAll();
+    for (const WOXMenuEntry& entry : kept)
+        menu.AppendItem(entry.nId, entry.strText, entry.nFlags);
+    menu.ApplyStyle(m_introMenuStyle);
     CRect r;
     if (CWnd* button = GetDlgItem(IDC_NP_SHOW_VIDEO))
         button->GetWindowRect(&r);
-    const UINT chosen = static_cast<UINT>(
-        menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD, r.left, r.bottom, this));
+    const UINT chosen = menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD, r.left, r.bottom, this);
     if (chosen)
         DlgPostMainCommand(chosen);
 }

@@ -7,6 +7,7 @@
 #include "dialogs/ProjectDateField.h"
 
 #include "WOXComboBox.h"
+#include "WOXMenuTemplate.h"
 #include "WOXRuviBeautyDialog.h"
 
 #include "model/records/ProjektInfo.h"
@@ -37,6 +38,9 @@
 #define IDC_NP_DATE_DISPLAY 7943
 #define IDC_NP_DONT_SHOW 2157
 #define IDC_NP_SHOW_VIDEO 103
+// The intro-video menu and the name of its look among the description's control templates.
+#define IDM_NP_INTRO_VIDEOS 7447
+#define NP_INTRO_MENU_TEMPLATE "WOX_MENU_PROPERTIES"
 #define IDC_NP_VIDEO_QUESTION 2250
 #define IDC_NP_VIDEO_EXTRA 2251
 #define IDC_NP_DEMO 7021
@@ -132,6 +136,13 @@ public:
     void OnOK() override;
     bool OnControlToolTipText(const CWOX_Sender& sender, const char* name,
                               WOXToolTipRequest* request) override;
+    // After the skinned dialog's own reading: the control template "WOX_MENU_PROPERTIES" of the
+    // description, when it has one, becomes the intro-video menu's style record as a whole.
+    void OnDescriptionLoaded(const CWOX_Sender& sender, CWOXIniFileReader* description,
+                             CWOXControlTemplateCacheEntry* controlTemplates,
+                             CWOXControlTemplateCacheEntry* dialogControlTemplates) override;
+    // The intro-video menu's style record.
+    const WOXMenuTemplate& GetIntroMenuStyle() const { return m_introMenuStyle; }
 
     const CString& GetName() const { return m_strName; }
     int GetChoice() const { return m_nChoice; }
@@ -185,6 +196,7 @@ private:
     NewProjectRequest* m_pRequest = nullptr;
     int m_bNameEdited = 0;
     CMap<int, int, int, int> m_movieEntries;
+    WOXMenuTemplate m_introMenuStyle; // flags 5, 10, heights 11, 11, grey, three dark greens, 17
     bool m_bInitialised = false;
 };
 

@@ -75,6 +75,31 @@ HWND NextTabStop(const std::vector<HWND>& stops, HWND reference, bool backwards)
     return stops[backwards ? (at + n - 1) % n : (at + 1) % n];
 }
 
+std::unique_ptr<WOXUniButtonTemplate> TakeTabButtonTemplate(CWOXRuvi_BeautyDialog& dialog, const char* name,
+                                                            const void* templateRecord) {
+    if (!name || std::strcmp(name, TAB_BUTTON_SKIN_NAME) != 0 || !templateRecord)
+        return nullptr;
+    WOXControlDescription info;
+    if (dialog.GetDesigner().GetControlInfo(name, &info) < 0 || info.strType != "CWOX_UniButton")
+        return nullptr;
+    auto look = std::make_unique<WOXUniButtonTemplate>(*static_cast<const WOXUniButtonTemplate*>(templateRecord));
+    look->dwFlags |= 1u;
+    return look;
+}
+
+CWOX_UniButton* MakeTabButton(CWOX_TabCtrl& tabs, int index, UINT id, const WOXUniButtonTemplate* look,
+                              const char* text) {
+    CWOX_UniButton* button = tabs.CreateTabButton(index, id, look);
+    if (!button)
+        return nullptr;
+    button->SetWindowText(text ? text : "");
+    if (CWOX_UniButtonGUIBase* painter = button->GetPainter())
+        painter->SetColor(WOXColor(GetRValue(kTabButtonTextColour), GetGValue(kTabButtonTextColour),
+                                   GetBValue(kTabButtonTextColour)));
+    button->Invalidate();
+    return button;
+}
+
 // ---- dialog -------------------------------------------------------------------------------------
 
 IMPLEMENT_DYNAMIC(COrvelPropertyDialog, CWOXRuvi_BeautyDialog)
@@ -145,12 +170,67 @@ void COrvelPropertyDialog::CreatePages() {
     }
 }
 
+void COrvelPropertyDialog::FitTabAreaToPages() {
+    // What the pages cover, in the tab control's coordinates (the pages are its children).
+    CRect need;
+    bool any = false;
+    auto cover = [&](HWND window) {
+        CRect r;
+        ::GetWindowRect(window, &r);
+        m_tabs.ScreenToClient(&r);
+        if (any)
+            need.UnionRect(&need, &r);
+        else
+            need = r;
+        any = true;
+    };
+    for (int i = 0; i < GetPageCount(); ++i) {
+        HWND page = m_pages[i]->GetSafeHwnd();
+        if (!page)
+            continue;
+        cover(page);
+        for (HWND child = ::GetWindow(page, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+            cover(child);
+    }
+    if (!any)
+        return;
+    CRect display;
+    m_tabs.GetClientRect(&display);
+    m_tabs.AdjustRect(FALSE, &display);
+    const int dx = std::max(0, static_cast<int>(need.right - display.right));
+    const int dy = std::max(0, static_cast<int>(need.bottom - display.bottom));
+    if (dx == 0 && dy == 0)
+        return;
+    CRect tabs;
+    m_tabs.GetWindowRect(&tabs);
+    ScreenToClient(&tabs);
+    // The dialog's own controls right of or below the tab area keep their distance to it.
+    for (HWND child = ::GetWindow(GetSafeHwnd(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (child == m_tabs.GetSafeHwnd())
+            continue;
+        CRect r;
+        ::GetWindowRect(child, &r);
+        ScreenToClient(&r);
+        const int mx = r.left >= tabs.right ? dx : 0, my = r.top >= tabs.bottom ? dy : 0;
+        if (mx || my)
+            ::SetWindowPos(child, nullptr, r.left + mx, r.top + my, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    m_tabs.SetWindowPos(nullptr, 0, 0, tabs.Width() + dx, tabs.Height() + dy,
+                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    CRect window;
+    GetWindowRect(&window);
+    SetWindowPos(nullptr, 0, 0, window.Width() + dx, window.Height() + dy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    CenterWindow(AfxGetMainWnd());
+}
+
 BOOL COrvelPropertyDialog::OnInitDialog() {
     CWOXRuvi_BeautyDialog::OnInitDialog();
     if (m_desc.tabControlId && GetDlgItem(m_desc.tabControlId)) {
         if (!m_tabs.GetSafeHwnd())
             m_tabs.SubclassDlgItem(static_cast<UINT>(m_desc.tabControlId), this);
         CreatePages();
+        if ((m_desc.flags & PROPERTY_DIALOG_FIT_PAGES) && GetPageCount() > 0)
+            FitTabAreaToPages();
     }
     if (!SelectPageByKey(m_desc.initialKey)) {
         CWnd* control = nullptr;
@@ -170,8 +250,10 @@ BOOL COrvelPropertyDialog::OnInitDialog() {
     if (!LoadDialogDescription("CNewSystemSettingsDlg.ini", TRUE, nullptr, TRUE))
         return 0;
     SetControlSkinFont("IDC_TITLE_CAPTION", "woxgui4_0_caption");
-    if (m_tabs.GetSafeHwnd())
+    if (m_tabs.GetSafeHwnd()) {
+        m_tabs.GetListeners().RemoveListener(static_cast<CWOX_TabCtrlListener*>(this));
         m_tabs.GetListeners().AddListenerWithMask(static_cast<CWOX_TabCtrlListener*>(this), 0);
+    }
     for (int id : {5706, 5707, 5708})
         if (CWnd* c = FindControl(id))
             c->ShowWindow(SW_SHOW);
@@ -463,6 +545,29 @@ void COrvelPropertyDialog::OnPaintTabArea(const CWOX_Sender& sender, CDC* dc, co
     dc->FillSolidRect(r.left + 2, r.bottom - 2, r.Width() - 4, 1, kDark);
     dc->SetPixel(r.left + 1, r.bottom - 3, kDark);
     dc->SetPixel(r.right - 2, r.bottom - 3, kDark);
+}
+
+void COrvelPropertyDialog::OnControlAnnounced(const CWOX_Sender& sender, const char* section, const char* name,
+                                              const RECT& placement, DWORD flags, HWND* window, UINT* id,
+                                              const void* templateRecord) {
+    std::unique_ptr<WOXUniButtonTemplate> look = TakeTabButtonTemplate(*this, name, templateRecord);
+    if (!look || !m_tabs.GetSafeHwnd()) {
+        CWOXRuvi_BeautyDialog::OnControlAnnounced(sender, section, name, placement, flags, window, id,
+                                                  templateRecord);
+        return;
+    }
+    // One button per page that has its tab; the tab control checks the current page's button.
+    m_tabs.SetTabOptions(CWOX_TabCtrl::kOptSkinnedButtons | CWOX_TabCtrl::kOptButtonShowsText);
+    int tab = 0;
+    for (int i = 0; i < m_desc.pageCount && i < m_created.GetSize(); ++i) {
+        if (!m_created[i])
+            continue;
+        const CString caption = EntryCaption(m_desc.entries[i]);
+        MakeTabButton(m_tabs, tab, kTabButtonFirstId + static_cast<UINT>(tab), look.get(), caption);
+        ++tab;
+    }
+    m_tabs.GetListeners().RemoveListener(static_cast<CWOX_TabCtrlListener*>(this));
+    m_tabs.GetListeners().AddListenerWithMask(static_cast<CWOX_TabCtrlListener*>(this), 0);
 }
 
 // ---- page ---------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // treats the controls of every page as its own.
 #pragma once
 
+#include "WOXButtonTemplate.h"
 #include "WOXRuviBeautyDialog.h"
 #include "WOXTabCtrl.h"
 
@@ -11,11 +12,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class COrvelPropertyPage;
 
 constexpr int kMaxPropertyPages = 16;
+// Description flag: the tab area, and the dialog with it, grows until every page and every page's
+// control lies inside the tab control's display area; the dialog is then centred on the main
+// window. Controls of the dialog right of or below the tab control move with its edges.
+#define PROPERTY_DIALOG_FIT_PAGES 0x1
 
 struct tPropertyPageEntry {
     int32_t templateId = 0;        // the page's dialog template, also its key
@@ -28,7 +34,7 @@ struct tPropertyDialogDesc {
     int32_t tabControlId = 0; // 0: none
     int32_t initialKey = 0;   // a page template id or the id of a control on a page
     int32_t pageCount = 0;
-    int32_t flags = 0; // bit 0: grow the tab area to the largest page
+    int32_t flags = 0; // PROPERTY_DIALOG_FIT_PAGES
     tPropertyPageEntry entries[kMaxPropertyPages];
 };
 
@@ -47,6 +53,21 @@ std::vector<HWND> CollectTabStops(HWND root);
 // The entry after (or before) the reference, cyclically; the first (last) when the reference is
 // not in the list; null for an empty list.
 HWND NextTabStop(const std::vector<HWND>& stops, HWND reference, bool backwards);
+
+// The skinned tab buttons of the tabbed dialogs: the skin's "IDC_TAB_PROJECT" entry, when its
+// control template is a "CWOX_UniButton" one, gives their look. The text colour of every tab
+// button.
+#define TAB_BUTTON_SKIN_NAME "IDC_TAB_PROJECT"
+constexpr COLORREF kTabButtonTextColour = 0x554B43;
+constexpr UINT kTabButtonFirstId = 4845;
+// A copy of the announced entry's button template (its first flag bit set) when the entry is the
+// tab buttons' one; null otherwise.
+std::unique_ptr<WOXUniButtonTemplate> TakeTabButtonTemplate(CWOXRuvi_BeautyDialog& dialog, const char* name,
+                                                            const void* templateRecord);
+// The skinned button of a tab made from the look, with the text in the tab text colour; null
+// when the tab control could not make it.
+CWOX_UniButton* MakeTabButton(CWOX_TabCtrl& tabs, int index, UINT id, const WOXUniButtonTemplate* look,
+                              const char* text);
 
 class COrvelPropertyDialog : public CWOXRuvi_BeautyDialog, public CWOX_TabCtrlListener {
     DECLARE_DYNAMIC(COrvelPropertyDialog)
@@ -91,6 +112,11 @@ public:
 
     // ---- tab control listener ----
     void OnPaintTabArea(const CWOX_Sender& sender, CDC* dc, const CRect& rect) override;
+    // The tab buttons' entry of the skin makes one skinned button per tab; every other entry
+    // goes to the skinned dialog.
+    void OnControlAnnounced(const CWOX_Sender& sender, const char* section, const char* name,
+                            const RECT& placement, DWORD flags, HWND* window, UINT* id,
+                            const void* templateRecord) override;
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
@@ -101,6 +127,7 @@ protected:
 private:
     void CreatePages();
     void DeletePages();
+    void FitTabAreaToPages();
     // Runs an exchange step on the control's page; a failure shows that page first.
     template <class Step> bool OnPage(CDataExchange* dx, int id, Step step);
 

@@ -104,6 +104,10 @@ void DlgCountUsage(const char* section, const char* name) {
         Record("countUsage", std::string(section ? section : "") + "/" + (name ? name : ""));
 }
 
+IWOXVideoFrame* DlgThumbnailFrame(ProjektInfo* movie, PictureDescription* source) {
+    return g_hooks.thumbnailFrame ? g_hooks.thumbnailFrame(movie, source) : nullptr;
+}
+
 void DlgRecentFiles(std::vector<std::string>& out) {
     out.clear();
     if (g_hooks.recentFiles)

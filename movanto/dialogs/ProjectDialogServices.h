@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+struct IWOXVideoFrame;
+struct PictureDescription;
 struct ProjektInfo;
 
 struct TProjectDialogHooks {
@@ -39,6 +41,9 @@ struct TProjectDialogHooks {
     bool (*installValue)(unsigned location, const char* section, const char* key, char* out, int size);
     // The usage counters: one use of a feature.
     void (*countUsage)(const char* section, const char* name);
+    // The movie's thumbnail for a picture source as a new frame (one reference for the caller),
+    // or null.
+    IWOXVideoFrame* (*thumbnailFrame)(ProjektInfo* movie, PictureDescription* source);
 };
 void SetProjectDialogHooks(const TProjectDialogHooks* hooks);
 const TProjectDialogHooks& ProjectDialogHooks();
@@ -58,6 +63,8 @@ void DlgAdaptVideoMonitor(ProjektInfo* arrangement, int mode);
 void DlgSetVideoSourceSize(int width, int height);
 void DlgRefreshDisplayOutputFormat();
 void DlgCountUsage(const char* section, const char* name);
+// Null without the entry: no frame is made then.
+IWOXVideoFrame* DlgThumbnailFrame(ProjektInfo* movie, PictureDescription* source);
 void DlgRecentFiles(std::vector<std::string>& out);
 ProjektInfo* DlgOpenArrangementDocument(const char* path);
 // Empty without installation data.

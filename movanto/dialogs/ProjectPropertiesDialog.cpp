@@ -1,6 +1,7 @@
 #include "dialogs/ProjectPropertiesDialog.h"
 
 #include "dialogs/DiscHostServices.h"
+#include "dialogs/OrvelPropertyDialog.h"
 #include "dialogs/ProjectDialogServices.h"
 #include "dialogs/SkinnedRequesters.h"
 
@@ -32,7 +33,6 @@ namespace {
 constexpr double k16x9 = 16.0 / 9.0;
 constexpr double k4x3 = 4.0 / 3.0;
 const int32_t kTrackCounts[8] = {4, 8, 16, 32, 48, 64, 96, 99};
-constexpr UINT kTabButtonFirstId = 4845;
 
 } // namespace
 
@@ -288,10 +288,8 @@ void ProjectPropertiesDlg::CreateTabs() {
         const int index = m_tabs.InsertTab(m_nTabs, titles[i]);
         if (index < 0)
             continue;
-        if (CWOX_UniButton* b =
-                m_tabs.CreateTabButton(index, kTabButtonFirstId + m_nTabs, m_pTabTemplate.get())) {
-            b->SetWindowText(titles[i]);
-        }
+        MakeTabButton(m_tabs, index, kTabButtonFirstId + static_cast<UINT>(m_nTabs), m_pTabTemplate.get(),
+                      titles[i]);
         ++m_nTabs;
     }
     m_tabs.GetListeners().AddListenerWithMask(static_cast<CWOX_TabCtrlListener*>(this), 0);
@@ -302,14 +300,10 @@ void ProjectPropertiesDlg::OnControlAnnounced(const CWOX_Sender& sender, const c
                                               HWND* window, UINT* id, const void* templateRecord) {
     CWOXRuvi_BeautyDialog::OnControlAnnounced(sender, section, name, placement, flags, window, id,
                                               templateRecord);
-    if (!name || std::strcmp(name, "IDC_TAB_PROJECT") != 0 || !templateRecord)
+    std::unique_ptr<WOXUniButtonTemplate> look = TakeTabButtonTemplate(*this, name, templateRecord);
+    if (!look)
         return;
-    WOXControlDescription info;
-    if (GetDesigner().GetControlInfo(name, &info) < 0 || info.strType != "CWOX_UniButton")
-        return;
-    m_pTabTemplate =
-        std::make_unique<WOXUniButtonTemplate>(*static_cast<const WOXUniButtonTemplate*>(templateRecord));
-    m_pTabTemplate->dwFlags |= 1u;
+    m_pTabTemplate = std::move(look);
     // The entry only carries the look; its own button stays hidden.
     if (window && *window)
         ::ShowWindow(*window, SW_HIDE);

@@ -22,6 +22,8 @@
 #include "dialogs/DirDialog.h"
 #include "dialogs/FileDialogs.h"
 #include "dialogs/FileUtilities.h"
+#include "dialogs/ProjectDialogServices.h"
+#include "video/ArrangementThumbnail.h"
 #include "core/ConfigurationManager.h"
 #include "core/GlobalLocks.h"
 #include "core/IniFile.h"
@@ -313,6 +315,12 @@ struct LifeCycleSteps {
         RegisterEffectHostServices();
         RegisterFileDialogServices();
         RegisterFolderDialogServices();
+        // The movie properties' preview is the arrangement's thumbnail.
+        {
+            TProjectDialogHooks hooks = ProjectDialogHooks();
+            hooks.thumbnailFrame = &GetThumbnailFromVIP;
+            SetProjectDialogHooks(&hooks);
+        }
         TModelFileServices services = ModelFileServices();
         services.countUsage = [](const char* section, const char* name) {
             if (CUsageCounters* counters = GetUsageCounters())

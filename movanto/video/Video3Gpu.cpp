@@ -7,7 +7,9 @@
 #include "model/EffectParams.h"
 #include "model/EffectPoints.h"
 #include "model/PlayListEntry.h"
+#include "model/RubberCurves.h"
 #include "model/records/SampleInfo.h"
+#include "project/ColorCorrectionTable.h"
 #include "RuViCore/NumericHelpers.h"
 #include "video/GPUVideoMixer.h"
 #include "video/ObjectQuad.h"
@@ -17,6 +19,7 @@
 #include "video/Video3.h"
 #include "video/VideoEngine.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -39,23 +42,30 @@ HRESULT SendBlock(IGPUVideoMixer* mixer, const GUID& object, uint32_t operation,
     return hr;
 }
 
-// The effects whose parameters an entry can send to the mixer without the tone tables, which
-// the effect steps build on the CPU: the mixer gets none of the table effects.
-CEffFlags SendableEffects() {
-    CEffFlags tables;
-    for (int32_t id : {79, 85, 95, 76, 12, 15, 80})
-        tables.OrAssign(CEffFlags::FromFlagNumber(id));
-    CEffFlags all;
-    for (int32_t id = 0; id < CEffFlags::kBits; ++id)
-        all.OrAssign(CEffFlags::FromFlagNumber(id));
-    return all.Remove(tables);
-}
-
 // The built-in pixel effects of a set (the chain's effects without the geometric ones).
 CEffFlags PixelEffectsOf(const CEffFlags& set) {
     CEffFlags pixel = GetBuiltInFXSet();
     pixel.Remove(GetGeometricFXSet());
     return set.And(pixel);
+}
+
+bool EffectOn(const PlayListEntry* object, EffectParamId id, uint32_t mode) {
+    return IsObjectEffectActive(object, id, mode & 0xFFu) != 0;
+}
+bool CurveOn(const PlayListEntry* object, EffectParamId id, uint32_t mode) {
+    return IsRubberCurveActive(object, id, static_cast<int32_t>(mode & 0xFFu)) != 0;
+}
+int32_t Clamp16(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, -32768, 32767));
+}
+// The static value while switched on plus the curve value while the curve is on.
+int32_t ValueWithCurve(PlayListEntry* object, EffectParamId id, int32_t position, uint32_t mode) {
+    int64_t v = 0;
+    if (EffectOn(object, id, mode))
+        v += LoadEffectValue(object, id);
+    if (CurveOn(object, id, mode))
+        v += GetRubberValueAt(object, position, id);
+    return Clamp16(v);
 }
 
 bool OutsideOf(const CEffFlags& set, const CEffFlags& allowed) {
@@ -122,7 +132,7 @@ void CVideoListEntry::DecideGPU() {
     if (m_pFrame)
         return;
     if (!(m_dwFlags & (VLE_FX_ALPHA | VLE_KEY_ALPHA))) {
-        m_GPUEffFlags = QueryGPUEffectCaps(mixer.p).And(SendableEffects());
+        m_GPUEffFlags = QueryGPUEffectCaps(mixer.p);
         const CEffFlags none;
         const CEffFlags own = PixelEffectsOf(m_EffFlags);
         const CEffFlags curves = m_pPLE ? PixelEffectsOf(m_pPLE->ple_CurveActive) : none;
@@ -193,8 +203,66 @@ HRESULT CVideoListEntry::DoEffectsGPU(IWOXVideoFrame**) {
     MixerRef mixer(GetGPUMixer());
     if (!mixer.p || !m_pPLE)
         return 1;
-    // The table effects stay with the CPU (DecideGPU never hands them over); the mixer gets the
-    // saturation and the border colour.
+    PlayListEntry* const object = m_pPLE;
+    const uint32_t mode = static_cast<uint32_t>(m_lFxMode);
+    const int32_t position = GetEnginePosition();
+    const auto sendTables = [&](BYTE* tables, uint32_t bytes, int32_t effect) {
+        GPUMixParam param =
+            MakeGPUMixParam(bytes, GPU_KIND_BLOCK, GPU_PARAM_TABLES, static_cast<uint32_t>(effect), tables);
+        SendBlock(mixer.p, GPU_MIX_OBJECT_GUID, GPU_PROPERTY_SET, &param);
+    };
+    // The tone tables are the ones the CPU steps build for the same values, so both paths show
+    // the same picture.
+    const bool levelOn = EffectOn(object, RFX_CLRCORR_LEVEL, mode);
+    const bool levelCurve = CurveOn(object, RFX_CLRCORR_LEVEL, mode);
+    if (levelOn || levelCurve) {
+        int64_t level = levelOn ? LoadEffectValue(object, RFX_CLRCORR_LEVEL) : 0;
+        int64_t angle = levelOn ? LoadEffectValue(object, RFX_CLRCORR_ANGLE) : 0;
+        if (levelCurve) {
+            level += GetRubberValueAt(object, position, RFX_CLRCORR_LEVEL);
+            angle += GetRubberValueAt(object, position, RFX_CLRCORR_ANGLE);
+        }
+        BuildColorCurve(&ColorTable, CURVE_COLOR_CORRECTION, Clamp16(level), Clamp16(angle), 0);
+        sendTables(&ColorTable.channelTables[0][0], sizeof ColorTable.channelTables, RFX_CLRCORR_LEVEL);
+    }
+    if (EffectOn(object, FX_COLOR_COMPRESSION, mode)) {
+        BuildColorCurve(&ColorTable, CURVE_VIDEO_LEVELS, 0, 0, 0);
+        sendTables(ColorTable.mainTable, sizeof ColorTable.mainTable, FX_COLOR_COMPRESSION);
+    }
+    if (EffectOn(object, FX_WHITE_BALANCE, mode)) {
+        ColorCorrectionTable local;
+        InitColorTable(&local);
+        BuildColorCastTables(&local, static_cast<COLORREF>(LoadEffectValue(object, FX_WHITE_BALANCE)));
+        sendTables(&local.channelTables[0][0], sizeof local.channelTables, FX_WHITE_BALANCE);
+    }
+    if (EffectOn(object, FX_BRIGHT_GAMMA, mode) || CurveOn(object, FX_BRIGHT_GAMMA, mode)) {
+        const int32_t v = ValueWithCurve(object, FX_BRIGHT_GAMMA, position, mode);
+        switch (LoadEffectValue(object, FX_GAMMA_TYPE) & 0x70) {
+        case 0x10:
+            BuildColorCurve(&BrightnessTable, CURVE_TONAL_GAMMA, v, 223, 48);
+            break;
+        case 0x20:
+            BuildColorCurve(&BrightnessTable, CURVE_TONAL_GAMMA, v, 128, 32);
+            break;
+        case 0x30:
+            BuildColorCurve(&BrightnessTable, CURVE_TONAL_GAMMA, v, 32, 48);
+            break;
+        default:
+            BuildColorCurve(&BrightnessTable, CURVE_GAMMA, v, 0, 0);
+            break;
+        }
+        sendTables(BrightnessTable.mainTable, sizeof BrightnessTable.mainTable, FX_BRIGHT_GAMMA);
+    }
+    if (EffectOn(object, RFX_BRIGHTNESS, mode) || CurveOn(object, RFX_BRIGHTNESS, mode)) {
+        BuildColorCurve(&BrightnessTable, CURVE_BRIGHTNESS,
+                        ValueWithCurve(object, RFX_BRIGHTNESS, position, mode), 0, 0);
+        sendTables(BrightnessTable.mainTable, sizeof BrightnessTable.mainTable, RFX_BRIGHTNESS);
+    }
+    if (EffectOn(object, RFX_CONTRAST, mode) || CurveOn(object, RFX_CONTRAST, mode)) {
+        BuildColorCurve(&ContrastTable, CURVE_CONTRAST, ValueWithCurve(object, RFX_CONTRAST, position, mode),
+                        0, 0);
+        sendTables(ContrastTable.mainTable, sizeof ContrastTable.mainTable, RFX_CONTRAST);
+    }
     if (m_EffFlags.IsSet(RFX_SATURATION))
         SendValue(mixer.p, GPU_VALUE_EFFECT, RFX_SATURATION, m_pPLE->ple_FXValues[RFX_SATURATION]);
     if (IsObjectEffectActive(m_pPLE, FX_COLOR_BORDER, 0)) {

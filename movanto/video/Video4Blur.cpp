@@ -19,10 +19,14 @@
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
+#include <immintrin.h>
 
 namespace {
 
 const char kUnit[] = "Video4";
+
+// The largest radius the vector form of the selective blur takes.
+constexpr int32_t kSelectiveBlurVectorRadius = 4;
 
 bool On(const PlayListEntry* object, EffectParamId id, uint32_t mode) {
     return IsObjectEffectActive(object, id, mode & 0xFFu) != 0;
@@ -141,12 +145,13 @@ void SelectiveBlurPixels(const BYTE* srcBits, BYTE* dstBits, int64_t stride, int
     }
 }
 
-// The interior of row y (pixels radius .. width - radius) sixteen bytes at a time, radius 1 or 2;
-// returns the pixels done from x = radius. The same results as the plain form: weights and
-// products are exact in 16 bits, sums in 32, and the rounded quotient (below 2^24) is exact in
-// single precision.
+// The interior of row y (pixels radius .. width - radius) sixteen bytes at a time, radius 1 to 4,
+// from pixel radius + firstPixel on; returns the pixels done from x = radius. The same results
+// as the plain form: a weight, a product and A (at most 80 × 255) are exact in 16 bits, the sums
+// in 32, and the quotient of the rounded sum (below 2^24) by A truncates to the plain form's
+// integer in single precision, since it lies at least 1 / A below the next integer.
 int32_t SelectiveBlurRowSse2(const BYTE* srcBits, BYTE* dstBits, int64_t stride, int32_t w, int32_t y,
-                             int32_t threshold, int32_t radius) {
+                             int32_t threshold, int32_t radius, int32_t firstPixel = 0) {
     const int32_t side = 2 * radius + 1;
     const int32_t a = (side * side - 1) * threshold;
     const __m128i zero = _mm_setzero_si128(), level = _mm_set1_epi8(static_cast<char>(threshold));
@@ -155,7 +160,7 @@ int32_t SelectiveBlurRowSse2(const BYTE* srcBits, BYTE* dstBits, int64_t stride,
     const __m128 divisor = _mm_set1_ps(static_cast<float>(a));
     const int32_t begin = 3 * radius, end = 3 * (w - radius);
     const BYTE* centreRow = srcBits + y * stride;
-    int32_t k = begin;
+    int32_t k = begin + 3 * firstPixel;
     for (; k + 16 <= end; k += 16) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(centreRow + k));
         __m128i wLow = zero, wHigh = zero, s0 = zero, s1 = zero, s2 = zero, s3 = zero;
@@ -193,6 +198,61 @@ int32_t SelectiveBlurRowSse2(const BYTE* srcBits, BYTE* dstBits, int64_t stride,
     }
     // Whole pixels only: the plain form finishes from the first pixel not fully written.
     return (k - begin) / 3;
+}
+
+// The same as SelectiveBlurRowSse2 thirty-two bytes at a time: every step stays inside its
+// 128-bit lane, so each lane does what the SSE2 form does with its sixteen bytes. Returns the
+// pixels done from x = radius.
+__attribute__((target("avx2"))) int32_t SelectiveBlurRowAvx2(const BYTE* srcBits, BYTE* dstBits,
+                                                             int64_t stride, int32_t w, int32_t y,
+                                                             int32_t threshold, int32_t radius) {
+    const int32_t side = 2 * radius + 1;
+    const int32_t a = (side * side - 1) * threshold;
+    const __m256i zero = _mm256_setzero_si256(), level = _mm256_set1_epi8(static_cast<char>(threshold));
+    const __m256i total = _mm256_set1_epi16(static_cast<short>(a));
+    const __m256i half = _mm256_set1_epi32(a / 2);
+    const __m256 divisor = _mm256_set1_ps(static_cast<float>(a));
+    const int32_t begin = 3 * radius, end = 3 * (w - radius);
+    const BYTE* centreRow = srcBits + y * stride;
+    int32_t k = begin;
+    for (; k + 32 <= end; k += 32) {
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(centreRow + k));
+        __m256i wLow = zero, wHigh = zero, s0 = zero, s1 = zero, s2 = zero, s3 = zero;
+        for (int32_t dy = -radius; dy <= radius; ++dy) {
+            const BYTE* row = srcBits + (y + dy) * stride + k;
+            for (int32_t dx = -radius; dx <= radius; ++dx) {
+                if (dx == 0 && dy == 0)
+                    continue;
+                const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 3 * dx));
+                const __m256i d = _mm256_or_si256(_mm256_subs_epu8(c, v), _mm256_subs_epu8(v, c));
+                const __m256i wt = _mm256_subs_epu8(level, d);
+                const __m256i wl = _mm256_unpacklo_epi8(wt, zero), wh = _mm256_unpackhi_epi8(wt, zero);
+                wLow = _mm256_add_epi16(wLow, wl);
+                wHigh = _mm256_add_epi16(wHigh, wh);
+                const __m256i pl = _mm256_mullo_epi16(wl, _mm256_unpacklo_epi8(v, zero));
+                const __m256i ph = _mm256_mullo_epi16(wh, _mm256_unpackhi_epi8(v, zero));
+                s0 = _mm256_add_epi32(s0, _mm256_unpacklo_epi16(pl, zero));
+                s1 = _mm256_add_epi32(s1, _mm256_unpackhi_epi16(pl, zero));
+                s2 = _mm256_add_epi32(s2, _mm256_unpacklo_epi16(ph, zero));
+                s3 = _mm256_add_epi32(s3, _mm256_unpackhi_epi16(ph, zero));
+            }
+        }
+        const __m256i cl = _mm256_unpacklo_epi8(c, zero), ch = _mm256_unpackhi_epi8(c, zero);
+        const __m256i ml = _mm256_sub_epi16(total, wLow), mh = _mm256_sub_epi16(total, wHigh);
+        const __m256i lo0 = _mm256_mullo_epi16(cl, ml), hi0 = _mm256_mulhi_epu16(cl, ml);
+        const __m256i lo1 = _mm256_mullo_epi16(ch, mh), hi1 = _mm256_mulhi_epu16(ch, mh);
+        __m256i q[4] = {_mm256_add_epi32(s0, _mm256_unpacklo_epi16(lo0, hi0)),
+                        _mm256_add_epi32(s1, _mm256_unpackhi_epi16(lo0, hi0)),
+                        _mm256_add_epi32(s2, _mm256_unpacklo_epi16(lo1, hi1)),
+                        _mm256_add_epi32(s3, _mm256_unpackhi_epi16(lo1, hi1))};
+        for (__m256i& v : q)
+            v = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(v, half)), divisor));
+        const __m256i bytes =
+            _mm256_packus_epi16(_mm256_packs_epi32(q[0], q[1]), _mm256_packs_epi32(q[2], q[3]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dstBits + y * stride + k), bytes);
+    }
+    // The rest of the interior sixteen bytes at a time, from the first pixel not fully written.
+    return SelectiveBlurRowSse2(srcBits, dstBits, stride, w, y, threshold, radius, (k - begin) / 3);
 }
 
 } // namespace
@@ -235,11 +295,14 @@ void SelectiveBlur(const BITMAPINFOHEADER* srcHeader, const BYTE* srcBits, const
     const int32_t w = srcHeader->biWidth, h = Height(srcHeader);
     const int64_t stride = Stride(srcHeader);
     // The vector form takes the interior bytes of the interior rows; the plain form the rest.
-    const bool vector =
-        radius <= 2 && ImageKernelLevel() >= TImageKernelLevel::Sse2 && w > 2 * radius && h > 2 * radius;
+    const bool vector = radius <= kSelectiveBlurVectorRadius &&
+                        ImageKernelLevel() >= TImageKernelLevel::Sse2 && w > 2 * radius && h > 2 * radius;
+    const bool avx2 = vector && ImageKernelLevel() >= TImageKernelLevel::Avx2;
     for (int32_t y = 0; y < h; ++y) {
         if (vector && y >= radius && y < h - radius) {
-            const int32_t done = SelectiveBlurRowSse2(srcBits, dstBits, stride, w, y, threshold, radius);
+            const int32_t done =
+                avx2 ? SelectiveBlurRowAvx2(srcBits, dstBits, stride, w, y, threshold, radius)
+                     : SelectiveBlurRowSse2(srcBits, dstBits, stride, w, y, threshold, radius);
             SelectiveBlurPixels(srcBits, dstBits, stride, w, h, y, 0, radius, threshold, radius);
             SelectiveBlurPixels(srcBits, dstBits, stride, w, h, y, radius + done, w, threshold, radius);
         } else {

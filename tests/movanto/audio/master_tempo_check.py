@@ -6,6 +6,8 @@
       output frame k is numpy's linear interpolation of the source at START + (k + 1) x FACTOR
       (in reverse at END - 1 - (k + 1) x FACTOR), within one 16-bit step on both channels, for
       the frames that [START, END) lasts; after those frames the capture is silent.
+      With a last argument "whole" the capture is a file written of the range alone (a mixdown
+      or wave export): it holds exactly those frames.
   tempo SOURCE CAPTURE FACTOR
       The tempo without a change of pitch: the sounding part lasts as long as the file that
       `sox tempo FACTOR` makes of the source (within 2 %), and its main frequency is the
@@ -39,13 +41,15 @@ def main_frequency(signal, rate):
     return np.argmax(spectrum) * rate / float(1 << 18)
 
 
-def resample(source, capture, start, end, factor, direction):
+def resample(source, capture, start, end, factor, direction, whole=None):
     src, _ = frames(source)
     out, _ = frames(capture)
     src = src[:, 0]
     start, end, factor = int(start), int(end), float(factor)
     heard = int(np.floor((end - start) / factor))
-    if len(out) < heard + 1:
+    if whole == "whole" and len(out) != heard:
+        return "the file holds %d frames, %d expected" % (len(out), heard)
+    if whole != "whole" and len(out) < heard + 1:
         return "the capture holds %d frames, %d expected" % (len(out), heard)
     steps = (np.arange(heard) + 1) * factor
     at = start + steps if direction == "forward" else end - 1 - steps

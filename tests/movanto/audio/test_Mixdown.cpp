@@ -12,12 +12,16 @@
 #include "model/ProjektConstruction.h"
 #include "project/ProjectLoader.h"
 
+#include "AudioEffects/AudioEffectFactory.h"
+#include "AudioEffects/AudioFXMainRuVi.h"
 #include "core/ConfiguredDirectories.h"
+#include "../AudioEffects/ChainTestEffects.h"
 #include "samples/AudioSampleFixture.h"
 #include "audio/testing.h"
 
 #include <sys/resource.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 
@@ -215,6 +219,70 @@ TEST_F(MixdownTest, RangeEqualsSoxTrim) {
     }
 }
 
+// Through a master tempo x the range is written as it is heard: floor(range / x) frames (soxi),
+// each numpy's interpolation of the source at x source frames a frame (master_tempo_check.py),
+// by the mixdown and by the wave export, in both mix formats.
+TEST_F(MixdownTest, AMasterTempoWritesTheRangeAsItIsHeard) {
+    if (testsupport::SystemPython().empty() ||
+        testsupport::RunCommand(testsupport::SystemPython() + " -c 'import numpy' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3 with numpy is not installed";
+    // Undithered, so that both channels hold the same values.
+    const std::string src = dir.file("sweep.wav");
+    ASSERT_EQ(testsupport::RunCommand("sox -D -n -b 16 -r 44100 -c 2 '" + src +
+                                      "' synth 0.5 sine 300-3000 vol 0.5"),
+              0);
+    ProjektInfo* a = Arrangement(1);
+    ASSERT_NE(Place(a, src, 0, 0), nullptr);
+    MasterGains(a, 1.0f);
+    a->pi_MasterFX.mf_Flags |= MFX_FLAG_EQ_BYPASS;
+    RegisterBuiltInEffectClasses();
+    InitMasterAudioFX(a);
+    ASSERT_NE(a->pi_MasterAudioFXChains, nullptr);
+    TAudioEffectSettings made = chaintest::PlaySettings(SCHEME_ASYNCH);
+    ASSERT_EQ(a->pi_MasterAudioFXChains[0]->AddEffect(CreateAudioEffect(150, &made, 0, nullptr)), 0);
+    const int32_t savedFormat = SaveSampleBase.ssb_MixSampleFormat;
+    struct Case {
+        double x;
+        int32_t format, start, end;
+        bool asWave;
+    } cases[] = {{1.25, 2, 2205, 17640, false}, {0.8, 2, 2205, 17640, false}, {1.25, 1, 1000, 20000, false},
+                 {2.5, 2, 0, 20000, false},     {1.25, 2, 2205, 17640, true}, {0.8, 2, 0, 11025, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "x " << c.x << " format " << c.format << " " << c.start << "-"
+                                        << c.end << (c.asWave ? " wave export" : " mixdown"));
+        SaveSampleBase.ssb_MixSampleFormat = c.format;
+        ASSERT_TRUE(SetMasterTempoAndPitch(a, c.x, 0.0,
+                                           TSPS_RES_FLAG_USER_DEFINED_EFFECT | TSPS_RES_FLAG_SWITCH_EFFECT |
+                                               TSPS_RES_FLAG_KEEP_PITCH | TSPS_RES_FLAG_RESAMPLE));
+        const std::string out = dir.file(c.asWave ? "tempo.wav" : "tempo.WAV");
+        Answers answers;
+        if (c.asWave)
+            ASSERT_EQ(ExportArrangementAsWave(a, out.c_str(), c.end - c.start, 0, c.start), 1);
+        else
+            ASSERT_EQ(
+                MixdownToHdProjekt(a, dir.file("tempo.HDP").c_str(), MIXDOWN_FILE_ONLY, c.start, c.end, -1),
+                1);
+        std::string frames;
+        testsupport::RunCommand("soxi -s '" + out + "'", &frames);
+        const double x = static_cast<float>(c.x);
+        EXPECT_EQ(std::atol(frames.c_str()), static_cast<long>(std::floor((c.end - c.start) / x + 1e-9)));
+        std::string report;
+        const std::string script =
+            std::string(MOVANTO_SOURCE_DIR) + "/tests/movanto/audio/master_tempo_check.py";
+        EXPECT_EQ(testsupport::RunCommand(testsupport::SystemPython() + " " + script + " resample " + src +
+                                              " " + out + " " + std::to_string(c.start) + " " +
+                                              std::to_string(c.end) + " " + std::to_string(x) +
+                                              " forward whole 2>&1",
+                                          &report),
+                  0)
+            << report;
+        FfprobeSilent(out);
+        DeleteFileA(out.c_str());
+    }
+    SaveSampleBase.ssb_MixSampleFormat = savedFormat;
+    FreeMasterAudioFX(a);
+}
+
 // Two tracks at the default master gain 0.5 equal sox's mix of both at 0.5, within one LSB.
 TEST_F(MixdownTest, TwoTracksEqualSoxMixAtHalf) {
     const std::string a1 = Sox("a.wav", 2, "synth 1 sine 300 vol 0.9");
@@ -335,6 +403,7 @@ TEST_F(MixdownTest, ExportPlayUnit) {
     EXPECT_EQ(unit.pu_WaveOut, nullptr);
     EXPECT_EQ(unit.pu_SamplesPerBuffer, 2 * 44100 / 25);
     EXPECT_EQ(unit.pu_MixPosition, 100);
+    EXPECT_EQ(unit.pu_OutputSamples, 100); // the output counter starts there too
     ReleasePlayUnit(&unit);
     EXPECT_FALSE(PrepareExportPlayUnit(a, 100, 100, &unit));
     EXPECT_FALSE(PrepareExportPlayUnit(nullptr, 0, 100, &unit));

@@ -1,5 +1,7 @@
 // Objects fetched and mixed into tracks, and the track mix of whole play buffers.
 #include "audio/MasterTrackEffects.h"
+#include "audio/MidiEngine.h"
+#include "audio/MidiPlayback.h"
 #include "audio/OutputStage.h"
 #include "audio/Playback.h"
 #include "audio/UnioutpKernels.h"
@@ -8,6 +10,7 @@
 #include "audio/UnioutpTrackMix.h"
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
+#include "core/ProgramListeners.h"
 #include "model/MarkerListEntry.h"
 #include "model/ObjectListServices.h"
 #include "model/PlayListEntry.h"
@@ -18,14 +21,20 @@
 #include "AudioEffects/AudioFXMainRuVi.h"
 #include "AudioEffects/FillRecords.h"
 
+#include "RuViCore/CoreMemory.h"
+
 #include "../AudioEffects/ChainTestEffects.h"
 #include "../AudioEffects/FactoryStandIns.h"
+#include "MidiProjectFixture.h"
 #include "samples/AudioSampleFixture.h"
 #include "audio/testing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -257,6 +266,70 @@ TEST_F(UnioutpBuffers, AShortLoopIsMixedOnceAndRepeated) {
                 << back << " " << i;
         EXPECT_EQ(after, back ? 1100 - 96 : 1000 + 96) << back;
     }
+}
+
+// Loop wraps counted by the play-state listeners.
+int g_loopEvents = 0;
+void CountLoopEvent(TProgramEvent event, ProjektInfo*, void*, intptr_t) {
+    if (event == PE_PLAY_LOOPED)
+        ++g_loopEvents;
+}
+
+// What the range end does, by the play-mode word: a plain loop tells the listeners (event 8) and
+// moves the MIDI window to the range start; mode 0x2000 goes on once more from the start of the
+// range its new mode 1024 gives (the END marker, to the arrangement's end); 0x08 and the other
+// stopping modes stop there.
+TEST_F(UnioutpBuffers, TheRangeEndLoopsRestartsOrStopsByTheModeWord) {
+    Add(0, 20000, 0);
+    arr.RangeInfo.ri_Left = 1000;
+    arr.RangeInfo.ri_Right = 5000;
+    const int reaction = AddProgramEventReaction(PEK_PLAY_STATE, CountLoopEvent);
+    ASSERT_NE(reaction, 0);
+    struct Case {
+        uint32_t mode;
+        int32_t position;
+        int32_t firstAfterEnd; // the value heard 500 frames in (-1: silence)
+        int32_t after;         // the position after the buffer
+        uint32_t modeAfter;
+        int loops;
+        int32_t stopState, midiStart;
+    } cases[] = {
+        {0, 4500, 1000, 1500, 0, 1, 0, 1000},         // [1000, 5000) loops
+        {0x2000, 19500, 5000, 5500, 1024, 0, 0, 777}, // [1000, 20000), then [5000, 20000)
+        {PLAYMODE_STOP_AT_END, 4500, -1, 5000, PLAYMODE_STOP_AT_END, 0, 1, 777},
+        {0x200, 19500, -1, 20000, 0x200, 0, 1, 777},   // [1000, 20000) once
+        {0x1000, 19500, -1, 20000, 0x1000, 0, 1, 777}, // [5000, 20000) once
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode 0x" << std::hex << c.mode);
+        g_loopEvents = 0;
+        SetMidiPlayStartPosition(777);
+        SetPlayModeWord(&arr, c.mode);
+        PlayUnit& u = PlayUnits[0];
+        ASSERT_EQ(PreparePlayUnit(&u, &arr, -1, nullptr), 1);
+        u.pu_SamplesPerBuffer = 1000;
+        u.pu_SlotIndex = 100;
+        SetPlayStopRequest(0);
+        u.pu_MixPosition = c.position;
+        EXPECT_TRUE(CheckPlaySpan(&u));
+        u.pu_MixPosition = c.position;
+        EXPECT_EQ(FillNextPlayBuffer(&u, 0, 0), 1);
+        const auto* mix = static_cast<const float*>(u.pu_MixBuffer);
+        for (int32_t i = 0; i < 1000; ++i) {
+            const int want = i < 500 ? c.position + i : c.firstAfterEnd < 0 ? 0 : c.firstAfterEnd + i - 500;
+            ASSERT_EQ(std::lround(mix[2 * static_cast<size_t>(i)] * 32768.0f), want) << i;
+        }
+        EXPECT_EQ(u.pu_MixPosition, c.after);
+        EXPECT_EQ(GetPlayModeWord(&arr), c.modeAfter);
+        EXPECT_EQ(g_loopEvents, c.loops);
+        EXPECT_EQ(u.pu_StopState, c.stopState);
+        EXPECT_EQ(GetPlayStopRequest(), c.stopState);
+        EXPECT_EQ(MidiPlayStartPosition(), c.midiStart);
+        ReleasePlayUnit(&u);
+        ClearPositionQueues();
+        SetPlayStopRequest(0);
+    }
+    RemoveProgramEventReaction(reaction);
 }
 
 TEST_F(UnioutpBuffers, ARangeOfNoLengthPlaysToTheEnd) {
@@ -836,6 +909,94 @@ TEST_F(UnioutpMix, TheTempoContainerPlaysTheObjectThroughItsSelectedMember) {
     container->Release();
 }
 
+// Effect buffers taken while the counter is on.
+std::atomic<int32_t> g_effectAllocations{0};
+bool CountAllocation(int32_t, TMemoryType) {
+    ++g_effectAllocations;
+    return false;
+}
+
+// The playback start runs every object chain (the tempo container of chain 0 resampling, a
+// reverb in chain 1) as the buffer fill would start it: what is heard is what the fill's own start
+// gives, the buffers after the first take no effect buffer, and the end of the run stops them.
+TEST_F(UnioutpBuffers, PlaybackStartsTheObjectChainsAsTheBufferFillWould) {
+    RegisterBuiltInEffectClasses();
+    ProjektInfo wave{};
+    wave.pi_Size = 20000;
+    wave.pi_Periods = arr.pi_Periods;
+    CountedListInit(&wave.pi_CursorList);
+    PlayListEntry* o = Add(0, 20000, 0);
+    o->ple_PI = &wave;
+    o->ple_OrigEndSample = 20000;
+    arr.RangeInfo.ri_Right = 20000;
+    InitObjectAudioFX(&arr, o, nullptr, -1);
+    ASSERT_EQ(GetObjectChainCount(o), 2);
+    IAudioEffect* container = GetObjectChain(o, 0)->FindFirstEff(150, 0x40);
+    ASSERT_NE(container, nullptr);
+    IAudioEffect* resample = container->FindFirstEff(149, 0x40);
+    ASSERT_NE(resample, nullptr);
+    IAudioEffect* reverb = GetObjectChain(o, 1)->FindFirstEff(24, 0x40);
+    ASSERT_NE(reverb, nullptr);
+    // (The end of a run resets the effects.)
+    auto configure = [&] {
+        container->SetParameterValueById(5, 1.0f, true, false);
+        resample->SetActive(true);
+        resample->SetParameterValueById(0, 0.5f, true, false);
+        container->SetActive(true);
+        reverb->SetActive(true);
+    };
+    auto playing = [&] {
+        return std::vector<bool>{(GetObjectChain(o, 0)->GetStateFlags() & EFFECT_GLOBAL_PLAYING) != 0,
+                                 (GetObjectChain(o, 1)->GetStateFlags() & EFFECT_GLOBAL_PLAYING) != 0};
+    };
+    // Three buffers from 100, the chains started by the preparation or by the first fill; the
+    // effect buffers each fill took, and the left channel heard.
+    auto run = [&](bool prepared, std::vector<int32_t>* taken) {
+        configure();
+        SetPlayModeWord(&arr, 0);
+        PlayUnit& u = PlayUnits[0];
+        EXPECT_EQ(PreparePlayUnit(&u, &arr, -1, nullptr), 1);
+        u.pu_SamplesPerBuffer = 1024;
+        u.pu_SlotIndex = 100;
+        if (prepared) {
+            EXPECT_TRUE(PrepareEffectsForPlayback(&arr, &u, 0));
+            EXPECT_EQ(playing(), (std::vector<bool>{true, true}));
+        }
+        u.pu_MixPosition = 100;
+        SetPlayStopRequest(0);
+        EXPECT_TRUE(CheckPlaySpan(&u));
+        u.pu_MixPosition = 100;
+        std::vector<float> heard;
+        for (int b = 0; b < 3; ++b) {
+            g_effectAllocations = 0;
+            SetCoreAllocFailureHook(CountAllocation);
+            EXPECT_EQ(FillNextPlayBuffer(&u, 0, 0), 1);
+            SetCoreAllocFailureHook(nullptr);
+            taken->push_back(g_effectAllocations);
+            const auto* mix = static_cast<const float*>(u.pu_MixBuffer);
+            for (int32_t i = 0; i < 1024; ++i)
+                heard.push_back(mix[2 * static_cast<size_t>(i)]);
+            ClearPositionQueues(); // as the play step takes the stamps
+        }
+        ReleasePlayUnit(&u);
+        ClearPositionQueues();
+        ReleaseEffectsAfterPlayback(&arr, 0);
+        EXPECT_EQ(playing(), (std::vector<bool>{false, false}));
+        return heard;
+    };
+    std::vector<int32_t> unprepared, prepared;
+    const std::vector<float> early = run(true, &prepared);
+    const std::vector<float> late = run(false, &unprepared);
+    // (The first buffer still starts local play, which hands every member of chain 0 its own copy
+    // of the fill record.)
+    EXPECT_EQ(std::vector<int32_t>(prepared.begin() + 1, prepared.end()), (std::vector<int32_t>{0, 0}));
+    EXPECT_EQ(std::vector<int32_t>(unprepared.begin() + 1, unprepared.end()), (std::vector<int32_t>{0, 0}));
+    EXPECT_EQ(early, late);
+    // The reverb and the resampling were heard: not the source's values 100, 101, ...
+    EXPECT_NE(std::lround(early[10] * 32768.0f), 110);
+    FreeObjectAudioFX(o);
+}
+
 // With a master tempo the arrangement moves on by what the tempo effect reads: x frames for each
 // frame of the buffer; the position stamps cover those frames and the output count the buffer.
 class UnioutpMasterTempo : public UnioutpBuffers {
@@ -1140,6 +1301,66 @@ TEST_F(UnioutpMasterTempo, WithoutAMasterTempoBuffersPlayAsBefore) {
     EXPECT_EQ(got.counted, (std::vector<int32_t>{3200, 3200}));
     for (int32_t i = 0; i < 6400; ++i)
         ASSERT_EQ(std::lround(got.left[static_cast<size_t>(i)]), 100 + i) << i;
+}
+
+// An arrangement of MIDI objects played buffer by buffer over a loop range.
+class UnioutpMidiWrap : public midiprojecttest::MidiProjectTest {};
+
+// A loop wrap ends the notes still sounding at the range end and plays the range's notes again
+// from its start: a note held across the wrap of a 0.5 s range ends at 500 ms and starts again
+// at 600 ms, as the engine delivers them.
+TEST_F(UnioutpMidiWrap, ALoopWrapEndsTheNotesSoundingAtTheRangeEnd) {
+    ASSERT_NE(GetMidiEngine(), nullptr);
+    using midiprojecttest::Ev;
+    ProjektInfo* a = NewArrangement(1);
+    a->pi_Periods = 48000;
+    a->pi_Size = 48000 * 4;
+    a->pi_BPM = 120.0;
+    ProjektInfo* song = MidiProject(a, {Ev(0.1, 0x90, 60, 100), Ev(1.9, 0x80, 60, 0)});
+    song->pi_Periods = 48000;
+    PlayListEntry* o = MidiObject(a, song, 0);
+    o->ple_EndZeit = o->ple_EndSample = 96000;
+    o->ple_StartSample = 0;
+    a->RangeInfo.ri_Left = 0;
+    a->RangeInfo.ri_Right = 24000;
+    SetPlayModeWord(a, 0);
+    testsupport::ScopedTempDir dir;
+    const std::string log = dir.file("delivery.log");
+    setenv("MOVANTO_MIDI_LOG", log.c_str(), 1);
+    PlayUnit& u = PlayUnits[0];
+    ASSERT_EQ(PreparePlayUnit(&u, a, -1, nullptr), 1);
+    u.pu_SamplesPerBuffer = 4800;
+    u.pu_SlotIndex = 100;
+    ASSERT_TRUE(StartMidiPlayback(a, 0));
+    StartMidiClock();
+    SetPlayStopRequest(0);
+    u.pu_MixPosition = 0;
+    ASSERT_TRUE(CheckPlaySpan(&u));
+    for (int b = 0; b < 8; ++b) { // 0.8 s: one wrap
+        EXPECT_EQ(FillNextPlayBuffer(&u, 0, 0), 1) << b;
+        ClearPositionQueues();
+    }
+    EXPECT_EQ(u.pu_MixPosition, 14400);
+    StopMidiOutput(a);
+    ReleasePlayUnit(&u);
+    unsetenv("MOVANTO_MIDI_LOG");
+    // (order, status, data 1, data 2, due ms, delivered ms) per job
+    std::multimap<int64_t, int> notes;
+    std::ifstream in(log);
+    for (long long order, st, d1, d2, due, done; in >> order >> st >> d1 >> d2 >> due >> done;)
+        if ((st & 0xE0) == 0x80)
+            notes.insert({due, int(st & 0xF0)});
+    // From the first note-on: its end at the wrap, then the range's note again.
+    auto it = notes.find(100);
+    ASSERT_NE(it, notes.end());
+    EXPECT_EQ(it->second, 0x90);
+    const std::vector<std::pair<int64_t, int>> after(++it, notes.end());
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_NEAR(static_cast<double>(after[0].first), 500.0, 1.5);
+    EXPECT_EQ(after[0].second, 0x80);
+    EXPECT_NEAR(static_cast<double>(after[1].first), 600.0, 1.5);
+    EXPECT_EQ(after[1].second, 0x90);
+    Unassign(o);
 }
 
 } // namespace

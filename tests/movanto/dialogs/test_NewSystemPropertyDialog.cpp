@@ -1141,3 +1141,171 @@ TEST_F(SettingsDialogTest, ProjectFolderButton) {
     EXPECT_FALSE(dialog.FindControl(2437)->IsWindowEnabled());
     dialog.DestroyWindow();
 }
+
+namespace {
+
+// The program's settings dialog as the person sees it: the modal run answered by a hook that acts
+// in the open dialog (what it found is kept), the settings file read back by crudini.
+struct ModalVisit {
+    int page = -1;
+    int focus = 0;
+    bool openCopy = false;
+    bool applying = true;
+    bool stillOpenAfterOk = false;
+};
+
+CNewSystemPropertyDialog* ActiveSettingsDialog() {
+    return dynamic_cast<CNewSystemPropertyDialog*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+}
+
+} // namespace
+
+TEST_F(SettingsDialogTest, ModalRunActsOnlyOnAnAcceptedOk) {
+    const std::string films = dir.file("Films"), cd = dir.file("cd");
+    ASSERT_TRUE(CreateDirectoryA(films.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(cd.c_str(), nullptr));
+    const std::string mounts = "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n2 1 11:0 / " + cd + " ro - iso9660 /dev/sr0 ro\n";
+    win32::SetMountInfoForTesting(mounts.c_str());
+    enum Leave { kOk, kCancel, kFailedOkThenCancel };
+    const struct {
+        const char* what;
+        uint32_t selector;
+        Leave leave;
+        int page;
+        bool result;
+    } cases[] = {
+        {"OK on the folders page", 0x01000000, kOk, IDD_SETTINGS_FOLDERS, true},
+        {"Cancel", 0x02000000, kCancel, IDD_SETTINGS_OPTIONS, false},
+        {"a refused folder, then Cancel", 0, kFailedOkThenCancel, IDD_SETTINGS_PLAYBACK, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteSettings("[Special]\nUseSoftwareRendering=0\n");
+        ReloadProgramSystemSettings();
+        const std::string before = Digest();
+        ModalVisit visit;
+        ScopedAnswers answers([&](const win32::Question& q) {
+            if (q.kind.rfind("Dialog:", 0) != 0)
+                return q.defaultAnswer;
+            CNewSystemPropertyDialog* d = ActiveSettingsDialog();
+            if (!d)
+                return IDCANCEL;
+            visit.page = Page(*d);
+            visit.openCopy = GetOpenSystemSettings() == &d->GetCopy();
+            visit.applying = IsApplyingProgramSettings();
+            SetText(*d, 2346, films);
+            Check(*d, 3758, false);
+            if (c.leave == kOk)
+                return IDOK;
+            if (c.leave == kFailedOkThenCancel) {
+                SetText(*d, 2431, cd); // the export folder on a CD-ROM drive
+                d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                visit.stillOpenAfterOk = ::IsWindow(d->GetSafeHwnd()) && !d->WasAccepted() &&
+                                         Page(*d) == IDD_SETTINGS_FOLDERS;
+            }
+            return IDCANCEL;
+        });
+        EXPECT_EQ(RunNewSystemPropertyDialog(nullptr, c.selector), c.result);
+        EXPECT_EQ(visit.page, c.page);
+        EXPECT_TRUE(visit.openCopy);
+        EXPECT_FALSE(visit.applying); // not while the dialog is shown
+        EXPECT_FALSE(IsApplyingProgramSettings());
+        EXPECT_EQ(GetOpenSystemSettings(), nullptr);
+        if (c.result) {
+            EXPECT_EQ(Get("Paths", "VipDirectory"), films + "/");
+            EXPECT_EQ(Get("Special", "UseSoftwareRendering"), "2");
+            EXPECT_EQ(std::string(GetProgramSystemSettings()->VipDirectory), films + "/");
+            EXPECT_NE(Digest(), before);
+        } else {
+            EXPECT_EQ(Digest(), before);
+            EXPECT_NE(std::string(GetProgramSystemSettings()->VipDirectory), films + "/");
+        }
+        EXPECT_EQ(visit.stillOpenAfterOk, c.leave == kFailedOkThenCancel);
+    }
+}
+
+// The external programs: the hint first (when asked for), then the dialog on the page that holds
+// the program's edit with the focus in it; on no page the dialog shows "Lecture".
+TEST_F(SettingsDialogTest, ExternalProgramsOpenTheDialogAtTheirEdit) {
+    RegisterSystemSettingsTemplates();
+    const win32::DialogTemplate original = *win32::FindDialogTemplate(MAKEINTRESOURCE(IDD_SETTINGS_OPTIONS));
+    const std::string tools = dir.file("outils");
+    ASSERT_TRUE(CreateDirectoryA(tools.c_str(), nullptr));
+    const struct {
+        const char* what;
+        int which;         // 1 or 2
+        bool onPage;       // the options page carries both program edits
+        bool showHint;
+        int hintAnswer;    // 1 "Configurer", 2 "Annuler"; 0: no hint asked
+        bool opened; // the dialog was shown
+        int page;
+        const char* program; // typed into the second program's edit
+        bool accepted;
+    } cases[] = {
+        {"hint refused", 1, true, true, 2, false, 0, "editeur.exe", false},
+        {"hint accepted, first program", 1, true, true, 1, true, IDD_SETTINGS_OPTIONS, "editeur.exe", true},
+        {"no hint, second program", 2, true, false, 0, true, IDD_SETTINGS_OPTIONS, "editeur.exe", true},
+        {"second program's hint accepted", 2, true, true, 1, true, IDD_SETTINGS_OPTIONS, "editeur.exe", true},
+        {"a missing program is refused", 2, true, false, 0, true, IDD_SETTINGS_OPTIONS, "absent.exe", false},
+        {"edit on no page", 2, false, false, 0, true, IDD_SETTINGS_PLAYBACK, "editeur.exe", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        win32::DialogTemplate options = original;
+        if (c.onPage) {
+            options.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 2409, 5, 150, 200, 12);
+            options.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 2411, 5, 166, 200, 12);
+        }
+        win32::RegisterDialogTemplate(IDD_SETTINGS_OPTIONS, options);
+        WriteSettings("");
+        ReloadProgramSystemSettings();
+        const std::string before = Digest();
+        const int edit = c.which == 1 ? 2409 : 2411;
+        const std::string program = tools + "/" + c.program;
+        std::ofstream(tools + "/editeur.exe") << "MZ";
+        std::vector<std::string> hints, refusals;
+        ModalVisit visit;
+        bool dialogAsked = false;
+        ScopedAnswers answers([&](const win32::Question& q) {
+            if (q.kind.rfind("Dialog:", 0) != 0) {
+                if (q.buttons.size() != 2) {
+                    refusals.push_back(q.text);
+                    return q.defaultAnswer;
+                }
+                hints.push_back(q.text);
+                EXPECT_EQ(q.buttons, (std::vector<std::string>{"Configurer", "Annuler"}));
+                return c.hintAnswer;
+            }
+            dialogAsked = true;
+            CNewSystemPropertyDialog* d = ActiveSettingsDialog();
+            if (!d)
+                return IDCANCEL;
+            visit.page = Page(*d);
+            CWnd* focus = CWnd::GetFocus();
+            visit.focus = focus ? focus->GetDlgCtrlID() : 0;
+            if (d->FindControl(2411))
+                SetText(*d, 2411, program);
+            return IDOK;
+        });
+        const bool result = c.which == 1 ? ConfigureExternalProgram1(c.showHint) : ConfigureExternalProgram2(c.showHint);
+        EXPECT_EQ(result, c.accepted);
+        EXPECT_EQ(refusals.size(), c.accepted || !c.opened ? 0u : 1u);
+        EXPECT_EQ(dialogAsked, c.opened);
+        EXPECT_EQ(hints.size(), c.showHint ? 1u : 0u);
+        if (c.showHint && !hints.empty()) {
+            EXPECT_NE(hints[0].find(c.which == 1 ? "éditeur wave externe" : "programme externe"), std::string::npos)
+                << hints[0];
+        }
+        if (!c.accepted) {
+            EXPECT_EQ(Digest(), before);
+            continue;
+        }
+        EXPECT_EQ(visit.page, c.page);
+        // The second program's edit takes the focus; the first one's is always disabled.
+        if (c.onPage && c.which == 2) {
+            EXPECT_EQ(visit.focus, edit);
+        }
+        EXPECT_EQ(Get("Paths", "ExternalProgramName2"), c.onPage ? program : "<missing>");
+    }
+    win32::RegisterDialogTemplate(IDD_SETTINGS_OPTIONS, original);
+}

@@ -12,15 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kDialogTemplate = 9101, kTabId = 3000;
-constexpr int kPageA = 2448, kPageB = 2450, kPageMissing = 9999, kPageC = 2454;
+constexpr int kPageA = 2448, kPageB = 2450, kPageMissing = 9999, kPageC = 2454, kPageLarge = 2482;
 // Ids above those the skin designer gives the controls it makes (from 101 up).
-constexpr int kEditA = 1100, kCheckA = 1101, kEditB = 1200, kHiddenB = 1201, kCheckC = 1300, kEditC = 1301;
+constexpr int kEditA = 1100, kCheckA = 1101, kEditB = 1200, kHiddenB = 1201, kCheckC = 1300, kEditC = 1301,
+              kLargeList = 1400;
 
 void RegisterTestTemplates() {
     win32::DialogTemplate d;
@@ -49,6 +51,10 @@ void RegisterTestTemplates() {
     c.AddItem("Button", "C", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, kCheckC, 5, 5, 80, 12);
     c.AddItem("Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_DISABLED, kEditC, 5, 25, 80, 12);
     win32::RegisterDialogTemplate(kPageC, c);
+    // A page whose list reaches past the tab area on both sides.
+    win32::DialogTemplate large = page(kPageLarge);
+    large.AddItem("ListBox", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER, kLargeList, 5, 5, 330, 190);
+    win32::RegisterDialogTemplate(kPageLarge, large);
 }
 
 tPropertyDialogDesc Desc(int initialKey) {
@@ -62,6 +68,25 @@ tPropertyDialogDesc Desc(int initialKey) {
     for (int i = 0; i < 4; ++i)
         d.entries[i] = tPropertyPageEntry{pages[i], captions[i], RUNTIME_CLASS(COrvelPropertyPage)};
     return d;
+}
+
+tPropertyDialogDesc LargeDesc(int flags) {
+    tPropertyDialogDesc d;
+    d.templateId = kDialogTemplate;
+    d.tabControlId = kTabId;
+    d.initialKey = kPageA;
+    d.pageCount = 2;
+    d.flags = flags;
+    d.entries[0] = tPropertyPageEntry{kPageA, "Lecture", RUNTIME_CLASS(COrvelPropertyPage)};
+    d.entries[1] = tPropertyPageEntry{kPageLarge, "Grande", RUNTIME_CLASS(COrvelPropertyPage)};
+    return d;
+}
+
+CRect RectIn(CWnd& window, CWnd* of) {
+    CRect r;
+    of->GetWindowRect(&r);
+    window.ScreenToClient(&r);
+    return r;
 }
 
 // A derived dialog that exchanges two values through the pages.
@@ -249,6 +274,95 @@ TEST_F(PropertyDialogTest, SkinnedTabAreaGetsItsFrame) {
                   {1, rc.bottom - 3, RGB(0x45, 0x45, 0x45)}};
     for (const Pixel& p : pixels)
         EXPECT_EQ(dc.GetPixel(p.x, p.y), p.colour) << p.x << "," << p.y;
+    dialog.DestroyWindow();
+}
+
+TEST_F(PropertyDialogTest, FitFlagGrowsTheTabAreaAndTheDialogByTheSameAmount) {
+    // The tab area of a dialog made without the flag, as the template has it.
+    CRect plainTabs, plainWindow, plainOk, plainDisplay;
+    {
+        COrvelPropertyDialog plain(LargeDesc(0), &owner);
+        ASSERT_TRUE(plain.CreateModeless(kDialogTemplate, &owner));
+        plainTabs = RectIn(plain, &plain.GetTabCtrl());
+        plain.GetWindowRect(&plainWindow);
+        plainOk = RectIn(plain, plain.GetDlgItem(IDOK));
+        plain.GetTabCtrl().GetClientRect(&plainDisplay);
+        plain.GetTabCtrl().AdjustRect(FALSE, &plainDisplay);
+        // Without the flag the list sticks out of the display area.
+        const CRect list = RectIn(plain.GetTabCtrl(), plain.FindControl(kLargeList));
+        EXPECT_GT(list.right, plainDisplay.right);
+        EXPECT_GT(list.bottom, plainDisplay.bottom);
+        plain.DestroyWindow();
+    }
+    COrvelPropertyDialog fitted(LargeDesc(PROPERTY_DIALOG_FIT_PAGES), &owner);
+    ASSERT_TRUE(fitted.CreateModeless(kDialogTemplate, &owner));
+    CWOX_TabCtrl& tabs = fitted.GetTabCtrl();
+    CRect display;
+    tabs.GetClientRect(&display);
+    tabs.AdjustRect(FALSE, &display);
+    // Every page and every page's control lies in the display area; the largest touches its edges.
+    for (int i = 0; i < fitted.GetPageCount(); ++i) {
+        CWnd* page = fitted.GetPage(i);
+        std::vector<CWnd*> windows = {page};
+        for (CWnd* c = page->GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT))
+            windows.push_back(c);
+        for (CWnd* w : windows) {
+            const CRect r = RectIn(tabs, w);
+            EXPECT_LE(r.right, display.right) << i;
+            EXPECT_LE(r.bottom, display.bottom) << i;
+        }
+    }
+    const CRect list = RectIn(tabs, fitted.FindControl(kLargeList));
+    EXPECT_EQ(list.right, display.right);
+    EXPECT_EQ(list.bottom, display.bottom);
+    // The tab control and the dialog grew alike; OK (below the tab area) moved down with it.
+    const CRect grownTabs = RectIn(fitted, &tabs);
+    CRect window;
+    fitted.GetWindowRect(&window);
+    const int dx = grownTabs.Width() - plainTabs.Width(), dy = grownTabs.Height() - plainTabs.Height();
+    EXPECT_EQ(display.right - plainDisplay.right, dx);
+    EXPECT_EQ(display.bottom - plainDisplay.bottom, dy);
+    EXPECT_GT(dx, 0);
+    EXPECT_GT(dy, 0);
+    EXPECT_EQ(window.Width() - plainWindow.Width(), dx);
+    EXPECT_EQ(window.Height() - plainWindow.Height(), dy);
+    EXPECT_EQ(grownTabs.TopLeft(), plainTabs.TopLeft());
+    const CRect ok = RectIn(fitted, fitted.GetDlgItem(IDOK));
+    EXPECT_EQ(ok.TopLeft(), plainOk.TopLeft() + CPoint(0, dy));
+    // Centred on the window it belongs to.
+    CRect ownerRect;
+    owner.GetWindowRect(&ownerRect);
+    EXPECT_LE(std::abs(window.CenterPoint().x - ownerRect.CenterPoint().x), 1);
+    EXPECT_LE(std::abs(window.CenterPoint().y - ownerRect.CenterPoint().y), 1);
+    fitted.DestroyWindow();
+}
+
+TEST_F(PropertyDialogTest, SkinTabButtonEntryMakesOneColouredButtonPerTab) {
+    COrvelPropertyDialog dialog(Desc(kPageC), &owner);
+    ASSERT_TRUE(dialog.CreateModeless(kDialogTemplate, &owner));
+    CWOX_TabCtrl& tabs = dialog.GetTabCtrl();
+    EXPECT_EQ(tabs.GetTabButton(0), nullptr); // the settings skin has no tab buttons' entry
+    // A description with the tab buttons' entry (the project properties' skin carries one).
+    ASSERT_TRUE(dialog.LoadDialogDescription("ProjectPropertiesDlg.ini", TRUE, nullptr, TRUE));
+    EXPECT_EQ(tabs.GetTabOptions(), DWORD(CWOX_TabCtrl::kOptSkinnedButtons | CWOX_TabCtrl::kOptButtonShowsText));
+    const char* captions[] = {"Lecture", "Dossiers", "Options"}; // the missing page has no tab
+    ASSERT_EQ(tabs.GetItemCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        CWOX_UniButton* b = tabs.GetTabButton(i);
+        ASSERT_NE(b, nullptr) << i;
+        EXPECT_EQ(b->GetDlgCtrlID(), 4845 + i);
+        CString text;
+        b->GetWindowText(text);
+        EXPECT_STREQ(text.GetString(), captions[i]);
+        ASSERT_NE(b->GetPainter(), nullptr);
+        EXPECT_EQ(b->GetPainter()->GetColor().ToColorRef(), COLORREF(0x554B43)) << i;
+        EXPECT_EQ(b->GetCheck() != FALSE, i == 2) << i; // the current page's button
+    }
+    // A click on a button shows its page.
+    tabs.GetTabButton(0)->SimulateClick();
+    win32::PumpPendingMessages();
+    EXPECT_EQ(Page(dialog), kPageA);
+    EXPECT_TRUE(tabs.GetTabButton(0)->GetCheck());
     dialog.DestroyWindow();
 }
 

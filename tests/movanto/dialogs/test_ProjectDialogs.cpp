@@ -14,7 +14,10 @@
 #include "RequesterTestSupport.h"
 
 #include "audio/samples/SaveSampleBase.h"
+#include "RuViCore/CoreMemory.h"
 #include "core/ConfiguredDirectories.h"
+#include "frames/VideoFrame.h"
+#include "frames/bm_lpbi.h"
 #include "model/ResolutionAdaptation.h"
 #include "project/MovieDiscLink.h"
 #include "project/ProjectLoader.h"
@@ -29,6 +32,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -423,6 +427,63 @@ TEST_F(ProjectDialogsTest, IntroVideoAndDemoButtonsHandTheirCommandToTheMainWind
     }
 }
 
+TEST_F(ProjectDialogsTest, IntroMenuTakesTheSkinsMenuLookAndOffersTheVideosFound) {
+    static int videos = 0;
+    TProjectDialogHooks hooks{};
+    hooks.installValue = [](unsigned location, const char* section, const char* key, char* out, int size) {
+        int n = 0;
+        if (location != 0x8000Bu || std::strcmp(section, "WEB") != 0 ||
+            std::sscanf(key, "TutorialVideo_%d", &n) != 1 || n > videos || n == 2)
+            return false;
+        std::snprintf(out, size, "intro%d.wmv", n);
+        return true;
+    };
+    SetProjectDialogHooks(&hooks);
+    videos = 4; // the first, third and fourth are found; menu 7447 holds the first three
+    char result[MAX_PATH] = {};
+    CNewProjDefSetDlg dialog(result, nullptr, &owner);
+    // Before any description: flags 5, 10, heights 11 and 11, black texts, grey, three dark
+    // greens and 17 in the last field.
+    {
+        const WOXMenuTemplate& s = dialog.GetIntroMenuStyle();
+        const long long fields[][2] = {{s.nUnset[0], 5},        {s.nUnset[1], 10},        {s.nTextHeight, 11},
+                                       {s.nSelTextHeight, 11},  {(long long)s.crText, 0}, {(long long)s.crSelText, 0},
+                                       {(long long)s.crUnset, 0x808080}, {(long long)s.crSelBkg, 0x3000},
+                                       {(long long)s.crBkg, 0x3000},     {(long long)s.crHead, 0x3000},
+                                       {(long long)s.dwOptions, 0},      {(long long)s.dwFlags, 17}};
+        for (size_t i = 0; i < std::size(fields); ++i)
+            EXPECT_EQ(fields[i][0], fields[i][1]) << i;
+    }
+    ASSERT_TRUE(dialog.CreateModeless(IDD_NEW_PROJECT, &owner));
+    // The description's "WOX_MENU_PROPERTIES" replaced the record: its values as Python reads them.
+    const std::string file =
+        CWOXRuvi_BeautyDialog::ResolveSkinFolder(nullptr) + "CNewProjDefSetDlgTemplates.ini";
+    const std::string read = RunTool(
+        "/usr/bin/python3 -c \"import configparser,sys\nc=configparser.ConfigParser()\nc.optionxform=str\n"
+        "c.read(sys.argv[1])\ns=c['WOX_MENU_PROPERTIES']\n"
+        "rgb=lambda k:(lambda v:v[0]|v[1]<<8|v[2]<<16)([int(x) for x in s[k].split(',')])\n"
+        "print(s['controlClass'],s['TextHeight'],s['SelTextHeight'],rgb('TextColor'),rgb('SelTextColor'),"
+        "rgb('BkgColor'),rgb('SelBkgColor'),rgb('HeadColor'),s['ItemMargins'])\" '" + file + "'");
+    const WOXMenuTemplate& s = dialog.GetIntroMenuStyle();
+    char mine[256];
+    std::snprintf(mine, sizeof mine, "CWOX_Menu %d %d %lu %lu %lu %lu %lu %ld,%ld,%ld,%ld", int(s.nTextHeight),
+                  int(s.nSelTextHeight), (unsigned long)s.crText, (unsigned long)s.crSelText, (unsigned long)s.crBkg,
+                  (unsigned long)s.crSelBkg, (unsigned long)s.crHead, (long)s.rcItemMargins.left,
+                  (long)s.rcItemMargins.top, (long)s.rcItemMargins.right, (long)s.rcItemMargins.bottom);
+    EXPECT_EQ(read, mine);
+    EXPECT_EQ(s.dwFlags, WOXM_FLG_OWNERDRAW | WOXM_FLG_CUSTOMBKGND);
+    // The menu offers the found videos of 7447 in its order; the chosen one goes to the main window.
+    ScopedAnswers answers([](const win32::Question& q) { return q.kind == "Menu" ? 2 : q.defaultAnswer; });
+    ClearRecordedProjectDialogCalls();
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_NP_SHOW_VIDEO, BN_CLICKED), 0);
+    const auto menus = answers.Of("Menu");
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].buttons, (std::vector<std::string>{"Vidéo d'introduction", "Vidéo d'introduction 3"}));
+    EXPECT_TRUE(Recorded("postMainCommand:33340"));
+    EXPECT_TRUE(::IsWindow(dialog.GetSafeHwnd())); // the dialog stays open
+    dialog.DestroyWindow();
+}
+
 TEST_F(ProjectDialogsTest, FramesCountedDisplayLengthShowsItsUnit) {
     CNelk4App::WriteSettingInt("Project", "DefaultSlideLength", -25);
     char result[MAX_PATH] = " ----- ";
@@ -568,6 +629,12 @@ TEST_F(ProjectDialogsTest, PropertiesDialogPagesByMode) {
         EXPECT_EQ(dialog.Tabs().GetItemCount(), mode == 2 ? 1 : 3) << mode;
         EXPECT_TRUE(dialog.HasTabButtonTemplate());
         EXPECT_EQ(dialog.Tabs().GetButtonCount(), mode == 2 ? 1 : 3);
+        for (int i = 0; i < dialog.Tabs().GetButtonCount(); ++i) {
+            CWOX_UniButton* b = dialog.Tabs().GetTabButton(i);
+            ASSERT_TRUE(b && b->GetPainter()) << i;
+            EXPECT_EQ(b->GetDlgCtrlID(), 4845 + i);
+            EXPECT_EQ(b->GetPainter()->GetColor().ToColorRef(), COLORREF(0x554B43)) << i;
+        }
         EXPECT_EQ(dialog.PageOfTab(0), static_cast<CWnd*>(&dialog.ArrangementPage()));
         auto shown = [](CWnd& page) { return (page.GetStyle() & WS_VISIBLE) != 0; };
         EXPECT_TRUE(shown(dialog.ArrangementPage()));
@@ -611,6 +678,140 @@ TEST_F(ProjectDialogsTest, ChildrenAreCentredOnlyWhileNoSizeIsRemembered) {
 }
 
 // ---- movie properties ----
+
+TEST(ProjectThumbnailRecord, OwnsOneReferenceOfItsFrameAndCarriesTheSource) {
+    ProjectThumbnailInfo fresh;
+    EXPECT_EQ(fresh.cachedFrame, nullptr);
+    EXPECT_EQ(fresh.mode, 0);
+    EXPECT_EQ(fresh.file[0], 0);
+    EXPECT_EQ(fresh.position, 0);
+    EXPECT_EQ(fresh.flags, 0u);
+    IWOXVideoFrame* frame = NewVideoFrame(AllocDIB(8, 4, 24, 18), nullptr, -1.0, 0, true, 18);
+    ASSERT_NE(frame, nullptr);
+    auto references = [frame] {
+        frame->AddRef();
+        return frame->Release();
+    };
+    frame->AddRef(); // the test's own, beside the record's
+    {
+        ProjectThumbnailInfo record;
+        record.SetFrame(frame); // takes over one reference
+        EXPECT_EQ(references(), 2u);
+        {
+            ProjectThumbnailInfo copy = record;
+            EXPECT_EQ(copy.cachedFrame, frame);
+            EXPECT_EQ(references(), 3u);
+            copy = ProjectThumbnailInfo{}; // replaced: the copy's reference goes
+            EXPECT_EQ(copy.cachedFrame, nullptr);
+            EXPECT_EQ(references(), 2u);
+            copy = record;
+            record = record; // assigning itself keeps the reference
+            EXPECT_EQ(references(), 3u);
+        }
+        EXPECT_EQ(references(), 2u); // the copy released its reference
+        record.DropFrame();
+        EXPECT_EQ(record.cachedFrame, nullptr);
+        EXPECT_EQ(references(), 1u);
+        record.SetFrame(frame); // again one for the record; released when it goes
+        frame->AddRef();
+    }
+    EXPECT_EQ(references(), 1u);
+    frame->Release();
+
+    // The source between the record and the project files' picture description.
+    struct Case {
+        int32_t mode;
+        const char* file;
+        int32_t position;
+        bool copied;
+    } cases[] = {{1, "/p/a.jpg", 0, false}, {2, "", 4800, true}, {1, "/p/b.jpg", 0, true}, {1, "/p/a.jpg", 7, true}};
+    for (const Case& c : cases) {
+        PictureDescription pd{};
+        pd.pd_Kind = 1;
+        std::snprintf(pd.pd_Path, sizeof pd.pd_Path, "/p/a.jpg");
+        pd.pd_Flags = PICTURE_FLAG_MAKE_THUMBNAIL;
+        ProjectThumbnailInfo info;
+        info.flags = THUMBNAIL_CHANGED_BY_USER;
+        ThumbnailSourceFromPicture(pd, &info);
+        EXPECT_EQ(info.mode, 1);
+        EXPECT_STREQ(info.file, "/p/a.jpg");
+        info.mode = c.mode;
+        std::snprintf(info.file, sizeof info.file, "%s", c.file);
+        info.position = c.position;
+        EXPECT_EQ(StoreThumbnailSource(info, &pd), c.copied) << c.mode << c.file << c.position;
+        EXPECT_EQ(pd.pd_Kind, c.mode);
+        EXPECT_STREQ(pd.pd_Path, c.file);
+        EXPECT_EQ(pd.pd_Position, c.position);
+        EXPECT_EQ(pd.pd_Flags, PICTURE_FLAG_MAKE_THUMBNAIL); // the flags are the record's own
+        EXPECT_EQ(info.flags, THUMBNAIL_CHANGED_BY_USER);
+    }
+}
+
+TEST_F(ProjectDialogsTest, CancelDropsTheMoviesCachedThumbnailAndKeepsItsSource) {
+    ProjektInfo* a = NewArrangement(2);
+    PictureDescription& pd = a->pi_Picture;
+    pd.pd_ThumbnailLength = 64;
+    pd.pd_ThumbnailType = 52;
+    pd.pd_Thumbnail = CoreAlloc(pd.pd_ThumbnailLength, pd.pd_ThumbnailType);
+    ASSERT_NE(pd.pd_Thumbnail, nullptr);
+    pd.pd_Kind = 2;
+    pd.pd_Position = 9600;
+    CEpisodeProperties page(IDD_EPISODE_PROPERTIES, a, &owner);
+    ASSERT_TRUE(page.CreatePage(&owner));
+    page.SendMessage(WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(pd.pd_Thumbnail, nullptr);
+    EXPECT_EQ(pd.pd_ThumbnailLength, 0);
+    EXPECT_EQ(pd.pd_Kind, 2);
+    EXPECT_EQ(pd.pd_Position, 9600);
+    if (page.GetSafeHwnd())
+        page.DestroyWindow();
+}
+
+TEST_F(ProjectDialogsTest, MoviePagePreviewShowsTheThumbnailFrameInItsAspect) {
+    static IWOXVideoFrame* made = nullptr;
+    static PictureDescription asked{};
+    made = NewVideoFrame(AllocFilledDIB(32, 18, 24, 18, RGB(200, 30, 40)), nullptr, -1.0, 0, true, 18);
+    ASSERT_NE(made, nullptr);
+    asked = PictureDescription{};
+    TProjectDialogHooks hooks{};
+    hooks.thumbnailFrame = [](ProjektInfo*, PictureDescription* source) -> IWOXVideoFrame* {
+        asked = *source;
+        made->AddRef();
+        return made;
+    };
+    SetProjectDialogHooks(&hooks);
+    ProjektInfo* a = NewArrangement(2);
+    a->pi_AspectRatio = 4.0 / 3.0;
+    {
+        CEpisodeProperties page(IDD_EPISODE_PROPERTIES, a, &owner);
+        ASSERT_TRUE(page.CreatePage(&owner));
+        page.ShowWindow(SW_SHOW);
+        page.CheckRadioButton(IDC_EP_THUMB_AUTO, IDC_EP_THUMB_POSITION, IDC_EP_THUMB_POSITION);
+        page.OnThumbPosition();
+        EXPECT_EQ(asked.pd_Kind, 2);
+        EXPECT_EQ(asked.pd_Flags, PICTURE_FLAG_MAKE_THUMBNAIL); // the user's choice is made anew
+        EXPECT_EQ(page.GetPreviewFrame(), made);
+        // The largest centred rectangle of the frame's 16:9 (not the movie's 4:3) in the preview area.
+        const CRect r = page.GetPreviewRect();
+        CRect area;
+        page.GetDlgItem(IDC_EP_PREVIEW)->GetWindowRect(&area);
+        page.ScreenToClient(&area);
+        EXPECT_TRUE(r.Width() == area.Width() || r.Height() == area.Height());
+        EXPECT_NEAR(double(r.Width()) / r.Height(), 16.0 / 9.0, 0.05);
+        EXPECT_LE(std::abs(r.CenterPoint().x - area.CenterPoint().x), 1);
+        EXPECT_LE(std::abs(r.CenterPoint().y - area.CenterPoint().y), 1);
+        // Painted from the frame's pixels.
+        page.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        CClientDC dc(&page);
+        EXPECT_EQ(dc.GetPixel(r.CenterPoint().x, r.CenterPoint().y), RGB(200, 30, 40));
+        page.DestroyWindow();
+    }
+    // The page held one reference and gave it back.
+    made->AddRef();
+    EXPECT_EQ(made->Release(), 1u);
+    made->Release();
+    SetProjectDialogHooks(nullptr);
+}
 
 TEST_F(ProjectDialogsTest, MoviePageCountsTheThumbnailChoiceAgainstTheOldMode) {
     ProjektInfo* a = NewArrangement(2);

@@ -12,7 +12,10 @@
 #include "model/EffectPointsText.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
+#include "model/RubberCurves.h"
+#include "model/RubberCurvesPoints.h"
 #include "model/records/SampleInfo.h"
+#include "video/Video4.h"
 #include "video/Video1.h"
 #include "video/VideoEngine.h"
 
@@ -213,6 +216,15 @@ TEST(GPUMixing, DecideGPUHandsOverWhatEachKindAllows) {
     mixer.caps.OrAssign(CEffFlags::FromFlagNumber(RFX_SATURATION));
     e->DecideGPU();
     EXPECT_TRUE(e->m_dwGPUFlags & 0x10u);
+    // The table effects go to a mixer that renders them: their tables are sent.
+    PlayListEntry* bright = s.Object();
+    SFXSetActive(bright, RFX_BRIGHTNESS);
+    auto b = s.Entry(bright);
+    b->DecideGPU();
+    EXPECT_FALSE(b->m_dwGPUFlags & 0x10u);
+    mixer.caps.OrAssign(CEffFlags::FromFlagNumber(RFX_BRIGHTNESS));
+    b->DecideGPU();
+    EXPECT_TRUE(b->m_dwGPUFlags & 0x10u);
 }
 
 TEST(GPUMixing, MixTypes) {
@@ -345,12 +357,140 @@ TEST(GPUMixing, FieldChoiceFlipsAtTheMiddleOfTheFrame) {
         bool order;
         int choice;
     } cases[] = {
-        {25.0, 0, false, 1},  {25.0, 19, false, 1}, {25.0, 20, false, 0}, // exactly on the half-frame
-                                                                          // boundary
-        {25.0, 39, false, 0}, {25.0, 40, false, 1}, {25.0, 20, true, 1},  {25.0, 0, true, 0},
+        {25.0, 0, false, 1},
+        {25.0, 19, false, 1},
+        {25.0, 20, false, 0}, // exactly on the half-frame
+                              // boundary
+        {25.0, 39, false, 0},
+        {25.0, 40, false, 1},
+        {25.0, 20, true, 1},
+        {25.0, 0, true, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GPUFieldChoice(c.rate, c.t, c.order), c.choice) << c.rate << " " << c.t << " " << c.order;
+}
+
+// A frame of every byte value in every channel (64 × 48: no row padding).
+std::vector<BYTE> Ramp() {
+    std::vector<BYTE> bytes(size_t(kW) * 3 * kH);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = BYTE((i * 7 + i / 192) & 0xFF);
+    return bytes;
+}
+
+BITMAPINFOHEADER Header24() {
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = kW;
+    h.biHeight = kH;
+    h.biPlanes = 1;
+    h.biBitCount = 24;
+    h.biCompression = BI_RGB;
+    return h;
+}
+
+// Applies a sent block as the mixer would: three channel tables (blue, green, red) or one table
+// for every byte.
+void ApplySent(const Call& c, std::vector<BYTE>* bytes) {
+    for (size_t i = 0; i < bytes->size(); ++i) {
+        BYTE& b = (*bytes)[i];
+        b = c.data.size() == 768 ? c.data[(i % 3) * 256 + b] : c.data[b];
+    }
+}
+
+TEST(GPUMixing, EffectTablesAreThoseOfTheCpuStepsInTheirOrder) {
+    RecordingMixer mixer;
+    Scene s(&mixer);
+    struct Case {
+        EffectParamId id;
+        int32_t value;
+        int32_t extra; // the angle of the colour correction, the gamma type
+        bool curve;    // the value on a curve instead of switched on
+        int32_t subId;
+        uint32_t bytes;
+    } cases[] = {
+        {RFX_CLRCORR_LEVEL, 12000, 9000, false, 79, 768}, {RFX_CLRCORR_LEVEL, -7000, 0, true, 79, 768},
+        {FX_COLOR_COMPRESSION, 1, 0, false, 85, 256},     {FX_WHITE_BALANCE, 0x00A0C0E0, 0, false, 95, 768},
+        {FX_BRIGHT_GAMMA, 8000, 0x00, false, 76, 256},    {FX_BRIGHT_GAMMA, 8000, 0x10, false, 76, 256},
+        {FX_BRIGHT_GAMMA, -8000, 0x20, false, 76, 256},   {FX_BRIGHT_GAMMA, 8000, 0x30, false, 76, 256},
+        {RFX_BRIGHTNESS, -9000, 0, false, 12, 256},       {RFX_BRIGHTNESS, 7000, 0, true, 12, 256},
+        {RFX_CONTRAST, 10000, 0, false, 15, 256},
+    };
+    for (const Case& c : cases) {
+        PlayListEntry* o = s.Object();
+        if (c.curve) {
+            ASSERT_TRUE(SetRubberPoint(o, c.id, 0, c.value));
+            ASSERT_TRUE(SetRubberPoint(o, c.id, 48000, c.value));
+            SetRubberCurveActive(o, c.id);
+        } else {
+            SFXSetValue(o, c.id, c.value, 0);
+            SFXSetActive(o, c.id);
+        }
+        if (c.id == RFX_CLRCORR_LEVEL && !c.curve)
+            SFXSetValue(o, RFX_CLRCORR_ANGLE, c.extra, 0);
+        if (c.id == FX_BRIGHT_GAMMA)
+            SFXSetValue(o, FX_GAMMA_TYPE, c.extra, 0);
+        auto e = s.Entry(o);
+        IWOXVideoFrame* frame = s.Frame();
+        IWOXVideoFrame* const sent = frame;
+        mixer.calls.clear();
+        EXPECT_EQ(e->DoEffectsGPU(&frame), 1);
+        EXPECT_EQ(frame, sent); // the frame is not touched
+        frame->Release();
+        ASSERT_EQ(mixer.calls.size(), 1u) << c.id << " " << c.extra;
+        const Call& call = mixer.calls[0];
+        EXPECT_EQ(call.op, "Set");
+        EXPECT_TRUE(IsEqualGUID(call.object, GPU_MIX_OBJECT_GUID));
+        EXPECT_EQ(call.kind, GPU_KIND_BLOCK);
+        EXPECT_EQ(call.id, GPU_PARAM_TABLES);
+        EXPECT_EQ(call.value, c.subId);
+        EXPECT_EQ(call.recordSize, sizeof(GPUMixParam));
+        ASSERT_EQ(call.data.size(), c.bytes);
+        ASSERT_EQ(call.dataSize, c.bytes);
+        // The mixer's picture equals the CPU's.
+        std::vector<BYTE> cpu = Ramp(), gpu = Ramp();
+        const BITMAPINFOHEADER h = Header24();
+        const int32_t at = e->GetEnginePosition();
+        DoColorCorrectionFX(&h, cpu.data(), o, &s.track, at, CEffFlags(), 8, 0);
+        DoToneFX(&h, cpu.data(), o, &s.track, at, CEffFlags(), 8, 0);
+        ApplySent(call, &gpu);
+        EXPECT_EQ(gpu, cpu) << c.id << " " << c.extra;
+        EXPECT_NE(gpu, Ramp()) << c.id << " " << c.extra;
+    }
+
+    // Everything at once: the tables in their order, then the saturation and the border colour.
+    PlayListEntry* o = s.Object();
+    for (EffectParamId id : {RFX_CONTRAST, RFX_BRIGHTNESS, FX_BRIGHT_GAMMA, FX_WHITE_BALANCE,
+                             FX_COLOR_COMPRESSION, RFX_CLRCORR_LEVEL, RFX_SATURATION, FX_COLOR_BORDER}) {
+        SFXSetValue(o, id, 5000, 0);
+        SFXSetActive(o, id);
+    }
+    auto e = s.Entry(o);
+    e->m_EffFlags.OrAssign(CEffFlags::FromFlagNumber(RFX_SATURATION));
+    mixer.calls.clear();
+    IWOXVideoFrame* frame = s.Frame();
+    e->DoEffectsGPU(&frame);
+    frame->Release();
+    std::vector<int32_t> order;
+    for (const Call& c : mixer.calls)
+        order.push_back(c.op == "Set" && c.id == GPU_PARAM_TABLES ? c.value : -int32_t(c.id));
+    EXPECT_EQ(order, (std::vector<int32_t>{79, 85, 95, 76, 12, 15, -RFX_SATURATION,
+                                           -int32_t(GPU_PARAM_BORDER_COLOUR)}));
+    ASSERT_EQ(mixer.calls.size(), 8u);
+    EXPECT_EQ(mixer.calls[6].kind, GPU_VALUE_EFFECT);
+    EXPECT_EQ(mixer.calls[6].value, 5000);
+    EXPECT_EQ(mixer.calls[7].kind, GPU_KIND_COLOUR);
+
+    // Nothing switched on sends nothing, and without a mixer nothing is asked.
+    auto plain = s.Entry(s.Object());
+    mixer.calls.clear();
+    frame = s.Frame();
+    EXPECT_EQ(plain->DoEffectsGPU(&frame), 1);
+    EXPECT_TRUE(mixer.calls.empty());
+    Scene none(nullptr);
+    auto lone = none.Entry(none.Object());
+    EXPECT_EQ(lone->DoEffectsGPU(&frame), 1);
+    frame->Release();
 }
 
 } // namespace

@@ -211,22 +211,42 @@ TEST(Video4Blur, PlainModeFiltersTheAlphaPlane) {
     EXPECT_EQ(alpha.bits[11], 255);
 }
 
-// The vector form of the selective blur (radius 1 and 2) gives the plain form's bytes.
+// The vector forms of the selective blur (SSE2 and AVX2, radius 1 to 4) give the plain form's
+// bytes, down to frames with one interior row or column or none.
 TEST(Video4Blur, SelectiveBlurVectorFormEqualsThePlainForm) {
-    const TImageKernelLevel supported = SupportedImageKernelLevel();
-    for (const int width : {5, 6, 21, 70})
-        for (const int radius : {1, 2})
-            for (const int threshold : {1, 7, 60, 255}) {
-                Bitmap src(width, 9, 24), plain(width, 9, 24), fast(width, 9, 24);
-                src.Noise(uint32_t(width * 7 + threshold));
-                for (int x = 0; x < width * 3; ++x) // a flat band and a hard edge
-                    src.bits[size_t(4) * src.stride + x] = x < width * 3 / 2 ? 200 : 10;
-                SetImageKernelLevel(TImageKernelLevel::Plain);
-                SelectiveBlur(&src.header, src.bits.data(), &plain.header, plain.bits.data(), threshold,
-                              radius);
-                SetImageKernelLevel(supported);
-                SelectiveBlur(&src.header, src.bits.data(), &fast.header, fast.bits.data(), threshold,
-                              radius);
-                ASSERT_EQ(fast.bits, plain.bits) << width << " " << radius << " " << threshold;
-            }
+    for (const TImageKernelLevel supported : {TImageKernelLevel::Sse2, TImageKernelLevel::Avx2}) {
+        if (supported > SupportedImageKernelLevel())
+            continue;
+        SCOPED_TRACE(int(supported));
+        for (const int width : {5, 6, 9, 21, 70})
+            for (const int radius : {1, 2, 3, 4})
+                for (const int threshold : {1, 7, 60, 255}) {
+                    Bitmap src(width, 9, 24), plain(width, 9, 24), fast(width, 9, 24);
+                    src.Noise(uint32_t(width * 7 + threshold));
+                    for (int x = 0; x < width * 3; ++x) // a flat band and a hard edge
+                        src.bits[size_t(4) * src.stride + x] = x < width * 3 / 2 ? 200 : 10;
+                    SetImageKernelLevel(TImageKernelLevel::Plain);
+                    SelectiveBlur(&src.header, src.bits.data(), &plain.header, plain.bits.data(), threshold,
+                                  radius);
+                    SetImageKernelLevel(supported);
+                    SelectiveBlur(&src.header, src.bits.data(), &fast.header, fast.bits.data(), threshold,
+                                  radius);
+                    ASSERT_EQ(fast.bits, plain.bits) << width << " " << radius << " " << threshold;
+                }
+        // The largest sums: radius 4, threshold 255, a flat bright frame with one dark dot, and a
+        // checkerboard of 0 and 255 (every weight 255 or 0).
+        for (const int pattern : {0, 1}) {
+            Bitmap src(40, 12, 24), plain(40, 12, 24), fast(40, 12, 24);
+            for (int y = 0; y < 12; ++y)
+                for (int x = 0; x < 40 * 3; ++x)
+                    src.bits[size_t(y) * src.stride + x] =
+                        pattern ? BYTE(((x / 3 + y) & 1) ? 255 : 0) : BYTE(x == 60 && y == 6 ? 0 : 255);
+            SetImageKernelLevel(TImageKernelLevel::Plain);
+            SelectiveBlur(&src.header, src.bits.data(), &plain.header, plain.bits.data(), 255, 4);
+            SetImageKernelLevel(supported);
+            SelectiveBlur(&src.header, src.bits.data(), &fast.header, fast.bits.data(), 255, 4);
+            EXPECT_EQ(fast.bits, plain.bits) << pattern;
+        }
+    }
+    SetImageKernelLevel(SupportedImageKernelLevel());
 }

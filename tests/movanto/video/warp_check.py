@@ -8,9 +8,10 @@
   shift <src> <w> <h> <ours> <bg> <W> <H> dx dy
       against opencv warpAffine of the translation: within 1 level where the moved picture lies
       (its outer pixel ring left out).
-  rotate <src> <w> <h> <ours> <degrees>
+  rotate <src> <w> <h> <ours> <degrees> [x0 y0 x1 y1]
       against ffmpeg's rotate (bilinear, clockwise): psnr >= 35 dB inside the turned picture,
-      a 2-pixel band along its edges left out.
+      a 2-pixel band along its edges left out; the picture is the whole frame, or the given
+      rectangle of it.
 Exit status 0 when the check holds; the measure is printed."""
 import os
 import subprocess
@@ -93,7 +94,8 @@ elif mode == "rotate":
     a = np.radians(deg)
     c, s = np.cos(a), np.sin(a)
     corners = []
-    for x, y in [(0, 0), (w, 0), (w, h), (0, h)]:
+    x0, y0, x1, y1 = (float(v) for v in sys.argv[7:11]) if len(sys.argv) >= 11 else (0, 0, w, h)
+    for x, y in [(x0, y0), (x1, y0), (x1, y1), (x0, y1)]:
         u, v = x - w / 2, y - h / 2
         # Clockwise on the screen (y downward).
         corners.append((w / 2 + c * u - s * v - 0.5, h / 2 + s * u + c * v - 0.5))

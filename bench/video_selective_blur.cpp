@@ -1,0 +1,72 @@
+// The selective (edge-preserving) blur at radius 3 and 4 on a 1920x1080 RGB24 frame: the vector
+// form beside the plain form in the same run, both giving the same bytes (checked here once
+// before timing). The peer is the plain form: no outside library does this blur.
+// Goal: the vector form clearly faster (ratio < 1).
+//
+// Counters: vector_ms and plain_ms per frame, ratio = vector / plain.
+#include "SideBySide.h"
+
+#include "imaging/ImageKernels.h"
+#include "video/Video4.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const int kW = 1920, kH = 1080;
+
+struct Frame {
+    Frame() : stride((kW * 3 + 3) & ~3), bits(size_t(stride) * kH) {
+        header.biSize = sizeof header;
+        header.biWidth = kW;
+        header.biHeight = kH;
+        header.biPlanes = 1;
+        header.biBitCount = 24;
+        header.biCompression = BI_RGB;
+    }
+    BITMAPINFOHEADER header{};
+    int stride;
+    std::vector<BYTE> bits;
+};
+
+void BM_SelectiveBlurVectorBesidePlain(benchmark::State& state) {
+    const int32_t radius = static_cast<int32_t>(state.range(0));
+    const int32_t threshold = 40;
+    Frame src, plain, fast;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW * 3; ++x)
+            src.bits[size_t(y) * src.stride + x] = BYTE((x * 7 + y * 3 + (x * y >> 9)) & 255);
+    const TImageKernelLevel supported = SupportedImageKernelLevel();
+    if (supported < TImageKernelLevel::Sse2) {
+        state.SkipWithError("no SSE2");
+        return;
+    }
+    const auto vector = [&] {
+        SetImageKernelLevel(supported);
+        SelectiveBlur(&src.header, src.bits.data(), &fast.header, fast.bits.data(), threshold, radius);
+    };
+    const auto scalar = [&] {
+        SetImageKernelLevel(TImageKernelLevel::Plain);
+        SelectiveBlur(&src.header, src.bits.data(), &plain.header, plain.bits.data(), threshold, radius);
+    };
+    vector();
+    scalar();
+    SetImageKernelLevel(supported);
+    if (fast.bits != plain.bits) {
+        state.SkipWithError("the vector form's bytes differ from the plain form's");
+        return;
+    }
+    const InterleavedTimes t = TimeInterleaved(state, vector, scalar, 1);
+    SetImageKernelLevel(supported);
+    state.counters["vector_ms"] = t.oursMs;
+    state.counters["plain_ms"] = t.peerMs;
+    state.counters["ratio"] = t.oursMs / t.peerMs;
+    std::printf("selective blur radius %d: vector %.1f ms, plain %.1f ms, ratio %.3f\n", radius, t.oursMs,
+                t.peerMs, t.oursMs / t.peerMs);
+}
+
+} // namespace
+
+BENCHMARK(BM_SelectiveBlurVectorBesidePlain)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_MAIN();
