@@ -1,6 +1,7 @@
 // The play step's frame preparation and the shared frame drawing of the timers, against a
 // recording frame cache: which draw is taken, which frames are rendered ahead, and where the
 // read-ahead of pictures is asked.
+#include "audio/OutputStage.h"
 #include "audio/PlayCursor.h"
 #include "audio/Playback.h"
 #include "audio/VideoClock.h"
@@ -11,6 +12,7 @@
 #include "core/ProgramListeners.h"
 #include "frames/FrameCache.h"
 #include "frames/bm_lpbi.h"
+#include "win32/timeapi.h"
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
 
@@ -281,6 +283,33 @@ TEST_F(PlayStepTest, DrawCacheFrameShowsFromTheCacheWhenItIsInUse) {
         EXPECT_EQ(IsCacheOverloaded(A()) != 0, c.overloaded);
         EXPECT_TRUE(m_rec.rendered.empty()) << "the timers render nothing into the cache";
     }
+}
+
+// With "CursorDrawMode" 2 the timers' frame drawing moves the play cursor to the stamps the
+// device has passed (and keeps them queued); otherwise the cursor stays.
+TEST_F(PlayStepTest, CursorDrawModeTwoProcessesTheQueuesAfterTheDraw) {
+    SaveSampleBase.ssb_UseDynamicFrameCache = 0;
+    SbGlobals& g = *SampleBase;
+    for (const int32_t mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        SaveSampleBase.ssb_CursorDrawMode = mode;
+        ClearPositionQueues();
+        g.sb_OutputBase = 0;
+        g.sb_MixedSamples = 50;
+        AddPositionStamp(At(4));
+        g.sb_MixedSamples = 500;
+        AddPositionStamp(At(9));
+        // The device has played 100 samples: the first stamp is passed, the second is not.
+        g.sb_OutputRate = 1000;
+        g.sb_PlayedMillis = 100;
+        g.sb_LastEstimate = 0;
+        g.sb_PlayStartTime = timeGetTime();
+        PlayUnits[0].pu_PlayPosition = -1;
+        DrawCacheFrame(A(), At(3));
+        EXPECT_EQ(PlayUnits[0].pu_PlayPosition, mode == 2 ? At(4) : -1);
+        EXPECT_EQ(g.sb_PositionQueue.count, 2);
+    }
+    ClearPositionQueues();
 }
 
 // The video clock runs only while its setting is on and the frame cache is in use.
