@@ -416,8 +416,9 @@ TEST_F(RingBufferTest, PlayStepDrawsUnlessATimerDoes) {
     struct Case {
         bool ring, setting, timerVideo, cache, drawn;
     } cases[] = {
-        {true, true, false, false, true},   {true, true, true, false, false},   {true, false, false, false, true},
-        {false, true, false, true, false},  {false, true, false, false, true},  {false, false, true, false, true},
+        {true, true, false, false, true},   {true, true, true, false, false},
+        {true, false, false, false, true},  {false, true, false, true, false},
+        {false, true, false, false, true},  {false, false, true, false, true},
         {false, false, false, false, true}, {false, false, false, true, true},
     };
     int32_t position = 1764;

@@ -79,7 +79,8 @@ protected:
         m_arr->pi_FrameRate = 25.0;
         m_arr->pi_Periods = 48000;
         m_arr->pi_Size = 100 * kSamplesPerFrame;
-        ListAddTail(&SampleBase->sb_PLProjektList.list, &m_arr->pi_Node, &SampleBase->sb_PLProjektList.count, 0);
+        ListAddTail(&SampleBase->sb_PLProjektList.list, &m_arr->pi_Node, &SampleBase->sb_PLProjektList.count,
+                    0);
         SetCurrentVIP(m_arr.get());
         SetPlayModeWord(m_arr.get(), 0);
         PlayUnit& u = PlayUnits[0];
@@ -215,7 +216,9 @@ TEST_F(PlayStepTest, AsksForThePicturesAheadAtThePlayPosition) {
         int32_t position;
         bool asked;
     } cases[] = {
-        {true, true, At(12), true},  {true, false, At(30) + 7, true}, {false, true, At(12), false},
+        {true, true, At(12), true},
+        {true, false, At(30) + 7, true},
+        {false, true, At(12), false},
         {true, true, -1, false},
     };
     for (const Case& c : cases) {
