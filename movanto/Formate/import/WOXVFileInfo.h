@@ -167,7 +167,10 @@ public:
     std::atomic<LONG> refs{1};
 
     // S_OK, E_POINTER, E_OUTOFMEMORY or E_ACCESSDENIED; *out null on failure. A given handle is
-    // taken over (closed with the object).
+    // taken over (closed with the object). *out may name an object the caller holds (or be null):
+    // when it has the same file open (name compared case-insensitively) with the same read/write
+    // bits, the new object gets a duplicate of its handle instead of opening the file again; the
+    // caller's reference to it is left as it was.
     static HRESULT OpenFile(CWOXVFileInfo** out, const char* path, uint32_t mode, HANDLE handle);
     LONG AddRef() { return ++refs; }
     LONG Release();
