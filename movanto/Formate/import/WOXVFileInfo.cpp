@@ -1,6 +1,7 @@
 #include "Formate/import/WOXVFileInfo.h"
 
 #include "core/Logger.h"
+#include "core/TextHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,9 @@
 #include <strings.h>
 
 namespace {
+
+// "Création d'une table de frames": the title of the rebuild's progress display.
+constexpr UINT kBuildingFrameTableTitle = 4134;
 
 bool Same(const char* a, const char* b, size_t n) {
     return std::memcmp(a, b, n) == 0;
@@ -237,6 +241,9 @@ bool CWOXVFrameTable::Build(HANDLE file, const WOXVRebuildCallback* callback) {
     int32_t reported = -1;
     int previousKind = 0; // 1 video, 2 audio
     bool normalEnd = true;
+    const bool display = callback && callback->openProgress;
+    if (display)
+        callback->openProgress(callback->context, LoadResString(kBuildingFrameTableTitle), 0, 1000);
     R64ListInfo walk = {};
     while (R64Descend(file, &walk, &frames)) {
         if (callback && callback->progress) {
@@ -309,6 +316,8 @@ bool CWOXVFrameTable::Build(HANDLE file, const WOXVRebuildCallback* callback) {
         }
         previousKind = kind;
     }
+    if (display && callback->closeProgress)
+        callback->closeProgress(callback->context);
     if (video.empty() || !Check()) {
         TraceLog("%s(%ld) CWOXVFrameTable::Build:  ERROR unable to build frame table.\n", __FILE__, __LINE__);
         video.clear();

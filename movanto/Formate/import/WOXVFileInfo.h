@@ -104,6 +104,10 @@ void ScrambleFrameData(uint8_t* data, uint64_t size, uint32_t value);
 struct WOXVRebuildCallback {
     // Negative: refuse the rebuild; 0: write the rebuilt table back; other: keep it in memory.
     int32_t (*askWriteBack)(void* context, const char* path) = nullptr;
+    // The rebuild's progress display: opened with its title and the range 0 to 1000 before the
+    // scan, closed after it.
+    void (*openProgress)(void* context, const char* title, int32_t minimum, int32_t maximum) = nullptr;
+    void (*closeProgress)(void* context) = nullptr;
     // 0 to 1000, on change only.
     void (*progress)(void* context, int32_t permille) = nullptr;
     void* context = nullptr;

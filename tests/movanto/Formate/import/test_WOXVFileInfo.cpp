@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -272,3 +274,59 @@ INSTANTIATE_TEST_SUITE_P(
                       ReopenCase{"PreviousHandleClosed", "t.woxv", WOXV_MODE_READ, true, true, E_ACCESSDENIED},
                       ReopenCase{"NoPreviousObject", "t.woxv", WOXV_MODE_READ, false, false, E_ACCESSDENIED}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The recovery scan's progress display: opened once with its title and the range 0 to 1000,
+// moved to each frame's position in permille of the file size (on change only), closed once.
+struct ProgressLog {
+    std::vector<std::string> events;
+    static void Open(void* c, const char* title, int32_t minimum, int32_t maximum) {
+        static_cast<ProgressLog*>(c)->events.push_back("open " + std::string(title) + " " +
+                                                       std::to_string(minimum) + ".." + std::to_string(maximum));
+    }
+    static void Step(void* c, int32_t permille) {
+        static_cast<ProgressLog*>(c)->events.push_back(std::to_string(permille));
+    }
+    static void Close(void* c) { static_cast<ProgressLog*>(c)->events.push_back("close"); }
+};
+
+TEST(WoxvFrameTable, RebuildShowsItsProgressUnderItsTitle) {
+    testsupport::ScopedTempDir dir;
+    struct Case {
+        const char* name;
+        int frames;
+        bool withDisplay; // false: only the step callback is given
+    };
+    for (const Case& c : {Case{"Display", 6, true}, Case{"OneFrame", 1, true}, Case{"StepsOnly", 4, false}}) {
+        SCOPED_TRACE(c.name);
+        const WoxvLayout file = MakeWoxv(Spec(c.frames, 0, 3, false));
+        const std::string path = dir.file("p.woxv");
+        ASSERT_TRUE(WriteWoxv(path, file.bytes));
+        std::vector<std::string> expected;
+        if (c.withDisplay)
+            expected.push_back("open Création d'une table de frames 0..1000");
+        int32_t last = -1;
+        for (const WOXVVideoEntry& e : file.video) {
+            const auto permille = int32_t(std::lround(double(e.position) * 1000.0 / double(file.bytes.size())));
+            if (permille != last)
+                expected.push_back(std::to_string(last = permille));
+        }
+        if (c.withDisplay)
+            expected.push_back("close");
+        ProgressLog log;
+        WOXVRebuildCallback callback;
+        if (c.withDisplay) {
+            callback.openProgress = ProgressLog::Open;
+            callback.closeProgress = ProgressLog::Close;
+        }
+        callback.progress = ProgressLog::Step;
+        callback.context = &log;
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        CWOXVFrameTable table;
+        EXPECT_TRUE(table.Build(h, &callback));
+        CloseHandle(h);
+        EXPECT_EQ(table.NumVideoFrames(), c.frames);
+        EXPECT_EQ(log.events, expected);
+    }
+}
