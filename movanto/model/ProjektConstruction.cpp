@@ -552,7 +552,7 @@ void DeleteProjekt(ProjektInfo* p) {
     FreeDspMarkerList(&p->pi_DspMarkerList.list, &p->pi_DspMarkerList.count);
     for (char** slot : {&p->pi_InfoName, &p->pi_InfoComment, &p->pi_InfoSubject, &p->pi_InfoKeywords,
                         &p->pi_InfoSoftware, &p->pi_InfoEngineer, &p->pi_InfoTechnician, &p->pi_InfoCopyright,
-                        &p->pi_InfoArtist}) {
+                        &p->pi_InfoArtist, &p->pi_InfoAlbum}) {
         if (*slot)
             CoreFree(*slot, static_cast<int32_t>(std::strlen(*slot) + 1), PI_INFO_TEXT_MEMTYPE);
         *slot = nullptr;
