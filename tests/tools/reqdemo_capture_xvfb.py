@@ -16,6 +16,7 @@ import tempfile
 import time
 
 from PIL import Image
+import xvfb_support
 from xvfb_support import start_xvfb, wait_for
 
 NO_DISPLAY = "the display could not be opened"
@@ -34,8 +35,7 @@ def differing_pixels(first, second):
     """ImageMagick's count of differing pixels, or None when the sizes differ."""
     if Image.open(first).size != Image.open(second).size:
         return None
-    done = subprocess.run(["compare", "-metric", "AE", first, second, "null:"], capture_output=True, text=True)
-    return int(float(done.stderr.split()[0]))
+    return xvfb_support.differing_pixels(first, second)
 
 
 def run_on_display(program, env, args, capture):
