@@ -413,6 +413,35 @@ ProjektInfo* NewProjekt(ProjektDescription* d, uint32_t flags) {
     return p;
 }
 
+ProjektInfo* NewMediaFileProjekt(const char* folder, const char* name, int32_t rate, int32_t length,
+                                 uint32_t sampleFlags, uint32_t creationFlags) {
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_Type = PI_TYPE_WAVE;
+    d.pd_TrackCount = 1;
+    d.pd_FileName = name;
+    d.pd_Folder = folder;
+    d.pd_SampleRate = rate;
+    d.pd_CreationFlags = creationFlags;
+    d.pd_Sample.sd_Flags = sampleFlags;
+    d.pd_Sample.sd_Length = length;
+    ProjektInfo* project = NewProjekt(&d, NP_NO_SUBSAMPLES);
+    if (project)
+        project->pi_Size = length;
+    return project;
+}
+
+ProjektInfo* NewMediaFileProjekt(const char* path, int32_t rate, int32_t length, uint32_t sampleFlags,
+                                 uint32_t creationFlags) {
+    char folder[MAX_PATH] = {}, name[MAX_PATH] = {};
+    if (!path || std::strlen(path) >= MAX_PATH)
+        return nullptr;
+    SplitPathFolderFile(path, folder, name);
+    if (!name[0])
+        return nullptr;
+    return NewMediaFileProjekt(folder, name, rate, length, sampleFlags, creationFlags);
+}
+
 ProjektInfo* NewProjektLike(const char* fileName, ProjektInfo* templateProjekt) {
     if (!templateProjekt)
         templateProjekt = GetCurrentArrangement();
