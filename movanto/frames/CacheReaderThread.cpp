@@ -201,6 +201,7 @@ public:
     std::atomic<HWND> m_window{nullptr};
     CRITICAL_SECTION m_queueLock;
     std::deque<CThreadCacheElement*> m_queue;
+    void* m_readingOwner = nullptr; // the owner of the element being read, under m_queueLock
     IProgressSink* m_sink = nullptr; // GUI thread only
     int32_t m_priority = THREAD_PRIORITY_NORMAL;
 
@@ -214,9 +215,21 @@ public:
         if (!m_queue.empty()) {
             e = m_queue.front();
             m_queue.pop_front();
+            m_readingOwner = e->m_owner;
         }
         LeaveCriticalSection(&m_queueLock);
         return e;
+    }
+    void EndReading() {
+        EnterCriticalSection(&m_queueLock);
+        m_readingOwner = nullptr;
+        LeaveCriticalSection(&m_queueLock);
+    }
+    void* ReadingOwner() {
+        EnterCriticalSection(&m_queueLock);
+        void* owner = m_readingOwner;
+        LeaveCriticalSection(&m_queueLock);
+        return owner;
     }
     size_t QueueCount() {
         EnterCriticalSection(&m_queueLock);
@@ -246,11 +259,13 @@ void CacheWorkerCore::ProcessQueue() {
             break;
         CReaderParams* params = element->m_params;
         if (!params) {
+            EndReading();
             element->ReleaseReleasable();
             break;
         }
         params->AddRefReleasable();
         const HRESULT hr = params->Read();
+        EndReading();
         // A stop that came during the read delivers nothing more.
         params->ReleaseReleasable();
         if (SUCCEEDED(hr) && !m_stopping && m_window.load()) {
@@ -358,6 +373,7 @@ public:
     HRESULT Enqueue(CReaderParams* params, IThreadedGetFrameCallback* callback, int32_t kind, uint32_t mode,
                     void* owner, int32_t priority, const FrameRequestKey& key);
     void Cancel(void* owner);
+    void CancelAndWait(const std::vector<void*>& owners);
     void Pause(bool pause) {
         if (pause)
             ResetEvent(m_core->m_gate);
@@ -492,6 +508,22 @@ void CacheReaderThread::Cancel(void* owner) {
             e->ReleaseReleasable();
 }
 
+void CacheReaderThread::CancelAndWait(const std::vector<void*>& owners) {
+    for (void* owner : owners)
+        Cancel(owner);
+    const auto reading = [&] {
+        void* owner = m_core->ReadingOwner();
+        return owner && std::find(owners.begin(), owners.end(), owner) != owners.end();
+    };
+    // The worker only posts to the GUI thread, so waiting here cannot hold it up; sent messages
+    // are still served meanwhile.
+    while (reading()) {
+        MSG m;
+        PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+        Sleep(1);
+    }
+}
+
 bool CacheReaderThread::IsQueued(const FrameRequestKey& key) {
     EnterCriticalSection(&m_core->m_queueLock);
     bool found = false;
@@ -560,6 +592,11 @@ HRESULT QueueOnCacheThread(CReaderParams* params, IThreadedGetFrameCallback* cal
 void CancelThreadedRequestsOf(void* owner, int32_t worker) {
     if (CacheReaderThread* w = GetCacheReaderThread(worker, false))
         w->Cancel(owner);
+}
+
+void CancelThreadedRequestsOfAndWait(const std::vector<void*>& owners, int32_t worker) {
+    if (CacheReaderThread* w = GetCacheReaderThread(worker, false))
+        w->CancelAndWait(owners);
 }
 
 void CancelAllThreadedRequests(int32_t worker) {

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 // Statuses of the threaded requests.
 #define S_REQUEST_ALREADY_QUEUED static_cast<HRESULT>(0x60000001)
@@ -170,6 +171,9 @@ HRESULT QueueOnCacheThread(CReaderParams* params, IThreadedGetFrameCallback* cal
                            void* owner, int32_t priority, const FrameRequestKey& key);
 // Removes the queued elements of the owner ((void*)-1: all) on the worker.
 void CancelThreadedRequestsOf(void* owner, int32_t worker);
+// The same for several owners; when the worker is reading an element of one of them, waits until
+// that read has ended (what it reads may be about to go).
+void CancelThreadedRequestsOfAndWait(const std::vector<void*>& owners, int32_t worker);
 void CancelAllThreadedRequests(int32_t worker);
 // Closes (1) or opens (0) the worker's run gate.
 void PauseThreadedRequests(int pause, int32_t worker);

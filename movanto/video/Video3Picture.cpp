@@ -3,6 +3,7 @@
 #include "video/Video3Picture.h"
 
 #include "core/Logger.h"
+#include "RuViCore/CoreLists.h"
 #include "frames/AviCache.h"
 #include "frames/CacheReaderThread.h"
 #include "model/EffectChainSets.h"
@@ -11,6 +12,7 @@
 #include "model/EffectRenderTests.h"
 #include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
+#include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "video/ObjectSizes.h"
@@ -19,6 +21,9 @@
 #include "video/PicturePreprocess.h"
 #include "video/Video3.h"
 #include "video/VideoEngine.h"
+
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -54,6 +59,19 @@ template <class Step> IWOXVideoFrame* OnOwnReference(IWOXVideoFrame* frame, Step
         return nullptr;
     }
     return f;
+}
+
+// An arrangement about to be freed: its objects' picture preloads are dropped, and one the worker
+// is preparing is waited for, since the worker's engine reads the arrangement's tracks and objects.
+void DropPreloadsOfFreedArrangement(ProjektInfo* project) {
+    if (!project || project->pi_Type != PI_TYPE_ARRANGEMENT)
+        return;
+    std::vector<void*> owners;
+    for (auto* t = CountedListFirst<SampleInfo>(project->pi_SampleInfoList); t; t = CountedListNext(t))
+        for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o))
+            owners.push_back(o);
+    if (!owners.empty())
+        CancelThreadedRequestsOfAndWait(owners, 1);
 }
 
 } // namespace
@@ -278,6 +296,8 @@ HRESULT RequestPicturePreload(CVideoListEntry* entry) {
         return E_UNEXPECTED;
     if (!IsThreadingEnabled(THREADING_PICTURES))
         return E_FAIL;
+    static std::once_flag hooked;
+    std::call_once(hooked, [] { AddProjektFreedHook(&DropPreloadsOfFreedArrangement); });
     // The worker's engine: the object alone, a private copy of it, prepared here so that the
     // worker only reads.
     CVideoEngine* engine = entry->m_pEngine;

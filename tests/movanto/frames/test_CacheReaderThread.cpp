@@ -255,6 +255,36 @@ TEST_F(CacheThreadTest, AStopWaitsBoundedAndTheRunningReadEndsWithItsReferences)
     EXPECT_EQ(m_log.positions, std::vector<int64_t>{3}) << "no read after the stop";
 }
 
+// Dropping an owner's requests while the worker reads one of them: the queued one goes unread and
+// the call comes back only once the running read has ended. Another owner's read is not waited for.
+TEST_F(CacheThreadTest, DroppingAnOwnersRequestsWaitsForItsRunningRead) {
+    m_log.hold = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    m_log.started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_EQ(Queue(0, 3), S_REQUEST_QUEUED);
+    ASSERT_EQ(Queue(0, 4), S_REQUEST_QUEUED);
+    ASSERT_EQ(WaitForSingleObject(m_log.started, 30000), WAIT_OBJECT_0);
+    int other = 0;
+    CancelThreadedRequestsOfAndWait({&other}, 0); // not this owner's: back at once
+    {
+        std::lock_guard<std::mutex> g(m_log.lock);
+        EXPECT_TRUE(m_log.positions.empty());
+    }
+    std::thread release([&] {
+        Sleep(50);
+        SetEvent(m_log.hold);
+    });
+    CancelThreadedRequestsOfAndWait({g_source}, 0);
+    {
+        std::lock_guard<std::mutex> g(m_log.lock);
+        EXPECT_EQ(m_log.positions, std::vector<int64_t>{3}) << "the running read ended before the call came back";
+    }
+    release.join();
+    EXPECT_EQ(GetQueuedRequestCount(0), 0);
+    EXPECT_TRUE(PumpUntil([&] { return m_reader.m_refs.load() == 1; })) << "both requests let go of the reader";
+    std::lock_guard<std::mutex> g(m_log.lock);
+    EXPECT_EQ(m_log.positions, std::vector<int64_t>{3}) << "the queued request was dropped unread";
+}
+
 TEST_F(CacheThreadTest, AThreadedThumbnailIsStoredAndHandedOutAsAReference) {
     CountingCallback cb;
     IWOXVideoFrame* frame = nullptr;
